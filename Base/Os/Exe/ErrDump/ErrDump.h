@@ -1,0 +1,13 @@
+// Crash reports: where they go and how they are written. ErrAssertFail (Base/Rtl/Err.h) hands a
+// failed assertion to the report written here; the process then ends.
+#pragma once
+
+#include "Base/Rtl/Types.h"
+
+// The crash log "Tessaryn.log" lives in the crash-log folder: the program's folder until
+// ErrSetLogFolder sets it (once; later calls are ignored). The folder is created.
+void ErrSetLogFolder(const char16_t* path);
+void ErrGetLogFolder(char16_t* dst, unsigned dstChars);
+
+// Restores the start-up state (no staged sections, folder unset). Tests only.
+void ErrResetForTests();

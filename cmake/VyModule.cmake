@@ -1,0 +1,83 @@
+# Helpers shared by every CMakeLists.txt of the project.
+#
+# Every module folder holds one static library whose name is its path without separators
+# (Base/Os/Exe/Nt -> BaseOsExeNt). Its sources are the .cpp and .c files directly in the folder;
+# subfolders are modules of their own. Includes are written from the project root
+# ("Base/Rtl/Str.h").
+
+function(vy_target_name out dir)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  string(REPLACE "/" "" name "${rel}")
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# vy_module([DEPS module targets...] [LIBS outside libraries...] [INCLUDES dirs...])
+function(vy_module)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;INCLUDES" ${ARGN})
+  vy_target_name(name ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${ARG_INCLUDES})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${ARG_INCLUDES})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_LIBS})
+  endif()
+  set(VY_MODULE_TARGET ${name} PARENT_SCOPE)
+endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, but those named after
+# EXCLUDE.
+function(vy_add_subfolders)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(leaf ${child} NAME)
+    if(leaf IN_LIST ARG_EXCLUDE)
+      continue()
+    endif()
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# vy_test([DEPS targets...] [LIBS libraries...] [NAME name]) in a folder of Tests/: one GoogleTest
+# executable from the folder's .cpp files, its tests registered with ctest.
+function(vy_test)
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "DEPS;LIBS" ${ARGN})
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  else()
+    vy_target_name(name ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_LIBS} TestsSupport GTest::gmock
+                        GTest::gtest GTest::gtest_main)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# vy_bench([DEPS targets...] [LIBS libraries...] [NAME name]) in a folder of Bench/: one benchmark
+# program from the folder's .cpp files, named Bench<Folder> unless NAME is given.
+function(vy_bench)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;LIBS" ${ARGN})
+  if(NOT ARG_NAME)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(ARG_NAME Bench${folder})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${ARG_NAME} ${sources})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} ${ARG_LIBS} BenchSupport)
+  set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/Bench)
+endfunction()
