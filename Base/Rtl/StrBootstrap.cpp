@@ -65,3 +65,11 @@ void LogMsg(int severity, const char* format, ...)
     va_end(args);
     fputc('\n', stderr);
 }
+
+unsigned StrUtf8Bytes(const char16_t* src, unsigned count)
+{
+    unsigned bytes = 1;
+    for (unsigned i = 0; i < count && src[i]; ++i)
+        bytes += src[i] < 0x80 ? 1 : (src[i] < 0x800 ? 2 : 3);
+    return bytes;
+}
