@@ -6,9 +6,13 @@
 // including the terminator: they always leave a terminated string when the capacity is at least 1,
 // cut what does not fit, and write nothing when it is 0.
 //
-// Formats follow the classic printf rules with the size letters h, l, ll, I32, I64 and w. In an
+// Formats follow the classic printf rules with the size letters h, l, ll, I32, I64, I and w. In an
 // ANSI format "%s" is an ANSI string and "%S" a wide string; in a wide format "%s" is a wide
-// string and "%S" an ANSI string. "%hs" is always ANSI and "%ls"/"%ws" always wide.
+// string and "%S" an ANSI string. "%hs" is always ANSI and "%ls"/"%ws" always wide; "%c"/"%C"
+// likewise. "l" means 32 bits for integers ("%ld" takes an int32_t); 64-bit integers need "ll" or
+// "I64", pointer-sized ones "I" ("%Iu" for a size_t). "%p" writes 16 upper-case hex digits.
+// Floating conversions have the C library's forms. "%n" writes nothing. No compiler format
+// checking applies.
 //
 // Wide units compare as unsigned values; ANSI units compare and hash as signed 8-bit values.
 // Everything here is reentrant and may be called from any thread.
@@ -69,9 +73,10 @@ unsigned StrPrintfV(char16_t* dst, unsigned dstChars, const char16_t* format, va
 unsigned StrPrintfAnsi(char* dst, unsigned dstChars, const char* format, ...);
 unsigned StrPrintfVAnsi(char* dst, unsigned dstChars, const char* format, va_list args);
 
-// The counting formatter beneath: returns the characters the text needs (terminator excluded)
-// when it fits within dstChars - 1, else -1 (legacy mode: the text is written as far as it fits,
-// and a text that exactly fills the buffer is not terminated).
+// The counting formatter beneath, in its legacy mode: a text shorter than dstChars is written and
+// terminated and its length returned; a text of exactly dstChars characters is written without a
+// terminator and dstChars returned; a longer text is written as far as it fits, unterminated, and
+// -1 returned.
 int StrFormatCount(char16_t* dst, unsigned dstChars, const char16_t* format, va_list args);
 int StrFormatCountAnsi(char* dst, unsigned dstChars, const char* format, va_list args);
 

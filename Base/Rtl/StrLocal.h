@@ -1,0 +1,17 @@
+// Internals shared by the string module's files.
+#pragma once
+
+#include "Base/Rtl/Types.h"
+
+// One Windows-1252 byte as UTF-16; every byte has a value (the five bytes the code page leaves
+// undefined map to the C1 controls of the same number).
+char16_t StrAnsiCharToWide(char ch);
+// One UTF-16 unit as a Windows-1252 byte, or '?' when the code page has no such character.
+char StrWideCharToAnsi(char16_t ch);
+
+// 'A'-'Z' to 'a'-'z'; nothing else.
+template <typename C>
+inline C StrFoldAscii(C ch)
+{
+    return (ch >= 'A' && ch <= 'Z') ? (C)(ch + ('a' - 'A')) : ch;
+}
