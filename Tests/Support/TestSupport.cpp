@@ -1,6 +1,7 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,4 +27,16 @@ std::string ReadFileBytes(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::string AssertPattern(const char* text)
+{
+    std::string pattern = "Assertion: ";
+    for (const char* c = text; *c; ++c)
+    {
+        if (strchr("\\^$.|?*+()[]{}", *c))
+            pattern += '\\';
+        pattern += *c;
+    }
+    return pattern + "\r?\n";
 }

@@ -1,6 +1,8 @@
 // Shared test support.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 // A fresh, empty temporary folder for one test, removed with its contents on destruction.
@@ -20,3 +22,10 @@ private:
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+
+// A regular expression matching the report line of a failed assertion with exactly this text.
+std::string AssertPattern(const char* text);
+
+// Expects `statement` to stop the process through the assertion with `text` (exit code 1).
+#define EXPECT_ASSERT(statement, text)                                                             \
+    EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), AssertPattern(text))
