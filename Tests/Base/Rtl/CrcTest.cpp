@@ -1,0 +1,83 @@
+#include "Base/Rtl/Crc.h"
+#include "Base/Rtl/Product.h"
+
+#include "Tests/Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+#include <zlib.h>
+
+namespace
+{
+
+class CrcPaths : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { CrcSetPortableForTests(GetParam()); }
+    void TearDown() override { CrcSetPortableForTests(false); }
+};
+
+uint32_t Next(uint32_t* x)
+{
+    *x ^= *x << 13;
+    *x ^= *x >> 17;
+    *x ^= *x << 5;
+    return *x;
+}
+
+} // namespace
+
+TEST_P(CrcPaths, KnownVectors)
+{
+    EXPECT_EQ(CrcCompute(0, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(CrcCompute(0, nullptr, 0), 0u);
+    EXPECT_EQ(CrcCompute(0x12345678, nullptr, 0), 0x12345678u);
+}
+
+// Random contents, lengths (across the folding threshold and block multiples) and start offsets,
+// with a chained split, against zlib.
+TEST_P(CrcPaths, MatchesZlibOnRandomBuffers)
+{
+    std::vector<uint8_t> buffer(1 << 20);
+    uint32_t x = 0x9E3779B9;
+    for (uint8_t& b : buffer)
+        b = (uint8_t)Next(&x);
+    const size_t lengths[] = {1, 7, 8, 63, 64, 255, 256, 257, 319, 320, 1000, 4096, 65537, buffer.size() - 3};
+    for (size_t length : lengths)
+        for (size_t offset = 0; offset < 3; ++offset)
+        {
+            const uint8_t* p = buffer.data() + offset;
+            const uint32_t expected = (uint32_t)crc32(0, p, (uInt)length);
+            ASSERT_EQ(CrcCompute(0, p, length), expected) << length << "+" << offset;
+            const size_t split = Next(&x) % (length + 1);
+            EXPECT_EQ(CrcCompute(CrcCompute(0, p, split), p + split, length - split), expected)
+                << length << " split " << split;
+        }
+    for (int round = 0; round < 200; ++round)
+    {
+        const size_t length = Next(&x) % 5000;
+        const size_t offset = Next(&x) % 4096;
+        const uint32_t start = Next(&x);
+        EXPECT_EQ(CrcCompute(start, buffer.data() + offset, length),
+                  (uint32_t)crc32(start, buffer.data() + offset, (uInt)length))
+            << length;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crc, CrcPaths, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tables" : "Best"; });
+
+TEST(CrcDeathTest, NullDataWithBytesAsserts)
+{
+    EXPECT_ASSERT(CrcCompute(0, nullptr, 1), "data || !bytes");
+}
+
+TEST(Product, Identity)
+{
+    EXPECT_EQ(BuildGetId(), 38024u);
+    EXPECT_EQ(ProductGetId(), 1u);
+    EXPECT_EQ(std::u16string(ProductGetShortName()), u"Vy");
+    EXPECT_EQ(std::u16string(ProductGetName()), u"Orrendel");
+    EXPECT_EQ(std::u16string(ProductGetCode()), u"vy1");
+    EXPECT_STREQ(ProductGetCodeAnsi(), "vy1");
+}
