@@ -15,3 +15,17 @@ inline C StrFoldAscii(C ch)
 {
     return (ch >= 'A' && ch <= 'Z') ? (C)(ch + ('a' - 'A')) : ch;
 }
+
+// Makes the "C" locale current on this thread for a scope, so that the C library's number
+// conversions read and write '.' whatever locale the process has chosen.
+class StrCLocaleScope
+{
+public:
+    StrCLocaleScope();
+    ~StrCLocaleScope();
+    StrCLocaleScope(const StrCLocaleScope&) = delete;
+    StrCLocaleScope& operator=(const StrCLocaleScope&) = delete;
+
+private:
+    void* m_previous;
+};
