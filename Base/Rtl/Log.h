@@ -47,7 +47,11 @@ void LogSinkRemove(LogSink sink);
 void LogSinkQueue(int severity, const char16_t* text);
 void LogSinkFiles(int severity, const char16_t* text);
 
-// Restores the log's start-up state (no readers, no files, empty lists). Tests only.
+// Restores the log's start-up state (no readers, no files, empty lists, the real clock). Tests
+// only; readers created before are gone.
 void LogResetForTests();
+// Replaces the millisecond clock of the once-list (null: the real clock). Tests only.
+using LogClockProc = uint32_t (*)();
+void LogSetClockForTests(LogClockProc clock);
 
 #define LOG_ONCE(severity, ...) LogMsgOnce((severity), __FILE__, __LINE__, __VA_ARGS__)
