@@ -1,8 +1,10 @@
 // Process entry: start, run, shut down.
-#include "Base/Rtl/Log.h"
+#include "Vy/Main/Main.h"
 
 int main(int, char**)
 {
-    LogMsg(LOG_DEBUG, "Vy: started; nothing to run yet");
+    MainStart();
+    // The run step (the main thread parking until exit is requested) joins with the I/O layer.
+    MainShutdown();
     return 0;
 }

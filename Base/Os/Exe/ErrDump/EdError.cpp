@@ -1,6 +1,7 @@
 // The assertion entry and the staged report sections. The report written here is the short
-// form: the "Crash" section and the staged sections, appended to the crash log and echoed to
-// standard error.
+// form: the "Crash" section ("Assertion: <expression>", "<path>(<line>)") and the staged sections,
+// appended to the crash log and echoed to standard error; the machine, thread, log and minidump
+// parts and the crash dialog join it with the full crash reporter.
 #include "Base/Os/Exe/ErrDump/ErrDump.h"
 
 #include "Base/Os/Exe/ExeCritSect.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,27 +100,47 @@ const char* ErrGetStagedText()
     return text.Count() ? text.Ptr() : "";
 }
 
+void OsHideTopmostPopup()
+{
+    // Nothing to hide until the X11 window layer exists: this process opens no windows yet.
+}
+
 void ErrAssertFail(const char* expression, const char* path, int line)
 {
     if (!path)
         path = __FILE__;
-    static char s_report[0x8000];
-    int used = snprintf(s_report, sizeof(s_report), "*--> Crash <--*\r\n%s: %s\r\n%s(%d)\r\n\r\n",
-                        "Assertion", expression ? expression : "", path, line);
-    if (used < 0 || used >= (int)sizeof(s_report))
-        used = (int)sizeof(s_report) - 1;
-    snprintf(s_report + used, sizeof(s_report) - used, "%s", ErrGetStagedText());
 
-    fputs(s_report, stderr);
+    // Each report has a buffer of its own, taken from the OS rather than from the heap (which may
+    // be what failed), so simultaneous failures on several threads never share one.
+    constexpr size_t ERR_REPORT_BYTES = 0x80000 + 1;
+    char fallback[1024];
+    char* report = (char*)mmap(nullptr, ERR_REPORT_BYTES, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    unsigned capacity = ERR_REPORT_BYTES;
+    if (report == MAP_FAILED)
+    {
+        report = fallback;
+        capacity = sizeof(fallback);
+    }
+    unsigned used = StrPrintfAnsi(report, capacity, "*--> %s <--*\r\n%s: %s\r\n%s(%d)\r\n\r\n", "Crash",
+                                  "Assertion", expression ? expression : "", path, line);
+    {
+        // The sections other modules staged, as far as they fit.
+        CritSectScope scope(&s_errLock);
+        StrCopyAnsi(report + used, ErrGetStagedText(), capacity - used);
+    }
+
+    fputs(report, stderr);
     fflush(stderr);
 
     char logPath[1100];
     IErrLogPath(logPath, sizeof(logPath));
     if (FILE* file = fopen(logPath, "ab"))
     {
-        fputs(s_report, file);
+        fputs(report, file);
         fclose(file);
     }
+    OsHideTopmostPopup();
     MemSkipLeakReport();
     _exit(1);
 }

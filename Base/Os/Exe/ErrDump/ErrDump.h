@@ -11,3 +11,7 @@ void ErrGetLogFolder(char16_t* dst, unsigned dstChars);
 
 // Restores the start-up state (no staged sections, folder unset). Tests only.
 void ErrResetForTests();
+
+// Hides the active window when it is a top-most pop-up and drops its top-most state, so that an
+// error window shown next is not covered by a full-screen game window.
+void OsHideTopmostPopup();

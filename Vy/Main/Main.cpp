@@ -1,0 +1,27 @@
+// Start and shutdown of the client. For now the client only brings up the runtime, keeps its log
+// reader for the crash report and logs that it started; parameters, log file, crash folders,
+// patcher and the client's event context join as their modules arrive.
+#include "Vy/Main/Main.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
+
+namespace
+{
+
+LogQueue* s_logReader;
+
+} // namespace
+
+void MainStart()
+{
+    PropStartup();
+    s_logReader = LogQueueCreate(0);
+    LogMsg(LOG_DEBUG, "Vy: started");
+}
+
+void MainShutdown()
+{
+    LogQueueDestroy(s_logReader);
+    s_logReader = nullptr;
+}
