@@ -1,0 +1,43 @@
+// The program's connection to the X server and the X11 side of OS input.
+//
+// One display connection serves every window of the program (the game window, the native dialog
+// windows, the input method). Each window registers a procedure; OsInputPumpMessage and
+// OsWindowPumpMessage take one event from the connection and hand it to the procedure of its
+// window. A window whose events should become OS input records (the game window) uses
+// OsInputX11PostEvent as its procedure, or calls it from its own; a window that handles its
+// records itself converts them with OsInputX11Convert and translates them with OsInputTranslate.
+//
+// Everything here runs on the thread that owns the windows. Without a reachable X server the
+// display is null and every call does nothing.
+#pragma once
+
+#include "Base/Os/OsInput.h"
+
+#include <X11/Xlib.h>
+
+// The connection, opened from $DISPLAY on first use; null when no server can be reached.
+Display* OsX11GetDisplay();
+// Closes the connection (exit and tests); the next OsX11GetDisplay opens a new one.
+void OsX11CloseDisplay();
+
+// Procedures by window; a null procedure removes the window's entry.
+using OsX11WindowProc = void (*)(const XEvent& event, void* context);
+void OsX11SetWindowProc(Window window, OsX11WindowProc proc, void* context);
+
+// Asks for every event OS input translates (keys, buttons, motion, crossing, focus, structure,
+// exposure, touch) and for the window manager's close request.
+void OsInputX11SelectInput(Window window);
+
+// Converts one core event into window records (at most `max`; returns how many). Key presses give
+// a key record followed by one character record per UTF-16 unit they type. Tracks the held keys
+// (auto-repeat), double clicks and window geometry as it goes, so every event of a window must
+// pass through here once, in order.
+constexpr unsigned OS_X11_MAX_RECORDS = 16;
+unsigned OsInputX11Convert(const XEvent& event, OsWinMsg* records, unsigned max);
+
+// The game window's procedure: raw motion and touch go to their records, everything else is
+// converted and queued with OsInputPostWindowMessage.
+void OsInputX11PostEvent(const XEvent& event, void* context);
+
+// The X keycode of a key code (0 when the key has none); for tests that inject keys.
+unsigned OsInputX11KeycodeOfKey(unsigned key);

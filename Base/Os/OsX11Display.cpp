@@ -1,0 +1,133 @@
+// The display connection, the window procedures and the pump of OS input.
+#include "Base/Os/OsX11Local.h"
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Log.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
+
+namespace
+{
+struct WindowProcRow
+{
+    Window window;
+    OsX11WindowProc proc;
+    void* context;
+};
+
+struct DisplayState
+{
+    Display* display = nullptr;
+    bool openFailed = false;
+    TArray<WindowProcRow> procs{8};
+};
+
+DisplayState& IDisplay()
+{
+    static DisplayState s_display;
+    return s_display;
+}
+} // namespace
+
+OsX11Info& OsX11GetInfo()
+{
+    static OsX11Info s_info;
+    return s_info;
+}
+
+Display* OsX11GetDisplay()
+{
+    DisplayState& d = IDisplay();
+    if (d.display || d.openFailed)
+        return d.display;
+    d.display = XOpenDisplay(nullptr);
+    if (!d.display)
+    {
+        d.openFailed = true;
+        LogMsg(LOG_ERROR, "X11: cannot open the display");
+        return nullptr;
+    }
+    OsX11Info& info = OsX11GetInfo();
+    info = OsX11Info{};
+    // Held keys repeat as presses only, so auto-repeat shows as a press of a key already down.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(d.display, True, &supported);
+    int event, error;
+    if (XQueryExtension(d.display, "XInputExtension", &info.xiOpcode, &event, &error))
+    {
+        int major = 2, minor = 2;
+        if (XIQueryVersion(d.display, &major, &minor) == Success)
+            info.xiTouch = major > 2 || (major == 2 && minor >= 2);
+        info.xiRaw = true;
+    }
+    info.wmProtocols = XInternAtom(d.display, "WM_PROTOCOLS", False);
+    info.wmDeleteWindow = XInternAtom(d.display, "WM_DELETE_WINDOW", False);
+    return d.display;
+}
+
+void OsX11CloseDisplay()
+{
+    DisplayState& d = IDisplay();
+    OsX11ResetInputForClose();
+    if (d.display)
+        XCloseDisplay(d.display);
+    d.display = nullptr;
+    d.openFailed = false;
+    d.procs.Clear();
+}
+
+void OsX11SetWindowProc(Window window, OsX11WindowProc proc, void* context)
+{
+    TArray<WindowProcRow>& procs = IDisplay().procs;
+    for (unsigned i = 0; i < procs.Count(); ++i)
+        if (procs[i].window == window)
+        {
+            if (proc)
+                procs[i] = {window, proc, context};
+            else
+                procs.DeleteUnordered(i);
+            return;
+        }
+    if (proc)
+        procs.Add({window, proc, context});
+}
+
+void OsX11Dispatch(const XEvent& event)
+{
+    const Window window = event.type == GenericEvent ? 0 : event.xany.window;
+    for (const WindowProcRow& row : IDisplay().procs)
+        if (row.window == window)
+        {
+            row.proc(event, row.context);
+            return;
+        }
+    // Raw motion and touch of the input extension, and events of windows without a procedure
+    // of their own, go to the game window's input.
+    OsInputX11PostEvent(event, nullptr);
+}
+
+int OsInputPumpMessage(int* quit)
+{
+    OsInputState& s = OsInputGetState();
+    if (s.quitPosted)
+    {
+        s.quitPosted = false;
+        *quit = 1;
+        return 1;
+    }
+    Display* display = OsX11GetDisplay();
+    if (!display || !XPending(display))
+        return 0;
+    XEvent event;
+    XNextEvent(display, &event);
+    // The input method sees every event first and may keep it.
+    if (XFilterEvent(&event, None))
+        return 1;
+    OsX11Dispatch(event);
+    return 1;
+}
+
+void OsInputPostQuit()
+{
+    OsInputGetState().quitPosted = true;
+}

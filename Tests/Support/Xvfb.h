@@ -1,0 +1,24 @@
+// A private X server for tests that need a display.
+//
+// XvfbStart starts one Xvfb per test process on a display number the server picks itself (so
+// parallel test processes never collide), waits until it accepts connections and points DISPLAY
+// at it; the server is stopped when the process exits. Tests that cannot get one skip:
+//
+//   TEST(MyWindow, Draws) { VY_REQUIRE_XVFB(); ... }
+#pragma once
+
+#include <string>
+
+// Starts the server (the first call only; later calls report the first outcome). Returns false
+// with the reason in *why when no server can start (Xvfb missing, or it failed).
+bool XvfbStart(std::string* why = nullptr);
+// The display name (":<n>"), empty before a successful start.
+const std::string& XvfbDisplayName();
+
+#define VY_REQUIRE_XVFB()                                                                          \
+    do                                                                                             \
+    {                                                                                              \
+        std::string xvfbWhy_;                                                                      \
+        if (!XvfbStart(&xvfbWhy_))                                                                 \
+            GTEST_SKIP() << "no X server for this test: " << xvfbWhy_;                             \
+    } while (0)
