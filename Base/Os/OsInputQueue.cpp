@@ -1,9 +1,9 @@
 // The input record queue: push, pop, the per-frame compaction, and the raw-device records.
 #include "Base/Os/OsInputLocal.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Math.h"
 #include "Base/Rtl/Mem.h"
 
-#include <cmath>
 
 OsInputState& OsInputGetState()
 {
@@ -173,8 +173,8 @@ void OsInputRawMotion(uintptr_t window, bool absolute, int32_t x, int32_t y)
     {
         if (!s.screen[0])
             OsX11GetScreenSize(&s.screen[0], &s.screen[1]);
-        dx = (int32_t)std::lround((double)(x - s.lastAbsolute[0]) / 65535.0 * s.screen[0]);
-        dy = (int32_t)std::lround((double)(y - s.lastAbsolute[1]) / 65535.0 * s.screen[1]);
+        dx = MathRound((float)(x - s.lastAbsolute[0]) / 65535.0f * (float)s.screen[0]);
+        dy = MathRound((float)(y - s.lastAbsolute[1]) / 65535.0f * (float)s.screen[1]);
         s.lastAbsolute[0] = x;
         s.lastAbsolute[1] = y;
     }

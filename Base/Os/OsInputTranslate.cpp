@@ -1,9 +1,9 @@
 // Translation of one window record into an event, and relative mouse mode.
 #include "Base/Os/OsX11Local.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Math.h"
 #include "Base/Rtl/Mem.h"
 
-#include <cmath>
 
 static int16_t ILow(uint32_t v)
 {
@@ -266,7 +266,7 @@ int OsInputBeginRelativeMouse()
     // The first absolute raw motion is measured from where the cursor is now.
     for (int i = 0; i < 2; ++i)
         s.lastAbsolute[i] =
-            s.screen[i] ? (int32_t)std::lround((double)cursor[i] / s.screen[i] * 65535.0) : 0;
+            s.screen[i] ? MathRound((float)cursor[i] / (float)s.screen[i] * 65535.0f) : 0;
     s.relative = true;
     return 1;
 }

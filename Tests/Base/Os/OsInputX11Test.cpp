@@ -292,6 +292,17 @@ TEST_F(X11InputTest, RelativeModeHidesTheCursorAndReportsMotionAsDeltas)
     EXPECT_EQ(dx, 7);
     EXPECT_EQ(dy, -3);
 
+    // An absolute device is measured from where the cursor was when the mode began, in
+    // 1/65535 of the screen.
+    const int screenW = DisplayWidth(display, 0), screenH = DisplayHeight(display, 0);
+    const int startX = (int)((kWinX + 200) / (double)screenW * 65535.0 + 0.5);
+    const int startY = (int)((kWinY + 150) / (double)screenH * 65535.0 + 0.5);
+    OsInputRawMotion(window, true, startX + 65535 / 64, startY - 65535 / 32);
+    got = Events();
+    ASSERT_EQ(got.size(), 1u) << Describe(got);
+    EXPECT_EQ(got[0].x, screenW / 64);
+    EXPECT_EQ(got[0].y, -screenH / 32);
+
     OsInputEndRelativeMouse();
     EXPECT_FALSE(PointerIsHeld());
     Window root, child;
