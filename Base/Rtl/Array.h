@@ -37,7 +37,7 @@ public:
     unsigned m_count = 0;
     unsigned m_chunk;
 
-    explicit TArray(unsigned chunk = 64) : m_chunk(chunk) {}
+    constexpr explicit TArray(unsigned chunk = 64) : m_chunk(chunk) {}
     ~TArray() { Clear(); }
 
     TArray(const TArray&) = delete;
@@ -307,3 +307,106 @@ private:
         m_alloc = alloc;
     }
 };
+
+// Named operations that other modules call. A digit in a name fixes the element size in bytes
+// (ArraySetCount1 works on byte arrays); ArrayReserve and ArrayResize stand for all their sized
+// names (ArrayReserve1 .. ArrayReserve28, ArrayResize2 .. ArrayResize16, ArrayResizeU32), and
+// ArraySetCount for ArraySetCount2 and ArraySetCount4.
+
+// Capacity at least minAlloc by the growth rule (never shrinking), then the count; the count is
+// cut first when it is larger. New elements are not initialised.
+template <typename T>
+void ArrayReserve(TArray<T>* array, unsigned minAlloc, unsigned count)
+{
+    if (count < array->Count())
+        array->SetCount(count);
+    if (minAlloc > array->Alloc())
+        array->Reserve(minAlloc - array->Count());
+    array->SetCount(count);
+}
+
+// Capacity exactly alloc (reallocating and moving), then the count.
+template <typename T>
+void ArrayResize(TArray<T>* array, unsigned alloc, unsigned count)
+{
+    array->SetAlloc(alloc, count);
+}
+
+template <typename T>
+void ArraySetCount(TArray<T>* array, unsigned count)
+{
+    array->SetCount(count);
+}
+
+template <typename T>
+    requires(sizeof(T) == 1)
+void ArraySetCount1(TArray<T>* array, unsigned count)
+{
+    array->SetCount(count);
+}
+
+// Appends count elements from source (outside the array) and returns the index of the first.
+template <typename T>
+    requires(sizeof(T) == 2)
+unsigned ArrayAppend2(TArray<T>* array, const T* source, unsigned count)
+{
+    return array->Append(source, count);
+}
+
+// Appends one byte and returns the old count.
+template <typename T>
+    requires(sizeof(T) == 1)
+unsigned ByteArrayAppendByte(TArray<T>* array, const T* byte)
+{
+    return array->Add(*byte);
+}
+
+// Appends one 4-byte value and returns its index.
+template <typename T>
+    requires(sizeof(T) == 4)
+unsigned ArrayPush4(TArray<T>* array, const T* value)
+{
+    return array->Add(*value);
+}
+
+// Sorted arrays of records keyed by a 32-bit `key` member, in ascending key order.
+struct SortedKeyVal
+{
+    uint32_t key;
+    uint32_t value;
+};
+
+// The record with the key, or null; *index receives where it is or would be inserted (the first
+// record whose key is not below key).
+template <typename T>
+T* SortedArrayFind(const TArray<T>* array, uint32_t key, unsigned* index)
+{
+    unsigned low = 0, high = array->Count();
+    while (low < high)
+    {
+        const unsigned middle = low + (high - low) / 2;
+        if ((*array)[middle].key < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    *index = low;
+    if (low < array->Count() && (*array)[low].key == key)
+        return (T*)&(*array)[low];
+    return nullptr;
+}
+
+// Inserts a zero-filled record holding key at index, shifting the tail; returns it.
+template <typename T>
+T* SortedArrayInsert(TArray<T>* array, uint32_t key, unsigned index)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const unsigned count = array->Count();
+    ASSERT_TEXT(index <= count, "index <= m_count");
+    array->SetCount(count + 1);
+    T* record = array->Ptr() + index;
+    MemMove(record + 1, record, (size_t)(count - index) * sizeof(T));
+    MemZero(record, sizeof(T));
+    record->key = key;
+    return record;
+}

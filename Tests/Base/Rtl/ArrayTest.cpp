@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,4 +88,80 @@ TEST(TArrayDeathTest, IndexBeyondCountIsAnAssertion)
     TArray<int> array;
     array.Add(1);
     EXPECT_EXIT(array[1], testing::ExitedWithCode(1), "Assertion: index < m_count");
+}
+
+TEST(ArrayReserve, GrowsByTheRuleNeverShrinksAndSetsTheCount)
+{
+    TArray<uint16_t> array(8);
+    ArrayReserve(&array, 4, 4);
+    EXPECT_EQ(array.Alloc(), 4u);
+    EXPECT_EQ(array.Count(), 4u);
+    ArrayReserve(&array, 5, 5); // n below the chunk: max(n, 2a)
+    EXPECT_EQ(array.Alloc(), 8u);
+    ArrayReserve(&array, 2, 1); // count cut, block kept
+    EXPECT_EQ(array.Alloc(), 8u);
+    EXPECT_EQ(array.Count(), 1u);
+    ArrayResize(&array, 3, 2); // exactly
+    EXPECT_EQ(array.Alloc(), 3u);
+    EXPECT_EQ(array.Count(), 2u);
+}
+
+TEST(ArrayNamedOperations, AppendAndPush)
+{
+    TArray<char16_t> text;
+    EXPECT_EQ(ArrayAppend2(&text, u"abc", 3), 0u);
+    EXPECT_EQ(ArrayAppend2(&text, u"de", 2), 3u);
+    EXPECT_EQ(std::u16string(text.Ptr(), text.Count()), u"abcde");
+    TArray<uint8_t> bytes;
+    const uint8_t b = 0x7F;
+    EXPECT_EQ(ByteArrayAppendByte(&bytes, &b), 0u);
+    EXPECT_EQ(ByteArrayAppendByte(&bytes, &b), 1u);
+    ArraySetCount1(&bytes, 70);
+    EXPECT_EQ(bytes.Count(), 70u);
+    EXPECT_EQ(bytes[1], 0x7F);
+    TArray<uint32_t> words;
+    const uint32_t w = 9;
+    EXPECT_EQ(ArrayPush4(&words, &w), 0u);
+    EXPECT_EQ(words[0], 9u);
+}
+
+TEST(ArrayNamedOperationsDeathTest, AppendRejectsOverlappingSource)
+{
+    TArray<char16_t> text;
+    ArrayAppend2(&text, u"abcdef", 6);
+    text.Reserve(10);
+    EXPECT_EXIT(ArrayAppend2(&text, text.Ptr() + 5, 2), testing::ExitedWithCode(1),
+                "Assertion: \\(dest \\+ count <= source\\) \\|\\| \\(source \\+ count <= dest\\)");
+}
+
+TEST(SortedArray, MatchesAMapOnRandomInserts)
+{
+    TArray<SortedKeyVal> array;
+    std::map<uint32_t, uint32_t> oracle;
+    uint32_t x = 5;
+    for (int step = 0; step < 3000; ++step)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const uint32_t key = x % 1000;
+        unsigned index = 12345;
+        SortedKeyVal* found = SortedArrayFind(&array, key, &index);
+        const auto it = oracle.lower_bound(key);
+        ASSERT_EQ(index, (unsigned)std::distance(oracle.begin(), it));
+        ASSERT_EQ(found != nullptr, it != oracle.end() && it->first == key);
+        if (found)
+        {
+            ASSERT_EQ(found->value, it->second);
+        }
+        else
+        {
+            SortedKeyVal* added = SortedArrayInsert(&array, key, index);
+            ASSERT_EQ(added->key, key);
+            ASSERT_EQ(added->value, 0u);
+            added->value = x;
+            oracle[key] = x;
+        }
+    }
+    ASSERT_EQ(array.Count(), oracle.size());
 }

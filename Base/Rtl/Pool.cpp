@@ -1,0 +1,61 @@
+#include "Base/Rtl/Pool.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Mem.h"
+
+void PoolInit(CPool* pool)
+{
+    pool->m_freeList = nullptr;
+    pool->m_chunkList = nullptr;
+    pool->m_lastChunkCount = 0;
+}
+
+void* PoolAlloc(CPool* pool, size_t size, const char* tag)
+{
+    ASSERT_TEXT(size >= sizeof(void*), "size >= sizeof(void*)");
+    if (!pool->m_freeList)
+    {
+        const size_t low = 256 / size > 1 ? 256 / size : 1;
+        const size_t high = 32768 / size > 512 ? 32768 / size : 512;
+        size_t count = 2 * (size_t)pool->m_lastChunkCount;
+        if (count > high)
+            count = high;
+        if (count < low)
+            count = low;
+        ASSERT_TEXT(count <= (MAX_ALLOC - POOL_CHUNK_HEADER) / size, "count * size < MAX_ALLOC");
+        char* chunk = (char*)MemAlloc(count * size + POOL_CHUNK_HEADER, 0, tag, 0);
+        *(void**)chunk = pool->m_chunkList;
+        pool->m_chunkList = chunk;
+        pool->m_lastChunkCount = (unsigned)count;
+        void* freeList = pool->m_freeList;
+        char* block = chunk + POOL_CHUNK_HEADER;
+        for (size_t i = 0; i < count; ++i, block += size)
+        {
+            *(void**)block = freeList;
+            freeList = block;
+        }
+        pool->m_freeList = freeList;
+    }
+    void* block = pool->m_freeList;
+    pool->m_freeList = *(void**)block;
+    return block;
+}
+
+void PoolFree(CPool* pool, void* block)
+{
+    ASSERT(block);
+    *(void**)block = pool->m_freeList;
+    pool->m_freeList = block;
+}
+
+void PoolDestroy(CPool* pool)
+{
+    void* chunk = pool->m_chunkList;
+    while (chunk)
+    {
+        void* next = *(void**)chunk;
+        MemFree(chunk);
+        chunk = next;
+    }
+    PoolInit(pool);
+}
