@@ -104,6 +104,9 @@ TEST(ArrayReserve, GrowsByTheRuleNeverShrinksAndSetsTheCount)
     ArrayResize(&array, 3, 2); // exactly
     EXPECT_EQ(array.Alloc(), 3u);
     EXPECT_EQ(array.Count(), 2u);
+    ArrayReserve(&array, 2, 10); // a count above the asked capacity still fits
+    EXPECT_EQ(array.Count(), 10u);
+    EXPECT_GE(array.Alloc(), 10u);
 }
 
 TEST(ArrayNamedOperations, AppendAndPush)
