@@ -393,7 +393,8 @@ void LogFileClose(unsigned n)
 
 void LogSinkFiles(int severity, const char16_t* text)
 {
-    ASSERT_TEXT(severity >= 0 && (unsigned)severity < arrsize(s_types), "severity < arrsize(s_types)");
+    ASSERT_TEXT(severity >= 0 && (unsigned)severity < arrsize(s_types),
+                "severity < arrsize(s_types)");
     // Severity name, ": ", up to a full message and the line end.
     char line[16 + LOG_TEXT_CHARS];
     const unsigned length = StrPrintfAnsi(line, arrsize(line), "%s: %S\n", s_types[severity], text);

@@ -18,8 +18,7 @@ inline int IStrUnit(char ch)
     return (signed char)ch;
 }
 
-template <typename C>
-unsigned IStrLen(const C* str)
+template <typename C> unsigned IStrLen(const C* str)
 {
     const C* p = str;
     while (*p)
@@ -27,8 +26,7 @@ unsigned IStrLen(const C* str)
     return (unsigned)(p - str);
 }
 
-template <bool FOLD, typename C>
-int IStrCmp(const C* a, const C* b, unsigned count)
+template <bool FOLD, typename C> int IStrCmp(const C* a, const C* b, unsigned count)
 {
     for (unsigned i = 0; i < count; ++i)
     {
@@ -47,8 +45,7 @@ int IStrCmp(const C* a, const C* b, unsigned count)
     return 0;
 }
 
-template <bool LOWER, typename C>
-unsigned IStrCopy(C* dst, const C* src, unsigned dstChars)
+template <bool LOWER, typename C> unsigned IStrCopy(C* dst, const C* src, unsigned dstChars)
 {
     if (!dstChars)
         return 0;
@@ -59,8 +56,7 @@ unsigned IStrCopy(C* dst, const C* src, unsigned dstChars)
     return i;
 }
 
-template <typename C>
-void IStrCat(C* dst, const C* src, unsigned dstChars)
+template <typename C> void IStrCat(C* dst, const C* src, unsigned dstChars)
 {
     if (!dstChars)
         return;
@@ -70,15 +66,13 @@ void IStrCat(C* dst, const C* src, unsigned dstChars)
     IStrCopy<false>(dst + end, src, dstChars - end);
 }
 
-template <typename C>
-C* IStrDup(const C* src)
+template <typename C> C* IStrDup(const C* src)
 {
     const size_t bytes = ((size_t)IStrLen(src) + 1) * sizeof(C);
     return (C*)MemDup(src, bytes, 0, "Base/Rtl/Str", 252);
 }
 
-template <typename C>
-const C* IStrChr(const C* str, C ch, unsigned count)
+template <typename C> const C* IStrChr(const C* str, C ch, unsigned count)
 {
     for (unsigned i = 0; i < count; ++i)
     {
@@ -90,8 +84,7 @@ const C* IStrChr(const C* str, C ch, unsigned count)
     return nullptr;
 }
 
-template <typename C>
-const C* IStrRChr(const C* str, C ch)
+template <typename C> const C* IStrRChr(const C* str, C ch)
 {
     const C* found = nullptr;
     for (; *str; ++str)
@@ -100,8 +93,7 @@ const C* IStrRChr(const C* str, C ch)
     return found;
 }
 
-template <bool FOLD, typename C>
-const C* IStrStr(const C* str, const C* pattern)
+template <bool FOLD, typename C> const C* IStrStr(const C* str, const C* pattern)
 {
     for (;; ++str)
     {
@@ -125,8 +117,7 @@ constexpr uint32_t s_hashTable[16] = {
     0x76253EB5, 0x31E3A0DE, 0xA2AAD215, 0xCA7D6D27, 0xA5F98970, 0x0541C365, 0x3C14FF04, 0x5056AF4F,
 };
 
-template <bool UPPER, typename C>
-uint32_t IStrHash(const C* str, unsigned count)
+template <bool UPPER, typename C> uint32_t IStrHash(const C* str, unsigned count)
 {
     uint32_t h = 0xE2C15C9D;
     uint32_t a = 0x2170A28A;

@@ -28,8 +28,8 @@ constexpr unsigned STR_NO_LIMIT = (unsigned)-1;
 // Length and size.
 unsigned StrLen(const char16_t* str);
 unsigned StrLenAnsi(const char* str);
-unsigned StrBytes(const char16_t* str);   // (length + 1) * 2
-unsigned StrBytesAnsi(const char* str);   // length + 1
+unsigned StrBytes(const char16_t* str); // (length + 1) * 2
+unsigned StrBytesAnsi(const char* str); // length + 1
 
 // Comparison: 1 when a's first differing character is greater, -1 when smaller, 0 when equal
 // within count characters. The I forms fold only 'A'-'Z'.
@@ -46,8 +46,8 @@ void StrCopyLower(char16_t* dst, const char16_t* src, unsigned dstChars);
 void StrCat(char16_t* dst, const char16_t* src, unsigned dstChars);
 void StrCatAnsi(char* dst, const char* src, unsigned dstChars);
 void StrLower(char16_t* str, unsigned count);
-char16_t* StrDup(const char16_t* src);   // free with MemFree
-char* StrDupAnsi(const char* src);       // free with MemFree
+char16_t* StrDup(const char16_t* src); // free with MemFree
+char* StrDupAnsi(const char* src);     // free with MemFree
 
 // Search.
 const char16_t* StrChr(const char16_t* str, char16_t ch, unsigned count = STR_NO_LIMIT);
@@ -87,7 +87,8 @@ void StrAppendfVAnsi(TArray<char>* array, const char* format, va_list args);
 
 // Tokenizing: 1 when a token (possibly empty and quoted) was found, else 0. The cursor is left on
 // the character that ended the token. dst may be null with dstChars 0 to skip a token.
-int StrTokenize(const char16_t** cursor, char16_t* dst, unsigned dstChars, const char16_t* delimiters);
+int StrTokenize(const char16_t** cursor, char16_t* dst, unsigned dstChars,
+                const char16_t* delimiters);
 int StrTokenizeArray(const char16_t** cursor, TArray<char16_t>* dst, const char16_t* delimiters);
 
 // Windows-1252 conversion. Returns the characters written without the terminator; a cut text
@@ -102,7 +103,8 @@ unsigned StrFromUtf8(char16_t* dst, const char* src, unsigned dstChars);
 unsigned StrFromUtf8Count(char16_t* dst, const char* src, unsigned dstChars, unsigned srcBytes);
 
 // Numbers: base 0 = decimal, octal with a leading 0, hexadecimal with 0x; *end receives the first
-// character not used (end may be null).
+// character not used (end may be null), the start of the text when no digit was read. Out of range
+// gives the type's limit. StrToFloat reads only [sign]digits[.digits][e[sign]digits].
 int32_t StrToLong(const char16_t* text, const char16_t** end, int base);
 int32_t StrToLongAnsi(const char* text, const char** end, int base);
 uint32_t StrToUnsigned(const char16_t* text, const char16_t** end, int base);
@@ -111,9 +113,12 @@ int64_t StrToInt64(const char16_t* text, const char16_t** end, int base);
 uint64_t StrToU64(const char16_t* text, const char16_t** end, int base);
 float StrToFloat(const char16_t* text, const char16_t** end);
 
-// Hexadecimal and decimal helpers.
+// Hexadecimal and decimal helpers. StrParseHexBytes reads 2 * byteCount digits (after an optional
+// "0x"), passing over characters of skipChars; 1 and the cursor after the last digit, or 0 with
+// the cursor unmoved.
 char16_t StrHexDigit(unsigned value);
-int StrParseHexBytes(const char16_t** cursor, unsigned byteCount, uint8_t* out, const char16_t* skipChars);
+int StrParseHexBytes(const char16_t** cursor, unsigned byteCount, uint8_t* out,
+                     const char16_t* skipChars);
 
 struct Guid
 {
@@ -124,6 +129,7 @@ struct Guid
 };
 static_assert(sizeof(Guid) == 16);
 
+// The written form 8-4-4-4-12 in hexadecimal, without braces; 0 and a zero GUID when unreadable.
 int GuidFromString(Guid* guid, const char16_t* text);
 unsigned GuidToString(const Guid* guid, unsigned dstChars, char16_t* dst);
 unsigned StrFromUint64Ansi(char* dst, unsigned dstChars, uint32_t low, uint32_t high);

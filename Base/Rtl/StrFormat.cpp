@@ -48,8 +48,7 @@ enum IFmtSize
 };
 
 // Output into a counted buffer: writes what fits, counts everything.
-template <typename C>
-struct IFmtOut
+template <typename C> struct IFmtOut
 {
     C* dst;
     uint64_t cap;
@@ -79,8 +78,7 @@ struct IFmtOut
     }
 };
 
-template <typename C>
-inline C IFmtFromAnsi(char ch)
+template <typename C> inline C IFmtFromAnsi(char ch)
 {
     if constexpr (std::is_same_v<C, char>)
         return ch;
@@ -88,8 +86,7 @@ inline C IFmtFromAnsi(char ch)
         return StrAnsiCharToWide(ch);
 }
 
-template <typename C>
-inline C IFmtFromWide(char16_t ch)
+template <typename C> inline C IFmtFromWide(char16_t ch)
 {
     if constexpr (std::is_same_v<C, char16_t>)
         return ch;
@@ -126,8 +123,7 @@ void IFmtEnd(IFmtOut<C>* out, const IFmtSpec& spec, size_t prefixLen, int64_t bo
         out->Fill((C)' ', spec.width - (int64_t)prefixLen - bodyLen);
 }
 
-template <typename C>
-void IFmtInteger(IFmtOut<C>* out, IFmtSpec spec, char type, va_list* args)
+template <typename C> void IFmtInteger(IFmtOut<C>* out, IFmtSpec spec, char type, va_list* args)
 {
     bool isSigned = type == 'd' || type == 'i';
     bool negative = false;
@@ -235,8 +231,7 @@ void IFmtText(IFmtOut<C>* out, const IFmtSpec& spec, const S* text)
     IFmtEnd(out, spec, 0, length);
 }
 
-template <typename C>
-void IFmtChar(IFmtOut<C>* out, const IFmtSpec& spec, C ch)
+template <typename C> void IFmtChar(IFmtOut<C>* out, const IFmtSpec& spec, C ch)
 {
     IFmtPadAndPrefix(out, spec, "", 0, 1);
     out->Put(ch);
@@ -297,15 +292,13 @@ void IFmtFloat(IFmtOut<C>* out, const IFmtSpec& spec, char type, va_list* args)
         MemFree(text);
 }
 
-template <typename C>
-int IFmtDigitValue(C ch)
+template <typename C> int IFmtDigitValue(C ch)
 {
     return (ch >= '0' && ch <= '9') ? (int)(ch - '0') : -1;
 }
 
 // Reads a decimal number of the format, saturating far beyond any useful field width.
-template <typename C>
-int64_t IFmtReadNumber(const C** cursor)
+template <typename C> int64_t IFmtReadNumber(const C** cursor)
 {
     int64_t value = 0;
     for (int digit; (digit = IFmtDigitValue(**cursor)) >= 0; ++*cursor)
@@ -314,8 +307,7 @@ int64_t IFmtReadNumber(const C** cursor)
     return value;
 }
 
-template <typename C>
-int IFormat(C* dst, unsigned dstChars, const C* format, va_list argList)
+template <typename C> int IFormat(C* dst, unsigned dstChars, const C* format, va_list argList)
 {
     constexpr bool WIDE_FORMAT = std::is_same_v<C, char16_t>;
     IFmtOut<C> out{dst, dstChars, 0};
@@ -508,8 +500,7 @@ int IFormat(C* dst, unsigned dstChars, const C* format, va_list argList)
     return -1;
 }
 
-template <typename C>
-unsigned IPrintf(C* dst, unsigned dstChars, const C* format, va_list args)
+template <typename C> unsigned IPrintf(C* dst, unsigned dstChars, const C* format, va_list args)
 {
     if (!dstChars)
         return 0;
@@ -523,8 +514,7 @@ unsigned IPrintf(C* dst, unsigned dstChars, const C* format, va_list args)
     return (unsigned)result;
 }
 
-template <typename C>
-void IAppendf(TArray<C>* array, const C* format, va_list args)
+template <typename C> void IAppendf(TArray<C>* array, const C* format, va_list args)
 {
     if (array->Count() && !*array->Top())
         array->SetCount(array->Count() - 1);

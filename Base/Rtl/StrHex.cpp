@@ -17,8 +17,7 @@ inline int IHexValue(char16_t ch)
 
 // Writes the decimal digits of `value`, most significant first, keeping only the most significant
 // ones that fit before the terminator.
-template <typename C>
-unsigned IDecimal(C* dst, unsigned dstChars, uint64_t value)
+template <typename C> unsigned IDecimal(C* dst, unsigned dstChars, uint64_t value)
 {
     if (!dstChars)
         return 0;
@@ -43,7 +42,8 @@ char16_t StrHexDigit(unsigned value)
     return (char16_t)"0123456789ABCDEF"[value & 15];
 }
 
-int StrParseHexBytes(const char16_t** cursor, unsigned byteCount, uint8_t* out, const char16_t* skipChars)
+int StrParseHexBytes(const char16_t** cursor, unsigned byteCount, uint8_t* out,
+                     const char16_t* skipChars)
 {
     const char16_t* p = *cursor;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
@@ -76,7 +76,8 @@ int GuidFromString(Guid* guid, const char16_t* text)
         *guid = Guid{};
         return 0;
     }
-    guid->data1 = (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
+    guid->data1 =
+        (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
     guid->data2 = (uint16_t)(bytes[4] << 8 | bytes[5]);
     guid->data3 = (uint16_t)(bytes[6] << 8 | bytes[7]);
     for (unsigned i = 0; i < 8; ++i)
@@ -86,9 +87,10 @@ int GuidFromString(Guid* guid, const char16_t* text)
 
 unsigned GuidToString(const Guid* guid, unsigned dstChars, char16_t* dst)
 {
-    return StrPrintf(dst, dstChars, u"%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid->data1,
-                     guid->data2, guid->data3, guid->data4[0], guid->data4[1], guid->data4[2],
-                     guid->data4[3], guid->data4[4], guid->data4[5], guid->data4[6], guid->data4[7]);
+    return StrPrintf(dst, dstChars, u"%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                     guid->data1, guid->data2, guid->data3, guid->data4[0], guid->data4[1],
+                     guid->data4[2], guid->data4[3], guid->data4[4], guid->data4[5], guid->data4[6],
+                     guid->data4[7]);
 }
 
 unsigned StrFromUint64Ansi(char* dst, unsigned dstChars, uint32_t low, uint32_t high)

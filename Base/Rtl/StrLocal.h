@@ -10,8 +10,7 @@ char16_t StrAnsiCharToWide(char ch);
 char StrWideCharToAnsi(char16_t ch);
 
 // 'A'-'Z' to 'a'-'z'; nothing else.
-template <typename C>
-inline C StrFoldAscii(C ch)
+template <typename C> inline C StrFoldAscii(C ch)
 {
     return (ch >= 'A' && ch <= 'Z') ? (C)(ch + ('a' - 'A')) : ch;
 }

@@ -17,14 +17,12 @@
 namespace
 {
 
-template <typename C>
-inline bool INumIsSpace(C ch)
+template <typename C> inline bool INumIsSpace(C ch)
 {
     return ch == ' ' || (ch >= '\t' && ch <= '\r');
 }
 
-template <typename C>
-inline int INumDigit(C ch)
+template <typename C> inline int INumDigit(C ch)
 {
     if (ch >= '0' && ch <= '9')
         return ch - '0';
@@ -175,7 +173,9 @@ float StrToFloat(const char16_t* text, const char16_t** end)
     // The characters are ASCII: narrow them for the C library.
     const size_t length = (size_t)(p - start);
     char local[128];
-    char* narrow = length < sizeof(local) ? local : (char*)MemAlloc(length + 1, 0, "Base/Rtl/StrNumber", __LINE__);
+    char* narrow = length < sizeof(local)
+                       ? local
+                       : (char*)MemAlloc(length + 1, 0, "Base/Rtl/StrNumber", __LINE__);
     for (size_t i = 0; i < length; ++i)
         narrow[i] = (char)start[i];
     narrow[length] = 0;

@@ -41,13 +41,16 @@ bool ITokScan(const char16_t** cursor, const char16_t* delimiters, STORE store)
 
 } // namespace
 
-int StrTokenize(const char16_t** cursor, char16_t* dst, unsigned dstChars, const char16_t* delimiters)
+int StrTokenize(const char16_t** cursor, char16_t* dst, unsigned dstChars,
+                const char16_t* delimiters)
 {
     unsigned offset = 0;
-    const bool quoted = ITokScan(cursor, delimiters, [&](char16_t ch) {
-        if (offset + 1 < dstChars)
-            dst[offset++] = ch;
-    });
+    const bool quoted = ITokScan(cursor, delimiters,
+                                 [&](char16_t ch)
+                                 {
+                                     if (offset + 1 < dstChars)
+                                         dst[offset++] = ch;
+                                 });
     if (dstChars)
     {
         ASSERT_TEXT(offset < dstChars, "offset < chars");

@@ -166,7 +166,8 @@ TEST_F(Log, OnceMessagesRepeatOnlyFromAnotherPlaceOrAfterTenSeconds)
     LogMsgOnce(LOG_ERROR, path, 10, "disk full");
     for (int i = 0; i < 2; ++i)
         LOG_ONCE(LOG_DEBUG, "%d%% done", 50);
-    EXPECT_EQ(Drain(reader), (std::vector<Message>{{LOG_ERROR, u"disk full"}, {LOG_DEBUG, u"50% done"}}));
+    EXPECT_EQ(Drain(reader),
+              (std::vector<Message>{{LOG_ERROR, u"disk full"}, {LOG_DEBUG, u"50% done"}}));
 
     // A text with a percent sign goes to the sinks as it is, not formatted again.
     LogMsgOnceW(LOG_DEBUG, path, 12, u"%s", u"100%d %s");
@@ -199,7 +200,8 @@ TEST_F(Log, FilesGetOneLinePerMessageAndRenumberOnClose)
     LogMsg(LOG_ERROR, "no file");
 
     EXPECT_EQ(ReadFileBytes(first), "Error: text 5\nDebug: caf\xE9\n");
-    EXPECT_EQ(ReadFileBytes(second), "Debug: caf\xE9\nFatal: only the second\nPerf: still the second\n");
+    EXPECT_EQ(ReadFileBytes(second),
+              "Debug: caf\xE9\nFatal: only the second\nPerf: still the second\n");
 
     EXPECT_EQ(LogFileOpen(Wide(dir.File("missing/x.log")).c_str()), 0u);
     LogMsg(LOG_ERROR, "no file either");
@@ -213,10 +215,13 @@ TEST_F(Log, LinesFromManyThreadsStayWhole)
     LogQueue* reader = LogQueueCreate(0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < 200; ++i)
-                LogMsg(LOG_DEBUG, "thread %d message %03d %s", t, i, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
-        });
+        threads.emplace_back(
+            [t]
+            {
+                for (int i = 0; i < 200; ++i)
+                    LogMsg(LOG_DEBUG, "thread %d message %03d %s", t, i,
+                           "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+            });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(Drain(reader).size(), 800u);
@@ -229,7 +234,8 @@ TEST_F(Log, LinesFromManyThreadsStayWhole)
     {
         const size_t end = text.find('\n', pos);
         ASSERT_NE(end, std::string::npos);
-        EXPECT_EQ(end - pos, strlen("Debug: thread 0 message 000 ") + 30) << text.substr(pos, end - pos);
+        EXPECT_EQ(end - pos, strlen("Debug: thread 0 message 000 ") + 30)
+            << text.substr(pos, end - pos);
         pos = end + 1;
     }
     EXPECT_EQ(lines, 800u);

@@ -17,7 +17,7 @@ TEST(StrToUtf8, EncodesEachUnitAndCutsWholeUnits)
         {u"A\u00E9\u20AC", 16, "A\xC3\xA9\xE2\x82\xAC"},
         {u"\u07FF\u0800\u007F", 16, "\xDF\xBF\xE0\xA0\x80\x7F"},
         {u"\U0001F600", 16, "\xED\xA0\xBD\xED\xB8\x80"}, // each surrogate on its own
-        {u"\u00E9\u20AC", 3, "\xC3\xA9"},                 // the euro sign does not fit
+        {u"\u00E9\u20AC", 3, "\xC3\xA9"},                // the euro sign does not fit
         {u"\u00E9\u20AC", 5, "\xC3\xA9"},
         {u"\u00E9\u20AC", 6, "\xC3\xA9\xE2\x82\xAC"},
         {u"abc", 1, ""},
@@ -50,13 +50,21 @@ TEST(StrFromUtf8, SkipsBadBytesAndStopsAtZero)
     };
     const Case cases[] = {
         {"A\xC3\xA9\xE2\x82\xAC", u"A\u00E9\u20AC"},
-        {"x\xE2\x82", u"x"},               // ends inside a sequence
+        {"x\xE2\x82", u"x"}, // ends inside a sequence
         {"x\xC3", u"x"},
-        {"\x80\xBF" "A", u"A"},            // stray continuation bytes
-        {"\xF0\x9F\x98\x80Z", u"Z"},       // 4-byte forms are not decoded
-        {"\xFF\xFE" "b", u"b"},
-        {"\xC3" "AB", u"\u0003B"},         // a broken continuation is eaten
-        {"\xE2" "A\x82\xAC", u"\u0082"},   // 0x2, eat 'A', 0x2 << 6 | 0x02, skip 0xAC
+        {"\x80\xBF"
+         "A",
+         u"A"},                      // stray continuation bytes
+        {"\xF0\x9F\x98\x80Z", u"Z"}, // 4-byte forms are not decoded
+        {"\xFF\xFE"
+         "b",
+         u"b"},
+        {"\xC3"
+         "AB",
+         u"\u0003B"}, // a broken continuation is eaten
+        {"\xE2"
+         "A\x82\xAC",
+         u"\u0082"}, // 0x2, eat 'A', 0x2 << 6 | 0x02, skip 0xAC
         {"\xED\xA0\xBD\xED\xB8\x80", u"\U0001F600"},
     };
     for (const Case& c : cases)
@@ -129,7 +137,8 @@ TEST(StrToAnsi, MatchesTheCodePageAndCutsToTheCapacity)
         if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != (size_t)-1)
             EXPECT_EQ(wide[0], (char16_t)(out[0] | out[1] << 8)) << byte;
         else
-            EXPECT_TRUE(byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D);
+            EXPECT_TRUE(byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 ||
+                        byte == 0x9D);
     }
     iconv_close(cd);
 

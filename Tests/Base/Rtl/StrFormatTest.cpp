@@ -37,8 +37,7 @@ std::u16string WidenFormat(const char* format)
 
 // Formats with the C library and with both of our formatters (the wide one through the same
 // format widened) and expects the same text; for conversions whose rules agree.
-template <typename... A>
-void ExpectLikeC(const char* format, A... args)
+template <typename... A> void ExpectLikeC(const char* format, A... args)
 {
     char theirs[1024];
     snprintf(theirs, sizeof(theirs), format, args...);
@@ -77,7 +76,8 @@ TEST(StrPrintf, FloatsAgreeWithTheCLibrary)
 {
     ExpectLikeC("%f %.2f %e %E", 3.14159, 2.675, 12345.678, 0.00012);
     ExpectLikeC("%g %G %g %g", 0.0001234, 1e20, 100000.0, 1e-5);
-    ExpectLikeC("[%10.3f][%-10.2f][%+.1e][%010.2f][%#.0f][% f]", -3.14159, 2.5, 12.0, -1.5, 3.0, 1.0);
+    ExpectLikeC("[%10.3f][%-10.2f][%+.1e][%010.2f][%#.0f][% f]", -3.14159, 2.5, 12.0, -1.5, 3.0,
+                1.0);
     ExpectLikeC("%a %A", 1.0, -0.5);
     ExpectLikeC("[%*.*f]", 9, 2, 1.005);
     ExpectLikeC("%.300f|%-700.1f|", 1e300, 2.0);
@@ -112,21 +112,22 @@ TEST(StrPrintf, SizeLettersFollowTheWindowsRules)
 
 TEST(StrPrintf, TextKindDependsOnTheFormatKind)
 {
-    const char* ansi = "a\x80\xE9";               // a, euro sign, e acute in Windows-1252
+    const char* ansi = "a\x80\xE9";                // a, euro sign, e acute in Windows-1252
     const char16_t* wide = u"w\u20AC\u00E9\u0100"; // the last has no Windows-1252 byte
 
     char out[128];
     StrPrintfAnsi(out, sizeof(out), "%s|%S|%hs|%ls|%ws|%hS|%lS", ansi, wide, ansi, wide, wide, ansi,
                   wide);
     EXPECT_STREQ(out, "a\x80\xE9|w\x80\xE9?|a\x80\xE9|w\x80\xE9?|w\x80\xE9?|a\x80\xE9|w\x80\xE9?");
-    StrPrintfAnsi(out, sizeof(out), "%c%C%hc%lc%wc%hC%lC", 'a', u'\u20AC', '\xE9', u'\u00E9', u'\u0100',
-                  'b', u'c');
+    StrPrintfAnsi(out, sizeof(out), "%c%C%hc%lc%wc%hC%lC", 'a', u'\u20AC', '\xE9', u'\u00E9',
+                  u'\u0100', 'b', u'c');
     EXPECT_STREQ(out, "a\x80\xE9\xE9?bc");
 
     char16_t w[128];
     StrPrintf(w, 128, u"%s|%S|%hs|%ls|%ws|%hS|%lS", wide, ansi, ansi, wide, wide, ansi, wide);
-    EXPECT_EQ(std::u16string(w), u"w\u20AC\u00E9\u0100|a\u20AC\u00E9|a\u20AC\u00E9|w\u20AC\u00E9\u0100|"
-                                 u"w\u20AC\u00E9\u0100|a\u20AC\u00E9|w\u20AC\u00E9\u0100");
+    EXPECT_EQ(std::u16string(w),
+              u"w\u20AC\u00E9\u0100|a\u20AC\u00E9|a\u20AC\u00E9|w\u20AC\u00E9\u0100|"
+              u"w\u20AC\u00E9\u0100|a\u20AC\u00E9|w\u20AC\u00E9\u0100");
     StrPrintf(w, 128, u"%c%C%hc%lc%hC%lC", u'\u0100', '\x80', '\xE9', u'\u00E9', 'b', u'\u20AC');
     EXPECT_EQ(std::u16string(w), u"\u0100\u20AC\u00E9\u00E9b\u20AC");
 
@@ -167,13 +168,13 @@ TEST(StrPrintf, CutsToTheCapacity)
     {
         const char* text;
         unsigned capacity;
-        unsigned printed;      // StrPrintf's result
-        int counted;           // the counting formatter's result
-        const char* kept;      // StrPrintf's text
+        unsigned printed; // StrPrintf's result
+        int counted;      // the counting formatter's result
+        const char* kept; // StrPrintf's text
     };
     const Case cases[] = {
-        {"abc", 0, 0, -1, ""},     {"abc", 1, 0, -1, ""},      {"abc", 3, 2, 3, "ab"},
-        {"abc", 4, 3, 3, "abc"},  {"abcdef", 4, 3, -1, "abc"}, {"", 1, 0, 0, ""},
+        {"abc", 0, 0, -1, ""},   {"abc", 1, 0, -1, ""},       {"abc", 3, 2, 3, "ab"},
+        {"abc", 4, 3, 3, "abc"}, {"abcdef", 4, 3, -1, "abc"}, {"", 1, 0, 0, ""},
     };
     for (const Case& c : cases)
     {
@@ -203,7 +204,6 @@ TEST(StrPrintf, CutsToTheCapacity)
         EXPECT_EQ(buffer[c.capacity], '#');
     }
 }
-
 
 TEST(StrFormatCount, LegacyModeLeavesAnExactFitUnterminated)
 {

@@ -25,12 +25,36 @@ TEST(StrToLong, AgreesWithTheCLibrary)
     // long is 64-bit here, so the C library's 64-bit parsers are the oracle for the 64-bit forms
     // and, clamped, for the 32-bit ones.
     const char* texts[] = {
-        "0",           "42",          "  -17xyz",    "+8",          "\t\n 123 ",    "0x1F",
-        "0X1f",        "017",         "019",         "08",          "-0x10",        "2147483647",
-        "2147483648",  "-2147483648", "-2147483649", "4294967295",  "4294967296",   "-1",
-        "99999999999999999999999",   "-99999999999999999999999",   "9223372036854775807",
-        "9223372036854775808",        "18446744073709551615",       "18446744073709551616",
-        "zz",          "",            "-",           " +",          "1e5",          "0x",
+        "0",
+        "42",
+        "  -17xyz",
+        "+8",
+        "\t\n 123 ",
+        "0x1F",
+        "0X1f",
+        "017",
+        "019",
+        "08",
+        "-0x10",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "4294967295",
+        "4294967296",
+        "-1",
+        "99999999999999999999999",
+        "-99999999999999999999999",
+        "9223372036854775807",
+        "9223372036854775808",
+        "18446744073709551615",
+        "18446744073709551616",
+        "zz",
+        "",
+        "-",
+        " +",
+        "1e5",
+        "0x",
     };
     const int bases[] = {0, 10, 16, 8, 36, 2};
     for (const char* text : texts)
@@ -51,7 +75,8 @@ TEST(StrToLong, AgreesWithTheCLibrary)
             EXPECT_EQ(StrToU64(wide.c_str(), &end, base), cUnsigned);
             EXPECT_EQ(end - wide.c_str(), cEnd - text);
 
-            const long long clamped = cSigned < INT32_MIN ? INT32_MIN : (cSigned > INT32_MAX ? INT32_MAX : cSigned);
+            const long long clamped =
+                cSigned < INT32_MIN ? INT32_MIN : (cSigned > INT32_MAX ? INT32_MAX : cSigned);
             const char* ansiEnd;
             EXPECT_EQ(StrToLong(wide.c_str(), &end, base), clamped);
             EXPECT_EQ(StrToLongAnsi(text, &ansiEnd, base), clamped);
@@ -63,9 +88,11 @@ TEST(StrToLong, AgreesWithTheCLibrary)
             while (*digits == ' ' || (*digits >= '\t' && *digits <= '\r'))
                 ++digits;
             const bool negative = *digits == '-';
-            const unsigned long long magnitude = strtoull(negative ? digits + 1 : digits, nullptr, base);
+            const unsigned long long magnitude =
+                strtoull(negative ? digits + 1 : digits, nullptr, base);
             const bool tooBig = errno == ERANGE || magnitude > UINT32_MAX;
-            const uint32_t expected = tooBig ? UINT32_MAX : (uint32_t)(negative ? 0 - magnitude : magnitude);
+            const uint32_t expected =
+                tooBig ? UINT32_MAX : (uint32_t)(negative ? 0 - magnitude : magnitude);
             EXPECT_EQ(StrToUnsigned(wide.c_str(), &end, base), expected);
             EXPECT_EQ(StrToUnsignedAnsi(text, &ansiEnd, base), expected);
         }
@@ -90,15 +117,19 @@ TEST(StrToFloat, ReadsTheDecimalFormOnly)
         unsigned used;
     };
     const Case cases[] = {
-        {u"1.5", 1.5f, 3},       {u"  -2.25e2x", -225.0f, 9}, {u".5", 0.5f, 2},     {u"5.", 5.0f, 2},
-        {u"1e", 1.0f, 1},        {u"1e+", 1.0f, 1},           {u"3E-1", 0.3f, 4},    {u"+7", 7.0f, 2},
-        {u".", 0.0f, 0},         {u"inf", 0.0f, 0},           {u"nan", 0.0f, 0},     {u"0x10", 0.0f, 1},
+        {u"1.5", 1.5f, 3},       {u"  -2.25e2x", -225.0f, 9},
+        {u".5", 0.5f, 2},        {u"5.", 5.0f, 2},
+        {u"1e", 1.0f, 1},        {u"1e+", 1.0f, 1},
+        {u"3E-1", 0.3f, 4},      {u"+7", 7.0f, 2},
+        {u".", 0.0f, 0},         {u"inf", 0.0f, 0},
+        {u"nan", 0.0f, 0},       {u"0x10", 0.0f, 1},
         {u"1e40", HUGE_VALF, 4}, {u"", 0.0f, 0},
     };
     for (const Case& c : cases)
     {
         const char16_t* end;
-        EXPECT_EQ(StrToFloat(c.text, &end), c.value) << std::string(c.text, c.text + StrLen(c.text));
+        EXPECT_EQ(StrToFloat(c.text, &end), c.value)
+            << std::string(c.text, c.text + StrLen(c.text));
         EXPECT_EQ(end - c.text, (ptrdiff_t)c.used);
     }
 

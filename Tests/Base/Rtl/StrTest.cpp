@@ -41,14 +41,15 @@ TEST(StrCmp, ComparesByUnitSignednessAndCount)
         {u"abc", u"abd", 2, 0, 0},
         {u"abc", u"xyz", 0, 0, 0},
         {u"ABC", u"abc", STR_NO_LIMIT, -1, 0},
-        {u"\u0080", u"A", STR_NO_LIMIT, 1, 1},       // wide units are unsigned
+        {u"\u0080", u"A", STR_NO_LIMIT, 1, 1},        // wide units are unsigned
         {u"\u00C4", u"\u00E4", STR_NO_LIMIT, -1, -1}, // only 'A'-'Z' fold
-        {u"[", u"a", STR_NO_LIMIT, -1, -1},          // '[' lies between 'Z' and 'a'
+        {u"[", u"a", STR_NO_LIMIT, -1, -1},           // '[' lies between 'Z' and 'a'
         {u"[", u"A", STR_NO_LIMIT, 1, -1},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.a, c.a + StrLen(c.a)) + " / " + std::string(c.b, c.b + StrLen(c.b)));
+        SCOPED_TRACE(std::string(c.a, c.a + StrLen(c.a)) + " / " +
+                     std::string(c.b, c.b + StrLen(c.b)));
         EXPECT_EQ(StrCmp(c.a, c.b, c.count), c.exact);
         EXPECT_EQ(StrCmpI(c.a, c.b, c.count), c.folded);
     }
@@ -121,9 +122,10 @@ TEST(StrLower, FoldsOnlyAsciiWithinCount)
         char16_t in, out;
     };
     const Case cases[] = {
-        {u'A', u'a'},           {u'Z', u'z'},           {u'a', u'a'},           {u'@', u'@'},
-        {u'\u00C0', u'\u00E0'}, {u'\u00D6', u'\u00F6'}, {u'\u00D7', u'\u00D7'}, {u'\u00D8', u'\u00D8'},
-        {u'\u00D9', u'\u00F9'}, {u'\u00DD', u'\u00FD'}, {u'\u00DE', u'\u00DE'}, {u'\u0100', u'\u0100'},
+        {u'A', u'a'},           {u'Z', u'z'},           {u'a', u'a'},
+        {u'@', u'@'},           {u'\u00C0', u'\u00E0'}, {u'\u00D6', u'\u00F6'},
+        {u'\u00D7', u'\u00D7'}, {u'\u00D8', u'\u00D8'}, {u'\u00D9', u'\u00F9'},
+        {u'\u00DD', u'\u00FD'}, {u'\u00DE', u'\u00DE'}, {u'\u0100', u'\u0100'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrCharLower(c.in), c.out) << (unsigned)c.in;
@@ -167,9 +169,14 @@ TEST(StrStr, FindsFirstOccurrence)
         int exact, folded; // offset, or -1 for none
     };
     const Case cases[] = {
-        {"hello world", "world", 6, 6}, {"hello", "", 0, 0},     {"", "", 0, 0},
-        {"", "a", -1, -1},              {"aaab", "aab", 1, 1},    {"abc", "abcd", -1, -1},
-        {"Hello WORLD", "world", -1, 6}, {"abc", "C", -1, 2},
+        {"hello world", "world", 6, 6},
+        {"hello", "", 0, 0},
+        {"", "", 0, 0},
+        {"", "a", -1, -1},
+        {"aaab", "aab", 1, 1},
+        {"abc", "abcd", -1, -1},
+        {"Hello WORLD", "world", -1, 6},
+        {"abc", "C", -1, 2},
     };
     for (const Case& c : cases)
     {

@@ -16,17 +16,18 @@ TEST(StrTokenize, SplitsQuotesAndCuts)
         unsigned cursorAfter; // offset of the cursor afterwards
     };
     const Case cases[] = {
-        {u"  \"a b\" c", u" \"", 16, 1, u"a b", 7},  // quoted: inner space kept, closing quote passed
-        {u"\"\"", u" \"", 16, 1, u"", 2},             // an empty quoted token counts
+        {u"  \"a b\" c", u" \"", 16, 1, u"a b",
+         7},                              // quoted: inner space kept, closing quote passed
+        {u"\"\"", u" \"", 16, 1, u"", 2}, // an empty quoted token counts
         {u"one,two", u",", 16, 1, u"one", 3},
         {u",,two", u",", 16, 1, u"two", 5},
         {u"  ", u" ", 16, 0, u"", 2},
         {u"", u" ", 16, 0, u"", 0},
-        {u"abcdef ghi", u" ", 4, 1, u"abc", 6},      // cut, but the whole token is consumed
-        {u"abc", u" ", 1, 0, u"", 3},                // no room: only a quoted token gives 1
+        {u"abcdef ghi", u" ", 4, 1, u"abc", 6}, // cut, but the whole token is consumed
+        {u"abc", u" ", 1, 0, u"", 3},           // no room: only a quoted token gives 1
         {u"\"abc\"", u" \"", 1, 1, u"", 5},
-        {u"\"open", u" \"", 16, 1, u"open", 5},       // an unclosed quote runs to the end
-        {u"\"a,b\"", u",", 16, 1, u"\"a", 2},         // the quote quotes only as a delimiter
+        {u"\"open", u" \"", 16, 1, u"open", 5}, // an unclosed quote runs to the end
+        {u"\"a,b\"", u",", 16, 1, u"\"a", 2},   // the quote quotes only as a delimiter
     };
     for (const Case& c : cases)
     {
