@@ -8,11 +8,11 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/Time.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
 
 // Link of the log's intrusive lists: circular and doubly linked through a sentinel link that
@@ -103,18 +103,10 @@ char16_t* ILogOnceText(ILogOnce* entry)
     return (char16_t*)(entry + 1);
 }
 
-// Stands in for TimeGetMs until the time module provides the program's millisecond clock.
-uint32_t ILogTimeGetMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (uint32_t)((uint64_t)now.tv_sec * 1000 + (uint64_t)now.tv_nsec / 1000000);
-}
-
 uint32_t ILogNow()
 {
     const LogClockProc clock = s_clock.load(std::memory_order_relaxed);
-    return clock ? clock() : ILogTimeGetMs();
+    return clock ? clock() : TimeGetMs();
 }
 
 // Sink registration; the caller holds the lock.

@@ -148,10 +148,15 @@ TEST_F(Log, AMessageIsFreedOnlyAfterEveryReaderPassedIt)
 
 TEST_F(Log, OnceMessagesRepeatOnlyFromAnotherPlaceOrAfterTenSeconds)
 {
-    LogSetClockForTests(FakeClock);
-    s_fakeNow = 0xFFFFF000; // the clock wraps within the window
     LogQueue* reader = LogQueueCreate(0);
     const char* path = "Some/Source.cpp";
+    // On the program's clock.
+    LogMsgOnce(LOG_ERROR, path, 9, "real clock");
+    LogMsgOnce(LOG_ERROR, path, 9, "real clock");
+    EXPECT_EQ(Drain(reader), Texts({u"real clock"}, LOG_ERROR));
+
+    LogSetClockForTests(FakeClock);
+    s_fakeNow = 0xFFFFF000; // the clock wraps within the window
 
     LogMsgOnce(LOG_ERROR, path, 10, "disk %s", "full");
     LogMsgOnceW(LOG_ERROR, path, 10, u"disk %s", u"full");
