@@ -6,6 +6,7 @@
 #include "Base/Os/Exe/ExePath.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/List.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
@@ -14,21 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-
-// Link of the log's intrusive lists: circular and doubly linked through a sentinel link that
-// belongs to no node, so walks stop when they come back to it. The sentinels are constant-
-// initialised: logging works from the first static initialiser on.
-struct ILogLink
-{
-    ILogLink* prev;
-    ILogLink* next;
-};
+#include <new>
 
 // A node of the message list: a message (severity 0..3, its text right after the node) or a
 // reader's marker (severity LOG_MARKER).
 struct LogQueue
 {
-    ILogLink link;
+    TLink link;
     int severity;
     uint32_t spare;
     uint32_t returned; // markers: the message right after the marker was handed out
@@ -48,50 +41,50 @@ static_assert(arrsize(s_types) == LOG_NUM_LOGTYPES);
 // A remembered once-message; its text follows the record.
 struct ILogOnce
 {
-    ILogLink link;
+    TLink link;
     const char* path;
     int line;
     uint32_t time;
 };
 
-void ILogInsertBefore(ILogLink* link, ILogLink* before)
+// The lists and the file array are built on first use and never destroyed, so that logging works
+// from any static initialiser and from exit routines and threads still running at exit.
+template <typename T, typename... ARGS> T& ILogLasting(ARGS... args)
 {
-    link->next = before;
-    link->prev = before->prev;
-    before->prev->next = link;
-    before->prev = link;
+    alignas(T) static unsigned char s_storage[sizeof(T)];
+    static T* const s_object = new (s_storage) T(args...);
+    return *s_object;
 }
 
-void ILogUnlink(ILogLink* link)
+TList<LogQueue>& ILogMessages()
 {
-    link->prev->next = link->next;
-    link->next->prev = link->prev;
-    link->prev = link->next = link;
+    return ILogLasting<TList<LogQueue>>(offsetof(LogQueue, link));
 }
 
-// The link is the first member of both node kinds.
-LogQueue* ILogNode(ILogLink* link)
+TList<ILogOnce>& ILogOnceList()
 {
-    return (LogQueue*)link;
+    return ILogLasting<TList<ILogOnce>>(offsetof(ILogOnce, link));
 }
 
-ILogOnce* ILogOnceEntry(ILogLink* link)
+TArray<FILE*>& ILogFiles()
 {
-    return (ILogOnce*)link;
+    return ILogLasting<TArray<FILE*>>(64u);
+}
+
+// Unlinks and frees every element of a list of MemAlloc blocks.
+template <typename T> void ILogFreeAll(TList<T>& list)
+{
+    while (T* node = list.Head())
+    {
+        list.Unlink(node);
+        MemFree(node);
+    }
 }
 
 CritSect s_logLock = CRITSECT_STATIC_INIT;
 std::atomic<LogSink> s_sinks[LOG_SINKS];
-ILogLink s_messages = {&s_messages, &s_messages};
-ILogLink s_once = {&s_once, &s_once};
 unsigned s_readers;
 std::atomic<LogClockProc> s_clock;
-
-TArray<FILE*>& ILogFiles()
-{
-    static TArray<FILE*> s_files(64);
-    return s_files;
-}
 
 char16_t* ILogMessageText(LogQueue* node)
 {
@@ -149,23 +142,13 @@ void ILogCheck(int severity, const void* format)
 // The caller holds the lock.
 void ILogPrune()
 {
-    while (s_messages.next != &s_messages)
+    TList<LogQueue>& messages = ILogMessages();
+    while (LogQueue* node = messages.Head())
     {
-        LogQueue* node = ILogNode(s_messages.next);
         if (node->severity == LOG_MARKER)
             break;
-        ILogUnlink(&node->link);
+        messages.Unlink(node);
         MemFree(node);
-    }
-}
-
-void ILogFreeList(ILogLink* list)
-{
-    while (list->next != list)
-    {
-        ILogLink* link = list->next;
-        ILogUnlink(link);
-        MemFree(link);
     }
 }
 
@@ -174,7 +157,7 @@ void ILogFreeList(ILogLink* list)
 void ILogExit()
 {
     CritSectScope scope(&s_logLock);
-    ILogFreeList(&s_once);
+    ILogFreeAll(ILogOnceList());
 }
 
 void ILogRegisterExit()
@@ -189,26 +172,26 @@ bool ILogOnceSeen(const char* path, int line, const char16_t* text)
 {
     const uint32_t now = ILogNow();
     CritSectScope scope(&s_logLock);
-    while (s_once.next != &s_once && now - ILogOnceEntry(s_once.next)->time >= LOG_ONCE_MS)
+    TList<ILogOnce>& once = ILogOnceList();
+    while (ILogOnce* oldest = once.Head())
     {
-        ILogLink* oldest = s_once.next;
-        ILogUnlink(oldest);
+        if (now - oldest->time < LOG_ONCE_MS)
+            break;
+        once.Unlink(oldest);
         MemFree(oldest);
     }
-    for (ILogLink* link = s_once.next; link != &s_once; link = link->next)
-    {
-        ILogOnce* entry = ILogOnceEntry(link);
+    for (ILogOnce* entry = once.Head(); entry; entry = once.Next(entry))
         if (entry->path == path && entry->line == line && !StrCmp(ILogOnceText(entry), text))
             return true;
-    }
 
     const size_t textBytes = StrBytes(text);
     ILogOnce* entry = (ILogOnce*)MemAlloc(sizeof(ILogOnce) + textBytes, 0, "Base/Rtl/Log", 180);
+    new (&entry->link) TLink();
     entry->path = path;
     entry->line = line;
     entry->time = now;
     MemCopy(ILogOnceText(entry), text, textBytes);
-    ILogInsertBefore(&entry->link, &s_once);
+    once.Link(entry, LIST_LINK_BEFORE);
     ILogRegisterExit();
     return false;
 }
@@ -277,6 +260,7 @@ void LogSinkQueue(int severity, const char16_t* text)
 {
     const size_t textBytes = StrBytes(text);
     LogQueue* node = (LogQueue*)MemAlloc(sizeof(LogQueue) + textBytes, 0, "Base/Rtl/Log", 107);
+    new (&node->link) TLink();
     node->severity = severity;
     node->spare = 0;
     node->returned = 0;
@@ -290,18 +274,19 @@ void LogSinkQueue(int severity, const char16_t* text)
         MemFree(node);
         return;
     }
-    ILogInsertBefore(&node->link, &s_messages);
+    ILogMessages().Link(node, LIST_LINK_BEFORE);
 }
 
 LogQueue* LogQueueCreate(unsigned flags)
 {
     LogQueue* marker = (LogQueue*)MemAlloc(sizeof(LogQueue), 0, "Base/Rtl/Log", 367);
+    new (&marker->link) TLink();
     marker->severity = LOG_MARKER;
     marker->spare = 0;
     marker->returned = 0;
 
     CritSectScope scope(&s_logLock);
-    ILogInsertBefore(&marker->link, (flags & 1) ? s_messages.next : &s_messages);
+    ILogMessages().Link(marker, (flags & 1) ? LIST_LINK_AFTER : LIST_LINK_BEFORE);
     if (!s_readers++)
         ILogSinkAdd(LogSinkQueue);
     return marker;
@@ -312,11 +297,12 @@ const char16_t* LogQueueRead(LogQueue* reader, int* severity)
     ASSERT_TEXT(reader, "node");
     CritSectScope scope(&s_logLock);
 
+    TList<LogQueue>& messages = ILogMessages();
     bool skip = reader->returned != 0;
-    ILogLink* link = reader->link.next;
-    for (; link != &s_messages; link = link->next)
+    LogQueue* node = messages.Next(reader);
+    for (; node; node = messages.Next(node))
     {
-        if (ILogNode(link)->severity == LOG_MARKER)
+        if (node->severity == LOG_MARKER)
             continue;
         if (!skip)
             break;
@@ -325,17 +311,15 @@ const char16_t* LogQueueRead(LogQueue* reader, int* severity)
 
     // The marker moves to just before the message handed out (or to the tail), which keeps that
     // message alive until this reader's next read.
-    ILogUnlink(&reader->link);
-    ILogInsertBefore(&reader->link, link);
+    messages.Link(reader, LIST_LINK_BEFORE, node);
     ILogPrune();
 
-    if (link == &s_messages)
+    if (!node)
     {
         reader->returned = 0;
         *severity = LOG_MARKER;
         return nullptr;
     }
-    LogQueue* node = ILogNode(link);
     reader->returned = 1;
     *severity = node->severity;
     return ILogMessageText(node);
@@ -345,7 +329,7 @@ void LogQueueDestroy(LogQueue* reader)
 {
     ASSERT_TEXT(reader, "logQ");
     CritSectScope scope(&s_logLock);
-    ILogUnlink(&reader->link);
+    ILogMessages().Unlink(reader);
     MemFree(reader);
     ILogPrune();
     if (!--s_readers)
@@ -417,9 +401,9 @@ void LogResetForTests()
     CritSectScope scope(&s_logLock);
     for (std::atomic<LogSink>& slot : s_sinks)
         slot.store(nullptr, std::memory_order_release);
-    ILogFreeList(&s_messages);
+    ILogFreeAll(ILogMessages());
     s_readers = 0;
-    ILogFreeList(&s_once);
+    ILogFreeAll(ILogOnceList());
     for (FILE* file : ILogFiles())
         fclose(file);
     ILogFiles().Clear();
