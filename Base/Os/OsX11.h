@@ -23,6 +23,9 @@ void OsX11CloseDisplay();
 // Procedures by window; a null procedure removes the window's entry.
 using OsX11WindowProc = void (*)(const XEvent& event, void* context);
 void OsX11SetWindowProc(Window window, OsX11WindowProc proc, void* context);
+// Hands an event to the procedure of its window (input-extension events and windows without a
+// procedure go to OsInputX11PostEvent). For pumps of their own, after XFilterEvent.
+void OsX11Dispatch(const XEvent& event);
 
 // Asks for every event OS input translates (keys, buttons, motion, crossing, focus, structure,
 // exposure, touch) and for the window manager's close request.

@@ -30,7 +30,5 @@ bool OsX11GetPointerAxes(int deviceId, OsX11Axes* axes);
 // Asks for raw motion of every pointer device (on the root window).
 void OsX11SelectRawMotion();
 
-// Hands an event to its window's procedure.
-void OsX11Dispatch(const XEvent& event);
 // Forgets grabs, cursors and per-window tracking before the connection closes.
 void OsX11ResetInputForClose();

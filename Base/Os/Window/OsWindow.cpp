@@ -1,0 +1,450 @@
+// The window table, creation and destruction, the window procedure, repaint and the pump.
+#include "Base/Os/Window/OsWindowLocal.h"
+#include "Base/Os/Exe/ExeTime.h"
+#include "Base/Os/OsX11.h"
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Str.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <cstdlib>
+#include <poll.h>
+
+namespace
+{
+struct WindowTable
+{
+    TArray<OsWindowRecord> records{4};
+    TArray<unsigned> freeIndices{4};
+    Window current = 0;
+};
+
+WindowTable& ITable()
+{
+    static WindowTable s_table;
+    return s_table;
+}
+
+// The face colour of dialogs.
+constexpr uint32_t kFaceColour = 0xF0F0F0;
+
+unsigned IScreenDpi()
+{
+    Display* display = OsX11GetDisplay();
+    if (!display)
+        return 96;
+    // Read the resources from the server each time: the DPI may have been set after connecting.
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const Atom resources = XInternAtom(display, "RESOURCE_MANAGER", False);
+    unsigned dpi = 96;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), resources, 0, 65536, False,
+                           XA_STRING, &type, &format, &count, &after, &data) == Success &&
+        data)
+    {
+        XrmInitialize();
+        XrmDatabase db = XrmGetStringDatabase((const char*)data);
+        char* valueType = nullptr;
+        XrmValue value;
+        if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &valueType, &value) && value.addr)
+        {
+            const double parsed = atof(value.addr);
+            if (parsed >= 24 && parsed <= 960)
+                dpi = (unsigned)(parsed + 0.5);
+        }
+        if (db)
+            XrmDestroyDatabase(db);
+        XFree(data);
+    }
+    return dpi;
+}
+
+void IRepaint(OsWindowRecord& r)
+{
+    Display* display = OsX11GetDisplay();
+    if (r.memDc || !r.window || !display)
+        return;
+    const unsigned width = (OsWindowScale(r, (int)r.width) + 3) & ~3u;
+    const unsigned height = (OsWindowScale(r, (int)r.height) + 3) & ~3u;
+    if (width != r.bitmapWidth || height != r.bitmapHeight || !r.pixels)
+    {
+        MemFree(r.pixels);
+        r.pixels = (uint8_t*)ALLOC((size_t)width * height * 3);
+        r.bitmapWidth = width;
+        r.bitmapHeight = height;
+    }
+    uint8_t* p = r.pixels;
+    for (size_t i = 0, n = (size_t)width * height; i < n; ++i, p += 3)
+    {
+        p[0] = kFaceColour & 0xFF;
+        p[1] = (kFaceColour >> 8) & 0xFF;
+        p[2] = (kFaceColour >> 16) & 0xFF;
+    }
+    r.memDc = true;
+    if (r.owner)
+        r.owner->OnPaint(r.pixels, width, height);
+    r.memDc = false;
+
+    // Show the buffer: 24-bit rows become the server's 32-bit pixels.
+    const int screen = DefaultScreen(display);
+    Visual* visual = DefaultVisual(display, screen);
+    const unsigned depth = (unsigned)DefaultDepth(display, screen);
+    uint32_t* converted = (uint32_t*)ALLOC((size_t)width * height * 4);
+    const uint8_t* src = r.pixels;
+    for (size_t i = 0, n = (size_t)width * height; i < n; ++i, src += 3)
+        converted[i] = (uint32_t)src[0] | ((uint32_t)src[1] << 8) | ((uint32_t)src[2] << 16);
+    XImage* image = XCreateImage(display, visual, depth, ZPixmap, 0, (char*)converted, width,
+                                 height, 32, (int)width * 4);
+    if (image)
+    {
+        XPutImage(display, r.window, r.gc, image, 0, 0, 0, 0, width, height);
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+    MemFree(converted);
+    XFlush(display);
+}
+
+void IWindowProc(const XEvent& event, void* context)
+{
+    const unsigned index = (unsigned)(uintptr_t)context;
+    WindowTable& t = ITable();
+    if (index >= t.records.Count())
+        return;
+    OsWindowRecord* r = &t.records[index];
+    Display* display = OsX11GetDisplay();
+
+    OsWinMsg records[OS_X11_MAX_RECORDS];
+    const unsigned count = OsInputX11Convert(event, records, OS_X11_MAX_RECORDS);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const OsWinMsg& rec = records[i];
+        if (rec.message == OS_WM_DESTROY)
+        {
+            if (t.current == r->window)
+                t.current = 0;
+            OsX11SetWindowProc(r->window, nullptr, nullptr);
+            if (display && r->gc)
+                XFreeGC(display, r->gc);
+            r->gc = nullptr;
+            r->window = 0;
+            r->timerMs = 0;
+            return;
+        }
+        if (rec.message == OS_WM_PAINT)
+        {
+            IRepaint(*r);
+            continue;
+        }
+        OsMsg osMsg = {};
+        if (!OsInputTranslate(rec, &osMsg))
+            continue;
+        switch (osMsg.type)
+        {
+            case OS_MSG_BUTTON_DOWN:
+            case OS_MSG_MOUSE_MOVE:
+            case OS_MSG_BUTTON_UP:
+            case OS_MSG_WHEEL:
+            case OS_MSG_TOUCH_DOWN:
+            case OS_MSG_TOUCH_MOVE:
+            case OS_MSG_TOUCH_UP:
+                osMsg.x = osMsg.x * 96 / (int32_t)r->dpi;
+                osMsg.y = osMsg.y * 96 / (int32_t)r->dpi;
+                break;
+            default: break;
+        }
+        if (r->owner)
+            r->owner->OnEvent(osMsg);
+        // The client may have destroyed windows or grown the table.
+        if (index >= t.records.Count())
+            return;
+        r = &t.records[index];
+        if (!r->window)
+            return;
+    }
+}
+
+// The earliest due timer, or null; *waitMs receives the time until the next one (-1: none).
+OsWindowRecord* IDueTimer(int* waitMs)
+{
+    *waitMs = -1;
+    const uint32_t now = ExeTimeGetMs();
+    for (OsWindowRecord& r : ITable().records)
+    {
+        if (!r.window || !r.timerMs)
+            continue;
+        const int32_t left = (int32_t)(r.timerDue - now);
+        if (left <= 0)
+            return &r;
+        if (*waitMs < 0 || left < *waitMs)
+            *waitMs = left;
+    }
+    return nullptr;
+}
+} // namespace
+
+OsWindowRecord& OsWindowGetRecord(OsWindow* window)
+{
+    WindowTable& t = ITable();
+    ASSERT(window && window->m_index < t.records.Count());
+    return t.records[window->m_index];
+}
+
+unsigned OsWindowScale(const OsWindowRecord& r, int value)
+{
+    return (unsigned)value * r.dpi / 96;
+}
+
+void OsWindowCreate(OsWindow* window, const char* title, unsigned width, unsigned height, bool closable)
+{
+    Display* display = OsX11GetDisplay();
+    WindowTable& t = ITable();
+    const unsigned dpi = IScreenDpi();
+
+    unsigned index;
+    if (t.freeIndices.Count())
+        index = t.freeIndices.Pop();
+    else
+    {
+        index = t.records.Count();
+        t.records.New();
+    }
+    OsWindowRecord& r = t.records[index];
+    r.pixels = nullptr;
+    r.bitmapWidth = r.bitmapHeight = 0;
+    r.memDc = false;
+    r.owner = window;
+    r.width = width;
+    r.height = height;
+    r.dpi = dpi;
+    r.closable = closable;
+    r.fonts.SetCount(0);
+    r.timerMs = 0;
+    window->m_index = index;
+    if (!display)
+        return;
+
+    const unsigned pixelWidth = width * dpi / 96;
+    const unsigned pixelHeight = height * dpi / 96;
+    const int screen = DefaultScreen(display);
+    const int left = (DisplayWidth(display, screen) - (int)pixelWidth) >> 1;
+    const int top = (DisplayHeight(display, screen) - (int)pixelHeight) >> 1;
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = kFaceColour;
+    r.window = XCreateWindow(display, DefaultRootWindow(display), left, top, pixelWidth,
+                             pixelHeight, 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWBackPixel, &attributes);
+    r.gc = XCreateGC(display, r.window, 0, nullptr);
+
+    // Title (as UTF-8 for the window manager), class and a fixed size.
+    char16_t wide[256];
+    StrFromAnsi(wide, title ? title : "", arrsize(wide));
+    char utf8[768];
+    StrToUtf8(utf8, wide, sizeof(utf8));
+    XStoreName(display, r.window, utf8);
+    XChangeProperty(display, r.window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    (const unsigned char*)utf8, (int)StrLenAnsi(utf8));
+    XClassHint classHint = {(char*)"Tessaryn_Dialog", (char*)"Tessaryn_Dialog_Class"};
+    XSetClassHint(display, r.window, &classHint);
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PPosition | PMinSize | PMaxSize;
+    hints->x = left;
+    hints->y = top;
+    hints->min_width = hints->max_width = (int)pixelWidth;
+    hints->min_height = hints->max_height = (int)pixelHeight;
+    XSetWMNormalHints(display, r.window, hints);
+    XFree(hints);
+    if (!closable)
+    {
+        // Move and minimise only: no close box.
+        const long motif[5] = {1, 4 | 8, 0, 0, 0};
+        const Atom motifAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+        XChangeProperty(display, r.window, motifAtom, motifAtom, 32, PropModeReplace,
+                        (const unsigned char*)motif, 5);
+    }
+
+    OsInputX11SelectInput(r.window);
+    OsX11SetWindowProc(r.window, IWindowProc, (void*)(uintptr_t)index);
+    XMapWindow(display, r.window);
+    XFlush(display);
+    t.current = r.window;
+}
+
+void OsWindowDestroyData(OsWindow* window)
+{
+    WindowTable& t = ITable();
+    OsWindowRecord& r = OsWindowGetRecord(window);
+    ASSERT_TEXT(!r.memDc, "!data->memDc");
+    MemFree(r.pixels);
+    r.pixels = nullptr;
+    r.bitmapWidth = r.bitmapHeight = 0;
+    for (unsigned i = r.fonts.Count(); i-- > 0;)
+        OsWindowFreeFont(&r.fonts[i]);
+    r.fonts.Clear();
+    Display* display = OsX11GetDisplay();
+    if (r.window && display)
+    {
+        OsX11SetWindowProc(r.window, nullptr, nullptr);
+        if (t.current == r.window)
+            t.current = 0;
+        XFreeGC(display, r.gc);
+        XDestroyWindow(display, r.window);
+        XFlush(display);
+    }
+    r.gc = nullptr;
+    r.window = 0;
+    r.owner = nullptr;
+    r.timerMs = 0;
+    t.freeIndices.Add(window->m_index);
+    window->m_index = ~0u;
+    if (t.freeIndices.Count() == t.records.Count())
+    {
+        t.records.Clear();
+        t.freeIndices.Clear();
+        OsWindowReleaseFontLibrary();
+    }
+}
+
+void OsWindowSetTimer(OsWindow* window, unsigned ms)
+{
+    OsWindowRecord& r = OsWindowGetRecord(window);
+    r.timerMs = ms ? ms : 1;
+    r.timerDue = ExeTimeGetMs() + r.timerMs;
+}
+
+void OsWindowKillTimer(OsWindow* window)
+{
+    OsWindowGetRecord(window).timerMs = 0;
+}
+
+void OsWindowRepaint(OsWindow* window)
+{
+    IRepaint(OsWindowGetRecord(window));
+}
+
+int OsWindowClose(OsWindow* window)
+{
+    OsWindowRecord& r = OsWindowGetRecord(window);
+    Display* display = OsX11GetDisplay();
+    if (!r.window || !display)
+        return 0;
+    const Window handle = r.window;
+    OsX11SetWindowProc(handle, nullptr, nullptr);
+    if (ITable().current == handle)
+        ITable().current = 0;
+    XFreeGC(display, r.gc);
+    r.gc = nullptr;
+    r.window = 0;
+    r.timerMs = 0;
+    XDestroyWindow(display, handle);
+    XFlush(display);
+    return 1;
+}
+
+int OsWindowPumpMessage(int wait)
+{
+    WindowTable& t = ITable();
+    Display* display = OsX11GetDisplay();
+    bool any = false;
+    for (const OsWindowRecord& r : t.records)
+        any = any || r.window;
+    if (!any || !display)
+        return 0;
+
+    int waitMs;
+    OsWindowRecord* due = IDueTimer(&waitMs);
+    if (!due && !XPending(display))
+    {
+        for (unsigned i = 0; i < t.records.Count(); ++i)
+            if (t.records[i].owner && t.records[i].window)
+                t.records[i].owner->OnIdle();
+        if (!wait)
+            return 1;
+        due = IDueTimer(&waitMs);
+        while (!due && !XPending(display))
+        {
+            pollfd p = {ConnectionNumber(display), POLLIN, 0};
+            poll(&p, 1, waitMs);
+            due = IDueTimer(&waitMs);
+        }
+    }
+    if (due && !XPending(display))
+    {
+        due->timerDue = ExeTimeGetMs() + due->timerMs;
+        if (due->owner)
+        {
+            OsMsg osMsg = {};
+            OsInputTranslate({due->window, OS_WM_TIMER, 1, 0, nullptr}, &osMsg);
+            due->owner->OnEvent(osMsg);
+        }
+        return 1;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (!XFilterEvent(&event, None))
+        OsX11Dispatch(event);
+    return 1;
+}
+
+void OsWindowMinimize(uintptr_t window)
+{
+    Display* display = OsX11GetDisplay();
+    if (!display || !window)
+        return;
+    XIconifyWindow(display, (Window)window, DefaultScreen(display));
+    XFlush(display);
+}
+
+void OsWindowRestore(uintptr_t window)
+{
+    Display* display = OsX11GetDisplay();
+    if (!display || !window)
+        return;
+    XMapRaised(display, (Window)window);
+    XFlush(display);
+}
+
+void OsWindowCenterOnScreen(uintptr_t window)
+{
+    Display* display = OsX11GetDisplay();
+    XWindowAttributes a;
+    if (!display || !window || !XGetWindowAttributes(display, (Window)window, &a))
+        return;
+    const int screenW = DisplayWidth(display, DefaultScreen(display));
+    const int screenH = DisplayHeight(display, DefaultScreen(display));
+    int x = (screenW - a.width) / 2;
+    int y = (screenH - a.height) / 2;
+    if (x + a.width > screenW)
+        x = screenW - a.width;
+    if (y + a.height > screenH)
+        y = screenH - a.height;
+    XMoveWindow(display, (Window)window, x < 0 ? 0 : x, y < 0 ? 0 : y);
+    XFlush(display);
+}
+
+void OsGetScreenSize(int32_t size[2])
+{
+    Display* display = OsX11GetDisplay();
+    size[0] = display ? DisplayWidth(display, DefaultScreen(display)) : 0;
+    size[1] = display ? DisplayHeight(display, DefaultScreen(display)) : 0;
+}
+
+float OsGetDpiScale()
+{
+    return (float)IScreenDpi() / 96.0f;
+}
+
+uintptr_t OsWindowGetCurrent()
+{
+    return ITable().current;
+}
+
+uintptr_t OsWindowGetHandle(OsWindow* window)
+{
+    return OsWindowGetRecord(window).window;
+}

@@ -1,0 +1,22 @@
+// PNG files of 8-bit RGB pixels, for screenshots and reference images in tests (zlib does the
+// compression). Rows are top-down, three bytes per pixel (red, green, blue).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RgbImage
+{
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool PngWrite(const std::string& path, const RgbImage& image);
+// Reads 8-bit RGB or RGBA files (alpha dropped), not interlaced; false on anything else.
+bool PngRead(const std::string& path, RgbImage* image);
+
+// Pixels whose largest channel difference exceeds `tolerance`; images of different sizes differ
+// everywhere.
+size_t ImageCountDiffering(const RgbImage& a, const RgbImage& b, unsigned tolerance);
