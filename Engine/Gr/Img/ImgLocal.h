@@ -85,7 +85,7 @@ inline uint32_t ImgLuminance(uint32_t c)
 }
 
 // The blend table: rows 0-7 hold (v * a + 8) / 15, rows 8-15 the complement v - row[15 - a].
-extern const uint8_t g_alphaBlendTable[16][256];
+extern const uint8_t (&g_alphaBlendTable)[16][256];
 void ImgBlendSelfCheck();
 
 // Blends ARGB 8888 `source` over `dest`: colour weighted by the source alpha quantised to 4 bits,
