@@ -1,0 +1,329 @@
+#include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgDxt.h"
+#include "Engine/Gr/Img/ImgPal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// Runs the registered converter of a triple over one rectangle.
+void Convert(unsigned dest, unsigned source, unsigned flags, void* d, uint32_t dStride, const void* s,
+             uint32_t sStride, Coord2u size, const uint32_t* destPalette = nullptr,
+             const uint32_t* sourcePalette = nullptr, const uint8_t* inverse = nullptr)
+{
+    const ImgBlitter* b = ImgBlitterFind(dest, source, flags);
+    ASSERT_NE(b, nullptr) << dest << " " << source << " " << flags;
+    b->Blt((uint8_t*)d, destPalette, inverse, dStride, (const uint8_t*)s, sourcePalette, sStride, size);
+}
+
+uint32_t FromArgb(unsigned dest, uint32_t argb, unsigned flags = 0, uint32_t prior = 0)
+{
+    uint32_t out = prior;
+    Convert(dest, GR_FORMAT_ARGB8888, flags, &out, 4, &argb, 4, {1, 1});
+    return out;
+}
+
+uint32_t ToArgb(unsigned source, uint32_t value)
+{
+    uint32_t out = 0;
+    Convert(GR_FORMAT_ARGB8888, source, 0, &out, 4, &value, 4, {1, 1});
+    return out;
+}
+
+} // namespace
+
+TEST(ImgCvtPlain, ChannelRules)
+{
+    struct Case
+    {
+        unsigned dest;
+        uint32_t argb, expected;
+    };
+    const Case fromArgb[] = {
+        {GR_FORMAT_ARGB4444, 0x087F087F, 0x1818},     // 8 reduces to 1 and 127 to 8
+        {GR_FORMAT_ARGB1555, 0x7FFFFFFF, 0x7FFF},     // alpha 127: bit 15 clear
+        {GR_FORMAT_ARGB1555, 0x80FFFFFF, 0xFFFF},     // alpha 128: set
+        {GR_FORMAT_RGB555, 0xFFFFFFFF, 0x7FFF},       // bit 15 written 0
+        {GR_FORMAT_RGB565, 0xFF808080, 0x8410},
+        {GR_FORMAT_XRGB8888, 0x12345678, 0x12345678}, // the alpha byte is kept
+        {GR_FORMAT_L8, 0xFFFFFFFF, 0xFF},             // luminance of white
+        {GR_FORMAT_L8, 0x00575757, 0x57},             // of a grey, its value
+        {GR_FORMAT_AL88, 0x40FF0000, 0x4038}, // luminance of red: 14443 * 255 >> 16
+        {GR_FORMAT_AL44, 0x80FFFFFF, 0x8F},
+        {GR_FORMAT_A8, 0x9A123456, 0x9A},
+        {GR_FORMAT_VU88, 0xFF00FF80, 0x7F80},
+        {GR_FORMAT_ABGR8888, 0x11223344, 0x11443322},
+        {GR_FORMAT_BGR888, 0x11223344, 0x443322},
+    };
+    for (const Case& c : fromArgb)
+        EXPECT_EQ(FromArgb(c.dest, c.argb), c.expected) << c.dest << std::hex << " " << c.argb;
+
+    const Case toArgb[] = {
+        {GR_FORMAT_XRGB8888, 0x00102030, 0xFF102030},
+        {GR_FORMAT_RGB555, 0xFFFF, 0xFFFFFFFF}, // bit 15 ignored, alpha 255
+        {GR_FORMAT_RGB555, 0x7C00, 0xFFFF0000},
+        {GR_FORMAT_ARGB1555, 0x7C00, 0x00FF0000},
+        {GR_FORMAT_VU88, 0x7F80, 0xFF00FFFF}, // 0x80 is red 0, 0x7F green 255
+        {GR_FORMAT_AL8, 0x40, 0x40404040},
+        {GR_FORMAT_A8, 0x40, 0x40FFFFFF},
+        {GR_FORMAT_AL44, 0x5A, 0x55AAAAAA},
+        {GR_FORMAT_ABGR8888, 0x11443322, 0x11223344},
+    };
+    for (const Case& c : toArgb)
+        EXPECT_EQ(ToArgb(c.dest, c.argb), c.expected) << c.dest << std::hex << " " << c.argb;
+
+    const float floats[] = {1.0f, 0.5f, 1.5f, -0.25f};
+    const uint32_t greys[] = {0xFFFFFFFF, 0xFF7F7F7F, 0xFF7E7E7E, 0xFF000000};
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        uint32_t bits;
+        memcpy(&bits, &floats[i], 4);
+        EXPECT_EQ(ToArgb(GR_FORMAT_R32F, bits), greys[i]) << floats[i];
+    }
+}
+
+TEST(ImgCvtPlain, StridesAndEmptyRectangles)
+{
+    std::vector<uint8_t> dest(64, 0xEE), source(64);
+    for (unsigned i = 0; i < 64; ++i)
+        source[i] = (uint8_t)i;
+    Convert(GR_FORMAT_ARGB8888, GR_FORMAT_ARGB8888, 0, dest.data(), 16, source.data(), 16, {0, 4});
+    Convert(GR_FORMAT_ARGB8888, GR_FORMAT_ARGB8888, 0, dest.data(), 16, source.data(), 16, {4, 0});
+    EXPECT_EQ(dest, std::vector<uint8_t>(64, 0xEE));
+    // A 2x2 sub-rectangle: the bytes between rows stay.
+    Convert(GR_FORMAT_ARGB8888, GR_FORMAT_ARGB8888, 0, dest.data(), 16, source.data(), 16, {2, 2});
+    EXPECT_EQ(dest[8], 0xEE);
+    EXPECT_EQ(dest[16], 16);
+    EXPECT_EQ(dest[24], 0xEE);
+}
+
+TEST(ImgCvtPlain, PalettedConversions)
+{
+    uint32_t palette[256];
+    for (unsigned i = 0; i < 256; ++i)
+        palette[i] = (i == 7 ? 0 : 0xFF000000u) | i * 0x010101u;
+    uint8_t* inverse = ImgPalCreateInverse(palette);
+    EXPECT_EQ(inverse[IMG_PAL_INVERSE_TRANSPARENT], 7);
+    uint8_t index = 0;
+    const uint32_t half = 0x7FFFFFFF, opaque = 0x80FFFFFF;
+    Convert(GR_FORMAT_P8, GR_FORMAT_ARGB8888, 0, &index, 1, &half, 4, {1, 1}, palette, nullptr, inverse);
+    EXPECT_EQ(index, 7);
+    Convert(GR_FORMAT_P8, GR_FORMAT_ARGB8888, 0, &index, 1, &opaque, 4, {1, 1}, palette, nullptr, inverse);
+    EXPECT_EQ(index, 255);
+    uint8_t three[3];
+    const uint8_t source = 200;
+    Convert(GR_FORMAT_RGB888, GR_FORMAT_P8, 0, three, 3, &source, 1, {1, 1}, nullptr, palette);
+    EXPECT_EQ(three[0], 200);
+    uint32_t abgr;
+    Convert(GR_FORMAT_ABGR8888, GR_FORMAT_P8, 0, &abgr, 4, &source, 1, {1, 1}, nullptr, palette);
+    EXPECT_EQ(abgr, 0xFFC8C8C8u);
+
+    // Blending P 8 over P 8 takes whole entries; transparent over transparent stays transparent.
+    uint8_t dest = 7, src = 7;
+    Convert(GR_FORMAT_P8, GR_FORMAT_P8, GR_BLT_BLEND, &dest, 1, &src, 1, {1, 1}, palette, palette, inverse);
+    EXPECT_EQ(dest, 7);
+    src = 9; // grey 9 is mapped back at its RGB 565 code, (8, 8, 8): entry 8
+    Convert(GR_FORMAT_P8, GR_FORMAT_P8, GR_BLT_BLEND, &dest, 1, &src, 1, {1, 1}, palette, palette, inverse);
+    EXPECT_EQ(dest, 8);
+    ImgPalFreeInverse(inverse);
+}
+
+TEST(ImgCvtBlend, Arithmetic)
+{
+    const unsigned B = GR_BLT_BLEND;
+    EXPECT_EQ(FromArgb(GR_FORMAT_ARGB8888, 0xFF123456, B, 0x00ABCDEF), 0xFF123456u);
+    for (uint32_t a = 0; a <= 8; ++a)
+        EXPECT_EQ(FromArgb(GR_FORMAT_ARGB8888, a << 24 | 0xFFFFFF, B, 0x04ABCDEF),
+                  (a > 4 ? a : 4) << 24 | 0xABCDEFu);
+    EXPECT_EQ(FromArgb(GR_FORMAT_ARGB8888, 0x80406080, B, 0xFF406080), 0xFF406080u);
+    EXPECT_EQ(FromArgb(GR_FORMAT_ARGB8888, 0x80FFFFFF, B, 0xFF000000), 0xFF888888u); // 136
+    EXPECT_EQ(FromArgb(GR_FORMAT_RGB565, 0x00FFFFFF, B, 0x1234), 0x1234u);
+    // ARGB 1555 over ARGB 1555: a source without its alpha bit leaves the destination bit for bit.
+    uint16_t dest = 0x1234, source = 0x7FFF;
+    Convert(GR_FORMAT_ARGB1555, GR_FORMAT_ARGB1555, B, &dest, 2, &source, 2, {1, 1});
+    EXPECT_EQ(dest, 0x1234);
+    source = 0x8421;
+    Convert(GR_FORMAT_ARGB1555, GR_FORMAT_ARGB1555, B, &dest, 2, &source, 2, {1, 1});
+    EXPECT_EQ(dest, 0x8421);
+    // The destination alpha never decreases.
+    EXPECT_EQ(FromArgb(GR_FORMAT_A8, 0x10000000, B, 0xC0), 0xC0u);
+    uint8_t al8 = 0, s8 = 0xFF;
+    Convert(GR_FORMAT_AL8, GR_FORMAT_AL8, B, &al8, 1, &s8, 1, {1, 1});
+    EXPECT_EQ(al8, 0xFF);
+}
+
+TEST(ImgCvtDxtDecode, Dxt1ThreeColourTargetsAndClipping)
+{
+    // c0 = 0x001F (blue) <= c1 = 0xF800 (red): three colours; first row indices 0, 1, 2, 3.
+    const uint32_t block[2] = {0x001Fu | 0xF800u << 16, 0xE4u};
+    uint16_t rgb565[4];
+    Convert(GR_FORMAT_RGB565, GR_FORMAT_DXT1, 0, rgb565, 8, block, 8, {4, 1});
+    EXPECT_EQ(rgb565[3], 0x8010); // the midpoint (128, 0, 128)
+    uint8_t lum[4], alpha[4];
+    Convert(GR_FORMAT_L8, GR_FORMAT_DXT1, 0, lum, 4, block, 8, {4, 1});
+    EXPECT_EQ(lum[3], (14443 * 128 + 4701 * 128) >> 16);
+    Convert(GR_FORMAT_A8, GR_FORMAT_DXT1, 0, alpha, 4, block, 8, {4, 1});
+    EXPECT_EQ(alpha[2], 255);
+    EXPECT_EQ(alpha[3], 0);
+
+    // A 6x6 rectangle decodes two rows of two blocks and writes only its 36 pixels.
+    std::vector<uint8_t> blocks(4 * 8, 0);
+    std::vector<uint32_t> out(8 * 8, 0xDEADBEEF);
+    Convert(GR_FORMAT_ARGB8888, GR_FORMAT_DXT1, 0, out.data(), 32, blocks.data(), 16, {6, 6});
+    unsigned written = 0;
+    for (uint32_t v : out)
+        written += v != 0xDEADBEEF;
+    EXPECT_EQ(written, 36u);
+}
+
+TEST(ImgCvtDxtDecode, FormatRules)
+{
+    // DXTL with alpha 0 everywhere decodes to opaque black; DXTN carries red in its alpha half.
+    uint8_t block[16] = {0, 0};
+    const uint32_t white = 0xFFFF | 0xFFFFu << 16;
+    memcpy(block + 8, &white, 4);
+    uint32_t px[16];
+    Convert(GR_FORMAT_ARGB8888, GR_FORMAT_DXTL, 0, px, 16, block, 16, {4, 4});
+    EXPECT_EQ(px[0], 0xFF000000u);
+    block[0] = block[1] = 200;
+    Convert(GR_FORMAT_ARGB8888, GR_FORMAT_DXTN, 0, px, 16, block, 16, {4, 4});
+    EXPECT_EQ(px[5], 0xFFC8FFFFu);
+    // DXT2 with alpha nibble 0 keeps its stored colour; a channel above alpha saturates.
+    uint8_t dxt2[16] = {};
+    const uint32_t grey = 0x8410 | 0x8410u << 16;
+    memcpy(dxt2 + 8, &grey, 4);
+    dxt2[0] = 0x20; // texel 1: nibble 2, alpha 34
+    Convert(GR_FORMAT_ARGB8888, GR_FORMAT_DXT2, 0, px, 16, dxt2, 16, {4, 4});
+    EXPECT_EQ(px[0], 0x00848284u);
+    EXPECT_EQ(px[1], 0x22FFFFFFu);
+}
+
+TEST(ImgCvtDxtEncode, GatheringAndModes)
+{
+    // A 2x2 rectangle: outer texels repeat the value gathered last (rows 2 and 3 repeat p11).
+    const uint32_t black = 0xFF000000, white = 0xFFFFFFFF;
+    const uint32_t source[4] = {black, white, white, black}; // 2x2, stride 8
+    uint32_t block[2];
+    Convert(GR_FORMAT_DXT1, GR_FORMAT_ARGB8888, 0, block, 8, source, 8, {2, 2});
+    uint32_t px[16];
+    ImgDxtDecodeBlock(px, block, IMG_DXT_ALPHA_1BIT, IMG_DXT_COLOR_PLAIN);
+    EXPECT_EQ(px[3], white);
+    EXPECT_EQ(px[7], black);
+    EXPECT_EQ(px[8], black);
+    EXPECT_EQ(px[15], black);
+
+    // DXTN moves red into alpha: (A, R, G, B) = (10, 200, 50, 60) is coded as (200, 128, 50, 60).
+    uint32_t n[16], dxtn[4];
+    for (uint32_t& v : n)
+        v = 0x0AC8323C;
+    Convert(GR_FORMAT_DXTN, GR_FORMAT_ARGB8888, 0, dxtn, 16, n, 16, {4, 4});
+    ImgDxtDecodeBlock(px, dxtn, IMG_DXT_ALPHA_INTERPOLATED, IMG_DXT_COLOR_PLAIN);
+    EXPECT_EQ(px[0] >> 24, 200u);
+    EXPECT_NEAR((px[0] >> 16) & 0xFF, 128, 4);
+
+    // Keeping the colour changes only the alpha half.
+    for (unsigned format : {GR_FORMAT_DXT3, GR_FORMAT_DXT5})
+    {
+        uint8_t dest[16];
+        for (unsigned i = 0; i < 16; ++i)
+            dest[i] = (uint8_t)(i * 17);
+        uint8_t before[16];
+        memcpy(before, dest, 16);
+        Convert(format, GR_FORMAT_ARGB8888, GR_BLT_PRESERVE_DEST_RGB, dest, 16, n, 16, {4, 4});
+        EXPECT_EQ(0, memcmp(dest + 8, before + 8, 8));
+        EXPECT_NE(0, memcmp(dest, before, 8));
+    }
+    // A blend keeping the destination alpha leaves every DXTA alpha as decoded.
+    uint32_t dxta[2] = {0x40 | 0x40u << 8, 0}; // alpha 64 everywhere
+    Convert(GR_FORMAT_DXTA, GR_FORMAT_ARGB8888, GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, dxta, 8, n, 16, {4, 4});
+    ImgDxtDecodeBlock(px, dxta, IMG_DXT_ALPHA_INTERPOLATED, IMG_DXT_COLOR_NONE);
+    for (uint32_t v : px)
+        EXPECT_EQ(v >> 24, 64u);
+}
+
+TEST(ImgCvtDxtBlock, TranscodingsAndCopies)
+{
+    // DXT3 from a three-colour DXT1 block with indices 0, 1, 2, 3 in its first row.
+    const uint32_t dxt1[2] = {0x001Fu | 0xF800u << 16, 0xE4u};
+    uint8_t dxt3[16];
+    Convert(GR_FORMAT_DXT3, GR_FORMAT_DXT1, 0, dxt3, 16, dxt1, 8, {4, 4});
+    EXPECT_EQ(dxt3[0], 0xFF);
+    EXPECT_EQ(dxt3[1], 0x0F); // nibbles 15, 15, 15, 0
+    EXPECT_EQ(0, memcmp(dxt3 + 8, dxt1, 8));
+
+    // DXT1 from DXT3: opaque alpha copies the colour half, transparent alpha makes an all
+    // index-3 block on colour0.
+    uint8_t src[16], out[8];
+    memset(src, 0xFF, 8);
+    memcpy(src + 8, dxt1, 8);
+    Convert(GR_FORMAT_DXT1, GR_FORMAT_DXT3, 0, out, 8, src, 16, {4, 4});
+    EXPECT_EQ(0, memcmp(out, dxt1, 8));
+    memset(src, 0, 8);
+    Convert(GR_FORMAT_DXT1, GR_FORMAT_DXT3, 0, out, 8, src, 16, {4, 4});
+    const uint32_t expected[2] = {0x001F001Fu, 0xFFFFFFFFu};
+    EXPECT_EQ(0, memcmp(out, expected, 8));
+
+    // DXT5 from DXTA decodes to white with the DXTA alpha.
+    const uint32_t dxta[2] = {0x90 | 0x90u << 8, 0};
+    uint8_t dxt5[16];
+    Convert(GR_FORMAT_DXT5, GR_FORMAT_DXTA, 0, dxt5, 16, dxta, 8, {4, 4});
+    uint32_t px[16];
+    ImgDxtDecodeBlock(px, dxt5, IMG_DXT_ALPHA_INTERPOLATED, IMG_DXT_COLOR_PLAIN);
+    EXPECT_EQ(px[9], 0x90FFFFFFu);
+
+    // A 5x5 rectangle of a 16-byte format copies two rows of two blocks.
+    std::vector<uint8_t> from(3 * 48), to(3 * 48, 0);
+    for (unsigned i = 0; i < from.size(); ++i)
+        from[i] = (uint8_t)(i + 1);
+    Convert(GR_FORMAT_DXT5, GR_FORMAT_DXT5, 0, to.data(), 48, from.data(), 48, {5, 5});
+    EXPECT_EQ(0, memcmp(to.data(), from.data(), 32));
+    EXPECT_EQ(0, memcmp(to.data() + 48, from.data() + 48, 32));
+    EXPECT_EQ(to[32], 0);
+    EXPECT_EQ(to[96], 0);
+}
+
+TEST(ImgCvtDxtBlend, BlockShortcutsAndArithmetic)
+{
+    uint8_t dest[16], before[16], src[16];
+    for (unsigned i = 0; i < 16; ++i)
+        dest[i] = before[i] = (uint8_t)(0x30 + i);
+    // Transparent source (alpha0 = 0, indices 0): the destination stays byte for byte.
+    memset(src, 0, 16);
+    Convert(GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_BLEND, dest, 16, src, 16, {4, 4});
+    EXPECT_EQ(0, memcmp(dest, before, 16));
+    // Opaque source (alpha0 = 255, indices 0), four-colour colour half.
+    src[0] = 255;
+    const uint32_t colour[2] = {0xF800u | 0x001Fu << 16, 0x1B1B1B1B};
+    memcpy(src + 8, colour, 8);
+    const struct
+    {
+        unsigned flags, from, to;
+    } cases[] = {{GR_BLT_BLEND, 0, 16},
+                 {GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, 8, 16},
+                 {GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_RGB, 0, 8}};
+    for (const auto& c : cases)
+    {
+        memcpy(dest, before, 16);
+        Convert(GR_FORMAT_DXT5, GR_FORMAT_DXT5, c.flags, dest, 16, src, 16, {4, 4});
+        for (unsigned i = 0; i < 16; ++i)
+            EXPECT_EQ(dest[i], i >= c.from && i < c.to ? src[i] : before[i]) << c.flags << " " << i;
+    }
+    // DXT3 over DXT3: source nibble 8 over destination nibble 15.
+    uint8_t d3[16], s3[16];
+    memset(d3, 0xFF, 8);
+    memset(s3, 0x88, 8);
+    const uint32_t dc[2] = {0x0000 | 0x0000u << 16, 0}, sc[2] = {0xFFFF | 0xFFFFu << 16, 0};
+    memcpy(d3 + 8, dc, 8);
+    memcpy(s3 + 8, sc, 8);
+    Convert(GR_FORMAT_DXT3, GR_FORMAT_DXT3, GR_BLT_BLEND, d3, 16, s3, 16, {4, 4});
+    uint32_t px[16];
+    ImgDxtDecodeBlock(px, d3, IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PLAIN);
+    EXPECT_EQ(px[0] >> 24, 255u);
+    // T[8][255] + T[7][0] = 136 in every channel, within the encoder's step.
+    EXPECT_NEAR(px[0] & 0xFF, 136, 4);
+    EXPECT_NEAR((px[0] >> 8) & 0xFF, 136, 2);
+}
