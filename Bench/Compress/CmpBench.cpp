@@ -1,0 +1,159 @@
+// The compressor and decoder against zlib's deflate (level 6) and inflate on the sample files.
+// Each side decodes what its own compressor made. The compressor pair also reports both total
+// compressed sizes as counters.
+#include "Base/Compress/Cmp.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+const char* const s_files[] = {"text.txt",   "table.bin",  "image.bmp",
+                               "repeat.bin", "random.bin", "text-new.txt"};
+
+Bytes ILoad(const char* name)
+{
+    Bytes data;
+    const std::string path = std::string(CMP_CORPUS_DIR) + "/" + name;
+    if (FILE* f = fopen(path.c_str(), "rb"))
+    {
+        uint8_t chunk[65536];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
+            data.insert(data.end(), chunk, chunk + n);
+        fclose(f);
+    }
+    return data;
+}
+
+const std::vector<Bytes>& ICorpus()
+{
+    static const std::vector<Bytes> s_corpus = [] {
+        std::vector<Bytes> corpus;
+        for (const char* name : s_files)
+            corpus.push_back(ILoad(name));
+        return corpus;
+    }();
+    return s_corpus;
+}
+
+size_t ICorpusBytes()
+{
+    size_t total = 0;
+    for (const Bytes& file : ICorpus())
+        total += file.size();
+    return total;
+}
+
+size_t IOursCompress(const Bytes& source, Bytes* out)
+{
+    out->resize(source.size());
+    unsigned bytes = 0;
+    CmpCompress(out->data(), &bytes, source.data(), (unsigned)source.size(), nullptr, 0, 0);
+    out->resize(bytes);
+    return bytes;
+}
+
+size_t ITheirsCompress(const Bytes& source, Bytes* out)
+{
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    out->resize(deflateBound(&z, source.size()));
+    z.next_in = (Bytef*)source.data();
+    z.avail_in = (uInt)source.size();
+    z.next_out = out->data();
+    z.avail_out = (uInt)out->size();
+    deflate(&z, Z_FINISH);
+    out->resize(z.total_out);
+    deflateEnd(&z);
+    return out->size();
+}
+
+void BM_CmpCompressOurs(benchmark::State& state)
+{
+    Bytes out;
+    size_t total = 0;
+    for (auto _ : state)
+    {
+        total = 0;
+        for (const Bytes& file : ICorpus())
+            total += IOursCompress(file, &out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed((int64_t)(state.iterations() * ICorpusBytes()));
+    state.counters["compressed"] = (double)total;
+}
+
+void BM_CmpCompressTheirs(benchmark::State& state)
+{
+    Bytes out;
+    size_t total = 0;
+    for (auto _ : state)
+    {
+        total = 0;
+        for (const Bytes& file : ICorpus())
+            total += ITheirsCompress(file, &out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed((int64_t)(state.iterations() * ICorpusBytes()));
+    state.counters["compressed"] = (double)total;
+}
+
+void BM_CmpDecompressOurs(benchmark::State& state)
+{
+    std::vector<Bytes> packed(ICorpus().size());
+    for (size_t i = 0; i < packed.size(); ++i)
+        IOursCompress(ICorpus()[i], &packed[i]);
+    Bytes out;
+    for (auto _ : state)
+        for (size_t i = 0; i < packed.size(); ++i)
+        {
+            const Bytes& file = ICorpus()[i];
+            out.resize(file.size());
+            if (!CmpDecompress(out.data(), (unsigned)out.size(), packed[i].data(),
+                               (unsigned)packed[i].size(), nullptr, 0))
+                state.SkipWithError("decode failed");
+            benchmark::DoNotOptimize(out.data());
+        }
+    state.SetBytesProcessed((int64_t)(state.iterations() * ICorpusBytes()));
+}
+
+void BM_CmpDecompressTheirs(benchmark::State& state)
+{
+    std::vector<Bytes> packed(ICorpus().size());
+    for (size_t i = 0; i < packed.size(); ++i)
+        ITheirsCompress(ICorpus()[i], &packed[i]);
+    z_stream z{};
+    inflateInit2(&z, -15);
+    Bytes out;
+    for (auto _ : state)
+        for (size_t i = 0; i < packed.size(); ++i)
+        {
+            const Bytes& file = ICorpus()[i];
+            out.resize(file.size());
+            inflateReset(&z);
+            z.next_in = packed[i].data();
+            z.avail_in = (uInt)packed[i].size();
+            z.next_out = out.data();
+            z.avail_out = (uInt)out.size();
+            if (inflate(&z, Z_FINISH) != Z_STREAM_END)
+                state.SkipWithError("inflate failed");
+            benchmark::DoNotOptimize(out.data());
+        }
+    inflateEnd(&z);
+    state.SetBytesProcessed((int64_t)(state.iterations() * ICorpusBytes()));
+}
+
+} // namespace
+
+BENCHMARK(BM_CmpCompressOurs)->Name("CmpCompress/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmpCompressTheirs)->Name("CmpCompress/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmpDecompressOurs)->Name("CmpDecompress/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CmpDecompressTheirs)->Name("CmpDecompress/theirs")->Unit(benchmark::kMicrosecond);
