@@ -119,8 +119,7 @@ static_assert(s_info.dist[31] >> I_VALUE_SHIFT == 49152, "distance bases fit the
 // next ROOT_BITS bits; longer ones are found by length, shortest first: with codes counting down,
 // every code of a length lies above all longer codes, so the first length whose lowest code is
 // not above the next 32 bits holds the code.
-template <unsigned ROOT_BITS, unsigned ALPHABET>
-class IHuffDecoder
+template <unsigned ROOT_BITS, unsigned ALPHABET> class IHuffDecoder
 {
 public:
     // Builds from a table's code lengths; false when the lengths are invalid. With no symbols the
@@ -240,7 +239,8 @@ using IPairDecoder = IHuffDecoder<8, CMP_PAIR_VALUES>;
 
 const IPairDecoder& IGetPairDecoder()
 {
-    static const IPairDecoder* s_decoder = [] {
+    static const IPairDecoder* s_decoder = []
+    {
         static IPairDecoder decoder;
         const bool valid = decoder.Build(g_cmpPairCode.bits, CMP_PAIR_VALUES, s_info.symbol);
         ASSERT(valid);
@@ -323,14 +323,11 @@ struct IDecoder
     {
     }
 
-    template <bool DELTA>
-    bool DecodeSymbols(unsigned symbols);
-    template <bool DELTA>
-    bool Run();
+    template <bool DELTA> bool DecodeSymbols(unsigned symbols);
+    template <bool DELTA> bool Run();
 };
 
-template <bool DELTA>
-bool IDecoder::DecodeSymbols(unsigned symbols)
+template <bool DELTA> bool IDecoder::DecodeSymbols(unsigned symbols)
 {
     IBitReader& br = reader;
     while (symbols-- && out < outEnd)
@@ -368,8 +365,7 @@ bool IDecoder::DecodeSymbols(unsigned symbols)
                 predicted += length;
             continue;
         }
-        const unsigned length =
-            (e >> I_VALUE_SHIFT) + br.Read(kind & I_EXTRA_MASK) + minOldLength;
+        const unsigned length = (e >> I_VALUE_SHIFT) + br.Read(kind & I_EXTRA_MASK) + minOldLength;
         if (length > room)
             return false;
         br.Refill();
@@ -395,8 +391,7 @@ bool IDecoder::DecodeSymbols(unsigned symbols)
     return true;
 }
 
-template <bool DELTA>
-bool IDecoder::Run()
+template <bool DELTA> bool IDecoder::Run()
 {
     reader.Refill();
     minLength = reader.Read(4) + 1;

@@ -14,10 +14,10 @@ enum : unsigned
 {
     I_WINDOW_HASH_BITS = 15,
     I_OLD_HASH_BITS = 18,
-    I_CHAIN_LIMIT = 256,      // stop before this candidate
-    I_CHAIN_CHECK = 64,       // ... and before every multiple of this when the match is long
-    I_LONG_ENOUGH = 10,       // window matches
-    I_LONG_ENOUGH_OLD = 13,   // old-data matches
+    I_CHAIN_LIMIT = 256,       // stop before this candidate
+    I_CHAIN_CHECK = 64,        // ... and before every multiple of this when the match is long
+    I_LONG_ENOUGH = 10,        // window matches
+    I_LONG_ENOUGH_OLD = 13,    // old-data matches
     I_MATCHES_TO_SPLIT = 5120, // 2 x matches - matches at the previous unit: dense enough
 };
 static_assert((1u << I_WINDOW_HASH_BITS) == CMP_WINDOW);
@@ -144,7 +144,8 @@ IEncoder::IEncoder(CmpBitWriter* writer, const uint8_t* source, unsigned sourceB
     for (unsigned h = 0; h < CMP_WINDOW; ++h)
         m_head[h] = I_WINDOW_EMPTY;
     // Room for a whole block at once: growing by steps would copy the buffers many times.
-    const unsigned reserve = sourceBytes < CMP_BLOCK_MAX_SYMBOLS ? sourceBytes : CMP_BLOCK_MAX_SYMBOLS;
+    const unsigned reserve =
+        sourceBytes < CMP_BLOCK_MAX_SYMBOLS ? sourceBytes : CMP_BLOCK_MAX_SYMBOLS;
     m_symbols.Reserve(reserve);
     m_distances.Reserve(reserve / CMP_MIN_MATCH + 1);
     if (!delta)
@@ -208,7 +209,8 @@ unsigned IEncoder::FindWindow(unsigned pos, uint32_t hash, unsigned* distance) c
     const uint32_t first3 = here[0] | (here[1] << 8) | (here[2] << 16);
     uint8_t hereBest = here[best];
     // Examines the candidate `back` bytes back; true when the search is over.
-    auto examine = [&](unsigned back) {
+    auto examine = [&](unsigned back)
+    {
         const uint8_t* there = here - back;
         if (there[best] != hereBest)
             return false;
@@ -311,7 +313,7 @@ inline unsigned IDeltaSymbol(int32_t offset, uint32_t* magnitude)
         *magnitude = (uint32_t)offset;
         return 2 * CmpDistCode(*magnitude);
     }
-    *magnitude = (uint32_t)-(int64_t)offset;
+    *magnitude = (uint32_t) - (int64_t)offset;
     return 2 * CmpDistCode(*magnitude) + 1;
 }
 

@@ -25,8 +25,8 @@ void IBuildLengths(const unsigned* freq, const uint16_t* sorted, unsigned n, uin
     while (entries < total)
     {
         const unsigned waiting = entries - oldest;
-        if (leaves && (waiting < 2 || weight[oldest] + weight[oldest + 1] >=
-                                          freq[sorted[leaves - 1]]))
+        if (leaves &&
+            (waiting < 2 || weight[oldest] + weight[oldest + 1] >= freq[sorted[leaves - 1]]))
         {
             weight[entries] = freq[sorted[--leaves]];
             leaf[entries++] = true;
@@ -88,9 +88,9 @@ void CmpHuffBuildAndWrite(CmpBitWriter* writer, const unsigned* freq, unsigned a
             symbolCount = s + 1;
             sorted[n++] = (uint16_t)s;
         }
-    std::sort(sorted, sorted + n, [freq](uint16_t a, uint16_t b) {
-        return freq[a] != freq[b] ? freq[a] > freq[b] : a < b;
-    });
+    std::sort(sorted, sorted + n,
+              [freq](uint16_t a, uint16_t b)
+              { return freq[a] != freq[b] ? freq[a] > freq[b] : a < b; });
 
     uint8_t lengths[CMP_ALPHABET_MAX] = {};
     if (n >= 2)

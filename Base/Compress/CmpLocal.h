@@ -13,11 +13,11 @@ enum : unsigned
 
     CMP_LITERALS = 256,
     CMP_LENGTH_CODES = 29,
-    CMP_ALPHABET_PLAIN = CMP_LITERALS + CMP_LENGTH_CODES,    // table A, plain mode
+    CMP_ALPHABET_PLAIN = CMP_LITERALS + CMP_LENGTH_CODES,       // table A, plain mode
     CMP_ALPHABET_DELTA = CMP_ALPHABET_PLAIN + CMP_LENGTH_CODES, // table A, delta mode
-    CMP_ALPHABET_DIST = 32,                                    // table B
-    CMP_DIST_CODES_DELTA = 62,                                 // magnitude codes of table C
-    CMP_ALPHABET_DELTA_DIST = 2 * CMP_DIST_CODES_DELTA,        // table C
+    CMP_ALPHABET_DIST = 32,                                     // table B
+    CMP_DIST_CODES_DELTA = 62,                                  // magnitude codes of table C
+    CMP_ALPHABET_DELTA_DIST = 2 * CMP_DIST_CODES_DELTA,         // table C
     CMP_ALPHABET_MAX = CMP_ALPHABET_DELTA,
 
     CMP_MAX_CODE_BITS = 31,
@@ -56,8 +56,8 @@ struct CmpCodeTables
 constexpr CmpCodeTables CmpMakeCodeTables()
 {
     CmpCodeTables t{};
-    const uint8_t base[CMP_LENGTH_CODES] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,
-                                            12, 14, 16, 20, 24, 28, 32, 40, 48,  56,
+    const uint8_t base[CMP_LENGTH_CODES] = {0,  1,  2,  3,   4,   5,   6,   7,   8,  10,
+                                            12, 14, 16, 20,  24,  28,  32,  40,  48, 56,
                                             64, 80, 96, 112, 128, 160, 192, 224, 255};
     for (unsigned k = 0; k < CMP_LENGTH_CODES; ++k)
     {

@@ -35,7 +35,8 @@ Bytes ILoad(const char* name)
 
 const std::vector<Bytes>& ICorpus()
 {
-    static const std::vector<Bytes> s_corpus = [] {
+    static const std::vector<Bytes> s_corpus = []
+    {
         std::vector<Bytes> corpus;
         for (const char* name : s_files)
             corpus.push_back(ILoad(name));

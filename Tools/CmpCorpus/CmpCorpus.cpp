@@ -35,20 +35,22 @@ struct Rng
 };
 
 const char* const s_words[] = {
-    "the",     "of",      "and",    "to",      "in",      "a",       "is",      "that",
-    "for",     "it",      "as",     "was",     "with",    "be",      "by",      "on",
-    "not",     "he",      "this",   "are",     "or",      "his",     "from",    "at",
-    "which",   "but",     "have",   "an",      "had",     "they",    "you",     "were",
-    "their",   "one",     "all",    "we",      "can",     "her",     "has",     "there",
-    "been",    "if",      "more",   "when",    "will",    "would",   "who",     "so",
-    "no",      "river",   "stone",  "guild",   "merchant", "road",   "tower",   "winter",
-    "harbour", "lantern", "market", "village", "captain", "forest",  "bridge",  "mountain",
-    "journey", "silver",  "ancient", "quiet",  "distant", "northern", "golden", "broken",
-    "across",  "beneath", "through", "toward", "between", "against", "without", "within",
-    "carried", "watched", "opened", "followed", "gathered", "remembered", "answered",
-    "travelled", "traders", "soldiers", "children", "letters", "stories", "windows", "walls",
-    "ships",   "horses",  "gates",  "fields",  "shadows", "morning", "evening", "season",
-    "weather", "council", "treaty", "kingdom", "province", "island",  "valley",  "garden",
+    "the",      "of",         "and",      "to",        "in",      "a",        "is",
+    "that",     "for",        "it",       "as",        "was",     "with",     "be",
+    "by",       "on",         "not",      "he",        "this",    "are",      "or",
+    "his",      "from",       "at",       "which",     "but",     "have",     "an",
+    "had",      "they",       "you",      "were",      "their",   "one",      "all",
+    "we",       "can",        "her",      "has",       "there",   "been",     "if",
+    "more",     "when",       "will",     "would",     "who",     "so",       "no",
+    "river",    "stone",      "guild",    "merchant",  "road",    "tower",    "winter",
+    "harbour",  "lantern",    "market",   "village",   "captain", "forest",   "bridge",
+    "mountain", "journey",    "silver",   "ancient",   "quiet",   "distant",  "northern",
+    "golden",   "broken",     "across",   "beneath",   "through", "toward",   "between",
+    "against",  "without",    "within",   "carried",   "watched", "opened",   "followed",
+    "gathered", "remembered", "answered", "travelled", "traders", "soldiers", "children",
+    "letters",  "stories",    "windows",  "walls",     "ships",   "horses",   "gates",
+    "fields",   "shadows",    "morning",  "evening",   "season",  "weather",  "council",
+    "treaty",   "kingdom",    "province", "island",    "valley",  "garden",
 };
 constexpr unsigned s_wordCount = sizeof(s_words) / sizeof(s_words[0]);
 
@@ -130,8 +132,9 @@ Bytes MakeTable(Rng& rng, unsigned side, float wobble)
     for (unsigned n = 0; n < 64; ++n)
     {
         char name[32];
-        const int length = snprintf(name, sizeof(name), "%s_%s_%02u", s_words[48 + rng.Below(s_wordCount - 48)],
-                                    s_words[48 + rng.Below(s_wordCount - 48)], n);
+        const int length =
+            snprintf(name, sizeof(name), "%s_%s_%02u", s_words[48 + rng.Below(s_wordCount - 48)],
+                     s_words[48 + rng.Below(s_wordCount - 48)], n);
         Put16(b, (uint32_t)length);
         b.insert(b.end(), name, name + length);
         Put32(b, rng.Next());
@@ -164,9 +167,8 @@ Bytes MakeImage(Rng& rng, unsigned width, unsigned height)
         float x, y, r;
         uint8_t c[3];
     };
-    const Disc discs[] = {{50, 40, 26, {40, 60, 200}},
-                          {140, 80, 34, {230, 200, 40}},
-                          {100, 100, 18, {30, 170, 60}}};
+    const Disc discs[] = {
+        {50, 40, 26, {40, 60, 200}}, {140, 80, 34, {230, 200, 40}}, {100, 100, 18, {30, 170, 60}}};
     for (unsigned y = 0; y < height; ++y)
     {
         for (unsigned x = 0; x < width; ++x)
