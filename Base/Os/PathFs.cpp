@@ -170,6 +170,8 @@ int PathFromString(char16_t* dst, const char16_t* src, unsigned dstChars)
     const unsigned n = OsGetFullPathName(src, dstChars, dst, nullptr);
     if (!n || n >= dstChars || !dst[0])
     {
+        if (n >= dstChars)
+            ExeSetLastError(EXE_ERROR_FILENAME_EXCED_RANGE);
         dst[0] = 0;
         return 0;
     }
@@ -222,6 +224,7 @@ unsigned PathCreateDirectory(const char16_t* path, unsigned flags)
         IPathDropFilename(full);
 
     int created = 0;
+    bool attempted = false;
     if (flags & PATH_CREATE_PARENTS)
     {
         // One level at a time, from the first component after the root.
@@ -247,9 +250,10 @@ unsigned PathCreateDirectory(const char16_t* path, unsigned flags)
             full[i] = 0;
             created = OsCreateDirectory(full);
             full[i] = saved;
+            attempted = true;
         }
     }
-    else
+    if (!attempted)
         created = OsCreateDirectory(full);
     if (created)
         return PATH_CREATE_OK;

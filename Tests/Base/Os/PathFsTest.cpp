@@ -154,6 +154,13 @@ TEST(PathCreateDirectory, ReportsByFlags)
               PATH_CREATE_OK);
     EXPECT_TRUE(IsDir(temp.File("s/t")));
     EXPECT_FALSE(IsDir(temp.File("s/t/file.txt")));
+
+    // The root alone is an existing folder; a path too long for a program path fails.
+    EXPECT_EQ(PathCreateDirectory(u"\\", PATH_CREATE_PARENTS | PATH_CREATE_REPORT_EXISTS),
+              PATH_CREATE_EXISTS_AS_DIRECTORY);
+    const std::u16string tooLong = root + u"\\" + std::u16string(MAX_PATH, u'n');
+    EXPECT_EQ(PathCreateDirectory(tooLong.c_str(), PATH_CREATE_OS_ERROR), EXE_ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(PathCreateDirectory(tooLong.c_str(), 0), PATH_CREATE_FAILED);
 }
 
 TEST(PathCreateDirectory, ReportsAccessDenied)
