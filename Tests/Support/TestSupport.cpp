@@ -1,10 +1,13 @@
 #include "Tests/Support/TestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
+#include <thread>
 
 TempDir::TempDir()
 {
@@ -39,4 +42,23 @@ std::string AssertPattern(const char* text)
         pattern += *c;
     }
     return pattern + "\r?\n";
+}
+
+bool WaitUntil(const std::function<bool()>& done, unsigned timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::string CurrentThreadName()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return name;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 // A fresh, empty temporary folder for one test, removed with its contents on destruction.
@@ -29,3 +30,9 @@ std::string AssertPattern(const char* text);
 // Expects `statement` to stop the process through the assertion with `text` (exit code 1).
 #define EXPECT_ASSERT(statement, text)                                                             \
     EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), AssertPattern(text))
+
+// Polls `done` every millisecond until it holds or `timeoutMs` passed; answers its last value.
+bool WaitUntil(const std::function<bool()>& done, unsigned timeoutMs = 5000);
+
+// Name of the calling thread, as the system knows it.
+std::string CurrentThreadName();

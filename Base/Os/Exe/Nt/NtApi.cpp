@@ -1,0 +1,37 @@
+// The back end's operation table for the I/O front end.
+#include "Base/Os/Exe/ExeIoApi.h"
+#include "Base/Os/Exe/Nt/NtLocal.h"
+
+constinit const ExeIoApi g_ntIoApi = {
+    NtRequestExit,
+    NtRun,
+    NtInitialize,
+    NtDestroy,
+    NtSleep,
+    NtPostCall,
+    NtPageAlloc,
+    NtPageFree,
+    ExeAddrShutdown,
+    NtFileOpen,
+    NtFileClose,
+    NtFileRead,
+    NtFileWrite,
+    NtFileFlush,
+    NtFileSectorSize,
+    NtFileWait,
+    NtFileMarker,
+    NtFileSetLastWriteTime,
+    NtSockConnect,
+    NtSockConnectCancel,
+    NtSockSend,
+    NtSockWrite,
+    NtSockDisconnect,
+    NtSockDelete,
+    NtSockSetNotify,
+    NtSockSetSendBufferMin,
+    NtSockSetNagle,
+    NtSockListen,
+    NtSockListenStop,
+    NtSockListenSetBuffers,
+    NtSockListenGetPort,
+};
