@@ -3,6 +3,7 @@
 // patcher and the client's event context join as their modules arrive.
 #include "Vy/Main/Main.h"
 
+#include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
@@ -20,6 +21,8 @@ void MainStart()
     ExeTimeGetMs(); // the tick's start value is chosen now, not at some later first use
     s_logReader = LogQueueCreate(0);
     LogMsg(LOG_DEBUG, "Vy: started");
+    // Without the client's event context there is nothing to run: the run step returns at once.
+    ExeRequestExit();
 }
 
 void MainShutdown()

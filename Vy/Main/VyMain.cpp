@@ -1,10 +1,7 @@
-// Process entry: start, run, shut down.
+// Process entry. The command line is read by the start step itself.
 #include "Vy/Main/Main.h"
 
-int main(int, char**)
+int main(int, char**, char**)
 {
-    MainStart();
-    // The run step (the main thread parking until exit is requested) joins with the I/O layer.
-    MainShutdown();
-    return 0;
+    return MainRun();
 }

@@ -1,0 +1,42 @@
+#include "Base/Os/Exe/ExeIdle.h"
+#include "Base/Os/Exe/ExeIo.h"
+#include "Tests/Support/TestSupport.h"
+#include "Vy/Main/Main.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+
+std::atomic<int> s_idleCalls;
+
+uint32_t CountingIdle(uint32_t, unsigned)
+{
+    ++s_idleCalls;
+    return 10;
+}
+
+// The whole life of the process: start, run until exit is asked for, shut down, and at exit the
+// I/O layer stops every thread it started.
+void RunProcess()
+{
+    ExeIdleProcAdd(CountingIdle);
+    const int result = MainRun();
+    // The workers run the idle procedures from the run step's wake-up on.
+    const bool ran = WaitUntil([] { return s_idleCalls > 0; });
+    ExeIdleProcRemove(CountingIdle);
+    ExeIoShutdown();
+    const uint32_t left = IoPerfGetCounter(IOPERF_THREADS_RUNNING);
+    fprintf(stderr, "result %d idle %s threads left %u\n", result, ran ? "ran" : "never ran", left);
+    exit(result == 0 && ran && left == 0 ? 0 : 2);
+}
+
+TEST(MainRun, StartsRunsTheWorkersAndShutsDownCleanly)
+{
+    EXPECT_EXIT(RunProcess(), ::testing::ExitedWithCode(0), "result 0 idle ran threads left 0");
+}
+
+} // namespace
