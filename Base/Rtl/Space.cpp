@@ -27,7 +27,7 @@ uint32_t ISpaceHash(void* block)
 class ISpace
 {
 public:
-    ISpace() : m_table(offsetof(ISpaceBlock, m_link), 8) { CritSectInit(&m_lock); }
+    ISpace() : m_table(LinkOffsetOf(&ISpaceBlock::m_link), 8) { CritSectInit(&m_lock); }
 
     // The process's end: every block must be back in the pool.
     ~ISpace()
