@@ -36,14 +36,15 @@ int ICredPaths(char* folder, char* file, size_t bytes)
 {
     const char* data = getenv("XDG_DATA_HOME");
     const char* home = getenv("HOME");
+    int length;
     if (data && *data)
-        snprintf(folder, bytes, "%s/Orrendel", data);
+        length = snprintf(folder, bytes, "%s/Orrendel", data);
     else if (home && *home)
-        snprintf(folder, bytes, "%s/.local/share/Orrendel", home);
+        length = snprintf(folder, bytes, "%s/.local/share/Orrendel", home);
     else
         return 0;
-    snprintf(file, bytes, "%s/Credential", folder);
-    return 1;
+    return length > 0 && (size_t)length < bytes &&
+           (size_t)snprintf(file, bytes, "%s/Credential", folder) < bytes;
 }
 
 void IPutU32(TArray<uint8_t>* out, uint32_t value)
