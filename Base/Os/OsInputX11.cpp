@@ -1,6 +1,7 @@
 // X11 events into window records.
 #include "Base/Os/OsX11Local.h"
 #include "Base/Rtl/Array.h"
+#include "Platform/Ime/ImeXim.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -113,6 +114,10 @@ uint32_t IMouseKeys(unsigned state)
 unsigned ILookupChars(const XKeyEvent& key, char16_t* out, unsigned max)
 {
     XKeyEvent copy = key;
+    // An input method's context looks the key up first.
+    unsigned fromInputMethod = 0;
+    if (ImeXimLookup(&copy, out, max, &fromInputMethod))
+        return fromInputMethod;
     char buffer[32];
     KeySym keysym = NoSymbol;
     const int bytes = XLookupString(&copy, buffer, sizeof(buffer), &keysym, nullptr);

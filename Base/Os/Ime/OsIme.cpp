@@ -3,6 +3,7 @@
 #include "Base/Os/OsX11.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
+#include "Platform/Ime/ImeXim.h"
 
 OsImeState& OsImeGet()
 {
@@ -157,6 +158,10 @@ void OsImePostState(uint32_t source, uint32_t code, uint32_t language)
 void OsImeInit()
 {
     OsImeState& s = OsImeGet();
+    // Without a back end chosen yet, the X server's input method serves, when one runs.
+    if (!ImeBackendGetActive())
+        if (ImeBackend* xim = ImeXimCreate(OsX11GetDisplay()))
+            ImeBackendSetActive(xim, nullptr);
     s.backend = ImeBackendGetActive();
     s.textServices = s.backend && s.backend->IsTextServices();
     if (!s.text)

@@ -6,6 +6,8 @@
 #include "Base/Os/OsX11.h"
 #include "Tests/Support/Xvfb.h"
 
+#include "Platform/Ime/ImeXim.h"
+
 #include <X11/extensions/XTest.h>
 
 #include <string>
@@ -257,6 +259,27 @@ TEST_F(X11InputTest, APressOfAHeldKeyIsARepeat)
     ASSERT_EQ(OsInputTranslate(r[0], &m), 1);
     EXPECT_EQ(m.type, (uint32_t)OS_MSG_KEY_UP);
     EXPECT_EQ(m.code, (uint32_t)'Q');
+}
+
+// With the X server's input method attached and enabled, keys are looked up through its input
+// context (the built-in one of Xlib when no input-method server runs).
+TEST_F(X11InputTest, KeysPassThroughTheInputMethodContext)
+{
+    ImeBackend* xim = ImeXimCreate(display);
+    if (!xim)
+        GTEST_SKIP() << "no input method for this locale";
+    ASSERT_TRUE(xim->Attach(window, nullptr));
+    xim->SetEnabled(true);
+    Tap('B');
+    const std::vector<Ev> got = Events();
+    ImeXimDestroy(xim);
+    const std::vector<Ev> expected = {{OS_MSG_KEY_DOWN, 0, 0, 'B', 0}, {OS_MSG_CHAR, 0, 0, 'b', 0},
+                                      {OS_MSG_KEY_UP, 0, 0, 'B', OS_MSG_FLAG_REPEAT}};
+    std::vector<Ev> keys;
+    for (Ev e : got)
+        if (e.type == OS_MSG_KEY_DOWN || e.type == OS_MSG_CHAR || e.type == OS_MSG_KEY_UP)
+            keys.push_back({e.type, 0, 0, e.code, e.flags});
+    EXPECT_EQ(keys, expected) << Describe(got);
 }
 
 TEST_F(X11InputTest, CaptureIsHeldWhileAnyButtonIsDown)
