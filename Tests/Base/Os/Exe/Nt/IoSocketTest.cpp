@@ -248,7 +248,8 @@ TEST_F(IoSocketTest, EchoesTenMegabytesByteForByte)
         << client.Received();
     EXPECT_EQ(client.sendResult, 1);
     EXPECT_TRUE(client.received == data);
-    EXPECT_EQ(client.protocol, (uint8_t)data[0] ? (uint32_t)(uint8_t)data[0] : 0u);
+    // The protocol is the first byte, or the second after a zero (at least 12 bytes went first).
+    EXPECT_EQ(client.protocol, (uint32_t)(uint8_t)(data[0] ? data[0] : data[1]));
     client.WithSock(IoSocketDisconnect);
     ASSERT_TRUE(WaitUntil([&] { return client.closed && s_serverClosed == 1; }));
 }
@@ -412,6 +413,141 @@ TEST_F(IoSocketTest, PeerClosingMidStreamClosesBothEnds)
     EXPECT_LT(client.Received(), client.sendOnConnect.size());
     EXPECT_TRUE(client.received == client.sendOnConnect.substr(0, client.received.size()))
         << "what arrived before the close is intact";
+}
+
+// A reader with a rule for what it consumes; records every offer.
+struct Reader
+{
+    enum Rule
+    {
+        WHOLE_FOURS, // consumes whole 4-byte messages
+        NOTHING,
+        TOO_MUCH,
+    };
+    Rule rule = WHOLE_FOURS;
+    std::mutex lock;
+    std::vector<std::string> offers;
+    std::atomic<bool> closed{false};
+    std::atomic<int> writes{0};
+    IoSocketWriteNotice write{};
+    std::atomic<NtSock*> sock{nullptr};
+
+    size_t Offers()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return offers.size();
+    }
+};
+
+int ReaderNotify(NtSock* sock, unsigned code, void* notice, void** userSlot)
+{
+    switch (code)
+    {
+        case IO_SOCKET_NOTIFY_CONNECTED:
+            *userSlot = ((IoSocketConnectNotice*)notice)->param;
+            ((Reader*)*userSlot)->sock = sock;
+            return 1;
+        case IO_SOCKET_NOTIFY_READ:
+        {
+            Reader* reader = (Reader*)*userSlot;
+            IoSocketReadNotice* n = (IoSocketReadNotice*)notice;
+            std::lock_guard<std::mutex> guard(reader->lock);
+            reader->offers.emplace_back((const char*)n->data, n->bytes);
+            n->consumed = reader->rule == Reader::WHOLE_FOURS ? n->bytes / 4 * 4
+                          : reader->rule == Reader::TOO_MUCH  ? n->bytes + 1
+                                                              : 0;
+            return 1;
+        }
+        case IO_SOCKET_NOTIFY_WRITE:
+        {
+            Reader* reader = (Reader*)*userSlot;
+            reader->write = *(IoSocketWriteNotice*)notice;
+            ++reader->writes;
+            return 0; // and close
+        }
+        case IO_SOCKET_NOTIFY_CLOSED:
+        {
+            Reader* reader = (Reader*)*userSlot;
+            IoSocketDelete(sock);
+            reader->closed = true;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+class IoSocketReadTest : public IoSocketTest
+{
+protected:
+    // Connects a reader to a plain peer; answers the peer's descriptor.
+    int Connect(Reader* reader)
+    {
+        unsigned port;
+        const int listener = RawListener(&port);
+        unsigned cancelId;
+        const ExeNetAddr addr = Loopback(port);
+        IoSocketConnect(&cancelId, &addr, ReaderNotify, 0, reader, nullptr, 0, 5000, 0, 0, 0);
+        return Accept(listener);
+    }
+};
+
+TEST_F(IoSocketReadTest, UnconsumedBytesAreOfferedAgainWithWhatFollows)
+{
+    Reader reader;
+    const int peer = Connect(&reader);
+    ASSERT_EQ(send(peer, "abc", 3, 0), 3);
+    ASSERT_TRUE(WaitUntil([&] { return reader.Offers() == 1; }));
+    ASSERT_EQ(send(peer, "d", 1, 0), 1);
+    ASSERT_TRUE(WaitUntil([&] { return reader.Offers() == 2; }));
+    EXPECT_EQ(reader.offers[0], "abc");
+    EXPECT_EQ(reader.offers[1], "abcd") << "the message completes at the start of the buffer";
+    shutdown(peer, SHUT_WR);
+    EXPECT_TRUE(WaitUntil([&] { return reader.closed.load(); }));
+}
+
+TEST_F(IoSocketReadTest, AFullBufferThatNothingConsumesStopsReading)
+{
+    Reader reader;
+    reader.rule = Reader::NOTHING;
+    const int peer = Connect(&reader);
+    const std::string data = Pattern(4000, 8);
+    ASSERT_EQ(send(peer, data.data(), data.size(), 0), (ssize_t)data.size());
+    // Offers grow until the 1460-byte buffer is full; then the socket stops and, with nothing
+    // else in flight, reports itself closed.
+    ASSERT_TRUE(WaitUntil([&] { return reader.closed.load(); }));
+    std::lock_guard<std::mutex> guard(reader.lock);
+    EXPECT_EQ(reader.offers.back(), data.substr(0, 1460));
+    EXPECT_FALSE(Logged(u"SocketDispatchRead error"));
+}
+
+TEST_F(IoSocketReadTest, ConsumingMoreThanOfferedIsLoggedAndStopsReading)
+{
+    Reader reader;
+    reader.rule = Reader::TOO_MUCH;
+    const int peer = Connect(&reader);
+    ASSERT_EQ(send(peer, "abcd", 4, 0), 4);
+    ASSERT_TRUE(WaitUntil([&] { return reader.closed.load(); }));
+    EXPECT_EQ(reader.Offers(), 1u);
+    EXPECT_TRUE(Logged(u"SocketDispatchRead error"));
+}
+
+TEST_F(IoSocketReadTest, AWriteWithANoticeReportsItsCompletion)
+{
+    Reader reader;
+    const int peer = Connect(&reader);
+    ASSERT_TRUE(WaitUntil([&] { return reader.sock.load() != nullptr; }));
+    static const char message[] = "written from the caller's buffer";
+    // The notice's answer 0 closes the connection.
+    ASSERT_EQ(IoSocketWrite(reader.sock, message, sizeof(message), (void*)11), 1);
+    ASSERT_TRUE(WaitUntil([&] { return reader.closed.load(); }));
+    EXPECT_EQ(reader.writes, 1);
+    EXPECT_EQ(reader.write.param, (void*)11);
+    EXPECT_NE(reader.write.ioId, 0u);
+    EXPECT_EQ(reader.write.data, (const void*)message);
+    EXPECT_EQ(reader.write.bytes, sizeof(message));
+    char got[sizeof(message)] = {};
+    EXPECT_EQ(recv(peer, got, sizeof(got), MSG_WAITALL), (ssize_t)sizeof(got));
+    EXPECT_STREQ(got, message);
 }
 
 TEST_F(IoSocketTest, ThousandConcurrentConnectionsEachEchoSixtyFourKilobytes)
