@@ -182,6 +182,18 @@ TEST_F(ExeIoRunTest, WorkersMustNotBlock)
         "AssertCanWait");
 }
 
+TEST_F(ExeIoRunTest, PagesComeWholeAndWritable)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    char* block = (char*)ExeIoPageAlloc(page + 1);
+    ASSERT_TRUE(block);
+    EXPECT_EQ((uintptr_t)block % page, 0u);
+    block[0] = 1;
+    block[2 * page - 1] = 2; // rounded up to two pages
+    EXPECT_EQ(block[2 * page - 1], 2);
+    ExeIoPageFree(block);
+}
+
 TEST_F(ExeIoRunTest, CountersAreCheckedById)
 {
     EXPECT_EQ(IoPerfGetCounter(IOPERF_UNKNOWN_PROTOCOL), IoPerfGetCounter(16));

@@ -410,6 +410,23 @@ TEST_F(IoFileTest, FlushAndCloseTruncate)
     EXPECT_EQ(ReadFileBytes(m_dir.File("f")), data.substr(0, 10));
 }
 
+TEST_F(IoFileTest, LastWriteTimeIsSetAndFilesAreDeletedByPath)
+{
+    NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
+    ASSERT_TRUE(file);
+    // 2001-01-01 00:00:00.5 UTC as a file time.
+    const uint64_t fileTime = 126227808000000000ull + 5000000;
+    IoFileSetLastWriteTime(file, fileTime);
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+    struct stat st;
+    ASSERT_EQ(stat(m_dir.File("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 978307200);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 500000000);
+    EXPECT_EQ(IoFileDelete(Wide(m_dir.File("f")).c_str()), 1);
+    EXPECT_NE(access(m_dir.File("f").c_str(), F_OK), 0);
+    EXPECT_EQ(IoFileDelete(Wide(m_dir.File("f")).c_str()), 0);
+}
+
 TEST_F(IoFileTest, MarkerOnAnIdleFileIsReportedAtOnce)
 {
     NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
