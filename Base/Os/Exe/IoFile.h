@@ -3,7 +3,9 @@
 // A file is opened once with a notify procedure. Reads and writes at 64-bit offsets get an
 // operation id, run on the I/O workers (pread/pwrite) and are reported to the notify procedure on
 // a worker, outside every lock of this layer. Operations retire in issue order: the completed-id
-// counter of a file only ever passes ids in order. A flush is an ordering barrier: writes issued
+// counter of a file only ever passes ids in order. Notifications of different operations may run
+// at the same time on different workers, in any order; a marker's comes after every operation
+// before it has retired. A flush is an ordering barrier: writes issued
 // while a flush is outstanding wait for it, reads do not. A marker reports when everything
 // issued before it has retired. Transfers the system refuses for lack of resources are split
 // into 4 MiB pieces and retried.

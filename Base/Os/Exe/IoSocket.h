@@ -9,7 +9,7 @@
 // bytes through the protocol table (ExeIo.h).
 //
 // Threads: any thread may call everything here. Notify procedures run on workers, never under a
-// socket lock; IO_SOCKET_NOTIFY_CLOSED runs on whichever thread drops the last reference, and
+// socket lock; a socket's receives come one at a time, but a write notice may run beside them; IO_SOCKET_NOTIFY_CLOSED runs on whichever thread drops the last reference, and
 // IO_SOCKET_NOTIFY_INCOMING of a port with its own procedure on the "NtListen" thread.
 //
 // Failure: connect failures arrive as IO_SOCKET_NOTIFY_CONNECT_FAILED; a send on a closed or
