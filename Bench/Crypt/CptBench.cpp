@@ -1,0 +1,166 @@
+// Digests and RC4 against OpenSSL's libcrypto on 64 MiB, and the modular power of the key
+// agreement (512-bit exponent, 64-byte modulus) against GMP.
+#include "Base/Crypt/BigNum.h"
+#include "Base/Crypt/Cpt.h"
+#include "Base/Rtl/Handle.h"
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <benchmark/benchmark.h>
+#include <gmp.h>
+#include <openssl/rc4.h>
+#include <openssl/sha.h>
+
+#include <vector>
+
+namespace
+{
+
+constexpr size_t s_bytes = 64u << 20;
+
+const std::vector<uint8_t>& IData()
+{
+    static const std::vector<uint8_t> s_data = []
+    {
+        std::vector<uint8_t> data(s_bytes);
+        uint64_t x = 0x9E3779B97F4A7C15ull;
+        for (uint8_t& b : data)
+        {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            b = (uint8_t)x;
+        }
+        return data;
+    }();
+    return s_data;
+}
+
+void BM_Sha1Ours(benchmark::State& state)
+{
+    uint8_t digest[CPT_SHA1_BYTES];
+    for (auto _ : state)
+    {
+        CptDigest(CPT_ALG_SHA1, digest, (unsigned)IData().size(), IData().data());
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed((int64_t)(state.iterations() * s_bytes));
+}
+
+void BM_Sha1Theirs(benchmark::State& state)
+{
+    uint8_t digest[SHA_DIGEST_LENGTH];
+    for (auto _ : state)
+    {
+        SHA1(IData().data(), IData().size(), digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed((int64_t)(state.iterations() * s_bytes));
+}
+
+void BM_Sha256Ours(benchmark::State& state)
+{
+    uint8_t digest[CPT_SHA256_BYTES];
+    for (auto _ : state)
+    {
+        CptDigest(CPT_ALG_SHA256, digest, (unsigned)IData().size(), IData().data());
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed((int64_t)(state.iterations() * s_bytes));
+}
+
+void BM_Sha256Theirs(benchmark::State& state)
+{
+    uint8_t digest[SHA256_DIGEST_LENGTH];
+    for (auto _ : state)
+    {
+        SHA256(IData().data(), IData().size(), digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed((int64_t)(state.iterations() * s_bytes));
+}
+
+const uint8_t s_key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+void BM_Rc4Ours(benchmark::State& state)
+{
+    const HCryptKey key = CptKeyCreate(CPT_ALG_RC4, sizeof(s_key), s_key);
+    TArray<uint8_t> out;
+    out.SetCountZero((unsigned)s_bytes); // both sides write into memory already in use
+    for (auto _ : state)
+    {
+        CptProcess(key, &out, (unsigned)IData().size(), IData().data());
+        benchmark::DoNotOptimize(out.Ptr());
+    }
+    HandleClose(key);
+    state.SetBytesProcessed((int64_t)(state.iterations() * s_bytes));
+}
+
+void BM_Rc4Theirs(benchmark::State& state)
+{
+    RC4_KEY key;
+    RC4_set_key(&key, sizeof(s_key), s_key);
+    std::vector<uint8_t> out(s_bytes);
+    for (auto _ : state)
+    {
+        RC4(&key, IData().size(), IData().data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed((int64_t)(state.iterations() * s_bytes));
+}
+
+// A 64-byte odd modulus with its top bit set, a 512-bit exponent and base.
+struct IPowOperands
+{
+    uint8_t base[64], exponent[64], modulus[64];
+    IPowOperands()
+    {
+        const std::vector<uint8_t>& data = IData();
+        for (unsigned i = 0; i < 64; ++i)
+        {
+            base[i] = data[i];
+            exponent[i] = data[64 + i];
+            modulus[i] = data[128 + i];
+        }
+        modulus[0] |= 1;
+        modulus[63] |= 0x80;
+    }
+};
+
+void BM_ModPowOurs(benchmark::State& state)
+{
+    const IPowOperands op;
+    const BigNum base(64, op.base), exponent(64, op.exponent), modulus(64, op.modulus);
+    BigNum result;
+    for (auto _ : state)
+    {
+        BigNumModPow(&result, base, exponent, modulus);
+        benchmark::DoNotOptimize(result.m_val.Ptr());
+    }
+}
+
+void BM_ModPowTheirs(benchmark::State& state)
+{
+    const IPowOperands op;
+    mpz_t base, exponent, modulus, result;
+    mpz_inits(base, exponent, modulus, result, nullptr);
+    mpz_import(base, 64, -1, 1, 0, 0, op.base);
+    mpz_import(exponent, 64, -1, 1, 0, 0, op.exponent);
+    mpz_import(modulus, 64, -1, 1, 0, 0, op.modulus);
+    for (auto _ : state)
+    {
+        mpz_powm(result, base, exponent, modulus);
+        benchmark::DoNotOptimize(result);
+    }
+    mpz_clears(base, exponent, modulus, result, nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_Sha1Ours)->Name("Sha1/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha1Theirs)->Name("Sha1/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256Ours)->Name("Sha256/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256Theirs)->Name("Sha256/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rc4Ours)->Name("Rc4/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rc4Theirs)->Name("Rc4/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModPowOurs)->Name("BigNumModPow/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModPowTheirs)->Name("BigNumModPow/theirs")->Unit(benchmark::kMicrosecond);
