@@ -1,0 +1,99 @@
+// The fast paths of vertex conversion: one converter per common (dest, source, transform)
+// triple, registered in a fixed order on the registry's first use.
+#include "Engine/Gr/GrFvfLocal.h"
+
+#include "Base/Rtl/Err.h"
+
+namespace
+{
+
+template <GrFvf D, GrFvf S, uint32_t X>
+class CGrFvfFastPath final : public CGrFvfConverter
+{
+public:
+    CGrFvfFastPath() : CGrFvfConverter(D, S, X) {}
+
+    void Convert(uint8_t* dest, uint8_t* destTerm, const uint8_t* source, unsigned count,
+                 const GrMatrix* matrices) const override
+    {
+        constexpr unsigned destStride = GrFvfStrideOf(D);
+        constexpr unsigned sourceStride = GrFvfStrideOf(S);
+        for (unsigned i = 0; i < count; ++i)
+        {
+            IGrFvfConvertVertex(dest, source, D, S, X != 0, matrices);
+            dest += destStride;
+            source += sourceStride;
+        }
+        ASSERT(dest == destTerm);
+    }
+};
+
+template <GrFvf D, GrFvf S, uint32_t X>
+void IGrFvfRegister(GrFvfConverterHash* hash)
+{
+    static CGrFvfFastPath<D, S, X> s_converter;
+    hash->Add(&s_converter, s_converter.m_hashKey);
+}
+
+// Letters: P position, G group, N normal, T tangent, B bitangent, F tangent frame, UVn sets.
+constexpr GrFvf P = GR_FVF_POSITION, G = GR_FVF_GROUP, N = GR_FVF_NORMAL, T = GR_FVF_TANGENT,
+                B = GR_FVF_BITANGENT, F = GR_FVF_TANGENT_FRAME;
+constexpr GrFvf UV1 = GR_FVF_TEXCOORDS(1), UV2 = GR_FVF_TEXCOORDS(2), UV3 = GR_FVF_TEXCOORDS(3),
+                UV4 = GR_FVF_TEXCOORDS(4);
+
+} // namespace
+
+void IGrFvfRegisterConverters(GrFvfConverterHash* hash)
+{
+    // Dropping and zero-filling normals, and transforms by the first or the group matrix.
+    IGrFvfRegister<P, P | N, 0>(hash);
+    IGrFvfRegister<P | N, P, 0>(hash);
+    IGrFvfRegister<P | N, P | G | N, 1>(hash);
+    IGrFvfRegister<P | UV1, P | N | UV1, 0>(hash);
+    IGrFvfRegister<P | N | UV1, P | UV1, 0>(hash);
+    IGrFvfRegister<P | N | UV1, P | N | UV1, 1>(hash);
+    IGrFvfRegister<P | UV1, P | G | UV1, 1>(hash);
+    IGrFvfRegister<P | N | UV1, P | G | N | UV1, 1>(hash);
+    IGrFvfRegister<P | UV2, P | N | UV2, 0>(hash);
+    IGrFvfRegister<P | N | UV2, P | UV2, 0>(hash);
+    IGrFvfRegister<P | N | UV2, P | N | UV2, 1>(hash);
+    IGrFvfRegister<P | N | UV2, P | G | N | UV2, 1>(hash);
+    IGrFvfRegister<P | UV3, P | N | UV3, 0>(hash);
+    IGrFvfRegister<P | N | UV3, P | UV3, 0>(hash);
+    IGrFvfRegister<P | N | UV3, P | N | UV3, 1>(hash);
+    IGrFvfRegister<P | N | UV3, P | G | N | UV3, 1>(hash);
+    IGrFvfRegister<P | UV4, P | N | UV4, 0>(hash);
+    IGrFvfRegister<P | N | UV4, P | UV4, 0>(hash);
+    IGrFvfRegister<P | N | UV4, P | N | UV4, 1>(hash);
+    IGrFvfRegister<P | N | UV4, P | G | N | UV4, 1>(hash);
+
+    // Dropping texture sets.
+    IGrFvfRegister<P | N, P | N | UV1, 0>(hash);
+    IGrFvfRegister<P | N, P | N | UV2, 0>(hash);
+    IGrFvfRegister<P | N, P | N | UV3, 0>(hash);
+    IGrFvfRegister<P | N, P | N | UV4, 0>(hash);
+    IGrFvfRegister<P | N, P | G | N | UV1, 1>(hash);
+    IGrFvfRegister<P | N, P | G | N | UV2, 1>(hash);
+    IGrFvfRegister<P | N, P | G | N | UV3, 1>(hash);
+    IGrFvfRegister<P | N, P | G | N | UV4, 1>(hash);
+
+    // Adding and dropping texture sets.
+    IGrFvfRegister<P | N | UV3, P | N | UV1, 0>(hash);
+    IGrFvfRegister<P | N | UV3, P | N | UV2, 0>(hash);
+    IGrFvfRegister<P | N | UV1, P | N | UV2, 0>(hash);
+    IGrFvfRegister<P | N | UV3, P | N | UV1, 1>(hash);
+    IGrFvfRegister<P | N | UV3, P | N | UV2, 1>(hash);
+    IGrFvfRegister<P | N | UV1, P | N | UV2, 1>(hash);
+
+    // Packing tangent frames.
+    IGrFvfRegister<P | F | UV1, P | N | T | B | UV1, 0>(hash);
+    IGrFvfRegister<P | F | UV2, P | N | T | B | UV2, 0>(hash);
+    IGrFvfRegister<P | F | UV2, P | G | N | T | B | UV2, 1>(hash);
+    IGrFvfRegister<P | G | F | UV2, P | G | N | T | B | UV2, 0>(hash);
+    IGrFvfRegister<P | F | UV3, P | N | T | B | UV3, 0>(hash);
+    IGrFvfRegister<P | F | UV3, P | G | N | T | B | UV3, 1>(hash);
+    IGrFvfRegister<P | G | F | UV3, P | G | N | T | B | UV3, 0>(hash);
+    IGrFvfRegister<P | F | UV4, P | G | N | T | B | UV4, 1>(hash);
+    IGrFvfRegister<P | G | F | UV4, P | G | N | T | B | UV4, 0>(hash);
+    IGrFvfRegister<P | F | UV4, P | N | T | B | UV4, 0>(hash);
+}
