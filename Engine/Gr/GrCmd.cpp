@@ -1,0 +1,138 @@
+// The command queues, the flush, the back-end table with the null back end, and the callback
+// table handed to back ends.
+#include "Engine/Gr/GrCmd.h"
+
+#include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/GrFrustum.h"
+
+#include "Base/Rtl/Err.h"
+
+namespace
+{
+
+// The null back end: refuses everything, so it is never chosen as the default and a device on it
+// cannot be opened.
+unsigned IGrNullExecute(uint32_t, uint32_t, const void*)
+{
+    return DDI_RESULT_NOT_SUPPORTED;
+}
+
+DdiExecuteProc s_backEnds[4] = {nullptr, nullptr, nullptr, IGrNullExecute};
+
+DdiExecuteProc IGrBackEnd(int interfaceId)
+{
+    if (interfaceId < 1 || interfaceId > 3)
+        ASSERT_FAIL("No valid case for switch variable 'interfaceId'");
+    DdiExecuteProc execute = s_backEnds[interfaceId];
+    return execute ? execute : IGrNullExecute;
+}
+
+const DdiCallbacks s_callbacks = {
+    nullptr,                     // 0 material textures
+    EmptyProc,                   // 1
+    DdiDeviceGetShaderConstants, // 2
+    DdiDeviceGetMetric,          // 3
+    DdiDeviceGetMode,            // 4
+    DdiDeviceGetParentWindow,    // 5
+    DdiDeviceGetTitle,           // 6
+    DdiDeviceSetModeMetric,      // 7
+    DdiDeviceSetMode,            // 8
+    DdiDeviceNotifyReset,        // 9
+    nullptr,                     // 10 dynamic geometry
+    nullptr,                     // 11
+    nullptr,                     // 12
+    nullptr,                     // 13
+    DdiFvfPlaneDistances,        // 14
+    DdiConvertFvf,               // 15
+    nullptr,                     // 16 geosets
+    nullptr,                     // 17
+    GrIdMarkUsed,                // 18
+    nullptr,                     // 19 models
+    GrPerfAddCount,              // 20
+    DdiPerfGraphGetInfo,         // 21
+    DdiPerfGraphSetToggles,      // 22
+    nullptr,                     // 23 shaders and material programs
+    nullptr,                     // 24
+    nullptr,                     // 25
+    nullptr,                     // 26
+    nullptr,                     // 27
+    nullptr,                     // 28
+    nullptr,                     // 29
+    nullptr,                     // 30 textures
+    nullptr,                     // 31
+    nullptr,                     // 32
+    nullptr,                     // 33
+    nullptr,                     // 34
+    nullptr,                     // 35
+    nullptr,                     // 36
+    nullptr,                     // 37
+    DdiFrustumGetMatrices,       // 38
+    nullptr,                     // 39 model transforms
+    nullptr,                     // 40
+    nullptr,                     // 41
+    nullptr,                     // 42
+    nullptr,                     // 43
+};
+
+} // namespace
+
+const DdiCallbacks* DdiGetCallbacks()
+{
+    return &s_callbacks;
+}
+
+void GrDeviceSetBackEnd(int interfaceId, DdiExecuteProc execute)
+{
+    ASSERT(interfaceId == GR_INTERFACE_DX9 || interfaceId == GR_INTERFACE_GLES3);
+    s_backEnds[interfaceId] = execute;
+}
+
+void* IGrDeviceQueueAlloc(CGrDevice* device, unsigned queue, unsigned bytes)
+{
+    ASSERT(!(bytes & 3) && bytes >= sizeof(DdiCmd));
+    if (queue == device->m_queueFlushing)
+        queue = (queue + 1) % GR_QUEUES;
+    TArray<uint8_t>& array = device->m_queue[queue];
+    const unsigned offset = array.Count();
+    array.SetCount(offset + bytes);
+    DdiCmd* cmd = (DdiCmd*)(array.Ptr() + offset);
+    cmd->size = bytes;
+    return cmd;
+}
+
+void* IGrDeviceQueueAllocById(uint32_t deviceId, unsigned queue, unsigned bytes)
+{
+    const unsigned type = queue;
+    ASSERT(type < GR_QUEUES);
+    return IGrDeviceQueueAlloc(IGrDeviceFromId(deviceId), queue, bytes);
+}
+
+int IGrDeviceFlushQueues(CGrDevice* device)
+{
+    ASSERT_TEXT(device->m_queueFlushing == GR_QUEUES, "m_queueFlushing == GR_QUEUES");
+    GrIdSendUsedTextures(device->m_id);
+    // The dirty rectangles of changed textures join here once textures exist.
+
+    const DdiExecuteProc execute = IGrBackEnd(device->m_interfaceId);
+    int result = 1;
+    for (unsigned queue = 0; queue < GR_QUEUES; ++queue)
+    {
+        device->m_queueFlushing = queue;
+        TArray<uint8_t>& array = device->m_queue[queue];
+        if (!array.Count())
+            continue;
+        const unsigned answer = execute(device->m_id, array.Count(), array.Ptr());
+        array.SetCount(0);
+        result = answer == DDI_RESULT_OK ? 1 : 0;
+    }
+    device->m_queueFlushing = GR_QUEUES;
+    GrIdClearUsedTextures(device->m_id);
+    return result;
+}
+
+unsigned IGrDeviceSendDirect(int interfaceId, uint32_t deviceIndex, uint32_t bytes, const void* record)
+{
+    return IGrBackEnd(interfaceId)(deviceIndex, bytes, record);
+}
