@@ -1,5 +1,6 @@
 #include "Base/Os/Exe/ExeThread.h"
 
+#include "Base/Os/Exe/ErrDump/ErrDump.h"
 #include "Base/Os/Exe/ExeCritSect.h"
 #include "Base/Os/Exe/ExeThreadLocal.h"
 #include "Base/Rtl/Err.h"
@@ -34,7 +35,9 @@ void* IExeThreadMain(void* param)
 
     s_threadsStarted.fetch_add(1);
     s_threadsRunning.fetch_add(1);
+    ErrThreadAttach(); // fatal signals are reported on a stack of the thread's own
     const uint32_t result = rec->proc(rec);
+    ErrThreadDetach();
     {
         CritSectScope scope(&s_threadLock);
         IExeThreadList().Unlink(rec);
