@@ -1,0 +1,131 @@
+// Handler lists by event id, dispatch with a cursor that survives handlers changing the list,
+// and the context's one-shot timers.
+#include "Engine/Event/EventLocal.h"
+
+#include "Base/Rtl/Err.h"
+
+namespace
+{
+
+enum : uint32_t
+{
+    EVENT_NODE_HANDLER = 0,
+    EVENT_NODE_CURSOR = 1,
+};
+
+// The header every timer callback receives.
+constexpr EventHandlerHdr s_timerHdr = {0, EVENT_TIMER, sizeof(EventTimerMsg), nullptr, nullptr};
+
+void ICheckHandlerId(unsigned id, EventHandler handler)
+{
+    ASSERT_TEXT(id < EVENTS, "id < EVENTS");
+    ASSERT_TEXT(id != EVENT_TIMER, "id != EVENT_TIMER");
+    ASSERT_TEXT(handler, "handler");
+}
+
+} // namespace
+
+void EventRegisterHandler(unsigned id, EventHandler handler, int priority)
+{
+    EventContext* context = IEventContextGet();
+    ICheckHandlerId(id, handler);
+    TList<EventHandlerNode>& list = context->handlers[id];
+    EventHandlerNode* before = list.Head();
+    while (before && (before->marker != EVENT_NODE_HANDLER || before->priority >= priority))
+        before = list.Next(before);
+    EventHandlerNode* node = new EventHandlerNode{EVENT_NODE_HANDLER, handler, priority, {}};
+    list.Link(node, LIST_LINK_BEFORE, before);
+}
+
+void EventUnregisterHandler(unsigned id, EventHandler handler)
+{
+    EventContext* context = IEventContextGet();
+    ICheckHandlerId(id, handler);
+    TList<EventHandlerNode>& list = context->handlers[id];
+    for (EventHandlerNode* node = list.Head(); node; node = list.Next(node))
+        if (node->marker == EVENT_NODE_HANDLER && node->handler == handler)
+        {
+            delete node;
+            return;
+        }
+}
+
+void IEventDispatch(EventContext* context, unsigned id, unsigned bytes, const void* data,
+                    uint32_t hdrFlags, void* extra)
+{
+    ASSERT_TEXT(id < arrsize(context->handlers), "id < arrsize(m_handler)");
+    uint32_t stop = 0;
+    const EventHandlerHdr hdr = {hdrFlags, id, bytes, &stop, extra};
+    TList<EventHandlerNode>& list = context->handlers[id];
+    EventHandlerNode cursor{EVENT_NODE_CURSOR, nullptr, 0, {}};
+    list.Link(&cursor, LIST_LINK_AFTER);
+    for (;;)
+    {
+        EventHandlerNode* node = list.Next(&cursor);
+        if (!node || node->marker == EVENT_NODE_CURSOR)
+            break;
+        list.Link(&cursor, LIST_LINK_AFTER, node);
+        node->handler(&hdr, data);
+        if (stop)
+            break;
+    }
+    list.Unlink(&cursor);
+}
+
+void IEventHandlersDestroy(EventContext* context)
+{
+    for (TList<EventHandlerNode>& list : context->handlers)
+        while (EventHandlerNode* node = list.Head())
+            delete node;
+    while (context->timers.Count())
+        delete context->timers.RemoveAt(0);
+}
+
+void EventSetTimer(float seconds, EventHandler handler, unsigned param)
+{
+    EventContext* context = IEventContextGet();
+    ASSERT_TEXT(handler, "handler");
+    EventTimer* timer = new EventTimer;
+    timer->handler = handler;
+    timer->param = param;
+    timer->start = context->contextTime;
+    timer->SetPriority(context->contextTime + (uint32_t)(int64_t)(seconds * 1000.0f));
+    context->timers.Add(timer);
+    if (!(context->flags & (EVENT_CONTEXT_LIVE | EVENT_CONTEXT_PLAYBACK)))
+    {
+        EventTimer* first = context->timers.Root();
+        ASSERT_TEXT(first, "timerValid");
+        IEventWake(context, first->GetPriority());
+    }
+}
+
+void EventKillTimer(EventHandler handler, unsigned param)
+{
+    EventContext* context = IEventContextGet();
+    for (unsigned i = 0; i < context->timers.Count(); ++i)
+    {
+        EventTimer* timer = context->timers.At(i);
+        if (timer->handler == handler && timer->param == param)
+        {
+            delete context->timers.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+void IEventFireTimers(EventContext* context)
+{
+    for (;;)
+    {
+        EventTimer* timer = context->timers.Root();
+        if (!timer || (int32_t)(timer->GetPriority() - context->contextTime) > 0)
+            return;
+        context->timers.RemoveAt(0);
+        const EventHandler handler = timer->handler;
+        const EventTimerMsg msg = {timer->param,
+                                   (float)(int32_t)(context->contextTime - timer->start) / 1000.0f};
+        delete timer;
+        ASSERT_TEXT(handler, "handler");
+        handler(&s_timerHdr, &msg);
+    }
+}

@@ -1,0 +1,250 @@
+// Internals of the event module: queues, handler lists, timers, the event log, the context record
+// and the scheduler's shared state.
+#pragma once
+
+#include "Engine/Event/Event.h"
+
+#include "Base/Os/Exe/ExeCritSect.h"
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/BitArray.h"
+#include "Base/Rtl/List.h"
+#include "Base/Rtl/PriQ.h"
+
+struct PropContext;
+
+// ---- Queue ------------------------------------------------------------------------------------
+
+// At the start of every queued entry; the payload follows and the next header starts on a
+// multiple of 4 bytes from the chunk's data.
+struct QueueHdr
+{
+    uint16_t id;    // SOURCE_FLAG: produced live
+    uint16_t bytes; // payload length
+};
+static_assert(sizeof(QueueHdr) == 4);
+constexpr uint16_t SOURCE_FLAG = 0x8000;
+
+constexpr unsigned EVENT_CHUNK_BYTES = 8192;
+
+struct EventChunk
+{
+    TLink link;
+    uint8_t* curr;
+    uint8_t* term;
+    uint32_t dataSize;
+    uint8_t* Data() { return (uint8_t*)(this + 1); }
+};
+
+enum : uint32_t
+{
+    EVENT_QUEUE_CLOSED = 0x1,  // EVENT_QUIT was put: nothing more is accepted
+    EVENT_QUEUE_SOURCE = 0x2,  // every entry put is marked live
+};
+
+struct EventQueue;
+
+// A run's cursor over the chunks it took from the queue.
+struct EventReader
+{
+    TLink link;
+    EventQueue* queue = nullptr;
+    TList<EventChunk> chunks{LinkOffsetOf(&EventChunk::link)};
+};
+
+struct EventQueue
+{
+    uint32_t flags = 0;
+    TList<EventReader> readers{LinkOffsetOf(&EventReader::link)};
+    TList<EventChunk> filled{LinkOffsetOf(&EventChunk::link)};
+    TList<EventChunk> freeChunks{LinkOffsetOf(&EventChunk::link)};
+    CritSect lock;
+
+    EventQueue();
+    ~EventQueue();
+};
+
+struct EventRead
+{
+    unsigned id; // without SOURCE_FLAG
+    unsigned bytes;
+    bool source;
+    const void* data;
+};
+
+// Puts one entry whose payload is data then data2. 0 when the queue is closed or the payload
+// does not fit the 16-bit length (logged).
+int IEventQueuePut(EventQueue* queue, unsigned id, unsigned bytes, const void* data,
+                   unsigned bytes2, const void* data2, bool source);
+bool IEventQueueIsEmpty(EventQueue* queue);
+unsigned IEventQueueBytes(EventQueue* queue);
+void IEventReaderAttach(EventReader* reader, EventQueue* queue);
+bool IEventReaderNext(EventReader* reader, EventRead* read);
+// Steps back over the entry just read (4-byte payloads only).
+void IEventReaderPutBack(EventReader* reader, const EventRead& read);
+void IEventReaderDetach(EventReader* reader);
+
+// ---- Handlers and timers ----------------------------------------------------------------------
+
+struct EventHandlerNode
+{
+    uint32_t marker; // 0 handler, 1 dispatch cursor
+    EventHandler handler;
+    int32_t priority;
+    TLink link;
+};
+
+struct EventTimer : CPriQElem<uint32_t>
+{
+    EventHandler handler;
+    uint32_t param;
+    uint32_t start; // context time when set
+};
+
+using EventTimerQueue = TPriQ<EventTimer, uint32_t, PriQOrderTick>;
+
+// ---- Event log --------------------------------------------------------------------------------
+
+constexpr uint32_t EVENT_LOG_MAGIC = 0x65767472; // "rtve"
+constexpr uint32_t EVENT_LOG_LIMIT = 0x500000;
+constexpr uint8_t HDR_ID_FLAG_SOURCE = 0x80;
+constexpr uint32_t EVENT_SIZE_VARIABLE = 0xFFFFFFFF;
+
+// Payload size of each id, EVENT_SIZE_VARIABLE for a stored length.
+extern const uint32_t s_sizeof[EVENT_LOG_IDS];
+
+struct EventLogChunk
+{
+    TLink link;
+    uint32_t used;
+    uint32_t capacity;
+    uint8_t* Data() { return (uint8_t*)(this + 1); }
+};
+
+struct EventLog
+{
+    uint32_t bytes = 0;
+    uint32_t limit = EVENT_LOG_LIMIT;
+    TList<EventLogChunk> chunks{LinkOffsetOf(&EventLogChunk::link)};
+
+    ~EventLog();
+};
+
+// 0 when the record would pass the log's limit.
+int IEventLogAppend(EventLog* log, unsigned id, unsigned bytes, const void* data, bool source);
+// 1 when the header and every chunk were written and the file closed without error.
+int IEventLogWriteFile(const EventLog* log, const char16_t* filename);
+
+enum EventLogReadResult
+{
+    EVENT_LOG_READ_OK,
+    EVENT_LOG_READ_INCOMPLETE, // not enough bytes for the whole record
+    EVENT_LOG_READ_INVALID,    // an id out of range (logged)
+};
+// Reads one record at *cursor; on success moves the cursor past it.
+EventLogReadResult IEventLogReadRecord(const uint8_t** cursor, const uint8_t* end, EventRead* read);
+// 1 when the magic is right and the build id is the program's; *buildId receives the stored id.
+int IEventLogReadHeader(const uint8_t** cursor, const uint8_t* end, uint32_t* buildId);
+
+// ---- Playback source --------------------------------------------------------------------------
+
+class CEventPlaybackSource
+{
+public:
+    virtual ~CEventPlaybackSource() = default;
+    virtual void Attach(EventContext* context) = 0;
+    // Hands more recorded data to the context; 0 when the recording is exhausted.
+    virtual int Feed(unsigned bytesQueued) = 0;
+};
+
+CEventPlaybackSource* IEventPlaybackFileCreate(const char16_t* filename);
+
+// ---- Context ----------------------------------------------------------------------------------
+
+// Scheduler key: due time, then sequence stamp, both compared by signed difference.
+struct EventDue
+{
+    uint32_t due = 0;
+    uint32_t stamp = 0;
+};
+
+struct PriQOrderEventDue
+{
+    static bool Before(const EventDue& a, const EventDue& b)
+    {
+        if (a.due != b.due)
+            return (int32_t)(a.due - b.due) < 0;
+        return (int32_t)(a.stamp - b.stamp) < 0;
+    }
+};
+
+constexpr unsigned EVENT_MAX_WAIT = 600000;
+constexpr unsigned EVENT_RECORD_FILENAME_CHARS = 260;
+
+struct EventContext : CPriQElem<EventDue>
+{
+    uint32_t flags = 0;
+    PropContext* property = nullptr;
+    TList<EventHandlerNode> handlers[EVENTS];
+    EventQueue queue;
+    EventQueue stream;
+    EventTimerQueue timers{64};
+    EventSync sync = {};
+    uint32_t maxWait = EVENT_MAX_WAIT;
+    uint32_t now = 0;
+    uint32_t start = 0;
+    uint32_t contextTime = 0;
+    uint32_t timeBase = 0;
+    uint64_t lastFrameUs = 0;
+    uint32_t mapId = 0;
+    CEventPlaybackSource* playback = nullptr;
+    EventLog* log = nullptr;
+    char16_t recordFilename[EVENT_RECORD_FILENAME_CHARS] = {};
+    CritSect completionLock;
+    TArray<uint32_t> completions{64};
+    uint32_t awaitedCompletion = 0;
+    unsigned ownerWorker = 0;
+
+    EventContext();
+    ~EventContext();
+};
+
+EventContext* IEventContextGet(); // asserts "context"
+
+// Appends to the context's event log; a full log stops the recording (no file is written).
+void IEventRecord(EventContext* context, unsigned id, unsigned bytes, const void* data, bool source);
+// Handles one event of the context: input state, per-id steps, recording, then the handlers.
+void IEventHandle(EventContext* context, unsigned id, unsigned bytes, const void* data,
+                  bool fromQueue, bool source);
+// Calls the handlers of id (below EVENTS).
+void IEventDispatch(EventContext* context, unsigned id, unsigned bytes, const void* data,
+                    uint32_t hdrFlags, void* extra);
+// Fires the timers due at the context time.
+void IEventFireTimers(EventContext* context);
+// Frees every handler node and timer.
+void IEventHandlersDestroy(EventContext* context);
+
+// Runs one context; 0 when it was destroyed.
+int IEventContextRun(EventContext* context, uint32_t now);
+
+// Scheduler side; each takes the scheduler lock.
+// Queues a new context due now; false when quit was already requested (it is not queued).
+bool IEventSchedulerAddNew(EventContext* context);
+// Makes a queued context due at `due` when that is not later than its due time.
+void IEventWake(EventContext* context, uint32_t due);
+bool IEventQuitRequested();
+// The slot's create and destroy steps: the first context selects the context clock and
+// registers the scheduler; a destroyed live context runs the render hook once and quits every
+// context; the last one unregisters the scheduler, returns to the OS clock and asks the process
+// to exit.
+void IEventSchedulerContextCreated();
+void IEventSchedulerContextDestroying(EventContext* context);
+void IEventSchedulerContextGone();
+
+// The millisecond clock of the scheduler and a microsecond counter for the frame-rate cap.
+uint32_t IEventOsMs();
+uint64_t IEventCounterUs();
+
+// OS input (the live context's thread).
+void IEventOsPump(EventContext* context);
+void IEventInputUpdate(unsigned id, unsigned bytes, const void* data);
+void IEventInputResetForTests();

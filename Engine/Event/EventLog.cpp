@@ -1,0 +1,165 @@
+// The event log: records of {id byte, optional u16 length, payload} after an 8-byte header
+// {magic "rtve", build id}, all little-endian, kept in memory in chunks and written to a file
+// when the recording context closes.
+#include "Engine/Event/EventLocal.h"
+
+#include "Base/Os/Os.h"
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Product.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// Sized by its initialisers: a missing or extra entry conflicts with the declaration.
+const uint32_t s_sizeof[] = {
+    4,  4,  4,  12, EVENT_SIZE_VARIABLE, 4,  0,  16, 0, 0,  8,  4,                  // 0-11
+    4,  16, 8,  8,  EVENT_SIZE_VARIABLE, 0,  EVENT_SIZE_VARIABLE, 12, 12, EVENT_SIZE_VARIABLE,
+    0,  12,                                                                          // 12-23
+    EVENT_SIZE_VARIABLE, 4, 12, 12, 0, 24, 24, 0, 24, 24, 24, 8,                      // 24-35
+    EVENT_SIZE_VARIABLE, 0, 0, 8, 0, 8, 0, 20, 20, 20, 4, 8,                           // 36-47
+};
+
+namespace
+{
+
+constexpr unsigned EVENT_LOG_CHUNK_BYTES = 8192;
+
+void IEventLogChunkFree(EventLogChunk* chunk)
+{
+    chunk->link.~TLink();
+    FREE(chunk);
+}
+
+void IPutU32(uint8_t* at, uint32_t value)
+{
+    at[0] = (uint8_t)value;
+    at[1] = (uint8_t)(value >> 8);
+    at[2] = (uint8_t)(value >> 16);
+    at[3] = (uint8_t)(value >> 24);
+}
+
+uint32_t IGetU32(const uint8_t* at)
+{
+    return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+}
+
+bool IWriteAll(int fd, const uint8_t* data, size_t bytes)
+{
+    while (bytes)
+    {
+        const ssize_t written = write(fd, data, bytes);
+        if (written <= 0)
+            return false;
+        data += written;
+        bytes -= (size_t)written;
+    }
+    return true;
+}
+
+} // namespace
+
+EventLog::~EventLog()
+{
+    while (EventLogChunk* chunk = chunks.Head())
+        IEventLogChunkFree(chunk);
+}
+
+int IEventLogAppend(EventLog* log, unsigned id, unsigned bytes, const void* data, bool source)
+{
+    ASSERT_TEXT(id < arrsize(s_sizeof), "id < arrsize(s_sizeof)");
+    ASSERT_TEXT(s_sizeof[id] == (unsigned)-1 || s_sizeof[id] == bytes,
+                "s_sizeof[id] == (unsigned)-1 || s_sizeof[id] == bytes");
+    ASSERT_TEXT(id < HDR_ID_FLAG_SOURCE, "id < HDR_ID_FLAG_SOURCE");
+    const bool variable = s_sizeof[id] == EVENT_SIZE_VARIABLE;
+    ASSERT_TEXT(!variable || bytes <= 0xFFFF, "bytes <= 0xFFFF");
+    const unsigned size = 1 + bytes + (variable ? 2 : 0);
+    if (log->bytes + size > log->limit)
+        return 0;
+
+    EventLogChunk* chunk = log->chunks.Tail();
+    if (!chunk || chunk->capacity - chunk->used < size)
+    {
+        const unsigned capacity =
+            size > EVENT_LOG_CHUNK_BYTES ? (size + 1023) & ~1023u : EVENT_LOG_CHUNK_BYTES;
+        chunk = (EventLogChunk*)ALLOC(sizeof(EventLogChunk) + capacity);
+        new (&chunk->link) TLink;
+        chunk->used = 0;
+        chunk->capacity = capacity;
+        log->chunks.Link(chunk, LIST_LINK_BEFORE);
+    }
+    uint8_t* at = chunk->Data() + chunk->used;
+    *at++ = (uint8_t)(id | (source ? HDR_ID_FLAG_SOURCE : 0));
+    if (variable)
+    {
+        *at++ = (uint8_t)bytes;
+        *at++ = (uint8_t)(bytes >> 8);
+    }
+    if (bytes)
+        MemCopy(at, data, bytes);
+    chunk->used += size;
+    log->bytes += size;
+    return 1;
+}
+
+int IEventLogWriteFile(const EventLog* log, const char16_t* filename)
+{
+    ASSERT_TEXT(filename, "filename");
+    const int fd = OsCreateFile(filename, O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0)
+        return 0;
+    uint8_t header[8];
+    IPutU32(header, EVENT_LOG_MAGIC);
+    IPutU32(header + 4, BuildGetId());
+    bool ok = IWriteAll(fd, header, sizeof(header));
+    for (EventLogChunk* chunk = log->chunks.Head(); ok && chunk; chunk = log->chunks.Next(chunk))
+        ok = IWriteAll(fd, chunk->Data(), chunk->used);
+    if (close(fd) != 0)
+        ok = false;
+    return ok ? 1 : 0;
+}
+
+EventLogReadResult IEventLogReadRecord(const uint8_t** cursor, const uint8_t* end, EventRead* read)
+{
+    const uint8_t* p = *cursor;
+    if (p >= end)
+        return EVENT_LOG_READ_INCOMPLETE;
+    const unsigned id = *p & ~HDR_ID_FLAG_SOURCE;
+    if (id >= EVENT_LOG_IDS)
+    {
+        LogMsg(LOG_ERROR, "Event log file invalid");
+        return EVENT_LOG_READ_INVALID;
+    }
+    read->id = id;
+    read->source = (*p & HDR_ID_FLAG_SOURCE) != 0;
+    ++p;
+    unsigned bytes = s_sizeof[id];
+    if (bytes == EVENT_SIZE_VARIABLE)
+    {
+        if (end - p < 2)
+            return EVENT_LOG_READ_INCOMPLETE;
+        bytes = (unsigned)p[0] | (unsigned)p[1] << 8;
+        p += 2;
+    }
+    if ((size_t)(end - p) < bytes)
+        return EVENT_LOG_READ_INCOMPLETE;
+    read->bytes = bytes;
+    read->data = p;
+    *cursor = p + bytes;
+    return EVENT_LOG_READ_OK;
+}
+
+int IEventLogReadHeader(const uint8_t** cursor, const uint8_t* end, uint32_t* buildId)
+{
+    ASSERT_TEXT(buildId, "buildId");
+    *buildId = 0;
+    if (end - *cursor < 8)
+        return 0;
+    const uint32_t magic = IGetU32(*cursor);
+    *buildId = IGetU32(*cursor + 4);
+    if (magic != EVENT_LOG_MAGIC)
+        return 0;
+    *cursor += 8;
+    return *buildId == BuildGetId() ? 1 : 0;
+}
