@@ -1,0 +1,382 @@
+// Frame records: the id table, creation, destruction, polite closing and the state word.
+#include "Engine/Frame/FrameLocal.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Mem.h"
+
+#include <new>
+
+namespace
+{
+
+// A slot from destruction until the next update tick.
+FrameObject* const FRAME_DESTROYED = (FrameObject*)~(uintptr_t)0;
+
+struct IFrameIds
+{
+    TArray<FrameObject*> refs;
+    TArray<unsigned> freeIds;
+    TArray<unsigned> pending;
+    int interfaceCounter = 0;
+
+    IFrameIds() { refs.Add(nullptr); }
+};
+
+IFrameIds& IIds()
+{
+    static IFrameIds s_ids;
+    return s_ids;
+}
+
+void IFrameFree(FrameObject* frame)
+{
+    frame->~FrameObject();
+    MemFree(frame);
+}
+
+} // namespace
+
+// ---- Ids --------------------------------------------------------------------------------------
+
+unsigned IFrameIdAlloc(FrameObject* frame)
+{
+    IFrameIds& ids = IIds();
+    if (ids.freeIds.Count())
+    {
+        const unsigned id = ids.freeIds.Pop();
+        ids.refs[id] = frame;
+        return id;
+    }
+    return ids.refs.Add(frame);
+}
+
+void IFrameIdRelease(unsigned frameId)
+{
+    IFrameIds& ids = IIds();
+    ids.refs[frameId] = FRAME_DESTROYED;
+    ids.pending.Add(frameId);
+}
+
+void IFrameIdRecycle()
+{
+    IFrameIds& ids = IIds();
+    for (unsigned id : ids.pending)
+    {
+        ids.refs[id] = nullptr;
+        ids.freeIds.Add(id);
+    }
+    ids.pending.SetCount(0);
+}
+
+bool IFrameValidate(unsigned frameId)
+{
+    IFrameIds& ids = IIds();
+    return frameId < ids.refs.Count() && ids.refs[frameId] && ids.refs[frameId] != FRAME_DESTROYED;
+}
+
+FrameObject* IFrameLookup(unsigned frameId)
+{
+    return frameId && IFrameValidate(frameId) ? IIds().refs[frameId] : nullptr;
+}
+
+FrameObject* IFrameGet(unsigned frameId)
+{
+    ASSERT_TEXT(frameId, "frameId");
+    ASSERT_TEXT(IFrameValidate(frameId), "Validate(id)");
+    return IIds().refs[frameId];
+}
+
+FrameObject* IFrameGetOrRoot(unsigned frameId)
+{
+    return frameId ? IFrameGet(frameId) : IFrameRoot();
+}
+
+unsigned IFrameId(const FrameObject* frame)
+{
+    return frame ? frame->msg.m_frameId : 0;
+}
+
+unsigned FrameGetId(const FrameObject* frame)
+{
+    return IFrameId(frame);
+}
+
+FrameObject* FrameGetObject(unsigned frameId)
+{
+    return IFrameLookup(frameId);
+}
+
+// ---- State ------------------------------------------------------------------------------------
+
+void FrameSetState(FrameObject* frame, uint32_t set, uint32_t clear, uint32_t toggle)
+{
+    const uint32_t old = frame->state;
+    frame->state = ((old & ~clear) | set) ^ toggle;
+    if ((old ^ frame->state) & FRAME_STATE_NOT_VISIBLE)
+        IFrameInvalidateRenderList();
+}
+
+// ---- Creation ---------------------------------------------------------------------------------
+
+unsigned FrameCreateObject(FrameObject* parent, uint32_t styles, uint32_t childCode,
+                           FrameProc frameProc, uintptr_t createParam, const char16_t* name)
+{
+    void* memory = MemAlloc(sizeof(FrameObject), 0, "Engine\\Frame\\FrApi", __LINE__);
+    FrameObject* frame = new (memory) FrameObject;
+    frame->msg.m_childCode = childCode;
+    frame->msg.m_frameId = IFrameIdAlloc(frame);
+    IFrameMsgCountAdd();
+    IFrameQueue(frame);
+    IFrameRelationLink(frame, parent, childCode, name);
+    frame->styles = styles;
+    const unsigned id = frame->msg.m_frameId;
+
+    IFrameBuildClasses(frame, frameProc, createParam);
+    IFrameRelationAfterClasses(frame);
+    if (styles & FRAME_STYLE_HIDDEN)
+        frame->state |= FRAME_STATE_HIDDEN;
+    if (styles & FRAME_STYLE_DISABLED)
+        frame->state |= FRAME_STATE_DISABLED;
+    if (parent)
+    {
+        if (styles & FRAME_STYLE_PASS_LAYOUT)
+            IFrameRequestParentLayout(parent);
+        if (styles & FRAME_STYLE_PARENT_LAYOUT)
+        {
+            parent->state |= FRAME_STATE_NEEDS_LAYOUT;
+            IFrameQueue(parent);
+        }
+    }
+    IFrameCreateClasses(frame);
+    if (!IFrameValidate(id))
+        return id;
+
+    FrameSetState(frame, FRAME_STATE_CREATED, 0, 0);
+    IFrameNotifyParent(frame, FRAME_NOTIFY_CREATED, 0, 0);
+    if (IFrameValidate(id))
+        IFrameSend(frame, FRAME_MSG_CREATED, 0, 0);
+    return id;
+}
+
+unsigned FrameCreate(unsigned parentId, uint32_t styles, uint32_t childCode, FrameProc frameProc,
+                     uintptr_t createParam, const char16_t* name)
+{
+    FrameObject* parent = IFrameGetOrRoot(parentId);
+    ASSERT_TEXT(parent, "parent");
+    return FrameCreateObject(parent, styles, childCode, frameProc, createParam, name);
+}
+
+// ---- Destruction ------------------------------------------------------------------------------
+
+void FrameDestroy(unsigned frameId)
+{
+    if (!IFrameValidate(frameId))
+        return;
+    FrameObject* frame = IIds().refs[frameId];
+    ASSERT_TEXT(frame, "frame");
+    ASSERT_TEXT(frame->state & FRAME_STATE_CREATED, "frame->state.Test(FRAME_STATE_CREATED)");
+    if (frame->releasing)
+        return; // called again from one of its own destroy messages
+
+    const bool wasDestroying = (frame->state & FRAME_STATE_DESTROYING) != 0;
+    FrameSetState(frame, FRAME_STATE_DESTROYING, 0, 0);
+    if (!wasDestroying)
+    {
+        IFrameNotifyParent(frame, FRAME_NOTIFY_DESTROYING, 0, 0);
+        if (!IFrameValidate(frameId))
+            return;
+    }
+    while (FrameObject* child = frame->relation.childList.Tail())
+    {
+        FrameDestroy(IFrameId(child));
+        if (!IFrameValidate(frameId))
+            return;
+    }
+
+    // Release.
+    frame->releasing = true;
+    IFrameRelationDetach(frame);
+    IFrameDestroyClasses(frame);
+    IFrameTimersKill(frame);
+
+    // Destroy the components.
+    FrameObject* parent = frame->relation.parent;
+    IFrameRelationDestroy(frame);
+    if (parent)
+    {
+        if (frame->styles & FRAME_STYLE_PASS_LAYOUT)
+            IFrameRequestParentLayout(parent);
+        if (frame->styles & FRAME_STYLE_PARENT_LAYOUT)
+        {
+            parent->state |= FRAME_STATE_NEEDS_LAYOUT;
+            IFrameQueue(parent);
+        }
+    }
+    IFrameUnqueue(frame);
+    IFrameMsgDestroy(frame);
+    IFrameLayoutDestroyAnchors(frame);
+    IFrameFree(frame);
+}
+
+void FrameDestroyChildren(unsigned frameId)
+{
+    FrameObject* frame = IFrameGetOrRoot(frameId);
+    const unsigned id = IFrameId(frame);
+    while (FrameObject* child = frame->relation.childList.Tail())
+    {
+        FrameDestroy(IFrameId(child));
+        if (id && !IFrameValidate(id))
+            return;
+    }
+}
+
+int FrameClose(unsigned frameId)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    uintptr_t veto = 0;
+    IFrameSend(frame, FRAME_MSG_CLOSE, 0, (uintptr_t)&veto);
+    if (!IFrameValidate(frameId))
+        return 1;
+    if (veto)
+        return 0;
+    IFrameNotifyParent(frame, FRAME_NOTIFY_CLOSE, 0, (uintptr_t)&veto);
+    if (!IFrameValidate(frameId))
+        return 1;
+    if (veto)
+        return 0;
+    FrameDestroy(frameId);
+    return 1;
+}
+
+// ---- Queries and small setters ----------------------------------------------------------------
+
+bool FrameIsValid(unsigned frameId)
+{
+    return IFrameValidate(frameId);
+}
+
+bool FrameIsDestroying(unsigned frameId)
+{
+    return (IFrameGet(frameId)->state & FRAME_STATE_DESTROYING) != 0;
+}
+
+uint32_t FrameTestStyles(unsigned frameId, uint32_t mask)
+{
+    return IFrameGet(frameId)->styles & mask;
+}
+
+uint32_t FrameGetState(unsigned frameId)
+{
+    return IFrameGetOrRoot(frameId)->state;
+}
+
+uintptr_t FrameGetUserData(unsigned frameId)
+{
+    return IFrameGet(frameId)->userData;
+}
+
+void FrameSetUserData(unsigned frameId, uintptr_t value)
+{
+    IFrameGet(frameId)->userData = value;
+}
+
+void FrameEnable(unsigned frameId, bool enable)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    if (((frame->state & FRAME_STATE_DISABLED) == 0) == enable)
+        return;
+    FrameSetState(frame, 0, 0, FRAME_STATE_DISABLED);
+    IFrameSend(frame, FRAME_MSG_ENABLE, enable ? 1 : 0, 0);
+}
+
+bool FrameIsEnabled(unsigned frameId)
+{
+    return !(IFrameGet(frameId)->state & FRAME_STATE_DISABLED);
+}
+
+bool FrameIsEnabledInTree(unsigned frameId)
+{
+    for (FrameObject* frame = IFrameGet(frameId); frame; frame = frame->relation.parent)
+    {
+        if (frame->state & FRAME_STATE_DISABLED)
+            return false;
+        if (frame->styles & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY))
+            break;
+    }
+    return true;
+}
+
+void FrameShow(unsigned frameId, bool show)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    if (((frame->state & FRAME_STATE_HIDDEN) == 0) == show)
+        return;
+    FrameSetState(frame, 0, 0, FRAME_STATE_HIDDEN);
+    IFrameSend(frame, FRAME_MSG_SHOW, show ? 1 : 0, 0);
+}
+
+bool FrameIsShown(unsigned frameId)
+{
+    return !(IFrameGet(frameId)->state & FRAME_STATE_HIDDEN);
+}
+
+bool FrameIsVisible(unsigned frameId)
+{
+    for (FrameObject* frame = IFrameGet(frameId); frame; frame = frame->relation.parent)
+        if (frame->state & FRAME_STATE_NOT_VISIBLE)
+            return false;
+    return true;
+}
+
+bool FrameHasFocus(unsigned frameId)
+{
+    return (IFrameGet(frameId)->state & FRAME_STATE_FOCUS) != 0;
+}
+
+bool FrameIsUnderMouse(unsigned frameId)
+{
+    return (IFrameGet(frameId)->state & FRAME_STATE_MOUSE) != 0;
+}
+
+void FrameSetStateFlag4000(unsigned frameId, bool flag)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    FrameSetState(frame, flag ? FRAME_STATE_INTERFACE : 0, flag ? 0 : FRAME_STATE_INTERFACE, 0);
+}
+
+void FrameShowInterface(bool show)
+{
+    int& counter = IIds().interfaceCounter;
+    const bool wasShown = counter >= 0;
+    counter += show ? 1 : -1;
+    if (wasShown != (counter >= 0))
+        IFrameInvalidateRenderList();
+}
+
+bool FrameIsInterfaceShown()
+{
+    return IIds().interfaceCounter >= 0;
+}
+
+void FrameSetOwnOpacity(unsigned frameId, bool flag)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    FrameSetState(frame, flag ? FRAME_STATE_OWN_OPACITY : 0, flag ? 0 : FRAME_STATE_OWN_OPACITY,
+                  0);
+}
+
+void FrameSetNoRender3d(unsigned frameId, bool flag)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    FrameSetState(frame, flag ? FRAME_STATE_NO_RENDER_3D : 0, flag ? 0 : FRAME_STATE_NO_RENDER_3D,
+                  0);
+}
+
+void IFrameIdsResetForShutdown()
+{
+    IFrameIds& ids = IIds();
+    IFrameIdRecycle();
+    ids.refs.SetCount(1);
+    ids.freeIds.SetCount(0);
+    ids.interfaceCounter = 0;
+}

@@ -1,0 +1,358 @@
+// Frame procedures: class chains, sending, notifications, subscriptions and broadcasts, and the
+// process-wide class registry.
+#include "Engine/Frame/FrameLocal.h"
+
+#include "Base/Rtl/Err.h"
+
+namespace
+{
+
+struct IFrameSubEntry;
+
+}
+
+struct FrameSubNode
+{
+    FrameObject* frame;
+    uint32_t msgId;
+    TLink entryLink; // in the message's list
+    TLink frameLink; // in the frame's own list
+};
+
+namespace
+{
+
+struct IFrameSubEntry : THashKeyVal<uint32_t>
+{
+    THashLink hashLink;
+    TList<FrameSubNode> nodes{LinkOffsetOf(&FrameSubNode::entryLink)};
+};
+
+struct IFrameMsgGlobals
+{
+    TArray<FrameProc> registry; // sorted by address
+    THash<IFrameSubEntry, THashKeyVal<uint32_t>> subscriptions;
+    TArray<IFrameSubEntry*> entries; // owned
+    unsigned liveCount = 0;
+
+    IFrameMsgGlobals() { subscriptions.Init(LinkOffsetOf(&IFrameSubEntry::hashLink), 64); }
+    ~IFrameMsgGlobals()
+    {
+        subscriptions.Destroy();
+        for (IFrameSubEntry* entry : entries)
+            delete entry;
+    }
+};
+
+IFrameMsgGlobals& IGlobals()
+{
+    static IFrameMsgGlobals s_globals;
+    return s_globals;
+}
+
+uint32_t IMsgHash(uint32_t msgId)
+{
+    return msgId * 0x9E3779B1u;
+}
+
+IFrameSubEntry* IFindEntry(uint32_t msgId)
+{
+    return IGlobals().subscriptions.Find(IMsgHash(msgId), THashKeyVal<uint32_t>(msgId));
+}
+
+// Inserts proc into the registry; true when it is new there.
+bool IRegistryInsert(FrameProc proc)
+{
+    ASSERT_TEXT(proc, "proc");
+    TArray<FrameProc>& registry = IGlobals().registry;
+    unsigned lo = 0, hi = registry.Count();
+    while (lo < hi)
+    {
+        const unsigned mid = (lo + hi) / 2;
+        if ((uintptr_t)registry[mid] < (uintptr_t)proc)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < registry.Count() && registry[lo] == proc)
+        return false;
+    registry.Insert(lo, proc);
+    return true;
+}
+
+uintptr_t IClassMessage(FrameProc proc, uint32_t msgId, uintptr_t wparam)
+{
+    const FrameMsgHdr hdr = {0, msgId, nullptr, 0, 0, 0};
+    return proc(hdr, wparam, 0);
+}
+
+void IRegistryAdd(FrameProc proc)
+{
+    if (IRegistryInsert(proc))
+        IClassMessage(proc, FRAME_MSG_CLASS_INIT, 0);
+}
+
+uintptr_t ICallClass(FrameObject* frame, unsigned index, uint32_t msgId, uintptr_t wparam,
+                     uintptr_t lparam, uint32_t flags, uint32_t reserved)
+{
+    FrameClass& cls = frame->msg.m_classes[index];
+    const FrameMsgHdr hdr = {frame->msg.m_frameId, msgId, &cls.param, frame->styles, flags,
+                             reserved};
+    return cls.proc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+CFrameMsg::CFrameMsg() : m_subscriptions(LinkOffsetOf(&FrameSubNode::frameLink)) {}
+
+void IFrameMsgCountAdd()
+{
+    ++IGlobals().liveCount;
+}
+
+// ---- Class chains -----------------------------------------------------------------------------
+
+void IFrameBuildClasses(FrameObject* frame, FrameProc proc, uintptr_t createParam)
+{
+    TArray<FrameClass>& classes = frame->msg.m_classes;
+    uint32_t baseFlags = 0;
+    while (proc)
+    {
+        IRegistryAdd(proc);
+        classes.Add({proc, 0, baseFlags, createParam});
+        FrameClassCreateMsg record = {IFrameId(frame->relation.parent), &frame->styles,
+                                      createParam, nullptr, 0, createParam};
+        IClassMessage(proc, FRAME_MSG_CLASS_CREATE, (uintptr_t)&record);
+        ASSERT_TEXT(!(record.baseFlags & CLASS_FLAG_DISPATCHABLE),
+                    "!(baseFlags & CLASS_FLAG_DISPATCHABLE)");
+        ASSERT_TEXT(record.baseProc != proc, "baseProc != proc");
+        baseFlags = record.baseFlags;
+        proc = record.baseProc;
+        createParam = record.baseCreateParam;
+    }
+    for (unsigned i = 0, j = classes.Count(); i + 1 < j; ++i, --j)
+    {
+        FrameClass swap = classes[i];
+        classes[i] = classes[j - 1];
+        classes[j - 1] = swap;
+    }
+}
+
+void IFrameCreateClasses(FrameObject* frame)
+{
+    const unsigned id = frame->msg.m_frameId;
+    for (unsigned i = 0; i < frame->msg.m_classes.Count(); ++i)
+    {
+        FrameClass& cls = frame->msg.m_classes[i];
+        const uint32_t flags = cls.flags;
+        cls.flags |= CLASS_FLAG_DISPATCHABLE;
+        if (!cls.proc)
+            continue;
+        uintptr_t createParam = cls.createParam;
+        ICallClass(frame, i, FRAME_MSG_CREATE, (uintptr_t)&createParam, 0, flags, 0);
+        if (!IFrameValidate(id))
+            return;
+    }
+}
+
+void IFrameDestroyClasses(FrameObject* frame)
+{
+    TArray<FrameClass>& classes = frame->msg.m_classes;
+    for (unsigned i = classes.Count(); i--;)
+    {
+        if (i >= classes.Count())
+            continue;
+        if (classes[i].proc)
+            ICallClass(frame, i, FRAME_MSG_DESTROY, 0, 0, classes[i].flags, 0);
+        if (i < classes.Count())
+            classes[i].flags &= ~CLASS_FLAG_DISPATCHABLE;
+    }
+    classes.Clear();
+}
+
+void IFrameMsgDestroy(FrameObject* frame)
+{
+    IFrameIdRelease(frame->msg.m_frameId);
+    while (FrameSubNode* node = frame->msg.m_subscriptions.Head())
+        delete node;
+    IFrameMsgGlobals& globals = IGlobals();
+    ASSERT(globals.liveCount);
+    if (--globals.liveCount)
+        return;
+    // The last frame is gone: the registry starts empty again.
+    for (unsigned i = globals.registry.Count(); i--;)
+        IClassMessage(globals.registry[i], FRAME_MSG_CLASS_SHUTDOWN, 0);
+    globals.registry.SetCount(0);
+}
+
+// ---- Sending ----------------------------------------------------------------------------------
+
+uintptr_t IFrameSend(FrameObject* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
+{
+    ASSERT_TEXT(msgId != FRAME_MSG_CREATE, "msgId != FRAME_MSG_CREATE");
+    ASSERT_TEXT(msgId != FRAME_MSG_DESTROY, "msgId != FRAME_MSG_DESTROY");
+    TArray<FrameClass>& classes = frame->msg.m_classes;
+    for (unsigned i = classes.Count(); i--;)
+        if (classes[i].proc && (classes[i].flags & CLASS_FLAG_DISPATCHABLE))
+            return ICallClass(frame, i, msgId, wparam, lparam, classes[i].flags, i);
+    return 0;
+}
+
+uintptr_t FrameDefProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE || hdr.msgId == FRAME_MSG_DESTROY)
+        return 0;
+    FrameObject* frame = IFrameLookup(hdr.frameId);
+    if (!frame)
+        return 0;
+    ASSERT_TEXT(hdr.reserved < frame->msg.m_classes.Count(),
+                "hdr.reserved < frame->msg.m_classes.Count()");
+    for (unsigned i = hdr.reserved; i--;)
+    {
+        FrameClass& cls = frame->msg.m_classes[i];
+        if (cls.proc)
+            return ICallClass(frame, i, hdr.msgId, wparam, lparam, cls.flags, i);
+    }
+    return 0;
+}
+
+uintptr_t FrameSendMsg(unsigned frameId, uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
+{
+    ASSERT_TEXT(msgId >= FRAME_MSG_EX, "msgId >= FRAME_MSG_EX");
+    return IFrameSend(IFrameGet(frameId), msgId, wparam, lparam);
+}
+
+uintptr_t IFrameNotifyParent(FrameObject* child, uint32_t notifyId, uintptr_t wparam,
+                             uintptr_t lparam)
+{
+    FrameObject* parent = child->relation.parent;
+    if (!parent)
+        return 0;
+    const unsigned childId = IFrameId(child);
+    const unsigned parentId = IFrameId(parent);
+    FrameNotifyMsg record = {childId, child->msg.m_childCode, notifyId, wparam, lparam, 0};
+    IFrameSend(child, FRAME_MSG_NOTIFY_SELF, (uintptr_t)&record, (uintptr_t)&record.handled);
+    if (!IFrameValidate(childId) || record.handled)
+        return 0;
+    if (parentId && !IFrameValidate(parentId))
+        return 0;
+    return IFrameSend(parent, FRAME_MSG_NOTIFY, (uintptr_t)&record, 0);
+}
+
+uintptr_t FrameNotifyParent(unsigned childId, uint32_t notifyId, uintptr_t wparam,
+                            uintptr_t lparam)
+{
+    ASSERT_TEXT(childId, "childId");
+    ASSERT_TEXT(notifyId >= FRAME_NOTIFY_EX, "notifyId >= FRAME_NOTIFY_EX");
+    return IFrameNotifyParent(IFrameGet(childId), notifyId, wparam, lparam);
+}
+
+// ---- Subscriptions ----------------------------------------------------------------------------
+
+void FrameRegisterMsg(unsigned frameId, uint32_t msgId)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    TList<FrameSubNode>& own = frame->msg.m_subscriptions;
+    for (FrameSubNode* node = own.Head(); node; node = own.Next(node))
+        if (node->msgId == msgId)
+            return;
+    IFrameSubEntry* entry = IFindEntry(msgId);
+    if (!entry)
+    {
+        entry = new IFrameSubEntry;
+        entry->SetValue(msgId);
+        IGlobals().entries.Add(entry);
+        IGlobals().subscriptions.Add(entry, IMsgHash(msgId));
+    }
+    FrameSubNode* node = new FrameSubNode{frame, msgId, {}, {}};
+    entry->nodes.Link(node, LIST_LINK_BEFORE);
+    own.Link(node, LIST_LINK_BEFORE);
+}
+
+void FrameUnregisterMsg(unsigned frameId, uint32_t msgId)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    TList<FrameSubNode>& own = frame->msg.m_subscriptions;
+    for (FrameSubNode* node = own.Head(); node; node = own.Next(node))
+        if (node->msgId == msgId)
+        {
+            delete node;
+            return;
+        }
+}
+
+void IFrameBroadcast(uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
+{
+    IFrameSubEntry* entry = IFindEntry(msgId);
+    if (!entry || entry->nodes.IsEmpty())
+        return;
+    // Subscribers of the moment, in order; one that leaves meanwhile unlinks itself from here.
+    TList<FrameSubNode> pending(LinkOffsetOf(&FrameSubNode::entryLink));
+    pending.Splice(&entry->nodes, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
+    while (FrameSubNode* node = pending.Head())
+    {
+        entry->nodes.Link(node, LIST_LINK_BEFORE);
+        ASSERT_TEXT(node->msgId == entry->GetValue(), "node->id == GetValue()");
+        IFrameSend(node->frame, msgId, wparam, lparam);
+    }
+}
+
+void FrameBroadcastMsg(uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
+{
+    ASSERT_TEXT(msgId >= FRAME_MSG_EX, "msgId >= FRAME_MSG_EX");
+    IFrameBroadcast(msgId, wparam, lparam);
+}
+
+// ---- Class editing ----------------------------------------------------------------------------
+
+uintptr_t FrameSetClass(unsigned frameId, unsigned index, FrameProc proc, uint32_t flags)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    TArray<FrameClass>& classes = frame->msg.m_classes;
+    ASSERT_TEXT(index < classes.Count(), "index < m_classes.Count()");
+    ASSERT_TEXT(!classes[index].param, "!m_classes[index].param");
+    if (classes[index].proc)
+        ICallClass(frame, index, FRAME_MSG_DESTROY, 0, 0, classes[index].flags, index);
+    classes[index].proc = proc;
+    classes[index].flags = flags | CLASS_FLAG_DISPATCHABLE;
+    classes[index].createParam = 0;
+    if (!proc)
+        return 0;
+    IRegistryAdd(proc);
+    uintptr_t createParam = 0;
+    return ICallClass(frame, index, FRAME_MSG_CREATE, (uintptr_t)&createParam, 0,
+                      classes[index].flags, index);
+}
+
+unsigned FrameAddClass(unsigned frameId, FrameProc proc, uint32_t flags)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    const unsigned index = frame->msg.m_classes.Add({nullptr, 0, 0, 0});
+    FrameSetClass(frameId, index, proc, flags);
+    return index;
+}
+
+void FrameRemoveClass(unsigned frameId, unsigned index)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    ASSERT_TEXT(index == frame->msg.m_classes.Count() - 1, "index == m_classes.Count() - 1");
+    frame->msg.m_classes.Pop();
+}
+
+void FrameSetClassFlags(unsigned frameId, FrameProc proc, uint32_t set, uint32_t clear)
+{
+    ASSERT_TEXT(proc, "subclassFrameProc");
+    ASSERT_TEXT(!(set & CLASS_FLAG_DISPATCHABLE), "!(set & CLASS_FLAG_DISPATCHABLE)");
+    ASSERT_TEXT(!(clear & CLASS_FLAG_DISPATCHABLE), "!(clear & CLASS_FLAG_DISPATCHABLE)");
+    for (FrameClass& cls : IFrameGet(frameId)->msg.m_classes)
+        if (cls.proc == proc)
+            cls.flags = (cls.flags & ~clear) | set;
+}
+
+bool FrameHasClass(unsigned frameId, FrameProc proc)
+{
+    for (const FrameClass& cls : IFrameGet(frameId)->msg.m_classes)
+        if (cls.proc == proc)
+            return true;
+    return false;
+}

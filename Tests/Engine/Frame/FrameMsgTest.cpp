@@ -1,0 +1,190 @@
+#include "FrameTestSupport.h"
+
+#include "Tests/Support/TestSupport.h"
+
+using namespace frtest;
+
+namespace
+{
+
+uintptr_t IBaseProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t IMidProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// A chain top -> mid -> base; each class logs what it receives.
+uintptr_t IChainProc(const char* name, FrameProc base, uintptr_t baseParam, uint32_t baseFlags,
+                     const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_INIT:
+            s_trace.push_back(std::string(name) + ":init");
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            s_trace.push_back(std::string(name) + ":shutdown");
+            return 0;
+        case FRAME_MSG_CLASS_CREATE:
+        {
+            FrameClassCreateMsg* record = (FrameClassCreateMsg*)wparam;
+            EXPECT_EQ(record->baseCreateParam, record->createParam);
+            record->baseProc = base;
+            record->baseCreateParam = baseParam;
+            record->baseFlags = baseFlags;
+            return 0;
+        }
+        case FRAME_MSG_CREATE:
+            s_trace.push_back(std::string(name) + ":create:" +
+                              std::to_string(*(uintptr_t*)wparam) + ":" +
+                              std::to_string(hdr.flags) + ":" + std::to_string(hdr.reserved));
+            return 0;
+        case FRAME_MSG_DESTROY:
+            s_trace.push_back(std::string(name) + ":destroy");
+            return 0;
+        case 100:
+        {
+            s_trace.push_back(std::string(name) + ":100");
+            const uintptr_t below = FrameDefProc(hdr, wparam, lparam);
+            return below * 10 + (uintptr_t)(name[0] - 'a');
+        }
+        default:
+            return FrameDefProc(hdr, wparam, lparam);
+    }
+}
+
+uintptr_t ITopProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return IChainProc("top", IMidProc, 20, 0x5, hdr, wparam, lparam);
+}
+
+uintptr_t IMidProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return IChainProc("mid", IBaseProc, 30, 0, hdr, wparam, lparam);
+}
+
+uintptr_t IBaseProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return IChainProc("base", nullptr, 0, 0, hdr, wparam, lparam);
+}
+
+class FrameMsgTest : public FrameFixture
+{
+};
+
+TEST_F(FrameMsgTest, ClassChainsAreCreatedFromTheBaseUp)
+{
+    const unsigned frame = FrameCreate(0, 0, 1, ITopProc, 10, nullptr);
+    // The procedures are first seen top-down; creation runs from the deepest base up, each
+    // class with its own createParam and the flags its derived class gave it.
+    EXPECT_EQ(s_trace, (Trace{"top:init", "mid:init", "base:init", "base:create:30:0:0",
+                              "mid:create:20:5:0", "top:create:10:0:0"}));
+    s_trace.clear();
+    // Each class passes down; the lowest gets 0 from FrameDefProc. Digits: base 1, mid 12, top 19.
+    EXPECT_EQ(FrameSendMsg(frame, 100, 0, 0), (uintptr_t)((1 * 10 + 12) * 10 + 19));
+    EXPECT_EQ(s_trace, (Trace{"top:100", "mid:100", "base:100"}));
+    EXPECT_TRUE(FrameHasClass(frame, IMidProc));
+    EXPECT_FALSE(FrameHasClass(frame, ITraceProc));
+
+    // A second frame of the class is no news to the registry.
+    s_trace.clear();
+    const unsigned second = FrameCreate(0, 0, 2, ITopProc, 10, nullptr);
+    EXPECT_EQ(s_trace, (Trace{"base:create:30:0:0", "mid:create:20:5:0", "top:create:10:0:0"}));
+    s_trace.clear();
+    FrameDestroy(second);
+    EXPECT_EQ(s_trace, (Trace{"top:destroy", "mid:destroy", "base:destroy"}));
+
+    // With the last frame gone the registry shuts every class down and starts over.
+    s_trace.clear();
+    FrameShutdown();
+    int shutdowns = 0;
+    for (const std::string& line : s_trace)
+        shutdowns += line.find(":shutdown") != std::string::npos;
+    EXPECT_EQ(shutdowns, 3);
+    FrameInitializeForTests(1024, 768);
+    s_trace.clear();
+    FrameCreate(0, 0, 1, IBaseProc, 0, nullptr);
+    EXPECT_EQ(s_trace, (Trace{"base:init", "base:create:0:0:0"}));
+}
+
+TEST_F(FrameMsgTest, ClassesCanBeAddedReplacedAndRemovedOnTop)
+{
+    const unsigned frame = FrameCreate(0, 0, 1, IBaseProc, 0, nullptr);
+    s_trace.clear();
+    const unsigned index = FrameAddClass(frame, IMidProc, 0x2);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(s_trace, (Trace{"mid:init", "mid:create:0:2147483650:1"}));
+    s_trace.clear();
+    FrameSendMsg(frame, 100, 0, 0);
+    EXPECT_EQ(s_trace, (Trace{"mid:100", "base:100"}));
+    FrameSetClassFlags(frame, IMidProc, 0x8, 0x2);
+    s_trace.clear();
+    FrameSetClass(frame, 1, ITopProc, 0);
+    EXPECT_EQ(s_trace, (Trace{"mid:destroy", "top:init", "top:create:0:2147483648:1"}));
+    FrameRemoveClass(frame, 1);
+    s_trace.clear();
+    FrameSendMsg(frame, 100, 0, 0);
+    EXPECT_EQ(s_trace, (Trace{"base:100"}));
+    EXPECT_ASSERT(FrameRemoveClass(frame, 5), "index == m_classes.Count() - 1");
+
+    // A class that keeps an instance must release it before it is replaced.
+    const unsigned keeper = FrameCreate(0, 0, 2, [](const FrameMsgHdr& hdr, uintptr_t w,
+                                                    uintptr_t l) -> uintptr_t {
+        if (hdr.msgId == FRAME_MSG_CREATE)
+            *hdr.param = 1;
+        return FrameDefProc(hdr, w, l);
+    }, 0, nullptr);
+    EXPECT_ASSERT(FrameSetClass(keeper, 0, IBaseProc, 0), "!m_classes[index].param");
+}
+
+TEST_F(FrameMsgTest, BroadcastsServeEachSubscriberOnceAndSurviveChanges)
+{
+    const unsigned a = Create(0, 1);
+    const unsigned b = Create(0, 2);
+    const unsigned c = Create(0, 3);
+    for (unsigned id : {a, a, b, c})
+        FrameRegisterMsg(id, 200);
+    FrameUnregisterMsg(b, 201); // never subscribed
+    s_trace.clear();
+    FrameBroadcastMsg(200, 0, 0);
+    EXPECT_EQ(s_trace, (Trace{"1:m200", "2:m200", "3:m200"}));
+
+    // The first subscriber destroys itself and unsubscribes the last one not yet served.
+    s_hook = [a, c](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*) {
+        if (hdr.msgId == 200 && hdr.frameId == a)
+        {
+            FrameUnregisterMsg(c, 200);
+            FrameDestroy(a);
+            return true;
+        }
+        return false;
+    };
+    s_trace.clear();
+    FrameBroadcastMsg(200, 0, 0);
+    EXPECT_EQ(s_trace, (Trace{"1:m200", "1:self:3:1", "1:destroy", "2:m200"}));
+    s_trace.clear();
+    FrameBroadcastMsg(200, 0, 0);
+    EXPECT_EQ(s_trace, (Trace{"2:m200"}));
+    EXPECT_ASSERT(FrameBroadcastMsg(FRAME_MSG_PREPARE, 0, 0), "msgId >= FRAME_MSG_EX");
+}
+
+TEST_F(FrameMsgTest, ChildHandlingItsNotificationKeepsItFromTheParent)
+{
+    const unsigned parent = Create(0, 1);
+    const unsigned child = Create(parent, 2);
+    static bool handle;
+    s_hook = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uintptr_t*) {
+        if (hdr.msgId == FRAME_MSG_NOTIFY_SELF && handle)
+            *(uintptr_t*)lparam = 1;
+        return false;
+    };
+    for (bool h : {false, true})
+    {
+        handle = h;
+        s_trace.clear();
+        FrameNotifyParent(child, FRAME_NOTIFY_EX, 0, 0);
+        if (h)
+            EXPECT_EQ(s_trace, (Trace{"2:self:7:2"}));
+        else
+            EXPECT_EQ(s_trace, (Trace{"2:self:7:2", "1:notify:7:2"}));
+    }
+}
+
+} // namespace

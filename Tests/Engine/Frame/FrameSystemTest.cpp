@@ -1,0 +1,213 @@
+// The frame system driven by a live event context: ticks, interface frames, timers and ids.
+#include "FrameTestSupport.h"
+
+#include "Tests/Engine/Event/EventTestSupport.h"
+
+#include "Base/Rtl/Mem.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <algorithm>
+
+#include <cmath>
+
+namespace
+{
+
+using evtest::s_context;
+using frtest::s_hook;
+using frtest::s_trace;
+using frtest::Trace;
+
+std::vector<float> s_steps;   // smoothed steps of FRAME_MSG_UPDATE_TICK
+std::vector<float> s_renders; // render steps of FRAME_MSG_PREPARE
+
+unsigned ICreate(unsigned parent, uint32_t code)
+{
+    return FrameCreate(parent, 0, code, frtest::ITraceProc, 0, nullptr);
+}
+
+void IStartFrames(const EventHandlerHdr* hdr, const void* data)
+{
+    evtest::ICreateHandler(hdr, data);
+    FrameInitializeForTests(1024, 768);
+}
+
+uintptr_t IListenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_UPDATE_TICK)
+        s_steps.push_back(((FrameMsgUpdateTick*)wparam)->step);
+    if (hdr.msgId == FRAME_MSG_PREPARE)
+        s_renders.push_back(*(float*)wparam);
+    if (hdr.msgId == FRAME_MSG_NET_EVENT)
+    {
+        const FrameMsgNetEvent* net = (const FrameMsgNetEvent*)wparam;
+        s_trace.push_back("net:" + std::to_string(net->code) + ":" + std::to_string(net->target) +
+                          ":" + std::string((const char*)net->data, net->bytes));
+    }
+    return frtest::ITraceProc(hdr, wparam, lparam);
+}
+
+class FrameSystemTest : public evtest::EventFixture
+{
+protected:
+    void SetUp() override
+    {
+        EventFixture::SetUp();
+        frtest::s_trace.clear();
+        s_hook = nullptr;
+        s_steps.clear();
+        s_renders.clear();
+        s_context = EventCreateContext(IStartFrames, 0, nullptr, nullptr);
+        Schedule();
+        m_listener = FrameCreate(0, 0, 1, IListenerProc, 0, nullptr);
+        for (uint32_t msg : {FRAME_MSG_UPDATE_TICK, FRAME_MSG_PREPARE, FRAME_MSG_NET_EVENT})
+            FrameRegisterMsg(m_listener, msg);
+    }
+
+    void TearDown() override
+    {
+        s_hook = nullptr;
+        FrameShutdown();
+        EventFixture::TearDown();
+    }
+
+    unsigned m_listener = 0;
+};
+
+TEST_F(FrameSystemTest, TicksSmoothShortStepsAndPassLongOnes)
+{
+    ScheduleAfter(0); // no time passed: nothing is broadcast
+    EXPECT_TRUE(s_steps.empty());
+    ScheduleAfter(300);
+    ASSERT_EQ(s_steps.size(), 1u);
+    EXPECT_FLOAT_EQ(s_steps[0], 0.3f);
+    // A 0.1 s step after a run of 0.01 s steps is spread over the steps that follow.
+    for (int i = 0; i < 40; ++i)
+        ScheduleAfter(10);
+    ScheduleAfter(100);
+    EXPECT_LT(s_steps.back(), 0.05f);
+    ScheduleAfter(10);
+    EXPECT_GT(s_steps.back(), 0.01f);
+    EXPECT_EQ(s_renders.size(), s_steps.size());
+}
+
+TEST_F(FrameSystemTest, ALongStepAfterShrinkingStepsStillRunsTheFrame)
+{
+    // 0.24 s steps, then 1 ms steps, leave the smoothing owing time; the 0.3 s step that
+    // follows must not come out negative and skip its interface frame.
+    float raw = 0;
+    auto step = [&](uint32_t ms) {
+        const size_t before = s_renders.size();
+        ScheduleAfter(ms);
+        raw += ms / 1000.0f;
+        EXPECT_EQ(s_renders.size(), before + 1) << "step of " << ms << " ms skipped";
+    };
+    for (int i = 0; i < 30; ++i)
+        step(240);
+    for (int i = 0; i < 5; ++i)
+        step(1);
+    step(300);
+    EXPECT_GT(s_steps.back(), 0.0f);
+    // What the clamp held back is paid by later steps: the sums meet again.
+    for (int i = 0; i < 200; ++i)
+        step(16);
+    float smoothed = 0;
+    for (float s : s_steps)
+        smoothed += s;
+    EXPECT_NEAR(smoothed, raw, 0.002f);
+}
+
+TEST_F(FrameSystemTest, IdsComeBackOnlyAfterATick)
+{
+    const unsigned a = ICreate(0, 10);
+    FrameDestroy(a);
+    const unsigned b = ICreate(0, 11);
+    EXPECT_NE(b, a);
+    ScheduleAfter(0); // a tick without time: no recycling
+    const unsigned c = ICreate(0, 12);
+    EXPECT_NE(c, a);
+    ScheduleAfter(16);
+    EXPECT_EQ(ICreate(0, 13), a);
+}
+
+TEST_F(FrameSystemTest, MinimisedWindowStopsDrawingAndCatchesUpOnce)
+{
+    auto size = [](int32_t w, int32_t h) {
+        const OsMsg msg = {OS_MSG_SIZE, w, h, 0, 0, nullptr};
+        OsInputPostMsg({0, OS_WM_IME_OSMSG, 0, 0, MemDup(&msg, sizeof(msg), 0, __FILE__, __LINE__)});
+    };
+    ScheduleAfter(16);
+    EXPECT_EQ(s_renders.size(), 1u);
+    size(0, 0);
+    ScheduleAfter(400);
+    ScheduleAfter(400);
+    ScheduleAfter(400);
+    EXPECT_EQ(s_renders.size(), 1u);
+    EXPECT_EQ(s_steps.size(), 4u); // ticks go on
+    size(800, 600);
+    ScheduleAfter(16);
+    ASSERT_EQ(s_renders.size(), 2u);
+    EXPECT_FLOAT_EQ(s_renders.back(), 1.0f); // at most one second of catching up
+    EXPECT_NEAR(FrameGetScale(), 1 / 0.9f, 1e-5);
+    ScheduleAfter(16);
+    EXPECT_LT(s_renders.back(), 0.5f);
+}
+
+TEST_F(FrameSystemTest, PostsReachSubscribedFrames)
+{
+    EventPost(s_context, 3, 7, "abcd", 4);
+    s_trace.clear();
+    ScheduleAfter(16);
+    EXPECT_EQ(s_trace.front(), "net:7:3:abcd");
+}
+
+TEST_F(FrameSystemTest, TimersFollowTheRenderTick)
+{
+    static std::vector<std::string> fired;
+    fired.clear();
+    const unsigned a = ICreate(0, 20);
+    const unsigned b = ICreate(0, 21);
+    s_hook = [a](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*) {
+        if (hdr.msgId != FRAME_MSG_TIMER)
+            return false;
+        const FrameMsgTimer* timer = (const FrameMsgTimer*)wparam;
+        fired.push_back(std::to_string(FrameGetChildCode(hdr.frameId)) + ":" +
+                        std::to_string(timer->timerId) + "@" +
+                        std::to_string((int)std::lround(timer->elapsed * 1000)));
+        if (timer->timerId == 9)
+            FrameDestroy(hdr.frameId); // no further timers of this frame in this tick
+        if (timer->timerId == 5)
+            FrameSetTimer(hdr.frameId, 5, 0); // re-set from its own handler: next tick
+        return false;
+    };
+    FrameSetTimer(a, 1, 0);
+    FrameSetTimer(a, 2, 1);
+    FrameSetTimer(a, 2, 2);
+    FrameSetTimer(a, 3, 0.5f);
+    FrameKillTimer(a, 3);
+    FrameSetTimer(b, 5, 0);
+    ScheduleAfter(125);
+    EXPECT_EQ(fired, (std::vector<std::string>{"20:1@125", "21:5@125"}));
+    fired.clear();
+    for (int i = 0; i < 15; ++i)
+        ScheduleAfter(125);
+    // Both timers of id 2 fire, each when the time accumulated since it was set reaches its
+    // delay; b's zero timer, set again by its handler, comes back once per tick.
+    int bFires = 0;
+    for (const std::string& f : fired)
+        bFires += f.rfind("21:5@", 0) == 0;
+    EXPECT_EQ(bFires, 15);
+    EXPECT_NE(std::find(fired.begin(), fired.end(), "20:2@1000"), fired.end());
+    EXPECT_NE(std::find(fired.begin(), fired.end(), "20:2@2000"), fired.end());
+
+    // A frame destroyed by its own timer gets no further timers; others still run.
+    FrameSetTimer(a, 9, 0);
+    FrameSetTimer(a, 10, 0);
+    fired.clear();
+    ScheduleAfter(125);
+    EXPECT_EQ(fired, (std::vector<std::string>{"21:5@125", "20:9@125"}));
+    EXPECT_FALSE(FrameIsValid(a));
+    EXPECT_ASSERT(FrameSetTimer(b, 1, -1), "seconds >= 0");
+}
+
+} // namespace
