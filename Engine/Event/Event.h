@@ -16,6 +16,7 @@
 // Posting to a closed queue, or a payload too large for the queue's 16-bit length, returns 0.
 #pragma once
 
+#include "Base/Rtl/Handles.h"
 #include "Base/Rtl/Types.h"
 
 struct EventContext;
@@ -236,6 +237,9 @@ void EventCloseContext();
 void EventSetFrameRateCap(unsigned fps);
 // Runs once when the live context is destroyed.
 void EventSetGrHook(EventRenderHook hook);
+// Keeps a second handle to the render device until the live context is destroyed (the render
+// hook closes it) and validates the device; a device that does not validate is fatal. Once.
+void EventSetGrDevice(HGrDevice device);
 // Marks completion n of a request the context made: playback waits for the same completion at
 // the place the recording holds it.
 void EventSetCompletion(EventContext* context, unsigned n);

@@ -2,6 +2,7 @@
 #include "Engine/Frame/FrameLocal.h"
 
 #include "Engine/Event/Event.h"
+#include "Engine/Gr/GrDevice.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
@@ -25,6 +26,7 @@ struct IFrameSystem
     float accumulated = 0;
     bool screenChanged = false;
     uint32_t imeState = 0;
+    HGrDevice device; // none in tests that run without drawing
 };
 
 IFrameSystem& ISystem()
@@ -96,10 +98,22 @@ void IUpdate(const EventHandlerHdr* hdr, const void*)
     ASSERT_TEXT(render >= 0, "renderElapsed >= 0");
     render = std::min(render, 1.0f);
     FrameLayoutPass();
+    if (s.device)
+        GrDeviceValidate(s.device);
     float prepare = render;
     IFrameBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&prepare, 0);
-    s.screenChanged = false;
+    if (s.screenChanged)
+    {
+        s.screenChanged = false;
+        if (s.device)
+        {
+            const uint32_t zero = 0;
+            GrDeviceClear(s.device, GR_CLEAR_DEPTH, &zero);
+        }
+    }
     IFrameBroadcast(FRAME_MSG_RENDER_DONE, 0, 0);
+    if (s.device)
+        GrDevicePresent(s.device);
 }
 
 void IApplyScreen(uint32_t width, uint32_t height, EventPair dpi)
@@ -143,6 +157,13 @@ void IImeMode(const EventHandlerHdr* hdr, const void* data)
     ASSERT_TEXT(hdr->bytes == 12, "hdr.bytes == sizeof(*data)");
     IFrameSystem& s = ISystem();
     const uint32_t state = IReadU32(data, 2);
+    // A full-screen input method needs the dialog mode of the full-screen mode.
+    if (s.device && state == 3 && IReadU32(data, 0) == 0 &&
+        GrDeviceGetModeMetric(s.device, GR_MODE_FULLSCREEN, GR_METRIC_DIALOG_MODE) == 0)
+    {
+        GrDeviceSetModeMetric(s.device, GR_MODE_FULLSCREEN, GR_METRIC_DIALOG_MODE, 1);
+        GrDeviceSetModeMetric(s.device, GR_MODE_FULLSCREEN, GR_METRIC_MULTISAMPLE, 0);
+    }
     if (state == s.imeState)
         return;
     FrameMsgPair msg = {s.imeState, state};
@@ -198,6 +219,9 @@ void FrameInitialize(HGrDevice device)
     IFrameSystem& s = ISystem();
     ASSERT_TEXT(!s.initialized, "!s_initialized");
     ASSERT_TEXT(device, "device");
+    s = IFrameSystem();
+    EventSetGrDevice(device);
+    s.device = device;
     IRegisterHandlers();
     IStart(EventGetClientSize().x, EventGetClientSize().y, EventGetDpi());
 }
