@@ -72,9 +72,9 @@ public:
         for (size_t i = 0; i < count; ++i, p += BYTES)
         {
             uint32_t v = 0;
-            MemCopy(&v, p, BYTES);
+            __builtin_memcpy(&v, p, BYTES);
             v = RULE(matrix, v);
-            MemCopy(p, &v, BYTES);
+            __builtin_memcpy(p, &v, BYTES);
         }
     }
 };

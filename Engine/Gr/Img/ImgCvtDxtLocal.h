@@ -6,6 +6,8 @@
 #include "Engine/Gr/Img/ImgCvtLocal.h"
 #include "Engine/Gr/Img/ImgDxt.h"
 
+#include <type_traits>
+
 // The coding pair of a block format and its block size.
 struct IImgDxtMode
 {
@@ -46,6 +48,13 @@ public:
                 uint32_t tile[16];
                 IImgDxtDecodeFormat(tile, block, FORMAT);
                 const uint32_t cols = size.x - bx < 4 ? size.x - bx : 4;
+                if constexpr (D::BYTES == 4 && std::is_same_v<D, PxArgb8888>)
+                    if (cols == 4)
+                    {
+                        for (uint32_t i = 0; i < rows; ++i)
+                            __builtin_memcpy(dest + i * (size_t)destStride + bx * 4, tile + 4 * i, 16);
+                        continue;
+                    }
                 for (uint32_t i = 0; i < rows; ++i)
                 {
                     uint8_t* row = dest + i * (size_t)destStride + bx * D::BYTES;

@@ -115,7 +115,7 @@ struct PxR32f
     static uint32_t Load(const uint8_t* p, const IImgPxCtx&)
     {
         float v;
-        MemCopy(&v, p, 4);
+        __builtin_memcpy(&v, p, 4);
         // Values are expected in [0, 1]; a negative value (or not a number) reads as 0.
         const float scaled = 255.0f * v;
         const uint32_t g = scaled >= 0 ? MathFloorU(scaled) & 0xFF : 0;

@@ -6,26 +6,20 @@ void ImgDxtColorPalette(uint32_t palette[4], uint32_t endpoints, bool oneBitAlph
 {
     const uint32_t c0 = endpoints & 0xFFFF, c1 = endpoints >> 16;
     const uint32_t alpha = oneBitAlpha ? 0xFF000000u : 0;
-    const uint32_t e0 = Img565ToArgb(c0) & 0xFFFFFF, e1 = Img565ToArgb(c1) & 0xFFFFFF;
-    palette[0] = e0 | alpha;
-    palette[1] = e1 | alpha;
-    uint32_t p2 = 0, p3 = 0;
-    for (unsigned shift = 0; shift < 24; shift += 8)
-    {
-        const uint32_t a = (e0 >> shift) & 0xFF, b = (e1 >> shift) & 0xFF;
-        if (c0 > c1)
-        {
-            p2 |= ((2 * a + b + 1) / 3) << shift;
-            p3 |= ((a + 2 * b + 1) / 3) << shift;
-        }
-        else
-            p2 |= ((a + b + 1) / 2) << shift;
-    }
-    palette[2] = p2 | alpha;
+    const uint32_t r0 = ImgExpand5(c0 >> 11), g0 = ImgExpand6((c0 >> 5) & 63), b0 = ImgExpand5(c0 & 31);
+    const uint32_t r1 = ImgExpand5(c1 >> 11), g1 = ImgExpand6((c1 >> 5) & 63), b1 = ImgExpand5(c1 & 31);
+    palette[0] = alpha | r0 << 16 | g0 << 8 | b0;
+    palette[1] = alpha | r1 << 16 | g1 << 8 | b1;
     if (c0 > c1)
-        palette[3] = p3 | alpha;
+    {
+        palette[2] = alpha | (2 * r0 + r1 + 1) / 3 << 16 | (2 * g0 + g1 + 1) / 3 << 8 | (2 * b0 + b1 + 1) / 3;
+        palette[3] = alpha | (r0 + 2 * r1 + 1) / 3 << 16 | (g0 + 2 * g1 + 1) / 3 << 8 | (b0 + 2 * b1 + 1) / 3;
+    }
     else
-        palette[3] = p2; // midpoint colour; transparent in the one-bit form
+    {
+        palette[2] = alpha | (r0 + r1 + 1) / 2 << 16 | (g0 + g1 + 1) / 2 << 8 | (b0 + b1 + 1) / 2;
+        palette[3] = palette[2] & 0xFFFFFF; // midpoint colour; transparent in the one-bit form
+    }
 }
 
 void ImgDxtAlphaPalette(uint32_t palette[8], unsigned a0, unsigned a1)
@@ -34,13 +28,19 @@ void ImgDxtAlphaPalette(uint32_t palette[8], unsigned a0, unsigned a1)
     palette[1] = a1;
     if (a0 > a1)
     {
-        for (unsigned k = 2; k < 8; ++k)
-            palette[k] = ((8 - k) * a0 + (k - 1) * a1 + 3) / 7;
+        palette[2] = (6 * a0 + a1 + 3) / 7;
+        palette[3] = (5 * a0 + 2 * a1 + 3) / 7;
+        palette[4] = (4 * a0 + 3 * a1 + 3) / 7;
+        palette[5] = (3 * a0 + 4 * a1 + 3) / 7;
+        palette[6] = (2 * a0 + 5 * a1 + 3) / 7;
+        palette[7] = (a0 + 6 * a1 + 3) / 7;
     }
     else
     {
-        for (unsigned k = 2; k < 6; ++k)
-            palette[k] = ((6 - k) * a0 + (k - 1) * a1 + 2) / 5;
+        palette[2] = (4 * a0 + a1 + 2) / 5;
+        palette[3] = (3 * a0 + 2 * a1 + 2) / 5;
+        palette[4] = (2 * a0 + 3 * a1 + 2) / 5;
+        palette[5] = (a0 + 4 * a1 + 2) / 5;
         palette[6] = 0;
         palette[7] = 255;
     }
@@ -63,31 +63,38 @@ void ImgDxtDecodeBlock(uint32_t texels[16], const void* block, unsigned alphaEnc
         alphaEnc != IMG_DXT_ALPHA_INTERPOLATED)
         ASSERT_FAIL("No valid case for switch variable 'alphaEnc'");
 
-    // Colour.
+    // Colour palette and indices (none: black, index 0).
     const uint8_t* colour = alphaEnc == IMG_DXT_ALPHA_1BIT ? bytes : bytes + 8;
-    if (colorEnc == IMG_DXT_COLOR_NONE)
+    uint32_t palette[4] = {0, 0, 0, 0};
+    uint32_t indices = 0;
+    if (colorEnc != IMG_DXT_COLOR_NONE)
     {
-        for (unsigned i = 0; i < 16; ++i)
-            texels[i] = 0;
-    }
-    else
-    {
-        uint32_t palette[4];
         ImgDxtColorPalette(palette, ImgLoad32(colour), alphaEnc == IMG_DXT_ALPHA_1BIT);
-        uint32_t indices = ImgLoad32(colour + 4);
+        indices = ImgLoad32(colour + 4);
+    }
+
+    if (alphaEnc == IMG_DXT_ALPHA_1BIT)
+    {
         for (unsigned i = 0; i < 16; ++i, indices >>= 2)
             texels[i] = palette[indices & 3];
     }
-
-    // Alpha.
-    if (alphaEnc == IMG_DXT_ALPHA_EXPLICIT)
+    else if (alphaEnc == IMG_DXT_ALPHA_EXPLICIT)
     {
-        const uint64_t nibbles = ImgLoad64(bytes);
-        for (unsigned i = 0; i < 16; ++i)
-            texels[i] = (texels[i] & 0xFFFFFF) | g_alphaExpandTable[(nibbles >> (4 * i)) & 15];
+        uint64_t nibbles = ImgLoad64(bytes);
+        for (unsigned i = 0; i < 16; ++i, indices >>= 2, nibbles >>= 4)
+            texels[i] = palette[indices & 3] | g_alphaExpandTable[nibbles & 15];
     }
-    else if (alphaEnc == IMG_DXT_ALPHA_INTERPOLATED)
-        ImgDxtDecodeAlphaBlock(texels, bytes);
+    else
+    {
+        const uint64_t half = ImgLoad64(bytes);
+        uint32_t alphas[8];
+        ImgDxtAlphaPalette(alphas, half & 0xFF, (half >> 8) & 0xFF);
+        for (uint32_t& a : alphas)
+            a <<= 24;
+        uint64_t codes = half >> 16;
+        for (unsigned i = 0; i < 16; ++i, indices >>= 2, codes >>= 3)
+            texels[i] = palette[indices & 3] | alphas[codes & 7];
+    }
 
     if (colorEnc == IMG_DXT_COLOR_PREMULTIPLIED)
     {

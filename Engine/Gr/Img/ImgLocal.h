@@ -8,35 +8,36 @@
 // Pixels are handled as little-endian words throughout the module.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the image code assumes a little-endian host");
 
+// Unaligned loads and stores of little-endian words; the compiler turns each into one move.
 inline uint32_t ImgLoad32(const void* p)
 {
     uint32_t v;
-    MemCopy(&v, p, 4);
+    __builtin_memcpy(&v, p, 4);
     return v;
 }
 inline void ImgStore32(void* p, uint32_t v)
 {
-    MemCopy(p, &v, 4);
+    __builtin_memcpy(p, &v, 4);
 }
 inline uint64_t ImgLoad64(const void* p)
 {
     uint64_t v;
-    MemCopy(&v, p, 8);
+    __builtin_memcpy(&v, p, 8);
     return v;
 }
 inline void ImgStore64(void* p, uint64_t v)
 {
-    MemCopy(p, &v, 8);
+    __builtin_memcpy(p, &v, 8);
 }
 inline uint16_t ImgLoad16(const void* p)
 {
     uint16_t v;
-    MemCopy(&v, p, 2);
+    __builtin_memcpy(&v, p, 2);
     return v;
 }
 inline void ImgStore16(void* p, uint16_t v)
 {
-    MemCopy(p, &v, 2);
+    __builtin_memcpy(p, &v, 2);
 }
 
 // Channel reductions by arithmetic; the same values as g_reduce<n>Table.

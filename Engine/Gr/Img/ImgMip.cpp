@@ -149,13 +149,13 @@ template <unsigned BYTES>
 inline uint32_t IImgMipLoad(const uint8_t* p)
 {
     uint32_t v = 0;
-    MemCopy(&v, p, BYTES);
+    __builtin_memcpy(&v, p, BYTES);
     return v;
 }
 template <unsigned BYTES>
 inline void IImgMipStore(uint8_t* p, uint32_t v)
 {
-    MemCopy(p, &v, BYTES);
+    __builtin_memcpy(p, &v, BYTES);
 }
 
 template <class R>

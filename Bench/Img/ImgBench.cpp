@@ -1,0 +1,190 @@
+// DXT coding and pixel conversion against outside libraries on one 2048x2048 image. Encoders
+// report the RMSE of their result against the image as counters (rmse_ours, rmse_theirs).
+#include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgDxt.h"
+#include "Tests/Engine/Gr/Img/ImgTestImages.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+#include <squish.h>
+#include <stb/stb_dxt.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+constexpr unsigned SIDE = 2048;
+
+const std::vector<uint32_t>& Image(bool alpha)
+{
+    static const std::vector<uint32_t> s_opaque = TestMakeImage(TEST_IMAGE_GRAIN, SIDE, SIDE, false);
+    static const std::vector<uint32_t> s_alpha = TestMakeImage(TEST_IMAGE_GRAIN, SIDE, SIDE, true);
+    return alpha ? s_alpha : s_opaque;
+}
+
+// The image as bytes R, G, B, A (the outside libraries' order).
+const std::vector<uint8_t>& ImageRgba(bool alpha)
+{
+    static std::vector<uint8_t> s_rgba[2];
+    std::vector<uint8_t>& rgba = s_rgba[alpha];
+    if (rgba.empty())
+    {
+        const std::vector<uint32_t>& image = Image(alpha);
+        rgba.resize(image.size() * 4);
+        for (size_t i = 0; i < image.size(); ++i)
+        {
+            rgba[4 * i] = (uint8_t)(image[i] >> 16);
+            rgba[4 * i + 1] = (uint8_t)(image[i] >> 8);
+            rgba[4 * i + 2] = (uint8_t)image[i];
+            rgba[4 * i + 3] = (uint8_t)(image[i] >> 24);
+        }
+    }
+    return rgba;
+}
+
+size_t BlockBytes(bool dxt5)
+{
+    return (size_t)SIDE / 4 * SIDE / 4 * (dxt5 ? 16 : 8);
+}
+
+// Our encoding through the registered converter; the decoding through ours too.
+void EncodeOurs(bool dxt5, std::vector<uint8_t>* blocks)
+{
+    blocks->resize(BlockBytes(dxt5));
+    void* dest[1] = {blocks->data()};
+    const void* source[1] = {Image(dxt5).data()};
+    ImgBltLevels(dest, nullptr, dxt5 ? GR_FORMAT_DXT5 : GR_FORMAT_DXT1, nullptr, source, nullptr,
+                 GR_FORMAT_ARGB8888, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+}
+
+std::vector<uint32_t> DecodeOurs(bool dxt5, const std::vector<uint8_t>& blocks)
+{
+    std::vector<uint32_t> out((size_t)SIDE * SIDE);
+    void* dest[1] = {out.data()};
+    const void* source[1] = {blocks.data()};
+    ImgBltLevels(dest, nullptr, GR_FORMAT_ARGB8888, nullptr, source, nullptr,
+                 dxt5 ? GR_FORMAT_DXT5 : GR_FORMAT_DXT1, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+    return out;
+}
+
+double Rmse(bool dxt5, const std::vector<uint8_t>& blocks)
+{
+    const std::vector<uint32_t> decoded = DecodeOurs(dxt5, blocks);
+    return TestRmse(decoded.data(), Image(dxt5).data(), decoded.size(), true, dxt5);
+}
+
+void EncodeSquish(bool dxt5, std::vector<uint8_t>* blocks)
+{
+    blocks->resize(BlockBytes(dxt5));
+    squish::CompressImage(ImageRgba(dxt5).data(), SIDE, SIDE, blocks->data(), dxt5 ? squish::kDxt5 : squish::kDxt1);
+}
+
+void EncodeStb(bool dxt5, std::vector<uint8_t>* blocks)
+{
+    blocks->resize(BlockBytes(dxt5));
+    const uint8_t* rgba = ImageRgba(dxt5).data();
+    uint8_t* out = blocks->data();
+    uint8_t tile[64];
+    for (unsigned by = 0; by < SIDE; by += 4)
+        for (unsigned bx = 0; bx < SIDE; bx += 4)
+        {
+            for (unsigned row = 0; row < 4; ++row)
+                memcpy(tile + 16 * row, rgba + 4 * ((size_t)(by + row) * SIDE + bx), 16);
+            stb_compress_dxt_block(out, tile, dxt5, STB_DXT_NORMAL);
+            out += dxt5 ? 16 : 8;
+        }
+}
+
+template <void (*ENCODE)(bool, std::vector<uint8_t>*)>
+void BmEncode(benchmark::State& state, bool dxt5)
+{
+    std::vector<uint8_t> blocks;
+    for (auto _ : state)
+    {
+        ENCODE(dxt5, &blocks);
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * SIDE * SIDE * 4);
+    state.counters["rmse"] = Rmse(dxt5, blocks);
+}
+
+void BmDecodeOurs(benchmark::State& state, bool dxt5)
+{
+    std::vector<uint8_t> blocks;
+    EncodeSquish(dxt5, &blocks);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeOurs(dxt5, blocks).data());
+    state.SetBytesProcessed((int64_t)state.iterations() * SIDE * SIDE * 4);
+}
+
+void BmDecodeSquish(benchmark::State& state, bool dxt5)
+{
+    std::vector<uint8_t> blocks, rgba((size_t)SIDE * SIDE * 4);
+    EncodeSquish(dxt5, &blocks);
+    for (auto _ : state)
+    {
+        squish::DecompressImage(rgba.data(), SIDE, SIDE, blocks.data(), dxt5 ? squish::kDxt5 : squish::kDxt1);
+        benchmark::DoNotOptimize(rgba.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * SIDE * SIDE * 4);
+}
+
+void BmTo565Ours(benchmark::State& state)
+{
+    std::vector<uint16_t> out((size_t)SIDE * SIDE);
+    void* dest[1] = {out.data()};
+    const void* source[1] = {Image(false).data()};
+    for (auto _ : state)
+    {
+        ImgBltLevels(dest, nullptr, GR_FORMAT_RGB565, nullptr, source, nullptr, GR_FORMAT_ARGB8888, nullptr,
+                     {SIDE, SIDE}, 1, 0, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * SIDE * SIDE * 4);
+}
+
+void BmTo565Pixman(benchmark::State& state)
+{
+    std::vector<uint16_t> out((size_t)SIDE * SIDE);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, SIDE, SIDE,
+                                                   (uint32_t*)Image(false).data(), SIDE * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, SIDE, SIDE, (uint32_t*)out.data(), SIDE * 2);
+    for (auto _ : state)
+    {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, SIDE, SIDE);
+        benchmark::DoNotOptimize(out.data());
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    state.SetBytesProcessed((int64_t)state.iterations() * SIDE * SIDE * 4);
+}
+
+void BmDxt1EncodeOurs(benchmark::State& state) { BmEncode<EncodeOurs>(state, false); }
+void BmDxt5EncodeOurs(benchmark::State& state) { BmEncode<EncodeOurs>(state, true); }
+void BmDxt1EncodeStb(benchmark::State& state) { BmEncode<EncodeStb>(state, false); }
+void BmDxt5EncodeStb(benchmark::State& state) { BmEncode<EncodeStb>(state, true); }
+void BmDxt1EncodeSquish(benchmark::State& state) { BmEncode<EncodeSquish>(state, false); }
+void BmDxt5EncodeSquish(benchmark::State& state) { BmEncode<EncodeSquish>(state, true); }
+void BmDxt1DecodeOurs(benchmark::State& state) { BmDecodeOurs(state, false); }
+void BmDxt5DecodeOurs(benchmark::State& state) { BmDecodeOurs(state, true); }
+void BmDxt1DecodeSquish(benchmark::State& state) { BmDecodeSquish(state, false); }
+void BmDxt5DecodeSquish(benchmark::State& state) { BmDecodeSquish(state, true); }
+
+} // namespace
+
+BENCHMARK(BmDxt1EncodeOurs)->Name("Dxt1EncodeVsStb/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt1EncodeStb)->Name("Dxt1EncodeVsStb/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt5EncodeOurs)->Name("Dxt5EncodeVsStb/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt5EncodeStb)->Name("Dxt5EncodeVsStb/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt1EncodeOurs)->Name("Dxt1EncodeVsSquish/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt1EncodeSquish)->Name("Dxt1EncodeVsSquish/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt5EncodeOurs)->Name("Dxt5EncodeVsSquish/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt5EncodeSquish)->Name("Dxt5EncodeVsSquish/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt1DecodeOurs)->Name("Dxt1Decode/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt1DecodeSquish)->Name("Dxt1Decode/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt5DecodeOurs)->Name("Dxt5Decode/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmDxt5DecodeSquish)->Name("Dxt5Decode/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmTo565Ours)->Name("Argb8888To565/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BmTo565Pixman)->Name("Argb8888To565/theirs")->Unit(benchmark::kMillisecond);
