@@ -75,10 +75,22 @@ double Rmse(bool dxt5, const std::vector<uint8_t>& blocks)
     return TestRmse(decoded.data(), Image(dxt5).data(), decoded.size(), true, dxt5);
 }
 
+// The library's image calls spread the work over threads; every side here runs on one thread, so
+// the outside library is driven block by block.
 void EncodeSquish(bool dxt5, std::vector<uint8_t>* blocks)
 {
     blocks->resize(BlockBytes(dxt5));
-    squish::CompressImage(ImageRgba(dxt5).data(), SIDE, SIDE, blocks->data(), dxt5 ? squish::kDxt5 : squish::kDxt1);
+    const uint8_t* rgba = ImageRgba(dxt5).data();
+    uint8_t* out = blocks->data();
+    uint8_t tile[64];
+    for (unsigned by = 0; by < SIDE; by += 4)
+        for (unsigned bx = 0; bx < SIDE; bx += 4)
+        {
+            for (unsigned row = 0; row < 4; ++row)
+                memcpy(tile + 16 * row, rgba + 4 * ((size_t)(by + row) * SIDE + bx), 16);
+            squish::Compress(tile, out, dxt5 ? squish::kDxt5 : squish::kDxt1);
+            out += dxt5 ? 16 : 8;
+        }
 }
 
 void EncodeStb(bool dxt5, std::vector<uint8_t>* blocks)
@@ -125,7 +137,16 @@ void BmDecodeSquish(benchmark::State& state, bool dxt5)
     EncodeSquish(dxt5, &blocks);
     for (auto _ : state)
     {
-        squish::DecompressImage(rgba.data(), SIDE, SIDE, blocks.data(), dxt5 ? squish::kDxt5 : squish::kDxt1);
+        const uint8_t* block = blocks.data();
+        uint8_t tile[64];
+        for (unsigned by = 0; by < SIDE; by += 4)
+            for (unsigned bx = 0; bx < SIDE; bx += 4)
+            {
+                squish::Decompress(tile, block, dxt5 ? squish::kDxt5 : squish::kDxt1);
+                for (unsigned row = 0; row < 4; ++row)
+                    memcpy(rgba.data() + 4 * ((size_t)(by + row) * SIDE + bx), tile + 16 * row, 16);
+                block += dxt5 ? 16 : 8;
+            }
         benchmark::DoNotOptimize(rgba.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * SIDE * SIDE * 4);

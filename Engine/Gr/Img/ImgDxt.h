@@ -2,8 +2,12 @@
 // read. A tile is 16 ARGB 8888 texels in row-major order; a block is written as 32-bit words,
 // the alpha half (when there is one) first, then the colour half.
 //
-// The encoder fits the end points in a YCbCr space with Rec. 709 weights, quantises them outward
-// and improves them by a greedy search. Each format names a pair (alphaEnc, colorEnc):
+// The colour encoder minimises the squared RGB error: it starts from the extremes of the texels
+// along their principal axis, refits the end points exactly for the indices they give (each
+// channel's quantised values around its least-squares solution), tries single steps of each
+// channel of each end point, and for DXT1 also the three-colour mode. The alpha encoder spans
+// the alphas in the six- or eight-value mode and keeps the closer one. Each format names a pair
+// (alphaEnc, colorEnc):
 //   DXT1 (1, 0)  DXT2 (2, 1)  DXT3 (2, 0)  DXT4 (3, 1)  DXT5 (3, 0)  DXTA (3, 3)  DXTL (3, 2)
 //   DXTN (3, 0); alphaEnc 0 makes a DXT1 colour half in which no texel is transparent.
 //

@@ -3,10 +3,12 @@
 #include "Engine/Gr/Img/ImgLocal.h"
 #include "Engine/Gr/Img/ImgPrec.h"
 
+
 namespace
 {
 
-// One tile's opaque texels, channel-major so the loops over texels vectorise.
+// One tile's opaque texels, channel-major so the loops over texels vectorise. Lanes past the
+// opaque count repeat the first opaque texel and are not counted.
 struct IImgDxtTile
 {
     unsigned n;        // opaque texels
@@ -21,29 +23,24 @@ struct IImgDxtFit
     float error;      // squared RGB error over the opaque texels
 };
 
-// Expanded channel values of an RGB 565 code.
-inline void IImgDxtExpand(uint32_t c, int* r, int* g, int* b)
-{
-    *r = (int)ImgExpand5(c >> 11);
-    *g = (int)ImgExpand6((c >> 5) & 63);
-    *b = (int)ImgExpand5(c & 31);
-}
+// Budget of the search per block: exact refits until they stop helping (at most this many in a
+// row), and rounds of single steps. Two rounds keep nearly all of the gain of running to the end.
+constexpr int IMG_DXT_REFIT_PASSES = 8;
+constexpr int IMG_DXT_STEP_ROUNDS = 2;
 
 // Assigns every opaque texel the nearest palette entry of (c0, c1) and measures the error. The
 // palette is the decoder's: four entries when c0 > c1, else three (entry 3 is left for texels
 // that are not opaque).
-void IImgDxtEvaluate(const IImgDxtTile& tile, uint32_t c0, uint32_t c1, IImgDxtFit* fit)
+inline void IImgDxtEvaluate(const IImgDxtTile& tile, uint32_t c0, uint32_t c1, IImgDxtFit* fit)
 {
-    int r0, g0, b0, r1, g1, b1;
-    IImgDxtExpand(c0, &r0, &g0, &b0);
-    IImgDxtExpand(c1, &r1, &g1, &b1);
+    const int r0 = (int)ImgExpand5(c0 >> 11), g0 = (int)ImgExpand6((c0 >> 5) & 63), b0 = (int)ImgExpand5(c0 & 31);
+    const int r1 = (int)ImgExpand5(c1 >> 11), g1 = (int)ImgExpand6((c1 >> 5) & 63), b1 = (int)ImgExpand5(c1 & 31);
+    const bool four = c0 > c1;
     float pr[4], pg[4], pb[4];
     pr[0] = (float)r0, pg[0] = (float)g0, pb[0] = (float)b0;
     pr[1] = (float)r1, pg[1] = (float)g1, pb[1] = (float)b1;
-    unsigned entries;
-    if (c0 > c1)
+    if (four)
     {
-        entries = 4;
         pr[2] = (float)((2 * r0 + r1 + 1) / 3), pg[2] = (float)((2 * g0 + g1 + 1) / 3);
         pb[2] = (float)((2 * b0 + b1 + 1) / 3);
         pr[3] = (float)((r0 + 2 * r1 + 1) / 3), pg[3] = (float)((g0 + 2 * g1 + 1) / 3);
@@ -51,34 +48,51 @@ void IImgDxtEvaluate(const IImgDxtTile& tile, uint32_t c0, uint32_t c1, IImgDxtF
     }
     else
     {
-        entries = 3;
-        pr[2] = (float)((r0 + r1 + 1) / 2), pg[2] = (float)((g0 + g1 + 1) / 2);
-        pb[2] = (float)((b0 + b1 + 1) / 2);
+        pr[2] = pr[3] = (float)((r0 + r1 + 1) / 2), pg[2] = pg[3] = (float)((g0 + g1 + 1) / 2);
+        pb[2] = pb[3] = (float)((b0 + b1 + 1) / 2);
     }
     float best[16];
-    unsigned char pick[16];
+    int32_t pick[16];
     for (unsigned i = 0; i < 16; ++i)
     {
-        const float dr = tile.r[i] - pr[0], dg = tile.g[i] - pg[0], db = tile.b[i] - pb[0];
-        best[i] = dr * dr + dg * dg + db * db;
-        pick[i] = 0;
+        float dr = tile.r[i] - pr[0], dg = tile.g[i] - pg[0], db = tile.b[i] - pb[0];
+        float b = dr * dr + dg * dg + db * db;
+        int32_t p = 0;
+        dr = tile.r[i] - pr[1], dg = tile.g[i] - pg[1], db = tile.b[i] - pb[1];
+        float d = dr * dr + dg * dg + db * db;
+        p = d < b ? 1 : p;
+        b = d < b ? d : b;
+        dr = tile.r[i] - pr[2], dg = tile.g[i] - pg[2], db = tile.b[i] - pb[2];
+        d = dr * dr + dg * dg + db * db;
+        p = d < b ? 2 : p;
+        b = d < b ? d : b;
+        // Entry 3 of a three-colour palette is the same colour as entry 2, never strictly closer.
+        dr = tile.r[i] - pr[3], dg = tile.g[i] - pg[3], db = tile.b[i] - pb[3];
+        d = dr * dr + dg * dg + db * db;
+        p = d < b ? 3 : p;
+        b = d < b ? d : b;
+        best[i] = b;
+        pick[i] = p;
     }
-    for (unsigned j = 1; j < entries; ++j)
+    float error = 0;
+    uint32_t indices = 0;
+    if (tile.n == 16)
+    {
         for (unsigned i = 0; i < 16; ++i)
         {
-            const float dr = tile.r[i] - pr[j], dg = tile.g[i] - pg[j], db = tile.b[i] - pb[j];
-            const float d = dr * dr + dg * dg + db * db;
-            const bool closer = d < best[i];
-            best[i] = closer ? d : best[i];
-            pick[i] = closer ? (unsigned char)j : pick[i];
+            error += best[i];
+            indices |= (uint32_t)pick[i] << (2 * i);
         }
-    float error = 0;
-    uint32_t indices = 0xFFFFFFFFu; // texels that are not opaque keep index 3
-    for (unsigned i = 0; i < tile.n; ++i)
+    }
+    else
     {
-        error += best[i];
-        const unsigned shift = 2 * tile.which[i];
-        indices = (indices & ~(3u << shift)) | (uint32_t)pick[i] << shift;
+        indices = 0xFFFFFFFFu; // texels that are not opaque keep index 3
+        for (unsigned i = 0; i < tile.n; ++i)
+        {
+            error += best[i];
+            const unsigned shift = 2 * tile.which[i];
+            indices = (indices & ~(3u << shift)) | (uint32_t)pick[i] << shift;
+        }
     }
     fit->c0 = c0;
     fit->c1 = c1;
@@ -95,21 +109,16 @@ inline uint32_t IImgDxtQuantise(float r, float g, float b)
     return q(r, 31) << 11 | q(g, 63) << 5 | q(b, 31);
 }
 
-// Orders a pair for the wanted mode: c0 > c1 for four colours, c0 <= c1 for three.
-inline void IImgDxtOrder(uint32_t* c0, uint32_t* c1, bool four)
-{
-    if ((*c0 > *c1) != four && *c0 != *c1)
-    {
-        const uint32_t t = *c0;
-        *c0 = *c1;
-        *c1 = t;
-    }
-}
-
-// Evaluates a candidate pair in the wanted mode and keeps it when it beats `best`.
+// Evaluates a candidate pair in the wanted mode (c0 > c1 for four colours, c0 <= c1 for three)
+// and keeps it when it beats `best`.
 inline bool IImgDxtTry(const IImgDxtTile& tile, uint32_t c0, uint32_t c1, bool four, IImgDxtFit* best)
 {
-    IImgDxtOrder(&c0, &c1, four);
+    if ((c0 > c1) != four && c0 != c1)
+    {
+        const uint32_t t = c0;
+        c0 = c1;
+        c1 = t;
+    }
     if (four && c0 == c1)
     {
         // Equal end points read as three colours; keep the pair four-colour.
@@ -128,49 +137,107 @@ inline bool IImgDxtTry(const IImgDxtTile& tile, uint32_t c0, uint32_t c1, bool f
     return true;
 }
 
-// Least-squares end points for the indices of `fit`; false when the system is singular.
-bool IImgDxtSolve(const IImgDxtTile& tile, const IImgDxtFit& fit, uint32_t* c0, uint32_t* c1)
+// Best end points for the indices of `fit`, searched exactly: with the indices fixed, the error
+// of a channel depends only on that channel's two end-point values, through the count, sum and
+// sum of squares of the texels on each palette entry. Each channel tries the quantised values
+// around its least-squares solution and keeps the pair with the least error; the three channels
+// are independent. Returns false when nothing better was found.
+bool IImgDxtRefit(const IImgDxtTile& tile, bool four, IImgDxtFit* fit)
 {
-    const bool four = fit.c0 > fit.c1;
-    static const float s_w4[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
-    static const float s_w3[4] = {1.0f, 0.0f, 0.5f, 0.0f};
-    const float* w = four ? s_w4 : s_w3;
-    float aa = 0, ab = 0, bb = 0, ar = 0, ag = 0, abl = 0, br = 0, bg = 0, bbl = 0;
+    float n[4] = {}, s1[3][4] = {}, s2[3][4] = {};
     for (unsigned i = 0; i < tile.n; ++i)
     {
-        const unsigned index = (fit.indices >> (2 * tile.which[i])) & 3;
-        const float a = w[index], b = 1.0f - a;
-        aa += a * a;
-        ab += a * b;
-        bb += b * b;
-        ar += a * tile.r[i];
-        ag += a * tile.g[i];
-        abl += a * tile.b[i];
-        br += b * tile.r[i];
-        bg += b * tile.g[i];
-        bbl += b * tile.b[i];
+        const unsigned k = (fit->indices >> (2 * tile.which[i])) & 3;
+        n[k] += 1;
+        s1[0][k] += tile.r[i], s2[0][k] += tile.r[i] * tile.r[i];
+        s1[1][k] += tile.g[i], s2[1][k] += tile.g[i] * tile.g[i];
+        s1[2][k] += tile.b[i], s2[2][k] += tile.b[i] * tile.b[i];
+    }
+    // Normal equations of the weights (entry 0: 1, entry 1: 0, then 2/3 and 1/3, or 1/2).
+    const float w[4] = {1.0f, 0.0f, four ? 2.0f / 3.0f : 0.5f, four ? 1.0f / 3.0f : 0.5f};
+    const unsigned entries = four ? 4 : 3;
+    float aa = 0, ab = 0, bb = 0;
+    for (unsigned k = 0; k < entries; ++k)
+    {
+        aa += n[k] * w[k] * w[k];
+        ab += n[k] * w[k] * (1 - w[k]);
+        bb += n[k] * (1 - w[k]) * (1 - w[k]);
     }
     const float det = aa * bb - ab * ab;
-    if (det < 1e-6f && det > -1e-6f)
-        return false;
-    const float inv = 1.0f / det;
-    *c0 = IImgDxtQuantise((ar * bb - br * ab) * inv, (ag * bb - bg * ab) * inv, (abl * bb - bbl * ab) * inv);
-    *c1 = IImgDxtQuantise((br * aa - ar * ab) * inv, (bg * aa - ag * ab) * inv, (bbl * aa - abl * ab) * inv);
-    return true;
+    static const unsigned s_bits[3] = {5, 6, 5};
+    static const unsigned s_shift[3] = {11, 5, 0};
+    uint32_t e0 = 0, e1 = 0;
+    for (unsigned c = 0; c < 3; ++c)
+    {
+        const int m = (1 << s_bits[c]) - 1;
+        float ax = 0, bx = 0;
+        for (unsigned k = 0; k < entries; ++k)
+        {
+            ax += w[k] * s1[c][k];
+            bx += (1 - w[k]) * s1[c][k];
+        }
+        int q0 = (int)(((fit->c0 >> s_shift[c]) & m)), q1 = (int)(((fit->c1 >> s_shift[c]) & m));
+        if (det > 1e-3f || det < -1e-3f)
+        {
+            const float inv = 1.0f / det;
+            const float x0 = (ax * bb - bx * ab) * inv * m / 255.0f, x1 = (bx * aa - ax * ab) * inv * m / 255.0f;
+            q0 = x0 <= 0 ? 0 : x0 >= m ? m : (int)x0;
+            q1 = x1 <= 0 ? 0 : x1 >= m ? m : (int)x1;
+        }
+        float bestErr = 3.4e38f;
+        int best0 = q0, best1 = q1;
+        for (int v0 = q0 - 1; v0 <= q0 + 2; ++v0)
+        {
+            if (v0 < 0 || v0 > m)
+                continue;
+            const int a = s_bits[c] == 5 ? (int)ImgExpand5((uint32_t)v0) : (int)ImgExpand6((uint32_t)v0);
+            for (int v1 = q1 - 1; v1 <= q1 + 2; ++v1)
+            {
+                if (v1 < 0 || v1 > m)
+                    continue;
+                const int b = s_bits[c] == 5 ? (int)ImgExpand5((uint32_t)v1) : (int)ImgExpand6((uint32_t)v1);
+                float p[4];
+                p[0] = (float)a;
+                p[1] = (float)b;
+                if (four)
+                {
+                    p[2] = (float)((2 * a + b + 1) / 3);
+                    p[3] = (float)((a + 2 * b + 1) / 3);
+                }
+                else
+                    p[2] = p[3] = (float)((a + b + 1) / 2);
+                float err = 0;
+                for (unsigned k = 0; k < entries; ++k)
+                    err += s2[c][k] - 2 * p[k] * s1[c][k] + n[k] * p[k] * p[k];
+                if (err < bestErr)
+                {
+                    bestErr = err;
+                    best0 = v0;
+                    best1 = v1;
+                }
+            }
+        }
+        e0 |= (uint32_t)best0 << s_shift[c];
+        e1 |= (uint32_t)best1 << s_shift[c];
+    }
+    // Exchanging the end points exchanges entries 0 and 1 and entries 2 and 3 alike, so the
+    // mode's order costs nothing; the new indices come from a full evaluation.
+    return IImgDxtTry(tile, e0, e1, four, fit);
 }
 
-// Refines `fit` in its mode: least-squares end points until they stop helping, then single
-// steps of one channel of one end point while any step helps.
+// Exact refits until they stop helping, then single steps of one channel of one end point
+// (each judged with its own indices) while any step helps, refitting after every round that
+// moved.
 void IImgDxtRefine(const IImgDxtTile& tile, bool four, IImgDxtFit* fit)
 {
     static const uint32_t s_units[3] = {1, 32, 2048};
     static const uint32_t s_masks[3] = {0x001F, 0x07E0, 0xF800};
-    for (unsigned round = 0; round < 8 && fit->error > 0; ++round)
+    for (int pass = 0; pass < IMG_DXT_REFIT_PASSES && fit->error > 0; ++pass)
+        if (!IImgDxtRefit(tile, four, fit))
+            break;
+    for (int round = 0; round < IMG_DXT_STEP_ROUNDS && fit->error > 0; ++round)
     {
         bool moved = false;
-        uint32_t c0, c1;
-        if (IImgDxtSolve(tile, *fit, &c0, &c1) && IImgDxtTry(tile, c0, c1, four, fit))
-            moved = true;
         for (unsigned k = 0; k < 6; ++k)
         {
             const unsigned channel = k >> 1;
@@ -187,6 +254,9 @@ void IImgDxtRefine(const IImgDxtTile& tile, bool four, IImgDxtFit* fit)
         }
         if (!moved)
             break;
+        for (int pass = 0; pass < IMG_DXT_REFIT_PASSES && fit->error > 0; ++pass)
+            if (!IImgDxtRefit(tile, four, fit))
+                break;
     }
 }
 
@@ -236,11 +306,20 @@ void IImgDxtPrincipalEnds(const IImgDxtTile& tile, uint32_t* c0, uint32_t* c1)
     *c1 = IImgDxtQuantise(tile.r[lo], tile.g[lo], tile.b[lo]);
 }
 
+inline IImgDxtFit IImgDxtNoFit()
+{
+    IImgDxtFit fit;
+    fit.c0 = fit.c1 = 0x10000; // no pair yet
+    fit.indices = 0;
+    fit.error = 3.4e38f;
+    return fit;
+}
+
 // Colour half: texels whose alpha is below `threshold` are transparent (index 3 of a
 // three-colour block). With `threeOpaque` an opaque tile may also use three-colour mode (DXT1
 // only; the 16-byte formats are always read as four colours by the hardware).
-void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16], uint32_t threshold,
-                        bool threeOpaque)
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void
+IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16], uint32_t threshold, bool threeOpaque)
 {
     IImgDxtTile tile;
     tile.n = 0;
@@ -261,7 +340,6 @@ void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16], uint32_t thr
         out[1] = 0xFFFFFFFFu;
         return;
     }
-    // Padding lanes repeat the first texel; only the first n texels count.
     for (unsigned k = tile.n; k < 16; ++k)
     {
         tile.r[k] = tile.r[0];
@@ -269,36 +347,15 @@ void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16], uint32_t thr
         tile.b[k] = tile.b[0];
     }
 
+    const bool four = tile.n == 16;
     uint32_t c0, c1;
     IImgDxtPrincipalEnds(tile, &c0, &c1);
-    const bool four = tile.n == 16;
-    IImgDxtFit best;
-    best.c0 = best.c1 = 0x10000; // no pair yet
-    best.error = 3.4e38f;
+    IImgDxtFit best = IImgDxtNoFit();
     IImgDxtTry(tile, c0, c1, four, &best);
     IImgDxtRefine(tile, four, &best);
-    {
-        // A second start from the bounding box.
-        float lr = 255, lg = 255, lb = 255, hr = 0, hg = 0, hb = 0;
-        for (unsigned i = 0; i < tile.n; ++i)
-        {
-            lr = tile.r[i] < lr ? tile.r[i] : lr, hr = tile.r[i] > hr ? tile.r[i] : hr;
-            lg = tile.g[i] < lg ? tile.g[i] : lg, hg = tile.g[i] > hg ? tile.g[i] : hg;
-            lb = tile.b[i] < lb ? tile.b[i] : lb, hb = tile.b[i] > hb ? tile.b[i] : hb;
-        }
-        IImgDxtFit other;
-        other.c0 = other.c1 = 0x10000;
-        other.error = 3.4e38f;
-        IImgDxtTry(tile, IImgDxtQuantise(hr, hg, hb), IImgDxtQuantise(lr, lg, lb), four, &other);
-        IImgDxtRefine(tile, four, &other);
-        if (other.error < best.error)
-            best = other;
-    }
     if (four && threeOpaque && best.error > 0)
     {
-        IImgDxtFit three = best;
-        three.error = 3.4e38f;
-        three.c0 = three.c1 = 0x10000;
+        IImgDxtFit three = IImgDxtNoFit();
         IImgDxtTry(tile, best.c1, best.c0, false, &three);
         IImgDxtRefine(tile, false, &three);
         if (three.error < best.error)
