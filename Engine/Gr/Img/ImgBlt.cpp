@@ -224,6 +224,8 @@ bool ImgBltRect(void* const* destBits, const uint32_t* destPalette, unsigned des
     ASSERT(sourceRect.y0 <= sourceDims.y);
     ASSERT(sourceRect.x1 >= sourceRect.x0);
     ASSERT(sourceRect.y1 >= sourceRect.y0);
+    ASSERT(sourceRect.x1 <= sourceDims.x); // a rectangle past the source would be read out of bounds
+    ASSERT(sourceRect.y1 <= sourceDims.y);
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || !(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA));
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || (ImgFmtClassify(destFormat) & IMG_FMT_COLOR));
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA) || (ImgFmtClassify(destFormat) & IMG_FMT_ALPHA));

@@ -62,6 +62,10 @@ void IImgDxtBlendBlock(uint8_t* dest, const uint8_t* source, unsigned destFormat
     // block: such a half is blended texel by texel instead of copied.
     if (dxt1Dest && !dxt1Source && shortcut && !IImgDxt1IsOpaque(source + 8))
         shortcut = false;
+    // A premultiplied destination that keeps its own alpha stores the source colour multiplied
+    // by that alpha, which a copied colour half would not be.
+    if (preserveAlpha && dm.colorEnc == IMG_DXT_COLOR_PREMULTIPLIED)
+        shortcut = false;
     if (shortcut)
     {
         if (preserveRgb)

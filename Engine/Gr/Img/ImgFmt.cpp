@@ -55,13 +55,6 @@ const char16_t* const s_names[GR_FORMATS] = {
     u"DXTL",      u"DXTN",      u"INTZ",      u"ABGR 8888", u"BGR 888", u"UV 88",
 };
 
-const char* const s_namesAnsi[GR_FORMATS] = {
-    "ARGB 8888", "XRGB 8888", "ARGB 4444", "ARGB 1555", "RGB 888", "RGB 565", "RGB 555",
-    "R 32F",     "AL 88",     "AL 44",     "AL 8",      "L 8",     "A 8",     "P 8",
-    "VU 88",     "DXT1",      "DXT2",      "DXT3",      "DXT4",    "DXT5",    "DXTA",
-    "DXTL",      "DXTN",      "INTZ",      "ABGR 8888", "BGR 888", "UV 88",
-};
-
 constexpr unsigned IMG_FMT_PACKED = IMG_FMT_PACKED_COLOR | IMG_FMT_PACKED_LUMINANCE;
 
 uint32_t IImgFmtMask(unsigned width, unsigned shift)
@@ -139,12 +132,6 @@ const char16_t* ImgFmtGetName(unsigned format)
 {
     ASSERT(format < GR_FORMATS);
     return s_names[format];
-}
-
-const char* ImgFmtGetNameAnsi(unsigned format)
-{
-    ASSERT(format < GR_FORMATS);
-    return s_namesAnsi[format];
 }
 
 ImgChannelMasks* ImgFmtGetMasks(unsigned format, ImgChannelMasks* masks)

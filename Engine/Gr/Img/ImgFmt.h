@@ -88,7 +88,6 @@ unsigned ImgFmtGetBitCount(unsigned format); // per pixel; block formats: per pi
 unsigned ImgFmtGetAlphaBits(unsigned format); // declared precision (XRGB 8888 reports 8)
 Coord2u ImgFmtGetBlockSize(unsigned format);  // {4, 4} for block formats, else {1, 1}
 const char16_t* ImgFmtGetName(unsigned format);
-const char* ImgFmtGetNameAnsi(unsigned format); // the same name, for logs
 
 // Masks of a packed format. The two red-lowest formats report the masks of ARGB 8888 and RGB 888.
 ImgChannelMasks* ImgFmtGetMasks(unsigned format, ImgChannelMasks* masks);

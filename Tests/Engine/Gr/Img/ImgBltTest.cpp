@@ -225,3 +225,19 @@ TEST(ImgBltRect, SmallerLevelsCopiedWhileAlignedThenRebuilt)
     FREE(dest);
     FREE(source);
 }
+
+TEST(ImgBltLevels, FullChainOfTheLargestTextureSide)
+{
+    // 4096 wide: 13 levels in one blit.
+    void** source = ImgMemAlloc(GR_FORMAT_ARGB8888, {4096, 1}, 0, nullptr);
+    void** dest = ImgMemAlloc(GR_FORMAT_RGB565, {4096, 1}, 0, nullptr);
+    ASSERT_EQ(ImgCalcLevelCount({4096, 1}), 13u);
+    for (unsigned level = 0; level < 13; ++level)
+        memset(source[level], 0xFF, (size_t)(4096 >> level) * 4);
+    unsigned passes = 0;
+    EXPECT_TRUE(ImgBltLevels(dest, nullptr, GR_FORMAT_RGB565, nullptr, source, nullptr, GR_FORMAT_ARGB8888,
+                             nullptr, {4096, 1}, 13, 0, &passes));
+    EXPECT_EQ(((uint16_t*)dest[12])[0], 0xFFFF);
+    FREE(source);
+    FREE(dest);
+}

@@ -327,3 +327,39 @@ TEST(ImgCvtDxtBlend, BlockShortcutsAndArithmetic)
     EXPECT_NEAR(px[0] & 0xFF, 136, 4);
     EXPECT_NEAR((px[0] >> 8) & 0xFF, 136, 2);
 }
+
+TEST(ImgCvtDxtBlend, PremultipliedDestinationKeepingAlphaStoresColourTimesAlpha)
+{
+    // An opaque grey 100 source over a DXT2 block whose alpha is nibble 8 (136) everywhere.
+    uint32_t px[16], words[4];
+    unsigned count;
+    for (uint32_t& v : px)
+        v = 0xFF646464;
+    ImgDxtEncodeBlock(words, &count, px, IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PREMULTIPLIED);
+    uint8_t source[16], dest[16];
+    memcpy(source, words, 16);
+    for (uint32_t& v : px)
+        v = 0x88FF0000;
+    ImgDxtEncodeBlock(words, &count, px, IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PREMULTIPLIED);
+    memcpy(dest, words, 16);
+    Convert(GR_FORMAT_DXT2, GR_FORMAT_DXT2, GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, dest, 16, source, 16, {4, 4});
+    ImgDxtDecodeBlock(px, dest, IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PREMULTIPLIED);
+    EXPECT_EQ(px[0] >> 24, 136u);
+    EXPECT_NEAR((px[0] >> 16) & 0xFF, 100, 6); // a copied colour half would read 100 * 255 / 136
+    EXPECT_NEAR(px[0] & 0xFF, 100, 6);
+}
+
+TEST(ImgCvtDxtBlend, OpaqueSourceWithThreeColourHalfStaysOpaqueInDxt1)
+{
+    // An opaque DXT3 block whose colour half reads as three colours (index 3 is its midpoint, not
+    // transparent): blended into DXT1 it must not turn those texels transparent.
+    uint8_t source[16], dest[8] = {};
+    memset(source, 0xFF, 8);
+    const uint32_t colour[2] = {0x001Fu | 0xF800u << 16, 0xFFFFFFFF};
+    memcpy(source + 8, colour, 8);
+    Convert(GR_FORMAT_DXT1, GR_FORMAT_DXT3, GR_BLT_BLEND, dest, 8, source, 16, {4, 4});
+    uint32_t px[16];
+    ImgDxtDecodeBlock(px, dest, IMG_DXT_ALPHA_1BIT, IMG_DXT_COLOR_PLAIN);
+    for (uint32_t v : px)
+        EXPECT_EQ(v >> 24, 255u);
+}
