@@ -315,9 +315,12 @@ int EventPost(EventContext* context, unsigned target, unsigned code, const void*
     if ((context->flags & EVENT_CONTEXT_PLAYBACK) && !target)
         return 1; // replayed from the recording instead
     const EventPostMsg header = {code, target, bytes};
-    if (!IEventQueuePut(&context->queue, EVENT_POST, sizeof(header), &header, bytes, data, false))
+    const int put =
+        IEventQueuePut(&context->queue, EVENT_POST, sizeof(header), &header, bytes, data, false);
+    if (!put)
         return 0;
-    if (!(context->flags & EVENT_CONTEXT_LIVE))
+    // Behind events still unread, the post that queued the first of them wakes the context.
+    if (put == 1 && !(context->flags & EVENT_CONTEXT_LIVE))
         IEventWake(context, IEventOsMs());
     return 1;
 }

@@ -71,8 +71,9 @@ struct EventRead
     const void* data;
 };
 
-// Puts one entry whose payload is data then data2. 0 when the queue is closed or the payload
-// does not fit the 16-bit length (logged).
+// Puts one entry whose payload is data then data2: 1 into a queue that held nothing unread, 2
+// behind entries still waiting (whoever put those has woken the context). 0 when the queue is
+// closed or the payload does not fit the 16-bit length (logged).
 int IEventQueuePut(EventQueue* queue, unsigned id, unsigned bytes, const void* data,
                    unsigned bytes2, const void* data2, bool source);
 bool IEventQueueIsEmpty(EventQueue* queue);

@@ -101,6 +101,7 @@ int IEventQueuePut(EventQueue* queue, unsigned id, unsigned bytes, const void* d
         return 0;
     if (id == EVENT_QUIT)
         queue->flags |= EVENT_QUEUE_CLOSED;
+    const int result = queue->filled.Head() ? 2 : 1;
     EventChunk* chunk = IEventQueueRoom(queue, need);
     uint8_t* at = chunk->term;
     MemCopy(at, &hdr, sizeof(hdr));
@@ -109,7 +110,7 @@ int IEventQueuePut(EventQueue* queue, unsigned id, unsigned bytes, const void* d
     if (bytes2)
         MemCopy(at + sizeof(hdr) + bytes, data2, bytes2);
     chunk->term = at + need;
-    return 1;
+    return result;
 }
 
 bool IEventQueueIsEmpty(EventQueue* queue)
