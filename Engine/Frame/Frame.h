@@ -223,6 +223,27 @@ struct FrameMsgNetEvent
     const void* data;
 };
 
+// wparam of FRAME_MSG_ELEMENT: one element of the frame's content.
+struct FrameElementMsg
+{
+    uint32_t element;
+    uint32_t value;
+    Rect rect;
+    uint32_t layer; // the content layer
+    uintptr_t data; // optional out pointer for the model
+};
+
+// wparam of the messages sent by FrameSendTextMsg.
+struct FrameTextMsg
+{
+    const char16_t* text;
+    uint32_t value;
+    Rect rect;
+    uint32_t values[3];
+    uintptr_t data;
+    uintptr_t extra;
+};
+
 struct FrameMsgPair
 {
     uint32_t a;
@@ -299,6 +320,13 @@ uint32_t FrameGetState(unsigned frameId);
 uintptr_t FrameDefProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // msgId >= FRAME_MSG_EX.
 uintptr_t FrameSendMsg(unsigned frameId, uint32_t msgId, uintptr_t wparam, uintptr_t lparam);
+// msgId >= FRAME_MSG_EX; wparam -> FrameTextMsg.
+uintptr_t FrameSendTextMsg(unsigned frameId, uint32_t msgId, const char16_t* text, uint32_t value,
+                           const Rect& rect, uint32_t value0, uint32_t value1, uint32_t value2,
+                           uintptr_t data, uintptr_t extra);
+// FRAME_MSG_ELEMENT with wparam -> FrameElementMsg.
+uintptr_t FrameSendElementMsg(unsigned frameId, uint32_t element, uint32_t value, const Rect& rect,
+                              uint32_t layer, uintptr_t data);
 // notifyId >= FRAME_NOTIFY_EX.
 uintptr_t FrameNotifyParent(unsigned childId, uint32_t notifyId, uintptr_t wparam,
                             uintptr_t lparam);

@@ -222,6 +222,23 @@ uintptr_t FrameSendMsg(unsigned frameId, uint32_t msgId, uintptr_t wparam, uintp
     return IFrameSend(IFrameGet(frameId), msgId, wparam, lparam);
 }
 
+uintptr_t FrameSendTextMsg(unsigned frameId, uint32_t msgId, const char16_t* text, uint32_t value,
+                           const Rect& rect, uint32_t value0, uint32_t value1, uint32_t value2,
+                           uintptr_t data, uintptr_t extra)
+{
+    ASSERT_TEXT(msgId >= FRAME_MSG_EX, "msgId >= FRAME_MSG_EX");
+    ASSERT_TEXT(text, "text");
+    FrameTextMsg record = {text, value, rect, {value0, value1, value2}, data, extra};
+    return IFrameSend(IFrameGet(frameId), msgId, (uintptr_t)&record, 0);
+}
+
+uintptr_t FrameSendElementMsg(unsigned frameId, uint32_t element, uint32_t value, const Rect& rect,
+                              uint32_t layer, uintptr_t data)
+{
+    FrameElementMsg record = {element, value, rect, layer, data};
+    return IFrameSend(IFrameGet(frameId), FRAME_MSG_ELEMENT, (uintptr_t)&record, 0);
+}
+
 uintptr_t IFrameNotifyParent(FrameObject* child, uint32_t notifyId, uintptr_t wparam,
                              uintptr_t lparam)
 {

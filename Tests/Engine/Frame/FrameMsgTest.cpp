@@ -165,6 +165,36 @@ TEST_F(FrameMsgTest, BroadcastsServeEachSubscriberOnceAndSurviveChanges)
     EXPECT_ASSERT(FrameBroadcastMsg(FRAME_MSG_PREPARE, 0, 0), "msgId >= FRAME_MSG_EX");
 }
 
+TEST_F(FrameMsgTest, PackedSendsCarryTheirRecords)
+{
+    const unsigned frame = Create(0, 1);
+    static std::string seen;
+    s_hook = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result) {
+        if (hdr.msgId == FRAME_MSG_ELEMENT)
+        {
+            const FrameElementMsg* e = (const FrameElementMsg*)wparam;
+            seen = std::to_string(e->element) + ":" + std::to_string(e->value) + ":" +
+                   std::to_string((int)e->rect.x1) + ":" + std::to_string(e->layer);
+            *result = 5;
+            return true;
+        }
+        if (hdr.msgId == 300)
+        {
+            const FrameTextMsg* t = (const FrameTextMsg*)wparam;
+            seen = std::string(t->text[0] == u'h' ? "h:" : "?:") + std::to_string(t->values[2]) +
+                   ":" + std::to_string(t->extra);
+            *result = 6;
+            return true;
+        }
+        return false;
+    };
+    EXPECT_EQ(FrameSendElementMsg(frame, 2, 3, {0, 0, 40, 10}, 6, 0), 5u);
+    EXPECT_EQ(seen, "2:3:40:6");
+    EXPECT_EQ(FrameSendTextMsg(frame, 300, u"hi", 1, {}, 7, 8, 9, 0, 11), 6u);
+    EXPECT_EQ(seen, "h:9:11");
+    EXPECT_ASSERT(FrameSendTextMsg(frame, 300, nullptr, 1, {}, 0, 0, 0, 0, 0), "text");
+}
+
 TEST_F(FrameMsgTest, ChildHandlingItsNotificationKeepsItFromTheParent)
 {
     const unsigned parent = Create(0, 1);
