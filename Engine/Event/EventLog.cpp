@@ -58,6 +58,29 @@ bool IWriteAll(int fd, const uint8_t* data, size_t bytes)
     return true;
 }
 
+// A variable-length record must hold the header its handlers read; the start and posted events
+// also give their own byte count, which must match.
+bool IVariablePayloadSound(unsigned id, unsigned bytes, const uint8_t* data)
+{
+    switch (id)
+    {
+        case EVENT_START:
+            return bytes >= sizeof(EventStartMsg) &&
+                   IGetU32(data + 12) == bytes - sizeof(EventStartMsg);
+        case EVENT_POST:
+            return bytes >= sizeof(EventPostMsg) && IGetU32(data + 8) == bytes - sizeof(EventPostMsg);
+        case EVENT_IME_CANDIDATE_CHANGE:
+        case EVENT_IME_CANDIDATE_OPEN:
+            return bytes >= 32;
+        case EVENT_IME_READING:
+            return bytes >= 16;
+        case EVENT_IME_COMPOSITION:
+            return bytes >= 36;
+        default:
+            return true;
+    }
+}
+
 } // namespace
 
 EventLog::~EventLog()
@@ -144,6 +167,11 @@ EventLogReadResult IEventLogReadRecord(const uint8_t** cursor, const uint8_t* en
     }
     if ((size_t)(end - p) < bytes)
         return EVENT_LOG_READ_INCOMPLETE;
+    if (s_sizeof[id] == EVENT_SIZE_VARIABLE && !IVariablePayloadSound(id, bytes, p))
+    {
+        LogMsg(LOG_ERROR, "Event log file invalid");
+        return EVENT_LOG_READ_INVALID;
+    }
     read->bytes = bytes;
     read->data = p;
     *cursor = p + bytes;

@@ -1,8 +1,10 @@
 #include "EventTestSupport.h"
 
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 
 using namespace evtest;
@@ -208,6 +210,42 @@ TEST_F(EventRecordTest, FileCutInsideARecordEndsThePlaybackThere)
     s_trace.clear();
     Replay();
     EXPECT_EQ(s_trace, (Trace{"4:hi", "1:16", "2:16", "1:16", "6"}));
+}
+
+TEST_F(EventRecordTest, DamagedRecordsEndThePlaybackWithoutHarm)
+{
+    RecordSession();
+    const Bytes good = IReadFile(m_file);
+    const Bytes post = {0xA4, 0x10, 0};
+    const size_t at = std::search(good.begin(), good.end(), post.begin(), post.end()) - good.begin();
+    ASSERT_LT(at, good.size());
+    struct Damage
+    {
+        const char* name;
+        size_t offset;
+        uint8_t value;
+    };
+    const Damage damages[] = {
+        {"id out of range", at, 0x30},
+        {"post shorter than its header", at + 1, 0x08},
+        {"post naming more bytes than it holds", at + 11, 0x09},
+    };
+    for (const Damage& d : damages)
+    {
+        Bytes bytes = good;
+        bytes[d.offset] = d.value;
+        IWriteFile(m_file, bytes);
+        LogQueue* log = LogQueueCreate(0);
+        s_trace.clear();
+        Replay();
+        EXPECT_EQ(s_trace, (Trace{"4:hi", "1:16", "2:16", "1:16", "6"})) << d.name;
+        bool reported = false;
+        int severity = 0;
+        while (const char16_t* text = LogQueueRead(log, &severity))
+            reported = reported || std::u16string(text) == u"Event log file invalid";
+        EXPECT_TRUE(reported) << d.name;
+        LogQueueDestroy(log);
+    }
 }
 
 TEST_F(EventRecordTest, BadFilesAreRefused)
