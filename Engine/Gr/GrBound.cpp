@@ -7,6 +7,7 @@
 #include "Base/Rtl/Mem.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -193,40 +194,38 @@ int GrBoundCull(const GrBound& bound, const Plane* planes, float depth,
     const float r = bound.m_sphereRadius;
     const Vec3& c = bound.m_center;
 
-    bool marked[5] = {};
+    // The box corner deepest inside a plane lies (|nx| ex + |ny| ey + |nz| ez) nearer than the
+    // centre; it is only worth testing for planes the inscribed sphere crosses. The order of the
+    // rejections does not change the answer.
+    auto boxOutside = [&](const Plane& p, float centreDistance) {
+        return centreDistance - (std::fabs(p.nx) * e.x + std::fabs(p.ny) * e.y + std::fabs(p.nz) * e.z) > 0.0f;
+    };
+
+    // The sphere against the far plane (both ways) and the side planes. The right plane counts
+    // only when the bound lies wholly inside the left one, the top only when wholly inside the
+    // bottom one. All five distances are taken at once: one branch instead of a chain.
+    typedef float V4 __attribute__((vector_size(16)));
+    V4 p[4];
+    memcpy(p, planes, sizeof(p));
+    // The four side planes transposed: one lane per plane.
+    const V4 nx = {p[0][0], p[1][0], p[2][0], p[3][0]}, ny = {p[0][1], p[1][1], p[2][1], p[3][1]};
+    const V4 nz = {p[0][2], p[1][2], p[2][2], p[3][2]}, nd = {p[0][3], p[1][3], p[2][3], p[3][3]};
+    const V4 sides = nx * c.x + ny * c.y + nz * c.z + nd;
+    const float d0 = sides[0], d1 = sides[1], d2 = sides[2], d3 = sides[3];
     const float d4 = IGrPlaneDistance(planes[4], c);
-    if (d4 > r || d4 < -depth - r)
+    const bool outside = (d4 > r) | (d4 < -depth - r) | (d0 > r) | ((d0 < -r) & (d2 > r)) |
+                         (d1 > r) | ((d1 < -r) & (d3 > r));
+    if (outside)
         return 0;
-    marked[4] = d4 > minBoxDist;
 
-    // A side plane pair (left/right, bottom/top): the second is only tested when the bound lies
-    // wholly inside the first.
-    for (unsigned first = 0; first < 2; ++first)
-    {
-        const float d = IGrPlaneDistance(planes[first], c);
-        if (d > r)
-            return 0;
-        if (d >= -r)
-            marked[first] = d > minBoxDist;
-        else
-        {
-            const float d2 = IGrPlaneDistance(planes[first + 2], c);
-            if (d2 > r)
+    // Planes the inscribed sphere crosses (a centre more than the smallest half-size outside).
+    const bool mark[5] = {d0 > minBoxDist, d1 > minBoxDist, (d0 < -r) && (d2 > minBoxDist),
+                          (d1 < -r) && (d3 > minBoxDist), d4 > minBoxDist};
+    const float distance[5] = {d0, d1, d2, d3, d4};
+    if (mark[0] | mark[1] | mark[2] | mark[3] | mark[4])
+        for (unsigned k = 0; k < 5; ++k)
+            if (mark[k] && boxOutside(planes[k], distance[k]))
                 return 0;
-            marked[first + 2] = d2 > minBoxDist;
-        }
-    }
-
-    for (unsigned k = 0; k < 5; ++k)
-    {
-        if (!marked[k])
-            continue;
-        const Plane& p = planes[k];
-        const Vec3 corner = {p.nx > 0.0f ? c.x - e.x : c.x + e.x, p.ny > 0.0f ? c.y - e.y : c.y + e.y,
-                             p.nz > 0.0f ? c.z - e.z : c.z + e.z};
-        if (IGrPlaneDistance(p, corner) > 0.0f)
-            return 0;
-    }
 
     for (unsigned group = 0; group + 5 <= occluderPlaneCount; group += 5)
     {

@@ -51,9 +51,13 @@ void IGrFvfGeneric(uint8_t* dest, GrFvf destFvf, const uint8_t* source, GrFvf so
 {
     const unsigned destStride = GrFvfGetStride(destFvf);
     const unsigned sourceStride = GrFvfGetStride(sourceFvf);
+    const GrFvfRuntimeFormats formats = {destFvf, sourceFvf, transform};
     for (unsigned i = 0; i < count; ++i)
     {
-        IGrFvfConvertVertex(dest, source, destFvf, sourceFvf, transform, matrices);
+        GrFvfColumns columns;
+        if (transform)
+            IGrFvfColumns(&columns, matrices[IGrFvfGroupIndex(source, sourceFvf)]);
+        IGrFvfConvertVertex(dest, source, formats, &columns);
         dest += destStride;
         source += sourceStride;
     }

@@ -16,13 +16,36 @@ public:
     void Convert(uint8_t* dest, uint8_t* destTerm, const uint8_t* source, unsigned count,
                  const GrMatrix* matrices) const override
     {
+        constexpr GrFvfFixedFormats<D, S, X != 0> formats{};
         constexpr unsigned destStride = GrFvfStrideOf(D);
         constexpr unsigned sourceStride = GrFvfStrideOf(S);
-        for (unsigned i = 0; i < count; ++i)
+        if constexpr (!X)
         {
-            IGrFvfConvertVertex(dest, source, D, S, X != 0, matrices);
-            dest += destStride;
-            source += sourceStride;
+            for (unsigned i = 0; i < count; ++i, dest += destStride, source += sourceStride)
+                IGrFvfConvertVertex(dest, source, formats, nullptr);
+        }
+        else if constexpr (!(S & GR_FVF_GROUP))
+        {
+            GrFvfColumns columns;
+            IGrFvfColumns(&columns, matrices[0]);
+            for (unsigned i = 0; i < count; ++i, dest += destStride, source += sourceStride)
+                IGrFvfConvertVertex(dest, source, formats, &columns);
+        }
+        else
+        {
+            // Group matrices in column form, made the first time a vertex names them.
+            GrFvfColumns columns[256];
+            bool made[256] = {};
+            for (unsigned i = 0; i < count; ++i, dest += destStride, source += sourceStride)
+            {
+                const unsigned index = IGrFvfGroupIndex(source, S);
+                if (!made[index])
+                {
+                    IGrFvfColumns(&columns[index], matrices[index]);
+                    made[index] = true;
+                }
+                IGrFvfConvertVertex(dest, source, formats, &columns[index]);
+            }
         }
         ASSERT(dest == destTerm);
     }

@@ -80,54 +80,72 @@ constexpr unsigned GrFvfStrideOf(GrFvf fvf)
 
 // ---- The kernel ------------------------------------------------------------------------------
 
-GR_FVF_INLINE void IGrFvfTransformPoint(uint8_t* d, const uint8_t* s, const GrMatrix& m)
+// Four floats in one register; the columns of a matrix are kept this way so that a point is
+// c0 x + c1 y + c2 z + c3, each lane summed in the same order as m[i][0] x + m[i][1] y +
+// m[i][2] z + m[i][3].
+typedef float GrFvfV4 __attribute__((vector_size(16)));
+typedef double GrFvfV2d __attribute__((vector_size(16)));
+
+struct GrFvfColumns
 {
-    float p[3], r[3];
-    std::memcpy(p, s, 12);
-    for (unsigned i = 0; i < 3; ++i)
-        r[i] = m.m[i][0] * p[0] + m.m[i][1] * p[1] + m.m[i][2] * p[2] + m.m[i][3];
-    std::memcpy(d, r, 12);
+    GrFvfV4 c[4];
+};
+
+GR_FVF_INLINE void IGrFvfColumns(GrFvfColumns* out, const GrMatrix& m)
+{
+    for (unsigned k = 0; k < 4; ++k)
+        out->c[k] = GrFvfV4{m.m[0][k], m.m[1][k], m.m[2][k], 0.0f};
 }
 
-GR_FVF_INLINE void IGrFvfTransformDirection(float* r, const uint8_t* s, const GrMatrix& m)
+typedef float GrFvfV2 __attribute__((vector_size(8)));
+
+// Three floats in, three floats out, without passing through memory as a whole register.
+GR_FVF_INLINE GrFvfV4 IGrFvfLoad3(const uint8_t* s)
 {
-    float v[3];
-    std::memcpy(v, s, 12);
-    for (unsigned i = 0; i < 3; ++i)
-        r[i] = m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2];
+    float x, y, z;
+    std::memcpy(&x, s, 4);
+    std::memcpy(&y, s + 4, 4);
+    std::memcpy(&z, s + 8, 4);
+    return GrFvfV4{x, y, z, 0.0f};
 }
 
-// One component as a byte: bits 15..22 of the single-precision value 1.5 + c * (2^20 - 1) / 2^21,
+GR_FVF_INLINE void IGrFvfStore3(uint8_t* d, GrFvfV4 v)
+{
+    const GrFvfV2 xy = {v[0], v[1]};
+    const float z = v[2];
+    std::memcpy(d, &xy, 8);
+    std::memcpy(d + 8, &z, 4);
+}
+
+GR_FVF_INLINE GrFvfV4 IGrFvfDirection(const uint8_t* s, const GrFvfColumns& m)
+{
+    float x, y, z;
+    std::memcpy(&x, s, 4);
+    std::memcpy(&y, s + 4, 4);
+    std::memcpy(&z, s + 8, 4);
+    return m.c[0] * x + m.c[1] * y + m.c[2] * z;
+}
+
+GR_FVF_INLINE void IGrFvfTransformPoint(uint8_t* d, const uint8_t* s, const GrFvfColumns& m)
+{
+    IGrFvfStore3(d, IGrFvfDirection(s, m) + m.c[3]);
+}
+
+// Each component as a byte: bits 15..22 of the single-precision value 1.5 + c * (2^20 - 1) / 2^21,
 // the product and sum taken in double precision.
-GR_FVF_INLINE uint32_t IGrFvfPackComponent(float c)
+GR_FVF_INLINE uint32_t IGrFvfPackDirection(GrFvfV4 v)
 {
-    const float f = (float)(1.5 + 0.4999995231628418 * (double)c);
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return (bits >> 15) & 0xFF;
-}
-
-GR_FVF_INLINE uint32_t IGrFvfPackDirection(const float* v)
-{
-    return (IGrFvfPackComponent(v[0]) << 16) | (IGrFvfPackComponent(v[1]) << 8) |
-           IGrFvfPackComponent(v[2]);
-}
-
-// A direction field of the destination (normal, tangent or bitangent): copied, transformed or
-// zero.
-GR_FVF_INLINE void IGrFvfDirectionField(uint8_t* d, const uint8_t* s, bool inSource, bool transform,
-                                        const GrMatrix* m)
-{
-    if (!inSource)
-        std::memset(d, 0, 12);
-    else if (transform)
-    {
-        float r[3];
-        IGrFvfTransformDirection(r, s, *m);
-        std::memcpy(d, r, 12);
-    }
-    else
-        std::memcpy(d, s, 12);
+    const GrFvfV2d k = {0.4999995231628418, 0.4999995231628418};
+    const GrFvfV2d half = {1.5, 1.5};
+    const GrFvfV2d xy = __builtin_convertvector((__attribute__((vector_size(8))) float){v[0], v[1]}, GrFvfV2d);
+    const GrFvfV2d packedXy = half + k * xy;
+    const float fx = (float)packedXy[0], fy = (float)packedXy[1];
+    const float fz = (float)(1.5 + 0.4999995231628418 * (double)v[2]);
+    uint32_t bx, by, bz;
+    std::memcpy(&bx, &fx, 4);
+    std::memcpy(&by, &fy, 4);
+    std::memcpy(&bz, &fz, 4);
+    return ((bx >> 15) & 0xFF) << 16 | ((by >> 15) & 0xFF) << 8 | ((bz >> 15) & 0xFF);
 }
 
 // A plain field of the destination: copied when the source has it, else zero.
@@ -140,104 +158,127 @@ GR_FVF_INLINE void IGrFvfPlainField(uint8_t* d, const uint8_t* s, bool inSource)
         std::memset(d, 0, BYTES);
 }
 
-// Converts one vertex. With constant formats every test folds; the generic path calls it with
-// the formats of the call.
-GR_FVF_INLINE void IGrFvfConvertVertex(uint8_t* d, const uint8_t* s, GrFvf D, GrFvf S, bool X,
-                                       const GrMatrix* matrices)
+// The group matrix index of a source vertex: the first byte of its group field.
+GR_FVF_INLINE unsigned IGrFvfGroupIndex(const uint8_t* s, GrFvf S)
 {
-    const GrMatrix* m = nullptr;
-    if (X)
-    {
-        unsigned index = 0;
-        if (S & GR_FVF_GROUP)
-            index = s[(S & GR_FVF_POSITION) ? 12 : 0];
-        m = &matrices[index];
-    }
+    return (S & GR_FVF_GROUP) ? s[(S & GR_FVF_POSITION) ? 12 : 0] : 0;
+}
 
-    if (D & GR_FVF_POSITION)
+// The formats of a conversion: fixed at compile time for the fast paths, read at run time for
+// the generic path. The kernel below is written once against either.
+template <GrFvf DEST, GrFvf SOURCE, bool TRANSFORM>
+struct GrFvfFixedFormats
+{
+    static constexpr GrFvf D = DEST;
+    static constexpr GrFvf S = SOURCE;
+    static constexpr bool X = TRANSFORM;
+};
+
+struct GrFvfRuntimeFormats
+{
+    GrFvf D;
+    GrFvf S;
+    bool X;
+};
+
+// A direction field (normal, tangent or bitangent): copied, transformed or zero. Advances both
+// cursors and returns the source field (null when the source lacks it).
+template <typename F>
+GR_FVF_INLINE const uint8_t* IGrFvfDirectionField(uint8_t*& d, const uint8_t*& s, const F& f,
+                                                  uint32_t bit, const GrFvfColumns* m)
+{
+    const uint8_t* field = nullptr;
+    if (f.D & bit)
     {
-        if (!(S & GR_FVF_POSITION))
+        if (!(f.S & bit))
             std::memset(d, 0, 12);
-        else if (X)
+        else if (f.X)
+            IGrFvfStore3(d, IGrFvfDirection(s, *m));
+        else
+            std::memcpy(d, s, 12);
+        d += 12;
+    }
+    if (f.S & bit)
+    {
+        field = s;
+        s += 12;
+    }
+    return field;
+}
+
+template <typename F, unsigned BYTES>
+GR_FVF_INLINE void IGrFvfPlain(uint8_t*& d, const uint8_t*& s, const F& f, uint32_t bit)
+{
+    if (f.D & bit)
+    {
+        IGrFvfPlainField<BYTES>(d, s, f.S & bit);
+        d += BYTES;
+    }
+    if (f.S & bit)
+        s += BYTES;
+}
+
+template <typename F>
+GR_FVF_INLINE void IGrFvfPackField(uint8_t*& d, const uint8_t* field, const F& f,
+                                   const GrFvfColumns* m)
+{
+    const uint32_t word = IGrFvfPackDirection(f.X ? IGrFvfDirection(field, *m) : IGrFvfLoad3(field));
+    std::memcpy(d, &word, 4);
+    d += 4;
+}
+
+// Converts one vertex; m is the vertex's matrix in column form when transforming.
+template <typename F>
+GR_FVF_INLINE void IGrFvfConvertVertex(uint8_t* d, const uint8_t* s, const F& f, const GrFvfColumns* m)
+{
+    if (f.D & GR_FVF_POSITION)
+    {
+        if (!(f.S & GR_FVF_POSITION))
+            std::memset(d, 0, 12);
+        else if (f.X)
             IGrFvfTransformPoint(d, s, *m);
         else
             std::memcpy(d, s, 12);
         d += 12;
     }
-    if (S & GR_FVF_POSITION)
+    if (f.S & GR_FVF_POSITION)
         s += 12;
 
-    if (D & GR_FVF_GROUP)
-    {
-        IGrFvfPlainField<4>(d, s, S & GR_FVF_GROUP);
-        d += 4;
-    }
-    if (S & GR_FVF_GROUP)
-        s += 4;
+    IGrFvfPlain<F, 4>(d, s, f, GR_FVF_GROUP);
+    const uint8_t* normal = IGrFvfDirectionField(d, s, f, GR_FVF_NORMAL, m);
+    IGrFvfPlain<F, 4>(d, s, f, GR_FVF_DIFFUSE);
+    const uint8_t* tangent = IGrFvfDirectionField(d, s, f, GR_FVF_TANGENT, m);
+    const uint8_t* bitangent = IGrFvfDirectionField(d, s, f, GR_FVF_BITANGENT, m);
 
-    const uint8_t* sourceDirections[3] = {};
-    const uint32_t directionBits[3] = {GR_FVF_NORMAL, GR_FVF_TANGENT, GR_FVF_BITANGENT};
-    for (unsigned k = 0; k < 3; ++k)
-    {
-        const uint32_t bit = directionBits[k];
-        if (D & bit)
-        {
-            IGrFvfDirectionField(d, s, S & bit, X, m);
-            d += 12;
-        }
-        if (S & bit)
-        {
-            sourceDirections[k] = s;
-            s += 12;
-        }
-        if (k == 0)
-        {
-            // Diffuse sits between the normal and the tangent.
-            if (D & GR_FVF_DIFFUSE)
-            {
-                IGrFvfPlainField<4>(d, s, S & GR_FVF_DIFFUSE);
-                d += 4;
-            }
-            if (S & GR_FVF_DIFFUSE)
-                s += 4;
-        }
-    }
-
-    if (D & GR_FVF_TANGENT_FRAME)
+    if (f.D & GR_FVF_TANGENT_FRAME)
     {
         constexpr uint32_t NTB = GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT;
-        if (S & GR_FVF_TANGENT_FRAME)
-            std::memcpy(d, s, 12);
-        else if ((S & NTB) == NTB)
+        if (f.S & GR_FVF_TANGENT_FRAME)
         {
-            uint32_t words[3];
-            for (unsigned k = 0; k < 3; ++k)
-            {
-                float v[3];
-                if (X)
-                    IGrFvfTransformDirection(v, sourceDirections[k], *m);
-                else
-                    std::memcpy(v, sourceDirections[k], 12);
-                words[k] = IGrFvfPackDirection(v);
-            }
-            std::memcpy(d, words, 12);
+            std::memcpy(d, s, 12);
+            d += 12;
+        }
+        else if ((f.S & NTB) == NTB)
+        {
+            IGrFvfPackField(d, normal, f, m);
+            IGrFvfPackField(d, tangent, f, m);
+            IGrFvfPackField(d, bitangent, f, m);
         }
         else
+        {
             std::memset(d, 0, 12);
-        d += 12;
+            d += 12;
+        }
     }
-    if (S & GR_FVF_TANGENT_FRAME)
+    if (f.S & GR_FVF_TANGENT_FRAME)
         s += 12;
 
-    for (unsigned k = 0; k < 8; ++k)
-    {
-        const uint32_t bit = GR_FVF_TEXCOORD0 << k;
-        if (D & bit)
-        {
-            IGrFvfPlainField<8>(d, s, S & bit);
-            d += 8;
-        }
-        if (S & bit)
-            s += 8;
-    }
+    IGrFvfPlain<F, 8>(d, s, f, GR_FVF_TEXCOORD0 << 0);
+    IGrFvfPlain<F, 8>(d, s, f, GR_FVF_TEXCOORD0 << 1);
+    IGrFvfPlain<F, 8>(d, s, f, GR_FVF_TEXCOORD0 << 2);
+    IGrFvfPlain<F, 8>(d, s, f, GR_FVF_TEXCOORD0 << 3);
+    IGrFvfPlain<F, 8>(d, s, f, GR_FVF_TEXCOORD0 << 4);
+    IGrFvfPlain<F, 8>(d, s, f, GR_FVF_TEXCOORD0 << 5);
+    IGrFvfPlain<F, 8>(d, s, f, GR_FVF_TEXCOORD0 << 6);
+    IGrFvfPlain<F, 8>(d, s, f, GR_FVF_TEXCOORD0 << 7);
 }

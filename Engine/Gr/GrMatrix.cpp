@@ -5,6 +5,7 @@
 #include "Base/Rtl/Math.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -21,15 +22,25 @@ float ILengthSq3(const float* row)
     return row[0] * row[0] + row[1] * row[1] + row[2] * row[2];
 }
 
-// a.b of two 3x4 affine matrices; dst must not alias either.
+typedef float IV4 __attribute__((vector_size(16)));
+
+IV4 ILoadRow(const float* row)
+{
+    IV4 v;
+    memcpy(&v, row, 16);
+    return v;
+}
+
+// a.b of two 3x4 affine matrices: each row of the product is a's row weighting b's rows, plus
+// a's translation. dst must not alias either.
 void IMultiply(float dst[3][4], const float a[3][4], const float b[3][4])
 {
+    const IV4 b0 = ILoadRow(b[0]), b1 = ILoadRow(b[1]), b2 = ILoadRow(b[2]);
     for (unsigned r = 0; r < 3; ++r)
     {
-        const float a0 = a[r][0], a1 = a[r][1], a2 = a[r][2];
-        for (unsigned c = 0; c < 4; ++c)
-            dst[r][c] = a0 * b[0][c] + a1 * b[1][c] + a2 * b[2][c];
-        dst[r][3] += a[r][3];
+        const IV4 translation = {0.0f, 0.0f, 0.0f, a[r][3]};
+        const IV4 row = b0 * a[r][0] + b1 * a[r][1] + b2 * a[r][2] + translation;
+        memcpy(dst[r], &row, 16);
     }
 }
 
