@@ -1,8 +1,10 @@
 // Event throughput: one thread posts 10 million small events, another dispatches them to a
-// handler. Ours: EventPost into a context that the consumer runs through the scheduler. Theirs:
-// a plain queue under a mutex and a condition variable carrying the same 16-byte events.
+// handler. Ours: EventPost into the live context, which the consumer runs through the scheduler
+// as an I/O worker would (no pads attached). Theirs: a plain queue under a mutex and a condition
+// variable carrying the same 16-byte events.
 #include "Engine/Event/Event.h"
 
+#include "Base/Os/OsGamepad.h"
 #include "Base/Rtl/Time.h"
 
 #include <benchmark/benchmark.h>
@@ -35,18 +37,25 @@ void ICreate(const EventHandlerHdr*, const void*)
     EventRegisterHandler(EVENT_POST, IOnPost, 0);
 }
 
+class INoPads : public OsGamepadSource
+{
+public:
+    bool Read(unsigned, OsGamepadRaw*) override { return false; }
+};
+
 void EventPostOurs(benchmark::State& state)
 {
     // The scheduler runs on this thread only (real clocks).
     static const EventTestClock realClocks = {nullptr, nullptr};
     EventSetTestModeForTests(&realClocks);
+    INoPads noPads;
+    OsGamepadSetSource(&noPads);
     for (auto _ : state)
     {
         EventResetForTests();
         s_received = 0;
         s_checksum = 0;
-        const EventCreateRecord record = {0, ICreate, 0, nullptr, nullptr, nullptr};
-        EventContext* context = EventContextQueue(EventContextCreateImpl(record));
+        EventContext* context = EventCreateContext(ICreate, 0, nullptr, nullptr);
         EventSchedule(TimeGetOsMs(), 1); // starts it
         std::thread producer([context] {
             const uint32_t payload = 0x12345678;
@@ -62,6 +71,7 @@ void EventPostOurs(benchmark::State& state)
     }
     EventResetForTests();
     EventSetTestModeForTests(nullptr);
+    OsGamepadSetSource(nullptr);
     state.SetItemsProcessed((int64_t)state.iterations() * EVENT_BENCH_COUNT);
 }
 
