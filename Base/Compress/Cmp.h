@@ -7,8 +7,9 @@
 // uncompressed data, which the caller keeps: compressed data as large as the uncompressed data is
 // those bytes stored raw.
 //
-// Cost: CmpCompress allocates its dictionaries and block buffers per call (about 400 KiB, plus
-// 1 MiB and 4 bytes per old byte in delta mode) and works in time roughly linear in the source. CmpDecompress
+// Cost: CmpCompress allocates its dictionaries and block buffers per call, in one block (128 KiB
+// plus 12 bytes per source byte, at most 512 KiB; in delta mode 1 MiB, 4 bytes per old byte and
+// 4 more per source byte besides) and works in time roughly linear in the source. CmpDecompress
 // allocates nothing and runs in time linear in the output.
 //
 // Failure: CmpCompress never fails; it falls back to the raw bytes when compression does not

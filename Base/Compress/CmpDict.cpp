@@ -2,7 +2,6 @@
 // parse with one step of lazy evaluation, and the splitting of the symbols into blocks.
 #include "Base/Compress/CmpLocal.h"
 
-#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Mem.h"
 
 #include <cstring>
@@ -114,16 +113,21 @@ private:
     // how far back the previous and the one before that of its hash lie (low and high 16 bits);
     // anything beyond the window ends a chain. Two steps at once let a search follow the odd and
     // the even candidates as two independent walks.
+    // Everything below lives in one block allocated per call: repeated calls then reuse the
+    // same memory rather than having the heap hand it back and fault it in again.
+    void* m_workspace;
     int32_t* m_head;
     uint32_t* m_prev;
     int32_t* m_oldHead = nullptr;
     int32_t* m_oldPrev = nullptr;
 
     // The block being gathered: symbols (a literal b as b, a window match of length L as
-    // 256 + L - 3, an old-data match as 512 + L - 6), window distances - 1, delta offsets.
-    TArray<uint16_t> m_symbols;
-    TArray<uint16_t> m_distances;
-    TArray<int32_t> m_offsets;
+    // 256 + L - 3, an old-data match as 512 + L - 6), window distances - 1, delta offsets. A
+    // block holds at most 65536 symbols, and never more than the source has bytes.
+    uint16_t* m_symbols;
+    uint16_t* m_distances;
+    int32_t* m_offsets = nullptr;
+    unsigned m_symbolCount = 0, m_distanceCount = 0, m_offsetCount = 0;
     unsigned m_litLenFreq[CMP_ALPHABET_DELTA] = {};
     unsigned m_distWindowFreq[CMP_ALPHABET_DIST] = {};
     unsigned m_distDeltaFreq[CMP_ALPHABET_DELTA_DIST] = {};
@@ -139,20 +143,33 @@ IEncoder::IEncoder(CmpBitWriter* writer, const uint8_t* source, unsigned sourceB
     : m_writer(writer), m_src(source), m_n(sourceBytes), m_old(old), m_oldN(oldBytes),
       m_delta(delta), m_stopWords(stopWords)
 {
-    m_head = (int32_t*)ALLOC(CMP_WINDOW * sizeof(int32_t));
-    m_prev = (uint32_t*)ALLOC(CMP_WINDOW * sizeof(uint32_t));
+    const size_t slots = sourceBytes < CMP_WINDOW ? sourceBytes : CMP_WINDOW;
+    const size_t symbols =
+        sourceBytes < CMP_BLOCK_MAX_SYMBOLS ? sourceBytes : CMP_BLOCK_MAX_SYMBOLS;
+    const size_t oldHeads = delta ? (size_t)1 << I_OLD_HASH_BITS : 0;
+    const size_t oldSlots = delta ? (size_t)oldBytes : 0;
+    const size_t offsets = delta ? symbols : 0;
+    // 4-byte arrays first, then the 2-byte ones.
+    uint8_t* p = (uint8_t*)ALLOC((CMP_WINDOW + slots + oldHeads + oldSlots + offsets) * 4 +
+                                 2 * symbols * 2 + 4);
+    m_workspace = p;
+    auto take = [&p](size_t bytes)
+    {
+        uint8_t* at = p;
+        p += bytes;
+        return at;
+    };
+    m_head = (int32_t*)take(CMP_WINDOW * 4);
+    m_prev = (uint32_t*)take(slots * 4);
+    m_oldHead = (int32_t*)take(oldHeads * 4);
+    m_oldPrev = (int32_t*)take(oldSlots * 4);
+    m_offsets = (int32_t*)take(offsets * 4);
+    m_symbols = (uint16_t*)take(symbols * 2);
+    m_distances = (uint16_t*)take(symbols * 2);
     for (unsigned h = 0; h < CMP_WINDOW; ++h)
         m_head[h] = I_WINDOW_EMPTY;
-    // Room for a whole block at once: growing by steps would copy the buffers many times.
-    const unsigned reserve =
-        sourceBytes < CMP_BLOCK_MAX_SYMBOLS ? sourceBytes : CMP_BLOCK_MAX_SYMBOLS;
-    m_symbols.Reserve(reserve);
-    m_distances.Reserve(reserve / CMP_MIN_MATCH + 1);
     if (!delta)
         return;
-    m_offsets.Reserve(reserve / CMP_MIN_MATCH_OLD + 1);
-    m_oldHead = (int32_t*)ALLOC(((size_t)1 << I_OLD_HASH_BITS) * sizeof(int32_t));
-    m_oldPrev = (int32_t*)ALLOC(((size_t)oldBytes + 1) * sizeof(int32_t));
     for (unsigned h = 0; h < (1u << I_OLD_HASH_BITS); ++h)
         m_oldHead[h] = I_OLD_EMPTY;
     // In ascending order, so that chains yield the latest positions first.
@@ -166,10 +183,7 @@ IEncoder::IEncoder(CmpBitWriter* writer, const uint8_t* source, unsigned sourceB
 
 IEncoder::~IEncoder()
 {
-    FREE(m_head);
-    FREE(m_prev);
-    FREE(m_oldHead);
-    FREE(m_oldPrev);
+    FREE(m_workspace);
 }
 
 // Every position enters the window dictionary, but the last 3 of the source.
@@ -287,7 +301,7 @@ unsigned IEncoder::FindOld(unsigned pos, unsigned* oldPos) const
 
 void IEncoder::EmitLiteral(uint8_t byte)
 {
-    m_symbols.Add(byte);
+    m_symbols[m_symbolCount++] = byte;
     ++m_litLenFreq[byte];
     ++m_predicted;
     AfterSymbol();
@@ -297,8 +311,8 @@ void IEncoder::EmitWindow(unsigned length, unsigned distance)
 {
     const unsigned value = length - CMP_MIN_MATCH;
     const unsigned x = distance - 1;
-    m_symbols.Add((uint16_t)(CMP_LITERALS + value));
-    m_distances.Add((uint16_t)x);
+    m_symbols[m_symbolCount++] = (uint16_t)(CMP_LITERALS + value);
+    m_distances[m_distanceCount++] = (uint16_t)x;
     ++m_litLenFreq[CMP_LITERALS + g_cmpCodes.lengthCode[value]];
     ++m_distWindowFreq[CmpDistCode(x)];
     ++m_matches;
@@ -322,8 +336,8 @@ void IEncoder::EmitOld(unsigned length, unsigned oldPos)
     const unsigned value = length - CMP_MIN_MATCH_OLD;
     const int32_t offset = (int32_t)((int64_t)oldPos - m_predicted);
     uint32_t magnitude;
-    m_symbols.Add((uint16_t)(2 * CMP_LITERALS + value));
-    m_offsets.Add(offset);
+    m_symbols[m_symbolCount++] = (uint16_t)(2 * CMP_LITERALS + value);
+    m_offsets[m_offsetCount++] = offset;
     ++m_litLenFreq[CMP_ALPHABET_PLAIN + g_cmpCodes.lengthCode[value]];
     ++m_distDeltaFreq[IDeltaSymbol(offset, &magnitude)];
     ++m_matches;
@@ -340,7 +354,7 @@ void IEncoder::EmitOld(unsigned length, unsigned oldPos)
 // densely enough that fresh tables are likely to pay.
 void IEncoder::AfterSymbol()
 {
-    const unsigned count = m_symbols.Count();
+    const unsigned count = m_symbolCount;
     if (count % CMP_BLOCK_UNIT)
         return;
     if (count == CMP_BLOCK_MAX_SYMBOLS || 2 * m_matches - m_matchesAtUnit >= I_MATCHES_TO_SPLIT)
@@ -351,7 +365,7 @@ void IEncoder::AfterSymbol()
 
 void IEncoder::WriteBlock()
 {
-    const unsigned count = m_symbols.Count();
+    const unsigned count = m_symbolCount;
     if (!count)
         return;
     CmpHuffEntry litLen[CMP_ALPHABET_DELTA], dist[CMP_ALPHABET_DIST];
@@ -366,10 +380,11 @@ void IEncoder::WriteBlock()
     ASSERT(totalCode < 0x10);
     w.Write(totalCode, 4);
 
-    const uint16_t* distances = m_distances.Ptr();
-    const int32_t* offsets = m_offsets.Ptr();
-    for (uint16_t symbol : m_symbols)
+    const uint16_t* distances = m_distances;
+    const int32_t* offsets = m_offsets;
+    for (unsigned i = 0; i < count; ++i)
     {
+        const uint16_t symbol = m_symbols[i];
         if (symbol < CMP_LITERALS)
         {
             w.Write(litLen[symbol].code, litLen[symbol].bits);
@@ -397,9 +412,7 @@ void IEncoder::WriteBlock()
         }
     }
 
-    m_symbols.SetCount(0);
-    m_distances.SetCount(0);
-    m_offsets.SetCount(0);
+    m_symbolCount = m_distanceCount = m_offsetCount = 0;
     memset(m_litLenFreq, 0, sizeof(m_litLenFreq));
     memset(m_distWindowFreq, 0, sizeof(m_distWindowFreq));
     memset(m_distDeltaFreq, 0, sizeof(m_distDeltaFreq));

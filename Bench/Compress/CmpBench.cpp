@@ -79,6 +79,7 @@ size_t ITheirsCompress(const Bytes& source, Bytes* out)
 
 void BM_CmpCompressOurs(benchmark::State& state)
 {
+    ICorpus(); // read before timing starts
     Bytes out;
     size_t total = 0;
     for (auto _ : state)
@@ -94,6 +95,7 @@ void BM_CmpCompressOurs(benchmark::State& state)
 
 void BM_CmpCompressTheirs(benchmark::State& state)
 {
+    ICorpus();
     Bytes out;
     size_t total = 0;
     for (auto _ : state)

@@ -38,6 +38,7 @@ const std::vector<uint8_t>& IData()
 void BM_Sha1Ours(benchmark::State& state)
 {
     uint8_t digest[CPT_SHA1_BYTES];
+    IData(); // made before timing starts
     for (auto _ : state)
     {
         CptDigest(CPT_ALG_SHA1, digest, (unsigned)IData().size(), IData().data());
@@ -49,6 +50,7 @@ void BM_Sha1Ours(benchmark::State& state)
 void BM_Sha1Theirs(benchmark::State& state)
 {
     uint8_t digest[SHA_DIGEST_LENGTH];
+    IData();
     for (auto _ : state)
     {
         SHA1(IData().data(), IData().size(), digest);
@@ -60,6 +62,7 @@ void BM_Sha1Theirs(benchmark::State& state)
 void BM_Sha256Ours(benchmark::State& state)
 {
     uint8_t digest[CPT_SHA256_BYTES];
+    IData();
     for (auto _ : state)
     {
         CptDigest(CPT_ALG_SHA256, digest, (unsigned)IData().size(), IData().data());
@@ -71,6 +74,7 @@ void BM_Sha256Ours(benchmark::State& state)
 void BM_Sha256Theirs(benchmark::State& state)
 {
     uint8_t digest[SHA256_DIGEST_LENGTH];
+    IData();
     for (auto _ : state)
     {
         SHA256(IData().data(), IData().size(), digest);
