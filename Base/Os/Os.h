@@ -82,6 +82,9 @@ unsigned GetModuleName(const void* module, char16_t* dst, unsigned chars);
 // The documents folder ($XDG_DOCUMENTS_DIR, or the user-dirs file's entry, else $HOME), created
 // when missing. chars must be at least MAX_PATH. The length, or 0 and an empty dst.
 unsigned OsGetPersonalFolder(unsigned chars, char16_t* dst);
+// The desktop folder ($XDG_DESKTOP_DIR, or the user-dirs file's entry, else $HOME/Desktop), by the
+// same rules.
+unsigned OsGetDesktopFolder(unsigned chars, char16_t* dst);
 // $TMPDIR or /tmp, with a trailing separator; the Win32 buffer rule.
 unsigned OsGetTempPath(unsigned chars, char16_t* dst);
 // Bytes of the path's file system available to the caller; 0 on failure.

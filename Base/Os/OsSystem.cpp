@@ -48,9 +48,10 @@ void IOsHomeDir(char* dst, size_t dstBytes)
     snprintf(dst, dstBytes, "%s", home);
 }
 
-// XDG_DOCUMENTS_DIR from the user-dirs file: "$HOME/..." or an absolute path. False when the
-// file or the entry is missing, or the entry is the home folder itself (the folder disabled).
-bool IOsUserDirsDocuments(const char* home, char* dst, size_t dstBytes)
+// An entry of the user-dirs file (key "XDG_DOCUMENTS_DIR=\""): "$HOME/..." or an absolute path.
+// False when the file or the entry is missing, or the entry is the home folder itself (the folder
+// disabled).
+bool IOsUserDirsEntry(const char* key, const char* home, char* dst, size_t dstBytes)
 {
     char file[EXE_NATIVE_PATH_BYTES];
     const char* config = getenv("XDG_CONFIG_HOME");
@@ -68,10 +69,10 @@ bool IOsUserDirsDocuments(const char* home, char* dst, size_t dstBytes)
         const char* p = line;
         while (*p == ' ' || *p == '\t')
             ++p;
-        static const char KEY[] = "XDG_DOCUMENTS_DIR=\"";
-        if (strncmp(p, KEY, sizeof(KEY) - 1))
+        const size_t keyLength = strlen(key);
+        if (strncmp(p, key, keyLength))
             continue;
-        p += sizeof(KEY) - 1;
+        p += keyLength;
         const char* end = strchr(p, '"');
         if (!end)
             break;
@@ -126,7 +127,12 @@ unsigned GetModuleName(const void* module, char16_t* dst, unsigned chars)
     return result;
 }
 
-unsigned OsGetPersonalFolder(unsigned chars, char16_t* dst)
+namespace
+{
+
+// A folder of the user-dirs kind: the variable, else the user-dirs entry, else the home folder
+// joined with fallback (which may be empty); created when missing.
+unsigned IOsUserFolder(const char* variable, const char* fallback, unsigned chars, char16_t* dst)
 {
     ASSERT_TEXT(chars >= MAX_PATH, "chars>=MAX_PATH");
     ASSERT(dst);
@@ -134,11 +140,13 @@ unsigned OsGetPersonalFolder(unsigned chars, char16_t* dst)
     char home[EXE_NATIVE_PATH_BYTES];
     IOsHomeDir(home, sizeof(home));
     char folder[EXE_NATIVE_PATH_BYTES];
-    const char* env = getenv("XDG_DOCUMENTS_DIR");
+    char key[64];
+    snprintf(key, sizeof(key), "%s=\"", variable);
+    const char* env = getenv(variable);
     if (env && *env == '/')
         snprintf(folder, sizeof(folder), "%s", env);
-    else if (!IOsUserDirsDocuments(home, folder, sizeof(folder)))
-        snprintf(folder, sizeof(folder), "%s", home);
+    else if (!IOsUserDirsEntry(key, home, folder, sizeof(folder)))
+        snprintf(folder, sizeof(folder), "%s%s", home, fallback);
     if (mkdir(folder, 0700) && errno != EEXIST)
     {
         ExeSetLastErrorFromErrno();
@@ -152,6 +160,18 @@ unsigned OsGetPersonalFolder(unsigned chars, char16_t* dst)
         return 0;
     }
     return n;
+}
+
+} // namespace
+
+unsigned OsGetPersonalFolder(unsigned chars, char16_t* dst)
+{
+    return IOsUserFolder("XDG_DOCUMENTS_DIR", "", chars, dst);
+}
+
+unsigned OsGetDesktopFolder(unsigned chars, char16_t* dst)
+{
+    return IOsUserFolder("XDG_DESKTOP_DIR", "/Desktop", chars, dst);
 }
 
 unsigned OsGetTempPath(unsigned chars, char16_t* dst)

@@ -1,0 +1,332 @@
+// The root files: layout, reading and the atomic replacement on writing.
+#include "Platform/Registry/RegLocal.h"
+
+#include "Base/Os/Exe/ExeError.h"
+#include "Base/Os/Exe/ExePath.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr uint8_t REG_MAGIC[4] = {'V', 'R', 'E', 'G'};
+constexpr uint32_t REG_VERSION = 1;
+
+// Reads fields off a byte range; every read fails once the range is short.
+struct IRegReader
+{
+    const uint8_t* at;
+    const uint8_t* end;
+
+    bool Bytes(void* dst, size_t n)
+    {
+        if ((size_t)(end - at) < n)
+            return false;
+        memcpy(dst, at, n);
+        at += n;
+        return true;
+    }
+    bool U16(uint16_t* v)
+    {
+        uint8_t b[2];
+        if (!Bytes(b, 2))
+            return false;
+        *v = (uint16_t)(b[0] | b[1] << 8);
+        return true;
+    }
+    bool U32(uint32_t* v)
+    {
+        uint8_t b[4];
+        if (!Bytes(b, 4))
+            return false;
+        *v = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+        return true;
+    }
+    bool Text(TArray<char16_t>* text)
+    {
+        uint16_t chars;
+        if (!U16(&chars) || (size_t)(end - at) < (size_t)chars * 2)
+            return false;
+        text->SetCount(chars + 1u);
+        for (unsigned i = 0; i < chars; ++i)
+        {
+            (*text)[i] = (char16_t)(at[0] | at[1] << 8);
+            at += 2;
+        }
+        (*text)[chars] = 0;
+        return true;
+    }
+};
+
+void IPutU16(TArray<uint8_t>* out, uint16_t v)
+{
+    out->Add((uint8_t)v);
+    out->Add((uint8_t)(v >> 8));
+}
+
+void IPutU32(TArray<uint8_t>* out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out->Add((uint8_t)(v >> (8 * i)));
+}
+
+void IPutText(TArray<uint8_t>* out, const TArray<char16_t>& text)
+{
+    const unsigned chars = text.Count() - 1;
+    IPutU16(out, (uint16_t)chars);
+    for (unsigned i = 0; i < chars; ++i)
+        IPutU16(out, (uint16_t)text[i]);
+}
+
+const char* s_rootFiles[REG_ROOTS];
+
+mode_t IRegFileMode(RegRoot root)
+{
+    return root == REG_ROOT_CURRENT_USER ? 0600 : 0644;
+}
+
+mode_t IRegFolderMode(RegRoot root)
+{
+    return root == REG_ROOT_CURRENT_USER ? 0700 : 0755;
+}
+
+// Makes the folder of a file with every missing parent; an error number.
+uint32_t IRegMakeFolder(const char* file, mode_t mode)
+{
+    char path[EXE_NATIVE_PATH_BYTES];
+    StrCopyAnsi(path, file, sizeof(path));
+    char* slash = strrchr(path, '/');
+    if (!slash || slash == path)
+        return 0;
+    *slash = 0;
+    for (char* p = path + 1; *p; ++p)
+    {
+        if (*p != '/')
+            continue;
+        *p = 0;
+        if (mkdir(path, mode) && errno != EEXIST)
+            return ExeErrorFromErrno(errno);
+        *p = '/';
+    }
+    if (mkdir(path, mode) && errno != EEXIST)
+        return ExeErrorFromErrno(errno);
+    return 0;
+}
+
+} // namespace
+
+void RegSetRootFile(RegRoot root, const char* nativePath)
+{
+    ASSERT_TEXT(root < REG_ROOTS, "root < REG_ROOTS");
+    if (s_rootFiles[root])
+        MemFree((void*)s_rootFiles[root]);
+    s_rootFiles[root] = nativePath ? StrDupAnsi(nativePath) : nullptr;
+}
+
+void IRegRootFile(RegRoot root, char* dst, unsigned dstBytes)
+{
+    if (s_rootFiles[root])
+    {
+        StrCopyAnsi(dst, s_rootFiles[root], dstBytes);
+        return;
+    }
+    if (root == REG_ROOT_LOCAL_MACHINE)
+    {
+        StrCopyAnsi(dst, "/var/lib/Orrendel/Registry", dstBytes);
+        return;
+    }
+    const char* data = getenv("XDG_DATA_HOME");
+    const char* home = getenv("HOME");
+    if (data && *data == '/')
+        snprintf(dst, dstBytes, "%s/Orrendel/Registry", data);
+    else if (home && *home)
+        snprintf(dst, dstBytes, "%s/.local/share/Orrendel/Registry", home);
+    else
+        dst[0] = 0;
+}
+
+int IRegNameEqual(const char16_t* a, const char16_t* b)
+{
+    for (;; ++a, ++b)
+    {
+        if (ExePathFoldChar(*a) != ExePathFoldChar(*b))
+            return 0;
+        if (!*a)
+            return 1;
+    }
+}
+
+void IRegEncode(const RegTree& tree, TArray<uint8_t>* bytes)
+{
+    bytes->Clear();
+    bytes->Append(REG_MAGIC, 4);
+    IPutU32(bytes, REG_VERSION);
+    IPutU32(bytes, tree.keys.Count());
+    for (const RegKeyRec& key : tree.keys)
+    {
+        IPutText(bytes, key.path);
+        IPutU32(bytes, key.values.Count());
+        for (const RegValueRec& value : key.values)
+        {
+            IPutText(bytes, value.name);
+            IPutU32(bytes, value.type);
+            IPutU32(bytes, value.data.Count());
+            if (value.data.Count())
+                bytes->Append(value.data.Ptr(), value.data.Count());
+        }
+    }
+}
+
+int IRegDecode(const uint8_t* bytes, size_t size, RegTree* tree)
+{
+    tree->keys.Clear();
+    IRegReader in = {bytes, bytes + size};
+    uint8_t magic[4];
+    uint32_t version, keyCount;
+    if (!in.Bytes(magic, 4) || memcmp(magic, REG_MAGIC, 4) || !in.U32(&version) || version != REG_VERSION ||
+        !in.U32(&keyCount))
+        return 0;
+    for (uint32_t k = 0; k < keyCount; ++k)
+    {
+        RegKeyRec key;
+        uint32_t valueCount;
+        if (!in.Text(&key.path) || !in.U32(&valueCount))
+            return 0;
+        for (uint32_t v = 0; v < valueCount; ++v)
+        {
+            RegValueRec value;
+            uint32_t dataBytes;
+            if (!in.Text(&value.name) || !in.U32(&value.type) || !in.U32(&dataBytes) || dataBytes > REG_MAX_DATA_BYTES ||
+                (size_t)(in.end - in.at) < dataBytes)
+                return 0;
+            value.data.Append(in.at, dataBytes);
+            in.at += dataBytes;
+            key.values.Add(std::move(value));
+        }
+        tree->keys.Add(std::move(key));
+    }
+    return in.at == in.end;
+}
+
+void IRegLoad(RegRoot root, RegTree* tree)
+{
+    tree->keys.Clear();
+    char file[EXE_NATIVE_PATH_BYTES];
+    IRegRootFile(root, file, sizeof(file));
+    if (!file[0])
+        return;
+    const int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    TArray<uint8_t> bytes;
+    uint8_t chunk[16384];
+    ssize_t n;
+    bool tooBig = false;
+    while ((n = read(fd, chunk, sizeof(chunk))) > 0 || (n < 0 && errno == EINTR))
+    {
+        if (n < 0)
+            continue;
+        if (bytes.Count() + (size_t)n > REG_MAX_FILE_BYTES)
+        {
+            tooBig = true;
+            break;
+        }
+        bytes.Append(chunk, (unsigned)n);
+    }
+    close(fd);
+    if (tooBig || !IRegDecode(bytes.Ptr(), bytes.Count(), tree))
+    {
+        LogMsg(LOG_ERROR, "Registry: %s is damaged and reads as empty", file);
+        tree->keys.Clear();
+    }
+}
+
+uint32_t IRegSave(RegRoot root, const RegTree& tree)
+{
+    char file[EXE_NATIVE_PATH_BYTES];
+    IRegRootFile(root, file, sizeof(file));
+    if (!file[0])
+        return EXE_ERROR_PATH_NOT_FOUND;
+    if (const uint32_t error = IRegMakeFolder(file, IRegFolderMode(root)))
+        return error;
+    TArray<uint8_t> bytes;
+    IRegEncode(tree, &bytes);
+
+    char temp[EXE_NATIVE_PATH_BYTES + 32];
+    snprintf(temp, sizeof(temp), "%s.%d.tmp", file, (int)getpid());
+    const int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, IRegFileMode(root));
+    if (fd < 0)
+        return ExeErrorFromErrno(errno);
+    fchmod(fd, IRegFileMode(root)); // whatever the umask made of it
+    const uint8_t* p = bytes.Ptr();
+    size_t left = bytes.Count();
+    uint32_t error = 0;
+    while (left && !error)
+    {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? ExeErrorFromErrno(errno) : EXE_ERROR_DISK_FULL;
+        else
+        {
+            p += n;
+            left -= (size_t)n;
+        }
+    }
+    if (!error && fsync(fd))
+        error = ExeErrorFromErrno(errno);
+    close(fd);
+    if (!error && rename(temp, file))
+        error = ExeErrorFromErrno(errno);
+    if (error)
+        unlink(temp);
+    return error;
+}
+
+int IRegLockRoot(RegRoot root)
+{
+    char file[EXE_NATIVE_PATH_BYTES];
+    IRegRootFile(root, file, sizeof(file));
+    if (!file[0] || IRegMakeFolder(file, IRegFolderMode(root)))
+        return -1;
+    char lock[EXE_NATIVE_PATH_BYTES + 8];
+    snprintf(lock, sizeof(lock), "%s.lock", file);
+    const int fd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, IRegFileMode(root));
+    if (fd < 0)
+        return -1;
+    while (flock(fd, LOCK_EX) && errno == EINTR)
+        ;
+    return fd;
+}
+
+void IRegUnlockRoot(int fd)
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+int IRegRootWritable(RegRoot root)
+{
+    char file[EXE_NATIVE_PATH_BYTES];
+    IRegRootFile(root, file, sizeof(file));
+    if (!file[0])
+        return 0;
+    if (IRegMakeFolder(file, IRegFolderMode(root)))
+        return 0;
+    char folder[EXE_NATIVE_PATH_BYTES];
+    StrCopyAnsi(folder, file, sizeof(folder));
+    if (char* slash = strrchr(folder, '/'))
+        slash[slash == folder ? 1 : 0] = 0;
+    // Replacing the file needs the folder; an existing file must be ours to replace as well.
+    return !access(folder, W_OK) && (access(file, F_OK) || !access(file, W_OK));
+}

@@ -1,0 +1,49 @@
+// The registry's files and their contents in memory. Private to Platform/Registry.
+#pragma once
+
+#include "Platform/Registry/Reg.h"
+
+#include "Base/Rtl/Array.h"
+
+// Bounds of what a file may hold; a file beyond them is damaged.
+constexpr unsigned REG_MAX_NAME_CHARS = 16383;
+constexpr unsigned REG_MAX_DATA_BYTES = 1024 * 1024;
+constexpr unsigned REG_MAX_FILE_BYTES = 64 * 1024 * 1024;
+
+struct RegValueRec
+{
+    TArray<char16_t> name; // terminated
+    uint32_t type = 0;
+    TArray<uint8_t> data;
+};
+
+struct RegKeyRec
+{
+    TArray<char16_t> path; // terminated; names joined by '\', no separator at either end
+    TArray<RegValueRec> values;
+};
+
+struct RegTree
+{
+    TArray<RegKeyRec> keys;
+};
+
+// The native file of a root (default or set).
+void IRegRootFile(RegRoot root, char* dst, unsigned dstBytes);
+// Reads a root's file: a missing file is an empty tree; a damaged one is logged and empty.
+void IRegLoad(RegRoot root, RegTree* tree);
+// Writes the tree in the file's place (through a temporary file and a rename); an error number.
+uint32_t IRegSave(RegRoot root, const RegTree& tree);
+// Serialises changes of a root across processes (a lock file beside it): a descriptor, or -1 when
+// the lock cannot be had (the caller may not write the root then either).
+int IRegLockRoot(RegRoot root);
+void IRegUnlockRoot(int fd);
+// 1 when this process may write the root's file (its folder made if need be).
+int IRegRootWritable(RegRoot root);
+
+// Serialised form, for IRegSave and tests of the layout.
+void IRegEncode(const RegTree& tree, TArray<uint8_t>* bytes);
+int IRegDecode(const uint8_t* bytes, size_t size, RegTree* tree);
+
+// Names compared ignoring case by the file-name rule.
+int IRegNameEqual(const char16_t* a, const char16_t* b);
