@@ -6,6 +6,9 @@
 #include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrFrustum.h"
 
+#include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
@@ -289,6 +292,42 @@ int GrDeviceCopyToTexture(HGrDevice device, HGrTexture texture)
     auto* cmd = IGrDeviceQueueCmd<DdiCmdCopyToTexture>(ptr, 2, DDI_CMD_COPY_TO_TEXTURE);
     cmd->textureId = texturePtr->m_id;
     return IGrDeviceFlushQueues(ptr);
+}
+
+int GrDeviceReadPixels(HGrDevice device, uint32_t format, uint32_t width, uint32_t height, void* bits)
+{
+    ASSERT(bits);
+    const unsigned flags = ImgFmtClassify(format);
+    ASSERT(!(flags & IMG_FMT_COMPRESSED));
+    CGrDevice* ptr = IGrDeviceFromHandle(device);
+    IGrDeviceEndSubFrame(ptr);
+    auto* cmd = IGrDeviceQueueCmd<DdiCmdReadPixels>(ptr, 2, DDI_CMD_READ_PIXELS);
+    cmd->copy = IGrDeviceReadPixelsCopy;
+    cmd->format = format;
+    cmd->width = width;
+    cmd->height = height;
+    cmd->bits = bits;
+    return IGrDeviceFlushQueues(ptr);
+}
+
+void IGrDeviceReadPixelsCopy(void* destBits, uint32_t destFormat, uint32_t destWidth,
+                             uint32_t destHeight, const void* sourceBits, uint32_t sourceFormat,
+                             uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sourcePitch)
+{
+    const uint32_t destPitch = destWidth * ImgFmtGetBitCount(destFormat) / 8;
+    if (!sourceBits)
+    {
+        MemZero(destBits, (size_t)destPitch * destHeight);
+        return;
+    }
+    const Coord2u dims = {destWidth < sourceWidth ? destWidth : sourceWidth,
+                          destHeight < sourceHeight ? destHeight : sourceHeight};
+    if (!dims.x || !dims.y)
+        return;
+    void* const destLevels[1] = {destBits};
+    const void* const sourceLevels[1] = {sourceBits};
+    ImgBltLevels(destLevels, nullptr, destFormat, &destPitch, sourceLevels, nullptr, sourceFormat,
+                 &sourcePitch, dims, 1, 0, nullptr);
 }
 
 void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, int hotSpotX, int hotSpotY)

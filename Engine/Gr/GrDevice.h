@@ -111,6 +111,9 @@ void GrDevicePresent(HGrDevice device);
 void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, int useDepthBuffer,
                              HGrTexture depthTexture);
 int GrDeviceCopyToTexture(HGrDevice device, HGrTexture texture);
+// Reads the frame back into `bits` (width x height pixels of an uncompressed format, packed
+// rows); the pixels the back end does not supply are zero.
+int GrDeviceReadPixels(HGrDevice device, uint32_t format, uint32_t width, uint32_t height, void* bits);
 // The cursor image (a texture) with its hot spot, or null for none; sent with the next flush.
 void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, int hotSpotX, int hotSpotY);
 // The back end's window (opaque to the core), 0 when it has none.
@@ -168,6 +171,12 @@ void DdiDeviceSetMode(uint32_t device, uint32_t mode, int markAll);
 void DdiDeviceNotifyReset(uint32_t device);
 
 // ---- Inside the core --------------------------------------------------------------------------
+
+// The copy routine handed to back ends with DDI_CMD_READ_PIXELS: without source pixels the
+// destination is zeroed, else the overlapping rectangle is converted (DdiReadPixelsCopyProc).
+void IGrDeviceReadPixelsCopy(void* destBits, uint32_t destFormat, uint32_t destWidth,
+                             uint32_t destHeight, const void* sourceBits, uint32_t sourceFormat,
+                             uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sourcePitch);
 
 // The current device's id, or DDI_INVALID_ID.
 uint32_t IGrDeviceGetCurrentId();

@@ -1,5 +1,6 @@
 // Vertex formats: strides, the conversion entry, the generic path and the registry.
 #include "Engine/Gr/GrFvfLocal.h"
+#include "Engine/Gr/GrPerf.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
@@ -105,6 +106,8 @@ void ConvertFvf(void* dest, unsigned destIndex, GrFvf destFvf, const void* sourc
         return;
     }
     // No fast path for this pair: the generic path gives the same result, more slowly.
+    IGrTrace(__FILE__, __LINE__, "ConvertFvf(): No fast path for conversion from 0x%x to 0x%x transform %s",
+             sourceFvf, destFvf, transform ? "true" : "false");
     if (!count)
         return;
     IGrFvfGeneric(d, destFvf, (const uint8_t*)source, sourceFvf, count, matrices, transform != 0);

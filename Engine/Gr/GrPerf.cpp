@@ -2,6 +2,7 @@
 #include "Engine/Gr/GrPerfLocal.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/List.h"
@@ -143,6 +144,19 @@ void GrPerfNewFrame()
             break;
         perf.spareList.Link(first, LIST_LINK_BEFORE);
     }
+}
+
+void IGrTrace(const char*, int, const char*, ...)
+{
+}
+
+void IGrPerfWarnBlit(const char* path, int line, const char* operation, uint32_t sourceFormat,
+                     uint32_t destFormat, uint32_t flags)
+{
+    IGrTrace(path, line, "%s: No direct blitter for conversion from %S to %S%s%s%s", operation,
+             ImgFmtGetName(sourceFormat), ImgFmtGetName(destFormat),
+             (flags & 1) ? " (blending)" : "", (flags & 2) ? " (preserve alpha)" : "",
+             (flags & 4) ? " (preserve rgb)" : "");
 }
 
 void GrPerfResetForTests()

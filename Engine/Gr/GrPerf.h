@@ -75,5 +75,11 @@ void DdiPerfGraphGetInfo(uint32_t graphId, const char16_t** title, uint32_t* ser
                          uint32_t* toggleBits);
 void DdiPerfGraphSetToggles(uint32_t graphId, uint32_t bits);
 
+// The core's debug traces (source position, format, arguments) go to a hook that prints nothing.
+void IGrTrace(const char* path, int line, const char* format, ...);
+// The trace of a texture blit that needed more than one conversion step.
+void IGrPerfWarnBlit(const char* path, int line, const char* operation, uint32_t sourceFormat,
+                     uint32_t destFormat, uint32_t flags);
+
 // Back to start-up: counters 0 and one snapshot of now (tests only).
 void GrPerfResetForTests();

@@ -4,11 +4,14 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Tests/Support/Gr/GrTestCore.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace
 {
@@ -322,6 +325,56 @@ TEST_F(GrDeviceStream, RenderTargetAndCursorOfTheBackBuffer)
                                       "  SET_RENDER_TARGET 20 color=-1 depth=-1 useDepthBuffer=1\n"
                                       "exec device 1, 20 bytes\n"
                                       "  SET_CURSOR 20 texture=-1 hotX=3 hotY=4\n");
+
+    // Debug mode 1 is the back end's own display; any other mode turns it off.
+    GrDeviceSetDebugMode(device, 1);
+    GrDeviceSetDebugMode(device, 0);
+    EXPECT_EQ(GrDeviceGetDebugMode(device), 0u);
+    GrDeviceFlush(device);
+    EXPECT_EQ(m_recorder->TakeDump(), "exec device 1, 24 bytes\n"
+                                      "  DEBUG 12 on=1\n"
+                                      "  DEBUG 12 on=0\n");
+    HandleClose(device);
+}
+
+TEST_F(GrDeviceStream, ReadPixelsConvertsTheOverlapOrZeroFills)
+{
+    const HGrDevice device = Create();
+    GrDeviceValidate(device);
+    m_recorder->TakeDump();
+    // The back end's pixels: 4 x 3 ARGB 8888 with rows 20 bytes apart.
+    uint32_t source[5 * 3];
+    for (uint32_t i = 0; i < 15; ++i)
+        source[i] = 0x80000000u | (i * 0x010203u);
+    m_recorder->SetPixels(source, GR_FORMAT_ARGB8888, 4, 3, 20);
+    uint32_t dest[3 * 2];
+    EXPECT_EQ(GrDeviceReadPixels(device, GR_FORMAT_ABGR8888, 3, 2, dest), 1);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+        {
+            const uint32_t argb = source[5 * y + x];
+            const uint32_t abgr = (argb & 0xFF00FF00u) | (argb >> 16 & 0xFF) | (argb & 0xFF) << 16;
+            EXPECT_EQ(dest[3 * y + x], abgr) << x << "," << y;
+        }
+    EXPECT_EQ(m_recorder->TakeDump(), "exec device 1, 36 bytes\n"
+                                      "  READ_PIXELS 36 copy=ptr format=24 width=3 height=2 bits=ptr\n");
+
+    // Without pixels from the back end the caller's buffer is zeroed.
+    m_recorder->SetPixels(nullptr, 0, 0, 0, 0);
+    uint16_t small[4 * 4];
+    std::fill(std::begin(small), std::end(small), 0xCDCD);
+    EXPECT_EQ(GrDeviceReadPixels(device, GR_FORMAT_RGB565, 4, 4, small), 1);
+    for (uint16_t p : small)
+        EXPECT_EQ(p, 0);
+    HandleClose(device);
+}
+
+TEST_F(GrDeviceStreamDeathTest, ReadPixelsRefusesCompressedFormats)
+{
+    const HGrDevice device = Create();
+    uint8_t bits[64];
+    EXPECT_ASSERT(GrDeviceReadPixels(device, GR_FORMAT_DXT1, 4, 4, bits), "!(flags & IMG_FMT_COMPRESSED)");
+    EXPECT_ASSERT(GrDeviceReadPixels(device, GR_FORMAT_ARGB8888, 4, 4, nullptr), "bits");
     HandleClose(device);
 }
 
