@@ -477,6 +477,21 @@ TEST_F(GrDeviceStream, PendingChangesAndRenderState)
     HandleClose(device);
 }
 
+TEST_F(GrDeviceStream, AModeChangeKeepsAPendingWindowStyle)
+{
+    const HGrDevice device = Create();
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    GrDeviceValidate(device);
+    m_recorder->TakeDump();
+    // The window style's own bit is not among those a mode change raises; it must survive one.
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, 2);
+    GrDeviceSetMode(device, GR_MODE_FULLSCREEN);
+    GrDeviceValidate(device);
+    EXPECT_EQ(m_recorder->TakeDump(), "exec device 1, 12 bytes\n"
+                                      "  APPLY_CHANGES 12 dirty=0xffffffff\n");
+    HandleClose(device);
+}
+
 TEST_F(GrDeviceStream, BackEndWritesMetricsAndModes)
 {
     const HGrDevice device = Create();

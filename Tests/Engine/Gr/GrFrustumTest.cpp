@@ -96,6 +96,21 @@ TEST_F(GrFrustumTest, CentredPerspectiveCornersPlanesAndDepth)
     EXPECT_NEAR(screen.y, 0.25f, 1e-5f);
 }
 
+TEST_F(GrFrustumTest, ScreenPerspectiveTakesTheDevicesAspect)
+{
+    // No size yet: a square window.
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFovScreen(GR_TRANSFORM_PROJECTION, 3.14159265f / 2, 10, GR_PERSPECTIVE_HORIZONTAL);
+    EXPECT_NEAR(IGrTransformGetCurrent(GR_TRANSFORM_PROJECTION)->m[1][1], 0.1f, 1e-6f);
+    GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+    GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 1600);
+    GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 800);
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFovScreen(GR_TRANSFORM_PROJECTION, 3.14159265f / 2, 10, GR_PERSPECTIVE_HORIZONTAL);
+    EXPECT_NEAR(IGrTransformGetCurrent(GR_TRANSFORM_PROJECTION)->m[0][0], 0.1f, 1e-6f);
+    EXPECT_NEAR(IGrTransformGetCurrent(GR_TRANSFORM_PROJECTION)->m[1][1], 0.2f, 1e-6f);
+}
+
 TEST_F(GrFrustumTest, RayAndEyeFollowTheView)
 {
     CentredPerspective(100);
