@@ -1,0 +1,83 @@
+// Private to the archive engine: the in-memory archive and the helpers its facets share.
+#pragma once
+
+#include "Base/Rtl/Exe/Archive.h"
+#include "Base/Rtl/Exe/ArchiveIndex.h"
+#include "Base/Rtl/Exe/ExeLocal.h"
+
+enum : unsigned
+{
+    STATE_READY = 0,
+    STATE_WAIT_MFT_FLUSH = 1,
+    STATE_WAIT_HEADER_FLUSH = 2,
+};
+
+// The archive header; bytes 0..15 are written once, 16..31 in place.
+struct ArchiveHeader
+{
+    uint8_t signature[4];
+    uint32_t headerBytes;
+    uint32_t blockSize;
+    uint32_t headerCrc;
+    uint64_t mftOffset;
+    uint32_t mftBytes;
+    uint32_t flags;
+};
+
+struct MftEntry
+{
+    uint64_t offset;
+    uint32_t size;
+    uint16_t extraBytes;
+    uint8_t flags;
+    uint8_t stream;
+    uint32_t nextStream;
+    uint32_t crc;
+};
+
+struct CArchiveMgr
+{
+    ArchiveHeader m_header{};
+    bool m_dirty = false;
+    unsigned m_writeState = STATE_READY;
+    bool m_autoFlush = true;
+    bool m_writable = false;
+    uint32_t m_generation = 0;
+    uint64_t m_fileSize = 0;
+
+    TArray<MftEntry> m_entryArray;
+    TArray<uint32_t> m_freeEntries;
+    ArchiveSpace m_space;
+    ArchiveDir m_dir;
+
+    ArchiveCallbacks m_callbacks{};
+    void* m_owner = nullptr;
+};
+
+// Header bytes.
+void ArchiveHeaderStore(const ArchiveHeader& header, uint8_t* out); // all 32 bytes
+void ArchiveHeaderLoad(ArchiveHeader* header, const uint8_t* in);
+void ArchiveMakeSignature(uint8_t* signature);
+uint32_t ArchiveHeaderCrc(const ArchiveHeader& header);
+
+// Entries.
+void ArchiveEntryStore(const MftEntry& entry, uint8_t* out);
+void ArchiveEntryLoad(MftEntry* entry, const uint8_t* in);
+
+// Loading (Archive.cpp). The MFT load fills entries, free entries and space and reports the
+// generation; the directory load fills the index and cross-checks it against the MFT.
+bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint32_t* generation,
+                    bool* needRepair);
+bool ArchiveLoadDirectory(CArchiveMgr* archive);
+
+// The repair scan (ArchiveRepair.cpp): false when no MFT loads.
+bool ArchiveRepair(CArchiveMgr* archive, bool mftGood);
+
+// Changes (ArchiveWrite.cpp).
+void ArchiveMarkDirty(CArchiveMgr* archive);
+void ArchiveFlush(CArchiveMgr* archive);
+void ArchiveFlushIfAuto(CArchiveMgr* archive);
+void ArchiveFreeChain(CArchiveMgr* archive, uint32_t head);
+void ArchiveFreeEntry(CArchiveMgr* archive, uint32_t index);
+uint32_t ArchiveTakeEntry(CArchiveMgr* archive);
+void ArchiveWriteHeaderTail(CArchiveMgr* archive);

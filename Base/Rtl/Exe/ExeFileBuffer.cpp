@@ -1,0 +1,291 @@
+// The file layer's shared parts: the file lock, buffers and their transfers, the open-file table,
+// the completion entry, the throttle and text locks.
+#include "Base/Rtl/Exe/ExeFileLocal.h"
+
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/IoFile.h"
+#include "Base/Rtl/Crc.h"
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Str.h"
+
+constinit CritSect g_fileLock = CRITSECT_STATIC_INIT;
+std::atomic<uint32_t> g_fileBytesInFlight{0};
+
+namespace
+{
+
+std::atomic<uint32_t> s_throttle{0};
+
+THash<CExeFileObj, ExeFilePathKey>& IFileTable()
+{
+    static THash<CExeFileObj, ExeFilePathKey> s_table(LinkOffsetOf(&CExeFileObj::m_link), 8);
+    return s_table;
+}
+
+void IBufferComplete(CFileBuffer* buffer, unsigned code, const IoFileRwNotice* notice)
+{
+    ASSERT_TEXT(code == IO_FILE_NOTIFY_WRITE ? buffer->m_op == OP_WRITING
+                                             : buffer->m_op == OP_READING,
+                "buffer->m_op");
+    buffer->m_op = OP_READY;
+    g_fileBytesInFlight.fetch_sub(buffer->m_ioBytes);
+    buffer->m_ioBytes = 0;
+    if (code == IO_FILE_NOTIFY_READ)
+    {
+        if (notice->error ||
+            (buffer->m_crc && CrcCompute(0, buffer->Data(), buffer->m_totalBytes) != buffer->m_crc))
+        {
+            buffer->corrupt = true;
+            buffer->m_totalBytes = 0;
+            buffer->extraBytes = 0;
+        }
+    }
+    buffer->m_crc = 0;
+    CExeFileObj* owner = buffer->owner;
+    buffer->owner = nullptr;
+    buffer->notifyObj = nullptr;
+    FileBufferRelease(buffer);
+    FileObjRelease(owner);
+}
+
+int IExeFileNotifyProc(NtFile*, unsigned code, void* notice, void** userSlot)
+{
+    CritSectScope scope(&g_fileLock);
+    if (code == IO_FILE_NOTIFY_FLUSH || code == IO_FILE_NOTIFY_MARKER)
+    {
+        ((CExeFileObj*)*userSlot)->OnNotify(code);
+        return 0;
+    }
+    const IoFileRwNotice* rw = (const IoFileRwNotice*)notice;
+    CFileBuffer* buffer = (CFileBuffer*)rw->param;
+    if (buffer->notifyObj)
+        buffer->notifyObj->OnNotify(code);
+    IBufferComplete(buffer, code, rw);
+    return 0;
+}
+
+void IStartTransfer(CFileBuffer* buffer, CExeFileObj* owner, uint32_t bytes)
+{
+    FileBufferAddRef(buffer);
+    FileObjAddRef(owner);
+    buffer->owner = owner;
+    buffer->file = owner->m_conn;
+    buffer->m_ioBytes = bytes;
+    g_fileBytesInFlight.fetch_add(bytes);
+}
+
+} // namespace
+
+CFileBuffer* FileBufferCreate(uint32_t bytes)
+{
+    CFileBuffer* buffer = (CFileBuffer*)ALLOC(sizeof(CFileBuffer) + (size_t)bytes + 2);
+    new (buffer) CFileBuffer{};
+    buffer->refCount.store(1);
+    buffer->m_totalBytes = bytes;
+    buffer->m_capacity = bytes;
+    buffer->Data()[bytes] = 0;
+    buffer->Data()[bytes + 1] = 0;
+    return buffer;
+}
+
+void FileBufferAddRef(CFileBuffer* buffer)
+{
+    buffer->refCount.fetch_add(1);
+}
+
+void FileBufferRelease(CFileBuffer* buffer)
+{
+    const int32_t previous = buffer->refCount.fetch_sub(1);
+    ASSERT_TEXT(previous > 0, "prevCount");
+    if (previous == 1)
+    {
+        ASSERT_TEXT(buffer->m_op == OP_READY && !buffer->m_lockCount, "buffer idle");
+        buffer->~CFileBuffer();
+        FREE(buffer);
+    }
+}
+
+CFileBuffer* FileBufferFromData(const void* data)
+{
+    ASSERT_TEXT(data, "data");
+    return (CFileBuffer*)data - 1;
+}
+
+void FileBufferLock(CFileBuffer* buffer)
+{
+    if (buffer->m_lockCount++ == 0)
+        FileBufferAddRef(buffer);
+}
+
+void FileBufferUnlock(CFileBuffer* buffer)
+{
+    ASSERT_TEXT(buffer->m_lockCount > 0, "m_lockCount");
+    if (--buffer->m_lockCount == 0)
+        FileBufferRelease(buffer);
+}
+
+void FileBufferRead(CFileBuffer* buffer, CExeFileObj* owner, uint64_t offset)
+{
+    ASSERT_TEXT(buffer->m_op == OP_READY, "buffer->m_op == OP_READY");
+    IStartTransfer(buffer, owner, buffer->m_totalBytes);
+    buffer->corrupt = false;
+    buffer->m_op = OP_READING;
+    buffer->m_ioId = IoFileRead(owner->m_conn, buffer->Data(), offset, buffer->m_totalBytes,
+                                IO_FILE_RW_NOTIFY, buffer);
+}
+
+void FileBufferWrite(CFileBuffer* buffer, CExeFileObj* owner, uint64_t offset, uint32_t dataOffset,
+                     uint32_t bytes)
+{
+    ASSERT_TEXT(buffer->m_op == OP_READY, "buffer->m_op == OP_READY");
+    ASSERT_TEXT(dataOffset + bytes <= buffer->m_totalBytes, "bytes <= m_totalBytes");
+    ASSERT_TEXT(!buffer->m_crc, "!m_crc");
+    IStartTransfer(buffer, owner, bytes);
+    buffer->m_op = OP_WRITING;
+    buffer->m_ioId = IoFileWrite(owner->m_conn, buffer->Data() + dataOffset, offset, bytes,
+                                 IO_FILE_RW_NOTIFY, buffer);
+}
+
+bool ExeFilePathKey::operator==(const ExeFilePathKey& other) const
+{
+    return StrCmpI(m_path, other.m_path) == 0;
+}
+
+CExeFileObj::~CExeFileObj()
+{
+    FREE((void*)m_path);
+}
+
+void FileObjAddRef(CExeFileObj* obj)
+{
+    ++obj->m_refCount;
+}
+
+void FileObjRelease(CExeFileObj* obj)
+{
+    ASSERT_TEXT(obj->m_refCount > 0, "prevCount");
+    if (--obj->m_refCount)
+        return;
+    if (obj->m_link.m_linkToFull.IsLinked())
+        IFileTable().Remove(obj);
+    obj->OnClose();
+    delete obj;
+}
+
+CExeFileObj* FileTableFind(const char16_t* fullPath)
+{
+    ExeFilePathKey key;
+    key.m_path = fullPath;
+    return IFileTable().Find(StrHashI(fullPath), key);
+}
+
+bool FileObjOpenOs(CExeFileObj* obj, const char16_t* fullPath, unsigned flags, unsigned* error,
+                   uint64_t* size)
+{
+    unsigned ioFlags = 0;
+    if (flags & FILE_OPEN_WRITE)
+        ioFlags |= IO_FILE_OPEN_WRITE;
+    else if (flags & FILE_OPEN_SHARED_READ)
+        ioFlags |= IO_FILE_OPEN_READ_ONLY;
+    unsigned openError = 0;
+    obj->m_conn = IoFileOpen(fullPath, IExeFileNotifyProc, &openError, ioFlags, obj, size,
+                             &obj->m_writeTime);
+    if (!obj->m_conn)
+    {
+        *error = openError ? openError : FILE_ERROR_BAD_PATH;
+        return false;
+    }
+    obj->m_openError = openError;
+    obj->m_path = StrDup(fullPath);
+    IFileTable().Add(obj, StrHashI(fullPath));
+    return true;
+}
+
+void FileThrottleWait()
+{
+    unsigned sleepMs = 0;
+    while (s_throttle.load() && g_fileBytesInFlight.load() >= s_throttle.load())
+    {
+        CritSectLeave(&g_fileLock);
+        ExeSleep(sleepMs);
+        sleepMs = 1;
+        CritSectEnter(&g_fileLock);
+    }
+}
+
+void ExeFileSetThrottle(unsigned bytes)
+{
+    s_throttle.store(bytes);
+}
+
+void ExeFileUnlock(const void* data)
+{
+    CritSectScope scope(&g_fileLock);
+    FileBufferUnlock(FileBufferFromData(data));
+}
+
+const char16_t* ExeFileLockText(const void* data, unsigned bytes, unsigned* outBytes)
+{
+    ASSERT_TEXT(data, "data");
+    CritSectScope scope(&g_fileLock);
+    CFileBuffer* buffer = FileBufferFromData(data);
+    const uint8_t* p = (const uint8_t*)data;
+    if (bytes >= 2 && p[0] == 0xFF && p[1] == 0xFE)
+    {
+        *outBytes = bytes;
+        return (const char16_t*)data;
+    }
+    CFileBuffer* text;
+    if (bytes >= 2 && p[0] == 0xFE && p[1] == 0xFF)
+    {
+        text = FileBufferCreate(bytes);
+        uint8_t* out = text->Data();
+        MemZero(out, bytes);
+        for (unsigned i = 0; i + 1 < bytes; i += 2)
+        {
+            out[i] = p[i + 1];
+            out[i + 1] = p[i];
+        }
+    }
+    else
+    {
+        text = FileBufferCreate(2 * bytes + 2);
+        char16_t* out = (char16_t*)text->Data();
+        MemZero(out, 2 * (size_t)bytes + 2);
+        out[0] = 0xFEFF;
+        StrFromAnsi(out + 1, (const char*)data, bytes + 1);
+    }
+    FileBufferUnlock(buffer);
+    FileBufferLock(text);
+    FileBufferRelease(text);
+    *outBytes = text->m_totalBytes;
+    return (const char16_t*)text->Data();
+}
+
+int ExeFileDeletePath(const char16_t* fullPath, unsigned* error)
+{
+    ASSERT_TEXT(fullPath, "fullPath");
+    CritSectScope scope(&g_fileLock);
+    if (FileTableFind(fullPath))
+    {
+        if (error)
+            *error = FILE_ERROR_SHARING;
+        return 0;
+    }
+    if (!IoFileDelete(fullPath))
+    {
+        if (error)
+            *error = FILE_ERROR_ACCESS;
+        return 0;
+    }
+    if (error)
+        *error = FILE_SUCCESS;
+    return 1;
+}
+
+int ExeFileIsPathOpenForTests(const char16_t* fullPath)
+{
+    CritSectScope scope(&g_fileLock);
+    return FileTableFind(fullPath) != nullptr;
+}

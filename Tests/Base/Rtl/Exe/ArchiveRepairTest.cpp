@@ -1,0 +1,247 @@
+// Archives built and damaged by the test-side writer, opened through the File API.
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
+#include "Tests/Base/Rtl/Exe/ArchiveFixture.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <functional>
+
+namespace
+{
+
+const std::string A0 = TaPattern(1500, 10);
+const std::string A1 = TaPattern(20, 11);
+const std::string B0 = TaPattern(4000, 12);
+const std::string C0 = TaPattern(700, 13);
+
+// File A (ids 10 and 11, streams 0 and 1) and file B (id 20).
+void AddAB(TaWriter* w)
+{
+    w->AddFile({10, 11}, {{0, A0}, {1, A1}});
+    w->AddFile({20}, {{0, B0}});
+}
+
+class ArchiveRepair : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_log = LogQueueCreate(0); }
+    void TearDown() override
+    {
+        LogQueueDestroy(m_log);
+        ExeIoShutdown();
+    }
+
+    // Opens the image, checks which of A, B and C came through, closes, and answers the log.
+    std::vector<std::string> Check(const std::string& image, bool a, bool b, bool c,
+                                   unsigned flags = FILE_OPEN_READ | FILE_OPEN_WRITE)
+    {
+        TaWriteFile(m_path, image);
+        unsigned error = 0;
+        HArchive archive = TaOpen(m_path, flags, &error);
+        EXPECT_TRUE(archive) << error;
+        if (!archive)
+            return {};
+        bool found = false;
+        EXPECT_TRUE(TaReadStream(archive, 10, 0, &found) == (a ? A0 : ""));
+        EXPECT_EQ(found, a);
+        EXPECT_TRUE(TaReadStream(archive, 11, 1, &found) == (a ? A1 : ""));
+        EXPECT_EQ(found, a);
+        EXPECT_TRUE(TaReadStream(archive, 20, 0, &found) == (b ? B0 : ""));
+        EXPECT_EQ(found, b);
+        EXPECT_TRUE(TaReadStream(archive, 30, 0, &found) == (c ? C0 : ""));
+        EXPECT_EQ(found, c);
+        TaClose(archive, m_path);
+        return TaLogLines(m_log);
+    }
+
+    // After a writable repair the file is a clean archive that reopens without repair.
+    void ExpectCleanOnDisk()
+    {
+        const TaContents contents = TaRead(ReadFileBytes(m_path));
+        ASSERT_TRUE(contents.ok) << contents.error;
+        EXPECT_EQ(contents.flags, 0u);
+        HArchive archive = TaOpen(m_path, FILE_OPEN_READ);
+        ASSERT_TRUE(archive);
+        TaClose(archive, m_path);
+        EXPECT_FALSE(TaLogged(TaLogLines(m_log), "Repairing corrupt archive"));
+    }
+
+    TempDir m_dir;
+    std::string m_path = m_dir.File("Vy.dat");
+    LogQueue* m_log = nullptr;
+};
+
+} // namespace
+
+TEST_F(ArchiveRepair, AWellFormedArchiveOpensWithoutRepair)
+{
+    TaWriter w;
+    AddAB(&w);
+    w.AddFile({30}, {{0, C0}});
+    const uint64_t mft = w.WriteMft(7);
+    w.SetHeader(mft, w.MftBytes());
+    const auto log = Check(w.image, true, true, true, FILE_OPEN_READ);
+    EXPECT_FALSE(TaLogged(log, "Repairing corrupt archive"));
+}
+
+TEST_F(ArchiveRepair, AnMftPointerPastTheEndFindsTheNewestCopyByGeneration)
+{
+    struct Case
+    {
+        uint32_t fullGeneration;  // A, B and C, written first
+        uint32_t laterGeneration; // A only, written after it
+        bool newestIsFull;
+    };
+    const Case cases[] = {{5, 4, true}, {4, 5, false}, {1, 0xFFFFFFFF, true}, {0xFFFFFFFF, 1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fullGeneration);
+        TaWriter w;
+        AddAB(&w);
+        w.AddFile({30}, {{0, C0}});
+        w.WriteMft(c.fullGeneration);
+        w.directory.resize(2); // B and C deleted
+        w.entries.resize(18);
+        const uint64_t later = w.WriteMft(c.laterGeneration);
+        w.SetHeader(later + (1u << 20), w.MftBytes());
+        const auto log = Check(w.image, true, c.newestIsFull, c.newestIsFull);
+        EXPECT_TRUE(TaLogged(log, "Repairing corrupt archive"));
+        ExpectCleanOnDisk();
+    }
+}
+
+TEST_F(ArchiveRepair, DamageIsRepairedOrTheLastGoodCopyWins)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TaWriter*)> entries; // damage to the newest copy's entries
+        std::function<void(TaWriter*)> image;   // damage to the file after it is written
+        bool a, b, c;
+    };
+    const auto none = [](TaWriter*) {};
+    const std::vector<Case> cases = {
+        // The header's CRC fails: the scan still finds the newest copy.
+        {"bad header crc", none,
+         [](TaWriter* w) { w->SetHeader(TaGet64(w->image, 16), TaGet32(w->image, 24), 0, false); },
+         true, true, true},
+        // C's extent overlaps B's: that copy fails, the older one (A and B) loads.
+        {"overlapping extents",
+         [](TaWriter* w)
+         {
+             w->entries[19].offset = w->entries[18].offset;
+             w->entries[19].crc = TaCrc(w->image.substr(w->entries[18].offset, w->entries[19].size));
+         },
+         none, true, true, false},
+        // C's chain loops back to its head.
+        {"looping chain", [](TaWriter* w) { w->entries[19].nextStream = 19; }, none, true, true, false},
+        // B's bytes no longer match its CRC: B is dropped with all its ids.
+        {"damaged data", none, [](TaWriter* w) { w->image[w->entries[18].offset + 5] ^= 1; }, true,
+         false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TaWriter w;
+        AddAB(&w);
+        w.WriteMft(1);
+        w.AddFile({30}, {{0, C0}});
+        c.entries(&w);
+        const uint64_t mft = w.WriteMft(2);
+        w.SetHeader(mft, w.MftBytes(), 2); // the repair scan runs
+        c.image(&w);
+        const auto log = Check(w.image, c.a, c.b, c.c);
+        EXPECT_TRUE(TaLogged(log, "Repairing corrupt archive"));
+        ExpectCleanOnDisk();
+    }
+}
+
+TEST_F(ArchiveRepair, OrphanEntriesAreFreed)
+{
+    TaWriter w;
+    AddAB(&w);
+    TaEntry orphan;
+    orphan.offset = w.Append(C0);
+    orphan.size = (uint32_t)C0.size();
+    orphan.flags = 1; // used, but no chain reaches it
+    orphan.stream = 4;
+    orphan.crc = TaCrc(C0);
+    w.entries.push_back(orphan);
+    w.AddFile({40}, {{0, A1}});
+    const uint64_t mft = w.WriteMft(3);
+    w.SetHeader(mft, w.MftBytes());
+    Check(w.image, true, true, false);
+    const TaContents contents = TaRead(ReadFileBytes(m_path));
+    ASSERT_TRUE(contents.ok) << contents.error;
+    EXPECT_EQ(contents.entries[19].flags, 0u);
+    EXPECT_EQ(contents.entries[19].size, 0u);
+    EXPECT_EQ(contents.ids.count(40), 1u);
+    ExpectCleanOnDisk();
+}
+
+TEST_F(ArchiveRepair, TheRepairFlagVerifiesEveryFileAndIsCleared)
+{
+    TaWriter w;
+    AddAB(&w);
+    const uint64_t mft = w.WriteMft(3);
+    w.SetHeader(mft, w.MftBytes(), 2);
+    const auto log = Check(w.image, true, true, false);
+    EXPECT_TRUE(TaLogged(log, "Repairing corrupt archive"));
+    ExpectCleanOnDisk();
+}
+
+TEST_F(ArchiveRepair, DirectoryRecordsOfNonFilesAreDropped)
+{
+    TaWriter w;
+    AddAB(&w);
+    w.directory.push_back({99, 5});   // a reserved entry
+    w.directory.push_back({98, 500}); // past the table
+    const uint64_t mft = w.WriteMft(3);
+    w.SetHeader(mft, w.MftBytes());
+    const auto log = Check(w.image, true, true, false, FILE_OPEN_READ);
+    EXPECT_TRUE(TaLogged(log, "Entry 5 exists in directory but not mft"));
+    EXPECT_TRUE(TaLogged(log, "Entry 500 exists in directory but not mft"));
+}
+
+TEST_F(ArchiveRepair, UnreadableArchivesAreRecreatedForWritingAndRefusedForReading)
+{
+    std::string wrongSignature = TaWriter().image;
+    wrongSignature[1] = 'X';
+    std::vector<std::pair<const char*, std::string>> cases = {
+        {"short", std::string(10, 'x')}, {"signature", wrongSignature}, {"empty", ""}};
+    for (uint32_t blockSize : {0u, 3u, 131072u})
+    {
+        TaWriter w(512);
+        w.blockSize = blockSize;
+        w.SetHeader(0, 0);
+        cases.push_back({"block size", w.image});
+    }
+    {
+        // A loop in the only MFT there is.
+        TaWriter w;
+        AddAB(&w);
+        w.entries[17].nextStream = 16;
+        const uint64_t mft = w.WriteMft(1);
+        w.SetHeader(mft, w.MftBytes());
+        cases.push_back({"only copy loops", w.image});
+    }
+    for (const auto& [name, image] : cases)
+    {
+        SCOPED_TRACE(name);
+        TaWriteFile(m_path, image);
+        unsigned error = 0;
+        EXPECT_FALSE(TaOpen(m_path, FILE_OPEN_READ, &error));
+        EXPECT_EQ(error, (unsigned)FILE_ERROR_ARCHIVE);
+
+        HArchive archive = TaOpen(m_path, FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
+        ASSERT_TRUE(archive);
+        EXPECT_FALSE(FileIdExists(archive, 10, 0));
+        TaClose(archive, m_path);
+        const TaContents contents = TaRead(ReadFileBytes(m_path));
+        ASSERT_TRUE(contents.ok) << contents.error;
+        EXPECT_TRUE(contents.ids.empty());
+        EXPECT_EQ(TaGet64(ReadFileBytes(m_path), 16), 512u);
+    }
+}
