@@ -58,6 +58,9 @@ void ICbWriteAsync(void* owner, uint64_t offset, const void* data, uint32_t byte
     CExeStream* active = archive->m_activeFile;
     if (active && active->m_buffer && active->m_buffer->Data() == data)
     {
+        // Until the bytes are on disk, later opens share this buffer instead of reading.
+        ++active->m_refCount;
+        active->m_buffer->writer = active;
         FileBufferWrite(active->m_buffer, archive, offset, 0, bytes);
         return;
     }

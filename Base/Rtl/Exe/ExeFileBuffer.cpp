@@ -43,9 +43,13 @@ void IBufferComplete(CFileBuffer* buffer, unsigned code, const IoFileRwNotice* n
     }
     buffer->m_crc = 0;
     CExeFileObj* owner = buffer->owner;
+    CExeStream* writer = buffer->writer;
     buffer->owner = nullptr;
     buffer->notifyObj = nullptr;
+    buffer->writer = nullptr;
     FileBufferRelease(buffer);
+    if (writer)
+        ExeStreamRelease(writer);
     FileObjRelease(owner);
 }
 

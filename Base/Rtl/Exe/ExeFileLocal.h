@@ -9,6 +9,7 @@
 
 struct NtFile;
 class CExeFileObj;
+struct CExeStream;
 
 enum : unsigned
 {
@@ -36,6 +37,7 @@ struct CFileBuffer
     int32_t m_lockCount;
     CExeFileObj* owner;     // referenced while an operation is in flight
     CExeFileObj* notifyObj; // told of the completion (loose-file writes)
+    CExeStream* writer;     // a stream kept open (and so shared) while its write is in flight
     uint32_t m_totalBytes;
     uint32_t m_capacity;
     uint32_t m_ioBytes; // bytes of the transfer in flight
@@ -146,6 +148,9 @@ public:
     uint64_t m_highestEnd = 0;
     uint64_t m_targetLength = 0;
 };
+
+// Drops a reference to a stream (the file lock is held).
+void ExeStreamRelease(CExeStream* stream);
 
 // Internal stream access for the merge (under no lock; each takes the file lock).
 // Reads a stream's stored bytes as they are; false when it cannot be opened or is corrupt.

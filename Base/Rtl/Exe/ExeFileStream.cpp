@@ -41,7 +41,9 @@ void IStreamJoinSet(CExeArchive* archive, CExeStream* s, uint32_t index)
     s->inSet = true;
 }
 
-void IStreamRelease(CExeStream* s)
+} // namespace
+
+void ExeStreamRelease(CExeStream* s)
 {
     ASSERT_TEXT(s->m_refCount > 0, "prevCount");
     if (--s->m_refCount)
@@ -53,6 +55,14 @@ void IStreamRelease(CExeStream* s)
         FileBufferRelease(s->m_buffer);
     delete s;
     FileObjRelease(archive);
+}
+
+namespace
+{
+
+void IStreamRelease(CExeStream* s)
+{
+    ExeStreamRelease(s);
 }
 
 // The stream a caller means: its hold when it has one, else the open stream of that id.
@@ -211,12 +221,13 @@ int ExeFileStreamOpen(CExeArchive* archive, uint32_t fileId, unsigned stream, un
                       CExeStream** opened)
 {
     ASSERT_TEXT(archive, "archivePtr");
-    ASSERT_TEXT(opened && !*opened, "!opened");
+    ASSERT_TEXT(opened, "opened");
     CritSectScope scope(&g_fileLock);
     if (!(flags & (FILE_OPEN_READ | FILE_OPEN_WRITE)))
         return ExeArchiveFindStream(archive->m_archiveMgr, fileId, stream) != 0;
     if (!(flags & FILE_OPEN_READ))
         return 1;
+    ASSERT_TEXT(!*opened, "!opened");
     FileThrottleWait();
     uint32_t index, size, extraBytes;
     if (!ExeArchiveGetStreamInfo(archive->m_archiveMgr, fileId, stream, &index, &size, &extraBytes))

@@ -1,0 +1,196 @@
+// Crash safety: a child process writes, deletes and flushes streams and is killed at random
+// moments; after every kill the archive reopens (repairing when it must) and every stream whose
+// flush had completed is intact. ARCHIVE_CRASH_POINTS sets the number of kills (200 by default;
+// scripts/archive-crash runs 1,000).
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Exe/ExeFile.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Tests/Base/Rtl/Exe/ArchiveFixture.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr uint32_t FILES_PER_ROUND = 4;
+constexpr uint32_t HOT_ID = 1000000; // rewritten every round
+constexpr uint32_t DELETE_LAG = 3;   // round r deletes the first file of round r - 3
+constexpr uint32_t STARTED = ~0u;    // sent once the child has its archive open
+
+uint32_t RoundId(uint32_t round, uint32_t k)
+{
+    return round * FILES_PER_ROUND + k + 1;
+}
+
+std::string Content(uint32_t id, uint32_t version)
+{
+    const size_t size = 1 + (id * 2654435761u + version * 40503u) % 8000;
+    return TaPattern(size, id * 31 + version, id % 4 == 0);
+}
+
+unsigned ThreadCount()
+{
+    unsigned count = 0;
+    if (DIR* dir = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+[[noreturn]] void RunChild(const std::string& path, int out, uint32_t firstRound)
+{
+    HArchive archive = TaOpen(path, FILE_OPEN_READ | FILE_OPEN_WRITE);
+    if (!archive)
+        _exit(3);
+    CExeArchive* exe = FileGetExeObject(archive);
+    const uint32_t started = STARTED;
+    if (write(out, &started, sizeof(started)) != sizeof(started))
+        _exit(4);
+    for (uint32_t round = firstRound;; ++round)
+    {
+        for (uint32_t k = 0; k < FILES_PER_ROUND; ++k)
+        {
+            const uint32_t id = RoundId(round, k);
+            const std::string data = Content(id, 0);
+            CExeStream* opened = nullptr;
+            ExeFileStreamWrite(exe, id, k % 2, data.data(), (unsigned)data.size(), k == 3, &opened);
+            ExeFileStreamClose(exe, id, k % 2, &opened);
+        }
+        const std::string hot = Content(HOT_ID, round);
+        CExeStream* opened = nullptr;
+        ExeFileStreamWrite(exe, HOT_ID, 0, hot.data(), (unsigned)hot.size(), 0, &opened);
+        ExeFileStreamClose(exe, HOT_ID, 0, &opened);
+        if (round >= DELETE_LAG)
+            ExeFileDelete(exe, RoundId(round - DELETE_LAG, 0));
+        ExeFileLink(exe, RoundId(round, 0) + 500000, RoundId(round, 1));
+        while (!ExeFileArchiveIsFlushed(exe))
+            usleep(100);
+        if (write(out, &round, sizeof(round)) != sizeof(round))
+            _exit(4);
+    }
+}
+
+// Checks the archive after a kill; answers false with a message on the first fault.
+bool Verify(const std::string& path, int64_t completed, uint32_t fromRound, uint32_t rounds,
+            std::string* fault)
+{
+    unsigned error = 0;
+    HArchive archive = TaOpen(path, FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
+    if (!archive)
+    {
+        *fault = "open failed " + std::to_string(error);
+        return false;
+    }
+    bool ok = true;
+    auto check = [&](bool condition, const std::string& what)
+    {
+        if (!condition && ok)
+        {
+            ok = false;
+            *fault = what;
+        }
+    };
+    for (uint32_t round = fromRound; round < rounds && ok; ++round)
+    {
+        const bool durable = (int64_t)round <= completed;
+        for (uint32_t k = 0; k < FILES_PER_ROUND; ++k)
+        {
+            const uint32_t id = RoundId(round, k);
+            // Deleted by a completed round; the round after the last completed one may have
+            // deleted it too.
+            const bool deleted = k == 0 && (int64_t)(round + DELETE_LAG) <= completed;
+            const bool mayBeDeleted = k == 0 && (int64_t)(round + DELETE_LAG) == completed + 1;
+            bool found = false;
+            const std::string data = TaReadStream(archive, id, k % 2, &found);
+            const std::string where = "round " + std::to_string(round) + " id " + std::to_string(id);
+            if (deleted)
+                check(!found, where + " should be deleted");
+            else if (durable && !mayBeDeleted)
+                check(found && data == Content(id, 0), where + " lost or damaged");
+            else if (found)
+                check(data == Content(id, 0), where + " damaged");
+        }
+        bool found = false;
+        const std::string link = TaReadStream(archive, RoundId(round, 0) + 500000, 1, &found);
+        if (durable)
+            check(found && link == Content(RoundId(round, 1), 0), "link of round " + std::to_string(round));
+    }
+    bool found = false;
+    const std::string hot = TaReadStream(archive, HOT_ID, 0, &found);
+    if (completed >= 0)
+        check(found && (hot == Content(HOT_ID, (uint32_t)completed) ||
+                        hot == Content(HOT_ID, (uint32_t)completed + 1)),
+              "hot file");
+    TaClose(archive, path);
+    ExeIoShutdown();
+    return ok;
+}
+
+} // namespace
+
+TEST(ArchiveCrash, StreamsWhoseFlushCompletedSurviveAKillAtAnyMoment)
+{
+    const char* setting = getenv("ARCHIVE_CRASH_POINTS");
+    const int points = setting ? atoi(setting) : 200;
+    TempDir dir;
+    const std::string path = dir.File("Vy.dat");
+    int64_t completed = -1;
+    uint32_t rounds = 0;
+    uint32_t x = 0x2545F491;
+    unsigned repairs = 0;
+    for (int point = 0; point < points; ++point)
+    {
+        ExeIoShutdown();
+        ASSERT_EQ(ThreadCount(), 1u) << "the child must be forked from a single thread";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const uint32_t first = (uint32_t)(completed + 1);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (!child)
+        {
+            close(fds[0]);
+            RunChild(path, fds[1], first);
+        }
+        close(fds[1]);
+        // The kill lands at a random moment of the child's writing and flushing.
+        uint32_t message = 0;
+        ASSERT_EQ(read(fds[0], &message, sizeof(message)), (ssize_t)sizeof(message));
+        ASSERT_EQ(message, STARTED);
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        usleep(x % 60000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << status;
+        uint32_t round;
+        while (read(fds[0], &round, sizeof(round)) == sizeof(round))
+            completed = round;
+        close(fds[0]);
+        rounds = std::max<uint32_t>(rounds, (uint32_t)(completed + 2));
+
+        const std::string before = ReadFileBytes(path);
+        repairs += before.size() >= 32 && (TaGet32(before, 28) & 2u);
+        // Every round now and then; otherwise the rounds the last kills could have touched.
+        const bool full = point % 20 == 19 || point + 1 == points;
+        const uint32_t from = full || completed < 8 ? 0 : (uint32_t)completed - 8;
+        std::string fault;
+        ASSERT_TRUE(Verify(path, completed, from, rounds, &fault))
+            << "kill point " << point << ", last completed round " << completed << ": " << fault;
+    }
+    EXPECT_GT(completed, 0) << "the child never completed a flush";
+    RecordProperty("CompletedRounds", (int)completed);
+    RecordProperty("RepairFlagsSeen", (int)repairs);
+}
