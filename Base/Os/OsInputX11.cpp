@@ -128,6 +128,8 @@ unsigned ILookupChars(const XKeyEvent& key, char16_t* out, unsigned max)
         for (int i = 0; i < bytes && n < max; ++i)
             out[n++] = (char16_t)(uint8_t)buffer[i];
     }
+    else if (keysym == XK_ISO_Left_Tab && n < max)
+        out[n++] = u'\t'; // Shift+Tab still types a tab
     else if ((keysym & 0xFF000000) == 0x01000000)
     {
         const uint32_t ucs = (uint32_t)keysym & 0x00FFFFFF;

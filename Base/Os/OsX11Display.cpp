@@ -27,6 +27,18 @@ DisplayState& IDisplay()
     static DisplayState s_display;
     return s_display;
 }
+
+// A request about a window that went away meanwhile (ours just destroyed, or another program's)
+// is an ordinary event on X11: log it and carry on instead of ending the process.
+int IOsX11LogError(Display* display, XErrorEvent* error)
+{
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
+    LogMsg(LOG_ERROR, "X11: %s (request %u.%u, resource 0x%llx)", text,
+           (unsigned)error->request_code, (unsigned)error->minor_code,
+           (unsigned long long)error->resourceid);
+    return 0;
+}
 } // namespace
 
 OsX11Info& OsX11GetInfo()
@@ -47,6 +59,7 @@ Display* OsX11GetDisplay()
         LogMsg(LOG_ERROR, "X11: cannot open the display");
         return nullptr;
     }
+    XSetErrorHandler(IOsX11LogError);
     OsX11Info& info = OsX11GetInfo();
     info = OsX11Info{};
     // Held keys repeat as presses only, so auto-repeat shows as a press of a key already down.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Base/Os/OsX11.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Tests/Support/Xvfb.h"
 
 #include "Platform/Ime/ImeXim.h"
@@ -138,6 +140,16 @@ TEST_F(X11InputTest, InjectedInputGivesTheExpectedEvents)
           {OS_MSG_KEY_DOWN, 0, 0, '1', 0},
           {OS_MSG_CHAR, 0, 0, '!', 0},
           {OS_MSG_KEY_UP, 0, 0, '1', R},
+          {OS_MSG_KEY_UP, 0, 0, OS_KEY_SHIFT, R}}},
+        {"shifted tab (its tab character is a control character and gives no event)",
+         [](X11InputTest& t) {
+             t.Key(OS_KEY_SHIFT, true);
+             t.Tap(OS_KEY_TAB);
+             t.Key(OS_KEY_SHIFT, false);
+         },
+         {{OS_MSG_KEY_DOWN, 0, 0, OS_KEY_SHIFT, 0},
+          {OS_MSG_KEY_DOWN, 0, 0, OS_KEY_TAB, 0},
+          {OS_MSG_KEY_UP, 0, 0, OS_KEY_TAB, R},
           {OS_MSG_KEY_UP, 0, 0, OS_KEY_SHIFT, R}}},
         {"print screen", [](X11InputTest& t) { t.Tap(OS_KEY_PRINT_SCREEN); },
          {{OS_MSG_KEY_DOWN, 0, 0, 16, 0}, {OS_MSG_KEY_UP, 0, 0, 16, R}}},
@@ -419,6 +431,20 @@ TEST_F(X11InputTest, FocusAndCloseRequests)
     XSetErrorHandler(old);
     XDestroyWindow(display, other);
     window = 0;
+}
+
+TEST_F(X11InputTest, ARefusedRequestIsLoggedAndSurvived)
+{
+    LogQueue* reader = LogQueueCreate(0);
+    XWindowAttributes attributes;
+    EXPECT_EQ(XGetWindowAttributes(display, 0x3FFFFFF, &attributes), 0); // no such window
+    XSync(display, False);
+    bool logged = false;
+    int severity;
+    while (const char16_t* text = LogQueueRead(reader, &severity))
+        logged |= severity == LOG_ERROR && StrStr(text, u"X11: ") != nullptr;
+    LogQueueDestroy(reader);
+    EXPECT_TRUE(logged);
 }
 
 } // namespace

@@ -32,9 +32,6 @@ protected:
     void SetUp() override
     {
         VY_REQUIRE_XVFB();
-        // Events still queued for a window that is gone make requests the server refuses; the
-        // client survives them (the default handler would end the test process).
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         OsInputResetForTests();
         m_display = OsX11GetDisplay();
         ASSERT_NE(m_display, nullptr);
