@@ -354,7 +354,7 @@ uint32_t IImgAtexMostFrequent(const TArray<uint32_t>& values)
 }
 
 // The solid colour most common among the uniform opaque colour halves (of equal counts the
-// smaller value); false when there is none.
+// smaller value); false, leaving *best, when there is none.
 bool IImgAtexBestColor(TArray<uint32_t>* colors, uint32_t* best)
 {
     if (!colors->Count())
@@ -481,9 +481,8 @@ void IImgAtexClassify(IImgAtexSection section, const IImgAtexLevel& level, IImgA
             if (c >> 24)
                 plan->scratch.Add(c);
         }
-        uint32_t best;
-        if (!IImgAtexBestColor(&plan->scratch, &best))
-            return; // no opaque uniform half: nothing to code
+        uint32_t best = 0;
+        IImgAtexBestColor(&plan->scratch, &best);
         for (unsigned i = 0; i < level.blocks; ++i)
         {
             const uint32_t* half = level.ColorHalf(i);
