@@ -44,52 +44,73 @@ inline float IImgScaleClamp(float v)
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-// The filtered texel from the weighted sums: sum of w a (A), of w c and of w a c per channel.
-inline uint32_t IImgScaleResolve(float sumA, const float sumC[3], const float sumAC[3])
+// Four channels (blue, green, red, alpha) in single precision.
+typedef float IImgScaleV4 __attribute__((vector_size(16)));
+
+inline IImgScaleV4 IImgScaleLoad(uint32_t p)
 {
-    const float A = IImgScaleClamp(sumA);
+    return IImgScaleV4{(float)(p & 0xFF), (float)((p >> 8) & 0xFF), (float)((p >> 16) & 0xFF),
+                       (float)(p >> 24)};
+}
+
+// The filtered texel from the weighted sums of the taps: sum (w c) and sum (w a c) per channel;
+// lane 3 of the first is A = sum (w a).
+inline uint32_t IImgScaleResolve(IImgScaleV4 sum, IImgScaleV4 sumA)
+{
+    const float A = IImgScaleClamp(sum[3]);
     const uint32_t a = IImgScaleRound(A);
     uint32_t out = a << 24;
-    for (unsigned c = 0; c < 3; ++c)
+    if (a == 0 || a == 255)
     {
-        const float v = (a == 0 || a == 255) ? sumC[c] : sumAC[c] / A;
-        out |= IImgScaleRound(IImgScaleClamp(v)) << (8 * c);
+        for (unsigned c = 0; c < 3; ++c)
+            out |= IImgScaleRound(IImgScaleClamp(sum[c])) << (8 * c);
+    }
+    else
+    {
+        const float inv = 1.0f / A;
+        for (unsigned c = 0; c < 3; ++c)
+            out |= IImgScaleRound(IImgScaleClamp(sumA[c] * inv)) << (8 * c);
     }
     return out;
 }
 
-// Filters one texel from four rows of taps and the column taps.
-struct IImgScaleTaps
+// The four source columns and their weights of every destination column.
+struct IImgScaleColumn
 {
-    const uint32_t* rows[4];
-    float wy[4];
     uint32_t cols[4];
-    float wx[4];
+    float w[4];
 };
 
-inline uint32_t IImgScaleFilter(const IImgScaleTaps& t)
+// The separable filter of one destination row: the four source rows weighted by wy, summed per
+// source column (plain and alpha-weighted), then four columns per destination texel.
+void IImgScaleRow(uint32_t* dst, uint32_t dstWidth, const uint32_t* const rows[4], const float wy[4],
+                  const IImgScaleColumn* columns, uint32_t srcWidth, IImgScaleV4* sums)
 {
-    float sumA = 0, sumC[3] = {0, 0, 0}, sumAC[3] = {0, 0, 0};
-    for (unsigned j = 0; j < 4; ++j)
+    IImgScaleV4* sumsA = sums + srcWidth;
+    for (uint32_t c = 0; c < srcWidth; ++c)
     {
-        const uint32_t* row = t.rows[j];
+        IImgScaleV4 v = {0, 0, 0, 0}, va = {0, 0, 0, 0};
+        for (unsigned j = 0; j < 4; ++j)
+        {
+            const uint32_t texel = rows[j][c];
+            const IImgScaleV4 p = IImgScaleLoad(texel) * wy[j];
+            v += p;
+            va += p * (float)(texel >> 24);
+        }
+        sums[c] = v;
+        sumsA[c] = va;
+    }
+    for (uint32_t x = 0; x < dstWidth; ++x)
+    {
+        const IImgScaleColumn& col = columns[x];
+        IImgScaleV4 v = {0, 0, 0, 0}, va = {0, 0, 0, 0};
         for (unsigned i = 0; i < 4; ++i)
         {
-            const uint32_t p = row[t.cols[i]];
-            const float w = t.wy[j] * t.wx[i];
-            const float a = (float)(p >> 24);
-            const float wa = w * a;
-            sumA += wa;
-            const float b = (float)(p & 0xFF), g = (float)((p >> 8) & 0xFF), r = (float)((p >> 16) & 0xFF);
-            sumC[0] += w * b;
-            sumC[1] += w * g;
-            sumC[2] += w * r;
-            sumAC[0] += wa * b;
-            sumAC[1] += wa * g;
-            sumAC[2] += wa * r;
+            v += sums[col.cols[i]] * col.w[i];
+            va += sumsA[col.cols[i]] * col.w[i];
         }
+        dst[x] = IImgScaleResolve(v, va);
     }
-    return IImgScaleResolve(sumA, sumC, sumAC);
 }
 
 inline uint32_t IImgScaleWrap(int64_t v, uint32_t side)
@@ -98,36 +119,53 @@ inline uint32_t IImgScaleWrap(int64_t v, uint32_t side)
     return (uint32_t)(m < 0 ? m + side : m);
 }
 
+// Scratch of the row filter: the column table and two sums per source column.
+struct IImgScaleScratch
+{
+    IImgScaleColumn* columns;
+    IImgScaleV4* sums;
+
+    IImgScaleScratch(uint32_t dstWidth, uint32_t srcWidth)
+    {
+        columns = (IImgScaleColumn*)MemAlloc(sizeof(IImgScaleColumn) * dstWidth, 0, __FILE__, __LINE__);
+        sums = (IImgScaleV4*)MemAlloc(sizeof(IImgScaleV4) * 2 * srcWidth, 0, __FILE__, __LINE__);
+    }
+    ~IImgScaleScratch()
+    {
+        MemFree(columns);
+        MemFree(sums);
+    }
+};
+
 void IImgScaleCubic(uint32_t* dst, Coord2u dstDims, const uint32_t* src, Coord2u srcDims, float sharpness)
 {
     const float s = sharpness;
-    const float stepY = (float)srcDims.y * (1.0f / (float)dstDims.y);
+    IImgScaleScratch scratch(dstDims.x, srcDims.x);
     const float invX = 1.0f / (float)dstDims.x;
-    IImgScaleTaps taps;
-    for (uint32_t y = 0; y < dstDims.y; ++y)
+    for (uint32_t x = 0; x < dstDims.x; ++x)
+    {
+        const float u = (float)srcDims.x * ((float)x + 0.5f) * invX - 0.5f;
+        const int ix = MathFloor(u);
+        const float tx = u - (float)ix;
+        IImgScaleColumn& col = scratch.columns[x];
+        for (int i = 0; i < 4; ++i)
+            col.cols[i] = IImgScaleWrap((int64_t)ix - 1 + i, srcDims.x);
+        col.w[0] = B0(tx, s);
+        col.w[1] = B1(tx, s);
+        col.w[2] = B2(tx, s);
+        col.w[3] = B3(tx, s);
+    }
+    const float stepY = (float)srcDims.y * (1.0f / (float)dstDims.y);
+    for (uint32_t y = 0; y < dstDims.y; ++y, dst += dstDims.x)
     {
         const float v = ((float)y + 0.5f) * stepY - 0.5f;
         const int iy = MathFloor(v);
         const float ty = v - (float)iy;
+        const uint32_t* rows[4];
         for (int j = 0; j < 4; ++j)
-            taps.rows[j] = src + (size_t)IImgScaleWrap((int64_t)iy - 1 + j, srcDims.y) * srcDims.x;
-        taps.wy[0] = B0(ty, s);
-        taps.wy[1] = B1(ty, s);
-        taps.wy[2] = B2(ty, s);
-        taps.wy[3] = B3(ty, s);
-        for (uint32_t x = 0; x < dstDims.x; ++x)
-        {
-            const float u = (float)srcDims.x * ((float)x + 0.5f) * invX - 0.5f;
-            const int ix = MathFloor(u);
-            const float tx = u - (float)ix;
-            for (int i = 0; i < 4; ++i)
-                taps.cols[i] = IImgScaleWrap((int64_t)ix - 1 + i, srcDims.x);
-            taps.wx[0] = B0(tx, s);
-            taps.wx[1] = B1(tx, s);
-            taps.wx[2] = B2(tx, s);
-            taps.wx[3] = B3(tx, s);
-            *dst++ = IImgScaleFilter(taps);
-        }
+            rows[j] = src + (size_t)IImgScaleWrap((int64_t)iy - 1 + j, srcDims.y) * srcDims.x;
+        const float wy[4] = {B0(ty, s), B1(ty, s), B2(ty, s), B3(ty, s)};
+        IImgScaleRow(dst, dstDims.x, rows, wy, scratch.columns, srcDims.x, scratch.sums);
     }
 }
 
@@ -138,19 +176,20 @@ void IImgScaleHalve(uint32_t* dst, const uint32_t* src, Coord2u srcDims, float s
     ASSERT_TEXT(b03 == B3(0.5f, sharpness), "b03 == B3(0.5f, sharpness)");
     const Coord2u dstDims = {srcDims.x / 2, srcDims.y / 2};
     const uint32_t maskX = srcDims.x - 1, maskY = srcDims.y - 1;
-    IImgScaleTaps taps;
-    taps.wx[0] = taps.wx[3] = taps.wy[0] = taps.wy[3] = b03;
-    taps.wx[1] = taps.wx[2] = taps.wy[1] = taps.wy[2] = b12;
-    for (uint32_t y = 0; y < dstDims.y; ++y)
-    {
-        for (uint32_t j = 0; j < 4; ++j)
-            taps.rows[j] = src + (size_t)((2 * y - 1 + j) & maskY) * srcDims.x;
-        for (uint32_t x = 0; x < dstDims.x; ++x)
+    IImgScaleScratch scratch(dstDims.x, srcDims.x);
+    const float w[4] = {b03, b12, b12, b03};
+    for (uint32_t x = 0; x < dstDims.x; ++x)
+        for (uint32_t i = 0; i < 4; ++i)
         {
-            for (uint32_t i = 0; i < 4; ++i)
-                taps.cols[i] = (2 * x - 1 + i) & maskX;
-            *dst++ = IImgScaleFilter(taps);
+            scratch.columns[x].cols[i] = (2 * x - 1 + i) & maskX;
+            scratch.columns[x].w[i] = w[i];
         }
+    for (uint32_t y = 0; y < dstDims.y; ++y, dst += dstDims.x)
+    {
+        const uint32_t* rows[4];
+        for (uint32_t j = 0; j < 4; ++j)
+            rows[j] = src + (size_t)((2 * y - 1 + j) & maskY) * srcDims.x;
+        IImgScaleRow(dst, dstDims.x, rows, w, scratch.columns, srcDims.x, scratch.sums);
     }
 }
 

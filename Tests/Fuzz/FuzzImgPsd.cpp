@@ -1,0 +1,8 @@
+// Fuzz target of the PSD reader.
+#include "Tests/Fuzz/FuzzImg.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzImgRun(data, size, ImgPsdProbe, ImgPsdRead);
+    return 0;
+}

@@ -1,0 +1,8 @@
+// Fuzz target of the TGA reader.
+#include "Tests/Fuzz/FuzzImg.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzImgRun(data, size, ImgTgaProbe, ImgTgaRead);
+    return 0;
+}
