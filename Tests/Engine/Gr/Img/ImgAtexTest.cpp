@@ -78,7 +78,7 @@ TEST(ImgAtex, RandomBlocksReadBackExactlyInEveryFormat)
     // Random words hold no uniform halves worth coding: every level is stored raw.
     for (unsigned format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXTN; ++format)
     {
-        SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+        SCOPED_TRACE(TestFmtName(format));
         TestImg img(format, {37, 21}, 6);
         img.FillRandom(format);
         TestImg back;
@@ -91,7 +91,7 @@ TEST(ImgAtex, CodedLevelsDecodeToTheSameTexelsAndCodeAgainToTheSameBytes)
 {
     for (unsigned format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXTN; ++format)
     {
-        SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+        SCOPED_TRACE(TestFmtName(format));
         TestImg img;
         MakeMixed(&img, format, {64, 48}, 4, format);
         const std::vector<uint8_t> first = Write(s_atex, img);
@@ -287,7 +287,7 @@ TEST(ImgAtex, BloatExpandsTheStoredLevelIntoTheWholeChain)
 {
     for (unsigned format : {GR_FORMAT_DXT1, GR_FORMAT_DXT5})
     {
-        SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+        SCOPED_TRACE(TestFmtName(format));
         TestImg img;
         MakeMixed(&img, format, {64, 32}, 1, 40 + format);
         const std::vector<uint8_t> stored = Write(s_atex, img);

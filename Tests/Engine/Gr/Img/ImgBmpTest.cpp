@@ -79,7 +79,7 @@ TEST(ImgBmp, EveryWrittenFormatReadsBackExactly)
                 img.Level()[i] = 0;
         TestImg back;
         TestRoundTrip(*c.codec, img, &back);
-        SCOPED_TRACE(ImgFmtGetNameAnsi(c.format));
+        SCOPED_TRACE(TestFmtName(c.format));
         if (c.format == GR_FORMAT_XRGB8888)
             for (size_t i = 3; i < back.LevelBytes(0); i += 4)
                 back.Level()[i] = 0;
@@ -97,7 +97,7 @@ TEST(ImgBmp, WrittenFilesDecodeAlikeWithStbImage)
     for (unsigned format : {GR_FORMAT_RGB888, GR_FORMAT_RGB555, GR_FORMAT_XRGB8888, GR_FORMAT_RGB565,
                             GR_FORMAT_P8})
     {
-        SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+        SCOPED_TRACE(TestFmtName(format));
         const Coord2u dims = {11, 6};
         TestImg img(format, dims, 1, format == GR_FORMAT_P8);
         img.FillRandom(format + 5);

@@ -39,7 +39,7 @@ TEST(ImgDds, EveryFormatReadsBackExactly)
         if (format == GR_FORMAT_P8 || format == GR_FORMAT_R32F || format == GR_FORMAT_INTZ ||
             format == GR_FORMAT_UV88)
             continue;
-        SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+        SCOPED_TRACE(TestFmtName(format));
         TestImg img(format, {16, 8}, 4);
         img.FillRandom(format);
         TestImg back;
@@ -166,7 +166,7 @@ TEST(ImgDds, WrittenFilesDecodeAlikeWithImageMagick)
     const std::vector<uint32_t> pixels = TestMakeImage(TEST_IMAGE_SHAPES, dims.x, dims.y, true);
     for (unsigned format : {GR_FORMAT_ARGB8888, GR_FORMAT_DXT1, GR_FORMAT_DXT3, GR_FORMAT_DXT5})
     {
-        SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+        SCOPED_TRACE(TestFmtName(format));
         TestImg argb(GR_FORMAT_ARGB8888, dims);
         memcpy(argb.Level(), pixels.data(), pixels.size() * 4);
         TestImg img(format, dims);

@@ -18,6 +18,15 @@
 #include <unistd.h>
 #include <vector>
 
+// The display name of a format, for test traces.
+inline std::string TestFmtName(unsigned format)
+{
+    std::string name;
+    for (const char16_t* c = ImgFmtGetName(format); *c; ++c)
+        name += (char)*c;
+    return name;
+}
+
 // An image in image memory, freed on destruction.
 struct TestImg
 {

@@ -27,7 +27,7 @@ TEST(ImgPcx, EveryWrittenFormatReadsBackExactly)
 {
     for (unsigned format : {GR_FORMAT_RGB888, GR_FORMAT_L8, GR_FORMAT_P8})
     {
-        SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+        SCOPED_TRACE(TestFmtName(format));
         TestImg img(format, {67, 5}, 1, format == GR_FORMAT_P8);
         img.FillRandom(format);
         memset(img.Level() + 10, 0xC7, 100); // runs, some of bytes that need a run code
@@ -51,7 +51,7 @@ TEST(ImgPcx, WrittenFilesDecodeAlikeWithImageMagick)
         GTEST_SKIP() << "ImageMagick is not installed";
     for (unsigned format : {GR_FORMAT_RGB888, GR_FORMAT_L8, GR_FORMAT_P8})
     {
-        SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+        SCOPED_TRACE(TestFmtName(format));
         const Coord2u dims = {9, 5};
         TestImg img(format, dims, 1, format == GR_FORMAT_P8);
         img.FillRandom(format + 1);

@@ -65,7 +65,7 @@ TEST(ImgPsd, EveryWrittenFormatReadsBackExactly)
 {
     for (unsigned format : {GR_FORMAT_ARGB8888, GR_FORMAT_RGB888, GR_FORMAT_L8, GR_FORMAT_P8})
     {
-        SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+        SCOPED_TRACE(TestFmtName(format));
         TestImg img(format, {21, 10}, 1, format == GR_FORMAT_P8);
         img.FillRandom(format);
         TestImg back;

@@ -37,7 +37,7 @@ TEST(ImgTga, EveryWrittenFormatReadsBackExactly)
                             GR_FORMAT_L8, GR_FORMAT_A8, GR_FORMAT_P8})
         for (bool runs : {false, true})
         {
-            SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+            SCOPED_TRACE(TestFmtName(format));
             TestImg img(format, {37, 9}, 1, format == GR_FORMAT_P8);
             img.FillRandom(format * 3 + runs);
             if (format == GR_FORMAT_RGB555)
@@ -63,7 +63,7 @@ TEST(ImgTga, WrittenFilesDecodeAlikeWithStbImage)
     for (unsigned format : {GR_FORMAT_ARGB8888, GR_FORMAT_RGB888, GR_FORMAT_L8, GR_FORMAT_P8})
         for (bool runs : {false, true})
         {
-            SCOPED_TRACE(ImgFmtGetNameAnsi(format));
+            SCOPED_TRACE(TestFmtName(format));
             const Coord2u dims = {13, 7};
             TestImg img(format, dims, 1, format == GR_FORMAT_P8);
             img.FillRandom(format + 9);
