@@ -3,6 +3,7 @@
 // patcher and the client's event context join as their modules arrive.
 #include "Vy/Main/Main.h"
 
+#include "Base/Os/Exe/ErrDump/Dialog/ErrDialog.h"
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Rtl/Log.h"
@@ -19,6 +20,7 @@ void MainStart()
 {
     PropStartup();
     ExeTimeGetMs(); // the tick's start value is chosen now, not at some later first use
+    ErrDialogInstall();
     s_logReader = LogQueueCreate(0);
     LogMsg(LOG_DEBUG, "Vy: started");
     // Without the client's event context there is nothing to run: the run step returns at once.

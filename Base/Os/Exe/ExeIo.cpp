@@ -1,6 +1,7 @@
 // The I/O front end: run loop, sleep, counters, posted calls and the layer's start and stop.
 #include "Base/Os/Exe/ExeIo.h"
 
+#include "Base/Os/Exe/ErrDump/ErrWatchdog.h"
 #include "Base/Os/Exe/ExeCritSect.h"
 #include "Base/Os/Exe/ExeIoApi.h"
 #include "Base/Os/Exe/ExeIoLocal.h"
@@ -67,6 +68,8 @@ void ExeIoShutdown()
         g_ntIoApi.destroy(EXIT_WAIT);
     ExeTimerShutdown(EXIT_WAIT);
     g_ntIoApi.addrShutdown(EXIT_WAIT);
+    // Any thread still listed now did not stop: it is reported.
+    ExeThreadShutdown(EXIT_WAIT);
 }
 
 uint32_t IoPerfGetCounter(unsigned id)
