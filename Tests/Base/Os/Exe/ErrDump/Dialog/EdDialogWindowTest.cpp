@@ -43,9 +43,9 @@ public:
     }
 
     // Waits for a mapped top-level window titled `title` of this height.
-    bool WaitFor(const char* title, int height, Shown* found)
+    bool WaitFor(const char* title, int height, Shown* found, int seconds = 20)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline)
         {
             Window root, parent, *children = nullptr;
@@ -164,4 +164,31 @@ TEST_F(ErrDialogWindowTest, SendMailsTheNotesAndReportsTheResult)
     const std::string received = server.Received();
     EXPECT_NE(received.find("Subject: Error:Exception Vy (B.cpp:2) (notes)\r\n"), std::string::npos) << received;
     EXPECT_NE(received.find("User notes:\r\nhi\r\n"), std::string::npos) << received;
+}
+
+// Pressing the send button again during the countdown closes the dialog without a result.
+TEST_F(ErrDialogWindowTest, SecondPressDuringTheCountdownCloses)
+{
+    VY_REQUIRE_XVFB();
+    ASSERT_NE(OsX11GetDisplay(), nullptr);
+    SilentServer server;
+    const std::string relay = "127.0.0.1:" + std::to_string(server.Port());
+    ErrSetMailConfig(relay.c_str(), nullptr, nullptr, nullptr);
+    bool sawMessage = true;
+    std::thread user([&sawMessage] {
+        ScreenUser screen;
+        ASSERT_TRUE(screen.Ok());
+        Shown dialog;
+        ASSERT_TRUE(screen.WaitFor("Vy", HEIGHT, &dialog));
+        screen.Click(dialog, SEND_X, BUTTON_Y);
+        screen.Click(dialog, SEND_X, BUTTON_Y);
+        Shown message;
+        sawMessage = screen.WaitFor("Vy", MESSAGE_HEIGHT, &message, 1);
+    });
+    char text[4096] = "report";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrShowDialog(u"Vy", "Exception", "B.cpp", 2, sizeof(text), text), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    user.join();
+    EXPECT_FALSE(sawMessage);
 }

@@ -189,3 +189,31 @@ TEST_F(ErrMailTest, TextsAndTheirDefaults)
     EXPECT_STREQ(ErrGetText(8), "Abbrechen:%u");
     EXPECT_STREQ(ErrGetText(10), "");
 }
+
+// A relay that never answers: when the countdown runs out the send has failed.
+TEST_F(ErrMailTest, ConsoleDialogGivesUpAtTheDeadline)
+{
+    SilentServer server;
+    ErrSetMailConfig(Loopback(server.Port()).c_str(), nullptr, nullptr, nullptr);
+    ErrDialogSetDeadlineForTests(300);
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    const std::string answers = "\ny\ns\n";
+    ASSERT_EQ(write(in[1], answers.data(), answers.size()), (ssize_t)answers.size());
+    close(in[1]);
+    ErrDialogSetConsoleForTests(in[0], out[1]);
+    memcpy(m_text.data(), "report", 7);
+    EXPECT_EQ(ErrShowDialog(u"Vy", "Exception", "A.cpp", 1, CAPACITY, m_text.data()), 0);
+    close(in[0]);
+    close(out[1]);
+    std::string shown;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(out[0], chunk, sizeof(chunk))) > 0)
+        shown.append(chunk, (size_t)n);
+    close(out[0]);
+    EXPECT_NE(shown.find("Cancel send:0"), std::string::npos);
+    EXPECT_NE(shown.find("An error prevented your email from being sent to Tessaryn!"), std::string::npos);
+}

@@ -103,3 +103,27 @@ private:
     std::atomic<bool> m_finished{false};
     std::thread m_thread;
 };
+
+// A server that takes connections and never says a word.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, (sockaddr*)&addr, sizeof(addr));
+        socklen_t len = sizeof(addr);
+        getsockname(m_listen, (sockaddr*)&addr, &len);
+        m_port = ntohs(addr.sin_port);
+        listen(m_listen, 4);
+    }
+    ~SilentServer() { close(m_listen); }
+    unsigned Port() const { return m_port; }
+
+private:
+    int m_listen;
+    unsigned m_port;
+};
