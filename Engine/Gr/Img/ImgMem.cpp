@@ -25,6 +25,12 @@ inline size_t IImgMemAlign4(size_t n)
     return (n + 3) & ~(size_t)3;
 }
 
+// Faces start on a pointer boundary: each begins with its table of level pointers.
+inline size_t IImgMemAlignFace(size_t n)
+{
+    return (n + IMG_SLOT_BYTES - 1) & ~(IMG_SLOT_BYTES - 1);
+}
+
 unsigned IImgMemSettleLevels(Coord2u dims, unsigned levels)
 {
     const unsigned full = ImgCalcLevelCount(dims);
@@ -188,7 +194,7 @@ void** ImgMemAllocCube(unsigned format, Coord2u dims, unsigned levels)
     IImgMemLayout layout;
     IImgMemLayoutLevels(ImgFmtGetBitCount(format), ImgFmtGetBlockSize(format), dims, levels,
                         IImgMemSlotsFor(levels), 0, &layout);
-    const size_t faceBytes = layout.total;
+    const size_t faceBytes = IImgMemAlignFace(layout.total);
     VY_CHECK(IMG_CUBE_HEADER + IMG_CUBE_FACES * (uint64_t)faceBytes < MAX_ALLOC, nullptr);
     void** block = (void**)ALLOC(IMG_CUBE_HEADER + IMG_CUBE_FACES * faceBytes);
     for (unsigned face = 0; face < IMG_CUBE_FACES; ++face)
@@ -275,7 +281,7 @@ bool ImgMemIsValidCube(void* const* block, unsigned format, Coord2u dims, unsign
     if (!IImgMemTableMatches((void* const*)block[0], usable - IMG_CUBE_HEADER, bitCount, blockSize,
                              dims, levels, 0, &layout))
         return false;
-    const size_t faceBytes = layout.total;
+    const size_t faceBytes = IImgMemAlignFace(layout.total);
     const size_t total = IMG_CUBE_HEADER + IMG_CUBE_FACES * faceBytes;
     if (total > usable || usable > total + 4096)
         return false;

@@ -216,7 +216,7 @@ bool ImgDcxProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims
     {
         const uint64_t start = offsets[k];
         const uint64_t end = k + 1 < pages ? offsets[k + 1] : bytes;
-        VY_CHECK(start >= 4 * (uint64_t)pages + 4 && end <= bytes, false);
+        VY_CHECK(start >= 4 * (uint64_t)pages + 4 && start < end && end <= bytes, false);
         IImgPcxHeader h;
         VY_CHECK(IImgPcxParse(p + start, (size_t)(end - start), &h), false);
         if (!k)

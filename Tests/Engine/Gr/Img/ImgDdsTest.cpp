@@ -121,6 +121,25 @@ TEST(ImgDds, CubeMapsNeedAllSixFaces)
 
     Put32(&f, 112, 0x200 | 0xF800);
     EXPECT_FALSE(ImgDdsProbe(f.data(), f.size(), &format, &dims, &levels, &kind));
+
+    // Faces of 3-byte texels: each face's level table still lies on a pointer boundary.
+    TestImg texel(GR_FORMAT_RGB888, {1, 1});
+    std::vector<uint8_t> g = Written(texel);
+    for (unsigned k = 0; k < 6; ++k)
+        g.insert(g.end(), 3, (uint8_t)(k + 1));
+    g.erase(g.begin() + 128, g.begin() + 131);
+    Put32(&g, 112, 0x200 | 0xFC00);
+    ASSERT_TRUE(ImgDdsProbe(g.data(), g.size(), &format, &dims, &levels, &kind));
+    void** small = ImgMemAllocCube(format, dims, 1);
+    ASSERT_TRUE(ImgDdsReadCube(g.data(), g.size(), format, dims, 1, (void* const* const*)small));
+    for (unsigned k = 0; k < 6; ++k)
+    {
+        void** face = ((void***)small)[k];
+        EXPECT_EQ((uintptr_t)face % sizeof(void*), 0u);
+        EXPECT_EQ(((uint8_t*)face[0])[2], k + 1);
+    }
+    EXPECT_TRUE(ImgMemIsValidCube(small, format, dims, 1));
+    MemFree(small);
 }
 
 TEST(ImgDds, LuminanceAndMaskFormats)

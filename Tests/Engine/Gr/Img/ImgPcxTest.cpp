@@ -167,6 +167,13 @@ TEST(ImgDcx, PagesHoldTheMipChain)
     memcpy(&bad[12], &end, 4);
     bad.insert(bad.end(), f.begin() + Le32(f, 12), f.end());
     EXPECT_FALSE(ImgDcxProbe(bad.data(), bad.size(), &format, &dims, &levels));
+
+    // A one-page file whose page starts past the end of the data.
+    std::vector<uint8_t> past(f.begin(), f.begin() + 12);
+    const uint32_t beyond = 13, zero = 0;
+    memcpy(&past[4], &beyond, 4);
+    memcpy(&past[8], &zero, 4);
+    EXPECT_FALSE(ImgDcxProbe(past.data(), past.size(), &format, &dims, &levels));
 }
 
 TEST(ImgDcx, ThousandTwentyFourPagesAtMost)
