@@ -236,8 +236,6 @@ struct IImgAtexLevel
 };
 
 const unsigned s_atexValueBits[] = {0, 4, 8, 24};
-const unsigned s_atexFlag[] = {IMG_ATEX_TRANSPARENT, IMG_ATEX_ALPHA_NIBBLE, IMG_ATEX_ALPHA_BYTE,
-                               IMG_ATEX_SOLID_COLOR};
 
 bool IImgAtexSectionApplies(IImgAtexSection section, const ImgAtexLayout& layout)
 {
