@@ -1,5 +1,5 @@
 // Writes seed files for the image reader fuzz targets: small images of every format each writer
-// stores, into <folder>/<target>/.
+// stores, into <folder>/img<Target>/ (imgAtex, imgDds, ...).
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgBlt.h"
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
     {
-        fprintf(stderr, "usage: FuzzImgSeeds <folder>\n");
+        fprintf(stderr, "usage: ImgFuzzSeeds <folder>\n");
         return 2;
     }
     const Coord2u dims = {32, 16};
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
             TArray<uint8_t> array(0x10000);
             if (w.write(bits, palette, format, dims, levels, &array))
             {
-                const std::string path = std::string(argv[1]) + "/" + w.target + "/" + w.name + "-" +
+                const std::string path = std::string(argv[1]) + "/img" + w.target + "/" + w.name + "-" +
                                          std::to_string(format);
                 if (FILE* f = fopen(path.c_str(), "wb"))
                 {

@@ -1,5 +1,5 @@
 // Fuzz target of the DDS readers, cube maps included.
-#include "Tests/Fuzz/FuzzImg.h"
+#include "Tools/Fuzz/ImgFuzzInput.h"
 
 namespace
 {

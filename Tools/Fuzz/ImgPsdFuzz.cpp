@@ -1,5 +1,5 @@
 // Fuzz target of the PSD reader.
-#include "Tests/Fuzz/FuzzImg.h"
+#include "Tools/Fuzz/ImgFuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
