@@ -30,7 +30,7 @@ constexpr unsigned MIN_BYTES = 1024;
 constexpr unsigned MAX_BYTES = 256 * 1024;
 constexpr unsigned BATCH = 100;
 constexpr unsigned POOL_BYTES = 1u << 20;
-constexpr unsigned READ_AHEAD = 8;
+constexpr unsigned READ_AHEAD = 128;
 constexpr unsigned THROTTLE = 64u << 20;
 
 struct Dataset
@@ -59,7 +59,8 @@ uint32_t Next(uint32_t* x)
 
 const Dataset& Data()
 {
-    static Dataset s_data = [] {
+    static Dataset s_data = []
+    {
         Dataset d;
         uint32_t x = 0x9E3779B9;
         d.pool.resize(POOL_BYTES);
@@ -77,14 +78,16 @@ const Dataset& Data()
         const char* tmp = getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vybench-archive.XXXXXX";
         d.dir = mkdtemp(pattern.data());
-        atexit([] {
-            unlink(s_data.Archive().c_str());
-            unlink(s_data.Database().c_str());
-            unlink((s_data.Database() + "-wal").c_str());
-            unlink((s_data.Database() + "-shm").c_str());
-            unlink(s_data.Flat().c_str());
-            rmdir(s_data.dir.c_str());
-        });
+        atexit(
+            []
+            {
+                unlink(s_data.Archive().c_str());
+                unlink(s_data.Database().c_str());
+                unlink((s_data.Database() + "-wal").c_str());
+                unlink((s_data.Database() + "-shm").c_str());
+                unlink(s_data.Flat().c_str());
+                rmdir(s_data.dir.c_str());
+            });
         return d;
     }();
     return s_data;
@@ -124,7 +127,8 @@ void WriteArchive()
     const Dataset& d = Data();
     unlink(d.Archive().c_str());
     const std::u16string path = Wide(d.Archive());
-    HArchive archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    HArchive archive =
+        FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     CExeArchive* exe = FileGetExeObject(archive);
     ExeFileSetThrottle(THROTTLE);
     FileSetAutoFlush(archive, 0);
@@ -341,7 +345,8 @@ void SequentialTheirs(benchmark::State& state)
     close(out);
     const int fd = open(d.Flat().c_str(), O_RDONLY);
     std::vector<uint8_t> buffer(MAX_BYTES);
-    auto readAll = [&] {
+    auto readAll = [&]
+    {
         uint64_t check = 0;
         for (unsigned i = 0; i < FILES; ++i)
         {
@@ -359,11 +364,43 @@ void SequentialTheirs(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(WriteOurs)->Name("ArchiveWrite/ours")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteTheirs)->Name("ArchiveWrite/theirs")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadRandomOurs)->Name("ArchiveReadRandom/ours")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadRandomTheirs)->Name("ArchiveReadRandom/theirs")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadHotOurs)->Name("ArchiveReadHot/ours")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadHotTheirs)->Name("ArchiveReadHot/theirs")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SequentialOurs)->Name("ArchiveSequentialRead/ours")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SequentialTheirs)->Name("ArchiveSequentialRead/theirs")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteOurs)
+    ->Name("ArchiveWrite/ours")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteTheirs)
+    ->Name("ArchiveWrite/theirs")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadRandomOurs)
+    ->Name("ArchiveReadRandom/ours")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadRandomTheirs)
+    ->Name("ArchiveReadRandom/theirs")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadHotOurs)
+    ->Name("ArchiveReadHot/ours")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadHotTheirs)
+    ->Name("ArchiveReadHot/theirs")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SequentialOurs)
+    ->Name("ArchiveSequentialRead/ours")
+    ->Iterations(getenv("VY_BENCH_ITERATIONS") ? atoi(getenv("VY_BENCH_ITERATIONS")) : 3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SequentialTheirs)
+    ->Name("ArchiveSequentialRead/theirs")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

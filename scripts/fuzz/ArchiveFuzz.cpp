@@ -42,7 +42,8 @@ void ReadEverything(HArchive archive)
             if (!ExeFileStreamOpen(exe, id, record.stream, FILE_OPEN_READ, &opened) || !opened)
                 continue;
             unsigned bytes = 0;
-            const uint8_t* data = (const uint8_t*)ExeFileStreamLock(exe, id, record.stream, opened, &bytes);
+            const uint8_t* data =
+                (const uint8_t*)ExeFileStreamLock(exe, id, record.stream, opened, &bytes);
             volatile uint8_t sink = bytes ? (uint8_t)(data[0] ^ data[bytes - 1]) : 0;
             (void)sink;
             ExeFileUnlock(data);
@@ -66,7 +67,8 @@ void WriteSeeds(const char* dir)
     for (int seed = 0; seed < 4; ++seed)
     {
         unlink(s_native.c_str());
-        HArchive archive = FileOpenArchive(s_path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        HArchive archive =
+            FileOpenArchive(s_path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
         CExeArchive* exe = FileGetExeObject(archive);
         for (uint32_t id = 1; id <= 3 + seed * 3; ++id)
         {
@@ -76,7 +78,8 @@ void WriteSeeds(const char* dir)
                 for (unsigned i = 0; i < 40 + id * 97 + stream * 13; ++i)
                     data += (char)(seed == 1 ? 'a' + (i / 7) % 5 : (i * 2654435761u >> (id % 8)));
                 CExeStream* opened = nullptr;
-                ExeFileStreamWrite(exe, id, stream, data.data(), (unsigned)data.size(), id % 2, &opened);
+                ExeFileStreamWrite(exe, id, stream, data.data(), (unsigned)data.size(), id % 2,
+                                   &opened);
                 ExeFileStreamClose(exe, id, stream, &opened);
             }
             if (id % 3 == 0)

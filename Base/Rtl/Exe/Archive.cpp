@@ -25,8 +25,9 @@ bool IHeaderValid(const ArchiveHeader& header)
 {
     uint8_t signature[4];
     ArchiveMakeSignature(signature);
-    return MemCmp(header.signature, signature, 4) == 0 && header.headerBytes >= ARCHIVE_HEADER_BYTES &&
-           header.blockSize && MathIsPow2(header.blockSize) && header.blockSize - 1 <= 0xFFFF &&
+    return MemCmp(header.signature, signature, 4) == 0 &&
+           header.headerBytes >= ARCHIVE_HEADER_BYTES && header.blockSize &&
+           MathIsPow2(header.blockSize) && header.blockSize - 1 <= 0xFFFF &&
            header.headerCrc == ArchiveHeaderCrc(header);
 }
 
@@ -161,8 +162,8 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
         ArchiveEntryLoad(&entry, p + (size_t)i * ARCHIVE_ENTRY_BYTES);
         if (i >= INDEX_FIRST_FILE && !(entry.flags & FLAG_ENTRY_USED))
             continue; // unused entries are zero
-        if (entry.size &&
-            ((entry.offset & blockMask) || entry.offset > fileSize || entry.size > fileSize - entry.offset))
+        if (entry.size && ((entry.offset & blockMask) || entry.offset > fileSize ||
+                           entry.size > fileSize - entry.offset))
             return false;
         if (!entry.size)
             entry.offset = 0;

@@ -31,7 +31,7 @@ struct ArchiveExtent
 struct ArchiveSpace
 {
     uint32_t m_blockSize = 512;
-    uint64_t m_end = 0; // end of the highest allocated block
+    uint64_t m_end = 0;                                 // end of the highest allocated block
     std::set<std::pair<uint64_t, uint64_t>> m_bySize;   // (size, offset): best fit
     std::set<std::pair<uint64_t, uint64_t>> m_byOffset; // (offset, size): neighbours
     TArray<ArchiveExtent> m_pending;                    // freed since the current flush began

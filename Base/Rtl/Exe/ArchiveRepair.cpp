@@ -35,8 +35,9 @@ bool IFindMft(CArchiveMgr* archive, uint8_t* buffer, uint64_t chunks, uint64_t t
     {
         IProgress(archive, chunk, total);
         const uint64_t base = chunk * ARCHIVE_REPAIR_CHUNK;
-        const uint32_t bytes = (uint32_t)(fileSize - base < ARCHIVE_REPAIR_CHUNK ? fileSize - base
-                                                                                 : ARCHIVE_REPAIR_CHUNK);
+        const uint32_t bytes =
+            (uint32_t)(fileSize - base < ARCHIVE_REPAIR_CHUNK ? fileSize - base
+                                                              : ARCHIVE_REPAIR_CHUNK);
         archive->m_callbacks.readSync(archive->m_owner, base, buffer, bytes);
         for (uint32_t at = 0; at + ARCHIVE_ENTRY_BYTES <= bytes; at += blockSize)
         {
@@ -100,8 +101,7 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
 {
     const uint64_t fileSize = archive->m_fileSize;
     static_assert(ARCHIVE_REPAIR_CHUNK % 65536 == 0);
-    ASSERT_TEXT(!(ARCHIVE_REPAIR_CHUNK % archive->m_header.blockSize),
-                "!(0x100000 % blockSize)");
+    ASSERT_TEXT(!(ARCHIVE_REPAIR_CHUNK % archive->m_header.blockSize), "!(0x100000 % blockSize)");
     uint8_t* buffer = (uint8_t*)ALLOC(ARCHIVE_REPAIR_CHUNK);
     const uint64_t chunks = (fileSize + ARCHIVE_REPAIR_CHUNK - 1) / ARCHIVE_REPAIR_CHUNK;
     const uint64_t scanSteps = chunks > 10 ? chunks : 10;
@@ -154,7 +154,8 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
                     const uint32_t piece = entry.size - at < ARCHIVE_REPAIR_CHUNK
                                                ? entry.size - at
                                                : ARCHIVE_REPAIR_CHUNK;
-                    archive->m_callbacks.readSync(archive->m_owner, entry.offset + at, buffer, piece);
+                    archive->m_callbacks.readSync(archive->m_owner, entry.offset + at, buffer,
+                                                  piece);
                     crc = CrcCompute(crc, buffer, piece);
                     at += piece;
                 }

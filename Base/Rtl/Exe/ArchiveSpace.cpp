@@ -67,7 +67,8 @@ void ISpaceReleaseOne(ArchiveSpace* space, ArchiveExtent extent)
     }
     else
     {
-        ASSERT_TEXT(extent.offset + extent.size == space->m_end, "extent.offset + extent.size == m_end");
+        ASSERT_TEXT(extent.offset + extent.size == space->m_end,
+                    "extent.offset + extent.size == m_end");
         space->m_end = extent.offset;
     }
     ISpaceTrimTail(space);

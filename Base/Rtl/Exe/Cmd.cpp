@@ -66,9 +66,10 @@ void IReport(Parse* parse, unsigned code, const char16_t* argument, const char16
     if (!parse->error)
         return;
     static const char16_t* const FORMATS[] = {u"Invalid argument: %s", u"Invalid file: %s",
-                                              u"Argument %s invalid value: %s", u"Too few arguments",
-                                              u"Too many arguments: %s"};
-    const unsigned chars = (argument ? StrLen(argument) : 0) + (value ? StrLen(value) : 0) + MESSAGE_SLACK;
+                                              u"Argument %s invalid value: %s",
+                                              u"Too few arguments", u"Too many arguments: %s"};
+    const unsigned chars =
+        (argument ? StrLen(argument) : 0) + (value ? StrLen(value) : 0) + MESSAGE_SLACK;
     char16_t* message = (char16_t*)ALLOC(chars * sizeof(char16_t));
     StrPrintf(message, chars, FORMATS[code], argument ? argument : u"", value ? value : u"");
     parse->error(message, code, argument, value, parse->user);
@@ -108,15 +109,16 @@ int IMatch(CCmdParser* parser, const char16_t* text, unsigned length, const CmdR
             if (record.nameLength <= prefix->nameLength ||
                 !IBeginsWith(*prefix, record.name, record.nameLength))
                 continue;
-            const CmdRecord rest = {record.flags, record.name + prefix->nameLength, 0, 0, nullptr,
-                                    record.nameLength - prefix->nameLength, 0};
+            const CmdRecord rest = {record.flags, record.name + prefix->nameLength,       0, 0,
+                                    nullptr,      record.nameLength - prefix->nameLength, 0};
             if (!IBeginsWith(rest, text, length))
                 continue;
             used = rest.nameLength;
         }
         else if (!IBeginsWith(record, text, length))
             continue;
-        if (best < 0 || used > parser->m_records[best].nameLength - (prefix ? prefix->nameLength : 0))
+        if (best < 0 ||
+            used > parser->m_records[best].nameLength - (prefix ? prefix->nameLength : 0))
             best = (int)i;
         if (used == length)
             return (int)i;
@@ -210,7 +212,8 @@ bool IOptions(Parse* parse, const char16_t* token)
         {
             const unsigned length = (unsigned)(partEnd - cur);
             int index = lastFlag ? IMatch(parser, cur, length, lastFlag) : -1;
-            unsigned used = index >= 0 ? parser->m_records[index].nameLength - lastFlag->nameLength : 0;
+            unsigned used =
+                index >= 0 ? parser->m_records[index].nameLength - lastFlag->nameLength : 0;
             if (index < 0)
             {
                 index = IMatch(parser, cur, length, nullptr);
@@ -345,7 +348,8 @@ HCmdParser CmdParserCreate(const CmdArgDef* definitions, unsigned count)
     for (unsigned i = 0; i < count; ++i)
     {
         const CmdArgDef& def = definitions[i];
-        CmdRecord record{def.flags, def.name, def.id, 0, nullptr, def.name ? StrLen(def.name) : 0, 0};
+        CmdRecord record{def.flags, def.name, def.id, 0, nullptr, def.name ? StrLen(def.name) : 0,
+                         0};
         switch (def.flags & CMD_TYPE_MASK)
         {
             case CMD_TYPE_FLAG:
@@ -374,9 +378,9 @@ HCmdParser CmdParserCreate(const CmdArgDef* definitions, unsigned count)
             parser->m_idMap[definitions[i].id] = (int)i;
     for (unsigned kind : {(unsigned)CMD_KIND_REQUIRED, (unsigned)CMD_KIND_OPTIONAL})
         for (unsigned i = 0; i < count; ++i)
-            if ((definitions[i].flags & CMD_KIND_MASK) == kind || (kind == CMD_KIND_OPTIONAL &&
-                                                                  !definitions[i].name &&
-                                                                  !(definitions[i].flags & CMD_KIND_MASK)))
+            if ((definitions[i].flags & CMD_KIND_MASK) == kind ||
+                (kind == CMD_KIND_OPTIONAL && !definitions[i].name &&
+                 !(definitions[i].flags & CMD_KIND_MASK)))
                 parser->m_order.Add(i);
     for (unsigned i = 0; i < count; ++i)
         parser->m_required += (definitions[i].flags & CMD_KIND_MASK) == CMD_KIND_REQUIRED;

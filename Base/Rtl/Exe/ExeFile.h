@@ -56,14 +56,16 @@ int ExeFileMergeArchives(CExeArchive* source, CExeArchive* dest, TArray<ArchiveE
 // creates it). Read: starts the read; 0 when missing (1 with FILE_OPEN_WRITE as well).
 int ExeFileStreamOpen(CExeArchive* archive, uint32_t fileId, unsigned stream, unsigned flags,
                       CExeStream** opened);
-int ExeFileStreamIsReady(CExeArchive* archive, uint32_t fileId, unsigned stream, CExeStream* opened);
+int ExeFileStreamIsReady(CExeArchive* archive, uint32_t fileId, unsigned stream,
+                         CExeStream* opened);
 // Waits for the data and expands it; unlock with ExeFileUnlock (also after 0 bytes).
 void* ExeFileStreamLock(CExeArchive* archive, uint32_t fileId, unsigned stream, CExeStream* opened,
                         unsigned* bytes);
 // raw: store the bytes uncompressed.
 void ExeFileStreamWrite(CExeArchive* archive, uint32_t fileId, unsigned stream, const void* data,
                         unsigned bytes, int raw, CExeStream** opened);
-void ExeFileStreamClose(CExeArchive* archive, uint32_t fileId, unsigned stream, CExeStream** opened);
+void ExeFileStreamClose(CExeArchive* archive, uint32_t fileId, unsigned stream,
+                        CExeStream** opened);
 
 // Locked data of a file or stream.
 void ExeFileUnlock(const void* data);

@@ -23,7 +23,8 @@ THash<CExeFileObj, ExeFilePathKey>& IFileTable()
     return s_table;
 }
 
-void IBufferComplete(CFileBuffer* buffer, unsigned code, const IoFileRwNotice* notice)
+// crcOk: the data of a read matched its expected CRC (checked before the file lock is taken).
+void IBufferComplete(CFileBuffer* buffer, unsigned code, const IoFileRwNotice* notice, bool crcOk)
 {
     ASSERT_TEXT(code == IO_FILE_NOTIFY_WRITE ? buffer->m_op == OP_WRITING
                                              : buffer->m_op == OP_READING,
@@ -33,8 +34,7 @@ void IBufferComplete(CFileBuffer* buffer, unsigned code, const IoFileRwNotice* n
     buffer->m_ioBytes = 0;
     if (code == IO_FILE_NOTIFY_READ)
     {
-        if (notice->error ||
-            (buffer->m_crc && CrcCompute(0, buffer->Data(), buffer->m_totalBytes) != buffer->m_crc))
+        if (notice->error || !crcOk)
         {
             buffer->corrupt = true;
             buffer->m_totalBytes = 0;
@@ -55,17 +55,23 @@ void IBufferComplete(CFileBuffer* buffer, unsigned code, const IoFileRwNotice* n
 
 int IExeFileNotifyProc(NtFile*, unsigned code, void* notice, void** userSlot)
 {
-    CritSectScope scope(&g_fileLock);
     if (code == IO_FILE_NOTIFY_FLUSH || code == IO_FILE_NOTIFY_MARKER)
     {
+        CritSectScope scope(&g_fileLock);
         ((CExeFileObj*)*userSlot)->OnNotify(code);
         return 0;
     }
     const IoFileRwNotice* rw = (const IoFileRwNotice*)notice;
     CFileBuffer* buffer = (CFileBuffer*)rw->param;
+    // Nothing else touches a buffer while its read is in flight, so the check runs unlocked and
+    // completions on several workers check in parallel.
+    bool crcOk = true;
+    if (code == IO_FILE_NOTIFY_READ && buffer->m_crc)
+        crcOk = CrcCompute(0, buffer->Data(), buffer->m_totalBytes) == buffer->m_crc;
+    CritSectScope scope(&g_fileLock);
     if (buffer->notifyObj)
         buffer->notifyObj->OnNotify(code);
-    IBufferComplete(buffer, code, rw);
+    IBufferComplete(buffer, code, rw, crcOk);
     return 0;
 }
 
@@ -193,8 +199,8 @@ bool FileObjOpenOs(CExeFileObj* obj, const char16_t* fullPath, unsigned flags, u
     else if (flags & FILE_OPEN_SHARED_READ)
         ioFlags |= IO_FILE_OPEN_READ_ONLY;
     unsigned openError = 0;
-    obj->m_conn = IoFileOpen(fullPath, IExeFileNotifyProc, &openError, ioFlags, obj, size,
-                             &obj->m_writeTime);
+    obj->m_conn =
+        IoFileOpen(fullPath, IExeFileNotifyProc, &openError, ioFlags, obj, size, &obj->m_writeTime);
     if (!obj->m_conn)
     {
         *error = openError ? openError : FILE_ERROR_BAD_PATH;

@@ -75,7 +75,8 @@ int ExeFileMergeArchives(CExeArchive* source, CExeArchive* dest, TArray<ArchiveE
     for (unsigned i = 0; i < records->Count();)
     {
         unsigned end = i, last = i;
-        while (end < records->Count() && (*records)[end].highestFileId == (*records)[i].highestFileId &&
+        while (end < records->Count() &&
+               (*records)[end].highestFileId == (*records)[i].highestFileId &&
                (*records)[end].lowestFileId == (*records)[i].lowestFileId)
         {
             if ((*records)[end].offset >= (*records)[last].offset)
@@ -94,7 +95,8 @@ int ExeFileMergeArchives(CExeArchive* source, CExeArchive* dest, TArray<ArchiveE
         if (firstOfFile && (record.marks & MARK_COPY) && !IHasId(dest, record.lowestFileId))
         {
             bool anyCopy = false;
-            for (unsigned j = i; j < records->Count() && (*records)[j].lowestFileId == record.lowestFileId; ++j)
+            for (unsigned j = i;
+                 j < records->Count() && (*records)[j].lowestFileId == record.lowestFileId; ++j)
                 anyCopy = anyCopy || ((*records)[j].marks & MARK_COPY);
             if (anyCopy)
                 ExeFileDelete(dest, record.highestFileId | TEMP_ID_BIT);

@@ -311,7 +311,8 @@ void* ExeFileStreamLock(CExeArchive* archive, uint32_t fileId, unsigned stream, 
                 uncompressed < 0x7FFFFFFF)
             {
                 expanded = FileBufferCreate(uncompressed);
-                if (!CmpDecompress(expanded->Data(), uncompressed, buffer->Data(), packed, nullptr, 0))
+                if (!CmpDecompress(expanded->Data(), uncompressed, buffer->Data(), packed, nullptr,
+                                   0))
                 {
                     FileBufferRelease(expanded);
                     expanded = nullptr;

@@ -252,7 +252,8 @@ void* FileLockData(HFile handle, unsigned* bytes)
     if (file->m_standalone)
         return ExeFileLock(file->m_standalone, bytes);
     ASSERT_TEXT(file->m_fileId, "m_fileId");
-    return ExeFileStreamLock(file->m_archive, file->m_fileId, file->m_stream, file->m_opened, bytes);
+    return ExeFileStreamLock(file->m_archive, file->m_fileId, file->m_stream, file->m_opened,
+                             bytes);
 }
 
 const char16_t* FileLockText(HFile handle, unsigned* bytes)
@@ -278,7 +279,8 @@ void FileWrite(HFile handle, const void* data, unsigned bytes)
     ASSERT_TEXT(file->m_flags & FILE_OPEN_WRITE, "m_flags & FILE_OPEN_WRITE");
     ASSERT_TEXT(data || !bytes, "data");
     if (file->m_standalone)
-        ExeFileWrite(file->m_standalone, data, bytes, (file->m_flags & FILE_OPEN_ORDERED_WRITE) != 0);
+        ExeFileWrite(file->m_standalone, data, bytes,
+                     (file->m_flags & FILE_OPEN_ORDERED_WRITE) != 0);
     else
     {
         ASSERT_TEXT(file->m_fileId, "m_fileId");
@@ -368,7 +370,8 @@ int FileGetLinkRange(HArchive archive, uint32_t fileId, uint32_t* lowest, uint32
     ASSERT_TEXT(highest, "highestFileId");
     if (archive)
         return ExeFileGetLinkRange(IGet(archive)->m_archive, fileId, lowest, highest);
-    if (s_defaultArchive && ExeFileGetLinkRange(s_defaultArchive->m_archive, fileId, lowest, highest))
+    if (s_defaultArchive &&
+        ExeFileGetLinkRange(s_defaultArchive->m_archive, fileId, lowest, highest))
         return 1;
     for (CFile* added : IAdded())
         if (ExeFileGetLinkRange(added->m_archive, fileId, lowest, highest))

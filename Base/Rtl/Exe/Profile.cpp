@@ -52,7 +52,8 @@ void IParsePending(CProfile* profile)
 }
 
 // The stored value, or null when the section, key or entry is missing.
-const char16_t* IValue(HProfile handle, const char16_t* section, const char16_t* key, unsigned index)
+const char16_t* IValue(HProfile handle, const char16_t* section, const char16_t* key,
+                       unsigned index)
 {
     ASSERT_TEXT(section, "sectionStr");
     ASSERT_TEXT(key, "keyStr");
@@ -76,14 +77,15 @@ bool ICheckNumber(const char16_t* section, const char16_t* key, const char16_t* 
 {
     if (end == value)
     {
-        LogMsgW(LOG_ERROR, u"The profile string [%s]:%s:'%s' is not a valid %S.", section, key, value,
-                typeWord);
+        LogMsgW(LOG_ERROR, u"The profile string [%s]:%s:'%s' is not a valid %S.", section, key,
+                value, typeWord);
         return false;
     }
     while (IIsSpace(*end))
         ++end;
     if (*end)
-        LogMsgW(LOG_PERF, u"The profile string [%s]:%s:'%s' contains trailing non-whitespace characters.",
+        LogMsgW(LOG_PERF,
+                u"The profile string [%s]:%s:'%s' contains trailing non-whitespace characters.",
                 section, key, value);
     return true;
 }
@@ -170,8 +172,8 @@ ProfKey* ProfFindKey(ProfSection* section, const char16_t* name, bool create)
     return found;
 }
 
-void ProfStore(CProfile* profile, const char16_t* section, const char16_t* key, const char16_t* value,
-               unsigned index)
+void ProfStore(CProfile* profile, const char16_t* section, const char16_t* key,
+               const char16_t* value, unsigned index)
 {
     ProfSection* s = ProfFindSection(profile, section, true);
     if (!key)

@@ -42,7 +42,7 @@ public:
 ProfSection* ProfFindSection(CProfile* profile, const char16_t* name, bool create);
 ProfKey* ProfFindKey(ProfSection* section, const char16_t* name, bool create);
 // Stores a value (or only creates the section and key) as the parser and the setters do.
-void ProfStore(CProfile* profile, const char16_t* section, const char16_t* key, const char16_t* value,
-               unsigned index);
+void ProfStore(CProfile* profile, const char16_t* section, const char16_t* key,
+               const char16_t* value, unsigned index);
 // Parses one UTF-16 text of `chars` characters (the byte order mark first).
 void ProfParse(CProfile* profile, const char16_t* text, unsigned chars);

@@ -32,6 +32,8 @@ bool IIsBlank(char16_t ch)
 
 struct Parser
 {
+    explicit Parser(CProfile* owner) : profile(owner) {}
+
     CProfile* profile;
     TArray<char16_t> section;
     TArray<char16_t> key;
@@ -75,7 +77,7 @@ void ProfParse(CProfile* profile, const char16_t* text, unsigned chars)
         LogMsg(LOG_ERROR, "Profile: Invalid unicode file");
         return;
     }
-    Parser p{profile};
+    Parser p(profile);
     State state = State::Line;
     char16_t prev = text[0];
     for (unsigned i = 1; i < chars; prev = text[i++])

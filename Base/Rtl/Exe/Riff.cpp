@@ -161,7 +161,8 @@ TArray<uint8_t>* RiffChunkBeginWrite(HRiff handle, uint32_t id)
     if (chunk)
     {
         ASSERT_TEXT(!(riff->m_flags & RIFF_CREATE_APPEND), "!(riff->flags & RIFF_CREATE_APPEND)");
-        ASSERT_TEXT(!(chunk->flags & CHUNK_FLAG_WRITE_LOCK), "!(chunk->flags & CHUNK_FLAG_WRITE_LOCK)");
+        ASSERT_TEXT(!(chunk->flags & CHUNK_FLAG_WRITE_LOCK),
+                    "!(chunk->flags & CHUNK_FLAG_WRITE_LOCK)");
         ASSERT_TEXT(!chunk->readLock, "!chunk->readLock");
         if (chunk->bytes)
         {
@@ -207,7 +208,8 @@ void RiffSave(HRiff handle, TArray<uint8_t>* out)
     {
         if (!chunk->bytes)
             continue;
-        ASSERT_TEXT(!(chunk->flags & CHUNK_FLAG_WRITE_LOCK), "!(chunk->flags & CHUNK_FLAG_WRITE_LOCK)");
+        ASSERT_TEXT(!(chunk->flags & CHUNK_FLAG_WRITE_LOCK),
+                    "!(chunk->flags & CHUNK_FLAG_WRITE_LOCK)");
         const uint8_t* chunkTerm = ptr + RIFF_CHUNK_HEADER_BYTES + chunk->bytes;
         ASSERT_TEXT(chunkTerm <= term, "chunkTerm <= term");
         LeStore32(ptr, chunk->GetValue());

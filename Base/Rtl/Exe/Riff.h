@@ -29,7 +29,8 @@ enum : unsigned
 // Flags of RiffOpen and of the container.
 enum : unsigned
 {
-    RIFF_OPEN_NO_COPY = 1,  // keep the caller's image (alive and unchanged while the container lives)
+    RIFF_OPEN_NO_COPY =
+        1, // keep the caller's image (alive and unchanged while the container lives)
     RIFF_CREATE_WRITE = 2,  // chunks may be written
     RIFF_CREATE_APPEND = 4, // only new chunks may be written
 };

@@ -112,7 +112,8 @@ bool Verify(const std::string& path, int64_t completed, uint32_t fromRound, uint
             const bool mayBeDeleted = k == 0 && (int64_t)(round + DELETE_LAG) == completed + 1;
             bool found = false;
             const std::string data = TaReadStream(archive, id, k % 2, &found);
-            const std::string where = "round " + std::to_string(round) + " id " + std::to_string(id);
+            const std::string where =
+                "round " + std::to_string(round) + " id " + std::to_string(id);
             if (deleted)
                 check(!found, where + " should be deleted");
             else if (durable && !mayBeDeleted)
@@ -123,7 +124,8 @@ bool Verify(const std::string& path, int64_t completed, uint32_t fromRound, uint
         bool found = false;
         const std::string link = TaReadStream(archive, RoundId(round, 0) + 500000, 1, &found);
         if (durable)
-            check(found && link == Content(RoundId(round, 1), 0), "link of round " + std::to_string(round));
+            check(found && link == Content(RoundId(round, 1), 0),
+                  "link of round " + std::to_string(round));
     }
     bool found = false;
     const std::string hot = TaReadStream(archive, HOT_ID, 0, &found);

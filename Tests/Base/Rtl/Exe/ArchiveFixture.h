@@ -74,8 +74,8 @@ struct TaContents
     uint32_t flags = 0;
     uint32_t generation = 0;
     std::vector<TaEntry> entries;
-    std::map<uint32_t, uint32_t> ids;                   // file id -> head entry
-    std::map<uint32_t, std::vector<TaStream>> files;    // head entry -> streams in chain order
+    std::map<uint32_t, uint32_t> ids;                // file id -> head entry
+    std::map<uint32_t, std::vector<TaStream>> files; // head entry -> streams in chain order
 };
 TaContents TaRead(const std::string& image);
 

@@ -94,7 +94,8 @@ TEST_F(ArchiveRepair, AnMftPointerPastTheEndFindsTheNewestCopyByGeneration)
         uint32_t laterGeneration; // A only, written after it
         bool newestIsFull;
     };
-    const Case cases[] = {{5, 4, true}, {4, 5, false}, {1, 0xFFFFFFFF, true}, {0xFFFFFFFF, 1, false}};
+    const Case cases[] = {
+        {5, 4, true}, {4, 5, false}, {1, 0xFFFFFFFF, true}, {0xFFFFFFFF, 1, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.fullGeneration);
@@ -132,11 +133,13 @@ TEST_F(ArchiveRepair, DamageIsRepairedOrTheLastGoodCopyWins)
          [](TaWriter* w)
          {
              w->entries[19].offset = w->entries[18].offset;
-             w->entries[19].crc = TaCrc(w->image.substr(w->entries[18].offset, w->entries[19].size));
+             w->entries[19].crc =
+                 TaCrc(w->image.substr(w->entries[18].offset, w->entries[19].size));
          },
          none, true, true, false},
         // C's chain loops back to its head.
-        {"looping chain", [](TaWriter* w) { w->entries[19].nextStream = 19; }, none, true, true, false},
+        {"looping chain", [](TaWriter* w) { w->entries[19].nextStream = 19; }, none, true, true,
+         false},
         // B's bytes no longer match its CRC: B is dropped with all its ids.
         {"damaged data", none, [](TaWriter* w) { w->image[w->entries[18].offset + 5] ^= 1; }, true,
          false, true},

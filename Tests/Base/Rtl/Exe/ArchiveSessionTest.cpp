@@ -121,12 +121,9 @@ TEST(FileArchiveName, EncodesAndDecodesBoundaryIds)
         char16_t c0, c1, c2;
     };
     const Case cases[] = {
-        {1, 0, 0x100, 0x100, 0},
-        {65280, 0, 0xFFFF, 0x100, 0},
-        {65281, 0, 0x100, 0x101, 0},
-        {65280u * 65280u, 0, 0xFFFF, 0xFFFF, 0},
-        {2, 7, 0x101, 0x100, 0x107},
-        {65281, 255, 0x100, 0x101, 0x1FF},
+        {1, 0, 0x100, 0x100, 0},     {65280, 0, 0xFFFF, 0x100, 0},
+        {65281, 0, 0x100, 0x101, 0}, {65280u * 65280u, 0, 0xFFFF, 0xFFFF, 0},
+        {2, 7, 0x101, 0x100, 0x107}, {65281, 255, 0x100, 0x101, 0x1FF},
     };
     for (const Case& c : cases)
     {

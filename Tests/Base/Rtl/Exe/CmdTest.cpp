@@ -96,13 +96,20 @@ TEST(CmdParse, OptionFormsSetTheirValues)
         unsigned_ptr value; // for flags and numbers
     };
     const Case cases[] = {
-        {u"x -port=6112", ID_PORT, 6112}, {u"x -port:6112", ID_PORT, 6112},
-        {u"x -port6112", ID_PORT, 6112},  {u"x -port 6112", ID_PORT, 6112},
-        {u"x /PORT 0x1F", ID_PORT, 31},   {u"x -port=010", ID_PORT, 8},
-        {u"x -log", ID_LOG, 1},           {u"x -log+", ID_LOG, 1},
-        {u"x -log-", ID_LOG, 0},          {u"x -sound", ID_SOUND, 0},
-        {u"x -sound+", ID_SOUND, 1},      {u"x", ID_SOUND, 1},
-        {u"x -ab", ID_B, 1},              {u"x -ab", ID_A, 1},
+        {u"x -port=6112", ID_PORT, 6112},
+        {u"x -port:6112", ID_PORT, 6112},
+        {u"x -port6112", ID_PORT, 6112},
+        {u"x -port 6112", ID_PORT, 6112},
+        {u"x /PORT 0x1F", ID_PORT, 31},
+        {u"x -port=010", ID_PORT, 8},
+        {u"x -log", ID_LOG, 1},
+        {u"x -log+", ID_LOG, 1},
+        {u"x -log-", ID_LOG, 0},
+        {u"x -sound", ID_SOUND, 0},
+        {u"x -sound+", ID_SOUND, 1},
+        {u"x", ID_SOUND, 1},
+        {u"x -ab", ID_B, 1},
+        {u"x -ab", ID_A, 1},
         {u"x -offset=-12", ID_OFFSET, (unsigned_ptr)(intptr_t)-12},
         {u"x -Exact", ID_CASE, 1},
     };
@@ -122,7 +129,8 @@ TEST(CmdParse, TheLongestNameWinsAndStringsAndFloatsAreKept)
 {
     HCmdParser p = CmdParserCreate(DEFS, arrsize(DEFS));
     ParseRun run;
-    ASSERT_EQ(CmdParse(p, nullptr, OnError, u"first -logfile \"my log.txt\" -scale 2.5 second", &run), 1);
+    ASSERT_EQ(
+        CmdParse(p, nullptr, OnError, u"first -logfile \"my log.txt\" -scale 2.5 second", &run), 1);
     EXPECT_EQ(CmdGetValue(p, ID_LOG), 0u);
     EXPECT_EQ(Str(p, ID_LOGFILE), u"my log.txt");
     EXPECT_FLOAT_EQ(Float(p, ID_SCALE), 2.5f);
@@ -150,7 +158,8 @@ TEST(CmdParse, ErrorsAreReportedWithTheirCodesAndMessages)
         {u"x -log=yes", 0, CMD_ERROR_INVALID_VALUE, u"Argument log invalid value: yes"},
         {u"x y z", 0, CMD_ERROR_TOO_MANY, u"Too many arguments: z"},
         {u"", 0, CMD_ERROR_TOO_FEW, u"Too few arguments"},
-        {u"x -exact", 1, CMD_ERROR_INVALID_ARGUMENT, u"Invalid argument: exact"}, // then a positional
+        {u"x -exact", 1, CMD_ERROR_INVALID_ARGUMENT,
+         u"Invalid argument: exact"}, // then a positional
         {u"x @/no/such/file", 0, CMD_ERROR_INVALID_FILE, u"Invalid file: /no/such/file"},
     };
     for (const Case& c : cases)

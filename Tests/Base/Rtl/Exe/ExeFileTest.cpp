@@ -55,17 +55,17 @@ protected:
 std::string DataSaving(unsigned saved)
 {
     for (unsigned run = 80; run < 300; ++run)
-    for (unsigned size = 300; size < 304; ++size)
-    {
-        std::string data = TaPattern(size, 5);
-        for (unsigned i = 0; i < run; ++i)
-            data[i] = 'q';
-        std::string out(data.size(), 0);
-        unsigned packed = 0;
-        CmpCompress(out.data(), &packed, data.data(), (unsigned)data.size(), nullptr, 0, 0);
-        if (data.size() - packed == saved)
-            return data;
-    }
+        for (unsigned size = 300; size < 304; ++size)
+        {
+            std::string data = TaPattern(size, 5);
+            for (unsigned i = 0; i < run; ++i)
+                data[i] = 'q';
+            std::string out(data.size(), 0);
+            unsigned packed = 0;
+            CmpCompress(out.data(), &packed, data.data(), (unsigned)data.size(), nullptr, 0, 0);
+            if (data.size() - packed == saved)
+                return data;
+        }
     return std::string();
 }
 
@@ -245,7 +245,8 @@ TEST_F(ExeFileTest, OrderedWritesTruncateAtOnceAndPlainOnesAtClose)
     {
         SCOPED_TRACE(ordered);
         TaWriteFile(path, std::string(1000, 'a'));
-        const unsigned flags = FILE_OPEN_READ | FILE_OPEN_WRITE | (ordered ? FILE_OPEN_ORDERED_WRITE : 0);
+        const unsigned flags =
+            FILE_OPEN_READ | FILE_OPEN_WRITE | (ordered ? FILE_OPEN_ORDERED_WRITE : 0);
         HFile file = FileOpen(wide.c_str(), flags, nullptr);
         ASSERT_TRUE(file);
         FileWrite(file, "short", 5);

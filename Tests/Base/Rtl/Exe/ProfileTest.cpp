@@ -40,7 +40,8 @@ protected:
         return profile;
     }
 
-    static std::vector<std::u16string> Values(HProfile p, const char16_t* section, const char16_t* key)
+    static std::vector<std::u16string> Values(HProfile p, const char16_t* section,
+                                              const char16_t* key)
     {
         std::vector<std::u16string> values;
         for (unsigned i = 0; i < 8; ++i)
@@ -190,7 +191,8 @@ TEST_F(ProfileTest, SaveThenLoadGivesTheSameProfile)
     ASSERT_EQ(ProfileLoadFile(back, path.c_str()), 1);
     EXPECT_EQ(Values(back, u"Prefs", u"Name"), (V{u"Player One"}));
     EXPECT_EQ(ProfileGetUnsigned(back, u"Prefs", u"Volume", 0, 0), 80u);
-    EXPECT_EQ(Values(back, u"Prefs", u"List"), (V{u"<default>", u"<default>", u"<default>", u"third"}));
+    EXPECT_EQ(Values(back, u"Prefs", u"List"),
+              (V{u"<default>", u"<default>", u"<default>", u"third"}));
     EXPECT_EQ(Values(back, u"Window", u"Rect"), (V{u"1", u"2"}));
     HProfSectionEnum sections = ProfileSectionEnumCreate(back);
     HandleClose(back); // the enumerator keeps the profile

@@ -56,8 +56,9 @@ TEST(Riff, GetTypeChecksLengthSignatureAndType)
         std::string image;
         unsigned type;
     };
-    const Case cases[] = {{Header(4), 4},           {Header(8) + "xyz", 8}, {Header(9), 0},
-                          {Header(4).substr(0, 4), 0}, {"fxst\x02", 0},         {Header(0), 0}};
+    const Case cases[] = {{Header(4), 4},  {Header(8) + "xyz", 8},
+                          {Header(9), 0},  {Header(4).substr(0, 4), 0},
+                          {"fxst\x02", 0}, {Header(0), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(RiffGetType(c.image.data(), (unsigned)c.image.size()), c.type) << c.image;
 }
@@ -79,10 +80,10 @@ TEST(Riff, OpensChunksAndSavesThemBack)
          Header(3) + Chunk(7, "new") + Chunk(9, "n"), "new", "n"},
         {"truncated chunk ends the walk", Header(2) + Chunk(7, "seven") + Chunk(9, "nine", 50),
          Header(2) + Chunk(7, "seven"), "seven", "<none>"},
-        {"short trailing header", Header(2) + Chunk(7, "seven") + "abc", Header(2) + Chunk(7, "seven"),
-         "seven", "<none>"},
-        {"empty chunk dropped", Header(2) + Chunk(9, "") + Chunk(7, "x"), Header(2) + Chunk(7, "x"), "x",
-         "<none>"},
+        {"short trailing header", Header(2) + Chunk(7, "seven") + "abc",
+         Header(2) + Chunk(7, "seven"), "seven", "<none>"},
+        {"empty chunk dropped", Header(2) + Chunk(9, "") + Chunk(7, "x"), Header(2) + Chunk(7, "x"),
+         "x", "<none>"},
     };
     for (const Case& c : cases)
     {
@@ -132,13 +133,15 @@ TEST(Riff, WritesReplaceAndAppendChunksInOrder)
 TEST(Riff, MisuseIsAnAssertion)
 {
     const std::string bad = "fxst\x02";
-    EXPECT_ASSERT(RiffOpen(0, (unsigned)bad.size(), bad.data()), "hdr->signature == RIFF_SIGNATURE");
+    EXPECT_ASSERT(RiffOpen(0, (unsigned)bad.size(), bad.data()),
+                  "hdr->signature == RIFF_SIGNATURE");
     const std::string type = Header(9);
     EXPECT_ASSERT(RiffOpen(0, (unsigned)type.size(), type.data()), "hdr->type < RIFF_TYPES");
     EXPECT_ASSERT(RiffCreate(0), "type != RIFF_TYPE_INVALID && type < RIFF_TYPES");
     const std::string image = Header(2) + Chunk(7, "seven");
     HRiff riff = RiffOpen(0, (unsigned)image.size(), image.data());
     EXPECT_ASSERT(RiffChunkUnlock(riff, 7), "chunk->readLock");
-    EXPECT_ASSERT(RiffChunkBeginWrite(riff, 7), "riff->flags & (RIFF_CREATE_WRITE | RIFF_CREATE_APPEND)");
+    EXPECT_ASSERT(RiffChunkBeginWrite(riff, 7),
+                  "riff->flags & (RIFF_CREATE_WRITE | RIFF_CREATE_APPEND)");
     HandleClose(riff);
 }
