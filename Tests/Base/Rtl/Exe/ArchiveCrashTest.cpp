@@ -1,6 +1,6 @@
-// Crash safety: a child process writes, deletes and flushes streams and is killed at random
-// moments; after every kill the archive reopens (repairing when it must) and every stream whose
-// flush had completed is intact. ARCHIVE_CRASH_POINTS sets the number of kills (200 by default;
+// Crash safety: a writer process writes, links, deletes and flushes streams and is killed with
+// SIGKILL at random moments; after every kill the archive reopens (repairing when it must) and
+// every stream whose flush had completed is intact. ARCHIVE_CRASH_POINTS sets the number of kills (200 by default;
 // scripts/archive-crash runs 1,000).
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Exe/ExeFile.h"
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ namespace
 constexpr uint32_t FILES_PER_ROUND = 4;
 constexpr uint32_t HOT_ID = 1000000; // rewritten every round
 constexpr uint32_t DELETE_LAG = 3;   // round r deletes the first file of round r - 3
-constexpr uint32_t STARTED = ~0u;    // sent once the child has its archive open
+constexpr uint32_t STARTED = ~0u;    // sent once the writer has its archive open
 
 uint32_t RoundId(uint32_t round, uint32_t k)
 {
@@ -134,8 +135,40 @@ bool Verify(const std::string& path, int64_t completed, uint32_t fromRound, uint
                         hot == Content(HOT_ID, (uint32_t)completed + 1)),
               "hot file");
     TaClose(archive, path);
-    ExeIoShutdown();
     return ok;
+}
+
+// Reads one word, waiting at most timeoutMs; false on timeout or end of file.
+bool ReadWord(int fd, uint32_t* word, int timeoutMs = 10000)
+{
+    pollfd ready = {fd, POLLIN, 0};
+    return poll(&ready, 1, timeoutMs) == 1 && read(fd, word, sizeof(*word)) == sizeof(*word);
+}
+
+// Forks writers on request. It is forked while the test process is still small and has a single
+// thread, so its forks stay cheap and safe however much the test process grows.
+[[noreturn]] void RunZygote(const std::string& path, int commands, int status, int report)
+{
+    uint32_t first;
+    while (read(commands, &first, sizeof(first)) == sizeof(first))
+    {
+        const pid_t writer = fork();
+        if (!writer)
+        {
+            close(commands);
+            close(status);
+            RunChild(path, report, first);
+        }
+        const uint32_t pid = (uint32_t)writer;
+        int result = 0;
+        if (write(status, &pid, sizeof(pid)) != sizeof(pid) ||
+            waitpid(writer, &result, 0) != writer)
+            _exit(5);
+        const uint32_t word = (uint32_t)result;
+        if (write(status, &word, sizeof(word)) != sizeof(word))
+            _exit(5);
+    }
+    _exit(0);
 }
 
 } // namespace
@@ -146,45 +179,58 @@ TEST(ArchiveCrash, StreamsWhoseFlushCompletedSurviveAKillAtAnyMoment)
     const int points = setting ? atoi(setting) : 200;
     TempDir dir;
     const std::string path = dir.File("Vy.dat");
+
+    ExeIoShutdown();
+    ASSERT_EQ(ThreadCount(), 1u) << "writers must be forked from a single thread";
+    int commands[2], status[2], report[2];
+    ASSERT_EQ(pipe(commands), 0);
+    ASSERT_EQ(pipe(status), 0);
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t zygote = fork();
+    ASSERT_GE(zygote, 0);
+    if (!zygote)
+    {
+        close(commands[1]);
+        close(status[0]);
+        close(report[0]);
+        RunZygote(path, commands[0], status[1], report[1]);
+    }
+    close(commands[0]);
+    close(status[1]);
+    close(report[1]);
+    fcntl(report[0], F_SETFL, O_NONBLOCK);
+
     int64_t completed = -1;
     uint32_t rounds = 0;
     uint32_t x = 0x2545F491;
-    unsigned repairs = 0;
+    unsigned midChange = 0; // kills that found a change in progress (the header marked modifying)
     for (int point = 0; point < points; ++point)
     {
-        ExeIoShutdown();
-        ASSERT_EQ(ThreadCount(), 1u) << "the child must be forked from a single thread";
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
         const uint32_t first = (uint32_t)(completed + 1);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (!child)
-        {
-            close(fds[0]);
-            RunChild(path, fds[1], first);
-        }
-        close(fds[1]);
-        // The kill lands at a random moment of the child's writing and flushing.
-        uint32_t message = 0;
-        ASSERT_EQ(read(fds[0], &message, sizeof(message)), (ssize_t)sizeof(message));
+        ASSERT_EQ(write(commands[1], &first, sizeof(first)), (ssize_t)sizeof(first));
+        uint32_t pid = 0, message = 0;
+        ASSERT_TRUE(ReadWord(status[0], &pid));
+        // The kill lands at a random moment of the writer's writing and flushing: after zero to
+        // two more rounds have completed, and a random fraction of a round later.
+        ASSERT_TRUE(ReadWord(report[0], &message));
         ASSERT_EQ(message, STARTED);
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        usleep(x % 60000);
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << status;
-        uint32_t round;
-        while (read(fds[0], &round, sizeof(round)) == sizeof(round))
-            completed = round;
-        close(fds[0]);
+        for (unsigned wait = x % 3; wait > 0 && ReadWord(report[0], &message); --wait)
+            completed = message;
+        usleep((x >> 8) % 30000);
+        kill((pid_t)pid, SIGKILL);
+        uint32_t result = 0;
+        ASSERT_TRUE(ReadWord(status[0], &result));
+        ASSERT_TRUE(WIFSIGNALED((int)result)) << "writer ended by itself: " << result;
+        // The writer is gone: everything it reported is in the pipe.
+        while (read(report[0], &message, sizeof(message)) == sizeof(message))
+            completed = message;
         rounds = std::max<uint32_t>(rounds, (uint32_t)(completed + 2));
 
         const std::string before = ReadFileBytes(path);
-        repairs += before.size() >= 32 && (TaGet32(before, 28) & 2u);
+        midChange += before.size() >= 32 && (TaGet32(before, 28) & 1u);
         // Every round now and then; otherwise the rounds the last kills could have touched.
         const bool full = point % 20 == 19 || point + 1 == points;
         const uint32_t from = full || completed < 8 ? 0 : (uint32_t)completed - 8;
@@ -192,7 +238,13 @@ TEST(ArchiveCrash, StreamsWhoseFlushCompletedSurviveAKillAtAnyMoment)
         ASSERT_TRUE(Verify(path, completed, from, rounds, &fault))
             << "kill point " << point << ", last completed round " << completed << ": " << fault;
     }
-    EXPECT_GT(completed, 0) << "the child never completed a flush";
-    RecordProperty("CompletedRounds", (int)completed);
-    RecordProperty("RepairFlagsSeen", (int)repairs);
+    close(commands[1]);
+    int zygoteStatus = 0;
+    waitpid(zygote, &zygoteStatus, 0);
+    close(status[0]);
+    close(report[0]);
+    ExeIoShutdown();
+    EXPECT_GT(completed, 0) << "the writer never completed a flush";
+    printf("%d kill points, %lld rounds completed, %u kills in the middle of a change\n", points,
+           (long long)completed + 1, midChange);
 }
