@@ -112,7 +112,10 @@ void EncodeStb(bool dxt5, std::vector<uint8_t>* blocks)
 template <void (*ENCODE)(bool, std::vector<uint8_t>*)>
 void BmEncode(benchmark::State& state, bool dxt5)
 {
-    std::vector<uint8_t> blocks;
+    // The images are made and the output sized before timing.
+    Image(dxt5);
+    ImageRgba(dxt5);
+    std::vector<uint8_t> blocks(BlockBytes(dxt5));
     for (auto _ : state)
     {
         ENCODE(dxt5, &blocks);

@@ -2,12 +2,13 @@
 // read. A tile is 16 ARGB 8888 texels in row-major order; a block is written as 32-bit words,
 // the alpha half (when there is one) first, then the colour half.
 //
-// The colour encoder minimises the squared RGB error: it starts from the extremes of the texels
-// along their principal axis, refits the end points exactly for the indices they give (each
-// channel's quantised values around its least-squares solution), tries single steps of each
-// channel of each end point, and for DXT1 also the three-colour mode. The alpha encoder spans
-// the alphas in the six- or eight-value mode and keeps the closer one. Each format names a pair
-// (alphaEnc, colorEnc):
+// The colour encoder minimises the squared RGB error: a tile of one colour takes the best pair
+// for it from a table; any other starts from the extremes of its texels along their principal
+// axis, refits the end points by least squares for the indices they give and tries single steps
+// of each channel of each end point, searching longer where the error is low; DXT1 tiles may also
+// take the three-colour mode. The alpha encoder spans the alphas in the six- or eight-value mode
+// and keeps the closer one. Both are vectorised and give the same blocks on every instruction
+// set. Each format names a pair (alphaEnc, colorEnc):
 //   DXT1 (1, 0)  DXT2 (2, 1)  DXT3 (2, 0)  DXT4 (3, 1)  DXT5 (3, 0)  DXTA (3, 3)  DXTL (3, 2)
 //   DXTN (3, 0); alphaEnc 0 makes a DXT1 colour half in which no texel is transparent.
 //

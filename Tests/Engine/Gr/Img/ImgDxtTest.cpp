@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <squish.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -216,6 +217,81 @@ TEST(ImgDxtEncodeBlock, SolidOpaqueBlockGivesEndPointsOneApart)
     }
 }
 
+// The least squared error with which a palette entry of the given kind can hold channel value x:
+// kind 0 an end point, 3 the entry a third of the way between the end points, 2 the midpoint.
+// Found by trying every pair of end-point values.
+int BestChannelError(unsigned x, bool green, int kind)
+{
+    const int top = green ? 63 : 31;
+    auto expand = [&](int v) { return green ? (v << 2) | (v >> 4) : (v << 3) | (v >> 2); };
+    int best = 1 << 30;
+    for (int a = 0; a <= top; ++a)
+        for (int b = 0; b <= top; ++b)
+        {
+            const int p = kind == 0 ? expand(a) : kind == 3 ? (2 * expand(a) + expand(b) + 1) / 3 : (expand(a) + expand(b) + 1) / 2;
+            best = std::min(best, (p - (int)x) * (p - (int)x));
+        }
+    return best;
+}
+
+TEST(ImgDxtEncodeBlock, SolidTilesTakeTheBestPairThereIs)
+{
+    TestRng rng(17);
+    for (int n = 0; n < 300; ++n)
+    {
+        const uint32_t colour = n < 8 ? (n & 1 ? 0xFF0000 : 0) | (n & 2 ? 0xFF00 : 0) | (n & 4 ? 0xFF : 0) : rng.Next() & 0xFFFFFF;
+        int best[3] = {}; // four-colour with an end point, with the third, three-colour midpoint
+        for (unsigned c = 0; c < 3; ++c)
+        {
+            const unsigned x = (colour >> (16 - 8 * c)) & 0xFF;
+            best[0] += BestChannelError(x, c == 1, 0);
+            best[1] += BestChannelError(x, c == 1, 3);
+            best[2] += BestChannelError(x, c == 1, 2);
+        }
+        const int four = std::min(best[0], best[1]);
+        // DXT1 opaque (either mode), DXT5 (four colours), DXT1 with transparent texels (three).
+        const struct
+        {
+            unsigned alphaEnc;
+            uint32_t transparent;
+            int expected;
+        } cases[] = {{IMG_DXT_ALPHA_1BIT, 0, std::min(four, best[2])},
+                     {IMG_DXT_ALPHA_INTERPOLATED, 0, four},
+                     {IMG_DXT_ALPHA_1BIT, rng.Next() & 0x7FFF, best[2]}};
+        for (const auto& k : cases)
+        {
+            uint32_t texels[16], words[4], decoded[16];
+            for (unsigned i = 0; i < 16; ++i)
+                texels[i] = colour | (k.transparent >> i & 1 ? 0x40000000u : 0xFF000000u);
+            unsigned count;
+            ImgDxtEncodeBlock(words, &count, texels, k.alphaEnc, IMG_DXT_COLOR_PLAIN);
+            ImgDxtDecodeBlock(decoded, words, k.alphaEnc, IMG_DXT_COLOR_PLAIN);
+            const uint32_t* colourHalf = words + count - 2;
+            if (k.alphaEnc != IMG_DXT_ALPHA_1BIT)
+            {
+                EXPECT_GT(colourHalf[0] & 0xFFFF, colourHalf[0] >> 16) << std::hex << colour;
+            }
+            for (unsigned i = 0; i < 16; ++i)
+            {
+                int err = 0;
+                for (int shift = 0; shift < 24; shift += 8)
+                {
+                    const int d = (int)((decoded[i] >> shift) & 0xFF) - (int)((colour >> shift) & 0xFF);
+                    err += d * d;
+                }
+                if (k.transparent >> i & 1)
+                {
+                    EXPECT_EQ(decoded[i] >> 24, 0u) << std::hex << colour;
+                }
+                else
+                {
+                    EXPECT_EQ(err, k.expected) << std::hex << colour << " alphaEnc " << k.alphaEnc << " texel " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(ImgDxtEncodeAlphaBlock, ModesAndExactExtremes)
 {
     uint32_t texels[16], words[2];
@@ -296,4 +372,33 @@ TEST(ImgDxtEncodeBlock, ErrorNoWorseThanOutsideEncoder)
         }
         EXPECT_LE(ours, theirs) << "alpha " << withAlpha;
     }
+}
+
+TEST(ImgDxtEncodeBlock, Dxt1TransparencyExactAndColourNoWorseThanOutsideEncoder)
+{
+    // Texels with alpha below 128 must decode transparent and all others opaque; the colour error
+    // over the opaque ones is measured against the outside encoder's on the same images.
+    const unsigned w = 128, h = 128;
+    double ours = 0, theirs = 0;
+    for (int kind = 0; kind < TEST_IMAGE_NOISE; ++kind)
+    {
+        const std::vector<uint32_t> image = TestMakeImage((TestImageKind)kind, w, h, true);
+        std::vector<uint32_t> a, b;
+        Encode(image, w, h, IMG_DXT_ALPHA_1BIT, &a);
+        EncodeSquish(image, w, h, squish::kDxt1, &b);
+        std::vector<uint32_t> source, mine, outside;
+        for (unsigned i = 0; i < w * h; ++i)
+        {
+            const bool opaque = image[i] >> 24 >= 128;
+            ASSERT_EQ(a[i] >> 24, opaque ? 255u : 0u) << "kind " << kind << " texel " << i;
+            if (!opaque)
+                continue;
+            source.push_back(image[i]);
+            mine.push_back(a[i]);
+            outside.push_back(b[i]);
+        }
+        ours += TestRmse(mine.data(), source.data(), source.size(), true, false);
+        theirs += TestRmse(outside.data(), source.data(), source.size(), true, false);
+    }
+    EXPECT_LE(ours, theirs);
 }
