@@ -3,10 +3,10 @@
 // the alpha half (when there is one) first, then the colour half.
 //
 // The colour encoder minimises the squared RGB error: a tile of one colour takes the best pair
-// for it from a table; any other starts from the extremes of its texels along their principal
-// axis, refits the end points by least squares for the indices they give and tries single steps
-// of each channel of each end point, searching longer where the error is low; DXT1 tiles may also
-// take the three-colour mode. The alpha encoder spans the alphas in the six- or eight-value mode
+// for it from a table; any other is fitted by least squares to its texels' places along their
+// principal axis, refitted for the indices that gives and improved by single steps of each channel
+// of each end point, searching longer where the error is low; DXT1 tiles may also take the
+// three-colour mode. The alpha encoder spans the alphas in the six- or eight-value mode
 // and keeps the closer one. Both are vectorised and give the same blocks on every instruction
 // set. Each format names a pair (alphaEnc, colorEnc):
 //   DXT1 (1, 0)  DXT2 (2, 1)  DXT3 (2, 0)  DXT4 (3, 1)  DXT5 (3, 0)  DXTA (3, 3)  DXTL (3, 2)

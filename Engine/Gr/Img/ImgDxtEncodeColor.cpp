@@ -2,21 +2,26 @@
 #include "Engine/Gr/Img/ImgLocal.h"
 
 // The colour encoder minimises the squared RGB error. A tile of one colour takes the best pair
-// for that colour from a table. Any other starts from the extremes of its texels along their
-// principal axis and is improved by least-squares refits of the end points for the indices they
-// give, then by rounds that try every single step of one channel of one end point (all judged at
-// once, each with its own indices). A tile whose first error is high (noise, fine detail) takes
-// the short search: there a longer one gains little against the error that stays. DXT1 tiles of
-// the full search also try the three-colour mode when a first refit of it promises to win.
+// for that colour from a table. Any other is projected on the principal axis of its texels; the
+// end points are fitted by least squares to each texel's place between the extremes, then refitted
+// for the indices they give, then improved by rounds that try single steps of one channel of one
+// end point (all judged at once, each with its own indices). A tile whose first error is high
+// (noise, fine detail) takes the short search: there a longer one gains little against the error
+// that stays. The full search refits with the palette's own rounding, also starts from the
+// extremes and from the best pair for the mean colour, and for DXT1 tries the three-colour mode
+// when a first refit of it promises to win.
 
 namespace
 {
 
-// Mean squared RGB error per texel of the first pair above which the short search is taken.
+// Squared RGB error per texel of the first fit above which the short search is taken.
 constexpr float IMG_DXT_SHORT_SEARCH_ERROR = 64.0f;
 // Refits in a row (stopping earlier when one does not help) and rounds of steps per search.
 constexpr int IMG_DXT_SHORT_REFITS = 1, IMG_DXT_SHORT_ROUNDS = 1;
 constexpr int IMG_DXT_FULL_REFITS = 4, IMG_DXT_FULL_ROUNDS = 2;
+// Span of each channel within which an opaque tile is taken as near solid: it keeps the best of
+// its starting pairs (one of them the best pair for its mean colour) without a search.
+constexpr int IMG_DXT_NARROW_RANGE = 2;
 // Power iterations for the principal axis.
 constexpr int IMG_DXT_AXIS_STEPS = 2;
 static_assert(IMG_DXT_SHORT_REFITS >= 1 && IMG_DXT_FULL_REFITS >= IMG_DXT_SHORT_REFITS, "a search refits at least once");
@@ -97,7 +102,6 @@ struct alignas(32) IImgDxtTile
     IImgVf sq[2];    // r^2 + g^2 + b^2
     IImgVi live[2];  // all bits set for the texels that take part
     IImgVi4 sum;     // channel sums over those texels (red, green, blue)
-    uint32_t liveMask;
     unsigned n;      // texels that take part
     bool partial;    // n < 16
     float sqSum;     // sum of sq over the texels that take part
@@ -233,7 +237,7 @@ struct IImgDxtNormal
     IImgVi4 X, Y; // per channel
 };
 
-IMG_DXT_INLINE bool IImgDxtSolve(const IImgDxtNormal& e, IImgVi4* f0, IImgVi4* f1, IImgVf4* hint = nullptr)
+IMG_DXT_INLINE bool IImgDxtSolve(const IImgDxtNormal& e, IImgVi4* f0, IImgVi4* f1)
 {
     const int64_t det = (int64_t)e.A * e.C - (int64_t)e.B * e.B;
     if (det == 0)
@@ -242,8 +246,6 @@ IMG_DXT_INLINE bool IImgDxtSolve(const IImgDxtNormal& e, IImgVi4* f0, IImgVi4* f
     const float den = (float)(det * 255);
     const IImgVf4 x0 = __builtin_convertvector(num0 * s_imgDxtMask, IImgVf4) / den;
     const IImgVf4 x1 = __builtin_convertvector(num1 * s_imgDxtMask, IImgVf4) / den;
-    if (hint)
-        hint[0] = x0, hint[1] = x1;
     IImgVi4 v0 = __builtin_convertvector(x0, IImgVi4), v1 = __builtin_convertvector(x1, IImgVi4);
     v0 = v0 < 0 ? IImgVi4{} : v0 > s_imgDxtMask ? s_imgDxtMask : v0;
     v1 = v1 < 0 ? IImgVi4{} : v1 > s_imgDxtMask ? s_imgDxtMask : v1;
@@ -258,17 +260,12 @@ IMG_DXT_INLINE uint32_t IImgDxtPack(IImgVi4 v)
 }
 
 // Fast refit: the palette's rounding is left out and each channel takes the best of the four
-// quantised pairs around the solution.
+// quantised pairs around the solution. `a` holds each texel's weight of e0 (x3 four colours, x2
+// three colours; 0 for texels that take no part).
 template <bool FOUR>
-IMG_DXT_INLINE bool IImgDxtRefitFast(const IImgDxtTile& t, const IImgDxtFit& fit, uint32_t* e0, uint32_t* e1, IImgVf4* hint = nullptr)
+IMG_DXT_INLINE bool IImgDxtRefitWeights(const IImgDxtTile& t, const IImgVf a[2], uint32_t* e0, uint32_t* e1)
 {
     constexpr int s = FOUR ? 3 : 2;
-    // Weight of e0 per texel from its index: entries 0, 1, 2, 3 weigh 3, 0, 2, 1 (four colours)
-    // or 2, 0, 1 (three colours).
-    const IImgVi weights = IImgVi{} + (FOUR ? 0x1203 : 0x0102);
-    IImgVf a[2];
-    for (unsigned h = 0; h < 2; ++h)
-        a[h] = __builtin_convertvector((weights >> (fit.idx[h] << 2)) & 15 & t.live[h], IImgVf);
     const IImgVf v[8] = {a[0] + a[1], a[0] * a[0] + a[1] * a[1], a[0] * t.r[0] + a[1] * t.r[1],
                          a[0] * t.g[0] + a[1] * t.g[1], a[0] * t.b[0] + a[1] * t.b[1], IImgVf{}, IImgVf{}, IImgVf{}};
     const IImgVf sums = IImgDxtSum8(v);
@@ -278,7 +275,7 @@ IMG_DXT_INLINE bool IImgDxtRefitFast(const IImgDxtTile& t, const IImgDxtFit& fit
     const IImgVi4 xs = {(int)sums[2], (int)sums[3], (int)sums[4], 0};
     e.X = s * xs, e.Y = s * (s * t.sum - xs);
     IImgVi4 f0, f1;
-    if (!IImgDxtSolve(e, &f0, &f1, hint))
+    if (!IImgDxtSolve(e, &f0, &f1))
         return false;
     const IImgVi4 top = s_imgDxtMask - 1;
     f0 = f0 > top ? top : f0;
@@ -293,6 +290,17 @@ IMG_DXT_INLINE bool IImgDxtRefitFast(const IImgDxtTile& t, const IImgDxtFit& fit
     *e0 = IImgDxtPack(f0 + (up0 & 1));
     *e1 = IImgDxtPack(f1 + ((up0 ? up11 : up01) & 1));
     return true;
+}
+
+template <bool FOUR>
+IMG_DXT_INLINE bool IImgDxtRefitFast(const IImgDxtTile& t, const IImgDxtFit& fit, uint32_t* e0, uint32_t* e1)
+{
+    // Entries 0, 1, 2, 3 weigh 3, 0, 2, 1 (four colours) or 2, 0, 1 (three colours).
+    const IImgVi weights = IImgVi{} + (FOUR ? 0x1203 : 0x0102);
+    IImgVf a[2];
+    for (unsigned h = 0; h < 2; ++h)
+        a[h] = __builtin_convertvector((weights >> (fit.idx[h] << 2)) & 15 & t.live[h], IImgVf);
+    return IImgDxtRefitWeights<FOUR>(t, a, e0, e1);
 }
 
 // Exact refit: the error of a channel is reckoned from the count and sum of the texels on each
@@ -425,22 +433,24 @@ IMG_DXT_INLINE void IImgDxtRefitLoop(const IImgDxtTile& t, IImgDxtFit* fit, int 
 }
 
 // Refits until they stop helping, then rounds of the best single step of one channel of one end
-// point (all twelve judged at once, each with its own indices), refitting after every move.
-template <bool FOUR, bool EXACT>
+// point (all judged at once, each with its own indices), refitting after every move. The full
+// search steps every channel; the short one red and green only.
+template <bool FOUR, bool FULL>
 IMG_DXT_INLINE void IImgDxtRefine(const IImgDxtTile& t, IImgDxtFit* fit, int passes, int rounds)
 {
-    IImgDxtRefitLoop<FOUR, EXACT>(t, fit, passes);
+    IImgDxtRefitLoop<FOUR, FULL>(t, fit, passes);
     for (int round = 0; round < rounds && fit->error > 0; ++round)
     {
-        // Lanes 0-11 step one channel of one end point up or down; a step that leaves its
-        // channel's range keeps the current pair, as do lanes 12-15.
-        static const IImgVi s_step[2][2] = {{{1, -1, 0, 0, 32, -32, 0, 0}, {2048, -2048, 0, 0, 0, 0, 0, 0}},
-                                            {{0, 0, 1, -1, 0, 0, 32, -32}, {0, 0, 2048, -2048, 0, 0, 0, 0}}};
-        static const IImgVi s_field[2] = {{0x1F, 0x1F, 0x1F, 0x1F, 0x7E0, 0x7E0, 0x7E0, 0x7E0},
-                                          {0xF800, 0xF800, 0xF800, 0xF800, 0, 0, 0, 0}};
+        // Lanes 0-7 step red and green, lanes 8-11 blue, of one end point up or down; a step that
+        // leaves its channel's range keeps the current pair, as do lanes 12-15.
+        static const IImgVi s_step[2][2] = {{{2048, -2048, 0, 0, 32, -32, 0, 0}, {1, -1, 0, 0, 0, 0, 0, 0}},
+                                            {{0, 0, 2048, -2048, 0, 0, 32, -32}, {0, 0, 1, -1, 0, 0, 0, 0}}};
+        static const IImgVi s_field[2] = {{0xF800, 0xF800, 0xF800, 0xF800, 0x7E0, 0x7E0, 0x7E0, 0x7E0},
+                                          {0x1F, 0x1F, 0x1F, 0x1F, 0, 0, 0, 0}};
         IImgVi c0[2], c1[2];
         IImgVf err[2];
-        for (unsigned h = 0; h < 2; ++h)
+        err[1] = IImgVf{} + 3.4e38f;
+        for (unsigned h = 0; h < (FULL ? 2u : 1u); ++h)
         {
             const IImgVi a0 = IImgVi{} + (int)fit->c0, a1 = IImgVi{} + (int)fit->c1;
             IImgVi n0 = a0 + s_step[0][h], n1 = a1 + s_step[1][h];
@@ -466,7 +476,7 @@ IMG_DXT_INLINE void IImgDxtRefine(const IImgDxtTile& t, IImgDxtFit* fit, int pas
             break;
         const unsigned pick = (unsigned)__builtin_ctz(IImgDxtBits(err[0] == least) | IImgDxtBits(err[1] == least) << 8);
         IImgDxtEval<FOUR>(t, (uint32_t)c0[pick >> 3][pick & 7], (uint32_t)c1[pick >> 3][pick & 7], fit);
-        IImgDxtRefitLoop<FOUR, EXACT>(t, fit, passes);
+        IImgDxtRefitLoop<FOUR, FULL>(t, fit, passes);
     }
 }
 
@@ -576,9 +586,14 @@ constexpr IImgDxtSolidTables IImgDxtMakeSolidTables()
 
 constexpr IImgDxtSolidTables s_imgDxtSolid = IImgDxtMakeSolidTables();
 
-// One colour over every texel that takes part; `mode` 0 four colours only, 1 either, 2 three
-// colours only (some texels transparent).
-void IImgDxtEncodeSolid(uint32_t out[2], uint32_t rgb, uint32_t liveMask, unsigned mode)
+// The best pair for one colour and the index that holds it; `mode` 0 four colours only, 1 either,
+// 2 three colours only.
+struct IImgDxtSolidPair
+{
+    uint32_t c0, c1, index;
+};
+
+IImgDxtSolidPair IImgDxtSolid(uint32_t rgb, unsigned mode)
 {
     const uint32_t x[3] = {(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF};
     static constexpr unsigned s_shift[3] = {11, 5, 0};
@@ -595,35 +610,52 @@ void IImgDxtEncodeSolid(uint32_t out[2], uint32_t rgb, uint32_t liveMask, unsign
             err[mid] += f.err * f.err;
         }
     }
-    uint32_t c0, c1, index;
+    IImgDxtSolidPair s;
     if (err[0] <= err[1])
     {
-        c0 = pair[0][0], c1 = pair[0][1], index = 2;
-        if (c0 == c1)
+        s = {pair[0][0], pair[0][1], 2};
+        if (s.c0 == s.c1)
         {
             // Exactly representable: one end point holds the colour, the other is one step away.
-            if ((c0 & 31) == 31)
-                --c1, index = 0;
+            if ((s.c0 & 31) == 31)
+                --s.c1, s.index = 0;
             else
-                ++c0, index = 1;
+                ++s.c0, s.index = 1;
         }
-        else if (c0 < c1)
-        {
-            const uint32_t swap = c0;
-            c0 = c1, c1 = swap, index = 3;
-        }
+        else if (s.c0 < s.c1)
+            s = {s.c1, s.c0, 3};
     }
     else
     {
-        c0 = pair[1][0] < pair[1][1] ? pair[1][0] : pair[1][1];
-        c1 = pair[1][0] < pair[1][1] ? pair[1][1] : pair[1][0];
-        index = 2;
+        const bool order = pair[1][0] < pair[1][1];
+        s = {order ? pair[1][0] : pair[1][1], order ? pair[1][1] : pair[1][0], 2};
     }
+    return s;
+}
+
+// One colour over every texel that takes part, the others transparent.
+void IImgDxtEncodeSolid(uint32_t out[2], uint32_t rgb, uint32_t liveMask, unsigned mode)
+{
+    const IImgDxtSolidPair s = IImgDxtSolid(rgb, mode);
     uint32_t indices = 0;
     for (unsigned i = 0; i < 16; ++i)
-        indices |= (liveMask >> i & 1 ? index : 3) << (2 * i);
-    out[0] = c0 | c1 << 16;
+        indices |= (liveMask >> i & 1 ? s.index : 3) << (2 * i);
+    out[0] = s.c0 | s.c1 << 16;
     out[1] = indices;
+}
+
+// Whether every channel of an opaque tile spans at most IMG_DXT_NARROW_RANGE.
+IMG_DXT_INLINE bool IImgDxtNarrow(const IImgDxtTile& t)
+{
+    const IImgVf lanes[3][2] = {{t.r[0], t.r[1]}, {t.g[0], t.g[1]}, {t.b[0], t.b[1]}};
+    bool narrow = true;
+    for (unsigned c = 0; c < 3; ++c)
+    {
+        const IImgVf* v = lanes[c];
+        const float hi = -IImgDxtMin(-(v[0] > v[1] ? v[0] : v[1]))[0], lo = IImgDxtMin(v[0] < v[1] ? v[0] : v[1])[0];
+        narrow = narrow && hi - lo <= IMG_DXT_NARROW_RANGE;
+    }
+    return narrow;
 }
 
 template <bool FOUR>
@@ -661,7 +693,6 @@ IMG_DXT_CLONES void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16
     }
 
     IImgDxtTile t;
-    t.liveMask = liveMask;
     t.n = (unsigned)__builtin_popcount(liveMask);
     t.partial = !four;
     for (unsigned v = 0; v < 2; ++v)
@@ -693,28 +724,55 @@ IMG_DXT_CLONES void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16
         t.sqSum = sums[3];
     }
 
-    // First end points: the extremes of the texels along their principal axis.
+    // The texels along their principal axis: the extremes, and each texel's place between them
+    // to the nearest third (half for three colours) as the weights of a first least-squares fit.
+    // Projections are whole numbers below 2^23.
     float axis[3];
     IImgDxtAxis(t, axis);
-    IImgVf lo[2], hi[2];
+    IImgVf p[2], lo[2], hi[2];
     for (unsigned v = 0; v < 2; ++v)
     {
-        const IImgVf p = t.r[v] * axis[0] + t.g[v] * axis[1] + t.b[v] * axis[2];
-        lo[v] = t.live[v] ? p : IImgVf{} + 3.4e38f;
-        hi[v] = t.live[v] ? -p : IImgVf{} + 3.4e38f;
+        p[v] = t.r[v] * axis[0] + t.g[v] * axis[1] + t.b[v] * axis[2];
+        lo[v] = t.live[v] ? p[v] : IImgVf{} + 3.4e38f;
+        hi[v] = t.live[v] ? -p[v] : IImgVf{} + 3.4e38f;
     }
     const IImgVf least = IImgDxtMin(lo[0] < lo[1] ? lo[0] : lo[1]), most = IImgDxtMin(hi[0] < hi[1] ? hi[0] : hi[1]);
     const unsigned at0 = (unsigned)__builtin_ctz(IImgDxtBits(hi[0] == most) | IImgDxtBits(hi[1] == most) << 8);
     const unsigned at1 = (unsigned)__builtin_ctz(IImgDxtBits(lo[0] == least) | IImgDxtBits(lo[1] == least) << 8);
     const uint32_t cHi = IImgDxt565(texels[at0]), cLo = IImgDxt565(texels[at1]);
+    const int range = (int)(-most[0] - least[0]);
+    IImgVf a[2];
+    for (unsigned v = 0; v < 2; ++v)
+    {
+        const IImgVi d = __builtin_convertvector(p[v] - least, IImgVi) * (four ? 6 : 4);
+        const IImgVi level = four ? -((d >= range) + (d >= 3 * range) + (d >= 5 * range)) : -((d >= range) + (d >= 3 * range));
+        a[v] = __builtin_convertvector(level & t.live[v], IImgVf);
+    }
 
+    const int half = (int)t.n / 2;
+    const uint32_t mean = (uint32_t)((t.sum[0] + half) / (int)t.n) << 16 | (uint32_t)((t.sum[1] + half) / (int)t.n) << 8 |
+                          (uint32_t)((t.sum[2] + half) / (int)t.n);
     IImgDxtFit best;
     IImgDxtNoFit(&best);
+    uint32_t e0, e1;
     if (four)
     {
-        IImgDxtTry<true>(t, cHi, cLo, &best);
+        if (!IImgDxtRefitWeights<true>(t, a, &e0, &e1))
+            e0 = cHi, e1 = cLo;
+        IImgDxtTry<true>(t, e0, e1, &best);
         const bool full = best.error <= IMG_DXT_SHORT_SEARCH_ERROR * 16;
-        IImgDxtSearch<true>(t, &best, full);
+        if (full)
+        {
+            // The full search also starts from the extremes and from the best pair for the mean
+            // colour; a tile within a narrow box of colours keeps the best of these.
+            const IImgDxtSolidPair solid = IImgDxtSolid(mean, 0);
+            IImgDxtTry<true>(t, cHi, cLo, &best);
+            IImgDxtTry<true>(t, solid.c0, solid.c1, &best);
+            if (!IImgDxtNarrow(t))
+                IImgDxtSearch<true>(t, &best, true);
+        }
+        else
+            IImgDxtSearch<true>(t, &best, false);
         if (threeOpaque && full && best.error > 0)
         {
             IImgDxtFit three;
@@ -730,8 +788,17 @@ IMG_DXT_CLONES void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16
     }
     else
     {
-        IImgDxtTry<false>(t, cLo, cHi, &best);
-        IImgDxtSearch<false>(t, &best, best.error <= IMG_DXT_SHORT_SEARCH_ERROR * (float)t.n);
+        if (!IImgDxtRefitWeights<false>(t, a, &e0, &e1))
+            e0 = cLo, e1 = cHi;
+        IImgDxtTry<false>(t, e0, e1, &best);
+        const bool full = best.error <= IMG_DXT_SHORT_SEARCH_ERROR * (float)t.n;
+        if (full)
+        {
+            const IImgDxtSolidPair solid = IImgDxtSolid(mean, 2);
+            IImgDxtTry<false>(t, cLo, cHi, &best);
+            IImgDxtTry<false>(t, solid.c0, solid.c1, &best);
+        }
+        IImgDxtSearch<false>(t, &best, full);
     }
     out[0] = best.c0 | best.c1 << 16;
     out[1] = best.indices;
