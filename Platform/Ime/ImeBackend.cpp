@@ -1,5 +1,7 @@
 #include "Platform/Ime/ImeBackend.h"
 
+#include "Base/Rtl/Mem.h"
+
 namespace
 {
 struct Active
@@ -27,4 +29,12 @@ ImeBackend* ImeBackendGetActive()
 ImeCtfFramework* ImeBackendGetFramework()
 {
     return IActive().framework;
+}
+
+void ImeMediumRelease(ImeMedium* medium)
+{
+    if (!medium)
+        return;
+    MemFree(medium->block);
+    *medium = {};
 }

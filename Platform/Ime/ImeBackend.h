@@ -6,13 +6,16 @@
 // classic window messages); the game's input-method code then reads the strings back. A
 // text-services back end instead edits the game's own copy of the text through a text store and
 // shows its candidate and reading windows as UI elements (ImeCtfSink, ImeCandidateElement,
-// ImeReadingElement) that the game draws.
+// ImeReadingElement) that the game draws; it keeps the open state in compartments whose changes
+// it reports to their sinks (ImeCompartment), and takes formatted text as data objects
+// (ImeDataObject). Results are 32-bit codes, negative on failure (IME_S_OK, IME_E_*, IME_TS_*).
 //
 // Implementations: the XIM back end (ImeXim.h), used when an input method is running on the X
 // server, and the scripted back end (ImeScripted.h) for tests. All calls run on the thread that
 // owns the game window.
 #pragma once
 
+#include "Base/Rtl/Str.h"
 #include "Base/Rtl/Types.h"
 
 // Input-method messages (wParam and lParam as the classic messages).
@@ -157,9 +160,11 @@ enum : uint32_t
     IME_TS_LF_READWRITE = 0x6,
 };
 constexpr int32_t IME_TS_S_ASYNC = 0x00040300;
-constexpr int32_t IME_TS_E_SYNCHRONOUS = (int32_t)0x80040205;
+constexpr int32_t IME_TS_E_SYNCHRONOUS = (int32_t)0x80040208;
 constexpr int32_t IME_TS_E_NOLOCK = (int32_t)0x80040201;
 constexpr int32_t IME_TS_E_INVALIDPOS = (int32_t)0x80040200;
+constexpr int32_t IME_TS_E_NOLAYOUT = (int32_t)0x80040206;
+constexpr int32_t IME_E_NOTIMPL = (int32_t)0x80004001;
 constexpr int32_t IME_E_INVALIDARG = (int32_t)0x80070057;
 constexpr int32_t IME_E_UNEXPECTED = (int32_t)0x8000FFFF;
 constexpr int32_t IME_CONNECT_E_NOCONNECTION = (int32_t)0x80040200;
@@ -167,6 +172,9 @@ constexpr int32_t IME_CONNECT_E_ADVISELIMIT = (int32_t)0x80040201;
 constexpr uint32_t IME_TS_DEFAULT_SELECTION = 0xFFFFFFFF;
 constexpr uint32_t IME_TS_IAS_NOQUERY = 0x1;
 constexpr uint32_t IME_TS_IAS_QUERYONLY = 0x2;
+constexpr uint32_t IME_TS_SS_REGIONS = 0x2;
+constexpr uint32_t IME_TS_ATTR_FIND_WANT_VALUE = 0x8;
+constexpr uint32_t IME_INVALID_COOKIE = 0xFFFFFFFF;
 
 enum ImeActiveEnd : uint32_t
 {
@@ -185,6 +193,137 @@ struct ImeSelection
 struct ImeTextChange
 {
     int32_t start, oldEnd, newEnd;
+};
+
+struct ImeRect
+{
+    int32_t left, top, right, bottom;
+};
+
+// A typed value of the framework (attributes, compartments). Booleans are 0 or -1 (true).
+enum : uint16_t
+{
+    IME_VT_EMPTY = 0,
+    IME_VT_I4 = 3,
+    IME_VT_BOOL = 11,
+};
+
+struct ImeVariant
+{
+    uint16_t type;
+    int32_t value;
+};
+
+// One attribute the text store answers: its id, overlap id (0) and value.
+struct ImeAttrVal
+{
+    Guid id;
+    uint32_t overlapId;
+    ImeVariant value;
+};
+
+inline bool ImeGuidEqual(const Guid& a, const Guid& b)
+{
+    if (a.data1 != b.data1 || a.data2 != b.data2 || a.data3 != b.data3)
+        return false;
+    for (unsigned i = 0; i < 8; ++i)
+        if (a.data4[i] != b.data4[i])
+            return false;
+    return true;
+}
+
+// Well-known ids: the null id, the compartments that hold the open state (the keyboard's
+// open/close and the Korean input method's own), and the attributes the text store supports.
+inline constexpr Guid IME_GUID_NULL = {};
+inline constexpr Guid IME_GUID_COMPARTMENT_KEYBOARD_OPENCLOSE = {
+    0x58273AAD, 0x01BB, 0x4164, {0x95, 0xC6, 0x75, 0x5B, 0xA0, 0xB5, 0x16, 0x2D}};
+inline constexpr Guid IME_GUID_COMPARTMENT_KOREAN_OPEN = {
+    0x91656349, 0x4BA9, 0x4143, {0xA1, 0xAE, 0x7F, 0xBC, 0x20, 0xB6, 0x31, 0xBC}};
+inline constexpr Guid IME_GUID_PROP_MODEBIAS = {
+    0x372E0716, 0x974F, 0x40AC, {0xA0, 0x88, 0x08, 0xCD, 0xC9, 0x2E, 0xBF, 0xBC}};
+inline constexpr Guid IME_TSATTRID_TEXT_ORIENTATION = {
+    0x6BAB707F, 0x8785, 0x4C39, {0x8B, 0x52, 0x96, 0xF8, 0x78, 0x30, 0x3F, 0xFB}};
+inline constexpr Guid IME_TSATTRID_TEXT_VERTICALWRITING = {
+    0x6BBA8195, 0x046F, 0x4EA9, {0xB3, 0x11, 0x97, 0xFD, 0x66, 0xC4, 0x27, 0x4B}};
+
+// ---- Data objects ---------------------------------------------------------------------------
+// Formatted text handed to the framework: one UTF-16 text (with its terminator) in a memory
+// block, format IME_CF_UNICODETEXT, aspect content, index -1, medium IME_TYMED_HGLOBAL.
+
+constexpr int32_t IME_S_FALSE = 1;
+constexpr int32_t IME_DATA_S_SAMEFORMATETC = 0x00040130;
+constexpr int32_t IME_DV_E_FORMATETC = (int32_t)0x80040064;
+constexpr int32_t IME_DV_E_TYMED = (int32_t)0x80040069;
+constexpr int32_t IME_DV_E_DVASPECT = (int32_t)0x8004006B;
+constexpr int32_t IME_STG_E_MEDIUMFULL = (int32_t)0x80030070;
+
+constexpr uint16_t IME_CF_UNICODETEXT = 13;
+constexpr uint32_t IME_DVASPECT_CONTENT = 1;
+constexpr uint32_t IME_TYMED_HGLOBAL = 1;
+
+struct ImeFormatEtc
+{
+    uint16_t format;
+    const void* targetDevice;
+    uint32_t aspect;
+    int32_t index;
+    uint32_t tymed; // the media the caller accepts (bits)
+};
+
+// A storage medium. For IME_TYMED_HGLOBAL, `block` holds `bytes` bytes from MemAlloc; whoever
+// holds the medium frees it with ImeMediumRelease.
+struct ImeMedium
+{
+    uint32_t tymed;
+    void* block;
+    uint32_t bytes;
+};
+void ImeMediumRelease(ImeMedium* medium);
+
+class ImeDataObject
+{
+public:
+    // Fills `medium` with a new block holding the text.
+    virtual int32_t GetData(const ImeFormatEtc* format, ImeMedium* medium) = 0;
+    // Copies the text into the caller's block, which must be large enough.
+    virtual int32_t GetDataHere(const ImeFormatEtc* format, ImeMedium* medium) = 0;
+    virtual int32_t QueryGetData(const ImeFormatEtc* format) = 0;
+    virtual int32_t GetCanonicalFormatEtc(const ImeFormatEtc* in, ImeFormatEtc* out) = 0;
+    // Not offered: IME_E_NOTIMPL.
+    virtual int32_t SetData(const ImeFormatEtc* format, ImeMedium* medium, bool release) = 0;
+    virtual int32_t EnumFormatEtc(uint32_t direction, void** enumerator) = 0;
+    virtual int32_t DAdvise(const ImeFormatEtc* format, uint32_t flags, void* sink, uint32_t* connection) = 0;
+    virtual int32_t DUnadvise(uint32_t connection) = 0;
+    virtual int32_t EnumDAdvise(void** enumerator) = 0;
+    // The holder is done with the object.
+    virtual void Release() = 0;
+
+protected:
+    ~ImeDataObject() = default;
+};
+
+// ---- Compartments ---------------------------------------------------------------------------
+// A compartment is a value the framework keeps per thread (or globally) and reports changes of.
+
+class ImeCompartmentEventSink
+{
+public:
+    virtual int32_t OnChange(const Guid& id) = 0;
+
+protected:
+    ~ImeCompartmentEventSink() = default;
+};
+
+class ImeCompartment
+{
+public:
+    // IME_S_FALSE with IME_VT_EMPTY when the compartment was never set.
+    virtual int32_t GetValue(ImeVariant* value) = 0;
+    virtual int32_t AdviseSink(ImeCompartmentEventSink* sink, uint32_t* cookie) = 0;
+    virtual int32_t UnadviseSink(uint32_t cookie) = 0;
+
+protected:
+    ~ImeCompartment() = default;
 };
 
 // The framework's sink on the text store.
@@ -230,6 +369,32 @@ public:
     virtual int32_t QueryInsert(int32_t start, int32_t end, uint32_t count, int32_t* outStart,
                                 int32_t* outEnd) = 0;
     virtual int32_t GetEndACP(int32_t* end) = 0;
+    virtual int32_t GetStatus(uint32_t* dynamicFlags, uint32_t* staticFlags) = 0;
+    // A new data object holding the text of [start, end) (end -1: to the end); the caller
+    // releases it.
+    virtual int32_t GetFormattedText(int32_t start, int32_t end, ImeDataObject** data) = 0;
+    virtual int32_t GetEmbedded(int32_t position, const Guid& service, void** object) = 0;
+    virtual int32_t QueryInsertEmbedded(const ImeFormatEtc* format, bool* insertable) = 0;
+    virtual int32_t InsertEmbedded(uint32_t flags, int32_t start, int32_t end, ImeDataObject* data,
+                                   ImeTextChange* change) = 0;
+    virtual int32_t InsertEmbeddedAtSelection(uint32_t flags, ImeDataObject* data, int32_t* start,
+                                              int32_t* end, ImeTextChange* change) = 0;
+    // Attribute requests: the values asked for are fetched with RetrieveRequestedAttrs.
+    virtual int32_t RequestSupportedAttrs(uint32_t flags, uint32_t count, const Guid* ids) = 0;
+    virtual int32_t RequestAttrsAtPosition(int32_t position, uint32_t count, const Guid* ids,
+                                           uint32_t flags) = 0;
+    virtual int32_t RequestAttrsTransitionedAtPosition(int32_t position, uint32_t count,
+                                                       const Guid* ids, uint32_t flags) = 0;
+    virtual int32_t FindNextAttrTransition(int32_t start, int32_t halt, uint32_t count, const Guid* ids,
+                                           uint32_t flags, int32_t* next, bool* found,
+                                           int32_t* foundOffset) = 0;
+    virtual int32_t RetrieveRequestedAttrs(uint32_t count, ImeAttrVal* values, uint32_t* fetched) = 0;
+    // Layout: one view (0) over the game window; rectangles in screen coordinates.
+    virtual int32_t GetActiveView(uint32_t* view) = 0;
+    virtual int32_t GetACPFromPoint(uint32_t view, int32_t x, int32_t y, uint32_t flags, int32_t* position) = 0;
+    virtual int32_t GetTextExt(uint32_t view, int32_t start, int32_t end, ImeRect* rect, bool* clipped) = 0;
+    virtual int32_t GetScreenExt(uint32_t view, ImeRect* rect) = 0;
+    virtual int32_t GetWnd(uint32_t view, uintptr_t* window) = 0;
     // Composition.
     virtual bool OnStartComposition() = 0;
     virtual void OnUpdateComposition(int32_t oldStart, int32_t oldEnd, int32_t newStart, int32_t newEnd) = 0;
@@ -240,9 +405,9 @@ public:
     virtual void BeginUIElement(uint32_t id, ImeElementKind kind, bool* show) = 0;
     virtual void UpdateUIElement(uint32_t id) = 0;
     virtual void EndUIElement(uint32_t id) = 0;
-    // Profiles and compartments: a keyboard layout (no input processor) reports language 0.
+    // Profiles: a keyboard layout (no input processor) reports language 0. Compartment changes
+    // arrive through the compartments' own sinks.
     virtual void OnActivated(uint16_t langId, bool inputProcessor, bool variantProfile) = 0;
-    virtual void OnCompartmentChange(bool koreanCompartment) = 0;
 
 protected:
     ~ImeCtfSink() = default;
@@ -255,8 +420,11 @@ public:
     virtual ImeCandidateElement* GetCandidateElement(uint32_t id) = 0;
     virtual ImeReadingElement* GetReadingElement(uint32_t id) = 0;
     virtual uint16_t GetLangId() = 0;
-    // The open state: the Korean compartment (value 1 = open) or the keyboard open/close one.
-    virtual bool GetOpenCompartment(bool korean) = 0;
+    // A compartment of the thread manager, or of the global compartment manager; null when the
+    // framework has none. Valid while the framework lives.
+    virtual ImeCompartment* GetCompartment(const Guid& id, bool global) = 0;
+    // The category manager's atom for an id; 0 on failure.
+    virtual uint32_t RegisterGuid(const Guid& id) = 0;
     virtual void TerminateCompositions() = 0;
     virtual void SetFocusDocument(bool game) = 0;
 

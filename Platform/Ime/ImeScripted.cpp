@@ -42,6 +42,113 @@ struct ImeScripted::Reading final : ImeReadingElement
     int32_t GetErrorIndex() override { return owner->m_readingError; }
 };
 
+struct ImeScripted::Compartment final : ImeCompartment
+{
+    struct Advised
+    {
+        ImeCompartmentEventSink* sink;
+        uint32_t cookie;
+    };
+    ImeScripted* owner = nullptr;
+    Guid id = {};
+    bool global = false;
+    ImeVariant value = {};
+    TArray<Advised> sinks{2};
+
+    int32_t GetValue(ImeVariant* out) override
+    {
+        *out = value;
+        return value.type == IME_VT_EMPTY ? IME_S_FALSE : IME_S_OK;
+    }
+    int32_t AdviseSink(ImeCompartmentEventSink* sink, uint32_t* cookie) override
+    {
+        *cookie = ++owner->m_nextCookie;
+        sinks.Add({sink, *cookie});
+        return IME_S_OK;
+    }
+    int32_t UnadviseSink(uint32_t cookie) override
+    {
+        for (unsigned i = 0; i < sinks.Count(); ++i)
+            if (sinks[i].cookie == cookie)
+            {
+                sinks.DeleteOrdered(i);
+                return IME_S_OK;
+            }
+        return IME_CONNECT_E_NOCONNECTION;
+    }
+};
+
+ImeScripted::ImeScripted(bool textServices) : m_textServices(textServices)
+{
+    IFindCompartment(IME_GUID_COMPARTMENT_KEYBOARD_OPENCLOSE, false)->value = {IME_VT_I4, 1};
+}
+
+ImeScripted::~ImeScripted()
+{
+    for (unsigned i = 0; i < m_compartments.Count(); ++i)
+        delete m_compartments[i];
+    for (unsigned i = 0; i < m_retired.Count(); ++i)
+        delete m_retired[i];
+}
+
+ImeScripted::Compartment* ImeScripted::IFindCompartment(const Guid& id, bool global)
+{
+    for (unsigned i = 0; i < m_compartments.Count(); ++i)
+        if (m_compartments[i]->global == global && ImeGuidEqual(m_compartments[i]->id, id))
+            return m_compartments[i];
+    Compartment* c = new Compartment;
+    c->owner = this;
+    c->id = id;
+    c->global = global;
+    m_compartments.Add(c);
+    return c;
+}
+
+ImeCompartment* ImeScripted::GetCompartment(const Guid& id, bool global)
+{
+    return failCompartments ? nullptr : IFindCompartment(id, global);
+}
+
+void ImeScripted::SetCompartment(const Guid& id, ImeVariant value, bool global)
+{
+    Compartment* c = IFindCompartment(id, global);
+    c->value = value;
+    // A sink may unadvise while it hears of the change.
+    TArray<Compartment::Advised> sinks(2);
+    sinks.Append(c->sinks.Ptr(), c->sinks.Count());
+    for (unsigned i = 0; i < sinks.Count(); ++i)
+        sinks[i].sink->OnChange(id);
+}
+
+unsigned ImeScripted::CompartmentSinks(const Guid& id, bool global)
+{
+    return IFindCompartment(id, global)->sinks.Count();
+}
+
+void ImeScripted::RenewCompartments()
+{
+    const unsigned count = m_compartments.Count();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        Compartment* old = m_compartments[i];
+        Compartment* c = new Compartment;
+        c->owner = this;
+        c->id = old->id;
+        c->global = old->global;
+        c->value = old->value;
+        m_retired.Add(old);
+        m_compartments[i] = c;
+    }
+}
+
+uint32_t ImeScripted::RegisterGuid(const Guid& id)
+{
+    for (unsigned i = 0; i < m_atoms.Count(); ++i)
+        if (ImeGuidEqual(m_atoms[i], id))
+            return i + 1;
+    return m_atoms.Add(id) + 1;
+}
+
 void ImeScripted::ICopy(TArray<char16_t>* dst, const char16_t* src)
 {
     dst->SetCount(0);

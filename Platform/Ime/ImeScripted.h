@@ -1,7 +1,8 @@
 // The scripted input-method back end for tests: a test sets the strings and lists an input
 // method would hold, sends the messages it would send, and reads back the commands it got. In
 // text-services style it is also the framework, with one candidate element and one reading
-// element whose contents the test sets.
+// element whose contents the test sets, compartments whose changes the test makes, and a
+// category manager handing out atoms.
 #pragma once
 
 #include "Base/Rtl/Array.h"
@@ -10,15 +11,16 @@
 class ImeScripted final : public ImeBackend, public ImeCtfFramework
 {
 public:
-    explicit ImeScripted(bool textServices) : m_textServices(textServices) {}
+    explicit ImeScripted(bool textServices);
+    ~ImeScripted();
+    ImeScripted(const ImeScripted&) = delete;
+    ImeScripted& operator=(const ImeScripted&) = delete;
 
     // ---- What the script sets ----
     uint32_t layout = 0xE0010411;
     bool open = true;
     uint32_t conversionMode = IME_CMODE_NATIVE;
     uint16_t langId = 0x0411;
-    bool openCompartment = true;
-    bool koreanCompartment = false;
 
     void SetComposition(const char16_t* text, uint32_t cursor, const uint8_t* attributes = nullptr,
                         const uint32_t* clauseBounds = nullptr, uint32_t boundCount = 0);
@@ -34,6 +36,16 @@ public:
 
     // Sends a message to the attached sink.
     void Send(uint32_t message, uint32_t wParam, uint32_t lParam);
+
+    // Compartments exist from their first use; the thread's keyboard open/close compartment
+    // starts open (32-bit 1), every other one unset. Setting a value tells every advised sink.
+    void SetCompartment(const Guid& id, ImeVariant value, bool global = false);
+    // Sinks advised on a compartment now.
+    unsigned CompartmentSinks(const Guid& id, bool global = false);
+    // Every compartment is replaced by a new object with the same value (as after a profile
+    // change); sinks stay on the old objects, which no longer change.
+    void RenewCompartments();
+    bool failCompartments = false; // GetCompartment finds none
 
     // ---- What the back end saw ----
     struct Command
@@ -72,15 +84,20 @@ public:
     ImeCandidateElement* GetCandidateElement(uint32_t id) override;
     ImeReadingElement* GetReadingElement(uint32_t id) override;
     uint16_t GetLangId() override { return langId; }
-    bool GetOpenCompartment(bool korean) override { return korean ? koreanCompartment : openCompartment; }
+    ImeCompartment* GetCompartment(const Guid& id, bool global) override;
+    uint32_t RegisterGuid(const Guid& id) override;
     void TerminateCompositions() override { ++terminations; }
     void SetFocusDocument(bool game) override { gameDocument = game; }
 
 private:
     struct Candidates;
     struct Reading;
+    struct Compartment;
     friend struct Candidates;
     friend struct Reading;
+    friend struct Compartment;
+
+    Compartment* IFindCompartment(const Guid& id, bool global);
 
     static void ICopy(TArray<char16_t>* dst, const char16_t* src);
 
@@ -102,4 +119,8 @@ private:
     int32_t m_readingError = -1;
     bool m_readingVertical = false;
     bool m_hasReading = false;
+    TArray<Compartment*> m_compartments{4};
+    TArray<Compartment*> m_retired{4};
+    uint32_t m_nextCookie = 0;
+    TArray<Guid> m_atoms{8}; // atom = index + 1
 };

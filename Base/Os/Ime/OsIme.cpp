@@ -372,6 +372,22 @@ void OsImePrevPage()
     ISendPageKey(OS_KEY_PAGE_UP);
 }
 
+bool OsImeWindowScreenRect(uintptr_t window, ImeRect* rect)
+{
+    Display* display = OsX11GetDisplay();
+    if (!display || !window)
+        return false;
+    XWindowAttributes attributes = {};
+    if (!XGetWindowAttributes(display, (Window)window, &attributes))
+        return false;
+    int x = 0, y = 0;
+    Window child;
+    if (!XTranslateCoordinates(display, (Window)window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return false;
+    *rect = {x, y, x + attributes.width, y + attributes.height};
+    return true;
+}
+
 bool OsImeIsHotKey(bool ctrl, bool shift, uint32_t virtualKey)
 {
     static const struct

@@ -9,7 +9,8 @@
 //
 // The system side is an ImeBackend (Platform/Ime): a classic back end reports input-method
 // messages that the classic path here turns into events; a text-services back end drives the
-// text store and UI-element sink here (OsCtfGetSink). Both produce the same events and payloads.
+// text store and UI-element sink here (OsCtfGetSink) and reports the open state through the
+// compartments the store listens to. Both produce the same events and payloads.
 //
 // Payloads are heap blocks (MemAlloc) on OsMsg.data, freed by the receiver; every field is a
 // 32-bit little-endian word:

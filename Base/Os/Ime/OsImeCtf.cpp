@@ -2,6 +2,7 @@
 // candidate and reading UI elements, and the open state.
 #include "Base/Os/Ime/OsImeLocal.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
 namespace
@@ -27,6 +28,8 @@ public:
     uint32_t selStart = 0, selEnd = 0, caret = 0;
     bool interim = false;
     int32_t textRect[4] = {};
+    CtfAttrTable attributes;
+    CtfCompartment* compartments = nullptr;
 
     // Composition.
     bool composing = false;
@@ -41,6 +44,8 @@ public:
     bool listShown = false;
     uint32_t begun = 0;
     uint32_t vertical = 0;
+
+    ~CtfTextStore() { delete compartments; }
 
     uint32_t Length() const { return text.Count() ? text.Count() - 1 : 0; }
     bool HasLock() const { return locked && (lockFlags & IME_TS_LF_READ); }
@@ -178,19 +183,45 @@ public:
     {
         if (!HasLock())
             return IME_TS_E_NOLOCK;
-        const uint32_t length = Length();
-        if (start < 0 || (uint32_t)start > length)
+        uint32_t first, stop;
+        if (!Range(start, end, &first, &stop))
             return IME_TS_E_INVALIDPOS;
-        uint32_t stop = end < 0 ? length : ((uint32_t)end > length ? length : (uint32_t)end);
-        if (stop < (uint32_t)start)
-            stop = (uint32_t)start;
-        uint32_t n = stop - (uint32_t)start;
+        uint32_t n = stop - first;
         if (n > max)
             n = max;
         if (n)
-            MemCopy(out, text.Ptr() + start, (size_t)n * sizeof(char16_t));
+            MemCopy(out, text.Ptr() + first, (size_t)n * sizeof(char16_t));
         *copied = n;
         *next = start + (int32_t)n;
+        return IME_S_OK;
+    }
+
+    // [start, end) of a read: the start must lie in the text; an end of -1 or past the text
+    // means the end of the text, one before the start an empty range.
+    bool Range(int32_t start, int32_t end, uint32_t* first, uint32_t* stop) const
+    {
+        const uint32_t length = Length();
+        if (start < 0 || (uint32_t)start > length)
+            return false;
+        uint32_t e = end < 0 ? length : ((uint32_t)end > length ? length : (uint32_t)end);
+        if (e < (uint32_t)start)
+            e = (uint32_t)start;
+        *first = (uint32_t)start;
+        *stop = e;
+        return true;
+    }
+
+    int32_t GetFormattedText(int32_t start, int32_t end, ImeDataObject** data) override
+    {
+        if (!data)
+            return IME_E_INVALIDARG;
+        *data = nullptr;
+        if (!HasLock())
+            return IME_TS_E_NOLOCK;
+        uint32_t first, stop;
+        if (!Range(start, end, &first, &stop))
+            return IME_TS_E_INVALIDPOS;
+        *data = CtfDataOjbCreate(text.Ptr() + first, stop - first);
         return IME_S_OK;
     }
 
@@ -257,6 +288,122 @@ public:
         if (!HasLock())
             return IME_TS_E_NOLOCK;
         *end = (int32_t)selEnd;
+        return IME_S_OK;
+    }
+
+    int32_t GetStatus(uint32_t* dynamicFlags, uint32_t* staticFlags) override
+    {
+        if (!dynamicFlags || !staticFlags)
+            return IME_E_INVALIDARG;
+        *dynamicFlags = 0;
+        *staticFlags = IME_TS_SS_REGIONS;
+        return IME_S_OK;
+    }
+
+    // The field holds plain text only.
+    int32_t QueryInsertEmbedded(const ImeFormatEtc*, bool* insertable) override
+    {
+        if (!insertable)
+            return IME_E_INVALIDARG;
+        *insertable = false;
+        return IME_S_OK;
+    }
+    int32_t GetEmbedded(int32_t, const Guid&, void** object) override
+    {
+        if (object)
+            *object = nullptr;
+        return IME_E_NOTIMPL;
+    }
+    int32_t InsertEmbedded(uint32_t, int32_t, int32_t, ImeDataObject*, ImeTextChange*) override
+    {
+        return IME_E_NOTIMPL;
+    }
+    int32_t InsertEmbeddedAtSelection(uint32_t, ImeDataObject*, int32_t*, int32_t*, ImeTextChange*) override
+    {
+        return IME_E_NOTIMPL;
+    }
+
+    // ---- Attributes ----------------------------------------------------------------------
+
+    int32_t RequestSupportedAttrs(uint32_t flags, uint32_t count, const Guid* ids) override
+    {
+        if (count && !ids)
+            return IME_E_INVALIDARG;
+        attributes.Request(count, ids, flags);
+        return IME_S_OK;
+    }
+
+    int32_t RequestAttrsAtPosition(int32_t position, uint32_t count, const Guid* ids, uint32_t flags) override
+    {
+        if (position < 0 || (uint32_t)position > Length())
+            return IME_TS_E_INVALIDPOS;
+        return RequestSupportedAttrs(flags, count, ids);
+    }
+
+    int32_t RequestAttrsTransitionedAtPosition(int32_t, uint32_t, const Guid*, uint32_t) override
+    {
+        return IME_E_NOTIMPL;
+    }
+
+    int32_t FindNextAttrTransition(int32_t, int32_t, uint32_t, const Guid*, uint32_t, int32_t*, bool*,
+                                   int32_t*) override
+    {
+        return IME_E_NOTIMPL;
+    }
+
+    int32_t RetrieveRequestedAttrs(uint32_t count, ImeAttrVal* values, uint32_t* fetched) override
+    {
+        if (!fetched || (count && !values))
+            return IME_E_INVALIDARG;
+        *fetched = attributes.Retrieve(count, values);
+        return IME_S_OK;
+    }
+
+    // ---- Layout --------------------------------------------------------------------------
+
+    int32_t GetActiveView(uint32_t* view) override
+    {
+        if (!view)
+            return IME_E_INVALIDARG;
+        *view = 0;
+        return IME_S_OK;
+    }
+
+    int32_t GetACPFromPoint(uint32_t, int32_t, int32_t, uint32_t, int32_t*) override { return IME_E_NOTIMPL; }
+
+    // The field's rectangle on the screen; clipped when it reaches outside the client area.
+    int32_t GetTextExt(uint32_t view, int32_t start, int32_t end, ImeRect* rect, bool* clipped) override
+    {
+        if (view != 0 || !rect || !clipped)
+            return IME_E_INVALIDARG;
+        if (!window)
+            return IME_TS_E_NOLAYOUT;
+        if (!HasLock())
+            return IME_TS_E_NOLOCK;
+        ImeRect client;
+        if (!OsImeWindowScreenRect(window, &client))
+            return IME_TS_E_NOLAYOUT;
+        *rect = {client.left + textRect[0], client.top + textRect[1], client.left + textRect[2],
+                 client.top + textRect[3]};
+        *clipped = textRect[0] < 0 || textRect[1] < 0 || textRect[2] > client.right - client.left ||
+                   textRect[3] > client.bottom - client.top;
+        return IME_S_OK;
+    }
+
+    int32_t GetScreenExt(uint32_t view, ImeRect* rect) override
+    {
+        if (view != 0 || !rect)
+            return IME_E_INVALIDARG;
+        if (!window || !OsImeWindowScreenRect(window, rect))
+            return IME_TS_E_NOLAYOUT;
+        return IME_S_OK;
+    }
+
+    int32_t GetWnd(uint32_t view, uintptr_t* wnd) override
+    {
+        if (view != 0 || !wnd)
+            return IME_E_INVALIDARG;
+        *wnd = window;
         return IME_S_OK;
     }
 
@@ -460,12 +607,24 @@ public:
 
     // ---- Profiles and compartments -------------------------------------------------------
 
+    // The open state: for Korean the input method's own compartment (open at value 1), for the
+    // others the keyboard's open/close one. A value that cannot be read posts nothing; one that
+    // was never set, or set with another type than a 32-bit integer, reads as closed.
     void ReportState(uint32_t language)
     {
-        ImeCtfFramework* framework = ImeBackendGetFramework();
-        if (!enabled || shuttingDown || !framework)
+        if (!enabled || shuttingDown || !compartments)
             return;
-        const bool open = framework->GetOpenCompartment(language == IME_LANG_KOR);
+        const bool korean = language == IME_LANG_KOR;
+        ImeVariant value = {};
+        if (!compartments->GetValue(korean ? IME_GUID_COMPARTMENT_KOREAN_OPEN : IME_GUID_COMPARTMENT_KEYBOARD_OPENCLOSE,
+                                    &value))
+            return;
+        bool open = false;
+        if (value.type == IME_VT_I4)
+            open = korean ? value.value == 1 : value.value != 0;
+        else if (value.type != IME_VT_EMPTY)
+            LogMsg(LOG_ERROR, "Ime: open-state compartment holds a value of type %u; read as closed",
+                   (unsigned)value.type);
         OsImePostState(1, open ? 1 : 0, language);
     }
 
@@ -478,15 +637,20 @@ public:
         }
         ReportState(OsImeLanguageOfLangId(langId));
         variant = variantProfile ? 0 : 1;
+        // The new input processor may keep its compartments anew.
+        if (compartments)
+            compartments->Readvise();
     }
 
-    void OnCompartmentChange(bool koreanCompartment) override
+    // A compartment changed: for Korean only its own compartment counts.
+    static void OnCompartmentChange(void* user, const Guid& id)
     {
+        CtfTextStore* store = (CtfTextStore*)user;
         ImeCtfFramework* framework = ImeBackendGetFramework();
         const uint32_t language = framework ? OsImeLanguageOfLangId(framework->GetLangId()) : IME_LANG_NONE;
-        if (language == IME_LANG_KOR && !koreanCompartment)
+        if (language == IME_LANG_KOR && !ImeGuidEqual(id, IME_GUID_COMPARTMENT_KOREAN_OPEN))
             return;
-        ReportState(language);
+        store->ReportState(language);
     }
 };
 
@@ -503,6 +667,7 @@ CtfTextStore* IGetStore()
     {
         store = new CtfTextStore;
         store->text.Add(0);
+        store->attributes.Init(0);
     }
     return store;
 }
@@ -519,6 +684,16 @@ void OsCtfAttach(uintptr_t window)
     CtfTextStore* s = IGetStore();
     s->window = window;
     s->shuttingDown = false;
+    ImeCtfFramework* framework = ImeBackendGetFramework();
+    s->attributes.Init(framework ? framework->RegisterGuid(IME_GUID_NULL) : 0);
+    if (s->compartments)
+    {
+        s->compartments->UnadviseAll();
+        delete s->compartments;
+    }
+    s->compartments = new CtfCompartment(CtfTextStore::OnCompartmentChange, s);
+    s->compartments->Add(IME_GUID_COMPARTMENT_KEYBOARD_OPENCLOSE, false);
+    s->compartments->Add(IME_GUID_COMPARTMENT_KOREAN_OPEN, false);
 }
 
 void OsCtfShutdown()
@@ -526,6 +701,12 @@ void OsCtfShutdown()
     CtfTextStore* s = IGetStore();
     s->shuttingDown = true;
     s->sink = nullptr;
+    if (s->compartments)
+    {
+        s->compartments->UnadviseAll();
+        delete s->compartments;
+        s->compartments = nullptr;
+    }
     s->window = 0;
 }
 
@@ -621,6 +802,7 @@ void OsCtfReportState(uint32_t language)
     IGetStore()->ReportState(language);
 }
 
+// The framework of a test may already be gone: the store drops its compartments unadvised.
 void OsCtfResetForTests()
 {
     delete IStore();

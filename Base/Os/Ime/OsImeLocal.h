@@ -78,6 +78,89 @@ void OsCtfSetSystemUi(bool on);
 void OsCtfReportState(uint32_t language);
 void OsCtfResetForTests();
 
+// The game window's client rectangle in screen coordinates; false when it cannot be read (no
+// display, or the window is gone).
+bool OsImeWindowScreenRect(uintptr_t window, ImeRect* rect);
+
+// ---- Parts of the text-services objects ------------------------------------------------------
+
+// The data object of formatted text (OsImeCtfData.cpp): holds a copy of text[0, count) with a
+// terminator; the holder releases it.
+ImeDataObject* CtfDataOjbCreate(const char16_t* text, uint32_t count);
+
+// The attributes the text store supports, and what the last request asked of them
+// (OsImeCtfAttrs.cpp).
+enum : uint32_t
+{
+    CTF_ATTR_MODEBIAS,
+    CTF_ATTR_ORIENTATION,
+    CTF_ATTR_VERTICALWRITING,
+    CTF_ATTR_COUNT
+};
+
+struct CtfAttrTable
+{
+    enum : uint32_t
+    {
+        NOT_REQUESTED,
+        WANT_VALUE,
+        WANT_DEFAULT,
+    };
+    struct Attr
+    {
+        uint32_t state;
+        Guid id;
+        ImeVariant defaultValue;
+        ImeVariant value;
+    };
+    Attr attrs[CTF_ATTR_COUNT];
+
+    // The mode bias holds the category manager's atom of the null id.
+    void Init(uint32_t nullAtom);
+    // Replaces the marks by the supported ids among `ids`.
+    void Request(uint32_t count, const Guid* ids, uint32_t flags);
+    // Hands out up to `count` marked attributes and clears their marks; the rest stay marked.
+    uint32_t Retrieve(uint32_t count, ImeAttrVal* values);
+};
+
+// The compartment sink set (OsImeCtfCompartment.cpp): the compartments the game listens to, each
+// taken from the framework and advised; a change of any of them calls `proc`.
+using CtfCompartmentProc = void (*)(void* user, const Guid& id);
+
+class CtfCompartment final : public ImeCompartmentEventSink
+{
+public:
+    CtfCompartment(CtfCompartmentProc proc, void* user) : m_proc(proc), m_user(user) {}
+    // Does not unadvise: UnadviseAll first while the framework still lives.
+    ~CtfCompartment() = default;
+
+    // Takes the compartment (of the thread manager, or the global one) and advises on it; false
+    // when the framework has no such compartment.
+    bool Add(const Guid& id, bool global);
+    // Unadvises every compartment, takes each again from the framework and advises again.
+    void Readvise();
+    void UnadviseAll();
+    // The value of a compartment of the set; false when it is not in the set or unreadable.
+    bool GetValue(const Guid& id, ImeVariant* value);
+
+    int32_t OnChange(const Guid& id) override;
+
+private:
+    struct Entry
+    {
+        Guid id;
+        bool global;
+        ImeCompartment* compartment;
+        uint32_t cookie; // IME_INVALID_COOKIE when not advised
+    };
+    void IAdvise(Entry* entry);
+    void IUnadvise(Entry* entry);
+
+    CtfCompartmentProc m_proc;
+    void* m_user;
+    TArray<Entry> m_list{10};
+};
+
 inline void OsImePut32(uint8_t* p, uint32_t v)
 {
     p[0] = (uint8_t)v;

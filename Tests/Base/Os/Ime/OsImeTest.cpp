@@ -1,13 +1,12 @@
 // Input methods driven by the scripted back end: composition, candidates with pages, reading
 // strings and state events, through both the classic and the text-services paths. Payloads are
 // read field by field and checked against their layouts.
-#include "Base/Os/Ime/OsIme.h"
+#include "Tests/Base/Os/Ime/ImeTestFixture.h"
+
 #include "Base/Rtl/Mem.h"
-#include "Platform/Ime/ImeScripted.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,50 +94,6 @@ std::vector<uint32_t> ReadReading(const void* block, std::u16string* text)
     }
     return header;
 }
-
-class ImeTest : public ::testing::Test
-{
-protected:
-    std::vector<OsMsg> events;
-
-    void TearDown() override
-    {
-        Drain();
-        Free();
-        OsImeResetForTests();
-        ImeBackendSetActive(nullptr, nullptr);
-        OsInputResetForTests();
-    }
-
-    void Start(ImeScripted* backend)
-    {
-        OsInputResetForTests();
-        ImeBackendSetActive(backend, backend);
-        OsImeInit();
-        OsImeAttachWindow(0x42);
-    }
-
-    std::vector<OsMsg>& Drain()
-    {
-        Free();
-        OsMsg m = {};
-        while (OsInputGetMsg(&m))
-        {
-            events.push_back(m);
-            m = {};
-        }
-        return events;
-    }
-
-    void Free()
-    {
-        for (OsMsg& m : events)
-            if (m.type == OS_MSG_IME_COMPOSITION || m.type == OS_MSG_IME_CANDIDATES_OPENED ||
-                m.type == OS_MSG_IME_CANDIDATES_CHANGED || m.type == OS_MSG_IME_READING)
-                MemFree(m.data);
-        events.clear();
-    }
-};
 
 TEST_F(ImeTest, ClassicJapaneseCompositionEditsTheCopyWithClauses)
 {
@@ -339,20 +294,6 @@ TEST_F(ImeTest, ClassicCommandsReachTheInputMethod)
     for (const auto& k : keys)
         EXPECT_EQ(OsImeIsHotKey(k.ctrl, k.shift, k.key), k.hot) << std::hex << k.key;
 }
-
-// The framework's side of the text store in a test: runs a function while it holds a lock.
-struct StoreSink : ImeTextStoreSink
-{
-    std::function<int32_t(uint32_t)> onLock;
-    std::vector<uint32_t> grants;
-    int layoutChanges = 0;
-    int32_t OnLockGranted(uint32_t flags) override
-    {
-        grants.push_back(flags);
-        return onLock ? onLock(flags) : 0;
-    }
-    void OnLayoutChange() override { ++layoutChanges; }
-};
 
 TEST_F(ImeTest, TextStoreLockProtocol)
 {
