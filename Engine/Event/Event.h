@@ -12,7 +12,9 @@
 // everything else belongs to the thread running the context (the context must be current).
 // Posting copies the payload once into pooled chunks; a run reads them in place.
 //
-// Failure: misuse (no current context, null handlers, ids out of range) is an assertion.
+// Failure: misuse (no current context, null handlers, ids out of range) is an assertion. A crash
+// report written while the live context runs (an assertion or a fatal signal on its worker)
+// carries a "Game Context" section: its map id, flags and running time.
 // Posting to a closed queue, or a payload too large for the queue's 16-bit length, returns 0.
 #pragma once
 

@@ -95,6 +95,7 @@ void IEventContextDestroy(EventContext* context)
     if ((context->flags & EVENT_CONTEXT_LIVE) && context->log && context->recordFilename[0])
         if (!IEventLogWriteFile(context->log, context->recordFilename))
             LogMsg(LOG_ERROR, "Event log file '%S' could not be written", context->recordFilename);
+    IEventCrashContextGone(context);
     PropContextDestroy(context->property);
 }
 

@@ -106,6 +106,7 @@ using EventTimerQueue = TPriQ<EventTimer, uint32_t, PriQOrderTick>;
 // ---- Event log --------------------------------------------------------------------------------
 
 constexpr uint32_t EVENT_LOG_MAGIC = 0x65767472; // "rtve"
+constexpr unsigned EVENT_LOG_HEADER_BYTES = 8;    // magic, build id
 constexpr uint32_t EVENT_LOG_LIMIT = 0x500000;
 constexpr uint8_t HDR_ID_FLAG_SOURCE = 0x80;
 constexpr uint32_t EVENT_SIZE_VARIABLE = 0xFFFFFFFF;
@@ -132,7 +133,9 @@ struct EventLog
 
 // 0 when the record would pass the log's limit.
 int IEventLogAppend(EventLog* log, unsigned id, unsigned bytes, const void* data, bool source);
-// 1 when the header and every chunk were written and the file closed without error.
+// Hands the header and every chunk to the file layer as the whole new contents of the file; 1
+// when the file could be opened for writing. The write completes in the background: the file
+// closes once it is on disk.
 int IEventLogWriteFile(const EventLog* log, const char16_t* filename);
 
 enum EventLogReadResult
@@ -226,6 +229,12 @@ void IEventHandlersDestroy(EventContext* context);
 
 // Runs one context; 0 when it was destroyed.
 int IEventContextRun(EventContext* context, uint32_t now);
+
+// Crash reports during a run: while a live context runs, a failure on the running thread adds
+// the "Game Context" section. Set before the run, null after it; a context destroyed inside its
+// run hands over a copy of what the section needs before it is freed.
+void IEventCrashContextSet(EventContext* context);
+void IEventCrashContextGone(EventContext* context);
 
 // Scheduler side; each takes the scheduler lock.
 // Queues a new context due now; false when quit was already requested (it is not queued).

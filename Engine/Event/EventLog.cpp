@@ -3,14 +3,12 @@
 // when the recording context closes.
 #include "Engine/Event/EventLocal.h"
 
-#include "Base/Os/Os.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 // Sized by its initialisers: a missing or extra entry conflicts with the declaration.
 const uint32_t s_sizeof[] = {
@@ -43,19 +41,6 @@ void IPutU32(uint8_t* at, uint32_t value)
 uint32_t IGetU32(const uint8_t* at)
 {
     return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
-}
-
-bool IWriteAll(int fd, const uint8_t* data, size_t bytes)
-{
-    while (bytes)
-    {
-        const ssize_t written = write(fd, data, bytes);
-        if (written <= 0)
-            return false;
-        data += written;
-        bytes -= (size_t)written;
-    }
-    return true;
 }
 
 // A variable-length record must hold the header its handlers read; the start and posted events
@@ -129,18 +114,25 @@ int IEventLogAppend(EventLog* log, unsigned id, unsigned bytes, const void* data
 int IEventLogWriteFile(const EventLog* log, const char16_t* filename)
 {
     ASSERT_TEXT(filename, "filename");
-    const int fd = OsCreateFile(filename, O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd < 0)
+    HFile file = FileOpen(filename, FILE_OPEN_WRITE, nullptr);
+    if (!file)
         return 0;
-    uint8_t header[8];
-    IPutU32(header, EVENT_LOG_MAGIC);
-    IPutU32(header + 4, BuildGetId());
-    bool ok = IWriteAll(fd, header, sizeof(header));
-    for (EventLogChunk* chunk = log->chunks.Head(); ok && chunk; chunk = log->chunks.Next(chunk))
-        ok = IWriteAll(fd, chunk->Data(), chunk->used);
-    if (close(fd) != 0)
-        ok = false;
-    return ok ? 1 : 0;
+    // A write of the file layer replaces the whole file: header and chunks go as one block.
+    const unsigned bytes = EVENT_LOG_HEADER_BYTES + log->bytes;
+    uint8_t* const image = (uint8_t*)ALLOC(bytes);
+    IPutU32(image, EVENT_LOG_MAGIC);
+    IPutU32(image + 4, BuildGetId());
+    uint8_t* at = image + EVENT_LOG_HEADER_BYTES;
+    for (EventLogChunk* chunk = log->chunks.Head(); chunk; chunk = log->chunks.Next(chunk))
+    {
+        MemCopy(at, chunk->Data(), chunk->used);
+        at += chunk->used;
+    }
+    ASSERT_TEXT(at == image + bytes, "bytes == log->bytes");
+    FileWrite(file, image, bytes);
+    FREE(image);
+    HandleClose(file);
+    return 1;
 }
 
 EventLogReadResult IEventLogReadRecord(const uint8_t** cursor, const uint8_t* end, EventRead* read)
@@ -182,12 +174,12 @@ int IEventLogReadHeader(const uint8_t** cursor, const uint8_t* end, uint32_t* bu
 {
     ASSERT_TEXT(buildId, "buildId");
     *buildId = 0;
-    if (end - *cursor < 8)
+    if (end - *cursor < (ptrdiff_t)EVENT_LOG_HEADER_BYTES)
         return 0;
     const uint32_t magic = IGetU32(*cursor);
     *buildId = IGetU32(*cursor + 4);
     if (magic != EVENT_LOG_MAGIC)
         return 0;
-    *cursor += 8;
+    *cursor += EVENT_LOG_HEADER_BYTES;
     return *buildId == BuildGetId() ? 1 : 0;
 }

@@ -3,49 +3,14 @@
 #include "Engine/Event/EventLocal.h"
 
 #include "Base/Os/Exe/ExeThread.h"
-#include "Base/Os/Os.h"
 #include "Base/Rtl/Err.h"
-#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace
 {
-
-// Reads the whole file into a block of MemAlloc; null when it cannot be opened or read.
-uint8_t* IReadWholeFile(const char16_t* filename, size_t* bytes)
-{
-    const int fd = OsCreateFile(filename, O_RDONLY, 0);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    uint8_t* data = nullptr;
-    if (fstat(fd, &st) == 0 && st.st_size >= 0)
-    {
-        const size_t size = (size_t)st.st_size;
-        data = (uint8_t*)ALLOC(size ? size : 1);
-        size_t got = 0;
-        while (got < size)
-        {
-            const ssize_t n = read(fd, data + got, size - got);
-            if (n <= 0)
-                break;
-            got += (size_t)n;
-        }
-        if (got != size)
-        {
-            FREE(data);
-            data = nullptr;
-        }
-        *bytes = size;
-    }
-    close(fd);
-    return data;
-}
 
 class CEventPlaybackFile final : public CEventPlaybackSource
 {
@@ -55,19 +20,28 @@ public:
         StrCopy(m_filename, filename, arrsize(m_filename));
     }
 
-    ~CEventPlaybackFile() override { FREE(m_data); }
+    ~CEventPlaybackFile() override
+    {
+        if (!m_file)
+            return;
+        FileUnlockData(m_file, m_data);
+        HandleClose(m_file);
+    }
 
     void Attach(EventContext* context) override
     {
         ASSERT_TEXT(!m_context, "!m_context");
-        ASSERT_TEXT(!m_data, "!m_file");
-        size_t bytes = 0;
-        m_data = IReadWholeFile(m_filename, &bytes);
-        if (!m_data)
+        ASSERT_TEXT(!m_file, "!m_file");
+        m_file = FileOpen(m_filename, FILE_OPEN_READ, nullptr);
+        if (!m_file)
             ExeFatal("Failed to open playback file '%S'", m_filename);
+        // A file that cannot be read locks as 0 bytes and is refused as invalid below.
+        unsigned bytes = 0;
+        m_data = (const uint8_t*)FileLockData(m_file, &bytes);
+        ASSERT_TEXT(m_data, "m_data");
         m_curr = m_data;
         m_term = m_data + bytes;
-        if (m_term - m_curr < 8 || !IHasMagic())
+        if (m_term - m_curr < (ptrdiff_t)EVENT_LOG_HEADER_BYTES || !IHasMagic())
             ExeFatal("Invalid playback file '%S'", m_filename);
         uint32_t buildId = 0;
         const uint8_t* cursor = m_curr;
@@ -82,7 +56,7 @@ public:
     int Feed(unsigned bytesQueued) override
     {
         ASSERT_TEXT(m_context, "m_context");
-        ASSERT_TEXT(m_data, "m_file");
+        ASSERT_TEXT(m_file, "m_file");
         unsigned consumed = (unsigned)(m_term - m_curr);
         if (!consumed)
             return 0;
@@ -101,7 +75,8 @@ private:
 
     EventContext* m_context = nullptr;
     const uint8_t* m_curr = nullptr;
-    uint8_t* m_data = nullptr;
+    const uint8_t* m_data = nullptr;
+    HFile m_file;
     char16_t m_filename[EVENT_RECORD_FILENAME_CHARS];
     const uint8_t* m_term = nullptr;
 };

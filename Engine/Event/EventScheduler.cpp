@@ -284,7 +284,9 @@ uint32_t EventSchedule(uint32_t nowMs, unsigned worker)
 
         queue.Remove(head);
         CritSectLeave(&s_lock);
+        IEventCrashContextSet(head);
         const int alive = IEventContextRun(head, now);
+        IEventCrashContextSet(nullptr);
         CritSectEnter(&s_lock);
 
         if (alive)

@@ -1,5 +1,8 @@
 #include "EventTestSupport.h"
 
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Path.h"
+#include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Tests/Support/TestSupport.h"
@@ -82,6 +85,20 @@ protected:
         m_file = m_dir.File("session.evt");
     }
 
+    void TearDown() override
+    {
+        EventFixture::TearDown();
+        ExeIoShutdown();
+    }
+
+    // The log is written in the background once its context is gone: waits until it is on disk.
+    void WaitForFile()
+    {
+        char16_t full[MAX_PATH];
+        ASSERT_TRUE(PathFromString(full, IWide(m_file).c_str(), MAX_PATH));
+        EXPECT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(full); }));
+    }
+
     // A live session: start, one quiet frame, a post from outside, then quit.
     void RecordSession()
     {
@@ -93,6 +110,7 @@ protected:
         EventQuit();
         ScheduleAfter(16);
         s_context = nullptr;
+        WaitForFile();
     }
 
     // Replays the file until the playback context is gone.
@@ -163,6 +181,7 @@ TEST_F(EventRecordTest, PlaybackWaitsForRecordedCompletions)
     ScheduleAfter(16);
     const Trace live = s_trace;
     EXPECT_EQ(live, (Trace{"4:hi", "1:16", "36:8:1:", "2:16", "6"}));
+    WaitForFile();
 
     EventResetForTests();
     s_trace.clear();

@@ -22,6 +22,10 @@ int s_logFolderSet;
 char16_t s_dumpFolder[MAX_PATH];
 int s_dumpFolderSet;
 ErrDialogProc s_dialogProc;
+// Read by reports on their own thread, also from a signal handler: plain thread-locals of the
+// executable need no allocation to reach.
+thread_local ErrThreadReportProc s_tlsReportProc;
+thread_local void* s_tlsReportParam;
 
 TArray<char>& IErrText()
 {
@@ -209,8 +213,24 @@ const char* ErrGetStagedText()
 
 void IErrWriteStaged(ErrReport* report)
 {
-    CritSectScope scope(&s_errLock);
-    IErrAppendRaw(report, ErrGetStagedText());
+    {
+        CritSectScope scope(&s_errLock);
+        IErrAppendRaw(report, ErrGetStagedText());
+    }
+    if (s_tlsReportProc)
+        s_tlsReportProc(report, s_tlsReportParam);
+}
+
+void ErrSetThreadReportProc(ErrThreadReportProc proc, void* param)
+{
+    s_tlsReportProc = proc;
+    s_tlsReportParam = param;
+}
+
+void ErrReportSection(ErrReport* report, const char* title, const char* text)
+{
+    ErrPrintf(report, "*--> %s <--*\r\n", title);
+    ErrPrintf(report, "%s\r\n", text);
 }
 
 void OsHideTopmostPopup()

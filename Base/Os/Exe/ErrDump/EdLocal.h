@@ -76,6 +76,7 @@ void ErrWriteMachine(ErrReport* report);
 void ErrWriteThread(ErrReport* report, uint32_t tid, const char16_t* name, const mcontext_t& context,
                     int registerMemory, const ErrTrace* trace);
 void ErrWriteErrorLogs(ErrReport* report);
+// The staged sections, then those of the thread's report procedure (ErrSetThreadReportProc).
 void IErrWriteStaged(ErrReport* report);
 void ErrWriteLogFile(ErrReport* report);
 // The dump file: the threads' registers, the memory their registers and stacks point at, the

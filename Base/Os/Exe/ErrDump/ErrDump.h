@@ -81,6 +81,18 @@ using ErrDialogProc = int (*)(const char16_t* title, const char* kind, const cha
                               unsigned textCapacity, char* text);
 void ErrSetDialogProc(ErrDialogProc proc);
 
+// A procedure of the calling thread that adds sections about what the thread is doing (the event
+// layer names the context it runs): every assertion and failure report on this thread calls it
+// once, right after the staged sections. It may run inside a signal handler while other threads
+// hold locks: it must neither allocate nor lock, only read its own state and write it with
+// ErrReportSection. One per thread; a null procedure removes it.
+struct ErrReport;
+using ErrThreadReportProc = void (*)(ErrReport* report, void* param);
+void ErrSetThreadReportProc(ErrThreadReportProc proc, void* param);
+// Appends "*--> title <--*\r\n" and "text\r\n" to the report (the layout of ErrLogSection),
+// cut at the report's capacity. Neither allocates nor locks.
+void ErrReportSection(ErrReport* report, const char* title, const char* text);
+
 // The calling thread's alternate signal stack: ExeThreadCreate's threads call these at start and
 // end; the handlers' installation does it for the thread that runs it.
 void ErrThreadAttach();
