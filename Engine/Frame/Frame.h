@@ -432,6 +432,21 @@ void FrameSizeByBorderBegin(unsigned frameId, const Vec2& mouse);
 void FrameSizeByBorder(unsigned frameId, unsigned element, const Vec2& mouse);
 void FrameSizeByBorderEnd(unsigned frameId);
 
+// Drawing transforms: they set the graphics core's projection (stack 0) and view (stack 1).
+// The rect (frame units, root coordinates) fills clip space under an identity view; an empty
+// rect leaves both identities.
+void FrameSetOrtho(const Rect& rect);
+// Ortho over the frame's visible rect snapped outward to pixels, and a view that takes the
+// frame's own points (from its client's (x0, y0) corner, put on a whole pixel) to z 1.
+void FrameSetDrawTransforms(unsigned frameId);
+// The same over the frame's clip rect: its parent's visible rect snapped outward, or the screen
+// for popups, overlays and the root.
+void FrameSetDrawTransformsClipped(unsigned frameId);
+// A perspective projection over the frame's visible rect (the view is left as it is); `flags` is
+// the fitting type (EGrPerspectiveType): with a horizontal or vertical fit, fov is the diagonal
+// field of a 4:3 screen converted to that fit.
+void FrameSetPerspectiveTransform(unsigned frameId, float fov, float depth, uint32_t flags);
+
 // ---- Layout -----------------------------------------------------------------------------------
 
 void FrameRequestLayout(unsigned frameId);

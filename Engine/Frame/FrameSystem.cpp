@@ -3,10 +3,18 @@
 
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgFile.h"
+#include "Engine/Gr/Img/ImgMem.h"
 
+#include "Base/Os/Path.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Str.h"
 
 #include <algorithm>
 
@@ -14,6 +22,12 @@ void IFrameIdsResetForShutdown();
 
 namespace
 {
+
+// Frames captured during playback: read back at this size, written as numbered bitmaps into
+// the capture folder.
+constexpr uint32_t FRAME_CAPTURE_WIDTH = 640;
+constexpr uint32_t FRAME_CAPTURE_HEIGHT = 480;
+constexpr const char16_t* FRAME_CAPTURE_FOLDER = u"Capture";
 
 struct IFrameSystem
 {
@@ -27,6 +41,11 @@ struct IFrameSystem
     bool screenChanged = false;
     uint32_t imeState = 0;
     HGrDevice device; // none in tests that run without drawing
+    // Playback with a capture folder: the read-back image (ARGB 8888) and the one written
+    // (RGB 888), image memory; null otherwise.
+    void** captureBits = nullptr;
+    void** bufferBits = nullptr;
+    uint32_t captureCounter = 0;
 };
 
 IFrameSystem& ISystem()
@@ -74,6 +93,68 @@ void ITick(const EventHandlerHdr* hdr, const void* data)
     IFrameBroadcast(FRAME_MSG_UPDATE_TICK, (uintptr_t)&msg, 0);
 }
 
+bool ICaptureFolderExists()
+{
+    TArray<PathFoundFile> found;
+    PathFindFiles(&found, FRAME_CAPTURE_FOLDER, PATH_FIND_DIRECTORIES);
+    return found.Count() != 0;
+}
+
+// A replay into a capture folder draws at the capture size and keeps the images it needs.
+void ICaptureStart(IFrameSystem& s, HGrDevice device)
+{
+    if (!ICaptureFolderExists())
+        return;
+    uint32_t mode = GrDeviceGetMode(device);
+    if (mode >= GR_MODES)
+        mode = GR_MODE_WINDOWED; // none chosen yet: the capture runs in a window
+    GrDeviceSetModeMetric(device, mode, GR_METRIC_WIDTH, FRAME_CAPTURE_WIDTH);
+    GrDeviceSetModeMetric(device, mode, GR_METRIC_HEIGHT, FRAME_CAPTURE_HEIGHT);
+    GrDeviceSetMode(device, mode);
+    ASSERT_TEXT(!s.captureBits, "!s_captureBits");
+    ASSERT_TEXT(!s.bufferBits, "!s_bufferBits");
+    const Coord2u dims = {FRAME_CAPTURE_WIDTH, FRAME_CAPTURE_HEIGHT};
+    s.captureBits = ImgMemAlloc(GR_FORMAT_ARGB8888, dims, 1, nullptr);
+    s.bufferBits = ImgMemAlloc(GR_FORMAT_RGB888, dims, 1, nullptr);
+    ASSERT_TEXT(s.captureBits && s.bufferBits, "s_captureBits && s_bufferBits");
+}
+
+// Writes the frame just drawn as the next numbered bitmap of the capture folder.
+void ICaptureFrame(IFrameSystem& s)
+{
+    char16_t name[16];
+    StrPrintf(name, arrsize(name), u"%08u.bmp", s.captureCounter++);
+    char16_t path[MAX_PATH];
+    PathAddFilename(path, FRAME_CAPTURE_FOLDER, name, arrsize(path));
+
+    const Coord2u dims = {FRAME_CAPTURE_WIDTH, FRAME_CAPTURE_HEIGHT};
+    GrDeviceReadPixels(s.device, GR_FORMAT_ARGB8888, dims.x, dims.y, s.captureBits[0]);
+    ImgBltLevels(s.bufferBits, nullptr, GR_FORMAT_RGB888, nullptr, s.captureBits, nullptr,
+                 GR_FORMAT_ARGB8888, nullptr, dims, 1, 0, nullptr);
+    TArray<uint8_t> bitmap;
+    HFile file;
+    if (ImgBmpWrite(s.bufferBits, nullptr, GR_FORMAT_RGB888, dims, 1, &bitmap))
+        file = FileOpen(path, FILE_OPEN_WRITE, nullptr);
+    if (!file)
+    {
+        LogMsg(LOG_ERROR, "Frame capture '%S' could not be written", path);
+        return;
+    }
+    FileWrite(file, bitmap.Ptr(), bitmap.Count());
+    HandleClose(file);
+}
+
+void ICaptureFree(IFrameSystem& s)
+{
+    if (!s.captureBits)
+        return;
+    ASSERT_TEXT(s.bufferBits, "s_bufferBits");
+    MemFree(s.captureBits);
+    MemFree(s.bufferBits);
+    s.captureBits = nullptr;
+    s.bufferBits = nullptr;
+}
+
 // One interface frame.
 void IUpdate(const EventHandlerHdr* hdr, const void*)
 {
@@ -111,6 +192,8 @@ void IUpdate(const EventHandlerHdr* hdr, const void*)
             GrDeviceClear(s.device, GR_CLEAR_DEPTH, &zero);
         }
     }
+    if (s.captureBits && s.device)
+        ICaptureFrame(s);
     IFrameBroadcast(FRAME_MSG_RENDER_DONE, 0, 0);
     if (s.device)
         GrDevicePresent(s.device);
@@ -220,6 +303,8 @@ void FrameInitialize(HGrDevice device)
     ASSERT_TEXT(!s.initialized, "!s_initialized");
     ASSERT_TEXT(device, "device");
     s = IFrameSystem();
+    if (EventIsPlayback())
+        ICaptureStart(s, device);
     EventSetGrDevice(device);
     s.device = device;
     IRegisterHandlers();
@@ -244,6 +329,7 @@ void FrameShutdown()
     if (FrameObject* root = IFrameRoot())
         FrameDestroy(IFrameId(root));
     IFrameIdsResetForShutdown();
+    ICaptureFree(s);
     s.initialized = false;
 }
 

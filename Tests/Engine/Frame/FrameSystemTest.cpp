@@ -213,67 +213,23 @@ TEST_F(FrameSystemTest, TimersFollowTheRenderTick)
 } // namespace
 
 // The same system drawing through a device on the recording back end.
-#include "Engine/Gr/GrDevice.h"
-#include "Engine/Gr/GrId.h"
-#include "Engine/Gr/GrPerf.h"
-#include "Engine/Gr/GrTransform.h"
-#include "Tests/Support/Gr/GrRecorder.h"
-
-#include "Base/Rtl/Handle.h"
-
-#include <sstream>
+#include "FrameDeviceSupport.h"
 
 namespace
 {
 
-HGrDevice s_device;
+using frtest::IPostClientSize;
+using frtest::IRecords;
+using frtest::s_device;
 
-void IStartFramesOnDevice(const EventHandlerHdr* hdr, const void* data)
-{
-    evtest::ICreateHandler(hdr, data);
-    s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    ASSERT_TRUE(s_device);
-    FrameInitialize(s_device);
-}
-
-// The record names of a dump, one per line, without the execute lines and timing samples.
-std::vector<std::string> IRecords(const std::string& dump)
-{
-    std::vector<std::string> names;
-    std::istringstream in(dump);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("  ", 0) == 0 && line.find("PERF_GRAPH") == std::string::npos)
-            names.push_back(line.substr(2, line.find(' ', 2) - 2));
-    return names;
-}
-
-class FrameDeviceTest : public evtest::EventFixture
+class FrameDeviceTest : public frtest::FrameDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        EventFixture::SetUp();
-        GrDeviceResetForTests();
-        GrIdResetForTests();
-        GrPerfResetForTests();
-        GrTransformResetForTests();
-        m_recorder = std::make_unique<CGrRecorder>(GR_INTERFACE_GLES3);
-        s_context = EventCreateContext(IStartFramesOnDevice, 0, nullptr, nullptr);
-        Schedule();
+        FrameDeviceFixture::SetUp();
+        StartLive();
     }
-
-    void TearDown() override
-    {
-        FrameShutdown();
-        EventFixture::TearDown(); // the live context closes its second handle
-        HandleClose(s_device);
-        s_device = HGrDevice();
-        m_recorder.reset();
-        GrTransformResetForTests();
-    }
-
-    std::unique_ptr<CGrRecorder> m_recorder;
 };
 
 TEST_F(FrameDeviceTest, EachInterfaceFramePresentsAndAScreenChangeClearsOnce)
@@ -282,8 +238,7 @@ TEST_F(FrameDeviceTest, EachInterfaceFramePresentsAndAScreenChangeClearsOnce)
     m_recorder->TakeDump();
     ScheduleAfter(16);
     EXPECT_EQ(IRecords(m_recorder->TakeDump()), std::vector<std::string>{});
-    const OsMsg size = {OS_MSG_SIZE, 800, 600, 0, 0, nullptr};
-    OsInputPostMsg({0, OS_WM_IME_OSMSG, 0, 0, MemDup(&size, sizeof(size), 0, __FILE__, __LINE__)});
+    IPostClientSize(800, 600);
     ScheduleAfter(16);
     EXPECT_EQ(IRecords(m_recorder->TakeDump()), (std::vector<std::string>{"CLEAR", "PRESENT"}));
     ScheduleAfter(16);
