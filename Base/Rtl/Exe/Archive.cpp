@@ -289,6 +289,18 @@ bool ArchiveLoadDirectory(CArchiveMgr* archive)
 namespace
 {
 
+// The header of an empty archive of the default block size, with no MFT yet.
+void IResetHeader(ArchiveHeader* header, uint32_t flags)
+{
+    ArchiveMakeSignature(header->signature);
+    header->headerBytes = ARCHIVE_HEADER_BYTES;
+    header->blockSize = DEFAULT_BLOCK_SIZE;
+    header->headerCrc = ArchiveHeaderCrc(*header);
+    header->mftOffset = 0;
+    header->mftBytes = 0;
+    header->flags = flags;
+}
+
 void ICreate(CArchiveMgr* archive)
 {
     TArray<MftEntry>& entries = archive->m_entryArray;
@@ -301,13 +313,7 @@ void ICreate(CArchiveMgr* archive)
     ArchiveSpaceRebuild(&archive->m_space, DEFAULT_BLOCK_SIZE, nullptr, 0, 0);
 
     ArchiveHeader& header = archive->m_header;
-    ArchiveMakeSignature(header.signature);
-    header.headerBytes = ARCHIVE_HEADER_BYTES;
-    header.blockSize = DEFAULT_BLOCK_SIZE;
-    header.headerCrc = ArchiveHeaderCrc(header);
-    header.mftOffset = 0;
-    header.mftBytes = 0;
-    header.flags = HEADER_FLAG_MODIFYING;
+    IResetHeader(&header, HEADER_FLAG_MODIFYING);
 
     entries[INDEX_HEADER].size = ARCHIVE_HEADER_BYTES;
     entries[INDEX_HEADER].offset = ArchiveSpaceAlloc(&archive->m_space, ARCHIVE_HEADER_BYTES);
@@ -348,14 +354,7 @@ CArchiveMgr* ExeArchiveOpen(uint64_t fileSize, bool writable, const ArchiveCallb
     if (!valid)
     {
         // An unreadable header still leaves the MFT copies to search for.
-        ArchiveHeader& header = archive->m_header;
-        ArchiveMakeSignature(header.signature);
-        header.headerBytes = ARCHIVE_HEADER_BYTES;
-        header.blockSize = DEFAULT_BLOCK_SIZE;
-        header.headerCrc = ArchiveHeaderCrc(header);
-        header.mftOffset = 0;
-        header.mftBytes = 0;
-        header.flags = 0;
+        IResetHeader(&archive->m_header, 0);
         needRepair = true;
     }
     else

@@ -90,6 +90,28 @@ bool IMakeFull(const char16_t* path, char16_t* full)
     return PathFromString(full, path, MAX_PATH) != 0;
 }
 
+// Opens a loose file or an archive by its path, made full, into a new file object; `open`
+// takes the full path and the error slot and gives the opened object or null.
+template <typename H, typename T, typename Open>
+H IOpenPath(const char16_t* path, unsigned flags, unsigned* error, T* CFile::*slot, Open open)
+{
+    unsigned dummy;
+    error = IErrorSlot(error, &dummy);
+    char16_t full[MAX_PATH];
+    if (!IMakeFull(path, full))
+    {
+        *error = FILE_ERROR_BAD_PATH;
+        return H();
+    }
+    T* opened = open(full, error);
+    if (!opened)
+        return H();
+    CFile* file = new CFile;
+    file->*slot = opened;
+    file->m_flags = flags;
+    return HandleCreate<H>(file);
+}
+
 HFile ITryOpen(CFile* source, uint32_t fileId, unsigned stream, unsigned flags)
 {
     CExeStream* opened = nullptr;
@@ -183,21 +205,9 @@ HFile FileOpen(const char16_t* path, unsigned flags, unsigned* error)
     unsigned stream;
     if (const uint32_t fileId = ExtractArchiveFileId(path, &stream))
         return FileOpenArchiveId(HArchive(), fileId, stream, flags, error);
-    unsigned dummy;
-    error = IErrorSlot(error, &dummy);
-    char16_t full[MAX_PATH];
-    if (!IMakeFull(path, full))
-    {
-        *error = FILE_ERROR_BAD_PATH;
-        return HFile();
-    }
-    CExeFile* standalone = ExeFileOpen(full, flags, error);
-    if (!standalone)
-        return HFile();
-    CFile* file = new CFile;
-    file->m_standalone = standalone;
-    file->m_flags = flags;
-    return HandleCreate<HFile>(file);
+    return IOpenPath<HFile>(path, flags, error, &CFile::m_standalone,
+                            [flags](const char16_t* full, unsigned* error)
+                            { return ExeFileOpen(full, flags, error); });
 }
 
 HArchive FileOpenArchive(const char16_t* path, unsigned flags, unsigned* error,
@@ -205,21 +215,9 @@ HArchive FileOpenArchive(const char16_t* path, unsigned flags, unsigned* error,
 {
     ASSERT_TEXT(path, "path");
     ASSERT_TEXT(!ExtractArchiveFileId(path, nullptr), "!ExtractArchiveFileId(path, nullptr)");
-    unsigned dummy;
-    error = IErrorSlot(error, &dummy);
-    char16_t full[MAX_PATH];
-    if (!IMakeFull(path, full))
-    {
-        *error = FILE_ERROR_BAD_PATH;
-        return HArchive();
-    }
-    CExeArchive* exeArchive = ExeFileArchiveOpen(full, flags, error, progress);
-    if (!exeArchive)
-        return HArchive();
-    CFile* file = new CFile;
-    file->m_archive = exeArchive;
-    file->m_flags = flags;
-    return HandleCreate<HArchive>(file);
+    return IOpenPath<HArchive>(path, flags, error, &CFile::m_archive,
+                               [flags, progress](const char16_t* full, unsigned* error)
+                               { return ExeFileArchiveOpen(full, flags, error, progress); });
 }
 
 void FileAddArchive(HArchive archive)

@@ -13,21 +13,15 @@ namespace
 constexpr unsigned SAVE_RESERVE_CHARS = 65536;
 constexpr unsigned SET_UNSIGNED_CHARS = 4096;
 
-class CProfKeyEnum : public CRefObject
+// Walks the sections of a profile or the keys of one section (none when the table is null),
+// keeping the profile alive.
+template <typename T> class CProfEnum : public CRefObject
 {
 public:
-    ~CProfKeyEnum() override { m_profile->DecRef(); }
+    ~CProfEnum() override { m_profile->DecRef(); }
     CProfile* m_profile = nullptr;
-    ProfSection* m_section = nullptr;
-    ProfKey* m_next = nullptr;
-};
-
-class CProfSectionEnum : public CRefObject
-{
-public:
-    ~CProfSectionEnum() override { m_profile->DecRef(); }
-    CProfile* m_profile = nullptr;
-    ProfSection* m_next = nullptr;
+    THash<T, ProfName>* m_table = nullptr;
+    T* m_next = nullptr;
 };
 
 CProfile* IGet(HProfile handle)
@@ -90,6 +84,57 @@ bool ICheckNumber(const char16_t* section, const char16_t* key, const char16_t* 
     return true;
 }
 
+// Finds a section or key by its case-insensitive name, adding it when asked.
+template <typename T> T* IFindName(THash<T, ProfName>* table, const char16_t* name, bool create)
+{
+    ProfName key;
+    key.m_name = (char16_t*)name;
+    const uint32_t hash = StrHashI(name);
+    T* found = table->Find(hash, key);
+    if (!found && create)
+    {
+        found = new T;
+        found->m_name = StrDup(name);
+        table->Add(found, hash);
+    }
+    return found;
+}
+
+// A numeric read: the default when the value is missing or holds no number.
+template <typename T, typename Parse>
+T IGetNumber(HProfile profile, const char16_t* section, const char16_t* key, T defaultValue,
+             unsigned index, const char* typeWord, Parse parse)
+{
+    const char16_t* value = IValue(profile, section, key, index);
+    if (!value)
+        return defaultValue;
+    const char16_t* end = value;
+    const T number = parse(value, &end);
+    return ICheckNumber(section, key, value, end, typeWord) ? number : defaultValue;
+}
+
+template <typename H, typename T> H IEnumCreate(CProfile* profile, THash<T, ProfName>* table)
+{
+    CProfEnum<T>* e = new CProfEnum<T>;
+    e->m_profile = profile;
+    profile->IncRef();
+    e->m_table = table;
+    e->m_next = table ? table->Head() : nullptr;
+    return HandleCreate<H>(e);
+}
+
+// The next name of the walk, or null at its end.
+template <typename T, typename H> const char16_t* IEnumNext(H handle)
+{
+    CProfEnum<T>* e = static_cast<CProfEnum<T>*>(HandleGetObject(handle));
+    ASSERT_TEXT(e, "enumerator");
+    T* item = e->m_next;
+    if (!item)
+        return nullptr;
+    e->m_next = e->m_table->Next(item);
+    return item->m_name;
+}
+
 void IAppend(TArray<char16_t>* text, const char16_t* s)
 {
     if (s)
@@ -144,32 +189,12 @@ CProfile::~CProfile()
 
 ProfSection* ProfFindSection(CProfile* profile, const char16_t* name, bool create)
 {
-    ProfName key;
-    key.m_name = (char16_t*)name;
-    const uint32_t hash = StrHashI(name);
-    ProfSection* section = profile->m_sections.Find(hash, key);
-    if (!section && create)
-    {
-        section = new ProfSection;
-        section->m_name = StrDup(name);
-        profile->m_sections.Add(section, hash);
-    }
-    return section;
+    return IFindName(&profile->m_sections, name, create);
 }
 
 ProfKey* ProfFindKey(ProfSection* section, const char16_t* name, bool create)
 {
-    ProfName key;
-    key.m_name = (char16_t*)name;
-    const uint32_t hash = StrHashI(name);
-    ProfKey* found = section->m_keys.Find(hash, key);
-    if (!found && create)
-    {
-        found = new ProfKey;
-        found->m_name = StrDup(name);
-        section->m_keys.Add(found, hash);
-    }
-    return found;
+    return IFindName(&section->m_keys, name, create);
 }
 
 void ProfStore(CProfile* profile, const char16_t* section, const char16_t* key,
@@ -212,34 +237,23 @@ const char16_t* ProfileGetString(HProfile profile, const char16_t* section, cons
 int32_t ProfileGetInt(HProfile profile, const char16_t* section, const char16_t* key,
                       int32_t defaultValue, unsigned index)
 {
-    const char16_t* value = IValue(profile, section, key, index);
-    if (!value)
-        return defaultValue;
-    const char16_t* end = value;
-    const int32_t number = StrToLong(value, &end, 0);
-    return ICheckNumber(section, key, value, end, "integer") ? number : defaultValue;
+    return IGetNumber(profile, section, key, defaultValue, index, "integer",
+                      [](const char16_t* value, const char16_t** end)
+                      { return StrToLong(value, end, 0); });
 }
 
 uint32_t ProfileGetUnsigned(HProfile profile, const char16_t* section, const char16_t* key,
                             uint32_t defaultValue, unsigned index)
 {
-    const char16_t* value = IValue(profile, section, key, index);
-    if (!value)
-        return defaultValue;
-    const char16_t* end = value;
-    const uint32_t number = StrToUnsigned(value, &end, 0);
-    return ICheckNumber(section, key, value, end, "unsigned integer") ? number : defaultValue;
+    return IGetNumber(profile, section, key, defaultValue, index, "unsigned integer",
+                      [](const char16_t* value, const char16_t** end)
+                      { return StrToUnsigned(value, end, 0); });
 }
 
 float ProfileGetFloat(HProfile profile, const char16_t* section, const char16_t* key,
                       float defaultValue, unsigned index)
 {
-    const char16_t* value = IValue(profile, section, key, index);
-    if (!value)
-        return defaultValue;
-    const char16_t* end = value;
-    const float number = StrToFloat(value, &end);
-    return ICheckNumber(section, key, value, end, "float") ? number : defaultValue;
+    return IGetNumber(profile, section, key, defaultValue, index, "float", StrToFloat);
 }
 
 void ProfileSetString(HProfile handle, const char16_t* section, const char16_t* key,
@@ -301,43 +315,23 @@ HProfKeyEnum ProfileKeyEnumCreate(HProfile handle, const char16_t* section)
     ASSERT_TEXT(section, "sectionStr");
     CProfile* profile = IGet(handle);
     IParsePending(profile);
-    CProfKeyEnum* e = new CProfKeyEnum;
-    e->m_profile = profile;
-    profile->IncRef();
-    e->m_section = ProfFindSection(profile, section, false);
-    e->m_next = e->m_section ? e->m_section->m_keys.Head() : nullptr;
-    return HandleCreate<HProfKeyEnum>(e);
+    ProfSection* found = ProfFindSection(profile, section, false);
+    return IEnumCreate<HProfKeyEnum>(profile, found ? &found->m_keys : nullptr);
 }
 
 const char16_t* ProfileKeyEnumNext(HProfKeyEnum handle)
 {
-    CProfKeyEnum* e = static_cast<CProfKeyEnum*>(HandleGetObject(handle));
-    ASSERT_TEXT(e, "enumerator");
-    ProfKey* key = e->m_next;
-    if (!key)
-        return nullptr;
-    e->m_next = e->m_section->m_keys.Next(key);
-    return key->m_name;
+    return IEnumNext<ProfKey>(handle);
 }
 
 HProfSectionEnum ProfileSectionEnumCreate(HProfile handle)
 {
     CProfile* profile = IGet(handle);
     IParsePending(profile);
-    CProfSectionEnum* e = new CProfSectionEnum;
-    e->m_profile = profile;
-    profile->IncRef();
-    e->m_next = profile->m_sections.Head();
-    return HandleCreate<HProfSectionEnum>(e);
+    return IEnumCreate<HProfSectionEnum>(profile, &profile->m_sections);
 }
 
 const char16_t* ProfileSectionEnumNext(HProfSectionEnum handle)
 {
-    CProfSectionEnum* e = static_cast<CProfSectionEnum*>(HandleGetObject(handle));
-    ASSERT_TEXT(e, "enumerator");
-    ProfSection* section = e->m_next;
-    if (!section)
-        return nullptr;
-    e->m_next = e->m_profile->m_sections.Next(section);
-    return section->m_name;
+    return IEnumNext<ProfSection>(handle);
 }
