@@ -196,64 +196,67 @@ bool ILogOnceSeen(const char* path, int line, const char16_t* text)
     return false;
 }
 
+void ILogFormat(char16_t* text, const char16_t* format, va_list args)
+{
+    StrPrintfV(text, LOG_TEXT_CHARS, format, args);
+}
+
+void ILogFormat(char16_t* text, const char* format, va_list args)
+{
+    char ansi[LOG_TEXT_CHARS];
+    StrPrintfVAnsi(ansi, arrsize(ansi), format, args);
+    StrFromAnsi(text, ansi, LOG_TEXT_CHARS);
+}
+
+// Formats a message and hands it to the sinks; `once`, only when the place (path, line) has not
+// logged the same text lately.
+template <typename Ch>
+void ILogPost(int severity, bool once, const char* path, int line, const Ch* format, va_list args)
+{
+    ILogCheck(severity, format);
+    char16_t text[LOG_TEXT_CHARS];
+    ILogFormat(text, format, args);
+    if (!once || !ILogOnceSeen(path, line, text))
+        ILogToSinks(severity, text);
+}
+
 } // namespace
 
 void LogMsg(int severity, const char* format, ...)
 {
-    ILogCheck(severity, format);
-    char ansi[LOG_TEXT_CHARS];
     va_list args;
     va_start(args, format);
-    StrPrintfVAnsi(ansi, arrsize(ansi), format, args);
+    ILogPost(severity, false, nullptr, 0, format, args);
     va_end(args);
-    char16_t text[LOG_TEXT_CHARS];
-    StrFromAnsi(text, ansi, arrsize(text));
-    ILogToSinks(severity, text);
 }
 
 void LogMsgW(int severity, const char16_t* format, ...)
 {
-    ILogCheck(severity, format);
-    char16_t text[LOG_TEXT_CHARS];
     va_list args;
     va_start(args, format);
-    StrPrintfV(text, arrsize(text), format, args);
+    ILogPost(severity, false, nullptr, 0, format, args);
     va_end(args);
-    ILogToSinks(severity, text);
 }
 
 void LogMsgV(int severity, const char16_t* format, va_list args)
 {
-    ILogCheck(severity, format);
-    char16_t text[LOG_TEXT_CHARS];
-    StrPrintfV(text, arrsize(text), format, args);
-    ILogToSinks(severity, text);
+    ILogPost(severity, false, nullptr, 0, format, args);
 }
 
 void LogMsgOnce(int severity, const char* path, int line, const char* format, ...)
 {
-    ILogCheck(severity, format);
-    char ansi[LOG_TEXT_CHARS];
     va_list args;
     va_start(args, format);
-    StrPrintfVAnsi(ansi, arrsize(ansi), format, args);
+    ILogPost(severity, true, path, line, format, args);
     va_end(args);
-    char16_t text[LOG_TEXT_CHARS];
-    StrFromAnsi(text, ansi, arrsize(text));
-    if (!ILogOnceSeen(path, line, text))
-        ILogToSinks(severity, text);
 }
 
 void LogMsgOnceW(int severity, const char* path, int line, const char16_t* format, ...)
 {
-    ILogCheck(severity, format);
-    char16_t text[LOG_TEXT_CHARS];
     va_list args;
     va_start(args, format);
-    StrPrintfV(text, arrsize(text), format, args);
+    ILogPost(severity, true, path, line, format, args);
     va_end(args);
-    if (!ILogOnceSeen(path, line, text))
-        ILogToSinks(severity, text);
 }
 
 void LogSinkQueue(int severity, const char16_t* text)

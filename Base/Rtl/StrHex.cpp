@@ -1,19 +1,10 @@
 // Hexadecimal digits and bytes, GUID text and the decimal text of 64-bit values.
 #include "Base/Rtl/Str.h"
 
+#include "Base/Rtl/StrLocal.h"
+
 namespace
 {
-
-inline int IHexValue(char16_t ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
 
 // Writes the decimal digits of `value`, most significant first, keeping only the most significant
 // ones that fit before the terminator.
@@ -50,8 +41,8 @@ int StrParseHexBytes(const char16_t** cursor, unsigned byteCount, uint8_t* out,
         p += 2;
     for (unsigned nibble = 0; nibble < 2 * byteCount;)
     {
-        const int value = IHexValue(*p);
-        if (value >= 0)
+        const int value = StrDigitValue(*p);
+        if (value < 16)
         {
             if (nibble & 1)
                 out[nibble / 2] = (uint8_t)(out[nibble / 2] | value);

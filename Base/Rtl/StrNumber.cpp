@@ -22,17 +22,6 @@ template <typename C> inline bool INumIsSpace(C ch)
     return ch == ' ' || (ch >= '\t' && ch <= '\r');
 }
 
-template <typename C> inline int INumDigit(C ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'z')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'Z')
-        return ch - 'A' + 10;
-    return 99;
-}
-
 // Parses into 64 bits; `max` is the largest magnitude of the result type (for the signed types,
 // the largest positive value; one more is allowed for a negative value).
 template <typename C>
@@ -66,7 +55,7 @@ uint64_t INumParse(const C* text, const C** end, int base, bool isSigned, uint64
     uint64_t value = 0;
     bool anyDigit = false;
     bool overflow = false;
-    for (int digit; (digit = INumDigit(*p)) < base; ++p)
+    for (int digit; (digit = StrDigitValue(*p)) < base; ++p)
     {
         anyDigit = true;
         if (overflow)
