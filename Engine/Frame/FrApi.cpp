@@ -34,6 +34,17 @@ void IFrameFree(FrameObject* frame)
     MemFree(frame);
 }
 
+// Turns a frame on or off through the state bit that marks it off, telling it (1 on, 0 off)
+// only when that changes.
+void ISwitch(unsigned frameId, uint32_t offBit, uint32_t msgId, bool on)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    if (((frame->state & offBit) == 0) == on)
+        return;
+    FrameSetState(frame, 0, 0, offBit);
+    IFrameSend(frame, msgId, on ? 1 : 0, 0);
+}
+
 } // namespace
 
 // ---- Ids --------------------------------------------------------------------------------------
@@ -282,11 +293,7 @@ void FrameSetUserData(unsigned frameId, uintptr_t value)
 
 void FrameEnable(unsigned frameId, bool enable)
 {
-    FrameObject* frame = IFrameGet(frameId);
-    if (((frame->state & FRAME_STATE_DISABLED) == 0) == enable)
-        return;
-    FrameSetState(frame, 0, 0, FRAME_STATE_DISABLED);
-    IFrameSend(frame, FRAME_MSG_ENABLE, enable ? 1 : 0, 0);
+    ISwitch(frameId, FRAME_STATE_DISABLED, FRAME_MSG_ENABLE, enable);
 }
 
 bool FrameIsEnabled(unsigned frameId)
@@ -308,11 +315,7 @@ bool FrameIsEnabledInTree(unsigned frameId)
 
 void FrameShow(unsigned frameId, bool show)
 {
-    FrameObject* frame = IFrameGet(frameId);
-    if (((frame->state & FRAME_STATE_HIDDEN) == 0) == show)
-        return;
-    FrameSetState(frame, 0, 0, FRAME_STATE_HIDDEN);
-    IFrameSend(frame, FRAME_MSG_SHOW, show ? 1 : 0, 0);
+    ISwitch(frameId, FRAME_STATE_HIDDEN, FRAME_MSG_SHOW, show);
 }
 
 bool FrameIsShown(unsigned frameId)

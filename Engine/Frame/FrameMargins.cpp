@@ -10,6 +10,77 @@
 namespace
 {
 
+// The flags and request bits one axis of a placement reads.
+struct IAxis
+{
+    uint32_t fill;
+    uint32_t edge0;
+    uint32_t edge1;
+    uint32_t consume;
+    uint32_t exact;
+    uint32_t most;
+    uint32_t least;
+    const char* unplaced;
+};
+
+constexpr IAxis I_AXIS_X = {FRAME_MARGIN_FILL_X,
+                            FRAME_MARGIN_X0,
+                            FRAME_MARGIN_X1,
+                            FRAME_MARGIN_CONSUME_X,
+                            FrameMarginsParams::INPUT_WIDTH_EXACT,
+                            FrameMarginsParams::INPUT_WIDTH_MAX,
+                            FrameMarginsParams::INPUT_WIDTH_MIN,
+                            "No horizontal placement flags were specified."};
+constexpr IAxis I_AXIS_Y = {FRAME_MARGIN_FILL_Y,
+                            FRAME_MARGIN_Y0,
+                            FRAME_MARGIN_Y1,
+                            FRAME_MARGIN_CONSUME_Y,
+                            FrameMarginsParams::INPUT_HEIGHT_EXACT,
+                            FrameMarginsParams::INPUT_HEIGHT_MAX,
+                            FrameMarginsParams::INPUT_HEIGHT_MIN,
+                            "No vertical placement flags were specified."};
+
+// The size along one axis: the whole span when filling, else the requested size held against
+// the measured one.
+float ISize(const IAxis& axis, uint32_t flags, uint32_t mask, float span, float requested,
+            float measured)
+{
+    if (flags & axis.fill)
+        return span;
+    if (mask & axis.exact)
+        return requested;
+    if (mask & axis.most)
+        return std::min(requested, measured);
+    if (mask & axis.least)
+        return std::max(requested, measured);
+    return measured;
+}
+
+// The position along one axis of the margins [lo, hi] (span = hi - lo).
+float IPosition(const IAxis& axis, uint32_t flags, float lo, float hi, float span, float size)
+{
+    if (flags & (axis.fill | axis.edge0))
+        return lo;
+    if (flags & axis.edge1)
+        return hi - size;
+    if (flags & FRAME_MARGIN_CENTER)
+        return lo + (span - size) / 2;
+    ASSERT_FAIL(axis.unplaced);
+    return 0;
+}
+
+// Takes the placed size off the margins along one axis when the flags ask; a filling frame
+// leaves nothing of that axis.
+void IConsume(const IAxis& axis, uint32_t flags, float size, float* lo, float* hi, Rect* margins)
+{
+    if (!(flags & axis.consume))
+        return;
+    if (flags & axis.fill)
+        *lo = *hi = (*lo + *hi) / 2;
+    else
+        FrameMarginsConsume(size, flags & (axis.edge0 | axis.edge1), margins);
+}
+
 void IPlace(unsigned frameId, uint32_t flags, Rect* margins, FrameMarginsParams* params,
             bool move)
 {
@@ -24,73 +95,25 @@ void IPlace(unsigned frameId, uint32_t flags, Rect* margins, FrameMarginsParams*
     const uint32_t mask = params->inputMask;
     const float marginsWidth = margins->x1 - margins->x0;
     const float marginsHeight = margins->y1 - margins->y0;
-    const float availableWidth =
-        (mask & FrameMarginsParams::INPUT_WIDTH_EXACT) ? params->width : marginsWidth;
-    const float availableHeight =
-        (mask & FrameMarginsParams::INPUT_HEIGHT_EXACT) ? params->height : marginsHeight;
+    const float availableWidth = (mask & I_AXIS_X.exact) ? params->width : marginsWidth;
+    const float availableHeight = (mask & I_AXIS_Y.exact) ? params->height : marginsHeight;
 
-    const bool widthFixed =
-        (flags & FRAME_MARGIN_FILL_X) || (mask & FrameMarginsParams::INPUT_WIDTH_EXACT);
-    const bool heightFixed =
-        (flags & FRAME_MARGIN_FILL_Y) || (mask & FrameMarginsParams::INPUT_HEIGHT_EXACT);
+    const bool widthFixed = (flags & I_AXIS_X.fill) || (mask & I_AXIS_X.exact);
+    const bool heightFixed = (flags & I_AXIS_Y.fill) || (mask & I_AXIS_Y.exact);
     Vec2 measured = {0, 0};
     if (!widthFixed || !heightFixed)
         measured = FrameMeasure(frameId, {availableWidth, availableHeight});
 
-    float width = measured.x;
-    if (flags & FRAME_MARGIN_FILL_X)
-        width = marginsWidth;
-    else if (mask & FrameMarginsParams::INPUT_WIDTH_EXACT)
-        width = params->width;
-    else if (mask & FrameMarginsParams::INPUT_WIDTH_MAX)
-        width = std::min(params->width, measured.x);
-    else if (mask & FrameMarginsParams::INPUT_WIDTH_MIN)
-        width = std::max(params->width, measured.x);
-    float height = measured.y;
-    if (flags & FRAME_MARGIN_FILL_Y)
-        height = marginsHeight;
-    else if (mask & FrameMarginsParams::INPUT_HEIGHT_EXACT)
-        height = params->height;
-    else if (mask & FrameMarginsParams::INPUT_HEIGHT_MAX)
-        height = std::min(params->height, measured.y);
-    else if (mask & FrameMarginsParams::INPUT_HEIGHT_MIN)
-        height = std::max(params->height, measured.y);
-
-    float x = 0, y = 0;
-    if (flags & (FRAME_MARGIN_FILL_X | FRAME_MARGIN_X0))
-        x = margins->x0;
-    else if (flags & FRAME_MARGIN_X1)
-        x = margins->x1 - width;
-    else if (flags & FRAME_MARGIN_CENTER)
-        x = margins->x0 + (marginsWidth - width) / 2;
-    else
-        ASSERT_FAIL("No horizontal placement flags were specified.");
-    if (flags & (FRAME_MARGIN_FILL_Y | FRAME_MARGIN_Y0))
-        y = margins->y0;
-    else if (flags & FRAME_MARGIN_Y1)
-        y = margins->y1 - height;
-    else if (flags & FRAME_MARGIN_CENTER)
-        y = margins->y0 + (marginsHeight - height) / 2;
-    else
-        ASSERT_FAIL("No vertical placement flags were specified.");
+    const float width = ISize(I_AXIS_X, flags, mask, marginsWidth, params->width, measured.x);
+    const float height = ISize(I_AXIS_Y, flags, mask, marginsHeight, params->height, measured.y);
+    const float x = IPosition(I_AXIS_X, flags, margins->x0, margins->x1, marginsWidth, width);
+    const float y = IPosition(I_AXIS_Y, flags, margins->y0, margins->y1, marginsHeight, height);
 
     if (move)
         FrameSetRectAnchored(frameId, {x, y}, {width, height}, FRAME_PLACE_X0 | FRAME_PLACE_Y0);
 
-    if (flags & FRAME_MARGIN_CONSUME_X)
-    {
-        if (flags & FRAME_MARGIN_FILL_X)
-            margins->x0 = margins->x1 = (margins->x0 + margins->x1) / 2;
-        else
-            FrameMarginsConsume(width, flags & (FRAME_MARGIN_X0 | FRAME_MARGIN_X1), margins);
-    }
-    if (flags & FRAME_MARGIN_CONSUME_Y)
-    {
-        if (flags & FRAME_MARGIN_FILL_Y)
-            margins->y0 = margins->y1 = (margins->y0 + margins->y1) / 2;
-        else
-            FrameMarginsConsume(height, flags & (FRAME_MARGIN_Y0 | FRAME_MARGIN_Y1), margins);
-    }
+    IConsume(I_AXIS_X, flags, width, &margins->x0, &margins->x1, margins);
+    IConsume(I_AXIS_Y, flags, height, &margins->y0, &margins->y1, margins);
     params->resultX = x;
     params->resultY = y;
     params->resultWidth = width;

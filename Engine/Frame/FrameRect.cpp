@@ -109,23 +109,35 @@ float IDistance2(const Vec2& a, const Vec2& b)
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
 
+// Sends one hit-test message with the point and size taken relative to `rect`.
+uint32_t IHitTestSend(FrameObject* frame, unsigned msg, const Rect& rect, const Vec2& point,
+                      uint32_t result)
+{
+    FrameMsgHitTest test = {
+        {point.x - rect.x0, point.y - rect.y0}, {rect.x1 - rect.x0, rect.y1 - rect.y0}, result};
+    IFrameSend(frame, msg, (uintptr_t)&test, 0);
+    return test.result;
+}
+
 // Messages 23 and 22 after the preset result.
 uint32_t IHitTestMessages(FrameObject* frame, const Vec2& point, uint32_t result)
 {
     const unsigned id = IFrameId(frame);
-    const Rect& outer = frame->rect.outer;
-    FrameMsgHitTest test = {{point.x - outer.x0, point.y - outer.y0},
-                            {outer.x1 - outer.x0, outer.y1 - outer.y0},
-                            result};
-    IFrameSend(frame, FRAME_MSG_HIT_TEST, (uintptr_t)&test, 0);
-    if (test.result != 1 || !IFrameValidate(id))
-        return test.result;
-    const Rect& client = frame->rect.client;
-    FrameMsgHitTest inner = {{point.x - client.x0, point.y - client.y0},
-                             {client.x1 - client.x0, client.y1 - client.y0},
-                             test.result};
-    IFrameSend(frame, FRAME_MSG_HIT_TEST_CLIENT, (uintptr_t)&inner, 0);
-    return inner.result;
+    result = IHitTestSend(frame, FRAME_MSG_HIT_TEST, frame->rect.outer, point, result);
+    if (result != 1 || !IFrameValidate(id))
+        return result;
+    return IHitTestSend(frame, FRAME_MSG_HIT_TEST_CLIENT, frame->rect.client, point, result);
+}
+
+// Stores one of the frame's sizes, queueing a layout only when it changes.
+void ISetSize(unsigned frameId, FrameSize16 CFrameRect::*slot, FrameSize16 size)
+{
+    FrameObject* frame = IFrameGet(frameId);
+    FrameSize16& stored = frame->rect.*slot;
+    if (stored.x == size.x && stored.y == size.y)
+        return;
+    stored = size;
+    IFrameQueue(frame);
 }
 
 } // namespace
@@ -241,11 +253,7 @@ void FrameGetPlacement(unsigned frameId, FramePlacement* placement)
 
 void FrameSetDefaultSize(unsigned frameId, FrameSize16 size)
 {
-    FrameObject* frame = IFrameGet(frameId);
-    if (frame->rect.defSize.x == size.x && frame->rect.defSize.y == size.y)
-        return;
-    frame->rect.defSize = size;
-    IFrameQueue(frame);
+    ISetSize(frameId, &CFrameRect::defSize, size);
 }
 
 FrameSize16 FrameGetDefaultSize(unsigned frameId)
@@ -256,11 +264,7 @@ FrameSize16 FrameGetDefaultSize(unsigned frameId)
 
 void FrameSetSizeHint(unsigned frameId, FrameSize16 size)
 {
-    FrameObject* frame = IFrameGet(frameId);
-    if (frame->rect.maxSize.x == size.x && frame->rect.maxSize.y == size.y)
-        return;
-    frame->rect.maxSize = size;
-    IFrameQueue(frame);
+    ISetSize(frameId, &CFrameRect::maxSize, size);
 }
 
 void FrameSetOffset(unsigned frameId, const Vec2& offset)
