@@ -8,6 +8,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
 
+#include <initializer_list>
 #include <limits>
 
 namespace
@@ -48,9 +49,10 @@ void IPost(EventContext* context, unsigned id, unsigned bytes = 0, const void* d
     IEventQueuePut(&context->queue, id, bytes, data, bytes2, data2, true);
 }
 
-void IPostU32(EventContext* context, unsigned id, uint32_t value)
+// Posts a record of 32-bit words.
+void IPostWords(EventContext* context, unsigned id, std::initializer_list<uint32_t> words)
 {
-    IPost(context, id, sizeof(value), &value);
+    IPost(context, id, (unsigned)(words.size() * sizeof(uint32_t)), words.begin());
 }
 
 void INormalise(const IEventInputState& s, int32_t px, int32_t py, float* x, float* y)
@@ -112,7 +114,7 @@ void IUnlockButton(EventContext* context, uint32_t button)
     s.lockMask &= ~(1u << button);
     if (!s.lockMask)
         OsInputEndRelativeMouse();
-    IPostU32(context, EVENT_MOUSE_LOCK, 1);
+    IPostWords(context, EVENT_MOUSE_LOCK, {1});
 }
 
 void IKeyDown(EventContext* context, uint32_t key, uint32_t repeat)
@@ -153,11 +155,8 @@ void IMapOsMsg(EventContext* context, const OsMsg& msg)
             IPost(context, EVENT_DEVICE_RESET);
             break;
         case OS_MSG_DPI_CHANGED:
-        {
-            const uint32_t dpi[2] = {(uint32_t)msg.x, (uint32_t)msg.y};
-            IPost(context, EVENT_DPI, sizeof(dpi), dpi);
+            IPostWords(context, EVENT_DPI, {(uint32_t)msg.x, (uint32_t)msg.y});
             break;
-        }
         case OS_MSG_IME_CANDIDATES_CHANGED:
         case OS_MSG_IME_CANDIDATES_OPENED:
             // Header of eight words, the last the byte count of the strings that follow.
@@ -174,12 +173,9 @@ void IMapOsMsg(EventContext* context, const OsMsg& msg)
             IPostChar(context, EVENT_IME_CHAR, msg);
             break;
         case OS_MSG_IME_STATE:
-        {
-            const uint32_t mode[3] = {(uint32_t)msg.x, msg.code, msg.flags};
             s.ime = {msg.code, msg.flags};
-            IPost(context, EVENT_IME_MODE, sizeof(mode), mode);
+            IPostWords(context, EVENT_IME_MODE, {(uint32_t)msg.x, msg.code, msg.flags});
             break;
-        }
         case OS_MSG_IME_READING:
             // Header of four words, the last the byte count of the text that follows.
             if (msg.data)
@@ -190,11 +186,8 @@ void IMapOsMsg(EventContext* context, const OsMsg& msg)
             IPost(context, EVENT_IME_READING_CLOSE);
             break;
         case OS_MSG_IME_SELECTION:
-        {
-            const uint32_t cursor[3] = {(uint32_t)msg.x, msg.code, msg.flags};
-            IPost(context, EVENT_IME_CURSOR, sizeof(cursor), cursor);
+            IPostWords(context, EVENT_IME_CURSOR, {(uint32_t)msg.x, msg.code, msg.flags});
             break;
-        }
         case OS_MSG_IME_COMPOSITION:
             // Header of eight words; text and clause bytes (the last two) follow.
             if (msg.data)
@@ -274,7 +267,7 @@ void IMapOsMsg(EventContext* context, const OsMsg& msg)
             {
                 s.lockMask = 0;
                 OsInputEndRelativeMouse();
-                IPostU32(context, EVENT_MOUSE_LOCK, 1);
+                IPostWords(context, EVENT_MOUSE_LOCK, {1});
             }
             for (uint32_t button = 0; button < BUTTONS; ++button)
                 if (s.pressed & (1u << button))
@@ -293,16 +286,13 @@ void IMapOsMsg(EventContext* context, const OsMsg& msg)
             break;
         }
         case OS_MSG_MOVE:
-        {
-            const uint32_t pos[2] = {(uint32_t)msg.x, (uint32_t)msg.y};
-            IPost(context, EVENT_WINDOW_MOVED, sizeof(pos), pos);
+            IPostWords(context, EVENT_WINDOW_MOVED, {(uint32_t)msg.x, (uint32_t)msg.y});
             break;
-        }
         case OS_MSG_RESERVED_25:
             IPost(context, EVENT_IME_NOTIFY);
             break;
         case OS_MSG_ACTIVATE_APP:
-            IPostU32(context, EVENT_ACTIVATE_APP, msg.code);
+            IPostWords(context, EVENT_ACTIVATE_APP, {msg.code});
             break;
         case OS_MSG_ACTIVATE:
             if (!msg.code)
@@ -324,8 +314,7 @@ void IMapOsMsg(EventContext* context, const OsMsg& msg)
         {
             s.width = (uint32_t)msg.x;
             s.height = (uint32_t)msg.y;
-            const uint32_t size[2] = {s.width, s.height};
-            IPost(context, EVENT_CLIENT_SIZE, sizeof(size), size);
+            IPostWords(context, EVENT_CLIENT_SIZE, {s.width, s.height});
             break;
         }
         case OS_MSG_RESERVED_31:
@@ -387,9 +376,9 @@ void IPadChanges(EventContext* context, uint32_t pad, const OsGamepadState& old,
     for (uint32_t changed = old.buttons ^ now.buttons; changed; changed &= changed - 1)
     {
         const uint32_t bit = changed & (0u - changed);
-        const uint32_t record[2] = {pad, bit};
-        IPost(context, (now.buttons & bit) ? EVENT_GAMEPAD_BUTTON_DOWN : EVENT_GAMEPAD_BUTTON_UP,
-              sizeof(record), record);
+        IPostWords(context,
+                   (now.buttons & bit) ? EVENT_GAMEPAD_BUTTON_DOWN : EVENT_GAMEPAD_BUTTON_UP,
+                   {pad, bit});
     }
 }
 
@@ -404,7 +393,7 @@ void IPollGamepads(EventContext* context)
             if (!s.padConnected[pad])
             {
                 s.pads[pad] = {};
-                IPostU32(context, EVENT_GAMEPAD_CONNECTED, pad);
+                IPostWords(context, EVENT_GAMEPAD_CONNECTED, {pad});
                 s.padConnected[pad] = true;
             }
             IPadChanges(context, pad, s.pads[pad], now);
@@ -417,7 +406,7 @@ void IPollGamepads(EventContext* context)
             s.pads[pad] = zero;
             if (s.padConnected[pad])
             {
-                IPostU32(context, EVENT_GAMEPAD_DISCONNECTED, pad);
+                IPostWords(context, EVENT_GAMEPAD_DISCONNECTED, {pad});
                 s.padConnected[pad] = false;
             }
         }
@@ -534,7 +523,7 @@ void EventLockMouse(unsigned button)
     const bool wasEmpty = !s.lockMask;
     s.lockMask |= 1u << button;
     if (wasEmpty)
-        IPostU32(context, EVENT_MOUSE_LOCK, 0);
+        IPostWords(context, EVENT_MOUSE_LOCK, {0});
 }
 
 EventPair EventGetDpi()

@@ -191,6 +191,23 @@ const uint16_t* ITextEncodeNoArgs(TArray<uint16_t>* buffer, unsigned id, ...)
     return words;
 }
 
+// A caller's buffer emptied for a new coded string.
+TArray<uint16_t>* IEmptied(TArray<uint16_t>* buffer)
+{
+    ASSERT_TEXT(buffer, "buffer");
+    buffer->SetCount(0);
+    return buffer;
+}
+
+// A caller's buffer checked before an encoding is appended to what it holds.
+TArray<uint16_t>* IChecked(TArray<uint16_t>* buffer)
+{
+    ASSERT_TEXT(buffer, "buffer");
+    if (buffer->Count())
+        ITextAssertValid(buffer);
+    return buffer;
+}
+
 } // namespace
 
 const uint16_t* TextEncodeString(unsigned id)
@@ -209,40 +226,30 @@ const uint16_t* TextEncodeStringArgs(unsigned id, ...)
 
 const uint16_t* TextEncodeInto(TArray<uint16_t>* buffer, unsigned id, ...)
 {
-    ASSERT_TEXT(buffer, "buffer");
-    buffer->SetCount(0);
     va_list args;
     va_start(args, id);
-    const uint16_t* words = ITextEncodeV(buffer, id, nullptr, args);
+    const uint16_t* words = ITextEncodeV(IEmptied(buffer), id, nullptr, args);
     va_end(args);
     return words;
 }
 
 const uint16_t* TextEncodeIntoNoArgs(TArray<uint16_t>* buffer, unsigned id)
 {
-    ASSERT_TEXT(buffer, "buffer");
-    buffer->SetCount(0);
-    return ITextEncodeNoArgs(buffer, id, 0u);
+    return ITextEncodeNoArgs(IEmptied(buffer), id, 0u);
 }
 
 const uint16_t* TextAppendEncoded(TArray<uint16_t>* buffer, unsigned id, ...)
 {
-    ASSERT_TEXT(buffer, "buffer");
-    if (buffer->Count())
-        ITextAssertValid(buffer);
     va_list args;
     va_start(args, id);
-    const uint16_t* words = ITextEncodeV(buffer, id, nullptr, args);
+    const uint16_t* words = ITextEncodeV(IChecked(buffer), id, nullptr, args);
     va_end(args);
     return words;
 }
 
 const uint16_t* TextAppendEncodedNoArgs(TArray<uint16_t>* buffer, unsigned id)
 {
-    ASSERT_TEXT(buffer, "buffer");
-    if (buffer->Count())
-        ITextAssertValid(buffer);
-    return ITextEncodeNoArgs(buffer, id, 0u);
+    return ITextEncodeNoArgs(IChecked(buffer), id, 0u);
 }
 
 const uint16_t* TextAppendCodedInto(TArray<uint16_t>* buffer, const uint16_t* codedString)
