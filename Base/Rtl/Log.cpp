@@ -91,6 +91,18 @@ char16_t* ILogMessageText(LogQueue* node)
     return (char16_t*)(node + 1);
 }
 
+// A queue node, linked nowhere yet, with room for textBytes of text after it; `tagLine` tags the
+// allocation.
+LogQueue* ILogNewNode(int severity, size_t textBytes, int tagLine)
+{
+    LogQueue* node = (LogQueue*)MemAlloc(sizeof(LogQueue) + textBytes, 0, "Base/Rtl/Log", tagLine);
+    new (&node->link) TLink();
+    node->severity = severity;
+    node->spare = 0;
+    node->returned = 0;
+    return node;
+}
+
 char16_t* ILogOnceText(ILogOnce* entry)
 {
     return (char16_t*)(entry + 1);
@@ -262,11 +274,7 @@ void LogMsgOnceW(int severity, const char* path, int line, const char16_t* forma
 void LogSinkQueue(int severity, const char16_t* text)
 {
     const size_t textBytes = StrBytes(text);
-    LogQueue* node = (LogQueue*)MemAlloc(sizeof(LogQueue) + textBytes, 0, "Base/Rtl/Log", 107);
-    new (&node->link) TLink();
-    node->severity = severity;
-    node->spare = 0;
-    node->returned = 0;
+    LogQueue* node = ILogNewNode(severity, textBytes, 107);
     MemCopy(ILogMessageText(node), text, textBytes);
 
     CritSectScope scope(&s_logLock);
@@ -282,11 +290,7 @@ void LogSinkQueue(int severity, const char16_t* text)
 
 LogQueue* LogQueueCreate(unsigned flags)
 {
-    LogQueue* marker = (LogQueue*)MemAlloc(sizeof(LogQueue), 0, "Base/Rtl/Log", 367);
-    new (&marker->link) TLink();
-    marker->severity = LOG_MARKER;
-    marker->spare = 0;
-    marker->returned = 0;
+    LogQueue* marker = ILogNewNode(LOG_MARKER, 0, 367);
 
     CritSectScope scope(&s_logLock);
     ILogMessages().Link(marker, (flags & 1) ? LIST_LINK_AFTER : LIST_LINK_BEFORE);
