@@ -20,6 +20,17 @@ struct IPathWriter
         if (used + 1 < capacity)
             dst[used++] = ch;
     }
+    void Put(const char16_t* text)
+    {
+        for (; *text; ++text)
+            Put(*text);
+    }
+    // Text with '/' written as '\'.
+    void PutBackslashed(const char16_t* text)
+    {
+        for (; *text; ++text)
+            Put(*text == u'/' ? u'\\' : *text);
+    }
     char16_t Last() const { return used ? dst[used - 1] : 0; }
     void Finish()
     {
@@ -84,55 +95,51 @@ void IPathAppend(char16_t* dst, unsigned dstChars, unsigned* used, const char16_
     dst[*used] = 0;
 }
 
-} // namespace
-
-void PathMake(char16_t* path, unsigned pathChars, const char16_t* drive, const char16_t* dir,
-              const char16_t* fname, const char16_t* ext)
+// The whole path and its parts are distinct buffers.
+void IPathCheckApart(const char16_t* path, const char16_t* drive, const char16_t* dir, const char16_t* fname,
+                     const char16_t* ext)
 {
     ASSERT_TEXT(path, "path");
     ASSERT_TEXT(path != drive, "path != drive");
     ASSERT_TEXT(path != dir, "path != dir");
     ASSERT_TEXT(path != fname, "path != fname");
     ASSERT_TEXT(path != ext, "path != ext");
+}
+
+} // namespace
+
+void PathMake(char16_t* path, unsigned pathChars, const char16_t* drive, const char16_t* dir,
+              const char16_t* fname, const char16_t* ext)
+{
+    IPathCheckApart(path, drive, dir, fname, ext);
     if (!pathChars)
         return;
     IPathWriter out{path, pathChars};
     if (drive && *drive)
     {
-        for (const char16_t* p = drive; *p; ++p)
-            out.Put(*p == u'/' ? u'\\' : *p);
+        out.PutBackslashed(drive);
         ASSERT_TEXT(!IOsIsSlash(out.Last()), "!IsSlash(path[-1])");
     }
     if (dir && *dir)
     {
-        for (const char16_t* p = dir; *p; ++p)
-            out.Put(*p == u'/' ? u'\\' : *p);
+        out.PutBackslashed(dir);
         if (!IOsIsSlash(out.Last()))
             out.Put(u'\\');
     }
     if (fname && *fname)
-    {
-        const char16_t* p = IOsIsSlash(*fname) ? fname + 1 : fname;
-        for (; *p; ++p)
-            out.Put(*p);
-    }
+        out.Put(IOsIsSlash(*fname) ? fname + 1 : fname);
     if (ext && *ext)
     {
         if (*ext != u'.')
             out.Put(u'.');
-        for (const char16_t* p = ext; *p; ++p)
-            out.Put(*p);
+        out.Put(ext);
     }
     out.Finish();
 }
 
 void PathSplit(const char16_t* path, char16_t* drive, char16_t* dir, char16_t* fname, char16_t* ext)
 {
-    ASSERT_TEXT(path, "path");
-    ASSERT_TEXT(path != drive, "path != drive");
-    ASSERT_TEXT(path != dir, "path != dir");
-    ASSERT_TEXT(path != fname, "path != fname");
-    ASSERT_TEXT(path != ext, "path != ext");
+    IPathCheckApart(path, drive, dir, fname, ext);
     const unsigned driveLength = IPathDriveLength(path);
     const char16_t* rest = path + driveLength;
     const char16_t* name = rest;
@@ -268,54 +275,21 @@ void PathAddFilename(char16_t* dst, const char16_t* directory, const char16_t* f
     PathMake(dst, dstChars, nullptr, dirCopy, nameCopy, nullptr);
 }
 
-void PathGetFilename(char16_t* dst, const char16_t* src, unsigned dstChars)
+namespace
 {
-    ASSERT_TEXT(dst, "dst");
-    ASSERT_TEXT(src, "src");
-    ASSERT_TEXT(dstChars, "dstChars");
-    char16_t fname[PATH_PART_CHARS];
-    char16_t ext[PATH_PART_CHARS];
-    PathSplit(src, nullptr, nullptr, fname, ext);
-    PathMake(dst, dstChars, nullptr, nullptr, fname, ext);
-}
 
-void PathRemoveFilename(char16_t* dst, const char16_t* src, unsigned dstChars)
+// The parts of a path IPathRemake keeps.
+enum : unsigned
 {
-    ASSERT_TEXT(dst, "dst");
-    ASSERT_TEXT(src, "src");
-    ASSERT_TEXT(dstChars, "dstChars");
-    char16_t drive[PATH_PART_CHARS];
-    char16_t dir[PATH_PART_CHARS];
-    PathSplit(src, drive, dir, nullptr, nullptr);
-    PathMake(dst, dstChars, drive, dir, nullptr, nullptr);
-}
+    PATH_KEEP_DRIVE = 0x1,
+    PATH_KEEP_DIR = 0x2,
+    PATH_KEEP_FNAME = 0x4,
+    PATH_KEEP_EXT = 0x8,
+};
 
-void PathRemoveExtension(char16_t* dst, const char16_t* src, unsigned dstChars)
-{
-    ASSERT_TEXT(dst, "dst");
-    ASSERT_TEXT(src, "src");
-    ASSERT_TEXT(dstChars, "dstChars");
-    char16_t drive[PATH_PART_CHARS];
-    char16_t dir[PATH_PART_CHARS];
-    char16_t fname[PATH_PART_CHARS];
-    PathSplit(src, drive, dir, fname, nullptr);
-    PathMake(dst, dstChars, drive, dir, fname, nullptr);
-}
-
-void PathSetExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars)
-{
-    ASSERT_TEXT(dst, "dst");
-    ASSERT_TEXT(src, "src");
-    ASSERT_TEXT(dstChars, "dstChars");
-    ASSERT_TEXT(dst != ext, "dst != ext");
-    char16_t drive[PATH_PART_CHARS];
-    char16_t dir[PATH_PART_CHARS];
-    char16_t fname[PATH_PART_CHARS];
-    PathSplit(src, drive, dir, fname, nullptr);
-    PathMake(dst, dstChars, drive, dir, fname, ext);
-}
-
-void PathSetDefaultExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars)
+// src split and made again from the parts in `keep`; ext stands for the extension where src has
+// none or it is not kept. dst may be src.
+void IPathRemake(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars, unsigned keep)
 {
     ASSERT_TEXT(dst, "dst");
     ASSERT_TEXT(src, "src");
@@ -326,5 +300,33 @@ void PathSetDefaultExtension(char16_t* dst, const char16_t* src, const char16_t*
     char16_t fname[PATH_PART_CHARS];
     char16_t oldExt[PATH_PART_CHARS];
     PathSplit(src, drive, dir, fname, oldExt);
-    PathMake(dst, dstChars, drive, dir, fname, oldExt[0] ? oldExt : ext);
+    PathMake(dst, dstChars, (keep & PATH_KEEP_DRIVE) ? drive : nullptr, (keep & PATH_KEEP_DIR) ? dir : nullptr,
+             (keep & PATH_KEEP_FNAME) ? fname : nullptr, (keep & PATH_KEEP_EXT) && oldExt[0] ? oldExt : ext);
+}
+
+} // namespace
+
+void PathGetFilename(char16_t* dst, const char16_t* src, unsigned dstChars)
+{
+    IPathRemake(dst, src, nullptr, dstChars, PATH_KEEP_FNAME | PATH_KEEP_EXT);
+}
+
+void PathRemoveFilename(char16_t* dst, const char16_t* src, unsigned dstChars)
+{
+    IPathRemake(dst, src, nullptr, dstChars, PATH_KEEP_DRIVE | PATH_KEEP_DIR);
+}
+
+void PathRemoveExtension(char16_t* dst, const char16_t* src, unsigned dstChars)
+{
+    IPathRemake(dst, src, nullptr, dstChars, PATH_KEEP_DRIVE | PATH_KEEP_DIR | PATH_KEEP_FNAME);
+}
+
+void PathSetExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars)
+{
+    IPathRemake(dst, src, ext, dstChars, PATH_KEEP_DRIVE | PATH_KEEP_DIR | PATH_KEEP_FNAME);
+}
+
+void PathSetDefaultExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars)
+{
+    IPathRemake(dst, src, ext, dstChars, PATH_KEEP_DRIVE | PATH_KEEP_DIR | PATH_KEEP_FNAME | PATH_KEEP_EXT);
 }
