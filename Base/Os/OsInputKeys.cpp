@@ -218,7 +218,7 @@ unsigned OsInputKeyFromRecord(uint32_t wParam, uint32_t lParam)
     return OsInputKeyFromVirtualKey(virtualKey, (lParam & OS_KEY_LPARAM_EXTENDED) != 0);
 }
 
-static unsigned IScanExtOfKey(unsigned key)
+unsigned OsInputScanExtOfKey(unsigned key)
 {
     bool extended = false;
     const unsigned virtualKey = OsInputVirtualKeyFromKey(key, &extended);
@@ -258,6 +258,6 @@ bool OsInputIsKeyToggled(unsigned key)
 
 unsigned OsInputGetKeyChar(unsigned key)
 {
-    const unsigned scanExt = IScanExtOfKey(key);
+    const unsigned scanExt = OsInputScanExtOfKey(key);
     return scanExt ? OsX11GetScanChar(scanExt) : 0;
 }

@@ -69,6 +69,8 @@ constexpr uint32_t OS_KEY_LPARAM_RELEASE = 1u << 31;
 unsigned OsInputScanToVirtualKey(unsigned scan);
 // The scan code of a US-layout virtual key ({scan, extended}); 0 when none.
 unsigned OsInputVirtualKeyToScan(unsigned virtualKey, bool extended);
+// The scan code of a key code with the extended flag as 0x100; 0 when none.
+unsigned OsInputScanExtOfKey(unsigned key);
 // The key code of a key record (wParam virtual key, lParam scan code and extended flag).
 unsigned OsInputKeyFromRecord(uint32_t wParam, uint32_t lParam);
 

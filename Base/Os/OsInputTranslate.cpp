@@ -19,6 +19,42 @@ static void IClear(OsMsg* osMsg)
     MemZero(osMsg, sizeof(*osMsg));
 }
 
+// An event of `type` at the point packed as two signed 16-bit halves (x low, y high).
+static int IPoint(OsMsg* osMsg, uint32_t type, uint32_t packed)
+{
+    osMsg->type = type;
+    osMsg->x = ILow(packed);
+    osMsg->y = IHigh(packed);
+    return 1;
+}
+
+static uint32_t IRepeatFlag(const OsWinMsg& r)
+{
+    return (r.lParam & OS_KEY_LPARAM_PREVIOUS) ? OS_MSG_FLAG_REPEAT : 0;
+}
+
+// Records that become an event of a type alone.
+static int ITranslatePlain(const OsWinMsg& r, OsMsg* osMsg)
+{
+    static const struct
+    {
+        uint32_t message, type;
+    } kPlain[] = {
+        {OS_WM_APP0, OS_MSG_APP0},
+        {OS_WM_APP1, OS_MSG_APP1},
+        {OS_WM_SETFOCUS, OS_MSG_SET_FOCUS},
+        {OS_WM_KILLFOCUS, OS_MSG_KILL_FOCUS},
+        {OS_WM_TIMER, OS_MSG_TIMER},
+    };
+    for (const auto& row : kPlain)
+        if (row.message == r.message)
+        {
+            osMsg->type = row.type;
+            return 1;
+        }
+    return 0;
+}
+
 // The private records of the input-method layer.
 static int ITranslatePrivate(const OsWinMsg& r, OsMsg* osMsg)
 {
@@ -67,9 +103,7 @@ static int IButton(const OsWinMsg& r, OsMsg* osMsg, uint32_t button, bool down, 
         if (!s.buttonMask)
             OsX11ReleaseCapture();
     }
-    osMsg->type = down ? OS_MSG_BUTTON_DOWN : OS_MSG_BUTTON_UP;
-    osMsg->x = ILow(r.lParam);
-    osMsg->y = IHigh(r.lParam);
+    IPoint(osMsg, down ? OS_MSG_BUTTON_DOWN : OS_MSG_BUTTON_UP, r.lParam);
     osMsg->code = button;
     osMsg->flags = doubleClick ? 1 : 0;
     return 1;
@@ -102,7 +136,7 @@ int OsInputTranslate(const OsWinMsg& r, OsMsg* osMsg)
                 return 0;
             osMsg->type = r.message == OS_WM_CHAR ? OS_MSG_CHAR : OS_MSG_IME_CHAR;
             osMsg->code = unit;
-            osMsg->flags = (r.lParam & OS_KEY_LPARAM_PREVIOUS) ? OS_MSG_FLAG_REPEAT : 0;
+            osMsg->flags = IRepeatFlag(r);
             return 1;
         }
 
@@ -120,7 +154,7 @@ int OsInputTranslate(const OsWinMsg& r, OsMsg* osMsg)
             const bool down = r.message == OS_WM_KEYDOWN || r.message == OS_WM_SYSKEYDOWN;
             osMsg->type = down ? OS_MSG_KEY_DOWN : OS_MSG_KEY_UP;
             osMsg->code = key;
-            osMsg->flags = (r.lParam & OS_KEY_LPARAM_PREVIOUS) ? OS_MSG_FLAG_REPEAT : 0;
+            osMsg->flags = IRepeatFlag(r);
             return 1;
         }
 
@@ -130,33 +164,13 @@ int OsInputTranslate(const OsWinMsg& r, OsMsg* osMsg)
             osMsg->type = OS_MSG_DEVICE_CHANGE;
             osMsg->code = r.wParam == OS_DEVICE_ARRIVAL ? 1 : 0;
             return 1;
-        case OS_WM_APP0:
-            osMsg->type = OS_MSG_APP0;
-            return 1;
-        case OS_WM_APP1:
-            osMsg->type = OS_MSG_APP1;
-            return 1;
-        case OS_WM_DPICHANGED:
-            osMsg->type = OS_MSG_DPI_CHANGED;
-            osMsg->x = ILow(r.wParam);
-            osMsg->y = IHigh(r.wParam);
-            return 1;
-
-        case OS_WM_SETFOCUS:
-            osMsg->type = OS_MSG_SET_FOCUS;
-            return 1;
-        case OS_WM_KILLFOCUS:
-            osMsg->type = OS_MSG_KILL_FOCUS;
-            return 1;
+        case OS_WM_DPICHANGED: return IPoint(osMsg, OS_MSG_DPI_CHANGED, r.wParam);
 
         case OS_WM_RAW_MOTION:
             if (!s.relative)
                 return 0;
             IClear(osMsg);
-            osMsg->type = OS_MSG_MOUSE_DELTA;
-            osMsg->x = ILow(r.lParam);
-            osMsg->y = IHigh(r.lParam);
-            return 1;
+            return IPoint(osMsg, OS_MSG_MOUSE_DELTA, r.lParam);
 
         case OS_WM_LBUTTONDOWN: return IButton(r, osMsg, OS_BUTTON_LEFT, true, false);
         case OS_WM_LBUTTONDBLCLK: return IButton(r, osMsg, OS_BUTTON_LEFT, true, true);
@@ -188,10 +202,7 @@ int OsInputTranslate(const OsWinMsg& r, OsMsg* osMsg)
                 return 0;
             // The X server reports leaving on its own; the flag keeps the arming rule visible.
             s.leaveTracking = true;
-            osMsg->type = OS_MSG_MOUSE_MOVE;
-            osMsg->x = ILow(r.lParam);
-            osMsg->y = IHigh(r.lParam);
-            return 1;
+            return IPoint(osMsg, OS_MSG_MOUSE_MOVE, r.lParam);
         case OS_WM_MOUSEWHEEL:
         {
             int32_t x = ILow(r.lParam);
@@ -205,11 +216,7 @@ int OsInputTranslate(const OsWinMsg& r, OsMsg* osMsg)
             return 1;
         }
 
-        case OS_WM_MOVE:
-            osMsg->type = OS_MSG_MOVE;
-            osMsg->x = ILow(r.lParam);
-            osMsg->y = IHigh(r.lParam);
-            return 1;
+        case OS_WM_MOVE: return IPoint(osMsg, OS_MSG_MOVE, r.lParam);
         case OS_WM_ACTIVATEAPP:
             osMsg->type = OS_MSG_ACTIVATE_APP;
             osMsg->code = r.wParam;
@@ -218,31 +225,24 @@ int OsInputTranslate(const OsWinMsg& r, OsMsg* osMsg)
             osMsg->type = OS_MSG_ACTIVATE;
             osMsg->code = (r.wParam & 0xFFFF) ? 1 : 0;
             return 1;
-        case OS_WM_SIZE:
-            osMsg->type = OS_MSG_SIZE;
-            osMsg->x = ILow(r.lParam);
-            osMsg->y = IHigh(r.lParam);
-            return 1;
-        case OS_WM_TIMER:
-            osMsg->type = OS_MSG_TIMER;
-            return 1;
+        case OS_WM_SIZE: return IPoint(osMsg, OS_MSG_SIZE, r.lParam);
 
         case OS_WM_TOUCH_DOWN:
         case OS_WM_TOUCH_MOVE:
         case OS_WM_TOUCH_UP:
             IClear(osMsg);
-            osMsg->type = r.message == OS_WM_TOUCH_DOWN   ? OS_MSG_TOUCH_DOWN
-                          : r.message == OS_WM_TOUCH_MOVE ? OS_MSG_TOUCH_MOVE
-                                                          : OS_MSG_TOUCH_UP;
-            osMsg->x = ILow(r.lParam);
-            osMsg->y = IHigh(r.lParam);
+            IPoint(osMsg,
+                   r.message == OS_WM_TOUCH_DOWN   ? OS_MSG_TOUCH_DOWN
+                   : r.message == OS_WM_TOUCH_MOVE ? OS_MSG_TOUCH_MOVE
+                                                   : OS_MSG_TOUCH_UP,
+                   r.lParam);
             osMsg->code = r.wParam;
             return 1;
 
         default:
             if (r.message >= OS_WM_IME_READING_PAYLOAD && r.message <= OS_WM_IME_READING_CLOSED)
                 return ITranslatePrivate(r, osMsg);
-            return 0;
+            return ITranslatePlain(r, osMsg);
     }
 }
 

@@ -380,12 +380,8 @@ unsigned OsInputX11KeycodeOfKey(unsigned key)
 {
     if (key == OS_KEY_PRINT_SCREEN)
         return LINUX_KEY_SYSRQ + 8;
-    bool extended = false;
-    const unsigned virtualKey = OsInputVirtualKeyFromKey(key, &extended);
-    if (!virtualKey)
-        return 0;
-    const unsigned scan = OsInputVirtualKeyToScan(virtualKey, extended);
-    return scan ? IKeycodeOfScanExt(scan | (extended ? 0x100 : 0)) : 0;
+    const unsigned scanExt = OsInputScanExtOfKey(key);
+    return scanExt ? IKeycodeOfScanExt(scanExt) : 0;
 }
 
 // Raw motion and touch of the input extension.
