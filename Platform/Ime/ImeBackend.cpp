@@ -31,6 +31,15 @@ ImeCtfFramework* ImeBackendGetFramework()
     return IActive().framework;
 }
 
+int32_t ImeCopyCompositionBytes(const void* source, uint32_t size, void* buffer, uint32_t bytes)
+{
+    if (size > bytes)
+        size = bytes;
+    if (size && buffer)
+        MemCopy(buffer, source, size);
+    return (int32_t)size;
+}
+
 void ImeMediumRelease(ImeMedium* medium)
 {
     if (!medium)

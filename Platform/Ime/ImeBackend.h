@@ -148,6 +148,10 @@ protected:
     ~ImeBackend() = default;
 };
 
+// What GetCompositionString answers for a string of `size` bytes at source: at most `bytes` of it
+// copied into buffer (none when buffer is null), and the byte count that applies.
+int32_t ImeCopyCompositionBytes(const void* source, uint32_t size, void* buffer, uint32_t bytes);
+
 // ---- Text-services store ------------------------------------------------------------------
 // The game's side of a text-services back end: its text store, composition sink, UI-element
 // sink and profile and compartment notifications. The back end (the framework) calls these.

@@ -1,7 +1,5 @@
 #include "Platform/Ime/ImeScripted.h"
 
-#include "Base/Rtl/Mem.h"
-
 struct ImeScripted::Candidates final : ImeCandidateElement
 {
     ImeScripted* owner = nullptr;
@@ -254,11 +252,7 @@ int32_t ImeScripted::GetCompositionString(uint32_t kind, void* buffer, uint32_t 
             break;
         default: return -1;
     }
-    if (size > bytes)
-        size = bytes;
-    if (size && buffer)
-        MemCopy(buffer, source, size);
-    return (int32_t)size;
+    return ImeCopyCompositionBytes(source, size, buffer, bytes);
 }
 
 bool ImeScripted::GetCandidateList(ImeCandidateList* list)

@@ -2,7 +2,6 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
-#include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 
 #include <X11/Xlocale.h>
@@ -54,15 +53,35 @@ public:
 
     bool IsTextServices() override { return false; }
 
+    void Send(uint32_t message, uint32_t wParam, uint32_t lParam)
+    {
+        if (sink)
+            sink->OnImeMessage(message, wParam, lParam);
+    }
+
+    // A composition starts or ends: nothing is being composed.
+    void ClearComposition(bool composing)
+    {
+        composition.SetCount(0);
+        attributes.SetCount(0);
+        preedit = composing;
+    }
+
+    // Gives the input context the keyboard focus, or takes it away.
+    void FocusContext(bool focused)
+    {
+        if (focused)
+            XSetICFocus(ic);
+        else
+            XUnsetICFocus(ic);
+    }
+
     static int IStart(XIC, XPointer client, XPointer)
     {
         Xim* self = (Xim*)client;
-        self->composition.SetCount(0);
-        self->attributes.SetCount(0);
+        self->ClearComposition(true);
         self->cursor = 0;
-        self->preedit = true;
-        if (self->sink)
-            self->sink->OnImeMessage(IME_WM_IME_STARTCOMPOSITION, 0, 0);
+        self->Send(IME_WM_IME_STARTCOMPOSITION, 0, 0);
         return -1; // no length limit
     }
 
@@ -106,9 +125,7 @@ public:
             }
         }
         self->cursor = (uint32_t)(draw->caret < 0 ? 0 : draw->caret);
-        if (self->sink)
-            self->sink->OnImeMessage(IME_WM_IME_COMPOSITION, 0,
-                                     IME_GCS_COMPSTR | IME_GCS_COMPATTR | IME_GCS_CURSORPOS);
+        self->Send(IME_WM_IME_COMPOSITION, 0, IME_GCS_COMPSTR | IME_GCS_COMPATTR | IME_GCS_CURSORPOS);
     }
 
     static void ICaret(XIC, XPointer client, XPointer data)
@@ -117,18 +134,14 @@ public:
         XIMPreeditCaretCallbackStruct* caret = (XIMPreeditCaretCallbackStruct*)data;
         if (caret->direction == XIMAbsolutePosition)
             self->cursor = (uint32_t)caret->position;
-        if (self->sink)
-            self->sink->OnImeMessage(IME_WM_IME_COMPOSITION, 0, IME_GCS_CURSORPOS);
+        self->Send(IME_WM_IME_COMPOSITION, 0, IME_GCS_CURSORPOS);
     }
 
     static void IDone(XIC, XPointer client, XPointer)
     {
         Xim* self = (Xim*)client;
-        self->preedit = false;
-        self->composition.SetCount(0);
-        self->attributes.SetCount(0);
-        if (self->sink)
-            self->sink->OnImeMessage(IME_WM_IME_ENDCOMPOSITION, 0, 0);
+        self->ClearComposition(false);
+        self->Send(IME_WM_IME_ENDCOMPOSITION, 0, 0);
     }
 
     bool Attach(uintptr_t w, ImeBackendSink* s) override
@@ -183,23 +196,14 @@ public:
     void SetEnabled(bool on) override
     {
         enabled = on;
-        if (!ic)
-            return;
-        if (on)
-            XSetICFocus(ic);
-        else
-            XUnsetICFocus(ic);
+        if (ic)
+            FocusContext(on);
     }
 
     void SetFocus(bool focused) override
     {
         if (ic && enabled)
-        {
-            if (focused)
-                XSetICFocus(ic);
-            else
-                XUnsetICFocus(ic);
-        }
+            FocusContext(focused);
     }
 
     uint32_t GetLayout() override { return 0xE0010000u | ILangIdOfLocale(); }
@@ -227,11 +231,7 @@ public:
                 break;
             default: return 0;
         }
-        if (size > bytes)
-            size = bytes;
-        if (size && buffer)
-            MemCopy(buffer, source, size);
-        return (int32_t)size;
+        return ImeCopyCompositionBytes(source, size, buffer, bytes);
     }
 
     bool GetCandidateList(ImeCandidateList*) override { return false; }
@@ -241,8 +241,7 @@ public:
     {
         result.SetCount(0);
         result.Append(text, count);
-        if (sink)
-            sink->OnImeMessage(IME_WM_IME_COMPOSITION, 0, IME_GCS_RESULTSTR);
+        Send(IME_WM_IME_COMPOSITION, 0, IME_GCS_RESULTSTR);
     }
 
     void Notify(uint32_t action, uint32_t index, uint32_t value) override

@@ -155,6 +155,17 @@ void OsImePostState(uint32_t source, uint32_t code, uint32_t language)
 
 // ---- Life cycle -----------------------------------------------------------------------------
 
+// Hands the enabled state to the path that serves; the back end is there.
+static void IApplyEnabled(const OsImeState& s)
+{
+    if (!s.textServices)
+        s.backend->SetEnabled(s.enabled);
+    else if (s.enabled)
+        OsCtfEnable();
+    else
+        OsCtfDisable();
+}
+
 void OsImeInit()
 {
     OsImeState& s = OsImeGet();
@@ -178,12 +189,8 @@ void OsImeAttachWindow(uintptr_t window)
         return;
     s.backend->Attach(window, OsImeImmSink());
     if (s.textServices)
-    {
         OsCtfAttach(window);
-        OsCtfDisable();
-    }
-    else
-        s.backend->SetEnabled(false);
+    IApplyEnabled(s);
 }
 
 void OsImeDetachWindow(uintptr_t window)
@@ -204,12 +211,7 @@ void OsImeOnSetFocus(uintptr_t window)
     if (!s.backend)
         return;
     if (s.textServices)
-    {
-        if (s.enabled)
-            OsCtfEnable();
-        else
-            OsCtfDisable();
-    }
+        IApplyEnabled(s);
     s.backend->SetFocus(true);
 }
 
@@ -227,50 +229,46 @@ int OsImeIsTextServices()
 
 // ---- Commands -------------------------------------------------------------------------------
 
-void OsImeDisable()
+static void ISetEnabled(bool on)
 {
     OsImeState& s = OsImeGet();
-    s.enabled = false;
-    if (!s.backend)
-        return;
-    if (s.textServices)
-        OsCtfDisable();
-    else
-        s.backend->SetEnabled(false);
+    s.enabled = on;
+    if (s.backend)
+        IApplyEnabled(s);
+}
+
+void OsImeDisable()
+{
+    ISetEnabled(false);
 }
 
 void OsImeEnable()
 {
+    ISetEnabled(true);
+}
+
+// A command goes to the text-services path, or as a notice to the classic back end; without a
+// back end it is dropped.
+template <typename CtfCommand>
+static void ICommand(CtfCommand ctf, uint32_t action, uint32_t index, uint32_t value)
+{
     OsImeState& s = OsImeGet();
-    s.enabled = true;
     if (!s.backend)
         return;
     if (s.textServices)
-        OsCtfEnable();
+        ctf();
     else
-        s.backend->SetEnabled(true);
+        s.backend->Notify(action, index, value);
 }
 
 void OsImeCloseCandidates(uint32_t listIndex)
 {
-    OsImeState& s = OsImeGet();
-    if (!s.backend)
-        return;
-    if (s.textServices)
-        OsCtfAbortCandidates();
-    else
-        s.backend->Notify(IME_NI_CLOSECANDIDATE, listIndex, 0);
+    ICommand(OsCtfAbortCandidates, IME_NI_CLOSECANDIDATE, listIndex, 0);
 }
 
 void OsImeSelectCandidate(uint32_t listIndex, uint32_t candidate)
 {
-    OsImeState& s = OsImeGet();
-    if (!s.backend)
-        return;
-    if (s.textServices)
-        OsCtfSelectCandidate(candidate);
-    else
-        s.backend->Notify(IME_NI_SELECTCANDIDATESTR, listIndex, candidate);
+    ICommand([candidate] { OsCtfSelectCandidate(candidate); }, IME_NI_SELECTCANDIDATESTR, listIndex, candidate);
 }
 
 void OsImeSelectCandidatePage(uint32_t listIndex, uint32_t candidate)
@@ -284,24 +282,12 @@ void OsImeSelectCandidatePage(uint32_t listIndex, uint32_t candidate)
 
 void OsImeCancelComposition()
 {
-    OsImeState& s = OsImeGet();
-    if (!s.backend)
-        return;
-    if (s.textServices)
-        OsCtfTerminateCompositions();
-    else
-        s.backend->Notify(IME_NI_COMPOSITIONSTR, IME_CPS_CANCEL, 0);
+    ICommand(OsCtfTerminateCompositions, IME_NI_COMPOSITIONSTR, IME_CPS_CANCEL, 0);
 }
 
 void OsImeCompleteComposition()
 {
-    OsImeState& s = OsImeGet();
-    if (!s.backend)
-        return;
-    if (s.textServices)
-        OsCtfTerminateCompositions();
-    else
-        s.backend->Notify(IME_NI_COMPOSITIONSTR, IME_CPS_COMPLETE, 0);
+    ICommand(OsCtfTerminateCompositions, IME_NI_COMPOSITIONSTR, IME_CPS_COMPLETE, 0);
 }
 
 void OsImeSetSystemUi(bool on)

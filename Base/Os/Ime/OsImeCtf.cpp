@@ -8,6 +8,12 @@
 namespace
 {
 
+// The language of the framework's active profile.
+uint32_t ILanguageOf(ImeCtfFramework* framework)
+{
+    return framework ? OsImeLanguageOfLangId(framework->GetLangId()) : IME_LANG_NONE;
+}
+
 class CtfTextStore final : public ImeCtfSink
 {
 public:
@@ -49,6 +55,26 @@ public:
 
     uint32_t Length() const { return text.Count() ? text.Count() - 1 : 0; }
     bool HasLock() const { return locked && (lockFlags & IME_TS_LF_READ); }
+
+    // The framework while the game draws the UI elements; null while the system draws them.
+    ImeCtfFramework* UiFramework() const { return systemUi ? nullptr : ImeBackendGetFramework(); }
+
+    // The candidate list the game shows; null when it shows none.
+    ImeCandidateElement* ShownCandidates() const
+    {
+        ImeCtfFramework* framework = ImeBackendGetFramework();
+        return listShown && framework ? framework->GetCandidateElement(currentId) : nullptr;
+    }
+
+    // Unadvises and forgets the compartments while the framework still lives.
+    void DropCompartments()
+    {
+        if (!compartments)
+            return;
+        compartments->UnadviseAll();
+        delete compartments;
+        compartments = nullptr;
+    }
 
     void Post(uint32_t message, void* data)
     {
@@ -504,7 +530,7 @@ public:
             *show = false;
             currentId = id;
             ++begun;
-            const uint32_t language = framework ? OsImeLanguageOfLangId(framework->GetLangId()) : IME_LANG_NONE;
+            const uint32_t language = ILanguageOf(framework);
             ImeCandidateElement* element = framework ? framework->GetCandidateElement(id) : nullptr;
             vertical = 0;
             if (language == IME_LANG_JPN || language == IME_LANG_CHT)
@@ -537,9 +563,7 @@ public:
 
     void UpdateUIElement(uint32_t id) override
     {
-        if (systemUi)
-            return;
-        ImeCtfFramework* framework = ImeBackendGetFramework();
+        ImeCtfFramework* framework = UiFramework();
         if (!framework)
             return;
         if (ImeCandidateElement* element = framework->GetCandidateElement(id))
@@ -586,9 +610,7 @@ public:
 
     void EndUIElement(uint32_t id) override
     {
-        if (systemUi)
-            return;
-        ImeCtfFramework* framework = ImeBackendGetFramework();
+        ImeCtfFramework* framework = UiFramework();
         if (!framework)
             return;
         if (framework->GetCandidateElement(id))
@@ -647,7 +669,7 @@ public:
     {
         CtfTextStore* store = (CtfTextStore*)user;
         ImeCtfFramework* framework = ImeBackendGetFramework();
-        const uint32_t language = framework ? OsImeLanguageOfLangId(framework->GetLangId()) : IME_LANG_NONE;
+        const uint32_t language = ILanguageOf(framework);
         if (language == IME_LANG_KOR && !ImeGuidEqual(id, IME_GUID_COMPARTMENT_KOREAN_OPEN))
             return;
         store->ReportState(language);
@@ -686,11 +708,7 @@ void OsCtfAttach(uintptr_t window)
     s->shuttingDown = false;
     ImeCtfFramework* framework = ImeBackendGetFramework();
     s->attributes.Init(framework ? framework->RegisterGuid(IME_GUID_NULL) : 0);
-    if (s->compartments)
-    {
-        s->compartments->UnadviseAll();
-        delete s->compartments;
-    }
+    s->DropCompartments();
     s->compartments = new CtfCompartment(CtfTextStore::OnCompartmentChange, s);
     s->compartments->Add(IME_GUID_COMPARTMENT_KEYBOARD_OPENCLOSE, false);
     s->compartments->Add(IME_GUID_COMPARTMENT_KOREAN_OPEN, false);
@@ -701,23 +719,18 @@ void OsCtfShutdown()
     CtfTextStore* s = IGetStore();
     s->shuttingDown = true;
     s->sink = nullptr;
-    if (s->compartments)
-    {
-        s->compartments->UnadviseAll();
-        delete s->compartments;
-        s->compartments = nullptr;
-    }
+    s->DropCompartments();
     s->window = 0;
 }
 
 void OsCtfEnable()
 {
     CtfTextStore* s = IGetStore();
-    if (ImeCtfFramework* framework = ImeBackendGetFramework())
+    ImeCtfFramework* framework = ImeBackendGetFramework();
+    if (framework)
         framework->SetFocusDocument(true);
     s->enabled = true;
-    ImeCtfFramework* framework = ImeBackendGetFramework();
-    s->ReportState(framework ? OsImeLanguageOfLangId(framework->GetLangId()) : IME_LANG_NONE);
+    s->ReportState(ILanguageOf(framework));
 }
 
 void OsCtfDisable()
@@ -763,21 +776,13 @@ void OsCtfSetRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 
 void OsCtfSelectCandidate(uint32_t index)
 {
-    CtfTextStore* s = IGetStore();
-    ImeCtfFramework* framework = ImeBackendGetFramework();
-    if (!s->listShown || !framework)
-        return;
-    if (ImeCandidateElement* element = framework->GetCandidateElement(s->currentId))
+    if (ImeCandidateElement* element = IGetStore()->ShownCandidates())
         element->SetSelection(index);
 }
 
 void OsCtfAbortCandidates()
 {
-    CtfTextStore* s = IGetStore();
-    ImeCtfFramework* framework = ImeBackendGetFramework();
-    if (!s->listShown || !framework)
-        return;
-    if (ImeCandidateElement* element = framework->GetCandidateElement(s->currentId))
+    if (ImeCandidateElement* element = IGetStore()->ShownCandidates())
         element->Abort();
 }
 
