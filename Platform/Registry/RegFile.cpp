@@ -2,6 +2,7 @@
 #include "Platform/Registry/RegLocal.h"
 
 #include "Base/Os/Exe/ExeError.h"
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Exe/ExePath.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
@@ -267,22 +268,9 @@ uint32_t IRegSave(RegRoot root, const RegTree& tree)
     if (fd < 0)
         return ExeErrorFromErrno(errno);
     fchmod(fd, IRegFileMode(root)); // whatever the umask made of it
-    const uint8_t* p = bytes.Ptr();
-    size_t left = bytes.Count();
     uint32_t error = 0;
-    while (left && !error)
-    {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error = n < 0 ? ExeErrorFromErrno(errno) : EXE_ERROR_DISK_FULL;
-        else
-        {
-            p += n;
-            left -= (size_t)n;
-        }
-    }
+    if (!ExeFdWriteAll(fd, bytes.Ptr(), bytes.Count()))
+        error = ExeErrorFromErrno(errno);
     if (!error && fsync(fd))
         error = ExeErrorFromErrno(errno);
     close(fd);

@@ -2,6 +2,7 @@
 #include "Base/Os/Install/InLocal.h"
 
 #include "Base/Os/Exe/ExeError.h"
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Os.h"
 #include "Base/Os/OsSys.h"
 #include "Base/Os/Path.h"
@@ -10,7 +11,6 @@
 #include "Base/Rtl/Mem.h"
 #include "Platform/GameExplorer/GameExplorer.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,19 +24,9 @@ int IInWriteFile(const char16_t* path, const void* data, size_t bytes, unsigned 
     const int fd = OsCreateFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
-    const uint8_t* p = (const uint8_t*)data;
-    while (bytes)
-    {
-        const ssize_t n = write(fd, p, bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        p += n;
-        bytes -= (size_t)n;
-    }
+    const bool written = ExeFdWriteAll(fd, data, bytes);
     close(fd);
-    return bytes ? 0 : 1;
+    return written ? 1 : 0;
 }
 
 void IInAppendUtf8(TArray<char>* out, const char16_t* text)
@@ -84,6 +74,27 @@ void IInAppendExecArgument(TArray<char>* out, const char* native)
     out->Add('"');
 }
 
+// The lines of a desktop entry of the link kind.
+void IInAppendLinkEntry(TArray<char>* out, const char16_t* name, const char16_t* url)
+{
+    IInAppend(out, "Type=Link\nName=");
+    IInAppendDesktopString(out, name);
+    IInAppend(out, "\nURL=");
+    IInAppendDesktopString(out, url);
+    IInAppend(out, "\n");
+}
+
+// Writes a desktop entry to path; a file that could not be made leaves nothing to undo.
+int IInWriteDesktopEntry(char16_t* path, const TArray<char>& text)
+{
+    if (IInWriteFile(path, text.Ptr(), text.Count(), 0644) < 0)
+    {
+        path[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
 void IInDesktopPath(char16_t* dst, const char16_t* folder, const char16_t* name)
 {
     PathAddFilename(dst, folder, name, MAX_PATH);
@@ -119,6 +130,14 @@ bool IInIsBelow(const char16_t* a, const char16_t* b)
     return StrLen(a) > n + 1 && IInSamePath(a, b, n) && (a[n] == u'\\' || a[n] == u'/');
 }
 
+// Drops the trailing separators of a folder path, but not the one of a root.
+void IInTrimSeparators(char16_t* path)
+{
+    unsigned n = StrLen(path);
+    while (n > 1 && (path[n - 1] == u'\\' || path[n - 1] == u'/'))
+        path[--n] = 0;
+}
+
 // The folder above a path (no trailing separator); false at a root.
 bool IInParent(char16_t* path)
 {
@@ -140,9 +159,15 @@ bool IInExists(const char16_t* path)
 
 } // namespace
 
+void InActionMadeFile::Undo()
+{
+    if (m_path[0])
+        OsDeleteFile(m_path);
+}
+
 InActionLink::InActionLink(uint32_t flags, const char16_t* folder, const char16_t* name, const char16_t* target,
                            const char16_t* args)
-    : InstallAction(flags)
+    : InActionMadeFile(flags)
 {
     IInDesktopPath(m_path, folder, name);
     StrCopy(m_name, name, MAX_PATH);
@@ -155,13 +180,7 @@ int InActionLink::Apply()
     TArray<char> text;
     IInAppend(&text, "[Desktop Entry]\n");
     if (IInIsAddress(m_target))
-    {
-        IInAppend(&text, "Type=Link\nName=");
-        IInAppendDesktopString(&text, m_name);
-        IInAppend(&text, "\nURL=");
-        IInAppendDesktopString(&text, m_target);
-        IInAppend(&text, "\n");
-    }
+        IInAppendLinkEntry(&text, m_name, m_target);
     else
     {
         char native[EXE_NATIVE_PATH_BYTES];
@@ -190,22 +209,11 @@ int InActionLink::Apply()
     }
     // With IN_ACTION_NOTIFY the shell would be told that the folder changed; the desktop watches
     // its menu and desktop folders itself.
-    if (IInWriteFile(m_path, text.Ptr(), text.Count(), 0644) < 0)
-    {
-        m_path[0] = 0;
-        return 0;
-    }
-    return 1;
-}
-
-void InActionLink::Undo()
-{
-    if (m_path[0])
-        OsDeleteFile(m_path);
+    return IInWriteDesktopEntry(m_path, text);
 }
 
 InActionUrl::InActionUrl(uint32_t flags, const char16_t* folder, const char16_t* name, const char* url)
-    : InstallAction(flags)
+    : InActionMadeFile(flags)
 {
     IInDesktopPath(m_path, folder, name);
     StrCopy(m_name, name, MAX_PATH);
@@ -217,27 +225,13 @@ int InActionUrl::Apply()
     char16_t url[MAX_PATH];
     StrFromAnsi(url, m_url, MAX_PATH);
     TArray<char> text;
-    IInAppend(&text, "[Desktop Entry]\nType=Link\nName=");
-    IInAppendDesktopString(&text, m_name);
-    IInAppend(&text, "\nURL=");
-    IInAppendDesktopString(&text, url);
-    IInAppend(&text, "\n");
-    if (IInWriteFile(m_path, text.Ptr(), text.Count(), 0644) < 0)
-    {
-        m_path[0] = 0;
-        return 0;
-    }
-    return 1;
-}
-
-void InActionUrl::Undo()
-{
-    if (m_path[0])
-        OsDeleteFile(m_path);
+    IInAppend(&text, "[Desktop Entry]\n");
+    IInAppendLinkEntry(&text, m_name, url);
+    return IInWriteDesktopEntry(m_path, text);
 }
 
 InActionFile::InActionFile(uint32_t flags, const char16_t* path, const void* data, unsigned bytes)
-    : InstallAction(flags)
+    : InActionMadeFile(flags)
 {
     StrCopy(m_path, path, MAX_PATH);
     m_data.Append((const uint8_t*)data, bytes);
@@ -251,20 +245,12 @@ int InActionFile::Apply()
     return result > 0;
 }
 
-void InActionFile::Undo()
-{
-    if (m_path[0])
-        OsDeleteFile(m_path);
-}
-
 InActionDir::InActionDir(uint32_t flags, const char16_t* path, const char16_t* stopAt) : InstallAction(flags)
 {
     StrCopy(m_path, path, MAX_PATH);
     StrCopy(m_stopAt, stopAt ? stopAt : u"", MAX_PATH);
     m_made[0] = 0;
-    unsigned n = StrLen(m_path);
-    while (n > 1 && (m_path[n - 1] == u'\\' || m_path[n - 1] == u'/'))
-        m_path[--n] = 0;
+    IInTrimSeparators(m_path);
 }
 
 void IInHighestMissing(const char16_t* path, char16_t* made)
@@ -284,9 +270,7 @@ void IInRemoveFolders(const char16_t* path, const char16_t* made, const char16_t
 {
     char16_t folder[MAX_PATH];
     StrCopy(folder, path, MAX_PATH);
-    unsigned n = StrLen(folder);
-    while (n > 1 && (folder[n - 1] == u'\\' || folder[n - 1] == u'/'))
-        folder[--n] = 0;
+    IInTrimSeparators(folder);
     for (;;)
     {
         if (stopAt[0] && !IInIsBelow(folder, stopAt))
@@ -410,18 +394,9 @@ int InActionProgram::Apply()
     int fd = OsCreateFile(m_path, O_WRONLY | O_CREAT | O_CLOEXEC, 0755);
     if (fd < 0)
     {
-        // A program that runs cannot be written: it moves aside to the first free ".000" to
-        // ".099" name and the image goes into a new file under the path.
-        for (unsigned n = 0; n < 100; ++n)
-        {
-            char16_t ext[8];
-            StrPrintf(ext, arrsize(ext), u".%03u", n);
-            char16_t aside[MAX_PATH];
-            PathSetExtension(aside, m_path, ext, MAX_PATH);
-            OsDeleteFile(aside);
-            if (OsMoveFile(m_path, aside))
-                break;
-        }
+        // A program that runs cannot be written: it moves aside and the image goes into a new
+        // file under the path.
+        IInMoveAside(m_path);
         fd = OsCreateFile(m_path, O_WRONLY | O_CREAT | O_CLOEXEC, 0755);
     }
     if (fd < 0)
@@ -429,19 +404,7 @@ int InActionProgram::Apply()
         m_path[0] = 0;
         return 0;
     }
-    const uint8_t* p = (const uint8_t*)m_image;
-    size_t left = m_bytes;
-    while (left)
-    {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        p += n;
-        left -= (size_t)n;
-    }
-    const bool ok = !left && !ftruncate(fd, (off_t)m_bytes) && !fsync(fd);
+    const bool ok = ExeFdWriteAll(fd, m_image, m_bytes) && !ftruncate(fd, (off_t)m_bytes) && !fsync(fd);
     close(fd);
     if (!ok)
         return 0;

@@ -5,6 +5,7 @@
 #include "Base/Os/Install/InLocal.h"
 
 #include "Base/Os/Exe/ExeError.h"
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Os.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Err.h"
@@ -66,18 +67,7 @@ int IInRunCapture(InArgs& args, char* out, size_t outBytes, int* status)
         close(fds[0]);
         return 0;
     }
-    size_t used = 0;
-    for (;;)
-    {
-        const ssize_t n = read(fds[0], out + used, outBytes - 1 - used);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        used += (size_t)n;
-        if (used == outBytes - 1)
-            break;
-    }
+    const size_t used = ExeFdReadAll(fds[0], out, outBytes - 1);
     out[used] = 0;
     close(fds[0]);
     while (waitpid(child, status, 0) < 0 && errno == EINTR)

@@ -45,6 +45,12 @@ int IInSpawn(InArgs& args, const char* directory, int* pid);
 void IInHighestMissing(const char16_t* path, char16_t* made);
 void IInRemoveFolders(const char16_t* path, const char16_t* made, const char16_t* stopAt);
 
+// path with the numbered extension ".000", ".001", ... into dst (MAX_PATH characters).
+void IInNumberedName(char16_t* dst, const char16_t* path, unsigned number);
+// Moves a file that cannot be opened out of the way, to the first of ".000" to ".099" that it
+// can take (a file found there is deleted first).
+void IInMoveAside(const char16_t* path);
+
 // The running program's path (a test may set another, OsPatchSetProgramPathForTests).
 void IInGetProgramPath(char16_t* dst, unsigned chars);
 
@@ -60,44 +66,49 @@ void IInResetFolderForTests();
 
 // The kinds of install action.
 
+// An action that makes one file, at m_path; Undo deletes it. An Apply that made nothing empties
+// m_path, so that there is nothing to undo.
+class InActionMadeFile : public InstallAction
+{
+public:
+    using InstallAction::InstallAction;
+    void Undo() override;
+
+    char16_t m_path[MAX_PATH];
+};
+
 // A menu or desktop shortcut: a .desktop file named name in folder that starts target (a program,
 // or an address) with args.
-class InActionLink : public InstallAction
+class InActionLink : public InActionMadeFile
 {
 public:
     InActionLink(uint32_t flags, const char16_t* folder, const char16_t* name, const char16_t* target,
                  const char16_t* args);
     int Apply() override;
-    void Undo() override;
 
-    char16_t m_path[MAX_PATH];
     char16_t m_name[MAX_PATH];
     char16_t m_target[MAX_PATH];
     char16_t m_args[MAX_PATH];
 };
 
 // A web link: a .desktop file of the link kind.
-class InActionUrl : public InstallAction
+class InActionUrl : public InActionMadeFile
 {
 public:
     InActionUrl(uint32_t flags, const char16_t* folder, const char16_t* name, const char* url);
     int Apply() override;
-    void Undo() override;
 
-    char16_t m_path[MAX_PATH];
     char16_t m_name[MAX_PATH];
     char m_url[MAX_PATH];
 };
 
 // A file with the given bytes (copied).
-class InActionFile : public InstallAction
+class InActionFile : public InActionMadeFile
 {
 public:
     InActionFile(uint32_t flags, const char16_t* path, const void* data, unsigned bytes);
     int Apply() override;
-    void Undo() override;
 
-    char16_t m_path[MAX_PATH];
     TArray<uint8_t> m_data;
 };
 

@@ -2,6 +2,7 @@
 #include "Base/Os/Install/OsPatch.h"
 
 #include "Base/Os/Exe/ExeError.h"
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Exe/ExeThread.h"
 #include "Base/Os/Exe/OsProcess.h"
 #include "Base/Os/Install/InLocal.h"
@@ -110,17 +111,7 @@ bool IPatchReadAll(const char16_t* path, TArray<uint8_t>* bytes)
     if (ok)
     {
         bytes->SetCount((unsigned)st.st_size);
-        size_t done = 0;
-        while (done < (size_t)st.st_size)
-        {
-            const ssize_t n = read(fd, bytes->Ptr() + done, (size_t)st.st_size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += (size_t)n;
-        }
-        ok = done == (size_t)st.st_size;
+        ok = ExeFdReadAll(fd, bytes->Ptr(), (size_t)st.st_size) == (size_t)st.st_size;
     }
     close(fd);
     return ok;
@@ -141,6 +132,25 @@ int OsPatchIsProgramName(const char16_t* path)
     return !StrCmpI(PathFindExtension(path), OS_PROGRAM_EXTENSION);
 }
 
+void IInNumberedName(char16_t* dst, const char16_t* path, unsigned number)
+{
+    char16_t ext[8];
+    StrPrintf(ext, arrsize(ext), u".%03u", number);
+    PathSetExtension(dst, path, ext, MAX_PATH);
+}
+
+void IInMoveAside(const char16_t* path)
+{
+    for (unsigned i = 0; i < PATCH_ASIDE_NAMES; ++i)
+    {
+        char16_t aside[MAX_PATH];
+        IInNumberedName(aside, path, i);
+        OsDeleteFile(aside);
+        if (OsMoveFile(path, aside))
+            return;
+    }
+}
+
 int OsPatchOpenFile(const char16_t* path, int forWrite, unsigned waitMs)
 {
     const int flags = forWrite ? O_WRONLY | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
@@ -148,16 +158,7 @@ int OsPatchOpenFile(const char16_t* path, int forWrite, unsigned waitMs)
     if (fd >= 0)
         return fd;
     // Move the file out of the way and try once more.
-    for (unsigned i = 0; i < PATCH_ASIDE_NAMES; ++i)
-    {
-        char16_t ext[8];
-        StrPrintf(ext, arrsize(ext), u".%03u", i);
-        char16_t aside[MAX_PATH];
-        PathSetExtension(aside, path, ext, arrsize(aside));
-        OsDeleteFile(aside);
-        if (OsMoveFile(path, aside))
-            break;
-    }
+    IInMoveAside(path);
     for (;;)
     {
         fd = OsCreateFile(path, flags, 0755);
@@ -226,9 +227,7 @@ int OsPatchInstall(const void* image, unsigned bytes, const char16_t* exePath, i
         {
             if (!IPatchIsFile(name) || tried >= PATCH_NAMES)
                 ExeFatal("Unable to write patch file '%S'", name);
-            char16_t ext[8];
-            StrPrintf(ext, arrsize(ext), u".%03u", tried - 1);
-            PathSetExtension(name, target, ext, arrsize(name));
+            IInNumberedName(name, target, tried - 1);
         }
     }
     if (!OsPatchLaunch(name, withImageSwitch))
@@ -258,10 +257,8 @@ int OsPatchFinish()
         OsPatchWriteFile(temp, nullptr, 0, 0);
         for (unsigned i = 0; i < PATCH_ASIDE_NAMES; ++i)
         {
-            char16_t ext[8];
-            StrPrintf(ext, arrsize(ext), u".%03u", i);
             char16_t leftover[MAX_PATH];
-            PathSetExtension(leftover, self, ext, arrsize(leftover));
+            IInNumberedName(leftover, self, i);
             if (!OsDeleteFile(leftover))
                 break;
         }

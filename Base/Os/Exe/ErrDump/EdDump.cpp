@@ -17,11 +17,11 @@
 // threads are stopped. The file is created owner-only: it holds process memory.
 #include "Base/Os/Exe/ErrDump/EdLocal.h"
 
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Rtl/Product.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,20 +45,8 @@ struct IErrDumpWriter
 
     void Flush()
     {
-        const uint8_t* p = buffer;
-        while (used && !failed)
-        {
-            const ssize_t n = write(fd, p, used);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                failed = true;
-            else
-            {
-                p += n;
-                used -= (uint32_t)n;
-            }
-        }
+        if (!failed && !ExeFdWriteAll(fd, buffer, used))
+            failed = true;
         used = 0;
     }
     void Bytes(const void* data, size_t bytes)

@@ -1,10 +1,10 @@
 // The report buffer, its formatter, the "Error Logs" section and the crash log.
 #include "Base/Os/Exe/ErrDump/EdLocal.h"
 
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -86,25 +86,6 @@ void ErrWriteErrorLogs(ErrReport* report)
     ErrPrintf(report, "\r\n");
 }
 
-namespace
-{
-
-void IErrWriteAll(int fd, const char* text, size_t bytes)
-{
-    while (bytes)
-    {
-        const ssize_t n = write(fd, text, bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        bytes -= (size_t)n;
-    }
-}
-
-} // namespace
-
 void ErrWriteLogFile(ErrReport* report)
 {
     if (!report->logNative[0])
@@ -113,11 +94,11 @@ void ErrWriteLogFile(ErrReport* report)
     const int fd = open(report->logNative, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    IErrWriteAll(fd, report->text, report->used);
+    ExeFdWriteAll(fd, report->text, report->used);
     close(fd);
 }
 
 void IErrEchoReport(const ErrReport* report)
 {
-    IErrWriteAll(2, report->text, report->used);
+    ExeFdWriteAll(2, report->text, report->used);
 }

@@ -2,9 +2,9 @@
 // both ends nothing is asked and nothing is sent.
 #include "Base/Os/Exe/ErrDump/Dialog/EdDialogLocal.h"
 
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Rtl/Str.h"
 
-#include <cerrno>
 #include <ctime>
 #include <unistd.h>
 
@@ -16,17 +16,7 @@ int s_outFd = -1;
 
 void IErrPut(int fd, const char* text)
 {
-    size_t left = StrLenAnsi(text);
-    while (left)
-    {
-        const ssize_t n = write(fd, text, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        left -= (size_t)n;
-    }
+    ExeFdWriteAll(fd, text, StrLenAnsi(text));
 }
 
 void IErrPutText(int fd, unsigned index)
@@ -43,10 +33,7 @@ bool IErrGetLine(int fd, char* dst, unsigned dstChars)
     for (;;)
     {
         char ch;
-        const ssize_t got = read(fd, &ch, 1);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
+        if (!ExeFdReadAll(fd, &ch, 1))
         {
             dst[n] = 0;
             return n > 0;

@@ -1,0 +1,40 @@
+#include "Base/Os/Exe/ExeFd.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+bool ExeFdWriteAll(int fd, const void* data, size_t bytes)
+{
+    const uint8_t* p = (const uint8_t*)data;
+    while (bytes)
+    {
+        const ssize_t n = write(fd, p, bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (!n)
+                errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        bytes -= (size_t)n;
+    }
+    return true;
+}
+
+size_t ExeFdReadAll(int fd, void* buffer, size_t bytes)
+{
+    uint8_t* p = (uint8_t*)buffer;
+    size_t done = 0;
+    while (done < bytes)
+    {
+        const ssize_t n = read(fd, p + done, bytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    return done;
+}
