@@ -90,26 +90,26 @@ int OsCreateDirectory(const char16_t* path)
     return 0;
 }
 
-int OsRemoveDirectory(const char16_t* path)
+// One POSIX call on the native form of path: 1, or 0 with the last error set.
+static int IOsPathCall(const char16_t* path, int (*call)(const char* native))
 {
     char native[EXE_NATIVE_PATH_BYTES];
     if (!IOsToNative(path, native, sizeof(native)))
         return 0;
-    if (!rmdir(native))
+    if (!call(native))
         return 1;
     ExeSetLastErrorFromErrno();
     return 0;
 }
 
+int OsRemoveDirectory(const char16_t* path)
+{
+    return IOsPathCall(path, rmdir);
+}
+
 int OsDeleteFile(const char16_t* path)
 {
-    char native[EXE_NATIVE_PATH_BYTES];
-    if (!IOsToNative(path, native, sizeof(native)))
-        return 0;
-    if (!unlink(native))
-        return 1;
-    ExeSetLastErrorFromErrno();
-    return 0;
+    return IOsPathCall(path, unlink);
 }
 
 int OsMoveFile(const char16_t* from, const char16_t* to)
@@ -140,13 +140,7 @@ int OsMoveFile(const char16_t* from, const char16_t* to)
 int OsSetCurrentDirectory(const char16_t* path)
 {
     ASSERT_TEXT(path, "dir");
-    char native[EXE_NATIVE_PATH_BYTES];
-    if (!IOsToNative(path, native, sizeof(native)))
-        return 0;
-    if (!chdir(native))
-        return 1;
-    ExeSetLastErrorFromErrno();
-    return 0;
+    return IOsPathCall(path, chdir);
 }
 
 int OsSetFileAttributes(const char16_t* path, uint32_t attributes)

@@ -90,6 +90,9 @@ uint32_t OsLcidFromLocale(const char* locale);
 int OsGetCountryClass(); // 0 for the country codes 1 and 2, 1 for 82, -1 otherwise
 // The country (telephone) code of a locale's territory, 0 when unknown.
 int OsCountryCodeFromLocale(const char* locale);
+// The locale name in force for one category, as the C library finds it: LC_ALL, else the
+// category's own variable ("LC_MESSAGES", "LC_CTYPE"), else LANG, else "C".
+const char* OsLocaleName(const char* categoryVariable);
 
 // The machine's and the user's names, widened into dest; empty on failure.
 void OsGetComputerName(char16_t* dest, unsigned chars);

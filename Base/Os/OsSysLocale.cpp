@@ -36,17 +36,6 @@ struct IOsCountry
 
 const IOsCountry COUNTRIES[] = {{"US", 1}, {"CA", 2}, {"KR", 82}};
 
-const char* IOsUserLocale()
-{
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-    {
-        const char* value = getenv(name);
-        if (value && *value)
-            return value;
-    }
-    return "C";
-}
-
 // The language code and the territory of a locale name.
 void IOsSplitLocale(const char* locale, char language[4], char territory[4])
 {
@@ -91,6 +80,17 @@ int OsGetCodePageClass()
 {
     // The program's 8-bit text is Windows-1252 whatever the locale.
     return OsCodePageClass(1252);
+}
+
+const char* OsLocaleName(const char* categoryVariable)
+{
+    for (const char* name : {"LC_ALL", categoryVariable, "LANG"})
+    {
+        const char* value = getenv(name);
+        if (value && *value)
+            return value;
+    }
+    return "C";
 }
 
 uint32_t OsLcidFromLocale(const char* locale)
@@ -143,7 +143,7 @@ int OsLanguageFromLcid(uint32_t lcid)
 
 int OsGetUserLanguage()
 {
-    return OsLanguageFromLcid(OsLcidFromLocale(IOsUserLocale()));
+    return OsLanguageFromLcid(OsLcidFromLocale(OsLocaleName("LC_MESSAGES")));
 }
 
 int OsCountryCodeFromLocale(const char* locale)
@@ -158,7 +158,7 @@ int OsCountryCodeFromLocale(const char* locale)
 
 int OsGetCountryClass()
 {
-    const int code = OsCountryCodeFromLocale(IOsUserLocale());
+    const int code = OsCountryCodeFromLocale(OsLocaleName("LC_MESSAGES"));
     if (code == 1 || code == 2)
         return 0;
     return code == 82 ? 1 : -1;

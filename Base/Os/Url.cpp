@@ -173,6 +173,15 @@ void IUrlOpenUtf8(const char* url)
     (proc ? proc : IUrlOpenXdg)(url);
 }
 
+// A UTF-8 copy of text; free with MemFree.
+char* IUrlToUtf8(const char16_t* text)
+{
+    const unsigned bytes = StrUtf8Bytes(text) + 1;
+    char* utf8 = (char*)MemAlloc(bytes, 0, __FILE__, __LINE__);
+    StrToUtf8(utf8, text, bytes);
+    return utf8;
+}
+
 } // namespace
 
 void UrlSetEndpoint(UrlEndpoint endpoint, const char* value)
@@ -295,9 +304,7 @@ unsigned UrlEscapeSize(const char* text)
 void UrlBuildSearch(const char16_t* searchText, unsigned chars, char* buffer)
 {
     ASSERT_TEXT(searchText[0], "searchText[0]");
-    const unsigned utf8Bytes = StrUtf8Bytes(searchText) + 1;
-    char* utf8 = (char*)MemAlloc(utf8Bytes, 0, __FILE__, __LINE__);
-    StrToUtf8(utf8, searchText, utf8Bytes);
+    char* utf8 = IUrlToUtf8(searchText);
     const unsigned escapedChars = UrlEscapeSize(utf8);
     char* escaped = (char*)MemAlloc(escapedChars, 0, __FILE__, __LINE__);
     UrlEscape(escaped, utf8, escapedChars);
@@ -329,9 +336,7 @@ void UrlOpen(const char* url)
 void UrlOpenW(const char16_t* url)
 {
     ASSERT_TEXT(url[0], "url[0]");
-    const unsigned bytes = StrUtf8Bytes(url) + 1;
-    char* utf8 = (char*)MemAlloc(bytes, 0, __FILE__, __LINE__);
-    StrToUtf8(utf8, url, bytes);
+    char* utf8 = IUrlToUtf8(url);
     IUrlOpenUtf8(utf8);
     MemFree(utf8);
 }

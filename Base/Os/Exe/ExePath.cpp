@@ -10,6 +10,14 @@
 namespace
 {
 
+// A failed conversion: an empty result and errno set.
+template <typename Char> int IExePathFail(Char* result, int error)
+{
+    result[0] = 0;
+    errno = error;
+    return 0;
+}
+
 bool IExePathIsSlash(char16_t ch)
 {
     return ch == u'\\' || ch == u'/';
@@ -205,10 +213,7 @@ int ExePathToNative(const char16_t* path, char* native, unsigned nativeBytes)
 
     const char16_t* p = path;
     if (IExePathIsSlash(p[0]) && IExePathIsSlash(p[1]))
-    {
-        errno = ENOENT;
-        return 0;
-    }
+        return IExePathFail(native, ENOENT);
     if (IExePathIsLetter(p[0]) && p[1] == u':')
         p += 2;
 
@@ -230,26 +235,14 @@ int ExePathToNative(const char16_t* path, char* native, unsigned nativeBytes)
         {
             // A raw byte of a native name that is not UTF-8.
             if (used + 2 > nativeBytes)
-            {
-                native[0] = 0;
-                errno = ENAMETOOLONG;
-                return 0;
-            }
+                return IExePathFail(native, ENAMETOOLONG);
             native[used++] = (char)(cp - 0xDC00);
             continue;
         }
         else if (cp >= 0xD800 && cp <= 0xDFFF)
-        {
-            native[0] = 0;
-            errno = EILSEQ;
-            return 0;
-        }
+            return IExePathFail(native, EILSEQ);
         if (!IExePathPut(native, nativeBytes, &used, cp))
-        {
-            native[0] = 0;
-            errno = ENAMETOOLONG;
-            return 0;
-        }
+            return IExePathFail(native, ENAMETOOLONG);
     }
     native[used] = 0;
     if (used)
@@ -277,11 +270,7 @@ int ExePathFromNative(const char* native, char16_t* path, unsigned pathChars)
             cp = '\\';
         const unsigned units = cp >= 0x10000 ? 2 : 1;
         if (used + units + 1 > pathChars)
-        {
-            path[0] = 0;
-            errno = ENAMETOOLONG;
-            return 0;
-        }
+            return IExePathFail(path, ENAMETOOLONG);
         if (units == 2)
         {
             cp -= 0x10000;

@@ -1,9 +1,9 @@
 // Fonts and text of the native dialog windows: FreeType faces chosen by fontconfig.
 #include "Base/Os/Window/OsWindowLocal.h"
+#include "Base/Os/OsSys.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -99,18 +99,6 @@ void IBlendGlyph(uint8_t* pixels, unsigned stride, const Clip& clip, const FT_Bi
     }
 }
 
-// The locale name the C library would use for text.
-const char* ILocaleName()
-{
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
-    {
-        const char* value = getenv(name);
-        if (value && *value)
-            return value;
-    }
-    return "C";
-}
-
 bool IStartsWith(const char* s, const char* prefix)
 {
     return strncmp(s, prefix, strlen(prefix)) == 0;
@@ -125,7 +113,7 @@ bool IChineseTraditional(const char* locale)
 
 unsigned OsWindowCodePageClass()
 {
-    const char* l = ILocaleName();
+    const char* l = OsLocaleName("LC_CTYPE");
     if (IStartsWith(l, "ja"))
         return 5;
     if (IStartsWith(l, "zh"))
@@ -149,7 +137,7 @@ unsigned OsWindowCodePageClass()
 
 unsigned OsWindowUserLanguage()
 {
-    const char* l = ILocaleName();
+    const char* l = OsLocaleName("LC_CTYPE");
     static const struct
     {
         const char* prefix;

@@ -7,9 +7,7 @@
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Exe/ExeTimer.h"
 #include "Base/Rtl/Err.h"
-#include "Base/Rtl/Log.h"
 
-#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -171,6 +169,16 @@ uint32_t IListenThread(ExeThreadRec*)
     return 0;
 }
 
+// The port the system chose for a socket bound to port 0; 0 when it cannot be read.
+unsigned IBoundPort(int fd)
+{
+    sockaddr_in local{};
+    socklen_t len = sizeof(local);
+    if (getsockname(fd, (sockaddr*)&local, &len) < 0)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
 } // namespace
 
 constinit CritSect g_listenLock = CRITSECT_STATIC_INIT;
@@ -234,29 +242,10 @@ NtListenPort* NtSockListen(unsigned port, IoSocketNotifyProc notify, unsigned se
     const int reuse = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     NtSockSetBuffers(fd, sendBuffer, recvBuffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons((uint16_t)port);
-    local.sin_addr.s_addr = htonl(localAddr);
-    if (bind(fd, (sockaddr*)&local, sizeof(local)) < 0)
-    {
-        LogMsg(LOG_ERROR, "Listen bind(port=%u) failed (err=%u)", port, (unsigned)errno);
-        close(fd);
-        CritSectLeave(&g_listenLock);
-        return nullptr;
-    }
-    if (!port)
-    {
-        socklen_t len = sizeof(local);
-        if (getsockname(fd, (sockaddr*)&local, &len) < 0 || !ntohs(local.sin_port))
-        {
-            close(fd);
-            CritSectLeave(&g_listenLock);
-            return nullptr;
-        }
-        port = ntohs(local.sin_port);
-    }
-    if (listen(fd, LISTEN_BACKLOG) < 0)
+    bool ok = NtSockBind(fd, localAddr, port, "Listen");
+    if (ok && !port)
+        ok = (port = IBoundPort(fd)) != 0;
+    if (!ok || listen(fd, LISTEN_BACKLOG) < 0)
     {
         close(fd);
         CritSectLeave(&g_listenLock);

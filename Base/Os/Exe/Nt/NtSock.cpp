@@ -76,6 +76,18 @@ void NtSockSetBuffers(int fd, unsigned sendBuffer, unsigned recvBuffer)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &recvBuffer, sizeof(recvBuffer));
 }
 
+bool NtSockBind(int fd, uint32_t localAddr, unsigned port, const char* what)
+{
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons((uint16_t)port);
+    local.sin_addr.s_addr = htonl(localAddr);
+    if (!bind(fd, (sockaddr*)&local, sizeof(local)))
+        return true;
+    LogMsg(LOG_ERROR, "%s bind(port=%u) failed (err=%u)", what, port, (unsigned)errno);
+    return false;
+}
+
 NtSock* NtSockAlloc(int fd)
 {
     NtSock* sock = new NtSock;
@@ -141,17 +153,7 @@ void NtSockConnect(unsigned* cancelId, const ExeNetAddr* remote, IoSocketNotifyP
         ready = NtSockAttach(sock);
     }
     if (ready && (localAddr || localPort))
-    {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_port = htons((uint16_t)localPort);
-        local.sin_addr.s_addr = htonl(localAddr);
-        if (bind(fd, (sockaddr*)&local, sizeof(local)) < 0)
-        {
-            LogMsg(LOG_ERROR, "Connect bind(port=%u) failed (err=%u)", localPort, (unsigned)errno);
-            ready = false;
-        }
-    }
+        ready = NtSockBind(fd, localAddr, localPort, "Connect");
     if (!ready)
     {
         NtPostCompletion(&sock->conn, op, 0);

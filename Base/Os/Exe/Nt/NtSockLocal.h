@@ -88,6 +88,9 @@ void NtSockIssueRead(NtSock* sock);
 // Checks a connect's outcome and sends its first data; completes it or waits again.
 void NtSockConnectProgress(NtSockConnectOp* op, uint32_t events, bool onWorker);
 void NtSockSetBuffers(int fd, unsigned sendBuffer, unsigned recvBuffer);
+// Binds fd to the local IPv4 address and port (host order); a failure is logged as "<what>
+// bind(port=N) failed" and answers false.
+bool NtSockBind(int fd, uint32_t localAddr, unsigned port, const char* what);
 void NtSockAddrFromSystem(ExeNetAddr* addr, const void* sockaddrIn);
 void NtSockAddrToSystem(void* sockaddrIn, const ExeNetAddr* addr);
 

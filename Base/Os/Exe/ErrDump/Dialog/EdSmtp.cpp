@@ -161,24 +161,21 @@ void IErrMailLine(ErrMailJob* job, const char* line, unsigned length)
 {
     NtSock* sock = job->sock;
     const ErrMailConfig& config = job->config;
+    // Every step waits for a positive reply; the message itself for the go-ahead.
+    if (!IErrMatches(line, length, job->state == SMTP_DATA ? "354 " : "2?? "))
+        return;
     switch (job->state)
     {
     case SMTP_GREETING:
-        if (!IErrMatches(line, length, "2?? "))
-            return;
         ErrSendStrings(sock, "helo ", config.domain, "\r\n", nullptr);
         job->state = SMTP_HELO;
         return;
     case SMTP_HELO:
-        if (!IErrMatches(line, length, "2?? "))
-            return;
         ErrSendStrings(sock, "mail from:<", config.sender, ">\r\n", nullptr);
         job->state = SMTP_RECIPIENT;
         return;
     case SMTP_RECIPIENT:
     {
-        if (!IErrMatches(line, length, "2?? "))
-            return;
         char recipient[256];
         const bool more = IErrNextRecipient(job, recipient, sizeof(recipient));
         ErrSendStrings(sock, "rcpt to:<", recipient, ">\r\n", nullptr);
@@ -186,15 +183,11 @@ void IErrMailLine(ErrMailJob* job, const char* line, unsigned length)
         return;
     }
     case SMTP_LAST_RCPT:
-        if (!IErrMatches(line, length, "2?? "))
-            return;
         ErrSendStrings(sock, "data\r\n", nullptr);
         job->state = SMTP_DATA;
         return;
     case SMTP_DATA:
     {
-        if (!IErrMatches(line, length, "354 "))
-            return;
         char* message;
         unsigned bytes;
         IErrMailMessage(job->mail, config, &message, &bytes);
@@ -204,8 +197,6 @@ void IErrMailLine(ErrMailJob* job, const char* line, unsigned length)
         return;
     }
     case SMTP_SENT:
-        if (!IErrMatches(line, length, "2?? "))
-            return;
         job->accepted = true;
         ErrSendStrings(sock, "quit\r\n", nullptr);
         job->state = SMTP_QUIT;
