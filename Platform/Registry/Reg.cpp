@@ -153,6 +153,39 @@ template <typename F> uint32_t IRegChange(RegRoot root, F change)
     return error;
 }
 
+// Opens parent's subKey; with `create`, the keys missing on the way are added first, else a
+// missing key fails (2).
+uint32_t IRegOpenKey(RegKey* parent, const char16_t* subKey, uint32_t access, RegKey** result, bool create)
+{
+    if (!parent || !result)
+        return EXE_ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    TArray<char16_t> path;
+    IRegJoin(parent, subKey, &path);
+    const RegRoot root = parent->root;
+    if (!create)
+    {
+        CritSectScope scope(&s_lock);
+        RegTree tree;
+        IRegLoad(root, &tree);
+        if (!IRegKeyExists(tree, path.Ptr()))
+            return EXE_ERROR_FILE_NOT_FOUND;
+    }
+    if ((access & REG_WRITE_RIGHTS) && !IRegRootWritable(root))
+        return EXE_ERROR_ACCESS_DENIED;
+    if (create)
+    {
+        const uint32_t error = IRegChange(root, [&](RegTree* tree, bool* write) -> uint32_t {
+            *write = path[0] && IRegAddPath(tree, path.Ptr());
+            return 0;
+        });
+        if (error)
+            return error;
+    }
+    *result = IRegNewKey(root, access, std::move(path));
+    return 0;
+}
+
 } // namespace
 
 RegKey* RegGetRootKey(RegRoot root)
@@ -163,43 +196,12 @@ RegKey* RegGetRootKey(RegRoot root)
 
 uint32_t RegCreateKey(RegKey* parent, const char16_t* subKey, uint32_t access, RegKey** result)
 {
-    if (!parent || !result)
-        return EXE_ERROR_INVALID_PARAMETER;
-    *result = nullptr;
-    TArray<char16_t> path;
-    IRegJoin(parent, subKey, &path);
-    const RegRoot root = parent->root;
-    if ((access & REG_WRITE_RIGHTS) && !IRegRootWritable(root))
-        return EXE_ERROR_ACCESS_DENIED;
-    const uint32_t error = IRegChange(root, [&](RegTree* tree, bool* write) -> uint32_t {
-        *write = path[0] && IRegAddPath(tree, path.Ptr());
-        return 0;
-    });
-    if (error)
-        return error;
-    *result = IRegNewKey(root, access, std::move(path));
-    return 0;
+    return IRegOpenKey(parent, subKey, access, result, true);
 }
 
 uint32_t RegOpenKey(RegKey* parent, const char16_t* subKey, uint32_t access, RegKey** result)
 {
-    if (!parent || !result)
-        return EXE_ERROR_INVALID_PARAMETER;
-    *result = nullptr;
-    TArray<char16_t> path;
-    IRegJoin(parent, subKey, &path);
-    const RegRoot root = parent->root;
-    {
-        CritSectScope scope(&s_lock);
-        RegTree tree;
-        IRegLoad(root, &tree);
-        if (!IRegKeyExists(tree, path.Ptr()))
-            return EXE_ERROR_FILE_NOT_FOUND;
-    }
-    if ((access & REG_WRITE_RIGHTS) && !IRegRootWritable(root))
-        return EXE_ERROR_ACCESS_DENIED;
-    *result = IRegNewKey(root, access, std::move(path));
-    return 0;
+    return IRegOpenKey(parent, subKey, access, result, false);
 }
 
 void RegCloseKey(RegKey* key)
