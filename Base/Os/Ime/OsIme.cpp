@@ -90,6 +90,14 @@ void* OsImeBuildComposition(const ImeTextState* t, const OsImeClause* clauses, u
     return block;
 }
 
+uint32_t OsImeStringLength(const char16_t* text)
+{
+    uint32_t n = 0;
+    while (text && text[n] && n < OS_IME_MAX_STRING)
+        ++n;
+    return n;
+}
+
 uint32_t OsImeCandidateCopy(char16_t* dst, const char16_t* src)
 {
     uint32_t n = 0;

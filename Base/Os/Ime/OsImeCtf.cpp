@@ -600,11 +600,8 @@ public:
         else if (ImeReadingElement* reading = framework->GetReadingElement(id))
         {
             const char16_t* s = reading->GetString();
-            uint32_t n = 0;
-            while (s && s[n] && n < OS_IME_MAX_STRING)
-                ++n;
-            Post(OS_WM_IME_READING,
-                 OsImeBuildReading(reading->IsVerticalOrderPreferred() ? 0 : 1, s, n, reading->GetErrorIndex()));
+            Post(OS_WM_IME_READING, OsImeBuildReading(reading->IsVerticalOrderPreferred() ? 0 : 1, s,
+                                                      OsImeStringLength(s), reading->GetErrorIndex()));
         }
     }
 

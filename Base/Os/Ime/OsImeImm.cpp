@@ -123,10 +123,7 @@ void IPostReading(OsImeState& s)
     bool vertical = false;
     if (!s.backend->GetReadingString(&text, &error, &vertical) || !text)
         return;
-    uint32_t n = 0;
-    while (text[n] && n < OS_IME_MAX_STRING)
-        ++n;
-    OsImePost(OS_WM_IME_READING_PAYLOAD, OsImeBuildReading(vertical ? 0 : 1, text, n, error));
+    OsImePost(OS_WM_IME_READING_PAYLOAD, OsImeBuildReading(vertical ? 0 : 1, text, OsImeStringLength(text), error));
 }
 
 class ImmSink final : public ImeBackendSink

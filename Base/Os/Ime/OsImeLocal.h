@@ -52,6 +52,8 @@ void* OsImeBuildCandidates(uint32_t vertical, uint32_t total, uint32_t variant, 
                            uint32_t pageStart, uint32_t pageSizeField, const char16_t* const* pageStrings,
                            uint32_t pageCount);
 void* OsImeBuildReading(uint32_t horizontal, const char16_t* text, uint32_t count, int32_t cursor);
+// Units of text up to its terminator, at most OS_IME_MAX_STRING; 0 for null.
+uint32_t OsImeStringLength(const char16_t* text);
 // Copies the leading run of characters above U+0020 (at most 255); returns the units copied.
 uint32_t OsImeCandidateCopy(char16_t* dst, const char16_t* src);
 
