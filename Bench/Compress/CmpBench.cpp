@@ -2,11 +2,11 @@
 // Each side decodes what its own compressor made. The compressor pair also reports both total
 // compressed sizes as counters.
 #include "Base/Compress/Cmp.h"
+#include "Tests/Support/FileBytes.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,17 +20,8 @@ const char* const s_files[] = {"text.txt",   "table.bin",  "image.bmp",
 
 Bytes ILoad(const char* name)
 {
-    Bytes data;
-    const std::string path = std::string(CMP_CORPUS_DIR) + "/" + name;
-    if (FILE* f = fopen(path.c_str(), "rb"))
-    {
-        uint8_t chunk[65536];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
-            data.insert(data.end(), chunk, chunk + n);
-        fclose(f);
-    }
-    return data;
+    const std::string data = ReadFileBytes(std::string(CMP_CORPUS_DIR) + "/" + name);
+    return Bytes(data.begin(), data.end());
 }
 
 const std::vector<Bytes>& ICorpus()
@@ -77,7 +68,8 @@ size_t ITheirsCompress(const Bytes& source, Bytes* out)
     return out->size();
 }
 
-void BM_CmpCompressOurs(benchmark::State& state)
+// Compresses every sample file with COMPRESS; the total compressed size is a counter.
+template <size_t (*COMPRESS)(const Bytes&, Bytes*)> void BM_CmpCompress(benchmark::State& state)
 {
     ICorpus(); // read before timing starts
     Bytes out;
@@ -86,23 +78,7 @@ void BM_CmpCompressOurs(benchmark::State& state)
     {
         total = 0;
         for (const Bytes& file : ICorpus())
-            total += IOursCompress(file, &out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed((int64_t)(state.iterations() * ICorpusBytes()));
-    state.counters["compressed"] = (double)total;
-}
-
-void BM_CmpCompressTheirs(benchmark::State& state)
-{
-    ICorpus();
-    Bytes out;
-    size_t total = 0;
-    for (auto _ : state)
-    {
-        total = 0;
-        for (const Bytes& file : ICorpus())
-            total += ITheirsCompress(file, &out);
+            total += COMPRESS(file, &out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * ICorpusBytes()));
@@ -156,7 +132,9 @@ void BM_CmpDecompressTheirs(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CmpCompressOurs)->Name("CmpCompress/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmpCompressTheirs)->Name("CmpCompress/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmpCompress<IOursCompress>)->Name("CmpCompress/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmpCompress<ITheirsCompress>)
+    ->Name("CmpCompress/theirs")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CmpDecompressOurs)->Name("CmpDecompress/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CmpDecompressTheirs)->Name("CmpDecompress/theirs")->Unit(benchmark::kMicrosecond);

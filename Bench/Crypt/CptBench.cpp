@@ -35,49 +35,26 @@ const std::vector<uint8_t>& IData()
     return s_data;
 }
 
-void BM_Sha1Ours(benchmark::State& state)
+template <unsigned ALG> void BM_DigestOurs(benchmark::State& state)
 {
-    uint8_t digest[CPT_SHA1_BYTES];
+    uint8_t digest[CPT_SHA256_BYTES];
     IData(); // made before timing starts
     for (auto _ : state)
     {
-        CptDigest(CPT_ALG_SHA1, digest, (unsigned)IData().size(), IData().data());
+        CptDigest(ALG, digest, (unsigned)IData().size(), IData().data());
         benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * s_bytes));
 }
 
-void BM_Sha1Theirs(benchmark::State& state)
-{
-    uint8_t digest[SHA_DIGEST_LENGTH];
-    IData();
-    for (auto _ : state)
-    {
-        SHA1(IData().data(), IData().size(), digest);
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed((int64_t)(state.iterations() * s_bytes));
-}
-
-void BM_Sha256Ours(benchmark::State& state)
-{
-    uint8_t digest[CPT_SHA256_BYTES];
-    IData();
-    for (auto _ : state)
-    {
-        CptDigest(CPT_ALG_SHA256, digest, (unsigned)IData().size(), IData().data());
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed((int64_t)(state.iterations() * s_bytes));
-}
-
-void BM_Sha256Theirs(benchmark::State& state)
+template <unsigned char* (*DIGEST)(const unsigned char*, size_t, unsigned char*)>
+void BM_DigestTheirs(benchmark::State& state)
 {
     uint8_t digest[SHA256_DIGEST_LENGTH];
     IData();
     for (auto _ : state)
     {
-        SHA256(IData().data(), IData().size(), digest);
+        DIGEST(IData().data(), IData().size(), digest);
         benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * s_bytes));
@@ -160,10 +137,10 @@ void BM_ModPowTheirs(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Sha1Ours)->Name("Sha1/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sha1Theirs)->Name("Sha1/theirs")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sha256Ours)->Name("Sha256/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sha256Theirs)->Name("Sha256/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigestOurs<CPT_ALG_SHA1>)->Name("Sha1/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigestTheirs<SHA1>)->Name("Sha1/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigestOurs<CPT_ALG_SHA256>)->Name("Sha256/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigestTheirs<SHA256>)->Name("Sha256/theirs")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rc4Ours)->Name("Rc4/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rc4Theirs)->Name("Rc4/theirs")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModPowOurs)->Name("BigNumModPow/ours")->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 #include "Engine/Gr/GrTransform.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Tests/Support/Gr/GrTestMath.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -15,18 +16,7 @@
 namespace
 {
 
-struct Rng
-{
-    uint32_t state = 0x2545F491;
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    float Range(float lo, float hi) { return lo + (hi - lo) * (float)(Next() & 0xFFFFFF) / 16777216.0f; }
-};
+constexpr uint32_t SEED = 0x2545F491;
 
 constexpr unsigned VERTICES = 1000000;
 constexpr unsigned GROUPS = 32;
@@ -34,7 +24,7 @@ constexpr unsigned GROUPS = 32;
 // Source vertices of a format: floats in -1..1, group indices below GROUPS.
 std::vector<uint8_t> ISourceVertices(GrFvf fvf)
 {
-    Rng rng;
+    TestRng rng(SEED);
     const unsigned stride = GrFvfGetStride(fvf);
     std::vector<uint8_t> bytes((size_t)stride * VERTICES);
     for (size_t v = 0; v < VERTICES; ++v)
@@ -56,16 +46,8 @@ std::vector<uint8_t> ISourceVertices(GrFvf fvf)
 
 std::vector<GrMatrix> IMatrices(unsigned count)
 {
-    Rng rng;
-    std::vector<GrMatrix> matrices(count);
-    for (GrMatrix& m : matrices)
-    {
-        for (auto& row : m.m)
-            for (float& v : row)
-                v = rng.Range(-2, 2);
-        m.flags = GR_MATRIX_ROTATION | GR_MATRIX_SCALE;
-    }
-    return matrices;
+    TestRng rng(SEED);
+    return RandomMatrices(rng, count, GR_MATRIX_ROTATION | GR_MATRIX_SCALE);
 }
 
 // The three conversions that run most: skinning by group matrices, baking by one matrix, and
@@ -128,15 +110,6 @@ BENCHMARK(BM_FvfFrameTheirs)->Name("FvfTangentFrame1M/theirs")->Unit(benchmark::
 
 constexpr unsigned PAIRS = 4096;
 
-glm::mat4 IToGlm(const GrMatrix& m)
-{
-    glm::mat4 g(1.0f);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c)
-            g[c][r] = m.m[r][c];
-    return g;
-}
-
 void BM_MultiplyOurs(benchmark::State& state)
 {
     const std::vector<GrMatrix> a = IMatrices(PAIRS), b = IMatrices(PAIRS + 1);
@@ -156,9 +129,9 @@ void BM_MultiplyTheirs(benchmark::State& state)
     const std::vector<GrMatrix> ga = IMatrices(PAIRS), gb = IMatrices(PAIRS + 1);
     std::vector<glm::mat4> a(PAIRS), b(PAIRS + 1), out(PAIRS);
     for (unsigned i = 0; i < PAIRS; ++i)
-        a[i] = IToGlm(ga[i]);
+        a[i] = ToGlm(ga[i]);
     for (unsigned i = 0; i <= PAIRS; ++i)
-        b[i] = IToGlm(gb[i]);
+        b[i] = ToGlm(gb[i]);
     for (auto _ : state)
     {
         for (unsigned i = 0; i < PAIRS; ++i)
@@ -201,7 +174,7 @@ struct CullScene
         HandleClose(device);
         GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
 
-        Rng rng;
+        TestRng rng(SEED);
         bounds.resize(BOUNDS);
         for (GrBound& b : bounds)
         {

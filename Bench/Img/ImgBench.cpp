@@ -77,7 +77,10 @@ double Rmse(bool dxt5, const std::vector<uint8_t>& blocks)
 
 // The library's image calls spread the work over threads; every side here runs on one thread, so
 // the outside library is driven block by block.
-void EncodeSquish(bool dxt5, std::vector<uint8_t>* blocks)
+// encodeTile(tile, block) over the image, tile by tile in row order: each 4 x 4 tile copied out
+// as RGBA, its block written to the next place of *blocks.
+template <typename EncodeTile>
+void EncodeByTiles(bool dxt5, std::vector<uint8_t>* blocks, EncodeTile encodeTile)
 {
     blocks->resize(BlockBytes(dxt5));
     const uint8_t* rgba = ImageRgba(dxt5).data();
@@ -88,25 +91,23 @@ void EncodeSquish(bool dxt5, std::vector<uint8_t>* blocks)
         {
             for (unsigned row = 0; row < 4; ++row)
                 memcpy(tile + 16 * row, rgba + 4 * ((size_t)(by + row) * SIDE + bx), 16);
-            squish::Compress(tile, out, dxt5 ? squish::kDxt5 : squish::kDxt1);
+            encodeTile(tile, out);
             out += dxt5 ? 16 : 8;
         }
 }
 
+void EncodeSquish(bool dxt5, std::vector<uint8_t>* blocks)
+{
+    EncodeByTiles(dxt5, blocks,
+                  [dxt5](uint8_t* tile, uint8_t* block)
+                  { squish::Compress(tile, block, dxt5 ? squish::kDxt5 : squish::kDxt1); });
+}
+
 void EncodeStb(bool dxt5, std::vector<uint8_t>* blocks)
 {
-    blocks->resize(BlockBytes(dxt5));
-    const uint8_t* rgba = ImageRgba(dxt5).data();
-    uint8_t* out = blocks->data();
-    uint8_t tile[64];
-    for (unsigned by = 0; by < SIDE; by += 4)
-        for (unsigned bx = 0; bx < SIDE; bx += 4)
-        {
-            for (unsigned row = 0; row < 4; ++row)
-                memcpy(tile + 16 * row, rgba + 4 * ((size_t)(by + row) * SIDE + bx), 16);
-            stb_compress_dxt_block(out, tile, dxt5, STB_DXT_NORMAL);
-            out += dxt5 ? 16 : 8;
-        }
+    EncodeByTiles(dxt5, blocks,
+                  [dxt5](uint8_t* tile, uint8_t* block)
+                  { stb_compress_dxt_block(block, tile, dxt5, STB_DXT_NORMAL); });
 }
 
 template <void (*ENCODE)(bool, std::vector<uint8_t>*)>

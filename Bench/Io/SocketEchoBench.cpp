@@ -4,6 +4,7 @@
 // client that writes from one thread and reads the echo on another.
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/IoSocket.h"
+#include "Tests/Support/Loopback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,17 +28,13 @@ constexpr size_t ECHO_BYTES = 16u << 20;
 constexpr size_t CLIENT_CHUNK = 64 * 1024;
 constexpr size_t SERVER_READ = 1460;
 
+// A client connection with Nagle's delay off.
 int ConnectLoopback(unsigned port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons((uint16_t)port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, (sockaddr*)&addr, sizeof(addr)) < 0)
-        return -1;
+    const int fd = LoopbackConnect(port);
     const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    if (fd >= 0)
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     return fd;
 }
 
@@ -67,6 +64,18 @@ bool RunClient(int fd, const std::vector<char>& data)
     return got == data.size();
 }
 
+// Echoes ECHO_BYTES through the server on `port` in every iteration.
+void RunEcho(benchmark::State& state, unsigned port)
+{
+    const int fd = ConnectLoopback(port);
+    const std::vector<char> data(ECHO_BYTES, 'e');
+    for (auto _ : state)
+        if (!RunClient(fd, data))
+            state.SkipWithError("echo incomplete");
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)ECHO_BYTES);
+    close(fd);
+}
+
 // ----- The engine's echo server.
 
 int EngineEcho(NtSock* sock, unsigned code, void* notice, void**)
@@ -93,13 +102,7 @@ int EngineEcho(NtSock* sock, unsigned code, void* notice, void**)
 void SocketEchoOurs(benchmark::State& state)
 {
     NtListenPort* port = IoSocketListen(0, EngineEcho, 0, 0, INADDR_LOOPBACK);
-    const int fd = ConnectLoopback(IoSocketListenGetPort(port));
-    const std::vector<char> data(ECHO_BYTES, 'e');
-    for (auto _ : state)
-        if (!RunClient(fd, data))
-            state.SkipWithError("echo incomplete");
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)ECHO_BYTES);
-    close(fd);
+    RunEcho(state, IoSocketListenGetPort(port));
     while (IoPerfGetCounter(IOPERF_SOCKETS_ALIVE))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     IoSocketListenStop(port);
@@ -113,15 +116,7 @@ class PlainEchoServer
 public:
     PlainEchoServer()
     {
-        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, (sockaddr*)&addr, sizeof(addr));
-        socklen_t len = sizeof(addr);
-        getsockname(m_listen, (sockaddr*)&addr, &len);
-        m_port = ntohs(addr.sin_port);
-        listen(m_listen, 16);
+        m_listen = LoopbackListen(SOCK_NONBLOCK | SOCK_CLOEXEC, 16, &m_port);
         m_epoll = epoll_create1(EPOLL_CLOEXEC);
         epoll_event ev{};
         ev.events = EPOLLIN;
@@ -205,13 +200,7 @@ private:
 void SocketEchoTheirs(benchmark::State& state)
 {
     PlainEchoServer server;
-    const int fd = ConnectLoopback(server.Port());
-    const std::vector<char> data(ECHO_BYTES, 'e');
-    for (auto _ : state)
-        if (!RunClient(fd, data))
-            state.SkipWithError("echo incomplete");
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)ECHO_BYTES);
-    close(fd);
+    RunEcho(state, server.Port());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // CRC-32 of one 64 MiB buffer: ours against zlib's crc32.
 #include "Base/Rtl/Crc.h"
+#include "Tests/Support/TestRng.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -12,14 +13,7 @@ const std::vector<uint8_t>& IBenchBuffer()
 {
     static const std::vector<uint8_t> s_buffer = [] {
         std::vector<uint8_t> buffer((size_t)64 << 20);
-        uint32_t x = 0x2545F491;
-        for (uint8_t& b : buffer)
-        {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            b = (uint8_t)x;
-        }
+        TestRng(0x2545F491).Fill(buffer.data(), buffer.size());
         return buffer;
     }();
     return s_buffer;

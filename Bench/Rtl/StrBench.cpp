@@ -1,6 +1,7 @@
 // The formatter against the C library's snprintf on a typical log line, and UTF-8 encoding
 // against iconv on mixed Latin and other BMP text.
 #include "Base/Rtl/Str.h"
+#include "Tests/Support/TestRng.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -43,12 +44,10 @@ const std::u16string& IBenchText()
     static const std::u16string s_text = []
     {
         std::u16string text;
-        uint32_t x = 0x2545F491;
+        TestRng rng(0x2545F491);
         while (text.size() < 4096)
         {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
+            const uint32_t x = rng.Next();
             const unsigned pick = x % 8;
             text += pick < 5   ? (char16_t)(u'a' + x % 26)
                     : pick < 7 ? (char16_t)(0xC0 + x % 64)

@@ -1,12 +1,13 @@
 #include "Tests/Support/TestSupport.h"
 
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <pthread.h>
-#include <sstream>
 #include <thread>
 
 TempDir::TempDir()
@@ -24,12 +25,25 @@ TempDir::~TempDir()
         std::filesystem::remove_all(m_path, ec);
 }
 
-std::string ReadFileBytes(const std::string& path)
+ScopedEnv::ScopedEnv(const char* name) : m_name(name)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    const char* old = getenv(name);
+    m_had = old != nullptr;
+    if (old)
+        m_old = old;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name)
+{
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had)
+        setenv(m_name.c_str(), m_old.c_str(), 1);
+    else
+        unsetenv(m_name.c_str());
 }
 
 std::string AssertPattern(const char* text)
@@ -42,6 +56,15 @@ std::string AssertPattern(const char* text)
         pattern += *c;
     }
     return pattern + "\r?\n";
+}
+
+bool ReadLogUntil(LogQueue* reader, const char16_t* text)
+{
+    int severity;
+    while (const char16_t* line = LogQueueRead(reader, &severity))
+        if (StrStr(line, text))
+            return true;
+    return false;
 }
 
 bool WaitUntil(const std::function<bool()>& done, unsigned timeoutMs)

@@ -1,6 +1,8 @@
 // Shared test support.
 #pragma once
 
+#include "Tests/Support/FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,8 +23,22 @@ private:
     std::string m_path;
 };
 
-// Reads a whole file; empty when it cannot be read.
-std::string ReadFileBytes(const std::string& path);
+// Keeps an environment variable for the length of a scope: puts its old value back, or unsets it,
+// on destruction. The second form also sets it.
+class ScopedEnv
+{
+public:
+    explicit ScopedEnv(const char* name);
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    bool m_had;
+    std::string m_old;
+};
 
 // A regular expression matching the report line of a failed assertion with exactly this text.
 std::string AssertPattern(const char* text);
@@ -30,6 +46,11 @@ std::string AssertPattern(const char* text);
 // Expects `statement` to stop the process through the assertion with `text` (exit code 1).
 #define EXPECT_ASSERT(statement, text)                                                             \
     EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), AssertPattern(text))
+
+struct LogQueue;
+
+// Reads `reader` up to the first line that holds `text`; false when the queue ran out first.
+bool ReadLogUntil(LogQueue* reader, const char16_t* text);
 
 // Polls `done` every millisecond until it holds or `timeoutMs` passed; answers its last value.
 bool WaitUntil(const std::function<bool()>& done, unsigned timeoutMs = 5000);

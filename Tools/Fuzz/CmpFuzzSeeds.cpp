@@ -4,6 +4,7 @@
 //
 // Usage: CmpFuzzSeeds <sample folder> <seed folder>
 #include "Base/Compress/Cmp.h"
+#include "Tests/Support/FileBytes.h"
 #include "Tools/Fuzz/CmpFuzzInput.h"
 
 #include <cstdio>
@@ -17,16 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes ILoad(const std::string& path)
 {
-    Bytes data;
-    if (FILE* f = fopen(path.c_str(), "rb"))
-    {
-        uint8_t chunk[65536];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
-            data.insert(data.end(), chunk, chunk + n);
-        fclose(f);
-    }
-    return data;
+    const std::string data = ReadFileBytes(path);
+    return Bytes(data.begin(), data.end());
 }
 
 void IPut24(Bytes* out, size_t value)

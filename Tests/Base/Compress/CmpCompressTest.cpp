@@ -3,6 +3,7 @@
 #include "Base/Compress/Cmp.h"
 #include "Base/Rtl/Log.h"
 #include "Tests/Base/Compress/CmpTestStream.h"
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,22 +40,9 @@ bool Decompress(const Bytes& packed, size_t bytes, Bytes* out, const Bytes& old 
                          old.empty() ? nullptr : old.data(), (unsigned)old.size());
 }
 
-// A local generator for test data.
-struct Rng
-{
-    uint32_t s = 2463534242u;
-    uint32_t Next()
-    {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-};
-
 Bytes Random(size_t bytes, uint8_t mask = 0xFF, uint8_t base = 0, uint32_t seed = 1)
 {
-    Rng rng{seed * 2654435761u + 1};
+    TestRng rng(seed * 2654435761u + 1);
     Bytes out(bytes);
     for (uint8_t& b : out)
         b = (uint8_t)(base | (rng.Next() & mask));
@@ -304,7 +292,7 @@ TEST(CmpDecompress, SurvivesDamagedStreams)
         {Load("table.bin"), {}, {}}, {Load("repeat.bin"), {}, {}}, {newText, oldText, {}}};
     for (Sample& s : samples)
         s.packed = Compress(s.source, s.old);
-    Rng rng;
+    TestRng rng(2463534242u);
     for (unsigned round = 0; round < 300; ++round)
     {
         const Sample& s = samples[round % samples.size()];

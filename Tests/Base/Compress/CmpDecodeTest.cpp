@@ -2,6 +2,7 @@
 #include "Base/Compress/Cmp.h"
 #include "Base/Rtl/Log.h"
 #include "Tests/Base/Compress/CmpTestStream.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -404,14 +405,7 @@ namespace
 Bytes OldData()
 {
     Bytes old(1000);
-    uint32_t x = 2463534242u;
-    for (uint8_t& b : old)
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = (uint8_t)x;
-    }
+    TestRng(2463534242u).Fill(old.data(), old.size());
     return old;
 }
 

@@ -1,6 +1,7 @@
 // SHA-1 (with the words of its digest stored least significant byte first) and SHA-256, with
 // the processor's SHA extensions and with the portable code.
 #include "Base/Crypt/Cpt.h"
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <openssl/sha.h>
@@ -14,22 +15,6 @@ namespace
 {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes FromHex(const char* hex)
-{
-    Bytes out;
-    for (const char* p = hex; *p;)
-    {
-        if (*p == ' ')
-        {
-            ++p;
-            continue;
-        }
-        out.push_back((uint8_t)std::stoi(std::string(p, 2), nullptr, 16));
-        p += 2;
-    }
-    return out;
-}
 
 // The published SHA-1 digest in this program's order: each 4-byte group reversed.
 Bytes Sha1Order(const Bytes& standard)

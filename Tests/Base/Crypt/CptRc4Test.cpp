@@ -1,6 +1,7 @@
 // RC4 keys behind handles, and the key derivation of keyed text records.
 #include "Base/Crypt/Cpt.h"
 #include "Base/Rtl/Handle.h"
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -15,22 +16,6 @@ namespace
 {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes FromHex(const char* hex)
-{
-    Bytes out;
-    for (const char* p = hex; *p;)
-    {
-        if (*p == ' ')
-        {
-            ++p;
-            continue;
-        }
-        out.push_back((uint8_t)std::stoi(std::string(p, 2), nullptr, 16));
-        p += 2;
-    }
-    return out;
-}
 
 Bytes Process(HCryptKey key, const Bytes& input)
 {

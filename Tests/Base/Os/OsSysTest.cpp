@@ -39,31 +39,6 @@ void SetVendor(uint32_t regs[4], const char* vendor)
     memcpy(&regs[2], vendor + 8, 4);
 }
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = getenv(name);
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    std::string m_old;
-};
-
 } // namespace
 
 TEST(OsSystemInfoFillCpu, FeatureBitsFollowTheLeaves)

@@ -35,31 +35,6 @@ bool IsDir(const std::string& native)
     return !stat(native.c_str(), &st) && S_ISDIR(st.st_mode);
 }
 
-// Restores an environment variable at the end of a test.
-class EnvScope
-{
-public:
-    explicit EnvScope(const char* name) : m_name(name)
-    {
-        const char* value = getenv(name);
-        m_had = value != nullptr;
-        if (value)
-            m_value = value;
-    }
-    ~EnvScope()
-    {
-        if (m_had)
-            setenv(m_name, m_value.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    std::string m_value;
-};
-
 std::vector<std::u16string> Names(const TArray<PathFoundFile>& files, const std::u16string& root)
 {
     std::vector<std::u16string> names;
@@ -359,7 +334,7 @@ TEST(OsFiles, NamesThatAreNotUtf8SurviveTheRoundTrip)
 TEST(SpecialFolders, FollowTheEnvironment)
 {
     TempDir temp;
-    EnvScope home("HOME"), docs("XDG_DOCUMENTS_DIR"), config("XDG_CONFIG_HOME"), tmp("TMPDIR");
+    ScopedEnv home("HOME"), docs("XDG_DOCUMENTS_DIR"), config("XDG_CONFIG_HOME"), tmp("TMPDIR");
     setenv("HOME", temp.Path().c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
     unsetenv("XDG_CONFIG_HOME");

@@ -1,4 +1,5 @@
 #include "Base/Rtl/Array.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -141,12 +142,10 @@ TEST(SortedArray, MatchesAMapOnRandomInserts)
 {
     TArray<SortedKeyVal> array;
     std::map<uint32_t, uint32_t> oracle;
-    uint32_t x = 5;
+    TestRng rng(5);
     for (int step = 0; step < 3000; ++step)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        const uint32_t x = rng.Next();
         const uint32_t key = x % 1000;
         unsigned index = 12345;
         SortedKeyVal* found = SortedArrayFind(&array, key, &index);

@@ -1,4 +1,5 @@
 #include "Base/Rtl/BTree.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,6 @@ int CompareKeyPlusUser(const void* key, const void* record, unsigned_ptr user)
 {
     const uint32_t a = *(const uint32_t*)key + (uint32_t)user, b = ((const Record*)record)->key;
     return a < b ? -1 : a > b;
-}
-
-uint32_t NextRandom(uint32_t* state)
-{
-    uint32_t x = *state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return *state = x;
 }
 
 // Checks the node bounds and equal leaf depths; appends the records in order.
@@ -127,10 +119,10 @@ TEST(BTree, MatchesAMultimapOnRandomOperations)
     BTree tree;
     BTreeInit(&tree, CompareKeys, sizeof(Record));
     std::multimap<uint32_t, uint32_t> oracle;
-    uint32_t state = 0xB7EE;
+    TestRng rng(0xB7EE);
     for (uint32_t step = 0; step < 20000; ++step)
     {
-        const uint32_t r = NextRandom(&state);
+        const uint32_t r = rng.Next();
         const Record record{(r >> 4) % 700, step};
         if (r % 8 < 5)
         {
@@ -144,7 +136,7 @@ TEST(BTree, MatchesAMultimapOnRandomOperations)
             if (it != oracle.end())
                 oracle.erase(it);
         }
-        const Record probe{NextRandom(&state) % 700, 0};
+        const Record probe{rng.Next() % 700, 0};
         const Record* found = (const Record*)BTreeFind(&tree, &probe, CompareKeys, 0);
         ASSERT_EQ(found != nullptr, oracle.count(probe.key) != 0) << step;
         if (found)
@@ -185,10 +177,10 @@ TEST(BTree, EqualRecordsKeepInsertionOrder)
     BTree tree;
     BTreeInit(&tree, CompareKeys, sizeof(Record));
     std::multimap<uint32_t, uint32_t> oracle;
-    uint32_t state = 3;
+    TestRng rng(3);
     for (uint32_t serial = 0; serial < 2000; ++serial)
     {
-        const Record r{NextRandom(&state) % 20, serial};
+        const Record r{rng.Next() % 20, serial};
         BTreeInsert(&tree, &r);
         oracle.emplace(r.key, serial);
     }

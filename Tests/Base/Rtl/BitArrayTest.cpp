@@ -1,4 +1,5 @@
 #include "Base/Rtl/BitArray.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,6 @@ void Load(BitArray* a, const std::vector<uint32_t>& words)
     a->SetCount((unsigned)words.size());
     for (unsigned i = 0; i < words.size(); ++i)
         (*a)[i] = words[i];
-}
-
-uint32_t NextRandom(uint32_t* state)
-{
-    uint32_t x = *state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return *state = x;
 }
 
 // A bit set as plain bools; its trimmed word form is what BitArray must hold.
@@ -123,10 +115,10 @@ TEST(BitArray, MatchesBoolsOnRandomOperations)
 {
     BitArray a, other;
     std::vector<bool> bits(400), otherBits(400);
-    uint32_t state = 7;
+    TestRng rng(7);
     for (int step = 0; step < 4000; ++step)
     {
-        const uint32_t r = NextRandom(&state);
+        const uint32_t r = rng.Next();
         const unsigned n = (r >> 4) % 360;
         switch (r % 4)
         {
@@ -140,8 +132,8 @@ TEST(BitArray, MatchesBoolsOnRandomOperations)
                 break;
             case 2:
             {
-                const unsigned count = 1 + NextRandom(&state) % 32;
-                uint32_t value = NextRandom(&state);
+                const unsigned count = 1 + rng.Next() % 32;
+                uint32_t value = rng.Next();
                 if (count < 32)
                     value &= (1u << count) - 1;
                 BitArraySetBits(&a, n, count, value);
@@ -165,7 +157,7 @@ TEST(BitArray, MatchesBoolsOnRandomOperations)
         copy.Append(a.Ptr(), a.Count());
         BitArrayTrim(&copy, copy.Count());
         ASSERT_EQ(Words(copy), Trimmed(bits)) << "step " << step;
-        const unsigned word = (NextRandom(&state) >> 3) % 14;
+        const unsigned word = (rng.Next() >> 3) % 14;
         int expectSet = -1, expectClear = -1;
         for (unsigned i = word * 32; i < a.Count() * 32; ++i)
         {

@@ -1,4 +1,5 @@
 #include "Base/Rtl/Fifo.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,10 @@ TEST(TFifo, MatchesADequeAcrossWrapsGrowthAndResizes)
     };
     TFifo<Pair> fifo;
     std::deque<uint32_t> oracle;
-    uint32_t x = 77;
+    TestRng rng(77);
     for (uint32_t step = 0; step < 20000; ++step)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        const uint32_t x = rng.Next();
         if (x % 7 == 0)
             fifo.Resize(fifo.Count() + x % 5); // tight capacities force wrapping
         else if (x % 3 || oracle.empty())

@@ -1,5 +1,6 @@
 #include "Base/Rtl/Handle.h"
 
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -161,12 +162,10 @@ TEST(Handle, MatchesAnOracleOnRandomOperations)
     std::map<HandleRec*, CRefObject*> live;
     std::map<CRefObject*, int> handlesPerObject;
     int created = 0;
-    uint32_t x = 2463534242u;
+    TestRng rng(2463534242u);
     for (int step = 0; step < 20000; ++step)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        const uint32_t x = rng.Next();
         const unsigned op = x % 10;
         if (op < 4 || live.empty())
         {

@@ -1,4 +1,5 @@
 #include "Base/Rtl/Hash.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@ struct Entry : THashKeyVal<uint32_t>
 };
 
 using EntryHash = THash<Entry, THashKeyVal<uint32_t>>;
-
-uint32_t NextRandom(uint32_t* state)
-{
-    uint32_t x = *state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return *state = x;
-}
 
 size_t SlotLength(const EntryHash& hash, unsigned slot)
 {
@@ -56,10 +48,10 @@ TEST(THash, MatchesAnOracleOnRandomOperations)
     EntryHash hash(LinkOffsetOf(&Entry::link), 8);
     std::vector<std::unique_ptr<Entry>> pool;
     std::vector<Entry*> inserted;
-    uint32_t state = 99;
+    TestRng rng(99);
     for (int step = 0; step < 6000; ++step)
     {
-        const uint32_t r = NextRandom(&state);
+        const uint32_t r = rng.Next();
         const uint32_t key = r % 500; // many repeats
         if (r % 3 || inserted.empty())
         {
@@ -76,7 +68,7 @@ TEST(THash, MatchesAnOracleOnRandomOperations)
             inserted.erase(std::find(inserted.begin(), inserted.end(), victim));
         }
         // Find returns the earliest inserted of the entries with the key (the oracle: a scan).
-        const uint32_t probe = NextRandom(&state) % 500;
+        const uint32_t probe = rng.Next() % 500;
         Entry* found = HashTableFindKey4Bytes(&hash, &probe);
         Entry* expected = nullptr;
         for (Entry* e : inserted)

@@ -1,4 +1,5 @@
 #include "Base/Rtl/IdCache.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +51,13 @@ TEST(IdCache, MatchesASetOnRandomIds)
 {
     IdCache cache;
     std::set<uint32_t> oracle;
-    uint32_t x = 88172645u;
+    TestRng rng(88172645u);
     for (int round = 0; round < 200; ++round)
     {
         uint32_t ids[7];
         for (uint32_t& id : ids)
         {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
+            const uint32_t x = rng.Next();
             id = x % 3000; // repeats, collisions and the odd zero
             if (id)
                 oracle.insert(id);

@@ -1,5 +1,6 @@
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Ring.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,6 @@ struct VirtualNode
     TLink link;
 };
 
-uint32_t NextRandom(uint32_t* state)
-{
-    uint32_t x = *state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return *state = x;
-}
-
 // The list read forwards and backwards must both match the oracle.
 void ExpectOrder(const TList<Node>& list, const std::list<Node*>& oracle)
 {
@@ -50,11 +42,11 @@ TEST(TList, MatchesStdListOnRandomLinksAndUnlinks)
     std::vector<Node> nodes(64);
     TList<Node> list(offsetof(Node, link));
     std::list<Node*> oracle;
-    uint32_t state = 0x1234567;
+    TestRng rng(0x1234567);
     for (int step = 0; step < 20000; ++step)
     {
-        Node* node = &nodes[NextRandom(&state) % nodes.size()];
-        const uint32_t r = NextRandom(&state);
+        Node* node = &nodes[rng.Next() % nodes.size()];
+        const uint32_t r = rng.Next();
         if (r % 4 == 0)
         {
             list.Unlink(node);

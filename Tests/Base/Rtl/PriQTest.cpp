@@ -1,4 +1,5 @@
 #include "Base/Rtl/PriQ.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@ struct Item : CPriQElem<K>
     explicit Item(K key) : CPriQElem<K>(key) {}
     int payload = 0;
 };
-
-uint32_t NextRandom(uint32_t* state)
-{
-    uint32_t x = *state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return *state = x;
-}
 
 // Every element knows its queue and position, and no child goes before its parent.
 template <typename T, typename K, typename Order>
@@ -53,13 +45,13 @@ void RunOracle(MakeKey makeKey)
     TPriQ<ItemK, K, Order> queue;
     std::multiset<K, Cmp> oracle;
     std::vector<std::unique_ptr<ItemK>> live;
-    uint32_t state = 0xC0FFEE;
+    TestRng rng(0xC0FFEE);
     for (int step = 0; step < 5000; ++step)
     {
-        const uint32_t r = NextRandom(&state);
+        const uint32_t r = rng.Next();
         if (r % 5 < 3 || live.empty())
         {
-            live.push_back(std::make_unique<ItemK>(makeKey(NextRandom(&state))));
+            live.push_back(std::make_unique<ItemK>(makeKey(rng.Next())));
             queue.Add(live.back().get());
             oracle.insert(live.back()->m_priority);
         }

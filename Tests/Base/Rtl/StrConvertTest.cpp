@@ -1,4 +1,5 @@
 #include "Base/Rtl/Str.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -94,15 +95,13 @@ TEST(StrFromUtf8, SkipsBadBytesAndStopsAtZero)
 
 TEST(StrUtf8, EveryWideTextSurvivesARoundTrip)
 {
-    uint32_t x = 0x9E3779B9;
+    TestRng rng(0x9E3779B9);
     for (int round = 0; round < 200; ++round)
     {
         std::u16string text;
         for (int i = 0; i < 40; ++i)
         {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
+            const uint32_t x = rng.Next();
             const char16_t unit = (char16_t)(x >> (round % 3 == 0 ? 25 : 16));
             text += unit ? unit : u'0';
         }

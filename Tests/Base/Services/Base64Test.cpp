@@ -1,4 +1,5 @@
 #include "Base/Services/Base64.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -41,17 +42,10 @@ TEST(Base64, MatchesTheStandardVectors)
 
 TEST(Base64, AgreesWithOpenSsl)
 {
-    uint32_t x = 362436069;
+    TestRng rng(362436069);
     for (unsigned length = 0; length < 200; ++length)
     {
-        std::string bytes;
-        for (unsigned i = 0; i < length; ++i)
-        {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            bytes += (char)x;
-        }
+        const std::string bytes = rng.ByteString(length);
         std::vector<unsigned char> theirs(4 * ((length + 2) / 3) + 1);
         const int n = EVP_EncodeBlock(theirs.data(), (const unsigned char*)bytes.data(), (int)length);
         const std::string expected((const char*)theirs.data(), (size_t)n);

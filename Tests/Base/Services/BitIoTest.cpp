@@ -1,4 +1,5 @@
 #include "Base/Services/BitIo.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,10 @@ TEST(BitReader, ReadsBackWhatWasWritten)
     BitWriterInitArray(&writer, &bytes);
     std::vector<std::pair<unsigned, uint32_t>> fields;
     std::vector<bool> bits;
-    uint32_t x = 123456789;
+    TestRng rng(123456789);
     for (int i = 0; i < 2000; ++i)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        const uint32_t x = rng.Next();
         const unsigned count = x % 33;
         const uint32_t value = count == 32 ? x * 2654435761u : (x * 2654435761u) & ((1u << count) - 1);
         fields.push_back({count, value});

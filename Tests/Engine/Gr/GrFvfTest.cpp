@@ -1,5 +1,6 @@
 #include "Engine/Gr/GrFvf.h"
 
+#include "Tests/Support/Gr/GrTestMath.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <cmath>
@@ -10,18 +11,7 @@
 namespace
 {
 
-struct Rng
-{
-    uint32_t state = 0x12345678;
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    float Range(float lo, float hi) { return lo + (hi - lo) * (float)(Next() & 0xFFFFFF) / 16777216.0f; }
-};
+constexpr uint32_t SEED = 0x12345678;
 
 constexpr GrFvf P = GR_FVF_POSITION, G = GR_FVF_GROUP, N = GR_FVF_NORMAL, D = GR_FVF_DIFFUSE,
                 T = GR_FVF_TANGENT, B = GR_FVF_BITANGENT, F = GR_FVF_TANGENT_FRAME;
@@ -29,7 +19,7 @@ constexpr GrFvf UV1 = 0x100, UV2 = 0x300, UV3 = 0x700, UV4 = 0xF00;
 
 // Fills vertices of a format with random floats; group words get an index below groups with the
 // upper bytes zero, diffuse and frame words random bits.
-std::vector<uint8_t> RandomVertices(Rng& rng, GrFvf fvf, unsigned count, unsigned groups)
+std::vector<uint8_t> RandomVertices(TestRng& rng, GrFvf fvf, unsigned count, unsigned groups)
 {
     std::vector<uint8_t> bytes((size_t)GrFvfGetStride(fvf) * count);
     uint8_t* p = bytes.data();
@@ -66,19 +56,6 @@ std::vector<uint8_t> RandomVertices(Rng& rng, GrFvf fvf, unsigned count, unsigne
                 floats(2);
     }
     return bytes;
-}
-
-std::vector<GrMatrix> RandomMatrices(Rng& rng, unsigned count)
-{
-    std::vector<GrMatrix> matrices(count);
-    for (GrMatrix& m : matrices)
-    {
-        for (auto& row : m.m)
-            for (float& v : row)
-                v = rng.Range(-2.0f, 2.0f);
-        m.flags = GR_MATRIX_ROTATION | GR_MATRIX_SCALE;
-    }
-    return matrices;
 }
 
 uint32_t Word(const std::vector<uint8_t>& bytes, size_t offset)
@@ -155,9 +132,10 @@ TEST(GrFvf, EveryFastPathEqualsTheGenericPath)
     };
     ASSERT_EQ(std::size(fastPaths), 44u);
 
-    Rng rng;
+    TestRng rng(SEED);
     const unsigned count = 97, groups = 5, destIndex = 3;
-    const std::vector<GrMatrix> matrices = RandomMatrices(rng, groups);
+    const std::vector<GrMatrix> matrices =
+        RandomMatrices(rng, groups, GR_MATRIX_ROTATION | GR_MATRIX_SCALE);
     for (const Triple& t : fastPaths)
     {
         SCOPED_TRACE(testing::Message() << std::hex << "dest 0x" << t.dest << " source 0x" << t.source

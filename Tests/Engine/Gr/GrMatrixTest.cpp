@@ -1,5 +1,6 @@
 #include "Engine/Gr/GrMatrix.h"
 
+#include "Tests/Support/Gr/GrTestMath.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <cmath>
@@ -10,38 +11,9 @@
 namespace
 {
 
-struct Rng
-{
-    uint32_t state = 0x9E3779B9;
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    float Range(float lo, float hi) { return lo + (hi - lo) * (float)(Next() & 0xFFFFFF) / 16777216.0f; }
-};
+constexpr uint32_t SEED = 0x9E3779B9;
 
-GrMatrix RandomMatrix(Rng& rng)
-{
-    GrMatrix m;
-    for (auto& row : m.m)
-        for (float& v : row)
-            v = rng.Range(-2.0f, 2.0f);
-    m.flags = GR_MATRIX_ROTATION | GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE;
-    return m;
-}
-
-// The affine matrix as GLM's column-major 4x4.
-glm::mat4 ToGlm(const GrMatrix& m)
-{
-    glm::mat4 g(1.0f);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c)
-            g[c][r] = m.m[r][c];
-    return g;
-}
+constexpr uint32_t GENERAL = GR_MATRIX_ROTATION | GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE;
 
 void ExpectMatches(const GrMatrix& m, const glm::mat4& g, float tolerance)
 {
@@ -62,10 +34,10 @@ GrMatrix Diagonal(float x, float y, float z, Vec3 t = {0, 0, 0})
 
 TEST(GrMatrix, ProductsAndInverseMatchGlm)
 {
-    Rng rng;
+    TestRng rng(SEED);
     for (int i = 0; i < 200; ++i)
     {
-        const GrMatrix a = RandomMatrix(rng), b = RandomMatrix(rng);
+        const GrMatrix a = RandomMatrix(rng, GENERAL), b = RandomMatrix(rng, GENERAL);
         GrMatrix product;
         GrMatrixMultiply(&product, a, b);
         ExpectMatches(product, ToGlm(a) * ToGlm(b), 1e-4f);

@@ -2,6 +2,7 @@
 #include "Engine/Gr/GrTransform.h"
 
 #include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <cmath>
@@ -21,24 +22,15 @@ long Slot(unsigned transform, const GrMatrix* base)
     return IGrTransformGetCurrent(transform) - base;
 }
 
-struct Rng
+constexpr uint32_t SEED = 0xC0FFEE11;
+
+// A random unit vector with a positive z.
+Vec3 UnitAxis(TestRng& rng)
 {
-    uint32_t state = 0xC0FFEE11;
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    float Range(float lo, float hi) { return lo + (hi - lo) * (float)(Next() & 0xFFFFFF) / 16777216.0f; }
-    Vec3 UnitAxis()
-    {
-        Vec3 v = {Range(-1, 1), Range(-1, 1), Range(0.2f, 1)};
-        const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        return {v.x / len, v.y / len, v.z / len};
-    }
-};
+    Vec3 v = {rng.Range(-1, 1), rng.Range(-1, 1), rng.Range(0.2f, 1)};
+    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x / len, v.y / len, v.z / len};
+}
 
 // The inverse projection, read back through the screen query that uses it: Q applied to the three
 // axes and the origin.
@@ -152,7 +144,7 @@ TEST_F(GrTransformStacksDeathTest, LimitsAndChecks)
 
 TEST_F(GrTransformStacks, ProjectionTimesInverseIsIdentityOverRandomSequences)
 {
-    Rng rng;
+    TestRng rng(SEED);
     for (int run = 0; run < 60; ++run)
     {
         GrTransformResetForTests();
@@ -176,7 +168,7 @@ TEST_F(GrTransformStacks, ProjectionTimesInverseIsIdentityOverRandomSequences)
                                      rng.Range(1, 100));
                     break;
                 case 2:
-                    GrTransformRotate(GR_TRANSFORM_PROJECTION, rng.Range(-3, 3), rng.UnitAxis());
+                    GrTransformRotate(GR_TRANSFORM_PROJECTION, rng.Range(-3, 3), UnitAxis(rng));
                     break;
                 case 3:
                     GrTransformTranslate(GR_TRANSFORM_PROJECTION, {rng.Range(-3, 3), rng.Range(-3, 3), rng.Range(-3, 3)});
@@ -194,7 +186,7 @@ TEST_F(GrTransformStacks, ProjectionTimesInverseIsIdentityOverRandomSequences)
                 case 7:
                 {
                     // A rotation with translation as rows.
-                    const Vec3 axis = rng.UnitAxis();
+                    const Vec3 axis = UnitAxis(rng);
                     GrTransformPush(GR_TRANSFORM_WORLD);
                     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
                     GrTransformRotate(GR_TRANSFORM_WORLD, rng.Range(-3, 3), axis);

@@ -1,4 +1,5 @@
 #include "Base/Os/Exe/ExePath.h"
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,16 +87,14 @@ TEST(ExePathFromNative, DecodesUtf8AndKeepsStrayBytes)
 
 TEST(ExePath, EveryNativeNameSurvivesTheRoundTrip)
 {
-    uint32_t x = 2463534242u;
+    TestRng rng(2463534242u);
     for (int i = 0; i < 2000; ++i)
     {
         std::string name;
         const unsigned length = 1 + i % 12;
         for (unsigned k = 0; k < length; ++k)
         {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
+            const uint32_t x = rng.Next();
             char ch = (char)(x & 0xFF);
             if (ch == 0 || ch == '/' || ch == '\\')
                 ch = 'q';

@@ -1,5 +1,6 @@
 #include "Base/Os/Exe/ExeThread.h"
 
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <atomic>
@@ -150,12 +151,10 @@ TEST(CLock, WritersExcludeEveryoneUnderContention)
     } shared;
     auto proc = [](ExeThreadRec* rec) -> uint32_t {
         Shared* s = (Shared*)rec->param;
-        uint32_t x = (uint32_t)(uintptr_t)rec | 1;
+        TestRng rng((uint32_t)(uintptr_t)rec | 1);
         for (int i = 0; i < 3000; ++i)
         {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
+            const uint32_t x = rng.Next();
             if (x % 5 == 0)
             {
                 CLockEnterWrite(&s->lock);

@@ -65,19 +65,15 @@ TEST(OsTimeDesc, SplitsAndJoinsCalendarTimes)
 
 TEST(OsTimeDesc, LocalFollowsTheTimeZone)
 {
-    const char* saved = getenv("TZ");
-    const std::string restore = saved ? saved : "";
-    setenv("TZ", "XYZ-2", 1); // two hours east of UTC
-    tzset();
-    OsTimeDesc desc{};
-    OsTimeToLocalDesc(FileTimeOf(2001, 1, 1, 23, 0, 0), &desc);
-    EXPECT_EQ(desc.day, 2);
-    EXPECT_EQ(desc.hour, 1);
-    EXPECT_EQ(desc.dayOfWeek, 2);
-    if (saved)
-        setenv("TZ", restore.c_str(), 1);
-    else
-        unsetenv("TZ");
+    {
+        ScopedEnv tz("TZ", "XYZ-2"); // two hours east of UTC
+        tzset();
+        OsTimeDesc desc{};
+        OsTimeToLocalDesc(FileTimeOf(2001, 1, 1, 23, 0, 0), &desc);
+        EXPECT_EQ(desc.day, 2);
+        EXPECT_EQ(desc.hour, 1);
+        EXPECT_EQ(desc.dayOfWeek, 2);
+    }
     tzset();
 }
 
@@ -91,9 +87,7 @@ TEST(OsTimeFormatFlags, ReadsHourAndMarkerStyles)
 
 TEST(OsTimeGetLocaleFormat, ReadsTheUsersTimeFormat)
 {
-    const char* saved = getenv("LC_ALL");
-    const std::string restore = saved ? saved : "";
-    setenv("LC_ALL", "C", 1);
+    ScopedEnv all("LC_ALL", "C");
     EXPECT_EQ(OsTimeGetLocaleFormat(), 5u) << "the C locale writes %H:%M:%S";
     if (locale_t us = newlocale(LC_TIME_MASK, "en_US.UTF-8", (locale_t)0))
     {
@@ -101,10 +95,6 @@ TEST(OsTimeGetLocaleFormat, ReadsTheUsersTimeFormat)
         setenv("LC_ALL", "en_US.UTF-8", 1);
         EXPECT_EQ(OsTimeGetLocaleFormat(), 6u) << "%r: hh:mm:ss tt";
     }
-    if (saved)
-        setenv("LC_ALL", restore.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
 }
 
 TEST(OsTimeCounter, ConvertsWithoutWrapping)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -112,13 +113,8 @@ protected:
         InSetSystemRootForTests(nullptr);
         RegSetRootFile(REG_ROOT_CURRENT_USER, nullptr);
         RegSetRootFile(REG_ROOT_LOCAL_MACHINE, nullptr);
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
-        {
-            if (it->had)
-                setenv(it->name.c_str(), it->value.c_str(), 1);
-            else
-                unsetenv(it->name.c_str());
-        }
+        while (!m_saved.empty()) // the latest first, so a name set twice gets its first value back
+            m_saved.pop_back();
     }
 
     std::string Path(const std::string& relative) const { return m_dir.Path() + "/" + relative; }
@@ -187,17 +183,9 @@ protected:
     TempDir m_dir;
 
 private:
-    struct Saved
-    {
-        std::string name;
-        bool had;
-        std::string value;
-    };
     void SetEnv(const char* name, const std::string& value)
     {
-        const char* old = getenv(name);
-        m_saved.push_back({name, old != nullptr, old ? old : ""});
-        setenv(name, value.c_str(), 1);
+        m_saved.push_back(std::make_unique<ScopedEnv>(name, value));
     }
-    std::vector<Saved> m_saved;
+    std::vector<std::unique_ptr<ScopedEnv>> m_saved;
 };

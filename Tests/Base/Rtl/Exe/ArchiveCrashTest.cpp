@@ -7,6 +7,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Tests/Base/Rtl/Exe/ArchiveFixture.h"
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <csignal>
@@ -202,7 +203,7 @@ TEST(ArchiveCrash, StreamsWhoseFlushCompletedSurviveAKillAtAnyMoment)
 
     int64_t completed = -1;
     uint32_t rounds = 0;
-    uint32_t x = 0x2545F491;
+    TestRng rng(0x2545F491);
     unsigned midChange = 0; // kills that found a change in progress (the header marked modifying)
     for (int point = 0; point < points; ++point)
     {
@@ -214,9 +215,7 @@ TEST(ArchiveCrash, StreamsWhoseFlushCompletedSurviveAKillAtAnyMoment)
         // two more rounds have completed, and a random fraction of a round later.
         ASSERT_TRUE(ReadWord(report[0], &message));
         ASSERT_EQ(message, STARTED);
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        const uint32_t x = rng.Next();
         for (unsigned wait = x % 3; wait > 0 && ReadWord(report[0], &message); --wait)
             completed = message;
         usleep((x >> 8) % 30000);

@@ -2,6 +2,7 @@
 // checked with the test-side reader (ArchiveFixture.h).
 #include "Base/Rtl/Exe/Archive.h"
 #include "Tests/Base/Rtl/Exe/ArchiveFixture.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -194,12 +195,10 @@ TEST(ArchiveEngine, EveryCrashPointLeavesTheLastCommittedOrTheNewerState)
         }
         flushes = e.file.flushCalls;
     };
-    uint32_t x = 99;
+    TestRng rng(99);
     for (int step = 0; step < 800; ++step)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        const uint32_t x = rng.Next();
         const uint32_t id = 1 + x % 40;
         switch (x % 7)
         {

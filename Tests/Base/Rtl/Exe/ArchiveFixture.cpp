@@ -1,6 +1,7 @@
 #include "Tests/Base/Rtl/Exe/ArchiveFixture.h"
 
 #include "Base/Os/Exe/ExePath.h"
+#include "Tests/Support/TestRng.h"
 
 #include <zlib.h>
 
@@ -43,12 +44,10 @@ uint64_t TaGet64(const std::string& image, size_t at)
 std::string TaPattern(size_t bytes, uint32_t seed, bool compressible)
 {
     std::string data(bytes, 0);
-    uint32_t x = seed * 2654435761u + 0x9E3779B9u;
+    TestRng rng(seed * 2654435761u + 0x9E3779B9u);
     for (size_t i = 0; i < bytes; ++i)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        const uint32_t x = rng.Next();
         if (compressible)
             data[i] = (i % 64 < 48) ? (char)('a' + (i / 64 + seed) % 7) : (char)('a' + x % 4);
         else

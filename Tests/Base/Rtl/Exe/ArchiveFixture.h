@@ -2,7 +2,10 @@
 // zlib), so that the engine is checked against an independent idea of the layout.
 #pragma once
 
+#include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Handles.h"
+#include "Base/Rtl/Log.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <cstdint>
 #include <map>
@@ -24,6 +27,23 @@ uint64_t TaGet64(const std::string& image, size_t at);
 
 // Deterministic bytes for tests (xorshift); `compressible` repeats short runs of a small alphabet.
 std::string TaPattern(size_t bytes, uint32_t seed, bool compressible = false);
+
+// A test with a folder of its own (m_path: the archive in it) and a reader of the log; the I/O
+// engine is shut down at its end.
+class TaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_log = LogQueueCreate(0); }
+    void TearDown() override
+    {
+        LogQueueDestroy(m_log);
+        ExeIoShutdown();
+    }
+
+    TempDir m_dir;
+    std::string m_path = m_dir.File("Vy.dat");
+    LogQueue* m_log = nullptr;
+};
 
 struct TaEntry
 {

@@ -1,4 +1,5 @@
 #include "Base/Rtl/Exe/ArchiveIndex.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -87,12 +88,10 @@ TEST(ArchiveSpace, RandomOperationsNeverHandOutOverlappingExtents)
     ASSERT_TRUE(ArchiveSpaceRebuild(&space, 64, nullptr, 0, 0));
     std::map<uint64_t, uint64_t> live; // offset -> rounded size
     std::vector<std::pair<uint64_t, uint64_t>> pending;
-    uint32_t x = 12345;
+    TestRng rng(12345);
     for (int step = 0; step < 20000; ++step)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        const uint32_t x = rng.Next();
         if (x % 3 && live.size() < 500)
         {
             const uint64_t size = 1 + x % 5000;
@@ -131,12 +130,10 @@ TEST(ArchiveDir, MatchesAMapOracleOverRandomOperations)
     ArchiveDir dir;
     ArchiveDirRehash(&dir);
     std::map<uint32_t, uint32_t> oracle; // id -> entry
-    uint32_t x = 777;
+    TestRng rng(777);
     for (int step = 0; step < 30000; ++step)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        const uint32_t x = rng.Next();
         const uint32_t id = 1 + x % 3000;
         const uint32_t entry = 16 + (x >> 12) % 400;
         if (oracle.count(id))

@@ -23,16 +23,9 @@ void AddAB(TaWriter* w)
     w->AddFile({20}, {{0, B0}});
 }
 
-class ArchiveRepair : public ::testing::Test
+class ArchiveRepair : public TaTest
 {
 protected:
-    void SetUp() override { m_log = LogQueueCreate(0); }
-    void TearDown() override
-    {
-        LogQueueDestroy(m_log);
-        ExeIoShutdown();
-    }
-
     // Opens the image, checks which of A, B and C came through, closes, and answers the log.
     std::vector<std::string> Check(const std::string& image, bool a, bool b, bool c,
                                    unsigned flags = FILE_OPEN_READ | FILE_OPEN_WRITE)
@@ -67,10 +60,6 @@ protected:
         TaClose(archive, m_path);
         EXPECT_FALSE(TaLogged(TaLogLines(m_log), "Repairing corrupt archive"));
     }
-
-    TempDir m_dir;
-    std::string m_path = m_dir.File("Vy.dat");
-    LogQueue* m_log = nullptr;
 };
 
 } // namespace

@@ -14,16 +14,9 @@
 namespace
 {
 
-class ExeFileTest : public ::testing::Test
+class ExeFileTest : public TaTest
 {
 protected:
-    void SetUp() override { m_log = LogQueueCreate(0); }
-    void TearDown() override
-    {
-        LogQueueDestroy(m_log);
-        ExeIoShutdown();
-    }
-
     HArchive OpenNew()
     {
         HArchive archive = TaOpen(m_path, FILE_OPEN_READ | FILE_OPEN_WRITE);
@@ -44,10 +37,6 @@ protected:
         struct stat st;
         return stat(path.c_str(), &st) == 0 ? (uint64_t)st.st_size : ~0ull;
     }
-
-    TempDir m_dir;
-    std::string m_path = m_dir.File("Vy.dat");
-    LogQueue* m_log = nullptr;
 };
 
 // Data whose compressed form is exactly `saved` bytes smaller, found by asking the compressor

@@ -12,16 +12,9 @@
 namespace
 {
 
-class ProfileTest : public ::testing::Test
+class ProfileTest : public TaTest
 {
 protected:
-    void SetUp() override { m_log = LogQueueCreate(0); }
-    void TearDown() override
-    {
-        LogQueueDestroy(m_log);
-        ExeIoShutdown();
-    }
-
     // A profile loaded from UTF-16 text (the byte order mark is added unless bom is false).
     HProfile Load(const std::u16string& text, bool bom = true, const char* name = "p.ini")
     {
@@ -53,9 +46,6 @@ protected:
             values.pop_back();
         return values;
     }
-
-    TempDir m_dir;
-    LogQueue* m_log = nullptr;
 };
 
 using V = std::vector<std::u16string>;

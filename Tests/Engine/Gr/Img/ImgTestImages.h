@@ -1,23 +1,11 @@
 // Procedural ARGB 8888 test images and error measures shared by the image tests.
 #pragma once
 
+#include "Tests/Support/TestRng.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-// A small xorshift generator of the tests' own.
-struct TestRng
-{
-    uint32_t state;
-    explicit TestRng(uint32_t seed) : state(seed ? seed : 1) {}
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-};
 
 enum TestImageKind
 {

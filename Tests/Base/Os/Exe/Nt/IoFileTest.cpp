@@ -3,6 +3,7 @@
 #include "Base/Os/Exe/IoFile.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
@@ -34,20 +35,6 @@ void WriteWholeFile(const std::string& path, const std::string& bytes)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
     close(fd);
-}
-
-std::string Pattern(size_t bytes, unsigned seed)
-{
-    std::string data(bytes, 0);
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : data)
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = (char)x;
-    }
-    return data;
 }
 
 // One notification as the probe saw it.
@@ -224,15 +211,6 @@ protected:
                           nullptr, nullptr);
     }
 
-    bool Logged(const char16_t* text)
-    {
-        int severity;
-        while (const char16_t* line = LogQueueRead(m_reader, &severity))
-            if (StrStr(line, text))
-                return true;
-        return false;
-    }
-
     TempDir m_dir;
     Probe m_probe;
     Hook m_hook;
@@ -314,7 +292,7 @@ TEST_F(IoFileTest, OperationsRetireInIssueOrder)
     m_hook.holdOffset = 0;
     NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
     ASSERT_TRUE(file);
-    const std::string a = Pattern(4096, 1), b = Pattern(4096, 2);
+    const std::string a = TestPattern(4096, 1), b = TestPattern(4096, 2);
     const uint32_t idA = IoFileWrite(file, a.data(), 0, 4096, IO_FILE_RW_NOTIFY, (void*)1);
     const uint32_t idB = IoFileWrite(file, b.data(), 4096, 4096, IO_FILE_RW_NOTIFY, (void*)2);
     const uint32_t idMark = IoFileMarker(file, 1, (void*)3);
@@ -347,7 +325,7 @@ TEST_F(IoFileTest, ManyOperationsAllRetireAndTheLastMarkerComesLast)
     NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
     ASSERT_TRUE(file);
     const unsigned blocks = 256, blockBytes = 1024;
-    const std::string data = Pattern(blocks * blockBytes, 3);
+    const std::string data = TestPattern(blocks * blockBytes, 3);
     for (unsigned i = 0; i < blocks; ++i)
         IoFileWrite(file, data.data() + i * blockBytes, i * blockBytes, blockBytes,
                     IO_FILE_RW_NOTIFY, nullptr);
@@ -364,12 +342,12 @@ TEST_F(IoFileTest, ManyOperationsAllRetireAndTheLastMarkerComesLast)
 
 TEST_F(IoFileTest, WritesQueueBehindAFlushWhileReadsGoAtOnce)
 {
-    WriteWholeFile(m_dir.File("f"), Pattern(8192, 4));
+    WriteWholeFile(m_dir.File("f"), TestPattern(8192, 4));
     IoFileSetTransferProcForTests(HookTransfer);
     m_hook.holdOffset = 0;
     NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
     ASSERT_TRUE(file);
-    const std::string w1 = Pattern(4096, 5), w2 = Pattern(4096, 6);
+    const std::string w1 = TestPattern(4096, 5), w2 = TestPattern(4096, 6);
     std::string r(4096, 0);
     const uint32_t idW1 = IoFileWrite(file, w1.data(), 0, 4096, IO_FILE_RW_NOTIFY, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return m_hook.held == 1; }));
@@ -400,7 +378,7 @@ TEST_F(IoFileTest, FlushAndCloseTruncate)
 {
     NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
     ASSERT_TRUE(file);
-    const std::string data = Pattern(8192, 8);
+    const std::string data = TestPattern(8192, 8);
     IoFileWrite(file, data.data(), 0, 8192, 0, nullptr);
     const uint32_t flush = IoFileFlush(file, 0, 100, nullptr);
     EXPECT_EQ(IoFileWait(file, flush, ~0u), 1);
@@ -448,7 +426,7 @@ struct ShortCase
 
 TEST_F(IoFileTest, ShortTransfersAreReportedNotFatal)
 {
-    const std::string content = Pattern(8192, 10);
+    const std::string content = TestPattern(8192, 10);
     WriteWholeFile(m_dir.File("f"), content);
     const ShortCase cases[] = {
         {"PastTheEnd", SIZE_MAX, 0, 2048},        // the file ends before the read does
@@ -477,14 +455,14 @@ TEST_F(IoFileTest, ShortTransfersAreReportedNotFatal)
         EXPECT_EQ(buffer.substr(0, c.transferred), content.substr(offset, c.transferred));
         EXPECT_EQ(buffer.substr(c.transferred), std::string(4096 - c.transferred, 0))
             << "the missing tail reads as zeros";
-        EXPECT_TRUE(Logged(u"Disk read failed"));
+        EXPECT_TRUE(ReadLogUntil(m_reader, u"Disk read failed"));
     }
     IoFileClose(file, IO_FILE_DONT_TRUNCATE);
 }
 
 TEST_F(IoFileTest, UnbufferedReadPastTheEndFillsZeros)
 {
-    const std::string content = Pattern(5000, 11);
+    const std::string content = TestPattern(5000, 11);
     WriteWholeFile(m_dir.File("f"), content);
     NtFile* file = Open("f", IO_FILE_OPEN_UNBUFFERED);
     ASSERT_TRUE(file);
@@ -509,7 +487,7 @@ TEST_F(IoFileTest, RefusedLargeTransfersAreSplitIntoPieces)
 {
     // 10 MiB refused for lack of resources: pieces of 4, 4 and 2 MiB, reported once.
     const size_t total = 10u << 20;
-    const std::string data = Pattern(total, 12);
+    const std::string data = TestPattern(total, 12);
     IoFileSetTransferProcForTests(HookTransfer);
     m_hook.refuseAbove = 4u << 20;
     NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
@@ -542,7 +520,7 @@ TEST_F(IoFileTest, RefusedLargeTransfersAreSplitIntoPieces)
 TEST_F(IoFileTest, PiecesRefusedAgainAreRetried)
 {
     const size_t total = 9u << 20;
-    const std::string data = Pattern(total, 13);
+    const std::string data = TestPattern(total, 13);
     WriteWholeFile(m_dir.File("f"), data);
     IoFileSetTransferProcForTests(HookTransfer);
     m_hook.refuseFirstTries = 3;
@@ -593,7 +571,7 @@ TEST_F(IoFileTest, OperationsInFlightAtCloseKeepTheRecordUntilTheyRetire)
     m_hook.holdOffset = 4096;
     NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
     ASSERT_TRUE(file);
-    std::string data = Pattern(4096, 14);
+    std::string data = TestPattern(4096, 14);
     IoFileWrite(file, data.data(), 4096, 4096, 0, nullptr); // held inside the transfer
     IoFileWrite(file, data.data(), 0, 4096, 0, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return m_hook.held == 1; }));

@@ -1,5 +1,6 @@
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/IoSocket.h"
+#include "Tests/Support/Loopback.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <arpa/inet.h>
@@ -62,22 +63,6 @@ int ServerNotify(NtSock* sock, unsigned code, void* notice, void**)
     return 1;
 }
 
-// A plain blocking client.
-int RawConnect(unsigned port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons((uint16_t)port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, (sockaddr*)&addr, sizeof(addr)) < 0)
-    {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // 1 when the server closed the connection, 0 while it is open.
 int PeerClosed(int fd)
 {
@@ -112,7 +97,7 @@ protected:
     }
     int Client(NtListenPort* port)
     {
-        const int fd = RawConnect(IoSocketListenGetPort(port));
+        const int fd = LoopbackConnect(IoSocketListenGetPort(port));
         EXPECT_GE(fd, 0);
         m_clients.push_back(fd);
         return fd;
@@ -281,12 +266,14 @@ TEST_F(IoListenTest, StoppedPortsRefuseConnections)
     ASSERT_TRUE(port);
     const unsigned number = IoSocketListenGetPort(port);
     IoSocketListenStop(port);
-    EXPECT_TRUE(WaitUntil([&] {
-        const int fd = RawConnect(number);
-        if (fd >= 0)
-            close(fd);
-        return fd < 0;
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            const int fd = LoopbackConnect(number);
+            if (fd >= 0)
+                close(fd);
+            return fd < 0;
+        }));
 }
 
 TEST_F(IoListenTest, BindFailureIsLoggedAndAnswersNull)

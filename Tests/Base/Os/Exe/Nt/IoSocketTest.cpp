@@ -2,6 +2,8 @@
 #include "Base/Os/Exe/IoSocket.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Tests/Support/Loopback.h"
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <arpa/inet.h>
@@ -18,20 +20,6 @@
 
 namespace
 {
-
-std::string Pattern(size_t bytes, unsigned seed)
-{
-    std::string data(bytes, 0);
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : data)
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = (char)x;
-    }
-    return data;
-}
 
 ExeNetAddr Loopback(unsigned port)
 {
@@ -201,16 +189,10 @@ protected:
     // A plain listening socket whose connections the test accepts and reads (or not) itself.
     int RawListener(unsigned* port, int recvBuffer = 0)
     {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int fd = LoopbackBind(SOCK_CLOEXEC, port);
+        EXPECT_GE(fd, 0);
         if (recvBuffer)
             setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &recvBuffer, sizeof(recvBuffer));
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd, (sockaddr*)&addr, sizeof(addr)), 0);
-        socklen_t len = sizeof(addr);
-        getsockname(fd, (sockaddr*)&addr, &len);
-        *port = ntohs(addr.sin_port);
         EXPECT_EQ(listen(fd, 16), 0);
         m_raw.push_back(fd);
         return fd;
@@ -223,15 +205,6 @@ protected:
         return fd;
     }
 
-    bool Logged(const char16_t* text)
-    {
-        int severity;
-        while (const char16_t* line = LogQueueRead(m_reader, &severity))
-            if (StrStr(line, text))
-                return true;
-        return false;
-    }
-
     NtListenPort* m_port = nullptr;
     LogQueue* m_reader = nullptr;
     std::vector<int> m_raw;
@@ -240,7 +213,7 @@ protected:
 TEST_F(IoSocketTest, EchoesTenMegabytesByteForByte)
 {
     const unsigned port = StartEchoServer();
-    const std::string data = Pattern(10u << 20, 1);
+    const std::string data = TestPattern(10u << 20, 1);
     Client client;
     client.sendOnConnect = data.substr(1000);
     Connect(&client, port, data.data(), 1000);
@@ -264,8 +237,8 @@ TEST_F(IoSocketTest, SendsCoalesceBehindTheWriteInFlight)
     const int peer = Accept(listener);
 
     // The peer reads nothing, so most of a large send stays in flight.
-    const std::string big = Pattern(1u << 20, 2);
-    const std::string a = Pattern(1000, 3), b = Pattern(100, 4), c = Pattern(10000, 5);
+    const std::string big = TestPattern(1u << 20, 2);
+    const std::string a = TestPattern(1000, 3), b = TestPattern(100, 4), c = TestPattern(10000, 5);
     unsigned caps[4], used[4];
     client.WithSock([&](NtSock* sock) {
         ASSERT_EQ(IoSocketSend(sock, big.data(), (unsigned)big.size()), 1);
@@ -312,7 +285,7 @@ TEST_F(IoSocketTest, BacklogDropReportsTheSendAsNotSent)
     Connect(&client, port, &first, 1, 5000, 4096);
     ASSERT_TRUE(WaitUntil([&] { return client.connected.load(); }));
     Accept(listener);
-    const std::string big = Pattern(1u << 20, 6);
+    const std::string big = TestPattern(1u << 20, 6);
     const uint32_t dropped = IoPerfGetCounter(IOPERF_SOCKETS_BACKLOG_DROPPED);
     client.WithSock([&](NtSock* sock) {
         ASSERT_EQ(IoSocketSend(sock, big.data(), (unsigned)big.size()), 1);
@@ -323,7 +296,7 @@ TEST_F(IoSocketTest, BacklogDropReportsTheSendAsNotSent)
         EXPECT_EQ(IoSocketSend(sock, big.data(), 100), 0);
     });
     EXPECT_EQ(IoPerfGetCounter(IOPERF_SOCKETS_BACKLOG_DROPPED), dropped + 1);
-    EXPECT_TRUE(Logged(u"Backlog, c:7 q:200"));
+    EXPECT_TRUE(ReadLogUntil(m_reader, u"Backlog, c:7 q:200"));
     EXPECT_TRUE(WaitUntil([&] { return client.closed.load(); }));
 }
 
@@ -407,7 +380,7 @@ TEST_F(IoSocketTest, PeerClosingMidStreamClosesBothEnds)
     s_serverDisconnectAfter = 64 * 1024;
     const unsigned port = StartEchoServer();
     Client client;
-    client.sendOnConnect = Pattern(4u << 20, 7);
+    client.sendOnConnect = TestPattern(4u << 20, 7);
     Connect(&client, port, nullptr, 0);
     ASSERT_TRUE(WaitUntil([&] { return client.closed && s_serverClosed == 1; }, 10000));
     EXPECT_LT(client.Received(), client.sendOnConnect.size());
@@ -510,14 +483,14 @@ TEST_F(IoSocketReadTest, AFullBufferThatNothingConsumesStopsReading)
     Reader reader;
     reader.rule = Reader::NOTHING;
     const int peer = Connect(&reader);
-    const std::string data = Pattern(4000, 8);
+    const std::string data = TestPattern(4000, 8);
     ASSERT_EQ(send(peer, data.data(), data.size(), 0), (ssize_t)data.size());
     // Offers grow until the 1460-byte buffer is full; then the socket stops and, with nothing
     // else in flight, reports itself closed.
     ASSERT_TRUE(WaitUntil([&] { return reader.closed.load(); }));
     std::lock_guard<std::mutex> guard(reader.lock);
     EXPECT_EQ(reader.offers.back(), data.substr(0, 1460));
-    EXPECT_FALSE(Logged(u"SocketDispatchRead error"));
+    EXPECT_FALSE(ReadLogUntil(m_reader, u"SocketDispatchRead error"));
 }
 
 TEST_F(IoSocketReadTest, ConsumingMoreThanOfferedIsLoggedAndStopsReading)
@@ -528,7 +501,7 @@ TEST_F(IoSocketReadTest, ConsumingMoreThanOfferedIsLoggedAndStopsReading)
     ASSERT_EQ(send(peer, "abcd", 4, 0), 4);
     ASSERT_TRUE(WaitUntil([&] { return reader.closed.load(); }));
     EXPECT_EQ(reader.Offers(), 1u);
-    EXPECT_TRUE(Logged(u"SocketDispatchRead error"));
+    EXPECT_TRUE(ReadLogUntil(m_reader, u"SocketDispatchRead error"));
 }
 
 TEST_F(IoSocketReadTest, AWriteWithANoticeReportsItsCompletion)
@@ -570,7 +543,7 @@ TEST_F(IoSocketTest, ThousandConcurrentConnectionsEachEchoSixtyFourKilobytes)
     std::vector<std::string> payloads;
     for (unsigned i = 0; i < count; ++i)
     {
-        payloads.push_back(Pattern(bytes, 100 + i));
+        payloads.push_back(TestPattern(bytes, 100 + i));
         clients.push_back(std::make_unique<Client>());
         clients.back()->sendOnConnect = payloads.back().substr(1);
     }

@@ -141,7 +141,7 @@ TEST_F(ErrDialogWindowTest, SendMailsTheNotesAndReportsTheResult)
     VY_REQUIRE_XVFB();
     ASSERT_NE(OsX11GetDisplay(), nullptr);
     SmtpFake server;
-    const std::string relay = "127.0.0.1:" + std::to_string(server.Port());
+    const std::string relay = RelayAddress(server.Port());
     ErrSetMailConfig(relay.c_str(), "test.example", "crash@test.example", "a@test.example");
     bool sawResult = false;
     std::thread user([&sawResult] {
@@ -172,7 +172,7 @@ TEST_F(ErrDialogWindowTest, SecondPressDuringTheCountdownCloses)
     VY_REQUIRE_XVFB();
     ASSERT_NE(OsX11GetDisplay(), nullptr);
     SilentServer server;
-    const std::string relay = "127.0.0.1:" + std::to_string(server.Port());
+    const std::string relay = RelayAddress(server.Port());
     ErrSetMailConfig(relay.c_str(), nullptr, nullptr, nullptr);
     bool sawMessage = true;
     std::thread user([&sawMessage] {

@@ -44,6 +44,29 @@ protected:
         return result;
     }
 
+    // Shows the dialog for `report` on a terminal that types `answers`; *shown gets what it
+    // printed.
+    void ShowOnConsole(const std::string& answers, const std::string& report, const char* file,
+                       int line, std::string* shown)
+    {
+        int in[2], out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        fcntl(out[0], F_SETFL, O_NONBLOCK);
+        ASSERT_EQ(write(in[1], answers.data(), answers.size()), (ssize_t)answers.size());
+        close(in[1]);
+        ErrDialogSetConsoleForTests(in[0], out[1]);
+        memcpy(m_text.data(), report.c_str(), report.size() + 1);
+        EXPECT_EQ(ErrShowDialog(u"Vy", "Exception", file, line, CAPACITY, m_text.data()), 0);
+        close(in[0]);
+        close(out[1]);
+        char chunk[4096];
+        ssize_t n;
+        while ((n = read(out[0], chunk, sizeof(chunk))) > 0)
+            shown->append(chunk, (size_t)n);
+        close(out[0]);
+    }
+
     static std::string Conversation(const std::string& message)
     {
         return "helo test.example\r\nmail from:<crash@test.example>\r\nrcpt to:<a@test.example>\r\n"
@@ -54,17 +77,13 @@ protected:
     std::string m_text;
 };
 
-std::string Loopback(unsigned port)
-{
-    return "127.0.0.1:" + std::to_string(port);
-}
-
 } // namespace
 
 TEST_F(ErrMailTest, ServerReceivesTheExactMessage)
 {
     SmtpFake server;
-    EXPECT_EQ(Send(Loopback(server.Port()), "it broke\r\n.while loading", 1, "*--> Crash <--*\r\nReport\r\n.dot\r\n"),
+    EXPECT_EQ(Send(RelayAddress(server.Port()), "it broke\r\n.while loading", 1,
+                   "*--> Crash <--*\r\nReport\r\n.dot\r\n"),
               0u);
     const std::string message =
         "From: crash@test.example <crash@test.example>\r\n"
@@ -86,7 +105,7 @@ TEST_F(ErrMailTest, ServerReceivesTheExactMessage)
 TEST_F(ErrMailTest, RejectionAfterTheDataIsNotSent)
 {
     SmtpFake server("554 rejected");
-    EXPECT_EQ(Send(Loopback(server.Port()), "", 1, "report"), 1u);
+    EXPECT_EQ(Send(RelayAddress(server.Port()), "", 1, "report"), 1u);
     const std::string received = server.Received();
     EXPECT_NE(received.find("\r\n.\r\n"), std::string::npos);
     EXPECT_EQ(received.find("quit"), std::string::npos);
@@ -120,15 +139,9 @@ TEST_F(ErrMailTest, PlainSendToPort25)
 TEST_F(ErrMailTest, UnreachableRelayIsNotSent)
 {
     // A port nothing listens on: the one address fails, so does the send.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, (sockaddr*)&addr, sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(probe, (sockaddr*)&addr, &len);
-    close(probe);
-    EXPECT_EQ(Send(Loopback(ntohs(addr.sin_port)), "", 1, "report"), 1u);
+    unsigned port = 0;
+    close(LoopbackBind(0, &port));
+    EXPECT_EQ(Send(RelayAddress(port), "", 1, "report"), 1u);
     EXPECT_EQ(Send("no-such-host.invalid:6112", "", 1, "report"), 1u);
 }
 
@@ -137,7 +150,7 @@ TEST_F(ErrMailTest, LongReportIsCutBeforeTheRecord)
 {
     SmtpFake server;
     const std::string report(CAPACITY - 1, 'r');
-    EXPECT_EQ(Send(Loopback(server.Port()), "", 1, report), 0u);
+    EXPECT_EQ(Send(RelayAddress(server.Port()), "", 1, report), 0u);
     const std::string received = server.Received();
     const size_t start = received.find("\r\n\r\n") + 4;
     const size_t end = received.find("\r\n*--> Email from <--*");
@@ -151,26 +164,10 @@ TEST_F(ErrMailTest, LongReportIsCutBeforeTheRecord)
 TEST_F(ErrMailTest, ConsoleDialogSendsWithTheUsersChoices)
 {
     SmtpFake server;
-    ErrSetMailConfig(Loopback(server.Port()).c_str(), nullptr, nullptr, nullptr);
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    const std::string answers = "the map was loading\nn\nw\ns\n";
-    ASSERT_EQ(write(in[1], answers.data(), answers.size()), (ssize_t)answers.size());
-    close(in[1]);
-    ErrDialogSetConsoleForTests(in[0], out[1]);
-    memcpy(m_text.data(), "report text", 12);
-    EXPECT_EQ(ErrShowDialog(u"Vy", "Exception", "Base\\Os\\Exe\\ErrDump\\EdSignal.cpp", 7, CAPACITY, m_text.data()),
-              0);
-    close(in[0]);
-    close(out[1]);
+    ErrSetMailConfig(RelayAddress(server.Port()).c_str(), nullptr, nullptr, nullptr);
     std::string shown;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(out[0], chunk, sizeof(chunk))) > 0)
-        shown.append(chunk, (size_t)n);
-    close(out[0]);
+    ASSERT_NO_FATAL_FAILURE(ShowOnConsole("the map was loading\nn\nw\ns\n", "report text",
+                                          "Base\\Os\\Exe\\ErrDump\\EdSignal.cpp", 7, &shown));
 
     EXPECT_NE(shown.find("Send report to Tessaryn"), std::string::npos); // '&' markers gone
     EXPECT_NE(shown.find("report text"), std::string::npos);             // the details
@@ -194,26 +191,10 @@ TEST_F(ErrMailTest, TextsAndTheirDefaults)
 TEST_F(ErrMailTest, ConsoleDialogGivesUpAtTheDeadline)
 {
     SilentServer server;
-    ErrSetMailConfig(Loopback(server.Port()).c_str(), nullptr, nullptr, nullptr);
+    ErrSetMailConfig(RelayAddress(server.Port()).c_str(), nullptr, nullptr, nullptr);
     ErrDialogSetDeadlineForTests(300);
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    const std::string answers = "\ny\ns\n";
-    ASSERT_EQ(write(in[1], answers.data(), answers.size()), (ssize_t)answers.size());
-    close(in[1]);
-    ErrDialogSetConsoleForTests(in[0], out[1]);
-    memcpy(m_text.data(), "report", 7);
-    EXPECT_EQ(ErrShowDialog(u"Vy", "Exception", "A.cpp", 1, CAPACITY, m_text.data()), 0);
-    close(in[0]);
-    close(out[1]);
     std::string shown;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(out[0], chunk, sizeof(chunk))) > 0)
-        shown.append(chunk, (size_t)n);
-    close(out[0]);
+    ASSERT_NO_FATAL_FAILURE(ShowOnConsole("\ny\ns\n", "report", "A.cpp", 1, &shown));
     EXPECT_NE(shown.find("Cancel send:0"), std::string::npos);
     EXPECT_NE(shown.find("An error prevented your email from being sent to Tessaryn!"), std::string::npos);
 }

@@ -2,13 +2,19 @@
 // the test chose, reads the message up to its closing dot, and keeps every byte it received.
 #pragma once
 
-#include <arpa/inet.h>
+#include "Tests/Support/Loopback.h"
+
 #include <atomic>
-#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+
+// The "host:port" form of a relay on a loopback port.
+inline std::string RelayAddress(unsigned port)
+{
+    return "127.0.0.1:" + std::to_string(port);
+}
 
 class SmtpFake
 {
@@ -16,15 +22,7 @@ public:
     // dataReply: the answer to the end of the message ("250 queued", "554 rejected", ...).
     explicit SmtpFake(std::string dataReply = "250 queued") : m_dataReply(std::move(dataReply))
     {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr = {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, (sockaddr*)&addr, sizeof(addr));
-        socklen_t len = sizeof(addr);
-        getsockname(m_listen, (sockaddr*)&addr, &len);
-        m_port = ntohs(addr.sin_port);
-        listen(m_listen, 4);
+        m_listen = LoopbackListen(0, 4, &m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~SmtpFake()
@@ -98,7 +96,7 @@ private:
 
     std::string m_dataReply;
     int m_listen;
-    unsigned m_port;
+    unsigned m_port = 0;
     std::string m_received;
     std::atomic<bool> m_finished{false};
     std::thread m_thread;
@@ -108,22 +106,11 @@ private:
 class SilentServer
 {
 public:
-    SilentServer()
-    {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr = {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, (sockaddr*)&addr, sizeof(addr));
-        socklen_t len = sizeof(addr);
-        getsockname(m_listen, (sockaddr*)&addr, &len);
-        m_port = ntohs(addr.sin_port);
-        listen(m_listen, 4);
-    }
+    SilentServer() { m_listen = LoopbackListen(0, 4, &m_port); }
     ~SilentServer() { close(m_listen); }
     unsigned Port() const { return m_port; }
 
 private:
     int m_listen;
-    unsigned m_port;
+    unsigned m_port = 0;
 };

@@ -1,0 +1,16 @@
+// Whole-file reading for tests, benchmarks and test tools. Header-only, so that benchmark
+// programs and tools can use it without the GoogleTest support library.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// Reads a whole file; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
