@@ -3,6 +3,7 @@
 #include "Base/Crypt/BigNum.h"
 #include "Base/Crypt/Cpt.h"
 #include "Base/Rtl/Handle.h"
+#include "Tests/Support/TestRng.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <benchmark/benchmark.h>
@@ -22,14 +23,7 @@ const std::vector<uint8_t>& IData()
     static const std::vector<uint8_t> s_data = []
     {
         std::vector<uint8_t> data(s_bytes);
-        uint64_t x = 0x9E3779B97F4A7C15ull;
-        for (uint8_t& b : data)
-        {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            b = (uint8_t)x;
-        }
+        TestRng(0x9E3779B9).Fill(data.data(), s_bytes);
         return data;
     }();
     return s_data;

@@ -11,29 +11,16 @@
 namespace
 {
 
-void StrPrintfOurs(benchmark::State& state)
+// A typical log line through PRINTF(buffer, size, format, ...).
+template <auto PRINTF> void StrPrintf(benchmark::State& state)
 {
     char line[256];
     unsigned i = 0;
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(
-            StrPrintfAnsi(line, sizeof(line), "%s(%d): check failed: %s [%08X] %u/%-6s|",
-                          "Base/Rtl/Some.cpp", 123, "count <= max", i * 2654435761u, i, "end"));
-        ++i;
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-void StrPrintfTheirs(benchmark::State& state)
-{
-    char line[256];
-    unsigned i = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(
-            snprintf(line, sizeof(line), "%s(%d): check failed: %s [%08X] %u/%-6s|",
-                     "Base/Rtl/Some.cpp", 123, "count <= max", i * 2654435761u, i, "end"));
+            PRINTF(line, sizeof(line), "%s(%d): check failed: %s [%08X] %u/%-6s|",
+                   "Base/Rtl/Some.cpp", 123, "count <= max", i * 2654435761u, i, "end"));
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
@@ -87,7 +74,7 @@ void StrToUtf8Theirs(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(StrPrintfOurs)->Name("StrPrintf/ours");
-BENCHMARK(StrPrintfTheirs)->Name("StrPrintf/theirs");
+BENCHMARK(StrPrintf<StrPrintfAnsi>)->Name("StrPrintf/ours");
+BENCHMARK(StrPrintf<snprintf>)->Name("StrPrintf/theirs");
 BENCHMARK(StrToUtf8Ours)->Name("StrToUtf8/ours");
 BENCHMARK(StrToUtf8Theirs)->Name("StrToUtf8/theirs");

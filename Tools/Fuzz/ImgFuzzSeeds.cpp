@@ -5,6 +5,7 @@
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Engine/Gr/Img/ImgMem.h"
+#include "Tests/Support/TestRng.h"
 
 #include <cstdio>
 #include <string>
@@ -51,13 +52,13 @@ int main(int argc, char** argv)
             const unsigned levels = chain || w.write == ImgDcxWrite || w.write == ImgDdsWrite ? 3 : 1;
             // A picture with flat areas and detail, made as ARGB 8888 and converted.
             void** argb = ImgMemAlloc(GR_FORMAT_ARGB8888, dims, levels, nullptr);
-            uint32_t x = 0x12345678;
+            TestRng rng(0x12345678);
             for (unsigned l = 0; l < levels; ++l)
             {
                 const unsigned n = (dims.x >> l) * (dims.y >> l);
                 for (unsigned t = 0; t < n; ++t)
                 {
-                    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                    const uint32_t x = rng.Next();
                     ((uint32_t*)argb[l])[t] = t < n / 3 ? 0 : t < n / 2 ? 0xFF336699u : (x | 0x80000000u);
                 }
             }

@@ -45,12 +45,7 @@ Bytes Reference(unsigned algorithm, const Bytes& data)
 Bytes Sample(size_t bytes)
 {
     Bytes data(bytes);
-    uint32_t x = 12345;
-    for (uint8_t& b : data)
-    {
-        x = x * 1103515245u + 12345u;
-        b = (uint8_t)(x >> 23);
-    }
+    TestRng(12345).Fill(data.data(), bytes);
     return data;
 }
 

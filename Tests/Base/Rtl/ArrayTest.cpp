@@ -31,10 +31,10 @@ TEST(TArray, MatchesVectorOnRandomOperations)
 {
     TArray<uint32_t> array(4);
     std::vector<uint32_t> oracle;
-    uint32_t x = 12345;
+    TestRng rng(12345);
     for (int step = 0; step < 20000; ++step)
     {
-        x = x * 1103515245 + 12345;
+        const uint32_t x = rng.Next();
         const unsigned op = (x >> 16) % 6;
         if (op <= 1 || oracle.empty())
         {

@@ -1,4 +1,5 @@
 #include "Base/Os/Exe/ExeFd.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,7 @@ TEST(ExeFd, MovesWholeBuffersThroughAPipeAndStopsAtItsEnd)
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::vector<uint8_t> sent(300000);
-    uint32_t x = 2463534242u;
-    for (uint8_t& b : sent)
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = (uint8_t)x;
-    }
+    TestRng(2463534242u).Fill(sent.data(), sent.size());
     bool written = false;
     std::thread writer([&] {
         written = ExeFdWriteAll(fds[1], sent.data(), sent.size());
