@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <pthread.h>
 #include <thread>
 
@@ -44,6 +45,30 @@ ScopedEnv::~ScopedEnv()
         setenv(m_name.c_str(), m_old.c_str(), 1);
     else
         unsetenv(m_name.c_str());
+}
+
+namespace
+{
+
+void IWriteFile(const std::string& path, const void* data, size_t bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write((const char*)data, (std::streamsize)bytes);
+    out.close();
+    if (!out)
+        ADD_FAILURE() << "cannot write " << path;
+}
+
+} // namespace
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    IWriteFile(path, bytes.data(), bytes.size());
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    IWriteFile(path, bytes.data(), bytes.size());
 }
 
 std::string AssertPattern(const char* text)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // A fresh, empty temporary folder for one test, removed with its contents on destruction.
 class TempDir
@@ -39,6 +40,10 @@ private:
     bool m_had;
     std::string m_old;
 };
+
+// Writes a whole file, replacing what was there; a failure fails the running test.
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // A regular expression matching the report line of a failed assertion with exactly this text.
 std::string AssertPattern(const char* text);

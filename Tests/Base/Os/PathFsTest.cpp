@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,11 +21,6 @@ std::u16string Program(const std::string& native)
     char16_t path[EXE_NATIVE_PATH_BYTES];
     EXPECT_EQ(ExePathFromNative(native.c_str(), path, arrsize(path)), 1);
     return path;
-}
-
-void WriteFile(const std::string& native, const std::string& bytes = "x")
-{
-    std::ofstream(native, std::ios::binary) << bytes;
 }
 
 bool IsDir(const std::string& native)
@@ -115,7 +109,7 @@ TEST(PathCreateDirectory, ReportsByFlags)
     EXPECT_EQ(PathCreateDirectory(dir.c_str(), PATH_CREATE_OS_ERROR), 0u);
 
     // An existing file, and a missing parent.
-    WriteFile(temp.File("f"));
+    WriteFileBytes(temp.File("f"), "x");
     EXPECT_EQ(PathCreateDirectory((root + u"\\f").c_str(), 0), PATH_CREATE_EXISTS_AS_FILE);
     const std::u16string deep = root + u"\\p\\q\\r";
     EXPECT_EQ(PathCreateDirectory(deep.c_str(), 0), PATH_CREATE_FAILED);
@@ -154,7 +148,7 @@ TEST(PathRemoveDirectory, RemovesParentsThatBecomeEmpty)
     TempDir temp;
     const std::u16string root = Program(temp.Path());
     ASSERT_EQ(PathCreateDirectory((root + u"\\keep\\a\\b\\c").c_str(), PATH_CREATE_PARENTS), 0u);
-    WriteFile(temp.File("keep/other"));
+    WriteFileBytes(temp.File("keep/other"), "x");
     PathRemoveDirectory((root + u"\\keep\\a\\b\\c\\name.txt").c_str(),
                         PATH_REMOVE_PARENTS | PATH_REMOVE_HAS_FILENAME);
     EXPECT_FALSE(IsDir(temp.File("keep/a")));
@@ -170,16 +164,16 @@ TEST(PathFindFiles, SelectsByKindAndRecurses)
 {
     TempDir temp;
     const std::u16string root = Program(temp.Path()) + u"\\";
-    WriteFile(temp.File("a.txt"), "hello");
-    WriteFile(temp.File("b.TXT"));
-    WriteFile(temp.File("c.dat"));
-    WriteFile(temp.File(".hidden.txt"));
+    WriteFileBytes(temp.File("a.txt"), "hello");
+    WriteFileBytes(temp.File("b.TXT"), "x");
+    WriteFileBytes(temp.File("c.dat"), "x");
+    WriteFileBytes(temp.File(".hidden.txt"), "x");
     mkdir(temp.File("sub").c_str(), 0700);
     mkdir(temp.File("sub/deeper").c_str(), 0700);
     mkdir(temp.File(".cache").c_str(), 0700);
-    WriteFile(temp.File("sub/c.txt"));
-    WriteFile(temp.File("sub/deeper/d.txt"));
-    WriteFile(temp.File(".cache/e.txt"));
+    WriteFileBytes(temp.File("sub/c.txt"), "x");
+    WriteFileBytes(temp.File("sub/deeper/d.txt"), "x");
+    WriteFileBytes(temp.File(".cache/e.txt"), "x");
     ASSERT_EQ(mkfifo(temp.File("pipe.txt").c_str(), 0600), 0);
 
     struct Case
@@ -233,8 +227,8 @@ TEST(OsFind, ReportsTheEndAndMissingNames)
 {
     TempDir temp;
     const std::u16string root = Program(temp.Path()) + u"\\";
-    WriteFile(temp.File("b1"));
-    WriteFile(temp.File("a1"));
+    WriteFileBytes(temp.File("b1"), "x");
+    WriteFileBytes(temp.File("a1"), "x");
     OsFindData data;
     OsFind* find = OsFindFirstFile((root + u"?1").c_str(), &data);
     ASSERT_NE(find, nullptr);
@@ -256,7 +250,7 @@ TEST(OsFiles, IgnoreCaseWhereTheExactNameIsMissing)
     TempDir temp;
     const std::u16string root = Program(temp.Path());
     mkdir(temp.File("Data").c_str(), 0700);
-    WriteFile(temp.File("Data/File.TXT"), "abc");
+    WriteFileBytes(temp.File("Data/File.TXT"), "abc");
     EXPECT_EQ(PathIsFile((root + u"\\DATA\\file.txt").c_str()), 1);
     EXPECT_EQ(PathIsFile((root + u"\\DATA").c_str()), 0);
 
@@ -267,7 +261,7 @@ TEST(OsFiles, IgnoreCaseWhereTheExactNameIsMissing)
     EXPECT_EQ(access(temp.File("Data/New.txt").c_str(), F_OK), 0);
 
     // The exact name wins over a case variant.
-    WriteFile(temp.File("Data/file.txt"), "exact");
+    WriteFileBytes(temp.File("Data/file.txt"), "exact");
     TArray<PathFoundFile> files;
     PathFindFiles(&files, (root + u"\\Data\\file.txt").c_str(), PATH_FIND_FILES);
     ASSERT_EQ(files.Count(), 1u);
@@ -283,8 +277,8 @@ TEST(OsFiles, MoveRefusesToReplace)
 {
     TempDir temp;
     const std::u16string root = Program(temp.Path());
-    WriteFile(temp.File("a"), "A");
-    WriteFile(temp.File("b"), "B");
+    WriteFileBytes(temp.File("a"), "A");
+    WriteFileBytes(temp.File("b"), "B");
     EXPECT_EQ(OsMoveFile((root + u"\\a").c_str(), (root + u"\\b").c_str()), 0);
     EXPECT_EQ(ExeGetLastError(), EXE_ERROR_ALREADY_EXISTS);
     EXPECT_EQ(ReadFileBytes(temp.File("b")), "B");
@@ -296,8 +290,8 @@ TEST(OsFiles, AttributesFollowPermissionsAndNames)
 {
     TempDir temp;
     const std::u16string root = Program(temp.Path());
-    WriteFile(temp.File("f"));
-    WriteFile(temp.File(".h"));
+    WriteFileBytes(temp.File("f"), "x");
+    WriteFileBytes(temp.File(".h"), "x");
     const std::u16string f = root + u"\\f";
     EXPECT_EQ(OsGetFileAttributes(f.c_str()), OS_ATTR_NORMAL);
     EXPECT_EQ(OsSetFileAttributes(f.c_str(), OS_ATTR_READONLY), 1);
@@ -317,7 +311,7 @@ TEST(OsFiles, NamesThatAreNotUtf8SurviveTheRoundTrip)
 {
     TempDir temp;
     const std::u16string root = Program(temp.Path()) + u"\\";
-    WriteFile(temp.File("\xff\xfe.bin"));
+    WriteFileBytes(temp.File("\xff\xfe.bin"), "x");
     TArray<PathFoundFile> files;
     PathFindFiles(&files, (root + u"*.bin").c_str(), PATH_FIND_FILES);
     ASSERT_EQ(files.Count(), 1u);
@@ -345,7 +339,8 @@ TEST(SpecialFolders, FollowTheEnvironment)
     EXPECT_EQ(std::u16string(dst), root);
 
     mkdir(temp.File(".config").c_str(), 0700);
-    std::ofstream(temp.File(".config/user-dirs.dirs")) << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
+    WriteFileBytes(temp.File(".config/user-dirs.dirs"),
+                   "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
     EXPECT_GT(GetPersonalDir(dst, MAX_PATH), 0u);
     EXPECT_EQ(std::u16string(dst), root + u"\\Docs");
     EXPECT_TRUE(IsDir(temp.File("Docs")));

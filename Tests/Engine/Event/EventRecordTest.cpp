@@ -63,12 +63,6 @@ Bytes IReadFile(const std::string& path)
     return Bytes(text.begin(), text.end());
 }
 
-void IWriteFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-}
-
 std::u16string IWide(const std::string& text)
 {
     return std::u16string(text.begin(), text.end());
@@ -225,7 +219,7 @@ TEST_F(EventRecordTest, FileCutInsideARecordEndsThePlaybackThere)
     auto at = std::search(bytes.begin(), bytes.end(), post.begin(), post.end());
     ASSERT_NE(at, bytes.end());
     bytes.erase(at + 3 + 15, bytes.end());
-    IWriteFile(m_file, bytes);
+    WriteFileBytes(m_file, bytes);
     s_trace.clear();
     Replay();
     EXPECT_EQ(s_trace, (Trace{"4:hi", "1:16", "2:16", "1:16", "6"}));
@@ -253,7 +247,7 @@ TEST_F(EventRecordTest, DamagedRecordsEndThePlaybackWithoutHarm)
     {
         Bytes bytes = good;
         bytes[d.offset] = d.value;
-        IWriteFile(m_file, bytes);
+        WriteFileBytes(m_file, bytes);
         LogQueue* log = LogQueueCreate(0);
         s_trace.clear();
         Replay();
@@ -271,13 +265,13 @@ TEST_F(EventRecordTest, BadFilesAreRefused)
 {
     const std::u16string path = IWide(m_file);
     const std::string invalid = "Invalid playback file '" + m_file + "'";
-    IWriteFile(m_file, {'r', 't', 'v'});
+    WriteFileBytes(m_file, Bytes{'r', 't', 'v'});
     EXPECT_ASSERT(EventCreatePlaybackContext(ICreateHandler, path.c_str()), invalid.c_str());
-    IWriteFile(m_file, {'r', 't', 'v', 'x', 0, 0, 0, 0});
+    WriteFileBytes(m_file, Bytes{'r', 't', 'v', 'x', 0, 0, 0, 0});
     EXPECT_ASSERT(EventCreatePlaybackContext(ICreateHandler, path.c_str()), invalid.c_str());
     Bytes other = {'r', 't', 'v', 'e'};
     IPut32(&other, BuildGetId() + 1);
-    IWriteFile(m_file, other);
+    WriteFileBytes(m_file, other);
     const std::string build = "Incorrect build id for playback file '" + m_file + "': found " +
                               std::to_string(BuildGetId() + 1) + ", expected " +
                               std::to_string(BuildGetId());

@@ -40,14 +40,6 @@ protected:
             return u"<none>";
         return std::u16string(text, bytes / 2 - 1);
     }
-    static void WriteFile(const std::string& path, const std::string& bytes)
-    {
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
-    }
-
     TempDir m_dir;
     std::string m_userFile;
     std::string m_machineFile;
@@ -142,7 +134,7 @@ TEST_F(RegTest, FilesAreNeverWritableByOthers)
     EXPECT_EQ(Mode(m_dir.File("machine/Orrendel")), 0755u);
 
     // A root whose folder cannot be made refuses every key, whoever asks.
-    WriteFile(m_dir.File("blocked"), "");
+    WriteFileBytes(m_dir.File("blocked"), "");
     RegSetRootFile(REG_ROOT_LOCAL_MACHINE, m_dir.File("blocked/Orrendel/Registry").c_str());
     EXPECT_EQ(RegCreateKey(RegGetRootKey(REG_ROOT_LOCAL_MACHINE), u"Software", REG_KEY_ALL_ACCESS, &key), 5u);
     EXPECT_EQ(RegOpenKey(RegGetRootKey(REG_ROOT_LOCAL_MACHINE), u"Software", REG_KEY_READ, &key), 2u);
@@ -170,7 +162,7 @@ TEST_F(RegTest, ReadsTheDocumentedLayout)
     file += std::string("\x78\x56\x34\x12", 4);
     mkdir(m_dir.File("user").c_str(), 0700);
     mkdir(m_dir.File("user/Orrendel").c_str(), 0700);
-    WriteFile(m_userFile, file);
+    WriteFileBytes(m_userFile, file);
 
     RegKey* key;
     ASSERT_EQ(RegOpenKey(RegGetRootKey(REG_ROOT_CURRENT_USER), u"k\\x", REG_KEY_ALL_ACCESS, &key), 0u);
@@ -203,7 +195,7 @@ TEST_F(RegTest, DamagedFileReadsAsEmpty)
     LogQueue* reader = LogQueueCreate(0);
     for (const std::string& bytes : damaged)
     {
-        WriteFile(m_userFile, bytes);
+        WriteFileBytes(m_userFile, bytes);
         RegKey* key;
         EXPECT_EQ(RegOpenKey(RegGetRootKey(REG_ROOT_CURRENT_USER), u"K", REG_KEY_READ, &key), 2u);
         int severity;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -109,7 +108,7 @@ TEST(ExePathToNative, ResolvesCasePerComponent)
 {
     TempDir temp;
     mkdir(temp.File("Dir").c_str(), 0700);
-    std::ofstream(temp.File("Dir/Name.TXT")) << "x";
+    WriteFileBytes(temp.File("Dir/Name.TXT"), "x");
     mkdir(temp.File("Dir/AB").c_str(), 0700);
     mkdir(temp.File("Dir/ab").c_str(), 0700);
     mkdir(temp.File("Dir/\xC3\x89t\xC3\xA9").c_str(), 0700);

@@ -126,7 +126,7 @@ TEST_F(InInstallTest, WritesBesideARunningProgram)
     OsPatchSetProgramPathForTests(ProgramPath("setup/OrrendelSetup").c_str());
     const std::string sleep = ReadFileBytes("/bin/sleep");
     ASSERT_FALSE(sleep.empty());
-    WriteFile(Path("games/Orrendel/Vy"), sleep);
+    WriteFileBytes(Path("games/Orrendel/Vy"), sleep);
     chmod(Path("games/Orrendel/Vy").c_str(), 0755);
     const std::string program = Path("games/Orrendel/Vy");
     char* argv[] = {(char*)program.c_str(), (char*)"30", nullptr};
@@ -147,7 +147,7 @@ TEST_F(InInstallTest, UninstallRemovesWhatTheClientMade)
     ASSERT_EQ(Install(exe), 1);
     RegSetRootFile(REG_ROOT_LOCAL_MACHINE, Path("sys/var/lib/Orrendel/Registry").c_str());
     for (const char* file : {"Vy.dat", "Vy.tmp", "Vy.log", "Tessaryn.log", "MemErr.log", "notes.log"})
-        WriteFile(Path(std::string("games/Orrendel/") + file), "x");
+        WriteFileBytes(Path(std::string("games/Orrendel/") + file), "x");
 
     InUninstall();
 
@@ -186,7 +186,7 @@ TEST_F(InInstallTest, InPlaceInstallationOnAMediaCentre)
     MediaShellSetPresentForTests(1);
     mkdir(Path("games").c_str(), 0755);
     mkdir(Path("games/Orrendel").c_str(), 0755);
-    WriteFile(Path("games/Orrendel/Vy"), "program");
+    WriteFileBytes(Path("games/Orrendel/Vy"), "program");
     const std::u16string exe = ProgramPath("games/Orrendel/Vy");
     ASSERT_EQ(Install(exe, ""), 1);
     EXPECT_EQ(ReadFileBytes(Path("games/Orrendel/Vy")), "");

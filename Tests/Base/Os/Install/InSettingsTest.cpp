@@ -147,7 +147,7 @@ TEST_F(OsRegTest, SpecialFoldersAndTheShell)
 
     // The system's start: a program runs as a child with the working folder given.
     const std::string script = Path("script.sh");
-    WriteFile(script, "#!/bin/sh\npwd > \"$1\"\n");
+    WriteFileBytes(script, "#!/bin/sh\npwd > \"$1\"\n");
     chmod(script.c_str(), 0700);
     const std::u16string file = Wide(script);
     const std::u16string params = u"\"" + WPath("out dir.txt") + u"\"";

@@ -45,14 +45,6 @@ inline unsigned Mode(const std::string& path)
     return stat(path.c_str(), &st) ? 0 : st.st_mode & 07777;
 }
 
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
 struct MessageRecord
 {
     std::string text;
@@ -134,12 +126,12 @@ protected:
     // of it is refused, whoever runs the test.
     void BlockMachineRegistry()
     {
-        WriteFile(Path("blocked-machine"), "");
+        WriteFileBytes(Path("blocked-machine"), "");
         RegSetRootFile(REG_ROOT_LOCAL_MACHINE, Path("blocked-machine/Registry").c_str());
     }
     void BlockUserRegistry()
     {
-        WriteFile(Path("blocked-user"), "");
+        WriteFileBytes(Path("blocked-user"), "");
         RegSetRootFile(REG_ROOT_CURRENT_USER, Path("blocked-user/Registry").c_str());
     }
 

@@ -40,7 +40,7 @@ protected:
     // Starts a copy of a short-lived program under that name; its file is then busy.
     pid_t RunBusy(const std::string& path)
     {
-        WriteFile(path, ReadFileBytes("/bin/sleep"));
+        WriteFileBytes(path, ReadFileBytes("/bin/sleep"));
         chmod(path.c_str(), 0755);
         char* argv[] = {(char*)path.c_str(), (char*)"30", nullptr};
         pid_t pid = 0;
@@ -69,7 +69,7 @@ std::vector<std::string> Lines(const std::string& text)
 TEST_F(OsPatchTest, InstallWritesTheTemporaryCopyAndStartsIt)
 {
     const std::u16string target = WPath("game/Vy");
-    WriteFile(Path("game/Vy"), "old");
+    WriteFileBytes(Path("game/Vy"), "old");
     EXPECT_EQ(OsPatchInstall("new image", 9, target.c_str(), 1), 1);
     EXPECT_EQ(ReadFileBytes(Path("game/Vy.tmp")), "new image");
     EXPECT_EQ(Mode(Path("game/Vy.tmp")), 0755u);
@@ -99,7 +99,7 @@ TEST_F(OsPatchTest, InstallWritesTheTemporaryCopyAndStartsIt)
 TEST_F(OsPatchTest, FinishHandsACopyOverAndCleansUpAfterIt)
 {
     // Running as a numbered copy: it puts itself in place under the proper name and starts that.
-    WriteFile(Path("game/Vy.003"), "image 3");
+    WriteFileBytes(Path("game/Vy.003"), "image 3");
     OsPatchSetProgramPathForTests(WPath("game/Vy.003").c_str());
     EXPECT_EQ(OsPatchFinish(), 0);
     EXPECT_EQ(ReadFileBytes(Path("game/Vy")), "image 3");
@@ -110,9 +110,9 @@ TEST_F(OsPatchTest, FinishHandsACopyOverAndCleansUpAfterIt)
 
     // Running under the proper name: the temporary copy is emptied and the numbered leftovers go,
     // up to the first number that is missing.
-    WriteFile(Path("game/Vy.tmp"), "leftover");
-    WriteFile(Path("game/Vy.000"), "0");
-    WriteFile(Path("game/Vy.001"), "1");
+    WriteFileBytes(Path("game/Vy.tmp"), "leftover");
+    WriteFileBytes(Path("game/Vy.000"), "0");
+    WriteFileBytes(Path("game/Vy.001"), "1");
     OsPatchSetProgramPathForTests(WPath("game/Vy").c_str());
     EXPECT_EQ(OsPatchFinish(), 1);
     EXPECT_EQ(ReadFileBytes(Path("game/Vy.tmp")), "");
@@ -142,10 +142,10 @@ TEST_F(OsPatchTest, HandOverBetweenProcesses)
     const std::string probe = ReadFileBytes(VY_PATCH_PROBE);
     ASSERT_FALSE(probe.empty());
     const std::string program = Path("game/Vy");
-    WriteFile(program, probe);
+    WriteFileBytes(program, probe);
     chmod(program.c_str(), 0755);
     const std::string image = probe + "NEW IMAGE MARK";
-    WriteFile(Path("image"), image);
+    WriteFileBytes(Path("image"), image);
     const std::string log = Path("log");
     const std::string imageFile = Path("image");
 

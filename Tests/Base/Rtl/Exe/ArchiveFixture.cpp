@@ -241,14 +241,6 @@ std::u16string TaWide(const std::string& native)
 #include "Base/Rtl/Log.h"
 #include "Tests/Support/TestSupport.h"
 
-#include <fstream>
-
-void TaWriteFile(const std::string& nativePath, const std::string& bytes)
-{
-    std::ofstream out(nativePath, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
 HArchive TaOpen(const std::string& nativePath, unsigned flags, unsigned* error)
 {
     return FileOpenArchive(TaWide(nativePath).c_str(), flags, error, nullptr);

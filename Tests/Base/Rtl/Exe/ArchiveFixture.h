@@ -104,7 +104,6 @@ std::u16string TaWide(const std::string& native);
 
 // Sessions over the File API.
 
-void TaWriteFile(const std::string& nativePath, const std::string& bytes);
 // Opens an archive (flags of FileFlags.h); null on failure with *error.
 HArchive TaOpen(const std::string& nativePath, unsigned flags, unsigned* error = nullptr);
 // Closes the handle and waits until the file layer has closed the file.

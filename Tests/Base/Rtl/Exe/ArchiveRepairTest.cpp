@@ -30,7 +30,7 @@ protected:
     std::vector<std::string> Check(const std::string& image, bool a, bool b, bool c,
                                    unsigned flags = FILE_OPEN_READ | FILE_OPEN_WRITE)
     {
-        TaWriteFile(m_path, image);
+        WriteFileBytes(m_path, image);
         unsigned error = 0;
         HArchive archive = TaOpen(m_path, flags, &error);
         EXPECT_TRUE(archive) << error;
@@ -222,7 +222,7 @@ TEST_F(ArchiveRepair, UnreadableArchivesAreRecreatedForWritingAndRefusedForReadi
     for (const auto& [name, image] : cases)
     {
         SCOPED_TRACE(name);
-        TaWriteFile(m_path, image);
+        WriteFileBytes(m_path, image);
         unsigned error = 0;
         EXPECT_FALSE(TaOpen(m_path, FILE_OPEN_READ, &error));
         EXPECT_EQ(error, (unsigned)FILE_ERROR_ARCHIVE);

@@ -206,9 +206,9 @@ TEST(CmdParse, ResponseFilesAreUtf16WithTheByteOrderMark)
             bytes += std::string(1, ch) + '\0';
         return bytes;
     };
-    TaWriteFile(dir.File("args.rsp"), utf16("first -port 99\r\n-name \"a b\"", true));
-    TaWriteFile(dir.File("plain.rsp"), "first -port 99");
-    TaWriteFile(dir.File("nomark.rsp"), utf16("first -port 99", false));
+    WriteFileBytes(dir.File("args.rsp"), utf16("first -port 99\r\n-name \"a b\"", true));
+    WriteFileBytes(dir.File("plain.rsp"), "first -port 99");
+    WriteFileBytes(dir.File("nomark.rsp"), utf16("first -port 99", false));
     const std::u16string good = u"@" + TaWide(dir.File("args.rsp"));
     HCmdParser p = CmdParserCreate(DEFS, arrsize(DEFS));
     ParseRun run;

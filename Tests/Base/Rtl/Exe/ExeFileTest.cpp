@@ -162,7 +162,7 @@ TEST_F(ExeFileTest, BadTrailersAndFailedExpansionLockAsCorruptAndAskForRepair)
         w.AddFile({10}, {{0, "fine"}});
         const uint64_t mft = w.WriteMft(1);
         w.SetHeader(mft, w.MftBytes());
-        TaWriteFile(m_path, w.image);
+        WriteFileBytes(m_path, w.image);
         HArchive archive = TaOpen(m_path, FILE_OPEN_READ | FILE_OPEN_WRITE);
         ASSERT_TRUE(archive);
         bool found = false;
@@ -213,7 +213,7 @@ TEST_F(ExeFileTest, TextLocksAddTheByteOrderMark)
     {
         SCOPED_TRACE(c.name);
         const std::string path = m_dir.File("text.txt");
-        TaWriteFile(path, c.bytes);
+        WriteFileBytes(path, c.bytes);
         HFile file = FileOpen(TaWide(path).c_str(), FILE_OPEN_READ, nullptr);
         ASSERT_TRUE(file);
         unsigned bytes = 0;
@@ -233,7 +233,7 @@ TEST_F(ExeFileTest, OrderedWritesTruncateAtOnceAndPlainOnesAtClose)
     for (const bool ordered : {true, false})
     {
         SCOPED_TRACE(ordered);
-        TaWriteFile(path, std::string(1000, 'a'));
+        WriteFileBytes(path, std::string(1000, 'a'));
         const unsigned flags =
             FILE_OPEN_READ | FILE_OPEN_WRITE | (ordered ? FILE_OPEN_ORDERED_WRITE : 0);
         HFile file = FileOpen(wide.c_str(), flags, nullptr);

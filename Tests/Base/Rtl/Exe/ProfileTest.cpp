@@ -27,7 +27,7 @@ protected:
             bytes += (char)(ch >> 8);
         }
         const std::string path = m_dir.File(name);
-        TaWriteFile(path, bytes);
+        WriteFileBytes(path, bytes);
         HProfile profile = ProfileCreate();
         EXPECT_EQ(ProfileLoadFile(profile, TaWide(path).c_str()), 1);
         return profile;
@@ -147,7 +147,7 @@ TEST_F(ProfileTest, ALaterFileOverridesAnEarlierOneIndexByIndex)
     std::string second = "\xFF\xFE";
     for (char ch : std::string("[s]\nK=x,,z\n"))
         second += std::string(1, ch) + '\0';
-    TaWriteFile(m_dir.File("second.ini"), second);
+    WriteFileBytes(m_dir.File("second.ini"), second);
     ASSERT_EQ(ProfileLoadFile(p, TaWide(m_dir.File("second.ini")).c_str()), 1);
     EXPECT_EQ(Values(p, u"S", u"k"), (V{u"x", u"<default>", u"z"}));
     EXPECT_EQ(Values(p, u"S", u"only"), (V{u"1"}));

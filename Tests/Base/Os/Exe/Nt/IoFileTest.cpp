@@ -29,14 +29,6 @@ std::u16string Wide(const std::string& native)
     return path;
 }
 
-void WriteWholeFile(const std::string& path, const std::string& bytes)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
-    close(fd);
-}
-
 // One notification as the probe saw it.
 struct Event
 {
@@ -219,7 +211,7 @@ protected:
 
 TEST_F(IoFileTest, OpenCreatesFallsBackAndReportsWhy)
 {
-    WriteWholeFile(m_dir.File("present"), "abc");
+    WriteFileBytes(m_dir.File("present"), "abc");
     struct Case
     {
         const char* name;
@@ -258,7 +250,7 @@ TEST_F(IoFileTest, OpenCreatesFallsBackAndReportsWhy)
 
 TEST_F(IoFileTest, AnOpenFileIsNotShared)
 {
-    WriteWholeFile(m_dir.File("f"), "abc");
+    WriteFileBytes(m_dir.File("f"), "abc");
     NtFile* first = Open("f", 0);
     ASSERT_TRUE(first);
     unsigned error = 0;
@@ -342,7 +334,7 @@ TEST_F(IoFileTest, ManyOperationsAllRetireAndTheLastMarkerComesLast)
 
 TEST_F(IoFileTest, WritesQueueBehindAFlushWhileReadsGoAtOnce)
 {
-    WriteWholeFile(m_dir.File("f"), TestPattern(8192, 4));
+    WriteFileBytes(m_dir.File("f"), TestPattern(8192, 4));
     IoFileSetTransferProcForTests(HookTransfer);
     m_hook.holdOffset = 0;
     NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
@@ -427,7 +419,7 @@ struct ShortCase
 TEST_F(IoFileTest, ShortTransfersAreReportedNotFatal)
 {
     const std::string content = TestPattern(8192, 10);
-    WriteWholeFile(m_dir.File("f"), content);
+    WriteFileBytes(m_dir.File("f"), content);
     const ShortCase cases[] = {
         {"PastTheEnd", SIZE_MAX, 0, 2048},        // the file ends before the read does
         {"EndOfFileEarly", 4096 + 1000, 0, 1000}, // the system delivers part, then nothing
@@ -463,7 +455,7 @@ TEST_F(IoFileTest, ShortTransfersAreReportedNotFatal)
 TEST_F(IoFileTest, UnbufferedReadPastTheEndFillsZeros)
 {
     const std::string content = TestPattern(5000, 11);
-    WriteWholeFile(m_dir.File("f"), content);
+    WriteFileBytes(m_dir.File("f"), content);
     NtFile* file = Open("f", IO_FILE_OPEN_UNBUFFERED);
     ASSERT_TRUE(file);
     const unsigned sector = IoFileGetSectorSize(file);
@@ -521,7 +513,7 @@ TEST_F(IoFileTest, PiecesRefusedAgainAreRetried)
 {
     const size_t total = 9u << 20;
     const std::string data = TestPattern(total, 13);
-    WriteWholeFile(m_dir.File("f"), data);
+    WriteFileBytes(m_dir.File("f"), data);
     IoFileSetTransferProcForTests(HookTransfer);
     m_hook.refuseFirstTries = 3;
     NtFile* file = Open("f", 0);
