@@ -1,6 +1,8 @@
 // The algorithm-numbered interface: digests, the key derivation of keyed records, and keys.
 #include "Base/Crypt/CptLocal.h"
 
+#include "Base/Rtl/Endian.h"
+
 #include <cstring>
 
 namespace
@@ -85,8 +87,7 @@ void CptKeyDerive(unsigned algorithm, unsigned reserved, unsigned bytes, const v
         folded[k % CPT_DERIVED_KEY_BYTES] ^= in[k];
     uint32_t w[5];
     for (unsigned k = 0; k < 5; ++k)
-        w[k] = folded[4 * k] | (folded[4 * k + 1] << 8) | (folded[4 * k + 2] << 16) |
-               ((uint32_t)folded[4 * k + 3] << 24);
+        w[k] = LeLoad32(folded + 4 * k);
 
     // Five steps of the SHA-1 compression function from its initial values.
     uint32_t a = 0x67452301, b = 0xEFCDAB89, c = 0x98BADCFE, d = 0x10325476, e = 0xC3D2E1F0;

@@ -3,6 +3,7 @@
 // when the recording context closes.
 #include "Engine/Event/EventLocal.h"
 
+#include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -30,19 +31,6 @@ void IEventLogChunkFree(EventLogChunk* chunk)
     FREE(chunk);
 }
 
-void IPutU32(uint8_t* at, uint32_t value)
-{
-    at[0] = (uint8_t)value;
-    at[1] = (uint8_t)(value >> 8);
-    at[2] = (uint8_t)(value >> 16);
-    at[3] = (uint8_t)(value >> 24);
-}
-
-uint32_t IGetU32(const uint8_t* at)
-{
-    return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
-}
-
 // A variable-length record must hold the header its handlers read; the start and posted events
 // also give their own byte count, which must match.
 bool IVariablePayloadSound(unsigned id, unsigned bytes, const uint8_t* data)
@@ -51,9 +39,9 @@ bool IVariablePayloadSound(unsigned id, unsigned bytes, const uint8_t* data)
     {
         case EVENT_START:
             return bytes >= sizeof(EventStartMsg) &&
-                   IGetU32(data + 12) == bytes - sizeof(EventStartMsg);
+                   LeLoad32(data + 12) == bytes - sizeof(EventStartMsg);
         case EVENT_POST:
-            return bytes >= sizeof(EventPostMsg) && IGetU32(data + 8) == bytes - sizeof(EventPostMsg);
+            return bytes >= sizeof(EventPostMsg) && LeLoad32(data + 8) == bytes - sizeof(EventPostMsg);
         case EVENT_IME_CANDIDATE_CHANGE:
         case EVENT_IME_CANDIDATE_OPEN:
             return bytes >= 32;
@@ -120,8 +108,8 @@ int IEventLogWriteFile(const EventLog* log, const char16_t* filename)
     // A write of the file layer replaces the whole file: header and chunks go as one block.
     const unsigned bytes = EVENT_LOG_HEADER_BYTES + log->bytes;
     uint8_t* const image = (uint8_t*)ALLOC(bytes);
-    IPutU32(image, EVENT_LOG_MAGIC);
-    IPutU32(image + 4, BuildGetId());
+    LeStore32(image, EVENT_LOG_MAGIC);
+    LeStore32(image + 4, BuildGetId());
     uint8_t* at = image + EVENT_LOG_HEADER_BYTES;
     for (EventLogChunk* chunk = log->chunks.Head(); chunk; chunk = log->chunks.Next(chunk))
     {
@@ -176,8 +164,8 @@ int IEventLogReadHeader(const uint8_t** cursor, const uint8_t* end, uint32_t* bu
     *buildId = 0;
     if (end - *cursor < (ptrdiff_t)EVENT_LOG_HEADER_BYTES)
         return 0;
-    const uint32_t magic = IGetU32(*cursor);
-    *buildId = IGetU32(*cursor + 4);
+    const uint32_t magic = LeLoad32(*cursor);
+    *buildId = LeLoad32(*cursor + 4);
     if (magic != EVENT_LOG_MAGIC)
         return 0;
     *cursor += EVENT_LOG_HEADER_BYTES;

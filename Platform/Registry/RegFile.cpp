@@ -4,6 +4,7 @@
 #include "Base/Os/Exe/ExeError.h"
 #include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Exe/ExePath.h"
+#include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 
@@ -41,7 +42,7 @@ struct IRegReader
         uint8_t b[2];
         if (!Bytes(b, 2))
             return false;
-        *v = (uint16_t)(b[0] | b[1] << 8);
+        *v = LeLoad16(b);
         return true;
     }
     bool U32(uint32_t* v)
@@ -49,7 +50,7 @@ struct IRegReader
         uint8_t b[4];
         if (!Bytes(b, 4))
             return false;
-        *v = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+        *v = LeLoad32(b);
         return true;
     }
     bool Text(TArray<char16_t>* text)
@@ -60,7 +61,7 @@ struct IRegReader
         text->SetCount(chars + 1u);
         for (unsigned i = 0; i < chars; ++i)
         {
-            (*text)[i] = (char16_t)(at[0] | at[1] << 8);
+            (*text)[i] = (char16_t)LeLoad16(at);
             at += 2;
         }
         (*text)[chars] = 0;
@@ -68,24 +69,12 @@ struct IRegReader
     }
 };
 
-void IPutU16(TArray<uint8_t>* out, uint16_t v)
-{
-    out->Add((uint8_t)v);
-    out->Add((uint8_t)(v >> 8));
-}
-
-void IPutU32(TArray<uint8_t>* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out->Add((uint8_t)(v >> (8 * i)));
-}
-
 void IPutText(TArray<uint8_t>* out, const TArray<char16_t>& text)
 {
     const unsigned chars = text.Count() - 1;
-    IPutU16(out, (uint16_t)chars);
+    LeAppend16(out, (uint16_t)chars);
     for (unsigned i = 0; i < chars; ++i)
-        IPutU16(out, (uint16_t)text[i]);
+        LeAppend16(out, (uint16_t)text[i]);
 }
 
 const char* s_rootFiles[REG_ROOTS];
@@ -170,17 +159,17 @@ void IRegEncode(const RegTree& tree, TArray<uint8_t>* bytes)
 {
     bytes->Clear();
     bytes->Append(REG_MAGIC, 4);
-    IPutU32(bytes, REG_VERSION);
-    IPutU32(bytes, tree.keys.Count());
+    LeAppend32(bytes, REG_VERSION);
+    LeAppend32(bytes, tree.keys.Count());
     for (const RegKeyRec& key : tree.keys)
     {
         IPutText(bytes, key.path);
-        IPutU32(bytes, key.values.Count());
+        LeAppend32(bytes, key.values.Count());
         for (const RegValueRec& value : key.values)
         {
             IPutText(bytes, value.name);
-            IPutU32(bytes, value.type);
-            IPutU32(bytes, value.data.Count());
+            LeAppend32(bytes, value.type);
+            LeAppend32(bytes, value.data.Count());
             if (value.data.Count())
                 bytes->Append(value.data.Ptr(), value.data.Count());
         }

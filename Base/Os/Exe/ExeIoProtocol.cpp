@@ -3,6 +3,7 @@
 
 #include "Base/Os/Exe/ExeIoLocal.h"
 #include "Base/Os/Exe/ExeThread.h"
+#include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Hash.h"
 
@@ -47,11 +48,6 @@ IProtoTable& ITable()
 uint32_t IHash(unsigned protocolId, uint32_t selector2)
 {
     return protocolId ^ selector2;
-}
-
-uint32_t IReadU32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
 } // namespace
@@ -117,11 +113,11 @@ int ExeIoLookupProtocol(const void* data, unsigned bytes, ExeIoProtocolMatch* ma
         if (bytes < CONN_HEADER_MIN)
             return 0;
         protocolId = p[1];
-        headerBytes = (unsigned)p[2] | ((unsigned)p[3] << 8);
+        headerBytes = LeLoad16(p + 2);
         if (headerBytes < CONN_HEADER_MIN || headerBytes > bytes)
             return 0;
-        selector1 = IReadU32(p + 4);
-        selector2 = IReadU32(p + 8);
+        selector1 = LeLoad32(p + 4);
+        selector2 = LeLoad32(p + 8);
     }
 
     IoSocketNotifyProc notify = nullptr;

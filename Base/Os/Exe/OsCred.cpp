@@ -7,6 +7,7 @@
 //   secret bytes (u32) and the secret: the password's UTF-16 units without terminator.
 #include "Base/Os/Exe/OsCred.h"
 
+#include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
@@ -47,20 +48,11 @@ int ICredPaths(char* folder, char* file, size_t bytes)
            (size_t)snprintf(file, bytes, "%s/Credential", folder) < bytes;
 }
 
-void IPutU32(TArray<uint8_t>* out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out->Add((uint8_t)(value >> (8 * i)));
-}
-
 void IPutText(TArray<uint8_t>* out, const char16_t* text, unsigned chars)
 {
-    IPutU32(out, chars);
+    LeAppend32(out, chars);
     for (unsigned i = 0; i < chars; ++i)
-    {
-        out->Add((uint8_t)text[i]);
-        out->Add((uint8_t)(text[i] >> 8));
-    }
+        LeAppend16(out, text[i]);
 }
 
 // Reads fields off a byte range; every read fails once the range is short.
@@ -73,8 +65,7 @@ struct IReader
     {
         if (end - at < 4)
             return false;
-        *value = (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 |
-                 (uint32_t)at[3] << 24;
+        *value = LeLoad32(at);
         at += 4;
         return true;
     }
@@ -84,7 +75,7 @@ struct IReader
         if (!U32(&chars) || chars >= maxChars || (uint64_t)(end - at) < 2ull * chars)
             return false;
         for (uint32_t i = 0; i < chars; ++i, at += 2)
-            text[i] = (char16_t)(at[0] | at[1] << 8);
+            text[i] = (char16_t)LeLoad16(at);
         text[chars] = 0;
         return true;
     }
@@ -141,7 +132,7 @@ void OsCredRead(OsCredReadProc callback, void* userData)
     {
         const unsigned chars = secretBytes / 2;
         for (unsigned i = 0; i < chars; ++i)
-            password[i] = (char16_t)(in.at[2 * i] | in.at[2 * i + 1] << 8);
+            password[i] = (char16_t)LeLoad16(in.at + 2 * i);
         password[chars] = 0;
         const OsCredential credential{user, password};
         callback(&credential, userData);
@@ -165,7 +156,7 @@ int OsCredWrite(const char16_t* userName, const char16_t* password, OsCredResult
     {
         TArray<uint8_t> bytes;
         bytes.Append((const uint8_t*)CRED_MAGIC, 4);
-        IPutU32(&bytes, CRED_VERSION);
+        LeAppend32(&bytes, CRED_VERSION);
         IPutText(&bytes, CRED_TARGET, StrLen(CRED_TARGET));
         IPutText(&bytes, userName, userChars);
         IPutText(&bytes, password, passwordChars);

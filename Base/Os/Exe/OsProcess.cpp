@@ -1,6 +1,7 @@
 // The process's command line and GUIDs.
 #include "Base/Os/Exe/OsProcess.h"
 
+#include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
@@ -72,10 +73,9 @@ int OsCreateGuid(Guid* guid)
     // A random GUID: version 4, variant 10.
     bytes[7] = (uint8_t)((bytes[7] & 0x0F) | 0x40);
     bytes[8] = (uint8_t)((bytes[8] & 0x3F) | 0x80);
-    guid->data1 = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 |
-                  (uint32_t)bytes[3] << 24;
-    guid->data2 = (uint16_t)(bytes[4] | bytes[5] << 8);
-    guid->data3 = (uint16_t)(bytes[6] | bytes[7] << 8);
+    guid->data1 = LeLoad32(bytes);
+    guid->data2 = LeLoad16(bytes + 4);
+    guid->data3 = LeLoad16(bytes + 6);
     MemCopy(guid->data4, bytes + 8, 8);
     return 1;
 }

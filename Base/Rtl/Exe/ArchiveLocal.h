@@ -3,7 +3,7 @@
 
 #include "Base/Rtl/Exe/Archive.h"
 #include "Base/Rtl/Exe/ArchiveIndex.h"
-#include "Base/Rtl/Exe/ExeLocal.h"
+#include "Base/Rtl/Endian.h"
 
 enum : unsigned
 {

@@ -2,6 +2,7 @@
 #include "Base/Rtl/Exe/Cmd.h"
 
 #include "Base/Os/Exe/OsProcess.h"
+#include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -287,7 +288,7 @@ int IResponseFile(Parse* parse, const char16_t* path)
     if (marked)
     {
         for (unsigned at = 2; at + 1 < bytes; at += 2)
-            text.Add((char16_t)(data[at] | (data[at + 1] << 8)));
+            text.Add((char16_t)LeLoad16(data + at));
         text.Add(0);
     }
     FileUnlockData(file, data);

@@ -1,7 +1,7 @@
 // The file layer's archive streams: open, ready, lock (with the trailer and expansion), write
 // (with compression) and close.
 #include "Base/Rtl/Exe/ExeFileLocal.h"
-#include "Base/Rtl/Exe/ExeLocal.h"
+#include "Base/Rtl/Endian.h"
 
 #include "Base/Compress/Cmp.h"
 #include "Base/Os/Exe/IoFile.h"

@@ -2,7 +2,7 @@
 #include "Base/Rtl/Exe/Riff.h"
 
 #include "Base/Rtl/Err.h"
-#include "Base/Rtl/Exe/ExeLocal.h"
+#include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/Log.h"

@@ -3,6 +3,8 @@
 // unmapped address only shortens the report.
 #include "Base/Os/Exe/ErrDump/EdLocal.h"
 
+#include "Base/Rtl/Endian.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -49,8 +51,7 @@ void IErrChars(ErrReport* report, const uint8_t* bytes)
 
 uint32_t IErrWord(const uint8_t* bytes, unsigned index)
 {
-    const uint8_t* p = bytes + index * 4;
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+    return LeLoad32(bytes + index * 4);
 }
 
 uint64_t IErrQword(uint64_t address)

@@ -1,6 +1,9 @@
-// Private to Base/Rtl/Exe: little-endian field access for the byte-exact formats of the module.
+// Little-endian fields of the byte-exact file and wire formats: loads and stores at any
+// alignment, and appends to a growing byte array. Every format of the program is read and
+// written field by field through these, never by copying a struct.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
 
 inline uint16_t LeLoad16(const uint8_t* p)
@@ -31,4 +34,12 @@ inline void LeStore64(uint8_t* p, uint64_t v)
 {
     LeStore32(p, (uint32_t)v);
     LeStore32(p + 4, (uint32_t)(v >> 32));
+}
+inline void LeAppend16(TArray<uint8_t>* out, uint16_t v)
+{
+    LeStore16(out->New(2), v);
+}
+inline void LeAppend32(TArray<uint8_t>* out, uint32_t v)
+{
+    LeStore32(out->New(4), v);
 }
