@@ -579,6 +579,20 @@ bool IImgAtexEncodeSolidColor(const IImgAtexLevel& l, IImgAtexPlan* p, IImgAtexB
     return IImgAtexEncodeSection(ATEX_SECTION_SOLID_COLOR, l, p, w);
 }
 
+// The sections in the order a level record holds them, with the flag that announces each.
+const struct
+{
+    IImgAtexSection section;
+    uint32_t flag;
+    bool (*encode)(const IImgAtexLevel& l, IImgAtexPlan* p, IImgAtexBitWriter* w);
+    void (*decode)(const IImgAtexLevel& l, IImgAtexBitReader* r, bool* ok);
+} s_atexSections[] = {
+    {ATEX_SECTION_TRANSPARENT, IMG_ATEX_TRANSPARENT, IImgAtexEncodeTransparent, IImgAtexDecodeTransparent},
+    {ATEX_SECTION_ALPHA_NIBBLE, IMG_ATEX_ALPHA_NIBBLE, IImgAtexEncodeAlphaNibble, IImgAtexDecodeAlphaNibble},
+    {ATEX_SECTION_ALPHA_BYTE, IMG_ATEX_ALPHA_BYTE, IImgAtexEncodeAlphaByte, IImgAtexDecodeAlphaByte},
+    {ATEX_SECTION_SOLID_COLOR, IMG_ATEX_SOLID_COLOR, IImgAtexEncodeSolidColor, IImgAtexDecodeSolidColor},
+};
+
 // Reverses the four texels of every row of a block (explicit alpha and indices).
 void IImgAtexMirrorX(uint32_t* b)
 {
@@ -728,14 +742,9 @@ bool ImgAtexRead(const void* data, size_t bytes, unsigned format, Coord2u dims, 
         if (borders)
             IImgAtexMarkBorders(&first, &color, blocks);
         bool ok = true;
-        if ((flags & IMG_ATEX_TRANSPARENT) && IImgAtexSectionApplies(ATEX_SECTION_TRANSPARENT, layout))
-            IImgAtexDecodeTransparent(level, &r, &ok);
-        if ((flags & IMG_ATEX_ALPHA_NIBBLE) && IImgAtexSectionApplies(ATEX_SECTION_ALPHA_NIBBLE, layout))
-            IImgAtexDecodeAlphaNibble(level, &r, &ok);
-        if ((flags & IMG_ATEX_ALPHA_BYTE) && IImgAtexSectionApplies(ATEX_SECTION_ALPHA_BYTE, layout))
-            IImgAtexDecodeAlphaByte(level, &r, &ok);
-        if ((flags & IMG_ATEX_SOLID_COLOR) && IImgAtexSectionApplies(ATEX_SECTION_SOLID_COLOR, layout))
-            IImgAtexDecodeSolidColor(level, &r, &ok);
+        for (const auto& section : s_atexSections)
+            if ((flags & section.flag) && IImgAtexSectionApplies(section.section, layout))
+                section.decode(level, &r, &ok);
         if (!ok)
             return false;
 
@@ -810,18 +819,9 @@ bool ImgAtexWriteFile(const void* const* levelTable, unsigned format, Coord2u di
             flags |= IMG_ATEX_TERRAIN_BORDERS;
             IImgAtexMarkBorders(&first, &color, blocks);
         }
-        if (IImgAtexSectionApplies(ATEX_SECTION_TRANSPARENT, layout) &&
-            IImgAtexEncodeTransparent(level, &plan, &w))
-            flags |= IMG_ATEX_TRANSPARENT;
-        if (IImgAtexSectionApplies(ATEX_SECTION_ALPHA_NIBBLE, layout) &&
-            IImgAtexEncodeAlphaNibble(level, &plan, &w))
-            flags |= IMG_ATEX_ALPHA_NIBBLE;
-        if (IImgAtexSectionApplies(ATEX_SECTION_ALPHA_BYTE, layout) &&
-            IImgAtexEncodeAlphaByte(level, &plan, &w))
-            flags |= IMG_ATEX_ALPHA_BYTE;
-        if (IImgAtexSectionApplies(ATEX_SECTION_SOLID_COLOR, layout) &&
-            IImgAtexEncodeSolidColor(level, &plan, &w))
-            flags |= IMG_ATEX_SOLID_COLOR;
+        for (const auto& section : s_atexSections)
+            if (IImgAtexSectionApplies(section.section, layout) && section.encode(level, &plan, &w))
+                flags |= section.flag;
         w.Flush();
         if (layout.hasFirst)
             for (unsigned i = 0; i < blocks; ++i)

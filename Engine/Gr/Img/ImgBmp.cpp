@@ -363,13 +363,7 @@ bool IImgBmpWriteFile(const void* const* levelTable, const uint32_t* palette, un
 
 bool ImgBmpProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels)
 {
-    IImgBmpHeader h;
-    if (!IImgBmpParse((const uint8_t*)data, bytes, &h))
-        return false;
-    *format = h.format;
-    *dims = h.dims;
-    *levels = 1;
-    return true;
+    return ImgFileProbeOneLevel(IImgBmpParse, data, bytes, format, dims, levels);
 }
 
 bool ImgBmpRead(const void* data, size_t bytes, unsigned format, Coord2u dims, unsigned levels,
@@ -378,8 +372,8 @@ bool ImgBmpRead(const void* data, size_t bytes, unsigned format, Coord2u dims, u
     ASSERT(levels == 1);
     const uint8_t* p = (const uint8_t*)data;
     IImgBmpHeader h;
-    VY_CHECK(IImgBmpParse(p, bytes, &h), false);
-    VY_CHECK(h.format == format && h.dims.x == dims.x && h.dims.y == dims.y, false);
+    if (!ImgFileParseFor(IImgBmpParse, p, bytes, format, dims, &h))
+        return false;
     if (palette)
     {
         const uint32_t entries = (h.offsetBits - h.headersEnd) / 4;

@@ -125,6 +125,29 @@ bool IImgDdsParse(const uint8_t* p, size_t bytes, IImgDdsHeader* h)
     return true;
 }
 
+// The headers again for a reader, checked against the image the caller allocated.
+bool IImgDdsParseFor(const uint8_t* p, size_t bytes, unsigned format, Coord2u dims, unsigned levels,
+                     IImgDdsHeader* h)
+{
+    if (!ImgFileParseFor(IImgDdsParse, p, bytes, format, dims, h))
+        return false;
+    VY_CHECK(levels >= 1 && levels <= h->levels, false);
+    return true;
+}
+
+// Copies `levels` levels stored back to back from `source`; returns the end of the last.
+const uint8_t* IImgDdsCopyChain(const uint8_t* source, unsigned format, Coord2u dims, unsigned levels,
+                                void* const* levelTable)
+{
+    for (unsigned l = 0; l < levels; ++l)
+    {
+        const size_t n = ImgCalcFormatLevelSize(format, dims, l);
+        MemCopy(levelTable[l], source, n);
+        source += n;
+    }
+    return source;
+}
+
 } // namespace
 
 bool ImgDdsProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels,
@@ -146,17 +169,9 @@ bool ImgDdsRead(const void* data, size_t bytes, unsigned format, Coord2u dims, u
     ASSERT(!palette);
     const uint8_t* p = (const uint8_t*)data;
     IImgDdsHeader h;
-    VY_CHECK(IImgDdsParse(p, bytes, &h), false);
-    VY_CHECK(h.format == format && h.dims.x == dims.x && h.dims.y == dims.y && levels >= 1 &&
-                 levels <= h.levels,
-             false);
-    const uint8_t* source = p + h.dataOffset;
-    for (unsigned l = 0; l < levels; ++l)
-    {
-        const size_t n = ImgCalcFormatLevelSize(format, dims, l);
-        MemCopy(levelTable[l], source, n);
-        source += n;
-    }
+    if (!IImgDdsParseFor(p, bytes, format, dims, levels, &h))
+        return false;
+    IImgDdsCopyChain(p + h.dataOffset, format, dims, levels, levelTable);
     return true;
 }
 
@@ -165,20 +180,14 @@ bool ImgDdsReadCube(const void* data, size_t bytes, unsigned format, Coord2u dim
 {
     const uint8_t* p = (const uint8_t*)data;
     IImgDdsHeader h;
-    VY_CHECK(IImgDdsParse(p, bytes, &h), false);
-    VY_CHECK(h.kind == IMG_DDS_CUBE && h.format == format && h.dims.x == dims.x &&
-                 h.dims.y == dims.y && levels >= 1 && levels <= h.levels,
-             false);
+    if (!IImgDdsParseFor(p, bytes, format, dims, levels, &h))
+        return false;
+    VY_CHECK(h.kind == IMG_DDS_CUBE, false);
     const uint64_t face = IImgDdsChainBytes(format, dims, levels);
     VY_CHECK(h.dataOffset + IMG_CUBE_FACES * face <= bytes, false);
     const uint8_t* source = p + h.dataOffset;
     for (unsigned f = 0; f < IMG_CUBE_FACES; ++f)
-        for (unsigned l = 0; l < levels; ++l)
-        {
-            const size_t n = ImgCalcFormatLevelSize(format, dims, l);
-            MemCopy(faceTables[f][l], source, n);
-            source += n;
-        }
+        source = IImgDdsCopyChain(source, format, dims, levels, faceTables[f]);
     return true;
 }
 

@@ -77,6 +77,37 @@ unsigned ImgFileFindByMasks(const ImgChannelMasks& masks, bool luminance);
 // The true masks of a packed format, red-lowest formats included.
 void ImgFileGetMasks(unsigned format, ImgChannelMasks* masks);
 
+// Header parsers of the readers: `parse` answers false without a log line for data that is not its
+// format, and logs every fault it refuses once the signature matched.
+template <class Header>
+using ImgFileParseProc = bool (*)(const uint8_t* p, size_t bytes, Header* h);
+
+// The probe of a single-level format: its headers' format and dims, one level.
+template <class Header>
+bool ImgFileProbeOneLevel(ImgFileParseProc<Header> parse, const void* data, size_t bytes,
+                          unsigned* format, Coord2u* dims, unsigned* levels)
+{
+    Header h;
+    if (!parse((const uint8_t*)data, bytes, &h))
+        return false;
+    *format = h.format;
+    *dims = h.dims;
+    *levels = 1;
+    return true;
+}
+
+// A reader's first step: parses the headers again and checks (logged) that they describe the image
+// the caller allocated from the probe.
+template <class Header>
+bool ImgFileParseFor(ImgFileParseProc<Header> parse, const uint8_t* p, size_t bytes, unsigned format,
+                     Coord2u dims, Header* header)
+{
+    Header& h = *header;
+    VY_CHECK(parse(p, bytes, &h), false);
+    VY_CHECK(h.format == format && h.dims.x == dims.x && h.dims.y == dims.y, false);
+    return true;
+}
+
 // The array's count for a file of `bytes` bytes; false (logged) when it would not fit a TArray.
 inline bool ImgFileSetCount(TArray<uint8_t>* array, uint64_t bytes)
 {

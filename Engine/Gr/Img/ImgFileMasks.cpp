@@ -21,8 +21,7 @@ unsigned ImgFileFindByMasks(const ImgChannelMasks& masks, bool luminance)
     {
         ImgChannelMasks m;
         ImgFileGetMasks(reversed, &m);
-        if (m.blue == masks.blue && m.green == masks.green && m.red == masks.red &&
-            m.alpha == masks.alpha)
+        if (m == masks)
             return reversed;
     }
     return GR_FORMATS;

@@ -166,8 +166,7 @@ unsigned ImgFmtFindByMasks(const ImgChannelMasks& masks, bool luminance)
             continue;
         ImgChannelMasks m;
         ImgFmtGetMasks(format, &m);
-        if (m.blue == masks.blue && m.green == masks.green && m.red == masks.red &&
-            m.alpha == masks.alpha)
+        if (m == masks)
             return format;
     }
     return GR_FORMATS;

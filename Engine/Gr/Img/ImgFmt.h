@@ -81,6 +81,8 @@ struct ImgRect
 struct ImgChannelMasks
 {
     uint32_t blue, green, red, alpha;
+
+    bool operator==(const ImgChannelMasks&) const = default;
 };
 
 unsigned ImgFmtClassify(unsigned format);

@@ -62,6 +62,8 @@ bool IImgPcxReadPage(const uint8_t* p, size_t bytes, unsigned format, Coord2u di
                      void* const* levelTable, uint32_t* palette)
 {
     IImgPcxHeader h;
+    // Not ImgFileParseFor: sharing it reshuffles the registers of the decoding loop below and
+    // moves its speed by a tenth either way, depending on the format.
     VY_CHECK(IImgPcxParse(p, bytes, &h), false);
     VY_CHECK(h.format == format && h.dims.x == dims.x && h.dims.y == dims.y, false);
     const uint8_t* source = p + PCX_HEADER;
@@ -126,13 +128,7 @@ void IImgPcxEncodeLine(ImgByteSink* out, const uint8_t* in, unsigned stride, uin
 
 bool ImgPcxProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels)
 {
-    IImgPcxHeader h;
-    if (!IImgPcxParse((const uint8_t*)data, bytes, &h))
-        return false;
-    *format = h.format;
-    *dims = h.dims;
-    *levels = 1;
-    return true;
+    return ImgFileProbeOneLevel(IImgPcxParse, data, bytes, format, dims, levels);
 }
 
 bool ImgPcxRead(const void* data, size_t bytes, unsigned format, Coord2u dims, unsigned levels,

@@ -130,13 +130,7 @@ bool IImgPsdDecodeRow(uint8_t* out, unsigned stride, uint32_t width, const uint8
 
 bool ImgPsdProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels)
 {
-    IImgPsdHeader h;
-    if (!IImgPsdParse((const uint8_t*)data, bytes, &h))
-        return false;
-    *format = h.format;
-    *dims = h.dims;
-    *levels = 1;
-    return true;
+    return ImgFileProbeOneLevel(IImgPsdParse, data, bytes, format, dims, levels);
 }
 
 bool ImgPsdRead(const void* data, size_t bytes, unsigned format, Coord2u dims, unsigned levels,
@@ -145,8 +139,8 @@ bool ImgPsdRead(const void* data, size_t bytes, unsigned format, Coord2u dims, u
     ASSERT(levels == 1);
     const uint8_t* p = (const uint8_t*)data;
     IImgPsdHeader h;
-    VY_CHECK(IImgPsdParse(p, bytes, &h), false);
-    VY_CHECK(h.format == format && h.dims.x == dims.x && h.dims.y == dims.y, false);
+    if (!ImgFileParseFor(IImgPsdParse, p, bytes, format, dims, &h))
+        return false;
     if (palette)
     {
         VY_CHECK(h.colorModeLength == PSD_PALETTE_BYTES, false);

@@ -220,13 +220,7 @@ void IImgTgaFill(uint8_t* out, const uint8_t* texel, unsigned bpp, uint32_t coun
 
 bool ImgTgaProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels)
 {
-    IImgTgaHeader h;
-    if (!IImgTgaParse((const uint8_t*)data, bytes, &h))
-        return false;
-    *format = h.format;
-    *dims = h.dims;
-    *levels = 1;
-    return true;
+    return ImgFileProbeOneLevel(IImgTgaParse, data, bytes, format, dims, levels);
 }
 
 bool ImgTgaRead(const void* data, size_t bytes, unsigned format, Coord2u dims, unsigned levels,
@@ -235,6 +229,8 @@ bool ImgTgaRead(const void* data, size_t bytes, unsigned format, Coord2u dims, u
     ASSERT(levels == 1);
     const uint8_t* p = (const uint8_t*)data;
     IImgTgaHeader h;
+    // Not ImgFileParseFor: sharing it moves the run-length loop below onto other registers and
+    // costs it about a tenth of its speed.
     VY_CHECK(IImgTgaParse(p, bytes, &h), false);
     VY_CHECK(h.format == format && h.dims.x == dims.x && h.dims.y == dims.y, false);
     if (palette)
