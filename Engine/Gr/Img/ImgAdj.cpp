@@ -169,29 +169,22 @@ void IImgAdjEndpoints(uint8_t* half, const IImgAdjFixed& f, bool keepMode)
     ImgStore32(half + 4, indices);
 }
 
-class CImgAdjDxt1 final : public ImgAdjuster
+// Block formats whose colour half (at byte HALF of a block of BLOCK_BYTES) is adjusted through its
+// end points; KEEP_MODE as IImgAdjEndpoints takes it.
+template <unsigned BLOCK_BYTES, unsigned HALF, bool KEEP_MODE>
+class CImgAdjDxtEndpoints final : public ImgAdjuster
 {
 public:
-    constexpr CImgAdjDxt1() = default;
+    constexpr CImgAdjDxtEndpoints() = default;
     void Adjust(void* bits, Coord2u dims, const IImgAdjFixed& matrix) const override
     {
         uint8_t* block = (uint8_t*)bits;
-        for (size_t i = IImgAdjBlocks(dims); i > 0; --i, block += 8)
-            IImgAdjEndpoints(block, matrix, true);
+        for (size_t i = IImgAdjBlocks(dims); i > 0; --i, block += BLOCK_BYTES)
+            IImgAdjEndpoints(block + HALF, matrix, KEEP_MODE);
     }
 };
-
-class CImgAdjDxt16 final : public ImgAdjuster
-{
-public:
-    constexpr CImgAdjDxt16() = default;
-    void Adjust(void* bits, Coord2u dims, const IImgAdjFixed& matrix) const override
-    {
-        uint8_t* block = (uint8_t*)bits;
-        for (size_t i = IImgAdjBlocks(dims); i > 0; --i, block += 16)
-            IImgAdjEndpoints(block + 8, matrix, false);
-    }
-};
+using CImgAdjDxt1 = CImgAdjDxtEndpoints<8, 0, true>;
+using CImgAdjDxt16 = CImgAdjDxtEndpoints<16, 8, false>;
 
 class CImgAdjDxtl final : public ImgAdjuster
 {
@@ -214,43 +207,34 @@ public:
     }
 };
 
-struct IImgAdjKey
+TImgRegistry<ImgFormatKey, ImgAdjuster>& IImgAdjRegistry()
 {
-    unsigned format;
-    bool operator==(const IImgAdjKey& other) const { return format == other.format; }
-};
-
-TImgRegistry<IImgAdjKey, ImgAdjuster>& IImgAdjRegistry()
-{
-    static TImgRegistry<IImgAdjKey, ImgAdjuster> s_registry;
+    static TImgRegistry<ImgFormatKey, ImgAdjuster> s_registry;
     return s_registry;
 }
-
-template <class T>
-inline constexpr T IImgAdj{};
 
 const struct
 {
     unsigned format;
     const ImgAdjuster* adjuster;
 } s_adjTable[] = {
-    {GR_FORMAT_ARGB8888, &IImgAdj<CImgAdjPixels<4, IImgAdj8888>>},
-    {GR_FORMAT_XRGB8888, &IImgAdj<CImgAdjPixels<4, IImgAdj8888>>},
-    {GR_FORMAT_ARGB4444, &IImgAdj<CImgAdjPixels<2, IImgAdj4444>>},
-    {GR_FORMAT_ARGB1555, &IImgAdj<CImgAdjPixels<2, IImgAdj1555>>},
-    {GR_FORMAT_RGB888, &IImgAdj<CImgAdjPixels<3, IImgAdj888>>},
-    {GR_FORMAT_RGB565, &IImgAdj<CImgAdjPixels<2, IImgAdj565>>},
-    {GR_FORMAT_RGB555, &IImgAdj<CImgAdjPixels<2, IImgAdj555>>},
-    {GR_FORMAT_AL88, &IImgAdj<CImgAdjPixels<2, IImgAdjAl88>>},
-    {GR_FORMAT_AL44, &IImgAdj<CImgAdjPixels<1, IImgAdjAl44>>},
-    {GR_FORMAT_AL8, &IImgAdj<CImgAdjPixels<1, IImgAdjL8>>},
-    {GR_FORMAT_L8, &IImgAdj<CImgAdjPixels<1, IImgAdjL8>>},
-    {GR_FORMAT_DXT1, &IImgAdj<CImgAdjDxt1>},
-    {GR_FORMAT_DXT2, &IImgAdj<CImgAdjDxt16>},
-    {GR_FORMAT_DXT3, &IImgAdj<CImgAdjDxt16>},
-    {GR_FORMAT_DXT4, &IImgAdj<CImgAdjDxt16>},
-    {GR_FORMAT_DXT5, &IImgAdj<CImgAdjDxt16>},
-    {GR_FORMAT_DXTL, &IImgAdj<CImgAdjDxtl>},
+    {GR_FORMAT_ARGB8888, &g_imgHandler<CImgAdjPixels<4, IImgAdj8888>>},
+    {GR_FORMAT_XRGB8888, &g_imgHandler<CImgAdjPixels<4, IImgAdj8888>>},
+    {GR_FORMAT_ARGB4444, &g_imgHandler<CImgAdjPixels<2, IImgAdj4444>>},
+    {GR_FORMAT_ARGB1555, &g_imgHandler<CImgAdjPixels<2, IImgAdj1555>>},
+    {GR_FORMAT_RGB888, &g_imgHandler<CImgAdjPixels<3, IImgAdj888>>},
+    {GR_FORMAT_RGB565, &g_imgHandler<CImgAdjPixels<2, IImgAdj565>>},
+    {GR_FORMAT_RGB555, &g_imgHandler<CImgAdjPixels<2, IImgAdj555>>},
+    {GR_FORMAT_AL88, &g_imgHandler<CImgAdjPixels<2, IImgAdjAl88>>},
+    {GR_FORMAT_AL44, &g_imgHandler<CImgAdjPixels<1, IImgAdjAl44>>},
+    {GR_FORMAT_AL8, &g_imgHandler<CImgAdjPixels<1, IImgAdjL8>>},
+    {GR_FORMAT_L8, &g_imgHandler<CImgAdjPixels<1, IImgAdjL8>>},
+    {GR_FORMAT_DXT1, &g_imgHandler<CImgAdjDxt1>},
+    {GR_FORMAT_DXT2, &g_imgHandler<CImgAdjDxt16>},
+    {GR_FORMAT_DXT3, &g_imgHandler<CImgAdjDxt16>},
+    {GR_FORMAT_DXT4, &g_imgHandler<CImgAdjDxt16>},
+    {GR_FORMAT_DXT5, &g_imgHandler<CImgAdjDxt16>},
+    {GR_FORMAT_DXTL, &g_imgHandler<CImgAdjDxtl>},
 };
 
 const ImgAdjMatrix s_pre = {{{0.707107f, 0, -0.707107f, 0},
@@ -264,7 +248,7 @@ const ImgAdjMatrix s_post = {{{0.707107f, -0.408248f, 0.577350f, 0},
 
 void IImgAdjRegisterAll()
 {
-    TImgRegistry<IImgAdjKey, ImgAdjuster>& registry = IImgAdjRegistry();
+    TImgRegistry<ImgFormatKey, ImgAdjuster>& registry = IImgAdjRegistry();
     registry.Init(arrsize(s_adjTable));
     for (const auto& row : s_adjTable)
         registry.Add({row.format}, row.format, row.adjuster);

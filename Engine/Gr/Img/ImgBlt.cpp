@@ -36,10 +36,33 @@ inline uint32_t IImgBltHash(unsigned dest, unsigned source, unsigned flags)
     return ((source << 3) | dest) << 3 | flags;
 }
 
-// Drops the palette of a side that is not P 8.
-inline const uint32_t* IImgBltPalette(unsigned format, const uint32_t* palette)
+// Drops the palette of a side that is not P 8; a P 8 side must have one.
+inline void IImgBltPalettes(unsigned destFormat, const uint32_t** destPalette, unsigned sourceFormat,
+                            const uint32_t** sourcePalette)
 {
-    return format == GR_FORMAT_P8 ? palette : nullptr;
+    *destPalette = destFormat == GR_FORMAT_P8 ? *destPalette : nullptr;
+    *sourcePalette = sourceFormat == GR_FORMAT_P8 ? *sourcePalette : nullptr;
+    if (destFormat == GR_FORMAT_P8)
+        ASSERT_TEXT(*destPalette, "destPalette");
+    if (sourceFormat == GR_FORMAT_P8)
+        ASSERT_TEXT(*sourcePalette, "sourcePalette");
+}
+
+// The ARGB 8888 buffer between two passes, when there are two.
+inline uint8_t* IImgBltBuffer(const ImgBlitter* passTwo, uint32_t width, uint32_t height)
+{
+    const size_t bytes = (size_t)width * height * 4;
+    return passTwo && bytes ? (uint8_t*)ALLOC(bytes) : nullptr;
+}
+
+// Frees what a conversion held and reports how many passes it took.
+inline void IImgBltFinish(const ImgBlitter* passTwo, uint8_t* buffer, uint8_t* destInverse, unsigned* passes)
+{
+    if (destInverse)
+        ImgPalFreeInverse(destInverse);
+    if (passes)
+        *passes = passTwo ? 2 : 1;
+    FREE(buffer);
 }
 
 // Checks pitches handed in against the rows of each level; fills in missing ones.
@@ -161,12 +184,7 @@ bool ImgBltLevels(void* const* destBits, const uint32_t* destPalette, unsigned d
                   const uint32_t* sourcePalette, unsigned sourceFormat, const uint32_t* sourcePitches,
                   Coord2u dims, unsigned levels, unsigned bltFlags, unsigned* passes)
 {
-    destPalette = IImgBltPalette(destFormat, destPalette);
-    sourcePalette = IImgBltPalette(sourceFormat, sourcePalette);
-    if (destFormat == GR_FORMAT_P8)
-        ASSERT(destPalette);
-    if (sourceFormat == GR_FORMAT_P8)
-        ASSERT(sourcePalette);
+    IImgBltPalettes(destFormat, &destPalette, sourceFormat, &sourcePalette);
     ASSERT(levels < MAX_LEVEL_COUNT);
     VY_CHECK(dims.x <= IMG_MAX_DIMENSION && dims.y <= IMG_MAX_DIMENSION, false);
 
@@ -177,8 +195,7 @@ bool ImgBltLevels(void* const* destBits, const uint32_t* destPalette, unsigned d
 
     const ImgBlitter *passOne, *passTwo;
     ImgBltSelect(destFormat, sourceFormat, bltFlags, destPalette == sourcePalette, &passOne, &passTwo);
-    const size_t bufferBytes = (size_t)dims.x * dims.y * 4;
-    uint8_t* buffer = passTwo && bufferBytes ? (uint8_t*)ALLOC(bufferBytes) : nullptr;
+    uint8_t* buffer = IImgBltBuffer(passTwo, dims.x, dims.y);
     uint8_t* destInverse = destFormat == GR_FORMAT_P8 ? ImgPalCreateInverse(destPalette) : nullptr;
 
     Coord2u size = dims;
@@ -193,11 +210,7 @@ bool ImgBltLevels(void* const* destBits, const uint32_t* destPalette, unsigned d
         size.y = size.y > 1 ? size.y / 2 : 1;
     }
 
-    if (destInverse)
-        ImgPalFreeInverse(destInverse);
-    if (passes)
-        *passes = passTwo ? 2 : 1;
-    FREE(buffer);
+    IImgBltFinish(passTwo, buffer, destInverse, passes);
     return true;
 }
 
@@ -207,12 +220,7 @@ bool ImgBltRect(void* const* destBits, const uint32_t* destPalette, unsigned des
                 ImgRect sourceRect, Coord2u sourceDims, const uint32_t* sourcePitches, unsigned levels,
                 unsigned bltFlags, unsigned* passes)
 {
-    destPalette = IImgBltPalette(destFormat, destPalette);
-    sourcePalette = IImgBltPalette(sourceFormat, sourcePalette);
-    if (destFormat == GR_FORMAT_P8)
-        ASSERT(destPalette);
-    if (sourceFormat == GR_FORMAT_P8)
-        ASSERT(sourcePalette);
+    IImgBltPalettes(destFormat, &destPalette, sourceFormat, &sourcePalette);
 
     ASSERT(MathIsPow2(destDims.x));
     ASSERT(MathIsPow2(destDims.y));
@@ -263,8 +271,7 @@ bool ImgBltRect(void* const* destBits, const uint32_t* destPalette, unsigned des
 
     const ImgBlitter *passOne, *passTwo;
     ImgBltSelect(destFormat, sourceFormat, bltFlags, destPalette == sourcePalette, &passOne, &passTwo);
-    const size_t bufferBytes = (size_t)width * height * 4;
-    uint8_t* buffer = passTwo && bufferBytes ? (uint8_t*)ALLOC(bufferBytes) : nullptr;
+    uint8_t* buffer = IImgBltBuffer(passTwo, width, height);
     ASSERT(levels < MAX_LEVEL_COUNT);
     uint32_t destPitch[MAX_LEVEL_COUNT], sourcePitch[MAX_LEVEL_COUNT];
     if (!IImgBltPitches(destFormat, destDims.x, levels, destPitches, destPitch) ||
@@ -358,11 +365,7 @@ bool ImgBltRect(void* const* destBits, const uint32_t* destPalette, unsigned des
         ay.f = (ay.f + 1) >> 1;
     }
 
-    if (destInverse)
-        ImgPalFreeInverse(destInverse);
-    if (passes)
-        *passes = passTwo ? 2 : 1;
-    FREE(buffer);
+    IImgBltFinish(passTwo, buffer, destInverse, passes);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // triple. Converter classes are stateless; one object per class serves every row that names it.
 #include "Engine/Gr/Img/ImgBltLocal.h"
 #include "Engine/Gr/Img/ImgCvtDxtLocal.h"
+#include "Engine/Gr/Img/ImgRegistry.h"
 
 namespace
 {
@@ -57,7 +58,7 @@ enum : unsigned
     UV88 = GR_FORMAT_UV88,
 };
 
-#define ROW(dest, source, flags, ...) {dest, source, flags, &IImgCvt<__VA_ARGS__>}
+#define ROW(dest, source, flags, ...) {dest, source, flags, &g_imgHandler<__VA_ARGS__>}
 
 const IImgBltRow s_bltTable[] = {
     // Same-format copies.

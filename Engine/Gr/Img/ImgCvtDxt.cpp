@@ -85,6 +85,19 @@ uint64_t IImgDxtNibbles(const uint32_t alphas[16])
     return nibbles;
 }
 
+// A block that is neither wholly opaque nor wholly transparent: decoded with its own alpha and
+// coded again as a DXT1 block.
+void IImgDxtRecodeDxt1(uint8_t* dest, const uint8_t* source, unsigned sourceAlpha, unsigned alphaEnc,
+                       unsigned colorEnc)
+{
+    uint32_t texels[16], words[4];
+    unsigned resultCount;
+    ImgDxtDecodeBlock(texels, source, sourceAlpha, IMG_DXT_COLOR_PLAIN);
+    ImgDxtEncodeBlock(words, &resultCount, texels, alphaEnc, colorEnc);
+    ASSERT(resultCount == 2);
+    MemCopy(dest, words, 8);
+}
+
 } // namespace
 
 void CImgCvtDxtAlphaHalf::Block(uint8_t* dest, const uint8_t* source) const
@@ -167,12 +180,7 @@ void CImgCvtDxt1FromDxt3::Block(uint8_t* dest, const uint8_t* source) const
         ImgStore32(dest + 4, 0xFFFFFFFFu);
         return;
     }
-    uint32_t texels[16], words[4];
-    unsigned resultCount;
-    ImgDxtDecodeBlock(texels, source, IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PLAIN);
-    ImgDxtEncodeBlock(words, &resultCount, texels, IMG_DXT_ALPHA_1BIT, IMG_DXT_COLOR_PLAIN);
-    ASSERT(resultCount == 2);
-    MemCopy(dest, words, 8);
+    IImgDxtRecodeDxt1(dest, source, IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_ALPHA_1BIT, IMG_DXT_COLOR_PLAIN);
 }
 
 void CImgCvtDxt1FromDxtl::Block(uint8_t* dest, const uint8_t* source) const
@@ -188,12 +196,8 @@ void CImgCvtDxt1FromDxtl::Block(uint8_t* dest, const uint8_t* source) const
         ImgStore32(dest + 4, 0x55555555u);
         return;
     }
-    uint32_t texels[16], words[4];
-    unsigned resultCount;
-    ImgDxtDecodeBlock(texels, source, IMG_DXT_ALPHA_INTERPOLATED, IMG_DXT_COLOR_PLAIN);
-    ImgDxtEncodeBlock(words, &resultCount, texels, IMG_DXT_ALPHA_NONE, IMG_DXT_COLOR_PREMULTIPLIED);
-    ASSERT(resultCount == 2);
-    MemCopy(dest, words, 8);
+    IImgDxtRecodeDxt1(dest, source, IMG_DXT_ALPHA_INTERPOLATED, IMG_DXT_ALPHA_NONE,
+                      IMG_DXT_COLOR_PREMULTIPLIED);
 }
 
 void CImgCvtDxt1KeepRgb::Block(uint8_t* dest, const uint8_t* source) const

@@ -144,17 +144,8 @@ public:
     void Blt(uint8_t* dest, const uint32_t*, const uint8_t*, uint32_t destStride, const uint8_t* source,
              const uint32_t*, uint32_t sourceStride, Coord2u size) const override
     {
-        const size_t row = (size_t)((size.x + 3) / 4) * BLOCK_BYTES;
-        const uint32_t rows = (size.y + 3) / 4;
-        if (!size.x || !size.y)
-            return;
-        if (destStride == row && sourceStride == row)
-        {
-            MemCopy(dest, source, row * rows);
-            return;
-        }
-        for (uint32_t y = 0; y < rows; ++y, dest += destStride, source += sourceStride)
-            MemCopy(dest, source, row);
+        ImgCopyRows(dest, destStride, source, sourceStride, (size_t)((size.x + 3) / 4) * BLOCK_BYTES,
+                    (size.y + 3) / 4);
     }
 };
 

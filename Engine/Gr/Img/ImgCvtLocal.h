@@ -238,7 +238,22 @@ struct PxBgr888
     }
 };
 
-// Same-format copy of BYTES-byte pixels: one block copy when the rows are contiguous.
+// Copies `rows` rows of `row` bytes: one block copy when the rows are contiguous.
+inline void ImgCopyRows(uint8_t* dest, uint32_t destStride, const uint8_t* source, uint32_t sourceStride,
+                        size_t row, uint32_t rows)
+{
+    if (!row || !rows)
+        return;
+    if (destStride == row && sourceStride == row)
+    {
+        MemCopy(dest, source, row * rows);
+        return;
+    }
+    for (uint32_t y = 0; y < rows; ++y, dest += destStride, source += sourceStride)
+        MemCopy(dest, source, row);
+}
+
+// Same-format copy of BYTES-byte pixels.
 template <unsigned BYTES>
 class CImgCvtCopy final : public ImgBlitter
 {
@@ -247,16 +262,7 @@ public:
     void Blt(uint8_t* dest, const uint32_t*, const uint8_t*, uint32_t destStride, const uint8_t* source,
              const uint32_t*, uint32_t sourceStride, Coord2u size) const override
     {
-        const size_t row = (size_t)size.x * BYTES;
-        if (!row || !size.y)
-            return;
-        if (destStride == row && sourceStride == row)
-        {
-            MemCopy(dest, source, row * size.y);
-            return;
-        }
-        for (uint32_t y = 0; y < size.y; ++y, dest += destStride, source += sourceStride)
-            MemCopy(dest, source, row);
+        ImgCopyRows(dest, destStride, source, sourceStride, (size_t)size.x * BYTES, size.y);
     }
 };
 
@@ -321,7 +327,3 @@ public:
              const uint8_t* source, const uint32_t* sourcePalette, uint32_t sourceStride,
              Coord2u size) const override;
 };
-
-// A stateless converter object per class, shared by every triple the class serves.
-template <class T>
-inline constexpr T IImgCvt{};

@@ -160,14 +160,11 @@ TImgRegistry<IImgFlipKey, ImgFlipper>& IImgFlipRegistry()
     return s_registry;
 }
 
-template <class T>
-inline constexpr T IImgFlipObject{};
-
 #define IMG_FLIP_ROWS(kind)                                                                        \
-    {{kind, 1, 0}, &IImgFlipObject<CImgFlipper<kind, true, false>>},                               \
-        {{kind, 0, 1}, &IImgFlipObject<CImgFlipper<kind, false, true>>},                           \
+    {{kind, 1, 0}, &g_imgHandler<CImgFlipper<kind, true, false>>},                               \
+        {{kind, 0, 1}, &g_imgHandler<CImgFlipper<kind, false, true>>},                           \
     {                                                                                              \
-        {kind, 1, 1}, &IImgFlipObject<CImgFlipper<kind, true, true>>                               \
+        {kind, 1, 1}, &g_imgHandler<CImgFlipper<kind, true, true>>                               \
     }
 
 const struct

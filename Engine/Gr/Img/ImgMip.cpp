@@ -168,59 +168,46 @@ public:
     void ShrinkXY(uint8_t* dest, uint32_t destPitch, Coord2u destDims, const uint8_t* source,
                   uint32_t sourcePitch) const override
     {
-        destPitch = destPitch ? destPitch : destDims.x * N;
-        sourcePitch = sourcePitch ? sourcePitch : 2 * destDims.x * N;
-        for (uint32_t y = 0; y < destDims.y; ++y, dest += destPitch, source += 2 * (size_t)sourcePitch)
-            for (uint32_t x = 0; x < destDims.x; ++x)
-            {
-                const uint8_t* s = source + 2 * x * N;
-                const uint32_t p[4] = {IImgMipLoad<N>(s), IImgMipLoad<N>(s + N),
-                                       IImgMipLoad<N>(s + sourcePitch), IImgMipLoad<N>(s + sourcePitch + N)};
-                IImgMipStore<N>(dest + x * N, R::Reduce(p, 4));
-            }
+        Shrink<2, 2>(dest, destPitch, destDims, source, sourcePitch);
     }
     void ShrinkX(uint8_t* dest, uint32_t destPitch, Coord2u destDims, const uint8_t* source,
                  uint32_t sourcePitch) const override
     {
-        destPitch = destPitch ? destPitch : destDims.x * N;
-        sourcePitch = sourcePitch ? sourcePitch : 2 * destDims.x * N;
-        for (uint32_t y = 0; y < destDims.y; ++y, dest += destPitch, source += sourcePitch)
-            for (uint32_t x = 0; x < destDims.x; ++x)
-            {
-                const uint8_t* s = source + 2 * x * N;
-                const uint32_t p[2] = {IImgMipLoad<N>(s), IImgMipLoad<N>(s + N)};
-                IImgMipStore<N>(dest + x * N, R::Reduce(p, 2));
-            }
+        Shrink<2, 1>(dest, destPitch, destDims, source, sourcePitch);
     }
     void ShrinkY(uint8_t* dest, uint32_t destPitch, Coord2u destDims, const uint8_t* source,
                  uint32_t sourcePitch) const override
     {
+        Shrink<1, 2>(dest, destPitch, destDims, source, sourcePitch);
+    }
+
+private:
+    // Every destination pixel from the TX x TY source pixels it covers, handed to the rule row
+    // by row. Zero pitches stand for packed rows.
+    template <unsigned TX, unsigned TY>
+    static void Shrink(uint8_t* dest, uint32_t destPitch, Coord2u destDims, const uint8_t* source,
+                       uint32_t sourcePitch)
+    {
         destPitch = destPitch ? destPitch : destDims.x * N;
-        sourcePitch = sourcePitch ? sourcePitch : destDims.x * N;
-        for (uint32_t y = 0; y < destDims.y; ++y, dest += destPitch, source += 2 * (size_t)sourcePitch)
+        sourcePitch = sourcePitch ? sourcePitch : TX * destDims.x * N;
+        for (uint32_t y = 0; y < destDims.y; ++y, dest += destPitch, source += TY * (size_t)sourcePitch)
             for (uint32_t x = 0; x < destDims.x; ++x)
             {
-                const uint8_t* s = source + x * N;
-                const uint32_t p[2] = {IImgMipLoad<N>(s), IImgMipLoad<N>(s + sourcePitch)};
-                IImgMipStore<N>(dest + x * N, R::Reduce(p, 2));
+                const uint8_t* s = source + TX * x * N;
+                uint32_t p[TX * TY];
+                for (unsigned ty = 0; ty < TY; ++ty)
+                    for (unsigned tx = 0; tx < TX; ++tx)
+                        p[ty * TX + tx] = IImgMipLoad<N>(s + ty * (size_t)sourcePitch + tx * N);
+                IImgMipStore<N>(dest + x * N, R::Reduce(p, TX * TY));
             }
     }
 };
 
-struct IImgMipKey
+TImgRegistry<ImgFormatKey, ImgMipShrink>& IImgMipRegistry()
 {
-    unsigned format;
-    bool operator==(const IImgMipKey& other) const { return format == other.format; }
-};
-
-TImgRegistry<IImgMipKey, ImgMipShrink>& IImgMipRegistry()
-{
-    static TImgRegistry<IImgMipKey, ImgMipShrink> s_registry;
+    static TImgRegistry<ImgFormatKey, ImgMipShrink> s_registry;
     return s_registry;
 }
-
-template <class T>
-inline constexpr T IImgMip{};
 
 // Registration order.
 const struct
@@ -228,34 +215,34 @@ const struct
     unsigned format;
     const ImgMipShrink* shrink;
 } s_mipTable[] = {
-    {GR_FORMAT_ARGB8888, &IImgMip<CImgMipPacked<MipArgb8888>>},
-    {GR_FORMAT_ABGR8888, &IImgMip<CImgMipPacked<MipArgb8888>>},
-    {GR_FORMAT_XRGB8888, &IImgMip<CImgMipPacked<MipArgb8888>>},
-    {GR_FORMAT_ARGB4444, &IImgMip<CImgMipPacked<MipArgb4444>>},
-    {GR_FORMAT_ARGB1555, &IImgMip<CImgMipPacked<MipArgb1555>>},
-    {GR_FORMAT_RGB888, &IImgMip<CImgMipPacked<MipRgb888>>},
-    {GR_FORMAT_BGR888, &IImgMip<CImgMipPacked<MipRgb888>>},
-    {GR_FORMAT_RGB565, &IImgMip<CImgMipPacked<MipRgb565>>},
-    {GR_FORMAT_RGB555, &IImgMip<CImgMipPacked<MipRgb555>>},
-    {GR_FORMAT_AL88, &IImgMip<CImgMipPacked<MipAl88>>},
-    {GR_FORMAT_AL44, &IImgMip<CImgMipPacked<MipAl44>>},
-    {GR_FORMAT_AL8, &IImgMip<CImgMipPacked<MipByte>>},
-    {GR_FORMAT_L8, &IImgMip<CImgMipPacked<MipByte>>},
-    {GR_FORMAT_A8, &IImgMip<CImgMipPacked<MipByte>>},
-    {GR_FORMAT_DXT1, &IImgMip<CImgMipDxt<GR_FORMAT_DXT1>>},
-    {GR_FORMAT_DXT2, &IImgMip<CImgMipDxt<GR_FORMAT_DXT2>>},
-    {GR_FORMAT_DXT3, &IImgMip<CImgMipDxt<GR_FORMAT_DXT3>>},
-    {GR_FORMAT_DXT4, &IImgMip<CImgMipDxt<GR_FORMAT_DXT4>>},
-    {GR_FORMAT_DXT5, &IImgMip<CImgMipDxt<GR_FORMAT_DXT5>>},
-    {GR_FORMAT_DXTA, &IImgMip<CImgMipDxt<GR_FORMAT_DXTA>>},
-    {GR_FORMAT_DXTL, &IImgMip<CImgMipDxt<GR_FORMAT_DXTL>>},
+    {GR_FORMAT_ARGB8888, &g_imgHandler<CImgMipPacked<MipArgb8888>>},
+    {GR_FORMAT_ABGR8888, &g_imgHandler<CImgMipPacked<MipArgb8888>>},
+    {GR_FORMAT_XRGB8888, &g_imgHandler<CImgMipPacked<MipArgb8888>>},
+    {GR_FORMAT_ARGB4444, &g_imgHandler<CImgMipPacked<MipArgb4444>>},
+    {GR_FORMAT_ARGB1555, &g_imgHandler<CImgMipPacked<MipArgb1555>>},
+    {GR_FORMAT_RGB888, &g_imgHandler<CImgMipPacked<MipRgb888>>},
+    {GR_FORMAT_BGR888, &g_imgHandler<CImgMipPacked<MipRgb888>>},
+    {GR_FORMAT_RGB565, &g_imgHandler<CImgMipPacked<MipRgb565>>},
+    {GR_FORMAT_RGB555, &g_imgHandler<CImgMipPacked<MipRgb555>>},
+    {GR_FORMAT_AL88, &g_imgHandler<CImgMipPacked<MipAl88>>},
+    {GR_FORMAT_AL44, &g_imgHandler<CImgMipPacked<MipAl44>>},
+    {GR_FORMAT_AL8, &g_imgHandler<CImgMipPacked<MipByte>>},
+    {GR_FORMAT_L8, &g_imgHandler<CImgMipPacked<MipByte>>},
+    {GR_FORMAT_A8, &g_imgHandler<CImgMipPacked<MipByte>>},
+    {GR_FORMAT_DXT1, &g_imgHandler<CImgMipDxt<GR_FORMAT_DXT1>>},
+    {GR_FORMAT_DXT2, &g_imgHandler<CImgMipDxt<GR_FORMAT_DXT2>>},
+    {GR_FORMAT_DXT3, &g_imgHandler<CImgMipDxt<GR_FORMAT_DXT3>>},
+    {GR_FORMAT_DXT4, &g_imgHandler<CImgMipDxt<GR_FORMAT_DXT4>>},
+    {GR_FORMAT_DXT5, &g_imgHandler<CImgMipDxt<GR_FORMAT_DXT5>>},
+    {GR_FORMAT_DXTA, &g_imgHandler<CImgMipDxt<GR_FORMAT_DXTA>>},
+    {GR_FORMAT_DXTL, &g_imgHandler<CImgMipDxt<GR_FORMAT_DXTL>>},
 };
 
 } // namespace
 
 void IImgMipRegisterAll()
 {
-    TImgRegistry<IImgMipKey, ImgMipShrink>& registry = IImgMipRegistry();
+    TImgRegistry<ImgFormatKey, ImgMipShrink>& registry = IImgMipRegistry();
     registry.Init(arrsize(s_mipTable));
     for (const auto& row : s_mipTable)
         registry.Add({row.format}, row.format, row.shrink);

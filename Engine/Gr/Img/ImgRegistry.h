@@ -11,6 +11,17 @@
 
 #include <new>
 
+// The key of the registries looked up by format alone; the format serves as the hash.
+struct ImgFormatKey
+{
+    unsigned format;
+    bool operator==(const ImgFormatKey&) const = default;
+};
+
+// The one object of a stateless handler class; every registration of the class points to it.
+template <class T>
+inline constexpr T g_imgHandler{};
+
 template <typename Key, typename Handler>
 class TImgRegistry
 {
