@@ -44,6 +44,24 @@ CGrIdObject* IGrTextureFromHandle(HGrTexture texture)
     return texture ? GrIdObjectFromHandle(texture, DDI_ID_TEXTURE) : nullptr;
 }
 
+// The back end that `interfaceId` names; 0 stands for the default one.
+int IGrDeviceInterfaceOrDefault(int interfaceId)
+{
+    return interfaceId ? interfaceId : GrDeviceGetDefaultInterface();
+}
+
+// The texture to bind as a target or cursor, or null for none. A handle given must resolve
+// (asserting `text`), and nothing may be bound while a sub-frame is open.
+CGrIdObject* IGrDeviceBindTexture(CGrDevice* ptr, HGrTexture texture, const char* text)
+{
+    if (!texture)
+        return nullptr;
+    CGrIdObject* texturePtr = IGrTextureFromHandle(texture);
+    ASSERT_TEXT(texturePtr, text);
+    ASSERT_TEXT(!ptr->InSubFrame(), "!ptr->InSubFrame()");
+    return texturePtr;
+}
+
 // The frame-time graph takes {raw milliseconds, smoothed milliseconds} at every present.
 void IGrDeviceSampleFrameTime(CGrDevice* device)
 {
@@ -151,7 +169,7 @@ HGrDevice GrDeviceCreate(int interfaceId, unsigned adapter, HGrDevice copy)
 {
     const CGrDevice* source = copy ? IGrDeviceFromHandle(copy) : nullptr;
     CGrDevice* device = new CGrDevice();
-    device->m_interfaceId = interfaceId ? interfaceId : GrDeviceGetDefaultInterface();
+    device->m_interfaceId = IGrDeviceInterfaceOrDefault(interfaceId);
     if (source)
         IGrDeviceCopySettings(device, source);
 
@@ -253,20 +271,8 @@ void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, int useDepthB
     ASSERT(texture || useDepthBuffer);
     ASSERT(!depthTexture || useDepthBuffer);
     CGrDevice* ptr = IGrDeviceFromHandle(device);
-    CGrIdObject* texturePtr = nullptr;
-    CGrIdObject* depthPtr = nullptr;
-    if (texture)
-    {
-        texturePtr = IGrTextureFromHandle(texture);
-        ASSERT(texturePtr);
-        ASSERT_TEXT(!ptr->InSubFrame(), "!ptr->InSubFrame()");
-    }
-    if (depthTexture)
-    {
-        depthPtr = IGrTextureFromHandle(depthTexture);
-        ASSERT(depthPtr);
-        ASSERT_TEXT(!ptr->InSubFrame(), "!ptr->InSubFrame()");
-    }
+    CGrIdObject* texturePtr = IGrDeviceBindTexture(ptr, texture, "texturePtr");
+    CGrIdObject* depthPtr = IGrDeviceBindTexture(ptr, depthTexture, "depthPtr");
 
     IGrDeviceApplyChanges(ptr);
     IGrDeviceFlushQueues(ptr);
@@ -333,13 +339,7 @@ void IGrDeviceReadPixelsCopy(void* destBits, uint32_t destFormat, uint32_t destW
 void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, int hotSpotX, int hotSpotY)
 {
     CGrDevice* ptr = IGrDeviceFromHandle(device);
-    CGrIdObject* texturePtr = nullptr;
-    if (texture)
-    {
-        texturePtr = IGrTextureFromHandle(texture);
-        ASSERT(texturePtr);
-        ASSERT_TEXT(!ptr->InSubFrame(), "!ptr->InSubFrame()");
-    }
+    CGrIdObject* texturePtr = IGrDeviceBindTexture(ptr, texture, "texturePtr");
     IGrDeviceApplyChanges(ptr);
     IGrDeviceFlushQueues(ptr);
     // A texture is asked to make its data ready here once textures exist.
@@ -444,8 +444,8 @@ bool GrDeviceGetAdapterIdentifier(int interfaceId, unsigned adapter, unsigned na
     cmd.name = name;
     cmd.flags = flags;
     cmd.value = value;
-    const int target = interfaceId ? interfaceId : GrDeviceGetDefaultInterface();
-    return IGrDeviceSendDirect(target, 0, sizeof(cmd), &cmd) == DDI_RESULT_OK;
+    return IGrDeviceSendDirect(IGrDeviceInterfaceOrDefault(interfaceId), 0, sizeof(cmd), &cmd) ==
+           DDI_RESULT_OK;
 }
 
 bool GrDeviceEnumDisplayMode(int interfaceId, unsigned adapter, unsigned index, uint32_t* width,
@@ -464,8 +464,8 @@ bool GrDeviceEnumDisplayMode(int interfaceId, unsigned adapter, unsigned index, 
     cmd.height = height;
     cmd.colorBits = colorBits;
     cmd.refreshRate = refreshRate;
-    const int target = interfaceId ? interfaceId : GrDeviceGetDefaultInterface();
-    return IGrDeviceSendDirect(target, 0, sizeof(cmd), &cmd) == DDI_RESULT_OK;
+    return IGrDeviceSendDirect(IGrDeviceInterfaceOrDefault(interfaceId), 0, sizeof(cmd), &cmd) ==
+           DDI_RESULT_OK;
 }
 
 void DdiDeviceNotifyReset(uint32_t device)

@@ -82,6 +82,18 @@ void IChanged(unsigned transform)
         IGrTransformDropFrustum();
 }
 
+// Runs `op` on the stack of `transform` and, for the projection, on the inverse projection's
+// stack as well, so the two stay in step; then reports the change.
+template <typename StackOp>
+void IInStep(unsigned transform, StackOp op)
+{
+    ICheckIndex(transform);
+    op(&s_stacks[transform]);
+    if (transform == GR_TRANSFORM_PROJECTION)
+        op(&s_stacks[GR_TRANSFORM_INVERSE_PROJECTION]);
+    IChanged(transform);
+}
+
 // M' = M.A on the stack; on stack 0 the inverse stack takes Q' = A^-1.Q, computed by the caller
 // (only asked for on stack 0).
 template <typename InverseFn>
@@ -152,38 +164,22 @@ void GrTransformResetForTests()
 
 void GrTransformSetIdentity(unsigned transform)
 {
-    ICheckIndex(transform);
-    GrMatrixSetIdentity(ISetSlot(&s_stacks[transform]));
-    if (transform == GR_TRANSFORM_PROJECTION)
-        GrMatrixSetIdentity(ISetSlot(&s_stacks[GR_TRANSFORM_INVERSE_PROJECTION]));
-    IChanged(transform);
+    IInStep(transform, [](GrTransformStack* s) { GrMatrixSetIdentity(ISetSlot(s)); });
 }
 
 void GrTransformPush(unsigned transform)
 {
-    ICheckIndex(transform);
-    IPush(&s_stacks[transform]);
-    if (transform == GR_TRANSFORM_PROJECTION)
-        IPush(&s_stacks[GR_TRANSFORM_INVERSE_PROJECTION]);
-    IChanged(transform);
+    IInStep(transform, [](GrTransformStack* s) { IPush(s); });
 }
 
 void GrTransformPop(unsigned transform, unsigned popCount)
 {
-    ICheckIndex(transform);
-    IPop(&s_stacks[transform], popCount);
-    if (transform == GR_TRANSFORM_PROJECTION)
-        IPop(&s_stacks[GR_TRANSFORM_INVERSE_PROJECTION], popCount);
-    IChanged(transform);
+    IInStep(transform, [popCount](GrTransformStack* s) { IPop(s, popCount); });
 }
 
 void GrTransformRevert(unsigned transform, unsigned count)
 {
-    ICheckIndex(transform);
-    IRevert(&s_stacks[transform], count);
-    if (transform == GR_TRANSFORM_PROJECTION)
-        IRevert(&s_stacks[GR_TRANSFORM_INVERSE_PROJECTION], count);
-    IChanged(transform);
+    IInStep(transform, [count](GrTransformStack* s) { IRevert(s, count); });
 }
 
 void IGrTransformSet(unsigned transform, const GrMatrix& matrix)

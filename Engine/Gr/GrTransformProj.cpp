@@ -94,46 +94,53 @@ float GrTransformConvertFov(float fov, float aspect, uint32_t fromType, uint32_t
     return 2.0f * std::atan2(b, a / tanHalf);
 }
 
-void GrTransformPoints(unsigned transform, int inverse, unsigned count, Vec3* points)
+namespace
+{
+
+// Points (POINT: the translation applies) or vectors through the current matrix of `transform`
+// or its inverse; the projection's inverse is its own stack.
+template <bool POINT>
+void IGrTransformVec3s(unsigned transform, int inverse, unsigned count, Vec3* v)
 {
     ASSERT(transform < GR_TRANSFORMS);
     const GrMatrix* m = &IGrTransformCurrent(transform);
     if (inverse && transform != GR_TRANSFORM_PROJECTION)
     {
         for (unsigned i = 0; i < count; ++i)
-            GrMatrixInverseTransformPoint(*m, &points[i], points[i]);
+        {
+            if constexpr (POINT)
+                GrMatrixInverseTransformPoint(*m, &v[i], v[i]);
+            else
+                GrMatrixInverseTransformVector(*m, &v[i], v[i]);
+        }
         return;
     }
     if (inverse)
         m = &IGrTransformCurrent(GR_TRANSFORM_INVERSE_PROJECTION);
     for (unsigned i = 0; i < count; ++i)
     {
-        const Vec3 p = points[i];
-        points[i] = {m->m[0][0] * p.x + m->m[0][1] * p.y + m->m[0][2] * p.z + m->m[0][3],
-                     m->m[1][0] * p.x + m->m[1][1] * p.y + m->m[1][2] * p.z + m->m[1][3],
-                     m->m[2][0] * p.x + m->m[2][1] * p.y + m->m[2][2] * p.z + m->m[2][3]};
+        const Vec3 p = v[i];
+        float r[3];
+        for (unsigned row = 0; row < 3; ++row)
+        {
+            r[row] = m->m[row][0] * p.x + m->m[row][1] * p.y + m->m[row][2] * p.z;
+            if constexpr (POINT)
+                r[row] += m->m[row][3];
+        }
+        v[i] = {r[0], r[1], r[2]};
     }
+}
+
+} // namespace
+
+void GrTransformPoints(unsigned transform, int inverse, unsigned count, Vec3* points)
+{
+    IGrTransformVec3s<true>(transform, inverse, count, points);
 }
 
 void GrTransformVectors(unsigned transform, int inverse, unsigned count, Vec3* vectors)
 {
-    ASSERT(transform < GR_TRANSFORMS);
-    const GrMatrix* m = &IGrTransformCurrent(transform);
-    if (inverse && transform != GR_TRANSFORM_PROJECTION)
-    {
-        for (unsigned i = 0; i < count; ++i)
-            GrMatrixInverseTransformVector(*m, &vectors[i], vectors[i]);
-        return;
-    }
-    if (inverse)
-        m = &IGrTransformCurrent(GR_TRANSFORM_INVERSE_PROJECTION);
-    for (unsigned i = 0; i < count; ++i)
-    {
-        const Vec3 v = vectors[i];
-        vectors[i] = {m->m[0][0] * v.x + m->m[0][1] * v.y + m->m[0][2] * v.z,
-                      m->m[1][0] * v.x + m->m[1][1] * v.y + m->m[1][2] * v.z,
-                      m->m[2][0] * v.x + m->m[2][1] * v.y + m->m[2][2] * v.z};
-    }
+    IGrTransformVec3s<false>(transform, inverse, count, vectors);
 }
 
 void IGrTransformMatrixTo4x4(const GrMatrix& matrix, float out[16])
