@@ -11,6 +11,8 @@
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/TestRng.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -49,32 +51,23 @@ struct Dataset
     std::string Flat() const { return dir + "/bench.flat"; }
 };
 
-uint32_t Next(uint32_t* x)
-{
-    *x ^= *x << 13;
-    *x ^= *x >> 17;
-    *x ^= *x << 5;
-    return *x;
-}
-
 const Dataset& Data()
 {
     static Dataset s_data = []
     {
         Dataset d;
-        uint32_t x = 0x9E3779B9;
+        TestRng rng(0x9E3779B9);
         d.pool.resize(POOL_BYTES);
-        for (uint8_t& b : d.pool)
-            b = (uint8_t)Next(&x);
+        rng.Fill(d.pool.data(), d.pool.size());
         for (unsigned i = 0; i < FILES; ++i)
         {
-            d.sizes.push_back(MIN_BYTES + Next(&x) % (MAX_BYTES - MIN_BYTES + 1));
+            d.sizes.push_back(MIN_BYTES + rng.Next() % (MAX_BYTES - MIN_BYTES + 1));
             d.flatOffsets.push_back(d.totalBytes);
             d.totalBytes += d.sizes.back();
             d.randomOrder.push_back(i);
         }
         for (unsigned i = FILES; i-- > 1;)
-            std::swap(d.randomOrder[i], d.randomOrder[Next(&x) % (i + 1)]);
+            std::swap(d.randomOrder[i], d.randomOrder[rng.Next() % (i + 1)]);
         const char* tmp = getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vybench-archive.XXXXXX";
         d.dir = mkdtemp(pattern.data());
@@ -104,13 +97,6 @@ void Evict(const std::string& path)
     close(fd);
 }
 
-std::u16string Wide(const std::string& native)
-{
-    char16_t path[MAX_PATH];
-    ExePathFromNative(native.c_str(), path, MAX_PATH);
-    return path;
-}
-
 // Our archive.
 
 bool s_archiveWritten = false;
@@ -126,7 +112,7 @@ void WriteArchive()
 {
     const Dataset& d = Data();
     unlink(d.Archive().c_str());
-    const std::u16string path = Wide(d.Archive());
+    const std::u16string path = ProgramPathOf(d.Archive());
     HArchive archive =
         FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     CExeArchive* exe = FileGetExeObject(archive);
@@ -156,7 +142,7 @@ void WriteArchive()
 uint64_t ReadArchive(const std::vector<unsigned>& order)
 {
     const Dataset& d = Data();
-    const std::u16string path = Wide(d.Archive());
+    const std::u16string path = ProgramPathOf(d.Archive());
     HArchive archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ, nullptr, nullptr);
     CExeArchive* exe = FileGetExeObject(archive);
     std::vector<CExeStream*> window(READ_AHEAD, nullptr);

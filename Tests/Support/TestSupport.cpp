@@ -83,6 +83,14 @@ std::string AssertPattern(const char* text)
     return pattern + "\r?\n";
 }
 
+std::u16string FromUtf8(const std::string& utf8)
+{
+    std::u16string text(utf8.size() + 1, u'\0');
+    StrFromUtf8(text.data(), utf8.c_str(), (unsigned)text.size());
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    return text;
+}
+
 bool ReadLogUntil(LogQueue* reader, const char16_t* text)
 {
     int severity;

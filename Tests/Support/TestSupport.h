@@ -52,6 +52,9 @@ std::string AssertPattern(const char* text);
 #define EXPECT_ASSERT(statement, text)                                                             \
     EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), AssertPattern(text))
 
+// The UTF-16 form of UTF-8 text.
+std::u16string FromUtf8(const std::string& utf8);
+
 struct LogQueue;
 
 // Reads `reader` up to the first line that holds `text`; false when the queue ran out first.

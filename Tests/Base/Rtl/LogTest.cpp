@@ -45,13 +45,6 @@ std::vector<Message> Texts(std::initializer_list<const char16_t*> texts, int sev
     return messages;
 }
 
-std::u16string Wide(const std::string& text)
-{
-    char16_t wide[1024];
-    StrFromUtf8(wide, text.c_str(), 1024);
-    return wide;
-}
-
 uint32_t s_fakeNow;
 uint32_t FakeClock()
 {
@@ -191,9 +184,9 @@ TEST_F(Log, FilesGetOneLinePerMessageAndRenumberOnClose)
         fclose(stale);
     }
 
-    EXPECT_EQ(LogFileOpen(Wide(first).c_str()), 1u);
+    EXPECT_EQ(LogFileOpen(FromUtf8(first).c_str()), 1u);
     LogMsg(LOG_ERROR, "text %d", 5);
-    EXPECT_EQ(LogFileOpen(Wide(second).c_str()), 2u);
+    EXPECT_EQ(LogFileOpen(FromUtf8(second).c_str()), 2u);
     LogMsgW(LOG_DEBUG, u"caf\u00E9");
 
     LogFileClose(1); // the second file becomes file 1
@@ -208,7 +201,7 @@ TEST_F(Log, FilesGetOneLinePerMessageAndRenumberOnClose)
     EXPECT_EQ(ReadFileBytes(second),
               "Debug: caf\xE9\nFatal: only the second\nPerf: still the second\n");
 
-    EXPECT_EQ(LogFileOpen(Wide(dir.File("missing/x.log")).c_str()), 0u);
+    EXPECT_EQ(LogFileOpen(FromUtf8(dir.File("missing/x.log")).c_str()), 0u);
     LogMsg(LOG_ERROR, "no file either");
 }
 
@@ -216,7 +209,7 @@ TEST_F(Log, LinesFromManyThreadsStayWhole)
 {
     TempDir dir;
     const std::string path = dir.File("threads.log");
-    ASSERT_EQ(LogFileOpen(Wide(path).c_str()), 1u);
+    ASSERT_EQ(LogFileOpen(FromUtf8(path).c_str()), 1u);
     LogQueue* reader = LogQueueCreate(0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

@@ -17,11 +17,6 @@ using ::testing::KilledBySignal;
 
 volatile uintptr_t s_unmapped = 0x18;
 
-std::u16string IWide(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
 class EventCrashDeathTest : public EventFixture
 {
 protected:
@@ -110,7 +105,7 @@ TEST_F(EventCrashDeathTest, FailuresInsideALiveRunNameTheContext)
     {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::u16string folder = IWide(dir.Path());
+        const std::u16string folder = FromUtf8(dir.Path());
         auto run = [&]
         {
             StartLive(folder);

@@ -63,11 +63,6 @@ Bytes IReadFile(const std::string& path)
     return Bytes(text.begin(), text.end());
 }
 
-std::u16string IWide(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
 class EventRecordTest : public EventFixture
 {
 protected:
@@ -89,14 +84,14 @@ protected:
     void WaitForFile()
     {
         char16_t full[MAX_PATH];
-        ASSERT_TRUE(PathFromString(full, IWide(m_file).c_str(), MAX_PATH));
+        ASSERT_TRUE(PathFromString(full, FromUtf8(m_file).c_str(), MAX_PATH));
         EXPECT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(full); }));
     }
 
     // A live session: start, one quiet frame, a post from outside, then quit.
     void RecordSession()
     {
-        s_context = EventCreateContext(IRecordingCreateHandler, 2, "hi", IWide(m_file).c_str());
+        s_context = EventCreateContext(IRecordingCreateHandler, 2, "hi", FromUtf8(m_file).c_str());
         Schedule();
         ScheduleAfter(16);
         EventPost(s_context, 3, 7, "abcd", 4);
@@ -112,7 +107,7 @@ protected:
     {
         EventResetForTests();
         s_syncCounter = 0;
-        s_context = EventCreatePlaybackContext(IRecordingCreateHandler, IWide(m_file).c_str());
+        s_context = EventCreatePlaybackContext(IRecordingCreateHandler, FromUtf8(m_file).c_str());
         ASSERT_TRUE(s_context);
         const unsigned exits = EventGetExitRequestsForTests();
         for (int i = 0; i < 50 && EventGetExitRequestsForTests() == exits; ++i)
@@ -166,7 +161,7 @@ TEST_F(EventRecordTest, PlaybackReportsADifferentSyncRecord)
 
 TEST_F(EventRecordTest, PlaybackWaitsForRecordedCompletions)
 {
-    s_context = EventCreateContext(IRecordingCreateHandler, 2, "hi", IWide(m_file).c_str());
+    s_context = EventCreateContext(IRecordingCreateHandler, 2, "hi", FromUtf8(m_file).c_str());
     Schedule();
     EventSetCompletion(s_context, 3);
     EventPost(s_context, 1, 8, "", 0);
@@ -180,7 +175,7 @@ TEST_F(EventRecordTest, PlaybackWaitsForRecordedCompletions)
     EventResetForTests();
     s_trace.clear();
     s_syncCounter = 0;
-    s_context = EventCreatePlaybackContext(IRecordingCreateHandler, IWide(m_file).c_str());
+    s_context = EventCreatePlaybackContext(IRecordingCreateHandler, FromUtf8(m_file).c_str());
     for (int i = 0; i < 10; ++i)
         ScheduleAfter(1);
     // Stopped at the completion the live run saw before the post.
@@ -199,11 +194,12 @@ TEST_F(EventRecordTest, QuitInsidePlaybackIsIgnored)
     EventResetForTests();
     s_syncCounter = 0;
     s_context = EventCreatePlaybackContext(
-        [](const EventHandlerHdr* hdr, const void* data) {
+        [](const EventHandlerHdr* hdr, const void* data)
+        {
             IRecordingCreateHandler(hdr, data);
             EventQuit();
         },
-        IWide(m_file).c_str());
+        FromUtf8(m_file).c_str());
     const unsigned exits = EventGetExitRequestsForTests();
     for (int i = 0; i < 50 && EventGetExitRequestsForTests() == exits; ++i)
         ScheduleAfter(1);
@@ -263,7 +259,7 @@ TEST_F(EventRecordTest, DamagedRecordsEndThePlaybackWithoutHarm)
 
 TEST_F(EventRecordTest, BadFilesAreRefused)
 {
-    const std::u16string path = IWide(m_file);
+    const std::u16string path = FromUtf8(m_file);
     const std::string invalid = "Invalid playback file '" + m_file + "'";
     WriteFileBytes(m_file, Bytes{'r', 't', 'v'});
     EXPECT_ASSERT(EventCreatePlaybackContext(ICreateHandler, path.c_str()), invalid.c_str());
@@ -277,13 +273,13 @@ TEST_F(EventRecordTest, BadFilesAreRefused)
                               std::to_string(BuildGetId());
     EXPECT_ASSERT(EventCreatePlaybackContext(ICreateHandler, path.c_str()), build.c_str());
     const std::string missing = m_dir.File("none.evt");
-    EXPECT_ASSERT(EventCreatePlaybackContext(ICreateHandler, IWide(missing).c_str()),
+    EXPECT_ASSERT(EventCreatePlaybackContext(ICreateHandler, FromUtf8(missing).c_str()),
                   ("Failed to open playback file '" + missing + "'").c_str());
 }
 
 TEST_F(EventRecordTest, FullLogStopsRecordingAndWritesNoFile)
 {
-    s_context = EventCreateContext(ICreateHandler, 0, nullptr, IWide(m_file).c_str());
+    s_context = EventCreateContext(ICreateHandler, 0, nullptr, FromUtf8(m_file).c_str());
     Schedule();
     std::vector<uint8_t> payload(EVENT_POST_MAX_BYTES);
     // 80 records of 65538 bytes pass the 0x500000-byte limit.

@@ -57,16 +57,11 @@ std::vector<uint32_t> IReadBmp24(const std::string& f, uint32_t width, uint32_t 
     return pixels;
 }
 
-std::u16string IWide(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
 // Waits until the file layer has closed the file (writes finish in the background).
 void IWaitClosed(const std::string& native)
 {
     char16_t full[MAX_PATH];
-    ASSERT_TRUE(PathFromString(full, IWide(native).c_str(), MAX_PATH));
+    ASSERT_TRUE(PathFromString(full, FromUtf8(native).c_str(), MAX_PATH));
     EXPECT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(full); }));
 }
 
@@ -97,14 +92,14 @@ protected:
     void RecordAndReplay()
     {
         const std::string log = m_dir.File("session.evt");
-        StartLive(IWide(log).c_str());
+        StartLive(FromUtf8(log).c_str());
         IPostClientSize(800, 600);
         for (int i = 0; i < 3; ++i)
             ScheduleAfter(16);
         EndContext();
         IWaitClosed(log);
         m_recorder->TakeDump();
-        Replay(IWide(log).c_str());
+        Replay(FromUtf8(log).c_str());
     }
 
     TempDir m_dir;

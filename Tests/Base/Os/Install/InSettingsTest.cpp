@@ -149,7 +149,7 @@ TEST_F(OsRegTest, SpecialFoldersAndTheShell)
     const std::string script = Path("script.sh");
     WriteFileBytes(script, "#!/bin/sh\npwd > \"$1\"\n");
     chmod(script.c_str(), 0700);
-    const std::u16string file = Wide(script);
+    const std::u16string file = FromUtf8(script);
     const std::u16string params = u"\"" + WPath("out dir.txt") + u"\"";
     const std::u16string dir = WPath("home");
     info.mask = IN_SEE_MASK_UNICODE | IN_SEE_MASK_NOCLOSEPROCESS;

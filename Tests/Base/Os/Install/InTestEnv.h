@@ -18,14 +18,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-inline std::u16string Wide(const std::string& text)
-{
-    std::u16string wide(text.size() + 1, u'\0');
-    StrFromUtf8(wide.data(), text.c_str(), (unsigned)wide.size());
-    wide.resize(text.size());
-    return wide;
-}
-
 inline std::string Narrow(const char16_t* text)
 {
     char out[1024];
@@ -110,7 +102,7 @@ protected:
     }
 
     std::string Path(const std::string& relative) const { return m_dir.Path() + "/" + relative; }
-    std::u16string WPath(const std::string& relative) const { return Wide(Path(relative)); }
+    std::u16string WPath(const std::string& relative) const { return FromUtf8(Path(relative)); }
     // A path in the program's own form, with '\' separators.
     std::u16string ProgramPath(const std::string& relative) const
     {

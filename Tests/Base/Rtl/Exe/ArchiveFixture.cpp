@@ -228,13 +228,6 @@ TaContents TaRead(const std::string& image)
     return out;
 }
 
-std::u16string TaWide(const std::string& native)
-{
-    char16_t path[260];
-    ExePathFromNative(native.c_str(), path, 260);
-    return path;
-}
-
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -243,13 +236,13 @@ std::u16string TaWide(const std::string& native)
 
 HArchive TaOpen(const std::string& nativePath, unsigned flags, unsigned* error)
 {
-    return FileOpenArchive(TaWide(nativePath).c_str(), flags, error, nullptr);
+    return FileOpenArchive(ProgramPathOf(nativePath).c_str(), flags, error, nullptr);
 }
 
 void TaClose(HArchive archive, const std::string& nativePath)
 {
     HandleClose(archive);
-    const std::u16string path = TaWide(nativePath);
+    const std::u16string path = ProgramPathOf(nativePath);
     EXPECT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(path.c_str()); }, 10000));
 }
 

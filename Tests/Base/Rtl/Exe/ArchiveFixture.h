@@ -5,6 +5,7 @@
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/Log.h"
+#include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <cstdint>
@@ -98,9 +99,6 @@ struct TaContents
     std::map<uint32_t, std::vector<TaStream>> files; // head entry -> streams in chain order
 };
 TaContents TaRead(const std::string& image);
-
-// The archive name and the program's path of a native path.
-std::u16string TaWide(const std::string& native);
 
 // Sessions over the File API.
 

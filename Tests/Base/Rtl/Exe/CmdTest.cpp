@@ -209,7 +209,7 @@ TEST(CmdParse, ResponseFilesAreUtf16WithTheByteOrderMark)
     WriteFileBytes(dir.File("args.rsp"), utf16("first -port 99\r\n-name \"a b\"", true));
     WriteFileBytes(dir.File("plain.rsp"), "first -port 99");
     WriteFileBytes(dir.File("nomark.rsp"), utf16("first -port 99", false));
-    const std::u16string good = u"@" + TaWide(dir.File("args.rsp"));
+    const std::u16string good = u"@" + ProgramPathOf(dir.File("args.rsp"));
     HCmdParser p = CmdParserCreate(DEFS, arrsize(DEFS));
     ParseRun run;
     EXPECT_EQ(CmdParse(p, nullptr, OnError, good.c_str(), &run), 1);
@@ -219,7 +219,7 @@ TEST(CmdParse, ResponseFilesAreUtf16WithTheByteOrderMark)
     EXPECT_EQ(Str(p, ID_FIRST), u"first");
     for (const char* name : {"plain.rsp", "nomark.rsp"})
     {
-        const std::u16string bad = u"@" + TaWide(dir.File(name));
+        const std::u16string bad = u"@" + ProgramPathOf(dir.File(name));
         ParseRun refused;
         EXPECT_EQ(CmdParse(p, nullptr, OnError, bad.c_str(), &refused), 0);
         ASSERT_EQ(refused.errors.size(), 1u);

@@ -214,7 +214,7 @@ TEST_F(ExeFileTest, TextLocksAddTheByteOrderMark)
         SCOPED_TRACE(c.name);
         const std::string path = m_dir.File("text.txt");
         WriteFileBytes(path, c.bytes);
-        HFile file = FileOpen(TaWide(path).c_str(), FILE_OPEN_READ, nullptr);
+        HFile file = FileOpen(ProgramPathOf(path).c_str(), FILE_OPEN_READ, nullptr);
         ASSERT_TRUE(file);
         unsigned bytes = 0;
         const char16_t* text = FileLockText(file, &bytes);
@@ -229,7 +229,7 @@ TEST_F(ExeFileTest, TextLocksAddTheByteOrderMark)
 TEST_F(ExeFileTest, OrderedWritesTruncateAtOnceAndPlainOnesAtClose)
 {
     const std::string path = m_dir.File("loose.bin");
-    const std::u16string wide = TaWide(path);
+    const std::u16string wide = ProgramPathOf(path);
     for (const bool ordered : {true, false})
     {
         SCOPED_TRACE(ordered);
@@ -262,7 +262,7 @@ TEST_F(ExeFileTest, OrderedWritesTruncateAtOnceAndPlainOnesAtClose)
 
 TEST_F(ExeFileTest, APathIsOpenAsOneKindOnly)
 {
-    const std::u16string wide = TaWide(m_path);
+    const std::u16string wide = ProgramPathOf(m_path);
     HFile loose = FileOpen(wide.c_str(), FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(loose);
     unsigned error = 0;
@@ -276,7 +276,7 @@ TEST_F(ExeFileTest, APathIsOpenAsOneKindOnly)
     HArchive archive = OpenNew();
     EXPECT_FALSE(FileOpen(wide.c_str(), FILE_OPEN_READ, &error));
     EXPECT_EQ(error, (unsigned)FILE_ERROR_SHARING);
-    EXPECT_FALSE(FileOpen(TaWide(m_dir.File("none")).c_str(), FILE_OPEN_READ, &error));
+    EXPECT_FALSE(FileOpen(ProgramPathOf(m_dir.File("none")).c_str(), FILE_OPEN_READ, &error));
     EXPECT_EQ(error, (unsigned)FILE_ERROR_NOT_FOUND);
     TaClose(archive, m_path);
 }

@@ -29,7 +29,7 @@ protected:
         const std::string path = m_dir.File(name);
         WriteFileBytes(path, bytes);
         HProfile profile = ProfileCreate();
-        EXPECT_EQ(ProfileLoadFile(profile, TaWide(path).c_str()), 1);
+        EXPECT_EQ(ProfileLoadFile(profile, ProgramPathOf(path).c_str()), 1);
         return profile;
     }
 
@@ -148,10 +148,10 @@ TEST_F(ProfileTest, ALaterFileOverridesAnEarlierOneIndexByIndex)
     for (char ch : std::string("[s]\nK=x,,z\n"))
         second += std::string(1, ch) + '\0';
     WriteFileBytes(m_dir.File("second.ini"), second);
-    ASSERT_EQ(ProfileLoadFile(p, TaWide(m_dir.File("second.ini")).c_str()), 1);
+    ASSERT_EQ(ProfileLoadFile(p, ProgramPathOf(m_dir.File("second.ini")).c_str()), 1);
     EXPECT_EQ(Values(p, u"S", u"k"), (V{u"x", u"<default>", u"z"}));
     EXPECT_EQ(Values(p, u"S", u"only"), (V{u"1"}));
-    EXPECT_EQ(ProfileLoadFile(p, TaWide(m_dir.File("missing.ini")).c_str()), 0);
+    EXPECT_EQ(ProfileLoadFile(p, ProgramPathOf(m_dir.File("missing.ini")).c_str()), 0);
     HandleClose(p);
 }
 
@@ -164,7 +164,7 @@ TEST_F(ProfileTest, SaveThenLoadGivesTheSameProfile)
     ProfileSetString(p, u"Window", u"Rect", u"1", 0);
     ProfileSetString(p, u"Window", u"Rect", u"2", 1);
     ProfileSetString(p, u"Empty", u"Flag", u"", 0);
-    const std::u16string path = TaWide(m_dir.File("saved.ini"));
+    const std::u16string path = ProgramPathOf(m_dir.File("saved.ini"));
     ASSERT_EQ(ProfileSave(p, path.c_str()), 1);
     HandleClose(p);
     ASSERT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(path.c_str()); }));

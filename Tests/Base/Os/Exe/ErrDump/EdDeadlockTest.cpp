@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         ErrResetForTests();
-        ErrSetLogFolder(Wide(m_dir.Path()).c_str());
+        ErrSetLogFolder(FromUtf8(m_dir.Path()).c_str());
     }
     void TearDown() override
     {
@@ -124,7 +124,7 @@ TEST(ErrDeadlockDeathTest, ReportTakesNoLockAStoppedThreadMayHold)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SharedTempDir dir;
-    const std::u16string folder = Wide(dir.Path());
+    const std::u16string folder = FromUtf8(dir.Path());
     EXPECT_EXIT(
         {
             alarm(60); // a hang ends the child with SIGALRM and fails the test

@@ -68,7 +68,7 @@ uint32_t OverflowProc(ExeThreadRec*)
 TEST(ErrReportDeathTest, AssertionWritesEverySectionInOrder)
 {
     TempDir dir;
-    const std::u16string folder = Wide(dir.Path());
+    const std::u16string folder = FromUtf8(dir.Path());
     EXPECT_EXIT(
         {
             ErrSetLogFolder(folder.c_str());
@@ -127,7 +127,7 @@ TEST(ErrReportDeathTest, AssertionWritesEverySectionInOrder)
 TEST(ErrReportDeathTest, ReportsFollowEachOtherInOneLog)
 {
     TempDir dir;
-    const std::u16string folder = Wide(dir.Path());
+    const std::u16string folder = FromUtf8(dir.Path());
     EXPECT_EXIT(
         {
             ErrSetLogFolder(folder.c_str());
@@ -181,7 +181,7 @@ TEST(ErrReportDeathTest, FatalSignalsWriteTheExceptionReport)
     {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::u16string folder = Wide(dir.Path());
+        const std::u16string folder = FromUtf8(dir.Path());
         EXPECT_EXIT(
             {
                 ErrSetLogFolder(folder.c_str());
@@ -215,7 +215,7 @@ TEST(ErrReportDeathTest, StackOverflowIsReported)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SharedTempDir dir;
-    const std::u16string folder = Wide(dir.Path());
+    const std::u16string folder = FromUtf8(dir.Path());
     EXPECT_EXIT(
         {
             ErrSetLogFolder(folder.c_str());

@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-inline std::u16string Wide(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
 // A folder for a death test in the "threadsafe" style, whose child runs the test body again in a
 // new process: the parent makes the folder and hands it to the child through the environment.
 class SharedTempDir

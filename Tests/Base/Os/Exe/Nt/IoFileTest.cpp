@@ -3,6 +3,7 @@
 #include "Base/Os/Exe/IoFile.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -20,14 +21,6 @@
 
 namespace
 {
-
-// The program's name of a native path.
-std::u16string Wide(const std::string& native)
-{
-    char16_t path[MAX_PATH];
-    ExePathFromNative(native.c_str(), path, MAX_PATH);
-    return path;
-}
 
 // One notification as the probe saw it.
 struct Event
@@ -198,7 +191,7 @@ protected:
     NtFile* Open(const std::string& name, unsigned flags, unsigned* error = nullptr)
     {
         unsigned ignored;
-        const std::u16string path = Wide(m_dir.File(name));
+        const std::u16string path = ProgramPathOf(m_dir.File(name));
         return IoFileOpen(path.c_str(), ProbeNotify, error ? error : &ignored, flags, &m_probe,
                           nullptr, nullptr);
     }
@@ -231,7 +224,7 @@ TEST_F(IoFileTest, OpenCreatesFallsBackAndReportsWhy)
         SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(c.flags));
         unsigned error = 99;
         uint64_t size = 99, lastWrite = 0;
-        const std::u16string path = Wide(m_dir.File(c.name));
+        const std::u16string path = ProgramPathOf(m_dir.File(c.name));
         NtFile* file = IoFileOpen(path.c_str(), ProbeNotify, &error, c.flags, &m_probe, &size,
                                   &lastWrite);
         EXPECT_EQ(file != nullptr, c.opens);
@@ -264,11 +257,11 @@ TEST_F(IoFileTest, AnOpenFileIsNotShared)
 
 TEST_F(IoFileTest, OpenRejectsBadArguments)
 {
-    const std::u16string unnormalised = Wide(m_dir.Path() + "/sub/../f");
+    const std::u16string unnormalised = ProgramPathOf(m_dir.Path() + "/sub/../f");
     unsigned error;
     EXPECT_ASSERT(IoFileOpen(unnormalised.c_str(), ProbeNotify, &error, 0, nullptr, nullptr, nullptr),
                   "!StrCmpI(fullPath, temp)");
-    const std::u16string path = Wide(m_dir.File("f"));
+    const std::u16string path = ProgramPathOf(m_dir.File("f"));
     EXPECT_ASSERT(IoFileOpen(path.c_str(), ProbeNotify, &error,
                              IO_FILE_OPEN_WRITE | IO_FILE_OPEN_READ_ONLY, nullptr, nullptr, nullptr),
                   "(flags & FLAGS) != FLAGS");
@@ -392,9 +385,9 @@ TEST_F(IoFileTest, LastWriteTimeIsSetAndFilesAreDeletedByPath)
     ASSERT_EQ(stat(m_dir.File("f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 978307200);
     EXPECT_EQ(st.st_mtim.tv_nsec, 500000000);
-    EXPECT_EQ(IoFileDelete(Wide(m_dir.File("f")).c_str()), 1);
+    EXPECT_EQ(IoFileDelete(ProgramPathOf(m_dir.File("f")).c_str()), 1);
     EXPECT_NE(access(m_dir.File("f").c_str(), F_OK), 0);
-    EXPECT_EQ(IoFileDelete(Wide(m_dir.File("f")).c_str()), 0);
+    EXPECT_EQ(IoFileDelete(ProgramPathOf(m_dir.File("f")).c_str()), 0);
 }
 
 TEST_F(IoFileTest, MarkerOnAnIdleFileIsReportedAtOnce)
