@@ -49,11 +49,6 @@ Bytes Random(size_t bytes, uint8_t mask = 0xFF, uint8_t base = 0, uint32_t seed 
     return out;
 }
 
-Bytes Text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
-
 Bytes Join(std::initializer_list<Bytes> parts)
 {
     Bytes out;

@@ -45,11 +45,6 @@ Decoded Decode(const Bytes& stream, size_t outputBytes, const Bytes& old = {})
     return d;
 }
 
-Bytes Text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
-
 // Builds a stream block by block; symbols are written with the current block's codes.
 class Stream
 {

@@ -11,6 +11,12 @@
 
 using Bytes = std::vector<uint8_t>;
 
+// The bytes of a string.
+inline Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
 // Fields of n bits go into 32-bit words from bit 31 down; words are stored little-endian and the
 // last one is padded with zero bits.
 class TestBitWriter

@@ -8,11 +8,6 @@ namespace
 const TestCodec s_atex = {"atex", ImgAtexProbe, ImgAtexRead, ImgAtexWrite};
 const TestCodec s_attx = {"attx", ImgAtexProbe, ImgAtexRead, ImgAttxWrite};
 
-uint32_t Le32(const std::vector<uint8_t>& f, size_t at)
-{
-    return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | (uint32_t)f[at + 3] << 24;
-}
-
 std::vector<uint8_t> Write(const TestCodec& codec, const TestImg& img)
 {
     TArray<uint8_t> array(0x10000);

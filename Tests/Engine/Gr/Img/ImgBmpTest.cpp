@@ -8,11 +8,6 @@ namespace
 const TestCodec s_bmp = {"bmp", ImgBmpProbe, ImgBmpRead, ImgBmpWrite};
 const TestCodec s_rle = {"rle", ImgBmpProbe, ImgBmpRead, ImgBmpWriteRle};
 
-uint32_t Le32(const std::vector<uint8_t>& f, size_t at)
-{
-    return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | (uint32_t)f[at + 3] << 24;
-}
-
 // The bytes of the RLE8 data of a written P 8 image of one row per entry of `rows`, top first.
 std::vector<uint8_t> RleOf(const std::vector<std::vector<uint8_t>>& rows)
 {

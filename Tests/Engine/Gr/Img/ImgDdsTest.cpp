@@ -13,10 +13,6 @@ bool DdsProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, u
 
 const TestCodec s_dds = {"dds", DdsProbe, ImgDdsRead, ImgDdsWrite};
 
-uint32_t Le32(const std::vector<uint8_t>& f, size_t at)
-{
-    return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | (uint32_t)f[at + 3] << 24;
-}
 void Put32(std::vector<uint8_t>* f, size_t at, uint32_t v)
 {
     memcpy(&(*f)[at], &v, 4);

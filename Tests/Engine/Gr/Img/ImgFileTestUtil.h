@@ -27,6 +27,12 @@ inline std::string TestFmtName(unsigned format)
     return name;
 }
 
+// The little-endian word at `at` of a written file.
+inline uint32_t Le32(const std::vector<uint8_t>& f, size_t at)
+{
+    return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | (uint32_t)f[at + 3] << 24;
+}
+
 // An image in image memory, freed on destruction.
 struct TestImg
 {

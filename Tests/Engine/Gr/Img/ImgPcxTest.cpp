@@ -6,11 +6,6 @@ namespace
 const TestCodec s_pcx = {"pcx", ImgPcxProbe, ImgPcxRead, ImgPcxWrite};
 const TestCodec s_dcx = {"dcx", ImgDcxProbe, ImgDcxRead, ImgDcxWrite};
 
-uint32_t Le32(const std::vector<uint8_t>& f, size_t at)
-{
-    return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | (uint32_t)f[at + 3] << 24;
-}
-
 // The coded scan lines of a written one-row L 8 image.
 std::vector<uint8_t> CodedLine(const std::vector<uint8_t>& row)
 {
