@@ -11,6 +11,7 @@
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Tests/Support/FileBytes.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestRng.h"
 
@@ -68,8 +69,7 @@ const Dataset& Data()
         }
         for (unsigned i = FILES; i-- > 1;)
             std::swap(d.randomOrder[i], d.randomOrder[rng.Next() % (i + 1)]);
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vybench-archive.XXXXXX";
+        std::string pattern = TempFolder() + "/vybench-archive.XXXXXX";
         d.dir = mkdtemp(pattern.data());
         atexit(
             []

@@ -5,6 +5,7 @@
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Engine/Gr/Img/ImgMem.h"
 #include "Engine/Gr/Img/ImgScale.h"
+#include "Tests/Support/TestRng.h"
 
 #include <benchmark/benchmark.h>
 #include <stb_image.h>
@@ -18,19 +19,11 @@ namespace
 
 constexpr uint32_t BENCH_SIDE = 2048;
 
-uint32_t IBenchNext(uint32_t* x)
-{
-    *x ^= *x << 13;
-    *x ^= *x >> 17;
-    *x ^= *x << 5;
-    return *x;
-}
-
 // A picture with flat areas (runs for the coded formats) or grain everywhere.
 std::vector<uint32_t> IBenchPicture(bool flat)
 {
     std::vector<uint32_t> p((size_t)BENCH_SIDE * BENCH_SIDE);
-    uint32_t seed = 0x9E3779B9;
+    TestRng rng(0x9E3779B9);
     for (uint32_t y = 0; y < BENCH_SIDE; ++y)
         for (uint32_t x = 0; x < BENCH_SIDE; ++x)
         {
@@ -38,7 +31,7 @@ std::vector<uint32_t> IBenchPicture(bool flat)
             if (flat)
                 c = ((x / 96 + y / 64) & 1) ? 0xFF2060A0u : ((x * x + y * y) >> 16 & 1 ? 0x80FFFFFFu : c);
             else
-                c ^= IBenchNext(&seed) & 0x0F0F0F0F;
+                c ^= rng.Next() & 0x0F0F0F0F;
             p[(size_t)y * BENCH_SIDE + x] = c;
         }
     return p;

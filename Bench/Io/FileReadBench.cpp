@@ -2,8 +2,9 @@
 // engine's asynchronous files against plain pread calls from a pool of as many threads as the
 // engine has workers, each side with every block in flight at once.
 #include "Base/Os/Exe/ExeIo.h"
-#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/IoFile.h"
+#include "Tests/Support/FileBytes.h"
+#include "Tests/Support/ProgramPath.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,10 +29,9 @@ constexpr unsigned BLOCKS = FILE_BYTES / BLOCK_BYTES;
 // The file both sides read, written once.
 const std::string& TestFile()
 {
-    static const std::string s_path = [] {
-        const char* dir = getenv("TMPDIR");
-        std::string path = std::string(dir && *dir ? dir : "/tmp") + "/vybench-io-" +
-                           std::to_string(getpid());
+    static const std::string s_path = []
+    {
+        std::string path = TempFolder() + "/vybench-io-" + std::to_string(getpid());
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<char> block(BLOCK_BYTES, 'f');
         for (unsigned i = 0; i < BLOCKS; ++i)
@@ -55,10 +55,9 @@ int IgnoreNotify(NtFile*, unsigned, void*, void**)
 
 void FileReadOurs(benchmark::State& state)
 {
-    char16_t path[MAX_PATH];
-    ExePathFromNative(TestFile().c_str(), path, MAX_PATH);
     unsigned error;
-    NtFile* file = IoFileOpen(path, IgnoreNotify, &error, 0, nullptr, nullptr, nullptr);
+    NtFile* file = IoFileOpen(ProgramPathOf(TestFile()).c_str(), IgnoreNotify, &error, 0, nullptr,
+                              nullptr, nullptr);
     if (!file)
     {
         state.SkipWithError("open failed");

@@ -1,10 +1,18 @@
-// Whole-file reading for tests, benchmarks and test tools. Header-only, so that benchmark
-// programs and tools can use it without the GoogleTest support library.
+// Temporary files and whole-file reading for tests, benchmarks and test tools. Header-only, so that
+// benchmark programs and tools can use it without the GoogleTest support library.
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+// The folder for temporary files: $TMPDIR, else /tmp.
+inline std::string TempFolder()
+{
+    const char* dir = getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
 
 // Reads a whole file; empty when it cannot be read.
 inline std::string ReadFileBytes(const std::string& path)

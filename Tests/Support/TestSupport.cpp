@@ -13,8 +13,7 @@
 
 TempDir::TempDir()
 {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vytest.XXXXXX";
+    std::string pattern = TempFolder() + "/vytest.XXXXXX";
     char* made = mkdtemp(pattern.data());
     m_path = made ? made : "";
 }
