@@ -82,6 +82,14 @@ std::string AssertPattern(const char* text)
     return pattern + "\r?\n";
 }
 
+std::u16string Widen(const char* text)
+{
+    std::u16string wide;
+    for (; *text; ++text)
+        wide += (char16_t)(unsigned char)*text;
+    return wide;
+}
+
 std::u16string FromUtf8(const std::string& utf8)
 {
     std::u16string text(utf8.size() + 1, u'\0');

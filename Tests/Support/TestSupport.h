@@ -52,6 +52,9 @@ std::string AssertPattern(const char* text);
 #define EXPECT_ASSERT(statement, text)                                                             \
     EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), AssertPattern(text))
 
+// Each byte of the text as one UTF-16 unit (the Latin-1 reading).
+std::u16string Widen(const char* text);
+
 // The UTF-16 form of UTF-8 text.
 std::u16string FromUtf8(const std::string& utf8);
 

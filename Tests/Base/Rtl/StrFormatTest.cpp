@@ -1,4 +1,5 @@
 #include "Base/Rtl/Str.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,6 @@
 
 namespace
 {
-
-std::u16string Widen(const char* text)
-{
-    std::u16string wide;
-    for (; *text; ++text)
-        wide += (char16_t)(unsigned char)*text;
-    return wide;
-}
 
 // The format as a wide format taking the same arguments: %s there takes ANSI text as %S.
 std::u16string WidenFormat(const char* format)

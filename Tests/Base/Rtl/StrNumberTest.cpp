@@ -1,4 +1,5 @@
 #include "Base/Rtl/Str.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <string>
-
-namespace
-{
-
-std::u16string Widen(const char* text)
-{
-    return std::u16string(text, text + StrLenAnsi(text));
-}
-
-} // namespace
 
 TEST(StrToLong, AgreesWithTheCLibrary)
 {
