@@ -132,6 +132,9 @@ void NtPortCreate();
 void NtPortDestroy();
 // Marks the calling thread as a worker (its completions go to its local queue).
 void NtPortEnterWorker();
+// The calling worker stops: a wake-up it took from the port but did not act on goes to a sleeping
+// worker, so that the packets still queued (the exit's empty packets among them) are taken.
+void NtPortLeaveWorker();
 void NtPortPost(NtOp* op, uint32_t bytes, uint32_t kind);
 void NtPortPostEmpty(unsigned count);
 // Waits up to waitMs (EXE_WAIT_INFINITE: no limit) for the next item.

@@ -170,6 +170,17 @@ void NtPortEnterWorker()
     t_worker.isWorker = true;
 }
 
+void NtPortLeaveWorker()
+{
+    // The doorbell is edge-triggered and wakes one sleeper: a worker that leaves with the
+    // doorbell's event unread in its batch would otherwise strand every packet behind it.
+    IWorkerState& w = t_worker;
+    w.isWorker = false;
+    w.batchCount = w.batchIndex = 0;
+    if (s_global.count.load() > 0 && s_sleepers.load() > 0)
+        IRingDoorbell();
+}
+
 void NtPortPost(NtOp* op, uint32_t bytes, uint32_t kind)
 {
     op->portBytes = bytes;

@@ -85,6 +85,7 @@ uint32_t INtWorkerThread(ExeThreadRec* rec)
     }
     if (claimed)
         s_idleClaim.fetch_sub(1);
+    NtPortLeaveWorker();
     return 0;
 }
 
