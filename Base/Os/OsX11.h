@@ -27,6 +27,13 @@ void OsX11SetWindowProc(Window window, OsX11WindowProc proc, void* context);
 // procedure go to OsInputX11PostEvent). For pumps of their own, after XFilterEvent.
 void OsX11Dispatch(const XEvent& event);
 
+// A window's title: the window manager's UTF-8 name, else the legacy Latin-1 one. Get copies at
+// most chars - 1 characters (chars must not be 0) and returns the characters written; both
+// return 0 without a display. Set writes both names (characters beyond Latin-1 become '?' in the
+// legacy one).
+unsigned OsGetWindowText(Window window, char16_t* dst, unsigned chars);
+int OsSetWindowText(Window window, const char16_t* text);
+
 // Asks for every event OS input translates (keys, buttons, motion, crossing, focus, structure,
 // exposure, touch) and for the window manager's close request.
 void OsInputX11SelectInput(Window window);

@@ -240,15 +240,10 @@ void OsWindowCreate(OsWindow* window, const char* title, unsigned width, unsigne
                              CWBackPixel, &attributes);
     r.gc = XCreateGC(display, r.window, 0, nullptr);
 
-    // Title (as UTF-8 for the window manager), class and a fixed size.
+    // Title, class and a fixed size.
     char16_t wide[256];
     StrFromAnsi(wide, title ? title : "", arrsize(wide));
-    char utf8[768];
-    StrToUtf8(utf8, wide, sizeof(utf8));
-    XStoreName(display, r.window, utf8);
-    XChangeProperty(display, r.window, XInternAtom(display, "_NET_WM_NAME", False),
-                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                    (const unsigned char*)utf8, (int)StrLenAnsi(utf8));
+    OsSetWindowText(r.window, wide);
     XClassHint classHint = {(char*)"Tessaryn_Dialog", (char*)"Tessaryn_Dialog_Class"};
     XSetClassHint(display, r.window, &classHint);
     XSizeHints* hints = XAllocSizeHints();

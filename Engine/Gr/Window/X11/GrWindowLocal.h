@@ -9,8 +9,8 @@
 struct GrWindowAtoms
 {
     Atom netWmState, netWmStateFullscreen, netWmStateAbove, netWmStateMaxVert, netWmStateMaxHorz;
-    Atom netWmName, netActiveWindow, netWorkArea, netFrameExtents, netClientList;
-    Atom wmState, motifWmHints, utf8String;
+    Atom netActiveWindow, netWorkArea, netFrameExtents, netClientList;
+    Atom wmState, motifWmHints;
 };
 const GrWindowAtoms& IGrWindowAtoms(Display* display);
 

@@ -86,10 +86,10 @@ const GrWindowAtoms& IGrWindowAtoms(Display* display)
         s_atoms = {atom("_NET_WM_STATE"),        atom("_NET_WM_STATE_FULLSCREEN"),
                    atom("_NET_WM_STATE_ABOVE"),  atom("_NET_WM_STATE_MAXIMIZED_VERT"),
                    atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
-                   atom("_NET_WM_NAME"),         atom("_NET_ACTIVE_WINDOW"),
+                   atom("_NET_ACTIVE_WINDOW"),
                    atom("_NET_WORKAREA"),        atom("_NET_FRAME_EXTENTS"),
                    atom("_NET_CLIENT_LIST"),     atom("WM_STATE"),
-                   atom("_MOTIF_WM_HINTS"),      atom("UTF8_STRING")};
+                   atom("_MOTIF_WM_HINTS")};
     }
     return s_atoms;
 }
@@ -347,21 +347,10 @@ void Win32Window::MoveClient(int32_t x, int32_t y, int32_t width, int32_t height
 
 void Win32Window::SetTitle(const char* title)
 {
-    Display* display = OsX11GetDisplay();
-    if (!display)
-        return;
-    const Window window = (Window)m_window;
-    // The title is in the program's code page: the legacy name takes it as it is, the
-    // window manager's name as UTF-8.
-    XStoreName(display, window, title);
+    // The title is in the program's code page.
     char16_t wide[256];
-    StrFromAnsi(wide, title, 256);
-    char utf8[1024];
-    const unsigned bytes = StrToUtf8(utf8, wide, sizeof(utf8));
-    const GrWindowAtoms& atoms = IGrWindowAtoms(display);
-    XChangeProperty(display, window, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
-                    (const unsigned char*)utf8, (int)strnlen(utf8, bytes ? bytes : sizeof(utf8)));
-    XFlush(display);
+    StrFromAnsi(wide, title, arrsize(wide));
+    OsSetWindowText((Window)m_window, wide);
 }
 
 void Win32Window::Show()
