@@ -95,9 +95,12 @@ const void* OsGetInstance();
 // Returns the characters written.
 unsigned OsFormatError(uint32_t code, unsigned chars, char16_t* dst);
 
-// Clipboard text. Until the X11 window layer owns the clipboard, it is held in the process.
+// Clipboard text, shared with other programs through the X11 CLIPBOARD selection (held in the
+// process when there is no X server). Set makes the program the selection's owner: other programs
+// get the text while the window thread pumps the connection. Get reads the program's own text
+// while it owns the selection, and otherwise asks the owner and waits up to a second for it.
 // Get copies at most maxChars - 1 characters into the empty array, always appends a terminator,
-// and returns the array's text.
+// and returns the array's text (empty when there is none or the owner does not answer).
 const char16_t* OsClipboardGetText(unsigned maxChars, TArray<char16_t>* text);
 void OsClipboardSetText(const char16_t* text);
 // Empties the clipboard. Tests only.

@@ -82,6 +82,7 @@ void OsX11CloseDisplay()
 {
     DisplayState& d = IDisplay();
     OsX11ResetInputForClose();
+    OsX11ClipboardForgetWindow();
     if (d.display)
         XCloseDisplay(d.display);
     d.display = nullptr;

@@ -32,3 +32,5 @@ void OsX11SelectRawMotion();
 
 // Forgets grabs, cursors and per-window tracking before the connection closes.
 void OsX11ResetInputForClose();
+// Forgets the clipboard's window, which goes with the connection.
+void OsX11ClipboardForgetWindow();
