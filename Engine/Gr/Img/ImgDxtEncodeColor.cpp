@@ -35,8 +35,10 @@ IMG_DXT_INLINE float IImgDxtSum(const IImgVf& v)
     return s[0];
 }
 
-// Sums of eight vectors at once: lane k of the result is the sum of the lanes of v[k].
-IMG_DXT_INLINE IImgVf IImgDxtSum8(const IImgVf v[8])
+// Sums of eight vectors at once: lane k of *sums is the sum of the lanes of v[k]. (Results of
+// 32-byte vectors go out through pointers: returning them by value is a calling-convention
+// change on processors without AVX, which some compilers refuse.)
+IMG_DXT_INLINE void IImgDxtSum8(const IImgVf v[8], IImgVf* sums)
 {
     IImgVf h[4];
     for (unsigned i = 0; i < 4; ++i)
@@ -46,12 +48,12 @@ IMG_DXT_INLINE IImgVf IImgDxtSum8(const IImgVf v[8])
     for (unsigned i = 0; i < 2; ++i)
         g[i] = __builtin_shufflevector(h[2 * i], h[2 * i + 1], 0, 1, 8, 9, 4, 5, 12, 13) +
                __builtin_shufflevector(h[2 * i], h[2 * i + 1], 2, 3, 10, 11, 6, 7, 14, 15);
-    return __builtin_shufflevector(g[0], g[1], 0, 1, 2, 3, 8, 9, 10, 11) +
-           __builtin_shufflevector(g[0], g[1], 4, 5, 6, 7, 12, 13, 14, 15);
+    *sums = __builtin_shufflevector(g[0], g[1], 0, 1, 2, 3, 8, 9, 10, 11) +
+            __builtin_shufflevector(g[0], g[1], 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
-// The least lane value, in every lane.
-IMG_DXT_INLINE IImgVf IImgDxtMin(const IImgVf& lanes)
+// The least lane value, in every lane of *least.
+IMG_DXT_INLINE void IImgDxtMin(const IImgVf& lanes, IImgVf* least)
 {
     IImgVf v = lanes;
     IImgVf x = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
@@ -59,7 +61,7 @@ IMG_DXT_INLINE IImgVf IImgDxtMin(const IImgVf& lanes)
     x = __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
     v = x < v ? x : v;
     x = __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
-    return x < v ? x : v;
+    *least = x < v ? x : v;
 }
 
 // x / 3 for 0 <= x < 2^15.
@@ -268,7 +270,8 @@ IMG_DXT_INLINE bool IImgDxtRefitWeights(const IImgDxtTile& t, const IImgVf a[2],
     constexpr int s = FOUR ? 3 : 2;
     const IImgVf v[8] = {a[0] + a[1], a[0] * a[0] + a[1] * a[1], a[0] * t.r[0] + a[1] * t.r[1],
                          a[0] * t.g[0] + a[1] * t.g[1], a[0] * t.b[0] + a[1] * t.b[1], IImgVf{}, IImgVf{}, IImgVf{}};
-    const IImgVf sums = IImgDxtSum8(v);
+    IImgVf sums;
+    IImgDxtSum8(v, &sums);
     const int sa = (int)sums[0], saa = (int)sums[1], n = (int)t.n;
     IImgDxtNormal e;
     e.A = saa, e.B = s * sa - saa, e.C = s * s * n - 2 * s * sa + saa;
@@ -323,7 +326,9 @@ IMG_DXT_INLINE bool IImgDxtRefitExact(const IImgDxtTile& t, const IImgDxtFit& fi
         v[4 * k - 1] = (IImgVf)((IImgVi)t.b[0] & mask[0]) + (IImgVf)((IImgVi)t.b[1] & mask[1]);
     }
     v[12] = v[13] = v[14] = v[15] = IImgVf{};
-    const IImgVf s0 = IImgDxtSum8(v), s1 = IImgDxtSum8(v + 8);
+    IImgVf s0, s1;
+    IImgDxtSum8(v, &s0);
+    IImgDxtSum8(v + 8, &s1);
     IImgVi4 n[4], sum[4]; // n[k] in every lane; sum[k] per channel
     n[1] = IImgVi4{} + (int)s0[0], n[2] = IImgVi4{} + (int)s0[4], n[3] = IImgVi4{} + (int)s1[0];
     sum[1] = __builtin_convertvector(__builtin_shufflevector(s0, s0, 1, 2, 3, 0), IImgVi4);
@@ -377,7 +382,9 @@ IMG_DXT_INLINE bool IImgDxtRefitExact(const IImgDxtTile& t, const IImgDxtFit& fi
             b0 = lt ? v0 : b0;
             b1 = lt ? v1 : b1;
         }
-        const int lane = __builtin_ctz(IImgDxtBits(best == IImgDxtMin(best)));
+        IImgVf least;
+        IImgDxtMin(best, &least);
+        const int lane = __builtin_ctz(IImgDxtBits(best == least));
         r0[c] = b0[lane];
         r1[c] = b1[lane];
     }
@@ -471,7 +478,8 @@ IMG_DXT_INLINE void IImgDxtRefine(const IImgDxtTile& t, IImgDxtFit* fit, int pas
             c1[h] = x1;
             err[h] = IImgDxtEvalPairs<FOUR>(t, x0, x1);
         }
-        const IImgVf least = IImgDxtMin(err[0] < err[1] ? err[0] : err[1]);
+        IImgVf least;
+        IImgDxtMin(err[0] < err[1] ? err[0] : err[1], &least);
         if (least[0] >= fit->error)
             break;
         const unsigned pick = (unsigned)__builtin_ctz(IImgDxtBits(err[0] == least) | IImgDxtBits(err[1] == least) << 8);
@@ -495,7 +503,8 @@ IMG_DXT_INLINE void IImgDxtAxis(const IImgDxtTile& t, float axis[3])
     const IImgVf r0 = t.r[0], r1 = t.r[1], g0 = t.g[0], g1 = t.g[1], b0 = t.b[0], b1 = t.b[1];
     const IImgVf prods[8] = {r0 * r0 + r1 * r1, g0 * g0 + g1 * g1, b0 * b0 + b1 * b1, r0 * g0 + r1 * g1,
                              r0 * b0 + r1 * b1, g0 * b0 + g1 * b1, IImgVf{}, IImgVf{}};
-    const IImgVf sums = IImgDxtSum8(prods);
+    IImgVf sums;
+    IImgDxtSum8(prods, &sums);
     const int64_t n = t.n, sr = t.sum[0], sg = t.sum[1], sb = t.sum[2];
     int64_t c[3][3];
     c[0][0] = n * (int64_t)sums[0] - sr * sr;
@@ -652,7 +661,10 @@ IMG_DXT_INLINE bool IImgDxtNarrow(const IImgDxtTile& t)
     for (unsigned c = 0; c < 3; ++c)
     {
         const IImgVf* v = lanes[c];
-        const float hi = -IImgDxtMin(-(v[0] > v[1] ? v[0] : v[1]))[0], lo = IImgDxtMin(v[0] < v[1] ? v[0] : v[1])[0];
+        IImgVf negHi, least;
+        IImgDxtMin(-(v[0] > v[1] ? v[0] : v[1]), &negHi);
+        IImgDxtMin(v[0] < v[1] ? v[0] : v[1], &least);
+        const float hi = -negHi[0], lo = least[0];
         narrow = narrow && hi - lo <= IMG_DXT_NARROW_RANGE;
     }
     return narrow;
@@ -719,7 +731,8 @@ IMG_DXT_CLONES void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16
     }
     {
         const IImgVf v[8] = {t.r[0] + t.r[1], t.g[0] + t.g[1], t.b[0] + t.b[1], t.sq[0] + t.sq[1], IImgVf{}, IImgVf{}, IImgVf{}, IImgVf{}};
-        const IImgVf sums = IImgDxtSum8(v);
+        IImgVf sums;
+    IImgDxtSum8(v, &sums);
         t.sum = IImgVi4{(int)sums[0], (int)sums[1], (int)sums[2], 0};
         t.sqSum = sums[3];
     }
@@ -736,7 +749,9 @@ IMG_DXT_CLONES void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16
         lo[v] = t.live[v] ? p[v] : IImgVf{} + 3.4e38f;
         hi[v] = t.live[v] ? -p[v] : IImgVf{} + 3.4e38f;
     }
-    const IImgVf least = IImgDxtMin(lo[0] < lo[1] ? lo[0] : lo[1]), most = IImgDxtMin(hi[0] < hi[1] ? hi[0] : hi[1]);
+    IImgVf least, most;
+    IImgDxtMin(lo[0] < lo[1] ? lo[0] : lo[1], &least);
+    IImgDxtMin(hi[0] < hi[1] ? hi[0] : hi[1], &most);
     const unsigned at0 = (unsigned)__builtin_ctz(IImgDxtBits(hi[0] == most) | IImgDxtBits(hi[1] == most) << 8);
     const unsigned at1 = (unsigned)__builtin_ctz(IImgDxtBits(lo[0] == least) | IImgDxtBits(lo[1] == least) << 8);
     const uint32_t cHi = IImgDxt565(texels[at0]), cLo = IImgDxt565(texels[at1]);
