@@ -17,11 +17,18 @@ typedef float IImgVf4 __attribute__((vector_size(16)));
 typedef int32_t IImgVi4 __attribute__((vector_size(16)));
 typedef int16_t IImgVs8 __attribute__((vector_size(16)));
 
-// Helpers pass and return 32-byte vectors by value; being always inlined, none of them is called
-// across the two instruction sets' conventions.
+// Helpers are always inlined, so none of them is called across the two instruction sets'
+// conventions. Those called straight from an entry point hand their 32-byte results out through
+// pointers all the same: clang refuses a by-value vector return in a default-set function.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define IMG_DXT_INLINE inline __attribute__((always_inline))
+#if defined(__clang__)
+// Clang's clones of this era cannot be called from other files: the clang builds (the fuzz
+// targets) take the default instruction set.
+#define IMG_DXT_CLONES
+#else
 #define IMG_DXT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 
 IMG_DXT_INLINE uint32_t IImgDxtOr(const IImgVi& v)
 {
