@@ -28,7 +28,6 @@ namespace
 
 constexpr unsigned PATCH_NAMES = 1000;    // ".tmp" and then ".000" to ".998" for the image
 constexpr unsigned PATCH_ASIDE_NAMES = 100; // ".000" to ".099" for a file moved out of the way
-constexpr unsigned PATCH_CHUNK = 65536;
 constexpr unsigned PATCH_STEP_MS = 50;
 
 int s_mutex = -1; // the hand-over lock, held from acquisition until OsPatchFinish releases it
@@ -180,22 +179,11 @@ bool OsPatchWriteFile(const char16_t* path, const void* data, unsigned bytes, un
     const int fd = OsPatchOpenFile(path, 1, waitMs);
     if (fd < 0)
         return false;
-    const uint8_t* p = (const uint8_t*)data;
-    unsigned left = bytes;
-    while (left)
+    if (!ExeFdWriteAll(fd, data, bytes))
     {
-        const unsigned chunk = left < PATCH_CHUNK ? left : PATCH_CHUNK;
-        const ssize_t n = write(fd, p, chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n != (ssize_t)chunk)
-        {
-            LogMsg(LOG_ERROR, "OsPatch: write failed [%u]", n < 0 ? ExeErrorFromErrno(errno) : 0u);
-            close(fd);
-            return false;
-        }
-        p += chunk;
-        left -= chunk;
+        LogMsg(LOG_ERROR, "OsPatch: write failed [%u]", ExeErrorFromErrno(errno));
+        close(fd);
+        return false;
     }
     bool ok = !ftruncate(fd, (off_t)bytes);
     if (close(fd))
