@@ -2,6 +2,7 @@
 
 #include "Base/Os/Exe/ExeCritSect.h"
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
@@ -23,14 +24,10 @@ uint32_t GameExplorerRemoveGame(const Guid* game)
 {
     GameExplorerRequest request;
     request.op = GAME_EXPLORER_REMOVE;
-    const uint8_t* bytes = (const uint8_t*)game;
-    for (unsigned i = 0; i < 4; ++i)
-        request.guid[i] = (uint8_t)(game->data1 >> (8 * i));
-    request.guid[4] = (uint8_t)game->data2;
-    request.guid[5] = (uint8_t)(game->data2 >> 8);
-    request.guid[6] = (uint8_t)game->data3;
-    request.guid[7] = (uint8_t)(game->data3 >> 8);
-    MemCopy(request.guid + 8, bytes + 8, 8);
+    LeStore32(request.guid, game->data1);
+    LeStore16(request.guid + 4, game->data2);
+    LeStore16(request.guid + 6, game->data3);
+    MemCopy(request.guid + 8, game->data4, sizeof(game->data4));
     char16_t text[40];
     GuidToString(game, arrsize(text), text);
     LogMsg(LOG_DEBUG, "Game Explorer: remove {%S}", text);
