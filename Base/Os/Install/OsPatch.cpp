@@ -89,12 +89,9 @@ bool IPatchLaunchSystem(const char16_t* path, int withImageSwitch)
     args.AddCommandLine(cursor);
     if (withImageSwitch)
         args.AddUtf8("-image");
-    char16_t text[MAX_PATH];
-    StrCopy(text, path, arrsize(text));
     if (!IInSpawn(args, nullptr, nullptr))
     {
-        const uint32_t error = ExeGetLastError();
-        LogMsg(LOG_ERROR, "CreateProcess(%S) failed [%u]", text, error);
+        LogMsg(LOG_ERROR, "CreateProcess(%S) failed [%u]", path, ExeGetLastError());
         return false;
     }
     return true;
