@@ -218,19 +218,13 @@ void IRegLoad(RegRoot root, RegTree* tree)
     if (fd < 0)
         return;
     TArray<uint8_t> bytes;
-    uint8_t chunk[16384];
-    ssize_t n;
-    bool tooBig = false;
-    while ((n = read(fd, chunk, sizeof(chunk))) > 0 || (n < 0 && errno == EINTR))
+    struct stat st;
+    const bool sized = !fstat(fd, &st);
+    const bool tooBig = sized && (uint64_t)st.st_size > REG_MAX_FILE_BYTES;
+    if (sized && !tooBig)
     {
-        if (n < 0)
-            continue;
-        if (bytes.Count() + (size_t)n > REG_MAX_FILE_BYTES)
-        {
-            tooBig = true;
-            break;
-        }
-        bytes.Append(chunk, (unsigned)n);
+        bytes.SetCount((unsigned)st.st_size);
+        bytes.Trim((unsigned)ExeFdReadAll(fd, bytes.Ptr(), bytes.Count()));
     }
     close(fd);
     if (tooBig || !IRegDecode(bytes.Ptr(), bytes.Count(), tree))
