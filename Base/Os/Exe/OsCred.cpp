@@ -7,6 +7,7 @@
 //   secret bytes (u32) and the secret: the password's UTF-16 units without terminator.
 #include "Base/Os/Exe/OsCred.h"
 
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
@@ -81,18 +82,22 @@ struct IReader
     }
 };
 
-// Reads the file into bytes; 0 when there is none (or it cannot be read).
+// Reads the file into bytes in one piece, so no stray copy of the secret is left behind in a
+// bounce buffer or a grown array; 0 when there is none, it is too large or it cannot be read.
 int IReadFile(const char* file, TArray<uint8_t>* bytes)
 {
     const int fd = open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    uint8_t chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof(chunk))) > 0 && bytes->Count() <= CRED_MAX_FILE_BYTES)
-        bytes->Append(chunk, (unsigned)got);
+    struct stat st;
+    bool ok = !fstat(fd, &st) && (uint64_t)st.st_size <= CRED_MAX_FILE_BYTES;
+    if (ok)
+    {
+        bytes->SetCount((unsigned)st.st_size);
+        ok = ExeFdReadAll(fd, bytes->Ptr(), bytes->Count()) == bytes->Count();
+    }
     close(fd);
-    return got == 0;
+    return ok;
 }
 
 void IWipe(TArray<uint8_t>* bytes)
