@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -179,11 +178,7 @@ inline bool TestMagickDecode(const std::string& tool, const std::vector<uint8_t>
 {
     TempDir dir;
     const std::string in = dir.File(std::string("in.") + type), out = dir.File("out.rgba");
-    FILE* f = fopen(in.c_str(), "wb");
-    if (!f)
-        return false;
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
+    WriteFileBytes(in, file);
     const std::string command = tool + " " + type + ":" + in + "[0] -depth 8 rgba:" + out + " 2>/dev/null";
     if (system(command.c_str()) != 0)
         return false;
