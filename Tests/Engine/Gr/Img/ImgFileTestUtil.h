@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgFile.h"
@@ -29,7 +30,7 @@ inline std::string TestFmtName(unsigned format)
 // The little-endian word at `at` of a written file.
 inline uint32_t Le32(const std::vector<uint8_t>& f, size_t at)
 {
-    return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | (uint32_t)f[at + 3] << 24;
+    return LeLoad32(f.data() + at);
 }
 
 // An image in image memory, freed on destruction.
