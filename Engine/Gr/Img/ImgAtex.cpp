@@ -671,10 +671,7 @@ bool IImgAtexParse(const uint8_t* p, size_t bytes, unsigned* format, Coord2u* di
 {
     if (bytes < 20 || (MemCmp(p, "ATEX", 4) != 0 && MemCmp(p, "ATTX", 4) != 0))
         return false;
-    const uint32_t code = ImgLoad32(p + 4);
-    unsigned f = GR_FORMAT_DXT1;
-    while (f <= GR_FORMAT_DXTN && ImgAtexFormatCode(f) != code)
-        ++f;
+    const unsigned f = ImgFileFindFourCC(ImgLoad32(p + 4));
     VY_CHECK(f <= GR_FORMAT_DXTN, false);
     const Coord2u d = {ImgLoad16(p + 8), ImgLoad16(p + 10)};
     if (!ImgMemCheckDims(f, d, 1))
@@ -698,12 +695,6 @@ ImgAtexLayout ImgAtexGetLayout(unsigned format)
     l.blockWords = (l.hasFirst && l.hasColor) ? 4 : 2;
     l.colorWord = l.hasFirst ? 2 : 0;
     return l;
-}
-
-uint32_t ImgAtexFormatCode(unsigned format)
-{
-    const char name[5] = {'D', 'X', 'T', "12345ALN"[format - GR_FORMAT_DXT1], 0};
-    return ImgLoad32(name);
 }
 
 bool ImgAtexProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels)
@@ -792,7 +783,7 @@ bool ImgAtexWriteFile(const void* const* levelTable, unsigned format, Coord2u di
         return false;
     uint8_t* p = array->Ptr();
     MemCopy(p, signature, 4);
-    ImgStore32(p + 4, ImgAtexFormatCode(format));
+    ImgStore32(p + 4, ImgFileFourCC(format));
     ImgStore16(p + 8, (uint16_t)dims.x);
     ImgStore16(p + 10, (uint16_t)dims.y);
 

@@ -25,9 +25,6 @@ struct ImgAtexLayout
 
 ImgAtexLayout ImgAtexGetLayout(unsigned format);
 
-// Format code of a DXT format as it stands in the header ("DXT1" read as a little-endian word).
-uint32_t ImgAtexFormatCode(unsigned format);
-
 // Writes an image with the given signature ("ATEX" or "ATTX").
 bool ImgAtexWriteFile(const void* const* levelTable, unsigned format, Coord2u dims, unsigned levels,
                       const char* signature, TArray<uint8_t>* array);

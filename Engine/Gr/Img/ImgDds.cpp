@@ -32,12 +32,6 @@ enum : uint32_t
     DDSCAPS2_VOLUME = 0x200000,
 };
 
-uint32_t IImgDdsFourCC(unsigned format)
-{
-    const char name[5] = {'D', 'X', 'T', "12345ALN"[format - GR_FORMAT_DXT1], 0};
-    return ImgLoad32(name);
-}
-
 struct IImgDdsHeader
 {
     unsigned format;
@@ -60,12 +54,7 @@ unsigned IImgDdsFormat(const uint8_t* p)
     const uint32_t pfFlags = ImgLoad32(p + 80), fourCC = ImgLoad32(p + 84);
     const uint32_t bitCount = ImgLoad32(p + 88);
     if (pfFlags & DDPF_FOURCC)
-    {
-        for (unsigned f = GR_FORMAT_DXT1; f <= GR_FORMAT_DXTN; ++f)
-            if (fourCC == IImgDdsFourCC(f))
-                return f;
-        return GR_FORMATS;
-    }
+        return ImgFileFindFourCC(fourCC);
     const uint32_t red = ImgLoad32(p + 92), green = ImgLoad32(p + 96), blue = ImgLoad32(p + 100);
     const uint32_t alpha = ImgLoad32(p + 104);
     if (pfFlags & DDPF_BUMPDUDV)
@@ -231,7 +220,7 @@ bool ImgDdsWrite(const void* const* levelTable, const uint32_t* palette, unsigne
     if (cls & IMG_FMT_COMPRESSED)
     {
         ImgStore32(p + 80, DDPF_FOURCC);
-        ImgStore32(p + 84, IImgDdsFourCC(format));
+        ImgStore32(p + 84, ImgFileFourCC(format));
     }
     else
     {

@@ -77,6 +77,11 @@ unsigned ImgFileFindByMasks(const ImgChannelMasks& masks, bool luminance);
 // The true masks of a packed format, red-lowest formats included.
 void ImgFileGetMasks(unsigned format, ImgChannelMasks* masks);
 
+// The four-character code of a DXT format as files name it ("DXT1" read as a little-endian word).
+uint32_t ImgFileFourCC(unsigned format);
+// The DXT format a four-character code names; GR_FORMATS when it names none.
+unsigned ImgFileFindFourCC(uint32_t code);
+
 // Header parsers of the readers: `parse` answers false without a log line for data that is not its
 // format, and logs every fault it refuses once the signature matched.
 template <class Header>

@@ -1,4 +1,4 @@
-// Channel masks as image files state them.
+// Formats as image files state them: channel masks and four-character codes.
 #include "Engine/Gr/Img/ImgFileLocal.h"
 
 void ImgFileGetMasks(unsigned format, ImgChannelMasks* masks)
@@ -24,5 +24,19 @@ unsigned ImgFileFindByMasks(const ImgChannelMasks& masks, bool luminance)
         if (m == masks)
             return reversed;
     }
+    return GR_FORMATS;
+}
+
+uint32_t ImgFileFourCC(unsigned format)
+{
+    const char name[5] = {'D', 'X', 'T', "12345ALN"[format - GR_FORMAT_DXT1], 0};
+    return ImgLoad32(name);
+}
+
+unsigned ImgFileFindFourCC(uint32_t code)
+{
+    for (unsigned f = GR_FORMAT_DXT1; f <= GR_FORMAT_DXTN; ++f)
+        if (code == ImgFileFourCC(f))
+            return f;
     return GR_FORMATS;
 }
