@@ -4,6 +4,7 @@
 #include "Base/Os/Exe/ErrDump/Dialog/ErrDialog.h"
 
 #include "Base/Os/Exe/ExePath.h"
+#include "Base/Rtl/Array.h"
 
 // The mail record, built at the end of the report's text buffer.
 struct ErrMail
@@ -33,7 +34,7 @@ void IErrGetReplyAddress(char* dst, unsigned dstChars);
 
 // The message of the exchange's data step: headers, report, reply address, notes, the closing
 // dot; lines that start with a dot get a second one.
-void IErrMailMessage(const ErrMail* mail, const ErrMailConfig& config, char** out, unsigned* bytes);
+void IErrMailMessage(const ErrMail* mail, const ErrMailConfig& config, TArray<char>* message);
 
 // One dialog's state: the send attempt and its countdown.
 struct ErrDialogState

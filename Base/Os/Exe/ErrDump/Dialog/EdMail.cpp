@@ -30,29 +30,25 @@ void IErrAppend(TArray<char>* out, const char* text)
 
 } // namespace
 
-void IErrMailMessage(const ErrMail* mail, const ErrMailConfig& config, char** out, unsigned* bytes)
+void IErrMailMessage(const ErrMail* mail, const ErrMailConfig& config, TArray<char>* message)
 {
-    TArray<char> message;
-    IErrAppend(&message, "From: ");
-    IErrAppend(&message, config.sender);
-    IErrAppend(&message, " <");
-    IErrAppend(&message, config.sender);
-    IErrAppend(&message, ">\r\nTo: ");
-    IErrAppend(&message, config.recipients);
-    IErrAppend(&message, "\r\nSubject: ");
-    IErrAppend(&message, mail->subject);
-    IErrAppend(&message, "\r\nContent-Type: text/plain; charset=");
-    IErrAppend(&message, "\"utf-8\"");
-    IErrAppend(&message, "\r\n\r\n");
-    IErrAppendData(&message, mail->text);
-    IErrAppendData(&message, "\r\n*--> Email from <--*\r\n");
-    IErrAppendData(&message, mail->reply);
-    IErrAppendData(&message, "\r\n\r\n");
-    IErrAppendData(&message, mail->body);
-    IErrAppend(&message, "\r\n.\r\n");
-    *bytes = message.Count();
-    *out = (char*)MemAlloc(message.Count(), 0, __FILE__, __LINE__);
-    MemCopy(*out, message.Ptr(), message.Count());
+    IErrAppend(message, "From: ");
+    IErrAppend(message, config.sender);
+    IErrAppend(message, " <");
+    IErrAppend(message, config.sender);
+    IErrAppend(message, ">\r\nTo: ");
+    IErrAppend(message, config.recipients);
+    IErrAppend(message, "\r\nSubject: ");
+    IErrAppend(message, mail->subject);
+    IErrAppend(message, "\r\nContent-Type: text/plain; charset=");
+    IErrAppend(message, "\"utf-8\"");
+    IErrAppend(message, "\r\n\r\n");
+    IErrAppendData(message, mail->text);
+    IErrAppendData(message, "\r\n*--> Email from <--*\r\n");
+    IErrAppendData(message, mail->reply);
+    IErrAppendData(message, "\r\n\r\n");
+    IErrAppendData(message, mail->body);
+    IErrAppend(message, "\r\n.\r\n");
 }
 
 ErrMailJob* IErrMailStart(ErrMail* mail, const ErrMailConfig& config);

@@ -188,11 +188,9 @@ void IErrMailLine(ErrMailJob* job, const char* line, unsigned length)
         return;
     case SMTP_DATA:
     {
-        char* message;
-        unsigned bytes;
-        IErrMailMessage(job->mail, config, &message, &bytes);
-        IoSocketSend(sock, message, bytes);
-        MemFree(message);
+        TArray<char> message;
+        IErrMailMessage(job->mail, config, &message);
+        IoSocketSend(sock, message.Ptr(), message.Count());
         job->state = SMTP_SENT;
         return;
     }
