@@ -36,11 +36,6 @@ IClipboard& IState()
     return s_clipboard;
 }
 
-Atom IAtom(Display* display, const char* name)
-{
-    return XInternAtom(display, name, False);
-}
-
 // Our text, cut to maxChars - 1 characters, appended to the array.
 void ICopyHeld(unsigned maxChars, TArray<char16_t>* out)
 {
@@ -64,8 +59,8 @@ void IEncodeHeld(bool utf8, TArray<char>* bytes)
         bytes->SetCount(StrToUtf8(bytes->Ptr(), text, bytes->Count()));
         return;
     }
-    for (const char16_t* p = text; *p; ++p)
-        bytes->Add(*p <= 0xFF ? (char)*p : '?');
+    bytes->SetCount(StrLen(text) + 1);
+    bytes->SetCount(OsX11ToLatin1(bytes->Ptr(), text, bytes->Count()));
 }
 
 // Answers another program's request for our text.
@@ -80,17 +75,17 @@ void IAnswerRequest(Display* display, const XSelectionRequestEvent& request)
     reply.time = request.time;
     // Clients of the old conventions name no property: the target names it.
     const Atom property = request.property ? request.property : request.target;
-    const Atom utf8 = IAtom(display, "UTF8_STRING");
-    const Atom targets = IAtom(display, "TARGETS");
+    const Atom utf8 = OsX11Atom(display, "UTF8_STRING");
+    const Atom targets = OsX11Atom(display, "TARGETS");
     if (request.target == targets)
     {
-        const Atom offered[] = {targets, utf8, XA_STRING, IAtom(display, "TEXT")};
+        const Atom offered[] = {targets, utf8, XA_STRING, OsX11Atom(display, "TEXT")};
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                         (const unsigned char*)offered, (int)arrsize(offered));
         reply.property = property;
     }
     else if (request.target == utf8 || request.target == XA_STRING ||
-             request.target == IAtom(display, "TEXT"))
+             request.target == OsX11Atom(display, "TEXT"))
     {
         TArray<char> bytes;
         IEncodeHeld(request.target != XA_STRING, &bytes);
@@ -148,8 +143,9 @@ bool IWaitForAnswer(Display* display, Window window, XEvent* answer)
 bool IRequest(Display* display, Atom target, unsigned maxChars, TArray<char16_t>* out)
 {
     const Window window = IWindow(display);
-    const Atom property = IAtom(display, "VY_CLIPBOARD");
-    XConvertSelection(display, IAtom(display, "CLIPBOARD"), target, property, window, CurrentTime);
+    const Atom property = OsX11Atom(display, "VY_CLIPBOARD");
+    XConvertSelection(display, OsX11Atom(display, "CLIPBOARD"), target, property, window,
+                      CurrentTime);
     XFlush(display);
     XEvent answer;
     if (!IWaitForAnswer(display, window, &answer))
@@ -163,29 +159,26 @@ bool IRequest(Display* display, Atom target, unsigned maxChars, TArray<char16_t>
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool read = XGetWindowProperty(display, window, property, 0, ((long)maxChars * 3 + 3) / 4, True,
+    const long longs = ((long)maxChars * 3 + 3) / 4; // UTF-8 takes up to 3 bytes a character
+    const bool read = XGetWindowProperty(display, window, property, 0, longs, True,
                                          AnyPropertyType, &type, &format, &items, &after,
                                          &data) == Success;
     bool got = false;
     if (read && data && format == 8)
     {
-        TArray<char16_t> wide;
-        wide.SetCount(maxChars);
+        // The text goes straight into the caller's empty array, with room for the terminator
+        // the converters write; the caller appends its own.
+        const bool utf8 = type == OsX11Atom(display, "UTF8_STRING");
+        got = utf8 || type == XA_STRING;
+        out->SetCount(maxChars);
         unsigned chars = 0;
-        if (type == IAtom(display, "UTF8_STRING"))
-        {
-            chars = StrFromUtf8Count(wide.Ptr(), (const char*)data, maxChars, (unsigned)items);
-            got = true;
-        }
-        else if (type == XA_STRING)
-        {
-            for (; chars < items && chars + 1 < maxChars; ++chars)
-                wide[chars] = (char16_t)data[chars];
-            got = true;
-        }
+        if (utf8)
+            chars = StrFromUtf8Count(out->Ptr(), (const char*)data, maxChars, (unsigned)items);
+        else if (got)
+            chars = OsX11FromLatin1(out->Ptr(), (const char*)data, items, maxChars);
         else
             LogMsg(LOG_ERROR, "Clipboard: an answer of an unexpected kind was ignored");
-        out->Append(wide.Ptr(), chars);
+        out->SetCount(chars);
     }
     if (data)
         XFree(data);
@@ -202,11 +195,12 @@ const char16_t* OsClipboardGetText(unsigned maxChars, TArray<char16_t>* text)
     ASSERT(text);
     ASSERT(!text->Count());
     Display* display = OsX11GetDisplay();
-    const Atom clipboard = display ? IAtom(display, "CLIPBOARD") : None;
+    const Atom clipboard = display ? OsX11Atom(display, "CLIPBOARD") : None;
     const Window owner = display ? XGetSelectionOwner(display, clipboard) : None;
     if (!display || (owner && owner == IState().window))
         ICopyHeld(maxChars, text);
-    else if (owner && maxChars > 1 && !IRequest(display, IAtom(display, "UTF8_STRING"), maxChars, text))
+    else if (owner && maxChars > 1 &&
+             !IRequest(display, OsX11Atom(display, "UTF8_STRING"), maxChars, text))
         IRequest(display, XA_STRING, maxChars, text);
     text->Add(0);
     return text->Ptr();
@@ -225,7 +219,7 @@ void OsClipboardSetText(const char16_t* text)
     if (!display)
         return;
     const Window window = IWindow(display);
-    const Atom clipboard = IAtom(display, "CLIPBOARD");
+    const Atom clipboard = OsX11Atom(display, "CLIPBOARD");
     XSetSelectionOwner(display, clipboard, window, CurrentTime);
     if (XGetSelectionOwner(display, clipboard) != window)
         LogMsg(LOG_ERROR, "Clipboard: the selection could not be taken");
@@ -247,8 +241,8 @@ void OsClipboardResetForTests()
     IClipboard& c = IState();
     if (display && c.window)
     {
-        if (XGetSelectionOwner(display, IAtom(display, "CLIPBOARD")) == c.window)
-            XSetSelectionOwner(display, IAtom(display, "CLIPBOARD"), None, CurrentTime);
+        if (XGetSelectionOwner(display, OsX11Atom(display, "CLIPBOARD")) == c.window)
+            XSetSelectionOwner(display, OsX11Atom(display, "CLIPBOARD"), None, CurrentTime);
         OsX11SetWindowProc(c.window, nullptr, nullptr);
         XDestroyWindow(display, c.window);
         XFlush(display);

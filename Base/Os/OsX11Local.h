@@ -32,5 +32,14 @@ void OsX11SelectRawMotion();
 
 // Forgets grabs, cursors and per-window tracking before the connection closes.
 void OsX11ResetInputForClose();
+// An atom by name (interned when new).
+Atom OsX11Atom(Display* display, const char* name);
+// UTF-16 to Latin-1, the encoding of STRING properties, with '?' for what it lacks; at most
+// dstBytes - 1 bytes and a terminator (dstBytes must not be 0). Returns the bytes written.
+unsigned OsX11ToLatin1(char* dst, const char16_t* src, unsigned dstBytes);
+// Latin-1 bytes (up to srcBytes or a zero byte) to UTF-16; at most dstChars - 1 characters and a
+// terminator (dstChars must not be 0). Returns the characters written.
+unsigned OsX11FromLatin1(char16_t* dst, const char* src, size_t srcBytes, unsigned dstChars);
+
 // Forgets the clipboard's window, which goes with the connection.
 void OsX11ClipboardForgetWindow();
