@@ -72,12 +72,6 @@ void IPatchRelease()
     s_mutex = -1;
 }
 
-bool IPatchIsFile(const char16_t* path)
-{
-    const uint32_t attributes = OsGetFileAttributes(path);
-    return attributes != OS_INVALID_ATTRIBUTES && !(attributes & OS_ATTR_DIRECTORY);
-}
-
 bool IPatchLaunchSystem(const char16_t* path, int withImageSwitch)
 {
     InArgs args;
@@ -198,7 +192,7 @@ int OsPatchInstall(const void* image, unsigned bytes, const char16_t* exePath, i
 {
     IPatchAcquire();
     char16_t target[MAX_PATH];
-    if (exePath && IPatchIsFile(exePath))
+    if (exePath && PathIsFile(exePath))
         StrCopy(target, exePath, arrsize(target));
     else
         IInGetProgramPath(target, arrsize(target));
@@ -210,7 +204,7 @@ int OsPatchInstall(const void* image, unsigned bytes, const char16_t* exePath, i
         PathSetExtension(name, target, u".tmp", arrsize(name));
         for (unsigned tried = 1; !OsPatchWriteFile(name, image, bytes, 0); ++tried)
         {
-            if (!IPatchIsFile(name) || tried >= PATCH_NAMES)
+            if (!PathIsFile(name) || tried >= PATCH_NAMES)
                 ExeFatal("Unable to write patch file '%S'", name);
             IInNumberedName(name, target, tried - 1);
         }
