@@ -67,8 +67,8 @@ int OsRegGetDword(RegKey* key, const char16_t* value, uint32_t* result)
     if (!key)
         return 0;
     uint32_t type = 0, data = 0, bytes = sizeof(data);
-    if (RegQueryValue(key, value, &type, nullptr, &bytes) || type != REG_TYPE_DWORD || bytes != sizeof(data) ||
-        RegQueryValue(key, value, &type, &data, &bytes))
+    // One read: a larger value fails with "more data", a smaller one comes back short.
+    if (RegQueryValue(key, value, &type, &data, &bytes) || type != REG_TYPE_DWORD || bytes != sizeof(data))
     {
         *result = 0;
         return 0;
