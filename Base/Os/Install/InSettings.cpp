@@ -9,7 +9,7 @@ namespace
 {
 
 // Writes one value where the installation is registered (the user's root or the machine's).
-void IInWriteRegistered(InActionReg* forMachine, InActionReg* forUser)
+void IInWriteRegistered(InActionReg& forMachine, InActionReg& forUser)
 {
     char16_t path[MAX_PATH];
     unsigned found;
@@ -17,12 +17,10 @@ void IInWriteRegistered(InActionReg* forMachine, InActionReg* forUser)
     if (path[0] && PathFromString(path, path, MAX_PATH) && path[0])
     {
         if (found & IN_REG_FOUND_MACHINE)
-            forMachine->Apply();
+            forMachine.Apply();
         if (found & IN_REG_FOUND_USER)
-            forUser->Apply();
+            forUser.Apply();
     }
-    delete forMachine;
-    delete forUser;
 }
 
 } // namespace
@@ -64,8 +62,9 @@ uint32_t InGetTerritory()
 void InWriteTerritory(uint32_t value)
 {
     const char16_t* folder = IInRegistryFolder();
-    IInWriteRegistered(new InActionRegDword(IN_ACTION_MACHINE, REG_ROOT_LOCAL_MACHINE, folder, u"Territory", value),
-                       new InActionRegDword(IN_ACTION_USER, REG_ROOT_CURRENT_USER, folder, u"Territory", value));
+    InActionRegDword forMachine(IN_ACTION_MACHINE, REG_ROOT_LOCAL_MACHINE, folder, u"Territory", value);
+    InActionRegDword forUser(IN_ACTION_USER, REG_ROOT_CURRENT_USER, folder, u"Territory", value);
+    IInWriteRegistered(forMachine, forUser);
 }
 
 void InWriteChapter(unsigned number)
@@ -73,8 +72,9 @@ void InWriteChapter(unsigned number)
     const char16_t* folder = IInRegistryFolder();
     char16_t name[32];
     StrPrintf(name, arrsize(name), u"%S %d", "Chapter", (int)number);
-    IInWriteRegistered(new InActionRegString(IN_ACTION_MACHINE, REG_ROOT_LOCAL_MACHINE, folder, name, u"1"),
-                       new InActionRegString(IN_ACTION_USER, REG_ROOT_CURRENT_USER, folder, name, u"1"));
+    InActionRegString forMachine(IN_ACTION_MACHINE, REG_ROOT_LOCAL_MACHINE, folder, name, u"1");
+    InActionRegString forUser(IN_ACTION_USER, REG_ROOT_CURRENT_USER, folder, name, u"1");
+    IInWriteRegistered(forMachine, forUser);
 }
 
 void InGetUserDataPath(char16_t* userDataPath, unsigned chars)
