@@ -89,15 +89,21 @@ ImeScripted::~ImeScripted()
         delete m_retired[i];
 }
 
+ImeScripted::Compartment* ImeScripted::INewCompartment(const Guid& id, bool global)
+{
+    Compartment* c = new Compartment;
+    c->owner = this;
+    c->id = id;
+    c->global = global;
+    return c;
+}
+
 ImeScripted::Compartment* ImeScripted::IFindCompartment(const Guid& id, bool global)
 {
     for (unsigned i = 0; i < m_compartments.Count(); ++i)
         if (m_compartments[i]->global == global && ImeGuidEqual(m_compartments[i]->id, id))
             return m_compartments[i];
-    Compartment* c = new Compartment;
-    c->owner = this;
-    c->id = id;
-    c->global = global;
+    Compartment* c = INewCompartment(id, global);
     m_compartments.Add(c);
     return c;
 }
@@ -129,10 +135,7 @@ void ImeScripted::RenewCompartments()
     for (unsigned i = 0; i < count; ++i)
     {
         Compartment* old = m_compartments[i];
-        Compartment* c = new Compartment;
-        c->owner = this;
-        c->id = old->id;
-        c->global = old->global;
+        Compartment* c = INewCompartment(old->id, old->global);
         c->value = old->value;
         m_retired.Add(old);
         m_compartments[i] = c;

@@ -97,6 +97,7 @@ private:
     friend struct Reading;
     friend struct Compartment;
 
+    Compartment* INewCompartment(const Guid& id, bool global);
     Compartment* IFindCompartment(const Guid& id, bool global);
 
     static void ICopy(TArray<char16_t>* dst, const char16_t* src);
