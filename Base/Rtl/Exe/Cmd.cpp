@@ -77,21 +77,13 @@ void IReport(Parse* parse, unsigned code, const char16_t* argument, const char16
     FREE(message);
 }
 
-char16_t IFold(char16_t ch)
-{
-    return ch >= 'A' && ch <= 'Z' ? (char16_t)(ch + 32) : ch;
-}
-
 // Whether text[0..length) begins with the record's name.
 bool IBeginsWith(const CmdRecord& record, const char16_t* text, unsigned length)
 {
     if (record.nameLength > length)
         return false;
     const bool exact = (record.flags & CMD_FLAG_CASE_SENSITIVE) != 0;
-    for (unsigned i = 0; i < record.nameLength; ++i)
-        if (exact ? text[i] != record.name[i] : IFold(text[i]) != IFold(record.name[i]))
-            return false;
-    return true;
+    return (exact ? StrCmp : StrCmpI)(text, record.name, record.nameLength) == 0;
 }
 
 // The longest named definition that the text begins with; -1 for none. `prefix` restricts the
