@@ -1,6 +1,7 @@
 #include "Tests/Base/Rtl/Exe/ArchiveFixture.h"
 
 #include "Base/Os/Exe/ExePath.h"
+#include "Base/Rtl/Endian.h"
 #include "Tests/Support/TestRng.h"
 
 #include <zlib.h>
@@ -10,35 +11,43 @@ uint32_t TaCrc(const std::string& bytes)
     return (uint32_t)crc32(0, (const Bytef*)bytes.data(), (uInt)bytes.size());
 }
 
+namespace
+{
+
+uint8_t* IAt(std::string* image, size_t at)
+{
+    return (uint8_t*)image->data() + at;
+}
+const uint8_t* IAt(const std::string& image, size_t at)
+{
+    return (const uint8_t*)image.data() + at;
+}
+
+} // namespace
+
 void TaPut16(std::string* image, size_t at, uint16_t value)
 {
-    for (int i = 0; i < 2; ++i)
-        (*image)[at + i] = (char)(value >> (8 * i));
+    LeStore16(IAt(image, at), value);
 }
 void TaPut32(std::string* image, size_t at, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        (*image)[at + i] = (char)(value >> (8 * i));
+    LeStore32(IAt(image, at), value);
 }
 void TaPut64(std::string* image, size_t at, uint64_t value)
 {
-    for (int i = 0; i < 8; ++i)
-        (*image)[at + i] = (char)(value >> (8 * i));
+    LeStore64(IAt(image, at), value);
 }
 uint16_t TaGet16(const std::string& image, size_t at)
 {
-    return (uint16_t)((uint8_t)image[at] | ((uint8_t)image[at + 1] << 8));
+    return LeLoad16(IAt(image, at));
 }
 uint32_t TaGet32(const std::string& image, size_t at)
 {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | (uint8_t)image[at + i];
-    return value;
+    return LeLoad32(IAt(image, at));
 }
 uint64_t TaGet64(const std::string& image, size_t at)
 {
-    return (uint64_t)TaGet32(image, at) | ((uint64_t)TaGet32(image, at + 4) << 32);
+    return LeLoad64(IAt(image, at));
 }
 
 std::string TaPattern(size_t bytes, uint32_t seed, bool compressible)
