@@ -89,8 +89,8 @@ int IEventLogAppend(EventLog* log, unsigned id, unsigned bytes, const void* data
     *at++ = (uint8_t)(id | (source ? HDR_ID_FLAG_SOURCE : 0));
     if (variable)
     {
-        *at++ = (uint8_t)bytes;
-        *at++ = (uint8_t)(bytes >> 8);
+        LeStore16(at, (uint16_t)bytes);
+        at += 2;
     }
     if (bytes)
         MemCopy(at, data, bytes);
@@ -142,7 +142,7 @@ EventLogReadResult IEventLogReadRecord(const uint8_t** cursor, const uint8_t* en
     {
         if (end - p < 2)
             return EVENT_LOG_READ_INCOMPLETE;
-        bytes = (unsigned)p[0] | (unsigned)p[1] << 8;
+        bytes = LeLoad16(p);
         p += 2;
     }
     if ((size_t)(end - p) < bytes)
