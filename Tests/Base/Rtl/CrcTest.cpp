@@ -1,6 +1,7 @@
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/Product.h"
 
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,6 @@ protected:
     void TearDown() override { CrcSetPortableForTests(false); }
 };
 
-uint32_t Next(uint32_t* x)
-{
-    *x ^= *x << 13;
-    *x ^= *x >> 17;
-    *x ^= *x << 5;
-    return *x;
-}
-
 } // namespace
 
 TEST_P(CrcPaths, KnownVectors)
@@ -39,9 +32,8 @@ TEST_P(CrcPaths, KnownVectors)
 TEST_P(CrcPaths, MatchesZlibOnRandomBuffers)
 {
     std::vector<uint8_t> buffer(1 << 20);
-    uint32_t x = 0x9E3779B9;
-    for (uint8_t& b : buffer)
-        b = (uint8_t)Next(&x);
+    TestRng rng(0x9E3779B9);
+    rng.Fill(buffer.data(), buffer.size());
     const size_t lengths[] = {1, 7, 8, 63, 64, 255, 256, 257, 319, 320, 1000, 4096, 65537, buffer.size() - 3};
     for (size_t length : lengths)
         for (size_t offset = 0; offset < 3; ++offset)
@@ -49,15 +41,15 @@ TEST_P(CrcPaths, MatchesZlibOnRandomBuffers)
             const uint8_t* p = buffer.data() + offset;
             const uint32_t expected = (uint32_t)crc32(0, p, (uInt)length);
             ASSERT_EQ(CrcCompute(0, p, length), expected) << length << "+" << offset;
-            const size_t split = Next(&x) % (length + 1);
+            const size_t split = rng.Next() % (length + 1);
             EXPECT_EQ(CrcCompute(CrcCompute(0, p, split), p + split, length - split), expected)
                 << length << " split " << split;
         }
     for (int round = 0; round < 200; ++round)
     {
-        const size_t length = Next(&x) % 5000;
-        const size_t offset = Next(&x) % 4096;
-        const uint32_t start = Next(&x);
+        const size_t length = rng.Next() % 5000;
+        const size_t offset = rng.Next() % 4096;
+        const uint32_t start = rng.Next();
         EXPECT_EQ(CrcCompute(start, buffer.data() + offset, length),
                   (uint32_t)crc32(start, buffer.data() + offset, (uInt)length))
             << length;
