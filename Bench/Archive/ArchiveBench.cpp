@@ -6,6 +6,7 @@
 // Our side is used the way the client uses it: streams written raw with a flush per 100 files
 // (auto-flush off between), and reads kept a few files ahead (opening a stream starts its read;
 // locking waits for it).
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/ExePath.h"
 #include "Base/Rtl/Exe/ExeFile.h"
@@ -327,7 +328,7 @@ void SequentialTheirs(benchmark::State& state)
     const Dataset& d = Data();
     const int out = open(d.Flat().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     for (unsigned i = 0; i < FILES; ++i)
-        (void)!write(out, d.Bytes(i), d.sizes[i]);
+        ExeFdWriteAll(out, d.Bytes(i), d.sizes[i]);
     close(out);
     const int fd = open(d.Flat().c_str(), O_RDONLY);
     std::vector<uint8_t> buffer(MAX_BYTES);

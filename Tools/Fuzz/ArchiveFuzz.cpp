@@ -5,6 +5,7 @@
 //
 // With FUZZ_ARCHIVE_SEEDS=<dir> set, the program instead writes a few valid archives there as
 // seeds and exits.
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/ExePath.h"
 #include "Base/Rtl/Exe/ExeFile.h"
@@ -57,7 +58,7 @@ void WriteInput(const uint8_t* data, size_t size)
     const int fd = open(s_native.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         abort();
-    if (size && write(fd, data, size) != (ssize_t)size)
+    if (!ExeFdWriteAll(fd, data, size))
         abort();
     close(fd);
 }
