@@ -1,4 +1,5 @@
 #include "Tests/Support/TestSupport.h"
+#include "Tests/Support/FileBytes.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
@@ -51,10 +52,7 @@ namespace
 
 void IWriteFile(const std::string& path, const void* data, size_t bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write((const char*)data, (std::streamsize)bytes);
-    out.close();
-    if (!out)
+    if (!SaveFileBytes(path, data, bytes))
         ADD_FAILURE() << "cannot write " << path;
 }
 

@@ -40,11 +40,7 @@ bool IWriteSeed(const std::string& folder, const std::string& name, size_t outpu
         input.insert(input.end(), old->begin(), old->end());
     }
     input.insert(input.end(), compressed.begin(), compressed.end());
-    FILE* f = fopen((folder + "/" + name).c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = fwrite(input.data(), 1, input.size(), f) == input.size();
-    return fclose(f) == 0 && ok;
+    return SaveFileBytes(folder + "/" + name, input.data(), input.size());
 }
 
 Bytes ICompress(const Bytes& source, const Bytes* old)

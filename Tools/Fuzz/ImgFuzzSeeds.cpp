@@ -5,6 +5,7 @@
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Engine/Gr/Img/ImgMem.h"
+#include "Tests/Support/FileBytes.h"
 #include "Tests/Support/TestRng.h"
 
 #include <cstdio>
@@ -74,12 +75,8 @@ int main(int argc, char** argv)
             {
                 const std::string path = std::string(argv[1]) + "/img" + w.target + "/" + w.name + "-" +
                                          std::to_string(format);
-                if (FILE* f = fopen(path.c_str(), "wb"))
-                {
-                    fwrite(array.Ptr(), 1, array.Count(), f);
-                    fclose(f);
+                if (SaveFileBytes(path, array.Ptr(), array.Count()))
                     ++written;
-                }
             }
             MemFree(bits);
             MemFree(argb);
