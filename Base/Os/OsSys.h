@@ -103,8 +103,5 @@ void OsGetUserName(char16_t* dest, unsigned chars);
 // taken away. 1, or 0 when the file cannot be changed.
 int OsFileGrantAll(const char16_t* path);
 
-// Clears a buffer one byte at a time, in a way the compiler keeps (buffers that held credentials).
-void MemZeroBytes(void* buffer, size_t bytes);
-
 // At shutdown: on a media-centre machine, returns the user to its shell.
 void OsLaunchMediaCenter();

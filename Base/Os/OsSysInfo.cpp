@@ -210,13 +210,6 @@ int OsFileGrantAll(const char16_t* path)
     return !chmod(native, mode);
 }
 
-void MemZeroBytes(void* buffer, size_t bytes)
-{
-    volatile uint8_t* p = (volatile uint8_t*)buffer;
-    while (bytes--)
-        *p++ = 0;
-}
-
 void OsLaunchMediaCenter()
 {
     if (MediaShellIsPresent())

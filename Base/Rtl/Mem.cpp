@@ -130,6 +130,13 @@ void MemZero(void* dest, size_t bytes)
         memset(dest, 0, bytes);
 }
 
+void MemZeroBytes(void* buffer, size_t bytes)
+{
+    volatile uint8_t* p = (volatile uint8_t*)buffer;
+    while (bytes--)
+        *p++ = 0;
+}
+
 int MemCmp(const void* a, const void* b, size_t bytes)
 {
     if (!bytes)

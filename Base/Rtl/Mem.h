@@ -56,5 +56,7 @@ void MemCopy(void* dest, const void* source, size_t bytes);
 void MemMove(void* dest, const void* source, size_t bytes);
 void MemSet(void* dest, int value, size_t bytes);
 void MemZero(void* dest, size_t bytes);
+// Clears a buffer one byte at a time, in a way the compiler keeps (buffers that held credentials).
+void MemZeroBytes(void* buffer, size_t bytes);
 // -1, 0 or 1; the first differing byte decides, as unsigned values.
 int MemCmp(const void* a, const void* b, size_t bytes);

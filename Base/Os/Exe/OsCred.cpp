@@ -100,13 +100,6 @@ int IReadFile(const char* file, TArray<uint8_t>* bytes)
     return ok;
 }
 
-void IWipe(TArray<uint8_t>* bytes)
-{
-    volatile uint8_t* p = bytes->Ptr();
-    for (unsigned i = 0; i < bytes->Count(); ++i)
-        p[i] = 0;
-}
-
 } // namespace
 
 void OsCredRead(OsCredReadProc callback, void* userData)
@@ -147,7 +140,7 @@ void OsCredRead(OsCredReadProc callback, void* userData)
     }
     else if (callback)
         callback(nullptr, userData);
-    IWipe(&bytes);
+    MemZeroBytes(bytes.Ptr(), bytes.Count());
 }
 
 int OsCredWrite(const char16_t* userName, const char16_t* password, OsCredResultProc callback,
@@ -196,7 +189,7 @@ int OsCredWrite(const char16_t* userName, const char16_t* password, OsCredResult
             if (!result)
                 unlink(temp);
         }
-        IWipe(&bytes);
+        MemZeroBytes(bytes.Ptr(), bytes.Count());
     }
     if (callback)
         callback(result, userData);
