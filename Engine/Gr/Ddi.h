@@ -16,8 +16,6 @@
 // and fetch contents through the callbacks, which are answered on the flushing thread.
 #pragma once
 
-#include "Engine/Gr/Img/ImgFmt.h"
-
 #include "Base/Rtl/Types.h"
 
 // Result codes of a back end. The core tells only success (0) from failure.
@@ -380,6 +378,8 @@ using DdiExecuteProc = unsigned (*)(uint32_t deviceIndex, uint32_t bytes, const 
 
 class CRefObject;
 struct GrMatrix;
+struct Coord2u; // Engine/Gr/Img/ImgFmt.h
+struct ImgRect;
 
 using DdiProc = void (*)();
 using DdiDeviceGetShaderConstantsProc = void (*)(uint32_t device, uint32_t* count, const float** constants);

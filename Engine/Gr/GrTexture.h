@@ -28,6 +28,7 @@
 #pragma once
 
 #include "Engine/Gr/Ddi.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"

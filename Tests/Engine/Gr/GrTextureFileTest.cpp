@@ -150,6 +150,29 @@ TEST_F(GrTextureFile, DecodingStopsForTheFrameOnceTheByteBudgetIsPassed)
         HandleClose(t);
 }
 
+TEST_F(GrTextureFile, ABlitWaitsForItsSourceAndRunsWhenTheFileArrives)
+{
+    const Coord2u dims = {8, 8};
+    const std::vector<uint32_t> pixels = TestPixels(dims, 17, true);
+    OpenArchive();
+    const HGrTexture source = GrTextureCreateFromFile(ArchiveName(9).c_str(), GR_TEXTURE_NO_MIPMAP);
+    std::vector<uint32_t> black(64, 0xFF000000);
+    void* levels[1] = {black.data()};
+    const HGrTexture target = GrTextureCreate(levels, GR_FORMAT_ARGB8888, dims, 1,
+                                              GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_NO_MIPMAP);
+    GrTextureBlt(target, {0, 0}, source, 0);
+    EXPECT_NE(Data(target)->m_modHead, nullptr);
+    HFile reader = PutArchived(9, TestTga32(dims, pixels));
+    for (unsigned present = 0; present < GR_TEXTURE_FILE_POLL_FRAMES; ++present)
+        Present();
+    // Decoded in the tenth frame update, which then ran the waiting blit within the budget.
+    EXPECT_EQ(Data(target)->m_modHead, nullptr);
+    EXPECT_EQ(memcmp(Data(target)->m_bits[0], pixels.data(), 256), 0);
+    HandleClose(reader);
+    HandleClose(source);
+    HandleClose(target);
+}
+
 TEST_F(GrTextureFile, RequestsForOneNameShareOneLoad)
 {
     const std::vector<uint8_t> file = TestTga32({8, 8}, TestPixels({8, 8}, 2));
