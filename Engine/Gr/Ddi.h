@@ -66,6 +66,17 @@ enum DdiCmdType : uint32_t
     DDI_CMD_TEXTURE_DIRTY_RECT = 34,
 };
 
+// Texture kinds (DdiTextureGetType).
+enum : uint32_t
+{
+    DDI_TEXTURE_2D = 0,
+    DDI_TEXTURE_CUBE = 2,
+};
+
+// Texture flags the back end acts on; the others of the 32-bit flags word are GrTexture.h's.
+constexpr uint32_t DDI_TEXTURE_RENDER_TARGET = 0x10000;   // never has system bits
+constexpr uint32_t DDI_TEXTURE_TRANSFER_DEVICE = 0x20000; // the back end may release the bits it took
+
 // Adapter flag of DDI_CMD_ADAPTER_IDENTIFIER: the adapter is unsuitable.
 constexpr uint32_t DDI_ADAPTER_UNSUITABLE = 0x80000;
 
@@ -367,6 +378,8 @@ using DdiExecuteProc = unsigned (*)(uint32_t deviceIndex, uint32_t bytes, const 
 
 class CRefObject;
 struct GrMatrix;
+struct Coord2u; // Engine/Gr/Img/ImgFmt.h
+struct ImgRect;
 
 using DdiProc = void (*)();
 using DdiDeviceGetShaderConstantsProc = void (*)(uint32_t device, uint32_t* count, const float** constants);
@@ -388,6 +401,26 @@ using DdiPerfGraphGetInfoProc = void (*)(uint32_t graphId, const char16_t** titl
 using DdiPerfGraphSetTogglesProc = void (*)(uint32_t graphId, uint32_t bits);
 // View and projection as row-major 4x4 for row vectors, and the eye position.
 using DdiFrustumGetMatricesProc = void (*)(uint32_t frustumId, float view[16], float projection[16], float eye[3]);
+
+// Textures. Levels are read in the back end's own format and pitch; a texture still loading reads
+// as the 4 x 4 DXT1 placeholder. BltRect converts sourceRect of the first `levels` levels into
+// the level table destLevels (pitches per level, null for packed rows) at destPos.
+using DdiTextureReleaseBitsProc = void (*)(uint32_t textureId);
+using DdiTextureBltProc = void (*)(uint32_t textureId, void* destBits, uint32_t destFormat,
+                                   uint32_t destPitch, uint32_t level);
+using DdiTextureBltRectProc = void (*)(uint32_t textureId, void* const* destLevels,
+                                       uint32_t destFormat, Coord2u destPos, Coord2u destDims,
+                                       const uint32_t* destPitches, ImgRect sourceRect,
+                                       uint32_t levels);
+using DdiTextureCubeBltProc = void (*)(uint32_t textureId, uint32_t face, void* destBits,
+                                       uint32_t destFormat, uint32_t destPitch, uint32_t level);
+using DdiTextureGetInfoProc = void (*)(uint32_t textureId, Coord2u* dims, uint32_t* levels,
+                                       uint32_t* flags);
+// 1 and the format (with its bits per texel) of the attempt, or 0 and bits 0 past the last.
+using DdiTextureGetDeviceFormatProc = int (*)(uint32_t textureId, uint32_t attempt,
+                                              uint32_t* format, uint32_t* bitCount);
+using DdiTextureGetTypeProc = uint32_t (*)(uint32_t textureId);
+using DdiTextureIsValidProc = int (*)(uint32_t textureId);
 
 struct DdiCallbacks
 {
@@ -421,14 +454,14 @@ struct DdiCallbacks
     DdiProc pixelProgramGet;                                  // 27
     DdiProc vertexProgramGet;                                 // 28
     DdiProc shaderIsBinary;                                   // 29
-    DdiProc textureReleaseBits;                               // 30
-    DdiProc textureBlt;                                       // 31
-    DdiProc textureBltRect;                                   // 32
-    DdiProc textureCubeBlt;                                   // 33
-    DdiProc textureGetInfo;                                   // 34
-    DdiProc textureGetDeviceFormat;                           // 35
-    DdiProc textureGetType;                                   // 36
-    DdiProc textureIsValid;                                   // 37
+    DdiTextureReleaseBitsProc textureReleaseBits;             // 30
+    DdiTextureBltProc textureBlt;                             // 31
+    DdiTextureBltRectProc textureBltRect;                     // 32: tolerates released ids
+    DdiTextureCubeBltProc textureCubeBlt;                     // 33
+    DdiTextureGetInfoProc textureGetInfo;                     // 34
+    DdiTextureGetDeviceFormatProc textureGetDeviceFormat;     // 35
+    DdiTextureGetTypeProc textureGetType;                     // 36
+    DdiTextureIsValidProc textureIsValid;                     // 37: tolerates any id
     DdiFrustumGetMatricesProc frustumGetMatrices;             // 38
     DdiProc frustumGetDepthRows;                              // 39
     DdiProc modelGetPartTransform;                            // 40

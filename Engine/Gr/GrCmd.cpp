@@ -6,6 +6,7 @@
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrFrustum.h"
+#include "Engine/Gr/GrTexture.h"
 
 #include "Base/Rtl/Err.h"
 
@@ -60,14 +61,14 @@ const DdiCallbacks s_callbacks = {
     nullptr,                     // 27
     nullptr,                     // 28
     nullptr,                     // 29
-    nullptr,                     // 30 textures
-    nullptr,                     // 31
-    nullptr,                     // 32
-    nullptr,                     // 33
-    nullptr,                     // 34
-    nullptr,                     // 35
-    nullptr,                     // 36
-    nullptr,                     // 37
+    DdiTextureReleaseBits,       // 30
+    DdiTextureBlt,               // 31
+    DdiTextureBltRect,           // 32
+    DdiTextureCubeBlt,           // 33
+    DdiTextureGetInfo,           // 34
+    DdiTextureGetDeviceFormat,   // 35
+    DdiTextureGetType,           // 36
+    DdiTextureIsValid,           // 37
     DdiFrustumGetMatrices,       // 38
     nullptr,                     // 39 model transforms
     nullptr,                     // 40
@@ -113,7 +114,7 @@ int IGrDeviceFlushQueues(CGrDevice* device)
 {
     ASSERT_TEXT(device->m_queueFlushing == GR_QUEUES, "m_queueFlushing == GR_QUEUES");
     GrIdSendUsedTextures(device->m_id);
-    // The dirty rectangles of changed textures join here once textures exist.
+    GrTextureFlushDirtyRects();
 
     const DdiExecuteProc execute = IGrBackEnd(device->m_interfaceId);
     int result = 1;

@@ -5,6 +5,7 @@
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrFrustum.h"
+#include "Engine/Gr/GrTexture.h"
 
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgFmt.h"
@@ -30,18 +31,18 @@ struct IGrDeviceModule
 IGrDeviceModule s_device;
 
 // Replaces a held texture reference.
-void IGrDeviceReplace(CGrIdObject** slot, CGrIdObject* object)
+void IGrDeviceReplace(CIGrTexture** slot, CIGrTexture* texture)
 {
-    if (object)
-        object->IncRef();
+    if (texture)
+        IGrTextureAddRef(texture);
     if (*slot)
-        (*slot)->DecRef();
-    *slot = object;
+        IGrTextureRelease(*slot);
+    *slot = texture;
 }
 
-CGrIdObject* IGrTextureFromHandle(HGrTexture texture)
+uint32_t IGrDeviceTextureId(const CIGrTexture* texture)
 {
-    return texture ? GrIdObjectFromHandle(texture, DDI_ID_TEXTURE) : nullptr;
+    return texture ? IGrTextureGetId(const_cast<CIGrTexture*>(texture)) : DDI_INVALID_ID;
 }
 
 // The back end that `interfaceId` names; 0 stands for the default one.
@@ -52,11 +53,11 @@ int IGrDeviceInterfaceOrDefault(int interfaceId)
 
 // The texture to bind as a target or cursor, or null for none. A handle given must resolve
 // (asserting `text`), and nothing may be bound while a sub-frame is open.
-CGrIdObject* IGrDeviceBindTexture(CGrDevice* ptr, HGrTexture texture, const char* text)
+CIGrTexture* IGrDeviceBindTexture(CGrDevice* ptr, HGrTexture texture, const char* text)
 {
     if (!texture)
         return nullptr;
-    CGrIdObject* texturePtr = IGrTextureFromHandle(texture);
+    CIGrTexture* texturePtr = IGrTextureFromHandle(texture);
     ASSERT_TEXT(texturePtr, text);
     ASSERT_TEXT(!ptr->InSubFrame(), "!ptr->InSubFrame()");
     return texturePtr;
@@ -261,8 +262,12 @@ void GrDevicePresent(HGrDevice device)
 
     // The per-frame steps of the other parts of the core, in this order: fonts, light
     // statistics, performance counters, the texture modification budget, material files, 2-D
-    // texture files and modifications, cube texture files, glyph colour ramps.
+    // texture files and modifications, cube texture files, glyph colour ramps (fonts, lights,
+    // materials and ramps join once they exist).
     GrPerfNewFrame();
+    GrTextureResetModifyCost();
+    GrTextureFrameUpdate();
+    GrTextureCubeFrameUpdate();
 }
 
 void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, int useDepthBuffer,
@@ -271,16 +276,16 @@ void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, int useDepthB
     ASSERT(texture || useDepthBuffer);
     ASSERT(!depthTexture || useDepthBuffer);
     CGrDevice* ptr = IGrDeviceFromHandle(device);
-    CGrIdObject* texturePtr = IGrDeviceBindTexture(ptr, texture, "texturePtr");
-    CGrIdObject* depthPtr = IGrDeviceBindTexture(ptr, depthTexture, "depthPtr");
+    CIGrTexture* texturePtr = IGrDeviceBindTexture(ptr, texture, "texturePtr");
+    CIGrTexture* depthPtr = IGrDeviceBindTexture(ptr, depthTexture, "depthPtr");
 
     IGrDeviceApplyChanges(ptr);
     IGrDeviceFlushQueues(ptr);
     IGrDeviceReplace(&ptr->m_renderTarget, texturePtr);
     IGrDeviceReplace(&ptr->m_depthTarget, depthPtr);
     auto* cmd = IGrDeviceQueueCmd<DdiCmdSetRenderTarget>(ptr, 2, DDI_CMD_SET_RENDER_TARGET);
-    cmd->colorTextureId = texturePtr ? texturePtr->m_id : DDI_INVALID_ID;
-    cmd->depthTextureId = depthPtr ? depthPtr->m_id : DDI_INVALID_ID;
+    cmd->colorTextureId = IGrDeviceTextureId(texturePtr);
+    cmd->depthTextureId = IGrDeviceTextureId(depthPtr);
     cmd->useDepthBuffer = useDepthBuffer ? 1 : 0;
 
     IGrDeviceBeginFrame(ptr);
@@ -293,10 +298,10 @@ int GrDeviceCopyToTexture(HGrDevice device, HGrTexture texture)
 {
     CGrDevice* ptr = IGrDeviceFromHandle(device);
     ASSERT_TEXT(!ptr->InSubFrame(), "!ptr->InSubFrame()");
-    CGrIdObject* texturePtr = IGrTextureFromHandle(texture);
+    CIGrTexture* texturePtr = IGrTextureFromHandle(texture);
     ASSERT(texturePtr);
     auto* cmd = IGrDeviceQueueCmd<DdiCmdCopyToTexture>(ptr, 2, DDI_CMD_COPY_TO_TEXTURE);
-    cmd->textureId = texturePtr->m_id;
+    cmd->textureId = IGrTextureGetId(texturePtr);
     return IGrDeviceFlushQueues(ptr);
 }
 
@@ -339,13 +344,14 @@ void IGrDeviceReadPixelsCopy(void* destBits, uint32_t destFormat, uint32_t destW
 void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, int hotSpotX, int hotSpotY)
 {
     CGrDevice* ptr = IGrDeviceFromHandle(device);
-    CGrIdObject* texturePtr = IGrDeviceBindTexture(ptr, texture, "texturePtr");
+    CIGrTexture* texturePtr = IGrDeviceBindTexture(ptr, texture, "texturePtr");
     IGrDeviceApplyChanges(ptr);
     IGrDeviceFlushQueues(ptr);
-    // A texture is asked to make its data ready here once textures exist.
+    if (texturePtr)
+        IGrTextureFlush(texturePtr);
     IGrDeviceReplace(&ptr->m_cursor, texturePtr);
     auto* cmd = IGrDeviceQueueCmd<DdiCmdSetCursor>(ptr, 2, DDI_CMD_SET_CURSOR);
-    cmd->textureId = texturePtr ? texturePtr->m_id : DDI_INVALID_ID;
+    cmd->textureId = IGrDeviceTextureId(texturePtr);
     cmd->hotSpotX = hotSpotX;
     cmd->hotSpotY = hotSpotY;
 }
@@ -388,7 +394,11 @@ void GrDeviceMarkTexturesUsed(HGrDevice device, unsigned count, const HGrTexture
     TArray<uint32_t> ids;
     ids.SetCount(count);
     for (unsigned i = 0; i < count; ++i)
-        ids[i] = GrIdObjectFromHandle(textures[i], DDI_ID_TEXTURE)->m_id;
+    {
+        CIGrTexture* texturePtr = IGrTextureFromHandle(textures[i]);
+        ASSERT_TEXT(texturePtr, "texturePtr");
+        ids[i] = IGrTextureGetId(texturePtr);
+    }
     GrIdMarkUsedList(ptr->m_id, count, ids.Ptr(), 0xFFFFFFFF, 0.0f);
     IGrDeviceFlushQueues(ptr);
 }

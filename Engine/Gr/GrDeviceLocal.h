@@ -7,6 +7,7 @@
 #include "Base/Rtl/Array.h"
 
 class CGrPerfGraph;
+class CIGrTexture;
 
 // One entry of the render-state stack. The depth range is kept far first.
 struct GrRenderState
@@ -47,9 +48,9 @@ public:
     TArray<uint8_t> m_queue[GR_QUEUES] = {TArray<uint8_t>(65536), TArray<uint8_t>(65536),
                                           TArray<uint8_t>(65536)};
     uint32_t m_queueFlushing = GR_QUEUES;
-    CGrIdObject* m_cursor = nullptr;
-    CGrIdObject* m_renderTarget = nullptr;
-    CGrIdObject* m_depthTarget = nullptr;
+    CIGrTexture* m_cursor = nullptr;
+    CIGrTexture* m_renderTarget = nullptr;
+    CIGrTexture* m_depthTarget = nullptr;
     uint32_t m_resetCount = 0;
     char* m_title = nullptr;
     uint32_t m_dirty = GR_DIRTY_ALL;

@@ -3,6 +3,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
 
 #include "Base/Rtl/Prop.h"
@@ -19,6 +20,7 @@ void GrCoreTest::SetUp()
     GrIdResetForTests();
     GrPerfResetForTests();
     GrTransformResetForTests();
+    GrTextureResetForTests();
     m_recorder = std::make_unique<CGrRecorder>(GR_INTERFACE_GLES3);
 }
 
@@ -27,6 +29,7 @@ void GrCoreTest::TearDown()
     m_recorder.reset();
     GrTransformResetForTests();
     EXPECT_EQ(IGrDeviceGetCount(), 0u) << "a test left a device open";
+    EXPECT_EQ(IGrTextureGetCount() + IGrTextureCubeGetCount(), 0u) << "a test left a texture alive";
     TimeUseOsClock();
     PropContextSet(nullptr);
     PropContextDestroy(m_context);
