@@ -60,9 +60,7 @@ IMG_DXT_INLINE uint32_t IImgDxtAlphaIndices(const IImgVs& alphas, unsigned a0, u
     return (uint32_t)s4[0];
 }
 
-} // namespace
-
-IMG_DXT_CLONES void ImgDxtEncodeAlphaBlock(uint32_t out[2], const uint32_t texels[16])
+IMG_DXT_INLINE void IImgDxtEncodeAlphaBlockBody(uint32_t out[2], const uint32_t texels[16])
 {
     typedef uint32_t IImgVu16 __attribute__((vector_size(64)));
     IImgVu16 px;
@@ -100,6 +98,25 @@ IMG_DXT_CLONES void ImgDxtEncodeAlphaBlock(uint32_t out[2], const uint32_t texel
     }
     out[0] = a0 | a1 << 8 | (uint32_t)(indices & 0xFFFF) << 16;
     out[1] = (uint32_t)(indices >> 16);
+}
+
+IMG_TARGET_V3 void IImgDxtEncodeAlphaBlockV3(uint32_t out[2], const uint32_t texels[16])
+{
+    IImgDxtEncodeAlphaBlockBody(out, texels);
+}
+
+void IImgDxtEncodeAlphaBlockBase(uint32_t out[2], const uint32_t texels[16])
+{
+    IImgDxtEncodeAlphaBlockBody(out, texels);
+}
+
+} // namespace
+
+void ImgDxtEncodeAlphaBlock(uint32_t out[2], const uint32_t texels[16])
+{
+    static void (*const s_encode)(uint32_t*, const uint32_t*) =
+        IImgCpuHasV3() ? IImgDxtEncodeAlphaBlockV3 : IImgDxtEncodeAlphaBlockBase;
+    s_encode(out, texels);
 }
 
 void ImgDxtEncodeBlock(uint32_t* out, unsigned* wordCount, uint32_t texels[16], unsigned alphaEnc,
