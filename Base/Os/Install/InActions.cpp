@@ -312,6 +312,27 @@ void InActionDeleteFiles::Undo()
         OsDeleteFile(file.path);
 }
 
+InActionDeleteNumbered::InActionDeleteNumbered(uint32_t flags, const char16_t* path)
+    : InActionDeleteFiles(flags, path)
+{
+    PathSetExtension(m_pattern, path, u".???", MAX_PATH);
+}
+
+void InActionDeleteNumbered::Undo()
+{
+    TArray<PathFoundFile> files;
+    PathFindFiles(&files, m_pattern, PATH_FIND_FILES | PATH_FIND_HIDDEN);
+    for (const PathFoundFile& file : files)
+    {
+        const char16_t* ext = PathFindExtension(file.path);
+        bool numbered = StrLen(ext) == 4;
+        for (unsigned i = 1; numbered && i < 4; ++i)
+            numbered = ext[i] >= u'0' && ext[i] <= u'9';
+        if (numbered)
+            OsDeleteFile(file.path);
+    }
+}
+
 InActionGameExplorer::InActionGameExplorer(uint32_t flags, const Guid* guid, const char16_t* exePath)
     : InstallAction(flags)
 {

@@ -148,6 +148,15 @@ public:
     char16_t m_pattern[MAX_PATH];
 };
 
+// The numbered names ".000" to ".999" of a path (the self-update's copies and the files it moved
+// aside), deleted on Undo; other names that start alike stay.
+class InActionDeleteNumbered : public InActionDeleteFiles
+{
+public:
+    InActionDeleteNumbered(uint32_t flags, const char16_t* path);
+    void Undo() override;
+};
+
 // The game in the shell's game list (removed on Undo).
 class InActionGameExplorer : public InstallAction
 {
