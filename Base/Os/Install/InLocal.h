@@ -34,9 +34,9 @@ private:
 };
 
 // Starts args[0] (found on the PATH when it has no '/') with its arguments in directory (native; may
-// be null); its id comes back in pid when given. The starts here come right before this process
-// ends or hands over, so a child is never waited for. 1 on success; 0 with the last error set
-// when the program cannot be started.
+// be null); its id comes back in pid when given, and the caller then waits for it. A child whose
+// id is not asked for is waited for here, in the background, so that it never stays a zombie. 1
+// on success; 0 with the last error set when the program cannot be started.
 int IInSpawn(InArgs& args, const char* directory, int* pid);
 
 // Folders the program makes and takes away again: the highest folder of path that does not exist

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -149,6 +150,36 @@ char* const* InArgs::Argv()
     return m_argv.Ptr();
 }
 
+namespace
+{
+
+void* IInReap(void* param)
+{
+    const pid_t child = (pid_t)(intptr_t)param;
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR)
+        ;
+    return nullptr;
+}
+
+// Waits for a started program that nobody else waits for, so that it leaves no zombie behind.
+// The waiter is a bare detached thread, not one of the client's listed threads: it may wait for
+// as long as the other program runs, and neither holds up the exit nor counts as stuck. The
+// program stays this process's child (pkexec, for one, refuses a parent that has gone).
+void IInReapLater(pid_t child)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t thread;
+    const int rc = pthread_create(&thread, &attr, IInReap, (void*)(intptr_t)child);
+    pthread_attr_destroy(&attr);
+    if (rc)
+        LogMsg(LOG_ERROR, "Cannot wait for process %d [%u]", (int)child, (unsigned)rc);
+}
+
+} // namespace
+
 int IInSpawn(InArgs& args, const char* directory, int* pid)
 {
     if (!args.Count())
@@ -168,6 +199,8 @@ int IInSpawn(InArgs& args, const char* directory, int* pid)
     }
     if (pid)
         *pid = child;
+    else
+        IInReapLater(child);
     return 1;
 }
 

@@ -162,6 +162,22 @@ TEST_F(OsRegTest, SpecialFoldersAndTheShell)
     int status;
     waitpid(info.process, &status, 0);
     EXPECT_EQ(ReadFileBytes(Path("out dir.txt")), Path("home") + "\n");
+
+    // A program whose id is not asked for is waited for all the same: it leaves no zombie.
+    WriteFileBytes(script, "#!/bin/sh\necho $$ > \"$1.new\"\nmv \"$1.new\" \"$1\"\n");
+    const std::u16string pidFile = u"\"" + WPath("pid.txt") + u"\"";
+    info.mask = IN_SEE_MASK_UNICODE;
+    info.parameters = pidFile.c_str();
+    ASSERT_EQ(InShellExecuteEx(&info), 1);
+    EXPECT_EQ(info.process, 0);
+    std::string pid;
+    for (int i = 0; i < 1000 && (pid = ReadFileBytes(Path("pid.txt"))).empty(); ++i)
+        usleep(10000);
+    ASSERT_FALSE(pid.empty());
+    const std::string proc = "/proc/" + std::to_string(std::stoi(pid));
+    for (int i = 0; i < 1000 && Exists(proc); ++i)
+        usleep(10000);
+    EXPECT_FALSE(Exists(proc)) << ReadFileBytes(proc + "/stat");
 }
 
 TEST_F(InSettingsTest, TerritoryAndChapterFollowTheRegistration)
