@@ -31,9 +31,7 @@ template <typename T, typename... A> void IInAdd(InActionList* list, A... args)
 void IInFolderOf(const char16_t* path, char16_t* folder)
 {
     PathRemoveFilename(folder, path, MAX_PATH);
-    unsigned n = StrLen(folder);
-    while (n > 1 && (folder[n - 1] == u'\\' || folder[n - 1] == u'/'))
-        folder[--n] = 0;
+    IInTrimSeparators(folder);
 }
 
 void IInJoin(char16_t* dst, const char16_t* folder, const char16_t* name)

@@ -45,6 +45,10 @@ int IInSpawn(InArgs& args, const char* directory, int* pid);
 void IInHighestMissing(const char16_t* path, char16_t* made);
 void IInRemoveFolders(const char16_t* path, const char16_t* made, const char16_t* stopAt);
 
+// Drops the trailing separators of a folder path, but not the one that makes it a root: "\\"
+// (also for "\\\\") and a drive's "X:\\" stay roots.
+void IInTrimSeparators(char16_t* path);
+
 // path with the numbered extension ".000", ".001", ... into dst (MAX_PATH characters).
 void IInNumberedName(char16_t* dst, const char16_t* path, unsigned number);
 // Moves a file that cannot be opened out of the way, to the first of ".000" to ".099" that it

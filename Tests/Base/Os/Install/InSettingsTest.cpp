@@ -296,6 +296,25 @@ TEST_F(InSettingsTest, DefaultFolder)
     OsPatchSetProgramPathForTests(WPath("games/Current/Vy").c_str());
     InFolderGetDefault(MAX_PATH, folder);
     EXPECT_EQ(Narrow(folder), NarrowProgramPath("games/Current"));
+    // A folder loses its trailing separators, a root keeps the one that makes it a root ("C:"
+    // alone would name the current folder).
+    const struct
+    {
+        const char16_t* program;
+        const char16_t* folder;
+    } roots[] = {
+        {u"\\Vy", u"\\"},
+        {u"C:\\Vy", u"C:\\"},
+        {u"C:/Vy", u"C:\\"},
+        {u"\\games\\Vy", u"\\games"},
+        {u"C:\\games\\\\Vy", u"C:\\games"},
+    };
+    for (const auto& r : roots)
+    {
+        OsPatchSetProgramPathForTests(r.program);
+        InFolderGetDefault(MAX_PATH, folder);
+        EXPECT_EQ(std::u16string(folder), r.folder) << Narrow(r.program);
+    }
 
     // The setup program proposes the program folder with the game's name, and leaves it unmade.
     OsPatchSetProgramPathForTests(WPath("setup/OrrendelSetup").c_str());
