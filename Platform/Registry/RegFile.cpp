@@ -98,18 +98,8 @@ uint32_t IRegMakeFolder(const char* file, mode_t mode)
     if (!slash || slash == path)
         return 0;
     *slash = 0;
-    for (char* p = path + 1; *p; ++p)
-    {
-        if (*p != '/')
-            continue;
-        *p = 0;
-        if (mkdir(path, mode) && errno != EEXIST)
-            return ExeErrorFromErrno(errno);
-        *p = '/';
-    }
-    if (mkdir(path, mode) && errno != EEXIST)
-        return ExeErrorFromErrno(errno);
-    return 0;
+    const int error = ExeMakeFolders(path, mode);
+    return error ? ExeErrorFromErrno(error) : 0;
 }
 
 } // namespace

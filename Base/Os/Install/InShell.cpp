@@ -2,6 +2,7 @@
 #include "Base/Os/Install/InLocal.h"
 
 #include "Base/Os/Exe/ExeError.h"
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Os.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Err.h"
@@ -46,28 +47,6 @@ bool IInSystemPath(const char* path, char* dst, size_t bytes)
 {
     const int n = snprintf(dst, bytes, "%s%s", s_systemRoot, path);
     return n > 0 && (size_t)n < bytes;
-}
-
-// Makes a native folder with every missing parent; folders the program makes are never writable
-// by others.
-bool IInMakeFolders(const char* native)
-{
-    char path[EXE_NATIVE_PATH_BYTES];
-    StrCopyAnsi(path, native, sizeof(path));
-    for (char* p = path + 1;; ++p)
-    {
-        if (*p && *p != '/')
-            continue;
-        const char saved = *p;
-        *p = 0;
-        if (mkdir(path, 0755) && errno != EEXIST)
-            return false;
-        if (!saved)
-            break;
-        *p = saved;
-    }
-    struct stat st;
-    return !stat(native, &st) && S_ISDIR(st.st_mode);
 }
 
 int IInSystemExecute(InShellExecuteInfo* info)
@@ -252,7 +231,7 @@ int InGetFolderPath(unsigned folderId, unsigned chars, char16_t* dst)
     struct stat st;
     if (stat(native, &st) || !S_ISDIR(st.st_mode))
     {
-        if (!create || !IInMakeFolders(native))
+        if (!create || ExeMakeFolders(native, 0755)) // never writable by others
             return 0;
     }
     char16_t path[MAX_PATH];
