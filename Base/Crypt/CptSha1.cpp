@@ -93,6 +93,8 @@ void CptSha1Update(CptShaInfo* shsInfo, void* digest, const void* buffer, unsign
     ASSERT(shsInfo);
     ASSERT(digest);
     ASSERT(buffer || !bytes);
+    if (!bytes)
+        return; // a null buffer may come with 0 bytes: nothing to copy from it
     const uint8_t* p = (const uint8_t*)buffer;
     unsigned used = (shsInfo->countLow >> 3) & 63;
     const uint64_t bits =

@@ -79,6 +79,8 @@ void CptSha256Init(CptSha256Info* info)
 void CptSha256Update(CptSha256Info* info, const void* buffer, unsigned bytes)
 {
     ASSERT(buffer || !bytes);
+    if (!bytes)
+        return; // a null buffer may come with 0 bytes: nothing to copy from it
     const uint8_t* p = (const uint8_t*)buffer;
     info->bitCount += (uint64_t)bytes << 3;
     const CptBlocksProc blocks = CptGetShaProcs().sha256;

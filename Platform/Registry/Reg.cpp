@@ -143,12 +143,13 @@ template <typename F> uint32_t IRegChange(RegRoot root, F change)
     const int lock = IRegLockRoot(root);
     if (lock < 0)
         return EXE_ERROR_ACCESS_DENIED;
-    RegTree tree;
-    IRegLoad(root, &tree);
+    RegTree* tree = IRegLoad(root);
     bool write = false;
-    uint32_t error = change(&tree, &write);
+    uint32_t error = change(tree, &write);
     if (!error && write)
-        error = IRegSave(root, tree);
+        error = IRegSave(root, *tree);
+    else if (error)
+        IRegForget(root); // the change may have begun on the cached tree
     IRegUnlockRoot(lock);
     return error;
 }
@@ -166,9 +167,7 @@ uint32_t IRegOpenKey(RegKey* parent, const char16_t* subKey, uint32_t access, Re
     if (!create)
     {
         CritSectScope scope(&s_lock);
-        RegTree tree;
-        IRegLoad(root, &tree);
-        if (!IRegKeyExists(tree, path.Ptr()))
+        if (!IRegKeyExists(*IRegLoad(root), path.Ptr()))
             return EXE_ERROR_FILE_NOT_FOUND;
     }
     if ((access & REG_WRITE_RIGHTS) && !IRegRootWritable(root))
@@ -215,8 +214,7 @@ uint32_t RegQueryValue(RegKey* key, const char16_t* name, uint32_t* type, void* 
     if (!key)
         return EXE_ERROR_INVALID_PARAMETER;
     CritSectScope scope(&s_lock);
-    RegTree tree;
-    IRegLoad(key->root, &tree);
+    const RegTree& tree = *IRegLoad(key->root);
     const int k = IRegFindKey(tree, key->path.Ptr());
     if (k < 0)
         return EXE_ERROR_FILE_NOT_FOUND;

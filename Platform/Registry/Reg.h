@@ -8,8 +8,10 @@
 // machine's settings but not create keys there. Key and value names are compared ignoring case
 // (the file-name rule, ExePathFoldChar); a key path is its names joined by '\'.
 //
-// Every call reads the root's file (and a change writes a new one in its place), so calls are
-// costly but always see what other processes wrote. Any thread. Results are the program's error
+// Every call looks at the root's file and decodes it again only when it changed since this
+// process last read or wrote it (its identity, size, and change and modification times to the
+// nanosecond), so calls see what other processes wrote; a change writes a new file in its place
+// and is costly. Any thread. Results are the program's error
 // numbers: 0 success, 2 not found, 5 access denied, 87 bad argument, 234 buffer too small; a
 // damaged file is logged and reads as empty.
 //

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -98,18 +99,8 @@ uint32_t IRegMakeFolder(const char* file, mode_t mode)
     if (!slash || slash == path)
         return 0;
     *slash = 0;
-    for (char* p = path + 1; *p; ++p)
-    {
-        if (*p != '/')
-            continue;
-        *p = 0;
-        if (mkdir(path, mode) && errno != EEXIST)
-            return ExeErrorFromErrno(errno);
-        *p = '/';
-    }
-    if (mkdir(path, mode) && errno != EEXIST)
-        return ExeErrorFromErrno(errno);
-    return 0;
+    const int error = ExeMakeFolders(path, mode);
+    return error ? ExeErrorFromErrno(error) : 0;
 }
 
 } // namespace
@@ -207,31 +198,89 @@ int IRegDecode(const uint8_t* bytes, size_t size, RegTree* tree)
     return in.at == in.end;
 }
 
-void IRegLoad(RegRoot root, RegTree* tree)
+namespace
 {
-    tree->keys.Clear();
+
+// The tree decoded last for a root and the state of the file it came from.
+struct IRegCached
+{
+    char file[EXE_NATIVE_PATH_BYTES] = "";
+    struct stat st = {};
+    bool valid = false;
+    RegTree tree;
+};
+
+IRegCached& IRegCacheOf(RegRoot root)
+{
+    static IRegCached s_cached[REG_ROOTS];
+    return s_cached[root];
+}
+
+bool IRegSameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool IRegBefore(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+void IRegRemember(IRegCached* cache, const char* file, const struct stat& st)
+{
+    StrCopyAnsi(cache->file, file, sizeof(cache->file));
+    cache->st = st;
+    // Files are stamped from the coarse clock: a file changed within its current tick may change
+    // again within that tick without any change of its times, so such a state is not trusted.
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    cache->valid = IRegBefore(st.st_mtim, now) && IRegBefore(st.st_ctim, now);
+}
+
+} // namespace
+
+RegTree* IRegLoad(RegRoot root)
+{
+    IRegCached& cache = IRegCacheOf(root);
     char file[EXE_NATIVE_PATH_BYTES];
     IRegRootFile(root, file, sizeof(file));
-    if (!file[0])
-        return;
-    const int fd = open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    TArray<uint8_t> bytes;
+    const int fd = file[0] ? open(file, O_RDONLY | O_CLOEXEC) : -1;
     struct stat st;
-    const bool sized = !fstat(fd, &st);
-    const bool tooBig = sized && (uint64_t)st.st_size > REG_MAX_FILE_BYTES;
-    if (sized && !tooBig)
+    if (fd < 0 || fstat(fd, &st))
+    {
+        if (fd >= 0)
+            close(fd);
+        cache.valid = false;
+        cache.tree.keys.Clear();
+        return &cache.tree;
+    }
+    if (cache.valid && !strcmp(cache.file, file) && IRegSameState(cache.st, st))
+    {
+        close(fd);
+        return &cache.tree;
+    }
+    TArray<uint8_t> bytes;
+    const bool tooBig = (uint64_t)st.st_size > REG_MAX_FILE_BYTES;
+    if (!tooBig)
     {
         bytes.SetCount((unsigned)st.st_size);
         bytes.Trim((unsigned)ExeFdReadAll(fd, bytes.Ptr(), bytes.Count()));
     }
     close(fd);
-    if (tooBig || !IRegDecode(bytes.Ptr(), bytes.Count(), tree))
+    if (tooBig || !IRegDecode(bytes.Ptr(), bytes.Count(), &cache.tree))
     {
         LogMsg(LOG_ERROR, "Registry: %s is damaged and reads as empty", file);
-        tree->keys.Clear();
+        cache.tree.keys.Clear();
     }
+    IRegRemember(&cache, file, st);
+    return &cache.tree;
+}
+
+void IRegForget(RegRoot root)
+{
+    IRegCacheOf(root).valid = false;
 }
 
 uint32_t IRegSave(RegRoot root, const RegTree& tree)
@@ -256,9 +305,17 @@ uint32_t IRegSave(RegRoot root, const RegTree& tree)
         error = ExeErrorFromErrno(errno);
     if (!error && fsync(fd))
         error = ExeErrorFromErrno(errno);
-    close(fd);
     if (!error && rename(temp, file))
         error = ExeErrorFromErrno(errno);
+    // The written file's state, read through the descriptor after the rename (which changes it):
+    // a later write by another process is a file of another state.
+    IRegCached& cache = IRegCacheOf(root);
+    struct stat st;
+    if (!error && &tree == &cache.tree && !fstat(fd, &st))
+        IRegRemember(&cache, file, st);
+    else
+        cache.valid = false;
+    close(fd);
     if (error)
         unlink(temp);
     return error;

@@ -30,9 +30,17 @@ struct RegTree
 
 // The native file of a root (default or set).
 void IRegRootFile(RegRoot root, char* dst, unsigned dstBytes);
-// Reads a root's file: a missing file is an empty tree; a damaged one is logged and empty.
-void IRegLoad(RegRoot root, RegTree* tree);
+// A root's tree as its file holds it: a missing file is an empty tree; a damaged one is logged
+// and empty. The tree decoded last is kept with the file's identity, size and change and
+// modification times (to the nanosecond), and the file is decoded again only when one of them
+// differs, so another process's write is still seen (a state younger than the clock tick that
+// stamps files is not kept: a second change within the tick would leave the times alike). Callers hold the registry's lock; the tree
+// is the cache's own and stays valid until the next call for the root. A caller that changes it
+// must save it (IRegSave) or drop it (IRegForget).
+RegTree* IRegLoad(RegRoot root);
+void IRegForget(RegRoot root);
 // Writes the tree in the file's place (through a temporary file and a rename); an error number.
+// Saving the cache's own tree keeps it as the written file's.
 uint32_t IRegSave(RegRoot root, const RegTree& tree);
 // Serialises changes of a root across processes (a lock file beside it): a descriptor, or -1 when
 // the lock cannot be had (the caller may not write the root then either).

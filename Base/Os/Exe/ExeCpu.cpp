@@ -56,6 +56,37 @@ uint32_t ExeCpuGetSignature()
     return regs[0] & 0xFFF;
 }
 
+bool ExeCpuHasX86V3()
+{
+    if (!ExeCpuHasId())
+        return false;
+    uint32_t regs[4];
+    ExeCpuId(0, 0, regs);
+    if (regs[0] < 7)
+        return false;
+    // Leaf 1 ECX: FMA, MOVBE, OSXSAVE, AVX, F16C.
+    const uint32_t leaf1 = 1u << 12 | 1u << 22 | 1u << 27 | 1u << 28 | 1u << 29;
+    ExeCpuId(1, 0, regs);
+    if ((regs[2] & leaf1) != leaf1)
+        return false;
+    // The kernel saves the SSE and AVX state (XCR0 bits 1 and 2).
+    uint32_t xcr0, xcr0High;
+    asm volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    if ((xcr0 & 6) != 6)
+        return false;
+    // Leaf 7 EBX: BMI1, AVX2, BMI2.
+    const uint32_t leaf7 = 1u << 3 | 1u << 5 | 1u << 8;
+    ExeCpuId(7, 0, regs);
+    if ((regs[1] & leaf7) != leaf7)
+        return false;
+    // Leaf 0x80000001 ECX: LZCNT.
+    ExeCpuId(0x80000000, 0, regs);
+    if (regs[0] < 0x80000001)
+        return false;
+    ExeCpuId(0x80000001, 0, regs);
+    return (regs[2] & 1u << 5) != 0;
+}
+
 unsigned ExeCpuGetCount()
 {
     const long n = sysconf(_SC_NPROCESSORS_ONLN);

@@ -14,6 +14,9 @@ void ExeCpuId(uint32_t leaf, uint32_t subLeaf, uint32_t regs[4]);
 void ExeCpuGetVendor(char vendor[12]);
 // Leaf 1 EAX & 0xFFF (family in bits 8-11, model 4-7, stepping 0-3); 0 without the leaf.
 uint32_t ExeCpuGetSignature();
+// True when the processor and the kernel support the x86-64-v3 instruction set (AVX2, FMA, BMI1,
+// BMI2, F16C, LZCNT, MOVBE, and the YMM registers saved by the kernel).
+bool ExeCpuHasX86V3();
 // Processors online (at least 1).
 unsigned ExeCpuGetCount();
 

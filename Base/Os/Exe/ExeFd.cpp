@@ -1,6 +1,9 @@
 #include "Base/Os/Exe/ExeFd.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool ExeFdWriteAll(int fd, const void* data, size_t bytes)
@@ -37,4 +40,31 @@ size_t ExeFdReadAll(int fd, void* buffer, size_t bytes)
         done += (size_t)n;
     }
     return done;
+}
+
+int ExeMakeFolders(const char* native, unsigned mode)
+{
+    char path[PATH_MAX];
+    const size_t length = strlen(native);
+    if (!length)
+        return ENOENT;
+    if (length >= sizeof(path))
+        return ENAMETOOLONG;
+    memcpy(path, native, length + 1);
+    for (char* p = path + 1;; ++p)
+    {
+        if (*p && *p != '/')
+            continue;
+        const char saved = *p;
+        *p = 0;
+        if (mkdir(path, (mode_t)mode) && errno != EEXIST)
+            return errno;
+        if (!saved)
+            break;
+        *p = saved;
+    }
+    struct stat st;
+    if (stat(native, &st))
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }

@@ -164,21 +164,7 @@ int OsCredWrite(const char16_t* userName, const char16_t* password, OsCredResult
             bytes[countAt + i] = (uint8_t)((2 * passwordChars) >> (8 * i));
 
         // Folders as needed, owner-only; the file replaces the old one in one step.
-        char parent[PATH_MAX];
-        StrCopyAnsi(parent, folder, sizeof(parent));
-        if (char* slash = strrchr(parent, '/'))
-        {
-            *slash = 0;
-            for (char* c = parent + 1; *c; ++c)
-                if (*c == '/')
-                {
-                    *c = 0;
-                    mkdir(parent, 0700);
-                    *c = '/';
-                }
-            mkdir(parent, 0700);
-        }
-        mkdir(folder, 0700);
+        ExeMakeFolders(folder, 0700);
         snprintf(temp, sizeof(temp), "%s.new", file);
         const int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0)

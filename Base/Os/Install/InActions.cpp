@@ -130,23 +130,25 @@ bool IInIsBelow(const char16_t* a, const char16_t* b)
     return StrLen(a) > n + 1 && IInSamePath(a, b, n) && (a[n] == u'\\' || a[n] == u'/');
 }
 
-// Drops the trailing separators of a folder path, but not the one of a root.
-void IInTrimSeparators(char16_t* path)
+bool IInIsSeparator(char16_t c)
 {
-    unsigned n = StrLen(path);
-    while (n > 1 && (path[n - 1] == u'\\' || path[n - 1] == u'/'))
-        path[--n] = 0;
+    return c == u'\\' || c == u'/';
 }
 
-// The folder above a path (no trailing separator); false at a root.
+// The characters of the root that starts a path with one: 1 for "\\", 3 for a drive's "X:\\".
+unsigned IInRootChars(const char16_t* path)
+{
+    return path[0] && path[1] == u':' && IInIsSeparator(path[2]) ? 3 : 1;
+}
+
+// The folder above a path (no trailing separator); false for a root and a folder right below it.
 bool IInParent(char16_t* path)
 {
+    IInTrimSeparators(path);
     unsigned n = StrLen(path);
-    while (n && (path[n - 1] == u'\\' || path[n - 1] == u'/'))
-        path[--n] = 0;
-    while (n && path[n - 1] != u'\\' && path[n - 1] != u'/')
+    while (n && !IInIsSeparator(path[n - 1]))
         --n;
-    if (n <= 1)
+    if (n <= IInRootChars(path))
         return false;
     path[n - 1] = 0;
     return true;
@@ -158,6 +160,14 @@ bool IInExists(const char16_t* path)
 }
 
 } // namespace
+
+void IInTrimSeparators(char16_t* path)
+{
+    unsigned n = StrLen(path);
+    const unsigned root = IInRootChars(path);
+    while (n > root && IInIsSeparator(path[n - 1]))
+        path[--n] = 0;
+}
 
 void InActionMadeFile::Undo()
 {
@@ -310,6 +320,27 @@ void InActionDeleteFiles::Undo()
     PathFindFiles(&files, m_pattern, PATH_FIND_FILES | PATH_FIND_HIDDEN);
     for (const PathFoundFile& file : files)
         OsDeleteFile(file.path);
+}
+
+InActionDeleteNumbered::InActionDeleteNumbered(uint32_t flags, const char16_t* path)
+    : InActionDeleteFiles(flags, path)
+{
+    PathSetExtension(m_pattern, path, u".???", MAX_PATH);
+}
+
+void InActionDeleteNumbered::Undo()
+{
+    TArray<PathFoundFile> files;
+    PathFindFiles(&files, m_pattern, PATH_FIND_FILES | PATH_FIND_HIDDEN);
+    for (const PathFoundFile& file : files)
+    {
+        const char16_t* ext = PathFindExtension(file.path);
+        bool numbered = StrLen(ext) == 4;
+        for (unsigned i = 1; numbered && i < 4; ++i)
+            numbered = ext[i] >= u'0' && ext[i] <= u'9';
+        if (numbered)
+            OsDeleteFile(file.path);
+    }
 }
 
 InActionGameExplorer::InActionGameExplorer(uint32_t flags, const Guid* guid, const char16_t* exePath)

@@ -33,13 +33,6 @@ const char16_t* const SETUP_NAMES[] = {u"OrrendelSetup", u"OrrendelSetupFull"};
 std::atomic<InDiskFreeProc> s_diskFreeProc{nullptr};
 std::atomic<InFolderChooserProc> s_chooserProc{nullptr};
 
-void IInStripSeparators(char16_t* path)
-{
-    unsigned n = StrLen(path);
-    while (n > 1 && (path[n - 1] == u'\\' || path[n - 1] == u'/'))
-        path[--n] = 0;
-}
-
 // The highest folder of path's full form that does not exist yet.
 void IInMissingOf(const char16_t* path, char16_t* made)
 {
@@ -133,7 +126,7 @@ uint32_t InFolderTestWritable(unsigned chars, char16_t* path, char16_t* createdO
         const uint32_t error = ExeGetLastError();
         return error ? error : EXE_ERROR_PATH_NOT_FOUND;
     }
-    IInStripSeparators(createdOut);
+    IInTrimSeparators(createdOut);
     if (const unsigned error = PathCreateDirectory(createdOut, PATH_CREATE_PARENTS | PATH_CREATE_OS_ERROR))
         return error;
     char16_t probe[MAX_PATH];
@@ -201,7 +194,7 @@ void InFolderGetDefault(unsigned chars, char16_t* directory)
     if (InGetInstallPath(MAX_PATH, path))
     {
         PathRemoveFilename(directory, path, chars);
-        IInStripSeparators(directory);
+        IInTrimSeparators(directory);
         return;
     }
 
@@ -214,7 +207,7 @@ void InFolderGetDefault(unsigned chars, char16_t* directory)
     if (!setup)
     {
         PathRemoveFilename(directory, self, chars);
-        IInStripSeparators(directory);
+        IInTrimSeparators(directory);
         return;
     }
 

@@ -31,9 +31,7 @@ template <typename T, typename... A> void IInAdd(InActionList* list, A... args)
 void IInFolderOf(const char16_t* path, char16_t* folder)
 {
     PathRemoveFilename(folder, path, MAX_PATH);
-    unsigned n = StrLen(folder);
-    while (n > 1 && (folder[n - 1] == u'\\' || folder[n - 1] == u'/'))
-        folder[--n] = 0;
+    IInTrimSeparators(folder);
 }
 
 void IInJoin(char16_t* dst, const char16_t* folder, const char16_t* name)
@@ -257,8 +255,15 @@ void InBuildActions(InActionList* list, const char16_t* exePath, const char16_t*
         char16_t path[MAX_PATH];
         PathSetExtension(path, exePath, u".dat", MAX_PATH);
         IInAdd<InActionDeleteFiles>(list, 0u, (const char16_t*)path);
+        // What the self-update leaves beside the program: its ".tmp" file, numbered copies and
+        // names moved aside, and the program under its proper name when an older installation
+        // registered another one.
         PathSetExtension(path, exePath, u".tmp", MAX_PATH);
         IInAdd<InActionDeleteFiles>(list, 0u, (const char16_t*)path);
+        IInAdd<InActionDeleteNumbered>(list, 0u, exePath);
+        PathSetExtension(path, exePath, OS_PROGRAM_EXTENSION, MAX_PATH);
+        if (StrCmp(path, exePath))
+            IInAdd<InActionDeleteFiles>(list, 0u, (const char16_t*)path);
         // The logs the client wrote, by name: other files in the folder are the user's.
         char16_t log[MAX_PATH];
         StrPrintf(log, MAX_PATH, u"%s.log", ProductGetShortName());
@@ -281,8 +286,12 @@ void InRollback(InActionList* list, InstallAction* fromAction, unsigned mode)
         delete action;
 }
 
-int InInstallProgram(const void* image, unsigned bytes, const char16_t* exePath, int withImageSwitch)
+int InInstallProgram(const void* image, unsigned bytes, const char16_t* exePathAsked, int withImageSwitch)
 {
+    // The program's file carries the program's own extension (none): the self-update hands over
+    // to that name, so the file, the registered path and the shortcuts all take it from here on.
+    char16_t exePath[MAX_PATH];
+    PathSetExtension(exePath, exePathAsked, OS_PROGRAM_EXTENSION, MAX_PATH);
     char16_t programPath[MAX_PATH];
     char16_t self[MAX_PATH];
     IInGetProgramPath(self, MAX_PATH);

@@ -34,9 +34,9 @@ private:
 };
 
 // Starts args[0] (found on the PATH when it has no '/') with its arguments in directory (native; may
-// be null); its id comes back in pid when given. The starts here come right before this process
-// ends or hands over, so a child is never waited for. 1 on success; 0 with the last error set
-// when the program cannot be started.
+// be null); its id comes back in pid when given, and the caller then waits for it. A child whose
+// id is not asked for is waited for here, in the background, so that it never stays a zombie. 1
+// on success; 0 with the last error set when the program cannot be started.
 int IInSpawn(InArgs& args, const char* directory, int* pid);
 
 // Folders the program makes and takes away again: the highest folder of path that does not exist
@@ -44,6 +44,10 @@ int IInSpawn(InArgs& args, const char* directory, int* pid);
 // (when given), never stopAt or above it, and without either only path itself.
 void IInHighestMissing(const char16_t* path, char16_t* made);
 void IInRemoveFolders(const char16_t* path, const char16_t* made, const char16_t* stopAt);
+
+// Drops the trailing separators of a folder path, but not the one that makes it a root: "\\"
+// (also for "\\\\") and a drive's "X:\\" stay roots.
+void IInTrimSeparators(char16_t* path);
 
 // path with the numbered extension ".000", ".001", ... into dst (MAX_PATH characters).
 void IInNumberedName(char16_t* dst, const char16_t* path, unsigned number);
@@ -146,6 +150,15 @@ public:
     void Undo() override;
 
     char16_t m_pattern[MAX_PATH];
+};
+
+// The numbered names ".000" to ".999" of a path (the self-update's copies and the files it moved
+// aside), deleted on Undo; other names that start alike stay.
+class InActionDeleteNumbered : public InActionDeleteFiles
+{
+public:
+    InActionDeleteNumbered(uint32_t flags, const char16_t* path);
+    void Undo() override;
 };
 
 // The game in the shell's game list (removed on Undo).

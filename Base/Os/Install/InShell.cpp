@@ -2,6 +2,7 @@
 #include "Base/Os/Install/InLocal.h"
 
 #include "Base/Os/Exe/ExeError.h"
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Os.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Err.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,28 +47,6 @@ bool IInSystemPath(const char* path, char* dst, size_t bytes)
 {
     const int n = snprintf(dst, bytes, "%s%s", s_systemRoot, path);
     return n > 0 && (size_t)n < bytes;
-}
-
-// Makes a native folder with every missing parent; folders the program makes are never writable
-// by others.
-bool IInMakeFolders(const char* native)
-{
-    char path[EXE_NATIVE_PATH_BYTES];
-    StrCopyAnsi(path, native, sizeof(path));
-    for (char* p = path + 1;; ++p)
-    {
-        if (*p && *p != '/')
-            continue;
-        const char saved = *p;
-        *p = 0;
-        if (mkdir(path, 0755) && errno != EEXIST)
-            return false;
-        if (!saved)
-            break;
-        *p = saved;
-    }
-    struct stat st;
-    return !stat(native, &st) && S_ISDIR(st.st_mode);
 }
 
 int IInSystemExecute(InShellExecuteInfo* info)
@@ -149,6 +129,36 @@ char* const* InArgs::Argv()
     return m_argv.Ptr();
 }
 
+namespace
+{
+
+void* IInReap(void* param)
+{
+    const pid_t child = (pid_t)(intptr_t)param;
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR)
+        ;
+    return nullptr;
+}
+
+// Waits for a started program that nobody else waits for, so that it leaves no zombie behind.
+// The waiter is a bare detached thread, not one of the client's listed threads: it may wait for
+// as long as the other program runs, and neither holds up the exit nor counts as stuck. The
+// program stays this process's child (pkexec, for one, refuses a parent that has gone).
+void IInReapLater(pid_t child)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t thread;
+    const int rc = pthread_create(&thread, &attr, IInReap, (void*)(intptr_t)child);
+    pthread_attr_destroy(&attr);
+    if (rc)
+        LogMsg(LOG_ERROR, "Cannot wait for process %d [%u]", (int)child, (unsigned)rc);
+}
+
+} // namespace
+
 int IInSpawn(InArgs& args, const char* directory, int* pid)
 {
     if (!args.Count())
@@ -168,6 +178,8 @@ int IInSpawn(InArgs& args, const char* directory, int* pid)
     }
     if (pid)
         *pid = child;
+    else
+        IInReapLater(child);
     return 1;
 }
 
@@ -219,7 +231,7 @@ int InGetFolderPath(unsigned folderId, unsigned chars, char16_t* dst)
     struct stat st;
     if (stat(native, &st) || !S_ISDIR(st.st_mode))
     {
-        if (!create || !IInMakeFolders(native))
+        if (!create || ExeMakeFolders(native, 0755)) // never writable by others
             return 0;
     }
     char16_t path[MAX_PATH];

@@ -76,7 +76,7 @@ void InBuildActions(InActionList* list, const char16_t* exePath, const char16_t*
                     unsigned bytes);
 void InBuildGameExplorerActions(InActionList* list, const char16_t* exePath, int preVista);
 // 1 when the installation succeeded and the installed program was started (OsPatchInstall); 0
-// when it was rolled back.
+// when it was rolled back. exePath's extension gives way to the program's own (OsPatch.h).
 int InInstallProgram(const void* image, unsigned bytes, const char16_t* exePath, int withImageSwitch);
 // Undoes the actions from fromAction towards the head (none when it is null), then destroys all.
 void InRollback(InActionList* list, InstallAction* fromAction, unsigned mode);

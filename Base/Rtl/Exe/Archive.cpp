@@ -116,7 +116,7 @@ void ArchiveEntryLoad(MftEntry* entry, const uint8_t* in)
 }
 
 bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint32_t* generation,
-                    bool* needRepair)
+                    bool* needRepair, TArray<uint32_t>* orphans)
 {
     const uint64_t fileSize = archive->m_fileSize;
     if (bytes % ARCHIVE_ENTRY_BYTES || bytes / ARCHIVE_ENTRY_BYTES < INDEX_FIRST_FILE ||
@@ -211,9 +211,9 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
     {
         if ((entries[i].flags & FLAG_ENTRY_USED) && !claimed[i])
         {
-            // Orphans are freed by the repair scan.
             LogMsgW(LOG_ERROR, u"Entry %u belongs to no file", i);
-            *needRepair = true;
+            if (orphans)
+                orphans->Add(i);
         }
     }
 
@@ -370,15 +370,30 @@ CArchiveMgr* ExeArchiveOpen(uint64_t fileSize, bool writable, const ArchiveCallb
     {
         bool chainRepair = false;
         uint32_t generation = 0;
+        TArray<uint32_t> orphans;
         if (ArchiveLoadMft(archive, archive->m_header.mftOffset, archive->m_header.mftBytes,
-                           &generation, &chainRepair) &&
+                           &generation, &chainRepair, &orphans) &&
             ArchiveLoadDirectory(archive))
         {
             archive->m_generation = generation;
             mftGood = true;
             needRepair = needRepair || chainRepair;
             if (!needRepair)
+            {
+                // A read-only open keeps the orphans (their space stays taken) until a writable
+                // open frees them; the repair scan would free them as well.
+                if (writable && orphans.Count())
+                {
+                    for (uint32_t index : orphans)
+                    {
+                        LogMsgW(LOG_ERROR, u"Freeing orphan entry %u", index);
+                        ArchiveFreeEntry(archive, index);
+                    }
+                    ArchiveMarkDirty(archive);
+                    ArchiveFlush(archive);
+                }
                 return archive;
+            }
         }
     }
 

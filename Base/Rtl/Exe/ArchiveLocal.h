@@ -65,9 +65,11 @@ void ArchiveEntryStore(const MftEntry& entry, uint8_t* out);
 void ArchiveEntryLoad(MftEntry* entry, const uint8_t* in);
 
 // Loading (Archive.cpp). The MFT load fills entries, free entries and space and reports the
-// generation; the directory load fills the index and cross-checks it against the MFT.
+// generation; the directory load fills the index and cross-checks it against the MFT. Used
+// entries that no file's chain reaches hold nothing anyone can read: they need no repair scan,
+// only freeing by a writable open, and are listed in `orphans` (when given) for it.
 bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint32_t* generation,
-                    bool* needRepair);
+                    bool* needRepair, TArray<uint32_t>* orphans = nullptr);
 bool ArchiveLoadDirectory(CArchiveMgr* archive);
 
 // The repair scan (ArchiveRepair.cpp): false when no MFT loads.

@@ -33,6 +33,15 @@ bool IHasId(CExeArchive* archive, uint32_t fileId)
     return ExeFileGetLinkRange(archive, fileId, &lowest, &highest) != 0;
 }
 
+// Whether the destination holds a file whose lowest id is `lowest`, the file the plan matched.
+// An id that is only a link of another file (named by a lower id too) does not count: writing
+// through it would change that other file.
+bool IHoldsFile(CExeArchive* archive, uint32_t lowest)
+{
+    uint32_t low, high;
+    return ExeFileGetLinkRange(archive, lowest, &low, &high) && low == lowest;
+}
+
 // Whether two ids name the same stored stream.
 bool ISameStream(CExeArchive* archive, uint32_t a, uint32_t b, unsigned stream)
 {
@@ -92,7 +101,7 @@ int ExeFileMergeArchives(CExeArchive* source, CExeArchive* dest, TArray<ArchiveE
     {
         const ArchiveEnumRecord& record = (*records)[i];
         const bool firstOfFile = !i || (*records)[i - 1].lowestFileId != record.lowestFileId;
-        if (firstOfFile && (record.marks & MARK_COPY) && !IHasId(dest, record.lowestFileId))
+        if (firstOfFile && (record.marks & MARK_COPY) && !IHoldsFile(dest, record.lowestFileId))
         {
             bool anyCopy = false;
             for (unsigned j = i;
@@ -120,7 +129,9 @@ int ExeFileMergeArchives(CExeArchive* source, CExeArchive* dest, TArray<ArchiveE
         const uint32_t highest = record.highestFileId;
         const uint32_t temp = highest | TEMP_ID_BIT;
         // Streams of a file the destination already has (by its lowest id) go straight into it.
-        const bool inPlace = IHasId(dest, lowest);
+        // Any other file is copied whole under the temporary id; linking its ids at the end takes
+        // them away from a file of the destination that shared them.
+        const bool inPlace = IHoldsFile(dest, lowest);
         if (record.marks & MARK_COPY)
         {
             uint32_t extraBytes = 0;

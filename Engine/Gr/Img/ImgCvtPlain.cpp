@@ -12,9 +12,9 @@ typedef uint16_t IImgV16u16 __attribute__((vector_size(32), aligned(1)));
 #define IMG_REDUCE6(v) ((((v) << 6) - (v) + 191) >> 8)
 
 // One row, sixteen pixels at a time in 16-bit lanes (the low and high halves of the pixel
-// words gathered apart). Built for AVX2 as well, chosen at load time.
-__attribute__((target_clones("avx2", "default"))) void IImgRowTo565(uint16_t* dest, const uint32_t* source,
-                                                                      uint32_t count)
+// words gathered apart).
+inline __attribute__((always_inline)) void IImgRowTo565Body(uint16_t* dest, const uint32_t* source,
+                                                            uint32_t count)
 {
     uint32_t x = 0;
     for (; x + 16 <= count; x += 16)
@@ -38,6 +38,16 @@ __attribute__((target_clones("avx2", "default"))) void IImgRowTo565(uint16_t* de
 #undef IMG_REDUCE5
 #undef IMG_REDUCE6
 
+IMG_TARGET_V3 void IImgRowTo565V3(uint16_t* dest, const uint32_t* source, uint32_t count)
+{
+    IImgRowTo565Body(dest, source, count);
+}
+
+void IImgRowTo565Base(uint16_t* dest, const uint32_t* source, uint32_t count)
+{
+    IImgRowTo565Body(dest, source, count);
+}
+
 } // namespace
 
 template <>
@@ -45,7 +55,9 @@ void CImgCvtPx<PxRgb565, PxArgb8888>::Blt(uint8_t* dest, const uint32_t*, const 
                                           const uint8_t* source, const uint32_t*, uint32_t sourceStride,
                                           Coord2u size) const
 {
+    static void (*const s_row)(uint16_t*, const uint32_t*, uint32_t) =
+        IImgCpuHasV3() ? IImgRowTo565V3 : IImgRowTo565Base;
     // Rows of image memory start on 4-byte boundaries and pitches keep them there.
     for (uint32_t y = 0; y < size.y; ++y, dest += destStride, source += sourceStride)
-        IImgRowTo565((uint16_t*)dest, (const uint32_t*)source, size.x);
+        s_row((uint16_t*)dest, (const uint32_t*)source, size.x);
 }

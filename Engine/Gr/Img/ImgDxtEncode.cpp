@@ -22,14 +22,18 @@ IMG_DXT_INLINE int IImgDxtMin16(const IImgVs& v)
     return s[0];
 }
 
-// The 3-bit indices of the nearest palette entries for 16 alphas, and the squared error.
+// The 3-bit indices of the nearest palette entries for 16 alphas, and the squared error. Of
+// equally near entries the exact 0 and 255 of six-value mode (indices 6 and 7) win, so that 0
+// and 255 are written in the patterns that the block tests read as transparent and opaque.
 IMG_DXT_INLINE uint32_t IImgDxtAlphaIndices(const IImgVs& alphas, unsigned a0, unsigned a1, uint64_t* indices)
 {
     uint32_t palette[8];
     ImgDxtAlphaPalette(palette, a0, a1);
     IImgVs best = IImgVs{} + 0x7FFF, pick = {};
-    for (unsigned k = 0; k < 8; ++k)
+    const unsigned first = a0 <= a1 ? 6 : 0;
+    for (unsigned j = 0; j < 8; ++j)
     {
+        const unsigned k = (first + j) & 7;
         const IImgVs d = alphas - (int16_t)palette[k];
         const IImgVs dist = d < 0 ? -d : d;
         const IImgVs lt = dist < best;
@@ -56,15 +60,20 @@ IMG_DXT_INLINE uint32_t IImgDxtAlphaIndices(const IImgVs& alphas, unsigned a0, u
     return (uint32_t)s4[0];
 }
 
-} // namespace
-
-IMG_DXT_CLONES void ImgDxtEncodeAlphaBlock(uint32_t out[2], const uint32_t texels[16])
+IMG_DXT_INLINE void IImgDxtEncodeAlphaBlockBody(uint32_t out[2], const uint32_t texels[16])
 {
     typedef uint32_t IImgVu16 __attribute__((vector_size(64)));
     IImgVu16 px;
     __builtin_memcpy(&px, texels, 64);
     const IImgVs a = __builtin_convertvector(px >> 24, IImgVs);
     const uint32_t mn = (uint32_t)IImgDxtMin16(a), mx = (uint32_t)(255 - IImgDxtMin16(255 - a));
+    if (mx == 0)
+    {
+        // Transparent everywhere: a0 = 0 with every index 0, the pattern read as transparent.
+        out[0] = 0;
+        out[1] = 0;
+        return;
+    }
     // The smallest alpha other than 0 and the largest other than 255 (255 and 0 when none).
     const uint32_t lo = (uint32_t)IImgDxtMin16(a == 0 ? IImgVs{} + 255 : a);
     const uint32_t hi = (uint32_t)(255 - IImgDxtMin16(a == 255 ? IImgVs{} + 255 : 255 - a));
@@ -89,6 +98,25 @@ IMG_DXT_CLONES void ImgDxtEncodeAlphaBlock(uint32_t out[2], const uint32_t texel
     }
     out[0] = a0 | a1 << 8 | (uint32_t)(indices & 0xFFFF) << 16;
     out[1] = (uint32_t)(indices >> 16);
+}
+
+IMG_TARGET_V3 void IImgDxtEncodeAlphaBlockV3(uint32_t out[2], const uint32_t texels[16])
+{
+    IImgDxtEncodeAlphaBlockBody(out, texels);
+}
+
+void IImgDxtEncodeAlphaBlockBase(uint32_t out[2], const uint32_t texels[16])
+{
+    IImgDxtEncodeAlphaBlockBody(out, texels);
+}
+
+} // namespace
+
+void ImgDxtEncodeAlphaBlock(uint32_t out[2], const uint32_t texels[16])
+{
+    static void (*const s_encode)(uint32_t*, const uint32_t*) =
+        IImgCpuHasV3() ? IImgDxtEncodeAlphaBlockV3 : IImgDxtEncodeAlphaBlockBase;
+    s_encode(out, texels);
 }
 
 void ImgDxtEncodeBlock(uint32_t* out, unsigned* wordCount, uint32_t texels[16], unsigned alphaEnc,

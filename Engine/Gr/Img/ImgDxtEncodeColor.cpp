@@ -679,9 +679,8 @@ IMG_DXT_INLINE void IImgDxtSearch(const IImgDxtTile& t, IImgDxtFit* fit, bool fu
         IImgDxtRefine<FOUR, false>(t, fit, IMG_DXT_SHORT_REFITS, IMG_DXT_SHORT_ROUNDS);
 }
 
-} // namespace
-
-IMG_DXT_CLONES void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16], uint32_t threshold, bool threeOpaque)
+IMG_DXT_INLINE void IImgDxtEncodeColorBody(uint32_t out[2], const uint32_t texels[16], uint32_t threshold,
+                                           bool threeOpaque)
 {
     const uint32_t limit = threshold << 24;
     IImgVu px[2];
@@ -817,4 +816,24 @@ IMG_DXT_CLONES void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16
     }
     out[0] = best.c0 | best.c1 << 16;
     out[1] = best.indices;
+}
+
+IMG_TARGET_V3 void IImgDxtEncodeColorV3(uint32_t out[2], const uint32_t texels[16], uint32_t threshold,
+                                        bool threeOpaque)
+{
+    IImgDxtEncodeColorBody(out, texels, threshold, threeOpaque);
+}
+
+void IImgDxtEncodeColorBase(uint32_t out[2], const uint32_t texels[16], uint32_t threshold, bool threeOpaque)
+{
+    IImgDxtEncodeColorBody(out, texels, threshold, threeOpaque);
+}
+
+} // namespace
+
+void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16], uint32_t threshold, bool threeOpaque)
+{
+    static void (*const s_encode)(uint32_t*, const uint32_t*, uint32_t, bool) =
+        IImgCpuHasV3() ? IImgDxtEncodeColorV3 : IImgDxtEncodeColorBase;
+    s_encode(out, texels, threshold, threeOpaque);
 }

@@ -1,8 +1,9 @@
 // Internals of the DXT block encoder, shared by its files only.
 //
 // The encoder works on GCC vector types: 16 texels fill two vectors of eight 32-bit lanes (or one
-// of sixteen 16-bit lanes). Its entry points are built for two instruction sets (target_clones)
-// and every helper is forced inline so that it is compiled for the caller's. All arithmetic that
+// of sixteen 16-bit lanes). Its entry points are built for two instruction sets (IMG_TARGET_V3 and
+// the base set, ImgLocal.h) and every helper is forced inline so that it is compiled for the
+// caller's. All arithmetic that
 // chooses between candidates is on whole numbers, exact in single precision, so both builds give
 // the same blocks.
 #pragma once
@@ -22,13 +23,6 @@ typedef int16_t IImgVs8 __attribute__((vector_size(16)));
 // pointers all the same: clang refuses a by-value vector return in a default-set function.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define IMG_DXT_INLINE inline __attribute__((always_inline))
-#if defined(__clang__)
-// Clang's clones of this era cannot be called from other files: the clang builds (the fuzz
-// targets) take the default instruction set.
-#define IMG_DXT_CLONES
-#else
-#define IMG_DXT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
 
 IMG_DXT_INLINE uint32_t IImgDxtOr(const IImgVi& v)
 {

@@ -112,6 +112,11 @@ bool IImgPsdDecodeRow(uint8_t* out, unsigned stride, uint32_t width, const uint8
             source += n;
             x += n;
         }
+        else if (e == 128 && source == rowTerm)
+        {
+            // Some writers end every row with 0x80 as padding: as the row's last code byte it
+            // has no byte to repeat and stands for nothing.
+        }
         else
         {
             const uint32_t n = 257 - e;

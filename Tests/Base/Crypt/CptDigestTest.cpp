@@ -149,6 +149,16 @@ TEST_P(CptDigests, SplitBuffersGiveTheDigestOfTheWhole)
             EXPECT_EQ(digest, whole) << algorithm << " " << total << " byte by byte";
         }
     }
+    // A null buffer of 0 bytes while bytes wait in the block buffer adds nothing.
+    const Bytes abc = {'a', 'b', 'c'};
+    const unsigned sizes[3] = {1, 0, 2};
+    const void* pieces[3] = {abc.data(), nullptr, abc.data() + 1};
+    for (unsigned algorithm : {CPT_ALG_SHA1, CPT_ALG_SHA256})
+    {
+        Bytes digest(algorithm == CPT_ALG_SHA1 ? CPT_SHA1_BYTES : CPT_SHA256_BYTES);
+        CptDigestBuffers(algorithm, digest.data(), 3, sizes, pieces);
+        EXPECT_EQ(digest, Reference(algorithm, abc)) << algorithm;
+    }
 }
 
 TEST(CptDigestDeathTest, OtherAlgorithmsAreAssertionFailures)

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -209,4 +211,38 @@ TEST_F(RegTest, DamagedFileReadsAsEmpty)
     ASSERT_EQ(RegCreateKey(RegGetRootKey(REG_ROOT_CURRENT_USER), u"K", REG_KEY_ALL_ACCESS, &key), 0u);
     RegCloseKey(key);
     EXPECT_EQ(ReadFileBytes(m_userFile).substr(0, 12), std::string("VREG\x01\0\0\0\x01\0\0\0", 12));
+}
+
+// What another process writes is seen, whether it replaces the file (as this layer does) or
+// rewrites it in place with the same size.
+TEST_F(RegTest, AnotherProcesssWritesAreSeen)
+{
+    RegKey* key;
+    ASSERT_EQ(RegCreateKey(RegGetRootKey(REG_ROOT_CURRENT_USER), u"K", REG_KEY_ALL_ACCESS, &key), 0u);
+    ASSERT_EQ(RegSetValue(key, u"V", REG_TYPE_SZ, u"aaaa", 10), 0u);
+    usleep(20000); // past the clock tick that stamped the file, so that what is read now is kept
+    EXPECT_EQ(ReadString(key, u"V"), u"aaaa");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (!child)
+        _exit(RegSetValue(key, u"V", REG_TYPE_SZ, u"bbbb", 10) ? 1 : 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadString(key, u"V"), u"bbbb");
+    usleep(20000);
+    EXPECT_EQ(ReadString(key, u"V"), u"bbbb");
+
+    std::string bytes = ReadFileBytes(m_userFile);
+    const std::string from("b\0b\0b\0b\0", 8), to("c\0c\0c\0c\0", 8);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, from.size(), to);
+    const int fd = open(m_userFile.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), (ssize_t)bytes.size());
+    close(fd);
+    EXPECT_EQ(ReadString(key, u"V"), u"cccc");
+    RegCloseKey(key);
 }

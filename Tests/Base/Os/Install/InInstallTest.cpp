@@ -179,6 +179,49 @@ TEST_F(InInstallTest, UninstallRemovesWhatTheClientMade)
     EXPECT_TRUE(s_messages.empty());
 }
 
+// A target named with an extension is installed under the program's own name (none), which the
+// self-update hands over to; uninstalling removes that, what the hand-over left beside it, and the
+// program under both names when an older installation registered the other one.
+TEST_F(InInstallTest, TheProgramTakesItsOwnNameAndUninstallRemovesWhatTheHandOverLeft)
+{
+    BlockMachineRegistry();
+    ASSERT_EQ(Install(ProgramPath("games/Orrendel/Vy.exe")), 1);
+    const std::u16string exe = ProgramPath("games/Orrendel/Vy");
+    EXPECT_EQ(ReadFileBytes(Path("games/Orrendel/Vy")), IMAGE);
+    EXPECT_FALSE(Exists(Path("games/Orrendel/Vy.exe")));
+    EXPECT_EQ(RegString(REG_ROOT_CURRENT_USER, REG_FOLDER, u"Path"), exe);
+    EXPECT_EQ(RegString(REG_ROOT_CURRENT_USER, UNINSTALL, u"UninstallString"), u"\"" + exe + u"\" -uninstall");
+    EXPECT_EQ(ReadFileBytes(UserApps() + "/Orrendel.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Orrendel\nExec=\"" + Path("games/Orrendel/Vy") +
+                  "\"\nTerminal=false\n");
+    ASSERT_EQ(s_patches.size(), 1u);
+    EXPECT_EQ(s_patches[0].path, exe);
+
+    for (const bool olderName : {false, true})
+    {
+        SCOPED_TRACE(olderName);
+        if (olderName)
+        {
+            ASSERT_EQ(Install(exe), 1);
+            RegKey* key = OsRegOpenKey(RegGetRootKey(REG_ROOT_CURRENT_USER), REG_FOLDER, REG_KEY_WRITE);
+            ASSERT_TRUE(key);
+            const std::u16string older = exe + u".exe";
+            OsRegSetString(key, u"Path", older.c_str());
+            OsRegCloseKey(key);
+            WriteFileBytes(Path("games/Orrendel/Vy.exe"), "older");
+        }
+        for (const char* file : {"Vy.tmp", "Vy.000", "Vy.042", "Vy.txt", "Vy.0x1"})
+            WriteFileBytes(Path(std::string("games/Orrendel/") + file), "x");
+        InUninstall();
+        for (const char* file : {"Vy", "Vy.exe", "Vy.tmp", "Vy.000", "Vy.042"})
+            EXPECT_FALSE(Exists(Path(std::string("games/Orrendel/") + file))) << file;
+        // Files of the user's that merely start alike stay.
+        EXPECT_TRUE(Exists(Path("games/Orrendel/Vy.txt")));
+        EXPECT_TRUE(Exists(Path("games/Orrendel/Vy.0x1")));
+        EXPECT_FALSE(RegKeyExists(REG_ROOT_CURRENT_USER, REG_FOLDER));
+    }
+}
+
 // Running in place (no image) registers the game's tasks and, on a media centre, its entry; the
 // uninstallation takes the folders away again down to the data folder.
 TEST_F(InInstallTest, InPlaceInstallationOnAMediaCentre)

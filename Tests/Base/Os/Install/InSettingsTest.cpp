@@ -162,6 +162,22 @@ TEST_F(OsRegTest, SpecialFoldersAndTheShell)
     int status;
     waitpid(info.process, &status, 0);
     EXPECT_EQ(ReadFileBytes(Path("out dir.txt")), Path("home") + "\n");
+
+    // A program whose id is not asked for is waited for all the same: it leaves no zombie.
+    WriteFileBytes(script, "#!/bin/sh\necho $$ > \"$1.new\"\nmv \"$1.new\" \"$1\"\n");
+    const std::u16string pidFile = u"\"" + WPath("pid.txt") + u"\"";
+    info.mask = IN_SEE_MASK_UNICODE;
+    info.parameters = pidFile.c_str();
+    ASSERT_EQ(InShellExecuteEx(&info), 1);
+    EXPECT_EQ(info.process, 0);
+    std::string pid;
+    for (int i = 0; i < 1000 && (pid = ReadFileBytes(Path("pid.txt"))).empty(); ++i)
+        usleep(10000);
+    ASSERT_FALSE(pid.empty());
+    const std::string proc = "/proc/" + std::to_string(std::stoi(pid));
+    for (int i = 0; i < 1000 && Exists(proc); ++i)
+        usleep(10000);
+    EXPECT_FALSE(Exists(proc)) << ReadFileBytes(proc + "/stat");
 }
 
 TEST_F(InSettingsTest, TerritoryAndChapterFollowTheRegistration)
@@ -280,6 +296,25 @@ TEST_F(InSettingsTest, DefaultFolder)
     OsPatchSetProgramPathForTests(WPath("games/Current/Vy").c_str());
     InFolderGetDefault(MAX_PATH, folder);
     EXPECT_EQ(Narrow(folder), NarrowProgramPath("games/Current"));
+    // A folder loses its trailing separators, a root keeps the one that makes it a root ("C:"
+    // alone would name the current folder).
+    const struct
+    {
+        const char16_t* program;
+        const char16_t* folder;
+    } roots[] = {
+        {u"\\Vy", u"\\"},
+        {u"C:\\Vy", u"C:\\"},
+        {u"C:/Vy", u"C:\\"},
+        {u"\\games\\Vy", u"\\games"},
+        {u"C:\\games\\\\Vy", u"C:\\games"},
+    };
+    for (const auto& r : roots)
+    {
+        OsPatchSetProgramPathForTests(r.program);
+        InFolderGetDefault(MAX_PATH, folder);
+        EXPECT_EQ(std::u16string(folder), r.folder) << Narrow(r.program);
+    }
 
     // The setup program proposes the program folder with the game's name, and leaves it unmade.
     OsPatchSetProgramPathForTests(WPath("setup/OrrendelSetup").c_str());

@@ -164,7 +164,18 @@ TEST_F(ArchiveRepair, OrphanEntriesAreFreed)
     w.AddFile({40}, {{0, A1}});
     const uint64_t mft = w.WriteMft(3);
     w.SetHeader(mft, w.MftBytes());
-    Check(w.image, true, true, false);
+    // Such an entry needs no repair scan: read-only opens leave the file as it is, each of them
+    // without a scan, and the first writable open frees the entry.
+    for (int open = 0; open < 2; ++open)
+    {
+        const auto log = Check(w.image, true, true, false, FILE_OPEN_READ);
+        EXPECT_TRUE(TaLogged(log, "Entry 19 belongs to no file"));
+        EXPECT_FALSE(TaLogged(log, "Repairing corrupt archive"));
+        EXPECT_TRUE(ReadFileBytes(m_path) == w.image);
+    }
+    const auto log = Check(w.image, true, true, false);
+    EXPECT_TRUE(TaLogged(log, "Freeing orphan entry 19"));
+    EXPECT_FALSE(TaLogged(log, "Repairing corrupt archive"));
     const TaContents contents = TaRead(ReadFileBytes(m_path));
     ASSERT_TRUE(contents.ok) << contents.error;
     EXPECT_EQ(contents.entries[19].flags, 0u);

@@ -174,6 +174,24 @@ TEST_F(ArchiveMerge, AFileHeldInPartGainsTheMissingStreamsAndLosesNone)
     }
 }
 
+TEST_F(ArchiveMerge, AnIdSharedWithALowerIdInTheDestinationTakesTheSourceFileAlone)
+{
+    // The destination's file is named by ids 3 and 5; the source has id 5 alone, with other bytes
+    // in stream 0 and a stream 2 of its own.
+    const Streams three = {{0, "three's own zero"}, {1, "three's own one"}};
+    const Streams five = {{0, "the source's five"}, {2, "only five has this"}};
+    Put(m_dest, 3, three);
+    ASSERT_TRUE(ExeFileLink(FileGetExeObject(m_dest), 5, 3));
+    Put(m_source, 5, five);
+
+    Progress progress;
+    int cancelled = 0;
+    EXPECT_EQ(Merge(&progress, &cancelled), 1);
+    EXPECT_EQ(Get(m_dest, 5), five);
+    EXPECT_EQ(Get(m_dest, 3), three);
+    EXPECT_FALSE(AnyTemporaryId());
+}
+
 TEST_F(ArchiveMerge, CancellingLeavesCopiesUnderTheTemporaryIdAndRealIdsUntouched)
 {
     Put(m_source, 70, {{0, TaPattern(500, 7)}, {1, TaPattern(600, 8)}});

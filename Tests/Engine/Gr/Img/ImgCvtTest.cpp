@@ -1,6 +1,7 @@
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgDxt.h"
 #include "Engine/Gr/Img/ImgPal.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,36 @@ TEST(ImgCvtDxtBlend, BlockShortcutsAndArithmetic)
     // T[8][255] + T[7][0] = 136 in every channel, within the encoder's step.
     EXPECT_NEAR(px[0] & 0xFF, 136, 4);
     EXPECT_NEAR((px[0] >> 8) & 0xFF, 136, 2);
+}
+
+// Noisy opaque and fully transparent images encoded by our own encoder take the block shortcuts of
+// a blend: opaque blocks are copied byte for byte, transparent ones leave the destination as it was.
+TEST(ImgCvtDxtBlend, BlocksOfOurEncoderTakeTheShortcuts)
+{
+    const Coord2u dims = {64, 64};
+    const uint32_t blocks = dims.x / 4 * dims.y / 4, stride = dims.x / 4 * 16;
+    TestRng rng(16);
+    std::vector<uint32_t> opaque(dims.x * dims.y), clear(dims.x * dims.y);
+    for (size_t i = 0; i < opaque.size(); ++i)
+    {
+        opaque[i] = rng.Next() | 0xFF000000u;
+        clear[i] = rng.Next() & 0xFFFFFF;
+    }
+    for (unsigned format : {GR_FORMAT_DXT4, GR_FORMAT_DXT5})
+    {
+        SCOPED_TRACE(format);
+        std::vector<uint8_t> source(blocks * 16), transparent(blocks * 16), dest(blocks * 16);
+        Convert(format, GR_FORMAT_ARGB8888, 0, source.data(), stride, opaque.data(), dims.x * 4, dims);
+        Convert(format, GR_FORMAT_ARGB8888, 0, transparent.data(), stride, clear.data(), dims.x * 4, dims);
+        for (uint8_t& b : dest)
+            b = (uint8_t)rng.Next();
+        const std::vector<uint8_t> before = dest;
+        Convert(format, format, GR_BLT_BLEND, dest.data(), stride, transparent.data(), stride, dims);
+        EXPECT_TRUE(dest == before);
+        Convert(format, format, GR_BLT_BLEND, dest.data(), stride, source.data(), stride, dims);
+        for (uint32_t b = 0; b < blocks; ++b)
+            ASSERT_EQ(0, memcmp(dest.data() + 16 * b, source.data() + 16 * b, 16)) << "block " << b;
+    }
 }
 
 TEST(ImgCvtDxtBlend, PremultipliedDestinationKeepingAlphaStoresColourTimesAlpha)

@@ -294,23 +294,36 @@ TEST(ImgDxtEncodeBlock, SolidTilesTakeTheBestPairThereIs)
 
 TEST(ImgDxtEncodeAlphaBlock, ModesAndExactExtremes)
 {
-    uint32_t texels[16], words[2];
-    for (unsigned i = 0; i < 16; ++i)
-        texels[i] = (i & 1) ? 0xFF000000u : 0;
-    ImgDxtEncodeAlphaBlock(words, texels);
-    EXPECT_EQ(words[0] & 0xFFFF, 254u | 255u << 8);
-    uint32_t decoded[16] = {};
-    ImgDxtDecodeAlphaBlock(decoded, words);
-    for (unsigned i = 0; i < 16; ++i)
-        EXPECT_EQ(decoded[i], texels[i]);
-
-    for (unsigned i = 0; i < 16; ++i)
-        texels[i] = (i & 1) ? 200u << 24 : 10u << 24;
-    ImgDxtEncodeAlphaBlock(words, texels);
-    EXPECT_EQ(words[0] & 0xFFFF, 200u | 10u << 8);
-    ImgDxtDecodeAlphaBlock(decoded, words);
-    for (unsigned i = 0; i < 16; ++i)
-        EXPECT_EQ(decoded[i] >> 24, texels[i] >> 24);
+    // Alphas of even and odd texels, and the block expected: a0, a1 and the index of each.
+    const struct
+    {
+        unsigned even, odd, a0, a1, evenIndex, oddIndex;
+    } cases[] = {
+        {0, 255, 254, 255, 6, 7},  // six-value mode: 0 and 255 exact
+        {255, 255, 254, 255, 7, 7}, // opaque: a0 <= a1 with every index 7
+        {0, 0, 0, 0, 0, 0},         // transparent: a0 = 0 with every index 0
+        {10, 200, 200, 10, 1, 0},   // eight-value mode
+        {0, 128, 128, 129, 6, 0},   // six-value mode around the one other alpha
+        {128, 255, 128, 129, 0, 7},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.even << " " << c.odd);
+        uint32_t texels[16], words[2];
+        uint64_t indices = 0;
+        for (unsigned i = 0; i < 16; ++i)
+        {
+            texels[i] = ((i & 1) ? c.odd : c.even) << 24 | 0x123456;
+            indices |= (uint64_t)((i & 1) ? c.oddIndex : c.evenIndex) << (3 * i);
+        }
+        ImgDxtEncodeAlphaBlock(words, texels);
+        EXPECT_EQ(words[0], c.a0 | c.a1 << 8 | (uint32_t)(indices & 0xFFFF) << 16);
+        EXPECT_EQ(words[1], (uint32_t)(indices >> 16));
+        uint32_t decoded[16] = {};
+        ImgDxtDecodeAlphaBlock(decoded, words);
+        for (unsigned i = 0; i < 16; ++i)
+            EXPECT_EQ(decoded[i], texels[i] & 0xFF000000u);
+    }
 }
 
 TEST(ImgDxtEncodeBlock, LuminanceModeStoresMaxChannel)

@@ -1,4 +1,5 @@
 #include "Tests/Engine/Gr/Img/ImgFileTestUtil.h"
+#include "Tests/Support/FileBytes.h"
 
 #include <stb_image.h>
 
@@ -109,6 +110,41 @@ TEST(ImgPsd, WrittenFilesDecodeAlikeWithStbImage)
     }
 }
 
+// Files that ImageMagick wrote with `convert ... -depth 8 -compress RLE`: it ends every PackBits
+// row with a 0x80 code byte. Alpha is kept to 0 and 255 (see above).
+TEST(ImgPsd, PackBitsFilesOfAnotherWriterReadAsStbImageReadsThem)
+{
+    for (const char* name : {"PackBitsRgb.psd", "PackBitsRgba.psd"})
+    {
+        SCOPED_TRACE(name);
+        const std::string f = ReadFileBytes(std::string(VY_TEST_DATA_DIR) + "/" + name);
+        ASSERT_FALSE(f.empty());
+        unsigned format, levels;
+        Coord2u dims;
+        ASSERT_TRUE(ImgPsdProbe(f.data(), f.size(), &format, &dims, &levels));
+        TestImg img(format, dims);
+        ASSERT_TRUE(ImgPsdRead(f.data(), f.size(), format, dims, 1, img.bits, nullptr));
+        int w, h, n;
+        stbi_uc* rgba = stbi_load_from_memory((const stbi_uc*)f.data(), (int)f.size(), &w, &h, &n, 4);
+        ASSERT_TRUE(rgba) << stbi_failure_reason();
+        ASSERT_EQ((unsigned)w, dims.x);
+        ASSERT_EQ((unsigned)h, dims.y);
+        const unsigned bpp = ImgFmtGetBitCount(format) / 8;
+        unsigned clear = 0;
+        for (unsigned i = 0; i < dims.x * dims.y; ++i)
+        {
+            const uint8_t* t = img.Level() + i * bpp;
+            ASSERT_EQ(rgba[4 * i], t[2]) << i;
+            ASSERT_EQ(rgba[4 * i + 1], t[1]) << i;
+            ASSERT_EQ(rgba[4 * i + 2], t[0]) << i;
+            ASSERT_EQ(rgba[4 * i + 3], bpp == 4 ? t[3] : 255) << i;
+            clear += rgba[4 * i + 3] == 0;
+        }
+        EXPECT_EQ(clear != 0, bpp == 4);
+        stbi_image_free(rgba);
+    }
+}
+
 TEST(ImgPsd, WrittenSizesAndHeaders)
 {
     TestImg argb(GR_FORMAT_ARGB8888, {2, 2});
@@ -172,6 +208,44 @@ TEST(ImgPsd, ChannelCountsAndPackBitsRows)
     std::vector<uint8_t> indexed = RgbFile(3, dims, {planes[0], planes[1], planes[2]}, false);
     indexed[25] = 2;
     EXPECT_FALSE(ImgPsdProbe(indexed.data(), indexed.size(), &format, &d, &levels));
+}
+
+// A 0x80 code byte repeats the next byte 129 times inside a row and stands for nothing as the
+// row's last code byte.
+TEST(ImgPsd, PackBitsCode0x80)
+{
+    const Coord2u dims = {130, 1};
+    const std::vector<uint8_t> header = RgbFile(3, dims, {}, false);
+    struct Case
+    {
+        std::vector<uint8_t> row;
+        bool read;
+    };
+    const Case cases[] = {
+        {{0x80, 7, 0x00, 9}, true},
+        {{0x80, 7, 0x00, 9, 0x80}, true},
+        {{0x80, 7, 0x80}, false},          // the last 0x80 fills nothing: 129 of 130 texels
+        {{0x80, 7, 0x80, 0x00, 9}, false}, // inside the row 0x80 repeats the 0x00 past the row
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.row));
+        std::vector<uint8_t> f = header;
+        f[39] = 1;
+        for (unsigned ch = 0; ch < 3; ++ch)
+            PutBe16(&f, (unsigned)c.row.size());
+        for (unsigned ch = 0; ch < 3; ++ch)
+            f.insert(f.end(), c.row.begin(), c.row.end());
+        unsigned format, levels;
+        Coord2u d;
+        ASSERT_TRUE(ImgPsdProbe(f.data(), f.size(), &format, &d, &levels));
+        TestImg img(format, d);
+        ASSERT_EQ(ImgPsdRead(f.data(), f.size(), format, d, 1, img.bits, nullptr), c.read);
+        if (!c.read)
+            continue;
+        for (unsigned x = 0; x < dims.x; ++x)
+            ASSERT_EQ(img.Level()[3 * x], x < 129 ? 7 : 9) << x;
+    }
 }
 
 TEST(ImgPsd, HostileFilesAreRefusedWithoutFault)
