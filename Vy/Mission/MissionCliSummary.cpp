@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Services/RecordUpgrade.h"
 
 #include <cstring>
 
@@ -23,8 +24,6 @@ enum : unsigned
     SUMMARY_V3_HEADER_BYTES = 33,
 };
 
-constexpr unsigned SUMMARY_SCRATCH_GROWTH = 256;
-
 // Bits 0-3 of the bit field of an upgraded version-3 record: 2 for the classes 7 and 8 in bits
 // 20-23 of w0, else 1.
 uint32_t ISummaryV3Bits(uint32_t w0)
@@ -33,7 +32,6 @@ uint32_t ISummaryV3Bits(uint32_t w0)
     return (cls == 7 || cls == 8) ? 2 : 1;
 }
 
-// A record of one version in the scratch array; every step reads the previous one.
 struct ISummaryBytes
 {
     const uint8_t* data;
@@ -66,36 +64,40 @@ int ISummaryCheckedCount(ISummaryBytes in, unsigned header, unsigned entryBytes)
 }
 
 // 3 -> 4: the bit field's bits 0-13 are set afresh and the carried word appears as 0.
-bool ISummaryUpgrade3(ISummaryBytes in, TArray<uint8_t>* out)
+int ISummaryUpgrade3(unsigned bytes, const void* data, void* context, TArray<uint8_t>* out)
 {
+    const ISummaryBytes in = {(const uint8_t*)data, bytes};
     const int count = ISummaryCheckedCount(in, SUMMARY_V3_HEADER_BYTES, 4);
     if (count < 0)
-        return false;
+        return 0;
     const uint32_t old = LeLoad32(in.data + SUMMARY_OFS_BITS);
     const uint32_t bits = (old & ~0x3FFFu) | ISummaryV3Bits(LeLoad32(in.data + SUMMARY_OFS_W0));
     ISummaryBeginStep(out, 4, in.data, bits, 0);
+    *(int*)context = 1;
     out->Append(in.data + SUMMARY_V3_HEADER_BYTES, 4 * (unsigned)count);
-    return true;
+    return 1;
 }
 
 // 4 -> 5: bit 14 is set.
-bool ISummaryUpgrade4(ISummaryBytes in, TArray<uint8_t>* out)
+int ISummaryUpgrade4(unsigned bytes, const void* data, void* context, TArray<uint8_t>* out)
 {
+    const ISummaryBytes in = {(const uint8_t*)data, bytes};
     const int count = ISummaryCheckedCount(in, MISSION_SUMMARY_HEADER_BYTES, 4);
     if (count < 0)
-        return false;
+        return 0;
     const uint32_t bits = (LeLoad32(in.data + SUMMARY_OFS_BITS) & 0x3FFFu) | 0x4000u;
     ISummaryBeginStep(out, 5, in.data, bits, LeLoad32(in.data + SUMMARY_OFS_CARRIED));
     out->Append(in.data + MISSION_SUMMARY_HEADER_BYTES, 4 * (unsigned)count);
-    return true;
+    return 1;
 }
 
 // 5 -> 6: entries widen to 5 bytes with a zero third field.
-bool ISummaryUpgrade5(ISummaryBytes in, TArray<uint8_t>* out)
+int ISummaryUpgrade5(unsigned bytes, const void* data, void* context, TArray<uint8_t>* out)
 {
+    const ISummaryBytes in = {(const uint8_t*)data, bytes};
     const int count = ISummaryCheckedCount(in, MISSION_SUMMARY_HEADER_BYTES, 4);
     if (count < 0)
-        return false;
+        return 0;
     const uint32_t bits = LeLoad32(in.data + SUMMARY_OFS_BITS) & 0x7FFFu;
     ISummaryBeginStep(out, 6, in.data, bits, LeLoad32(in.data + SUMMARY_OFS_CARRIED));
     for (int i = 0; i < count; ++i)
@@ -103,19 +105,20 @@ bool ISummaryUpgrade5(ISummaryBytes in, TArray<uint8_t>* out)
         out->Append(in.data + MISSION_SUMMARY_HEADER_BYTES + 4 * i, 4);
         out->Add(0);
     }
-    return true;
+    return 1;
 }
 
 // 6 -> 7: bits 15 and 16 appear as 0.
-bool ISummaryUpgrade6(ISummaryBytes in, TArray<uint8_t>* out)
+int ISummaryUpgrade6(unsigned bytes, const void* data, void* context, TArray<uint8_t>* out)
 {
+    const ISummaryBytes in = {(const uint8_t*)data, bytes};
     const int count = ISummaryCheckedCount(in, MISSION_SUMMARY_HEADER_BYTES, 5);
     if (count < 0)
-        return false;
+        return 0;
     const uint32_t bits = LeLoad32(in.data + SUMMARY_OFS_BITS) & 0x7FFFu;
     ISummaryBeginStep(out, 7, in.data, bits, LeLoad32(in.data + SUMMARY_OFS_CARRIED));
     out->Append(in.data + MISSION_SUMMARY_HEADER_BYTES, 5 * (unsigned)count);
-    return true;
+    return 1;
 }
 
 } // namespace
@@ -155,26 +158,21 @@ int MissionCliSummaryUnpack(unsigned bytes, const uint8_t* record, MissionCliSum
     if (bytes < 2)
         return 0;
 
-    using IStep = bool (*)(ISummaryBytes, TArray<uint8_t>*);
-    static constexpr IStep s_steps[] = {ISummaryUpgrade3, ISummaryUpgrade4, ISummaryUpgrade5,
-                                        ISummaryUpgrade6};
     constexpr unsigned firstVersion = 3;
+    static constexpr RecordUpgrader s_steps[MISSION_SUMMARY_VERSION] = {
+        nullptr, nullptr, nullptr, ISummaryUpgrade3, ISummaryUpgrade4, ISummaryUpgrade5, ISummaryUpgrade6};
 
-    unsigned version = LeLoad16(record + SUMMARY_OFS_VERSION);
+    const unsigned version = LeLoad16(record + SUMMARY_OFS_VERSION);
     if (version > MISSION_SUMMARY_VERSION || version < firstVersion)
         return 0;
-    TArray<uint8_t> scratch[2] = {TArray<uint8_t>(SUMMARY_SCRATCH_GROWTH),
-                                  TArray<uint8_t>(SUMMARY_SCRATCH_GROWTH)};
-    ISummaryBytes in = {record, bytes};
-    for (unsigned next = 0; version < MISSION_SUMMARY_VERSION; ++version, next ^= 1)
-    {
-        if (!s_steps[version - firstVersion](in, &scratch[next]))
-            return 0;
-        if (version == firstVersion && upgraded)
-            *upgraded = 1;
-        in = {scratch[next].Ptr(), scratch[next].Count()};
-    }
-
+    TArray<uint8_t> current(256);
+    int stepped = 0;
+    if (RecordUpgrade(bytes, record, version, MISSION_SUMMARY_VERSION, s_steps, &stepped, &current) !=
+        MISSION_SUMMARY_VERSION)
+        return 0;
+    if (upgraded)
+        *upgraded = stepped;
+    const ISummaryBytes in = {current.Ptr(), current.Count()};
     const int count = ISummaryCheckedCount(in, MISSION_SUMMARY_HEADER_BYTES, 5);
     if (count < 0)
         return 0;
