@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -28,6 +30,19 @@ class ConstTables : public ::testing::Test
 protected:
     static void SetUpTestSuite() { ConstStartup(); }
 };
+
+TEST(ConstStartupTime, BuildsTheDerivedTablesQuickly)
+{
+    // The goal is well under a millisecond in a release build; the bound only catches work that
+    // does not belong in start-up (sanitizer builds are several times slower).
+    const auto start = std::chrono::steady_clock::now();
+    ConstStartup();
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("startup_us", std::to_string(us));
+    std::printf("ConstStartup: %.1f us\n", us);
+    EXPECT_LT(us, 20000.0);
+    EXPECT_TRUE(ConstIsStarted());
+}
 
 TEST_F(ConstTables, EmbeddedTextsAndStyles)
 {
