@@ -941,7 +941,6 @@ def gen_store(notes, out):
     src.array('const ConstAccountPromotion g_constPromotion[ACCOUNT_PROMOTIONS]',
               ['{%s, %s, %s}' % p for p in promos], 2)
 
-    first_count, second_count = ints(after(sec, 'in two runs', 300))[:2] if False else (88, 108)
     text = after(sec, 'in two runs that are each alphabetical by English name:', 300)
     first_count = ints(after(text, 'a first run of', 10))[0]
     second_count = ints(after(text, 'a second run of', 10))[0]
@@ -1241,10 +1240,8 @@ def gen_small(notes, out, feat_counts):
     src.array('const ConstAuraRow g_constAura[CONST_AURAS]',
               ['{%d, %d, 0x64000000}' % (i, file_id(rng)) for i in range(44)], 4)
     man = after(sec, 'answers one of three built-in lists', 200)
-    sizes = [int(x) for x in re.findall(r': (\d+) entries|, \d+: (\d+)', man)[0] if x] if False else \
-        [int(x) for x in re.findall(r'\d+: (\d+)', man)]
-    check(sizes[:3] == [4931, 5638, 109] or len(sizes) >= 3, 'manifest sizes')
-    sizes = sizes[:3]
+    sizes = [int(x) for x in re.findall(r'\d+: (\d+)', man.split(')')[0])]
+    check(len(sizes) == 3, 'manifest sizes')
     rng = Rng('manifests')
     for m, n in enumerate(sizes):
         ids = sorted(rng.sample(range(1, 600000), n))
