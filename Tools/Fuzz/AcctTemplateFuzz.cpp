@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     // The bytes as a template file.
     AccountTemplateDataSkill fileSkill;
-    if (AccountTemplateSkillFromText((const char*)data, (unsigned)size, &fileSkill, &error) != (error == 3))
+    if (AccountTemplateSkillFromText((const char*)data, (unsigned)size, &fileSkill, &error) !=
+        (error == 3))
         std::abort();
 
     TArray<char16_t> code;
@@ -33,14 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         AccountTemplateSkillToCode(&skill, &code);
         AccountTemplateDataSkill again;
-        if (!AccountTemplateSkillFromCode(code.Ptr(), &again, &error) || std::memcmp(&again, &skill, sizeof(skill)))
+        if (!AccountTemplateSkillFromCode(code.Ptr(), &again, &error) ||
+            std::memcmp(&again, &skill, sizeof(skill)))
             std::abort();
     }
     if (equipValid)
     {
         AccountTemplateEquipToCode(&equip, &code);
         AccountTemplateDataEquip again;
-        if (!AccountTemplateEquipFromCode(code.Ptr(), &again, &error) || std::memcmp(&again, &equip, sizeof(equip)))
+        if (!AccountTemplateEquipFromCode(code.Ptr(), &again, &error) ||
+            std::memcmp(&again, &equip, sizeof(equip)))
             std::abort();
     }
     return 0;

@@ -66,8 +66,7 @@ const char16_t* IBytesToCode(const TArray<uint8_t>& bytes, TArray<char16_t>* cod
 
 // Characters from the start while they are in the alphabet, as 6-bit groups, completed to whole
 // bytes with zero bits.
-template <typename Char>
-void ITextToBytes(const Char* text, unsigned chars, TArray<uint8_t>* bytes)
+template <typename Char> void ITextToBytes(const Char* text, unsigned chars, TArray<uint8_t>* bytes)
 {
     BitWriter writer;
     BitWriterInitArray(&writer, bytes);
@@ -97,10 +96,12 @@ void IWriteSkillBody(BitWriter* w, const AccountTemplateDataSkill* data)
 {
     ASSERT(data->profPrimary < CHAR_PROFESSIONS);
     ASSERT(data->profSecondary < CHAR_PROFESSIONS);
-    ASSERT_TEXT(data->attribCount < ACCOUNT_TEMPLATE_ATTRIBS, "data.attribCount < arrsize(data.attrib)");
+    ASSERT_TEXT(data->attribCount < ACCOUNT_TEMPLATE_ATTRIBS,
+                "data.attribCount < arrsize(data.attrib)");
     ASSERT_TEXT(data->attribCount < 16, "data.attribCount < 16");
 
-    const uint32_t profMax = data->profPrimary > data->profSecondary ? data->profPrimary : data->profSecondary;
+    const uint32_t profMax =
+        data->profPrimary > data->profSecondary ? data->profPrimary : data->profSecondary;
     const unsigned profBits = IBits(profMax ? profMax : 1);
     const unsigned p = profBits < 5 ? 0 : (profBits - 3) / 2;
     ASSERT_TEXT(p < 4, "bitCountEncoding < 4");
@@ -148,7 +149,8 @@ bool IAttribValid(uint32_t id, uint32_t rank, const AccountTemplateDataSkill& da
     if (rank > TEMPLATE_RANK_MAX || id >= CHAR_ATTRIBS)
         return false;
     const uint32_t profession = ConstAttribGetProfession(id);
-    if (profession == CHAR_PROFESSIONS || (profession != data.profPrimary && profession != data.profSecondary))
+    if (profession == CHAR_PROFESSIONS ||
+        (profession != data.profPrimary && profession != data.profSecondary))
         return false;
     return !ConstAttribIsPrimary(id) || profession == data.profPrimary;
 }
@@ -160,8 +162,8 @@ bool ISkillValid(uint32_t id, const AccountTemplateDataSkill& data)
     if (id >= SKILLS)
         return false;
     const ConstSkillData* row = ConstSkillGetData(id);
-    return row->category == 1 &&
-           (!row->profession || row->profession == data.profPrimary || row->profession == data.profSecondary);
+    return row->category == 1 && (!row->profession || row->profession == data.profPrimary ||
+                                  row->profession == data.profSecondary);
 }
 
 // Reads everything after the header; every field is read even after a check failed.
@@ -173,8 +175,10 @@ bool IReadSkillBody(BitReader* r, AccountTemplateDataSkill* data)
     data->attribCount = BitReaderRead(r, 4);
     const unsigned a = BitReaderRead(r, 4);
     bool valid = data->profPrimary && data->profPrimary < CHAR_PROFESSIONS &&
-                 data->profSecondary < CHAR_PROFESSIONS && data->attribCount < ACCOUNT_TEMPLATE_ATTRIBS;
-    const unsigned entries = data->attribCount < ACCOUNT_TEMPLATE_ATTRIBS ? data->attribCount : ACCOUNT_TEMPLATE_ATTRIBS;
+                 data->profSecondary < CHAR_PROFESSIONS &&
+                 data->attribCount < ACCOUNT_TEMPLATE_ATTRIBS;
+    const unsigned entries =
+        data->attribCount < ACCOUNT_TEMPLATE_ATTRIBS ? data->attribCount : ACCOUNT_TEMPLATE_ATTRIBS;
     for (unsigned i = 0; i < entries; ++i)
     {
         data->attrib[i] = BitReaderRead(r, a + 4);
@@ -231,9 +235,9 @@ bool IReadEquipBody(BitReader* r, AccountTemplateDataEquip* data)
         item.pvpItemIndex = BitReaderRead(r, w);
         item.unlockCount = BitReaderRead(r, 2);
         item.color = BitReaderRead(r, 4);
-        valid = valid && item.pvpItemIndex < ITEM_PVP_ITEM_COUNT && item.slot < TEMPLATE_SLOT_LIMIT &&
-                item.unlockCount <= ACCOUNT_TEMPLATE_UNLOCKS && item.color < TEMPLATE_COLORS &&
-                item.color != TEMPLATE_COLOR_INVALID;
+        valid = valid && item.pvpItemIndex < ITEM_PVP_ITEM_COUNT &&
+                item.slot < TEMPLATE_SLOT_LIMIT && item.unlockCount <= ACCOUNT_TEMPLATE_UNLOCKS &&
+                item.color < TEMPLATE_COLORS && item.color != TEMPLATE_COLOR_INVALID;
         for (unsigned k = 0; k < item.unlockCount; ++k)
         {
             item.unlockId[k] = BitReaderRead(r, u);
@@ -276,7 +280,8 @@ IHeaderResult IReadHeader(BitReader* r, AccountTemplateKind wanted)
 }
 
 template <typename Char>
-bool ISkillFromText(const Char* text, unsigned chars, AccountTemplateDataSkill* data, unsigned* error)
+bool ISkillFromText(const Char* text, unsigned chars, AccountTemplateDataSkill* data,
+                    unsigned* error)
 {
     ASSERT_TEXT(data, "skillData");
     ASSERT_TEXT(error, "error");
@@ -286,7 +291,8 @@ bool ISkillFromText(const Char* text, unsigned chars, AccountTemplateDataSkill* 
     BitReader reader;
     BitReaderInitArray(&reader, &bytes);
     std::memset(data, 0, sizeof(*data));
-    if (IReadHeader(&reader, ACCOUNT_TEMPLATE_KIND_SKILL) == HEADER_SKILL && IReadSkillBody(&reader, data))
+    if (IReadHeader(&reader, ACCOUNT_TEMPLATE_KIND_SKILL) == HEADER_SKILL &&
+        IReadSkillBody(&reader, data))
         return true;
     *error = ACCOUNT_TEMPLATE_ERROR_INVALID;
     std::memset(data, 0, sizeof(*data));
@@ -294,7 +300,8 @@ bool ISkillFromText(const Char* text, unsigned chars, AccountTemplateDataSkill* 
 }
 
 template <typename Char>
-bool IEquipFromText(const Char* text, unsigned chars, AccountTemplateDataEquip* data, unsigned* error)
+bool IEquipFromText(const Char* text, unsigned chars, AccountTemplateDataEquip* data,
+                    unsigned* error)
 {
     ASSERT_TEXT(data, "equipData");
     ASSERT_TEXT(error, "error");
@@ -304,7 +311,8 @@ bool IEquipFromText(const Char* text, unsigned chars, AccountTemplateDataEquip* 
     BitReader reader;
     BitReaderInitArray(&reader, &bytes);
     std::memset(data, 0, sizeof(*data));
-    if (IReadHeader(&reader, ACCOUNT_TEMPLATE_KIND_EQUIP) == HEADER_EQUIP && IReadEquipBody(&reader, data))
+    if (IReadHeader(&reader, ACCOUNT_TEMPLATE_KIND_EQUIP) == HEADER_EQUIP &&
+        IReadEquipBody(&reader, data))
         return true;
     *error = ACCOUNT_TEMPLATE_ERROR_INVALID;
     std::memset(data, 0, sizeof(*data));
@@ -313,7 +321,8 @@ bool IEquipFromText(const Char* text, unsigned chars, AccountTemplateDataEquip* 
 
 } // namespace
 
-const char16_t* AccountTemplateSkillToCode(const AccountTemplateDataSkill* data, TArray<char16_t>* code)
+const char16_t* AccountTemplateSkillToCode(const AccountTemplateDataSkill* data,
+                                           TArray<char16_t>* code)
 {
     TArray<uint8_t> bytes(TEMPLATE_GROWTH);
     BitWriter writer;
@@ -325,7 +334,8 @@ const char16_t* AccountTemplateSkillToCode(const AccountTemplateDataSkill* data,
     return IBytesToCode(bytes, code);
 }
 
-const char16_t* AccountTemplateEquipToCode(const AccountTemplateDataEquip* data, TArray<char16_t>* code)
+const char16_t* AccountTemplateEquipToCode(const AccountTemplateDataEquip* data,
+                                           TArray<char16_t>* code)
 {
     TArray<uint8_t> bytes(TEMPLATE_GROWTH);
     BitWriter writer;
@@ -337,26 +347,28 @@ const char16_t* AccountTemplateEquipToCode(const AccountTemplateDataEquip* data,
     return IBytesToCode(bytes, code);
 }
 
-bool AccountTemplateSkillFromCode(const char16_t* code, AccountTemplateDataSkill* skillData, unsigned* error)
+bool AccountTemplateSkillFromCode(const char16_t* code, AccountTemplateDataSkill* skillData,
+                                  unsigned* error)
 {
     ASSERT_TEXT(code, "code");
     return ISkillFromText(code, IStrLen16(code), skillData, error);
 }
 
-bool AccountTemplateEquipFromCode(const char16_t* code, AccountTemplateDataEquip* equipData, unsigned* error)
+bool AccountTemplateEquipFromCode(const char16_t* code, AccountTemplateDataEquip* equipData,
+                                  unsigned* error)
 {
     ASSERT_TEXT(code, "code");
     return IEquipFromText(code, IStrLen16(code), equipData, error);
 }
 
-bool AccountTemplateSkillFromText(const char* text, unsigned chars, AccountTemplateDataSkill* skillData,
-                                  unsigned* error)
+bool AccountTemplateSkillFromText(const char* text, unsigned chars,
+                                  AccountTemplateDataSkill* skillData, unsigned* error)
 {
     return ISkillFromText((const unsigned char*)text, chars, skillData, error);
 }
 
-bool AccountTemplateEquipFromText(const char* text, unsigned chars, AccountTemplateDataEquip* equipData,
-                                  unsigned* error)
+bool AccountTemplateEquipFromText(const char* text, unsigned chars,
+                                  AccountTemplateDataEquip* equipData, unsigned* error)
 {
     return IEquipFromText((const unsigned char*)text, chars, equipData, error);
 }
@@ -373,14 +385,17 @@ unsigned AccountTemplateDecode(const char16_t* templateCode)
         case HEADER_SKILL:
         {
             AccountTemplateDataSkill skill = {};
-            return IReadSkillBody(&reader, &skill) ? ACCOUNT_TEMPLATE_KIND_SKILL : ACCOUNT_TEMPLATE_KIND_INVALID;
+            return IReadSkillBody(&reader, &skill) ? ACCOUNT_TEMPLATE_KIND_SKILL
+                                                   : ACCOUNT_TEMPLATE_KIND_INVALID;
         }
         case HEADER_EQUIP:
         {
             AccountTemplateDataEquip equip = {};
-            return IReadEquipBody(&reader, &equip) ? ACCOUNT_TEMPLATE_KIND_EQUIP : ACCOUNT_TEMPLATE_KIND_INVALID;
+            return IReadEquipBody(&reader, &equip) ? ACCOUNT_TEMPLATE_KIND_EQUIP
+                                                   : ACCOUNT_TEMPLATE_KIND_INVALID;
         }
-        default: return ACCOUNT_TEMPLATE_KIND_INVALID;
+        default:
+            return ACCOUNT_TEMPLATE_KIND_INVALID;
     }
 }
 
@@ -389,10 +404,12 @@ bool AccountTemplateSkillUsesSecondary(const AccountTemplateDataSkill* data)
     const uint32_t secondary = data->profSecondary;
     if (!secondary)
         return false;
-    const unsigned entries = data->attribCount < ACCOUNT_TEMPLATE_ATTRIBS ? data->attribCount : ACCOUNT_TEMPLATE_ATTRIBS;
+    const unsigned entries =
+        data->attribCount < ACCOUNT_TEMPLATE_ATTRIBS ? data->attribCount : ACCOUNT_TEMPLATE_ATTRIBS;
     for (unsigned i = entries; i-- > 0;)
     {
-        if (data->attrib[i] < CHAR_ATTRIBS && ConstAttribGetProfession(data->attrib[i]) == secondary)
+        if (data->attrib[i] < CHAR_ATTRIBS &&
+            ConstAttribGetProfession(data->attrib[i]) == secondary)
             return true;
     }
     for (uint32_t skill : data->skill)

@@ -60,18 +60,22 @@ struct AccountTemplateDataEquip
 static_assert(sizeof(AccountTemplateDataEquip) == 50 * 4);
 
 // The code, held in `code` with a terminating 0 (count = length + 1).
-const char16_t* AccountTemplateSkillToCode(const AccountTemplateDataSkill* data, TArray<char16_t>* code);
-const char16_t* AccountTemplateEquipToCode(const AccountTemplateDataEquip* data, TArray<char16_t>* code);
+const char16_t* AccountTemplateSkillToCode(const AccountTemplateDataSkill* data,
+                                           TArray<char16_t>* code);
+const char16_t* AccountTemplateEquipToCode(const AccountTemplateDataEquip* data,
+                                           TArray<char16_t>* code);
 
 // true for a valid template; otherwise false, error 0 and the whole record cleared. The error is
 // preset to ACCOUNT_TEMPLATE_ERROR_NONE.
-bool AccountTemplateSkillFromCode(const char16_t* code, AccountTemplateDataSkill* skillData, unsigned* error);
-bool AccountTemplateEquipFromCode(const char16_t* code, AccountTemplateDataEquip* equipData, unsigned* error);
+bool AccountTemplateSkillFromCode(const char16_t* code, AccountTemplateDataSkill* skillData,
+                                  unsigned* error);
+bool AccountTemplateEquipFromCode(const char16_t* code, AccountTemplateDataEquip* equipData,
+                                  unsigned* error);
 // The same over 8-bit text of `chars` characters (a template file's bytes).
-bool AccountTemplateSkillFromText(const char* text, unsigned chars, AccountTemplateDataSkill* skillData,
-                                  unsigned* error);
-bool AccountTemplateEquipFromText(const char* text, unsigned chars, AccountTemplateDataEquip* equipData,
-                                  unsigned* error);
+bool AccountTemplateSkillFromText(const char* text, unsigned chars,
+                                  AccountTemplateDataSkill* skillData, unsigned* error);
+bool AccountTemplateEquipFromText(const char* text, unsigned chars,
+                                  AccountTemplateDataEquip* equipData, unsigned* error);
 // The kind of a code (AccountTemplateKind); ACCOUNT_TEMPLATE_KIND_INVALID when it reads as neither.
 unsigned AccountTemplateDecode(const char16_t* templateCode);
 

@@ -83,7 +83,8 @@ unsigned IChoiceFromChapter(IChoiceProperty property, unsigned index, unsigned c
     ASSERT(sex <= 1);
     if (!chapter)
         return index;
-    const unsigned length = g_constAppearanceCount[s_choiceAppearance[property]][chapter][sex][profession];
+    const unsigned length =
+        g_constAppearanceCount[s_choiceAppearance[property]][chapter][sex][profession];
     if (index >= length)
         return index; // outside the contract
     return g_constChoiceFromChapter[property][profession][sex][chapter][index];
@@ -110,7 +111,8 @@ void ICheckHatSet(unsigned set)
 
 uint32_t ConstCharGetProfessionName(unsigned profession)
 {
-    return ITextOf(g_constProfessionName, CHAR_PROFESSIONS, profession, "profession < arrsize(s_charProfession)");
+    return ITextOf(g_constProfessionName, CHAR_PROFESSIONS, profession,
+                   "profession < arrsize(s_charProfession)");
 }
 
 uint32_t ConstCharGetProfessionAbbrev(unsigned profession)
@@ -121,17 +123,20 @@ uint32_t ConstCharGetProfessionAbbrev(unsigned profession)
 
 uint32_t ConstCharGetProfessionName2(unsigned profession)
 {
-    return ITextOf(g_constProfessionName2, CHAR_PROFESSIONS, profession, "profession < CHAR_PROFESSIONS");
+    return ITextOf(g_constProfessionName2, CHAR_PROFESSIONS, profession,
+                   "profession < CHAR_PROFESSIONS");
 }
 
 uint32_t ConstCharGetProfessionChapter(unsigned profession)
 {
-    return ITextOf(g_constProfessionChapter, CHAR_PROFESSIONS, profession, "profession < arrsize(s_profChapter)");
+    return ITextOf(g_constProfessionChapter, CHAR_PROFESSIONS, profession,
+                   "profession < arrsize(s_profChapter)");
 }
 
 uint32_t ConstCharGetConditionName(unsigned condition)
 {
-    return ITextOf(g_constCondition, CHAR_CONDITIONS, condition, "condition < arrsize(s_charCondition)");
+    return ITextOf(g_constCondition, CHAR_CONDITIONS, condition,
+                   "condition < arrsize(s_charCondition)");
 }
 
 uint32_t ConstCharGetDamageName(unsigned damage)
@@ -166,7 +171,8 @@ uint32_t ConstCharGetMissionMedalName(unsigned missionMedal)
                    "missionMedal < arrsize(s_charMissionMedal)");
 }
 
-unsigned ConstCharGetAppearanceCount(unsigned appearance, unsigned chapter, unsigned profession, unsigned sex)
+unsigned ConstCharGetAppearanceCount(unsigned appearance, unsigned chapter, unsigned profession,
+                                     unsigned sex)
 {
     ASSERT(appearance < CHAR_APPEARANCES);
     ASSERT(chapter < 3);
@@ -175,34 +181,38 @@ unsigned ConstCharGetAppearanceCount(unsigned appearance, unsigned chapter, unsi
     return g_constAppearanceCount[appearance][chapter][sex][profession];
 }
 
-void ConstCharMapHairColorChoice(unsigned choice, unsigned profession, unsigned* list, unsigned* index)
+void ConstCharMapHairColorChoice(unsigned choice, unsigned profession, unsigned* list,
+                                 unsigned* index)
 {
     IMapChoice(CHOICE_HAIR, choice, profession, 0, list, index);
 }
 
-void ConstCharMapSecondStyleChoice(unsigned choice, unsigned profession, unsigned sex, unsigned* list,
-                                   unsigned* index)
+void ConstCharMapSecondStyleChoice(unsigned choice, unsigned profession, unsigned sex,
+                                   unsigned* list, unsigned* index)
 {
     IMapChoice(CHOICE_SECOND_STYLE, choice, profession, sex, list, index);
 }
 
-void ConstCharMapSkinColorChoice(unsigned choice, unsigned profession, unsigned* list, unsigned* index)
+void ConstCharMapSkinColorChoice(unsigned choice, unsigned profession, unsigned* list,
+                                 unsigned* index)
 {
     IMapChoice(CHOICE_SKIN, choice, profession, 0, list, index);
 }
 
-unsigned ConstCharMapHairColorChoiceFromChapter(unsigned index, unsigned chapter, unsigned profession)
+unsigned ConstCharMapHairColorChoiceFromChapter(unsigned index, unsigned chapter,
+                                                unsigned profession)
 {
     return IChoiceFromChapter(CHOICE_HAIR, index, chapter, profession, 0);
 }
 
-unsigned ConstCharMapSecondStyleChoiceFromChapter(unsigned index, unsigned chapter, unsigned profession,
-                                                  unsigned sex)
+unsigned ConstCharMapSecondStyleChoiceFromChapter(unsigned index, unsigned chapter,
+                                                  unsigned profession, unsigned sex)
 {
     return IChoiceFromChapter(CHOICE_SECOND_STYLE, index, chapter, profession, sex);
 }
 
-unsigned ConstCharMapSkinColorChoiceFromChapter(unsigned index, unsigned chapter, unsigned profession)
+unsigned ConstCharMapSkinColorChoiceFromChapter(unsigned index, unsigned chapter,
+                                                unsigned profession)
 {
     return IChoiceFromChapter(CHOICE_SKIN, index, chapter, profession, 0);
 }

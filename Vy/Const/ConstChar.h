@@ -68,15 +68,19 @@ unsigned ConstCharGetAppearanceCount(unsigned appearance, unsigned chapter, unsi
                                      unsigned sex);
 // The chapter list (0, 1 or 2) and the index in it of a creation choice; a choice of 32 or more
 // counts as 0. A choice outside the profession's total leaves the outputs unchanged.
-void ConstCharMapHairColorChoice(unsigned choice, unsigned profession, unsigned* list, unsigned* index);
-void ConstCharMapSecondStyleChoice(unsigned choice, unsigned profession, unsigned sex, unsigned* list,
-                                   unsigned* index);
-void ConstCharMapSkinColorChoice(unsigned choice, unsigned profession, unsigned* list, unsigned* index);
+void ConstCharMapHairColorChoice(unsigned choice, unsigned profession, unsigned* list,
+                                 unsigned* index);
+void ConstCharMapSecondStyleChoice(unsigned choice, unsigned profession, unsigned sex,
+                                   unsigned* list, unsigned* index);
+void ConstCharMapSkinColorChoice(unsigned choice, unsigned profession, unsigned* list,
+                                 unsigned* index);
 // The creation choice that entry `index` of a chapter's list stands for.
-unsigned ConstCharMapHairColorChoiceFromChapter(unsigned index, unsigned chapter, unsigned profession);
+unsigned ConstCharMapHairColorChoiceFromChapter(unsigned index, unsigned chapter,
+                                                unsigned profession);
 unsigned ConstCharMapSecondStyleChoiceFromChapter(unsigned index, unsigned chapter,
                                                   unsigned profession, unsigned sex);
-unsigned ConstCharMapSkinColorChoiceFromChapter(unsigned index, unsigned chapter, unsigned profession);
+unsigned ConstCharMapSkinColorChoiceFromChapter(unsigned index, unsigned chapter,
+                                                unsigned profession);
 unsigned ConstCharGetHairColorChoiceTotal(unsigned profession);
 unsigned ConstCharGetSecondStyleChoiceTotal(unsigned profession, unsigned sex);
 unsigned ConstCharGetSkinColorChoiceTotal(unsigned profession);

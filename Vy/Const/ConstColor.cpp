@@ -36,8 +36,8 @@ unsigned ITeamIndex(unsigned colorId)
 
 void IDecodeBitFields(uint32_t packed, ConstDyeRecord* out)
 {
-    float* fields[COLOR_DYE_CHANNELS] = {&out->brightness, &out->contrast, &out->hue, &out->saturation,
-                                         &out->lightness};
+    float* fields[COLOR_DYE_CHANNELS] = {&out->brightness, &out->contrast, &out->hue,
+                                         &out->saturation, &out->lightness};
     for (unsigned i = 0; i < COLOR_DYE_CHANNELS; ++i)
     {
         const ConstDyeChannel& ch = g_constDyeChannel[i];
@@ -81,8 +81,9 @@ void ConstDyeEntryToRecord(const ConstDyeEntry* entry, ConstDyeRecord* record)
 namespace
 {
 
-const ConstDyeEntry* IGetPalette(const ConstColorPaletteInfo (*info)[CHAR_PROFESSIONS], const ConstDyeEntry* palette,
-                                 unsigned race, unsigned profession, unsigned* count)
+const ConstDyeEntry* IGetPalette(const ConstColorPaletteInfo (*info)[CHAR_PROFESSIONS],
+                                 const ConstDyeEntry* palette, unsigned race, unsigned profession,
+                                 unsigned* count)
 {
     ASSERT_TEXT(race < CONST_COLOR_RACES, "race < arrsize(s_colorInfo)");
     ASSERT_TEXT(profession < CHAR_PROFESSIONS, "profession < arrsize(s_colorInfo[0])");
@@ -93,7 +94,8 @@ const ConstDyeEntry* IGetPalette(const ConstColorPaletteInfo (*info)[CHAR_PROFES
 
 } // namespace
 
-const ConstDyeEntry* ConstColorHairGetPalette(unsigned race, unsigned sex, unsigned profession, unsigned* count)
+const ConstDyeEntry* ConstColorHairGetPalette(unsigned race, unsigned sex, unsigned profession,
+                                              unsigned* count)
 {
     ASSERT(sex < CHAR_APPEARANCE_SEXES);
     return IGetPalette(g_constHairInfo, g_constHairPalette[sex], race, profession, count);
@@ -105,7 +107,8 @@ const uint32_t* ConstColorHairGetFlag(unsigned index)
     return &g_constHairFlags[index];
 }
 
-const ConstDyeEntry* ConstColorSkinGetPalette(unsigned race, unsigned sex, unsigned profession, unsigned* count)
+const ConstDyeEntry* ConstColorSkinGetPalette(unsigned race, unsigned sex, unsigned profession,
+                                              unsigned* count)
 {
     ASSERT(sex < CHAR_APPEARANCE_SEXES);
     return IGetPalette(g_constSkinInfo, g_constSkinPalette[sex], race, profession, count);
@@ -231,7 +234,8 @@ void ConstItemColorDecode(uint32_t packed, uint32_t flags, unsigned material, Co
     uint8_t mix[3];
     ColorMixSubtractive(colorCount, colors, mix);
     float h, s, l;
-    ColorRgbToHsl((float)mix[0] / 255.0f, (float)mix[1] / 255.0f, (float)mix[2] / 255.0f, &h, &s, &l);
+    ColorRgbToHsl((float)mix[0] / 255.0f, (float)mix[1] / 255.0f, (float)mix[2] / 255.0f, &h, &s,
+                  &l);
     ConstDyeEntry entry;
     entry.b[0] = (uint8_t)(sumB0 / colorCount);
     entry.b[1] = (uint8_t)(10 + sumB1 / colorCount);

@@ -10,7 +10,7 @@ constexpr unsigned CONST_COLOR_TEAMS = 8; // entry 0 and the team colours 1 to 7
 constexpr unsigned CONST_COLOR_RACES = 4;
 constexpr unsigned CONST_COLOR_HAIR_ENTRIES = 243;
 constexpr unsigned CONST_COLOR_SKIN_ENTRIES = 161;
-constexpr uint32_t ITEM_COLOR_IDENTITY = 0;          // indexed dyes: undyed
+constexpr uint32_t ITEM_COLOR_IDENTITY = 0;            // indexed dyes: undyed
 constexpr uint32_t ITEM_COLOR_PACKED_IDENTITY = 57400; // bit-field dyes: undyed (0xE038)
 constexpr uint32_t ITEM_FLAG_INDEXED_DYE = 0x20000000;
 

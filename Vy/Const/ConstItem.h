@@ -49,7 +49,7 @@ struct ConstItemBook
     uint32_t value1;
     uint32_t value2;
     uint32_t textId;
-    uint32_t fileId; // 0 on most rows
+    uint32_t fileId;            // 0 on most rows
     const uint32_t* pagesFirst; // page file ids, 0 = none; both null on books without pages
     const uint32_t* pagesEnd;
 };
@@ -83,7 +83,7 @@ struct ConstItemPvpUnlock
     uint32_t itemFlags;
     uint32_t listFlags; // bit 0: not in the upgrade lists
     uint32_t profession;
-    uint32_t unlockId;  // unique, 1000 to 90001 (0 on row 0)
+    uint32_t unlockId; // unique, 1000 to 90001 (0 on row 0)
     uint32_t codeCount;
     const uint32_t* codes;
 };
@@ -96,6 +96,7 @@ const ConstItemElement* ConstItemGetElement(unsigned element);
 uint32_t ConstItemGetColor(unsigned color);
 const ConstDyeEntry* ConstItemGetMaterialColor(unsigned color, unsigned material);
 // chapter 1 to 5; second (may be null) receives the second value.
-uint32_t ConstItemGetStarter(unsigned chapter, unsigned profession, unsigned type, uint32_t* second);
+uint32_t ConstItemGetStarter(unsigned chapter, unsigned profession, unsigned type,
+                             uint32_t* second);
 const ConstItemPvpItem* ConstItemPvpGetItem(unsigned index);
 const ConstItemPvpUnlock* ConstItemPvpGetUnlock(unsigned unlockIndex);

@@ -39,9 +39,10 @@ extern const ConstMissionClientData g_constMission[MISSIONS];
 extern const ConstMissionChapterData g_constMissionChapter[CONST_MISSION_CHAPTER_ROWS];
 extern const ConstIdList g_constWorldMissions[CONST_WORLDS_WITH_MISSIONS];
 extern const ConstWorldData g_constWorld[WORLDS];
-extern const ConstNameList g_constWorldTiles[CONST_WORLDS_WITH_TILES][3]; // chunk, parchment, satellite
-extern const uint32_t g_constObserveIconTypes[2][2];                     // {map type, icon}
-extern const uint32_t g_constObserveIconMission[2];                      // {mission, icon}
+extern const ConstNameList g_constWorldTiles[CONST_WORLDS_WITH_TILES]
+                                            [3];     // chunk, parchment, satellite
+extern const uint32_t g_constObserveIconTypes[2][2]; // {map type, icon}
+extern const uint32_t g_constObserveIconMission[2];  // {mission, icon}
 
 // ---- Skills and effects -----------------------------------------------------------------------
 extern const ConstSkillData g_constSkill[SKILLS];
@@ -62,7 +63,8 @@ extern const ConstItemBook g_constItemBook[ITEM_BOOKS];
 extern const ConstItemElement g_constItemElement[ITEM_ELEMENTS];
 extern const uint32_t g_constItemColorName[ITEM_COLORS];
 extern const ConstDyeEntry g_constItemMaterialColor[ITEM_MATERIALS][ITEM_COLORS];
-extern const ConstItemStarterRow g_constItemStarter[MISSION_CHAPTER_COUNT][ITEM_STARTER_TYPES][CHAR_PROFESSIONS];
+extern const ConstItemStarterRow g_constItemStarter[MISSION_CHAPTER_COUNT][ITEM_STARTER_TYPES]
+                                                   [CHAR_PROFESSIONS];
 extern const ConstItemPvpItem g_constItemPvpItem[ITEM_PVP_ITEM_COUNT];
 extern const ConstItemPvpUnlock g_constItemPvpUnlock[ITEM_PVP_UNLOCK_COUNT];
 
@@ -81,14 +83,20 @@ extern const uint32_t g_constKind[CHAR_KINDS];
 extern const uint32_t g_constKindSlaying[CHAR_KINDS];
 extern const uint32_t g_constMissionMedal[4];
 // [property][chapter][sex][profession]
-extern const uint8_t g_constAppearanceCount[CHAR_APPEARANCES][CHAR_CREATION_CHAPTERS][CHAR_APPEARANCE_SEXES][CHAR_PROFESSIONS];
-// The creation choice of each entry of the chapter lists: [property][profession][sex][chapter][entry]
-extern const uint8_t g_constChoiceFromChapter[CONST_CHOICE_PROPERTIES][CHAR_PROFESSIONS][CHAR_APPEARANCE_SEXES][CHAR_CREATION_CHAPTERS][CONST_CHOICE_LIST_MAX];
-extern const uint8_t g_constChoiceTotal[CONST_CHOICE_PROPERTIES][CHAR_PROFESSIONS][CHAR_APPEARANCE_SEXES];
+extern const uint8_t g_constAppearanceCount[CHAR_APPEARANCES][CHAR_CREATION_CHAPTERS]
+                                           [CHAR_APPEARANCE_SEXES][CHAR_PROFESSIONS];
+// The creation choice of each entry of the chapter lists:
+// [property][profession][sex][chapter][entry]
+extern const uint8_t g_constChoiceFromChapter[CONST_CHOICE_PROPERTIES][CHAR_PROFESSIONS]
+                                             [CHAR_APPEARANCE_SEXES][CHAR_CREATION_CHAPTERS]
+                                             [CONST_CHOICE_LIST_MAX];
+extern const uint8_t g_constChoiceTotal[CONST_CHOICE_PROPERTIES][CHAR_PROFESSIONS]
+                                       [CHAR_APPEARANCE_SEXES];
 extern const uint32_t g_constWeeklyA[9];
 extern const uint32_t g_constWeeklyB[6];
 extern const ConstAttribRow g_constAttrib[CHAR_ATTRIBS];
-extern const uint8_t g_constAttribOrder[CHAR_ATTRIBS]; // ids sorted by profession, in visiting order
+extern const uint8_t
+    g_constAttribOrder[CHAR_ATTRIBS]; // ids sorted by profession, in visiting order
 extern const ConstHeroClientData g_constHero[CHAR_HEROES];
 extern const ConstTitleClientData g_constTitle[CHAR_TITLES];
 struct ConstCostumeBody
@@ -205,9 +213,9 @@ struct ConstCompositeLayout
     uint8_t offset[COMPOSITE_COMPONENTS + 1];
 };
 extern const uint32_t g_constObserveCategory[CONST_OBSERVE_CATEGORIES];
-extern const uint32_t g_constObserveType[25];      // types 1 to 24; 0 unused
-extern const uint32_t g_constObserveTypeHigh[3];   // types 100 to 102
-extern const uint32_t g_constObserveMatch[6];      // kinds 0 to 4, then any other
+extern const uint32_t g_constObserveType[25];    // types 1 to 24; 0 unused
+extern const uint32_t g_constObserveTypeHigh[3]; // types 100 to 102
+extern const uint32_t g_constObserveMatch[6];    // kinds 0 to 4, then any other
 extern const uint32_t g_constTicketName[CONST_TOURNAMENT_TICKETS];
 extern const uint32_t g_constGuildServiceCost[GUILD_SERVICES];
 extern const uint32_t g_constGuildEmblem[CONST_GUILD_EMBLEMS];
@@ -215,7 +223,8 @@ extern const ConstGuildShape g_constGuildShape[CONST_GUILD_SHAPES];
 extern const uint32_t g_constGuildPattern[CONST_GUILD_PATTERNS + 1]; // the last is the default
 extern ConstCompositeRect g_constCompositeRects[];
 extern const unsigned g_constCompositeFilledRect; // the rectangle ConstStartup fills
-extern const ConstCompositeLayout g_constCompositeLayout[CHAR_PROFESSIONS][CHAR_APPEARANCE_SEXES][MODEL_NUM_TEX_BLITIDS];
+extern const ConstCompositeLayout g_constCompositeLayout[CHAR_PROFESSIONS][CHAR_APPEARANCE_SEXES]
+                                                        [MODEL_NUM_TEX_BLITIDS];
 extern const uint32_t g_constCompositeComponent[CONST_COMPOSITE_TYPES];
 extern const ConstCompositeDims g_constCompositeDims[MODEL_NUM_TEX_BLITIDS];
 extern const uint32_t g_constCompositeFormat[MODEL_NUM_TEX_BLITIDS];

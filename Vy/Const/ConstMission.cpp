@@ -10,7 +10,8 @@ const ConstMissionClientData* ConstMissionGetClientData(unsigned mission)
 
 const ConstMissionChapterData* ConstMissionGetChapterData(unsigned chapter)
 {
-    ASSERT_TEXT(chapter < CONST_ARRSIZE(g_constMissionChapter), "index < arrsize(s_missionChapterData)");
+    ASSERT_TEXT(chapter < CONST_ARRSIZE(g_constMissionChapter),
+                "index < arrsize(s_missionChapterData)");
     return &g_constMissionChapter[chapter];
 }
 

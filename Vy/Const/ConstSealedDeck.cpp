@@ -24,8 +24,8 @@ void ISubSeeds(uint32_t seed, uint32_t subSeeds[DECK_SUB_SEEDS])
 // Draws as the servers do; `pick` is called with each drawn skill and ends the draw by returning
 // true.
 template <typename Pick>
-bool IDraw(const ConstIdList& a, const ConstIdList& b, const ConstIdList& c, uint32_t seed, unsigned n,
-           Pick pick)
+bool IDraw(const ConstIdList& a, const ConstIdList& b, const ConstIdList& c, uint32_t seed,
+           unsigned n, Pick pick)
 {
     RandomGen gen;
     RandomGenSeed(&gen, seed);
@@ -87,7 +87,8 @@ unsigned IDeckIndex(unsigned profession)
 
 } // namespace
 
-void ConstSealedDeckGenerate(TArray<uint32_t>* out, uint32_t seed, unsigned size, unsigned profession, bool noElite)
+void ConstSealedDeckGenerate(TArray<uint32_t>* out, uint32_t seed, unsigned size,
+                             unsigned profession, bool noElite)
 {
     if (!seed)
         return;
@@ -95,7 +96,8 @@ void ConstSealedDeckGenerate(TArray<uint32_t>* out, uint32_t seed, unsigned size
     uint32_t subSeeds[DECK_SUB_SEEDS];
     ISubSeeds(seed, subSeeds);
     const ConstIdList none = {0, nullptr};
-    auto append = [out](uint32_t skill) {
+    auto append = [out](uint32_t skill)
+    {
         out->Add(skill);
         return false;
     };

@@ -12,8 +12,8 @@ constexpr unsigned CONST_SEALED_DECK_ALL = 11; // every profession
 
 // Appends the deck's skill ids (nothing for seed 0). profession 0 gives only the common skills,
 // 1 to 10 that profession's part, CONST_SEALED_DECK_ALL every part in the fixed order.
-void ConstSealedDeckGenerate(TArray<uint32_t>* out, uint32_t seed, unsigned size, unsigned profession,
-                             bool noElite);
+void ConstSealedDeckGenerate(TArray<uint32_t>* out, uint32_t seed, unsigned size,
+                             unsigned profession, bool noElite);
 // 1 when the skill is in the profession's regular part of the 20-skill deck of the seed (its elite
 // part with `elite`); 1 for seed 0.
 int ConstSealedDeckContains(uint32_t skill, uint32_t seed, unsigned profession, bool elite);

@@ -25,7 +25,8 @@ int32_t ConstSkillScale(uint32_t rank, int32_t value0, int32_t value15)
     return result < 0 ? 0 : result;
 }
 
-uint32_t ConstSkillGetBarConflicts(unsigned skill, unsigned slot, const uint32_t bar[CONST_SKILL_BAR_SLOTS])
+uint32_t ConstSkillGetBarConflicts(unsigned skill, unsigned slot,
+                                   const uint32_t bar[CONST_SKILL_BAR_SLOTS])
 {
     ASSERT_TEXT(skill < CONST_ARRSIZE(g_constSkill), "skill < arrsize(s_skill)");
     const ConstSkillData& placed = g_constSkill[skill];

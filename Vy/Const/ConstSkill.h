@@ -8,7 +8,7 @@ constexpr unsigned EFFECTS = 2077; // also "no effect"
 constexpr unsigned CONST_SKILL_ENERGY_ENTRIES = 19;
 constexpr unsigned CONST_SKILL_EFFECTS = 6;
 constexpr unsigned CONST_SKILL_BAR_SLOTS = 8;
-constexpr uint32_t CONST_SKILL_UPKEEP = 0x20000;       // duration0 of an energy-upkeep skill
+constexpr uint32_t CONST_SKILL_UPKEEP = 0x20000;         // duration0 of an energy-upkeep skill
 constexpr uint32_t CONST_SKILL_NO_RECHARGE = 0x7FFFFFFF; // as 0: no recharge
 
 enum : uint32_t
@@ -34,15 +34,15 @@ struct ConstSkillData
     uint32_t requirement;
     uint32_t weaponType;
     uint8_t profession;
-    uint8_t attribute; // CHAR_ATTRIBS = none
-    uint8_t title;     // CHAR_TITLES = none
+    uint8_t attribute;    // CHAR_ATTRIBS = none
+    uint8_t title;        // CHAR_TITLES = none
     uint32_t counterpart; // SKILLS = none
     uint8_t comboLink;
     uint8_t target;
     uint8_t animStyle;
     uint8_t category; // 1: learnt and placed on a bar
     uint8_t exhaustion;
-    uint8_t energy;   // index into the energy table
+    uint8_t energy; // index into the energy table
     uint8_t healthSacrifice;
     uint16_t adrenaline;
     float activation;

@@ -13,7 +13,8 @@ constexpr unsigned OBSERVE_MATCH_KINDS = 5;
 
 uint32_t ConstObserveGetCategoryName(unsigned category)
 {
-    ASSERT_TEXT(category < CONST_ARRSIZE(g_constObserveCategory), "category < arrsize(s_categoryName)");
+    ASSERT_TEXT(category < CONST_ARRSIZE(g_constObserveCategory),
+                "category < arrsize(s_categoryName)");
     return g_constObserveCategory[category];
 }
 
@@ -21,20 +22,23 @@ uint32_t ConstObserveGetTypeName(unsigned type)
 {
     if (type >= 1 && type < CONST_ARRSIZE(g_constObserveType))
         return g_constObserveType[type];
-    if (type >= OBSERVE_TYPE_HIGH_FIRST && type - OBSERVE_TYPE_HIGH_FIRST < CONST_ARRSIZE(g_constObserveTypeHigh))
+    if (type >= OBSERVE_TYPE_HIGH_FIRST &&
+        type - OBSERVE_TYPE_HIGH_FIRST < CONST_ARRSIZE(g_constObserveTypeHigh))
         return g_constObserveTypeHigh[type - OBSERVE_TYPE_HIGH_FIRST];
     return TEXTSTRS;
 }
 
 const uint16_t* ConstObserveFormatMatch(const ConstObserveMatch* match)
 {
-    const uint32_t id = g_constObserveMatch[match->kind < OBSERVE_MATCH_KINDS ? match->kind : OBSERVE_MATCH_KINDS];
+    const uint32_t id =
+        g_constObserveMatch[match->kind < OBSERVE_MATCH_KINDS ? match->kind : OBSERVE_MATCH_KINDS];
     return TextEncodeStringArgs(id, 1, match->value1, 2, match->value2, 0);
 }
 
 uint32_t ConstTournamentGetTicketName(unsigned ticketType)
 {
-    ASSERT_TEXT(ticketType < CONST_ARRSIZE(g_constTicketName), "ticketType < arrsize(s_ticketName)");
+    ASSERT_TEXT(ticketType < CONST_ARRSIZE(g_constTicketName),
+                "ticketType < arrsize(s_ticketName)");
     return g_constTicketName[ticketType];
 }
 

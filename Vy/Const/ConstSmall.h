@@ -114,11 +114,11 @@ uint32_t ConstTournamentGetTicketName(unsigned ticketType);
 void ConstGuildGetService(unsigned service, uint32_t* cost, uint32_t* second);
 unsigned ConstGuildGetEmblemCount();
 unsigned ConstGuildGetValidEmblemCount();
-uint32_t ConstGuildGetEmblem(unsigned index);           // entry 0 from 174 on
+uint32_t ConstGuildGetEmblem(unsigned index); // entry 0 from 174 on
 unsigned ConstGuildGetShapeCount();
 const ConstGuildShape* ConstGuildGetShape(unsigned index); // entry 0 from 9 on
 unsigned ConstGuildGetPatternCount();
-uint32_t ConstGuildGetPattern(unsigned index);           // a default from 32 on
+uint32_t ConstGuildGetPattern(unsigned index); // a default from 32 on
 
 // The component's rectangles of a blit texture of (profession, sex); needs ConstStartup.
 const ConstCompositeRect* ConstCompositeGetRects(unsigned profession, unsigned sex, unsigned blitId,

@@ -33,7 +33,8 @@ void ConstStartupStore()
     for (unsigned i = 0; i < CONST_STORE_ITEMS;)
     {
         unsigned end = i + 1;
-        while (end < CONST_STORE_ITEMS && s_storeSorted[end]->category == s_storeSorted[i]->category)
+        while (end < CONST_STORE_ITEMS &&
+               s_storeSorted[end]->category == s_storeSorted[i]->category)
             ++end;
         s_categories[s_categoryCount++] = {&s_storeSorted[i], &s_storeSorted[end]};
         i = end;
@@ -65,11 +66,16 @@ unsigned ConstStoreGetStyle(unsigned a, unsigned kind)
         return 1;
     switch (kind)
     {
-        case 2: return 3;
-        case 3: return 5;
-        case 4: return 4;
-        case 5: return 6;
-        default: return 2;
+        case 2:
+            return 3;
+        case 3:
+            return 5;
+        case 4:
+            return 4;
+        case 5:
+            return 6;
+        default:
+            return 2;
     }
 }
 
@@ -108,10 +114,14 @@ uint32_t ConstAccountGetPromotionText(unsigned promotion, unsigned region)
     ASSERT(promotion < ACCOUNT_PROMOTIONS);
     switch (region)
     {
-        case 79: return 82766;
-        case 81: return 88083;
-        case 82: return 88082;
-        default: return g_constPromotion[promotion].text;
+        case 79:
+            return 82766;
+        case 81:
+            return 88083;
+        case 82:
+            return 88082;
+        default:
+            return g_constPromotion[promotion].text;
     }
 }
 
@@ -144,10 +154,15 @@ uint32_t ConstAccountGetRegionImage(unsigned region)
 {
     switch (region)
     {
-        case 79: return 345011;
-        case 80: return 344388;
-        case 81: return 359267;
-        case 82: return 359265;
-        default: return 0;
+        case 79:
+            return 345011;
+        case 80:
+            return 344388;
+        case 81:
+            return 359267;
+        case 82:
+            return 359265;
+        default:
+            return 0;
     }
 }

@@ -27,14 +27,22 @@ unsigned ConstTxtEmbPickVariant(int codePageClass, int userLanguage)
     // Each code-page class can show the languages of its code page only.
     switch (codePageClass)
     {
-        case 1: return (userLanguage >= 2 && userLanguage <= 5) ? (unsigned)userLanguage : 0;
-        case 2: return userLanguage == 1 ? 1 : 0;
-        case 3: return userLanguage == 6 ? 6 : 0;
-        case 4: return userLanguage == 7 ? 7 : 0;
-        case 5: return userLanguage == 8 ? 8 : 0;
-        case 6: return userLanguage == 9 ? 9 : 0;
-        case 7: return userLanguage == 10 ? 10 : 0;
-        default: return 0;
+        case 1:
+            return (userLanguage >= 2 && userLanguage <= 5) ? (unsigned)userLanguage : 0;
+        case 2:
+            return userLanguage == 1 ? 1 : 0;
+        case 3:
+            return userLanguage == 6 ? 6 : 0;
+        case 4:
+            return userLanguage == 7 ? 7 : 0;
+        case 5:
+            return userLanguage == 8 ? 8 : 0;
+        case 6:
+            return userLanguage == 9 ? 9 : 0;
+        case 7:
+            return userLanguage == 10 ? 10 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -59,7 +67,8 @@ const ConstFontRow* ConstFontGet(unsigned index)
 unsigned ConstFontIndex(unsigned first, unsigned second, unsigned third)
 {
     unsigned position = 0;
-    while (position < CONST_ARRSIZE(g_constFontFirstSelectors) && g_constFontFirstSelectors[position] != first)
+    while (position < CONST_ARRSIZE(g_constFontFirstSelectors) &&
+           g_constFontFirstSelectors[position] != first)
         ++position;
     ASSERT_TEXT(position < CONST_ARRSIZE(g_constFontFirstSelectors), "first selector");
     ASSERT_TEXT(second < 5 && third < 8, "second < 5 && third < 8");

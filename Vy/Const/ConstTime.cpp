@@ -31,17 +31,19 @@ const uint16_t* ConstTimeFormatLongDate(uint64_t time)
 {
     OsTimeDesc desc;
     OsTimeToDesc(time, &desc);
-    return TextEncodeStringArgs(TIME_STRING_LONG_DATE, 10, TextEncodeString(g_constDayStr[desc.dayOfWeek]), 2,
-                                (unsigned)desc.day, 12, TextEncodeString(g_constMonthStr[desc.month]), 4,
-                                (unsigned)desc.year, 0);
+    return TextEncodeStringArgs(
+        TIME_STRING_LONG_DATE, 10, TextEncodeString(g_constDayStr[desc.dayOfWeek]), 2,
+        (unsigned)desc.day, 12, TextEncodeString(g_constMonthStr[desc.month]), 4,
+        (unsigned)desc.year, 0);
 }
 
 const uint16_t* ConstTimeFormatDate(uint64_t time, unsigned flag)
 {
     OsTimeDesc desc;
     OsTimeToLocalDesc(time, &desc);
-    return TextEncodeStringArgs(flag ? TIME_STRING_DATE : TIME_STRING_DATE_SHORT, 2, (unsigned)desc.day, 3,
-                                (unsigned)desc.month, 4, (unsigned)desc.year, 0);
+    return TextEncodeStringArgs(flag ? TIME_STRING_DATE : TIME_STRING_DATE_SHORT, 2,
+                                (unsigned)desc.day, 3, (unsigned)desc.month, 4, (unsigned)desc.year,
+                                0);
 }
 
 const uint16_t* ConstTimeFormatClock(uint64_t time, unsigned flags)
@@ -65,8 +67,8 @@ const uint16_t* ConstTimeFormatClock(uint64_t time, unsigned flags)
     StrPrintf(hourText, 3, (flags & CONST_TIME_TWO_DIGIT_HOUR) ? u"%02u" : u"%u", hour);
     StrPrintf(minuteText, 4, u"%02u", (unsigned)desc.minute);
     const uint16_t* amPm = TextEncodeString(desc.hour < 12 ? g_constAmStr : g_constPmStr);
-    return TextEncodeStringArgs(showAmPm ? TIME_STRING_CLOCK_AM_PM : TIME_STRING_CLOCK, 7, hourText, 8,
-                                minuteText, 12, amPm, 0);
+    return TextEncodeStringArgs(showAmPm ? TIME_STRING_CLOCK_AM_PM : TIME_STRING_CLOCK, 7, hourText,
+                                8, minuteText, 12, amPm, 0);
 }
 
 const uint16_t* ConstTimeFormatDuration(uint32_t seconds)

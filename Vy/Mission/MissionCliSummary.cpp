@@ -160,15 +160,16 @@ int MissionCliSummaryUnpack(unsigned bytes, const uint8_t* record, MissionCliSum
 
     constexpr unsigned firstVersion = 3;
     static constexpr RecordUpgrader s_steps[MISSION_SUMMARY_VERSION] = {
-        nullptr, nullptr, nullptr, ISummaryUpgrade3, ISummaryUpgrade4, ISummaryUpgrade5, ISummaryUpgrade6};
+        nullptr,          nullptr,          nullptr,         ISummaryUpgrade3,
+        ISummaryUpgrade4, ISummaryUpgrade5, ISummaryUpgrade6};
 
     const unsigned version = LeLoad16(record + SUMMARY_OFS_VERSION);
     if (version > MISSION_SUMMARY_VERSION || version < firstVersion)
         return 0;
     TArray<uint8_t> current(256);
     int stepped = 0;
-    if (RecordUpgrade(bytes, record, version, MISSION_SUMMARY_VERSION, s_steps, &stepped, &current) !=
-        MISSION_SUMMARY_VERSION)
+    if (RecordUpgrade(bytes, record, version, MISSION_SUMMARY_VERSION, s_steps, &stepped,
+                      &current) != MISSION_SUMMARY_VERSION)
         return 0;
     if (upgraded)
         *upgraded = stepped;

@@ -16,7 +16,8 @@ constexpr unsigned MISSION_SUMMARY_ENTRIES = 5;
 // Header bytes of versions 4 to 7; entries follow.
 constexpr unsigned MISSION_SUMMARY_HEADER_BYTES = 37;
 // The largest record: 37 + 5 entries of 5 bytes.
-constexpr unsigned MISSION_SUMMARY_MAX_BYTES = MISSION_SUMMARY_HEADER_BYTES + 5 * MISSION_SUMMARY_ENTRIES;
+constexpr unsigned MISSION_SUMMARY_MAX_BYTES =
+    MISSION_SUMMARY_HEADER_BYTES + 5 * MISSION_SUMMARY_ENTRIES;
 
 struct MissionCliSummary
 {
@@ -26,12 +27,12 @@ struct MissionCliSummary
     uint32_t w3;
     uint32_t w4;
     uint32_t w5;
-    uint32_t count; // 0 to 5
+    uint32_t count;                           // 0 to 5
     uint32_t entryA[MISSION_SUMMARY_ENTRIES]; // 16-bit values
     uint32_t entryB[MISSION_SUMMARY_ENTRIES]; // 16-bit values
     uint32_t entryC[MISSION_SUMMARY_ENTRIES]; // byte values
-    uint32_t bits4;  // 5 bits
-    uint32_t head2;  // 16 bits
+    uint32_t bits4;                           // 5 bits
+    uint32_t head2;                           // 16 bits
     uint32_t head4;
     uint32_t bit9;
     uint32_t bits10; // 4 bits

@@ -27,7 +27,8 @@ struct ICodeBits
     }
     std::u16string Text() const
     {
-        static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        static const char alphabet[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::vector<int> padded = bits;
         while (padded.size() % 8)
             padded.push_back(0);
@@ -156,8 +157,8 @@ TEST(AccountTemplateSkill, RoundTripsValidBuilds)
         if (data.profSecondary == data.profPrimary)
             data.profSecondary = 0;
         unsigned cursor = 0;
-        for (uint32_t a; data.attribCount < 11 &&
-                         (a = ConstAttribNextOfProfession(data.profPrimary, &cursor)) != CHAR_ATTRIBS;)
+        for (uint32_t a; data.attribCount < 11 && (a = ConstAttribNextOfProfession(
+                                                       data.profPrimary, &cursor)) != CHAR_ATTRIBS;)
         {
             data.attrib[data.attribCount] = a;
             data.attribValue[data.attribCount++] = rng.Next() % 13;
@@ -165,7 +166,8 @@ TEST(AccountTemplateSkill, RoundTripsValidBuilds)
         for (uint32_t& skill : data.skill)
         {
             if (rng.Next() % 4)
-                skill = IFindSkill(rng.Next() % 2 ? data.profPrimary : 0, 1 + rng.Next() % (SKILLS - 400));
+                skill = IFindSkill(rng.Next() % 2 ? data.profPrimary : 0,
+                                   1 + rng.Next() % (SKILLS - 400));
         }
         const std::u16string code = ISkillCode(data);
         AccountTemplateDataSkill back;
@@ -212,7 +214,8 @@ TEST(AccountTemplateSkill, RejectsBadBodies)
             bits.Field(12, 0);
         AccountTemplateDataSkill back;
         unsigned error;
-        EXPECT_EQ(AccountTemplateSkillFromCode(bits.Text().c_str(), &back, &error), c.valid) << c.what;
+        EXPECT_EQ(AccountTemplateSkillFromCode(bits.Text().c_str(), &back, &error), c.valid)
+            << c.what;
         EXPECT_EQ(AccountTemplateDecode(bits.Text().c_str()),
                   c.valid ? ACCOUNT_TEMPLATE_KIND_SKILL : ACCOUNT_TEMPLATE_KIND_INVALID)
             << c.what;
@@ -253,7 +256,8 @@ TEST(AccountTemplateEquip, RoundTripsRandomTemplates)
         EXPECT_EQ(AccountTemplateDecode(code.c_str()), ACCOUNT_TEMPLATE_KIND_EQUIP);
         // The same text as a template file's bytes, with a line end after it.
         const std::string file = INarrow(code) + "\r\n";
-        ASSERT_TRUE(AccountTemplateEquipFromText(file.data(), (unsigned)file.size(), &back, &error));
+        ASSERT_TRUE(
+            AccountTemplateEquipFromText(file.data(), (unsigned)file.size(), &back, &error));
         EXPECT_EQ(std::memcmp(&back, &data, sizeof(data)), 0);
     }
 }
@@ -274,7 +278,14 @@ TEST(AccountTemplateCode, RejectionTable)
 {
     const std::u16string skill = ISkillCode(IWarriorWithOneAttribute());
     ICodeBits version1;
-    version1.Field(4, 14).Field(4, 1).Field(2, 0).Field(4, 1).Field(4, 0).Field(4, 0).Field(4, 0).Field(4, 0);
+    version1.Field(4, 14)
+        .Field(4, 1)
+        .Field(2, 0)
+        .Field(4, 1)
+        .Field(4, 0)
+        .Field(4, 0)
+        .Field(4, 0)
+        .Field(4, 0);
     for (int i = 0; i < 8; ++i)
         version1.Field(8, 0);
     struct Case
@@ -286,22 +297,28 @@ TEST(AccountTemplateCode, RejectionTable)
     };
     const Case cases[] = {
         {"skill code", skill, ACCOUNT_TEMPLATE_KIND_SKILL, true, false},
-        {"skill code and trailing text", skill + u" more text", ACCOUNT_TEMPLATE_KIND_SKILL, true, false},
+        {"skill code and trailing text", skill + u" more text", ACCOUNT_TEMPLATE_KIND_SKILL, true,
+         false},
         {"skill code and '='", skill + u"=AAAA", ACCOUNT_TEMPLATE_KIND_SKILL, true, false},
         {"skill version 1", version1.Text(), ACCOUNT_TEMPLATE_KIND_INVALID, false, false},
         {"truncated skill code", skill.substr(0, 10), ACCOUNT_TEMPLATE_KIND_INVALID, false, false},
         {"=", u"=", ACCOUNT_TEMPLATE_KIND_INVALID, false, false},
         {"empty", u"", ACCOUNT_TEMPLATE_KIND_INVALID, false, false},
-        {"equipment item", IEquipItemCode(15, 339, 13, 389), ACCOUNT_TEMPLATE_KIND_EQUIP, false, true},
-        {"equipment colour 0", IEquipItemCode(15, 5, 0, 0), ACCOUNT_TEMPLATE_KIND_EQUIP, false, true},
-        {"equipment colour 1", IEquipItemCode(15, 5, 1, 0), ACCOUNT_TEMPLATE_KIND_INVALID, false, false},
-        {"equipment colour 14", IEquipItemCode(15, 5, 14, 0), ACCOUNT_TEMPLATE_KIND_INVALID, false, false},
-        {"PvP item 340", IEquipItemCode(15, 340, 2, 0), ACCOUNT_TEMPLATE_KIND_INVALID, false, false},
-        {"unlock 390", IEquipItemCode(15, 5, 2, 390), ACCOUNT_TEMPLATE_KIND_INVALID, false, false},
-        {"equipment without version (type 1)", IEquipItemCode(1, 5, 2, 0), ACCOUNT_TEMPLATE_KIND_EQUIP, false,
+        {"equipment item", IEquipItemCode(15, 339, 13, 389), ACCOUNT_TEMPLATE_KIND_EQUIP, false,
          true},
-        {"equipment without version (type 3)", IEquipItemCode(3, 5, 2, 0), ACCOUNT_TEMPLATE_KIND_INVALID,
-         false, true},
+        {"equipment colour 0", IEquipItemCode(15, 5, 0, 0), ACCOUNT_TEMPLATE_KIND_EQUIP, false,
+         true},
+        {"equipment colour 1", IEquipItemCode(15, 5, 1, 0), ACCOUNT_TEMPLATE_KIND_INVALID, false,
+         false},
+        {"equipment colour 14", IEquipItemCode(15, 5, 14, 0), ACCOUNT_TEMPLATE_KIND_INVALID, false,
+         false},
+        {"PvP item 340", IEquipItemCode(15, 340, 2, 0), ACCOUNT_TEMPLATE_KIND_INVALID, false,
+         false},
+        {"unlock 390", IEquipItemCode(15, 5, 2, 390), ACCOUNT_TEMPLATE_KIND_INVALID, false, false},
+        {"equipment without version (type 1)", IEquipItemCode(1, 5, 2, 0),
+         ACCOUNT_TEMPLATE_KIND_EQUIP, false, true},
+        {"equipment without version (type 3)", IEquipItemCode(3, 5, 2, 0),
+         ACCOUNT_TEMPLATE_KIND_INVALID, false, true},
         {"full-width A ends the code", u"\xFF21", ACCOUNT_TEMPLATE_KIND_INVALID, false, false},
     };
     for (const Case& c : cases)
@@ -310,9 +327,13 @@ TEST(AccountTemplateCode, RejectionTable)
         AccountTemplateDataSkill skillData;
         AccountTemplateDataEquip equipData;
         unsigned error = 99;
-        EXPECT_EQ(AccountTemplateSkillFromCode(c.code.c_str(), &skillData, &error), c.skillValid) << c.what;
-        EXPECT_EQ(error, c.skillValid ? ACCOUNT_TEMPLATE_ERROR_NONE : ACCOUNT_TEMPLATE_ERROR_INVALID) << c.what;
-        EXPECT_EQ(AccountTemplateEquipFromCode(c.code.c_str(), &equipData, &error), c.equipValid) << c.what;
+        EXPECT_EQ(AccountTemplateSkillFromCode(c.code.c_str(), &skillData, &error), c.skillValid)
+            << c.what;
+        EXPECT_EQ(error,
+                  c.skillValid ? ACCOUNT_TEMPLATE_ERROR_NONE : ACCOUNT_TEMPLATE_ERROR_INVALID)
+            << c.what;
+        EXPECT_EQ(AccountTemplateEquipFromCode(c.code.c_str(), &equipData, &error), c.equipValid)
+            << c.what;
     }
 }
 

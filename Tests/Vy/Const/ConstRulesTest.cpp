@@ -36,22 +36,21 @@ TEST_F(ConstRules, SkillScale)
         int32_t v0, v15, expected;
     };
     const Case cases[] = {
-        {12, 5, 20, 17},  // 5 + round(180 / 15)
-        {7, 10, 3, 7},    // 10 + round(-49 / 15) = 10 - 3
-        {15, 0, -30, 0},  // clamped
-        {1, 0, 8, 1},     // 0.53 rounds up
-        {1, 0, 7, 0},     // 0.47 rounds down
-        {3, 0, 5, 1},     // 1.0
-        {3, 10, 5, 9},    // -1.0
-        {9, 0, 5, 3},     // 3.0
-        {3, 0, 2, 0},     // 0.4
-        {15, 0, 1, 1},    // 1.0
-        {0, 17, 99, 17},
-        {15, 17, 99, 99},
-        {16, 0, 15, 16},  // beyond rank 15 the line goes on
+        {12, 5, 20, 17},                                    // 5 + round(180 / 15)
+        {7, 10, 3, 7},                                      // 10 + round(-49 / 15) = 10 - 3
+        {15, 0, -30, 0},                                    // clamped
+        {1, 0, 8, 1},                                       // 0.53 rounds up
+        {1, 0, 7, 0},                                       // 0.47 rounds down
+        {3, 0, 5, 1},                                       // 1.0
+        {3, 10, 5, 9},                                      // -1.0
+        {9, 0, 5, 3},                                       // 3.0
+        {3, 0, 2, 0},                                       // 0.4
+        {15, 0, 1, 1},                                      // 1.0
+        {0, 17, 99, 17}, {15, 17, 99, 99}, {16, 0, 15, 16}, // beyond rank 15 the line goes on
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ConstSkillScale(c.rank, c.v0, c.v15), c.expected) << c.rank << " " << c.v0 << " " << c.v15;
+        EXPECT_EQ(ConstSkillScale(c.rank, c.v0, c.v15), c.expected)
+            << c.rank << " " << c.v0 << " " << c.v15;
     // Negative steps round away from zero too.
     EXPECT_EQ(ConstSkillScale(1, 10, 2), 9);    // 10 + round(-0.53)
     EXPECT_EQ(ConstSkillScale(1, 20, -93), 12); // 20 + round(-7.53)
@@ -73,23 +72,39 @@ std::vector<uint32_t> IFindSkills(std::function<bool(const ConstSkillData&)> wan
 
 bool IPlain(const ConstSkillData& s)
 {
-    return !(s.flags & (SKILLFLAG_ELITE | SKILLFLAG_LIMITED | SKILLFLAG_TWICE_PER_BAR)) && s.title != 5 &&
-           s.title != 6;
+    return !(s.flags & (SKILLFLAG_ELITE | SKILLFLAG_LIMITED | SKILLFLAG_TWICE_PER_BAR)) &&
+           s.title != 5 && s.title != 6;
 }
 
 TEST_F(ConstRules, BarConflicts)
 {
     const std::vector<uint32_t> elites = IFindSkills(
-        [](const ConstSkillData& s) { return (s.flags & SKILLFLAG_ELITE) && !(s.flags & SKILLFLAG_LIMITED) && s.title > 6; }, 3);
+        [](const ConstSkillData& s)
+        { return (s.flags & SKILLFLAG_ELITE) && !(s.flags & SKILLFLAG_LIMITED) && s.title > 6; },
+        3);
     const std::vector<uint32_t> limited = IFindSkills(
-        [](const ConstSkillData& s) { return (s.flags & SKILLFLAG_LIMITED) && !(s.flags & SKILLFLAG_ELITE) &&
-                                             !(s.flags & SKILLFLAG_TWICE_PER_BAR) && s.title > 6; }, 5);
+        [](const ConstSkillData& s)
+        {
+            return (s.flags & SKILLFLAG_LIMITED) && !(s.flags & SKILLFLAG_ELITE) &&
+                   !(s.flags & SKILLFLAG_TWICE_PER_BAR) && s.title > 6;
+        },
+        5);
     const std::vector<uint32_t> plain = IFindSkills(IPlain, 4);
-    const uint32_t twice = IFindSkills([](const ConstSkillData& s) {
-        return (s.flags & SKILLFLAG_TWICE_PER_BAR) && !(s.flags & (SKILLFLAG_ELITE | SKILLFLAG_LIMITED)) && s.title > 6;
-    }, 1)[0];
-    const uint32_t title5 = IFindSkills([](const ConstSkillData& s) { return s.title == 5 && !(s.flags & (SKILLFLAG_ELITE | SKILLFLAG_LIMITED)); }, 1)[0];
-    const uint32_t title6 = IFindSkills([](const ConstSkillData& s) { return s.title == 6 && !(s.flags & (SKILLFLAG_ELITE | SKILLFLAG_LIMITED)); }, 1)[0];
+    const uint32_t twice = IFindSkills(
+        [](const ConstSkillData& s)
+        {
+            return (s.flags & SKILLFLAG_TWICE_PER_BAR) &&
+                   !(s.flags & (SKILLFLAG_ELITE | SKILLFLAG_LIMITED)) && s.title > 6;
+        },
+        1)[0];
+    const uint32_t title5 =
+        IFindSkills([](const ConstSkillData& s)
+                    { return s.title == 5 && !(s.flags & (SKILLFLAG_ELITE | SKILLFLAG_LIMITED)); },
+                    1)[0];
+    const uint32_t title6 =
+        IFindSkills([](const ConstSkillData& s)
+                    { return s.title == 6 && !(s.flags & (SKILLFLAG_ELITE | SKILLFLAG_LIMITED)); },
+                    1)[0];
 
     struct Case
     {
@@ -102,13 +117,28 @@ TEST_F(ConstRules, BarConflicts)
     const uint32_t p0 = plain[0], p1 = plain[1], p2 = plain[2], p3 = plain[3];
     const Case cases[] = {
         {"empty bar", elites[0], 0, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
-        {"elite over the elite in its own slot", elites[0], 2, {p0, p1, elites[1], p2, 0, 0, 0, 0}, 0},
+        {"elite over the elite in its own slot",
+         elites[0],
+         2,
+         {p0, p1, elites[1], p2, 0, 0, 0, 0},
+         0},
         {"elite beside another elite", elites[0], 2, {p0, p1, p2, p3, elites[1], 0, 0, 0}, 1u << 4},
-        {"elite beside two elites", elites[0], 0, {0, elites[1], 0, 0, 0, 0, elites[2], 0}, 1u << 1 | 1u << 6},
-        {"fifth limited skill", limited[4], 0, {0, limited[3], 0, limited[2], 0, limited[1], 0, limited[0]},
+        {"elite beside two elites",
+         elites[0],
+         0,
+         {0, elites[1], 0, 0, 0, 0, elites[2], 0},
+         1u << 1 | 1u << 6},
+        {"fifth limited skill",
+         limited[4],
+         0,
+         {0, limited[3], 0, limited[2], 0, limited[1], 0, limited[0]},
          1u << 3 | 1u << 1},
         {"third limited skill fits", limited[2], 0, {0, 0, 0, 0, 0, limited[1], 0, limited[0]}, 0},
-        {"fourth limited skill", limited[3], 0, {0, 0, 0, limited[2], 0, limited[1], 0, limited[0]}, 1u << 3},
+        {"fourth limited skill",
+         limited[3],
+         0,
+         {0, 0, 0, limited[2], 0, limited[1], 0, limited[0]},
+         1u << 3},
         {"the same skill twice", p0, 6, {0, 0, 0, 0, p0, 0, 0, 0}, 1u << 4},
         {"the same skill into its own slot", p0, 4, {0, 0, 0, 0, p0, 0, 0, 0}, 1u << 4},
         {"a skill allowed twice", twice, 6, {0, 0, 0, 0, twice, 0, 0, 0}, 0},
@@ -123,7 +153,9 @@ TEST_F(ConstRules, BarConflicts)
 TEST_F(ConstRules, SkillTypesAndImages)
 {
     for (uint32_t type = 0; type < 30; ++type)
-        EXPECT_EQ(ConstSkillTypeKeepsMovement(type), type == 3 || type == 15 || type == 16 || type == 20) << type;
+        EXPECT_EQ(ConstSkillTypeKeepsMovement(type),
+                  type == 3 || type == 15 || type == 16 || type == 20)
+            << type;
     const uint32_t regional =
         IFindSkills([](const ConstSkillData& s) { return s.iconRegional && s.iconLarge; }, 1)[0];
     const ConstSkillData* row = ConstSkillGetData(regional);
@@ -137,7 +169,8 @@ TEST_F(ConstRules, SkillTypesAndImages)
 
 // ---- Dyes and colours --------------------------------------------------------------------------
 
-void IExpectRecord(const ConstDyeRecord& r, float b, float c, float h, float s, float l, float tolerance)
+void IExpectRecord(const ConstDyeRecord& r, float b, float c, float h, float s, float l,
+                   float tolerance)
 {
     EXPECT_NEAR(r.brightness, b, tolerance);
     EXPECT_NEAR(r.contrast, c, tolerance);
@@ -149,7 +182,8 @@ void IExpectRecord(const ConstDyeRecord& r, float b, float c, float h, float s, 
 // The mix of dye colours written out from the rules, in doubles with the textbook HSL formulas.
 ConstDyeRecord IReferenceMix(const std::vector<unsigned>& colors, unsigned material)
 {
-    auto hue2 = [](double p, double q, double t) {
+    auto hue2 = [](double p, double q, double t)
+    {
         t = t < 0 ? t + 1 : t > 1 ? t - 1 : t;
         if (t < 1.0 / 6)
             return p + (q - p) * 6 * t;
@@ -164,7 +198,8 @@ ConstDyeRecord IReferenceMix(const std::vector<unsigned>& colors, unsigned mater
     for (unsigned c : colors)
     {
         const ConstDyeEntry* e = ConstItemGetMaterialColor(c, material);
-        const double h = e->b[2] / 255.0, s = std::min(e->b[3] / 64.0, 1.0), l = e->b[4] / 510.0 + 0.25;
+        const double h = e->b[2] / 255.0, s = std::min(e->b[3] / 64.0, 1.0),
+                     l = e->b[4] / 510.0 + 0.25;
         const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
         const double rgb[3] = {hue2(p, q, h + 1.0 / 3), hue2(p, q, h), hue2(p, q, h - 1.0 / 3)};
         for (int k = 0; k < 3; ++k)
@@ -183,13 +218,14 @@ ConstDyeRecord IReferenceMix(const std::vector<unsigned>& colors, unsigned mater
     {
         const double d = mx - mn;
         s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
-        h = mx == mix[0] ? (mix[1] - mix[2]) / d + (mix[1] < mix[2] ? 6 : 0)
+        h = mx == mix[0]   ? (mix[1] - mix[2]) / d + (mix[1] < mix[2] ? 6 : 0)
             : mx == mix[1] ? (mix[2] - mix[0]) / d + 2
                            : (mix[0] - mix[1]) / d + 4;
         h /= 6;
     }
-    const ConstDyeEntry entry = {{(uint8_t)(sum0 / n), (uint8_t)(10 + sum1 / n), (uint8_t)std::lround(h * 255),
-                                  (uint8_t)std::lround((s + 0.1) * 255 / 4), (uint8_t)std::lround(l * 255)}};
+    const ConstDyeEntry entry = {
+        {(uint8_t)(sum0 / n), (uint8_t)(10 + sum1 / n), (uint8_t)std::lround(h * 255),
+         (uint8_t)std::lround((s + 0.1) * 255 / 4), (uint8_t)std::lround(l * 255)}};
     ConstDyeRecord record;
     ConstDyeEntryToRecord(&entry, &record);
     return record;
@@ -215,30 +251,35 @@ TEST_F(ConstRules, ItemDyes)
     ConstDyeRecord direct;
     ConstDyeEntryToRecord(ConstItemGetMaterialColor(5, 12), &direct);
     ConstItemColorDecode(5, ITEM_FLAG_INDEXED_DYE, 12, &r);
-    IExpectRecord(r, direct.brightness, direct.contrast, direct.hue, direct.saturation, direct.lightness, 0);
+    IExpectRecord(r, direct.brightness, direct.contrast, direct.hue, direct.saturation,
+                  direct.lightness, 0);
     // A material above 49 is material 1.
     ConstDyeEntryToRecord(ConstItemGetMaterialColor(5, 1), &direct);
     ConstItemColorDecode(5, ITEM_FLAG_INDEXED_DYE, 77, &r);
-    IExpectRecord(r, direct.brightness, direct.contrast, direct.hue, direct.saturation, direct.lightness, 0);
+    IExpectRecord(r, direct.brightness, direct.contrast, direct.hue, direct.saturation,
+                  direct.lightness, 0);
 
     for (unsigned material : {0u, 17u, 49u})
     {
         SCOPED_TRACE(material);
         const ConstDyeRecord mix = IReferenceMix({1, 2}, material);
         ConstItemColorDecode(0x0021, ITEM_FLAG_INDEXED_DYE, material, &r);
-        IExpectRecord(r, mix.brightness, mix.contrast, mix.hue, mix.saturation, mix.lightness, 0.03f);
+        IExpectRecord(r, mix.brightness, mix.contrast, mix.hue, mix.saturation, mix.lightness,
+                      0.03f);
         ConstDyeRecord swapped;
         ConstItemColorDecode(0x0012, ITEM_FLAG_INDEXED_DYE, material, &swapped);
         IExpectRecord(swapped, r.brightness, r.contrast, r.hue, r.saturation, r.lightness, 0);
         const ConstDyeRecord four = IReferenceMix({3, 7, 11, 13}, material);
         ConstItemColorDecode(0xDB73, ITEM_FLAG_INDEXED_DYE, material, &r);
-        IExpectRecord(r, four.brightness, four.contrast, four.hue, four.saturation, four.lightness, 0.03f);
+        IExpectRecord(r, four.brightness, four.contrast, four.hue, four.saturation, four.lightness,
+                      0.03f);
         // 14 is no colour: 0x00E1 mixes colour 1 alone, like 0x0010 and 0x0101.
         const ConstDyeRecord one = IReferenceMix({1}, material);
         for (uint32_t packed : {0x00E1u, 0x0010u, 0x0101u, 0xF0F1u})
         {
             ConstItemColorDecode(packed, ITEM_FLAG_INDEXED_DYE, material, &r);
-            IExpectRecord(r, one.brightness, one.contrast, one.hue, one.saturation, one.lightness, 0.03f);
+            IExpectRecord(r, one.brightness, one.contrast, one.hue, one.saturation, one.lightness,
+                          0.03f);
         }
     }
     // Values from outside that name no colour are shown undyed, not a division by zero.
@@ -280,10 +321,14 @@ TEST_F(ConstRules, GuildAndTeamColours)
         float h, s, l;
     };
     const Team teams[] = {
-        {1, 0xFF0000FF, 0xFF99CCFF, 2174, 3.89f, 0.59f, 1.0f}, {2, 0xFFFF0000, 0xFFFF9999, 2175, 0.0f, 1.01f, 1.0f},
-        {3, 0xFFFFFF00, 0xFFFFFF99, 2176, 1.05f, 1.18f, 1.08f}, {4, 0xFF00FFFF, 0xFF99FFFF, 2177, 3.0f, 0.73f, 1.0f},
-        {5, 0xFFFF00FF, 0xFFFF99FF, 2178, 4.68f, 0.66f, 1.09f}, {6, 0xFF00FF00, 0xFF99FF99, 2179, 1.89f, 0.73f, 1.0f},
-        {7, 0xFF606060, 0xFFCCCCCC, 2180, 0.0f, 0.0f, 1.0f},   {9, 0xFF606060, 0xFFCCCCCC, 2180, 0.0f, 0.0f, 1.0f},
+        {1, 0xFF0000FF, 0xFF99CCFF, 2174, 3.89f, 0.59f, 1.0f},
+        {2, 0xFFFF0000, 0xFFFF9999, 2175, 0.0f, 1.01f, 1.0f},
+        {3, 0xFFFFFF00, 0xFFFFFF99, 2176, 1.05f, 1.18f, 1.08f},
+        {4, 0xFF00FFFF, 0xFF99FFFF, 2177, 3.0f, 0.73f, 1.0f},
+        {5, 0xFFFF00FF, 0xFFFF99FF, 2178, 4.68f, 0.66f, 1.09f},
+        {6, 0xFF00FF00, 0xFF99FF99, 2179, 1.89f, 0.73f, 1.0f},
+        {7, 0xFF606060, 0xFFCCCCCC, 2180, 0.0f, 0.0f, 1.0f},
+        {9, 0xFF606060, 0xFFCCCCCC, 2180, 0.0f, 0.0f, 1.0f},
     };
     for (const Team& t : teams)
     {
@@ -319,10 +364,10 @@ TEST_F(ConstRules, CreationChoiceMaps)
         unsigned profession, sex, choice, list, index;
     };
     const Case cases[] = {
-        {1, 2, 0, 6, 0, 6},   {1, 2, 0, 9, 1, 6},  {1, 2, 0, 11, 2, 0}, {7, 5, 0, 17, 2, 6},
-        {1, 3, 0, 40, 0, 0},  {7, 1, 0, 40, 0, 0}, {1, 7, 0, 3, 1, 3},  {1, 9, 0, 15, 2, 15},
-        {1, 1, 0, 8, 2, 0},   {2, 1, 0, 17, 1, 8}, {2, 1, 0, 18, 2, 0}, {2, 1, 0, 19, 2, 2},
-        {2, 3, 1, 10, 1, 0},  {2, 3, 1, 16, 1, 7}, {1, 7, 0, 40, 1, 0}, {7, 10, 0, 5, 2, 5},
+        {1, 2, 0, 6, 0, 6},  {1, 2, 0, 9, 1, 6},  {1, 2, 0, 11, 2, 0}, {7, 5, 0, 17, 2, 6},
+        {1, 3, 0, 40, 0, 0}, {7, 1, 0, 40, 0, 0}, {1, 7, 0, 3, 1, 3},  {1, 9, 0, 15, 2, 15},
+        {1, 1, 0, 8, 2, 0},  {2, 1, 0, 17, 1, 8}, {2, 1, 0, 18, 2, 0}, {2, 1, 0, 19, 2, 2},
+        {2, 3, 1, 10, 1, 0}, {2, 3, 1, 16, 1, 7}, {1, 7, 0, 40, 1, 0}, {7, 10, 0, 5, 2, 5},
     };
     for (const Case& c : cases)
     {
@@ -499,7 +544,9 @@ TEST_F(ConstRules, EveryGeneratedSkillIsContained)
                 ASSERT_EQ(all[pos++], full[i]);
                 const bool elite = i >= regular.Count();
                 if (!elite)
+                {
                     ASSERT_EQ(regular[i], full[i]);
+                }
                 ASSERT_EQ(ConstSealedDeckContains(full[i], seed, p, elite), 1)
                     << "seed " << seed << " profession " << p << " skill " << full[i];
             }
@@ -511,7 +558,8 @@ TEST_F(ConstRules, EveryGeneratedSkillIsContained)
                     if (ConstSkillGetData(id)->profession != p ||
                         std::find(full.begin(), full.end(), id) != full.end())
                         continue;
-                    refusals += !ConstSealedDeckContains(id, seed, p, false) && !ConstSealedDeckContains(id, seed, p, true);
+                    refusals += !ConstSealedDeckContains(id, seed, p, false) &&
+                                !ConstSealedDeckContains(id, seed, p, true);
                 }
             }
         }
@@ -527,7 +575,8 @@ TEST(ConstRulesDeathTest, BadIdsAssert)
     EXPECT_DEATH(ConstSkillGetEnergy(19), "index < arrsize\\(s_energyTable\\)");
     EXPECT_DEATH(ConstEffectGetData(EFFECTS), "index < arrsize\\(s_effect\\)");
     const uint32_t bar[8] = {0, 0, 0, 0, 0, 0, SKILLS, 0};
-    EXPECT_DEATH(ConstSkillGetBarConflicts(1, 0, bar), "hotkeySkills\\[hotkey\\] < arrsize\\(s_skill\\)");
+    EXPECT_DEATH(ConstSkillGetBarConflicts(1, 0, bar),
+                 "hotkeySkills\\[hotkey\\] < arrsize\\(s_skill\\)");
     EXPECT_DEATH(ConstMissionGetClientData(MISSIONS), "index < arrsize\\(s_missionClientData\\)");
     EXPECT_DEATH(ConstWorldMapGetChunkTile(9, {0, 0}), "world < WORLDS");
     EXPECT_DEATH(ConstSealedDeckContains(1, 5, 11, false), "profession < CHAR_PROFESSIONS");

@@ -37,7 +37,8 @@ TEST(ConstStartupTime, BuildsTheDerivedTablesQuickly)
     // does not belong in start-up (sanitizer builds are several times slower).
     const auto start = std::chrono::steady_clock::now();
     ConstStartup();
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     RecordProperty("startup_us", std::to_string(us));
     std::printf("ConstStartup: %.1f us\n", us);
     EXPECT_LT(us, 20000.0);
@@ -46,17 +47,20 @@ TEST(ConstStartupTime, BuildsTheDerivedTablesQuickly)
 
 TEST_F(ConstTables, EmbeddedTextsAndStyles)
 {
-    EXPECT_STREQ(ConstTxtEmbGetRow(0)->text[0], "Orrendel is currently installed at this location:");
-    EXPECT_STREQ(ConstTxtEmbGetRow(8)->text[0],
-                 "Unable To Connect\n\nOrrendel is unable to connect to the Tessaryn network. Please verify "
-                 "that your Internet connection is working, or try again in a few minutes.");
+    EXPECT_STREQ(ConstTxtEmbGetRow(0)->text[0],
+                 "Orrendel is currently installed at this location:");
+    EXPECT_STREQ(
+        ConstTxtEmbGetRow(8)->text[0],
+        "Unable To Connect\n\nOrrendel is unable to connect to the Tessaryn network. Please verify "
+        "that your Internet connection is working, or try again in a few minutes.");
     for (int row : {13, 33, 55})
         EXPECT_STREQ(ConstTxtEmbGetRow(row)->text[0], "OK");
     EXPECT_STREQ(ConstTxtEmbGetRow(35)->text[0], "C:\\Program Files");
-    EXPECT_STREQ(ConstTxtEmbGetRow(40)->text[0],
-                 "The location you've chosen to install Orrendel is on a disk that doesn't have enough free "
-                 "space.\n    Required:  %u MB\n    Available: %u MB\n\nPlease choose an alternate location "
-                 "or free additional disk space to proceed with installation.");
+    EXPECT_STREQ(
+        ConstTxtEmbGetRow(40)->text[0],
+        "The location you've chosen to install Orrendel is on a disk that doesn't have enough free "
+        "space.\n    Required:  %u MB\n    Available: %u MB\n\nPlease choose an alternate location "
+        "or free additional disk space to proceed with installation.");
     EXPECT_NE(std::strstr(ConstTxtEmbGetRow(57)->text[0], "System\x92s Video Card"), nullptr);
     EXPECT_STREQ(ConstTxtEmbGetRow(71)->text[0], "&View results");
     for (int row = 0; row < (int)TEXTEMBS; ++row)
@@ -72,13 +76,20 @@ TEST_F(ConstTables, EmbeddedTextsAndStyles)
         const char16_t* name;
     };
     const Style styles[CONST_TEXT_STYLES] = {
-        {0, 0, 240, 240, 240, u"Body"},       {1, 0, 255, 255, 255, u"Emphasis"},
-        {0, 0, 180, 180, 180, u"Deemphasis"}, {0, 66, 255, 234, 184, u""},
-        {0, 66, 160, 160, 160, u""},          {0, 66, 255, 245, 223, u""},
-        {2, 64, 255, 241, 215, u""},          {3, 64, 255, 245, 223, u"Header1"},
-        {4, 64, 255, 234, 184, u"Header2"},   {6, 16, 235, 215, 160, u"BannerSub"},
-        {7, 16, 255, 235, 180, u""},          {5, 64, 240, 240, 240, u""},
-        {0, 0, 15, 15, 15, u""},              {3, 0, 0, 10, 32, u""},
+        {0, 0, 240, 240, 240, u"Body"},
+        {1, 0, 255, 255, 255, u"Emphasis"},
+        {0, 0, 180, 180, 180, u"Deemphasis"},
+        {0, 66, 255, 234, 184, u""},
+        {0, 66, 160, 160, 160, u""},
+        {0, 66, 255, 245, 223, u""},
+        {2, 64, 255, 241, 215, u""},
+        {3, 64, 255, 245, 223, u"Header1"},
+        {4, 64, 255, 234, 184, u"Header2"},
+        {6, 16, 235, 215, 160, u"BannerSub"},
+        {7, 16, 255, 235, 180, u""},
+        {5, 64, 240, 240, 240, u""},
+        {0, 0, 15, 15, 15, u""},
+        {3, 0, 0, 10, 32, u""},
         {4, 0, 0, 21, 71, u""},
     };
     for (unsigned i = 0; i < CONST_TEXT_STYLES; ++i)
@@ -87,7 +98,8 @@ TEST_F(ConstTables, EmbeddedTextsAndStyles)
         EXPECT_EQ(row->index, i);
         EXPECT_EQ(row->font, styles[i].font) << i;
         EXPECT_EQ(row->flags, styles[i].flags) << i;
-        EXPECT_EQ(ConstTxtStyleGetArgb(row), 0xFF000000u | styles[i].r << 16 | styles[i].g << 8 | styles[i].b);
+        EXPECT_EQ(ConstTxtStyleGetArgb(row),
+                  0xFF000000u | styles[i].r << 16 | styles[i].g << 8 | styles[i].b);
         EXPECT_EQ(std::u16string(row->name), styles[i].name) << i;
     }
     EXPECT_EQ(ConstTxtStyleGetArgb(ConstTxtStyleGet(3)), 0xFFFFEAB8u);
@@ -111,7 +123,8 @@ TEST_F(ConstTables, StringFilesAndFonts)
         }
     }
     const uint8_t* bits = ConstTextGetStringBits();
-    EXPECT_TRUE(std::all_of(bits, bits + CONST_TEXT_STRING_BIT_BYTES, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(bits, bits + CONST_TEXT_STRING_BIT_BYTES, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(CONST_TEXT_STRING_BIT_BYTES, 12538u);
 
     const unsigned firsts[] = {0, 1, 6, 7, 8};
@@ -206,17 +219,21 @@ TEST_F(ConstTables, Missions)
     EXPECT_EQ(observe, 11u);
     EXPECT_EQ(*observeSet.rbegin(), 11u);
 
-    const uint32_t chapterMissions[6][3] = {{248, 315, 280}, {55, 316, 148}, {194, 317, 416},
+    const uint32_t chapterMissions[6][3] = {{248, 315, 280}, {55, 316, 148},  {194, 317, 416},
                                             {449, 498, 514}, {877, 877, 877}, {877, 877, 877}};
-    const std::vector<uint32_t> chapterWorlds[6] = {{3, 0}, {0, 1}, {2}, {4, 5}, {0, 2, 4}, {0, 2, 4}};
+    const std::vector<uint32_t> chapterWorlds[6] = {{3, 0}, {0, 1},    {2},
+                                                    {4, 5}, {0, 2, 4}, {0, 2, 4}};
     for (unsigned c = 0; c < CONST_MISSION_CHAPTER_ROWS; ++c)
     {
         const ConstMissionChapterData* row = ConstMissionGetChapterData(c);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(row->mission[i], chapterMissions[c][i]);
-        EXPECT_EQ(std::vector<uint32_t>(row->worlds, row->worlds + row->worldCount), chapterWorlds[c]);
+        EXPECT_EQ(std::vector<uint32_t>(row->worlds, row->worlds + row->worldCount),
+                  chapterWorlds[c]);
         if (row->mission[0] != MISSIONS)
+        {
             EXPECT_TRUE(ConstMissionGetClientData(row->mission[0])->flags & MISSION_FLAG_PORT);
+        }
     }
     const unsigned worldCounts[6] = {362, 16, 168, 183, 123, 24};
     for (unsigned w = 0; w < CONST_WORLDS_WITH_MISSIONS; ++w)
@@ -232,30 +249,59 @@ TEST_F(ConstTables, Missions)
 TEST_F(ConstTables, WorldsAndTiles)
 {
     const uint32_t worlds[WORLDS][12] = {
-        {1, 16, 32, 4, 8, 512, 2, 4, 0, 0, 8192, 9216},   {1, 4, 8, 1, 2, 512, 1, 2, 286, 190, 1536, 1440},
-        {2, 16, 12, 4, 3, 512, 2, 2, 0, 0, 6144, 4608},   {0, 4, 8, 2, 4, 512, 1, 2, 416, 256, 1632, 1280},
-        {3, 16, 12, 4, 3, 512, 2, 2, 0, 0, 6144, 4608},   {3, 4, 8, 2, 4, 512, 1, 2, 384, 0, 1664, 960},
-        {4, 8, 16, 2, 4, 512, 2, 4, 0, 0, 4096, 3072},    {1, 16, 32, 4, 8, 512, 2, 4, 0, 0, 8192, 9216},
+        {1, 16, 32, 4, 8, 512, 2, 4, 0, 0, 8192, 9216},
+        {1, 4, 8, 1, 2, 512, 1, 2, 286, 190, 1536, 1440},
+        {2, 16, 12, 4, 3, 512, 2, 2, 0, 0, 6144, 4608},
+        {0, 4, 8, 2, 4, 512, 1, 2, 416, 256, 1632, 1280},
+        {3, 16, 12, 4, 3, 512, 2, 2, 0, 0, 6144, 4608},
+        {3, 4, 8, 2, 4, 512, 1, 2, 384, 0, 1664, 960},
+        {4, 8, 16, 2, 4, 512, 2, 4, 0, 0, 4096, 3072},
+        {1, 16, 32, 4, 8, 512, 2, 4, 0, 0, 8192, 9216},
         {0, 4, 8, 2, 4, 512, 1, 2, 416, 256, 1632, 1280},
     };
     for (unsigned w = 0; w < WORLDS; ++w)
         EXPECT_EQ(std::memcmp(ConstWorldGetData(w), worlds[w], sizeof(worlds[w])), 0) << w;
-    // Every tile of worlds 0 to 6 can be asked for; worlds 7 and 8 have none.
+    // Every tile of worlds 0 to 6 can be asked for, most name a file; worlds 7 and 8 have none.
+    using Get = const ConstArchiveName* (*)(unsigned, ConstWorldMapCoord);
     for (unsigned w = 0; w < WORLDS; ++w)
     {
         const ConstWorldData* d = ConstWorldGetData(w);
-        for (uint32_t y = 0; y < d->chunkCY; ++y)
-            for (uint32_t x = 0; x < d->chunkCX; ++x)
-                if (w >= CONST_WORLDS_WITH_TILES)
-                    EXPECT_EQ(ConstWorldMapGetChunkTile(w, {x, y}), nullptr);
-                else
-                    ConstWorldMapGetChunkTile(w, {x, y});
+        const struct
+        {
+            Get get;
+            uint32_t cx, cy;
+        } kinds[] = {{ConstWorldMapGetChunkTile, d->chunkCX, d->chunkCY},
+                     {ConstWorldMapGetParchmentTile, d->parchmentCX, d->parchmentCY},
+                     {ConstWorldMapGetSatelliteTile, d->satelliteCX, d->satelliteCY}};
+        for (const auto& kind : kinds)
+        {
+            unsigned named = 0;
+            for (uint32_t y = 0; y < kind.cy; ++y)
+            {
+                for (uint32_t x = 0; x < kind.cx; ++x)
+                {
+                    const ConstArchiveName* tile = kind.get(w, {x, y});
+                    named += ConstArchiveNameToFileId(tile) != 0;
+                }
+            }
+            if (w >= CONST_WORLDS_WITH_TILES)
+                EXPECT_EQ(named, 0u) << w;
+            else
+                EXPECT_GT(named, kind.cx * kind.cy / 2) << w;
+        }
     }
+    // Tiles are row-major: (3, 1) of world 1's chunk grid is entry 1 * 4 + 3 of the list.
+    const ConstArchiveName* origin = ConstWorldMapGetChunkTile(1, {0, 0});
+    const ConstArchiveName* tile = ConstWorldMapGetChunkTile(1, {3, 1});
+    ASSERT_NE(origin, nullptr);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile - origin, 7);
 }
 
 TEST_F(ConstTables, SkillsEnergyAndEffects)
 {
-    const int32_t energy[CONST_SKILL_ENERGY_ENTRIES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 25, 40, 60, 90, 135, 200, -1};
+    const int32_t energy[CONST_SKILL_ENERGY_ENTRIES] = {0,  1,  2,  3,  4,  5,  6,   7,   8, 9,
+                                                        10, 15, 25, 40, 60, 90, 135, 200, -1};
     for (unsigned i = 0; i < CONST_SKILL_ENERGY_ENTRIES; ++i)
         EXPECT_EQ(*ConstSkillGetEnergy(i), energy[i]);
     const ConstSkillData* empty = ConstSkillGetData(0);
@@ -269,7 +315,9 @@ TEST_F(ConstTables, SkillsEnergyAndEffects)
         EXPECT_LE(s->type, 29u);
         EXPECT_EQ(s->requirement & ~0x1Fu, 0u);
         EXPECT_LE(s->profession, 10u);
-        EXPECT_TRUE(s->attribute == CHAR_ATTRIBS || ConstAttribGetProfession(s->attribute) == s->profession) << id;
+        EXPECT_TRUE(s->attribute == CHAR_ATTRIBS ||
+                    ConstAttribGetProfession(s->attribute) == s->profession)
+            << id;
         EXPECT_LE(s->title, CHAR_TITLES);
         EXPECT_EQ((s->flags & SKILLFLAG_COUNTERPART) != 0, s->counterpart != SKILLS) << id;
         EXPECT_FALSE((s->flags & SKILLFLAG_TOUCH) && (s->flags & SKILLFLAG_HALF_RANGE)) << id;
@@ -334,7 +382,7 @@ TEST_F(ConstTables, Items)
             EXPECT_TRUE(slots.insert(row->slot).second);
         }
     }
-    const uint32_t colorNames[ITEM_COLORS] = {2156, 2157, 2158, 2159, 2160, 2161, 2162,
+    const uint32_t colorNames[ITEM_COLORS] = {2156, 2157, 2158, 2159, 2160,  2161,  2162,
                                               2163, 2164, 2165, 2166, 53231, 53649, 92318};
     for (unsigned c = 0; c < ITEM_COLORS; ++c)
         EXPECT_EQ(ConstItemGetColor(c), colorNames[c]);
@@ -382,8 +430,10 @@ TEST_F(ConstTables, Items)
 TEST_F(ConstTables, CharacterVocabulary)
 {
     const uint32_t names[11] = {2040, 2041, 2042, 2043, 2044, 2045, 2046, 2047, 2048, 31548, 31549};
-    const uint32_t abbrev[11] = {2049, 2050, 2051, 2052, 2053, 2054, 2055, 2056, 2057, 31553, 31554};
-    const uint32_t second[11] = {2058, 2059, 2060, 2061, 2062, 2063, 2064, 2065, 2066, 31556, 34524};
+    const uint32_t abbrev[11] = {2049, 2050, 2051, 2052,  2053, 2054,
+                                 2055, 2056, 2057, 31553, 31554};
+    const uint32_t second[11] = {2058, 2059, 2060, 2061,  2062, 2063,
+                                 2064, 2065, 2066, 31556, 34524};
     const uint32_t chapter[11] = {0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 3};
     for (unsigned p = 0; p < CHAR_PROFESSIONS; ++p)
     {
@@ -394,8 +444,10 @@ TEST_F(ConstTables, CharacterVocabulary)
     }
     for (unsigned c = 0; c < CHAR_CONDITIONS; ++c)
         EXPECT_EQ(ConstCharGetConditionName(c), 24968 + 2 * c);
-    const uint32_t damage[14] = {2001, 2002, 2003, 2004, 2006, 2007, 2008, 2009, 2010, 2012, 2013, 2005, 2011, 2009};
-    const uint32_t damage2[14] = {2014, 2015, 2016, 2017, 2019, 2020, 2021, 2022, 2023, 2025, 2026, 2018, 2024, 2022};
+    const uint32_t damage[14] = {2001, 2002, 2003, 2004, 2006, 2007, 2008,
+                                 2009, 2010, 2012, 2013, 2005, 2011, 2009};
+    const uint32_t damage2[14] = {2014, 2015, 2016, 2017, 2019, 2020, 2021,
+                                  2022, 2023, 2025, 2026, 2018, 2024, 2022};
     for (unsigned d = 0; d < CHAR_DAMAGE_TYPES; ++d)
     {
         EXPECT_EQ(ConstCharGetDamageName(d), damage[d]);
@@ -404,8 +456,10 @@ TEST_F(ConstTables, CharacterVocabulary)
     const uint32_t factions[4] = {27709, 27710, 27711, 95122};
     for (unsigned f = 0; f < CHAR_FACTIONS; ++f)
         EXPECT_EQ(ConstCharGetFactionName(f), factions[f]);
-    const uint32_t kinds[12] = {2039, 2028, 2038, 2035, 2036, 2033, 2031, 2037, 2029, 2030, 2032, 2034};
-    const uint32_t slaying[12] = {2408, 2397, 2407, 2404, 2405, 2402, 2400, 2406, 2398, 2399, 2401, 2403};
+    const uint32_t kinds[12] = {2039, 2028, 2038, 2035, 2036, 2033,
+                                2031, 2037, 2029, 2030, 2032, 2034};
+    const uint32_t slaying[12] = {2408, 2397, 2407, 2404, 2405, 2402,
+                                  2400, 2406, 2398, 2399, 2401, 2403};
     for (unsigned k = 0; k < CHAR_KINDS; ++k)
     {
         EXPECT_EQ(ConstCharGetKindName(k), kinds[k]);
@@ -456,8 +510,10 @@ TEST_F(ConstTables, AttributesHeroesTitlesCostumes)
         EXPECT_EQ(hero->id, h);
         EXPECT_EQ(hero->fileId, 157942u);
         if (h)
-            EXPECT_TRUE(hero->cost == 3000 || hero->cost == 6000 || hero->cost == 7777 || hero->cost == 10000 ||
-                        hero->cost == 999999);
+        {
+            EXPECT_TRUE(hero->cost == 3000 || hero->cost == 6000 || hero->cost == 7777 ||
+                        hero->cost == 10000 || hero->cost == 999999);
+        }
     }
     for (unsigned t = 0; t < CHAR_TITLES; ++t)
         EXPECT_EQ(ConstTitleGetClientData(t)->id, t);
@@ -473,7 +529,8 @@ TEST_F(ConstTables, AttributesHeroesTitlesCostumes)
     }
     EXPECT_EQ(other, 3u);
     EXPECT_EQ(ConstCostumeFindBodySet(ConstCostumeGetBodyPart(5, 0, 7), 7), 5u);
-    EXPECT_EQ(ConstCostumeFindBodySet(ConstCostumeGetBodyPart(5, 1, 7), 7), 0u) << "only slot 0 is searched";
+    EXPECT_EQ(ConstCostumeFindBodySet(ConstCostumeGetBodyPart(5, 1, 7), 7), 0u)
+        << "only slot 0 is searched";
     EXPECT_EQ(ConstCostumeFindBodySet(0xFFFFFFFF, 1), 0u);
     EXPECT_EQ(ConstCharGetMercenaryHero(0), 28u);
     EXPECT_EQ(ConstCharGetMercenaryHero(7), 35u);
@@ -481,8 +538,9 @@ TEST_F(ConstTables, AttributesHeroesTitlesCostumes)
 
 TEST_F(ConstTables, AppearanceCounts)
 {
-    // [property][chapter] -> per sex, professions 1 to 10. Chapter 2 lists cover professions 1 to 6,
-    // 9 and 10 ("16 for 1 to 6, 9, 10" is 16 for each of them: the choice totals of 9 and 10 agree).
+    // [property][chapter] -> per sex, professions 1 to 10. Chapter 2 lists cover professions 1 to
+    // 6, 9 and 10 ("16 for 1 to 6, 9, 10" is 16 for each of them: the choice totals of 9 and 10
+    // agree).
     struct Row
     {
         unsigned property, chapter;
@@ -537,10 +595,14 @@ TEST_F(ConstTables, Palettes)
         std::vector<unsigned> counts; // professions 0 to 10
     };
     const Case cases[] = {
-        {true, 0, {0, 8, 7, 5, 11, 8, 10, 0, 0, 0, 0}},   {true, 1, {0, 8, 8, 5, 11, 8, 10, 7, 7, 0, 0}},
-        {true, 2, {0, 16, 16, 16, 16, 16, 16, 0, 0, 16, 16}}, {true, 3, {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {false, 0, {0, 8, 7, 7, 7, 6, 9, 0, 0, 0, 0}},    {false, 1, {0, 7, 7, 6, 6, 6, 6, 6, 7, 0, 0}},
-        {false, 2, {0, 8, 8, 8, 8, 8, 8, 0, 0, 8, 8}},    {false, 3, {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {true, 0, {0, 8, 7, 5, 11, 8, 10, 0, 0, 0, 0}},
+        {true, 1, {0, 8, 8, 5, 11, 8, 10, 7, 7, 0, 0}},
+        {true, 2, {0, 16, 16, 16, 16, 16, 16, 0, 0, 16, 16}},
+        {true, 3, {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {false, 0, {0, 8, 7, 7, 7, 6, 9, 0, 0, 0, 0}},
+        {false, 1, {0, 7, 7, 6, 6, 6, 6, 6, 7, 0, 0}},
+        {false, 2, {0, 8, 8, 8, 8, 8, 8, 0, 0, 8, 8}},
+        {false, 3, {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     unsigned hairTotal = 0, skinTotal = 0;
     for (const Case& c : cases)
@@ -559,7 +621,9 @@ TEST_F(ConstTables, Palettes)
             const unsigned index = (unsigned)(first - base);
             EXPECT_EQ(*(c.hair ? ConstColorHairGetFlag(index) : ConstColorSkinGetFlag(index)), 1u);
             for (unsigned k = 1; k < count; ++k)
-                EXPECT_EQ(*(c.hair ? ConstColorHairGetFlag(index + k) : ConstColorSkinGetFlag(index + k)), 0u);
+                EXPECT_EQ(
+                    *(c.hair ? ConstColorHairGetFlag(index + k) : ConstColorSkinGetFlag(index + k)),
+                    0u);
             (c.hair ? hairTotal : skinTotal) += count;
         }
     }
@@ -570,12 +634,13 @@ TEST_F(ConstTables, Palettes)
 TEST_F(ConstTables, KeysStoreAndSmallTables)
 {
     const uint32_t bindings[CONST_KEY_BINDINGS] = {
-        137, 148, 208, 160, 147, 5,   6,   7,   8,   175, 158, 11,  12,  149, 195, 192, 174, 161, 190, 19,
-        136, 128, 149, 23,  24,  25,  26,  27,  172, 162, 163, 173, 129, 130, 131, 132, 178, 179, 180, 181,
-        184, 228, 141, 135, 116, 116, 116, 116, 48,  164, 165, 166, 167, 168, 169, 170, 171, 57,  116, 116,
-        116, 116, 116, 116, 116, 162, 194, 147, 163, 146, 160, 186, 138, 139, 218, 143, 142, 140, 185, 189,
-        191, 145, 183, 172, 159, 182, 188, 173, 177, 253, 144, 91,  92,  93,  94,  95,  96,  97,  98,  99,
-        100, 101, 102, 103, 104, 136, 106, 116, 116, 116, 110, 111, 116, 187, 116, 187, 116};
+        137, 148, 208, 160, 147, 5,   6,   7,   8,   175, 158, 11,  12,  149, 195, 192, 174,
+        161, 190, 19,  136, 128, 149, 23,  24,  25,  26,  27,  172, 162, 163, 173, 129, 130,
+        131, 132, 178, 179, 180, 181, 184, 228, 141, 135, 116, 116, 116, 116, 48,  164, 165,
+        166, 167, 168, 169, 170, 171, 57,  116, 116, 116, 116, 116, 116, 116, 162, 194, 147,
+        163, 146, 160, 186, 138, 139, 218, 143, 142, 140, 185, 189, 191, 145, 183, 172, 159,
+        182, 188, 173, 177, 253, 144, 91,  92,  93,  94,  95,  96,  97,  98,  99,  100, 101,
+        102, 103, 104, 136, 106, 116, 116, 116, 110, 111, 116, 187, 116, 187, 116};
     EXPECT_EQ(std::memcmp(ConstKeyGetDefaultBindings(), bindings, sizeof(bindings)), 0);
 
     EXPECT_EQ(ConstStoreGetCategoryCount(), 2u);
@@ -599,10 +664,11 @@ TEST_F(ConstTables, KeysStoreAndSmallTables)
         EXPECT_EQ(ConstChapterGetText2(c), chapters[1][c]);
         EXPECT_EQ(ConstChapterGetNameTextId(c), chapters[2][c]);
     }
-    const std::map<unsigned, uint32_t> features = {{1, 2073}, {2, 2074}, {44, 2074}, {3, 2075},
-                                                   {45, 2075}, {4, 2077}, {5, 2076}, {36, 78987}};
+    const std::map<unsigned, uint32_t> features = {{1, 2073},  {2, 2074}, {44, 2074}, {3, 2075},
+                                                   {45, 2075}, {4, 2077}, {5, 2076},  {36, 78987}};
     for (unsigned f = 0; f < ACCOUNT_FEATURES; ++f)
-        EXPECT_EQ(ConstAccountGetFeatureName(f), features.count(f) ? features.at(f) : TEXTSTRS) << f;
+        EXPECT_EQ(ConstAccountGetFeatureName(f), features.count(f) ? features.at(f) : TEXTSTRS)
+            << f;
     EXPECT_EQ(ConstAccountGetPromotionImage(7), 326477u);
     EXPECT_EQ(ConstAccountGetPromotionTitle(8, 0), 82798u);
     EXPECT_EQ(ConstAccountGetPromotionTitle(8, 79), 82764u);
@@ -629,8 +695,8 @@ TEST_F(ConstTables, KeysStoreAndSmallTables)
     EXPECT_EQ(std::u16string(ConstCharGetStateCode(60)), u"Ot");
     EXPECT_EQ(ConstCharGetStateCode(61), nullptr);
 
-    const uint32_t glow[CONST_GLOWS] = {24212, 4232192, 12582912, 32768, 8388736, 192,
-                                        15304615, 13158400, 8687285, 9238519, 6316032};
+    const uint32_t glow[CONST_GLOWS] = {24212,    4232192,  12582912, 32768,   8388736, 192,
+                                        15304615, 13158400, 8687285,  9238519, 6316032};
     for (unsigned i = 0; i < CONST_GLOWS; ++i)
         EXPECT_EQ(ConstGlowGet(i)->color, glow[i]);
     const uint32_t components[20] = {8, 8, 8, 3, 6, 4, 5, 7, 7, 7, 0, 0, 2, 2, 6, 3, 4, 2, 5, 1};
@@ -652,7 +718,8 @@ TEST_F(ConstTables, KeysStoreAndSmallTables)
             unsigned count;
             const ConstCompositeRect* r = ConstCompositeGetRects(p, 0, 2, c, &count);
             for (unsigned k = 0; k < count; ++k)
-                filled = filled || (r[k].x == 0 && r[k].y == 0 && r[k].width == 256 && r[k].height == 128);
+                filled = filled ||
+                         (r[k].x == 0 && r[k].y == 0 && r[k].width == 256 && r[k].height == 128);
         }
     EXPECT_TRUE(filled);
 
@@ -667,8 +734,9 @@ TEST_F(ConstTables, KeysStoreAndSmallTables)
     for (unsigned t = 0; t < CONST_EULA_TERRITORIES; ++t)
         EXPECT_EQ(ConstEulaGet(t)->value, 25u);
 
-    const uint32_t services[GUILD_SERVICES] = {1000, 10000, 100000, 50000, 100000, 100000, 25000, 50000,
-                                               100000, 10000, 25000, 10000, 10000, 10000, 10000};
+    const uint32_t services[GUILD_SERVICES] = {1000,   10000, 100000, 50000,  100000,
+                                               100000, 25000, 50000,  100000, 10000,
+                                               25000,  10000, 10000,  10000,  10000};
     for (unsigned s = 0; s < GUILD_SERVICES; ++s)
     {
         uint32_t cost = 0, second = 1;
@@ -723,7 +791,7 @@ TEST_F(ConstTables, SealedDeckLists)
     {
         unsigned profession, regular, elite;
     };
-    const Row rows[] = {{7, 17, 3}, {5, 20, 5}, {4, 20, 5}, {6, 20, 5}, {3, 16, 4},
+    const Row rows[] = {{7, 17, 3}, {5, 20, 5}, {4, 20, 5},  {6, 20, 5}, {3, 16, 4},
                         {1, 17, 3}, {2, 19, 4}, {10, 17, 3}, {8, 16, 4}, {9, 17, 3}};
     for (const Row& r : rows)
     {
@@ -736,7 +804,8 @@ TEST_F(ConstTables, SealedDeckLists)
         {
             const ConstSkillData* s = ConstSkillGetData(deck[i]);
             EXPECT_EQ(s->profession, r.profession);
-            EXPECT_EQ((s->flags & SKILLFLAG_ELITE) != 0, i >= r.regular) << r.profession << " " << i;
+            EXPECT_EQ((s->flags & SKILLFLAG_ELITE) != 0, i >= r.regular)
+                << r.profession << " " << i;
         }
     }
 }

@@ -105,9 +105,9 @@ TEST_F(ConstText, KeyNames)
         std::map<unsigned, uint32_t> numbers;
     };
     const Case cases[] = {
-        {100, 1584, {{1, 5}}},  // keys 91 to 106 never take the layout's character
+        {100, 1584, {{1, 5}}}, // keys 91 to 106 never take the layout's character
         {95, 1584, {{1, 0}}},
-        {33, 1553, {{1, 2}}},   // F2
+        {33, 1553, {{1, 2}}}, // F2
         {43, 1553, {{1, 12}}},
         {107, 1587, {{1, 1}}},
         {111, 1587, {{1, 5}}},
@@ -125,7 +125,9 @@ TEST_F(ConstText, KeyNames)
     {
         const ISegment s = IParse(ConstKeyGetName(c.key));
         if (c.id)
+        {
             EXPECT_EQ(s.id, c.id) << c.key;
+        }
         EXPECT_EQ(s.numbers, c.numbers) << c.key;
         EXPECT_TRUE(s.literals.empty()) << c.key;
     }
@@ -170,7 +172,7 @@ uint64_t IFileTime(uint64_t unixSeconds)
 
 TEST_F(ConstTimeText, Clock)
 {
-    const uint64_t at1305 = IFileTime(1577970300); // 2020-01-02 13:05:00 UTC, 08:05 in EST5
+    const uint64_t at1305 = IFileTime(1577970300);   // 2020-01-02 13:05:00 UTC, 08:05 in EST5
     const uint64_t midnight = IFileTime(1577923200); // 2020-01-02 00:00:00 UTC
     struct Case
     {
@@ -183,7 +185,8 @@ TEST_F(ConstTimeText, Clock)
     const Case cases[] = {
         {at1305, CONST_TIME_UTC | CONST_TIME_AM_PM, 1634, u"1", u"05", 1633},
         {at1305, CONST_TIME_UTC | CONST_TIME_24_HOUR, 100275, u"13", u"05", 1633},
-        {at1305, CONST_TIME_UTC | CONST_TIME_24_HOUR | CONST_TIME_TWO_DIGIT_HOUR, 100275, u"13", u"05", 1633},
+        {at1305, CONST_TIME_UTC | CONST_TIME_24_HOUR | CONST_TIME_TWO_DIGIT_HOUR, 100275, u"13",
+         u"05", 1633},
         {at1305, CONST_TIME_UTC | CONST_TIME_TWO_DIGIT_HOUR, 100275, u"01", u"05", 1633},
         {at1305, CONST_TIME_AM_PM, 1634, u"8", u"05", 1632},
         {midnight, CONST_TIME_UTC | CONST_TIME_AM_PM, 1634, u"12", u"00", 1632},
@@ -261,8 +264,10 @@ TEST(ConstTextDeathTest, BadKeysMonthsAndUnitsAssert)
     EXPECT_DEATH(ConstKeyGetShortName(298), "key < CONST_KEY_TERM");
     EXPECT_DEATH(ConstTimeGetMonthName(0, false), "month");
     EXPECT_DEATH(ConstTimeGetMonthName(13, false), "month < arrsize\\(s_monthStr\\)");
-    EXPECT_DEATH(ConstTimeFormatElapsedDesc({7, 1}), "simpleElapsedDesc.timeUnit < arrsize\\(s_unitStrs\\)");
-    EXPECT_DEATH(ConstTimeFormatClock(0, CONST_TIME_24_HOUR | CONST_TIME_AM_PM), "!showAmPm \\|\\| !use24");
+    EXPECT_DEATH(ConstTimeFormatElapsedDesc({7, 1}),
+                 "simpleElapsedDesc.timeUnit < arrsize\\(s_unitStrs\\)");
+    EXPECT_DEATH(ConstTimeFormatClock(0, CONST_TIME_24_HOUR | CONST_TIME_AM_PM),
+                 "!showAmPm \\|\\| !use24");
 }
 
 TEST(ConstTextEmbedded, VariantFollowsCodePageAndLanguage)
@@ -273,14 +278,15 @@ TEST(ConstTextEmbedded, VariantFollowsCodePageAndLanguage)
         unsigned variant;
     };
     const Case cases[] = {
-        {1, 2, 2}, {1, 3, 3}, {1, 4, 4}, {1, 5, 5}, {1, 1, 0},  {1, 0, 0},  {7, 2, 0}, {7, 10, 10},
-        {2, 1, 1}, {3, 6, 6}, {4, 7, 7}, {5, 8, 8}, {6, 9, 9},  {0, 2, 0},  {2, 6, 0}, {1, 10, 0},
+        {1, 2, 2}, {1, 3, 3}, {1, 4, 4}, {1, 5, 5}, {1, 1, 0}, {1, 0, 0}, {7, 2, 0}, {7, 10, 10},
+        {2, 1, 1}, {3, 6, 6}, {4, 7, 7}, {5, 8, 8}, {6, 9, 9}, {0, 2, 0}, {2, 6, 0}, {1, 10, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConstTxtEmbPickVariant(c.codePageClass, c.language), c.variant)
             << c.codePageClass << " " << c.language;
     ScopedEnv lang("LC_ALL", "ko_KR.UTF-8");
-    EXPECT_STREQ(ConstTxtEmbGet(71), "&View results") << "a Korean user on code page 1252 reads English";
+    EXPECT_STREQ(ConstTxtEmbGet(71), "&View results")
+        << "a Korean user on code page 1252 reads English";
 }
 
 TEST(ConstTextObserve, TypeNamesAndMatches)

@@ -159,7 +159,8 @@ TEST(MissionCliSummary, OlderVersionsUpgrade)
         }
         MissionCliSummary s;
         int upgraded = -1;
-        ASSERT_EQ(MissionCliSummaryUnpack((unsigned)r.bytes.size(), r.bytes.data(), &s, &upgraded), 1);
+        ASSERT_EQ(MissionCliSummaryUnpack((unsigned)r.bytes.size(), r.bytes.data(), &s, &upgraded),
+                  1);
         EXPECT_EQ(upgraded, c.upgraded);
         IExpectHeader(s, c.w0);
         EXPECT_EQ(s.count, c.count);
@@ -181,7 +182,8 @@ TEST(MissionCliSummary, OlderVersionsUpgrade)
 
 TEST(MissionCliSummary, BadRecordsFail)
 {
-    auto record = [](unsigned version, unsigned count, unsigned entryBytes) {
+    auto record = [](unsigned version, unsigned count, unsigned entryBytes)
+    {
         IRecord r;
         r.Header(version, 0, 0, count);
         if (version >= 4)
@@ -192,8 +194,8 @@ TEST(MissionCliSummary, BadRecordsFail)
     };
     const Bytes cases[] = {
         record(8, 0, 5), record(2, 0, 4), record(0, 0, 4), record(0xFFFF, 0, 5),
-        record(7, 6, 5), record(6, 6, 5), record(5, 6, 4), record(4, 6, 4), record(3, 6, 4),
-        Bytes{7}, Bytes{},
+        record(7, 6, 5), record(6, 6, 5), record(5, 6, 4), record(4, 6, 4),
+        record(3, 6, 4), Bytes{7},        Bytes{},
     };
     for (const Bytes& bytes : cases)
     {
@@ -223,7 +225,8 @@ TEST(MissionCliSummary, EveryTruncationFails)
             for (unsigned i = 0; i < count * c.entryBytes; ++i)
                 r.U8(i);
             MissionCliSummary s;
-            ASSERT_EQ(MissionCliSummaryUnpack((unsigned)r.bytes.size(), r.bytes.data(), &s, nullptr), 1)
+            ASSERT_EQ(
+                MissionCliSummaryUnpack((unsigned)r.bytes.size(), r.bytes.data(), &s, nullptr), 1)
                 << "version " << c.version << " count " << count;
             // Each shorter prefix, down to nothing, is refused without reading past its end (the
             // copy on the heap lets the address sanitizer see any overread).
