@@ -280,11 +280,6 @@ void ConstStartupAttrib()
     }
 }
 
-const ConstAttribRow* const* ConstAttribSorted()
-{
-    return s_attribSorted;
-}
-
 uint32_t ConstAttribGetProfession(unsigned attribute)
 {
     ASSERT_TEXT(attribute < CHAR_ATTRIBS, "index < arrsize(s_attrib)");

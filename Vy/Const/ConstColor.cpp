@@ -14,8 +14,7 @@ constexpr unsigned COLOR_DYE_CHANNELS = 5;
 constexpr unsigned COLOR_MIX_MAX = 4;
 constexpr unsigned COLOR_TEAM_LAST = 7;
 
-// Per channel of the packed dye: (2^bits - 1) / (max - min) and its inverse.
-float s_dyeScale[COLOR_DYE_CHANNELS];
+// Per channel of the packed dye: (max - min) / (2^bits - 1), the value of one step.
 float s_dyeScaleInverse[COLOR_DYE_CHANNELS];
 
 std::atomic<bool> s_loggedUncoloured{false};
@@ -62,7 +61,6 @@ void ConstStartupColor()
     {
         const ConstDyeChannel& ch = g_constDyeChannel[i];
         const float steps = (float)((1u << ch.bits) - 1);
-        s_dyeScale[i] = steps / (ch.max - ch.min);
         s_dyeScaleInverse[i] = (ch.max - ch.min) / steps;
     }
 }

@@ -244,4 +244,3 @@ void ConstStartupAttrib();
 void ConstStartupStore();
 void ConstStartupColor();
 void ConstStartupComposite();
-const ConstAttribRow* const* ConstAttribSorted();

@@ -5,6 +5,8 @@
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSealedDeck.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/Const/ConstSmall.h"
+#include "Vy/Const/ConstStore.h"
 #include "Vy/Const/ConstText.h"
 
 #include "Base/Rtl/Random.h"
@@ -604,6 +606,46 @@ TEST(ConstRulesDeathTest, BadIdsAssert)
     EXPECT_DEATH(ConstFontGet(200), "index < arrsize\\(s_font\\)");
     EXPECT_DEATH(ConstTxtStyleGet(15), "index < arrsize\\(s_textStyle\\)");
     EXPECT_DEATH(ConstTextGetFileIds(18), "index < arrsize\\(s_fileId\\)");
+}
+
+TEST(ConstRulesDeathTest, SmallTablesAssertOnBadIds)
+{
+    ConstStartup();
+    EXPECT_DEATH(ConstStoreGetCategory(ConstStoreGetCategoryCount()), "category < s_categories");
+    EXPECT_DEATH(ConstStoreGetItem(100), "index < arrsize\\(s_store\\)");
+    EXPECT_DEATH(ConstAccountGetFeatureName(132), "accountFeature < ACCOUNT_FEATURES");
+    EXPECT_DEATH(ConstAccountGetPromotionImage(10), "promotion < ACCOUNT_PROMOTIONS");
+    EXPECT_DEATH(ConstChapterGetText1(6), "chapter < CHAPTERS");
+    uint32_t a, b;
+    unsigned count;
+    EXPECT_DEATH(ConstGuildGetService(15, &a, &b), "service < GUILD_SERVICES");
+    EXPECT_DEATH(ConstManifestGet(3, &count), "No valid case for switch variable 'manifest'");
+    EXPECT_DEATH(ConstEulaGet(7), "index < arrsize\\(s_eula\\)");
+    EXPECT_DEATH(ConstFeatGetData(13), "index < arrsize\\(s_featData\\)");
+    EXPECT_DEATH(ConstStreakGetClass(22), "index < arrsize\\(s_streakClass\\)");
+    EXPECT_DEATH(ConstTournamentGetTicketName(32), "ticketType < arrsize\\(s_ticketName\\)");
+    EXPECT_DEATH(ConstObserveGetCategoryName(10), "category < arrsize\\(s_categoryName\\)");
+    EXPECT_DEATH(ConstGlowGet(11), "index < arrsize\\(s_glow\\)");
+    EXPECT_DEATH(ConstAuraGetData(44), "index < arrsize\\(s_aura\\)");
+    EXPECT_DEATH(ConstNpcBangGet(8), "index < arrsize\\(s_npcBang\\)");
+    EXPECT_DEATH(ConstCompositeGetComponent(20), "type < arrsize\\(s_components\\)");
+    EXPECT_DEATH(ConstCompositeGetDims(6), "blitId < arrsize\\(s_dims\\)");
+    EXPECT_DEATH(ConstCompositeGetRects(11, 0, 0, 0, &count), "profession < CHAR_PROFESSIONS");
+    EXPECT_DEATH(ConstCompositeGetRects(0, 2, 0, 0, &count), "sex < CHAR_APPEARANCE_SEXES");
+    EXPECT_DEATH(ConstCompositeGetRects(0, 0, 6, 0, &count), "blitId < MODEL_NUM_TEX_BLITIDS");
+    EXPECT_DEATH(ConstCompositeGetRects(0, 0, 0, 8, &count), "component < COMPOSITE_COMPONENTS");
+    EXPECT_DEATH(ConstHeroGetClientData(38), "index < arrsize\\(s_heroClientData\\)");
+    EXPECT_DEATH(ConstTitleGetClientData(48), "index < arrsize\\(s_titleClientData\\)");
+    EXPECT_DEATH(ConstItemGetBook(33), "book < ITEM_BOOKS");
+    EXPECT_DEATH(ConstItemGetElement(41), "element < ITEM_ELEMENTS");
+    EXPECT_DEATH(ConstItemGetColor(14), "color < ITEM_COLORS");
+    EXPECT_DEATH(ConstItemGetAttributeName(559), "attribute < ITEM_ATTRIBUTES");
+    EXPECT_DEATH(ConstItemGetDescription(356), "description < ITEM_DESCRIPTIONS");
+    EXPECT_DEATH(ConstWorldGetData(9), "index < arrsize\\(s_worldData\\)");
+    EXPECT_DEATH(ConstMissionGetChapterData(6), "index < arrsize\\(s_missionChapterData\\)");
+    EXPECT_DEATH(ConstMissionGetWorldMissions(6, &count), "index < arrsize\\(s_worldMissions\\)");
+    EXPECT_DEATH(ConstWorldMapGetParchmentTile(1, {1, 0}), "chunk.x < worldData.parchmentCX");
+    EXPECT_DEATH(ConstWorldMapGetSatelliteTile(1, {0, 2}), "chunk.y < worldData.satelliteCY");
 }
 
 } // namespace
