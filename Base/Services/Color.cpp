@@ -83,3 +83,16 @@ void ColorAverage(unsigned count, const uint8_t* colors, uint8_t* out)
         out[k] = (uint8_t)(255u - sum / count);
     }
 }
+
+void ColorMixSubtractive(unsigned count, const uint8_t* colors, uint8_t* out)
+{
+    ASSERT(count >= 1);
+    for (unsigned k = 0; k < 3; ++k)
+    {
+        unsigned absorbed = 0;
+        for (unsigned i = 0; i < count; ++i)
+            absorbed += 255u - colors[i * 3 + k];
+        const unsigned mixed = 255u - absorbed / count;
+        out[k] = (uint8_t)(mixed > 255u ? 255u : mixed);
+    }
+}

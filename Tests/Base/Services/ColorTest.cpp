@@ -10,9 +10,10 @@ TEST(Color, ConvertsBetweenRgbAndHsl)
     };
     // Hues in turns; the thirds are 0.333333 and 0.666666.
     const Case cases[] = {
-        {1, 0, 0, 0, 1, 0.5f},          {0, 1, 0, 0.333333f, 1, 0.5f}, {0, 0, 1, 0.666666f, 1, 0.5f},
-        {0.5f, 0.5f, 0.5f, 0, 0, 0.5f}, {1, 1, 0, 1.0f / 6, 1, 0.5f},   {0.25f, 0.5f, 0.75f, 0.583333f, 0.5f, 0.5f},
-        {1, 0, 1, 5.0f / 6, 1, 0.5f},   {0.8f, 0.6f, 0.6f, 0, 1.0f / 3, 0.7f},
+        {1, 0, 0, 0, 1, 0.5f},         {0, 1, 0, 0.333333f, 1, 0.5f},
+        {0, 0, 1, 0.666666f, 1, 0.5f}, {0.5f, 0.5f, 0.5f, 0, 0, 0.5f},
+        {1, 1, 0, 1.0f / 6, 1, 0.5f},  {0.25f, 0.5f, 0.75f, 0.583333f, 0.5f, 0.5f},
+        {1, 0, 1, 5.0f / 6, 1, 0.5f},  {0.8f, 0.6f, 0.6f, 0, 1.0f / 3, 0.7f},
     };
     for (const Case& c : cases)
     {
@@ -50,4 +51,23 @@ TEST(ColorAverage, RoundsUp)
     EXPECT_EQ(out[0], 1);
     EXPECT_EQ(out[1], 1);
     EXPECT_EQ(out[2], 2);
+}
+
+TEST(ColorMixSubtractive, AveragesWhatTheColoursAbsorb)
+{
+    // Red and blue pigments both absorb all green; each absorbs the other's main channel.
+    const uint8_t redBlue[] = {255, 0, 0, 0, 0, 255};
+    uint8_t out[3];
+    ColorMixSubtractive(2, redBlue, out);
+    EXPECT_EQ(out[0], 128); // 255 - 255 / 2 (rounded down)
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 128);
+    const uint8_t three[] = {250, 100, 0, 200, 101, 30, 255, 102, 60};
+    ColorMixSubtractive(3, three, out);
+    EXPECT_EQ(out[0], 255 - (5 + 55 + 0) / 3);
+    EXPECT_EQ(out[1], 255 - (155 + 154 + 153) / 3);
+    EXPECT_EQ(out[2], 255 - (255 + 225 + 195) / 3);
+    const uint8_t white[] = {255, 255, 255};
+    ColorMixSubtractive(1, white, out);
+    EXPECT_EQ(out[0], 255);
 }
