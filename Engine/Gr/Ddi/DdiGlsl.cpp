@@ -224,7 +224,8 @@ bool CTranslator::ConstName(uint32_t num, bool relative, const IParam& p, std::s
             base.resize(dot);
         char uniform[80];
         DdiGlslUniformName(base.c_str(), uniform, sizeof(uniform));
-        if (count == 1 && !relative)
+        // A one-register constant is a plain vec4 however it is addressed.
+        if (count == 1)
         {
             Declare(&m_uniforms, uniform, std::string("uniform vec4 ") + uniform + ";\n");
             *name = uniform;
@@ -814,6 +815,12 @@ bool CTranslator::Instruction(uint32_t instr)
         ++m_loops;
         return true;
     }
+    case D3DSIO_CND:
+        if (!Source(src[0], &s[0]) || !Source(src[1], &s[1]) || !Source(src[2], &s[2]))
+            return false;
+        if (m_version >= 0x104)
+            return Statement(params[0], "mix((" + s[2] + "), (" + s[1] + "), greaterThan((" + s[0] + "), vec4(0.5)))", false);
+        return Statement(params[0], "mix((" + s[2] + "), (" + s[1] + "), bvec4((" + s[0] + ").w > 0.5))", false);
     case D3DSIO_M4x4:
     case D3DSIO_M4x3:
     case D3DSIO_M3x4:
