@@ -121,16 +121,6 @@ void DdiMat4Identity(DdiMat4* out)
         out->m[i][i] = 1;
 }
 
-void DdiMat4Multiply(DdiMat4* out, const DdiMat4& a, const DdiMat4& b)
-{
-    for (int r = 0; r < 4; ++r)
-    {
-        const float a0 = a.m[r][0], a1 = a.m[r][1], a2 = a.m[r][2], a3 = a.m[r][3];
-        for (int c = 0; c < 4; ++c)
-            out->m[r][c] = a0 * b.m[0][c] + a1 * b.m[1][c] + a2 * b.m[2][c] + a3 * b.m[3][c];
-    }
-}
-
 void DdiMat4Inverse(DdiMat4* out, const DdiMat4& a)
 {
     const float(*m)[4] = a.m;

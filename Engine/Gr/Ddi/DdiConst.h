@@ -12,6 +12,8 @@
 #include "Engine/Gr/Ddi.h"
 #include "Engine/Gr/Ddi/DdiState.h"
 
+#include <cstring>
+
 constexpr uint32_t DDI_CONST_NONE = DDI_CONST_COUNT; // a name that is not an engine constant
 constexpr uint32_t DDI_REG_UNSET = 0xFFFFFFFF;       // register map entry of an unread constant
 
@@ -103,8 +105,23 @@ struct DdiMat4
 };
 
 void DdiMat4Identity(DdiMat4* out);
-// out = a x b; out may not alias a or b.
-void DdiMat4Multiply(DdiMat4* out, const DdiMat4& a, const DdiMat4& b);
+// out = a x b; out may not alias a or b. Inline: the draw code multiplies a few per draw.
+inline void DdiMat4Multiply(DdiMat4* __restrict out, const DdiMat4& __restrict a, const DdiMat4& __restrict b)
+{
+    // Row r of the product is a[r][0] b0 + a[r][1] b1 + a[r][2] b2 + a[r][3] b3 over the rows bk
+    // of b, in four-wide vector operations of the compiler.
+    typedef float V4 __attribute__((vector_size(16)));
+    V4 b0, b1, b2, b3;
+    memcpy(&b0, b.m[0], 16);
+    memcpy(&b1, b.m[1], 16);
+    memcpy(&b2, b.m[2], 16);
+    memcpy(&b3, b.m[3], 16);
+    for (int r = 0; r < 4; ++r)
+    {
+        const V4 row = a.m[r][0] * b0 + a.m[r][1] * b1 + a.m[r][2] * b2 + a.m[r][3] * b3;
+        memcpy(out->m[r], &row, 16);
+    }
+}
 // Inverse by cofactors; a determinant not above 1e-8 gives the zero matrix.
 void DdiMat4Inverse(DdiMat4* out, const DdiMat4& a);
 void DdiMat4Transpose(DdiMat4* m);
