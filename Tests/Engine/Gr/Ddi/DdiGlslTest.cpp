@@ -276,9 +276,11 @@ TEST(DdiGlsl, UntranslatableFormsFailOnTheirErrorLine)
         ASSERT_TRUE(t.ok) << c.name;
         const int line = ILineOf(t.text, c.error);
         ASSERT_GT(line, 0) << c.name << "\n" << t.text;
-        std::string messages;
-        EXPECT_FALSE(GlslCompiles(t.text, IFragment(c.tokens), &messages)) << c.name;
+        std::string messages, mesa;
+        EXPECT_FALSE(GlslangCompiles(t.text, IFragment(c.tokens), &messages)) << c.name;
         EXPECT_NE(messages.find("0:" + std::to_string(line) + ":"), std::string::npos) << c.name << "\n" << messages;
+        EXPECT_FALSE(MesaCompiles(t.text, IFragment(c.tokens), &mesa)) << c.name;
+        EXPECT_NE(mesa.find(":" + std::to_string(line) + "("), std::string::npos) << c.name << "\n" << mesa;
     }
 }
 
