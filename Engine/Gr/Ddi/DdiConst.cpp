@@ -265,6 +265,41 @@ const float* DdiFindMatConst(uint32_t id, const DdiMatConst* draw, unsigned draw
     return nullptr;
 }
 
+bool DdiPixelConstValue(const DdiPixelConstSource& source, uint32_t id, float out[4])
+{
+    memset(out, 0, 16);
+    const bool directional = source.selection->dirCount && !(source.drawFlags & 0x1000);
+    const DdiLight* first = directional ? &source.lights[source.selection->dir[0]] : nullptr;
+    switch (id)
+    {
+    case DDI_CONST_LIGHT_AMBIENT:
+        memcpy(out, source.selection->ambient, 16);
+        return true;
+    case DDI_CONST_LIGHT_DIR_DIFFUSE0:
+        if (first)
+            memcpy(out, first->color, 16);
+        return true;
+    case DDI_CONST_LIGHT_DIR_DIR0:
+        if (first)
+            memcpy(out, first->position, 12);
+        return true;
+    case DDI_CONST_MODEL_COLOR:
+        memcpy(out, source.modelColor, 16);
+        return true;
+    case DDI_CONST_HAZE_COLOR:
+        memcpy(out, source.hazeColor, 16);
+        return true;
+    default:
+        break;
+    }
+    if (id < DDI_CONST_COUNT)
+        return false;
+    if (const float* value = DdiFindMatConst(id - DDI_CONST_COUNT, source.draw, source.drawCount, source.device,
+                                             source.deviceCount))
+        memcpy(out, value, 16);
+    return true;
+}
+
 // ---- Uploads -----------------------------------------------------------------------------------
 
 void IDxDrawSetVsConst(DdiStateShadow* shadow, unsigned reg, const float* values)

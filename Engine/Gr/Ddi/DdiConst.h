@@ -174,6 +174,26 @@ static_assert(sizeof(DdiMatConst) == 20);
 const float* DdiFindMatConst(uint32_t id, const DdiMatConst* draw, unsigned drawCount,
                              const float* device, unsigned deviceCount);
 
+// What a technique pass's pixel constants read: ids 6 (ambient), 7 (first directional colour),
+// 15 (first directional direction, w 0), 48 (model colour) and 50 (haze colour); the
+// directional ones are zero without directional lights or with draw flag 0x1000.
+struct DdiPixelConstSource
+{
+    const DdiLight* lights;
+    const DdiLightSelection* selection;
+    uint32_t drawFlags;
+    float modelColor[4];
+    float hazeColor[4];
+    const DdiMatConst* draw;
+    unsigned drawCount;
+    const float* device;
+    unsigned deviceCount;
+};
+
+// The value of pixel constant `id` into out; false for an engine id that pixel constants do not
+// supply (nothing is sent). Material and device ids missing from both read as zeros.
+bool DdiPixelConstValue(const DdiPixelConstSource& source, uint32_t id, float out[4]);
+
 // ---- Uploads -----------------------------------------------------------------------------------
 
 // One vertex register through the shadow.

@@ -343,3 +343,38 @@ TEST(DdiConst, UploadsGoThroughTheShadowsButTheBonePalette)
     IGlDrawSetUniform(&cache, &sink, 300, zero);
     EXPECT_EQ(sink.Take(), "u7 u10x3 u300 u300 ");
 }
+
+TEST(DdiConst, PixelConstantsOfTechniquePasses)
+{
+    DdiLight lights[DDI_LIGHT_SLOTS] = {};
+    IDdiDrawSetLight(lights, ILight(3, GR_LIGHT_DIRECTIONAL, 10, 0.5f));
+    IDdiDrawSetLight(lights, ILight(9, GR_LIGHT_OMNI, 10, 0.25f));
+    DdiLightSelection selection;
+    DdiSelectLights(lights, 1u << 3 | 1u << 9, 0, 1, &selection);
+    const DdiMatConst draw[] = {{1, {7, 7, 7, 7}}};
+    const float device[8] = {1, 1, 1, 1, 2, 2, 2, 2};
+    DdiPixelConstSource source = {lights, &selection, 0, {0.1f, 0.2f, 0.3f, 0.4f}, {0.5f, 0.5f, 0.5f, 1}, draw, 1,
+                                  device, 2};
+    float v[4];
+    EXPECT_TRUE(DdiPixelConstValue(source, 6, v));
+    EXPECT_FLOAT_EQ(v[0], 0.75f);
+    EXPECT_TRUE(DdiPixelConstValue(source, 7, v));
+    EXPECT_EQ(v[0], 0.75f); // red of light 3
+    EXPECT_TRUE(DdiPixelConstValue(source, 15, v));
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{1, 2, 3, 0}));
+    EXPECT_TRUE(DdiPixelConstValue(source, 48, v));
+    EXPECT_EQ(v[3], 0.4f);
+    EXPECT_TRUE(DdiPixelConstValue(source, 50, v));
+    EXPECT_EQ(v[0], 0.5f);
+    EXPECT_FALSE(DdiPixelConstValue(source, 3, v)); // engine ids pixel constants do not supply
+    EXPECT_TRUE(DdiPixelConstValue(source, 54 + 1, v));
+    EXPECT_EQ(v[0], 7.0f);
+    EXPECT_TRUE(DdiPixelConstValue(source, 54 + 0, v));
+    EXPECT_EQ(v[0], 1.0f);
+    EXPECT_TRUE(DdiPixelConstValue(source, 54 + 5, v));
+    EXPECT_EQ(v[0], 0.0f);
+    // Draw flag 0x1000 hides the directional light.
+    source.drawFlags = 0x1000;
+    EXPECT_TRUE(DdiPixelConstValue(source, 7, v));
+    EXPECT_EQ(v[0], 0.0f);
+}

@@ -313,3 +313,9 @@ TEST(DdiShaderGen, TranslatedBoneAddressRoundsAndIndexesThePalette)
     EXPECT_NE(text.find("u_grBones[int(a0.x) + 2]"), std::string::npos);
     EXPECT_NE(text.find("a_blendindices.zyxw.z"), std::string::npos);
 }
+
+TEST(DdiShaderGenDeathTest, InvalidRequestsAssert)
+{
+    EXPECT_DEATH(IGenD3d(0xC0, 0x002), "No valid case for switch variable 'hazeMode'");
+    EXPECT_DEATH(IGenD3d(HAZE_NONE, 0x012, {0x0E}), "No valid case for switch variable 'coordIndex'");
+}
