@@ -119,7 +119,9 @@ unsigned CDdiDispatcher::Dispatch(uint32_t deviceIndex, DdiContext* context, con
         break;
     }
 
-    if (type > DDI_CMD_TEXTURE_DIRTY_RECT || !m_backEnd->Handles(type))
+    // 19, 25 (outside a batch), 31 and above 34 have no handler on either back end.
+    const bool none = type == 19 || type == DDI_CMD_SET_SHADER || type == 31 || type > DDI_CMD_TEXTURE_DIRTY_RECT;
+    if (none || !m_backEnd->Handles(type))
     {
         if (m_backEnd->LogsUnhandled())
             LogMsg(LOG_DEBUG, "GlES DDI command not implemented: %d", (int)type);

@@ -52,8 +52,8 @@ struct DdiContext
 class IDdiBackEnd
 {
 public:
-    // Whether the back end carries out this command type (0-34 but 5, 12, 21-28); the others
-    // answer DDI_NOT_IMPLEMENTED.
+    // Whether the back end carries out this command type (one of 0-34 that the dispatcher does
+    // not handle itself: not 5, 12, 19, 21-28, 31); the others answer DDI_NOT_IMPLEMENTED.
     virtual bool Handles(uint32_t type) const = 0;
     // Whether an unhandled type is logged ("GlES DDI command not implemented: %d").
     virtual bool LogsUnhandled() const = 0;

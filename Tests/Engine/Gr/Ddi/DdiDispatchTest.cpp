@@ -25,7 +25,7 @@ public:
         // The GL back end's table leaves these to the logged answer.
         if (gles && (type == 3 || type == 6 || type == 7 || type == 11))
             return false;
-        return type != 19 && type != 25 && type != 31;
+        return true;
     }
     bool LogsUnhandled() const override { return gles; }
     DdiContext* CreateContext() override { return new DdiContext; }
