@@ -645,7 +645,9 @@ bool CTranslator::Instruction(uint32_t instr)
     const D3dInstruction* row = D3dFindInstruction(opcode, m_version);
     if (!row || row->params == D3D_PARAMS_OWN)
     {
-        Emit("#error unknown opcode " + std::to_string(instr));
+        char text[40];
+        snprintf(text, sizeof(text), "#error unknown opcode 0x%08x", instr);
+        Emit(text);
         return Fail("unknown opcode", instr);
     }
     if (instr & 0x10000000)

@@ -13,6 +13,7 @@ public:
 
     void Append(const char* text);
     void Append(const char* text, unsigned chars);
+    // At most 1023 characters per call: longer texts go through Append.
     void Printf(const char* format, ...);
     void PrintfV(const char* format, va_list args);
     void Clear();

@@ -151,7 +151,8 @@ void GlShaderGenTssText(const DdiTssRequest& request, CDdiText* text)
     }
 
     text->Clear();
-    text->Printf("#version 300 es\nprecision highp float;\n%s", g_ddiGlslFragmentBlock);
+    text->Append("#version 300 es\nprecision highp float;\n");
+    text->Append(g_ddiGlslFragmentBlock);
     for (unsigned s = 0; s < stages.count; ++s)
         text->Printf("uniform sampler2D s_tex%u;\n", s);
     text->Append("in vec4 v_fog;\n");
@@ -191,7 +192,9 @@ void GlShaderGenTssText(const DdiTssRequest& request, CDdiText* text)
         else
             alpha.Statement(alphaOp, get(D3DTSS_ALPHAARG1, D3DTA_TEXTURE), get(D3DTSS_ALPHAARG2, D3DTA_CURRENT), text);
     }
-    text->Printf("    fragColor = s%u;\n%s}\n", stages.count - 1, g_ddiGlslEpilogue);
+    text->Printf("    fragColor = s%u;\n", stages.count - 1);
+    text->Append(g_ddiGlslEpilogue);
+    text->Append("}\n");
 }
 
 uint32_t GlShaderGenTssFragmentShader(IDdiShaderCompiler* compiler, const DdiTssRequest& request)
