@@ -217,32 +217,50 @@ uint32_t DdiTssHash(const DdiTssRequest& request)
     return h;
 }
 
+CDdiTssCache::CDdiTssCache(IDdiShaderCompiler* compiler, uint32_t defaultShader)
+    : m_compiler(compiler), m_default(defaultShader), m_entries(LinkOffsetOf(&Entry::link), 64)
+{
+}
+
 CDdiTssCache::~CDdiTssCache()
 {
-    for (Entry& entry : m_entries)
-        MemFree(entry.words);
+    while (Entry* entry = m_entries.Head())
+    {
+        m_entries.Remove(entry);
+        MemFree((void*)entry->words);
+        delete entry;
+    }
+}
+
+bool CDdiTssCache::Key::operator==(const Key& other) const
+{
+    return layerMask == other.layerMask && projectedMask == other.projectedMask &&
+           lightingInput == other.lightingInput && passFlags == other.passFlags && wordCount == other.wordCount &&
+           (!wordCount || !memcmp(words, other.words, (size_t)wordCount * 4));
 }
 
 uint32_t CDdiTssCache::Get(const DdiTssRequest& request)
 {
     const uint32_t hash = DdiTssHash(request);
-    for (const Entry& entry : m_entries)
-        if (entry.hash == hash && entry.wordCount == request.wordCount &&
-            entry.layerMask == request.layerMask && entry.projectedMask == request.projectedMask &&
-            entry.lightingInput == request.lightingInput && entry.passFlags == request.passFlags &&
-            !memcmp(entry.words, request.words, (size_t)request.wordCount * 4))
-            return entry.shader;
+    const Key key = {request.layerMask, request.projectedMask, request.lightingInput, request.passFlags,
+                     request.wordCount, request.words};
+    if (const Entry* found = m_entries.Find(hash, key))
+        return found->shader;
 
     uint32_t shader = GlShaderGenTssFragmentShader(m_compiler, request);
     if (!shader)
         shader = m_default;
-    Entry entry = {hash, request.layerMask, request.projectedMask, request.lightingInput, request.passFlags,
-                   request.wordCount, nullptr, shader};
+    Entry* entry = new Entry;
+    static_cast<Key&>(*entry) = key;
+    uint32_t* words = nullptr;
     if (request.wordCount)
     {
-        entry.words = (uint32_t*)ALLOC((size_t)request.wordCount * 4);
-        memcpy(entry.words, request.words, (size_t)request.wordCount * 4);
+        words = (uint32_t*)ALLOC((size_t)request.wordCount * 4);
+        memcpy(words, request.words, (size_t)request.wordCount * 4);
     }
-    m_entries.Add(entry);
+    entry->words = words;
+    entry->shader = shader;
+    m_entries.Add(entry, hash);
+    ++m_count;
     return shader;
 }

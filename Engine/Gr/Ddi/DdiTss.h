@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Hash.h"
 #include "Engine/Gr/Ddi/DdiGlsl.h"
 
 struct DdiTssRequest
@@ -37,29 +38,32 @@ class CDdiTssCache
 {
 public:
     // defaultShader stands for every request whose shader does not compile.
-    CDdiTssCache(IDdiShaderCompiler* compiler, uint32_t defaultShader)
-        : m_compiler(compiler), m_default(defaultShader)
-    {
-    }
+    CDdiTssCache(IDdiShaderCompiler* compiler, uint32_t defaultShader);
     ~CDdiTssCache();
     CDdiTssCache(const CDdiTssCache&) = delete;
     CDdiTssCache& operator=(const CDdiTssCache&) = delete;
 
     uint32_t Get(const DdiTssRequest& request);
-    unsigned Count() const { return m_entries.Count(); }
+    unsigned Count() const { return m_count; }
 
 private:
-    struct Entry
+    // Every field that goes into the hash takes part in the comparison.
+    struct Key
     {
-        uint32_t hash;
         uint32_t layerMask, projectedMask, lightingInput, passFlags;
         unsigned wordCount;
-        uint32_t* words;
+        const uint32_t* words;
+        bool operator==(const Key& other) const;
+    };
+    struct Entry : Key
+    {
+        THashLink link;
         uint32_t shader;
     };
     IDdiShaderCompiler* m_compiler;
     uint32_t m_default;
-    TArray<Entry> m_entries;
+    THash<Entry, Key> m_entries;
+    unsigned m_count = 0;
 };
 
 inline uint32_t GlShaderCacheGetStageFragmentShader(CDdiTssCache* cache, const DdiTssRequest& request)
