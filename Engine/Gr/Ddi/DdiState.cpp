@@ -16,6 +16,15 @@ void IDx9CheckResult(DdiResult result, const char* file, int line)
     ErrAssertFail(text, file, line);
 }
 
+void IGlCheckResult(uint32_t result, const char* file, int line)
+{
+    if (!result)
+        return;
+    char text[64];
+    StrPrintfAnsi(text, sizeof(text), "result != GL_NO_ERROR, result = 0x%04x", result);
+    ErrAssertFail(text, file, line);
+}
+
 uint32_t IDxShaderDefaultRenderState(uint32_t index)
 {
     ASSERT(index < SHADER_RS_COUNT);

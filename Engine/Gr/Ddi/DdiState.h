@@ -34,6 +34,8 @@ constexpr bool DdiFailed(DdiResult r) { return r < 0; }
 // Fails the assertion "!FAILED(result), result = 0x%x" when result is a failure.
 void IDx9CheckResult(DdiResult result, const char* file, int line);
 #define DDI_CHECK_RESULT(r) IDx9CheckResult((r), __FILE__, __LINE__)
+// The OpenGL ES form: fails "result != GL_NO_ERROR, result = 0x%04x" for any error but 0.
+void IGlCheckResult(uint32_t result, const char* file, int line);
 
 class IDdiStateSink
 {

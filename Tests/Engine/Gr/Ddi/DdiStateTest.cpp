@@ -179,6 +179,8 @@ TEST_F(DdiStateDeathTest, BrokenBlocksAndMissingDefaultsAssert)
     const uint32_t lit[] = {0x1, 1};
     m_sink.failWith = (DdiResult)0x8876086C;
     EXPECT_DEATH(IDxShaderApplyStageStates(&m_shadow, 1, 2, lit), "!FAILED\\(result\\), result = 0x8876086c");
+    EXPECT_DEATH(IGlCheckResult(0x502, "x.cpp", 1), "result != GL_NO_ERROR, result = 0x0502");
+    IGlCheckResult(0, "x.cpp", 1);
     // The single set ignores the result.
     IDxShaderSetRenderState(&m_shadow, D3DRS_FILLMODE, D3DFILL_WIREFRAME);
 }
