@@ -69,11 +69,29 @@ unsigned DdiStateBlockLength(const uint32_t* block, unsigned maskWords)
     return maskWords + bits;
 }
 
+uint32_t DdiShaderGetRenderState(const DdiStateShadow* shadow, uint32_t renderState)
+{
+    ASSERT(renderState < SHADER_RS_COUNT);
+    const uint32_t word = renderState >> 5;
+    const uint32_t bit = 1u << (renderState & 31);
+    if ((shadow->renderStateSet[word] | shadow->renderStateOwned[word]) & bit)
+        return shadow->renderStateValue[renderState];
+    return IDxShaderDefaultRenderState(renderState);
+}
+
 void IDxShaderSetRenderState(DdiStateShadow* shadow, uint32_t renderState, uint32_t value)
 {
     ASSERT(renderState < SHADER_RS_COUNT);
     const uint32_t word = renderState >> 5;
     const uint32_t bit = 1u << (renderState & 31);
+    if (shadow->renderStateOwned[word] & bit)
+    {
+        if (shadow->renderStateValue[renderState] == value)
+            return;
+        shadow->sink->SetRenderState(renderState, value);
+        shadow->renderStateValue[renderState] = value;
+        return;
+    }
     const uint32_t def = IDxShaderDefaultRenderState(renderState);
     const uint32_t current = (shadow->renderStateSet[word] & bit) ? shadow->renderStateValue[renderState] : def;
     if (value == current)
@@ -97,7 +115,7 @@ void IDxShaderApplyRenderStates(DdiStateShadow* shadow, unsigned count, const ui
     // States set before but absent now go back to their defaults.
     for (unsigned word = 0; word < 2; ++word)
     {
-        uint32_t reset = shadow->renderStateSet[word] & ~block[word];
+        uint32_t reset = shadow->renderStateSet[word] & ~block[word] & ~shadow->renderStateOwned[word];
         while (reset)
         {
             const unsigned state = word * 32 + (unsigned)__builtin_ctz(reset);
@@ -114,10 +132,11 @@ void IDxShaderApplyRenderStates(DdiStateShadow* shadow, unsigned count, const ui
         {
             const unsigned state = word * 32 + (unsigned)__builtin_ctz(set);
             set &= set - 1;
-            if (!(shadow->renderStateSet[word] & (1u << (state & 31))) ||
-                shadow->renderStateValue[state] != *value)
-                DDI_CHECK_RESULT(shadow->sink->SetRenderState(state, *value));
+            const bool changed = !(shadow->renderStateSet[word] & (1u << (state & 31))) ||
+                                 shadow->renderStateValue[state] != *value;
             shadow->renderStateValue[state] = *value;
+            if (changed)
+                DDI_CHECK_RESULT(shadow->sink->SetRenderState(state, *value));
             ++value;
         }
     }
@@ -151,9 +170,10 @@ const uint32_t* IDdiApplyMasked(uint32_t* set, uint32_t* values, unsigned count,
     {
         const unsigned state = (unsigned)__builtin_ctz(present);
         present &= present - 1;
-        if (!(*set & (1u << state)) || values[state] != *value)
-            DDI_CHECK_RESULT(send(state, *value));
+        const bool changed = !(*set & (1u << state)) || values[state] != *value;
         values[state] = *value;
+        if (changed)
+            DDI_CHECK_RESULT(send(state, *value));
         ++value;
     }
     const uint32_t* term = block + count;

@@ -57,6 +57,9 @@ struct DdiStateShadow
     IDdiStateSink* sink;
     uint32_t renderStateSet[2];
     uint32_t renderStateValue[SHADER_RS_COUNT];
+    // Render states kept outside blocks (the fog colour, the GL back end's fog enable and texture
+    // factor): set only one at a time, never reset by a block, their value always the shadow's.
+    uint32_t renderStateOwned[2];
     uint32_t samplerStateSet[DDI_SHADOW_STAGES];
     uint32_t samplerStateValue[DDI_SHADOW_STAGES][SHADER_SAMPLER_STATE_COUNT];
     uint32_t stageStateSet[DDI_SHADOW_STAGES];
@@ -72,15 +75,18 @@ uint32_t IDxShaderDefaultStageState(uint32_t stage, uint32_t index);
 // Whether the state has a default (the builders test this before dropping a value).
 bool IDxShaderHasDefaultStageState(uint32_t stage, uint32_t index);
 
+// The value the device holds: the shadow's when set by a block or owned, else the default.
+uint32_t DdiShaderGetRenderState(const DdiStateShadow* shadow, uint32_t renderState);
 // One render state through the shadow: sent only when it differs from what the device holds.
 void IDxShaderSetRenderState(DdiStateShadow* shadow, uint32_t renderState, uint32_t value);
 void IDxShaderApplyRenderStates(DdiStateShadow* shadow, unsigned count, const uint32_t* block);
 void IDxShaderApplySamplerStates(DdiStateShadow* shadow, uint32_t sampler, unsigned count,
                                  const uint32_t* block);
-// Returns the word past the block.
+// Values are stored in the shadow before they are sent, so a sink may read the sampler's or
+// stage's other states from it. Returns the word past the block.
 const uint32_t* IDxShaderApplyStageStates(DdiStateShadow* shadow, uint32_t stage, unsigned count,
                                           const uint32_t* block);
-// After device creation or reset: masks cleared, every defaulted state of the render states and
+// After device creation or reset: masks cleared (owned states stay owned), every defaulted state of the render states and
 // of samplers and stages 0-7 sent, then both constant shadows uploaded. (Creating the shader
 // cache is the back end's part of the reset.)
 void IDxShaderResetStates(DdiStateShadow* shadow);

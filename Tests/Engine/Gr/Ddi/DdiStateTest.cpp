@@ -102,6 +102,22 @@ TEST_F(DdiState, SingleRenderStateToItsDefaultClearsTheBit)
     EXPECT_EQ(m_sink.Take(), "");
 }
 
+TEST_F(DdiState, OwnedStatesLiveOutsideBlocks)
+{
+    m_shadow.renderStateOwned[1] = 1u << (D3DRS_FOGCOLOR - 32) | 1u << (60 - 32);
+    IDxShaderSetRenderState(&m_shadow, D3DRS_FOGCOLOR, 0xFF00FF00);
+    IDxShaderSetRenderState(&m_shadow, D3DRS_FOGCOLOR, 0xFF00FF00);
+    IDxShaderSetRenderState(&m_shadow, 60, 0xFFFFFFFF); // no default, owned
+    EXPECT_EQ(m_sink.Take(), "rs34=4278255360 rs60=4294967295 ");
+    EXPECT_EQ(DdiShaderGetRenderState(&m_shadow, 60), 0xFFFFFFFFu);
+    EXPECT_EQ(DdiShaderGetRenderState(&m_shadow, D3DRS_CULLMODE), D3DCULL_CCW);
+    // A block never resets them.
+    const uint32_t none[] = {0, 0};
+    IDxShaderApplyRenderStates(&m_shadow, 2, none);
+    EXPECT_EQ(m_sink.Take(), "");
+    EXPECT_EQ(m_shadow.renderStateSet[1], 0u);
+}
+
 TEST_F(DdiState, StageAndSamplerBlocksFallBackToPerStageDefaults)
 {
     // Stage 2 modulating; then an empty block disables it again (the default beyond stage 0).
