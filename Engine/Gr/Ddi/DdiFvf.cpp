@@ -142,3 +142,47 @@ uint32_t IGlFvfAttribIndex(GrFvf fvf, uint32_t fieldBit)
     ASSERT(fieldBit >= GR_FVF_TEXCOORD0 && fieldBit <= (GR_FVF_TEXCOORD0 << 7));
     return index + (uint32_t)__builtin_ctz(fieldBit) - 8;
 }
+
+void IDx9FvfSet(Dx9FvfCache* cache, IDx9FvfDevice* device, uint32_t code)
+{
+    if (!(code & D3DFVF_OWN_MASK))
+    {
+        DDI_CHECK_RESULT(device->SetFvf(code));
+        return;
+    }
+    ASSERT_TEXT(!(code & D3DFVF_TANGENT_FRAME) || !(code & (D3DFVF_NORMAL | D3DFVF_TANGENT | D3DFVF_BITANGENT)),
+                "!(fvf & D3DFVF_TANGENT_FRAME) || !(fvf & (D3DFVF_NORMAL | D3DFVF_TANGENT | D3DFVF_BITANGENT))");
+    for (const Dx9FvfCache::Entry& entry : cache->entries)
+        if (entry.code == code)
+        {
+            DDI_CHECK_RESULT(device->SetVertexDeclaration(entry.declaration));
+            return;
+        }
+    D3dVertexElement elements[DDI_MAX_DECL_ELEMENTS];
+    IDx9FvfBuildDeclaration(code, elements);
+    void* declaration = device->CreateVertexDeclaration(elements);
+    if (!declaration)
+        return;
+    cache->entries.Add({code, declaration});
+    DDI_CHECK_RESULT(device->SetVertexDeclaration(declaration));
+}
+
+void IDx9FvfDestroyCache(Dx9FvfCache* cache, IDx9FvfDevice* device)
+{
+    for (const Dx9FvfCache::Entry& entry : cache->entries)
+        device->ReleaseVertexDeclaration(entry.declaration);
+    cache->entries.SetCount(0);
+}
+
+void IGlFvfSet(IGlAttribSink* sink, GrFvf fvf, uintptr_t base)
+{
+    DdiGlAttrib attribs[DDI_MAX_GL_ATTRIBS];
+    unsigned stride = 0;
+    const unsigned count = IGlFvfAttribs(fvf, attribs, &stride);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        sink->EnableVertexAttribArray(attribs[i].index);
+        sink->VertexAttribPointer(attribs[i].index, attribs[i].size, attribs[i].type, attribs[i].normalized, stride,
+                                  base + attribs[i].offset);
+    }
+}

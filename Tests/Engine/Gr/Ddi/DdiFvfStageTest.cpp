@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -100,6 +101,56 @@ TEST(DdiFvf, CodesDeclarationsAndAttributes)
     EXPECT_EQ(IGlFvfAttribIndex(0x0119, GR_FVF_DIFFUSE), 1u);
     EXPECT_EQ(IGlFvfAttribIndex(0x0119, GR_FVF_TANGENT), 2u);
     EXPECT_EQ(IGlFvfAttribIndex(0x0107, GR_FVF_GROUP), 1u);
+}
+
+TEST(DdiFvf, FormatsBecomeCurrentThroughTheDevice)
+{
+    struct CDevice final : IDx9FvfDevice, IGlAttribSink
+    {
+        std::string calls;
+        int declarations = 0;
+        bool failCreate = false;
+        DdiResult SetFvf(uint32_t code) override
+        {
+            calls += "fvf" + std::to_string(code) + " ";
+            return 0;
+        }
+        void* CreateVertexDeclaration(const D3dVertexElement* elements) override
+        {
+            if (failCreate)
+                return nullptr;
+            calls += "create" + std::to_string(elements[1].usage) + " ";
+            return (void*)(uintptr_t)++declarations;
+        }
+        DdiResult SetVertexDeclaration(void* d) override
+        {
+            calls += "decl" + std::to_string((uintptr_t)d) + " ";
+            return 0;
+        }
+        void ReleaseVertexDeclaration(void* d) override { calls += "release" + std::to_string((uintptr_t)d) + " "; }
+        void EnableVertexAttribArray(uint32_t index) override { calls += "on" + std::to_string(index) + " "; }
+        void VertexAttribPointer(uint32_t index, uint32_t size, uint32_t, uint32_t normalized, uint32_t stride,
+                                 uintptr_t pointer) override
+        {
+            calls += "at" + std::to_string(index) + ":" + std::to_string(size) + (normalized ? "n" : "") + "/" +
+                     std::to_string(stride) + "@" + std::to_string(pointer) + " ";
+        }
+    } device;
+    Dx9FvfCache cache;
+    IDx9FvfSet(&cache, &device, 0x0112);
+    IDx9FvfSet(&cache, &device, 0x10142);
+    IDx9FvfSet(&cache, &device, 0x10142); // one declaration for both draws
+    EXPECT_EQ(device.calls, "fvf274 create10 decl1 decl1 ");
+    device.calls.clear();
+    device.failCreate = true;
+    IDx9FvfSet(&cache, &device, 0x40202);
+    EXPECT_EQ(device.calls, "");
+    IDx9FvfDestroyCache(&cache, &device);
+    EXPECT_EQ(device.calls, "release1 ");
+
+    device.calls.clear();
+    IGlFvfSet(&device, 0x0107, 1000);
+    EXPECT_EQ(device.calls, "on0 at0:3/36@1000 on1 at1:4n/36@1012 on2 at2:3/36@1016 on3 at3:2/36@1028 ");
 }
 
 TEST(DdiFvfDeathTest, FrameBesideSeparateTangentDataAsserts)
