@@ -1,7 +1,7 @@
-// Processor features that the hot paths choose their code by. Each fast path is picked once at
-// run time (through a function pointer, so the program runs under every sanitizer) from these
-// flags; the portable code stays as the fallback and as the reference the tests hold the fast
-// paths to.
+// Processor features that the hot paths choose their code by (the processor's identity for
+// reports is Base/Os/Exe/ExeCpu.h). Each fast path is picked once at run time (through a function
+// pointer, so the program runs under every sanitizer) from these flags; the portable code stays
+// as the fallback and as the reference the tests hold the fast paths to.
 //
 // A build configured with VY_PORTABLE reports no features at all, so every chooser takes its
 // fallback (the tests run whole on that build too). Cheap after the first call; any thread.

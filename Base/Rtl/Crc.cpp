@@ -196,9 +196,11 @@ CRC_TARGET_512 uint32_t ICrcFold512Update(uint32_t reg, const uint8_t* p, size_t
 {
     if (bytes < 512)
         return ICrcFold128Update(reg, p, bytes);
-    const __m512i k2048 = _mm512_broadcast_i32x4(_mm_set_epi64x(CRC_FOLD_PAIR(2048)));
-    const __m512i k512 = _mm512_broadcast_i32x4(_mm_set_epi64x(CRC_FOLD_PAIR(512)));
-    __m512i x0 = _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128((int)reg)));
+    const __m512i k2048 = _mm512_set_epi64(CRC_FOLD_PAIR(2048), CRC_FOLD_PAIR(2048),
+                                           CRC_FOLD_PAIR(2048), CRC_FOLD_PAIR(2048));
+    const __m512i k512 = _mm512_set_epi64(CRC_FOLD_PAIR(512), CRC_FOLD_PAIR(512), CRC_FOLD_PAIR(512),
+                                          CRC_FOLD_PAIR(512));
+    __m512i x0 = _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, reg));
     __m512i x1 = _mm512_loadu_si512(p + 64);
     __m512i x2 = _mm512_loadu_si512(p + 128);
     __m512i x3 = _mm512_loadu_si512(p + 192);
@@ -212,10 +214,14 @@ CRC_TARGET_512 uint32_t ICrcFold512Update(uint32_t reg, const uint8_t* p, size_t
     x1 = ICrcFold512(x0, k512, x1);
     x2 = ICrcFold512(x1, k512, x2);
     x3 = ICrcFold512(x2, k512, x3);
-    // The four lanes of x3 lie 384, 256 and 128 bits before the end of the last lane.
-    __m128i x = _mm512_extracti32x4_epi32(x3, 3);
-    x = _mm_xor_si128(x, ICrcFold(_mm512_extracti32x4_epi32(x3, 2), _mm_set_epi64x(CRC_FOLD_PAIR(128))));
-    x = _mm_xor_si128(x, ICrcFold(_mm512_extracti32x4_epi32(x3, 1), _mm_set_epi64x(CRC_FOLD_PAIR(256))));
+    // The four lanes of x3 lie 384, 256 and 128 bits before the end of the last lane. (The
+    // zero-masking form of the lane extraction keeps GCC from warning about its undefined
+    // filler.)
+    __m128i x = _mm512_maskz_extracti32x4_epi32(0xF, x3, 3);
+    x = _mm_xor_si128(x, ICrcFold(_mm512_maskz_extracti32x4_epi32(0xF, x3, 2),
+                                  _mm_set_epi64x(CRC_FOLD_PAIR(128))));
+    x = _mm_xor_si128(x, ICrcFold(_mm512_maskz_extracti32x4_epi32(0xF, x3, 1),
+                                  _mm_set_epi64x(CRC_FOLD_PAIR(256))));
     x = _mm_xor_si128(x, ICrcFold(_mm512_castsi512_si128(x3), _mm_set_epi64x(CRC_FOLD_PAIR(384))));
     return ICrcFinish128(x, p, bytes);
 }
