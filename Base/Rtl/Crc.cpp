@@ -222,7 +222,8 @@ CRC_TARGET_512 uint32_t ICrcFold512Update(uint32_t reg, const uint8_t* p, size_t
                                   _mm_set_epi64x(CRC_FOLD_PAIR(128))));
     x = _mm_xor_si128(x, ICrcFold(_mm512_maskz_extracti32x4_epi32(0xF, x3, 1),
                                   _mm_set_epi64x(CRC_FOLD_PAIR(256))));
-    x = _mm_xor_si128(x, ICrcFold(_mm512_castsi512_si128(x3), _mm_set_epi64x(CRC_FOLD_PAIR(384))));
+    x = _mm_xor_si128(x, ICrcFold(_mm512_maskz_extracti32x4_epi32(0xF, x3, 0),
+                                  _mm_set_epi64x(CRC_FOLD_PAIR(384))));
     return ICrcFinish128(x, p, bytes);
 }
 
