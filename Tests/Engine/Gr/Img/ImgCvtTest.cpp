@@ -1,6 +1,7 @@
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgDxt.h"
 #include "Engine/Gr/Img/ImgPal.h"
+#include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
 
@@ -362,4 +363,38 @@ TEST(ImgCvtDxtBlend, OpaqueSourceWithThreeColourHalfStaysOpaqueInDxt1)
     ImgDxtDecodeBlock(px, dest, IMG_DXT_ALPHA_1BIT, IMG_DXT_COLOR_PLAIN);
     for (uint32_t v : px)
         EXPECT_EQ(v >> 24, 255u);
+}
+
+// ARGB 8888 to RGB 565 on every vector width the processor has against the portable loop, on
+// rows of every width around the vector lengths (16 and 32 pixels) starting at every pixel of a
+// 64-byte line (the channel rule itself is pinned by ChannelRules).
+TEST(ImgCvtPlain, To565VectorPathsMatchThePortableLoop)
+{
+    const unsigned maxWidth = 100;
+    std::vector<uint32_t> source(maxWidth + 16);
+    TestRng(0x2545F491).Fill(source.data(), source.size() * 4);
+
+    std::vector<uint16_t> expected(maxWidth), got(maxWidth);
+    unsigned tried = ~0u;
+    for (unsigned bits : {512u, 256u, 0u})
+    {
+        const unsigned width = ImgCvtSetWidthForTests(bits);
+        if (width == tried)
+            continue;
+        tried = width;
+        for (unsigned offset = 0; offset < 16; ++offset)
+            for (unsigned count = 1; count <= maxWidth; ++count)
+            {
+                ImgCvtSetWidthForTests(0);
+                std::fill(expected.begin(), expected.end(), 0xBEEF);
+                Convert(GR_FORMAT_RGB565, GR_FORMAT_ARGB8888, 0, expected.data(), 0, source.data() + offset, 0,
+                        {count, 1});
+                ImgCvtSetWidthForTests(width);
+                std::fill(got.begin(), got.end(), 0xBEEF);
+                Convert(GR_FORMAT_RGB565, GR_FORMAT_ARGB8888, 0, got.data(), 0, source.data() + offset, 0,
+                        {count, 1});
+                ASSERT_EQ(got, expected) << "width " << width << " count " << count << " offset " << offset;
+            }
+    }
+    ImgCvtSetWidthForTests(512);
 }
