@@ -360,7 +360,7 @@ enum : unsigned
     I_LITLEN_ROOT = 11,
     I_DIST_ROOT = 10,
 };
-static_assert(5 + I_DIST_ROOT + 13 <= 33, "one refill serves a match's fields");
+static_assert(I_DIST_ROOT + 13 <= 33, "one refill serves a distance code and its extra bits");
 
 struct IDecoder
 {
@@ -471,16 +471,18 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
                 e = litLen.Root(bits);
             continue;
         }
-        // 33 bits cover the length's extra bits (at most 5), a distance code from the root table
-        // and its extra bits (at most 13).
-        refill();
         if (!DELTA || !(kind & I_MATCH_OLD))
         {
+            // The bits left after a code from the root table hold the length's extra bits (at
+            // most 5) and the look-up of the distance code; the refill then runs beside that
+            // look-up and covers the distance code and its extra bits (at most 13).
+            if (count < 5 + I_DIST_ROOT) [[unlikely]]
+                refill();
             const unsigned length = (e >> I_VALUE_SHIFT) + read(kind & I_EXTRA_MASK) + minLength;
             uint32_t d = dist.Root(bits);
+            refill();
             if (d & I_LONG) [[unlikely]]
             {
-                refill();
                 if (!dist.DecodeLong((uint32_t)(bits >> 32), &d))
                 {
                     sound = false;
@@ -504,6 +506,7 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
         }
         else
         {
+            refill();
             const unsigned length = (e >> I_VALUE_SHIFT) + read(kind & I_EXTRA_MASK) + minOldLength;
             refill();
             uint32_t s = delta.Root(bits);
@@ -535,8 +538,11 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
                 predicted = position + length;
             lastOld = position;
         }
-        refill();
+        const unsigned before = count;
         e = litLen.Root(bits);
+        refill();
+        if (before < I_LITLEN_ROOT) [[unlikely]]
+            e = litLen.Root(bits);
     }
     reader.bits = bits;
     reader.count = count;
