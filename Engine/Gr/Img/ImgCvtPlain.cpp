@@ -73,6 +73,7 @@ ImgRowTo565Fn IImgChooseRowTo565(unsigned bits, unsigned* width)
 }
 
 std::atomic<ImgRowTo565Fn> s_rowTo565;
+std::atomic<unsigned> s_cvtWidthLimit{512};
 
 #undef IMG_ROW_TO_565
 #undef IMG_EVEN_16
@@ -106,5 +107,16 @@ unsigned ImgCvtSetWidthForTests(unsigned bits)
 {
     unsigned width;
     s_rowTo565.store(IImgChooseRowTo565(bits, &width), std::memory_order_relaxed);
+    s_cvtWidthLimit.store(bits, std::memory_order_relaxed);
     return width;
+}
+
+unsigned ImgCvtVectorBits()
+{
+    const unsigned limit = s_cvtWidthLimit.load(std::memory_order_relaxed);
+    if (limit >= 512 && CpuHas(CPU_AVX512))
+        return 512;
+    if (limit >= 256 && CpuHas(CPU_AVX2))
+        return 256;
+    return 0;
 }
