@@ -7,6 +7,9 @@
 // uncompressed data, which the caller keeps: compressed data as large as the uncompressed data is
 // those bytes stored raw.
 //
+// The decoder runs a fast loop, with fewer checks and matches copied in whole chunks, while
+// output and input are far from their ends, and a careful loop for the rest.
+//
 // Cost: CmpCompress allocates its dictionaries and block buffers per call, in one block (128 KiB
 // plus 12 bytes per source byte, at most 512 KiB; in delta mode 1 MiB, 4 bytes per old byte and
 // 4 more per source byte besides) and works in time roughly linear in the source. CmpDecompress
@@ -36,3 +39,7 @@ void CmpCompress(void* outputData, unsigned* outputBytes, const void* sourceData
 // it was made against (oldSourceData, or null with oldSourceBytes 0).
 bool CmpDecompress(void* outputData, unsigned outputBytes, const void* compressedData,
                    unsigned compressedBytes, const void* oldSourceData, unsigned oldSourceBytes);
+
+// Decodes with the careful loop alone, so that tests can hold the fast loop to its results. Not
+// for concurrent use with CmpDecompress.
+void CmpSetSlowDecodeForTests(bool slow);

@@ -53,12 +53,11 @@ struct IBitReader
         bits <<= n;
         count -= n;
     }
-    // Reads n <= 32 bits; at least n must be available.
+    // Reads n <= 32 bits; at least n must be available. (The top word shifted by 32 - n is 0
+    // for n = 0 without a branch.)
     uint32_t Read(unsigned n)
     {
-        if (!n)
-            return 0;
-        const uint32_t value = (uint32_t)(bits >> (64 - n));
+        const uint32_t value = (uint32_t)((bits >> 32) >> (32 - n));
         Consume(n);
         return value;
     }
@@ -209,7 +208,8 @@ public:
         return true;
     }
 
-private:
+    uint32_t Root(uint64_t bits) const { return m_root[bits >> (64 - ROOT_BITS)]; }
+    // The entry of a code longer than the root table, from the next 32 bits.
     bool DecodeLong(uint32_t next, uint32_t* entry) const
     {
         for (unsigned length = m_minLong; length <= m_maxLength; ++length)
@@ -225,6 +225,7 @@ private:
         return false;
     }
 
+private:
     uint32_t m_root[1u << ROOT_BITS];
     const uint32_t* m_info = nullptr;
     unsigned m_minLong = 0, m_maxLength = 0;
@@ -299,6 +300,68 @@ inline void ICopyMatch(uint8_t* out, size_t dist, unsigned length, const uint8_t
             out[k] = from[k];
 }
 
+enum : size_t
+{
+    // The fast loop copies matches in whole chunks that may run this far past a match's end.
+    I_FAST_COPY_SLACK = 16,
+    // It runs while the longest match and its overshoot fit in the output...
+    I_FAST_OUT_ROOM = 16 + 255 + I_FAST_COPY_SLACK,
+    // ...and every refill of a symbol (at most four, a word each) stays inside the data.
+    I_FAST_IN_ROOM = 16,
+};
+
+// Copies a match from dist bytes back with whole chunks, writing up to I_FAST_COPY_SLACK bytes
+// past its end (there must be room). Distances below a chunk step by the distance, so every
+// chunk reads only bytes already final.
+inline void ICopyMatchFast(uint8_t* out, size_t dist, unsigned length)
+{
+    const uint8_t* from = out - dist;
+    uint8_t* const end = out + length;
+    if (dist >= 8)
+    {
+        // The second step of a round reads only bytes that the first one has made final.
+        do
+        {
+            uint64_t first, second;
+            memcpy(&first, from, 8);
+            memcpy(out, &first, 8);
+            memcpy(&second, from + 8, 8);
+            memcpy(out + 8, &second, 8);
+            from += 16;
+            out += 16;
+        } while (out < end);
+    }
+    else if (dist == 1)
+    {
+        const uint64_t chunk = 0x0101010101010101ull * *from;
+        do
+        {
+            memcpy(out, &chunk, 8);
+            out += 8;
+        } while (out < end);
+    }
+    else
+    {
+        do
+        {
+            uint64_t chunk;
+            memcpy(&chunk, from, 8);
+            memcpy(out, &chunk, 8);
+            from += dist;
+            out += dist;
+        } while (out < end);
+    }
+}
+
+bool s_cmpSlowOnly;
+
+enum : unsigned
+{
+    I_LITLEN_ROOT = 11,
+    I_DIST_ROOT = 10,
+};
+static_assert(I_DIST_ROOT + 13 <= 33, "one refill serves a distance code and its extra bits");
+
 struct IDecoder
 {
     IBitReader reader;
@@ -312,8 +375,8 @@ struct IDecoder
     int64_t predicted = 0; // delta mode: where the next old-data match is expected
     int64_t lastOld = 0;   // delta mode: where the last old-data match started
 
-    IHuffDecoder<11, CMP_ALPHABET_DELTA> litLen;
-    IHuffDecoder<10, CMP_ALPHABET_DIST> dist;
+    IHuffDecoder<I_LITLEN_ROOT, CMP_ALPHABET_DELTA> litLen;
+    IHuffDecoder<I_DIST_ROOT, CMP_ALPHABET_DIST> dist;
     IHuffDecoder<9, CMP_ALPHABET_DELTA_DIST> delta;
 
     IDecoder(uint8_t* output, unsigned outputBytes, const uint8_t* compressed,
@@ -323,13 +386,177 @@ struct IDecoder
     {
     }
 
+    template <bool DELTA> bool DecodeFast(unsigned* symbols);
     template <bool DELTA> bool DecodeSymbols(unsigned symbols);
     template <bool DELTA> bool Run();
 };
 
+// The bulk of a block, while output and input are far from their ends: the same steps as
+// DecodeSymbols without the checks that room guarantees, and matches copied in chunks. Leaves
+// the rest of the block to DecodeSymbols.
+template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
+{
+    if ((size_t)(outEnd - out) < I_FAST_OUT_ROOM || (size_t)(reader.end - reader.next) < I_FAST_IN_ROOM)
+        return true;
+    // The reader's state and the output position live in locals, so that they stay in registers.
+    uint64_t bits = reader.bits;
+    unsigned count = reader.count;
+    const uint8_t* next = reader.next;
+    const uint8_t* const inLast = reader.end - I_FAST_IN_ROOM;
+    uint8_t* o = out;
+    uint8_t* const outLast = outEnd - I_FAST_OUT_ROOM;
+    unsigned symbols = *symbolsLeft;
+    bool sound = true;
+
+    // The refill of IBitReader without branches: afterwards at least 33 bits are available.
+    const auto refill = [&]
+    {
+        uint32_t word;
+        memcpy(&word, next, 4);
+        const unsigned need = count <= 32;
+        bits |= ((uint64_t)word & (0 - (uint64_t)need)) << ((32 - count) & 63);
+        next += 4 * need;
+        count += 32 * need;
+    };
+    const auto consume = [&](unsigned n)
+    {
+        bits <<= n;
+        count -= n;
+    };
+    const auto read = [&](unsigned n)
+    {
+        const uint32_t value = (uint32_t)((bits >> 32) >> (32 - n));
+        consume(n);
+        return value;
+    };
+
+    // At the top of each round at least 33 bits are available and e is the root entry of the
+    // next symbol.
+    refill();
+    uint32_t e = litLen.Root(bits);
+    while (symbols && o <= outLast && next <= inLast)
+    {
+        --symbols;
+        if (e & I_LONG) [[unlikely]]
+        {
+            if (!litLen.DecodeLong((uint32_t)(bits >> 32), &e))
+            {
+                sound = false;
+                break;
+            }
+        }
+        consume(e & 0xFF);
+        const uint32_t kind = (e >> I_KIND_SHIFT) & 0xFF;
+        if (!kind) [[likely]]
+        {
+            *o++ = (uint8_t)(e >> I_VALUE_SHIFT);
+            if constexpr (DELTA)
+                ++predicted;
+            // The next look-up needs only the bits already there (all but after a long code), so
+            // it does not wait for the refill. With twice the root bits left a second literal from the root
+            // table leaves the bits that a look-up needs.
+            e = litLen.Root(bits);
+            if (!(e & (I_LONG | (0xFFu << I_KIND_SHIFT))) && count >= 2 * I_LITLEN_ROOT && symbols)
+            {
+                --symbols;
+                consume(e & 0xFF);
+                *o++ = (uint8_t)(e >> I_VALUE_SHIFT);
+                if constexpr (DELTA)
+                    ++predicted;
+                e = litLen.Root(bits);
+            }
+            const unsigned before = count;
+            refill();
+            if (before < I_LITLEN_ROOT) [[unlikely]]
+                e = litLen.Root(bits);
+            continue;
+        }
+        if (!DELTA || !(kind & I_MATCH_OLD))
+        {
+            // The bits left after a code from the root table hold the length's extra bits (at
+            // most 5) and the look-up of the distance code; the refill then runs beside that
+            // look-up and covers the distance code and its extra bits (at most 13).
+            if (count < 5 + I_DIST_ROOT) [[unlikely]]
+                refill();
+            const unsigned length = (e >> I_VALUE_SHIFT) + read(kind & I_EXTRA_MASK) + minLength;
+            uint32_t d = dist.Root(bits);
+            refill();
+            if (d & I_LONG) [[unlikely]]
+            {
+                if (!dist.DecodeLong((uint32_t)(bits >> 32), &d))
+                {
+                    sound = false;
+                    break;
+                }
+                consume(d & 0xFF);
+                refill();
+            }
+            else
+                consume(d & 0xFF);
+            const size_t x = (d >> I_VALUE_SHIFT) + read((d >> I_KIND_SHIFT) & 0xFF);
+            if (x >= (size_t)(o - outStart))
+            {
+                sound = false;
+                break;
+            }
+            ICopyMatchFast(o, x + 1, length);
+            o += length;
+            if constexpr (DELTA)
+                predicted += length;
+        }
+        else
+        {
+            refill();
+            const unsigned length = (e >> I_VALUE_SHIFT) + read(kind & I_EXTRA_MASK) + minOldLength;
+            refill();
+            uint32_t s = delta.Root(bits);
+            if (s & I_LONG) [[unlikely]]
+            {
+                if (!delta.DecodeLong((uint32_t)(bits >> 32), &s))
+                {
+                    sound = false;
+                    break;
+                }
+            }
+            consume(s & 0xFF);
+            s >>= I_VALUE_SHIFT;
+            refill();
+            const unsigned code = s >> 1;
+            const int64_t magnitude = g_cmpCodes.distBase[code] + read(g_cmpCodes.distExtra[code]);
+            const int64_t position = predicted + ((s & 1) ? -magnitude : magnitude);
+            if (position < 0 || position + length > oldBytes)
+            {
+                sound = false;
+                break;
+            }
+            memcpy(o, old + position, length);
+            o += length;
+            const int64_t apart = position - lastOld;
+            if (apart > (int64_t)minOldLength + 255 || -apart > (int64_t)minOldLength + 255)
+                predicted += length;
+            else
+                predicted = position + length;
+            lastOld = position;
+        }
+        const unsigned before = count;
+        e = litLen.Root(bits);
+        refill();
+        if (before < I_LITLEN_ROOT) [[unlikely]]
+            e = litLen.Root(bits);
+    }
+    reader.bits = bits;
+    reader.count = count;
+    reader.next = next;
+    out = o;
+    *symbolsLeft = symbols;
+    return sound;
+}
+
 template <bool DELTA> bool IDecoder::DecodeSymbols(unsigned symbols)
 {
     IBitReader& br = reader;
+    if (!s_cmpSlowOnly && !DecodeFast<DELTA>(&symbols))
+        return false;
     while (symbols-- && out < outEnd)
     {
         br.Refill();
@@ -444,4 +671,9 @@ bool CmpDecompress(void* outputData, unsigned outputBytes, const void* compresse
     if (!decoded)
         LogMsg(LOG_ERROR, "CmpDecompress(): corrupt data");
     return decoded;
+}
+
+void CmpSetSlowDecodeForTests(bool slow)
+{
+    s_cmpSlowOnly = slow;
 }

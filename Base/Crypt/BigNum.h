@@ -7,7 +7,8 @@
 // so the top bytes of the byte view may be zero and zero has no bytes.
 //
 // Cost: multiplication and division are quadratic in the word count; modular exponentiation is
-// cubic (about 0.1 ms for a 512-bit exponent and modulus). Temporaries inside an operation live
+// cubic (about 0.1 ms for a 512-bit exponent and modulus; odd moduli of up to 2304 bits run in
+// Montgomery's form, about twice as fast). Temporaries inside an operation live
 // on the stack for operands of up to 1024 bits, so those inner loops allocate nothing.
 //
 // Results may be the same object as an operand unless a function says otherwise. All misuse is
@@ -61,6 +62,10 @@ void BigNumMod(BigNum* result, const BigNum& a, const BigNum& m);
 // base^exponent mod modulus; modulus must not be zero.
 void BigNumModPow(BigNum* result, const BigNum& base, const BigNum& exponent,
                   const BigNum& modulus);
+// Takes the general division-based exponentiation even for odd moduli, which otherwise go
+// through Montgomery's form, so that tests can hold the two to the same results. Not for
+// concurrent use with BigNumModPow.
+void BigNumSetPortablePowForTests(bool portable);
 // A value below 2^bits drawn from the seed, which it advances. The seed's words are generator
 // state and are kept as they are (an empty seed becomes the single word 0).
 void BigNumRandom(BigNum* result, unsigned bits, BigNum* seed);

@@ -4,9 +4,141 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+
+// -m0^-1 mod 2^64 of an odd m0: Newton's steps double the correct low bits from the 3 that
+// m0 * m0 = 1 (mod 8) gives.
+Limb IMontInverse(Limb m0)
+{
+    Limb x = m0;
+    for (int step = 0; step < 5; ++step)
+        x *= 2 - m0 * x;
+    return 0 - x;
+}
+
+// out = a * b / 2^(64 k) mod m for a, b < m (Montgomery's product, operand scanning); out may be
+// a or b. K is the limb count when known at compile time (the loops then unroll), else 0 and k
+// gives it.
+template <unsigned K>
+void IMontMul(Limb* out, const Limb* a, const Limb* b, const Limb* m, unsigned k, Limb minv)
+{
+    const unsigned n = K ? K : k;
+    Limb t[(K ? K : BIGNUM_LOCAL_LIMBS) + 2];
+    memset(t, 0, (n + 2) * sizeof(Limb));
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const Limb ai = a[i];
+        Limb carry = 0;
+        for (unsigned j = 0; j < n; ++j)
+        {
+            const Wide p = (Wide)ai * b[j] + t[j] + carry;
+            t[j] = (Limb)p;
+            carry = (Limb)(p >> 64);
+        }
+        Wide sum = (Wide)t[n] + carry;
+        t[n] = (Limb)sum;
+        t[n + 1] = (Limb)(sum >> 64);
+        const Limb u = t[0] * minv;
+        Wide p = (Wide)u * m[0] + t[0];
+        carry = (Limb)(p >> 64);
+        for (unsigned j = 1; j < n; ++j)
+        {
+            p = (Wide)u * m[j] + t[j] + carry;
+            t[j - 1] = (Limb)p;
+            carry = (Limb)(p >> 64);
+        }
+        sum = (Wide)t[n] + carry;
+        t[n - 1] = (Limb)sum;
+        t[n] = t[n + 1] + (Limb)(sum >> 64);
+    }
+    // t < 2m: subtract m once when t >= m.
+    Limb diff[(K ? K : BIGNUM_LOCAL_LIMBS)];
+    Limb borrow = 0;
+    for (unsigned j = 0; j < n; ++j)
+    {
+        const Wide d = (Wide)t[j] - m[j] - borrow;
+        diff[j] = (Limb)d;
+        borrow = (Limb)(d >> 64) & 1;
+    }
+    const bool keep = !t[n] && borrow;
+    memcpy(out, keep ? t : diff, n * sizeof(Limb));
+}
+
+using MontMulFn = void (*)(Limb*, const Limb*, const Limb*, const Limb*, unsigned, Limb);
+
+// base^exponent mod an odd modulus above 1 of at most BIGNUM_LOCAL_LIMBS limbs, in Montgomery's
+// form with a fixed window of exponent bits.
+void IModPowOdd(BigNum* result, const BigNum& base, const BigNum& exponent, const BigNum& modulus)
+{
+    const unsigned k = BigNumLimbCount(modulus);
+    const MontMulFn mul = k == 8 ? IMontMul<8> : k == 4 ? IMontMul<4> : k == 16 ? IMontMul<16> : IMontMul<0>;
+    Limb m[BIGNUM_LOCAL_LIMBS];
+    BigNumToLimbs(m, k, modulus);
+    const Limb minv = IMontInverse(m[0]);
+
+    // R^2 mod m with R = 2^(64 k), and the base reduced below m.
+    BigNum r2, reduced;
+    BigNumSetBitRange(&r2, 128 * k, 1);
+    BigNumDivide(r2, modulus, &r2, nullptr);
+    BigNumDivide(base, modulus, &reduced, nullptr);
+    Limb r2Limbs[BIGNUM_LOCAL_LIMBS], one[BIGNUM_LOCAL_LIMBS] = {1};
+    BigNumToLimbs(r2Limbs, k, r2);
+
+    const unsigned words = exponent.Count();
+    const unsigned bits = words ? 32 * words - (unsigned)__builtin_clz(exponent[words - 1]) : 0;
+    const unsigned window = bits > 384 ? 5 : bits > 128 ? 4 : bits > 24 ? 3 : 1;
+    // table[i] = base^i in Montgomery's form, i < 2^window.
+    BigNumTemp tableTemp(k << window);
+    Limb* table = tableTemp.Ptr();
+    mul(table, one, r2Limbs, m, k, minv); // R mod m: 1
+    BigNumToLimbs(table + k, k, reduced);
+    mul(table + k, table + k, r2Limbs, m, k, minv);
+    for (unsigned i = 2; i < (1u << window); ++i)
+        mul(table + i * k, table + (i - 1) * k, table + k, m, k, minv);
+
+    Limb x[BIGNUM_LOCAL_LIMBS];
+    memcpy(x, table, k * sizeof(Limb));
+    const auto bit = [&exponent](unsigned i) { return (exponent[i / 32] >> (i % 32)) & 1; };
+    // Windows from the top; the first may be short.
+    unsigned at = bits;
+    bool started = false;
+    while (at)
+    {
+        const unsigned take = at % window ? at % window : window;
+        unsigned v = 0;
+        for (unsigned b = 0; b < take; ++b)
+            v = v << 1 | bit(at - 1 - b);
+        at -= take;
+        if (started)
+            for (unsigned b = 0; b < take; ++b)
+                mul(x, x, x, m, k, minv);
+        if (v)
+            mul(x, x, table + v * k, m, k, minv);
+        started = true;
+    }
+    mul(x, x, one, m, k, minv); // out of Montgomery's form
+    BigNumFromLimbs(result, x, k);
+}
+
+bool s_bigNumPowPortable;
+
+} // namespace
+
+void BigNumSetPortablePowForTests(bool portable)
+{
+    s_bigNumPowPortable = portable;
+}
+
 void BigNumModPow(BigNum* result, const BigNum& base, const BigNum& exponent, const BigNum& modulus)
 {
     ASSERT_TEXT(modulus.Count() && modulus[modulus.Count() - 1], "b.Count() && b[b.Count() - 1]");
+    if (!s_bigNumPowPortable && (modulus[0] & 1) && (modulus.Count() > 1 || modulus[0] > 1) &&
+        BigNumLimbCount(modulus) <= BIGNUM_LOCAL_LIMBS / 2)
+    {
+        IModPowOdd(result, base, exponent, modulus);
+        return;
+    }
 
     // The window table {base, base^2, base^3} for the bit pairs 1 to 3; base is not reduced.
     BigNum power2, power3;

@@ -55,9 +55,10 @@ struct Dataset
 
 const Dataset& Data()
 {
-    static Dataset s_data = []
+    // Never destroyed: the clean-up at exit below runs after the static destructors would have.
+    static Dataset& s_data = *[]
     {
-        Dataset d;
+        Dataset& d = *new Dataset;
         TestRng rng(0x9E3779B9);
         d.pool.resize(POOL_BYTES);
         rng.Fill(d.pool.data(), d.pool.size());
@@ -82,7 +83,7 @@ const Dataset& Data()
                 unlink(s_data.Flat().c_str());
                 rmdir(s_data.dir.c_str());
             });
-        return d;
+        return &d;
     }();
     return s_data;
 }

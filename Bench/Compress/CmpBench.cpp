@@ -1,10 +1,14 @@
-// The compressor and decoder against zlib's deflate (level 6) and inflate on the sample files.
-// Each side decodes what its own compressor made. The compressor pair also reports both total
-// compressed sizes as counters.
+// The compressor and decoder against zlib's deflate (level 6) and inflate on the sample files,
+// and against libdeflate (level 6) on the real-files corpus in 256 KiB blocks (the generated
+// sample files as a second column, "/generated"). Each side decodes what its own compressor made.
+// The compressor pairs also report the total compressed sizes as counters (the libdeflate pair
+// zlib's level 6 besides).
 #include "Base/Compress/Cmp.h"
+#include "Bench/Support/RealCorpus.h"
 #include "Tests/Support/FileBytes.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <string>
@@ -130,6 +134,92 @@ void BM_CmpDecompressTheirs(benchmark::State& state)
     state.SetBytesProcessed((int64_t)(state.iterations() * ICorpusBytes()));
 }
 
+size_t IBytes(const std::vector<Bytes>& corpus)
+{
+    size_t total = 0;
+    for (const Bytes& block : corpus)
+        total += block.size();
+    return total;
+}
+
+size_t ILibdeflateCompress(const Bytes& source, Bytes* out)
+{
+    static thread_local libdeflate_compressor* s_compressor = libdeflate_alloc_compressor(6);
+    out->resize(libdeflate_deflate_compress_bound(s_compressor, source.size()));
+    out->resize(libdeflate_deflate_compress(s_compressor, source.data(), source.size(), out->data(),
+                                            out->size()));
+    return out->size();
+}
+
+using CorpusFn = const std::vector<Bytes>& (*)();
+
+// The compressor of one side over a corpus; the total compressed size is a counter, and with
+// the zlib figure asked for, zlib level 6's too (outside the timing).
+template <size_t (*COMPRESS)(const Bytes&, Bytes*), CorpusFn CORPUS, bool ZLIB_SIZE>
+void BM_CorpusCompress(benchmark::State& state)
+{
+    const std::vector<Bytes>& corpus = CORPUS();
+    Bytes out;
+    size_t total = 0;
+    for (auto _ : state)
+    {
+        total = 0;
+        for (const Bytes& block : corpus)
+            total += COMPRESS(block, &out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed((int64_t)(state.iterations() * IBytes(corpus)));
+    state.counters["compressed"] = (double)total;
+    state.counters["percent"] = 100.0 * (double)total / (double)IBytes(corpus);
+    if (ZLIB_SIZE)
+    {
+        size_t zlibTotal = 0;
+        for (const Bytes& block : corpus)
+            zlibTotal += ITheirsCompress(block, &out);
+        state.counters["zlib6percent"] = 100.0 * (double)zlibTotal / (double)IBytes(corpus);
+    }
+}
+
+template <CorpusFn CORPUS> void BM_CorpusDecompressOurs(benchmark::State& state)
+{
+    const std::vector<Bytes>& corpus = CORPUS();
+    std::vector<Bytes> packed(corpus.size());
+    for (size_t i = 0; i < packed.size(); ++i)
+        IOursCompress(corpus[i], &packed[i]);
+    Bytes out(BENCH_REAL_BLOCK_BYTES);
+    for (auto _ : state)
+        for (size_t i = 0; i < packed.size(); ++i)
+        {
+            out.resize(corpus[i].size());
+            if (!CmpDecompress(out.data(), (unsigned)out.size(), packed[i].data(),
+                               (unsigned)packed[i].size(), nullptr, 0))
+                state.SkipWithError("decode failed");
+            benchmark::DoNotOptimize(out.data());
+        }
+    state.SetBytesProcessed((int64_t)(state.iterations() * IBytes(corpus)));
+}
+
+template <CorpusFn CORPUS> void BM_CorpusDecompressLibdeflate(benchmark::State& state)
+{
+    const std::vector<Bytes>& corpus = CORPUS();
+    std::vector<Bytes> packed(corpus.size());
+    for (size_t i = 0; i < packed.size(); ++i)
+        ILibdeflateCompress(corpus[i], &packed[i]);
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    Bytes out(BENCH_REAL_BLOCK_BYTES);
+    for (auto _ : state)
+        for (size_t i = 0; i < packed.size(); ++i)
+        {
+            out.resize(corpus[i].size());
+            if (libdeflate_deflate_decompress(decompressor, packed[i].data(), packed[i].size(),
+                                              out.data(), out.size(), nullptr) != LIBDEFLATE_SUCCESS)
+                state.SkipWithError("libdeflate failed");
+            benchmark::DoNotOptimize(out.data());
+        }
+    libdeflate_free_decompressor(decompressor);
+    state.SetBytesProcessed((int64_t)(state.iterations() * IBytes(corpus)));
+}
+
 } // namespace
 
 BENCHMARK(BM_CmpCompress<IOursCompress>)->Name("CmpCompress/ours")->Unit(benchmark::kMillisecond);
@@ -138,3 +228,28 @@ BENCHMARK(BM_CmpCompress<ITheirsCompress>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CmpDecompressOurs)->Name("CmpDecompress/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CmpDecompressTheirs)->Name("CmpDecompress/theirs")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_CorpusDecompressOurs<BenchRealBlocks>)
+    ->Name("CmpDecompressVsLibdeflate/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusDecompressLibdeflate<BenchRealBlocks>)
+    ->Name("CmpDecompressVsLibdeflate/theirs")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusDecompressOurs<ICorpus>)
+    ->Name("CmpDecompressVsLibdeflate/ours/generated")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CorpusDecompressLibdeflate<ICorpus>)
+    ->Name("CmpDecompressVsLibdeflate/theirs/generated")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CorpusCompress<IOursCompress, BenchRealBlocks, true>)
+    ->Name("CmpCompressVsLibdeflate/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusCompress<ILibdeflateCompress, BenchRealBlocks, false>)
+    ->Name("CmpCompressVsLibdeflate/theirs")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusCompress<IOursCompress, ICorpus, true>)
+    ->Name("CmpCompressVsLibdeflate/ours/generated")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusCompress<ILibdeflateCompress, ICorpus, false>)
+    ->Name("CmpCompressVsLibdeflate/theirs/generated")
+    ->Unit(benchmark::kMillisecond);

@@ -1,13 +1,15 @@
 // Event throughput: one thread posts 10 million small events, another dispatches them to a
 // handler. Ours: EventPost into the live context, which the consumer runs through the scheduler
 // as an I/O worker would (no pads attached). Theirs: a plain queue under a mutex and a condition
-// variable carrying the same 16-byte events.
+// variable carrying the same 16-byte events; and, as "EventPostVsConcurrentQueue", moodycamel's
+// lock-free ConcurrentQueue carrying them between the same two threads, the consumer polling.
 #include "Engine/Event/Event.h"
 
 #include "Base/Os/OsGamepad.h"
 #include "Base/Rtl/Time.h"
 
 #include <benchmark/benchmark.h>
+#include <concurrentqueue/concurrentqueue.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -128,8 +130,42 @@ void EventPostTheirs(benchmark::State& state)
     state.SetItemsProcessed((int64_t)state.iterations() * EVENT_BENCH_COUNT);
 }
 
+void EventPostConcurrentQueue(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        moodycamel::ConcurrentQueue<IPlainEvent> queue;
+        uint64_t checksum = 0;
+        std::thread producer([&queue] {
+            moodycamel::ProducerToken token(queue);
+            for (unsigned i = 0; i < EVENT_BENCH_COUNT; ++i)
+                queue.enqueue(token, {i, 1, 4, 0x12345678});
+        });
+        IPlainEvent event;
+        for (unsigned i = 0; i < EVENT_BENCH_COUNT;)
+            if (queue.try_dequeue(event))
+            {
+                checksum += event.code;
+                ++i;
+            }
+        producer.join();
+        benchmark::DoNotOptimize(checksum);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * EVENT_BENCH_COUNT);
+}
+
 } // namespace
 
+BENCHMARK(EventPostOurs)
+    ->Name("EventPostVsConcurrentQueue/ours")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(EventPostConcurrentQueue)
+    ->Name("EventPostVsConcurrentQueue/theirs")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(EventPostOurs)->Name("EventPost/ours")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EventPostTheirs)
     ->Name("EventPost/theirs")

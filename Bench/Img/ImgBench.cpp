@@ -1,5 +1,6 @@
 // DXT coding and pixel conversion against outside libraries on one 2048x2048 image. Encoders
-// report the RMSE of their result against the image as counters (rmse_ours, rmse_theirs).
+// report the RMSE of their result against the image as counters (rmse_ours, rmse_theirs). Every
+// conversion between ARGB 8888 and a format pixman also has runs against pixman's SRC composite.
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgDxt.h"
 #include "Tests/Engine/Gr/Img/ImgTestImages.h"
@@ -185,6 +186,87 @@ void BmTo565Pixman(benchmark::State& state)
     pixman_image_unref(dst);
     state.SetBytesProcessed((int64_t)state.iterations() * SIDE * SIDE * 4);
 }
+
+// The source image in a format: the ARGB 8888 image converted by us, outside the timing.
+std::vector<uint8_t> ImageIn(unsigned format, unsigned bytesPerPixel)
+{
+    std::vector<uint8_t> out((size_t)SIDE * SIDE * bytesPerPixel);
+    void* dest[1] = {out.data()};
+    const void* source[1] = {Image(true).data()};
+    ImgBltLevels(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB8888, nullptr, {SIDE, SIDE}, 1, 0,
+                 nullptr);
+    return out;
+}
+
+template <unsigned DEST, unsigned DEST_BYTES, unsigned SOURCE, unsigned SOURCE_BYTES>
+void BmCvtOurs(benchmark::State& state)
+{
+    const std::vector<uint8_t> in = ImageIn(SOURCE, SOURCE_BYTES);
+    std::vector<uint8_t> out((size_t)SIDE * SIDE * DEST_BYTES);
+    void* dest[1] = {out.data()};
+    const void* source[1] = {in.data()};
+    for (auto _ : state)
+    {
+        ImgBltLevels(dest, nullptr, DEST, nullptr, source, nullptr, SOURCE, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * SIDE * SIDE * 4);
+}
+
+// Rows of pixman images are whole 32-bit words: the 2048-pixel rows of every format here are.
+template <pixman_format_code_t DEST, unsigned DEST_BYTES, unsigned SOURCE, pixman_format_code_t SOURCE_PIXMAN,
+          unsigned SOURCE_BYTES>
+void BmCvtPixman(benchmark::State& state)
+{
+    std::vector<uint8_t> in = ImageIn(SOURCE, SOURCE_BYTES);
+    std::vector<uint8_t> out((size_t)SIDE * SIDE * DEST_BYTES);
+    pixman_image_t* src =
+        pixman_image_create_bits(SOURCE_PIXMAN, SIDE, SIDE, (uint32_t*)in.data(), SIDE * SOURCE_BYTES);
+    pixman_image_t* dst = pixman_image_create_bits(DEST, SIDE, SIDE, (uint32_t*)out.data(), SIDE * DEST_BYTES);
+    for (auto _ : state)
+    {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, SIDE, SIDE);
+        benchmark::DoNotOptimize(out.data());
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    state.SetBytesProcessed((int64_t)state.iterations() * SIDE * SIDE * 4);
+}
+
+// ARGB 8888 to a format and back, ours and pixman's.
+#define IMG_CVT_PAIR(NAME, FORMAT, PIXMAN, BYTES)                                                  \
+    BENCHMARK(BmCvtOurs<GR_FORMAT_##FORMAT, BYTES, GR_FORMAT_ARGB8888, 4>)                          \
+        ->Name("Argb8888To" NAME "/ours")                                                          \
+        ->Unit(benchmark::kMillisecond);                                                           \
+    BENCHMARK(BmCvtPixman<PIXMAN, BYTES, GR_FORMAT_ARGB8888, PIXMAN_a8r8g8b8, 4>)                  \
+        ->Name("Argb8888To" NAME "/theirs")                                                        \
+        ->Unit(benchmark::kMillisecond);                                                           \
+    BENCHMARK(BmCvtOurs<GR_FORMAT_ARGB8888, 4, GR_FORMAT_##FORMAT, BYTES>)                          \
+        ->Name(NAME "ToArgb8888/ours")                                                             \
+        ->Unit(benchmark::kMillisecond);                                                           \
+    BENCHMARK(BmCvtPixman<PIXMAN_a8r8g8b8, 4, GR_FORMAT_##FORMAT, PIXMAN, BYTES>)                  \
+        ->Name(NAME "ToArgb8888/theirs")                                                           \
+        ->Unit(benchmark::kMillisecond)
+
+IMG_CVT_PAIR("Xrgb8888", XRGB8888, PIXMAN_x8r8g8b8, 4);
+IMG_CVT_PAIR("Argb4444", ARGB4444, PIXMAN_a4r4g4b4, 2);
+IMG_CVT_PAIR("Argb1555", ARGB1555, PIXMAN_a1r5g5b5, 2);
+IMG_CVT_PAIR("Rgb888", RGB888, PIXMAN_r8g8b8, 3);
+IMG_CVT_PAIR("Rgb555", RGB555, PIXMAN_x1r5g5b5, 2);
+IMG_CVT_PAIR("A8", A8, PIXMAN_a8, 1);
+IMG_CVT_PAIR("Abgr8888", ABGR8888, PIXMAN_a8b8g8r8, 4);
+BENCHMARK(BmCvtOurs<GR_FORMAT_ARGB8888, 4, GR_FORMAT_RGB565, 2>)
+    ->Name("Rgb565ToArgb8888/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BmCvtPixman<PIXMAN_a8r8g8b8, 4, GR_FORMAT_RGB565, PIXMAN_r5g6b5, 2>)
+    ->Name("Rgb565ToArgb8888/theirs")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BmCvtOurs<GR_FORMAT_BGR888, 3, GR_FORMAT_ARGB8888, 4>)
+    ->Name("Argb8888ToBgr888/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BmCvtPixman<PIXMAN_b8g8r8, 3, GR_FORMAT_ARGB8888, PIXMAN_a8r8g8b8, 4>)
+    ->Name("Argb8888ToBgr888/theirs")
+    ->Unit(benchmark::kMillisecond);
 
 void BmDxt1EncodeOurs(benchmark::State& state) { BmEncode<EncodeOurs>(state, false); }
 void BmDxt5EncodeOurs(benchmark::State& state) { BmEncode<EncodeOurs>(state, true); }

@@ -29,10 +29,11 @@ constexpr unsigned BLOCKS = FILE_BYTES / BLOCK_BYTES;
 // The file both sides read, written once.
 const std::string& TestFile()
 {
-    static const std::string s_path = []
+    // Never destroyed: the clean-up at exit below runs after the static destructors would have.
+    static const std::string& s_path = *[]
     {
-        std::string path = TempFolder() + "/vybench-io-" + std::to_string(getpid());
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string* path = new std::string(TempFolder() + "/vybench-io-" + std::to_string(getpid()));
+        const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<char> block(BLOCK_BYTES, 'f');
         for (unsigned i = 0; i < BLOCKS; ++i)
             (void)!write(fd, block.data(), block.size());

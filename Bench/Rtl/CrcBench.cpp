@@ -1,8 +1,9 @@
-// CRC-32 of one 64 MiB buffer: ours against zlib's crc32.
+// CRC-32 of one 64 MiB buffer: ours against zlib's crc32 and against ISA-L's crc32_gzip_refl.
 #include "Base/Rtl/Crc.h"
 #include "Tests/Support/TestRng.h"
 
 #include <benchmark/benchmark.h>
+#include <isa-l/crc.h>
 #include <vector>
 #include <zlib.h>
 
@@ -35,7 +36,17 @@ void Crc32Theirs(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)buffer.size());
 }
 
+void Crc32Isal(benchmark::State& state)
+{
+    const std::vector<uint8_t>& buffer = IBenchBuffer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32_gzip_refl(0, buffer.data(), buffer.size()));
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)buffer.size());
+}
+
 } // namespace
 
 BENCHMARK(Crc32Ours)->Name("Crc32/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Crc32Theirs)->Name("Crc32/theirs")->Unit(benchmark::kMillisecond);
+BENCHMARK(Crc32Ours)->Name("Crc32VsIsal/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Crc32Isal)->Name("Crc32VsIsal/theirs")->Unit(benchmark::kMillisecond);

@@ -78,3 +78,8 @@ bool ImgBltRect(void* const* destBits, const uint32_t* destPalette, unsigned des
 void ImgBltRebuildRect(void* const* destBits, unsigned format, Coord2u destDims,
                        const uint32_t* destPitches, Coord2u blockSize, unsigned blockBytes,
                        ImgRect rect, unsigned level);
+
+// Converters with vector paths (chosen at run time, see Base/Rtl/Cpu.h) take the widest one at
+// most `bits` wide that the processor has (0: their portable row loops), so that tests can hold
+// each to the same pixels; returns the width taken. Not for concurrent use with blits.
+unsigned ImgCvtSetWidthForTests(unsigned bits);

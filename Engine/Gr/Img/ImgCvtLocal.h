@@ -266,6 +266,55 @@ public:
     }
 };
 
+// The widest vectors the converters' row loops may use: the processor's, or less under
+// ImgCvtSetWidthForTests (0: the portable loops).
+unsigned ImgCvtVectorBits();
+
+// One row of a pixel-by-pixel conversion; the two images never overlap. (A 64-bit index, whose
+// byte offsets cannot wrap, lets the compiler make whole-vector steps.)
+#define IMG_CVT_ROW_BODY(FROM, TO)                                                                 \
+    for (size_t x = FROM; x < TO; ++x)                                                             \
+        D::Store(dest + x * D::BYTES, S::Load(source + x * S::BYTES, sctx), dctx);
+
+// Pixels to convert one by one before the source lies on a whole vector of `bytes`, so that no
+// vector load spans two cache lines (none for pixels of 3 bytes, which never line up).
+template <class S> inline size_t IImgCvtHead(const uint8_t* source, size_t count, size_t bytes)
+{
+    if constexpr (S::BYTES == 3)
+        return 0;
+    const size_t head = ((bytes - ((uintptr_t)source & (bytes - 1))) & (bytes - 1)) / S::BYTES;
+    return head < count ? head : count;
+}
+
+template <class D, class S>
+void IImgCvtRow(uint8_t* __restrict dest, const uint8_t* __restrict source, uint32_t count, const IImgPxCtx& sctx,
+                const IImgPxCtx& dctx)
+{
+    IMG_CVT_ROW_BODY(0, count)
+}
+#if defined(__x86_64__)
+template <class D, class S>
+__attribute__((target("avx2,bmi2"))) void IImgCvtRow256(uint8_t* __restrict dest, const uint8_t* __restrict source,
+                                                        uint32_t count, const IImgPxCtx& sctx, const IImgPxCtx& dctx)
+{
+    const size_t head = IImgCvtHead<S>(source, count, 32);
+    IMG_CVT_ROW_BODY(0, head)
+    IMG_CVT_ROW_BODY(head, count)
+}
+template <class D, class S>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,bmi2"))) void IImgCvtRow512(uint8_t* __restrict dest,
+                                                                                  const uint8_t* __restrict source,
+                                                                                  uint32_t count,
+                                                                                  const IImgPxCtx& sctx,
+                                                                                  const IImgPxCtx& dctx)
+{
+    const size_t head = IImgCvtHead<S>(source, count, 64);
+    IMG_CVT_ROW_BODY(0, head)
+    IMG_CVT_ROW_BODY(head, count)
+}
+#endif
+#undef IMG_CVT_ROW_BODY
+
 // Pixel-by-pixel conversion through ARGB 8888.
 template <class D, class S>
 class CImgCvtPx final : public ImgBlitter
@@ -284,9 +333,19 @@ public:
             MemCopy(local, sourcePalette, sizeof(local));
             sctx.palette = local;
         }
+        using RowFn = void (*)(uint8_t*, const uint8_t*, uint32_t, const IImgPxCtx&, const IImgPxCtx&);
+        RowFn row = IImgCvtRow<D, S>;
+#if defined(__x86_64__)
+        // Formats without a palette: the same loop built for wider vectors, which the compiler
+        // turns into whole-vector steps.
+        if constexpr (!S::PALETTED && !D::PALETTED)
+        {
+            const unsigned width = ImgCvtVectorBits();
+            row = width >= 512 ? IImgCvtRow512<D, S> : width >= 256 ? IImgCvtRow256<D, S> : row;
+        }
+#endif
         for (uint32_t y = 0; y < size.y; ++y, dest += destStride, source += sourceStride)
-            for (uint32_t x = 0; x < size.x; ++x)
-                D::Store(dest + x * D::BYTES, S::Load(source + x * S::BYTES, sctx), dctx);
+            row(dest, source, size.x, sctx, dctx);
     }
 };
 

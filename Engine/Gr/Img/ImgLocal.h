@@ -1,7 +1,7 @@
 // Internals shared by the files of the image module only.
 #pragma once
 
-#include "Base/Os/Exe/ExeCpu.h"
+#include "Base/Rtl/Cpu.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Types.h"
 #include "Engine/Gr/Img/ImgFmt.h"
@@ -11,13 +11,13 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the image code assumes
 
 // Hot loops are compiled twice, for the x86-64-v3 instruction set (IMG_TARGET_V3) and for the
 // base set, and each entry point keeps in a function-local static the variant the processor
-// runs, picked by IImgCpuHasV3 on the first call. (Clones resolved by the loader would run
-// before a sanitizer's runtime is ready, and clang cannot call them from other files.)
+// runs, picked by IImgCpuHasV3 on the first call from the processor features of Base/Rtl/Cpu.h
+// (a portable build takes the base set). Clones resolved by the loader would run before a
+// sanitizer's runtime is ready, and clang cannot call them from other files.
 #define IMG_TARGET_V3 __attribute__((target("arch=x86-64-v3")))
 inline bool IImgCpuHasV3()
 {
-    static const bool s_v3 = ExeCpuHasX86V3();
-    return s_v3;
+    return CpuHas(CPU_X86V3);
 }
 
 // Unaligned loads and stores of little-endian words; the compiler turns each into one move.

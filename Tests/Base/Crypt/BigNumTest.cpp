@@ -327,3 +327,29 @@ TEST(BigNumRandom, FollowsTheSeedStepForStep)
     ASSERT_EQ(empty.Count(), 1u);
     EXPECT_EQ(empty[0], 0x5a9d139du);
 }
+
+// Odd moduli go through Montgomery's form: every limb count up to 20 (those with loops unrolled
+// at compile time, 4, 8 and 16, among them), exponents of every window size, against GMP and
+// against the general division-based path.
+TEST(BigNumModPow, OddModuliMatchGmpAndTheGeneralPath)
+{
+    Operands rng;
+    for (unsigned limbs = 1; limbs <= 20; ++limbs)
+        for (unsigned round = 0; round < 6; ++round)
+        {
+            Mpz base, exponent, modulus, r;
+            rng.Bits(&base, 1 + rng.Pick(64 * limbs + 64));
+            rng.Bits(&exponent, round == 0 ? 0 : 1 + rng.Pick(round < 3 ? 40 : 600));
+            rng.Bits(&modulus, 64 * limbs);
+            mpz_setbit(modulus.z, 64 * limbs - 1 - rng.Pick(40));
+            mpz_setbit(modulus.z, 0);
+            mpz_powm(r.z, base.z, exponent.z, modulus.z);
+            BigNum result, general;
+            BigNumModPow(&result, ToBig(base), ToBig(exponent), ToBig(modulus));
+            BigNumSetPortablePowForTests(true);
+            BigNumModPow(&general, ToBig(base), ToBig(exponent), ToBig(modulus));
+            BigNumSetPortablePowForTests(false);
+            ASSERT_EQ(Hex(result), r.Hex()) << base.Hex() << " ^ " << exponent.Hex() << " mod " << modulus.Hex();
+            ASSERT_EQ(Hex(general), r.Hex()) << limbs;
+        }
+}

@@ -59,6 +59,41 @@ TEST_P(CrcPaths, MatchesZlibOnRandomBuffers)
 INSTANTIATE_TEST_SUITE_P(Crc, CrcPaths, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Tables" : "Best"; });
 
+// Every folding width the processor has, each on every length up to 4,096 bytes at every offset
+// in a cache line, against zlib (whose value for each length follows from the one before).
+TEST(CrcWidths, EachWidthMatchesZlibOnEveryLengthAndOffset)
+{
+    std::vector<uint8_t> buffer(4096 + 64);
+    TestRng rng(0x51ED270B);
+    rng.Fill(buffer.data(), buffer.size());
+    unsigned tried = ~0u;
+    for (unsigned bits : {512u, 256u, 128u, 0u})
+    {
+        const unsigned width = CrcSetWidthForTests(bits);
+        if (width == tried)
+            continue;
+        tried = width;
+        for (size_t offset = 0; offset < 64; ++offset)
+        {
+            const uint8_t* p = buffer.data() + offset;
+            const uint32_t start = offset & 1 ? rng.Next() : 0;
+            uint32_t expected = start;
+            for (size_t length = 0; length <= 4096; ++length)
+            {
+                if (length)
+                    expected = (uint32_t)crc32(expected, p + length - 1, 1);
+                const uint32_t crc = CrcCompute(start, p, length);
+                if (crc != expected)
+                {
+                    CrcSetPortableForTests(false);
+                    FAIL() << "width " << width << " length " << length << " offset " << offset;
+                }
+            }
+        }
+    }
+    CrcSetPortableForTests(false);
+}
+
 TEST(CrcDeathTest, NullDataWithBytesAsserts)
 {
     EXPECT_ASSERT(CrcCompute(0, nullptr, 1), "data || !bytes");

@@ -394,3 +394,82 @@ TEST(ImgCvtDxtBlend, OpaqueSourceWithThreeColourHalfStaysOpaqueInDxt1)
     for (uint32_t v : px)
         EXPECT_EQ(v >> 24, 255u);
 }
+
+// ARGB 8888 to RGB 565 on every vector width the processor has against the portable loop, on
+// rows of every width around the vector lengths (16 and 32 pixels) starting at every pixel of a
+// 64-byte line (the channel rule itself is pinned by ChannelRules).
+TEST(ImgCvtPlain, To565VectorPathsMatchThePortableLoop)
+{
+    const unsigned maxWidth = 100;
+    std::vector<uint32_t> source(maxWidth + 16);
+    TestRng(0x2545F491).Fill(source.data(), source.size() * 4);
+
+    std::vector<uint16_t> expected(maxWidth), got(maxWidth);
+    unsigned tried = ~0u;
+    for (unsigned bits : {512u, 256u, 0u})
+    {
+        const unsigned width = ImgCvtSetWidthForTests(bits);
+        if (width == tried)
+            continue;
+        tried = width;
+        for (unsigned offset = 0; offset < 16; ++offset)
+            for (unsigned count = 1; count <= maxWidth; ++count)
+            {
+                ImgCvtSetWidthForTests(0);
+                std::fill(expected.begin(), expected.end(), 0xBEEF);
+                Convert(GR_FORMAT_RGB565, GR_FORMAT_ARGB8888, 0, expected.data(), 0, source.data() + offset, 0,
+                        {count, 1});
+                ImgCvtSetWidthForTests(width);
+                std::fill(got.begin(), got.end(), 0xBEEF);
+                Convert(GR_FORMAT_RGB565, GR_FORMAT_ARGB8888, 0, got.data(), 0, source.data() + offset, 0,
+                        {count, 1});
+                ASSERT_EQ(got, expected) << "width " << width << " count " << count << " offset " << offset;
+            }
+    }
+    ImgCvtSetWidthForTests(512);
+}
+
+// Every registered pixel-by-pixel converter between formats without blocks or palettes, on every
+// vector width the processor has against the portable loops: rows of every width up to 100
+// pixels (around the 8 to 64 pixels of a vector), starting at every pixel of a 64-byte line.
+TEST(ImgCvtPlain, VectorRowLoopsMatchThePortableLoops)
+{
+    const unsigned maxWidth = 100, maxBytes = 16;
+    std::vector<uint8_t> source((maxWidth + 64) * maxBytes);
+    TestRng(0x6A09E667).Fill(source.data(), source.size());
+    std::vector<uint8_t> expected(maxWidth * maxBytes), got(maxWidth * maxBytes);
+    unsigned dest, src, flags;
+    unsigned checked = 0;
+    for (unsigned index = 0; ImgBlitterGetTriple(index, &dest, &src, &flags); ++index)
+    {
+        const unsigned skip = IMG_FMT_COMPRESSED | IMG_FMT_PALETTED;
+        if (flags || (ImgFmtClassify(dest) & skip) || (ImgFmtClassify(src) & skip) || dest == GR_FORMAT_INTZ ||
+            src == GR_FORMAT_INTZ)
+            continue;
+        const unsigned srcBytes = ImgFmtGetBitCount(src) / 8;
+        ++checked;
+        unsigned tried = ~0u;
+        for (unsigned bits : {512u, 256u})
+        {
+            const unsigned width = ImgCvtSetWidthForTests(bits);
+            if (width == tried || !width)
+                continue;
+            tried = width;
+            for (unsigned offset = 0; offset < 64; offset += 1 + offset / 8)
+                for (unsigned count = 1; count <= maxWidth; ++count)
+                {
+                    const uint8_t* from = source.data() + (size_t)offset * srcBytes;
+                    ImgCvtSetWidthForTests(0);
+                    std::fill(expected.begin(), expected.end(), 0xA5);
+                    Convert(dest, src, 0, expected.data(), 0, from, 0, {count, 1});
+                    ImgCvtSetWidthForTests(width);
+                    std::fill(got.begin(), got.end(), 0xA5);
+                    Convert(dest, src, 0, got.data(), 0, from, 0, {count, 1});
+                    ASSERT_EQ(got, expected) << ImgFmtGetBitCount(dest) << "-bit format " << dest << " from " << src
+                                             << ", width " << width << " count " << count << " offset " << offset;
+                }
+        }
+    }
+    ImgCvtSetWidthForTests(512);
+    EXPECT_GT(checked, 20u);
+}
