@@ -688,7 +688,8 @@ int Mp3DecodeFrameL3(Mp3Decoder* mp)
     }
     size_t left = mp->dataBytes - mp->readPos;
     size_t got = mainBytes < left ? mainBytes : left;
-    memcpy(mp->reservoir + fill, mp->data + mp->readPos, got);
+    if (got)
+        memcpy(mp->reservoir + fill, mp->data + mp->readPos, got);
     mp->readPos += got;
     unsigned newFill = fill + mainBytes;
     memset(mp->reservoir + fill + got, 0, sizeof(mp->reservoir) - fill - got);

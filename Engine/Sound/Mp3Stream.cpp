@@ -27,6 +27,8 @@ size_t IRead(Mp3Decoder* mp, void* dst, size_t bytes)
 {
     size_t left = mp->dataBytes - mp->readPos;
     size_t n = bytes < left ? bytes : left;
+    if (!n)
+        return 0;
     memcpy(dst, mp->data + mp->readPos, n);
     mp->readPos += n;
     return n;
