@@ -108,10 +108,6 @@ CSoundDevice* SndNullDevice();
 CSoundDevice* SndMuteDevice();
 CSoundDevice* SndOpenAlDevice();
 
-// The clock the silent device keeps time by (the sound layer's clock; tests give a fake one).
-using SndDeviceClockProc = uint32_t (*)();
-void SndDeviceSetClock(SndDeviceClockProc clock);
-uint32_t SndDeviceNow();
 
 // Test seams.
 uint32_t SndMuteDeviceScratchBytesForTests();

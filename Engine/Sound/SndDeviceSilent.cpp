@@ -2,7 +2,7 @@
 // `MuteDevice` (buffers without data whose play cursors follow the clock, so that the layer's
 // voice and end-of-sound logic runs as with real output).
 #include "Engine/Sound/SndDevice.h"
-#include "Base/Rtl/Time.h"
+#include "Engine/Sound/SndClock.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
@@ -10,8 +10,6 @@
 #include <cstring>
 
 namespace {
-
-SndDeviceClockProc s_sndDeviceClock;
 
 class CNullDevice final : public CSoundDevice
 {
@@ -113,7 +111,7 @@ public:
     bool GetPlayPosition(SndBuffer buffer, uint32_t* position) override
     {
         MuteSound* s = (MuteSound*)buffer;
-        Advance(s, SndDeviceNow());
+        Advance(s, SndNow());
         *position = s->cursor;
         return true;
     }
@@ -152,13 +150,13 @@ public:
         s->cursor = 0;
         s->carry = 0;
         s->playing = 1;
-        s->lastTime = SndDeviceNow();
+        s->lastTime = SndNow();
         return 0;
     }
     bool IsPlaying(SndBuffer buffer) override
     {
         MuteSound* s = (MuteSound*)buffer;
-        Advance(s, SndDeviceNow());
+        Advance(s, SndNow());
         return s->playing != 0;
     }
     int ReleaseBuffer(SndBuffer buffer) override
@@ -224,7 +222,7 @@ private:
     }
     void AdvanceAll()
     {
-        uint32_t now = SndDeviceNow();
+        uint32_t now = SndNow();
         for (MuteSound* s = m_head; s; s = s->next)
             Advance(s, now);
     }
@@ -256,12 +254,3 @@ uint32_t SndMuteDeviceScratchBytesForTests()
     return s_sndMuteDevice.ScratchBytes();
 }
 
-void SndDeviceSetClock(SndDeviceClockProc clock)
-{
-    s_sndDeviceClock = clock;
-}
-
-uint32_t SndDeviceNow()
-{
-    return s_sndDeviceClock ? s_sndDeviceClock() : TimeGetOsMs();
-}

@@ -1,4 +1,5 @@
 #include "Engine/Sound/Mp3.h"
+#include "Engine/Sound/SndClock.h"
 #include "Engine/Sound/SndDevice.h"
 
 #include "Tests/Support/FileBytes.h"
@@ -25,9 +26,9 @@ protected:
     void SetUp() override
     {
         s_fakeNow = 1000;
-        SndDeviceSetClock(FakeClock);
+        SndSetClockForTests(FakeClock);
     }
-    void TearDown() override { SndDeviceSetClock(nullptr); }
+    void TearDown() override { SndSetClockForTests(nullptr); }
 };
 
 TEST_F(SilentDevices, NullDeviceIsInert)
