@@ -7,6 +7,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -254,3 +255,19 @@ uint32_t SndMuteDeviceScratchBytesForTests()
     return s_sndMuteDevice.ScratchBytes();
 }
 
+
+namespace {
+
+std::atomic<CSoundDevice*> s_sndDevice{&s_sndNullDevice};
+
+} // namespace
+
+CSoundDevice* SndGetDevice()
+{
+    return s_sndDevice.load();
+}
+
+void SndSetDevice(CSoundDevice* device)
+{
+    s_sndDevice = device ? device : &s_sndNullDevice;
+}
