@@ -246,7 +246,21 @@ public:
         if (src->m_bufferType == BUFFER_TYPE_STREAMING)
         {
             CStreamBuffer* st = src->stream;
-            *position = st->m_bufferSize ? (uint32_t)((st->bytesPlayed + (uint64_t)offset) % st->m_bufferSize) : 0;
+            if (!st->m_bufferSize)
+            {
+                *position = 0;
+                return true;
+            }
+            uint64_t played = st->bytesPlayed + (uint64_t)offset;
+            // A stream that played everything queued stands just behind its write position, so
+            // the feeder sees the whole ring free (not none) and refills it.
+            ALint queued = 0, state = 0;
+            alGetSourcei(src->source, AL_BUFFERS_QUEUED, &queued);
+            alGetSourcei(src->source, AL_SOURCE_STATE, &state);
+            AL_CHECK();
+            if (src->started && !queued && state != AL_PLAYING)
+                played += st->m_bufferSize - 1;
+            *position = (uint32_t)(played % st->m_bufferSize);
         }
         else
             *position = (uint32_t)offset;
@@ -561,10 +575,12 @@ public:
         AL_CHECK();
         if (!EnsureSource(src))
             return;
+        // Finished buffers go back first: a stopped source counts everything queued on it as
+        // finished, so reclaiming after queueing would drop the new data.
+        ReclaimProcessed(src);
         ALuint names[2] = {qb[0]->m_buffer, need == 2 ? qb[1]->m_buffer : 0};
         alSourceQueueBuffers(src->source, (ALsizei)need, names);
         AL_CHECK();
-        ReclaimProcessed(src);
         // A stream that ran dry stopped by itself; fed again, it plays on.
         if (src->started)
         {

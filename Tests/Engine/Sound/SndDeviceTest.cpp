@@ -1,8 +1,12 @@
 #include "Engine/Sound/Mp3.h"
 #include "Engine/Sound/SndClock.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 
 #include "Tests/Support/FileBytes.h"
+#include "Tests/Support/TestSupport.h"
+
+#include "Base/Rtl/Handle.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -312,9 +316,132 @@ TEST_F(OpenAlLoopback, StreamingRingLockWraps)
     SndOpenAlRenderForTests(out.data(), 2000);
     uint32_t pos = 0;
     ASSERT_TRUE(dev->GetPlayPosition(ring, &pos));
-    // 750 samples (1,500 bytes) were queued and have played.
-    EXPECT_EQ(pos, 1500u % 10000u);
+    // 750 samples (1,500 bytes) were queued and have played: the drained stream stands just
+    // behind its write position, the whole ring free.
+    EXPECT_EQ(pos, 1499u);
     EXPECT_EQ(dev->ReleaseBuffer(ring), 0);
+}
+
+// A looping MP3 of more than 256 KiB streams through the decode thread into the OpenAL device:
+// what openal-soft renders is the decoded stream, repeated without a gap at the loop point; a
+// decode stall long enough to drain the ring silences it, and it plays on where it stopped.
+TEST_F(OpenAlLoopback, LoopingStreamThroughDecodeThread)
+{
+    std::string one = ReadFileBytes(std::string(SOUND_DATA_DIR) + "/sine440-44k-mono.mp3");
+    std::string data;
+    while (data.size() <= 256 * 1024)
+        data += one;
+    std::vector<int16_t> expect;
+    {
+        Mp3Decoder* mp = new Mp3Decoder;
+        ASSERT_EQ(Mp3Open(mp, data.data(), data.size(), nullptr), 1);
+        uint8_t frame[MP3_MAX_FRAME_PCM_BYTES];
+        for (;;)
+        {
+            uint8_t* dst = frame;
+            unsigned bytes = sizeof(frame);
+            if (Mp3Decode(mp, &dst, &bytes) != 1)
+                break;
+            expect.insert(expect.end(), (int16_t*)frame, (int16_t*)dst);
+        }
+        delete mp;
+    }
+    ASSERT_GT(expect.size(), 44100u * 8);
+
+    size_t loop = expect.size();
+    const unsigned block = 2205;
+    // The reference: the same PCM looping from one static buffer, straight through openal-soft.
+    std::vector<int16_t> ref;
+    {
+        ALuint buffer, source;
+        alGenBuffers(1, &buffer);
+        alBufferData(buffer, AL_FORMAT_MONO16, expect.data(), (ALsizei)(expect.size() * 2), kRate);
+        alGenSources(1, &source);
+        alSourcei(source, AL_BUFFER, (ALint)buffer);
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcei(source, AL_LOOPING, AL_TRUE);
+        alSourcePlay(source);
+        std::vector<int16_t> chunk(block * 2);
+        while (ref.size() < loop * 3 / 2)
+        {
+            SndOpenAlRenderForTests(chunk.data(), block);
+            for (size_t i = 0; i < chunk.size(); i += 2)
+                ref.push_back(chunk[i]);
+        }
+        alSourceStop(source);
+        alDeleteSources(1, &source);
+        alDeleteBuffers(1, &buffer);
+        // Let the mixer's history of that source run out.
+        SndOpenAlRenderForTests(chunk.data(), block);
+    }
+
+    SndSetDevice(dev);
+    SndDecodeThreadStart();
+    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(), SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr);
+    SndBuffer ring = nullptr;
+    uint32_t ringBytes = 0;
+    WAVEFORMATEX sfmt{};
+    ASSERT_TRUE(WaitUntil([&] { return SndDecodeGetResult(&h, &ring, &ringBytes, &sfmt) == 1; }));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ringBytes, 152u * 2304u);
+    SndPlayInfo info{};
+    dev->PlaySound(&info, &sfmt, ring);
+
+    std::vector<int16_t> out;
+    auto render = [&](size_t frames, bool feed) {
+        std::vector<int16_t> chunk(block * 2);
+        for (size_t done = 0; done < frames; done += block)
+        {
+            SndOpenAlRenderForTests(chunk.data(), block);
+            for (size_t i = 0; i < chunk.size(); i += 2)
+                out.push_back(chunk[i]);
+            if (feed)
+            {
+                uint32_t before = SndDecodePassCountForTests();
+                SndDecodeWakeForTests();
+                ASSERT_TRUE(WaitUntil([&] { return SndDecodePassCountForTests() > before; }));
+            }
+        }
+    };
+    // One and a half loops, fed all along: the same samples as the reference, across the loop.
+    render(loop * 3 / 2, true);
+    size_t fed = out.size();
+    ASSERT_EQ(fed, ref.size());
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < fed; ++i)
+        if (std::abs(out[i] - ref[i]) > worst)
+            worst = std::abs(out[i] - ref[i]), worstAt = i;
+    EXPECT_LE(worst, 3) << "at " << worstAt << " of " << fed << ", loop " << loop;
+
+    // Stall: the decode thread holds while more than the ring's four seconds play out.
+    SndDecodeHoldForTests(true);
+    render(44100 * 6, false);
+    SndDecodeHoldForTests(false);
+    render(44100 * 4, true);
+    // The ring ran dry: a long silence; then the stream plays on, at 440 Hz, to the end.
+    size_t silentFrom = fed, run = 0;
+    for (; silentFrom < out.size() && run < 22050; ++silentFrom)
+        run = std::abs(out[silentFrom]) <= 2 ? run + 1 : 0;
+    ASSERT_EQ(run, 22050u) << "the stall did not drain the stream";
+    size_t resume = silentFrom;
+    while (resume < out.size() && std::abs(out[resume]) <= 2)
+        ++resume;
+    ASSERT_LT(resume + 2 * 44100, out.size()) << "the stream did not play on after the stall";
+    std::vector<int16_t> after(out.begin() + (long)resume, out.begin() + (long)resume + 44100);
+    std::vector<int16_t> afterStereo;
+    for (int16_t v : after)
+        afterStereo.push_back(v), afterStereo.push_back(v);
+    EXPECT_NEAR(FrequencyOf(afterStereo, 0), 440.0, 2.0);
+    double before = 0, later = 0;
+    for (size_t i = 0; i < 44100; ++i)
+        before += (double)ref[i + 44100] * ref[i + 44100], later += (double)after[i] * after[i];
+    EXPECT_NEAR(std::sqrt(later / before), 1.0, 0.1);
+
+    HandleClose(h);
+    SndDecodeThreadStop();
+    dev->ReleaseBuffer(ring);
+    SndSetDevice(nullptr);
 }
 
 } // namespace
