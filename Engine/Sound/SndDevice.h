@@ -107,6 +107,8 @@ struct Snd3DGlobals
 CSoundDevice* SndNullDevice();
 CSoundDevice* SndMuteDevice();
 CSoundDevice* SndOpenAlDevice();
+CSoundDevice* SndKitDevice();  // null where the kit layer is missing
+CSoundDevice* SndDsDevice();   // null where the DirectSound layer is missing
 
 
 // Test seams.

@@ -22,8 +22,10 @@ struct RecordedBuffer
     uint32_t playPos = 0;
     int32_t volume = 0;
     unsigned plays = 0;
+    uint32_t playFlags = 0;  // the info flags of the last PlaySound
     bool locked = false;
     uint32_t lockOffset = 0;
+    RecordedBuffer* duplicateOf = nullptr;
 };
 
 class RecordingDevice final : public CSoundDevice
@@ -32,6 +34,7 @@ public:
     std::mutex mutex;
     std::vector<RecordedBuffer*> buffers;  // every buffer ever made, freed ones included
     unsigned releasedToZero = 0;
+    unsigned inits = 0;
 
     ~RecordingDevice()
     {
@@ -63,6 +66,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         RecordedBuffer* copy = new RecordedBuffer(*Rec(b));
         copy->refs = 1;
+        copy->duplicateOf = Rec(b);
         buffers.push_back(copy);
         return copy;
     }
@@ -80,7 +84,11 @@ public:
     }
     int GetSpeakerMode() override { return 0; }
     const char* GetVendorName() override { return "Tests"; }
-    int Init() override { return 1; }
+    int Init() override
+    {
+        ++inits;
+        return 1;
+    }
     bool Lock(SndBuffer b, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
               uint32_t* bytes2) override
     {
@@ -105,6 +113,7 @@ public:
         Rec(b)->playing = true;
         Rec(b)->plays++;
         Rec(b)->volume = info->deviceVolume;
+        Rec(b)->playFlags = info->flags;
         return 0;
     }
     bool IsPlaying(SndBuffer b) override

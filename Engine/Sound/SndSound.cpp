@@ -1,0 +1,502 @@
+// Sounds, their handles and the voice policy: the cap of live sounds with eviction by importance,
+// per-category voice limits and distance culling of positioned sounds.
+#include "Engine/Sound/SndLocal.h"
+
+#include "Engine/Sound/SndDecode.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Mem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+SndList s_playing;     // every live sound (the top is found by scanning for the largest priority)
+SndList s_endCheck;    // one-shot sounds that started
+SndList s_positional;  // looping sounds positioned in 3-D
+uint32_t s_streamingCount;
+
+CSoundImp* ISoundOf(SndLink* l)
+{
+    return (CSoundImp*)l->owner;
+}
+
+void IPriorityOf(uint32_t flags, int* priority, int* rank)
+{
+    unsigned type = flags & SND_FLAG_TYPE_MASK;
+    if (flags & SND_FLAG_LOOPING)
+        *priority = -7, *rank = 6;
+    else if (type == 4)
+        *priority = -6, *rank = 5;
+    else if (type == 3)
+        *priority = -5, *rank = 4;
+    else if (type == 2)
+        *priority = -4, *rank = 3;
+    else if (flags & SND_FLAG_IMPORTANT)
+        *priority = -3, *rank = 2;
+    else if (type == 1)
+        *priority = -2, *rank = 1;
+    else
+        *priority = -1, *rank = 0;
+}
+
+unsigned IPlayingCount()
+{
+    unsigned n = 0;
+    for (SndLink* l = s_playing.head.next; l != &s_playing.head; l = l->next)
+        ++n;
+    return n;
+}
+
+// The least important live sound: the largest priority value (the oldest among equals).
+CSoundImp* IPlayingTop()
+{
+    CSoundImp* top = nullptr;
+    for (SndLink* l = s_playing.head.next; l != &s_playing.head; l = l->next)
+        if (!top || ISoundOf(l)->m_priority > top->m_priority)
+            top = ISoundOf(l);
+    return top;
+}
+
+void IDefaultSourceEnv(SndSourceEnvRecord* r)
+{
+    memset(r, 0, sizeof(*r));
+    r->occlusionRoomRatio = 1.5f;
+    r->obstructionLFRatio = 0.25f;
+    r->occlusionLFRatio = 0.25f;
+    r->exclusionLFRatio = 1.0f;
+}
+
+bool ISoundHandleValid(HSound handle, CSoundHandle** out)
+{
+    ASSERT(handle);
+    *out = static_cast<CSoundHandle*>(HandleGetObject(handle));
+    return (*out)->m_sound != nullptr;
+}
+
+} // namespace
+
+CSoundHandle::~CSoundHandle()
+{
+    if (CSoundImp* s = m_sound)
+    {
+        s->m_handle = nullptr;
+        m_sound = nullptr;
+        // A looping sound needs its handle to ever stop; it goes with it.
+        if (s->m_info.flags & (SND_FLAG_LOOPING | SND_FLAG_LOOP_TIME))
+            SndSoundDestroy(s);
+    }
+}
+
+void CSoundImp::DetachHandle()
+{
+    if (m_handle)
+        m_handle->m_sound = nullptr;
+    m_handle = nullptr;
+}
+
+CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPlayInfo* info, uint32_t flags)
+{
+    CSoundImp* s = new CSoundImp;
+    s->m_entry = entry;
+    s->m_info = *info;
+    s->m_info.flags = flags;
+    IDefaultSourceEnv(&s->m_sourceEnv);
+    s->m_handle = handle;
+    if (handle)
+        handle->m_sound = s;
+    entry->AddSound(s);
+    if (!(s->m_info.flags & SND_FLAG_CATEGORY))
+    {
+        s->m_info.categoryId = SndGetDefaultCategory();
+        s->m_info.flags |= SND_FLAG_CATEGORY;
+    }
+    if (!(s->m_info.flags & SND_FLAG_BASE_VOLUME))
+        s->m_info.baseVolume = 0;
+    s->m_category = SndCategoryFind(s->m_info.categoryId);
+    if ((s->m_info.flags & SND_FLAG_TYPE_MASK) == 0)
+        s->m_info.flags |= s->m_category->GetSoundType() & SND_FLAG_TYPE_MASK;
+    s->m_info.deviceVolume = SndCalcVolume(&s->m_info);
+    IPriorityOf(s->m_info.flags, &s->m_priority, &s->m_rank);
+    s_playing.PushTail(&s->m_playLink, s);
+    return s;
+}
+
+void CSoundImp::MakeVirtual()
+{
+    if (m_virtual)
+        return;
+    m_virtual = 1;
+    SndList::Remove(&m_playLink);
+    if (m_buffer && !(m_info.flags & SND_FLAG_STREAMING))
+    {
+        SndGetDevice()->ReleaseBuffer(m_buffer);
+        m_buffer = nullptr;
+    }
+}
+
+int CSoundImp::Start()
+{
+    ASSERT(m_category);
+    m_startTime = SndCoreNow();
+    CSoundDevice* dev = SndGetDevice();
+    if ((m_info.flags & (SND_FLAG_3D | SND_FLAG_FOLLOW)) && m_entry->m_format.nChannels > 1)
+        m_info.flags &= ~(SND_FLAG_3D | SND_FLAG_FOLLOW);
+    bool looping = (m_info.flags & (SND_FLAG_LOOPING | SND_FLAG_LOOP_TIME)) != 0;
+    if (m_info.flags & SND_FLAG_3D)
+    {
+        if (looping)
+        {
+            s_positional.PushTail(&m_loopLink, this);
+            MakeVirtual();
+            return 1;
+        }
+        if (!(m_info.flags & SND_FLAG_STREAMING) && !SndIsAudible(&m_info, &m_distanceSq))
+            return 0;
+    }
+    if (IPlayingCount() > SND_MAX_LIVE_SOUNDS)
+    {
+        CSoundImp* top = IPlayingTop();
+        if (top == this || top->m_rank >= m_rank)
+            return 0;
+        SndSoundDestroy(top);
+    }
+    if ((int32_t)m_category->GetNumPlaying() >= m_category->GetLimit())
+        return 0;
+    if (!(m_info.flags & SND_FLAG_STREAMING))
+    {
+        ASSERT(!m_buffer);
+        m_buffer = m_entry->CreatePlayBuffer();
+        if (!m_buffer)
+            return 0;
+    }
+    m_info.flags |= SND_FLAG_STARTED;
+    m_category->AddPlaying();
+    if (!looping)
+        s_endCheck.PushTail(&m_endLink, this);
+    m_info.deviceVolume = SndCalcVolume(&m_info);
+    if (m_info.flags & SND_FLAG_3D)
+        SndCoreMark3DDirty();
+    dev->PlaySound(&m_info, &m_entry->m_format, m_buffer);
+    return 1;
+}
+
+int CSoundImp::PollStream()
+{
+    if (!m_task)
+    {
+        ASSERT(!(m_info.flags & SND_FLAG_STREAMING));
+        m_task = m_entry->StartStream();
+        m_info.flags |= SND_FLAG_STREAMING;
+        return 0;
+    }
+    uint32_t bytes = 0;
+    if (!SndDecodeGetResult(&m_task, &m_buffer, &bytes, &m_entry->m_format))
+        return 0;
+    m_entry->m_bufferSize = bytes;
+    if (!m_buffer)
+    {
+        m_entry->m_valid = 0;
+        return 1;
+    }
+    m_entry->AddStreamBytes();
+    ++s_streamingCount;
+    return 1;
+}
+
+bool CSoundImp::IsAlive()
+{
+    return m_virtual || (m_buffer && SndGetDevice()->IsPlaying(m_buffer));
+}
+
+void SndSoundDestroy(CSoundImp* s)
+{
+    s->DetachHandle();
+    if ((s->m_info.flags & SND_FLAG_STREAMING) && s->m_buffer && s->m_entry->m_bufferSize)
+    {
+        s->m_entry->ReleaseStreamBytes();
+        --s_streamingCount;
+    }
+    if (s->m_entry)
+        s->m_entry->RemoveSound(s);
+    if (s->m_buffer)
+        SndGetDevice()->ReleaseBuffer(s->m_buffer);
+    s->m_buffer = nullptr;
+    if (s->m_info.flags & SND_FLAG_STARTED)
+    {
+        ASSERT_TEXT(s->m_category->GetNumPlaying(), "m_category->GetNumPlaying()");
+        s->m_category->RemovePlaying();
+    }
+    if (s->m_task)
+        HandleClose(s->m_task);
+    SndList::Remove(&s->m_playLink);
+    SndList::Remove(&s->m_endLink);
+    SndList::Remove(&s->m_loopLink);
+    delete s;
+}
+
+void SndSoundsEndCheck()
+{
+    uint32_t now = SndCoreNow();
+    while (!s_endCheck.Empty())
+    {
+        CSoundImp* s = ISoundOf(s_endCheck.head.next);
+        bool alive = (s->m_info.flags & SND_FLAG_LOOP_TIME) ? (int32_t)(now - s->m_startTime) < (int32_t)s->m_info.loopTime
+                                                               : s->IsAlive();
+        if (!alive)
+        {
+            SndSoundDestroy(s);
+            continue;
+        }
+        s_endCheck.PushTail(&s->m_endLink, s);
+        break;
+    }
+}
+
+void SndSoundsAssignVoices()
+{
+    struct IVoice
+    {
+        CSoundImp* sound;
+        uint32_t category;
+        float distanceSq;
+    };
+    unsigned n = 0;
+    for (SndLink* l = s_positional.head.next; l != &s_positional.head; l = l->next)
+        ++n;
+    if (!n)
+        return;
+    IVoice* voices = (IVoice*)ALLOC(n * sizeof(IVoice));
+    unsigned count = 0;
+    for (SndLink* l = s_positional.head.next; l != &s_positional.head;)
+    {
+        CSoundImp* s = ISoundOf(l);
+        l = l->next;
+        float d2 = 0;
+        if (!SndIsAudible(&s->m_info, &d2))
+        {
+            s->MakeVirtual();
+            continue;
+        }
+        s->m_distanceSq = d2;
+        voices[count++] = IVoice{s, s->m_info.categoryId, d2};
+    }
+    std::sort(voices, voices + count, [](const IVoice& a, const IVoice& b) {
+        return a.category != b.category ? a.category < b.category : a.distanceSq < b.distanceSq;
+    });
+    CSoundDevice* dev = SndGetDevice();
+    int32_t inCategory = 0;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (i == 0 || voices[i].category != voices[i - 1].category)
+            inCategory = 0;
+        CSoundImp* s = voices[i].sound;
+        int32_t limit = s->m_category->GetLimit();
+        if (inCategory < limit)
+        {
+            ++inCategory;
+            if (s->m_virtual)
+            {
+                s->m_virtual = 0;
+                s_playing.PushTail(&s->m_playLink, s);
+                if (s->m_buffer)
+                    dev->IsPlaying(s->m_buffer);
+                else if ((s->m_buffer = s->m_entry->CreatePlayBuffer()) != nullptr)
+                {
+                    s->m_info.deviceVolume = SndCalcVolume(&s->m_info);
+                    SndCoreMark3DDirty();
+                    dev->PlaySound(&s->m_info, &s->m_entry->m_format, s->m_buffer);
+                }
+            }
+        }
+        else if (!s->m_virtual)
+            s->MakeVirtual();
+    }
+    FREE(voices);
+}
+
+void SndSoundsOnTypeVolume(unsigned type)
+{
+    (void)type;
+}
+
+uint32_t SndSoundsStreamingCount()
+{
+    return s_streamingCount;
+}
+
+// ---- Public operations ----
+
+HSound SndPlay(const char16_t* name, uint32_t flags)
+{
+    ASSERT_TEXT(!(flags & SND_PLAY_NOT_ALLOWED), "! (flags & NOT_ALLOWED)");
+    SndPlayInfo info{};
+    info.flags = flags;
+    return SndPlayWithInfo(name, &info);
+}
+
+HSound SndPlayAt(const char16_t* name, uint32_t flags, const Vec3* position, float distanceScale)
+{
+    ASSERT_TEXT(!(flags & SND_PLAY_AT_NOT_ALLOWED), "! (flags & NOT_ALLOWED)");
+    SndPlayInfo info{};
+    info.distanceScale = distanceScale;
+    info.flags = flags | SND_FLAG_3D | SND_FLAG_DISTANCE_SCALE;
+    info.position = *position;
+    return SndPlayWithInfo(name, &info);
+}
+
+HSound SndPlayWithInfo(const char16_t* name, const SndPlayInfo* infoIn)
+{
+    ASSERT_TEXT(name, "filename");
+    SndPlayInfo info = *infoIn;
+    HSound handle;
+    CSoundHandle* object = nullptr;
+    if (info.flags & SND_FLAG_NO_HANDLE)
+    {
+        ASSERT_TEXT((info.flags & SND_FLAG_LOOPING) == 0, "(info.flags & SND_FLAG_LOOPING) == 0");
+        info.flags |= SND_FLAG_DETACHED;
+    }
+    else
+    {
+        object = new CSoundHandle;
+        handle = HandleCreate<HSound>(object);
+    }
+    if (SndIsSoundOff())
+        return handle;
+    if ((info.flags & SND_FLAG_DISTANCE_SCALE) && info.distanceScale == 0.0f)
+        info.flags &= ~SND_FLAG_DISTANCE_SCALE;
+    if ((info.flags & SND_FLAG_PAN) && (info.flags & SND_FLAG_3D))
+        info.flags &= ~SND_FLAG_3D;
+    SndCacheCreateSound(name, object, info.flags, &info);
+    return handle;
+}
+
+bool SndHandleIsPlaying(HSound handle)
+{
+    CSoundHandle* h;
+    return ISoundHandleValid(handle, &h);
+}
+
+void SndHandleStop(HSound handle, uint32_t fadeMs)
+{
+    CSoundHandle* h;
+    if (!ISoundHandleValid(handle, &h))
+        return;
+    CSoundImp* s = h->m_sound;
+    if (fadeMs && s->m_buffer)
+        SndDecodeFadeOut(s->m_buffer, fadeMs, s->m_info.deviceVolume);
+    SndSoundDestroy(s);
+}
+
+void SndHandleDetach(HSound handle)
+{
+    CSoundHandle* h;
+    if (ISoundHandleValid(handle, &h))
+        h->m_sound->DetachHandle();
+}
+
+int SndHandleSetPosition(HSound handle, const Vec3* p)
+{
+    CSoundHandle* h;
+    if (!ISoundHandleValid(handle, &h))
+        return 0;
+    CSoundImp* s = h->m_sound;
+    if (!(s->m_info.flags & SND_FLAG_FOLLOW))
+        return 1;
+    float dx = p->x - s->m_info.position.x, dy = p->y - s->m_info.position.y, dz = p->z - s->m_info.position.z;
+    if (dx * dx + dy * dy + dz * dz >= SndCoreMoveThresholdSq())
+    {
+        s->m_info.position = *p;
+        SndCoreMark3DDirty();
+        if (s->m_buffer)
+            SndGetDevice()->SetPosition(s->m_buffer, p);
+    }
+    return 1;
+}
+
+void SndHandleSetVolume(HSound handle, float volume)
+{
+    CSoundHandle* h;
+    ASSERT_TEXT(volume >= SND_MIN_VOLUME, "volume >= SND_MIN_VOLUME");
+    ASSERT_TEXT(volume <= SND_MAX_VOLUME, "volume <= SND_MAX_VOLUME");
+    if (!ISoundHandleValid(handle, &h))
+        return;
+    CSoundImp* s = h->m_sound;
+    s->m_info.userVolume = SndVolumeToMb(volume);
+    int32_t mb = SndCalcVolume(&s->m_info);
+    if (mb != s->m_info.deviceVolume)
+    {
+        s->m_info.deviceVolume = mb;
+        if (s->m_buffer)
+            SndGetDevice()->SetVolume(s->m_buffer, mb);
+    }
+}
+
+bool SndIsAudible(const SndPlayInfo* info, float* distanceSq)
+{
+    if (!(info->flags & SND_FLAG_3D))
+        return true;
+    Vec3 l = SndGetListenerPosition();
+    float dx = info->position.x - l.x, dy = info->position.y - l.y, dz = info->position.z - l.z;
+    float d2 = dx * dx + dy * dy + dz * dz;
+    if (distanceSq)
+        *distanceSq = d2;
+    float limit = (info->flags & SND_FLAG_DISTANCE_SCALE) && info->distanceScale != 0.0f
+                      ? SndCoreMaxDistanceFactorSq() * info->distanceScale * info->distanceScale
+                      : SndGetMaxDistanceSq();
+    return d2 < limit;
+}
+
+void SndUpdateAllVolumes()
+{
+    CSoundDevice* dev = SndGetDevice();
+    for (SndLink* l = s_playing.head.next; l != &s_playing.head; l = l->next)
+    {
+        CSoundImp* s = ISoundOf(l);
+        int32_t mb = SndCalcVolume(&s->m_info);
+        if (mb != s->m_info.deviceVolume)
+        {
+            s->m_info.deviceVolume = mb;
+            if (s->m_buffer)
+                dev->SetVolume(s->m_buffer, mb);
+        }
+    }
+}
+
+void SndFadeOutAll(uint32_t ms)
+{
+    for (SndLink* l = s_playing.head.next; l != &s_playing.head; l = l->next)
+    {
+        CSoundImp* s = ISoundOf(l);
+        if (!s->m_virtual && s->m_buffer)
+            SndDecodeFadeOut(s->m_buffer, ms, s->m_info.deviceVolume);
+    }
+}
+
+void SndStopAll(uint32_t fadeMs)
+{
+    SndFadeOutAll(fadeMs);
+    SndDestroyAll();
+}
+
+void SndDestroyAll()
+{
+    while (!s_playing.Empty())
+        SndSoundDestroy(ISoundOf(s_playing.head.next));
+    while (!s_positional.Empty())
+        SndSoundDestroy(ISoundOf(s_positional.head.next));
+}
+
+int SndCountLive()
+{
+    return (int)IPlayingCount() - (int)s_streamingCount;
+}
+
+SndBuffer SndHandleGetBufferForTests(HSound handle)
+{
+    CSoundHandle* h;
+    if (!ISoundHandleValid(handle, &h))
+        return nullptr;
+    return h->m_sound->m_buffer;
+}

@@ -1,0 +1,376 @@
+#include "Engine/Sound/Snd.h"
+#include "Engine/Sound/SndClock.h"
+#include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndMix.h"
+#include "Engine/Sound/SndQuality.h"
+
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
+#include "Tests/Engine/Sound/RecordingDevice.h"
+#include "Tests/Engine/Sound/SoundFixtures.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+uint32_t s_layerNow;
+uint32_t LayerClock()
+{
+    return s_layerNow;
+}
+
+RecordingDevice* s_layerDevice;
+CSoundDevice* LayerDeviceFor(int)
+{
+    return s_layerDevice;
+}
+
+class SndLayer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_layerNow = 100000;
+        SndSetClockForTests(LayerClock);
+        s_layerDevice = &dev;
+        SndSetDeviceFactoryForTests(LayerDeviceFor);
+        m_log = LogQueueCreate(0);
+        WriteFileBytes(m_dir.File("mono.mp3"), SoundFixture("m1-48k-mono-cbr.mp3"));
+        WriteFileBytes(m_dir.File("stereo.mp3"), SoundFixture("m2-22k-joint-cbr.mp3"));
+        mono = ProgramPathOf(m_dir.File("mono.mp3"));
+        stereo = ProgramPathOf(m_dir.File("stereo.mp3"));
+    }
+    void TearDown() override
+    {
+        SndShutdown();
+        SndSetDevicePref(0);
+        SndSetQuality(2);
+        SndSetAppActive(1);
+        SndSetDeviceFactoryForTests(nullptr);
+        SndSetMemoryMbForTests(0);
+        SndSetClockForTests(nullptr);
+        LogQueueDestroy(m_log);
+        ExeIoShutdown();
+    }
+    // Starts the layer; `categories` is the text of a category file, empty for none.
+    void Start(const std::u16string& categories = u"")
+    {
+        if (categories.empty())
+            SndLoadCategories(nullptr);
+        else
+        {
+            std::string bytes = "\xFF\xFE";
+            for (char16_t ch : categories)
+                bytes += (char)(ch & 0xFF), bytes += (char)(ch >> 8);
+            WriteFileBytes(m_dir.File("cat.ini"), bytes);
+            SndLoadCategories(ProgramPathOf(m_dir.File("cat.ini")).c_str());
+        }
+        SndInit(1);
+    }
+    // Runs updates 20 ms apart until `done` (the decode thread works meanwhile).
+    bool UpdateUntil(const std::function<bool()>& done)
+    {
+        return WaitUntil([&] {
+            s_layerNow += 20;
+            SndUpdate();
+            return done();
+        });
+    }
+    void Updates(unsigned n, uint32_t step = 20)
+    {
+        for (unsigned i = 0; i < n; ++i)
+        {
+            s_layerNow += step;
+            SndUpdate();
+        }
+    }
+    RecordedBuffer* Buffer(HSound h) { return (RecordedBuffer*)SndHandleGetBufferForTests(h); }
+    // Plays and waits until the sound holds a buffer.
+    HSound PlayStarted(const std::u16string& name, uint32_t flags)
+    {
+        HSound h = SndPlay(name.c_str(), flags);
+        EXPECT_TRUE(UpdateUntil([&] { return !SndHandleIsPlaying(h) || Buffer(h); }));
+        return h;
+    }
+
+    RecordingDevice dev;
+    TempDir m_dir;
+    LogQueue* m_log = nullptr;
+    std::u16string mono, stereo;
+};
+
+TEST_F(SndLayer, SoundOffStillGivesHandles)
+{
+    SndSetDevicePref(SND_DEVICE_PREF_NONE);
+    Start();
+    EXPECT_TRUE(SndIsSoundOff());
+    EXPECT_EQ(dev.inits, 0u);
+    HSound h = SndPlay(mono.c_str(), 2);
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(SndHandleIsPlaying(h));
+    HandleClose(h);
+}
+
+// A one-shot decodes once, plays a copy of the cached buffer, and ends when the device says so.
+TEST_F(SndLayer, OneShotPlaysDecodedSampleAndEnds)
+{
+    Start();
+    EXPECT_EQ(dev.inits, 1u);
+    HSound h = PlayStarted(mono, 2);
+    RecordedBuffer* b = Buffer(h);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->duplicateOf, nullptr);
+    std::string pcm = DecodePcmBytes(SoundFixture("m1-48k-mono-cbr.mp3"));
+    EXPECT_EQ(std::string((const char*)b->data.data(), b->data.size()), pcm);
+    EXPECT_EQ(b->plays, 1u);
+    EXPECT_EQ(b->volume, SndGetTypeMb(2));
+    EXPECT_EQ(SndCountLive(), 1);
+    {
+        std::lock_guard<std::mutex> lock(dev.mutex);
+        b->playing = false;
+    }
+    Updates(2);
+    EXPECT_FALSE(SndHandleIsPlaying(h));
+    EXPECT_EQ(SndCountLive(), 0);
+    HandleClose(h);
+    // The entry stays cached: a second request plays without decoding again.
+    size_t made = dev.buffers.size();
+    HSound again = PlayStarted(mono, 2);
+    ASSERT_NE(Buffer(again), nullptr);
+    EXPECT_EQ(dev.buffers.size(), made + 1);
+    EXPECT_EQ(Buffer(again)->duplicateOf, b->duplicateOf);
+    HandleClose(again);
+}
+
+TEST_F(SndLayer, MissingFileNeverPlays)
+{
+    Start();
+    std::u16string missing = ProgramPathOf(m_dir.File("none.mp3"));
+    HSound h = SndPlay(missing.c_str(), 2);
+    EXPECT_TRUE(ReadLogUntil(m_log, u"not found"));
+    EXPECT_TRUE(UpdateUntil([&] { return !SndHandleIsPlaying(h); }));
+    HandleClose(h);
+}
+
+// 255 rank-0 sounds live: another rank-0 sound is refused, an unpositioned loop evicts one.
+TEST_F(SndLayer, LiveCapEvictsLeastImportant)
+{
+    Start(u"[default]\r\nMinSounds=400\r\nMaxSounds=400\r\n");
+    std::vector<HSound> handles;
+    handles.push_back(PlayStarted(mono, 0));
+    for (int i = 1; i < 255; ++i)
+        handles.push_back(SndPlay(mono.c_str(), 0));
+    Updates(1);
+    EXPECT_EQ(SndCountLive(), 255);
+    HSound refused = SndPlay(mono.c_str(), 0);
+    Updates(1);
+    EXPECT_FALSE(SndHandleIsPlaying(refused));
+    EXPECT_EQ(SndCountLive(), 255);
+    HSound loop = SndPlay(mono.c_str(), SND_FLAG_LOOPING);
+    Updates(1);
+    EXPECT_TRUE(SndHandleIsPlaying(loop));
+    EXPECT_NE(Buffer(loop), nullptr);
+    EXPECT_EQ(SndCountLive(), 255);
+    int gone = 0;
+    for (HSound h : handles)
+        gone += !SndHandleIsPlaying(h);
+    EXPECT_EQ(gone, 1);
+    for (HSound h : handles)
+        HandleClose(h);
+    HandleClose(refused);
+    HandleClose(loop);
+}
+
+// A category's voice limit caps its started sounds.
+TEST_F(SndLayer, CategoryLimitRefusesStarts)
+{
+    Start(u"[default]\r\nMinSounds=2\r\nMaxSounds=2\r\n");
+    HSound a = PlayStarted(mono, 0);
+    HSound b = SndPlay(mono.c_str(), 0);
+    HSound c = SndPlay(mono.c_str(), 0);
+    Updates(1);
+    EXPECT_TRUE(SndHandleIsPlaying(a));
+    EXPECT_TRUE(SndHandleIsPlaying(b));
+    EXPECT_FALSE(SndHandleIsPlaying(c));
+    for (HSound h : {a, b, c})
+        HandleClose(h);
+}
+
+// Positioned loops hold voices only within range, and per category the nearest first.
+TEST_F(SndLayer, PositionedLoopsTakeVoicesByDistance)
+{
+    Start(u"[default]\r\nMinSounds=8\r\nMaxSounds=8\r\n[near]\r\nMinSounds=1\r\nMaxSounds=1\r\n");
+    Vec3 far{0, 30000, 0};
+    HSound out = SndPlayAt(mono.c_str(), SND_FLAG_LOOPING, &far, 0.0f);
+    ASSERT_TRUE(UpdateUntil([&] { return SndCacheGetBytes() > 0; }));
+    Updates(10);
+    EXPECT_TRUE(SndHandleIsPlaying(out));
+    EXPECT_EQ(Buffer(out), nullptr);
+    // The listener comes within 19,200 units: the next commit gives it a buffer.
+    Vec3 pos{0, 20000, 0}, fwd{0, 1, 0};
+    SndSetListener(&pos, &fwd);
+    Updates(10);
+    ASSERT_NE(Buffer(out), nullptr);
+    EXPECT_TRUE(Buffer(out)->playFlags & SND_FLAG_3D);
+
+    SndPlayInfo info{};
+    info.flags = SND_FLAG_LOOPING | SND_FLAG_3D | SND_FLAG_CATEGORY;
+    info.categoryId = SndCategoryIdFromName("near");
+    info.position = Vec3{0, 20500, 0};
+    HSound nearer = SndPlayWithInfo(mono.c_str(), &info);
+    info.position = Vec3{0, 21000, 0};
+    HSound further = SndPlayWithInfo(mono.c_str(), &info);
+    SndSetListener(&pos, &fwd);
+    Updates(10);
+    EXPECT_NE(Buffer(nearer), nullptr);
+    EXPECT_EQ(Buffer(further), nullptr);
+    // Releasing the handle of a loop stops it.
+    HandleClose(out);
+    HandleClose(nearer);
+    HandleClose(further);
+    Updates(1);
+    EXPECT_EQ(SndCountLive(), 0);
+}
+
+TEST_F(SndLayer, StereoSamplePlaysUnpositioned)
+{
+    Start();
+    Vec3 p{0, 100, 0};
+    HSound h = SndPlayAt(stereo.c_str(), 0, &p, 0.0f);
+    ASSERT_TRUE(UpdateUntil([&] { return !SndHandleIsPlaying(h) || Buffer(h); }));
+    ASSERT_NE(Buffer(h), nullptr);
+    EXPECT_FALSE(Buffer(h)->playFlags & SND_FLAG_3D);
+    HandleClose(h);
+}
+
+TEST_F(SndLayer, InactiveApplicationSilencesAll)
+{
+    Start();
+    HSound h = PlayStarted(mono, 1);
+    int32_t normal = Buffer(h)->volume;
+    EXPECT_EQ(normal, SndGetTypeMb(1));
+    SndSetAppActive(0);
+    EXPECT_EQ(Buffer(h)->volume, -10000);
+    SndSetBackgroundPlay(1);
+    SndUpdateAllVolumes();
+    EXPECT_EQ(Buffer(h)->volume, normal);
+    SndSetBackgroundPlay(0);
+    SndUpdateAllVolumes();
+    SndSetAppActive(1);
+    EXPECT_EQ(Buffer(h)->volume, normal);
+    HandleClose(h);
+}
+
+// Releasing a one-shot's handle lets it play to its end.
+TEST_F(SndLayer, OneShotOutlivesItsHandle)
+{
+    Start();
+    HSound h = PlayStarted(mono, 2);
+    RecordedBuffer* b = Buffer(h);
+    ASSERT_NE(b, nullptr);
+    HandleClose(h);
+    Updates(2);
+    EXPECT_EQ(SndCountLive(), 1);
+    {
+        std::lock_guard<std::mutex> lock(dev.mutex);
+        b->playing = false;
+    }
+    Updates(2);
+    EXPECT_EQ(SndCountLive(), 0);
+}
+
+TEST_F(SndLayer, CacheSharesEntriesByNameAndKind)
+{
+    Start();
+    HSound a = PlayStarted(mono, 2);
+    std::u16string upper = mono;
+    for (char16_t& ch : upper)
+        if (ch >= u'a' && ch <= u'z' && &ch > &upper[upper.size() - 9])
+            ch = (char16_t)(ch - 32);
+    HSound b = PlayStarted(upper, 2);
+    ASSERT_NE(Buffer(b), nullptr);
+    EXPECT_EQ(Buffer(a)->duplicateOf, Buffer(b)->duplicateOf);
+    // A single-instance request while a sound of the entry lives plays nothing.
+    HSound c = SndPlay(mono.c_str(), 2 | SND_FLAG_SINGLE);
+    EXPECT_FALSE(SndHandleIsPlaying(c));
+    // A pan request makes its own entry.
+    SndPlayInfo info{};
+    info.flags = 2 | SND_FLAG_PAN;
+    HSound d = SndPlayWithInfo(mono.c_str(), &info);
+    ASSERT_TRUE(UpdateUntil([&] { return Buffer(d) != nullptr; }));
+    ASSERT_NE(Buffer(d), nullptr);
+    EXPECT_NE(Buffer(d)->duplicateOf, Buffer(a)->duplicateOf);
+    for (HSound h : {a, b, c, d})
+        HandleClose(h);
+}
+
+// An unimportant one-shot is not decoded while its type is silent; the next request, with the
+// volume back, reads and plays it.
+TEST_F(SndLayer, SilentTypeSkipsDecodeUntilAudible)
+{
+    Start();
+    SndSetTypeVolume(1, 0.0f);
+    HSound h = SndPlay(mono.c_str(), 1);
+    EXPECT_TRUE(UpdateUntil([&] { return !SndHandleIsPlaying(h); }));
+    EXPECT_TRUE(dev.buffers.empty());
+    SndSetTypeVolume(1, 1.0f);
+    HSound again = PlayStarted(mono, 1);
+    EXPECT_NE(Buffer(again), nullptr);
+    HandleClose(h);
+    HandleClose(again);
+}
+
+TEST_F(SndLayer, SettingsAndKeys)
+{
+    Start();
+    SndSetQuality(7);
+    EXPECT_EQ(SndGetQuality(), 4);
+    SndSetQuality(-3);
+    EXPECT_EQ(SndGetQuality(), 0);
+    SndSetQuality(2);
+    SndSetTypeVolume(2, 1.5f);
+    EXPECT_EQ(SndGetTypeMb(2) - SndGetTypeMb(2) + SndGetTypeVolume(2), 1.0f);
+    SndSetTypeVolume(2, 0.005f);
+    EXPECT_NEAR(SndGetTypeVolume(2), SndMbToVolume(-10000), 1e-6);
+    SndSetTypeVolume(2, 0.8f);
+    Updates(1);
+    s_layerNow += 500;
+    SndUpdate();
+    EXPECT_EQ(SndGetElapsedMs(), 200u);
+    EXPECT_EQ(SndGetKeyValue(0x12345678), 0);
+    SndSetKeyValue(0x12345678, 42);
+    EXPECT_EQ(SndGetKeyValue(0x12345678), 42);
+    // The listener keeps small moves (under 24 units at quality 2) but takes a turn of 13 degrees.
+    Vec3 p{20, 0, 0}, fwd{0, 1, 0};
+    SndSetListener(&p, &fwd);
+    EXPECT_EQ(SndGetListenerPosition().x, 0.0f);
+    Vec3 turned{std::sin(13.0f * 3.14159265f / 180), std::cos(13.0f * 3.14159265f / 180), 0};
+    SndSetListener(&p, &turned);
+    EXPECT_EQ(SndGetListenerPosition().x, 20.0f);
+    SndShutdown();
+    EXPECT_EQ(SndGetKeyValue(0x12345678), 0);
+}
+
+TEST_F(SndLayer, CacheLimitFromMemory)
+{
+    struct
+    {
+        uint32_t mb;
+        int pref;
+        uint32_t limit;
+    } cases[] = {{200, 0, 16u << 20}, {300, 0, 32u << 20}, {300, 5, 16u << 20}, {4096, 0, 64u << 20}};
+    for (auto& c : cases)
+    {
+        SndSetMemoryMbForTests(c.mb);
+        SndSetDevicePref(c.pref);
+        SndCacheSetLimit();
+        EXPECT_EQ(SndCacheGetLimit(), c.limit) << c.mb;
+    }
+}
+
+} // namespace
