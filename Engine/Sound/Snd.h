@@ -59,6 +59,9 @@ void SndUpdate();
 
 // ---- Settings (they survive SndShutdown) ----
 
+// The application window (set by the start-up code before SndInit; the kit device needs one).
+void SndSetWindow(void* window);
+void* SndGetWindow();
 void SndSetDevicePref(int pref);
 int SndGetDevicePref();
 void SndSetHardwareMixing(int on);

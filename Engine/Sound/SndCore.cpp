@@ -67,6 +67,7 @@ struct ICore
 
 ICore s_snd;
 RandomGen s_sndRandom;
+void* s_sndWindow;
 SndDeviceFactory s_sndDeviceFactory;
 
 // The devices built here; the others stand in as NullDevice until they exist.
@@ -321,6 +322,16 @@ void SndUpdate()
 }
 
 // ---- Settings ----
+
+void SndSetWindow(void* window)
+{
+    s_sndWindow = window;
+}
+
+void* SndGetWindow()
+{
+    return s_sndWindow;
+}
 
 void SndSetDevicePref(int pref)
 {

@@ -117,6 +117,8 @@ uint32_t SndMuteDeviceScratchBytesForTests();
 // default output (0: the default output again); the test pulls the mix with the render call.
 void SndOpenAlUseLoopbackForTests(unsigned rate);
 void SndOpenAlRenderForTests(int16_t* stereo, unsigned frames);
+// The kit device's mix, rendered through its loopback output (KitUseLoopbackForTests).
+void SndKitRenderForTests(int16_t* stereo, unsigned frames);
 
 // The current device every sound module calls (NullDevice until the layer picks another).
 CSoundDevice* SndGetDevice();
