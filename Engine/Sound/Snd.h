@@ -117,6 +117,8 @@ void SndHandleStop(HSound handle, uint32_t fadeMs);
 void SndHandleDetach(HSound handle);
 int SndHandleSetPosition(HSound handle, const Vec3* position);
 void SndHandleSetVolume(HSound handle, float volume);
+// Sets a key in the script the sound runs, if any.
+void SndHandleSetKeyValue(HSound handle, uint32_t key, int32_t value);
 int32_t SndCalcVolume(const SndPlayInfo* info);
 bool SndIsAudible(const SndPlayInfo* info, float* distanceSq);
 void SndUpdateAllVolumes();

@@ -4,6 +4,7 @@
 
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndQuality.h"
+#include "Engine/Sound/SndScript.h"
 
 #include "Base/Os/OsSys.h"
 #include "Base/Rtl/Err.h"
@@ -67,6 +68,8 @@ void IDestroyEntry(CSndCacheImp* e)
     ICloseFile(e);
     if (e->m_task)
         HandleClose(e->m_task);
+    if (e->m_script)
+        HandleClose(e->m_script);
     if (e->m_filter)
         SndFilterRelease(e->m_filter);
     SndList::Remove(&e->m_hashLink);
@@ -152,7 +155,7 @@ void CSndCacheImp::UpdateFilter(uint32_t ms)
 void CSndCacheImp::Dispatch()
 {
     // Loading.
-    if (!m_buffer && !(m_flags & SND_FLAG_STREAMING) && m_valid)
+    if (!m_buffer && !m_script && !(m_flags & SND_FLAG_STREAMING) && m_valid)
     {
         if (!m_task)
         {
@@ -170,8 +173,11 @@ void CSndCacheImp::Dispatch()
                 m_fileBytes = bytes;
                 if (m_fileData && RiffGetType(m_fileData, bytes) == kRiffTypeScript)
                 {
-                    LogMsgW(LOG_ERROR, u"Sound '%s': sound scripts are not played by this build", m_name);
-                    m_valid = 0;
+                    HRiff riff = RiffOpen(0, bytes, m_fileData);
+                    m_script = SndScriptLoad(m_name, riff);
+                    HandleClose(riff);
+                    m_cacheBytes += bytes;
+                    s_cacheBytes += bytes;
                     ICloseFile(this);
                 }
                 else if (!IMayDecode(m_flags))
@@ -220,8 +226,13 @@ void CSndCacheImp::Dispatch()
     {
         CSoundImp* s = (CSoundImp*)l->owner;
         l = l->next;
-        if (s->m_buffer || s->m_virtual || (s->m_info.flags & SND_FLAG_STARTED))
+        if (s->m_buffer || s->m_virtual || s->m_context || (s->m_info.flags & SND_FLAG_STARTED))
             continue;
+        if (m_script)
+        {
+            s->AttachScript(m_script);
+            continue;
+        }
         if (m_flags & SND_FLAG_STREAMING)
         {
             if (!s->PollStream())
@@ -319,7 +330,17 @@ void SndCacheUpdateTypeVolume(unsigned type)
 
 void SndCacheDropSamples()
 {
-    SndCacheDestroyAll();
+    for (SndList& bucket : s_cacheBuckets)
+        for (SndLink* l = bucket.head.next; l != &bucket.head;)
+        {
+            CSndCacheImp* e = IEntryOf(l);
+            l = l->next;
+            if (e->m_script)
+                continue;
+            while (!e->m_sounds.Empty())
+                SndSoundDestroy((CSoundImp*)e->m_sounds.head.next->owner);
+            IDestroyEntry(e);
+        }
 }
 
 void SndCacheDestroyAll()

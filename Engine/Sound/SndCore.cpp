@@ -258,6 +258,7 @@ void SndUpdate()
     SndDecodeUpdate();
     SndSoundsEndCheck();
     SndCacheUpdatePending();
+    SndSoundsRunScripts();
 
     const SndQualityPreset* preset = SndGetQualityPreset();
     uint32_t sinceCommit = clock - s_snd.lastCommit;

@@ -58,6 +58,7 @@ public:
     SndLink m_playLink;     // in the playing queue
     SndLink m_endLink;      // in the end-check list
     SndLink m_loopLink;     // in the positional-loop list
+    SndLink m_wakeLink;     // in the script wake list
     int m_priority = 0;
     int m_rank = 0;
     SndPlayInfo m_info{};
@@ -67,6 +68,8 @@ public:
     CSndCacheImp* m_entry = nullptr;
     uint32_t m_startTime = 0;
     HDecodeTask m_task;
+    HSndScriptContext m_context;
+    uint32_t m_wakeTime = 0;
     uint32_t m_virtual = 0;
     SndSourceEnvRecord m_sourceEnv{};
     CSndCategory* m_category = nullptr;
@@ -76,6 +79,7 @@ public:
     bool IsAlive();
     void MakeVirtual();
     void DetachHandle();
+    void AttachScript(HSndScriptCode code);
 };
 
 struct RandomGen;
@@ -92,6 +96,7 @@ float SndCoreMoveThresholdSq();
 CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPlayInfo* info, uint32_t flags);
 void SndSoundDestroy(CSoundImp* sound);
 void SndSoundsEndCheck();
+void SndSoundsRunScripts();
 void SndSoundsAssignVoices();
 void SndSoundsOnTypeVolume(unsigned type);
 uint32_t SndSoundsStreamingCount();
@@ -115,6 +120,7 @@ public:
     unsigned m_fileBytes = 0;
     uint32_t m_bufferSize = 0;
     HDecodeTask m_task;
+    HSndScriptCode m_script;
     SndFilter* m_filter = nullptr;
     float m_level = 0;
     char16_t m_name[260] = {};

@@ -3,6 +3,7 @@
 #include "Engine/Sound/SndLocal.h"
 
 #include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndScript.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
@@ -15,6 +16,7 @@ namespace {
 SndList s_playing;     // every live sound (the top is found by scanning for the largest priority)
 SndList s_endCheck;    // one-shot sounds that started
 SndList s_positional;  // looping sounds positioned in 3-D
+SndList s_wake;        // sounds running a script
 uint32_t s_streamingCount;
 
 CSoundImp* ISoundOf(SndLink* l)
@@ -83,8 +85,8 @@ CSoundHandle::~CSoundHandle()
     {
         s->m_handle = nullptr;
         m_sound = nullptr;
-        // A looping sound needs its handle to ever stop; it goes with it.
-        if (s->m_info.flags & (SND_FLAG_LOOPING | SND_FLAG_LOOP_TIME))
+        // A looping or scripted sound needs its handle to ever stop; it goes with it.
+        if ((s->m_info.flags & (SND_FLAG_LOOPING | SND_FLAG_LOOP_TIME)) || s->m_context)
             SndSoundDestroy(s);
     }
 }
@@ -207,7 +209,43 @@ int CSoundImp::PollStream()
 
 bool CSoundImp::IsAlive()
 {
-    return m_virtual || (m_buffer && SndGetDevice()->IsPlaying(m_buffer));
+    return m_virtual || m_context || (m_buffer && SndGetDevice()->IsPlaying(m_buffer));
+}
+
+void CSoundImp::AttachScript(HSndScriptCode code)
+{
+    ASSERT_TEXT(!m_buffer, "!m_buffer");
+    ASSERT_TEXT(!m_context, "!m_context");
+    m_context = SndScriptContextCreate(code, &m_info.position, m_info.distanceScale, m_info.flags);
+    SndList::Remove(&m_playLink);
+    m_wakeTime = SndCoreNow();
+    s_wake.PushTail(&m_wakeLink, this);
+}
+
+void SndSoundsRunScripts()
+{
+    uint32_t now = SndCoreNow();
+    for (;;)
+    {
+        // The sound whose wake time comes first, when it has come.
+        CSoundImp* due = nullptr;
+        for (SndLink* l = s_wake.head.next; l != &s_wake.head; l = l->next)
+        {
+            CSoundImp* s = ISoundOf(l);
+            if ((int32_t)(s->m_wakeTime - now) <= 0 && (!due || (int32_t)(s->m_wakeTime - due->m_wakeTime) < 0))
+                due = s;
+        }
+        if (!due)
+            return;
+        uint32_t delay = SndScriptRun(due->m_context);
+        SndScriptTakeEnvRequest(due->m_context);
+        if (!delay)
+        {
+            SndSoundDestroy(due);
+            continue;
+        }
+        due->m_wakeTime = now + delay;
+    }
 }
 
 void SndSoundDestroy(CSoundImp* s)
@@ -230,6 +268,9 @@ void SndSoundDestroy(CSoundImp* s)
     }
     if (s->m_task)
         HandleClose(s->m_task);
+    if (s->m_context)
+        HandleClose(s->m_context);
+    SndList::Remove(&s->m_wakeLink);
     SndList::Remove(&s->m_playLink);
     SndList::Remove(&s->m_endLink);
     SndList::Remove(&s->m_loopLink);
@@ -384,6 +425,8 @@ void SndHandleStop(HSound handle, uint32_t fadeMs)
     if (!ISoundHandleValid(handle, &h))
         return;
     CSoundImp* s = h->m_sound;
+    if (s->m_context)
+        SndScriptStop(s->m_context, fadeMs);
     if (fadeMs && s->m_buffer)
         SndDecodeFadeOut(s->m_buffer, fadeMs, s->m_info.deviceVolume);
     SndSoundDestroy(s);
@@ -482,10 +525,20 @@ void SndStopAll(uint32_t fadeMs)
 
 void SndDestroyAll()
 {
+    while (!s_wake.Empty())
+        SndSoundDestroy(ISoundOf(s_wake.head.next));
     while (!s_playing.Empty())
         SndSoundDestroy(ISoundOf(s_playing.head.next));
     while (!s_positional.Empty())
         SndSoundDestroy(ISoundOf(s_positional.head.next));
+}
+
+void SndHandleSetKeyValue(HSound handle, uint32_t key, int32_t value)
+{
+    CSoundHandle* h;
+    if (!ISoundHandleValid(handle, &h) || !h->m_sound->m_context)
+        return;
+    SndScriptSetKey(h->m_sound->m_context, key, value);
 }
 
 int SndCountLive()

@@ -23,6 +23,7 @@ struct RecordedBuffer
     int32_t volume = 0;
     unsigned plays = 0;
     uint32_t playFlags = 0;  // the info flags of the last PlaySound
+    float playPan = 0;
     bool locked = false;
     uint32_t lockOffset = 0;
     RecordedBuffer* duplicateOf = nullptr;
@@ -114,6 +115,7 @@ public:
         Rec(b)->plays++;
         Rec(b)->volume = info->deviceVolume;
         Rec(b)->playFlags = info->flags;
+        Rec(b)->playPan = info->pan;
         return 0;
     }
     bool IsPlaying(SndBuffer b) override

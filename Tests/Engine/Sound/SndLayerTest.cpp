@@ -8,6 +8,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Tests/Engine/Sound/RecordingDevice.h"
+#include "Tests/Engine/Sound/ScriptAssembler.h"
 #include "Tests/Engine/Sound/SoundFixtures.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestSupport.h"
@@ -354,6 +355,62 @@ TEST_F(SndLayer, SettingsAndKeys)
     EXPECT_EQ(SndGetListenerPosition().x, 20.0f);
     SndShutdown();
     EXPECT_EQ(SndGetKeyValue(0x12345678), 0);
+}
+
+// A script plays a panned child, waits 300 ms, plays a second child and waits for both to end;
+// the scripted sound ends with them.
+TEST_F(SndLayer, ScriptPlaysChildrenWithTimings)
+{
+    ScriptAssembler a;
+    a.String(u"mono.mp3");
+    a.Push(150).Op(14).Push(0).Op(13);  // a pan of 1.5 is out of range: -1
+    a.Push(300).Op(11);
+    a.Push(0).Op(13);
+    a.Op(27);
+    WriteFileBytes(m_dir.File("two.snd"), a.File());
+    std::u16string script = ProgramPathOf(m_dir.File("two.snd"));
+    Start();
+    // Both children's samples are cached first, so each child starts in the update that asks.
+    SndPlayInfo panned{};
+    panned.flags = 1 | SND_FLAG_PAN;
+    HSound warm1 = SndPlayWithInfo(mono.c_str(), &panned);
+    HSound warm2 = SndPlay(mono.c_str(), 1);
+    ASSERT_TRUE(UpdateUntil([&] { return Buffer(warm1) && Buffer(warm2); }));
+    HandleClose(warm1);
+    HandleClose(warm2);
+    size_t warmBuffers = dev.buffers.size();
+    HSound h = SndPlay(script.c_str(), 0);
+    auto played = [&](bool pan) {
+        std::lock_guard<std::mutex> lock(dev.mutex);
+        for (size_t i = warmBuffers; i < dev.buffers.size(); ++i)
+            if (dev.buffers[i]->plays && ((dev.buffers[i]->playFlags & SND_FLAG_PAN) != 0) == pan)
+                return dev.buffers[i];
+        return (RecordedBuffer*)nullptr;
+    };
+    uint32_t firstAt = 0, secondAt = 0;
+    ASSERT_TRUE(UpdateUntil([&] {
+        if (!firstAt && played(true))
+            firstAt = s_layerNow;
+        if (!secondAt && played(false))
+            secondAt = s_layerNow;
+        return secondAt != 0;
+    }));
+    EXPECT_EQ(secondAt - firstAt, 300u);
+    RecordedBuffer* first = played(true);
+    EXPECT_EQ(first->playPan, -1.0f);
+    EXPECT_EQ(first->playFlags & SND_FLAG_TYPE_MASK, 1u);
+    EXPECT_FALSE(played(false)->playFlags & SND_FLAG_PAN);
+    Updates(60);
+    EXPECT_TRUE(SndHandleIsPlaying(h));
+    {
+        std::lock_guard<std::mutex> lock(dev.mutex);
+        for (RecordedBuffer* b : dev.buffers)
+            b->playing = false;
+    }
+    Updates(60);
+    EXPECT_FALSE(SndHandleIsPlaying(h));
+    EXPECT_EQ(SndCountLive(), 0);
+    HandleClose(h);
 }
 
 TEST_F(SndLayer, CacheLimitFromMemory)
