@@ -4,6 +4,7 @@
 
 #include "Engine/Sound/SndClock.h"
 #include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndQuality.h"
 
 #include "Base/Os/OsSys.h"
@@ -157,6 +158,7 @@ void IRestartDevice()
     if (dev == SndNullDevice())
         return;
     SndDestroyAll();
+    SndMusicDestroyAll();
     dev->ClearFailed();
     SndDecodeThreadStop();
     SndCacheDropSamples();
@@ -178,6 +180,17 @@ void IRestartDevice()
     }
     IRecomputeVoiceBudget();
     IPlaceListener();
+}
+
+// The music keys go on to the music module.
+void IOnKeySet(uint32_t key, int32_t value)
+{
+    if (key == SND_KEY_MUSIC_STATE)
+        SndMusicOnKeyChanged(&value, nullptr, nullptr);
+    else if (key == SND_KEY_MUSIC_ARGUMENT)
+        SndMusicOnKeyChanged(nullptr, &value, nullptr);
+    else if (key == SND_KEY_MUSIC_AREA)
+        SndMusicOnKeyChanged(nullptr, nullptr, &value);
 }
 
 int32_t IClampMb(int32_t mb)
@@ -230,6 +243,7 @@ void SndShutdown()
 {
     IFreeKeys();
     SndDestroyAll();
+    SndMusicDestroyAll();
     CSoundDevice* dev = SndGetDevice();
     dev->ClearFailed();
     SndDecodeThreadStop();
@@ -281,6 +295,8 @@ void SndUpdate()
         s_snd.lastCommit = clock;
     }
 
+    SndMusicUpdate();
+
     if (!s_snd.faderPassStarted)
     {
         s_snd.faderPassStarted = true;
@@ -294,6 +310,7 @@ void SndUpdate()
             {
                 SndFaderUpdate(&s_snd.faders[type]);
                 SndCacheUpdateTypeVolume(type);
+                SndMusicOnTypeVolume(type);
             }
     }
     SndCacheTrim();
@@ -454,6 +471,7 @@ void SndSetTypeVolume(unsigned type, float volume)
         return;
     s_snd.volume[type] = mb;
     SndCacheUpdateTypeVolume(type);
+    SndMusicOnTypeVolume(type);
 }
 
 float SndGetTypeVolume(unsigned type)
@@ -517,9 +535,11 @@ void SndSetKeyValue(uint32_t key, int32_t value)
         if (k->key == key)
         {
             k->value = value;
+            IOnKeySet(key, value);
             return;
         }
     bucket = new IKeyValue{key, value, bucket};
+    IOnKeySet(key, value);
 }
 
 int32_t SndGetKeyValue(uint32_t key)

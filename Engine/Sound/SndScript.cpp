@@ -2,6 +2,7 @@
 #include "Engine/Sound/SndScript.h"
 
 #include "Engine/Sound/SndLocal.h"
+#include "Engine/Sound/SndMusic.h"
 
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Err.h"
@@ -61,6 +62,7 @@ public:
     ~CSndScriptContext() override
     {
         CloseChildren();
+        CloseMusic();
         while (m_keys)
         {
             IScriptKey* next = m_keys->next;
@@ -70,6 +72,13 @@ public:
         if (m_code)
             HandleClose(m_code);
     }
+    void CloseMusic()
+    {
+        if (m_music)
+            HandleClose(m_music);
+        m_music = HMusic();
+    }
+    bool Remains() const { return m_childCount || m_music; }
     void CloseChildren()
     {
         for (uint32_t i = 0; i < m_childCount; ++i)
@@ -99,6 +108,7 @@ public:
     HSound* m_children = nullptr;
     uint32_t m_childCount = 0;
     uint32_t m_childCapacity = 0;
+    HMusic m_music;
     int32_t m_envRequested = 0;
     int32_t m_envIndex = -1;
     uint32_t m_baseFlags = 0;
@@ -172,12 +182,36 @@ void IAddEnvelopeKey(IEnvelopeKeys* e, int32_t value, uint32_t time)
     }
 }
 
+void IPlayMusic(CSndScriptContext* c, int32_t index, int32_t first, int32_t second, int32_t third)
+{
+    if (index < 0 || (uint32_t)index >= c->m_codeObj->m_stringCount)
+        return;
+    c->m_info.flags = (c->m_info.flags & ~0xCu) | 3u;
+    SndMusicSetParams(first, second, third);
+    c->CloseMusic();
+    char16_t name[260];
+    const char16_t* str = c->m_codeObj->m_strings[index];
+    if (c->m_codeObj->m_folder[0])
+        PathAddFilename(name, c->m_codeObj->m_folder, str, 260);
+    else
+        StrCopy(name, str, 260);
+    if (!name[0])
+        return;
+    const IEnvelopeKeys& e = c->m_envelopes[0];
+    SndEnvelopeKey keys[64];
+    for (uint32_t i = 0; i < e.count; ++i)
+        keys[i] = SndEnvelopeKey{e.values[i], e.times[i]};
+    SndPlayInfo info = c->m_info;
+    info.flags &= ~(uint32_t)SND_FLAG_NO_HANDLE;
+    c->m_music = SndMusicPlay(name, &info, keys, e.count);
+}
+
 void IPlayString(CSndScriptContext* c, int32_t index)
 {
     if ((c->m_info.flags & SND_FLAG_TYPE_MASK) == 3)
     {
-        // Music: the music module plays it; without it the request is dropped.
-        c->m_info.flags |= 0x10000000;
+        c->m_info.flags |= SND_FLAG_FILE_ONLY;
+        IPlayMusic(c, index, 0, 0, 0);
         return;
     }
     if (index < 0 || (uint32_t)index >= c->m_codeObj->m_stringCount)
@@ -279,6 +313,8 @@ uint32_t SndScriptRun(HSndScriptContext handle)
         else
             ++i;
     }
+    if (c->m_music && !SndMusicIsAlive(c->m_music))
+        c->CloseMusic();
     const uint8_t* code = c->m_codeObj->m_code;
     const int32_t size = (int32_t)c->m_codeObj->m_codeBytes;
     for (uint32_t steps = 0; c->m_pc >= 0; ++steps)
@@ -428,11 +464,13 @@ uint32_t SndScriptRun(HSndScriptContext handle)
             IPush(c, SndGetKeyValue(SND_KEY_MUSIC_STATE));
             break;
         case 26:
-            // Music streams are the music module's; without it the request is dropped.
-            IPop(c), IPop(c), IPop(c), IPop(c);
+        {
+            int32_t i = IPop(c), z = IPop(c), y = IPop(c), x = IPop(c);
+            IPlayMusic(c, i, z, y, x);
             break;
+        }
         case 27:
-            if (c->m_childCount)
+            if (c->Remains())
                 return kChildWaitMs;
             break;
         case 28:
@@ -443,10 +481,13 @@ uint32_t SndScriptRun(HSndScriptContext handle)
             c->m_envRequested = 1;
             break;
         case 30:
+            IPush(c, SndMusicIsAlive(c->m_music));
+            break;
         case 34:
-            IPush(c, 0);
+            IPush(c, SndMusicGetStateValue());
             break;
         case 31:
+            SndMusicStopAll();
             break;
         case 32:
             SndSetKeyValue(SND_KEY_MUSIC_STATE, IPop(c));
@@ -456,9 +497,11 @@ uint32_t SndScriptRun(HSndScriptContext handle)
             IPush(c, (int32_t)(info.flags & SND_FLAG_IMPORTANT));
             break;
         case 35:
-            IPop(c);
-            IPush(c, 0);
+        {
+            int32_t k = IPop(c);
+            IPush(c, SndMusicGetStateValue() & (int32_t)(1u << (k & 31)));
             break;
+        }
         case 36:
             info.flags |= SND_FLAG_LEVEL_FILTER;
             break;
@@ -466,7 +509,7 @@ uint32_t SndScriptRun(HSndScriptContext handle)
             SndInvokeCallback((uint32_t)IPop(c));
             break;
         case 38:
-            IPop(c);
+            SndMusicFadeOutAll((uint32_t)IPop(c));
             break;
         case 39:
         {
@@ -530,7 +573,7 @@ uint32_t SndScriptRun(HSndScriptContext handle)
         }
         c->m_pc = next;
     }
-    return c->m_childCount ? kEndedWaitMs : 0;
+    return c->Remains() ? kEndedWaitMs : 0;
 }
 
 void SndScriptStop(HSndScriptContext handle, uint32_t fadeMs)
@@ -540,12 +583,14 @@ void SndScriptStop(HSndScriptContext handle, uint32_t fadeMs)
     for (uint32_t i = 0; i < c->m_childCount; ++i)
         SndHandleStop(c->m_children[i], fadeMs);
     c->CloseChildren();
+    c->CloseMusic();
 }
 
 void SndScriptReset(HSndScriptContext handle)
 {
     CSndScriptContext* c = IContext(handle);
     c->CloseChildren();
+    c->CloseMusic();
     c->m_pc = 0;
     c->m_sp = 0;
     memset(c->m_stack, 0, sizeof(c->m_stack));
@@ -565,6 +610,8 @@ void SndScriptSetVolume(HSndScriptContext handle, float volume)
     CSndScriptContext* c = IContext(handle);
     for (uint32_t i = 0; i < c->m_childCount; ++i)
         SndHandleSetVolume(c->m_children[i], volume);
+    if (c->m_music)
+        SndMusicSetVolume(c->m_music, volume);
 }
 
 float SndScriptGetLevel(HSndScriptContext handle)

@@ -2,6 +2,7 @@
 #include "Engine/Sound/SndClock.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndMix.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndQuality.h"
 
 #include "Base/Os/Exe/ExeIo.h"
@@ -411,6 +412,98 @@ TEST_F(SndLayer, ScriptPlaysChildrenWithTimings)
     EXPECT_FALSE(SndHandleIsPlaying(h));
     EXPECT_EQ(SndCountLive(), 0);
     HandleClose(h);
+}
+
+// Streams A, B and C started while A plays: A fades out; when it has gone, C plays and B is
+// dropped. A stream flagged as music plays on when another starts, and hands over at its end.
+TEST_F(SndLayer, MusicQueueFollowsTheNewest)
+{
+    WriteFileBytes(m_dir.File("a.mp3"), SoundFixture("m2-22k-joint-cbr.mp3"));
+    WriteFileBytes(m_dir.File("b.mp3"), SoundFixture("m1-48k-mono-cbr.mp3"));
+    WriteFileBytes(m_dir.File("c.mp3"), SoundFixture("m25-8k-mono-cbr.mp3"));
+    std::u16string a = ProgramPathOf(m_dir.File("a.mp3")), b = ProgramPathOf(m_dir.File("b.mp3")),
+                   c = ProgramPathOf(m_dir.File("c.mp3"));
+    Start();
+    auto headRate = [&]() -> uint32_t {
+        RecordedBuffer* r = (RecordedBuffer*)SndMusicHeadBufferForTests();
+        return r && SndMusicHeadStateForTests() == 2 ? r->format.nSamplesPerSec : 0;
+    };
+    SndPlayInfo info{};
+    info.flags = 3 | SND_FLAG_LOOPING;
+    HMusic ma = SndMusicPlay(a.c_str(), &info);
+    ASSERT_TRUE(UpdateUntil([&] { return headRate() == 22050; }));
+    RecordedBuffer* ra = (RecordedBuffer*)SndMusicHeadBufferForTests();
+    HMusic mb = SndMusicPlay(b.c_str(), &info);
+    HMusic mc = SndMusicPlay(c.c_str(), &info);
+    EXPECT_EQ(SndMusicQueueLengthForTests(), 3u);
+    EXPECT_EQ(SndMusicHeadStateForTests(), 3);
+    ASSERT_TRUE(UpdateUntil([&] { return headRate() == 8000; }));
+    EXPECT_EQ(SndMusicQueueLengthForTests(), 1u);
+    EXPECT_FALSE(SndMusicIsAlive(ma));
+    EXPECT_FALSE(SndMusicIsAlive(mb));
+    EXPECT_TRUE(SndMusicIsAlive(mc));
+    // A faded out from its volume to silence.
+    ASSERT_TRUE(UpdateUntil([&] {
+        std::lock_guard<std::mutex> lock(dev.mutex);
+        return ra->volume <= -10000 + SndGetTypeMb(3);
+    }));
+
+    // D, flagged as music, keeps playing when E starts; E follows once D's buffer stops.
+    SndMusicDestroyAll();
+    info.flags |= SND_FLAG_MUSIC;
+    HMusic md = SndMusicPlay(a.c_str(), &info);
+    ASSERT_TRUE(UpdateUntil([&] { return headRate() == 22050; }));
+    HMusic me = SndMusicPlay(b.c_str(), &info);
+    Updates(10);
+    EXPECT_EQ(headRate(), 22050u);
+    {
+        std::lock_guard<std::mutex> lock(dev.mutex);
+        ((RecordedBuffer*)SndMusicHeadBufferForTests())->playing = false;
+    }
+    ASSERT_TRUE(UpdateUntil([&] { return headRate() == 48000; }));
+    EXPECT_FALSE(SndMusicIsAlive(md));
+    EXPECT_TRUE(SndMusicIsAlive(me));
+    for (HMusic m : {ma, mb, mc, md, me})
+        HandleClose(m);
+}
+
+TEST_F(SndLayer, MusicEnvelopeAndFadeCap)
+{
+    Start();
+    SndPlayInfo info{};
+    info.flags = 3 | SND_FLAG_LOOPING | SND_FLAG_VOLUME_ENVELOPE;
+    const SndEnvelopeKey keys[] = {{-10000, 0}, {0, 2000}};
+    HMusic m = SndMusicPlay(mono.c_str(), &info, keys, 2);
+    ASSERT_TRUE(UpdateUntil([&] { return SndMusicHeadStateForTests() == 2; }));
+    Updates(20, 50);  // 1000 ms in envelope steps of 50 ms
+    EXPECT_EQ(SndMusicHeadBaseVolumeForTests(), -5000);
+    Updates(21, 50);
+    EXPECT_EQ(SndMusicHeadBaseVolumeForTests(), 0);
+    // The fade of a stop is capped at 3.5 s: half way through it the volume is 6 dB down.
+    RecordedBuffer* r = (RecordedBuffer*)SndMusicHeadBufferForTests();
+    int32_t start = r->volume;
+    SndMusicFadeOutAll(10000);
+    s_layerNow += 1750;
+    uint32_t passes = SndDecodePassCountForTests();
+    SndDecodeWakeForTests();
+    ASSERT_TRUE(WaitUntil([&] { return SndDecodePassCountForTests() > passes + 1; }));
+    {
+        std::lock_guard<std::mutex> lock(dev.mutex);
+        EXPECT_EQ(r->volume, start + SndVolumeToMb(0.5f));
+    }
+    HandleClose(m);
+}
+
+TEST_F(SndLayer, MusicWithSoundOffHasNoStream)
+{
+    SndSetDevicePref(SND_DEVICE_PREF_NONE);
+    Start();
+    SndPlayInfo info{};
+    info.flags = 3;
+    HMusic m = SndMusicPlay(mono.c_str(), &info);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(SndMusicIsAlive(m));
+    HandleClose(m);
 }
 
 TEST_F(SndLayer, CacheLimitFromMemory)
