@@ -139,3 +139,4 @@ void SndSetDeviceFactoryForTests(SndDeviceFactory factory);
 void SndSetMemoryMbForTests(uint32_t mb);
 // The sound behind a handle's device buffer (null without sound or buffer).
 SndBuffer SndHandleGetBufferForTests(HSound handle);
+SndSourceEnvRecord SndHandleGetSourceEnvForTests(HSound handle);

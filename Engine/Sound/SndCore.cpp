@@ -4,6 +4,7 @@
 
 #include "Engine/Sound/SndClock.h"
 #include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndEnv.h"
 #include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndQuality.h"
 
@@ -232,6 +233,7 @@ void SndInit(uint32_t seed)
     IRecomputeMixMode();
     IRecomputeVoiceBudget();
     IPlaceListener();
+    SndEnvReset(s_snd.environmentEffects);
     OsSetSoundInfo(dev->GetDeviceName(), dev->GetVendorName(), (unsigned)dev->Get2DChannelCount(),
                    (unsigned)dev->Get3DChannelCount(), (unsigned)dev->GetEaxLevel());
     SndSetKeyValue(SND_KEY_MUSIC_STATE, 0);
@@ -249,6 +251,7 @@ void SndShutdown()
     SndDecodeThreadStop();
     SndCacheDestroyAll();
     dev->Shutdown();
+    SndEnvFreeTable();
     SndCategoryDestroyAll();
     SndSetDevice(nullptr);
     s_snd.running = false;
@@ -289,12 +292,14 @@ void SndUpdate()
     if (s_snd.dirty3d && s_snd.listenerMoved)
     {
         dev->UpdateListener(&s_snd.listenerPos, &s_snd.listenerFwd);
+        SndEnvUpdate();
         SndSoundsAssignVoices();
         s_snd.dirty3d = false;
         s_snd.listenerMoved = false;
         s_snd.lastCommit = clock;
     }
 
+    SndSoundsUpdateSourceEnvironments();
     SndMusicUpdate();
 
     if (!s_snd.faderPassStarted)
@@ -417,6 +422,7 @@ int SndGetBackgroundPlay()
 void SndSetEnvironmentEffects(int on)
 {
     s_snd.environmentEffects = s_snd.devicePref == SND_DEVICE_PREF_OPENAL ? 1 : on;
+    SndEnvReset(s_snd.environmentEffects);
 }
 
 int SndGetEnvironmentEffects()

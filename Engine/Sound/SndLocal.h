@@ -59,6 +59,7 @@ public:
     SndLink m_endLink;      // in the end-check list
     SndLink m_loopLink;     // in the positional-loop list
     SndLink m_wakeLink;     // in the script wake list
+    SndLink m_envLink;      // in the environment-source list
     int m_priority = 0;
     int m_rank = 0;
     SndPlayInfo m_info{};
@@ -73,6 +74,8 @@ public:
     uint32_t m_virtual = 0;
     SndSourceEnvRecord m_sourceEnv{};
     CSndCategory* m_category = nullptr;
+    float m_nextOcclusionTest = 0.0f;
+    float m_occlusionTarget = 1.0f;
 
     int Start();
     int PollStream();
@@ -99,6 +102,7 @@ void SndSoundsEndCheck();
 void SndSoundsRunScripts();
 void SndSoundsAssignVoices();
 void SndSoundsOnTypeVolume(unsigned type);
+void SndSoundsUpdateSourceEnvironments();
 uint32_t SndSoundsStreamingCount();
 
 // Cache.

@@ -2,6 +2,7 @@
 #include "Engine/Sound/SndScript.h"
 
 #include "Engine/Sound/SndLocal.h"
+#include "Engine/Sound/SndEnv.h"
 #include "Engine/Sound/SndMusic.h"
 
 #include "Base/Os/Path.h"
@@ -539,8 +540,11 @@ uint32_t SndScriptRun(HSndScriptContext handle)
             break;
         }
         case 42:
-            IPop(c), IPop(c);
+        {
+            float level = IHundredths(IPop(c), 0.0f, 1.0f);
+            SndEnvSetOcclusionCeiling(level, (uint32_t)IPop(c));
             break;
+        }
         case 43:
             info.distanceScale = 12.0f * (float)IPop(c);
             break;

@@ -3,6 +3,7 @@
 #include "Engine/Sound/SndLocal.h"
 
 #include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndEnv.h"
 #include "Engine/Sound/SndScript.h"
 
 #include "Base/Rtl/Err.h"
@@ -61,15 +62,6 @@ CSoundImp* IPlayingTop()
     return top;
 }
 
-void IDefaultSourceEnv(SndSourceEnvRecord* r)
-{
-    memset(r, 0, sizeof(*r));
-    r->occlusionRoomRatio = 1.5f;
-    r->obstructionLFRatio = 0.25f;
-    r->occlusionLFRatio = 0.25f;
-    r->exclusionLFRatio = 1.0f;
-}
-
 bool ISoundHandleValid(HSound handle, CSoundHandle** out)
 {
     ASSERT(handle);
@@ -104,7 +96,7 @@ CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPl
     s->m_entry = entry;
     s->m_info = *info;
     s->m_info.flags = flags;
-    IDefaultSourceEnv(&s->m_sourceEnv);
+    SndEnvDefaultSource(&s->m_sourceEnv);
     s->m_handle = handle;
     if (handle)
         handle->m_sound = s;
@@ -238,7 +230,8 @@ void SndSoundsRunScripts()
         if (!due)
             return;
         uint32_t delay = SndScriptRun(due->m_context);
-        SndScriptTakeEnvRequest(due->m_context);
+        if (SndScriptTakeEnvRequest(due->m_context))
+            SndEnvAddSource(due);
         if (!delay)
         {
             SndSoundDestroy(due);
@@ -271,6 +264,7 @@ void SndSoundDestroy(CSoundImp* s)
     if (s->m_context)
         HandleClose(s->m_context);
     SndList::Remove(&s->m_wakeLink);
+    SndEnvRemoveSource(s);
     SndList::Remove(&s->m_playLink);
     SndList::Remove(&s->m_endLink);
     SndList::Remove(&s->m_loopLink);
@@ -360,6 +354,27 @@ void SndSoundsAssignVoices()
 void SndSoundsOnTypeVolume(unsigned type)
 {
     (void)type;
+}
+
+void SndSoundsUpdateSourceEnvironments()
+{
+    SndEnvBeginFrame();
+    CSoundDevice* dev = SndGetDevice();
+    for (SndLink* l = s_playing.head.next; l != &s_playing.head; l = l->next)
+    {
+        CSoundImp* s = ISoundOf(l);
+        if (!s->m_buffer)
+            continue;
+        SndEnvUpdateSource(&s->m_info.position, s->m_category->GetEffects(), &s->m_sourceEnv, &s->m_occlusionTarget,
+                           &s->m_nextOcclusionTest);
+        dev->SetSourceEnvironment(s->m_buffer, &s->m_sourceEnv);
+    }
+}
+
+SndSourceEnvRecord SndHandleGetSourceEnvForTests(HSound handle)
+{
+    CSoundHandle* h = static_cast<CSoundHandle*>(HandleGetObject(handle));
+    return h->m_sound ? h->m_sound->m_sourceEnv : SndSourceEnvRecord{};
 }
 
 uint32_t SndSoundsStreamingCount()

@@ -1,6 +1,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndClock.h"
 #include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndEnv.h"
 #include "Engine/Sound/SndMix.h"
 #include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndQuality.h"
@@ -504,6 +505,96 @@ TEST_F(SndLayer, MusicWithSoundOffHasNoStream)
     ASSERT_TRUE(m);
     EXPECT_FALSE(SndMusicIsAlive(m));
     HandleClose(m);
+}
+
+bool AlwaysOccluded(const Vec3*, const Vec3*, uint32_t, float* hit)
+{
+    *hit = 0.5f;
+    return true;
+}
+
+// The listener environment mixes the presets of up to four script sources by their volumes.
+TEST_F(SndLayer, EnvironmentMixesSourcePresets)
+{
+    std::string envFile = "\xFF\xFE";
+    for (char16_t ch : std::u16string(u"[a]\r\nRoomEffect=-500\r\nDecayTime=3.0\r\n[b]\r\nRoomEffect=-1500\r\n"
+                                       u"DecayTime=7.0\r\nReverbPan=0.5,0.25,-1\r\n"))
+        envFile += (char)(ch & 0xFF), envFile += (char)(ch >> 8);
+    WriteFileBytes(m_dir.File("env.ini"), envFile);
+    ASSERT_EQ(SndLoadEnvironments(ProgramPathOf(m_dir.File("env.ini")).c_str()), 1);
+    ASSERT_EQ(SndEnvCount(), 2u);
+    auto scriptFor = [&](int preset, const char* file) {
+        ScriptAssembler a;
+        a.Push(preset).Op(29).Push(100000).Op(11);
+        WriteFileBytes(m_dir.File(file), a.File());
+        return ProgramPathOf(m_dir.File(file));
+    };
+    std::u16string sa = scriptFor(0, "a.snd"), sb = scriptFor(1, "b.snd"), bad = scriptFor(7, "bad.snd");
+    SndSetEnvironmentEffects(1);
+    Start();
+    Vec3 pos{0, 0, 0}, fwd{0, 1, 0};
+    auto commit = [&] {
+        SndSetListener(&pos, &fwd);
+        Updates(10);
+    };
+    commit();
+    EXPECT_EQ(SndEnvGetCurrent()->roomEffect, -10000);  // no sources: the min row
+    EXPECT_NEAR(SndEnvGetCurrent()->decayTime, 0.1f, 1e-6);
+
+    HSound ha = SndPlay(sa.c_str(), 0);
+    ASSERT_TRUE(UpdateUntil([&] {
+        SndSetListener(&pos, &fwd);
+        return SndEnvGetCurrent()->roomEffect == -500;
+    }));
+    EXPECT_NEAR(SndEnvGetCurrent()->decayTime, 3.0f, 1e-5);
+
+    HSound hb = SndPlay(sb.c_str(), 0);
+    SndHandleSetVolume(ha, 0.5f);
+    SndHandleSetVolume(hb, 0.5f);
+    float w = SndMbToVolume(SndVolumeToMb(0.5f));
+    ASSERT_TRUE(UpdateUntil([&] {
+        SndSetListener(&pos, &fwd);
+        return SndEnvGetCurrent()->decayTime > 3.1f;
+    }));
+    commit();
+    EXPECT_EQ(SndEnvGetCurrent()->roomEffect, -10000 + (int32_t)(w * 9500) + (int32_t)(w * 8500));
+    EXPECT_NEAR(SndEnvGetCurrent()->decayTime, 0.1f + w * 2.9f + w * 6.9f, 1e-4);
+    // ReverbPan z: a takes the default 0, b gives -1, the min row is -1.
+    EXPECT_NEAR(SndEnvGetCurrent()->reverbPan[2], -1.0f + w * 1.0f + w * 0.0f, 1e-4);
+    // A preset number outside the table is bad data: logged, left out.
+    HSound hbad = SndPlay(bad.c_str(), 0);
+    ASSERT_TRUE(UpdateUntil([&] {
+        SndSetListener(&pos, &fwd);
+        return ReadLogUntil(m_log, u"environment preset 7");
+    }));
+    for (HSound h : {ha, hb, hbad})
+        HandleClose(h);
+}
+
+// Occlusion through the map's sight query: far sounds behind a wall are muffled, near ones not,
+// and the environment fader caps every source's occlusion.
+TEST_F(SndLayer, OcclusionThroughSightQuery)
+{
+    SndEnvSetSightQuery(AlwaysOccluded);
+    SndSetDevicePref(SND_DEVICE_PREF_OPENAL);  // software mixing keeps environment effects only here
+    SndSetQuality(3);
+    Start();
+    SndLoadEnvironments(nullptr);
+    Vec3 farPos{0, 1000, -120}, nearPos{0, 200, -120};
+    HSound far = SndPlayAt(mono.c_str(), 0, &farPos, 0.0f);
+    HSound near = SndPlayAt(mono.c_str(), 0, &nearPos, 0.0f);
+    ASSERT_TRUE(UpdateUntil([&] { return Buffer(far) && Buffer(near); }));
+    Updates(3);
+    EXPECT_EQ(SndHandleGetSourceEnvForTests(far).occlusion, SndVolumeToMb(0.4f - 0.2f * 1000000.0f / 35942400.0f));
+    EXPECT_EQ(SndHandleGetSourceEnvForTests(near).occlusion, 0);
+    SndEnvSetOcclusionCeiling(0.5f, 0);
+    Updates(3);
+    EXPECT_EQ(SndHandleGetSourceEnvForTests(near).occlusion, -602);
+    EXPECT_LE(SndHandleGetSourceEnvForTests(far).occlusion, -602);
+    SndEnvSetSightQuery(nullptr);
+    SndEnvSetOcclusionCeiling(1.0f, 0);
+    HandleClose(far);
+    HandleClose(near);
 }
 
 TEST_F(SndLayer, CacheLimitFromMemory)
