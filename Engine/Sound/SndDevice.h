@@ -107,8 +107,8 @@ struct Snd3DGlobals
 CSoundDevice* SndNullDevice();
 CSoundDevice* SndMuteDevice();
 CSoundDevice* SndOpenAlDevice();
-CSoundDevice* SndKitDevice();  // null where the kit layer is missing
-CSoundDevice* SndDsDevice();   // null where the DirectSound layer is missing
+CSoundDevice* SndKitDevice();
+CSoundDevice* SndDsDevice();
 
 
 // Test seams.
