@@ -208,12 +208,19 @@ TEST_F(KitDevice, SilentRingForStreams)
 // does not start.
 TEST_F(KitDevice, InitLogsOnceAndNeedsWindow)
 {
+    auto sections = [] {
+        std::string staged = ErrGetStagedText();
+        size_t n = 0;
+        for (size_t at = staged.find("DirectSound Device Info"); at != std::string::npos;
+             at = staged.find("DirectSound Device Info", at + 1))
+            ++n;
+        return n;
+    };
+    size_t before = sections();
+    EXPECT_GE(before, 1u);
     dev->Shutdown();
     ASSERT_EQ(dev->Init(), 1);
-    std::string staged = ErrGetStagedText();
-    size_t first = staged.find("DirectSound Device Info");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(staged.find("DirectSound Device Info", first + 1), std::string::npos);
+    EXPECT_EQ(sections(), before);
     dev->Shutdown();
     SndSetWindow(nullptr);
     EXPECT_EQ(dev->Init(), 0);
