@@ -2,6 +2,7 @@
 #include "Engine/Sound/SndDecode.h"
 
 #include "Engine/Sound/Mp3.h"
+#include "Engine/Sound/SndArtistry.h"
 #include "Engine/Sound/SndClock.h"
 #include "Engine/Sound/SndMix.h"
 #include "Engine/Sound/SndQuality.h"
@@ -418,6 +419,42 @@ private:
     Mp3Decoder m_mp;
 };
 
+// A stream from the adaptive-music library: four seconds of ring, refilled in hundredths.
+class ISndArtistryStreamTask final : public ISndStreamTask
+{
+public:
+    explicit ISndArtistryStreamTask(uint32_t stream) : m_stream(stream) {}
+    ~ISndArtistryStreamTask() override { ArtistryClose(m_stream); }
+
+    int Start() override
+    {
+        if (!ArtistryQueryFormat(m_stream, &format) || !format.nBlockAlign)
+            return 0;
+        bufferBytes = format.nAvgBytesPerSec * 4000 / 1000 / format.nBlockAlign * format.nBlockAlign;
+        m_chunk = bufferBytes / 100;
+        if (!m_chunk)
+            return 0;
+        return CommonStart();
+    }
+
+    int Fill(uint8_t* dest, uint32_t bytes, uint32_t* written) override
+    {
+        ASSERT(dest);
+        uint32_t n = ArtistryRead(m_stream, dest, bytes);
+        if (n)
+        {
+            *written = n;
+            return (int)n;
+        }
+        memset(dest, 0, bytes);
+        *written = bytes;
+        return 0;
+    }
+
+private:
+    uint32_t m_stream;
+};
+
 unsigned IRunPass()
 {
     CritSectEnter(&s_decodeLock);
@@ -491,6 +528,7 @@ void IDestroyList(IDecodeList& list)
 int SndDecodeThreadStart()
 {
     Mp3Startup();
+    ArtistryInit();
     s_decodeRunning = true;
     ASSERT_TEXT(!s_decodeThread, "!s_decodeThread");
     s_decodeThread = ExeThreadCreate(IThreadProc, nullptr, u"DsDecodeThread");
@@ -509,6 +547,20 @@ void SndDecodeThreadStop()
     IDestroyList(IActive());
     IDestroyList(IFinished());
     s_reapedOnce = false;
+    ArtistryShutdown();
+}
+
+HDecodeTask SndDecodeCreateArtistry(uint32_t stream)
+{
+    ASSERT_TEXT(stream, "m_context");
+    ISndDecodeTask* task = new ISndArtistryStreamTask(stream);
+    task->flags = SND_FLAG_STREAMING;
+    IDecodeOwner* owner = new IDecodeOwner;
+    owner->task = task;
+    task->owner = owner;
+    HDecodeTask handle = HandleCreate<HDecodeTask>(owner);
+    IEnqueue(task);
+    return handle;
 }
 
 HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t bytes, uint32_t flags, SndFilter* filter)

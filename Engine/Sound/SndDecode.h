@@ -41,6 +41,8 @@ HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t byte
                             SndFilter* filter);
 // 0 while the result is not ready; 1 when it is (buffer with one reference for the caller, or
 // null) or when the task is gone. Closes and clears the handle unless it is a running stream.
+// A stream task over an open stream of the adaptive-music library (SndArtistry.h).
+HDecodeTask SndDecodeCreateArtistry(uint32_t stream);
 int SndDecodeGetResult(HDecodeTask* handle, SndBuffer* buffer, uint32_t* bytes, WAVEFORMATEX* format);
 void* SndDecodeSetCallback(HDecodeTask handle, SndDecodeCallback callback, void* param);
 // Fades the buffer to silence over `ms` and releases it (takes its own reference).

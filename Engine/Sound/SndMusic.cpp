@@ -1,6 +1,7 @@
 // The music queue and its streams.
 #include "Engine/Sound/SndMusic.h"
 
+#include "Engine/Sound/SndArtistry.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndLocal.h"
 
@@ -176,7 +177,16 @@ int IUpdate(SndMusicStream* s)
     {
     case MUSIC_OPEN:
     {
-        // The adaptive-music library is not present here: every stream plays its file.
+        if (!(s->info.flags & SND_FLAG_FILE_ONLY))
+        {
+            if (uint32_t stream = ArtistryOpen(&s_musicContext))
+            {
+                s->task = SndDecodeCreateArtistry(stream);
+                s->info.baseVolume = ArtistryQueryVolume(stream);
+                s->m_state = MUSIC_LOADING;
+                return 1;
+            }
+        }
         unsigned error = 0;
         s->file = FileOpen(s->name, FILE_OPEN_READ, &error);
         if (!s->file)

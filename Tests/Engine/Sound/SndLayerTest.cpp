@@ -1,4 +1,5 @@
 #include "Engine/Sound/Snd.h"
+#include "Engine/Sound/SndArtistry.h"
 #include "Engine/Sound/SndClock.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndEnv.h"
@@ -7,6 +8,7 @@
 #include "Engine/Sound/SndQuality.h"
 
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Install/OsReg.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Tests/Engine/Sound/RecordingDevice.h"
@@ -595,6 +597,31 @@ TEST_F(SndLayer, OcclusionThroughSightQuery)
     SndEnvSetOcclusionCeiling(1.0f, 0);
     HandleClose(far);
     HandleClose(near);
+}
+
+// With the adaptive-music library installed, music comes from it: its format, its volume.
+TEST_F(SndLayer, MusicFromAdaptiveLibrary)
+{
+    RegSetRootFile(REG_ROOT_CURRENT_USER, m_dir.File("user.reg").c_str());
+    RegSetRootFile(REG_ROOT_LOCAL_MACHINE, m_dir.File("machine.reg").c_str());
+    RegKey* key = OsRegCreateKey(RegGetRootKey(REG_ROOT_CURRENT_USER), u"Software\\DirectSong", REG_KEY_ALL_ACCESS);
+    OsRegSetString(key, u"MusicPath", ProgramPathOf(FAKE_ARTISTRY_DIR).c_str());
+    OsRegCloseKey(key);
+    Start();
+    EXPECT_EQ(ArtistryGetState(), ARTISTRY_STATE_READY);
+    SndPlayInfo info{};
+    info.flags = 3;
+    HMusic m = SndMusicPlay(mono.c_str(), &info);
+    ASSERT_TRUE(UpdateUntil([&] { return SndMusicHeadStateForTests() == 2; }));
+    RecordedBuffer* b = (RecordedBuffer*)SndMusicHeadBufferForTests();
+    EXPECT_EQ(b->format.nSamplesPerSec, 22050u);
+    EXPECT_EQ(b->data.size(), 22050u * 4 * 4);
+    EXPECT_EQ(b->data[0], 0x11);
+    EXPECT_EQ(SndMusicHeadBaseVolumeForTests(), -300);
+    HandleClose(m);
+    SndShutdown();
+    RegSetRootFile(REG_ROOT_CURRENT_USER, nullptr);
+    RegSetRootFile(REG_ROOT_LOCAL_MACHINE, nullptr);
 }
 
 TEST_F(SndLayer, CacheLimitFromMemory)
