@@ -257,7 +257,8 @@ void CSndCacheImp::Dispatch()
         SndFilterChainReset(m_filter);
 }
 
-void SndCacheCreateSound(const char16_t* name, CSoundHandle* handle, uint32_t flags, const SndPlayInfo* info)
+void SndCacheCreateSound(const char16_t* name, CSoundHandle* handle, uint32_t flags, const SndPlayInfo* info,
+                         const SndEnvelope* const* envelopes)
 {
     uint32_t hash = StrHashI(name);
     SndList& bucket = s_cacheBuckets[hash % kCacheBuckets];
@@ -269,7 +270,7 @@ void SndCacheCreateSound(const char16_t* name, CSoundHandle* handle, uint32_t fl
         {
             if ((flags & SND_FLAG_SINGLE) && !e->m_sounds.Empty())
                 return;
-            SndSoundCreate(e, handle, info, flags);
+            SndSoundCreate(e, handle, info, flags, envelopes);
             e->Dispatch();
             return;
         }
@@ -281,7 +282,7 @@ void SndCacheCreateSound(const char16_t* name, CSoundHandle* handle, uint32_t fl
     bucket.PushTail(&e->m_hashLink, e);
     IOpenFile(e);
     s_pending.PushTail(&e->m_pendingLink, e);
-    SndSoundCreate(e, handle, info, flags);
+    SndSoundCreate(e, handle, info, flags, envelopes);
     e->Dispatch();
 }
 

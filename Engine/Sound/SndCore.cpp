@@ -299,6 +299,7 @@ void SndUpdate()
         s_snd.lastCommit = clock;
     }
 
+    SndSoundsStepEnvelopes();
     SndSoundsUpdateSourceEnvironments();
     SndMusicUpdate();
 

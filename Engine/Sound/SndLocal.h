@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Engine/Sound/Snd.h"
+#include "Engine/Sound/SndEnvelope.h"
 #include "Engine/Sound/SndMix.h"
 
 #include "Base/Rtl/Handle.h"
@@ -60,6 +61,7 @@ public:
     SndLink m_loopLink;     // in the positional-loop list
     SndLink m_wakeLink;     // in the script wake list
     SndLink m_envLink;      // in the environment-source list
+    SndLink m_envelopeLink; // in the envelope list
     int m_priority = 0;
     int m_rank = 0;
     SndPlayInfo m_info{};
@@ -76,6 +78,8 @@ public:
     CSndCategory* m_category = nullptr;
     float m_nextOcclusionTest = 0.0f;
     float m_occlusionTarget = 1.0f;
+    SndEnvelope* m_envelopes[SND_ENVELOPES] = {};
+    uint32_t m_envelopeTime = 0;
 
     int Start();
     int PollStream();
@@ -96,7 +100,11 @@ void SndCoreMark3DDirty();
 float SndCoreMoveThresholdSq();
 
 // Sounds.
-CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPlayInfo* info, uint32_t flags);
+CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPlayInfo* info, uint32_t flags,
+                          const SndEnvelope* const* envelopes);
+// SndPlayWithInfo with envelopes (volume, pitch, pan; each may be null), as scripts play.
+HSound SndPlayWithEnvelopes(const char16_t* name, const SndPlayInfo* info, const SndEnvelope* const* envelopes);
+void SndSoundsStepEnvelopes();
 void SndSoundDestroy(CSoundImp* sound);
 void SndSoundsEndCheck();
 void SndSoundsRunScripts();
@@ -139,7 +147,8 @@ public:
     void Dispatch();
 };
 
-void SndCacheCreateSound(const char16_t* name, CSoundHandle* handle, uint32_t flags, const SndPlayInfo* info);
+void SndCacheCreateSound(const char16_t* name, CSoundHandle* handle, uint32_t flags, const SndPlayInfo* info,
+                         const SndEnvelope* const* envelopes);
 void SndCacheUpdatePending();
 void SndCacheTrim();
 void SndCacheUpdateTypeVolume(unsigned type);

@@ -50,12 +50,6 @@ struct IScriptKey
     IScriptKey* next;
 };
 
-struct IEnvelopeKeys
-{
-    int32_t values[64];
-    uint32_t times[64];
-    uint32_t count;
-};
 
 class CSndScriptContext final : public CRefObject
 {
@@ -119,7 +113,7 @@ public:
     int32_t m_stack[SND_SCRIPT_STACK] = {};
     int32_t m_vars[SND_SCRIPT_VARIABLES] = {};
     IScriptKey* m_keys = nullptr;
-    IEnvelopeKeys m_envelopes[3] = {};  // volume, pan, pitch
+    SndEnvelope m_envelopes[SND_ENVELOPES];  // volume, pitch, pan
 };
 
 CSndScriptContext* IContext(HSndScriptContext h)
@@ -165,24 +159,6 @@ uint32_t IRandomIn(int32_t a, int32_t b)
     return (uint32_t)(lo + (int64_t)(RandomGenUnsigned(SndGetRandom()) % span));
 }
 
-void IAddEnvelopeKey(IEnvelopeKeys* e, int32_t value, uint32_t time)
-{
-    if (e->count && time < e->times[e->count - 1])
-        return;
-    if (e->count == 0 && time != 0 && e->count < 64)
-    {
-        e->values[0] = value;
-        e->times[0] = 0;
-        e->count = 1;
-    }
-    if (e->count < 64)
-    {
-        e->values[e->count] = value;
-        e->times[e->count] = time;
-        e->count++;
-    }
-}
-
 void IPlayMusic(CSndScriptContext* c, int32_t index, int32_t first, int32_t second, int32_t third)
 {
     if (index < 0 || (uint32_t)index >= c->m_codeObj->m_stringCount)
@@ -198,10 +174,10 @@ void IPlayMusic(CSndScriptContext* c, int32_t index, int32_t first, int32_t seco
         StrCopy(name, str, 260);
     if (!name[0])
         return;
-    const IEnvelopeKeys& e = c->m_envelopes[0];
-    SndEnvelopeKey keys[64];
+    const SndEnvelope& e = c->m_envelopes[SND_ENVELOPE_VOLUME];
+    SndEnvelopeKey keys[SND_ENVELOPE_MAX_KEYS];
     for (uint32_t i = 0; i < e.count; ++i)
-        keys[i] = SndEnvelopeKey{e.values[i], e.times[i]};
+        keys[i] = SndEnvelopeKey{(int32_t)e.values[i], e.times[i]};
     SndPlayInfo info = c->m_info;
     info.flags &= ~(uint32_t)SND_FLAG_NO_HANDLE;
     c->m_music = SndMusicPlay(name, &info, keys, e.count);
@@ -233,7 +209,8 @@ void IPlayString(CSndScriptContext* c, int32_t index)
         StrCopy(name, str, 260);
     if (!name[0])
         return;
-    HSound h = SndPlayWithInfo(name, &c->m_info);
+    const SndEnvelope* envelopes[SND_ENVELOPES] = {&c->m_envelopes[0], &c->m_envelopes[1], &c->m_envelopes[2]};
+    HSound h = SndPlayWithEnvelopes(name, &c->m_info, envelopes);
     if (h)
         c->AddChild(h);
 }
@@ -390,8 +367,8 @@ uint32_t SndScriptRun(HSndScriptContext handle)
         case 13:
             IPlayString(c, IPop(c));
             info.flags = c->m_baseFlags;
-            for (IEnvelopeKeys& e : c->m_envelopes)
-                e.count = 0;
+            for (SndEnvelope& e : c->m_envelopes)
+                e = SndEnvelope();
             break;
         case 14:
             info.pan = IHundredths(IPop(c), -1.0f, 1.0f);
@@ -432,21 +409,21 @@ uint32_t SndScriptRun(HSndScriptContext handle)
             int32_t v = IPop(c);
             if (v < -10000 || v > 0)
                 v = -10000;
-            IAddEnvelopeKey(&c->m_envelopes[0], v, (uint32_t)IPop(c));
+            SndEnvelopeAddKey(&c->m_envelopes[SND_ENVELOPE_VOLUME], (float)v, (uint32_t)IPop(c));
             break;
         }
         case 21:
         {
             info.flags |= 0x200100;
             float p = IHundredths(IPop(c), -1.0f, 1.0f);
-            IAddEnvelopeKey(&c->m_envelopes[1], (int32_t)(p * 100), (uint32_t)IPop(c));
+            SndEnvelopeAddKey(&c->m_envelopes[SND_ENVELOPE_PAN], p, (uint32_t)IPop(c));
             break;
         }
         case 22:
         {
             info.flags |= 0x100200;
             float p = IHundredths(IPop(c), 0.2f, 2.0f);
-            IAddEnvelopeKey(&c->m_envelopes[2], (int32_t)(p * 100), (uint32_t)IPop(c));
+            SndEnvelopeAddKey(&c->m_envelopes[SND_ENVELOPE_PITCH], p, (uint32_t)IPop(c));
             break;
         }
         case 23:

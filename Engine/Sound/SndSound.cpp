@@ -4,6 +4,7 @@
 
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndEnv.h"
+#include "Engine/Sound/SndQuality.h"
 #include "Engine/Sound/SndScript.h"
 
 #include "Base/Rtl/Err.h"
@@ -18,6 +19,7 @@ SndList s_playing;     // every live sound (the top is found by scanning for the
 SndList s_endCheck;    // one-shot sounds that started
 SndList s_positional;  // looping sounds positioned in 3-D
 SndList s_wake;        // sounds running a script
+SndList s_envelopes;   // sounds with envelopes or a level filter
 uint32_t s_streamingCount;
 
 CSoundImp* ISoundOf(SndLink* l)
@@ -90,7 +92,8 @@ void CSoundImp::DetachHandle()
     m_handle = nullptr;
 }
 
-CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPlayInfo* info, uint32_t flags)
+CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPlayInfo* info, uint32_t flags,
+                          const SndEnvelope* const* envelopes)
 {
     CSoundImp* s = new CSoundImp;
     s->m_entry = entry;
@@ -108,6 +111,24 @@ CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPl
     }
     if (!(s->m_info.flags & SND_FLAG_BASE_VOLUME))
         s->m_info.baseVolume = 0;
+    static const uint32_t envelopeFlags[SND_ENVELOPES] = {0x80000, 0x100000, 0x200000};
+    for (unsigned k = 0; k < SND_ENVELOPES; ++k)
+        if ((s->m_info.flags & envelopeFlags[k]) && envelopes && envelopes[k] && envelopes[k]->count)
+        {
+            s->m_envelopes[k] = new SndEnvelope(*envelopes[k]);
+            s->m_envelopes[k]->cursor = s->m_envelopes[k]->elapsed = 0;
+            float v = s->m_envelopes[k]->values[0];
+            if (k == SND_ENVELOPE_VOLUME)
+                s->m_info.baseVolume = (int32_t)v;
+            else if (k == SND_ENVELOPE_PITCH)
+                s->m_info.pitch = v;
+            else
+                s->m_info.pan = v;
+        }
+        else
+            s->m_info.flags &= ~envelopeFlags[k];
+    if (s->m_info.flags & SND_FLAG_ENVELOPE_MASK)
+        s_envelopes.PushTail(&s->m_envelopeLink, s);
     s->m_category = SndCategoryFind(s->m_info.categoryId);
     if ((s->m_info.flags & SND_FLAG_TYPE_MASK) == 0)
         s->m_info.flags |= s->m_category->GetSoundType() & SND_FLAG_TYPE_MASK;
@@ -134,6 +155,7 @@ int CSoundImp::Start()
 {
     ASSERT(m_category);
     m_startTime = SndCoreNow();
+    m_envelopeTime = m_startTime;
     CSoundDevice* dev = SndGetDevice();
     if ((m_info.flags & (SND_FLAG_3D | SND_FLAG_FOLLOW)) && m_entry->m_format.nChannels > 1)
         m_info.flags &= ~(SND_FLAG_3D | SND_FLAG_FOLLOW);
@@ -264,6 +286,12 @@ void SndSoundDestroy(CSoundImp* s)
     if (s->m_context)
         HandleClose(s->m_context);
     SndList::Remove(&s->m_wakeLink);
+    SndList::Remove(&s->m_envelopeLink);
+    for (SndEnvelope*& e : s->m_envelopes)
+    {
+        delete e;
+        e = nullptr;
+    }
     SndEnvRemoveSource(s);
     SndList::Remove(&s->m_playLink);
     SndList::Remove(&s->m_endLink);
@@ -351,6 +379,54 @@ void SndSoundsAssignVoices()
     FREE(voices);
 }
 
+void SndSoundsStepEnvelopes()
+{
+    uint32_t now = SndCoreNow();
+    uint32_t interval = SndGetQualityPreset()->faderIntervalMs;
+    CSoundDevice* dev = SndGetDevice();
+    static const uint32_t envelopeFlags[SND_ENVELOPES] = {0x80000, 0x100000, 0x200000};
+    for (SndLink* l = s_envelopes.head.next; l != &s_envelopes.head;)
+    {
+        CSoundImp* s = ISoundOf(l);
+        l = l->next;
+        uint32_t dt = now - s->m_envelopeTime;
+        if (!s->m_buffer || dt < interval)
+            continue;
+        s->m_envelopeTime = now;
+        for (unsigned k = 0; k < SND_ENVELOPES; ++k)
+        {
+            SndEnvelope* e = s->m_envelopes[k];
+            if (!e || !(s->m_info.flags & envelopeFlags[k]))
+                continue;
+            float v = SndEnvelopeAdvance(e, dt);
+            if (k == SND_ENVELOPE_VOLUME)
+            {
+                s->m_info.baseVolume = (int32_t)v;
+                int32_t mb = SndCalcVolume(&s->m_info);
+                if (mb != s->m_info.deviceVolume)
+                {
+                    s->m_info.deviceVolume = mb;
+                    dev->SetVolume(s->m_buffer, mb);
+                }
+            }
+            else if (k == SND_ENVELOPE_PITCH)
+            {
+                s->m_info.pitch = v;
+                dev->SetFrequency(s->m_buffer, (uint32_t)(v * (float)s->m_entry->m_format.nSamplesPerSec));
+            }
+            else
+            {
+                s->m_info.pan = v;
+                dev->SetPan(s->m_buffer, v);
+            }
+            if (SndEnvelopeDone(e))
+                s->m_info.flags &= ~envelopeFlags[k];
+        }
+        if (!(s->m_info.flags & SND_FLAG_ENVELOPE_MASK))
+            SndList::Remove(&s->m_envelopeLink);
+    }
+}
+
 void SndSoundsOnTypeVolume(unsigned type)
 {
     (void)type;
@@ -404,6 +480,11 @@ HSound SndPlayAt(const char16_t* name, uint32_t flags, const Vec3* position, flo
 
 HSound SndPlayWithInfo(const char16_t* name, const SndPlayInfo* infoIn)
 {
+    return SndPlayWithEnvelopes(name, infoIn, nullptr);
+}
+
+HSound SndPlayWithEnvelopes(const char16_t* name, const SndPlayInfo* infoIn, const SndEnvelope* const* envelopes)
+{
     ASSERT_TEXT(name, "filename");
     SndPlayInfo info = *infoIn;
     HSound handle;
@@ -424,7 +505,7 @@ HSound SndPlayWithInfo(const char16_t* name, const SndPlayInfo* infoIn)
         info.flags &= ~SND_FLAG_DISTANCE_SCALE;
     if ((info.flags & SND_FLAG_PAN) && (info.flags & SND_FLAG_3D))
         info.flags &= ~SND_FLAG_3D;
-    SndCacheCreateSound(name, object, info.flags, &info);
+    SndCacheCreateSound(name, object, info.flags, &info, envelopes);
     return handle;
 }
 

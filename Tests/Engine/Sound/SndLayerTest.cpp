@@ -624,6 +624,38 @@ TEST_F(SndLayer, MusicFromAdaptiveLibrary)
     RegSetRootFile(REG_ROOT_LOCAL_MACHINE, nullptr);
 }
 
+// A script's volume envelope (0 mB at 0 ms, -10000 mB at 1000 ms) moves its child's volume:
+// half way at 500 ms, and it stays at the end.
+TEST_F(SndLayer, ScriptVolumeEnvelope)
+{
+    ScriptAssembler a;
+    a.String(u"mono.mp3");
+    a.Push(0).Push(0).Op(20).Push(1000).Push(-10000).Op(20);
+    a.Push(0).Op(19);  // loop, so the child outlives the envelope
+    a.Push(0).Op(13).Op(27);
+    WriteFileBytes(m_dir.File("env.snd"), a.File());
+    std::u16string script = ProgramPathOf(m_dir.File("env.snd"));
+    Start();
+    HSound warm = PlayStarted(mono, 1 | SND_FLAG_LOOPING);  // the sample is cached
+    HandleClose(warm);
+    HSound h = SndPlay(script.c_str(), 0);
+    RecordedBuffer* child = nullptr;
+    ASSERT_TRUE(UpdateUntil([&] {
+        std::lock_guard<std::mutex> lock(dev.mutex);
+        for (RecordedBuffer* b : dev.buffers)
+            if (b->plays && (b->playFlags & 0x80000))
+                child = b;
+        return child != nullptr;
+    }));
+    int32_t type = SndGetTypeMb(1);
+    EXPECT_EQ(child->volume, type);
+    Updates(10, 50);
+    EXPECT_EQ(child->volume, type - 5000);
+    Updates(12, 50);
+    EXPECT_EQ(child->volume, -10000);
+    HandleClose(h);
+}
+
 TEST_F(SndLayer, CacheLimitFromMemory)
 {
     struct
