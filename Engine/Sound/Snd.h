@@ -117,6 +117,9 @@ void SndHandleStop(HSound handle, uint32_t fadeMs);
 void SndHandleDetach(HSound handle);
 int SndHandleSetPosition(HSound handle, const Vec3* position);
 void SndHandleSetVolume(HSound handle, float volume);
+// The mouth-movement level of the sound's PCM (flag SND_FLAG_LEVEL_FILTER), or of its script's
+// first child with one; 0 without.
+float SndHandleGetLevel(HSound handle);
 // Sets a key in the script the sound runs, if any.
 void SndHandleSetKeyValue(HSound handle, uint32_t key, int32_t value);
 int32_t SndCalcVolume(const SndPlayInfo* info);

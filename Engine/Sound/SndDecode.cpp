@@ -208,7 +208,14 @@ public:
         {
             buffer = SndGetDevice()->CreateSound(flags, &format, bufferBytes, m_out);
             if (filter)
+            {
+                // One ring entry per millisecond of the sample.
+                uint32_t perMs = format.nSamplesPerSec / 1000 * (format.nBlockAlign ? format.nBlockAlign : 2);
+                uint32_t ring = perMs ? bufferBytes / perMs + 2 : 2;
+                for (SndFilter* f = filter; f; f = f->m_next)
+                    f->Init(&format, ring);
                 SndFilterChainProcess(filter, (const int16_t*)m_out, bufferBytes);
+            }
         }
         done = 1;
         return 0;

@@ -80,6 +80,7 @@ public:
     float m_occlusionTarget = 1.0f;
     SndEnvelope* m_envelopes[SND_ENVELOPES] = {};
     uint32_t m_envelopeTime = 0;
+    uint32_t m_filterTime = 0;
 
     int Start();
     int PollStream();

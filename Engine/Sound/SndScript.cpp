@@ -597,7 +597,10 @@ void SndScriptSetVolume(HSndScriptContext handle, float volume)
 
 float SndScriptGetLevel(HSndScriptContext handle)
 {
-    IContext(handle);
+    CSndScriptContext* c = IContext(handle);
+    for (uint32_t i = 0; i < c->m_childCount; ++i)
+        if (float level = SndHandleGetLevel(c->m_children[i]))
+            return level;
     return 0.0f;
 }
 

@@ -156,6 +156,7 @@ int CSoundImp::Start()
     ASSERT(m_category);
     m_startTime = SndCoreNow();
     m_envelopeTime = m_startTime;
+    m_filterTime = m_startTime;
     CSoundDevice* dev = SndGetDevice();
     if ((m_info.flags & (SND_FLAG_3D | SND_FLAG_FOLLOW)) && m_entry->m_format.nChannels > 1)
         m_info.flags &= ~(SND_FLAG_3D | SND_FLAG_FOLLOW);
@@ -389,8 +390,14 @@ void SndSoundsStepEnvelopes()
     {
         CSoundImp* s = ISoundOf(l);
         l = l->next;
+        if ((s->m_info.flags & SND_FLAG_LEVEL_FILTER) && s->m_entry && s->IsAlive())
+        {
+            uint32_t ms = now - s->m_filterTime;
+            s->m_entry->UpdateFilter(ms ? ms : 1);
+            s->m_filterTime = now;
+        }
         uint32_t dt = now - s->m_envelopeTime;
-        if (!s->m_buffer || dt < interval)
+        if (!s->m_buffer || dt < interval || !(s->m_info.flags & 0x380000))
             continue;
         s->m_envelopeTime = now;
         for (unsigned k = 0; k < SND_ENVELOPES; ++k)
@@ -627,6 +634,17 @@ void SndDestroyAll()
         SndSoundDestroy(ISoundOf(s_playing.head.next));
     while (!s_positional.Empty())
         SndSoundDestroy(ISoundOf(s_positional.head.next));
+}
+
+float SndHandleGetLevel(HSound handle)
+{
+    CSoundHandle* h;
+    if (!ISoundHandleValid(handle, &h))
+        return 0.0f;
+    CSoundImp* s = h->m_sound;
+    if (s->m_context)
+        return SndScriptGetLevel(s->m_context);
+    return s->m_entry ? s->m_entry->m_level : 0.0f;
 }
 
 void SndHandleSetKeyValue(HSound handle, uint32_t key, int32_t value)

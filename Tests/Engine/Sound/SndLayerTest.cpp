@@ -656,6 +656,24 @@ TEST_F(SndLayer, ScriptVolumeEnvelope)
     HandleClose(h);
 }
 
+// A sound with the level filter reports the loudness of its PCM; a silent one reports nothing.
+TEST_F(SndLayer, LevelFilterFollowsLoudness)
+{
+    WriteFileBytes(m_dir.File("quiet.mp3"), SoundFixture("m1-44k-silence-cbr.mp3"));
+    std::u16string quiet = ProgramPathOf(m_dir.File("quiet.mp3"));
+    Start();
+    HSound loud = PlayStarted(mono, 2 | SND_FLAG_LEVEL_FILTER);
+    HSound silent = PlayStarted(quiet, 2 | SND_FLAG_LEVEL_FILTER);
+    ASSERT_NE(Buffer(loud), nullptr);
+    ASSERT_NE(Buffer(silent), nullptr);
+    Updates(15);
+    EXPECT_GT(SndHandleGetLevel(loud), 0.3f);
+    EXPECT_LE(SndHandleGetLevel(loud), 0.4f);
+    EXPECT_EQ(SndHandleGetLevel(silent), 0.0f);
+    HandleClose(loud);
+    HandleClose(silent);
+}
+
 TEST_F(SndLayer, CacheLimitFromMemory)
 {
     struct
