@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstring>
 
 namespace {
 
-uint32_t s_decodeNow;
+std::atomic<uint32_t> s_decodeNow;
 uint32_t DecodeClock()
 {
     return s_decodeNow;

@@ -12,13 +12,15 @@
 #include <AL/alc.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-uint32_t s_fakeNow;
+std::atomic<uint32_t> s_fakeNow;
 uint32_t FakeClock()
 {
     return s_fakeNow;

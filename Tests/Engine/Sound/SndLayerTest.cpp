@@ -19,11 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 
 namespace {
 
-uint32_t s_layerNow;
+std::atomic<uint32_t> s_layerNow;
 uint32_t LayerClock()
 {
     return s_layerNow;
