@@ -3,6 +3,7 @@
 // listener's reverb goes to an EAX reverb effect of the EFX extension on effect slot 0, each
 // source's environment to its direct filter and its send to that slot.
 #include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndOpenAlLoad.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
@@ -272,6 +273,11 @@ public:
 
     int Init() override
     {
+        if (!SndOpenAlLibraryLoad())
+        {
+            LogMsg(LOG_ERROR, "OpenAL: failed to open default device");
+            return 0;
+        }
         if (s_alLoopbackRate)
             m_device = alcLoopbackOpenDeviceSOFT(nullptr);
         else
