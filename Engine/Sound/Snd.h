@@ -91,6 +91,9 @@ void SndSetListener(const Vec3* position, const Vec3* forward);
 
 void SndSetKeyValue(uint32_t key, int32_t value);
 int32_t SndGetKeyValue(uint32_t key);  // 0 when absent
+// The music state and its argument (keys SND_KEY_MUSIC_STATE and SND_KEY_MUSIC_ARGUMENT).
+void SndSetMusicState(int32_t state, int32_t argument);
+int32_t SndGetMusicState();
 using SndCallback = void (*)(void* user);
 void SndRegisterCallback(SndCallback fn, uint32_t key, void* user);
 void SndUnregisterCallback(uint32_t key);
@@ -105,6 +108,8 @@ uint32_t SndGetElapsedMs();
 Vec3 SndGetListenerPosition();
 float SndGetMaxDistanceSq();
 int SndGetMixMode();
+// 0 live sounds not streaming, 1 streaming sounds with a buffer, 2 running scripts, 3 cache
+// bytes, 4 live decode tasks; other kinds 0.
 uint32_t SndGetStat(int kind);
 
 // ---- Sounds ----

@@ -588,6 +588,17 @@ void SndInvokeCallback(uint32_t key)
         }
 }
 
+void SndSetMusicState(int32_t state, int32_t argument)
+{
+    SndSetKeyValue(SND_KEY_MUSIC_STATE, state);
+    SndSetKeyValue(SND_KEY_MUSIC_ARGUMENT, argument);
+}
+
+int32_t SndGetMusicState()
+{
+    return SndGetKeyValue(SND_KEY_MUSIC_STATE);
+}
+
 // ---- Queries ----
 
 int SndIsSoundOff()
@@ -633,8 +644,12 @@ uint32_t SndGetStat(int kind)
         return (uint32_t)SndCountLive();
     case 1:
         return SndSoundsStreamingCount();
+    case 2:
+        return SndSoundsScriptCount();
     case 3:
         return SndCacheGetBytes();
+    case 4:
+        return SndDecodeTaskCount();
     default:
         return 0;
     }

@@ -684,6 +684,16 @@ void SndDecodeUpdate()
         delete reap.head.next->task;
 }
 
+uint32_t SndDecodeTaskCount()
+{
+    CritSectScope scope(&s_decodeLock);
+    uint32_t n = 0;
+    for (IDecodeList* list : {&IActive(), &IFinished()})
+        for (IDecodeLink* l = list->head.next; l != &list->head; l = l->next)
+            ++n;
+    return n;
+}
+
 uint32_t SndDecodeSamplesInFlight()
 {
     return s_samplesInFlight;

@@ -50,6 +50,8 @@ void SndDecodeFadeOut(SndBuffer buffer, uint32_t ms, int32_t volumeOffset);
 int SndDecodeShouldStream(const void* data, size_t bytes, uint32_t flags);
 // Main thread, each sound update: frees finished tasks (at most every 166 ms).
 void SndDecodeUpdate();
+// Tasks alive (queued, running or finished and not yet reaped).
+uint32_t SndDecodeTaskCount();
 // Sample decode tasks alive (the cache keeps this below `SndGetDecodeLimit`).
 uint32_t SndDecodeSamplesInFlight();
 

@@ -113,6 +113,7 @@ void SndSoundsAssignVoices();
 void SndSoundsOnTypeVolume(unsigned type);
 void SndSoundsUpdateSourceEnvironments();
 uint32_t SndSoundsStreamingCount();
+uint32_t SndSoundsScriptCount();
 
 // Cache.
 class CSndCacheImp

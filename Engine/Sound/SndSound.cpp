@@ -465,6 +465,14 @@ uint32_t SndSoundsStreamingCount()
     return s_streamingCount;
 }
 
+uint32_t SndSoundsScriptCount()
+{
+    uint32_t n = 0;
+    for (SndLink* l = s_wake.head.next; l != &s_wake.head; l = l->next)
+        ++n;
+    return n;
+}
+
 // ---- Public operations ----
 
 HSound SndPlay(const char16_t* name, uint32_t flags)

@@ -11,6 +11,7 @@
 #include "Base/Os/Install/OsReg.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Tests/Engine/Sound/RecordingDevice.h"
 #include "Tests/Engine/Sound/ScriptAssembler.h"
 #include "Tests/Engine/Sound/SoundFixtures.h"
@@ -674,6 +675,30 @@ TEST_F(SndLayer, LevelFilterFollowsLoudness)
     EXPECT_EQ(SndHandleGetLevel(silent), 0.0f);
     HandleClose(loud);
     HandleClose(silent);
+}
+
+// The device a preference opens: preference 0 with software mixing the kit device, and after a
+// restart with hardware mixing on the DirectSound device; both over the kit's loopback output.
+TEST_F(SndLayer, DevicePreferenceAndRestart)
+{
+    SndSetDeviceFactoryForTests(nullptr);
+    KitUseLoopbackForTests(44100);
+    SndSetWindow((void*)this);
+    Start();
+    EXPECT_EQ(SndGetDevice(), SndKitDevice());
+    EXPECT_EQ(SndGetMixMode(), 2);
+    HSound h = SndPlay(mono.c_str(), 2);
+    ASSERT_TRUE(UpdateUntil([&] { return SndGetStat(0) == 1; }));
+    SndSetHardwareMixing(1);
+    EXPECT_EQ(SndGetDevice(), SndDsDevice());
+    EXPECT_FALSE(SndHandleIsPlaying(h));  // a restart ends every sound
+    EXPECT_EQ(SndGetStat(0), 0u);
+    SndSetHardwareMixing(0);
+    EXPECT_EQ(SndGetDevice(), SndKitDevice());
+    HandleClose(h);
+    SndShutdown();
+    SndSetWindow(nullptr);
+    KitUseLoopbackForTests(0);
 }
 
 TEST_F(SndLayer, CacheLimitFromMemory)
