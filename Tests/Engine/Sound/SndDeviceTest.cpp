@@ -288,6 +288,48 @@ TEST_F(OpenAlLoopback, DistanceAttenuation)
     EXPECT_NEAR(levelAt(288.0f) / near, 1.0, 0.01);
 }
 
+// openal-soft offers EFX: the reported level is the EAX limit, at least 3; with the limit 0 EFX is
+// not looked for; the listener reverb goes to its EAX reverb effect without AL errors.
+TEST_F(OpenAlLoopback, EnvironmentThroughEfx)
+{
+    EXPECT_EQ(dev->GetEaxLevel(), 5);
+    SndEnvironmentRecord env{};
+    env.roomEffect = -1000;
+    env.decayTime = 1.49f;
+    env.decayHFRatio = 0.83f;
+    env.decayLFRatio = 1.0f;
+    env.reflections = -2602;
+    env.reflectionsDelay = 0.007f;
+    env.echoTime = 0.25f;
+    env.modulationTime = 0.25f;
+    env.reverb = 200;
+    env.reverbDelay = 0.011f;
+    env.airAbsorptionHF = -5;
+    dev->SetEnvironment(&env);
+    SndPlayInfo info{};
+    info.flags = SND_FLAG_3D;
+    info.position = Vec3{0, 200, 0};
+    SndBuffer buf = dev->CreateSound(info.flags, &fmt, (uint32_t)(pcm.size() * 2), pcm.data());
+    dev->PlaySound(&info, &fmt, buf);
+    SndSourceEnvRecord rec{};
+    rec.room = -500;
+    rec.occlusion = -1200;
+    rec.occlusionRoomRatio = 1.5f;
+    dev->SetSourceEnvironment(buf, &rec);
+    std::vector<int16_t> out(4410 * 2);
+    SndOpenAlRenderForTests(out.data(), 4410);
+    dev->ReleaseBuffer(buf);
+    dev->Shutdown();
+    dev->SetEaxLimit(0);
+    ASSERT_EQ(dev->Init(), 1);
+    EXPECT_EQ(dev->GetEaxLevel(), 0);
+    dev->SetEaxLimit(2);
+    dev->Shutdown();
+    ASSERT_EQ(dev->Init(), 1);
+    EXPECT_EQ(dev->GetEaxLevel(), 3);
+    dev->SetEaxLimit(5);
+}
+
 TEST_F(OpenAlLoopback, RefusesUnsupportedFormats)
 {
     WAVEFORMATEX bad;
