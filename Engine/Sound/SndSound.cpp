@@ -4,6 +4,7 @@
 
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndEnv.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndQuality.h"
 #include "Engine/Sound/SndScript.h"
 
@@ -565,6 +566,8 @@ int SndHandleSetPosition(HSound handle, const Vec3* p)
         SndCoreMark3DDirty();
         if (s->m_buffer)
             SndGetDevice()->SetPosition(s->m_buffer, p);
+        if (s->m_context)
+            SndScriptSetPosition(s->m_context, p);
     }
     return 1;
 }
@@ -585,6 +588,8 @@ void SndHandleSetVolume(HSound handle, float volume)
         if (s->m_buffer)
             SndGetDevice()->SetVolume(s->m_buffer, mb);
     }
+    if (s->m_context)
+        SndScriptSetVolume(s->m_context, volume);
 }
 
 bool SndIsAudible(const SndPlayInfo* info, float* distanceSq)
@@ -631,7 +636,9 @@ void SndFadeOutAll(uint32_t ms)
 void SndStopAll(uint32_t fadeMs)
 {
     SndFadeOutAll(fadeMs);
+    SndMusicStopAll();
     SndDestroyAll();
+    SndMusicDestroyAll();
 }
 
 void SndDestroyAll()
