@@ -1,7 +1,9 @@
 #include "Engine/Sound/Snd.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Tests/Engine/Sound/SoundFixtures.h"
@@ -202,6 +204,66 @@ TEST_F(KitDevice, SilentRingForStreams)
     dev->PlaySound(&info, &fmt, buf);
     EXPECT_LT(KitRms(Render(4410), 0).left, 1.0);  // openal-soft's dither only
     dev->ReleaseBuffer(buf);
+}
+
+// The default device streams a looping MP3 of more than 256 KiB from the decode thread: its mix is
+// sample for sample that of the same PCM looping from one static kit sound.
+TEST_F(KitDevice, LoopingStreamThroughDecodeThread)
+{
+    std::string one = SoundFixture("sine440-44k-mono.mp3");
+    std::string data;
+    while (data.size() <= 256 * 1024)
+        data += one;
+    std::string pcmBytes = DecodePcmBytes(data);
+    const unsigned block = 2205;
+    size_t loop = pcmBytes.size() / 2;
+    size_t frames = loop * 5 / 4 / block * block;
+
+    std::vector<int16_t> ref;
+    {
+        SndBuffer stat = dev->CreateSound(SND_FLAG_LOOPING, &fmt, (uint32_t)pcmBytes.size(), pcmBytes.data());
+        SndPlayInfo info{};
+        info.flags = SND_FLAG_LOOPING;
+        dev->PlaySound(&info, &fmt, stat);
+        while (ref.size() < frames * 2)
+        {
+            std::vector<int16_t> chunk = Render(block);
+            ref.insert(ref.end(), chunk.begin(), chunk.end());
+        }
+        dev->ReleaseBuffer(stat);
+        Render(block);
+    }
+
+    SndSetDevice(dev);
+    SndDecodeThreadStart();
+    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(), SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr);
+    SndBuffer ring = nullptr;
+    uint32_t ringBytes = 0;
+    WAVEFORMATEX sfmt{};
+    ASSERT_TRUE(WaitUntil([&] { return SndDecodeGetResult(&h, &ring, &ringBytes, &sfmt) == 1; }));
+    ASSERT_NE(ring, nullptr);
+    SndPlayInfo info{};
+    info.flags = SND_FLAG_STREAMING;
+    dev->PlaySound(&info, &sfmt, ring);
+    std::vector<int16_t> out;
+    while (out.size() < frames * 2)
+    {
+        std::vector<int16_t> chunk = Render(block);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        uint32_t before = SndDecodePassCountForTests();
+        SndDecodeWakeForTests();
+        ASSERT_TRUE(WaitUntil([&] { return SndDecodePassCountForTests() > before; }));
+    }
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < frames * 2; ++i)
+        if (std::abs(out[i] - ref[i]) > worst)
+            worst = std::abs(out[i] - ref[i]), worstAt = i;
+    EXPECT_LE(worst, 3) << "at frame " << worstAt / 2 << " of a loop of " << loop;
+    HandleClose(h);
+    SndDecodeThreadStop();
+    dev->ReleaseBuffer(ring);
+    SndSetDevice(nullptr);
 }
 
 // The device description goes to the crash log once per process; without a window the device
