@@ -62,7 +62,8 @@ void BM_Mp3DecodeTheirs(benchmark::State& state)
         mpg123_format(mh, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
         mpg123_open_feed(mh);
         size_t done = 0;
-        int rc = mpg123_decode(mh, (const unsigned char*)data.data(), data.size(), out.data(), out.size(), &done);
+        int rc = mpg123_decode(mh, (const unsigned char*)data.data(), data.size(), out.data(),
+                               out.size(), &done);
         while (rc != MPG123_ERR && !(rc == MPG123_NEED_MORE && done == 0))
         {
             pcmBytes += done;

@@ -52,15 +52,15 @@ struct Mp3GranuleInfo
 
 struct Mp3Header
 {
-    uint8_t mpeg25;      // 1 for MPEG-2.5
-    uint8_t version;     // 1 = MPEG-1, 0 = MPEG-2 or 2.5
-    uint8_t layer;       // layer code (1 = Layer III)
-    uint8_t protection;  // 0: a CRC word follows the header
+    uint8_t mpeg25;     // 1 for MPEG-2.5
+    uint8_t version;    // 1 = MPEG-1, 0 = MPEG-2 or 2.5
+    uint8_t layer;      // layer code (1 = Layer III)
+    uint8_t protection; // 0: a CRC word follows the header
     uint8_t bitrateIndex;
     uint8_t freqIndex;
     uint8_t padding;
     uint8_t privateBit;
-    uint8_t mode;  // 3 = mono
+    uint8_t mode; // 3 = mono
     uint8_t modeExt;
     uint8_t copyright;
     uint8_t original;
@@ -81,7 +81,7 @@ struct Mp3Decoder
     size_t readPos;
 
     uint8_t sideBytes[MP3_SIDE_INFO_MAX + 6];
-    unsigned headerBytes;  // 4, or 6 with the CRC word
+    unsigned headerBytes; // 4, or 6 with the CRC word
     unsigned sideInfoBytes;
 
     alignas(16) uint8_t reservoir[MP3_RESERVOIR_BYTES + MP3_RESERVOIR_SLACK];
@@ -106,7 +106,7 @@ struct Mp3Decoder
 
     unsigned pcmBytes;
     unsigned pcmHanded;
-    long long restartPos;  // 0 after an open, -1 = go on from the read position
+    long long restartPos; // 0 after an open, -1 = go on from the read position
     unsigned framesDecoded;
 };
 

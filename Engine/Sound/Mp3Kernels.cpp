@@ -8,12 +8,12 @@
 
 Mp3SynthOutProc s_mp3SynthOut = Mp3SynthOutScalar;
 
-namespace {
+namespace
+{
 
 // Lee's recursive split: the even outputs are the half-size DCT of the sums, the odd ones the
 // sums of neighbours of the half-size DCT of the scaled differences.
-template <unsigned N, unsigned Level>
-inline void IDct(const float* in, float* out)
+template <unsigned N, unsigned Level> inline void IDct(const float* in, float* out)
 {
     if constexpr (N == 1)
     {

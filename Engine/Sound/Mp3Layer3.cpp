@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Main data is moved down once fill + the new frame's bytes would pass this.
 constexpr unsigned kReservoirHigh = 8187;
@@ -97,7 +98,7 @@ void IReadScalefacsMpeg1(Mp3Decoder* mp, IMainBits& bits, unsigned gr, unsigned 
     for (unsigned g = 0; g < 4; ++g)
     {
         if (gr == 1 && mp->scfsi[ch][g])
-            continue;  // kept from granule 0
+            continue; // kept from granule 0
         unsigned slen = g < 2 ? slen1 : slen2;
         for (unsigned b = groups[g]; b < groups[g + 1]; ++b)
             l[b] = (uint8_t)bits.Get(slen);
@@ -116,7 +117,8 @@ void IReadScalefacsMpeg2(Mp3Decoder* mp, IMainBits& bits, unsigned ch, IIsLimits
     {
         if (sfc < 400)
         {
-            slen[0] = (sfc >> 4) / 5, slen[1] = (sfc >> 4) % 5, slen[2] = (sfc & 15) >> 2, slen[3] = sfc & 3;
+            slen[0] = (sfc >> 4) / 5, slen[1] = (sfc >> 4) % 5, slen[2] = (sfc & 15) >> 2,
+            slen[3] = sfc & 3;
             table = 0;
         }
         else if (sfc < 500)
@@ -272,7 +274,8 @@ inline unsigned IHuffQuad(const Mp3HuffTable& t, IMainBits& bits)
 
 // Decodes the lines of one granule and channel into `is` (580 entries); returns the count of
 // lines decoded (at most 576), after which every line is zero.
-unsigned IHuffman(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, IMainBits& bits, unsigned end, int* is)
+unsigned IHuffman(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, IMainBits& bits, unsigned end,
+                  int* is)
 {
     const Mp3Bands& bands = IBands(mp);
     unsigned big = gi.bigValues * 2u;
@@ -295,7 +298,7 @@ unsigned IHuffman(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, IMainBits& bit
     for (; i < big; i += 2)
     {
         if (bits.pos > end)
-            break;  // corrupt data: the codes ran past this channel's bits
+            break; // corrupt data: the codes ran past this channel's bits
         unsigned region = i < r1 ? 0 : i < r2 ? 1 : 2;
         const Mp3HuffTable& t = s_mp3.huff[gi.tableSelect[region]];
         if (!t.tree)
@@ -335,7 +338,8 @@ void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, co
     const uint8_t* l = mp->scalefacL[ch];
     const uint8_t(*s)[3] = mp->scalefacS[ch];
 
-    auto line = [&](unsigned i, float g) {
+    auto line = [&](unsigned i, float g)
+    {
         int v = is[i];
         if (v > 0)
             xr[i] = pow43[v] * g;
@@ -383,7 +387,8 @@ void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, co
 }
 
 // Intensity factors (left, right) of one position; false for the illegal position.
-bool IIntensity(const Mp3Decoder* mp, unsigned pos, unsigned illegal, unsigned sfc, float* kl, float* kr)
+bool IIntensity(const Mp3Decoder* mp, unsigned pos, unsigned illegal, unsigned sfc, float* kl,
+                float* kr)
 {
     if (pos == illegal)
         return false;
@@ -396,7 +401,7 @@ bool IIntensity(const Mp3Decoder* mp, unsigned pos, unsigned illegal, unsigned s
         *kr = 1.0f / (1.0f + ratio);
         return true;
     }
-    float base = (sfc & 1) ? kInvSqrt2 : 0.84089641525371454f;  // 2^(-1/4)
+    float base = (sfc & 1) ? kInvSqrt2 : 0.84089641525371454f; // 2^(-1/4)
     if (pos == 0)
         *kl = *kr = 1.0f;
     else if (pos & 1)
@@ -406,7 +411,8 @@ bool IIntensity(const Mp3Decoder* mp, unsigned pos, unsigned illegal, unsigned s
     return true;
 }
 
-void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count, const IIsLimits& limits)
+void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count,
+             const IIsLimits& limits)
 {
     bool ms = mp->header.mode == 1 && (mp->header.modeExt & 2);
     bool intensity = mp->header.mode == 1 && (mp->header.modeExt & 1);
@@ -432,7 +438,7 @@ void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count, con
             if (last >= 0)
                 ++sfb;
             if (IIsShort(gi))
-                sfb = 22;  // mixed blocks: the long part stays below the boundary
+                sfb = 22; // mixed blocks: the long part stays below the boundary
             if (sfb < 22)
                 msEnd = bands.l[sfb] < msEnd ? bands.l[sfb] : msEnd;
             for (; sfb < 22; ++sfb)
@@ -488,7 +494,8 @@ void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count, con
                     {
                         unsigned b = sfb == 12 ? 11 : sfb;
                         unsigned illegal = mp->header.version ? 7 : limits.shortMax[b];
-                        is = IIntensity(mp, mp->scalefacS[1][b][w], illegal, gi.scalefacCompress, &kl, &kr);
+                        is = IIntensity(mp, mp->scalefacS[1][b][w], illegal, gi.scalefacCompress,
+                                        &kl, &kr);
                     }
                     for (unsigned i = lo; i < lo + width; ++i)
                     {

@@ -7,18 +7,20 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 bool s_mp3Started;
 
 // Bit rates in kbit/s by version bit x 15 + index (row 0 MPEG-2 and 2.5, row 1 MPEG-1).
 const uint16_t s_mp3Bitrates[30] = {
-    0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160,
+    0, 8,  16, 24, 32, 40, 48, 56, 64,  80,  96,  112, 128, 144, 160,
     0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320,
 };
 
 // Sampling rates by version bit x 4 + MPEG-2.5 flag x 8 + frequency index.
-const uint16_t s_mp3Rates[12] = {22050, 24000, 16000, 0, 44100, 48000, 32000, 0, 11025, 12000, 8000, 0};
+const uint16_t s_mp3Rates[12] = {22050, 24000, 16000, 0,     44100, 48000,
+                                 32000, 0,     11025, 12000, 8000,  0};
 
 // The scan gives up once this many bytes past its start are consumed without a frame.
 constexpr unsigned kMaxScanBytes = 4096;
@@ -69,10 +71,10 @@ bool IHeaderAcceptable(Mp3Decoder* mp, const Mp3Header& h)
     // Free format (index 0) has no frame length in the header; such streams are refused.
     if (h.bitrateIndex == 15 || h.bitrateIndex == 0 || h.freqIndex == 3 || h.layer != 1)
         return false;
-    if (h.mpeg25 && h.version)  // the reserved version
+    if (h.mpeg25 && h.version) // the reserved version
         return false;
-    if (mp->refSet &&
-        (h.version != mp->ref.version || h.mpeg25 != mp->ref.mpeg25 || h.freqIndex != mp->ref.freqIndex))
+    if (mp->refSet && (h.version != mp->ref.version || h.mpeg25 != mp->ref.mpeg25 ||
+                       h.freqIndex != mp->ref.freqIndex))
         return false;
     return true;
 }
@@ -189,7 +191,8 @@ bool IFindFrame(Mp3Decoder* mp, long long start)
         mp->bitrate = s_mp3Bitrates[h.version * 15 + h.bitrateIndex] * 1000u;
         mp->sampleRate = s_mp3Rates[h.version * 4 + h.mpeg25 * 8 + h.freqIndex];
         mp->frameBytes = mp->bitrate * (h.version ? 144 : 72) / mp->sampleRate;
-        int mainBytes = (int)(h.padding + mp->frameBytes) - (int)mp->headerBytes - (int)mp->sideInfoBytes;
+        int mainBytes =
+            (int)(h.padding + mp->frameBytes) - (int)mp->headerBytes - (int)mp->sideInfoBytes;
         mp->mainDataBytes = mainBytes > 0 ? (unsigned)mainBytes : 0;
         IParseSideInfo(mp);
         return true;

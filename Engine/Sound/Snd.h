@@ -76,10 +76,10 @@ void SndSetEnvironmentEffects(int on);
 int SndGetEnvironmentEffects();
 void SndSetAppActive(int active);
 int SndGetAppActive();
-void SndSetQuality(int level);  // clamped to 0..4
+void SndSetQuality(int level); // clamped to 0..4
 int SndGetQuality();
 void SndResetSettings();
-void SndSetTypeVolume(unsigned type, float volume);  // 0..1, clamped
+void SndSetTypeVolume(unsigned type, float volume); // 0..1, clamped
 float SndGetTypeVolume(unsigned type);
 void SndSetTypeScale(unsigned type, float scale, uint32_t ms);
 void SndSetMasterVolume(float volume);
@@ -90,7 +90,7 @@ void SndSetListener(const Vec3* position, const Vec3* forward);
 // ---- Keys and callbacks ----
 
 void SndSetKeyValue(uint32_t key, int32_t value);
-int32_t SndGetKeyValue(uint32_t key);  // 0 when absent
+int32_t SndGetKeyValue(uint32_t key); // 0 when absent
 // The music state and its argument (keys SND_KEY_MUSIC_STATE and SND_KEY_MUSIC_ARGUMENT).
 void SndSetMusicState(int32_t state, int32_t argument);
 int32_t SndGetMusicState();

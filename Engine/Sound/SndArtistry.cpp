@@ -9,7 +9,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 using IInitialize = int (*)();
 using IDestroy = void (*)();
@@ -74,10 +75,14 @@ int ArtistryInit()
         const char* name;
         void** slot;
     } exports[] = {
-        {"ArtistryInitialize", (void**)&s_instance.initialize}, {"ArtistryDestroy", (void**)&s_instance.destroy},
-        {"ArtistrySetLogging", (void**)&s_instance.setLogging}, {"ArtistryStart", (void**)&s_instance.start},
-        {"ArtistryStop", (void**)&s_instance.stop},             {"ArtistryGetFormat", (void**)&s_instance.getFormat},
-        {"ArtistryGetData", (void**)&s_instance.getData},       {"ArtistryGetVolume", (void**)&s_instance.getVolume},
+        {"ArtistryInitialize", (void**)&s_instance.initialize},
+        {"ArtistryDestroy", (void**)&s_instance.destroy},
+        {"ArtistrySetLogging", (void**)&s_instance.setLogging},
+        {"ArtistryStart", (void**)&s_instance.start},
+        {"ArtistryStop", (void**)&s_instance.stop},
+        {"ArtistryGetFormat", (void**)&s_instance.getFormat},
+        {"ArtistryGetData", (void**)&s_instance.getData},
+        {"ArtistryGetVolume", (void**)&s_instance.getVolume},
     };
     for (auto& e : exports)
         if (!(*e.slot = ArtistryModuleSymbol(s_instance.module, e.name)))

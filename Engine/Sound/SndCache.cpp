@@ -15,7 +15,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr unsigned kCacheBuckets = 128;
 constexpr uint32_t kRiffTypeScript = 8;
@@ -202,7 +203,8 @@ void CSndCacheImp::Dispatch()
                     if (SndDecodeShouldStream(m_fileData, m_fileBytes, m_flags))
                         m_flags |= SND_FLAG_STREAMING;
                     else
-                        m_task = SndDecodeCreate(m_file.rec, m_fileData, m_fileBytes, m_flags, m_filter);
+                        m_task =
+                            SndDecodeCreate(m_file.rec, m_fileData, m_fileBytes, m_flags, m_filter);
                 }
             }
         }
@@ -257,15 +259,16 @@ void CSndCacheImp::Dispatch()
         SndFilterChainReset(m_filter);
 }
 
-void SndCacheCreateSound(const char16_t* name, CSoundHandle* handle, uint32_t flags, const SndPlayInfo* info,
-                         const SndEnvelope* const* envelopes)
+void SndCacheCreateSound(const char16_t* name, CSoundHandle* handle, uint32_t flags,
+                         const SndPlayInfo* info, const SndEnvelope* const* envelopes)
 {
     uint32_t hash = StrHashI(name);
     SndList& bucket = s_cacheBuckets[hash % kCacheBuckets];
     for (SndLink* l = bucket.head.next; l != &bucket.head; l = l->next)
     {
         CSndCacheImp* e = IEntryOf(l);
-        if (e->m_hash == hash && (e->m_flags & SND_FLAG_CACHE_KEY_MASK) == (flags & SND_FLAG_CACHE_KEY_MASK) &&
+        if (e->m_hash == hash &&
+            (e->m_flags & SND_FLAG_CACHE_KEY_MASK) == (flags & SND_FLAG_CACHE_KEY_MASK) &&
             StrCmpI(e->m_name, name) == 0)
         {
             if ((flags & SND_FLAG_SINGLE) && !e->m_sounds.Empty())

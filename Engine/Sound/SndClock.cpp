@@ -2,7 +2,8 @@
 
 #include "Base/Rtl/Time.h"
 
-namespace {
+namespace
+{
 
 SndClockProc s_sndClock;
 

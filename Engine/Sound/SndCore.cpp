@@ -16,7 +16,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct IKeyValue
 {
@@ -79,18 +80,18 @@ CSoundDevice* IDeviceForPref(int pref, int mixMode)
         return s_sndDeviceFactory(pref);
     switch (pref)
     {
-    case SND_DEVICE_PREF_MUTE:
-        return SndMuteDevice();
-    case SND_DEVICE_PREF_OPENAL:
-        return SndOpenAlDevice();
-    case SND_DEVICE_PREF_KIT:
-        return SndKitDevice();
-    case SND_DEVICE_PREF_DSOUND:
-        return SndDsDevice();
-    case SND_DEVICE_PREF_DEFAULT:
-        return mixMode == 2 ? SndKitDevice() : SndDsDevice();
-    default:
-        return nullptr;
+        case SND_DEVICE_PREF_MUTE:
+            return SndMuteDevice();
+        case SND_DEVICE_PREF_OPENAL:
+            return SndOpenAlDevice();
+        case SND_DEVICE_PREF_KIT:
+            return SndKitDevice();
+        case SND_DEVICE_PREF_DSOUND:
+            return SndDsDevice();
+        case SND_DEVICE_PREF_DEFAULT:
+            return mixMode == 2 ? SndKitDevice() : SndDsDevice();
+        default:
+            return nullptr;
     }
 }
 
@@ -111,18 +112,18 @@ void IRecomputeVoiceBudget()
     uint32_t table = SndGetVoiceBudget();
     switch (s_snd.mixMode)
     {
-    case 0:
-    {
-        uint32_t hw = (uint32_t)SndGetDevice()->Get3DChannelCount();
-        s_snd.voiceBudget = hw < table ? hw : table;
-        break;
-    }
-    case 1:
-        s_snd.voiceBudget = 28;
-        break;
-    default:
-        s_snd.voiceBudget = table;
-        break;
+        case 0:
+        {
+            uint32_t hw = (uint32_t)SndGetDevice()->Get3DChannelCount();
+            s_snd.voiceBudget = hw < table ? hw : table;
+            break;
+        }
+        case 1:
+            s_snd.voiceBudget = 28;
+            break;
+        default:
+            s_snd.voiceBudget = table;
+            break;
     }
 }
 
@@ -289,7 +290,8 @@ void SndUpdate()
     else if (sinceCommit >= preset->listenerIntervalMs)
         s_snd.dirty3d = true;
     CSoundDevice* dev = SndGetDevice();
-    if (s_snd.dirty3d && s_snd.listenerMoved)
+    // The kit device wants its listener every update.
+    if (dev == SndKitDevice() || (s_snd.dirty3d && s_snd.listenerMoved))
     {
         dev->UpdateListener(&s_snd.listenerPos, &s_snd.listenerFwd);
         SndEnvUpdate();
@@ -526,7 +528,8 @@ void SndSetListener(const Vec3* position, const Vec3* forward)
           dz = position->z - s_snd.listenerPos.z;
     float dot = forward->x * s_snd.listenerFwd.x + forward->y * s_snd.listenerFwd.y +
                 forward->z * s_snd.listenerFwd.z;
-    if (dx * dx + dy * dy + dz * dz > preset->moveThresholdSq || fabsf(dot) < preset->turnThresholdCos)
+    if (dx * dx + dy * dy + dz * dz > preset->moveThresholdSq ||
+        fabsf(dot) < preset->turnThresholdCos)
     {
         s_snd.listenerPos = *position;
         s_snd.listenerFwd = *forward;
@@ -640,18 +643,18 @@ uint32_t SndGetStat(int kind)
 {
     switch (kind)
     {
-    case 0:
-        return (uint32_t)SndCountLive();
-    case 1:
-        return SndSoundsStreamingCount();
-    case 2:
-        return SndSoundsScriptCount();
-    case 3:
-        return SndCacheGetBytes();
-    case 4:
-        return SndDecodeTaskCount();
-    default:
-        return 0;
+        case 0:
+            return (uint32_t)SndCountLive();
+        case 1:
+            return SndSoundsStreamingCount();
+        case 2:
+            return SndSoundsScriptCount();
+        case 3:
+            return SndCacheGetBytes();
+        case 4:
+            return SndDecodeTaskCount();
+        default:
+            return 0;
     }
 }
 

@@ -20,7 +20,8 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 class ISndDecodeTask;
 
@@ -28,7 +29,7 @@ struct IDecodeLink
 {
     IDecodeLink* prev = nullptr;
     IDecodeLink* next = nullptr;
-    ISndDecodeTask* task = nullptr;  // null for list heads and pass markers
+    ISndDecodeTask* task = nullptr; // null for list heads and pass markers
 };
 
 struct IDecodeList
@@ -170,8 +171,8 @@ class ISndMp3SampleTask final : public ISndDecodeTask
 {
 public:
     ISndMp3SampleTask(HandleRec* dataHandle, const void* data, size_t bytes)
-        : m_dataHandle(dataHandle ? HandleDuplicate(dataHandle) : nullptr), m_data((const uint8_t*)data),
-          m_bytes(bytes)
+        : m_dataHandle(dataHandle ? HandleDuplicate(dataHandle) : nullptr),
+          m_data((const uint8_t*)data), m_bytes(bytes)
     {
         Mp3Open(&m_mp, data, bytes, &format);
         size_t reserve = bytes * 16;
@@ -210,7 +211,8 @@ public:
             if (filter)
             {
                 // One ring entry per millisecond of the sample.
-                uint32_t perMs = format.nSamplesPerSec / 1000 * (format.nBlockAlign ? format.nBlockAlign : 2);
+                uint32_t perMs =
+                    format.nSamplesPerSec / 1000 * (format.nBlockAlign ? format.nBlockAlign : 2);
                 uint32_t ring = perMs ? bufferBytes / perMs + 2 : 2;
                 for (SndFilter* f = filter; f; f = f->m_next)
                     f->Init(&format, ring);
@@ -245,8 +247,8 @@ public:
         uint64_t trail = (uint64_t)m_trail * bytesPerSample;
         if (lead + trail > m_count)
         {
-            LogMsg(LOG_ERROR, "Sound: trim counts %u and %u exceed the %u decoded bytes", m_lead, m_trail,
-                   (unsigned)m_count);
+            LogMsg(LOG_ERROR, "Sound: trim counts %u and %u exceed the %u decoded bytes", m_lead,
+                   m_trail, (unsigned)m_count);
             if (lead > m_count)
                 lead = m_count;
             if (trail > m_count - lead)
@@ -371,7 +373,8 @@ class ISndMp3StreamTask final : public ISndStreamTask
 {
 public:
     ISndMp3StreamTask(HandleRec* dataHandle, const void* data, size_t bytes)
-        : m_dataHandle(dataHandle ? HandleDuplicate(dataHandle) : nullptr), m_data(data), m_bytes(bytes)
+        : m_dataHandle(dataHandle ? HandleDuplicate(dataHandle) : nullptr), m_data(data),
+          m_bytes(bytes)
     {
     }
     ~ISndMp3StreamTask() override { HandleCloseSafe(m_dataHandle); }
@@ -437,7 +440,8 @@ public:
     {
         if (!ArtistryQueryFormat(m_stream, &format) || !format.nBlockAlign)
             return 0;
-        bufferBytes = format.nAvgBytesPerSec * 4000 / 1000 / format.nBlockAlign * format.nBlockAlign;
+        bufferBytes =
+            format.nAvgBytesPerSec * 4000 / 1000 / format.nBlockAlign * format.nBlockAlign;
         m_chunk = bufferBytes / 100;
         if (!m_chunk)
             return 0;
@@ -570,7 +574,8 @@ HDecodeTask SndDecodeCreateArtistry(uint32_t stream)
     return handle;
 }
 
-HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t bytes, uint32_t flags, SndFilter* filter)
+HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t bytes, uint32_t flags,
+                            SndFilter* filter)
 {
     ASSERT_TEXT(data, "fileDataPtr");
     ISndDecodeTask* task;
@@ -590,7 +595,8 @@ HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t byte
     return handle;
 }
 
-int SndDecodeGetResult(HDecodeTask* handle, SndBuffer* buffer, uint32_t* bytes, WAVEFORMATEX* format)
+int SndDecodeGetResult(HDecodeTask* handle, SndBuffer* buffer, uint32_t* bytes,
+                       WAVEFORMATEX* format)
 {
     ASSERT_TEXT(handle && *handle, "handle");
     ASSERT_TEXT(format, "wfx");

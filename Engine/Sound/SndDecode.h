@@ -21,7 +21,7 @@ struct HandleRec;
 
 enum : uint32_t
 {
-    SND_STREAM_MIN_BYTES = 0x40001,  // compressed samples from this size on are streamed
+    SND_STREAM_MIN_BYTES = 0x40001, // compressed samples from this size on are streamed
     SND_AMP_HEADER_BYTES = 11,
     SND_STREAM_RING_CHUNKS = 152,
     SND_STREAM_GAP_BYTES = 32,
@@ -43,7 +43,8 @@ HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t byte
 // null) or when the task is gone. Closes and clears the handle unless it is a running stream.
 // A stream task over an open stream of the adaptive-music library (SndArtistry.h).
 HDecodeTask SndDecodeCreateArtistry(uint32_t stream);
-int SndDecodeGetResult(HDecodeTask* handle, SndBuffer* buffer, uint32_t* bytes, WAVEFORMATEX* format);
+int SndDecodeGetResult(HDecodeTask* handle, SndBuffer* buffer, uint32_t* bytes,
+                       WAVEFORMATEX* format);
 void* SndDecodeSetCallback(HDecodeTask handle, SndDecodeCallback callback, void* param);
 // Fades the buffer to silence over `ms` and releases it (takes its own reference).
 void SndDecodeFadeOut(SndBuffer buffer, uint32_t ms, int32_t volumeOffset);

@@ -46,30 +46,33 @@ class CSoundDevice
 {
 public:
     virtual int AddRefBuffer(SndBuffer buffer) = 0;
-    virtual SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes, const void* data) = 0;
+    virtual SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes,
+                                  const void* data) = 0;
     virtual void Shutdown() = 0;
     virtual SndBuffer DuplicateBuffer(SndBuffer buffer) = 0;
     virtual int HasFailed() = 0;
     virtual int GetHardwareBufferCount() = 0;
-    virtual const char* GetDeviceName() = 0;  // at most 47 characters
+    virtual const char* GetDeviceName() = 0; // at most 47 characters
     virtual int GetEaxLevel() = 0;
     virtual int Get2DChannelCount() = 0;
     virtual int Get3DChannelCount() = 0;
     virtual bool GetPlayPosition(SndBuffer buffer, uint32_t* position) = 0;
     virtual int GetSpeakerMode() = 0;
-    virtual const char* GetVendorName() = 0;  // at most 47 characters
+    virtual const char* GetVendorName() = 0; // at most 47 characters
     virtual int Init() = 0;
     // Maps `bytes` from `offset` for writing; a region that wraps continues at the buffer's start
     // in part 2 (null and 0 when there is none; part2 and bytes2 may be null).
-    virtual bool Lock(SndBuffer buffer, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
-                      void** part2, uint32_t* bytes2) = 0;
-    virtual int PlaySound(const SndPlayInfo* info, const WAVEFORMATEX* format, SndBuffer buffer) = 0;
+    virtual bool Lock(SndBuffer buffer, uint32_t offset, uint32_t bytes, void** part1,
+                      uint32_t* bytes1, void** part2, uint32_t* bytes2) = 0;
+    virtual int PlaySound(const SndPlayInfo* info, const WAVEFORMATEX* format,
+                          SndBuffer buffer) = 0;
     virtual bool IsPlaying(SndBuffer buffer) = 0;
     virtual int ReleaseBuffer(SndBuffer buffer) = 0;
     virtual void SetEaxLimit(int level) = 0;
     virtual void SetMaxHardwareBuffers(int count) = 0;
     virtual void SetForceStereo(int flag) = 0;
-    virtual void Set3DGlobals(float rolloff, float minFactor, float maxFactor, float defaultScale) = 0;
+    virtual void Set3DGlobals(float rolloff, float minFactor, float maxFactor,
+                              float defaultScale) = 0;
     virtual void ClearFailed() = 0;
     // Ends looping: the buffer plays to its end once more and stops.
     virtual void PlayToEnd(SndBuffer buffer) = 0;
@@ -82,8 +85,8 @@ public:
     virtual void SetSourceEnvironment(SndBuffer buffer, const SndSourceEnvRecord* rec) = 0;
     virtual void SetVolume(SndBuffer buffer, int32_t millibels) = 0;
     // Ends the lock; `written` of the locked bytes were filled.
-    virtual void Unlock(SndBuffer buffer, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2,
-                        uint32_t written) = 0;
+    virtual void Unlock(SndBuffer buffer, void* part1, uint32_t bytes1, void* part2,
+                        uint32_t bytes2, uint32_t written) = 0;
 
 protected:
     ~CSoundDevice() = default;
@@ -109,7 +112,6 @@ CSoundDevice* SndMuteDevice();
 CSoundDevice* SndOpenAlDevice();
 CSoundDevice* SndKitDevice();
 CSoundDevice* SndDsDevice();
-
 
 // Test seams.
 uint32_t SndMuteDeviceScratchBytesForTests();

@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kBaseFlags = 0x8080;
 constexpr uint32_t kMaxHardwareBuffers = 256;
@@ -43,7 +44,8 @@ public:
         return (int)((IDsBuffer*)buffer)->AddRef();
     }
 
-    SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes, const void* data) override
+    SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes,
+                          const void* data) override
     {
         if (!m_ds)
             return nullptr;
@@ -128,7 +130,8 @@ public:
         {
             DsWaveFormat f;
             old->GetFormat(&f);
-            DsBufferDesc desc{m_descSize, (flags & ~DSBCAPS_LOCSOFTWARE) | DSBCAPS_LOCHARDWARE, bytes, &f, {}};
+            DsBufferDesc desc{
+                m_descSize, (flags & ~DSBCAPS_LOCSOFTWARE) | DSBCAPS_LOCHARDWARE, bytes, &f, {}};
             IDsBuffer* copy = nullptr;
             if (m_ds->CreateSoundBuffer(&desc, &copy) == DS_OK)
             {
@@ -192,11 +195,21 @@ public:
         m_ds->GetSpeakerConfig(&speakers);
         switch (speakers & 0xFF)
         {
-        case 3: m_speakerMode = 1; break;
-        case 5: m_speakerMode = 2; break;
-        case 6: m_speakerMode = 3; break;
-        case 7: m_speakerMode = 4; break;
-        default: m_speakerMode = 0; break;
+            case 3:
+                m_speakerMode = 1;
+                break;
+            case 5:
+                m_speakerMode = 2;
+                break;
+            case 6:
+                m_speakerMode = 3;
+                break;
+            case 7:
+                m_speakerMode = 4;
+                break;
+            default:
+                m_speakerMode = 0;
+                break;
         }
         if (m_forceStereo)
             m_ds->SetSpeakerConfig(DSSPEAKER_STEREO);
@@ -234,15 +247,16 @@ public:
             s_dsDescriptionLogged = true;
             char text[256];
             snprintf(text, sizeof(text),
-                     "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
+                     "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count "
+                     "= %i\r\n",
                      m_voices3d, m_voices2d, "None", 1);
             ErrLogSection("DirectSound Device Info", text);
         }
         return 1;
     }
 
-    bool Lock(SndBuffer buffer, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-              uint32_t* bytes2) override
+    bool Lock(SndBuffer buffer, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
+              void** part2, uint32_t* bytes2) override
     {
         IDsBuffer* b = (IDsBuffer*)buffer;
         int32_t hr = b->Lock(offset, bytes, part1, bytes1, part2, bytes2, 0);
@@ -268,7 +282,8 @@ public:
             b->Set3DMinMaxDistance(scale * m_globals.minFactor, scale * m_globals.maxFactor);
             b->Set3DPosition(info->position.x, info->position.y, info->position.z);
         }
-        bool looping = (info->flags & (SND_FLAG_STREAMING | SND_FLAG_LOOP_TIME | SND_FLAG_LOOPING)) != 0;
+        bool looping =
+            (info->flags & (SND_FLAG_STREAMING | SND_FLAG_LOOP_TIME | SND_FLAG_LOOPING)) != 0;
         int32_t hr = b->Play(0, 0, looping ? DSBPLAY_LOOPING : 0);
         Failed(hr);
         return (int)hr;
@@ -309,7 +324,10 @@ public:
     void ClearFailed() override { m_failed = 0; }
     void PlayToEnd(SndBuffer buffer) override { ((IDsBuffer*)buffer)->Play(0, 0, 0); }
     void UpdateDevice() override {}
-    void SetFrequency(SndBuffer buffer, uint32_t hz) override { ((IDsBuffer*)buffer)->SetFrequency(hz); }
+    void SetFrequency(SndBuffer buffer, uint32_t hz) override
+    {
+        ((IDsBuffer*)buffer)->SetFrequency(hz);
+    }
 
     void UpdateListener(const Vec3* position, const Vec3* forward) override
     {
@@ -322,7 +340,10 @@ public:
     }
 
     void SetEnvironment(const SndEnvironmentRecord*) override {}
-    void SetPan(SndBuffer buffer, float pan) override { ((IDsBuffer*)buffer)->SetPan((int32_t)(pan * 10000.0f)); }
+    void SetPan(SndBuffer buffer, float pan) override
+    {
+        ((IDsBuffer*)buffer)->SetPan((int32_t)(pan * 10000.0f));
+    }
 
     void SetPosition(SndBuffer buffer, const Vec3* position) override
     {
@@ -338,7 +359,8 @@ public:
         ((IDsBuffer*)buffer)->SetVolume(millibels < SND_MB_SILENT ? SND_MB_SILENT : millibels);
     }
 
-    void Unlock(SndBuffer buffer, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2, uint32_t) override
+    void Unlock(SndBuffer buffer, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2,
+                uint32_t) override
     {
         ((IDsBuffer*)buffer)->Unlock(part1, bytes1, part2, bytes2);
     }
@@ -357,7 +379,8 @@ private:
         int count = 0;
         while (count < (int)kMaxHardwareBuffers)
         {
-            DsBufferDesc desc{m_descSize, 0x100A4u | (check3D ? DSBCAPS_CTRL3D : DSBCAPS_CTRLPAN), 16, &f, {}};
+            DsBufferDesc desc{
+                m_descSize, 0x100A4u | (check3D ? DSBCAPS_CTRL3D : DSBCAPS_CTRLPAN), 16, &f, {}};
             if (m_ds->CreateSoundBuffer(&desc, &made[count]) != DS_OK)
                 break;
             ++count;

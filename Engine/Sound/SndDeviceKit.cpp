@@ -16,7 +16,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kZeroBufferBytes = 1411200;
 constexpr uint32_t kCapsHardwareBuffers = 0x2;
@@ -59,7 +60,8 @@ public:
         return ++s->refs;
     }
 
-    SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes, const void* data) override
+    SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes,
+                          const void* data) override
     {
         ASSERT_TEXT(s_system, "s_system");
         IKitScope scope;
@@ -79,7 +81,9 @@ public:
         info.defaultfrequency = (int)format->nSamplesPerSec;
         info.format = format->wBitsPerSample == 8 ? KIT_FORMAT_PCM8 : KIT_FORMAT_PCM16;
         uint32_t mode = KIT_OPENMEMORY | KIT_OPENRAW | KIT_SOFTWARE;
-        mode |= (flags & (SND_FLAG_STREAMING | SND_FLAG_LOOP_TIME | SND_FLAG_LOOPING)) ? KIT_LOOP_NORMAL : KIT_LOOP_OFF;
+        mode |= (flags & (SND_FLAG_STREAMING | SND_FLAG_LOOP_TIME | SND_FLAG_LOOPING))
+                    ? KIT_LOOP_NORMAL
+                    : KIT_LOOP_OFF;
         mode |= (flags & SND_FLAG_3D) ? (KIT_3D | KIT_3D_WORLDRELATIVE) : KIT_2D;
         KitSound* sound = nullptr;
         if (KitSystemCreateSound(s_system, data, mode, &info, &sound) != KIT_OK)
@@ -151,7 +155,8 @@ public:
                 primaryCaps = caps, primaryMin = minF, primaryMax = maxF, primaryMode = mode;
                 continue;
             }
-            if (caps == primaryCaps && minF == primaryMin && maxF == primaryMax && mode == primaryMode)
+            if (caps == primaryCaps && minF == primaryMin && maxF == primaryMax &&
+                mode == primaryMode)
             {
                 snprintf(m_name, sizeof(m_name), "%.47s", name);
                 capsLevel = (caps & 0x400) ? 4 : (caps & 0x200) ? 3 : (caps & 0x100) ? 2 : 0;
@@ -194,15 +199,16 @@ public:
             static const char* const eax[] = {"None", "EAX 1", "EAX 2", "EAX 3", "EAX 4"};
             char text[256];
             snprintf(text, sizeof(text),
-                     "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
+                     "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count "
+                     "= %i\r\n",
                      m_channels3d, m_channels2d, eax[capsLevel], drivers);
             ErrLogSection("DirectSound Device Info", text);
         }
         return 1;
     }
 
-    bool Lock(SndBuffer buffer, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-              uint32_t* bytes2) override
+    bool Lock(SndBuffer buffer, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
+              void** part2, uint32_t* bytes2) override
     {
         FModSound* s = (FModSound*)buffer;
         ASSERT_TEXT(s && s->GetSound(), "fmodsound && fmodsound->GetSound()");
@@ -225,7 +231,8 @@ public:
         {
             IKitScope scope;
             KitChannelId channel = 0;
-            if (KitSystemPlaySound(s_system, KIT_CHANNEL_FREE, s->GetSound(), true, &channel) != KIT_OK)
+            if (KitSystemPlaySound(s_system, KIT_CHANNEL_FREE, s->GetSound(), true, &channel) !=
+                KIT_OK)
                 return 0;
             s->channel = channel;
             s->hasChannel = true;
@@ -237,11 +244,13 @@ public:
         if (info->flags & SND_FLAG_PAN)
             KitChannelSetPan(s_system, s->channel, info->pan);
         if (info->flags & SND_FLAG_PITCH)
-            KitChannelSetFrequency(s_system, s->channel, (float)format->nSamplesPerSec * info->pitch);
+            KitChannelSetFrequency(s_system, s->channel,
+                                   (float)format->nSamplesPerSec * info->pitch);
         if (info->flags & SND_FLAG_3D)
         {
             float scale = m_globals.ScaleOf(info);
-            KitChannelSet3DMinMaxDistance(s_system, s->channel, scale * m_globals.minFactor, scale * m_globals.maxFactor);
+            KitChannelSet3DMinMaxDistance(s_system, s->channel, scale * m_globals.minFactor,
+                                          scale * m_globals.maxFactor);
             KitVector p{info->position.x, info->position.y, info->position.z}, v{0, 0, 0};
             KitChannelSet3DAttributes(s_system, s->channel, &p, &v);
         }
@@ -325,8 +334,8 @@ public:
         IKitScope scope;
         if (!s_system)
             return;
-        KitVector p{position->x, position->y, position->z}, v{0, 0, 0}, f{forward->x, forward->y, forward->z},
-            u{0, 0, -1};
+        KitVector p{position->x, position->y, position->z}, v{0, 0, 0},
+            f{forward->x, forward->y, forward->z}, u{0, 0, -1};
         KitSystemSet3DListenerAttributes(s_system, 0, &p, &v, &f, &u);
     }
 
@@ -360,7 +369,8 @@ public:
         KitChannelSetVolume(s_system, s->channel, powf(10.0f, (float)millibels / 2000.0f));
     }
 
-    void Unlock(SndBuffer buffer, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2, uint32_t) override
+    void Unlock(SndBuffer buffer, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2,
+                uint32_t) override
     {
         FModSound* s = (FModSound*)buffer;
         ASSERT_TEXT(s && s->GetSound(), "fmodsound && fmodsound->GetSound()");

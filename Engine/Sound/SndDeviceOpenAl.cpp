@@ -20,7 +20,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 enum : int
 {
@@ -38,7 +39,8 @@ void IAlCheck(const char* path, int line)
     if (result != AL_NO_ERROR)
     {
         static char s_text[64];
-        snprintf(s_text, sizeof(s_text), "result != AL_NO_ERROR, result = 0x%04x", (unsigned)result);
+        snprintf(s_text, sizeof(s_text), "result != AL_NO_ERROR, result = 0x%04x",
+                 (unsigned)result);
         ErrAssertFail(s_text, path, line);
     }
 }
@@ -79,7 +81,7 @@ struct CSource
     CStaticBuffer* staticBuffer;
     CStreamBuffer* stream;
     bool relative;
-    bool started;  // played and not yet ended: a drained stream restarts when fed again
+    bool started; // played and not yet ended: a drained stream restarts when fed again
 };
 
 struct CQueueBuffer
@@ -111,21 +113,26 @@ class COpenALDevice final : public CSoundDevice
 public:
     int AddRefBuffer(SndBuffer buffer) override { return ++((CSource*)buffer)->refs; }
 
-    SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes, const void* data) override
+    SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes,
+                          const void* data) override
     {
         (void)flags;
         if (format->nChannels != 1 && format->nChannels != 2)
         {
-            LogMsg(LOG_ERROR, "COpenALDevice::CreateSound() failed (unsupported channel count %d)", format->nChannels);
+            LogMsg(LOG_ERROR, "COpenALDevice::CreateSound() failed (unsupported channel count %d)",
+                   format->nChannels);
             return nullptr;
         }
         if (format->wBitsPerSample != 8 && format->wBitsPerSample != 16)
         {
-            LogMsg(LOG_ERROR, "COpenALDevice::CreateSound() failed (unsupported bitrate %d)", format->wBitsPerSample);
+            LogMsg(LOG_ERROR, "COpenALDevice::CreateSound() failed (unsupported bitrate %d)",
+                   format->wBitsPerSample);
             return nullptr;
         }
-        ALenum alFormat = format->nChannels == 1 ? (format->wBitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
-                                                 : (format->wBitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
+        ALenum alFormat =
+            format->nChannels == 1
+                ? (format->wBitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
+                : (format->wBitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
         CSource* src = (CSource*)ALLOCZERO(sizeof(CSource));
         src->refs = 1;
         if (data)
@@ -143,7 +150,8 @@ public:
             err = alGetError();
             if (err != AL_NO_ERROR)
             {
-                LogMsg(LOG_ERROR, "COpenALDevice::CreateSound() alBufferData failed %#x", (unsigned)err);
+                LogMsg(LOG_ERROR, "COpenALDevice::CreateSound() alBufferData failed %#x",
+                       (unsigned)err);
                 alDeleteBuffers(1, &name);
                 alGetError();
                 FREE(src);
@@ -287,9 +295,15 @@ public:
             LogMsg(LOG_ERROR, "OpenAL: failed to open default device");
             return 0;
         }
-        const ALCint loopbackAttrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                        ALC_SHORT_SOFT, ALC_FREQUENCY, (ALCint)s_alLoopbackRate,
-                                        ALC_HRTF_SOFT, ALC_FALSE, 0};
+        const ALCint loopbackAttrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                        ALC_STEREO_SOFT,
+                                        ALC_FORMAT_TYPE_SOFT,
+                                        ALC_SHORT_SOFT,
+                                        ALC_FREQUENCY,
+                                        (ALCint)s_alLoopbackRate,
+                                        ALC_HRTF_SOFT,
+                                        ALC_FALSE,
+                                        0};
         m_context = alcCreateContext(m_device, s_alLoopbackRate ? loopbackAttrs : nullptr);
         if (!m_context || !alcMakeContextCurrent(m_context))
         {
@@ -313,8 +327,8 @@ public:
         return 1;
     }
 
-    bool Lock(SndBuffer buffer, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-              uint32_t* bytes2) override
+    bool Lock(SndBuffer buffer, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
+              void** part2, uint32_t* bytes2) override
     {
         CSource* src = (CSource*)buffer;
         ASSERT(src->m_bufferType == BUFFER_TYPE_STREAMING);
@@ -354,7 +368,8 @@ public:
             alSourcef(src->source, AL_REFERENCE_DISTANCE, scale * m_globals.minFactor);
             alSourcef(src->source, AL_MAX_DISTANCE, scale * m_globals.maxFactor);
             alSourcef(src->source, AL_ROLLOFF_FACTOR, m_globals.rolloff);
-            alSource3f(src->source, AL_POSITION, info->position.x, info->position.y, info->position.z);
+            alSource3f(src->source, AL_POSITION, info->position.x, info->position.y,
+                       info->position.z);
             AL_CHECK();
             src->relative = false;
         }
@@ -471,7 +486,8 @@ public:
         m_efx.alEffectf(e, AL_EAXREVERB_DECAY_TIME, clampf(env->decayTime, 0.1f, 20.0f));
         m_efx.alEffectf(e, AL_EAXREVERB_DECAY_HFRATIO, clampf(env->decayHFRatio, 0.1f, 2.0f));
         m_efx.alEffectf(e, AL_EAXREVERB_DECAY_LFRATIO, clampf(env->decayLFRatio, 0.1f, 2.0f));
-        m_efx.alEffectf(e, AL_EAXREVERB_REFLECTIONS_GAIN, clampf(IMbToGain(env->reflections), 0, 3.16f));
+        m_efx.alEffectf(e, AL_EAXREVERB_REFLECTIONS_GAIN,
+                        clampf(IMbToGain(env->reflections), 0, 3.16f));
         m_efx.alEffectf(e, AL_EAXREVERB_REFLECTIONS_DELAY, clampf(env->reflectionsDelay, 0, 0.3f));
         m_efx.alEffectfv(e, AL_EAXREVERB_REFLECTIONS_PAN, env->reflectionsPan);
         m_efx.alEffectf(e, AL_EAXREVERB_LATE_REVERB_GAIN, clampf(IMbToGain(env->reverb), 0, 10.0f));
@@ -529,7 +545,8 @@ public:
         auto unit = [](float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; };
         float direct = IMbToGain(rec->direct + rec->obstruction + rec->occlusion);
         float directHF = IMbToGain(rec->directHF);
-        float room = IMbToGain(rec->room + (int32_t)((float)rec->occlusion * rec->occlusionRoomRatio));
+        float room =
+            IMbToGain(rec->room + (int32_t)((float)rec->occlusion * rec->occlusionRoomRatio));
         float roomHF = IMbToGain(rec->roomHF);
         m_efx.alFilterf(m_directFilter, AL_LOWPASS_GAIN, unit(direct));
         m_efx.alFilterf(m_directFilter, AL_LOWPASS_GAINHF, unit(directHF));
@@ -551,10 +568,12 @@ public:
         AL_CHECK();
     }
 
-    void Unlock(SndBuffer buffer, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2, uint32_t written) override
+    void Unlock(SndBuffer buffer, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2,
+                uint32_t written) override
     {
         CSource* src = (CSource*)buffer;
-        ASSERT_TEXT(src->m_bufferType == BUFFER_TYPE_STREAMING, "m_bufferType == BUFFER_TYPE_STREAMING");
+        ASSERT_TEXT(src->m_bufferType == BUFFER_TYPE_STREAMING,
+                    "m_bufferType == BUFFER_TYPE_STREAMING");
         CStreamBuffer* st = src->stream;
         ASSERT_TEXT(st->m_lock, "m_lock");
         ASSERT_TEXT(part1 == st->m_lock, "dest1 == m_lock");
@@ -575,7 +594,8 @@ public:
         qb[0]->bytes = first;
         if (need == 2)
         {
-            alBufferData(qb[1]->m_buffer, st->format, part2, (ALsizei)(written - bytes1), (ALsizei)st->frequency);
+            alBufferData(qb[1]->m_buffer, st->format, part2, (ALsizei)(written - bytes1),
+                         (ALsizei)st->frequency);
             qb[1]->bytes = written - bytes1;
         }
         AL_CHECK();
@@ -651,7 +671,8 @@ private:
         ALenum err = alGetError();
         if (err != AL_NO_ERROR)
         {
-            LogMsg(LOG_ERROR, "COpenALDevice::CSource::Duplicate() alGenSources failed %#x", (unsigned)err);
+            LogMsg(LOG_ERROR, "COpenALDevice::CSource::Duplicate() alGenSources failed %#x",
+                   (unsigned)err);
             return false;
         }
         src->hasSource = true;
@@ -726,8 +747,9 @@ private:
             for (ALsizei i = 0; i < n; ++i)
             {
                 CQueueBuffer* q = FindQueueBuffer(names[i]);
-                ASSERT_TEXT(q && q->m_buffer == names[i] && q->m_owner == src->stream,
-                            "buffer && buffer->m_buffer == processed[i] && buffer->m_owner == this");
+                ASSERT_TEXT(
+                    q && q->m_buffer == names[i] && q->m_owner == src->stream,
+                    "buffer && buffer->m_buffer == processed[i] && buffer->m_owner == this");
                 src->stream->bytesPlayed += q->bytes;
                 q->m_owner = nullptr;
                 q->bytes = 0;

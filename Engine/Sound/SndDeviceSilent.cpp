@@ -10,13 +10,17 @@
 #include <atomic>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 class CNullDevice final : public CSoundDevice
 {
 public:
     int AddRefBuffer(SndBuffer) override { return 0; }
-    SndBuffer CreateSound(uint32_t, const WAVEFORMATEX*, uint32_t, const void*) override { return nullptr; }
+    SndBuffer CreateSound(uint32_t, const WAVEFORMATEX*, uint32_t, const void*) override
+    {
+        return nullptr;
+    }
     void Shutdown() override {}
     SndBuffer DuplicateBuffer(SndBuffer) override { return nullptr; }
     int HasFailed() override { return 0; }
@@ -29,7 +33,10 @@ public:
     int GetSpeakerMode() override { return SND_SPEAKERS_STEREO; }
     const char* GetVendorName() override { return "Unknown Vendor"; }
     int Init() override { return 0; }
-    bool Lock(SndBuffer, uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*) override { return false; }
+    bool Lock(SndBuffer, uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*) override
+    {
+        return false;
+    }
     int PlaySound(const SndPlayInfo*, const WAVEFORMATEX*, SndBuffer) override { return 0; }
     bool IsPlaying(SndBuffer) override { return false; }
     int ReleaseBuffer(SndBuffer) override { return 0; }
@@ -64,18 +71,16 @@ struct MuteSound
     uint32_t looping;
     uint32_t size;
     uint32_t cursor;
-    uint32_t lastTime;  // clock reading the cursor was last advanced to
-    uint32_t carry;     // byte fraction carried between advances, in 1/1000 bytes
+    uint32_t lastTime; // clock reading the cursor was last advanced to
+    uint32_t carry;    // byte fraction carried between advances, in 1/1000 bytes
 };
 
 class CMuteDevice final : public CSoundDevice
 {
 public:
-    int AddRefBuffer(SndBuffer buffer) override
-    {
-        return ++((MuteSound*)buffer)->refs;
-    }
-    SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes, const void*) override
+    int AddRefBuffer(SndBuffer buffer) override { return ++((MuteSound*)buffer)->refs; }
+    SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes,
+                          const void*) override
     {
         MuteSound* s = (MuteSound*)ALLOCZERO(sizeof(MuteSound));
         s->refs = 1;
@@ -255,8 +260,8 @@ uint32_t SndMuteDeviceScratchBytesForTests()
     return s_sndMuteDevice.ScratchBytes();
 }
 
-
-namespace {
+namespace
+{
 
 std::atomic<CSoundDevice*> s_sndDevice{&s_sndNullDevice};
 

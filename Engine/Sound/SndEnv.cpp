@@ -13,12 +13,13 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct IField
 {
     const char16_t* key;
-    unsigned index;  // value index within the key's list
+    unsigned index; // value index within the key's list
     bool isInt;
     float min, max, def;
 };
@@ -102,7 +103,9 @@ void IClampRecord(SndEnvironmentRecord* rec)
     {
         const IField& f = s_envFields[i];
         if (f.isInt)
-            w[i].i = w[i].i < (int32_t)f.min ? (int32_t)f.min : w[i].i > (int32_t)f.max ? (int32_t)f.max : w[i].i;
+            w[i].i = w[i].i < (int32_t)f.min   ? (int32_t)f.min
+                     : w[i].i > (int32_t)f.max ? (int32_t)f.max
+                                               : w[i].i;
         else
             w[i].f = w[i].f < f.min ? f.min : w[i].f > f.max ? f.max : w[i].f;
     }
@@ -115,7 +118,9 @@ void IClampSource(SndSourceEnvRecord* rec)
     {
         const ISourceField& f = s_sourceFields[i];
         if (f.isInt)
-            w[i].i = w[i].i < (int32_t)f.min ? (int32_t)f.min : w[i].i > (int32_t)f.max ? (int32_t)f.max : w[i].i;
+            w[i].i = w[i].i < (int32_t)f.min   ? (int32_t)f.min
+                     : w[i].i > (int32_t)f.max ? (int32_t)f.max
+                                               : w[i].i;
         else
             w[i].f = w[i].f < f.min ? f.min : w[i].f > f.max ? f.max : w[i].f;
     }
@@ -146,7 +151,8 @@ int SndLoadEnvironments(const char16_t* path)
         if (s_envCount == s_envCapacity)
         {
             uint32_t capacity = s_envCapacity ? s_envCapacity * 2 : 16;
-            SndEnvironmentRecord* grown = (SndEnvironmentRecord*)ALLOC(capacity * sizeof(SndEnvironmentRecord));
+            SndEnvironmentRecord* grown =
+                (SndEnvironmentRecord*)ALLOC(capacity * sizeof(SndEnvironmentRecord));
             if (s_envTable)
                 memcpy(grown, s_envTable, s_envCount * sizeof(SndEnvironmentRecord));
             FREE(s_envTable);
@@ -222,7 +228,8 @@ void SndEnvUpdate()
     IWord* m = IWords(&mix);
     const IWord* lo = IWords(&minRow);
     unsigned taken = 0;
-    for (SndLink* l = s_envSources.head.next; l != &s_envSources.head && taken < SND_ENV_MAX_SOURCES; l = l->next)
+    for (SndLink* l = s_envSources.head.next;
+         l != &s_envSources.head && taken < SND_ENV_MAX_SOURCES; l = l->next)
     {
         CSoundImp* s = (CSoundImp*)l->owner;
         ++taken;
@@ -232,7 +239,8 @@ void SndEnvUpdate()
         if (index < 0 || (uint32_t)index >= s_envCount)
         {
             // The index comes from a script file: out of range it is bad data, not a fault.
-            LogMsg(LOG_ERROR, "Sound: environment preset %d is not in the table of %u", index, s_envCount);
+            LogMsg(LOG_ERROR, "Sound: environment preset %d is not in the table of %u", index,
+                   s_envCount);
             continue;
         }
         float weight = SndMbToVolume(s->m_info.userVolume);
@@ -278,8 +286,8 @@ void SndEnvSetOcclusionCeiling(float level, uint32_t ms)
     SndFaderFadeTo(&s_envFader, level < 0 ? 0 : level > 1 ? 1 : level, ms);
 }
 
-void SndEnvUpdateSource(const Vec3* position, int32_t roomLevel, SndSourceEnvRecord* rec, float* occlusionTarget,
-                        float* nextTest)
+void SndEnvUpdateSource(const Vec3* position, int32_t roomLevel, SndSourceEnvRecord* rec,
+                        float* occlusionTarget, float* nextTest)
 {
     rec->room = rec->roomHF = s_envEffects ? roomLevel : -10000;
     float previous = SndMbToVolume(rec->occlusion);

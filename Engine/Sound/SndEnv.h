@@ -15,7 +15,8 @@ class CSoundImp;
 
 // The map's sight query: true when the segment hits something, with the hit's value. Until the
 // map exists, the layer has none (no occlusion tests are made).
-using SndSightQueryProc = bool (*)(const Vec3* from, const Vec3* to, uint32_t flags, float* hitValue);
+using SndSightQueryProc = bool (*)(const Vec3* from, const Vec3* to, uint32_t flags,
+                                   float* hitValue);
 void SndEnvSetSightQuery(SndSightQueryProc query);
 
 enum : uint32_t
@@ -37,5 +38,5 @@ void SndEnvUpdate();
 void SndEnvDefaultSource(SndSourceEnvRecord* out);
 void SndEnvBeginFrame();
 void SndEnvSetOcclusionCeiling(float level, uint32_t ms);
-void SndEnvUpdateSource(const Vec3* position, int32_t roomLevel, SndSourceEnvRecord* rec, float* occlusionTarget,
-                        float* nextTest);
+void SndEnvUpdateSource(const Vec3* position, int32_t roomLevel, SndSourceEnvRecord* rec,
+                        float* occlusionTarget, float* nextTest);

@@ -93,18 +93,19 @@ public:
 struct RandomGen;
 
 // Core state read by the other files.
-RandomGen* SndGetRandom();  // the sound random generator, seeded by SndInit
+RandomGen* SndGetRandom(); // the sound random generator, seeded by SndInit
 uint32_t SndCoreNow();
-bool SndCoreAppAudible();  // active, or background play on
+bool SndCoreAppAudible(); // active, or background play on
 float SndCoreMaxDistanceFactorSq();
 void SndCoreMark3DDirty();
 float SndCoreMoveThresholdSq();
 
 // Sounds.
-CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPlayInfo* info, uint32_t flags,
-                          const SndEnvelope* const* envelopes);
+CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPlayInfo* info,
+                          uint32_t flags, const SndEnvelope* const* envelopes);
 // SndPlayWithInfo with envelopes (volume, pitch, pan; each may be null), as scripts play.
-HSound SndPlayWithEnvelopes(const char16_t* name, const SndPlayInfo* info, const SndEnvelope* const* envelopes);
+HSound SndPlayWithEnvelopes(const char16_t* name, const SndPlayInfo* info,
+                            const SndEnvelope* const* envelopes);
 void SndSoundsStepEnvelopes();
 void SndSoundDestroy(CSoundImp* sound);
 void SndSoundsEndCheck();
@@ -149,8 +150,8 @@ public:
     void Dispatch();
 };
 
-void SndCacheCreateSound(const char16_t* name, CSoundHandle* handle, uint32_t flags, const SndPlayInfo* info,
-                         const SndEnvelope* const* envelopes);
+void SndCacheCreateSound(const char16_t* name, CSoundHandle* handle, uint32_t flags,
+                         const SndPlayInfo* info, const SndEnvelope* const* envelopes);
 void SndCacheUpdatePending();
 void SndCacheTrim();
 void SndCacheUpdateTypeVolume(unsigned type);

@@ -13,7 +13,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr unsigned kCategoryBuckets = 64;
 
@@ -36,7 +37,8 @@ void IUpdateLimit(CSndCategory* c)
         c->m_limit = 0;
         return;
     }
-    float n = (float)c->m_minSounds + (float)(c->m_maxSounds - c->m_minSounds) * s_sndFreeVoiceLevel;
+    float n =
+        (float)c->m_minSounds + (float)(c->m_maxSounds - c->m_minSounds) * s_sndFreeVoiceLevel;
     int32_t limit = (int32_t)MathRoundF(n);
     int32_t diff = limit - c->m_limit;
     if (diff > 1 || diff < -1)
@@ -100,10 +102,12 @@ uint32_t SndCategoryIdFromName(const char* name)
     char c[SND_CATEGORY_NAME_CHARS] = {};
     for (unsigned k = 0; k < SND_CATEGORY_NAME_CHARS && name[k]; ++k)
         c[k] = name[k];
-    auto digit = [](char ch) -> uint32_t {
+    auto digit = [](char ch) -> uint32_t
+    {
         if (ch < 'a' || ch > 'z')
             return 0;
-        return (uint32_t)(ch - 'a') - (ch >= 'k') - (ch >= 'v') - 4 * (ch == 'v') - (ch == 'z') - (ch >= 'z');
+        return (uint32_t)(ch - 'a') - (ch >= 'k') - (ch >= 'v') - 4 * (ch == 'v') - (ch == 'z') -
+               (ch >= 'z');
     };
     auto weight = [](char ch) -> uint32_t { return ch >= 'a' && ch <= 'z' ? 23u : 1u; };
     uint32_t acc = digit(c[6]);

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-int32_t SndVolumeToMb(float volume);  // 0..1; below 0.01 is -10000
+int32_t SndVolumeToMb(float volume); // 0..1; below 0.01 is -10000
 float SndMbToVolume(int32_t millibels);
 
 // ---- Faders ----
@@ -28,7 +28,7 @@ struct SndFader
     float to = 1.0f;
     uint32_t start = 0;
     uint32_t end = 0;
-    int32_t value = 0;  // mB
+    int32_t value = 0; // mB
     uint32_t active = 0;
 };
 
@@ -70,7 +70,7 @@ public:
     virtual const char* GetName() const { return m_name; }
 
     uint32_t m_id = 0;
-    CSndCategory* m_next = nullptr;  // the table's chain
+    CSndCategory* m_next = nullptr; // the table's chain
     int32_t m_volume = 0;
     int32_t m_effects = 0;
     uint32_t m_playing = 0;
@@ -78,7 +78,7 @@ public:
     int32_t m_limit = 0;
     int32_t m_minSounds = 0;
     uint32_t m_soundType = 0;
-    uint32_t m_3dMode = 0;  // 0 2-D, 1 3-D, 2 3-D following positions
+    uint32_t m_3dMode = 0; // 0 2-D, 1 3-D, 2 3-D following positions
     int32_t m_solo = 0;
     int32_t m_mute = 0;
     char m_name[SND_CATEGORY_NAME_CHARS + 1] = {};
@@ -86,8 +86,8 @@ public:
 
 // The id of a category name: 0x30000000 plus the name's letters as base-23 digits.
 uint32_t SndCategoryIdFromName(const char* name);
-CSndCategory* SndCategoryGet(uint32_t id);   // created when absent
-CSndCategory* SndCategoryFind(uint32_t id);  // else the default category
+CSndCategory* SndCategoryGet(uint32_t id);  // created when absent
+CSndCategory* SndCategoryFind(uint32_t id); // else the default category
 void SndCategoryUpdateLimits();
 void SndCategoryDestroyAll();
 inline uint32_t SndGetDefaultCategory()

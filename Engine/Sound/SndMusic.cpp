@@ -14,7 +14,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 enum : uint32_t
 {
@@ -175,69 +176,70 @@ int IUpdate(SndMusicStream* s)
 {
     switch (s->m_state)
     {
-    case MUSIC_OPEN:
-    {
-        if (!(s->info.flags & SND_FLAG_FILE_ONLY))
+        case MUSIC_OPEN:
         {
-            if (uint32_t stream = ArtistryOpen(&s_musicContext))
+            if (!(s->info.flags & SND_FLAG_FILE_ONLY))
             {
-                s->task = SndDecodeCreateArtistry(stream);
-                s->info.baseVolume = ArtistryQueryVolume(stream);
-                s->m_state = MUSIC_LOADING;
+                if (uint32_t stream = ArtistryOpen(&s_musicContext))
+                {
+                    s->task = SndDecodeCreateArtistry(stream);
+                    s->info.baseVolume = ArtistryQueryVolume(stream);
+                    s->m_state = MUSIC_LOADING;
+                    return 1;
+                }
+            }
+            unsigned error = 0;
+            s->file = FileOpen(s->name, FILE_OPEN_READ, &error);
+            if (!s->file)
+            {
+                LogMsgW(LOG_ERROR, u"Music '%s' failed to open (%d)", s->name, (int)error);
+                return 0;
+            }
+            s->m_state = MUSIC_LOADING;
+            return 1;
+        }
+        case MUSIC_LOADING:
+            if (s->task)
+            {
+                SndBuffer buffer = nullptr;
+                uint32_t bytes = 0;
+                if (!SndDecodeGetResult(&s->task, &buffer, &bytes, &s->format))
+                    return 1;
+                if (!buffer)
+                    return 0;
+                s->m_buffer = buffer;
+                s->bufferBytes = bytes;
+                s->info.deviceVolume = SndCalcVolume(&s->info);
+                SndGetDevice()->PlaySound(&s->info, &s->format, buffer);
+                s->envelopeStamp = SndCoreNow();
+                s->m_state = MUSIC_PLAYING;
                 return 1;
             }
-        }
-        unsigned error = 0;
-        s->file = FileOpen(s->name, FILE_OPEN_READ, &error);
-        if (!s->file)
-        {
-            LogMsgW(LOG_ERROR, u"Music '%s' failed to open (%d)", s->name, (int)error);
-            return 0;
-        }
-        s->m_state = MUSIC_LOADING;
-        return 1;
-    }
-    case MUSIC_LOADING:
-        if (s->task)
-        {
-            SndBuffer buffer = nullptr;
-            uint32_t bytes = 0;
-            if (!SndDecodeGetResult(&s->task, &buffer, &bytes, &s->format))
+            if (FileIsReady(s->file))
+            {
+                s->fileData = FileLockData(s->file, &s->fileBytes);
+                if (!s->fileData || !s->fileBytes || RiffGetType(s->fileData, s->fileBytes) == 8u)
+                    return 0;
+                s->task = SndDecodeCreate(
+                    s->file.rec, s->fileData, s->fileBytes,
+                    s->info.flags & (SND_FLAG_STREAMING | SND_FLAG_LOOPING | SND_FLAG_LOOP_TIME),
+                    nullptr);
+                ASSERT_TEXT(s->task, "m_decodeTask");
+            }
+            return 1;
+        case MUSIC_PLAYING:
+            if (!s->m_buffer)
                 return 1;
-            if (!buffer)
-                return 0;
-            s->m_buffer = buffer;
-            s->bufferBytes = bytes;
-            s->info.deviceVolume = SndCalcVolume(&s->info);
-            SndGetDevice()->PlaySound(&s->info, &s->format, buffer);
-            s->envelopeStamp = SndCoreNow();
-            s->m_state = MUSIC_PLAYING;
+            IEnvelopeStep(s);
+            if (!SndGetDevice()->IsPlaying(s->m_buffer))
+                IStop(s);
             return 1;
-        }
-        if (FileIsReady(s->file))
-        {
-            s->fileData = FileLockData(s->file, &s->fileBytes);
-            if (!s->fileData || !s->fileBytes || RiffGetType(s->fileData, s->fileBytes) == 8u)
-                return 0;
-            s->task = SndDecodeCreate(s->file.rec, s->fileData, s->fileBytes,
-                                      s->info.flags & (SND_FLAG_STREAMING | SND_FLAG_LOOPING | SND_FLAG_LOOP_TIME),
-                                      nullptr);
-            ASSERT_TEXT(s->task, "m_decodeTask");
-        }
-        return 1;
-    case MUSIC_PLAYING:
-        if (!s->m_buffer)
+        case MUSIC_STOPPING:
             return 1;
-        IEnvelopeStep(s);
-        if (!SndGetDevice()->IsPlaying(s->m_buffer))
-            IStop(s);
-        return 1;
-    case MUSIC_STOPPING:
-        return 1;
-    case MUSIC_STOPPED:
-        return 0;
-    default:
-        ASSERT_FAIL("No valid case for switch variable 'm_state'");
+        case MUSIC_STOPPED:
+            return 0;
+        default:
+            ASSERT_FAIL("No valid case for switch variable 'm_state'");
     }
 }
 
@@ -258,7 +260,8 @@ IMusicHandle* IHandleOf(HMusic handle)
 
 } // namespace
 
-HMusic SndMusicPlay(const char16_t* name, const SndPlayInfo* info, const SndEnvelopeKey* envelope, uint32_t count)
+HMusic SndMusicPlay(const char16_t* name, const SndPlayInfo* info, const SndEnvelopeKey* envelope,
+                    uint32_t count)
 {
     ASSERT_TEXT(!(info->flags & SND_FLAG_NO_HANDLE), "!(info.flags & SND_FLAG_NO_HANDLE)");
     IMusicHandle* object = new IMusicHandle;

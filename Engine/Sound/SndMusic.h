@@ -31,8 +31,8 @@ enum : uint32_t
 
 // With `envelope` (count keys) and SND_FLAG_VOLUME_ENVELOPE in the info, the envelope drives the
 // base volume. With sound off the handle never has a stream.
-HMusic SndMusicPlay(const char16_t* name, const SndPlayInfo* info, const SndEnvelopeKey* envelope = nullptr,
-                    uint32_t count = 0);
+HMusic SndMusicPlay(const char16_t* name, const SndPlayInfo* info,
+                    const SndEnvelopeKey* envelope = nullptr, uint32_t count = 0);
 void SndMusicUpdate();
 void SndMusicStopAll();
 void SndMusicFadeOutAll(uint32_t ms);

@@ -6,11 +6,11 @@
 
 struct SndQualityPreset
 {
-    uint32_t decodeLimit;        // most sample decode tasks at once
+    uint32_t decodeLimit; // most sample decode tasks at once
     uint32_t faderIntervalMs;
     uint32_t listenerIntervalMix2Ms;
-    uint32_t listenerIntervalMs;  // mix modes 0 and 1
-    uint32_t decodeSteps;         // frames per decode pass of a sample
+    uint32_t listenerIntervalMs; // mix modes 0 and 1
+    uint32_t decodeSteps;        // frames per decode pass of a sample
     float moveThresholdSq;
     float turnThresholdCos;
 };
@@ -21,7 +21,7 @@ enum : uint32_t
     SND_QUALITY_DEFAULT = 2,
 };
 
-void SndSetQualityLevel(uint32_t level);  // clamped to 0..4
+void SndSetQualityLevel(uint32_t level); // clamped to 0..4
 uint32_t SndGetQualityLevel();
 const SndQualityPreset* SndGetQualityPreset();
 uint32_t SndGetDecodeSteps();

@@ -15,7 +15,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 const uint8_t s_opLength[SND_SCRIPT_OPCODES] = {
     2, 2, 5, 1, 1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
@@ -49,7 +50,6 @@ struct IScriptKey
     int32_t value;
     IScriptKey* next;
 };
-
 
 class CSndScriptContext final : public CRefObject
 {
@@ -113,7 +113,7 @@ public:
     int32_t m_stack[SND_SCRIPT_STACK] = {};
     int32_t m_vars[SND_SCRIPT_VARIABLES] = {};
     IScriptKey* m_keys = nullptr;
-    SndEnvelope m_envelopes[SND_ENVELOPES];  // volume, pitch, pan
+    SndEnvelope m_envelopes[SND_ENVELOPES]; // volume, pitch, pan
 };
 
 CSndScriptContext* IContext(HSndScriptContext h)
@@ -136,12 +136,11 @@ void IPush(CSndScriptContext* c, int32_t v)
 }
 
 // a op b: pops b, then replaces the new top a.
-template <typename F>
-void IBinary(CSndScriptContext* c, F f)
+template <typename F> void IBinary(CSndScriptContext* c, F f)
 {
     int32_t b = IPop(c);
     if (c->m_sp == 0)
-        c->m_sp = 1;  // a stack of one entry uses it as both operands
+        c->m_sp = 1; // a stack of one entry uses it as both operands
     int32_t& a = c->m_stack[c->m_sp - 1];
     a = f(a, b);
 }
@@ -195,7 +194,8 @@ void IPlayString(CSndScriptContext* c, int32_t index)
         return;
     if (c->m_3dMode == 3)
     {
-        uint32_t category = (c->m_info.flags & SND_FLAG_CATEGORY) ? c->m_info.categoryId : SndGetDefaultCategory();
+        uint32_t category =
+            (c->m_info.flags & SND_FLAG_CATEGORY) ? c->m_info.categoryId : SndGetDefaultCategory();
         c->m_3dMode = (int32_t)SndCategoryFind(category)->Get3DMode();
         static const uint32_t modeFlags[3] = {0, 0x1400, 0x1C00};
         if (c->m_3dMode >= 0 && c->m_3dMode < 3)
@@ -209,7 +209,8 @@ void IPlayString(CSndScriptContext* c, int32_t index)
         StrCopy(name, str, 260);
     if (!name[0])
         return;
-    const SndEnvelope* envelopes[SND_ENVELOPES] = {&c->m_envelopes[0], &c->m_envelopes[1], &c->m_envelopes[2]};
+    const SndEnvelope* envelopes[SND_ENVELOPES] = {&c->m_envelopes[0], &c->m_envelopes[1],
+                                                   &c->m_envelopes[2]};
     HSound h = SndPlayWithEnvelopes(name, &c->m_info, envelopes);
     if (h)
         c->AddChild(h);
@@ -263,8 +264,8 @@ HSndScriptCode SndScriptLoad(const char16_t* name, HRiff riff)
     return HandleCreate<HSndScriptCode>(code);
 }
 
-HSndScriptContext SndScriptContextCreate(HSndScriptCode code, const Vec3* position, float distanceScale,
-                                         uint32_t ownerFlags)
+HSndScriptContext SndScriptContextCreate(HSndScriptCode code, const Vec3* position,
+                                         float distanceScale, uint32_t ownerFlags)
 {
     CSndScriptContext* c = new CSndScriptContext;
     c->m_code = HandleDuplicate(code);
@@ -297,8 +298,8 @@ uint32_t SndScriptRun(HSndScriptContext handle)
     const int32_t size = (int32_t)c->m_codeObj->m_codeBytes;
     for (uint32_t steps = 0; c->m_pc >= 0; ++steps)
     {
-        if (steps == SND_SCRIPT_MAX_STEPS || c->m_pc >= size || code[c->m_pc] >= SND_SCRIPT_OPCODES ||
-            c->m_pc + s_opLength[code[c->m_pc]] > size)
+        if (steps == SND_SCRIPT_MAX_STEPS || c->m_pc >= size ||
+            code[c->m_pc] >= SND_SCRIPT_OPCODES || c->m_pc + s_opLength[code[c->m_pc]] > size)
         {
             c->m_pc = -1;
             break;
@@ -308,249 +309,254 @@ uint32_t SndScriptRun(HSndScriptContext handle)
         SndPlayInfo& info = c->m_info;
         switch (ins[0])
         {
-        case 0:
-            IPush(c, c->m_vars[ins[1] < SND_SCRIPT_VARIABLES ? ins[1] : 0]);
-            break;
-        case 1:
-            if (c->m_sp == 0)
-                c->m_sp = 1;
-            c->m_vars[ins[1] < SND_SCRIPT_VARIABLES ? ins[1] : 0] = c->m_stack[c->m_sp - 1];
-            break;
-        case 2:
-            IPush(c, (int32_t)((uint32_t)ins[1] | (uint32_t)ins[2] << 8 | (uint32_t)ins[3] << 16 | (uint32_t)ins[4] << 24));
-            break;
-        case 3:
-            if (c->m_sp)
-                --c->m_sp;
-            break;
-        case 4:
-            IBinary(c, [](int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); });
-            break;
-        case 5:
-            IBinary(c, [](int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); });
-            break;
-        case 6:
-            IBinary(c, [](int32_t a, int32_t b) { return (int32_t)(a < b); });
-            break;
-        case 7:
-            if (IPop(c) == 0)
+            case 0:
+                IPush(c, c->m_vars[ins[1] < SND_SCRIPT_VARIABLES ? ins[1] : 0]);
+                break;
+            case 1:
+                if (c->m_sp == 0)
+                    c->m_sp = 1;
+                c->m_vars[ins[1] < SND_SCRIPT_VARIABLES ? ins[1] : 0] = c->m_stack[c->m_sp - 1];
+                break;
+            case 2:
+                IPush(c, (int32_t)((uint32_t)ins[1] | (uint32_t)ins[2] << 8 |
+                                   (uint32_t)ins[3] << 16 | (uint32_t)ins[4] << 24));
+                break;
+            case 3:
+                if (c->m_sp)
+                    --c->m_sp;
+                break;
+            case 4:
+                IBinary(c,
+                        [](int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); });
+                break;
+            case 5:
+                IBinary(c,
+                        [](int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); });
+                break;
+            case 6:
+                IBinary(c, [](int32_t a, int32_t b) { return (int32_t)(a < b); });
+                break;
+            case 7:
+                if (IPop(c) == 0)
+                    next = ins[1] | ins[2] << 8;
+                break;
+            case 8:
+                if (IPop(c) != 0)
+                    next = ins[1] | ins[2] << 8;
+                break;
+            case 9:
                 next = ins[1] | ins[2] << 8;
-            break;
-        case 8:
-            if (IPop(c) != 0)
-                next = ins[1] | ins[2] << 8;
-            break;
-        case 9:
-            next = ins[1] | ins[2] << 8;
-            break;
-        case 10:
-            next = -1;
-            break;
-        case 11:
-        {
-            bool empty = c->m_sp == 0;
-            int32_t d = IPop(c);
-            if (empty || d < 1 || d > (int32_t)kWaitMax)
+                break;
+            case 10:
+                next = -1;
+                break;
+            case 11:
             {
-                c->m_pc = -1;
-                return 1;
+                bool empty = c->m_sp == 0;
+                int32_t d = IPop(c);
+                if (empty || d < 1 || d > (int32_t)kWaitMax)
+                {
+                    c->m_pc = -1;
+                    return 1;
+                }
+                c->m_pc = next;
+                return (uint32_t)d;
             }
-            c->m_pc = next;
-            return (uint32_t)d;
-        }
-        case 12:
-        {
-            int32_t b = IPop(c), a = IPop(c);
-            IPush(c, (int32_t)IRandomIn(a, b));
-            break;
-        }
-        case 13:
-            IPlayString(c, IPop(c));
-            info.flags = c->m_baseFlags;
-            for (SndEnvelope& e : c->m_envelopes)
-                e = SndEnvelope();
-            break;
-        case 14:
-            info.pan = IHundredths(IPop(c), -1.0f, 1.0f);
-            info.flags |= SND_FLAG_PAN;
-            break;
-        case 15:
-            info.baseVolume = SndVolumeToMb(IHundredths(IPop(c), 0.0f, 1.0f));
-            info.flags |= SND_FLAG_BASE_VOLUME;
-            break;
-        case 16:
-            info.pitch = IHundredths(IPop(c), 0.2f, 2.0f);
-            info.flags |= SND_FLAG_PITCH;
-            break;
-        case 17:
-        {
-            uint32_t m = (uint32_t)IPop(c);
-            static const uint32_t modeFlags[3] = {0, 0x1400, 0x1C00};
-            if (m < 3 && (m == 0 || !(info.flags & SND_FLAG_PAN)))
-                info.flags |= modeFlags[m];
-            break;
-        }
-        case 18:
-            IPop(c);
-            break;
-        case 19:
-        {
-            int32_t n = IPop(c);
-            info.loopTime = (uint32_t)n;
-            if (n != 0)
-                info.flags |= SND_FLAG_LOOP_TIME;
-            else if (!(c->m_baseFlags & SND_FLAG_DETACHED))
-                info.flags |= SND_FLAG_LOOPING;
-            break;
-        }
-        case 20:
-        {
-            info.flags |= 0x80080;
-            int32_t v = IPop(c);
-            if (v < -10000 || v > 0)
-                v = -10000;
-            SndEnvelopeAddKey(&c->m_envelopes[SND_ENVELOPE_VOLUME], (float)v, (uint32_t)IPop(c));
-            break;
-        }
-        case 21:
-        {
-            info.flags |= 0x200100;
-            float p = IHundredths(IPop(c), -1.0f, 1.0f);
-            SndEnvelopeAddKey(&c->m_envelopes[SND_ENVELOPE_PAN], p, (uint32_t)IPop(c));
-            break;
-        }
-        case 22:
-        {
-            info.flags |= 0x100200;
-            float p = IHundredths(IPop(c), 0.2f, 2.0f);
-            SndEnvelopeAddKey(&c->m_envelopes[SND_ENVELOPE_PITCH], p, (uint32_t)IPop(c));
-            break;
-        }
-        case 23:
-        {
-            int32_t v = IPop(c);
-            info.baseVolume = v < -10000 || v > 0 ? -10000 : v;
-            info.flags |= SND_FLAG_BASE_VOLUME;
-            break;
-        }
-        case 24:
-            info.flags = (info.flags & ~SND_FLAG_TYPE_MASK) | SND_FLAG_CATEGORY;
-            info.categoryId = (uint32_t)IPop(c);
-            info.flags |= SndCategoryFind(info.categoryId)->GetSoundType() & SND_FLAG_TYPE_MASK;
-            break;
-        case 25:
-            IPush(c, SndGetKeyValue(SND_KEY_MUSIC_STATE));
-            break;
-        case 26:
-        {
-            int32_t i = IPop(c), z = IPop(c), y = IPop(c), x = IPop(c);
-            IPlayMusic(c, i, z, y, x);
-            break;
-        }
-        case 27:
-            if (c->Remains())
-                return kChildWaitMs;
-            break;
-        case 28:
-            IBinary(c, [](int32_t a, int32_t b) { return (int32_t)(a == b); });
-            break;
-        case 29:
-            c->m_envIndex = IPop(c);
-            c->m_envRequested = 1;
-            break;
-        case 30:
-            IPush(c, SndMusicIsAlive(c->m_music));
-            break;
-        case 34:
-            IPush(c, SndMusicGetStateValue());
-            break;
-        case 31:
-            SndMusicStopAll();
-            break;
-        case 32:
-            SndSetKeyValue(SND_KEY_MUSIC_STATE, IPop(c));
-            SndSetKeyValue(SND_KEY_MUSIC_ARGUMENT, 0);
-            break;
-        case 33:
-            IPush(c, (int32_t)(info.flags & SND_FLAG_IMPORTANT));
-            break;
-        case 35:
-        {
-            int32_t k = IPop(c);
-            IPush(c, SndMusicGetStateValue() & (int32_t)(1u << (k & 31)));
-            break;
-        }
-        case 36:
-            info.flags |= SND_FLAG_LEVEL_FILTER;
-            break;
-        case 37:
-            SndInvokeCallback((uint32_t)IPop(c));
-            break;
-        case 38:
-            SndMusicFadeOutAll((uint32_t)IPop(c));
-            break;
-        case 39:
-        {
-            int32_t b = IPop(c), a = IPop(c), last = IPop(c);
-            int32_t lo = a < b ? a : b, hi = a < b ? b : a;
-            int64_t r = (int32_t)IRandomIn(lo, hi);
-            if (r == last)
+            case 12:
             {
-                int64_t spread = (int64_t)hi - lo - 1;
-                r += IRandomIn(1, (int32_t)(spread > 1 ? (spread < INT32_MAX ? spread : INT32_MAX) : 1));
-                if (r > hi)
-                    r = r - hi - 1 + lo;
+                int32_t b = IPop(c), a = IPop(c);
+                IPush(c, (int32_t)IRandomIn(a, b));
+                break;
             }
-            IPush(c, (int32_t)r);
-            break;
-        }
-        case 40:
-            IBinary(c, [](int32_t a, int32_t b) { return (int32_t)(a != b); });
-            break;
-        case 41:
-        {
-            int32_t type = IPop(c);
-            float scale = IHundredths(IPop(c), 0.0f, 1.0f);
-            uint32_t ms = (uint32_t)IPop(c);
-            if (type >= 0 && type < (int32_t)SND_NUM_TYPES)
-                SndSetTypeScale((unsigned)type, scale, ms);
-            break;
-        }
-        case 42:
-        {
-            float level = IHundredths(IPop(c), 0.0f, 1.0f);
-            SndEnvSetOcclusionCeiling(level, (uint32_t)IPop(c));
-            break;
-        }
-        case 43:
-            info.distanceScale = 12.0f * (float)IPop(c);
-            break;
-        case 44:
-        {
-            uint32_t key = (uint32_t)IPop(c);
-            int32_t value = IPop(c);
-            SndScriptSetKey(handle, key, value);
-            break;
-        }
-        case 45:
-        {
-            uint32_t key = (uint32_t)IPop(c);
-            int32_t value = 0;
-            for (IScriptKey* k = c->m_keys; k; k = k->next)
-                if (k->key == key)
-                    value = k->value;
-            IPush(c, value);
-            break;
-        }
-        case 46:
-        {
-            uint32_t key = (uint32_t)IPop(c);
-            SndSetKeyValue(key, IPop(c));
-            break;
-        }
-        case 47:
-            IPush(c, SndGetKeyValue((uint32_t)IPop(c)));
-            break;
+            case 13:
+                IPlayString(c, IPop(c));
+                info.flags = c->m_baseFlags;
+                for (SndEnvelope& e : c->m_envelopes)
+                    e = SndEnvelope();
+                break;
+            case 14:
+                info.pan = IHundredths(IPop(c), -1.0f, 1.0f);
+                info.flags |= SND_FLAG_PAN;
+                break;
+            case 15:
+                info.baseVolume = SndVolumeToMb(IHundredths(IPop(c), 0.0f, 1.0f));
+                info.flags |= SND_FLAG_BASE_VOLUME;
+                break;
+            case 16:
+                info.pitch = IHundredths(IPop(c), 0.2f, 2.0f);
+                info.flags |= SND_FLAG_PITCH;
+                break;
+            case 17:
+            {
+                uint32_t m = (uint32_t)IPop(c);
+                static const uint32_t modeFlags[3] = {0, 0x1400, 0x1C00};
+                if (m < 3 && (m == 0 || !(info.flags & SND_FLAG_PAN)))
+                    info.flags |= modeFlags[m];
+                break;
+            }
+            case 18:
+                IPop(c);
+                break;
+            case 19:
+            {
+                int32_t n = IPop(c);
+                info.loopTime = (uint32_t)n;
+                if (n != 0)
+                    info.flags |= SND_FLAG_LOOP_TIME;
+                else if (!(c->m_baseFlags & SND_FLAG_DETACHED))
+                    info.flags |= SND_FLAG_LOOPING;
+                break;
+            }
+            case 20:
+            {
+                info.flags |= 0x80080;
+                int32_t v = IPop(c);
+                if (v < -10000 || v > 0)
+                    v = -10000;
+                SndEnvelopeAddKey(&c->m_envelopes[SND_ENVELOPE_VOLUME], (float)v,
+                                  (uint32_t)IPop(c));
+                break;
+            }
+            case 21:
+            {
+                info.flags |= 0x200100;
+                float p = IHundredths(IPop(c), -1.0f, 1.0f);
+                SndEnvelopeAddKey(&c->m_envelopes[SND_ENVELOPE_PAN], p, (uint32_t)IPop(c));
+                break;
+            }
+            case 22:
+            {
+                info.flags |= 0x100200;
+                float p = IHundredths(IPop(c), 0.2f, 2.0f);
+                SndEnvelopeAddKey(&c->m_envelopes[SND_ENVELOPE_PITCH], p, (uint32_t)IPop(c));
+                break;
+            }
+            case 23:
+            {
+                int32_t v = IPop(c);
+                info.baseVolume = v < -10000 || v > 0 ? -10000 : v;
+                info.flags |= SND_FLAG_BASE_VOLUME;
+                break;
+            }
+            case 24:
+                info.flags = (info.flags & ~SND_FLAG_TYPE_MASK) | SND_FLAG_CATEGORY;
+                info.categoryId = (uint32_t)IPop(c);
+                info.flags |= SndCategoryFind(info.categoryId)->GetSoundType() & SND_FLAG_TYPE_MASK;
+                break;
+            case 25:
+                IPush(c, SndGetKeyValue(SND_KEY_MUSIC_STATE));
+                break;
+            case 26:
+            {
+                int32_t i = IPop(c), z = IPop(c), y = IPop(c), x = IPop(c);
+                IPlayMusic(c, i, z, y, x);
+                break;
+            }
+            case 27:
+                if (c->Remains())
+                    return kChildWaitMs;
+                break;
+            case 28:
+                IBinary(c, [](int32_t a, int32_t b) { return (int32_t)(a == b); });
+                break;
+            case 29:
+                c->m_envIndex = IPop(c);
+                c->m_envRequested = 1;
+                break;
+            case 30:
+                IPush(c, SndMusicIsAlive(c->m_music));
+                break;
+            case 34:
+                IPush(c, SndMusicGetStateValue());
+                break;
+            case 31:
+                SndMusicStopAll();
+                break;
+            case 32:
+                SndSetKeyValue(SND_KEY_MUSIC_STATE, IPop(c));
+                SndSetKeyValue(SND_KEY_MUSIC_ARGUMENT, 0);
+                break;
+            case 33:
+                IPush(c, (int32_t)(info.flags & SND_FLAG_IMPORTANT));
+                break;
+            case 35:
+            {
+                int32_t k = IPop(c);
+                IPush(c, SndMusicGetStateValue() & (int32_t)(1u << (k & 31)));
+                break;
+            }
+            case 36:
+                info.flags |= SND_FLAG_LEVEL_FILTER;
+                break;
+            case 37:
+                SndInvokeCallback((uint32_t)IPop(c));
+                break;
+            case 38:
+                SndMusicFadeOutAll((uint32_t)IPop(c));
+                break;
+            case 39:
+            {
+                int32_t b = IPop(c), a = IPop(c), last = IPop(c);
+                int32_t lo = a < b ? a : b, hi = a < b ? b : a;
+                int64_t r = (int32_t)IRandomIn(lo, hi);
+                if (r == last)
+                {
+                    int64_t spread = (int64_t)hi - lo - 1;
+                    r += IRandomIn(
+                        1, (int32_t)(spread > 1 ? (spread < INT32_MAX ? spread : INT32_MAX) : 1));
+                    if (r > hi)
+                        r = r - hi - 1 + lo;
+                }
+                IPush(c, (int32_t)r);
+                break;
+            }
+            case 40:
+                IBinary(c, [](int32_t a, int32_t b) { return (int32_t)(a != b); });
+                break;
+            case 41:
+            {
+                int32_t type = IPop(c);
+                float scale = IHundredths(IPop(c), 0.0f, 1.0f);
+                uint32_t ms = (uint32_t)IPop(c);
+                if (type >= 0 && type < (int32_t)SND_NUM_TYPES)
+                    SndSetTypeScale((unsigned)type, scale, ms);
+                break;
+            }
+            case 42:
+            {
+                float level = IHundredths(IPop(c), 0.0f, 1.0f);
+                SndEnvSetOcclusionCeiling(level, (uint32_t)IPop(c));
+                break;
+            }
+            case 43:
+                info.distanceScale = 12.0f * (float)IPop(c);
+                break;
+            case 44:
+            {
+                uint32_t key = (uint32_t)IPop(c);
+                int32_t value = IPop(c);
+                SndScriptSetKey(handle, key, value);
+                break;
+            }
+            case 45:
+            {
+                uint32_t key = (uint32_t)IPop(c);
+                int32_t value = 0;
+                for (IScriptKey* k = c->m_keys; k; k = k->next)
+                    if (k->key == key)
+                        value = k->value;
+                IPush(c, value);
+                break;
+            }
+            case 46:
+            {
+                uint32_t key = (uint32_t)IPop(c);
+                SndSetKeyValue(key, IPop(c));
+                break;
+            }
+            case 47:
+                IPush(c, SndGetKeyValue((uint32_t)IPop(c)));
+                break;
         }
         c->m_pc = next;
     }

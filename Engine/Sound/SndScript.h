@@ -29,8 +29,8 @@ enum : uint32_t
 
 // Builds the code object from the container's two chunks (either may be missing).
 HSndScriptCode SndScriptLoad(const char16_t* name, HRiff riff);
-HSndScriptContext SndScriptContextCreate(HSndScriptCode code, const Vec3* position, float distanceScale,
-                                         uint32_t ownerFlags);
+HSndScriptContext SndScriptContextCreate(HSndScriptCode code, const Vec3* position,
+                                         float distanceScale, uint32_t ownerFlags);
 // Runs the script; the delay in ms until the next run, 0 when it ended with nothing left playing.
 uint32_t SndScriptRun(HSndScriptContext context);
 void SndScriptStop(HSndScriptContext context, uint32_t fadeMs);

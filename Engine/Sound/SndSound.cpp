@@ -14,13 +14,14 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
-SndList s_playing;     // every live sound (the top is found by scanning for the largest priority)
-SndList s_endCheck;    // one-shot sounds that started
-SndList s_positional;  // looping sounds positioned in 3-D
-SndList s_wake;        // sounds running a script
-SndList s_envelopes;   // sounds with envelopes or a level filter
+SndList s_playing;    // every live sound (the top is found by scanning for the largest priority)
+SndList s_endCheck;   // one-shot sounds that started
+SndList s_positional; // looping sounds positioned in 3-D
+SndList s_wake;       // sounds running a script
+SndList s_envelopes;  // sounds with envelopes or a level filter
 uint32_t s_streamingCount;
 
 CSoundImp* ISoundOf(SndLink* l)
@@ -93,8 +94,8 @@ void CSoundImp::DetachHandle()
     m_handle = nullptr;
 }
 
-CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPlayInfo* info, uint32_t flags,
-                          const SndEnvelope* const* envelopes)
+CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPlayInfo* info,
+                          uint32_t flags, const SndEnvelope* const* envelopes)
 {
     CSoundImp* s = new CSoundImp;
     s->m_entry = entry;
@@ -114,7 +115,8 @@ CSoundImp* SndSoundCreate(CSndCacheImp* entry, CSoundHandle* handle, const SndPl
         s->m_info.baseVolume = 0;
     static const uint32_t envelopeFlags[SND_ENVELOPES] = {0x80000, 0x100000, 0x200000};
     for (unsigned k = 0; k < SND_ENVELOPES; ++k)
-        if ((s->m_info.flags & envelopeFlags[k]) && envelopes && envelopes[k] && envelopes[k]->count)
+        if ((s->m_info.flags & envelopeFlags[k]) && envelopes && envelopes[k] &&
+            envelopes[k]->count)
         {
             s->m_envelopes[k] = new SndEnvelope(*envelopes[k]);
             s->m_envelopes[k]->cursor = s->m_envelopes[k]->elapsed = 0;
@@ -248,7 +250,8 @@ void SndSoundsRunScripts()
         for (SndLink* l = s_wake.head.next; l != &s_wake.head; l = l->next)
         {
             CSoundImp* s = ISoundOf(l);
-            if ((int32_t)(s->m_wakeTime - now) <= 0 && (!due || (int32_t)(s->m_wakeTime - due->m_wakeTime) < 0))
+            if ((int32_t)(s->m_wakeTime - now) <= 0 &&
+                (!due || (int32_t)(s->m_wakeTime - due->m_wakeTime) < 0))
                 due = s;
         }
         if (!due)
@@ -307,8 +310,9 @@ void SndSoundsEndCheck()
     while (!s_endCheck.Empty())
     {
         CSoundImp* s = ISoundOf(s_endCheck.head.next);
-        bool alive = (s->m_info.flags & SND_FLAG_LOOP_TIME) ? (int32_t)(now - s->m_startTime) < (int32_t)s->m_info.loopTime
-                                                               : s->IsAlive();
+        bool alive = (s->m_info.flags & SND_FLAG_LOOP_TIME)
+                         ? (int32_t)(now - s->m_startTime) < (int32_t)s->m_info.loopTime
+                         : s->IsAlive();
         if (!alive)
         {
             SndSoundDestroy(s);
@@ -347,9 +351,11 @@ void SndSoundsAssignVoices()
         s->m_distanceSq = d2;
         voices[count++] = IVoice{s, s->m_info.categoryId, d2};
     }
-    std::sort(voices, voices + count, [](const IVoice& a, const IVoice& b) {
-        return a.category != b.category ? a.category < b.category : a.distanceSq < b.distanceSq;
-    });
+    std::sort(voices, voices + count,
+              [](const IVoice& a, const IVoice& b) {
+                  return a.category != b.category ? a.category < b.category
+                                                  : a.distanceSq < b.distanceSq;
+              });
     CSoundDevice* dev = SndGetDevice();
     int32_t inCategory = 0;
     for (unsigned i = 0; i < count; ++i)
@@ -420,7 +426,8 @@ void SndSoundsStepEnvelopes()
             else if (k == SND_ENVELOPE_PITCH)
             {
                 s->m_info.pitch = v;
-                dev->SetFrequency(s->m_buffer, (uint32_t)(v * (float)s->m_entry->m_format.nSamplesPerSec));
+                dev->SetFrequency(s->m_buffer,
+                                  (uint32_t)(v * (float)s->m_entry->m_format.nSamplesPerSec));
             }
             else
             {
@@ -449,8 +456,8 @@ void SndSoundsUpdateSourceEnvironments()
         CSoundImp* s = ISoundOf(l);
         if (!s->m_buffer)
             continue;
-        SndEnvUpdateSource(&s->m_info.position, s->m_category->GetEffects(), &s->m_sourceEnv, &s->m_occlusionTarget,
-                           &s->m_nextOcclusionTest);
+        SndEnvUpdateSource(&s->m_info.position, s->m_category->GetEffects(), &s->m_sourceEnv,
+                           &s->m_occlusionTarget, &s->m_nextOcclusionTest);
         dev->SetSourceEnvironment(s->m_buffer, &s->m_sourceEnv);
     }
 }
@@ -499,7 +506,8 @@ HSound SndPlayWithInfo(const char16_t* name, const SndPlayInfo* infoIn)
     return SndPlayWithEnvelopes(name, infoIn, nullptr);
 }
 
-HSound SndPlayWithEnvelopes(const char16_t* name, const SndPlayInfo* infoIn, const SndEnvelope* const* envelopes)
+HSound SndPlayWithEnvelopes(const char16_t* name, const SndPlayInfo* infoIn,
+                            const SndEnvelope* const* envelopes)
 {
     ASSERT_TEXT(name, "filename");
     SndPlayInfo info = *infoIn;
@@ -559,7 +567,8 @@ int SndHandleSetPosition(HSound handle, const Vec3* p)
     CSoundImp* s = h->m_sound;
     if (!(s->m_info.flags & SND_FLAG_FOLLOW))
         return 1;
-    float dx = p->x - s->m_info.position.x, dy = p->y - s->m_info.position.y, dz = p->z - s->m_info.position.z;
+    float dx = p->x - s->m_info.position.x, dy = p->y - s->m_info.position.y,
+          dz = p->z - s->m_info.position.z;
     if (dx * dx + dy * dy + dz * dz >= SndCoreMoveThresholdSq())
     {
         s->m_info.position = *p;

@@ -34,14 +34,14 @@ enum : int32_t
 struct SndPlayInfo
 {
     uint32_t flags;
-    int32_t baseVolume;    // mB, with SND_FLAG_BASE_VOLUME
-    int32_t userVolume;    // mB
-    int32_t deviceVolume;  // mB: the last result of the volume rule
-    float pan;             // -1 .. 1, with SND_FLAG_PAN
-    float pitch;           // rate factor, with SND_FLAG_PITCH
-    float distanceScale;   // with SND_FLAG_DISTANCE_SCALE
-    uint32_t loopTime;     // ms, with SND_FLAG_LOOP_TIME
-    Vec3 position;         // with SND_FLAG_3D
+    int32_t baseVolume;   // mB, with SND_FLAG_BASE_VOLUME
+    int32_t userVolume;   // mB
+    int32_t deviceVolume; // mB: the last result of the volume rule
+    float pan;            // -1 .. 1, with SND_FLAG_PAN
+    float pitch;          // rate factor, with SND_FLAG_PITCH
+    float distanceScale;  // with SND_FLAG_DISTANCE_SCALE
+    uint32_t loopTime;    // ms, with SND_FLAG_LOOP_TIME
+    Vec3 position;        // with SND_FLAG_3D
     uint32_t categoryId;
 };
 

@@ -7,7 +7,7 @@
 #pragma pack(push, 2)
 struct WAVEFORMATEX
 {
-    uint16_t wFormatTag;  // 1 = PCM
+    uint16_t wFormatTag; // 1 = PCM
     uint16_t nChannels;
     uint32_t nSamplesPerSec;
     uint32_t nAvgBytesPerSec;

@@ -29,7 +29,8 @@ struct KitSound
     uint32_t frameBytes;
 };
 
-namespace {
+namespace
+{
 
 constexpr int kDrivers = 2;
 const char* const kPrimaryDriver = "Primary Sound Driver";
@@ -46,7 +47,7 @@ struct IKitChannel
     KitSound* sound = nullptr;
     bool active = false;
     bool paused = false;
-    double position = 0;  // frames
+    double position = 0; // frames
     float volume = 1.0f;
     float pan = 0.0f;
     float frequency = 0;
@@ -86,7 +87,8 @@ struct KitSystem
     std::atomic<bool> running{false};
 };
 
-namespace {
+namespace
+{
 
 struct IKitLock
 {
@@ -230,7 +232,8 @@ void IFeed(KitSystem* system)
         ALuint buffer = 0;
         alSourceUnqueueBuffers(system->source, 1, &buffer);
         IMix(system, system->mixOut, frames);
-        alBufferData(buffer, AL_FORMAT_STEREO16, system->mixOut, (ALsizei)(frames * 4), KIT_MIX_RATE);
+        alBufferData(buffer, AL_FORMAT_STEREO16, system->mixOut, (ALsizei)(frames * 4),
+                     KIT_MIX_RATE);
         alSourceQueueBuffers(system->source, 1, &buffer);
     }
     ALint state = 0;
@@ -326,8 +329,8 @@ int KitSystemGetDriverInfo(KitSystem* system, int id, char* name, int nameLen)
     return KIT_OK;
 }
 
-int KitSystemGetDriverCaps(KitSystem* system, int id, uint32_t* caps, int* minFrequency, int* maxFrequency,
-                           int* speakerMode)
+int KitSystemGetDriverCaps(KitSystem* system, int id, uint32_t* caps, int* minFrequency,
+                           int* maxFrequency, int* speakerMode)
 {
     if (!system || id < 0 || id >= kDrivers)
         return KIT_ERR_INVALID_PARAM;
@@ -371,7 +374,7 @@ int KitSystemSetOutput(KitSystem* system, int output)
 {
     if (!system)
         return KIT_ERR_INVALID_HANDLE;
-    system->output = output;  // every output type mixes to openal-soft here
+    system->output = output; // every output type mixes to openal-soft here
     return KIT_OK;
 }
 
@@ -386,8 +389,15 @@ int KitSystemInit(KitSystem* system, int maxChannels, uint32_t, void*)
     system->device = system->loopback ? alcLoopbackOpenDeviceSOFT(nullptr) : alcOpenDevice(nullptr);
     if (!system->device)
         return KIT_ERR_OUTPUT;
-    const ALCint loopbackAttrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                                    ALC_FREQUENCY, (ALCint)s_kitLoopbackRate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+    const ALCint loopbackAttrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                    ALC_STEREO_SOFT,
+                                    ALC_FORMAT_TYPE_SOFT,
+                                    ALC_SHORT_SOFT,
+                                    ALC_FREQUENCY,
+                                    (ALCint)s_kitLoopbackRate,
+                                    ALC_HRTF_SOFT,
+                                    ALC_FALSE,
+                                    0};
     system->context = alcCreateContext(system->device, system->loopback ? loopbackAttrs : nullptr);
     if (!system->context || !alcMakeContextCurrent(system->context))
     {
@@ -415,8 +425,8 @@ int KitSystemInit(KitSystem* system, int maxChannels, uint32_t, void*)
         for (int i = 0; i < system->dspCount; ++i)
         {
             IMix(system, system->mixOut, system->dspFrames);
-            alBufferData(system->buffers[i], AL_FORMAT_STEREO16, system->mixOut, (ALsizei)(system->dspFrames * 4),
-                         KIT_MIX_RATE);
+            alBufferData(system->buffers[i], AL_FORMAT_STEREO16, system->mixOut,
+                         (ALsizei)(system->dspFrames * 4), KIT_MIX_RATE);
         }
         alSourceQueueBuffers(system->source, system->dspCount, system->buffers);
         alSourcePlay(system->source);
@@ -456,8 +466,9 @@ int KitSystemSet3DSettings(KitSystem* system, float doppler, float distanceFacto
     return KIT_OK;
 }
 
-int KitSystemSet3DListenerAttributes(KitSystem* system, int listener, const KitVector* position, const KitVector*,
-                                     const KitVector* forward, const KitVector* up)
+int KitSystemSet3DListenerAttributes(KitSystem* system, int listener, const KitVector* position,
+                                     const KitVector*, const KitVector* forward,
+                                     const KitVector* up)
 {
     if (!system || listener != 0)
         return KIT_ERR_INVALID_PARAM;
@@ -471,8 +482,8 @@ int KitSystemSet3DListenerAttributes(KitSystem* system, int listener, const KitV
     return KIT_OK;
 }
 
-int KitSystemCreateSound(KitSystem* system, const void* data, uint32_t mode, const KitCreateSoundInfo* info,
-                         KitSound** sound)
+int KitSystemCreateSound(KitSystem* system, const void* data, uint32_t mode,
+                         const KitCreateSoundInfo* info, KitSound** sound)
 {
     if (!system || !data || !info || !sound || !(mode & KIT_OPENMEMORY) || !(mode & KIT_OPENRAW))
         return KIT_ERR_INVALID_PARAM;
@@ -495,7 +506,8 @@ int KitSystemCreateSound(KitSystem* system, const void* data, uint32_t mode, con
     return KIT_OK;
 }
 
-int KitSystemPlaySound(KitSystem* system, int channel, KitSound* sound, bool paused, KitChannelId* out)
+int KitSystemPlaySound(KitSystem* system, int channel, KitSound* sound, bool paused,
+                       KitChannelId* out)
 {
     if (!system || !sound || !out)
         return KIT_ERR_INVALID_PARAM;
@@ -503,7 +515,8 @@ int KitSystemPlaySound(KitSystem* system, int channel, KitSound* sound, bool pau
     int index = -1;
     if (channel == KIT_CHANNEL_FREE)
     {
-        int limit = system->softwareChannels < KIT_MAX_CHANNELS ? system->softwareChannels : KIT_MAX_CHANNELS;
+        int limit = system->softwareChannels < KIT_MAX_CHANNELS ? system->softwareChannels
+                                                                : KIT_MAX_CHANNELS;
         for (int i = 0; i < limit && index < 0; ++i)
             if (!system->channels[i].active)
                 index = i;
@@ -525,8 +538,8 @@ int KitSystemPlaySound(KitSystem* system, int channel, KitSound* sound, bool pau
     return KIT_OK;
 }
 
-int KitSoundLock(KitSound* sound, uint32_t offset, uint32_t length, void** part1, void** part2, uint32_t* len1,
-                 uint32_t* len2)
+int KitSoundLock(KitSound* sound, uint32_t offset, uint32_t length, void** part1, void** part2,
+                 uint32_t* len1, uint32_t* len2)
 {
     if (!sound || !part1 || !len1 || offset >= sound->bytes || length > sound->bytes)
         return KIT_ERR_INVALID_PARAM;
@@ -597,12 +610,14 @@ int KitChannelSetLoopCount(KitSystem* system, KitChannelId channel, int count)
     KIT_CHANNEL_OP(ch->loopCount = count);
 }
 
-int KitChannelSet3DAttributes(KitSystem* system, KitChannelId channel, const KitVector* position, const KitVector*)
+int KitChannelSet3DAttributes(KitSystem* system, KitChannelId channel, const KitVector* position,
+                              const KitVector*)
 {
     KIT_CHANNEL_OP(if (position) ch->position3d = *position);
 }
 
-int KitChannelSet3DMinMaxDistance(KitSystem* system, KitChannelId channel, float minDistance, float maxDistance)
+int KitChannelSet3DMinMaxDistance(KitSystem* system, KitChannelId channel, float minDistance,
+                                  float maxDistance)
 {
     KIT_CHANNEL_OP(ch->minDistance = minDistance; ch->maxDistance = maxDistance);
 }

@@ -43,7 +43,7 @@ enum : uint32_t
 
 enum KitSoundFormat : int
 {
-    KIT_FORMAT_PCM8 = 1,  // unsigned, 128 is silence
+    KIT_FORMAT_PCM8 = 1, // unsigned, 128 is silence
     KIT_FORMAT_PCM16 = 2,
 };
 
@@ -59,11 +59,11 @@ enum : int
 
 struct KitCreateSoundInfo
 {
-    int cbsize;  // sizeof the record as the caller knows it
-    uint32_t length;  // bytes of PCM
+    int cbsize;      // sizeof the record as the caller knows it
+    uint32_t length; // bytes of PCM
     int numchannels;
     int defaultfrequency;
-    int format;  // KitSoundFormat
+    int format; // KitSoundFormat
 };
 
 struct KitVector
@@ -75,8 +75,8 @@ int KitSystemCreate(KitSystem** system);
 int KitSystemRelease(KitSystem* system);
 int KitSystemGetNumDrivers(KitSystem* system, int* count);
 int KitSystemGetDriverInfo(KitSystem* system, int id, char* name, int nameLen);
-int KitSystemGetDriverCaps(KitSystem* system, int id, uint32_t* caps, int* minFrequency, int* maxFrequency,
-                           int* speakerMode);
+int KitSystemGetDriverCaps(KitSystem* system, int id, uint32_t* caps, int* minFrequency,
+                           int* maxFrequency, int* speakerMode);
 int KitSystemSetSoftwareChannels(KitSystem* system, int count);
 int KitSystemSetSpeakerMode(KitSystem* system, int mode);
 int KitSystemSetDSPBufferSize(KitSystem* system, uint32_t frames, int count);
@@ -86,13 +86,15 @@ int KitSystemGetHardwareChannels(KitSystem* system, int* num2d, int* num3d, int*
 int KitSystemUpdate(KitSystem* system);
 int KitSystemSet3DSettings(KitSystem* system, float doppler, float distanceFactor, float rolloff);
 int KitSystemSet3DListenerAttributes(KitSystem* system, int listener, const KitVector* position,
-                                     const KitVector* velocity, const KitVector* forward, const KitVector* up);
-int KitSystemCreateSound(KitSystem* system, const void* data, uint32_t mode, const KitCreateSoundInfo* info,
-                         KitSound** sound);
-int KitSystemPlaySound(KitSystem* system, int channel, KitSound* sound, bool paused, KitChannelId* out);
+                                     const KitVector* velocity, const KitVector* forward,
+                                     const KitVector* up);
+int KitSystemCreateSound(KitSystem* system, const void* data, uint32_t mode,
+                         const KitCreateSoundInfo* info, KitSound** sound);
+int KitSystemPlaySound(KitSystem* system, int channel, KitSound* sound, bool paused,
+                       KitChannelId* out);
 
-int KitSoundLock(KitSound* sound, uint32_t offset, uint32_t length, void** part1, void** part2, uint32_t* len1,
-                 uint32_t* len2);
+int KitSoundLock(KitSound* sound, uint32_t offset, uint32_t length, void** part1, void** part2,
+                 uint32_t* len1, uint32_t* len2);
 int KitSoundUnlock(KitSound* sound, void* part1, void* part2, uint32_t len1, uint32_t len2);
 int KitSoundRelease(KitSound* sound);
 
@@ -100,10 +102,11 @@ int KitChannelSetPaused(KitSystem* system, KitChannelId channel, bool paused);
 int KitChannelSetVolume(KitSystem* system, KitChannelId channel, float volume);
 int KitChannelSetFrequency(KitSystem* system, KitChannelId channel, float hz);
 int KitChannelSetPan(KitSystem* system, KitChannelId channel, float pan);
-int KitChannelSetLoopCount(KitSystem* system, KitChannelId channel, int count);  // -1 for ever
+int KitChannelSetLoopCount(KitSystem* system, KitChannelId channel, int count); // -1 for ever
 int KitChannelSet3DAttributes(KitSystem* system, KitChannelId channel, const KitVector* position,
                               const KitVector* velocity);
-int KitChannelSet3DMinMaxDistance(KitSystem* system, KitChannelId channel, float minDistance, float maxDistance);
+int KitChannelSet3DMinMaxDistance(KitSystem* system, KitChannelId channel, float minDistance,
+                                  float maxDistance);
 int KitChannelGetPosition(KitSystem* system, KitChannelId channel, uint32_t* bytes);
 int KitChannelIsPlaying(KitSystem* system, KitChannelId channel, bool* playing);
 int KitChannelStop(KitSystem* system, KitChannelId channel);

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 std::mutex s_dsLogLock;
 std::vector<std::string> s_dsLog;
@@ -79,8 +80,8 @@ public:
         *status = playing ? DSBSTATUS_PLAYING : 0;
         return DS_OK;
     }
-    int32_t Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2, uint32_t* bytes2,
-                 uint32_t) override
+    int32_t Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
+                 uint32_t* bytes2, uint32_t) override
     {
         ILog("Lock %u %u", offset, bytes);
         if (!m_sound)
@@ -98,14 +99,16 @@ public:
     int32_t Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2) override
     {
         ILog("Unlock %u %u", bytes1, bytes2);
-        return m_sound ? (KitSoundUnlock(m_sound, part1, part2, bytes1, bytes2) == KIT_OK ? DS_OK : DSERR_GENERIC)
+        return m_sound ? (KitSoundUnlock(m_sound, part1, part2, bytes1, bytes2) == KIT_OK
+                              ? DS_OK
+                              : DSERR_GENERIC)
                        : DS_OK;
     }
     int32_t Play(uint32_t, uint32_t, uint32_t flags) override
     {
         ILog("Play %u", flags);
         if (!m_sound)
-            return DS_OK;  // the primary buffer
+            return DS_OK; // the primary buffer
         bool playing = false;
         if (!m_hasChannel || KitChannelIsPlaying(m_kit, m_channel, &playing) != KIT_OK || !playing)
         {
@@ -186,7 +189,7 @@ public:
 
     uint32_t m_refs = 1;
     KitSystem* m_kit = nullptr;
-    KitSound* m_sound = nullptr;  // null for the primary buffer
+    KitSound* m_sound = nullptr; // null for the primary buffer
     KitChannelId m_channel = 0;
     bool m_hasChannel = false;
     uint32_t m_flags = 0;
@@ -280,15 +283,15 @@ public:
         if (!desc || !buffer || (desc->dwSize != 36 && desc->dwSize != 20))
             return DSERR_INVALIDPARAM;
         if (desc->dwFlags & DSBCAPS_LOCHARDWARE)
-            return DSERR_UNSUPPORTED;  // everything is mixed in software
+            return DSERR_UNSUPPORTED; // everything is mixed in software
         IDsBufferImp* b = new IDsBufferImp;
         b->m_kit = m_kit;
         b->m_flags = desc->dwFlags;
         if (!(desc->dwFlags & DSBCAPS_PRIMARYBUFFER))
         {
             const DsWaveFormat* f = desc->lpwfxFormat;
-            if (!f || (f->nChannels != 1 && f->nChannels != 2) || (f->wBitsPerSample != 8 && f->wBitsPerSample != 16) ||
-                !desc->dwBufferBytes)
+            if (!f || (f->nChannels != 1 && f->nChannels != 2) ||
+                (f->wBitsPerSample != 8 && f->wBitsPerSample != 16) || !desc->dwBufferBytes)
             {
                 delete b;
                 return DSERR_INVALIDPARAM;
@@ -302,8 +305,9 @@ public:
             info.numchannels = f->nChannels;
             info.defaultfrequency = (int)f->nSamplesPerSec;
             info.format = f->wBitsPerSample == 8 ? KIT_FORMAT_PCM8 : KIT_FORMAT_PCM16;
-            uint32_t mode = KIT_OPENMEMORY | KIT_OPENRAW | KIT_SOFTWARE | KIT_LOOP_NORMAL |
-                            ((desc->dwFlags & DSBCAPS_CTRL3D) ? KIT_3D | KIT_3D_WORLDRELATIVE : KIT_2D);
+            uint32_t mode =
+                KIT_OPENMEMORY | KIT_OPENRAW | KIT_SOFTWARE | KIT_LOOP_NORMAL |
+                ((desc->dwFlags & DSBCAPS_CTRL3D) ? KIT_3D | KIT_3D_WORLDRELATIVE : KIT_2D);
             if (KitSystemCreateSound(m_kit, silence.data(), mode, &info, &b->m_sound) != KIT_OK)
             {
                 delete b;
@@ -345,7 +349,8 @@ public:
     }
     int32_t SetPrimaryFormat(const DsWaveFormat* format) override
     {
-        ILog("SetPrimaryFormat %u %u %u", format->nChannels, format->nSamplesPerSec, format->wBitsPerSample);
+        ILog("SetPrimaryFormat %u %u %u", format->nChannels, format->nSamplesPerSec,
+             format->wBitsPerSample);
         return DS_OK;
     }
 

@@ -61,7 +61,7 @@ static_assert(sizeof(DsWaveFormat) == 18);
 
 struct DsBufferDesc
 {
-    uint32_t dwSize;  // 36, or 20 for the older descriptor
+    uint32_t dwSize; // 36, or 20 for the older descriptor
     uint32_t dwFlags;
     uint32_t dwBufferBytes;
     const DsWaveFormat* lpwfxFormat;
@@ -82,14 +82,14 @@ public:
     virtual int32_t GetFormat(DsWaveFormat* format) = 0;
     virtual int32_t GetCurrentPosition(uint32_t* play, uint32_t* write) = 0;
     virtual int32_t GetStatus(uint32_t* status) = 0;
-    virtual int32_t Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-                         uint32_t* bytes2, uint32_t flags) = 0;
+    virtual int32_t Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
+                         void** part2, uint32_t* bytes2, uint32_t flags) = 0;
     virtual int32_t Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2) = 0;
     virtual int32_t Play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
     virtual int32_t Stop() = 0;
     virtual int32_t Restore() = 0;
     virtual int32_t SetVolume(int32_t millibels) = 0;
-    virtual int32_t SetPan(int32_t pan) = 0;  // -10000 .. 10000
+    virtual int32_t SetPan(int32_t pan) = 0; // -10000 .. 10000
     virtual int32_t SetFrequency(uint32_t hz) = 0;
     // The 3-D buffer facet (DSBCAPS_CTRL3D buffers only).
     virtual int32_t Set3DPosition(float x, float y, float z) = 0;

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HSndScriptCode code = SndScriptLoad(u"", riff);
     HandleClose(riff);
     Vec3 origin{0, 0, 0};
-    HSndScriptContext context = SndScriptContextCreate(code, &origin, 0.0f, data[0] & 1 ? 0x80000000u : 0u);
+    HSndScriptContext context =
+        SndScriptContextCreate(code, &origin, 0.0f, data[0] & 1 ? 0x80000000u : 0u);
     for (int run = 0; run < 64 && SndScriptRun(context); ++run)
         if (run == 32)
             SndScriptReset(context);

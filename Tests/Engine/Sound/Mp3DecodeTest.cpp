@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string Fixture(const char* name)
 {
@@ -105,7 +106,7 @@ struct MatrixCase
     const char* file;
     unsigned rate;
     unsigned channels;
-    unsigned expect;  // EXPECT_* flags: what the fixture must exercise
+    unsigned expect; // EXPECT_* flags: what the fixture must exercise
 };
 
 class Mp3Matrix : public ::testing::TestWithParam<MatrixCase>
@@ -155,18 +156,25 @@ TEST_P(Mp3Matrix, MatchesReferenceDecoder)
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, Mp3Matrix,
-    ::testing::Values(MatrixCase{"m1-44k-joint-cbr.mp3", 44100, 2, EXPECT_MS}, MatrixCase{"m1-44k-ms-cbr.mp3", 44100, 2, EXPECT_MS},
-                      MatrixCase{"m1-44k-stereo-crc.mp3", 44100, 2, EXPECT_CRC}, MatrixCase{"m1-44k-noise-vbr.mp3", 44100, 2, 0},
-                      MatrixCase{"m1-48k-mono-cbr.mp3", 48000, 1, 0}, MatrixCase{"m1-32k-stereo-cbr.mp3", 32000, 2, 0},
-                      MatrixCase{"m2-22k-joint-cbr.mp3", 22050, 2, 0}, MatrixCase{"m2-24k-mono-vbr.mp3", 24000, 1, 0},
-                      MatrixCase{"m2-16k-stereo-cbr.mp3", 16000, 2, 0}, MatrixCase{"m25-11k-joint-cbr.mp3", 11025, 2, 0},
-                      MatrixCase{"m25-12k-mono-cbr.mp3", 12000, 1, 0}, MatrixCase{"m25-8k-mono-cbr.mp3", 8000, 1, 0},
+    ::testing::Values(MatrixCase{"m1-44k-joint-cbr.mp3", 44100, 2, EXPECT_MS},
+                      MatrixCase{"m1-44k-ms-cbr.mp3", 44100, 2, EXPECT_MS},
+                      MatrixCase{"m1-44k-stereo-crc.mp3", 44100, 2, EXPECT_CRC},
+                      MatrixCase{"m1-44k-noise-vbr.mp3", 44100, 2, 0},
+                      MatrixCase{"m1-48k-mono-cbr.mp3", 48000, 1, 0},
+                      MatrixCase{"m1-32k-stereo-cbr.mp3", 32000, 2, 0},
+                      MatrixCase{"m2-22k-joint-cbr.mp3", 22050, 2, 0},
+                      MatrixCase{"m2-24k-mono-vbr.mp3", 24000, 1, 0},
+                      MatrixCase{"m2-16k-stereo-cbr.mp3", 16000, 2, 0},
+                      MatrixCase{"m25-11k-joint-cbr.mp3", 11025, 2, 0},
+                      MatrixCase{"m25-12k-mono-cbr.mp3", 12000, 1, 0},
+                      MatrixCase{"m25-8k-mono-cbr.mp3", 8000, 1, 0},
                       MatrixCase{"m1-44k-transient-cbr.mp3", 44100, 1, EXPECT_SHORT},
                       MatrixCase{"m2-22k-transient-cbr.mp3", 22050, 2, EXPECT_SHORT},
                       MatrixCase{"m1-44k-silence-cbr.mp3", 44100, 2, EXPECT_SILENCE},
                       MatrixCase{"m1-44k-fullscale-cbr.mp3", 44100, 2, EXPECT_SATURATION},
                       MatrixCase{"sine440-44k-mono.mp3", 44100, 1, 0}),
-    [](const ::testing::TestParamInfo<MatrixCase>& info) {
+    [](const ::testing::TestParamInfo<MatrixCase>& info)
+    {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));
         for (char& ch : name)

@@ -19,7 +19,8 @@ bool Mp3RefDecode(const std::string& data, Mp3RefPcm* out)
     mpg123_open_feed(mh);
     std::vector<unsigned char> buf(1 << 16);
     size_t done = 0;
-    int rc = mpg123_decode(mh, (const unsigned char*)data.data(), data.size(), buf.data(), buf.size(), &done);
+    int rc = mpg123_decode(mh, (const unsigned char*)data.data(), data.size(), buf.data(),
+                           buf.size(), &done);
     bool ok = true;
     for (;;)
     {

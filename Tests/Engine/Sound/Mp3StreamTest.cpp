@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string Fixture(const char* name)
 {
@@ -51,7 +52,8 @@ TEST(Mp3FrameBytes, ByRateAndChannels)
     struct
     {
         unsigned rate, channels, bytes;
-    } cases[] = {{44100, 2, 4608}, {22050, 1, 1152}, {32000, 2, 4608}, {24000, 2, 2304}, {8000, 1, 1152}};
+    } cases[] = {
+        {44100, 2, 4608}, {22050, 1, 1152}, {32000, 2, 4608}, {24000, 2, 2304}, {8000, 1, 1152}};
     for (auto& c : cases)
         EXPECT_EQ(Mp3FrameBytes(c.rate, c.channels, 2), c.bytes) << c.rate;
 }
@@ -109,18 +111,19 @@ TEST_F(Mp3Stream, FrameSizesFromHeader)
 TEST_F(Mp3Stream, RefusesReservedHeaders)
 {
     const uint8_t headers[][4] = {
-        {0xFF, 0xEB, 0x90, 0x00},  // version bits 01
-        {0xFF, 0xFB, 0x9C, 0x00},  // frequency index 3
-        {0xFF, 0xFB, 0xF0, 0x00},  // bit-rate index 15
-        {0xFF, 0xFB, 0x00, 0x00},  // free format
-        {0xFF, 0xFD, 0x90, 0x00},  // layer II
+        {0xFF, 0xEB, 0x90, 0x00}, // version bits 01
+        {0xFF, 0xFB, 0x9C, 0x00}, // frequency index 3
+        {0xFF, 0xFB, 0xF0, 0x00}, // bit-rate index 15
+        {0xFF, 0xFB, 0x00, 0x00}, // free format
+        {0xFF, 0xFD, 0x90, 0x00}, // layer II
     };
     for (auto& h : headers)
     {
         std::string frame(600, '\0');
         memcpy(frame.data(), h, 4);
         std::string data = frame + frame;
-        EXPECT_EQ(Mp3Open(&mp, data.data(), data.size(), nullptr), 0) << (int)h[1] << " " << (int)h[2];
+        EXPECT_EQ(Mp3Open(&mp, data.data(), data.size(), nullptr), 0)
+            << (int)h[1] << " " << (int)h[2];
     }
 }
 
@@ -175,15 +178,16 @@ TEST_F(Mp3Stream, CutInsideReservoirPlaysOn)
     size_t n = 1152 * 2 * 3;
     ASSERT_GE(ref.samples.size(), n);
     for (size_t i = 0; i < n; ++i)
-        ASSERT_LE(std::abs(ours[ours.size() - n + i] - ref.samples[ref.samples.size() - n + i]), 2) << i;
+        ASSERT_LE(std::abs(ours[ours.size() - n + i] - ref.samples[ref.samples.size() - n + i]), 2)
+            << i;
 }
 
 // Hostile data: truncations and corrupted bytes end or garble the sound, never read or write out
 // of bounds (the sanitizers watch) and never deliver more than one frame per call.
 TEST_F(Mp3Stream, SurvivesCorruptStreams)
 {
-    const char* files[] = {"m1-44k-noise-vbr.mp3", "m2-22k-transient-cbr.mp3", "m25-8k-mono-cbr.mp3",
-                           "m1-44k-stereo-crc.mp3"};
+    const char* files[] = {"m1-44k-noise-vbr.mp3", "m2-22k-transient-cbr.mp3",
+                           "m25-8k-mono-cbr.mp3", "m1-44k-stereo-crc.mp3"};
     TestRng rng(27);
     for (const char* file : files)
     {

@@ -16,13 +16,13 @@ struct RecordedBuffer
     uint32_t flags = 0;
     WAVEFORMATEX format{};
     std::vector<uint8_t> data;
-    std::vector<uint8_t> streamed;  // every byte written through Lock/Unlock, in order
+    std::vector<uint8_t> streamed; // every byte written through Lock/Unlock, in order
     bool playing = false;
     bool playedToEnd = false;
     uint32_t playPos = 0;
     int32_t volume = 0;
     unsigned plays = 0;
-    uint32_t playFlags = 0;  // the info flags of the last PlaySound
+    uint32_t playFlags = 0; // the info flags of the last PlaySound
     float playPan = 0;
     bool locked = false;
     uint32_t lockOffset = 0;
@@ -33,7 +33,7 @@ class RecordingDevice final : public CSoundDevice
 {
 public:
     std::mutex mutex;
-    std::vector<RecordedBuffer*> buffers;  // every buffer ever made, freed ones included
+    std::vector<RecordedBuffer*> buffers; // every buffer ever made, freed ones included
     unsigned releasedToZero = 0;
     unsigned inits = 0;
 
@@ -49,7 +49,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return ++Rec(b)->refs;
     }
-    SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes, const void* data) override
+    SndBuffer CreateSound(uint32_t flags, const WAVEFORMATEX* format, uint32_t bytes,
+                          const void* data) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         RecordedBuffer* b = new RecordedBuffer;
@@ -90,8 +91,8 @@ public:
         ++inits;
         return 1;
     }
-    bool Lock(SndBuffer b, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-              uint32_t* bytes2) override
+    bool Lock(SndBuffer b, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
+              void** part2, uint32_t* bytes2) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         RecordedBuffer* r = Rec(b);
@@ -153,7 +154,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         Rec(b)->volume = mb;
     }
-    void Unlock(SndBuffer b, void* part1, uint32_t bytes1, void* part2, uint32_t, uint32_t written) override
+    void Unlock(SndBuffer b, void* part1, uint32_t bytes1, void* part2, uint32_t,
+                uint32_t written) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         RecordedBuffer* r = Rec(b);
@@ -161,7 +163,8 @@ public:
         uint32_t first = written < bytes1 ? written : bytes1;
         r->streamed.insert(r->streamed.end(), (uint8_t*)part1, (uint8_t*)part1 + first);
         if (written > bytes1)
-            r->streamed.insert(r->streamed.end(), (uint8_t*)part2, (uint8_t*)part2 + (written - bytes1));
+            r->streamed.insert(r->streamed.end(), (uint8_t*)part2,
+                               (uint8_t*)part2 + (written - bytes1));
     }
 
     void SetPlayPos(SndBuffer b, uint32_t pos)

@@ -9,7 +9,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Registry roots in a temporary folder; "Software\DirectSong\MusicPath" names `folder` when given.
 class ArtistryAdapter : public ::testing::Test
@@ -28,7 +29,8 @@ protected:
     }
     void SetMusicPath(const std::string& folder)
     {
-        RegKey* key = OsRegCreateKey(RegGetRootKey(REG_ROOT_CURRENT_USER), u"Software\\DirectSong", REG_KEY_ALL_ACCESS);
+        RegKey* key = OsRegCreateKey(RegGetRootKey(REG_ROOT_CURRENT_USER), u"Software\\DirectSong",
+                                     REG_KEY_ALL_ACCESS);
         OsRegSetString(key, u"MusicPath", ProgramPathOf(folder).c_str());
         OsRegCloseKey(key);
     }

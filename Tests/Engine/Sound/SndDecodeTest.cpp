@@ -14,7 +14,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 std::atomic<uint32_t> s_decodeNow;
 uint32_t DecodeClock()
@@ -145,11 +146,12 @@ TEST_F(SndDecode, LoopingStreamRepeatsWithoutGap)
 {
     std::string data = SoundFixture("m25-8k-mono-cbr.mp3");
     std::string pcm = DecodePcmBytes(data);
-    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(), SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr);
+    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(),
+                                    SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr);
     uint32_t ring = 0;
     RecordedBuffer* b = Result(&h, &ring);
     ASSERT_NE(b, nullptr);
-    EXPECT_TRUE(h);  // a running stream keeps its handle
+    EXPECT_TRUE(h); // a running stream keeps its handle
     EXPECT_EQ(ring, 152u * 1152u);
     uint32_t pos = 0;
     for (int step = 0; step < 40; ++step)
@@ -173,7 +175,7 @@ TEST_F(SndDecode, LoopingStreamRepeatsWithoutGap)
     HandleClose(h);
     Pass();
     Reap();
-    EXPECT_EQ(b->refs, 1);  // only the reference handed to us is left
+    EXPECT_EQ(b->refs, 1); // only the reference handed to us is left
     dev.ReleaseBuffer(b);
 }
 
@@ -214,13 +216,14 @@ TEST_F(SndDecode, CallbackOnGoneTaskRunsAtOnce)
     // The task finished and its owner still holds a handle: the reap keeps it.
     Reap();
     int calls = 0;
-    auto cb = [](void* p) -> void* {
+    auto cb = [](void* p) -> void*
+    {
         ++*(int*)p;
         return p;
     };
     EXPECT_EQ(SndDecodeSetCallback(keep, cb, &calls), &calls);
     EXPECT_EQ(calls, 0);
-    Reap();  // a task with a callback is reaped, and the callback runs at its destruction
+    Reap(); // a task with a callback is reaped, and the callback runs at its destruction
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(SndDecodeSetCallback(keep, cb, &calls), &calls);
     EXPECT_EQ(calls, 2);

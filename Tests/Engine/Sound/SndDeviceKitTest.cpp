@@ -15,7 +15,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr unsigned kKitRate = 44100;
 
@@ -128,7 +129,8 @@ TEST_F(KitDevice, EightBitSoundsKeepTheirFormat)
     WaveFormatSetPcm(&f8, 1, kKitRate, 8);
     std::vector<uint8_t> tone(kKitRate);
     for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = (uint8_t)(128 + std::lround(100 * std::sin(2 * 3.14159265358979 * 440 * (double)i / kKitRate)));
+        tone[i] = (uint8_t)(128 + std::lround(100 * std::sin(2 * 3.14159265358979 * 440 *
+                                                             (double)i / kKitRate)));
     SndBuffer buf = dev->CreateSound(0, &f8, (uint32_t)tone.size(), tone.data());
     ASSERT_NE(buf, nullptr);
     SndPlayInfo info{};
@@ -155,7 +157,8 @@ TEST_F(KitDevice, PanBalanceAndDistance)
     dev->Set3DGlobals(1.5f, 0.3f, 40.0f, 480.0f);
     info = SndPlayInfo{};
     info.flags = SND_FLAG_3D;
-    auto levelAt = [&](float d) {
+    auto levelAt = [&](float d)
+    {
         info.position = Vec3{0, d, 0};
         return KitRms(Play(info), 0).left;
     };
@@ -172,7 +175,7 @@ TEST_F(KitDevice, LoopingThenPlayToEnd)
 {
     SndPlayInfo info{};
     info.flags = SND_FLAG_LOOPING;
-    uint32_t bytes = 44100 * 2 / 10;  // a tenth of a second
+    uint32_t bytes = 44100 * 2 / 10; // a tenth of a second
     SndBuffer buf = dev->CreateSound(info.flags, &fmt, bytes, pcm.data());
     dev->PlaySound(&info, &fmt, buf);
     std::vector<int16_t> out = Render(kKitRate / 2);
@@ -202,7 +205,7 @@ TEST_F(KitDevice, SilentRingForStreams)
     SndPlayInfo info{};
     info.flags = SND_FLAG_STREAMING;
     dev->PlaySound(&info, &fmt, buf);
-    EXPECT_LT(KitRms(Render(4410), 0).left, 1.0);  // openal-soft's dither only
+    EXPECT_LT(KitRms(Render(4410), 0).left, 1.0); // openal-soft's dither only
     dev->ReleaseBuffer(buf);
 }
 
@@ -221,7 +224,8 @@ TEST_F(KitDevice, LoopingStreamThroughDecodeThread)
 
     std::vector<int16_t> ref;
     {
-        SndBuffer stat = dev->CreateSound(SND_FLAG_LOOPING, &fmt, (uint32_t)pcmBytes.size(), pcmBytes.data());
+        SndBuffer stat =
+            dev->CreateSound(SND_FLAG_LOOPING, &fmt, (uint32_t)pcmBytes.size(), pcmBytes.data());
         SndPlayInfo info{};
         info.flags = SND_FLAG_LOOPING;
         dev->PlaySound(&info, &fmt, stat);
@@ -236,7 +240,8 @@ TEST_F(KitDevice, LoopingStreamThroughDecodeThread)
 
     SndSetDevice(dev);
     SndDecodeThreadStart();
-    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(), SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr);
+    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(),
+                                    SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr);
     SndBuffer ring = nullptr;
     uint32_t ringBytes = 0;
     WAVEFORMATEX sfmt{};
@@ -270,7 +275,8 @@ TEST_F(KitDevice, LoopingStreamThroughDecodeThread)
 // does not start.
 TEST_F(KitDevice, InitLogsOnceAndNeedsWindow)
 {
-    auto sections = [] {
+    auto sections = []
+    {
         std::string staged = ErrGetStagedText();
         size_t n = 0;
         for (size_t at = staged.find("DirectSound Device Info"); at != std::string::npos;

@@ -18,7 +18,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::atomic<uint32_t> s_fakeNow;
 uint32_t FakeClock()
@@ -250,7 +251,7 @@ TEST_F(OpenAlLoopback, PanBalance)
     struct
     {
         float pan;
-        int side;  // -1 left louder, 0 equal, 1 right louder
+        int side; // -1 left louder, 0 equal, 1 right louder
     } cases[] = {{-1.0f, -1}, {-0.5f, -1}, {0.0f, 0}, {0.5f, 1}, {1.0f, 1}};
     for (auto& c : cases)
     {
@@ -272,7 +273,8 @@ TEST_F(OpenAlLoopback, DistanceAttenuation)
     dev->Set3DGlobals(1.5f, 0.3f, 40.0f, 480.0f);
     SndPlayInfo info{};
     info.flags = SND_FLAG_3D;
-    auto levelAt = [&](float d) {
+    auto levelAt = [&](float d)
+    {
         info.position = Vec3{0, d, 0};
         return RmsOf(Play(info), 4410).left;
     };
@@ -421,7 +423,8 @@ TEST_F(OpenAlLoopback, LoopingStreamThroughDecodeThread)
 
     SndSetDevice(dev);
     SndDecodeThreadStart();
-    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(), SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr);
+    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(),
+                                    SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr);
     SndBuffer ring = nullptr;
     uint32_t ringBytes = 0;
     WAVEFORMATEX sfmt{};
@@ -432,7 +435,8 @@ TEST_F(OpenAlLoopback, LoopingStreamThroughDecodeThread)
     dev->PlaySound(&info, &sfmt, ring);
 
     std::vector<int16_t> out;
-    auto render = [&](size_t frames, bool feed) {
+    auto render = [&](size_t frames, bool feed)
+    {
         std::vector<int16_t> chunk(block * 2);
         for (size_t done = 0; done < frames; done += block)
         {

@@ -24,7 +24,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 std::atomic<uint32_t> s_layerNow;
 uint32_t LayerClock()
@@ -83,11 +84,13 @@ protected:
     // Runs updates 20 ms apart until `done` (the decode thread works meanwhile).
     bool UpdateUntil(const std::function<bool()>& done)
     {
-        return WaitUntil([&] {
-            s_layerNow += 20;
-            SndUpdate();
-            return done();
-        });
+        return WaitUntil(
+            [&]
+            {
+                s_layerNow += 20;
+                SndUpdate();
+                return done();
+            });
     }
     void Updates(unsigned n, uint32_t step = 20)
     {
@@ -370,7 +373,7 @@ TEST_F(SndLayer, ScriptPlaysChildrenWithTimings)
 {
     ScriptAssembler a;
     a.String(u"mono.mp3");
-    a.Push(150).Op(14).Push(0).Op(13);  // a pan of 1.5 is out of range: -1
+    a.Push(150).Op(14).Push(0).Op(13); // a pan of 1.5 is out of range: -1
     a.Push(300).Op(11);
     a.Push(0).Op(13);
     a.Op(27);
@@ -387,7 +390,8 @@ TEST_F(SndLayer, ScriptPlaysChildrenWithTimings)
     HandleClose(warm2);
     size_t warmBuffers = dev.buffers.size();
     HSound h = SndPlay(script.c_str(), 0);
-    auto played = [&](bool pan) {
+    auto played = [&](bool pan)
+    {
         std::lock_guard<std::mutex> lock(dev.mutex);
         for (size_t i = warmBuffers; i < dev.buffers.size(); ++i)
             if (dev.buffers[i]->plays && ((dev.buffers[i]->playFlags & SND_FLAG_PAN) != 0) == pan)
@@ -395,13 +399,15 @@ TEST_F(SndLayer, ScriptPlaysChildrenWithTimings)
         return (RecordedBuffer*)nullptr;
     };
     uint32_t firstAt = 0, secondAt = 0;
-    ASSERT_TRUE(UpdateUntil([&] {
-        if (!firstAt && played(true))
-            firstAt = s_layerNow;
-        if (!secondAt && played(false))
-            secondAt = s_layerNow;
-        return secondAt != 0;
-    }));
+    ASSERT_TRUE(UpdateUntil(
+        [&]
+        {
+            if (!firstAt && played(true))
+                firstAt = s_layerNow;
+            if (!secondAt && played(false))
+                secondAt = s_layerNow;
+            return secondAt != 0;
+        }));
     EXPECT_EQ(secondAt - firstAt, 300u);
     RecordedBuffer* first = played(true);
     EXPECT_EQ(first->playPan, -1.0f);
@@ -430,7 +436,8 @@ TEST_F(SndLayer, MusicQueueFollowsTheNewest)
     std::u16string a = ProgramPathOf(m_dir.File("a.mp3")), b = ProgramPathOf(m_dir.File("b.mp3")),
                    c = ProgramPathOf(m_dir.File("c.mp3"));
     Start();
-    auto headRate = [&]() -> uint32_t {
+    auto headRate = [&]() -> uint32_t
+    {
         RecordedBuffer* r = (RecordedBuffer*)SndMusicHeadBufferForTests();
         return r && SndMusicHeadStateForTests() == 2 ? r->format.nSamplesPerSec : 0;
     };
@@ -449,10 +456,12 @@ TEST_F(SndLayer, MusicQueueFollowsTheNewest)
     EXPECT_FALSE(SndMusicIsAlive(mb));
     EXPECT_TRUE(SndMusicIsAlive(mc));
     // A faded out from its volume to silence.
-    ASSERT_TRUE(UpdateUntil([&] {
-        std::lock_guard<std::mutex> lock(dev.mutex);
-        return ra->volume <= -10000 + SndGetTypeMb(3);
-    }));
+    ASSERT_TRUE(UpdateUntil(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(dev.mutex);
+            return ra->volume <= -10000 + SndGetTypeMb(3);
+        }));
 
     // D, flagged as music, keeps playing when E starts; E follows once D's buffer stops.
     SndMusicDestroyAll();
@@ -481,7 +490,7 @@ TEST_F(SndLayer, MusicEnvelopeAndFadeCap)
     const SndEnvelopeKey keys[] = {{-10000, 0}, {0, 2000}};
     HMusic m = SndMusicPlay(mono.c_str(), &info, keys, 2);
     ASSERT_TRUE(UpdateUntil([&] { return SndMusicHeadStateForTests() == 2; }));
-    Updates(20, 50);  // 1000 ms in envelope steps of 50 ms
+    Updates(20, 50); // 1000 ms in envelope steps of 50 ms
     EXPECT_EQ(SndMusicHeadBaseVolumeForTests(), -5000);
     Updates(21, 50);
     EXPECT_EQ(SndMusicHeadBaseVolumeForTests(), 0);
@@ -522,45 +531,53 @@ bool AlwaysOccluded(const Vec3*, const Vec3*, uint32_t, float* hit)
 TEST_F(SndLayer, EnvironmentMixesSourcePresets)
 {
     std::string envFile = "\xFF\xFE";
-    for (char16_t ch : std::u16string(u"[a]\r\nRoomEffect=-500\r\nDecayTime=3.0\r\n[b]\r\nRoomEffect=-1500\r\n"
-                                       u"DecayTime=7.0\r\nReverbPan=0.5,0.25,-1\r\n"))
+    for (char16_t ch :
+         std::u16string(u"[a]\r\nRoomEffect=-500\r\nDecayTime=3.0\r\n[b]\r\nRoomEffect=-1500\r\n"
+                        u"DecayTime=7.0\r\nReverbPan=0.5,0.25,-1\r\n"))
         envFile += (char)(ch & 0xFF), envFile += (char)(ch >> 8);
     WriteFileBytes(m_dir.File("env.ini"), envFile);
     ASSERT_EQ(SndLoadEnvironments(ProgramPathOf(m_dir.File("env.ini")).c_str()), 1);
     ASSERT_EQ(SndEnvCount(), 2u);
-    auto scriptFor = [&](int preset, const char* file) {
+    auto scriptFor = [&](int preset, const char* file)
+    {
         ScriptAssembler a;
         a.Push(preset).Op(29).Push(100000).Op(11);
         WriteFileBytes(m_dir.File(file), a.File());
         return ProgramPathOf(m_dir.File(file));
     };
-    std::u16string sa = scriptFor(0, "a.snd"), sb = scriptFor(1, "b.snd"), bad = scriptFor(7, "bad.snd");
+    std::u16string sa = scriptFor(0, "a.snd"), sb = scriptFor(1, "b.snd"),
+                   bad = scriptFor(7, "bad.snd");
     SndSetEnvironmentEffects(1);
     Start();
     Vec3 pos{0, 0, 0}, fwd{0, 1, 0};
-    auto commit = [&] {
+    auto commit = [&]
+    {
         SndSetListener(&pos, &fwd);
         Updates(10);
     };
     commit();
-    EXPECT_EQ(SndEnvGetCurrent()->roomEffect, -10000);  // no sources: the min row
+    EXPECT_EQ(SndEnvGetCurrent()->roomEffect, -10000); // no sources: the min row
     EXPECT_NEAR(SndEnvGetCurrent()->decayTime, 0.1f, 1e-6);
 
     HSound ha = SndPlay(sa.c_str(), 0);
-    ASSERT_TRUE(UpdateUntil([&] {
-        SndSetListener(&pos, &fwd);
-        return SndEnvGetCurrent()->roomEffect == -500;
-    }));
+    ASSERT_TRUE(UpdateUntil(
+        [&]
+        {
+            SndSetListener(&pos, &fwd);
+            return SndEnvGetCurrent()->roomEffect == -500;
+        }));
     EXPECT_NEAR(SndEnvGetCurrent()->decayTime, 3.0f, 1e-5);
 
     HSound hb = SndPlay(sb.c_str(), 0);
     SndHandleSetVolume(ha, 0.5f);
     SndHandleSetVolume(hb, 0.5f);
     float w = SndMbToVolume(SndVolumeToMb(0.5f));
-    ASSERT_TRUE(UpdateUntil([&] {
-        SndSetListener(&pos, &fwd);
-        return SndEnvGetCurrent()->decayTime > 3.1f;
-    }));
+    ASSERT_TRUE(UpdateUntil(
+        [&]
+        {
+            SndSetListener(&pos, &fwd);
+            return SndEnvGetCurrent()->decayTime > 3.1f;
+        }));
     commit();
     EXPECT_EQ(SndEnvGetCurrent()->roomEffect, -10000 + (int32_t)(w * 9500) + (int32_t)(w * 8500));
     EXPECT_NEAR(SndEnvGetCurrent()->decayTime, 0.1f + w * 2.9f + w * 6.9f, 1e-4);
@@ -568,10 +585,12 @@ TEST_F(SndLayer, EnvironmentMixesSourcePresets)
     EXPECT_NEAR(SndEnvGetCurrent()->reverbPan[2], -1.0f + w * 1.0f + w * 0.0f, 1e-4);
     // A preset number outside the table is bad data: logged, left out.
     HSound hbad = SndPlay(bad.c_str(), 0);
-    ASSERT_TRUE(UpdateUntil([&] {
-        SndSetListener(&pos, &fwd);
-        return ReadLogUntil(m_log, u"environment preset 7");
-    }));
+    ASSERT_TRUE(UpdateUntil(
+        [&]
+        {
+            SndSetListener(&pos, &fwd);
+            return ReadLogUntil(m_log, u"environment preset 7");
+        }));
     for (HSound h : {ha, hb, hbad})
         HandleClose(h);
 }
@@ -581,7 +600,7 @@ TEST_F(SndLayer, EnvironmentMixesSourcePresets)
 TEST_F(SndLayer, OcclusionThroughSightQuery)
 {
     SndEnvSetSightQuery(AlwaysOccluded);
-    SndSetDevicePref(SND_DEVICE_PREF_OPENAL);  // software mixing keeps environment effects only here
+    SndSetDevicePref(SND_DEVICE_PREF_OPENAL); // software mixing keeps environment effects only here
     SndSetQuality(3);
     Start();
     SndLoadEnvironments(nullptr);
@@ -590,7 +609,8 @@ TEST_F(SndLayer, OcclusionThroughSightQuery)
     HSound near = SndPlayAt(mono.c_str(), 0, &nearPos, 0.0f);
     ASSERT_TRUE(UpdateUntil([&] { return Buffer(far) && Buffer(near); }));
     Updates(3);
-    EXPECT_EQ(SndHandleGetSourceEnvForTests(far).occlusion, SndVolumeToMb(0.4f - 0.2f * 1000000.0f / 35942400.0f));
+    EXPECT_EQ(SndHandleGetSourceEnvForTests(far).occlusion,
+              SndVolumeToMb(0.4f - 0.2f * 1000000.0f / 35942400.0f));
     EXPECT_EQ(SndHandleGetSourceEnvForTests(near).occlusion, 0);
     SndEnvSetOcclusionCeiling(0.5f, 0);
     Updates(3);
@@ -607,7 +627,8 @@ TEST_F(SndLayer, MusicFromAdaptiveLibrary)
 {
     RegSetRootFile(REG_ROOT_CURRENT_USER, m_dir.File("user.reg").c_str());
     RegSetRootFile(REG_ROOT_LOCAL_MACHINE, m_dir.File("machine.reg").c_str());
-    RegKey* key = OsRegCreateKey(RegGetRootKey(REG_ROOT_CURRENT_USER), u"Software\\DirectSong", REG_KEY_ALL_ACCESS);
+    RegKey* key = OsRegCreateKey(RegGetRootKey(REG_ROOT_CURRENT_USER), u"Software\\DirectSong",
+                                 REG_KEY_ALL_ACCESS);
     OsRegSetString(key, u"MusicPath", ProgramPathOf(FAKE_ARTISTRY_DIR).c_str());
     OsRegCloseKey(key);
     Start();
@@ -634,22 +655,24 @@ TEST_F(SndLayer, ScriptVolumeEnvelope)
     ScriptAssembler a;
     a.String(u"mono.mp3");
     a.Push(0).Push(0).Op(20).Push(1000).Push(-10000).Op(20);
-    a.Push(0).Op(19);  // loop, so the child outlives the envelope
+    a.Push(0).Op(19); // loop, so the child outlives the envelope
     a.Push(0).Op(13).Op(27);
     WriteFileBytes(m_dir.File("env.snd"), a.File());
     std::u16string script = ProgramPathOf(m_dir.File("env.snd"));
     Start();
-    HSound warm = PlayStarted(mono, 1 | SND_FLAG_LOOPING);  // the sample is cached
+    HSound warm = PlayStarted(mono, 1 | SND_FLAG_LOOPING); // the sample is cached
     HandleClose(warm);
     HSound h = SndPlay(script.c_str(), 0);
     RecordedBuffer* child = nullptr;
-    ASSERT_TRUE(UpdateUntil([&] {
-        std::lock_guard<std::mutex> lock(dev.mutex);
-        for (RecordedBuffer* b : dev.buffers)
-            if (b->plays && (b->playFlags & 0x80000))
-                child = b;
-        return child != nullptr;
-    }));
+    ASSERT_TRUE(UpdateUntil(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(dev.mutex);
+            for (RecordedBuffer* b : dev.buffers)
+                if (b->plays && (b->playFlags & 0x80000))
+                    child = b;
+            return child != nullptr;
+        }));
     int32_t type = SndGetTypeMb(1);
     EXPECT_EQ(child->volume, type);
     Updates(10, 50);
@@ -691,7 +714,7 @@ TEST_F(SndLayer, DevicePreferenceAndRestart)
     ASSERT_TRUE(UpdateUntil([&] { return SndGetStat(0) == 1; }));
     SndSetHardwareMixing(1);
     EXPECT_EQ(SndGetDevice(), SndDsDevice());
-    EXPECT_FALSE(SndHandleIsPlaying(h));  // a restart ends every sound
+    EXPECT_FALSE(SndHandleIsPlaying(h)); // a restart ends every sound
     EXPECT_EQ(SndGetStat(0), 0u);
     SndSetHardwareMixing(0);
     EXPECT_EQ(SndGetDevice(), SndKitDevice());
@@ -708,7 +731,8 @@ TEST_F(SndLayer, CacheLimitFromMemory)
         uint32_t mb;
         int pref;
         uint32_t limit;
-    } cases[] = {{200, 0, 16u << 20}, {300, 0, 32u << 20}, {300, 5, 16u << 20}, {4096, 0, 64u << 20}};
+    } cases[] = {
+        {200, 0, 16u << 20}, {300, 0, 32u << 20}, {300, 5, 16u << 20}, {4096, 0, 64u << 20}};
     for (auto& c : cases)
     {
         SndSetMemoryMbForTests(c.mb);

@@ -11,7 +11,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 uint32_t s_mixNow;
 uint32_t MixClock()
@@ -25,7 +26,8 @@ TEST(SndVolume, LinearToMillibelsAndBack)
     {
         float volume;
         int32_t mb;
-    } cases[] = {{0.8f, -193}, {0.5f, -602}, {0.0099f, -10000}, {0.01f, -4000}, {1.0f, 0}, {0.0f, -10000}};
+    } cases[] = {{0.8f, -193},   {0.5f, -602}, {0.0099f, -10000},
+                 {0.01f, -4000}, {1.0f, 0},    {0.0f, -10000}};
     for (auto& c : cases)
         EXPECT_EQ(SndVolumeToMb(c.volume), c.mb) << c.volume;
     for (int32_t mb : {0, -193, -602, -2000, -6000})
@@ -89,9 +91,11 @@ TEST_F(SndCategories, WithoutFileNewCategoriesTakeDefaultLimits)
 
 TEST_F(SndCategories, FileValuesAndLimitFollowsFreeVoices)
 {
-    LoadFile(u"[voice]\r\nVolume=-300\r\nEffects=-500\r\nMinSounds=4\r\nMaxSounds=12\r\nSoundType=2\r\n"
-             u"3DMode=1\r\n[toolongname]\r\nVolume=-1\r\n");
-    EXPECT_TRUE(ReadLogUntil(m_log, u"Sound: Category name 'toolongname' is longer than seven characters"));
+    LoadFile(
+        u"[voice]\r\nVolume=-300\r\nEffects=-500\r\nMinSounds=4\r\nMaxSounds=12\r\nSoundType=2\r\n"
+        u"3DMode=1\r\n[toolongname]\r\nVolume=-1\r\n");
+    EXPECT_TRUE(
+        ReadLogUntil(m_log, u"Sound: Category name 'toolongname' is longer than seven characters"));
     CSndCategory* c = SndCategoryFind(SndCategoryIdFromName("voice"));
     EXPECT_STREQ(c->GetName(), "voice");
     EXPECT_EQ(c->GetVolume(), -300);
@@ -116,7 +120,8 @@ TEST_F(SndCategories, FileValuesAndLimitFollowsFreeVoices)
 
 TEST_F(SndCategories, SoloSilencesOthersAndMuteSilencesItself)
 {
-    LoadFile(u"[one]\r\nSolo=1\r\nMaxSounds=6\r\n[two]\r\nMaxSounds=6\r\n[three]\r\nSolo=1\r\nMute=1\r\n");
+    LoadFile(u"[one]\r\nSolo=1\r\nMaxSounds=6\r\n[two]\r\nMaxSounds=6\r\n[three]\r\nSolo=1\r\nMute="
+             u"1\r\n");
     SndCategoryUpdateLimits();
     EXPECT_EQ(SndCategoryFind(SndCategoryIdFromName("one"))->GetLimit(), 6);
     EXPECT_EQ(SndCategoryFind(SndCategoryIdFromName("two"))->GetLimit(), 0);

@@ -9,7 +9,8 @@
 
 #include <set>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kOut = 0x7E570001;
 
@@ -112,8 +113,8 @@ TEST(SndScript, BadCodeEndsTheScript)
         {{2, 1, 2}, 0},
         {{9, 0, 0}, 0},
         {{2, 0, 0, 0, 0, 11}, 1},
-        {{2, 0xE1, 0x93, 0x04, 0x00, 11}, 1},  // 300001 ms
-        {{7, 0xFF, 0xFF}, 0},                   // jump outside the code
+        {{2, 0xE1, 0x93, 0x04, 0x00, 11}, 1}, // 300001 ms
+        {{7, 0xFF, 0xFF}, 0},                 // jump outside the code
         {{0, 200, 1, 200, 13, 26, 24, 41, 43, 44, 45}, 0},
     };
     for (auto& c : cases)
@@ -129,8 +130,8 @@ TEST(SndScript, BadCodeEndsTheScript)
 TEST(SndScript, KeysOfContextAndLayer)
 {
     ScriptAssembler a;
-    a.Push(77).Push(12).Op(44);          // context key 12 = 77
-    a.Push(12).Op(45).Export(kOut);       // global kOut = context key 12
+    a.Push(77).Push(12).Op(44);     // context key 12 = 77
+    a.Push(12).Op(45).Export(kOut); // global kOut = context key 12
     a.Push(kOut).Op(47).Push(1).Op(4).Export(kOut + 1);
     SndScriptRunner r(a);
     r.Run();
