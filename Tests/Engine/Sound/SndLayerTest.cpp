@@ -724,6 +724,32 @@ TEST_F(SndLayer, DevicePreferenceAndRestart)
     KitUseLoopbackForTests(0);
 }
 
+// A script starts music from its string table and waits for it; the script ends with the music.
+TEST_F(SndLayer, ScriptPlaysMusic)
+{
+    ScriptAssembler a;
+    a.String(u"stereo.mp3");
+    a.Push(1).Push(2).Push(3).Push(0).Op(26); // parameters 3, 2, 1; string 0
+    a.Op(30).Export(0x7E570002);              // music alive: 1
+    a.Op(27);
+    WriteFileBytes(m_dir.File("music.snd"), a.File());
+    std::u16string script = ProgramPathOf(m_dir.File("music.snd"));
+    Start();
+    HSound h = SndPlay(script.c_str(), 0);
+    ASSERT_TRUE(UpdateUntil([&] { return SndMusicHeadStateForTests() == 2; }));
+    EXPECT_EQ(SndGetKeyValue(0x7E570002), 1);
+    RecordedBuffer* b = (RecordedBuffer*)SndMusicHeadBufferForTests();
+    EXPECT_EQ(b->format.nSamplesPerSec, 22050u);
+    EXPECT_EQ(b->playFlags & SND_FLAG_TYPE_MASK, 3u);
+    EXPECT_TRUE(SndHandleIsPlaying(h));
+    {
+        std::lock_guard<std::mutex> lock(dev.mutex);
+        b->playing = false;
+    }
+    ASSERT_TRUE(UpdateUntil([&] { return !SndHandleIsPlaying(h); }));
+    HandleClose(h);
+}
+
 TEST_F(SndLayer, CacheLimitFromMemory)
 {
     struct
