@@ -7,6 +7,7 @@
 #include <xmmintrin.h>
 
 Mp3SynthOutProc s_mp3SynthOut = Mp3SynthOutScalar;
+Mp3Imdct36Proc s_mp3Imdct36 = Mp3Imdct36Scalar;
 
 namespace
 {
@@ -110,13 +111,46 @@ void Mp3SynthOutSse(float (*ring)[64], unsigned slot, int16_t* out, unsigned str
     }
 }
 
+void Mp3Imdct36Scalar(const float* in, float* u)
+{
+    for (unsigned r = 0; r < 18; ++r)
+    {
+        const float* c = s_mp3.imdct36[r];
+        float sum = 0;
+        for (unsigned k = 0; k < 18; ++k)
+            sum += c[k] * in[k];
+        u[r] = sum;
+    }
+}
+
+// Four outputs at a time: each input scales a column of the transposed matrix.
+void Mp3Imdct36Sse(const float* in, float* u)
+{
+    __m128 acc[5] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(),
+                     _mm_setzero_ps()};
+    for (unsigned k = 0; k < 18; ++k)
+    {
+        __m128 x = _mm_set1_ps(in[k]);
+        const float* col = s_mp3.imdct36T[k];
+        for (unsigned j = 0; j < 5; ++j)
+            acc[j] = _mm_add_ps(acc[j], _mm_mul_ps(x, _mm_load_ps(col + 4 * j)));
+    }
+    alignas(16) float out[20];
+    for (unsigned j = 0; j < 5; ++j)
+        _mm_store_ps(out + 4 * j, acc[j]);
+    for (unsigned r = 0; r < 18; ++r)
+        u[r] = out[r];
+}
+
 void Mp3PickKernels()
 {
     IProbe(&s_mp3.hasSse, &s_mp3.has3dNow);
     s_mp3SynthOut = s_mp3.hasSse ? Mp3SynthOutSse : Mp3SynthOutScalar;
+    s_mp3Imdct36 = s_mp3.hasSse ? Mp3Imdct36Sse : Mp3Imdct36Scalar;
 }
 
 void Mp3UseSimdForTests(bool simd)
 {
     s_mp3SynthOut = simd && s_mp3.hasSse ? Mp3SynthOutSse : Mp3SynthOutScalar;
+    s_mp3Imdct36 = simd && s_mp3.hasSse ? Mp3Imdct36Sse : Mp3Imdct36Scalar;
 }

@@ -550,14 +550,7 @@ void IAlias(float* xr, unsigned boundaries)
 void IImdct36(const float* in, const float* win, float* overlap, float* out)
 {
     float u[18];
-    for (unsigned r = 0; r < 18; ++r)
-    {
-        const float* c = s_mp3.imdct36[r];
-        float sum = 0;
-        for (unsigned k = 0; k < 18; ++k)
-            sum += c[k] * in[k];
-        u[r] = sum;
-    }
+    s_mp3Imdct36(in, u);
     float y[36];
     for (unsigned i = 0; i < 9; ++i)
     {

@@ -46,6 +46,7 @@ struct Mp3Tables
     float win[4][36];    // by block type; 2 unused (short blocks use winShort)
     float winShort[12];
     float imdct36[18][18];
+    alignas(16) float imdct36T[18][20]; // transposed, rows padded for the SIMD kernel
     float imdct12[6][6];
     float dctScale[5][16]; // 1 / (2 cos) of each recursion level of the 32-point DCT
     float aliasCs[8];
@@ -62,6 +63,9 @@ extern const uint8_t s_mp3Pretab[22];
 // Kernels picked at start-up.
 using Mp3SynthOutProc = void (*)(float (*ring)[64], unsigned slot, int16_t* out, unsigned stride);
 extern Mp3SynthOutProc s_mp3SynthOut;
+// The 18 unique outputs of the 36-point inverse MDCT.
+using Mp3Imdct36Proc = void (*)(const float* in, float* u);
+extern Mp3Imdct36Proc s_mp3Imdct36;
 
 void Mp3BuildTables();
 void Mp3PickKernels();
@@ -70,6 +74,8 @@ void Mp3FreeTables();
 void Mp3Dct32(const float* in, float* out);
 void Mp3SynthOutScalar(float (*ring)[64], unsigned slot, int16_t* out, unsigned stride);
 void Mp3SynthOutSse(float (*ring)[64], unsigned slot, int16_t* out, unsigned stride);
+void Mp3Imdct36Scalar(const float* in, float* u);
+void Mp3Imdct36Sse(const float* in, float* u);
 
 // Decodes the current frame's audio; appends PCM to `mp->pcm`. Always 1.
 int Mp3DecodeFrameL3(Mp3Decoder* mp);

@@ -468,7 +468,10 @@ void Mp3BuildTables()
     {
         unsigned i = r < 9 ? r : r + 9;
         for (unsigned k = 0; k < 18; ++k)
+        {
             s_mp3.imdct36[r][k] = (float)cos(pi / 72 * (2 * i + 19) * (2 * k + 1));
+            s_mp3.imdct36T[k][r] = s_mp3.imdct36[r][k];
+        }
     }
     for (unsigned r = 0; r < 6; ++r)
     {
