@@ -43,6 +43,13 @@ struct FModSound
     KitSound* GetSound() const { return data ? data->sound : nullptr; }
 };
 
+// Calls that need a channel on a buffer never played (a streaming ring parked before its first
+// play) do nothing; IsPlaying answers false.
+inline bool IUnplayed()
+{
+    return false;
+}
+
 struct IKitScope
 {
     IKitScope() { CritSectEnter(&s_kitLock); }
@@ -261,7 +268,9 @@ public:
     bool IsPlaying(SndBuffer buffer) override
     {
         FModSound* s = (FModSound*)buffer;
-        ASSERT_TEXT(s && s->hasChannel, "fmodsound && fmodsound->GetChannel()");
+        ASSERT_TEXT(s, "fmodsound");
+        if (!s->hasChannel)
+            return IUnplayed();
         IKitScope scope;
         bool playing = false;
         if (KitChannelIsPlaying(s_system, s->channel, &playing) != KIT_OK)
@@ -309,7 +318,9 @@ public:
     void PlayToEnd(SndBuffer buffer) override
     {
         FModSound* s = (FModSound*)buffer;
-        ASSERT_TEXT(s && s->hasChannel, "fmodsound && fmodsound->GetChannel()");
+        ASSERT_TEXT(s, "fmodsound");
+        if (!s->hasChannel)
+            return;
         IKitScope scope;
         KitChannelSetLoopCount(s_system, s->channel, 0);
     }
@@ -324,7 +335,9 @@ public:
     void SetFrequency(SndBuffer buffer, uint32_t hz) override
     {
         FModSound* s = (FModSound*)buffer;
-        ASSERT_TEXT(s && s->hasChannel, "fmodsound && fmodsound->GetChannel()");
+        ASSERT_TEXT(s, "fmodsound");
+        if (!s->hasChannel)
+            return;
         IKitScope scope;
         KitChannelSetFrequency(s_system, s->channel, (float)hz);
     }
@@ -344,7 +357,9 @@ public:
     void SetPan(SndBuffer buffer, float pan) override
     {
         FModSound* s = (FModSound*)buffer;
-        ASSERT_TEXT(s && s->hasChannel, "fmodsound && fmodsound->GetChannel()");
+        ASSERT_TEXT(s, "fmodsound");
+        if (!s->hasChannel)
+            return;
         IKitScope scope;
         KitChannelSetPan(s_system, s->channel, pan);
     }
@@ -352,7 +367,9 @@ public:
     void SetPosition(SndBuffer buffer, const Vec3* position) override
     {
         FModSound* s = (FModSound*)buffer;
-        ASSERT_TEXT(s && s->hasChannel, "fmodsound && fmodsound->GetChannel()");
+        ASSERT_TEXT(s, "fmodsound");
+        if (!s->hasChannel)
+            return;
         IKitScope scope;
         KitVector p{position->x, position->y, position->z}, v{0, 0, 0};
         KitChannelSet3DAttributes(s_system, s->channel, &p, &v);
@@ -363,7 +380,9 @@ public:
     void SetVolume(SndBuffer buffer, int32_t millibels) override
     {
         FModSound* s = (FModSound*)buffer;
-        ASSERT_TEXT(s && s->hasChannel, "fmodsound && fmodsound->GetChannel()");
+        ASSERT_TEXT(s, "fmodsound");
+        if (!s->hasChannel)
+            return;
         millibels = millibels < SND_MB_SILENT ? SND_MB_SILENT : millibels > 0 ? 0 : millibels;
         IKitScope scope;
         KitChannelSetVolume(s_system, s->channel, powf(10.0f, (float)millibels / 2000.0f));

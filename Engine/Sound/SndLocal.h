@@ -74,6 +74,7 @@ public:
     HSndScriptContext m_context;
     uint32_t m_wakeTime = 0;
     uint32_t m_virtual = 0;
+    bool m_played = false; // PlaySound was called on the current buffer
     SndSourceEnvRecord m_sourceEnv{};
     CSndCategory* m_category = nullptr;
     float m_nextOcclusionTest = 0.0f;

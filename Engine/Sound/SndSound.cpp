@@ -151,6 +151,7 @@ void CSoundImp::MakeVirtual()
     {
         SndGetDevice()->ReleaseBuffer(m_buffer);
         m_buffer = nullptr;
+        m_played = false;
     }
 }
 
@@ -199,6 +200,7 @@ int CSoundImp::Start()
     if (m_info.flags & SND_FLAG_3D)
         SndCoreMark3DDirty();
     dev->PlaySound(&m_info, &m_entry->m_format, m_buffer);
+    m_played = true;
     return 1;
 }
 
@@ -371,13 +373,21 @@ void SndSoundsAssignVoices()
             {
                 s->m_virtual = 0;
                 s_playing.PushTail(&s->m_playLink, s);
-                if (s->m_buffer)
+                // A streaming loop keeps its ring while virtual and may never have been played:
+                // it starts here like a sound that gets a new buffer.
+                if (s->m_buffer && s->m_played)
                     dev->IsPlaying(s->m_buffer);
-                else if ((s->m_buffer = s->m_entry->CreatePlayBuffer()) != nullptr)
+                else
                 {
-                    s->m_info.deviceVolume = SndCalcVolume(&s->m_info);
-                    SndCoreMark3DDirty();
-                    dev->PlaySound(&s->m_info, &s->m_entry->m_format, s->m_buffer);
+                    if (!s->m_buffer)
+                        s->m_buffer = s->m_entry->CreatePlayBuffer();
+                    if (s->m_buffer)
+                    {
+                        s->m_info.deviceVolume = SndCalcVolume(&s->m_info);
+                        SndCoreMark3DDirty();
+                        dev->PlaySound(&s->m_info, &s->m_entry->m_format, s->m_buffer);
+                        s->m_played = true;
+                    }
                 }
             }
         }

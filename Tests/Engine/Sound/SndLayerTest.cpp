@@ -750,6 +750,31 @@ TEST_F(SndLayer, ScriptPlaysMusic)
     HandleClose(h);
 }
 
+// A positioned looping sound whose file is long enough to stream keeps its ring while parked and
+// starts playing it when the voice pass gives it a voice.
+TEST_F(SndLayer, PositionedLoopingStreamPlays)
+{
+    std::string one = SoundFixture("sine440-44k-mono.mp3"), big;
+    while (big.size() <= 256 * 1024)
+        big += one;
+    WriteFileBytes(m_dir.File("long.mp3"), big);
+    std::u16string name = ProgramPathOf(m_dir.File("long.mp3"));
+    Start();
+    Vec3 p{0, 500, 0};
+    HSound h = SndPlayAt(name.c_str(), SND_FLAG_LOOPING, &p, 0.0f);
+    Vec3 pos{0, 0, 0}, fwd{0, 1, 0};
+    ASSERT_TRUE(UpdateUntil(
+        [&]
+        {
+            SndSetListener(&pos, &fwd);
+            RecordedBuffer* b = Buffer(h);
+            return b && b->plays > 0;
+        }));
+    EXPECT_TRUE(Buffer(h)->flags & SND_FLAG_STREAMING);
+    EXPECT_EQ(SndGetStat(1), 1u);
+    HandleClose(h);
+}
+
 TEST_F(SndLayer, CacheLimitFromMemory)
 {
     struct
