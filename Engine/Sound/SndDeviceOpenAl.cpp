@@ -363,10 +363,13 @@ public:
         }
         if (info->flags & SND_FLAG_3D)
         {
+            // A distance scale from a script file may be negative: AL takes no negative distance.
             float scale = m_globals.ScaleOf(info);
+            float refDistance = fmaxf(0.0f, scale * m_globals.minFactor);
+            float maxDistance = fmaxf(refDistance, scale * m_globals.maxFactor);
             alSourcei(src->source, AL_SOURCE_RELATIVE, AL_FALSE);
-            alSourcef(src->source, AL_REFERENCE_DISTANCE, scale * m_globals.minFactor);
-            alSourcef(src->source, AL_MAX_DISTANCE, scale * m_globals.maxFactor);
+            alSourcef(src->source, AL_REFERENCE_DISTANCE, refDistance);
+            alSourcef(src->source, AL_MAX_DISTANCE, maxDistance);
             alSourcef(src->source, AL_ROLLOFF_FACTOR, m_globals.rolloff);
             alSource3f(src->source, AL_POSITION, info->position.x, info->position.y,
                        info->position.z);

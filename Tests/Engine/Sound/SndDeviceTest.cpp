@@ -288,6 +288,9 @@ TEST_F(OpenAlLoopback, DistanceAttenuation)
     info.flags |= SND_FLAG_DISTANCE_SCALE;
     info.distanceScale = 960.0f;
     EXPECT_NEAR(levelAt(288.0f) / near, 1.0, 0.01);
+    // A negative scale (a script's bad operand) plays without AL errors.
+    info.distanceScale = -12.0f;
+    levelAt(288.0f);
 }
 
 // openal-soft offers EFX: the reported level is the EAX limit, at least 3; with the limit 0 EFX is
