@@ -1,0 +1,767 @@
+// Layer III audio decoding of one frame: bit reservoir, scale factors, Huffman decoding,
+// requantisation, stereo processing, alias reduction, inverse MDCT and polyphase synthesis.
+#include "Engine/Sound/Mp3Local.h"
+
+#include "Base/Rtl/Log.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+// Main data is moved down once fill + the new frame's bytes would pass this.
+constexpr unsigned kReservoirHigh = 8187;
+constexpr unsigned kReservoirShift = 4096;
+constexpr float kInvSqrt2 = 0.70710678118654752f;
+
+struct IMainBits
+{
+    const uint8_t* p;
+    unsigned pos;
+
+    // 1 <= n <= 25.
+    unsigned Peek(unsigned n) const
+    {
+        const uint8_t* b = p + (pos >> 3);
+        uint32_t w = ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3];
+        return (w << (pos & 7)) >> (32 - n);
+    }
+    unsigned Get(unsigned n)
+    {
+        if (!n)
+            return 0;
+        unsigned v = Peek(n);
+        pos += n;
+        return v;
+    }
+};
+
+// What the stereo step needs to know about the right channel's scale factors in MPEG-2
+// intensity stereo: the illegal (escape) position of each band.
+struct IIsLimits
+{
+    uint8_t longMax[22];
+    uint8_t shortMax[13];
+};
+
+const uint8_t s_mp3Slen[2][16] = {
+    {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4},
+    {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3},
+};
+
+// Scale-factor counts of MPEG-2 by partition table, block kind (long, short, mixed), part.
+const uint8_t s_mp3LsfCounts[6][3][4] = {
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},
+    {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}},
+    {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},
+    {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
+};
+
+bool IIsShort(const Mp3GranuleInfo& gi)
+{
+    return gi.windowSwitching && gi.blockType == 2;
+}
+
+const Mp3Bands& IBands(const Mp3Decoder* mp)
+{
+    if (mp->header.mpeg25)
+        return s_mp3Bands[6 + mp->header.freqIndex];
+    return s_mp3Bands[mp->header.version * 3 + mp->header.freqIndex];
+}
+
+void IReadScalefacsMpeg1(Mp3Decoder* mp, IMainBits& bits, unsigned gr, unsigned ch)
+{
+    const Mp3GranuleInfo& gi = mp->gr[gr][ch];
+    unsigned slen1 = s_mp3Slen[0][gi.scalefacCompress];
+    unsigned slen2 = s_mp3Slen[1][gi.scalefacCompress];
+    uint8_t* l = mp->scalefacL[ch];
+    uint8_t(*s)[3] = mp->scalefacS[ch];
+    if (IIsShort(gi))
+    {
+        unsigned sfb = 0;
+        if (gi.mixedBlock)
+        {
+            for (unsigned b = 0; b < 8; ++b)
+                l[b] = (uint8_t)bits.Get(slen1);
+            sfb = 3;
+        }
+        for (; sfb < 12; ++sfb)
+            for (unsigned w = 0; w < 3; ++w)
+                s[sfb][w] = (uint8_t)bits.Get(sfb < 6 ? slen1 : slen2);
+        s[12][0] = s[12][1] = s[12][2] = 0;
+        return;
+    }
+    static const uint8_t groups[5] = {0, 6, 11, 16, 21};
+    for (unsigned g = 0; g < 4; ++g)
+    {
+        if (gr == 1 && mp->scfsi[ch][g])
+            continue; // kept from granule 0
+        unsigned slen = g < 2 ? slen1 : slen2;
+        for (unsigned b = groups[g]; b < groups[g + 1]; ++b)
+            l[b] = (uint8_t)bits.Get(slen);
+    }
+    l[21] = 0;
+}
+
+void IReadScalefacsMpeg2(Mp3Decoder* mp, IMainBits& bits, unsigned ch, IIsLimits* limits)
+{
+    Mp3GranuleInfo& gi = mp->gr[0][ch];
+    unsigned sfc = gi.scalefacCompress;
+    unsigned slen[4];
+    unsigned table;
+    bool intensityRight = ch == 1 && mp->header.mode == 1 && (mp->header.modeExt & 1);
+    if (!intensityRight)
+    {
+        if (sfc < 400)
+        {
+            slen[0] = (sfc >> 4) / 5, slen[1] = (sfc >> 4) % 5, slen[2] = (sfc & 15) >> 2,
+            slen[3] = sfc & 3;
+            table = 0;
+        }
+        else if (sfc < 500)
+        {
+            sfc -= 400;
+            slen[0] = (sfc >> 2) / 5, slen[1] = (sfc >> 2) % 5, slen[2] = sfc & 3, slen[3] = 0;
+            table = 1;
+        }
+        else
+        {
+            sfc -= 500;
+            slen[0] = sfc / 3, slen[1] = sfc % 3, slen[2] = 0, slen[3] = 0;
+            gi.preflag = 1;
+            table = 2;
+        }
+    }
+    else
+    {
+        unsigned isc = sfc >> 1;
+        if (isc < 180)
+        {
+            slen[0] = isc / 36, slen[1] = (isc % 36) / 6, slen[2] = (isc % 36) % 6, slen[3] = 0;
+            table = 3;
+        }
+        else if (isc < 244)
+        {
+            isc -= 180;
+            slen[0] = (isc & 63) >> 4, slen[1] = (isc & 15) >> 2, slen[2] = isc & 3, slen[3] = 0;
+            table = 4;
+        }
+        else
+        {
+            isc -= 244;
+            slen[0] = isc / 3, slen[1] = isc % 3, slen[2] = 0, slen[3] = 0;
+            table = 5;
+        }
+        gi.preflag = 0;
+    }
+    unsigned kind = IIsShort(gi) ? (gi.mixedBlock ? 2 : 1) : 0;
+    const uint8_t* counts = s_mp3LsfCounts[table][kind];
+
+    // The values in reading order, then spread to the bands.
+    uint8_t values[40] = {};
+    uint8_t maxes[40] = {};
+    unsigned n = 0;
+    for (unsigned part = 0; part < 4; ++part)
+        for (unsigned k = 0; k < counts[part] && n < 40; ++k, ++n)
+        {
+            values[n] = (uint8_t)bits.Get(slen[part]);
+            maxes[n] = (uint8_t)((1u << slen[part]) - 1);
+        }
+    uint8_t* l = mp->scalefacL[ch];
+    uint8_t(*s)[3] = mp->scalefacS[ch];
+    memset(l, 0, 22);
+    memset(s, 0, 13 * 3);
+    if (limits)
+        memset(limits, 0, sizeof(*limits));
+    unsigned i = 0;
+    if (kind == 0)
+    {
+        for (unsigned b = 0; b < 21; ++b, ++i)
+        {
+            l[b] = values[i];
+            if (limits)
+                limits->longMax[b] = maxes[i];
+        }
+        if (limits)
+            limits->longMax[21] = limits->longMax[20];
+        return;
+    }
+    unsigned sfb = 0;
+    if (kind == 2)
+    {
+        for (unsigned b = 0; b < 6; ++b, ++i)
+        {
+            l[b] = values[i];
+            if (limits)
+                limits->longMax[b] = maxes[i];
+        }
+        sfb = 3;
+    }
+    for (; sfb < 12; ++sfb)
+        for (unsigned w = 0; w < 3; ++w, ++i)
+        {
+            s[sfb][w] = values[i];
+            if (limits)
+                limits->shortMax[sfb] = maxes[i];
+        }
+    if (limits)
+        limits->shortMax[12] = limits->shortMax[11];
+}
+
+inline void IHuffPair(const Mp3HuffTable& t, IMainBits& bits, int* out)
+{
+    int x, y;
+    unsigned look = bits.Peek(8);
+    unsigned len = t.lookLen[look];
+    if (len <= 8)
+    {
+        unsigned v = t.lookValue[look];
+        x = (int)(v & 15);
+        y = (int)(v >> 4);
+        bits.pos += len;
+    }
+    else
+    {
+        const Mp3HuffNode* tree = t.tree;
+        unsigned node = 0;
+        while (tree[node].x < 0)
+        {
+            unsigned child = (unsigned)tree[node].child[bits.Get(1)];
+            if (!child)
+                break;
+            node = child;
+        }
+        x = tree[node].x < 0 ? 0 : tree[node].x;
+        y = tree[node].y < 0 ? 0 : tree[node].y;
+    }
+    if (t.linbits)
+    {
+        if (x == 15)
+            x += (int)bits.Get(t.linbits);
+    }
+    if (x && bits.Get(1))
+        x = -x;
+    if (t.linbits && y == 15)
+        y += (int)bits.Get(t.linbits);
+    if (y && bits.Get(1))
+        y = -y;
+    out[0] = x;
+    out[1] = y;
+}
+
+inline unsigned IHuffQuad(const Mp3HuffTable& t, IMainBits& bits)
+{
+    unsigned look = bits.Peek(8);
+    unsigned len = t.lookLen[look];
+    if (len <= 8)
+    {
+        bits.pos += len;
+        return t.lookValue[look];
+    }
+    unsigned node = 0;
+    while (t.tree[node].x < 0)
+    {
+        unsigned child = (unsigned)t.tree[node].child[bits.Get(1)];
+        if (!child)
+            return 0;
+        node = child;
+    }
+    return (unsigned)t.tree[node].x;
+}
+
+// Decodes the lines of one granule and channel into `is` (580 entries); returns the count of
+// lines decoded (at most 576), after which every line is zero.
+unsigned IHuffman(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, IMainBits& bits, unsigned end,
+                  int* is)
+{
+    const Mp3Bands& bands = IBands(mp);
+    unsigned big = gi.bigValues * 2u;
+    if (big > 576)
+        big = 576;
+    unsigned r1, r2;
+    if (gi.windowSwitching)
+    {
+        r1 = gi.blockType == 2 && !gi.mixedBlock ? bands.s[3] * 3u : bands.l[8];
+        r2 = 576;
+    }
+    else
+    {
+        unsigned a = gi.region0Count + 1u;
+        unsigned b = gi.region0Count + gi.region1Count + 2u;
+        r1 = bands.l[a > 22 ? 22 : a];
+        r2 = bands.l[b > 22 ? 22 : b];
+    }
+    unsigned i = 0;
+    for (; i < big; i += 2)
+    {
+        if (bits.pos > end)
+            break; // corrupt data: the codes ran past this channel's bits
+        unsigned region = i < r1 ? 0 : i < r2 ? 1 : 2;
+        const Mp3HuffTable& t = s_mp3.huff[gi.tableSelect[region]];
+        if (!t.tree)
+        {
+            is[i] = is[i + 1] = 0;
+            continue;
+        }
+        IHuffPair(t, bits, is + i);
+    }
+    const Mp3HuffTable& q = s_mp3.huff[32 + gi.count1Table];
+    while (i < 576 && bits.pos < end)
+    {
+        unsigned v = IHuffQuad(q, bits);
+        for (unsigned k = 0; k < 4; ++k)
+        {
+            int value = (int)((v >> (3 - k)) & 1);
+            if (value && bits.Get(1))
+                value = -value;
+            is[i + k] = value;
+        }
+        i += 4;
+    }
+    if (i > 576)
+        i = 576;
+    bits.pos = end;
+    return i;
+}
+
+void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, const int* is,
+                 unsigned count, float* xr)
+{
+    const Mp3Bands& bands = IBands(mp);
+    memset(xr, 0, 576 * sizeof(float));
+    float global = exp2f(((float)gi.globalGain - 210.0f) * 0.25f);
+    unsigned shift = gi.scalefacScale + 1u;
+    const float* pow43 = s_mp3.pow43;
+    const uint8_t* l = mp->scalefacL[ch];
+    const uint8_t(*s)[3] = mp->scalefacS[ch];
+
+    auto line = [&](unsigned i, float g)
+    {
+        int v = is[i];
+        if (v > 0)
+            xr[i] = pow43[v] * g;
+        else if (v < 0)
+            xr[i] = -pow43[-v] * g;
+    };
+
+    unsigned longEnd = 576;
+    unsigned shortFrom = 13;
+    if (IIsShort(gi))
+    {
+        longEnd = gi.mixedBlock ? (mp->header.version ? bands.l[8] : bands.l[6]) : 0;
+        shortFrom = gi.mixedBlock ? 3 : 0;
+    }
+    for (unsigned sfb = 0; sfb < 22 && bands.l[sfb] < longEnd && bands.l[sfb] < count; ++sfb)
+    {
+        unsigned k = shift * (l[sfb] + (gi.preflag ? s_mp3Pretab[sfb] : 0u));
+        float g = global * s_mp3.gainHalf[k & 255];
+        unsigned hi = bands.l[sfb + 1] < longEnd ? bands.l[sfb + 1] : longEnd;
+        if (hi > count)
+            hi = count;
+        for (unsigned i = bands.l[sfb]; i < hi; ++i)
+            line(i, g);
+    }
+    if (longEnd == 576)
+        return;
+    for (unsigned sfb = shortFrom; sfb < 13; ++sfb)
+    {
+        unsigned width = bands.s[sfb + 1] - bands.s[sfb];
+        unsigned start = bands.s[sfb] * 3u;
+        if (start >= count)
+            break;
+        for (unsigned w = 0; w < 3; ++w)
+        {
+            unsigned k = shift * s[sfb][w];
+            float g = global * s_mp3.gainQuad[gi.subblockGain[w]] * s_mp3.gainHalf[k & 255];
+            unsigned lo = start + w * width;
+            unsigned hi = lo + width;
+            if (hi > count)
+                hi = count;
+            for (unsigned i = lo; i < hi; ++i)
+                line(i, g);
+        }
+    }
+}
+
+// Intensity factors (left, right) of one position; false for the illegal position.
+bool IIntensity(const Mp3Decoder* mp, unsigned pos, unsigned illegal, unsigned sfc, float* kl,
+                float* kr)
+{
+    if (pos == illegal)
+        return false;
+    if (mp->header.version)
+    {
+        if (pos == 7)
+            return false;
+        float ratio = tanf((float)pos * 3.14159265358979f / 12.0f);
+        *kl = ratio / (1.0f + ratio);
+        *kr = 1.0f / (1.0f + ratio);
+        return true;
+    }
+    float base = (sfc & 1) ? kInvSqrt2 : 0.84089641525371454f; // 2^(-1/4)
+    if (pos == 0)
+        *kl = *kr = 1.0f;
+    else if (pos & 1)
+        *kl = powf(base, (float)(pos + 1) / 2), *kr = 1.0f;
+    else
+        *kl = 1.0f, *kr = powf(base, (float)pos / 2);
+    return true;
+}
+
+void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count,
+             const IIsLimits& limits)
+{
+    bool ms = mp->header.mode == 1 && (mp->header.modeExt & 2);
+    bool intensity = mp->header.mode == 1 && (mp->header.modeExt & 1);
+    unsigned n = count[0] > count[1] ? count[0] : count[1];
+    count[0] = count[1] = n;
+    // Lines from `isStart` up are intensity-coded (per window for short blocks).
+    unsigned msEnd = n;
+    const Mp3GranuleInfo& gi = mp->gr[gr][1];
+    const Mp3Bands& bands = IBands(mp);
+    if (intensity)
+    {
+        float* l = xr[0];
+        float* r = xr[1];
+        if (!IIsShort(gi) || gi.mixedBlock)
+        {
+            // Long blocks: the bands above the right channel's last non-zero line.
+            int last = 575;
+            while (last >= 0 && r[last] == 0.0f)
+                --last;
+            unsigned sfb = 0;
+            while (sfb < 21 && (int)bands.l[sfb + 1] <= last)
+                ++sfb;
+            if (last >= 0)
+                ++sfb;
+            if (IIsShort(gi))
+                sfb = 22; // mixed blocks: the long part stays below the boundary
+            if (sfb < 22)
+                msEnd = bands.l[sfb] < msEnd ? bands.l[sfb] : msEnd;
+            for (; sfb < 22; ++sfb)
+            {
+                unsigned b = sfb == 21 ? 20 : sfb;
+                unsigned pos = mp->scalefacL[1][b];
+                unsigned illegal = mp->header.version ? 7 : limits.longMax[b];
+                float kl, kr;
+                bool is = IIntensity(mp, pos, illegal, gi.scalefacCompress, &kl, &kr);
+                for (unsigned i = bands.l[sfb]; i < bands.l[sfb + 1]; ++i)
+                {
+                    if (is)
+                    {
+                        float v = l[i];
+                        l[i] = v * kl;
+                        r[i] = v * kr;
+                    }
+                    else if (ms)
+                    {
+                        float m = l[i], s = r[i];
+                        l[i] = (m + s) * kInvSqrt2;
+                        r[i] = (m - s) * kInvSqrt2;
+                    }
+                }
+            }
+            count[0] = count[1] = 576;
+        }
+        else
+        {
+            // Short blocks: per window, the bands above that window's last non-zero band are
+            // intensity-coded, those below it mid/side when that is on.
+            for (unsigned w = 0; w < 3; ++w)
+            {
+                int lastBand = -1;
+                for (unsigned sfb = 0; sfb < 13; ++sfb)
+                {
+                    unsigned width = bands.s[sfb + 1] - bands.s[sfb];
+                    unsigned lo = bands.s[sfb] * 3u + w * width;
+                    for (unsigned i = lo; i < lo + width; ++i)
+                        if (r[i] != 0.0f)
+                        {
+                            lastBand = (int)sfb;
+                            break;
+                        }
+                }
+                for (unsigned sfb = 0; sfb < 13; ++sfb)
+                {
+                    unsigned width = bands.s[sfb + 1] - bands.s[sfb];
+                    unsigned lo = bands.s[sfb] * 3u + w * width;
+                    float kl = 1, kr = 1;
+                    bool is = false;
+                    if ((int)sfb > lastBand)
+                    {
+                        unsigned b = sfb == 12 ? 11 : sfb;
+                        unsigned illegal = mp->header.version ? 7 : limits.shortMax[b];
+                        is = IIntensity(mp, mp->scalefacS[1][b][w], illegal, gi.scalefacCompress,
+                                        &kl, &kr);
+                    }
+                    for (unsigned i = lo; i < lo + width; ++i)
+                    {
+                        if (is)
+                        {
+                            float v = l[i];
+                            l[i] = v * kl;
+                            r[i] = v * kr;
+                        }
+                        else if (ms)
+                        {
+                            float m = l[i], s = r[i];
+                            l[i] = (m + s) * kInvSqrt2;
+                            r[i] = (m - s) * kInvSqrt2;
+                        }
+                    }
+                }
+            }
+            count[0] = count[1] = 576;
+            return;
+        }
+    }
+    if (ms)
+    {
+        float* l = xr[0];
+        float* r = xr[1];
+        for (unsigned i = 0; i < msEnd; ++i)
+        {
+            float m = l[i], s = r[i];
+            l[i] = (m + s) * kInvSqrt2;
+            r[i] = (m - s) * kInvSqrt2;
+        }
+    }
+}
+
+void IAlias(float* xr, unsigned boundaries)
+{
+    for (unsigned sb = 1; sb <= boundaries; ++sb)
+    {
+        float* a = xr + 18 * sb;
+        for (unsigned i = 0; i < 8; ++i)
+        {
+            float lo = a[-1 - (int)i];
+            float hi = a[i];
+            a[-1 - (int)i] = lo * s_mp3.aliasCs[i] - hi * s_mp3.aliasCa[i];
+            a[i] = hi * s_mp3.aliasCs[i] + lo * s_mp3.aliasCa[i];
+        }
+    }
+}
+
+// 36-point inverse MDCT of one subband with window and overlap-add; writes 18 time samples.
+void IImdct36(const float* in, const float* win, float* overlap, float* out)
+{
+    float u[18];
+    s_mp3Imdct36(in, u);
+    float y[36];
+    for (unsigned i = 0; i < 9; ++i)
+    {
+        y[i] = u[i];
+        y[17 - i] = -u[i];
+        y[18 + i] = u[9 + i];
+        y[35 - i] = u[9 + i];
+    }
+    for (unsigned i = 0; i < 18; ++i)
+    {
+        out[i] = y[i] * win[i] + overlap[i];
+        overlap[i] = y[18 + i] * win[18 + i];
+    }
+}
+
+// Three 12-point inverse MDCTs of one subband with overlap-add. `in` holds the three windows'
+// six lines each.
+void IImdct12(const float (*in)[6], float* overlap, float* out)
+{
+    float z[36] = {};
+    for (unsigned w = 0; w < 3; ++w)
+    {
+        float u[6];
+        for (unsigned r = 0; r < 6; ++r)
+        {
+            float sum = 0;
+            for (unsigned k = 0; k < 6; ++k)
+                sum += s_mp3.imdct12[r][k] * in[w][k];
+            u[r] = sum;
+        }
+        float y[12];
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            y[i] = u[i];
+            y[5 - i] = -u[i];
+            y[6 + i] = u[3 + i];
+            y[11 - i] = u[3 + i];
+        }
+        for (unsigned i = 0; i < 12; ++i)
+            z[6 + 6 * w + i] += y[i] * s_mp3.winShort[i];
+    }
+    for (unsigned i = 0; i < 18; ++i)
+    {
+        out[i] = z[i] + overlap[i];
+        overlap[i] = z[18 + i];
+    }
+}
+
+// Inverse MDCT of every subband of one channel into `time` [18][32].
+void IHybrid(Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, float* xr, unsigned limit,
+             float (*time)[32])
+{
+    const Mp3Bands& bands = IBands(mp);
+    bool isShort = IIsShort(gi);
+    unsigned longSb = isShort ? (gi.mixedBlock ? 2 : 0) : 32;
+    float shortLines[3][192];
+    if (isShort)
+    {
+        memset(shortLines, 0, sizeof(shortLines));
+        unsigned from = gi.mixedBlock ? 3 : 0;
+        for (unsigned sfb = from; sfb < 13; ++sfb)
+        {
+            unsigned width = bands.s[sfb + 1] - bands.s[sfb];
+            unsigned start = bands.s[sfb] * 3u;
+            for (unsigned w = 0; w < 3; ++w)
+                for (unsigned j = 0; j < width; ++j)
+                    shortLines[w][bands.s[sfb] + j] = xr[start + w * width + j];
+        }
+    }
+    unsigned blockType = gi.windowSwitching ? gi.blockType : 0;
+    for (unsigned sb = 0; sb < 32; ++sb)
+    {
+        float out[18];
+        float* overlap = mp->overlap[ch][sb];
+        if (sb >= limit && sb >= 2)
+        {
+            memcpy(out, overlap, sizeof(out));
+            memset(overlap, 0, 18 * sizeof(float));
+        }
+        else if (sb < longSb)
+        {
+            unsigned bt = isShort ? 0 : blockType;
+            IImdct36(xr + 18 * sb, s_mp3.win[bt], overlap, out);
+        }
+        else
+        {
+            float in[3][6];
+            for (unsigned w = 0; w < 3; ++w)
+                for (unsigned k = 0; k < 6; ++k)
+                    in[w][k] = shortLines[w][6 * sb + k];
+            IImdct12(in, overlap, out);
+        }
+        if (sb & 1)
+            for (unsigned t = 1; t < 18; t += 2)
+                out[t] = -out[t];
+        for (unsigned t = 0; t < 18; ++t)
+            time[t][sb] = out[t];
+    }
+}
+
+void ISynthesis(Mp3Decoder* mp, unsigned ch, const float (*time)[32], int16_t* pcm)
+{
+    unsigned nch = mp->channels;
+    float(*ring)[64] = mp->synth[ch];
+    for (unsigned t = 0; t < 18; ++t)
+    {
+        float x[32];
+        Mp3Dct32(time[t], x);
+        unsigned slot = (mp->synthSlot[ch] - 1) & 15;
+        mp->synthSlot[ch] = slot;
+        float* v = ring[slot];
+        for (unsigned i = 0; i < 16; ++i)
+        {
+            v[i] = x[16 + i];
+            v[48 + i] = -x[i];
+        }
+        v[16] = 0.0f;
+        for (unsigned m = 0; m < 31; ++m)
+            v[17 + m] = -x[31 - m];
+        s_mp3SynthOut(ring, slot, pcm + t * 32 * nch + ch, nch);
+    }
+}
+
+} // namespace
+
+int Mp3DecodeFrameL3(Mp3Decoder* mp)
+{
+    // Bit reservoir: append this frame's main data.
+    unsigned fill = mp->reservoirFill;
+    unsigned mainBytes = mp->mainDataBytes;
+    if (fill + mainBytes > kReservoirHigh)
+    {
+        memmove(mp->reservoir, mp->reservoir + kReservoirShift, kReservoirShift);
+        fill -= kReservoirShift;
+    }
+    size_t left = mp->dataBytes - mp->readPos;
+    size_t got = mainBytes < left ? mainBytes : left;
+    if (got)
+        memcpy(mp->reservoir + fill, mp->data + mp->readPos, got);
+    mp->readPos += got;
+    unsigned newFill = fill + mainBytes;
+    memset(mp->reservoir + fill + got, 0, sizeof(mp->reservoir) - fill - got);
+    mp->reservoirFill = newFill;
+
+    unsigned nch = mp->channels;
+    unsigned samples = 576 * nch;
+    int16_t* pcm = mp->pcm + mp->pcmBytes / 2;
+    if ((int)fill - (int)mp->mainDataBegin < 0)
+    {
+        // The frame reaches back before the data seen so far (a stream cut or started inside
+        // the reservoir): it plays as silence and decoding goes on.
+        memset(pcm, 0, samples * mp->granules * sizeof(int16_t));
+        mp->pcmBytes += samples * mp->granules * 2;
+        return 1;
+    }
+    IMainBits bits{mp->reservoir, (fill - mp->mainDataBegin) * 8u};
+
+    alignas(16) float xr[2][576];
+    int is[580];
+    alignas(16) float time[18][32];
+    for (unsigned gr = 0; gr < mp->granules; ++gr)
+    {
+        unsigned count[2] = {0, 0};
+        IIsLimits limits;
+        memset(&limits, 0, sizeof(limits));
+        for (unsigned ch = 0; ch < nch; ++ch)
+        {
+            const Mp3GranuleInfo& gi = mp->gr[gr][ch];
+            unsigned end = bits.pos + gi.part23Length;
+            if (mp->header.version)
+                IReadScalefacsMpeg1(mp, bits, gr, ch);
+            else
+                IReadScalefacsMpeg2(mp, bits, ch, ch == 1 ? &limits : nullptr);
+            count[ch] = IHuffman(mp, gi, bits, end, is);
+            IRequantise(mp, gi, ch, is, count[ch], xr[ch]);
+        }
+        if (nch == 2)
+            IStereo(mp, gr, xr, count, limits);
+
+        unsigned limit = 0;
+        bool anyShort = false;
+        for (unsigned ch = 0; ch < nch; ++ch)
+        {
+            const Mp3GranuleInfo& gi = mp->gr[gr][ch];
+            anyShort |= IIsShort(gi);
+            unsigned n = count[ch] ? (count[ch] - 1 + 8) / 18 + 1 : 0;
+            if (n > 32)
+                n = 32;
+            if (n > limit)
+                limit = n;
+        }
+        if (anyShort)
+            limit = 32;
+        for (unsigned ch = 0; ch < nch; ++ch)
+        {
+            const Mp3GranuleInfo& gi = mp->gr[gr][ch];
+            if (!IIsShort(gi))
+            {
+                unsigned boundaries = limit > 0 ? limit - 1 : 0;
+                if (boundaries > 31)
+                    boundaries = 31;
+                IAlias(xr[ch], boundaries);
+            }
+            else if (gi.mixedBlock)
+                IAlias(xr[ch], 1);
+            IHybrid(mp, gi, ch, xr[ch], limit, time);
+            ISynthesis(mp, ch, time, pcm);
+        }
+        pcm += samples;
+        mp->pcmBytes += samples * 2;
+    }
+    mp->framesDecoded++;
+    return 1;
+}

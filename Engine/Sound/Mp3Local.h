@@ -1,0 +1,81 @@
+// Internals of the Layer III decoder shared by its own files only.
+#pragma once
+
+#include "Engine/Sound/Mp3.h"
+
+#include <cstdint>
+
+enum : unsigned
+{
+    MP3_HUFF_TABLES = 34, // 0..31 pairs, 32 and 33 the quadruple tables A and B
+    MP3_HUFF_MAX_NODES = 512,
+    MP3_POW_ENTRIES = 8208,
+    MP3_LOOKUP_LONG = 0xFF, // lookup length that sends the decode to the tree
+};
+
+struct Mp3HuffNode
+{
+    int16_t child[2];
+    int16_t x; // -1 in inner nodes
+    int16_t y;
+};
+
+struct Mp3HuffTable
+{
+    const Mp3HuffNode* tree; // null for table 0
+    uint8_t linbits;
+    // First level: value (x low nibble, y high nibble; v w x y in bits 3..0 for quadruples) and
+    // code length (1..8, or MP3_LOOKUP_LONG).
+    uint8_t lookValue[256];
+    uint8_t lookLen[256];
+};
+
+struct Mp3Bands
+{
+    uint16_t l[23]; // long-band starts, last 576
+    uint16_t s[14]; // short-band starts per window, last 192
+};
+
+struct Mp3Tables
+{
+    Mp3HuffTable huff[MP3_HUFF_TABLES];
+    Mp3HuffNode* trees;  // heap: every table's nodes
+    float* pow43;        // heap: MP3_POW_ENTRIES
+    float gainHalf[256]; // 2^(-k/2)
+    float gainQuad[256]; // 2^(-2k)
+    float win[4][36];    // by block type; 2 unused (short blocks use winShort)
+    float winShort[12];
+    float imdct36[18][18];
+    alignas(16) float imdct36T[18][20]; // transposed, rows padded for the SIMD kernel
+    float imdct12[6][6];
+    float dctScale[5][16]; // 1 / (2 cos) of each recursion level of the 32-point DCT
+    float aliasCs[8];
+    float aliasCa[8];
+    alignas(16) float synthWin[512]; // the standard's window, scaled by 32768
+    bool hasSse;
+    bool has3dNow;
+};
+
+extern Mp3Tables s_mp3;
+extern const Mp3Bands s_mp3Bands[9];
+extern const uint8_t s_mp3Pretab[22];
+
+// Kernels picked at start-up.
+using Mp3SynthOutProc = void (*)(float (*ring)[64], unsigned slot, int16_t* out, unsigned stride);
+extern Mp3SynthOutProc s_mp3SynthOut;
+// The 18 unique outputs of the 36-point inverse MDCT.
+using Mp3Imdct36Proc = void (*)(const float* in, float* u);
+extern Mp3Imdct36Proc s_mp3Imdct36;
+
+void Mp3BuildTables();
+void Mp3PickKernels();
+void Mp3FreeTables();
+
+void Mp3Dct32(const float* in, float* out);
+void Mp3SynthOutScalar(float (*ring)[64], unsigned slot, int16_t* out, unsigned stride);
+void Mp3SynthOutSse(float (*ring)[64], unsigned slot, int16_t* out, unsigned stride);
+void Mp3Imdct36Scalar(const float* in, float* u);
+void Mp3Imdct36Sse(const float* in, float* u);
+
+// Decodes the current frame's audio; appends PCM to `mp->pcm`. Always 1.
+int Mp3DecodeFrameL3(Mp3Decoder* mp);

@@ -1,0 +1,6 @@
+#include "Engine/Sound/SndOpenAlLoad.h"
+
+int SndOpenAlLibraryLoad()
+{
+    return 1;
+}
