@@ -39,28 +39,6 @@ std::vector<uint8_t> AgreeKey(const std::vector<uint8_t>& clientPublic,
     return key;
 }
 
-std::vector<uint8_t> MixKey(const std::vector<uint8_t>& key)
-{
-    uint32_t in[5] = {}, w[5];
-    for (size_t at = 0; at < key.size() && at < 20; ++at)
-        in[at / 4] |= (uint32_t)key[at] << (8 * (at % 4));
-    memcpy(w, in, sizeof(w));
-    auto rotl = [](uint32_t v, unsigned n) { return (v << n) | (v >> (32 - n)); };
-    for (unsigned round = 0; round < MSG_KEY_MIX_ROUNDS; ++round)
-    {
-        const uint32_t t = rotl(w[0], 5) + (w[1] ^ w[2] ^ w[3]) + w[4] + MSG_KEY_MIX_CONSTANTS[round % 4];
-        w[4] = w[3];
-        w[3] = w[2];
-        w[2] = rotl(w[1], 30);
-        w[1] = w[0];
-        w[0] = t;
-    }
-    std::vector<uint8_t> out(20);
-    for (unsigned at = 0; at < 20; ++at)
-        out[at] = (uint8_t)((w[at / 4] ^ in[at / 4]) >> (8 * (at % 4)));
-    return out;
-}
-
 Peer::Peer(std::vector<Desc> recvTable, std::vector<Desc> sendTable, uint32_t contributionSeed)
     : m_recvTable(std::move(recvTable)), m_sendTable(std::move(sendTable)), m_seed(contributionSeed)
 {

@@ -4,6 +4,7 @@
 // and encodes its own by the send table.
 #pragma once
 
+#include "Tests/Support/Realm/RealmKey.h"
 #include "Tests/Support/Realm/RealmWire.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -21,8 +22,6 @@ extern const uint8_t kServerSecret[64];
 // The 20-byte connection key from the client's public value and the server's contribution.
 std::vector<uint8_t> AgreeKey(const std::vector<uint8_t>& clientPublic,
                               const uint8_t contribution[20]);
-// The cipher key made from a connection key by the mixing step of the deployment header.
-std::vector<uint8_t> MixKey(const std::vector<uint8_t>& key);
 
 class Peer
 {

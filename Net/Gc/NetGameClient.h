@@ -1,0 +1,132 @@
+// The authentication client interface: how the rest of the client starts and stops the network
+// layer, logs in, keeps the account data of the login reply, runs requests as transactions and
+// learns every outcome as an event posted to the client's event context.
+//
+// Threads: everything runs on the client's event-context thread; the account data has no lock.
+//
+// Result events carry fixed records whose first word is the error (0 success, 1 cancelled,
+// 7 connection lost or replaced, otherwise the server's code).
+#pragma once
+
+#include "Base/Rtl/Types.h"
+
+struct MsgConn;
+struct MsgQueue;
+struct EventContext;
+
+enum : unsigned
+{
+    NET_EVENT_HELLO = 10,
+    NET_EVENT_LOGIN = 14,
+    NET_EVENT_ACCOUNT_VALUE = 15,
+    NET_EVENT_RIGHTS_UPDATED = 26,
+    NET_EVENT_GAME_LOST = 31,
+    NET_EVENT_CHARACTER_PLAY = 35,
+    NET_EVENT_FRIEND = 38,
+    NET_EVENT_NAME_RECORD = 40,
+    NET_EVENT_NAME_RECORD_ALT = 41,
+    NET_EVENT_LOGIN_STATE = 43,
+    NET_EVENT_NAME_PAIR = 44,
+    NET_EVENT_TEXT_MESSAGE = 45,
+    NET_EVENT_SERVER_MESSAGE = 46,
+    NET_EVENT_ACCOUNT_MESSAGE = 48,
+    NET_EVENT_ACCOUNT_MESSAGES = 50,
+    NET_EVENT_AUTH_FILE = 51,
+    NET_EVENT_PING = 162,
+    NET_LOGIN_RECORD_BYTES = 352,
+    NET_CHARACTER_BYTES = 132,
+    NET_ACCOUNT_MESSAGE_BYTES = 624,
+    NET_PING_SAMPLES = 10,
+    NET_PING_MAX_MS = 5000,
+};
+
+// The character summary received at login.
+struct NetCharacter
+{
+    uint32_t status;
+    uint32_t dataBytes;
+    uint8_t id[16];
+    char16_t name[20];
+    uint8_t data[64];
+    uint32_t value;
+};
+static_assert(sizeof(NetCharacter) == NET_CHARACTER_BYTES);
+
+// An account message (NetGameClientFindRecord).
+struct NetAccountMessage
+{
+    uint8_t id[16];
+    uint32_t value;
+    char16_t name1[20];
+    char16_t name2[20];
+    uint64_t time; // FILETIME
+    char16_t text[256];
+};
+static_assert(sizeof(NetAccountMessage) == NET_ACCOUNT_MESSAGE_BYTES);
+
+// Start-up (1 ok) and shutdown. The current event context becomes the client's.
+int NetGameClientInit(unsigned defaultPort);
+void NetGameClientShutdown();
+void NetGameClientSetAuthServer(const char16_t* host);
+void NetGameClientAttachQueue(MsgConn* mc);
+void NetGameClientSetMsgQueueFlushMs(unsigned ms);
+// Flushes the client queue when its wait is over (the client's frame calls this).
+void NetGameClientPumpQueue();
+void NetGameClientSetLanguage(unsigned language);
+void NetGameClientSetFriendStatus(uint32_t status);
+void NetGameClientSetTerritory(int territory);
+void NetGameClientSendText(const char16_t* text);
+int NetGameClientSendLoginAnswer(uint8_t answer);
+
+// Login with a portal token (the portal's last step), logout, state.
+void NetGameClientLoginWithToken(const uint8_t userId[16], const uint8_t token[16],
+                                 const char16_t* userName, const char16_t* characterName,
+                                 const char16_t* provider);
+void NetGameClientLogout();
+int NetGameClientIsLoggedIn();
+uint32_t NetGameClientGetLoginKind();
+void NetGameClientPostLoginState();
+void NetGameClientCancel(uint32_t kind);
+
+// Account data.
+void NetGameClientGetAccountName(char16_t* buffer, unsigned chars);
+void NetGameClientGetClientGuid(uint8_t guid[16]);
+void NetGameClientGetGuid(uint8_t guid[16]);
+uint32_t NetGameClientGetAccountType();
+uint32_t NetGameClientGetAccountTerritory();
+uint32_t NetGameClientGetTerritory();
+uint64_t NetGameClientGetAccountAccessFlags(int effective);
+uint64_t NetGameClientGetAccountFeatureFlags(int effective);
+unsigned NetGameClientGetAccountFeatureCount(unsigned featureId);
+uint32_t NetGameClientGetPaidRenamesUsed();
+void NetGameClientAddPaidRenameUsed();
+int NetGameClientGetAuthRegion(int* region);
+int NetGameClientGetAuthFileState();
+// Non-zero until the authentication file arrived in this run.
+int NetGameClientMotdPending();
+bool NetGameClientFindRecord(const uint8_t key[16], NetAccountMessage* out);
+int NetGameClientGetAccountMessage(const uint8_t key[16], NetAccountMessage* out);
+void NetGameClientGetPing(uint32_t* newest, uint32_t* mean);
+void NetGameClientRecordPing(uint32_t ms);
+
+int NetGameClientGetCharacter(unsigned index, NetCharacter* out);
+void NetGameClientGetCharacterByName(const char16_t* name, NetCharacter* out);
+unsigned NetGameClientGetCharacterCount();
+
+// Requests.
+void NetGameClientCharacterPlay(const char16_t* name);
+void NetGameClientMapTravelDefault();
+void NetGameClientGameConnect(uint32_t p, uint32_t q, const uint8_t record[24], uint32_t r,
+                              uint32_t s, uint32_t t);
+
+// The platform record of the platform report (no store platform on this system).
+struct GcPlatformInfo
+{
+    uint32_t gamepads;
+    uint32_t memoryMb;
+    uint32_t processors;
+    const char16_t* name;
+    const char16_t* userAgent;
+};
+void GcPlatformGetInfo(GcPlatformInfo* info);
+uint32_t GcPlatformIsSteamDeck();
