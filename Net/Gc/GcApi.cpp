@@ -22,6 +22,12 @@ namespace
 {
 bool s_openAlLoaded;
 
+// Every frame of the client's context sends what the queue holds once its delay is over.
+void IPumpQueueOnTick(const EventHandlerHdr*, const void*)
+{
+    NetGameClientPumpQueue();
+}
+
 uint64_t ILoad64(const uint8_t* p)
 {
     return LeLoad64(p);
@@ -299,6 +305,7 @@ int NetGameClientInit(unsigned defaultPort)
     GcGameCmdRegister();
     GcConnInit(a.context, defaultPort);
     GcSrvRegister();
+    EventRegisterHandler(EVENT_TICK, IPumpQueueOnTick, 0);
     ExeNetAddr remembered;
     GcAuthCmdLoadServerAddr(&remembered);
     GcConnAuthConnect(0, &remembered);
@@ -316,6 +323,7 @@ void NetGameClientShutdown()
     GcSrvCloseAll();
     GcConnWaitIdle();
     GcSrvUnregister();
+    EventUnregisterHandler(EVENT_TICK, IPumpQueueOnTick);
     GcAuthCmdUnregister();
     GcGameCmdUnregister();
     if (s_openAlLoaded)

@@ -1,0 +1,528 @@
+// The road to the servers against the test realm: connect, key agreement and hello, login with a
+// token, character play, game connection with its hello and reports, ping and status, logout;
+// the authentication file; hostile servers.
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/OsGamepad.h"
+#include "Base/Os/OsInput.h"
+#include "Base/Rtl/Crc.h"
+#include "Base/Rtl/Endian.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Product.h"
+#include "Engine/Event/Event.h"
+#include "Net/Gc/GcCmd.h"
+#include "Net/Gc/GcConn.h"
+#include "Net/Gc/NetGameClient.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/Realm/RealmServer.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace Realm;
+using Bytes = std::vector<uint8_t>;
+
+uint32_t s_ms = 1000;
+uint64_t s_us;
+uint32_t IFakeMs()
+{
+    return s_ms;
+}
+uint64_t IFakeUs()
+{
+    return s_us++;
+}
+
+class INoPads : public OsGamepadSource
+{
+public:
+    bool Read(unsigned, OsGamepadRaw*) override { return false; }
+};
+
+struct NetEvent
+{
+    uint32_t id;
+    Bytes bytes;
+};
+
+std::vector<NetEvent> s_events;
+std::vector<std::function<void()>> s_actions;
+unsigned s_authPort, s_gamePort;
+
+void IOnPost(const EventHandlerHdr*, const void* data)
+{
+    uint32_t code, bytes;
+    memcpy(&code, data, 4);
+    memcpy(&bytes, (const uint8_t*)data + 8, 4);
+    const uint8_t* payload = (const uint8_t*)data + 12;
+    if (code >= 1000 && code - 1000 < s_actions.size())
+    {
+        s_actions[code - 1000]();
+        return;
+    }
+    if (code >= 10)
+        s_events.push_back({code, Bytes(payload, payload + bytes)});
+}
+
+void ICreate(const EventHandlerHdr*, const void*)
+{
+    const std::u16string host = u"127.0.0.1:" + Widen(std::to_string(s_authPort).c_str());
+    NetGameClientSetAuthServer(host.c_str());
+    ASSERT_EQ(NetGameClientInit(s_gamePort), 1);
+    EventRegisterHandler(EVENT_POST, IOnPost, -1);
+}
+
+uint32_t W32(const Bytes& b, size_t at)
+{
+    return LeLoad32(b.data() + at);
+}
+
+Bytes IId(uint8_t first)
+{
+    Bytes id(16);
+    for (unsigned k = 0; k < 16; ++k)
+        id[k] = (uint8_t)(first + k);
+    return id;
+}
+
+std::u16string IText(const Bytes& b, size_t at, size_t chars)
+{
+    std::u16string s;
+    for (size_t k = 0; k < chars; ++k)
+    {
+        const char16_t ch = (char16_t)LeLoad16(b.data() + at + 2 * k);
+        if (!ch)
+            break;
+        s.push_back(ch);
+    }
+    return s;
+}
+
+class GcRoadTest : public ::testing::Test
+{
+protected:
+    GcRoadTest()
+        : auth(kAuthServerRecv, kAuthServerSend, 16), game(kGameServerRecv, kGameServerSend, 64)
+    {
+    }
+
+    void SetUp() override
+    {
+        static const EventTestClock clock = {IFakeMs, IFakeUs};
+        EventSetTestModeForTests(&clock);
+        EventResetForTests();
+        OsInputResetForTests();
+        OsGamepadSetSource(&m_noPads);
+        s_events.clear();
+        s_actions.clear();
+        unsigned error = 0;
+        m_archive = FileOpenArchive(ProgramPathOf(m_dir.File("Vy.dat")).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
+                                    &error, nullptr);
+        ASSERT_TRUE(m_archive);
+        FileSetDefaultArchive(m_archive);
+        GcGameCmdResetForTests();
+    }
+
+    void TearDown() override
+    {
+        if (m_context)
+        {
+            Run([] { NetGameClientShutdown(); });
+            const unsigned exits = EventGetExitRequestsForTests();
+            EventQuit();
+            for (int i = 0; i < 10 && EventGetExitRequestsForTests() == exits; ++i)
+                Step();
+        }
+        auth.Stop();
+        game.Stop();
+        OsGamepadSetSource(nullptr);
+        EventResetForTests();
+        EventSetTestModeForTests(nullptr);
+        FileSetDefaultArchive({});
+        HandleClose(m_archive);
+        ExeIoShutdown();
+    }
+
+    void Start()
+    {
+        ASSERT_TRUE(auth.Start());
+        ASSERT_TRUE(game.Start());
+        s_authPort = auth.Port();
+        s_gamePort = game.Port();
+        m_context = EventCreateContext(ICreate, 0, nullptr, nullptr);
+        ASSERT_TRUE(m_context);
+        Step();
+    }
+
+    static void Step()
+    {
+        s_ms += 1;
+        EventSchedule(s_ms, 1);
+    }
+
+    // Runs the client's context until done holds (real time, at most 5 s).
+    static bool RunUntil(const std::function<bool()>& done)
+    {
+        for (int k = 0; k < 5000; ++k)
+        {
+            Step();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Runs fn inside the client's context.
+    void Run(std::function<void()> fn)
+    {
+        s_actions.push_back(std::move(fn));
+        EventPost(m_context, 0, 1000 + (unsigned)s_actions.size() - 1, nullptr, 0);
+        Step();
+    }
+
+    static const NetEvent* FindEvent(uint32_t id)
+    {
+        for (const NetEvent& e : s_events)
+            if (e.id == id)
+                return &e;
+        return nullptr;
+    }
+
+    // The authentication server's script: a hello after the client's second message, the login
+    // and character play replies.
+    void ScriptAuth()
+    {
+        auth.onMessage = [](Server& s, Server::Conn& c, const Message& m)
+        {
+            switch (m.id)
+            {
+            case 2:
+                s.Send(c, 1, {W(0xABCD1234), W(3)});
+                break;
+            case 56:
+            {
+                const uint32_t trans = m.values[0].words[0];
+                s.Send(c, 20, {W(trans), W(2)});
+                s.Send(c, 7, {W(trans), B(IId(0x40)), W(5), T(u"Aril Venn"), B({1, 2, 3})});
+                s.Send(c, 7, {W(trans), B(IId(0x50)), W(6), T(u"Tamsin Oro"), B({})});
+                Bytes access = {0x01, 0, 0, 0, 0, 0, 0, 0x40};
+                Bytes feature = {0x10, 0, 0, 0, 0, 0, 0, 0};
+                // Feature counts {id 5: 2}, {id 1: 9}, unsorted.
+                Bytes features = {5, 0, 2, 0, 1, 0, 9, 0};
+                s.Send(c, 17, {W(trans), W(2), W(77), B(access), B(feature), B(IId(0x10)),
+                               B(IId(0x40)), W(3), B(features), W(1), W(4)});
+                s.Send(c, 27, {W(trans), W(11), W(12), W(0)});
+                break;
+            }
+            case 10:
+            {
+                const uint32_t trans = m.values[0].words[0];
+                Bytes noFeatures;
+                s.Send(c, 17, {W(trans), W(0), W(0), B(Bytes(8)), B(Bytes(8)), B(IId(0x10)),
+                               B(IId(0x50)), W(0), B(noFeatures), W(0), W(0)});
+                Bytes record(24, 0);
+                LeStore16(record.data(), 2);
+                record[2] = (uint8_t)(s_gamePort >> 8); // network order
+                record[3] = (uint8_t)s_gamePort;
+                record[4] = 127;
+                record[7] = 1;
+                s.Send(c, 8, {W(trans), W(4), B(record), W(0)});
+                break;
+            }
+            default:
+                break;
+            }
+        };
+    }
+
+    Server auth, game;
+    TempDir m_dir;
+    HArchive m_archive{};
+    EventContext* m_context = nullptr;
+    INoPads m_noPads;
+};
+
+TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
+{
+    ScriptAuth();
+    game.onReady = [](Server& s, Server::Conn& c)
+    {
+        s.Send(c, 13, {W(123)});
+        s.Send(c, 12, {});
+    };
+    Start();
+    // Connect, key agreement, the client's two greetings and the server's hello.
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(NET_EVENT_HELLO)->bytes, 0), 3u);
+    ASSERT_EQ(auth.ConnectRecords().size(), 1u);
+    const Bytes connect = auth.ConnectRecords()[0];
+    EXPECT_EQ(W32(connect, 0), 0x000C0400u);
+    EXPECT_EQ(W32(connect, 4), BuildGetId());
+    EXPECT_EQ(W32(connect, 8), ProductGetId());
+    EXPECT_EQ(W32(connect, 12), 4u);
+    ASSERT_TRUE(RunUntil([this] { return auth.Received().size() >= 4; }));
+    std::vector<Message> got = auth.Received();
+    EXPECT_EQ(got[0].id, 1);
+    EXPECT_EQ(got[1].id, 2);
+    EXPECT_EQ(got[1].values[0].words[0], BuildGetId());
+    EXPECT_EQ(got[2].id, 0); // keep-alive
+    EXPECT_EQ(got[3].id, 35);
+    EXPECT_EQ(got[3].values[0].words[0], 0u); // no authentication file yet
+
+    // Login with a portal token.
+    const Bytes userId = IId(0xA0), token = IId(0xB0);
+    Run([&] { NetGameClientLoginWithToken(userId.data(), token.data(), u"kestrel", u"", u"Portal"); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    const Bytes login = FindEvent(NET_EVENT_LOGIN)->bytes;
+    ASSERT_EQ(login.size(), 352u);
+    Bytes want(352, 0);
+    auto putText = [&](size_t at, const std::u16string& s)
+    {
+        for (size_t k = 0; k < s.size(); ++k)
+            LeStore16(want.data() + at + 2 * k, s[k]);
+    };
+    putText(4, u"Portal");
+    putText(68, u"kestrel");
+    LeStore32(want.data() + 260, 2);     // territory
+    LeStore32(want.data() + 272, 2);     // login-time account value
+    LeStore32(want.data() + 276, 77);    // the value the client does not keep
+    LeStore32(want.data() + 280, 3);     // account type
+    memcpy(want.data() + 284, IId(0x10).data(), 16);
+    memcpy(want.data() + 300, IId(0x40).data(), 16);
+    const uint8_t access[8] = {0x01, 0, 0, 0, 0, 0, 0, 0x40};
+    memcpy(want.data() + 320, access, 8);
+    want[328] = 0x10;
+    LeStore32(want.data() + 336, 1);
+    LeStore32(want.data() + 340, 4);
+    LeStore32(want.data() + 344, 11);
+    LeStore32(want.data() + 348, 12);
+    EXPECT_EQ(login, want);
+    got = auth.Received();
+    const Message& loginMsg = got[4];
+    ASSERT_EQ(loginMsg.id, 56);
+    EXPECT_EQ(loginMsg.values[1].bytes, userId);
+    EXPECT_EQ(loginMsg.values[2].bytes, token);
+    EXPECT_EQ(loginMsg.values[4].text, u"Portal");
+    // Event 43 follows the login; the first listed character became current.
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN_STATE) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN_STATE)->bytes, 0), 1u);
+    EXPECT_EQ(NetGameClientGetCharacterCount(), 2u);
+    EXPECT_EQ(NetGameClientGetAccountFeatureCount(1), 9u);
+    EXPECT_EQ(NetGameClientGetAccountFeatureCount(5), 2u);
+    EXPECT_EQ(NetGameClientGetAccountFeatureCount(3), 0u);
+    // Type rights: the access mask's bit 62 grants 0x3F for account type 3.
+    EXPECT_EQ(NetGameClientGetAccountAccessFlags(1) & 0xFF, 0x3Fu);
+    EXPECT_EQ(NetGameClientGetAccountAccessFlags(0) & 0xFF, 0x01u);
+
+    // Character play.
+    s_events.clear();
+    Run([] { NetGameClientCharacterPlay(u"Tamsin Oro"); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_CHARACTER_PLAY) != nullptr; }));
+    const Bytes play = FindEvent(NET_EVENT_CHARACTER_PLAY)->bytes;
+    ASSERT_EQ(play.size(), 88u);
+    EXPECT_EQ(W32(play, 0), 0u);
+    EXPECT_EQ(IText(play, 4, 20), u"Tamsin Oro");
+    EXPECT_EQ(Bytes(play.begin() + 44, play.begin() + 60), IId(0x50));
+    EXPECT_EQ(W32(play, 84), 4u);
+    Bytes record(play.begin() + 60, play.begin() + 84);
+
+    // Game connection with the record the authentication server handed out.
+    s_events.clear();
+    Run([&] { NetGameClientGameConnect(21, 22, record.data(), 23, 24, 25); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(30) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(30)->bytes, 0), 0u);
+    ASSERT_EQ(game.ConnectRecords().size(), 1u);
+    const Bytes hello = game.ConnectRecords()[0];
+    Bytes helloWant(64, 0);
+    LeStore32(helloWant.data(), 0x000C0500);
+    LeStore32(helloWant.data() + 4, BuildGetId());
+    LeStore32(helloWant.data() + 8, ProductGetId());
+    LeStore32(helloWant.data() + 12, 21);
+    LeStore32(helloWant.data() + 16, 22);
+    LeStore32(helloWant.data() + 20, 23);
+    memcpy(helloWant.data() + 24, IId(0x10).data(), 16);
+    memcpy(helloWant.data() + 40, IId(0x50).data(), 16);
+    LeStore32(helloWant.data() + 56, 24);
+    LeStore32(helloWant.data() + 60, 25);
+    EXPECT_EQ(hello, helloWant);
+    // Reports 10 and 11 with one new client id; the status answer; the ping recorded.
+    ASSERT_TRUE(RunUntil([this] { return game.Received().size() >= 3; }));
+    got = game.Received();
+    ASSERT_EQ(got[0].id, 10);
+    ASSERT_EQ(got[1].id, 11);
+    EXPECT_EQ(got[0].values[0].bytes, got[1].values[0].bytes);
+    EXPECT_NE(got[0].values[0].bytes, Bytes(16, 0));
+    EXPECT_EQ(got[1].values[5].text, u"Windows");
+    ASSERT_EQ(got[2].id, 9);
+    EXPECT_EQ(got[2].values[0].words[0], 40u); // no frame rate yet
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_PING) != nullptr; }));
+    uint32_t newest = 0, mean = 0;
+    NetGameClientGetPing(&newest, &mean);
+    EXPECT_EQ(newest, 123u);
+    EXPECT_EQ(mean, 123u);
+
+    // Logout.
+    s_events.clear();
+    Run([] { NetGameClientLogout(); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN_STATE) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN_STATE)->bytes, 0), 0u);
+    ASSERT_TRUE(RunUntil([this] {
+        for (const Message& m : auth.Received())
+            if (m.id == 13)
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(GcRoadTest, AuthenticationFileIsKeptAsArchiveFile10)
+{
+    const Bytes content = {'m', 'o', 't', 'd', ' ', 'o', 'f', ' ', 't', 'h', 'e', ' ', 'd', 'a', 'y'};
+    auth.onMessage = [&](Server& s, Server::Conn& c, const Message& m)
+    {
+        if (m.id == 2)
+        {
+            s.Send(c, 1, {W(1), W(0)});
+            Bytes file(8);
+            LeStore32(file.data(), (uint32_t)content.size());
+            LeStore32(file.data() + 4, CrcCompute(0, content.data(), content.size()));
+            file.insert(file.end(), content.begin(), content.end());
+            // In two chunks, then the empty one that ends the transfer.
+            s.Send(c, 23, {B(Bytes(file.begin(), file.begin() + 10))});
+            s.Send(c, 23, {B(Bytes(file.begin() + 10, file.end()))});
+            s.Send(c, 23, {B({})});
+        }
+    };
+    Start();
+    EXPECT_EQ(NetGameClientMotdPending(), 1);
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_AUTH_FILE) != nullptr; }));
+    EXPECT_EQ(NetGameClientMotdPending(), 0);
+    HFile file = FileOpenArchiveId({}, GC_AUTH_FILE_ID, 0, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(file);
+    unsigned bytes = 0;
+    const uint8_t* data = (const uint8_t*)FileLockData(file, &bytes);
+    EXPECT_EQ(Bytes(data, data + bytes), content);
+    FileUnlockData(file, data);
+    HandleClose(file);
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::function<void(Server&, Server::Conn&)> after2;
+    unsigned keySplits;
+    bool survives;
+    const char16_t* logged; // the client's log line of the failure
+};
+
+TEST_F(GcRoadTest, HostileAuthenticationServers)
+{
+    const HostileCase cases[] = {
+        {"handshake in three reads", [](Server& s, Server::Conn& c) { s.Send(c, 1, {W(1), W(9)}); },
+         3, true, nullptr},
+        {"message cut mid-field",
+         [](Server& s, Server::Conn& c) { s.SendRaw(c, {1, 0, 1, 2}), s.Close(c); }, 1, false,
+         nullptr},
+        {"length beyond the maximum",
+         [](Server& s, Server::Conn& c) { s.SendRaw(c, {4, 0, 1, 0, 0, 0, 0x01, 0x08}); }, 1, false,
+         u"string length above its maximum"},
+        {"unknown message id", [](Server& s, Server::Conn& c) { s.SendRaw(c, {5, 0}); }, 1, false,
+         u"unknown message id"},
+        {"reply to no transaction",
+         [](Server& s, Server::Conn& c) { s.Send(c, 3, {W(999), W(0)}), s.Send(c, 1, {W(1), W(9)}); },
+         1, true, nullptr},
+        {"oversized authentication file",
+         [](Server& s, Server::Conn& c)
+         {
+             s.Send(c, 1, {W(1), W(9)});
+             for (int k = 0; k < 9; ++k)
+                 s.Send(c, 23, {B(Bytes(4096, 0x41))});
+         },
+         1, false, u"transfer over"},
+    };
+    for (const HostileCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auth.Stop();
+        game.Stop();
+        if (m_context)
+        {
+            Run([] { NetGameClientShutdown(); });
+            const unsigned exits = EventGetExitRequestsForTests();
+            EventQuit();
+            for (int i = 0; i < 10 && EventGetExitRequestsForTests() == exits; ++i)
+                Step();
+            m_context = nullptr;
+            EventResetForTests();
+        }
+        s_events.clear();
+        s_actions.clear();
+        auth.keyReplySplits = c.keySplits;
+        auth.onMessage = [&c](Server& s, Server::Conn& conn, const Message& m)
+        {
+            if (m.id == 2)
+                c.after2(s, conn);
+        };
+        const unsigned closedBefore = auth.Closed();
+        LogQueue* log = LogQueueCreate(0);
+        Start();
+        if (c.survives)
+        {
+            ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+            EXPECT_EQ(auth.Closed(), closedBefore);
+        }
+        else
+        {
+            // The client drops the connection with a logged error and posts nothing of it.
+            ASSERT_TRUE(RunUntil([&] { return auth.Closed() > closedBefore; }));
+            EXPECT_EQ(FindEvent(NET_EVENT_AUTH_FILE), nullptr);
+            EXPECT_EQ(NetGameClientIsLoggedIn(), 0);
+            if (c.logged)
+                EXPECT_TRUE(ReadLogUntil(log, c.logged));
+        }
+        LogQueueDestroy(log);
+    }
+}
+
+TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
+{
+    TempDir dir;
+    unsigned error = 0;
+    HArchive archive =
+        FileOpenArchive(ProgramPathOf(dir.File("Vy.dat")).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive);
+    FileSetDefaultArchive(archive);
+    static uint32_t s_now;
+    GcConnSetUnixTimeForTests([] { return s_now; });
+    s_now = 1000000;
+    ExeNetAddr addr{};
+    addr.family = 2;
+    addr.port = 0xE817;
+    addr.addr = 0x0100007F;
+    GcAuthCmdSaveServerAddr(&addr);
+    ExeNetAddr out;
+    s_now += 43199;
+    GcAuthCmdLoadServerAddr(&out);
+    EXPECT_EQ(memcmp(&out, &addr, sizeof(addr)), 0);
+    s_now += 1;
+    GcAuthCmdLoadServerAddr(&out);
+    EXPECT_EQ(out.addr, 0u);
+    EXPECT_EQ(out.port, 0u);
+    GcConnSetUnixTimeForTests(nullptr);
+    FileSetDefaultArchive({});
+    HandleClose(archive);
+    ExeIoShutdown();
+}
+
+} // namespace
