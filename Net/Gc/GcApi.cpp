@@ -14,6 +14,7 @@
 #include "Net/Gm/Gm.h"
 #include "Net/Msg/Msg.h"
 #include "Net/Msg/MsgPerf.h"
+#include "Net/Portal/Portal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -291,11 +292,16 @@ void GcTransAuthData::OnPostEvent()
 
 // Interface --------------------------------------------------------------------------------------
 
-int NetGameClientInit(unsigned defaultPort)
+void GcPortalRegister();
+void GcPortalUnregister();
+
+int NetGameClientInit(unsigned defaultPort, const char16_t* portalHost, unsigned portalPort)
 {
     GcAccount& a = GcAccountData();
     a.context = EventContextGetActive();
     a.queue = MsgQueueCreate(16);
+    PortalInit(portalHost, portalPort);
+    GcPortalRegister();
     int dllError = 0;
     s_openAlLoaded = GcDllLoadOpenAl(&dllError) != 0;
     if (dllError)
@@ -326,6 +332,8 @@ void NetGameClientShutdown()
     EventUnregisterHandler(EVENT_TICK, IPumpQueueOnTick);
     GcAuthCmdUnregister();
     GcGameCmdUnregister();
+    PortalShutdown();
+    GcPortalUnregister();
     if (s_openAlLoaded)
         GcDllFreeOpenAl();
     MsgQueueDestroy(a.queue);
@@ -438,6 +446,8 @@ void NetGameClientPostLoginState()
 void NetGameClientCancel(uint32_t kind)
 {
     LogMsg(LOG_DEBUG, "NetGameClientCancel");
+    if (kind == 1)
+        PortalCancel();
     GcTransCancelMatching(kind & 0xFFFF);
     GcTransPump();
 }

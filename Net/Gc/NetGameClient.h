@@ -33,6 +33,7 @@ enum : unsigned
     NET_EVENT_ACCOUNT_MESSAGES = 50,
     NET_EVENT_AUTH_FILE = 51,
     NET_EVENT_PING = 162,
+    NET_EVENT_SECOND_FACTOR = 205,
     NET_LOGIN_RECORD_BYTES = 352,
     NET_CHARACTER_BYTES = 132,
     NET_ACCOUNT_MESSAGE_BYTES = 624,
@@ -64,8 +65,11 @@ struct NetAccountMessage
 };
 static_assert(sizeof(NetAccountMessage) == NET_ACCOUNT_MESSAGE_BYTES);
 
-// Start-up (1 ok) and shutdown. The current event context becomes the client's.
-int NetGameClientInit(unsigned defaultPort);
+// Start-up (1 ok) and shutdown. The current event context becomes the client's. portalHost is
+// the spawned web gate of the "portal" command-line string (null: the publisher's), portalPort its
+// port (0: the default).
+int NetGameClientInit(unsigned defaultPort, const char16_t* portalHost = nullptr,
+                      unsigned portalPort = 0);
 void NetGameClientShutdown();
 void NetGameClientSetAuthServer(const char16_t* host);
 void NetGameClientAttachQueue(MsgConn* mc);
@@ -77,6 +81,14 @@ void NetGameClientSetFriendStatus(uint32_t status);
 void NetGameClientSetTerritory(int territory);
 void NetGameClientSendText(const char16_t* text);
 int NetGameClientSendLoginAnswer(uint8_t answer);
+
+// Portal login: user and password (either null: the saved alias asks for a token), a second
+// factor's one-time code, the choice among game accounts.
+void NetGameClientPortalLogin(const char16_t* user, const char16_t* password,
+                              const char16_t* characterName);
+void NetGameClientPortalLoginSecondary(const char16_t* code, bool allowlist);
+void NetGameClientPortalSelectAlias(const char16_t* alias);
+unsigned NetGameClientPortalGetAliasCount();
 
 // Login with a portal token (the portal's last step), logout, state.
 void NetGameClientLoginWithToken(const uint8_t userId[16], const uint8_t token[16],
