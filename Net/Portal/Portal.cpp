@@ -131,7 +131,11 @@ PortalErrorBlock IReplyError(unsigned result, const GcWebResponse* response)
         block.error = PORTAL_ERROR_SERVER;
     else if (response->status >= 400 && response->status < 500 &&
              PortalScanError((const char*)response->body, response->bytes, &block))
-        ;
+    {
+        // An Error element without a usable code must not read as success.
+        if (!block.error)
+            block.error = PORTAL_ERROR_REPLY;
+    }
     else
         block.error = PORTAL_ERROR_REPLY;
     return block;

@@ -10,11 +10,13 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Event/Event.h"
 #include "Net/Gc/GcCmd.h"
 #include "Net/Gc/GcConn.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/Realm/RealmPortal.h"
 #include "Tests/Support/Realm/RealmServer.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -58,7 +60,7 @@ struct NetEvent
 
 std::vector<NetEvent> s_events;
 std::vector<std::function<void()>> s_actions;
-unsigned s_authPort, s_gamePort;
+unsigned s_authPort, s_gamePort, s_portalPort;
 
 void IOnPost(const EventHandlerHdr*, const void* data)
 {
@@ -79,7 +81,7 @@ void ICreate(const EventHandlerHdr*, const void*)
 {
     const std::u16string host = u"127.0.0.1:" + Widen(std::to_string(s_authPort).c_str());
     NetGameClientSetAuthServer(host.c_str());
-    ASSERT_EQ(NetGameClientInit(s_gamePort), 1);
+    ASSERT_EQ(NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort), 1);
     EventRegisterHandler(EVENT_POST, IOnPost, -1);
 }
 
@@ -146,6 +148,7 @@ protected:
         }
         auth.Stop();
         game.Stop();
+        portal.Stop();
         OsGamepadSetSource(nullptr);
         EventResetForTests();
         EventSetTestModeForTests(nullptr);
@@ -158,6 +161,9 @@ protected:
     {
         ASSERT_TRUE(auth.Start());
         ASSERT_TRUE(game.Start());
+        if (!portal.Port())
+            ASSERT_TRUE(portal.Start());
+        s_portalPort = portal.Port();
         s_authPort = auth.Port();
         s_gamePort = game.Port();
         m_context = EventCreateContext(ICreate, 0, nullptr, nullptr);
@@ -248,6 +254,7 @@ protected:
     }
 
     Server auth, game;
+    Portal portal;
     TempDir m_dir;
     HArchive m_archive{};
     EventContext* m_context = nullptr;
@@ -492,6 +499,111 @@ TEST_F(GcRoadTest, HostileAuthenticationServers)
                 EXPECT_TRUE(ReadLogUntil(log, c.logged));
         }
         LogQueueDestroy(log);
+    }
+}
+
+Bytes IGuidBytes(const char* text)
+{
+    Guid guid;
+    EXPECT_TRUE(GuidFromString(&guid, Widen(text).c_str()));
+    Bytes out(16);
+    memcpy(out.data(), &guid, 16);
+    return out;
+}
+
+TEST_F(GcRoadTest, PortalSessionGameAccountsTokenAndLogin)
+{
+    ScriptAuth();
+    portal.ScriptSuccess();
+    Start();
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    Run([] { NetGameClientPortalLogin(u"kestrel", u"Secret9", nullptr); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    const Bytes login = FindEvent(NET_EVENT_LOGIN)->bytes;
+    ASSERT_EQ(login.size(), 352u);
+    EXPECT_EQ(W32(login, 0), 0u);
+    EXPECT_EQ(IText(login, 4, 32), u"Portal");
+    EXPECT_EQ(IText(login, 68, 64), u"kestrel");
+
+    const std::vector<Portal::Request> requests = portal.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].path, "/Spawned/WebGate/session/create.xml");
+    EXPECT_EQ(requests[0].authorization, "Ostrel 0");
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].path, "/Spawned/WebGate/users/login.xml");
+    EXPECT_EQ(requests[1].authorization, "Ostrel S3SS10N-77");
+    EXPECT_EQ(requests[1].body, "<Request>\n\t<GameCode>vy1</GameCode>\n\t<LoginName>kestrel</LoginName>\n"
+                                "\t<Provider>Portal</Provider>\n\t<Password>U2VjcmV0OQ==</Password>\n</Request>\n");
+    EXPECT_EQ(requests[2].path, "/Spawned/WebGate/my_account/game_accounts.xml");
+    EXPECT_EQ(requests[2].body, "<Request>\n\t<GameCode>vy1</GameCode>\n</Request>\n");
+    EXPECT_EQ(requests[3].path, "/Spawned/WebGate/my_account/token.xml");
+    EXPECT_EQ(requests[3].body, "<Request>\n\t<GameCode>vy1</GameCode>\n\t<AccountAlias>kestrel1</AccountAlias>\n</Request>\n");
+    EXPECT_EQ(requests[3].authorization, "Ostrel S3SS10N-77");
+
+    // Authentication message 56 carries the portal's user id and token.
+    const Message* m56 = nullptr;
+    const std::vector<Message> got = auth.Received();
+    for (const Message& m : got)
+        if (m.id == 56)
+            m56 = &m;
+    ASSERT_TRUE(m56);
+    EXPECT_EQ(m56->values[1].bytes, IGuidBytes(Portal::kUserId));
+    EXPECT_EQ(m56->values[2].bytes, IGuidBytes(Portal::kToken));
+    // No character was named: after the login the friend status 1 goes out.
+    ASSERT_TRUE(RunUntil([this] {
+        for (const Message& m : auth.Received())
+            if (m.id == 14 && m.values[0].words[0] == 1)
+                return true;
+        return false;
+    }));
+}
+
+struct PortalCase
+{
+    const char* name;
+    std::string path;
+    Portal::Reply reply;
+    uint32_t error;
+    uint8_t block[8];
+};
+
+TEST_F(GcRoadTest, HostilePortalRepliesFailTheLogin)
+{
+    const PortalCase cases[] = {
+        {"404", "/session/create.xml", {404, ""}, 52, {52, 0}},
+        {"503", "/session/create.xml", {503, "busy"}, 48, {48, 0}},
+        {"302", "/session/create.xml", {302, ""}, 243, {243, 0}},
+        {"400 with an Error element", "/users/login.xml",
+         {400, "<Reply><error code=\"17\" server=\"0x3\" module=\"011\" line=\"120\" extra=\"x\"/></Reply>"},
+         17, {17, 0, 3, 0, 9, 0, 120, 0}},
+        {"400 with a non-numeric attribute", "/users/login.xml",
+         {400, "<Error code=\"17x\" server=\"4\"/>"}, 243, {243, 0, 4, 0, 0, 0, 0, 0}},
+        {"4 KB session id", "/session/create.xml",
+         {200, "<Reply><Session>" + std::string(4096, 'S') + "</Session></Reply>"}, 243, {243, 0}},
+        {"session id of 121 bytes", "/session/create.xml",
+         {200, "<Reply><Session>" + std::string(121, 'S') + "</Session></Reply>"}, 243, {243, 0}},
+        {"user id in lower case", "/users/login.xml",
+         {200, "<Reply><userid>6B29FC40-CA47-1067-B31D-00DD010662DA</userid></Reply>"}, 243, {243, 0}},
+        {"two game accounts", "/my_account/game_accounts.xml",
+         {200, "<Reply><Row><Alias>a</Alias></Row><Row><Alias>b</Alias></Row></Reply>"}, 245, {}},
+        {"no game account", "/my_account/game_accounts.xml", {200, "<Reply></Reply>"}, 244, {}},
+        {"unreadable token", "/my_account/token.xml", {200, "<Reply><Token>nope</Token>"}, 243, {243, 0}},
+    };
+    Start();
+    for (const PortalCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        portal.ScriptSuccess();
+        portal.SetReply(c.path, c.reply);
+        s_events.clear();
+        Run([] { NetGameClientPortalLogin(u"kestrel", u"pw", nullptr); });
+        ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+        const Bytes login = FindEvent(NET_EVENT_LOGIN)->bytes;
+        ASSERT_EQ(login.size(), 352u);
+        EXPECT_EQ(W32(login, 0), c.error);
+        EXPECT_EQ(Bytes(login.begin() + 264, login.begin() + 272), Bytes(c.block, c.block + 8));
+        EXPECT_EQ(NetGameClientIsLoggedIn(), 0);
     }
 }
 
