@@ -604,6 +604,23 @@ void NetGameClientGetCharacterByName(const char16_t* name, NetCharacter* out)
         memset(out, 0, sizeof(*out));
 }
 
+int NetGameClientSetAuthData(unsigned bytes, const void* data)
+{
+    GcAccount& a = GcAccountData();
+    if (a.authDataError == 0 && a.authData.Count() == bytes && !memcmp(a.authData.Ptr(), data, bytes))
+        return 1;
+    if (a.authDataError == NET_PENDING || !GcAuthCmdIsLoggedIn())
+        return 0;
+    GcTransAuthData* trans = new GcTransAuthData;
+    ASSERT_TEXT(bytes <= sizeof(trans->m_authData), "bytes <= sizeof(trans->m_authData)");
+    trans->m_bytes = bytes;
+    memcpy(trans->m_authData, data, bytes);
+    a.authData.SetCount(bytes);
+    memcpy(a.authData.Ptr(), data, bytes);
+    GcTransPump();
+    return 1;
+}
+
 void NetGameClientCharacterPlay(const char16_t* name)
 {
     GcTransCharacterPlay* play = new GcTransCharacterPlay;

@@ -126,6 +126,9 @@ void NetGameClientGetCharacterByName(const char16_t* name, NetCharacter* out);
 unsigned NetGameClientGetCharacterCount();
 
 // Requests.
+// The account's stored preference record (at most 2048 bytes): 1 when sent or already stored,
+// 0 while the login's record has not arrived or the login is not complete.
+int NetGameClientSetAuthData(unsigned bytes, const void* data);
 void NetGameClientCharacterPlay(const char16_t* name);
 void NetGameClientMapTravelDefault();
 void NetGameClientGameConnect(uint32_t p, uint32_t q, const uint8_t record[24], uint32_t r,

@@ -61,6 +61,7 @@ struct NetEvent
 std::vector<NetEvent> s_events;
 std::vector<std::function<void()>> s_actions;
 unsigned s_authPort, s_gamePort, s_portalPort;
+bool s_holdPlay;
 
 void IOnPost(const EventHandlerHdr*, const void* data)
 {
@@ -198,6 +199,34 @@ protected:
         Step();
     }
 
+    // Connects and logs in with a token.
+    void Login()
+    {
+        ScriptAuth();
+        Start();
+        ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+        const Bytes userId = IId(0xA0), token = IId(0xB0);
+        Run([&] { NetGameClientLoginWithToken(userId.data(), token.data(), u"kestrel", u"", u"Portal"); });
+        ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN_STATE) != nullptr; }));
+        s_events.clear();
+    }
+
+    static unsigned CountEvents(uint32_t id)
+    {
+        unsigned n = 0;
+        for (const NetEvent& e : s_events)
+            n += e.id == id;
+        return n;
+    }
+
+    unsigned CountReceived(uint16_t id)
+    {
+        unsigned n = 0;
+        for (const Message& m : auth.Received())
+            n += m.id == id;
+        return n;
+    }
+
     static const NetEvent* FindEvent(uint32_t id)
     {
         for (const NetEvent& e : s_events)
@@ -229,11 +258,19 @@ protected:
                 Bytes features = {5, 0, 2, 0, 1, 0, 9, 0};
                 s.Send(c, 17, {W(trans), W(2), W(77), B(access), B(feature), B(IId(0x10)),
                                B(IId(0x40)), W(3), B(features), W(1), W(4)});
+                s.Send(c, 22, {W(trans), B({7, 7, 7})});
                 s.Send(c, 27, {W(trans), W(11), W(12), W(0)});
                 break;
             }
+            case 32:
+                // The last chunk of an upload is answered.
+                if (m.values[1].bytes.size() < 512)
+                    s.Send(c, 3, {W(m.values[0].words[0]), W(0)});
+                break;
             case 10:
             {
+                if (s_holdPlay)
+                    break;
                 const uint32_t trans = m.values[0].words[0];
                 Bytes noFeatures;
                 s.Send(c, 17, {W(trans), W(0), W(0), B(Bytes(8)), B(Bytes(8)), B(IId(0x10)),
@@ -605,6 +642,124 @@ TEST_F(GcRoadTest, HostilePortalRepliesFailTheLogin)
         EXPECT_EQ(Bytes(login.begin() + 264, login.begin() + 272), Bytes(c.block, c.block + 8));
         EXPECT_EQ(NetGameClientIsLoggedIn(), 0);
     }
+}
+
+TEST_F(GcRoadTest, AuthDataGoesOutIn512ByteChunks)
+{
+    Login();
+    Bytes data(1025);
+    for (size_t k = 0; k < data.size(); ++k)
+        data[k] = (uint8_t)(k * 7);
+    int result = -1;
+    Run([&] { result = NetGameClientSetAuthData((unsigned)data.size(), data.data()); });
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(RunUntil([] { return FindEvent(21) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(21)->bytes, 0), 0u);
+    std::vector<size_t> chunks;
+    Bytes joined;
+    uint32_t total = 0;
+    for (const Message& m : auth.Received())
+    {
+        if (m.id == 33)
+            total = m.values[1].words[0];
+        if (m.id == 32)
+        {
+            chunks.push_back(m.values[1].bytes.size());
+            joined.insert(joined.end(), m.values[1].bytes.begin(), m.values[1].bytes.end());
+        }
+    }
+    EXPECT_EQ(total, 1025u);
+    EXPECT_EQ(chunks, (std::vector<size_t>{512, 512, 1}));
+    EXPECT_EQ(joined, data);
+    // The same record again sends nothing.
+    Run([&] { result = NetGameClientSetAuthData((unsigned)data.size(), data.data()); });
+    EXPECT_EQ(result, 1);
+    for (int k = 0; k < 100; ++k)
+        Step();
+    EXPECT_EQ(CountReceived(33), 1u);
+}
+
+TEST_F(GcRoadTest, TransactionsRunOneAtATimeAndCancelByKind)
+{
+    s_holdPlay = true;
+    Login();
+    Run([] {
+        NetGameClientCharacterPlay(u"Aril Venn");
+        NetGameClientCharacterPlay(u"Tamsin Oro");
+    });
+    ASSERT_TRUE(RunUntil([this] { return CountReceived(10) >= 1; }));
+    // The second waits behind the first, which waits for its reply.
+    for (int k = 0; k < 50; ++k)
+        Step();
+    EXPECT_EQ(CountReceived(10), 1u);
+    EXPECT_EQ(CountEvents(NET_EVENT_CHARACTER_PLAY), 0u);
+    // Cancelling the kind ends both with error 1, in order.
+    Run([] { NetGameClientCancel(0x11); });
+    ASSERT_TRUE(RunUntil([] { return CountEvents(NET_EVENT_CHARACTER_PLAY) == 2; }));
+    std::vector<std::u16string> names;
+    for (const NetEvent& e : s_events)
+        if (e.id == NET_EVENT_CHARACTER_PLAY)
+        {
+            EXPECT_EQ(W32(e.bytes, 0), 1u);
+            names.push_back(IText(e.bytes, 4, 20));
+        }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Aril Venn", u"Tamsin Oro"}));
+    EXPECT_EQ(CountReceived(10), 1u);
+    s_holdPlay = false;
+}
+
+TEST_F(GcRoadTest, ServerNoticesBecomeEventsOfTheirRecordSize)
+{
+    auth.onMessage = [](Server& s, Server::Conn& c, const Message& m)
+    {
+        if (m.id != 2)
+            return;
+        s.Send(c, 1, {W(1), W(0)});
+        s.Send(c, 19, {W(0)}); // no account messages: nothing posted
+        s.Send(c, 12, {W(9), T(u"Aril"), T(u"hello")});
+        s.Send(c, 13, {W(5), W(6), T(u"one"), T(u"two")});
+        s.Send(c, 32, {W(1), W(2), W(3), W(4), T(u"Vale")});
+        s.Send(c, 3, {W(4242), W(0)}); // a reply to no transaction
+    };
+    Start();
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_NAME_RECORD) != nullptr; }));
+    EXPECT_EQ(FindEvent(NET_EVENT_ACCOUNT_MESSAGES), nullptr);
+    // The text message counts its head and the text with its terminator, inside the record.
+    const Bytes text = FindEvent(NET_EVENT_TEXT_MESSAGE)->bytes;
+    ASSERT_EQ(text.size(), 44u + 2 * 6);
+    EXPECT_EQ(W32(text, 0), 9u);
+    EXPECT_EQ(IText(text, 4, 20), u"Aril");
+    EXPECT_EQ(IText(text, 44, 6), u"hello");
+    const Bytes server = FindEvent(NET_EVENT_SERVER_MESSAGE)->bytes;
+    ASSERT_EQ(server.size(), 2056u);
+    EXPECT_EQ(IText(server, 8, 512), u"one");
+    EXPECT_EQ(IText(server, 8 + 1024, 512), u"two");
+    const Bytes name = FindEvent(NET_EVENT_NAME_RECORD)->bytes;
+    ASSERT_EQ(name.size(), 56u);
+    EXPECT_EQ(IText(name, 0, 20), u"Vale");
+    EXPECT_EQ(W32(name, 40), 1u);
+    EXPECT_EQ(W32(name, 44), 3u);
+    EXPECT_EQ(W32(name, 48), 4u);
+    EXPECT_EQ(W32(name, 52), 2u);
+}
+
+TEST(NetGameClientPing, MeanCountsEverySampleIncludingZero)
+{
+    uint32_t newest = 1, mean = 1;
+    NetGameClientGetPing(&newest, &mean);
+    EXPECT_EQ(newest, 0u);
+    EXPECT_EQ(mean, 0u);
+    NetGameClientRecordPing(120);
+    NetGameClientRecordPing(0);
+    NetGameClientRecordPing(80);
+    NetGameClientRecordPing(5001); // not stored
+    NetGameClientGetPing(&newest, &mean);
+    EXPECT_EQ(newest, 80u);
+    EXPECT_EQ(mean, 200u / 3);
+    for (int k = 0; k < 12; ++k)
+        NetGameClientRecordPing(10);
+    NetGameClientGetPing(&newest, &mean);
+    EXPECT_EQ(mean, 10u);
 }
 
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
