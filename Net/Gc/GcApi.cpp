@@ -23,6 +23,15 @@ namespace
 {
 bool s_openAlLoaded;
 
+// The platform's web ticket outcome: event 213 {0} with a ticket, {250} without.
+void IOnPlatform(uint32_t kind, const char* text, void*)
+{
+    if (kind != 0)
+        return;
+    const uint32_t result = text ? 0 : 250;
+    GcPostEvent(213, &result, sizeof(result));
+}
+
 // Every frame of the client's context sends what the queue holds once its delay is over.
 void IPumpQueueOnTick(const EventHandlerHdr*, const void*)
 {
@@ -302,6 +311,10 @@ int NetGameClientInit(unsigned defaultPort, const char16_t* portalHost, unsigned
     a.queue = MsgQueueCreate(16);
     PortalInit(portalHost, portalPort);
     GcPortalRegister();
+    int platformError = 0;
+    GcPlatformStart(&platformError, IOnPlatform, nullptr);
+    if (platformError)
+        return 0;
     int dllError = 0;
     s_openAlLoaded = GcDllLoadOpenAl(&dllError) != 0;
     if (dllError)
@@ -334,6 +347,7 @@ void NetGameClientShutdown()
     GcGameCmdUnregister();
     PortalShutdown();
     GcPortalUnregister();
+    GcPlatformShutdown();
     if (s_openAlLoaded)
         GcDllFreeOpenAl();
     MsgQueueDestroy(a.queue);
@@ -651,16 +665,3 @@ void NetGameClientGameConnect(uint32_t p, uint32_t q, const uint8_t record[24], 
     GcTransPump();
 }
 
-void GcPlatformGetInfo(GcPlatformInfo* info)
-{
-    info->gamepads = 0;
-    info->memoryMb = 0;
-    info->processors = 0;
-    info->name = u"Windows";
-    info->userAgent = u"";
-}
-
-uint32_t GcPlatformIsSteamDeck()
-{
-    return 0;
-}

@@ -1,4 +1,5 @@
 #include "Base/Os/Exe/OsProcess.h"
+#include "Base/Os/OsGamepad.h"
 #include "Base/Os/OsSys.h"
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
@@ -115,7 +116,9 @@ void ISendReports()
     GcPlatformInfo record;
     GcPlatformGetInfo(&record);
     platform.steamDeck = GcPlatformIsSteamDeck();
-    platform.gamepads = record.gamepads;
+    OsGamepadState pad;
+    for (unsigned slot = 0; slot < 4; ++slot)
+        platform.gamepads += OsGamepadGetState(slot, &pad) ? 1 : 0;
     platform.memoryMb = record.memoryMb;
     platform.processors = record.processors;
     StrCopy(platform.platform, record.name, 16);

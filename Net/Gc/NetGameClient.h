@@ -134,14 +134,25 @@ void NetGameClientMapTravelDefault();
 void NetGameClientGameConnect(uint32_t p, uint32_t q, const uint8_t record[24], uint32_t r,
                               uint32_t s, uint32_t t);
 
-// The platform record of the platform report (no store platform on this system).
+// Platform integration. The store platform's client library is not present on this system, so
+// the layer runs without it: no web tickets, not a handheld, the platform named "Windows".
 struct GcPlatformInfo
 {
-    uint32_t gamepads;
     uint32_t memoryMb;
     uint32_t processors;
-    const char16_t* name;
-    const char16_t* userAgent;
+    char16_t name[16];
+    char16_t userAgent[128];
 };
+static_assert(sizeof(GcPlatformInfo) == 296);
+
+using GcPlatformCallback = void (*)(uint32_t kind, const char* text, void* user);
+// 1 with the store platform, 0 without; *error only for a fatal failure.
+int GcPlatformStart(int* error, GcPlatformCallback callback, void* user);
+void GcPlatformShutdown();
 void GcPlatformGetInfo(GcPlatformInfo* info);
 uint32_t GcPlatformIsSteamDeck();
+const char16_t* GcPlatformGetProviderName();
+const char* GcPlatformGetUserId();
+int GcPlatformNeedsNotice();
+unsigned GcPlatformCanStoreLogin();
+void GcPlatformPump();

@@ -409,6 +409,10 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     EXPECT_EQ(got[0].values[0].bytes, got[1].values[0].bytes);
     EXPECT_NE(got[0].values[0].bytes, Bytes(16, 0));
     EXPECT_EQ(got[1].values[5].text, u"Windows");
+    EXPECT_EQ(got[1].values[6].text,
+              std::u16string(ProductGetShortName()) + u"/" + Widen(std::to_string(BuildGetId()).c_str()) +
+                  u".0 (Win32)");
+    EXPECT_GT(got[1].values[3].words[0], 0u); // physical memory in MB
     ASSERT_EQ(got[2].id, 9);
     EXPECT_EQ(got[2].values[0].words[0], 40u); // no frame rate yet
     ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_PING) != nullptr; }));
