@@ -54,7 +54,6 @@ uint32_t s_authFileCrc;
 unsigned s_language = LANGUAGE_NONE;
 uint8_t s_clientGuid[16];
 bool s_clientGuidLoaded;
-uint8_t s_loginHash[20];
 
 void IKeepAlive(const EventHandlerHdr*, const void* data)
 {
@@ -380,11 +379,6 @@ void GcAuthCmdGetClientGuid(uint8_t out[16])
     memcpy(out, s_clientGuid, 16);
 }
 
-void GcAuthCmdSetLoginHash(const uint8_t hash[20])
-{
-    memcpy(s_loginHash, hash, 20);
-}
-
 void GcAuthCmdSendHeartbeat()
 {
     const uintptr_t args[] = {0, ExeTimeGetMs() | 1};
@@ -493,4 +487,140 @@ void GcAuthCmdSendMapTravel(uint32_t trans, int32_t travelCode, uint32_t value1,
     }
     const uintptr_t args[] = {41, trans, (uint32_t)travelCode, value1, value2, territory, extra};
     ISend(args, 7);
+}
+
+// Senders of the account, character, friend and store requests --------------------------------
+
+namespace
+{
+void ILogTrans(const char16_t* name, uint32_t trans)
+{
+    LogMsgW(LOG_DEBUG, u"%s transId %u", name, trans);
+}
+
+// The client nonce and the proof made with the current connection's server value.
+void IProof(const uint8_t loginHash[20], uint32_t* nonce, uint8_t proof[20])
+{
+    GmEntropyGetUnsigned(nonce);
+    GmComputeLoginProof(*nonce, s_current ? s_current->serverValue : 0, loginHash, proof);
+}
+} // namespace
+
+void GcAuthCmdSendAccountChangeName(uint32_t trans, const uint8_t currentHash[20],
+                                    const uint8_t newHash[20], const char16_t* currentName,
+                                    const char16_t* newName)
+{
+    ILogTrans(u"Gc::GcAuthCmdSendAccountChangeName", trans);
+    uint32_t nonce;
+    uint8_t proof[20];
+    IProof(currentHash, &nonce, proof);
+    const char16_t* sent = StrCmp(currentName, newName) ? newName : u"";
+    const uintptr_t args[] = {5, trans, nonce, (uintptr_t)proof, (uintptr_t)newHash, (uintptr_t)sent};
+    ISend(args, 6);
+}
+
+void GcAuthCmdSendAccountChangePass(uint32_t trans, const uint8_t currentHash[20],
+                                    const uint8_t newHash[20])
+{
+    ILogTrans(u"Gc::GcAuthCmdSendAccountChangePass", trans);
+    uint32_t nonce;
+    uint8_t proof[20];
+    IProof(currentHash, &nonce, proof);
+    const uintptr_t args[] = {25, trans, nonce, (uintptr_t)proof, (uintptr_t)newHash};
+    ISend(args, 5);
+}
+
+void GcAuthCmdSendAccountResendEmail(uint32_t trans)
+{
+    ILogTrans(u"Gc::GcAuthCmdSendAccountResendEmail", trans);
+    const uintptr_t args[] = {23, trans};
+    ISend(args, 2);
+}
+
+void GcAuthCmdSendAccountResetPass(uint32_t trans, const char16_t* name)
+{
+    ILogTrans(u"Gc::GcAuthCmdSendAccountResetPass", trans);
+    const uintptr_t args[] = {24, trans, (uintptr_t)name};
+    ISend(args, 3);
+}
+
+void GcAuthCmdSendCharacterCreate(uint32_t trans, const char16_t* name, unsigned bytes, const void* data)
+{
+    const uintptr_t args[] = {9, trans, (uintptr_t)name, bytes, (uintptr_t)data};
+    ISend(args, 5);
+}
+
+void GcAuthCmdSendCharacterRename(uint32_t trans, const char16_t* oldName, const char16_t* newName)
+{
+    ILogTrans(u"Gc::GcAuthCmdSendCharacterRename", trans);
+    const uintptr_t args[] = {42, trans, (uintptr_t)oldName, (uintptr_t)newName};
+    ISend(args, 4);
+}
+
+void GcAuthCmdSendCharacterPaidRename(uint32_t trans, const char16_t* oldName, const char16_t* newName)
+{
+    ILogTrans(u"Gc::GcAuthCmdSendCharacterPaidRename", trans);
+    const uintptr_t args[] = {55, trans, (uintptr_t)oldName, (uintptr_t)newName};
+    ISend(args, 4);
+}
+
+void GcAuthCmdSendFriendUpdate(uint32_t trans, uint32_t state, const uint8_t friendId[16])
+{
+    char16_t idText[37];
+    Guid guid;
+    memcpy(&guid, friendId, 16);
+    GuidToString(&guid, 37, idText);
+    LogMsgW(LOG_DEBUG, u"GcAuthCmdSendFriendUpdate trans %u; user you; friend %s; new state %u", trans,
+            idText, state);
+    const uintptr_t args[] = {12, trans, state, (uintptr_t)friendId};
+    ISend(args, 4);
+}
+
+void GcAuthCmdSendFriendUpdateByName(uint32_t trans, uint32_t state, const char16_t* character,
+                                     const char16_t* friendName)
+{
+    const uintptr_t args[] = {26, trans, state, (uintptr_t)character, (uintptr_t)friendName};
+    ISend(args, 5);
+}
+
+void GcAuthCmdSendFriendRename(uint32_t trans, const uint8_t friendId[16], const char16_t* name)
+{
+    const uintptr_t args[] = {27, trans, (uintptr_t)friendId, (uintptr_t)name};
+    ISend(args, 4);
+}
+
+void GcAuthCmdSendShopInit(uint32_t trans)
+{
+    const uintptr_t args[] = {4, trans};
+    ISend(args, 2);
+}
+
+void GcAuthCmdSendShopCatalog(uint32_t trans)
+{
+    const uintptr_t args[] = {39, trans};
+    ISend(args, 2);
+}
+
+void GcAuthCmdSendShopCheckout(uint32_t trans, uint64_t platformUser, uint32_t value, unsigned count,
+                               const uint32_t* itemIds, const uint32_t* seconds)
+{
+    ILogTrans(u"Gc::GcAuthCmdSendShopCheckout", trans);
+    uint8_t user[8];
+    LeStore64(user, platformUser);
+    const uintptr_t args[] = {44, trans, (uintptr_t)user, value, count, (uintptr_t)itemIds, count,
+                              (uintptr_t)seconds};
+    ISend(args, 8);
+}
+
+void GcAuthCmdSendShopEnd(uint32_t trans)
+{
+    LogMsgW(LOG_DEBUG, u"%s", u"Gc::GcAuthCmdSendShopEnd");
+    const uintptr_t args[] = {45, trans};
+    ISend(args, 2);
+}
+
+void GcAuthCmdSendShopPromotionBits(uint32_t trans)
+{
+    const uintptr_t args[] = {53, trans};
+    ISend(args, 2);
 }

@@ -130,6 +130,21 @@ unsigned NetGameClientGetCharacterCount();
 // 0 while the login's record has not arrived or the login is not complete.
 int NetGameClientSetAuthData(unsigned bytes, const void* data);
 void NetGameClientCharacterPlay(const char16_t* name);
+void NetGameClientAccountChangeName(const char16_t* newName, const char16_t* password);
+void NetGameClientAccountChangePass(const char16_t* oldPassword, const char16_t* newPassword);
+void NetGameClientAccountResendEmail();
+void NetGameClientAccountResetPass(const char16_t* accountName);
+void NetGameClientCharacterDelete(const char16_t* name);
+// bytes at most 64 (an assertion).
+void NetGameClientCharacterCreate(const char16_t* name, const uint8_t value[16], unsigned bytes,
+                                  const void* data);
+void NetGameClientCharacterRename(const char16_t* oldName, const char16_t* newName);
+void NetGameClientCharacterPaidRename(const char16_t* oldName, const char16_t* newName);
+void NetGameClientFriendUpdate(const char16_t* characterName, const char16_t* friendName,
+                               uint32_t state);
+void NetGameClientFriendUpdateById(const uint8_t friendId[16], const char16_t* friendName,
+                                   uint32_t state);
+void NetGameClientFriendRename(const uint8_t friendId[16], const char16_t* name);
 void NetGameClientMapTravelDefault();
 void NetGameClientGameConnect(uint32_t p, uint32_t q, const uint8_t record[24], uint32_t r,
                               uint32_t s, uint32_t t);

@@ -20,6 +20,8 @@
 #include "Tests/Support/Realm/RealmServer.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <openssl/sha.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -262,6 +264,13 @@ protected:
                 s.Send(c, 27, {W(trans), W(11), W(12), W(0)});
                 break;
             }
+            case 25:
+            case 26:
+            case 12:
+            case 7:
+            case 42:
+                s.Send(c, 3, {W(m.values[0].words[0]), W(0)});
+                break;
             case 32:
                 // The last chunk of an upload is answered.
                 if (m.values[1].bytes.size() < 512)
@@ -764,6 +773,78 @@ TEST(NetGameClientPing, MeanCountsEverySampleIncludingZero)
         NetGameClientRecordPing(10);
     NetGameClientGetPing(&newest, &mean);
     EXPECT_EQ(mean, 10u);
+}
+
+// SHA-1 in the client's order (each word least significant byte first), by OpenSSL.
+Bytes IClientSha1(const Bytes& data)
+{
+    uint8_t standard[20];
+    SHA1(data.data(), data.size(), standard);
+    Bytes out(20);
+    for (unsigned w = 0; w < 5; ++w)
+        for (unsigned b = 0; b < 4; ++b)
+            out[4 * w + b] = standard[4 * w + 3 - b];
+    return out;
+}
+
+Bytes IUtf16(const std::u16string& s)
+{
+    Bytes out;
+    for (char16_t ch : s)
+        out.push_back((uint8_t)ch), out.push_back((uint8_t)(ch >> 8));
+    return out;
+}
+
+TEST_F(GcRoadTest, AccountCharacterAndFriendRequests)
+{
+    Login();
+    // A password change proves the old password with the connection's server value.
+    Run([] { NetGameClientAccountChangePass(u"Secret9", u"Better10"); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(19) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(19)->bytes, 0), 0u);
+    const Message* change = nullptr;
+    std::vector<Message> got = auth.Received();
+    for (const Message& m : got)
+        if (m.id == 25)
+            change = &m;
+    ASSERT_TRUE(change);
+    const Bytes oldHash = IClientSha1(IUtf16(u"Secret9kestrel"));
+    Bytes block(8);
+    LeStore32(block.data(), change->values[1].words[0]); // the client nonce
+    LeStore32(block.data() + 4, 0xABCD1234);             // the server value of the hello
+    block.insert(block.end(), oldHash.begin(), oldHash.end());
+    EXPECT_EQ(change->values[2].bytes, IClientSha1(block));
+    EXPECT_EQ(change->values[3].bytes, IClientSha1(IUtf16(u"Better10kestrel")));
+
+    // Friends by name and by id.
+    s_events.clear();
+    Run([] { NetGameClientFriendUpdate(u"Aril Venn", u"Moss", 2); });
+    const Bytes friendId = IId(0x70);
+    Run([&] { NetGameClientFriendUpdateById(friendId.data(), u"Moss", 3); });
+    ASSERT_TRUE(RunUntil([] { return CountEvents(38) == 2; }));
+    got = auth.Received();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[got.size() - 2].id, 26);
+    EXPECT_EQ(got[got.size() - 2].values[3].text, u"Moss");
+    EXPECT_EQ(got.back().id, 12);
+    EXPECT_EQ(got.back().values[2].bytes, friendId);
+
+    // Deleting the current character clears it at once and marks the summary.
+    s_events.clear();
+    Run([] { NetGameClientCharacterDelete(u"Aril Venn"); });
+    EXPECT_EQ(NetGameClientIsLoggedIn(), 0);
+    ASSERT_TRUE(RunUntil([] { return FindEvent(33) != nullptr && FindEvent(NET_EVENT_LOGIN_STATE); }));
+    NetCharacter summary;
+    NetGameClientGetCharacterByName(u"Aril Venn", &summary);
+    EXPECT_EQ(summary.status, 3600u);
+
+    // Renaming a character not in the list appends one with the new name.
+    s_events.clear();
+    Run([] { NetGameClientCharacterRename(u"Nobody Here", u"Someone New"); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(37) != nullptr; }));
+    NetGameClientGetCharacterByName(u"Someone New", &summary);
+    EXPECT_EQ(std::u16string(summary.name), u"Someone New");
+    EXPECT_EQ(NetGameClientGetCharacterCount(), 3u);
 }
 
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
