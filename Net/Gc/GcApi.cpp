@@ -125,7 +125,41 @@ public:
     } m_event{};
     static_assert(sizeof(Event) == 84);
 };
+class GcTransDistrictCounts : public Gc::GcTrans
+{
+public:
+    GcTransDistrictCounts() : GcTrans(0xC000000E, 3) {}
+    void OnSendTrans() override
+    {
+        GcAuthCmdSendDistrictCounts(m_transId, m_event.a, m_event.b, m_event.c);
+    }
+    void OnPostEvent() override
+    {
+        m_event.error = m_error;
+        GcPostEvent(27, &m_event, sizeof(m_event));
+    }
+
+    struct Event
+    {
+        uint32_t error, a, b, c, total;
+        uint32_t counts[11];
+    } m_event{};
+    static_assert(sizeof(Event) == 64);
+};
 } // namespace
+
+// The district reply (authentication message 26) completes a district query in any state.
+void GcApiDistrictReply(Gc::GcTrans* trans, unsigned count, const uint32_t (*pairs)[2])
+{
+    GcTransDistrictCounts* d = static_cast<GcTransDistrictCounts*>(trans);
+    for (unsigned k = 0; k < count; ++k)
+    {
+        if (pairs[k][0] < 11)
+            d->m_event.counts[pairs[k][0]] = pairs[k][1];
+        d->m_event.total += pairs[k][1];
+    }
+    d->m_state = Gc::TRANS_STATE_ANSWERED;
+}
 
 // The travel reply (authentication message 9) fills a waiting map travel.
 void GcApiMapTravelReply(Gc::GcTrans* trans, uint32_t value1, uint32_t value2,
@@ -639,6 +673,35 @@ void NetGameClientCharacterPlay(const char16_t* name)
 {
     GcTransCharacterPlay* play = new GcTransCharacterPlay;
     StrCopy(play->m_event.name, name, 20);
+    GcTransPump();
+}
+
+void NetGameClientQueryDistricts(uint32_t a, uint32_t b, uint32_t c)
+{
+    GcTransDistrictCounts* d = new GcTransDistrictCounts;
+    d->m_event.a = a;
+    d->m_event.b = b;
+    d->m_event.c = c;
+    GcTransPump();
+}
+
+void NetGameClientMapTravel(int32_t travelCode, uint32_t value1, uint32_t value2, int territory,
+                            const char16_t* characterName, const uint8_t characterId[16],
+                            const uint8_t targetId[16], uint32_t extra)
+{
+    GcAccount& a = GcAccountData();
+    const uint32_t resolved = territory == -3 ? a.territory : (uint32_t)territory;
+    GcTransCancelMatching(0x40000000);
+    StrCopy(a.characterName, characterName, 20);
+    memcpy(a.characterId, characterId, 16);
+    GcTransMapTravel* travel = new GcTransMapTravel;
+    travel->m_event.travelCode = (uint32_t)travelCode;
+    travel->m_event.value1 = value1;
+    travel->m_event.value2 = value2;
+    travel->m_event.territory = resolved;
+    travel->m_event.extra = extra;
+    memcpy(travel->m_event.characterId, characterId, 16);
+    memcpy(travel->m_event.targetId, targetId, 16);
     GcTransPump();
 }
 

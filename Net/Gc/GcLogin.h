@@ -88,3 +88,8 @@ public:
     uint8_t m_authData[2048];
     uint32_t m_eventError = 0;
 };
+
+// Replies that fill the travel transactions (GcApi.cpp).
+void GcApiDistrictReply(Gc::GcTrans* trans, unsigned count, const uint32_t (*pairs)[2]);
+void GcApiMapTravelReply(Gc::GcTrans* trans, uint32_t value1, uint32_t value2,
+                         const uint8_t record[24], uint32_t value3);

@@ -8,8 +8,6 @@
 
 #include <cstring>
 
-void GcApiMapTravelReply(Gc::GcTrans* trans, uint32_t value1, uint32_t value2,
-                         const uint8_t record[24], uint32_t value3);
 
 namespace
 {
@@ -277,8 +275,9 @@ void IGcApiAuth_RecvTravelServer(uint32_t transId, uint32_t value1, uint32_t val
 
 void IGcApiAuth_RecvDistrictCounts(uint32_t transId, unsigned count, const uint32_t (*pairs)[2])
 {
-    // District-count transactions are not part of this client yet.
-    (void)transId, (void)count, (void)pairs;
+    GcTrans* trans = GcTransFind(transId);
+    if (trans && (trans->m_type & Gc::TRANS_KIND_MASK) == GC_KIND_DISTRICTS)
+        GcApiDistrictReply(trans, count, pairs);
 }
 
 void IGcApiAuth_RecvShopStatus(uint32_t, uint32_t) {}

@@ -145,6 +145,11 @@ void NetGameClientFriendUpdate(const char16_t* characterName, const char16_t* fr
 void NetGameClientFriendUpdateById(const uint8_t friendId[16], const char16_t* friendName,
                                    uint32_t state);
 void NetGameClientFriendRename(const uint8_t friendId[16], const char16_t* name);
+void NetGameClientQueryDistricts(uint32_t a, uint32_t b, uint32_t c);
+// territory -3: the current one.
+void NetGameClientMapTravel(int32_t travelCode, uint32_t value1, uint32_t value2, int territory,
+                            const char16_t* characterName, const uint8_t characterId[16],
+                            const uint8_t targetId[16], uint32_t extra);
 void NetGameClientMapTravelDefault();
 void NetGameClientGameConnect(uint32_t p, uint32_t q, const uint8_t record[24], uint32_t r,
                               uint32_t s, uint32_t t);

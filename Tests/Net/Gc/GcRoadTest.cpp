@@ -264,6 +264,17 @@ protected:
                 s.Send(c, 27, {W(trans), W(11), W(12), W(0)});
                 break;
             }
+            case 11:
+                // Districts 0, 3 and 12 (only counted in the total).
+                s.Send(c, 26, {W(m.values[0].words[0]), W(3), W(0), W(10), W(3), W(20), W(12), W(5)});
+                break;
+            case 37:
+            case 41:
+            {
+                Bytes record(24, 0x33);
+                s.Send(c, 9, {W(m.values[0].words[0]), W(50), W(60), B(record), W(70)});
+                break;
+            }
             case 25:
             case 26:
             case 12:
@@ -845,6 +856,52 @@ TEST_F(GcRoadTest, AccountCharacterAndFriendRequests)
     NetGameClientGetCharacterByName(u"Someone New", &summary);
     EXPECT_EQ(std::u16string(summary.name), u"Someone New");
     EXPECT_EQ(NetGameClientGetCharacterCount(), 3u);
+}
+
+TEST_F(GcRoadTest, DistrictCountsAndMapTravel)
+{
+    Login();
+    Run([] { NetGameClientQueryDistricts(1, 2, 3); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(27) != nullptr; }));
+    const Bytes districts = FindEvent(27)->bytes;
+    ASSERT_EQ(districts.size(), 64u);
+    EXPECT_EQ(W32(districts, 4), 1u);
+    EXPECT_EQ(W32(districts, 16), 35u); // total
+    EXPECT_EQ(W32(districts, 20), 10u); // district 0
+    EXPECT_EQ(W32(districts, 20 + 12), 20u); // district 3
+    const std::vector<Message> sent = auth.Received();
+    ASSERT_EQ(sent.back().id, 11);
+    // C before B.
+    EXPECT_EQ(sent.back().values[2].words[0], 3u);
+    EXPECT_EQ(sent.back().values[3].words[0], 2u);
+
+    const Bytes target = IId(0x90), character = IId(0x40);
+    for (int32_t code : {34, 11, -1})
+    {
+        SCOPED_TRACE(code);
+        s_events.clear();
+        Run([&] { NetGameClientMapTravel(code, 7, 8, -3, u"Aril Venn", character.data(), target.data(), 9); });
+        ASSERT_TRUE(RunUntil([] { return FindEvent(29) != nullptr && FindEvent(NET_EVENT_LOGIN_STATE); }));
+        const Message last = auth.Received().back();
+        if (code == 34)
+        {
+            ASSERT_EQ(last.id, 37);
+            EXPECT_EQ(last.values[5].bytes, target);
+        }
+        else
+        {
+            ASSERT_EQ(last.id, 41);
+            EXPECT_EQ(last.values[5].words[0], 9u);
+        }
+        EXPECT_EQ(last.values[4].words[0], 2u); // the current territory
+        const Bytes travel = FindEvent(29)->bytes;
+        ASSERT_EQ(travel.size(), 84u);
+        EXPECT_EQ(W32(travel, 0), 0u);
+        EXPECT_EQ(W32(travel, 4), 50u);
+        EXPECT_EQ(W32(travel, 8), 60u);
+        EXPECT_EQ(travel[56], 0x33);
+        EXPECT_EQ(W32(travel, 80), 70u);
+    }
 }
 
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
