@@ -280,10 +280,6 @@ void IGcApiAuth_RecvDistrictCounts(uint32_t transId, unsigned count, const uint3
         GcApiDistrictReply(trans, count, pairs);
 }
 
-void IGcApiAuth_RecvShopStatus(uint32_t, uint32_t) {}
-void IGcApiAuth_RecvShopGenCatalog(uint32_t, uint32_t, uint32_t) {}
-void IGcApiAuth_RecvShopItem(uint32_t, uint32_t, const uint8_t[3][16], const char16_t*) {}
-void IGcApiAuth_RecvShopPromotionBits(uint32_t, uint32_t) {}
 
 void IGcApiAuth_RecvBetaInviteCount(uint32_t transId, uint32_t count)
 {

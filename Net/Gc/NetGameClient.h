@@ -145,6 +145,13 @@ void NetGameClientFriendUpdate(const char16_t* characterName, const char16_t* fr
 void NetGameClientFriendUpdateById(const uint8_t friendId[16], const char16_t* friendName,
                                    uint32_t state);
 void NetGameClientFriendRename(const uint8_t friendId[16], const char16_t* name);
+void NetGameClientShopInit();
+void NetGameClientShopCatalog();
+// count at most 128.
+void NetGameClientShopCheckout(unsigned count, const uint32_t* itemIds, const uint32_t* seconds,
+                               uint32_t value);
+void NetGameClientShopEnd();
+void NetGameClientShopPromotionBits();
 void NetGameClientQueryDistricts(uint32_t a, uint32_t b, uint32_t c);
 // territory -3: the current one.
 void NetGameClientMapTravel(int32_t travelCode, uint32_t value1, uint32_t value2, int territory,

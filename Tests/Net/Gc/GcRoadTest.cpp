@@ -64,6 +64,7 @@ std::vector<NetEvent> s_events;
 std::vector<std::function<void()>> s_actions;
 unsigned s_authPort, s_gamePort, s_portalPort;
 bool s_holdPlay;
+unsigned s_catalogItems;
 
 void IOnPost(const EventHandlerHdr*, const void* data)
 {
@@ -264,6 +265,23 @@ protected:
                 s.Send(c, 27, {W(trans), W(11), W(12), W(0)});
                 break;
             }
+            case 39:
+            {
+                const uint32_t trans = m.values[0].words[0];
+                for (unsigned k = 0; k < s_catalogItems; ++k)
+                {
+                    Bytes v1(16), v2(16), v3(16);
+                    const float x = (float)k;
+                    memcpy(v1.data(), &x, 4);
+                    s.Send(c, 35, {W(trans), W(1000 + k), B(v1), B(v2), B(v3), T(u"Item")});
+                }
+                s.Send(c, 29, {W(trans), W(1), W(840)});
+                break;
+            }
+            case 44:
+                s.Send(c, 28, {W(m.values[0].words[0]), W(6)});
+                s.Send(c, 3, {W(m.values[0].words[0]), W(0)});
+                break;
             case 11:
                 // Districts 0, 3 and 12 (only counted in the total).
                 s.Send(c, 26, {W(m.values[0].words[0]), W(3), W(0), W(10), W(3), W(20), W(12), W(5)});
@@ -902,6 +920,46 @@ TEST_F(GcRoadTest, DistrictCountsAndMapTravel)
         EXPECT_EQ(travel[56], 0x33);
         EXPECT_EQ(W32(travel, 80), 70u);
     }
+}
+
+TEST_F(GcRoadTest, StoreCatalogAndCheckout)
+{
+    Login();
+    for (unsigned items : {128u, 129u})
+    {
+        SCOPED_TRACE(items);
+        s_catalogItems = items;
+        s_events.clear();
+        Run([] { NetGameClientShopCatalog(); });
+        ASSERT_TRUE(RunUntil([] { return FindEvent(56) != nullptr; }));
+        const Bytes catalog = FindEvent(56)->bytes;
+        ASSERT_EQ(catalog.size(), 10768u);
+        EXPECT_EQ(W32(catalog, 0), items == 128 ? 0u : 10u);
+        EXPECT_EQ(W32(catalog, 12), 128u);
+        EXPECT_EQ(W32(catalog, 16 + 4 * 127), 1000u + 127);
+        float x;
+        memcpy(&x, catalog.data() + 528 + 4 * 5, 4); // value 1, component 0 of item 5
+        EXPECT_EQ(x, 5.0f);
+        EXPECT_EQ(IText(catalog, 6672 + 32 * 127, 16), u"Item");
+        if (items == 128)
+        {
+            EXPECT_EQ(W32(catalog, 4), 840u); // currency
+            EXPECT_EQ(W32(catalog, 8), 1u);   // discount flag
+        }
+    }
+    s_events.clear();
+    const uint32_t ids[2] = {1001, 1002}, seconds[2] = {5, 6};
+    Run([&] { NetGameClientShopCheckout(2, ids, seconds, 77); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(59) != nullptr; }));
+    const Bytes checkout = FindEvent(59)->bytes;
+    ASSERT_EQ(checkout.size(), 36u);
+    EXPECT_EQ(W32(checkout, 0), 0u);
+    EXPECT_EQ(W32(checkout, 4), 6u);
+    const Message last = auth.Received().back();
+    ASSERT_EQ(last.id, 44);
+    EXPECT_EQ(last.values[2].words[0], 77u);
+    EXPECT_EQ(last.values[3].bytes, (Bytes{0xE9, 3, 0, 0, 0xEA, 3, 0, 0}));
+    EXPECT_EQ(last.values[4].bytes, (Bytes{5, 0, 0, 0, 6, 0, 0, 0}));
 }
 
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
