@@ -17,3 +17,8 @@ void GcDllFreeOpenAl();
 // Whether the library is loaded (between a successful load and its free).
 bool GcDllIsOpenAlLoaded();
 bool GcDllIsGlesLoaded();
+
+// Writes the licence notices file (archive file 382146) beside the program as
+// "THIRD-PARTY-LICENSES.md", unless a file with exactly these bytes is there; any failure is
+// skipped silently. Calls that may wait: not on an I/O worker.
+void GcNoticesWrite();

@@ -343,6 +343,7 @@ int NetGameClientInit(unsigned defaultPort, const char16_t* portalHost, unsigned
     GcAccount& a = GcAccountData();
     a.context = EventContextGetActive();
     a.queue = MsgQueueCreate(16);
+    GcNoticesWrite();
     PortalInit(portalHost, portalPort);
     GcPortalRegister();
     int platformError = 0;

@@ -4,6 +4,7 @@
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/OsGamepad.h"
 #include "Base/Os/OsInput.h"
+#include "Base/Os/OsSys.h"
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Exe/File.h"
@@ -445,6 +446,28 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     ASSERT_EQ(got[0].id, 10);
     ASSERT_EQ(got[1].id, 11);
     EXPECT_EQ(got[0].values[0].bytes, got[1].values[0].bytes);
+    // The system report, field by field, from the system information.
+    OsSystemInfo info;
+    OsGetSystemInfo(&info);
+    const std::vector<Value>& system = got[0].values;
+    ASSERT_EQ(system.size(), 14u);
+    EXPECT_EQ(system[1].words[0], info.osMajor);
+    EXPECT_EQ(system[2].words[0], info.osMinor);
+    EXPECT_EQ(system[3].words[0], info.osBuild);
+    EXPECT_EQ(system[4].bytes, Bytes(info.cpuVendor, info.cpuVendor + 12));
+    EXPECT_EQ(system[5].words[0], info.cpuSignature & 0xFFFu);
+    EXPECT_EQ(system[6].words[0], info.processors);
+    EXPECT_EQ(system[7].words[0], info.memoryMb);
+    EXPECT_EQ(system[8].words[0], info.directXLevel);
+    EXPECT_EQ(system[9].words[0], info.videoId1);
+    EXPECT_EQ(system[10].words[0], info.videoId2);
+    EXPECT_EQ(system[11].words[0], info.videoMemoryMb);
+    const std::vector<Value>& platform = got[1].values;
+    ASSERT_EQ(platform.size(), 7u);
+    EXPECT_EQ(platform[1].words[0], 0u); // not a handheld
+    EXPECT_EQ(platform[2].words[0], 0u); // no gamepads in the test
+    EXPECT_EQ(platform[3].words[0], info.memoryMb);
+    EXPECT_EQ(platform[4].words[0], info.processors);
     EXPECT_NE(got[0].values[0].bytes, Bytes(16, 0));
     EXPECT_EQ(got[1].values[5].text, u"Windows");
     EXPECT_EQ(got[1].values[6].text,
