@@ -100,6 +100,15 @@ uint32_t NetGameClientGetLoginKind();
 void NetGameClientPostLoginState();
 void NetGameClientCancel(uint32_t kind);
 
+// The stored login (events 211 {0 or 255}, 210 {0 or 254, user, password}, 212 {0 or 256}).
+void NetGameClientStoreLogin(const char16_t* user, const char16_t* password);
+void NetGameClientReadLogin();
+void NetGameClientForgetLogin();
+void NetGameClientSetServerPerf(float value, uint32_t count);
+void NetGameClientGetServerPerf(float* value, uint32_t* count);
+// Asks the authentication connection's state and nothing more.
+void NetGameClientCheckAuth();
+
 // Account data.
 void NetGameClientGetAccountName(char16_t* buffer, unsigned chars);
 void NetGameClientGetClientGuid(uint8_t guid[16]);

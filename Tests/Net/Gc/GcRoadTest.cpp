@@ -985,6 +985,36 @@ TEST_F(GcRoadTest, StoreCatalogAndCheckout)
     EXPECT_EQ(last.values[4].bytes, (Bytes{5, 0, 0, 0, 6, 0, 0, 0}));
 }
 
+TEST_F(GcRoadTest, StoredLoginEvents)
+{
+    TempDir data;
+    ScopedEnv xdg("XDG_DATA_HOME", data.Path());
+    auth.onMessage = [](Server& s, Server::Conn& c, const Message& m)
+    {
+        if (m.id == 2)
+            s.Send(c, 1, {W(1), W(0)});
+    };
+    Start();
+    Run([] { NetGameClientStoreLogin(u"kestrel", u"Secret9"); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(211) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(211)->bytes, 0), 0u);
+    Run([] { NetGameClientReadLogin(); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(210) != nullptr; }));
+    Bytes read = FindEvent(210)->bytes;
+    ASSERT_EQ(read.size(), 336u);
+    EXPECT_EQ(W32(read, 0), 0u);
+    EXPECT_EQ(IText(read, 4, 64), u"kestrel");
+    EXPECT_EQ(IText(read, 132, 101), u"Secret9");
+    s_events.clear();
+    Run([] { NetGameClientForgetLogin(); });
+    Run([] { NetGameClientReadLogin(); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(210) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(212)->bytes, 0), 0u);
+    read = FindEvent(210)->bytes;
+    EXPECT_EQ(W32(read, 0), 254u);
+    EXPECT_EQ(IText(read, 4, 64), u"");
+}
+
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
 {
     TempDir dir;
