@@ -1015,6 +1015,46 @@ TEST_F(GcRoadTest, StoredLoginEvents)
     EXPECT_EQ(IText(read, 4, 64), u"");
 }
 
+TEST_F(GcRoadTest, CancelDuringTheTokenRequestEndsTheLoginOnce)
+{
+    ScriptAuth();
+    portal.ScriptSuccess();
+    portal.SetReply("/my_account/token.xml",
+                    {200, std::string("<Reply><Token>") + Portal::kToken + "</Token></Reply>", 300});
+    Start();
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    Run([] { NetGameClientPortalLogin(u"kestrel", u"Secret9", nullptr); });
+    ASSERT_TRUE(RunUntil([this] { return portal.Requests().size() == 4; }));
+    Run([] { NetGameClientCancel(1); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN)->bytes, 0), 1u);
+    // The late token reply notifies nothing: no second result and no login message.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    for (int k = 0; k < 100; ++k)
+        Step();
+    EXPECT_EQ(CountEvents(NET_EVENT_LOGIN), 1u);
+    EXPECT_EQ(CountReceived(56), 0u);
+}
+
+TEST_F(GcRoadTest, PortalLoginWithoutCredentialsAsksForTheSavedAliasToken)
+{
+    ScriptAuth();
+    portal.ScriptSuccess();
+    Start();
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    // A first login saves the alias and leaves a session.
+    Run([] { NetGameClientPortalLogin(u"kestrel", u"Secret9", nullptr); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    s_events.clear();
+    Run([] { NetGameClientPortalLogin(nullptr, nullptr, u"Tamsin Oro"); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN)->bytes, 0), 0u);
+    const std::vector<Portal::Request> requests = portal.Requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[4].path, "/Spawned/WebGate/my_account/token.xml");
+    EXPECT_EQ(CountReceived(56), 2u);
+}
+
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
 {
     TempDir dir;

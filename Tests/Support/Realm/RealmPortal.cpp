@@ -170,6 +170,8 @@ void Portal::Serve(int fd, std::string& buffer)
                     reply = it->second;
             }
         }
+        if (reply.delayMs)
+            usleep(reply.delayMs * 1000);
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\n" +
                           "Content-Type: text/xml\r\nContent-Length: " +
                           std::to_string(reply.body.size()) + "\r\n";

@@ -29,6 +29,7 @@ public:
     {
         int status;
         std::string body;
+        unsigned delayMs = 0; // the loop waits this long before answering
     };
 
     Portal();
