@@ -460,7 +460,8 @@ void NetGameClientLoginWithToken(const uint8_t userId[16], const uint8_t token[1
     StrCopy(login->m_characterName, characterName ? characterName : GcAccountData().characterName, 20);
     StrCopy(login->m_event.characterName, login->m_characterName, 20);
     StrCopy(login->m_event.provider, provider, 32);
-    StrCopy(GcAccountData().provider, provider, 32);
+    if (provider != GcAccountData().provider)
+        StrCopy(GcAccountData().provider, provider, 32);
     GcTransPump();
 }
 

@@ -1,6 +1,7 @@
 // The portal's side of the login: its notifications come on the HTTP worker thread and are
 // carried over to the client's event context, where the login proceeds.
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Err.h"
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
@@ -109,7 +110,8 @@ void IOnPortalNotify(unsigned code, const uint8_t* payload, unsigned bytes)
             uint8_t userId[16];
             PortalGetUserId(userId);
             NetGameClientLoginWithToken(userId, payload + 12, s_user,
-                                        s_noCharacter ? nullptr : s_loginCharacter, u"Portal");
+                                        s_noCharacter ? nullptr : s_loginCharacter,
+                                        GcAccountData().provider);
         }
         break;
     case PORTAL_NOTIFY_GAME_ACCOUNTS:
@@ -190,6 +192,23 @@ void NetGameClientPortalLogin(const char16_t* user, const char16_t* password,
     StrCopy(GcAccountData().characterName, s_loginCharacter, 20);
     PortalSetHandler(IOnPortalNotifyWorker, nullptr);
     PortalSessionLogin(s_user, s_password);
+}
+
+void NetGameClientPlatformLogin(int allowCreate, const char16_t* loginName)
+{
+    const char* ticket = GcPlatformGetWebTicket();
+    ASSERT_TEXT(ticket, "authToken");
+    PortalSetHandler(IOnPortalNotifyWorker, nullptr);
+    StrCopy(GcAccountData().provider, GcPlatformGetProviderName(), 32);
+    char provider[32], name[128];
+    StrToUtf8(provider, GcPlatformGetProviderName(), sizeof(provider));
+    if (loginName)
+        StrToUtf8(name, loginName, sizeof(name));
+    StrFromUtf8(s_user, loginName ? name : GcPlatformGetUserId(), 64);
+    s_noCharacter = true;
+    s_loginCharacter[0] = 0;
+    PortalPlatformLogin(provider, GcPlatformGetUserId(), ticket, allowCreate != 0,
+                        loginName ? name : nullptr);
 }
 
 void NetGameClientPortalLoginSecondary(const char16_t* code, bool allowlist)

@@ -192,3 +192,21 @@ const char* GcPlatformGetUserId();
 int GcPlatformNeedsNotice();
 unsigned GcPlatformCanStoreLogin();
 void GcPlatformPump();
+// The web ticket for the portal: a request answers through the platform callback {0, text or
+// null}; the text is the ticket's bytes as lower-case hexadecimal.
+void GcPlatformRequestWebTicket();
+void GcPlatformCancelWebTicket();
+const char* GcPlatformGetWebTicket();
+
+// Test seam: a fake store platform (the next GcPlatformStart uses it; null removes it).
+struct GcPlatformFake
+{
+    const char* userId;   // decimal text
+    const uint8_t* ticket; // null: ticket requests fail
+    unsigned ticketBytes;
+    bool steamDeck;
+};
+void GcPlatformSetFakeForTests(const GcPlatformFake* fake);
+
+// Platform login through the portal with the platform's web ticket (asserts "authToken").
+void NetGameClientPlatformLogin(int allowCreate, const char16_t* loginName);

@@ -478,6 +478,20 @@ void PortalSessionLogin(const char16_t* user, const char16_t* password)
     IRequest("/session/create.xml", GC_WEB_GET, u"Ostrel 0", nullptr, ISessionDone, op);
 }
 
+void PortalPlatformLogin(const char* provider, const char* userId, const char* ticket,
+                         bool allowCreate, const char* loginName)
+{
+    Operation* op = IBegin(PORTAL_NOTIFY_LOGIN, false, nullptr);
+    op->flags = 2 | (allowCreate ? 0 : 1);
+    StrCopyAnsi(op->provider, provider, sizeof(op->provider));
+    StrCopyAnsi(op->loginName, loginName ? loginName : userId, sizeof(op->loginName));
+    const unsigned ticketBytes = (unsigned)strlen(ticket);
+    op->secretBytes = Base64EncodeSize(ticketBytes);
+    op->secret = (char*)MemAlloc(op->secretBytes, 0, __FILE__, __LINE__);
+    Base64Encode(ticketBytes, ticket, op->secretBytes, op->secret);
+    IRequest("/session/create.xml", GC_WEB_GET, u"Ostrel 0", nullptr, ISessionDone, op);
+}
+
 void PortalLoginSecondary(const char16_t* code, bool allowlist)
 {
     LogMsgW(LOG_DEBUG, u"%s", u"NetGameClientPortalLoginSecondary");

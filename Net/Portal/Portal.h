@@ -56,6 +56,10 @@ void PortalShutdown();
 bool PortalIsInitialised();
 void PortalSetHandler(PortalNotifyProc proc, void* user);
 void PortalSessionLogin(const char16_t* user, const char16_t* password);
+// Session login with a platform provider and its web ticket; allowCreate lets the portal make an
+// account; loginName null: the user id text is the login name.
+void PortalPlatformLogin(const char* provider, const char* userId, const char* ticket,
+                         bool allowCreate, const char* loginName);
 void PortalLoginSecondary(const char16_t* code, bool allowlist);
 void PortalGameAccounts(const char16_t* gameCode);
 void PortalToken(const char16_t* gameCode, const char16_t* alias);

@@ -1055,6 +1055,38 @@ TEST_F(GcRoadTest, PortalLoginWithoutCredentialsAsksForTheSavedAliasToken)
     EXPECT_EQ(CountReceived(56), 2u);
 }
 
+TEST_F(GcRoadTest, PlatformLoginWithAFakePlatform)
+{
+    static const uint8_t s_ticket[] = {0xAB, 0x01, 0x7F};
+    const GcPlatformFake fake = {"76561198000000042", s_ticket, sizeof(s_ticket), true};
+    GcPlatformSetFakeForTests(&fake);
+    ScriptAuth();
+    portal.ScriptSuccess();
+    Start();
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    Run([] { GcPlatformRequestWebTicket(); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(213) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(213)->bytes, 0), 0u);
+    EXPECT_STREQ(GcPlatformGetWebTicket(), "ab017f");
+    Run([] { NetGameClientPlatformLogin(1, nullptr); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    const Bytes login = FindEvent(NET_EVENT_LOGIN)->bytes;
+    EXPECT_EQ(W32(login, 0), 0u);
+    EXPECT_EQ(IText(login, 4, 32), u"Steam");
+    EXPECT_EQ(NetGameClientGetLoginKind(), 2u);
+    const std::vector<Portal::Request> requests = portal.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    // base64 of the ticket text "ab017f"; creation allowed, so only <NoSync />.
+    EXPECT_EQ(requests[1].body, "<Request>\n\t<GameCode>vy1</GameCode>\n\t<LoginName>76561198000000042</LoginName>\n"
+                                "\t<Provider>Steam</Provider>\n\t<Password>YWIwMTdm</Password>\n\t<NoSync />\n</Request>\n");
+    GcPlatformInfo info;
+    GcPlatformGetInfo(&info);
+    EXPECT_EQ(std::u16string(info.name), u"Steam Deck");
+    Run([] { NetGameClientShutdown(); });
+    GcPlatformSetFakeForTests(nullptr);
+    Run([] { NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort); });
+}
+
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
 {
     TempDir dir;
