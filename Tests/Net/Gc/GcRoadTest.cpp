@@ -1087,6 +1087,29 @@ TEST_F(GcRoadTest, PlatformLoginWithAFakePlatform)
     Run([] { NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort); });
 }
 
+TEST_F(GcRoadTest, SecondFactorThenOneTimeCode)
+{
+    ScriptAuth();
+    portal.ScriptSuccess();
+    portal.SetReply("/users/login.xml", {200, "<Reply><AuthType>totp</AuthType></Reply>"});
+    portal.SetReply("/my_account/upgrade_login.xml",
+                    {200, std::string("<Reply><UserId>") + Portal::kUserId + "</UserId></Reply>"});
+    Start();
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    Run([] { NetGameClientPortalLogin(u"kestrel", u"Secret9", nullptr); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_SECOND_FACTOR) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(NET_EVENT_SECOND_FACTOR)->bytes, 0), 5u);
+    EXPECT_EQ(FindEvent(NET_EVENT_LOGIN), nullptr);
+    Run([] { NetGameClientPortalLoginSecondary(u"123456", true); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN)->bytes, 0), 0u);
+    const std::vector<Portal::Request> requests = portal.Requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[2].path, "/Spawned/WebGate/my_account/upgrade_login.xml");
+    EXPECT_EQ(requests[2].body, "<Request>\n\t<Otp>123456</Otp>\n\t<AllowlistIp/>\n</Request>\n");
+    EXPECT_EQ(CountReceived(56), 1u);
+}
+
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
 {
     TempDir dir;
