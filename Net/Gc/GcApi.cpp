@@ -671,6 +671,15 @@ int NetGameClientSetAuthData(unsigned bytes, const void* data)
     return 1;
 }
 
+void NetGameClientGetAuthData(TArray<uint8_t>* data)
+{
+    ASSERT_TEXT(data, "data");
+    const GcAccount& a = GcAccountData();
+    ASSERT_TEXT(a.authDataError != NET_PENDING, "s_authDataError != NET_PENDING");
+    data->SetCount(a.authData.Count());
+    memcpy(data->Ptr(), a.authData.Ptr(), a.authData.Count());
+}
+
 void NetGameClientCharacterPlay(const char16_t* name)
 {
     GcTransCharacterPlay* play = new GcTransCharacterPlay;

@@ -211,6 +211,13 @@ void NetGameClientPlatformLogin(int allowCreate, const char16_t* loginName)
                         loginName ? name : nullptr);
 }
 
+void NetGameClientPlatformLink()
+{
+    ASSERT_TEXT(GcPlatformGetWebTicket(), "authToken");
+    uint32_t record[7] = {253};
+    GcPostEvent(209, record, sizeof(record));
+}
+
 void NetGameClientPortalLoginSecondary(const char16_t* code, bool allowlist)
 {
     PortalLoginSecondary(code, allowlist);

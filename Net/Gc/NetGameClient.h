@@ -8,6 +8,7 @@
 // 7 connection lost or replaced, otherwise the server's code).
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
 
 struct MsgConn;
@@ -138,6 +139,8 @@ unsigned NetGameClientGetCharacterCount();
 // The account's stored preference record (at most 2048 bytes): 1 when sent or already stored,
 // 0 while the login's record has not arrived or the login is not complete.
 int NetGameClientSetAuthData(unsigned bytes, const void* data);
+// Copies the stored record (asserts that it arrived: "s_authDataError != NET_PENDING").
+void NetGameClientGetAuthData(TArray<uint8_t>* data);
 void NetGameClientCharacterPlay(const char16_t* name);
 void NetGameClientAccountChangeName(const char16_t* newName, const char16_t* password);
 void NetGameClientAccountChangePass(const char16_t* oldPassword, const char16_t* newPassword);
@@ -207,6 +210,9 @@ struct GcPlatformFake
     bool steamDeck;
 };
 void GcPlatformSetFakeForTests(const GcPlatformFake* fake);
+
+// Posts event 209 {253, rest zero}; requires the platform's web ticket (asserts "authToken").
+void NetGameClientPlatformLink();
 
 // Platform login through the portal with the platform's web ticket (asserts "authToken").
 void NetGameClientPlatformLogin(int allowCreate, const char16_t* loginName);

@@ -736,6 +736,9 @@ TEST_F(GcRoadTest, AuthDataGoesOutIn512ByteChunks)
     EXPECT_EQ(total, 1025u);
     EXPECT_EQ(chunks, (std::vector<size_t>{512, 512, 1}));
     EXPECT_EQ(joined, data);
+    TArray<uint8_t> stored;
+    NetGameClientGetAuthData(&stored);
+    EXPECT_EQ(Bytes(stored.begin(), stored.end()), data);
     // The same record again sends nothing.
     Run([&] { result = NetGameClientSetAuthData((unsigned)data.size(), data.data()); });
     EXPECT_EQ(result, 1);
