@@ -1113,6 +1113,33 @@ TEST_F(GcRoadTest, SecondFactorThenOneTimeCode)
     EXPECT_EQ(CountReceived(56), 1u);
 }
 
+TEST_F(GcRoadTest, RefusedAuthenticationConnectRetriesOnceThenFailsTheLogin)
+{
+    // A port with nothing listening.
+    ASSERT_TRUE(auth.Start());
+    const unsigned closedPort = auth.Port();
+    auth.Stop();
+    LogQueue* log = LogQueueCreate(0);
+    ASSERT_TRUE(game.Start());
+    ASSERT_TRUE(portal.Start());
+    s_portalPort = portal.Port();
+    s_authPort = closedPort;
+    s_gamePort = game.Port();
+    m_context = EventCreateContext(ICreate, 0, nullptr, nullptr);
+    ASSERT_TRUE(m_context);
+    const Bytes userId = IId(0xA0), token = IId(0xB0);
+    Run([&] { NetGameClientLoginWithToken(userId.data(), token.data(), u"kestrel", u"", u"Portal"); });
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    // Known addresses but no connection: 58.
+    EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN)->bytes, 0), 58u);
+    unsigned retries = 0;
+    int severity;
+    while (const char16_t* line = LogQueueRead(log, &severity))
+        retries += std::u16string(line).find(u"Retrying auth server connection") != std::u16string::npos;
+    EXPECT_EQ(retries, 1u);
+    LogQueueDestroy(log);
+}
+
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
 {
     TempDir dir;
