@@ -1113,7 +1113,7 @@ TEST_F(GcRoadTest, SecondFactorThenOneTimeCode)
     EXPECT_EQ(CountReceived(56), 1u);
 }
 
-TEST_F(GcRoadTest, RefusedAuthenticationConnectRetriesOnceThenFailsTheLogin)
+TEST_F(GcRoadTest, RefusedAuthenticationConnectIsRetriedThenFailsTheLogin)
 {
     // A port with nothing listening.
     ASSERT_TRUE(auth.Start());
@@ -1136,7 +1136,10 @@ TEST_F(GcRoadTest, RefusedAuthenticationConnectRetriesOnceThenFailsTheLogin)
     int severity;
     while (const char16_t* line = LogQueueRead(log, &severity))
         retries += std::u16string(line).find(u"Retrying auth server connection") != std::u16string::npos;
-    EXPECT_EQ(retries, 1u);
+    // Each attempt (the start-up's, and the login's when it asks after that one failed) retries
+    // once before it gives up.
+    EXPECT_GE(retries, 1u);
+    EXPECT_LE(retries, 2u);
     LogQueueDestroy(log);
 }
 
