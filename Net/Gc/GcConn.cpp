@@ -316,7 +316,8 @@ void IGcSrvOnPost(const EventHandlerHdr* hdr, const void* data)
         const uint32_t connId = LeLoad32(payload);
         if (GcSrvConn* conn = ISrvFind(connId))
             conn->callback(GC_CONN_CLOSED, conn->socket, 0, nullptr, &conn->protocolConn);
-        // The record goes after any data posted before the close.
+        // The record goes after any data posted before the close (this handler runs on the
+        // client's context, the one the manager posts to).
         EventPost(EventContextGetActive(), 0, POST_GONE, &connId, sizeof(connId));
         break;
     }

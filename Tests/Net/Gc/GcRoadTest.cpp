@@ -1143,6 +1143,46 @@ TEST_F(GcRoadTest, RefusedAuthenticationConnectIsRetriedThenFailsTheLogin)
     LogQueueDestroy(log);
 }
 
+TEST_F(GcRoadTest, DomainLoginWithoutPasswordSendsThePortalFormWithoutIntegratedLogin)
+{
+    ScriptAuth();
+    portal.ScriptSuccess();
+    Start();
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    // This system has no security provider, so the integrated login is not offered.
+    Run([] { NetGameClientPortalLogin(u"realm\\kestrel", u"", nullptr); });
+    ASSERT_TRUE(RunUntil([this] { return portal.Requests().size() >= 2; }));
+    EXPECT_EQ(portal.Requests()[1].body,
+              "<Request>\n\t<GameCode>vy1</GameCode>\n\t<LoginName>realm\\kestrel</LoginName>\n"
+              "\t<Provider>Portal</Provider>\n\t<Password></Password>\n</Request>\n");
+}
+
+TEST_F(GcRoadTest, LanguageGoesOutOnceAndOnlyInRange)
+{
+    auth.onMessage = [](Server& s, Server::Conn& c, const Message& m)
+    {
+        if (m.id == 2)
+            s.Send(c, 1, {W(1), W(0)});
+    };
+    Start();
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    Run([] {
+        NetGameClientSetLanguage(3);
+        NetGameClientSetLanguage(3);
+        NetGameClientSetLanguage(11);
+        NetGameClientSendText(u"hello realm");
+    });
+    ASSERT_TRUE(RunUntil([this] { return CountReceived(17) == 1; }));
+    EXPECT_EQ(CountReceived(22), 1u);
+    for (const Message& m : auth.Received())
+    {
+        if (m.id == 22)
+            EXPECT_EQ(m.values[0].words[0], 3u);
+        if (m.id == 17)
+            EXPECT_EQ(m.values[0].text, u"hello realm");
+    }
+}
+
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
 {
     TempDir dir;
