@@ -533,6 +533,7 @@ struct HostileCase
     unsigned keySplits;
     bool survives;
     const char16_t* logged; // the client's log line of the failure
+    Bytes beforeKey = {};
 };
 
 TEST_F(GcRoadTest, HostileAuthenticationServers)
@@ -551,6 +552,8 @@ TEST_F(GcRoadTest, HostileAuthenticationServers)
         {"reply to no transaction",
          [](Server& s, Server::Conn& c) { s.Send(c, 3, {W(999), W(0)}), s.Send(c, 1, {W(1), W(9)}); },
          1, true, nullptr},
+        {"data before the handshake", [](Server&, Server::Conn&) {}, 1, false,
+         u"unknown handshake packet type", {0x81, 0x00, 0x17, 0x42}},
         {"oversized authentication file",
          [](Server& s, Server::Conn& c)
          {
@@ -578,6 +581,7 @@ TEST_F(GcRoadTest, HostileAuthenticationServers)
         s_events.clear();
         s_actions.clear();
         auth.keyReplySplits = c.keySplits;
+        auth.beforeKey = c.beforeKey;
         auth.onMessage = [&c](Server& s, Server::Conn& conn, const Message& m)
         {
             if (m.id == 2)

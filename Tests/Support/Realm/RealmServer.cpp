@@ -189,6 +189,8 @@ void Server::OnReadable(Conn& conn)
     if (!conn.keySent && !conn.peer->KeyReply().empty())
     {
         conn.keySent = true;
+        if (!beforeKey.empty())
+            Write(conn, beforeKey);
         const std::vector<uint8_t>& reply = conn.peer->KeyReply();
         const size_t parts = std::max(1u, keyReplySplits);
         for (size_t p = 0; p < parts; ++p)

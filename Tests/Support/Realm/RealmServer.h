@@ -47,6 +47,7 @@ public:
     MessageProc onMessage;
     ConnProc onReady; // after the key went out
     unsigned keyReplySplits = 1;
+    std::vector<uint8_t> beforeKey; // bytes written before the key packet (hostile)
     bool refuse = false;
     uint32_t refuseCode = 0;
 
