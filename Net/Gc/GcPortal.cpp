@@ -141,9 +141,18 @@ void IOnPortalNotify(unsigned code, const uint8_t* payload, unsigned bytes)
     case 6:
         break;
     default:
-        LogMsg(LOG_ERROR, "Unknown PortalNotify code = %s", "PORTAL_NOTIFY_UNKNOWN_CODE");
+    {
+        static const char* const s_names[] = {
+            "PORTAL_NOTIFY_MIGRATE_ACCOUNT", nullptr, "PORTAL_NOTIFY_AUTH_ASSOCIATE_DEVICE",
+            "PORTAL_NOTIFY_AUTH_DISASSOCIATE_DEVICE", "PORTAL_NOTIFY_AUTH_PORTAL_ID",
+            "PORTAL_NOTIFY_REGISTER_PHONE", "PORTAL_NOTIFY_AUTHZ_REQUEST", "PORTAL_NOTIFY_GRANT_AUTHZ",
+            "PORTAL_NOTIFY_DENY_AUTHZ", "PORTAL_NOTIFY_WHITELIST_IP", "PORTAL_NOTIFY_PRESENCE_WHISPER",
+            "PORTAL_NOTIFY_PRESENCE_CHANNEL_TALK"};
+        const char* name = code >= 5 && code <= 16 ? s_names[code - 5] : nullptr;
+        LogMsg(LOG_ERROR, "Unknown PortalNotify code = %s", name ? name : "PORTAL_NOTIFY_UNKNOWN_CODE");
         IPostLoginFailure(243, nullptr, false);
         break;
+    }
     }
 }
 
