@@ -357,6 +357,8 @@ int NetGameClientInit(unsigned defaultPort, const char16_t* portalHost, unsigned
     MsgPropRegister();
     GcAuthCmdRegister();
     GcGameCmdRegister();
+    // Server names are fully qualified unless the command line says "nofqdn" (GcConnSetFqdn).
+    GcConnSetFqdn(true);
     GcConnInit(a.context, defaultPort);
     GcSrvRegister();
     EventRegisterHandler(EVENT_TICK, IPumpQueueOnTick, 0);

@@ -2,6 +2,7 @@
 // token, character play, game connection with its hello and reports, ping and status, logout;
 // the authentication file; hostile servers.
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/Nt/ExeAddr.h"
 #include "Base/Os/OsGamepad.h"
 #include "Base/Os/OsInput.h"
 #include "Base/Os/OsSys.h"
@@ -24,6 +25,8 @@
 #include <openssl/sha.h>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 
 #include <cstring>
 #include <functional>
@@ -65,6 +68,7 @@ std::vector<NetEvent> s_events;
 std::vector<std::function<void()>> s_actions;
 unsigned s_authPort, s_gamePort, s_portalPort;
 bool s_holdPlay;
+bool s_lookUpAuthServer; // no command-line server: the host name is looked up
 unsigned s_catalogItems;
 
 void IOnPost(const EventHandlerHdr*, const void* data)
@@ -85,7 +89,8 @@ void IOnPost(const EventHandlerHdr*, const void* data)
 void ICreate(const EventHandlerHdr*, const void*)
 {
     const std::u16string host = u"127.0.0.1:" + Widen(std::to_string(s_authPort).c_str());
-    NetGameClientSetAuthServer(host.c_str());
+    if (!s_lookUpAuthServer)
+        NetGameClientSetAuthServer(host.c_str());
     ASSERT_EQ(NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort), 1);
     EventRegisterHandler(EVENT_POST, IOnPost, -1);
 }
@@ -1185,6 +1190,37 @@ TEST_F(GcRoadTest, LanguageGoesOutOnceAndOnlyInRange)
         if (m.id == 17)
             EXPECT_EQ(m.values[0].text, u"hello realm");
     }
+}
+
+std::string s_looked;
+
+unsigned IResolve(const char* name, uint32_t* addrs, unsigned)
+{
+    s_looked = name;
+    addrs[0] = htonl(0x7F000001);
+    return 1;
+}
+
+TEST_F(GcRoadTest, WithoutAServerTheAuthenticationHostIsLookedUp)
+{
+    s_lookUpAuthServer = true;
+    ExeAddrSetResolveProcForTests(IResolve);
+    auth.onMessage = [](Server& s, Server::Conn& c, const Message& m)
+    {
+        if (m.id == 2)
+            s.Send(c, 1, {W(1), W(0)});
+    };
+    // The lookup's port is the default port: here the authentication server's.
+    ASSERT_TRUE(auth.Start());
+    ASSERT_TRUE(portal.Start());
+    s_portalPort = portal.Port();
+    s_gamePort = auth.Port();
+    m_context = EventCreateContext(ICreate, 0, nullptr, nullptr);
+    ASSERT_TRUE(m_context);
+    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    EXPECT_EQ(s_looked, "Auth1.orrendel.example.");
+    ExeAddrSetResolveProcForTests(nullptr);
+    s_lookUpAuthServer = false;
 }
 
 TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
