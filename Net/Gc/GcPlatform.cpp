@@ -52,7 +52,7 @@ void GcPlatformRequestWebTicket()
 {
     ASSERT_TEXT(s_started, "s_steamManager");
     IFreeTicket();
-    if (s_fake->ticket)
+    if (s_fake && s_fake->ticket)
     {
         static const char s_hex[] = "0123456789abcdef";
         s_ticket = (char*)MemAlloc(2 * s_fake->ticketBytes + 1, 0, __FILE__, __LINE__);
@@ -92,7 +92,7 @@ void GcPlatformGetInfo(GcPlatformInfo* info)
 
 uint32_t GcPlatformIsSteamDeck()
 {
-    return s_started && s_fake->steamDeck ? 1 : 0;
+    return s_started && s_fake && s_fake->steamDeck ? 1 : 0;
 }
 
 const char16_t* GcPlatformGetProviderName()
@@ -102,7 +102,7 @@ const char16_t* GcPlatformGetProviderName()
 
 const char* GcPlatformGetUserId()
 {
-    return s_started ? s_fake->userId : "";
+    return s_started && s_fake ? s_fake->userId : "";
 }
 
 int GcPlatformNeedsNotice()

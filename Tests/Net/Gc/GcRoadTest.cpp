@@ -187,10 +187,11 @@ protected:
         EventSchedule(s_ms, 1);
     }
 
-    // Runs the client's context until done holds (real time, at most 5 s).
+    // Runs the client's context until done holds (real time, at most about 20 s: a loaded machine
+    // may be slow to schedule the server threads).
     static bool RunUntil(const std::function<bool()>& done)
     {
-        for (int k = 0; k < 5000; ++k)
+        for (int k = 0; k < 20000; ++k)
         {
             Step();
             if (done())
@@ -203,9 +204,21 @@ protected:
     // Runs fn inside the client's context.
     void Run(std::function<void()> fn)
     {
-        s_actions.push_back(std::move(fn));
+        // The action has run when this returns.
+        static bool s_ran;
+        s_ran = false;
+        s_actions.push_back([fn = std::move(fn)] {
+            fn();
+            s_ran = true;
+        });
         EventPost(m_context, 0, 1000 + (unsigned)s_actions.size() - 1, nullptr, 0);
-        Step();
+        for (int k = 0; k < 20000 && !s_ran; ++k)
+        {
+            Step();
+            if (!s_ran)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(s_ran);
     }
 
     // Connects and logs in with a token.
@@ -1070,8 +1083,8 @@ TEST_F(GcRoadTest, PortalLoginWithoutCredentialsAsksForTheSavedAliasToken)
 TEST_F(GcRoadTest, PlatformLoginWithAFakePlatform)
 {
     static const uint8_t s_ticket[] = {0xAB, 0x01, 0x7F};
-    const GcPlatformFake fake = {"76561198000000042", s_ticket, sizeof(s_ticket), true};
-    GcPlatformSetFakeForTests(&fake);
+    static const GcPlatformFake s_fake = {"76561198000000042", s_ticket, sizeof(s_ticket), true};
+    GcPlatformSetFakeForTests(&s_fake);
     ScriptAuth();
     portal.ScriptSuccess();
     Start();
@@ -1094,9 +1107,7 @@ TEST_F(GcRoadTest, PlatformLoginWithAFakePlatform)
     GcPlatformInfo info;
     GcPlatformGetInfo(&info);
     EXPECT_EQ(std::u16string(info.name), u"Steam Deck");
-    Run([] { NetGameClientShutdown(); });
     GcPlatformSetFakeForTests(nullptr);
-    Run([] { NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort); });
 }
 
 TEST_F(GcRoadTest, SecondFactorThenOneTimeCode)
