@@ -50,6 +50,19 @@ HCryptKey CptKeyCreate(unsigned algorithm, unsigned bytes, const void* data);
 // where the previous call on the key stopped; deciphering is the same operation.
 void CptProcess(HCryptKey key, TArray<uint8_t>* output, unsigned bytes, const void* input);
 
+// RC4 as a plain value, for owners that keep the cipher state inside their own records (the
+// message connections): the stream indices and the permutation, nothing allocated.
+struct CptRc4
+{
+    uint8_t i;
+    uint8_t j;
+    uint8_t s[256];
+};
+// The standard key schedule over bytes (at least 1) of key, used cyclically; i = j = 0.
+void CptRc4Init(CptRc4* state, const void* key, unsigned bytes);
+// XORs the key stream into bytes of input, writing output (which may be input).
+void CptRc4Process(CptRc4* state, void* output, const void* input, size_t bytes);
+
 // Makes the digests use the processor's SHA extensions (when present; the default) or the
 // portable code. Returns whether the extensions are present. Tests only; not thread-safe.
 bool CptSetShaExtensionsForTests(bool enabled);

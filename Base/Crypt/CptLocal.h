@@ -56,6 +56,5 @@ public:
                          const uint8_t* input);
 
 private:
-    uint8_t m_i = 0, m_j = 0;
-    uint8_t m_s[256];
+    CptRc4 m_state;
 };

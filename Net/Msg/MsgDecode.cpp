@@ -1,0 +1,234 @@
+// The decoder: received bytes go straight into the message buffer, field by field, and a field
+// cut by the end of a block resumes with the next one. Only a value of up to 4 bytes that the
+// block ends inside is held back, in the accumulator.
+#include "Base/Rtl/Endian.h"
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
+#include "Net/Msg/MsgLocal.h"
+
+#include <cstring>
+
+namespace
+{
+// Reads a little-endian value of `bytes` (1-4) bytes. Answers false when the input ends first;
+// the bytes taken so far wait in the accumulator for the next block.
+inline bool IRead(MsgConn* mc, unsigned bytes, uint32_t* out)
+{
+    if (!mc->accBytes && (size_t)(mc->inEnd - mc->in) >= bytes)
+    {
+        const uint8_t* p = mc->in;
+        uint32_t value;
+        switch (bytes)
+        {
+        case 1:
+            value = p[0];
+            break;
+        case 2:
+            value = LeLoad16(p);
+            break;
+        case 3:
+            value = p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
+            break;
+        default:
+            value = LeLoad32(p);
+            break;
+        }
+        mc->in += bytes;
+        *out = value;
+        return true;
+    }
+    while (mc->accBytes < bytes)
+    {
+        if (mc->in == mc->inEnd)
+            return false;
+        mc->acc |= (uint32_t)*mc->in++ << (8 * mc->accBytes);
+        ++mc->accBytes;
+    }
+    *out = mc->acc;
+    mc->acc = 0;
+    mc->accBytes = 0;
+    return true;
+}
+
+inline void IStoreWord(MsgConn* mc, uint32_t value)
+{
+    memcpy(mc->msgBuffer + mc->writeOffset, &value, 4);
+    mc->writeOffset += 4;
+}
+
+// Copies up to the field's remaining bytes; answers whether the field is complete.
+inline bool ICopyBytes(MsgConn* mc, unsigned total)
+{
+    const unsigned want = total - mc->recvFieldOffset;
+    const size_t have = (size_t)(mc->inEnd - mc->in);
+    const unsigned take = have < want ? (unsigned)have : want;
+    memcpy(mc->msgBuffer + mc->writeOffset + mc->recvFieldOffset, mc->in, take);
+    mc->in += take;
+    mc->recvFieldOffset += take;
+    return mc->recvFieldOffset == total;
+}
+
+int IFail(MsgConn* mc, unsigned error, const char* what)
+{
+    mc->error = error;
+    LogMsg(LOG_ERROR, "DispatchStream: %s in message %u of protocol %u", what, mc->msgId,
+           mc->protocolId);
+    return 0;
+}
+
+int IBad(MsgConn* mc, unsigned error, const char* what)
+{
+    IFail(mc, error, what);
+    return -1;
+}
+
+// Decodes the fields of the current message; 1 when it is complete, 0 when the input ended
+// inside it, -1 on bad input.
+int IDecodeFields(MsgConn* mc)
+{
+    const uint32_t* const cmds = mc->recvMsg->cmds;
+    const unsigned count = mc->recvMsg->count;
+    for (;;)
+    {
+        while (mc->recvField < count)
+        {
+            const uint32_t cmd = cmds[mc->recvField];
+            const unsigned fieldCount = MSG_FIELD_COUNT_GET(cmd);
+            uint32_t value;
+            switch (MSG_FIELD_TYPE_GET(cmd))
+            {
+            case MSG_FIELD_DWORD:
+            case MSG_FIELD_DWORD_1:
+                if (!IRead(mc, 4, &value))
+                    return 0;
+                IStoreWord(mc, value);
+                break;
+            case MSG_FIELD_DWORD_2:
+            case MSG_FIELD_DWORD_3:
+            {
+                const unsigned words = MSG_FIELD_TYPE_GET(cmd);
+                while (mc->recvFieldOffset < words)
+                {
+                    if (!IRead(mc, 4, &value))
+                        return 0;
+                    IStoreWord(mc, value);
+                    ++mc->recvFieldOffset;
+                }
+                mc->recvFieldOffset = 0;
+                break;
+            }
+            case MSG_FIELD_INT:
+            case MSG_FIELD_INT_PRIVATE:
+                if (!IRead(mc, fieldCount, &value))
+                    return 0;
+                IStoreWord(mc, value);
+                break;
+            case MSG_FIELD_BYTES:
+            case MSG_FIELD_BYTES_PRIVATE:
+                if (!ICopyBytes(mc, fieldCount))
+                    return 0;
+                mc->writeOffset += fieldCount;
+                mc->recvFieldOffset = 0;
+                break;
+            case MSG_FIELD_VAR_COUNT:
+            {
+                if (!IRead(mc, 2, &value))
+                    return 0;
+                if (value > fieldCount)
+                    return IBad(mc, MSGCONN_ERROR_RANGE, "array count above its maximum");
+                IStoreWord(mc, value);
+                mc->recvFieldBytes = value << MSG_FIELD_INDEX_GET(cmd);
+                mc->recvFieldMaxBytes = fieldCount << MSG_FIELD_INDEX_GET(cmd);
+                break;
+            }
+            case MSG_FIELD_VAR_DATA:
+            case MSG_FIELD_VAR_DATA_PRIVATE:
+                if (!ICopyBytes(mc, mc->recvFieldBytes))
+                    return 0;
+                mc->writeOffset += mc->recvFieldMaxBytes;
+                mc->recvFieldOffset = mc->recvFieldBytes = mc->recvFieldMaxBytes = 0;
+                break;
+            case MSG_FIELD_WSTRING:
+            {
+                if (!mc->recvFieldMaxBytes)
+                {
+                    if (!IRead(mc, 2, &value))
+                        return 0;
+                    if (value >= fieldCount)
+                        return IBad(mc, MSGCONN_ERROR_RANGE, "string length above its maximum");
+                    mc->recvFieldBytes = value * 2;
+                    mc->recvFieldMaxBytes = fieldCount * 2;
+                }
+                if (!ICopyBytes(mc, mc->recvFieldBytes))
+                    return 0;
+                ASSERT_TEXT(mc->recvFieldOffset + 2 <= mc->recvFieldMaxBytes,
+                            "mc->recvFieldOffset + sizeof(wchar) <= mc->recvFieldMaxBytes");
+                uint8_t* const end = mc->msgBuffer + mc->writeOffset + mc->recvFieldOffset;
+                end[0] = end[1] = 0;
+                mc->writeOffset += mc->recvFieldMaxBytes;
+                mc->recvFieldOffset = mc->recvFieldBytes = mc->recvFieldMaxBytes = 0;
+                break;
+            }
+            case MSG_FIELD_STRUCT:
+                if (!IRead(mc, 1, &value))
+                    return 0;
+                if (value > fieldCount)
+                    return IBad(mc, MSGCONN_ERROR_RANGE, "group count above its maximum");
+                IStoreWord(mc, value);
+                if (!value)
+                    return 1;
+                mc->recvStructStart = mc->recvField + 1;
+                mc->recvStructCount = value - 1;
+                break;
+            default:
+                ASSERT_FAIL("No valid case for switch variable 'MsgField'");
+            }
+            ++mc->recvField;
+        }
+        if (!mc->recvStructCount)
+            return 1;
+        --mc->recvStructCount;
+        mc->recvField = mc->recvStructStart;
+    }
+}
+} // namespace
+
+int MsgDispatchStream(MsgConn* mc, void* context)
+{
+    while (mc->in != mc->inEnd || mc->accBytes)
+    {
+        if (!mc->recvMsg)
+        {
+            uint32_t id;
+            if (!IRead(mc, 2, &id))
+                return 1;
+            mc->msgId = id;
+            mc->recvMsg = MsgChannelGetRecvMsg(mc->channel, id);
+            if (!mc->recvMsg)
+                return IFail(mc, MSGCONN_ERROR_UNKNOWN_ID, "unknown message id");
+            ASSERT(!mc->recvFieldOffset);
+            ASSERT(!mc->recvFieldBytes);
+            ASSERT(!mc->recvFieldMaxBytes);
+            ASSERT(!mc->recvStructCount);
+            memcpy(mc->msgBuffer, &id, 4);
+            mc->writeOffset = 4;
+            mc->recvField = 1;
+            mc->recvStructStart = 0;
+        }
+        const int done = IDecodeFields(mc);
+        if (done < 0)
+            return 0;
+        if (!done)
+            return 1;
+        const MsgRecvDesc* row = mc->recvMsg;
+        mc->recvMsg = nullptr;
+        mc->recvStructCount = 0;
+        if (!row->dispatch(mc->msgBuffer, context))
+        {
+            LogMsg(LOG_ERROR, "%S - msgId = {%u}", u"DispatchStream", mc->msgId);
+            mc->error = MSGCONN_ERROR_HANDLER;
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,192 @@
+#include "Tests/Support/Realm/RealmPortal.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <strings.h>
+
+namespace Realm
+{
+
+Portal::Portal() = default;
+
+Portal::~Portal()
+{
+    Stop();
+}
+
+bool Portal::Start()
+{
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(m_listen, (sockaddr*)&addr, sizeof(addr)) || listen(m_listen, 16))
+        return false;
+    socklen_t len = sizeof(addr);
+    getsockname(m_listen, (sockaddr*)&addr, &len);
+    m_port = ntohs(addr.sin_port);
+    m_epoll = epoll_create1(EPOLL_CLOEXEC);
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = m_listen;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &ev);
+    ev.data.fd = m_wake;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
+    m_stop = false;
+    m_thread = std::thread([this] { Loop(); });
+    return true;
+}
+
+void Portal::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_stop = true;
+    const uint64_t one = 1;
+    (void)!write(m_wake, &one, sizeof(one));
+    m_thread.join();
+    close(m_listen);
+    close(m_epoll);
+    close(m_wake);
+}
+
+void Portal::SetReply(const std::string& path, Reply reply)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_replies[path] = std::move(reply);
+}
+
+std::vector<Portal::Request> Portal::Requests()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+void Portal::ScriptSuccess()
+{
+    SetReply("/session/create.xml", {200, "<?xml version=\"1.0\"?>\n<Reply>\n  <Session>S3SS10N-77</Session>\n</Reply>\n"});
+    SetReply("/users/login.xml", {200, std::string("<Reply><UserId>") + kUserId + "</UserId></Reply>"});
+    SetReply("/my_account/game_accounts.xml",
+             {200, "<Reply><Row><Alias>kestrel1</Alias><Other/></Row></Reply>"});
+    SetReply("/my_account/token.xml", {200, std::string("<reply><Token>") + kToken + "</Token></reply>"});
+}
+
+void Portal::Loop()
+{
+    std::map<int, std::string> buffers;
+    epoll_event events[16];
+    while (!m_stop)
+    {
+        const int n = epoll_wait(m_epoll, events, 16, 100);
+        for (int k = 0; k < n; ++k)
+        {
+            const int fd = events[k].data.fd;
+            if (fd == m_wake)
+                continue;
+            if (fd == m_listen)
+            {
+                const int conn = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                if (conn < 0)
+                    continue;
+                epoll_event ev{};
+                ev.events = EPOLLIN;
+                ev.data.fd = conn;
+                epoll_ctl(m_epoll, EPOLL_CTL_ADD, conn, &ev);
+                buffers[conn];
+                continue;
+            }
+            char chunk[4096];
+            const ssize_t got = recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+            if (got <= 0)
+            {
+                epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+                close(fd);
+                buffers.erase(fd);
+                continue;
+            }
+            std::string& buffer = buffers[fd];
+            buffer.append(chunk, (size_t)got);
+            Serve(fd, buffer);
+        }
+    }
+    for (auto& [fd, buffer] : buffers)
+        close(fd);
+}
+
+void Portal::Serve(int fd, std::string& buffer)
+{
+    for (;;)
+    {
+        const size_t headEnd = buffer.find("\r\n\r\n");
+        if (headEnd == std::string::npos)
+            return;
+        const std::string head = buffer.substr(0, headEnd);
+        size_t contentLength = 0;
+        Request request;
+        size_t lineStart = 0;
+        bool first = true;
+        while (lineStart < head.size())
+        {
+            size_t lineEnd = head.find("\r\n", lineStart);
+            if (lineEnd == std::string::npos)
+                lineEnd = head.size();
+            const std::string line = head.substr(lineStart, lineEnd - lineStart);
+            if (first)
+            {
+                const size_t sp1 = line.find(' '), sp2 = line.find(' ', sp1 + 1);
+                request.method = line.substr(0, sp1);
+                request.path = line.substr(sp1 + 1, sp2 - sp1 - 1);
+                first = false;
+            }
+            else if (!strncasecmp(line.c_str(), "Content-Length:", 15))
+                contentLength = strtoul(line.c_str() + 15, nullptr, 10);
+            else if (!strncasecmp(line.c_str(), "Authorization:", 14))
+                request.authorization = line.substr(line.find_first_not_of(' ', 14));
+            lineStart = lineEnd + 2;
+        }
+        if (buffer.size() < headEnd + 4 + contentLength)
+            return;
+        request.body = buffer.substr(headEnd + 4, contentLength);
+        buffer.erase(0, headEnd + 4 + contentLength);
+
+        const std::string prefix = "/Spawned/WebGate";
+        Reply reply{404, ""};
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requests.push_back(request);
+            if (!request.path.compare(0, prefix.size(), prefix))
+            {
+                auto it = m_replies.find(request.path.substr(prefix.size()));
+                if (it != m_replies.end())
+                    reply = it->second;
+            }
+        }
+        if (reply.delayMs)
+            usleep(reply.delayMs * 1000);
+        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\n" +
+                          "Content-Type: text/xml\r\nContent-Length: " +
+                          std::to_string(reply.body.size()) + "\r\n";
+        if (reply.status == 302)
+            out += "Location: /elsewhere\r\n";
+        out += "\r\n" + reply.body;
+        size_t at = 0;
+        while (at < out.size())
+        {
+            const ssize_t put = send(fd, out.data() + at, out.size() - at, MSG_NOSIGNAL);
+            if (put <= 0)
+                return;
+            at += (size_t)put;
+        }
+    }
+}
+
+} // namespace Realm
