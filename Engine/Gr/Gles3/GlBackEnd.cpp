@@ -37,7 +37,13 @@ public:
     }
     unsigned DisplayMode(const DdiCmdDisplayMode&) override { return DDI_NO_MODE; }
     unsigned DrawBatch(DdiContext*, const DdiCmdDrawBatch&) override { return DDI_OK; }
-    unsigned DestroyObject(DdiContext*, uint32_t, uint32_t) override { return DDI_OK; }
+    unsigned DestroyObject(DdiContext* base, uint32_t kind, uint32_t id) override
+    {
+        GlDeviceContext* context = (GlDeviceContext*)base;
+        if (context && kind == DDI_DESTROY_GEOSET)
+            IGlBufferDestroyGeoset(context, id);
+        return DDI_OK;
+    }
     unsigned Command(DdiContext* base, const DdiCmd& cmd) override;
 };
 

@@ -108,6 +108,8 @@ bool IGlHasExtension(const char* name)
 bool IGlDeviceCreateSurface(GlDeviceContext* context)
 {
     EGLDisplay display = IGlBindGetDisplay();
+    if (IGlDeviceReady(context))
+        IGlBufferDestroyAll(context);
     IGlDestroySurface(context);
     const GlSurfaceSeam* seam = IGlBindSeam();
     const uintptr_t window = context->devWindow ? context->devWindow->GetHandle() : 0;
@@ -308,6 +310,7 @@ unsigned IGlDevicePresent(GlDeviceContext* context, const DdiCmdPresent& cmd)
         return DDI_NO_DEVICE;
     if (!cmd.resetNotified)
         eglSwapBuffers(IGlBindGetDisplay(), context->devSurface);
+    IGlBufferFrameEnd(context);
     if (++context->frameCounter == 0)
         context->frameCounter = 1;
     context->bytesThisFrame = 0;
@@ -340,8 +343,12 @@ unsigned IGlDeviceClose(GlDeviceContext* context)
     ASSERT(!s_updating);
     s_updating = 1;
     EGLDisplay display = IGlBindGetDisplay();
-    if (context->framebuffer && IGlDeviceReady(context))
-        glDeleteFramebuffers(1, &context->framebuffer);
+    if (IGlDeviceReady(context))
+    {
+        IGlBufferDestroyAll(context);
+        if (context->framebuffer)
+            glDeleteFramebuffers(1, &context->framebuffer);
+    }
     IGlDestroySurface(context);
     if (context->devContext != EGL_NO_CONTEXT)
         eglDestroyContext(display, context->devContext);

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi/DdiConst.h"
 #include "Engine/Gr/Ddi/DdiDispatch.h"
+#include "Engine/Gr/Gles3/GlBuffer.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrId.h"
 
@@ -56,6 +57,13 @@ struct GlDeviceContext : DdiContext
     uint32_t pendingChanges = 0;
     uint32_t textureDetail = 0;
 
+    // Buffers and vertex arrays.
+    DdiBufferAllocator* bufferAllocator = nullptr;
+    CGlBufferDevice bufferDevice;
+    TArray<GlGeosetArray> geosetArrays{8};
+    TArray<GlGeosetArray> dynasetArrays{8};
+    uint32_t drawInBatch = 0;
+
     EGLConfig config = nullptr;
     EGLSurface devSurface = EGL_NO_SURFACE;
     EGLint surfaceWidth = 0;
@@ -80,6 +88,11 @@ unsigned IGlDeviceGetWindow(GlDeviceContext* context, const DdiCmdGetWindow& cmd
 unsigned IGlDeviceDestroyWindow(GlDeviceContext* context);
 // Whether the context can draw now: it has a surface that is current. Logs nothing.
 bool IGlDeviceReady(const GlDeviceContext* context);
+
+// ---- Buffers ------------------------------------------------------------------------------------
+void IGlBufferFrameEnd(GlDeviceContext* context);
+void IGlBufferDestroyAll(GlDeviceContext* context);
+void IGlBufferDestroyGeoset(GlDeviceContext* context, uint32_t geosetId);
 
 // ---- Frame commands -----------------------------------------------------------------------------
 unsigned IGlDeviceClear(GlDeviceContext* context, const DdiCmdClear& cmd);

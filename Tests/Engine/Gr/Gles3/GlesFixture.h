@@ -3,6 +3,7 @@
 // metrics answer from a small table, the mode is windowed.
 #pragma once
 
+#include "Engine/Gr/Ddi/DdiDispatch.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Tests/Support/Gr/DdiWriter.h"
 
