@@ -42,6 +42,8 @@ public:
         GlDeviceContext* context = (GlDeviceContext*)base;
         if (context && kind == DDI_DESTROY_GEOSET)
             IGlBufferDestroyGeoset(context, id);
+        else if (context && kind == DDI_DESTROY_TEXTURE && IGlDeviceReady(context))
+            IGlTextureDestroy(context, id);
         return DDI_OK;
     }
     unsigned Command(DdiContext* base, const DdiCmd& cmd) override;
@@ -82,10 +84,16 @@ unsigned CGlBackEnd::Command(DdiContext* base, const DdiCmd& cmd)
         return IGlDeviceSetViewport(context, (const DdiCmdSetViewport&)cmd);
     case DDI_CMD_SET_LIGHT:
         return IGlDrawSetLight(context->lights, (const DdiCmdSetLight&)cmd);
+    case DDI_CMD_TEXTURES_USED:
+        if (IGlDeviceReady(context))
+            IGlTextureMarkUsed(context, (const DdiCmdTexturesUsed&)cmd);
+        return DDI_OK;
+    case DDI_CMD_TEXTURE_DIRTY_RECT:
+        if (IGlDeviceReady(context))
+            IGlTextureModify(context, (const DdiCmdTextureDirtyRect&)cmd);
+        return DDI_OK;
     case DDI_CMD_DEBUG:
     case DDI_CMD_PERF_GRAPH:
-    case DDI_CMD_TEXTURES_USED:
-    case DDI_CMD_TEXTURE_DIRTY_RECT:
         return DDI_OK;
     default:
         return DDI_NOT_IMPLEMENTED;

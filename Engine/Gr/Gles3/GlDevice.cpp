@@ -144,6 +144,8 @@ bool IGlDeviceCreateSurface(GlDeviceContext* context)
         for (uint32_t mode = 0; mode < 3; ++mode)
             callbacks.deviceSetModeMetric(context->deviceIndex, mode, 25, GL_VIDEO_MEMORY, 0);
     IGlSetMetric(context, GR_METRIC_CAPS, context->caps, 0);
+    IGlTextureDetectFormats(context);
+    context->activeUnit = 0;
     return true;
 }
 
@@ -345,6 +347,8 @@ unsigned IGlDeviceClose(GlDeviceContext* context)
     EGLDisplay display = IGlBindGetDisplay();
     if (IGlDeviceReady(context))
     {
+        context->devRenderTarget = DDI_INVALID_ID;
+        IGlTextureDestroyAll(context);
         IGlBufferDestroyAll(context);
         if (context->framebuffer)
             glDeleteFramebuffers(1, &context->framebuffer);

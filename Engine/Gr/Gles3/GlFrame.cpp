@@ -115,8 +115,13 @@ unsigned IGlDeviceSetHeightHaze(GlDeviceContext* context, const DdiCmdSetDepthRa
 
 void IGlDeviceTargetSize(const GlDeviceContext* context, int32_t* width, int32_t* height)
 {
-    // Texture render targets come with the texture records; until one is bound the surface is
-    // the target.
+    if (const GlTexture* t = context->devRenderTarget != DDI_INVALID_ID ? IGlTextureFind(context, context->devRenderTarget)
+                                                                         : nullptr)
+    {
+        *width = (int32_t)t->width;
+        *height = (int32_t)t->height;
+        return;
+    }
     *width = context->surfaceWidth;
     *height = context->surfaceHeight;
 }
@@ -145,9 +150,34 @@ unsigned IGlDeviceSetRenderTarget(GlDeviceContext* context, const DdiCmdSetRende
 {
     if (!IGlDeviceReady(context))
         return DDI_NO_DEVICE;
+    context->devRenderTarget = cmd.colorTextureId;
     if (cmd.colorTextureId != DDI_INVALID_ID)
-        return DDI_UNSUPPORTED; // texture targets are not built yet
-    context->devRenderTarget = DDI_INVALID_ID;
+    {
+        GlTexture* color = nullptr;
+        uint32_t depthName = 0;
+        const unsigned result =
+            IGlTextureGetSurface(context, cmd.colorTextureId, cmd.useDepthBuffer != 0, &color, &depthName);
+        if (result != DDI_OK)
+            return result;
+        if (!context->framebuffer)
+            glGenFramebuffers(1, &context->framebuffer);
+        if (context->boundFramebuffer != context->framebuffer)
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, context->framebuffer);
+            context->boundFramebuffer = context->framebuffer;
+        }
+        context->depthDisabled = cmd.useDepthBuffer == 0;
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color->texture, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depthName, 0);
+        if (cmd.useDepthBuffer)
+        {
+            context->rtDepthTexture = depthName;
+            context->rtDepthWidth = color->width;
+            context->rtDepthHeight = color->height;
+        }
+        glViewport(0, 0, (GLsizei)color->width, (GLsizei)color->height);
+        return result;
+    }
     context->depthDisabled = 0;
     if (context->boundFramebuffer)
     {

@@ -21,6 +21,38 @@ struct GlClipPlane
     float plane[4];
 };
 
+struct GlDeviceContext;
+
+// A depth-stencil texture shared by the render targets of one size.
+struct GlDepthTexture
+{
+    uint32_t width, height;
+    uint32_t refCount;
+    uint32_t name;
+};
+
+struct GlTexture
+{
+    uint32_t texture; // GL name, 0 when none
+    uint8_t* m_buffer; // system copy of every level of a modifiable texture
+    GlDeviceContext* m_context;
+    float minDepth;
+    GlDepthTexture* depth;
+    uint32_t width, height;
+    uint32_t flags;
+    uint32_t m_format;
+    uint32_t bitsPerPixel;
+    uint32_t lastUsedFrame;
+    uint32_t levels;
+    uint32_t lod;
+    uint32_t m_textureId;
+    uint32_t m_type;
+    uint32_t memSize;
+    TLink listLink;
+};
+
+constexpr unsigned SHADER_MAX_STAGES = 8;
+
 struct GlDeviceContext : DdiContext
 {
     uint32_t clipPlanes = 0;
@@ -64,6 +96,19 @@ struct GlDeviceContext : DdiContext
     TArray<GlGeosetArray> dynasetArrays{8};
     uint32_t drawInBatch = 0;
 
+    // Textures.
+    TArray<GlTexture*> texArray{64};
+    TList<GlTexture> texList{LinkOffsetOf(&GlTexture::listLink)};
+    uint32_t texSupportedFormats = 0;
+    uint32_t texSupportedRenderTargets = 0;
+    uint32_t texLodBias = 0;
+    uint32_t texReducedCount = 0;
+    uint32_t texBytesThisFrame = 0;
+    uint32_t boundCount = 0;
+    uint32_t boundId[SHADER_MAX_STAGES] = {};
+    TArray<GlDepthTexture*> depthTextures{8};
+    uint32_t activeUnit = 0;
+
     EGLConfig config = nullptr;
     EGLSurface devSurface = EGL_NO_SURFACE;
     EGLint surfaceWidth = 0;
@@ -93,6 +138,21 @@ bool IGlDeviceReady(const GlDeviceContext* context);
 void IGlBufferFrameEnd(GlDeviceContext* context);
 void IGlBufferDestroyAll(GlDeviceContext* context);
 void IGlBufferDestroyGeoset(GlDeviceContext* context, uint32_t geosetId);
+
+// ---- Textures -----------------------------------------------------------------------------------
+void IGlTextureDetectFormats(GlDeviceContext* context);
+GlTexture* IGlTextureCreate(GlDeviceContext* context, uint32_t textureId);
+GlTexture* IGlTextureFind(const GlDeviceContext* context, uint32_t textureId);
+void IGlTextureBind(GlDeviceContext* context, unsigned count, const uint32_t* ids, float depth);
+void IGlTextureUnbindAll(GlDeviceContext* context);
+void IGlTextureMarkUsed(GlDeviceContext* context, const DdiCmdTexturesUsed& cmd);
+void IGlTextureModify(GlDeviceContext* context, const DdiCmdTextureDirtyRect& cmd);
+void IGlTextureDestroy(GlDeviceContext* context, uint32_t textureId);
+void IGlTextureDestroyAll(GlDeviceContext* context);
+// A render target's GL texture (and with `depth` its shared depth texture): DDI_OK, 7 when the
+// texture is not a render target, 8 when it has no GL texture.
+unsigned IGlTextureGetSurface(GlDeviceContext* context, uint32_t textureId, bool depth, GlTexture** texture,
+                              uint32_t* depthName);
 
 // ---- Frame commands -----------------------------------------------------------------------------
 unsigned IGlDeviceClear(GlDeviceContext* context, const DdiCmdClear& cmd);

@@ -1,13 +1,63 @@
 #include "Tests/Engine/Gr/Gles3/GlesFixture.h"
 
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace
 {
 
 GlesPixels* s_target = nullptr;
+std::map<uint32_t, FakeTexture> s_textures;
+
+void IFakeTextureInfo(uint32_t id, Coord2u* dims, uint32_t* levels, uint32_t* flags)
+{
+    const FakeTexture& t = s_textures[id];
+    *dims = {t.width, t.height};
+    *levels = t.levels;
+    *flags = t.flags;
+}
+
+int IFakeTextureFormat(uint32_t id, uint32_t attempt, uint32_t* format, uint32_t* bits)
+{
+    const FakeTexture& t = s_textures[id];
+    if (attempt >= t.candidates.size())
+    {
+        *format = 27;
+        *bits = 0;
+        return 0;
+    }
+    *format = t.candidates[attempt].first;
+    *bits = t.candidates[attempt].second;
+    return 1;
+}
+
+uint32_t IFakeTextureType(uint32_t id) { return s_textures[id].type; }
+
+void IFakeTextureBlt(uint32_t id, void* bits, uint32_t format, uint32_t pitch, uint32_t level)
+{
+    const FakeTexture& t = s_textures[id];
+    EXPECT_EQ(format, 24u);
+    const uint32_t w = std::max<uint32_t>(t.width >> level, 1), h = std::max<uint32_t>(t.height >> level, 1);
+    for (uint32_t y = 0; y < h; ++y)
+        memcpy((uint8_t*)bits + y * pitch, t.texels[level].data() + y * w, w * 4);
+}
+
+void IFakeTextureCubeBlt(uint32_t id, uint32_t, void* bits, uint32_t format, uint32_t pitch, uint32_t level)
+{
+    IFakeTextureBlt(id, bits, format, pitch, level);
+}
+
+// Writes the whole of every level: the back end must upload the part that changed.
+void IFakeTextureBltRect(uint32_t id, void* const* levels, uint32_t format, Coord2u, Coord2u, const uint32_t* pitches,
+                         ImgRect, uint32_t levelCount)
+{
+    for (uint32_t level = 0; level < levelCount; ++level)
+        IFakeTextureBlt(id, levels[level], format, pitches[level], level);
+}
 
 int IFakeGetMetric(uint32_t, uint32_t metric, uint32_t* value)
 {
@@ -44,6 +94,12 @@ const DdiCallbacks& IFakeCallbacks()
         c.deviceGetTitle = IFakeGetTitle;
         c.deviceSetModeMetric = IFakeSetModeMetric;
         c.deviceSetMode = IFakeSetMode;
+        c.textureGetInfo = IFakeTextureInfo;
+        c.textureGetDeviceFormat = IFakeTextureFormat;
+        c.textureGetType = IFakeTextureType;
+        c.textureBlt = IFakeTextureBlt;
+        c.textureCubeBlt = IFakeTextureCubeBlt;
+        c.textureBltRect = IFakeTextureBltRect;
         return c;
     }();
     return callbacks;
@@ -62,9 +118,29 @@ void ICapture(void*, uint32_t, uint32_t, uint32_t, const void* sourceBits, uint3
 
 } // namespace
 
+FakeTexture& GlesFakeTexture(uint32_t id) { return s_textures[id]; }
+void GlesFakeTexturesClear() { s_textures.clear(); }
+
+void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed)
+{
+    texture->texels.resize(texture->levels);
+    for (uint32_t level = 0; level < texture->levels; ++level)
+    {
+        const uint32_t w = std::max<uint32_t>(texture->width >> level, 1);
+        const uint32_t h = std::max<uint32_t>(texture->height >> level, 1);
+        texture->texels[level].resize((size_t)w * h);
+        for (uint32_t i = 0; i < w * h; ++i)
+            texture->texels[level][i] = 0xFF000000u | ((seed * 0x9E3779B1u + level * 0x45D9F3Bu + i * 0x2545F491u) & 0xFFFFFF);
+    }
+}
+
 void GlesDeviceTest::SetUp() {}
 
-void GlesDeviceTest::TearDown() { Close(); }
+void GlesDeviceTest::TearDown()
+{
+    Close();
+    GlesFakeTexturesClear();
+}
 
 unsigned GlesDeviceTest::Open(const GlSurfaceSeam* seam, uint32_t adapter)
 {

@@ -16,6 +16,20 @@ struct GlesPixels
     std::vector<uint8_t> bytes; // as handed over, the top row first
 };
 
+// A texture of the fake core: ABGR 8888 levels, packed rows, level after level.
+struct FakeTexture
+{
+    uint32_t type = 0;
+    uint32_t width = 0, height = 0, levels = 1, flags = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> candidates = {{24, 32}}; // format, bits
+    std::vector<std::vector<uint32_t>> texels;                         // by level
+};
+// Textures answered by the fake core's texture callbacks, by id.
+FakeTexture& GlesFakeTexture(uint32_t id);
+void GlesFakeTexturesClear();
+// Fills every level of a fake texture with texels derived from a seed.
+void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed);
+
 class GlesDeviceTest : public testing::Test
 {
 public:
