@@ -144,6 +144,7 @@ bool IGlDeviceCreateSurface(GlDeviceContext* context)
         for (uint32_t mode = 0; mode < 3; ++mode)
             callbacks.deviceSetModeMetric(context->deviceIndex, mode, 25, GL_VIDEO_MEMORY, 0);
     IGlSetMetric(context, GR_METRIC_CAPS, context->caps, 0);
+    context->state.Reset(context->maxAnisotropy);
     IGlTextureDetectFormats(context);
     context->activeUnit = 0;
     return true;
@@ -350,6 +351,7 @@ unsigned IGlDeviceClose(GlDeviceContext* context)
         context->devRenderTarget = DDI_INVALID_ID;
         IGlTextureDestroyAll(context);
         IGlBufferDestroyAll(context);
+        context->state.Destroy();
         if (context->framebuffer)
             glDeleteFramebuffers(1, &context->framebuffer);
     }

@@ -5,6 +5,7 @@
 #include "Engine/Gr/Ddi/DdiConst.h"
 #include "Engine/Gr/Ddi/DdiDispatch.h"
 #include "Engine/Gr/Gles3/GlBuffer.h"
+#include "Engine/Gr/Gles3/GlState.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrId.h"
 
@@ -95,6 +96,8 @@ struct GlDeviceContext : DdiContext
     TArray<GlGeosetArray> geosetArrays{8};
     TArray<GlGeosetArray> dynasetArrays{8};
     uint32_t drawInBatch = 0;
+
+    CGlState state;
 
     // Textures.
     TArray<GlTexture*> texArray{64};
