@@ -361,6 +361,8 @@ unsigned IGlDeviceClose(GlDeviceContext* context)
     context->devContext = EGL_NO_CONTEXT;
     if (context->devWindow)
     {
+        // Events still queued for the window must not reach the context that goes now.
+        context->devWindow->m_callback = nullptr;
         context->devWindow->Destroy();
         context->devWindow = nullptr;
     }

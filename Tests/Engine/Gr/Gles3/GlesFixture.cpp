@@ -11,6 +11,8 @@ namespace
 {
 
 GlesPixels* s_target = nullptr;
+uint32_t s_width = GlesDeviceTest::kWidth;
+uint32_t s_height = GlesDeviceTest::kHeight;
 std::map<uint32_t, FakeTexture> s_textures;
 
 void IFakeTextureInfo(uint32_t id, Coord2u* dims, uint32_t* levels, uint32_t* flags)
@@ -64,10 +66,10 @@ int IFakeGetMetric(uint32_t, uint32_t metric, uint32_t* value)
     switch (metric)
     {
     case GR_METRIC_WIDTH:
-        *value = GlesDeviceTest::kWidth;
+        *value = s_width;
         return 1;
     case GR_METRIC_HEIGHT:
-        *value = GlesDeviceTest::kHeight;
+        *value = s_height;
         return 1;
     default:
         return 0;
@@ -136,10 +138,17 @@ void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed)
 
 void GlesDeviceTest::SetUp() {}
 
+void GlesDeviceTest::SetSize(uint32_t width, uint32_t height)
+{
+    s_width = width;
+    s_height = height;
+}
+
 void GlesDeviceTest::TearDown()
 {
     Close();
     GlesFakeTexturesClear();
+    SetSize(kWidth, kHeight);
 }
 
 unsigned GlesDeviceTest::Open(const GlSurfaceSeam* seam, uint32_t adapter)

@@ -40,6 +40,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The width and height metrics the fake core answers (kWidth x kHeight until set).
+    static void SetSize(uint32_t width, uint32_t height);
     // Writes open and apply-changes for device 0; answers the apply's result.
     unsigned Open(const GlSurfaceSeam* seam = nullptr, uint32_t adapter = 0);
     unsigned Run(const CDdiWriter& writer) { return GlDdiExecute(0, writer.Bytes(), writer.Data()); }
