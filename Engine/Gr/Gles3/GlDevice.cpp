@@ -145,6 +145,8 @@ bool IGlDeviceCreateSurface(GlDeviceContext* context)
             callbacks.deviceSetModeMetric(context->deviceIndex, mode, 25, GL_VIDEO_MEMORY, 0);
     IGlSetMetric(context, GR_METRIC_CAPS, context->caps, 0);
     context->state.Reset(context->maxAnisotropy);
+    if (!context->shaderCache)
+        context->shaderCache = new CGlShaderCache;
     IGlTextureDetectFormats(context);
     context->activeUnit = 0;
     return true;
@@ -352,6 +354,8 @@ unsigned IGlDeviceClose(GlDeviceContext* context)
         IGlTextureDestroyAll(context);
         IGlBufferDestroyAll(context);
         context->state.Destroy();
+        delete context->shaderCache;
+        context->shaderCache = nullptr;
         if (context->framebuffer)
             glDeleteFramebuffers(1, &context->framebuffer);
     }

@@ -5,6 +5,7 @@
 #include "Engine/Gr/Ddi/DdiConst.h"
 #include "Engine/Gr/Ddi/DdiDispatch.h"
 #include "Engine/Gr/Gles3/GlBuffer.h"
+#include "Engine/Gr/Gles3/GlShaderCache.h"
 #include "Engine/Gr/Gles3/GlState.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrId.h"
@@ -98,6 +99,7 @@ struct GlDeviceContext : DdiContext
     uint32_t drawInBatch = 0;
 
     CGlState state;
+    CGlShaderCache* shaderCache = nullptr; // made by the first state reset
 
     // Textures.
     TArray<GlTexture*> texArray{64};
