@@ -142,3 +142,46 @@ TEST_F(GlesDeviceTest, SurfaceFailureAnswersNoDeviceAndLaterCommandsFailCleanly)
     EXPECT_EQ(Run(writer), DDI_NO_DEVICE);
     Close();
 }
+
+TEST_F(GlesDeviceTest, ViewportRoundsFromTheLowerLeftAndDepthClearsTurnWritesOn)
+{
+    ASSERT_EQ(Open(), DDI_OK);
+    struct Case
+    {
+        float x0, y0, x1, y1;
+        GLint want[4];
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1, {0, 0, 64, 48}},
+        {0, 0, 1, 0.5f, {0, 0, 64, 24}},   // the lower half
+        {0.5f, 0.5f, 1, 1, {32, 24, 32, 24}},
+        {0.1f, 0.1f, 0.9f, 0.9f, {6, 5, 52, 38}}, // 6.4, 4.8, 57.6, 43.2 rounded to the nearest
+    };
+    for (const Case& c : cases)
+    {
+        CDdiWriter writer;
+        DdiCmdSetViewport* viewport = writer.Add<DdiCmdSetViewport>(DDI_CMD_SET_VIEWPORT);
+        viewport->x0 = c.x0, viewport->y0 = c.y0, viewport->x1 = c.x1, viewport->y1 = c.y1;
+        viewport->applyNow = 1;
+        ASSERT_EQ(Run(writer), DDI_OK);
+        GLint got[4] = {};
+        glGetIntegerv(GL_VIEWPORT, got);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(got[i], c.want[i]) << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1 << " [" << i << "]";
+    }
+
+    glDepthMask(GL_FALSE);
+    ASSERT_EQ(Clear(2, 0), DDI_OK);
+    GLboolean writes = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    EXPECT_TRUE(writes);
+
+    // Re-creating the surface (command 13) leaves a device that clears and reads back.
+    CDdiWriter writer;
+    writer.AddEmpty(DDI_CMD_RESET);
+    EXPECT_EQ(Run(writer), DDI_OK);
+    ASSERT_EQ(Clear(1, 0xFF00FF00), DDI_OK);
+    GlesPixels pixels;
+    ASSERT_TRUE(ReadPixels(&pixels));
+    EXPECT_EQ(pixels.bytes[1], 0xFF);
+}
