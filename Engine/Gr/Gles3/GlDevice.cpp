@@ -289,6 +289,8 @@ unsigned IGlDeviceUpdate(GlDeviceContext* context, uint32_t bits)
         context->clipPlanes = context->storedClipPlanes.Count();
         context->frustumId = DDI_INVALID_ID;
     }
+    if (bits & GL_CHANGES_CURSOR)
+        IGlDeviceApplyCursor(context);
     if ((bits & GL_CHANGES_VIEWPORT) && IGlDeviceReady(context))
         IGlDeviceApplyViewport(context);
     if (bits & GL_CHANGES_SHADERS)

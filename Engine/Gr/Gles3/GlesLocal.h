@@ -163,6 +163,8 @@ unsigned IGlTextureGetSurface(GlDeviceContext* context, uint32_t textureId, bool
 unsigned IGlDeviceClear(GlDeviceContext* context, const DdiCmdClear& cmd);
 unsigned IGlDeviceSetClipPlanes(GlDeviceContext* context, const DdiCmdSetClipPlanes& cmd);
 unsigned IGlDeviceSetCursor(GlDeviceContext* context, const DdiCmdSetCursor& cmd);
+// Builds the window's cursor from the cursor texture (none for DDI_INVALID_ID).
+void IGlDeviceApplyCursor(GlDeviceContext* context);
 unsigned IGlDeviceSetFog(GlDeviceContext* context, const DdiCmdSetFog& cmd);
 unsigned IGlDeviceSetHeightHaze(GlDeviceContext* context, const DdiCmdSetDepthRange& cmd);
 unsigned IGlDeviceReadPixels(GlDeviceContext* context, const DdiCmdReadPixels& cmd);

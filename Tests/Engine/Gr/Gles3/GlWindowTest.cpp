@@ -3,8 +3,10 @@
 #include "Tests/Engine/Gr/Gles3/GlesFixture.h"
 
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrId.h"
 #include "Base/Os/OsInput.h"
 #include "Base/Os/OsX11.h"
+#include "Base/Rtl/Log.h"
 #include "Tests/Support/Xvfb.h"
 
 #include <chrono>
@@ -48,6 +50,29 @@ TEST_F(GlesDeviceTest, WindowSurfacePresentsFramesAndSurvivesAResize)
     writer.Clear();
     writer.Add<DdiCmdPresent>(DDI_CMD_PRESENT);
     EXPECT_EQ(Run(writer), DDI_OK);
+
+    // A cursor from a 32 x 32 texture; a larger one is refused (it would not fit the cursor).
+    for (uint32_t id : {5u, 6u})
+    {
+        FakeTexture& fake = GlesFakeTexture(id);
+        fake.width = fake.height = id == 5 ? 32 : 64;
+        GlesFakeTextureFill(&fake, id);
+    }
+    LogQueue* log = LogQueueCreate(0);
+    for (uint32_t id : {5u, 6u, DDI_INVALID_ID})
+    {
+        writer.Clear();
+        DdiCmdSetCursor* cursor = writer.Add<DdiCmdSetCursor>(DDI_CMD_SET_CURSOR);
+        cursor->textureId = id;
+        cursor->hotSpotX = cursor->hotSpotY = 3;
+        EXPECT_EQ(Run(writer), DDI_OK) << id;
+    }
+    int severity = 0;
+    bool refused = false;
+    while (const char16_t* line = LogQueueRead(log, &severity))
+        refused = refused || std::u16string(line).find(u"GlES cursor texture 6 is 64x64") == 0;
+    EXPECT_TRUE(refused);
+    LogQueueDestroy(log);
 
     // The window object goes when its destruction arrives through the display.
     Close();

@@ -42,10 +42,25 @@ uint32_t IFakeTextureType(uint32_t id) { return s_textures[id].type; }
 void IFakeTextureBlt(uint32_t id, void* bits, uint32_t format, uint32_t pitch, uint32_t level)
 {
     const FakeTexture& t = s_textures[id];
-    EXPECT_EQ(format, 24u);
     const uint32_t w = std::max<uint32_t>(t.width >> level, 1), h = std::max<uint32_t>(t.height >> level, 1);
     for (uint32_t y = 0; y < h; ++y)
-        memcpy((uint8_t*)bits + y * pitch, t.texels[level].data() + y * w, w * 4);
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const uint32_t abgr = t.texels[level][y * w + x];
+            uint8_t* at = (uint8_t*)bits + y * pitch;
+            if (format == 12) // A 8
+                at[x] = (uint8_t)(abgr >> 24);
+            else if (format == 0) // ARGB 8888
+            {
+                const uint32_t argb = (abgr & 0xFF00FF00u) | (abgr & 0xFF) << 16 | (abgr >> 16 & 0xFF);
+                memcpy(at + 4 * x, &argb, 4);
+            }
+            else
+            {
+                EXPECT_EQ(format, 24u);
+                memcpy(at + 4 * x, &abgr, 4);
+            }
+        }
 }
 
 void IFakeTextureCubeBlt(uint32_t id, uint32_t, void* bits, uint32_t format, uint32_t pitch, uint32_t level)
