@@ -17,6 +17,7 @@ public:
         case DDI_CMD_DISABLE_CAPS:
         case DDI_CMD_GET_INFO:
         case DDI_CMD_WINDOW_COMMAND:
+        case DDI_CMD_CREATE_SHADER: // shader objects come with the draw batches
             return false;
         default:
             return true;
