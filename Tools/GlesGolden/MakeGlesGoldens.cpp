@@ -28,7 +28,7 @@ const char s_fragment[] = "#version 300 es\n"
                           "  if (color.a < alphaRef) discard;\n"
                           "}\n";
 
-RgbImage Draw(CGlesContext* gles, GLuint program, float alphaRef)
+RgbImage Draw(CGlesContext* gles, GLuint program, float alphaRef, bool linear)
 {
     const unsigned w = GLES_SCENE_WIDTH, h = GLES_SCENE_HEIGHT;
     GLuint fbo, color;
@@ -49,8 +49,8 @@ RgbImage Draw(CGlesContext* gles, GLuint program, float alphaRef)
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLES_SCENE_TEXTURE, GLES_SCENE_TEXTURE, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  texels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
 
     const std::vector<float> vertices = GlesSceneVertices();
     const std::vector<uint16_t> indices = GlesSceneIndices();
@@ -119,9 +119,9 @@ int main(int argc, char** argv)
     glLinkProgram(program);
     for (unsigned scene = 0; scene < GLES_SCENE_COUNT; ++scene)
     {
-        const float alphaRef = scene == GLES_SCENE_ALPHA_TEST ? GLES_SCENE_ALPHA_REF / 255.0f : -1.0f;
+        const float alphaRef = GlesSceneAlphaTest(scene) ? GLES_SCENE_ALPHA_REF / 255.0f : -1.0f;
         const std::string path = std::string(argv[1]) + "/" + GlesSceneFile(scene);
-        if (!PngWrite(path, Draw(&gles, program, alphaRef)))
+        if (!PngWrite(path, Draw(&gles, program, alphaRef, GlesSceneLinear(scene))))
         {
             fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;

@@ -54,6 +54,7 @@ int GlProgramRecord::Location(const char* constantName) const
 
 CGlShaderCache::~CGlShaderCache()
 {
+    delete m_stageFragments;
     for (uint32_t id = 0; id < m_records.size(); ++id)
         while (m_records[id])
             ReleaseShader(id);
@@ -169,6 +170,13 @@ uint32_t CGlShaderCache::GetVertexShader(uint32_t id, uint32_t fvf)
     const uint32_t shader = Translate(record, id, DDI_GL_VERTEX_SHADER, fvf, 0, 0);
     record->shaders[key] = shader;
     return shader;
+}
+
+uint32_t CGlShaderCache::GetStageFragmentShader(const DdiTssRequest& request)
+{
+    if (!m_stageFragments)
+        m_stageFragments = new CDdiTssCache(this, DefaultFragmentShader());
+    return m_stageFragments->Get(request);
 }
 
 uint32_t CGlShaderCache::DefaultFragmentShader()

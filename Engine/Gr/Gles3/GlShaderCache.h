@@ -14,6 +14,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi/DdiGlsl.h"
+#include "Engine/Gr/Ddi/DdiTss.h"
 
 #include <map>
 #include <string>
@@ -64,6 +65,10 @@ public:
     // "Failed to transpile vertex shader %u, using default") when it does not translate.
     uint32_t GetVertexShader(uint32_t id, uint32_t fvf);
 
+    // The fragment shader of a stage-shader pass (texture-stage and sampler blocks), made once per
+    // request; the default when it does not compile.
+    uint32_t GetStageFragmentShader(const DdiTssRequest& request);
+
     uint32_t DefaultFragmentShader();
     uint32_t DefaultVertexShader();
     uint32_t DefaultProgram();
@@ -91,6 +96,7 @@ private:
     void DeleteShader(uint32_t shader);
 
     std::vector<Record*> m_records; // by id; null when free
+    CDdiTssCache* m_stageFragments = nullptr;
     std::map<std::pair<uint32_t, uint32_t>, GlProgramRecord*> m_programs;
     uint32_t m_defaultFragment = 0;
     uint32_t m_defaultVertex = 0;

@@ -5,6 +5,7 @@
 // 2, at most 0.5% of the pixels beyond.
 #include "Engine/Gr/Gles3/GlBuffer.h"
 #include "Engine/Gr/Gles3/GlShaderCache.h"
+#include "Engine/Gr/Gles3/GlStagePass.h"
 #include "Engine/Gr/Gles3/GlState.h"
 
 #include "Engine/Gr/GrFvf.h"
@@ -30,6 +31,20 @@ const std::vector<uint32_t> s_vs = {0xFFFE0200, I2(31, 2), 0x80000000u, D(1, 0),
 const std::vector<uint32_t> s_ps = {0xFFFF0200, I2(31, 2), 0x80000000u, D(3, 0), I2(31, 2), 0x80000000u | 2u << 27,
                                     D(10, 0), I2(66, 3), D(0, 0), S(3, 0), S(10, 0), I2(1, 2), D(8, 0), S(0, 0), 0xFFFF};
 
+// The core's stage records of the scene: select the texture of layer 0 on coordinate set 0, then
+// the blend record of an opaque material.
+bool ISceneStages(void*, uint32_t, uint32_t* stageCount, DdiStageDef* records, uint32_t* materialFlags,
+                  uint32_t* layerMask, int* lastPass)
+{
+    *stageCount = 2;
+    records[0] = {0x1, 0, 16, 0, 0, 0, -1, {0, 0}};
+    records[1] = {0, 0, 0, 0, -1, -1, -1, {-1, -1}};
+    *materialFlags = 0x4;
+    *layerMask = 0;
+    *lastPass = 1;
+    return true;
+}
+
 } // namespace
 
 class GlGoldenTest : public GlesDeviceTest
@@ -54,8 +69,10 @@ protected:
         GlesDeviceTest::TearDown();
     }
 
-    // Draws the scene with the pieces and compares it with its golden picture.
-    void DrawAndCompare(unsigned scene)
+    // Draws the scene with the pieces and compares it with its golden picture; with `stagePass`
+    // the fragment shader and states come from a compiled stage-shader pass instead of a
+    // precompiled pixel shader.
+    void DrawAndCompare(unsigned scene, bool stagePass = false)
     {
         ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
         CDdiWriter writer;
@@ -64,7 +81,7 @@ protected:
         ASSERT_EQ(Run(writer), DDI_OK); // made and bound on unit 0
 
         m_state.Reset(1.0f);
-        if (scene == GLES_SCENE_ALPHA_TEST)
+        if (GlesSceneAlphaTest(scene))
         {
             const uint32_t alphaTest[] = {(1u << 15) | (1u << 24) | (1u << 25), 0, 1, GLES_SCENE_ALPHA_REF, 7};
             m_state.ApplyRenderStates(5, alphaTest);
@@ -72,7 +89,17 @@ protected:
         const uint32_t fvf = GR_FVF_POSITION | 0x100; // position and one texture set
         const uint32_t vs = m_cache->AddShader({false, s_vs.data(), (unsigned)s_vs.size(), 0, nullptr, nullptr});
         const uint32_t ps = m_cache->AddShader({true, s_ps.data(), (unsigned)s_ps.size(), 0, nullptr, nullptr});
-        const GlProgramRecord* program = m_cache->GetProgram(m_cache->GetVertexShader(vs, fvf), m_cache->GetPixelShader(ps, 0, 0));
+        uint32_t fragment = m_cache->GetPixelShader(ps, 0, 0);
+        if (stagePass)
+        {
+            DdiStagePasses passes;
+            DdiPassCompile({0, 0, 0, 0, nullptr, 0}, 7, 7, ISceneStages, nullptr, &passes);
+            ASSERT_EQ(passes.passCount, 1u);
+            fragment = GlStagePassApply(&m_state, m_cache.get(), DdiPassGet(passes, 0), passes.layerMask, false, 0)
+                           .fragmentShader;
+            ASSERT_NE(fragment, m_cache->DefaultFragmentShader());
+        }
+        const GlProgramRecord* program = m_cache->GetProgram(m_cache->GetVertexShader(vs, fvf), fragment);
         ASSERT_NE(program, nullptr);
 
         glGenVertexArrays(1, &m_array.array);
@@ -120,3 +147,5 @@ protected:
 TEST_F(GlGoldenTest, TexturedQuadMatchesTheReference) { DrawAndCompare(GLES_SCENE_TEXTURED); }
 
 TEST_F(GlGoldenTest, AlphaTestMatchesTheReference) { DrawAndCompare(GLES_SCENE_ALPHA_TEST); }
+
+TEST_F(GlGoldenTest, StagePassTexturedQuadMatchesTheReference) { DrawAndCompare(GLES_SCENE_TEXTURED_LINEAR, true); }
