@@ -12,7 +12,7 @@
 namespace
 {
 
-struct DrawSpec
+struct DrawDesc
 {
     uint32_t shaderId; // a new shader record when it differs from the previous draw's
     uint32_t fvf;      // the grouping key the fake upload returns
@@ -26,7 +26,7 @@ struct Fake
     std::string trace;
 };
 
-CDdiWriter Batch(const std::vector<DrawSpec>& draws)
+CDdiWriter Batch(const std::vector<DrawDesc>& draws)
 {
     CDdiWriter writer;
     writer.BeginBatch();
@@ -86,7 +86,7 @@ TEST(DdiDraw, OrderKeepsSortRunsAndGroupsThreeFormatsThenTheRest)
     struct Case
     {
         const char* name;
-        std::vector<DrawSpec> draws;
+        std::vector<DrawDesc> draws;
         std::vector<uint32_t> order;
     };
     const Case cases[] = {
@@ -112,7 +112,7 @@ TEST(DdiDraw, WalkDrawsEachRunOncePerPassAndSkipsWhatCannotDraw)
     struct Case
     {
         const char* name;
-        std::vector<DrawSpec> draws;
+        std::vector<DrawDesc> draws;
         std::map<uint32_t, uint32_t> passes;
         std::string trace;
     };
