@@ -120,6 +120,7 @@ void IDxShaderApplyRenderStates(DdiStateShadow* shadow, unsigned count, const ui
         {
             const unsigned state = word * 32 + (unsigned)__builtin_ctz(reset);
             reset &= reset - 1;
+            shadow->renderStateSet[word] &= ~(1u << (state & 31));
             DDI_CHECK_RESULT(shadow->sink->SetRenderState(state, IDxShaderDefaultRenderState(state)));
         }
     }
@@ -135,6 +136,7 @@ void IDxShaderApplyRenderStates(DdiStateShadow* shadow, unsigned count, const ui
             const bool changed = !(shadow->renderStateSet[word] & (1u << (state & 31))) ||
                                  shadow->renderStateValue[state] != *value;
             shadow->renderStateValue[state] = *value;
+            shadow->renderStateSet[word] |= 1u << (state & 31);
             if (changed)
                 DDI_CHECK_RESULT(shadow->sink->SetRenderState(state, *value));
             ++value;
@@ -162,6 +164,7 @@ const uint32_t* IDdiApplyMasked(uint32_t* set, uint32_t* values, unsigned count,
     {
         const unsigned state = (unsigned)__builtin_ctz(reset);
         reset &= reset - 1;
+        *set &= ~(1u << state);
         DDI_CHECK_RESULT(send(state, defaultOf(state)));
     }
     const uint32_t* value = block + 1;
@@ -172,6 +175,7 @@ const uint32_t* IDdiApplyMasked(uint32_t* set, uint32_t* values, unsigned count,
         present &= present - 1;
         const bool changed = !(*set & (1u << state)) || values[state] != *value;
         values[state] = *value;
+        *set |= 1u << state;
         if (changed)
             DDI_CHECK_RESULT(send(state, *value));
         ++value;

@@ -10,7 +10,10 @@
 //
 // The device side is an IDdiStateSink that each back end implements: the Direct3D 9 back end
 // forwards to the device, the OpenGL ES back end translates into GL state. Invariant of the
-// shadow: a state whose mask bit is clear holds its default on the device. Every call here runs
+// shadow: a state whose mask bit is clear holds its default on the device. While a block is
+// applied, each state's value and mask bit are updated before the sink sees it (a reset state's
+// bit is cleared first), so a sink that translates states together (GL's alpha test, its filter
+// pair) reads the others' current values through the shadow. Every call here runs
 // on the back end's thread; nothing allocates. Misuse (bad lengths, indices, a reset to a state
 // without default) is an assertion; a sink call failing during a block application asserts
 // "!FAILED(result), result = 0x%x", during a single set or the full reset it is ignored.
@@ -82,8 +85,7 @@ void IDxShaderSetRenderState(DdiStateShadow* shadow, uint32_t renderState, uint3
 void IDxShaderApplyRenderStates(DdiStateShadow* shadow, unsigned count, const uint32_t* block);
 void IDxShaderApplySamplerStates(DdiStateShadow* shadow, uint32_t sampler, unsigned count,
                                  const uint32_t* block);
-// Values are stored in the shadow before they are sent, so a sink may read the sampler's or
-// stage's other states from it. Returns the word past the block.
+// Returns the word past the block.
 const uint32_t* IDxShaderApplyStageStates(DdiStateShadow* shadow, uint32_t stage, unsigned count,
                                           const uint32_t* block);
 // After device creation or reset: masks cleared (owned states stay owned), every defaulted state of the render states and

@@ -1,0 +1,197 @@
+#include "Engine/Gr/Ddi/DdiDraw.h"
+
+#include "Base/Rtl/Err.h"
+
+namespace
+{
+
+struct Bucket
+{
+    uint32_t key;
+    int32_t first;
+    int32_t last;
+};
+
+void IFlush(TArray<DdiDrawItem>* items, Bucket* buckets, int32_t* head, int32_t* tail)
+{
+    for (unsigned b = 0; b < 4; ++b)
+    {
+        Bucket& bucket = buckets[b];
+        if (bucket.first < 0)
+            continue;
+        if (*tail < 0)
+            *head = bucket.first;
+        else
+            (*items)[(unsigned)*tail].next = bucket.first;
+        *tail = bucket.last;
+        bucket = {0, -1, -1};
+    }
+}
+
+} // namespace
+
+int32_t DdiDrawSortBatch(const DdiCmdDrawBatch& batch, TArray<DdiDrawItem>* items, DdiDrawPrepareProc prepare,
+                         void* backEnd)
+{
+    items->SetCount(0);
+    Bucket buckets[4] = {{0, -1, -1}, {0, -1, -1}, {0, -1, -1}, {0, -1, -1}};
+    int32_t head = -1, tail = -1;
+    const DdiCmdSetShader* shader = nullptr;
+    const DdiCmdSetMaterial* layerSet = nullptr;
+    const uint8_t* at = (const uint8_t*)&batch + batch.hdr.size;
+    const uint8_t* term = (const uint8_t*)&batch + batch.batchBytes;
+    bool haveRun = false;
+    uint32_t previousRun = 0;
+    while (at < term)
+    {
+        const DdiCmd* cmd = (const DdiCmd*)at;
+        ASSERT(cmd->size >= sizeof(DdiCmd));
+        if (cmd->type == DDI_CMD_DRAW_DYNAMIC || cmd->type == DDI_CMD_DRAW_GEOSET)
+        {
+            const DdiCmdDraw* draw = (const DdiCmdDraw*)cmd;
+            if (haveRun && draw->draw.drawOrder != previousRun)
+                IFlush(items, buckets, &head, &tail);
+            haveRun = true;
+            previousRun = draw->draw.drawOrder;
+
+            DdiDrawItem item = {draw, layerSet, shader, 0, nullptr, nullptr, 0, -1};
+            const uint32_t fvf = prepare(backEnd, &item);
+            const int32_t index = (int32_t)items->Add(item);
+            unsigned b = 3;
+            for (unsigned i = 0; i < 3; ++i)
+                if (buckets[i].first < 0 || buckets[i].key == fvf)
+                {
+                    b = i;
+                    break;
+                }
+            Bucket& bucket = buckets[b];
+            bucket.key = fvf;
+            if (bucket.first < 0)
+                bucket.first = index;
+            else
+                (*items)[(unsigned)bucket.last].next = index;
+            bucket.last = index;
+        }
+        else
+        {
+            ASSERT_TEXT(at + cmd->size < term, "curr != term");
+            if (cmd->type == DDI_CMD_SET_SHADER)
+                shader = (const DdiCmdSetShader*)cmd;
+            else if (cmd->type == DDI_CMD_SET_MATERIAL)
+                layerSet = (const DdiCmdSetMaterial*)cmd;
+        }
+        at += cmd->size;
+    }
+    IFlush(items, buckets, &head, &tail);
+    if (tail >= 0)
+        (*items)[(unsigned)tail].next = -1;
+    return head;
+}
+
+void DdiDrawWalk(const TArray<DdiDrawItem>& items, int32_t head, void* backEnd, DdiDrawApplyPassProc applyPass,
+                 DdiDrawItemProc drawItem, DdiDrawStopProc stop)
+{
+    const DdiCmdSetShader* current = nullptr;
+    bool lastPass = true;
+    uint32_t pass = 0;
+    int32_t runStart = -1;
+    int32_t index = head;
+    for (;;)
+    {
+        bool newPass = false;
+        // The same run in the same pass draws on; otherwise a new pass or a new run starts.
+        if (index < 0 || !current || items[(unsigned)index].shader != current)
+        {
+            if (lastPass)
+            {
+                if (index < 0)
+                    return;
+                current = items[(unsigned)index].shader;
+                pass = 0;
+                runStart = index;
+            }
+            else
+            {
+                ++pass;
+                index = runStart;
+            }
+            newPass = true;
+            if (!current || !applyPass(backEnd, current, pass, &lastPass))
+            {
+                // No pass: the run's draws are skipped.
+                lastPass = true;
+                const DdiCmdSetShader* skipped = current;
+                current = nullptr;
+                while (index >= 0 && items[(unsigned)index].shader == skipped)
+                    index = items[(unsigned)index].next;
+                continue;
+            }
+        }
+        const DdiDrawItem& item = items[(unsigned)index];
+        if (item.vertexAlloc)
+            drawItem(backEnd, item, pass, newPass);
+        if (stop && stop(backEnd))
+            return;
+        index = item.next;
+        if (index < 0 && lastPass)
+            return;
+    }
+}
+
+DdiDepthStates DdiDrawDepthStates(uint32_t pass, uint32_t passFlags, uint32_t shaderFlags, uint32_t drawFlags,
+                                  bool depthDisabled)
+{
+    DdiDepthStates states = {DDI_DEPTH_LESS_EQUAL, true, true, 0};
+    if (depthDisabled)
+    {
+        states.func = DDI_DEPTH_ALWAYS;
+        states.write = false;
+    }
+    else
+    {
+        states.func = (pass == 0 || (passFlags & 0x10) || (drawFlags & 0x40)) ? DDI_DEPTH_LESS_EQUAL : DDI_DEPTH_EQUAL;
+        states.write = !((shaderFlags & 0x3800000) ||
+                         ((shaderFlags & 0x4000000) && (!(shaderFlags & 0x400000) || (drawFlags & 0xE0000))));
+    }
+    if ((shaderFlags & 0x100) || (passFlags & 0x40))
+        states.write = false;
+    states.test = !((shaderFlags & 0x80) || (passFlags & 0x20));
+    if (drawFlags & 0x4)
+        states.func = DDI_DEPTH_EQUAL;
+    states.biasPass = (pass > 0 && (shaderFlags & 0x40000000)) ? -(int32_t)pass : 0;
+    return states;
+}
+
+uint32_t DdiDrawColorWrites(uint32_t passFlags)
+{
+    if (passFlags & 0x4)
+        return 0;
+    if (passFlags & 0x8)
+        return 8;
+    return 15;
+}
+
+bool DdiDrawTextureFactor(uint32_t shaderFlags, uint32_t drawColor, uint32_t shadow, uint32_t* value)
+{
+    if (shaderFlags & 0x40000)
+    {
+        *value = 0;
+        return shadow != 0;
+    }
+    if ((shaderFlags & 0x20000) && drawColor != shadow)
+    {
+        *value = drawColor;
+        return true;
+    }
+    return false;
+}
+
+uint32_t DdiDrawVertexRequest(uint32_t lightingInputs, uint32_t drawFlags, bool fogEnabled, bool hazeEnabled,
+                              unsigned pointCount, unsigned directionalCount)
+{
+    uint32_t b = lightingInputs;
+    if (drawFlags & 0x800)
+        b |= 8;
+    const uint32_t fogMode = (!fogEnabled || (drawFlags & 0x100)) ? 2 : hazeEnabled ? 1 : 0;
+    return (((b << 2) | fogMode) << 6) | ((pointCount & 7) << 3) | (directionalCount & 7);
+}

@@ -1,0 +1,105 @@
+// The EGL binding: one display for the process, initialised on first need through the seam, and
+// the two seams (window on the X11 connection, pbuffer of the surfaceless platform).
+#include "Engine/Gr/Gles3/GlesLocal.h"
+
+#include "Base/Os/OsX11.h"
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
+
+#include <EGL/eglext.h>
+
+namespace
+{
+
+EGLDisplay s_display = EGL_NO_DISPLAY;
+uint32_t s_refCount = 0;
+const GlSurfaceSeam* s_seam = nullptr;
+
+EGLDisplay IGlPlatformDisplay(EGLenum platform, void* native)
+{
+    auto getDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    if (!getDisplay)
+        return EGL_NO_DISPLAY;
+    return getDisplay(platform, native, nullptr);
+}
+
+EGLDisplay IGlWindowDisplay()
+{
+    Display* x11 = OsX11GetDisplay();
+    return x11 ? IGlPlatformDisplay(EGL_PLATFORM_X11_KHR, x11) : EGL_NO_DISPLAY;
+}
+
+EGLSurface IGlWindowSurface(EGLDisplay display, EGLConfig config, uintptr_t window, int, int)
+{
+    EGLNativeWindowType native = (EGLNativeWindowType)window;
+    return eglCreateWindowSurface(display, config, native, nullptr);
+}
+
+EGLDisplay IGlSurfacelessDisplay()
+{
+    return IGlPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+}
+
+EGLSurface IGlPbufferSurface(EGLDisplay display, EGLConfig config, uintptr_t, int width, int height)
+{
+    const EGLint attribs[] = {EGL_WIDTH, width > 0 ? width : 1, EGL_HEIGHT, height > 0 ? height : 1,
+                              EGL_NONE};
+    return eglCreatePbufferSurface(display, config, attribs);
+}
+
+const GlSurfaceSeam s_windowSeam = {IGlWindowDisplay, EGL_WINDOW_BIT, true, IGlWindowSurface};
+const GlSurfaceSeam s_pbufferSeam = {IGlSurfacelessDisplay, EGL_PBUFFER_BIT, false, IGlPbufferSurface};
+
+int IGlBindInit()
+{
+    eglBindAPI(EGL_OPENGL_ES_API);
+    EGLDisplay display = IGlBindSeam()->getDisplay();
+    if (display == EGL_NO_DISPLAY)
+    {
+        LogMsg(LOG_ERROR, "EGL display unavailable, error 0x%04x", (unsigned)eglGetError());
+        return 0;
+    }
+    if (!eglInitialize(display, nullptr, nullptr))
+    {
+        LogMsg(LOG_ERROR, "eglInitialize failed, error 0x%04x", (unsigned)eglGetError());
+        return 0;
+    }
+    s_display = display;
+    return 1;
+}
+
+} // namespace
+
+const GlSurfaceSeam* GlSurfaceSeamWindow() { return &s_windowSeam; }
+const GlSurfaceSeam* GlSurfaceSeamPbuffer() { return &s_pbufferSeam; }
+
+void GlDdiSetSurfaceSeam(const GlSurfaceSeam* seam)
+{
+    ASSERT(!s_refCount);
+    if (seam != s_seam)
+        s_display = EGL_NO_DISPLAY; // the next user initialises the other platform's display
+    s_seam = seam;
+}
+
+const GlSurfaceSeam* IGlBindSeam() { return s_seam ? s_seam : &s_windowSeam; }
+
+EGLDisplay IGlBindGetDisplay()
+{
+    if (s_display == EGL_NO_DISPLAY)
+        IGlBindInit();
+    return s_display;
+}
+
+int IGlBindAcquire()
+{
+    const int ok = IGlBindGetDisplay() != EGL_NO_DISPLAY;
+    ++s_refCount;
+    return ok;
+}
+
+void IGlBindRelease()
+{
+    ASSERT(s_refCount);
+    if (!--s_refCount)
+        s_display = EGL_NO_DISPLAY; // never terminated: other users of the display may remain
+}

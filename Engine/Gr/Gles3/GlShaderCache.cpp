@@ -1,0 +1,266 @@
+#include "Engine/Gr/Gles3/GlShaderCache.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Gr/Gles3/GlState.h"
+
+#include <GLES3/gl3.h>
+#include <cstdio>
+
+const char g_glDefaultFragmentText[] = "#version 300 es\nprecision highp float;\nout vec4 fragColor;\nvoid main () {\n"
+                                       "  fragColor = vec4(1.0, 0.0, 1.0, 1.0);\n}\n";
+const char g_glDefaultVertexText[] = "#version 300 es\nprecision highp float;\nlayout(location = 0) in vec3 a_position;\n"
+                                     "void main () {\n  gl_Position = vec4(a_position, 1.0);\n}\n";
+static_assert(sizeof(g_glDefaultFragmentText) == 117);
+static_assert(sizeof(g_glDefaultVertexText) == 137);
+
+uint32_t GlShaderCompile(uint32_t type, unsigned length, const char* text)
+{
+    const GLuint shader = glCreateShader(type);
+    const GLint chars = (GLint)length;
+    glShaderSource(shader, 1, &text, &chars);
+    glCompileShader(shader);
+    GLint status = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status)
+        return shader;
+    glDeleteShader(shader);
+    return 0;
+}
+
+uint32_t GlProgramLink(uint32_t vertexShader, uint32_t fragmentShader)
+{
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertexShader);
+    glAttachShader(program, fragmentShader);
+    glLinkProgram(program);
+    GLint status = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status)
+        return program;
+    glDeleteProgram(program);
+    return 0;
+}
+
+int GlProgramRecord::Location(const char* constantName) const
+{
+    char name[256];
+    DdiGlslUniformName(constantName, name, sizeof(name));
+    for (const auto& uniform : uniforms)
+        if (uniform.first == name)
+            return uniform.second;
+    return -1;
+}
+
+CGlShaderCache::~CGlShaderCache()
+{
+    delete m_stageFragments;
+    for (uint32_t id = 0; id < m_records.size(); ++id)
+        while (m_records[id])
+            ReleaseShader(id);
+    for (auto& entry : m_programs)
+    {
+        if (entry.second && entry.second->program != m_defaultProgram)
+            glDeleteProgram(entry.second->program);
+        delete entry.second;
+    }
+    if (m_defaultProgram)
+        glDeleteProgram(m_defaultProgram);
+    if (m_defaultFragment)
+        glDeleteShader(m_defaultFragment);
+    if (m_defaultVertex)
+        glDeleteShader(m_defaultVertex);
+}
+
+uint32_t CGlShaderCache::Compile(uint32_t type, const char* text, unsigned length)
+{
+    return GlShaderCompile(type, length, text);
+}
+
+uint32_t CGlShaderCache::AddShader(const GlShaderRecordDesc& desc)
+{
+    Record* record = new Record;
+    record->isPixelShader = desc.isPixelShader;
+    record->refCount = 1;
+    record->tokens.assign(desc.tokens, desc.tokens + desc.tokenCount);
+    for (unsigned i = 0; i < desc.constCount; ++i)
+    {
+        record->names.push_back(desc.names[i] ? desc.names[i] : "");
+        record->registers.push_back(desc.registers[i]);
+    }
+    for (uint32_t id = 0; id < m_records.size(); ++id)
+        if (!m_records[id])
+        {
+            m_records[id] = record;
+            return id;
+        }
+    m_records.push_back(record);
+    return (uint32_t)m_records.size() - 1;
+}
+
+void CGlShaderCache::DeleteShader(uint32_t shader)
+{
+    if (shader && shader != m_defaultFragment && shader != m_defaultVertex)
+        glDeleteShader(shader);
+}
+
+void CGlShaderCache::ReleaseShader(uint32_t id)
+{
+    ASSERT(id < m_records.size() && m_records[id]);
+    Record* record = m_records[id];
+    if (--record->refCount)
+        return;
+    for (auto& shader : record->shaders)
+        DeleteShader(shader.second);
+    delete record;
+    m_records[id] = nullptr;
+}
+
+uint32_t CGlShaderCache::Translate(Record* record, uint32_t id, uint32_t type, uint32_t fvf, uint32_t flipMask,
+                                   uint32_t projectedMask)
+{
+    std::vector<const char*> names;
+    for (const std::string& name : record->names)
+        names.push_back(name.c_str());
+    DdiGlslRequest request = {};
+    request.tokens = record->tokens.data();
+    request.tokenCount = (unsigned)record->tokens.size();
+    request.constCount = (unsigned)names.size();
+    request.names = names.data();
+    request.registers = record->registers.data();
+    request.fvf = fvf;
+    request.flipMask = flipMask;
+    request.projectedMask = projectedMask;
+    if (type == DDI_GL_FRAGMENT_SHADER)
+    {
+        if (const uint32_t shader = GlShaderGlslFragment(this, request))
+            return shader;
+        LogMsg(LOG_ERROR, "Failed to transpile pixel shader %u, using default", id);
+        return DefaultFragmentShader();
+    }
+    if (const uint32_t shader = GlShaderGlslVertex(this, request))
+        return shader;
+    LogMsg(LOG_ERROR, "Failed to transpile vertex shader %u, using default", id);
+    return DefaultVertexShader();
+}
+
+uint32_t CGlShaderCache::GetPixelShader(uint32_t id, uint32_t flipMask, uint32_t projectedMask)
+{
+    ASSERT_TEXT(id < m_records.size() && m_records[id], "pixelShaderId < m_shaderData.Count()");
+    Record* record = m_records[id];
+    ASSERT_TEXT(record->isPixelShader, "ptr->isPixelShader");
+    const auto key = std::make_tuple(flipMask, projectedMask);
+    auto found = record->shaders.find(key);
+    if (found != record->shaders.end())
+        return found->second;
+    const uint32_t shader = Translate(record, id, DDI_GL_FRAGMENT_SHADER, 0, flipMask, projectedMask);
+    record->shaders[key] = shader;
+    return shader;
+}
+
+uint32_t CGlShaderCache::GetVertexShader(uint32_t id, uint32_t fvf)
+{
+    ASSERT_TEXT(id < m_records.size() && m_records[id], "data");
+    Record* record = m_records[id];
+    ASSERT_TEXT(!record->isPixelShader, "!vsData->isPixelShader");
+    const auto key = std::make_tuple(fvf, 0u);
+    auto found = record->shaders.find(key);
+    if (found != record->shaders.end())
+        return found->second;
+    const uint32_t shader = Translate(record, id, DDI_GL_VERTEX_SHADER, fvf, 0, 0);
+    record->shaders[key] = shader;
+    return shader;
+}
+
+uint32_t CGlShaderCache::GetStageFragmentShader(const DdiTssRequest& request)
+{
+    if (!m_stageFragments)
+        m_stageFragments = new CDdiTssCache(this, DefaultFragmentShader());
+    return m_stageFragments->Get(request);
+}
+
+uint32_t CGlShaderCache::DefaultFragmentShader()
+{
+    if (!m_defaultFragment)
+    {
+        m_defaultFragment = GlShaderCompile(GL_FRAGMENT_SHADER, sizeof(g_glDefaultFragmentText), g_glDefaultFragmentText);
+        ASSERT_TEXT(m_defaultFragment, "GL ES 3.0 default fragment shader compilation failed");
+    }
+    return m_defaultFragment;
+}
+
+uint32_t CGlShaderCache::DefaultVertexShader()
+{
+    if (!m_defaultVertex)
+    {
+        m_defaultVertex = GlShaderCompile(GL_VERTEX_SHADER, sizeof(g_glDefaultVertexText), g_glDefaultVertexText);
+        ASSERT_TEXT(m_defaultVertex, "GL ES 3.0 default vertex shader compilation failed");
+    }
+    return m_defaultVertex;
+}
+
+uint32_t CGlShaderCache::DefaultProgram()
+{
+    if (!m_defaultProgram)
+    {
+        m_defaultProgram = GlProgramLink(DefaultVertexShader(), DefaultFragmentShader());
+        ASSERT_TEXT(m_defaultProgram, "GL ES 3.0 default program link failed");
+    }
+    return m_defaultProgram;
+}
+
+const GlProgramRecord* CGlShaderCache::GetProgram(uint32_t vertexShader, uint32_t fragmentShader)
+{
+    const auto key = std::make_pair(vertexShader, fragmentShader);
+    auto found = m_programs.find(key);
+    if (found != m_programs.end())
+        return found->second;
+    GlProgramRecord* record = nullptr;
+    const uint32_t program = vertexShader == m_defaultVertex && fragmentShader == m_defaultFragment && m_defaultVertex
+                                 ? DefaultProgram()
+                                 : GlProgramLink(vertexShader, fragmentShader);
+    if (!program)
+        LogMsg(LOG_ERROR, "GlES program link failed for shaders %u and %u", vertexShader, fragmentShader);
+    else
+    {
+        record = new GlProgramRecord;
+        record->program = program;
+        GLint previous = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+        glUseProgram(program);
+        char name[32];
+        for (unsigned unit = 0; unit < GL_SAMPLER_UNITS; ++unit)
+        {
+            snprintf(name, sizeof(name), "s_tex%u", unit);
+            const GLint location = glGetUniformLocation(program, name);
+            if (location >= 0)
+                glUniform1i(location, (GLint)unit);
+        }
+        const GLint depth = glGetUniformLocation(program, "s_fragmentDepth");
+        if (depth >= 0)
+            glUniform1i(depth, (GLint)GL_DEPTH_SAMPLER_UNIT);
+        const GLuint block = glGetUniformBlockIndex(program, "GlFragmentRenderState");
+        if (block != GL_INVALID_INDEX)
+            glUniformBlockBinding(program, block, 0);
+        // Every active uniform outside blocks, by name, once.
+        GLint count = 0;
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+        for (GLint i = 0; i < count; ++i)
+        {
+            char uniform[256];
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveUniform(program, (GLuint)i, sizeof(uniform), nullptr, &size, &type, uniform);
+            const GLint location = glGetUniformLocation(program, uniform);
+            if (location < 0)
+                continue;
+            std::string key = uniform;
+            if (key.size() > 3 && key.compare(key.size() - 3, 3, "[0]") == 0)
+                key.resize(key.size() - 3);
+            record->uniforms.emplace_back(key, location);
+        }
+        glUseProgram((GLuint)previous);
+    }
+    m_programs[key] = record;
+    return record;
+}

@@ -1,0 +1,175 @@
+// Internals of the OpenGL ES 3 back end: the device context and the routines of its commands.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Engine/Gr/Ddi/DdiConst.h"
+#include "Engine/Gr/Ddi/DdiDispatch.h"
+#include "Engine/Gr/Gles3/GlBuffer.h"
+#include "Engine/Gr/Gles3/GlShaderCache.h"
+#include "Engine/Gr/Gles3/GlState.h"
+#include "Engine/Gr/Gles3/Gles3.h"
+#include "Engine/Gr/GrId.h"
+
+#include <GLES3/gl3.h>
+
+class Win32Window;
+
+constexpr uint32_t GL_DEVICE_CAPS = 0x07B3C1F1;
+constexpr uint32_t GL_MAX_SKINNING_MATRICES = 67;
+constexpr uint32_t GL_VIDEO_MEMORY = 0x4000000;
+
+struct GlClipPlane
+{
+    float plane[4];
+};
+
+struct GlDeviceContext;
+
+// A depth-stencil texture shared by the render targets of one size.
+struct GlDepthTexture
+{
+    uint32_t width, height;
+    uint32_t refCount;
+    uint32_t name;
+};
+
+struct GlTexture
+{
+    uint32_t texture; // GL name, 0 when none
+    uint8_t* m_buffer; // system copy of every level of a modifiable texture
+    GlDeviceContext* m_context;
+    float minDepth;
+    GlDepthTexture* depth;
+    uint32_t width, height;
+    uint32_t flags;
+    uint32_t m_format;
+    uint32_t bitsPerPixel;
+    uint32_t lastUsedFrame;
+    uint32_t levels;
+    uint32_t lod;
+    uint32_t m_textureId;
+    uint32_t m_type;
+    uint32_t memSize;
+    TLink listLink;
+};
+
+constexpr unsigned SHADER_MAX_STAGES = 8;
+
+struct GlDeviceContext : DdiContext
+{
+    uint32_t clipPlanes = 0;
+    uint32_t depthDisabled = 0;
+    uint32_t caps = 0;
+    uint32_t frameCounter = 0;
+    uint32_t bytesThisFrame = 0;
+
+    uint32_t fogEnabled = 0;
+    float fogParams[4] = {};
+    float fogColor[4] = {};
+    uint32_t fogColorArgb = 0;
+    uint32_t heightHazeEnabled = 0;
+    float heightHazeParams[4] = {};
+    DdiLight lights[DDI_LIGHT_SLOTS] = {};
+
+    uint32_t maxSkinningMatrices = 0;
+    uint32_t shaderDetail = 3;
+    uint32_t trilinear = 0;
+    float maxAnisotropy = 1.0f;
+    TArray<GlClipPlane> storedClipPlanes{16};
+    uint32_t frustumId = 0;
+    int32_t cursorHotSpot[2] = {};
+    uint32_t cursorTextureId = 0;
+    uint32_t framebuffer = 0;
+    uint32_t boundFramebuffer = 0;
+    uint32_t rtDepthTexture = 0;
+    uint32_t rtDepthWidth = 0;
+    uint32_t rtDepthHeight = 0;
+    uint32_t devMode = 0;
+    uint32_t devRenderTarget = 0;
+    float viewport[4] = {};
+    Win32Window* devWindow = nullptr;
+    uint32_t pendingChanges = 0;
+    uint32_t textureDetail = 0;
+
+    // Buffers and vertex arrays.
+    DdiBufferAllocator* bufferAllocator = nullptr;
+    CGlBufferDevice bufferDevice;
+    TArray<GlGeosetArray> geosetArrays{8};
+    TArray<GlGeosetArray> dynasetArrays{8};
+    uint32_t drawInBatch = 0;
+
+    CGlState state;
+    CGlShaderCache* shaderCache = nullptr; // made by the first state reset
+
+    // Textures.
+    TArray<GlTexture*> texArray{64};
+    TList<GlTexture> texList{LinkOffsetOf(&GlTexture::listLink)};
+    uint32_t texSupportedFormats = 0;
+    uint32_t texSupportedRenderTargets = 0;
+    uint32_t texLodBias = 0;
+    uint32_t texReducedCount = 0;
+    uint32_t texBytesThisFrame = 0;
+    uint32_t boundCount = 0;
+    uint32_t boundId[SHADER_MAX_STAGES] = {};
+    TArray<GlDepthTexture*> depthTextures{8};
+    uint32_t activeUnit = 0;
+
+    EGLConfig config = nullptr;
+    EGLSurface devSurface = EGL_NO_SURFACE;
+    EGLint surfaceWidth = 0;
+    EGLint surfaceHeight = 0;
+    EGLContext devContext = EGL_NO_CONTEXT;
+};
+
+// ---- EGL binding (one display per process) -----------------------------------------------------
+int IGlBindAcquire();
+void IGlBindRelease();
+EGLDisplay IGlBindGetDisplay();
+const GlSurfaceSeam* IGlBindSeam();
+
+// ---- Device --------------------------------------------------------------------------------------
+const DdiCallbacks& IGlCallbacks();
+unsigned IGlDeviceOpen(GlDeviceContext* context, const DdiCmdOpen& cmd);
+unsigned IGlDeviceClose(GlDeviceContext* context);
+unsigned IGlDeviceUpdate(GlDeviceContext* context, uint32_t bits);
+unsigned IGlDeviceReset(GlDeviceContext* context);
+unsigned IGlDevicePresent(GlDeviceContext* context, const DdiCmdPresent& cmd);
+unsigned IGlDeviceGetWindow(GlDeviceContext* context, const DdiCmdGetWindow& cmd);
+unsigned IGlDeviceDestroyWindow(GlDeviceContext* context);
+// Whether the context can draw now: it has a surface that is current. Logs nothing.
+bool IGlDeviceReady(const GlDeviceContext* context);
+
+// ---- Buffers ------------------------------------------------------------------------------------
+void IGlBufferFrameEnd(GlDeviceContext* context);
+void IGlBufferDestroyAll(GlDeviceContext* context);
+void IGlBufferDestroyGeoset(GlDeviceContext* context, uint32_t geosetId);
+
+// ---- Textures -----------------------------------------------------------------------------------
+void IGlTextureDetectFormats(GlDeviceContext* context);
+GlTexture* IGlTextureCreate(GlDeviceContext* context, uint32_t textureId);
+GlTexture* IGlTextureFind(const GlDeviceContext* context, uint32_t textureId);
+void IGlTextureBind(GlDeviceContext* context, unsigned count, const uint32_t* ids, float depth);
+void IGlTextureUnbindAll(GlDeviceContext* context);
+void IGlTextureMarkUsed(GlDeviceContext* context, const DdiCmdTexturesUsed& cmd);
+void IGlTextureModify(GlDeviceContext* context, const DdiCmdTextureDirtyRect& cmd);
+void IGlTextureDestroy(GlDeviceContext* context, uint32_t textureId);
+void IGlTextureDestroyAll(GlDeviceContext* context);
+// A render target's GL texture (and with `depth` its shared depth texture): DDI_OK, 7 when the
+// texture is not a render target, 8 when it has no GL texture.
+unsigned IGlTextureGetSurface(GlDeviceContext* context, uint32_t textureId, bool depth, GlTexture** texture,
+                              uint32_t* depthName);
+
+// ---- Frame commands -----------------------------------------------------------------------------
+unsigned IGlDeviceClear(GlDeviceContext* context, const DdiCmdClear& cmd);
+unsigned IGlDeviceSetClipPlanes(GlDeviceContext* context, const DdiCmdSetClipPlanes& cmd);
+unsigned IGlDeviceSetCursor(GlDeviceContext* context, const DdiCmdSetCursor& cmd);
+// Builds the window's cursor from the cursor texture (none for DDI_INVALID_ID).
+void IGlDeviceApplyCursor(GlDeviceContext* context);
+unsigned IGlDeviceSetFog(GlDeviceContext* context, const DdiCmdSetFog& cmd);
+unsigned IGlDeviceSetHeightHaze(GlDeviceContext* context, const DdiCmdSetDepthRange& cmd);
+unsigned IGlDeviceReadPixels(GlDeviceContext* context, const DdiCmdReadPixels& cmd);
+unsigned IGlDeviceSetRenderTarget(GlDeviceContext* context, const DdiCmdSetRenderTarget& cmd);
+unsigned IGlDeviceSetViewport(GlDeviceContext* context, const DdiCmdSetViewport& cmd);
+void IGlDeviceApplyViewport(GlDeviceContext* context);
+// The size of the current target: the render-target texture's, else the surface's.
+void IGlDeviceTargetSize(const GlDeviceContext* context, int32_t* width, int32_t* height);

@@ -1,0 +1,215 @@
+#include "Tests/Engine/Gr/Gles3/GlesFixture.h"
+
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace
+{
+
+GlesPixels* s_target = nullptr;
+uint32_t s_width = GlesDeviceTest::kWidth;
+uint32_t s_height = GlesDeviceTest::kHeight;
+std::map<uint32_t, FakeTexture> s_textures;
+
+void IFakeTextureInfo(uint32_t id, Coord2u* dims, uint32_t* levels, uint32_t* flags)
+{
+    const FakeTexture& t = s_textures[id];
+    *dims = {t.width, t.height};
+    *levels = t.levels;
+    *flags = t.flags;
+}
+
+int IFakeTextureFormat(uint32_t id, uint32_t attempt, uint32_t* format, uint32_t* bits)
+{
+    const FakeTexture& t = s_textures[id];
+    if (attempt >= t.candidates.size())
+    {
+        *format = 27;
+        *bits = 0;
+        return 0;
+    }
+    *format = t.candidates[attempt].first;
+    *bits = t.candidates[attempt].second;
+    return 1;
+}
+
+uint32_t IFakeTextureType(uint32_t id) { return s_textures[id].type; }
+
+void IFakeTextureBlt(uint32_t id, void* bits, uint32_t format, uint32_t pitch, uint32_t level)
+{
+    const FakeTexture& t = s_textures[id];
+    const uint32_t w = std::max<uint32_t>(t.width >> level, 1), h = std::max<uint32_t>(t.height >> level, 1);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const uint32_t abgr = t.texels[level][y * w + x];
+            uint8_t* at = (uint8_t*)bits + y * pitch;
+            if (format == 12) // A 8
+                at[x] = (uint8_t)(abgr >> 24);
+            else if (format == 0) // ARGB 8888
+            {
+                const uint32_t argb = (abgr & 0xFF00FF00u) | (abgr & 0xFF) << 16 | (abgr >> 16 & 0xFF);
+                memcpy(at + 4 * x, &argb, 4);
+            }
+            else
+            {
+                EXPECT_EQ(format, 24u);
+                memcpy(at + 4 * x, &abgr, 4);
+            }
+        }
+}
+
+void IFakeTextureCubeBlt(uint32_t id, uint32_t, void* bits, uint32_t format, uint32_t pitch, uint32_t level)
+{
+    IFakeTextureBlt(id, bits, format, pitch, level);
+}
+
+// Writes the whole of every level: the back end must upload the part that changed.
+void IFakeTextureBltRect(uint32_t id, void* const* levels, uint32_t format, Coord2u, Coord2u, const uint32_t* pitches,
+                         ImgRect, uint32_t levelCount)
+{
+    for (uint32_t level = 0; level < levelCount; ++level)
+        IFakeTextureBlt(id, levels[level], format, pitches[level], level);
+}
+
+int IFakeGetMetric(uint32_t, uint32_t metric, uint32_t* value)
+{
+    switch (metric)
+    {
+    case GR_METRIC_WIDTH:
+        *value = s_width;
+        return 1;
+    case GR_METRIC_HEIGHT:
+        *value = s_height;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int IFakeGetMode(uint32_t, uint32_t* mode)
+{
+    *mode = GR_MODE_WINDOWED;
+    return 1;
+}
+
+const char* IFakeGetTitle(uint32_t) { return "Gles test"; }
+
+void IFakeSetModeMetric(uint32_t, uint32_t, uint32_t, uint32_t, int) {}
+void IFakeSetMode(uint32_t, uint32_t, int) {}
+
+const DdiCallbacks& IFakeCallbacks()
+{
+    static DdiCallbacks callbacks = [] {
+        DdiCallbacks c = {};
+        c.deviceGetMetric = IFakeGetMetric;
+        c.deviceGetMode = IFakeGetMode;
+        c.deviceGetTitle = IFakeGetTitle;
+        c.deviceSetModeMetric = IFakeSetModeMetric;
+        c.deviceSetMode = IFakeSetMode;
+        c.textureGetInfo = IFakeTextureInfo;
+        c.textureGetDeviceFormat = IFakeTextureFormat;
+        c.textureGetType = IFakeTextureType;
+        c.textureBlt = IFakeTextureBlt;
+        c.textureCubeBlt = IFakeTextureCubeBlt;
+        c.textureBltRect = IFakeTextureBltRect;
+        return c;
+    }();
+    return callbacks;
+}
+
+void ICapture(void*, uint32_t, uint32_t, uint32_t, const void* sourceBits, uint32_t sourceFormat,
+              uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sourcePitch)
+{
+    s_target->width = sourceWidth;
+    s_target->height = sourceHeight;
+    s_target->pitch = sourcePitch;
+    s_target->format = sourceFormat;
+    const uint8_t* bytes = (const uint8_t*)sourceBits;
+    s_target->bytes.assign(bytes, bytes + (size_t)sourcePitch * sourceHeight);
+}
+
+} // namespace
+
+FakeTexture& GlesFakeTexture(uint32_t id) { return s_textures[id]; }
+void GlesFakeTexturesClear() { s_textures.clear(); }
+
+void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed)
+{
+    texture->texels.resize(texture->levels);
+    for (uint32_t level = 0; level < texture->levels; ++level)
+    {
+        const uint32_t w = std::max<uint32_t>(texture->width >> level, 1);
+        const uint32_t h = std::max<uint32_t>(texture->height >> level, 1);
+        texture->texels[level].resize((size_t)w * h);
+        for (uint32_t i = 0; i < w * h; ++i)
+            texture->texels[level][i] = 0xFF000000u | ((seed * 0x9E3779B1u + level * 0x45D9F3Bu + i * 0x2545F491u) & 0xFFFFFF);
+    }
+}
+
+void GlesDeviceTest::SetUp() {}
+
+void GlesDeviceTest::SetSize(uint32_t width, uint32_t height)
+{
+    s_width = width;
+    s_height = height;
+}
+
+void GlesDeviceTest::TearDown()
+{
+    Close();
+    GlesFakeTexturesClear();
+    SetSize(kWidth, kHeight);
+}
+
+unsigned GlesDeviceTest::Open(const GlSurfaceSeam* seam, uint32_t adapter)
+{
+    GlDdiSetSurfaceSeam(seam ? seam : GlSurfaceSeamPbuffer());
+    CDdiWriter writer;
+    DdiCmdOpen* open = writer.Add<DdiCmdOpen>(DDI_CMD_OPEN);
+    open->callbacks = &IFakeCallbacks();
+    open->adapter = adapter;
+    const unsigned opened = Run(writer);
+    m_open = true;
+    if (opened)
+        return opened;
+    writer.Clear();
+    writer.Add<DdiCmdApplyChanges>(DDI_CMD_APPLY_CHANGES)->dirty = GR_DIRTY_ALL;
+    return Run(writer);
+}
+
+unsigned GlesDeviceTest::Clear(uint32_t flags, uint32_t argb)
+{
+    CDdiWriter writer;
+    DdiCmdClear* clear = writer.Add<DdiCmdClear>(DDI_CMD_CLEAR);
+    clear->flags = flags;
+    clear->color = argb;
+    return Run(writer);
+}
+
+bool GlesDeviceTest::ReadPixels(GlesPixels* pixels, unsigned* result)
+{
+    *pixels = GlesPixels();
+    s_target = pixels;
+    CDdiWriter writer;
+    writer.Add<DdiCmdReadPixels>(DDI_CMD_READ_PIXELS)->copy = ICapture;
+    const unsigned r = Run(writer);
+    s_target = nullptr;
+    if (result)
+        *result = r;
+    return pixels->width != 0;
+}
+
+void GlesDeviceTest::Close()
+{
+    if (!m_open)
+        return;
+    CDdiWriter writer;
+    writer.AddEmpty(DDI_CMD_CLOSE);
+    Run(writer);
+    m_open = false;
+}

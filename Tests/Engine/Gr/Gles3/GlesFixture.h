@@ -1,0 +1,54 @@
+// A device of the OpenGL ES 3 back end on a pbuffer of the surfaceless platform, opened and
+// given its surface through the command stream, with the core's side of the callbacks faked:
+// metrics answer from a small table, the mode is windowed.
+#pragma once
+
+#include "Engine/Gr/Ddi/DdiDispatch.h"
+#include "Engine/Gr/Gles3/Gles3.h"
+#include "Tests/Support/Gr/DdiWriter.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+struct GlesPixels
+{
+    uint32_t width = 0, height = 0, pitch = 0, format = 0;
+    std::vector<uint8_t> bytes; // as handed over, the top row first
+};
+
+// A texture of the fake core: ABGR 8888 levels, packed rows, level after level.
+struct FakeTexture
+{
+    uint32_t type = 0;
+    uint32_t width = 0, height = 0, levels = 1, flags = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> candidates = {{24, 32}}; // format, bits
+    std::vector<std::vector<uint32_t>> texels;                         // by level
+};
+// Textures answered by the fake core's texture callbacks, by id.
+FakeTexture& GlesFakeTexture(uint32_t id);
+void GlesFakeTexturesClear();
+// Fills every level of a fake texture with texels derived from a seed.
+void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed);
+
+class GlesDeviceTest : public testing::Test
+{
+public:
+    static constexpr uint32_t kWidth = 64;
+    static constexpr uint32_t kHeight = 48;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The width and height metrics the fake core answers (kWidth x kHeight until set).
+    static void SetSize(uint32_t width, uint32_t height);
+    // Writes open and apply-changes for device 0; answers the apply's result.
+    unsigned Open(const GlSurfaceSeam* seam = nullptr, uint32_t adapter = 0);
+    unsigned Run(const CDdiWriter& writer) { return GlDdiExecute(0, writer.Bytes(), writer.Data()); }
+    unsigned Clear(uint32_t flags, uint32_t argb);
+    // Command 16; false when the receiver was not called.
+    bool ReadPixels(GlesPixels* pixels, unsigned* result = nullptr);
+    void Close();
+
+    bool m_open = false;
+};

@@ -1,0 +1,57 @@
+// The plain scenes whose golden pictures a reference program draws with hand-written GLES
+// shaders (Tools/GlesGolden) and the back end's tests draw through the back end's own pieces: one
+// texture, one quad, one clear colour. Header-only; both sides build their pictures from these
+// values alone.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+constexpr unsigned GLES_SCENE_WIDTH = 64;
+constexpr unsigned GLES_SCENE_HEIGHT = 48;
+constexpr uint32_t GLES_SCENE_CLEAR = 0xFF203040; // ARGB
+constexpr unsigned GLES_SCENE_TEXTURE = 8;        // edge of the texture
+constexpr uint8_t GLES_SCENE_ALPHA_REF = 0x80;
+
+// Texels as R, G, B, A bytes, rows from t = 0: a checker of two colours whose alpha falls from
+// left to right.
+inline std::vector<uint8_t> GlesSceneTexels()
+{
+    std::vector<uint8_t> texels;
+    for (unsigned y = 0; y < GLES_SCENE_TEXTURE; ++y)
+        for (unsigned x = 0; x < GLES_SCENE_TEXTURE; ++x)
+        {
+            const bool dark = ((x ^ y) & 1) != 0;
+            texels.push_back(dark ? 0x30 : 0xE0);
+            texels.push_back(dark ? 0x90 : 0x40);
+            texels.push_back((uint8_t)(x * 32));
+            texels.push_back((uint8_t)(255 - x * 32));
+        }
+    return texels;
+}
+
+// The quad: x, y, z in clip space and u, v, two triangles by index; it covers the middle of the
+// target, so the clear colour shows around it.
+inline std::vector<float> GlesSceneVertices()
+{
+    return {-0.75f, -0.5f, 0.0f, 0.0f, 0.0f, 0.75f, -0.5f, 0.0f, 1.0f, 0.0f,
+            -0.75f, 0.75f, 0.0f, 0.0f, 1.0f, 0.75f, 0.75f, 0.0f, 1.0f, 1.0f};
+}
+inline std::vector<uint16_t> GlesSceneIndices() { return {0, 1, 2, 2, 1, 3}; }
+
+// The scenes: the textured quad, the same with alpha test (alpha below the reference dropped),
+// and the textured quad sampled bilinear (the filtering a material stage asks for).
+enum GlesScene : unsigned
+{
+    GLES_SCENE_TEXTURED = 0,
+    GLES_SCENE_ALPHA_TEST = 1,
+    GLES_SCENE_TEXTURED_LINEAR = 2,
+    GLES_SCENE_COUNT
+};
+inline bool GlesSceneAlphaTest(unsigned scene) { return scene == GLES_SCENE_ALPHA_TEST; }
+inline bool GlesSceneLinear(unsigned scene) { return scene >= GLES_SCENE_TEXTURED_LINEAR; }
+inline const char* GlesSceneFile(unsigned scene)
+{
+    static const char* const s_files[GLES_SCENE_COUNT] = {"TexturedQuad.png", "AlphaTest.png", "TexturedQuadLinear.png"};
+    return s_files[scene];
+}
