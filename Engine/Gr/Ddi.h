@@ -422,6 +422,20 @@ using DdiTextureGetDeviceFormatProc = int (*)(uint32_t textureId, uint32_t attem
 using DdiTextureGetTypeProc = uint32_t (*)(uint32_t textureId);
 using DdiTextureIsValidProc = int (*)(uint32_t textureId);
 
+// Geometry (the DdiProc slots 10 to 13, 16 and 17 hold these).
+using DdiDynamicGetFvfProc = uint32_t (*)(uint32_t dynamicId);
+using DdiDynamicGetCountProc = uint32_t (*)(uint32_t dynamicId);
+// Writes the dynamic geometry's vertices (in its own format) and indices; *transformed non-zero
+// when the vertices already include the transforms.
+using DdiDynamicFillProc = void (*)(uint32_t vertexCount, void* dest, uint32_t destFvf,
+                                    uint32_t indexCount, uint16_t* destIndices, uint32_t dynamicId,
+                                    uint32_t frustumId, const GrMatrix* matrices, int* transformed,
+                                    uint32_t flags);
+using DdiGeosetGetCountsProc = void (*)(uint32_t geosetId, uint32_t* indexCount,
+                                        const uint16_t** indices, uint32_t* usedVertexCount);
+using DdiGeosetGetDataProc = void (*)(uint32_t geosetId, uint32_t* vertexCount,
+                                      const void** vertices, uint32_t* vertexFvf);
+
 struct DdiCallbacks
 {
     DdiProc materialGetTextures;                              // 0

@@ -3,7 +3,9 @@
 #include "Engine/Gr/GrCmd.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrDynaset.h"
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrTexture.h"
@@ -41,14 +43,14 @@ const DdiCallbacks s_callbacks = {
     DdiDeviceSetModeMetric,      // 7
     DdiDeviceSetMode,            // 8
     DdiDeviceNotifyReset,        // 9
-    nullptr,                     // 10 dynamic geometry
-    nullptr,                     // 11
-    nullptr,                     // 12
-    nullptr,                     // 13
+    (DdiProc)(DdiDynamicGetFvfProc)DdiDynamicGetFvf,         // 10
+    (DdiProc)(DdiDynamicGetCountProc)DdiDynamicGetIndexCount, // 11
+    (DdiProc)(DdiDynamicGetCountProc)DdiDynamicGetVertexCount, // 12
+    (DdiProc)(DdiDynamicFillProc)DdiDynamicFill,             // 13
     DdiFvfPlaneDistances,        // 14
     DdiConvertFvf,               // 15
-    nullptr,                     // 16 geosets
-    nullptr,                     // 17
+    (DdiProc)(DdiGeosetGetCountsProc)DdiGeosetGetCounts, // 16
+    (DdiProc)(DdiGeosetGetDataProc)DdiGeosetGetData,     // 17
     GrIdMarkUsed,                // 18
     nullptr,                     // 19 models
     GrPerfAddCount,              // 20
