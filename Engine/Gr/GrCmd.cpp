@@ -6,6 +6,8 @@
 #include "Engine/Gr/GrDynaset.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrMatConst.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrTexture.h"
@@ -33,7 +35,7 @@ DdiExecuteProc IGrBackEnd(int interfaceId)
 }
 
 const DdiCallbacks s_callbacks = {
-    nullptr,                     // 0 material textures
+    (DdiProc)(DdiMaterialGetTexturesProc)DdiMaterialGetTextures, // 0
     EmptyProc,                   // 1
     DdiDeviceGetShaderConstants, // 2
     DdiDeviceGetMetric,          // 3
@@ -56,13 +58,13 @@ const DdiCallbacks s_callbacks = {
     GrPerfAddCount,              // 20
     DdiPerfGraphGetInfo,         // 21
     DdiPerfGraphSetToggles,      // 22
-    nullptr,                     // 23 shaders and material programs
-    nullptr,                     // 24
-    nullptr,                     // 25
-    nullptr,                     // 26
-    nullptr,                     // 27
-    nullptr,                     // 28
-    nullptr,                     // 29
+    (DdiProc)(DdiShaderGetPassProc)DdiShaderGetPass,       // 23
+    (DdiProc)(DdiMatConstRegisterProc)GrMatConstRegister,  // 24
+    (DdiProc)(DdiMatConstGetNameProc)GrMatConstGetName,    // 25
+    (DdiProc)(DdiShaderGetBinaryProc)DdiShaderGetBinary,   // 26
+    (DdiProc)(DdiProgramGetProc)DdiPixelProgramGet,        // 27
+    (DdiProc)(DdiProgramGetProc)DdiVertexProgramGet,       // 28
+    (DdiProc)(DdiShaderIsBinaryProc)DdiShaderIsBinary,     // 29
     DdiTextureReleaseBits,       // 30
     DdiTextureBlt,               // 31
     DdiTextureBltRect,           // 32

@@ -5,6 +5,7 @@
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrFrustum.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
 
 #include "Engine/Gr/Img/ImgBlt.h"
@@ -262,10 +263,11 @@ void GrDevicePresent(HGrDevice device)
 
     // The per-frame steps of the other parts of the core, in this order: fonts, light
     // statistics, performance counters, the texture modification budget, material files, 2-D
-    // texture files and modifications, cube texture files, glyph colour ramps (fonts, lights,
-    // materials and ramps join once they exist).
+    // texture files and modifications, cube texture files, glyph colour ramps (fonts, lights and
+    // ramps join once they exist).
     GrPerfNewFrame();
     GrTextureResetModifyCost();
+    GrMaterialPollFiles();
     GrTextureFrameUpdate();
     GrTextureCubeFrameUpdate();
 }

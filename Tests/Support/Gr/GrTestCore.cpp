@@ -2,6 +2,8 @@
 
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
+#include "Engine/Gr/GrMatConst.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
@@ -21,6 +23,9 @@ void GrCoreTest::SetUp()
     GrPerfResetForTests();
     GrTransformResetForTests();
     GrTextureResetForTests();
+    GrMaterialResetForTests();
+    GrMaterialFileResetForTests();
+    GrMatConstResetForTests();
     m_recorder = std::make_unique<CGrRecorder>(GR_INTERFACE_GLES3);
 }
 
