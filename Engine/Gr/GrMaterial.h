@@ -94,6 +94,8 @@ HGrMaterial GrMaterialCreateFromFile(const char16_t* filename, unsigned textureC
                                      const uint32_t* texTransform, uint32_t materialFlags);
 // Non-blocking poll of every pending material file (once per present).
 void GrMaterialPollFiles();
+// Material files still being read (tests and diagnostics).
+unsigned GrMaterialGetPendingFileCount();
 int GrMaterialIsReady(HGrMaterial material);
 
 // ---- Inside the core -------------------------------------------------------------------------

@@ -512,6 +512,11 @@ void GrMaterialPollFiles()
             file->record->SetData(nullptr, 0);
 }
 
+unsigned GrMaterialGetPendingFileCount()
+{
+    return (unsigned)Pending().size();
+}
+
 void IGrMaterialResolve(CGrMaterial* material)
 {
     if (material->m_resolved || !material->m_shader->IsBinary())
