@@ -6,6 +6,7 @@
 #include "Engine/Gr/GrDynaset.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMatConst.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
@@ -134,6 +135,7 @@ int IGrDeviceFlushQueues(CGrDevice* device)
     }
     device->m_queueFlushing = GR_QUEUES;
     GrIdClearUsedTextures(device->m_id);
+    IGrLightResetSlots(device->m_id);
     return result;
 }
 
