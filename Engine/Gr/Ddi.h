@@ -490,6 +490,8 @@ using DdiShaderGetBinaryProc = const void* (*)(uint32_t shaderId, uint32_t chunk
 using DdiProgramGetProc = void (*)(uint32_t programId, uint32_t* size, const void** bytes,
                                    uint32_t* constantCount, const char* const** constantNames);
 using DdiShaderIsBinaryProc = int (*)(uint32_t shaderId);
+// The debug id of a model (slot 19).
+using DdiModelGetDebugIdProc = uint32_t (*)(uint32_t modelId);
 
 struct DdiCallbacks
 {

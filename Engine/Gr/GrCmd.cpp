@@ -9,6 +9,7 @@
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMatConst.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrTexture.h"
@@ -55,7 +56,7 @@ const DdiCallbacks s_callbacks = {
     (DdiProc)(DdiGeosetGetCountsProc)DdiGeosetGetCounts, // 16
     (DdiProc)(DdiGeosetGetDataProc)DdiGeosetGetData,     // 17
     GrIdMarkUsed,                // 18
-    nullptr,                     // 19 models
+    (DdiProc)(DdiModelGetDebugIdProc)IGrModelGetDebugIdById, // 19
     GrPerfAddCount,              // 20
     DdiPerfGraphGetInfo,         // 21
     DdiPerfGraphSetToggles,      // 22
@@ -136,6 +137,7 @@ int IGrDeviceFlushQueues(CGrDevice* device)
     device->m_queueFlushing = GR_QUEUES;
     GrIdClearUsedTextures(device->m_id);
     IGrLightResetSlots(device->m_id);
+    IGrModelReleaseRenderQueue(device->m_id);
     return result;
 }
 

@@ -512,7 +512,7 @@ void IGrLightDeviceDestroy(uint32_t device)
 
 void IGrLightReportStats()
 {
-    GrPerfAddCount(GR_COUNTER_LIGHTS, State().frameMax);
+    IGrPerfAdd(GR_COUNTER_LIGHTS, State().frameMax);
     State().frameMax = 0;
 }
 

@@ -3,6 +3,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrMatConst.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
@@ -28,6 +29,7 @@ void GrCoreTest::SetUp()
     GrMaterialFileResetForTests();
     GrMatConstResetForTests();
     GrLightResetForTests();
+    GrModelResetForTests();
     m_recorder = std::make_unique<CGrRecorder>(GR_INTERFACE_GLES3);
 }
 
