@@ -14,6 +14,8 @@
 #include "Base/Rtl/Log.h"
 
 #include <cmath>
+#include <map>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,270 @@ TEST_F(GrModelTest, SceneCommandStream)
     EXPECT_EQ(scene[9], draw(glass2, "2", "0", "80402010"));
     EXPECT_EQ(scene[10], draw(glass1, "3", "0", "ffffffff"));
     EXPECT_EQ(litPtr->m_shader->m_flags, (uint32_t)(DDI_SHADER_USES_DIFFUSE | DDI_SHADER_CULL_CCW));
+}
+
+TEST_F(GrModelTest, BatchesSplitWhenLightsRunOutAndEachDeviceGetsItsLights)
+{
+    // Twenty lights around each of two boxes: the second box's lights do not fit beside the
+    // first's, so it starts a second batch that restates shader and material.
+    HGrLightZone zone = GrLightZoneCreate(0);
+    HGrMaterial lit = LitMaterial();
+    HGrModel a = Model(m_box, lit, {-20, 30, 0});
+    HGrModel b = Model(m_box, lit, {20, 30, 0});
+    for (int i = 0; i < 20; ++i)
+    {
+        Light(zone, {-20, 30, (float)i * 0.01f});
+        Light(zone, {20, 30, (float)i * 0.01f});
+    }
+    const HGrModel both[2] = {a, b};
+    GrModelSetLightZone(2, both, zone);
+    HandleClose(zone);
+    m_recorder->TakeDump();
+    GrDeviceDrawModels(m_device, 2, both, 0);
+    GrDeviceFlush(m_device);
+    const std::string dump = m_recorder->TakeDump();
+    EXPECT_EQ(Lines(dump, "DRAW_BATCH").size(), 2u) << dump;
+    EXPECT_EQ(Lines(dump, "SET_SHADER").size(), 2u);
+    EXPECT_EQ(Lines(dump, "SET_MATERIAL").size(), 2u);
+    EXPECT_EQ(Lines(dump, "SET_LIGHT").size(), 40u);
+    const std::vector<std::string> draws = Lines(dump, "DRAW_GEOSET");
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_NE(draws[0].find("lights=0xfffff "), std::string::npos) << draws[0];
+    EXPECT_NE(draws[1].find("lights=0xfff000ff "), std::string::npos) << draws[1];
+
+    // The same models on a second device: it is told of every light it uses.
+    HGrDevice second = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    m_recorder->TakeDump();
+    GrDeviceDrawModels(m_device, 1, both, 0);
+    GrDeviceDrawModels(second, 1, both, 0);
+    GrDeviceFlush(m_device);
+    GrDeviceFlush(second);
+    const std::string two = m_recorder->TakeDump();
+    // SET_LIGHT records per device, from the "exec device N" blocks.
+    std::map<std::string, unsigned> perDevice;
+    std::string current;
+    for (const std::string& line : Lines(two))
+    {
+        if (line.rfind("exec device ", 0) == 0)
+            current = line.substr(12, line.find(',') - 12);
+        else if (line.find("SET_LIGHT") != std::string::npos)
+            ++perDevice[current];
+    }
+    EXPECT_EQ(perDevice[std::to_string(IGrDeviceFromHandle(m_device)->m_id)], 20u) << two;
+    EXPECT_EQ(perDevice[std::to_string(IGrDeviceFromHandle(second)->m_id)], 20u);
+    HandleClose(second);
+}
+
+TEST_F(GrModelTest, SortRulesAndDrawOrders)
+{
+    // Opaque: shaders together, the shader with the nearest part first; translucent: back to
+    // front with a new draw order per draw.
+    HGrMaterial lit = LitMaterial();
+    HGrTexture t = Texture();
+    const int32_t op = GR_TEXOP_LOAD;
+    m_materials.push_back(GrMaterialCreate(1, &t, &op, nullptr, nullptr, nullptr, 0, 0));
+    HGrMaterial plain = m_materials.back();
+    HGrModel litNear = Model(m_box, lit, {0, 0, 0});
+    HGrModel plainMid = Model(m_box, plain, {0, 12, 0});
+    HGrModel litFar = Model(m_box, lit, {0, 10, 0});
+    const HGrModel all[3] = {litFar, plainMid, litNear};
+    GrDeviceDrawModels(m_device, 3, all, 0);
+    GrDeviceFlush(m_device);
+    const std::vector<std::string> draws = Lines(m_recorder->TakeDump(), "DRAW_GEOSET");
+    ASSERT_EQ(draws.size(), 3u);
+    const std::string order[3] = {std::to_string(Id(litNear)), std::to_string(Id(litFar)),
+                                  std::to_string(Id(plainMid))};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NE(draws[i].find("model=" + order[i] + " "), std::string::npos) << i << draws[i];
+        EXPECT_NE(draws[i].find("order=1 "), std::string::npos) << draws[i];
+    }
+
+    // Flag bit 0 keeps the previous depths even when the camera moved.
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 40, 0}, {0, 0, 0}, {0, 0, 1});
+    GrModelUpdateFrustums(3, all);
+    GrDeviceDrawModels(m_device, 3, all, 1);
+    GrDeviceFlush(m_device);
+    const std::string keptDump = m_recorder->TakeDump();
+    const std::vector<std::string> kept = Lines(keptDump, "DRAW_GEOSET");
+    ASSERT_EQ(kept.size(), 3u) << keptDump;
+    EXPECT_NE(kept[2].find("model=" + order[2] + " "), std::string::npos) << kept[2];
+    // Recomputed, the plain box is now the nearest of its shader and of all.
+    GrDeviceDrawModels(m_device, 3, all, 0);
+    GrDeviceFlush(m_device);
+    const std::vector<std::string> moved = Lines(m_recorder->TakeDump(), "DRAW_GEOSET");
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_NE(moved[0].find("model=" + order[2] + " "), std::string::npos) << moved[0];
+}
+
+TEST_F(GrModelTest, IntersectRayPicksTheNearerModel)
+{
+    HGrMaterial lit = LitMaterial();
+    HGrModel near = Model(m_box, lit, {0, 0, 0});
+    HGrModel far = Model(m_box, lit, {0, 10, 0});
+    const Vec3 origin = {0, -20, 0}, direction = {0, 1, 0};
+    float dist = 1000;
+    EXPECT_EQ(GrModelIntersectRay(far, &origin, &direction, 0, &dist, 0), 1);
+    EXPECT_FLOAT_EQ(dist, 29);
+    EXPECT_EQ(GrModelIntersectRay(near, &origin, &direction, 0, &dist, 0), 1);
+    EXPECT_FLOAT_EQ(dist, 19);
+    EXPECT_EQ(GrModelIntersectRay(far, &origin, &direction, 0, &dist, 0), 0);
+    // A slightly long direction passes, a longer one asserts.
+    const Vec3 longer = {0, std::sqrt(1.01f), 0}, tooLong = {0, std::sqrt(1.03f), 0};
+    dist = 1000;
+    GrModelIntersectRay(near, &origin, &longer, 0, &dist, 0);
+    EXPECT_ASSERT(GrModelIntersectRay(near, &origin, &tooLong, 0, &dist, 0), "Invalid unit vector");
+}
+
+TEST_F(GrModelTest, CombinerInstructionLists)
+{
+    struct GroupVertex
+    {
+        float p[3];
+        uint32_t group;
+    };
+    const GroupVertex v[3] = {{{0, 0, 0}, 0}, {{1, 0, 0}, 1}, {{0, 1, 0}, 1}};
+    const uint16_t tri[3] = {0, 1, 2};
+    const struct Case
+    {
+        const char* name;
+        unsigned groups;
+        std::vector<uint32_t> counts, transforms;
+        std::vector<uint32_t> instructions, worldToCombined;
+    } cases[] = {
+        {"one world per group", 2, {1, 1}, {0, 1}, {END, END, END, END}, {0, 1}},
+        {"two groups on one world", 2, {1, 1}, {0, 0}, {END, END, END, 0, 1, END}, {1}},
+        {"a blend of two worlds without groups of their own", 1, {2}, {3, 5},
+         {END, END, 0, 0, 1, END, END}, {5, 4, 3, 0, 2, 1}},
+        {"a blend beside single groups", 2, {1, 2}, {0, 0, 1}, {END, END, 1, 0, 1, END, END}, {0, 1}},
+    };
+    HGrMaterial lit = LitMaterial();
+    for (const Case& c : cases)
+    {
+        const unsigned vertices = c.groups == 1 ? 1 : 3;
+        HGrGeoset geoset = GrGeosetCreateGroups(vertices, GR_FVF_POSITION | GR_FVF_GROUP, v, vertices == 3 ? 3 : 0,
+                                                tri, c.groups, c.counts.data(),
+                                                (unsigned)c.transforms.size(), c.transforms.data(), 0);
+        ASSERT_TRUE(geoset) << c.name;
+        HGrModel model = GrModelCreate(1, &geoset, &lit, nullptr, nullptr);
+        const GrCombiner& combiner = IGrModelFromHandle(model)->m_combiner;
+        EXPECT_EQ(std::vector<uint32_t>(combiner.m_instruction.begin(), combiner.m_instruction.end()),
+                  c.instructions) << c.name;
+        EXPECT_EQ(std::vector<uint32_t>(combiner.m_worldToCombined.begin(), combiner.m_worldToCombined.end()),
+                  c.worldToCombined) << c.name;
+        HandleClose(model);
+        HandleClose(geoset);
+    }
+}
+
+TEST_F(GrModelTest, CombinerBlendsRejectsBadTransformsAndBounds)
+{
+    struct GroupVertex
+    {
+        float p[3];
+        uint32_t group;
+    };
+    // Group 0 follows world 0; group 1 averages worlds 0 and 1.
+    const GroupVertex v[4] = {{{0, 0, 0}, 0}, {{1, 0, 0}, 0}, {{0, 0, 0}, 1}, {{0, 2, 0}, 1}};
+    const uint16_t tri[6] = {0, 1, 2, 1, 2, 3};
+    const uint32_t counts[2] = {1, 2}, transforms[3] = {0, 0, 1};
+    HGrGeoset geoset = GrGeosetCreateGroups(4, GR_FVF_POSITION | GR_FVF_GROUP, v, 6, tri, 2, counts, 3, transforms, 0);
+    HGrMaterial lit = LitMaterial();
+    HGrModel model = Model(geoset, lit, {10, 0, 0});
+    GrModelSetDebugId(model, 7);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, {0, 0, 4});
+    GrModelSetTransform(model, 1);
+    const GrMatrix* first;
+    CGrModel* ptr = IGrModelFromHandle(model);
+    ASSERT_EQ(IGrModelGetPartTransforms(ptr, 0, &first), 2u);
+    EXPECT_EQ(first[0].m[0][3], 10.0f);
+    EXPECT_EQ(first[1].m[0][3], 5.0f) << "the average of the two translations";
+    EXPECT_EQ(first[1].m[2][3], 2.0f);
+    const GrSphere* spheres;
+    ASSERT_EQ(IGrModelGetBoundSpheres(ptr, &spheres), 2u);
+    EXPECT_FLOAT_EQ(spheres[0].center.x, 10.5f);
+    EXPECT_FLOAT_EQ(spheres[1].center.y, 1.0f);
+    EXPECT_FLOAT_EQ(spheres[1].center.z, 2.0f);
+    const GrBound& part = ptr->m_submodel[0]->bound;
+    EXPECT_GE(part.m_sphereRadius + 1e-4f, std::max(spheres[0].radius, spheres[1].radius));
+
+    // Translation 1,000,000 is refused (identity stored, logged); 999,999 is kept.
+    LogQueue* log = LogQueueCreate(0);
+    const struct
+    {
+        float x, stored;
+    } translations[] = {{999999, 999999}, {1000000, 0}, {-1000000, 0}};
+    for (const auto& t : translations)
+    {
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, {t.x, 0, 0});
+        GrModelSetTransform(model, 0);
+        GrModelGetTransform(model, 0);
+        EXPECT_EQ(IGrTransformGetCurrent(GR_TRANSFORM_WORLD)->m[0][3], t.stored) << t.x;
+    }
+    EXPECT_TRUE(ReadLogUntil(log, u"Bad transform (index 0) set on model 0x7. (1.000000, 1.000000, 1.000000)"));
+    EXPECT_TRUE(ReadLogUntil(log, u"(1.000000, 0.000000, 0.000000, 1000000.000000)"));
+    LogQueueDestroy(log);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+
+    // Replacing the geometry with one that uses fewer worlds keeps the surviving transform.
+    GrTransformTranslate(GR_TRANSFORM_WORLD, {3, 0, 0});
+    GrModelSetTransform(model, 0);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetGeometry(model, 0, m_box);
+    GrModelGetTransform(model, 0);
+    EXPECT_EQ(IGrTransformGetCurrent(GR_TRANSFORM_WORLD)->m[0][3], 3.0f);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    HandleClose(geoset);
+}
+
+TEST_F(GrModelTest, PartsColoursConstantsAndMerging)
+{
+    HGrMaterial lit = LitMaterial();
+    HGrModel model = Model(m_box, lit, {0, 0, 0});
+    GrModelSetColor(model, 0x11223344);
+    GrModelSetAlpha(model, 0x80);
+    CGrModel* ptr = IGrModelFromHandle(model);
+    EXPECT_EQ(ptr->m_submodel[0]->color, 0x80223344u);
+    const float a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8};
+    for (uint32_t key : {30u, 10u, 20u, 0xF0000000u})
+        GrModelSetPartConstant(model, 0, key, a);
+    GrModelSetPartConstant(model, 0, 20, b);
+    const TArray<GrPartConstant>& constants = ptr->m_submodel[0]->constants;
+    ASSERT_EQ(constants.Count(), 4u);
+    EXPECT_EQ(constants[0].key, 10u);
+    EXPECT_EQ(constants[1].key, 20u);
+    EXPECT_EQ(constants[1].value[0], 5.0f);
+    EXPECT_EQ(constants[3].key, 0xF0000000u);
+
+    // Two boxes merged into one part, the second moved by its rows.
+    const HGrGeoset boxes[2] = {m_box, m_box};
+    const float x[2][4] = {{1, 0, 0, 0}, {1, 0, 0, 10}}, y[2][4] = {{0, 1, 0, 0}, {0, 1, 0, 0}},
+                z[2][4] = {{0, 0, 1, 0}, {0, 0, 1, 0}};
+    const float tx[2][3] = {{1, 0, 0}, {1, 0, 0}}, ty[2][3] = {{0, 1, 0}, {0, 1, 0}};
+    HGrModel merged = GrModelCreateMerged(2, boxes, lit, x, y, z, tx, ty, 0);
+    ASSERT_TRUE(merged);
+    CGrGeoset* geoset = IGrModelFromHandle(merged)->m_submodel[0]->geoset;
+    EXPECT_EQ(IGrGeosetGetVertexCount(geoset), 52u);
+    EXPECT_EQ(IGrGeosetGetIndexCount(geoset), 96u);
+    EXPECT_EQ(geoset->m_data->indices[48], 26) << "the second box's indices follow the first's vertices";
+    float p[3];
+    memcpy(p, geoset->m_data->vertices.Ptr() + 26 * geoset->m_data->stride + 12 * 0, 12);
+    EXPECT_EQ(p[0], 10.0f) << "box vertex 0 centre x plus the row's translation";
+    HandleClose(merged);
+
+    // Past what 16-bit indices address the merge is refused.
+    std::vector<HGrGeoset> many(2521, m_box); // 2521 * 26 > 65536
+    std::vector<float> rows(4 * many.size(), 0), texRows(3 * many.size(), 0);
+    LogQueue* log = LogQueueCreate(0);
+    EXPECT_FALSE(GrModelCreateMerged((unsigned)many.size(), many.data(), lit,
+                                     (const float(*)[4])rows.data(), (const float(*)[4])rows.data(),
+                                     (const float(*)[4])rows.data(), (const float(*)[3])texRows.data(),
+                                     (const float(*)[3])texRows.data(), 0));
+    EXPECT_TRUE(ReadLogUntil(log, u"Merged model refused: 65546 vertices exceed 16-bit indices."));
+    LogQueueDestroy(log);
 }
 
 } // namespace
