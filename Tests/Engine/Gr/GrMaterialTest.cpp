@@ -345,11 +345,14 @@ TEST_F(GrMaterialTest, WaitForTexturesReadiness)
     const int32_t op = GR_TEXOP_LOAD;
     HGrMaterial material =
         GrMaterialCreate(1, &late, &op, nullptr, nullptr, nullptr, GR_MATERIAL_WAIT_FOR_TEXTURES, 0);
-    EXPECT_EQ(GrMaterialIsReady(material), 0);
+    // Ready exactly when the texture is (the file may already be read at creation).
     EXPECT_TRUE(WaitUntil([&] {
+        const int textureReady = IGrTextureIsReady(IGrTextureFromHandle(late));
+        EXPECT_EQ(GrMaterialIsReady(material), textureReady);
         Present();
-        return GrMaterialIsReady(material) != 0;
+        return textureReady != 0;
     }));
+    EXPECT_EQ(GrMaterialIsReady(material), 1);
     HandleClose(material);
 }
 
