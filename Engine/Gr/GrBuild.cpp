@@ -1,9 +1,15 @@
 // Box, cylinder and rectangle geosets.
 #include "Engine/Gr/GrBuild.h"
 
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Img/ImgDxt.h"
+
 #include "Base/Rtl/Err.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -106,4 +112,116 @@ HGrGeoset GrBuildRect(const Rect* rect, float z, int texCoordMode)
     for (int i = 0; i < 4; ++i)
         v[i] = {{xy[i][0], xy[i][1], z}, {0, 0, -1}, {uv[i][0], uv[i][1]}};
     return MakeGeoset(v, {0, 1, 2, 2, 1, 3});
+}
+
+namespace
+{
+
+HGrModel OnePartModel(HGrGeoset geoset, HGrMaterial material)
+{
+    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    HandleClose(geoset);
+    return model;
+}
+
+} // namespace
+
+HGrModel GrBuildDiscModel(const Vec3* center, float radius, unsigned rings, int texCoordMode,
+                          HGrMaterial material)
+{
+    ASSERT_TEXT(rings >= 3, "rings >= 3");
+    const unsigned n = rings;
+    std::vector<BuildVertex> v(n + 1);
+    v[0] = {{center->x, center->y, center->z}, {0, 0, -1},
+            {texCoordMode == 1 ? 0.5f : 0.0f, texCoordMode == 1 ? 0.5f : 0.0f}};
+    const float step = 6.2831855f / (float)n;
+    float angle = 0;
+    for (unsigned i = 0; i < n; ++i, angle += step)
+    {
+        const float c = std::cos(angle), s = std::sin(angle);
+        v[i + 1] = {{center->x + radius * c, center->y + radius * s, center->z}, {0, 0, -1},
+                    {texCoordMode == 1 ? 0.5f + 0.5f * c : c, texCoordMode == 1 ? 0.5f - 0.5f * s : s}};
+    }
+    std::vector<uint16_t> indices;
+    for (unsigned i = 0; i < n; ++i)
+        indices.insert(indices.end(), {0, (uint16_t)((i + 1) % n + 1), (uint16_t)(i + 1)});
+    IGrMaterialFromHandle(material); // asserts "materialPtr"
+    return OnePartModel(MakeGeoset(v, indices), material);
+}
+
+HGrModel GrBuildCylinderModel(const Vec2* center, float radius, const float* zRange,
+                              unsigned rings, HGrMaterial material)
+{
+    return OnePartModel(GrBuildCylinder(center, radius, zRange, rings), material);
+}
+
+HGrModel GrBuildRectModel(const Rect* rect, float z, int texCoordMode, HGrMaterial material)
+{
+    return OnePartModel(GrBuildRect(rect, z, texCoordMode), material);
+}
+
+void GrBuildSolidColorBlock(const uint32_t* argb, int* format, void* block)
+{
+    const unsigned alpha = *argb >> 24;
+    uint32_t words[4];
+    if (alpha == 0)
+    {
+        *format = GR_FORMAT_DXT1;
+        memset(block, 0xFF, 8);
+        return;
+    }
+    if (alpha == 255)
+    {
+        *format = GR_FORMAT_DXT1;
+        ImgDxtEncodeSolidColor(words, *argb, true);
+        memcpy(block, words, 8);
+        return;
+    }
+    *format = GR_FORMAT_DXT5;
+    ImgDxtEncodeSolidAlpha(words, alpha);
+    ImgDxtEncodeSolidColor(words + 2, *argb, false);
+    memcpy(block, words, 16);
+}
+
+HGrTexture GrTextureCreateSolidColorEx(const uint32_t* argb, unsigned textureFlags)
+{
+    uint8_t block[16];
+    int format;
+    GrBuildSolidColorBlock(argb, &format, block);
+    void* levels[3] = {block, block, block};
+    return GrTextureCreate(levels, (unsigned)format, {4, 4}, 3, textureFlags);
+}
+
+HGrTexture GrTextureCreateSolidColor(const uint32_t* argb)
+{
+    return GrTextureCreateSolidColorEx(argb, 0);
+}
+
+HGrTextureCube GrTextureCubeCreateSolidColor(const uint32_t* argb, unsigned textureFlags)
+{
+    uint8_t block[16];
+    int format;
+    GrBuildSolidColorBlock(argb, &format, block);
+    // Every face's level table names the one block for all three levels.
+    void* levels[3] = {block, block, block};
+    void* faces[6];
+    for (void*& face : faces)
+        face = levels;
+    return GrTextureCubeCreate(faces, (unsigned)format, {4, 4}, 3, textureFlags);
+}
+
+HGrMaterial GrMaterialCreateSolidColorEx(const uint32_t* argb, unsigned materialFlags,
+                                         unsigned textureFlags)
+{
+    HGrTexture texture = GrTextureCreateSolidColorEx(argb, textureFlags);
+    const int32_t op = (*argb >> 24) == 255 ? GR_TEXOP_LOAD : GR_TEXOP_BLEND;
+    HGrMaterial material =
+        GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, materialFlags, 0);
+    HandleClose(texture);
+    return material;
+}
+
+HGrMaterial GrMaterialCreateSolidColor(const uint32_t* argb)
+{
+    return GrMaterialCreateSolidColorEx(argb, 0, 0);
 }
