@@ -8,6 +8,7 @@
 
 #include "Base/Rtl/Err.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -36,8 +37,43 @@ DrawState& State()
     return state;
 }
 
-template <typename Less>
-void QuickSort(GrSubmodel** a, int n, Less less)
+void Grow(std::vector<float>* depths, uint32_t id, float fill)
+{
+    if (depths->size() <= id)
+        depths->resize((size_t)id + 1, fill);
+}
+
+} // namespace
+
+uint32_t GrDrawModelsGetSortType(uint32_t sortGroup)
+{
+    return sortGroup < GR_SORTS ? s_sortType[sortGroup] : 0;
+}
+
+namespace
+{
+
+// A part's sort keys packed into two words compared in order (hi, then lo).
+struct SortKey
+{
+    uint64_t hi, lo;
+    GrSubmodel* part;
+};
+
+inline bool KeyLess(const SortKey& a, const SortKey& b)
+{
+    return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+}
+
+// Float bits that compare as unsigned in the order of the floats.
+inline uint32_t Ordered(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+void SortKeys(SortKey* a, int n)
 {
     struct Range
     {
@@ -49,24 +85,23 @@ void QuickSort(GrSubmodel** a, int n, Less less)
     {
         while (hi > lo)
         {
-            GrSubmodel* pivot = a[lo + (hi - lo) / 2];
+            const SortKey pivot = a[lo + (hi - lo) / 2];
             int i = lo, j = hi;
             while (i <= j)
             {
-                while (less(a[i], pivot))
+                while (KeyLess(a[i], pivot))
                     ++i;
-                while (less(pivot, a[j]))
+                while (KeyLess(pivot, a[j]))
                     --j;
                 if (i <= j)
                 {
-                    GrSubmodel* t = a[i];
+                    const SortKey t = a[i];
                     a[i] = a[j];
                     a[j] = t;
                     ++i;
                     --j;
                 }
             }
-            // Sort the smaller side now, defer the larger.
             if (j - lo < hi - i)
             {
                 if (i < hi)
@@ -88,18 +123,18 @@ void QuickSort(GrSubmodel** a, int n, Less less)
     }
 }
 
-void Grow(std::vector<float>* depths, uint32_t id, float fill)
+// Rank of every id present, in the order of (its group depth, id): the opaque order's first and
+// third keys in one word each.
+void RankIds(const std::vector<float>& depth, std::vector<uint32_t>* rank, std::vector<uint32_t>* ids)
 {
-    if (depths->size() <= id)
-        depths->resize((size_t)id + 1, fill);
+    std::sort(ids->begin(), ids->end(), [&](uint32_t a, uint32_t b) {
+        return depth[a] != depth[b] ? depth[a] < depth[b] : a < b;
+    });
+    for (uint32_t r = 0; r < ids->size(); ++r)
+        (*rank)[(*ids)[r]] = r;
 }
 
 } // namespace
-
-uint32_t GrDrawModelsGetSortType(uint32_t sortGroup)
-{
-    return sortGroup < GR_SORTS ? s_sortType[sortGroup] : 0;
-}
 
 void GrDrawModelsSortGroup(GrSubmodel** parts, unsigned count, uint32_t sortType,
                            const std::vector<float>& shaderDepth,
@@ -107,46 +142,64 @@ void GrDrawModelsSortGroup(GrSubmodel** parts, unsigned count, uint32_t sortType
 {
     if (count < 2)
         return;
+    static std::vector<SortKey> keys;
+    static std::vector<uint32_t> shaderRank, textureRank, shaderIds, textureIds;
+    keys.resize(count);
     switch (sortType)
     {
     case 1:
-        QuickSort(parts, (int)count, [&](const GrSubmodel* a, const GrSubmodel* b) {
-            const float sa = shaderDepth[a->shaderId], sb = shaderDepth[b->shaderId];
-            if (sa != sb)
-                return sa < sb;
-            if (a->shaderId != b->shaderId)
-                return a->shaderId < b->shaderId;
-            const float ta = textureSetDepth[a->textureSetId], tb = textureSetDepth[b->textureSetId];
-            if (ta != tb)
-                return ta < tb;
-            if (a->textureSetId != b->textureSetId)
-                return a->textureSetId < b->textureSetId;
-            return a->frustumId < b->frustumId;
-        });
+    {
+        // Shader ids and texture-set ids ranked by their group depths: nearest shader first,
+        // its parts together, within it the nearest texture set first.
+        shaderRank.assign(shaderDepth.size(), 0xFFFFFFFF);
+        textureRank.assign(textureSetDepth.size(), 0xFFFFFFFF);
+        shaderIds.clear();
+        textureIds.clear();
+        for (unsigned i = 0; i < count; ++i)
+        {
+            const GrSubmodel* p = parts[i];
+            if (shaderRank[p->shaderId] == 0xFFFFFFFF)
+            {
+                shaderRank[p->shaderId] = 0;
+                shaderIds.push_back(p->shaderId);
+            }
+            if (textureRank[p->textureSetId] == 0xFFFFFFFF)
+            {
+                textureRank[p->textureSetId] = 0;
+                textureIds.push_back(p->textureSetId);
+            }
+        }
+        RankIds(shaderDepth, &shaderRank, &shaderIds);
+        RankIds(textureSetDepth, &textureRank, &textureIds);
+        for (unsigned i = 0; i < count; ++i)
+        {
+            GrSubmodel* p = parts[i];
+            keys[i] = {(uint64_t)shaderRank[p->shaderId] << 32 | textureRank[p->textureSetId],
+                       p->frustumId, p};
+        }
         break;
+    }
     case 2:
-        QuickSort(parts, (int)count, [](const GrSubmodel* a, const GrSubmodel* b) {
-            if (a->depth != b->depth)
-                return a->depth > b->depth;
-            if (a->shaderId != b->shaderId)
-                return a->shaderId < b->shaderId;
-            if (a->textureSetId != b->textureSetId)
-                return a->textureSetId < b->textureSetId;
-            return a->frustumId < b->frustumId;
-        });
+        for (unsigned i = 0; i < count; ++i)
+        {
+            GrSubmodel* p = parts[i];
+            keys[i] = {(uint64_t)~Ordered(p->depth) << 32 | p->shaderId,
+                       (uint64_t)p->textureSetId << 32 | p->frustumId, p};
+        }
         break;
     case 3:
-        QuickSort(parts, (int)count, [](const GrSubmodel* a, const GrSubmodel* b) {
-            if (a->shaderId != b->shaderId)
-                return a->shaderId < b->shaderId;
-            if (a->textureSetId != b->textureSetId)
-                return a->textureSetId < b->textureSetId;
-            return a->frustumId < b->frustumId;
-        });
+        for (unsigned i = 0; i < count; ++i)
+        {
+            GrSubmodel* p = parts[i];
+            keys[i] = {(uint64_t)p->shaderId << 32 | p->textureSetId, p->frustumId, p};
+        }
         break;
     default:
         ASSERT_FAIL("No valid case for switch variable 's_sortType[sortGroup]'");
     }
+    SortKeys(keys.data(), (int)count);
+    for (unsigned i = 0; i < count; ++i)
+        parts[i] = keys[i].part;
 }
 
 void GrDeviceDrawModels(HGrDevice device, unsigned count, const HGrModel* models, uint32_t flags)
