@@ -4,8 +4,9 @@
 //
 // Every read of file data stays inside the data: chunks whose byte count runs past the end end
 // the chunk walk, a short "GRMT" counts as missing, and a "GRSN" whose arrays leave the chunk,
-// whose layers name textures or transforms that were not supplied, or whose layers form a group
-// larger than the stage compiler's 32-layer masks, disables the material with a logged error.
+// whose layers name textures or transforms that were not supplied, whose untextured layers lack
+// the op argument that stands for their texture, or whose layers form a group larger than the
+// stage compiler's 32-layer masks, disables the material with a logged error.
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
 
@@ -265,6 +266,9 @@ const char* ReadLayers(const Chunk& chunk, Layers* layers)
         layers->texTransform.push_back((int32_t)LeLoad32(arrays[2] + 4 * i));
         layers->flags.push_back(MapLayerFlags(LeLoad32(arrays[3] + 4 * i)));
         layers->texIndex.push_back((int32_t)LeLoad32(arrays[4] + 4 * i));
+        if ((layers->flags.back() & GR_TEXFLAG_TEXTURE_IDENTITY) &&
+            !(layers->flags.back() & GR_TEXFLAG_OP_ARG_MASK))
+            return "a layer without texture has no op argument";
     }
     return "";
 }

@@ -245,6 +245,7 @@ TEST_F(GrMaterialFileTest, BadFilesAreLoggedAndDisableTheirMaterials)
         {"fewer transforms", variant([](Amat& a) { a.texTransformRange = 2; }), u"Material @ expected 2 texture transform indices but got 0.", false},
         {"a group of 33 layers", variant([&](Amat& a) { a.layers = deep; }), u"Material @ layers refused: a layer group of more than 32 layers.", false},
         {"a layer array outside its chunk", outside, u"Material @ layers refused: layer array outside the chunk.", false},
+        {"an untextured layer without op argument", variant([](Amat& a) { a.layers = {{0, 0x100000, 0, -1, 0}}; }), u"Material @ layers refused: a layer without texture has no op argument.", false},
         {"a texture not supplied", variant([](Amat& a) { a.layers = {{0, 0, 0, -1, 1}}; }), u"Material @ layers refused: a layer names a texture that was not supplied.", false},
     };
     const std::vector<HGrTexture> t = Textures(1);
