@@ -77,10 +77,10 @@ const DdiCallbacks s_callbacks = {
     DdiTextureIsValid,           // 37
     DdiFrustumGetMatrices,       // 38
     nullptr,                     // 39 model transforms
-    nullptr,                     // 40
-    nullptr,                     // 41
-    nullptr,                     // 42
-    nullptr,                     // 43
+    (DdiProc)(DdiModelGetPartTransformProc)DdiModelGetPartTransform,         // 40
+    (DdiProc)(DdiModelGetPartMatricesProc)DdiModelGetPartMatrices,           // 41
+    (DdiProc)(DdiModelGetPerturbationProc)DdiModelGetPerturbation,           // 42
+    (DdiProc)(DdiModelGetTextureTransformsProc)DdiModelGetTextureTransforms, // 43
 };
 
 } // namespace

@@ -717,6 +717,111 @@ uint32_t IGrModelGetDebugIdById(uint32_t modelId)
     return static_cast<CGrModel*>(GrIdObjectFromId(DDI_ID_MODEL, modelId))->m_debugId;
 }
 
+namespace
+{
+
+CGrModel* ModelById(uint32_t modelId)
+{
+    return static_cast<CGrModel*>(GrIdObjectFromId(DDI_ID_MODEL, modelId));
+}
+
+std::vector<float>& Buffer(size_t floats)
+{
+    static std::vector<float> buffer;
+    if (buffer.size() < floats)
+        buffer.resize(floats);
+    return buffer;
+}
+
+} // namespace
+
+void DdiModelGetPartTransform(uint32_t modelId, uint32_t part, const GrMatrix** records)
+{
+    IGrModelGetPartTransforms(ModelById(modelId), part, records);
+}
+
+void DdiModelGetPartMatrices(uint32_t modelId, uint32_t part, uint32_t* count, const float** matrices)
+{
+    const GrMatrix* first;
+    *count = IGrModelGetPartTransforms(ModelById(modelId), part, &first);
+    std::vector<float>& out = Buffer((size_t)*count * 16);
+    for (uint32_t i = 0; i < *count; ++i)
+    {
+        float* m = out.data() + 16 * i;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+                m[4 * r + c] = first[i].m[c][r];
+        m[3] = m[7] = m[11] = 0;
+        m[15] = 1;
+    }
+    *matrices = out.data();
+}
+
+void DdiModelGetPartMatrices3x4(uint32_t modelId, uint32_t part, uint32_t* count, const float** matrices)
+{
+    const GrMatrix* first;
+    *count = IGrModelGetPartTransforms(ModelById(modelId), part, &first);
+    std::vector<float>& out = Buffer((size_t)*count * 12);
+    for (uint32_t i = 0; i < *count; ++i)
+        memcpy(out.data() + 12 * i, first[i].m, 48);
+    *matrices = out.data();
+}
+
+void DdiModelGetPerturbation(uint32_t modelId, uint32_t count, const int32_t* indices, const float** out)
+{
+    const CGrModel* model = ModelById(modelId);
+    static std::vector<float> buffer;
+    if (buffer.size() < (size_t)count * 4)
+        buffer.resize((size_t)count * 4);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (indices[i] == -1)
+            continue;
+        const uint32_t j = (uint32_t)indices[i] & 0xFF;
+        ASSERT_TEXT(j < model->m_perturbTransform.Count(), "index < transformCount");
+        const GrMatrix& m = model->m_perturbTransform[j];
+        float* b = buffer.data() + 4 * i;
+        b[0] = m.m[0][0];
+        b[1] = m.m[1][0];
+        b[2] = m.m[0][1];
+        b[3] = m.m[1][1];
+    }
+    *out = buffer.data();
+}
+
+void DdiModelGetTextureTransforms(uint32_t modelId, uint32_t count, const int32_t* indices,
+                                  const uint32_t* coords3d, const float** out)
+{
+    const CGrModel* model = ModelById(modelId);
+    static std::vector<float> buffer;
+    if (buffer.size() < (size_t)count * 16)
+        buffer.resize((size_t)count * 16);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (indices[i] == -1)
+            continue;
+        const uint32_t j = (uint32_t)indices[i] & 0xFF;
+        ASSERT_TEXT(j < model->m_textureTransform.Count(), "index < transformCount");
+        const GrMatrix& m = model->m_textureTransform[j];
+        float* b = buffer.data() + 16 * i;
+        if (coords3d[i])
+        {
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 3; ++c)
+                    b[4 * r + c] = m.m[c][r];
+            b[3] = b[7] = b[11] = 0;
+            b[15] = 1;
+        }
+        else
+        {
+            const float rows[16] = {m.m[0][0], m.m[1][0], 0, 0, m.m[0][1], m.m[1][1], 0, 0,
+                                    m.m[0][3], m.m[1][3], 1, 0, 0, 0, 0, 1};
+            memcpy(b, rows, sizeof rows);
+        }
+    }
+    *out = buffer.data();
+}
+
 void GrModelResetForTests()
 {
     RenderQueues().clear();

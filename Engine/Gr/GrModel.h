@@ -124,7 +124,21 @@ unsigned IGrModelGetTextureTransforms(CGrModel* model, const GrMatrix** matrices
 unsigned IGrModelGetPerturbationTransforms(CGrModel* model, const GrMatrix** matrices);
 unsigned IGrModelGetBoundSpheres(CGrModel* model, const GrSphere** spheres);
 uint32_t IGrModelGetDebugId(CGrModel* model);
-// Back-end callback (slot 19).
+// Back-end callbacks: slot 19, and the part transforms and texture matrices (slots 40 to 43 and
+// the direct 3 x 4 query). The buffers filled are the core's own, valid until the next call.
 uint32_t IGrModelGetDebugIdById(uint32_t modelId);
+// The part's own GrMatrix records.
+void DdiModelGetPartTransform(uint32_t modelId, uint32_t part, const GrMatrix** records);
+// Each transform of the part as a transposed 4 x 4 with fourth column (0, 0, 0, 1).
+void DdiModelGetPartMatrices(uint32_t modelId, uint32_t part, uint32_t* count, const float** matrices);
+// The twelve floats of each transform.
+void DdiModelGetPartMatrices3x4(uint32_t modelId, uint32_t part, uint32_t* count, const float** matrices);
+// For each index other than -1, the 2 x 2 of perturbation matrix (index & 0xFF) as
+// (m00, m10, m01, m11); entries of -1 keep their earlier values.
+void DdiModelGetPerturbation(uint32_t modelId, uint32_t count, const int32_t* indices, const float** out);
+// For each index other than -1, texture matrix (index & 0xFF) as a row-major 4 x 4 for row-vector
+// coordinates: the transposed 3 x 4 when coords3d[i] is set, else the 2-D form.
+void DdiModelGetTextureTransforms(uint32_t modelId, uint32_t count, const int32_t* indices,
+                                  const uint32_t* coords3d, const float** out);
 
 void GrModelResetForTests();

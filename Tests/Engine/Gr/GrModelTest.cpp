@@ -454,4 +454,46 @@ TEST_F(GrModelTest, PartsColoursConstantsAndMerging)
     LogQueueDestroy(log);
 }
 
+TEST_F(GrModelTest, BackEndsReadPartTransformsAndTextureMatrices)
+{
+    HGrModel model = Model(m_box, LitMaterial(), {1, 2, 3});
+    const uint32_t id = Id(model);
+    uint32_t count;
+    const float* m;
+    DdiModelGetPartMatrices(id, 0, &count, &m);
+    ASSERT_EQ(count, 1u);
+    // Row vector (x, y, z, 1) times the 4 x 4 gives the placed point.
+    EXPECT_EQ(m[12], 1.0f);
+    EXPECT_EQ(m[13], 2.0f);
+    EXPECT_EQ(m[14], 3.0f);
+    EXPECT_EQ(m[15], 1.0f);
+    DdiModelGetPartMatrices3x4(id, 0, &count, &m);
+    EXPECT_EQ(m[3], 1.0f);
+    EXPECT_EQ(m[11], 3.0f);
+
+    // A 2-D texture matrix u' = 2u + 3v + 5, v' = 7u + 11v + 13, as the back end applies it.
+    const float rowX[3] = {2, 3, 5}, rowY[3] = {7, 11, 13};
+    GrMatrix tex;
+    GrMatrixSet2d(&tex, rowX, rowY);
+    IGrTransformSet(GR_TRANSFORM_TEXTURE, tex);
+    GrModelSetTextureTransform(model, 1);
+    IGrTransformSet(GR_TRANSFORM_PERTURB, tex);
+    GrModelSetPerturbationTransform(model, 0);
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformSetIdentity(GR_TRANSFORM_PERTURB);
+    const int32_t indices[2] = {-1, 0x101};
+    const uint32_t coords3d[2] = {0, 0};
+    DdiModelGetTextureTransforms(id, 2, indices, coords3d, &m);
+    const float u = 0.25f, v = 0.5f, row[4] = {u, v, 1, 0};
+    float out[2] = {};
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 4; ++k)
+            out[c] += row[k] * m[16 + 4 * k + c];
+    EXPECT_FLOAT_EQ(out[0], 2 * u + 3 * v + 5);
+    EXPECT_FLOAT_EQ(out[1], 7 * u + 11 * v + 13);
+    const int32_t perturb[1] = {0};
+    DdiModelGetPerturbation(id, 1, perturb, &m);
+    EXPECT_EQ((std::vector<float>(m, m + 4)), (std::vector<float>{2, 7, 3, 11}));
+}
+
 } // namespace
