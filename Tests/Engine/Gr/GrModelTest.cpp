@@ -2,6 +2,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrDrawModels.h"
+#include "Engine/Gr/GrDynaset.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
@@ -494,6 +495,68 @@ TEST_F(GrModelTest, BackEndsReadPartTransformsAndTextureMatrices)
     const int32_t perturb[1] = {0};
     DdiModelGetPerturbation(id, 1, perturb, &m);
     EXPECT_EQ((std::vector<float>(m, m + 4)), (std::vector<float>{2, 7, 3, 11}));
+}
+
+TEST_F(GrModelTest, DynamicPartsAreLitOnlyWithNormals)
+{
+    HGrLightZone zone = GrLightZoneCreate(0);
+    Light(zone, {0, 0, 0});
+    HGrMaterial lit = LitMaterial();
+    const struct
+    {
+        GrFvf fvf;
+        const char* lights;
+    } cases[] = {{GR_FVF_POSITION | GR_FVF_NORMAL, "lights=0x1 "}, {GR_FVF_POSITION | GR_FVF_DIFFUSE, "lights=0x0 "}};
+    for (const auto& c : cases)
+    {
+        HGrDynaset dynaset = GrDynasetCreate(c.fvf, 0);
+        const unsigned stride = GrFvfGetStride(c.fvf);
+        uint8_t* v = (uint8_t*)GrDynasetLockVertices(dynaset, 3);
+        memset(v, 0, 3 * stride);
+        const Vec3 lo = {-1, -1, -1}, hi = {1, 1, 1};
+        GrDynasetUnlockVertices(dynaset, &lo, &hi);
+        HGrModel model = Model(HGrGeoset(dynaset.rec), lit, {0, 0, 0});
+        GrModelSetLightZone(1, &model, zone);
+        m_recorder->TakeDump();
+        GrDeviceDrawModels(m_device, 1, &model, 0);
+        GrDeviceFlush(m_device);
+        const std::vector<std::string> draws = Lines(m_recorder->TakeDump(), "DRAW_DYNAMIC");
+        ASSERT_EQ(draws.size(), 1u) << c.fvf;
+        EXPECT_NE(draws[0].find(c.lights), std::string::npos) << draws[0];
+        EXPECT_NE(draws[0].find("geometry=" + std::to_string(IGrObjectGetId(IGrDynamicFromHandle(dynaset.rec))) + " "),
+                  std::string::npos);
+        m_models.pop_back();
+        HandleClose(model);
+        HandleClose(dynaset);
+    }
+    HandleClose(zone);
+}
+
+TEST_F(GrModelTest, ClonesAndLayers)
+{
+    HGrModel model = Model(m_box, LitMaterial(), {0, 0, 0});
+    GrModelSetDebugId(model, 9);
+    GrModelSetLayer(model, 8);
+    GrModelSetPartColor(model, 0, 0x12345678);
+    HGrModel clone = GrModelClone(model);
+    m_models.push_back(clone);
+    CGrModel* copy = IGrModelFromHandle(clone);
+    EXPECT_EQ(copy->m_debugId, 0u);
+    EXPECT_EQ(copy->m_layer, 0);
+    EXPECT_EQ(copy->m_renderRefCount, 0u);
+    EXPECT_EQ(copy->m_submodel[0]->color, 0x12345678u);
+    EXPECT_NE(copy->m_id, IGrModelFromHandle(model)->m_id);
+    GrModelGetTransform(clone, 0);
+    EXPECT_EQ(IGrTransformGetCurrent(GR_TRANSFORM_WORLD)->m[0][3], 0.0f);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+
+    // Layer 8 is drawn (every bit of the layer mask) and counts in the ninth triangle count.
+    CGrDevice* device = IGrDeviceFromHandle(m_device);
+    const float before = device->m_layerTriangles[8];
+    GrDeviceDrawModels(m_device, 1, &model, 0);
+    EXPECT_EQ(device->m_layerTriangles[8] - before, 16.0f);
+    GrDeviceFlush(m_device);
+    EXPECT_EQ(Lines(m_recorder->TakeDump(), "DRAW_GEOSET").size(), 1u);
 }
 
 } // namespace
