@@ -441,7 +441,22 @@ TEST_F(GrModelTest, PartsColoursConstantsAndMerging)
     float p[3];
     memcpy(p, geoset->m_data->vertices.Ptr() + 26 * geoset->m_data->stride + 12 * 0, 12);
     EXPECT_EQ(p[0], 10.0f) << "box vertex 0 centre x plus the row's translation";
+    GrFvf fvf;
+    unsigned stride;
+    GrFvfMake(1, 1, 1, &fvf, &stride);
+    EXPECT_EQ(geoset->m_data->vertexFvf, fvf) << "flags 0: the material's one set";
     HandleClose(merged);
+
+    // Field 1 of the flags = 1: set 1 of each box's vertices holds its translation (x, y).
+    HGrModel filled = GrModelCreateMerged(2, boxes, lit, x, y, z, tx, ty, 0x10);
+    CGrGeoset* withSet = IGrModelFromHandle(filled)->m_submodel[0]->geoset;
+    GrFvfMake(1, 2, 1, &fvf, &stride);
+    ASSERT_EQ(withSet->m_data->vertexFvf, fvf);
+    float uv[2];
+    memcpy(uv, withSet->m_data->vertices.Ptr() + 30 * stride + stride - 8, 8);
+    EXPECT_EQ(uv[0], 10.0f);
+    EXPECT_EQ(uv[1], 0.0f);
+    HandleClose(filled);
 
     // Past what 16-bit indices address the merge is refused.
     std::vector<HGrGeoset> many(2521, m_box); // 2521 * 26 > 65536
