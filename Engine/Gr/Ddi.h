@@ -492,7 +492,9 @@ using DdiProgramGetProc = void (*)(uint32_t programId, uint32_t* size, const voi
 using DdiShaderIsBinaryProc = int (*)(uint32_t shaderId);
 // The debug id of a model (slot 19).
 using DdiModelGetDebugIdProc = uint32_t (*)(uint32_t modelId);
-// Model transforms (slots 40 to 43); the buffers handed out are the core's own.
+// Model transforms (slots 39 to 43); the buffers handed out are the core's own.
+using DdiFrustumGetDepthRowsProc = void (*)(uint32_t frustumId, uint32_t modelId, uint32_t part,
+                                            const float** rows);
 using DdiModelGetPartTransformProc = void (*)(uint32_t modelId, uint32_t part, const GrMatrix** records);
 using DdiModelGetPartMatricesProc = void (*)(uint32_t modelId, uint32_t part, uint32_t* count,
                                              const float** matrices);

@@ -76,7 +76,7 @@ const DdiCallbacks s_callbacks = {
     DdiTextureGetType,           // 36
     DdiTextureIsValid,           // 37
     DdiFrustumGetMatrices,       // 38
-    nullptr,                     // 39 model transforms
+    (DdiProc)(DdiFrustumGetDepthRowsProc)DdiFrustumGetDepthRows,             // 39
     (DdiProc)(DdiModelGetPartTransformProc)DdiModelGetPartTransform,         // 40
     (DdiProc)(DdiModelGetPartMatricesProc)DdiModelGetPartMatrices,           // 41
     (DdiProc)(DdiModelGetPerturbationProc)DdiModelGetPerturbation,           // 42

@@ -735,6 +735,30 @@ std::vector<float>& Buffer(size_t floats)
 
 } // namespace
 
+void DdiFrustumGetDepthRows(uint32_t frustumId, uint32_t modelId, uint32_t part, const float** rows)
+{
+    const GrFrustum* frustum = static_cast<const GrFrustum*>(GrIdObjectFromId(DDI_ID_FRUSTUM, frustumId));
+    const GrMatrix* first;
+    const uint32_t count = IGrModelGetPartTransforms(ModelById(modelId), part, &first);
+    // The third row of projection x view, then times each transform.
+    const float* p = frustum->m_projection.m[2];
+    const GrMatrix& v = frustum->m_view;
+    float pv[4];
+    for (int j = 0; j < 4; ++j)
+        pv[j] = p[0] * v.m[0][j] + p[1] * v.m[1][j] + p[2] * v.m[2][j] + (j == 3 ? p[3] : 0.0f);
+    static std::vector<float> buffer;
+    if (buffer.size() < (size_t)count * 4)
+        buffer.resize((size_t)count * 4);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const GrMatrix& w = first[i];
+        float* r = buffer.data() + 4 * i;
+        for (int j = 0; j < 4; ++j)
+            r[j] = pv[0] * w.m[0][j] + pv[1] * w.m[1][j] + pv[2] * w.m[2][j] + (j == 3 ? pv[3] : 0.0f);
+    }
+    *rows = buffer.data();
+}
+
 void DdiModelGetPartTransform(uint32_t modelId, uint32_t part, const GrMatrix** records)
 {
     IGrModelGetPartTransforms(ModelById(modelId), part, records);

@@ -127,6 +127,10 @@ uint32_t IGrModelGetDebugId(CGrModel* model);
 // Back-end callbacks: slot 19, and the part transforms and texture matrices (slots 40 to 43 and
 // the direct 3 x 4 query). The buffers filled are the core's own, valid until the next call.
 uint32_t IGrModelGetDebugIdById(uint32_t modelId);
+// For each transform W of the part, the third row of projection x view x W of the frustum: the
+// projected w (perspective) or depth (orthographic) as a linear function of local coordinates
+// (slot 39; four floats per transform).
+void DdiFrustumGetDepthRows(uint32_t frustumId, uint32_t modelId, uint32_t part, const float** rows);
 // The part's own GrMatrix records.
 void DdiModelGetPartTransform(uint32_t modelId, uint32_t part, const GrMatrix** records);
 // Each transform of the part as a transposed 4 x 4 with fourth column (0, 0, 0, 1).

@@ -3,6 +3,7 @@
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrDrawModels.h"
 #include "Engine/Gr/GrDynaset.h"
+#include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
@@ -486,6 +487,16 @@ TEST_F(GrModelTest, BackEndsReadPartTransformsAndTextureMatrices)
     DdiModelGetPartMatrices3x4(id, 0, &count, &m);
     EXPECT_EQ(m[3], 1.0f);
     EXPECT_EQ(m[11], 3.0f);
+    // The depth row is proportional to the distance along the view: the model sits 22 ahead of
+    // the eye, and a local step of 1 along +y adds 1; sideways steps add nothing.
+    DdiFrustumGetDepthRows(IGrModelFromHandle(model)->m_submodel[0]->frustumId == DDI_INVALID_ID
+                               ? IGrTransformGetFrustum()->m_id
+                               : IGrModelFromHandle(model)->m_submodel[0]->frustumId,
+                           id, 0, &m);
+    ASSERT_GT(m[1], 0.0f);
+    EXPECT_NEAR(m[3] / m[1], 22.0f, 1e-3);
+    EXPECT_NEAR(m[0], 0.0f, 1e-6);
+    EXPECT_NEAR(m[2], 0.0f, 1e-6);
 
     // A 2-D texture matrix u' = 2u + 3v + 5, v' = 7u + 11v + 13, as the back end applies it.
     const float rowX[3] = {2, 3, 5}, rowY[3] = {7, 11, 13};
