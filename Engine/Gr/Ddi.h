@@ -367,6 +367,43 @@ static_assert(sizeof(DdiCmdCreateShader) == 12);
 static_assert(sizeof(DdiCmdTexturesUsed) == 12);
 static_assert(sizeof(DdiCmdTextureDirtyRect) == 28);
 
+// Shader flags (DdiShaderGetPass, DDI_CMD_SET_SHADER).
+enum : uint32_t
+{
+    DDI_SHADER_CULL_CCW = 0x4,
+    DDI_SHADER_CULL_CW = 0x8,
+    DDI_SHADER_CULL_NONE = 0x10,
+    DDI_SHADER_BUMP_ENV = 0x4000,
+    DDI_SHADER_USES_CONSTANT = 0x20000,
+    DDI_SHADER_USES_DXTL = 0x40000,
+    DDI_SHADER_USES_DIFFUSE = 0x80000, // also: the shader is lit
+    DDI_SHADER_ORDER_DEPENDENT = 0x400000,
+    DDI_SHADER_STENCIL_INCREMENT = 0x800000,
+    DDI_SHADER_STENCIL_DECREMENT = 0x1000000,
+    DDI_SHADER_STENCIL_TEST = 0x2000000,
+    DDI_SHADER_TRANSLUCENT = 0x4000000,
+    DDI_SHADER_BLENDS_WITH_FRAME = 0x8000000,
+    DDI_SHADER_PROGRAM = 0x10000000,
+    DDI_SHADER_VERTEX_PROGRAM = 0x20000000,
+    DDI_SHADER_WIREFRAME = 0x40000000,
+};
+
+// One stage of a shader pass; a pass is a run of stages closed by its pass end (alphaOp 24),
+// whose colorOp blends the pass with the frame.
+struct DdiStageDef
+{
+    uint32_t args;        // operand bits: 0x1/0x2 texture, 0x4/0x8 constant, 0x10/0x20 diffuse (A side)
+    int32_t colorOp;      // GrTexOp
+    int32_t alphaOp;      // GrTexOp; 16 keeps alpha, 24 marks the pass end
+    uint32_t texFlags;
+    int32_t texLayer;     // texture of the material's set, -1 none
+    int32_t texArray;     // coordinate set, negative generated, 0x7FFFFFFF none
+    int32_t texTransform; // -1 none
+    int32_t pixelProgram; // pass end: DDI_ID_PIXEL_PROGRAM id or -1
+    int32_t vertexProgram;
+};
+static_assert(sizeof(DdiStageDef) == 36);
+
 // A back end: executes `bytes` of records for the device with this index; returns the result of
 // the last record (0 success).
 using DdiExecuteProc = unsigned (*)(uint32_t deviceIndex, uint32_t bytes, const void* records);
@@ -421,6 +458,51 @@ using DdiTextureGetDeviceFormatProc = int (*)(uint32_t textureId, uint32_t attem
                                               uint32_t* format, uint32_t* bitCount);
 using DdiTextureGetTypeProc = uint32_t (*)(uint32_t textureId);
 using DdiTextureIsValidProc = int (*)(uint32_t textureId);
+
+// Geometry (the DdiProc slots 10 to 13, 16 and 17 hold these).
+using DdiDynamicGetFvfProc = uint32_t (*)(uint32_t dynamicId);
+using DdiDynamicGetCountProc = uint32_t (*)(uint32_t dynamicId);
+// Writes the dynamic geometry's vertices (in its own format) and indices; *transformed non-zero
+// when the vertices already include the transforms.
+using DdiDynamicFillProc = void (*)(uint32_t vertexCount, void* dest, uint32_t destFvf,
+                                    uint32_t indexCount, uint16_t* destIndices, uint32_t dynamicId,
+                                    uint32_t frustumId, const GrMatrix* matrices, int* transformed,
+                                    uint32_t flags);
+using DdiGeosetGetCountsProc = void (*)(uint32_t geosetId, uint32_t* indexCount,
+                                        const uint16_t** indices, uint32_t* usedVertexCount);
+using DdiGeosetGetDataProc = void (*)(uint32_t geosetId, uint32_t* vertexCount,
+                                      const void** vertices, uint32_t* vertexFvf);
+
+// Materials and shaders (the DdiProc slots 0, 23 to 29 hold these).
+using DdiMaterialGetTexturesProc = void (*)(uint32_t textureSetId, uint32_t* count,
+                                            const uint32_t** textureIds);
+// Pass `pass` with at most stageCount[pass] records (earlier entries: what earlier calls gave);
+// 0 with the two-record default pass when the shader cannot supply it.
+using DdiShaderGetPassProc = int (*)(uint32_t shaderId, uint32_t pass, uint32_t* stageCount,
+                                     DdiStageDef* stageDefs, uint32_t* shaderFlags,
+                                     uint32_t* renderTargetMask, uint32_t* lastPass);
+using DdiMatConstRegisterProc = uint32_t (*)(const char* name, uint32_t registers);
+using DdiMatConstGetNameProc = const char* (*)(uint32_t id);
+using DdiShaderGetBinaryProc = const void* (*)(uint32_t shaderId, uint32_t chunkId,
+                                               uint32_t* shaderFlags, uint32_t* renderTargetMask,
+                                               uint32_t* texTransformCount,
+                                               const uint32_t** texTransformMap);
+using DdiProgramGetProc = void (*)(uint32_t programId, uint32_t* size, const void** bytes,
+                                   uint32_t* constantCount, const char* const** constantNames);
+using DdiShaderIsBinaryProc = int (*)(uint32_t shaderId);
+// The debug id of a model (slot 19).
+using DdiModelGetDebugIdProc = uint32_t (*)(uint32_t modelId);
+// Model transforms (slots 39 to 43); the buffers handed out are the core's own.
+using DdiFrustumGetDepthRowsProc = void (*)(uint32_t frustumId, uint32_t modelId, uint32_t part,
+                                            const float** rows);
+using DdiModelGetPartTransformProc = void (*)(uint32_t modelId, uint32_t part, const GrMatrix** records);
+using DdiModelGetPartMatricesProc = void (*)(uint32_t modelId, uint32_t part, uint32_t* count,
+                                             const float** matrices);
+using DdiModelGetPerturbationProc = void (*)(uint32_t modelId, uint32_t count, const int32_t* indices,
+                                             const float** out);
+using DdiModelGetTextureTransformsProc = void (*)(uint32_t modelId, uint32_t count,
+                                                  const int32_t* indices, const uint32_t* coords3d,
+                                                  const float** out);
 
 struct DdiCallbacks
 {

@@ -3,7 +3,13 @@
 #include "Engine/Gr/GrCmd.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrDynaset.h"
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrMatConst.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrTexture.h"
@@ -31,7 +37,7 @@ DdiExecuteProc IGrBackEnd(int interfaceId)
 }
 
 const DdiCallbacks s_callbacks = {
-    nullptr,                     // 0 material textures
+    (DdiProc)(DdiMaterialGetTexturesProc)DdiMaterialGetTextures, // 0
     EmptyProc,                   // 1
     DdiDeviceGetShaderConstants, // 2
     DdiDeviceGetMetric,          // 3
@@ -41,26 +47,26 @@ const DdiCallbacks s_callbacks = {
     DdiDeviceSetModeMetric,      // 7
     DdiDeviceSetMode,            // 8
     DdiDeviceNotifyReset,        // 9
-    nullptr,                     // 10 dynamic geometry
-    nullptr,                     // 11
-    nullptr,                     // 12
-    nullptr,                     // 13
+    (DdiProc)(DdiDynamicGetFvfProc)DdiDynamicGetFvf,         // 10
+    (DdiProc)(DdiDynamicGetCountProc)DdiDynamicGetIndexCount, // 11
+    (DdiProc)(DdiDynamicGetCountProc)DdiDynamicGetVertexCount, // 12
+    (DdiProc)(DdiDynamicFillProc)DdiDynamicFill,             // 13
     DdiFvfPlaneDistances,        // 14
     DdiConvertFvf,               // 15
-    nullptr,                     // 16 geosets
-    nullptr,                     // 17
+    (DdiProc)(DdiGeosetGetCountsProc)DdiGeosetGetCounts, // 16
+    (DdiProc)(DdiGeosetGetDataProc)DdiGeosetGetData,     // 17
     GrIdMarkUsed,                // 18
-    nullptr,                     // 19 models
+    (DdiProc)(DdiModelGetDebugIdProc)IGrModelGetDebugIdById, // 19
     GrPerfAddCount,              // 20
     DdiPerfGraphGetInfo,         // 21
     DdiPerfGraphSetToggles,      // 22
-    nullptr,                     // 23 shaders and material programs
-    nullptr,                     // 24
-    nullptr,                     // 25
-    nullptr,                     // 26
-    nullptr,                     // 27
-    nullptr,                     // 28
-    nullptr,                     // 29
+    (DdiProc)(DdiShaderGetPassProc)DdiShaderGetPass,       // 23
+    (DdiProc)(DdiMatConstRegisterProc)GrMatConstRegister,  // 24
+    (DdiProc)(DdiMatConstGetNameProc)GrMatConstGetName,    // 25
+    (DdiProc)(DdiShaderGetBinaryProc)DdiShaderGetBinary,   // 26
+    (DdiProc)(DdiProgramGetProc)DdiPixelProgramGet,        // 27
+    (DdiProc)(DdiProgramGetProc)DdiVertexProgramGet,       // 28
+    (DdiProc)(DdiShaderIsBinaryProc)DdiShaderIsBinary,     // 29
     DdiTextureReleaseBits,       // 30
     DdiTextureBlt,               // 31
     DdiTextureBltRect,           // 32
@@ -70,11 +76,11 @@ const DdiCallbacks s_callbacks = {
     DdiTextureGetType,           // 36
     DdiTextureIsValid,           // 37
     DdiFrustumGetMatrices,       // 38
-    nullptr,                     // 39 model transforms
-    nullptr,                     // 40
-    nullptr,                     // 41
-    nullptr,                     // 42
-    nullptr,                     // 43
+    (DdiProc)(DdiFrustumGetDepthRowsProc)DdiFrustumGetDepthRows,             // 39
+    (DdiProc)(DdiModelGetPartTransformProc)DdiModelGetPartTransform,         // 40
+    (DdiProc)(DdiModelGetPartMatricesProc)DdiModelGetPartMatrices,           // 41
+    (DdiProc)(DdiModelGetPerturbationProc)DdiModelGetPerturbation,           // 42
+    (DdiProc)(DdiModelGetTextureTransformsProc)DdiModelGetTextureTransforms, // 43
 };
 
 } // namespace
@@ -130,6 +136,8 @@ int IGrDeviceFlushQueues(CGrDevice* device)
     }
     device->m_queueFlushing = GR_QUEUES;
     GrIdClearUsedTextures(device->m_id);
+    IGrLightResetSlots(device->m_id);
+    IGrModelReleaseRenderQueue(device->m_id);
     return result;
 }
 

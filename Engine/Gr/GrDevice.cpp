@@ -5,6 +5,8 @@
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrFrustum.h"
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
 
 #include "Engine/Gr/Img/ImgBlt.h"
@@ -108,6 +110,7 @@ CGrDevice::~CGrDevice()
     IGrDeviceQueueCmd<DdiCmd>(this, 2, DDI_CMD_CLOSE);
     IGrDeviceFlushQueues(this);
     GrIdDeviceDestroy(m_id);
+    IGrLightDeviceDestroy(m_id);
 
     if (m_debug)
         m_debug->DecRef();
@@ -262,10 +265,12 @@ void GrDevicePresent(HGrDevice device)
 
     // The per-frame steps of the other parts of the core, in this order: fonts, light
     // statistics, performance counters, the texture modification budget, material files, 2-D
-    // texture files and modifications, cube texture files, glyph colour ramps (fonts, lights,
-    // materials and ramps join once they exist).
+    // texture files and modifications, cube texture files, glyph colour ramps (fonts, lights and
+    // ramps join once they exist).
+    IGrLightReportStats();
     GrPerfNewFrame();
     GrTextureResetModifyCost();
+    GrMaterialPollFiles();
     GrTextureFrameUpdate();
     GrTextureCubeFrameUpdate();
 }

@@ -113,6 +113,11 @@ uint32_t IGrTextureGetType(CIGrTexture* texture)
     return texture->m_data->GetTextureType();
 }
 
+uint32_t IGrTextureGetDataFlags(CIGrTexture* texture)
+{
+    return texture->m_data->GetFlags();
+}
+
 uint32_t IGrTextureGetId(CIGrTexture* texture)
 {
     return texture->m_data->m_id;

@@ -141,6 +141,8 @@ void IGrTextureAddRef(CIGrTexture* texture);
 void IGrTextureRelease(CIGrTexture* texture);
 uint32_t IGrTextureGetType(CIGrTexture* texture);
 uint32_t IGrTextureGetId(CIGrTexture* texture);
+// The flags of the texture's data (DDI_TEXTURE_RENDER_TARGET and the creation flags).
+uint32_t IGrTextureGetDataFlags(CIGrTexture* texture);
 int IGrTextureIsReady(CIGrTexture* texture);
 // Completes a load whose file is open and runs queued modifications without the budget.
 void IGrTextureFlush(CIGrTexture* texture);

@@ -7,7 +7,7 @@ namespace
 
 uint32_t IDdiPassSource(const DdiStageDef& r)
 {
-    if (r.texture < 0)
+    if (r.texLayer < 0)
         return 0xFFFFFFFF;
     uint32_t word = 0;
     switch (r.texArray)
@@ -31,7 +31,7 @@ uint32_t IDdiPassSource(const DdiStageDef& r)
         ASSERT_TEXT(r.texArray < 0, "texArray < 0");
         word |= 0x100;
     }
-    if (r.transform != -1)
+    if (r.texTransform != -1)
         word |= (r.texFlags & DDI_TEXFLAG_PROCEDURAL_3D) ? 0x10000 : 0x8000;
     else if (r.texArray < 0)
         word |= 0x200;
@@ -48,7 +48,7 @@ bool DdiPassBuild(const DdiStageTarget& target, uint32_t pass, const DdiStageDef
     const unsigned s = stageCount;
     const DdiStageDef& last = records[s - 1];
     data->Add(last.colorOp);
-    if (last.unused[0] != -1 || last.unused[1] != -1)
+    if (last.pixelProgram != -1 || last.vertexProgram != -1)
     {
         data->SetCount(start);
         return false;
@@ -69,20 +69,20 @@ bool DdiPassBuild(const DdiStageTarget& target, uint32_t pass, const DdiStageDef
     for (unsigned i = 0; i < s; ++i)
     {
         const DdiStageDef& r = records[i];
-        if ((r.texFlags & 0x60) || (r.stageFlags & 0x30))
+        if ((r.texFlags & 0x60) || (r.args & 0x30))
             lighting |= 1;
         data->Add(IDdiPassSource(r));
-        if (r.texture >= 0 && (r.texFlags & 0x80000))
+        if (r.texLayer >= 0 && (r.texFlags & 0x80000))
             flags &= ~DDI_PASS_KEEP_LESS_EQUAL;
     }
     (*data)[lightingAt] = lighting;
     for (unsigned i = 0; i < s; ++i)
-        data->Add((uint32_t)records[i].texture);
+        data->Add((uint32_t)records[i].texLayer);
     for (unsigned i = 0; i < s; ++i)
     {
         const DdiStageDef& r = records[i];
-        uint32_t word = (uint32_t)r.transform;
-        if (r.transform != -1)
+        uint32_t word = (uint32_t)r.texTransform;
+        if (r.texTransform != -1)
         {
             flags |= DDI_PASS_TEXTURE_TRANSFORMS;
             if (r.texFlags & 0x800000)

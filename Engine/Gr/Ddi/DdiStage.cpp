@@ -70,14 +70,14 @@ int IDdiShaderStageBuildStage(const DdiStageTarget& target, unsigned stage, cons
     const bool bump = def.colorOp == GR_TEXOP_BUMP || def.alphaOp == GR_TEXOP_BUMP;
     if (target.dx9 && bump && (target.compatFlags & 0x400))
         return 0;
-    if (def.colorOp >= DDI_GR_TEXOPS || def.alphaOp >= DDI_GR_TEXOPS)
+    if ((uint32_t)def.colorOp >= DDI_GR_TEXOPS || (uint32_t)def.alphaOp >= DDI_GR_TEXOPS)
         return 0;
     const DdiTexOp& colorOp = g_ddiTexOps[def.colorOp];
     if (colorOp.d3dOp == D3DTOP_DISABLE)
         return 0;
 
     IBlock tss;
-    const uint32_t flags = def.stageFlags;
+    const uint32_t flags = def.args;
     uint32_t arg1 = IArg1(flags, 0x1, 0x10, 0x4);
     uint32_t arg2 = IArg2(flags, 0x400, 0x100);
     ASSERT_TEXT(stage || arg1 != D3DTA_CURRENT, "stage");
@@ -140,7 +140,7 @@ int IDdiShaderStageBuildStage(const DdiStageTarget& target, unsigned stage, cons
         memcpy(&sampler.value[D3DSAMP_MIPMAPLODBIAS], &bias, 4);
     }
 
-    if (def.texture != -1)
+    if (def.texLayer != -1)
     {
         if (def.texFlags & 0x1000)
         {
@@ -165,7 +165,7 @@ int IDdiShaderStageBuildStage(const DdiStageTarget& target, unsigned stage, cons
 int IDdiShaderStageBuildRenderStates(const DdiStageDef& last, uint32_t materialFlags,
                                      TArray<uint32_t>* data, int alphaRef)
 {
-    if (last.unused[0] != -1 || last.unused[1] != -1 || last.colorOp >= DDI_GR_TEXOPS)
+    if (last.pixelProgram != -1 || last.vertexProgram != -1 || (uint32_t)last.colorOp >= DDI_GR_TEXOPS)
         return 0;
     uint32_t rs[DDI_RS_COUNT];
     memset(rs, 0xFF, sizeof(rs));

@@ -12,19 +12,7 @@
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi.h"
 
-// One stage definition, nine 32-bit words as the graphics core hands them over.
-struct DdiStageDef
-{
-    uint32_t stageFlags;
-    uint32_t colorOp; // graphics-core texture op; in the last record the buffer op
-    uint32_t alphaOp;
-    uint32_t texFlags;
-    int32_t texture;  // material layer index, -1 none
-    int32_t texArray; // coordinate set, or -1..-3 generated
-    int32_t transform;
-    int32_t unused[2]; // -1 in the last record
-};
-static_assert(sizeof(DdiStageDef) == 36);
+// The stage records are `DdiStageDef` (Engine/Gr/Ddi.h), as the graphics core hands them over.
 
 constexpr uint32_t DDI_TEXFLAG_PROCEDURAL_3D = 0x1000000;
 

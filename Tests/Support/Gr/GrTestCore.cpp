@@ -2,6 +2,10 @@
 
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrMatConst.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
@@ -21,12 +25,18 @@ void GrCoreTest::SetUp()
     GrPerfResetForTests();
     GrTransformResetForTests();
     GrTextureResetForTests();
+    GrMaterialResetForTests();
+    GrMaterialFileResetForTests();
+    GrMatConstResetForTests();
+    GrLightResetForTests();
+    GrModelResetForTests();
     m_recorder = std::make_unique<CGrRecorder>(GR_INTERFACE_GLES3);
 }
 
 void GrCoreTest::TearDown()
 {
     m_recorder.reset();
+    GrLightResetForTests();
     GrTransformResetForTests();
     EXPECT_EQ(IGrDeviceGetCount(), 0u) << "a test left a device open";
     EXPECT_EQ(IGrTextureGetCount() + IGrTextureCubeGetCount(), 0u) << "a test left a texture alive";

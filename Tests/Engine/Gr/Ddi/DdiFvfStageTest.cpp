@@ -33,7 +33,7 @@ std::vector<uint32_t> IStages(const DdiStageDef& def, unsigned stage, const DdiS
 DdiStageDef IStage(uint32_t flags, uint32_t colorOp, uint32_t alphaOp, uint32_t texFlags = 0,
                    int32_t texture = 0, int32_t texArray = 0)
 {
-    return {flags, colorOp, alphaOp, texFlags, texture, texArray, -1, {0, 0}};
+    return {flags, colorOp, alphaOp, texFlags, texture, texArray, -1, 0, 0};
 }
 
 uint32_t s_metric12 = 0;
@@ -261,13 +261,13 @@ TEST(DdiStage, RenderStateBlocks)
     };
     for (const Case& c : cases)
     {
-        DdiStageDef last = {0, c.bufferOp, 0, c.texFlags, -1, -1, -1, {-1, -1}};
+        DdiStageDef last = {0, c.bufferOp, 0, c.texFlags, -1, -1, -1, -1, -1};
         TArray<uint32_t> data;
         EXPECT_EQ(IDdiShaderStageBuildRenderStates(last, c.materialFlags, &data, c.alphaRef), 1);
         EXPECT_EQ(std::vector<uint32_t>(data.begin(), data.end()), c.blocks)
             << "op " << c.bufferOp << " flags " << std::hex << c.materialFlags;
     }
-    DdiStageDef bad = {0, 0, 0, 0, -1, -1, -1, {0, -1}};
+    DdiStageDef bad = {0, 0, 0, 0, -1, -1, -1, 0, -1};
     TArray<uint32_t> data;
     EXPECT_EQ(IDdiShaderStageBuildRenderStates(bad, 0, &data, 0), 0);
     EXPECT_EQ(data.Count(), 0u);

@@ -12,9 +12,9 @@ namespace
 // Select texture in stage 0 (a form every target has).
 DdiStageDef Stage(int32_t texture, int32_t texArray, uint32_t texFlags = 0, int32_t transform = -1)
 {
-    return {0x1, 0, 16, texFlags, texture, texArray, transform, {0, 0}};
+    return {0x1, 0, 16, texFlags, texture, texArray, transform, 0, 0};
 }
-DdiStageDef Blend(uint32_t bufferOp = 0) { return {0, bufferOp, 0, 0, -1, -1, -1, {-1, -1}}; }
+DdiStageDef Blend(uint32_t bufferOp = 0) { return {0, bufferOp, 0, 0, -1, -1, -1, -1, -1}; }
 
 struct FakeCore
 {
@@ -37,7 +37,7 @@ bool IStages(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* rec
         records[i] = i == 0 ? Stage(0, 1, 0x20) : Stage((int32_t)i, -2, 0x800000, 2);
     records[s - 1] = Blend();
     if (s > core->buildsFrom)
-        records[s - 1].unused[0] = 0;
+        records[s - 1].pixelProgram = 0;
     *materialFlags = core->materialFlags;
     *layerMask = 1u << pass;
     *lastPass = pass + 1 == core->passes;

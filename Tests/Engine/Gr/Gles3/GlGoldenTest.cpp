@@ -37,8 +37,8 @@ bool ISceneStages(void*, uint32_t, uint32_t* stageCount, DdiStageDef* records, u
                   uint32_t* layerMask, int* lastPass)
 {
     *stageCount = 2;
-    records[0] = {0x1, 0, 16, 0, 0, 0, -1, {0, 0}};
-    records[1] = {0, 0, 0, 0, -1, -1, -1, {-1, -1}};
+    records[0] = {0x1, 0, 16, 0, 0, 0, -1, 0, 0};
+    records[1] = {0, 0, 0, 0, -1, -1, -1, -1, -1};
     *materialFlags = 0x4;
     *layerMask = 0;
     *lastPass = 1;
