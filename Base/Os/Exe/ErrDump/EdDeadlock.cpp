@@ -103,7 +103,7 @@ void ErrReportDeadlock(TList<ExeThreadRec>& threads)
         uint32_t tid = rec->tid.load();
         for (const uint32_t start = ExeTimeGetMs(); !tid && ExeTimeGetMs() - start < ERR_SUSPEND_WAIT_MS;
              tid = rec->tid.load())
-            usleep(1000);
+            ExeSleepMs(1);
         s_tids[count] = tid;
         StrCopy(s_names[count], rec->name, EXE_THREAD_NAME_CHARS);
         ++count;

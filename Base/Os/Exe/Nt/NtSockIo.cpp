@@ -99,10 +99,12 @@ NtSockSendOp* IQueueWrite(NtSock* sock, const uint8_t* data, unsigned bytes, boo
 int IStartWrite(NtSockSendOp* op, bool tryNow)
 {
     NtSock* sock = NtSockOf(op->conn);
+    CritSectEnter(&sock->conn.lock);
+    // Under the lock, where the operation stops taking appended bytes: a send on another thread
+    // may still have been adding to it until now.
+    op->opType = OP_SOCK_WRITE;
     IoPerfAdd(IOPERF_SOCKET_BYTES_QUEUED, -(int)op->notice.bytes);
     IoPerfAdd(IOPERF_SOCKET_BYTES_WRITING, (int)op->notice.bytes);
-    CritSectEnter(&sock->conn.lock);
-    op->opType = OP_SOCK_WRITE;
     ASSERT_TEXT(!op->syncCall, "!op->overlapped.hEvent");
     if (sock->conn.handle != NT_HANDLE_NONE)
     {

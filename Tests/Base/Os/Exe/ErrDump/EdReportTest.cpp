@@ -98,6 +98,20 @@ TEST(ErrReportDeathTest, AssertionWritesEverySectionInOrder)
     const std::string system = SectionText(log, "System");
     EXPECT_NE(system.find("\r\nProcessors: "), std::string::npos) << system;
     EXPECT_NE(system.find(" bit)\r\n\r\n"), std::string::npos) << system;
+    // The three standard register lines in order, then the extra 64-bit registers.
+    const std::vector<std::string> titles = SectionTitles(log);
+    ASSERT_GT(titles.size(), 3u);
+    const std::string thread = SectionText(log, titles[3]);
+    const char* const registerLines[] = {"rax=", "\r\nrip=", "\r\ncs=", "\r\nr8=", "\r\n\r\n"};
+    size_t at = 0;
+    for (const char* line : registerLines)
+    {
+        const size_t found = thread.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " after " << at << ":\n" << thread;
+        at = found == std::string::npos ? at : found + 1;
+    }
+    EXPECT_EQ(thread.rfind("rax=", 0), 0u);
+    EXPECT_EQ(thread.find("\r\nr8="), thread.find("efl=") + 12) << thread;
     // Memory around the registers: six lines each, from 32 bytes below to 48 above.
     EXPECT_NE(log.find("\r\nrbx-32 "), std::string::npos);
     EXPECT_NE(log.find("\r\nrbx +0 "), std::string::npos);

@@ -6,6 +6,7 @@
 #include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -274,6 +275,47 @@ TEST_F(IoSocketTest, SendsCoalesceBehindTheWriteInFlight)
                                       IoPerfGetCounter(IOPERF_SOCKET_BYTES_WRITING) == 0; }));
     client.WithSock(IoSocketDisconnect);
     ASSERT_TRUE(WaitUntil([&] { return client.closed.load(); }));
+}
+
+// The queued and in-flight byte counters stay exact while one thread keeps appending small sends
+// and the workers start writes behind it: once everything arrived they are both back at 0.
+TEST_F(IoSocketTest, ByteCountersReturnToZeroAfterAConcurrentBurst)
+{
+    unsigned port;
+    // Small buffers on both ends keep a write in flight most of the time, so that the workers
+    // start queued writes while the sender appends to them.
+    const int listener = RawListener(&port, 4096);
+    Client client;
+    Connect(&client, port, nullptr, 0, 5000, 4096);
+    ASSERT_TRUE(WaitUntil([&] { return client.connected.load(); }));
+    const int peer = Accept(listener);
+
+    const std::string data = TestPattern(4u << 20, 7);
+    std::thread sender([&] {
+        TestRng rng{8};
+        client.WithSock([&](NtSock* sock) {
+            for (size_t at = 0; at < data.size();)
+            {
+                const unsigned piece = (unsigned)std::min<size_t>(1 + rng.Next() % 200, data.size() - at);
+                ASSERT_EQ(IoSocketSend(sock, data.data() + at, piece), 1);
+                at += piece;
+            }
+        });
+    });
+    std::string got;
+    char buffer[1024];
+    while (got.size() < data.size())
+    {
+        const ssize_t n = recv(peer, buffer, sizeof(buffer), 0);
+        ASSERT_GT(n, 0);
+        got.append(buffer, (size_t)n);
+    }
+    sender.join();
+    EXPECT_TRUE(got == data);
+    client.WithSock(IoSocketDisconnect);
+    ASSERT_TRUE(WaitUntil([&] { return client.closed.load(); }));
+    EXPECT_EQ(IoPerfGetCounter(IOPERF_SOCKET_BYTES_QUEUED), 0u);
+    EXPECT_EQ(IoPerfGetCounter(IOPERF_SOCKET_BYTES_WRITING), 0u);
 }
 
 TEST_F(IoSocketTest, BacklogDropReportsTheSendAsNotSent)
