@@ -8,12 +8,15 @@
 #include "Base/Rtl/Mem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 
 namespace
 {
+
+std::atomic<IoSocketStartWriteProc> s_startWriteProc{nullptr};
 
 void ICheckSock(NtSock* sock)
 {
@@ -99,6 +102,8 @@ NtSockSendOp* IQueueWrite(NtSock* sock, const uint8_t* data, unsigned bytes, boo
 int IStartWrite(NtSockSendOp* op, bool tryNow)
 {
     NtSock* sock = NtSockOf(op->conn);
+    if (IoSocketStartWriteProc proc = s_startWriteProc.load())
+        proc(sock);
     CritSectEnter(&sock->conn.lock);
     // Under the lock, where the operation stops taking appended bytes: a send on another thread
     // may still have been adding to it until now.
@@ -342,6 +347,11 @@ unsigned IoSocketGetQueueForTests(NtSock* sock, unsigned* capacities, unsigned* 
         ++count;
     }
     return count;
+}
+
+void IoSocketSetStartWriteProcForTests(IoSocketStartWriteProc proc)
+{
+    s_startWriteProc.store(proc);
 }
 
 void IoSocketAgeForTests(NtSock* sock, uint32_t ms)
