@@ -31,7 +31,8 @@ constexpr uint32_t ERR_SUSPEND_WAIT_MS = 2000;
 struct IErrSuspendSlot
 {
     std::atomic<uint32_t> state; // 0 asked to stop, 1 stopped with its registers stored
-    uint32_t generation;
+    std::atomic<uint32_t> generation; // read by the signal handler, which no lock orders
+
     uint32_t tid;
     mcontext_t context;
 };
@@ -68,7 +69,7 @@ void IErrSuspendHandler(int, siginfo_t* info, void* context)
         return;
     const int savedErrno = errno;
     IErrSuspendSlot* slot = (IErrSuspendSlot*)info->si_value.sival_ptr;
-    const uint32_t generation = slot->generation;
+    const uint32_t generation = slot->generation.load();
     if (generation != s_stopGeneration.load())
     {
         errno = savedErrno; // a request the report has already given up on
@@ -121,7 +122,7 @@ void ErrReportDeadlock(TList<ExeThreadRec>& threads)
     for (unsigned i = 0; i < count; ++i)
     {
         IErrSuspendSlot& slot = s_slots[i];
-        slot.generation = generation;
+        slot.generation.store(generation);
         slot.state.store(0);
         asked[i] = false;
         if (s_tids[i] == self)

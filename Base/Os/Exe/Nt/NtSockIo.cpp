@@ -298,31 +298,38 @@ void NtSockReady(NtOp* op, uint32_t events)
     {
         case OP_SOCK_READ:
         {
+            // Every transfer runs under the socket's lock, so that none overlaps an abortive close.
             NtSock* sock = NtSockOfRead(op);
+            CritSectEnter(&sock->conn.lock);
             const ssize_t got = recv(sock->fd, sock->buffer + sock->recvCount,
                                      SOCK_RECV_BYTES - sock->recvCount, MSG_DONTWAIT);
             if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            {
                 NtPortArm(sock->fd, EPOLLIN | EPOLLRDHUP, op);
-            else
-                NtDispatch(&sock->conn, op, got > 0 ? (uint32_t)got : 0);
+                CritSectLeave(&sock->conn.lock);
+                break;
+            }
+            CritSectLeave(&sock->conn.lock);
+            NtDispatch(&sock->conn, op, got > 0 ? (uint32_t)got : 0);
             break;
         }
         case OP_SOCK_WRITE:
         {
             NtSockSendOp* send = static_cast<NtSockSendOp*>(op);
             NtSock* sock = NtSockOf(op->conn);
+            CritSectEnter(&sock->conn.lock);
             const ssize_t sent = ISendSome(sock->fd, (const uint8_t*)send->notice.data + send->sent,
                                            send->notice.bytes - send->sent);
-            if (sent < 0)
+            if (sent >= 0)
+                send->sent += (uint32_t)sent;
+            if (sent >= 0 && send->sent < send->notice.bytes)
             {
-                NtDispatch(&sock->conn, op, 0);
+                NtPortArm(sock->fdOut, EPOLLOUT, op);
+                CritSectLeave(&sock->conn.lock);
                 break;
             }
-            send->sent += (uint32_t)sent;
-            if (send->sent == send->notice.bytes)
-                NtDispatch(&sock->conn, op, send->notice.bytes);
-            else
-                NtPortArm(sock->fdOut, EPOLLOUT, op);
+            CritSectLeave(&sock->conn.lock);
+            NtDispatch(&sock->conn, op, sent < 0 ? 0 : send->notice.bytes);
             break;
         }
         default: // OP_SOCK_CONNECT

@@ -654,6 +654,15 @@ TEST_F(IoSocketTest, ThousandConcurrentConnectionsEachEchoSixtyFourKilobytes)
     for (auto& client : clients)
         client->WithSock(IoSocketDisconnect);
     EXPECT_TRUE(WaitUntil([&] { return s_serverClosed == (int)count; }, 20000));
+    // The clients are freed only after their own closed notices.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (auto& client : clients)
+                if (!client->closed)
+                    return false;
+            return true;
+        },
+        20000));
 }
 
 } // namespace
