@@ -60,8 +60,6 @@ function(vy_test)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_LIBS} TestsSupport GTest::gmock
                         GTest::gtest GTest::gtest_main)
-  # VY_UNITY joins the files of each module; test files keep their own file-private helpers.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
