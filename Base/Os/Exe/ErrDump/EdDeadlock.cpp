@@ -32,7 +32,6 @@ struct IErrSuspendSlot
 {
     std::atomic<uint32_t> state; // 0 asked to stop, 1 stopped with its registers stored
     std::atomic<uint32_t> generation; // read by the signal handler, which no lock orders
-
     uint32_t tid;
     mcontext_t context;
 };
