@@ -6,6 +6,7 @@
 #include "Base/Os/Exe/ExePath.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
@@ -49,26 +50,22 @@ struct ILogOnce
 
 // The lists and the file array are built on first use and never destroyed, so that logging works
 // from any static initialiser and from exit routines and threads still running at exit.
-template <typename T, typename... ARGS> T& ILogLasting(ARGS... args)
-{
-    alignas(T) static unsigned char s_storage[sizeof(T)];
-    static T* const s_object = new (s_storage) T(args...);
-    return *s_object;
-}
-
 TList<LogQueue>& ILogMessages()
 {
-    return ILogLasting<TList<LogQueue>>(offsetof(LogQueue, link));
+    static TLasting<TList<LogQueue>> s_messages(offsetof(LogQueue, link));
+    return *s_messages;
 }
 
 TList<ILogOnce>& ILogOnceList()
 {
-    return ILogLasting<TList<ILogOnce>>(offsetof(ILogOnce, link));
+    static TLasting<TList<ILogOnce>> s_once(offsetof(ILogOnce, link));
+    return *s_once;
 }
 
 TArray<FILE*>& ILogFiles()
 {
-    return ILogLasting<TArray<FILE*>>(64u);
+    static TLasting<TArray<FILE*>> s_files(64u);
+    return *s_files;
 }
 
 // Unlinks and frees every element of a list of MemAlloc blocks.

@@ -10,6 +10,8 @@
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/PriQ.h"
 
+#include <atomic>
+
 struct PropContext;
 
 // ---- Queue ------------------------------------------------------------------------------------
@@ -186,7 +188,8 @@ constexpr unsigned EVENT_RECORD_FILENAME_CHARS = 260;
 
 struct EventContext : CPriQElem<EventDue>
 {
-    uint32_t flags = 0;
+    // Changed by the thread that runs the context, read by EventPost on any thread.
+    std::atomic<uint32_t> flags{0};
     PropContext* property = nullptr;
     TList<EventHandlerNode> handlers[EVENTS];
     EventQueue queue;

@@ -68,3 +68,9 @@ bool WaitUntil(const std::function<bool()>& done, unsigned timeoutMs = 5000);
 
 // Name of the calling thread, as the system knows it.
 std::string CurrentThreadName();
+
+// Runs a program to its end in folder `cwd` (empty: the caller's) with `env` (NAME=value entries)
+// replacing or adding to the caller's environment; a name with no '=' removes that variable.
+// Standard output and error go to *output. Answers the wait status, or -1 when it could not start.
+int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::string& cwd, std::string* output);

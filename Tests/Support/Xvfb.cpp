@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -50,21 +48,32 @@ bool ILaunch(XvfbState& s)
         return false;
     }
     const std::string fdText = std::to_string(fds[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24",
                           "-nolisten", "tcp", "-noreset", nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, (char* const*)argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // The server ends with this process however it ends (a crash or a kill included): the
+    // kernel sends it SIGTERM when the thread that started it, the test's main thread, is gone.
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        // Only async-signal-safe calls from here on.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127); // the parent is already gone: no server to leave behind
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+        {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execvp("Xvfb", (char* const*)argv);
+        _exit(127);
+    }
     close(fds[1]);
-    if (rc != 0)
+    if (pid < 0)
     {
         close(fds[0]);
-        s.why = std::string("cannot run Xvfb: ") + strerror(rc);
+        s.why = std::string("cannot start Xvfb: ") + strerror(errno);
         return false;
     }
     s.pid = pid;
@@ -83,7 +92,12 @@ bool ILaunch(XvfbState& s)
     close(fds[0]);
     if (number.empty())
     {
-        s.why = "Xvfb did not report a display";
+        int status;
+        s.why = waitpid(pid, &status, WNOHANG) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 127
+                    ? "cannot run Xvfb"
+                    : "Xvfb did not report a display";
+        if (s.why == "cannot run Xvfb")
+            s.pid = 0;
         IStop();
         return false;
     }

@@ -2,7 +2,9 @@
 //
 // XvfbStart starts one Xvfb per test process on a display number the server picks itself (so
 // parallel test processes never collide), waits until it accepts connections and points DISPLAY
-// at it; the server is stopped when the process exits. Tests that cannot get one skip:
+// at it; the server is stopped when the process exits, and ends with it however it ends (it is
+// told to by a parent-death signal tied to the starting thread, so start it from the test's main
+// thread). Tests that cannot get one skip:
 //
 //   TEST(MyWindow, Draws) { VY_REQUIRE_XVFB(); ... }
 #pragma once

@@ -6,6 +6,7 @@
 #include "Base/Os/Exe/ExeIoLocal.h"
 #include "Base/Os/Exe/ExeThread.h"
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/Prop.h"
 
 namespace
@@ -18,8 +19,8 @@ CritSect s_idleLock = CRITSECT_STATIC_INIT;
 
 TArray<ExeIdleProc>& IIdleProcs()
 {
-    static TArray<ExeIdleProc> s_idleProcs(64);
-    return s_idleProcs;
+    static TLasting<TArray<ExeIdleProc>> s_idleProcs(64);
+    return *s_idleProcs;
 }
 
 } // namespace

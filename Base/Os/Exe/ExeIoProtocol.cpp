@@ -6,6 +6,7 @@
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Hash.h"
+#include "Base/Rtl/Lasting.h"
 
 namespace
 {
@@ -41,8 +42,8 @@ struct IProtoTable
 
 IProtoTable& ITable()
 {
-    static IProtoTable s_table;
-    return s_table;
+    static TLasting<IProtoTable> s_table;
+    return *s_table;
 }
 
 uint32_t IHash(unsigned protocolId, uint32_t selector2)

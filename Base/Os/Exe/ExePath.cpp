@@ -1,8 +1,12 @@
 #include "Base/Os/Exe/ExePath.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Product.h"
+#include "Base/Rtl/Str.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -282,4 +286,22 @@ int ExePathFromNative(const char* native, char16_t* path, unsigned pathChars)
     }
     path[used] = 0;
     return 1;
+}
+
+int ExePathUserData(char* native, unsigned nativeBytes)
+{
+    char product[64];
+    StrToUtf8(product, ProductGetName(), sizeof(product));
+    const char* data = getenv("XDG_DATA_HOME");
+    const char* home = getenv("HOME");
+    int n = -1;
+    if (data && *data == '/')
+        n = snprintf(native, nativeBytes, "%s/%s", data, product);
+    else if (home && *home)
+        n = snprintf(native, nativeBytes, "%s/.local/share/%s", home, product);
+    if (n > 0 && (unsigned)n < nativeBytes)
+        return 1;
+    if (nativeBytes)
+        native[0] = 0;
+    return 0;
 }

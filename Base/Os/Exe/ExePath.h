@@ -41,3 +41,9 @@ int ExePathFromNative(const char* native, char16_t* path, unsigned pathChars);
 // The one case rule for file names: A-Z and the Latin-1 capitals U+00C0..U+00DE (but U+00D7)
 // fold to their small letters; everything else is compared as it is.
 char16_t ExePathFoldChar(char16_t ch);
+
+// The client's own folder in the user's data folder, native and without a trailing '/':
+// "$XDG_DATA_HOME/<product name>" when XDG_DATA_HOME is absolute, else
+// "$HOME/.local/share/<product name>". 0 with an empty result when there is neither or it does not
+// fit. Neither looked up nor created.
+int ExePathUserData(char* native, unsigned nativeBytes);

@@ -4,6 +4,7 @@
 #include "Base/Os/Exe/ExeCritSect.h"
 #include "Base/Os/Exe/ExeThreadLocal.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <new>
+#include <unistd.h>
 
 struct ExeThread
 {
@@ -29,6 +31,7 @@ thread_local int s_tlsFailWaitCall;
 void* IExeThreadMain(void* param)
 {
     ExeThreadRec* rec = (ExeThreadRec*)param;
+    rec->tid.store((uint32_t)gettid());
     // The creator holds the list lock until the record is complete and listed.
     CritSectEnter(&s_threadLock);
     CritSectLeave(&s_threadLock);
@@ -56,13 +59,14 @@ CritSect* IExeThreadLock()
 
 TList<ExeThreadRec>& IExeThreadList()
 {
-    static TList<ExeThreadRec> s_threadList(offsetof(ExeThreadRec, link));
-    return s_threadList;
+    static TLasting<TList<ExeThreadRec>> s_threadList(offsetof(ExeThreadRec, link));
+    return *s_threadList;
 }
 
 ExeThread* ExeThreadCreate(ExeThreadProc proc, void* param, const char16_t* name)
 {
     ExeThreadRec* rec = new ExeThreadRec;
+    rec->tid.store(0);
     rec->proc = proc;
     rec->param = param;
     StrCopy(rec->name, name, EXE_THREAD_NAME_CHARS);

@@ -36,6 +36,7 @@ struct ExeThreadRec
     ExeThread* thread;
     void* param;
     char16_t name[EXE_THREAD_NAME_CHARS];
+    std::atomic<uint32_t> tid; // the kernel's id of the thread, set first thing when it runs
 };
 
 // Starts a named thread running proc; the record is on the thread list before proc runs.

@@ -101,3 +101,11 @@ uint32_t ExeStopwatchRead(ExeStopwatch* stopwatch)
     const uint64_t counter = IExeCounter();
     return ExeStopwatchReadAt(stopwatch, counter, ExeTimeGetMs());
 }
+
+void ExeSleepMs(unsigned ms)
+{
+    timespec ts{(time_t)(ms / 1000), (long)(ms % 1000) * 1000000};
+    while (nanosleep(&ts, &ts) < 0)
+    {
+    }
+}

@@ -13,6 +13,10 @@
 uint32_t ExeTimeGetMs();
 uint64_t ExeTimeGetFileTime();
 
+// Sleeps for at least ms milliseconds, going on after signals. A plain pause: no wait check, so
+// the layer's own short pauses may use it anywhere (ExeSleep is the checked sleep for callers).
+void ExeSleepMs(unsigned ms);
+
 struct ExeStopwatch
 {
     uint64_t frequency;   // counter ticks per second

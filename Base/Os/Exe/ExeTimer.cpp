@@ -7,6 +7,7 @@
 #include "Base/Os/Exe/ExeIoLocal.h"
 #include "Base/Os/Exe/ExeThread.h"
 #include "Base/Os/Exe/ExeTime.h"
+#include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/PriQ.h"
@@ -41,8 +42,8 @@ struct ITimerState
 
 ITimerState& IState()
 {
-    static ITimerState s_state;
-    return s_state;
+    static TLasting<ITimerState> s_state;
+    return *s_state;
 }
 
 thread_local bool t_onTimerThread;

@@ -138,3 +138,8 @@ void IoSocketSetConnectProcForTests(IoSocketConnectProc proc);
 // (answers their number, fills at most max), and ageing a socket and its queued sends by ms.
 unsigned IoSocketGetQueueForTests(NtSock* sock, unsigned* capacities, unsigned* used, unsigned max);
 void IoSocketAgeForTests(NtSock* sock, uint32_t ms);
+// Test seam: called as a queued send starts writing, on the thread that starts it, before the
+// socket's lock is taken (so a send racing with the start can be made to land right there). Null
+// removes it.
+using IoSocketStartWriteProc = void (*)(NtSock* sock);
+void IoSocketSetStartWriteProcForTests(IoSocketStartWriteProc proc);

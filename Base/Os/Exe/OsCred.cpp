@@ -8,6 +8,7 @@
 #include "Base/Os/Exe/OsCred.h"
 
 #include "Base/Os/Exe/ExeFd.h"
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
@@ -36,16 +37,7 @@ constexpr unsigned CRED_MAX_FILE_BYTES = 64 * 1024;
 // The folder and the file; 0 when there is no home to put them in.
 int ICredPaths(char* folder, char* file, size_t bytes)
 {
-    const char* data = getenv("XDG_DATA_HOME");
-    const char* home = getenv("HOME");
-    int length;
-    if (data && *data)
-        length = snprintf(folder, bytes, "%s/Orrendel", data);
-    else if (home && *home)
-        length = snprintf(folder, bytes, "%s/.local/share/Orrendel", home);
-    else
-        return 0;
-    return length > 0 && (size_t)length < bytes &&
+    return ExePathUserData(folder, (unsigned)bytes) &&
            (size_t)snprintf(file, bytes, "%s/Credential", folder) < bytes;
 }
 

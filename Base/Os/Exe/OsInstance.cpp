@@ -3,6 +3,7 @@
 #include "Base/Os/Exe/OsProcess.h"
 
 #include "Base/Os/Exe/ExeCritSect.h"
+#include "Base/Os/Exe/ExeTime.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -32,14 +32,6 @@ TArray<int>& IHeld()
 {
     static TArray<int> s_held;
     return s_held;
-}
-
-void ISleepMs(unsigned ms)
-{
-    timespec ts{(time_t)(ms / 1000), (long)(ms % 1000) * 1000000};
-    while (nanosleep(&ts, &ts) < 0)
-    {
-    }
 }
 
 // The lock file's path: the user's runtime folder, else the temporary folder with the user's id.
@@ -70,7 +62,7 @@ int ITakeLock(int fd, unsigned waitMs)
         }
         if (waited >= waitMs)
             return 0;
-        ISleepMs(INSTANCE_POLL_MS);
+        ExeSleepMs(INSTANCE_POLL_MS);
     }
 }
 

@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr uint32_t SEED = 0x12345678;
+constexpr uint32_t FVF_SEED = 0x12345678;
 
 constexpr GrFvf P = GR_FVF_POSITION, G = GR_FVF_GROUP, N = GR_FVF_NORMAL, D = GR_FVF_DIFFUSE,
                 T = GR_FVF_TANGENT, B = GR_FVF_BITANGENT, F = GR_FVF_TANGENT_FRAME;
@@ -132,7 +132,7 @@ TEST(GrFvf, EveryFastPathEqualsTheGenericPath)
     };
     ASSERT_EQ(std::size(fastPaths), 44u);
 
-    TestRng rng(SEED);
+    TestRng rng(FVF_SEED);
     const unsigned count = 97, groups = 5, destIndex = 3;
     const std::vector<GrMatrix> matrices =
         RandomMatrices(rng, groups, GR_MATRIX_ROTATION | GR_MATRIX_SCALE);

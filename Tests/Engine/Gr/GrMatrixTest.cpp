@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr uint32_t SEED = 0x9E3779B9;
+constexpr uint32_t MATRIX_SEED = 0x9E3779B9;
 
 constexpr uint32_t GENERAL = GR_MATRIX_ROTATION | GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE;
 
@@ -34,7 +34,7 @@ GrMatrix Diagonal(float x, float y, float z, Vec3 t = {0, 0, 0})
 
 TEST(GrMatrix, ProductsAndInverseMatchGlm)
 {
-    TestRng rng(SEED);
+    TestRng rng(MATRIX_SEED);
     for (int i = 0; i < 200; ++i)
     {
         const GrMatrix a = RandomMatrix(rng, GENERAL), b = RandomMatrix(rng, GENERAL);

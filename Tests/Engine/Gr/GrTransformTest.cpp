@@ -22,7 +22,7 @@ long Slot(unsigned transform, const GrMatrix* base)
     return IGrTransformGetCurrent(transform) - base;
 }
 
-constexpr uint32_t SEED = 0xC0FFEE11;
+constexpr uint32_t TRANSFORM_SEED = 0xC0FFEE11;
 
 // A random unit vector with a positive z.
 Vec3 UnitAxis(TestRng& rng)
@@ -144,7 +144,7 @@ TEST_F(GrTransformStacksDeathTest, LimitsAndChecks)
 
 TEST_F(GrTransformStacks, ProjectionTimesInverseIsIdentityOverRandomSequences)
 {
-    TestRng rng(SEED);
+    TestRng rng(TRANSFORM_SEED);
     for (int run = 0; run < 60; ++run)
     {
         GrTransformResetForTests();

@@ -31,7 +31,7 @@ constexpr uint32_t ERR_SUSPEND_WAIT_MS = 2000;
 struct IErrSuspendSlot
 {
     std::atomic<uint32_t> state; // 0 asked to stop, 1 stopped with its registers stored
-    uint32_t generation;
+    std::atomic<uint32_t> generation; // read by the signal handler, which no lock orders
     uint32_t tid;
     mcontext_t context;
 };
@@ -39,7 +39,7 @@ struct IErrSuspendSlot
 IErrSuspendSlot s_slots[ERR_SUSPEND_THREADS];
 ErrThreadState s_states[ERR_SUSPEND_THREADS];
 char16_t s_names[ERR_SUSPEND_THREADS][EXE_THREAD_NAME_CHARS];
-pthread_t s_osThreads[ERR_SUSPEND_THREADS];
+uint32_t s_tids[ERR_SUSPEND_THREADS]; // 0: a thread that never ran, not signalled
 uint32_t s_generation;
 std::atomic<uint32_t> s_stopGeneration;   // the report that is stopping threads now
 std::atomic<uint32_t> s_resumeGeneration; // the last report that let its threads go
@@ -68,7 +68,7 @@ void IErrSuspendHandler(int, siginfo_t* info, void* context)
         return;
     const int savedErrno = errno;
     IErrSuspendSlot* slot = (IErrSuspendSlot*)info->si_value.sival_ptr;
-    const uint32_t generation = slot->generation;
+    const uint32_t generation = slot->generation.load();
     if (generation != s_stopGeneration.load())
     {
         errno = savedErrno; // a request the report has already given up on
@@ -99,7 +99,12 @@ void ErrReportDeadlock(TList<ExeThreadRec>& threads)
     unsigned count = 0;
     for (ExeThreadRec* rec = threads.Head(); rec && count < ERR_SUSPEND_THREADS; rec = threads.Next(rec))
     {
-        s_osThreads[count] = ExeThreadGetOsThread(rec->thread);
+        // A thread just created sets its id first thing, before it waits for the list's lock.
+        uint32_t tid = rec->tid.load();
+        for (const uint32_t start = ExeTimeGetMs(); !tid && ExeTimeGetMs() - start < ERR_SUSPEND_WAIT_MS;
+             tid = rec->tid.load())
+            ExeSleepMs(1);
+        s_tids[count] = tid;
         StrCopy(s_names[count], rec->name, EXE_THREAD_NAME_CHARS);
         ++count;
     }
@@ -107,13 +112,19 @@ void ErrReportDeadlock(TList<ExeThreadRec>& threads)
     // Stop them.
     const uint32_t generation = ++s_generation;
     s_stopGeneration.store(generation);
-    const pthread_t self = pthread_self();
+    // The caller holds the thread list's lock, so every listed thread is still running its
+    // procedure or waiting to start it; each is signalled by its kernel id within this process,
+    // which fails harmlessly for a thread that has ended rather than touching its freed record.
+    const uint32_t self = IErrGetTid();
+    const pid_t process = getpid();
+    bool asked[ERR_SUSPEND_THREADS];
     for (unsigned i = 0; i < count; ++i)
     {
         IErrSuspendSlot& slot = s_slots[i];
-        slot.generation = generation;
+        slot.generation.store(generation);
         slot.state.store(0);
-        if (pthread_equal(s_osThreads[i], self))
+        asked[i] = false;
+        if (s_tids[i] == self)
         {
             ucontext_t uc;
             getcontext(&uc);
@@ -122,14 +133,21 @@ void ErrReportDeadlock(TList<ExeThreadRec>& threads)
             slot.state.store(1);
             continue;
         }
-        sigval value;
-        value.sival_ptr = &slot;
-        pthread_sigqueue(s_osThreads[i], IErrSuspendSignal(), value);
+        if (!s_tids[i])
+            continue;
+        siginfo_t info;
+        memset(&info, 0, sizeof(info));
+        info.si_signo = IErrSuspendSignal();
+        info.si_code = SI_QUEUE;
+        info.si_pid = process;
+        info.si_uid = getuid();
+        info.si_value.sival_ptr = &slot;
+        asked[i] = !syscall(SYS_rt_tgsigqueueinfo, process, (pid_t)s_tids[i], info.si_signo, &info);
     }
     const uint32_t deadline = ExeTimeGetMs() + ERR_SUSPEND_WAIT_MS;
     for (unsigned i = 0; i < count; ++i)
     {
-        while (!s_slots[i].state.load())
+        while (asked[i] && !s_slots[i].state.load())
         {
             const int32_t left = (int32_t)(deadline - ExeTimeGetMs());
             if (left <= 0)

@@ -112,7 +112,7 @@ void ErrWriteDump(const ErrReport* report, const ErrThreadState* threads, unsign
     static IErrDumpWriter s_writer; // one dump at a time is the common case; a second one waits
     static std::atomic_flag s_busy = ATOMIC_FLAG_INIT;
     while (s_busy.test_and_set())
-        usleep(1000);
+        ExeSleepMs(1);
     IErrDumpWriter* out = &s_writer;
     out->fd = open(report->dumpNative, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     out->used = 0;

@@ -54,6 +54,16 @@ void IErrProgramDir(char16_t* dst, unsigned dstChars)
     ExePathFromNative(native, dst, dstChars);
 }
 
+// Where reports go until the start sets their folders: the client's folder in the user's data
+// folder, else (no home to name it) the program's folder; never the current directory.
+void IErrDefaultFolder(char16_t* dst, unsigned dstChars)
+{
+    char native[EXE_NATIVE_PATH_BYTES];
+    if (ExePathUserData(native, sizeof(native)) && ExePathFromNative(native, dst, dstChars))
+        return;
+    IErrProgramDir(dst, dstChars);
+}
+
 void IErrJoin(char16_t* dst, unsigned dstChars, const char16_t* folder, const char16_t* name)
 {
     StrCopy(dst, folder, dstChars);
@@ -118,7 +128,7 @@ void ErrGetLogFolder(char16_t* dst, unsigned dstChars)
     CritSectScope scope(&s_errLock);
     if (!s_logFolderSet)
     {
-        IErrProgramDir(s_logFolder, arrsize(s_logFolder));
+        IErrDefaultFolder(s_logFolder, arrsize(s_logFolder));
         s_logFolderSet = 1;
         IErrCreateFolder(s_logFolder);
     }
@@ -152,7 +162,10 @@ void IErrReportSetPaths(ErrReport* report)
 
     {
         CritSectScope scope(&s_errLock);
-        StrCopy(folder, s_dumpFolder, arrsize(folder));
+        if (s_dumpFolderSet)
+            StrCopy(folder, s_dumpFolder, arrsize(folder));
+        else
+            IErrDefaultFolder(folder, arrsize(folder));
     }
     StrCopy(report->dumpName, u"Crash.dmp", arrsize(report->dumpName));
     IErrFolderFile(folder, report->dumpName, report->dumpNative, sizeof(report->dumpNative));

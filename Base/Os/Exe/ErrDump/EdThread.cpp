@@ -149,13 +149,15 @@ void ErrWriteThread(ErrReport* report, uint32_t tid, const char16_t* name, const
     ErrPrintf(report, "*--> %SThread %#x <--*\r\n", name, tid);
     ErrPrintf(report, "rax=%016llx rbx=%016llx rcx=%016llx rdx=%016llx rsi=%016llx rdi=%016llx\r\n", r[REG_RAX],
               r[REG_RBX], r[REG_RCX], r[REG_RDX], r[REG_RSI], r[REG_RDI]);
-    ErrPrintf(report, "r8=%016llx r9=%016llx r10=%016llx r11=%016llx r12=%016llx r13=%016llx r14=%016llx r15=%016llx\r\n",
-              r[REG_R8], r[REG_R9], r[REG_R10], r[REG_R11], r[REG_R12], r[REG_R13], r[REG_R14], r[REG_R15]);
     ErrPrintf(report, "rip=%016llx rsp=%016llx rbp=%016llx\r\n", r[REG_RIP], r[REG_RSP], r[REG_RBP]);
-    ErrPrintf(report, "cs=%04x ss=%04x ds=%04x es=%04x fs=%04x gs=%04x efl=%08x\r\n\r\n",
+    ErrPrintf(report, "cs=%04x ss=%04x ds=%04x es=%04x fs=%04x gs=%04x efl=%08x\r\n",
               (unsigned)(segments & 0xFFFF), (unsigned)((segments >> 48) & 0xFFFF), (unsigned)ds, (unsigned)es,
               (unsigned)((segments >> 32) & 0xFFFF), (unsigned)((segments >> 16) & 0xFFFF),
               (unsigned)r[REG_EFL]);
+    // r8-r15 come after the three standard lines, so that tools reading those lines by position
+    // find them in their places.
+    ErrPrintf(report, "r8=%016llx r9=%016llx r10=%016llx r11=%016llx r12=%016llx r13=%016llx r14=%016llx r15=%016llx\r\n\r\n",
+              r[REG_R8], r[REG_R9], r[REG_R10], r[REG_R11], r[REG_R12], r[REG_R13], r[REG_R14], r[REG_R15]);
 
     if (registerMemory)
     {

@@ -4,6 +4,7 @@
 #include "Base/Os/Exe/ErrDump/ErrDump.h"
 #include "Base/Os/Exe/ExeCritSect.h"
 #include "Base/Os/Exe/ExeThreadLocal.h"
+#include "Base/Os/Exe/ExeTime.h"
 #include "Base/Rtl/Log.h"
 
 #include <atomic>
@@ -126,7 +127,7 @@ void ExeThreadShutdown(unsigned waitMs)
     unsigned spent = 0;
     while (ExeThreadRunningCount() && spent <= s_shutdownLimitMs)
     {
-        usleep(SHUTDOWN_STEP_MS * 1000);
+        ExeSleepMs(SHUTDOWN_STEP_MS);
         spent += SHUTDOWN_STEP_MS;
     }
 

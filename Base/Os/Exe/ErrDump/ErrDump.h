@@ -50,13 +50,16 @@ struct ErrException
     ucontext_t* context;  // the registers; execution resumes from them
 };
 
-// The crash log lives in the crash-log folder: the program's folder until ErrSetLogFolder sets it
-// (once; later calls are ignored). The folder is created. ErrGetLogFolder returns it with a
-// trailing separator.
+// Until the start sets the folders below, the crash log and the dump go to the client's folder in
+// the user's data folder (ExePathUserData; the program's folder when there is no home), never to
+// the current directory. Folders are created with their missing parents, owner-only (0700).
+//
+// The crash log lives in the crash-log folder, set once by ErrSetLogFolder (later calls are
+// ignored). ErrGetLogFolder returns it with a trailing separator.
 void ErrSetLogFolder(const char16_t* path);
 void ErrGetLogFolder(char16_t* dst, unsigned dstChars);
 // The dump goes to the crash-dump folder: set once; a relative path is taken relative to the
-// program's folder. Until then the current directory.
+// program's folder.
 void ErrSetDumpFolder(const char16_t* path);
 
 // The report of a failure caught by a filter of the caller's own; ERR_FILTER_EXECUTE_HANDLER

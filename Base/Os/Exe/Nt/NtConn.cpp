@@ -82,8 +82,11 @@ void NtConnCompleteOp(NtConn* conn, NtOp* op)
     {
         NtCompleteSignal* signal = op->signalComplete;
         op->signalComplete = nullptr;
-        if (op->ioId && !++conn->completedId)
-            conn->completedId = 1;
+        if (op->ioId)
+        {
+            const uint32_t id = conn->completedId + 1;
+            __atomic_store_n(&conn->completedId, id ? id : 1, __ATOMIC_RELEASE);
+        }
         NtOp* next = conn->opList.Next(op);
         conn->opList.Unlink(op);
         NtOpFree(op);

@@ -5,6 +5,7 @@
 #include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/ExeThread.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 
@@ -119,14 +120,14 @@ std::atomic<int> g_fileBarriersInFlight{0};
 
 TList<NtFile>& NtFileOpenList()
 {
-    static TList<NtFile> s_openFiles(LinkOffsetOf(&NtFile::openLink));
-    return s_openFiles;
+    static TLasting<TList<NtFile>> s_openFiles(LinkOffsetOf(&NtFile::openLink));
+    return *s_openFiles;
 }
 
 TList<NtFile>& NtFileRetryList()
 {
-    static TList<NtFile> s_retryFiles(LinkOffsetOf(&NtFile::pendLink));
-    return s_retryFiles;
+    static TLasting<TList<NtFile>> s_retryFiles(LinkOffsetOf(&NtFile::pendLink));
+    return *s_retryFiles;
 }
 
 void NtFileCheck(NtFile* file)

@@ -4,6 +4,7 @@
 
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/ExeThread.h"
+#include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Exe/ExeTimer.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -36,14 +36,6 @@ int64_t ISystemTransfer(int fd, void* buffer, size_t bytes, int64_t offset, int 
 bool IIsRefusal(const NtFileRwOp* op, uint32_t done)
 {
     return !done && (op->osError == ENOMEM || op->osError == ENOBUFS || op->osError == EAGAIN);
-}
-
-void ISleepMs(unsigned ms)
-{
-    timespec ts{(time_t)(ms / 1000), (long)(ms % 1000) * 1000000};
-    while (nanosleep(&ts, &ts) < 0)
-    {
-    }
 }
 
 // Runs the transfer of one piece; answers the bytes moved and leaves the error in osError.
@@ -146,7 +138,7 @@ void IRunSyncPiece(NtFile* file, NtFileRwOp* op)
             NtPostCompletion(&file->conn, op, done);
             return;
         }
-        ISleepMs(SYNC_RETRY_MS);
+        ExeSleepMs(SYNC_RETRY_MS);
     }
 }
 
@@ -352,7 +344,7 @@ void NtFileShutdown()
             !IoPerfGetCounter(IOPERF_FILE_BYTES_READING) &&
             !IoPerfGetCounter(IOPERF_FILE_BYTES_WRITING))
             break;
-        ISleepMs(SHUTDOWN_POLL_MS);
+        ExeSleepMs(SHUTDOWN_POLL_MS);
     }
     CritSectEnter(&g_fileListLock);
     if (NtFile* file = NtFileOpenList().Head())

@@ -7,6 +7,7 @@
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Exe/ExeTimer.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Lasting.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -41,8 +42,8 @@ uint32_t s_listenChange;
 
 TList<NtListenPort>& IListenList()
 {
-    static TList<NtListenPort> s_listenList(LinkOffsetOf(&NtListenPort::link));
-    return s_listenList;
+    static TLasting<TList<NtListenPort>> s_listenList(LinkOffsetOf(&NtListenPort::link));
+    return *s_listenList;
 }
 
 void IWakeListener()
@@ -186,14 +187,14 @@ constinit CritSect g_idleSockLock = CRITSECT_STATIC_INIT;
 
 TList<NtSockConnectOp>& NtConnectList()
 {
-    static TList<NtSockConnectOp> s_connectList(LinkOffsetOf(&NtOp::link));
-    return s_connectList;
+    static TLasting<TList<NtSockConnectOp>> s_connectList(LinkOffsetOf(&NtOp::link));
+    return *s_connectList;
 }
 
 TList<NtSock>& NtIdleSockList()
 {
-    static TList<NtSock> s_idleList(LinkOffsetOf(&NtSock::idleLink));
-    return s_idleList;
+    static TLasting<TList<NtSock>> s_idleList(LinkOffsetOf(&NtSock::idleLink));
+    return *s_idleList;
 }
 
 void NtSockStartListener()

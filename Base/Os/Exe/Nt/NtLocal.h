@@ -24,6 +24,26 @@
 #include <atomic>
 #include <new>
 
+// The hand-off of a one-shot epoll arming, which ThreadSanitizer cannot see for itself: the
+// arming thread releases the operation, the worker that epoll wakes with it acquires it, so what
+// was written before the arming is seen. Nothing in other builds.
+#if defined(__SANITIZE_THREAD__)
+#define NT_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define NT_TSAN 1
+#endif
+#endif
+#ifdef NT_TSAN
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+inline void NtHandOffRelease(void* object) { __tsan_release(object); }
+inline void NtHandOffAcquire(void* object) { __tsan_acquire(object); }
+#else
+inline void NtHandOffRelease(void*) {}
+inline void NtHandOffAcquire(void*) {}
+#endif
+
 struct ExeTimer;
 
 enum : uint32_t
@@ -103,7 +123,7 @@ struct NtConn
     int handle; // the descriptor while open; NT_HANDLE_NONE once closed
     void* userSlot;
     TList<NtOp> opList;
-    uint32_t completedId;
+    uint32_t completedId; // written under the lock with a release store; NtFileWait reads it without
     uint32_t issuedId;
     std::atomic<int32_t> refCount;
 

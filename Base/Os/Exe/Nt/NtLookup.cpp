@@ -5,6 +5,7 @@
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/ExeThread.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 
@@ -43,8 +44,8 @@ struct ILookupState
 
 ILookupState& IState()
 {
-    static ILookupState s_state;
-    return s_state;
+    static TLasting<ILookupState> s_state;
+    return *s_state;
 }
 
 std::atomic<ExeAddrResolveProc> s_resolveProc{nullptr};

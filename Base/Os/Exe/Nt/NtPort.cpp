@@ -128,6 +128,7 @@ int ITakeFromBatch(IWorkerState& w, NtPortItem* item)
             continue;
         }
         item->op = (NtOp*)ev.data.ptr;
+        NtHandOffAcquire(item->op);
         item->bytes = 0;
         item->kind = NT_PACKET_READY;
         item->events = ev.events;
@@ -275,6 +276,7 @@ void NtPortArm(int fd, uint32_t events, NtOp* op)
     epoll_event ev{};
     ev.events = events | EPOLLONESHOT;
     ev.data.ptr = op;
+    NtHandOffRelease(op);
     // The descriptors live until their record is freed, so this cannot fail but for lack of
     // memory in the kernel.
     if (epoll_ctl(s_epoll, EPOLL_CTL_MOD, fd, &ev) < 0)

@@ -8,12 +8,15 @@
 #include "Base/Rtl/Mem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 
 namespace
 {
+
+std::atomic<IoSocketStartWriteProc> s_startWriteProc{nullptr};
 
 void ICheckSock(NtSock* sock)
 {
@@ -99,10 +102,14 @@ NtSockSendOp* IQueueWrite(NtSock* sock, const uint8_t* data, unsigned bytes, boo
 int IStartWrite(NtSockSendOp* op, bool tryNow)
 {
     NtSock* sock = NtSockOf(op->conn);
+    if (IoSocketStartWriteProc proc = s_startWriteProc.load())
+        proc(sock);
+    CritSectEnter(&sock->conn.lock);
+    // Under the lock, where the operation stops taking appended bytes: a send on another thread
+    // may still have been adding to it until now.
+    op->opType = OP_SOCK_WRITE;
     IoPerfAdd(IOPERF_SOCKET_BYTES_QUEUED, -(int)op->notice.bytes);
     IoPerfAdd(IOPERF_SOCKET_BYTES_WRITING, (int)op->notice.bytes);
-    CritSectEnter(&sock->conn.lock);
-    op->opType = OP_SOCK_WRITE;
     ASSERT_TEXT(!op->syncCall, "!op->overlapped.hEvent");
     if (sock->conn.handle != NT_HANDLE_NONE)
     {
@@ -291,31 +298,38 @@ void NtSockReady(NtOp* op, uint32_t events)
     {
         case OP_SOCK_READ:
         {
+            // Every transfer runs under the socket's lock, so that none overlaps an abortive close.
             NtSock* sock = NtSockOfRead(op);
+            CritSectEnter(&sock->conn.lock);
             const ssize_t got = recv(sock->fd, sock->buffer + sock->recvCount,
                                      SOCK_RECV_BYTES - sock->recvCount, MSG_DONTWAIT);
             if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            {
                 NtPortArm(sock->fd, EPOLLIN | EPOLLRDHUP, op);
-            else
-                NtDispatch(&sock->conn, op, got > 0 ? (uint32_t)got : 0);
+                CritSectLeave(&sock->conn.lock);
+                break;
+            }
+            CritSectLeave(&sock->conn.lock);
+            NtDispatch(&sock->conn, op, got > 0 ? (uint32_t)got : 0);
             break;
         }
         case OP_SOCK_WRITE:
         {
             NtSockSendOp* send = static_cast<NtSockSendOp*>(op);
             NtSock* sock = NtSockOf(op->conn);
+            CritSectEnter(&sock->conn.lock);
             const ssize_t sent = ISendSome(sock->fd, (const uint8_t*)send->notice.data + send->sent,
                                            send->notice.bytes - send->sent);
-            if (sent < 0)
+            if (sent >= 0)
+                send->sent += (uint32_t)sent;
+            if (sent >= 0 && send->sent < send->notice.bytes)
             {
-                NtDispatch(&sock->conn, op, 0);
+                NtPortArm(sock->fdOut, EPOLLOUT, op);
+                CritSectLeave(&sock->conn.lock);
                 break;
             }
-            send->sent += (uint32_t)sent;
-            if (send->sent == send->notice.bytes)
-                NtDispatch(&sock->conn, op, send->notice.bytes);
-            else
-                NtPortArm(sock->fdOut, EPOLLOUT, op);
+            CritSectLeave(&sock->conn.lock);
+            NtDispatch(&sock->conn, op, sent < 0 ? 0 : send->notice.bytes);
             break;
         }
         default: // OP_SOCK_CONNECT
@@ -340,6 +354,11 @@ unsigned IoSocketGetQueueForTests(NtSock* sock, unsigned* capacities, unsigned* 
         ++count;
     }
     return count;
+}
+
+void IoSocketSetStartWriteProcForTests(IoSocketStartWriteProc proc)
+{
+    s_startWriteProc.store(proc);
 }
 
 void IoSocketAgeForTests(NtSock* sock, uint32_t ms)

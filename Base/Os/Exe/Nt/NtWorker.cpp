@@ -152,10 +152,7 @@ void NtDestroy(unsigned waitMs)
 void NtSleep(unsigned ms)
 {
     ExeAssertCanWait();
-    timespec ts{(time_t)(ms / 1000), (long)(ms % 1000) * 1000000};
-    while (nanosleep(&ts, &ts) < 0)
-    {
-    }
+    ExeSleepMs(ms);
 }
 
 void NtPostCall(ExeIoCallProc proc, void* param)

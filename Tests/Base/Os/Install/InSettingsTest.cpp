@@ -9,7 +9,7 @@
 namespace
 {
 
-const char16_t REG_FOLDER[] = u"Software\\Tessaryn\\Orrendel";
+const char16_t SETTINGS_FOLDER[] = u"Software\\Tessaryn\\Orrendel";
 
 RegKey* Create(RegRoot root, const char16_t* key)
 {
@@ -183,26 +183,26 @@ TEST_F(OsRegTest, SpecialFoldersAndTheShell)
 TEST_F(InSettingsTest, TerritoryAndChapterFollowTheRegistration)
 {
     EXPECT_EQ(InGetTerritory(), 0xFFFFFFFFu);
-    RegKey* user = Create(REG_ROOT_CURRENT_USER, REG_FOLDER);
+    RegKey* user = Create(REG_ROOT_CURRENT_USER, SETTINGS_FOLDER);
     EXPECT_EQ(InGetTerritory(), 0u);
     OsRegCloseKey(user);
 
     // Registered for the user only: values go to the user's root only.
-    RegKey* machine = Create(REG_ROOT_LOCAL_MACHINE, REG_FOLDER);
+    RegKey* machine = Create(REG_ROOT_LOCAL_MACHINE, SETTINGS_FOLDER);
     OsRegSetDword(machine, u"Territory", 4);
     EXPECT_EQ(InGetTerritory(), 4u); // the user's key has no value: the machine's answers
     InWriteTerritory(2); // not registered anywhere: nothing written
     EXPECT_EQ(InGetTerritory(), 4u);
-    user = Create(REG_ROOT_CURRENT_USER, REG_FOLDER);
+    user = Create(REG_ROOT_CURRENT_USER, SETTINGS_FOLDER);
     OsRegSetString(user, u"Path", WPath("games/Vy").c_str());
     InWriteTerritory(3);
     InWriteChapter(2);
     EXPECT_EQ(InGetTerritory(), 3u);
-    EXPECT_EQ(RegString(REG_ROOT_CURRENT_USER, REG_FOLDER, u"Chapter 2"), u"1");
+    EXPECT_EQ(RegString(REG_ROOT_CURRENT_USER, SETTINGS_FOLDER, u"Chapter 2"), u"1");
     uint32_t value;
     EXPECT_EQ(OsRegGetDword(machine, u"Territory", &value), 1);
     EXPECT_EQ(value, 4u);
-    EXPECT_EQ(RegString(REG_ROOT_LOCAL_MACHINE, REG_FOLDER, u"Chapter 2"), u"");
+    EXPECT_EQ(RegString(REG_ROOT_LOCAL_MACHINE, SETTINGS_FOLDER, u"Chapter 2"), u"");
 
     char16_t path[MAX_PATH];
     EXPECT_EQ(InGetInstallPath(MAX_PATH, path), 1);
@@ -324,7 +324,7 @@ TEST_F(InSettingsTest, DefaultFolder)
     EXPECT_TRUE(Exists(Path("sys/opt")));
 
     // A registered installation wins.
-    RegKey* user = Create(REG_ROOT_CURRENT_USER, REG_FOLDER);
+    RegKey* user = Create(REG_ROOT_CURRENT_USER, SETTINGS_FOLDER);
     OsRegSetString(user, u"Path", WPath("games/Installed/Vy").c_str());
     OsRegCloseKey(user);
     InFolderGetDefault(MAX_PATH, folder);

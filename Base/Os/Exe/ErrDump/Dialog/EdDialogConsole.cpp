@@ -3,9 +3,9 @@
 #include "Base/Os/Exe/ErrDump/Dialog/EdDialogLocal.h"
 
 #include "Base/Os/Exe/ExeFd.h"
+#include "Base/Os/Exe/ExeTime.h"
 #include "Base/Rtl/Str.h"
 
-#include <ctime>
 #include <unistd.h>
 
 namespace
@@ -131,8 +131,7 @@ int IErrDialogConsole(ErrDialogState* state)
                 IErrPut(out, countdown);
                 IErrPut(out, "\r");
             }
-            timespec ts = {0, 50 * 1000 * 1000};
-            nanosleep(&ts, nullptr);
+            ExeSleepMs(50);
             continue;
         }
         IErrPut(out, "\n");

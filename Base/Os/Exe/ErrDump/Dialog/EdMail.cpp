@@ -1,11 +1,11 @@
 // The mail record and the message it becomes.
 #include "Base/Os/Exe/ErrDump/Dialog/EdDialogLocal.h"
 
+#include "Base/Os/Exe/ExeTime.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 
-#include <ctime>
 
 namespace
 {
@@ -100,8 +100,7 @@ ErrMailJob* ErrMailSend(const char16_t* title, const char* server, const char* k
     uint32_t code = 1;
     while (!ErrThreadDone(job, &code))
     {
-        timespec ts = {0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
+        ExeSleepMs(10);
     }
     ErrThreadKill(job);
     if (result)

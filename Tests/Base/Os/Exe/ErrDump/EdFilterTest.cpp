@@ -62,7 +62,11 @@ struct Dive
     const uintptr_t sp = (uintptr_t)__builtin_frame_address(0);
     if (sp - dive->low < dive->page * 5 / 2)
         return ErrResetStackOverflow(ERR_EXCEPTION_STACK_OVERFLOW);
-    return DiveDown(dive, depth + 1) + frame[0] * 0;
+    const int result = DiveDown(dive, depth + 1);
+    // Touching the frame after the call keeps it a real call: an optimiser that turned it into a
+    // jump would loop on the same frame forever.
+    frame[1] = (char)result;
+    return result;
 }
 
 void* DiveProc(void* param)

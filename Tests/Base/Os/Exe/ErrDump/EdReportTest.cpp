@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace
 {
@@ -95,6 +98,20 @@ TEST(ErrReportDeathTest, AssertionWritesEverySectionInOrder)
     const std::string system = SectionText(log, "System");
     EXPECT_NE(system.find("\r\nProcessors: "), std::string::npos) << system;
     EXPECT_NE(system.find(" bit)\r\n\r\n"), std::string::npos) << system;
+    // The three standard register lines in order, then the extra 64-bit registers.
+    const std::vector<std::string> titles = SectionTitles(log);
+    ASSERT_GT(titles.size(), 3u);
+    const std::string thread = SectionText(log, titles[3]);
+    const char* const registerLines[] = {"rax=", "\r\nrip=", "\r\ncs=", "\r\nr8=", "\r\n\r\n"};
+    size_t at = 0;
+    for (const char* line : registerLines)
+    {
+        const size_t found = thread.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " after " << at << ":\n" << thread;
+        at = found == std::string::npos ? at : found + 1;
+    }
+    EXPECT_EQ(thread.rfind("rax=", 0), 0u);
+    EXPECT_EQ(thread.find("\r\nr8="), thread.find("efl=") + 12) << thread;
     // Memory around the registers: six lines each, from 32 bytes below to 48 above.
     EXPECT_NE(log.find("\r\nrbx-32 "), std::string::npos);
     EXPECT_NE(log.find("\r\nrbx +0 "), std::string::npos);
@@ -237,4 +254,44 @@ TEST(ErrReportTest, StrayBreakpointDoesNotEndTheProcess)
     asm volatile("int3");
     after = 1;
     EXPECT_EQ(after, 1);
+}
+
+// Until the start sets the folders, the log and the dump go to the client's folder in the user's
+// data folder, made owner-only, and nothing to the current folder.
+TEST(ErrReportFolder, UnsetFoldersAreTheClientsDataFolder)
+{
+    struct Case
+    {
+        const char* xdgDataHome; // nullptr: unset
+        bool inTemp;             // XDG_DATA_HOME names a folder in the temporary folder
+        const char* expected;    // relative to the temporary folder
+    };
+    const Case cases[] = {
+        {"data", true, "data/Orrendel"},
+        {nullptr, false, "home/.local/share/Orrendel"},
+        {"", false, "home/.local/share/Orrendel"},
+        {"relative/data", false, "home/.local/share/Orrendel"}, // not absolute: ignored
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.xdgDataHome ? c.xdgDataHome : "(unset)");
+        TempDir root;
+        const std::string cwd = root.File("cwd");
+        std::filesystem::create_directories(cwd);
+        std::vector<std::string> env = {"HOME=" + root.File("home"), "XDG_DATA_HOME"};
+        if (c.xdgDataHome)
+            env.back() += "=" + (c.inTemp ? root.File(c.xdgDataHome) : std::string(c.xdgDataHome));
+        std::string output;
+        const int status = RunProgram({VY_EXE_PROBE, "assert"}, env, cwd, &output);
+        ASSERT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+
+        const std::string folder = root.File(c.expected);
+        EXPECT_NE(ReadFileBytes(folder + "/Tessaryn.log").find("Assertion: probe\r\n"), std::string::npos);
+        EXPECT_TRUE(ParseDump(ReadFileBytes(folder + "/Crash.dmp")).ok);
+        struct stat info;
+        ASSERT_EQ(stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_TRUE(std::filesystem::is_empty(cwd));
+    }
 }

@@ -27,7 +27,7 @@ struct Seen
     std::string incomingData;
     std::string readData;
     unsigned consumeOnIncoming = 0;
-    int closed = 0;
+    std::atomic<int> closed{0};
 };
 Seen* s_seen;
 
@@ -132,7 +132,8 @@ TEST_F(IoListenTest, PortZeroGetsAPortAndOffersConnectionsToItsProcedure)
     EXPECT_EQ(m_seen.notice.peer.addr, htonl(INADDR_LOOPBACK));
     EXPECT_EQ(m_seen.notice.listenPort, IoSocketListenGetPort(port));
     EXPECT_EQ(m_seen.notice.data, nullptr);
-    EXPECT_EQ(IoPerfGetCounter(IOPERF_CONNECTIONS_ACCEPTED), accepted + 1);
+    // Counted once the procedure has taken the connection.
+    EXPECT_TRUE(WaitUntil([&] { return IoPerfGetCounter(IOPERF_CONNECTIONS_ACCEPTED) == accepted + 1; }));
 }
 
 TEST_F(IoListenTest, FirstBytesChooseTheProtocol)

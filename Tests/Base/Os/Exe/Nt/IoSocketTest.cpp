@@ -6,6 +6,7 @@
 #include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -157,6 +158,7 @@ protected:
     void TearDown() override
     {
         IoSocketSetConnectProcForTests(nullptr);
+        IoSocketSetStartWriteProcForTests(nullptr);
         if (m_port)
             IoSocketListenStop(m_port);
         EXPECT_TRUE(WaitUntil([] { return IoPerfGetCounter(IOPERF_SOCKETS_ALIVE) == 0; }, 10000))
@@ -274,6 +276,95 @@ TEST_F(IoSocketTest, SendsCoalesceBehindTheWriteInFlight)
                                       IoPerfGetCounter(IOPERF_SOCKET_BYTES_WRITING) == 0; }));
     client.WithSock(IoSocketDisconnect);
     ASSERT_TRUE(WaitUntil([&] { return client.closed.load(); }));
+}
+
+// The queued and in-flight byte counters stay exact while one thread keeps appending small sends
+// and the workers start writes behind it: once everything arrived they are both back at 0.
+TEST_F(IoSocketTest, ByteCountersReturnToZeroAfterAConcurrentBurst)
+{
+    unsigned port;
+    // Small buffers on both ends keep a write in flight most of the time, so that the workers
+    // start queued writes while the sender appends to them.
+    const int listener = RawListener(&port, 4096);
+    Client client;
+    Connect(&client, port, nullptr, 0, 5000, 4096);
+    ASSERT_TRUE(WaitUntil([&] { return client.connected.load(); }));
+    const int peer = Accept(listener);
+
+    const std::string data = TestPattern(4u << 20, 7);
+    std::thread sender([&] {
+        TestRng rng{8};
+        client.WithSock([&](NtSock* sock) {
+            for (size_t at = 0; at < data.size();)
+            {
+                const unsigned piece = (unsigned)std::min<size_t>(1 + rng.Next() % 200, data.size() - at);
+                ASSERT_EQ(IoSocketSend(sock, data.data() + at, piece), 1);
+                at += piece;
+            }
+        });
+    });
+    std::string got;
+    char buffer[1024];
+    while (got.size() < data.size())
+    {
+        const ssize_t n = recv(peer, buffer, sizeof(buffer), 0);
+        ASSERT_GT(n, 0);
+        got.append(buffer, (size_t)n);
+    }
+    sender.join();
+    EXPECT_TRUE(got == data);
+    client.WithSock(IoSocketDisconnect);
+    ASSERT_TRUE(WaitUntil([&] { return client.closed.load(); }));
+    EXPECT_EQ((int)IoPerfGetCounter(IOPERF_SOCKET_BYTES_QUEUED), 0);
+    EXPECT_EQ((int)IoPerfGetCounter(IOPERF_SOCKET_BYTES_WRITING), 0);
+}
+
+// A send that lands while a queued send starts writing, before the start takes the socket's lock,
+// still joins that send and is counted once: its bytes arrive and both counters end at 0.
+std::string s_lateBytes;
+std::atomic<int> s_lateSends;
+
+void SendLate(NtSock* sock)
+{
+    if (s_lateSends.fetch_add(1) == 0)
+        EXPECT_EQ(IoSocketSend(sock, s_lateBytes.data(), (unsigned)s_lateBytes.size()), 1);
+}
+
+TEST_F(IoSocketTest, SendLandingAsAQueuedSendStartsIsCountedOnce)
+{
+    unsigned port;
+    const int listener = RawListener(&port, 4096);
+    Client client;
+    Connect(&client, port, nullptr, 0, 5000, 4096);
+    ASSERT_TRUE(WaitUntil([&] { return client.connected.load(); }));
+    const int peer = Accept(listener);
+
+    const std::string big = TestPattern(1u << 20, 9), queued = TestPattern(100, 10);
+    s_lateBytes = TestPattern(50, 11);
+    s_lateSends = 0;
+    client.WithSock([&](NtSock* sock) {
+        ASSERT_EQ(IoSocketSend(sock, big.data(), (unsigned)big.size()), 1); // stays in flight
+        ASSERT_EQ(IoSocketSend(sock, queued.data(), (unsigned)queued.size()), 1);
+    });
+    IoSocketSetStartWriteProcForTests(SendLate);
+
+    const std::string expected = big + queued + s_lateBytes;
+    std::string got;
+    char buffer[65536];
+    while (got.size() < expected.size())
+    {
+        const ssize_t n = recv(peer, buffer, sizeof(buffer), 0);
+        ASSERT_GT(n, 0);
+        got.append(buffer, (size_t)n);
+    }
+    EXPECT_TRUE(got == expected);
+    EXPECT_GE(s_lateSends.load(), 1);
+    EXPECT_TRUE(WaitUntil([] { return IoPerfGetCounter(IOPERF_SOCKET_BYTES_WRITING) == 0; }));
+    client.WithSock(IoSocketDisconnect);
+    ASSERT_TRUE(WaitUntil([&] { return client.closed.load(); }));
+    IoSocketSetStartWriteProcForTests(nullptr);
+    EXPECT_EQ((int)IoPerfGetCounter(IOPERF_SOCKET_BYTES_QUEUED), 0);
+    EXPECT_EQ((int)IoPerfGetCounter(IOPERF_SOCKET_BYTES_WRITING), 0);
 }
 
 TEST_F(IoSocketTest, BacklogDropReportsTheSendAsNotSent)
@@ -563,6 +654,15 @@ TEST_F(IoSocketTest, ThousandConcurrentConnectionsEachEchoSixtyFourKilobytes)
     for (auto& client : clients)
         client->WithSock(IoSocketDisconnect);
     EXPECT_TRUE(WaitUntil([&] { return s_serverClosed == (int)count; }, 20000));
+    // The clients are freed only after their own closed notices.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (auto& client : clients)
+                if (!client->closed)
+                    return false;
+            return true;
+        },
+        20000));
 }
 
 } // namespace
