@@ -120,9 +120,12 @@ TEST_F(ArchiveMerge, CopiesStoredFilesUnderTheirLowestAndHighestIds)
         EXPECT_GT(progress.done[i], progress.done[i - 1]);
     EXPECT_EQ(progress.done.back(), progress.total);
 
-    // Stored form: the compressed stream arrives with its trailer, byte for byte.
+    // Stored form: the compressed stream arrives with its trailer, byte for byte. Both archives
+    // are closed first, so that what is read from disk is what they flushed.
     TaClose(m_dest, m_destPath);
     m_dest = HArchive();
+    TaClose(m_source, m_sourcePath);
+    m_source = HArchive();
     const TaContents dest = TaRead(ReadFileBytes(m_destPath));
     const TaContents source = TaRead(ReadFileBytes(m_sourcePath));
     ASSERT_TRUE(dest.ok && source.ok);
