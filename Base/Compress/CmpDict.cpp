@@ -61,15 +61,15 @@ inline uint32_t ILoad32(const uint8_t* p)
 
 // The window's chains link positions of equal 4-byte hashes; a second table keeps the latest
 // position of each 3-byte hash, the one candidate of a 3-byte match. Both multiply the bytes
-// (little-endian) by a large odd constant and keep the top bits.
-inline uint32_t IHash4(const uint8_t* p)
+// (little-endian, first4 the 4 bytes at the position) by a large odd constant and keep the top
+// bits; the 3-byte hash shifts the fourth byte out first.
+inline uint32_t IHash4(uint32_t first4)
 {
-    return (ILoad32(p) * 0x1E35A7BDu) >> (32 - I_WINDOW_HASH_BITS);
+    return (first4 * 0x1E35A7BDu) >> (32 - I_WINDOW_HASH_BITS);
 }
-inline uint32_t IHash3(const uint8_t* p)
+inline uint32_t IHash3(uint32_t first4)
 {
-    const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-    return (v * 0x9E3779B1u) >> (32 - I_WINDOW_HASH_BITS);
+    return ((first4 << 8) * 0x9E3779B1u) >> (32 - I_WINDOW_HASH_BITS);
 }
 inline uint32_t IHash6(const uint8_t* p)
 {
@@ -143,7 +143,7 @@ private:
     // same memory rather than having the heap hand it back and fault it in again.
     void* m_workspace;
     int32_t* m_head;
-    int32_t* m_head3;
+    uint16_t* m_head3; // low 16 bits of the position: any position it names is a valid candidate
     uint32_t* m_prev;
     int32_t* m_oldHead = nullptr;
     int32_t* m_oldPrev = nullptr;
@@ -177,8 +177,8 @@ IEncoder::IEncoder(CmpBitWriter* writer, const uint8_t* source, unsigned sourceB
     const size_t oldSlots = delta ? (size_t)oldBytes : 0;
     const size_t offsets = delta ? symbols : 0;
     // 4-byte arrays first, then the 2-byte ones.
-    uint8_t* p = (uint8_t*)ALLOC((2 * CMP_WINDOW + slots + oldHeads + oldSlots + offsets) * 4 +
-                                 2 * symbols * 2 + 4);
+    uint8_t* p = (uint8_t*)ALLOC((CMP_WINDOW + slots + oldHeads + oldSlots + offsets) * 4 +
+                                 (CMP_WINDOW + 2 * symbols) * 2 + 4);
     m_workspace = p;
     auto take = [&p](size_t bytes)
     {
@@ -187,15 +187,16 @@ IEncoder::IEncoder(CmpBitWriter* writer, const uint8_t* source, unsigned sourceB
         return at;
     };
     m_head = (int32_t*)take(CMP_WINDOW * 4);
-    m_head3 = (int32_t*)take(CMP_WINDOW * 4);
     m_prev = (uint32_t*)take(slots * 4);
     m_oldHead = (int32_t*)take(oldHeads * 4);
     m_oldPrev = (int32_t*)take(oldSlots * 4);
     m_offsets = (int32_t*)take(offsets * 4);
+    m_head3 = (uint16_t*)take(CMP_WINDOW * 2);
     m_symbols = (uint16_t*)take(symbols * 2);
     m_distances = (uint16_t*)take(symbols * 2);
     for (unsigned h = 0; h < CMP_WINDOW; ++h)
-        m_head[h] = m_head3[h] = I_WINDOW_EMPTY;
+        m_head[h] = I_WINDOW_EMPTY;
+    memset(m_head3, 0, CMP_WINDOW * 2);
     if (!delta)
         return;
     for (unsigned h = 0; h < (1u << I_OLD_HASH_BITS); ++h)
@@ -219,7 +220,8 @@ inline void IEncoder::Insert(unsigned pos)
 {
     if (pos + 3 >= m_n)
         return;
-    const uint32_t hash = IHash4(m_src + pos);
+    const uint32_t first4 = ILoad32(m_src + pos);
+    const uint32_t hash = IHash4(first4);
     const int64_t back = (int64_t)pos - m_head[hash];
     uint32_t link = I_BEYOND | (I_BEYOND << 16);
     if (back <= CMP_WINDOW)
@@ -230,7 +232,7 @@ inline void IEncoder::Insert(unsigned pos)
     }
     m_prev[pos & (CMP_WINDOW - 1)] = link;
     m_head[hash] = (int32_t)pos;
-    m_head3[IHash3(m_src + pos)] = (int32_t)pos;
+    m_head3[IHash3(first4)] = (uint16_t)pos;
 }
 
 // Longest match within the last 32768 bytes longer than atLeast (at least 2), the nearest among
@@ -267,7 +269,7 @@ unsigned IEncoder::FindWindow(unsigned pos, unsigned atLeast, unsigned depth,
             *distance = back;
             return length >= nice;
         };
-        const int64_t first = (int64_t)pos - m_head[IHash4(here)];
+        const int64_t first = (int64_t)pos - m_head[IHash4(first4)];
         if (first <= CMP_WINDOW)
         {
             unsigned odd = (unsigned)first;
@@ -291,8 +293,9 @@ unsigned IEncoder::FindWindow(unsigned pos, unsigned atLeast, unsigned depth,
     }
     if (!found && atLeast < CMP_MIN_MATCH)
     {
-        const int64_t back = (int64_t)pos - m_head3[IHash3(here)];
-        if (back > I_FAR_3)
+        const uint32_t first3 = avail >= 4 ? ILoad32(here) : here[0] | here[1] << 8 | here[2] << 16;
+        const unsigned back = (pos - m_head3[IHash3(first3)]) & 0xFFFF;
+        if (!back || back > I_FAR_3 || back > pos)
             return 0;
         const uint8_t* there = here - back;
         if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2])
