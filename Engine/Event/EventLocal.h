@@ -94,20 +94,24 @@ struct EventReader
     const uint8_t* limit = nullptr;
 };
 
-// Posts append to the last chunk under the lock; the reader of a run takes the lock when it
-// attaches, detaches and steps to the next chunk, never per entry. `taken` is where the entries
-// not yet handed to a reader start: the queue holds nothing unread when it is the end of the
-// last chunk. On cache lines of its own, apart from the context's fields that every dispatch
-// writes.
+// Posts append to the last chunk under the lock and publish where the entries end; a run that
+// finds nothing new there reads no further and takes no lock, and one with entries to read takes
+// the lock when it attaches, detaches and steps to the next chunk, never per entry. `taken` is
+// where the entries not yet handed to a reader start: the queue holds nothing unread when it is
+// the end. The posting threads' fields and the reader's lie on cache lines of their own, apart
+// from the context's fields that every dispatch writes.
 struct alignas(64) EventQueue
 {
+    // Posting side.
+    EventQueueLock lock;
     uint32_t flags = 0;
     uint32_t contextFlags = 0; // the owner's EVENT_CONTEXT_LIVE and _PLAYBACK, set at creation
-    TList<EventReader> readers{LinkOffsetOf(&EventReader::link)};
+    std::atomic<const uint8_t*> end{nullptr};
     TList<EventChunk> filled{LinkOffsetOf(&EventChunk::link)};
     TList<EventChunk> freeChunks{LinkOffsetOf(&EventChunk::link)};
+    // Reading side (taken changes under the lock).
+    alignas(64) TList<EventReader> readers{LinkOffsetOf(&EventReader::link)};
     const uint8_t* taken = nullptr;
-    EventQueueLock lock;
 
     ~EventQueue();
 };

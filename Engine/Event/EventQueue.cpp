@@ -18,6 +18,24 @@ constexpr unsigned IAlign4(unsigned n)
     return (n + 3) & ~3u;
 }
 
+// Most payloads are a few words: copied in two overlapping moves instead of a call.
+inline void ICopy(uint8_t* to, const void* from, unsigned bytes)
+{
+    const uint8_t* src = (const uint8_t*)from;
+    if (bytes >= 8 && bytes <= 16)
+    {
+        memcpy(to, src, 8);
+        memcpy(to + bytes - 8, src + bytes - 8, 8);
+    }
+    else if (bytes >= 4 && bytes < 8)
+    {
+        memcpy(to, src, 4);
+        memcpy(to + bytes - 4, src + bytes - 4, 4);
+    }
+    else
+        memcpy(to, src, bytes);
+}
+
 EventChunk* IEventChunkAlloc(unsigned need)
 {
     const unsigned dataSize =
@@ -66,8 +84,7 @@ EventChunk* IEventQueueRoom(EventQueue* queue, unsigned need)
 // Where the next entry will go (queue lock held); null before the first chunk.
 const uint8_t* IEventQueueEnd(EventQueue* queue)
 {
-    EventChunk* last = queue->filled.Tail();
-    return last ? last->term : nullptr;
+    return queue->end.load(std::memory_order_relaxed);
 }
 
 // Takes a chunk read through out of the filled list (queue lock held): one is kept for reuse,
@@ -134,10 +151,11 @@ int IEventQueuePut(EventQueue* queue, unsigned id, unsigned bytes, const void* d
     uint8_t* at = chunk->term;
     memcpy(at, &hdr, sizeof(hdr));
     if (bytes)
-        memcpy(at + sizeof(hdr), data, bytes);
+        ICopy(at + sizeof(hdr), data, bytes);
     if (bytes2)
-        memcpy(at + sizeof(hdr) + bytes, data2, bytes2);
+        ICopy(at + sizeof(hdr) + bytes, data2, bytes2);
     chunk->term = at + need;
+    queue->end.store(chunk->term, std::memory_order_release);
     return result;
 }
 
@@ -159,10 +177,13 @@ unsigned IEventQueueBytes(EventQueue* queue)
 void IEventReaderAttach(EventReader* reader, EventQueue* queue)
 {
     ASSERT_TEXT(!reader->queue, "!reader->queue");
+    reader->queue = queue;
+    // Only the reading thread writes taken.
+    if (queue->end.load(std::memory_order_acquire) == queue->taken)
+        return;
     EventQueueLockScope lock(&queue->lock);
     ASSERT_TEXT(!queue->readers.Head(), "one reader at a time");
     queue->readers.Link(reader, LIST_LINK_BEFORE);
-    reader->queue = queue;
     reader->chunk = queue->filled.Head();
     reader->curr = reader->chunk ? reader->chunk->curr : nullptr;
     reader->limitChunk = queue->filled.Tail();
@@ -225,6 +246,12 @@ void IEventReaderDetach(EventReader* reader)
 {
     EventQueue* queue = reader->queue;
     ASSERT(queue);
+    if (!reader->link.IsLinked())
+    {
+        // Attached to an empty queue, or to one destroyed since.
+        reader->queue = nullptr;
+        return;
+    }
     EventQueueLockScope lock(&queue->lock);
     // What the reader left unread waits for the next one.
     if (reader->chunk)
