@@ -1,5 +1,5 @@
-// The event queue: entries copied once into pooled chunks, taken by a run's reader in one splice
-// and read in place.
+// The event queue: entries copied once into pooled chunks and read in place by a run's reader,
+// behind the posts that go on filling the last chunk.
 #include "Engine/Event/EventLocal.h"
 
 #include "Base/Rtl/Err.h"
