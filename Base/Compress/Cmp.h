@@ -10,8 +10,8 @@
 // The decoder runs a fast loop, with fewer checks and matches copied in whole chunks, while
 // output and input are far from their ends, and a careful loop for the rest.
 //
-// Cost: CmpCompress allocates its dictionaries and block buffers per call, in one block (128 KiB
-// plus 12 bytes per source byte, at most 512 KiB; in delta mode 1 MiB, 4 bytes per old byte and
+// Cost: CmpCompress allocates its dictionaries and block buffers per call, in one block (192 KiB
+// plus 12 bytes per source byte, at most 576 KiB; in delta mode 1 MiB, 4 bytes per old byte and
 // 4 more per source byte besides) and works in time roughly linear in the source. CmpDecompress
 // allocates nothing and runs in time linear in the output.
 //

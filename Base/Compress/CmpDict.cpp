@@ -13,9 +13,14 @@ enum : unsigned
 {
     I_WINDOW_HASH_BITS = 15,
     I_OLD_HASH_BITS = 18,
-    I_CHAIN_LIMIT = 256,       // stop before this candidate
+    I_CHAIN_DEPTH = 40,        // window candidates examined at most
+    I_LAZY_GOOD = 8,           // a waiting match this long quarters the search after it
+    I_LAZY_ENOUGH = 32,        // a waiting match this long is taken without a search after it
+    I_LAZY_SCORE = 3,          // see Encode
+    I_NICE_LENGTH = 96,        // a window match this long ends the search
+    I_FAR_3 = 4096,            // a 3-byte match further back costs more than its literals
+    I_CHAIN_LIMIT = 256,       // old data: stop before this candidate
     I_CHAIN_CHECK = 64,        // ... and before every multiple of this when the match is long
-    I_LONG_ENOUGH = 10,        // window matches
     I_LONG_ENOUGH_OLD = 13,    // old-data matches
     I_MATCHES_TO_SPLIT = 5120, // 2 x matches - matches at the previous unit: dense enough
 };
@@ -26,7 +31,7 @@ constexpr int32_t I_WINDOW_EMPTY = -(int32_t)CMP_WINDOW - 1; // ends every chain
 constexpr int32_t I_OLD_EMPTY = -1;
 constexpr uint32_t I_BEYOND = CMP_WINDOW + 1; // a back distance that ends a chain
 
-// The hash of k bytes is the sum of a fixed random value per byte, masked.
+// The old data's hash of 6 bytes is the sum of a fixed random value per byte, masked.
 struct IHashTable
 {
     uint32_t t[256];
@@ -47,15 +52,35 @@ constexpr IHashTable IMakeHashTable()
 }
 constexpr IHashTable s_hash = IMakeHashTable();
 
-inline uint32_t IHash3(const uint8_t* p)
+inline uint32_t ILoad32(const uint8_t* p)
 {
-    return (s_hash.t[p[0]] + s_hash.t[p[1]] + s_hash.t[p[2]]) & ((1u << I_WINDOW_HASH_BITS) - 1);
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+// The window's chains link positions of equal 4-byte hashes; a second table keeps the latest
+// position of each 3-byte hash, the one candidate of a 3-byte match. Both multiply the bytes
+// (little-endian, first4 the 4 bytes at the position) by a large odd constant and keep the top
+// bits; the 3-byte hash shifts the fourth byte out first.
+inline uint32_t IHash4(uint32_t first4)
+{
+    return (first4 * 0x1E35A7BDu) >> (32 - I_WINDOW_HASH_BITS);
+}
+inline uint32_t IHash3(uint32_t first4)
+{
+    return ((first4 << 8) * 0x9E3779B1u) >> (32 - I_WINDOW_HASH_BITS);
 }
 inline uint32_t IHash6(const uint8_t* p)
 {
     return (s_hash.t[p[0]] + s_hash.t[p[1]] + s_hash.t[p[2]] + s_hash.t[p[3]] + s_hash.t[p[4]] +
             s_hash.t[p[5]]) &
            ((1u << I_OLD_HASH_BITS) - 1);
+}
+
+inline unsigned IBitLength(unsigned x)
+{
+    return 32 - (unsigned)__builtin_clz(x);
 }
 
 // Length of the common run of a and b from `from`, up to limit.
@@ -76,9 +101,10 @@ inline unsigned IMatchLength(const uint8_t* a, const uint8_t* b, unsigned from, 
     return k;
 }
 
-inline bool ICandidateStops(unsigned candidate, unsigned best, unsigned longEnough)
+inline bool IOldCandidateStops(unsigned candidate, unsigned best)
 {
-    return candidate == I_CHAIN_LIMIT || (candidate % I_CHAIN_CHECK == 0 && best >= longEnough);
+    return candidate == I_CHAIN_LIMIT ||
+           (candidate % I_CHAIN_CHECK == 0 && best >= I_LONG_ENOUGH_OLD);
 }
 
 class IEncoder
@@ -90,9 +116,8 @@ public:
     void Encode();
 
 private:
-    void Insert(unsigned pos, uint32_t hash);
     void Insert(unsigned pos);
-    unsigned FindWindow(unsigned pos, uint32_t hash, unsigned* distance) const;
+    unsigned FindWindow(unsigned pos, unsigned atLeast, unsigned depth, unsigned* distance) const;
     unsigned FindOld(unsigned pos, unsigned* oldPos) const;
     void EmitLiteral(uint8_t byte);
     void EmitWindow(unsigned length, unsigned distance);
@@ -109,14 +134,16 @@ private:
     const uint64_t m_stopWords;
     bool m_stopped = false;
 
-    // The window's chains: the latest position of each hash, and for each position (mod 32768)
-    // how far back the previous and the one before that of its hash lie (low and high 16 bits);
-    // anything beyond the window ends a chain. Two steps at once let a search follow the odd and
-    // the even candidates as two independent walks.
+    // The window's chains: the latest position of each 4-byte hash, and for each position (mod
+    // 32768) how far back the previous and the one before that of its hash lie (low and high 16
+    // bits); anything beyond the window ends a chain. Two steps at once let a search follow the
+    // odd and the even candidates as two independent walks. Beside them the latest position of
+    // each 3-byte hash.
     // Everything below lives in one block allocated per call: repeated calls then reuse the
     // same memory rather than having the heap hand it back and fault it in again.
     void* m_workspace;
     int32_t* m_head;
+    uint16_t* m_head3; // low 16 bits of the position: any position it names is a valid candidate
     uint32_t* m_prev;
     int32_t* m_oldHead = nullptr;
     int32_t* m_oldPrev = nullptr;
@@ -151,7 +178,7 @@ IEncoder::IEncoder(CmpBitWriter* writer, const uint8_t* source, unsigned sourceB
     const size_t offsets = delta ? symbols : 0;
     // 4-byte arrays first, then the 2-byte ones.
     uint8_t* p = (uint8_t*)ALLOC((CMP_WINDOW + slots + oldHeads + oldSlots + offsets) * 4 +
-                                 2 * symbols * 2 + 4);
+                                 (CMP_WINDOW + 2 * symbols) * 2 + 4);
     m_workspace = p;
     auto take = [&p](size_t bytes)
     {
@@ -164,10 +191,12 @@ IEncoder::IEncoder(CmpBitWriter* writer, const uint8_t* source, unsigned sourceB
     m_oldHead = (int32_t*)take(oldHeads * 4);
     m_oldPrev = (int32_t*)take(oldSlots * 4);
     m_offsets = (int32_t*)take(offsets * 4);
+    m_head3 = (uint16_t*)take(CMP_WINDOW * 2);
     m_symbols = (uint16_t*)take(symbols * 2);
     m_distances = (uint16_t*)take(symbols * 2);
     for (unsigned h = 0; h < CMP_WINDOW; ++h)
         m_head[h] = I_WINDOW_EMPTY;
+    memset(m_head3, 0, CMP_WINDOW * 2);
     if (!delta)
         return;
     for (unsigned h = 0; h < (1u << I_OLD_HASH_BITS); ++h)
@@ -187,10 +216,12 @@ IEncoder::~IEncoder()
 }
 
 // Every position enters the window dictionary, but the last 3 of the source.
-inline void IEncoder::Insert(unsigned pos, uint32_t hash)
+inline void IEncoder::Insert(unsigned pos)
 {
     if (pos + 3 >= m_n)
         return;
+    const uint32_t first4 = ILoad32(m_src + pos);
+    const uint32_t hash = IHash4(first4);
     const int64_t back = (int64_t)pos - m_head[hash];
     uint32_t link = I_BEYOND | (I_BEYOND << 16);
     if (back <= CMP_WINDOW)
@@ -201,70 +232,78 @@ inline void IEncoder::Insert(unsigned pos, uint32_t hash)
     }
     m_prev[pos & (CMP_WINDOW - 1)] = link;
     m_head[hash] = (int32_t)pos;
+    m_head3[IHash3(first4)] = (uint16_t)pos;
 }
 
-inline void IEncoder::Insert(unsigned pos)
+// Longest match within the last 32768 bytes longer than atLeast (at least 2), the nearest among
+// equals, or 0. Matches of 4 bytes and more come from the chain of the 4-byte hash, depth
+// candidates at most; a 3-byte match only from the latest position of the 3-byte hash, and only
+// when it lies near enough to pay.
+unsigned IEncoder::FindWindow(unsigned pos, unsigned atLeast, unsigned depth,
+                              unsigned* distance) const
 {
-    if (pos + 3 < m_n)
-        Insert(pos, IHash3(m_src + pos));
-}
-
-// Longest match (at least 3 bytes) within the last 32768 bytes; the nearest among equals.
-// hash is the hash of the 3 bytes at pos.
-unsigned IEncoder::FindWindow(unsigned pos, uint32_t hash, unsigned* distance) const
-{
-    unsigned best = CMP_MIN_MATCH - 1;
-    if (pos + best >= m_n)
+    const unsigned avail = m_n - pos;
+    if (avail <= atLeast)
         return 0;
-    const uint8_t* const src = m_src;
-    const uint32_t* const prev = m_prev;
-    const uint8_t* const here = src + pos;
-    const unsigned limit = m_n - pos < CMP_MAX_MATCH ? m_n - pos : CMP_MAX_MATCH;
-    const uint32_t first3 = here[0] | (here[1] << 8) | (here[2] << 16);
-    uint8_t hereBest = here[best];
-    // Examines the candidate `back` bytes back; true when the search is over.
-    auto examine = [&](unsigned back)
+    const uint8_t* const here = m_src + pos;
+    const unsigned limit = avail < CMP_MAX_MATCH ? avail : CMP_MAX_MATCH;
+    const unsigned nice = limit < I_NICE_LENGTH ? limit : I_NICE_LENGTH;
+    unsigned best = atLeast > 3 ? atLeast : 3;
+    bool found = false;
+    if (avail >= 4)
     {
-        const uint8_t* there = here - back;
-        if (there[best] != hereBest)
-            return false;
-        // A candidate lies at least 3 bytes before the last one, so 4 bytes can be read.
-        uint32_t head4;
-        memcpy(&head4, there, 4);
-        if ((head4 & 0xFFFFFF) != first3)
-            return false;
-        const unsigned length = IMatchLength(there, here, CMP_MIN_MATCH, limit);
-        if (length <= best)
-            return false;
-        best = length;
-        *distance = back;
-        if (length == CMP_MAX_MATCH || pos + best >= m_n)
-            return true;
-        hereBest = here[best];
-        return false;
-    };
-    const int64_t first = (int64_t)pos - m_head[hash];
-    if (first > CMP_WINDOW)
-        return 0;
-    unsigned odd = (unsigned)first;
-    unsigned even = odd + (prev[(pos - odd) & (CMP_WINDOW - 1)] & 0xFFFF);
-    // The odd and the even candidates of the chain are two walks whose loads can overlap; they
-    // are still examined in chain order.
-    for (unsigned candidate = 1;; candidate += 2)
-    {
-        if (ICandidateStops(candidate, best, I_LONG_ENOUGH) || examine(odd))
-            break;
-        const unsigned nextOdd = odd + (prev[(pos - odd) & (CMP_WINDOW - 1)] >> 16);
-        if (even > CMP_WINDOW || ICandidateStops(candidate + 1, best, I_LONG_ENOUGH) ||
-            examine(even))
-            break;
-        const unsigned nextEven = even + (prev[(pos - even) & (CMP_WINDOW - 1)] >> 16);
-        if (nextOdd > CMP_WINDOW)
-            break;
-        odd = nextOdd;
-        even = nextEven;
+        const uint32_t* const prev = m_prev;
+        const uint32_t first4 = ILoad32(here);
+        // Examines the candidate `back` bytes back; true when the search is over. The 4 bytes
+        // ending just past the best length are compared first: they reject most candidates.
+        auto examine = [&](unsigned back)
+        {
+            const uint8_t* there = here - back;
+            if (ILoad32(there + best - 3) != ILoad32(here + best - 3) || ILoad32(there) != first4)
+                return false;
+            const unsigned length = IMatchLength(there, here, 4, limit);
+            if (length <= best)
+                return false;
+            best = length;
+            found = true;
+            *distance = back;
+            return length >= nice;
+        };
+        const int64_t first = (int64_t)pos - m_head[IHash4(first4)];
+        if (first <= CMP_WINDOW)
+        {
+            unsigned odd = (unsigned)first;
+            unsigned even = odd + (prev[(pos - odd) & (CMP_WINDOW - 1)] & 0xFFFF);
+            // The odd and the even candidates of the chain are two walks whose loads can
+            // overlap; they are still examined in chain order.
+            for (unsigned candidate = 1;; candidate += 2)
+            {
+                if (examine(odd) || candidate >= depth)
+                    break;
+                const unsigned nextOdd = odd + (prev[(pos - odd) & (CMP_WINDOW - 1)] >> 16);
+                if (even > CMP_WINDOW || examine(even) || candidate + 1 >= depth)
+                    break;
+                const unsigned nextEven = even + (prev[(pos - even) & (CMP_WINDOW - 1)] >> 16);
+                if (nextOdd > CMP_WINDOW)
+                    break;
+                odd = nextOdd;
+                even = nextEven;
+            }
+        }
     }
-    return best >= CMP_MIN_MATCH ? best : 0;
+    if (!found && atLeast < CMP_MIN_MATCH)
+    {
+        const uint32_t first3 = avail >= 4 ? ILoad32(here) : here[0] | here[1] << 8 | here[2] << 16;
+        const unsigned back = (pos - m_head3[IHash3(first3)]) & 0xFFFF;
+        if (!back || back > I_FAR_3 || back > pos)
+            return 0;
+        const uint8_t* there = here - back;
+        if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2])
+            return 0;
+        *distance = (unsigned)back;
+        return IMatchLength(there, here, 3, limit);
+    }
+    return found ? best : 0;
 }
 
 // Longest match (at least 6 bytes) in the old data.
@@ -279,7 +318,7 @@ unsigned IEncoder::FindOld(unsigned pos, unsigned* oldPos) const
     int32_t c = m_oldHead[IHash6(here)];
     for (unsigned candidate = 1; c != I_OLD_EMPTY; ++candidate)
     {
-        if (ICandidateStops(candidate, best, I_LONG_ENOUGH_OLD) || pos + best >= m_n)
+        if (IOldCandidateStops(candidate, best) || pos + best >= m_n)
             break;
         const uint8_t* there = m_old + c;
         if ((unsigned)c + best < bound && there[best] == here[best] && !memcmp(there, here, 6))
@@ -432,12 +471,22 @@ void IEncoder::Encode()
     bool pendingIsOld = false;
     for (unsigned pos = 0; pos < m_n && !m_stopped;)
     {
-        // Nothing can beat a pending match of the greatest length: no need to search.
-        const bool beaten = pendingLength < (m_delta ? CMP_MAX_MATCH_OLD : CMP_MAX_MATCH);
-        unsigned distance = 0, oldPos = 0;
-        const uint32_t hash = pos + CMP_MIN_MATCH <= m_n ? IHash3(m_src + pos) : 0;
-        const unsigned windowLength = beaten ? FindWindow(pos, hash, &distance) : 0;
-        const unsigned oldLength = m_delta && beaten ? FindOld(pos, &oldPos) : 0;
+        // After a waiting match only a longer one counts, and the longer the waiting match the
+        // less is searched for it; a long enough one is taken without a search.
+        unsigned distance = 0, oldPos = 0, windowLength = 0, oldLength = 0;
+        if (pendingLength < I_LAZY_ENOUGH)
+        {
+            const unsigned atLeast = pendingLength ? pendingLength : CMP_MIN_MATCH - 1;
+            const unsigned depth = pendingLength >= I_LAZY_GOOD ? I_CHAIN_DEPTH / 4 : I_CHAIN_DEPTH;
+            windowLength = FindWindow(pos, atLeast, depth, &distance);
+            oldLength = m_delta ? FindOld(pos, &oldPos) : 0;
+        }
+        // A window match only a little longer than the waiting one, but further back, costs
+        // more than it saves: the distance's extra bits grow by one per doubling.
+        if (windowLength && pendingLength && !pendingIsOld &&
+            4 * (windowLength - pendingLength) + IBitLength(pendingDistance) <=
+                IBitLength(distance) + I_LAZY_SCORE)
+            windowLength = 0;
         const unsigned longest = windowLength > oldLength ? windowLength : oldLength;
         if (pendingLength && pendingLength >= longest)
         {
@@ -455,7 +504,7 @@ void IEncoder::Encode()
             EmitLiteral(m_src[pos - 1]);
         else if (!longest)
             EmitLiteral(m_src[pos]);
-        Insert(pos, hash);
+        Insert(pos);
         pendingLength = longest;
         pendingIsOld = windowLength < oldLength;
         pendingDistance = distance;

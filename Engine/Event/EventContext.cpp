@@ -58,6 +58,7 @@ EventContext* EventContextCreateImpl(const EventCreateRecord& record)
     context->property = property;
     context->maxWait = EVENT_MAX_WAIT;
     context->flags = record.flags;
+    context->queue.contextFlags = record.flags & (EVENT_CONTEXT_LIVE | EVENT_CONTEXT_PLAYBACK);
     context->now = context->start = IEventOsMs();
     context->mapId = 0;
     if (!(record.flags & EVENT_CONTEXT_PLAYBACK))
@@ -313,7 +314,10 @@ int EventPost(EventContext* context, unsigned target, unsigned code, const void*
                bytes, code, EVENT_POST_MAX_BYTES);
         return 0;
     }
-    if ((context->flags & EVENT_CONTEXT_PLAYBACK) && !target)
+    // Posting threads read the context's kind from the queue: the context's own flags change
+    // with every event dispatched.
+    const uint32_t kind = context->queue.contextFlags;
+    if ((kind & EVENT_CONTEXT_PLAYBACK) && !target)
         return 1; // replayed from the recording instead
     const EventPostMsg header = {code, target, bytes};
     const int put =
@@ -321,7 +325,7 @@ int EventPost(EventContext* context, unsigned target, unsigned code, const void*
     if (!put)
         return 0;
     // Behind events still unread, the post that queued the first of them wakes the context.
-    if (put == 1 && !(context->flags & EVENT_CONTEXT_LIVE))
+    if (put == 1 && !(kind & EVENT_CONTEXT_LIVE))
         IEventWake(context, IEventOsMs());
     return 1;
 }

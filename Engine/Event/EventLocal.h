@@ -45,23 +45,74 @@ enum : uint32_t
 
 struct EventQueue;
 
-// A run's cursor over the chunks it took from the queue.
+// The queue's lock. It is held only while one entry is copied in or chunks change hands, never
+// across a call out of the queue, so a thread that finds it taken spins a little, then yields.
+// Not recursive.
+class EventQueueLock
+{
+public:
+    void Enter()
+    {
+        for (unsigned spins = 0;; ++spins)
+        {
+            if (!m_held.load(std::memory_order_relaxed) &&
+                !m_held.exchange(true, std::memory_order_acquire))
+                return;
+            Wait(spins);
+        }
+    }
+    void Leave() { m_held.store(false, std::memory_order_release); }
+
+private:
+    static void Wait(unsigned spins);
+
+    std::atomic<bool> m_held{false};
+};
+
+class EventQueueLockScope
+{
+public:
+    explicit EventQueueLockScope(EventQueueLock* lock) : m_lock(lock) { lock->Enter(); }
+    ~EventQueueLockScope() { m_lock->Leave(); }
+    EventQueueLockScope(const EventQueueLockScope&) = delete;
+    EventQueueLockScope& operator=(const EventQueueLockScope&) = delete;
+
+private:
+    EventQueueLock* m_lock;
+};
+
+// A run's cursor. It reads in place, in the queue's own chunks, the entries that were in the
+// queue when it attached (up to `limit` in `limitChunk`), while posts go on filling the chunks
+// after them; chunks read through are handed back for reuse.
 struct EventReader
 {
     TLink link;
     EventQueue* queue = nullptr;
-    TList<EventChunk> chunks{LinkOffsetOf(&EventChunk::link)};
+    EventChunk* chunk = nullptr; // being read; null: nothing to read
+    uint8_t* curr = nullptr;     // the cursor in it, stored back into the chunk on detaching
+    EventChunk* limitChunk = nullptr;
+    const uint8_t* limit = nullptr;
 };
 
-struct EventQueue
+// Posts append to the last chunk under the lock and publish where the entries end; a run that
+// finds nothing new there reads no further and takes no lock, and one with entries to read takes
+// the lock when it attaches, detaches and steps to the next chunk, never per entry. `taken` is
+// where the entries not yet handed to a reader start: the queue holds nothing unread when it is
+// the end. The posting threads' fields and the reader's lie on cache lines of their own, apart
+// from the context's fields that every dispatch writes.
+struct alignas(64) EventQueue
 {
+    // Posting side.
+    EventQueueLock lock;
     uint32_t flags = 0;
-    TList<EventReader> readers{LinkOffsetOf(&EventReader::link)};
+    uint32_t contextFlags = 0; // the owner's EVENT_CONTEXT_LIVE and _PLAYBACK, set at creation
+    std::atomic<const uint8_t*> end{nullptr};
     TList<EventChunk> filled{LinkOffsetOf(&EventChunk::link)};
     TList<EventChunk> freeChunks{LinkOffsetOf(&EventChunk::link)};
-    CritSect lock;
+    // Reading side (taken changes under the lock).
+    alignas(64) TList<EventReader> readers{LinkOffsetOf(&EventReader::link)};
+    const uint8_t* taken = nullptr;
 
-    EventQueue();
     ~EventQueue();
 };
 

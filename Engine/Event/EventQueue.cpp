@@ -1,10 +1,14 @@
-// The event queue: entries copied once into pooled chunks, taken by a run's reader in one splice
-// and read in place.
+// The event queue: entries copied once into pooled chunks and read in place by a run's reader,
+// behind the posts that go on filling the last chunk.
 #include "Engine/Event/EventLocal.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+
+#include <sched.h>
+
+#include <cstring>
 
 namespace
 {
@@ -12,6 +16,24 @@ namespace
 constexpr unsigned IAlign4(unsigned n)
 {
     return (n + 3) & ~3u;
+}
+
+// Most payloads are a few words: copied in two overlapping moves instead of a call.
+inline void ICopy(uint8_t* to, const void* from, unsigned bytes)
+{
+    const uint8_t* src = (const uint8_t*)from;
+    if (bytes >= 8 && bytes <= 16)
+    {
+        memcpy(to, src, 8);
+        memcpy(to + bytes - 8, src + bytes - 8, 8);
+    }
+    else if (bytes >= 4 && bytes < 8)
+    {
+        memcpy(to, src, 4);
+        memcpy(to + bytes - 4, src + bytes - 4, 4);
+    }
+    else
+        memcpy(to, src, bytes);
 }
 
 EventChunk* IEventChunkAlloc(unsigned need)
@@ -59,24 +81,47 @@ EventChunk* IEventQueueRoom(EventQueue* queue, unsigned need)
     return chunk;
 }
 
+// Where the next entry will go (queue lock held); null before the first chunk.
+const uint8_t* IEventQueueEnd(EventQueue* queue)
+{
+    return queue->end.load(std::memory_order_relaxed);
+}
+
+// Takes a chunk read through out of the filled list (queue lock held): one is kept for reuse,
+// any other is returned to be freed once the lock is left.
+EventChunk* IEventQueueRetire(EventQueue* queue, EventChunk* chunk)
+{
+    if (!queue->freeChunks.Head())
+    {
+        queue->freeChunks.Link(chunk, LIST_LINK_BEFORE);
+        return nullptr;
+    }
+    queue->filled.Unlink(chunk);
+    return chunk;
+}
+
 } // namespace
 
-EventQueue::EventQueue()
+void EventQueueLock::Wait(unsigned spins)
 {
-    CritSectInit(&lock);
+    if (spins < 64)
+        __builtin_ia32_pause();
+    else
+        sched_yield();
 }
 
 EventQueue::~EventQueue()
 {
     while (EventReader* reader = readers.Head())
     {
-        IEventChunkListFree(&reader->chunks);
         readers.Unlink(reader);
         reader->queue = nullptr;
+        reader->chunk = reader->limitChunk = nullptr;
+        reader->curr = nullptr;
+        reader->limit = nullptr;
     }
     IEventChunkListFree(&filled);
     IEventChunkListFree(&freeChunks);
-    CritSectDestroy(&lock);
 }
 
 int IEventQueuePut(EventQueue* queue, unsigned id, unsigned bytes, const void* data,
@@ -96,32 +141,33 @@ int IEventQueuePut(EventQueue* queue, unsigned id, unsigned bytes, const void* d
     hdr.bytes = (uint16_t)total;
     const unsigned need = IAlign4(sizeof(QueueHdr) + total);
 
-    CritSectScope lock(&queue->lock);
+    EventQueueLockScope lock(&queue->lock);
     if (queue->flags & EVENT_QUEUE_CLOSED)
         return 0;
     if (id == EVENT_QUIT)
         queue->flags |= EVENT_QUEUE_CLOSED;
-    const int result = queue->filled.Head() ? 2 : 1;
+    const int result = IEventQueueEnd(queue) == queue->taken ? 1 : 2;
     EventChunk* chunk = IEventQueueRoom(queue, need);
     uint8_t* at = chunk->term;
-    MemCopy(at, &hdr, sizeof(hdr));
+    memcpy(at, &hdr, sizeof(hdr));
     if (bytes)
-        MemCopy(at + sizeof(hdr), data, bytes);
+        ICopy(at + sizeof(hdr), data, bytes);
     if (bytes2)
-        MemCopy(at + sizeof(hdr) + bytes, data2, bytes2);
+        ICopy(at + sizeof(hdr) + bytes, data2, bytes2);
     chunk->term = at + need;
+    queue->end.store(chunk->term, std::memory_order_release);
     return result;
 }
 
 bool IEventQueueIsEmpty(EventQueue* queue)
 {
-    CritSectScope lock(&queue->lock);
-    return !queue->filled.Head();
+    EventQueueLockScope lock(&queue->lock);
+    return IEventQueueEnd(queue) == queue->taken;
 }
 
 unsigned IEventQueueBytes(EventQueue* queue)
 {
-    CritSectScope lock(&queue->lock);
+    EventQueueLockScope lock(&queue->lock);
     unsigned bytes = 0;
     for (EventChunk* chunk = queue->filled.Head(); chunk; chunk = queue->filled.Next(chunk))
         bytes += (unsigned)(chunk->term - chunk->curr);
@@ -131,55 +177,67 @@ unsigned IEventQueueBytes(EventQueue* queue)
 void IEventReaderAttach(EventReader* reader, EventQueue* queue)
 {
     ASSERT_TEXT(!reader->queue, "!reader->queue");
-    CritSectScope lock(&queue->lock);
-    if (queue->filled.Head() && queue->freeChunks.Head())
-        IEventChunkListFree(&queue->freeChunks);
-    queue->readers.Link(reader, LIST_LINK_BEFORE);
     reader->queue = queue;
-    if (queue->filled.Head())
-        reader->chunks.Splice(&queue->filled, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
+    // Only the reading thread writes taken.
+    if (queue->end.load(std::memory_order_acquire) == queue->taken)
+        return;
+    EventQueueLockScope lock(&queue->lock);
+    ASSERT_TEXT(!queue->readers.Head(), "one reader at a time");
+    queue->readers.Link(reader, LIST_LINK_BEFORE);
+    reader->chunk = queue->filled.Head();
+    reader->curr = reader->chunk ? reader->chunk->curr : nullptr;
+    reader->limitChunk = queue->filled.Tail();
+    reader->limit = IEventQueueEnd(queue);
+    queue->taken = reader->limit;
 }
 
 bool IEventReaderNext(EventReader* reader, EventRead* read)
 {
     for (;;)
     {
-        EventChunk* node = reader->chunks.Head();
+        EventChunk* node = reader->chunk;
         if (!node)
             return false;
-        if (node->curr == node->term)
+        // Only the chunk the limit lies in may still be filling: its end is the limit.
+        const bool last = node == reader->limitChunk;
+        if (reader->curr == (last ? reader->limit : node->term))
         {
-            if (reader->queue)
+            if (last)
+                return false;
+            EventChunk* retired;
             {
-                CritSectScope lock(&reader->queue->lock);
-                reader->queue->freeChunks.Link(node, LIST_LINK_BEFORE);
+                EventQueueLockScope lock(&reader->queue->lock);
+                node->curr = reader->curr;
+                reader->chunk = reader->queue->filled.Next(node);
+                reader->curr = reader->chunk->curr;
+                retired = IEventQueueRetire(reader->queue, node);
             }
-            else
-                IEventChunkFree(node);
+            if (retired)
+                IEventChunkFree(retired);
             continue;
         }
-        ASSERT_TEXT(node->curr != nullptr, "node->curr != NULL");
+        ASSERT_TEXT(reader->curr != nullptr, "node->curr != NULL");
         QueueHdr hdr;
-        MemCopy(&hdr, node->curr, sizeof(hdr));
+        memcpy(&hdr, reader->curr, sizeof(hdr));
         read->id = hdr.id & ~SOURCE_FLAG;
         read->source = (hdr.id & SOURCE_FLAG) != 0;
         read->bytes = hdr.bytes;
-        read->data = node->curr + sizeof(QueueHdr);
-        node->curr += IAlign4(sizeof(QueueHdr) + hdr.bytes);
+        read->data = reader->curr + sizeof(QueueHdr);
+        reader->curr += IAlign4(sizeof(QueueHdr) + hdr.bytes);
         return true;
     }
 }
 
 void IEventReaderPutBack(EventReader* reader, const EventRead& read)
 {
-    EventChunk* node = reader->chunks.Head();
+    EventChunk* node = reader->chunk;
     ASSERT(node);
-    ASSERT_TEXT((int)(read.bytes + sizeof(QueueHdr)) <= node->curr - node->Data(),
+    ASSERT_TEXT((int)(read.bytes + sizeof(QueueHdr)) <= reader->curr - node->Data(),
                 "(int)(bytes + sizeof(QueueHdr)) <= node->curr - node->data");
     ASSERT_TEXT(!(read.bytes & 3), "!(bytes & 3)");
-    node->curr -= read.bytes + sizeof(QueueHdr);
+    reader->curr -= read.bytes + sizeof(QueueHdr);
     QueueHdr hdr;
-    MemCopy(&hdr, node->curr, sizeof(hdr));
+    memcpy(&hdr, reader->curr, sizeof(hdr));
     ASSERT_TEXT(hdr.id == (read.source ? (read.id | SOURCE_FLAG) : read.id),
                 "((QueueHdr *)node->curr)->id == source ? id & SOURCE_FLAG : id");
 }
@@ -188,12 +246,19 @@ void IEventReaderDetach(EventReader* reader)
 {
     EventQueue* queue = reader->queue;
     ASSERT(queue);
-    CritSectScope lock(&queue->lock);
-    EventChunk* first = reader->chunks.Head();
-    if (first && first->curr == first->term)
-        queue->freeChunks.Link(first, LIST_LINK_BEFORE);
-    if (reader->chunks.Head())
-        queue->filled.Splice(&reader->chunks, nullptr, nullptr, LIST_LINK_AFTER, nullptr);
+    if (!reader->link.IsLinked())
+    {
+        // Attached to an empty queue, or to one destroyed since.
+        reader->queue = nullptr;
+        return;
+    }
+    EventQueueLockScope lock(&queue->lock);
+    // What the reader left unread waits for the next one.
+    if (reader->chunk)
+        queue->taken = reader->chunk->curr = reader->curr;
     queue->readers.Unlink(reader);
     reader->queue = nullptr;
+    reader->chunk = reader->limitChunk = nullptr;
+    reader->curr = nullptr;
+    reader->limit = nullptr;
 }

@@ -224,6 +224,41 @@ TEST(CmpCompress, WindowReachesBack32768Bytes)
     }
 }
 
+TEST(CmpCompress, ThreeByteMatchesOnlyFromNearby)
+{
+    // "xyz" again 100 bytes on is a 3-byte match; 5000 bytes on, three literals are cheaper.
+    for (size_t gap : {100u, 5000u})
+    {
+        const Bytes source = Join({Text("xyz"), Random(gap, 0x7F, 0x80, 3), Text("xyz")});
+        const std::vector<TestToken> tokens = Parse(Join({Bytes(2000, '.'), source})).Tokens();
+        const std::vector<TestToken> tail = Tail(tokens, gap < 4096 ? 1 : 3);
+        if (gap < 4096)
+            EXPECT_EQ(tail, (std::vector<TestToken>{M(3, (int64_t)gap + 2)}));
+        else
+            EXPECT_EQ(tail, (std::vector<TestToken>{L('x'), L('y'), L('z')}));
+    }
+}
+
+TEST(CmpCompress, RoundTripsRepeatsEndingAtEveryLength)
+{
+    // Sources held to their exact size, so that the sanitizers see any read past the end while
+    // matches run into it: short periods, a long repeat, and repeats broken every few bytes.
+    for (size_t n = 8; n < 700; n += n < 80 ? 1 : 37)
+        for (unsigned pattern = 0; pattern < 3; ++pattern)
+        {
+            Bytes source(n);
+            const Bytes noise = Random(n, 0xFF, 0, (uint32_t)n);
+            for (size_t i = 0; i < n; ++i)
+                source[i] = pattern == 0   ? (uint8_t)("abcab"[i % 5])
+                            : pattern == 1 ? noise[i % 300]
+                                           : (uint8_t)(i % 7 == 6 ? noise[i] : "xyzw"[i % 4]);
+            const Bytes packed = Compress(source);
+            Bytes back;
+            EXPECT_TRUE(Decompress(packed, n, &back)) << n << " " << pattern;
+            EXPECT_EQ(back, source) << n << " " << pattern;
+        }
+}
+
 TEST(CmpCompress, IdenticalOldDataBecomesOldMatchesAtOffsetZero)
 {
     const Bytes source = Random(3000);

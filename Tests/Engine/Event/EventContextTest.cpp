@@ -170,6 +170,60 @@ TEST_F(EventContextTest, PostsUpToTheLengthLimitAreDelivered)
     EXPECT_TRUE(intact);
 }
 
+TEST_F(EventContextTest, PostsMadeWhileRunningWaitForTheNextRunInOrder)
+{
+    // Codes from 10000 on (the fixture's own posts are below). The handler of 10001 posts 2000
+    // more events, over several chunks: they wait for the
+    // next run, which reads them across the chunk boundaries in order with their payloads whole,
+    // including the one that 10002 posts while they are being read.
+    static std::vector<uint32_t> codes;
+    static bool intact;
+    codes.clear();
+    intact = true;
+    CreateLive();
+    Schedule();
+    IRunInContext([] {
+        EventRegisterHandler(EVENT_POST,
+                             [](const EventHandlerHdr* hdr, const void* data) {
+                                 const uint32_t code = IU32(data, 0);
+                                 if (code < 10000)
+                                     return;
+                                 codes.push_back(code);
+                                 uint32_t payload[9];
+                                 intact = intact && hdr->bytes == 12 + sizeof(payload);
+                                 for (uint32_t i = 0; i < 9; ++i)
+                                     intact = intact && IU32(data, 3 + i) == code * 9 + i;
+                                 auto post = [](uint32_t c) {
+                                     uint32_t p[9];
+                                     for (uint32_t i = 0; i < 9; ++i)
+                                         p[i] = c * 9 + i;
+                                     EXPECT_EQ(EventPost(s_context, 0, c, p, sizeof(p)), 1);
+                                 };
+                                 if (code == 10001)
+                                     for (uint32_t c = 10002; c < 12002; ++c)
+                                         post(c);
+                                 if (code == 10002)
+                                     post(20000);
+                             },
+                             0);
+    });
+    ScheduleAfter(1);
+    uint32_t first[9];
+    for (uint32_t i = 0; i < 9; ++i)
+        first[i] = 10001 * 9 + i;
+    EXPECT_EQ(EventPost(s_context, 0, 10001, first, sizeof(first)), 1);
+    ScheduleAfter(1);
+    EXPECT_EQ(codes, std::vector<uint32_t>{10001});
+    ScheduleAfter(1);
+    ASSERT_EQ(codes.size(), 2001u);
+    for (uint32_t i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(codes[i], 10001 + i) << i;
+    ScheduleAfter(1);
+    EXPECT_EQ(codes.back(), 20000u);
+    EXPECT_EQ(codes.size(), 2002u);
+    EXPECT_TRUE(intact);
+}
+
 TEST_F(EventContextTest, ClosingRefusesLaterPostsAndEndsTheProcess)
 {
     static int hookRuns;
