@@ -122,24 +122,30 @@ const Request s_requests[] = {
     {0x10B | 0x40, 0x107, {0x0, 0x10100}, 60},
 };
 
+// The request's vertex program generated and translated to GLSL text.
+void GenerateGlsl(const Request& r, TArray<uint32_t>* tokens, TArray<uint32_t>* map, CDdiText* text)
+{
+    map->SetCount(0);
+    GlShaderGenVertexShader(tokens, map, r.flags, r.fvf, (unsigned)r.texGen.size(), r.texGen.data(), r.bones);
+    const char* names[64];
+    uint32_t regs[64];
+    unsigned n = 0;
+    for (unsigned i = 0; i + 1 < map->Count() && n < 64; i += 2, ++n)
+    {
+        names[n] = IDdiShaderConstGetName((*map)[i]);
+        regs[n] = (*map)[i + 1];
+    }
+    DdiGlslRequest request = {tokens->Ptr(), tokens->Count(), n, names, regs, r.fvf, 0, 0};
+    GlShaderGlslText(request, text);
+}
+
 void BM_ShaderFirstUse(benchmark::State& state, const Request& r)
 {
     TArray<uint32_t> tokens, map;
     CDdiText text;
     for (auto _ : state)
     {
-        map.SetCount(0);
-        GlShaderGenVertexShader(&tokens, &map, r.flags, r.fvf, (unsigned)r.texGen.size(), r.texGen.data(), r.bones);
-        const char* names[64];
-        uint32_t regs[64];
-        unsigned n = 0;
-        for (unsigned i = 0; i + 1 < map.Count() && n < 64; i += 2, ++n)
-        {
-            names[n] = IDdiShaderConstGetName(map[i]);
-            regs[n] = map[i + 1];
-        }
-        DdiGlslRequest request = {tokens.Ptr(), tokens.Count(), n, names, regs, r.fvf, 0, 0};
-        GlShaderGlslText(request, &text);
+        GenerateGlsl(r, &tokens, &map, &text);
         benchmark::DoNotOptimize(text.Str());
     }
 }
@@ -154,18 +160,8 @@ void BM_ShaderMesaCompile(benchmark::State& state, const Request& r)
         return;
     }
     TArray<uint32_t> tokens, map;
-    GlShaderGenVertexShader(&tokens, &map, r.flags, r.fvf, (unsigned)r.texGen.size(), r.texGen.data(), r.bones);
-    const char* names[64];
-    uint32_t regs[64];
-    unsigned n = 0;
-    for (unsigned i = 0; i + 1 < map.Count() && n < 64; i += 2, ++n)
-    {
-        names[n] = IDdiShaderConstGetName(map[i]);
-        regs[n] = map[i + 1];
-    }
-    DdiGlslRequest request = {tokens.Ptr(), tokens.Count(), n, names, regs, r.fvf, 0, 0};
     CDdiText text;
-    GlShaderGlslText(request, &text);
+    GenerateGlsl(r, &tokens, &map, &text);
     // Each pass compiles a text of its own, so that Mesa's cache of compiled sources never hits.
     unsigned pass = 0;
     for (auto _ : state)

@@ -297,25 +297,11 @@ CGrLight::~CGrLight()
     m_zone->DecRef();
 }
 
-HGrLight GrLightCreateInZone(HGrLightZone zone, uint32_t type, const uint8_t* color, float intensity)
+namespace
 {
-    ASSERT_TEXT(type < GR_LIGHTTYPES, "type < GR_LIGHTTYPES");
-    CGrLightZone* zonePtr = IGrLightZoneFromHandle(zone);
-    CGrLight* light = new CGrLight;
-    light->m_tag.owner = light;
-    zonePtr->IncRef();
-    light->m_zone = zonePtr;
-    light->m_type = type;
-    SetColor(light->m_color, color, intensity);
-    Place(light);
-    ASSERT(PropIsInteractive());
-    return HandleCreate<HGrLight>(light);
-}
 
-HGrLight GrLightCreate(uint32_t type, const uint8_t* color, float intensity)
+HGrLight CreateInZone(CGrLightZone* zone, uint32_t type, const uint8_t* color, float intensity)
 {
-    ASSERT_TEXT(type < GR_LIGHTTYPES, "type < GR_LIGHTTYPES");
-    CGrLightZone* zone = DefaultZone();
     CGrLight* light = new CGrLight;
     light->m_tag.owner = light;
     zone->IncRef();
@@ -325,6 +311,20 @@ HGrLight GrLightCreate(uint32_t type, const uint8_t* color, float intensity)
     Place(light);
     ASSERT(PropIsInteractive());
     return HandleCreate<HGrLight>(light);
+}
+
+} // namespace
+
+HGrLight GrLightCreateInZone(HGrLightZone zone, uint32_t type, const uint8_t* color, float intensity)
+{
+    ASSERT_TEXT(type < GR_LIGHTTYPES, "type < GR_LIGHTTYPES");
+    return CreateInZone(IGrLightZoneFromHandle(zone), type, color, intensity);
+}
+
+HGrLight GrLightCreate(uint32_t type, const uint8_t* color, float intensity)
+{
+    ASSERT_TEXT(type < GR_LIGHTTYPES, "type < GR_LIGHTTYPES");
+    return CreateInZone(DefaultZone(), type, color, intensity);
 }
 
 void GrLightEnable(HGrLight light)

@@ -91,6 +91,16 @@ CGrIdObject* GeometryFrom(HGrGeoset handle)
     return result;
 }
 
+// Swaps a part's geometry while keeping its material attached.
+void ReplaceGeometry(GrSubmodel* part, CGrIdObject* geometry)
+{
+    CGrMaterial* material = part->material;
+    part->material = nullptr;
+    ReleasePart(part);
+    part->material = material;
+    AttachGeometry(part, geometry);
+}
+
 void Rebuild(CGrModel* model)
 {
     GrCombinerBuild(&model->m_combiner, model->m_submodel.Count(), model->m_submodel.Ptr());
@@ -407,15 +417,7 @@ void GrModelSetGeosets(HGrModel model, unsigned count, const HGrGeoset* geometry
     TArray<GrMatrix> saved;
     GrCombinerSave(&ptr->m_combiner, &saved);
     for (unsigned i = 0; i < count; ++i)
-    {
-        CGrIdObject* geometryPtr = GeometryFrom(geometry[i]);
-        GrSubmodel* part = ptr->m_submodel[i];
-        CGrMaterial* material = part->material;
-        part->material = nullptr;
-        ReleasePart(part);
-        part->material = material;
-        AttachGeometry(part, geometryPtr);
-    }
+        ReplaceGeometry(ptr->m_submodel[i], GeometryFrom(geometry[i]));
     Rebuild(ptr);
     GrCombinerRestore(&ptr->m_combiner, saved);
     GrIdInvalidate(DDI_ID_MODEL, ptr->m_id);
@@ -426,16 +428,10 @@ void GrModelSetGeometry(HGrModel model, unsigned index, HGrGeoset geometry)
     CGrModel* ptr = IGrModelFromHandle(model);
     ASSERT_TEXT(index < ptr->m_submodel.Count(), "index < m_submodel.Count()");
     ASSERT_TEXT(ptr->m_renderRefCount == 0, "m_renderRefCount == 0");
-    CGrIdObject* geometryPtr = static_cast<CGrIdObject*>(HandleGetObject(geometry.rec, FourCC("grgm")));
-    ASSERT(geometryPtr);
+    CGrIdObject* geometryPtr = GeometryFrom(geometry);
     TArray<GrMatrix> saved;
     GrCombinerSave(&ptr->m_combiner, &saved);
-    GrSubmodel* part = ptr->m_submodel[index];
-    CGrMaterial* material = part->material;
-    part->material = nullptr;
-    ReleasePart(part);
-    part->material = material;
-    AttachGeometry(part, geometryPtr);
+    ReplaceGeometry(ptr->m_submodel[index], geometryPtr);
     Rebuild(ptr);
     GrCombinerRestore(&ptr->m_combiner, saved);
     GrIdInvalidate(DDI_ID_MODEL, ptr->m_id);

@@ -405,15 +405,7 @@ HGrTexture GrTextureCreateFromFile(const char16_t* filename, uint32_t flags)
     const HGrTexture handle = IGrTextureMakeHandle(texture);
 
     if (newEntry)
-    {
-        if (IGrTextureFilePoll(file, 0, nullptr))
-        {
-            ASSERT_TEXT(!data->m_file, "!m_file");
-            data->m_file = file;
-        }
-        else
-            IGrTextureFileDestroy(file);
-    }
+        IGrTextureFileFirstPoll(file);
     return handle;
 }
 

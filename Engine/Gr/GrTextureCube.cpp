@@ -196,15 +196,7 @@ HGrTextureCube GrTextureCubeCreateFromFile(const char16_t* filename, uint32_t fl
     CIGrTexture* texture = data->m_readOnlyTexture ? data->m_readOnlyTexture : IGrTextureCreateObject(data, 1);
     const HGrTextureCube handle = IGrTextureCubeMakeHandle(texture);
     if (newEntry)
-    {
-        if (IGrTextureFilePoll(file, 0, nullptr))
-        {
-            ASSERT_TEXT(!data->m_file, "!m_file");
-            data->m_file = file;
-        }
-        else
-            IGrTextureFileDestroy(file);
-    }
+        IGrTextureFileFirstPoll(file);
     return handle;
 }
 

@@ -147,6 +147,18 @@ int IGrTextureFilePoll(CIGrTextureFile* file, int force, uint32_t* byteCounter)
     return 1;
 }
 
+void IGrTextureFileFirstPoll(CIGrTextureFile* file)
+{
+    if (IGrTextureFilePoll(file, 0, nullptr))
+    {
+        CIGrTextureData* data = file->m_data;
+        ASSERT_TEXT(!data->m_file, "!m_file");
+        data->m_file = file;
+    }
+    else
+        IGrTextureFileDestroy(file);
+}
+
 void IGrTextureFilesFrameUpdate(IGrTextureFiles* set)
 {
     ++set->frame;

@@ -139,6 +139,9 @@ bool IGrTextureFileIsPending(const CIGrTextureFile* file);
 void IGrTextureFileMakePending(CIGrTextureFile* file);
 // 0 only when the file does not exist (reported); 1 otherwise, done or still pending.
 int IGrTextureFilePoll(CIGrTextureFile* file, int force, uint32_t* byteCounter);
+// The first poll of a newly created file: the data keeps the file when it exists, else the
+// file is destroyed.
+void IGrTextureFileFirstPoll(CIGrTextureFile* file);
 // Logs the load failure and gives the data the placeholder, invalid.
 void IGrTextureReportLoadFailure(IGrTextureFiles* set, CIGrTextureData* data, const char16_t* name,
                                  const char* what);

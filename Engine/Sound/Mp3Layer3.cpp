@@ -411,6 +411,28 @@ bool IIntensity(const Mp3Decoder* mp, unsigned pos, unsigned illegal, unsigned s
     return true;
 }
 
+// Lines [lo, hi) from mid/side to left/right.
+void IMidSideLines(float* l, float* r, unsigned lo, unsigned hi)
+{
+    for (unsigned i = lo; i < hi; ++i)
+    {
+        float m = l[i], s = r[i];
+        l[i] = (m + s) * kInvSqrt2;
+        r[i] = (m - s) * kInvSqrt2;
+    }
+}
+
+// Lines [lo, hi) of the left channel spread over both by the intensity ratios.
+void IIntensityLines(float* l, float* r, unsigned lo, unsigned hi, float kl, float kr)
+{
+    for (unsigned i = lo; i < hi; ++i)
+    {
+        float v = l[i];
+        l[i] = v * kl;
+        r[i] = v * kr;
+    }
+}
+
 void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count,
              const IIsLimits& limits)
 {
@@ -448,21 +470,10 @@ void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count,
                 unsigned illegal = mp->header.version ? 7 : limits.longMax[b];
                 float kl, kr;
                 bool is = IIntensity(mp, pos, illegal, gi.scalefacCompress, &kl, &kr);
-                for (unsigned i = bands.l[sfb]; i < bands.l[sfb + 1]; ++i)
-                {
-                    if (is)
-                    {
-                        float v = l[i];
-                        l[i] = v * kl;
-                        r[i] = v * kr;
-                    }
-                    else if (ms)
-                    {
-                        float m = l[i], s = r[i];
-                        l[i] = (m + s) * kInvSqrt2;
-                        r[i] = (m - s) * kInvSqrt2;
-                    }
-                }
+                if (is)
+                    IIntensityLines(l, r, bands.l[sfb], bands.l[sfb + 1], kl, kr);
+                else if (ms)
+                    IMidSideLines(l, r, bands.l[sfb], bands.l[sfb + 1]);
             }
             count[0] = count[1] = 576;
         }
@@ -497,21 +508,10 @@ void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count,
                         is = IIntensity(mp, mp->scalefacS[1][b][w], illegal, gi.scalefacCompress,
                                         &kl, &kr);
                     }
-                    for (unsigned i = lo; i < lo + width; ++i)
-                    {
-                        if (is)
-                        {
-                            float v = l[i];
-                            l[i] = v * kl;
-                            r[i] = v * kr;
-                        }
-                        else if (ms)
-                        {
-                            float m = l[i], s = r[i];
-                            l[i] = (m + s) * kInvSqrt2;
-                            r[i] = (m - s) * kInvSqrt2;
-                        }
-                    }
+                    if (is)
+                        IIntensityLines(l, r, lo, lo + width, kl, kr);
+                    else if (ms)
+                        IMidSideLines(l, r, lo, lo + width);
                 }
             }
             count[0] = count[1] = 576;
@@ -519,16 +519,7 @@ void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count,
         }
     }
     if (ms)
-    {
-        float* l = xr[0];
-        float* r = xr[1];
-        for (unsigned i = 0; i < msEnd; ++i)
-        {
-            float m = l[i], s = r[i];
-            l[i] = (m + s) * kInvSqrt2;
-            r[i] = (m - s) * kInvSqrt2;
-        }
-    }
+        IMidSideLines(xr[0], xr[1], 0, msEnd);
 }
 
 void IAlias(float* xr, unsigned boundaries)

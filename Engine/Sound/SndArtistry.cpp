@@ -39,7 +39,8 @@ uint32_t s_streamId;
 uint32_t s_openId;
 uint32_t s_state;
 
-int IFail()
+// Destroys the instance and frees the module; the state falls back to absent unless unusable.
+void IUnload()
 {
     if (s_instance.destroy)
         s_instance.destroy();
@@ -49,6 +50,11 @@ int IFail()
     ArtistryModuleFree(module);
     if (s_state != ARTISTRY_STATE_UNUSABLE)
         s_state = ARTISTRY_STATE_ABSENT;
+}
+
+int IFail()
+{
+    IUnload();
     return 0;
 }
 
@@ -95,14 +101,7 @@ int ArtistryInit()
 
 void ArtistryShutdown()
 {
-    if (s_instance.destroy)
-        s_instance.destroy();
-    ArtistryModule* module = s_instance.module;
-    memset(&s_instance, 0, sizeof(s_instance));
-    s_openId = 0;
-    ArtistryModuleFree(module);
-    if (s_state != ARTISTRY_STATE_UNUSABLE)
-        s_state = ARTISTRY_STATE_ABSENT;
+    IUnload();
 }
 
 uint32_t ArtistryGetState()

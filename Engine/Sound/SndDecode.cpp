@@ -561,17 +561,28 @@ void SndDecodeThreadStop()
     ArtistryShutdown();
 }
 
-HDecodeTask SndDecodeCreateArtistry(uint32_t stream)
+namespace
 {
-    ASSERT_TEXT(stream, "m_context");
-    ISndDecodeTask* task = new ISndArtistryStreamTask(stream);
-    task->flags = SND_FLAG_STREAMING;
+
+// Gives the task an owner behind a new handle and queues it.
+HDecodeTask IStart(ISndDecodeTask* task)
+{
     IDecodeOwner* owner = new IDecodeOwner;
     owner->task = task;
     task->owner = owner;
     HDecodeTask handle = HandleCreate<HDecodeTask>(owner);
     IEnqueue(task);
     return handle;
+}
+
+} // namespace
+
+HDecodeTask SndDecodeCreateArtistry(uint32_t stream)
+{
+    ASSERT_TEXT(stream, "m_context");
+    ISndDecodeTask* task = new ISndArtistryStreamTask(stream);
+    task->flags = SND_FLAG_STREAMING;
+    return IStart(task);
 }
 
 HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t bytes, uint32_t flags,
@@ -587,12 +598,7 @@ HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t byte
     task->filter = filter;
     if (filter)
         SndFilterAddRef(filter);
-    IDecodeOwner* owner = new IDecodeOwner;
-    owner->task = task;
-    task->owner = owner;
-    HDecodeTask handle = HandleCreate<HDecodeTask>(owner);
-    IEnqueue(task);
-    return handle;
+    return IStart(task);
 }
 
 int SndDecodeGetResult(HDecodeTask* handle, SndBuffer* buffer, uint32_t* bytes,

@@ -13,7 +13,32 @@
 namespace
 {
 
-class CNullDevice final : public CSoundDevice
+// What both devices report, and the settings both ignore: no hardware, nothing placed or mixed.
+class CNoOutputDevice : public CSoundDevice
+{
+public:
+    int HasFailed() override { return 0; }
+    int GetHardwareBufferCount() override { return 0; }
+    const char* GetDeviceName() override { return "Unknown Device"; }
+    int GetEaxLevel() override { return 0; }
+    int Get2DChannelCount() override { return 0; }
+    int Get3DChannelCount() override { return 0; }
+    int GetSpeakerMode() override { return SND_SPEAKERS_STEREO; }
+    const char* GetVendorName() override { return "Unknown Vendor"; }
+    void SetEaxLimit(int) override {}
+    void SetMaxHardwareBuffers(int) override {}
+    void SetForceStereo(int) override {}
+    void Set3DGlobals(float, float, float, float) override {}
+    void ClearFailed() override {}
+    void SetFrequency(SndBuffer, uint32_t) override {}
+    void SetEnvironment(const SndEnvironmentRecord*) override {}
+    void SetPan(SndBuffer, float) override {}
+    void SetPosition(SndBuffer, const Vec3*) override {}
+    void SetSourceEnvironment(SndBuffer, const SndSourceEnvRecord*) override {}
+    void SetVolume(SndBuffer, int32_t) override {}
+};
+
+class CNullDevice final : public CNoOutputDevice
 {
 public:
     int AddRefBuffer(SndBuffer) override { return 0; }
@@ -23,15 +48,7 @@ public:
     }
     void Shutdown() override {}
     SndBuffer DuplicateBuffer(SndBuffer) override { return nullptr; }
-    int HasFailed() override { return 0; }
-    int GetHardwareBufferCount() override { return 0; }
-    const char* GetDeviceName() override { return "Unknown Device"; }
-    int GetEaxLevel() override { return 0; }
-    int Get2DChannelCount() override { return 0; }
-    int Get3DChannelCount() override { return 0; }
     bool GetPlayPosition(SndBuffer, uint32_t*) override { return false; }
-    int GetSpeakerMode() override { return SND_SPEAKERS_STEREO; }
-    const char* GetVendorName() override { return "Unknown Vendor"; }
     int Init() override { return 0; }
     bool Lock(SndBuffer, uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*) override
     {
@@ -40,20 +57,9 @@ public:
     int PlaySound(const SndPlayInfo*, const WAVEFORMATEX*, SndBuffer) override { return 0; }
     bool IsPlaying(SndBuffer) override { return false; }
     int ReleaseBuffer(SndBuffer) override { return 0; }
-    void SetEaxLimit(int) override {}
-    void SetMaxHardwareBuffers(int) override {}
-    void SetForceStereo(int) override {}
-    void Set3DGlobals(float, float, float, float) override {}
-    void ClearFailed() override {}
     void PlayToEnd(SndBuffer) override {}
     void UpdateDevice() override {}
-    void SetFrequency(SndBuffer, uint32_t) override {}
     void UpdateListener(const Vec3*, const Vec3*) override {}
-    void SetEnvironment(const SndEnvironmentRecord*) override {}
-    void SetPan(SndBuffer, float) override {}
-    void SetPosition(SndBuffer, const Vec3*) override {}
-    void SetSourceEnvironment(SndBuffer, const SndSourceEnvRecord*) override {}
-    void SetVolume(SndBuffer, int32_t) override {}
     void Unlock(SndBuffer, void*, uint32_t, void*, uint32_t, uint32_t) override {}
 };
 
@@ -75,7 +81,7 @@ struct MuteSound
     uint32_t carry;    // byte fraction carried between advances, in 1/1000 bytes
 };
 
-class CMuteDevice final : public CSoundDevice
+class CMuteDevice final : public CNoOutputDevice
 {
 public:
     int AddRefBuffer(SndBuffer buffer) override { return ++((MuteSound*)buffer)->refs; }
@@ -108,12 +114,6 @@ public:
         AddRefBuffer(buffer);
         return buffer;
     }
-    int HasFailed() override { return 0; }
-    int GetHardwareBufferCount() override { return 0; }
-    const char* GetDeviceName() override { return "Unknown Device"; }
-    int GetEaxLevel() override { return 0; }
-    int Get2DChannelCount() override { return 0; }
-    int Get3DChannelCount() override { return 0; }
     bool GetPlayPosition(SndBuffer buffer, uint32_t* position) override
     {
         MuteSound* s = (MuteSound*)buffer;
@@ -121,8 +121,6 @@ public:
         *position = s->cursor;
         return true;
     }
-    int GetSpeakerMode() override { return SND_SPEAKERS_STEREO; }
-    const char* GetVendorName() override { return "Unknown Vendor"; }
     int Init() override
     {
         FREE(m_scratch);
@@ -177,20 +175,9 @@ public:
         }
         return left;
     }
-    void SetEaxLimit(int) override {}
-    void SetMaxHardwareBuffers(int) override {}
-    void SetForceStereo(int) override {}
-    void Set3DGlobals(float, float, float, float) override {}
-    void ClearFailed() override {}
     void PlayToEnd(SndBuffer buffer) override { ((MuteSound*)buffer)->looping = 0; }
     void UpdateDevice() override { AdvanceAll(); }
-    void SetFrequency(SndBuffer, uint32_t) override {}
     void UpdateListener(const Vec3*, const Vec3*) override { AdvanceAll(); }
-    void SetEnvironment(const SndEnvironmentRecord*) override {}
-    void SetPan(SndBuffer, float) override {}
-    void SetPosition(SndBuffer, const Vec3*) override {}
-    void SetSourceEnvironment(SndBuffer, const SndSourceEnvRecord*) override {}
-    void SetVolume(SndBuffer, int32_t) override {}
     void Unlock(SndBuffer, void*, uint32_t, void*, uint32_t, uint32_t) override
     {
         ASSERT_TEXT(m_locked, "s_bufferLocked");

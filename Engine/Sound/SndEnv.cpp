@@ -96,12 +96,13 @@ void IRecordFrom(SndEnvironmentRecord* rec, float (*pick)(const IField&))
     }
 }
 
-void IClampRecord(SndEnvironmentRecord* rec)
+// Each word of a record within its field's bounds.
+template <typename Field, unsigned N>
+void IClampWords(IWord* w, const Field (&fields)[N])
 {
-    IWord* w = IWords(rec);
-    for (unsigned i = 0; i < SND_ENV_FIELDS; ++i)
+    for (unsigned i = 0; i < N; ++i)
     {
-        const IField& f = s_envFields[i];
+        const Field& f = fields[i];
         if (f.isInt)
             w[i].i = w[i].i < (int32_t)f.min   ? (int32_t)f.min
                      : w[i].i > (int32_t)f.max ? (int32_t)f.max
@@ -111,19 +112,14 @@ void IClampRecord(SndEnvironmentRecord* rec)
     }
 }
 
+void IClampRecord(SndEnvironmentRecord* rec)
+{
+    IClampWords(IWords(rec), s_envFields);
+}
+
 void IClampSource(SndSourceEnvRecord* rec)
 {
-    IWord* w = IWords(rec);
-    for (unsigned i = 0; i < 12; ++i)
-    {
-        const ISourceField& f = s_sourceFields[i];
-        if (f.isInt)
-            w[i].i = w[i].i < (int32_t)f.min   ? (int32_t)f.min
-                     : w[i].i > (int32_t)f.max ? (int32_t)f.max
-                                               : w[i].i;
-        else
-            w[i].f = w[i].f < f.min ? f.min : w[i].f > f.max ? f.max : w[i].f;
-    }
+    IClampWords(IWords(rec), s_sourceFields);
 }
 
 } // namespace

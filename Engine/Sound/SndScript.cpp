@@ -158,6 +158,18 @@ uint32_t IRandomIn(int32_t a, int32_t b)
     return (uint32_t)(lo + (int64_t)(RandomGenUnsigned(SndGetRandom()) % span));
 }
 
+// The file named by the code object's string `index`, under its folder when it has one;
+// false when the name is empty.
+bool IStringPath(const CSndScriptContext* c, int32_t index, char16_t (&name)[260])
+{
+    const char16_t* str = c->m_codeObj->m_strings[index];
+    if (c->m_codeObj->m_folder[0])
+        PathAddFilename(name, c->m_codeObj->m_folder, str, 260);
+    else
+        StrCopy(name, str, 260);
+    return name[0] != 0;
+}
+
 void IPlayMusic(CSndScriptContext* c, int32_t index, int32_t first, int32_t second, int32_t third)
 {
     if (index < 0 || (uint32_t)index >= c->m_codeObj->m_stringCount)
@@ -166,12 +178,7 @@ void IPlayMusic(CSndScriptContext* c, int32_t index, int32_t first, int32_t seco
     SndMusicSetParams(first, second, third);
     c->CloseMusic();
     char16_t name[260];
-    const char16_t* str = c->m_codeObj->m_strings[index];
-    if (c->m_codeObj->m_folder[0])
-        PathAddFilename(name, c->m_codeObj->m_folder, str, 260);
-    else
-        StrCopy(name, str, 260);
-    if (!name[0])
+    if (!IStringPath(c, index, name))
         return;
     const SndEnvelope& e = c->m_envelopes[SND_ENVELOPE_VOLUME];
     SndEnvelopeKey keys[SND_ENVELOPE_MAX_KEYS];
@@ -202,12 +209,7 @@ void IPlayString(CSndScriptContext* c, int32_t index)
             c->m_info.flags |= modeFlags[c->m_3dMode];
     }
     char16_t name[260];
-    const char16_t* str = c->m_codeObj->m_strings[index];
-    if (c->m_codeObj->m_folder[0])
-        PathAddFilename(name, c->m_codeObj->m_folder, str, 260);
-    else
-        StrCopy(name, str, 260);
-    if (!name[0])
+    if (!IStringPath(c, index, name))
         return;
     const SndEnvelope* envelopes[SND_ENVELOPES] = {&c->m_envelopes[0], &c->m_envelopes[1],
                                                    &c->m_envelopes[2]};

@@ -210,31 +210,42 @@ void ISendUsersLogin(Operation* op)
     IRequest("/users/login.xml", GC_WEB_POST, session, body, IUsersLoginDone, op);
 }
 
+// Ends a login whose reply is an error, telling the handler; false when the reply can be read.
+bool ILoginReplyFailed(Operation* op, unsigned result, const GcWebResponse* response)
+{
+    PortalErrorBlock block = IReplyError(result, response);
+    if (!block.error)
+        return false;
+    INotify(op, PORTAL_NOTIFY_LOGIN, sizeof(block), &block);
+    IRelease(op);
+    return true;
+}
+
+// Ends a login whose reply could not be read.
+void ILoginBadReply(Operation* op)
+{
+    INotifyError(op, PORTAL_NOTIFY_LOGIN, PORTAL_ERROR_REPLY);
+    IRelease(op);
+}
+
 void ISessionDone(unsigned result, const GcWebResponse* response, void* param)
 {
     Operation* op = (Operation*)param;
-    PortalErrorBlock block = IReplyError(result, response);
-    if (block.error)
-    {
-        INotify(op, PORTAL_NOTIFY_LOGIN, sizeof(block), &block);
-        IRelease(op);
+    if (ILoginReplyFailed(op, result, response))
         return;
-    }
     static const char* const s_names[] = {"Session"};
     PortalText session;
     if (!PortalScanReply((const char*)response->body, response->bytes, true, 1, s_names, &session) ||
         !session.text)
     {
-        INotifyError(op, PORTAL_NOTIFY_LOGIN, PORTAL_ERROR_REPLY);
-        IRelease(op);
+        ILoginBadReply(op);
         return;
     }
     // The session header holds "Ostrel " and the id; a longer id is a failed login.
     if (session.bytes > PORTAL_SESSION_ID_MAX_BYTES)
     {
         LogMsg(LOG_ERROR, "Portal: session id of %u bytes refused", session.bytes);
-        INotifyError(op, PORTAL_NOTIFY_LOGIN, PORTAL_ERROR_REPLY);
-        IRelease(op);
+        ILoginBadReply(op);
         return;
     }
     {
@@ -254,19 +265,13 @@ void ISessionDone(unsigned result, const GcWebResponse* response, void* param)
 void IUsersLoginDone(unsigned result, const GcWebResponse* response, void* param)
 {
     Operation* op = (Operation*)param;
-    PortalErrorBlock block = IReplyError(result, response);
-    if (block.error)
-    {
-        INotify(op, PORTAL_NOTIFY_LOGIN, sizeof(block), &block);
-        IRelease(op);
+    if (ILoginReplyFailed(op, result, response))
         return;
-    }
     static const char* const s_names[] = {"UserId", "AuthType"};
     PortalText found[2];
     if (!PortalScanReply((const char*)response->body, response->bytes, true, 2, s_names, found))
     {
-        INotifyError(op, PORTAL_NOTIFY_LOGIN, PORTAL_ERROR_REPLY);
-        IRelease(op);
+        ILoginBadReply(op);
         return;
     }
     if (found[1].text)
@@ -281,15 +286,13 @@ void IUsersLoginDone(unsigned result, const GcWebResponse* response, void* param
                 IRelease(op);
                 return;
             }
-        INotifyError(op, PORTAL_NOTIFY_LOGIN, PORTAL_ERROR_REPLY);
-        IRelease(op);
+        ILoginBadReply(op);
         return;
     }
     uint8_t userId[16];
     if (!IParseGuid(found[0], userId))
     {
-        INotifyError(op, PORTAL_NOTIFY_LOGIN, PORTAL_ERROR_REPLY);
-        IRelease(op);
+        ILoginBadReply(op);
         return;
     }
     {

@@ -279,11 +279,13 @@ IHeaderResult IReadHeader(BitReader* r, AccountTemplateKind wanted)
     return type == TEMPLATE_TYPE_EQUIP_OLD ? HEADER_EQUIP : HEADER_SKILL;
 }
 
-template <typename Char>
-bool ISkillFromText(const Char* text, unsigned chars, AccountTemplateDataSkill* data,
-                    unsigned* error)
+// Reads a template of one kind from its text; on any fault the data is left zeroed and the
+// error says invalid.
+template <typename Char, typename Data>
+bool IFromText(const Char* text, unsigned chars, Data* data, unsigned* error,
+               AccountTemplateKind kind, IHeaderResult header, bool (*readBody)(BitReader*, Data*))
 {
-    ASSERT_TEXT(data, "skillData");
+    ASSERT_TEXT(data, "data");
     ASSERT_TEXT(error, "error");
     *error = ACCOUNT_TEMPLATE_ERROR_NONE;
     TArray<uint8_t> bytes(TEMPLATE_GROWTH);
@@ -291,8 +293,7 @@ bool ISkillFromText(const Char* text, unsigned chars, AccountTemplateDataSkill* 
     BitReader reader;
     BitReaderInitArray(&reader, &bytes);
     std::memset(data, 0, sizeof(*data));
-    if (IReadHeader(&reader, ACCOUNT_TEMPLATE_KIND_SKILL) == HEADER_SKILL &&
-        IReadSkillBody(&reader, data))
+    if (IReadHeader(&reader, kind) == header && readBody(&reader, data))
         return true;
     *error = ACCOUNT_TEMPLATE_ERROR_INVALID;
     std::memset(data, 0, sizeof(*data));
@@ -300,23 +301,19 @@ bool ISkillFromText(const Char* text, unsigned chars, AccountTemplateDataSkill* 
 }
 
 template <typename Char>
+bool ISkillFromText(const Char* text, unsigned chars, AccountTemplateDataSkill* data,
+                    unsigned* error)
+{
+    return IFromText(text, chars, data, error, ACCOUNT_TEMPLATE_KIND_SKILL, HEADER_SKILL,
+                     IReadSkillBody);
+}
+
+template <typename Char>
 bool IEquipFromText(const Char* text, unsigned chars, AccountTemplateDataEquip* data,
                     unsigned* error)
 {
-    ASSERT_TEXT(data, "equipData");
-    ASSERT_TEXT(error, "error");
-    *error = ACCOUNT_TEMPLATE_ERROR_NONE;
-    TArray<uint8_t> bytes(TEMPLATE_GROWTH);
-    ITextToBytes(text, chars, &bytes);
-    BitReader reader;
-    BitReaderInitArray(&reader, &bytes);
-    std::memset(data, 0, sizeof(*data));
-    if (IReadHeader(&reader, ACCOUNT_TEMPLATE_KIND_EQUIP) == HEADER_EQUIP &&
-        IReadEquipBody(&reader, data))
-        return true;
-    *error = ACCOUNT_TEMPLATE_ERROR_INVALID;
-    std::memset(data, 0, sizeof(*data));
-    return false;
+    return IFromText(text, chars, data, error, ACCOUNT_TEMPLATE_KIND_EQUIP, HEADER_EQUIP,
+                     IReadEquipBody);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Platform/AudioKit/AudioKit.h"
+#include "Tests/Engine/Sound/PcmMeasure.h"
 #include "Tests/Engine/Sound/SoundFixtures.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -20,34 +21,11 @@ namespace
 
 constexpr unsigned kKitRate = 44100;
 
-struct KitLevels
-{
-    double left = 0, right = 0;
-};
-
-KitLevels KitRms(const std::vector<int16_t>& stereo, size_t skip)
-{
-    double l = 0, r = 0;
-    size_t n = 0;
-    for (size_t i = skip * 2; i + 1 < stereo.size(); i += 2, ++n)
-        l += (double)stereo[i] * stereo[i], r += (double)stereo[i + 1] * stereo[i + 1];
-    return {std::sqrt(l / (double)n), std::sqrt(r / (double)n)};
-}
-
 // From the rising zero crossings after the first 4410 frames (the encoder's leading silence,
 // where only openal-soft's dither crosses zero).
 double KitFrequency(const std::vector<int16_t>& stereo, int channel)
 {
-    int first = -1, last = -1, count = 0;
-    for (size_t f = 4411; f < stereo.size() / 2; ++f)
-        if (stereo[2 * (f - 1) + channel] < 0 && stereo[2 * f + channel] >= 0)
-        {
-            if (first < 0)
-                first = (int)f;
-            last = (int)f;
-            ++count;
-        }
-    return count > 1 ? (double)(count - 1) * kKitRate / (double)(last - first) : 0;
+    return RisingFrequency(stereo, channel, 4410, kKitRate);
 }
 
 double MonoRms(const int16_t* s, size_t n)
@@ -109,7 +87,7 @@ TEST_F(KitDevice, ToneAtExpectedPitchAndLevel)
 {
     SndPlayInfo info{};
     std::vector<int16_t> out = Play(info);
-    KitLevels lv = KitRms(out, 0);
+    StereoLevels lv = StereoRms(out, 0);
     EXPECT_NEAR(KitFrequency(out, 0), 440.0, 1.0);
     EXPECT_NEAR(KitFrequency(out, 1), 440.0, 1.0);
     double source = MonoRms(pcm.data(), kKitRate / 2);
@@ -117,9 +95,9 @@ TEST_F(KitDevice, ToneAtExpectedPitchAndLevel)
     EXPECT_NEAR(lv.left / source, std::sqrt(0.5), 0.01);
     EXPECT_NEAR(lv.right / source, std::sqrt(0.5), 0.01);
     info.deviceVolume = -600;
-    EXPECT_NEAR(KitRms(Play(info), 0).left / lv.left, std::pow(10.0, -0.3), 0.01);
+    EXPECT_NEAR(StereoRms(Play(info), 0).left / lv.left, std::pow(10.0, -0.3), 0.01);
     info.deviceVolume = 300;
-    EXPECT_NEAR(KitRms(Play(info), 0).left / lv.left, 1.0, 0.01);
+    EXPECT_NEAR(StereoRms(Play(info), 0).left / lv.left, 1.0, 0.01);
 }
 
 // 8-bit sounds play as 8-bit data: a 440 Hz tone stays a 440 Hz tone at its own level.
@@ -138,7 +116,7 @@ TEST_F(KitDevice, EightBitSoundsKeepTheirFormat)
     std::vector<int16_t> out = Render(kKitRate / 2);
     dev->ReleaseBuffer(buf);
     EXPECT_NEAR(KitFrequency(out, 0), 440.0, 1.0);
-    EXPECT_NEAR(KitRms(out, 0).left, 100 * 256 / std::sqrt(2.0) * std::sqrt(0.5), 100.0);
+    EXPECT_NEAR(StereoRms(out, 0).left, 100 * 256 / std::sqrt(2.0) * std::sqrt(0.5), 100.0);
 }
 
 TEST_F(KitDevice, PanBalanceAndDistance)
@@ -147,10 +125,10 @@ TEST_F(KitDevice, PanBalanceAndDistance)
     info.flags = SND_FLAG_PAN;
     // openal-soft's output runs a few hundred frames behind its input: measure after them.
     info.pan = -1.0f;
-    KitLevels left = KitRms(Play(info), 1024);
+    StereoLevels left = StereoRms(Play(info), 1024);
     EXPECT_LT(left.right, left.left * 0.01);
     info.pan = 1.0f;
-    KitLevels right = KitRms(Play(info), 1024);
+    StereoLevels right = StereoRms(Play(info), 1024);
 
     EXPECT_LT(right.left, right.right * 0.01);
 
@@ -160,7 +138,7 @@ TEST_F(KitDevice, PanBalanceAndDistance)
     auto levelAt = [&](float d)
     {
         info.position = Vec3{0, d, 0};
-        return KitRms(Play(info), 0).left;
+        return StereoRms(Play(info), 0).left;
     };
     double near = levelAt(100.0f);
     for (float d : {144.0f, 288.0f, 1000.0f, 19200.0f, 30000.0f})
@@ -180,7 +158,7 @@ TEST_F(KitDevice, LoopingThenPlayToEnd)
     dev->PlaySound(&info, &fmt, buf);
     std::vector<int16_t> out = Render(kKitRate / 2);
     EXPECT_TRUE(dev->IsPlaying(buf));
-    EXPECT_GT(KitRms(std::vector<int16_t>(out.end() - 4410, out.end()), 0).left, 1000.0);
+    EXPECT_GT(StereoRms(std::vector<int16_t>(out.end() - 4410, out.end()), 0).left, 1000.0);
     dev->PlayToEnd(buf);
     Render(kKitRate / 5);
     EXPECT_FALSE(dev->IsPlaying(buf));
@@ -205,7 +183,7 @@ TEST_F(KitDevice, SilentRingForStreams)
     SndPlayInfo info{};
     info.flags = SND_FLAG_STREAMING;
     dev->PlaySound(&info, &fmt, buf);
-    EXPECT_LT(KitRms(Render(4410), 0).left, 1.0); // openal-soft's dither only
+    EXPECT_LT(StereoRms(Render(4410), 0).left, 1.0); // openal-soft's dither only
     dev->ReleaseBuffer(buf);
 }
 

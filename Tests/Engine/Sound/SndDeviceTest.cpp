@@ -3,7 +3,8 @@
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 
-#include "Tests/Support/FileBytes.h"
+#include "Tests/Engine/Sound/PcmMeasure.h"
+#include "Tests/Engine/Sound/SoundFixtures.h"
 #include "Tests/Support/TestSupport.h"
 
 #include "Base/Rtl/Handle.h"
@@ -128,54 +129,10 @@ constexpr unsigned kRate = 44100;
 
 std::vector<int16_t> DecodeFixture(const char* name, WAVEFORMATEX* fmt)
 {
-    std::string data = ReadFileBytes(std::string(SOUND_DATA_DIR) + "/" + name);
-    Mp3Startup();
-    static Mp3Decoder mp;
-    std::vector<int16_t> pcm;
-    if (!Mp3Open(&mp, data.data(), data.size(), fmt))
-        return pcm;
-    uint8_t frame[MP3_MAX_FRAME_PCM_BYTES];
-    for (;;)
-    {
-        uint8_t* dst = frame;
-        unsigned bytes = sizeof(frame);
-        if (Mp3Decode(&mp, &dst, &bytes) != 1)
-            break;
-        pcm.insert(pcm.end(), (int16_t*)frame, (int16_t*)dst);
-    }
+    const std::string bytes = DecodePcmBytes(SoundFixture(name), fmt);
+    std::vector<int16_t> pcm(bytes.size() / 2);
+    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
     return pcm;
-}
-
-struct Levels
-{
-    double left = 0, right = 0;
-};
-
-Levels RmsOf(const std::vector<int16_t>& stereo, size_t skipFrames)
-{
-    double l = 0, r = 0;
-    size_t n = 0;
-    for (size_t i = skipFrames * 2; i + 1 < stereo.size(); i += 2, ++n)
-    {
-        l += (double)stereo[i] * stereo[i];
-        r += (double)stereo[i + 1] * stereo[i + 1];
-    }
-    return {std::sqrt(l / (double)n), std::sqrt(r / (double)n)};
-}
-
-// Frequency from the rising zero crossings of the left channel.
-double FrequencyOf(const std::vector<int16_t>& stereo, size_t skipFrames)
-{
-    int first = -1, last = -1, count = 0;
-    for (size_t f = skipFrames + 1; f < stereo.size() / 2; ++f)
-        if (stereo[2 * (f - 1)] < 0 && stereo[2 * f] >= 0)
-        {
-            if (first < 0)
-                first = (int)f;
-            last = (int)f;
-            ++count;
-        }
-    return count > 1 ? (double)(count - 1) * kRate / (double)(last - first) : 0;
 }
 
 class OpenAlLoopback : public ::testing::Test
@@ -220,8 +177,8 @@ TEST_F(OpenAlLoopback, ToneAtExpectedPitchAndLevel)
 {
     SndPlayInfo info{};
     std::vector<int16_t> ours = Play(info);
-    Levels lv = RmsOf(ours, 4410);
-    EXPECT_NEAR(FrequencyOf(ours, 4410), 440.0, 1.0);
+    StereoLevels lv = StereoRms(ours, 4410);
+    EXPECT_NEAR(RisingFrequency(ours, 0, 4410, kRate), 440.0, 1.0);
     EXPECT_NEAR(lv.left, lv.right, lv.left * 0.01);
 
     ALuint buffer, source;
@@ -235,12 +192,12 @@ TEST_F(OpenAlLoopback, ToneAtExpectedPitchAndLevel)
     SndOpenAlRenderForTests(theirs.data(), kRate / 2);
     alDeleteSources(1, &source);
     alDeleteBuffers(1, &buffer);
-    Levels ref = RmsOf(theirs, 4410);
+    StereoLevels ref = StereoRms(theirs, 4410);
     ASSERT_GT(ref.left, 1000.0);
     EXPECT_NEAR(lv.left, ref.left, ref.left * 0.01);
 
     info.deviceVolume = -600;
-    Levels quiet = RmsOf(Play(info), 4410);
+    StereoLevels quiet = StereoRms(Play(info), 4410);
     EXPECT_NEAR(quiet.left / lv.left, std::pow(10.0, -600 / 2000.0), 0.01);
 }
 
@@ -256,7 +213,7 @@ TEST_F(OpenAlLoopback, PanBalance)
     for (auto& c : cases)
     {
         info.pan = c.pan;
-        Levels lv = RmsOf(Play(info), 4410);
+        StereoLevels lv = StereoRms(Play(info), 4410);
         if (c.side == 0)
             EXPECT_NEAR(lv.left, lv.right, lv.left * 0.01) << c.pan;
         else if (c.side < 0)
@@ -276,7 +233,7 @@ TEST_F(OpenAlLoopback, DistanceAttenuation)
     auto levelAt = [&](float d)
     {
         info.position = Vec3{0, d, 0};
-        return RmsOf(Play(info), 4410).left;
+        return StereoRms(Play(info), 4410).left;
     };
     double near = levelAt(100.0f);
     EXPECT_NEAR(levelAt(144.0f) / near, 1.0, 0.01);
@@ -483,7 +440,7 @@ TEST_F(OpenAlLoopback, LoopingStreamThroughDecodeThread)
     std::vector<int16_t> afterStereo;
     for (int16_t v : after)
         afterStereo.push_back(v), afterStereo.push_back(v);
-    EXPECT_NEAR(FrequencyOf(afterStereo, 0), 440.0, 2.0);
+    EXPECT_NEAR(RisingFrequency(afterStereo, 0, 0, kRate), 440.0, 2.0);
     double before = 0, later = 0;
     for (size_t i = 0; i < 44100; ++i)
         before += (double)ref[i + 44100] * ref[i + 44100], later += (double)after[i] * after[i];

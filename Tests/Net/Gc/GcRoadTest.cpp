@@ -201,6 +201,12 @@ protected:
         return false;
     }
 
+    // Runs the client's context until it has reported the event `id`.
+    static bool RunUntilEvent(uint32_t id)
+    {
+        return RunUntil([id] { return FindEvent(id) != nullptr; });
+    }
+
     // Runs fn inside the client's context.
     void Run(std::function<void()> fn)
     {
@@ -226,10 +232,10 @@ protected:
     {
         ScriptAuth();
         Start();
-        ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+        ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
         const Bytes userId = IId(0xA0), token = IId(0xB0);
         Run([&] { NetGameClientLoginWithToken(userId.data(), token.data(), u"kestrel", u"", u"Portal"); });
-        ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN_STATE) != nullptr; }));
+        ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN_STATE));
         s_events.clear();
     }
 
@@ -365,7 +371,7 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     };
     Start();
     // Connect, key agreement, the client's two greetings and the server's hello.
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
     EXPECT_EQ(W32(FindEvent(NET_EVENT_HELLO)->bytes, 0), 3u);
     ASSERT_EQ(auth.ConnectRecords().size(), 1u);
     const Bytes connect = auth.ConnectRecords()[0];
@@ -385,7 +391,7 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     // Login with a portal token.
     const Bytes userId = IId(0xA0), token = IId(0xB0);
     Run([&] { NetGameClientLoginWithToken(userId.data(), token.data(), u"kestrel", u"", u"Portal"); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
     const Bytes login = FindEvent(NET_EVENT_LOGIN)->bytes;
     ASSERT_EQ(login.size(), 352u);
     Bytes want(352, 0);
@@ -417,7 +423,7 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     EXPECT_EQ(loginMsg.values[2].bytes, token);
     EXPECT_EQ(loginMsg.values[4].text, u"Portal");
     // Event 43 follows the login; the first listed character became current.
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN_STATE) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN_STATE));
     EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN_STATE)->bytes, 0), 1u);
     EXPECT_EQ(NetGameClientGetCharacterCount(), 2u);
     EXPECT_EQ(NetGameClientGetAccountFeatureCount(1), 9u);
@@ -430,7 +436,7 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     // Character play.
     s_events.clear();
     Run([] { NetGameClientCharacterPlay(u"Tamsin Oro"); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_CHARACTER_PLAY) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_CHARACTER_PLAY));
     const Bytes play = FindEvent(NET_EVENT_CHARACTER_PLAY)->bytes;
     ASSERT_EQ(play.size(), 88u);
     EXPECT_EQ(W32(play, 0), 0u);
@@ -442,7 +448,7 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     // Game connection with the record the authentication server handed out.
     s_events.clear();
     Run([&] { NetGameClientGameConnect(21, 22, record.data(), 23, 24, 25); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(30) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(30));
     EXPECT_EQ(W32(FindEvent(30)->bytes, 0), 0u);
     ASSERT_EQ(game.ConnectRecords().size(), 1u);
     const Bytes hello = game.ConnectRecords()[0];
@@ -494,7 +500,7 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     EXPECT_GT(got[1].values[3].words[0], 0u); // physical memory in MB
     ASSERT_EQ(got[2].id, 9);
     EXPECT_EQ(got[2].values[0].words[0], 40u); // no frame rate yet
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_PING) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_PING));
     uint32_t newest = 0, mean = 0;
     NetGameClientGetPing(&newest, &mean);
     EXPECT_EQ(newest, 123u);
@@ -503,7 +509,7 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     // Logout.
     s_events.clear();
     Run([] { NetGameClientLogout(); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN_STATE) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN_STATE));
     EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN_STATE)->bytes, 0), 0u);
     ASSERT_TRUE(RunUntil([this] {
         for (const Message& m : auth.Received())
@@ -533,7 +539,7 @@ TEST_F(GcRoadTest, AuthenticationFileIsKeptAsArchiveFile10)
     };
     Start();
     EXPECT_EQ(NetGameClientMotdPending(), 1);
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_AUTH_FILE) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_AUTH_FILE));
     EXPECT_EQ(NetGameClientMotdPending(), 0);
     HFile file = FileOpenArchiveId({}, GC_AUTH_FILE_ID, 0, FILE_OPEN_READ, nullptr);
     ASSERT_TRUE(file);
@@ -610,7 +616,7 @@ TEST_F(GcRoadTest, HostileAuthenticationServers)
         Start();
         if (c.survives)
         {
-            ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+            ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
             EXPECT_EQ(auth.Closed(), closedBefore);
         }
         else
@@ -640,9 +646,9 @@ TEST_F(GcRoadTest, PortalSessionGameAccountsTokenAndLogin)
     ScriptAuth();
     portal.ScriptSuccess();
     Start();
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
     Run([] { NetGameClientPortalLogin(u"kestrel", u"Secret9", nullptr); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
     const Bytes login = FindEvent(NET_EVENT_LOGIN)->bytes;
     ASSERT_EQ(login.size(), 352u);
     EXPECT_EQ(W32(login, 0), 0u);
@@ -722,7 +728,7 @@ TEST_F(GcRoadTest, HostilePortalRepliesFailTheLogin)
         portal.SetReply(c.path, c.reply);
         s_events.clear();
         Run([] { NetGameClientPortalLogin(u"kestrel", u"pw", nullptr); });
-        ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+        ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
         const Bytes login = FindEvent(NET_EVENT_LOGIN)->bytes;
         ASSERT_EQ(login.size(), 352u);
         EXPECT_EQ(W32(login, 0), c.error);
@@ -740,7 +746,7 @@ TEST_F(GcRoadTest, AuthDataGoesOutIn512ByteChunks)
     int result = -1;
     Run([&] { result = NetGameClientSetAuthData((unsigned)data.size(), data.data()); });
     EXPECT_EQ(result, 1);
-    ASSERT_TRUE(RunUntil([] { return FindEvent(21) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(21));
     EXPECT_EQ(W32(FindEvent(21)->bytes, 0), 0u);
     std::vector<size_t> chunks;
     Bytes joined;
@@ -812,7 +818,7 @@ TEST_F(GcRoadTest, ServerNoticesBecomeEventsOfTheirRecordSize)
         s.Send(c, 3, {W(4242), W(0)}); // a reply to no transaction
     };
     Start();
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_NAME_RECORD) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_NAME_RECORD));
     EXPECT_EQ(FindEvent(NET_EVENT_ACCOUNT_MESSAGES), nullptr);
     // The text message counts its head and the text with its terminator, inside the record.
     const Bytes text = FindEvent(NET_EVENT_TEXT_MESSAGE)->bytes;
@@ -877,7 +883,7 @@ TEST_F(GcRoadTest, AccountCharacterAndFriendRequests)
     Login();
     // A password change proves the old password with the connection's server value.
     Run([] { NetGameClientAccountChangePass(u"Secret9", u"Better10"); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(19) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(19));
     EXPECT_EQ(W32(FindEvent(19)->bytes, 0), 0u);
     const Message* change = nullptr;
     std::vector<Message> got = auth.Received();
@@ -918,7 +924,7 @@ TEST_F(GcRoadTest, AccountCharacterAndFriendRequests)
     // Renaming a character not in the list appends one with the new name.
     s_events.clear();
     Run([] { NetGameClientCharacterRename(u"Nobody Here", u"Someone New"); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(37) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(37));
     NetGameClientGetCharacterByName(u"Someone New", &summary);
     EXPECT_EQ(std::u16string(summary.name), u"Someone New");
     EXPECT_EQ(NetGameClientGetCharacterCount(), 3u);
@@ -928,7 +934,7 @@ TEST_F(GcRoadTest, DistrictCountsAndMapTravel)
 {
     Login();
     Run([] { NetGameClientQueryDistricts(1, 2, 3); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(27) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(27));
     const Bytes districts = FindEvent(27)->bytes;
     ASSERT_EQ(districts.size(), 64u);
     EXPECT_EQ(W32(districts, 4), 1u);
@@ -979,7 +985,7 @@ TEST_F(GcRoadTest, StoreCatalogAndCheckout)
         s_catalogItems = items;
         s_events.clear();
         Run([] { NetGameClientShopCatalog(); });
-        ASSERT_TRUE(RunUntil([] { return FindEvent(56) != nullptr; }));
+        ASSERT_TRUE(RunUntilEvent(56));
         const Bytes catalog = FindEvent(56)->bytes;
         ASSERT_EQ(catalog.size(), 10768u);
         EXPECT_EQ(W32(catalog, 0), items == 128 ? 0u : 10u);
@@ -998,7 +1004,7 @@ TEST_F(GcRoadTest, StoreCatalogAndCheckout)
     s_events.clear();
     const uint32_t ids[2] = {1001, 1002}, seconds[2] = {5, 6};
     Run([&] { NetGameClientShopCheckout(2, ids, seconds, 77); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(59) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(59));
     const Bytes checkout = FindEvent(59)->bytes;
     ASSERT_EQ(checkout.size(), 36u);
     EXPECT_EQ(W32(checkout, 0), 0u);
@@ -1021,10 +1027,10 @@ TEST_F(GcRoadTest, StoredLoginEvents)
     };
     Start();
     Run([] { NetGameClientStoreLogin(u"kestrel", u"Secret9"); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(211) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(211));
     EXPECT_EQ(W32(FindEvent(211)->bytes, 0), 0u);
     Run([] { NetGameClientReadLogin(); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(210) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(210));
     Bytes read = FindEvent(210)->bytes;
     ASSERT_EQ(read.size(), 336u);
     EXPECT_EQ(W32(read, 0), 0u);
@@ -1033,7 +1039,7 @@ TEST_F(GcRoadTest, StoredLoginEvents)
     s_events.clear();
     Run([] { NetGameClientForgetLogin(); });
     Run([] { NetGameClientReadLogin(); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(210) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(210));
     EXPECT_EQ(W32(FindEvent(212)->bytes, 0), 0u);
     read = FindEvent(210)->bytes;
     EXPECT_EQ(W32(read, 0), 254u);
@@ -1047,11 +1053,11 @@ TEST_F(GcRoadTest, CancelDuringTheTokenRequestEndsTheLoginOnce)
     portal.SetReply("/my_account/token.xml",
                     {200, std::string("<Reply><Token>") + Portal::kToken + "</Token></Reply>", 300});
     Start();
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
     Run([] { NetGameClientPortalLogin(u"kestrel", u"Secret9", nullptr); });
     ASSERT_TRUE(RunUntil([this] { return portal.Requests().size() == 4; }));
     Run([] { NetGameClientCancel(1); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
     EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN)->bytes, 0), 1u);
     // The late token reply notifies nothing: no second result and no login message.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -1066,13 +1072,13 @@ TEST_F(GcRoadTest, PortalLoginWithoutCredentialsAsksForTheSavedAliasToken)
     ScriptAuth();
     portal.ScriptSuccess();
     Start();
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
     // A first login saves the alias and leaves a session.
     Run([] { NetGameClientPortalLogin(u"kestrel", u"Secret9", nullptr); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
     s_events.clear();
     Run([] { NetGameClientPortalLogin(nullptr, nullptr, u"Tamsin Oro"); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
     EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN)->bytes, 0), 0u);
     const std::vector<Portal::Request> requests = portal.Requests();
     ASSERT_EQ(requests.size(), 5u);
@@ -1088,13 +1094,13 @@ TEST_F(GcRoadTest, PlatformLoginWithAFakePlatform)
     ScriptAuth();
     portal.ScriptSuccess();
     Start();
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
     Run([] { GcPlatformRequestWebTicket(); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(213) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(213));
     EXPECT_EQ(W32(FindEvent(213)->bytes, 0), 0u);
     EXPECT_STREQ(GcPlatformGetWebTicket(), "ab017f");
     Run([] { NetGameClientPlatformLogin(1, nullptr); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
     const Bytes login = FindEvent(NET_EVENT_LOGIN)->bytes;
     EXPECT_EQ(W32(login, 0), 0u);
     EXPECT_EQ(IText(login, 4, 32), u"Steam");
@@ -1118,13 +1124,13 @@ TEST_F(GcRoadTest, SecondFactorThenOneTimeCode)
     portal.SetReply("/my_account/upgrade_login.xml",
                     {200, std::string("<Reply><UserId>") + Portal::kUserId + "</UserId></Reply>"});
     Start();
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
     Run([] { NetGameClientPortalLogin(u"kestrel", u"Secret9", nullptr); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_SECOND_FACTOR) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_SECOND_FACTOR));
     EXPECT_EQ(W32(FindEvent(NET_EVENT_SECOND_FACTOR)->bytes, 0), 5u);
     EXPECT_EQ(FindEvent(NET_EVENT_LOGIN), nullptr);
     Run([] { NetGameClientPortalLoginSecondary(u"123456", true); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
     EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN)->bytes, 0), 0u);
     const std::vector<Portal::Request> requests = portal.Requests();
     ASSERT_EQ(requests.size(), 5u);
@@ -1149,7 +1155,7 @@ TEST_F(GcRoadTest, RefusedAuthenticationConnectIsRetriedThenFailsTheLogin)
     ASSERT_TRUE(m_context);
     const Bytes userId = IId(0xA0), token = IId(0xB0);
     Run([&] { NetGameClientLoginWithToken(userId.data(), token.data(), u"kestrel", u"", u"Portal"); });
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_LOGIN) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
     // Known addresses but no connection: 58.
     EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN)->bytes, 0), 58u);
     unsigned retries = 0;
@@ -1168,7 +1174,7 @@ TEST_F(GcRoadTest, DomainLoginWithoutPasswordSendsThePortalFormWithoutIntegrated
     ScriptAuth();
     portal.ScriptSuccess();
     Start();
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
     // This system has no security provider, so the integrated login is not offered.
     Run([] { NetGameClientPortalLogin(u"realm\\kestrel", u"", nullptr); });
     ASSERT_TRUE(RunUntil([this] { return portal.Requests().size() >= 2; }));
@@ -1185,7 +1191,7 @@ TEST_F(GcRoadTest, LanguageGoesOutOnceAndOnlyInRange)
             s.Send(c, 1, {W(1), W(0)});
     };
     Start();
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
     Run([] {
         NetGameClientSetLanguage(3);
         NetGameClientSetLanguage(3);
@@ -1228,7 +1234,7 @@ TEST_F(GcRoadTest, WithoutAServerTheAuthenticationHostIsLookedUp)
     s_gamePort = auth.Port();
     m_context = EventCreateContext(ICreate, 0, nullptr, nullptr);
     ASSERT_TRUE(m_context);
-    ASSERT_TRUE(RunUntil([] { return FindEvent(NET_EVENT_HELLO) != nullptr; }));
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
     EXPECT_EQ(s_looked, "Auth1.orrendel.example.");
     ExeAddrSetResolveProcForTests(nullptr);
     s_lookUpAuthServer = false;

@@ -1,6 +1,6 @@
 #include "Tests/Support/Realm/RealmServer.h"
+#include "Tests/Support/Realm/RealmSocket.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
@@ -28,19 +28,9 @@ Server::~Server()
 
 bool Server::Start()
 {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listen = ListenLoopback(&m_port);
     if (m_listen < 0)
         return false;
-    const int one = 1;
-    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(m_listen, (sockaddr*)&addr, sizeof(addr)) || listen(m_listen, 16))
-        return false;
-    socklen_t len = sizeof(addr);
-    getsockname(m_listen, (sockaddr*)&addr, &len);
-    m_port = ntohs(addr.sin_port);
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epoll_event ev{};
