@@ -55,6 +55,19 @@ def number_list(text):
     return numbers
 
 
+def default_literal(text):
+    """A default of the notes as {kind, value}."""
+    text = text.strip()
+    if re.fullmatch(r'-?\d+', text):
+        return '{PREF_DEFAULT_NUMBER, %su}' % (int(text) & 0xFFFFFFFF)
+    kind = {'from the graphics detection': 'PREF_DEFAULT_DETECT',
+            'first mapping entry': 'PREF_DEFAULT_FIRST_MAPPING',
+            "the user's language": 'PREF_DEFAULT_USER_LANGUAGE'}.get(text)
+    if not kind:
+        fail('default "%s"' % text)
+    return '{%s, 0}' % kind
+
+
 def name_literal(name):
     return 'u"%s"' % name if name else 'nullptr'
 
@@ -78,6 +91,10 @@ def make(notes):
             fail('enumeration %s out of order' % number)
         out.append('    {u"%s", arrsize(ENUM_VALUES_%d), ENUM_VALUES_%d, %s, PREF_LOCATION_LOCAL},' % (
             name.strip('`'), pref, pref, ident))
+    out.append('};\n')
+    out.append('const PrefDefault g_prEnumDefault[PREF_ENUMS] = {')
+    for pref, row in enumerate(enums):
+        out.append('    %s, // %d' % (default_literal(row[4]), pref))
     out.append('};\n')
 
     strings = re.findall(r'(\d) `(\w+)`, id (\d+), (local|account), compared (with|without) case', text)
@@ -128,6 +145,10 @@ def make(notes):
             name.strip('`'), 'PREF_VALUE_CHECK' if check == 'yes' else '0', ident, LOCATIONS[location],
             proc, 'PrConstGetMapping' if mapping == 'yes' else 'nullptr'))
     out.append('};\n')
+    out.append('const PrefDefault g_prValueDefault[PREF_VALUES] = {')
+    for pref, row in enumerate(values):
+        out.append('    %s, // %d' % (default_literal(row[7]), pref))
+    out.append('};\n')
     out.append('const PrefValueRange g_prValueRange[PREF_VALUES] = {')
     out += ['    %s, // %d' % (r, pref) for pref, r in enumerate(ranges)]
     out.append('};\n')
@@ -139,6 +160,10 @@ def make(notes):
     out.append('const PrefFlagInfo g_prFlagInfo[PREF_FLAGS] = {')
     for number, name, ident, location, _ in flags:
         out.append('    {%s, %s, %s}, // %s' % (name_literal(name), ident, LOCATIONS[location], number))
+    out.append('};\n')
+    out.append('const PrefDefault g_prFlagDefault[PREF_FLAGS] = {')
+    for number, _, _, _, default in flags:
+        out.append('    %s, // %s' % (default_literal('from the graphics detection' if default == 'D' else default), number))
     out.append('};\n')
 
     window_text = re.search(r'^Windows: .*?\n(.*?)\n', text, re.S | re.M).group(1)

@@ -1,6 +1,6 @@
 // Start and shutdown of the client: runtime, crash texts, parameters, the log and the data
-// folders that everything the client writes goes to, then the download start. The preferences,
-// the start record and the client's event context join as their modules arrive.
+// folders that everything the client writes goes to, then the download start and the
+// preferences. The start record and the client's event context join as their modules arrive.
 #include "Vy/Main/Main.h"
 
 #include "Base/Os/Exe/ErrDump/Dialog/ErrDialog.h"
@@ -16,6 +16,7 @@
 #include "Vy/Const/ConstText.h"
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Param/Param.h"
+#include "Vy/Pref/Pref.h"
 
 namespace
 {
@@ -80,6 +81,7 @@ void MainStart()
         ExeRequestExit();
         return;
     }
+    PrefInit();
     // Without the client's event context there is nothing to run yet.
     ExeRequestExit();
 }

@@ -1,5 +1,8 @@
-// The preference store's values, the stored-value table and the dirty bits.
+// The preference store's values, the stored-value table, the readers and the raw setters.
 #include "Vy/Pref/Pref.h"
+
+#include "Engine/Frame/Frame.h"
+#include "Vy/Pref/PrApiLocal.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
@@ -30,7 +33,6 @@ uint32_t s_keys[PREF_KEYS];
 // client value.
 PrefStoredPair s_stored[PREF_VALUES];
 unsigned s_storedCount;
-unsigned s_dirtyFlags;
 
 // 3000 ms for every kind but windows, 30000 ms for windows.
 enum : unsigned
@@ -41,10 +43,8 @@ enum : unsigned
 
 void IMarkDirty(unsigned location, unsigned volatility, int save)
 {
-    (void)volatility; // the save delay is the store's timer's business
-    ASSERT(location < PREF_LOCATION_COUNT);
     if (save)
-        s_dirtyFlags |= 1u << location;
+        PrefScheduleFlush(location, volatility);
 }
 
 void IGetMapping(unsigned pref, const PrefMapping** table, unsigned* count)
@@ -107,6 +107,9 @@ void ISyncStored(unsigned pref, uint32_t clientValue)
 
 } // namespace
 
+bool g_prefInitialized;
+unsigned g_prefDirtyFlags;
+
 int PrefWindowEqual(const PrefWindow& a, const PrefWindow& b)
 {
     return a.flags == b.flags && lroundf(a.a) == lroundf(b.a) && lroundf(a.b) == lroundf(b.b) &&
@@ -119,7 +122,7 @@ void PrefWindowGetDefault(unsigned pref, PrefWindow* window)
     *window = {info->flags & PREF_WINDOW_OPEN ? 3u : 2u, 0, 0, 0, 0};
 }
 
-void PrefStoreReset()
+void PrApiClearStores()
 {
     MemZero(s_enums, sizeof(s_enums));
     MemZero(s_flags, sizeof(s_flags));
@@ -129,29 +132,32 @@ void PrefStoreReset()
         PrefWindowGetDefault(pref, &s_windows[pref]);
     MemCopy(s_keys, ConstKeyGetDefaultBindings(), sizeof(s_keys));
     s_storedCount = 0;
-    s_dirtyFlags = 0;
 }
 
 uint32_t PrefGetEnumIndex(unsigned pref)
 {
+    PREF_ASSERT_INIT();
     ASSERT_TEXT(pref < PREF_ENUMS, "pref < PREF_ENUMS");
     return s_enums[pref];
 }
 
 uint32_t PrefGetFlag(unsigned pref)
 {
+    PREF_ASSERT_INIT();
     ASSERT_TEXT(pref < PREF_FLAGS, "pref < PREF_FLAGS");
     return s_flags[pref];
 }
 
 const char16_t* PrefGetString(unsigned pref)
 {
+    PREF_ASSERT_INIT();
     ASSERT_TEXT(pref < PREF_STRINGS, "pref < PREF_STRINGS");
     return s_strings[pref];
 }
 
 uint32_t PrefGetValue(unsigned pref)
 {
+    PREF_ASSERT_INIT();
     ASSERT_TEXT(pref < PREF_VALUES, "pref < PREF_VALUES");
     return s_values[pref];
 }
@@ -167,12 +173,14 @@ uint32_t PrefGetStoredValue(unsigned pref)
 
 void PrefGetWindow(unsigned pref, PrefWindow* window)
 {
+    PREF_ASSERT_INIT();
     ASSERT_TEXT(pref < PREF_WINDOWS, "pref < PREF_WINDOWS");
     *window = s_windows[pref];
 }
 
 const uint32_t* PrefGetKeyMap()
 {
+    PREF_ASSERT_INIT();
     return s_keys;
 }
 
@@ -185,6 +193,7 @@ void PrefSetEnumIndex(unsigned pref, uint32_t index, int save)
         return;
     s_enums[pref] = index;
     IMarkDirty(info->location, PREF_VOLATILITY_VALUE, save);
+    FrameBroadcastMsg(PREF_MSG_ENUM_CHANGED, pref, index);
 }
 
 void PrefSetFlagRaw(unsigned pref, uint32_t value, int save)
@@ -194,6 +203,7 @@ void PrefSetFlagRaw(unsigned pref, uint32_t value, int save)
         return;
     s_flags[pref] = value;
     IMarkDirty(info->location, PREF_VOLATILITY_VALUE, save);
+    FrameBroadcastMsg(PREF_MSG_FLAG_CHANGED, pref, value);
 }
 
 void PrefSetStringRaw(unsigned pref, const char16_t* text, int save)
@@ -256,6 +266,7 @@ void PrefSetWindowRaw(unsigned pref, const PrefWindow& window, int save)
         return;
     s_windows[pref] = window;
     IMarkDirty(info->location, PREF_VOLATILITY_WINDOW, save);
+    FrameBroadcastMsg(PREF_MSG_WINDOW_CHANGED, pref, (uintptr_t)&s_windows[pref]);
 }
 
 void PrefWindowResetRaw(unsigned pref, int save)
@@ -276,10 +287,5 @@ void PrefSetKeyMapRaw(unsigned count, const uint32_t* keys, int save)
 
 int PrefIsDirty(unsigned location)
 {
-    return (s_dirtyFlags >> location) & 1;
-}
-
-void PrefClearDirty(unsigned location)
-{
-    s_dirtyFlags &= ~(1u << location);
+    return (g_prefDirtyFlags >> location) & 1;
 }

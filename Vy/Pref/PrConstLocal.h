@@ -12,6 +12,24 @@ struct PrefValueRange
     uint32_t max;
 };
 
+// A row's default: a number, or where start-up takes it from.
+enum PrefDefaultKind : unsigned
+{
+    PREF_DEFAULT_NUMBER,
+    PREF_DEFAULT_DETECT,        // the graphics quality guess
+    PREF_DEFAULT_FIRST_MAPPING, // the client value of the first mapping pair
+    PREF_DEFAULT_USER_LANGUAGE,
+};
+
+struct PrefDefault
+{
+    PrefDefaultKind kind;
+    uint32_t value;
+};
+
+extern const PrefDefault g_prEnumDefault[PREF_ENUMS];
+extern const PrefDefault g_prFlagDefault[PREF_FLAGS];
+extern const PrefDefault g_prValueDefault[PREF_VALUES];
 extern const PrefEnumInfo g_prEnumInfo[PREF_ENUMS];
 extern const PrefFlagInfo g_prFlagInfo[PREF_FLAGS];
 extern const PrefStringInfo g_prStringInfo[PREF_STRINGS];

@@ -29,3 +29,8 @@ using PrefDataSendProc = int (*)(unsigned location, const uint8_t* record, unsig
 void PrefDataSetSendProc(PrefDataSendProc proc);
 // Builds the location's record and hands it over; 0 without a send procedure.
 int PrefDataSend(unsigned location);
+
+// The local preference file: archive file 3, section "Prefs", one key per local row named after
+// it. Loading is skipped with the `prefresetlocal` parameter; a failed save is logged.
+void PrefDataLoadLocal();
+void PrefDataSaveLocal();

@@ -50,7 +50,7 @@ PrefWindow Window(unsigned pref)
 class PrData : public ::testing::Test
 {
 protected:
-    void SetUp() override { PrefStoreReset(); }
+    void SetUp() override { PrefResetForTests(); }
     void TearDown() override { PrConstSetMappingSource(nullptr); }
 };
 
@@ -71,13 +71,13 @@ TEST_F(PrData, CharacterRecordMatchesItsBytesAndReadsBack)
     };
     EXPECT_EQ(Build(PREF_LOCATION_CHAR), expected);
 
-    PrefStoreReset();
+    PrefResetForTests();
     Apply(PREF_LOCATION_CHAR, expected);
     EXPECT_EQ(PrefGetFlag(11), 1u);
     EXPECT_EQ(PrefGetFlag(48), 1u);
     EXPECT_EQ(PrefGetFlag(12), 0u);
     // An account record's rows are not the character's: the same section changes nothing there.
-    PrefStoreReset();
+    PrefResetForTests();
     Apply(PREF_LOCATION_ACCT, {0x08, 0x00, 'f', 0x11, 0x00, 0x08, 0xC0, 0x3C, 0, 0, 0x10, 0, 0, 0x04, 0x40, 0, 0,
                                0, 0x10, 0, 0, 0});
     EXPECT_EQ(PrefGetFlag(48), 0u);
@@ -95,7 +95,7 @@ TEST_F(PrData, ValuesTakeTheSmallestSizeCode)
     };
     const Bytes record = Build(PREF_LOCATION_ACCT);
     EXPECT_EQ(Section(record, 'v'), expected);
-    PrefStoreReset();
+    PrefResetForTests();
     Apply(PREF_LOCATION_ACCT, record);
     EXPECT_EQ(PrefGetValue(29), 7u);
     EXPECT_EQ(PrefGetValue(3), 8u);
@@ -113,7 +113,7 @@ TEST_F(PrData, MappedValuesTravelAsTheirStoredForm)
     PrefSetValueRaw(0, 1, 0); // AutoTournPartySort, id 27
     EXPECT_EQ(PrefGetStoredValue(0), 20u);
     const Bytes record = Build(PREF_LOCATION_ACCT);
-    PrefStoreReset();
+    PrefResetForTests();
     PrefSetValueRaw(0, 2, 0);
     EXPECT_EQ(PrefGetStoredValue(0), 2u); // equal forms keep no pair
     Apply(PREF_LOCATION_ACCT, record);
@@ -140,7 +140,7 @@ TEST_F(PrData, WindowsPackShortOrLongAndSkipOpenPlacedOnes)
     };
     for (const Case& c : cases)
     {
-        PrefStoreReset();
+        PrefResetForTests();
         for (unsigned pref = 0; pref < PREF_WINDOWS; ++pref)
             if (PrConstGetWindowInfo(pref)->location == PREF_LOCATION_ACCT)
                 PrefSetWindowRaw(pref, {0x03, 0, 0, 0, 0}, 0); // every window skipped ...
@@ -162,10 +162,10 @@ TEST_F(PrData, PackedWindowsReadBackToTheirPlacement)
     };
     for (const PrefWindow& window : windows)
     {
-        PrefStoreReset();
+        PrefResetForTests();
         PrefSetWindowRaw(0, window, 0);
         const Bytes record = Build(PREF_LOCATION_ACCT);
-        PrefStoreReset();
+        PrefResetForTests();
         Apply(PREF_LOCATION_ACCT, record);
         EXPECT_TRUE(PrefWindowEqual(Window(0), window))
             << Window(0).flags << " " << Window(0).a << " " << Window(0).b << " " << Window(0).c << " "
@@ -191,7 +191,7 @@ TEST_F(PrData, StringsAndKeyBindingsRoundTrip)
     const Bytes expectedKeys = {2, 0, 3, 0, (uint8_t)keys[3], (uint8_t)(keys[3] >> 8), 116, 0, 0x34, 0x12};
     EXPECT_EQ(k, expectedKeys);
 
-    PrefStoreReset();
+    PrefResetForTests();
     Apply(PREF_LOCATION_ACCT, record);
     EXPECT_EQ(std::u16string(PrefGetString(1)), longText.substr(0, 254));
     EXPECT_EQ(PrefGetKeyMap()[3], keys[3]);
@@ -205,7 +205,7 @@ TEST_F(PrData, WalkSkipsUnknownSectionsAndStopsAtBadOnes)
     Apply(PREF_LOCATION_ACCT, {0x08, 0x00, 'Z', 0x03, 0x00, 0xAA, 0xBB, 0xCC, 'f', 0x03, 0x00, 0x01, 0x08, 0x08});
     EXPECT_EQ(PrefGetFlag(23), 1u);
     // A binding with a command index past the table ends the walk after the ones before it.
-    PrefStoreReset();
+    PrefResetForTests();
     Apply(PREF_LOCATION_ACCT, {0x08, 0x00, 'K', 0x0A, 0x00, 0x02, 0x00, 0x05, 0x00, 0x09, 0x00, 117, 0x00, 0x01,
                                0x00, 'f', 0x03, 0x00, 0x01, 0x08, 0x08});
     EXPECT_EQ(PrefGetKeyMap()[5], 9u);
@@ -230,13 +230,13 @@ TEST_F(PrData, OlderAccountRecordsAreUpgraded)
     EXPECT_EQ(PrefGetKeyMap()[5], 9u);
 
     // Version 2: {present, value}.
-    PrefStoreReset();
+    PrefResetForTests();
     Apply(PREF_LOCATION_ACCT, {0x02, 0x00, 'f', 0x30, 0x00, 0x10, 0x00});
     EXPECT_EQ(PrefGetFlag(47), 1u);
     EXPECT_EQ(PrefGetFlag(22), 0u);
 
     // Version 3: windows of rows 44 to 72 lose their open bit; the others keep it.
-    PrefStoreReset();
+    PrefResetForTests();
     Apply(PREF_LOCATION_ACCT, {0x03, 0x00, 's', 0x03, 'a', 0, 'b', 0, 0, 0, 'w', 0x04, 0x80, 0x00, 0x00, 0x02, 0x61,
                                0, 0, 0, 0, 0x61, 0, 0, 0, 0});
     EXPECT_EQ(Window(10).flags, 1u); // id 7
@@ -244,7 +244,7 @@ TEST_F(PrData, OlderAccountRecordsAreUpgraded)
     EXPECT_EQ(std::u16string(PrefGetString(1)), u"ab");
 
     // A version-3 tag that the step does not know spoils the record.
-    PrefStoreReset();
+    PrefResetForTests();
     Apply(PREF_LOCATION_ACCT, {0x03, 0x00, 'f', 0x02, 0x08, 0x00, 0x08, 0x00, 'Q'});
     EXPECT_EQ(PrefGetFlag(23), 0u);
 }
@@ -259,7 +259,7 @@ TEST_F(PrData, RecordsOfOnlyTheVersionResetTheWindowsOfThatVersion)
     const Case cases[] = {{4, {19, 59}}, {5, {7}}, {6, {76}}, {7, {58}}, {8, {}}, {3, {}}};
     for (const Case& c : cases)
     {
-        PrefStoreReset();
+        PrefResetForTests();
         for (unsigned pref : {7u, 19u, 58u, 59u, 76u})
             PrefSetWindowRaw(pref, {0x41, 5, 6, 7, 8}, 0);
         Apply(PREF_LOCATION_ACCT, {c.version, 0x00});
@@ -283,7 +283,7 @@ TEST_F(PrData, OlderCharacterRecordsAreUpgraded)
     EXPECT_EQ(PrefGetFlag(49), 0u); // id 7
     EXPECT_EQ(PrefGetKeyMap()[2], ConstKeyGetDefaultBindings()[2]);
     // Version 3: 'f' {x} with x both present and value.
-    PrefStoreReset();
+    PrefResetForTests();
     Apply(PREF_LOCATION_CHAR, {0x03, 0x00, 'f', 0x00, 0x04});
     EXPECT_EQ(PrefGetFlag(13), 1u); // id 10
     EXPECT_EQ(PrefGetFlag(15), 0u); // id 12
@@ -313,14 +313,14 @@ TEST_F(PrData, TruncationAtEveryOffsetFailsCleanly)
     for (const auto& [location, record] : records)
         for (size_t length = 0; length <= record.size(); ++length)
         {
-            PrefStoreReset();
+            PrefResetForTests();
             const Bytes prefix(record.begin(), record.begin() + length);
             // Copied to a buffer of its own length, so that the address checker sees any overrun.
             std::unique_ptr<uint8_t[]> exact(new uint8_t[length ? length : 1]);
             std::copy(prefix.begin(), prefix.end(), exact.get());
             PrefDataApply(location, (unsigned)length, exact.get());
         }
-    PrefStoreReset();
+    PrefResetForTests();
     Apply(PREF_LOCATION_ACCT, records[0].second);
     EXPECT_EQ(Build(PREF_LOCATION_ACCT), records[0].second);
 }
