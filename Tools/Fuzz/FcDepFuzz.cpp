@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FcDepListAll(&all);
     TArray<FcDepPair> parsed;
     FcDepParsePairs((unsigned)table.size(), table.empty() ? nullptr : table.data(), &parsed);
-    FcDepContext* context = nullptr;
+    static FcDepContext* context; // kept across calls, as the file client keeps its own
     TArray<FcDepPair> pairs;
     for (const FcDepPair& pair : all)
         pairs.Add(pair);
@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (pairs.Count() != all.Count())
             std::abort();
     }
-    FcDepFreeContext(context);
     FcDepClear();
     return 0;
 }
