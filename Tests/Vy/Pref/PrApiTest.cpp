@@ -1,4 +1,5 @@
 #include "Tests/Engine/Event/EventTestSupport.h"
+#include "Engine/Frame/Frame.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Pref/PrConst.h"
@@ -121,6 +122,51 @@ TEST(PrefStore, CallerErrorsAreAssertions)
     EXPECT_ASSERT(PrefLoadAccount(0, "x"), "bytes || !data");
     EXPECT_ASSERT(PrefScheduleFlush(3, 0), "location < PREF_LOCATION_COUNT");
     EXPECT_ASSERT(PrefScheduleFlush(0, 2), "volatility < arrsize(s_delay)");
+}
+
+struct PrefMsg
+{
+    uint32_t id;
+    uintptr_t pref;
+    uintptr_t value;
+    bool operator==(const PrefMsg&) const = default;
+};
+std::vector<PrefMsg> s_msgs;
+
+uintptr_t IRecordProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId >= PREF_MSG_ENUM_CHANGED && hdr.msgId <= PREF_MSG_WINDOW_CHANGED)
+        s_msgs.push_back({hdr.msgId, wparam, lparam});
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST(PrefStore, ChangesOfFlagsEnumerationsAndWindowsAreBroadcast)
+{
+    PrefResetForTests();
+    FrameInitializeForTests(640, 480);
+    const unsigned frame = FrameCreate(0, 0, 1, IRecordProc, 0, nullptr);
+    for (uint32_t id : {PREF_MSG_ENUM_CHANGED, PREF_MSG_FLAG_CHANGED, PREF_MSG_VALUE_CHANGED, PREF_MSG_WINDOW_CHANGED})
+        FrameRegisterMsg(frame, id);
+    s_msgs.clear();
+    PrefSetFlagRaw(20, 1, 0);
+    PrefSetFlagRaw(20, 7, 0); // no change of truth: no message
+    PrefSetEnumIndex(1, 3, 0);
+    PrefSetEnumIndex(1, 3, 0);
+    PrefSetStringRaw(0, u"x", 0); // strings send none
+    PrefSetValueRaw(1, 9, 0);     // nor raw values
+    const std::vector<PrefMsg> expected = {
+        {PREF_MSG_FLAG_CHANGED, 20, 1},
+        {PREF_MSG_ENUM_CHANGED, 1, 3},
+    };
+    EXPECT_EQ(s_msgs, expected);
+    s_msgs.clear();
+    PrefSetWindowRaw(96, {0x41, 1, 2, 3, 4}, 0);
+    PrefLoadCharacter(0, nullptr); // closes the character's window first
+    ASSERT_EQ(s_msgs.size(), 2u);
+    EXPECT_EQ(s_msgs[1].id, PREF_MSG_WINDOW_CHANGED);
+    EXPECT_EQ(s_msgs[1].pref, 96u);
+    EXPECT_EQ(((const PrefWindow*)s_msgs[1].value)->flags, 0x40u);
+    FrameShutdown();
 }
 
 // Saves on the client context's clock: sends are recorded with the time they happen.
