@@ -14,6 +14,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
 #include "Vy/Const/ConstText.h"
+#include "Vy/Download/DnBloat.h"
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
@@ -51,6 +52,7 @@ void MainStart()
     for (unsigned i = 0; i < ERR_TEXTS; ++i)
         ErrSetText(i, ConstTxtEmbGet(MAIN_CRASH_TEXT_FIRST + (int)i));
     ParamParse();
+    DownloadBloatStartup();
 
     // Everything the client writes goes below the user's data folder, never the current one.
     char16_t dataFolder[MAX_PATH];
