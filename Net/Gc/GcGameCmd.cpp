@@ -126,7 +126,7 @@ void ISendReports()
     MsgConnSend(s_mc, sizeof(platform), &platform);
 }
 
-int IOnHandshake(void*, unsigned code)
+int IOnGameHandshake(void*, unsigned code)
 {
     if (!IGcApiAuth_RecvTransResult(s_transId, code))
         return 0;
@@ -252,7 +252,7 @@ int GcGameCmdConnCallback(unsigned code, NtSock* socket, unsigned bytes, const v
             return 0;
         const GcConnConnected* record = (const GcConnConnected*)data;
         s_connId = record->connId;
-        s_mc = MsgConnCreate(socket, GC_PROTOCOL_GAME, IOnHandshake, MSG_KEY_PARAM_BYTES,
+        s_mc = MsgConnCreate(socket, GC_PROTOCOL_GAME, IOnGameHandshake, MSG_KEY_PARAM_BYTES,
                              MSG_KEY_PARAMS.bytes, sizeof(record->seed), record->seed);
         return s_mc != nullptr;
     }

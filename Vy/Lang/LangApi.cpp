@@ -54,6 +54,11 @@ uint32_t LangGetAltNameTextId(uint32_t language)
     return language < LANGUAGES ? g_langAltName[language] : LANG_NO_TEXT;
 }
 
+int LangIsTextLanguage(uint32_t language)
+{
+    return language != 7;
+}
+
 int LangIsAudioLanguage(uint32_t language)
 {
     return language < LANGUAGES && g_langAudio[language];

@@ -17,6 +17,8 @@ unsigned LangGetEnumCount();
 uint32_t LangEnumGetLanguage(unsigned index);  // needs LangStartup
 uint32_t LangGetNameTextId(uint32_t language); // 100298 (no text) for languages not offered
 uint32_t LangGetAltNameTextId(uint32_t language);
+// Every language has interface text but 7.
+int LangIsTextLanguage(uint32_t language);
 int LangIsAudioLanguage(uint32_t language);
 // The language when it has voice audio, else the user's language when that has, else 0.
 uint32_t LangGetAudioLanguage(uint32_t language);

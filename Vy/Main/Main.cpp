@@ -1,18 +1,45 @@
-// Start and shutdown of the client. For now the client only brings up the runtime, keeps its log
-// reader for the crash report and logs that it started; parameters, log file, crash folders,
-// patcher and the client's event context join as their modules arrive.
+// Start and shutdown of the client: runtime, crash texts, parameters, the log and the data
+// folders that everything the client writes goes to, then the download start and the
+// preferences. The start record and the client's event context join as their modules arrive.
 #include "Vy/Main/Main.h"
 
 #include "Base/Os/Exe/ErrDump/Dialog/ErrDialog.h"
+#include "Base/Os/Exe/ErrDump/ErrDump.h"
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/ExeTime.h"
+#include "Base/Os/Path.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Product.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Str.h"
+#include "Vy/Const/ConstText.h"
+#include "Vy/Download/DnBloat.h"
+#include "Vy/Main/MainLocal.h"
+#include "Vy/Param/Param.h"
+#include "Vy/Pref/Pref.h"
 
 namespace
 {
 
+// The crash reporter's texts are embedded texts 42 to 51.
+constexpr int MAIN_CRASH_TEXT_FIRST = 42;
+
 LogQueue* s_logReader;
+unsigned s_logFile;
+bool s_patcherStarted;
+
+void IMainOpenLogFile(const char16_t* dataFolder)
+{
+    char16_t name[64];
+    StrCopy(name, ProductGetShortName(), arrsize(name));
+    StrCat(name, u".log", arrsize(name));
+    char16_t path[MAX_PATH];
+    PathAddFilename(path, dataFolder, name, arrsize(path));
+    s_logFile = LogFileOpen(path);
+    if (!s_logFile)
+        LogMsg(LOG_ERROR, "Main: cannot open the log file %S", path);
+}
 
 } // namespace
 
@@ -21,14 +48,58 @@ void MainStart()
     PropStartup();
     ExeTimeGetMs(); // the tick's start value is chosen now, not at some later first use
     ErrDialogInstall();
+    PathSetCurrentDirToProgram();
+    for (unsigned i = 0; i < ERR_TEXTS; ++i)
+        ErrSetText(i, ConstTxtEmbGet(MAIN_CRASH_TEXT_FIRST + (int)i));
+    ParamParse();
+    DownloadBloatStartup();
+
+    // Everything the client writes goes below the user's data folder, never the current one.
+    char16_t dataFolder[MAX_PATH];
+    MainGetDataFolder(dataFolder, arrsize(dataFolder));
+    ErrSetLogFolder(dataFolder);
+    ErrSetDumpFolder(dataFolder);
+
     s_logReader = LogQueueCreate(0);
+    if (ParamGetFlag(PARAM_LOG))
+        IMainOpenLogFile(dataFolder);
     LogMsg(LOG_DEBUG, "Vy: started");
-    // Without the client's event context there is nothing to run: the run step returns at once.
+
+    // Each early end asks the run step to return at once; the shutdown step still runs.
+    if (ParamGetFlag(PARAM_EXIT))
+    {
+        ExeRequestExit();
+        return;
+    }
+    if (ParamGetFlag(PARAM_DIAG))
+    {
+        NetDiagRun(dataFolder);
+        ExeRequestExit();
+        return;
+    }
+    s_patcherStarted = true;
+    if (!DownloadStartup())
+    {
+        ExeRequestExit();
+        return;
+    }
+    PrefInit();
+    // Without the client's event context there is nothing to run yet.
     ExeRequestExit();
 }
 
 void MainShutdown()
 {
+    if (s_patcherStarted)
+    {
+        s_patcherStarted = false;
+        DownloadShutdown();
+    }
     LogQueueDestroy(s_logReader);
     s_logReader = nullptr;
+    if (s_logFile)
+    {
+        LogFileClose(s_logFile);
+        s_logFile = 0;
+    }
 }

@@ -13,16 +13,16 @@ namespace
 
 using Bytes = std::vector<uint8_t>;
 
-struct Decoded
+struct FastDecoded
 {
     bool ok;
     Bytes out;
 };
 
-Decoded DecodeWith(bool slow, const Bytes& packed, size_t bytes, const Bytes& old)
+FastDecoded DecodeWith(bool slow, const Bytes& packed, size_t bytes, const Bytes& old)
 {
     CmpSetSlowDecodeForTests(slow);
-    Decoded d{false, Bytes(bytes, 0x5A)};
+    FastDecoded d{false, Bytes(bytes, 0x5A)};
     d.ok = CmpDecompress(d.out.data(), (unsigned)bytes, packed.data(), (unsigned)packed.size(),
                          old.empty() ? nullptr : old.data(), (unsigned)old.size());
     CmpSetSlowDecodeForTests(false);
@@ -52,7 +52,7 @@ Bytes Source(size_t bytes, TestRng& rng)
     return out;
 }
 
-Bytes Compress(const Bytes& source, const Bytes& old)
+Bytes FastCompress(const Bytes& source, const Bytes& old)
 {
     Bytes out(source.size());
     unsigned bytes = 0;
@@ -65,8 +65,8 @@ Bytes Compress(const Bytes& source, const Bytes& old)
 void ExpectSameDecoding(const Bytes& packed, size_t bytes, const Bytes& old, const char* what,
                         size_t size)
 {
-    const Decoded fast = DecodeWith(false, packed, bytes, old);
-    const Decoded slow = DecodeWith(true, packed, bytes, old);
+    const FastDecoded fast = DecodeWith(false, packed, bytes, old);
+    const FastDecoded slow = DecodeWith(true, packed, bytes, old);
     ASSERT_EQ(fast.ok, slow.ok) << what << " " << size;
     if (fast.ok)
     {
@@ -98,10 +98,10 @@ TEST(CmpFastDecode, MatchesTheCarefulLoopOnEveryLength)
             for (size_t k = 0; k < 1 + size / 64; ++k)
                 old[rng.Next() % old.size()] ^= (uint8_t)(1 + rng.Next() % 255);
         }
-        const Bytes packed = Compress(source, old);
+        const Bytes packed = FastCompress(source, old);
         if (packed.size() == source.size())
             continue;
-        const Decoded fast = DecodeWith(false, packed, size, old);
+        const FastDecoded fast = DecodeWith(false, packed, size, old);
         ASSERT_TRUE(fast.ok) << size;
         ASSERT_EQ(fast.out, source) << size;
         ExpectSameDecoding(packed, size, old, "whole", size);

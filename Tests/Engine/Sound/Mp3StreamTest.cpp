@@ -12,7 +12,7 @@
 namespace
 {
 
-std::string Fixture(const char* name)
+std::string StreamFixture(const char* name)
 {
     return ReadFileBytes(std::string(SOUND_DATA_DIR) + "/" + name);
 }
@@ -61,7 +61,7 @@ TEST(Mp3FrameBytes, ByRateAndChannels)
 // A header found within 4097 scanned bytes opens the stream; one further away does not.
 TEST_F(Mp3Stream, ScanLimitForTheFirstHeader)
 {
-    std::string data = Fixture("m1-44k-joint-cbr.mp3");
+    std::string data = StreamFixture("m1-44k-joint-cbr.mp3");
     struct
     {
         size_t offset;
@@ -77,7 +77,7 @@ TEST_F(Mp3Stream, ScanLimitForTheFirstHeader)
 // The 11-byte trim header of the sound files is skipped by the scan; the PCM is unchanged.
 TEST_F(Mp3Stream, OpensAfterTrimHeader)
 {
-    std::string data = Fixture("m2-22k-joint-cbr.mp3");
+    std::string data = StreamFixture("m2-22k-joint-cbr.mp3");
     std::string amp = std::string("AMP\x00\x10\x00\x00\x20\x00\x00\x00", 11) + data;
     std::vector<int16_t> plain = DecodeAll(&mp, data);
     std::vector<int16_t> trimmed = DecodeAll(&mp, amp);
@@ -129,7 +129,7 @@ TEST_F(Mp3Stream, RefusesReservedHeaders)
 
 TEST_F(Mp3Stream, EndsThenStartsOverOnReopen)
 {
-    std::string data = Fixture("m1-48k-mono-cbr.mp3");
+    std::string data = StreamFixture("m1-48k-mono-cbr.mp3");
     std::vector<int16_t> first = DecodeAll(&mp, data);
     uint8_t buf[MP3_MAX_FRAME_PCM_BYTES];
     uint8_t* dst = buf;
@@ -141,7 +141,7 @@ TEST_F(Mp3Stream, EndsThenStartsOverOnReopen)
 
 TEST_F(Mp3Stream, DestinationTooSmall)
 {
-    std::string data = Fixture("m1-44k-joint-cbr.mp3");
+    std::string data = StreamFixture("m1-44k-joint-cbr.mp3");
     ASSERT_EQ(Mp3Open(&mp, data.data(), data.size(), nullptr), 1);
     uint8_t buf[MP3_MAX_FRAME_PCM_BYTES];
     uint8_t* dst = buf;
@@ -155,7 +155,7 @@ TEST_F(Mp3Stream, DestinationTooSmall)
 // silence and decoding goes on; once the reservoir refills the PCM is the full stream's.
 TEST_F(Mp3Stream, CutInsideReservoirPlaysOn)
 {
-    std::string data = Fixture("m1-44k-joint-cbr.mp3");
+    std::string data = StreamFixture("m1-44k-joint-cbr.mp3");
     size_t cut = data.size() / 2;
     // The first header after the cut whose main data starts in earlier frames.
     while (cut + 6 < data.size() &&
@@ -191,7 +191,7 @@ TEST_F(Mp3Stream, SurvivesCorruptStreams)
     TestRng rng(27);
     for (const char* file : files)
     {
-        std::string data = Fixture(file);
+        std::string data = StreamFixture(file);
         for (unsigned round = 0; round < 40; ++round)
         {
             std::string bad = data.substr(0, rng.Next() % data.size());

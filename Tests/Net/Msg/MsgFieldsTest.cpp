@@ -9,7 +9,7 @@
 namespace
 {
 
-constexpr uint32_t F(unsigned type, unsigned index, unsigned count)
+constexpr uint32_t FieldWord(unsigned type, unsigned index, unsigned count)
 {
     return MSG_FIELD(type, index, count);
 }
@@ -26,21 +26,21 @@ TEST(MsgFieldsGetSize, SizesFollowTheUnpackedForm)
 {
     const SizeCase cases[] = {
         {"id only", {7}, 512, 4},
-        {"string of 256", {1, F(MSG_FIELD_WSTRING, 1, 256)}, 4096, 516},
+        {"string of 256", {1, FieldWord(MSG_FIELD_WSTRING, 1, 256)}, 4096, 516},
         {"group of 11 pairs",
-         {1, F(MSG_FIELD_STRUCT, 0, 11), F(MSG_FIELD_INT, 0, 1), F(MSG_FIELD_INT, 0, 1)},
+         {1, FieldWord(MSG_FIELD_STRUCT, 0, 11), FieldWord(MSG_FIELD_INT, 0, 1), FieldWord(MSG_FIELD_INT, 0, 1)},
          512,
          104},
-        {"words", {1, F(0, 0, 0), F(1, 2, 0), F(2, 2, 0), F(3, 2, 0)}, 512, 4 + 4 + 4 + 8 + 12},
-        {"ints and private ints", {1, F(4, 0, 3), F(8, 0, 4)}, 512, 12},
-        {"blocks", {1, F(5, 0, 20), F(9, 0, 7)}, 512, 31},
-        {"array of 16-bit units", {1, F(11, 1, 100), F(6, 0, 0)}, 512, 4 + 4 + 200},
-        {"private array of words", {1, F(11, 2, 3), F(10, 0, 0)}, 512, 4 + 4 + 12},
+        {"words", {1, FieldWord(0, 0, 0), FieldWord(1, 2, 0), FieldWord(2, 2, 0), FieldWord(3, 2, 0)}, 512, 4 + 4 + 4 + 8 + 12},
+        {"ints and private ints", {1, FieldWord(4, 0, 3), FieldWord(8, 0, 4)}, 512, 12},
+        {"blocks", {1, FieldWord(5, 0, 20), FieldWord(9, 0, 7)}, 512, 31},
+        {"array of 16-bit units", {1, FieldWord(11, 1, 100), FieldWord(6, 0, 0)}, 512, 4 + 4 + 200},
+        {"private array of words", {1, FieldWord(11, 2, 3), FieldWord(10, 0, 0)}, 512, 4 + 4 + 12},
         {"group with an array",
-         {1, F(0, 0, 0), F(12, 0, 2), F(11, 0, 5), F(6, 0, 0)},
+         {1, FieldWord(0, 0, 0), FieldWord(12, 0, 2), FieldWord(11, 0, 5), FieldWord(6, 0, 0)},
          512,
          4 + 4 + 4 + 3 * (4 + 5)},
-        {"largest received string", {1, F(7, 1, 2048)}, 4096, 4100},
+        {"largest received string", {1, FieldWord(7, 1, 2048)}, 4096, 4100},
     };
     for (const SizeCase& c : cases)
         EXPECT_EQ(MsgFieldsGetSize(c.cmds.data(), (unsigned)c.cmds.size(), c.limit), c.size)
@@ -60,30 +60,30 @@ using MsgFieldsDeathTest = ::testing::Test;
 TEST(MsgFieldsDeathTest, BadDescriptionsAreProgrammingErrors)
 {
     const BadCase cases[] = {
-        {"odd string capacity", {1, F(7, 1, 255)}, 4096,
+        {"odd string capacity", {1, FieldWord(7, 1, 255)}, 4096,
          "! (strChars & (sizeof(dword) / sizeof(wchar) - 1))"},
-        {"string of bytes", {1, F(7, 0, 16)}, 4096,
+        {"string of bytes", {1, FieldWord(7, 0, 16)}, 4096,
          "1 << MSG_FIELD_INDEX_GET(cmds[i]) == sizeof(wchar)"},
-        {"string over half the limit", {1, F(7, 1, 258)}, 512,
+        {"string over half the limit", {1, FieldWord(7, 1, 258)}, 512,
          "strChars && (strChars <= maxFieldBytes / 2)"},
-        {"int of 5 bytes", {1, F(4, 0, 5)}, 512, "cmdBytes <= sizeof(dword)"},
-        {"int of 0 bytes", {1, F(8, 0, 0)}, 512, "cmdBytes && (cmdBytes <= maxFieldBytes)"},
-        {"block over the limit", {1, F(5, 0, 513)}, 512, "cmdBytes && (cmdBytes <= maxFieldBytes)"},
-        {"sent array over 512 bytes", {1, F(11, 2, 129), F(6, 0, 0)}, 512,
+        {"int of 5 bytes", {1, FieldWord(4, 0, 5)}, 512, "cmdBytes <= sizeof(dword)"},
+        {"int of 0 bytes", {1, FieldWord(8, 0, 0)}, 512, "cmdBytes && (cmdBytes <= maxFieldBytes)"},
+        {"block over the limit", {1, FieldWord(5, 0, 513)}, 512, "cmdBytes && (cmdBytes <= maxFieldBytes)"},
+        {"sent array over 512 bytes", {1, FieldWord(11, 2, 129), FieldWord(6, 0, 0)}, 512,
          "currFieldMaxVarBytes && (currFieldMaxVarBytes <= maxFieldBytes)"},
-        {"count after count", {1, F(11, 0, 4), F(11, 0, 4), F(6, 0, 0)}, 512,
+        {"count after count", {1, FieldWord(11, 0, 4), FieldWord(11, 0, 4), FieldWord(6, 0, 0)}, 512,
          "!lastFieldMaxVarBytes"},
-        {"count at the end", {1, F(11, 0, 4)}, 512, "!lastFieldMaxVarBytes"},
-        {"count before a word", {1, F(11, 0, 4), F(0, 0, 0)}, 512, "!lastFieldMaxVarBytes"},
-        {"data without count", {1, F(6, 0, 0)}, 512,
+        {"count at the end", {1, FieldWord(11, 0, 4)}, 512, "!lastFieldMaxVarBytes"},
+        {"count before a word", {1, FieldWord(11, 0, 4), FieldWord(0, 0, 0)}, 512, "!lastFieldMaxVarBytes"},
+        {"data without count", {1, FieldWord(6, 0, 0)}, 512,
          "lastFieldMaxVarBytes && (lastFieldMaxVarBytes <= maxFieldBytes)"},
-        {"two groups", {1, F(12, 0, 2), F(0, 0, 0), F(12, 0, 2), F(0, 0, 0)}, 512,
+        {"two groups", {1, FieldWord(12, 0, 2), FieldWord(0, 0, 0), FieldWord(12, 0, 2), FieldWord(0, 0, 0)}, 512,
          "!structCmdStartBytes"},
-        {"group of 129", {1, F(12, 0, 129), F(0, 0, 0)}, 512,
+        {"group of 129", {1, FieldWord(12, 0, 129), FieldWord(0, 0, 0)}, 512,
          "structMaxCount && (structMaxCount <= MSG_FIELD_MAX_STRUCT_COUNT)"},
-        {"empty group", {1, F(0, 0, 0), F(12, 0, 3)}, 512, "structItemBytes"},
-        {"type 13", {1, F(13, 0, 0)}, 512, "No valid case for switch variable 'cmds[i]'"},
-        {"over 8192 bytes", {1, F(12, 0, 128), F(5, 0, 64)}, 512, "bytes <= MSG_MAX_BUFFER_SIZE"},
+        {"empty group", {1, FieldWord(0, 0, 0), FieldWord(12, 0, 3)}, 512, "structItemBytes"},
+        {"type 13", {1, FieldWord(13, 0, 0)}, 512, "No valid case for switch variable 'cmds[i]'"},
+        {"over 8192 bytes", {1, FieldWord(12, 0, 128), FieldWord(5, 0, 64)}, 512, "bytes <= MSG_MAX_BUFFER_SIZE"},
     };
     for (const BadCase& c : cases)
         EXPECT_ASSERT(MsgFieldsGetSize(c.cmds.data(), (unsigned)c.cmds.size(), c.limit), c.assertion)
@@ -105,10 +105,10 @@ TEST(MsgChannel, FieldLimitsDependOnDirectionOwnerAndProtocol)
     EXPECT_EQ(MsgChannelFieldLimit(0x83, nullptr, false), 4096u);
 }
 
-const uint32_t s_msg10[] = {10, F(0, 0, 0)};
-const uint32_t s_msg12[] = {12, F(7, 1, 64)};
+const uint32_t s_msg10[] = {10, FieldWord(0, 0, 0)};
+const uint32_t s_msg12[] = {12, FieldWord(7, 1, 64)};
 const uint32_t s_msg14[] = {14};
-const uint32_t s_msg20[] = {20, F(5, 0, 100)};
+const uint32_t s_msg20[] = {20, FieldWord(5, 0, 100)};
 
 TEST(MsgChannel, TablesAreIndexedByIdWithEmptyRows)
 {
@@ -165,7 +165,7 @@ TEST(MsgChannelDeathTest, RegistrationMistakesAreProgrammingErrors)
         "channel->GetRefCount() == 1");
     // A sent field above 512 bytes on the authentication protocol; the same field received is fine.
     const MsgSendDesc bigSend[] = {MsgSendRow(s_msg20)};
-    static const uint32_t s_big[] = {21, F(5, 0, 600)};
+    static const uint32_t s_big[] = {21, FieldWord(5, 0, 600)};
     const MsgSendDesc tooBig[] = {MsgSendRow(s_big)};
     const MsgRecvDesc bigRecv[] = {MsgRecvRow(s_big, IAccept)};
     MsgChannelRegister(0x56, nullptr, bigSend, 1, bigRecv, 1);

@@ -42,7 +42,7 @@ GlFragmentRenderState UploadedBlock(const CGlState& state)
     return block;
 }
 
-bool Logged(LogQueue* log, const char16_t* text)
+bool StateLogged(LogQueue* log, const char16_t* text)
 {
     int severity = 0;
     bool found = false;
@@ -141,7 +141,7 @@ TEST_F(GlStateTest, BlocksAndSingleSetsReachGlAndTheUniformBlock)
     const uint32_t renderBlock[] = {(1u << 15) | (1u << 19) | (1u << 20) | (1u << 22) | (1u << 24) | (1u << 25), 0,
                                     1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DCULL_NONE, 0x80, D3DCMP_LESSEQUAL};
     m_state.ApplyRenderStates(8, renderBlock);
-    EXPECT_TRUE(Logged(log, u"Alpha function 0x4 not implemented"));
+    EXPECT_TRUE(StateLogged(log, u"Alpha function 0x4 not implemented"));
     GlFragmentRenderState block = UploadedBlock(m_state);
     EXPECT_EQ(block.discardSettings[0], 1.0f);
     EXPECT_FLOAT_EQ(block.discardSettings[1], 128.0f / 255.0f);
@@ -192,7 +192,7 @@ TEST_F(GlStateTest, SamplerBlocksSetFiltersWrapsAndBiases)
     EXPECT_EQ(SamplerParam(m_state, 5, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_NEAREST);
     EXPECT_EQ(SamplerParam(m_state, 5, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
     EXPECT_EQ(SamplerParam(m_state, 5, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
-    EXPECT_TRUE(Logged(log, u"unsupported DX texture address mode 0x5, using GL_CLAMP_TO_EDGE"));
+    EXPECT_TRUE(StateLogged(log, u"unsupported DX texture address mode 0x5, using GL_CLAMP_TO_EDGE"));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     EXPECT_EQ(UploadedBlock(m_state).samplerBiases[1][1], -0.5f);
     // Untouched units keep their defaults.

@@ -1,0 +1,140 @@
+#include "Base/Rtl/Exe/Riff.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+#include "Tests/Support/TestSupport.h"
+#include "Vy/Download/DnBloat.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Container(unsigned type)
+{
+    HRiff riff = RiffCreate(type);
+    TArray<uint8_t> out;
+    RiffSave(riff, &out);
+    HandleClose(riff);
+    return Bytes(out.Ptr(), out.Ptr() + out.Count());
+}
+
+// An 8 x 8 DXT1 texture of one level in the compact form the servers send.
+Bytes Atex()
+{
+    void** bits = GrImageAlloc(GR_FORMAT_DXT1, {8, 8}, 1, nullptr);
+    for (unsigned i = 0; i < 32; ++i)
+        ((uint8_t*)bits[0])[i] = (uint8_t)(i * 37);
+    TArray<uint8_t> out;
+    EXPECT_TRUE(GrImageSaveToBuffer(&out, u"t.atex", bits, nullptr, GR_FORMAT_DXT1, {8, 8}, 1));
+    GrImageFree(bits);
+    return Bytes(out.Ptr(), out.Ptr() + out.Count());
+}
+
+TEST(DownloadBloatKind, FromTheFirstBytes)
+{
+    struct Case
+    {
+        Bytes bytes;
+        unsigned kind;
+    };
+    const Case cases[] = {
+        {{'A', 'T', 'E'}, DOWNLOAD_KIND_NONE},
+        {{'A', 'T', 'E', 'X', 0}, DOWNLOAD_KIND_IMAGE},
+        {{'A', 'T', 'T', 'X'}, DOWNLOAD_KIND_TERRAIN},
+        {{'X', 'T', 'E', 'A'}, DOWNLOAD_KIND_NONE},
+        {Container(1), DOWNLOAD_KIND_SERVER_MAP},
+        {Container(2), DOWNLOAD_KIND_MODEL},
+        {Container(3), DOWNLOAD_KIND_MAP},
+        {Container(4), DOWNLOAD_KIND_NONE}, // unknown container types are logged, never fatal
+        {Container(5), DOWNLOAD_KIND_MODEL5},
+        {Container(6), DOWNLOAD_KIND_NONE},
+        {Container(7), DOWNLOAD_KIND_NONE},
+        {Container(8), DOWNLOAD_KIND_OTHER},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DownloadBloatKind((unsigned)c.bytes.size(), c.bytes.data()), c.kind) << c.bytes.size();
+    const Bytes map = Container(3);
+    EXPECT_EQ(DownloadBloatOnContext((unsigned)map.size(), map.data()), 3u);
+    const Bytes model = Container(2);
+    EXPECT_EQ(DownloadBloatOnContext((unsigned)model.size(), model.data()), 0u);
+}
+
+TEST(DownloadBloat, ImagesExpandInStepsAndKeepTheirBytesInFront)
+{
+    DownloadBloatResetForTests();
+    DownloadBloatStartup();
+    const Bytes atex = Atex();
+    TArray<uint8_t> expanded;
+    expanded.Add(99); // emptied on the first step
+    void* continuation = nullptr;
+    int failed = 1;
+    unsigned steps = 0;
+    LogQueue* reader = LogQueueCreate(0);
+    do
+    {
+        DownloadBloat(7, (unsigned)atex.size(), atex.data(), &failed, &expanded, &continuation);
+        ++steps;
+    } while (continuation && steps < 100);
+    EXPECT_EQ(continuation, nullptr);
+    EXPECT_EQ(failed, 0);
+    ASSERT_GT(expanded.Count(), atex.size());
+    EXPECT_EQ(memcmp(expanded.Ptr(), atex.data(), atex.size()), 0);
+    EXPECT_FALSE(ReadLogUntil(reader, u"Bloating mismatch"));
+    LogQueueDestroy(reader);
+
+    // A texture that does not decode fails: the writer fetches it again.
+    Bytes broken = {'A', 'T', 'E', 'X', 1, 2, 3};
+    continuation = nullptr;
+    do
+        DownloadBloat(8, (unsigned)broken.size(), broken.data(), &failed, &expanded, &continuation);
+    while (continuation);
+    EXPECT_EQ(failed, 1);
+}
+
+TEST(DownloadBloat, FilesWithoutAnExpanderAreStoredAsTheyCame)
+{
+    DownloadBloatResetForTests();
+    DownloadBloatStartup();
+    LogQueue* reader = LogQueueCreate(0);
+    for (unsigned type : {1u, 3u, 4u, 8u})
+    {
+        const Bytes file = Container(type);
+        TArray<uint8_t> expanded;
+        void* continuation = nullptr;
+        int failed = 1;
+        DownloadBloat(9, (unsigned)file.size(), file.data(), &failed, &expanded, &continuation);
+        EXPECT_EQ(failed, 0) << type;
+        EXPECT_EQ(expanded.Count(), 0u) << type;
+    }
+    EXPECT_TRUE(ReadLogUntil(reader, u"file 0x9 is a server map"));
+    LogQueueDestroy(reader);
+}
+
+TEST(DownloadBloat, AnExpansionThatDoesNotBeginWithTheFileIsLogged)
+{
+    DownloadBloatResetForTests();
+    DownloadBloatRegister(DOWNLOAD_KIND_TERRAIN,
+                          [](uint32_t, unsigned, const void*, TArray<uint8_t>* out, void**)
+                          {
+                              out->Append((const uint8_t*)"ATTXzzzzzzz", 11);
+                              return 1;
+                          });
+    const Bytes attx = {'A', 'T', 'T', 'X', 'a'};
+    TArray<uint8_t> expanded;
+    void* continuation = nullptr;
+    int failed = 1;
+    LogQueue* reader = LogQueueCreate(0);
+    DownloadBloat(0x42, (unsigned)attx.size(), attx.data(), &failed, &expanded, &continuation);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(continuation, nullptr);
+    EXPECT_TRUE(ReadLogUntil(reader, u"Bloating mismatch 0x42 type 6"));
+    LogQueueDestroy(reader);
+    DownloadBloatResetForTests();
+}
+
+} // namespace

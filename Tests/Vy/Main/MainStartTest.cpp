@@ -1,0 +1,79 @@
+#include "Base/Os/Exe/ExeIo.h"
+#include "Tests/Support/TestSupport.h"
+#include "Vy/Main/Main.h"
+#include "Vy/Param/Param.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The whole process with a given command line; exits 0 when the steps returned 0.
+void RunWith(const char16_t* commandLine)
+{
+    ParamParseTextForTests(commandLine);
+    const int result = MainRun();
+    ExeIoShutdown();
+    fprintf(stderr, "result %d\n", result);
+    exit(result);
+}
+
+struct StartRun
+{
+    const char16_t* commandLine;
+    bool logFile;
+    const char* stderrText; // what the run says on the terminal
+};
+
+// Every start ends cleanly with no server: -exit right after the log is open, and an ordinary
+// start once it finds it cannot reach the file servers. Only -log writes the log, and it goes to
+// the data folder.
+TEST(MainStart, EndsCleanlyAndWritesOnlyBelowTheDataFolder)
+{
+    const StartRun runs[] = {
+        {u"-exit -log", true, "result 0"},
+        {u"-exit", false, "result 0"},
+        {u"-log", true, "cannot reach the file servers.*result 0"},
+        {u"", false, "cannot reach the file servers.*result 0"},
+    };
+    for (const StartRun& run : runs)
+    {
+        TempDir data;
+        TempDir cwd;
+        ScopedEnv xdg("XDG_DATA_HOME", data.Path());
+        char old[4096];
+        ASSERT_TRUE(getcwd(old, sizeof(old)));
+        ASSERT_EQ(chdir(cwd.Path().c_str()), 0);
+        EXPECT_EXIT(RunWith(run.commandLine), ::testing::ExitedWithCode(0), run.stderrText);
+        ASSERT_EQ(chdir(old), 0);
+        const std::string log = data.File("Orrendel/Vy.log");
+        EXPECT_TRUE(Exists(data.File("Orrendel")));
+        EXPECT_EQ(Exists(log), run.logFile);
+        if (run.logFile)
+            EXPECT_NE(ReadText(log).find("Vy: started"), std::string::npos);
+        EXPECT_FALSE(Exists(cwd.File("Vy.log")));
+    }
+}
+
+} // namespace
