@@ -14,6 +14,36 @@ GlesPixels* s_target = nullptr;
 uint32_t s_width = GlesDeviceTest::kWidth;
 uint32_t s_height = GlesDeviceTest::kHeight;
 std::map<uint32_t, FakeTexture> s_textures;
+std::map<uint32_t, FakeShader> s_shaders;
+
+int IFakeShaderPass(uint32_t id, uint32_t pass, uint32_t* stageCount, DdiStageDef* records, uint32_t* flags,
+                    uint32_t* layerMask, uint32_t* lastPass)
+{
+    FakeShader& shader = s_shaders[id];
+    shader.asked.push_back({pass, stageCount[pass]});
+    *lastPass = pass + 1 >= shader.passes.size();
+    if (pass >= shader.passes.size())
+    {
+        stageCount[pass] = 2;
+        records[0] = {0x10, 1, 2, 0, -1, -1, -1, -1, -1};
+        records[1] = {0, 1, 24, 0, -1, -1, -1, -1, -1};
+        return 0;
+    }
+    const FakeShaderPass& p = shader.passes[pass];
+    const uint32_t n = std::min<uint32_t>((uint32_t)p.records.size(), stageCount[pass]);
+    std::copy(p.records.begin(), p.records.begin() + (n - 1), records);
+    records[n - 1] = p.records.back();
+    stageCount[pass] = n;
+    *flags = p.materialFlags;
+    *layerMask = p.layerMask;
+    return 1;
+}
+
+void IFakeMarkUsed(uint32_t, uint32_t kind, uint32_t id)
+{
+    if (kind == 7)
+        ++s_shaders[id].markedUsed;
+}
 
 void IFakeTextureInfo(uint32_t id, Coord2u* dims, uint32_t* levels, uint32_t* flags)
 {
@@ -117,6 +147,8 @@ const DdiCallbacks& IFakeCallbacks()
         c.textureBlt = IFakeTextureBlt;
         c.textureCubeBlt = IFakeTextureCubeBlt;
         c.textureBltRect = IFakeTextureBltRect;
+        c.shaderGetPass = (DdiProc)(DdiShaderGetPassProc)IFakeShaderPass;
+        c.markUsed = IFakeMarkUsed;
         return c;
     }();
     return callbacks;
@@ -137,6 +169,7 @@ void ICapture(void*, uint32_t, uint32_t, uint32_t, const void* sourceBits, uint3
 
 FakeTexture& GlesFakeTexture(uint32_t id) { return s_textures[id]; }
 void GlesFakeTexturesClear() { s_textures.clear(); }
+FakeShader& GlesFakeShader(uint32_t id) { return s_shaders[id]; }
 
 void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed)
 {
@@ -163,6 +196,7 @@ void GlesDeviceTest::TearDown()
 {
     Close();
     GlesFakeTexturesClear();
+    s_shaders.clear();
     SetSize(kWidth, kHeight);
 }
 

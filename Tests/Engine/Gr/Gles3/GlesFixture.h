@@ -30,6 +30,23 @@ void GlesFakeTexturesClear();
 // Fills every level of a fake texture with texels derived from a seed.
 void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed);
 
+// A material of the fake core: the stage records of each pass (the last one the blend record);
+// asked for more records than the budget, it keeps the first budget - 1 and the blend record.
+// A pass beyond the list cannot be produced.
+struct FakeShaderPass
+{
+    std::vector<DdiStageDef> records;
+    uint32_t materialFlags = 0;
+    uint32_t layerMask = 0;
+};
+struct FakeShader
+{
+    std::vector<FakeShaderPass> passes;
+    std::vector<std::pair<uint32_t, uint32_t>> asked; // pass, budget, per call
+    unsigned markedUsed = 0;                          // calls marking the id with kind 7
+};
+FakeShader& GlesFakeShader(uint32_t id);
+
 class GlesDeviceTest : public testing::Test
 {
 public:
