@@ -36,7 +36,10 @@ public:
         return DDI_OK;
     }
     unsigned DisplayMode(const DdiCmdDisplayMode&) override { return DDI_NO_MODE; }
-    unsigned DrawBatch(DdiContext*, const DdiCmdDrawBatch&) override { return DDI_OK; }
+    unsigned DrawBatch(DdiContext* context, const DdiCmdDrawBatch& batch) override
+    {
+        return context ? IGlDrawBatch((GlDeviceContext*)context, batch) : DDI_NO_DEVICE;
+    }
     unsigned DestroyObject(DdiContext* base, uint32_t kind, uint32_t id) override
     {
         GlDeviceContext* context = (GlDeviceContext*)base;

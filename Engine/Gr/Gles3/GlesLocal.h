@@ -162,6 +162,9 @@ unsigned IGlShaderCreateCommand(GlDeviceContext* context, const DdiCmdCreateShad
 void IGlShaderDestroy(GlDeviceContext* context, uint32_t shaderId);
 void IGlShaderDestroyAll(GlDeviceContext* context);
 
+// ---- Draw batches -------------------------------------------------------------------------------
+unsigned IGlDrawBatch(GlDeviceContext* context, const DdiCmdDrawBatch& batch);
+
 // ---- Textures -----------------------------------------------------------------------------------
 void IGlTextureDetectFormats(GlDeviceContext* context);
 GlTexture* IGlTextureCreate(GlDeviceContext* context, uint32_t textureId);

@@ -15,6 +15,32 @@ uint32_t s_width = GlesDeviceTest::kWidth;
 uint32_t s_height = GlesDeviceTest::kHeight;
 std::map<uint32_t, FakeTexture> s_textures;
 std::map<uint32_t, FakeShader> s_shaders;
+std::map<uint32_t, FakeGeoset> s_geosets;
+std::map<uint32_t, std::vector<uint32_t>> s_textureSets;
+
+void IFakeGeosetCounts(uint32_t id, uint32_t* indexCount, const uint16_t** indices, uint32_t* usedVertexCount)
+{
+    const FakeGeoset& g = s_geosets[id];
+    *indexCount = (uint32_t)g.indices.size();
+    *indices = g.indices.data();
+    *usedVertexCount = g.vertexCount;
+}
+
+void IFakeGeosetData(uint32_t id, uint32_t* vertexCount, const void** vertices, uint32_t* fvf)
+{
+    FakeGeoset& g = s_geosets[id];
+    ++g.fetched;
+    *vertexCount = g.vertexCount;
+    *vertices = g.vertices.data();
+    *fvf = g.fvf;
+}
+
+void IFakeTextureSet(uint32_t id, uint32_t* count, const uint32_t** ids)
+{
+    const std::vector<uint32_t>& set = s_textureSets[id];
+    *count = (uint32_t)set.size();
+    *ids = set.data();
+}
 
 int IFakeShaderPass(uint32_t id, uint32_t pass, uint32_t* stageCount, DdiStageDef* records, uint32_t* flags,
                     uint32_t* layerMask, uint32_t* lastPass)
@@ -149,6 +175,9 @@ const DdiCallbacks& IFakeCallbacks()
         c.textureBltRect = IFakeTextureBltRect;
         c.shaderGetPass = (DdiProc)(DdiShaderGetPassProc)IFakeShaderPass;
         c.markUsed = IFakeMarkUsed;
+        c.geosetGetCounts = (DdiProc)(DdiGeosetGetCountsProc)IFakeGeosetCounts;
+        c.geosetGetData = (DdiProc)(DdiGeosetGetDataProc)IFakeGeosetData;
+        c.materialGetTextures = (DdiProc)(DdiMaterialGetTexturesProc)IFakeTextureSet;
         return c;
     }();
     return callbacks;
@@ -170,6 +199,8 @@ void ICapture(void*, uint32_t, uint32_t, uint32_t, const void* sourceBits, uint3
 FakeTexture& GlesFakeTexture(uint32_t id) { return s_textures[id]; }
 void GlesFakeTexturesClear() { s_textures.clear(); }
 FakeShader& GlesFakeShader(uint32_t id) { return s_shaders[id]; }
+FakeGeoset& GlesFakeGeoset(uint32_t id) { return s_geosets[id]; }
+std::vector<uint32_t>& GlesFakeTextureSet(uint32_t id) { return s_textureSets[id]; }
 
 void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed)
 {
@@ -197,6 +228,8 @@ void GlesDeviceTest::TearDown()
     Close();
     GlesFakeTexturesClear();
     s_shaders.clear();
+    s_geosets.clear();
+    s_textureSets.clear();
     SetSize(kWidth, kHeight);
 }
 

@@ -37,7 +37,7 @@ struct FakeShaderPass
 {
     std::vector<DdiStageDef> records;
     uint32_t materialFlags = 0;
-    uint32_t layerMask = 0;
+    uint32_t layerMask = 0; // layers drawn from render targets (sampled upside down)
 };
 struct FakeShader
 {
@@ -46,6 +46,19 @@ struct FakeShader
     unsigned markedUsed = 0;                          // calls marking the id with kind 7
 };
 FakeShader& GlesFakeShader(uint32_t id);
+
+// A geoset of the fake core: vertices in their GrFvf layout and 16-bit indices.
+struct FakeGeoset
+{
+    uint32_t fvf = 0;
+    uint32_t vertexCount = 0;
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+    unsigned fetched = 0; // calls for its vertices
+};
+FakeGeoset& GlesFakeGeoset(uint32_t id);
+// The texture ids of a material's texture set.
+std::vector<uint32_t>& GlesFakeTextureSet(uint32_t id);
 
 class GlesDeviceTest : public testing::Test
 {

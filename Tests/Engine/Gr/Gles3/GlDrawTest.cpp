@@ -1,0 +1,119 @@
+// Draw batches through the command stream: a geoset uploaded once from the fake core, drawn with
+// the stage shader of its material (the generated vertex shader and the pass's fragment shader),
+// read back through command 16 and compared with the reference program's picture of the same
+// scene: each channel within 2, at most 0.5% of the pixels beyond.
+#include "Tests/Engine/Gr/Gles3/GlesFixture.h"
+
+#include "Engine/Gr/Ddi/DdiDispatch.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Tests/Support/Gles/GlesScenes.h"
+#include "Tests/Support/Png.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+constexpr uint32_t kGeoset = 5;
+constexpr uint32_t kMaterial = 9;
+constexpr uint32_t kTextureSet = 2;
+constexpr uint32_t kTexture = 1;
+
+// Texture of layer 0 on coordinate set 0, then the blend record of an opaque material.
+const DdiStageDef s_textured = {0x1, 0, 16, 0, 0, 0, -1, 0, 0};
+const DdiStageDef s_blend = {0, 0, 0, 0, -1, -1, -1, -1, -1};
+
+} // namespace
+
+class GlDrawTest : public GlesDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Open(), DDI_OK);
+        FakeTexture& fake = GlesFakeTexture(kTexture);
+        fake.width = fake.height = GLES_SCENE_TEXTURE;
+        const std::vector<uint8_t> texels = GlesSceneTexels();
+        fake.texels.assign(1, std::vector<uint32_t>(texels.size() / 4));
+        memcpy(fake.texels[0].data(), texels.data(), texels.size());
+        GlesFakeTextureSet(kTextureSet) = {kTexture};
+        FakeGeoset& geoset = GlesFakeGeoset(kGeoset);
+        geoset.fvf = GR_FVF_POSITION | 0x100;
+        geoset.vertices = GlesSceneVertices();
+        geoset.vertexCount = 4;
+        geoset.indices = GlesSceneIndices();
+        GlesFakeShader(kMaterial).passes = {{{s_textured, s_blend}, 0x4, 0}};
+    }
+
+    // One batch: the shader record, the layer set and `draws` draws of the geoset.
+    unsigned DrawBatch(unsigned draws, uint32_t shaderId = kMaterial)
+    {
+        CDdiWriter writer;
+        writer.BeginBatch();
+        DdiCmdSetShader* shader = writer.Add<DdiCmdSetShader>(DDI_CMD_SET_SHADER);
+        shader->shaderId = shaderId;
+        writer.Add<DdiCmdSetMaterial>(DDI_CMD_SET_MATERIAL)->textureSetId = kTextureSet;
+        for (unsigned i = 0; i < draws; ++i)
+        {
+            DdiDrawRecord& draw = writer.Add<DdiCmdDraw>(DDI_CMD_DRAW_GEOSET)->draw;
+            draw.geometryId = kGeoset;
+            draw.color = 0xFFFFFFFF;
+        }
+        writer.EndBatch();
+        return Run(writer);
+    }
+
+    // Pixels beyond the tolerance against the golden picture, its pixel count through `total`.
+    size_t Differing(const char* file, size_t* total)
+    {
+        GlesPixels pixels;
+        EXPECT_TRUE(ReadPixels(&pixels));
+        RgbImage got;
+        got.width = pixels.width;
+        got.height = pixels.height;
+        for (size_t i = 0; i < pixels.bytes.size(); i += 4)
+            got.rgb.insert(got.rgb.end(), pixels.bytes.begin() + i, pixels.bytes.begin() + i + 3);
+        RgbImage golden;
+        const std::string path = std::string(VY_GLES_GOLDEN_DIR) + "/" + file;
+        EXPECT_TRUE(PngRead(path, &golden)) << path;
+        *total = (size_t)golden.width * golden.height;
+        const size_t differing = ImageCountDiffering(got, golden, 2);
+        if (differing * 200 > *total)
+            PngWrite(std::string("Batch") + file, got);
+        return differing;
+    }
+};
+
+TEST_F(GlDrawTest, StageShaderBatchDrawsTheTexturedQuadOfTheReference)
+{
+    ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(1), DDI_OK);
+    size_t total = 0;
+    const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
+    EXPECT_LE(differing * 200, total) << differing << " pixels differ";
+}
+
+TEST_F(GlDrawTest, GeosetIsUploadedOnceAndDrawsAgainFromItsCache)
+{
+    ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(3), DDI_OK);
+    ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(1), DDI_OK);
+    EXPECT_EQ(GlesFakeGeoset(kGeoset).fetched, 1u);
+    size_t total = 0;
+    const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
+    EXPECT_LE(differing * 200, total) << differing << " pixels differ";
+}
+
+TEST_F(GlDrawTest, MaterialWithoutPassesDrawsNothing)
+{
+    GlesFakeShader(kMaterial + 1).passes = {};
+    ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(1, kMaterial + 1), DDI_OK);
+    GlesPixels pixels;
+    ASSERT_TRUE(ReadPixels(&pixels));
+    const uint8_t clear[4] = {0x20, 0x30, 0x40, 0xFF};
+    for (size_t i = 0; i < pixels.bytes.size(); i += 4)
+        ASSERT_EQ(memcmp(&pixels.bytes[i], clear, 4), 0) << "pixel " << i / 4;
+}
