@@ -40,18 +40,23 @@ inline std::vector<float> GlesSceneVertices()
 inline std::vector<uint16_t> GlesSceneIndices() { return {0, 1, 2, 2, 1, 3}; }
 
 // The scenes: the textured quad, the same with alpha test (alpha below the reference dropped),
-// and the textured quad sampled bilinear (the filtering a material stage asks for).
+// and both sampled bilinear (the filtering a material stage asks for).
 enum GlesScene : unsigned
 {
     GLES_SCENE_TEXTURED = 0,
     GLES_SCENE_ALPHA_TEST = 1,
     GLES_SCENE_TEXTURED_LINEAR = 2,
+    GLES_SCENE_ALPHA_TEST_LINEAR = 3,
     GLES_SCENE_COUNT
 };
-inline bool GlesSceneAlphaTest(unsigned scene) { return scene == GLES_SCENE_ALPHA_TEST; }
+inline bool GlesSceneAlphaTest(unsigned scene)
+{
+    return scene == GLES_SCENE_ALPHA_TEST || scene == GLES_SCENE_ALPHA_TEST_LINEAR;
+}
 inline bool GlesSceneLinear(unsigned scene) { return scene >= GLES_SCENE_TEXTURED_LINEAR; }
 inline const char* GlesSceneFile(unsigned scene)
 {
-    static const char* const s_files[GLES_SCENE_COUNT] = {"TexturedQuad.png", "AlphaTest.png", "TexturedQuadLinear.png"};
+    static const char* const s_files[GLES_SCENE_COUNT] = {"TexturedQuad.png", "AlphaTest.png", "TexturedQuadLinear.png",
+                                                            "AlphaTestLinear.png"};
     return s_files[scene];
 }

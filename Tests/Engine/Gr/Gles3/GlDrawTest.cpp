@@ -20,9 +20,14 @@ constexpr uint32_t kMaterial = 9;
 constexpr uint32_t kTextureSet = 2;
 constexpr uint32_t kTexture = 1;
 
+constexpr uint32_t kCutout = 10;
+
 // Texture of layer 0 on coordinate set 0, then the blend record of an opaque material.
 const DdiStageDef s_textured = {0x1, 0, 16, 0, 0, 0, -1, 0, 0};
 const DdiStageDef s_blend = {0, 0, 0, 0, -1, -1, -1, -1, -1};
+// The texture, colour and alpha, then the cutout blend (drawn where alpha is at least 128).
+const DdiStageDef s_texturedAlpha = {0x3, 0, 0, 0, 0, 0, -1, 0, 0};
+const DdiStageDef s_cutoutBlend = {0, 1, 0, 0, -1, -1, -1, -1, -1};
 
 } // namespace
 
@@ -44,6 +49,7 @@ protected:
         geoset.vertexCount = 4;
         geoset.indices = GlesSceneIndices();
         GlesFakeShader(kMaterial).passes = {{{s_textured, s_blend}, 0x4, 0}};
+        GlesFakeShader(kCutout).passes = {{{s_texturedAlpha, s_cutoutBlend}, 0x4, 0}};
     }
 
     // One batch: the shader record, the layer set and `draws` draws of the geoset.
@@ -85,13 +91,21 @@ protected:
     }
 };
 
-TEST_F(GlDrawTest, StageShaderBatchDrawsTheTexturedQuadOfTheReference)
+TEST_F(GlDrawTest, StageShaderBatchesDrawTheScenesOfTheReference)
 {
-    ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
-    ASSERT_EQ(DrawBatch(1), DDI_OK);
-    size_t total = 0;
-    const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
-    EXPECT_LE(differing * 200, total) << differing << " pixels differ";
+    const struct
+    {
+        uint32_t material;
+        unsigned scene;
+    } cases[] = {{kMaterial, GLES_SCENE_TEXTURED_LINEAR}, {kCutout, GLES_SCENE_ALPHA_TEST_LINEAR}};
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+        ASSERT_EQ(DrawBatch(1, c.material), DDI_OK);
+        size_t total = 0;
+        const size_t differing = Differing(GlesSceneFile(c.scene), &total);
+        EXPECT_LE(differing * 200, total) << GlesSceneFile(c.scene) << ": " << differing << " pixels differ";
+    }
 }
 
 TEST_F(GlDrawTest, GeosetIsUploadedOnceAndDrawsAgainFromItsCache)
