@@ -21,14 +21,17 @@ const char s_fragment[] = "#version 300 es\n"
                           "precision highp float;\n"
                           "uniform sampler2D tex;\n"
                           "uniform float alphaRef;\n"
+                          "uniform vec3 fogColor;\n"
+                          "uniform float fogFactor;\n"
                           "in vec2 v_uv;\n"
                           "out vec4 color;\n"
                           "void main() {\n"
                           "  color = texture(tex, v_uv);\n"
                           "  if (color.a < alphaRef) discard;\n"
+                          "  color.rgb = mix(fogColor, color.rgb, fogFactor);\n"
                           "}\n";
 
-RgbImage Draw(CGlesContext* gles, GLuint program, float alphaRef, bool linear)
+RgbImage Draw(CGlesContext* gles, GLuint program, float alphaRef, bool linear, bool fog)
 {
     const unsigned w = GLES_SCENE_WIDTH, h = GLES_SCENE_HEIGHT;
     GLuint fbo, color;
@@ -70,6 +73,10 @@ RgbImage Draw(CGlesContext* gles, GLuint program, float alphaRef, bool linear)
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "tex"), 0);
     glUniform1f(glGetUniformLocation(program, "alphaRef"), alphaRef);
+    const uint32_t f = GLES_SCENE_FOG_COLOR;
+    glUniform3f(glGetUniformLocation(program, "fogColor"), (f >> 16 & 0xFF) / 255.0f, (f >> 8 & 0xFF) / 255.0f,
+                (f & 0xFF) / 255.0f);
+    glUniform1f(glGetUniformLocation(program, "fogFactor"), fog ? GLES_SCENE_FOG_FACTOR : 1.0f);
     glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
 
     std::vector<uint8_t> rgba((size_t)w * h * 4);
@@ -121,7 +128,7 @@ int main(int argc, char** argv)
     {
         const float alphaRef = GlesSceneAlphaTest(scene) ? GLES_SCENE_ALPHA_REF / 255.0f : -1.0f;
         const std::string path = std::string(argv[1]) + "/" + GlesSceneFile(scene);
-        if (!PngWrite(path, Draw(&gles, program, alphaRef, GlesSceneLinear(scene))))
+        if (!PngWrite(path, Draw(&gles, program, alphaRef, GlesSceneLinear(scene), GlesSceneFog(scene))))
         {
             fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;

@@ -97,9 +97,18 @@ TEST_F(GlDrawTest, StageShaderBatchesDrawTheScenesOfTheReference)
     {
         uint32_t material;
         unsigned scene;
-    } cases[] = {{kMaterial, GLES_SCENE_TEXTURED_LINEAR}, {kCutout, GLES_SCENE_ALPHA_TEST_LINEAR}};
+    } cases[] = {{kMaterial, GLES_SCENE_TEXTURED_LINEAR},
+                 {kCutout, GLES_SCENE_ALPHA_TEST_LINEAR},
+                 {kMaterial, GLES_SCENE_FOG_LINEAR}};
     for (const auto& c : cases)
     {
+        // Fog on for the fogged scene, off (far distance 0) for the others.
+        CDdiWriter fog;
+        DdiCmdSetFog* setFog = fog.Add<DdiCmdSetFog>(DDI_CMD_SET_FOG);
+        setFog->color = GLES_SCENE_FOG_COLOR;
+        setFog->nearDist = GlesSceneFog(c.scene) ? GLES_SCENE_FOG_NEAR : 0.0f;
+        setFog->farDist = GlesSceneFog(c.scene) ? GLES_SCENE_FOG_FAR : 0.0f;
+        ASSERT_EQ(Run(fog), DDI_OK);
         ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
         ASSERT_EQ(DrawBatch(1, c.material), DDI_OK);
         size_t total = 0;
