@@ -22,7 +22,8 @@ const GrMatrix* IPartTransform(const DdiDrawRecord& draw)
     const DdiCallbacks& callbacks = IGlCallbacks();
     const GrMatrix* records = nullptr;
     if (callbacks.modelGetPartTransform)
-        ((DdiModelGetPartTransformProc)callbacks.modelGetPartTransform)(draw.modelId, draw.part, &records);
+        ((DdiModelGetPartTransformProc)callbacks.modelGetPartTransform)(draw.modelId, draw.part,
+                                                                        &records);
     return records;
 }
 
@@ -53,16 +54,18 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
         array->cachedVertex = nullptr;
         uint32_t vertexCount = 0, fvf = 0;
         const void* vertices = nullptr;
-        ((DdiGeosetGetDataProc)callbacks.geosetGetData)(draw.geometryId, &vertexCount, &vertices, &fvf);
+        ((DdiGeosetGetDataProc)callbacks.geosetGetData)(draw.geometryId, &vertexCount, &vertices,
+                                                        &fvf);
         const unsigned stride = GrFvfGetStride((GrFvf)fvf);
         if (!fvf || !stride || !vertexCount)
             return 0;
-        DdiBufferAlloc* alloc =
-            IDdiBufferAlloc(context->bufferAllocator, &context->bufferDevice, true, stride, vertexCount, false);
+        DdiBufferAlloc* alloc = IDdiBufferAlloc(context->bufferAllocator, &context->bufferDevice,
+                                                true, stride, vertexCount, false);
         if (!alloc)
             return 0;
         alloc->fvf = fvf;
-        memcpy(IGlBufferLock(context->bufferAllocator, alloc), vertices, (size_t)stride * vertexCount);
+        memcpy(IGlBufferLock(context->bufferAllocator, alloc), vertices,
+               (size_t)stride * vertexCount);
         IGlBufferUpload(alloc);
         array->cachedVertex = alloc;
         array->fvf = fvf;
@@ -76,11 +79,12 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
         array->cachedIndex = nullptr;
         uint32_t indexCount = 0, used = 0;
         const uint16_t* indices = nullptr;
-        ((DdiGeosetGetCountsProc)callbacks.geosetGetCounts)(draw.geometryId, &indexCount, &indices, &used);
+        ((DdiGeosetGetCountsProc)callbacks.geosetGetCounts)(draw.geometryId, &indexCount, &indices,
+                                                            &used);
         if (indexCount && indices)
         {
-            DdiBufferAlloc* alloc =
-                IDdiBufferAlloc(context->bufferAllocator, &context->bufferDevice, false, 2, indexCount, false);
+            DdiBufferAlloc* alloc = IDdiBufferAlloc(
+                context->bufferAllocator, &context->bufferDevice, false, 2, indexCount, false);
             if (!alloc)
                 return 0;
             memcpy(IGlBufferLock(context->bufferAllocator, alloc), indices, (size_t)indexCount * 2);
@@ -104,29 +108,32 @@ uint32_t IPrepareDynaset(GlDeviceContext* context, DdiDrawItem* item)
 {
     const DdiCallbacks& callbacks = IGlCallbacks();
     const DdiDrawRecord& draw = item->draw->draw;
-    if (!callbacks.dynamicGetFvf || !callbacks.dynamicGetIndexCount || !callbacks.dynamicGetVertexCount ||
-        !callbacks.dynamicFill)
+    if (!callbacks.dynamicGetFvf || !callbacks.dynamicGetIndexCount ||
+        !callbacks.dynamicGetVertexCount || !callbacks.dynamicFill)
         return 0;
     const uint32_t fvf = ((DdiDynamicGetFvfProc)callbacks.dynamicGetFvf)(draw.geometryId);
-    const uint32_t vertexCount = ((DdiDynamicGetCountProc)callbacks.dynamicGetVertexCount)(draw.geometryId);
-    const uint32_t indexCount = ((DdiDynamicGetCountProc)callbacks.dynamicGetIndexCount)(draw.geometryId);
+    const uint32_t vertexCount =
+        ((DdiDynamicGetCountProc)callbacks.dynamicGetVertexCount)(draw.geometryId);
+    const uint32_t indexCount =
+        ((DdiDynamicGetCountProc)callbacks.dynamicGetIndexCount)(draw.geometryId);
     const unsigned stride = GrFvfGetStride((GrFvf)fvf);
     if (!fvf || !stride || !vertexCount)
         return 0;
     GlGeosetArray* array = IArrayFor(context, &context->dynasetArrays, draw.geometryId);
-    DdiBufferAlloc* vertex =
-        IDdiBufferAlloc(context->bufferAllocator, &context->bufferDevice, true, stride, vertexCount, true);
-    DdiBufferAlloc* index =
-        indexCount ? IDdiBufferAlloc(context->bufferAllocator, &context->bufferDevice, false, 2, indexCount, true)
-                   : nullptr;
+    DdiBufferAlloc* vertex = IDdiBufferAlloc(context->bufferAllocator, &context->bufferDevice, true,
+                                             stride, vertexCount, true);
+    DdiBufferAlloc* index = indexCount
+                                ? IDdiBufferAlloc(context->bufferAllocator, &context->bufferDevice,
+                                                  false, 2, indexCount, true)
+                                : nullptr;
     if (!vertex || (indexCount && !index))
         return 0;
     vertex->fvf = fvf;
     int transformed = 0;
     ((DdiDynamicFillProc)callbacks.dynamicFill)(
         vertexCount, IGlBufferLock(context->bufferAllocator, vertex), fvf, indexCount,
-        index ? (uint16_t*)IGlBufferLock(context->bufferAllocator, index) : nullptr, draw.geometryId,
-        draw.frustumId, IPartTransform(draw), &transformed, draw.materialFlags);
+        index ? (uint16_t*)IGlBufferLock(context->bufferAllocator, index) : nullptr,
+        draw.geometryId, draw.frustumId, IPartTransform(draw), &transformed, draw.materialFlags);
     if (index)
         IGlBufferUpload(index);
     IGlBufferUpload(vertex);
@@ -143,7 +150,7 @@ uint32_t IPrepare(void* backEnd, DdiDrawItem* item)
     if (!context->bufferAllocator)
         context->bufferAllocator = IDdiBufferCreateAllocator();
     return item->draw->hdr.type == DDI_CMD_DRAW_DYNAMIC ? IPrepareDynaset(context, item)
-                                                         : IPrepareGeoset(context, item);
+                                                        : IPrepareGeoset(context, item);
 }
 
 // The uniforms of the current program.
@@ -175,8 +182,9 @@ bool IApplyPass(void* param, const DdiCmdSetShader* cmd, uint32_t pass, bool* la
     *lastPass = pass + 1 == shader->passes.passCount;
     walk->shader = shader;
     walk->pass = DdiPassGet(shader->passes, pass);
-    walk->applied = GlStagePassApply(&context->state, context->shaderCache, walk->pass, shader->passes.layerMask,
-                                     context->fogEnabled != 0, context->fogColorArgb);
+    walk->applied =
+        GlStagePassApply(&context->state, context->shaderCache, walk->pass,
+                         shader->passes.layerMask, context->fogEnabled != 0, context->fogColorArgb);
     return true;
 }
 
@@ -234,7 +242,8 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
     uint32_t setCount = 0;
     const uint32_t* set = nullptr;
     if (item.layerSet && callbacks.materialGetTextures)
-        ((DdiMaterialGetTexturesProc)callbacks.materialGetTextures)(item.layerSet->textureSetId, &setCount, &set);
+        ((DdiMaterialGetTexturesProc)callbacks.materialGetTextures)(item.layerSet->textureSetId,
+                                                                    &setCount, &set);
     for (unsigned s = 0; s < stages; ++s)
         ids[s] = pass.layers[s] < setCount ? set[pass.layers[s]] : DDI_INVALID_ID;
     IGlTextureBind(context, stages, ids, item.layerSet ? item.layerSet->groupDepth : 0.0f);
@@ -247,12 +256,13 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
         DdiDrawVertexRequest(pass.lightingInputs, draw.materialFlags, context->fogEnabled != 0,
                              context->heightHazeEnabled != 0, lights.pointCount, lights.dirCount);
     const unsigned bones = (fvf & GR_FVF_GROUP) ? GL_MAX_SKINNING_MATRICES : 0;
-    const GlGeneratedVertexShader& vertex =
-        context->shaderCache->GetGeneratedVertexShader(request, fvf, stages, pass.texCoordSources, bones);
-    const GlProgramRecord* program = context->shaderCache->GetProgram(vertex.shader, walk->applied.fragmentShader);
+    const GlGeneratedVertexShader& vertex = context->shaderCache->GetGeneratedVertexShader(
+        request, fvf, stages, pass.texCoordSources, bones);
+    const GlProgramRecord* program =
+        context->shaderCache->GetProgram(vertex.shader, walk->applied.fragmentShader);
     if (!program)
         program = context->shaderCache->GetProgram(context->shaderCache->DefaultVertexShader(),
-                                                    context->shaderCache->DefaultFragmentShader());
+                                                   context->shaderCache->DefaultFragmentShader());
     if (!program)
         return;
     glUseProgram(program->program);
@@ -267,7 +277,6 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
     CGlUniformSink sink;
     GlConstPut put = {program, (DdiUniformCache*)&program->values, &sink};
     DdiPutLightConstants(context->lights, lights, regMap, IPutConst, &put);
-    IPutConst(&put, DDI_CONST_LIGHT_AMBIENT, 1, lights.ambient);
 
     float view[16], projection[16], eye[3] = {};
     DdiMat4Identity((DdiMat4*)view);
@@ -283,9 +292,12 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
     {
         uint32_t id;
         const DdiMat4* m;
-    } matrices[] = {{DDI_CONST_PROJECTION, &frame.projection}, {DDI_CONST_VIEW, &frame.view},
-                    {DDI_CONST_VIEW_PROJ, &frame.viewProj},    {DDI_CONST_WORLD, &world.world},
-                    {DDI_CONST_WORLD_VIEW, &world.worldView},  {DDI_CONST_WORLD_VIEW_PROJ, &world.worldViewProj}};
+    } matrices[] = {{DDI_CONST_PROJECTION, &frame.projection},
+                    {DDI_CONST_VIEW, &frame.view},
+                    {DDI_CONST_VIEW_PROJ, &frame.viewProj},
+                    {DDI_CONST_WORLD, &world.world},
+                    {DDI_CONST_WORLD_VIEW, &world.worldView},
+                    {DDI_CONST_WORLD_VIEW_PROJ, &world.worldViewProj}};
     for (const auto& m : matrices)
         if (regMap[m.id] != DDI_REG_UNSET)
         {
@@ -305,25 +317,28 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
 
     // Colour writes, texture factor, fog and depth.
     const uint32_t mask = DdiDrawColorWrites(pass.passFlags);
-    glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
-                mask & 8 ? GL_TRUE : GL_FALSE);
+    glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
+                mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
     uint32_t factor = 0;
-    if (DdiDrawTextureFactor(shaderFlags, draw.color, context->state.GetRenderState(D3DRS_TEXTUREFACTOR), &factor))
+    if (DdiDrawTextureFactor(shaderFlags, draw.color,
+                             context->state.GetRenderState(D3DRS_TEXTUREFACTOR), &factor))
         context->state.SetOneRenderState(D3DRS_TEXTUREFACTOR, factor);
     const uint32_t fogFlags = DdiDrawFogFlags(draw.materialFlags, context->fogEnabled != 0);
     context->state.SetOneRenderState(D3DRS_FOGENABLE, !(fogFlags & 0x100));
-    ISetDepth(context, DdiDrawDepthStates(passIndex, pass.passFlags, shaderFlags, draw.materialFlags,
-                                          context->depthDisabled != 0));
+    ISetDepth(context, DdiDrawDepthStates(passIndex, pass.passFlags, shaderFlags,
+                                          draw.materialFlags, context->depthDisabled != 0));
 
     // Buffers and the draw call.
-    GlGeosetArray* array = item.draw->hdr.type == DDI_CMD_DRAW_DYNAMIC ? &context->dynasetArrays[draw.geometryId]
-                                                                        : &context->geosetArrays[draw.geometryId];
+    GlGeosetArray* array = item.draw->hdr.type == DDI_CMD_DRAW_DYNAMIC
+                               ? &context->dynasetArrays[draw.geometryId]
+                               : &context->geosetArrays[draw.geometryId];
     IGlBufferBind(&context->bufferDevice, context->bufferAllocator, array, vertexAlloc, indexAlloc);
     uint32_t first = 0, count = 0;
     if (indexAlloc)
     {
         IDdiBufferGetRange(indexAlloc, &first, &count);
-        glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_SHORT, (const void*)(uintptr_t)(first * 2));
+        glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_SHORT,
+                       (const void*)(uintptr_t)(first * 2));
     }
     else
     {

@@ -15,8 +15,8 @@ struct IStageSource
 };
 
 // The core answers with its record count in the entry of the pass it was asked for.
-bool IStages(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* records, uint32_t* materialFlags,
-             uint32_t* layerMask, int* lastPass)
+bool IStages(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* records,
+             uint32_t* materialFlags, uint32_t* layerMask, int* lastPass)
 {
     const IStageSource& from = *(const IStageSource*)source;
     if (!from.callbacks->shaderGetPass)
@@ -24,8 +24,8 @@ bool IStages(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* rec
     uint32_t counts[SHADER_MAX_PASSES] = {};
     counts[pass] = *stageCount;
     uint32_t last = 0;
-    const int ok = ((DdiShaderGetPassProc)from.callbacks->shaderGetPass)(from.shaderId, pass, counts, records,
-                                                                         materialFlags, layerMask, &last);
+    const int ok = ((DdiShaderGetPassProc)from.callbacks->shaderGetPass)(
+        from.shaderId, pass, counts, records, materialFlags, layerMask, &last);
     *stageCount = counts[pass] < DDI_PASS_MAX_RECORDS ? counts[pass] : DDI_PASS_MAX_RECORDS - 1;
     *lastPass = last != 0;
     return ok != 0;
@@ -44,7 +44,8 @@ GlStageShader* IGlShaderGet(GlDeviceContext* context, uint32_t shaderId)
     entry->shaderId = shaderId;
     const DdiCallbacks& callbacks = IGlCallbacks();
     IStageSource source = {&callbacks, shaderId};
-    const DdiStageTarget target = {0, 0, 0, (int)context->trilinear, &callbacks, context->deviceIndex};
+    const DdiStageTarget target = {
+        0, 0, 0, (int)context->trilinear, &callbacks, context->deviceIndex};
     DdiPassCompile(target, 7, 7, IStages, &source, &entry->passes);
     if (callbacks.markUsed)
         callbacks.markUsed(context->deviceIndex, DDI_ID_SHADER, shaderId);

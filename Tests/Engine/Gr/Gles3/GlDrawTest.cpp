@@ -21,6 +21,9 @@ constexpr uint32_t kTextureSet = 2;
 constexpr uint32_t kTexture = 1;
 
 constexpr uint32_t kCutout = 10;
+constexpr uint32_t kLit = 11;
+constexpr uint32_t kLitGeoset = 6;
+constexpr uint32_t kShaderLit = 0x80000; // shader flag: the draw's lights light it
 
 // Texture of layer 0 on coordinate set 0, then the blend record of an opaque material.
 const DdiStageDef s_textured = {0x1, 0, 16, 0, 0, 0, -1, 0, 0};
@@ -28,6 +31,8 @@ const DdiStageDef s_blend = {0, 0, 0, 0, -1, -1, -1, -1, -1};
 // The texture, colour and alpha, then the cutout blend (drawn where alpha is at least 128).
 const DdiStageDef s_texturedAlpha = {0x3, 0, 0, 0, 0, 0, -1, 0, 0};
 const DdiStageDef s_cutoutBlend = {0, 1, 0, 0, -1, -1, -1, -1, -1};
+// No texture: the lit vertex colour times the colour so far, alpha kept.
+const DdiStageDef s_modulateDiffuse = {0x10, 13, 16, 0, -1, 0x7FFFFFFF, -1, 0, 0};
 
 } // namespace
 
@@ -50,21 +55,53 @@ protected:
         geoset.indices = GlesSceneIndices();
         GlesFakeShader(kMaterial).passes = {{{s_textured, s_blend}, 0x4, 0}};
         GlesFakeShader(kCutout).passes = {{{s_texturedAlpha, s_cutoutBlend}, 0x4, 0}};
+        GlesFakeShader(kLit).passes = {{{s_texturedAlpha, s_modulateDiffuse, s_blend}, 0x4, 0}};
+
+        // The quad again with its normal after each position.
+        FakeGeoset& lit = GlesFakeGeoset(kLitGeoset);
+        lit.fvf = GR_FVF_POSITION | GR_FVF_NORMAL | 0x100;
+        lit.vertexCount = 4;
+        lit.indices = GlesSceneIndices();
+        for (unsigned v = 0; v < 4; ++v)
+        {
+            lit.vertices.insert(lit.vertices.end(), geoset.vertices.begin() + v * 5,
+                                geoset.vertices.begin() + v * 5 + 3);
+            lit.vertices.insert(lit.vertices.end(), GLES_SCENE_NORMAL, GLES_SCENE_NORMAL + 3);
+            lit.vertices.insert(lit.vertices.end(), geoset.vertices.begin() + v * 5 + 3,
+                                geoset.vertices.begin() + v * 5 + 5);
+        }
+
+        // Slot 3: the scene's directional light (colours arrive blue first).
+        CDdiWriter writer;
+        DdiCmdSetLight* light = writer.Add<DdiCmdSetLight>(DDI_CMD_SET_LIGHT);
+        light->slot = 3;
+        light->lightType = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            light->color[i] = GLES_SCENE_LIGHT_COLOR[2 - i];
+            light->secondaryColor[i] = GLES_SCENE_LIGHT_AMBIENT[2 - i];
+            light->position[i] = GLES_SCENE_LIGHT_DIRECTION[i];
+        }
+        light->farDist = 1000.0f;
+        ASSERT_EQ(Run(writer), DDI_OK);
     }
 
     // One batch: the shader record, the layer set and `draws` draws of the geoset.
     unsigned DrawBatch(unsigned draws, uint32_t shaderId = kMaterial)
     {
+        const bool lit = shaderId == kLit;
         CDdiWriter writer;
         writer.BeginBatch();
         DdiCmdSetShader* shader = writer.Add<DdiCmdSetShader>(DDI_CMD_SET_SHADER);
         shader->shaderId = shaderId;
+        shader->shaderFlags = lit ? kShaderLit : 0;
         writer.Add<DdiCmdSetMaterial>(DDI_CMD_SET_MATERIAL)->textureSetId = kTextureSet;
         for (unsigned i = 0; i < draws; ++i)
         {
             DdiDrawRecord& draw = writer.Add<DdiCmdDraw>(DDI_CMD_DRAW_GEOSET)->draw;
-            draw.geometryId = kGeoset;
+            draw.geometryId = lit ? kLitGeoset : kGeoset;
             draw.color = 0xFFFFFFFF;
+            draw.lightMask = 1u << 3;
         }
         writer.EndBatch();
         return Run(writer);
@@ -99,7 +136,8 @@ TEST_F(GlDrawTest, StageShaderBatchesDrawTheScenesOfTheReference)
         unsigned scene;
     } cases[] = {{kMaterial, GLES_SCENE_TEXTURED_LINEAR},
                  {kCutout, GLES_SCENE_ALPHA_TEST_LINEAR},
-                 {kMaterial, GLES_SCENE_FOG_LINEAR}};
+                 {kMaterial, GLES_SCENE_FOG_LINEAR},
+                 {kLit, GLES_SCENE_LIT_LINEAR}};
     for (const auto& c : cases)
     {
         // Fog on for the fogged scene, off (far distance 0) for the others.
@@ -113,7 +151,8 @@ TEST_F(GlDrawTest, StageShaderBatchesDrawTheScenesOfTheReference)
         ASSERT_EQ(DrawBatch(1, c.material), DDI_OK);
         size_t total = 0;
         const size_t differing = Differing(GlesSceneFile(c.scene), &total);
-        EXPECT_LE(differing * 200, total) << GlesSceneFile(c.scene) << ": " << differing << " pixels differ";
+        EXPECT_LE(differing * 200, total)
+            << GlesSceneFile(c.scene) << ": " << differing << " pixels differ";
     }
 }
 

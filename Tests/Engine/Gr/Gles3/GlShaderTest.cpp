@@ -52,13 +52,17 @@ TEST_F(GlShaderTest, CreateCompilesEveryPassTheCoreDescribes)
     const Case cases[] = {
         {"one textured pass", {{{s_textured, s_blend}, 0x4, 1}}, DDI_OK, {{0, 7}}},
         // Pass 1 is asked for under its own budget, in its own entry of the core's count array.
-        {"two passes", {{{s_textured, s_blend}, 0x4, 1}, {{s_textured, s_textured, s_blend}, 0x4, 2}}, DDI_OK,
+        {"two passes",
+         {{{s_textured, s_blend}, 0x4, 1}, {{s_textured, s_textured, s_blend}, 0x4, 2}},
+         DDI_OK,
          {{0, 7}, {1, 7}}},
         {"no pass from the core", {}, DDI_UNSUPPORTED, {{0, 7}}},
         // Two records that do not build leave nothing to retry with.
         {"no buildable pass", {{{s_textured, s_programBlend}, 0x4, 1}}, DDI_UNSUPPORTED, {{0, 7}}},
         // Three records that do not build: asked again with two.
-        {"retried smaller", {{{s_textured, s_textured, s_programBlend}, 0x4, 1}}, DDI_UNSUPPORTED,
+        {"retried smaller",
+         {{{s_textured, s_textured, s_programBlend}, 0x4, 1}},
+         DDI_UNSUPPORTED,
          {{0, 7}, {0, 2}}},
     };
     uint32_t id = 10;
