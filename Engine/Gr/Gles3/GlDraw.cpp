@@ -204,24 +204,52 @@ void IPutConst(void* param, uint32_t id, unsigned rows, const float* values)
         IGlDrawSetUniformRows(put->cache, put->sink, (uint32_t)location | rows << 16, values);
 }
 
+// Each GL call only when its shadow differs.
 void ISetDepth(GlDeviceContext* context, const DdiDepthStates& depth)
 {
-    glDepthFunc(depth.func == DDI_DEPTH_ALWAYS  ? GL_ALWAYS
-                : depth.func == DDI_DEPTH_EQUAL ? GL_EQUAL
-                                                : GL_LEQUAL);
-    glDepthMask(depth.write ? GL_TRUE : GL_FALSE);
-    if (depth.test)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    if (depth.biasPass)
+    const uint32_t func = depth.func == DDI_DEPTH_ALWAYS  ? GL_ALWAYS
+                          : depth.func == DDI_DEPTH_EQUAL ? GL_EQUAL
+                                                          : GL_LEQUAL;
+    if (context->drawDepthFunc != func)
     {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.0f, (float)depth.biasPass);
+        context->drawDepthFunc = func;
+        glDepthFunc(func);
     }
-    else
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    (void)context;
+    if (context->drawDepthWrite != (uint32_t)depth.write)
+    {
+        context->drawDepthWrite = depth.write;
+        glDepthMask(depth.write ? GL_TRUE : GL_FALSE);
+    }
+    if (context->drawDepthTest != (uint32_t)depth.test)
+    {
+        context->drawDepthTest = depth.test;
+        if (depth.test)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+    }
+    if (context->drawDepthBias != depth.biasPass)
+    {
+        context->drawDepthBias = depth.biasPass;
+        if (depth.biasPass)
+        {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.0f, (float)depth.biasPass);
+        }
+        else
+            glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+}
+
+void ISetColorMask(GlDeviceContext* context, uint32_t passFlags)
+{
+    const uint32_t writes = DdiDrawColorWrites(passFlags);
+    const uint32_t mask = writes == 15 ? 0xFFFFFFFF : writes;
+    if (context->drawColorMask == mask)
+        return;
+    context->drawColorMask = mask;
+    glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
+                mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
 }
 
 void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
@@ -316,9 +344,7 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
     IPutConst(&put, DDI_CONST_HAZE_PARAMS, 1, context->fogParams);
 
     // Colour writes, texture factor, fog and depth.
-    const uint32_t mask = DdiDrawColorWrites(pass.passFlags);
-    glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
-                mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
+    ISetColorMask(context, pass.passFlags);
     uint32_t factor = 0;
     if (DdiDrawTextureFactor(shaderFlags, draw.color,
                              context->state.GetRenderState(D3DRS_TEXTUREFACTOR), &factor))

@@ -105,6 +105,12 @@ struct GlDeviceContext : DdiContext
     TArray<GlGeosetArray> geosetArrays{8};
     TArray<GlGeosetArray> dynasetArrays{8};
     uint32_t drawInBatch = 0;
+    // Shadows of the GL states draws set (GL's defaults; the colour mask unknown).
+    uint32_t drawColorMask = 0xFFFFFFFF;
+    uint32_t drawDepthFunc = GL_LESS;
+    uint32_t drawDepthWrite = 1;
+    uint32_t drawDepthTest = 0;
+    int32_t drawDepthBias = 0;
 
     CGlState state;
     CGlShaderCache* shaderCache = nullptr; // made by the first state reset

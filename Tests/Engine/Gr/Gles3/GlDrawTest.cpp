@@ -9,7 +9,9 @@
 #include "Tests/Support/Gles/GlesScenes.h"
 #include "Tests/Support/Png.h"
 
+#include <GLES3/gl3.h>
 #include <cstring>
+#include <vector>
 #include <string>
 
 namespace
@@ -178,4 +180,58 @@ TEST_F(GlDrawTest, MaterialWithoutPassesDrawsNothing)
     const uint8_t clear[4] = {0x20, 0x30, 0x40, 0xFF};
     for (size_t i = 0; i < pixels.bytes.size(); i += 4)
         ASSERT_EQ(memcmp(&pixels.bytes[i], clear, 4), 0) << "pixel " << i / 4;
+}
+
+TEST_F(GlDrawTest, PassesSetDepthOffsetAndColourWritesOfTheirFlags)
+{
+    // Material flag 0x40: alpha-only writes; 0x40000000 on the shader: later passes offset by
+    // -pass units; shader flag 0x100: no depth writes; 0x80: no depth test.
+    constexpr uint32_t kTwoPass = 20, kAlphaOnly = 21;
+    GlesFakeShader(kTwoPass).passes = {{{s_textured, s_blend}, 0x4, 0},
+                                       {{s_textured, s_blend}, 0x4, 0}};
+    GlesFakeShader(kAlphaOnly).passes = {{{s_textured, s_blend}, 0x4 | 0x40, 0}};
+    struct Case
+    {
+        uint32_t material, shaderFlags;
+        bool offset;
+        float units;
+        GLboolean colorWrites[4];
+        GLboolean depthWrite, depthTest;
+    };
+    const Case cases[] = {
+        {kTwoPass, 0x40000000, true, -1.0f, {1, 1, 1, 1}, 1, 1},
+        {kMaterial, 0, false, 0.0f, {1, 1, 1, 1}, 1, 1},
+        {kAlphaOnly, 0, false, 0.0f, {0, 0, 0, 1}, 1, 1},
+        {kMaterial, 0x100, false, 0.0f, {1, 1, 1, 1}, 0, 1},
+        {kMaterial, 0x80, false, 0.0f, {1, 1, 1, 1}, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CDdiWriter writer;
+        writer.BeginBatch();
+        DdiCmdSetShader* shader = writer.Add<DdiCmdSetShader>(DDI_CMD_SET_SHADER);
+        shader->shaderId = c.material;
+        shader->shaderFlags = c.shaderFlags;
+        writer.Add<DdiCmdSetMaterial>(DDI_CMD_SET_MATERIAL)->textureSetId = kTextureSet;
+        writer.Add<DdiCmdDraw>(DDI_CMD_DRAW_GEOSET)->draw.geometryId = kGeoset;
+        writer.EndBatch();
+        ASSERT_EQ(Run(writer), DDI_OK) << c.material;
+
+        EXPECT_EQ(glIsEnabled(GL_POLYGON_OFFSET_FILL), (GLboolean)c.offset) << c.material;
+        if (c.offset)
+        {
+            GLfloat units = 0;
+            glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+            EXPECT_EQ(units, c.units);
+        }
+        GLboolean writes[4] = {};
+        glGetBooleanv(GL_COLOR_WRITEMASK, writes);
+        EXPECT_EQ(std::vector<GLboolean>(writes, writes + 4),
+                  std::vector<GLboolean>(c.colorWrites, c.colorWrites + 4))
+            << c.material;
+        GLboolean depthWrite = 0;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+        EXPECT_EQ(depthWrite, c.depthWrite) << c.material << " " << c.shaderFlags;
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), c.depthTest) << c.material << " " << c.shaderFlags;
+    }
 }
