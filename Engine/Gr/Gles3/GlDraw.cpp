@@ -198,8 +198,7 @@ struct GlConstPut
 void IPutConst(void* param, uint32_t id, unsigned rows, const float* values)
 {
     GlConstPut* put = (GlConstPut*)param;
-    const char* name = IDdiShaderConstGetName(id);
-    const int location = name ? put->program->Location(name) : -1;
+    const int location = put->program->EngineLocation(id);
     if (location >= 0)
         IGlDrawSetUniformRows(put->cache, put->sink, (uint32_t)location | rows << 16, values);
 }
@@ -293,7 +292,11 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
                                                    context->shaderCache->DefaultFragmentShader());
     if (!program)
         return;
-    glUseProgram(program->program);
+    if (context->drawProgram != program->program)
+    {
+        context->drawProgram = program->program;
+        glUseProgram(program->program);
+    }
 
     // Engine constants the vertex shader reads.
     uint32_t regMap[DDI_CONST_COUNT];

@@ -53,6 +53,24 @@ int GlProgramRecord::Location(const char* constantName) const
     return -1;
 }
 
+int GlProgramRecord::EngineLocation(uint32_t id) const
+{
+    if (id >= DDI_CONST_COUNT)
+        return -1;
+    if (!m_engineInit)
+    {
+        for (int& location : m_engine)
+            location = -2;
+        m_engineInit = true;
+    }
+    if (m_engine[id] == -2)
+    {
+        const char* name = IDdiShaderConstGetName(id);
+        m_engine[id] = name ? Location(name) : -1;
+    }
+    return m_engine[id];
+}
+
 CGlShaderCache::~CGlShaderCache()
 {
     delete m_stageFragments;

@@ -48,6 +48,12 @@ struct GlProgramRecord
     std::vector<std::pair<std::string, int>> uniforms; // GLSL name, location
     int Location(const char* constantName) const;      // -1 when the program has no such uniform
     DdiUniformCache values = {};                       // the last value sent per location
+    // Location of each engine constant, looked up by name on first use (-2 not yet).
+    int EngineLocation(uint32_t id) const;
+
+private:
+    mutable int m_engine[DDI_CONST_COUNT];
+    mutable bool m_engineInit = false;
 };
 
 // A vertex shader of the generator with its constant map ({engine id, register | rows << 16}).

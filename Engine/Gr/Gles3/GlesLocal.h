@@ -111,6 +111,7 @@ struct GlDeviceContext : DdiContext
     uint32_t drawDepthWrite = 1;
     uint32_t drawDepthTest = 0;
     int32_t drawDepthBias = 0;
+    uint32_t drawProgram = 0; // the program in use
 
     CGlState state;
     CGlShaderCache* shaderCache = nullptr; // made by the first state reset
