@@ -170,6 +170,10 @@ struct GlDrawWalk
     DdiPassView pass;
     GlPassApplied applied;
     const GlStageShader* shader;
+    // The vertex shader of the last draw, reused while its key stays the same.
+    const GlGeneratedVertexShader* vertex;
+    uint32_t vertexRequest, vertexFvf;
+    const uint32_t* vertexSources;
 };
 
 bool IApplyPass(void* param, const DdiCmdSetShader* cmd, uint32_t pass, bool* lastPass)
@@ -283,8 +287,16 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
         DdiDrawVertexRequest(pass.lightingInputs, draw.materialFlags, context->fogEnabled != 0,
                              context->heightHazeEnabled != 0, lights.pointCount, lights.dirCount);
     const unsigned bones = (fvf & GR_FVF_GROUP) ? GL_MAX_SKINNING_MATRICES : 0;
-    const GlGeneratedVertexShader& vertex = context->shaderCache->GetGeneratedVertexShader(
-        request, fvf, stages, pass.texCoordSources, bones);
+    if (!walk->vertex || walk->vertexRequest != request || walk->vertexFvf != fvf ||
+        walk->vertexSources != pass.texCoordSources)
+    {
+        walk->vertex = &context->shaderCache->GetGeneratedVertexShader(request, fvf, stages,
+                                                                       pass.texCoordSources, bones);
+        walk->vertexRequest = request;
+        walk->vertexFvf = fvf;
+        walk->vertexSources = pass.texCoordSources;
+    }
+    const GlGeneratedVertexShader& vertex = *walk->vertex;
     const GlProgramRecord* program =
         context->shaderCache->GetProgram(vertex.shader, walk->applied.fragmentShader);
     if (!program)
@@ -389,7 +401,7 @@ unsigned IGlDrawBatch(GlDeviceContext* context, const DdiCmdDrawBatch& batch)
     if (head < 0)
         return DDI_OK;
     context->drawInBatch = 1;
-    GlDrawWalk walk = {context, {}, {}, nullptr};
+    GlDrawWalk walk = {context, {}, {}, nullptr, nullptr, 0, 0, nullptr};
     DdiDrawWalk(s_items, head, &walk, IApplyPass, IDrawItem, nullptr);
     context->drawInBatch = 0;
     IGlTextureUnbindAll(context);
