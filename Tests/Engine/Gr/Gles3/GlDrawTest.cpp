@@ -89,7 +89,8 @@ protected:
     }
 
     // One batch: the shader record, the layer set and `draws` draws of the geoset.
-    unsigned DrawBatch(unsigned draws, uint32_t shaderId = kMaterial)
+    unsigned DrawBatch(unsigned draws, uint32_t shaderId = kMaterial,
+                       uint32_t drawType = DDI_CMD_DRAW_GEOSET)
     {
         const bool lit = shaderId == kLit;
         CDdiWriter writer;
@@ -100,7 +101,7 @@ protected:
         writer.Add<DdiCmdSetMaterial>(DDI_CMD_SET_MATERIAL)->textureSetId = kTextureSet;
         for (unsigned i = 0; i < draws; ++i)
         {
-            DdiDrawRecord& draw = writer.Add<DdiCmdDraw>(DDI_CMD_DRAW_GEOSET)->draw;
+            DdiDrawRecord& draw = writer.Add<DdiCmdDraw>(drawType)->draw;
             draw.geometryId = lit ? kLitGeoset : kGeoset;
             draw.color = 0xFFFFFFFF;
             draw.lightMask = 1u << 3;
@@ -165,6 +166,16 @@ TEST_F(GlDrawTest, GeosetIsUploadedOnceAndDrawsAgainFromItsCache)
     ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
     ASSERT_EQ(DrawBatch(1), DDI_OK);
     EXPECT_EQ(GlesFakeGeoset(kGeoset).fetched, 1u);
+    size_t total = 0;
+    const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
+    EXPECT_LE(differing * 200, total) << differing << " pixels differ";
+}
+
+TEST_F(GlDrawTest, DynasetIsFilledForEveryDrawAndDrawsLikeTheGeoset)
+{
+    ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(2, kMaterial, DDI_CMD_DRAW_DYNAMIC), DDI_OK);
+    EXPECT_EQ(GlesFakeGeoset(kGeoset).fetched, 2u);
     size_t total = 0;
     const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
     EXPECT_LE(differing * 200, total) << differing << " pixels differ";

@@ -35,6 +35,21 @@ void IFakeGeosetData(uint32_t id, uint32_t* vertexCount, const void** vertices, 
     *fvf = g.fvf;
 }
 
+// Dynasets answer from the geosets of the same id.
+uint32_t IFakeDynamicFvf(uint32_t id) { return s_geosets[id].fvf; }
+uint32_t IFakeDynamicIndexCount(uint32_t id) { return (uint32_t)s_geosets[id].indices.size(); }
+uint32_t IFakeDynamicVertexCount(uint32_t id) { return s_geosets[id].vertexCount; }
+void IFakeDynamicFill(uint32_t vertexCount, void* dest, uint32_t, uint32_t indexCount, uint16_t* destIndices,
+                      uint32_t id, uint32_t, const GrMatrix*, int* transformed, uint32_t)
+{
+    FakeGeoset& g = s_geosets[id];
+    ++g.fetched;
+    memcpy(dest, g.vertices.data(), (size_t)vertexCount * (g.vertices.size() / g.vertexCount) * 4);
+    if (destIndices)
+        memcpy(destIndices, g.indices.data(), (size_t)indexCount * 2);
+    *transformed = 0;
+}
+
 void IFakeTextureSet(uint32_t id, uint32_t* count, const uint32_t** ids)
 {
     const std::vector<uint32_t>& set = s_textureSets[id];
@@ -178,6 +193,10 @@ const DdiCallbacks& IFakeCallbacks()
         c.geosetGetCounts = (DdiProc)(DdiGeosetGetCountsProc)IFakeGeosetCounts;
         c.geosetGetData = (DdiProc)(DdiGeosetGetDataProc)IFakeGeosetData;
         c.materialGetTextures = (DdiProc)(DdiMaterialGetTexturesProc)IFakeTextureSet;
+        c.dynamicGetFvf = (DdiProc)(DdiDynamicGetFvfProc)IFakeDynamicFvf;
+        c.dynamicGetIndexCount = (DdiProc)(DdiDynamicGetCountProc)IFakeDynamicIndexCount;
+        c.dynamicGetVertexCount = (DdiProc)(DdiDynamicGetCountProc)IFakeDynamicVertexCount;
+        c.dynamicFill = (DdiProc)(DdiDynamicFillProc)IFakeDynamicFill;
         return c;
     }();
     return callbacks;

@@ -47,14 +47,15 @@ struct FakeShader
 };
 FakeShader& GlesFakeShader(uint32_t id);
 
-// A geoset of the fake core: vertices in their GrFvf layout and 16-bit indices.
+// A geoset of the fake core: vertices in their GrFvf layout and 16-bit indices. A dynaset of
+// the same id is filled from it.
 struct FakeGeoset
 {
     uint32_t fvf = 0;
     uint32_t vertexCount = 0;
     std::vector<float> vertices;
     std::vector<uint16_t> indices;
-    unsigned fetched = 0; // calls for its vertices
+    unsigned fetched = 0; // calls for its vertices (or fills of the dynaset)
 };
 FakeGeoset& GlesFakeGeoset(uint32_t id);
 // The texture ids of a material's texture set.
