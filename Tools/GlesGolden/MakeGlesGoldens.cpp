@@ -12,23 +12,38 @@
 namespace
 {
 
-const char s_vertex[] = "#version 300 es\n"
-                        "layout(location = 0) in vec3 position;\n"
-                        "layout(location = 1) in vec2 uv;\n"
-                        "out vec2 v_uv;\n"
-                        "void main() { v_uv = uv; gl_Position = vec4(position, 1.0); }\n";
+const char s_vertex[] =
+    "#version 300 es\n"
+    "layout(location = 0) in vec3 position;\n"
+    "layout(location = 1) in vec2 uv;\n"
+    "uniform vec3 normal;\n"
+    "uniform vec3 lightDirection;\n"
+    "uniform vec3 lightColor;\n"
+    "uniform vec3 ambient;\n"
+    "out vec2 v_uv;\n"
+    "out vec3 v_light;\n"
+    "void main() {\n"
+    "  v_uv = uv;\n"
+    "  v_light = ambient + max(dot(normal, -lightDirection), 0.0) * lightColor;\n"
+    "  gl_Position = vec4(position, 1.0);\n"
+    "}\n";
 const char s_fragment[] = "#version 300 es\n"
                           "precision highp float;\n"
                           "uniform sampler2D tex;\n"
                           "uniform float alphaRef;\n"
+                          "uniform vec3 fogColor;\n"
+                          "uniform float fogFactor;\n"
                           "in vec2 v_uv;\n"
+                          "in vec3 v_light;\n"
                           "out vec4 color;\n"
                           "void main() {\n"
                           "  color = texture(tex, v_uv);\n"
                           "  if (color.a < alphaRef) discard;\n"
+                          "  color.rgb *= v_light;\n"
+                          "  color.rgb = mix(fogColor, color.rgb, fogFactor);\n"
                           "}\n";
 
-RgbImage Draw(CGlesContext* gles, GLuint program, float alphaRef, bool linear)
+RgbImage Draw(CGlesContext* gles, GLuint program, float alphaRef, bool linear, bool fog, bool lit)
 {
     const unsigned w = GLES_SCENE_WIDTH, h = GLES_SCENE_HEIGHT;
     GLuint fbo, color;
@@ -40,15 +55,16 @@ RgbImage Draw(CGlesContext* gles, GLuint program, float alphaRef, bool linear)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     glViewport(0, 0, w, h);
     const uint32_t c = GLES_SCENE_CLEAR;
-    glClearColor((c >> 16 & 0xFF) / 255.0f, (c >> 8 & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, (c >> 24) / 255.0f);
+    glClearColor((c >> 16 & 0xFF) / 255.0f, (c >> 8 & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                 (c >> 24) / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
     const std::vector<uint8_t> texels = GlesSceneTexels();
     GLuint texture;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLES_SCENE_TEXTURE, GLES_SCENE_TEXTURE, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLES_SCENE_TEXTURE, GLES_SCENE_TEXTURE, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, texels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
 
@@ -70,6 +86,17 @@ RgbImage Draw(CGlesContext* gles, GLuint program, float alphaRef, bool linear)
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "tex"), 0);
     glUniform1f(glGetUniformLocation(program, "alphaRef"), alphaRef);
+    const uint32_t f = GLES_SCENE_FOG_COLOR;
+    glUniform3f(glGetUniformLocation(program, "fogColor"), (f >> 16 & 0xFF) / 255.0f,
+                (f >> 8 & 0xFF) / 255.0f, (f & 0xFF) / 255.0f);
+    glUniform1f(glGetUniformLocation(program, "fogFactor"), fog ? GLES_SCENE_FOG_FACTOR : 1.0f);
+    // Unlit scenes: the texture as it stands (ambient 1, no light).
+    const float none[3] = {0.0f, 0.0f, 0.0f}, one[3] = {1.0f, 1.0f, 1.0f};
+    glUniform3fv(glGetUniformLocation(program, "normal"), 1, GLES_SCENE_NORMAL);
+    glUniform3fv(glGetUniformLocation(program, "lightDirection"), 1, GLES_SCENE_LIGHT_DIRECTION);
+    glUniform3fv(glGetUniformLocation(program, "lightColor"), 1,
+                 lit ? GLES_SCENE_LIGHT_COLOR : none);
+    glUniform3fv(glGetUniformLocation(program, "ambient"), 1, lit ? GLES_SCENE_LIGHT_AMBIENT : one);
     glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
 
     std::vector<uint8_t> rgba((size_t)w * h * 4);
@@ -121,7 +148,8 @@ int main(int argc, char** argv)
     {
         const float alphaRef = GlesSceneAlphaTest(scene) ? GLES_SCENE_ALPHA_REF / 255.0f : -1.0f;
         const std::string path = std::string(argv[1]) + "/" + GlesSceneFile(scene);
-        if (!PngWrite(path, Draw(&gles, program, alphaRef, GlesSceneLinear(scene))))
+        if (!PngWrite(path, Draw(&gles, program, alphaRef, GlesSceneLinear(scene),
+                                 GlesSceneFog(scene), GlesSceneLit(scene))))
         {
             fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;

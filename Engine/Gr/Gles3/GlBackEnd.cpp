@@ -17,7 +17,6 @@ public:
         case DDI_CMD_DISABLE_CAPS:
         case DDI_CMD_GET_INFO:
         case DDI_CMD_WINDOW_COMMAND:
-        case DDI_CMD_CREATE_SHADER: // shader objects come with the draw batches
             return false;
         default:
             return true;
@@ -37,12 +36,17 @@ public:
         return DDI_OK;
     }
     unsigned DisplayMode(const DdiCmdDisplayMode&) override { return DDI_NO_MODE; }
-    unsigned DrawBatch(DdiContext*, const DdiCmdDrawBatch&) override { return DDI_OK; }
+    unsigned DrawBatch(DdiContext* context, const DdiCmdDrawBatch& batch) override
+    {
+        return context ? IGlDrawBatch((GlDeviceContext*)context, batch) : DDI_NO_DEVICE;
+    }
     unsigned DestroyObject(DdiContext* base, uint32_t kind, uint32_t id) override
     {
         GlDeviceContext* context = (GlDeviceContext*)base;
         if (context && kind == DDI_DESTROY_GEOSET)
             IGlBufferDestroyGeoset(context, id);
+        else if (context && kind == DDI_DESTROY_SHADER)
+            IGlShaderDestroy(context, id);
         else if (context && kind == DDI_DESTROY_TEXTURE && IGlDeviceReady(context))
             IGlTextureDestroy(context, id);
         return DDI_OK;
@@ -83,6 +87,10 @@ unsigned CGlBackEnd::Command(DdiContext* base, const DdiCmd& cmd)
         return IGlDeviceSetRenderTarget(context, (const DdiCmdSetRenderTarget&)cmd);
     case DDI_CMD_SET_VIEWPORT:
         return IGlDeviceSetViewport(context, (const DdiCmdSetViewport&)cmd);
+    case DDI_CMD_CREATE_SHADER:
+        if (!IGlDeviceReady(context))
+            return DDI_NO_DEVICE;
+        return IGlShaderCreateCommand(context, (const DdiCmdCreateShader&)cmd);
     case DDI_CMD_SET_LIGHT:
         return IGlDrawSetLight(context->lights, (const DdiCmdSetLight&)cmd);
     case DDI_CMD_TEXTURES_USED:

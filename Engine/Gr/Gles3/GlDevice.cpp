@@ -294,7 +294,11 @@ unsigned IGlDeviceUpdate(GlDeviceContext* context, uint32_t bits)
     if ((bits & GL_CHANGES_VIEWPORT) && IGlDeviceReady(context))
         IGlDeviceApplyViewport(context);
     if (bits & GL_CHANGES_SHADERS)
+    {
+        // The samplers of the compiled passes follow the filter setting: rebuilt on demand.
         context->trilinear = IGlMetric(context, 14, 0) != 0;
+        IGlShaderDestroyAll(context);
+    }
     if (bits & GL_CHANGE_SHADER_DETAIL)
         context->shaderDetail = IGlMetric(context, GR_METRIC_MATERIAL_LEVEL, 3);
     if (bits & GL_CHANGE_TEXTURE_DETAIL)
@@ -356,6 +360,7 @@ unsigned IGlDeviceClose(GlDeviceContext* context)
         IGlTextureDestroyAll(context);
         IGlBufferDestroyAll(context);
         context->state.Destroy();
+        IGlShaderDestroyAll(context);
         delete context->shaderCache;
         context->shaderCache = nullptr;
         if (context->framebuffer)

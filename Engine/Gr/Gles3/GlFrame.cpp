@@ -31,6 +31,7 @@ unsigned IGlDeviceClear(GlDeviceContext* context, const DdiCmdClear& cmd)
         glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
         if (!depthWrites)
             glDepthMask(GL_TRUE);
+        context->drawDepthWrite = 1;
         bits |= GL_DEPTH_BUFFER_BIT;
         if (!context->boundFramebuffer)
             context->rtDepthTexture = context->rtDepthWidth = context->rtDepthHeight = 0;

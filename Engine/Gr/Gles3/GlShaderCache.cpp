@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/Ddi/DdiShaderGen.h"
 #include "Engine/Gr/Gles3/GlState.h"
 
 #include <GLES3/gl3.h>
@@ -52,12 +53,32 @@ int GlProgramRecord::Location(const char* constantName) const
     return -1;
 }
 
+int GlProgramRecord::EngineLocation(uint32_t id) const
+{
+    if (id >= DDI_CONST_COUNT)
+        return -1;
+    if (!m_engineInit)
+    {
+        for (int& location : m_engine)
+            location = -2;
+        m_engineInit = true;
+    }
+    if (m_engine[id] == -2)
+    {
+        const char* name = IDdiShaderConstGetName(id);
+        m_engine[id] = name ? Location(name) : -1;
+    }
+    return m_engine[id];
+}
+
 CGlShaderCache::~CGlShaderCache()
 {
     delete m_stageFragments;
     for (uint32_t id = 0; id < m_records.size(); ++id)
         while (m_records[id])
             ReleaseShader(id);
+    for (auto& entry : m_generated)
+        DeleteShader(entry.second.shader);
     for (auto& entry : m_programs)
     {
         if (entry.second && entry.second->program != m_defaultProgram)
@@ -170,6 +191,37 @@ uint32_t CGlShaderCache::GetVertexShader(uint32_t id, uint32_t fvf)
     const uint32_t shader = Translate(record, id, DDI_GL_VERTEX_SHADER, fvf, 0, 0);
     record->shaders[key] = shader;
     return shader;
+}
+
+const GlGeneratedVertexShader& CGlShaderCache::GetGeneratedVertexShader(uint32_t flags, uint32_t fvf,
+                                                                        unsigned texGenCount, const uint32_t* texGen,
+                                                                        unsigned boneCount)
+{
+    std::vector<uint32_t> key = {flags, fvf, boneCount};
+    key.insert(key.end(), texGen, texGen + texGenCount);
+    auto found = m_generated.find(key);
+    if (found != m_generated.end())
+        return found->second;
+    GlGeneratedVertexShader& entry = m_generated[key];
+    TArray<uint32_t> tokens{256};
+    TArray<uint32_t> constMap{32};
+    if (!GlShaderGenVertexShader(&tokens, &constMap, flags, (GrFvf)fvf, texGenCount, texGen, boneCount))
+    {
+        entry.shader = DefaultVertexShader();
+        return entry;
+    }
+    Record record = {};
+    record.tokens.assign(tokens.begin(), tokens.end());
+    for (unsigned i = 0; i + 1 < constMap.Count(); i += 2)
+    {
+        const char* name = IDdiShaderConstGetName(constMap[i]);
+        record.names.push_back(name ? name : "");
+        record.registers.push_back(constMap[i + 1]);
+        entry.constMap.push_back(constMap[i]);
+        entry.constMap.push_back(constMap[i + 1]);
+    }
+    entry.shader = Translate(&record, 0xFFFFFFFF, DDI_GL_VERTEX_SHADER, fvf, 0, 0);
+    return entry;
 }
 
 uint32_t CGlShaderCache::GetStageFragmentShader(const DdiTssRequest& request)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Gr/Ddi/DdiConst.h"
 #include "Engine/Gr/Ddi/DdiGlsl.h"
 #include "Engine/Gr/Ddi/DdiTss.h"
 
@@ -46,6 +47,20 @@ struct GlProgramRecord
     uint32_t program = 0;
     std::vector<std::pair<std::string, int>> uniforms; // GLSL name, location
     int Location(const char* constantName) const;      // -1 when the program has no such uniform
+    DdiUniformCache values = {};                       // the last value sent per location
+    // Location of each engine constant, looked up by name on first use (-2 not yet).
+    int EngineLocation(uint32_t id) const;
+
+private:
+    mutable int m_engine[DDI_CONST_COUNT];
+    mutable bool m_engineInit = false;
+};
+
+// A vertex shader of the generator with its constant map ({engine id, register | rows << 16}).
+struct GlGeneratedVertexShader
+{
+    uint32_t shader = 0;
+    std::vector<uint32_t> constMap;
 };
 
 class CGlShaderCache final : public IDdiShaderCompiler
@@ -64,6 +79,11 @@ public:
     // The vertex shader of a precompiled vertex shader for this vertex format; the default (logged
     // "Failed to transpile vertex shader %u, using default") when it does not translate.
     uint32_t GetVertexShader(uint32_t id, uint32_t fvf);
+
+    // The generator's vertex shader for a request word, vertex format, coordinate sources and bone
+    // count, made once per key; the default shader with an empty map when the generator refuses.
+    const GlGeneratedVertexShader& GetGeneratedVertexShader(uint32_t flags, uint32_t fvf, unsigned texGenCount,
+                                                            const uint32_t* texGen, unsigned boneCount);
 
     // The fragment shader of a stage-shader pass (texture-stage and sampler blocks), made once per
     // request; the default when it does not compile.
@@ -98,6 +118,7 @@ private:
     std::vector<Record*> m_records; // by id; null when free
     CDdiTssCache* m_stageFragments = nullptr;
     std::map<std::pair<uint32_t, uint32_t>, GlProgramRecord*> m_programs;
+    std::map<std::vector<uint32_t>, GlGeneratedVertexShader> m_generated;
     uint32_t m_defaultFragment = 0;
     uint32_t m_defaultVertex = 0;
     uint32_t m_defaultProgram = 0;

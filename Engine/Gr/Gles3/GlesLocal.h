@@ -4,6 +4,7 @@
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi/DdiConst.h"
 #include "Engine/Gr/Ddi/DdiDispatch.h"
+#include "Engine/Gr/Ddi/DdiPass.h"
 #include "Engine/Gr/Gles3/GlBuffer.h"
 #include "Engine/Gr/Gles3/GlShaderCache.h"
 #include "Engine/Gr/Gles3/GlState.h"
@@ -55,6 +56,13 @@ struct GlTexture
 
 constexpr unsigned SHADER_MAX_STAGES = 8;
 
+// The stage shader of one material id: its passes compiled from the core's stage records.
+struct GlStageShader
+{
+    uint32_t shaderId;
+    DdiStagePasses passes;
+};
+
 struct GlDeviceContext : DdiContext
 {
     uint32_t clipPlanes = 0;
@@ -97,9 +105,17 @@ struct GlDeviceContext : DdiContext
     TArray<GlGeosetArray> geosetArrays{8};
     TArray<GlGeosetArray> dynasetArrays{8};
     uint32_t drawInBatch = 0;
+    // Shadows of the GL states draws set (GL's defaults; the colour mask unknown).
+    uint32_t drawColorMask = 0xFFFFFFFF;
+    uint32_t drawDepthFunc = GL_LESS;
+    uint32_t drawDepthWrite = 1;
+    uint32_t drawDepthTest = 0;
+    int32_t drawDepthBias = 0;
+    uint32_t drawProgram = 0; // the program in use
 
     CGlState state;
     CGlShaderCache* shaderCache = nullptr; // made by the first state reset
+    TArray<GlStageShader*> shaderArray{64};  // by material id; null until used
 
     // Textures.
     TArray<GlTexture*> texArray{64};
@@ -143,6 +159,18 @@ bool IGlDeviceReady(const GlDeviceContext* context);
 void IGlBufferFrameEnd(GlDeviceContext* context);
 void IGlBufferDestroyAll(GlDeviceContext* context);
 void IGlBufferDestroyGeoset(GlDeviceContext* context, uint32_t geosetId);
+
+// ---- Shader objects -----------------------------------------------------------------------------
+// The shader of a material id, made and compiled on first use.
+GlStageShader* IGlShaderGet(GlDeviceContext* context, uint32_t shaderId);
+// Command 32: DDI_OK when the material's shader can draw, else DDI_UNSUPPORTED.
+unsigned IGlShaderCreateCommand(GlDeviceContext* context, const DdiCmdCreateShader& cmd);
+// Ids beyond the table or never used are ignored.
+void IGlShaderDestroy(GlDeviceContext* context, uint32_t shaderId);
+void IGlShaderDestroyAll(GlDeviceContext* context);
+
+// ---- Draw batches -------------------------------------------------------------------------------
+unsigned IGlDrawBatch(GlDeviceContext* context, const DdiCmdDrawBatch& batch);
 
 // ---- Textures -----------------------------------------------------------------------------------
 void IGlTextureDetectFormats(GlDeviceContext* context);

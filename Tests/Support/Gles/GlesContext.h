@@ -50,6 +50,8 @@ public:
     CGlesContext& operator=(const CGlesContext&) = delete;
 
     bool Ok() const { return m_ok; }
+    // Makes this context current again after another one was.
+    bool MakeCurrent() { return eglMakeCurrent(m_display, m_surface, m_surface, m_context); }
 
     // Compiles one shader; 0 (and the info log) on failure.
     GLuint Compile(GLenum type, const std::string& text, std::string* log = nullptr)

@@ -12,6 +12,18 @@ constexpr unsigned GLES_SCENE_HEIGHT = 48;
 constexpr uint32_t GLES_SCENE_CLEAR = 0xFF203040; // ARGB
 constexpr unsigned GLES_SCENE_TEXTURE = 8;        // edge of the texture
 constexpr uint8_t GLES_SCENE_ALPHA_REF = 0x80;
+// Fog over the fogged scene: the colour and the factor left to the quad's own colour at its depth
+// (linear fog from -3 to 1 seen at 0).
+constexpr uint32_t GLES_SCENE_FOG_COLOR = 0xFFC08040; // ARGB
+constexpr float GLES_SCENE_FOG_NEAR = -3.0f;
+constexpr float GLES_SCENE_FOG_FAR = 1.0f;
+constexpr float GLES_SCENE_FOG_FACTOR = 0.25f;
+// The lit scene: one directional light on the quad's normal; the texture is modulated by the
+// ambient colour plus the light's colour times max(dot(normal, -direction), 0), per vertex.
+constexpr float GLES_SCENE_NORMAL[3] = {0.0f, 0.0f, 1.0f};
+constexpr float GLES_SCENE_LIGHT_DIRECTION[3] = {0.0f, -0.6f, -0.8f};
+constexpr float GLES_SCENE_LIGHT_COLOR[3] = {0.5f, 0.75f, 1.0f};
+constexpr float GLES_SCENE_LIGHT_AMBIENT[3] = {0.1f, 0.1f, 0.1f};
 
 // Texels as R, G, B, A bytes, rows from t = 0: a checker of two colours whose alpha falls from
 // left to right.
@@ -37,21 +49,44 @@ inline std::vector<float> GlesSceneVertices()
     return {-0.75f, -0.5f, 0.0f, 0.0f, 0.0f, 0.75f, -0.5f, 0.0f, 1.0f, 0.0f,
             -0.75f, 0.75f, 0.0f, 0.0f, 1.0f, 0.75f, 0.75f, 0.0f, 1.0f, 1.0f};
 }
-inline std::vector<uint16_t> GlesSceneIndices() { return {0, 1, 2, 2, 1, 3}; }
+inline std::vector<uint16_t> GlesSceneIndices()
+{
+    return {0, 1, 2, 2, 1, 3};
+}
 
 // The scenes: the textured quad, the same with alpha test (alpha below the reference dropped),
-// and the textured quad sampled bilinear (the filtering a material stage asks for).
+// both sampled bilinear (the filtering a material stage asks for), and the bilinear quad in fog
+// and under a directional light.
 enum GlesScene : unsigned
 {
     GLES_SCENE_TEXTURED = 0,
     GLES_SCENE_ALPHA_TEST = 1,
     GLES_SCENE_TEXTURED_LINEAR = 2,
+    GLES_SCENE_ALPHA_TEST_LINEAR = 3,
+    GLES_SCENE_FOG_LINEAR = 4,
+    GLES_SCENE_LIT_LINEAR = 5,
     GLES_SCENE_COUNT
 };
-inline bool GlesSceneAlphaTest(unsigned scene) { return scene == GLES_SCENE_ALPHA_TEST; }
-inline bool GlesSceneLinear(unsigned scene) { return scene >= GLES_SCENE_TEXTURED_LINEAR; }
+inline bool GlesSceneAlphaTest(unsigned scene)
+{
+    return scene == GLES_SCENE_ALPHA_TEST || scene == GLES_SCENE_ALPHA_TEST_LINEAR;
+}
+inline bool GlesSceneFog(unsigned scene)
+{
+    return scene == GLES_SCENE_FOG_LINEAR;
+}
+inline bool GlesSceneLit(unsigned scene)
+{
+    return scene == GLES_SCENE_LIT_LINEAR;
+}
+inline bool GlesSceneLinear(unsigned scene)
+{
+    return scene >= GLES_SCENE_TEXTURED_LINEAR;
+}
 inline const char* GlesSceneFile(unsigned scene)
 {
-    static const char* const s_files[GLES_SCENE_COUNT] = {"TexturedQuad.png", "AlphaTest.png", "TexturedQuadLinear.png"};
+    static const char* const s_files[GLES_SCENE_COUNT] = {
+        "TexturedQuad.png",    "AlphaTest.png", "TexturedQuadLinear.png",
+        "AlphaTestLinear.png", "FogLinear.png", "LitLinear.png"};
     return s_files[scene];
 }

@@ -14,6 +14,77 @@ GlesPixels* s_target = nullptr;
 uint32_t s_width = GlesDeviceTest::kWidth;
 uint32_t s_height = GlesDeviceTest::kHeight;
 std::map<uint32_t, FakeTexture> s_textures;
+std::map<uint32_t, FakeShader> s_shaders;
+std::map<uint32_t, FakeGeoset> s_geosets;
+std::map<uint32_t, std::vector<uint32_t>> s_textureSets;
+
+void IFakeGeosetCounts(uint32_t id, uint32_t* indexCount, const uint16_t** indices, uint32_t* usedVertexCount)
+{
+    const FakeGeoset& g = s_geosets[id];
+    *indexCount = (uint32_t)g.indices.size();
+    *indices = g.indices.data();
+    *usedVertexCount = g.vertexCount;
+}
+
+void IFakeGeosetData(uint32_t id, uint32_t* vertexCount, const void** vertices, uint32_t* fvf)
+{
+    FakeGeoset& g = s_geosets[id];
+    ++g.fetched;
+    *vertexCount = g.vertexCount;
+    *vertices = g.vertices.data();
+    *fvf = g.fvf;
+}
+
+// Dynasets answer from the geosets of the same id.
+uint32_t IFakeDynamicFvf(uint32_t id) { return s_geosets[id].fvf; }
+uint32_t IFakeDynamicIndexCount(uint32_t id) { return (uint32_t)s_geosets[id].indices.size(); }
+uint32_t IFakeDynamicVertexCount(uint32_t id) { return s_geosets[id].vertexCount; }
+void IFakeDynamicFill(uint32_t vertexCount, void* dest, uint32_t, uint32_t indexCount, uint16_t* destIndices,
+                      uint32_t id, uint32_t, const GrMatrix*, int* transformed, uint32_t)
+{
+    FakeGeoset& g = s_geosets[id];
+    ++g.fetched;
+    memcpy(dest, g.vertices.data(), (size_t)vertexCount * (g.vertices.size() / g.vertexCount) * 4);
+    if (destIndices)
+        memcpy(destIndices, g.indices.data(), (size_t)indexCount * 2);
+    *transformed = 0;
+}
+
+void IFakeTextureSet(uint32_t id, uint32_t* count, const uint32_t** ids)
+{
+    const std::vector<uint32_t>& set = s_textureSets[id];
+    *count = (uint32_t)set.size();
+    *ids = set.data();
+}
+
+int IFakeShaderPass(uint32_t id, uint32_t pass, uint32_t* stageCount, DdiStageDef* records, uint32_t* flags,
+                    uint32_t* layerMask, uint32_t* lastPass)
+{
+    FakeShader& shader = s_shaders[id];
+    shader.asked.push_back({pass, stageCount[pass]});
+    *lastPass = pass + 1 >= shader.passes.size();
+    if (pass >= shader.passes.size())
+    {
+        stageCount[pass] = 2;
+        records[0] = {0x10, 1, 2, 0, -1, -1, -1, -1, -1};
+        records[1] = {0, 1, 24, 0, -1, -1, -1, -1, -1};
+        return 0;
+    }
+    const FakeShaderPass& p = shader.passes[pass];
+    const uint32_t n = std::min<uint32_t>((uint32_t)p.records.size(), stageCount[pass]);
+    std::copy(p.records.begin(), p.records.begin() + (n - 1), records);
+    records[n - 1] = p.records.back();
+    stageCount[pass] = n;
+    *flags = p.materialFlags;
+    *layerMask = p.layerMask;
+    return 1;
+}
+
+void IFakeMarkUsed(uint32_t, uint32_t kind, uint32_t id)
+{
+    if (kind == 7)
+        ++s_shaders[id].markedUsed;
+}
 
 void IFakeTextureInfo(uint32_t id, Coord2u* dims, uint32_t* levels, uint32_t* flags)
 {
@@ -117,6 +188,15 @@ const DdiCallbacks& IFakeCallbacks()
         c.textureBlt = IFakeTextureBlt;
         c.textureCubeBlt = IFakeTextureCubeBlt;
         c.textureBltRect = IFakeTextureBltRect;
+        c.shaderGetPass = (DdiProc)(DdiShaderGetPassProc)IFakeShaderPass;
+        c.markUsed = IFakeMarkUsed;
+        c.geosetGetCounts = (DdiProc)(DdiGeosetGetCountsProc)IFakeGeosetCounts;
+        c.geosetGetData = (DdiProc)(DdiGeosetGetDataProc)IFakeGeosetData;
+        c.materialGetTextures = (DdiProc)(DdiMaterialGetTexturesProc)IFakeTextureSet;
+        c.dynamicGetFvf = (DdiProc)(DdiDynamicGetFvfProc)IFakeDynamicFvf;
+        c.dynamicGetIndexCount = (DdiProc)(DdiDynamicGetCountProc)IFakeDynamicIndexCount;
+        c.dynamicGetVertexCount = (DdiProc)(DdiDynamicGetCountProc)IFakeDynamicVertexCount;
+        c.dynamicFill = (DdiProc)(DdiDynamicFillProc)IFakeDynamicFill;
         return c;
     }();
     return callbacks;
@@ -137,6 +217,9 @@ void ICapture(void*, uint32_t, uint32_t, uint32_t, const void* sourceBits, uint3
 
 FakeTexture& GlesFakeTexture(uint32_t id) { return s_textures[id]; }
 void GlesFakeTexturesClear() { s_textures.clear(); }
+FakeShader& GlesFakeShader(uint32_t id) { return s_shaders[id]; }
+FakeGeoset& GlesFakeGeoset(uint32_t id) { return s_geosets[id]; }
+std::vector<uint32_t>& GlesFakeTextureSet(uint32_t id) { return s_textureSets[id]; }
 
 void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed)
 {
@@ -163,6 +246,9 @@ void GlesDeviceTest::TearDown()
 {
     Close();
     GlesFakeTexturesClear();
+    s_shaders.clear();
+    s_geosets.clear();
+    s_textureSets.clear();
     SetSize(kWidth, kHeight);
 }
 

@@ -30,6 +30,37 @@ void GlesFakeTexturesClear();
 // Fills every level of a fake texture with texels derived from a seed.
 void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed);
 
+// A material of the fake core: the stage records of each pass (the last one the blend record);
+// asked for more records than the budget, it keeps the first budget - 1 and the blend record.
+// A pass beyond the list cannot be produced.
+struct FakeShaderPass
+{
+    std::vector<DdiStageDef> records;
+    uint32_t materialFlags = 0;
+    uint32_t layerMask = 0; // layers drawn from render targets (sampled upside down)
+};
+struct FakeShader
+{
+    std::vector<FakeShaderPass> passes;
+    std::vector<std::pair<uint32_t, uint32_t>> asked; // pass, budget, per call
+    unsigned markedUsed = 0;                          // calls marking the id with kind 7
+};
+FakeShader& GlesFakeShader(uint32_t id);
+
+// A geoset of the fake core: vertices in their GrFvf layout and 16-bit indices. A dynaset of
+// the same id is filled from it.
+struct FakeGeoset
+{
+    uint32_t fvf = 0;
+    uint32_t vertexCount = 0;
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+    unsigned fetched = 0; // calls for its vertices (or fills of the dynaset)
+};
+FakeGeoset& GlesFakeGeoset(uint32_t id);
+// The texture ids of a material's texture set.
+std::vector<uint32_t>& GlesFakeTextureSet(uint32_t id);
+
 class GlesDeviceTest : public testing::Test
 {
 public:

@@ -1,0 +1,248 @@
+// Draw batches through the command stream: a geoset uploaded once from the fake core, drawn with
+// the stage shader of its material (the generated vertex shader and the pass's fragment shader),
+// read back through command 16 and compared with the reference program's picture of the same
+// scene: each channel within 2, at most 0.5% of the pixels beyond.
+#include "Tests/Engine/Gr/Gles3/GlesFixture.h"
+
+#include "Engine/Gr/Ddi/DdiDispatch.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Tests/Support/Gles/GlesScenes.h"
+#include "Tests/Support/Png.h"
+
+#include <GLES3/gl3.h>
+#include <cstring>
+#include <vector>
+#include <string>
+
+namespace
+{
+
+constexpr uint32_t kGeoset = 5;
+constexpr uint32_t kMaterial = 9;
+constexpr uint32_t kTextureSet = 2;
+constexpr uint32_t kTexture = 1;
+
+constexpr uint32_t kCutout = 10;
+constexpr uint32_t kLit = 11;
+constexpr uint32_t kLitGeoset = 6;
+constexpr uint32_t kShaderLit = 0x80000; // shader flag: the draw's lights light it
+
+// Texture of layer 0 on coordinate set 0, then the blend record of an opaque material.
+const DdiStageDef s_textured = {0x1, 0, 16, 0, 0, 0, -1, 0, 0};
+const DdiStageDef s_blend = {0, 0, 0, 0, -1, -1, -1, -1, -1};
+// The texture, colour and alpha, then the cutout blend (drawn where alpha is at least 128).
+const DdiStageDef s_texturedAlpha = {0x3, 0, 0, 0, 0, 0, -1, 0, 0};
+const DdiStageDef s_cutoutBlend = {0, 1, 0, 0, -1, -1, -1, -1, -1};
+// No texture: the lit vertex colour times the colour so far, alpha kept.
+const DdiStageDef s_modulateDiffuse = {0x10, 13, 16, 0, -1, 0x7FFFFFFF, -1, 0, 0};
+
+} // namespace
+
+class GlDrawTest : public GlesDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Open(), DDI_OK);
+        FakeTexture& fake = GlesFakeTexture(kTexture);
+        fake.width = fake.height = GLES_SCENE_TEXTURE;
+        const std::vector<uint8_t> texels = GlesSceneTexels();
+        fake.texels.assign(1, std::vector<uint32_t>(texels.size() / 4));
+        memcpy(fake.texels[0].data(), texels.data(), texels.size());
+        GlesFakeTextureSet(kTextureSet) = {kTexture};
+        FakeGeoset& geoset = GlesFakeGeoset(kGeoset);
+        geoset.fvf = GR_FVF_POSITION | 0x100;
+        geoset.vertices = GlesSceneVertices();
+        geoset.vertexCount = 4;
+        geoset.indices = GlesSceneIndices();
+        GlesFakeShader(kMaterial).passes = {{{s_textured, s_blend}, 0x4, 0}};
+        GlesFakeShader(kCutout).passes = {{{s_texturedAlpha, s_cutoutBlend}, 0x4, 0}};
+        GlesFakeShader(kLit).passes = {{{s_texturedAlpha, s_modulateDiffuse, s_blend}, 0x4, 0}};
+
+        // The quad again with its normal after each position.
+        FakeGeoset& lit = GlesFakeGeoset(kLitGeoset);
+        lit.fvf = GR_FVF_POSITION | GR_FVF_NORMAL | 0x100;
+        lit.vertexCount = 4;
+        lit.indices = GlesSceneIndices();
+        for (unsigned v = 0; v < 4; ++v)
+        {
+            lit.vertices.insert(lit.vertices.end(), geoset.vertices.begin() + v * 5,
+                                geoset.vertices.begin() + v * 5 + 3);
+            lit.vertices.insert(lit.vertices.end(), GLES_SCENE_NORMAL, GLES_SCENE_NORMAL + 3);
+            lit.vertices.insert(lit.vertices.end(), geoset.vertices.begin() + v * 5 + 3,
+                                geoset.vertices.begin() + v * 5 + 5);
+        }
+
+        // Slot 3: the scene's directional light (colours arrive blue first).
+        CDdiWriter writer;
+        DdiCmdSetLight* light = writer.Add<DdiCmdSetLight>(DDI_CMD_SET_LIGHT);
+        light->slot = 3;
+        light->lightType = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            light->color[i] = GLES_SCENE_LIGHT_COLOR[2 - i];
+            light->secondaryColor[i] = GLES_SCENE_LIGHT_AMBIENT[2 - i];
+            light->position[i] = GLES_SCENE_LIGHT_DIRECTION[i];
+        }
+        light->farDist = 1000.0f;
+        ASSERT_EQ(Run(writer), DDI_OK);
+    }
+
+    // One batch: the shader record, the layer set and `draws` draws of the geoset.
+    unsigned DrawBatch(unsigned draws, uint32_t shaderId = kMaterial,
+                       uint32_t drawType = DDI_CMD_DRAW_GEOSET)
+    {
+        const bool lit = shaderId == kLit;
+        CDdiWriter writer;
+        writer.BeginBatch();
+        DdiCmdSetShader* shader = writer.Add<DdiCmdSetShader>(DDI_CMD_SET_SHADER);
+        shader->shaderId = shaderId;
+        shader->shaderFlags = lit ? kShaderLit : 0;
+        writer.Add<DdiCmdSetMaterial>(DDI_CMD_SET_MATERIAL)->textureSetId = kTextureSet;
+        for (unsigned i = 0; i < draws; ++i)
+        {
+            DdiDrawRecord& draw = writer.Add<DdiCmdDraw>(drawType)->draw;
+            draw.geometryId = lit ? kLitGeoset : kGeoset;
+            draw.color = 0xFFFFFFFF;
+            draw.lightMask = 1u << 3;
+        }
+        writer.EndBatch();
+        return Run(writer);
+    }
+
+    // Pixels beyond the tolerance against the golden picture, its pixel count through `total`.
+    size_t Differing(const char* file, size_t* total)
+    {
+        GlesPixels pixels;
+        EXPECT_TRUE(ReadPixels(&pixels));
+        RgbImage got;
+        got.width = pixels.width;
+        got.height = pixels.height;
+        for (size_t i = 0; i < pixels.bytes.size(); i += 4)
+            got.rgb.insert(got.rgb.end(), pixels.bytes.begin() + i, pixels.bytes.begin() + i + 3);
+        RgbImage golden;
+        const std::string path = std::string(VY_GLES_GOLDEN_DIR) + "/" + file;
+        EXPECT_TRUE(PngRead(path, &golden)) << path;
+        *total = (size_t)golden.width * golden.height;
+        const size_t differing = ImageCountDiffering(got, golden, 2);
+        if (differing * 200 > *total)
+            PngWrite(std::string("Batch") + file, got);
+        return differing;
+    }
+};
+
+TEST_F(GlDrawTest, StageShaderBatchesDrawTheScenesOfTheReference)
+{
+    const struct
+    {
+        uint32_t material;
+        unsigned scene;
+    } cases[] = {{kMaterial, GLES_SCENE_TEXTURED_LINEAR},
+                 {kCutout, GLES_SCENE_ALPHA_TEST_LINEAR},
+                 {kMaterial, GLES_SCENE_FOG_LINEAR},
+                 {kLit, GLES_SCENE_LIT_LINEAR}};
+    for (const auto& c : cases)
+    {
+        // Fog on for the fogged scene, off (far distance 0) for the others.
+        CDdiWriter fog;
+        DdiCmdSetFog* setFog = fog.Add<DdiCmdSetFog>(DDI_CMD_SET_FOG);
+        setFog->color = GLES_SCENE_FOG_COLOR;
+        setFog->nearDist = GlesSceneFog(c.scene) ? GLES_SCENE_FOG_NEAR : 0.0f;
+        setFog->farDist = GlesSceneFog(c.scene) ? GLES_SCENE_FOG_FAR : 0.0f;
+        ASSERT_EQ(Run(fog), DDI_OK);
+        ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+        ASSERT_EQ(DrawBatch(1, c.material), DDI_OK);
+        size_t total = 0;
+        const size_t differing = Differing(GlesSceneFile(c.scene), &total);
+        EXPECT_LE(differing * 200, total)
+            << GlesSceneFile(c.scene) << ": " << differing << " pixels differ";
+    }
+}
+
+TEST_F(GlDrawTest, GeosetIsUploadedOnceAndDrawsAgainFromItsCache)
+{
+    ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(3), DDI_OK);
+    ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(1), DDI_OK);
+    EXPECT_EQ(GlesFakeGeoset(kGeoset).fetched, 1u);
+    size_t total = 0;
+    const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
+    EXPECT_LE(differing * 200, total) << differing << " pixels differ";
+}
+
+TEST_F(GlDrawTest, DynasetIsFilledForEveryDrawAndDrawsLikeTheGeoset)
+{
+    ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(2, kMaterial, DDI_CMD_DRAW_DYNAMIC), DDI_OK);
+    EXPECT_EQ(GlesFakeGeoset(kGeoset).fetched, 2u);
+    size_t total = 0;
+    const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
+    EXPECT_LE(differing * 200, total) << differing << " pixels differ";
+}
+
+TEST_F(GlDrawTest, MaterialWithoutPassesDrawsNothing)
+{
+    GlesFakeShader(kMaterial + 1).passes = {};
+    ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(1, kMaterial + 1), DDI_OK);
+    GlesPixels pixels;
+    ASSERT_TRUE(ReadPixels(&pixels));
+    const uint8_t clear[4] = {0x20, 0x30, 0x40, 0xFF};
+    for (size_t i = 0; i < pixels.bytes.size(); i += 4)
+        ASSERT_EQ(memcmp(&pixels.bytes[i], clear, 4), 0) << "pixel " << i / 4;
+}
+
+TEST_F(GlDrawTest, PassesSetDepthOffsetAndColourWritesOfTheirFlags)
+{
+    // Material flag 0x40: alpha-only writes; 0x40000000 on the shader: later passes offset by
+    // -pass units; shader flag 0x100: no depth writes; 0x80: no depth test.
+    constexpr uint32_t kTwoPass = 20, kAlphaOnly = 21;
+    GlesFakeShader(kTwoPass).passes = {{{s_textured, s_blend}, 0x4, 0},
+                                       {{s_textured, s_blend}, 0x4, 0}};
+    GlesFakeShader(kAlphaOnly).passes = {{{s_textured, s_blend}, 0x4 | 0x40, 0}};
+    struct Case
+    {
+        uint32_t material, shaderFlags;
+        bool offset;
+        float units;
+        GLboolean colorWrites[4];
+        GLboolean depthWrite, depthTest;
+    };
+    const Case cases[] = {
+        {kTwoPass, 0x40000000, true, -1.0f, {1, 1, 1, 1}, 1, 1},
+        {kMaterial, 0, false, 0.0f, {1, 1, 1, 1}, 1, 1},
+        {kAlphaOnly, 0, false, 0.0f, {0, 0, 0, 1}, 1, 1},
+        {kMaterial, 0x100, false, 0.0f, {1, 1, 1, 1}, 0, 1},
+        {kMaterial, 0x80, false, 0.0f, {1, 1, 1, 1}, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CDdiWriter writer;
+        writer.BeginBatch();
+        DdiCmdSetShader* shader = writer.Add<DdiCmdSetShader>(DDI_CMD_SET_SHADER);
+        shader->shaderId = c.material;
+        shader->shaderFlags = c.shaderFlags;
+        writer.Add<DdiCmdSetMaterial>(DDI_CMD_SET_MATERIAL)->textureSetId = kTextureSet;
+        writer.Add<DdiCmdDraw>(DDI_CMD_DRAW_GEOSET)->draw.geometryId = kGeoset;
+        writer.EndBatch();
+        ASSERT_EQ(Run(writer), DDI_OK) << c.material;
+
+        EXPECT_EQ(glIsEnabled(GL_POLYGON_OFFSET_FILL), (GLboolean)c.offset) << c.material;
+        if (c.offset)
+        {
+            GLfloat units = 0;
+            glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+            EXPECT_EQ(units, c.units);
+        }
+        GLboolean writes[4] = {};
+        glGetBooleanv(GL_COLOR_WRITEMASK, writes);
+        EXPECT_EQ(std::vector<GLboolean>(writes, writes + 4),
+                  std::vector<GLboolean>(c.colorWrites, c.colorWrites + 4))
+            << c.material;
+        GLboolean depthWrite = 0;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+        EXPECT_EQ(depthWrite, c.depthWrite) << c.material << " " << c.shaderFlags;
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), c.depthTest) << c.material << " " << c.shaderFlags;
+    }
+}
