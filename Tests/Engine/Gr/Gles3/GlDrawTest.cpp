@@ -27,9 +27,6 @@ constexpr uint32_t kLit = 11;
 constexpr uint32_t kLitGeoset = 6;
 constexpr uint32_t kShaderLit = 0x80000; // shader flag: the draw's lights light it
 
-// Texture of layer 0 on coordinate set 0, then the blend record of an opaque material.
-const DdiStageDef s_textured = {0x1, 0, 16, 0, 0, 0, -1, 0, 0};
-const DdiStageDef s_blend = {0, 0, 0, 0, -1, -1, -1, -1, -1};
 // The texture, colour and alpha, then the cutout blend (drawn where alpha is at least 128).
 const DdiStageDef s_texturedAlpha = {0x3, 0, 0, 0, 0, 0, -1, 0, 0};
 const DdiStageDef s_cutoutBlend = {0, 1, 0, 0, -1, -1, -1, -1, -1};

@@ -10,9 +10,6 @@
 namespace
 {
 
-// Texture of layer 0 on coordinate set 0, then the blend record of an opaque material.
-const DdiStageDef s_textured = {0x1, 0, 16, 0, 0, 0, -1, 0, 0};
-const DdiStageDef s_blend = {0, 0, 0, 0, -1, -1, -1, -1, -1};
 // A blend record whose trailing program words are set: no pass can be built from it.
 const DdiStageDef s_programBlend = {0, 0, 0, 0, -1, -1, -1, 3, 4};
 

@@ -45,6 +45,9 @@ struct FakeShader
     std::vector<std::pair<uint32_t, uint32_t>> asked; // pass, budget, per call
     unsigned markedUsed = 0;                          // calls marking the id with kind 7
 };
+// Texture of layer 0 on coordinate set 0, then the blend record of an opaque material.
+inline constexpr DdiStageDef s_textured = {0x1, 0, 16, 0, 0, 0, -1, 0, 0};
+inline constexpr DdiStageDef s_blend = {0, 0, 0, 0, -1, -1, -1, -1, -1};
 FakeShader& GlesFakeShader(uint32_t id);
 
 // A geoset of the fake core: vertices in their GrFvf layout and 16-bit indices. A dynaset of
