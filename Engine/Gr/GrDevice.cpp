@@ -31,6 +31,8 @@ struct IGrDeviceModule
 };
 
 IGrDeviceModule s_device;
+IGrDeviceFontFrameProc s_fontEndFrame = nullptr;
+IGrDeviceFontRampProc s_fontAgeRamps = nullptr;
 
 // Replaces a held texture reference.
 void IGrDeviceReplace(CIGrTexture** slot, CIGrTexture* texture)
@@ -105,8 +107,9 @@ CGrDevice::CGrDevice() : CGrIdObject(DDI_ID_DEVICE)
 
 CGrDevice::~CGrDevice()
 {
-    // The models queued on this device and the per-frame font step are released here once those
-    // parts of the core exist.
+    // The models queued on this device are released here once that part of the core exists.
+    if (s_fontEndFrame)
+        s_fontEndFrame();
     IGrDeviceQueueCmd<DdiCmd>(this, 2, DDI_CMD_CLOSE);
     IGrDeviceFlushQueues(this);
     GrIdDeviceDestroy(m_id);
@@ -125,7 +128,17 @@ CGrDevice::~CGrDevice()
     if (s_device.current == this)
         s_device.current = nullptr;
     if (!--s_device.liveCount)
+    {
         IGrTransformDestroyFrustums();
+        if (s_fontAgeRamps)
+            s_fontAgeRamps(1);
+    }
+}
+
+void IGrDeviceSetFontSteps(IGrDeviceFontFrameProc endFrame, IGrDeviceFontRampProc ageRamps)
+{
+    s_fontEndFrame = endFrame;
+    s_fontAgeRamps = ageRamps;
 }
 
 CGrDevice* IGrDeviceFromHandle(HGrDevice device)
@@ -265,14 +278,17 @@ void GrDevicePresent(HGrDevice device)
 
     // The per-frame steps of the other parts of the core, in this order: fonts, light
     // statistics, performance counters, the texture modification budget, material files, 2-D
-    // texture files and modifications, cube texture files, glyph colour ramps (fonts, lights and
-    // ramps join once they exist).
+    // texture files and modifications, cube texture files, glyph colour ramps.
+    if (s_fontEndFrame)
+        s_fontEndFrame();
     IGrLightReportStats();
     GrPerfNewFrame();
     GrTextureResetModifyCost();
     GrMaterialPollFiles();
     GrTextureFrameUpdate();
     GrTextureCubeFrameUpdate();
+    if (s_fontAgeRamps)
+        s_fontAgeRamps(0);
 }
 
 void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, int useDepthBuffer,

@@ -171,3 +171,12 @@ extern const uint8_t g_fntBuiltinGlyphs[];
 extern const uint32_t g_fntBuiltinBytes;
 constexpr char16_t FNT_BUILTIN_FIRST = 33;
 constexpr GrFontMetrics FNT_BUILTIN_METRICS = {18, 21};
+
+// The glyph page pool: one for the program while any font lives (each font holds a reference).
+void IGrFontPagePoolAcquire();
+void IGrFontPagePoolRelease();
+unsigned IGrFontPagePoolGetSheetCount(); // 0 without a pool
+// Builds accumulated over recent frames (diagnostics and tests).
+uint32_t IGrFontGetAccumulatedBuilds();
+class CIGrTextureSheet;
+CIGrTextureSheet* IGrFontPagePoolGetSheet(unsigned index);

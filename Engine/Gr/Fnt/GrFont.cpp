@@ -1,6 +1,6 @@
 // Font objects, ranges and their loading and purging, the recalculation of settings and glyph
 // profiles, and text measurement.
-#include "Engine/Gr/Fnt/FntLocal.h"
+#include "Engine/Gr/Fnt/FntRender.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
@@ -159,6 +159,7 @@ CIGrFont::CIGrFont(GrFontMetrics metrics, uint32_t flags)
 {
     m_settings = {flags, 0, 255, 255, 255, 0, 0, 0};
     IGrFonts().fonts.Link(this, LIST_LINK_BEFORE);
+    IGrFontPagePoolAcquire();
 }
 
 CIGrFont::~CIGrFont()
@@ -167,6 +168,8 @@ CIGrFont::~CIGrFont()
     for (GrFontRange* range : m_ranges)
         delete range;
     m_ranges.Clear();
+    FntColorPurge(1);
+    IGrFontPagePoolRelease();
 }
 
 CIGrFont* IGrFontFromHandle(HGrFont font)

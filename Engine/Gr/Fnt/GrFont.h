@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Base/Rtl/Handles.h"
+#include "Base/Rtl/MathTypes.h"
 #include "Base/Rtl/Types.h"
 
 struct GrFontMetrics
@@ -51,3 +52,11 @@ void GrFontMeasureText(HGrFont font, const char16_t* text, unsigned length, floa
                        float height, uint32_t flags, unsigned* chars, float* width);
 // Unloads the file ranges of every font unused for more than five minutes of the frame clock.
 void GrFontPurgeRanges();
+
+// A model showing the text: glyphs rendered once into ARGB 4444 pages placed in shared 256 x 256
+// sheets, one part per page. `pos` is the lower-left corner of the text box (y up), `clip` is
+// (left, bottom y, right, top y). The caller owns the handle.
+HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, unsigned length, float height,
+                          Vec3 pos, const float clip[4], const uint32_t* color, uint32_t flags);
+// The per-present font step (the device runs it): build statistics and the font frame clock.
+void GrFontEndFrame();
