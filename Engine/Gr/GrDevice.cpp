@@ -115,8 +115,8 @@ CGrDevice::~CGrDevice()
     GrIdDeviceDestroy(m_id);
     IGrLightDeviceDestroy(m_id);
 
-    if (m_debug)
-        m_debug->DecRef();
+    GrDebugRelease(m_debug);
+    m_debug = nullptr;
     IGrDeviceReplace(&m_cursor, nullptr);
     IGrDeviceReplace(&m_renderTarget, nullptr);
     IGrDeviceReplace(&m_depthTarget, nullptr);
@@ -247,10 +247,11 @@ void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* value)
     CGrDevice* ptr = IGrDeviceFromHandle(device);
     IGrDeviceBeginFrame(ptr);
     IGrDeviceBeginSubFrame(ptr);
+    uint32_t clearValue = *value;
+    GrDebugApplyClear(ptr->m_debug, &flags, &clearValue);
     auto* cmd = IGrDeviceQueueCmd<DdiCmdClear>(ptr, 2, DDI_CMD_CLEAR);
     cmd->flags = flags;
-    cmd->color = *value;
-    // The debug modes that force a clear (flag 1, value 128) apply here once they exist.
+    cmd->color = clearValue;
 }
 
 int GrDeviceFlush(HGrDevice device)
@@ -442,16 +443,11 @@ void GrDeviceSetDebugMode(HGrDevice device, unsigned debugMode)
 {
     CGrDevice* ptr = IGrDeviceFromHandle(device);
     ASSERT(debugMode < GR_DEBUGS);
-    if (ptr->m_debug)
-    {
-        ptr->m_debug->DecRef();
-        ptr->m_debug = nullptr;
-    }
+    GrDebugRelease(ptr->m_debug);
+    ptr->m_debug = GrDebugCreate(debugMode);
     ptr->m_debugMode = debugMode;
-    // The replacement materials of modes 2 to 5 are built here once materials exist. Every mode
-    // tells the current device whether the back end's own display is on (mode 1).
-    if (CGrDevice* current = s_device.current)
-        IGrDeviceQueueCmd<DdiCmdDebug>(current, 1, DDI_CMD_DEBUG)->on = debugMode == 1 ? 1 : 0;
+    // Whether the back end's own display is on (mode 1) goes to the device the mode was set for.
+    IGrDeviceQueueCmd<DdiCmdDebug>(ptr, 1, DDI_CMD_DEBUG)->on = debugMode == 1 ? 1 : 0;
 }
 
 unsigned GrDeviceGetDebugMode(HGrDevice device)
