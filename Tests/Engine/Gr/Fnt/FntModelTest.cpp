@@ -3,6 +3,7 @@
 // statistics of the per-present step.
 #include "Engine/Gr/Fnt/FntRender.h"
 
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTextureLocal.h"
@@ -167,6 +168,31 @@ TEST_F(FntModel, EndFrameDampsBursts)
         EXPECT_EQ(IGrFontGetAccumulatedBuilds(), s.accumulated) << s.builds << " builds";
     }
     EXPECT_EQ(IGrFontGetFrameClock(), TimeGetMs());
+    HandleClose(font);
+}
+
+TEST_F(FntModel, PresentRunsTheFontStep)
+{
+    const HGrFont font = GrFontCreateDefault();
+    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    ASSERT_TRUE(device);
+    GrDeviceValidate(device);
+    Advance(1234);
+    const uint32_t black = 0;
+    GrDeviceClear(device, 1, &black);
+    GrDevicePresent(device);
+    EXPECT_EQ(IGrFontGetFrameClock(), TimeGetMs());
+    // A ramp requested once ages out after 6000 presents without a request.
+    const uint32_t white = 0xFFFFFFFF;
+    HandleClose(GrFontBuildModel(font, u"a", 1, 21.0f, {0, 0, 0}, s_noClip, &white, 0));
+    EXPECT_EQ(FntColorGetCount(), 1u);
+    for (int i = 0; i < 6001; ++i)
+    {
+        GrDeviceClear(device, 1, &black);
+        GrDevicePresent(device);
+    }
+    EXPECT_EQ(FntColorGetCount(), 0u);
+    HandleClose(device);
     HandleClose(font);
 }
 
