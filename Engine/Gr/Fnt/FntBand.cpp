@@ -282,7 +282,7 @@ void FntGeoBuildQuads(float lineHeight, Vec3 pos, const float clip[4], Coord2u e
     uint16_t b = 0;
     for (unsigned i = 0; i < bandCount; ++i)
     {
-        FntRect rect;
+        FntRect rect = {0, 0, 0, 0};
         FntBandRect(band, i, nullptr, &rect, nullptr);
         const float w = (float)(rect.right - rect.left - 1) * k;
         const float h = (float)(rect.bottom - rect.top) * k;
