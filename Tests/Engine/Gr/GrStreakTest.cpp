@@ -106,6 +106,27 @@ TEST_F(GrStreakTest, RibbonOfFourUpdates)
     }
 }
 
+TEST_F(GrStreakTest, DistanceModeCountsTheWayTravelled)
+{
+    // Period 1 and life 4 in units of distance; end A moves 0.5 per update and the time steps
+    // given are ignored. The third update reaches a travelled distance of 1 and drops there.
+    const HGrStreak streak = GrStreakCreate(0);
+    const unsigned e = GrStreakAddEmitter(streak, 4.0f, 1.0f, 1.0f, GR_STREAK_DISTANCE);
+    GrStreakSetEmitterColor(streak, e, 0x80000000);
+    for (int k = 0; k < 3; ++k)
+        GrStreakUpdateEmitter(streak, e, 99.0f, {0.5f * k, 0, 0}, {0, 0, 0}, {0.5f * k, 1, 0}, {0, 0, 0});
+    const Output out = Draw(streak);
+    ASSERT_EQ(out.vertices.size(), 6u);
+    const float xs[3] = {0, 1, 1};
+    const uint32_t alphas[3] = {96, 128, 128}; // lives 0.75, 1, 1
+    for (int s = 0; s < 3; ++s)
+    {
+        EXPECT_FLOAT_EQ(out.vertices[2 * s].pos.x, xs[s]) << s;
+        EXPECT_EQ(out.vertices[2 * s].color >> 24, alphas[s]) << s;
+    }
+    HandleClose(streak);
+}
+
 TEST_F(GrStreakTest, NoFadeKeepsFullAlpha)
 {
     const HGrStreak streak = GrStreakCreate(0);
