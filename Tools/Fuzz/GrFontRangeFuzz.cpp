@@ -18,9 +18,12 @@
 namespace
 {
 
-std::string RangePath()
+// A plain buffer: it must outlive the exit handler that removes the file.
+const char* RangePath()
 {
-    static const std::string path = "/tmp/GrFontRangeFuzz." + std::to_string(getpid());
+    static char path[64];
+    if (!path[0])
+        snprintf(path, sizeof(path), "/tmp/GrFontRangeFuzz.%d", (int)getpid());
     return path;
 }
 
@@ -32,7 +35,7 @@ void Setup()
     static PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
     atexit([] {
-        remove(RangePath().c_str());
+        remove(RangePath());
         PropContextSet(nullptr);
     });
     done = true;
@@ -68,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Setup();
     WriteFile(RangePath(), data, size);
     std::u16string path;
-    for (char c : RangePath())
-        path += (char16_t)c;
+    for (const char* c = RangePath(); *c; ++c)
+        path += (char16_t)*c;
 
     const HGrFont font = GrFontCreate(1, {18, 21});
     GrFontAddRange(font, 33, 127, path.c_str());
