@@ -31,6 +31,8 @@ struct IGrDeviceModule
 };
 
 IGrDeviceModule s_device;
+IGrDeviceFontFrameProc s_fontEndFrame = nullptr;
+IGrDeviceFontRampProc s_fontAgeRamps = nullptr;
 
 // Replaces a held texture reference.
 void IGrDeviceReplace(CIGrTexture** slot, CIGrTexture* texture)
@@ -105,15 +107,16 @@ CGrDevice::CGrDevice() : CGrIdObject(DDI_ID_DEVICE)
 
 CGrDevice::~CGrDevice()
 {
-    // The models queued on this device and the per-frame font step are released here once those
-    // parts of the core exist.
+    // The models queued on this device are released here once that part of the core exists.
+    if (s_fontEndFrame)
+        s_fontEndFrame();
     IGrDeviceQueueCmd<DdiCmd>(this, 2, DDI_CMD_CLOSE);
     IGrDeviceFlushQueues(this);
     GrIdDeviceDestroy(m_id);
     IGrLightDeviceDestroy(m_id);
 
-    if (m_debug)
-        m_debug->DecRef();
+    GrDebugRelease(m_debug);
+    m_debug = nullptr;
     IGrDeviceReplace(&m_cursor, nullptr);
     IGrDeviceReplace(&m_renderTarget, nullptr);
     IGrDeviceReplace(&m_depthTarget, nullptr);
@@ -125,7 +128,17 @@ CGrDevice::~CGrDevice()
     if (s_device.current == this)
         s_device.current = nullptr;
     if (!--s_device.liveCount)
+    {
         IGrTransformDestroyFrustums();
+        if (s_fontAgeRamps)
+            s_fontAgeRamps(1);
+    }
+}
+
+void IGrDeviceSetFontSteps(IGrDeviceFontFrameProc endFrame, IGrDeviceFontRampProc ageRamps)
+{
+    s_fontEndFrame = endFrame;
+    s_fontAgeRamps = ageRamps;
 }
 
 CGrDevice* IGrDeviceFromHandle(HGrDevice device)
@@ -234,10 +247,11 @@ void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* value)
     CGrDevice* ptr = IGrDeviceFromHandle(device);
     IGrDeviceBeginFrame(ptr);
     IGrDeviceBeginSubFrame(ptr);
+    uint32_t clearValue = *value;
+    GrDebugApplyClear(ptr->m_debug, &flags, &clearValue);
     auto* cmd = IGrDeviceQueueCmd<DdiCmdClear>(ptr, 2, DDI_CMD_CLEAR);
     cmd->flags = flags;
-    cmd->color = *value;
-    // The debug modes that force a clear (flag 1, value 128) apply here once they exist.
+    cmd->color = clearValue;
 }
 
 int GrDeviceFlush(HGrDevice device)
@@ -265,14 +279,17 @@ void GrDevicePresent(HGrDevice device)
 
     // The per-frame steps of the other parts of the core, in this order: fonts, light
     // statistics, performance counters, the texture modification budget, material files, 2-D
-    // texture files and modifications, cube texture files, glyph colour ramps (fonts, lights and
-    // ramps join once they exist).
+    // texture files and modifications, cube texture files, glyph colour ramps.
+    if (s_fontEndFrame)
+        s_fontEndFrame();
     IGrLightReportStats();
     GrPerfNewFrame();
     GrTextureResetModifyCost();
     GrMaterialPollFiles();
     GrTextureFrameUpdate();
     GrTextureCubeFrameUpdate();
+    if (s_fontAgeRamps)
+        s_fontAgeRamps(0);
 }
 
 void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, int useDepthBuffer,
@@ -426,16 +443,11 @@ void GrDeviceSetDebugMode(HGrDevice device, unsigned debugMode)
 {
     CGrDevice* ptr = IGrDeviceFromHandle(device);
     ASSERT(debugMode < GR_DEBUGS);
-    if (ptr->m_debug)
-    {
-        ptr->m_debug->DecRef();
-        ptr->m_debug = nullptr;
-    }
+    GrDebugRelease(ptr->m_debug);
+    ptr->m_debug = GrDebugCreate(debugMode);
     ptr->m_debugMode = debugMode;
-    // The replacement materials of modes 2 to 5 are built here once materials exist. Every mode
-    // tells the current device whether the back end's own display is on (mode 1).
-    if (CGrDevice* current = s_device.current)
-        IGrDeviceQueueCmd<DdiCmdDebug>(current, 1, DDI_CMD_DEBUG)->on = debugMode == 1 ? 1 : 0;
+    // Whether the back end's own display is on (mode 1) goes to the device the mode was set for.
+    IGrDeviceQueueCmd<DdiCmdDebug>(ptr, 1, DDI_CMD_DEBUG)->on = debugMode == 1 ? 1 : 0;
 }
 
 unsigned GrDeviceGetDebugMode(HGrDevice device)

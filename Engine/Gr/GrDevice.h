@@ -178,6 +178,13 @@ void IGrDeviceReadPixelsCopy(void* destBits, uint32_t destFormat, uint32_t destW
                              uint32_t destHeight, const void* sourceBits, uint32_t sourceFormat,
                              uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sourcePitch);
 
+// The font steps the device runs, registered by the font module with its first font: endFrame at
+// every present (first of the per-frame steps) and when a device goes; ageRamps(0) last at every
+// present and ageRamps(1) when the last device goes.
+using IGrDeviceFontFrameProc = void (*)();
+using IGrDeviceFontRampProc = void (*)(int all);
+void IGrDeviceSetFontSteps(IGrDeviceFontFrameProc endFrame, IGrDeviceFontRampProc ageRamps);
+
 // The current device's id, or DDI_INVALID_ID.
 uint32_t IGrDeviceGetCurrentId();
 unsigned IGrDeviceGetCount();

@@ -1,6 +1,8 @@
 // Graphics devices, private: the device object and the steps the device files share.
 #pragma once
 
+#include "Engine/Gr/GrDebug.h"
+
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
 
@@ -33,7 +35,7 @@ public:
     bool InFrame() const { return m_inFrame != 0; }
     bool InSubFrame() const { return m_inSubFrame != 0; }
 
-    CRefObject* m_debug = nullptr; // debug-drawing object of the current debug mode
+    GrDebug* m_debug = nullptr; // debug-drawing object of the current debug mode (held)
     uint32_t m_debugMode = 0;
     uint32_t m_resetNotified = 0;
     TArray<GrRenderState> m_stateStack{12};

@@ -202,6 +202,25 @@ void GrDrawModelsSortGroup(GrSubmodel** parts, unsigned count, uint32_t sortType
         parts[i] = keys[i].part;
 }
 
+namespace
+{
+
+// The material values a part is drawn with: its own, or the debug object's replacement.
+struct PartMaterial
+{
+    uint32_t shaderId, shaderFlags, textureSetId, materialFlags;
+};
+
+PartMaterial MaterialOf(const CGrDevice* dev, const GrSubmodel* part)
+{
+    PartMaterial m = {part->shaderId, part->shaderFlags, part->textureSetId, part->materialFlags};
+    if (dev->m_debug)
+        GrDebugSelect(dev->m_debug, &m.shaderId, &m.shaderFlags, &m.textureSetId, &m.materialFlags);
+    return m;
+}
+
+} // namespace
+
 void GrDeviceDrawModels(HGrDevice device, unsigned count, const HGrModel* models, uint32_t flags)
 {
     CGrDevice* dev = IGrDeviceFromHandle(device);
@@ -284,14 +303,14 @@ void GrDeviceDrawModels(HGrDevice device, unsigned count, const HGrModel* models
             uint32_t shader = 0, textures = 0;
             for (size_t k = start; k < end; ++k)
             {
-                const GrSubmodel* part = walk[k].part;
-                if (k == start || part->shaderId != shader)
+                const PartMaterial m = MaterialOf(dev, walk[k].part);
+                if (k == start || m.shaderId != shader)
                     bytes += sizeof(DdiCmdSetShader);
-                if (k == start || part->textureSetId != textures)
+                if (k == start || m.textureSetId != textures)
                     bytes += sizeof(DdiCmdSetMaterial);
                 bytes += sizeof(DdiCmdDraw);
-                shader = part->shaderId;
-                textures = part->textureSetId;
+                shader = m.shaderId;
+                textures = m.textureSetId;
             }
         }
         uint8_t* out = (uint8_t*)IGrDeviceQueueAlloc(dev, 2, bytes);
@@ -305,24 +324,25 @@ void GrDeviceDrawModels(HGrDevice device, unsigned count, const HGrModel* models
         for (size_t k = start; k < end; ++k)
         {
             const GrSubmodel* part = walk[k].part;
-            if (k == start || part->shaderId != shader)
+            const PartMaterial m = MaterialOf(dev, part);
+            if (k == start || m.shaderId != shader)
             {
                 DdiCmdSetShader* cmd = (DdiCmdSetShader*)out;
                 cmd->hdr = {sizeof(DdiCmdSetShader), DDI_CMD_SET_SHADER};
-                cmd->shaderId = part->shaderId;
-                cmd->shaderFlags = part->shaderFlags;
+                cmd->shaderId = m.shaderId;
+                cmd->shaderFlags = m.shaderFlags;
                 out += sizeof *cmd;
             }
-            if (k == start || part->textureSetId != textures)
+            if (k == start || m.textureSetId != textures)
             {
                 DdiCmdSetMaterial* cmd = (DdiCmdSetMaterial*)out;
                 cmd->hdr = {sizeof(DdiCmdSetMaterial), DDI_CMD_SET_MATERIAL};
-                cmd->textureSetId = part->textureSetId;
+                cmd->textureSetId = m.textureSetId;
                 cmd->groupDepth = state.textureSetDepth[part->textureSetId];
                 out += sizeof *cmd;
             }
-            shader = part->shaderId;
-            textures = part->textureSetId;
+            shader = m.shaderId;
+            textures = m.textureSetId;
             const uint32_t group = walk[k].group;
             if (k == start || group != lastGroup || s_sortType[group] == 2)
                 ++order;
@@ -335,7 +355,7 @@ void GrDeviceDrawModels(HGrDevice device, unsigned count, const HGrModel* models
             draw.part = part->index;
             draw.geometryId = dynamic ? part->dynamicId : part->geosetId;
             draw.frustumId = part->frustumId;
-            draw.materialFlags = part->materialFlags;
+            draw.materialFlags = m.materialFlags;
             draw.color = (part->materialFlags & GR_MATERIAL_HALF_COLOR)
                              ? (part->color >> 1) & 0x7F7F7F7F
                              : part->color;

@@ -586,3 +586,31 @@ TEST_F(GrModelTest, ClonesAndLayers)
 }
 
 } // namespace
+
+TEST_F(GrModelTest, DebugModesReplaceMaterialsOnTheirDevice)
+{
+    HGrMaterial lit = LitMaterial();
+    const HGrModel model = Model(m_box, lit, {0, 5, 0});
+    const std::string litShader = std::to_string(IGrMaterialFromHandle(lit)->m_shader->m_id);
+    HGrDevice second = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    GrDeviceValidate(second);
+    GrDeviceSetDebugMode(second, 5);
+    for (HGrDevice device : {m_device, second})
+    {
+        m_recorder->TakeDump();
+        GrDeviceDrawModels(device, 1, &model, 0);
+        GrDeviceFlush(device);
+        const std::vector<std::string> shaders = Lines(m_recorder->TakeDump(), "SET_SHADER");
+        ASSERT_EQ(shaders.size(), 1u);
+        const bool own = shaders[0].find("shader=" + litShader + " ") != std::string::npos;
+        EXPECT_EQ(own, device == m_device) << shaders[0];
+    }
+    GrDeviceSetDebugMode(second, 0);
+    m_recorder->TakeDump();
+    GrDeviceDrawModels(second, 1, &model, 0);
+    GrDeviceFlush(second);
+    const std::vector<std::string> back = Lines(m_recorder->TakeDump(), "SET_SHADER");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_NE(back[0].find("shader=" + litShader + " "), std::string::npos) << back[0];
+    HandleClose(second);
+}

@@ -1,0 +1,182 @@
+// Fonts, inside the graphics core: the font object, ranges, the glyph table, the record cursor,
+// coverage histograms and the pen that lays glyphs out with profile kerning.
+#pragma once
+
+#include "Engine/Gr/Fnt/GrFont.h"
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/List.h"
+
+// Nibble to coverage byte.
+extern const uint8_t FONT_RLE_LEVELS[16];
+
+// Reading cursor over one glyph record: a stream of nibbles (low nibble of each byte first)
+// holding top, width - 1, height - 1 (numbers), the coding type (0 and 15: alternating runs
+// starting transparent or opaque; 1: a level nibble per span, runs only for levels 0 and 15) and
+// the spans, row by row. The cursor never reads at or past `limit`; a record that would, an
+// unknown type or a span longer than the pixels left sets m_error and ends the record.
+class FntRle
+{
+public:
+    void Init(const uint8_t* record, const uint8_t* limit);
+    // The next pixel's coverage; false when the record is exhausted.
+    bool ReadPixel(uint8_t* coverage);
+    // The current span's coverage and pixel count, consumed; false when exhausted.
+    bool ReadSpan(uint8_t* coverage, uint32_t* count);
+    // n pixels; FNT_RLE_ALL skips the rest.
+    void Skip(uint32_t n);
+    // Just past the record's last byte (the rest of the record is skipped first).
+    const uint8_t* End();
+
+    const uint8_t* m_ptr = nullptr;
+    const uint8_t* m_limit = nullptr;
+    uint32_t m_half = 0;
+    uint32_t m_width = 0, m_height = 0, m_top = 0;
+    uint32_t m_remaining = 0;
+    uint32_t m_spanCount = 0;
+    uint8_t m_coverage = 0;
+    uint32_t m_rleType = 0;
+    uint32_t m_error = 0;
+
+private:
+    unsigned Nibble();
+    unsigned Number();
+    uint32_t RunLength();
+    void NextSpan();
+};
+constexpr uint32_t FNT_RLE_ALL = 0xFFFFFFFF;
+
+// Checks one record at `record` (ending no later than `limit`): its size in bytes, 0 when corrupt.
+size_t FntRleCheck(const uint8_t* record, const uint8_t* limit);
+
+struct FntProfile
+{
+    uint32_t left[4];  // per quarter of the cell height: the first ink column
+    uint32_t width[4]; // and the ink width (0: no ink)
+    uint32_t analysed;
+};
+
+struct FntGlyph
+{
+    uint32_t offset; // of the record in the range's glyph bytes
+    FntProfile profile;
+    uint32_t rangeIndex;
+};
+static_assert(sizeof(FntGlyph) == 44);
+
+struct FntHashSlot
+{
+    FntGlyph glyph;
+    char16_t ch; // 0: empty
+    uint32_t next; // slot index of the chain's next entry, 0 = end
+};
+
+struct FntHash
+{
+    TArray<FntHashSlot> slots{4};
+    uint32_t mask = 2047;
+
+    void Insert(char16_t ch, const FntGlyph& glyph);
+    FntGlyph* Find(char16_t ch);
+    void Free() { slots.Clear(); }
+};
+
+// 256 coverage counters.
+struct FntHist
+{
+    uint32_t count[256];
+};
+void FntHistBuild(FntHist* hist, const uint8_t* bytes, size_t size);
+unsigned FntHistPeak(const FntHist* hist, unsigned first, unsigned last);
+unsigned FntHistPercentile(const FntHist* hist, unsigned first, unsigned last, unsigned percent);
+
+struct FntPen
+{
+    uint32_t x;
+    uint32_t edge[4]; // per quarter: the column just right of the ink laid so far
+
+    void Reset(uint32_t v);
+    void Clear() { Reset(0); }
+};
+uint32_t FntPenBlank(FntPen* pen, uint32_t w);
+uint32_t FntPenPlace(FntPen* pen, const FntProfile& profile, uint32_t a, uint32_t force);
+uint32_t FntPenCommit(FntPen* pen, const FntProfile& profile, uint32_t a);
+
+enum : uint32_t
+{
+    GR_FONT_RANGE_LOADED = 0,
+    GR_FONT_RANGE_FAILED = 1,
+    GR_FONT_RANGE_REGISTERED = 2,
+    GR_FONT_RANGE_BUILTIN = 3,
+    GR_FONT_RANGE_PURGED = 4,
+};
+
+struct GrFontRange
+{
+    uint32_t state = GR_FONT_RANGE_REGISTERED;
+    TArray<char16_t> fileName{16};
+    char16_t first = 0;
+    uint32_t lastUse = 0;
+    char16_t termChar = 0;
+    TArray<uint8_t> bytes{64};
+    FntHash table;
+};
+
+struct GrFontSettings
+{
+    uint32_t flags;
+    uint8_t m_transparentLevel, m_opaqueLevel, m_colorLevel, m_brightLevel;
+    uint32_t m_spacing;
+    uint32_t m_spaceWidth;
+    uint32_t m_threshold;
+};
+
+class CIGrFont final : public CRefObject
+{
+public:
+    CIGrFont(GrFontMetrics metrics, uint32_t flags);
+    ~CIGrFont() override;
+
+    uint32_t m_dirty = 1;
+    uint32_t m_serial;
+    GrFontRange* m_cache[2] = {nullptr, nullptr};
+    GrFontMetrics m_metrics;
+    GrFontSettings m_settings;
+    TArray<GrFontRange*> m_ranges{4};
+    TLink m_link;
+};
+
+CIGrFont* IGrFontFromHandle(HGrFont font);
+// Character to glyph; null for a space and for characters no range serves (blanks).
+FntGlyph* GrFontFindGlyph(CIGrFont* font, char16_t ch);
+// The range bytes a glyph's record lies in.
+const uint8_t* GrFontGlyphRecord(CIGrFont* font, const FntGlyph* glyph, const uint8_t** limit);
+void GrFontRecalc(CIGrFont* font);
+// Lays out text .. end (or a zero character) up to `limit` pixels: the extent in pixels, and
+// the characters that fit when `chars` is given.
+uint32_t GrFontTextExtent(CIGrFont* font, const char16_t* text, const char16_t* end,
+                          uint32_t limit, uint32_t flags, unsigned* chars);
+// The layout step shared by measurement and rendering: places one glyph (null: a blank) and
+// answers its cell position; *extent becomes the laid-out width so far.
+uint32_t GrFontPlaceGlyph(CIGrFont* font, FntPen* pen, const FntGlyph* glyph, uint32_t flags,
+                          uint32_t* prev, uint32_t* extent);
+
+// The font frame clock (milliseconds), the "now" of range use and purging; moved by the frame step.
+uint32_t IGrFontGetFrameClock();
+void IGrFontSetFrameClock(uint32_t ms);
+
+// The built-in glyph set (generated source).
+extern const uint8_t g_fntBuiltinGlyphs[];
+extern const uint32_t g_fntBuiltinBytes;
+constexpr char16_t FNT_BUILTIN_FIRST = 33;
+constexpr GrFontMetrics FNT_BUILTIN_METRICS = {18, 21};
+
+// The glyph page pool: one for the program while any font lives (each font holds a reference).
+void IGrFontPagePoolAcquire();
+void IGrFontPagePoolRelease();
+unsigned IGrFontPagePoolGetSheetCount(); // 0 without a pool
+// Builds accumulated over recent frames (diagnostics and tests).
+uint32_t IGrFontGetAccumulatedBuilds();
+class CIGrTextureSheet;
+CIGrTextureSheet* IGrFontPagePoolGetSheet(unsigned index);

@@ -1,0 +1,236 @@
+// Texture sheets: where rectangles land in the partition tree, how freed space merges and is
+// reused, the quarter-sheet shortcut of the fit test, uploads into glyph-style sheets and records
+// that outlive their sheet. Expected rectangles are worked out by hand from the splitting rules
+// (a request opens a row of its own height, rows fill left to right, a matching row is tried first).
+#include "Engine/Gr/GrTextureSheet.h"
+#include "Engine/Gr/GrTextureLocal.h"
+
+#include "Engine/Gr/Img/ImgMem.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Mem.h"
+#include "Tests/Support/Gr/GrTestCore.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+
+namespace
+{
+
+using GrTextureSheet = GrCoreTest;
+
+bool SameRect(const ImgRect& a, const ImgRect& b)
+{
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+// One step on a 256 x 256 sheet: allocate w x h expecting `rect` (a null result when `fits` is
+// false), or close the texture of the step numbered `free`.
+struct SheetStep
+{
+    uint32_t w, h;
+    bool fits;
+    ImgRect rect;
+    int free = -1;
+};
+
+struct SheetCase
+{
+    const char* name;
+    std::vector<SheetStep> steps;
+};
+
+TEST_F(GrTextureSheet, AllocationReleaseAndMerge)
+{
+    const SheetStep freeStep0{0, 0, false, {}, 0};
+    const SheetStep freeStep1{0, 0, false, {}, 1};
+    const SheetCase cases[] = {
+        {"a second rectangle of a row's height joins the row",
+         {{64, 32, true, {0, 0, 64, 32}}, {64, 32, true, {64, 0, 128, 32}}}},
+        {"a lower rectangle opens a new row under the first",
+         {{64, 32, true, {0, 0, 64, 32}}, {64, 32, true, {64, 0, 128, 32}},
+          {32, 16, true, {0, 32, 32, 48}}, {32, 16, true, {32, 32, 64, 48}}}},
+        {"the whole sheet is the root, and then nothing more fits",
+         {{256, 256, true, {0, 0, 256, 256}}, {4, 4, false, {}}}},
+        {"larger than the sheet", {{512, 4, false, {}}, {4, 257, false, {}}}},
+        {"freed space is reused",
+         {{64, 32, true, {0, 0, 64, 32}}, {64, 32, true, {64, 0, 128, 32}}, freeStep0,
+          {64, 32, true, {0, 0, 64, 32}}}},
+        {"freeing every rectangle merges back to one free root",
+         {{64, 32, true, {0, 0, 64, 32}}, {32, 16, true, {0, 32, 32, 48}}, freeStep0, freeStep1,
+          {256, 256, true, {0, 0, 256, 256}}}},
+        {"texels left but no rectangle of the shape",
+         {{256, 128, true, {0, 0, 256, 128}}, {128, 128, true, {0, 128, 128, 256}},
+          {256, 64, false, {}}, {128, 64, true, {128, 128, 256, 192}}}},
+    };
+    for (const SheetCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const HGrTextureSheet sheet = GrTextureSheetCreate({256, 256});
+        std::vector<HGrTexture> textures;
+        for (const SheetStep& s : c.steps)
+        {
+            if (s.free >= 0)
+            {
+                HandleClose(textures[(size_t)s.free]);
+                textures[(size_t)s.free] = HGrTexture();
+                textures.push_back(HGrTexture());
+                continue;
+            }
+            ImgRect rect = {9, 9, 9, 9};
+            const HGrTexture t = GrTextureSheetAlloc(sheet, {s.w, s.h}, &rect);
+            EXPECT_EQ((bool)t, s.fits) << s.w << " x " << s.h;
+            if (t && s.fits)
+            {
+                EXPECT_TRUE(SameRect(rect, s.rect))
+                    << s.w << " x " << s.h << " at " << rect.x0 << "," << rect.y0 << "," << rect.x1
+                    << "," << rect.y1;
+            }
+            textures.push_back(t);
+        }
+        for (HGrTexture t : textures)
+            HandleCloseSafe(t);
+        // With every rectangle back, the sheet takes its whole area again.
+        ImgRect rect;
+        const HGrTexture whole = GrTextureSheetAlloc(sheet, {256, 256}, &rect);
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(GrTextureSheetIsFull(sheet), 1);
+        HandleCloseSafe(whole);
+        HandleClose(sheet);
+    }
+}
+
+TEST_F(GrTextureSheet, RectanglesShareTheSheetTexture)
+{
+    const HGrTextureSheet sheet = GrTextureSheetCreate({128, 64});
+    ImgRect a, b;
+    const HGrTexture ta = GrTextureSheetAlloc(sheet, {32, 32}, &a);
+    const HGrTexture tb = GrTextureSheetAlloc(sheet, {16, 8}, &b);
+    const HGrTexture whole = GrTextureSheetGetTexture(sheet);
+    ASSERT_TRUE(ta && tb && whole);
+    const uint32_t id = IGrTextureGetId(IGrTextureFromHandle(whole));
+    EXPECT_EQ(IGrTextureGetId(IGrTextureFromHandle(ta)), id);
+    EXPECT_EQ(IGrTextureGetId(IGrTextureFromHandle(tb)), id);
+    Coord2u dims;
+    uint32_t levels, flags;
+    DdiTextureGetInfo(id, &dims, &levels, &flags);
+    EXPECT_EQ(dims.x, 128u);
+    EXPECT_EQ(dims.y, 64u);
+    EXPECT_EQ(levels, 1u);
+    EXPECT_TRUE(flags & DDI_TEXTURE_RENDER_TARGET);
+    EXPECT_EQ(GrTextureSheetIsFull(sheet), 0);
+    HandleClose(ta);
+    HandleClose(tb);
+    HandleClose(whole);
+    HandleClose(sheet);
+    EXPECT_EQ(IGrTextureGetCount(), 0u);
+}
+
+TEST_F(GrTextureSheet, CanFitAnswersLargeRequestsFromTheTexelCountAlone)
+{
+    const HGrTextureSheet sheet = GrTextureSheetCreate({256, 256});
+    // Sixteen 64 x 64 cells fill the sheet in rows.
+    std::map<std::pair<uint32_t, uint32_t>, HGrTexture> cells;
+    for (int i = 0; i < 16; ++i)
+    {
+        ImgRect r;
+        const HGrTexture t = GrTextureSheetAlloc(sheet, {64, 64}, &r);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(r.x0, 64u * (i % 4));
+        EXPECT_EQ(r.y0, 64u * (i / 4));
+        cells[{r.x0, r.y0}] = t;
+    }
+    EXPECT_EQ(GrTextureSheetIsFull(sheet), 1);
+    EXPECT_EQ(GrTextureSheetCanFit(sheet, {4, 4}), 0);
+    // Five scattered cells: 20,480 texels free, no two neighbours free together.
+    for (auto pos : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {128, 0}, {64, 64}, {192, 64}, {0, 128}})
+    {
+        HandleClose(cells[pos]);
+        cells.erase(pos);
+    }
+    EXPECT_EQ(GrTextureSheetCanFit(sheet, {128, 128}), 1);
+    ImgRect r;
+    EXPECT_FALSE(GrTextureSheetAlloc(sheet, {128, 128}, &r));
+    // Smaller requests are searched; the probe leaves nothing allocated.
+    EXPECT_EQ(GrTextureSheetCanFit(sheet, {64, 64}), 1);
+    EXPECT_EQ(GrTextureSheetCanFit(sheet, {64, 128}), 0);
+    EXPECT_EQ(GrTextureSheetCanFit(sheet, {32, 16}), 1);
+    std::vector<HGrTexture> again;
+    for (int i = 0; i < 5; ++i)
+    {
+        again.push_back(GrTextureSheetAlloc(sheet, {64, 64}, &r));
+        EXPECT_TRUE(again.back());
+    }
+    EXPECT_EQ(GrTextureSheetIsFull(sheet), 1);
+    for (HGrTexture t : again)
+        HandleClose(t);
+    for (auto& cell : cells)
+        HandleClose(cell.second);
+    HandleClose(sheet);
+}
+
+TEST_F(GrTextureSheet, UploadsLandInTheirRectangles)
+{
+    CIGrTextureSheet* sheet = IGrTextureSheetCreate({256, 256}, GR_FORMAT_ARGB4444, GR_TEXTURE_NO_MIPMAP);
+    // Images inside larger bit blocks: 5 x 3 of an 8 x 4 block, then 4 x 6 of a 4 x 8 block.
+    const Coord2u imageDims[2] = {{5, 3}, {4, 6}};
+    const Coord2u bitsDims[2] = {{8, 4}, {4, 8}};
+    CIGrTexture* textures[2];
+    ImgRect rects[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        void** bits = ImgMemAlloc(GR_FORMAT_ARGB4444, bitsDims[i], 1, nullptr);
+        uint16_t* p = (uint16_t*)bits[0];
+        for (uint32_t y = 0; y < bitsDims[i].y; ++y)
+            for (uint32_t x = 0; x < bitsDims[i].x; ++x)
+                p[y * bitsDims[i].x + x] = (uint16_t)(0x1000 * (i + 1) + 0x100 * y + x);
+        textures[i] = IGrTextureSheetAllocBits(sheet, imageDims[i], bits, GR_FORMAT_ARGB4444,
+                                               bitsDims[i], 1, &rects[i]);
+        MemFree(bits);
+        ASSERT_TRUE(textures[i]);
+        EXPECT_EQ(textures[i]->m_refCount.load(), 1);
+        EXPECT_EQ(IGrTextureSheetAllocOf(textures[i]) != nullptr, true);
+    }
+    EXPECT_TRUE(SameRect(rects[0], {0, 0, 5, 3}));
+    EXPECT_TRUE(SameRect(rects[1], {0, 3, 4, 9}));
+    EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 256u * 256 - 15 - 24);
+
+    CIGrTextureData* data = IGrTextureSheetGetTextureObject(sheet)->m_data;
+    ASSERT_TRUE(data->m_bits);
+    EXPECT_EQ(data->m_format, GR_FORMAT_ARGB4444);
+    EXPECT_EQ(data->m_levels, 1u);
+    const uint16_t* sheetTexels = (const uint16_t*)data->m_bits[0];
+    for (int i = 0; i < 2; ++i)
+        for (uint32_t y = 0; y < imageDims[i].y; ++y)
+            for (uint32_t x = 0; x < imageDims[i].x; ++x)
+                EXPECT_EQ(sheetTexels[(rects[i].y0 + y) * 256 + rects[i].x0 + x],
+                          (uint16_t)(0x1000 * (i + 1) + 0x100 * y + x))
+                    << "image " << i << " at " << x << "," << y;
+
+    // Releasing through the record is the same as dropping the texture.
+    IGrTextureSheetRelease(IGrTextureSheetAllocOf(textures[0]));
+    IGrTextureSetReleaseCallback(textures[0], nullptr, nullptr);
+    IGrTextureRelease(textures[0]);
+    EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 256u * 256 - 24);
+    // A texture released after its sheet only frees its record; the data lives until then.
+    IGrTextureSheetDestroy(sheet);
+    EXPECT_EQ(IGrTextureGetCount(), 1u);
+    IGrTextureRelease(textures[1]);
+    EXPECT_EQ(IGrTextureGetCount(), 0u);
+}
+
+TEST_F(GrTextureSheet, HandleTexturesOutliveTheirSheet)
+{
+    const HGrTextureSheet sheet = GrTextureSheetCreate({64, 64});
+    ImgRect r;
+    const HGrTexture t = GrTextureSheetAlloc(sheet, {16, 16}, &r);
+    ASSERT_TRUE(t);
+    HandleClose(sheet);
+    EXPECT_EQ(IGrTextureGetCount(), 1u);
+    HandleClose(t);
+    EXPECT_EQ(IGrTextureGetCount(), 0u);
+}
+
+} // namespace
