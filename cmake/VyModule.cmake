@@ -63,9 +63,12 @@ function(vy_test)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # Crash reports of death tests and anything else a test writes to the user's data folder stay
+  # in the build folder, never in the real one; a test that needs its own sets the variable itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+                       PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+                                  ENVIRONMENT "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/DataHome")
 endfunction()
 
 # vy_bench([DEPS targets...] [LIBS libraries...] [NAME name]) in a folder of Bench/: one benchmark
