@@ -15,6 +15,7 @@
 #include "Tests/Support/TestRng.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Tests/Support/PropScope.h"
 
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
@@ -127,21 +128,9 @@ Sheet MakeSheet()
     return sheet;
 }
 
-// An interactive property context for the benchmark's duration.
-struct Interactive
-{
-    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    Interactive() { PropContextSet(context); }
-    ~Interactive()
-    {
-        PropContextSet(nullptr);
-        PropContextDestroy(context);
-    }
-};
-
 void TraceOurs(benchmark::State& state)
 {
-    Interactive interactive;
+    InteractivePropScope interactive;
     const Sheet sheet = MakeSheet();
     HGrGeoset geoset = GrGeosetCreate((unsigned)sheet.positions.size() / 3, GR_FVF_POSITION,
                                       sheet.positions.data(), (unsigned)sheet.indices.size(),
@@ -232,7 +221,7 @@ unsigned AcceptAll(uint32_t, uint32_t bytes, const void* records)
 
 void DrawModels(benchmark::State& state)
 {
-    Interactive interactive;
+    InteractivePropScope interactive;
     GrDeviceSetBackEnd(GR_INTERFACE_GLES3, AcceptAll);
     HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
     if (!device)

@@ -8,6 +8,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Tests/Support/TestRng.h"
+#include "Tests/Support/PropScope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,20 +40,9 @@ double Area(const std::vector<Coord2u>& sizes, size_t sheets)
     return covered / ((double)sheets * BENCH_SIDE * BENCH_SIDE);
 }
 
-struct Interactive
-{
-    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    Interactive() { PropContextSet(context); }
-    ~Interactive()
-    {
-        PropContextSet(nullptr);
-        PropContextDestroy(context);
-    }
-};
-
 void SheetOurs(benchmark::State& state)
 {
-    Interactive interactive;
+    InteractivePropScope interactive;
     const std::vector<Coord2u> sizes = Sizes();
     std::vector<HGrTexture> rects(sizes.size());
     size_t sheetsUsed = 0;

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Tests/Support/TestRng.h"
+#include "Tests/Support/PropScope.h"
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -34,20 +35,9 @@ std::vector<std::u16string> Strings()
     return out;
 }
 
-struct Interactive
-{
-    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    Interactive() { PropContextSet(context); }
-    ~Interactive()
-    {
-        PropContextSet(nullptr);
-        PropContextDestroy(context);
-    }
-};
-
 void TextOurs(benchmark::State& state)
 {
-    Interactive interactive;
+    InteractivePropScope interactive;
     const std::vector<std::u16string> strings = Strings();
     const HGrFont font = GrFontCreateDefault();
     const float clip[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
