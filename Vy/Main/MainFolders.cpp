@@ -1,4 +1,5 @@
 // Where the client keeps what it writes: the user's data folder.
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Log.h"
@@ -8,12 +9,13 @@
 unsigned MainGetDataFolder(char16_t* dst, unsigned dstChars)
 {
     char native[EXE_NATIVE_PATH_BYTES];
+    // Owner-only, as the crash reports' default folder is made: logs and dumps go here.
     if (ExePathUserData(native, sizeof(native)) && ExePathFromNative(native, dst, dstChars))
     {
-        const unsigned result = PathCreateDirectory(dst, PATH_CREATE_PARENTS);
-        if (result == PATH_CREATE_OK)
+        const int error = ExeMakeFolders(native, 0700);
+        if (!error)
             return StrLen(dst);
-        LogMsg(LOG_ERROR, "Main: cannot create the data folder %S (%u)", dst, result);
+        LogMsg(LOG_ERROR, "Main: cannot create the data folder %S (errno %d)", dst, error);
     }
     PathGetProgramDir(dst, dstChars);
     unsigned length = StrLen(dst);
