@@ -123,8 +123,7 @@ void FrameSetState(FrameObject* frame, uint32_t set, uint32_t clear, uint32_t to
 {
     const uint32_t old = frame->state;
     frame->state = ((old & ~clear) | set) ^ toggle;
-    if ((old ^ frame->state) & FRAME_STATE_NOT_VISIBLE)
-        IFrameInvalidateRenderList();
+    FrameCacheOnState(frame, frame->state, old ^ frame->state);
 }
 
 // ---- Creation ---------------------------------------------------------------------------------
@@ -353,7 +352,7 @@ void FrameShowInterface(bool show)
     const bool wasShown = counter >= 0;
     counter += show ? 1 : -1;
     if (wasShown != (counter >= 0))
-        IFrameInvalidateRenderList();
+        FrameCacheInvalidateList();
 }
 
 bool FrameIsInterfaceShown()

@@ -371,6 +371,23 @@ FrameObject* FrameGetRelativeByDepth(unsigned relation, FrameObject* sibling, bo
 unsigned FrameGetId(const FrameObject* frame);
 FrameObject* FrameGetObject(unsigned frameId);
 
+// ---- Render cache -----------------------------------------------------------------------------
+
+// The render list is every drawable frame, back to front, each with its render order key: the
+// root tree by depth, then the visible popups in popup order, then the visible overlays by depth
+// value. It is built on demand after a change of the tree, of popups or overlays, of a frame's
+// visibility or of the interface counter, and it is the z-order that input routing searches.
+// Frame-system thread only.
+void FrameCacheInvalidateList();
+// Releases the cached models and empties the command list (content changed).
+void FrameCacheInvalidateModels();
+// The render list, rebuilt first when stale; valid until the next change of the tree.
+FrameObject* const* FrameCacheGetList(unsigned* count);
+// The frame's render order key, after rebuilding a stale list.
+uint32_t FrameCacheGetOrder(const FrameObject* frame);
+// Draws the interface through the graphics core once per drawn frame, after content painting.
+void FrameCacheDraw(float elapsed);
+
 // ---- Rectangles, placement and points ---------------------------------------------------------
 
 // Placement anchors, by the field they hold.

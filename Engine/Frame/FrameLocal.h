@@ -131,10 +131,25 @@ public:
     Vec2 m_size = {};
 };
 
+// ---- Render cache component -------------------------------------------------------------------
+
+// The frame's place in the drawing order, written when the render list is built. Creating or
+// destroying a frame makes the render list stale; the last one to go frees the caches.
+struct CFrameCache
+{
+    uint32_t order = 0;
+
+    CFrameCache();
+    ~CFrameCache();
+    CFrameCache(const CFrameCache&) = delete;
+    CFrameCache& operator=(const CFrameCache&) = delete;
+};
+
 // ---- The record -------------------------------------------------------------------------------
 
 struct FrameObject
 {
+    CFrameCache cache; // first: built first, destroyed last
     TLink childLink;  // in the parent's child list
     TLink depthLink;  // in the parent's depth list
     TLink dirtyLink;  // in the layout dirty list
@@ -188,7 +203,15 @@ void IFrameRelationAfterClasses(FrameObject* frame);
 void IFrameRelationDetach(FrameObject* frame);
 void IFrameRelationDestroy(FrameObject* frame);
 FrameObject* IFrameRelative(FrameObject* frame, unsigned relation, FrameObject* sibling);
-void IFrameInvalidateRenderList();
+
+// Render cache (the list half in FrameCacheList.cpp, the drawing half in FrameCacheDraw.cpp).
+// The cached models and commands are released and emptied (the render list is left alone).
+void IFrameCacheReleaseModels();
+// State-change hook: visibility changes make the render list stale.
+void FrameCacheOnState(FrameObject* frame, uint32_t newState, uint32_t changed);
+
+// Mouse: the frame under the pointer must be found again on the next input pass.
+void IFrameMouseInvalidate();
 
 // Rects and layout.
 Rect IFramePlacementRect(const FramePlacement& placement, float width, float height);

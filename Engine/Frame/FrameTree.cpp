@@ -90,12 +90,6 @@ FrameObject* IFrameRoot()
     return head ? head->frame : nullptr;
 }
 
-void IFrameInvalidateRenderList()
-{
-    // The drawing order is built from the tree once the render cache exists; nothing is cached
-    // yet.
-}
-
 void IFrameRelationLink(FrameObject* frame, FrameObject* parent, uint32_t childCode,
                         const char16_t* name)
 {
@@ -153,7 +147,7 @@ void IFrameRelationDetach(FrameObject* frame)
             tree.popups.DeleteOrdered((unsigned)IFindIndex(tree.popups, frame));
             if (FrameObject* next = ITopPopup())
                 IFrameSend(next, FRAME_MSG_POPUP_ACTIVATE, 1, 0);
-            IFrameInvalidateRenderList();
+            FrameCacheInvalidateList();
         }
         else
             tree.popups.DeleteOrdered((unsigned)index);
@@ -289,7 +283,7 @@ void FrameSetDepth(unsigned frameId, int32_t depth)
         frame->depthLink.Unlink();
         IInsertByDepth(parent, frame);
     }
-    IFrameInvalidateRenderList();
+    FrameCacheInvalidateList();
 }
 
 void FrameActivatePopup(unsigned frameId)
@@ -306,7 +300,7 @@ void FrameActivatePopup(unsigned frameId)
     const bool changed = IRaisePopup(popup);
     IFrameSend(popup, FRAME_MSG_POPUP_ACTIVATE, 1, 0);
     if (changed)
-        IFrameInvalidateRenderList();
+        FrameCacheInvalidateList();
 }
 
 void FrameEnumPopups(TArray<unsigned>* array)
