@@ -123,7 +123,9 @@ void FrameSetState(FrameObject* frame, uint32_t set, uint32_t clear, uint32_t to
 {
     const uint32_t old = frame->state;
     frame->state = ((old & ~clear) | set) ^ toggle;
-    FrameCacheOnState(frame, frame->state, old ^ frame->state);
+    const uint32_t changed = old ^ frame->state;
+    FrameCacheOnState(frame, frame->state, changed);
+    FrameContentOnState(frame, frame->state, changed);
 }
 
 // ---- Creation ---------------------------------------------------------------------------------
@@ -133,15 +135,18 @@ unsigned FrameCreateObject(FrameObject* parent, uint32_t styles, uint32_t childC
 {
     void* memory = MemAlloc(sizeof(FrameObject), 0, "Engine\\Frame\\FrApi", __LINE__);
     FrameObject* frame = new (memory) FrameObject;
+    IFrameContentInit(frame);
     frame->msg.m_childCode = childCode;
     frame->msg.m_frameId = IFrameIdAlloc(frame);
     IFrameMsgCountAdd();
     IFrameQueue(frame);
     IFrameRelationLink(frame, parent, childCode, name);
     frame->styles = styles;
+    frame->textStyle = parent ? parent->textStyle : 0;
     const unsigned id = frame->msg.m_frameId;
 
     IFrameBuildClasses(frame, frameProc, createParam);
+    FrameContentAfterClasses(frame);
     IFrameRelationAfterClasses(frame);
     if (styles & FRAME_STYLE_HIDDEN)
         frame->state |= FRAME_STATE_HIDDEN;
@@ -207,6 +212,7 @@ void FrameDestroy(unsigned frameId)
     frame->releasing = true;
     IFrameRelationDetach(frame);
     IFrameDestroyClasses(frame);
+    IFrameTextRelease(frame);
     IFrameTimersKill(frame);
 
     // Destroy the components.
@@ -225,6 +231,7 @@ void FrameDestroy(unsigned frameId)
     IFrameUnqueue(frame);
     IFrameMsgDestroy(frame);
     IFrameLayoutDestroyAnchors(frame);
+    IFrameContentDestroy(frame);
     IFrameFree(frame);
 }
 

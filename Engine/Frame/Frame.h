@@ -541,6 +541,8 @@ bool FrameIsUiScaleAuto();
 void FrameSetScaleOption(uint32_t value, uint32_t flags);
 void FrameSetTextSizeOption(uint32_t value);
 float FrameGetUiScaleFactor();
+// A size in frame units as screen pixels.
+void FrameUnitsToPixels(Vec2* out, const Vec2& size);
 // Recomputes the metrics for a window of w x h pixels and a DPI pair (start-up, resizes, DPI
 // changes).
 void FrameSetScreenMetrics(uint32_t width, uint32_t height, uint32_t dpiX, uint32_t dpiY);

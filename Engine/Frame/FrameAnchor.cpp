@@ -90,12 +90,6 @@ float ICombine(float low, float centre, float high, bool lowUsed, bool centreUse
 
 } // namespace
 
-float IFrameGapHeight()
-{
-    // One line of the default text style; no text styles exist yet.
-    return 0;
-}
-
 void CFrameAnchor::MeasureContribution(FrameAnchorState*, Vec2*) const {}
 
 void CFrameAnchor::Arrange(FrameObject* frame, FrameAnchorState* state, bool measuring) const

@@ -134,7 +134,14 @@ void FrameCacheInvalidateList()
     IFrameCacheList& s = IList();
     s.valid = false;
     s.list.SetCount(0);
+    // The commands name frames of the old list: they go with it, whoever rebuilds the list first.
+    IFrameCacheReleaseModels();
     IFrameMouseInvalidate();
+}
+
+bool IFrameCacheListIsStale()
+{
+    return !IList().valid;
 }
 
 FrameObject* const* FrameCacheGetList(unsigned* count)

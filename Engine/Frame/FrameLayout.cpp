@@ -129,6 +129,7 @@ bool IApplyRect(FrameObject* frame, Rect rect)
     }
 
     const bool moved = !IRectNear(rect, r.outer);
+    const bool resized = moved && !ISizeNear(rect, r.outer);
     if (moved)
         r.outer = rect;
 
@@ -165,6 +166,13 @@ bool IApplyRect(FrameObject* frame, Rect rect)
     const bool visibleChanged = !IRectNear(visible, r.visible);
     if (visibleChanged)
         r.visible = visible;
+
+    if (moved)
+        FrameContentNotify(frame, resized ? FRAME_CONTENT_RESIZED : FRAME_CONTENT_MOVED, 0);
+    if (clientResized)
+        FrameContentNotify(frame, FRAME_CONTENT_CLIENT_RESIZED, 0);
+    else if (clientChanged || visibleChanged)
+        FrameContentNotify(frame, FRAME_CONTENT_CLIENT_MOVED, 0);
 
     if (clientChanged || visibleChanged)
         IQueueChildren(frame);

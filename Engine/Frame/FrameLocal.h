@@ -145,11 +145,42 @@ struct CFrameCache
     CFrameCache& operator=(const CFrameCache&) = delete;
 };
 
+// ---- Content component ------------------------------------------------------------------------
+
+// The dimming quad behind a modal frame, fading in over its first quarter second.
+struct FrameBackdrop
+{
+    float age = 0;
+    HGrModel model;
+    TLink link; // in the list of backdrops still fading in
+};
+
+// What the frame shows: its content layers, opacity and fade. Linked on the invalid list from
+// creation, so a new frame is painted at the next update.
+struct CFrameContent
+{
+    float fadeSeconds = 0;
+    float fadeElapsed = 0;
+    uint32_t fadeFlags = 0;
+    float fadeSource = 0;
+    float fadeTarget = 0;
+    uint32_t invalid = 0xFFFFFFFF; // bit n: layer n must be painted again
+    FrameBackdrop* backdrop = nullptr;
+    TArray<TArray<HGrModel>> layers{16};
+    float opacity = 1;
+    FrameObject* owner = nullptr;
+    uint32_t paintRound = 0; // the paint step that last painted it, and how often
+    uint32_t paintCount = 0;
+    TLink fadeLink;    // fading, or waiting for destruction after a fade with FRAME_FADE_DESTROY
+    TLink invalidLink; // waiting to be painted
+};
+
 // ---- The record -------------------------------------------------------------------------------
 
 struct FrameObject
 {
     CFrameCache cache; // first: built first, destroyed last
+    CFrameContent content;
     TLink childLink;  // in the parent's child list
     TLink depthLink;  // in the parent's depth list
     TLink dirtyLink;  // in the layout dirty list
@@ -159,6 +190,7 @@ struct FrameObject
     CFrameRelation relation;
     uint32_t state = FRAME_STATE_INTERFACE | FRAME_STATE_INITIAL;
     uint32_t styles = 0;
+    int32_t textStyle = 0; // inherited from the parent at creation
     CFrameTimers timers;
     uintptr_t userData = 0;
     bool releasing = false; // destruction has reached its release steps
@@ -212,6 +244,55 @@ void FrameCacheOnState(FrameObject* frame, uint32_t newState, uint32_t changed);
 
 // Mouse: the frame under the pointer must be found again on the next input pass.
 void IFrameMouseInvalidate();
+
+// Content (FrameContent.cpp). Construction links the new content for painting; destruction
+// closes its models and its backdrop.
+void IFrameContentInit(FrameObject* frame);
+void IFrameContentDestroy(FrameObject* frame);
+void FrameContentAfterClasses(FrameObject* frame);
+void FrameContentOnState(FrameObject* frame, uint32_t newState, uint32_t changed);
+// Kinds: 0 and 2 the frame (0) or its client (2) was resized: every layer is invalidated; 1 and
+// 3 it only moved: the models are bound to its views again; 4 invalidate `layerMask`.
+enum : unsigned
+{
+    FRAME_CONTENT_RESIZED = 0,
+    FRAME_CONTENT_MOVED = 1,
+    FRAME_CONTENT_CLIENT_RESIZED = 2,
+    FRAME_CONTENT_CLIENT_MOVED = 3,
+    FRAME_CONTENT_INVALIDATE = 4,
+};
+void FrameContentNotify(FrameObject* frame, unsigned kind, uint32_t layerMask);
+// Once per drawn frame after FRAME_MSG_PREPARE: paints, destroys faded frames, blinks the caret,
+// runs fades and backdrops.
+void FrameContentUpdate(float elapsed);
+// Appends the layer's models (layer 0 leads with the backdrop); false when the frame has fewer
+// layers.
+bool FrameContentGetLayerModels(FrameObject* frame, unsigned layer, TArray<HGrModel>* out);
+// Adds models to a layer being painted: taken over as they are, or with references of its own.
+void FrameContentAddModels(FrameObject* frame, unsigned count, const HGrModel* models,
+                           unsigned layer, bool takeOver);
+void FrameContentInvalidate(FrameObject* frame, uint32_t layerMask);
+// Tests: the caret blink state and the module lists back to their start.
+void IFrameContentResetForShutdown();
+
+// Text (FrameTextLayout.cpp): the frame's pending decodes are cancelled.
+void IFrameTextRelease(FrameObject* frame);
+
+// Render list staleness, for the command half of the cache.
+bool IFrameCacheListIsStale();
+
+// ---- Calls into neighbouring facets ------------------------------------------------------------
+
+// Non-client elements: the click and track elements of the frame while the mouse is over its
+// elements, else 0 and 0.
+void FrameNonclientGetElements(FrameObject* frame, uint32_t* clickElement, uint32_t* trackElement);
+// Keyboard focus to a frame (0: none).
+uintptr_t FrameSetFocus(unsigned frameId);
+// Asynchronous decoding of coded text by the text system; the result function may run before
+// TextDecode returns.
+using TextResultFunc = void (*)(void* param, const char16_t* text);
+bool TextDecode(const uint16_t* codedString, TextResultFunc resultFunc, void* param);
+void TextCancelDecode(TextResultFunc resultFunc, void* param);
 
 // Rects and layout.
 Rect IFramePlacementRect(const FramePlacement& placement, float width, float height);

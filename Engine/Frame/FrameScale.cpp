@@ -1,6 +1,7 @@
 // UI scale and screen metrics: the window's pixels, the display DPI and the player's size
 // settings become the pixel size in frame units and the screen size in frame units.
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Frame/FrameText.h"
 
 #include "Engine/Event/Event.h"
 
@@ -39,16 +40,16 @@ float IDpiScale(uint32_t dpiX, uint32_t dpiY)
     return (float)(dpi ? dpi : 96) / 96;
 }
 
-// The fonts' size factor for the current settings; 1 until the fonts apply the settings.
 float IFontSizeFactor()
 {
-    return 1;
+    return FrameFontGetSizeFactor();
 }
 
 void IRecompute(uint32_t width, uint32_t height, float dpiScale)
 {
     IFrameScale& s = IScale();
     dpiScale = std::max(dpiScale, 1.0f);
+    FrameFontSetDpiScale(dpiScale);
     Vec2 screen = {(float)width, (float)height};
     float factor = IFontSizeFactor();
     if (width < 792 || height < 536)
@@ -135,6 +136,7 @@ void FrameSetScreenMode(uint32_t useDpi, uint32_t fixedDpi)
 void FrameSetUiScale(uint32_t size)
 {
     IScale().uiSize = size;
+    FrameFontSetUiStep((int32_t)size);
     IRecomputeCurrent();
     FrameRelayoutAll();
 }
@@ -154,6 +156,7 @@ void FrameSetScaleOption(uint32_t value, uint32_t flags)
     if (!(flags & 0x1))
     {
         IScale().scaleOption = value;
+        FrameFontSelectSet(value);
         IRecomputeCurrent();
         FrameRelayoutAll();
     }
@@ -163,7 +166,12 @@ void FrameSetScaleOption(uint32_t value, uint32_t flags)
 
 void FrameSetTextSizeOption(uint32_t value)
 {
-    IScale().textSizeOption = value;
+    IFrameScale& s = IScale();
+    if (s.textSizeOption != value)
+    {
+        s.textSizeOption = value;
+        FrameFontSetTextStep((int32_t)value);
+    }
     FrameRelayoutAll();
 }
 

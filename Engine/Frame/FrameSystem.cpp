@@ -1,5 +1,7 @@
 // Frame system start-up, the tick and update events that drive it, and shutdown.
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Frame/FrameText.h"
 
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/GrDevice.h"
@@ -183,6 +185,7 @@ void IUpdate(const EventHandlerHdr* hdr, const void*)
         GrDeviceValidate(s.device);
     float prepare = render;
     IFrameBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&prepare, 0);
+    FrameContentUpdate(render);
     if (s.screenChanged)
     {
         s.screenChanged = false;
@@ -192,6 +195,8 @@ void IUpdate(const EventHandlerHdr* hdr, const void*)
             GrDeviceClear(s.device, GR_CLEAR_DEPTH, &zero);
         }
     }
+    if (s.device)
+        FrameCacheDraw(render);
     if (s.captureBits && s.device)
         ICaptureFrame(s);
     IFrameBroadcast(FRAME_MSG_RENDER_DONE, 0, 0);
@@ -330,6 +335,9 @@ void FrameShutdown()
         FrameDestroy(IFrameId(root));
     IFrameIdsResetForShutdown();
     ICaptureFree(s);
+    FrameFlushArtTextures();
+    FrameFontShutdown();
+    IFrameContentResetForShutdown();
     s.initialized = false;
 }
 

@@ -238,11 +238,17 @@ TEST_F(FrameDeviceTest, EachInterfaceFramePresentsAndAScreenChangeClearsOnce)
     m_recorder->TakeDump();
     ScheduleAfter(16);
     EXPECT_EQ(IRecords(m_recorder->TakeDump()), std::vector<std::string>{});
+    // The clears and presents of each frame (the root's drawing only sets viewports).
+    auto framing = [&] {
+        std::vector<std::string> records = IRecords(m_recorder->TakeDump());
+        std::erase_if(records, [](const std::string& r) { return r != "CLEAR" && r != "PRESENT"; });
+        return records;
+    };
     IPostClientSize(800, 600);
     ScheduleAfter(16);
-    EXPECT_EQ(IRecords(m_recorder->TakeDump()), (std::vector<std::string>{"CLEAR", "PRESENT"}));
+    EXPECT_EQ(framing(), (std::vector<std::string>{"CLEAR", "PRESENT"}));
     ScheduleAfter(16);
-    EXPECT_EQ(IRecords(m_recorder->TakeDump()), (std::vector<std::string>{"PRESENT"}));
+    EXPECT_EQ(framing(), (std::vector<std::string>{"PRESENT"}));
 
     // A full-screen input method turns on the full-screen mode's dialog mode.
     const OsMsg ime = {OS_MSG_IME_STATE, 0, 0, 0, 3, nullptr};
