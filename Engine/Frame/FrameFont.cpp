@@ -310,6 +310,12 @@ void FrameFontShutdown()
     FrameFontFlushCache();
 }
 
+void FrameFontResetForTests()
+{
+    FrameFontFlushCache();
+    IFonts() = IFontState();
+}
+
 // ---- Styles -----------------------------------------------------------------------------------
 
 void FrameTextStyleRegister(uint32_t style, uint32_t face, uint32_t flags, const uint32_t* color,

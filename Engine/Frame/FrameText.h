@@ -72,6 +72,8 @@ void FrameFontSetDpiScale(float scale);           // flushes when the chosen ste
 // The interface size factor of the interface and DPI steps (the text step is not in it).
 float FrameFontGetSizeFactor();
 void FrameFontShutdown();
+// Tests: no font data, no styles, the start selection.
+void FrameFontResetForTests();
 
 void FrameTextStyleRegister(uint32_t style, uint32_t face, uint32_t flags, const uint32_t* color,
                             const char16_t* name);
