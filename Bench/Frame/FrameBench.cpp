@@ -1,11 +1,20 @@
 // Layout of a 5,000-frame tree: 50 windows of 3 panels of 32 controls (and the root), every frame
-// placed by its anchors; one iteration is a full re-layout and the pass that follows.
+// placed by its anchors; one iteration is a full re-layout and the pass that follows. The same
+// tree drawn: a full re-layout, the repaint of every frame's background it causes, the render
+// cache rebuilt and its commands executed on a device whose back end accepts everything.
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Gr/GrDevice.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Tests/Support/PropScope.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
+
+bool s_drawn = false; // frames paint their backgrounds through the default element procedure
 
 uintptr_t IInsetProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
@@ -14,7 +23,14 @@ uintptr_t IInsetProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         *(Rect*)lparam = {2, 2, 2, 2};
         return 0;
     }
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE && s_drawn)
+        ((FrameClassCreateMsg*)wparam)->baseProc = FrameDefaultElementProc;
     return FrameDefProc(hdr, wparam, lparam);
+}
+
+unsigned IAcceptAll(uint32_t, uint32_t, const void*)
+{
+    return 0;
 }
 
 unsigned IBuildTree()
@@ -57,6 +73,35 @@ void FrameLayoutFullPass(benchmark::State& state)
     FrameShutdown();
 }
 
+void FrameRedrawFullPass(benchmark::State& state)
+{
+    InteractivePropScope interactive;
+    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, IAcceptAll);
+    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    FrameInitializeForTests(1920, 1080);
+    s_drawn = true;
+    const unsigned frames = IBuildTree();
+    FrameLayoutPass();
+    FrameContentUpdate(0.016f);
+    FrameCacheDraw(0.016f);
+    GrDevicePresent(device);
+    for (auto _ : state)
+    {
+        FrameRelayoutAll();
+        FrameLayoutPass();
+        FrameContentUpdate(0.016f);
+        FrameCacheDraw(0.016f);
+        GrDevicePresent(device);
+    }
+    state.counters["frames"] = frames;
+    state.SetItemsProcessed((int64_t)state.iterations() * frames);
+    FrameShutdown();
+    s_drawn = false;
+    HandleClose(device);
+    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
+}
+
 } // namespace
 
+BENCHMARK(FrameRedrawFullPass)->Name("FrameRedraw5000")->Unit(benchmark::kMillisecond);
 BENCHMARK(FrameLayoutFullPass)->Name("FrameLayout5000")->Unit(benchmark::kMicrosecond);

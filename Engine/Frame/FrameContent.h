@@ -96,6 +96,11 @@ float FrameGetOpacity(unsigned frameId);
 void FrameFadeOpacity(unsigned frameId, float sourceOpacity, float targetOpacity, float seconds,
                       uint32_t flags);
 
+// Called by the interface frame after FRAME_MSG_PREPARE, before the render cache draws: paints
+// the invalid frames, destroys frames whose fade ended, blinks the caret, runs fades and
+// backdrops by the elapsed seconds.
+void FrameContentUpdate(float elapsed);
+
 // The deepest base class of the engine's controls: element messages draw a plain quad of the
 // layer's placeholder colour.
 uintptr_t FrameDefaultElementProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

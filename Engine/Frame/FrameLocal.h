@@ -262,9 +262,6 @@ enum : unsigned
     FRAME_CONTENT_INVALIDATE = 4,
 };
 void FrameContentNotify(FrameObject* frame, unsigned kind, uint32_t layerMask);
-// Once per drawn frame after FRAME_MSG_PREPARE: paints, destroys faded frames, blinks the caret,
-// runs fades and backdrops.
-void FrameContentUpdate(float elapsed);
 // Appends the layer's models (layer 0 leads with the backdrop); false when the frame has fewer
 // layers.
 bool FrameContentGetLayerModels(FrameObject* frame, unsigned layer, TArray<HGrModel>* out);

@@ -77,9 +77,10 @@ struct ILayoutFont
     uint32_t flags;
 };
 
-// Takes one line from the cursor: the characters drawn, consumed and their width.
+// Takes one line from the cursor: the characters drawn, consumed and their width. Without
+// `needWidth` a line shortened to a break keeps the width of what fitted: nobody reads it.
 ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining, float width,
-               float indent, uint32_t layoutFlags)
+               float indent, uint32_t layoutFlags, bool needWidth)
 {
     unsigned fit = 0;
     float fitWidth = 0;
@@ -117,7 +118,7 @@ ILine IFitLine(const ILayoutFont& f, const char16_t* cursor, unsigned remaining,
     {
         line.drawn = (uint32_t)(end - cursor);
         line.width = 0;
-        if (line.drawn)
+        if (line.drawn && needWidth)
             GrFontMeasureText(f.font, cursor, line.drawn, width, f.height, f.flags, &line.drawn,
                               &line.width);
     }
@@ -178,6 +179,11 @@ void ILayout(unsigned frameId, const char16_t* text, unsigned count, const Rect&
                                   FRAME_TEXT_MAX_LINES);
     }
 
+    // Line widths place lines and make their rects; a layout that only counts characters of
+    // left-aligned lines needs none.
+    const bool needWidth = models || pen ||
+                           (p.flags & (FRAME_TEXT_PARAM_BOUNDS | FRAME_TEXT_PARAM_LINES)) ||
+                           (layoutFlags & (FRAME_TEXT_CENTER | FRAME_TEXT_RIGHT));
     ILine lines[FRAME_TEXT_MAX_LINES];
     unsigned lineCount = 0;
     const char16_t* cursor = text;
@@ -185,7 +191,7 @@ void ILayout(unsigned frameId, const char16_t* text, unsigned count, const Rect&
     while (lineCount < maxLines && remaining && *cursor)
     {
         const float indent = (pen && !lineCount) ? pen->x : 0;
-        const ILine line = IFitLine(f, cursor, remaining, width, indent, layoutFlags);
+        const ILine line = IFitLine(f, cursor, remaining, width, indent, layoutFlags, needWidth);
         lines[lineCount++] = line;
         cursor += line.consumed;
         remaining -= line.consumed;
