@@ -92,7 +92,7 @@ uint32_t IRef(IDrawCache& d, FrameObject* frame)
     return d.refs.Add(frame);
 }
 
-void IBuild(IDrawCache& d)
+void IBuildCommands(IDrawCache& d)
 {
     unsigned count = 0;
     FrameObject* const* list = FrameCacheGetList(&count);
@@ -165,7 +165,7 @@ Rect IFraction(const Rect& r)
             std::min(r.x1 / screen.x, 1.0f), std::min(r.y1 / screen.y, 1.0f)};
 }
 
-void IExecute(IDrawCache& d, float elapsed)
+void IExecuteCommands(IDrawCache& d, float elapsed)
 {
     const uint32_t generation = d.generation;
     Rect viewport = {0, 0, 1, 1};
@@ -237,10 +237,10 @@ void FrameCacheDraw(float elapsed)
         unsigned count;
         FrameCacheGetList(&count);
         IFrameCacheReleaseModels();
-        IBuild(d);
+        IBuildCommands(d);
     }
     else if (!d.built)
-        IBuild(d);
-    IExecute(d, elapsed);
+        IBuildCommands(d);
+    IExecuteCommands(d, elapsed);
     GrDeviceSetViewport(HGrDevice(), {0, 0, 1, 1});
 }

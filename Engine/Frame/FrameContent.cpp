@@ -58,7 +58,7 @@ IContentState& IContent()
     return s_content;
 }
 
-bool IIsVisible(const FrameObject* frame)
+bool IContentVisible(const FrameObject* frame)
 {
     for (; frame; frame = frame->relation.parent)
         if (frame->state & FRAME_STATE_NOT_VISIBLE)
@@ -204,7 +204,7 @@ void IPaint(FrameObject* frame)
                  r.outer.y1 - r.client.y0};
     FrameNonclientGetElements(frame, &msg.clickElement, &msg.trackElement);
 
-    if (!IIsVisible(frame) || !(msg.outer.x0 < msg.outer.x1 && msg.outer.y0 < msg.outer.y1))
+    if (!IContentVisible(frame) || !(msg.outer.x0 < msg.outer.x1 && msg.outer.y0 < msg.outer.y1))
     {
         IClearLayers(frame, FRAME_ALL_LAYERS);
         return;
@@ -358,7 +358,7 @@ void FrameContentOnState(FrameObject* frame, uint32_t newState, uint32_t changed
     if (changed & FRAME_STATE_NOT_VISIBLE)
     {
         const uint32_t oldState = newState ^ changed;
-        const bool above = !frame->relation.parent || IIsVisible(frame->relation.parent);
+        const bool above = !frame->relation.parent || IContentVisible(frame->relation.parent);
         const bool was = above && !(oldState & FRAME_STATE_NOT_VISIBLE);
         const bool now = above && !(newState & FRAME_STATE_NOT_VISIBLE);
         if (was != now)

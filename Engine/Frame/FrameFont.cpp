@@ -357,11 +357,6 @@ void FrameSetTextStyle(unsigned frameId, int32_t style)
     IFrameSend(frame, FRAME_MSG_TEXT_STYLE, 0, 0);
 }
 
-int32_t FrameGetTextStyle(unsigned frameId)
-{
-    return IFrameGetOrRoot(frameId)->textStyle;
-}
-
 float FrameTextStyleGetHeight(int32_t style)
 {
     ASSERT_TEXT(style != FRAME_TEXT_STYLE_DEFAULT, "style != FRAME_TEXT_STYLE_DEFAULT");

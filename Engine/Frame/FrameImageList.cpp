@@ -48,7 +48,7 @@ public:
     uint32_t m_sortValue = 0;
 };
 
-CIFrameImageList* IList(HFrameImageList handle, const char* text = "imgList")
+CIFrameImageList* IImageList(HFrameImageList handle, const char* text = "imgList")
 {
     ASSERT_TEXT(handle, text);
     CIFrameImageList* list = static_cast<CIFrameImageList*>(HandleGetObject(handle));
@@ -129,7 +129,7 @@ HFrameImageList FrameImageListCreate(unsigned format, uint32_t texOp, uint32_t t
     ASSERT_TEXT(artDims.x >= imgDims.x, "artDims.x >= imgDims.x");
     ASSERT_TEXT(artDims.y >= imgDims.y, "artDims.y >= imgDims.y");
     const HFrameImageList handle = IMake(format, texOp, texFlags, imgDims);
-    CIFrameImageList* list = IList(handle);
+    CIFrameImageList* list = IImageList(handle);
     list->m_pageDims = artDims;
     list->m_nextIndex = imageCount;
     list->m_pages[0].Add(GrTextureCreateFromFile(artFilename, FRAME_IMAGE_TEXTURE_FLAGS));
@@ -149,14 +149,14 @@ HFrameImageList FrameImageListCreateEmpty(unsigned format, uint32_t texOp, uint3
         return HFrameImageList();
     }
     const HFrameImageList handle = IMake(format, texOp, texFlags, imgDims);
-    IList(handle)->m_pageDims = {IPow2(imgDims.x), IPow2(imgDims.y)};
+    IImageList(handle)->m_pageDims = {IPow2(imgDims.x), IPow2(imgDims.y)};
     return handle;
 }
 
 void FrameImageListAddLayer(HFrameImageList handle, unsigned format, uint32_t texOp,
                             uint32_t texFlags)
 {
-    CIFrameImageList* list = IList(handle);
+    CIFrameImageList* list = IImageList(handle);
     const unsigned layer = list->m_layerCount;
     ASSERT_TEXT(layer < FRAME_IMAGE_LIST_LAYERS, "layer < LAYERS");
     list->m_format[layer] = format;
@@ -167,14 +167,14 @@ void FrameImageListAddLayer(HFrameImageList handle, unsigned format, uint32_t te
 
 void FrameImageListSetMaterialParams(HFrameImageList handle, uint32_t flags, uint32_t sortValue)
 {
-    CIFrameImageList* list = IList(handle);
+    CIFrameImageList* list = IImageList(handle);
     list->m_materialFlags = flags;
     list->m_sortValue = sortValue;
 }
 
 unsigned FrameImageListAllocIndex(HFrameImageList handle)
 {
-    CIFrameImageList* list = IList(handle);
+    CIFrameImageList* list = IImageList(handle);
     if (list->m_freeIndices.Count())
         return list->m_freeIndices.Pop();
     return list->m_nextIndex++;
@@ -182,20 +182,20 @@ unsigned FrameImageListAllocIndex(HFrameImageList handle)
 
 void FrameImageListFreeIndex(HFrameImageList handle, unsigned index)
 {
-    CIFrameImageList* list = IList(handle);
+    CIFrameImageList* list = IImageList(handle);
     ICheckIndex(list, index);
     list->m_freeIndices.Add(index);
 }
 
 Vec2 FrameImageListGetDims(HFrameImageList handle)
 {
-    const CIFrameImageList* list = IList(handle);
+    const CIFrameImageList* list = IImageList(handle);
     return {(float)list->m_imgDims.x, (float)list->m_imgDims.y};
 }
 
 unsigned FrameImageListGetPlacement(HFrameImageList handle, unsigned index, Coord2u* position)
 {
-    const CIFrameImageList* list = IList(handle);
+    const CIFrameImageList* list = IImageList(handle);
     ICheckIndex(list, index);
     return IPlace(list, index, position);
 }
@@ -203,7 +203,7 @@ unsigned FrameImageListGetPlacement(HFrameImageList handle, unsigned index, Coor
 HGrMaterial FrameImageListGetImage(HFrameImageList handle, unsigned index, Vec2* texDims,
                                    Vec2* texPos)
 {
-    CIFrameImageList* list = IList(handle);
+    CIFrameImageList* list = IImageList(handle);
     ASSERT_TEXT(texDims, "texDims");
     ASSERT_TEXT(texPos, "texPos");
     ICheckIndex(list, index);
@@ -245,7 +245,7 @@ HGrMaterial FrameImageListGetImage(HFrameImageList handle, unsigned index, Vec2*
 HGrTexture FrameImageListExtractImage(HFrameImageList handle, unsigned index, Vec2* texDims,
                                       Vec2* texPos)
 {
-    CIFrameImageList* list = IList(handle);
+    CIFrameImageList* list = IImageList(handle);
     ICheckIndex(list, index);
     Coord2u pos;
     const unsigned page = IPlace(list, index, &pos);
@@ -272,7 +272,7 @@ void FrameImageListBlitAt(HFrameImageList handle, unsigned index, const Coord2u&
                           HGrTexture source, const ImgRect& sourceRect, uint32_t mode,
                           uint32_t flags)
 {
-    CIFrameImageList* list = IList(handle);
+    CIFrameImageList* list = IImageList(handle);
     ICheckIndex(list, index);
     const unsigned layer = (flags >> 1) & 1;
     ASSERT_TEXT(layer < list->m_layerCount, "layer < m_layerCount");
@@ -286,7 +286,7 @@ void FrameImageListBlitAt(HFrameImageList handle, unsigned index, const Coord2u&
 void FrameImageListBlit(HFrameImageList handle, unsigned index, HGrTexture source,
                         const Coord2u& sourcePos, uint32_t mode, uint32_t flags)
 {
-    const Coord2u img = IList(handle)->m_imgDims;
+    const Coord2u img = IImageList(handle)->m_imgDims;
     FrameImageListBlitAt(handle, index, {0, 0}, source,
                          {sourcePos.x, sourcePos.y, sourcePos.x + img.x, sourcePos.y + img.y},
                          mode, flags);
@@ -295,8 +295,8 @@ void FrameImageListBlit(HFrameImageList handle, unsigned index, HGrTexture sourc
 void FrameImageListCopy(HFrameImageList dstHandle, unsigned dstIndex, HFrameImageList srcHandle,
                         unsigned srcIndex, uint32_t flags)
 {
-    CIFrameImageList* dst = IList(dstHandle, "dstList");
-    CIFrameImageList* src = IList(srcHandle, "srcList");
+    CIFrameImageList* dst = IImageList(dstHandle, "dstList");
+    CIFrameImageList* src = IImageList(srcHandle, "srcList");
     ASSERT_TEXT(dst->m_imgDims.x == src->m_imgDims.x && dst->m_imgDims.y == src->m_imgDims.y,
                 "m_imgDims == srcList.m_imgDims");
     ICheckIndex(src, srcIndex);

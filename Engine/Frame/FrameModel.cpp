@@ -25,7 +25,7 @@ namespace
 constexpr uint32_t FRAME_MODEL_DEBUG_ID = 0x66726D65; // 'frme'
 constexpr int32_t FRAME_MODEL_LAYER = 6;
 constexpr GrFvf FRAME_MODEL_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORD0;
-constexpr uint32_t FRAME_MATERIAL_FLAGS = 0x20003E0;
+constexpr uint32_t FRAME_MODEL_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t FRAME_ART_TEXTURE_FLAGS = GR_TEXTURE_NO_MIPMAP | GR_TEXTURE_FULL_DETAIL;
 constexpr uint32_t FRAME_ART_LAYER_FLAGS = 0x12;
 constexpr uint32_t FRAME_ART_KEEP_FLAGS = 0x100000;
@@ -166,7 +166,7 @@ HGrMaterial FrameArtMaterial(const char16_t* artFilename, uint32_t texOp, uint32
     if (!(layerFlags & FRAME_ART_KEEP_FLAGS))
         layerFlags |= FRAME_ART_LAYER_FLAGS;
     const int32_t op = (int32_t)texOp;
-    return GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, FRAME_MATERIAL_FLAGS,
+    return GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, FRAME_MODEL_MATERIAL_FLAGS,
                             texOp >= GR_TEXOP_MODULATE ? 12 : 0);
 }
 
@@ -239,7 +239,7 @@ HGrModel FrameModelPixelRect(const Rect& r, const uint32_t* color, uint32_t dash
     const int32_t op = GR_TEXOP_BLEND;
     const uint32_t flags = FRAME_PIXEL_RECT_FLAGS;
     const HGrMaterial material =
-        GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, FRAME_MATERIAL_FLAGS, 0);
+        GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, FRAME_MODEL_MATERIAL_FLAGS, 0);
     HandleClose(texture);
 
     const float du = (r.x1 - r.x0) / FRAME_PIXEL_RECT_SIDE;

@@ -83,7 +83,6 @@ const FrameTextStyleData* FrameTextStyleGet(uint32_t style);
 int32_t FrameTextStyleFind(const char16_t* name);
 // Sends FRAME_MSG_TEXT_STYLE to the frame; its children keep their styles.
 void FrameSetTextStyle(unsigned frameId, int32_t style);
-int32_t FrameGetTextStyle(unsigned frameId);
 // Line heights in frame units.
 float FrameGetTextHeight(unsigned frameId);
 float FrameTextStyleGetHeight(int32_t style);

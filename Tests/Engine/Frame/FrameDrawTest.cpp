@@ -77,6 +77,20 @@ TEST_F(FrameDraw, LayersDrawSlotBySlotInRenderOrderBetweenViewports)
                       "vp(0,0,1,1) [6:0] [11:0 61:0] [3:0] [4:0] vp(0,0,1,1)");
 }
 
+TEST_F(FrameDraw, CommandsNeverNameAFrameDestroyedBeforeTheRenderListWasRebuilt)
+{
+    const unsigned v = FrameCreate(0, FRAME_STYLE_VIEWPORT, 5, IViewportProc, 0, nullptr);
+    FrameSetRect(v, {700, 96}, {200, 192});
+    EXPECT_EQ(Draw(), "vp(0,0,1,1) vp(0.546875,0.1,0.703125,0.3) vp(0,0,1,1)");
+    EXPECT_EQ(s_render3d, "0.546875 0.1 0.703125 0.3;");
+    // Input routing rebuilds the render list before the next drawing does.
+    FrameDestroy(v);
+    unsigned count = 0;
+    FrameCacheGetList(&count);
+    EXPECT_EQ(Draw(), "vp(0,0,1,1) vp(0,0,1,1)");
+    EXPECT_EQ(s_render3d, "0.546875 0.1 0.703125 0.3;");
+}
+
 TEST_F(FrameDraw, AHiddenFrameLosesItsModelsAndIsPaintedAgainWhenShown)
 {
     const unsigned a = Box(0, 1, {100, 100, 300, 300}, 0x01);

@@ -17,16 +17,16 @@ namespace
 
 using frtest::s_device;
 
-constexpr uint32_t WIDTH = 1280;
-constexpr uint32_t HEIGHT = 960;
-constexpr uint32_t CLEAR = 0xFF102040;
-constexpr uint32_t GREY = 0xFF808080; // the placeholder of content layer 2
+constexpr uint32_t GLES_WIDTH = 1280;
+constexpr uint32_t GLES_HEIGHT = 960;
+constexpr uint32_t GLES_CLEAR = 0xFF102040;
+constexpr uint32_t GLES_GREY = 0xFF808080; // the placeholder of content layer 2
 const Rect FRAME_RECT = {100, 100, 400, 180};
 const Rect TEXT_RECT = {10, 10, 290, 70}; // in the frame's client coordinates
 const char16_t TEXT[] = u"Orrendel 42";
 
-std::vector<uint32_t> s_pixels; // ARGB, top row first
-TArray<FrameTextLine>* s_lines;
+std::vector<uint32_t> s_glesPixels; // ARGB, top row first
+TArray<FrameTextLine>* s_glesLines;
 
 uintptr_t IWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
@@ -36,11 +36,11 @@ uintptr_t IWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             ((FrameClassCreateMsg*)wparam)->baseProc = FrameDefaultElementProc;
             return 0;
         case FRAME_MSG_PREPARE:
-            GrDeviceClear(HGrDevice(), GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+            GrDeviceClear(HGrDevice(), GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &GLES_CLEAR);
             return 0;
         case FRAME_MSG_RENDER_DONE:
-            s_pixels.assign(WIDTH * HEIGHT, 0);
-            GrDeviceReadPixels(HGrDevice(), GR_FORMAT_ARGB8888, WIDTH, HEIGHT, s_pixels.data());
+            s_glesPixels.assign(GLES_WIDTH * GLES_HEIGHT, 0);
+            GrDeviceReadPixels(HGrDevice(), GR_FORMAT_ARGB8888, GLES_WIDTH, GLES_HEIGHT, s_glesPixels.data());
             return 0;
         case FRAME_MSG_PAINT:
         {
@@ -49,7 +49,7 @@ uintptr_t IWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
                 FrameSendElementMsg(hdr.frameId, 1, 0, content.outer, 2, 0);
             if (content.layers & (1u << FRAME_CONTENT_TEXT_LAYER))
             {
-                FrameTextParams params = {FRAME_TEXT_PARAM_LINES, nullptr, nullptr, s_lines, nullptr};
+                FrameTextParams params = {FRAME_TEXT_PARAM_LINES, nullptr, nullptr, s_glesLines, nullptr};
                 FrameTextRec rec = {TEXT, (unsigned)std::size(TEXT) - 1, TEXT_RECT, 0, 0, 0, &params,
                                     nullptr};
                 FrameDrawTextRec(hdr.frameId, rec);
@@ -66,18 +66,18 @@ void IStartOnGles(const EventHandlerHdr* hdr, const void* data)
     evtest::ICreateHandler(hdr, data);
     s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
     ASSERT_TRUE(s_device);
-    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, WIDTH);
-    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, HEIGHT);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, GLES_WIDTH);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, GLES_HEIGHT);
     GrDeviceSetMode(s_device, GR_MODE_WINDOWED);
     FrameInitialize(s_device);
 }
 
-uint32_t IPixel(float x, float y) // frame units, y up; one unit a pixel
+uint32_t IGlesPixel(float x, float y) // frame units, y up; one unit a pixel
 {
-    return s_pixels[(size_t)(HEIGHT - 1 - (uint32_t)y) * WIDTH + (uint32_t)x];
+    return s_glesPixels[(size_t)(GLES_HEIGHT - 1 - (uint32_t)y) * GLES_WIDTH + (uint32_t)x];
 }
 
-bool INear(uint32_t a, uint32_t b)
+bool IGlesNear(uint32_t a, uint32_t b)
 {
     for (int shift = 0; shift < 24; shift += 8)
     {
@@ -107,8 +107,8 @@ protected:
         GlDdiSetSurfaceSeam(GlSurfaceSeamPbuffer());
         GrDeviceSetBackEnd(GR_INTERFACE_GLES3, GlDdiExecute);
         FrameFontResetForTests();
-        s_lines = &m_lines;
-        s_pixels.clear();
+        s_glesLines = &m_lines;
+        s_glesPixels.clear();
     }
     void TearDown() override
     {
@@ -126,7 +126,7 @@ TEST_F(FrameGles, AFrameWithTextDrawsThroughTheBackEnd)
 {
     evtest::s_context = EventCreateContext(IStartOnGles, 0, nullptr, nullptr);
     Schedule();
-    frtest::IPostClientSize(WIDTH, HEIGHT);
+    frtest::IPostClientSize(GLES_WIDTH, GLES_HEIGHT);
     ScheduleAfter(16);
     ASSERT_FLOAT_EQ(FrameGetScale(), 1);
     const unsigned frame = FrameCreate(0, 0, 1, IWindowProc, 0, nullptr);
@@ -136,15 +136,15 @@ TEST_F(FrameGles, AFrameWithTextDrawsThroughTheBackEnd)
         FrameRegisterMsg(frame, msg);
     ScheduleAfter(16);
     ScheduleAfter(16);
-    ASSERT_EQ(s_pixels.size(), (size_t)WIDTH * HEIGHT);
-    if (std::all_of(s_pixels.begin(), s_pixels.end(), [](uint32_t p) { return p == 0; }))
+    ASSERT_EQ(s_glesPixels.size(), (size_t)GLES_WIDTH * GLES_HEIGHT);
+    if (std::all_of(s_glesPixels.begin(), s_glesPixels.end(), [](uint32_t p) { return p == 0; }))
         GTEST_SKIP() << "no OpenGL ES 3 surface on this machine";
 
     // The background: grey over the frame's rect, the clear colour around it.
     for (const Vec2 p : {Vec2{100.5f, 100.5f}, Vec2{399.5f, 179.5f}, Vec2{250, 140}})
-        EXPECT_TRUE(INear(IPixel(p.x, p.y), GREY)) << std::hex << IPixel(p.x, p.y);
+        EXPECT_TRUE(IGlesNear(IGlesPixel(p.x, p.y), GLES_GREY)) << std::hex << IGlesPixel(p.x, p.y);
     for (const Vec2 p : {Vec2{99.5f, 140}, Vec2{400.5f, 140}, Vec2{250, 99.5f}, Vec2{250, 180.5f}})
-        EXPECT_TRUE(INear(IPixel(p.x, p.y), CLEAR)) << std::hex << IPixel(p.x, p.y);
+        EXPECT_TRUE(IGlesNear(IGlesPixel(p.x, p.y), GLES_CLEAR)) << std::hex << IGlesPixel(p.x, p.y);
 
     // The text: one line at the top of its rect, 14 units high, lit inside and nowhere else.
     ASSERT_GE(m_lines.Count(), 1u);
@@ -158,7 +158,7 @@ TEST_F(FrameGles, AFrameWithTextDrawsThroughTheBackEnd)
     for (float y = FRAME_RECT.y0 + 0.5f; y < FRAME_RECT.y1; ++y)
         for (float x = FRAME_RECT.x0 + 0.5f; x < FRAME_RECT.x1; ++x)
         {
-            if (!ILit(IPixel(x, y)))
+            if (!ILit(IGlesPixel(x, y)))
                 continue;
             const bool in = x >= onScreen.x0 && x <= onScreen.x1 && y >= onScreen.y0 && y <= onScreen.y1;
             (in ? inside : outside)++;
