@@ -249,7 +249,8 @@ unsigned OsWindowScale(const OsWindowRecord& r, int value)
 
 void OsWindowCreate(OsWindow* window, const char* title, unsigned width, unsigned height, bool closable)
 {
-    Display* display = OsX11GetDisplay();
+    // The offscreen backend never touches the X connection.
+    Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
     WindowTable& t = ITable();
     const unsigned dpi = IScreenDpi();
 
@@ -336,7 +337,7 @@ void OsWindowDestroyData(OsWindow* window)
     for (unsigned i = r.fonts.Count(); i-- > 0;)
         OsWindowFreeFont(&r.fonts[i]);
     r.fonts.Clear();
-    Display* display = OsX11GetDisplay();
+    Display* display = r.offscreen ? nullptr : OsX11GetDisplay();
     if (r.window && t.current == r.window)
         t.current = 0;
     if (r.window && display && !r.offscreen)
@@ -525,7 +526,7 @@ int OsWindowPumpMessage(int wait)
 
 void OsWindowMinimize(uintptr_t window)
 {
-    Display* display = OsX11GetDisplay();
+    Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
     if (!display || !window || IOffscreen().on)
         return;
     XIconifyWindow(display, (Window)window, DefaultScreen(display));
@@ -534,7 +535,7 @@ void OsWindowMinimize(uintptr_t window)
 
 void OsWindowRestore(uintptr_t window)
 {
-    Display* display = OsX11GetDisplay();
+    Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
     if (!display || !window || IOffscreen().on)
         return;
     XMapRaised(display, (Window)window);
@@ -543,7 +544,7 @@ void OsWindowRestore(uintptr_t window)
 
 void OsWindowCenterOnScreen(uintptr_t window)
 {
-    Display* display = OsX11GetDisplay();
+    Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
     XWindowAttributes a;
     if (!display || !window || IOffscreen().on || !XGetWindowAttributes(display, (Window)window, &a))
         return;
