@@ -172,7 +172,7 @@ public:
 private:
     uint32_t m_imageWidth;
     uint32_t m_imageHeight;
-    uint8_t* m_blocks;
+    uint32_t* m_texels; // decoded: blue, green, red and alpha 0 or 255
 };
 
 // A PNG or JPEG picture scaled to fit the rectangle, centred, sampled bilinearly and blended with
@@ -185,9 +185,10 @@ public:
     void Draw(const DnSurface& s) override;
 
 private:
-    uint8_t* m_image; // RGBA rows
+    uint32_t* m_image; // decoded rows, bytes blue, green, red, alpha
     int m_imageWidth;
     int m_imageHeight;
+    bool m_opaque;
 };
 
 // Vertical stripes s pixels wide in the colours in turn, written. Data: the colours.
@@ -221,9 +222,10 @@ public:
 
 private:
     uint32_t m_background;
-    uint8_t* m_fillImage;
+    uint32_t* m_fillImage;
     int m_fillWidth;
     int m_fillHeight;
+    bool m_fillOpaque;
 };
 
 // A frame, a bar and the percent in bold. Data: the u32 percent.
@@ -270,6 +272,10 @@ const uint8_t* DnCtlGetPicture();
 const uint8_t* DnCtlGetBanner();
 // The width and height of an image record.
 void DnCtlGetImageSize(const uint8_t* record, unsigned* width, unsigned* height);
+
+// Test seam: the drawing's row loops at most `bits` wide (0 the plain loops, 256 AVX2 where the
+// processor has it); answers the width chosen.
+unsigned DnDrawSetWidthForTests(unsigned bits);
 
 // The encoded pictures of the patch window (stb_image reads them): the splash art, the logo and
 // the fill of its progress bar.

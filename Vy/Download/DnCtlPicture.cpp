@@ -26,7 +26,7 @@ void IDnWiden565(unsigned c, int out[3])
     out[2] = r << 3 | r >> 2;
 }
 
-// One BC1 block into 16 texels of blue, green, red and an opaque flag (row-major).
+// One BC1 block into 16 texels of blue, green, red and alpha 0 or 255 (row-major).
 void IDnDecodeBc1(const uint8_t* block, uint8_t texels[16][4])
 {
     const unsigned c0 = LeLoad16(block), c1 = LeLoad16(block + 2);
@@ -55,7 +55,7 @@ void IDnDecodeBc1(const uint8_t* block, uint8_t texels[16][4])
         texels[t][0] = (uint8_t)palette[index][0];
         texels[t][1] = (uint8_t)palette[index][1];
         texels[t][2] = (uint8_t)palette[index][2];
-        texels[t][3] = (uint8_t)(fourColours || index != 3);
+        texels[t][3] = (uint8_t)(fourColours || index != 3 ? 255 : 0);
     }
 }
 
@@ -85,8 +85,8 @@ DnCtlTiledImage::DnCtlTiledImage(uint32_t id, const DnRect& rect, const uint8_t*
     const bool unpackedOk = CmpDecompress(blocks, unpacked, record + DN_RECORD_HEADER_BYTES, packed, nullptr, 0);
     ASSERT_TEXT(unpackedOk, "CmpDecompress");
 
-    // The texels, decoded once: blue, green, red and an opaque flag each.
-    m_blocks = (uint8_t*)ALLOC((size_t)m_imageWidth * m_imageHeight * 4);
+    // The texels, decoded once.
+    m_texels = (uint32_t*)ALLOC((size_t)m_imageWidth * m_imageHeight * 4);
     const unsigned blocksAcross = m_imageWidth / 4;
     for (uint32_t by = 0; by < m_imageHeight / 4; ++by)
         for (uint32_t bx = 0; bx < blocksAcross; ++bx)
@@ -94,14 +94,14 @@ DnCtlTiledImage::DnCtlTiledImage(uint32_t id, const DnRect& rect, const uint8_t*
             uint8_t texels[16][4];
             IDnDecodeBc1(blocks + ((size_t)by * blocksAcross + bx) * DN_BC1_BLOCK_BYTES, texels);
             for (unsigned t = 0; t < 16; ++t)
-                memcpy(m_blocks + (((size_t)by * 4 + t / 4) * m_imageWidth + bx * 4 + t % 4) * 4, texels[t], 4);
+                memcpy(m_texels + ((size_t)by * 4 + t / 4) * m_imageWidth + bx * 4 + t % 4, texels[t], 4);
         }
     MemFree(blocks);
 }
 
 DnCtlTiledImage::~DnCtlTiledImage()
 {
-    MemFree(m_blocks);
+    MemFree(m_texels);
 }
 
 void DnCtlTiledImage::Draw(const DnSurface& s)
@@ -116,32 +116,57 @@ void DnCtlTiledImage::Draw(const DnSurface& s)
     DnPixRect r = {left, top, left + areaWidth, top + areaHeight};
     if (!IDnClip(s, &r))
         return;
+    // Texel columns and rows advance every `scale` pixels and wrap at the image's edge.
+    const uint32_t firstColumn = (uint32_t)((r.left - left) / scale) % m_imageWidth;
+    const int32_t firstPhase = (r.left - left) % scale;
+    uint32_t ty = (uint32_t)((r.top - top) / scale) % m_imageHeight;
+    int32_t rowPhase = (r.top - top) % scale;
     for (int32_t y = r.top; y < r.bottom; ++y)
     {
-        const uint32_t ty = (uint32_t)((y - top) / scale) % m_imageHeight;
-        const uint8_t* row = m_blocks + (size_t)ty * m_imageWidth * 4;
+        const uint32_t* row = m_texels + (size_t)ty * m_imageWidth;
         uint8_t* p = s.pixels + ((size_t)y * s.stride + (size_t)r.left) * 3;
+        uint32_t tx = firstColumn;
+        int32_t phase = firstPhase;
         for (int32_t x = r.left; x < r.right; ++x, p += 3)
         {
-            const uint8_t* texel = row + (size_t)((uint32_t)((x - left) / scale) % m_imageWidth) * 4;
-            if (!texel[3])
-                continue; // transparent
-            p[0] = texel[0];
-            p[1] = texel[1];
-            p[2] = texel[2];
+            const uint32_t texel = row[tx];
+            if (texel >> 24) // transparent texels leave the surface
+            {
+                p[0] = (uint8_t)texel;
+                p[1] = (uint8_t)(texel >> 8);
+                p[2] = (uint8_t)(texel >> 16);
+            }
+            if (++phase == scale)
+            {
+                phase = 0;
+                if (++tx == m_imageWidth)
+                    tx = 0;
+            }
+        }
+        if (++rowPhase == scale)
+        {
+            rowPhase = 0;
+            if (++ty == m_imageHeight)
+                ty = 0;
         }
     }
 }
 
 DnCtlImage::DnCtlImage(uint32_t id, const DnRect& rect, const uint8_t* bytes, unsigned count) : DnCtl(id, rect, 0)
 {
-    m_image = IDnDecodePicture(bytes, count, &m_imageWidth, &m_imageHeight);
+    IDnPicture picture;
+    IDnDecodePicture(bytes, count, &picture);
+    m_image = picture.pixels;
+    m_imageWidth = picture.width;
+    m_imageHeight = picture.height;
+    m_opaque = picture.opaque;
     ASSERT_TEXT(m_image, "m_image");
 }
 
 DnCtlImage::~DnCtlImage()
 {
-    IDnFreePicture(m_image);
+    IDnPicture picture = {m_image, m_imageWidth, m_imageHeight, m_opaque};
+    IDnFreePicture(&picture);
 }
 
 void DnCtlImage::Draw(const DnSurface& s)
@@ -166,21 +191,27 @@ void DnCtlImage::Draw(const DnSurface& s)
         return;
     const int32_t left = pr.left + (int32_t)((rw - width) / 2), top = pr.top + (int32_t)((rh - height) / 2);
     const DnPixRect dst = {left, top, left + (int32_t)width, top + (int32_t)height};
-    IDnDrawStretched(s, dst, dst, m_image, m_imageWidth, m_imageHeight);
+    IDnDrawStretched(s, dst, dst, {m_image, m_imageWidth, m_imageHeight, m_opaque});
 }
 
 DnCtlImageProgress::DnCtlImageProgress(uint32_t id, const DnRect& rect, uint32_t background, const uint8_t* bytes,
                                        unsigned count, uint32_t percent)
     : DnCtl(id, rect, 0), m_background(background)
 {
-    m_fillImage = IDnDecodePicture(bytes, count, &m_fillWidth, &m_fillHeight);
+    IDnPicture picture;
+    IDnDecodePicture(bytes, count, &picture);
+    m_fillImage = picture.pixels;
+    m_fillWidth = picture.width;
+    m_fillHeight = picture.height;
+    m_fillOpaque = picture.opaque;
     ASSERT_TEXT(m_fillImage, "m_fillImage");
     DnCtlSetData(this, &percent, sizeof(percent));
 }
 
 DnCtlImageProgress::~DnCtlImageProgress()
 {
-    IDnFreePicture(m_fillImage);
+    IDnPicture picture = {m_fillImage, m_fillWidth, m_fillHeight, m_fillOpaque};
+    IDnFreePicture(&picture);
 }
 
 void DnCtlImageProgress::Draw(const DnSurface& s)
@@ -196,7 +227,7 @@ void DnCtlImageProgress::Draw(const DnSurface& s)
     if (filled > 0)
     {
         const DnPixRect dst = {pr.left, pr.top, pr.left + filled, pr.bottom};
-        IDnDrawStretched(s, dst, dst, m_fillImage, m_fillWidth, m_fillHeight);
+        IDnDrawStretched(s, dst, dst, {m_fillImage, m_fillWidth, m_fillHeight, m_fillOpaque});
     }
     IDnFillPixels(s, {pr.left + filled, pr.top, pr.right, pr.bottom}, m_background);
 }

@@ -31,18 +31,10 @@ void IDnBlendPixel(const DnSurface& s, int32_t x, int32_t y, uint32_t colour)
     IDnBlendRun(s.pixels + ((size_t)y * s.stride + (size_t)x) * 3, 1, colour);
 }
 
-// Bilinear sampling positions along one axis: for each destination pixel the first source index,
-// the second (clamped) and the weight of the second in 1/256.
-struct IDnAxis
+// The sampling of one axis for destination pixels from..to of a destination dstLength long that
+// starts at dstStart: source position (i + 0.5) x src / dst - 0.5, in 1/65536.
+void IDnMakeAxis(const IDnAxis& axis, int32_t dstStart, int32_t dstLength, int32_t from, int32_t to, int32_t srcLength)
 {
-    int32_t* first;
-    int32_t* second;
-    uint16_t* weight;
-};
-
-void IDnMakeAxis(IDnAxis* axis, int32_t dstStart, int32_t dstLength, int32_t from, int32_t to, int32_t srcLength)
-{
-    // Source position of destination pixel i: (i + 0.5) x src / dst - 0.5, in 1/65536.
     const int64_t step = ((int64_t)srcLength << 16) / dstLength;
     for (int32_t i = from; i < to; ++i)
     {
@@ -61,9 +53,12 @@ void IDnMakeAxis(IDnAxis* axis, int32_t dstStart, int32_t dstLength, int32_t fro
             next = index;
             weight = 0;
         }
-        axis->first[i - from] = (int32_t)index;
-        axis->second[i - from] = (int32_t)next;
-        axis->weight[i - from] = (uint16_t)weight;
+        axis.first[i - from] = (int32_t)index;
+        axis.second[i - from] = (int32_t)next;
+        axis.weight[i - from] = (uint16_t)weight;
+        if (axis.weights4)
+            for (unsigned c = 0; c < 4; ++c)
+                axis.weights4[4 * (i - from) + c] = (uint16_t)weight;
     }
 }
 
@@ -72,27 +67,23 @@ void IDnMakeAxis(IDnAxis* axis, int32_t dstStart, int32_t dstLength, int32_t fro
 void IDnBlendRun(uint8_t* p, unsigned count, uint32_t colour)
 {
     const unsigned a = colour >> 24;
-    const unsigned r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
     if (!a)
         return;
     if (a == 255)
     {
-        for (unsigned i = 0; i < count; ++i, p += 3)
+        // Written: one pixel, then doubling copies.
+        p[0] = (uint8_t)colour;
+        p[1] = (uint8_t)(colour >> 8);
+        p[2] = (uint8_t)(colour >> 16);
+        for (unsigned done = 1; done < count;)
         {
-            p[0] = (uint8_t)b;
-            p[1] = (uint8_t)g;
-            p[2] = (uint8_t)r;
+            const unsigned n = done < count - done ? done : count - done;
+            memcpy(p + 3 * done, p, 3 * (size_t)n);
+            done += n;
         }
         return;
     }
-    // new x a + 128 is the same for every pixel.
-    const unsigned inv = 255 - a, rb = b * a + 128, rg = g * a + 128, rr = r * a + 128;
-    for (unsigned i = 0; i < count; ++i, p += 3)
-    {
-        p[0] = (uint8_t)((p[0] * inv + rb) / 255);
-        p[1] = (uint8_t)((p[1] * inv + rg) / 255);
-        p[2] = (uint8_t)((p[2] * inv + rr) / 255);
-    }
+    IDnGetKernels().blendRun(p, count, colour);
 }
 
 void IDnFillPixels(const DnSurface& s, DnPixRect r, uint32_t colour)
@@ -226,19 +217,33 @@ void DnDrawText(const DnSurface& s, uint32_t colour, const DnRect& rect, uint32_
     }
 }
 
-uint8_t* IDnDecodePicture(const uint8_t* bytes, unsigned count, int* width, int* height)
+bool IDnDecodePicture(const uint8_t* bytes, unsigned count, IDnPicture* picture)
 {
     int channels = 0;
-    return stbi_load_from_memory(bytes, (int)count, width, height, &channels, 4);
+    uint8_t* rgba = stbi_load_from_memory(bytes, (int)count, &picture->width, &picture->height, &channels, 4);
+    picture->pixels = (uint32_t*)rgba;
+    picture->opaque = true;
+    if (!rgba)
+        return false;
+    // Red and blue change places, as the surface keeps blue first.
+    for (size_t i = 0, n = (size_t)picture->width * picture->height; i < n; ++i)
+    {
+        uint8_t* p = rgba + i * 4;
+        const uint8_t red = p[0];
+        p[0] = p[2];
+        p[2] = red;
+        picture->opaque = picture->opaque && p[3] == 255;
+    }
+    return true;
 }
 
-void IDnFreePicture(uint8_t* image)
+void IDnFreePicture(IDnPicture* picture)
 {
-    stbi_image_free(image);
+    stbi_image_free(picture->pixels);
+    picture->pixels = nullptr;
 }
 
-void IDnDrawStretched(const DnSurface& s, const DnPixRect& dst, const DnPixRect& clipIn, const uint8_t* image,
-                      int imageWidth, int imageHeight)
+void IDnDrawStretched(const DnSurface& s, const DnPixRect& dst, const DnPixRect& clipIn, const IDnPicture& picture)
 {
     DnPixRect clip = clipIn;
     if (clip.left < dst.left)
@@ -249,51 +254,53 @@ void IDnDrawStretched(const DnSurface& s, const DnPixRect& dst, const DnPixRect&
         clip.right = dst.right;
     if (clip.bottom > dst.bottom)
         clip.bottom = dst.bottom;
-    if (!IDnClip(s, &clip) || imageWidth <= 0 || imageHeight <= 0)
+    if (!IDnClip(s, &clip) || picture.width <= 0 || picture.height <= 0)
         return;
+    const IDnKernels& k = IDnGetKernels();
     const int32_t cols = clip.right - clip.left, rows = clip.bottom - clip.top;
-    int32_t* ints = (int32_t*)ALLOC(sizeof(int32_t) * 2 * (size_t)(cols + rows));
-    uint16_t* weights = (uint16_t*)ALLOC(sizeof(uint16_t) * (size_t)(cols + rows));
-    IDnAxis ax = {ints, ints + cols, weights};
-    IDnAxis ay = {ints + 2 * cols, ints + 2 * cols + rows, weights + cols};
-    IDnMakeAxis(&ax, dst.left, dst.right - dst.left, clip.left, clip.right, imageWidth);
-    IDnMakeAxis(&ay, dst.top, dst.bottom - dst.top, clip.top, clip.bottom, imageHeight);
+    const int32_t width = picture.width, height = picture.height;
+    uint8_t* out = s.pixels + ((size_t)clip.top * s.stride + (size_t)clip.left) * 3;
+    const size_t outStride = (size_t)s.stride * 3;
 
-    // Each row first blends its two source rows, then samples along that blend.
-    uint16_t* line = (uint16_t*)ALLOC(sizeof(uint16_t) * 4 * (size_t)imageWidth);
-    const size_t pitch = (size_t)imageWidth * 4;
-    for (int32_t j = 0; j < rows; ++j)
+    // At its own size a picture is put row by row as it is.
+    if (dst.right - dst.left == width && dst.bottom - dst.top == height)
     {
-        const uint8_t* a = image + (size_t)ay.first[j] * pitch;
-        const uint8_t* b = image + (size_t)ay.second[j] * pitch;
-        const unsigned wy = ay.weight[j], vy = 256 - wy;
-        for (size_t k = 0; k < pitch; ++k)
-            line[k] = (uint16_t)(a[k] * vy + b[k] * wy); // 16 bits: 255 x 256
-        uint8_t* p = s.pixels + ((size_t)(clip.top + j) * s.stride + (size_t)clip.left) * 3;
-        for (int32_t i = 0; i < cols; ++i, p += 3)
+        for (int32_t j = 0; j < rows; ++j, out += outStride)
         {
-            const uint16_t* l = line + (size_t)ax.first[i] * 4;
-            const uint16_t* r = line + (size_t)ax.second[i] * 4;
-            const unsigned wx = ax.weight[i], vx = 256 - wx;
-            const unsigned alpha = (l[3] * vx + r[3] * wx + 32768) >> 16;
-            if (!alpha)
-                continue;
-            const unsigned red = (l[0] * vx + r[0] * wx + 32768) >> 16;
-            const unsigned green = (l[1] * vx + r[1] * wx + 32768) >> 16;
-            const unsigned blue = (l[2] * vx + r[2] * wx + 32768) >> 16;
-            if (alpha == 255)
-            {
-                p[0] = (uint8_t)blue;
-                p[1] = (uint8_t)green;
-                p[2] = (uint8_t)red;
-                continue;
-            }
-            p[0] = IDnBlendChannel(p[0], blue, alpha);
-            p[1] = IDnBlendChannel(p[1], green, alpha);
-            p[2] = IDnBlendChannel(p[2], red, alpha);
+            const uint32_t* row = picture.pixels + (size_t)(clip.top - dst.top + j) * width + (clip.left - dst.left);
+            k.putRow(row, row, 0, (unsigned)cols, out, picture.opaque);
         }
+        return;
     }
-    MemFree(line);
+
+    int32_t* indices = (int32_t*)ALLOC(sizeof(int32_t) * 2 * (size_t)(cols + rows));
+    uint16_t* weights = (uint16_t*)ALLOC(sizeof(uint16_t) * (size_t)(5 * cols + rows));
+    const IDnAxis ax = {indices, indices + cols, weights, weights + cols + rows};
+    const IDnAxis ay = {indices + 2 * cols, indices + 2 * cols + rows, weights + cols, nullptr};
+    IDnMakeAxis(ax, dst.left, dst.right - dst.left, clip.left, clip.right, width);
+    IDnMakeAxis(ay, dst.top, dst.bottom - dst.top, clip.top, clip.bottom, height);
+
+    // Source rows sampled along x, two kept: consecutive destination rows mostly share them.
+    uint32_t* sampled[2] = {(uint32_t*)ALLOC(sizeof(uint32_t) * 2 * (size_t)cols), nullptr};
+    sampled[1] = sampled[0] + cols;
+    int32_t held[2] = {-1, -1};
+    const auto row = [&](int32_t y, int keep) -> const uint32_t* {
+        for (int b = 0; b < 2; ++b)
+            if (held[b] == y)
+                return sampled[b];
+        const int b = keep == 0 ? 1 : 0;
+        k.lerpRow(picture.pixels + (size_t)y * width, (unsigned)width, ax, (unsigned)cols, sampled[b]);
+        held[b] = y;
+        return sampled[b];
+    };
+    for (int32_t j = 0; j < rows; ++j, out += outStride)
+    {
+        const uint32_t* h0 = row(ay.first[j], -1);
+        const int keep = h0 == sampled[0] ? 0 : 1;
+        const uint32_t* h1 = ay.weight[j] ? row(ay.second[j], keep) : h0;
+        k.putRow(h0, h1, ay.weight[j], (unsigned)cols, out, picture.opaque);
+    }
+    MemFree(sampled[0]);
     MemFree(weights);
-    MemFree(ints);
+    MemFree(indices);
 }

@@ -431,3 +431,72 @@ TEST(DnDlgCenterRect, CentresThenKeepsTheRectangleInsideTheWindow)
 }
 
 } // namespace
+
+namespace
+{
+
+// A picture with smooth colours, hard edges and every kind of alpha.
+std::vector<uint32_t> TestPicture(unsigned w, unsigned h, bool opaque)
+{
+    std::vector<uint32_t> argb(w * h);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+        {
+            const uint32_t alpha = opaque ? 255 : ((x * 37 + y * 11) % 5 == 0 ? 0 : ((x + y) % 7 == 0 ? 255 : (x * 13 + y * 29) & 0xFF));
+            argb[y * w + x] = alpha << 24 | ((x * 255 / w) << 16) | ((y * 255 / h) << 8) | ((x ^ y) * 9 & 0xFF);
+        }
+    return argb;
+}
+
+TEST(DnDrawRows, TheVectorLoopsGiveTheBytesOfThePlainOnes)
+{
+    // Up and down scaling, widths that leave tails, opaque and translucent pictures, fills,
+    // image bars; drawn over a patterned surface once with each set of loops.
+    const struct
+    {
+        unsigned w, h;
+        bool opaque;
+        DnRect rect;
+    } pictures[] = {
+        {64, 40, true, {0, 0, 128, 80}},     // doubled
+        {64, 40, false, {3, 5, 133, 83}},    // about doubled, odd
+        {50, 30, false, {10, 10, 60, 40}},   // its own size
+        {300, 200, false, {7, 1, 107, 68}},  // a third
+        {9, 7, true, {0, 0, 150, 90}},       // far up
+    };
+    std::vector<std::vector<uint8_t>> files;
+    for (const auto& p : pictures)
+        files.push_back(Tga(p.w, p.h, TestPicture(p.w, p.h, p.opaque)));
+    const std::vector<uint8_t> fill = Tga(5, 3, TestPicture(5, 3, false));
+
+    std::vector<uint8_t> drawn[2];
+    for (unsigned pass = 0; pass < 2; ++pass)
+    {
+        const unsigned width = DnDrawSetWidthForTests(pass ? 256 : 0);
+        if (pass && !width)
+            GTEST_SKIP() << "no vector loops on this processor";
+        Canvas c(157, 97, 157, 97);
+        for (unsigned y = 0; y < c.h; ++y)
+            for (unsigned x = 0; x < c.w; ++x)
+                c.Set(x, y, (x * 0x010305 + y * 0x070301) & 0xFFFFFF);
+        const DnSurface s = c.Surface();
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            DnCtlImage image(0, pictures[i].rect, files[i].data(), (unsigned)files[i].size());
+            image.Draw(s);
+        }
+        for (uint32_t alpha : {0x00u, 0x01u, 0x7Fu, 0xC0u, 0xFEu, 0xFFu})
+            DnDrawFill(s, alpha << 24 | 0x8040C0, {(int32_t)alpha % 13, 20, 150 - (int32_t)alpha % 11, 24});
+        DnCtlImageProgress bar(2, {1, 85, 156, 96}, 0xC01F2433, fill.data(), (unsigned)fill.size(), 63);
+        bar.Draw(s);
+        drawn[pass] = c.px;
+    }
+    DnDrawSetWidthForTests(256);
+    ASSERT_EQ(drawn[0].size(), drawn[1].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn[0].size(); ++i)
+        differing += drawn[0][i] != drawn[1][i];
+    EXPECT_EQ(differing, 0u);
+}
+
+} // namespace
