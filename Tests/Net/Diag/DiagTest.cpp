@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -221,7 +222,11 @@ TEST_F(DiagRunTest, ReportsEveryTestThenOpensTheReportWhenAskedAndLeavesNoChildB
 
     OsWindowOffscreenBegin(1280, 1024, 96);
     s_viewWhenDone = true;
+    DiagSetStepWaitForTests(5000);
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(), 1);
+    // The page counts as whole at its body's end: no step waited for its time limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4000));
     EXPECT_EQ(s_opened, report);
     close(listener);
     close(unused);
