@@ -25,13 +25,13 @@ namespace
 {
 
 // A file client fetching files one after the other, each expanded as soon as it arrived.
-struct FakeClient
+struct FetchingClient
 {
     std::vector<uint32_t> sizes;
     FileCliProgress progress{};
     unsigned file = 0;
 
-    explicit FakeClient(std::vector<uint32_t> s) : sizes(std::move(s)) { progress.totalFileCount = (uint32_t)sizes.size(); }
+    explicit FetchingClient(std::vector<uint32_t> s) : sizes(std::move(s)) { progress.totalFileCount = (uint32_t)sizes.size(); }
     bool Done() const { return file == sizes.size(); }
     void Receive(uint32_t bytes)
     {
@@ -83,7 +83,7 @@ uint32_t PixelAt(DnDlg* dlg, unsigned x, unsigned y)
     return (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
 }
 
-OsMsg Key(uint32_t type, uint32_t code)
+OsMsg PostedKey(uint32_t type, uint32_t code)
 {
     OsMsg m = {};
     m.type = type;
@@ -93,8 +93,8 @@ OsMsg Key(uint32_t type, uint32_t code)
 
 void PressEnter(DnDlg* dlg)
 {
-    OsWindowOffscreenPost(dlg, Key(OS_MSG_KEY_DOWN, OS_KEY_ENTER));
-    OsWindowOffscreenPost(dlg, Key(OS_MSG_KEY_UP, OS_KEY_ENTER));
+    OsWindowOffscreenPost(dlg, PostedKey(OS_MSG_KEY_DOWN, OS_KEY_ENTER));
+    OsWindowOffscreenPost(dlg, PostedKey(OS_MSG_KEY_UP, OS_KEY_ENTER));
 }
 
 class SplashTest : public ::testing::Test
@@ -115,7 +115,7 @@ TEST_F(SplashTest, ThePatchBarFollowsTheTrackersFractionAndNeverGoesBack)
     std::vector<uint32_t> sizes;
     for (unsigned i = 0; i < 120; ++i)
         sizes.push_back(3000 + (i * 7919) % 90000);
-    FakeClient client(sizes);
+    FetchingClient client(sizes);
     DownloadTrackBegin(client.progress, false, false, OsWindowGetTimeMs());
     static int flushes;
     flushes = 0;
@@ -457,7 +457,7 @@ TEST_F(SplashTest, TheInstallChoiceAnswersByLinkAndHidesRunWhenUninstalling)
 
 // ---- Screenshot ----------------------------------------------------------------------------
 
-uint32_t Blend(uint32_t old, uint32_t argb)
+uint32_t BlendOver(uint32_t old, uint32_t argb)
 {
     const unsigned a = argb >> 24;
     uint32_t out = 0;
@@ -481,7 +481,7 @@ void ExpectPlainParts(const RgbImage& image, const char* what)
     for (unsigned x : {3u, 4u, 5u, 6u, 500u})
         EXPECT_EQ(RgbAt(image, x, 320), stripes[x % 4]) << what << " stripe " << x;
     for (unsigned x : {40u, 41u, 42u, 43u})
-        EXPECT_EQ(RgbAt(image, x, 287), Blend(stripes[x % 4], 0xF0804040)) << what << " fill " << x;
+        EXPECT_EQ(RgbAt(image, x, 287), BlendOver(stripes[x % 4], 0xF0804040)) << what << " fill " << x;
     for (unsigned x : {32u, 33u, 478u, 479u})
         EXPECT_EQ(RgbAt(image, x, 230), 0x000000u) << what << " frame " << x;
     EXPECT_EQ(RgbAt(image, 388, 270), 0x000000u) << what << " ring";
