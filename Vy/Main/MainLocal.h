@@ -16,5 +16,5 @@ unsigned MainGetDataFolder(char16_t* dst, unsigned dstChars);
 // the terminal and in the log, and answers 0.
 int DownloadStartup();
 void DownloadShutdown();
-// The network diagnostic with its report in the data folder.
+// The network diagnostic with its report in the data folder (MainDiag.cpp).
 void NetDiagRun(const char16_t* reportFolder);

@@ -16,8 +16,3 @@ int DownloadStartup()
 void DownloadShutdown()
 {
 }
-
-void NetDiagRun(const char16_t*)
-{
-    LogMsg(LOG_ERROR, "Diagnostic: not available in this build.");
-}

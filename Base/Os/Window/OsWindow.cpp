@@ -21,10 +21,48 @@ struct WindowTable
     Window current = 0;
 };
 
+// The offscreen backend: a screen of its own, a clock that only moves when told, and a queue of
+// posted events.
+struct OffscreenEvent
+{
+    unsigned index;
+    Window window; // the window it was posted to (dropped when that window is gone); 0: the current one
+    bool close;    // the close box rather than an event
+    OsMsg msg;
+};
+
+struct Offscreen
+{
+    bool on = false;
+    unsigned screenWidth = 0;
+    unsigned screenHeight = 0;
+    unsigned dpi = 96;
+    uint32_t nowMs = 0;
+    Window nextHandle = 0;
+    TArray<OffscreenEvent> queue{16};
+    unsigned queueHead = 0;
+};
+
 WindowTable& ITable()
 {
     static WindowTable s_table;
     return s_table;
+}
+
+Offscreen& IOffscreen()
+{
+    static Offscreen s_offscreen;
+    return s_offscreen;
+}
+
+// Handles of offscreen windows count down from here, far from any X resource id (those stay
+// below 2^29).
+constexpr Window kOffscreenHandleBase = 0x7FFFFFFF;
+
+uint32_t INowMs()
+{
+    const Offscreen& o = IOffscreen();
+    return o.on ? o.nowMs : ExeTimeGetMs();
 }
 
 // The face colour of dialogs.
@@ -32,6 +70,8 @@ constexpr uint32_t kFaceColour = 0xF0F0F0;
 
 unsigned IScreenDpi()
 {
+    if (IOffscreen().on)
+        return IOffscreen().dpi;
     Display* display = OsX11GetDisplay();
     if (!display)
         return 96;
@@ -65,8 +105,8 @@ unsigned IScreenDpi()
 
 void IRepaint(OsWindowRecord& r)
 {
-    Display* display = OsX11GetDisplay();
-    if (r.memDc || !r.window || !display)
+    Display* display = r.offscreen ? nullptr : OsX11GetDisplay();
+    if (r.memDc || !r.window || (!display && !r.offscreen))
         return;
     const unsigned width = (OsWindowScale(r, (int)r.width) + 3) & ~3u;
     const unsigned height = (OsWindowScale(r, (int)r.height) + 3) & ~3u;
@@ -88,6 +128,8 @@ void IRepaint(OsWindowRecord& r)
     if (r.owner)
         r.owner->OnPaint(r.pixels, width, height);
     r.memDc = false;
+    if (r.offscreen)
+        return;
 
     // Show the buffer: 24-bit rows become the server's 32-bit pixels.
     const int screen = DefaultScreen(display);
@@ -107,6 +149,31 @@ void IRepaint(OsWindowRecord& r)
     }
     MemFree(converted);
     XFlush(display);
+}
+
+// Hands an event with positions in pixels to the window's owner in 96-DPI units. False when the
+// window is gone afterwards (the client may destroy windows or grow the table).
+bool IDeliver(unsigned index, OsMsg osMsg)
+{
+    WindowTable& t = ITable();
+    OsWindowRecord* r = &t.records[index];
+    switch (osMsg.type)
+    {
+        case OS_MSG_BUTTON_DOWN:
+        case OS_MSG_MOUSE_MOVE:
+        case OS_MSG_BUTTON_UP:
+        case OS_MSG_WHEEL:
+        case OS_MSG_TOUCH_DOWN:
+        case OS_MSG_TOUCH_MOVE:
+        case OS_MSG_TOUCH_UP:
+            osMsg.x = osMsg.x * 96 / (int32_t)r->dpi;
+            osMsg.y = osMsg.y * 96 / (int32_t)r->dpi;
+            break;
+        default: break;
+    }
+    if (r->owner)
+        r->owner->OnEvent(osMsg);
+    return index < t.records.Count() && t.records[index].window;
 }
 
 void IWindowProc(const XEvent& event, void* context)
@@ -143,28 +210,9 @@ void IWindowProc(const XEvent& event, void* context)
         OsMsg osMsg = {};
         if (!OsInputTranslate(rec, &osMsg))
             continue;
-        switch (osMsg.type)
-        {
-            case OS_MSG_BUTTON_DOWN:
-            case OS_MSG_MOUSE_MOVE:
-            case OS_MSG_BUTTON_UP:
-            case OS_MSG_WHEEL:
-            case OS_MSG_TOUCH_DOWN:
-            case OS_MSG_TOUCH_MOVE:
-            case OS_MSG_TOUCH_UP:
-                osMsg.x = osMsg.x * 96 / (int32_t)r->dpi;
-                osMsg.y = osMsg.y * 96 / (int32_t)r->dpi;
-                break;
-            default: break;
-        }
-        if (r->owner)
-            r->owner->OnEvent(osMsg);
-        // The client may have destroyed windows or grown the table.
-        if (index >= t.records.Count())
+        if (!IDeliver(index, osMsg))
             return;
         r = &t.records[index];
-        if (!r->window)
-            return;
     }
 }
 
@@ -172,7 +220,7 @@ void IWindowProc(const XEvent& event, void* context)
 OsWindowRecord* IDueTimer(int* waitMs)
 {
     *waitMs = -1;
-    const uint32_t now = ExeTimeGetMs();
+    const uint32_t now = INowMs();
     for (OsWindowRecord& r : ITable().records)
     {
         if (!r.window || !r.timerMs)
@@ -201,7 +249,8 @@ unsigned OsWindowScale(const OsWindowRecord& r, int value)
 
 void OsWindowCreate(OsWindow* window, const char* title, unsigned width, unsigned height, bool closable)
 {
-    Display* display = OsX11GetDisplay();
+    // The offscreen backend never touches the X connection.
+    Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
     WindowTable& t = ITable();
     const unsigned dpi = IScreenDpi();
 
@@ -224,7 +273,14 @@ void OsWindowCreate(OsWindow* window, const char* title, unsigned width, unsigne
     r.closable = closable;
     r.fonts.SetCount(0);
     r.timerMs = 0;
+    r.offscreen = IOffscreen().on;
     window->m_index = index;
+    if (r.offscreen)
+    {
+        r.window = kOffscreenHandleBase - IOffscreen().nextHandle++;
+        t.current = r.window;
+        return;
+    }
     if (!display)
         return;
 
@@ -281,12 +337,12 @@ void OsWindowDestroyData(OsWindow* window)
     for (unsigned i = r.fonts.Count(); i-- > 0;)
         OsWindowFreeFont(&r.fonts[i]);
     r.fonts.Clear();
-    Display* display = OsX11GetDisplay();
-    if (r.window && display)
+    Display* display = r.offscreen ? nullptr : OsX11GetDisplay();
+    if (r.window && t.current == r.window)
+        t.current = 0;
+    if (r.window && display && !r.offscreen)
     {
         OsX11SetWindowProc(r.window, nullptr, nullptr);
-        if (t.current == r.window)
-            t.current = 0;
         XFreeGC(display, r.gc);
         XDestroyWindow(display, r.window);
         XFlush(display);
@@ -295,6 +351,7 @@ void OsWindowDestroyData(OsWindow* window)
     r.window = 0;
     r.owner = nullptr;
     r.timerMs = 0;
+    r.offscreen = false;
     t.freeIndices.Add(window->m_index);
     window->m_index = ~0u;
     if (t.freeIndices.Count() == t.records.Count())
@@ -309,7 +366,7 @@ void OsWindowSetTimer(OsWindow* window, unsigned ms)
 {
     OsWindowRecord& r = OsWindowGetRecord(window);
     r.timerMs = ms ? ms : 1;
-    r.timerDue = ExeTimeGetMs() + r.timerMs;
+    r.timerDue = INowMs() + r.timerMs;
 }
 
 void OsWindowKillTimer(OsWindow* window)
@@ -325,6 +382,16 @@ void OsWindowRepaint(OsWindow* window)
 int OsWindowClose(OsWindow* window)
 {
     OsWindowRecord& r = OsWindowGetRecord(window);
+    if (r.offscreen)
+    {
+        if (!r.window)
+            return 0;
+        if (ITable().current == r.window)
+            ITable().current = 0;
+        r.window = 0;
+        r.timerMs = 0;
+        return 1;
+    }
     Display* display = OsX11GetDisplay();
     if (!r.window || !display)
         return 0;
@@ -341,8 +408,79 @@ int OsWindowClose(OsWindow* window)
     return 1;
 }
 
+namespace
+{
+
+// One round of the pump over the offscreen windows.
+int IPumpOffscreen(int wait)
+{
+    WindowTable& t = ITable();
+    Offscreen& o = IOffscreen();
+    bool any = false;
+    for (const OsWindowRecord& r : t.records)
+        any = any || (r.window && r.offscreen);
+    if (!any)
+        return 0;
+    while (o.queueHead < o.queue.Count())
+    {
+        const OffscreenEvent event = o.queue[o.queueHead++];
+        if (o.queueHead == o.queue.Count())
+        {
+            o.queue.SetCount(0);
+            o.queueHead = 0;
+        }
+        unsigned index = event.index;
+        if (!event.window)
+            for (index = 0; index < t.records.Count() && (!t.current || t.records[index].window != t.current); ++index)
+            {
+            }
+        else if (index < t.records.Count() && t.records[index].window != event.window)
+            continue;
+        if (index >= t.records.Count() || !t.records[index].window)
+            continue;
+        if (event.close)
+        {
+            // As under X11, the close box destroys the window without an event.
+            if (t.current == t.records[index].window)
+                t.current = 0;
+            t.records[index].window = 0;
+            t.records[index].timerMs = 0;
+        }
+        else
+            IDeliver(index, event.msg);
+        return 1;
+    }
+    int waitMs;
+    OsWindowRecord* due = IDueTimer(&waitMs);
+    if (!due)
+    {
+        for (unsigned i = 0; i < t.records.Count(); ++i)
+            if (t.records[i].owner && t.records[i].window)
+                t.records[i].owner->OnIdle();
+        if (!wait || waitMs < 0)
+            return 1;
+        // Nothing else can arrive: waiting runs the clock on to the next timer.
+        o.nowMs += (uint32_t)waitMs;
+        due = IDueTimer(&waitMs);
+        if (!due)
+            return 1;
+    }
+    due->timerDue = o.nowMs + due->timerMs;
+    if (due->owner)
+    {
+        OsMsg osMsg = {};
+        OsInputTranslate({due->window, OS_WM_TIMER, 1, 0, nullptr}, &osMsg);
+        due->owner->OnEvent(osMsg);
+    }
+    return 1;
+}
+
+} // namespace
+
 int OsWindowPumpMessage(int wait)
 {
+    if (IOffscreen().on)
+        return IPumpOffscreen(wait);
     WindowTable& t = ITable();
     Display* display = OsX11GetDisplay();
     bool any = false;
@@ -388,8 +526,8 @@ int OsWindowPumpMessage(int wait)
 
 void OsWindowMinimize(uintptr_t window)
 {
-    Display* display = OsX11GetDisplay();
-    if (!display || !window)
+    Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
+    if (!display || !window || IOffscreen().on)
         return;
     XIconifyWindow(display, (Window)window, DefaultScreen(display));
     XFlush(display);
@@ -397,8 +535,8 @@ void OsWindowMinimize(uintptr_t window)
 
 void OsWindowRestore(uintptr_t window)
 {
-    Display* display = OsX11GetDisplay();
-    if (!display || !window)
+    Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
+    if (!display || !window || IOffscreen().on)
         return;
     XMapRaised(display, (Window)window);
     XFlush(display);
@@ -406,9 +544,9 @@ void OsWindowRestore(uintptr_t window)
 
 void OsWindowCenterOnScreen(uintptr_t window)
 {
-    Display* display = OsX11GetDisplay();
+    Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
     XWindowAttributes a;
-    if (!display || !window || !XGetWindowAttributes(display, (Window)window, &a))
+    if (!display || !window || IOffscreen().on || !XGetWindowAttributes(display, (Window)window, &a))
         return;
     const int screenW = DisplayWidth(display, DefaultScreen(display));
     const int screenH = DisplayHeight(display, DefaultScreen(display));
@@ -424,6 +562,12 @@ void OsWindowCenterOnScreen(uintptr_t window)
 
 void OsGetScreenSize(int32_t size[2])
 {
+    if (IOffscreen().on)
+    {
+        size[0] = (int32_t)IOffscreen().screenWidth;
+        size[1] = (int32_t)IOffscreen().screenHeight;
+        return;
+    }
     Display* display = OsX11GetDisplay();
     size[0] = display ? DisplayWidth(display, DefaultScreen(display)) : 0;
     size[1] = display ? DisplayHeight(display, DefaultScreen(display)) : 0;
@@ -442,4 +586,72 @@ uintptr_t OsWindowGetCurrent()
 uintptr_t OsWindowGetHandle(OsWindow* window)
 {
     return OsWindowGetRecord(window).window;
+}
+
+const uint8_t* OsWindowGetPixels(OsWindow* window, unsigned* width, unsigned* height)
+{
+    const OsWindowRecord& r = OsWindowGetRecord(window);
+    *width = r.pixels ? r.bitmapWidth : 0;
+    *height = r.pixels ? r.bitmapHeight : 0;
+    return r.pixels;
+}
+
+void OsWindowOffscreenBegin(unsigned screenWidth, unsigned screenHeight, unsigned dpi)
+{
+    Offscreen& o = IOffscreen();
+    o.on = true;
+    o.screenWidth = screenWidth;
+    o.screenHeight = screenHeight;
+    o.dpi = dpi ? dpi : 96;
+    o.queue.SetCount(0);
+    o.queueHead = 0;
+}
+
+void OsWindowOffscreenEnd()
+{
+    Offscreen& o = IOffscreen();
+    o.on = false;
+    o.queue.Clear();
+    o.queueHead = 0;
+}
+
+void OsWindowOffscreenPost(OsWindow* window, const OsMsg& msg)
+{
+    if (!window)
+    {
+        IOffscreen().queue.Add({0, 0, false, msg});
+        return;
+    }
+    const OsWindowRecord& r = OsWindowGetRecord(window);
+    ASSERT(r.offscreen);
+    IOffscreen().queue.Add({window->m_index, r.window, false, msg});
+}
+
+void OsWindowOffscreenCloseBox(OsWindow* window)
+{
+    if (!window)
+    {
+        IOffscreen().queue.Add({0, 0, true, {}});
+        return;
+    }
+    const OsWindowRecord& r = OsWindowGetRecord(window);
+    ASSERT(r.offscreen);
+    IOffscreen().queue.Add({window->m_index, r.window, true, {}});
+}
+
+void OsWindowOffscreenAdvance(unsigned ms)
+{
+    IOffscreen().nowMs += ms;
+}
+
+uint32_t OsWindowGetTimeMs()
+{
+    return INowMs();
+}
+
+void OsWindowGetPixelSize(OsWindow* window, unsigned* width, unsigned* height)
+{
+    const OsWindowRecord& r = OsWindowGetRecord(window);
+    *width = OsWindowScale(r, (int)r.width);
+    *height = OsWindowScale(r, (int)r.height);
 }

@@ -12,6 +12,11 @@
 // Everything runs on the thread that created the windows and pumps them; the window table and
 // the current-window handle are unlocked process-wide state. Drawing and text measurement only
 // work inside OnPaint; elsewhere they do nothing (0 for measurements).
+//
+// The offscreen backend serves tests that need no X server: between OsWindowOffscreenBegin and
+// OsWindowOffscreenEnd new windows exist only as their records and bitmaps, the screen has the
+// size and DPI given, events arrive only when posted, and timers follow a clock of the backend's
+// own that moves only when advanced (or when a waiting pump has nothing else to do).
 #pragma once
 
 #include "Base/Os/OsInput.h"
@@ -63,6 +68,8 @@ void OsWindowDrawText(OsWindow* window, unsigned font, uint32_t colour, const Os
                       unsigned flags, const char* text, const char** next);
 unsigned OsWindowGetTextWidth(OsWindow* window, unsigned font, const char* text);
 unsigned OsWindowGetFontHeight(OsWindow* window, unsigned font);
+// The font's cell (ascent and descent) in 96-DPI units; 0 for a bad font index.
+unsigned OsWindowGetLineHeight(OsWindow* window, unsigned font);
 // 0 in the English locale or an unknown code page; else 1 for heights up to 11, 2 up to 17, 3.
 unsigned OsWindowGetFontClass(OsWindow* window, unsigned font);
 
@@ -87,3 +94,24 @@ float OsGetDpiScale();
 uintptr_t OsWindowGetCurrent();
 // The native handle of a window object's window, 0 when it has none.
 uintptr_t OsWindowGetHandle(OsWindow* window);
+// The client area in pixels: the size asked for, scaled for the window's DPI.
+void OsWindowGetPixelSize(OsWindow* window, unsigned* width, unsigned* height);
+// The bitmap of the last repaint (top-down 24-bit rows, blue, green, red), null before the first.
+const uint8_t* OsWindowGetPixels(OsWindow* window, unsigned* width, unsigned* height);
+// Extra space between the lines of a paragraph in 96-DPI units: the font class, so 0 in the
+// English locale and more for the taller scripts of the East Asian and other locales.
+unsigned OsWindowGetLineGap(OsWindow* window, unsigned font);
+
+// The offscreen backend. Events posted to a window carry positions in pixels, as the X server's
+// do; the pump hands out one per round, before due timers, in the order posted. A null window
+// means the current window when the pump reaches the event (for windows that a modal loop makes
+// itself). The close box is queued like an event and destroys the window without an event, as
+// under X11.
+void OsWindowOffscreenBegin(unsigned screenWidth, unsigned screenHeight, unsigned dpi);
+void OsWindowOffscreenEnd();
+void OsWindowOffscreenPost(OsWindow* window, const OsMsg& msg);
+void OsWindowOffscreenCloseBox(OsWindow* window);
+void OsWindowOffscreenAdvance(unsigned ms);
+// The clock of the windows' timers in ms: the offscreen backend's while it is on, else
+// ExeTimeGetMs.
+uint32_t OsWindowGetTimeMs();

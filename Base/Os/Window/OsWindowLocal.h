@@ -35,6 +35,7 @@ struct OsWindowRecord
     GC gc = nullptr;
     unsigned timerMs = 0; // 0 = no timer
     uint32_t timerDue = 0;
+    bool offscreen = false; // made by the offscreen backend: no X window behind `window`
 };
 
 OsWindowRecord& OsWindowGetRecord(OsWindow* window);

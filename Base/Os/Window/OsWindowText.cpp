@@ -263,6 +263,20 @@ unsigned OsWindowGetFontClass(OsWindow* window, unsigned fontIndex)
     return height <= 11 ? 1 : (height <= 17 ? 2 : 3);
 }
 
+unsigned OsWindowGetLineHeight(OsWindow* window, unsigned fontIndex)
+{
+    OsWindowRecord& r = OsWindowGetRecord(window);
+    if (fontIndex >= r.fonts.Count())
+        return 0;
+    const OsWindowFont& font = r.fonts[fontIndex];
+    return (unsigned)(font.ascent + font.descent) * 96 / r.dpi;
+}
+
+unsigned OsWindowGetLineGap(OsWindow* window, unsigned fontIndex)
+{
+    return OsWindowGetFontClass(window, fontIndex);
+}
+
 void OsWindowDrawText(OsWindow* window, unsigned fontIndex, uint32_t colour, const OsWindowRect& rect,
                       unsigned flags, const char* text, const char** next)
 {
