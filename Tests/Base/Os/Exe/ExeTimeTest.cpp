@@ -61,5 +61,7 @@ TEST(ExeStopwatch, RealClockAdvances)
     const uint32_t a = ExeStopwatchRead(&sw);
     const uint32_t b = ExeStopwatchRead(&sw);
     EXPECT_LT(b - a, 100u);
-    EXPECT_LT(b - ExeTimeGetMs(), 100u);
+    // The clock read later may already be a few milliseconds past the stopwatch.
+    const int32_t apart = (int32_t)(ExeTimeGetMs() - b);
+    EXPECT_LT(apart < 0 ? -apart : apart, 100);
 }
