@@ -54,8 +54,8 @@ protected:
     void TearDown() override
     {
         LogQueueDestroy(m_log);
-        FrameFormResetForTests();
         FrameFixture::TearDown();
+        FrameFormResetForTests();
         ExeIoShutdown();
     }
 
