@@ -547,6 +547,76 @@ void FrameUnitsToPixels(Vec2* out, const Vec2& size);
 // changes).
 void FrameSetScreenMetrics(uint32_t width, uint32_t height, uint32_t dpiX, uint32_t dpiY);
 
+// ---- Forms ------------------------------------------------------------------------------------
+// A form places the children of a window: a default size and, per named control, a position,
+// size, anchors and minimum size relative to it, optionally scaled to fit ("contain"). Forms come
+// from INI-style form files (a section per form: DefSize = w, h; ScaleMode = contain; and per
+// control key = x, y, width, height, anchors, minWidth, minHeight) or from tables given by code,
+// and live for the process; names are matched by their case-insensitive hash. Applying a form
+// binds the children it names; the layout then takes their size and position from it wherever
+// their own placement leaves them unset. Positions are of the control's (x0, y0) corner from the
+// form's (x0, y0) corner; T anchors the y0 edge and B the y1 edge, as everywhere in frames. Bad
+// files, repeated hashes and missing default sizes are logged and loading goes on.
+
+// Anchor letters of a control.
+constexpr uint32_t FRAME_FORM_ANCHOR_B = 0x01; // keeps its distance to the y1 edge
+constexpr uint32_t FRAME_FORM_ANCHOR_L = 0x02; // to the x0 edge
+constexpr uint32_t FRAME_FORM_ANCHOR_R = 0x04; // to the x1 edge
+constexpr uint32_t FRAME_FORM_ANCHOR_T = 0x08; // to the y0 edge
+constexpr uint32_t FRAME_FORM_ANCHOR_S = 0x10; // measured against the screen, not the parent
+constexpr uint32_t FRAME_FORM_ANCHOR_H = 0x20; // centred horizontally
+constexpr uint32_t FRAME_FORM_ANCHOR_V = 0x40; // centred vertically
+constexpr uint32_t FRAME_FORM_CONTROL_BY_CODE = 0x80000000; // the control's key is a child code
+
+enum FrameFormScaleMode : int32_t
+{
+    FRAME_FORM_SCALE_NONE = 0,
+    FRAME_FORM_SCALE_CONTAIN = 1,
+};
+
+struct FrameDlgSpec
+{
+    uint32_t hash;
+    uint16_t defSizeX;
+    uint16_t defSizeY;
+    uint32_t firstControl;
+    uint32_t controlCount;
+    int32_t scaleMode;
+};
+
+// A control given by code (only the low 16 bits of each value are kept).
+struct FrameFormControl
+{
+    uint32_t childCode;
+    int32_t x;
+    int32_t y;
+    uint32_t width;
+    uint32_t height;
+    uint32_t flags;
+    uint32_t minWidth;
+    uint32_t minHeight;
+};
+
+struct FrameFormSize
+{
+    uint32_t width;
+    uint32_t height;
+};
+
+// Adds every form of a file whose name is new (asserts "filename").
+void FrameLoadFormFile(const char16_t* filename);
+// Binds the form's controls to the children of the frame (0: the root) and answers the form, or
+// null when no form has the name (asserts "formName"). The record stays valid until another form
+// is added.
+const FrameDlgSpec* FrameApplyForm(unsigned frameId, const char16_t* formName);
+// Registers a form from a table unless one of that name exists (the first registration wins), then
+// applies it (asserts "formName", "formControlCount" and "formControls").
+const FrameDlgSpec* FrameApplyFormWithControls(unsigned frameId, const char16_t* formName,
+                                               FrameFormSize defSize, unsigned formControlCount,
+                                               const FrameFormControl* formControls);
+// Forgets every form (tests).
+void FrameFormResetForTests();
+
 // ---- System -----------------------------------------------------------------------------------
 
 void FrameInitialize(HGrDevice device);

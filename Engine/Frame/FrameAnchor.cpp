@@ -116,8 +116,9 @@ void CFrameAnchor::Arrange(FrameObject* frame, FrameAnchorState* state, bool mea
             size.x = measured.x;
         if (size.y == 0)
             size.y = measured.y;
-        size.x = std::max(size.x, (float)target->rect.defSize.x);
-        size.y = std::max(size.y, (float)target->rect.defSize.y);
+        const FrameSize16 minimum = IFrameDefaultSize(target);
+        size.x = std::max(size.x, (float)minimum.x);
+        size.y = std::max(size.y, (float)minimum.y);
     }
     if (row == ANCHOR_ROW_MIDDLE && col != ANCHOR_COL_CENTRE)
         size.y = state->height;

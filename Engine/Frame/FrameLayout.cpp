@@ -44,6 +44,13 @@ Rect IIntersect(const Rect& a, const Rect& b)
             std::min(a.y1, b.y1)};
 }
 
+// The size a form places the frame's controls in: its parent's client size in whole units.
+Vec2 IFormReference(FrameObject* frame)
+{
+    const Vec2 size = IFrameParentClientSize(frame);
+    return {MathRoundF(size.x), MathRoundF(size.y)};
+}
+
 void IQueueChildren(FrameObject* frame)
 {
     TList<FrameObject>& children = frame->relation.childList;
@@ -64,9 +71,18 @@ Rect ITargetRect(FrameObject* frame)
     const Rect& pc = parent->rect.client;
     const FramePlacement& p = frame->rect.placement;
     const Rect placed = IFramePlacementRect(p, pc.x1 - pc.x0, pc.y1 - pc.y0);
+    const Vec2 reference = IFormReference(frame);
     float w = placed.x1 - placed.x0;
     float h = placed.y1 - placed.y0;
-    // No form supplies a size yet: a missing dimension is measured.
+    // A missing dimension comes from the frame's form, else from measuring.
+    if (w == 0 || h == 0)
+    {
+        const Vec2 formSize = FrameFormGetSize(frame, reference);
+        if (w == 0)
+            w = formSize.x;
+        if (h == 0)
+            h = formSize.y;
+    }
     if (w == 0 || h == 0)
     {
         const unsigned id = IFrameId(frame);
@@ -78,7 +94,7 @@ Rect ITargetRect(FrameObject* frame)
         if (h == 0)
             h = measured.y;
     }
-    const FrameSize16 def = frame->rect.defSize;
+    const FrameSize16 def = IFrameDefaultSize(frame);
     w = std::max(w, (float)def.x);
     h = std::max(h, (float)def.y);
 
@@ -90,6 +106,15 @@ Rect ITargetRect(FrameObject* frame)
         const bool y1Only = (p.flags & (FRAME_PLACE_Y0 | FRAME_PLACE_Y1)) == FRAME_PLACE_Y1;
         if (y1Only && placed.y1 - placed.y0 == 0)
             y0 = placed.y1 - h;
+    }
+    else
+    {
+        Vec2 formPosition;
+        if (FrameFormGetPosition(frame, {pc.x0, pc.y0}, reference, {w, h}, &formPosition))
+        {
+            x0 = formPosition.x;
+            y0 = formPosition.y;
+        }
     }
     if ((frame->styles & (FRAME_STYLE_MODAL | FRAME_STYLE_POPUP)) ==
         (FRAME_STYLE_MODAL | FRAME_STYLE_POPUP))
@@ -248,7 +273,9 @@ void IFrameRequestParentLayout(FrameObject* frame)
     }
     const Vec2 parentSize = IFrameParentClientSize(frame);
     const Rect placed = IFramePlacementRect(frame->rect.placement, parentSize.x, parentSize.y);
-    if (placed.x1 - placed.x0 == 0 || placed.y1 - placed.y0 == 0)
+    const Vec2 formSize = FrameFormGetSize(frame, IFormReference(frame));
+    if ((placed.x1 - placed.x0 == 0 && formSize.x == 0) ||
+        (placed.y1 - placed.y0 == 0 && formSize.y == 0))
         IFrameQueue(frame);
 }
 
@@ -260,7 +287,7 @@ void FrameRequestParentLayout(unsigned frameId)
 Vec2 FrameMeasure(unsigned frameId, const Vec2& available)
 {
     FrameObject* frame = IFrameGet(frameId);
-    const FrameSize16 def = frame->rect.defSize;
+    const FrameSize16 def = IFrameDefaultSize(frame);
     const float width = available.x <= 0 ? 100000.0f : std::max(available.x, (float)def.x);
     const float height = available.y <= 0 ? 100000.0f : std::max(available.y, (float)def.y);
     const Rect insets = IFrameInsets(frame);
@@ -273,7 +300,15 @@ Vec2 FrameMeasure(unsigned frameId, const Vec2& available)
     if (!IFrameValidate(frameId))
         return {0, 0};
     Vec2 result = msg.result;
-    // No form supplies a size yet: the layout anchors measure what is missing.
+    // What is missing comes from the form (within the available size), else from the anchors.
+    if (result.x == 0 || result.y == 0)
+    {
+        const Vec2 formSize = FrameFormGetSize(frame, IFormReference(frame));
+        if (result.x == 0)
+            result.x = std::min(formSize.x, msg.availableWidth);
+        if (result.y == 0)
+            result.y = std::min(formSize.y, msg.availableHeight);
+    }
     if ((result.x == 0 || result.y == 0) && frame->anchors.Count())
     {
         const Vec2 anchored =

@@ -175,6 +175,15 @@ struct CFrameContent
     TLink invalidLink; // waiting to be painted
 };
 
+// ---- Form component ---------------------------------------------------------------------------
+
+struct CFrameForm
+{
+    int32_t m_ctlSpec = -1;   // the control record that places this frame, -1 for none
+    uint32_t m_formHash = 0;  // the form applied to this frame's children
+    bool m_hasForm = false;
+};
+
 // ---- The record -------------------------------------------------------------------------------
 
 struct FrameObject
@@ -192,6 +201,7 @@ struct FrameObject
     uint32_t styles = 0;
     int32_t textStyle = 0; // inherited from the parent at creation
     CFrameTimers timers;
+    CFrameForm form;
     uintptr_t userData = 0;
     bool releasing = false; // destruction has reached its release steps
 };
@@ -285,11 +295,6 @@ bool IFrameCacheListIsStale();
 void FrameNonclientGetElements(FrameObject* frame, uint32_t* clickElement, uint32_t* trackElement);
 // Keyboard focus to a frame (0: none).
 uintptr_t FrameSetFocus(unsigned frameId);
-// Asynchronous decoding of coded text by the text system; the result function may run before
-// TextDecode returns.
-using TextResultFunc = void (*)(void* param, const char16_t* text);
-bool TextDecode(const uint16_t* codedString, TextResultFunc resultFunc, void* param);
-void TextCancelDecode(TextResultFunc resultFunc, void* param);
 
 // Rects and layout.
 Rect IFramePlacementRect(const FramePlacement& placement, float width, float height);
@@ -304,6 +309,22 @@ void IFrameRequestParentLayout(FrameObject* frame);
 Vec2 IFrameMeasureAnchors(FrameObject* frame, float width, float height);
 void IFrameArrangeAnchors(FrameObject* frame);
 float IFrameGapHeight();
+
+// Forms: what the layout asks of a frame's form component ((0, 0) where there is no form).
+// The default size of the form applied to the frame.
+FrameSize16 FrameFormGetDefSize(const FrameObject* frame);
+// The minimum size of the frame's control record.
+FrameSize16 FrameFormGetMinSize(const FrameObject* frame);
+// The frame's size for a reference size (its parent's client size); 0 where the form leaves a
+// dimension to the frame's own measure.
+Vec2 FrameFormGetSize(const FrameObject* frame, const Vec2& reference);
+// The offset of the frame's (x0, y0) corner from its parent client's, for the parent's position
+// on the screen, the reference size and the frame's size; false without a control record.
+bool FrameFormGetPosition(const FrameObject* frame, const Vec2& parentOffset,
+                          const Vec2& reference, const Vec2& size, Vec2* position);
+// Each dimension: the frame's own default size, else its form's DefSize, else its control's
+// minimum.
+FrameSize16 IFrameDefaultSize(const FrameObject* frame);
 
 // Timers.
 void IFrameTimersKill(FrameObject* frame);

@@ -258,8 +258,15 @@ void FrameSetDefaultSize(unsigned frameId, FrameSize16 size)
 
 FrameSize16 FrameGetDefaultSize(unsigned frameId)
 {
-    // Frames without their own default size would take their form's; no frame has a form yet.
-    return IFrameGet(frameId)->rect.defSize;
+    // A dimension the frame leaves at 0 is its form's.
+    const FrameObject* frame = IFrameGet(frameId);
+    FrameSize16 size = frame->rect.defSize;
+    const FrameSize16 form = FrameFormGetDefSize(frame);
+    if (!size.x)
+        size.x = form.x;
+    if (!size.y)
+        size.y = form.y;
+    return size;
 }
 
 void FrameSetSizeHint(unsigned frameId, FrameSize16 size)
@@ -460,10 +467,9 @@ void FrameSizeByBorder(unsigned frameId, unsigned element, const Vec2& mouse)
         case 4: case 5: case 8: height = std::max(start.y + dy, 10.0f); break;
         default: break;
     }
-    if (rect.defSize.x)
-        width = std::max(width, (float)rect.defSize.x);
-    if (rect.defSize.y)
-        height = std::max(height, (float)rect.defSize.y);
+    const FrameSize16 minimum = IFrameDefaultSize(frame);
+    width = std::max(width, (float)minimum.x);
+    height = std::max(height, (float)minimum.y);
     if (rect.maxSize.x)
         width = std::min(width, (float)rect.maxSize.x);
     if (rect.maxSize.y)

@@ -11,12 +11,3 @@ uintptr_t FrameSetFocus(unsigned)
 {
     return 0;
 }
-
-bool TextDecode(const uint16_t*, TextResultFunc, void*)
-{
-    return false;
-}
-
-void TextCancelDecode(TextResultFunc, void*)
-{
-}

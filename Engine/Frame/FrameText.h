@@ -162,5 +162,5 @@ struct FrameMsgTextDecoded
     const char16_t* text; // valid during the message
 };
 
-// Starts decoding; the result of the text system's decode call.
-bool FrameDecodeCodedText(unsigned frameId, const uint16_t* string, uint32_t key);
+// Starts decoding; the frame receives FRAME_MSG_TEXT_DECODED, possibly before this returns.
+void FrameDecodeCodedText(unsigned frameId, const uint16_t* string, uint32_t key);

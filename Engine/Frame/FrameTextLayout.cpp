@@ -3,6 +3,7 @@
 // frame.
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Text/Text.h"
 #include "Engine/Frame/FrameText.h"
 
 #include "Engine/Gr/Fnt/GrFont.h"
@@ -381,7 +382,7 @@ Vec2 FrameMeasureText(unsigned frameId, const char16_t* text, unsigned count, co
     return {0, 0};
 }
 
-bool FrameDecodeCodedText(unsigned frameId, const uint16_t* string, uint32_t key)
+void FrameDecodeCodedText(unsigned frameId, const uint16_t* string, uint32_t key)
 {
     ASSERT_TEXT(string, "string");
     IFrameGet(frameId);
@@ -393,7 +394,7 @@ bool FrameDecodeCodedText(unsigned frameId, const uint16_t* string, uint32_t key
     IDecodeRec* rec = new IDecodeRec;
     static_cast<IDecodeKey&>(*rec) = k;
     pending.table.Add(rec, hash);
-    return TextDecode(string, IDecoded, rec);
+    TextDecode(string, IDecoded, rec);
 }
 
 void IFrameTextRelease(FrameObject* frame)

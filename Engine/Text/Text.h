@@ -25,10 +25,23 @@
 // (pooled buffers, one validation pass per result). Invalid input to the building functions is a
 // caller's fault and an assertion; data from outside is checked with TextValidateCoded, which
 // never asserts.
+//
+// Decoding turns a coded string into display text in the current language. The texts behind
+// string ids live in string files, one set per language, each file holding the records of
+// `stringsPerFile` consecutive ids; the text cache keeps the records of recently used strings
+// and loads missing files while TextUpdate runs (once per interface frame), asking the download
+// function for a missing archive file once. A decode completes through its result function, on
+// the thread that owns the context, from TextDecode itself when every string is cached, else from
+// a later TextUpdate. Every decode completes exactly once unless it is cancelled: a coded string
+// that is malformed (it may come from a server), an unknown string id, a string whose file holds a
+// bad record, a string that nests itself and a text with control characters are all logged and
+// give an empty text.
 #pragma once
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
+
+#include <cstddef>
 
 enum : uint16_t
 {
@@ -108,3 +121,52 @@ void TextRecycleBuffers();
 
 // Buffers handed out and idle on this thread (tests and diagnostics).
 unsigned TextGetBufferCounts(unsigned* freeCount);
+
+// ---- Substituting parameters ----------------------------------------------------------------
+
+// Answers the coded string that replaces a numeric parameter's number, or null for an empty one.
+using TextSubstituteFunc = const uint16_t* (*)(uint32_t number);
+
+struct TextSubstituteSpec
+{
+    const uint16_t* codedString;
+    unsigned firstSlot; // parameter types firstSlot..lastSlot are replaced
+    unsigned lastSlot;
+    TextSubstituteFunc callback;
+};
+
+// A new string: the coded string with each numeric parameter of a type within [firstSlot,
+// lastSlot] replaced by a nested string of type 10 + (type - firstSlot) holding the callback's
+// coded string, or an empty literal parameter of type 7 + (type - firstSlot) when the callback
+// answers null. Nested strings are walked the same way. When the source or the result is not a
+// valid coded string the result is the string of id 0.
+const uint16_t* TextEncodeSubstitute(const TextSubstituteSpec* spec);
+
+// ---- Decoding ---------------------------------------------------------------------------------
+
+// Called once with the display text (valid during the call); param is the caller's.
+using TextResultFunc = void (*)(void* param, const char16_t* text);
+// Called once for each string file named by an archive file id, when the file is first looked
+// for: the file client fetches it when the archive lacks it, and later polls find it.
+using TextDownloadFunc = void (*)(uint32_t fileId);
+
+// Starts decoding (asserts "codedString" and "resultFunc"). A string that is not showable or not
+// valid is logged and completes as an empty text before this returns.
+void TextDecode(const uint16_t* codedString, TextResultFunc resultFunc, void* param);
+// Pending decodes with this function and parameter never call it.
+void TextCancelDecode(TextResultFunc resultFunc, void* param);
+
+// The download function and the number of string ids in each string file.
+void TextSetDownloadFunc(TextDownloadFunc downloadFunc, unsigned stringsPerFile);
+// The string files of a language, file i holding ids [i * stringsPerFile, (i + 1) *
+// stringsPerFile); each name is a path or an archive file's name. Once per language (asserts
+// "language < LANGUAGES", "!m_fileArray[language].Count()" and "m_stringsPerFile").
+void TextSetLanguageFiles(unsigned language, unsigned count, const char16_t* const* fileNames);
+// Advances the cache clock: evicts strings unused for more than a minute (at most 128 a call),
+// polls missing string files (every 32 ms for their first 256 ms, then every 128 ms) and
+// completes the decodes whose strings arrived.
+void TextUpdate(unsigned elapsedMs);
+
+// Decodes waiting, string entries cached and string files waiting to be read (tests and
+// diagnostics).
+unsigned TextGetDecodeCounts(unsigned* cachedStrings, unsigned* pendingFiles);

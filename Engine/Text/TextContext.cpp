@@ -37,12 +37,21 @@ void IFreeList(TList<TextBuffer>* list)
 } // namespace
 
 TextContext::TextContext()
-    : usedList(LinkOffsetOf(&TextBuffer::link)), freeList(LinkOffsetOf(&TextBuffer::link))
+    : usedList(LinkOffsetOf(&TextBuffer::link)), freeList(LinkOffsetOf(&TextBuffer::link)),
+      entries(LinkOffsetOf(&TextEntry::hashLink), 64), lruList(LinkOffsetOf(&TextEntry::lruLink)),
+      readyList(LinkOffsetOf(&TextEntry::readyLink)),
+      pendingFiles(LinkOffsetOf(&TextFile::pendingLink)),
+      requests(LinkOffsetOf(&TextRequest::link), 16),
+      freeRequests(LinkOffsetOf(&TextRequest::freeLink))
 {
+    // A whole language's strings may be cached at once.
+    entries.SetGrowLimit(1u << 20);
+    requests.SetGrowLimit(1u << 16);
 }
 
 TextContext::~TextContext()
 {
+    ITextCacheDestroy(this);
     IFreeList(&usedList);
     IFreeList(&freeList);
 }

@@ -18,27 +18,11 @@ struct IParseWalk
     bool strict;
 };
 
-void IParserDump(const TextContext* context)
-{
-    LogMsg(LOG_ERROR, "Text parser data string:");
-    char line[8 * 5 + 1];
-    unsigned used = 0;
-    for (const uint16_t* p = context->parserDebugDataStart; p < context->parserDebugDataTerm; ++p)
-    {
-        used += StrPrintfAnsi(line + used, sizeof(line) - used, "%04x ", *p);
-        if (used == 8 * 5)
-        {
-            LogMsg(LOG_ERROR, "%s", line);
-            used = 0;
-        }
-    }
-    if (used)
-        LogMsg(LOG_ERROR, "%s", line);
-}
-
 [[noreturn]] void IParserFail(const char* text, int line)
 {
-    IParserDump(ITextGetContext());
+    const TextContext* context = ITextGetContext();
+    ITextLogWords("Text parser data string:", context->parserDebugDataStart,
+                  (unsigned)(context->parserDebugDataTerm - context->parserDebugDataStart));
     ErrAssertFail(text, __FILE__, line);
 }
 
@@ -130,6 +114,39 @@ const uint16_t* IParseString(const IParseWalk* walk, const uint16_t* data, unsig
 }
 
 } // namespace
+
+namespace
+{
+
+template <typename W> void ILogWords(const char* title, const W* words, unsigned count)
+{
+    LogMsg(LOG_ERROR, "%s", title);
+    char line[8 * 5 + 1];
+    unsigned used = 0;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        used += StrPrintfAnsi(line + used, sizeof(line) - used, "%04x ", (unsigned)words[i]);
+        if (used == 8 * 5)
+        {
+            LogMsg(LOG_ERROR, "%s", line);
+            used = 0;
+        }
+    }
+    if (used)
+        LogMsg(LOG_ERROR, "%s", line);
+}
+
+} // namespace
+
+void ITextLogWords(const char* title, const uint16_t* words, unsigned count)
+{
+    ILogWords(title, words, count);
+}
+
+void ITextLogWords(const char* title, const char16_t* words, unsigned count)
+{
+    ILogWords(title, words, count);
+}
 
 const uint16_t* CParser::Validate(const uint16_t* data, const uint16_t* term, bool strict)
 {
