@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameInputLocal.h"
 
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/List.h"
@@ -150,16 +151,22 @@ struct CFrameCache
 struct FrameObject
 {
     CFrameCache cache; // first: built first, destroyed last
+    CFrameCursor cursor;
+    CFrameGamepad gamepad;
+    CFrameKey key;
     TLink childLink;  // in the parent's child list
     TLink depthLink;  // in the parent's depth list
     TLink dirtyLink;  // in the layout dirty list
     TArray<CFrameAnchor*> anchors{64};
+    CFrameMouse mouse;
     CFrameMsg msg;
     CFrameRect rect;
     CFrameRelation relation;
     uint32_t state = FRAME_STATE_INTERFACE | FRAME_STATE_INITIAL;
     uint32_t styles = 0;
     CFrameTimers timers;
+    FrameTip* tip = nullptr;
+    CFrameTouch touch;
     uintptr_t userData = 0;
     bool releasing = false; // destruction has reached its release steps
 };
@@ -212,6 +219,22 @@ void FrameCacheOnState(FrameObject* frame, uint32_t newState, uint32_t changed);
 
 // Mouse: the frame under the pointer must be found again on the next input pass.
 void IFrameMouseInvalidate();
+
+// ---- Other modules' operations that input routing calls ---------------------------------------
+// Stand-ins in FrameStubsInput.cpp until the modules that own them land.
+
+// Content layers: the layers of the mask are painted again.
+void FrameContentInvalidate(FrameObject* frame, uint32_t layerFlags);
+// The text cache's asynchronous decode of a coded string; resultFunc(param, text) runs once the
+// display text is ready (possibly before TextDecode returns).
+using TextDecodeResult = void (*)(uintptr_t param, const char16_t* text);
+void TextDecode(const uint16_t* codedString, TextDecodeResult resultFunc, uintptr_t param);
+void TextCancelDecode(TextDecodeResult resultFunc, uintptr_t param);
+// The image control: its frame procedure, and the texture it shows at a size (source corners in
+// texels, null for the whole texture).
+uintptr_t CtlImgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+void CtlImgSetTexture(unsigned frameId, HGrTexture texture, const Vec2& size,
+                      const Rect* sourceCorners);
 
 // Rects and layout.
 Rect IFramePlacementRect(const FramePlacement& placement, float width, float height);
