@@ -42,10 +42,10 @@ FrameTouchPress* IFind(uint32_t index)
     return nullptr;
 }
 
-// The frame under the touch and its element; one that holds a touch already takes another only
-// with FRAME_TOUCH_MULTI.
+// The frame under the touch and its element. For a new touch (fresh), a frame that holds a
+// touch already takes another only with FRAME_TOUCH_MULTI.
 FrameObject* IHitTest(const EventTouchMsg& touch, uint32_t touchMask, uint32_t mouseMask,
-                      uint32_t* element)
+                      uint32_t* element, bool fresh)
 {
     ASSERT_TEXT(element, "element");
     *element = 0;
@@ -55,7 +55,7 @@ FrameObject* IHitTest(const EventTouchMsg& touch, uint32_t touchMask, uint32_t m
     FrameObject* frame =
         IFrameFindInputTarget({touch.x * screen.x, touch.y * screen.y}, touchMask, mouseMask,
                               element);
-    if (frame && frame->touch.touchState && !(frame->touch.flags & FRAME_TOUCH_MULTI))
+    if (fresh && frame && frame->touch.touchState && !(frame->touch.flags & FRAME_TOUCH_MULTI))
     {
         *element = 0;
         return nullptr;
@@ -86,7 +86,7 @@ void IDown(const EventTouchMsg& touch)
     IFrameTouchState& s = ITouches();
     uint32_t element;
     FrameObject* frame = IHitTest(touch, FRAME_TOUCH_TAKES, s.primary < 0 ? FRAME_MOUSE_LEFT : 0,
-                                  &element);
+                                  &element, true);
     unsigned id = IFrameId(frame);
     if (frame && element)
     {
@@ -131,7 +131,8 @@ void IMove(const EventTouchMsg& touch)
         FrameObject* frame = record->frame;
         const unsigned id = IFrameId(frame);
         uint32_t element;
-        FrameObject* under = IHitTest(touch, FRAME_TOUCH_TAKES, 0, &element);
+        // The touch's own frame holds it: whether the finger is still over the frame.
+        FrameObject* under = IHitTest(touch, FRAME_TOUCH_TAKES, 0, &element, false);
         if (IFrameValidate(id))
         {
             FrameTouchMsg msg = IMsg(frame, touch, under == frame ? 1 : 0);

@@ -103,6 +103,21 @@ inline std::string IDescribe(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         case FRAME_MSG_KEY_UP: return IKey("kup", wparam, true);
         case FRAME_MSG_CHAR: return IKey("char", wparam);
         case FRAME_MSG_FOCUS: return "focus:" + std::to_string(wparam);
+        case FRAME_MSG_IME_MODE:
+        {
+            const FrameMsgPair* p = (const FrameMsgPair*)wparam;
+            return "imemode:" + std::to_string(p->a) + "," + std::to_string(p->b);
+        }
+        case FRAME_MSG_IME_COMPOSITION:
+        {
+            const FrameImeCompositionMsg* c = (const FrameImeCompositionMsg*)wparam;
+            std::string text;
+            for (uint32_t i = 0; i < c->textChars; ++i)
+                text += (char)c->text[i];
+            return "imecomp:" + std::to_string(c->block[0]) + ":" + text + ":" +
+                   std::to_string(c->extra) + ":" +
+                   (c->extraData ? std::to_string(*(const uint8_t*)c->extraData) : "none");
+        }
         case FRAME_MSG_TOUCH_DOWN: return ITouch("tdown", wparam);
         case FRAME_MSG_TOUCH_MOVE: return ITouch("tmove", wparam);
         case FRAME_MSG_TOUCH_UP: return ITouch("tup", wparam);
