@@ -78,10 +78,9 @@ bool IRaisePopup(FrameObject* popup)
         to = (int)popups.Count() - 1;
     else
     {
+        // Above the highest other ordinary popup; with none, below the tooltip and drag frame.
         const int below = IHighestOrdinary(popup);
-        if (below < 0)
-            return false;
-        to = below < from ? below + 1 : below;
+        to = below < 0 ? 0 : below < from ? below + 1 : below;
     }
     if (to == from)
         return false;
