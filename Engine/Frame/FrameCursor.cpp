@@ -42,7 +42,7 @@ constexpr uint32_t CURSOR_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t CURSOR_MATERIAL_SORT = 11;
 constexpr uint32_t CAPS_HARDWARE_CURSOR = 0x40;
 constexpr uint32_t BLT_FROM_CALLER = 1;
-constexpr float NO_POSITION = std::numeric_limits<float>::infinity();
+constexpr float CURSOR_NO_POSITION = std::numeric_limits<float>::infinity();
 
 // The built-in arrow, 21 pixels high with its tip on the top-left pixel: 'X' black outline, '.'
 // white fill, anything else transparent.
@@ -89,7 +89,7 @@ struct IFrameCursorState
     TArray<ICachedArt> artCache{8};
     unsigned dragFrame = 0;
     Vec2 dragOffset = {};
-    Vec2 position = {NO_POSITION, NO_POSITION};
+    Vec2 position = {CURSOR_NO_POSITION, CURSOR_NO_POSITION};
     bool hiddenForLock = false;
 };
 
@@ -599,5 +599,5 @@ void IFrameCursorShutdown()
     s.showCounter = 0;
     s.systemIndex = FRAME_CURSOR_ARROW;
     s.hiddenForLock = false;
-    s.position = {NO_POSITION, NO_POSITION};
+    s.position = {CURSOR_NO_POSITION, CURSOR_NO_POSITION};
 }

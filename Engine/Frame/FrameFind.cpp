@@ -23,7 +23,7 @@ bool IHasAll(uint32_t flags, uint32_t mask)
     return (flags & mask) == mask;
 }
 
-bool IInside(const Rect& inner, const Rect& outer)
+bool IRectInside(const Rect& inner, const Rect& outer)
 {
     return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 &&
            inner.y1 <= outer.y1;
@@ -128,7 +128,7 @@ FrameObject* IFrameFindNearest(FrameFindNearestParams* params)
         const uint32_t layer = FrameCacheGetOrder(frame);
         // A container drawn below the best frame never takes the selection from it.
         const bool behindBest =
-            bestId && layer < bestLayer && IInside(bestClient, frame->rect.client);
+            bestId && layer < bestLayer && IRectInside(bestClient, frame->rect.client);
         if (!behindBest && IHasAll(frame->mouse.flags, params->mouseMask))
         {
             float distance2 = FLT_MAX;

@@ -52,12 +52,6 @@ bool IEncloses(const Rect& outer, const Rect& inner)
            outer.y1 >= inner.y1;
 }
 
-bool IInsideTopModal(const FrameObject* frame)
-{
-    const IFrameGamepadState& s = IFrameGamepad();
-    return !s.modalStack.Count() || IFrameIsInside(frame, *s.modalStack.Top());
-}
-
 FrameObject* IHovered()
 {
     return FrameMouseIsDragging() ? FrameMouseGetDragTarget() : IFrameMouseFocus();
@@ -302,6 +296,12 @@ IFrameGamepadState& IFrameGamepad()
 {
     static IFrameGamepadState s_gamepad;
     return s_gamepad;
+}
+
+bool IFrameGamepadInsideModal(const FrameObject* frame)
+{
+    const IFrameGamepadState& s = IFrameGamepad();
+    return !s.modalStack.Count() || IFrameIsInside(frame, *s.modalStack.Top());
 }
 
 Vec2 IFrameGamepadMousePoint()
@@ -643,7 +643,7 @@ bool FrameGamepadNavigate(uint32_t direction)
         {
             FrameObject* user = s.users[i];
             const Rect& r = user->rect.outer;
-            if (!IInsideTopModal(user) || !IFrameIsShown(user) || s.cursorPoint.x < r.x0 ||
+            if (!IFrameGamepadInsideModal(user) || !IFrameIsShown(user) || s.cursorPoint.x < r.x0 ||
                 s.cursorPoint.x >= r.x1 || s.cursorPoint.y < r.y0 || s.cursorPoint.y >= r.y1)
                 continue;
             const uint32_t order = FrameCacheGetOrder(user);

@@ -28,12 +28,6 @@ const uint32_t ACTION_MAPPING[GAMEPAD_BUTTON_COUNT] = {
     FRAME_GAMEPAD_ACTION_RIGHT, 0, 0, 0, 0,
 };
 
-bool IInsideTopModal(const FrameObject* frame)
-{
-    const IFrameGamepadState& s = IFrameGamepad();
-    return !s.modalStack.Count() || IFrameIsInside(frame, *s.modalStack.Top());
-}
-
 uint32_t IModifierOf(uint32_t key)
 {
     const IFrameGamepadState& s = IFrameGamepad();
@@ -88,7 +82,7 @@ bool IToListeners(uint32_t mask, uint32_t msgId, uintptr_t wparam)
     };
     TArray<Entry> entries;
     for (CFrameGamepad* g = s.listeners.Head(); g; g = s.listeners.Next(g))
-        if ((g->flags & mask) == mask && IInsideTopModal(g->frame))
+        if ((g->flags & mask) == mask && IFrameGamepadInsideModal(g->frame))
             entries.Add({IFrameId(g->frame), g->frame->relation.depth});
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.depth > b.depth; });
@@ -260,7 +254,7 @@ void IButtonUp(uint32_t pad, uint32_t button)
         IReleaseKey((uint32_t)key);
 }
 
-uint32_t IWord(const void* data, unsigned index)
+uint32_t IPadWord(const void* data, unsigned index)
 {
     uint32_t value;
     MemCopy(&value, (const uint8_t*)data + 4 * index, sizeof(value));
@@ -301,7 +295,7 @@ void IFrameGamepadButtonEvent(const EventHandlerHdr* hdr, const void* data)
         case EVENT_GAMEPAD_DISCONNECTED:
         {
             ASSERT_TEXT(hdr->bytes == 4, "hdr.bytes == sizeof(*data)");
-            uint32_t pad = IWord(data, 0);
+            uint32_t pad = IPadWord(data, 0);
             const bool connected = hdr->id == EVENT_GAMEPAD_CONNECTED;
             IFrameBroadcast(connected ? FRAME_MSG_GAMEPAD_CONNECTED : FRAME_MSG_GAMEPAD_DISCONNECTED,
                             (uintptr_t)&pad, 0);
@@ -339,9 +333,9 @@ void IFrameGamepadButtonEvent(const EventHandlerHdr* hdr, const void* data)
         case EVENT_GAMEPAD_BUTTON_UP:
         {
             ASSERT_TEXT(hdr->bytes == 8, "hdr.bytes == sizeof(*data)");
-            const uint32_t pad = IWord(data, 0);
+            const uint32_t pad = IPadWord(data, 0);
             // The event carries the button's bit in the pad's button word.
-            const uint32_t bit = IWord(data, 1);
+            const uint32_t bit = IPadWord(data, 1);
             const uint32_t button = bit ? (uint32_t)std::countr_zero(bit) : GAMEPAD_BUTTON_COUNT;
             if (!std::has_single_bit(bit) || button >= GAMEPAD_BUTTON_COUNT)
             {

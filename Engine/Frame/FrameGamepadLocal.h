@@ -76,6 +76,8 @@ struct IFrameGamepadState
 };
 
 IFrameGamepadState& IFrameGamepad();
+// Inside the top gamepad modal frame, or no modal frame is open.
+bool IFrameGamepadInsideModal(const FrameObject* frame);
 
 // Cursor and navigation (FrameGamepad.cpp).
 bool FrameGamepadNavigate(uint32_t direction);

@@ -177,7 +177,7 @@ FrameObject* IImeTarget()
     return IShownEnabled(focus) ? focus : nullptr;
 }
 
-uint32_t IWord(const void* data, unsigned index)
+uint32_t IKeyWord(const void* data, unsigned index)
 {
     uint32_t value;
     MemCopy(&value, (const uint8_t*)data + 4 * index, sizeof(value));
@@ -235,7 +235,7 @@ bool IImeFits(const EventHandlerHdr* hdr, unsigned header, uint32_t dataBytes)
     return false;
 }
 
-void IImeEvent(const EventHandlerHdr* hdr, const void* data)
+void IKeyImeEvent(const EventHandlerHdr* hdr, const void* data)
 {
     FrameObject* focus = IImeTarget();
     switch (hdr->id)
@@ -280,7 +280,7 @@ void IImeEvent(const EventHandlerHdr* hdr, const void* data)
         case EVENT_IME_CURSOR:
         {
             ASSERT_TEXT(hdr->bytes == 12, "hdr.bytes == sizeof(*data)");
-            uint32_t words[3] = {IWord(data, 0), IWord(data, 1), IWord(data, 2)};
+            uint32_t words[3] = {IKeyWord(data, 0), IKeyWord(data, 1), IKeyWord(data, 2)};
             if (focus)
                 IFrameSend(focus, FRAME_MSG_IME_CURSOR, (uintptr_t)words, 0);
             break;
@@ -289,8 +289,8 @@ void IImeEvent(const EventHandlerHdr* hdr, const void* data)
         {
             if (!IImeFits(hdr, 36, 0))
                 return;
-            const uint32_t textBytes = IWord(data, 6);
-            const uint32_t extraBytes = IWord(data, 7);
+            const uint32_t textBytes = IKeyWord(data, 6);
+            const uint32_t extraBytes = IKeyWord(data, 7);
             if (textBytes > hdr->bytes || !IImeFits(hdr, 36, textBytes) ||
                 !IImeFits(hdr, 36 + textBytes, extraBytes))
                 return;
@@ -298,7 +298,7 @@ void IImeEvent(const EventHandlerHdr* hdr, const void* data)
             MemCopy(msg.block, data, sizeof(msg.block));
             msg.text = (const char16_t*)((const uint8_t*)data + 36);
             msg.textChars = textBytes / 2;
-            msg.extra = IWord(data, 5);
+            msg.extra = IKeyWord(data, 5);
             msg.extraData = msg.extra ? (const uint8_t*)data + 36 + textBytes : nullptr;
             if (focus)
                 IFrameSend(focus, FRAME_MSG_IME_COMPOSITION, (uintptr_t)&msg, 0);
@@ -617,11 +617,11 @@ void IFrameKeyRegisterHandlers()
     EventRegisterHandler(EVENT_CHAR, ICharEvent, 0);
     for (unsigned id : {EVENT_IME_CANDIDATE_CLOSE, EVENT_IME_CANDIDATE_CHANGE,
                         EVENT_IME_CANDIDATE_OPEN})
-        EventRegisterHandler(id, IImeEvent, 0);
+        EventRegisterHandler(id, IKeyImeEvent, 0);
     EventRegisterHandler(EVENT_IME_CHAR, ICharEvent, 0);
     for (unsigned id : {EVENT_IME_READING, EVENT_IME_READING_CLOSE, EVENT_IME_CURSOR,
                         EVENT_IME_COMPOSITION})
-        EventRegisterHandler(id, IImeEvent, 0);
+        EventRegisterHandler(id, IKeyImeEvent, 0);
     EventRegisterHandler(EVENT_KEY_DOWN, IKeyEvent, 0);
     EventRegisterHandler(EVENT_KEY_UP, IKeyEvent, 0);
 }

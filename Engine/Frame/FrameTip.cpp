@@ -78,7 +78,7 @@ Vec2 ITipSize(FrameObject* frame)
     return {rect.x1 - rect.x0, rect.y1 - rect.y0};
 }
 
-void IPlace()
+void ITipPlace()
 {
     IFrameTipState& s = ITips();
     ASSERT_TEXT(s.active, "this == s_active");
@@ -116,7 +116,7 @@ void IOpen()
         return; // the tip frame's own handlers closed it or moved the tooltip on
     s.tipFrame = id;
     FrameSetMouseFlags(id, 0, 0xFFFFFFFF);
-    IPlace();
+    ITipPlace();
 }
 
 // Rebuilds the tip frame of the active owner after its settings changed.

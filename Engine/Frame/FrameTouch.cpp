@@ -44,7 +44,7 @@ FrameTouchPress* IFind(uint32_t index)
 
 // The frame under the touch and its element. For a new touch (fresh), a frame that holds a
 // touch already takes another only with FRAME_TOUCH_MULTI.
-FrameObject* IHitTest(const EventTouchMsg& touch, uint32_t touchMask, uint32_t mouseMask,
+FrameObject* ITouchHitTest(const EventTouchMsg& touch, uint32_t touchMask, uint32_t mouseMask,
                       uint32_t* element, bool fresh)
 {
     ASSERT_TEXT(element, "element");
@@ -85,7 +85,7 @@ void IDown(const EventTouchMsg& touch)
 {
     IFrameTouchState& s = ITouches();
     uint32_t element;
-    FrameObject* frame = IHitTest(touch, FRAME_TOUCH_TAKES, s.primary < 0 ? FRAME_MOUSE_LEFT : 0,
+    FrameObject* frame = ITouchHitTest(touch, FRAME_TOUCH_TAKES, s.primary < 0 ? FRAME_MOUSE_LEFT : 0,
                                   &element, true);
     unsigned id = IFrameId(frame);
     if (frame && element)
@@ -132,7 +132,7 @@ void IMove(const EventTouchMsg& touch)
         const unsigned id = IFrameId(frame);
         uint32_t element;
         // The touch's own frame holds it: whether the finger is still over the frame.
-        FrameObject* under = IHitTest(touch, FRAME_TOUCH_TAKES, 0, &element, false);
+        FrameObject* under = ITouchHitTest(touch, FRAME_TOUCH_TAKES, 0, &element, false);
         if (IFrameValidate(id))
         {
             FrameTouchMsg msg = IMsg(frame, touch, under == frame ? 1 : 0);

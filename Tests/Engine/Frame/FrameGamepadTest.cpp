@@ -7,7 +7,6 @@
 namespace
 {
 
-using intest::s_hook;
 using intest::Trace;
 
 constexpr uint32_t WINDOW = 70;
@@ -16,12 +15,6 @@ constexpr uint32_t BUTTON_X = 3;
 constexpr uint32_t BUTTON_LB = 7;
 constexpr uint32_t BUTTON_RIGHT = 16;
 constexpr uint32_t KEY_TAP = 50, KEY_HOLD = 51, KEY_MODIFIER = 100, KEY_SHIFTED_RIGHT = 60;
-
-struct IStep
-{
-    std::function<void()> input;
-    Trace expected;
-};
 
 class FrameGamepadTest : public intest::FrameInputFixture
 {
@@ -60,14 +53,6 @@ protected:
         return Step();
     }
 
-    void Run(const std::vector<IStep>& steps)
-    {
-        for (size_t i = 0; i < steps.size(); ++i)
-        {
-            steps[i].input();
-            EXPECT_EQ(Step(), steps[i].expected) << "step " << i;
-        }
-    }
 
     void Press(uint16_t raw) { m_pad.m_raw.buttons |= raw; }
     void Release(uint16_t raw) { m_pad.m_raw.buttons &= (uint16_t)~raw; }

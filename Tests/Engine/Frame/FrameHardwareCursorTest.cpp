@@ -26,17 +26,17 @@
 namespace
 {
 
-HGrDevice s_device;
+HGrDevice s_windowDevice;
 
 void IStartOnWindow(const EventHandlerHdr* hdr, const void* data)
 {
     evtest::ICreateHandler(hdr, data);
-    s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
-    ASSERT_TRUE(s_device);
-    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 160);
-    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 120);
-    GrDeviceSetMode(s_device, GR_MODE_WINDOWED);
-    FrameInitialize(s_device);
+    s_windowDevice = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    ASSERT_TRUE(s_windowDevice);
+    GrDeviceSetModeMetric(s_windowDevice, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 160);
+    GrDeviceSetModeMetric(s_windowDevice, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 120);
+    GrDeviceSetMode(s_windowDevice, GR_MODE_WINDOWED);
+    FrameInitialize(s_windowDevice);
 }
 
 class FrameHardwareCursorTest : public evtest::EventFixture
@@ -67,9 +67,9 @@ protected:
         for (int i = 0; i < 10 && EventGetExitRequestsForTests() == exits; ++i)
             Schedule();
         EventResetForTests();
-        if (s_device)
-            HandleClose(s_device);
-        s_device = HGrDevice();
+        if (s_windowDevice)
+            HandleClose(s_windowDevice);
+        s_windowDevice = HGrDevice();
         // The window object goes when its destruction arrives through the display.
         for (int i = 0; i < 20; ++i)
         {
@@ -93,12 +93,12 @@ TEST_F(FrameHardwareCursorTest, TheWindowShowsTheBuiltInArrow)
 {
     evtest::s_context = EventCreateContext(IStartOnWindow, 0, nullptr, nullptr);
     Schedule();
-    ASSERT_TRUE(s_device);
+    ASSERT_TRUE(s_windowDevice);
     for (int i = 0; i < 5; ++i)
         ScheduleAfter(16);
     Display* display = OsX11GetDisplay();
     ASSERT_NE(display, nullptr);
-    const Window window = (Window)GrDeviceGetWindow(s_device);
+    const Window window = (Window)GrDeviceGetWindow(s_windowDevice);
     ASSERT_NE(window, 0u);
     XWarpPointer(display, 0, window, 0, 0, 0, 0, 20, 20);
     XSync(display, False);

@@ -218,6 +218,13 @@ public:
     OsGamepadRaw m_raw = {};
 };
 
+// One step of a session: the input, and the trace lines it must give in its interface frame.
+struct ISessionStep
+{
+    std::function<void()> input;
+    Trace expected;
+};
+
 // The screen is 1024 x 768 pixels, one frame unit each; points are in frame units, y up.
 class FrameInputFixture : public evtest::EventFixture
 {
@@ -264,6 +271,15 @@ protected:
                 out.push_back(line);
         s_trace.clear();
         return out;
+    }
+
+    void Run(const std::vector<ISessionStep>& steps)
+    {
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            steps[i].input();
+            EXPECT_EQ(Step(), steps[i].expected) << "step " << i;
+        }
     }
 
     bool m_followNonclient = false;

@@ -16,12 +16,6 @@ constexpr uint32_t KEY_F5 = 36;
 constexpr uint32_t KEY_Q = 70;
 constexpr uint32_t KEY_W = 71;
 
-struct IStep
-{
-    std::function<void()> input;
-    Trace expected;
-};
-
 class FrameKeyTest : public intest::FrameInputFixture
 {
 protected:
@@ -33,14 +27,6 @@ protected:
         Step();
     }
 
-    void Run(const std::vector<IStep>& steps)
-    {
-        for (size_t i = 0; i < steps.size(); ++i)
-        {
-            steps[i].input();
-            EXPECT_EQ(Step(), steps[i].expected) << "step " << i;
-        }
-    }
 
     unsigned m_edit = 0;
     unsigned m_other = 0;

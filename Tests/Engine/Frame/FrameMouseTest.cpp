@@ -8,26 +8,10 @@
 namespace
 {
 
-using intest::s_hook;
 using intest::Trace;
-
-struct ISessionStep
-{
-    std::function<void()> input;
-    Trace expected;
-};
 
 class FrameMouseTest : public intest::FrameInputFixture
 {
-protected:
-    void Run(const std::vector<ISessionStep>& steps)
-    {
-        for (size_t i = 0; i < steps.size(); ++i)
-        {
-            steps[i].input();
-            EXPECT_EQ(Step(), steps[i].expected) << "step " << i;
-        }
-    }
 };
 
 TEST_F(FrameMouseTest, HoverClicksAndButtonsReachTheFrameUnderTheMouse)
@@ -92,7 +76,7 @@ TEST_F(FrameMouseTest, PositionsArriveInTheFramesOwnUnits)
     Create(0, 11, {500, 100, 700, 300}, FRAME_STYLE_VIEWPORT);
     Step();
     std::vector<Vec2> points;
-    s_hook = [&](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*) {
+    intest::s_hook = [&](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*) {
         if (hdr.msgId == FRAME_MSG_MOUSE_DOWN)
             points.push_back({((FrameMouseMsg*)wparam)->x, ((FrameMouseMsg*)wparam)->y});
         return false;
@@ -113,7 +97,7 @@ TEST_F(FrameMouseTest, AFrameThatDestroysItselfOnThePressGivesNoClick)
     const unsigned parent = Create(0, 10, {100, 100, 300, 300});
     const unsigned child = Create(parent, 11, {0, 0, 50, 50});
     Step();
-    s_hook = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*) {
+    intest::s_hook = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*) {
         if (hdr.msgId == FRAME_MSG_MOUSE_DOWN)
             FrameDestroy(hdr.frameId);
         return false;
@@ -177,7 +161,7 @@ struct IDragCase
     const char* name;
     uint32_t flags;
     int32_t accept; // what the target writes
-    std::vector<ISessionStep> steps;
+    std::vector<intest::ISessionStep> steps;
     const char* dropped; // the data the target got with the drop
 };
 
@@ -242,7 +226,7 @@ TEST_F(FrameMouseTest, DragAndDrop)
         s_dropped.clear();
         const uint32_t flags = c.flags;
         const int32_t accept = c.accept;
-        s_hook = [=](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*) {
+        intest::s_hook = [=](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*) {
             if (hdr.msgId == FRAME_MSG_MOUSE_DOWN && hdr.frameId == source &&
                 !FrameIsDestroying(source) && ((FrameMouseMsg*)wparam)->value == 1)
             {
@@ -260,7 +244,7 @@ TEST_F(FrameMouseTest, DragAndDrop)
         Run(c.steps);
         EXPECT_FALSE(FrameGetState(target) & FRAME_STATE_DROP_TARGET);
         EXPECT_EQ(s_dropped, c.dropped);
-        s_hook = nullptr;
+        intest::s_hook = nullptr;
         Up(10, 10);
         Move(10, 10);
         Step();

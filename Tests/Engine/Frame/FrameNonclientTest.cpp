@@ -27,12 +27,6 @@ uint32_t IElements(uint32_t code, Vec2 local, Vec2 size)
     return 0;
 }
 
-struct IStep
-{
-    std::function<void()> input;
-    Trace expected;
-};
-
 class FrameNonclientTest : public intest::FrameInputFixture
 {
 protected:
@@ -43,14 +37,6 @@ protected:
         intest::s_elements = IElements;
     }
 
-    void Run(const std::vector<IStep>& steps)
-    {
-        for (size_t i = 0; i < steps.size(); ++i)
-        {
-            steps[i].input();
-            EXPECT_EQ(Step(), steps[i].expected) << "step " << i;
-        }
-    }
 
     unsigned CreateWindow()
     {

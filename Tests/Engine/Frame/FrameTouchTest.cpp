@@ -7,14 +7,7 @@
 namespace
 {
 
-using intest::s_hook;
 using intest::Trace;
-
-struct IStep
-{
-    std::function<void()> input;
-    Trace expected;
-};
 
 class FrameTouchTest : public intest::FrameInputFixture
 {
@@ -29,14 +22,6 @@ protected:
         Step();
     }
 
-    void Run(const std::vector<IStep>& steps)
-    {
-        for (size_t i = 0; i < steps.size(); ++i)
-        {
-            steps[i].input();
-            EXPECT_EQ(Step(), steps[i].expected) << "step " << i;
-        }
-    }
 
     static void TouchDown(uint32_t index, float x, float y) { Touch(OS_MSG_TOUCH_DOWN, index, x, y); }
     static void TouchMove(uint32_t index, float x, float y) { Touch(OS_MSG_TOUCH_MOVE, index, x, y); }
@@ -66,7 +51,7 @@ TEST_F(FrameTouchTest, AnUntakenTouchClicksTheMouseAndTwoTapsMakeADoubleClick)
 
 TEST_F(FrameTouchTest, ATakenTouchLeavesTheMouseAlone)
 {
-    s_hook = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uintptr_t*) {
+    intest::s_hook = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uintptr_t*) {
         if (hdr.msgId == FRAME_MSG_TOUCH_DOWN)
             *(uintptr_t*)lparam = 1;
         return false;
