@@ -26,7 +26,7 @@
 
 struct FrameCursorArt
 {
-    int32_t hotX, hotY; // the pixel of the 32 x 32 art on the mouse, from its top-left corner
+    int32_t hotX, hotY;   // the pixel of the 32 x 32 art on the mouse, from its top-left corner
     HGrMaterial material; // made by the software cursor on first use
     HGrTexture texture;   // the art's own (modifiable) texture
     uint32_t dirty;       // the device cursor must be set again
@@ -47,26 +47,10 @@ constexpr float CURSOR_NO_POSITION = std::numeric_limits<float>::infinity();
 // The built-in arrow, 21 pixels high with its tip on the top-left pixel: 'X' black outline, '.'
 // white fill, anything else transparent.
 const char* const ARROW[] = {
-    "X",
-    "XX",
-    "X.X",
-    "X..X",
-    "X...X",
-    "X....X",
-    "X.....X",
-    "X......X",
-    "X.......X",
-    "X........X",
-    "X.........X",
-    "X..........X",
-    "X......XXXXX",
-    "X...X..X",
-    "X..XX..X",
-    "X.X  X..X",
-    "XX   X..X",
-    "X     X..X",
-    "      X..X",
-    "       X..X",
+    "X",           "XX",           "X.X",          "X..X",       "X...X",
+    "X....X",      "X.....X",      "X......X",     "X.......X",  "X........X",
+    "X.........X", "X..........X", "X......XXXXX", "X...X..X",   "X..XX..X",
+    "X.X  X..X",   "XX   X..X",    "X     X..X",   "      X..X", "       X..X",
     "        XX",
 };
 
@@ -197,8 +181,8 @@ void ISwMake()
         float x, y, z, u, v;
     };
     const float side = CURSOR_SIDE * IFramePixelSize();
-    const Vertex vertices[4] = {{0, 0, 0, 0, 1}, {side, 0, 0, 1, 1}, {side, side, 0, 1, 0},
-                                {0, side, 0, 0, 0}};
+    const Vertex vertices[4] = {
+        {0, 0, 0, 0, 1}, {side, 0, 0, 1, 1}, {side, side, 0, 1, 0}, {0, side, 0, 0, 0}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     const HGrGeoset geoset =
         GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices, 6, indices, 0);
@@ -512,9 +496,9 @@ void FrameDestroyDragFrame()
 void FrameCursorSetFocus(FrameObject* focus)
 {
     IFrameCursorState& s = ICursors();
-    FrameCursorArt* art = !focus                ? &s.sysArt[s.systemIndex]
-                          : focus->cursor.art   ? focus->cursor.art
-                                                : &s.sysArt[FRAME_CURSOR_ARROW];
+    FrameCursorArt* art = !focus              ? &s.sysArt[s.systemIndex]
+                          : focus->cursor.art ? focus->cursor.art
+                                              : &s.sysArt[FRAME_CURSOR_ARROW];
     IActivate(art);
     s.owner = focus ? &focus->cursor : nullptr;
 }

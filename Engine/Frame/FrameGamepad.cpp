@@ -88,9 +88,10 @@ uintptr_t IOverlayProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
         const IFrameGamepadState& s = IFrameGamepad();
         const FrameMsgLayout* layout = (const FrameMsgLayout*)wparam;
         if (IFrameValidate(s.overlayChild))
-            FrameSetRect(s.overlayChild,
-                         {layout->clientWidth - s.overlaySize, layout->clientHeight - s.overlaySize},
-                         {s.overlaySize, s.overlaySize});
+            FrameSetRect(
+                s.overlayChild,
+                {layout->clientWidth - s.overlaySize, layout->clientHeight - s.overlaySize},
+                {s.overlaySize, s.overlaySize});
     }
     return FrameDefProc(hdr, wparam, lparam);
 }
@@ -246,10 +247,18 @@ void IScore(FrameObject* candidate, uint32_t dir, const INavSource& source,
     float gap;
     switch (dir)
     {
-        case 0: gap = r.x0 - c.x1; break;
-        case 1: gap = c.x0 - r.x1; break;
-        case 2: gap = c.y0 - r.y1; break;
-        default: gap = r.y0 - c.y1; break;
+        case 0:
+            gap = r.x0 - c.x1;
+            break;
+        case 1:
+            gap = c.x0 - r.x1;
+            break;
+        case 2:
+            gap = c.y0 - r.y1;
+            break;
+        default:
+            gap = r.y0 - c.y1;
+            break;
     }
     gap -= margin;
     if (gap < 0)
@@ -550,7 +559,8 @@ void FrameGamepadTick(uint32_t ms)
     if (IDetectFlick(dt / 1000, stick))
     {
         const Vec2 v = s.flickVector;
-        const uint32_t dir = std::fabs(v.y) <= std::fabs(v.x) ? (v.x < 0 ? 0 : 1) : (v.y > 0 ? 2 : 3);
+        const uint32_t dir =
+            std::fabs(v.y) <= std::fabs(v.x) ? (v.x < 0 ? 0 : 1) : (v.y > 0 ? 2 : 3);
         if (FrameGamepadNavigate(dir))
             return;
     }

@@ -23,9 +23,27 @@ constexpr uint32_t DOUBLE_PRESS_MS = 399;
 constexpr uint32_t MOUSE_IDLE_MS = 2000;
 
 const uint32_t ACTION_MAPPING[GAMEPAD_BUTTON_COUNT] = {
-    0, FRAME_GAMEPAD_ACTION_CLICK, FRAME_GAMEPAD_ACTION_BACK, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    FRAME_GAMEPAD_ACTION_DOWN, FRAME_GAMEPAD_ACTION_LEFT, FRAME_GAMEPAD_ACTION_UP,
-    FRAME_GAMEPAD_ACTION_RIGHT, 0, 0, 0, 0,
+    0,
+    FRAME_GAMEPAD_ACTION_CLICK,
+    FRAME_GAMEPAD_ACTION_BACK,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    FRAME_GAMEPAD_ACTION_DOWN,
+    FRAME_GAMEPAD_ACTION_LEFT,
+    FRAME_GAMEPAD_ACTION_UP,
+    FRAME_GAMEPAD_ACTION_RIGHT,
+    0,
+    0,
+    0,
+    0,
 };
 
 uint32_t IModifierOf(uint32_t key)
@@ -297,7 +315,8 @@ void IFrameGamepadButtonEvent(const EventHandlerHdr* hdr, const void* data)
             ASSERT_TEXT(hdr->bytes == 4, "hdr.bytes == sizeof(*data)");
             uint32_t pad = IPadWord(data, 0);
             const bool connected = hdr->id == EVENT_GAMEPAD_CONNECTED;
-            IFrameBroadcast(connected ? FRAME_MSG_GAMEPAD_CONNECTED : FRAME_MSG_GAMEPAD_DISCONNECTED,
+            IFrameBroadcast(connected ? FRAME_MSG_GAMEPAD_CONNECTED
+                                      : FRAME_MSG_GAMEPAD_DISCONNECTED,
                             (uintptr_t)&pad, 0);
             if (!connected && s.active && (int32_t)pad == s.activePad)
                 FrameGamepadSetActive(false, 0);

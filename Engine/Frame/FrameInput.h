@@ -212,7 +212,7 @@ struct FrameImeCompositionMsg
     uint32_t block[5];
     const char16_t* text;
     uint32_t textChars;
-    uint32_t extra; // the block's sixth word
+    uint32_t extra;        // the block's sixth word
     const void* extraData; // after the text when extra is non-zero, else null
 };
 
@@ -395,7 +395,8 @@ void FrameSetCursorFile(unsigned frameId, const char16_t* filename);
 // Shown at once, whether or not the mouse is over the frame.
 void FrameSetCursorArt(unsigned frameId, const char16_t* filename, FrameCursorHotSpot hotSpot);
 void FrameClearCursor(unsigned frameId);
-void FrameSetSystemCursorFile(uint32_t cursor, const char16_t* filename, FrameCursorHotSpot hotSpot);
+void FrameSetSystemCursorFile(uint32_t cursor, const char16_t* filename,
+                              FrameCursorHotSpot hotSpot);
 // A counter: shown while it is 0 or more. Changes of the shown state broadcast
 // FRAME_MSG_CURSOR_SHOW.
 void FrameShowCursor(bool show);

@@ -269,7 +269,8 @@ void IKeyImeEvent(const EventHandlerHdr* hdr, const void* data)
             if (!IImeFits(hdr, 16, msg.header[3]))
                 return;
             if (focus)
-                IFrameSend(focus, msg.header[1] ? FRAME_MSG_IME_READING : FRAME_MSG_IME_READING_CLOSE,
+                IFrameSend(focus,
+                           msg.header[1] ? FRAME_MSG_IME_READING : FRAME_MSG_IME_READING_CLOSE,
                            msg.header[1] ? (uintptr_t)&msg : 0, 0);
             break;
         }
@@ -615,12 +616,12 @@ void IFrameKeyRelease(FrameObject* frame)
 void IFrameKeyRegisterHandlers()
 {
     EventRegisterHandler(EVENT_CHAR, ICharEvent, 0);
-    for (unsigned id : {EVENT_IME_CANDIDATE_CLOSE, EVENT_IME_CANDIDATE_CHANGE,
-                        EVENT_IME_CANDIDATE_OPEN})
+    for (unsigned id :
+         {EVENT_IME_CANDIDATE_CLOSE, EVENT_IME_CANDIDATE_CHANGE, EVENT_IME_CANDIDATE_OPEN})
         EventRegisterHandler(id, IKeyImeEvent, 0);
     EventRegisterHandler(EVENT_IME_CHAR, ICharEvent, 0);
-    for (unsigned id : {EVENT_IME_READING, EVENT_IME_READING_CLOSE, EVENT_IME_CURSOR,
-                        EVENT_IME_COMPOSITION})
+    for (unsigned id :
+         {EVENT_IME_READING, EVENT_IME_READING_CLOSE, EVENT_IME_CURSOR, EVENT_IME_COMPOSITION})
         EventRegisterHandler(id, IKeyImeEvent, 0);
     EventRegisterHandler(EVENT_KEY_DOWN, IKeyEvent, 0);
     EventRegisterHandler(EVENT_KEY_UP, IKeyEvent, 0);

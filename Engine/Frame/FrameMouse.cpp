@@ -17,7 +17,7 @@ namespace
 {
 
 // Input flags.
-constexpr uint32_t MOUSE_EVALUATE = 0x1;     // find the frame under the mouse again
+constexpr uint32_t MOUSE_EVALUATE = 0x1;      // find the frame under the mouse again
 constexpr uint32_t MOUSE_MOVES_IGNORED = 0x2; // another input took over plain moves
 constexpr uint32_t MOUSE_CURSOR_HIDDEN = 0x4; // the cursor is hidden for another input
 
@@ -89,8 +89,8 @@ uintptr_t ISendMouse(FrameObject* frame, uint32_t msgId, const FrameMouseEvent& 
                      uint32_t value)
 {
     const Vec2 local = IFrameMouseLocalPoint(frame, event.x, event.y);
-    FrameMouseMsg msg = {event.button, event.flags & 7, local.x, local.y, value,
-                         frame->mouse.buttonState, event.modifiers};
+    FrameMouseMsg msg = {event.button, event.flags & 7,          local.x,        local.y,
+                         value,        frame->mouse.buttonState, event.modifiers};
     return IFrameSend(frame, msgId, (uintptr_t)&msg, 0);
 }
 
@@ -98,7 +98,12 @@ FrameDragMsg IDragMsg(FrameObject* frame, const FrameMouseEvent& event, uintptr_
 {
     const IFrameMouseState& s = IMouse();
     const Vec2 local = IFrameMouseLocalPoint(frame, event.x, event.y);
-    return {local.x, local.y, s.dragKind, s.dragData, acceptance, event.modifiers,
+    return {local.x,
+            local.y,
+            s.dragKind,
+            s.dragData,
+            acceptance,
+            event.modifiers,
             (event.flags & FRAME_MOUSE_FLAG_DOUBLE) ? 1u : 0u};
 }
 
@@ -405,14 +410,18 @@ void IMouseEventHandler(const EventHandlerHdr* hdr, const void* data)
             if (!msg.buttons || !s.buttonState)
                 return;
             const Vec2 screen = IFrameScreenSize();
-            FrameMouseEvent event = IBuildEvent(0, false, s.last.x == NO_POSITION ? pos : Vec2{s.last.x, s.last.y});
+            const FrameMouseEvent event = IBuildEvent(0, false, pos);
             TArray<unsigned> holders;
             IHolders(&holders);
             for (unsigned id : holders)
                 if (FrameObject* frame = IFrameLookup(id))
                 {
-                    FrameMouseMsg out = {event.button, event.flags & 7, msg.x * screen.x,
-                                         msg.y * screen.y, 0, frame->mouse.buttonState,
+                    FrameMouseMsg out = {event.button,
+                                         event.flags & 7,
+                                         msg.x * screen.x,
+                                         msg.y * screen.y,
+                                         0,
+                                         frame->mouse.buttonState,
                                          event.modifiers};
                     IFrameSend(frame, FRAME_MSG_MOUSE_CAPTURED_MOVE, (uintptr_t)&out, 0);
                 }
@@ -427,9 +436,7 @@ void IMouseEventHandler(const EventHandlerHdr* hdr, const void* data)
 
 // ---- Components -------------------------------------------------------------------------------
 
-CFrameMouse::CFrameMouse() : dispatchList(LinkOffsetOf(&FrameMousePress::frameLink))
-{
-}
+CFrameMouse::CFrameMouse() : dispatchList(LinkOffsetOf(&FrameMousePress::frameLink)) {}
 
 CFrameMouse::~CFrameMouse()
 {
@@ -561,8 +568,9 @@ void FrameMouseButtonDown(const Vec2& pos, uint32_t button, bool doubleClick)
         focus->mouse.dispatchList.Link(press, LIST_LINK_BEFORE);
         focus->mouse.buttonState |= 1u << button;
         const Vec2 local = IFrameMouseLocalPoint(focus, event.x, event.y);
-        FrameMouseMsg msg = {event.button, event.flags & 7, local.x, local.y, 1,
-                             focus->mouse.buttonState, event.modifiers};
+        FrameMouseMsg msg = {
+            event.button,   event.flags & 7, local.x, local.y, 1, focus->mouse.buttonState,
+            event.modifiers};
         IFrameSend(focus, FRAME_MSG_MOUSE_DOWN, (uintptr_t)&msg, 0);
         if (IFrameValidate(focusId))
         {
@@ -667,8 +675,7 @@ void FrameMouseMove(const Vec2& pos)
 void FrameMouseWheel(float amount)
 {
     IFrameMouseState& s = IMouse();
-    const FrameMouseEvent event =
-        IBuildEvent(IAmountBits(amount), false, {s.last.x, s.last.y});
+    const FrameMouseEvent event = IBuildEvent(IAmountBits(amount), false, {s.last.x, s.last.y});
     uint32_t element;
     if (FrameObject* hit = IEnabledOrNone(IHitTest(event, FRAME_MOUSE_WHEEL, &element)))
         ISendMouse(hit, FRAME_MSG_MOUSE_WHEEL, event, 1);

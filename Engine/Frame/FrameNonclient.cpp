@@ -51,11 +51,20 @@ uint32_t ICursorFor(uint32_t element)
 {
     switch (element)
     {
-        case 4: case 6: return FRAME_CURSOR_SIZE_NWSE;
-        case 5: case 7: return FRAME_CURSOR_SIZE_NESW;
-        case 8: case 10: return FRAME_CURSOR_SIZE_NS;
-        case 9: case 11: return FRAME_CURSOR_SIZE_WE;
-        default: return FRAME_CURSOR_ARROW;
+        case 4:
+        case 6:
+            return FRAME_CURSOR_SIZE_NWSE;
+        case 5:
+        case 7:
+            return FRAME_CURSOR_SIZE_NESW;
+        case 8:
+        case 10:
+            return FRAME_CURSOR_SIZE_NS;
+        case 9:
+        case 11:
+            return FRAME_CURSOR_SIZE_WE;
+        default:
+            return FRAME_CURSOR_ARROW;
     }
 }
 
@@ -112,7 +121,8 @@ ITitleRecord** IFindSlot(const FrameObject* frame)
 {
     TArray<ITitleRecord*>& titles = INonclient().titles;
     return std::lower_bound(titles.begin(), titles.end(), frame,
-                            [](const ITitleRecord* r, const FrameObject* f) { return r->frame < f; });
+                            [](const ITitleRecord* r, const FrameObject* f)
+                            { return r->frame < f; });
 }
 
 ITitleRecord* IFindTitle(const FrameObject* frame)

@@ -108,9 +108,9 @@ void IOpen()
     FrameObject* owner = s.active;
     ASSERT_TEXT(owner, "this == s_active");
     const FrameTip* tip = owner->tip;
-    const unsigned id = FrameCreateObject(IFrameRoot(), tip->styles | FRAME_STYLE_POPUP,
-                                          FRAME_CHILD_TIP, tip->frameProc, tip->createParam,
-                                          nullptr);
+    const unsigned id =
+        FrameCreateObject(IFrameRoot(), tip->styles | FRAME_STYLE_POPUP, FRAME_CHILD_TIP,
+                          tip->frameProc, tip->createParam, nullptr);
     ASSERT_TEXT(id, "frame");
     if (!IFrameValidate(id) || s.active != owner)
         return; // the tip frame's own handlers closed it or moved the tooltip on

@@ -45,16 +45,15 @@ FrameTouchPress* IFind(uint32_t index)
 // The frame under the touch and its element. For a new touch (fresh), a frame that holds a
 // touch already takes another only with FRAME_TOUCH_MULTI.
 FrameObject* ITouchHitTest(const EventTouchMsg& touch, uint32_t touchMask, uint32_t mouseMask,
-                      uint32_t* element, bool fresh)
+                           uint32_t* element, bool fresh)
 {
     ASSERT_TEXT(element, "element");
     *element = 0;
     if (!std::isfinite(touch.x) || !std::isfinite(touch.y))
         return nullptr;
     const Vec2 screen = IFrameScreenSize();
-    FrameObject* frame =
-        IFrameFindInputTarget({touch.x * screen.x, touch.y * screen.y}, touchMask, mouseMask,
-                              element);
+    FrameObject* frame = IFrameFindInputTarget({touch.x * screen.x, touch.y * screen.y}, touchMask,
+                                               mouseMask, element);
     if (fresh && frame && frame->touch.touchState && !(frame->touch.flags & FRAME_TOUCH_MULTI))
     {
         *element = 0;
@@ -74,8 +73,7 @@ void IEnd(FrameTouchPress* record, const EventTouchMsg& touch, uint32_t msgId)
 {
     FrameObject* frame = record->frame;
     delete record;
-    ASSERT_TEXT(frame->touch.touchState & (1u << touch.index),
-                "m_touchState & (1 << evt.index)");
+    ASSERT_TEXT(frame->touch.touchState & (1u << touch.index), "m_touchState & (1 << evt.index)");
     frame->touch.touchState &= ~(1u << touch.index);
     FrameTouchMsg msg = IMsg(frame, touch, 0);
     IFrameSend(frame, msgId, (uintptr_t)&msg, 0);
@@ -85,8 +83,8 @@ void IDown(const EventTouchMsg& touch)
 {
     IFrameTouchState& s = ITouches();
     uint32_t element;
-    FrameObject* frame = ITouchHitTest(touch, FRAME_TOUCH_TAKES, s.primary < 0 ? FRAME_MOUSE_LEFT : 0,
-                                  &element, true);
+    FrameObject* frame = ITouchHitTest(touch, FRAME_TOUCH_TAKES,
+                                       s.primary < 0 ? FRAME_MOUSE_LEFT : 0, &element, true);
     unsigned id = IFrameId(frame);
     if (frame && element)
     {
@@ -187,9 +185,7 @@ void ITouchEvent(const EventHandlerHdr* hdr, const void* data)
 
 } // namespace
 
-CFrameTouch::CFrameTouch() : dispatchList(LinkOffsetOf(&FrameTouchPress::frameLink))
-{
-}
+CFrameTouch::CFrameTouch() : dispatchList(LinkOffsetOf(&FrameTouchPress::frameLink)) {}
 
 CFrameTouch::~CFrameTouch()
 {
