@@ -69,7 +69,7 @@ enum EventId : unsigned
     EVENT_CLIENT_SIZE = 39,          // u32 width, height
     EVENT_RESERVED_40 = 40,
     EVENT_TIMER = 41,                // header of timer callbacks: EventTimerMsg
-    EVENT_TOUCH_CANCEL = 42,
+    EVENT_TOUCH_CANCEL = 42,         // EventTouchMsg
     EVENT_TOUCH_DOWN = 43,           // EventTouchMsg
     EVENT_TOUCH_MOVE = 44,
     EVENT_TOUCH_UP = 45,

@@ -17,7 +17,7 @@ const uint32_t s_sizeof[] = {
     4,  16, 8,  8,  EVENT_SIZE_VARIABLE, 0,  EVENT_SIZE_VARIABLE, 12, 12, EVENT_SIZE_VARIABLE,
     0,  12,                                                                          // 12-23
     EVENT_SIZE_VARIABLE, 4, 12, 12, 0, 24, 24, 0, 24, 24, 24, 8,                      // 24-35
-    EVENT_SIZE_VARIABLE, 0, 0, 8, 0, 8, 0, 20, 20, 20, 4, 8,                           // 36-47
+    EVENT_SIZE_VARIABLE, 0, 0, 8, 0, 8, 20, 20, 20, 20, 4, 8,                          // 36-47
 };
 
 namespace

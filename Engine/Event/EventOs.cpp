@@ -427,8 +427,9 @@ void IEventOsPump(EventContext* context)
     while (OsInputPumpMessage(&quit))
     {
     }
-    OsMsg msg;
-    while (OsInputGetMsg(&msg))
+    // The translation fills only the fields of each kind: every record starts empty, so that no
+    // payload of an earlier one (already freed) is taken for this one's.
+    for (OsMsg msg = {}; OsInputGetMsg(&msg); msg = {})
         IMapOsMsg(context, msg);
     IPollGamepads(context);
     OsInputPollHooks(IMapHookMsg, context);

@@ -126,6 +126,17 @@ void FrameSetState(FrameObject* frame, uint32_t set, uint32_t clear, uint32_t to
     const uint32_t changed = old ^ frame->state;
     FrameCacheOnState(frame, frame->state, changed);
     FrameContentOnState(frame, frame->state, changed);
+    if (!changed)
+        return;
+    // The input components may send messages: each hook runs only while the frame lives.
+    const unsigned id = IFrameId(frame);
+    IFrameGamepadOnState(frame, frame->state, changed);
+    if (!IFrameValidate(id))
+        return;
+    IFrameKeyOnState(frame, frame->state, changed);
+    if (!IFrameValidate(id))
+        return;
+    IFrameMouseOnState(frame, frame->state, changed);
 }
 
 // ---- Creation ---------------------------------------------------------------------------------
@@ -212,7 +223,12 @@ void FrameDestroy(unsigned frameId)
     frame->releasing = true;
     IFrameRelationDetach(frame);
     IFrameDestroyClasses(frame);
+    IFrameKeyRelease(frame);
+    IFrameGamepadRelease(frame);
+    IFrameMouseRelease(frame);
+    IFrameTouchRelease(frame);
     IFrameTextRelease(frame);
+    IFrameTipRelease(frame);
     IFrameTimersKill(frame);
 
     // Destroy the components.
@@ -229,6 +245,7 @@ void FrameDestroy(unsigned frameId)
         }
     }
     IFrameUnqueue(frame);
+    IFrameNonclientDestroy(frame);
     IFrameMsgDestroy(frame);
     IFrameLayoutDestroyAnchors(frame);
     IFrameContentDestroy(frame);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameInputLocal.h"
 
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/List.h"
@@ -190,10 +191,15 @@ struct FrameObject
 {
     CFrameCache cache; // first: built first, destroyed last
     CFrameContent content;
+    CFrameCursor cursor;
+    CFrameForm form;
+    CFrameGamepad gamepad;
+    CFrameKey key;
     TLink childLink;  // in the parent's child list
     TLink depthLink;  // in the parent's depth list
     TLink dirtyLink;  // in the layout dirty list
     TArray<CFrameAnchor*> anchors{64};
+    CFrameMouse mouse;
     CFrameMsg msg;
     CFrameRect rect;
     CFrameRelation relation;
@@ -201,7 +207,8 @@ struct FrameObject
     uint32_t styles = 0;
     int32_t textStyle = 0; // inherited from the parent at creation
     CFrameTimers timers;
-    CFrameForm form;
+    FrameTip* tip = nullptr;
+    CFrameTouch touch;
     uintptr_t userData = 0;
     bool releasing = false; // destruction has reached its release steps
 };
@@ -288,13 +295,14 @@ void IFrameTextRelease(FrameObject* frame);
 // Render list staleness, for the command half of the cache.
 bool IFrameCacheListIsStale();
 
-// ---- Calls into neighbouring facets ------------------------------------------------------------
+// ---- The image control, which the gamepad cursor shows ----------------------------------------
+// Stand-ins in FrameStubsInput.cpp until the controls register theirs.
 
-// Non-client elements: the click and track elements of the frame while the mouse is over its
-// elements, else 0 and 0.
-void FrameNonclientGetElements(FrameObject* frame, uint32_t* clickElement, uint32_t* trackElement);
-// Keyboard focus to a frame (0: none).
-uintptr_t FrameSetFocus(unsigned frameId);
+// The image control: its frame procedure, and the texture it shows at a size (source corners in
+// texels, null for the whole texture).
+uintptr_t CtlImgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+void CtlImgSetTexture(unsigned frameId, HGrTexture texture, const Vec2& size,
+                      const Rect* sourceCorners);
 
 // Rects and layout.
 Rect IFramePlacementRect(const FramePlacement& placement, float width, float height);

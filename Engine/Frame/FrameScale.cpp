@@ -160,6 +160,7 @@ void FrameSetScaleOption(uint32_t value, uint32_t flags)
         IRecomputeCurrent();
         FrameRelayoutAll();
     }
+    FrameNonclientRedecodeTitles(); // titles are decoded for the font set
     FrameMsgPair msg = {value, (flags & 0x2) ? 1u : 0u};
     IFrameBroadcast(FRAME_MSG_SCALE_OPTION, (uintptr_t)&msg, 0);
 }

@@ -41,7 +41,6 @@ struct IFrameSystem
     bool screenKnown = false;
     float accumulated = 0;
     bool screenChanged = false;
-    uint32_t imeState = 0;
     HGrDevice device; // none in tests that run without drawing
     // Playback with a capture folder: the read-back image (ARGB 8888) and the one written
     // (RGB 888), image memory; null otherwise.
@@ -158,9 +157,10 @@ void ICaptureFree(IFrameSystem& s)
 }
 
 // One interface frame.
-void IUpdate(const EventHandlerHdr* hdr, const void*)
+void IUpdate(const EventHandlerHdr* hdr, const void* data)
 {
     ASSERT_TEXT(hdr->extra, "param");
+    ASSERT_TEXT(hdr->bytes == sizeof(uint32_t), "hdr.bytes == sizeof(*data)");
     IFrameSystem& s = ISystem();
     if (s.smoothed <= 0)
         return;
@@ -181,11 +181,19 @@ void IUpdate(const EventHandlerHdr* hdr, const void*)
     ASSERT_TEXT(render >= 0, "renderElapsed >= 0");
     render = std::min(render, 1.0f);
     FrameLayoutPass();
+    // Input: the mouse finds what is under it after the changes, the gamepad moves its cursor and
+    // times its held buttons.
+    FrameMouseTick();
+    FrameGamepadTick(IReadU32(data, 0));
     if (s.device)
         GrDeviceValidate(s.device);
     float prepare = render;
     IFrameBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&prepare, 0);
-    FrameContentUpdate(render);
+    // Content is made of the graphics core's models: without a device (tests of the frame core)
+    // nothing is painted or drawn.
+    if (s.device)
+        FrameContentUpdate(render);
+    FrameCursorUpdateDevice();
     if (s.screenChanged)
     {
         s.screenChanged = false;
@@ -195,8 +203,10 @@ void IUpdate(const EventHandlerHdr* hdr, const void*)
             GrDeviceClear(s.device, GR_CLEAR_DEPTH, &zero);
         }
     }
+    // The software cursor draws over the interface tree.
     if (s.device)
         FrameCacheDraw(render);
+    FrameCursorDraw();
     if (s.captureBits && s.device)
         ICaptureFrame(s);
     IFrameBroadcast(FRAME_MSG_RENDER_DONE, 0, 0);
@@ -208,6 +218,7 @@ void IApplyScreen(uint32_t width, uint32_t height, EventPair dpi)
 {
     FrameSetScreenMetrics(width, height, dpi.x, dpi.y);
     FrameRelayoutAll();
+    IFrameCursorScreenChanged();
     ISystem().screenChanged = true;
 }
 
@@ -252,10 +263,11 @@ void IImeMode(const EventHandlerHdr* hdr, const void* data)
         GrDeviceSetModeMetric(s.device, GR_MODE_FULLSCREEN, GR_METRIC_DIALOG_MODE, 1);
         GrDeviceSetModeMetric(s.device, GR_MODE_FULLSCREEN, GR_METRIC_MULTISAMPLE, 0);
     }
-    if (state == s.imeState)
+    const uint32_t previous = FrameKeyGetImeState();
+    IFrameKeyImeMode(IReadU32(data, 0), IReadU32(data, 1), state);
+    if (state == previous)
         return;
-    FrameMsgPair msg = {s.imeState, state};
-    s.imeState = state;
+    FrameMsgPair msg = {previous, state};
     IFrameBroadcast(FRAME_MSG_IME_STATE, (uintptr_t)&msg, 0);
 }
 
@@ -276,11 +288,16 @@ void IRegisterHandlers()
 {
     EventRegisterHandler(EVENT_TICK, ITick, 0);
     EventRegisterHandler(EVENT_UPDATE, IUpdate, 0);
+    IFrameCursorRegisterHandlers();
     EventRegisterHandler(EVENT_DPI, IDpiChanged, 0);
     EventRegisterHandler(EVENT_IME_MODE, IImeMode, 0);
+    IFrameKeyRegisterHandlers();
+    IFrameMouseRegisterHandlers();
     EventRegisterHandler(EVENT_POST, IPosted, 0);
     EventRegisterHandler(EVENT_IME_NOTIFY, IImeEvent, 0);
     EventRegisterHandler(EVENT_CLIENT_SIZE, IClientSize, 0);
+    IFrameGamepadRegisterHandlers();
+    IFrameTouchRegisterHandlers();
 }
 
 void IStart(uint32_t width, uint32_t height, EventPair dpi)
@@ -314,6 +331,8 @@ void FrameInitialize(HGrDevice device)
     s.device = device;
     IRegisterHandlers();
     IStart(EventGetClientSize().x, EventGetClientSize().y, EventGetDpi());
+    if (EventIsPlayback())
+        FrameShowCursor(false); // a replay draws no cursor
 }
 
 void FrameInitializeForTests(uint32_t width, uint32_t height)
@@ -333,6 +352,12 @@ void FrameShutdown()
         return;
     if (FrameObject* root = IFrameRoot())
         FrameDestroy(IFrameId(root));
+    IFrameGamepadShutdown();
+    IFrameKeyShutdown();
+    IFrameMouseShutdown();
+    IFrameTouchShutdown();
+    IFrameNonclientShutdown();
+    IFrameCursorShutdown();
     IFrameIdsResetForShutdown();
     ICaptureFree(s);
     FrameFlushArtTextures();
@@ -343,7 +368,14 @@ void FrameShutdown()
 
 bool FrameGetButtonState(unsigned button)
 {
-    return EventIsMouseButtonDown(button);
+    ASSERT_TEXT(button < BUTTONS, "button < BUTTONS");
+    // The OS input numbers the middle button 1 and the right button 2.
+    return EventIsMouseButtonDown(button == 1 ? 2 : button == 2 ? 1 : button);
+}
+
+HGrDevice IFrameGetDevice()
+{
+    return ISystem().device;
 }
 
 bool FrameGetKeyState(unsigned key)

@@ -50,20 +50,42 @@ FrameObject* ITopPopup()
     return popups.Count() ? *popups.Top() : nullptr;
 }
 
-// Moves popup directly above the highest other popup (the tooltip and the drag frame stay above
-// ordinary popups once they exist); true when the order changed.
+// The tooltip and the drag frame stay above every ordinary popup.
+bool IIsTopmostKind(const FrameObject* popup)
+{
+    return FrameTipIsTipFrame(popup) || FrameCursorIsDragFrame(popup);
+}
+
+// The highest ordinary popup other than `except`, as an index; -1 when there is none.
+int IHighestOrdinary(const FrameObject* except)
+{
+    TArray<FrameObject*>& popups = ITree().popups;
+    for (unsigned i = popups.Count(); i--;)
+        if (popups[i] != except && !IIsTopmostKind(popups[i]))
+            return (int)i;
+    return -1;
+}
+
+// Moves an ordinary popup directly above the highest other ordinary popup, the tooltip or drag
+// frame to the very top; true when the order changed.
 bool IRaisePopup(FrameObject* popup)
 {
     TArray<FrameObject*>& popups = ITree().popups;
     const int from = IFindIndex(popups, popup);
     ASSERT_TEXT(from >= 0, "thisNode");
-    if (popups.Count() < 2)
-        return false;
-    const unsigned last = popups.Count() - 1;
-    if ((unsigned)from == last)
+    int to;
+    if (IIsTopmostKind(popup))
+        to = (int)popups.Count() - 1;
+    else
+    {
+        // Above the highest other ordinary popup; with none, below the tooltip and drag frame.
+        const int below = IHighestOrdinary(popup);
+        to = below < 0 ? 0 : below < from ? below + 1 : below;
+    }
+    if (to == from)
         return false;
     popups.DeleteOrdered((unsigned)from);
-    popups.Add(popup);
+    popups.Insert((unsigned)to, popup);
     return true;
 }
 
@@ -145,7 +167,10 @@ void IFrameRelationDetach(FrameObject* frame)
         {
             IFrameSend(frame, FRAME_MSG_POPUP_ACTIVATE, 0, 0);
             tree.popups.DeleteOrdered((unsigned)IFindIndex(tree.popups, frame));
-            if (FrameObject* next = ITopPopup())
+            // An ordinary popup takes over before the tooltip or the drag frame.
+            const int ordinary = IHighestOrdinary(nullptr);
+            FrameObject* next = ordinary >= 0 ? tree.popups[(unsigned)ordinary] : ITopPopup();
+            if (next)
                 IFrameSend(next, FRAME_MSG_POPUP_ACTIVATE, 1, 0);
             FrameCacheInvalidateList();
         }

@@ -189,6 +189,20 @@ TEST_F(EventOsTest, MapsOsInputToEngineEvents)
     }
 }
 
+TEST_F(EventOsTest, ARecordAfterAPayloadCarriesNoneOfIt)
+{
+    // The focus record's translation writes only its kind: the payload of the composition
+    // before it must not come back with it (freed twice).
+    StartTracing();
+    uint8_t composition[32 + 4] = {};
+    composition[24] = 3; // text bytes
+    composition[28] = 1; // clause bytes
+    IInject(IMsg(OS_MSG_IME_COMPOSITION, 0, 0, 0, 0,
+                 MemDup(composition, sizeof(composition), 0, __FILE__, __LINE__)));
+    OsInputPostWindowMessage(0, OS_WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(Deliver({}), (Trace{"24:40:4", "38"}));
+}
+
 TEST_F(EventOsTest, QueriesFollowTheDispatchedEvents)
 {
     StartTracing();

@@ -257,6 +257,43 @@ TEST_F(EventRecordTest, DamagedRecordsEndThePlaybackWithoutHarm)
     }
 }
 
+void ITouchTracer(const EventHandlerHdr* hdr, const void* data)
+{
+    ITrace(std::to_string(hdr->id) + ":" + std::to_string(hdr->bytes) + ":" +
+           std::to_string(IU32(data, 0)));
+}
+
+void ITouchCreateHandler(const EventHandlerHdr* hdr, const void* data)
+{
+    IRecordingCreateHandler(hdr, data);
+    EventRegisterHandler(EVENT_TOUCH_CANCEL, ITouchTracer, 0);
+}
+
+TEST_F(EventRecordTest, TouchCancelRecordsCarryTheTouchRecord)
+{
+    RecordSession();
+    Bytes bytes = IReadFile(m_file);
+    const Bytes post = {0xA4, 0x10, 0};
+    const size_t at = std::search(bytes.begin(), bytes.end(), post.begin(), post.end()) - bytes.begin();
+    ASSERT_LT(at, bytes.size());
+    // After the post: touch 3 cancelled, {index, x, y, 0, active touches}.
+    Bytes cancel = {0x80 | EVENT_TOUCH_CANCEL};
+    for (uint32_t word : {3u, 0u, 0u, 0u, 8u})
+        IPut32(&cancel, word);
+    bytes.insert(bytes.begin() + (ptrdiff_t)(at + 3 + 16), cancel.begin(), cancel.end());
+    WriteFileBytes(m_file, bytes);
+    EventResetForTests();
+    s_trace.clear();
+    s_syncCounter = 0;
+    s_context = EventCreatePlaybackContext(ITouchCreateHandler, FromUtf8(m_file).c_str());
+    ASSERT_TRUE(s_context);
+    const unsigned exits = EventGetExitRequestsForTests();
+    for (int i = 0; i < 50 && EventGetExitRequestsForTests() == exits; ++i)
+        ScheduleAfter(1);
+    s_context = nullptr;
+    EXPECT_EQ(s_trace, (Trace{"4:hi", "1:16", "2:16", "1:16", "36:7:3:abcd", "42:20:3", "2:16", "6"}));
+}
+
 TEST_F(EventRecordTest, BadFilesAreRefused)
 {
     const std::u16string path = FromUtf8(m_file);

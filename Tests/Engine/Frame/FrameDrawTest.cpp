@@ -2,13 +2,13 @@
 // back end (viewports, batches in drawing order, model alpha), painting, fades and backdrops.
 #include "Tests/Engine/Frame/FrameDrawSupport.h"
 
+#include "Engine/Frame/FrameInput.h"
+
 #include "Base/Rtl/Log.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <cmath>
 
-// The keyboard focus belongs to the key facet; the caret test uses it when it is there.
-uintptr_t FrameSetFocus(unsigned frameId);
 
 namespace
 {
@@ -182,8 +182,7 @@ TEST_F(FrameDraw, TheCaretLayerShowsOnlyWhileFocusedAndBlinks)
     const unsigned a = Box(0, 1, {100, 100, 300, 300}, 0x81);
     EXPECT_EQ(Draw(), "vp(0,0,1,1) [1:0] vp(0,0,1,1)");
     FrameSetFocus(a);
-    if (!FrameHasFocus(a))
-        GTEST_SKIP() << "keyboard focus is not in this build";
+    ASSERT_TRUE(FrameHasFocus(a));
     EXPECT_EQ(Draw(300), "vp(0,0,1,1) [1:0] [1:7] vp(0,0,1,1)");
     EXPECT_EQ(Draw(300), "vp(0,0,1,1) [1:0] vp(0,0,1,1)");
     EXPECT_EQ(Draw(300), "vp(0,0,1,1) [1:0] vp(0,0,1,1)");
