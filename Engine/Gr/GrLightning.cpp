@@ -426,33 +426,11 @@ void GrLightningSetColorRamp(HGrLightning lightning, unsigned count, const float
     const unsigned fl = MathFloorU(l->lifeMax * 60) + 1;
     const unsigned n = fl < 16 ? fl : 16;
     l->m_rampRate = (float)(n - 1) / l->lifeMax;
+    std::vector<GrRampPoint> points(n);
+    GrEffectSampleRamp(count, times, n, l->m_rampRate, points.data());
     l->m_colors.assign(n, 0);
-    float prevTime = 0, nextTime = times[0];
-    uint32_t prevColor = colors[0], nextColor = colors[0];
-    unsigned j = 0;
-    float t = 0;
-    for (unsigned e = 0; e < n; ++e, t += l->m_rampRate > 0 ? 1 / l->m_rampRate : 0)
-    {
-        while (t > nextTime && j < count)
-        {
-            ++j;
-            prevTime = nextTime;
-            prevColor = nextColor;
-            if (j < count)
-            {
-                nextTime = times[j];
-                nextColor = colors[j];
-            }
-        }
-        const float frac = prevTime >= nextTime ? 0.0f : t >= nextTime ? 1.0f : (t - prevTime) / (nextTime - prevTime);
-        uint32_t c = 0;
-        for (int k = 0; k < 4; ++k)
-        {
-            const float pb = (float)((prevColor >> (8 * k)) & 0xFF), nb = (float)((nextColor >> (8 * k)) & 0xFF);
-            c |= (uint32_t)(pb * (1 - frac) + nb * frac) << (8 * k);
-        }
-        l->m_colors[e] = c;
-    }
+    for (unsigned e = 0; e < n; ++e)
+        l->m_colors[e] = GrEffectLerpColor(colors[points[e].prev], colors[points[e].next], points[e].frac);
 }
 
 unsigned GrLightningGetBoltCount(HGrLightning lightning)
