@@ -2,7 +2,7 @@
 // colour and one texture set, 24 bytes a vertex): the buffers are drawn, written as text and
 // compared with a file in Tests/Engine/Gr/Data, floats within a relative 1e-5, colours and
 // indices exactly. The tests work the first vertices and indices of each dump out by hand
-// before comparing; the dump guards the rest. VY_UPDATE_DUMPS=1 rewrites the files instead.
+// before comparing; the dump guards the rest. VY_UPDATE_GOLDENS=1 rewrites the files instead.
 #pragma once
 
 #include "Engine/Gr/GrDynaset.h"
@@ -70,12 +70,12 @@ public:
         }
     }
 
-    // Compares with (or, under VY_UPDATE_DUMPS, writes) Data/<file>.
+    // Compares with (or, under VY_UPDATE_GOLDENS, writes) Data/<file>.
     void Check(const char* file) const
     {
         const std::string path = std::string(VY_GR_TEST_DATA_DIR) + "/" + file;
         const std::string text = m_text.str();
-        if (getenv("VY_UPDATE_DUMPS"))
+        if (getenv("VY_UPDATE_GOLDENS"))
         {
             std::ofstream(path, std::ios::binary) << text;
             return;
