@@ -199,7 +199,9 @@ TEST_F(GrSceneTest, BoxesCloudAndTextMatchTheGolden)
 
     const std::string golden = std::string(VY_SCENE_GOLDEN_DIR) + "/Scene.png";
     if (getenv("VY_UPDATE_GOLDENS"))
+    {
         ASSERT_TRUE(PngWrite(golden, got));
+    }
     RgbImage want;
     ASSERT_TRUE(PngRead(golden, &want)) << golden;
     const size_t total = (size_t)want.width * want.height;
