@@ -1,7 +1,8 @@
 // Cloth on a model part: the fixed step cadence, constraint relaxation and the collision shapes
 // worked out from their formulas, the carry of a model that jumps more than 40 units against the
-// lag of one that moves less, two-sided output, levels of detail and soft lock, and finite
-// output for a cloth with no vertex group and for zero rest lengths.
+// lag of one that moves less, two-sided output, levels of detail and soft lock, finite output for
+// a cloth with no vertex group and for zero rest lengths, the bound of a turned model, and
+// content faults survived.
 #include "Engine/Gr/GrCloth.h"
 
 #include "Engine/Gr/GrBuild.h"
@@ -11,7 +12,9 @@
 #include "Engine/Gr/GrTransform.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 #include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -333,6 +336,48 @@ TEST_F(GrClothTest, NoVertexGroupAndZeroRestLengthsGiveFiniteOutput)
     const GrBound& bound = IGrDynamicFromHandle(m_cloth.rec)->m_bound;
     EXPECT_TRUE(std::isfinite(bound.m_sphereRadius) && std::isfinite(bound.m_center.x));
     EXPECT_GT(bound.m_sphereRadius, 0.0f);
+}
+
+TEST_F(GrClothTest, BoundOfATurnedModelHoldsTheCloth)
+{
+    // Turned an eighth of a turn about z and moved: in the anchor's space the box must hold every
+    // vertex (all eight corners of the world box go back through the anchor, not two).
+    const std::vector<ClothInVertex> v = {{{0, 0, 0}, 0, 0}, {{2, 0, 0}, 0, 0}, {{0, 1, 3}, 0, 0}, {{2, 1, 1}, 0, 0}};
+    Make(v, {0, 1, 2, 1, 3, 2}, 0);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, {5, 5, 0});
+    GrTransformRotate(GR_TRANSFORM_WORLD, 3.14159265f / 4, {0, 0, 1});
+    GrModelSetTransform(m_model, 0);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    Update(0.1f);
+    const GrBound& b = IGrDynamicFromHandle(m_cloth.rec)->m_bound;
+    for (const ClothInVertex& p : v)
+    {
+        EXPECT_LE(std::fabs(p.pos.x - b.m_center.x), b.m_boxExtent.x + 1e-3f);
+        EXPECT_LE(std::fabs(p.pos.y - b.m_center.y), b.m_boxExtent.y + 1e-3f);
+        EXPECT_LE(std::fabs(p.pos.z - b.m_center.z), b.m_boxExtent.z + 1e-3f);
+    }
+}
+
+TEST_F(GrClothTest, ContentFaultsAreSurvived)
+{
+    LogQueue* log = LogQueueCreate(0);
+    // A vertex group the geometry does not have reads as group 0, logged; every vertex flagged
+    // as grouped but no soft-lock weights: drawn where the simulation puts it.
+    const std::vector<ClothInVertex> v = {{{0, 0, 0}, 0, 0}, {{1, 0, 0}, 0, 0}, {{0, 1, 0}, 0, 0}};
+    const uint32_t groups[3] = {7, 0, 0};
+    const std::vector<uint16_t> tri = {0, 1, 2};
+    m_cloth = GrClothCreate(1, 3, &v[0].pos.x, 3, tri.data(), 1, groups, 1, nullptr, 0, nullptr,
+                            GR_CLOTH_ALL_VERTEX_GROUPS);
+    EXPECT_TRUE(ReadLogUntil(log, u"vertex groups beyond"));
+    const HGrGeoset geometry(m_cloth.rec);
+    m_model = GrModelCreate(1, &geometry, &m_material, nullptr, nullptr);
+    Place({0, 0, 2});
+    Update(0.1f, {0, 0, -9});
+    const std::vector<float> out = Output();
+    EXPECT_NEAR(out[2], 2, 1e-4);           // the locked vertex on group 0
+    EXPECT_NEAR(out[8 + 2], 2 - 0.01f, 1e-4); // a free one fell one step
+    LogQueueDestroy(log);
 }
 
 } // namespace
