@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,25 @@ const char* IDdiShaderConstGetName(uint32_t id)
         if (entry.id == id)
             return entry.name;
     return nullptr;
+}
+
+void DdiConstMapBuild(unsigned count, const char* const* names, const uint32_t* registers,
+                      DdiMatConstRegisterProc registerName, TArray<DdiConstMapEntry>* out)
+{
+    out->SetCount(0);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        uint32_t id = IDdiShaderConstGetId(names[i]);
+        if (id == DDI_CONST_NONE)
+        {
+            if (!registerName)
+                continue;
+            id = DDI_CONST_COUNT + registerName(names[i], registers[i] >> 16);
+        }
+        out->Add(DdiConstMapEntry{id, registers[i], i});
+    }
+    std::stable_sort(out->begin(), out->end(),
+                     [](const DdiConstMapEntry& a, const DdiConstMapEntry& b) { return a.id < b.id; });
 }
 
 // ---- Lights ------------------------------------------------------------------------------------

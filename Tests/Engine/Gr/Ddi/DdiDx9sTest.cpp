@@ -61,7 +61,15 @@ TEST(DdiDx9s, WrittenBlockValidatesAndReadsBack)
     EXPECT_EQ(pass - bytes.data(), (ptrdiff_t)writer.passChunks[1]);
     const uint8_t* shader = DdiDx9sShader(block, 0);
     EXPECT_EQ(DdiDx9sFollow(shader + 12) - bytes.data(), (ptrdiff_t)writer.tokenStarts[0]);
-    EXPECT_EQ(DdiDx9sShaderWords(block, shader), (bytes.size() - writer.tokenStarts[0]) / 4);
+    const DdiDx9sShaderRecord record = DdiDx9sShaderRecordGet(block, 0);
+    EXPECT_EQ(record.tokens - bytes.data(), (ptrdiff_t)writer.tokenStarts[0]);
+    EXPECT_EQ(record.tokenCount, 2u);
+    EXPECT_TRUE(record.isPixelShader);
+    EXPECT_FALSE(DdiDx9sShaderRecordGet(block, 1).isPixelShader);
+    EXPECT_EQ(DdiDx9sToken(record, 1), 0x0000FFFFu);
+    EXPECT_EQ(record.constCount, 2u);
+    EXPECT_EQ(DdiDx9sConstRegisters(record, 1), 0x00020004u);
+    EXPECT_STREQ(DdiDx9sConstName(record, 1), "half");
     EXPECT_EQ(CDx9sWriter::Get(bytes, DdiDx9sStateList(block, 0) - bytes.data() + 4), 3u);
 }
 
@@ -143,6 +151,8 @@ TEST(DdiDx9s, BadBlocksAreRefusedWithALogLine)
              const size_t stages = w.passChunks[5] + 36 + CDx9sWriter::Get(*b, w.passChunks[5] + 36);
              put(b, stages + 12, 0xFFFFFFFF);
          }},
+        {"token count past the end", [&](auto* b, auto& w) { put(b, w.shaderRecords[1] + 8, 0x1000); }},
+        {"no tokens", [&](auto* b, auto& w) { put(b, w.shaderRecords[0] + 8, 0); }},
         {"truncated", [&](auto* b, auto&) {
              b->resize(b->size() - 8);
              put(b, 4, (uint32_t)b->size() - 8);

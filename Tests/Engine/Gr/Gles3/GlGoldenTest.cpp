@@ -11,11 +11,9 @@
 #include "Engine/Gr/GrFvf.h"
 #include "Tests/Engine/Gr/Gles3/GlesFixture.h"
 #include "Tests/Support/Gles/GlesScenes.h"
-#include "Tests/Support/Png.h"
 
 #include <GLES3/gl3.h>
 #include <cstring>
-#include <string>
 
 namespace
 {
@@ -122,19 +120,7 @@ protected:
 
         GlesPixels pixels;
         ASSERT_TRUE(ReadPixels(&pixels));
-        RgbImage got;
-        got.width = pixels.width;
-        got.height = pixels.height;
-        for (size_t i = 0; i < pixels.bytes.size(); i += 4)
-            got.rgb.insert(got.rgb.end(), pixels.bytes.begin() + i, pixels.bytes.begin() + i + 3);
-        RgbImage golden;
-        const std::string path = std::string(VY_GLES_GOLDEN_DIR) + "/" + GlesSceneFile(scene);
-        ASSERT_TRUE(PngRead(path, &golden)) << path;
-        const size_t differing = ImageCountDiffering(got, golden, 2);
-        EXPECT_LE(differing * 200, (size_t)golden.width * golden.height) << GlesSceneFile(scene) << ": " << differing
-                                                                          << " pixels differ";
-        if (differing * 200 > (size_t)golden.width * golden.height)
-            PngWrite(GlesSceneFile(scene), got);
+        GlesExpectGolden(pixels, GlesSceneFile(scene));
     }
 
     CGlState m_state;
