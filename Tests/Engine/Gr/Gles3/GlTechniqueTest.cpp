@@ -12,6 +12,7 @@
 #include "Tests/Support/Gr/D3dTokens.h"
 #include "Tests/Support/Gr/Dx9sWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -24,12 +25,12 @@ constexpr uint32_t kTechGeoset = 5;
 constexpr uint32_t kTechTextureSet = 2;
 constexpr uint32_t kTechTexture = 1;
 
-// vs_2_0: oPos = v0 x grWorldViewProj, oT0 = v1.
+// vs_2_0: oPos = v0 x grWorldViewProj, oT0 = v1 x uvScale (a constant of the device).
 const std::vector<uint32_t> s_techVs = Cat({{0xFFFE0200},
                                            Dcl(0, 0, D(INPUT, 0)),
                                            Dcl(5, 0, D(INPUT, 1)),
                                            {I2(20, 3), D(RASTOUT, 0), S(INPUT, 0), S(CONST, 0)},
-                                           {I2(1, 2), D(OUTPUT, 0), S(INPUT, 1)},
+                                           {I2(5, 3), D(OUTPUT, 0), S(INPUT, 1), S(CONST, 4)},
                                            {END}});
 
 // ps_2_0: one colour.
@@ -54,7 +55,7 @@ Dx9sDesc ITechniques(std::vector<std::string> names)
 {
     Dx9sDesc desc;
     desc.stateLists = {{1u << 5 | 1u << 6, 2, 2}}; // bilinear magnification and minification
-    desc.shaders = {{s_techVs, {0 | 4u << 16}, {"grWorldViewProj"}},
+    desc.shaders = {{s_techVs, {0 | 4u << 16, 4 | 1u << 16}, {"grWorldViewProj", "uvScale"}},
                     {ISolidPs(1, 0, 0), {}, {}},
                     {ISolidPs(0, 1, 0), {}, {}},
                     {ISolidPs(0, 0, 1), {}, {}},
@@ -203,8 +204,17 @@ TEST_F(GlTechniqueTest, LowTechniqueSamplesTheLayerTimesItsMaterialConstant)
     Quality(1);
     Material(50, CDx9sWriter().Write(ITechniques({"high", "med", "low"})));
     const float one[4] = {1, 1, 1, 1};
+    // The device has no "uvScale" yet: the vertex shader's constant is not sent and reads 0, so
+    // the whole quad takes the texel at (0, 0).
+    const GlesPixels unscaled = Draw(50, one);
+    EXPECT_EQ(Middle(unscaled), Rgb(unscaled, unscaled.width / 4, unscaled.height / 2));
+    EXPECT_NE(Middle(unscaled), Outside(unscaled));
+    std::vector<float>& device = GlesFakeDeviceConstants();
+    const uint32_t scale = GlesFakeMatConst("uvScale");
+    device.assign(4 * (scale + 1), 0.0f);
+    std::fill(device.begin() + 4 * scale, device.end(), 1.0f);
     GlesExpectGolden(Draw(50, one), GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR));
-    // Without the constant the pixel shader reads zeros: the quad is black.
+    // Without the draw's "tint" the pixel shader reads zeros: the quad is black.
     EXPECT_EQ(Middle(Draw(50, nullptr)), 0u);
     // Command 32 answers for the technique shader.
     CDdiWriter writer;
