@@ -3,6 +3,7 @@
 #include "Base/Rtl/Err.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -82,10 +83,10 @@ void DdiSelectLights(const DdiLight* lights, uint32_t lightMask, uint32_t drawFl
     memset(selection, 0, sizeof(*selection));
     if (!useLights)
         return;
-    for (int slot = 31; slot >= 0; --slot)
+    for (uint32_t mask = lightMask; mask;)
     {
-        if (!(lightMask & (1u << slot)))
-            continue;
+        const int slot = 31 - std::countl_zero(mask); // the highest slot left
+        mask &= ~(1u << slot);
         const DdiLight& light = lights[slot];
         ASSERT_TEXT((light.type == GR_LIGHT_DIRECTIONAL) || (light.type == GR_LIGHT_OMNI),
                     "(light.type == GR_LIGHT_DIRECTIONAL) || (light.type == GR_LIGHT_OMNI)");

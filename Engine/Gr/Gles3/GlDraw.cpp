@@ -33,14 +33,14 @@ const GrMatrix* IPartTransform(const DdiDrawRecord& draw)
     return records;
 }
 
-GlGeosetArray* IArrayFor(GlDeviceContext* context, TArray<GlGeosetArray>* arrays, uint32_t id)
+// The vertex array of a geometry id, made on first use; buffers are made while it is bound.
+GlGeosetArray* IArrayFor(TArray<GlGeosetArray>* arrays, uint32_t id)
 {
     while (arrays->Count() <= id)
         arrays->Add(GlGeosetArray{});
     GlGeosetArray* array = &(*arrays)[id];
     if (!array->array)
         glGenVertexArrays(1, &array->array);
-    context->bufferDevice.BindArray(array->array);
     return array;
 }
 
@@ -51,10 +51,11 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
     const DdiDrawRecord& draw = item->draw->draw;
     if (!callbacks.geosetGetCounts || !callbacks.geosetGetData)
         return 0;
-    GlGeosetArray* array = IArrayFor(context, &context->geosetArrays, draw.geometryId);
+    GlGeosetArray* array = IArrayFor(&context->geosetArrays, draw.geometryId);
     bool marked = false;
     if (!array->cachedVertex || !array->cachedVertex->buffer)
     {
+        context->bufferDevice.BindArray(array->array);
         if (array->cachedVertex)
             IDdiBufferQueueRelease(context->bufferAllocator, array->cachedVertex);
         array->cachedVertex = nullptr;
@@ -80,6 +81,7 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
     }
     if (!array->cachedIndex || !array->cachedIndex->buffer)
     {
+        context->bufferDevice.BindArray(array->array);
         if (array->cachedIndex)
             IDdiBufferQueueRelease(context->bufferAllocator, array->cachedIndex);
         array->cachedIndex = nullptr;
@@ -125,7 +127,7 @@ uint32_t IPrepareDynaset(GlDeviceContext* context, DdiDrawItem* item)
     const unsigned stride = GrFvfGetStride((GrFvf)fvf);
     if (!fvf || !stride || !vertexCount)
         return 0;
-    IArrayFor(context, &context->dynasetArrays, draw.geometryId); // buffers are made under a bound array
+    context->bufferDevice.BindArray(IArrayFor(&context->dynasetArrays, draw.geometryId)->array);
     DdiBufferAlloc* vertex = IDdiBufferAlloc(context->bufferAllocator, &context->bufferDevice, true,
                                              stride, vertexCount, true);
     DdiBufferAlloc* index = indexCount
@@ -197,6 +199,19 @@ struct GlDrawWalk
     float time[4];
     const float* deviceConsts;
     uint32_t deviceConstCount;
+    // The lights of the last draw's mask (the records do not change within a batch).
+    bool haveLights;
+    uint32_t lightMask, lightFlags;
+    bool lightsUsed;
+    DdiLightSelection lights;
+    // What the program last received in this batch: a draw puts what differs from it. Frame
+    // constants (matrices of the frustum, camera, haze, time) change only with the program or the
+    // frustum; lights with the selection; world matrices and bones with the model part.
+    const GlProgramBinding* putBinding;
+    uint32_t putFrustum;
+    bool lightsPut, worldPut, colorPut;
+    uint32_t worldModel, worldPart, worldSoftware, color;
+    int32_t fogShadow; // the fog enable last set, -1 unknown
     uint32_t draws, materials, materialPasses;
 };
 
@@ -211,6 +226,7 @@ bool IApplyPass(void* param, const DdiCmdSetShader* cmd, uint32_t pass, bool* la
     walk->shader = shader;
     shader->ApplyPass(walk->context, pass, &walk->pass);
     walk->texturesDue = true;
+    walk->worldPut = false; // texture transforms and bump matrices follow the pass's words
     return true;
 }
 
@@ -534,41 +550,79 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
         IBindTextures(walk, item, passIndex);
 
     // Lights, the vertex shader and the program.
-    DdiLightSelection lights;
-    DdiSelectLights(context->lights, draw.lightMask, draw.materialFlags,
-                    (shaderFlags & 0x80000) && !(fvf & GR_FVF_DIFFUSE), &lights);
+    const bool useLights = (shaderFlags & 0x80000) && !(fvf & GR_FVF_DIFFUSE);
+    const uint32_t lightFlags = draw.materialFlags & 0x1000;
+    if (!walk->haveLights || walk->lightMask != draw.lightMask || walk->lightFlags != lightFlags ||
+        walk->lightsUsed != useLights)
+    {
+        DdiSelectLights(context->lights, draw.lightMask, draw.materialFlags, useLights, &walk->lights);
+        walk->haveLights = true;
+        walk->lightMask = draw.lightMask;
+        walk->lightFlags = lightFlags;
+        walk->lightsUsed = useLights;
+        walk->lightsPut = false;
+    }
+    const DdiLightSelection& lights = walk->lights;
     const uint32_t request =
         DdiDrawVertexRequest(pass.lightingInputs, draw.materialFlags, context->fogEnabled != 0,
                              context->heightHazeEnabled != 0, lights.pointCount, lights.dirCount);
     ISelectVertexShader(walk, request, fvf);
     if (!ISelectProgram(walk))
         return;
-    DdiPutLightConstants(context->lights, lights, walk->binding->regMap, IPutConst, walk);
 
-    // Engine constants the vertex shader reads.
+    // Engine constants the vertex shader reads, each put when it may have changed.
     IFrameMatrices(walk, draw.frustumId);
-    IPut(walk, DDI_CONST_PROJECTION, 4, walk->projectionRows);
-    IPut(walk, DDI_CONST_VIEW, 4, walk->viewRows);
-    IPut(walk, DDI_CONST_VIEW_PROJ, 4, walk->viewProjRows);
-    IWorldConstants(walk, item);
-    IPut(walk, DDI_CONST_CAMERA_POSITION, 1, walk->frame.eye);
-    float color[4];
-    DdiModelColor(draw.color, color);
-    IPut(walk, DDI_CONST_MODEL_COLOR, 1, color);
-    IPut(walk, DDI_CONST_HAZE_COLOR, 1, context->fogColor);
-    IPut(walk, DDI_CONST_HAZE_HEIGHT, 1, context->heightHazeParams);
-    IPut(walk, DDI_CONST_HAZE_PARAMS, 1, context->fogParams);
-    IPut(walk, DDI_CONST_TIME, 1, walk->time);
+    if (walk->putBinding != walk->binding || walk->putFrustum != draw.frustumId)
+    {
+        walk->putBinding = walk->binding;
+        walk->putFrustum = draw.frustumId;
+        walk->lightsPut = walk->worldPut = walk->colorPut = false;
+        IPut(walk, DDI_CONST_PROJECTION, 4, walk->projectionRows);
+        IPut(walk, DDI_CONST_VIEW, 4, walk->viewRows);
+        IPut(walk, DDI_CONST_VIEW_PROJ, 4, walk->viewProjRows);
+        IPut(walk, DDI_CONST_CAMERA_POSITION, 1, walk->frame.eye);
+        IPut(walk, DDI_CONST_HAZE_COLOR, 1, context->fogColor);
+        IPut(walk, DDI_CONST_HAZE_HEIGHT, 1, context->heightHazeParams);
+        IPut(walk, DDI_CONST_HAZE_PARAMS, 1, context->fogParams);
+        IPut(walk, DDI_CONST_TIME, 1, walk->time);
+    }
+    if (!walk->lightsPut)
+    {
+        DdiPutLightConstants(context->lights, lights, walk->binding->regMap, IPutConst, walk);
+        walk->lightsPut = true;
+    }
+    const uint32_t software = item.softwareTransformed;
+    if (!walk->worldPut || walk->worldModel != draw.modelId || walk->worldPart != draw.part ||
+        walk->worldSoftware != software)
+    {
+        IWorldConstants(walk, item);
+        ITextureMatrices(walk, item);
+        walk->worldPut = true;
+        walk->worldModel = draw.modelId;
+        walk->worldPart = draw.part;
+        walk->worldSoftware = software;
+    }
+    if (!walk->colorPut || walk->color != draw.color)
+    {
+        float color[4];
+        DdiModelColor(draw.color, color);
+        IPut(walk, DDI_CONST_MODEL_COLOR, 1, color);
+        walk->colorPut = true;
+        walk->color = draw.color;
+    }
     IMaterialConstants(walk, item, lights);
-    ITextureMatrices(walk, item);
 
     // Colour writes, texture factor, fog and depth.
     ISetColorMask(context, pass.passFlags);
     uint32_t factor = 0;
     if (DdiDrawTextureFactor(shaderFlags, draw.color, context->state.GetRenderState(D3DRS_TEXTUREFACTOR), &factor))
         context->state.SetOneRenderState(D3DRS_TEXTUREFACTOR, factor);
-    const uint32_t fogFlags = DdiDrawFogFlags(draw.materialFlags, context->fogEnabled != 0);
-    context->state.SetOneRenderState(D3DRS_FOGENABLE, !(fogFlags & 0x100));
+    const int32_t fog = !(DdiDrawFogFlags(draw.materialFlags, context->fogEnabled != 0) & 0x100);
+    if (walk->fogShadow != fog)
+    {
+        walk->fogShadow = fog;
+        context->state.SetOneRenderState(D3DRS_FOGENABLE, (uint32_t)fog);
+    }
     ISetDepth(context, DdiDrawDepthStates(passIndex, pass.passFlags, shaderFlags, draw.materialFlags,
                                           context->depthDisabled != 0));
 
@@ -605,6 +659,7 @@ unsigned IGlDrawBatch(GlDeviceContext* context, const DdiCmdDrawBatch& batch)
     context->drawInBatch = 1;
     GlDrawWalk walk = {};
     walk.context = context;
+    walk.fogShadow = -1;
     walk.callbacks = &IGlCallbacks();
     const float seconds = DdiTimeSeconds(ExeTimeGetFileTime());
     for (float& t : walk.time)
