@@ -660,6 +660,7 @@ unsigned IGlDrawBatch(GlDeviceContext* context, const DdiCmdDrawBatch& batch)
     GlDrawWalk walk = {};
     walk.context = context;
     walk.fogShadow = -1;
+    context->drawProgram = 0; // programs may have gone with their shaders since the last batch
     walk.callbacks = &IGlCallbacks();
     const float seconds = DdiTimeSeconds(ExeTimeGetFileTime());
     for (float& t : walk.time)

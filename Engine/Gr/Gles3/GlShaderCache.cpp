@@ -167,8 +167,22 @@ uint32_t CGlShaderCache::AddShader(const GlShaderRecordDesc& desc, DdiMatConstRe
 
 void CGlShaderCache::DeleteShader(uint32_t shader)
 {
-    if (shader && shader != m_defaultFragment && shader != m_defaultVertex)
-        glDeleteShader(shader);
+    if (!shader || shader == m_defaultFragment || shader == m_defaultVertex)
+        return;
+    // The programs linked from it go too: GL may give its name to a later shader.
+    for (auto it = m_programs.begin(); it != m_programs.end();)
+    {
+        if (it->first.first != shader && it->first.second != shader)
+        {
+            ++it;
+            continue;
+        }
+        if (it->second && it->second->program != m_defaultProgram)
+            glDeleteProgram(it->second->program);
+        delete it->second;
+        it = m_programs.erase(it);
+    }
+    glDeleteShader(shader);
 }
 
 void CGlShaderCache::ReleaseShader(uint32_t id)

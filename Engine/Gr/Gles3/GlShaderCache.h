@@ -109,7 +109,8 @@ public:
     // copied. Names that are not engine constants are registered through `registry` (the
     // core's material constants; null leaves them out of the constant map).
     uint32_t AddShader(const GlShaderRecordDesc& desc, DdiMatConstRegisterProc registry = nullptr);
-    // Drops a reference; the last one deletes the record and the shaders made from it.
+    // Drops a reference; the last one deletes the record, the shaders made from it and the
+    // programs linked from those (the program in use must be chosen again).
     void ReleaseShader(uint32_t id);
     // Live records (tests).
     unsigned RecordCount() const;

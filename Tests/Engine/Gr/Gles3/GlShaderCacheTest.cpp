@@ -181,3 +181,42 @@ TEST_F(GlShaderCacheTest, PixelShaderEntriesAreKeyedByTheirMasks)
         EXPECT_EQ(binding, 0);
     }
 }
+
+TEST_F(GlShaderCacheTest, SharedRecordsAndTheProgramsOfReleasedShaders)
+{
+    auto solid = [](float r, float g, float b) {
+        return std::vector<uint32_t>{0xFFFF0200, I2(81, 5), D(CONST, 0), F(r), F(g), F(b), F(1.0f),
+                                     I2(1, 2), D(COLOROUT, 0), S(CONST, 0), END};
+    };
+    const std::vector<uint32_t> red = solid(1, 0, 0), green = solid(0, 1, 0);
+    // Equal content shares one record and its id; the last release frees it.
+    const uint32_t first = m_cache->AddShader(Desc(true, red));
+    EXPECT_EQ(m_cache->AddShader(Desc(true, red)), first);
+    EXPECT_EQ(m_cache->RecordCount(), 1u);
+    const uint32_t vs = m_cache->AddShader(Desc(false, s_vsPassThrough));
+    const uint32_t vertex = m_cache->GetVertexShader(vs, GR_FVF_POSITION);
+    CGlState state;
+    state.Reset(1.0f);
+    ASSERT_EQ(Clear(1, 0xFF000000), DDI_OK);
+    const uint32_t redProgram = m_cache->GetProgram(vertex, m_cache->GetPixelShader(first, 0, 0))->program;
+    DrawQuad(redProgram);
+    EXPECT_TRUE(Every(255, 0, 0));
+    glUseProgram(0); // a program in use is deleted only when it leaves use
+    m_cache->ReleaseShader(first);
+    EXPECT_EQ(m_cache->RecordCount(), 2u);
+    EXPECT_TRUE(glIsProgram(redProgram));
+    // The last release deletes the shader and the program linked from it, whose name GL may give
+    // to a later shader's program.
+    m_cache->ReleaseShader(first);
+    EXPECT_EQ(m_cache->RecordCount(), 1u);
+    EXPECT_FALSE(glIsProgram(redProgram));
+
+    // The freed id goes to the next shader, which draws its own colour.
+    const uint32_t next = m_cache->AddShader(Desc(true, green));
+    EXPECT_EQ(next, first);
+    glDeleteBuffers(1, &m_quad);
+    glDeleteVertexArrays(1, &m_array);
+    DrawQuad(m_cache->GetProgram(vertex, m_cache->GetPixelShader(next, 0, 0))->program);
+    EXPECT_TRUE(Every(0, 255, 0));
+    state.Destroy();
+}
