@@ -245,9 +245,15 @@ void IPutConst(void* param, uint32_t id, unsigned rows, const float* values)
     IPut((GlDrawWalk*)param, id, rows, values);
 }
 
-// The depth states of a draw, and the depth-compare switch: on when the depth test is, no render
-// texture is the target and the context keeps a depth texture; its texture sits on unit 8.
-void ISetDepth(GlDeviceContext* context, const DdiDepthStates& depth)
+// Whether a draw compares with the context's depth texture: with the depth test on, no render
+// texture as the target and a depth texture kept.
+bool IDepthCompare(const GlDeviceContext* context, const DdiDepthStates& depth)
+{
+    return depth.test && !context->boundFramebuffer && context->rtDepthTexture;
+}
+
+// The depth states of a draw and the depth-compare switch, the depth texture on unit 8 while on.
+void ISetDepth(GlDeviceContext* context, const DdiDepthStates& depth, bool compare)
 {
     const uint32_t func = depth.func == DDI_DEPTH_ALWAYS  ? GL_ALWAYS
                           : depth.func == DDI_DEPTH_EQUAL ? GL_EQUAL
@@ -281,7 +287,6 @@ void ISetDepth(GlDeviceContext* context, const DdiDepthStates& depth)
         else
             glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    const bool compare = depth.test && !context->boundFramebuffer && context->rtDepthTexture;
     if (compare != (context->state.Block().discardSettings[2] != 0.0f))
     {
         context->state.SetDepthCompare(compare);
@@ -358,22 +363,43 @@ void ISelectVertexShader(GlDrawWalk* walk, uint32_t request, uint32_t fvf)
     walk->haveVertex = true;
 }
 
+// The pass's fragment shader for the depth-compare switch; the variant with the comparison is
+// made when a draw first needs it.
+uint32_t IFragmentShader(GlDrawWalk* walk, bool compare)
+{
+    GlPassDraw& pass = walk->pass;
+    if (!compare)
+        return pass.fragmentShader;
+    if (!pass.fragmentCompare)
+    {
+        CGlShaderCache* cache = walk->context->shaderCache;
+        if (pass.pixelShaderId != DDI_DX9S_NONE)
+            pass.fragmentCompare = cache->GetPixelShader(pass.pixelShaderId, pass.flipMask, pass.projectedMask, true);
+        else
+        {
+            DdiTssRequest request = pass.stageRequest;
+            request.depthCompare = 1;
+            pass.fragmentCompare = cache->GetStageFragmentShader(request);
+        }
+    }
+    return pass.fragmentCompare;
+}
+
 // The program of the vertex and fragment shader, in use; false when not even the defaults link.
-bool ISelectProgram(GlDrawWalk* walk)
+bool ISelectProgram(GlDrawWalk* walk, uint32_t fragmentShader)
 {
     GlDeviceContext* context = walk->context;
     CGlShaderCache* cache = context->shaderCache;
-    if (!walk->program || walk->programVertex != walk->vertexShader ||
-        walk->programFragment != walk->pass.fragmentShader)
+    if (!walk->program || walk->programVertex != walk->vertexShader || walk->programFragment != fragmentShader)
     {
-        GlProgramRecord* program = cache->GetProgram(walk->vertexShader, walk->pass.fragmentShader);
+        GlProgramRecord* program = cache->GetProgram(walk->vertexShader, fragmentShader);
         if (!program)
             program = cache->GetProgram(cache->DefaultVertexShader(), cache->DefaultFragmentShader());
         if (!program)
             return false;
         walk->program = program;
         walk->programVertex = walk->vertexShader;
-        walk->programFragment = walk->pass.fragmentShader;
+        walk->programFragment = fragmentShader;
     }
     walk->binding = &walk->program->Bind(walk->vertexConsts, walk->pass.pixelConsts);
     if (context->drawProgram != walk->program->program)
@@ -567,7 +593,10 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
         DdiDrawVertexRequest(pass.lightingInputs, draw.materialFlags, context->fogEnabled != 0,
                              context->heightHazeEnabled != 0, lights.pointCount, lights.dirCount);
     ISelectVertexShader(walk, request, fvf);
-    if (!ISelectProgram(walk))
+    const DdiDepthStates depth = DdiDrawDepthStates(passIndex, pass.passFlags, shaderFlags, draw.materialFlags,
+                                                    context->depthDisabled != 0);
+    const bool compare = IDepthCompare(context, depth);
+    if (!ISelectProgram(walk, IFragmentShader(walk, compare)))
         return;
 
     // Engine constants the vertex shader reads, each put when it may have changed.
@@ -623,8 +652,7 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
         walk->fogShadow = fog;
         context->state.SetOneRenderState(D3DRS_FOGENABLE, (uint32_t)fog);
     }
-    ISetDepth(context, DdiDrawDepthStates(passIndex, pass.passFlags, shaderFlags, draw.materialFlags,
-                                          context->depthDisabled != 0));
+    ISetDepth(context, depth, compare);
 
     // Buffers and the draw call.
     GlGeosetArray* array = item.draw->hdr.type == DDI_CMD_DRAW_DYNAMIC ? &context->dynasetArrays[draw.geometryId]

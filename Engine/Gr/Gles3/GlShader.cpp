@@ -123,6 +123,11 @@ void GlStageShader::ApplyPass(GlDeviceContext* context, uint32_t pass, GlPassDra
     out->texCoordSources = view.texCoordSources;
     out->transforms = view.transforms;
     out->fragmentShader = applied.fragmentShader;
+    out->fragmentCompare = 0;
+    out->stageRequest = applied.request;
+    out->pixelShaderId = DDI_DX9S_NONE;
+    out->flipMask = applied.layerMask;
+    out->projectedMask = applied.projectedMask;
     out->vertexShaderId = DDI_DX9S_NONE;
     out->pixelConsts = nullptr;
 }
@@ -167,6 +172,11 @@ void GlTechniqueShader::ApplyPass(GlDeviceContext* context, uint32_t pass, GlPas
     out->texCoordSources = p.texCoordSources;
     out->transforms = nullptr;
     out->fragmentShader = cache->GetPixelShader(p.pixelShader, p.flipMask, p.projectedMask);
+    out->fragmentCompare = 0;
+    out->stageRequest = {};
+    out->pixelShaderId = p.pixelShader;
+    out->flipMask = p.flipMask;
+    out->projectedMask = p.projectedMask;
     out->vertexShaderId = p.vertexShader;
     out->pixelConsts = &cache->Consts(p.pixelShader);
 }

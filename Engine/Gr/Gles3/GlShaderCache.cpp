@@ -215,7 +215,7 @@ const GlConstList& CGlShaderCache::Consts(uint32_t id) const
 }
 
 uint32_t CGlShaderCache::Translate(const Record& record, uint32_t id, uint32_t type, uint32_t fvf, uint32_t flipMask,
-                                   uint32_t projectedMask)
+                                   uint32_t projectedMask, bool depthCompare)
 {
     std::vector<const char*> names;
     for (const std::string& name : record.names)
@@ -229,6 +229,7 @@ uint32_t CGlShaderCache::Translate(const Record& record, uint32_t id, uint32_t t
     request.fvf = fvf;
     request.flipMask = flipMask;
     request.projectedMask = projectedMask;
+    request.depthCompare = depthCompare;
     if (type == DDI_GL_FRAGMENT_SHADER)
     {
         if (const uint32_t shader = GlShaderGlslFragment(this, request))
@@ -242,16 +243,16 @@ uint32_t CGlShaderCache::Translate(const Record& record, uint32_t id, uint32_t t
     return DefaultVertexShader();
 }
 
-uint32_t CGlShaderCache::GetPixelShader(uint32_t id, uint32_t flipMask, uint32_t projectedMask)
+uint32_t CGlShaderCache::GetPixelShader(uint32_t id, uint32_t flipMask, uint32_t projectedMask, bool depthCompare)
 {
     ASSERT_TEXT(id < m_records.size() && m_records[id], "pixelShaderId < m_shaderData.Count()");
     Record* record = m_records[id];
     ASSERT_TEXT(record->isPixelShader, "ptr->isPixelShader");
-    const auto key = std::make_tuple(flipMask, projectedMask);
+    const auto key = std::make_tuple(flipMask, projectedMask, (uint32_t)depthCompare);
     auto found = record->shaders.find(key);
     if (found != record->shaders.end())
         return found->second;
-    const uint32_t shader = Translate(*record, id, DDI_GL_FRAGMENT_SHADER, 0, flipMask, projectedMask);
+    const uint32_t shader = Translate(*record, id, DDI_GL_FRAGMENT_SHADER, 0, flipMask, projectedMask, depthCompare);
     record->shaders[key] = shader;
     return shader;
 }
@@ -261,11 +262,11 @@ uint32_t CGlShaderCache::GetVertexShader(uint32_t id, uint32_t fvf)
     ASSERT_TEXT(id < m_records.size() && m_records[id], "data");
     Record* record = m_records[id];
     ASSERT_TEXT(!record->isPixelShader, "!vsData->isPixelShader");
-    const auto key = std::make_tuple(fvf, 0u);
+    const auto key = std::make_tuple(fvf, 0u, 0u);
     auto found = record->shaders.find(key);
     if (found != record->shaders.end())
         return found->second;
-    const uint32_t shader = Translate(*record, id, DDI_GL_VERTEX_SHADER, fvf, 0, 0);
+    const uint32_t shader = Translate(*record, id, DDI_GL_VERTEX_SHADER, fvf, 0, 0, false);
     record->shaders[key] = shader;
     return shader;
 }
@@ -296,7 +297,7 @@ const GlGeneratedVertexShader& CGlShaderCache::GetGeneratedVertexShader(uint32_t
         record.registers.push_back(constMap[i + 1]);
         entry.consts.push_back({constMap[i], constMap[i + 1], record.names.back()});
     }
-    entry.shader = Translate(record, 0xFFFFFFFF, DDI_GL_VERTEX_SHADER, fvf, 0, 0);
+    entry.shader = Translate(record, 0xFFFFFFFF, DDI_GL_VERTEX_SHADER, fvf, 0, 0, false);
     return entry;
 }
 

@@ -9,9 +9,9 @@
 // gives the same id and one more reference; the last release frees the id for the next shader
 // (the most recently freed first) and deletes the shaders made from it. Each record keeps its
 // constant map (engine ids, or 54 + the core's material constant id). A precompiled pixel shader
-// is keyed by its id and by the flip and projected masks its caller passes, since both change the
-// translated text: a material drawn from a render target and later from a texture gets two
-// entries. A precompiled vertex shader is keyed by id and vertex format.
+// is keyed by its id, by the flip and projected masks its caller passes, since both change the
+// translated text (a material drawn from a render target and later from a texture gets two
+// entries), and by the depth-compare variant. A precompiled vertex shader is keyed by id and vertex format.
 //
 // Runs on the thread of the current EGL context. A default that does not compile or link is an
 // assertion; everything else that fails is logged and falls back to the defaults.
@@ -115,9 +115,10 @@ public:
     // Live records (tests).
     unsigned RecordCount() const;
 
-    // The fragment shader of a precompiled pixel shader for these masks; the default (logged
-    // "Failed to transpile pixel shader %u, using default") when it does not translate.
-    uint32_t GetPixelShader(uint32_t id, uint32_t flipMask, uint32_t projectedMask);
+    // The fragment shader of a precompiled pixel shader for these masks (the variant with the depth
+    // comparison with `depthCompare`); the default (logged "Failed to transpile pixel shader %u,
+    // using default") when it does not translate.
+    uint32_t GetPixelShader(uint32_t id, uint32_t flipMask, uint32_t projectedMask, bool depthCompare = false);
     // The vertex shader of a precompiled vertex shader for this vertex format; the default (logged
     // "Failed to transpile vertex shader %u, using default") when it does not translate.
     uint32_t GetVertexShader(uint32_t id, uint32_t fvf);
@@ -155,10 +156,10 @@ private:
         std::vector<std::string> names;
         std::vector<uint32_t> registers;
         GlConstList consts;
-        std::map<std::tuple<uint32_t, uint32_t>, uint32_t> shaders; // key -> GL shader (maybe a default)
+        std::map<std::tuple<uint32_t, uint32_t, uint32_t>, uint32_t> shaders; // key -> GL shader (maybe a default)
     };
     uint32_t Translate(const Record& record, uint32_t id, uint32_t type, uint32_t fvf, uint32_t flipMask,
-                       uint32_t projectedMask);
+                       uint32_t projectedMask, bool depthCompare);
     void DeleteShader(uint32_t shader);
 
     std::vector<Record*> m_records; // by id; null when free

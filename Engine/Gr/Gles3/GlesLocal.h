@@ -69,7 +69,11 @@ struct GlPassDraw
     unsigned texCoordCount;
     const uint32_t* texCoordSources; // the generator's coordinate sources
     const uint32_t* transforms;      // per coordinate: the transform word (stage passes), else null
-    uint32_t fragmentShader;
+    uint32_t fragmentShader;         // drawn while the depth-compare switch is off
+    uint32_t fragmentCompare;        // drawn while it is on; 0 until a draw needs it
+    DdiTssRequest stageRequest;      // stage passes: what makes their fragment shader
+    uint32_t pixelShaderId;          // technique passes: the precompiled pixel shader, else NONE
+    uint32_t flipMask, projectedMask;
     uint32_t vertexShaderId;         // a precompiled vertex shader of the cache, or DDI_DX9S_NONE
     const GlConstList* pixelConsts;  // the precompiled pixel shader's constants, or null
 };

@@ -25,10 +25,11 @@ struct Translation
 };
 
 Translation ITranslate(const std::vector<uint32_t>& tokens, std::vector<const char*> names = {},
-                       std::vector<uint32_t> regs = {}, uint32_t fvf = 0x101, uint32_t flip = 0, uint32_t projected = 0)
+                       std::vector<uint32_t> regs = {}, uint32_t fvf = 0x101, uint32_t flip = 0, uint32_t projected = 0,
+                       bool depthCompare = false)
 {
     DdiGlslRequest request = {tokens.data(), (unsigned)tokens.size(), (unsigned)names.size(), names.data(),
-                              regs.data(), fvf, flip, projected};
+                              regs.data(), fvf, flip, projected, depthCompare};
     CDdiText text;
     Translation t;
     t.ok = GlShaderGlslText(request, &text);
@@ -74,9 +75,14 @@ TEST(DdiGlsl, SampledFragmentProgramDeclaresWhatItReads)
                           "layout (std140) uniform GlFragmentRenderState {\n"),
               0u);
     EXPECT_NE(t.text.find("    // Handle alpha testing\n"), std::string::npos);
-    EXPECT_NE(t.text.find("    // Handle fragment depth testing\n"), std::string::npos);
+    EXPECT_EQ(t.text.find("    // Handle fragment depth testing\n"), std::string::npos);
     std::string messages;
     EXPECT_TRUE(GlslCompiles(t.text, true, &messages)) << messages << t.text;
+
+    // The variant drawn while the depth-compare switch is on compares with the depth texture.
+    const Translation compared = ITranslate(s_ps20Sample, {}, {}, 0, 0, 0, true);
+    EXPECT_NE(compared.text.find("    // Handle fragment depth testing\n"), std::string::npos);
+    EXPECT_TRUE(GlslCompiles(compared.text, true, &messages)) << messages << compared.text;
 
     // A render-target sampler flips y and moves by half a texel.
     const Translation flipped = ITranslate(s_ps20Sample, {}, {}, 0, 0x1);

@@ -165,9 +165,14 @@ TEST_F(GlShaderCacheTest, PixelShaderEntriesAreKeyedByTheirMasks)
     EXPECT_EQ(m_cache->GetPixelShader(id, 0, 0), plain);
     EXPECT_EQ(m_cache->GetPixelShader(id, 1, 0), flipped);
 
+    // The variant with the depth comparison is an entry of its own.
+    const uint32_t compared = m_cache->GetPixelShader(id, 1, 0, true);
+    EXPECT_NE(compared, flipped);
+    EXPECT_EQ(m_cache->GetPixelShader(id, 1, 0, true), compared);
+
     // Samplers and the fragment block are bound once at link.
     const uint32_t vs = m_cache->AddShader(Desc(false, s_vsTextured));
-    const GlProgramRecord* program = m_cache->GetProgram(m_cache->GetVertexShader(vs, GR_FVF_POSITION | 0x100), flipped);
+    const GlProgramRecord* program = m_cache->GetProgram(m_cache->GetVertexShader(vs, GR_FVF_POSITION | 0x100), compared);
     ASSERT_NE(program, nullptr);
     {
         GLint unit = -1;
