@@ -17,7 +17,6 @@
 #include "Engine/Gr/GrPerf.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace
