@@ -3,7 +3,7 @@
 // command stream through GlDdiExecute with a small fake of the graphics core; theirs draws the
 // same geometry and textures with equivalent hand-written shaders. Both end each frame with
 // glFinish and run in one process, each on its own context. Frames per second; ours also reports
-// the CPU time per draw.
+// the CPU time per draw of sending the frame: the process's and the sending thread's.
 #include "Engine/Gr/Ddi/DdiDispatch.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrDevice.h"
@@ -373,7 +373,6 @@ struct Theirs
                 glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
             }
         }
-        glFinish();
     }
 };
 
@@ -389,10 +388,10 @@ void ISetUp()
     s_theirs = new Theirs;
 }
 
-double ICpuSeconds()
+double ISeconds(clockid_t clock)
 {
     timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return (double)t.tv_sec + t.tv_nsec * 1e-9;
 }
 
@@ -404,21 +403,25 @@ void BM_SceneOurs(benchmark::State& state)
         state.SkipWithError("no device");
         return;
     }
-    double cpu = 0;
+    // CPU time of the frame's command stream: the process's (with the rasteriser's threads, which
+    // start on the draws while they are sent) and the sending thread's alone.
+    double cpu = 0, thread = 0;
     for (auto _ : state)
     {
         eglMakeCurrent(s_ours->display, s_ours->surface, s_ours->surface, s_ours->context);
-        const double start = ICpuSeconds();
+        const double start = ISeconds(CLOCK_PROCESS_CPUTIME_ID), threadStart = ISeconds(CLOCK_THREAD_CPUTIME_ID);
         if (GlDdiExecute(0, s_ours->frame.Bytes(), s_ours->frame.Data()))
         {
             state.SkipWithError("frame failed");
             return;
         }
-        cpu += ICpuSeconds() - start;
+        cpu += ISeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+        thread += ISeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
         glFinish();
     }
     state.SetItemsProcessed((int64_t)state.iterations());
     state.counters["cpu_us_per_draw"] = cpu * 1e6 / ((double)state.iterations() * DRAWS);
+    state.counters["thread_us_per_draw"] = thread * 1e6 / ((double)state.iterations() * DRAWS);
 }
 
 void BM_SceneTheirs(benchmark::State& state)
@@ -429,12 +432,17 @@ void BM_SceneTheirs(benchmark::State& state)
         state.SkipWithError("no context");
         return;
     }
+    double thread = 0;
     for (auto _ : state)
     {
         s_theirs->gles.MakeCurrent();
+        const double threadStart = ISeconds(CLOCK_THREAD_CPUTIME_ID);
         s_theirs->Frame();
+        thread += ISeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+        glFinish();
     }
     state.SetItemsProcessed((int64_t)state.iterations());
+    state.counters["thread_us_per_draw"] = thread * 1e6 / ((double)state.iterations() * DRAWS);
 }
 
 } // namespace

@@ -282,3 +282,12 @@ void CGlState::SetDepthCompare(bool on)
     m_blockChanged |= IStore(&m_block.discardSettings[2], &value, 1);
     UploadIfChanged();
 }
+
+void CGlState::SetBumpMatrix(unsigned coord, const float* matrix)
+{
+    ASSERT(coord < 8);
+    float values[4];
+    for (int i = 0; i < 4; ++i)
+        values[i] = std::clamp(matrix[i], -1.0f, 1.0f);
+    m_blockChanged |= IStore(m_block.bumpEnvMat[coord], values, 4);
+}
