@@ -751,6 +751,12 @@ int FcArchivePoll()
     return result == PASS_FINISHED;
 }
 
+int FcArchiveIsClientContext()
+{
+    CritSectScope lock(&s_lock);
+    return IOnClientContext();
+}
+
 void FcArchiveLowerPriorities()
 {
     CritSectScope lock(&s_lock);

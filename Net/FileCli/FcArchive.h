@@ -37,6 +37,8 @@ void FcArchiveSetBloater(const FcBloater* bloater);
 
 // The foreground pass, on the client context: 1 when a file finished.
 int FcArchivePoll();
+// Whether the calling thread runs the writer's client context (FcArchivePoll may be called).
+int FcArchiveIsClientContext();
 
 // The saved copy's trailer: checksum, output bytes, compressed bytes (0: the copy is expanded).
 constexpr unsigned FCARCHIVE_SAVED_TRAILER_BYTES = 12;
