@@ -121,7 +121,8 @@ void IRunCallbacks(TArray<DownloadIdleProc>* callbacks)
 
 void IOnProgress(unsigned state, const FileCliProgress& progress)
 {
-    if (progress.downloadIndex != progress.totalFileCount)
+    // Files not yet known (the table or the program's id still missing) are outstanding too.
+    if (progress.downloadIndex != progress.totalFileCount || progress.waiting)
         return;
     s_busy = false;
     IRunCallbacks(&s_onDownloaded);
@@ -145,10 +146,17 @@ unsigned IReadProgress(FileCliProgress* progress)
     return FileCliGetProgress(progress);
 }
 
+// Whether the file client still holds the task: it may read "no server found" (4) and still be
+// waiting for one.
+bool IUnfinished(const DownloadRequest* request)
+{
+    return FileCliGetTaskState(request->sequence) != FILECLI_STATE_COMPLETE;
+}
+
 void ICancelUnfinished(TList<DownloadRequest>& list)
 {
     for (DownloadRequest* request = list.Head(); request; request = list.Next(request))
-        if (FileCliGetTaskState(request->sequence) < FILECLI_STATE_COMPLETE)
+        if (IUnfinished(request))
             FileCliCancel(request->sequence);
 }
 
@@ -300,7 +308,7 @@ void DownloadSetSuspended(int suspend)
             for (DownloadRequest* request = list->Head(); request; request = next)
             {
                 next = list->Next(request);
-                if (FileCliGetTaskState(request->sequence) < FILECLI_STATE_COMPLETE)
+                if (IUnfinished(request))
                     FileCliCancel(request->sequence);
                 else
                 {

@@ -65,7 +65,7 @@ void IProgramTarget(const char16_t* folder, char16_t* target, unsigned chars)
 int IPrepareReplacement()
 {
     char16_t self[MAX_PATH];
-    PathGetProgramName(self, arrsize(self));
+    OsPatchGetProgramPath(self, arrsize(self));
     for (const char16_t* extension : {u".tmp", u".000"})
     {
         char16_t name[MAX_PATH];
@@ -77,7 +77,7 @@ int IPrepareReplacement()
         if (error == FILE_ERROR_ACCESS_DENIED)
         {
             char16_t folder[MAX_PATH];
-            PathGetProgramDir(folder, arrsize(folder));
+            PathRemoveFilename(folder, self, arrsize(folder));
             if (!DownloadMayInstall(folder))
                 return 0;
         }
