@@ -34,6 +34,7 @@ constexpr uint32_t BLOAT_CLIENT_CONTEXT = 0x1;
 constexpr uint32_t BLOAT_MAY_DEFER = 0x2;
 constexpr uint32_t FCARCHIVE_DEPEND_FIRST = 4096; // the dependency table's base ids
 constexpr uint32_t FCARCHIVE_MAX_FILE_BYTES = 0x3F00000;
+constexpr uint32_t FCARCHIVE_PACKED_SAVING = 8; // what storing compressed must save (the size trailer)
 
 enum ProcessResult : int
 {
@@ -69,6 +70,7 @@ struct FcWork : THashKeyVal<uint32_t>
     bool marker = false;
     TArray<uint8_t> data;
     TArray<uint8_t> expanded;
+    TArray<uint8_t> packed; // the verified file as it came, when it can be stored so
     uint32_t bloatFlags = BLOAT_UNCLASSIFIED;
 
     uint32_t FileId() const { return GetValue(); }
@@ -240,6 +242,7 @@ void IFreeData(FcWork* work)
 {
     work->data.Clear();
     work->expanded.Clear();
+    work->packed.Clear();
     work->hasData = false;
 }
 
@@ -251,14 +254,17 @@ void ISaveCompressed(FcWork* work)
         IFreeData(work);
         return;
     }
-    const uint32_t length = work->data.Count();
+    // A decompressed file that came plain-compressed is saved in that form again.
+    const bool packed = work->packed.Count() != 0;
+    const TArray<uint8_t>& bytes = packed ? work->packed : work->data;
+    const uint32_t length = bytes.Count();
     const uint32_t padded = (length + 3) & ~3u;
     TArray<uint8_t> copy;
     copy.SetCountZero(padded + FCARCHIVE_SAVED_TRAILER_BYTES);
-    MemCopy(copy.Ptr(), work->data.Ptr(), length);
+    MemCopy(copy.Ptr(), bytes.Ptr(), length);
     LeStore32(copy.Ptr() + padded, work->checksum);
     LeStore32(copy.Ptr() + padded + 4, work->outputBytes);
-    LeStore32(copy.Ptr() + padded + 8, work->compressedBytes);
+    LeStore32(copy.Ptr() + padded + 8, packed ? length : work->compressedBytes);
     CExeStream* stream = nullptr;
     ExeFileStreamWrite(s_archive, work->FileId(), FCARCHIVE_SAVED_STREAM, copy.Ptr(), copy.Count(), 1, &stream);
     ExeFileStreamClose(s_archive, work->FileId(), FCARCHIVE_SAVED_STREAM, &stream);
@@ -399,6 +405,9 @@ int IDecompress(FcWork* work)
         IRefetch(work, "failed its check");
         return PROCESS_IDLE;
     }
+    // Came without a delta and compressed well enough: the archive may store it as it came.
+    if (!work->deltaStream && work->compressedBytes + FCARCHIVE_PACKED_SAVING <= work->outputBytes)
+        work->packed = static_cast<TArray<uint8_t>&&>(work->data);
     work->data = static_cast<TArray<uint8_t>&&>(output);
     work->compressedBytes = 0;
     return -1;
@@ -442,7 +451,11 @@ int IExpandAndWrite(FcWork* work, bool defer, bool force)
     IUnlocked(
         [&]
         {
-            ExeFileStreamWrite(s_archive, fileId, 0, out.Ptr(), out.Count(), 0, &stream);
+            if (!work->expanded.Count() && work->packed.Count())
+                ExeFileStreamWritePacked(s_archive, fileId, 0, work->packed.Ptr(), work->packed.Count(),
+                                         work->data.Count(), &stream);
+            else
+                ExeFileStreamWrite(s_archive, fileId, 0, out.Ptr(), out.Count(), 0, &stream);
             ExeFileStreamClose(s_archive, fileId, 0, &stream);
         });
     // The kept older version has served as the delta source.

@@ -151,6 +151,13 @@ bool FileServer::HasFile(uint32_t fileId)
     return m_files.count(fileId) != 0;
 }
 
+void FileServer::PrepareAll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& file : m_files)
+        Prepare(file.first, 0);
+}
+
 void FileServer::SetFault(Fault fault, uint32_t fileId, unsigned times, bool goneAfterFault)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -66,6 +66,8 @@ public:
     void SetInfo(uint32_t programFileId, uint32_t dependFileId, uint32_t thirdId);
     void AddFile(uint32_t fileId, std::vector<uint8_t> bytes, Form form = Form::Compressed);
     bool HasFile(uint32_t fileId);
+    // Compresses every file now rather than on its first request (benchmarks).
+    void PrepareAll();
 
     // Script. A fault hits the next `times` files sent whose id is fileId (0: any file). With
     // goneAfterFault the server closes its port and every connection once a fault went out.
