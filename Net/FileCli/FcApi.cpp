@@ -73,7 +73,7 @@ struct FileCliSlot
     uint32_t sequence;
 };
 
-CritSect s_lock = CRITSECT_STATIC_INIT;
+CritSect s_requestLock = CRITSECT_STATIC_INIT;
 TList<FileCliTask> s_tasks(LinkOffsetOf(&FileCliTask::link));
 THash<FileCliFileReq, THashKeyVal<uint32_t>> s_requests;
 TList<FileCliFileReq> s_sent(LinkOffsetOf(&FileCliFileReq::reqLink));
@@ -82,8 +82,8 @@ uint32_t s_downloadIndex;
 uint32_t s_countedNotArrived;
 uint32_t s_bloatIndex;
 uint32_t s_indexTotal;
-HArchive s_archive;
-HArchive s_staticArchive;
+HArchive s_requestArchive;
+HArchive s_requestStaticArchive;
 PropContext* s_propContext;
 uint32_t s_programFileId;
 uint32_t s_dependFileId;
@@ -92,7 +92,7 @@ ExeTimer* s_depTimer;
 uint32_t s_state;
 std::atomic<FileCliClockProc> s_clock{nullptr};
 
-void IInitOnce()
+void IRequestsInit()
 {
     if (!s_requests.SlotCount())
     {
@@ -165,8 +165,18 @@ void IFreeTask(FileCliTask* task)
     delete task;
 }
 
+void IDestroySlot(void* slot);
+
+// The slot's destroy procedure is in place before the first slot is filled.
+void IRegisterSlot()
+{
+    static const unsigned s_registered = PropRegisterDestroy(PROP_SLOT_FILE_CLIENT, IDestroySlot);
+    (void)s_registered;
+}
+
 FileCliSlot* ISlot()
 {
+    IRegisterSlot();
     FileCliSlot* slot = (FileCliSlot*)PropGetSlot(PROP_SLOT_FILE_CLIENT);
     if (!slot)
     {
@@ -386,7 +396,7 @@ bool IReadFile(HArchive archive, uint32_t fileId, TArray<uint8_t>* bytes)
 
 int IDependLoadTimer(void*)
 {
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_requestLock);
     if (s_depTimer)
     {
         ExeTimerDelete(s_depTimer, 0);
@@ -397,7 +407,7 @@ int IDependLoadTimer(void*)
     {
         TArray<uint8_t> table;
         bool done = false;
-        if (s_staticArchive && IReadFile(s_staticArchive, d, &table))
+        if (s_requestStaticArchive && IReadFile(s_requestStaticArchive, d, &table))
         {
             if (!FcDepLoad(table.Count(), table.Ptr()))
             {
@@ -410,15 +420,15 @@ int IDependLoadTimer(void*)
                        "archive.",
                        d);
         }
-        if (!done && IReadFile(s_archive, d, &table))
+        if (!done && IReadFile(s_requestArchive, d, &table))
         {
             const unsigned error = FcDepLoad(table.Count(), table.Ptr());
             if (error)
             {
                 // Gone before the end, so that the next run fetches it again.
-                FileDeleteId(s_archive, d);
-                FileDeleteId(s_archive, FILECLI_BASE_DEPEND_TABLE);
-                FileSetAutoFlush(s_archive, 1);
+                FileDeleteId(s_requestArchive, d);
+                FileDeleteId(s_requestArchive, FILECLI_BASE_DEPEND_TABLE);
+                FileSetAutoFlush(s_requestArchive, 1);
                 IDependTableFatal(d, FILECLI_BASE_DEPEND_TABLE, error);
             }
             IMarkDependLoaded();
@@ -443,7 +453,7 @@ void IScheduleDependLoad()
 void IDestroySlot(void* slot)
 {
     {
-        CritSectScope lock(&s_lock);
+        CritSectScope lock(&s_requestLock);
         PropContext* context = PropContextGet();
         FileCliTask* next;
         for (FileCliTask* task = s_tasks.Head(); task; task = next)
@@ -472,15 +482,14 @@ void FileCliSetClockForTests(FileCliClockProc clock)
 void FileCliStart(HArchive archive, HArchive staticArchive, unsigned dnsFlags)
 {
     ASSERT_TEXT(archive, "archive");
-    static const unsigned s_slotRegistered = PropRegisterDestroy(PROP_SLOT_FILE_CLIENT, IDestroySlot);
-    (void)s_slotRegistered;
+    IRegisterSlot();
     FcArchiveSetClientContext();
     {
-        CritSectScope lock(&s_lock);
-        IInitOnce();
+        CritSectScope lock(&s_requestLock);
+        IRequestsInit();
         ASSERT_TEXT(!s_propContext, "!s_propContext");
-        s_archive = archive;
-        s_staticArchive = staticArchive;
+        s_requestArchive = archive;
+        s_requestStaticArchive = staticArchive;
         PropContext* previous = PropContextGet();
         s_propContext = PropContextCreate(PROP_FLAG_NO_SLOTS);
         PropContextSet(previous);
@@ -494,7 +503,7 @@ void FileCliShutdown()
     FcSrvShutdown();
     ExeTimer* depTimer;
     {
-        CritSectScope lock(&s_lock);
+        CritSectScope lock(&s_requestLock);
         depTimer = s_depTimer;
         s_depTimer = nullptr;
     }
@@ -502,7 +511,7 @@ void FileCliShutdown()
         ExeTimerDelete(depTimer, EXE_TIMER_DELETE_WAIT);
     FcArchiveStop();
     {
-        CritSectScope lock(&s_lock);
+        CritSectScope lock(&s_requestLock);
         IClearQueue();
         if (s_propContext)
         {
@@ -513,8 +522,8 @@ void FileCliShutdown()
         }
         while (FileCliTask* task = s_tasks.Head())
             IFreeTask(task);
-        s_archive = HArchive();
-        s_staticArchive = HArchive();
+        s_requestArchive = HArchive();
+        s_requestStaticArchive = HArchive();
         s_programFileId = s_dependFileId = s_thirdId = 0;
         s_state = 0;
         s_inFlight = 0;
@@ -532,8 +541,8 @@ void FileCliSetMode(uint32_t mode)
 uint32_t FileCliRequest(const uint32_t* baseIds, unsigned count, unsigned flags)
 {
     ASSERT_TEXT(baseIds, "baseIds");
-    CritSectScope lock(&s_lock);
-    IInitOnce();
+    CritSectScope lock(&s_requestLock);
+    IRequestsInit();
     s_state |= FC_STATE_REQUESTED;
     IScheduleDependLoad();
     const uint32_t taskFlags = ((flags & FILECLI_FLAG_NO_DEPENDENCIES) ? FC_TASK_NO_DEPS : 0) |
@@ -557,7 +566,7 @@ uint32_t FileCliRequest(const uint32_t* baseIds, unsigned count, unsigned flags)
 
 uint32_t FileCliRequestProgramFile()
 {
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_requestLock);
     ASSERT_TEXT(s_programFileId, "s_programFileId");
     INewSingleTask(s_programFileId, FILECLI_BASE_PROGRAM);
     const uint32_t sequence = s_tasks.Head()->sequence;
@@ -567,7 +576,7 @@ uint32_t FileCliRequestProgramFile()
 
 void FileCliCancel(uint32_t sequence)
 {
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_requestLock);
     FileCliTask* task = IFindTask(sequence, GetContextSafe());
     if (!task)
         return;
@@ -584,7 +593,7 @@ void FileCliCancel(uint32_t sequence)
 
 unsigned FileCliGetTaskState(uint32_t sequence)
 {
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_requestLock);
     const FileCliTask* task = sequence ? IFindTask(sequence, GetContextSafe()) : s_tasks.Head();
     return task ? FcSrvGetState() : FILECLI_STATE_COMPLETE;
 }
@@ -593,8 +602,8 @@ unsigned FileCliGetProgress(FileCliProgress* progress)
 {
     ASSERT_TEXT(progress, "progress");
     FcSrvGetProgress(progress);
-    CritSectScope lock(&s_lock);
-    IInitOnce();
+    CritSectScope lock(&s_requestLock);
+    IRequestsInit();
     progress->downloadIndex = s_downloadIndex;
     progress->countedNotArrived = s_countedNotArrived;
     progress->bloatIndex = s_bloatIndex;
@@ -615,7 +624,7 @@ unsigned FileCliGetProgress(FileCliProgress* progress)
 unsigned FileCliGetProgramFileId(uint32_t* fileId)
 {
     {
-        CritSectScope lock(&s_lock);
+        CritSectScope lock(&s_requestLock);
         *fileId = s_programFileId;
         if (s_programFileId)
             return FILECLI_STATE_COMPLETE;
@@ -635,7 +644,7 @@ PropContext* FileCliGetPropContext()
 
 void FileCliKick(int complete)
 {
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_requestLock);
     IPump();
     if (complete)
         IComplete(0);
@@ -643,7 +652,7 @@ void FileCliKick(int complete)
 
 void FileCliOnServerChanged(uint32_t programFileId, uint32_t dependFileId, uint32_t thirdId)
 {
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_requestLock);
     if (!programFileId)
     {
         s_state &= ~FC_STATE_CURRENT;
@@ -666,8 +675,8 @@ int FileCliOnFileReceived(uint32_t fileId, uint32_t checksum, uint32_t outputByt
                           TArray<uint8_t>* data)
 {
     ASSERT_TEXT(data && outputBytes && compressedBytes, "data && outputBytes && compressedBytes");
-    CritSectScope lock(&s_lock);
-    IInitOnce();
+    CritSectScope lock(&s_requestLock);
+    IRequestsInit();
     FileCliFileReq* req = IFindRequest(fileId);
     if (!req || !req->reqLink.IsLinked())
     {
@@ -688,7 +697,7 @@ int FileCliOnFileReceived(uint32_t fileId, uint32_t checksum, uint32_t outputByt
 
 void FileCliOnQueueCleared(uint32_t fileId)
 {
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_requestLock);
     FileCliFileReq* start = s_sent.Head();
     for (FileCliFileReq* req = s_sent.Head(); req && req->FileId(); req = s_sent.Next(req))
         if (req->FileId() == fileId)
@@ -712,7 +721,7 @@ void FileCliRetryFile(uint32_t fileId, uint32_t baseId)
 {
     if (!PropContextGet())
         return;
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_requestLock);
     if (!s_propContext)
         return;
     if (FileCliFileReq* req = IFindRequest(fileId))
@@ -730,7 +739,7 @@ unsigned FileCliOnDependTable(uint32_t baseId, const void* data, unsigned bytes)
 {
     if (baseId != FILECLI_BASE_DEPEND_TABLE)
         return 0;
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_requestLock);
     if (s_state & FC_STATE_DEPS_LOADED)
         return 0;
     const unsigned error = FcDepLoad(bytes, data);
@@ -747,12 +756,12 @@ void FileCliCorruptDependTable(uint32_t fileId, uint32_t baseId, unsigned error)
     if (!error)
         return;
     {
-        CritSectScope lock(&s_lock);
-        if (s_archive)
+        CritSectScope lock(&s_requestLock);
+        if (s_requestArchive)
         {
-            FileDeleteId(s_archive, fileId);
-            FileDeleteId(s_archive, baseId);
-            FileSetAutoFlush(s_archive, 1);
+            FileDeleteId(s_requestArchive, fileId);
+            FileDeleteId(s_requestArchive, baseId);
+            FileSetAutoFlush(s_requestArchive, 1);
         }
     }
     IDependTableFatal(fileId, baseId, error);

@@ -103,7 +103,7 @@ struct WorkQueue
     bool IsEmpty() { return !NextRecord(nullptr); }
 };
 
-CritSect s_lock = CRITSECT_STATIC_INIT;
+CritSect s_writerLock = CRITSECT_STATIC_INIT;
 THash<FcWork, THashKeyVal<uint32_t>> s_records;
 WorkQueue s_queues[2]; // background, foreground
 WorkQueue& s_background = s_queues[0];
@@ -113,24 +113,24 @@ HArchive s_staticHandle;
 CExeArchive* s_archive;
 CExeArchive* s_static;
 EventContext* s_clientContext;
-ExeTimer* s_timer;
+ExeTimer* s_writerTimer;
 unsigned s_threshold;
 bool s_defer;
 std::atomic<bool> s_passRunning{false};
 std::atomic<const FcBloater*> s_bloater{nullptr};
 
 // Runs a call with the writer lock released (the caller holds it once).
-template <typename Call> auto IUnlocked(Call call)
+template <typename Call> auto IWriterUnlocked(Call call)
 {
-    CritSectLeave(&s_lock);
+    CritSectLeave(&s_writerLock);
     struct Relock
     {
-        ~Relock() { CritSectEnter(&s_lock); }
+        ~Relock() { CritSectEnter(&s_writerLock); }
     } relock;
     return call();
 }
 
-void IInitOnce()
+void IWriterInit()
 {
     if (s_records.SlotCount())
         return;
@@ -140,15 +140,15 @@ void IInitOnce()
     s_foreground.Init();
 }
 
-FcWork* IFind(uint32_t fileId)
+FcWork* IFindWork(uint32_t fileId)
 {
     return s_records.Find(HashKey4Bytes(&fileId), THashKeyVal<uint32_t>(fileId));
 }
 
 void IKick()
 {
-    if (s_timer)
-        ExeTimerSet(s_timer, 0, 0);
+    if (s_writerTimer)
+        ExeTimerSet(s_writerTimer, 0, 0);
 }
 
 bool IOnClientContext()
@@ -294,7 +294,7 @@ void IRefetch(FcWork* work, const char* why)
     }
     work->deltaFileId = 0;
     const uint32_t fileId = work->FileId(), baseId = work->baseId;
-    IUnlocked([&] { FileCliRetryFile(fileId, baseId); });
+    IWriterUnlocked([&] { FileCliRetryFile(fileId, baseId); });
 }
 
 // Reads the saved copy into the record: PROCESS_WAIT while the read runs, PROCESS_IDLE when the
@@ -383,7 +383,7 @@ int IDecompress(FcWork* work)
     bool ok = work->compressedBytes <= work->outputBytes && work->outputBytes <= FCARCHIVE_MAX_FILE_BYTES;
     TArray<uint8_t> output;
     if (ok)
-        IUnlocked(
+        IWriterUnlocked(
             [&]
             {
                 unsigned oldBytes = 0;
@@ -430,7 +430,7 @@ int IExpandAndWrite(FcWork* work, bool defer, bool force)
     if (bloater && !dependTable)
     {
         const bool stepwise = work->incrementalBloat || defer;
-        IUnlocked(
+        IWriterUnlocked(
             [&]
             {
                 do
@@ -448,7 +448,7 @@ int IExpandAndWrite(FcWork* work, bool defer, bool force)
     }
     const TArray<uint8_t>& out = work->expanded.Count() ? work->expanded : work->data;
     CExeStream* stream = nullptr;
-    IUnlocked(
+    IWriterUnlocked(
         [&]
         {
             if (!work->expanded.Count() && work->packed.Count())
@@ -468,7 +468,7 @@ int IExpandAndWrite(FcWork* work, bool defer, bool force)
     if (dependTable)
     {
         const uint32_t baseId = work->baseId;
-        IUnlocked(
+        IWriterUnlocked(
             [&]
             {
                 const unsigned error = FileCliOnDependTable(baseId, work->data.Ptr(), work->data.Count());
@@ -530,8 +530,8 @@ void IDeleteRecord(FcWork* work)
 
 int IWork(WorkQueue& queue, bool force)
 {
-    CritSectScope lock(&s_lock);
-    IInitOnce();
+    CritSectScope lock(&s_writerLock);
+    IWriterInit();
     if (!s_archive)
         return PASS_IDLE;
     FcWork cursor;
@@ -589,8 +589,8 @@ void IDrain(WorkQueue& queue)
     for (;;)
     {
         {
-            CritSectScope lock(&s_lock);
-            IInitOnce();
+            CritSectScope lock(&s_writerLock);
+            IWriterInit();
             if (queue.IsEmpty() || !s_archive)
                 return;
         }
@@ -607,7 +607,7 @@ void IDrain(WorkQueue& queue)
 void IOnClientShutdown(const EventHandlerHdr*, const void*)
 {
     IDrain(s_foreground);
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_writerLock);
     s_clientContext = nullptr;
 }
 
@@ -622,7 +622,7 @@ void FcArchiveSetClientContext()
 {
     EventContext* context = PropContextGet() ? (EventContext*)PropGetSlot(PROP_SLOT_EVENT) : nullptr;
     {
-        CritSectScope lock(&s_lock);
+        CritSectScope lock(&s_writerLock);
         s_clientContext = context;
     }
     if (context)
@@ -632,8 +632,8 @@ void FcArchiveSetClientContext()
 void FcArchiveStart(HArchive archive, HArchive staticArchive)
 {
     {
-        CritSectScope lock(&s_lock);
-        IInitOnce();
+        CritSectScope lock(&s_writerLock);
+        IWriterInit();
         s_archiveHandle = archive;
         s_staticHandle = staticArchive;
         s_archive = FileGetExeObject(archive);
@@ -641,20 +641,20 @@ void FcArchiveStart(HArchive archive, HArchive staticArchive)
         s_threshold = 0;
         s_defer = false;
     }
-    ExeTimerCreate(&s_timer, IBackgroundTimer, 0, nullptr, FileCliGetPropContext());
+    ExeTimerCreate(&s_writerTimer, IBackgroundTimer, 0, nullptr, FileCliGetPropContext());
 }
 
 void FcArchiveStop()
 {
     ASSERT_TEXT(!s_clientContext, "!s_clientContext");
-    if (s_timer)
+    if (s_writerTimer)
     {
-        ExeTimerDelete(s_timer, EXE_TIMER_DELETE_WAIT);
-        s_timer = nullptr;
+        ExeTimerDelete(s_writerTimer, EXE_TIMER_DELETE_WAIT);
+        s_writerTimer = nullptr;
     }
     IDrain(s_background);
     IDrain(s_foreground);
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_writerLock);
     s_archive = s_static = nullptr;
     s_archiveHandle = s_staticHandle = HArchive();
 }
@@ -662,7 +662,7 @@ void FcArchiveStop()
 void FcArchiveSetMode(unsigned threshold, bool defer)
 {
     {
-        CritSectScope lock(&s_lock);
+        CritSectScope lock(&s_writerLock);
         s_threshold = threshold;
         s_defer = defer;
     }
@@ -674,11 +674,11 @@ int FcArchiveCheck(FcDepContext** depContext, unsigned priority, uint32_t fileId
 {
     ASSERT_TEXT(priority < FILECLI_NUM_PRIORITY, "priority < FILECLI_NUM_PRIORITY");
     ASSERT_TEXT((int32_t)fileId > 0 && (int32_t)baseId > 0, "fileId > 0 && baseId > 0");
-    CritSectScope lock(&s_lock);
-    IInitOnce();
+    CritSectScope lock(&s_writerLock);
+    IWriterInit();
     *deltaFileId = 0;
     *pending = 0;
-    if (FcWork* work = IFind(fileId))
+    if (FcWork* work = IFindWork(fileId))
     {
         if (work->priority < priority)
         {
@@ -688,7 +688,7 @@ int FcArchiveCheck(FcDepContext** depContext, unsigned priority, uint32_t fileId
             pairs.Add({0, work->baseId});
             if (FcDepExpand(&pairs, depContext, 0))
                 for (const FcDepPair& pair : pairs)
-                    if (FcWork* dep = IFind(pair.fileId); dep && dep->priority < priority)
+                    if (FcWork* dep = IFindWork(pair.fileId); dep && dep->priority < priority)
                         IMove(dep, priority);
             IKick();
         }
@@ -719,9 +719,9 @@ int FcArchiveCheck(FcDepContext** depContext, unsigned priority, uint32_t fileId
 int FcArchiveStore(uint32_t fileId, uint32_t deltaFileId, uint32_t checksum, uint32_t outputBytes,
                    uint32_t compressedBytes, TArray<uint8_t>* data)
 {
-    CritSectScope lock(&s_lock);
-    IInitOnce();
-    FcWork* work = IFind(fileId);
+    CritSectScope lock(&s_writerLock);
+    IWriterInit();
+    FcWork* work = IFindWork(fileId);
     if (!work || work->hasData || work->savedDataOnDisk || work->savedStream || work->incrementalBloat)
     {
         LogMsg(LOG_ERROR, "FcArchive: file %#x arrived while none was awaited; refused", fileId);
@@ -766,14 +766,14 @@ int FcArchivePoll()
 
 int FcArchiveIsClientContext()
 {
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_writerLock);
     return IOnClientContext();
 }
 
 void FcArchiveLowerPriorities()
 {
-    CritSectScope lock(&s_lock);
-    IInitOnce();
+    CritSectScope lock(&s_writerLock);
+    IWriterInit();
     for (WorkQueue& queue : s_queues)
     {
         TArray<FcWork*> records;
@@ -789,7 +789,7 @@ void FcArchiveSweep()
     TArray<FcDepPair> table;
     FcDepListAll(&table);
     std::sort(table.begin(), table.end(), [](const FcDepPair& a, const FcDepPair& b) { return a.baseId < b.baseId; });
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_writerLock);
     if (!s_archive)
         return;
     ExeFileSetAutoFlush(s_archive, 0);

@@ -48,7 +48,7 @@ constexpr unsigned FCSRV_SHUTDOWN_STEP_MS = 10;
 struct FileSrv;
 int FcSrvOnSocket(NtSock* sock, unsigned code, void* notice, void** userSlot);
 
-CritSect s_lock = CRITSECT_STATIC_INIT;
+CritSect s_serverLock = CRITSECT_STATIC_INIT;
 unsigned s_lockDepth; // the server lock is released around calls out only when entered once
 
 class SrvLock
@@ -56,29 +56,29 @@ class SrvLock
 public:
     SrvLock()
     {
-        CritSectEnter(&s_lock);
+        CritSectEnter(&s_serverLock);
         ++s_lockDepth;
     }
     ~SrvLock()
     {
         --s_lockDepth;
-        CritSectLeave(&s_lock);
+        CritSectLeave(&s_serverLock);
     }
     SrvLock(const SrvLock&) = delete;
     SrvLock& operator=(const SrvLock&) = delete;
 };
 
 // Runs call with the server lock released (it must be held exactly once).
-template <typename Call> auto IUnlocked(Call call)
+template <typename Call> auto IServerUnlocked(Call call)
 {
     ASSERT_TEXT(s_lockDepth == 1, "s_lockDepth == 1");
     --s_lockDepth;
-    CritSectLeave(&s_lock);
+    CritSectLeave(&s_serverLock);
     struct Relock
     {
         ~Relock()
         {
-            CritSectEnter(&s_lock);
+            CritSectEnter(&s_serverLock);
             ++s_lockDepth;
         }
     } relock;
@@ -137,13 +137,13 @@ unsigned s_speed;
 bool s_busy;
 uint64_t s_totalReceived;
 uint8_t s_dnsToDc[FCSRV_HOSTS];
-ExeTimer* s_timer;
+ExeTimer* s_serverTimer;
 
 void IChoose();
 
 void INotifyChanged(uint32_t program, uint32_t depend, uint32_t third)
 {
-    IUnlocked([&] { FileCliOnServerChanged(program, depend, third); });
+    IServerUnlocked([&] { FileCliOnServerChanged(program, depend, third); });
 }
 
 // The server is no longer of use on this connection (the socket is not closed here).
@@ -221,7 +221,7 @@ FileSrv* IFindByAddress(uint32_t address)
     return nullptr;
 }
 
-void IAdd(const ExeNetAddr& addr, unsigned dc)
+void IAddServer(const ExeNetAddr& addr, unsigned dc)
 {
     if (IFindByAddress(addr.addr))
         return;
@@ -249,7 +249,7 @@ void IOnLookup(void* param, const char16_t* name, unsigned count, const ExeNetAd
         return;
     }
     for (unsigned i = 0; i < count; ++i)
-        IAdd(addrs[i], dc);
+        IAddServer(addrs[i], dc);
     s_dnsToDc[host] = FCSRV_RESOLVED;
     IConnectNext(dc);
 }
@@ -369,12 +369,12 @@ void FileSrv::OnInfo(uint32_t program, uint32_t depend, uint32_t third)
 int FileSrv::OnFile(uint32_t fileId, uint32_t checksum, uint32_t uncompressedBytes, TArray<uint8_t>* data)
 {
     const uint32_t compressed = data->Count();
-    return IUnlocked([&] { return FileCliOnFileReceived(fileId, checksum, uncompressedBytes, compressed, data); });
+    return IServerUnlocked([&] { return FileCliOnFileReceived(fileId, checksum, uncompressedBytes, compressed, data); });
 }
 
 void FileSrv::OnQueueCleared(uint32_t fileId)
 {
-    IUnlocked([&] { FileCliOnQueueCleared(fileId); });
+    IServerUnlocked([&] { FileCliOnQueueCleared(fileId); });
 }
 
 bool FileSrv::IsBusy()
@@ -530,15 +530,15 @@ void FcSrvStart(unsigned dnsFlags)
     for (unsigned host = 0; host < FCSRV_HOSTS; ++host)
         s_dnsToDc[host] = FCSRV_DNS_TO_DC[host];
     ILookupHosts(true);
-    ExeTimerCreate(&s_timer, ITimer, FCSRV_TIMER_MS, nullptr, FileCliGetPropContext());
+    ExeTimerCreate(&s_serverTimer, ITimer, FCSRV_TIMER_MS, nullptr, FileCliGetPropContext());
 }
 
 void FcSrvShutdown()
 {
-    if (s_timer)
+    if (s_serverTimer)
     {
-        ExeTimerDelete(s_timer, EXE_TIMER_DELETE_WAIT);
-        s_timer = nullptr;
+        ExeTimerDelete(s_serverTimer, EXE_TIMER_DELETE_WAIT);
+        s_serverTimer = nullptr;
     }
     {
         SrvLock lock;

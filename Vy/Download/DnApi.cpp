@@ -33,12 +33,12 @@ struct DownloadRequest
 constexpr uint32_t DOWNLOAD_REFUSED = 0xFFFFFFFF;
 constexpr unsigned DOWNLOAD_MODES = 5;
 
-TList<DownloadRequest> s_cancelable(LinkOffsetOf(&DownloadRequest::link));
-TList<DownloadRequest> s_extra(LinkOffsetOf(&DownloadRequest::link));
+TList<DownloadRequest> s_cancelableRequests(LinkOffsetOf(&DownloadRequest::link));
+TList<DownloadRequest> s_extraRequests(LinkOffsetOf(&DownloadRequest::link));
 bool s_disabled;
 bool s_suspended;
 bool s_busy;
-unsigned s_mode;
+unsigned s_batchMode;
 TArray<uint32_t> s_batch;
 uint32_t s_batchFlags;
 TArray<DownloadIdleProc> s_onDownloaded; // sorted by address
@@ -56,8 +56,8 @@ void IFreeList(TList<DownloadRequest>& list)
 
 void IRecord(unsigned count, const uint32_t* baseIds, uint32_t flags, uint32_t sequence)
 {
-    TList<DownloadRequest>* list = (flags & DOWNLOAD_FLAG_CANCELABLE_EXTRA) ? &s_extra
-                                   : (flags & DOWNLOAD_FLAG_CANCELABLE)     ? &s_cancelable
+    TList<DownloadRequest>* list = (flags & DOWNLOAD_FLAG_CANCELABLE_EXTRA) ? &s_extraRequests
+                                   : (flags & DOWNLOAD_FLAG_CANCELABLE)     ? &s_cancelableRequests
                                                                             : nullptr;
     if (!list)
         return;
@@ -171,8 +171,8 @@ void IRequestManifest(unsigned manifest, uint32_t flags)
 
 void IDownloadFreeRequests()
 {
-    IFreeList(s_cancelable);
-    IFreeList(s_extra);
+    IFreeList(s_cancelableRequests);
+    IFreeList(s_extraRequests);
 }
 
 void IDownloadStartFileClient(int fqdn)
@@ -230,9 +230,9 @@ uint32_t DownloadRequestFiles(unsigned count, const uint32_t* baseIds, uint32_t 
     uint32_t sequence = 0;
     if (count && !s_disabled)
     {
-        if (s_batch.Count() && (!s_mode || flags != s_batchFlags))
+        if (s_batch.Count() && (!s_batchMode || flags != s_batchFlags))
             DownloadFlushBatch();
-        if (s_mode)
+        if (s_batchMode)
         {
             s_batch.Append(baseIds, count);
             s_batchFlags = flags;
@@ -274,12 +274,12 @@ void DownloadSetMode(unsigned mode)
     default: ASSERT_FAIL("No valid case for switch variable 'mode'");
     }
     static_assert(DOWNLOAD_MODES == 5);
-    s_mode = mode;
+    s_batchMode = mode;
 }
 
 int DownloadIsRestricted()
 {
-    return (s_mode & 2) != 0;
+    return (s_batchMode & 2) != 0;
 }
 
 void DownloadPump()
@@ -292,8 +292,8 @@ void DownloadPump()
 void DownloadCancelAll()
 {
     DownloadFlushBatch();
-    ICancelUnfinished(s_cancelable);
-    ICancelUnfinished(s_extra);
+    ICancelUnfinished(s_cancelableRequests);
+    ICancelUnfinished(s_extraRequests);
     IDownloadFreeRequests();
 }
 
@@ -302,7 +302,7 @@ void DownloadSetSuspended(int suspend)
     s_suspended = suspend != 0;
     if (s_suspended)
     {
-        for (TList<DownloadRequest>* list : {&s_cancelable, &s_extra})
+        for (TList<DownloadRequest>* list : {&s_cancelableRequests, &s_extraRequests})
         {
             DownloadRequest* next;
             for (DownloadRequest* request = list->Head(); request; request = next)
@@ -319,7 +319,7 @@ void DownloadSetSuspended(int suspend)
         }
         return;
     }
-    for (TList<DownloadRequest>* list : {&s_cancelable, &s_extra})
+    for (TList<DownloadRequest>* list : {&s_cancelableRequests, &s_extraRequests})
         for (DownloadRequest* request = list->Head(); request; request = list->Next(request))
             request->sequence = IDownloadRequestFiles(request->baseIds.Count(), request->baseIds.Ptr(), request->flags);
 }
@@ -358,16 +358,16 @@ void DownloadCancelWhenIdle(DownloadIdleProc proc)
 
 void DownloadRequestManifests()
 {
-    ICancelUnfinished(s_extra);
-    IFreeList(s_extra);
+    ICancelUnfinished(s_extraRequests);
+    IFreeList(s_extraRequests);
     IRequestManifest(1, DOWNLOAD_FLAG_CANCELABLE_EXTRA);
     IRequestManifest(2, DOWNLOAD_FLAG_CANCELABLE_EXTRA | DOWNLOAD_FLAG_LOW_PRIORITY);
 }
 
 void DownloadRequestMainManifest()
 {
-    ICancelUnfinished(s_extra);
-    IFreeList(s_extra);
+    ICancelUnfinished(s_extraRequests);
+    IFreeList(s_extraRequests);
     IRequestManifest(1, 0);
 }
 
@@ -416,7 +416,7 @@ void DownloadApiResetForTests()
 {
     IDownloadFreeRequests();
     s_disabled = s_suspended = s_busy = false;
-    s_mode = 0;
+    s_batchMode = 0;
     s_batch.Clear();
     s_batchFlags = 0;
     s_onDownloaded.Clear();

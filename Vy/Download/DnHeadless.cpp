@@ -16,7 +16,7 @@
 namespace
 {
 
-constexpr unsigned MANIFEST_MAIN = 0;
+constexpr unsigned HEADLESS_MANIFEST = 0;
 
 unsigned s_state;
 uint32_t s_sequence;
@@ -61,7 +61,7 @@ unsigned DownloadHeadlessStep()
         else
         {
             unsigned count = 0;
-            const uint32_t* ids = ConstManifestGet(MANIFEST_MAIN, &count);
+            const uint32_t* ids = ConstManifestGet(HEADLESS_MANIFEST, &count);
             s_sequence = FileCliRequest(ids, count, s_image ? 0x42 : 2);
             s_state = DOWNLOAD_HEADLESS_MANIFEST;
         }

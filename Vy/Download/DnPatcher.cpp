@@ -25,7 +25,7 @@ namespace
 
 constexpr unsigned PATCH_ROUND_MS = 10;
 constexpr unsigned PATCH_STATE_NONE = 0xFFFFFFFF;
-constexpr unsigned MANIFEST_MAIN = 0;
+constexpr unsigned PATCH_MANIFEST = 0;
 constexpr unsigned FILE_ERROR_ACCESS_DENIED = 4;
 
 enum DownloadPatchState : unsigned
@@ -121,7 +121,7 @@ unsigned ITaskState(uint32_t sequence)
 uint32_t IRequestMainManifest(int image)
 {
     unsigned count = 0;
-    const uint32_t* ids = ConstManifestGet(MANIFEST_MAIN, &count);
+    const uint32_t* ids = ConstManifestGet(PATCH_MANIFEST, &count);
     return FileCliRequest(ids, count, image ? 0x42 : 2);
 }
 

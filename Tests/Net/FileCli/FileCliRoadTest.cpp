@@ -435,16 +435,20 @@ TEST_F(FileCliRoad, RequestsGoOutSixteenAtATimeWithAtMost32InFlightAndCancelClea
 TEST_F(FileCliRoad, TheWindowDoublesOnFastRepliesAndHalvesOnSlowOnes)
 {
     StartServers(false);
-    Serve({{60001, 60000, {}}}, {{60001, Noise(400000, 40)}}, FileServer::Form::Stored);
+    Serve({{60001, 60000, {}}, {60101, 60100, {}}}, {{60001, Noise(200000, 40)}, {60101, Noise(400000, 41)}},
+          FileServer::Form::Stored);
     Start();
     FileCliSetMode(0x80000001); // the 0.5 s reply target, whose window starts at 512
-    const uint32_t base = 60000;
-    const uint32_t sequence = FileCliRequest(&base, 1, 1);
-    ASSERT_TRUE(WaitUntil([&] { return a->Windows().size() >= 4; }));
+    const uint32_t fast = 60000, slow = 60100;
+    ASSERT_TRUE(Done(FileCliRequest(&fast, 1, 1)));
+    ASSERT_GE(a->Windows().size(), 4u);
+    // Every reading of the clock a second after the one before: each reply is slow.
     s_slowClock = true;
+    const uint32_t sequence = FileCliRequest(&slow, 1, 1);
+    const size_t grown = a->Windows().size();
     ASSERT_TRUE(WaitUntil([&] {
         const std::vector<uint32_t> w = a->Windows();
-        return w.size() >= 2 && w.back() < w[w.size() - 2];
+        return w.size() > grown && w.back() < w[w.size() - 2];
     }));
     s_slowClock = false;
     ASSERT_TRUE(Done(sequence));
@@ -452,7 +456,7 @@ TEST_F(FileCliRoad, TheWindowDoublesOnFastRepliesAndHalvesOnSlowOnes)
     EXPECT_EQ(windows[0], 512u);
     for (size_t i = 1; i < windows.size(); ++i)
         EXPECT_TRUE(windows[i] == windows[i - 1] * 2 || windows[i] * 2 == windows[i - 1]) << i;
-    EXPECT_EQ(Read(60001).size(), 400000u);
+    EXPECT_EQ(Read(60101).size(), 400000u);
 }
 
 TEST_F(FileCliRoad, APacketSplitOverThreeReadsIsAssembled)
@@ -514,7 +518,7 @@ TEST_F(FileCliRoad, HostileServersAreDroppedAndTheArchiveKeepsOnlyVerifiedFiles)
         OpenArchive();
         StartServers(true);
         Serve({{80001, 80000, {}}}, {{80001, file}});
-        b->SetInfoDelayMs(30); // A answers first and becomes current
+        b->SetHoldInfo(true); // B is not ready until A has turned hostile
         a->SetFault(c.fault, 80001, c.times, c.gone);
         Start();
         const uint32_t base = 80000;
@@ -523,6 +527,7 @@ TEST_F(FileCliRoad, HostileServersAreDroppedAndTheArchiveKeepsOnlyVerifiedFiles)
             << a->Requests().size() << " " << b->Requests().size() << " " << a->Accepted() << " " << b->Accepted() << DumpLog();
         ASSERT_TRUE(WaitUntil([&] { return Logged(c.logged); })) << "not logged";
         EXPECT_FALSE(FileIdExists(m_archive, 80001, 0));
+        b->SetHoldInfo(false);
         s_offsetMs += 11000; // the servers may be tried again
         ASSERT_TRUE(Done(sequence));
         EXPECT_EQ(Read(80001), file);

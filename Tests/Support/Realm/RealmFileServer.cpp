@@ -179,10 +179,10 @@ void FileServer::SetSplitWrites(unsigned parts)
     m_splitWrites = std::max(parts, 1u);
 }
 
-void FileServer::SetInfoDelayMs(unsigned ms)
+void FileServer::SetHoldInfo(bool hold)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_infoDelayMs = ms;
+    m_holdInfo = hold;
 }
 
 void FileServer::SetFileDelayMs(unsigned ms)
@@ -264,8 +264,12 @@ void FileServer::Loop()
             }
         }
         for (auto& conn : m_conns)
+        {
+            if (conn->fd >= 0 && conn->infoPending)
+                SendInfo(*conn);
             if (conn->fd >= 0 && conn->ready)
                 Pump(*conn);
+        }
         m_conns.erase(std::remove_if(m_conns.begin(), m_conns.end(),
                                      [](const std::unique_ptr<Conn>& c) { return c->fd < 0; }),
                       m_conns.end());
@@ -320,11 +324,9 @@ bool FileServer::Parse(Conn& conn)
         if (conn.in.size() < kConnectBytes)
             return true;
         const std::vector<uint8_t> hello(conn.in.begin(), conn.in.begin() + kConnectBytes);
-        unsigned delay;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_hellos.push_back(hello);
-            delay = m_infoDelayMs;
         }
         conn.helloBytes = kConnectBytes;
         at = kConnectBytes;
@@ -332,19 +334,7 @@ bool FileServer::Parse(Conn& conn)
         if (hello[0] != 1 || hello[5] != 0xF1 || hello[6] != kHello || hello[7] != 16 || hello[8] != 0 ||
             Get32(&hello[9]) != 1)
             return false;
-        if (delay)
-            Sleep(delay);
-        std::vector<uint8_t> body;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            Put32(&body, m_info[2]);
-            Put32(&body, m_info[1]);
-            Put32(&body, m_info[0]);
-            for (unsigned i = 0; i < 4; ++i)
-                Put32(&body, 0);
-        }
-        Packet(conn, kInfo, body.data(), body.size());
-        conn.ready = true;
+        conn.infoPending = true;
     }
     while (conn.in.size() - at >= 4)
     {
@@ -392,6 +382,24 @@ bool FileServer::Parse(Conn& conn)
     }
     conn.in.erase(conn.in.begin(), conn.in.begin() + (ptrdiff_t)at);
     return true;
+}
+
+void FileServer::SendInfo(Conn& conn)
+{
+    std::vector<uint8_t> body;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_holdInfo)
+            return;
+        Put32(&body, m_info[2]);
+        Put32(&body, m_info[1]);
+        Put32(&body, m_info[0]);
+        for (unsigned i = 0; i < 4; ++i)
+            Put32(&body, 0);
+    }
+    Packet(conn, kInfo, body.data(), body.size());
+    conn.infoPending = false;
+    conn.ready = true;
 }
 
 FileServer::Fault FileServer::TakeFault(uint32_t fileId)

@@ -76,8 +76,8 @@ public:
     void SetDataChunk(unsigned bytes);
     // Every packet goes out in this many writes, 20 ms apart.
     void SetSplitWrites(unsigned parts);
-    // Before its info packet the server waits this long (a slower ping).
-    void SetInfoDelayMs(unsigned ms);
+    // While held, connections get no info packet (the server is not ready for the client).
+    void SetHoldInfo(bool hold);
     // Each file starts at least this long after the one before.
     void SetFileDelayMs(unsigned ms);
 
@@ -104,6 +104,7 @@ private:
         std::vector<uint8_t> in;
         size_t helloBytes = 0;
         bool ready = false;
+        bool infoPending = false;
         uint8_t echo = 0xF1;
         uint32_t window = 0x4000;
         uint64_t unacked = 0;
@@ -129,6 +130,7 @@ private:
     void OnReadable(Conn& conn);
     bool Parse(Conn& conn);
     void Pump(Conn& conn);
+    void SendInfo(Conn& conn);
     void Packet(Conn& conn, uint8_t type, const uint8_t* body, size_t bytes, int seqStep = 0, int length = -1);
     void Flush(Conn& conn);
     void Close(Conn& conn);
@@ -152,7 +154,7 @@ private:
     bool m_gone = false;
     unsigned m_dataChunk = 32768;
     unsigned m_splitWrites = 1;
-    unsigned m_infoDelayMs = 0;
+    bool m_holdInfo = false;
     unsigned m_fileDelayMs = 0;
     std::chrono::steady_clock::time_point m_nextFile;
     std::vector<std::pair<uint32_t, uint32_t>> m_requests;

@@ -19,6 +19,7 @@ protected:
     void TearDown() override
     {
         DownloadApiResetForTests();
+        FileCliShutdown();
         ExeIoShutdown();
     }
 

@@ -22,7 +22,7 @@ uint32_t CountingIdle(uint32_t, unsigned)
     return 10;
 }
 
-unsigned IResolveNothing(const char*, uint32_t*, unsigned)
+unsigned IRunResolveNothing(const char*, uint32_t*, unsigned)
 {
     return 0;
 }
@@ -31,7 +31,7 @@ unsigned IResolveNothing(const char*, uint32_t*, unsigned)
 // I/O layer stops every thread it started. The archive lives in `folder`; no file server answers.
 void RunProcess(const std::string& folder)
 {
-    ExeAddrSetResolveProcForTests(IResolveNothing);
+    ExeAddrSetResolveProcForTests(IRunResolveNothing);
     DownloadSetFolderForTests(ProgramPathOf(folder).c_str());
     ExeIdleProcAdd(CountingIdle);
     const int result = MainRun();

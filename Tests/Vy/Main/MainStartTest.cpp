@@ -18,7 +18,7 @@
 namespace
 {
 
-std::string ReadText(const std::string& path)
+std::string StartReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -32,7 +32,7 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-unsigned IResolveNothing(const char*, uint32_t*, unsigned)
+unsigned IStartResolveNothing(const char*, uint32_t*, unsigned)
 {
     return 0;
 }
@@ -41,7 +41,7 @@ unsigned IResolveNothing(const char*, uint32_t*, unsigned)
 // anywhere; exits 0 when the steps returned 0.
 void RunWith(const char16_t* commandLine, const std::string& folder)
 {
-    ExeAddrSetResolveProcForTests(IResolveNothing);
+    ExeAddrSetResolveProcForTests(IStartResolveNothing);
     DownloadSetFolderForTests(ProgramPathOf(folder).c_str());
     ParamParseTextForTests(commandLine);
     const int result = MainRun();
@@ -85,10 +85,10 @@ TEST(MainStart, EndsCleanlyAndWritesOnlyBelowTheDataFolder)
         EXPECT_EQ(Exists(log), run.logFile);
         if (run.logFile)
         {
-            EXPECT_NE(ReadText(log).find("Vy: started"), std::string::npos);
+            EXPECT_NE(StartReadText(log).find("Vy: started"), std::string::npos);
             if (run.commandLine[1] != u'e')
             {
-                EXPECT_NE(ReadText(log).find("cannot reach the file servers"), std::string::npos);
+                EXPECT_NE(StartReadText(log).find("cannot reach the file servers"), std::string::npos);
             }
         }
         EXPECT_FALSE(Exists(cwd.File("Vy.log")));
