@@ -114,8 +114,8 @@ CExeArchive* s_archive;
 CExeArchive* s_static;
 EventContext* s_clientContext;
 ExeTimer* s_writerTimer;
-unsigned s_threshold;
-bool s_defer;
+std::atomic<unsigned> s_threshold;
+std::atomic<bool> s_defer;
 std::atomic<bool> s_passRunning{false};
 std::atomic<const FcBloater*> s_bloater{nullptr};
 
@@ -755,7 +755,7 @@ int FcArchiveStore(uint32_t fileId, uint32_t deltaFileId, uint32_t checksum, uin
 
 int FcArchivePoll()
 {
-    ASSERT_TEXT(IOnClientContext(), "s_clientContext");
+    ASSERT_TEXT(FcArchiveIsClientContext(), "s_clientContext");
     if (s_passRunning.exchange(true))
         return 0;
     const int result = IWork(s_foreground, false);

@@ -9,6 +9,7 @@
 #include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Install/Install.h"
+#include "Base/Os/OsSys.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
@@ -141,5 +142,7 @@ void MainShutdown()
         LogFileClose(s_logFile);
         s_logFile = 0;
     }
+    if (ParamGetFlag(PARAM_MCE))
+        OsLaunchMediaCenter();
     InRelaunchElevated();
 }
