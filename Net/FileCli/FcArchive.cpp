@@ -5,6 +5,7 @@
 
 #include "Base/Compress/Cmp.h"
 #include "Base/Os/Exe/ExeCritSect.h"
+#include "Base/Os/Exe/ExeIdle.h"
 #include "Base/Os/Exe/ExeThread.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Exe/ExeTimer.h"
@@ -67,6 +68,8 @@ struct FcWork : THashKeyVal<uint32_t>
     void* incrementalBloat = nullptr;
     bool hasData = false;
     bool foreground = false;
+    TLink verifyLink;           // waiting for a worker to decompress and verify it
+    bool verifyRunning = false; // a worker is at it; the writer leaves the record alone
     bool marker = false;
     TArray<uint8_t> data;
     TArray<uint8_t> expanded;
@@ -117,6 +120,10 @@ ExeTimer* s_writerTimer;
 std::atomic<unsigned> s_threshold;
 std::atomic<bool> s_defer;
 std::atomic<bool> s_passRunning{false};
+// Arrivals decompressed and verified by idle I/O workers, beside the writer's own pass.
+TList<FcWork> s_verifyQueue(LinkOffsetOf(&FcWork::verifyLink));
+unsigned s_verifyRunning;
+bool s_verifyOn;
 std::atomic<const FcBloater*> s_bloater{nullptr};
 
 // Runs a call with the writer lock released (the caller holds it once).
@@ -240,6 +247,7 @@ void ICloseStreams(FcWork* work)
 
 void IFreeData(FcWork* work)
 {
+    work->verifyLink.Unlink();
     work->data.Clear();
     work->expanded.Clear();
     work->packed.Clear();
@@ -277,6 +285,43 @@ bool IVerify(const uint8_t* data, uint32_t bytes, uint32_t fileId, uint32_t chec
     uint8_t id[4];
     LeStore32(id, fileId);
     return CrcCompute(CrcCompute(0, data, bytes), id, sizeof(id)) == checksum;
+}
+
+// An idle worker's share: decompresses and verifies one arrival that needs no delta. A file that
+// fails is left as it came; the writer's own pass fails it again and fetches it anew.
+uint32_t IVerifyIdle(uint32_t, unsigned)
+{
+    FcWork* work;
+    {
+        CritSectScope lock(&s_writerLock);
+        work = s_verifyQueue.Head();
+        if (!work)
+            return EXE_IDLE_NO_DEADLINE;
+        s_verifyQueue.Unlink(work);
+        work->verifyRunning = true;
+        ++s_verifyRunning;
+    }
+    TArray<uint8_t> output;
+    output.SetCount(work->outputBytes);
+    const bool ok =
+        CmpDecompress(output.Ptr(), work->outputBytes, work->data.Ptr(), work->compressedBytes, nullptr, 0) &&
+        IVerify(output.Ptr(), work->outputBytes, work->FileId(), work->checksum);
+    bool more;
+    {
+        CritSectScope lock(&s_writerLock);
+        if (ok)
+        {
+            if (work->compressedBytes + FCARCHIVE_PACKED_SAVING <= work->outputBytes)
+                work->packed = static_cast<TArray<uint8_t>&&>(work->data);
+            work->data = static_cast<TArray<uint8_t>&&>(output);
+            work->compressedBytes = 0;
+        }
+        work->verifyRunning = false;
+        --s_verifyRunning;
+        more = !s_verifyQueue.IsEmpty();
+        IKick();
+    }
+    return more ? 0 : EXE_IDLE_NO_DEADLINE;
 }
 
 // The file failed its check: nothing of it is kept, and it is fetched again (without a delta).
@@ -481,6 +526,9 @@ int IExpandAndWrite(FcWork* work, bool defer, bool force)
 // One record, with the writer lock held on entry and exit.
 int IProcess(FcWork* work, bool defer, bool force)
 {
+    if (work->verifyRunning)
+        return PROCESS_IDLE; // the worker kicks the writer when it is done
+    work->verifyLink.Unlink(); // not started yet: the writer does it itself
     if (force && !work->incrementalBloat)
     {
         ISaveCompressed(work);
@@ -634,6 +682,7 @@ void FcArchiveStart(HArchive archive, HArchive staticArchive)
     {
         CritSectScope lock(&s_writerLock);
         IWriterInit();
+        s_verifyOn = true;
         s_archiveHandle = archive;
         s_staticHandle = staticArchive;
         s_archive = FileGetExeObject(archive);
@@ -642,11 +691,28 @@ void FcArchiveStart(HArchive archive, HArchive staticArchive)
         s_defer = false;
     }
     ExeTimerCreate(&s_writerTimer, IBackgroundTimer, 0, nullptr, FileCliGetPropContext());
+    ExeIdleProcAdd(IVerifyIdle);
 }
 
 void FcArchiveStop()
 {
     ASSERT_TEXT(!s_clientContext, "!s_clientContext");
+    {
+        CritSectScope lock(&s_writerLock);
+        s_verifyOn = false;
+        while (FcWork* work = s_verifyQueue.Head())
+            s_verifyQueue.Unlink(work);
+    }
+    ExeIdleProcRemove(IVerifyIdle);
+    for (;;)
+    {
+        {
+            CritSectScope lock(&s_writerLock);
+            if (!s_verifyRunning)
+                break;
+        }
+        ExeSleepMs(1);
+    }
     if (s_writerTimer)
     {
         ExeTimerDelete(s_writerTimer, EXE_TIMER_DELETE_WAIT);
@@ -749,7 +815,11 @@ int FcArchiveStore(uint32_t fileId, uint32_t deltaFileId, uint32_t checksum, uin
         ISaveCompressed(work);
     }
     else
+    {
+        if (s_verifyOn && !deltaFileId)
+            s_verifyQueue.Link(work, LIST_LINK_BEFORE);
         IKick();
+    }
     return 1;
 }
 

@@ -559,7 +559,10 @@ bool FileServer::StartFile(Conn& conn, uint32_t fileId, uint32_t deltaId)
 void FileServer::Pump(Conn& conn)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (conn.fd >= 0 && conn.unacked < conn.window)
+    // Two windows may be on their way: the client acknowledges each as it fills, so the second
+    // keeps the connection busy while the first acknowledgement travels.
+    const uint64_t limit = 2 * (uint64_t)conn.window;
+    while (conn.fd >= 0 && conn.unacked < limit)
     {
         if (!conn.current.fileId)
         {
@@ -576,7 +579,7 @@ void FileServer::Pump(Conn& conn)
         }
         Outgoing& file = conn.current;
         const size_t left = file.payload.size() - file.sent;
-        const size_t room = (size_t)(conn.window - conn.unacked);
+        const size_t room = (size_t)(limit - conn.unacked);
         const size_t chunk = std::min({left, (size_t)m_dataChunk, room});
         Packet(conn, kData, file.payload.data() + file.sent, chunk);
         file.sent += chunk;
