@@ -346,17 +346,18 @@ TEST_F(FileCliVersions, AFileThatFailsItsCheckIsFetchedAgainWithoutADelta)
 TEST_F(FileCliRoad, SavedCopiesAreExpandedAfterARestartWithoutDownloading)
 {
     StartServers(false);
-    const std::map<uint32_t, Bytes> files = {{40001, Text(30000, 20)}, {40101, Noise(5000, 21)}, {40201, Text(10, 22)}};
-    Serve({{40001, 40000, {40100, 40200}}, {40101, 40100, {}}, {40201, 40200, {}}}, files);
+    // 40200 is an item's first version: its file id is its base id.
+    const std::map<uint32_t, Bytes> files = {{40001, Text(30000, 20)}, {40101, Noise(5000, 21)}, {40200, Text(10, 22)}};
+    Serve({{40001, 40000, {40100, 40200}}, {40101, 40100, {}}, {40200, 40200, {}}}, files);
     Start();
     FileCliSetMode(2); // priority 1 is below the threshold: saved compressed as they arrive
     const uint32_t base = 40000;
     FileCliRequest(&base, 1, 1);
     ASSERT_TRUE(WaitUntil([&] { return a->FilesSent() == 4; }));
     ASSERT_TRUE(WaitUntil([&] { return FileIdExists(m_archive, 40001, 255) && FileIdExists(m_archive, 40101, 255) &&
-                                       FileIdExists(m_archive, 40201, 255); }));
+                                       FileIdExists(m_archive, 40200, 255); }));
     Shutdown();
-    for (uint32_t id : {40001u, 40101u, 40201u})
+    for (uint32_t id : {40001u, 40101u, 40200u})
     {
         EXPECT_FALSE(FileIdExists(m_archive, id, 0)) << id;
         // The copy: the compressed bytes, padding to 4, then checksum, size, compressed size.
@@ -381,7 +382,7 @@ TEST_F(FileCliRoad, SavedCopiesAreExpandedAfterARestartWithoutDownloading)
     FileCliSetMode(1);
     const uint32_t sequence = FileCliRequest(&base, 1, 1);
     ASSERT_TRUE(Done(sequence));
-    for (uint32_t id : {40001u, 40101u, 40201u})
+    for (uint32_t id : {40001u, 40101u, 40200u})
     {
         EXPECT_EQ(Read(id), files.at(id)) << id;
         EXPECT_FALSE(FileIdExists(m_archive, id, 255)) << id;
