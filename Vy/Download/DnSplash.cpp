@@ -346,13 +346,6 @@ void DownloadSplashSetOpen(DnSplashWindow* window)
     s_open = window;
 }
 
-void DownloadSplashClose()
-{
-    DnSplashWindow* window = s_open;
-    s_open = nullptr;
-    delete window;
-}
-
 // ---- Install choice --------------------------------------------------------------------------
 
 void DnInstallChoiceWindow::OnCommand(uint32_t id)

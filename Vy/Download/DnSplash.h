@@ -114,6 +114,5 @@ public:
 // 1280 x 800, or 640 x 400 when the screen (at its DPI scale) cannot hold that.
 void DnPatchCreate(DnPatchWindow* window);
 
-// Destroys the open patcher window, if any (the one the patcher registered).
+// The open patcher window, if any (closed by the patcher's DownloadSplashClose, DnPatch.h).
 void DownloadSplashSetOpen(DnSplashWindow* window);
-void DownloadSplashClose();

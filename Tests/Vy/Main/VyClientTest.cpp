@@ -25,12 +25,20 @@ void ExpectCleanRun(const std::vector<std::string>& env)
     TempDir root;
     const std::string cwd = root.File("cwd");
     std::filesystem::create_directories(cwd);
+    // The program in a folder of its own, where it keeps its archive; its locks in the runtime
+    // folder of this run; host lookups that fail fast where no name server answers.
+    const std::string program = root.File("Vy");
+    std::error_code linked;
+    std::filesystem::create_hard_link(VY_CLIENT, program, linked);
+    if (linked)
+        std::filesystem::copy_file(VY_CLIENT, program);
     std::vector<std::string> all = {"HOME=" + root.File("home"), "XDG_DATA_HOME=" + root.File("data"),
                                     "XDG_CONFIG_HOME=" + root.File("config"),
-                                    "XDG_CACHE_HOME=" + root.File("cache")};
+                                    "XDG_CACHE_HOME=" + root.File("cache"), "XDG_RUNTIME_DIR=" + root.Path(),
+                                    "RES_OPTIONS=timeout:1 attempts:1"};
     all.insert(all.end(), env.begin(), env.end());
     std::string output;
-    const int status = RunProgram({VY_CLIENT}, all, cwd, &output);
+    const int status = RunProgram({program}, all, cwd, &output);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_EQ(output.find("Crash"), std::string::npos) << output;
@@ -41,6 +49,7 @@ void ExpectCleanRun(const std::vector<std::string>& env)
         EXPECT_TRUE(name != "Tessaryn.log" && name != "Crash.dmp") << file << "\n" << output;
     }
     EXPECT_TRUE(std::filesystem::is_empty(cwd));
+    EXPECT_NE(output.find("Unable To Connect"), std::string::npos) << output;
 }
 
 TEST(VyClient, StartsAndExitsCleanlyWithoutADisplay)
