@@ -100,9 +100,8 @@ TEST_F(GrSceneTest, BoxesCloudAndTextMatchTheGolden)
     GrDeviceSetMode(device, GR_MODE_WINDOWED);
 
     // The model-drawing scene: looking along +y from y = -20; two boxes of a material lit by the
-    // vertex colour (one in reach of two of the zone's three point lights), two of a blended one.
-    // Culling is off in these materials: the back end's cull mode keeps the faces the core winds
-    // as back faces, and the picture should not depend on it.
+    // vertex colour (one in reach of two of the zone's three point lights), two of a blended one,
+    // all culled by the default cull mode.
     GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 3.14159265f / 2, 100, 1, GR_PERSPECTIVE_HORIZONTAL);
     GrTransformLookAt(GR_TRANSFORM_VIEW, {0, -20, 0}, {0, 0, 0}, {0, 0, 1});
     const Vec3 lo = {-1, -1, -1}, hi = {1, 1, 1};
@@ -111,10 +110,10 @@ TEST_F(GrSceneTest, BoxesCloudAndTextMatchTheGolden)
     const int32_t litOps[2] = {GR_TEXOP_LOAD, GR_TEXOP_MODULATE};
     const uint32_t litFlags[2] = {0, GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE};
     const HGrMaterial lit =
-        GrMaterialCreate(2, textures, litOps, litFlags, nullptr, nullptr, GR_MATERIAL_DISABLE_CULLING, 0);
+        GrMaterialCreate(2, textures, litOps, litFlags, nullptr, nullptr, 0, 0);
     const int32_t blendOp = GR_TEXOP_BLEND;
     const HGrMaterial glass =
-        GrMaterialCreate(1, &textures[2], &blendOp, nullptr, nullptr, nullptr, GR_MATERIAL_DISABLE_CULLING, 0);
+        GrMaterialCreate(1, &textures[2], &blendOp, nullptr, nullptr, nullptr, 0, 0);
     const HGrLightZone zone = GrLightZoneCreate(0);
     const Rect world = {-50, -50, 50, 50};
     GrLightZoneSetPartition(zone, &world, 10);
@@ -150,8 +149,7 @@ TEST_F(GrSceneTest, BoxesCloudAndTextMatchTheGolden)
     GrCloudUpdate(cloud, 1.5f, nullptr, 1, &on);
     const int32_t smokeOp = GR_TEXOP_BLEND;
     const uint32_t smokeFlags = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE;
-    const HGrMaterial smoke = GrMaterialCreate(1, &textures[2], &smokeOp, &smokeFlags, nullptr, nullptr,
-                                               GR_MATERIAL_DISABLE_CULLING, 0);
+    const HGrMaterial smoke = GrMaterialCreate(1, &textures[2], &smokeOp, &smokeFlags, nullptr, nullptr, 0, 0);
     const HGrGeoset cloudGeometry(cloud.rec);
     models.push_back(GrModelCreate(1, &cloudGeometry, &smoke, nullptr, nullptr));
     GrModelSetTransform(models.back(), 0);
