@@ -28,16 +28,17 @@ constexpr unsigned DRAWS = 2000;
 constexpr unsigned TEXTURE = 16;
 constexpr uint32_t FOG_COLOR = 0xFF8090A0;
 constexpr float FOG_NEAR = -3.0f, FOG_FAR = 1.0f;
-const float LIGHT_DIR[2][3] = {{0.0f, -0.6f, -0.8f}, {0.6f, 0.0f, -0.8f}};
+const float LIGHT_DIR[2][3] = {{0.0f, -0.6f, 0.8f}, {0.6f, 0.0f, 0.8f}};
 const float LIGHT_COLOR[2][3] = {{0.5f, 0.6f, 0.7f}, {0.3f, 0.2f, 0.1f}};
 const float AMBIENT[3] = {0.1f, 0.1f, 0.1f}; // the sum of both lights' secondary colours
 
-// The scene: per geoset a quad (position, normal, uv) somewhere in clip space; per material a
-// texture of its own.
+// The scene: per geoset a quad (position, normal, uv) somewhere in clip space, facing the viewer
+// (clockwise as seen, the normal towards -z) so that the default cull mode keeps it; per
+// material a texture of its own.
 struct Scene
 {
     std::vector<std::vector<float>> vertices;
-    std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
+    std::vector<uint16_t> indices = {0, 2, 1, 1, 2, 3};
     std::vector<std::vector<uint32_t>> texels; // ABGR
     std::vector<uint32_t> textureSets[MATERIALS];
 };
@@ -56,7 +57,7 @@ const Scene& IScene()
             for (unsigned k = 0; k < 4; ++k)
             {
                 const float p[8] = {corners[k][0], corners[k][1], 0.0f,           0.0f,
-                                    0.0f,          1.0f,          (float)(k & 1), (float)(k >> 1)};
+                                    0.0f,          -1.0f,         (float)(k & 1), (float)(k >> 1)};
                 v.insert(v.end(), p, p + 8);
             }
             scene.vertices.push_back(v);

@@ -166,6 +166,13 @@ void IDraw(GLuint program, unsigned scene, GLuint texture)
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, (const void*)12);
 
+    // The default cull mode of the materials the back end draws with: triangles seen
+    // counter-clockwise on the screen are back faces and go. GL's window rows grow upwards,
+    // towards the top of the picture, so "seen clockwise" is GL_CW here.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+
     glUseProgram(program);
     auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
     glUniform1i(at("tex"), 0);

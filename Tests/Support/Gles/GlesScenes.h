@@ -18,16 +18,17 @@ constexpr uint32_t GLES_SCENE_FOG_COLOR = 0xFFC08040; // ARGB
 constexpr float GLES_SCENE_FOG_NEAR = -3.0f;
 constexpr float GLES_SCENE_FOG_FAR = 1.0f;
 constexpr float GLES_SCENE_FOG_FACTOR = 0.25f;
-// The lit scene: one directional light on the quad's normal; the texture is modulated by the
-// ambient colour plus the light's colour times max(dot(normal, -direction), 0), per vertex.
-constexpr float GLES_SCENE_NORMAL[3] = {0.0f, 0.0f, 1.0f};
-constexpr float GLES_SCENE_LIGHT_DIRECTION[3] = {0.0f, -0.6f, -0.8f};
+// The lit scene: one directional light on the quad's normal (towards the viewer, who looks along
+// +z); the texture is modulated by the ambient colour plus the light's colour times
+// max(dot(normal, -direction), 0), per vertex.
+constexpr float GLES_SCENE_NORMAL[3] = {0.0f, 0.0f, -1.0f};
+constexpr float GLES_SCENE_LIGHT_DIRECTION[3] = {0.0f, -0.6f, 0.8f};
 constexpr float GLES_SCENE_LIGHT_COLOR[3] = {0.5f, 0.75f, 1.0f};
 constexpr float GLES_SCENE_LIGHT_AMBIENT[3] = {0.1f, 0.1f, 0.1f};
 // The point-lit scene: two point lights and the ambient colour. A point light adds its colour
 // times max(dot(normal, L), 0) x (range / 32) / d per vertex, L the unit vector towards it and d
 // its distance, within its range.
-constexpr float GLES_SCENE_POINT_POSITION[2][3] = {{-0.5f, 0.5f, 1.0f}, {1.0f, -0.75f, 1.0f}};
+constexpr float GLES_SCENE_POINT_POSITION[2][3] = {{-0.5f, 0.5f, -1.0f}, {1.0f, -0.75f, -1.0f}};
 constexpr float GLES_SCENE_POINT_COLOR[2][3] = {{0.6f, 0.35f, 0.15f}, {0.15f, 0.4f, 0.6f}};
 constexpr float GLES_SCENE_POINT_RANGE[2] = {40.0f, 36.0f};
 // The hazed scene: each corner of the quad at a world height (z) of its own, the view moved by
@@ -67,7 +68,8 @@ inline std::vector<uint8_t> GlesSceneTexels()
 }
 
 // The quad: x, y, z in clip space and u, v, two triangles by index; it covers the middle of the
-// target, so the clear colour shows around it.
+// target, so the clear colour shows around it. Its triangles run clockwise as seen: it faces the
+// viewer under the default cull mode (counter-clockwise culled).
 inline std::vector<float> GlesSceneVertices()
 {
     return {-0.75f, -0.5f, 0.0f, 0.0f, 0.0f, 0.75f, -0.5f, 0.0f, 1.0f, 0.0f,
@@ -75,7 +77,7 @@ inline std::vector<float> GlesSceneVertices()
 }
 inline std::vector<uint16_t> GlesSceneIndices()
 {
-    return {0, 1, 2, 2, 1, 3};
+    return {0, 2, 1, 1, 2, 3};
 }
 
 // The scenes: the textured quad, the same with alpha test (alpha below the reference dropped),

@@ -170,6 +170,42 @@ TEST_F(GlDrawTest, MaterialWithoutPassesDrawsNothing)
         ASSERT_EQ(memcmp(&pixels.bytes[i], clear, 4), 0) << "pixel " << i / 4;
 }
 
+TEST_F(GlDrawTest, CullModesDropTheFacesTheyNameAsSeenOnTheScreen)
+{
+    // The scene's quad runs clockwise as seen; the same quad wound the other way runs
+    // counter-clockwise. Material flag 0x4 culls counter-clockwise (the default), 0x8 clockwise,
+    // 0x10 nothing.
+    constexpr uint32_t kReversed = 40, kCullCcw = 41, kCullCw = 42, kCullNone = 43;
+    FakeGeoset& reversed = GlesFakeGeoset(kReversed);
+    reversed = GlesFakeGeoset(kGeoset);
+    reversed.indices = {0, 1, 2, 2, 1, 3};
+    GlesFakeShader(kCullCcw).passes = {{{s_textured, s_blend}, 0x4, 0}};
+    GlesFakeShader(kCullCw).passes = {{{s_textured, s_blend}, 0x8, 0}};
+    GlesFakeShader(kCullNone).passes = {{{s_textured, s_blend}, 0x10, 0}};
+    const struct
+    {
+        uint32_t material, geoset;
+        bool shows;
+    } cases[] = {{kCullCcw, kGeoset, true},   {kCullCcw, kReversed, false}, {kCullCw, kGeoset, false},
+                 {kCullCw, kReversed, true},  {kCullNone, kGeoset, true},   {kCullNone, kReversed, true}};
+    const uint8_t clear[4] = {0x20, 0x30, 0x40, 0xFF};
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+        CDdiWriter writer;
+        writer.BeginBatch();
+        writer.Add<DdiCmdSetShader>(DDI_CMD_SET_SHADER)->shaderId = c.material;
+        writer.Add<DdiCmdSetMaterial>(DDI_CMD_SET_MATERIAL)->textureSetId = kTextureSet;
+        writer.Add<DdiCmdDraw>(DDI_CMD_DRAW_GEOSET)->draw.geometryId = c.geoset;
+        writer.EndBatch();
+        ASSERT_EQ(Run(writer), DDI_OK);
+        GlesPixels pixels;
+        ASSERT_TRUE(ReadPixels(&pixels));
+        const uint8_t* centre = &pixels.bytes[(size_t)(pixels.height / 2) * pixels.pitch + 4 * (pixels.width / 2)];
+        EXPECT_EQ(memcmp(centre, clear, 4) != 0, c.shows) << "material " << c.material << ", geoset " << c.geoset;
+    }
+}
+
 TEST_F(GlDrawTest, PassesSetDepthOffsetAndColourWritesOfTheirFlags)
 {
     // Material flag 0x40: alpha-only writes; 0x40000000 on the shader: later passes offset by

@@ -69,10 +69,11 @@ protected:
         m_cache.reset();
         GlesDeviceTest::TearDown();
     }
-    // Two triangles over the whole target, positions at attribute 0.
+    // Two triangles over the whole target, positions at attribute 0, clockwise as seen (the front
+    // under the default cull mode).
     void DrawQuad(uint32_t program)
     {
-        const float corners[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+        const float corners[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0};
         glGenVertexArrays(1, &m_array);
         glBindVertexArray(m_array);
         glGenBuffers(1, &m_quad);
