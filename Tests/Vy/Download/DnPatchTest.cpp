@@ -117,19 +117,19 @@ struct Probe
 };
 Probe s_probe;
 
-constexpr unsigned kBarLeft = 60, kBarWidth = 1165, kBarRow = 727;
-constexpr uint32_t kBarBackground = 0x1F2433;
+constexpr unsigned kProbeBarLeft = 60, kProbeBarWidth = 1165, kProbeBarRow = 727;
+constexpr uint32_t kProbeBarBackground = 0x1F2433;
 constexpr unsigned kProbeRounds = 3000; // 30 s of 10 ms rounds
 
-unsigned FilledWidth(DnPatchWindow* window)
+unsigned ProbeFilledWidth(DnPatchWindow* window)
 {
     unsigned width, height;
     const uint8_t* pixels = OsWindowGetPixels(window, &width, &height);
     unsigned filled = 0;
-    for (; filled < kBarWidth; ++filled)
+    for (; filled < kProbeBarWidth; ++filled)
     {
-        const uint8_t* p = pixels + ((size_t)kBarRow * width + kBarLeft + filled) * 3;
-        if (((uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0]) == kBarBackground)
+        const uint8_t* p = pixels + ((size_t)kProbeBarRow * width + kProbeBarLeft + filled) * 3;
+        if (((uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0]) == kProbeBarBackground)
             break;
     }
     return filled;
@@ -157,8 +157,8 @@ public:
         if (window && window->m_state == DN_PATCH_PROGRESS)
         {
             s_probe.fractions.push_back(progress.fraction);
-            s_probe.filled.push_back(FilledWidth(window));
-            s_probe.expected.push_back((kBarWidth * (progress.fraction * 100 >> 12) + 50) / 100);
+            s_probe.filled.push_back(ProbeFilledWidth(window));
+            s_probe.expected.push_back((kProbeBarWidth * (progress.fraction * 100 >> 12) + 50) / 100);
         }
         if (window && window->m_state == DN_PATCH_FAILED && !s_probe.acknowledge.empty())
         {
@@ -446,7 +446,7 @@ TEST_F(DownloadPatcher, ThePatchWindowsBarFollowsTheEstimatorThroughARealDownloa
             result = DownloadCheck(0, 0, 0, 0, 0);
             // The window stays, full, until the game has started.
             ASSERT_NE(s_probe.window, nullptr);
-            finalFill = FilledWidth(s_probe.window);
+            finalFill = ProbeFilledWidth(s_probe.window);
             for (unsigned i = 0; i < s_probe.window->m_count; ++i)
                 if (s_probe.window->m_controls[i]->m_id == 3)
                     status = (const char*)s_probe.window->m_controls[i]->m_data;
@@ -460,10 +460,10 @@ TEST_F(DownloadPatcher, ThePatchWindowsBarFollowsTheEstimatorThroughARealDownloa
     EXPECT_TRUE(std::is_sorted(s_probe.filled.begin(), s_probe.filled.end()));
     std::vector<unsigned> between;
     for (unsigned filled : s_probe.filled)
-        if (filled > 0 && filled < kBarWidth && (between.empty() || between.back() != filled))
+        if (filled > 0 && filled < kProbeBarWidth && (between.empty() || between.back() != filled))
             between.push_back(filled);
     EXPECT_GE(between.size(), 3u) << "the bar was seen at too few points on its way";
-    EXPECT_EQ(finalFill, kBarWidth);
+    EXPECT_EQ(finalFill, kProbeBarWidth);
     EXPECT_EQ(status, "Loading");
     for (uint32_t base : m_items)
         EXPECT_TRUE(FileIdExists(DownloadArchiveGetInterface(), base + 1, 0)) << base;
