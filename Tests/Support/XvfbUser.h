@@ -42,7 +42,8 @@ public:
     // height is 0); false when none came.
     bool WaitFor(const char* title, Shown* found, unsigned timeoutMs, int height = 0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline)
         {
             if (Find(title, height, found))
@@ -88,12 +89,14 @@ private:
         {
             XWindowAttributes attributes;
             char* name = nullptr;
-            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable ||
-                (height && attributes.height != height) || !XFetchName(m_display, children[i], &name))
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
+                attributes.map_state != IsViewable || (height && attributes.height != height) ||
+                !XFetchName(m_display, children[i], &name))
                 continue;
             ok = name && !strcmp(name, title);
             if (ok)
-                *found = {children[i], attributes.x, attributes.y, attributes.width, attributes.height};
+                *found = {children[i], attributes.x, attributes.y, attributes.width,
+                          attributes.height};
             XFree(name);
         }
         if (children)

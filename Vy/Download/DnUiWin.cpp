@@ -45,7 +45,7 @@ IDnDiscView* IWinOpenDisc()
     return window;
 }
 
-const DnUi s_windows = {IWinOpenPatch,    IWinOpenInstall,  IWinInstallChoice,
+const DnUi s_windows = {IWinOpenPatch,     IWinOpenInstall,  IWinInstallChoice,
                         DownloadShowError, DnRepairProgress, IWinOpenDisc};
 
 } // namespace

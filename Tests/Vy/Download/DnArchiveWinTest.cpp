@@ -111,10 +111,21 @@ TEST_F(ArchiveWindows, TheDiscWindowAsksForADiscUntilOkANewDeviceOrTheCloseBoxAn
         bool closeBox;
         int answer;
     } cases[] = {
-        {"OK clicked", {ArchiveMsg(OS_MSG_BUTTON_DOWN, OS_BUTTON_LEFT, 400, 320), ArchiveMsg(OS_MSG_BUTTON_UP, OS_BUTTON_LEFT, 400, 320)}, false, 1},
-        {"Enter on the focused OK", {ArchiveMsg(OS_MSG_KEY_DOWN, OS_KEY_ENTER), ArchiveMsg(OS_MSG_KEY_UP, OS_KEY_ENTER)}, false, 1},
+        {"OK clicked",
+         {ArchiveMsg(OS_MSG_BUTTON_DOWN, OS_BUTTON_LEFT, 400, 320),
+          ArchiveMsg(OS_MSG_BUTTON_UP, OS_BUTTON_LEFT, 400, 320)},
+         false,
+         1},
+        {"Enter on the focused OK",
+         {ArchiveMsg(OS_MSG_KEY_DOWN, OS_KEY_ENTER), ArchiveMsg(OS_MSG_KEY_UP, OS_KEY_ENTER)},
+         false,
+         1},
         {"a disc arrived", {ArchiveMsg(OS_MSG_DEVICE_CHANGE, 1)}, false, 1},
-        {"another device change", {ArchiveMsg(OS_MSG_DEVICE_CHANGE, 0), ArchiveMsg(OS_MSG_KEY_DOWN, OS_KEY_SPACE), ArchiveMsg(OS_MSG_KEY_UP, OS_KEY_SPACE)}, false, 1},
+        {"another device change",
+         {ArchiveMsg(OS_MSG_DEVICE_CHANGE, 0), ArchiveMsg(OS_MSG_KEY_DOWN, OS_KEY_SPACE),
+          ArchiveMsg(OS_MSG_KEY_UP, OS_KEY_SPACE)},
+         false,
+         1},
         {"close box", {}, true, 0},
     };
     for (const auto& k : cases)
@@ -130,15 +141,17 @@ TEST_F(ArchiveWindows, TheDiscWindowAsksForADiscUntilOkANewDeviceOrTheCloseBoxAn
         EXPECT_EQ(window.AskForDisc(3), k.answer) << k.name;
         if (!window.asked.empty())
         {
-            EXPECT_NE(std::find(window.asked.begin(), window.asked.end(), "Please insert disc 3."), window.asked.end())
+            EXPECT_NE(std::find(window.asked.begin(), window.asked.end(), "Please insert disc 3."),
+                      window.asked.end())
                 << k.name;
         }
         // The request has gone and the copy's view is back with its percent.
         EXPECT_EQ(ArchiveCtl(&window, 1), nullptr) << k.name;
         EXPECT_EQ(ArchiveValue(&window, 2), 40u) << k.name;
         EXPECT_EQ(ArchiveTexts(&window),
-                  (std::vector<std::string>{"Disable virus scanner if you experience installation issues.",
-                                            "Installing data archive..."}))
+                  (std::vector<std::string>{
+                      "Disable virus scanner if you experience installation issues.",
+                      "Installing data archive..."}))
             << k.name;
         EXPECT_EQ(window.Pump(), !k.closeBox) << k.name;
     }

@@ -50,7 +50,8 @@ void ExpectCleanRun(const std::vector<std::string>& env, bool terminal)
     all.insert(all.end(), env.begin(), env.end());
     std::string output;
     const int status = RunProgram({program}, all, cwd, &output, kRunLimitMs);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " (killed at the time limit?)\n" << output;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " (killed at the time limit?)\n"
+                                   << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_EQ(output.find("Crash"), std::string::npos) << output;
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
