@@ -286,4 +286,5 @@ void DownloadPatchResetForTests()
         s_view = nullptr;
     }
     s_installMode = false;
+    s_failureLogged = false;
 }

@@ -1,8 +1,9 @@
 // The patcher's user interface: everything the patcher, the archive opening and the disc install
-// show or ask, behind one table of procedures. The download dialogs (native windows) provide one
-// table; the terminal provides another, which writes progress lines and messages to standard
-// error and asks nothing (a failure is acknowledged at once, the installer takes the folder it
-// was given, a missing disc gives up). Without a table set, the terminal's is used.
+// show or ask, behind one table of procedures. The download windows (native windows, DnSplash.h,
+// DnError.h and DnArchiveWin.h) provide one table, which the start installs when an X display
+// can be opened; the terminal provides another, which writes progress lines and messages to
+// standard error and asks nothing (a failure is acknowledged at once, the installer takes the
+// folder it was given, a missing disc gives up). Without a table set, the terminal's is used.
 //
 // Every call comes from the thread running the patcher (the client's interactive context, or
 // the main thread during start-up); a window is pumped by the calls that use it.
@@ -61,3 +62,8 @@ struct DnUi
 void DownloadSetUi(const DnUi* ui);
 const DnUi* DownloadGetUi();
 const DnUi* DownloadTerminalUi();
+// The download windows' table; the windows wait for the user.
+const DnUi* DownloadWindowUi();
+// The start's choice: the windows' table when an X display can be opened (1), else the
+// terminal's stays (0).
+int DownloadUiStartup();

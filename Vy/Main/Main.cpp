@@ -24,6 +24,7 @@
 #include "Vy/Download/DnApi.h"
 #include "Vy/Download/DnArchive.h"
 #include "Vy/Download/DnBloat.h"
+#include "Vy/Download/DnUi.h"
 #include "Vy/Lang/LangApi.h"
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Param/Param.h"
@@ -107,6 +108,9 @@ void MainStart()
         ExeRequestExit();
         return;
     }
+    // The install choice, start-up errors and the patcher show in windows when there is a screen
+    // to show them on, else on the terminal.
+    DownloadUiStartup();
     if (!MainInstCheck(0))
     {
         ExeRequestExit();

@@ -1,5 +1,6 @@
 // The patcher on the client's event context against a loopback file server, with a recording
-// interface in place of the windows; the archive's start-up and the install from disc.
+// interface, and with its real windows in the offscreen window backend; the archive's start-up
+// and the install from disc.
 #include "Base/Os/DnsName.h"
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/Nt/ExeAddr.h"
@@ -7,6 +8,7 @@
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/Install/OsPatch.h"
 #include "Base/Os/Install/OsReg.h"
+#include "Base/Os/Window/OsWindow.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Exe/Profile.h"
 #include "Base/Rtl/Handle.h"
@@ -24,6 +26,7 @@
 #include "Vy/Download/DnApi.h"
 #include "Vy/Download/DnArchive.h"
 #include "Vy/Download/DnPatch.h"
+#include "Vy/Download/DnSplash.h"
 #include "Vy/Download/DnUi.h"
 
 #include <arpa/inet.h>
@@ -99,6 +102,91 @@ const DnUi s_recordingUi = {
     [] () -> IDnDiscView* { s_record.windows += "disc "; return new RecordingDisc(); },
 };
 
+// ---- The real windows, watched ------------------------------------------------------------
+
+// What the patch window showed each round, beside the figures it was given.
+struct Probe
+{
+    std::vector<uint32_t> fractions;
+    std::vector<unsigned> filled;    // pixels of the bar's fill
+    std::vector<unsigned> expected;  // the fill the round's percent asks for
+    DnPatchWindow* window = nullptr;
+    unsigned rounds = 0;
+    bool failureFocused = false;     // the failure view's OK had the keyboard focus
+    std::vector<OsMsg> acknowledge;  // posted once the failure view shows
+};
+Probe s_probe;
+
+constexpr unsigned kProbeBarLeft = 60, kProbeBarWidth = 1165, kProbeBarRow = 727;
+constexpr uint32_t kProbeBarBackground = 0x1F2433;
+constexpr unsigned kProbeRounds = 3000; // 30 s of 10 ms rounds
+
+unsigned ProbeFilledWidth(DnPatchWindow* window)
+{
+    unsigned width, height;
+    const uint8_t* pixels = OsWindowGetPixels(window, &width, &height);
+    unsigned filled = 0;
+    for (; filled < kProbeBarWidth; ++filled)
+    {
+        const uint8_t* p = pixels + ((size_t)kProbeBarRow * width + kProbeBarLeft + filled) * 3;
+        if (((uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0]) == kProbeBarBackground)
+            break;
+    }
+    return filled;
+}
+
+// The windows' own view, watched after each round. The window layer's clock moves 200 ms a round,
+// so the patch window shows every change of the figures.
+class ProbedView final : public IDnPatchView
+{
+public:
+    explicit ProbedView(IDnPatchView* view) : m_view(view) { s_probe.window = dynamic_cast<DnPatchWindow*>(view); }
+    ~ProbedView() override
+    {
+        s_probe.window = nullptr;
+        delete m_view;
+    }
+    int Update(unsigned state, const DownloadTrackInfo& progress) override
+    {
+        // A window that never ends the loop fails the test instead of hanging it.
+        if (++s_probe.rounds > kProbeRounds)
+            return 0;
+        OsWindowOffscreenAdvance(200);
+        const int answer = m_view->Update(state, progress);
+        DnPatchWindow* window = s_probe.window;
+        if (window && window->m_state == DN_PATCH_PROGRESS)
+        {
+            s_probe.fractions.push_back(progress.fraction);
+            s_probe.filled.push_back(ProbeFilledWidth(window));
+            s_probe.expected.push_back((kProbeBarWidth * (progress.fraction * 100 >> 12) + 50) / 100);
+        }
+        if (window && window->m_state == DN_PATCH_FAILED && !s_probe.acknowledge.empty())
+        {
+            const DnCtl* ok = DnDlgFindByState(window, DN_STATE_FOCUSED);
+            s_probe.failureFocused = ok && ok->m_id == 6;
+            for (const OsMsg& m : s_probe.acknowledge)
+                OsWindowOffscreenPost(window, m);
+            s_probe.acknowledge.clear();
+        }
+        return answer;
+    }
+    bool IsReadyForExecutable() override { return m_view->IsReadyForExecutable(); }
+    void ShowInstallFailure() override { m_view->ShowInstallFailure(); }
+    void Repaint() override { m_view->Repaint(); }
+
+private:
+    IDnPatchView* m_view;
+};
+
+const DnUi s_probedUi = {
+    [] () -> IDnPatchView* { return new ProbedView(DownloadWindowUi()->openPatch()); },
+    [](char16_t* folder, unsigned chars) -> IDnPatchView* { return new ProbedView(DownloadWindowUi()->openInstall(folder, chars)); },
+    [](const char16_t* path, int uninstall) { return DownloadWindowUi()->installChoice(path, uninstall); },
+    [](const char* message) { DownloadWindowUi()->showError(message); },
+    [](uint64_t done, uint64_t total) { DownloadWindowUi()->repairProgress(done, total); },
+    [] () -> IDnDiscView* { return DownloadWindowUi()->openDiscInstall(); },
+};
+
 // ---- The client's context in test mode ----------------------------------------------------
 
 uint32_t s_ms = 1000;
@@ -169,6 +257,7 @@ protected:
         RegSetRootFile(REG_ROOT_LOCAL_MACHINE, m_dir.File("machine.reg").c_str());
         InResetForTests();
         InInit(kInstallTexts, &kGuid);
+        s_probe = Probe();
         DownloadApiResetForTests();
         DownloadPatchResetForTests();
         DownloadSetUi(&s_recordingUi);
@@ -184,6 +273,7 @@ protected:
     void TearDown() override
     {
         DownloadShutdown();
+        OsWindowOffscreenEnd();
         m_server.Stop();
         LogQueueDestroy(m_log);
         ExeIoShutdown();
@@ -226,6 +316,25 @@ protected:
             m_server.AddFile(base + 1, Bytes(5000 + base % 100, (uint8_t)base));
         }
         m_server.AddFile(kTable, Realm::MakeDependTable(table));
+    }
+
+    // `count` items of the main manifest, `bytes` each, one starting every `delayMs`.
+    void ServeMany(unsigned count, unsigned bytes, unsigned delayMs)
+    {
+        unsigned manifestCount = 0;
+        const uint32_t* manifest = ConstManifestGet(0, &manifestCount);
+        ASSERT_GE(manifestCount, count);
+        m_items.assign(manifest, manifest + count);
+        m_server.SetInfo(kOurProgram, kTable, 0);
+        std::vector<Realm::DepRecord> table;
+        for (uint32_t base : m_items)
+        {
+            table.push_back({base + 1, base, {}});
+            const std::string pattern = TestPattern(bytes, base);
+            m_server.AddFile(base + 1, Bytes(pattern.begin(), pattern.end()), FileServer::Form::Stored);
+        }
+        m_server.AddFile(kTable, Realm::MakeDependTable(table));
+        m_server.SetFileDelayMs(delayMs);
     }
 
     bool Asked(uint32_t fileId)
@@ -320,6 +429,82 @@ TEST_F(DownloadPatcher, WithoutAServerTheWindowShowsTheFailureAndTheLoopEnds)
     EXPECT_EQ(s_record.states.back(), (unsigned)FILECLI_STATE_CONNECT_FAILURE);
     EXPECT_EQ(s_record.closes, 1u);
     EXPECT_TRUE(ReadLogUntil(m_log, u"cannot reach the file servers"));
+}
+
+TEST_F(DownloadPatcher, ThePatchWindowsBarFollowsTheEstimatorThroughARealDownload)
+{
+    ServeMany(24, 40000, 25);
+    OpenArchive();
+    OsWindowOffscreenBegin(1920, 1080, 96);
+    DownloadSetUi(&s_probedUi);
+    int result = -1;
+    unsigned finalFill = 0;
+    std::string status;
+    RunInClientContext(
+        [&]
+        {
+            result = DownloadCheck(0, 0, 0, 0, 0);
+            // The window stays, full, until the game has started.
+            ASSERT_NE(s_probe.window, nullptr);
+            finalFill = ProbeFilledWidth(s_probe.window);
+            for (unsigned i = 0; i < s_probe.window->m_count; ++i)
+                if (s_probe.window->m_controls[i]->m_id == 3)
+                    status = (const char*)s_probe.window->m_controls[i]->m_data;
+            DownloadSplashClose();
+        });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(s_probe.window, nullptr);
+    EXPECT_LE(s_probe.rounds, kProbeRounds);
+    EXPECT_EQ(s_probe.filled, s_probe.expected);
+    EXPECT_TRUE(std::is_sorted(s_probe.fractions.begin(), s_probe.fractions.end()));
+    EXPECT_TRUE(std::is_sorted(s_probe.filled.begin(), s_probe.filled.end()));
+    std::vector<unsigned> between;
+    for (unsigned filled : s_probe.filled)
+        if (filled > 0 && filled < kProbeBarWidth && (between.empty() || between.back() != filled))
+            between.push_back(filled);
+    EXPECT_GE(between.size(), 3u) << "the bar was seen at too few points on its way";
+    EXPECT_EQ(finalFill, kProbeBarWidth);
+    EXPECT_EQ(status, "Loading");
+    for (uint32_t base : m_items)
+        EXPECT_TRUE(FileIdExists(DownloadArchiveGetInterface(), base + 1, 0)) << base;
+}
+
+TEST_F(DownloadPatcher, WithoutAServerTheFailureViewsFocusedOkEndsTheLoopByKeyOrClick)
+{
+    ExeAddrSetResolveProcForTests(IResolveNothing);
+    OpenArchive();
+    auto msg = [](uint32_t type, uint32_t code, int32_t x, int32_t y)
+    {
+        OsMsg m = {};
+        m.type = type;
+        m.code = code;
+        m.x = x;
+        m.y = y;
+        return m;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<OsMsg> events;
+    } cases[] = {
+        {"Enter", {msg(OS_MSG_KEY_DOWN, OS_KEY_ENTER, 0, 0), msg(OS_MSG_KEY_UP, OS_KEY_ENTER, 0, 0)}},
+        {"a click on OK",
+         {msg(OS_MSG_BUTTON_DOWN, OS_BUTTON_LEFT, 1150, 584), msg(OS_MSG_BUTTON_UP, OS_BUTTON_LEFT, 1150, 584)}},
+    };
+    for (const auto& k : cases)
+    {
+        OsWindowOffscreenBegin(1920, 1080, 96);
+        DownloadSetUi(&s_probedUi);
+        s_probe = Probe();
+        s_probe.acknowledge = k.events;
+        RunInClientContext([&] { EXPECT_EQ(DownloadCheck(0, 0, 0, 0, 0), 0) << k.name; });
+        EXPECT_TRUE(s_probe.acknowledge.empty()) << k.name << ": the failure view never showed";
+        EXPECT_TRUE(s_probe.failureFocused) << k.name;
+        EXPECT_LE(s_probe.rounds, kProbeRounds) << k.name;
+        EXPECT_EQ(s_probe.window, nullptr) << k.name;
+        EXPECT_EQ(OsWindowGetCurrent(), 0u) << k.name;
+        OsWindowOffscreenEnd();
+    }
 }
 
 TEST_F(DownloadPatcher, ANewProgramFileIdWritesTheExecutableBesideThisOneAndStartsIt)

@@ -48,6 +48,8 @@ TEST(MainRun, StartsRunsTheWorkersAndShutsDownCleanly)
 {
     TempDir folder;
     ScopedEnv runtime("XDG_RUNTIME_DIR", folder.Path());
+    ScopedEnv display("DISPLAY");
+    unsetenv("DISPLAY"); // the terminal's road: no window waits for a user
     EXPECT_EXIT(RunProcess(folder.Path()), ::testing::ExitedWithCode(0), "result 0 idle ran threads left 0");
 }
 

@@ -75,6 +75,8 @@ TEST(MainStart, EndsCleanlyAndWritesOnlyBelowTheDataFolder)
         TempDir program;
         ScopedEnv xdg("XDG_DATA_HOME", data.Path());
         ScopedEnv runtime("XDG_RUNTIME_DIR", program.Path());
+        ScopedEnv display("DISPLAY");
+        unsetenv("DISPLAY"); // the failure on the terminal, not in a window
         char old[4096];
         ASSERT_TRUE(getcwd(old, sizeof(old)));
         ASSERT_EQ(chdir(cwd.Path().c_str()), 0);
