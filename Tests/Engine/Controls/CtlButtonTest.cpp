@@ -215,7 +215,7 @@ TEST_F(CtlButtonTest, CaptionsFromLateDecodesAndReDecodes)
 {
     const unsigned id = Button(1, 0, CodedLater(u"_go"));
     CtlBtnSetText(id, u"_Now");
-    EXPECT_TRUE(IPumpDecodes());
+    EXPECT_TRUE(Arrive(1));
     Step();
     // The stale decode neither replaced the caption nor its hot key.
     EXPECT_EQ(Key('G'), Trace{});
@@ -223,7 +223,7 @@ TEST_F(CtlButtonTest, CaptionsFromLateDecodesAndReDecodes)
 
     const unsigned late = Button(2, 0, CodedLater(u"_k", 2), 300);
     Redecode(true);
-    EXPECT_TRUE(IPumpDecodes());
+    EXPECT_TRUE(Arrive(2));
     Step();
     EXPECT_EQ(Key('K'), Trace{"2:n7:0"});
     EXPECT_EQ(ISize(FrameMeasure(late, {500, 500})), ISize({8 * CHAR_W + 8, LINE_H + 8}));

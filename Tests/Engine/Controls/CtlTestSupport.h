@@ -221,25 +221,18 @@ protected:
         FrameFontFlushCache();
     }
 
-    // String 0 shows its literal parameter; strings 4, 8 and 12 ("later %str1%") live in files
-    // of their own, each read only once a decode asks for it, so that their first decodes
-    // complete later.
+    // String 0 shows its literal parameter. Strings 4, 8 and 12 ("later %str1%") live in files
+    // 1 to 3, which do not exist until Arrive writes them: their decodes wait until then.
     void SetUpStrings()
     {
         TextSetDownloadFunc(nullptr, 4);
-        const std::vector<std::vector<strfile::Bytes>> files = {
-            {strfile::RawRecord(u"%str1%"), strfile::RawRecord(u"OK"),
-             strfile::RawRecord(u"Cancel"), strfile::RawRecord(u"_Apply")},
-            ILaterFile(),
-            ILaterFile(),
-            ILaterFile()};
         std::vector<std::u16string> names;
-        for (size_t i = 0; i < files.size(); ++i)
-        {
-            const std::string path = m_dir.File("strings" + std::to_string(i) + ".str");
-            WriteFileBytes(path, strfile::File(files[i]));
-            names.push_back(ProgramPathOf(path));
-        }
+        for (unsigned i = 0; i < 4; ++i)
+            names.push_back(ProgramPathOf(IStringFile(i)));
+        WriteFileBytes(
+            IStringFile(0),
+            strfile::File({strfile::RawRecord(u"%str1%"), strfile::RawRecord(u"OK"),
+                           strfile::RawRecord(u"Cancel"), strfile::RawRecord(u"_Apply")}));
         std::vector<const char16_t*> pointers;
         for (const std::u16string& name : names)
             pointers.push_back(name.c_str());
@@ -248,6 +241,21 @@ protected:
         TextDecode(
             TextEncodeString(1), [](void*, const char16_t*) {}, nullptr);
         EXPECT_TRUE(IPumpDecodes());
+    }
+
+    std::string IStringFile(unsigned i) const
+    {
+        return m_dir.File("strings" + std::to_string(i) + ".str");
+    }
+
+    // Writes string file 1, 2 or 3 and pumps the decodes to their end (every decode waiting must
+    // be for a file that exists by then).
+    bool Arrive(unsigned file = 1)
+    {
+        WriteFileBytes(IStringFile(file),
+                       strfile::File({strfile::RawRecord(u"later %str1%"), strfile::EmptyRecord(),
+                                      strfile::EmptyRecord(), strfile::EmptyRecord()}));
+        return IPumpDecodes();
     }
 
     // A coded string that decodes at once to the text (kept by the fixture).

@@ -127,7 +127,7 @@ TEST_F(CtlTextBtnTest, TextButtonTextsAndColours)
     // A coded text: the stale decode loses to a plain text set meanwhile.
     CtlTextBtnSetCodedText(id, CodedLater(u"late"));
     CtlTextBtnSetText(id, u"now", 10);
-    EXPECT_TRUE(IPumpDecodes());
+    EXPECT_TRUE(Arrive(1));
     CtlTextBtnGetText(id, buffer, 8);
     EXPECT_EQ(std::u16string(buffer), u"now");
     EXPECT_EQ(Take(), Trace{});

@@ -150,7 +150,7 @@ TEST_F(CtlTextTest, OnlyTheDecodeAskedForLastIsShown)
     const unsigned id = Text(0, CodedLater(u"one"));
     EXPECT_EQ(Shown(id), "");
     CtlTextSetText(id, u"newer");
-    EXPECT_TRUE(IPumpDecodes());
+    EXPECT_TRUE(Arrive(1));
     EXPECT_EQ(Shown(id), "newer");
     EXPECT_EQ(Take(), Trace{});
 
@@ -161,7 +161,7 @@ TEST_F(CtlTextTest, OnlyTheDecodeAskedForLastIsShown)
     TArray<char16_t> first;
     FrameSendMsg(other, CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&first);
     EXPECT_EQ(first.Count(), CtlCodedLength(CodedLater(u"two", 2)));
-    EXPECT_TRUE(IPumpDecodes());
+    EXPECT_TRUE(Arrive(2));
     EXPECT_EQ(Shown(other), "later two");
     EXPECT_EQ(Take(), Trace{"1:n7:1"});
 
