@@ -146,14 +146,17 @@ protected:
 TEST_F(FrameCodedText, ASecondDecodeForTheSameFrameAndKeyReplacesTheFirst)
 {
     unsigned a = 0;
-    InContext([&] {
-        a = Create(0, 1);
-        const unsigned b = Create(0, 2);
-        FrameDecodeCodedText(a, TextEncodeString(0), 7);
-        FrameDecodeCodedText(a, TextEncodeString(1), 7); // replaces the first: same frame and key
-        FrameDecodeCodedText(a, TextEncodeString(2), 8); // another key of the frame
-        FrameDecodeCodedText(b, TextEncodeString(0), 7); // the same key on another frame
-    });
+    InContext(
+        [&]
+        {
+            a = Create(0, 1);
+            const unsigned b = Create(0, 2);
+            FrameDecodeCodedText(a, TextEncodeString(0), 7);
+            FrameDecodeCodedText(a, TextEncodeString(1),
+                                 7); // replaces the first: same frame and key
+            FrameDecodeCodedText(a, TextEncodeString(2), 8); // another key of the frame
+            FrameDecodeCodedText(b, TextEncodeString(0), 7); // the same key on another frame
+        });
     EXPECT_EQ(s_downloadsAsked, (std::vector<uint32_t>{CODED_FIRST_FILE, CODED_FIRST_FILE + 1}));
     ScheduleAfter(16);
     EXPECT_EQ(s_decoded, Trace{});
@@ -163,10 +166,12 @@ TEST_F(FrameCodedText, ASecondDecodeForTheSameFrameAndKeyReplacesTheFirst)
     // The replacing decode completes at once (its string is cached) while the one it replaced
     // still waits for its file: when that file arrives nothing more is delivered.
     s_decoded.clear();
-    InContext([&] {
-        FrameDecodeCodedText(a, TextEncodeString(4), 9);
-        FrameDecodeCodedText(a, TextEncodeString(0), 9);
-    });
+    InContext(
+        [&]
+        {
+            FrameDecodeCodedText(a, TextEncodeString(4), 9);
+            FrameDecodeCodedText(a, TextEncodeString(0), 9);
+        });
     EXPECT_EQ(s_decoded, Trace{"1:9:zero"});
     Settle();
     EXPECT_EQ(s_downloadsAsked.back(), CODED_FIRST_FILE + 2);
@@ -179,35 +184,42 @@ TEST_F(FrameCodedText, ASecondDecodeForTheSameFrameAndKeyReplacesTheFirst)
 TEST_F(FrameCodedText, ADestroyedFrameGetsNoCompletion)
 {
     unsigned window = 0, child = 0;
-    InContext([&] {
-        window = Create(0, 1);
-        child = Create(window, 2);
-        FrameDecodeCodedText(window, TextEncodeString(0), 7);
-        FrameDecodeCodedText(window, TextEncodeString(2), 8);
-        FrameDecodeCodedText(child, TextEncodeString(1), 7);
-        FrameDecodeCodedText(Create(0, 3), TextEncodeString(3), 7);
-        FrameDestroy(window); // the child goes with it
-    });
+    InContext(
+        [&]
+        {
+            window = Create(0, 1);
+            child = Create(window, 2);
+            FrameDecodeCodedText(window, TextEncodeString(0), 7);
+            FrameDecodeCodedText(window, TextEncodeString(2), 8);
+            FrameDecodeCodedText(child, TextEncodeString(1), 7);
+            FrameDecodeCodedText(Create(0, 3), TextEncodeString(3), 7);
+            FrameDestroy(window); // the child goes with it
+        });
     // The next interface frame frees the ids; new frames take them before the files arrive.
     ScheduleAfter(16);
-    InContext([&] {
-        const unsigned reused[] = {Create(0, 4), Create(0, 5)};
-        EXPECT_EQ(std::min(reused[0], reused[1]), std::min(window, child));
-        EXPECT_EQ(std::max(reused[0], reused[1]), std::max(window, child));
-    });
+    InContext(
+        [&]
+        {
+            const unsigned reused[] = {Create(0, 4), Create(0, 5)};
+            EXPECT_EQ(std::min(reused[0], reused[1]), std::min(window, child));
+            EXPECT_EQ(std::max(reused[0], reused[1]), std::max(window, child));
+        });
     Settle();
     EXPECT_EQ(s_decoded, Trace{"3:7:three"});
 
     // A frame destroyed by its first completion gets none of the others waiting with it, though
     // they complete in the same update.
     unsigned reader = 0;
-    InContext([&] {
-        reader = Create(0, 6);
-        FrameDecodeCodedText(reader, TextEncodeString(4), 1);
-        FrameDecodeCodedText(reader, TextEncodeString(5), 2);
-        FrameDecodeCodedText(reader, TextEncodeString(4), 3);
-    });
-    s_hook = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result) {
+    InContext(
+        [&]
+        {
+            reader = Create(0, 6);
+            FrameDecodeCodedText(reader, TextEncodeString(4), 1);
+            FrameDecodeCodedText(reader, TextEncodeString(5), 2);
+            FrameDecodeCodedText(reader, TextEncodeString(4), 3);
+        });
+    s_hook = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
+    {
         IRecordDecoded(hdr, wparam, lparam, result);
         if (hdr.msgId != FRAME_MSG_TEXT_DECODED)
             return false;

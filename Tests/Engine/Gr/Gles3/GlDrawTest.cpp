@@ -107,8 +107,8 @@ protected:
         return Run(writer);
     }
 
-    // Pixels beyond the tolerance against the golden picture, its pixel count through `total`.
-    size_t Differing(const char* file, size_t* total)
+    // The picture read back against the golden picture of the reference.
+    ::testing::AssertionResult MatchesGolden(const char* file)
     {
         GlesPixels pixels;
         EXPECT_TRUE(ReadPixels(&pixels));
@@ -117,14 +117,8 @@ protected:
         got.height = pixels.height;
         for (size_t i = 0; i < pixels.bytes.size(); i += 4)
             got.rgb.insert(got.rgb.end(), pixels.bytes.begin() + i, pixels.bytes.begin() + i + 3);
-        RgbImage golden;
-        const std::string path = std::string(VY_GLES_GOLDEN_DIR) + "/" + file;
-        EXPECT_TRUE(PngRead(path, &golden)) << path;
-        *total = (size_t)golden.width * golden.height;
-        const size_t differing = ImageCountDiffering(got, golden, 2);
-        if (differing * 200 > *total)
-            PngWrite(std::string("Batch") + file, got);
-        return differing;
+        return ImageMatchesGolden(got, std::string(VY_GLES_GOLDEN_DIR) + "/" + file,
+                                  std::string("Batch") + file);
     }
 };
 
@@ -149,10 +143,7 @@ TEST_F(GlDrawTest, StageShaderBatchesDrawTheScenesOfTheReference)
         ASSERT_EQ(Run(fog), DDI_OK);
         ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
         ASSERT_EQ(DrawBatch(1, c.material), DDI_OK);
-        size_t total = 0;
-        const size_t differing = Differing(GlesSceneFile(c.scene), &total);
-        EXPECT_LE(differing * 200, total)
-            << GlesSceneFile(c.scene) << ": " << differing << " pixels differ";
+        EXPECT_TRUE(MatchesGolden(GlesSceneFile(c.scene)));
     }
 }
 
@@ -163,9 +154,7 @@ TEST_F(GlDrawTest, GeosetIsUploadedOnceAndDrawsAgainFromItsCache)
     ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
     ASSERT_EQ(DrawBatch(1), DDI_OK);
     EXPECT_EQ(GlesFakeGeoset(kGeoset).fetched, 1u);
-    size_t total = 0;
-    const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
-    EXPECT_LE(differing * 200, total) << differing << " pixels differ";
+    EXPECT_TRUE(MatchesGolden(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR)));
 }
 
 TEST_F(GlDrawTest, DynasetIsFilledForEveryDrawAndDrawsLikeTheGeoset)
@@ -173,9 +162,7 @@ TEST_F(GlDrawTest, DynasetIsFilledForEveryDrawAndDrawsLikeTheGeoset)
     ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
     ASSERT_EQ(DrawBatch(2, kMaterial, DDI_CMD_DRAW_DYNAMIC), DDI_OK);
     EXPECT_EQ(GlesFakeGeoset(kGeoset).fetched, 2u);
-    size_t total = 0;
-    const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
-    EXPECT_LE(differing * 200, total) << differing << " pixels differ";
+    EXPECT_TRUE(MatchesGolden(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR)));
 }
 
 TEST_F(GlDrawTest, MaterialWithoutPassesDrawsNothing)

@@ -127,14 +127,8 @@ protected:
         got.height = pixels.height;
         for (size_t i = 0; i < pixels.bytes.size(); i += 4)
             got.rgb.insert(got.rgb.end(), pixels.bytes.begin() + i, pixels.bytes.begin() + i + 3);
-        RgbImage golden;
-        const std::string path = std::string(VY_GLES_GOLDEN_DIR) + "/" + GlesSceneFile(scene);
-        ASSERT_TRUE(PngRead(path, &golden)) << path;
-        const size_t differing = ImageCountDiffering(got, golden, 2);
-        EXPECT_LE(differing * 200, (size_t)golden.width * golden.height) << GlesSceneFile(scene) << ": " << differing
-                                                                          << " pixels differ";
-        if (differing * 200 > (size_t)golden.width * golden.height)
-            PngWrite(GlesSceneFile(scene), got);
+        EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_GLES_GOLDEN_DIR) + "/" + GlesSceneFile(scene),
+                                       GlesSceneFile(scene)));
     }
 
     CGlState m_state;
