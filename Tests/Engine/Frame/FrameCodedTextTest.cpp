@@ -36,7 +36,7 @@ std::map<uint32_t, unsigned> s_downloadFrames; // interface frames since the dow
 // The text cache after the last interface frame.
 unsigned s_waitingDecodes, s_pendingFiles;
 
-void IOnDownload(uint32_t fileId)
+void ICodedOnDownload(uint32_t fileId)
 {
     s_downloadsAsked.push_back(fileId);
 }
@@ -44,7 +44,7 @@ void IOnDownload(uint32_t fileId)
 // "<child code>:<key>:<text>" per FRAME_MSG_TEXT_DECODED, in arrival order.
 Trace s_decoded;
 
-bool IRecordDecoded(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+bool ICodedRecordDecoded(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
 {
     if (hdr.msgId != FRAME_MSG_TEXT_DECODED)
         return false;
@@ -57,7 +57,7 @@ bool IRecordDecoded(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr
 }
 
 // The interface's part in each frame: the text cache is advanced, and downloads finish.
-void ITextFrame(const EventHandlerHdr*, const void* data)
+void ICodedTextFrame(const EventHandlerHdr*, const void* data)
 {
     TextUpdate(evtest::IU32(data));
     for (uint32_t id : s_downloadsAsked)
@@ -70,17 +70,17 @@ void ITextFrame(const EventHandlerHdr*, const void* data)
     s_waitingDecodes = TextGetDecodeCounts(nullptr, &s_pendingFiles);
 }
 
-void IStartWithText(const EventHandlerHdr* hdr, const void* data)
+void ICodedStart(const EventHandlerHdr* hdr, const void* data)
 {
     evtest::ICreateHandler(hdr, data);
     FrameInitializeForTests(1024, 768);
-    TextSetDownloadFunc(IOnDownload, 2);
+    TextSetDownloadFunc(ICodedOnDownload, 2);
     std::vector<std::u16string> names;
     for (uint32_t i = 0; i < 3; ++i)
         names.push_back(CTestArchive::Name(CODED_FIRST_FILE + i));
     const char16_t* pointers[] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
     TextSetLanguageFiles(0, 3, pointers);
-    EventRegisterHandler(EVENT_UPDATE, ITextFrame, 0);
+    EventRegisterHandler(EVENT_UPDATE, ICodedTextFrame, 0);
 }
 
 // The frame system and the text cache on the interface's live context, whose own property
@@ -91,14 +91,14 @@ protected:
     void SetUp() override
     {
         EventFixture::SetUp();
-        s_hook = IRecordDecoded;
+        s_hook = ICodedRecordDecoded;
         s_decoded.clear();
         s_downloadsAsked.clear();
         s_downloadFrames.clear();
         m_archive = std::make_unique<CTestArchive>();
         ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
         s_codedArchive = m_archive.get();
-        evtest::s_context = EventCreateContext(IStartWithText, 0, nullptr, nullptr);
+        evtest::s_context = EventCreateContext(ICodedStart, 0, nullptr, nullptr);
         Schedule();
     }
 
@@ -220,7 +220,7 @@ TEST_F(FrameCodedText, ADestroyedFrameGetsNoCompletion)
         });
     s_hook = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
     {
-        IRecordDecoded(hdr, wparam, lparam, result);
+        ICodedRecordDecoded(hdr, wparam, lparam, result);
         if (hdr.msgId != FRAME_MSG_TEXT_DECODED)
             return false;
         FrameDestroy(hdr.frameId);

@@ -84,8 +84,8 @@ constexpr uint32_t STYLE_PLAIN_COLOR = 0xFFFFE060;
 constexpr uint32_t STYLE_UNDERLINED_COLOR = 0xFF1040A0;
 constexpr uint32_t STYLE_SHADOWED_COLOR = 0xFFFFFFFF;
 
-void IDrawText(unsigned frameId, unsigned which, const char16_t* text, int32_t style,
-               uint32_t color, unsigned layer)
+void IShotDrawText(unsigned frameId, unsigned which, const char16_t* text, int32_t style,
+                   uint32_t color, unsigned layer)
 {
     IShotText& t = s_shot->texts[which];
     t.frame = frameId;
@@ -99,12 +99,12 @@ void IDrawText(unsigned frameId, unsigned which, const char16_t* text, int32_t s
 }
 
 // A placeholder fill of the layer's colour over a rect of the frame's client.
-void IFill(unsigned frameId, const Rect& rect, unsigned layer)
+void IShotFill(unsigned frameId, const Rect& rect, unsigned layer)
 {
     FrameSendElementMsg(frameId, 0, 0, rect, layer, 0);
 }
 
-uintptr_t IWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+uintptr_t IShotWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     switch (hdr.msgId)
     {
@@ -127,18 +127,18 @@ uintptr_t IWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             const FrameMsgContent& content = *(const FrameMsgContent*)wparam;
             const float w = content.clientWidth, h = content.clientHeight;
             if (content.layers & 0x1)
-                IFill(hdr.frameId, {0, h - TITLE_BAR_HEIGHT, w, h}, 0);
+                IShotFill(hdr.frameId, {0, h - TITLE_BAR_HEIGHT, w, h}, 0);
             if (content.layers & 0x4)
-                IFill(hdr.frameId, {0, 0, w, h - TITLE_BAR_HEIGHT}, 2);
+                IShotFill(hdr.frameId, {0, 0, w, h - TITLE_BAR_HEIGHT}, 2);
             // The title's layer is painted again when its decoded text arrives.
             if (content.layers & 0x10)
-                IDrawText(hdr.frameId, SHOT_TITLE, FrameGetTitle(hdr.frameId),
-                          FRAME_TEXT_STYLE_DEFAULT, 0, 4);
+                IShotDrawText(hdr.frameId, SHOT_TITLE, FrameGetTitle(hdr.frameId),
+                              FRAME_TEXT_STYLE_DEFAULT, 0, 4);
             if (content.layers & (1u << FRAME_CONTENT_TEXT_LAYER))
             {
-                IDrawText(hdr.frameId, SHOT_PLAIN, u"Style one: plain", 1, 0, 6);
-                IDrawText(hdr.frameId, SHOT_UNDERLINED, u"Style two: underlined", 2, 0, 6);
-                IDrawText(hdr.frameId, SHOT_SHADOWED, u"Style three: shadowed", 3, 0, 6);
+                IShotDrawText(hdr.frameId, SHOT_PLAIN, u"Style one: plain", 1, 0, 6);
+                IShotDrawText(hdr.frameId, SHOT_UNDERLINED, u"Style two: underlined", 2, 0, 6);
+                IShotDrawText(hdr.frameId, SHOT_SHADOWED, u"Style three: shadowed", 3, 0, 6);
             }
             return 0;
         }
@@ -147,7 +147,7 @@ uintptr_t IWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
     }
 }
 
-uintptr_t IButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+uintptr_t IShotButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
     {
@@ -157,13 +157,13 @@ uintptr_t IButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
     if (hdr.msgId == FRAME_MSG_PAINT && (((const FrameMsgContent*)wparam)->layers & 0x2))
     {
         const FrameMsgContent& content = *(const FrameMsgContent*)wparam;
-        IFill(hdr.frameId, content.outer, 1);
+        IShotFill(hdr.frameId, content.outer, 1);
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-uintptr_t ITipProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+uintptr_t IShotTipProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     switch (hdr.msgId)
     {
@@ -177,9 +177,9 @@ uintptr_t ITipProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         {
             const FrameMsgContent& content = *(const FrameMsgContent*)wparam;
             if (content.layers & 0x8)
-                IFill(hdr.frameId, content.outer, 3);
+                IShotFill(hdr.frameId, content.outer, 3);
             if (content.layers & (1u << FRAME_CONTENT_TEXT_LAYER))
-                IDrawText(hdr.frameId, SHOT_TIP_TEXT, u"Opens the gate", 0, 0xFF000000, 6);
+                IShotDrawText(hdr.frameId, SHOT_TIP_TEXT, u"Opens the gate", 0, 0xFF000000, 6);
             return 0;
         }
         default:
@@ -190,7 +190,7 @@ uintptr_t ITipProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 
 // Inside the context once the frame system runs: the string file of the title (a packed record
 // with a placeholder the title's parameter fills), the styles and the frames.
-void IBuildScene()
+void IShotBuildScene()
 {
     TextSetDownloadFunc(nullptr, 1);
     const char16_t* files[] = {s_shot->stringFile.c_str()};
@@ -207,7 +207,7 @@ void IBuildScene()
     FrameTextStyleRegister(3, 0, GR_FONT_SHADOW, &colors[2], u"shadowed");
 
     const Rect& w = WINDOW_RECT;
-    s_shot->window = FrameCreate(0, 0, 1, IWindowProc, 0, nullptr);
+    s_shot->window = FrameCreate(0, 0, 1, IShotWindowProc, 0, nullptr);
     FrameSetRect(s_shot->window, {w.x0, w.y0}, {w.x1 - w.x0, w.y1 - w.y0});
     FrameRegisterMsg(s_shot->window, FRAME_MSG_PREPARE);
     FrameRegisterMsg(s_shot->window, FRAME_MSG_RENDER_DONE);
@@ -220,9 +220,9 @@ void IBuildScene()
     FrameSetTitle(s_shot->window, TextEncodeStringArgs(0, 7, u"Orrendel", 0));
 
     const Rect& b = BUTTON_RECT;
-    s_shot->button = FrameCreate(s_shot->window, 0, 2, IButtonProc, 0, nullptr);
+    s_shot->button = FrameCreate(s_shot->window, 0, 2, IShotButtonProc, 0, nullptr);
     FrameSetRect(s_shot->button, {b.x0 - w.x0, b.y0 - w.y0}, {b.x1 - b.x0, b.y1 - b.y0});
-    FrameSetTip(s_shot->button, 0, ITipProc, 0, 0);
+    FrameSetTip(s_shot->button, 0, IShotTipProc, 0, 0);
 }
 
 // The built-in arrow as the frame system draws it, hot spot on its top-left pixel: 'X' black,
@@ -235,12 +235,12 @@ const char* const SHOT_ARROW[] = {
     "        XX",
 };
 
-bool IContains(const Rect& r, float x, float y)
+bool IShotContains(const Rect& r, float x, float y)
 {
     return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
 }
 
-std::string IHex(uint32_t argb)
+std::string IShotHex(uint32_t argb)
 {
     char text[16];
     snprintf(text, sizeof(text), "%06X", argb & 0xFFFFFF);
@@ -249,7 +249,7 @@ std::string IHex(uint32_t argb)
 
 // Within the picture tolerance: 2 in each channel. The placeholder fills are solid DXT1
 // textures, whose 5-6-5 end points hold 0x20 only as 0x21 in red and blue.
-bool INear(uint32_t a, uint32_t b)
+bool IShotNear(uint32_t a, uint32_t b)
 {
     for (int shift = 0; shift < 24; shift += 8)
     {
@@ -317,12 +317,12 @@ protected:
             {
                 bool skipped = false;
                 for (const Rect& r : skip)
-                    skipped |= IContains(r, x, y);
-                if (skipped || INear(Pixel(x, y), fill))
+                    skipped |= IShotContains(r, x, y);
+                if (skipped || IShotNear(Pixel(x, y), fill))
                     continue;
                 bool inside = false;
                 for (size_t i = 0; i < lines.size(); ++i)
-                    if (IContains(lines[i], x, y))
+                    if (IShotContains(lines[i], x, y))
                     {
                         ++ink[i];
                         inside = true;
@@ -330,7 +330,7 @@ protected:
                     }
                 if (!inside && ++stray <= 5)
                     ADD_FAILURE() << name << ": ink outside the lines at " << x << "," << y << ": "
-                                  << IHex(Pixel(x, y));
+                                  << IShotHex(Pixel(x, y));
             }
         EXPECT_EQ(stray, 0u) << name;
         for (size_t i = 0; i < lines.size(); ++i)
@@ -342,7 +342,7 @@ protected:
 
 TEST_F(FrameScreenshot, TheWindowMatchesItsPictureAndTheFrameRules)
 {
-    Start(SHOT_WIDTH, SHOT_HEIGHT, false, IBuildScene);
+    Start(SHOT_WIDTH, SHOT_HEIGHT, false, IShotBuildScene);
     for (int i = 0;
          i < 50 && (FrameGetScreenDims().x != SHOT_WIDTH || !*FrameGetTitle(m_shot.window)); ++i)
         ScheduleAfter(16);
@@ -417,9 +417,9 @@ TEST_F(FrameScreenshot, TheWindowMatchesItsPictureAndTheFrameRules)
         {{320, tipRect.y1}, FILL_BODY},
     };
     for (const auto& f : fills)
-        EXPECT_TRUE(INear(Pixel(f.point.x, f.point.y), f.color))
-            << f.point.x << "," << f.point.y << ": " << IHex(Pixel(f.point.x, f.point.y)) << " for "
-            << IHex(f.color);
+        EXPECT_TRUE(IShotNear(Pixel(f.point.x, f.point.y), f.color))
+            << f.point.x << "," << f.point.y << ": " << IShotHex(Pixel(f.point.x, f.point.y))
+            << " for " << IShotHex(f.color);
 
     // The software cursor: its 32 x 32 pixels from the arrow's table, the button showing through
     // the transparent part. The hot-spot texel's centre lies on the mouse position, which is the
@@ -436,9 +436,9 @@ TEST_F(FrameScreenshot, TheWindowMatchesItsPictureAndTheFrameRules)
                                    : ' ';
                 const uint32_t expected = c == 'X' ? 0x000000 : c == '.' ? 0xFFFFFF : FILL_BUTTON;
                 const uint32_t pixel = Pixel(tipX + (float)column, tipY - (float)row);
-                if (!INear(pixel, expected) && ++wrong <= 5 && report)
+                if (!IShotNear(pixel, expected) && ++wrong <= 5 && report)
                     ADD_FAILURE() << "arrow row " << row << " column " << column << ": "
-                                  << IHex(pixel);
+                                  << IShotHex(pixel);
             }
         return wrong;
     };
@@ -482,12 +482,12 @@ TEST_F(FrameScreenshot, TheWindowMatchesItsPictureAndTheFrameRules)
             unsigned row = 0;
             for (float x = l.x0; x < l.x1; ++x)
             {
-                colored += INear(Pixel(x, y), color);
-                row += !INear(Pixel(x, y), FILL_BODY);
+                colored += IShotNear(Pixel(x, y), color);
+                row += !IShotNear(Pixel(x, y), FILL_BODY);
             }
             widestRow = std::max(widestRow, row);
         }
-        EXPECT_GT(colored, 40u) << "text " << st.text << " in " << IHex(color);
+        EXPECT_GT(colored, 40u) << "text " << st.text << " in " << IShotHex(color);
         if (st.text == SHOT_UNDERLINED)
             EXPECT_GE(widestRow, (unsigned)(l.x1 - l.x0) - 2) << "the underline";
     }
