@@ -152,8 +152,8 @@ TEST_F(FrameCodedText, ASecondDecodeForTheSameFrameAndKeyReplacesTheFirst)
             a = Create(0, 1);
             const unsigned b = Create(0, 2);
             FrameDecodeCodedText(a, TextEncodeString(0), 7);
-            FrameDecodeCodedText(a, TextEncodeString(1),
-                                 7); // replaces the first: same frame and key
+            // Replaces the first: the same frame and key.
+            FrameDecodeCodedText(a, TextEncodeString(1), 7);
             FrameDecodeCodedText(a, TextEncodeString(2), 8); // another key of the frame
             FrameDecodeCodedText(b, TextEncodeString(0), 7); // the same key on another frame
         });
