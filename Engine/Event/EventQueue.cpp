@@ -16,6 +16,17 @@ namespace
 // How far ahead of an entry posts claim the lines they will write.
 constexpr unsigned IEVENT_PREFETCH_BYTES = 2048;
 
+// Claims a line for writing. PREFETCHW runs as a no-operation on the x86-64 processors that lack
+// it; the compiler emits it for the base instruction set only in this form.
+inline void IPrefetchForWrite(const uint8_t* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*(const char*)p));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
 constexpr unsigned IAlign4(unsigned n)
 {
     return (n + 3) & ~3u;
@@ -160,7 +171,7 @@ inline uint8_t* IEventQueueReserve(EventQueue* queue, unsigned id, unsigned need
     // writing well before the posts that fill them, so that the lock's fence does not wait for
     // them one at a time.
     if ((size_t)(queue->tailEnd - at) > IEVENT_PREFETCH_BYTES)
-        __builtin_prefetch(at + IEVENT_PREFETCH_BYTES, 1);
+        IPrefetchForWrite(at + IEVENT_PREFETCH_BYTES);
     return at;
 }
 
