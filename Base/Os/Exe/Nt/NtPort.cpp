@@ -60,9 +60,9 @@ int s_doorbell = -1;
 std::atomic<int> s_sleepers{0};
 // A ring of the doorbell that no worker has taken from epoll yet. A post rings only when none is
 // on its way, since the woken worker passes the wake-up on while packets remain: a burst of
-// posts costs the posting thread one write, not one each. A worker that takes a packet with two
-// or more behind it rings a second time, so that a burst still spreads over the pool in a few
-// steps. (Rings made before a worker takes the first may reach epoll as one event: the flag only
+// posts costs the posting thread one write, not one each. A worker the doorbell woke that takes
+// a packet with two or more behind it rings a second time, so that a burst still spreads over the
+// pool in a few steps. (Rings made before a worker takes the first may reach epoll as one event: the flag only
 // says that one is on its way, and the worker that takes it clears it.)
 std::atomic<bool> s_waking{false};
 char s_doorbellTag; // epoll data of the doorbell
@@ -100,8 +100,9 @@ void IWakeSleepers(bool spread)
     }
 }
 
-// Pops a global packet; 1 when there was one (op null for an empty packet).
-int IPopGlobal(NtPortItem* item)
+// Pops a global packet; 1 when there was one (op null for an empty packet). woken: the caller
+// was woken by the doorbell for it.
+int IPopGlobal(NtPortItem* item, bool woken = false)
 {
     if (s_global.count.load() <= 0)
         return 0;
@@ -121,9 +122,9 @@ int IPopGlobal(NtPortItem* item)
     CritSectLeave(&s_global.lock);
     if (!got)
         return 0;
-    // Pass the wake-up on while packets remain.
+    // Pass the wake-up on while packets remain; a worker the doorbell woke spreads it.
     if (left > 0)
-        IWakeSleepers(left > 1);
+        IWakeSleepers(woken && left > 1);
     item->op = op;
     item->bytes = op ? op->portBytes : 0;
     item->kind = op ? op->portKind : NT_PACKET_COMPLETE;
@@ -147,7 +148,7 @@ int ITakeFromBatch(IWorkerState& w, NtPortItem* item)
         const epoll_event& ev = w.batch[w.batchIndex++];
         if (ev.data.ptr == &s_doorbellTag)
         {
-            if (IPopGlobal(item))
+            if (IPopGlobal(item, true))
                 return 1;
             continue;
         }
