@@ -224,14 +224,14 @@ int IEventQueuePost(EventQueue* queue, const EventPostMsg& header, const void* d
     ASSERT_TEXT(!header.bytes || data, "!bytes2 || data2");
     ASSERT_TEXT(header.bytes <= EVENT_POST_MAX_BYTES, "bytes <= EVENT_POST_MAX_BYTES");
     const unsigned total = sizeof(header) + header.bytes;
+    const unsigned need = IAlign4(sizeof(QueueHdr) + total);
+
+    EventQueueLockScope lock(&queue->lock);
     const uint32_t source = (queue->flags & EVENT_QUEUE_SOURCE) ? SOURCE_FLAG : 0;
     // The entry header and the post's code as one word, its target and size as another.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && sizeof(EventPostMsg) == 12);
     const uint64_t first8 = (uint64_t)(EVENT_POST | source | total << 16) | (uint64_t)header.code << 32;
     const uint64_t second8 = header.target | (uint64_t)header.bytes << 32;
-    const unsigned need = IAlign4(sizeof(QueueHdr) + total);
-
-    EventQueueLockScope lock(&queue->lock);
     uint8_t* at = IEventQueueReserve(queue, EVENT_POST, need);
     if (!at)
         return 0;
