@@ -201,12 +201,12 @@ int IEventQueuePut(EventQueue* queue, unsigned id, unsigned bytes, const void* d
     const unsigned total = bytes + bytes2;
     if (total > 0xFFFF) [[unlikely]]
         return IEventQueueTooLarge(id, total);
-    QueueHdr hdr;
-    hdr.id = (uint16_t)(id | ((source || (queue->flags & EVENT_QUEUE_SOURCE)) ? SOURCE_FLAG : 0));
-    hdr.bytes = (uint16_t)total;
     const unsigned need = IAlign4(sizeof(QueueHdr) + total);
 
     EventQueueLockScope lock(&queue->lock);
+    QueueHdr hdr;
+    hdr.id = (uint16_t)(id | ((source || (queue->flags & EVENT_QUEUE_SOURCE)) ? SOURCE_FLAG : 0));
+    hdr.bytes = (uint16_t)total;
     uint8_t* at = IEventQueueReserve(queue, id, need);
     if (!at)
         return 0;
