@@ -60,11 +60,12 @@ int s_doorbell = -1;
 std::atomic<int> s_sleepers{0};
 // A ring of the doorbell that no worker has taken from epoll yet. A post rings only when none is
 // on its way, since the woken worker passes the wake-up on while packets remain: a burst of
-// posts costs the posting thread one write, not one each. A worker the doorbell woke that takes
-// a packet with two or more behind it rings a second time, so that a burst still spreads over the
-// pool in a few steps. (Rings made before a worker takes the first may reach epoll as one event: the flag only
+// posts costs the posting thread one write, not one each. A worker the doorbell woke rings up to
+// PORT_SPREAD more times for the packets behind the one it takes, so that a burst still spreads
+// over the pool in a few steps. (Rings made before a worker takes the first may reach epoll as one event: the flag only
 // says that one is on its way, and the worker that takes it clears it.)
 std::atomic<bool> s_waking{false};
+constexpr int PORT_SPREAD = 3;
 char s_doorbellTag; // epoll data of the doorbell
 
 struct IWorkerState
@@ -85,15 +86,15 @@ void IRingDoorbell()
 }
 
 // Wakes a sleeping worker for packets of the shared queue, unless a wake-up is already on its
-// way; with `spread`, a second one regardless.
-void IWakeSleepers(bool spread)
+// way; and `spread` more regardless, as long as that many sleep.
+void IWakeSleepers(int spread)
 {
     if (s_sleepers.load() <= 0)
         return;
     const bool first = !s_waking.load() && !s_waking.exchange(true);
     if (first)
         IRingDoorbell();
-    if (spread && s_sleepers.load() > (first ? 1 : 0))
+    for (int rung = first ? 1 : 0; spread > 0 && s_sleepers.load() > rung; --spread, ++rung)
     {
         s_waking.store(true);
         IRingDoorbell();
@@ -124,7 +125,7 @@ int IPopGlobal(NtPortItem* item, bool woken = false)
         return 0;
     // Pass the wake-up on while packets remain; a worker the doorbell woke spreads it.
     if (left > 0)
-        IWakeSleepers(woken && left > 1);
+        IWakeSleepers(woken ? std::min(left - 1, PORT_SPREAD) : 0);
     item->op = op;
     item->bytes = op ? op->portBytes : 0;
     item->kind = op ? op->portKind : NT_PACKET_COMPLETE;
@@ -226,7 +227,7 @@ void NtPortPost(NtOp* op, uint32_t bytes, uint32_t kind)
     s_global.fifo.Push(op);
     s_global.count.fetch_add(1);
     CritSectLeave(&s_global.lock);
-    IWakeSleepers(false);
+    IWakeSleepers(0);
 }
 
 void NtPortPostEmpty(unsigned count)
@@ -237,7 +238,7 @@ void NtPortPostEmpty(unsigned count)
     s_global.empties += count;
     s_global.count.fetch_add((int)count);
     CritSectLeave(&s_global.lock);
-    IWakeSleepers(false);
+    IWakeSleepers(0);
 }
 
 void NtPortGet(NtPortItem* item, unsigned waitMs)
