@@ -10,6 +10,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -25,8 +26,12 @@ struct IBitReader
     unsigned overrun = 0;
     const uint8_t* next;
     const uint8_t* end;
+    const uint8_t* const begin;
 
-    IBitReader(const uint8_t* data, unsigned bytes) : next(data), end(data + (bytes & ~3u)) {}
+    IBitReader(const uint8_t* data, unsigned bytes)
+        : next(data), end(data + (bytes & ~3u)), begin(data)
+    {
+    }
 
     // Makes at least 33 bits available.
     void Refill()
@@ -342,6 +347,10 @@ inline void ICopyMatchFast(uint8_t* out, size_t dist, unsigned length)
     }
     else
     {
+        // Steps of the distance until a whole period of at least 8 bytes (a multiple of the
+        // distance) is final, then chunks that read that period back.
+        const size_t period = dist * ((8 + dist - 1) / dist);
+        uint8_t* const periodic = out + period;
         do
         {
             uint64_t chunk;
@@ -349,7 +358,14 @@ inline void ICopyMatchFast(uint8_t* out, size_t dist, unsigned length)
             memcpy(out, &chunk, 8);
             from += dist;
             out += dist;
-        } while (out < end);
+        } while (out < periodic && out < end);
+        while (out < end)
+        {
+            uint64_t chunk;
+            memcpy(&chunk, out - period, 8);
+            memcpy(out, &chunk, 8);
+            out += 8;
+        }
     }
 }
 
@@ -360,7 +376,7 @@ enum : unsigned
     I_LITLEN_ROOT = 11,
     I_DIST_ROOT = 10,
 };
-static_assert(I_DIST_ROOT + 13 <= 33, "one refill serves a distance code and its extra bits");
+static_assert(I_DIST_ROOT + 13 <= 32, "one refill serves a distance code and its extra bits");
 
 struct IDecoder
 {
@@ -378,6 +394,8 @@ struct IDecoder
     IHuffDecoder<I_LITLEN_ROOT, CMP_ALPHABET_DELTA> litLen;
     IHuffDecoder<I_DIST_ROOT, CMP_ALPHABET_DIST> dist;
     IHuffDecoder<9, CMP_ALPHABET_DELTA_DIST> delta;
+    // Table A's entries of this stream: a length's value is its base plus the header's minimum.
+    uint32_t litLenInfo[CMP_ALPHABET_DELTA];
 
     IDecoder(uint8_t* output, unsigned outputBytes, const uint8_t* compressed,
              unsigned compressedBytes, const uint8_t* oldData, unsigned oldDataBytes)
@@ -408,15 +426,19 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
     unsigned symbols = *symbolsLeft;
     bool sound = true;
 
-    // The refill of IBitReader without branches: afterwards at least 33 bits are available.
+    // The refill without branches: afterwards at least 32 bits are available. The next word is
+    // put right behind the bits held even when it does not fit whole, since the bits that do fit
+    // are the stream's next ones: they are counted when the word is taken, and until then a later
+    // refill puts the same bits in the same place. (The count stays below 64, where the shift
+    // would take nothing.)
     const auto refill = [&]
     {
         uint32_t word;
         memcpy(&word, next, 4);
-        const unsigned need = count <= 32;
-        bits |= ((uint64_t)word & (0 - (uint64_t)need)) << ((32 - count) & 63);
-        next += 4 * need;
-        count += 32 * need;
+        bits |= ((uint64_t)word << 32) >> count;
+        const unsigned take = count < 32;
+        next += 4 * take;
+        count += 32 * take;
     };
     const auto consume = [&](unsigned n)
     {
@@ -430,13 +452,26 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
         return value;
     };
 
-    // At the top of each round at least 33 bits are available and e is the root entry of the
-    // next symbol.
-    refill();
+    // At the top of each round at least 32 bits are available and e is the root entry of the
+    // next symbol. The rounds run in stretches of as many symbols as the room left guarantees
+    // (a symbol writes at most CMP_MAX_MATCH_OLD bytes and refills at most four words), so that
+    // a round checks one count instead of the symbols, the output and the input.
+    if (count < 32)
+        refill();
     uint32_t e = litLen.Root(bits);
-    while (symbols && o <= outLast && next <= inLast)
+    unsigned stretch = 0;
+    for (;;)
     {
-        --symbols;
+        if (!stretch) [[unlikely]]
+        {
+            if (!symbols || o > outLast || next > inLast)
+                break;
+            const size_t outRounds = (size_t)(outLast - o) / CMP_MAX_MATCH_OLD + 1;
+            const size_t inRounds = (size_t)(inLast - next) / I_FAST_IN_ROOM + 1;
+            stretch = (unsigned)std::min<size_t>({symbols, outRounds, inRounds});
+            symbols -= stretch;
+        }
+        --stretch;
         if (e & I_LONG) [[unlikely]]
         {
             if (!litLen.DecodeLong((uint32_t)(bits >> 32), &e))
@@ -456,9 +491,9 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
             // it does not wait for the refill. With twice the root bits left a second literal from the root
             // table leaves the bits that a look-up needs.
             e = litLen.Root(bits);
-            if (!(e & (I_LONG | (0xFFu << I_KIND_SHIFT))) && count >= 2 * I_LITLEN_ROOT && symbols)
+            if (!(e & (I_LONG | (0xFFu << I_KIND_SHIFT))) && count >= 2 * I_LITLEN_ROOT && stretch)
             {
-                --symbols;
+                --stretch;
                 consume(e & 0xFF);
                 *o++ = (uint8_t)(e >> I_VALUE_SHIFT);
                 if constexpr (DELTA)
@@ -478,7 +513,7 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
             // look-up and covers the distance code and its extra bits (at most 13).
             if (count < 5 + I_DIST_ROOT) [[unlikely]]
                 refill();
-            const unsigned length = (e >> I_VALUE_SHIFT) + read(kind & I_EXTRA_MASK) + minLength;
+            const unsigned length = (e >> I_VALUE_SHIFT) + read(kind & I_EXTRA_MASK);
             uint32_t d = dist.Root(bits);
             refill();
             if (d & I_LONG) [[unlikely]]
@@ -507,7 +542,7 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
         else
         {
             refill();
-            const unsigned length = (e >> I_VALUE_SHIFT) + read(kind & I_EXTRA_MASK) + minOldLength;
+            const unsigned length = (e >> I_VALUE_SHIFT) + read(kind & I_EXTRA_MASK);
             refill();
             uint32_t s = delta.Root(bits);
             if (s & I_LONG) [[unlikely]]
@@ -548,7 +583,7 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
     reader.count = count;
     reader.next = next;
     out = o;
-    *symbolsLeft = symbols;
+    *symbolsLeft = symbols + stretch;
     return sound;
 }
 
@@ -575,7 +610,7 @@ template <bool DELTA> bool IDecoder::DecodeSymbols(unsigned symbols)
         const size_t room = (size_t)(outEnd - out);
         if (!DELTA || !(kind & I_MATCH_OLD))
         {
-            const unsigned length = (e >> I_VALUE_SHIFT) + br.Read(kind & I_EXTRA_MASK) + minLength;
+            const unsigned length = (e >> I_VALUE_SHIFT) + br.Read(kind & I_EXTRA_MASK);
             if (length > room)
                 return false;
             br.Refill();
@@ -592,7 +627,7 @@ template <bool DELTA> bool IDecoder::DecodeSymbols(unsigned symbols)
                 predicted += length;
             continue;
         }
-        const unsigned length = (e >> I_VALUE_SHIFT) + br.Read(kind & I_EXTRA_MASK) + minOldLength;
+        const unsigned length = (e >> I_VALUE_SHIFT) + br.Read(kind & I_EXTRA_MASK);
         if (length > room)
             return false;
         br.Refill();
@@ -624,9 +659,15 @@ template <bool DELTA> bool IDecoder::Run()
     minLength = reader.Read(4) + 1;
     if constexpr (DELTA)
         minOldLength = reader.Read(4) + 1;
+    for (unsigned k = 0; k < CMP_ALPHABET_DELTA; ++k)
+    {
+        const uint32_t kind = (s_info.litLen[k] >> I_KIND_SHIFT) & 0xFF;
+        const unsigned add = !kind ? 0 : (kind & I_MATCH_OLD) ? minOldLength : minLength;
+        litLenInfo[k] = s_info.litLen[k] + (add << I_VALUE_SHIFT);
+    }
     while (out < outEnd)
     {
-        if (!IReadTable(reader, DELTA ? CMP_ALPHABET_DELTA : CMP_ALPHABET_PLAIN, s_info.litLen,
+        if (!IReadTable(reader, DELTA ? CMP_ALPHABET_DELTA : CMP_ALPHABET_PLAIN, litLenInfo,
                         &litLen))
             return false;
         if (!IReadTable(reader, CMP_ALPHABET_DIST, s_info.dist, &dist))

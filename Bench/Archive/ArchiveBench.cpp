@@ -1,7 +1,7 @@
 // The data archive against SQLite (a table of id to blob in WAL mode, one transaction per 100
 // files) on the same 20,000 files of 1 to 256 KiB: writing them, reading them back in random
 // order (their pages dropped from the cache first), and again hot; and sequential reads of every
-// file against plain pread of the same bytes from a flat file.
+// file against plain pread of the same bytes from a flat file, the two sides alternating.
 //
 // Our side is used the way the client uses it: streams written raw with a flush per 100 files
 // (auto-flush off between), and reads kept a few files ahead (opening a stream starts its read;
@@ -12,6 +12,7 @@
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Bench/Support/BenchPair.h"
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestRng.h"
@@ -309,31 +310,24 @@ void ReadHotTheirs(benchmark::State& state)
     Finish(state);
 }
 
-// Sequential reads: every file in the order written, hot.
+// Sequential reads: every file in the order written, hot, against pread of the same bytes from
+// a flat file; the two sides alternate within the benchmark (Bench/Support/BenchPair.h), so that
+// both meet the machine's same load.
 
-void SequentialOurs(benchmark::State& state)
+void Sequential(benchmark::State& state)
 {
     EnsureStores();
+    const Dataset& d = Data();
     std::vector<unsigned> order(FILES);
     for (unsigned i = 0; i < FILES; ++i)
         order[i] = i;
-    ReadArchive(order);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ReadArchive(order));
-    Finish(state);
-    ExeIoShutdown();
-}
-
-void SequentialTheirs(benchmark::State& state)
-{
-    const Dataset& d = Data();
     const int out = open(d.Flat().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     for (unsigned i = 0; i < FILES; ++i)
         ExeFdWriteAll(out, d.Bytes(i), d.sizes[i]);
     close(out);
     const int fd = open(d.Flat().c_str(), O_RDONLY);
     std::vector<uint8_t> buffer(MAX_BYTES);
-    auto readAll = [&]
+    auto readFlat = [&]
     {
         uint64_t check = 0;
         for (unsigned i = 0; i < FILES; ++i)
@@ -343,11 +337,14 @@ void SequentialTheirs(benchmark::State& state)
         }
         return check;
     };
-    readAll();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readAll());
+    ReadArchive(order);
+    readFlat();
+    BenchInterleaved(
+        state, (double)d.totalBytes, BenchUnit::BYTES,
+        [&] { benchmark::DoNotOptimize(ReadArchive(order)); },
+        [&] { benchmark::DoNotOptimize(readFlat()); });
     close(fd);
-    Finish(state);
+    ExeIoShutdown();
 }
 
 } // namespace
@@ -382,13 +379,8 @@ BENCHMARK(ReadHotTheirs)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(SequentialOurs)
-    ->Name("ArchiveSequentialRead/ours")
-    ->Iterations(getenv("VY_BENCH_ITERATIONS") ? atoi(getenv("VY_BENCH_ITERATIONS")) : 3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(SequentialTheirs)
-    ->Name("ArchiveSequentialRead/theirs")
-    ->Iterations(3)
-    ->UseRealTime()
+BENCHMARK(Sequential)
+    ->Name("ArchiveSequentialRead")
+    ->Iterations(getenv("VY_BENCH_ITERATIONS") ? atoi(getenv("VY_BENCH_ITERATIONS")) : 4)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

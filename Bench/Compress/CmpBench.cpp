@@ -2,8 +2,10 @@
 // and against libdeflate (level 6) on the real-files corpus in 256 KiB blocks (the generated
 // sample files as a second column, "/generated"). Each side decodes what its own compressor made.
 // The compressor pairs also report the total compressed sizes as counters (the libdeflate pair
-// zlib's level 6 besides).
+// zlib's level 6 besides). The libdeflate pairs run their two sides alternately within one
+// benchmark (Bench/Support/BenchPair.h), so that both meet the machine's same load.
 #include "Base/Compress/Cmp.h"
+#include "Bench/Support/BenchPair.h"
 #include "Bench/Support/RealCorpus.h"
 #include "Tests/Support/FileBytes.h"
 
@@ -153,71 +155,76 @@ size_t ILibdeflateCompress(const Bytes& source, Bytes* out)
 
 using CorpusFn = const std::vector<Bytes>& (*)();
 
-// The compressor of one side over a corpus; the total compressed size is a counter, and with
-// the zlib figure asked for, zlib level 6's too (outside the timing).
-template <size_t (*COMPRESS)(const Bytes&, Bytes*), CorpusFn CORPUS, bool ZLIB_SIZE>
-void BM_CorpusCompress(benchmark::State& state)
+// Both compressors over a corpus; the total compressed sizes are counters (as percentages of the
+// corpus, zlib level 6's too, outside the timing).
+template <CorpusFn CORPUS> void BM_CorpusCompress(benchmark::State& state)
 {
     const std::vector<Bytes>& corpus = CORPUS();
     Bytes out;
-    size_t total = 0;
-    for (auto _ : state)
-    {
-        total = 0;
-        for (const Bytes& block : corpus)
-            total += COMPRESS(block, &out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed((int64_t)(state.iterations() * IBytes(corpus)));
-    state.counters["compressed"] = (double)total;
-    state.counters["percent"] = 100.0 * (double)total / (double)IBytes(corpus);
-    if (ZLIB_SIZE)
-    {
-        size_t zlibTotal = 0;
-        for (const Bytes& block : corpus)
-            zlibTotal += ITheirsCompress(block, &out);
-        state.counters["zlib6percent"] = 100.0 * (double)zlibTotal / (double)IBytes(corpus);
-    }
-}
-
-template <CorpusFn CORPUS> void BM_CorpusDecompressOurs(benchmark::State& state)
-{
-    const std::vector<Bytes>& corpus = CORPUS();
-    std::vector<Bytes> packed(corpus.size());
-    for (size_t i = 0; i < packed.size(); ++i)
-        IOursCompress(corpus[i], &packed[i]);
-    Bytes out(BENCH_REAL_BLOCK_BYTES);
-    for (auto _ : state)
-        for (size_t i = 0; i < packed.size(); ++i)
+    size_t ours = 0, theirs = 0;
+    BenchInterleaved(
+        state, (double)IBytes(corpus), BenchUnit::BYTES,
+        [&]
         {
-            out.resize(corpus[i].size());
-            if (!CmpDecompress(out.data(), (unsigned)out.size(), packed[i].data(),
-                               (unsigned)packed[i].size(), nullptr, 0))
-                state.SkipWithError("decode failed");
+            ours = 0;
+            for (const Bytes& block : corpus)
+                ours += IOursCompress(block, &out);
             benchmark::DoNotOptimize(out.data());
-        }
-    state.SetBytesProcessed((int64_t)(state.iterations() * IBytes(corpus)));
+        },
+        [&]
+        {
+            theirs = 0;
+            for (const Bytes& block : corpus)
+                theirs += ILibdeflateCompress(block, &out);
+            benchmark::DoNotOptimize(out.data());
+        });
+    size_t zlib = 0;
+    for (const Bytes& block : corpus)
+        zlib += ITheirsCompress(block, &out);
+    const double bytes = (double)IBytes(corpus);
+    state.counters["percent"] = 100.0 * (double)ours / bytes;
+    state.counters["libdeflate6percent"] = 100.0 * (double)theirs / bytes;
+    state.counters["zlib6percent"] = 100.0 * (double)zlib / bytes;
 }
 
-template <CorpusFn CORPUS> void BM_CorpusDecompressLibdeflate(benchmark::State& state)
+// Both decoders over a corpus, each decoding its own compressor's output of every block.
+template <CorpusFn CORPUS> void BM_CorpusDecompress(benchmark::State& state)
 {
     const std::vector<Bytes>& corpus = CORPUS();
-    std::vector<Bytes> packed(corpus.size());
-    for (size_t i = 0; i < packed.size(); ++i)
-        ILibdeflateCompress(corpus[i], &packed[i]);
+    std::vector<Bytes> ours(corpus.size()), theirs(corpus.size());
+    for (size_t i = 0; i < corpus.size(); ++i)
+    {
+        IOursCompress(corpus[i], &ours[i]);
+        ILibdeflateCompress(corpus[i], &theirs[i]);
+    }
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     Bytes out(BENCH_REAL_BLOCK_BYTES);
-    for (auto _ : state)
-        for (size_t i = 0; i < packed.size(); ++i)
+    bool failed = false;
+    BenchInterleaved(
+        state, (double)IBytes(corpus), BenchUnit::BYTES,
+        [&]
         {
-            out.resize(corpus[i].size());
-            if (libdeflate_deflate_decompress(decompressor, packed[i].data(), packed[i].size(),
-                                              out.data(), out.size(), nullptr) != LIBDEFLATE_SUCCESS)
-                state.SkipWithError("libdeflate failed");
-            benchmark::DoNotOptimize(out.data());
-        }
+            for (size_t i = 0; i < ours.size(); ++i)
+            {
+                out.resize(corpus[i].size());
+                failed |= !CmpDecompress(out.data(), (unsigned)out.size(), ours[i].data(),
+                                         (unsigned)ours[i].size(), nullptr, 0);
+                benchmark::DoNotOptimize(out.data());
+            }
+        },
+        [&]
+        {
+            for (size_t i = 0; i < theirs.size(); ++i)
+            {
+                out.resize(corpus[i].size());
+                failed |= libdeflate_deflate_decompress(decompressor, theirs[i].data(), theirs[i].size(),
+                                                        out.data(), out.size(), nullptr) != LIBDEFLATE_SUCCESS;
+                benchmark::DoNotOptimize(out.data());
+            }
+        });
     libdeflate_free_decompressor(decompressor);
-    state.SetBytesProcessed((int64_t)(state.iterations() * IBytes(corpus)));
+    if (failed)
+        state.SkipWithError("decode failed");
 }
 
 } // namespace
@@ -229,27 +236,19 @@ BENCHMARK(BM_CmpCompress<ITheirsCompress>)
 BENCHMARK(BM_CmpDecompressOurs)->Name("CmpDecompress/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CmpDecompressTheirs)->Name("CmpDecompress/theirs")->Unit(benchmark::kMicrosecond);
 
-BENCHMARK(BM_CorpusDecompressOurs<BenchRealBlocks>)
-    ->Name("CmpDecompressVsLibdeflate/ours")
+BENCHMARK(BM_CorpusDecompress<BenchRealBlocks>)
+    ->Name("CmpDecompressVsLibdeflate")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CorpusDecompressLibdeflate<BenchRealBlocks>)
-    ->Name("CmpDecompressVsLibdeflate/theirs")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CorpusDecompressOurs<ICorpus>)
-    ->Name("CmpDecompressVsLibdeflate/ours/generated")
+BENCHMARK(BM_CorpusDecompress<ICorpus>)
+    ->Name("CmpDecompressVsLibdeflate/generated")
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CorpusDecompressLibdeflate<ICorpus>)
-    ->Name("CmpDecompressVsLibdeflate/theirs/generated")
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CorpusCompress<IOursCompress, BenchRealBlocks, true>)
-    ->Name("CmpCompressVsLibdeflate/ours")
+BENCHMARK(BM_CorpusCompress<BenchRealBlocks>)
+    ->Name("CmpCompressVsLibdeflate")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CorpusCompress<ILibdeflateCompress, BenchRealBlocks, false>)
-    ->Name("CmpCompressVsLibdeflate/theirs")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CorpusCompress<IOursCompress, ICorpus, true>)
-    ->Name("CmpCompressVsLibdeflate/ours/generated")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CorpusCompress<ILibdeflateCompress, ICorpus, false>)
-    ->Name("CmpCompressVsLibdeflate/theirs/generated")
+BENCHMARK(BM_CorpusCompress<ICorpus>)
+    ->Name("CmpCompressVsLibdeflate/generated")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

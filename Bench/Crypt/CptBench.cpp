@@ -1,8 +1,9 @@
 // Digests and RC4 against OpenSSL's libcrypto on 64 MiB, and the modular power of the key
-// agreement (512-bit exponent, 64-byte modulus) against GMP.
+// agreement (512-bit exponent, 64-byte modulus) against GMP, the two sides alternating.
 #include "Base/Crypt/BigNum.h"
 #include "Base/Crypt/Cpt.h"
 #include "Base/Rtl/Handle.h"
+#include "Bench/Support/BenchPair.h"
 #include "Tests/Support/TestRng.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -101,32 +102,31 @@ struct IPowOperands
     }
 };
 
-void BM_ModPowOurs(benchmark::State& state)
+// Both sides alternate within the benchmark (Bench/Support/BenchPair.h), so that both meet the
+// machine's same load.
+void BM_ModPow(benchmark::State& state)
 {
     const IPowOperands op;
     const BigNum base(64, op.base), exponent(64, op.exponent), modulus(64, op.modulus);
     BigNum result;
-    for (auto _ : state)
-    {
-        BigNumModPow(&result, base, exponent, modulus);
-        benchmark::DoNotOptimize(result.m_val.Ptr());
-    }
-}
-
-void BM_ModPowTheirs(benchmark::State& state)
-{
-    const IPowOperands op;
-    mpz_t base, exponent, modulus, result;
-    mpz_inits(base, exponent, modulus, result, nullptr);
-    mpz_import(base, 64, -1, 1, 0, 0, op.base);
-    mpz_import(exponent, 64, -1, 1, 0, 0, op.exponent);
-    mpz_import(modulus, 64, -1, 1, 0, 0, op.modulus);
-    for (auto _ : state)
-    {
-        mpz_powm(result, base, exponent, modulus);
-        benchmark::DoNotOptimize(result);
-    }
-    mpz_clears(base, exponent, modulus, result, nullptr);
+    mpz_t gmpBase, gmpExponent, gmpModulus, gmpResult;
+    mpz_inits(gmpBase, gmpExponent, gmpModulus, gmpResult, nullptr);
+    mpz_import(gmpBase, 64, -1, 1, 0, 0, op.base);
+    mpz_import(gmpExponent, 64, -1, 1, 0, 0, op.exponent);
+    mpz_import(gmpModulus, 64, -1, 1, 0, 0, op.modulus);
+    BenchInterleaved(
+        state, 1, BenchUnit::ITEMS,
+        [&]
+        {
+            BigNumModPow(&result, base, exponent, modulus);
+            benchmark::DoNotOptimize(result.m_val.Ptr());
+        },
+        [&]
+        {
+            mpz_powm(gmpResult, gmpBase, gmpExponent, gmpModulus);
+            benchmark::DoNotOptimize(gmpResult);
+        });
+    mpz_clears(gmpBase, gmpExponent, gmpModulus, gmpResult, nullptr);
 }
 
 } // namespace
@@ -137,5 +137,4 @@ BENCHMARK(BM_DigestOurs<CPT_ALG_SHA256>)->Name("Sha256/ours")->Unit(benchmark::k
 BENCHMARK(BM_DigestTheirs<SHA256>)->Name("Sha256/theirs")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rc4Ours)->Name("Rc4/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rc4Theirs)->Name("Rc4/theirs")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModPowOurs)->Name("BigNumModPow/ours")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ModPowTheirs)->Name("BigNumModPow/theirs")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModPow)->Name("BigNumModPow")->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,10 @@
 // File read throughput: a 64 MiB file (in the page cache) read in 1 MiB blocks through the
 // engine's asynchronous files against plain pread calls from a pool of as many threads as the
-// engine has workers, each side with every block in flight at once.
+// engine has workers, each side with every block in flight at once. The two sides alternate
+// within the benchmark (Bench/Support/BenchPair.h), so that both meet the machine's same load.
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/IoFile.h"
+#include "Bench/Support/BenchPair.h"
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/ProgramPath.h"
 
@@ -52,31 +54,6 @@ unsigned PoolThreads()
 int IgnoreNotify(NtFile*, unsigned, void*, void**)
 {
     return 0;
-}
-
-void FileReadOurs(benchmark::State& state)
-{
-    unsigned error;
-    NtFile* file = IoFileOpen(ProgramPathOf(TestFile()).c_str(), IgnoreNotify, &error, 0, nullptr,
-                              nullptr, nullptr);
-    if (!file)
-    {
-        state.SkipWithError("open failed");
-        return;
-    }
-    std::vector<char> buffer(FILE_BYTES);
-    for (auto _ : state)
-    {
-        uint32_t last = 0;
-        for (unsigned i = 0; i < BLOCKS; ++i)
-            last = IoFileRead(file, buffer.data() + i * BLOCK_BYTES, (uint64_t)i * BLOCK_BYTES,
-                              BLOCK_BYTES, 0, nullptr);
-        // Operations retire in order: the last one done means all are.
-        IoFileWait(file, last, ~0u);
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)FILE_BYTES);
-    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
-    ExeIoShutdown();
 }
 
 // A pool of threads taking block reads from a shared queue.
@@ -142,18 +119,36 @@ private:
     bool m_stop = false;
 };
 
-void FileReadTheirs(benchmark::State& state)
+void FileRead(benchmark::State& state)
 {
+    unsigned error;
+    NtFile* file = IoFileOpen(ProgramPathOf(TestFile()).c_str(), IgnoreNotify, &error, 0, nullptr,
+                              nullptr, nullptr);
+    if (!file)
+    {
+        state.SkipWithError("open failed");
+        return;
+    }
     const int fd = open(TestFile().c_str(), O_RDONLY | O_CLOEXEC);
     std::vector<char> buffer(FILE_BYTES);
     ReadPool pool(PoolThreads());
-    for (auto _ : state)
-        pool.ReadAll(fd, buffer.data());
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)FILE_BYTES);
+    BenchInterleaved(
+        state, (double)FILE_BYTES, BenchUnit::BYTES,
+        [&]
+        {
+            uint32_t last = 0;
+            for (unsigned i = 0; i < BLOCKS; ++i)
+                last = IoFileRead(file, buffer.data() + i * BLOCK_BYTES, (uint64_t)i * BLOCK_BYTES,
+                                  BLOCK_BYTES, 0, nullptr);
+            // Operations retire in order: the last one done means all are.
+            IoFileWait(file, last, ~0u);
+        },
+        [&] { pool.ReadAll(fd, buffer.data()); });
     close(fd);
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+    ExeIoShutdown();
 }
 
 } // namespace
 
-BENCHMARK(FileReadOurs)->Name("FileRead/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FileReadTheirs)->Name("FileRead/theirs")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FileRead)->Name("FileRead")->Unit(benchmark::kMillisecond)->UseManualTime();

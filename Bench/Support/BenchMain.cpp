@@ -2,7 +2,9 @@
 // "<name>/theirs..." (the same suffix after either word); after the run each pair is printed as
 //   <name>: ours <throughput> theirs <throughput> ratio <ours/theirs>
 // Throughput is the bytes_per_second counter when set, else items_per_second, else iterations
-// per second of real time.
+// per second of real time. A benchmark that runs both sides itself (BenchPair.h) reports them as
+// the counters ours_ and theirs_bytes_per_second (or _items_per_second) and is printed under its
+// own name.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -65,6 +68,8 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
             std::string name = run.benchmark_name();
+            if (IInterleaved(run, name))
+                continue;
             for (const char* side : {"/ours", "/theirs"})
             {
                 const size_t at = name.find(side);
@@ -105,6 +110,27 @@ public:
     }
 
 private:
+    // A run of both sides (BenchPair.h): recorded as a whole pair.
+    bool IInterleaved(const Run& run, const std::string& name)
+    {
+        for (const auto& [suffix, unit] : {std::pair<const char*, const char*>{"_bytes_per_second", "B/s"},
+                                           {"_items_per_second", "items/s"}})
+        {
+            auto ours = run.counters.find(std::string("ours") + suffix);
+            auto theirs = run.counters.find(std::string("theirs") + suffix);
+            if (ours == run.counters.end() || theirs == run.counters.end())
+                continue;
+            Pair& pair = m_pairs[name];
+            pair.ours = {ours->second.value, unit};
+            pair.theirs = {theirs->second.value, unit};
+            pair.hasOurs = pair.hasTheirs = true;
+            if (std::find(m_order.begin(), m_order.end(), name) == m_order.end())
+                m_order.push_back(name);
+            return true;
+        }
+        return false;
+    }
+
     std::map<std::string, Pair> m_pairs;
     std::vector<std::string> m_order;
 };

@@ -142,7 +142,7 @@ bool IEventCompletionReached(EventContext* context, uint32_t n)
 // Replays recorded events from the stream queue until one must wait.
 void IEventRunStream(EventContext* context, uint32_t now)
 {
-    context->flags &= ~EVENT_CONTEXT_WAIT_TIME;
+    IEventFlagsChange(context, EVENT_CONTEXT_WAIT_TIME, 0);
     EventReader reader;
     IEventReaderAttach(&reader, &context->stream);
     EventRead read;
@@ -160,7 +160,7 @@ void IEventRunStream(EventContext* context, uint32_t now)
                     if ((int32_t)(real - recorded) < 0)
                     {
                         context->maxWait = recorded - real;
-                        context->flags |= EVENT_CONTEXT_WAIT_TIME;
+                        IEventFlagsChange(context, 0, EVENT_CONTEXT_WAIT_TIME);
                         IEventReaderPutBack(&reader, read);
                         reading = false;
                         break;
@@ -272,7 +272,7 @@ void EventSetMapId(unsigned mapId)
 
 void EventSetPlaybackUnpaced()
 {
-    IEventContextGet()->flags |= EVENT_CONTEXT_UNPACED;
+    IEventFlagsChange(IEventContextGet(), 0, EVENT_CONTEXT_UNPACED);
 }
 
 void EventCloseContext()
@@ -320,12 +320,13 @@ int EventPost(EventContext* context, unsigned target, unsigned code, const void*
     if ((kind & EVENT_CONTEXT_PLAYBACK) && !target)
         return 1; // replayed from the recording instead
     const EventPostMsg header = {code, target, bytes};
-    const int put =
-        IEventQueuePut(&context->queue, EVENT_POST, sizeof(header), &header, bytes, data, false);
-    if (!put)
+    // The live context runs on every pass of the scheduler: it needs no wake-up.
+    const bool live = (kind & EVENT_CONTEXT_LIVE) != 0;
+    bool first = false;
+    if (!IEventQueuePost(&context->queue, header, data, live ? nullptr : &first))
         return 0;
     // Behind events still unread, the post that queued the first of them wakes the context.
-    if (put == 1 && !(kind & EVENT_CONTEXT_LIVE))
+    if (first)
         IEventWake(context, IEventOsMs());
     return 1;
 }
@@ -371,7 +372,8 @@ void IEventRecord(EventContext* context, unsigned id, unsigned bytes, const void
 void IEventHandle(EventContext* context, unsigned id, unsigned bytes, const void* data,
                   bool fromQueue, bool source)
 {
-    IEventInputUpdate(id, bytes, data);
+    if (IEventInputTracks(id))
+        IEventInputUpdate(id, bytes, data);
     void* extra = nullptr;
     switch (id)
     {
@@ -390,12 +392,12 @@ void IEventHandle(EventContext* context, unsigned id, unsigned bytes, const void
             ASSERT_TEXT(bytes >= sizeof(start), "bytes >= sizeof(EventStartMsg)");
             MemCopy(&start, data, sizeof(start));
             TimeContextStart((uint64_t)start.realTimeHi << 32 | start.realTimeLo, start.ms);
-            context->flags |= EVENT_CONTEXT_STARTED;
+            IEventFlagsChange(context, 0, EVENT_CONTEXT_STARTED);
             context->contextTime = context->timeBase = start.ms;
             break;
         }
         case EVENT_QUIT:
-            context->flags |= EVENT_CONTEXT_QUITTING;
+            IEventFlagsChange(context, 0, EVENT_CONTEXT_QUITTING);
             break;
         case EVENT_SYNC:
         {
@@ -412,12 +414,13 @@ void IEventHandle(EventContext* context, unsigned id, unsigned bytes, const void
         default:
             break;
     }
-    IEventRecord(context, id, bytes, data, source);
+    if (context->log)
+        IEventRecord(context, id, bytes, data, source);
     if (id < EVENTS)
     {
-        context->flags &= ~(EVENT_CONTEXT_FROM_QUEUE | EVENT_CONTEXT_SOURCE);
-        context->flags |= (fromQueue ? EVENT_CONTEXT_FROM_QUEUE : 0) |
-                          (source ? EVENT_CONTEXT_SOURCE : 0);
+        IEventFlagsChange(context, EVENT_CONTEXT_FROM_QUEUE | EVENT_CONTEXT_SOURCE,
+                          (fromQueue ? EVENT_CONTEXT_FROM_QUEUE : 0) |
+                              (source ? EVENT_CONTEXT_SOURCE : 0));
         IEventDispatch(context, id, bytes, data,
                        (fromQueue ? EVENT_HDR_FROM_QUEUE : 0) | (source ? EVENT_HDR_LIVE : 0),
                        extra);

@@ -1,17 +1,11 @@
-// Handler lists by event id, dispatch with a cursor that survives handlers changing the list,
-// and the context's one-shot timers.
+// Handler lists by event id, dispatch that survives handlers changing the list, and the
+// context's one-shot timers.
 #include "Engine/Event/EventLocal.h"
 
 #include "Base/Rtl/Err.h"
 
 namespace
 {
-
-enum : uint32_t
-{
-    EVENT_NODE_HANDLER = 0,
-    EVENT_NODE_CURSOR = 1,
-};
 
 // The header every timer callback receives.
 constexpr EventHandlerHdr s_timerHdr = {0, EVENT_TIMER, sizeof(EventTimerMsg), nullptr, nullptr};
@@ -31,10 +25,14 @@ void EventRegisterHandler(unsigned id, EventHandler handler, int priority)
     ICheckHandlerId(id, handler);
     TList<EventHandlerNode>& list = context->handlers[id];
     EventHandlerNode* before = list.Head();
-    while (before && (before->marker != EVENT_NODE_HANDLER || before->priority >= priority))
+    while (before && before->priority >= priority)
         before = list.Next(before);
-    EventHandlerNode* node = new EventHandlerNode{EVENT_NODE_HANDLER, handler, priority, {}};
+    EventHandlerNode* node = new EventHandlerNode{handler, priority, {}};
     list.Link(node, LIST_LINK_BEFORE, before);
+    // Right before what a dispatch calls next (the end included): it is called next.
+    for (EventDispatchPos* pos = context->dispatching; pos; pos = pos->outer)
+        if (pos->id == id && pos->next == before)
+            pos->next = node;
 }
 
 void EventUnregisterHandler(unsigned id, EventHandler handler)
@@ -43,8 +41,11 @@ void EventUnregisterHandler(unsigned id, EventHandler handler)
     ICheckHandlerId(id, handler);
     TList<EventHandlerNode>& list = context->handlers[id];
     for (EventHandlerNode* node = list.Head(); node; node = list.Next(node))
-        if (node->marker == EVENT_NODE_HANDLER && node->handler == handler)
+        if (node->handler == handler)
         {
+            for (EventDispatchPos* pos = context->dispatching; pos; pos = pos->outer)
+                if (pos->id == id && pos->next == node)
+                    pos->next = list.Next(node);
             delete node;
             return;
         }
@@ -54,22 +55,32 @@ void IEventDispatch(EventContext* context, unsigned id, unsigned bytes, const vo
                     uint32_t hdrFlags, void* extra)
 {
     ASSERT_TEXT(id < arrsize(context->handlers), "id < arrsize(m_handler)");
+    TList<EventHandlerNode>& list = context->handlers[id];
+    EventHandlerNode* node = list.Head();
+    if (!node)
+        return;
     uint32_t stop = 0;
     const EventHandlerHdr hdr = {hdrFlags, id, bytes, &stop, extra};
-    TList<EventHandlerNode>& list = context->handlers[id];
-    EventHandlerNode cursor{EVENT_NODE_CURSOR, nullptr, 0, {}};
-    list.Link(&cursor, LIST_LINK_AFTER);
-    for (;;)
+    EventDispatchPos pos = {context->dispatching, id, nullptr};
+    context->dispatching = &pos;
+    // A dispatch of the same id running inside another stops where that one goes on: it reaches
+    // only the handlers up to the one now running there.
+    const auto outerGoesOn = [&pos](const EventHandlerNode* at)
     {
-        EventHandlerNode* node = list.Next(&cursor);
-        if (!node || node->marker == EVENT_NODE_CURSOR)
-            break;
-        list.Link(&cursor, LIST_LINK_AFTER, node);
+        for (const EventDispatchPos* outer = pos.outer; outer; outer = outer->outer)
+            if (outer->id == pos.id && outer->next == at)
+                return true;
+        return false;
+    };
+    while (node && !(pos.outer && outerGoesOn(node)))
+    {
+        pos.next = list.Next(node);
         node->handler(&hdr, data);
         if (stop)
             break;
+        node = pos.next;
     }
-    list.Unlink(&cursor);
+    context->dispatching = pos.outer;
 }
 
 void IEventHandlersDestroy(EventContext* context)

@@ -27,14 +27,19 @@ static_assert(sizeof(QueueHdr) == 4);
 constexpr uint16_t SOURCE_FLAG = 0x8000;
 
 constexpr unsigned EVENT_CHUNK_BYTES = 8192;
+// Chunks read through that a queue keeps for reuse, so that a run of up to this many chunks of
+// posts allocates nothing.
+constexpr unsigned EVENT_SPARE_CHUNKS = 4;
 
+// Chunks of a queue form one chain from the chunk being read to the one being filled.
 struct EventChunk
 {
-    TLink link;
-    uint8_t* curr;
-    uint8_t* term;
+    EventChunk* next; // set before the first entry of the next chunk is published
+    uint8_t* term;    // where the entries end: written once, when the posts move to the next chunk
     uint32_t dataSize;
     uint8_t* Data() { return (uint8_t*)(this + 1); }
+    // Whether p lies in the data area, its end included.
+    bool Holds(const uint8_t* p) { return (uintptr_t)p - (uintptr_t)Data() <= dataSize; }
 };
 
 enum : uint32_t
@@ -45,9 +50,8 @@ enum : uint32_t
 
 struct EventQueue;
 
-// The queue's lock. It is held only while one entry is copied in or chunks change hands, never
-// across a call out of the queue, so a thread that finds it taken spins a little, then yields.
-// Not recursive.
+// The posting threads' lock. It is held only while one entry is copied in, never across a call
+// out of the queue, so a thread that finds it taken spins a little, then yields. Not recursive.
 class EventQueueLock
 {
 public:
@@ -82,36 +86,46 @@ private:
 };
 
 // A run's cursor. It reads in place, in the queue's own chunks, the entries that were in the
-// queue when it attached (up to `limit` in `limitChunk`), while posts go on filling the chunks
-// after them; chunks read through are handed back for reuse.
+// queue when it attached (up to `limit`), while posts go on filling the chunks after them; chunks
+// read through are handed back for reuse.
 struct EventReader
 {
-    TLink link;
     EventQueue* queue = nullptr;
     EventChunk* chunk = nullptr; // being read; null: nothing to read
-    uint8_t* curr = nullptr;     // the cursor in it, stored back into the chunk on detaching
-    EventChunk* limitChunk = nullptr;
+    uint8_t* curr = nullptr;
+    uint8_t* stop = nullptr;     // where the readable entries of `chunk` end: limit or its term
     const uint8_t* limit = nullptr;
 };
 
-// Posts append to the last chunk under the lock and publish where the entries end; a run that
-// finds nothing new there reads no further and takes no lock, and one with entries to read takes
-// the lock when it attaches, detaches and steps to the next chunk, never per entry. `taken` is
-// where the entries not yet handed to a reader start: the queue holds nothing unread when it is
-// the end. The posting threads' fields and the reader's lie on cache lines of their own, apart
-// from the context's fields that every dispatch writes.
+// Many posting threads, one reading thread (the one running the context). Posts append to the
+// last chunk under the posting lock and publish where the entries end (`end`, a release store);
+// the reader never takes the lock: it reads up to the end it saw, steps along the chunks' links,
+// and hands each chunk it read through back in a spare slot, from which the next post that needs
+// a chunk takes it. `taken` is where the entries not yet handed to a reader start; the queue
+// holds nothing unread when it is the end. A post that must know whether the queue held nothing
+// unread publishes its end and then reads `taken`, and the reader stores `taken` before it looks
+// at the end again (both sequentially consistent): one of the two sees the other, so a post is
+// never left unread with nobody woken. The posting side's fields, the published end and the
+// reader's fields lie on cache lines of their own.
 struct alignas(64) EventQueue
 {
-    // Posting side.
+    // Posting side (under the lock). The chunk being filled and where its next entry goes; its
+    // term is written only when the posts move on, so that no line the reader looks at changes
+    // with every post but the entries' own and the published end.
     EventQueueLock lock;
     uint32_t flags = 0;
     uint32_t contextFlags = 0; // the owner's EVENT_CONTEXT_LIVE and _PLAYBACK, set at creation
-    std::atomic<const uint8_t*> end{nullptr};
-    TList<EventChunk> filled{LinkOffsetOf(&EventChunk::link)};
-    TList<EventChunk> freeChunks{LinkOffsetOf(&EventChunk::link)};
-    // Reading side (taken changes under the lock).
-    alignas(64) TList<EventReader> readers{LinkOffsetOf(&EventReader::link)};
-    const uint8_t* taken = nullptr;
+    EventChunk* tail = nullptr;
+    uint8_t* write = nullptr;
+    uint8_t* tailEnd = nullptr; // the end of the tail's data area
+    // Published by the posts.
+    alignas(64) std::atomic<const uint8_t*> end{nullptr};
+    // Reading side: the chunk `taken` lies in (set by the first post, then by the reader).
+    alignas(64) EventChunk* head = nullptr;
+    std::atomic<const uint8_t*> taken{nullptr};
+    EventReader* reader = nullptr;
+    // Chunks read through, handed from the reader to the next posts that need one.
+    std::atomic<EventChunk*> spare[EVENT_SPARE_CHUNKS] = {};
 
     ~EventQueue();
 };
@@ -124,11 +138,16 @@ struct EventRead
     const void* data;
 };
 
-// Puts one entry whose payload is data then data2: 1 into a queue that held nothing unread, 2
-// behind entries still waiting (whoever put those has woken the context). 0 when the queue is
-// closed or the payload does not fit the 16-bit length (logged).
+// Puts one entry whose payload is data then data2; 0 when the queue is closed or the payload
+// does not fit the 16-bit length (logged), else 1. With `first` given, *first tells whether the
+// queue held nothing unread before (whoever put entries still waiting has woken the context).
 int IEventQueuePut(EventQueue* queue, unsigned id, unsigned bytes, const void* data,
-                   unsigned bytes2, const void* data2, bool source);
+                   unsigned bytes2, const void* data2, bool source, bool* first = nullptr);
+// Puts an EVENT_POST entry: the record, then header.bytes bytes of data (at most
+// EVENT_POST_MAX_BYTES); the same entry as IEventQueuePut of the record and the data.
+int IEventQueuePost(EventQueue* queue, const EventPostMsg& header, const void* data,
+                    bool* first = nullptr);
+// The reading thread only.
 bool IEventQueueIsEmpty(EventQueue* queue);
 unsigned IEventQueueBytes(EventQueue* queue);
 void IEventReaderAttach(EventReader* reader, EventQueue* queue);
@@ -141,10 +160,19 @@ void IEventReaderDetach(EventReader* reader);
 
 struct EventHandlerNode
 {
-    uint32_t marker; // 0 handler, 1 dispatch cursor
     EventHandler handler;
     int32_t priority;
     TLink link;
+};
+
+// A dispatch in progress, on the dispatching thread's stack: the handler it calls next. Handlers
+// registered and removed while it runs move `next`, so that the dispatch calls every handler
+// that lies after the running one when that one returns, as if a cursor sat behind it.
+struct EventDispatchPos
+{
+    EventDispatchPos* outer; // the dispatch this one runs inside, if any
+    unsigned id;
+    EventHandlerNode* next;
 };
 
 struct EventTimer : CPriQElem<uint32_t>
@@ -243,6 +271,7 @@ struct EventContext : CPriQElem<EventDue>
     std::atomic<uint32_t> flags{0};
     PropContext* property = nullptr;
     TList<EventHandlerNode> handlers[EVENTS];
+    EventDispatchPos* dispatching = nullptr; // the innermost dispatch in progress
     EventQueue queue;
     EventQueue stream;
     EventTimerQueue timers{64};
@@ -267,6 +296,14 @@ struct EventContext : CPriQElem<EventDue>
 };
 
 EventContext* IEventContextGet(); // asserts "context"
+
+// Changes the context's flags: only the thread running the context writes them, so a load and a
+// store do, without a locked instruction (other threads read only the bits fixed at creation).
+inline void IEventFlagsChange(EventContext* context, uint32_t clear, uint32_t set)
+{
+    const uint32_t flags = context->flags.load(std::memory_order_relaxed);
+    context->flags.store((flags & ~clear) | set, std::memory_order_relaxed);
+}
 
 // Appends to the context's event log; a full log stops the recording (no file is written).
 void IEventRecord(EventContext* context, unsigned id, unsigned bytes, const void* data, bool source);
@@ -311,4 +348,13 @@ uint64_t IEventCounterUs();
 // OS input (the live context's thread).
 void IEventOsPump(EventContext* context);
 void IEventInputUpdate(unsigned id, unsigned bytes, const void* data);
+// Whether IEventInputUpdate keeps anything of the event id.
+constexpr uint64_t EVENT_INPUT_IDS =
+    1ull << EVENT_DPI | 1ull << EVENT_KEY_DOWN | 1ull << EVENT_KEY_UP | 1ull << EVENT_MOUSE_DOWN |
+    1ull << EVENT_MOUSE_MOVE | 1ull << EVENT_MOUSE_UP | 1ull << EVENT_MOUSE_WHEEL |
+    1ull << EVENT_CLIENT_SIZE;
+inline bool IEventInputTracks(unsigned id)
+{
+    return id < 64 && (EVENT_INPUT_IDS >> id & 1);
+}
 void IEventInputResetForTests();

@@ -9,6 +9,9 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 
+#include <bit>
+#include <sanitizer/asan_interface.h>
+
 constinit CritSect g_fileLock = CRITSECT_STATIC_INIT;
 std::atomic<uint32_t> g_fileBytesInFlight{0};
 
@@ -16,6 +19,79 @@ namespace
 {
 
 std::atomic<uint32_t> s_throttle{0};
+
+// The buffer cache: size classes of four steps per doubling from 64 KiB to 16 MiB, each a list
+// of free blocks linked through their first word.
+constexpr size_t CACHE_MIN_BYTES = 64u << 10;
+constexpr unsigned CACHE_CLASSES = 4 * 8 + 1; // up to 64 KiB << 8
+constexpr size_t CACHE_KEEP_BYTES = 32u << 20;
+
+constexpr size_t IClassBytes(unsigned k)
+{
+    return (CACHE_MIN_BYTES << (k / 4)) / 4 * (4 + k % 4);
+}
+static_assert(IClassBytes(0) == CACHE_MIN_BYTES && IClassBytes(5) == 160u << 10);
+static_assert(IClassBytes(CACHE_CLASSES - 1) == 16u << 20);
+
+struct IBlockCache
+{
+    CritSect lock = CRITSECT_STATIC_INIT;
+    void* free[CACHE_CLASSES] = {};
+    size_t keptBytes = 0;
+};
+constinit IBlockCache s_cache;
+
+// The class of a block of at least `bytes`, or CACHE_CLASSES when the cache does not serve it.
+unsigned IClassOf(size_t bytes)
+{
+    if (bytes < CACHE_MIN_BYTES || bytes > IClassBytes(CACHE_CLASSES - 1))
+        return CACHE_CLASSES;
+    unsigned k = 4 * (unsigned)(std::bit_width(bytes / CACHE_MIN_BYTES) - 1);
+    while (IClassBytes(k) < bytes)
+        ++k;
+    return k;
+}
+
+void* IBlockAlloc(size_t bytes, uint8_t* block)
+{
+    const unsigned k = IClassOf(bytes);
+    *block = 0;
+    if (k == CACHE_CLASSES)
+        return ALLOC(bytes);
+    *block = (uint8_t)(k + 1);
+    void* p;
+    {
+        CritSectScope scope(&s_cache.lock);
+        p = s_cache.free[k];
+        if (p)
+        {
+            ASAN_UNPOISON_MEMORY_REGION(p, IClassBytes(k));
+            s_cache.free[k] = *(void**)p;
+            s_cache.keptBytes -= IClassBytes(k);
+        }
+    }
+    return p ? p : ALLOC(IClassBytes(k));
+}
+
+void IBlockFree(void* p, uint8_t block)
+{
+    if (block)
+    {
+        const unsigned k = block - 1u;
+        CritSectScope scope(&s_cache.lock);
+        if (s_cache.keptBytes + IClassBytes(k) <= CACHE_KEEP_BYTES)
+        {
+            *(void**)p = s_cache.free[k];
+            s_cache.free[k] = p;
+            s_cache.keptBytes += IClassBytes(k);
+            // A kept block is as good as freed to the address sanitizer: any use of it but of
+            // its link (which the leak check follows) is reported.
+            ASAN_POISON_MEMORY_REGION((uint8_t*)p + sizeof(void*), IClassBytes(k) - sizeof(void*));
+            return;
+        }
+    }
+    FREE(p);
+}
 
 THash<CExeFileObj, ExeFilePathKey>& IFileTable()
 {
@@ -89,8 +165,10 @@ void IStartTransfer(CFileBuffer* buffer, CExeFileObj* owner, uint32_t bytes)
 
 CFileBuffer* FileBufferCreate(uint32_t bytes)
 {
-    CFileBuffer* buffer = (CFileBuffer*)ALLOC(sizeof(CFileBuffer) + (size_t)bytes + 2);
+    uint8_t block;
+    CFileBuffer* buffer = (CFileBuffer*)IBlockAlloc(sizeof(CFileBuffer) + (size_t)bytes + 2, &block);
     new (buffer) CFileBuffer{};
+    buffer->m_block = block;
     buffer->refCount.store(1);
     buffer->m_totalBytes = bytes;
     buffer->m_capacity = bytes;
@@ -111,8 +189,9 @@ void FileBufferRelease(CFileBuffer* buffer)
     if (previous == 1)
     {
         ASSERT_TEXT(buffer->m_op == OP_READY && !buffer->m_lockCount, "buffer idle");
+        const uint8_t block = buffer->m_block;
         buffer->~CFileBuffer();
-        FREE(buffer);
+        IBlockFree(buffer, block);
     }
 }
 

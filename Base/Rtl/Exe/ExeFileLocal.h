@@ -30,6 +30,7 @@ struct CFileBuffer
 {
     std::atomic<int32_t> refCount;
     bool corrupt;
+    uint8_t m_block; // 1 + the size class of a block the buffer cache keeps, else 0
     uint32_t m_crc; // expected CRC of a read; 0: no check
     uint32_t extraBytes;
     NtFile* file;
@@ -47,6 +48,9 @@ struct CFileBuffer
 };
 static_assert(sizeof(CFileBuffer) % 8 == 0);
 
+// Buffers of 64 KiB and more take whole blocks of a few sizes, and the blocks of released ones
+// (up to 32 MiB of them) are kept for the next buffers of their size: a stream of reads reuses
+// memory already mapped and warm in the caches instead of faulting fresh pages in for each.
 CFileBuffer* FileBufferCreate(uint32_t bytes);
 void FileBufferAddRef(CFileBuffer* buffer);
 void FileBufferRelease(CFileBuffer* buffer);

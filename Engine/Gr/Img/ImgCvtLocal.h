@@ -370,6 +370,16 @@ public:
     }
 };
 
+// Between ARGB 8888 and XRGB 8888: whole words, streamed to memory in large images.
+template <>
+void CImgCvtPx<PxXrgb8888, PxArgb8888>::Blt(uint8_t* dest, const uint32_t*, const uint8_t*, uint32_t destStride,
+                                            const uint8_t* source, const uint32_t*, uint32_t sourceStride,
+                                            Coord2u size) const;
+template <>
+void CImgCvtPx<PxArgb8888, PxXrgb8888>::Blt(uint8_t* dest, const uint32_t*, const uint8_t*, uint32_t destStride,
+                                            const uint8_t* source, const uint32_t*, uint32_t sourceStride,
+                                            Coord2u size) const;
+
 // ARGB 8888 to RGB 565, the conversion the renderer and the file writers use most.
 template <>
 void CImgCvtPx<PxRgb565, PxArgb8888>::Blt(uint8_t* dest, const uint32_t*, const uint8_t*, uint32_t destStride,

@@ -3,6 +3,9 @@
 #include "Engine/Gr/Img/ImgCvtLocal.h"
 
 #include <atomic>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -83,7 +86,97 @@ std::atomic<unsigned> s_cvtWidthLimit{512};
 #undef IMG_REDUCE5
 #undef IMG_REDUCE6
 
+// Conversions between the two 32-bit RGB formats: each word copied with `set` ORed in (0 keeps
+// the source's alpha byte, 0xFF000000 makes the pixel opaque). They are bound by memory, not by
+// arithmetic: images of IMG_CVT_STREAM_BYTES and more are written with streaming stores on whole
+// vectors of the destination, which go to memory without first reading the lines they fill.
+constexpr size_t IMG_CVT_STREAM_BYTES = 4u << 20;
+
+void IImgRowWordsBase(uint32_t* __restrict dest, const uint32_t* __restrict source, uint32_t count, uint32_t set)
+{
+    for (size_t x = 0; x < count; ++x)
+        dest[x] = source[x] | set;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void IImgRowWordsAvx2(uint32_t* __restrict dest, const uint32_t* __restrict source,
+                                                      uint32_t count, uint32_t set)
+{
+    for (size_t x = 0; x < count; ++x)
+        dest[x] = source[x] | set;
+}
+
+__attribute__((target("avx512f"))) void IImgRowWordsAvx512(uint32_t* __restrict dest,
+                                                           const uint32_t* __restrict source, uint32_t count,
+                                                           uint32_t set)
+{
+    for (size_t x = 0; x < count; ++x)
+        dest[x] = source[x] | set;
+}
+
+// Words one by one up to a destination address on a whole vector, then streaming stores. The
+// 256-bit form serves the wider processors too: a 512-bit load off the source's line boundaries
+// (the two images rarely share their alignment) costs more than it saves.
+__attribute__((target("avx2"))) void IImgRowWordsStreamAvx2(uint32_t* __restrict dest,
+                                                            const uint32_t* __restrict source, uint32_t count,
+                                                            uint32_t set)
+{
+    size_t x = 0;
+    for (; x < count && ((uintptr_t)(dest + x) & 31); ++x)
+        dest[x] = source[x] | set;
+    const __m256i mask = _mm256_set1_epi32((int)set);
+    for (; x + 8 <= count; x += 8)
+        _mm256_stream_si256((__m256i*)(dest + x),
+                            _mm256_or_si256(mask, _mm256_loadu_si256((const __m256i*)(source + x))));
+    for (; x < count; ++x)
+        dest[x] = source[x] | set;
+}
+
+#endif
+
+void IImgCvtWords(uint8_t* dest, uint32_t destStride, const uint8_t* source, uint32_t sourceStride, Coord2u size,
+                  uint32_t set)
+{
+    using RowFn = void (*)(uint32_t*, const uint32_t*, uint32_t, uint32_t);
+    RowFn row = IImgRowWordsBase;
+    bool stream = false;
+#if defined(__x86_64__)
+    const unsigned width = ImgCvtVectorBits();
+    stream = width && (size_t)size.x * size.y * 4 >= IMG_CVT_STREAM_BYTES;
+    if (stream)
+        row = IImgRowWordsStreamAvx2;
+    else if (width >= 512)
+        row = IImgRowWordsAvx512;
+    else if (width >= 256)
+        row = IImgRowWordsAvx2;
+#endif
+    // Rows of image memory start on 4-byte boundaries and pitches keep them there.
+    for (uint32_t y = 0; y < size.y; ++y, dest += destStride, source += sourceStride)
+        row((uint32_t*)dest, (const uint32_t*)source, size.x, set);
+#if defined(__x86_64__)
+    // Streaming stores are weakly ordered: they are made visible before the image is handed on.
+    if (stream)
+        _mm_sfence();
+#endif
+}
+
 } // namespace
+
+template <>
+void CImgCvtPx<PxXrgb8888, PxArgb8888>::Blt(uint8_t* dest, const uint32_t*, const uint8_t*, uint32_t destStride,
+                                            const uint8_t* source, const uint32_t*, uint32_t sourceStride,
+                                            Coord2u size) const
+{
+    IImgCvtWords(dest, destStride, source, sourceStride, size, 0);
+}
+
+template <>
+void CImgCvtPx<PxArgb8888, PxXrgb8888>::Blt(uint8_t* dest, const uint32_t*, const uint8_t*, uint32_t destStride,
+                                            const uint8_t* source, const uint32_t*, uint32_t sourceStride,
+                                            Coord2u size) const
+{
+    IImgCvtWords(dest, destStride, source, sourceStride, size, 0xFF000000u);
+}
 
 template <>
 void CImgCvtPx<PxRgb565, PxArgb8888>::Blt(uint8_t* dest, const uint32_t*, const uint8_t*, uint32_t destStride,

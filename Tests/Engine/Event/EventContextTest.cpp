@@ -97,6 +97,52 @@ TEST_F(EventContextTest, DispatchSurvivesHandlersStoppingAndUnregistering)
     EXPECT_EQ(order, (Trace{"self", "stopper", "last", "stopper"}));
 }
 
+TEST_F(EventContextTest, HandlersRegisteredOrRemovedDuringDispatchFollowTheirPlace)
+{
+    // On its first run the handler of priority 5 registers one of priority 9, which lies before
+    // it and so runs from the next dispatch on, and one of priority 1, which lies after it and
+    // runs at once; it removes the handler of priority 3 before that one's turn. A handler that
+    // removes and registers itself anew at the end (priority 0) runs once more in the same
+    // dispatch.
+    static Trace order;
+    static EventHandler first, high, low, removed, again;
+    static int againRuns, firstRuns;
+    order.clear();
+    againRuns = firstRuns = 0;
+    high = [](const EventHandlerHdr*, const void*) { order.push_back("high"); };
+    low = [](const EventHandlerHdr*, const void*) { order.push_back("low"); };
+    removed = [](const EventHandlerHdr*, const void*) { order.push_back("removed"); };
+    again = [](const EventHandlerHdr*, const void*) {
+        order.push_back("again");
+        EventUnregisterHandler(EVENT_FOCUS_LOST, again);
+        if (++againRuns == 1)
+            EventRegisterHandler(EVENT_FOCUS_LOST, again, 0);
+    };
+    first = [](const EventHandlerHdr*, const void*) {
+        order.push_back("first");
+        if (++firstRuns > 1)
+            return;
+        EventRegisterHandler(EVENT_FOCUS_LOST, high, 9);
+        EventRegisterHandler(EVENT_FOCUS_LOST, low, 1);
+        EventUnregisterHandler(EVENT_FOCUS_LOST, removed);
+    };
+    CreateLive();
+    Schedule();
+    IRunInContext([] {
+        EventRegisterHandler(EVENT_FOCUS_LOST, first, 5);
+        EventRegisterHandler(EVENT_FOCUS_LOST, removed, 3);
+        EventRegisterHandler(EVENT_FOCUS_LOST, again, 0);
+    });
+    ScheduleAfter(1);
+    for (int i = 0; i < 2; ++i)
+    {
+        const OsMsg lost = {OS_MSG_KILL_FOCUS, 0, 0, 0, 0, nullptr};
+        OsInputPostMsg({0, OS_WM_IME_OSMSG, 0, 0, MemDup(&lost, sizeof(lost), 0, __FILE__, __LINE__)});
+        ScheduleAfter(1);
+    }
+    EXPECT_EQ(order, (Trace{"first", "low", "again", "again", "high", "first", "low"}));
+}
+
 TEST_F(EventContextTest, TimersFireAtUpdatesOnTheContextClock)
 {
     static Trace fired;

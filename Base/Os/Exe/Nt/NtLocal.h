@@ -2,8 +2,10 @@
 //
 // The completion queue (NtPort.cpp) stands where a completion port would: workers wait on it for
 // (connection, operation, bytes) packets. Its sources are
-//   - posted packets: a global queue (any thread; an eventfd wakes a sleeping worker) and a queue
-//     local to each worker for completions produced on that worker, which it retires next;
+//   - posted packets: a global queue (any thread; an eventfd wakes a sleeping worker, one wake-up
+//     on its way at a time, which the woken worker passes on to up to three more while packets
+//     remain) and a queue local to each worker for completions produced on that worker, which it
+//     retires next;
 //   - readiness of sockets under epoll. Each socket has two descriptors (the socket and a dup of
 //     it), one per direction, registered one-shot; a direction is armed only while exactly one
 //     operation waits on it, with that operation as the event's data. One arm therefore means one

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <ctime>
 #include <sys/epoll.h>
@@ -57,6 +58,14 @@ constinit IGlobalQueue s_global;
 int s_epoll = -1;
 int s_doorbell = -1;
 std::atomic<int> s_sleepers{0};
+// A ring of the doorbell that no worker has taken from epoll yet. A post rings only when none is
+// on its way, since the woken worker passes the wake-up on while packets remain: a burst of
+// posts costs the posting thread one write, not one each. A worker the doorbell woke rings up to
+// PORT_SPREAD more times for the packets behind the one it takes, so that a burst still spreads
+// over the pool in a few steps. (Rings made before a worker takes the first may reach epoll as one event: the flag only
+// says that one is on its way, and the worker that takes it clears it.)
+std::atomic<bool> s_waking{false};
+constexpr int PORT_SPREAD = 3;
 char s_doorbellTag; // epoll data of the doorbell
 
 struct IWorkerState
@@ -76,8 +85,25 @@ void IRingDoorbell()
     (void)!write(s_doorbell, &one, sizeof(one));
 }
 
-// Pops a global packet; 1 when there was one (op null for an empty packet).
-int IPopGlobal(NtPortItem* item)
+// Wakes a sleeping worker for packets of the shared queue, unless a wake-up is already on its
+// way; and `spread` more regardless, as long as that many sleep.
+void IWakeSleepers(int spread)
+{
+    if (s_sleepers.load() <= 0)
+        return;
+    const bool first = !s_waking.load() && !s_waking.exchange(true);
+    if (first)
+        IRingDoorbell();
+    for (int rung = first ? 1 : 0; spread > 0 && s_sleepers.load() > rung; --spread, ++rung)
+    {
+        s_waking.store(true);
+        IRingDoorbell();
+    }
+}
+
+// Pops a global packet; 1 when there was one (op null for an empty packet). woken: the caller
+// was woken by the doorbell for it.
+int IPopGlobal(NtPortItem* item, bool woken = false)
 {
     if (s_global.count.load() <= 0)
         return 0;
@@ -97,9 +123,9 @@ int IPopGlobal(NtPortItem* item)
     CritSectLeave(&s_global.lock);
     if (!got)
         return 0;
-    // Pass the wake-up on while packets remain.
-    if (left > 0 && s_sleepers.load() > 0)
-        IRingDoorbell();
+    // Pass the wake-up on while packets remain; a worker the doorbell woke spreads it.
+    if (left > 0)
+        IWakeSleepers(woken ? std::min(left - 1, PORT_SPREAD) : 0);
     item->op = op;
     item->bytes = op ? op->portBytes : 0;
     item->kind = op ? op->portKind : NT_PACKET_COMPLETE;
@@ -123,7 +149,7 @@ int ITakeFromBatch(IWorkerState& w, NtPortItem* item)
         const epoll_event& ev = w.batch[w.batchIndex++];
         if (ev.data.ptr == &s_doorbellTag)
         {
-            if (IPopGlobal(item))
+            if (IPopGlobal(item, true))
                 return 1;
             continue;
         }
@@ -164,6 +190,7 @@ void NtPortDestroy()
     s_global.empties = 0;
     s_global.count.store(0);
     CritSectLeave(&s_global.lock);
+    s_waking.store(false);
 }
 
 void NtPortEnterWorker()
@@ -179,7 +206,10 @@ void NtPortLeaveWorker()
     w.isWorker = false;
     w.batchCount = w.batchIndex = 0;
     if (s_global.count.load() > 0 && s_sleepers.load() > 0)
+    {
+        s_waking.store(true);
         IRingDoorbell();
+    }
 }
 
 void NtPortPost(NtOp* op, uint32_t bytes, uint32_t kind)
@@ -197,8 +227,7 @@ void NtPortPost(NtOp* op, uint32_t bytes, uint32_t kind)
     s_global.fifo.Push(op);
     s_global.count.fetch_add(1);
     CritSectLeave(&s_global.lock);
-    if (s_sleepers.load() > 0)
-        IRingDoorbell();
+    IWakeSleepers(0);
 }
 
 void NtPortPostEmpty(unsigned count)
@@ -209,8 +238,7 @@ void NtPortPostEmpty(unsigned count)
     s_global.empties += count;
     s_global.count.fetch_add((int)count);
     CritSectLeave(&s_global.lock);
-    if (s_sleepers.load() > 0)
-        IRingDoorbell();
+    IWakeSleepers(0);
 }
 
 void NtPortGet(NtPortItem* item, unsigned waitMs)
@@ -256,6 +284,15 @@ void NtPortGet(NtPortItem* item, unsigned waitMs)
             ASSERT_TEXT(errno == EINTR, "epoll_wait");
             continue;
         }
+        // The doorbell goes first: this worker now carries the wake-up, so later posts may ring
+        // again, and it takes a packet before it turns to the sockets' events.
+        for (int k = 0; k < n; ++k)
+            if (w.batch[k].data.ptr == &s_doorbellTag)
+            {
+                std::swap(w.batch[0], w.batch[k]);
+                s_waking.store(false);
+                break;
+            }
         w.batchCount = n;
         w.batchIndex = 0;
         if (!n)

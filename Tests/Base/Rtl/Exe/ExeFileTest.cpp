@@ -107,6 +107,32 @@ TEST_F(ExeFileTest, TwoOpensOfAStreamShareOneBuffer)
     TaClose(archive, m_path);
 }
 
+TEST_F(ExeFileTest, StreamsAroundTheBufferBlockSizesReadBackWhole)
+{
+    // Sizes on both sides of where buffers start taking whole blocks (64 KiB with the buffer's
+    // record) and of block steps above it, raw and compressed, each read several times and in
+    // alternating orders, so that every buffer after the first lands in a block another one
+    // left: a block too small, or data of the previous reader showing through, fails here.
+    const unsigned sizes[] = {1000,      65400,     65536,     65537,     80 << 10,  (80 << 10) + 1,
+                              96 << 10,  (112 << 10) + 7, 128 << 10, (160 << 10) - 100, 300000, 1 << 20};
+    HArchive archive = OpenNew();
+    std::vector<std::string> data;
+    for (unsigned i = 0; i < std::size(sizes); ++i)
+    {
+        data.push_back(TaPattern(sizes[i], 10 + i, i % 2 == 0));
+        Put(archive, 100 + i, 0, data.back());
+    }
+    TaClose(archive, m_path);
+    archive = TaOpen(m_path, FILE_OPEN_READ);
+    for (unsigned round = 0; round < 3; ++round)
+        for (unsigned n = 0; n < std::size(sizes); ++n)
+        {
+            const unsigned i = round % 2 ? (unsigned)std::size(sizes) - 1 - n : n;
+            EXPECT_TRUE(TaReadStream(archive, 100 + i, 0) == data[i]) << sizes[i] << " round " << round;
+        }
+    TaClose(archive, m_path);
+}
+
 TEST_F(ExeFileTest, CompressionIsKeptOnlyWhenItSavesEightBytes)
 {
     const std::string seven = DataSaving(7);

@@ -4,6 +4,7 @@
 #include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
+#include <pixman.h>
 
 #include <cstring>
 #include <vector>
@@ -472,4 +473,64 @@ TEST(ImgCvtPlain, VectorRowLoopsMatchThePortableLoops)
     }
     ImgCvtSetWidthForTests(512);
     EXPECT_GT(checked, 20u);
+}
+
+// ARGB 8888 and XRGB 8888 into each other against pixman's SRC composite of the same images, on
+// every vector width the processor has: rows of every width near the vector lengths starting at
+// every word of a 64-byte line, and an image large enough to be written with streaming stores,
+// with padded rows that start off any vector boundary.
+TEST(ImgCvtPlain, ThirtyTwoBitRgbConversionsMatchPixman)
+{
+    struct Pair
+    {
+        unsigned dest, source;
+        pixman_format_code_t pixmanDest, pixmanSource;
+    };
+    const Pair pairs[] = {{GR_FORMAT_XRGB8888, GR_FORMAT_ARGB8888, PIXMAN_x8r8g8b8, PIXMAN_a8r8g8b8},
+                          {GR_FORMAT_ARGB8888, GR_FORMAT_XRGB8888, PIXMAN_a8r8g8b8, PIXMAN_x8r8g8b8}};
+    struct Shape
+    {
+        Coord2u size;
+        uint32_t pad; // words after each row of both images
+        unsigned offset;
+    };
+    std::vector<Shape> shapes;
+    for (unsigned offset = 0; offset < 16; offset += 3)
+        for (unsigned count = 1; count <= 70; ++count)
+            shapes.push_back({{count, 2}, 1, offset});
+    shapes.push_back({{1111, 1000}, 5, 3}); // 4.2 MiB: streamed
+    TestRng rng(0x3C6EF372);
+    for (const Pair& pair : pairs)
+        for (const Shape& shape : shapes)
+        {
+            const uint32_t stride = shape.size.x + shape.pad;
+            const size_t words = (size_t)stride * shape.size.y + 16;
+            std::vector<uint32_t> source(words);
+            rng.Fill(source.data(), words * 4);
+            uint32_t* from = source.data() + shape.offset;
+            std::vector<uint32_t> expected(words, 0xA5A5A5A5);
+            pixman_image_t* src = pixman_image_create_bits(pair.pixmanSource, (int)shape.size.x, (int)shape.size.y,
+                                                           from, (int)stride * 4);
+            pixman_image_t* dst = pixman_image_create_bits(pair.pixmanDest, (int)shape.size.x, (int)shape.size.y,
+                                                           expected.data() + shape.offset, (int)stride * 4);
+            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, (int)shape.size.x,
+                                     (int)shape.size.y);
+            pixman_image_unref(src);
+            pixman_image_unref(dst);
+            unsigned tried = ~0u;
+            for (unsigned bits : {512u, 256u, 0u})
+            {
+                const unsigned width = ImgCvtSetWidthForTests(bits);
+                if (width == tried)
+                    continue;
+                tried = width;
+                std::vector<uint32_t> got(words, 0xA5A5A5A5);
+                Convert(pair.dest, pair.source, 0, got.data() + shape.offset, stride * 4, from, stride * 4,
+                        shape.size);
+                // Pixman leaves the padding words alone, and so must the converter.
+                ASSERT_EQ(got, expected) << pair.dest << " from " << pair.source << ", width " << width << ", "
+                                         << shape.size.x << " x " << shape.size.y << " at " << shape.offset;
+            }
+        }
+    ImgCvtSetWidthForTests(512);
 }
