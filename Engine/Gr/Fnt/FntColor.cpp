@@ -219,26 +219,36 @@ struct FntRowShadow
     }
 };
 
-// Plain pixels: one lookup each in a table of the pixel size, made once per band.
+// Plain pixels: one lookup each in a table of the pixel size, made once per band. Runs of 16
+// pixels are read as two words: a run without coverage (most of a text page) is stored from a
+// run of blanks, and the lookups of the others take their coverage bytes out of the words.
 template <typename T>
 void FntConvertPlain(const uint8_t* band, Coord2u dims, const uint32_t* ramp, uint8_t* dest, uint32_t pitch)
 {
     T table[256];
     for (unsigned v = 0; v < 256; ++v)
         table[v] = (T)ramp[FONT_RAMP_NORMAL + v];
+    T blanks[16];
+    for (T& b : blanks)
+        b = table[0];
     for (uint32_t y = 0; y < dims.y; ++y, dest += (size_t)sizeof(T) * pitch)
     {
         const uint8_t* row = band + (size_t)y * dims.x;
-        T values[8];
         uint32_t x = 0;
-        for (; x + 8 <= dims.x; x += 8)
+        for (; x + 16 <= dims.x; x += 16)
         {
-            if (!FntLoad8(row + x))
-                for (T& value : values)
-                    value = table[0];
-            else
-                for (uint32_t k = 0; k < 8; ++k)
-                    values[k] = table[row[x + k]];
+            const uint64_t lo = FntLoad8(row + x), hi = FntLoad8(row + x + 8);
+            if (!(lo | hi))
+            {
+                memcpy(dest + sizeof(T) * x, blanks, sizeof blanks);
+                continue;
+            }
+            T values[16];
+            for (uint32_t k = 0; k < 8; ++k)
+            {
+                values[k] = table[(lo >> (8 * k)) & 0xFF];
+                values[8 + k] = table[(hi >> (8 * k)) & 0xFF];
+            }
             memcpy(dest + sizeof(T) * x, values, sizeof values);
         }
         for (; x < dims.x; ++x)

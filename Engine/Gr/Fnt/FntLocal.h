@@ -222,9 +222,12 @@ struct GrFontRange
     TArray<uint8_t> bytes{64};
     FntHash table;
     // The coverage of the glyphs drawn so far, decoded once from their records (width x height
-    // bytes each), so that drawing a glyph again is a copy of rows.
+    // bytes each), so that drawing a glyph again is a copy of rows; FNT_COVERAGE_SLACK bytes
+    // past the last one.
     TArray<uint8_t> coverage{256};
 };
+// Bytes readable past the end of every glyph's coverage: rows are read 16 bytes at a time.
+constexpr uint32_t FNT_COVERAGE_SLACK = 16;
 
 struct GrFontSettings
 {
@@ -289,7 +292,15 @@ inline FntGlyph* GrFontFindGlyph(CIGrFont* font, char16_t ch)
 const uint8_t* GrFontGlyphRecord(CIGrFont* font, const FntGlyph* glyph, const uint8_t** limit);
 // The glyph's decoded coverage (decoded on first use, kept with the range until it is purged);
 // the bits stay valid until the next call.
-FntCoverage GrFontGlyphCoverage(CIGrFont* font, const FntGlyph* glyph);
+FntCoverage IGrFontDecodeCoverage(CIGrFont* font, FntHashSlot* slot);
+inline FntCoverage GrFontGlyphCoverage(CIGrFont* font, const FntGlyph* glyph)
+{
+    FntHashSlot* slot = (FntHashSlot*)glyph;
+    if (!slot->decoded)
+        return IGrFontDecodeCoverage(font, slot);
+    const GrFontRange* range = font->m_ranges[glyph->rangeIndex];
+    return {range->coverage.Ptr() + slot->decoded - 1, slot->top, slot->width, slot->height};
+}
 void GrFontRecalc(CIGrFont* font);
 // Lays out text .. end (or a zero character) up to `limit` pixels: the extent in pixels, and
 // the characters that fit when `chars` is given.

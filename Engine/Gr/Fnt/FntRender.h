@@ -56,6 +56,9 @@ struct FntPageLayout
     unsigned lastLevels;
 };
 
+// Bytes writable past the band buffer's last level: rows are combined 16 bytes at a time.
+constexpr uint32_t FNT_BAND_SLACK = 16;
+
 struct FntBand
 {
     Coord2u m_bandDims = {0, 0};

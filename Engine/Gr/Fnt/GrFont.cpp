@@ -275,25 +275,22 @@ const uint8_t* GrFontGlyphRecord(CIGrFont* font, const FntGlyph* glyph, const ui
     return range->bytes.Ptr() + glyph->offset;
 }
 
-FntCoverage GrFontGlyphCoverage(CIGrFont* font, const FntGlyph* glyph)
+FntCoverage IGrFontDecodeCoverage(CIGrFont* font, FntHashSlot* slot)
 {
-    GrFontRange* range = font->m_ranges[glyph->rangeIndex];
-    FntHashSlot* slot = (FntHashSlot*)glyph;
-    if (!slot->decoded)
-    {
-        FntRle rle;
-        rle.Init(range->bytes.Ptr() + glyph->offset, range->bytes.Ptr() + range->bytes.Count());
-        const uint32_t offset = range->coverage.Count();
-        // Numbers of records are at most 2047; a record whose header fails draws nothing.
-        const bool bad = rle.m_remaining == 0;
-        slot->top = (uint16_t)rle.m_top;
-        slot->width = bad ? 0 : (uint16_t)rle.m_width;
-        slot->height = bad ? 0 : (uint16_t)rle.m_height;
-        range->coverage.SetCount(offset + rle.m_remaining);
-        FntRleDecode(&rle, range->coverage.Ptr() + offset);
-        slot->decoded = offset + 1;
-    }
-    return {range->coverage.Ptr() + slot->decoded - 1, slot->top, slot->width, slot->height};
+    GrFontRange* range = font->m_ranges[slot->glyph.rangeIndex];
+    FntRle rle;
+    rle.Init(range->bytes.Ptr() + slot->glyph.offset, range->bytes.Ptr() + range->bytes.Count());
+    const uint32_t count = range->coverage.Count();
+    const uint32_t offset = count ? count - FNT_COVERAGE_SLACK : 0;
+    // Numbers of records are at most 2047; a record whose header fails draws nothing.
+    const bool bad = rle.m_remaining == 0;
+    slot->top = (uint16_t)rle.m_top;
+    slot->width = bad ? 0 : (uint16_t)rle.m_width;
+    slot->height = bad ? 0 : (uint16_t)rle.m_height;
+    range->coverage.SetCount(offset + rle.m_remaining + FNT_COVERAGE_SLACK);
+    FntRleDecode(&rle, range->coverage.Ptr() + offset);
+    slot->decoded = offset + 1;
+    return {range->coverage.Ptr() + offset, slot->top, slot->width, slot->height};
 }
 
 void GrFontRecalc(CIGrFont* font)

@@ -311,6 +311,60 @@ TEST_F(FntRender, A255PixelLineTakesTwoBandsSharingAColumn)
     HandleClose(font);
 }
 
+// Glyphs wider than 16 columns, the first cut by the band's left edge, laid side by side: the band
+// holds exactly their pixels, column for column, and nothing past them.
+TEST_F(FntRender, WideGlyphsLandColumnForColumn)
+{
+    // Cell 24: '1' 37 x 20 from row 2, '2' 20 x 24; every pixel a level picked by its position.
+    struct Glyph
+    {
+        unsigned w, h, top;
+        std::vector<uint8_t> px;
+    };
+    Glyph glyphs[2] = {{37, 20, 2, {}}, {20, 24, 0, {}}};
+    for (unsigned g = 0; g < 2; ++g)
+        for (unsigned y = 0; y < glyphs[g].h; ++y)
+            for (unsigned x = 0; x < glyphs[g].w; ++x)
+                glyphs[g].px.push_back(s_levels[(x * (3 + 4 * g) + y * 5) % 16]);
+    WriteFileBytes(m_dir.File("wide"), Cat({EncodeGlyph(2, 37, 20, glyphs[0].px), EncodeGlyph(0, 20, 24, glyphs[1].px)}));
+    const HGrFont font = GrFontCreate(0, {40, 24});
+    GrFontAddRange(font, u'1', u'3', FromUtf8(m_dir.File("wide")).c_str());
+    CIGrFont* f = IGrFontFromHandle(font);
+    const std::u16string text = u"1212";
+    // Plain glyphs follow each other: '1' at 0 and 57, '2' at 37 and 94.
+    ASSERT_EQ(GrFontTextExtent(f, text.data(), text.data() + text.size(), 0xFFFFFFFF, 0, nullptr), 114u);
+    const unsigned at[4] = {0, 37, 57, 94};
+
+    // A clip 10.5 units in (a unit is a pixel here): the band starts at text column 9.
+    FntBand band;
+    const float clip[4] = {10.5f, -1000, 1000, 1000};
+    FntBandInit(&band, 24.0f, {0, 0}, clip, {114, 24});
+    const char16_t* pos = text.data();
+    uint32_t penX = 0;
+    int32_t minTop = 1000, maxRows = 0;
+    Coord2u dims;
+    ASSERT_TRUE(GrFontRenderBand(f, &band, 0, &dims, text.data() + text.size(), &pos, &penX, 0, &minTop, &maxRows));
+    FntRect rect;
+    FntBandRect(&band, 0, nullptr, &rect, nullptr);
+    ASSERT_EQ(rect.left, 9);
+    ASSERT_EQ(dims.x, 128u);
+    const uint8_t* buffer = band.m_levelTable[0];
+    for (uint32_t y = 0; y < dims.y; ++y)
+        for (uint32_t k = 0; k < dims.x; ++k)
+        {
+            const int32_t c = (int32_t)k + rect.left;
+            uint8_t expected = 0;
+            for (unsigned i = 0; i < 4; ++i)
+            {
+                const Glyph& g = glyphs[i % 2];
+                if (c >= (int32_t)at[i] && c < (int32_t)(at[i] + g.w) && y >= g.top && y < g.top + g.h)
+                    expected = g.px[(y - g.top) * g.w + (c - at[i])];
+            }
+            ASSERT_EQ(buffer[y * dims.x + k], expected) << "row " << y << ", text column " << c;
+        }
+    HandleClose(font);
+}
+
 TEST_F(FntRender, MarksUnderlinesAndStrikes)
 {
     const HGrFont font = DigitFont();
