@@ -382,6 +382,9 @@ public:
     GR_SHEET_INLINE CIGrTexture* MakeObject(CIGrRectangleSheet::Node* node, uint32_t texels);
     void ProcessSheetBlt(void* const* bits, unsigned format, Coord2u bitsDims, unsigned levels,
                          Coord2u pos, Coord2u dims);
+    // The data about to take new texels in (pos, dims): its bits made when it has none (not
+    // cleared), and the texels marked dirty.
+    CIGrTexture2dData* WriteBits(Coord2u pos, Coord2u dims);
     // The rectangle's texels are free at once; its leaf goes back to the tree now or, queued,
     // before the tree is next searched.
     void GiveBack(CIGrTextureSheetAlloc* record, bool queue);
@@ -558,8 +561,7 @@ void CIGrTextureSheet::DropSlot(IGrSheetSlot* slot, bool release)
         m_slots.Give(slot);
 }
 
-void CIGrTextureSheet::ProcessSheetBlt(void* const* bits, unsigned format, Coord2u bitsDims,
-                                       unsigned levels, Coord2u pos, Coord2u dims)
+CIGrTexture2dData* CIGrTextureSheet::WriteBits(Coord2u pos, Coord2u dims)
 {
     CIGrTexture2dData* data = Data();
     ASSERT_TEXT(data->m_ready, "m_ready");
@@ -569,13 +571,20 @@ void CIGrTextureSheet::ProcessSheetBlt(void* const* bits, unsigned format, Coord
         data->m_bits = ImgMemAlloc(data->m_format, data->m_dims, data->m_levels, nullptr);
         ASSERT(data->m_bits);
     }
-    const unsigned n = data->m_levels < levels ? data->m_levels : levels;
-    ImgBltRect(data->m_bits, nullptr, data->m_format, pos, data->m_dims, nullptr, bits, nullptr,
-               format, {0, 0, dims.x, dims.y}, bitsDims, nullptr, n, 0, nullptr);
     if (newBits)
         data->MarkDirty();
     else
         data->MarkDirtyRect({pos.x, pos.y, pos.x + dims.x, pos.y + dims.y});
+    return data;
+}
+
+void CIGrTextureSheet::ProcessSheetBlt(void* const* bits, unsigned format, Coord2u bitsDims,
+                                       unsigned levels, Coord2u pos, Coord2u dims)
+{
+    CIGrTexture2dData* data = WriteBits(pos, dims);
+    const unsigned n = data->m_levels < levels ? data->m_levels : levels;
+    ImgBltRect(data->m_bits, nullptr, data->m_format, pos, data->m_dims, nullptr, bits, nullptr,
+               format, {0, 0, dims.x, dims.y}, bitsDims, nullptr, n, 0, nullptr);
 }
 
 // ---- Entry points -----------------------------------------------------------------------------
@@ -650,6 +659,20 @@ CIGrTexture* IGrTextureSheetAllocBits(CIGrTextureSheet* sheet, Coord2u dims, voi
     if (sheet->m_flags & GR_TEXTURE_NO_MIPMAP)
         ASSERT_TEXT(levels == 1, "!mipLevels || levels == 1");
     sheet->ProcessSheetBlt(bits, format, bitsDims, levels, {rect->x0, rect->y0}, dims);
+    CIGrTexture* texture = sheet->MakeObject(node, dims.x * dims.y);
+    texture->IncRef();
+    return texture;
+}
+
+CIGrTexture* IGrTextureSheetAllocRegion(CIGrTextureSheet* sheet, Coord2u dims, void* const** bits,
+                                        uint32_t* pitch, ImgRect* rect)
+{
+    CIGrRectangleSheet::Node* node = sheet->Allocate(dims, rect);
+    if (!node)
+        return nullptr;
+    const CIGrTexture2dData* data = sheet->WriteBits({rect->x0, rect->y0}, dims);
+    *bits = data->m_bits;
+    *pitch = data->m_dims.x;
     CIGrTexture* texture = sheet->MakeObject(node, dims.x * dims.y);
     texture->IncRef();
     return texture;

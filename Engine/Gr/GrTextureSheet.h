@@ -46,6 +46,11 @@ void IGrTextureSheetDestroy(CIGrTextureSheet* sheet);
 CIGrTexture* IGrTextureSheetAllocBits(CIGrTextureSheet* sheet, Coord2u dims, void* const* bits,
                                       unsigned format, Coord2u bitsDims, unsigned levels,
                                       ImgRect* rect);
+// A new rectangle of dims whose texels the caller writes at once, every one of them (the sheet's
+// bits are not cleared), into level 0 of *bits, *pitch texels a row; the rest as
+// IGrTextureSheetAllocBits.
+CIGrTexture* IGrTextureSheetAllocRegion(CIGrTextureSheet* sheet, Coord2u dims, void* const** bits,
+                                        uint32_t* pitch, ImgRect* rect);
 // The same as closing the rectangle's texture.
 void IGrTextureSheetRelease(CIGrTextureSheetAlloc* alloc);
 // The allocation record behind a texture made for a rectangle (null for any other texture).

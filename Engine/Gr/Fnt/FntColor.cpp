@@ -383,7 +383,7 @@ unsigned FntColorGetCount()
 
 void FontConvert(void* const* destLevels, Coord2u origin, uint32_t destWidth,
                  uint8_t* const* bandLevels, Coord2u bandDims, unsigned levels, uint32_t flags,
-                 const uint32_t* ramp, unsigned bytesPerPixel)
+                 const uint32_t* ramp, unsigned bytesPerPixel, uint32_t destRows)
 {
     ASSERT_TEXT(destWidth >= bandDims.x, "destWidth >= bandDims.x");
     const uint32_t effects = flags & GR_FONT_EFFECTS;
@@ -400,18 +400,20 @@ void FontConvert(void* const* destLevels, Coord2u origin, uint32_t destWidth,
         uint8_t* dest = (uint8_t*)destLevels[l] +
                         (size_t)bytesPerPixel * ((size_t)(origin.y >> l) * pitch + (origin.x >> l));
         const Coord2u dims = {bandDims.x >> l ? bandDims.x >> l : 1, bandDims.y >> l ? bandDims.y >> l : 1};
+        // Rows past destRows are read as neighbours but not written.
+        const uint32_t rows = dims.y < (destRows >> l) ? dims.y : destRows >> l;
         const uint8_t* band = bandLevels[l];
         if (conv->entry == FntPlain)
         {
             switch (bytesPerPixel)
             {
-            case 1: FntConvertPlain<uint8_t>(band, dims, ramp, dest, pitch); break;
-            case 2: FntConvertPlain<uint16_t>(band, dims, ramp, dest, pitch); break;
-            default: FntConvertPlain<uint32_t>(band, dims, ramp, dest, pitch); break;
+            case 1: FntConvertPlain<uint8_t>(band, {dims.x, rows}, ramp, dest, pitch); break;
+            case 2: FntConvertPlain<uint16_t>(band, {dims.x, rows}, ramp, dest, pitch); break;
+            default: FntConvertPlain<uint32_t>(band, {dims.x, rows}, ramp, dest, pitch); break;
             }
             continue;
         }
-        for (uint32_t y = 0; y < dims.y; ++y)
+        for (uint32_t y = 0; y < rows; ++y)
         {
             uint8_t* row = dest + (size_t)bytesPerPixel * y * pitch;
             if (conv->row)

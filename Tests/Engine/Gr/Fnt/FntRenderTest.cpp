@@ -1,7 +1,8 @@
 // Glyph rendering: colour ramps worked out by hand from the ramp rules, each converter read
 // through a ramp whose entries are their own indices (by hand on a small band, then on wide
-// sparse random bands against the converter rules written out here), bands of a 255-pixel line
-// sharing a column, mnemonic marks, underline and strike, and the band quads.
+// sparse random bands against the converter rules written out here, whole and clipped to fewer
+// rows), bands of a 255-pixel line sharing a column, wide glyphs clipped at a band's edge,
+// mnemonic marks, underline and strike, and the band quads.
 #include "Engine/Gr/Fnt/FntRender.h"
 
 #include "Base/Rtl/Log.h"
@@ -212,19 +213,25 @@ TEST_F(FntRender, ConvertersFollowTheirRulesOnWideSparseBands)
         for (const auto& c : converters)
         {
             SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", " << c.bytesPerPixel << " bytes, " << w);
-            std::vector<uint8_t> page((size_t)(w + 3) * h * c.bytesPerPixel, 0xEE);
-            void* pageLevels[1] = {page.data()};
-            FontConvert(pageLevels, {3, 0}, (uint32_t)(w + 3), bandLevels, {(uint32_t)w, (uint32_t)h}, 1, c.flags,
-                        ramp.data(), c.bytesPerPixel);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                {
-                    uint32_t v = 0;
-                    for (unsigned b = 0; b < c.bytesPerPixel; ++b)
-                        v |= (uint32_t)page[((size_t)y * (w + 3) + 3 + x) * c.bytesPerPixel + b] << (8 * b);
-                    const uint32_t mask = c.bytesPerPixel == 4 ? 0xFFFFFFFFu : (1u << (8 * c.bytesPerPixel)) - 1;
-                    ASSERT_EQ(v, RefEntry(c.flags, band, w, h, x, y) & mask) << x << "," << y;
-                }
+            // All rows, then the first h - 3 only (the rows below still border them).
+            for (const int rows : {h, h - 3})
+            {
+                std::vector<uint8_t> page((size_t)(w + 3) * h * c.bytesPerPixel, 0xEE);
+                void* pageLevels[1] = {page.data()};
+                FontConvert(pageLevels, {3, 0}, (uint32_t)(w + 3), bandLevels, {(uint32_t)w, (uint32_t)h}, 1,
+                            c.flags, ramp.data(), c.bytesPerPixel, (uint32_t)rows);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                    {
+                        uint32_t v = 0;
+                        for (unsigned b = 0; b < c.bytesPerPixel; ++b)
+                            v |= (uint32_t)page[((size_t)y * (w + 3) + 3 + x) * c.bytesPerPixel + b] << (8 * b);
+                        const uint32_t mask = c.bytesPerPixel == 4 ? 0xFFFFFFFFu : (1u << (8 * c.bytesPerPixel)) - 1;
+                        const uint32_t untouched = 0xEEEEEEEEu & mask;
+                        ASSERT_EQ(v, y < rows ? RefEntry(c.flags, band, w, h, x, y) & mask : untouched)
+                            << x << "," << y << " of " << rows << " rows";
+                    }
+            }
         }
     }
 }
