@@ -420,6 +420,27 @@ TEST_F(GrTextureSheet, SheetsAndManyRectanglesCloseInAnyOrder)
     }
 }
 
+// A rectangle given back through its record is not given back again when its texture goes.
+TEST_F(GrTextureSheet, ARectangleGoesBackOnce)
+{
+    CIGrTextureSheet* sheet = IGrTextureSheetCreate({64, 64}, GR_FORMAT_ARGB4444, GR_TEXTURE_NO_MIPMAP);
+    void** bits = ImgMemAlloc(GR_FORMAT_ARGB4444, {8, 8}, 1, nullptr);
+    ImgRect a, b;
+    CIGrTexture* first = IGrTextureSheetAllocBits(sheet, {8, 8}, bits, GR_FORMAT_ARGB4444, {8, 8}, 1, &a);
+    IGrTextureSheetRelease(IGrTextureSheetAllocOf(first));
+    EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 64u * 64);
+    // The space is taken again while the first texture still lives.
+    CIGrTexture* second = IGrTextureSheetAllocBits(sheet, {8, 8}, bits, GR_FORMAT_ARGB4444, {8, 8}, 1, &b);
+    EXPECT_TRUE(SameRect(a, b));
+    IGrTextureRelease(first);
+    EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 64u * 64 - 64);
+    IGrTextureRelease(second);
+    EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 64u * 64);
+    MemFree(bits);
+    IGrTextureSheetDestroy(sheet);
+    EXPECT_EQ(IGrTextureGetCount(), 0u);
+}
+
 TEST_F(GrTextureSheet, HandleTexturesOutliveTheirSheet)
 {
     const HGrTextureSheet sheet = GrTextureSheetCreate({64, 64});
