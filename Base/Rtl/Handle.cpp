@@ -1,12 +1,13 @@
 #include "Base/Rtl/Handle.h"
 
-#include "Base/Os/Exe/ExeCritSect.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 
+#include <atomic>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -19,7 +20,41 @@ struct HandleChunk
     TLink link;
 };
 
-CritSect s_handleLock = CRITSECT_STATIC_INIT;
+// The table's lock. It is held for a list pop or push (and, rarely, while a chunk joins the table
+// or leaves it) and never entered again by its holder, so a flag taken by one exchange serves:
+// an uncontended create or close pays one atomic exchange and a plain store, where a recursive
+// mutex paid two library calls of several atomics each. A waiter spins on plain reads and yields
+// its time slice while the holder is off the processor.
+class IHandleLock
+{
+public:
+    constexpr IHandleLock() = default;
+    void Enter()
+    {
+        while (m_held.exchange(true, std::memory_order_acquire))
+            for (unsigned spins = 0; m_held.load(std::memory_order_relaxed); ++spins)
+                if (spins >= 64)
+                    std::this_thread::yield();
+    }
+    void Leave() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
+
+class IHandleLockScope
+{
+public:
+    explicit IHandleLockScope(IHandleLock* lock) : m_lock(lock) { lock->Enter(); }
+    ~IHandleLockScope() { m_lock->Leave(); }
+    IHandleLockScope(const IHandleLockScope&) = delete;
+    IHandleLockScope& operator=(const IHandleLockScope&) = delete;
+
+private:
+    IHandleLock* m_lock;
+};
+
+constinit IHandleLock s_handleLock;
 HandleRec* s_freeList[2];
 unsigned s_freeIndex; // the current list: closed records go here, new ones come from the other
 uint32_t s_allocCount;
@@ -31,9 +66,12 @@ TList<HandleChunk>& IHandleChunks()
     return s_chunks;
 }
 
-// Under the lock: a record from the list that is not current, switching lists when it is empty,
-// or record 0 of a new chunk whose other records go onto the list that is not current.
-HandleRec* IHandleAlloc()
+// Nothing that may fail or allocate runs under the table's lock: new chunks are made and old ones
+// freed outside it, and the table's checks are asserted once it is left.
+
+// Under the lock: a record from the list that is not current, switching lists when it is empty;
+// null when both are empty.
+HandleRec* IHandleTake()
 {
     for (int attempt = 0; attempt < 2; ++attempt)
     {
@@ -45,10 +83,14 @@ HandleRec* IHandleAlloc()
         }
         s_freeIndex ^= 1;
     }
-    ASSERT_TEXT(s_allocCount == s_chunkCount * marrsize(HandleChunk, rec),
-                "s_allocCount == s_chunkCount * marrsize(HandleChunk, rec)");
+    return nullptr;
+}
+
+// Under the lock: a chunk made outside it joins the table; its record 0 is the one taken and its
+// other records go onto the list that is not current.
+HandleRec* IHandleAddChunk(HandleChunk* chunk)
+{
     ++s_chunkCount;
-    HandleChunk* chunk = new (ALLOC(sizeof(HandleChunk))) HandleChunk;
     IHandleChunks().Link(chunk, LIST_LINK_BEFORE);
     HandleRec*& head = s_freeList[(s_freeIndex - 1) & 1];
     for (unsigned i = 1; i < marrsize(HandleChunk, rec); ++i)
@@ -62,23 +104,27 @@ HandleRec* IHandleAlloc()
     return &chunk->rec[0];
 }
 
-// Under the lock: back onto the current list; the whole table goes with the last record.
-void IHandleFree(HandleRec* rec)
+// Under the lock: back onto the current list (counted: false when no record was counted). The
+// whole table goes with the last record: its chunks leave it, chained through their first
+// records, for the caller to free.
+HandleChunk* IHandleFree(HandleRec* rec, bool* counted)
 {
     rec->nextFree = s_freeList[s_freeIndex];
     s_freeList[s_freeIndex] = rec;
-    ASSERT_TEXT(s_allocCount, "s_allocCount");
-    if (--s_allocCount)
-        return;
+    *counted = s_allocCount != 0;
+    if (!*counted || --s_allocCount)
+        return nullptr;
     s_chunkCount = 0;
+    HandleChunk* dropped = nullptr;
     TList<HandleChunk>& chunks = IHandleChunks();
     while (HandleChunk* chunk = chunks.Head())
     {
         chunks.Unlink(chunk);
-        chunk->~HandleChunk();
-        MemFree(chunk);
+        chunk->rec[0].nextFree = (HandleRec*)(void*)dropped;
+        dropped = chunk;
     }
     s_freeList[0] = s_freeList[1] = nullptr;
+    return dropped;
 }
 
 } // namespace
@@ -102,11 +148,37 @@ HandleRec* HandleCreate(CRefObject* object, const char* typeName, uint32_t acces
     ASSERT_TEXT(object, "object");
     object->IncRef();
     HandleRec* rec;
+    HandleChunk* chunk = nullptr;
+    for (;;)
     {
-        CritSectScope scope(&s_handleLock);
-        rec = IHandleAlloc();
-        ++s_allocCount;
-        ASSERT_TEXT(s_allocCount, "s_allocCount");
+        bool whole = true;   // every record of the chunks is in use
+        bool counted = true; // the count did not wrap
+        {
+            IHandleLockScope scope(&s_handleLock);
+            rec = IHandleTake();
+            if (!rec && chunk)
+            {
+                rec = IHandleAddChunk(chunk);
+                chunk = nullptr;
+            }
+            if (rec)
+                counted = ++s_allocCount != 0;
+            else
+                whole = s_allocCount == s_chunkCount * marrsize(HandleChunk, rec);
+        }
+        if (rec)
+        {
+            ASSERT_TEXT(counted, "s_allocCount");
+            break;
+        }
+        ASSERT_TEXT(whole, "s_allocCount == s_chunkCount * marrsize(HandleChunk, rec)");
+        chunk = new (ALLOC(sizeof(HandleChunk))) HandleChunk;
+    }
+    if (chunk)
+    {
+        // Records came free on another thread while the chunk was made.
+        chunk->~HandleChunk();
+        MemFree(chunk);
     }
     rec->object = object;
     rec->typeName = typeName;
@@ -141,8 +213,19 @@ void HandleClose(HandleRec* handle)
     handle->accessKey = HANDLE_KEY_FREE;
     if (handle->closeProc)
         handle->closeProc(handle);
-    CritSectScope scope(&s_handleLock);
-    IHandleFree(handle);
+    bool counted;
+    HandleChunk* dropped;
+    {
+        IHandleLockScope scope(&s_handleLock);
+        dropped = IHandleFree(handle, &counted);
+    }
+    ASSERT_TEXT(counted, "s_allocCount");
+    while (HandleChunk* chunk = dropped)
+    {
+        dropped = (HandleChunk*)(void*)chunk->rec[0].nextFree;
+        chunk->~HandleChunk();
+        MemFree(chunk);
+    }
 }
 
 void HandleCloseSafe(HandleRec* handle)

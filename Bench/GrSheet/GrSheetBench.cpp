@@ -1,7 +1,9 @@
 // Texture sheets against stb_rect_pack: 100,000 rectangles of mixed glyph-like sizes (4 to 64
 // texels a side) placed on 256 x 256 sheets, a new sheet opened whenever the current one refuses.
 // Ours also gives every rectangle back; the counter "area" is the share of the opened sheets'
-// texels the rectangles cover.
+// texels the rectangles cover. Each side makes one untimed pass first: the first pass touches
+// every page of its memory for the first time, and when that pass alone outlasted the minimum
+// time it was the one measured, at a rate tens of times lower.
 #include "Engine/Gr/GrTextureSheet.h"
 #include "Engine/Gr/GrTexture.h"
 
@@ -46,8 +48,7 @@ void SheetOurs(benchmark::State& state)
     const std::vector<Coord2u> sizes = Sizes();
     std::vector<HGrTexture> rects(sizes.size());
     size_t sheetsUsed = 0;
-    for (auto _ : state)
-    {
+    const auto pass = [&] {
         std::vector<HGrTextureSheet> sheets = {GrTextureSheetCreate({BENCH_SIDE, BENCH_SIDE})};
         for (size_t i = 0; i < sizes.size(); ++i)
         {
@@ -64,7 +65,10 @@ void SheetOurs(benchmark::State& state)
         sheetsUsed = sheets.size();
         for (HGrTextureSheet s : sheets)
             HandleClose(s);
-    }
+    };
+    pass();
+    for (auto _ : state)
+        pass();
     state.SetItemsProcessed(state.iterations() * BENCH_RECTS);
     state.counters["area"] = Area(sizes, sheetsUsed);
 }
@@ -75,8 +79,7 @@ void SheetTheirs(benchmark::State& state)
     std::vector<stbrp_node> nodes(BENCH_SIDE);
     std::vector<stbrp_rect> rects(sizes.size());
     size_t sheetsUsed = 0;
-    for (auto _ : state)
-    {
+    const auto pass = [&] {
         size_t sheets = 0;
         size_t next = 0;
         while (next < sizes.size())
@@ -99,7 +102,10 @@ void SheetTheirs(benchmark::State& state)
         }
         sheetsUsed = sheets;
         benchmark::DoNotOptimize(rects.data());
-    }
+    };
+    pass();
+    for (auto _ : state)
+        pass();
     state.SetItemsProcessed(state.iterations() * BENCH_RECTS);
     state.counters["area"] = Area(sizes, sheetsUsed);
 }

@@ -1,6 +1,13 @@
 // Text models against FreeType: 1,000 strings of 40 characters built into text models from the
 // built-in font (cell 21), against FreeType rendering the same strings at 21 pixels from its
 // small-bitmap cache into an 8-bit 256 x 256 atlas (DejaVu Sans of fonts-dejavu-core).
+//
+// Both sides are timed warm: each makes its font and its caches, then builds or renders every
+// string once before the timed loop, so that neither pays for first uses (our glyph coverage
+// decoded once per glyph and colour ramps; FreeType's glyphs rendered into its cache). FreeType
+// gets a library whose allocations are zero-filled: its cache manager reads memory it allocated
+// without setting, and on a heap left as the other side leaves it the cache can miss on every
+// lookup and render each glyph again, several times slower, depending on what the heap held.
 #include "Engine/Gr/Fnt/GrFont.h"
 
 #include "Base/Rtl/Handle.h"
@@ -12,7 +19,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
+#include FT_MODULE_H
 
+#include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <string>
 #include <vector>
@@ -52,10 +62,14 @@ void TextOurs(benchmark::State& state)
     const HGrFont font = GrFontCreateDefault();
     const float clip[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
     const uint32_t color = 0xFFFFFFFF;
-    for (auto _ : state)
+    const auto buildAll = [&] {
         for (const std::u16string& s : strings)
             HandleClose(GrFontBuildModel(font, s.data(), (unsigned)s.size(), (float)BENCH_PIXELS,
                                          {0, 0, 0}, clip, &color, 0));
+    };
+    buildAll();
+    for (auto _ : state)
+        buildAll();
     HandleClose(font);
     state.SetItemsProcessed(state.iterations() * BENCH_STRINGS);
 }
@@ -65,15 +79,46 @@ FT_Error Requester(FTC_FaceID, FT_Library library, FT_Pointer, FT_Face* face)
     return FT_New_Face(library, BENCH_FONT, 0, face);
 }
 
+void* ZeroAlloc(FT_Memory, long size)
+{
+    return calloc(1, (size_t)size);
+}
+
+void ZeroFree(FT_Memory, void* block)
+{
+    free(block);
+}
+
+void* ZeroRealloc(FT_Memory, long oldSize, long newSize, void* block)
+{
+    void* grown = realloc(block, (size_t)newSize);
+    if (grown && newSize > oldSize)
+        memset((char*)grown + oldSize, 0, (size_t)(newSize - oldSize));
+    return grown;
+}
+
+// FT_Init_FreeType with zero-filled allocations.
+FT_Error NewZeroingLibrary(FT_MemoryRec_* memory, FT_Library* library)
+{
+    *memory = {nullptr, ZeroAlloc, ZeroFree, ZeroRealloc};
+    if (FT_Error error = FT_New_Library(memory, library))
+        return error;
+    FT_Add_Default_Modules(*library);
+    FT_Set_Default_Properties(*library);
+    return 0;
+}
+
 void TextTheirs(benchmark::State& state)
 {
     TextStartClean();
     const std::vector<std::u16string> strings = Strings();
+    FT_MemoryRec_ memory;
     FT_Library library;
     FTC_Manager manager;
     FTC_SBitCache sbits;
     FTC_CMapCache cmaps;
-    if (FT_Init_FreeType(&library) || FTC_Manager_New(library, 0, 0, 0, Requester, nullptr, &manager) ||
+    if (NewZeroingLibrary(&memory, &library) ||
+        FTC_Manager_New(library, 0, 0, 0, Requester, nullptr, &manager) ||
         FTC_SBitCache_New(manager, &sbits) || FTC_CMapCache_New(manager, &cmaps))
     {
         state.SkipWithError("FreeType");
@@ -85,8 +130,7 @@ void TextTheirs(benchmark::State& state)
     type.height = BENCH_PIXELS;
     type.flags = FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL;
     std::vector<uint8_t> atlas(BENCH_ATLAS * BENCH_ATLAS);
-    for (auto _ : state)
-    {
+    const auto renderAll = [&] {
         int x = 0, y = 0;
         for (const std::u16string& s : strings)
         {
@@ -122,9 +166,12 @@ void TextTheirs(benchmark::State& state)
             y = (y + BENCH_PIXELS + 4) % (BENCH_ATLAS - BENCH_PIXELS - 4);
         }
         benchmark::DoNotOptimize(atlas.data());
-    }
+    };
+    renderAll();
+    for (auto _ : state)
+        renderAll();
     FTC_Manager_Done(manager);
-    FT_Done_FreeType(library);
+    FT_Done_Library(library);
     state.SetItemsProcessed(state.iterations() * BENCH_STRINGS);
 }
 

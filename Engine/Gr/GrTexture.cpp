@@ -87,6 +87,17 @@ void CIGrTexture::operator delete(void* block, size_t)
     PoolFree(&s_grTextureObjectPool, block);
 }
 
+void CIGrTexture::operator delete(CIGrTexture* texture, std::destroying_delete_t)
+{
+    if (texture->m_inSheetSlot)
+    {
+        IGrTextureSheetFreeSlot(texture);
+        return;
+    }
+    texture->~CIGrTexture();
+    PoolFree(&s_grTextureObjectPool, texture);
+}
+
 CIGrTexture::CIGrTexture(CIGrTextureData* data) : m_data(data) {}
 
 CIGrTexture::~CIGrTexture()
@@ -101,6 +112,15 @@ CIGrTexture* IGrTextureCreateObject(CIGrTextureData* data, int readOnly)
     ASSERT_TEXT(data, "data");
     CIGrTexture* texture = new CIGrTexture(data);
     data->AddOwner(texture, readOnly);
+    return texture;
+}
+
+CIGrTexture* IGrTextureCreateObjectAt(void* slot, CIGrTextureData* data)
+{
+    ASSERT_TEXT(data, "data");
+    CIGrTexture* texture = new (slot) CIGrTexture(data);
+    texture->m_inSheetSlot = 1;
+    data->AddOwner(texture, 0);
     return texture;
 }
 

@@ -8,6 +8,8 @@
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/List.h"
 
+#include <new>
+
 class CIGrTextureData;
 class CIGrTexture2dData;
 struct CIGrTextureFile;
@@ -22,7 +24,8 @@ constexpr uint32_t GR_TEXTURE_PLACEHOLDER_SIDE = 4;
 
 // ---- Texture objects --------------------------------------------------------------------------
 
-// Objects come from a pool of their own: sheets make one per rectangle (graphics thread only).
+// Objects come from a pool of their own (graphics thread only), except those of texture sheet
+// rectangles, which are made in a slot of their sheet and give it back when they go.
 class CIGrTexture final : public CRefObject
 {
 public:
@@ -30,15 +33,23 @@ public:
     ~CIGrTexture() override; // release callback, then RemoveOwner
 
     static void* operator new(size_t size);
+    static void* operator new(size_t size, void* slot) { return slot; }
     static void operator delete(void* block, size_t size);
+    static void operator delete(void*, void*) {}
+    static void operator delete(CIGrTexture* texture, std::destroying_delete_t);
 
+    uint32_t m_inSheetSlot = 0;
     CIGrTextureData* m_data;
     IGrTextureReleaseProc m_releaseCallback = nullptr;
     void* m_userData = nullptr;
 };
+static_assert(sizeof(CIGrTexture) == 40);
 
 // A new object (reference count 0) registered as an owner of the data.
 CIGrTexture* IGrTextureCreateObject(CIGrTextureData* data, int readOnly);
+// The same (not read-only) in a texture sheet's slot, which IGrTextureSheetFreeSlot gives back.
+CIGrTexture* IGrTextureCreateObjectAt(void* slot, CIGrTextureData* data);
+void IGrTextureSheetFreeSlot(CIGrTexture* texture);
 
 // ---- Texture data -----------------------------------------------------------------------------
 

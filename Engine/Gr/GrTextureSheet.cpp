@@ -1,33 +1,132 @@
-// Texture sheets: the partition tree, the sheet object and its allocation records.
+// Texture sheets: the partition tree, the sheet object, its allocation records and the slots that
+// hold the records with the rectangles' texture objects.
+//
+// Where the time goes: a sheet keeps everything of its rectangles in its own memory (the tree's
+// node pairs, and one cache line per rectangle for its texture object and record), taken in
+// order, so that making rectangles writes memory already near and a sheet's rectangles closed
+// together read it together. Closing a rectangle's texture only counts its texels back and queues
+// the rectangle: the tree takes the queued rectangles back before it is next searched, and not at
+// all when the sheet goes first. The merges of a tree do not depend on the order of the frees, so
+// the tree is the same as if each rectangle had gone back when its texture closed.
 #include "Engine/Gr/GrTextureSheet.h"
 #include "Engine/Gr/GrTextureLocal.h"
 
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgMem.h"
 
-#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Pool.h"
 #include "Base/Rtl/Prop.h"
 
 #include <cstddef>
+#include <new>
+
+// The steps of allocating a rectangle run once per rectangle: one function with them inlined
+// keeps its values in registers.
+#define GR_SHEET_INLINE inline __attribute__((always_inline))
+
+namespace
+{
+
+void IGrPrefetchForWrite(const void* block, size_t bytes)
+{
+    for (size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch((const char*)block + at, 1);
+}
+
+// Blocks of one kind for one sheet: taken in order from the sheet itself, then from chunks of a
+// pool all sheets share; blocks given back are taken again first. The chunks go back to the pool
+// with the sheet, whatever their blocks still hold, so dropping a sheet never visits its blocks.
+template <typename T, unsigned INLINE_COUNT, unsigned CHUNK_COUNT> class IGrSheetArena
+{
+public:
+    IGrSheetArena() = default;
+    ~IGrSheetArena() { Release(); }
+    IGrSheetArena(const IGrSheetArena&) = delete;
+    IGrSheetArena& operator=(const IGrSheetArena&) = delete;
+
+    // The block after the one taken is fetched for writing at once: the next request, a
+    // rectangle or two later, finds it in the cache.
+    GR_SHEET_INLINE T* Take()
+    {
+        if (T* block = m_free)
+        {
+            m_free = *(T**)(void*)block;
+            return block;
+        }
+        if (m_inlineTaken < INLINE_COUNT)
+        {
+            T* block = &m_inline[m_inlineTaken++];
+            if (m_inlineTaken < INLINE_COUNT)
+                IGrPrefetchForWrite(&m_inline[m_inlineTaken], sizeof(T));
+            return block;
+        }
+        if (!m_chunks || m_chunkTaken == CHUNK_COUNT)
+            NewChunk();
+        T* block = &m_chunks->blocks[m_chunkTaken++];
+        if (m_chunkTaken < CHUNK_COUNT)
+            IGrPrefetchForWrite(&m_chunks->blocks[m_chunkTaken], sizeof(T));
+        return block;
+    }
+    // The block's first word links the blocks given back.
+    void Give(T* block)
+    {
+        *(T**)(void*)block = m_free;
+        m_free = block;
+    }
+    void Release()
+    {
+        while (Chunk* chunk = m_chunks)
+        {
+            m_chunks = chunk->next;
+            PoolFree(&ChunkPool(), chunk->block);
+        }
+        m_free = nullptr;
+        m_inlineTaken = 0;
+        m_chunkTaken = CHUNK_COUNT;
+    }
+
+private:
+    struct Chunk
+    {
+        Chunk* next;
+        void* block; // of the pool: the chunk starts at its first cache line boundary
+        T blocks[CHUNK_COUNT];
+    };
+
+    static CPool& ChunkPool()
+    {
+        static CPool s_pool;
+        return s_pool;
+    }
+    void NewChunk()
+    {
+        static_assert(alignof(Chunk) <= 64);
+        void* block = PoolAlloc(&ChunkPool(), sizeof(Chunk) + 64, "IGrSheetArena::Chunk");
+        Chunk* chunk = (Chunk*)(((uintptr_t)block + 63) & ~(uintptr_t)63);
+        chunk->next = m_chunks;
+        chunk->block = block;
+        m_chunks = chunk;
+        m_chunkTaken = 0;
+    }
+
+    T* m_free = nullptr;
+    Chunk* m_chunks = nullptr; // the newest first
+    unsigned m_inlineTaken = 0;
+    unsigned m_chunkTaken = CHUNK_COUNT;
+    T m_inline[INLINE_COUNT];
+};
+
+} // namespace
 
 // ---- The partition tree -----------------------------------------------------------------------
-
-// The record of an allocated rectangle lives in its leaf while the sheet lives; a sheet that goes
-// first gives each live rectangle's texture a record of its own on the heap.
-struct CIGrTextureSheetAlloc
-{
-    CIGrTextureSheet* m_sheet; // null in the record of a rectangle whose sheet is gone
-    CIGrTexture* m_texture;    // the rectangle's texture object
-};
 
 class CIGrRectangleSheet
 {
 public:
     // One cache line. The two children of a split are made together and sit side by side.
-    struct Node
+    struct alignas(64) Node
     {
         static constexpr uint32_t GUARD_VALUE = 0xC4EE1C4E;
 
@@ -40,88 +139,80 @@ public:
         uint32_t fitW, fitH;
         Node* parent;
         Node* child; // child[0] and child[1]; null for a leaf
-        CIGrTextureSheetAlloc record; // of a used leaf
     };
     static_assert(sizeof(Node) == 64);
 
     explicit CIGrRectangleSheet(Coord2u dims);
-    ~CIGrRectangleSheet();
     CIGrRectangleSheet(const CIGrRectangleSheet&) = delete;
     CIGrRectangleSheet& operator=(const CIGrRectangleSheet&) = delete;
 
     // A leaf of exactly w x h, marked used unless probing; null when none can be made.
-    Node* FindRect(uint32_t w, uint32_t h, Node* node, int probe);
-    // Frees a leaf and merges free siblings upwards.
+    GR_SHEET_INLINE Node* FindRect(uint32_t w, uint32_t h, Node* node, int probe);
+    // Frees a leaf and merges free siblings upwards. The caller counts its texels back.
     void FreeRect(Node* node);
-    static Node* NodeOf(CIGrTextureSheetAlloc* record)
-    {
-        return (Node*)((char*)record - offsetof(Node, record));
-    }
-    // Calls `proc` for every used leaf.
-    template <typename F>
-    static void ForUsed(Node* node, const F& proc)
-    {
-        if (node->child)
-        {
-            ForUsed(&node->child[0], proc);
-            ForUsed(&node->child[1], proc);
-        }
-        else if (node->used)
-            proc(node);
-    }
+    // The tree is no longer used: its node storage outside the sheet goes back.
+    void Release();
 
     uint32_t m_totalTexels;
     uint32_t m_freeTexels;
     Node* m_root;
 
 private:
-    // Two nodes side by side, of the rectangles (x0, y0, x1, y1) and (x2, y2, x3, y3).
-    Node* NewPair(Node* parent, const uint32_t (&a)[4], const uint32_t (&b)[4]);
-    Node* Find(uint32_t w, uint32_t h, Node* node, int probe);
-    // The fit of a node from its own state, then of each ancestor in turn.
-    static void UpdateFit(Node* node);
+    struct Pair
+    {
+        Node node[2];
+    };
 
-    // Node pairs come from a pool of the sheet's own, seeded with blocks inside the sheet, so that
-    // a sheet of a few dozen rectangles makes no allocation and keeps its tree together.
-    static constexpr unsigned INLINE_PAIRS = 24;
-    Node m_inlinePairs[INLINE_PAIRS][2];
-    CPool m_pool{};
+    // Two nodes side by side, of the rectangles (x0, y0, x1, y1) and (x2, y2, x3, y3).
+    GR_SHEET_INLINE Node* NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                                  uint32_t x2, uint32_t y2, uint32_t x3, uint32_t y3);
+    void FreePair(Node* pair);
+    // The first leaf below `from`, in the order of the splitting rules, that is free and holds
+    // w x h; null when there is none.
+    GR_SHEET_INLINE static Node* Search(uint32_t w, uint32_t h, Node* from);
+    // Fits from `node` up: unconditionally through `through` (the node whose subtree changed,
+    // splits included), then for each ancestor until one keeps its fit, as then do all above it.
+    GR_SHEET_INLINE static void UpdateFit(Node* node, const Node* through);
+
+    // A sheet of a few dozen rectangles keeps its whole tree in itself.
+    IGrSheetArena<Pair, 32, 32> m_pairs;
 };
 
 CIGrRectangleSheet::CIGrRectangleSheet(Coord2u dims)
     : m_totalTexels(dims.x * dims.y), m_freeTexels(dims.x * dims.y)
 {
-    for (unsigned i = INLINE_PAIRS; i-- > 0;)
-        PoolFree(&m_pool, m_inlinePairs[i]); // PoolDestroy frees only the chunks
     // The root takes the first node of a pair of its own.
-    m_root = NewPair(nullptr, {0, 0, dims.x, dims.y}, {0, 0, 0, 0});
+    m_root = NewPair(nullptr, 0, 0, dims.x, dims.y, 0, 0, 0, 0);
 }
 
-CIGrRectangleSheet::~CIGrRectangleSheet()
+void CIGrRectangleSheet::Release()
 {
-    PoolDestroy(&m_pool);
+    m_pairs.Release();
     m_root = nullptr;
 }
 
-CIGrRectangleSheet::Node* CIGrRectangleSheet::NewPair(Node* parent, const uint32_t (&a)[4],
-                                                      const uint32_t (&b)[4])
+GR_SHEET_INLINE CIGrRectangleSheet::Node*
+CIGrRectangleSheet::NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                            uint32_t x2, uint32_t y2, uint32_t x3, uint32_t y3)
 {
-    Node* pair = (Node*)PoolAlloc(&m_pool, 2 * sizeof(Node), "CIGrRectangleSheet::Node");
-    for (unsigned i = 0; i < 2; ++i)
-    {
-        const uint32_t(&r)[4] = i ? b : a;
-        pair[i] = {Node::GUARD_VALUE, 0, r[0], r[1], r[2], r[3], r[2] - r[0], r[3] - r[1], parent, nullptr, {}};
-    }
+    Node* pair = m_pairs.Take()->node;
+    pair[0] = {Node::GUARD_VALUE, 0, x0, y0, x1, y1, x1 - x0, y1 - y0, parent, nullptr};
+    pair[1] = {Node::GUARD_VALUE, 0, x2, y2, x3, y3, x3 - x2, y3 - y2, parent, nullptr};
     return pair;
 }
 
-void CIGrRectangleSheet::UpdateFit(Node* node)
+void CIGrRectangleSheet::FreePair(Node* pair)
 {
-    for (; node; node = node->parent)
+    pair[0].guardValue = pair[1].guardValue = 0;
+    m_pairs.Give(reinterpret_cast<Pair*>(pair));
+}
+
+GR_SHEET_INLINE void CIGrRectangleSheet::UpdateFit(Node* node, const Node* through)
+{
+    for (;;)
     {
-        if (node->child)
+        if (const Node* c = node->child)
         {
-            const Node* c = node->child;
             node->fitW = c[0].fitW > c[1].fitW ? c[0].fitW : c[1].fitW;
             node->fitH = c[0].fitH > c[1].fitH ? c[0].fitH : c[1].fitH;
         }
@@ -132,65 +223,95 @@ void CIGrRectangleSheet::UpdateFit(Node* node)
             node->fitW = node->x1 - node->x0;
             node->fitH = node->y1 - node->y0;
         }
+        if (node == through)
+            break;
+        node = node->parent;
+    }
+    // Every ancestor is a split node whose other child is as it was.
+    for (node = node->parent; node; node = node->parent)
+    {
+        const Node* c = node->child;
+        const uint32_t fitW = c[0].fitW > c[1].fitW ? c[0].fitW : c[1].fitW;
+        const uint32_t fitH = c[0].fitH > c[1].fitH ? c[0].fitH : c[1].fitH;
+        if (fitW == node->fitW && fitH == node->fitH)
+            break;
+        node->fitW = fitW;
+        node->fitH = fitH;
     }
 }
 
-CIGrRectangleSheet::Node* CIGrRectangleSheet::FindRect(uint32_t w, uint32_t h, Node* node, int probe)
+GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(uint32_t w, uint32_t h,
+                                                                     Node* from)
 {
-    Node* found = Find(w, h, node, probe);
-    if (found)
-        UpdateFit(found); // the leaf taken and the splits on its path
-    return found;
-}
-
-CIGrRectangleSheet::Node* CIGrRectangleSheet::Find(uint32_t w, uint32_t h, Node* node, int probe)
-{
+    // A depth-first walk that climbs back through the parents: at a split node the child of
+    // exactly the height asked for is tried first (rows fill before new rows open), then the
+    // other one.
+    const auto first = [h](const Node* c) { return h == c[0].y1 - c[0].y0 ? 0 : 1; };
+    Node* node = from;
     for (;;)
     {
-        if (node->fitW < w || node->fitH < h)
-            return nullptr;
-        if (Node* c = node->child)
+        if (node->fitW >= w && node->fitH >= h)
         {
-            // A child of exactly the height asked for is tried first: rows fill before new rows open.
-            const int first = h == c[0].y1 - c[0].y0 ? 0 : 1;
-            if (Node* found = Find(w, h, &c[first], probe))
-                return found;
-            node = &c[1 - first];
-            continue;
+            if (Node* c = node->child)
+            {
+                node = &c[first(c)];
+                continue;
+            }
+            if (!node->used && node->x1 - node->x0 >= w && node->y1 - node->y0 >= h)
+                return node;
         }
-        const uint32_t nw = node->x1 - node->x0;
-        const uint32_t nh = node->y1 - node->y0;
-        if (node->used || nw < w || nh < h)
-            return nullptr;
-        if (nw == w && nh == h)
+        // Back up to the nearest split whose second choice is still to be tried.
+        for (;;)
         {
-            if (!probe)
-                node->used = 1;
-            return node;
+            if (node == from)
+                return nullptr;
+            Node* c = node->parent->child;
+            const int f = first(c);
+            if (node == &c[f])
+            {
+                node = &c[1 - f];
+                break;
+            }
+            node = node->parent;
         }
-        const bool isFirstChild = node->parent && node->parent->child == node;
-        if (h == nh || (isFirstChild && w != nw))
-            node->child = NewPair(node, {node->x0, node->y0, node->x0 + w, node->y1},
-                                  {node->x0 + w, node->y0, node->x1, node->y1});
-        else
-            node->child = NewPair(node, {node->x0, node->y0, node->x1, node->y0 + h},
-                                  {node->x0, node->y0 + h, node->x1, node->y1});
-        node = node->child;
     }
+}
+
+GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::FindRect(uint32_t w, uint32_t h,
+                                                                       Node* node, int probe)
+{
+    Node* leaf = Search(w, h, node);
+    if (!leaf)
+        return nullptr;
+    // A leaf that holds the request yields it after at most two splits.
+    Node* const top = leaf;
+    for (;;)
+    {
+        const uint32_t nw = leaf->x1 - leaf->x0;
+        const uint32_t nh = leaf->y1 - leaf->y0;
+        if (nw == w && nh == h)
+            break;
+        const bool isFirstChild = leaf->parent && leaf->parent->child == leaf;
+        if (h == nh || (isFirstChild && w != nw))
+            leaf->child = NewPair(leaf, leaf->x0, leaf->y0, leaf->x0 + w, leaf->y1, leaf->x0 + w,
+                                  leaf->y0, leaf->x1, leaf->y1);
+        else
+            leaf->child = NewPair(leaf, leaf->x0, leaf->y0, leaf->x1, leaf->y0 + h, leaf->x0,
+                                  leaf->y0 + h, leaf->x1, leaf->y1);
+        leaf = leaf->child;
+    }
+    if (!probe)
+        leaf->used = 1;
+    UpdateFit(leaf, top); // the leaf taken and the splits on its path
+    return leaf;
 }
 
 void CIGrRectangleSheet::FreeRect(Node* node)
 {
-    const uint32_t rootTexels = (m_root->x1 - m_root->x0) * (m_root->y1 - m_root->y0);
     for (;;)
     {
         ASSERT_TEXT(node->guardValue == Node::GUARD_VALUE, "node->guardValue == Node::GUARD_VALUE");
         ASSERT_TEXT(!node->child, "!node->child[0] && !node->child[1]");
-        if (node->used)
-        {
-            m_freeTexels += (node->x1 - node->x0) * (node->y1 - node->y0);
-            ASSERT_TEXT(m_freeTexels <= rootTexels, "m_freeTexels <= rootWidth * rootHeight");
-        }
         node->used = 0;
         Node* parent = node->parent;
         if (!parent)
@@ -198,15 +319,36 @@ void CIGrRectangleSheet::FreeRect(Node* node)
         const Node* sibling = &parent->child[parent->child == node ? 1 : 0];
         if (sibling->child || sibling->used)
             break;
-        parent->child[0].guardValue = parent->child[1].guardValue = 0;
-        PoolFree(&m_pool, parent->child);
+        FreePair(parent->child);
         parent->child = nullptr;
         node = parent;
     }
-    UpdateFit(node);
+    UpdateFit(node, node);
 }
 
 // ---- Sheets -----------------------------------------------------------------------------------
+
+// One allocated rectangle: its leaf and texels, in a slot of its sheet.
+struct CIGrTextureSheetAlloc
+{
+    CIGrTextureSheet* m_sheet;
+    CIGrRectangleSheet::Node* m_node; // null once the rectangle is given back
+    uint32_t m_texels;
+};
+
+namespace
+{
+
+// A rectangle's texture object and its record share one cache line of the sheet. Once the object
+// is gone, the slot's first word links the rectangles waiting to go back to the tree.
+struct alignas(64) IGrSheetSlot
+{
+    alignas(CIGrTexture) unsigned char texture[sizeof(CIGrTexture)]; // made in place
+    CIGrTextureSheetAlloc record;
+};
+static_assert(sizeof(IGrSheetSlot) == 64);
+
+} // namespace
 
 class CIGrTextureSheet final : public CRefObject
 {
@@ -217,22 +359,46 @@ public:
     }
     ~CIGrTextureSheet() override;
 
-    // Sheets come from a pool of their own (graphics thread only).
-    static void* operator new(size_t size);
-    static void operator delete(void* block, size_t size);
+    // Sheets come from a pool of their own (graphics thread only), each at the first cache line
+    // boundary past its pool block's start, the block's address in the word before it. When the
+    // last reference goes the sheet retires: its texture reference and its tree go (the
+    // rectangles die with it), but its memory stays until the texture objects in its slots are
+    // gone too.
+    static void* operator new(size_t size, std::align_val_t align);
+    static void operator delete(void* sheet, std::align_val_t align);
+    static void operator delete(CIGrTextureSheet* sheet, std::destroying_delete_t);
+    static void FreeBlock(void* sheet);
 
     CIGrTexture2dData* Data() { return static_cast<CIGrTexture2dData*>(GetTexture()->m_data); }
-    CIGrTexture* GetTexture();
-    // The rectangle and its record for a texture object still to be made.
-    CIGrTextureSheetAlloc* Allocate(Coord2u dims, ImgRect* rect);
-    CIGrTexture* MakeObject(CIGrTextureSheetAlloc* alloc);
+    CIGrTexture* GetTexture() { return m_texture ? m_texture : MakeTexture(); }
+    CIGrTexture* MakeTexture();
+    // FindRect, after the rectangles waiting to go back have gone back.
+    GR_SHEET_INLINE CIGrRectangleSheet::Node* FindRect(uint32_t w, uint32_t h, int probe);
+    void TakeBackQueued();
+    // The leaf of a rectangle of dims (its texels taken, the sheet texture made), null when none
+    // is free.
+    GR_SHEET_INLINE CIGrRectangleSheet::Node* Allocate(Coord2u dims, ImgRect* rect);
+    // The texture object of an allocated leaf, made in a slot with its record; reference count 0.
+    GR_SHEET_INLINE CIGrTexture* MakeObject(CIGrRectangleSheet::Node* node, uint32_t texels);
     void ProcessSheetBlt(void* const* bits, unsigned format, Coord2u bitsDims, unsigned levels,
                          Coord2u pos, Coord2u dims);
+    // The data about to take new texels in (pos, dims): its bits made when it has none (not
+    // cleared), and the texels marked dirty.
+    CIGrTexture2dData* WriteBits(Coord2u pos, Coord2u dims);
+    // The rectangle's texels are free at once; its leaf goes back to the tree now or, queued,
+    // before the tree is next searched.
+    void GiveBack(CIGrTextureSheetAlloc* record, bool queue);
+    // A slot whose texture object is gone, its rectangle given back with it (release) or before.
+    void DropSlot(IGrSheetSlot* slot, bool release);
 
     uint32_t m_flags;
     unsigned m_format;
-    CIGrRectangleSheet m_rects;
     CIGrTexture* m_texture = nullptr;
+    uint32_t m_retired = 0;
+    uint32_t m_liveSlots = 0;
+    IGrSheetSlot* m_queued = nullptr; // rectangles whose leaves are still to go back
+    CIGrRectangleSheet m_rects;
+    IGrSheetArena<IGrSheetSlot, 24, 32> m_slots;
 };
 
 namespace
@@ -260,33 +426,47 @@ HGrTexture IGrTextureSheetMakeHandle(CIGrTexture* texture)
 
 } // namespace
 
-void* CIGrTextureSheet::operator new(size_t size)
+void* CIGrTextureSheet::operator new(size_t size, std::align_val_t align)
 {
-    return PoolAlloc(&s_sheetPool, size, "CIGrTextureSheet");
+    static_assert(alignof(CIGrTextureSheet) == 64);
+    ASSERT_TEXT((size_t)align == 64, "align == 64");
+    char* block = (char*)PoolAlloc(&s_sheetPool, size + 64, "CIGrTextureSheet");
+    char* sheet = (char*)(((uintptr_t)block + 64) & ~(uintptr_t)63);
+    ((void**)sheet)[-1] = block;
+    return sheet;
 }
 
-void CIGrTextureSheet::operator delete(void* block, size_t)
+void CIGrTextureSheet::operator delete(void* sheet, std::align_val_t)
 {
-    PoolFree(&s_sheetPool, block);
+    FreeBlock(sheet);
+}
+
+void CIGrTextureSheet::FreeBlock(void* sheet)
+{
+    PoolFree(&s_sheetPool, ((void**)sheet)[-1]);
+}
+
+void CIGrTextureSheet::operator delete(CIGrTextureSheet* sheet, std::destroying_delete_t)
+{
+    sheet->m_retired = 1;
+    if (sheet->m_texture)
+        sheet->m_texture->DecRef();
+    sheet->m_texture = nullptr;
+    sheet->m_rects.Release();
+    sheet->m_queued = nullptr; // their slots go with the sheet's memory
+    if (sheet->m_liveSlots)
+        return; // the last slot dropped finishes the sheet
+    sheet->~CIGrTextureSheet();
+    FreeBlock(sheet);
 }
 
 CIGrTextureSheet::~CIGrTextureSheet()
 {
-    if (m_texture)
-        m_texture->DecRef();
-    m_texture = nullptr;
-    // Live rectangles die with the tree; their textures, closed later, only free their records.
-    CIGrRectangleSheet::ForUsed(m_rects.m_root, [](CIGrRectangleSheet::Node* node) {
-        if (CIGrTexture* texture = node->record.m_texture)
-            IGrTextureSetReleaseCallback(texture, IGrTextureSheetReleaseProc,
-                                         new CIGrTextureSheetAlloc{nullptr, texture});
-    });
+    ASSERT_TEXT(!m_liveSlots, "!m_liveSlots");
 }
 
-CIGrTexture* CIGrTextureSheet::GetTexture()
+CIGrTexture* CIGrTextureSheet::MakeTexture()
 {
-    if (m_texture)
-        return m_texture;
     CIGrTexture2dData* data = new CIGrTexture2dData(m_flags | GR_TEXTURE_ENABLE_MODIFICATION);
     const CIGrRectangleSheet::Node* root = m_rects.m_root;
     data->m_dims = {root->x1 - root->x0, root->y1 - root->y0};
@@ -299,32 +479,89 @@ CIGrTexture* CIGrTextureSheet::GetTexture()
     return m_texture;
 }
 
-CIGrTextureSheetAlloc* CIGrTextureSheet::Allocate(Coord2u dims, ImgRect* rect)
+void CIGrTextureSheet::TakeBackQueued()
+{
+    while (IGrSheetSlot* slot = m_queued)
+    {
+        m_queued = *(IGrSheetSlot**)(void*)slot;
+        m_rects.FreeRect(slot->record.m_node);
+        m_slots.Give(slot);
+    }
+}
+
+GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrTextureSheet::FindRect(uint32_t w, uint32_t h,
+                                                                     int probe)
+{
+    if (m_queued)
+        TakeBackQueued();
+    return m_rects.FindRect(w, h, m_rects.m_root, probe);
+}
+
+GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrTextureSheet::Allocate(Coord2u dims, ImgRect* rect)
 {
     ASSERT_TEXT(rect, "rect");
     const uint32_t texels = dims.x * dims.y;
     if (texels > m_rects.m_freeTexels)
         return nullptr;
-    CIGrRectangleSheet::Node* node = m_rects.FindRect(dims.x, dims.y, m_rects.m_root, 0);
+    CIGrRectangleSheet::Node* node = FindRect(dims.x, dims.y, 0);
     if (!node)
         return nullptr;
     m_rects.m_freeTexels -= texels;
     *rect = {node->x0, node->y0, node->x1, node->y1};
     GetTexture();
-    node->record = {this, nullptr};
-    return &node->record;
+    return node;
 }
 
-CIGrTexture* CIGrTextureSheet::MakeObject(CIGrTextureSheetAlloc* alloc)
+GR_SHEET_INLINE CIGrTexture* CIGrTextureSheet::MakeObject(CIGrRectangleSheet::Node* node,
+                                                          uint32_t texels)
 {
-    CIGrTexture* texture = IGrTextureCreateObject(m_texture->m_data, 0);
-    IGrTextureSetReleaseCallback(texture, IGrTextureSheetReleaseProc, alloc);
-    alloc->m_texture = texture;
+    IGrSheetSlot* slot = m_slots.Take();
+    ++m_liveSlots;
+    slot->record = {this, node, texels};
+    CIGrTexture* texture = IGrTextureCreateObjectAt(slot->texture, m_texture->m_data);
+    IGrTextureSetReleaseCallback(texture, IGrTextureSheetReleaseProc, &slot->record);
     return texture;
 }
 
-void CIGrTextureSheet::ProcessSheetBlt(void* const* bits, unsigned format, Coord2u bitsDims,
-                                       unsigned levels, Coord2u pos, Coord2u dims)
+void CIGrTextureSheet::GiveBack(CIGrTextureSheetAlloc* record, bool queue)
+{
+    CIGrRectangleSheet::Node* node = record->m_node;
+    if (!node || m_retired)
+        return; // given back already, or gone with the tree
+    m_rects.m_freeTexels += record->m_texels;
+    ASSERT_TEXT(m_rects.m_freeTexels <= m_rects.m_totalTexels,
+                "m_freeTexels <= rootWidth * rootHeight");
+    if (queue)
+    {
+        IGrSheetSlot* slot =
+            reinterpret_cast<IGrSheetSlot*>((char*)record - offsetof(IGrSheetSlot, record));
+        *(IGrSheetSlot**)(void*)slot = m_queued;
+        m_queued = slot;
+        return; // the leaf goes back with the slot
+    }
+    record->m_node = nullptr;
+    m_rects.FreeRect(node);
+}
+
+void CIGrTextureSheet::DropSlot(IGrSheetSlot* slot, bool release)
+{
+    ASSERT_TEXT(m_liveSlots, "m_liveSlots");
+    --m_liveSlots;
+    if (m_retired)
+    {
+        if (m_liveSlots)
+            return;
+        this->~CIGrTextureSheet();
+        FreeBlock(this);
+        return;
+    }
+    if (release && slot->record.m_node)
+        GiveBack(&slot->record, true);
+    else
+        m_slots.Give(slot);
+}
+
+CIGrTexture2dData* CIGrTextureSheet::WriteBits(Coord2u pos, Coord2u dims)
 {
     CIGrTexture2dData* data = Data();
     ASSERT_TEXT(data->m_ready, "m_ready");
@@ -334,13 +571,20 @@ void CIGrTextureSheet::ProcessSheetBlt(void* const* bits, unsigned format, Coord
         data->m_bits = ImgMemAlloc(data->m_format, data->m_dims, data->m_levels, nullptr);
         ASSERT(data->m_bits);
     }
-    const unsigned n = data->m_levels < levels ? data->m_levels : levels;
-    ImgBltRect(data->m_bits, nullptr, data->m_format, pos, data->m_dims, nullptr, bits, nullptr,
-               format, {0, 0, dims.x, dims.y}, bitsDims, nullptr, n, 0, nullptr);
     if (newBits)
         data->MarkDirty();
     else
         data->MarkDirtyRect({pos.x, pos.y, pos.x + dims.x, pos.y + dims.y});
+    return data;
+}
+
+void CIGrTextureSheet::ProcessSheetBlt(void* const* bits, unsigned format, Coord2u bitsDims,
+                                       unsigned levels, Coord2u pos, Coord2u dims)
+{
+    CIGrTexture2dData* data = WriteBits(pos, dims);
+    const unsigned n = data->m_levels < levels ? data->m_levels : levels;
+    ImgBltRect(data->m_bits, nullptr, data->m_format, pos, data->m_dims, nullptr, bits, nullptr,
+               format, {0, 0, dims.x, dims.y}, bitsDims, nullptr, n, 0, nullptr);
 }
 
 // ---- Entry points -----------------------------------------------------------------------------
@@ -357,21 +601,22 @@ HGrTextureSheet GrTextureSheetCreate(Coord2u dims)
 HGrTexture GrTextureSheetAlloc(HGrTextureSheet sheetHandle, Coord2u dims, ImgRect* rect)
 {
     CIGrTextureSheet* sheet = IGrTextureSheetFromHandle(sheetHandle);
-    CIGrTextureSheetAlloc* alloc = sheet->Allocate(dims, rect);
-    if (!alloc)
+    CIGrRectangleSheet::Node* node = sheet->Allocate(dims, rect);
+    if (!node)
         return HGrTexture();
-    return IGrTextureSheetMakeHandle(sheet->MakeObject(alloc));
+    return IGrTextureSheetMakeHandle(sheet->MakeObject(node, dims.x * dims.y));
 }
 
 int GrTextureSheetCanFit(HGrTextureSheet sheetHandle, Coord2u dims)
 {
-    CIGrRectangleSheet& rects = IGrTextureSheetFromHandle(sheetHandle)->m_rects;
+    CIGrTextureSheet* sheet = IGrTextureSheetFromHandle(sheetHandle);
+    CIGrRectangleSheet& rects = sheet->m_rects;
     const uint32_t texels = dims.x * dims.y;
     if (texels > rects.m_freeTexels)
         return 0;
     if (texels >= rects.m_totalTexels >> 2)
         return 1;
-    CIGrRectangleSheet::Node* node = rects.FindRect(dims.x, dims.y, rects.m_root, 1);
+    CIGrRectangleSheet::Node* node = sheet->FindRect(dims.x, dims.y, 1);
     if (!node)
         return 0;
     rects.FreeRect(node); // merges the probe's splits back; the node was never used
@@ -406,27 +651,50 @@ CIGrTexture* IGrTextureSheetAllocBits(CIGrTextureSheet* sheet, Coord2u dims, voi
                                       unsigned format, Coord2u bitsDims, unsigned levels,
                                       ImgRect* rect)
 {
-    ASSERT_TEXT(dims.x <= bitsDims.x && dims.y <= bitsDims.y, "dataDims.x <= dims.x && dataDims.y <= dims.y");
-    CIGrTextureSheetAlloc* alloc = sheet->Allocate(dims, rect);
-    if (!alloc)
+    ASSERT_TEXT(dims.x <= bitsDims.x && dims.y <= bitsDims.y,
+                "dataDims.x <= dims.x && dataDims.y <= dims.y");
+    CIGrRectangleSheet::Node* node = sheet->Allocate(dims, rect);
+    if (!node)
         return nullptr;
     if (sheet->m_flags & GR_TEXTURE_NO_MIPMAP)
         ASSERT_TEXT(levels == 1, "!mipLevels || levels == 1");
     sheet->ProcessSheetBlt(bits, format, bitsDims, levels, {rect->x0, rect->y0}, dims);
-    CIGrTexture* texture = sheet->MakeObject(alloc);
+    CIGrTexture* texture = sheet->MakeObject(node, dims.x * dims.y);
+    texture->IncRef();
+    return texture;
+}
+
+CIGrTexture* IGrTextureSheetAllocRegion(CIGrTextureSheet* sheet, Coord2u dims, void* const** bits,
+                                        uint32_t* pitch, ImgRect* rect)
+{
+    CIGrRectangleSheet::Node* node = sheet->Allocate(dims, rect);
+    if (!node)
+        return nullptr;
+    const CIGrTexture2dData* data = sheet->WriteBits({rect->x0, rect->y0}, dims);
+    *bits = data->m_bits;
+    *pitch = data->m_dims.x;
+    CIGrTexture* texture = sheet->MakeObject(node, dims.x * dims.y);
     texture->IncRef();
     return texture;
 }
 
 void IGrTextureSheetRelease(CIGrTextureSheetAlloc* alloc)
 {
-    if (CIGrTextureSheet* sheet = alloc->m_sheet)
-    {
-        alloc->m_texture = nullptr;
-        sheet->m_rects.FreeRect(CIGrRectangleSheet::NodeOf(alloc)); // the record goes with it
-    }
-    else
-        delete alloc;
+    alloc->m_sheet->GiveBack(alloc, false);
+}
+
+void IGrTextureSheetFreeSlot(CIGrTexture* texture)
+{
+    IGrSheetSlot* slot = reinterpret_cast<IGrSheetSlot*>(texture);
+    CIGrTextureSheet* sheet = slot->record.m_sheet;
+    // The usual end: the release callback is the sheet's own, and the rectangle goes back as
+    // the slot is dropped, queued in the slot itself.
+    const bool release = texture->m_releaseCallback == IGrTextureSheetReleaseProc &&
+                         texture->m_userData == &slot->record;
+    if (release)
+        texture->m_releaseCallback = nullptr;
+    texture->~CIGrTexture();
+    sheet->DropSlot(slot, release);
 }
 
 CIGrTextureSheetAlloc* IGrTextureSheetAllocOf(CIGrTexture* texture)

@@ -8,10 +8,12 @@
 // answers null. A sheet may go before the textures of its rectangles: the texture data lives on
 // with them and closing them later frees only their records. Single thread (the graphics core's).
 //
-// Cost: a search skips the subtrees that cannot hold the request; sheets, their texture objects
-// and the tree nodes of a sheet's first few dozen rectangles come from pools, so allocating and
-// releasing a rectangle costs no heap allocation in the sheet (its handle comes from the handle
-// table).
+// Cost: a search skips the subtrees that cannot hold the request. A sheet holds its tree and, in
+// one cache line per rectangle, the rectangles' texture objects and records in its own memory
+// (sheets and the overflow of large trees come from pools), so allocating and releasing a
+// rectangle costs no heap allocation (its handle comes from the handle table). Closing a
+// rectangle's texture frees its texels at once and its place in the tree before the sheet is next
+// searched; a sheet that goes first never merges its tree back.
 #pragma once
 
 #include "Engine/Gr/GrTexture.h"
@@ -44,6 +46,11 @@ void IGrTextureSheetDestroy(CIGrTextureSheet* sheet);
 CIGrTexture* IGrTextureSheetAllocBits(CIGrTextureSheet* sheet, Coord2u dims, void* const* bits,
                                       unsigned format, Coord2u bitsDims, unsigned levels,
                                       ImgRect* rect);
+// A new rectangle of dims whose texels the caller writes at once, every one of them (the sheet's
+// bits are not cleared), into level 0 of *bits, *pitch texels a row; the rest as
+// IGrTextureSheetAllocBits.
+CIGrTexture* IGrTextureSheetAllocRegion(CIGrTextureSheet* sheet, Coord2u dims, void* const** bits,
+                                        uint32_t* pitch, ImgRect* rect);
 // The same as closing the rectangle's texture.
 void IGrTextureSheetRelease(CIGrTextureSheetAlloc* alloc);
 // The allocation record behind a texture made for a rectangle (null for any other texture).

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -82,7 +86,7 @@ void FntBandSetup(FntBand* band, int mipmapped)
     size_t total = 0;
     for (unsigned l = 0; l < levels; ++l)
         total += (size_t)FntMax(w >> l, 1) * FntMax(h >> l, 1);
-    band->m_buffer.SetCount((unsigned)total);
+    band->m_buffer.SetCount((unsigned)total + FNT_BAND_SLACK);
     size_t at = 0;
     for (unsigned l = 0; l < FNT_BAND_MAX_LEVELS; ++l)
     {
@@ -157,8 +161,19 @@ FntPageLayout FntBandPageLayout(const FntBand* band)
     return out;
 }
 
-void FntCoverageBlit(const FntCoverage& glyph, uint8_t* dest, uint32_t pitch, int32_t x0, int32_t y0,
-                     int32_t x1, int32_t y1)
+namespace
+{
+
+// The rows and columns of a glyph's coverage that a clip keeps: false when there are none.
+struct FntBlitSpan
+{
+    uint8_t* row;
+    const uint8_t* src;
+    int32_t rows, columns;
+};
+
+bool FntBlitClip(const FntCoverage& glyph, uint8_t* dest, uint32_t pitch, int32_t x0, int32_t y0,
+                 int32_t x1, int32_t y1, FntBlitSpan* span)
 {
     const int32_t top = (int32_t)glyph.top, w = (int32_t)glyph.width, h = (int32_t)glyph.height;
     const int32_t r0 = y0 > top ? y0 : top;
@@ -167,12 +182,58 @@ void FntCoverageBlit(const FntCoverage& glyph, uint8_t* dest, uint32_t pitch, in
     const int32_t cEnd = x1 < w ? x1 : w;
     const int32_t c1 = cEnd > x0 ? cEnd : x0;
     if (r0 == r1 || x0 == c1)
+        return false;
+    *span = {dest + (size_t)(r0 - y0) * pitch, glyph.bits + (size_t)(r0 - top) * w + x0, r1 - r0, c1 - x0};
+    return true;
+}
+
+#if defined(__x86_64__)
+// 16 bytes of 0xFF, then 16 of 0: the 16 bytes at 16 - n keep the first n bytes of a run.
+alignas(16) const uint8_t s_fntKeepFirst[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#endif
+
+// FntCoverageBlit for the band renderer, whose glyph coverage and band buffer have 16 bytes to
+// spare past their ends (FNT_COVERAGE_SLACK, FNT_BAND_SLACK): a row is combined 16 bytes at a
+// time, the source bytes past the glyph's columns masked to 0 so that the destination keeps its
+// own there.
+void FntCoverageBlitWide(const FntCoverage& glyph, uint8_t* dest, uint32_t pitch, int32_t x0,
+                         int32_t y0, int32_t x1, int32_t y1)
+{
+    FntBlitSpan s;
+    if (!FntBlitClip(glyph, dest, pitch, x0, y0, x1, y1, &s))
         return;
-    uint8_t* row = dest + (size_t)(r0 - y0) * pitch;
-    const uint8_t* src = glyph.bits + (size_t)(r0 - top) * w + x0;
-    const int32_t n = c1 - x0;
-    for (int32_t r = r0; r < r1; ++r, row += pitch, src += w)
-        for (int32_t c = 0; c < n; ++c)
+#if defined(__x86_64__)
+    const int32_t w = (int32_t)glyph.width;
+    for (int32_t c = 0; c < s.columns; c += 16)
+    {
+        const int32_t n = s.columns - c < 16 ? s.columns - c : 16;
+        const __m128i keep = _mm_loadu_si128((const __m128i*)(s_fntKeepFirst + 16 - n));
+        uint8_t* row = s.row + c;
+        const uint8_t* src = s.src + c;
+        for (int32_t r = 0; r < s.rows; ++r, row += pitch, src += w)
+        {
+            const __m128i cover = _mm_and_si128(_mm_loadu_si128((const __m128i*)src), keep);
+            _mm_storeu_si128((__m128i*)row, _mm_max_epu8(cover, _mm_loadu_si128((const __m128i*)row)));
+        }
+    }
+#else
+    FntCoverageBlit(glyph, dest, pitch, x0, y0, x1, y1);
+#endif
+}
+
+} // namespace
+
+void FntCoverageBlit(const FntCoverage& glyph, uint8_t* dest, uint32_t pitch, int32_t x0, int32_t y0,
+                     int32_t x1, int32_t y1)
+{
+    FntBlitSpan s;
+    if (!FntBlitClip(glyph, dest, pitch, x0, y0, x1, y1, &s))
+        return;
+    uint8_t* row = s.row;
+    const uint8_t* src = s.src;
+    for (int32_t r = 0; r < s.rows; ++r, row += pitch, src += glyph.width)
+        for (int32_t c = 0; c < s.columns; ++c)
             row[c] = src[c] > row[c] ? src[c] : row[c];
 }
 
@@ -227,7 +288,7 @@ bool GrFontRenderBand(CIGrFont* font, FntBand* band, unsigned i, Coord2u* bandDi
             const int32_t x0 = (int64_t)x < rect.left ? (int32_t)(rect.left - (int64_t)x) : 0;
             const int32_t column = x0 + (int32_t)x - rect.left;
             const FntCoverage coverage = GrFontGlyphCoverage(font, glyph);
-            FntCoverageBlit(coverage, buffer + column, pitch, x0, rect.top, rect.right - (int32_t)x, rows);
+            FntCoverageBlitWide(coverage, buffer + column, pitch, x0, rect.top, rect.right - (int32_t)x, rows);
             if (isMarked && !markRecorded)
             {
                 markColumn = column;

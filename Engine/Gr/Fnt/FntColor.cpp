@@ -219,26 +219,36 @@ struct FntRowShadow
     }
 };
 
-// Plain pixels: one lookup each in a table of the pixel size, made once per band.
+// Plain pixels: one lookup each in a table of the pixel size, made once per band. Runs of 16
+// pixels are read as two words: a run without coverage (most of a text page) is stored from a
+// run of blanks, and the lookups of the others take their coverage bytes out of the words.
 template <typename T>
 void FntConvertPlain(const uint8_t* band, Coord2u dims, const uint32_t* ramp, uint8_t* dest, uint32_t pitch)
 {
     T table[256];
     for (unsigned v = 0; v < 256; ++v)
         table[v] = (T)ramp[FONT_RAMP_NORMAL + v];
+    T blanks[16];
+    for (T& b : blanks)
+        b = table[0];
     for (uint32_t y = 0; y < dims.y; ++y, dest += (size_t)sizeof(T) * pitch)
     {
         const uint8_t* row = band + (size_t)y * dims.x;
-        T values[8];
         uint32_t x = 0;
-        for (; x + 8 <= dims.x; x += 8)
+        for (; x + 16 <= dims.x; x += 16)
         {
-            if (!FntLoad8(row + x))
-                for (T& value : values)
-                    value = table[0];
-            else
-                for (uint32_t k = 0; k < 8; ++k)
-                    values[k] = table[row[x + k]];
+            const uint64_t lo = FntLoad8(row + x), hi = FntLoad8(row + x + 8);
+            if (!(lo | hi))
+            {
+                memcpy(dest + sizeof(T) * x, blanks, sizeof blanks);
+                continue;
+            }
+            T values[16];
+            for (uint32_t k = 0; k < 8; ++k)
+            {
+                values[k] = table[(lo >> (8 * k)) & 0xFF];
+                values[8 + k] = table[(hi >> (8 * k)) & 0xFF];
+            }
             memcpy(dest + sizeof(T) * x, values, sizeof values);
         }
         for (; x < dims.x; ++x)
@@ -373,7 +383,7 @@ unsigned FntColorGetCount()
 
 void FontConvert(void* const* destLevels, Coord2u origin, uint32_t destWidth,
                  uint8_t* const* bandLevels, Coord2u bandDims, unsigned levels, uint32_t flags,
-                 const uint32_t* ramp, unsigned bytesPerPixel)
+                 const uint32_t* ramp, unsigned bytesPerPixel, uint32_t destRows)
 {
     ASSERT_TEXT(destWidth >= bandDims.x, "destWidth >= bandDims.x");
     const uint32_t effects = flags & GR_FONT_EFFECTS;
@@ -390,18 +400,20 @@ void FontConvert(void* const* destLevels, Coord2u origin, uint32_t destWidth,
         uint8_t* dest = (uint8_t*)destLevels[l] +
                         (size_t)bytesPerPixel * ((size_t)(origin.y >> l) * pitch + (origin.x >> l));
         const Coord2u dims = {bandDims.x >> l ? bandDims.x >> l : 1, bandDims.y >> l ? bandDims.y >> l : 1};
+        // Rows past destRows are read as neighbours but not written.
+        const uint32_t rows = dims.y < (destRows >> l) ? dims.y : destRows >> l;
         const uint8_t* band = bandLevels[l];
         if (conv->entry == FntPlain)
         {
             switch (bytesPerPixel)
             {
-            case 1: FntConvertPlain<uint8_t>(band, dims, ramp, dest, pitch); break;
-            case 2: FntConvertPlain<uint16_t>(band, dims, ramp, dest, pitch); break;
-            default: FntConvertPlain<uint32_t>(band, dims, ramp, dest, pitch); break;
+            case 1: FntConvertPlain<uint8_t>(band, {dims.x, rows}, ramp, dest, pitch); break;
+            case 2: FntConvertPlain<uint16_t>(band, {dims.x, rows}, ramp, dest, pitch); break;
+            default: FntConvertPlain<uint32_t>(band, {dims.x, rows}, ramp, dest, pitch); break;
             }
             continue;
         }
-        for (uint32_t y = 0; y < dims.y; ++y)
+        for (uint32_t y = 0; y < rows; ++y)
         {
             uint8_t* row = dest + (size_t)bytesPerPixel * y * pitch;
             if (conv->row)

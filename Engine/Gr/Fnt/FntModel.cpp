@@ -10,14 +10,11 @@
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrTextureSheet.h"
 #include "Engine/Gr/Img/ImgBlt.h"
-#include "Engine/Gr/Img/ImgMem.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
-
-#include <vector>
 
 namespace
 {
@@ -43,6 +40,24 @@ public:
     TArray<CIGrTextureSheet*> m_sheets{64};
 };
 
+// What building a model needs from one build to the next: the band and the temporary arrays keep
+// their memory (building is not reentrant: the rendering thread builds one model at a time).
+struct IGrFontBuildScratch
+{
+    FntBand band;
+    TArray<uint32_t> written{256};
+    TArray<CIGrTexture*> textures{4};
+    TArray<ImgRect> placements{4};
+    TArray<void* const*> bits{4};
+    TArray<uint32_t> pitches{4};
+    TArray<uint32_t> regionHeights{4};
+    TArray<FntVertex> vertices{16};
+    TArray<uint16_t> indices{24};
+    TArray<uint32_t> starts{4};
+    TArray<CGrIdObject*> geosets{4};
+    TArray<CGrMaterial*> materials{4};
+};
+
 struct IGrFontFrameState
 {
     CIGrFontPagePool* pool = nullptr;
@@ -51,6 +66,7 @@ struct IGrFontFrameState
     uint32_t hotFrames = 0;
     uint32_t previousTime = 0;
     bool havePrevious = false;
+    IGrFontBuildScratch scratch;
 };
 
 IGrFontFrameState& IGrFontFrame()
@@ -72,44 +88,82 @@ uint32_t IGrFontConvertPixel(uint32_t argb, unsigned format)
     return out;
 }
 
-CIGrTexture* GrFontPagePoolPlace(CIGrFontPagePool* pool, Coord2u region, void* const* bits,
-                                 unsigned format, Coord2u dims, unsigned levels, ImgRect* placement)
+// The first sheet that takes a page's region of dims, a new one when none does; the region's
+// texels are the caller's to write (every one) at *bits, *pitch texels a row.
+CIGrTexture* GrFontPagePoolPlace(CIGrFontPagePool* pool, Coord2u region, void* const** bits,
+                                       uint32_t* pitch, ImgRect* placement)
 {
     for (CIGrTextureSheet* sheet : pool->m_sheets)
-        if (CIGrTexture* texture = IGrTextureSheetAllocBits(sheet, region, bits, format, dims, levels, placement))
+        if (CIGrTexture* texture = IGrTextureSheetAllocRegion(sheet, region, bits, pitch, placement))
             return texture;
     CIGrTextureSheet* sheet = IGrTextureSheetCreate({FONT_PAGE_SHEET_SIDE, FONT_PAGE_SHEET_SIDE},
                                                     GR_FORMAT_ARGB4444, GR_TEXTURE_NO_MIPMAP);
     pool->m_sheets.Add(sheet);
-    CIGrTexture* texture = IGrTextureSheetAllocBits(sheet, region, bits, format, dims, levels, placement);
+    CIGrTexture* texture = IGrTextureSheetAllocRegion(sheet, region, bits, pitch, placement);
     ASSERT_TEXT(texture, "texture");
     return texture;
 }
 
+// Each page of the text goes straight into the region it takes in a sheet: the regions are placed
+// first (the rows a one-band page keeps are known from the band clip before anything is drawn:
+// every band has the clip's top and rows), then each band is converted into its region, clipped
+// to the region's rows, and what no band covered is cleared, texel for texel what converting into
+// page images and copying their regions gives.
 CGrModel* IGrFontBuild(CIGrFont* font, const char16_t* text, const char16_t* end, float height,
                        Vec3 pos, const float clip[4], uint32_t color, uint32_t flags)
 {
+    IGrFontBuildScratch& scratch = IGrFontFrame().scratch;
     const Coord2u extent = {GrFontTextExtent(font, text, end, 0xFFFFFFFF, flags, nullptr),
                             font->m_metrics.cellHeight};
-    FntBand band;
+    FntBand& band = scratch.band;
     FntBandInit(&band, height, {pos.x, pos.y}, clip, extent);
     const FntPageLayout layout = FntBandPageLayout(&band);
+    const auto pageDims = [&](uint32_t p) { return p + 1 == layout.pages ? layout.lastDims : layout.fullDims; };
 
-    // Pages start blank; the bands overwrite their own rectangles, so only the rest is cleared
-    // (written[p][y]: the pixels of row y converted from the left).
-    TArray<void**> pages{4};
-    std::vector<std::vector<uint32_t>> written(layout.pages);
-    for (uint32_t p = 0; p < layout.pages; ++p)
-    {
-        const Coord2u dims = p + 1 == layout.pages ? layout.lastDims : layout.fullDims;
-        pages.Add(ImgMemAlloc(GR_FORMAT_ARGB4444, dims, 1, nullptr));
-        written[p].assign(dims.y, 0);
-    }
     FntColorSetConvert(IGrFontConvertPixel);
     const GrFontSettings& s = font->m_settings;
     const uint32_t* ramp = FntColorGetRamp(GR_FORMAT_ARGB4444, color, s.m_transparentLevel,
                                            s.m_opaqueLevel, s.m_colorLevel, s.m_brightLevel);
 
+    // Placement: a page of one band keeps the rows used plus at least one spare row, in steps of
+    // 4 (every band spans the clip's rows; the glyphs reach no lower than the cell).
+    unsigned bandCount = 0;
+    int32_t nextLeft;
+    while (layout.pages && FntBandRect(&band, bandCount, nullptr, nullptr, &nextLeft))
+        ++bandCount;
+    const int32_t rowsUsed = band.m_clip.bottom < (int32_t)font->m_metrics.cellHeight
+                                 ? band.m_clip.bottom
+                                 : (int32_t)font->m_metrics.cellHeight;
+    TArray<CIGrTexture*>& textures = scratch.textures;
+    TArray<ImgRect>& placements = scratch.placements;
+    TArray<void* const*>& bits = scratch.bits;
+    TArray<uint32_t>& pitches = scratch.pitches;
+    TArray<uint32_t>& regionHeights = scratch.regionHeights;
+    textures.SetCount(layout.pages);
+    placements.SetCount(layout.pages);
+    bits.SetCount(layout.pages);
+    pitches.SetCount(layout.pages);
+    regionHeights.SetCount(layout.pages);
+    for (uint32_t p = 0; p < layout.pages; ++p)
+    {
+        const Coord2u dims = pageDims(p);
+        uint32_t regionHeight = dims.y;
+        if (bandCount <= 1)
+        {
+            const uint32_t n = rowsUsed > band.m_clip.top ? (uint32_t)(rowsUsed - band.m_clip.top) : 0;
+            const uint32_t rows = 4 * (n / 4) + 4;
+            regionHeight = rows < dims.y ? rows : dims.y;
+        }
+        regionHeights[p] = regionHeight;
+        textures[p] = GrFontPagePoolPlace(IGrFontFrame().pool, {dims.x, regionHeight}, &bits[p],
+                                                &pitches[p], &placements[p]);
+    }
+
+    // The bands, converted into their regions (written[p * 256 + y]: the texels of the region's
+    // row y converted from the left).
+    TArray<uint32_t>& written = scratch.written;
+    written.SetCount(layout.pages * FONT_MAX_CY);
+    MemZero(written.Ptr(), (size_t)written.Count() * sizeof(uint32_t));
     const char16_t* at = text;
     uint32_t penX = 0;
     int32_t minTop = (int32_t)FONT_MAX_CY, maxRows = 0;
@@ -120,52 +174,39 @@ CGrModel* IGrFontBuild(CIGrFont* font, const char16_t* text, const char16_t* end
         unsigned page;
         Coord2u origin;
         FntBandPlace(&band, bands, &page, &origin);
-        if (page < layout.pages)
+        if (page < layout.pages && origin.y < regionHeights[page])
         {
-            const Coord2u dims = page + 1 == layout.pages ? layout.lastDims : layout.fullDims;
-            FontConvert(pages[page], origin, dims.x, band.m_levelTable, bandDims, 1, flags, ramp, 2);
-            for (uint32_t y = origin.y; y < origin.y + bandDims.y && y < dims.y; ++y)
-                written[page][y] = bandDims.x;
+            const uint32_t rows = regionHeights[page] - origin.y;
+            const ImgRect& r = placements[page];
+            FontConvert(bits[page], {r.x0 + origin.x, r.y0 + origin.y}, pitches[page], band.m_levelTable,
+                        bandDims, 1, flags, ramp, 2, rows);
+            for (uint32_t y = origin.y; y < origin.y + bandDims.y && y < regionHeights[page]; ++y)
+                written[page * FONT_MAX_CY + y] = bandDims.x;
         }
         ++bands;
     }
+    ASSERT_TEXT(bands == bandCount, "bands == bandCount");
     for (uint32_t p = 0; p < layout.pages; ++p)
     {
-        const Coord2u dims = p + 1 == layout.pages ? layout.lastDims : layout.fullDims;
-        uint16_t* bits = (uint16_t*)pages[p][0];
-        for (uint32_t y = 0; y < dims.y; ++y)
-            if (written[p][y] < dims.x)
-                MemZero(bits + (size_t)y * dims.x + written[p][y], (size_t)(dims.x - written[p][y]) * 2);
-    }
-
-    TArray<CIGrTexture*> textures{4};
-    TArray<ImgRect> placements{4};
-    for (uint32_t p = 0; p < layout.pages; ++p)
-    {
-        const Coord2u dims = p + 1 == layout.pages ? layout.lastDims : layout.fullDims;
-        uint32_t regionHeight = dims.y;
-        if (bands <= 1)
+        const Coord2u dims = pageDims(p);
+        const ImgRect& r = placements[p];
+        uint16_t* region = (uint16_t*)bits[p][0] + (size_t)r.y0 * pitches[p] + r.x0;
+        for (uint32_t y = 0; y < regionHeights[p]; ++y)
         {
-            const uint32_t n = maxRows > minTop ? (uint32_t)(maxRows - minTop) : 0;
-            // The rows used plus at least one spare row, in steps of 4.
-            const uint32_t rows = 4 * (n / 4) + 4;
-            regionHeight = rows < dims.y ? rows : dims.y;
+            const uint32_t from = written[p * FONT_MAX_CY + y];
+            if (from < dims.x)
+                MemZero(region + (size_t)y * pitches[p] + from, (size_t)(dims.x - from) * 2);
         }
-        ImgRect placement;
-        textures.Add(GrFontPagePoolPlace(IGrFontFrame().pool, {dims.x, regionHeight}, pages[p],
-                                         GR_FORMAT_ARGB4444, dims, 1, &placement));
-        placements.Add(placement);
-        MemFree(pages[p]);
     }
 
-    TArray<FntVertex> vertices;
-    TArray<uint16_t> indices;
-    TArray<uint32_t> starts;
+    TArray<FntVertex>& vertices = scratch.vertices;
+    TArray<uint16_t>& indices = scratch.indices;
+    TArray<uint32_t>& starts = scratch.starts;
     FntGeoBuildQuads(height, pos, clip, extent, &band, bands, &vertices, &indices, &starts);
     const float texel = 1.0f / (2.0f * FONT_PAGE_SHEET_SIDE);
     for (uint32_t p = 0; p < layout.pages; ++p)
     {
-        const Coord2u dims = p + 1 == layout.pages ? layout.lastDims : layout.fullDims;
+        const Coord2u dims = pageDims(p);
         for (uint32_t v = starts[p]; v < starts[p + 1]; ++v)
         {
             FntVertex& vx = vertices[v];
@@ -176,18 +217,20 @@ CGrModel* IGrFontBuild(CIGrFont* font, const char16_t* text, const char16_t* end
         }
     }
 
-    TArray<CGrIdObject*> geosets{4};
-    TArray<CGrMaterial*> materials{4};
+    TArray<CGrIdObject*>& geosets = scratch.geosets;
+    TArray<CGrMaterial*>& materials = scratch.materials;
+    geosets.SetCount(layout.pages);
+    materials.SetCount(layout.pages);
     for (uint32_t p = 0; p < layout.pages; ++p)
     {
         const int32_t op = GR_TEXOP_BLEND;
         const uint32_t texFlags = FONT_TEXT_TEXFLAGS;
         CIGrTexture* texture = textures[p];
-        materials.Add(IGrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr,
-                                        FONT_TEXT_MATERIAL_FLAGS, GR_SORT_DEFAULT));
+        materials[p] = IGrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr,
+                                         FONT_TEXT_MATERIAL_FLAGS, GR_SORT_DEFAULT);
         const uint32_t count = starts[p + 1] - starts[p];
-        geosets.Add(IGrGeosetCreate(count, FONT_TEXT_FVF, vertices.Ptr() + starts[p], count * 3 / 2,
-                                    indices.Ptr() + starts[p] * 3 / 2, 0));
+        geosets[p] = IGrGeosetCreate(count, FONT_TEXT_FVF, vertices.Ptr() + starts[p], count * 3 / 2,
+                                     indices.Ptr() + starts[p] * 3 / 2, 0);
     }
     CGrModel* model = IGrModelCreate(layout.pages, geosets.Ptr(), materials.Ptr(), nullptr, nullptr);
     IGrModelSetLayer(model, FONT_TEXT_LAYER);

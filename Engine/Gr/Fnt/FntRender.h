@@ -34,11 +34,12 @@ unsigned FntColorGetCount();
 // ---- Converters -------------------------------------------------------------------------------
 
 // Writes one pixel (the low bytesPerPixel bytes of a ramp entry) per band coverage byte of every
-// level into a page at origin. Effects without a converter for the pixel size are logged and
-// drawn plain.
+// level into a page at origin; of level 0 only the first destRows rows (level l: destRows >> l),
+// which the rows below still border. Effects without a converter for the pixel size are logged
+// and drawn plain.
 void FontConvert(void* const* destLevels, Coord2u origin, uint32_t destWidth,
                  uint8_t* const* bandLevels, Coord2u bandDims, unsigned levels, uint32_t flags,
-                 const uint32_t* ramp, unsigned bytesPerPixel);
+                 const uint32_t* ramp, unsigned bytesPerPixel, uint32_t destRows = 0xFFFFFFFF);
 
 // ---- Bands ------------------------------------------------------------------------------------
 
@@ -55,6 +56,9 @@ struct FntPageLayout
     unsigned fullLevels;
     unsigned lastLevels;
 };
+
+// Bytes writable past the band buffer's last level: rows are combined 16 bytes at a time.
+constexpr uint32_t FNT_BAND_SLACK = 16;
 
 struct FntBand
 {

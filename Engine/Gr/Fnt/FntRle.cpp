@@ -1,4 +1,4 @@
-// The glyph record cursor, record checks, glyph tables, coverage histograms and the pen.
+// The glyph record cursor, record checks, glyph tables and coverage histograms.
 #include "Engine/Gr/Fnt/FntLocal.h"
 
 #include "Base/Rtl/Err.h"
@@ -191,22 +191,6 @@ void FntHash::Insert(char16_t ch, const FntGlyph& glyph)
     slots[home].decoded = 0;
 }
 
-FntGlyph* FntHash::Find(char16_t ch)
-{
-    if (!ch || !slots.Count())
-        return nullptr;
-    uint32_t index = ch & mask;
-    for (;;)
-    {
-        FntHashSlot& slot = slots[index];
-        if (slot.ch == ch)
-            return &slot.glyph;
-        if (!slot.next)
-            return nullptr;
-        index = slot.next;
-    }
-}
-
 // ---- Histograms -------------------------------------------------------------------------------
 
 void FntHistBuild(FntHist* hist, const uint8_t* bytes, size_t size)
@@ -253,71 +237,4 @@ unsigned FntHistPercentile(const FntHist* hist, unsigned first, unsigned last, u
     while (level <= last && hist->count[level] <= target)
         target -= hist->count[level++];
     return level > last ? last : level;
-}
-
-// ---- The pen ----------------------------------------------------------------------------------
-
-void FntPen::Reset(uint32_t v)
-{
-    x = v;
-    for (uint32_t& e : edge)
-        e = v;
-}
-
-uint32_t FntPenBlank(FntPen* pen, uint32_t w)
-{
-    uint32_t m = pen->x;
-    for (uint32_t e : pen->edge)
-        m = e > m ? e : m;
-    pen->Reset(m + w);
-    return m;
-}
-
-uint32_t FntPenPlace(FntPen* pen, const FntProfile& profile, uint32_t a, uint32_t force)
-{
-    if (!profile.analysed && !force)
-    {
-        pen->x = (pen->x > pen->edge[0] ? pen->x : pen->edge[0]) + a;
-        return pen->x;
-    }
-    uint32_t ink = 0;
-    for (int k = 0; k < 4; ++k)
-    {
-        if (!profile.width[k])
-            continue;
-        const uint32_t c = profile.left[k] <= pen->edge[k] ? pen->edge[k] - profile.left[k] : pen->edge[k];
-        pen->x = c > pen->x ? c : pen->x;
-        const uint32_t right = profile.left[k] + profile.width[k];
-        ink = right > ink ? right : ink;
-    }
-    pen->x += a;
-    // Never tuck under earlier ink by more than a third of this glyph's ink width.
-    const uint32_t t = ink / 3;
-    for (uint32_t e : pen->edge)
-        if (e >= t && e - t > pen->x)
-            pen->x = e - t;
-    return pen->x;
-}
-
-uint32_t FntPenCommit(FntPen* pen, const FntProfile& profile, uint32_t a)
-{
-    pen->x += a;
-    if (!profile.analysed)
-    {
-        const uint32_t e0 = pen->edge[0] + a;
-        const uint32_t e1 = pen->x + profile.width[0];
-        const uint32_t e = e0 > e1 ? e0 : e1;
-        for (uint32_t& edge : pen->edge)
-            edge = e;
-        return e;
-    }
-    uint32_t result = pen->x;
-    for (int k = 0; k < 4; ++k)
-    {
-        const uint32_t e = pen->x + (profile.width[k] ? profile.left[k] + profile.width[k] : 0);
-        const uint32_t moved = pen->edge[k] + a;
-        pen->edge[k] = moved > e ? moved : e;
-        result = pen->edge[k] > result ? pen->edge[k] : result;
-    }
-    return result;
 }

@@ -18,7 +18,6 @@ struct IGrFontState
 
     TList<CIGrFont> fonts;
     uint32_t serial = 0;
-    uint32_t clock = 0;
 };
 
 IGrFontState& IGrFonts()
@@ -30,6 +29,18 @@ IGrFontState& IGrFonts()
 bool IGrFontRangeServes(const GrFontRange* range, char16_t ch)
 {
     return range->first <= ch && ch < range->termChar;
+}
+
+// Appends a range whose characters are set, widening the font's served span.
+void IGrFontAdd(CIGrFont* font, GrFontRange* range)
+{
+    font->m_ranges.Add(range);
+    if (range->first >= range->termChar)
+        return;
+    if (range->first < font->m_servedFirst)
+        font->m_servedFirst = range->first;
+    if (range->termChar > font->m_servedEnd)
+        font->m_servedEnd = range->termChar;
 }
 
 void IGrFontRangeFree(GrFontRange* range)
@@ -181,16 +192,6 @@ CIGrFont* IGrFontFromHandle(HGrFont font)
     return fontPtr;
 }
 
-uint32_t IGrFontGetFrameClock()
-{
-    return IGrFonts().clock;
-}
-
-void IGrFontSetFrameClock(uint32_t ms)
-{
-    IGrFonts().clock = ms;
-}
-
 HGrFont GrFontCreate(uint32_t automatic, GrFontMetrics metrics)
 {
     ASSERT_TEXT(PropIsInteractive(), "PropIsInteractive()");
@@ -207,10 +208,10 @@ HGrFont GrFontCreateDefault()
     range->first = FNT_BUILTIN_FIRST;
     range->bytes.Append(g_fntBuiltinGlyphs, g_fntBuiltinBytes);
     range->table.mask = 127;
-    font->m_ranges.Add(range);
     const uint32_t term = IGrFontParseRange(range, 0, 0x10000);
     ASSERT_TEXT(term, "index <= sourceBytes");
     range->termChar = (char16_t)term;
+    IGrFontAdd(font, range);
     font->m_cache[0] = font->m_cache[1] = nullptr;
     font->m_dirty = 1;
     return HandleCreate<HGrFont>(font);
@@ -232,7 +233,7 @@ void GrFontAddRange(HGrFont fontHandle, char16_t first, char16_t termChar, const
     while (pow2 < span)
         pow2 <<= 1;
     range->table.mask = pow2 - 1;
-    font->m_ranges.Add(range);
+    IGrFontAdd(font, range);
     font->m_cache[0] = font->m_cache[1] = nullptr;
 }
 
@@ -244,10 +245,8 @@ GrFontMetrics GrFontGetMetrics(HGrFont fontHandle)
 
 // ---- Glyph lookup and recalculation -----------------------------------------------------------
 
-FntGlyph* GrFontFindGlyph(CIGrFont* font, char16_t ch)
+FntGlyph* IGrFontFindGlyphSlow(CIGrFont* font, char16_t ch)
 {
-    if (ch == 0x20)
-        return nullptr;
     GrFontRange** cache = font->m_cache;
     if (cache[0] && IGrFontRangeServes(cache[0], ch))
         return IGrFontRangeFind(font, cache[0], ch);
@@ -276,25 +275,22 @@ const uint8_t* GrFontGlyphRecord(CIGrFont* font, const FntGlyph* glyph, const ui
     return range->bytes.Ptr() + glyph->offset;
 }
 
-FntCoverage GrFontGlyphCoverage(CIGrFont* font, const FntGlyph* glyph)
+FntCoverage IGrFontDecodeCoverage(CIGrFont* font, FntHashSlot* slot)
 {
-    GrFontRange* range = font->m_ranges[glyph->rangeIndex];
-    FntHashSlot* slot = (FntHashSlot*)glyph;
-    if (!slot->decoded)
-    {
-        FntRle rle;
-        rle.Init(range->bytes.Ptr() + glyph->offset, range->bytes.Ptr() + range->bytes.Count());
-        const uint32_t offset = range->coverage.Count();
-        // Numbers of records are at most 2047; a record whose header fails draws nothing.
-        const bool bad = rle.m_remaining == 0;
-        slot->top = (uint16_t)rle.m_top;
-        slot->width = bad ? 0 : (uint16_t)rle.m_width;
-        slot->height = bad ? 0 : (uint16_t)rle.m_height;
-        range->coverage.SetCount(offset + rle.m_remaining);
-        FntRleDecode(&rle, range->coverage.Ptr() + offset);
-        slot->decoded = offset + 1;
-    }
-    return {range->coverage.Ptr() + slot->decoded - 1, slot->top, slot->width, slot->height};
+    GrFontRange* range = font->m_ranges[slot->glyph.rangeIndex];
+    FntRle rle;
+    rle.Init(range->bytes.Ptr() + slot->glyph.offset, range->bytes.Ptr() + range->bytes.Count());
+    const uint32_t count = range->coverage.Count();
+    const uint32_t offset = count ? count - FNT_COVERAGE_SLACK : 0;
+    // Numbers of records are at most 2047; a record whose header fails draws nothing.
+    const bool bad = rle.m_remaining == 0;
+    slot->top = (uint16_t)rle.m_top;
+    slot->width = bad ? 0 : (uint16_t)rle.m_width;
+    slot->height = bad ? 0 : (uint16_t)rle.m_height;
+    range->coverage.SetCount(offset + rle.m_remaining + FNT_COVERAGE_SLACK);
+    FntRleDecode(&rle, range->coverage.Ptr() + offset);
+    slot->decoded = offset + 1;
+    return {range->coverage.Ptr() + offset, slot->top, slot->width, slot->height};
 }
 
 void GrFontRecalc(CIGrFont* font)
@@ -351,35 +347,6 @@ void GrFontRecalc(CIGrFont* font)
 }
 
 // ---- Layout and measurement -------------------------------------------------------------------
-
-uint32_t GrFontPlaceGlyph(CIGrFont* font, FntPen* pen, const FntGlyph* glyph, uint32_t flags,
-                          uint32_t* prev, uint32_t* extent)
-{
-    if (!glyph)
-    {
-        const uint32_t w = font->m_settings.m_spaceWidth;
-        const uint32_t at = FntPenBlank(pen, w);
-        *extent = at + w;
-        *prev = 1;
-        return at;
-    }
-    const uint32_t bold = (flags & GR_FONT_BOLD) ? 1 : 0;
-    const uint32_t s = font->m_settings.m_spacing + bold;
-    const FntProfile& profile = glyph->profile;
-    uint32_t at;
-    if (profile.analysed && !*prev)
-    {
-        at = FntPenPlace(pen, profile, s, 0);
-        *extent = FntPenCommit(pen, profile, s);
-    }
-    else
-    {
-        at = FntPenPlace(pen, profile, 0, *prev);
-        *extent = FntPenCommit(pen, profile, profile.analysed ? s : bold);
-    }
-    *prev = profile.analysed;
-    return at;
-}
 
 uint32_t GrFontTextExtent(CIGrFont* font, const char16_t* text, const char16_t* end,
                           uint32_t limit, uint32_t flags, unsigned* chars)
@@ -442,7 +409,7 @@ void GrFontPurgeRanges()
     IGrFontState& state = IGrFonts();
     for (CIGrFont* font = state.fonts.Head(); font; font = state.fonts.Next(font))
         for (GrFontRange* range : font->m_ranges)
-            if (range->state == GR_FONT_RANGE_LOADED && state.clock - range->lastUse > GR_FONT_PURGE_MS)
+            if (range->state == GR_FONT_RANGE_LOADED && g_fntFrameClock - range->lastUse > GR_FONT_PURGE_MS)
             {
                 IGrFontRangeFree(range);
                 range->state = GR_FONT_RANGE_PURGED;

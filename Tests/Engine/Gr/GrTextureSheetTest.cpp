@@ -193,7 +193,12 @@ TEST_F(GrTextureSheet, RandomRunsLandWhereTheFullWalkLands)
         for (int step = 0; step < 4000; ++step)
         {
             const uint32_t op = rng.Next() % 10;
-            const uint32_t w = 1 + rng.Next() % 70, h = 1 + rng.Next() % 70;
+            uint32_t w = 1 + rng.Next() % 70, h = 1 + rng.Next() % 70;
+            // Now and then an empty side: a split that leaves a node as large as its parent.
+            if (step % 53 == 0)
+                w = 0;
+            if (step % 59 == 0)
+                h = 0;
             if (op < 4 && !live.empty())
             {
                 const size_t k = rng.Next() % live.size();
@@ -358,6 +363,81 @@ TEST_F(GrTextureSheet, UploadsLandInTheirRectangles)
     IGrTextureSheetDestroy(sheet);
     EXPECT_EQ(IGrTextureGetCount(), 1u);
     IGrTextureRelease(textures[1]);
+    EXPECT_EQ(IGrTextureGetCount(), 0u);
+}
+
+// More rectangles than a sheet holds in itself (its tree and texture objects spill into pool
+// chunks), closed around the sheet in every order: all memory checks come from the sanitizers
+// and the leak report; what is checked here is the space and the texture count.
+TEST_F(GrTextureSheet, SheetsAndManyRectanglesCloseInAnyOrder)
+{
+    enum Order
+    {
+        RECTANGLES_FIRST,
+        SHEET_FIRST,
+        HALF_THEN_SHEET,
+    };
+    for (const Order order : {RECTANGLES_FIRST, SHEET_FIRST, HALF_THEN_SHEET})
+    {
+        SCOPED_TRACE(order);
+        const HGrTextureSheet sheet = GrTextureSheetCreate({256, 256});
+        std::vector<HGrTexture> textures;
+        ImgRect r;
+        for (int i = 0; i < 200; ++i)
+        {
+            textures.push_back(GrTextureSheetAlloc(sheet, {8 + (uint32_t)i % 3, 8}, &r));
+            ASSERT_TRUE(textures.back());
+        }
+        // Every other one, so that the freed space is scattered through the tree.
+        std::vector<HGrTexture> first, second;
+        for (size_t i = 0; i < textures.size(); ++i)
+            (i % 2 ? second : first).push_back(textures[i]);
+        if (order == SHEET_FIRST)
+            HandleClose(sheet);
+        for (HGrTexture t : first)
+            HandleClose(t);
+        if (order == HALF_THEN_SHEET)
+            HandleClose(sheet);
+        if (order == RECTANGLES_FIRST)
+        {
+            // What the closed ones held is free at once, and found again where it was.
+            EXPECT_EQ(GrTextureSheetCanFit(sheet, {8, 8}), 1);
+            const HGrTexture again = GrTextureSheetAlloc(sheet, {8, 8}, &r);
+            EXPECT_TRUE(SameRect(r, {0, 0, 8, 8}));
+            HandleClose(again);
+        }
+        EXPECT_EQ(IGrTextureGetCount(), 1u);
+        for (HGrTexture t : second)
+            HandleClose(t);
+        if (order == RECTANGLES_FIRST)
+        {
+            const HGrTexture whole = GrTextureSheetAlloc(sheet, {256, 256}, &r);
+            EXPECT_TRUE(whole);
+            HandleClose(whole);
+            HandleClose(sheet);
+        }
+        EXPECT_EQ(IGrTextureGetCount(), 0u);
+    }
+}
+
+// A rectangle given back through its record is not given back again when its texture goes.
+TEST_F(GrTextureSheet, ARectangleGoesBackOnce)
+{
+    CIGrTextureSheet* sheet = IGrTextureSheetCreate({64, 64}, GR_FORMAT_ARGB4444, GR_TEXTURE_NO_MIPMAP);
+    void** bits = ImgMemAlloc(GR_FORMAT_ARGB4444, {8, 8}, 1, nullptr);
+    ImgRect a, b;
+    CIGrTexture* first = IGrTextureSheetAllocBits(sheet, {8, 8}, bits, GR_FORMAT_ARGB4444, {8, 8}, 1, &a);
+    IGrTextureSheetRelease(IGrTextureSheetAllocOf(first));
+    EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 64u * 64);
+    // The space is taken again while the first texture still lives.
+    CIGrTexture* second = IGrTextureSheetAllocBits(sheet, {8, 8}, bits, GR_FORMAT_ARGB4444, {8, 8}, 1, &b);
+    EXPECT_TRUE(SameRect(a, b));
+    IGrTextureRelease(first);
+    EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 64u * 64 - 64);
+    IGrTextureRelease(second);
+    EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 64u * 64);
+    MemFree(bits);
+    IGrTextureSheetDestroy(sheet);
     EXPECT_EQ(IGrTextureGetCount(), 0u);
 }
 

@@ -1,7 +1,8 @@
 // Text models: a word on one page in a trimmed sheet region, that region written as PNG against
 // a golden worked out without the engine (Tools/FntBuiltin/MakeTextGolden.py), a wide line in two
-// quads on one page with inset texture coordinates, sheet space returned with the model, and the
-// build statistics of the per-present step.
+// quads on one page with inset texture coordinates, regions holding the page images their bands
+// make (several pages, short last bands, clipped rows) and nothing written outside them, sheet
+// space returned with the model, and the build statistics of the per-present step.
 #include "Engine/Gr/Fnt/FntRender.h"
 
 #include "Engine/Gr/GrDevice.h"
@@ -16,10 +17,12 @@
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -180,6 +183,123 @@ TEST_F(FntModel, AWideLineTakesTwoQuadsOnOnePage)
     EXPECT_FLOAT_EQ(v[4].v, 32.0f / 256 + half); // the second band sits 32 rows down
     // Both bands on one 256 x 64 page, placed whole.
     EXPECT_EQ(IGrTextureSheetGetFreeTexels(IGrFontPagePoolGetSheet(0)), 256u * 256 - 256 * 64);
+    HandleClose(model);
+    HandleClose(font);
+}
+
+// Every page's region in its sheet holds what the bands converted into a blank page of the page
+// layout give (the page images of the layout rules, made here band by band), row for row up to
+// the region's height: two pages, a page of three bands with a narrow last one, and one band
+// whose top rows are clipped.
+TEST_F(FntModel, RegionsHoldThePagesTheirBandsMake)
+{
+    const HGrFont font = GrFontCreateDefault();
+    CIGrFont* f = IGrFontFromHandle(font);
+    std::u16string pangram = u"Sphinx of black quartz, judge my vow! ";
+    std::u16string twoPages;
+    while (twoPages.size() < 260)
+        twoPages += pangram;
+    struct Case
+    {
+        const char* name;
+        std::u16string text;
+        float clip[4];
+        uint32_t flags;
+        uint32_t pages;
+    };
+    const Case cases[] = {
+        {"two pages", twoPages, {-1e6f, -1e6f, 1e6f, 1e6f}, 0, 2},
+        {"three bands, the last narrow", pangram + pangram, {-1e6f, -1e6f, 1e6f, 1e6f}, GR_FONT_SHADOW, 1},
+        {"one band, its top rows clipped", u"Wavy", {-1e6f, -1e6f, 1e6f, 13.5f}, GR_FONT_UNDERLINE, 1},
+    };
+    const uint32_t color = 0xFFC08040;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const HGrModel model = GrFontBuildModel(font, c.text.data(), (unsigned)c.text.size(), 21.0f,
+                                                {0, 0, 0}, c.clip, &color, c.flags);
+        ASSERT_TRUE(model);
+
+        // The pages by the layout rules, blank, each band converted into its place.
+        const char16_t* end = c.text.data() + c.text.size();
+        const Coord2u extent = {GrFontTextExtent(f, c.text.data(), end, 0xFFFFFFFF, c.flags, nullptr), 21};
+        FntBand band;
+        FntBandInit(&band, 21.0f, {0, 0}, c.clip, extent);
+        const FntPageLayout layout = FntBandPageLayout(&band);
+        ASSERT_EQ(layout.pages, c.pages);
+        const GrFontSettings& s = f->m_settings;
+        const uint32_t* ramp = FntColorGetRamp(GR_FORMAT_ARGB4444, color, s.m_transparentLevel,
+                                               s.m_opaqueLevel, s.m_colorLevel, s.m_brightLevel);
+        std::vector<std::vector<uint16_t>> pages(layout.pages);
+        for (uint32_t p = 0; p < layout.pages; ++p)
+        {
+            const Coord2u dims = p + 1 == layout.pages ? layout.lastDims : layout.fullDims;
+            pages[p].assign((size_t)dims.x * dims.y, 0);
+        }
+        const char16_t* at = c.text.data();
+        uint32_t penX = 0;
+        int32_t minTop = 256, maxRows = 0;
+        Coord2u bandDims;
+        unsigned bands = 0;
+        for (; GrFontRenderBand(f, &band, bands, &bandDims, end, &at, &penX, c.flags, &minTop, &maxRows); ++bands)
+        {
+            unsigned page;
+            Coord2u origin;
+            FntBandPlace(&band, bands, &page, &origin);
+            const Coord2u dims = page + 1 == layout.pages ? layout.lastDims : layout.fullDims;
+            void* levels[1] = {pages[page].data()};
+            FontConvert(levels, origin, dims.x, band.m_levelTable, bandDims, 1, c.flags, ramp, 2);
+        }
+
+        for (uint32_t p = 0; p < layout.pages; ++p)
+        {
+            SCOPED_TRACE(testing::Message() << "page " << p);
+            const Coord2u dims = p + 1 == layout.pages ? layout.lastDims : layout.fullDims;
+            // A one-band page keeps the rows used and a spare row, in steps of 4.
+            uint32_t regionHeight = dims.y;
+            if (bands == 1)
+                regionHeight = std::min(dims.y, 4 * ((uint32_t)(maxRows - minTop) / 4) + 4);
+            // Each page here takes a sheet of its own (the first page of two fills one).
+            CIGrTextureSheet* sheet = IGrFontPagePoolGetSheet(p);
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 256u * 256 - dims.x * regionHeight);
+            const FntVertex* v = (const FntVertex*)static_cast<CGrGeoset*>(
+                                     IGrModelGetPartGeometry(IGrModelFromHandle(model), p))
+                                     ->m_data->vertices.Ptr();
+            const unsigned x0 = (unsigned)std::lround((v[0].u - 1.0f / 512) * 256);
+            const unsigned y0 = (unsigned)std::lround((v[0].v - 1.0f / 512) * 256);
+            const uint16_t* texels = (const uint16_t*)IGrTextureSheetGetTextureObject(sheet)->m_data->m_bits[0];
+            for (uint32_t y = 0; y < regionHeight; ++y)
+                for (uint32_t x = 0; x < dims.x; ++x)
+                    ASSERT_EQ(texels[(y0 + y) * 256 + x0 + x], pages[p][(size_t)y * dims.x + x])
+                        << "texel " << x << "," << y;
+        }
+        HandleClose(model);
+    }
+    HandleClose(font);
+}
+
+// A one-band page keeps fewer rows than its band has: building it writes no texel of the sheet
+// outside its region.
+TEST_F(FntModel, ATrimmedRegionIsAllThatIsWritten)
+{
+    const HGrFont font = GrFontCreateDefault();
+    const uint32_t white = 0xFFFFFFFF;
+    HandleClose(GrFontBuildModel(font, u"Hello", 5, 21.0f, {0, 0, 0}, s_noClip, &white, GR_FONT_GLOW));
+    CIGrTextureSheet* sheet = IGrFontPagePoolGetSheet(0);
+    ASSERT_TRUE(sheet);
+    uint16_t* texels = (uint16_t*)IGrTextureSheetGetTextureObject(sheet)->m_data->m_bits[0];
+    for (uint32_t i = 0; i < 256 * 256; ++i)
+        texels[i] = 0xABCD;
+    // The same region again (the sheet is empty): 24 of the band's 32 rows, 64 columns.
+    const HGrModel model = GrFontBuildModel(font, u"Hello", 5, 21.0f, {0, 0, 0}, s_noClip, &white, GR_FONT_GLOW);
+    EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 256u * 256 - 64 * 24);
+    uint32_t outside = 0, inside = 0;
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x)
+            (x < 64 && y < 24 ? inside : outside) += texels[y * 256 + x] == 0xABCD;
+    EXPECT_EQ(outside, 256u * 256 - 64 * 24);
+    EXPECT_EQ(inside, 0u);
     HandleClose(model);
     HandleClose(font);
 }

@@ -1,7 +1,8 @@
 // Glyph rendering: colour ramps worked out by hand from the ramp rules, each converter read
 // through a ramp whose entries are their own indices (by hand on a small band, then on wide
-// sparse random bands against the converter rules written out here), bands of a 255-pixel line
-// sharing a column, mnemonic marks, underline and strike, and the band quads.
+// sparse random bands against the converter rules written out here, whole and clipped to fewer
+// rows), bands of a 255-pixel line sharing a column, wide glyphs clipped at a band's edge,
+// mnemonic marks, underline and strike, and the band quads.
 #include "Engine/Gr/Fnt/FntRender.h"
 
 #include "Base/Rtl/Log.h"
@@ -212,19 +213,25 @@ TEST_F(FntRender, ConvertersFollowTheirRulesOnWideSparseBands)
         for (const auto& c : converters)
         {
             SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", " << c.bytesPerPixel << " bytes, " << w);
-            std::vector<uint8_t> page((size_t)(w + 3) * h * c.bytesPerPixel, 0xEE);
-            void* pageLevels[1] = {page.data()};
-            FontConvert(pageLevels, {3, 0}, (uint32_t)(w + 3), bandLevels, {(uint32_t)w, (uint32_t)h}, 1, c.flags,
-                        ramp.data(), c.bytesPerPixel);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                {
-                    uint32_t v = 0;
-                    for (unsigned b = 0; b < c.bytesPerPixel; ++b)
-                        v |= (uint32_t)page[((size_t)y * (w + 3) + 3 + x) * c.bytesPerPixel + b] << (8 * b);
-                    const uint32_t mask = c.bytesPerPixel == 4 ? 0xFFFFFFFFu : (1u << (8 * c.bytesPerPixel)) - 1;
-                    ASSERT_EQ(v, RefEntry(c.flags, band, w, h, x, y) & mask) << x << "," << y;
-                }
+            // All rows, then the first h - 3 only (the rows below still border them).
+            for (const int rows : {h, h - 3})
+            {
+                std::vector<uint8_t> page((size_t)(w + 3) * h * c.bytesPerPixel, 0xEE);
+                void* pageLevels[1] = {page.data()};
+                FontConvert(pageLevels, {3, 0}, (uint32_t)(w + 3), bandLevels, {(uint32_t)w, (uint32_t)h}, 1,
+                            c.flags, ramp.data(), c.bytesPerPixel, (uint32_t)rows);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                    {
+                        uint32_t v = 0;
+                        for (unsigned b = 0; b < c.bytesPerPixel; ++b)
+                            v |= (uint32_t)page[((size_t)y * (w + 3) + 3 + x) * c.bytesPerPixel + b] << (8 * b);
+                        const uint32_t mask = c.bytesPerPixel == 4 ? 0xFFFFFFFFu : (1u << (8 * c.bytesPerPixel)) - 1;
+                        const uint32_t untouched = 0xEEEEEEEEu & mask;
+                        ASSERT_EQ(v, y < rows ? RefEntry(c.flags, band, w, h, x, y) & mask : untouched)
+                            << x << "," << y << " of " << rows << " rows";
+                    }
+            }
         }
     }
 }
@@ -308,6 +315,60 @@ TEST_F(FntRender, A255PixelLineTakesTwoBandsSharingAColumn)
     ASSERT_EQ(starts.Count(), 2u);
     EXPECT_EQ(starts[0], 0u);
     EXPECT_EQ(starts[1], 8u);
+    HandleClose(font);
+}
+
+// Glyphs wider than 16 columns, the first cut by the band's left edge, laid side by side: the band
+// holds exactly their pixels, column for column, and nothing past them.
+TEST_F(FntRender, WideGlyphsLandColumnForColumn)
+{
+    // Cell 24: '1' 37 x 20 from row 2, '2' 20 x 24; every pixel a level picked by its position.
+    struct Glyph
+    {
+        unsigned w, h, top;
+        std::vector<uint8_t> px;
+    };
+    Glyph glyphs[2] = {{37, 20, 2, {}}, {20, 24, 0, {}}};
+    for (unsigned g = 0; g < 2; ++g)
+        for (unsigned y = 0; y < glyphs[g].h; ++y)
+            for (unsigned x = 0; x < glyphs[g].w; ++x)
+                glyphs[g].px.push_back(s_levels[(x * (3 + 4 * g) + y * 5) % 16]);
+    WriteFileBytes(m_dir.File("wide"), Cat({EncodeGlyph(2, 37, 20, glyphs[0].px), EncodeGlyph(0, 20, 24, glyphs[1].px)}));
+    const HGrFont font = GrFontCreate(0, {40, 24});
+    GrFontAddRange(font, u'1', u'3', FromUtf8(m_dir.File("wide")).c_str());
+    CIGrFont* f = IGrFontFromHandle(font);
+    const std::u16string text = u"1212";
+    // Plain glyphs follow each other: '1' at 0 and 57, '2' at 37 and 94.
+    ASSERT_EQ(GrFontTextExtent(f, text.data(), text.data() + text.size(), 0xFFFFFFFF, 0, nullptr), 114u);
+    const unsigned at[4] = {0, 37, 57, 94};
+
+    // A clip 10.5 units in (a unit is a pixel here): the band starts at text column 9.
+    FntBand band;
+    const float clip[4] = {10.5f, -1000, 1000, 1000};
+    FntBandInit(&band, 24.0f, {0, 0}, clip, {114, 24});
+    const char16_t* pos = text.data();
+    uint32_t penX = 0;
+    int32_t minTop = 1000, maxRows = 0;
+    Coord2u dims;
+    ASSERT_TRUE(GrFontRenderBand(f, &band, 0, &dims, text.data() + text.size(), &pos, &penX, 0, &minTop, &maxRows));
+    FntRect rect;
+    FntBandRect(&band, 0, nullptr, &rect, nullptr);
+    ASSERT_EQ(rect.left, 9);
+    ASSERT_EQ(dims.x, 128u);
+    const uint8_t* buffer = band.m_levelTable[0];
+    for (uint32_t y = 0; y < dims.y; ++y)
+        for (uint32_t k = 0; k < dims.x; ++k)
+        {
+            const int32_t c = (int32_t)k + rect.left;
+            uint8_t expected = 0;
+            for (unsigned i = 0; i < 4; ++i)
+            {
+                const Glyph& g = glyphs[i % 2];
+                if (c >= (int32_t)at[i] && c < (int32_t)(at[i] + g.w) && y >= g.top && y < g.top + g.h)
+                    expected = g.px[(y - g.top) * g.w + (c - at[i])];
+            }
+            ASSERT_EQ(buffer[y * dims.x + k], expected) << "row " << y << ", text column " << c;
+        }
     HandleClose(font);
 }
 

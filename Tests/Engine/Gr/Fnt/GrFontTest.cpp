@@ -195,6 +195,8 @@ TEST_F(GrFont, LayoutAndKerning)
         {u"bc", 0, 12, 2},        // the bottom half tucks under the top half by a third of its ink
         {u"cb", 0, 12, 2},
         {u"a?a", 0, 16, 3},       // no range serves '?': a blank
+        {u"a\u4E00a", 0, 16, 3},  // nor a character past every range
+        {u"\u0001a", 0, 11, 2},   // or before every range
         {u"a_a", 0, 16, 3},
         {u"a_a", GR_FONT_MNEMONIC, 10, 3},  // the '_' takes no room
         {u"a__a", GR_FONT_MNEMONIC, 16, 4}, // the second '_' is shown (a blank here)
@@ -260,7 +262,11 @@ TEST_F(GrFont, RangesLoadOnUsePurgeAndReload)
     EXPECT_EQ(Extent(font, u"a", 0), 5u);
     EXPECT_EQ(f->m_ranges[0]->state, (uint32_t)GR_FONT_RANGE_LOADED);
 
-    // The digits were last used at 0, the letters at 1000.
+    // Every use of a loaded range counts: the letters are used again at 2000.
+    IGrFontSetFrameClock(2000);
+    EXPECT_EQ(Extent(font, u"a", 0), 5u);
+
+    // The digits were last used at 0, the letters at 2000.
     IGrFontSetFrameClock(300000);
     GrFontPurgeRanges();
     EXPECT_EQ(f->m_ranges[1]->state, (uint32_t)GR_FONT_RANGE_LOADED);
@@ -268,6 +274,12 @@ TEST_F(GrFont, RangesLoadOnUsePurgeAndReload)
     GrFontPurgeRanges();
     EXPECT_EQ(f->m_ranges[1]->state, (uint32_t)GR_FONT_RANGE_PURGED);
     EXPECT_EQ(f->m_ranges[0]->state, (uint32_t)GR_FONT_RANGE_LOADED);
+    IGrFontSetFrameClock(302000);
+    GrFontPurgeRanges();
+    EXPECT_EQ(f->m_ranges[0]->state, (uint32_t)GR_FONT_RANGE_LOADED);
+    IGrFontSetFrameClock(302001);
+    GrFontPurgeRanges();
+    EXPECT_EQ(f->m_ranges[0]->state, (uint32_t)GR_FONT_RANGE_PURGED);
     EXPECT_EQ(f->m_ranges[1]->bytes.Count(), 0u);
     // Transparently back on the next use, even with the file changed under it.
     WriteRange("digits", BlockGlyph(5, 24, 0, 24));
