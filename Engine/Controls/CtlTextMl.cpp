@@ -25,12 +25,14 @@ constexpr uint32_t TEXT_LAYER_MASK = 1u << FRAME_CONTENT_TEXT_LAYER;
 constexpr uint32_t IMAGE_TEXTURE_FLAGS = 48;
 constexpr float UNBOUNDED = 100000;
 
-struct AnchorParam
+// Pointer-aligned: pool blocks lie back to back, each at a multiple of the block size.
+struct alignas(8) AnchorParam
 {
     uint32_t anchorId;
     char16_t anchorText[CTLTEXTML_TEXT_CHARS];
 };
 
+static_assert(sizeof(AnchorParam) % 8 == 0);
 CPool s_anchorPool;
 constexpr const char* ANCHOR_TAG = "CtlTextMl::AnchorParam";
 
