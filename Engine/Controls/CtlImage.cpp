@@ -321,6 +321,12 @@ uintptr_t CtlImgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
     }
 }
 
+void CtlImageListGetImage(unsigned frameId, CtlImageListRec* image)
+{
+    ASSERT_TEXT(image, "image");
+    FrameSendMsg(frameId, 84, 0, (uintptr_t)image);
+}
+
 void CtlImgSetTexture(unsigned frameId, HGrTexture texture, const Vec2& size, const Vec2& uvExtent,
                       const Vec2& uvOrigin)
 {

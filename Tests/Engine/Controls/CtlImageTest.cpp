@@ -120,7 +120,7 @@ TEST_F(CtlImageTest, ImageListsAndTheirMisuse)
     HandleClose(list); // the control keeps its own handle
     EXPECT_EQ(ISize(FrameMeasure(none, {100, 100})), "24x16");
     CtlImageListRec out = {};
-    FrameSendMsg(none, 84, 0, (uintptr_t)&out);
+    CtlImageListGetImage(none, &out);
     EXPECT_TRUE(out.imageList);
     EXPECT_EQ(out.imageIndex, index);
     HandleClose(out.imageList);
