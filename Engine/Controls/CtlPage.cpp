@@ -15,7 +15,7 @@ namespace
 
 constexpr uint32_t NO_PAGE = 0xFFFFFFFF;
 constexpr uint32_t TAB_STYLES = CTLBTN_STYLE_ON_PRESS | FRAME_STYLE_PARENT_LAYOUT;
-constexpr float UNBOUNDED = 1e30f;
+constexpr float PAGE_NO_CAP = 1e30f;
 
 struct CtlPageProps
 {
@@ -172,7 +172,7 @@ void ILayout(unsigned frameId, const CtlPageProps* props, float width, float hei
                 return;
         }
         const bool wrap = FrameTestStyles(frameId, CTLPAGE_STYLE_WRAP_TABS) != 0;
-        float cap = UNBOUNDED;
+        float cap = PAGE_NO_CAP;
         if (!wrap && !tabs.empty())
         {
             const float available = std::max(width - m.leftMargin, 0.0f);

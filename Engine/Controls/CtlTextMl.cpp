@@ -21,9 +21,8 @@
 namespace
 {
 
-constexpr uint32_t TEXT_LAYER_MASK = 1u << FRAME_CONTENT_TEXT_LAYER;
 constexpr uint32_t IMAGE_TEXTURE_FLAGS = 48;
-constexpr float UNBOUNDED = 100000;
+constexpr float ML_UNBOUNDED = 100000;
 
 // Pointer-aligned: pool blocks lie back to back, each at a multiple of the block size.
 struct alignas(8) AnchorParam
@@ -247,7 +246,8 @@ void IOnDecoded(unsigned id, CtlTextMlProps* props, const FrameMsgTextDecoded* d
     }
     // Markup errors are logged once per decoded text, by a walk over the whole of it.
     IMeasureWalker checker(id);
-    CtlTextMlMarkup(ISource(props, true), text.Shown(), {0, 0, UNBOUNDED, UNBOUNDED}, &checker);
+    CtlTextMlMarkup(ISource(props, true), text.Shown(), {0, 0, ML_UNBOUNDED, ML_UNBOUNDED},
+                    &checker);
 
     FrameRequestLayout(id);
     FrameRequestParentLayout(id);
@@ -257,7 +257,8 @@ void IOnDecoded(unsigned id, CtlTextMlProps* props, const FrameMsgTextDecoded* d
         return;
     IReleaseAnchors(props);
     IAnchorWalker collector(props);
-    CtlTextMlMarkup(ISource(props, false), text.Shown(), {0, 0, UNBOUNDED, UNBOUNDED}, &collector);
+    CtlTextMlMarkup(ISource(props, false), text.Shown(), {0, 0, ML_UNBOUNDED, ML_UNBOUNDED},
+                    &collector);
     const CtlTextMlAnchorList list = {props->anchors.Ptr(), props->anchors.Count()};
     FrameNotifyParent(id, FRAME_NOTIFY_EX, (uintptr_t)&list, 0);
 }
@@ -377,7 +378,7 @@ uintptr_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         case FRAME_MSG_PAINT:
         {
             const FrameMsgContent* content = (const FrameMsgContent*)wparam;
-            if ((content->layers & TEXT_LAYER_MASK) && props->text.Shown())
+            if ((content->layers & CTL_TEXT_LAYER_MASK) && props->text.Shown())
             {
                 IDrawWalker walker(id);
                 CtlTextMlMarkup(ISource(props, false), props->text.Shown(), content->client,

@@ -108,7 +108,7 @@ bool IIsBlank(char16_t ch)
     return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r';
 }
 
-bool IIsDigit(char16_t ch)
+bool IParseDigit(char16_t ch)
 {
     return ch >= u'0' && ch <= u'9';
 }
@@ -289,16 +289,16 @@ bool CtlTextMlParseUnsigned(const char16_t** cursor, uint32_t* value, bool separ
             number = number << 4 | (uint32_t)digit;
         ok = digits > 0;
     }
-    else if (IIsDigit(*p))
+    else if (IParseDigit(*p))
     {
         ok = true;
-        for (; IIsDigit(*p); ++p)
+        for (; IParseDigit(*p); ++p)
         {
             number = number * 10 + (uint32_t)(*p - u'0');
             if (number > 0xFFFFFFFFu)
                 ok = false;
         }
-        if (separators && (*p == u',' || *p == u'.') && IIsDigit(p[1]) && report)
+        if (separators && (*p == u',' || *p == u'.') && IParseDigit(p[1]) && report)
             CtlTextMlReportError(
                 u"CtlTextMl::ConvertParamUnsigned() WARNING: An unexpected digit separator was "
                 u"found inside of text for an unsigned integer. If this is because of a numerical "
