@@ -53,7 +53,7 @@ protected:
         FrameSendMsg(id, 85, (uintptr_t)&msg, 0);
         return out;
     }
-    static std::string Point(const Vec2& p) { return "(" + IFmtNum(p.x) + "," + IFmtNum(p.y) + ")"; }
+    static std::string Point(const Vec2& p) { return "(" + ctltest::INum(p.x) + "," + ctltest::INum(p.y) + ")"; }
 
     unsigned m_parent = 0;
     HGrTexture m_texture;

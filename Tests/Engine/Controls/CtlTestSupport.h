@@ -52,7 +52,7 @@ inline std::string ICode(unsigned frameId)
     return FrameIsValid(frameId) ? std::to_string((int32_t)FrameGetChildCode(frameId)) : "?";
 }
 
-inline std::string IFmtNum(float v)
+inline std::string INum(float v)
 {
     char text[32];
     snprintf(text, sizeof(text), "%g", v);
@@ -62,12 +62,12 @@ inline std::string IFmtNum(float v)
 // A measure as "w x h".
 inline std::string ISize(const Vec2& size)
 {
-    return IFmtNum(size.x) + "x" + IFmtNum(size.y);
+    return INum(size.x) + "x" + INum(size.y);
 }
 
 inline std::string IRect(const Rect& r)
 {
-    return "(" + IFmtNum(r.x0) + "," + IFmtNum(r.y0) + "," + IFmtNum(r.x1) + "," + IFmtNum(r.y1) + ")";
+    return "(" + INum(r.x0) + "," + INum(r.y0) + "," + INum(r.x1) + "," + INum(r.y1) + ")";
 }
 
 inline std::string INarrow(const char16_t* text, unsigned count)

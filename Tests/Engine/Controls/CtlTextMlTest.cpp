@@ -46,7 +46,7 @@ public:
         if (s.inAnchor)
             line += "|a" + std::to_string((int32_t)s.anchorId) + "/" + IHex(s.anchorHoverColor);
         if (m_positions)
-            line += "@" + IFmtNum(run.rect.x0 + run.pen.x) + "," + IFmtNum(run.rect.y1 + run.pen.y);
+            line += "@" + ctltest::INum(run.rect.x0 + run.pen.x) + "," + ctltest::INum(run.rect.y1 + run.pen.y);
         runs.push_back(line);
         return placed;
     }
