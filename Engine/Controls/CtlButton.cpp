@@ -19,9 +19,8 @@ constexpr uint32_t STATE_CHECKED = 0x1;
 constexpr uint32_t STATE_BLINK_HIDDEN = 0x2;
 constexpr uint32_t STATE_PUSHED = 0x4;
 
-constexpr unsigned IMAGE_LAYER = 4;
-constexpr uint32_t IMAGE_LAYER_MASK = 1u << IMAGE_LAYER;
-constexpr uint32_t TEXT_LAYER_MASK = 1u << FRAME_CONTENT_TEXT_LAYER;
+constexpr unsigned BTN_IMAGE_LAYER = 4;
+constexpr uint32_t BTN_IMAGE_LAYER_MASK = 1u << BTN_IMAGE_LAYER;
 constexpr uint32_t BLINK_TIMER = 0;
 constexpr uint32_t NO_KEY = 0xFFFFFFFF;
 
@@ -269,17 +268,17 @@ void IDraw(unsigned frameId, CtlBtnProps* props, const FrameMsgContent& content)
     const bool indicator = IIndicatorShown(styles);
     const float w = content.clientWidth, h = content.clientHeight;
     const Rect image = IImageRect(frameId, props, m, w, h, indicator);
-    if (content.layers & IMAGE_LAYER_MASK)
+    if (content.layers & BTN_IMAGE_LAYER_MASK)
     {
         if (props->imageList)
-            FrameAddImage(frameId, image, props->imageList, props->imageIndex, IMAGE_LAYER,
+            FrameAddImage(frameId, image, props->imageList, props->imageIndex, BTN_IMAGE_LAYER,
                           nullptr);
         else if (indicator)
-            FrameSendElementMsg(frameId, 1, props->state, image, IMAGE_LAYER, 0);
+            FrameSendElementMsg(frameId, 1, props->state, image, BTN_IMAGE_LAYER, 0);
         if (!FrameIsValid(frameId))
             return;
     }
-    if ((content.layers & TEXT_LAYER_MASK) && props->text.Shown())
+    if ((content.layers & CTL_TEXT_LAYER_MASK) && props->text.Shown())
     {
         const float x0 = image.x1 + (indicator ? m.gap : 0);
         const Rect caption = {x0, 0, std::max(x0, w), h};
@@ -465,13 +464,13 @@ uintptr_t CtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             break;
         }
         case FRAME_MSG_TEXT_STYLE:
-            FrameClearContentLayers(id, IMAGE_LAYER_MASK | TEXT_LAYER_MASK);
+            FrameClearContentLayers(id, BTN_IMAGE_LAYER_MASK | CTL_TEXT_LAYER_MASK);
             FrameRequestParentLayout(id);
             break;
         case FRAME_MSG_TEXT_DECODED:
             if (props->text.TakeDecoded((const FrameMsgTextDecoded*)wparam))
             {
-                FrameClearContentLayers(id, TEXT_LAYER_MASK);
+                FrameClearContentLayers(id, CTL_TEXT_LAYER_MASK);
                 FrameRequestParentLayout(id);
                 IRegisterHotKey(id, props);
             }
@@ -481,7 +480,7 @@ uintptr_t CtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             {
                 props->state ^= STATE_BLINK_HIDDEN;
                 FrameSetTimer(id, BLINK_TIMER, props->blinkPeriod);
-                FrameClearContentLayers(id, TEXT_LAYER_MASK);
+                FrameClearContentLayers(id, CTL_TEXT_LAYER_MASK);
             }
             break;
         case FRAME_MSG_SCALE_OPTION:
@@ -512,7 +511,7 @@ uintptr_t CtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             return 0;
         case CTLBTN_MSG_SET_IMAGE_INDEX:
             props->imageIndex = (uint32_t)wparam;
-            FrameClearContentLayers(id, IMAGE_LAYER_MASK);
+            FrameClearContentLayers(id, BTN_IMAGE_LAYER_MASK);
             return 0;
         case CTLBTN_MSG_SET_IMAGE_LIST:
         {
@@ -520,7 +519,7 @@ uintptr_t CtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             const HFrameImageList list((HandleRec*)wparam);
             props->imageList = list ? HandleDuplicate(list) : HFrameImageList();
             HandleCloseSafe(old);
-            FrameClearContentLayers(id, IMAGE_LAYER_MASK);
+            FrameClearContentLayers(id, BTN_IMAGE_LAYER_MASK);
             FrameRequestParentLayout(id);
             return 0;
         }
@@ -548,13 +547,13 @@ uintptr_t CtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
                 }
             }
             props->blinkPeriod = start ? *period : 0;
-            FrameClearContentLayers(id, TEXT_LAYER_MASK);
+            FrameClearContentLayers(id, CTL_TEXT_LAYER_MASK);
             return 0;
         }
         case CTLBTN_MSG_SET_TEXT:
             IUnregisterHotKey(id, props);
             props->text.SetPlain((const char16_t*)wparam);
-            FrameClearContentLayers(id, TEXT_LAYER_MASK);
+            FrameClearContentLayers(id, CTL_TEXT_LAYER_MASK);
             FrameRequestParentLayout(id);
             IRegisterHotKey(id, props);
             return 0;

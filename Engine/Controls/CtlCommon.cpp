@@ -125,7 +125,7 @@ void CtlStartup()
     ASSERT_TEXT(!s_started, "!s_started");
     s_started = true;
     FrameGamepadSetImageControl(CtlImgProc, IImageSetWholeTexture);
-    // ML_STARTUP
+    CtlTextMlStartup();
 }
 
 void CtlShutdown()
@@ -133,6 +133,6 @@ void CtlShutdown()
     if (!s_started)
         return;
     s_started = false;
-    // ML_SHUTDOWN
+    CtlTextMlShutdown();
     FrameGamepadSetImageControl(nullptr, nullptr);
 }

@@ -17,7 +17,7 @@
 namespace
 {
 
-constexpr uint32_t IMAGE_LAYER_MASK = 1u << CTLIMG_LAYER;
+constexpr uint32_t CTLIMG_LAYER_MASK = 1u << CTLIMG_LAYER;
 constexpr uint32_t CTLIMG_MATERIAL_FLAGS = 0x020003E0;
 constexpr uint32_t CTLIMG_NO_INDEX = 0xFFFFFFFF;
 
@@ -101,7 +101,7 @@ void ISetRegion(unsigned frameId, CtlImgProps* props, const Vec2& extent, const 
 
 void IDrawImage(unsigned frameId, CtlImgProps* props, const FrameMsgContent& content)
 {
-    if (!(content.layers & IMAGE_LAYER_MASK) || !props->material)
+    if (!(content.layers & CTLIMG_LAYER_MASK) || !props->material)
         return;
     FrameRequestParentLayout(frameId);
     const float W = content.clientWidth, H = content.clientHeight;
@@ -197,7 +197,7 @@ uintptr_t CtlImageListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         case FRAME_MSG_PAINT:
         {
             const FrameMsgContent* content = (const FrameMsgContent*)wparam;
-            if ((content->layers & IMAGE_LAYER_MASK) && IHasImage(props))
+            if ((content->layers & CTLIMG_LAYER_MASK) && IHasImage(props))
                 FrameAddImage(id, content->client, props->imageList, props->imageIndex,
                               CTLIMG_LAYER, nullptr);
             break;
@@ -221,11 +221,11 @@ uintptr_t CtlImageListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         case 86:
             ASSERT_TEXT(props->imageList, "m_imageList");
             props->imageIndex = (uint32_t)wparam;
-            FrameClearContentLayers(id, IMAGE_LAYER_MASK);
+            FrameClearContentLayers(id, CTLIMG_LAYER_MASK);
             return 0;
         case 87:
             ISetImageList(props, *(const CtlImageListRec*)wparam);
-            FrameClearContentLayers(id, IMAGE_LAYER_MASK);
+            FrameClearContentLayers(id, CTLIMG_LAYER_MASK);
             return 0;
         default:
             if (INotifyInput(hdr, wparam) && !FrameIsValid(id))
@@ -319,6 +319,12 @@ uintptr_t CtlImgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             INotifyInput(hdr, wparam);
             return 0;
     }
+}
+
+void CtlImageListGetImage(unsigned frameId, CtlImageListRec* image)
+{
+    ASSERT_TEXT(image, "image");
+    FrameSendMsg(frameId, 84, 0, (uintptr_t)image);
 }
 
 void CtlImgSetTexture(unsigned frameId, HGrTexture texture, const Vec2& size, const Vec2& uvExtent,

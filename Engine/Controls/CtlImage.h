@@ -78,6 +78,10 @@ struct CtlImgTransformsMsg
 uintptr_t CtlImageListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t CtlImgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// Message 84 of an image-list control: a new duplicate of its list (closed by the caller) and
+// the index.
+void CtlImageListGetImage(unsigned frameId, CtlImageListRec* image);
+
 void CtlImgSetTexture(unsigned frameId, HGrTexture texture, const Vec2& size, const Vec2& uvExtent,
                       const Vec2& uvOrigin);
 void CtlImgSetMaterial(unsigned frameId, HGrMaterial material, const Vec2& size,

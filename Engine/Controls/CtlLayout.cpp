@@ -16,46 +16,39 @@ namespace
 
 using Ui::CLayout;
 
-constexpr float UNBOUNDED = 100000;
-constexpr uint32_t LEFT = CTL_LAYOUT_LEFT;
-constexpr uint32_t RIGHT = CTL_LAYOUT_RIGHT;
-constexpr uint32_t BOTTOM = CTL_LAYOUT_BOTTOM;
-constexpr uint32_t TOP = CTL_LAYOUT_TOP;
-constexpr uint32_t CENTER = CTL_LAYOUT_CENTER;
-constexpr uint32_t FILL_H = CTL_LAYOUT_FILL_H;
-constexpr uint32_t FILL_V = CTL_LAYOUT_FILL_V;
-constexpr uint32_t CONSUME_H = CTL_LAYOUT_CONSUME_H;
-constexpr uint32_t CONSUME_V = CTL_LAYOUT_CONSUME_V;
-constexpr uint32_t CONSUME = CONSUME_H | CONSUME_V;
-constexpr uint32_t HORIZONTAL_MASK = CTL_LAYOUT_HORIZONTAL_MASK;
-constexpr uint32_t VERTICAL_MASK = CTL_LAYOUT_VERTICAL_MASK;
-static_assert((HORIZONTAL_MASK & VERTICAL_MASK) == CENTER);
+constexpr float LAYOUT_UNBOUNDED = 100000;
+constexpr uint32_t LAYOUT_CONSUME = CTL_LAYOUT_CONSUME_H | CTL_LAYOUT_CONSUME_V;
+static_assert((CTL_LAYOUT_HORIZONTAL_MASK & CTL_LAYOUT_VERTICAL_MASK) == CTL_LAYOUT_CENTER);
 
 CPool s_nodePool;
 constexpr const char* NODE_TAG = "Ui::CLayout::SizeNode";
 
 void IValidateFlags(uint32_t marginFlags)
 {
-    ASSERT_TEXT(marginFlags & HORIZONTAL_MASK, "marginFlags & HORIZONTAL_MASK");
-    ASSERT_TEXT(marginFlags & VERTICAL_MASK, "marginFlags & VERTICAL_MASK");
-    ASSERT_TEXT(!((marginFlags & LEFT) && (marginFlags & RIGHT)),
+    ASSERT_TEXT(marginFlags & CTL_LAYOUT_HORIZONTAL_MASK, "marginFlags & HORIZONTAL_MASK");
+    ASSERT_TEXT(marginFlags & CTL_LAYOUT_VERTICAL_MASK, "marginFlags & VERTICAL_MASK");
+    ASSERT_TEXT(!((marginFlags & CTL_LAYOUT_LEFT) && (marginFlags & CTL_LAYOUT_RIGHT)),
                 "!(((marginFlags) & (LEFT)) && ((marginFlags) & (RIGHT)))");
-    ASSERT_TEXT(!((marginFlags & BOTTOM) && (marginFlags & TOP)),
+    ASSERT_TEXT(!((marginFlags & CTL_LAYOUT_BOTTOM) && (marginFlags & CTL_LAYOUT_TOP)),
                 "!(((marginFlags) & (BOTTOM)) && ((marginFlags) & (TOP)))");
-    ASSERT_TEXT(!((marginFlags & FILL_H) && (marginFlags & (LEFT | RIGHT))),
+    ASSERT_TEXT(!((marginFlags & CTL_LAYOUT_FILL_H) &&
+                  (marginFlags & (CTL_LAYOUT_LEFT | CTL_LAYOUT_RIGHT))),
                 "!(((marginFlags) & (FILL_H)) && ((marginFlags) & (LEFT | RIGHT)))");
-    ASSERT_TEXT(!((marginFlags & FILL_V) && (marginFlags & (BOTTOM | TOP))),
+    ASSERT_TEXT(!((marginFlags & CTL_LAYOUT_FILL_V) &&
+                  (marginFlags & (CTL_LAYOUT_BOTTOM | CTL_LAYOUT_TOP))),
                 "!(((marginFlags) & (FILL_V)) && ((marginFlags) & (BOTTOM | TOP)))");
 }
 
 bool ICentredH(uint32_t flags)
 {
-    return (flags & CENTER) && !(flags & (LEFT | RIGHT | FILL_H));
+    return (flags & CTL_LAYOUT_CENTER) &&
+           !(flags & (CTL_LAYOUT_LEFT | CTL_LAYOUT_RIGHT | CTL_LAYOUT_FILL_H));
 }
 
 bool ICentredV(uint32_t flags)
 {
-    return (flags & CENTER) && !(flags & (BOTTOM | TOP | FILL_V));
+    return (flags & CTL_LAYOUT_CENTER) &&
+           !(flags & (CTL_LAYOUT_BOTTOM | CTL_LAYOUT_TOP | CTL_LAYOUT_FILL_V));
 }
 
 bool IIsGroup(const CLayout::SizeNode* node)
@@ -71,16 +64,16 @@ uint32_t CtlLayoutPlacementFlags(unsigned hPlace, unsigned vPlace, unsigned cons
     switch (hPlace)
     {
         case 0:
-            flags |= LEFT;
+            flags |= CTL_LAYOUT_LEFT;
             break;
         case 1:
-            flags |= CENTER;
+            flags |= CTL_LAYOUT_CENTER;
             break;
         case 2:
-            flags |= RIGHT;
+            flags |= CTL_LAYOUT_RIGHT;
             break;
         case 3:
-            flags |= FILL_H;
+            flags |= CTL_LAYOUT_FILL_H;
             break;
         default:
             ASSERT_FAIL("No valid case for switch variable 'hPlace'");
@@ -88,16 +81,16 @@ uint32_t CtlLayoutPlacementFlags(unsigned hPlace, unsigned vPlace, unsigned cons
     switch (vPlace)
     {
         case 0:
-            flags |= TOP;
+            flags |= CTL_LAYOUT_TOP;
             break;
         case 1:
-            flags |= CENTER;
+            flags |= CTL_LAYOUT_CENTER;
             break;
         case 2:
-            flags |= BOTTOM;
+            flags |= CTL_LAYOUT_BOTTOM;
             break;
         case 3:
-            flags |= FILL_V;
+            flags |= CTL_LAYOUT_FILL_V;
             break;
         default:
             ASSERT_FAIL("No valid case for switch variable 'vPlace'");
@@ -105,9 +98,9 @@ uint32_t CtlLayoutPlacementFlags(unsigned hPlace, unsigned vPlace, unsigned cons
     if (consume)
     {
         if (hPlace != 1)
-            flags |= CONSUME_H;
+            flags |= CTL_LAYOUT_CONSUME_H;
         if (vPlace != 1)
-            flags |= CONSUME_V;
+            flags |= CTL_LAYOUT_CONSUME_V;
     }
     return flags;
 }
@@ -123,7 +116,7 @@ void CLayout::SizeNode::SetDims(const Vec2& value, unsigned dimsType)
     switch (dimsType)
     {
         case DIMS_TYPE_MAX:
-            dims = {value.x ? value.x : UNBOUNDED, value.y ? value.y : UNBOUNDED};
+            dims = {value.x ? value.x : LAYOUT_UNBOUNDED, value.y ? value.y : LAYOUT_UNBOUNDED};
             dimsKind |= DIMS_MAX;
             break;
         case DIMS_TYPE_MIN:
@@ -222,21 +215,22 @@ void CLayout::AddSpacer(float length, unsigned hPlace, unsigned vPlace)
 {
     uint32_t flags = CtlLayoutPlacementFlags(hPlace, vPlace, 1);
     ASSERT_TEXT(flags, "marginFlags");
-    ASSERT_TEXT(!(flags & (FILL_H | FILL_V)), "!IS_TRUE(marginFlags & (FILL_H | FILL_V))");
-    if (flags & (LEFT | RIGHT))
-        flags |= CONSUME_H;
-    if (flags & (BOTTOM | TOP))
-        flags |= CONSUME_V;
+    ASSERT_TEXT(!(flags & (CTL_LAYOUT_FILL_H | CTL_LAYOUT_FILL_V)),
+                "!IS_TRUE(marginFlags & (FILL_H | FILL_V))");
+    if (flags & (CTL_LAYOUT_LEFT | CTL_LAYOUT_RIGHT))
+        flags |= CTL_LAYOUT_CONSUME_H;
+    if (flags & (CTL_LAYOUT_BOTTOM | CTL_LAYOUT_TOP))
+        flags |= CTL_LAYOUT_CONSUME_V;
     SizeNode* node = NewNode(CODE_SPACER, flags);
     node->size = length;
 }
 
 uint32_t CLayout::SpacerEdges(uint32_t flags) const
 {
-    if (!(flags & CONSUME_H))
-        flags &= ~HORIZONTAL_MASK;
-    if (!(flags & CONSUME_V))
-        flags &= ~VERTICAL_MASK;
+    if (!(flags & CTL_LAYOUT_CONSUME_H))
+        flags &= ~CTL_LAYOUT_HORIZONTAL_MASK;
+    if (!(flags & CTL_LAYOUT_CONSUME_V))
+        flags &= ~CTL_LAYOUT_VERTICAL_MASK;
     return flags;
 }
 
@@ -279,7 +273,7 @@ Vec2 CLayout::MeasureNode(unsigned* index, Vec2 limit, uint32_t direction)
     if (IIsGroup(node))
     {
         const bool row = node->m_nodeType == CODE_ROW;
-        const uint32_t groupDirection = row ? CONSUME_H : CONSUME_V;
+        const uint32_t groupDirection = row ? CTL_LAYOUT_CONSUME_H : CTL_LAYOUT_CONSUME_V;
         for (++*index;; ++*index)
         {
             ASSERT_TEXT(*index < m_nodes.Count(), "node == NULL");
@@ -287,12 +281,12 @@ Vec2 CLayout::MeasureNode(unsigned* index, Vec2 limit, uint32_t direction)
             if (!child)
                 break;
             if (row)
-                ASSERT_TEXT(child->m_marginFlags & HORIZONTAL_MASK,
+                ASSERT_TEXT(child->m_marginFlags & CTL_LAYOUT_HORIZONTAL_MASK,
                             "node->m_marginFlags.TestBits(HORIZONTAL_MASK)");
             else
-                ASSERT_TEXT(child->m_marginFlags & VERTICAL_MASK,
+                ASSERT_TEXT(child->m_marginFlags & CTL_LAYOUT_VERTICAL_MASK,
                             "node->m_marginFlags.TestBits(VERTICAL_MASK)");
-            const uint32_t consumes = child->m_marginFlags & CONSUME;
+            const uint32_t consumes = child->m_marginFlags & LAYOUT_CONSUME;
             Vec2 childSize = MeasureNode(index, local, groupDirection);
             childSize = {std::min(childSize.x, local.x), std::min(childSize.y, local.y)};
             if (known)
@@ -327,11 +321,12 @@ Vec2 CLayout::MeasureNode(unsigned* index, Vec2 limit, uint32_t direction)
     else
     {
         ASSERT_TEXT(!known, "!skipQuery");
-        const uint32_t other = direction == CONSUME_H ? CONSUME_V : CONSUME_H;
+        const uint32_t other =
+            direction == CTL_LAYOUT_CONSUME_H ? CTL_LAYOUT_CONSUME_V : CTL_LAYOUT_CONSUME_H;
         const uint32_t edges = SpacerEdges(node->m_marginFlags & ~other);
-        if (edges & (LEFT | RIGHT))
+        if (edges & (CTL_LAYOUT_LEFT | CTL_LAYOUT_RIGHT))
             size.x = node->size;
-        if (edges & (BOTTOM | TOP))
+        if (edges & (CTL_LAYOUT_BOTTOM | CTL_LAYOUT_TOP))
             size.y = node->size;
     }
 
@@ -372,10 +367,10 @@ void CLayout::ArrangeNode(unsigned* index, Rect* margins, uint32_t direction)
         limit = {std::min(limit.x, node->dims.x), std::min(limit.y, node->dims.y)};
 
     uint32_t flags = node->m_marginFlags;
-    if ((flags & ~CONSUME) == CENTER)
-        flags &= ~CONSUME;
+    if ((flags & ~LAYOUT_CONSUME) == CTL_LAYOUT_CENTER)
+        flags &= ~LAYOUT_CONSUME;
     else
-        flags = (flags & ~CONSUME) | (flags & direction);
+        flags = (flags & ~LAYOUT_CONSUME) | (flags & direction);
 
     const bool present = IsPresent(node);
     const Rect& sp = node->spacing;
@@ -383,20 +378,20 @@ void CLayout::ArrangeNode(unsigned* index, Rect* margins, uint32_t direction)
     const float vs = sp.y0 + sp.y1;
     if (present)
     {
-        if (flags & LEFT)
+        if (flags & CTL_LAYOUT_LEFT)
             FrameMarginsConsume(sp.x0, FRAME_MARGIN_X0, &L);
-        if (flags & RIGHT)
+        if (flags & CTL_LAYOUT_RIGHT)
             FrameMarginsConsume(sp.x1, FRAME_MARGIN_X1, &L);
-        if (ICentredH(flags) || (flags & FILL_H))
+        if (ICentredH(flags) || (flags & CTL_LAYOUT_FILL_H))
         {
             FrameMarginsConsume(sp.x0, FRAME_MARGIN_X0, &L);
             FrameMarginsConsume(sp.x1, FRAME_MARGIN_X1, &L);
         }
-        if (flags & BOTTOM)
+        if (flags & CTL_LAYOUT_BOTTOM)
             FrameMarginsConsume(sp.y0, FRAME_MARGIN_Y0, &L);
-        if (flags & TOP)
+        if (flags & CTL_LAYOUT_TOP)
             FrameMarginsConsume(sp.y1, FRAME_MARGIN_Y1, &L);
-        if (ICentredV(flags) || (flags & FILL_V))
+        if (ICentredV(flags) || (flags & CTL_LAYOUT_FILL_V))
         {
             FrameMarginsConsume(sp.y0, FRAME_MARGIN_Y0, &L);
             FrameMarginsConsume(sp.y1, FRAME_MARGIN_Y1, &L);
@@ -406,25 +401,25 @@ void CLayout::ArrangeNode(unsigned* index, Rect* margins, uint32_t direction)
     if (IIsGroup(node))
     {
         const bool row = node->m_nodeType == CODE_ROW;
-        const uint32_t groupDirection = row ? CONSUME_H : CONSUME_V;
+        const uint32_t groupDirection = row ? CTL_LAYOUT_CONSUME_H : CTL_LAYOUT_CONSUME_V;
         unsigned walk = *index;
         const Vec2 measured = MeasureNode(&walk, limit, direction);
         const float width = std::max(measured.x - hs, 0.0f);
         const float height = std::max(measured.y - vs, 0.0f);
         Rect R = L;
-        if (flags & BOTTOM)
+        if (flags & CTL_LAYOUT_BOTTOM)
             R.y1 = L.y0 + height;
-        else if (flags & TOP)
+        else if (flags & CTL_LAYOUT_TOP)
             R.y0 = L.y1 - height;
-        else if ((flags & VERTICAL_MASK) == CENTER)
+        else if ((flags & CTL_LAYOUT_VERTICAL_MASK) == CTL_LAYOUT_CENTER)
         {
             const float middle = (L.y0 + L.y1) / 2;
             R.y0 = middle - height / 2;
             R.y1 = middle + height / 2;
         }
-        if (flags & LEFT)
+        if (flags & CTL_LAYOUT_LEFT)
             R.x1 = L.x0 + width;
-        else if (flags & RIGHT)
+        else if (flags & CTL_LAYOUT_RIGHT)
             R.x0 = L.x1 - width;
         else if (ICentredH(flags))
         {
@@ -440,10 +435,10 @@ void CLayout::ArrangeNode(unsigned* index, Rect* margins, uint32_t direction)
                 break;
             ArrangeNode(index, &R, groupDirection);
         }
-        if ((flags & CONSUME_V) && (flags & (BOTTOM | TOP)))
-            FrameMarginsConsume(height, flags & (BOTTOM | TOP), &L);
-        if ((flags & CONSUME_H) && (flags & (LEFT | RIGHT)))
-            FrameMarginsConsume(width, flags & (LEFT | RIGHT), &L);
+        if ((flags & CTL_LAYOUT_CONSUME_V) && (flags & (CTL_LAYOUT_BOTTOM | CTL_LAYOUT_TOP)))
+            FrameMarginsConsume(height, flags & (CTL_LAYOUT_BOTTOM | CTL_LAYOUT_TOP), &L);
+        if ((flags & CTL_LAYOUT_CONSUME_H) && (flags & (CTL_LAYOUT_LEFT | CTL_LAYOUT_RIGHT)))
+            FrameMarginsConsume(width, flags & (CTL_LAYOUT_LEFT | CTL_LAYOUT_RIGHT), &L);
     }
     else if (node->m_nodeType == CODE_FRAME)
     {
@@ -453,7 +448,7 @@ void CLayout::ArrangeNode(unsigned* index, Rect* margins, uint32_t direction)
         const bool exact = (node->dimsKind & DIMS_EXACT) != 0;
         if (node->dims.x)
         {
-            if (exact && !(flags & FILL_H))
+            if (exact && !(flags & CTL_LAYOUT_FILL_H))
             {
                 params.inputMask |= FrameMarginsParams::INPUT_WIDTH_EXACT;
                 params.width = node->dims.x;
@@ -471,7 +466,7 @@ void CLayout::ArrangeNode(unsigned* index, Rect* margins, uint32_t direction)
         }
         if (node->dims.y)
         {
-            if (exact && !(flags & FILL_V))
+            if (exact && !(flags & CTL_LAYOUT_FILL_V))
             {
                 params.inputMask |= FrameMarginsParams::INPUT_HEIGHT_EXACT;
                 params.height = node->dims.y;
@@ -491,18 +486,19 @@ void CLayout::ArrangeNode(unsigned* index, Rect* margins, uint32_t direction)
     }
     else
     {
-        const uint32_t edges = SpacerEdges(flags) & (LEFT | RIGHT | BOTTOM | TOP);
+        const uint32_t edges = SpacerEdges(flags) & (CTL_LAYOUT_LEFT | CTL_LAYOUT_RIGHT |
+                                                     CTL_LAYOUT_BOTTOM | CTL_LAYOUT_TOP);
         if (edges)
             FrameMarginsConsume(node->size, edges, &L);
     }
 
     if (present)
     {
-        if (direction & CONSUME_H)
+        if (direction & CTL_LAYOUT_CONSUME_H)
         {
-            if (flags & LEFT)
+            if (flags & CTL_LAYOUT_LEFT)
                 FrameMarginsConsume(sp.x1, FRAME_MARGIN_X0, &L);
-            else if (flags & RIGHT)
+            else if (flags & CTL_LAYOUT_RIGHT)
                 FrameMarginsConsume(sp.x0, FRAME_MARGIN_X1, &L);
         }
         else if (hs)
@@ -510,11 +506,11 @@ void CLayout::ArrangeNode(unsigned* index, Rect* margins, uint32_t direction)
             L.x0 = margins->x0;
             L.x1 = margins->x1;
         }
-        if (direction & CONSUME_V)
+        if (direction & CTL_LAYOUT_CONSUME_V)
         {
-            if (flags & BOTTOM)
+            if (flags & CTL_LAYOUT_BOTTOM)
                 FrameMarginsConsume(sp.y1, FRAME_MARGIN_Y0, &L);
-            else if (flags & TOP)
+            else if (flags & CTL_LAYOUT_TOP)
                 FrameMarginsConsume(sp.y0, FRAME_MARGIN_Y1, &L);
         }
         else if (vs)
@@ -541,7 +537,7 @@ void CLayout::Arrange(const Rect& rect)
     ASSERT_TEXT(MathRectIsValid(rect), "margins");
     Rect margins = rect;
     unsigned index = 0;
-    ArrangeNode(&index, &margins, CONSUME_V);
+    ArrangeNode(&index, &margins, CTL_LAYOUT_CONSUME_V);
     CheckWalk(index);
 }
 
@@ -550,9 +546,10 @@ Vec2 CLayout::Measure(const Vec2& maxDims)
     ASSERT_TEXT(m_frameId, "m_frameId");
     if (!m_nodes.Count())
         return {0, 0};
-    const Vec2 limit = {maxDims.x ? maxDims.x : UNBOUNDED, maxDims.y ? maxDims.y : UNBOUNDED};
+    const Vec2 limit = {maxDims.x ? maxDims.x : LAYOUT_UNBOUNDED,
+                        maxDims.y ? maxDims.y : LAYOUT_UNBOUNDED};
     unsigned index = 0;
-    const Vec2 size = MeasureNode(&index, limit, CONSUME_V);
+    const Vec2 size = MeasureNode(&index, limit, CTL_LAYOUT_CONSUME_V);
     CheckWalk(index);
     return size;
 }

@@ -8,6 +8,9 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Str.h"
 
+// Content layer masks.
+constexpr uint32_t CTL_TEXT_LAYER_MASK = 0x40; // layer 6, where text records draw
+
 // The block a control keeps in its class instance slot (null before FRAME_MSG_CREATE).
 template <typename T> T* CtlProps(const FrameMsgHdr& hdr)
 {

@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr uint32_t TEXT_LAYER_MASK = 1u << FRAME_CONTENT_TEXT_LAYER;
-
 class CtlTextProps
 {
 public:
@@ -44,7 +42,7 @@ public:
 
 void CtlTextProps::Draw(unsigned frameId, const FrameMsgContent& content)
 {
-    if (!(content.layers & TEXT_LAYER_MASK) || !text.Shown())
+    if (!(content.layers & CTL_TEXT_LAYER_MASK) || !text.Shown())
         return;
     FrameDrawText(frameId, text.Shown(), text.ShownLength(), content.client,
                   CtlTextFormatFromStyles(FrameTestStyles(frameId, 0xFFFFFFFF)),
@@ -55,7 +53,7 @@ void CtlTextProps::Draw(unsigned frameId, const FrameMsgContent& content)
 void CtlTextModelProps::Draw(unsigned frameId, const FrameMsgContent& content)
 {
     ReleaseModels();
-    if (!(content.layers & TEXT_LAYER_MASK) || !text.Shown())
+    if (!(content.layers & CTL_TEXT_LAYER_MASK) || !text.Shown())
         return;
     FrameDrawText(frameId, text.Shown(), text.ShownLength(), content.client,
                   CtlTextFormatFromStyles(FrameTestStyles(frameId, 0xFFFFFFFF)),
@@ -67,7 +65,7 @@ void CtlTextModelProps::Draw(unsigned frameId, const FrameMsgContent& content)
 
 void IRedraw(unsigned frameId)
 {
-    FrameClearContentLayers(frameId, TEXT_LAYER_MASK);
+    FrameClearContentLayers(frameId, CTL_TEXT_LAYER_MASK);
 }
 
 Vec2 IMeasure(unsigned frameId, const CtlTextProps* props, const FrameMsgMeasure& msg)

@@ -16,7 +16,6 @@
 namespace
 {
 
-constexpr uint32_t TEXT_LAYER_MASK = 1u << FRAME_CONTENT_TEXT_LAYER;
 constexpr uint32_t CURSOR_HAND = 1;
 
 constexpr uint32_t COLOR_DISABLED = 0xFF808080;
@@ -72,7 +71,7 @@ void ITextBtnDraw(unsigned frameId, CtlTextBtnProps* props, const FrameMsgConten
     const bool keep = FrameTestStyles(frameId, CTLTEXTBTN_STYLE_MODEL) != 0;
     if (keep)
         props->ReleaseModels();
-    if (!(content.layers & TEXT_LAYER_MASK) || !props->text.Shown())
+    if (!(content.layers & CTL_TEXT_LAYER_MASK) || !props->text.Shown())
         return;
     const uint32_t color = FrameIsUnderMouse(frameId) ? props->hoverColor : props->color;
     FrameDrawText(frameId, props->text.Shown(), props->text.ShownLength(), content.client,
@@ -102,7 +101,7 @@ struct CtlTextSelProps
 
 void ISelDraw(unsigned frameId, CtlTextSelProps* props, const FrameMsgContent& content)
 {
-    if (content.layers & TEXT_LAYER_MASK)
+    if (content.layers & CTL_TEXT_LAYER_MASK)
     {
         Rect rect = content.client;
         if (props->number != -1)
@@ -464,7 +463,7 @@ uintptr_t CtlTextSelectable(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
             }
             break;
         case FRAME_MSG_ENABLE:
-            FrameClearContentLayers(id, TEXT_LAYER_MASK);
+            FrameClearContentLayers(id, CTL_TEXT_LAYER_MASK);
             if (!wparam)
             {
                 ISelLose(id, props);
@@ -542,7 +541,7 @@ uintptr_t CtlTextSelectable(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
             {
                 props->number = number;
                 props->numberWidth = width;
-                FrameClearContentLayers(id, TEXT_LAYER_MASK);
+                FrameClearContentLayers(id, CTL_TEXT_LAYER_MASK);
                 FrameRequestParentLayout(id);
             }
             return 0;
@@ -572,7 +571,7 @@ uintptr_t CtlTextSelectable(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
                 props->text.SetCoded(id, coded);
                 if (!coded)
                 {
-                    FrameClearContentLayers(id, TEXT_LAYER_MASK);
+                    FrameClearContentLayers(id, CTL_TEXT_LAYER_MASK);
                     FrameRequestParentLayout(id);
                 }
             }
@@ -589,7 +588,7 @@ uintptr_t CtlTextSelectable(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
                     props->text.SetPlain(text);
                 else
                     props->text.Clear();
-                FrameClearContentLayers(id, TEXT_LAYER_MASK);
+                FrameClearContentLayers(id, CTL_TEXT_LAYER_MASK);
                 FrameRequestParentLayout(id);
             }
             return 0;
@@ -645,7 +644,7 @@ bool CtlTextSelectableCompare(unsigned frameA, unsigned frameB)
 namespace
 {
 
-bool IIsDigit(char16_t ch)
+bool INaturalDigit(char16_t ch)
 {
     return ch >= u'0' && ch <= u'9';
 }
@@ -664,7 +663,7 @@ int CtlStrCmpNatural(const char16_t* a, const char16_t* b)
     uint32_t keptA = 0, keptB = 0;
     for (;;)
     {
-        if (IIsDigit(*a) && IIsDigit(*b))
+        if (INaturalDigit(*a) && INaturalDigit(*b))
         {
             if (keptA != keptB)
                 return ISign(keptA, keptB);

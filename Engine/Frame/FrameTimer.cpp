@@ -21,7 +21,7 @@ struct IFrameTimerGlobals
     unsigned liveNodes = 0;
 };
 
-IFrameTimerGlobals& IGlobals()
+IFrameTimerGlobals& ITimerGlobals()
 {
     static IFrameTimerGlobals s_timers;
     return s_timers;
@@ -29,7 +29,7 @@ IFrameTimerGlobals& IGlobals()
 
 void INodeFree(FrameTimerNode* node)
 {
-    IFrameTimerGlobals& globals = IGlobals();
+    IFrameTimerGlobals& globals = ITimerGlobals();
     node->~FrameTimerNode();
     PoolFree(&globals.pool, node);
     if (!--globals.liveNodes)
@@ -81,7 +81,7 @@ void FrameSetTimer(unsigned frameId, uint32_t timerId, float seconds)
     ASSERT_TEXT(seconds >= 0, "seconds >= 0");
     ASSERT_TEXT(seconds < (float)HUGE_VAL, "seconds < (float)HUGE_VAL");
     FrameObject* frame = IFrameGet(frameId);
-    IFrameTimerGlobals& globals = IGlobals();
+    IFrameTimerGlobals& globals = ITimerGlobals();
     void* block = PoolAlloc(&globals.pool, sizeof(FrameTimerNode), "IFrame::CTimer::Node");
     ++globals.liveNodes;
     FrameTimerNode* node =
@@ -120,7 +120,7 @@ void IFrameTimersKill(FrameObject* frame)
 
 void IFrameTimersUpdate(float dt)
 {
-    IFrameTimerGlobals& globals = IGlobals();
+    IFrameTimerGlobals& globals = ITimerGlobals();
     // Timers set by handlers during this update wait for the next one: a zero delay set again
     // from its own handler must not keep one update running.
     const uint32_t generation = ++globals.generation;

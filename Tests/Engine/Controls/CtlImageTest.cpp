@@ -53,7 +53,7 @@ protected:
         FrameSendMsg(id, 85, (uintptr_t)&msg, 0);
         return out;
     }
-    static std::string Point(const Vec2& p) { return "(" + INum(p.x) + "," + INum(p.y) + ")"; }
+    static std::string Point(const Vec2& p) { return "(" + ctltest::INum(p.x) + "," + ctltest::INum(p.y) + ")"; }
 
     unsigned m_parent = 0;
     HGrTexture m_texture;
@@ -120,7 +120,7 @@ TEST_F(CtlImageTest, ImageListsAndTheirMisuse)
     HandleClose(list); // the control keeps its own handle
     EXPECT_EQ(ISize(FrameMeasure(none, {100, 100})), "24x16");
     CtlImageListRec out = {};
-    FrameSendMsg(none, 84, 0, (uintptr_t)&out);
+    CtlImageListGetImage(none, &out);
     EXPECT_TRUE(out.imageList);
     EXPECT_EQ(out.imageIndex, index);
     HandleClose(out.imageList);
