@@ -7,9 +7,10 @@
 // keyboard hook that logs what it is asked.
 //
 // Decoding: coded strings made with Coded() name string 1, "%str1%", with the text as its
-// literal parameter. The test thread's text context has the string cached (decodes asked from
-// the test body complete at once); the live context's own text context reads the file on first
-// use and finishes its decodes a few interface frames later (the fixture pumps it every frame).
+// literal parameter; its file is read when a decode first asks for it, so decodes complete at
+// once. CodedLate() names string 17, the same text in a second file that each test starts
+// without: its decodes wait until the test writes the file (ReleaseLateStrings) and the text
+// cache of the live context, pumped every interface frame, finds it (Decode).
 #pragma once
 
 #include "Tests/Engine/Frame/FrameDeviceSupport.h"
@@ -48,6 +49,7 @@ constexpr unsigned CTL_TEST_LINE = 24;
 constexpr unsigned CTL_TEST_GLYPH = 5;
 constexpr float CTL_TEST_ADVANCE = 6;
 constexpr unsigned CTL_TEST_STRING_LITERAL = 1;
+constexpr unsigned CTL_TEST_STRING_LATE = 17;
 constexpr unsigned CTL_TEST_STRINGS_PER_FILE = 16;
 
 // ---- Process-wide files -----------------------------------------------------------------------
@@ -57,6 +59,7 @@ struct ICtlFiles
     TempDir dir;
     std::u16string font;
     std::u16string strings;
+    std::u16string late;
 
     ICtlFiles()
     {
@@ -72,6 +75,7 @@ struct ICtlFiles
         WriteFileBytes(dir.File("ctlstrings.str"),
                        strfile::File({strfile::EmptyRecord(), strfile::RawRecord(u"%str1%")}));
         strings = ProgramPathOf(dir.File("ctlstrings.str"));
+        late = ProgramPathOf(dir.File("ctllate.str"));
     }
 };
 
@@ -84,9 +88,9 @@ inline ICtlFiles& IFiles()
 // Names the string file to the current text context.
 inline void IUseStrings()
 {
-    const char16_t* names[] = {IFiles().strings.c_str()};
+    const char16_t* names[] = {IFiles().strings.c_str(), IFiles().late.c_str()};
     TextSetDownloadFunc(nullptr, CTL_TEST_STRINGS_PER_FILE);
-    TextSetLanguageFiles(0, 1, names);
+    TextSetLanguageFiles(0, 2, names);
 }
 
 // Runs the text cache until no decode waits (5 s at most).
@@ -101,16 +105,21 @@ inline bool IPumpText(unsigned stepMs = 16)
 }
 
 // The coded string of a text (a copy: the text system's buffers are recycled).
-inline std::vector<uint16_t> Coded(const std::u16string& text)
+inline std::vector<uint16_t> Coded(const std::u16string& text,
+                                   unsigned id = CTL_TEST_STRING_LITERAL)
 {
-    const uint16_t* coded =
-        TextEncodeStringArgs(CTL_TEST_STRING_LITERAL, TEXT_PARAM_LITERAL_FIRST, text.c_str(), 0);
+    const uint16_t* coded = TextEncodeStringArgs(id, TEXT_PARAM_LITERAL_FIRST, text.c_str(), 0);
     std::vector<uint16_t> words;
     do
         words.push_back(*coded);
     while (*coded++ != TERM_FINAL);
     TextRecycleBuffers();
     return words;
+}
+
+inline std::vector<uint16_t> CodedLate(const std::u16string& text)
+{
+    return Coded(text, CTL_TEST_STRING_LATE);
 }
 
 // The test thread's text context knows the file and keeps string 1 cached.
@@ -284,6 +293,7 @@ protected:
         s_queryMsgs.clear();
         s_onNotify = nullptr;
         intest::s_trace.clear();
+        std::remove(IFiles().dir.File("ctllate.str").c_str());
         intest::s_hook = nullptr;
         OsClipboardResetForTests();
         IWarmTestThreadText();
@@ -413,6 +423,13 @@ protected:
             Step();
         EXPECT_EQ(s_liveDecodes, 0u) << "decodes still waiting";
         Step();
+    }
+
+    // The second string file appears: waiting decodes of the live context can complete.
+    static void ReleaseLateStrings()
+    {
+        WriteFileBytes(IFiles().dir.File("ctllate.str"),
+                       strfile::File({strfile::EmptyRecord(), strfile::RawRecord(u"%str1%")}));
     }
 
     CtlKeyboardHook* Keyboard()
