@@ -96,8 +96,8 @@ TEST_F(CtlDefTest, TabWalksTheDialogInFocusOrder)
     EXPECT_EQ(Press(OS_KEY_TAB), 22u);
     EXPECT_EQ(Press(OS_KEY_TAB), 51u);
     EXPECT_EQ(Press(OS_KEY_TAB), 6u);
-    EXPECT_EQ(Press(OS_KEY_TAB), 7u); // visited after its children, which take none
-    EXPECT_EQ(Press(OS_KEY_TAB), 1u); // wraps around inside the dialog
+    EXPECT_EQ(Press(OS_KEY_TAB), 7u);                 // visited after its children, which take none
+    EXPECT_EQ(Press(OS_KEY_TAB), 1u);                 // wraps around inside the dialog
     EXPECT_EQ(Press(OS_KEY_TAB, {OS_KEY_SHIFT}), 7u); // a container whose children take none
     EXPECT_EQ(Press(OS_KEY_TAB, {OS_KEY_SHIFT}), 6u);
     EXPECT_EQ(Press(OS_KEY_TAB, {OS_KEY_SHIFT}), 51u);
@@ -171,15 +171,17 @@ TEST_F(CtlDefTest, DisablingADialogReachesEveryChildButPopups)
 TEST(CtlSend, GettersReadTheWordTheControlWrites)
 {
     FrameInitializeForTests(1024, 768);
-    const unsigned id = FrameCreate(0, 0, 1,
-                                    [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t {
-                                        if (hdr.msgId >= FRAME_MSG_EX && l)
-                                            *(uint32_t*)l += (uint32_t)(hdr.msgId * 10 + w);
-                                        if (hdr.msgId == 89)
-                                            return ((const CtlMsgPair*)w)->second;
-                                        return hdr.msgId == 84 ? 7 : FrameDefProc(hdr, w, l);
-                                    },
-                                    0, nullptr);
+    const unsigned id = FrameCreate(
+        0, 0, 1,
+        [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t
+        {
+            if (hdr.msgId >= FRAME_MSG_EX && l)
+                *(uint32_t*)l += (uint32_t)(hdr.msgId * 10 + w);
+            if (hdr.msgId == 89)
+                return ((const CtlMsgPair*)w)->second;
+            return hdr.msgId == 84 ? 7 : FrameDefProc(hdr, w, l);
+        },
+        0, nullptr);
     EXPECT_EQ(CtlGetMsg86OrZero(id), 860u);
     EXPECT_EQ(CtlGetMsg92(id, 3), 923u);
     EXPECT_EQ(CtlGetMsg84Value(id), 7u);

@@ -7,10 +7,11 @@
 // keyboard hook that logs what it is asked.
 //
 // Decoding: coded strings made with Coded() name string 1, "%str1%", with the text as its
-// literal parameter; its file is read when a decode first asks for it, so decodes complete at
-// once. CodedLate() names string 17, the same text in a second file that each test starts
-// without: its decodes wait until the test writes the file (ReleaseLateStrings) and the text
-// cache of the live context, pumped every interface frame, finds it (Decode).
+// literal parameter; the fixture has it cached in both the test thread's and the live
+// context's text contexts, so its decodes complete as they are asked. CodedLate() names string 17,
+// the same text in a second file that each test starts without: its decodes wait until the test
+// writes the file (ReleaseLateStrings) and the text cache of the live context, pumped every
+// interface frame, finds it (Decode).
 #pragma once
 
 #include "Tests/Engine/Frame/FrameDeviceSupport.h"
@@ -122,15 +123,10 @@ inline std::vector<uint16_t> CodedLate(const std::u16string& text)
     return Coded(text, CTL_TEST_STRING_LATE);
 }
 
-// The test thread's text context knows the file and keeps string 1 cached.
-inline void IWarmTestThreadText()
+// Decodes string 1 once in the current text context and runs its cache until the string is
+// in (the file is read by the I/O threads): later decodes of it complete as they are asked.
+inline void IWarmText()
 {
-    static bool s_named = false;
-    if (!s_named)
-    {
-        IUseStrings();
-        s_named = true;
-    }
     struct Done
     {
         bool done = false;
@@ -145,6 +141,18 @@ inline void IWarmTestThreadText()
                 TextUpdate(16);
             return result.done;
         });
+}
+
+// The test thread's text context knows the file and keeps string 1 cached.
+inline void IWarmTestThreadText()
+{
+    static bool s_named = false;
+    if (!s_named)
+    {
+        IUseStrings();
+        s_named = true;
+    }
+    IWarmText();
 }
 
 // ---- Logs -------------------------------------------------------------------------------------
@@ -261,6 +269,7 @@ inline void ICtlStart(const EventHandlerHdr* hdr, const void* data)
 {
     frtest::IStartFramesOnDevice(hdr, data);
     IUseStrings();
+    IWarmText();
     const unsigned pump = FrameCreate(0, 0, CTL_TEST_PUMP_CODE, ICtlTextPumpProc, 0, nullptr);
     FrameSetMouseFlags(pump, 0, FRAME_MOUSE_ALL);
     FrameRegisterMsg(pump, FRAME_MSG_PREPARE);
