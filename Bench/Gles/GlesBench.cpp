@@ -3,7 +3,7 @@
 // command stream through GlDdiExecute with a small fake of the graphics core; theirs draws the
 // same geometry and textures with equivalent hand-written shaders. Both end each frame with
 // glFinish and run in one process, each on its own context. Frames per second; ours also reports
-// the CPU time per draw.
+// the CPU time per draw of sending the frame: the process's and the sending thread's.
 #include "Engine/Gr/Ddi/DdiDispatch.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrDevice.h"
@@ -28,16 +28,17 @@ constexpr unsigned DRAWS = 2000;
 constexpr unsigned TEXTURE = 16;
 constexpr uint32_t FOG_COLOR = 0xFF8090A0;
 constexpr float FOG_NEAR = -3.0f, FOG_FAR = 1.0f;
-const float LIGHT_DIR[2][3] = {{0.0f, -0.6f, -0.8f}, {0.6f, 0.0f, -0.8f}};
+const float LIGHT_DIR[2][3] = {{0.0f, -0.6f, 0.8f}, {0.6f, 0.0f, 0.8f}};
 const float LIGHT_COLOR[2][3] = {{0.5f, 0.6f, 0.7f}, {0.3f, 0.2f, 0.1f}};
 const float AMBIENT[3] = {0.1f, 0.1f, 0.1f}; // the sum of both lights' secondary colours
 
-// The scene: per geoset a quad (position, normal, uv) somewhere in clip space; per material a
-// texture of its own.
+// The scene: per geoset a quad (position, normal, uv) somewhere in clip space, facing the viewer
+// (clockwise as seen, the normal towards -z) so that the default cull mode keeps it; per
+// material a texture of its own.
 struct Scene
 {
     std::vector<std::vector<float>> vertices;
-    std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
+    std::vector<uint16_t> indices = {0, 2, 1, 1, 2, 3};
     std::vector<std::vector<uint32_t>> texels; // ABGR
     std::vector<uint32_t> textureSets[MATERIALS];
 };
@@ -56,7 +57,7 @@ const Scene& IScene()
             for (unsigned k = 0; k < 4; ++k)
             {
                 const float p[8] = {corners[k][0], corners[k][1], 0.0f,           0.0f,
-                                    0.0f,          1.0f,          (float)(k & 1), (float)(k >> 1)};
+                                    0.0f,          -1.0f,         (float)(k & 1), (float)(k >> 1)};
                 v.insert(v.end(), p, p + 8);
             }
             scene.vertices.push_back(v);
@@ -373,7 +374,6 @@ struct Theirs
                 glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
             }
         }
-        glFinish();
     }
 };
 
@@ -389,10 +389,10 @@ void ISetUp()
     s_theirs = new Theirs;
 }
 
-double ICpuSeconds()
+double ISeconds(clockid_t clock)
 {
     timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return (double)t.tv_sec + t.tv_nsec * 1e-9;
 }
 
@@ -404,21 +404,25 @@ void BM_SceneOurs(benchmark::State& state)
         state.SkipWithError("no device");
         return;
     }
-    double cpu = 0;
+    // CPU time of the frame's command stream: the process's (with the rasteriser's threads, which
+    // start on the draws while they are sent) and the sending thread's alone.
+    double cpu = 0, thread = 0;
     for (auto _ : state)
     {
         eglMakeCurrent(s_ours->display, s_ours->surface, s_ours->surface, s_ours->context);
-        const double start = ICpuSeconds();
+        const double start = ISeconds(CLOCK_PROCESS_CPUTIME_ID), threadStart = ISeconds(CLOCK_THREAD_CPUTIME_ID);
         if (GlDdiExecute(0, s_ours->frame.Bytes(), s_ours->frame.Data()))
         {
             state.SkipWithError("frame failed");
             return;
         }
-        cpu += ICpuSeconds() - start;
+        cpu += ISeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+        thread += ISeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
         glFinish();
     }
     state.SetItemsProcessed((int64_t)state.iterations());
     state.counters["cpu_us_per_draw"] = cpu * 1e6 / ((double)state.iterations() * DRAWS);
+    state.counters["thread_us_per_draw"] = thread * 1e6 / ((double)state.iterations() * DRAWS);
 }
 
 void BM_SceneTheirs(benchmark::State& state)
@@ -429,12 +433,17 @@ void BM_SceneTheirs(benchmark::State& state)
         state.SkipWithError("no context");
         return;
     }
+    double thread = 0;
     for (auto _ : state)
     {
         s_theirs->gles.MakeCurrent();
+        const double threadStart = ISeconds(CLOCK_THREAD_CPUTIME_ID);
         s_theirs->Frame();
+        thread += ISeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+        glFinish();
     }
     state.SetItemsProcessed((int64_t)state.iterations());
+    state.counters["thread_us_per_draw"] = thread * 1e6 / ((double)state.iterations() * DRAWS);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include FT_FREETYPE_H
 #include FT_CACHE_H
 
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,17 @@ std::vector<std::u16string> Strings()
     return out;
 }
 
+// Each side starts from a trimmed heap: after one side has built and freed thousands of objects
+// the other's allocations can run several times slower, which would measure the order of the
+// benchmarks rather than either side.
+void TextStartClean()
+{
+    malloc_trim(0);
+}
+
 void TextOurs(benchmark::State& state)
 {
+    TextStartClean();
     InteractivePropScope interactive;
     const std::vector<std::u16string> strings = Strings();
     const HGrFont font = GrFontCreateDefault();
@@ -57,6 +67,7 @@ FT_Error Requester(FTC_FaceID, FT_Library library, FT_Pointer, FT_Face* face)
 
 void TextTheirs(benchmark::State& state)
 {
+    TextStartClean();
     const std::vector<std::u16string> strings = Strings();
     FT_Library library;
     FTC_Manager manager;

@@ -14,6 +14,13 @@
 
 #include "Engine/Frame/Frame.h"
 
+// Once per process, by whoever starts the interface (and by tests), before the first control is
+// made: the image control becomes the one the frame system's gamepad cursor shows and the
+// marked-up text builds its keyword tables. CtlShutdown releases what the controls keep
+// process-wide (tables, pools, the bullet image) and gives the frame system its stand-ins back.
+void CtlStartup();
+void CtlShutdown();
+
 // The control takes the keyboard focus when clicked with the left button and is a stop of
 // Tab-key focus movement.
 constexpr uint32_t CTL_STYLE_TAB_STOP = 0x1000;

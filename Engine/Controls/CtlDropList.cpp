@@ -176,7 +176,7 @@ uintptr_t ICtlDropListPopupProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
     if (hdr.msgId == FRAME_MSG_ELEMENT && ((const FrameElementMsg*)wparam)->element == 0)
     {
         const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
-        CtlAddSolidQuad(hdr.frameId, e.rect, 0xFF000000, e.layer, (HGrModel*)e.data);
+        CtlDrawSolidQuad(hdr.frameId, e.rect, 0xFF000000, e.layer, (HGrModel*)e.data);
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);
@@ -511,9 +511,9 @@ uintptr_t CtlDropList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             const Rect& r = e.rect;
             const float square = r.y1 - r.y0;
             const float split = std::max(r.x0, r.x1 - square);
-            CtlAddSolidQuad(hdr.frameId, {r.x0, r.y0, split, r.y1}, 0xFF202020, e.layer, nullptr);
-            CtlAddSolidQuad(hdr.frameId, {split, r.y0, r.x1, r.y1},
-                            IPopup(*d) ? 0xFF8080FF : 0xFF404040, e.layer, nullptr);
+            CtlDrawSolidQuad(hdr.frameId, {r.x0, r.y0, split, r.y1}, 0xFF202020, e.layer, nullptr);
+            CtlDrawSolidQuad(hdr.frameId, {split, r.y0, r.x1, r.y1},
+                             IPopup(*d) ? 0xFF8080FF : 0xFF404040, e.layer, nullptr);
             return 0;
         }
         case FRAME_MSG_PAINT:

@@ -648,8 +648,8 @@ void IList::DrawField(uint32_t row, uint32_t, IField* field, const Rect& rect, c
     if (!text)
     {
         HGrModel model;
-        CtlAddSolidQuad(frame, {rect.x0, rect.y0 + 1, rect.x1, rect.y0 + 2}, 0xFF000000,
-                        LIST_LAYER_TEXT, &model);
+        CtlDrawSolidQuad(frame, {rect.x0, rect.y0 + 1, rect.x1, rect.y0 + 2}, 0xFF000000,
+                         LIST_LAYER_TEXT, &model);
         if (model)
             models->Add(model);
         return;

@@ -422,8 +422,8 @@ uintptr_t CtlScroll(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             static const uint32_t s_colors[] = {0xFF606060, 0xFF606060, 0xFFC8C8C8, 0xFF808080};
             if (e.element >= 1 && e.element <= 4)
             {
-                CtlAddSolidQuad(hdr.frameId, e.rect, s_colors[e.element - 1], e.layer,
-                                (HGrModel*)e.data);
+                CtlDrawSolidQuad(hdr.frameId, e.rect, s_colors[e.element - 1], e.layer,
+                                 (HGrModel*)e.data);
                 return 0;
             }
             break;

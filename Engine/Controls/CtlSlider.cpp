@@ -226,7 +226,7 @@ uintptr_t CtlSlider(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             {
                 const uint32_t color =
                     e.element == 1 || !FrameIsEnabledInTree(hdr.frameId) ? 0xFFC8C8C8 : 0xFF808080;
-                CtlAddSolidQuad(hdr.frameId, e.rect, color, e.layer, (HGrModel*)e.data);
+                CtlDrawSolidQuad(hdr.frameId, e.rect, color, e.layer, (HGrModel*)e.data);
                 return 0;
             }
             break;

@@ -5,6 +5,7 @@
 #include "Base/Os/Exe/ExeIdle.h"
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 
@@ -33,10 +34,11 @@ bool s_testMode;
 EventTestClock s_testClock;
 unsigned s_exitRequests;
 
+// Never destroyed: a worker may still be leaving EventSchedule while the program exits.
 EventSchedQueue& IQueue()
 {
-    static EventSchedQueue s_queue(16);
-    return s_queue;
+    static TLasting<EventSchedQueue> s_queue(16);
+    return *s_queue;
 }
 
 uint32_t INextStamp()

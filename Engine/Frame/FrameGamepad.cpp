@@ -102,7 +102,7 @@ void IShowChildTexture()
     if (!IFrameValidate(s.overlayChild))
         return;
     if (s.cursorTexture)
-        CtlImgSetTexture(s.overlayChild, s.cursorTexture, {s.overlaySize, s.overlaySize}, nullptr);
+        IFrameImageSetTexture(s.overlayChild, s.cursorTexture, {s.overlaySize, s.overlaySize});
     FrameShow(s.overlayChild, (bool)s.cursorTexture);
 }
 
@@ -390,8 +390,9 @@ void FrameGamepadSetCursorArt(const char16_t* artFile, const Vec2& artDims, cons
         s.overlayOffset = {-hotSpot.x, -(artDims.y - hotSpot.y)};
         s.overlayDims = artDims;
         s.overlaySize = overlaySize;
-        const unsigned overlay = FrameCreate(0, FRAME_STYLE_OVERLAY | FRAME_STYLE_HIDDEN,
-                                             FRAME_CHILD_GAMEPAD_CURSOR, CtlImgProc, 0, nullptr);
+        const unsigned overlay =
+            FrameCreate(0, FRAME_STYLE_OVERLAY | FRAME_STYLE_HIDDEN, FRAME_CHILD_GAMEPAD_CURSOR,
+                        IFrameImageProc(), 0, nullptr);
         if (!IFrameValidate(overlay))
             return;
         s.overlay = overlay;
@@ -399,11 +400,12 @@ void FrameGamepadSetCursorArt(const char16_t* artFile, const Vec2& artDims, cons
         // The cursor is never a target of its own hit tests.
         FrameSetMouseFlags(overlay, 0, 0xFFFFFFFF);
         const HGrTexture art = GrTextureCreateFromFile(artFile, OVERLAY_ART_TEXTURE_FLAGS);
-        CtlImgSetTexture(overlay, art, artDims, nullptr);
+        IFrameImageSetTexture(overlay, art, artDims);
         HandleClose(art);
         FrameSetDepth(overlay, INT32_MAX);
         IMoveOverlay();
-        const unsigned child = FrameCreate(overlay, FRAME_STYLE_HIDDEN, 0, CtlImgProc, 0, nullptr);
+        const unsigned child =
+            FrameCreate(overlay, FRAME_STYLE_HIDDEN, 0, IFrameImageProc(), 0, nullptr);
         if (IFrameValidate(child))
         {
             s.overlayChild = child;
@@ -854,4 +856,38 @@ void IFrameGamepadShutdown()
     s.listeners.UnlinkAll();
     s.~IFrameGamepadState();
     new (&s) IFrameGamepadState;
+}
+
+// ---- The image control ------------------------------------------------------------------------
+
+namespace
+{
+
+uintptr_t IPlainImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+void IPlainImageSetTexture(unsigned, HGrTexture, const Vec2&) {}
+
+// Kept through shutdowns: the controls register once per process.
+FrameProc s_imageProc = IPlainImageProc;
+FrameImageTextureFunc s_imageSetTexture = IPlainImageSetTexture;
+
+} // namespace
+
+void FrameGamepadSetImageControl(FrameProc proc, FrameImageTextureFunc setTexture)
+{
+    s_imageProc = proc ? proc : IPlainImageProc;
+    s_imageSetTexture = setTexture ? setTexture : IPlainImageSetTexture;
+}
+
+FrameProc IFrameImageProc()
+{
+    return s_imageProc;
+}
+
+void IFrameImageSetTexture(unsigned frameId, HGrTexture texture, const Vec2& size)
+{
+    s_imageSetTexture(frameId, texture, size);
 }

@@ -350,6 +350,12 @@ int FrameGamepadFindBinding(uint32_t key, FrameGamepadBindingDesc* bindingDesc);
 void FrameGamepadSetBindingOverrides(unsigned frameId, unsigned count,
                                      const FrameGamepadOverride* overrides);
 void FrameGamepadAddListener(unsigned frameId);
+// The image control that shows the cursor art: its frame procedure and the routine that gives a
+// frame of it a whole texture at a size. The controls register theirs at start-up (the frame
+// system cannot link them); null restores the stand-ins, a procedure that passes everything on
+// and a routine that does nothing, with which the cursor frames show nothing.
+using FrameImageTextureFunc = void (*)(unsigned frameId, HGrTexture texture, const Vec2& size);
+void FrameGamepadSetImageControl(FrameProc proc, FrameImageTextureFunc setTexture);
 
 // ---- Touch ------------------------------------------------------------------------------------
 

@@ -180,8 +180,8 @@ struct CFrameContent
 
 struct CFrameForm
 {
-    int32_t m_ctlSpec = -1;   // the control record that places this frame, -1 for none
-    uint32_t m_formHash = 0;  // the form applied to this frame's children
+    int32_t m_ctlSpec = -1;  // the control record that places this frame, -1 for none
+    uint32_t m_formHash = 0; // the form applied to this frame's children
     bool m_hasForm = false;
 };
 
@@ -195,9 +195,9 @@ struct FrameObject
     CFrameForm form;
     CFrameGamepad gamepad;
     CFrameKey key;
-    TLink childLink;  // in the parent's child list
-    TLink depthLink;  // in the parent's depth list
-    TLink dirtyLink;  // in the layout dirty list
+    TLink childLink; // in the parent's child list
+    TLink depthLink; // in the parent's depth list
+    TLink dirtyLink; // in the layout dirty list
     TArray<CFrameAnchor*> anchors{64};
     CFrameMouse mouse;
     CFrameMsg msg;
@@ -296,13 +296,10 @@ void IFrameTextRelease(FrameObject* frame);
 bool IFrameCacheListIsStale();
 
 // ---- The image control, which the gamepad cursor shows ----------------------------------------
-// Stand-ins in FrameStubsInput.cpp until the controls register theirs.
-
-// The image control: its frame procedure, and the texture it shows at a size (source corners in
-// texels, null for the whole texture).
-uintptr_t CtlImgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-void CtlImgSetTexture(unsigned frameId, HGrTexture texture, const Vec2& size,
-                      const Rect* sourceCorners);
+// What FrameGamepadSetImageControl registered; until then a procedure that only passes messages
+// on and a texture routine that does nothing.
+FrameProc IFrameImageProc();
+void IFrameImageSetTexture(unsigned frameId, HGrTexture texture, const Vec2& size);
 
 // Rects and layout.
 Rect IFramePlacementRect(const FramePlacement& placement, float width, float height);
@@ -328,8 +325,8 @@ FrameSize16 FrameFormGetMinSize(const FrameObject* frame);
 Vec2 FrameFormGetSize(const FrameObject* frame, const Vec2& reference);
 // The offset of the frame's (x0, y0) corner from its parent client's, for the parent's position
 // on the screen, the reference size and the frame's size; false without a control record.
-bool FrameFormGetPosition(const FrameObject* frame, const Vec2& parentOffset,
-                          const Vec2& reference, const Vec2& size, Vec2* position);
+bool FrameFormGetPosition(const FrameObject* frame, const Vec2& parentOffset, const Vec2& reference,
+                          const Vec2& size, Vec2* position);
 // Each dimension: the frame's own default size, else its form's DefSize, else its control's
 // minimum.
 FrameSize16 IFrameDefaultSize(const FrameObject* frame);

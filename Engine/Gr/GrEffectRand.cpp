@@ -69,3 +69,40 @@ Vec3 GrRangeRandomHemisphere(float min, float span, const Vec3& normal)
         v = {-v.x, -v.y, -v.z};
     return v;
 }
+
+void GrEffectSampleRamp(unsigned keyCount, const float* keyTimes, unsigned count, float rate,
+                        GrRampPoint* out)
+{
+    float prevTime = 0, nextTime = keyTimes[0];
+    uint32_t prev = 0, next = 0;
+    unsigned j = 0;
+    const float step = rate > 0 ? 1 / rate : 0;
+    float t = 0;
+    for (unsigned e = 0; e < count; ++e, t += step)
+    {
+        while (t > nextTime && j < keyCount)
+        {
+            ++j;
+            prevTime = nextTime;
+            prev = next;
+            if (j < keyCount)
+            {
+                nextTime = keyTimes[j];
+                next = j;
+            }
+        }
+        const float frac = prevTime >= nextTime ? 0.0f : t >= nextTime ? 1.0f : (t - prevTime) / (nextTime - prevTime);
+        out[e] = {prev, next, frac};
+    }
+}
+
+uint32_t GrEffectLerpColor(uint32_t prev, uint32_t next, float frac)
+{
+    uint32_t c = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const float pb = (float)((prev >> (8 * k)) & 0xFF), nb = (float)((next >> (8 * k)) & 0xFF);
+        c |= (uint32_t)(pb * (1 - frac) + nb * frac) << (8 * k);
+    }
+    return c;
+}

@@ -31,21 +31,21 @@ struct LightningVertex
     float u, v;
 };
 
-struct Endpoint
+struct LightningEndpoint
 {
     Vec3 position;
     uint32_t shape;
     float sizeMin, sizeSpan;
 };
 
-struct Source : Endpoint
+struct LightningSource : LightningEndpoint
 {
     float timer;
     float period;
     uint32_t targetBits;
 };
 
-struct Bolt
+struct LightningBolt
 {
     Vec3 start, end;
     float age, life;
@@ -54,28 +54,28 @@ struct Bolt
     uint32_t source, target;
 };
 
-float Rand01()
+float LightningRand01()
 {
     return (float)GrEffectRand() / (float)GR_EFFECT_RAND_MAX;
 }
 
-Vec3 Sub(const Vec3& a, const Vec3& b)
+Vec3 LightningSub(const Vec3& a, const Vec3& b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
-Vec3 Cross(const Vec3& a, const Vec3& b)
+Vec3 LightningCross(const Vec3& a, const Vec3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-Vec3 EndpointPoint(const Endpoint& ep, const Vec3& direction)
+Vec3 LightningEndpointPoint(const LightningEndpoint& ep, const Vec3& direction)
 {
     switch (ep.shape)
     {
     case GR_LIGHTNING_SHAPE_DISC:
     {
-        const float theta = 2.0f * (float)M_PI * Rand01();
+        const float theta = 2.0f * (float)M_PI * LightningRand01();
         const float rho = GrRangeDraw(ep.sizeMin, ep.sizeSpan);
         return {ep.position.x + rho * std::cos(theta), ep.position.y + rho * std::sin(theta), ep.position.z};
     }
@@ -99,7 +99,7 @@ public:
     GrLightning(unsigned transformIndex) : CGrDynamic(transformIndex) {}
     ~GrLightning() override
     {
-        for (Bolt& b : m_bolts)
+        for (LightningBolt& b : m_bolts)
             delete b.displacement;
         for (std::vector<float>* d : m_free)
             delete d;
@@ -118,25 +118,25 @@ public:
         {
             const unsigned m = a + (b - a) / 2;
             const float s = ((float)(b - a) / (float)numSegments) * amplitude;
-            const float gy = Rand01() * 2 - 1;
-            const float gx = Rand01() * 2 - 1;
+            const float gy = LightningRand01() * 2 - 1;
+            const float gx = LightningRand01() * 2 - 1;
             d[2 * m] = (d[2 * a] + d[2 * b]) / 2 + gx * s;
             d[2 * m + 1] = (d[2 * a + 1] + d[2 * b + 1]) / 2 + gy * s;
             Subdivide(d, a, m);
             a = m;
         }
     }
-    void Flicker(Bolt& bolt)
+    void Flicker(LightningBolt& bolt)
     {
         std::vector<float>& d = *bolt.displacement;
         d[0] = d[1] = 0;
         d[2 * (numSegments + 1)] = d[2 * (numSegments + 1) + 1] = 0;
         Subdivide(d, 0, numSegments + 1);
-        bolt.random = Rand01();
+        bolt.random = LightningRand01();
     }
     void Spawn(unsigned sourceIndex, uint32_t targetMask)
     {
-        const Source& src = m_sources[sourceIndex];
+        const LightningSource& src = m_sources[sourceIndex];
         const uint32_t eligible = src.targetBits & targetMask;
         if (!eligible)
             return;
@@ -150,15 +150,15 @@ public:
         while (!(bits & (1u << t)))
             ++t;
         ASSERT_TEXT((1u << t) & eligible, "(1 << index) & origBits");
-        const Endpoint& target = m_targets[t];
-        const Vec3 v = Sub(target.position, src.position);
-        Bolt bolt = {};
+        const LightningEndpoint& target = m_targets[t];
+        const Vec3 v = LightningSub(target.position, src.position);
+        LightningBolt bolt = {};
         bolt.source = sourceIndex;
         bolt.target = t;
-        bolt.end = EndpointPoint(target, {-v.x, -v.y, -v.z});
+        bolt.end = LightningEndpointPoint(target, {-v.x, -v.y, -v.z});
         bolt.life = lifeMax != lifeMin ? lifeMin + (float)GrEffectRand() * (lifeMax - lifeMin) / (float)GR_EFFECT_RAND_MAX : lifeMin;
-        bolt.start = EndpointPoint(src, v);
-        const Vec3 d = Sub(bolt.end, bolt.start);
+        bolt.start = LightningEndpointPoint(src, v);
+        const Vec3 d = LightningSub(bolt.end, bolt.start);
         if (d.x == 0 && d.y == 0 && d.z == 0)
             return; // a bolt of no length has no direction to draw
         if (m_free.Count())
@@ -169,7 +169,7 @@ public:
         m_bolts.Add(bolt);
     }
 
-    TArray<Bolt> m_bolts{5};
+    TArray<LightningBolt> m_bolts{5};
     std::vector<uint32_t> m_colors{0xFFFFFFFF};
     float m_flickerCountdown = 0;
     TArray<std::vector<float>*> m_free{64};
@@ -179,8 +179,8 @@ public:
     uint32_t numSegments = 1;
     float scrollRate = 0, textureLength = 1, width = 0, amplitude = 0;
     float m_rampRate = 0;
-    TArray<Source> m_sources{7};
-    TArray<Endpoint> m_targets{10};
+    TArray<LightningSource> m_sources{7};
+    TArray<LightningEndpoint> m_targets{10};
     float m_strikeOffset = 0;
 };
 
@@ -201,18 +201,18 @@ void GrLightning::OutputVertices(unsigned vertexCount, void* dest, GrFvf destFvf
     uint16_t* pi = destIndices;
     const unsigned n = numSegments;
     uint32_t b = 0;
-    for (const Bolt& bolt : m_bolts)
+    for (const LightningBolt& bolt : m_bolts)
     {
-        const Vec3 d = Sub(bolt.end, bolt.start);
+        const Vec3 d = LightningSub(bolt.end, bolt.start);
         float l2 = d.x * d.x + d.y * d.y + d.z * d.z;
         const float len = l2 > 0 ? std::sqrt(l2) : 0.0f;
         const Vec3 dir = len > 0 ? Vec3{d.x / len, d.y / len, d.z / len} : Vec3{0, 0, 0};
-        Vec3 side = Cross(Sub(eye, bolt.start), dir);
+        Vec3 side = LightningCross(LightningSub(eye, bolt.start), dir);
         float s2 = side.x * side.x + side.y * side.y + side.z * side.z;
         const float inv = s2 > 0 ? MathInvSqrt(&s2) : 0.0f;
         side = {side.x * inv, side.y * inv, side.z * inv};
         const Vec3 h = {dir.y, -dir.x, 0};
-        const Vec3 w = Cross(dir, h);
+        const Vec3 w = LightningCross(dir, h);
         float u0 = m_strikeOffset;
         if (scrollRate != 0)
             u0 += scrollRate * std::fmod(-bolt.age, 1 / scrollRate);
@@ -257,7 +257,7 @@ void GrLightning::OutputVertices(unsigned vertexCount, void* dest, GrFvf destFvf
     ASSERT_TEXT(pi == destIndices + indexCount, "pi == indices + indexCount");
 }
 
-GrLightning* FromHandle(HGrLightning lightning)
+GrLightning* LightningFromHandle(HGrLightning lightning)
 {
     CGrDynamic* dynamic = IGrDynamicFromHandle(lightning.rec);
     ASSERT_TEXT(dynamic, "ptr");
@@ -266,12 +266,12 @@ GrLightning* FromHandle(HGrLightning lightning)
     return ptr;
 }
 
-float ClampPeriod(float period)
+float LightningClampPeriod(float period)
 {
     return period <= GR_LIGHTNING_MIN_PERIOD ? GR_LIGHTNING_MIN_PERIOD : period;
 }
 
-void CheckRange(const GrRange* range)
+void LightningCheckRange(const GrRange* range)
 {
     ASSERT_TEXT(range->min <= range->max, "range.min <= range.max");
 }
@@ -300,15 +300,15 @@ HGrLightning GrLightningCreate(unsigned transformIndex, const GrRange* lifetime,
 unsigned GrLightningAddSource(HGrLightning lightning, unsigned shape, float period,
                               const GrRange* size, const Vec3* position, unsigned targetBits)
 {
-    GrLightning* l = FromHandle(lightning);
-    CheckRange(size);
-    Source s = {};
+    GrLightning* l = LightningFromHandle(lightning);
+    LightningCheckRange(size);
+    LightningSource s = {};
     s.position = *position;
     s.shape = shape;
     s.sizeMin = size->min;
     s.sizeSpan = size->max - size->min;
-    s.period = ClampPeriod(period);
-    s.timer = s.period * Rand01();
+    s.period = LightningClampPeriod(period);
+    s.timer = s.period * LightningRand01();
     s.targetBits = targetBits;
     return l->m_sources.Add(s);
 }
@@ -316,27 +316,27 @@ unsigned GrLightningAddSource(HGrLightning lightning, unsigned shape, float peri
 unsigned GrLightningAddTarget(HGrLightning lightning, unsigned shape, const GrRange* size,
                               const Vec3* position)
 {
-    GrLightning* l = FromHandle(lightning);
+    GrLightning* l = LightningFromHandle(lightning);
     ASSERT_TEXT(l->m_targets.Count() < GR_LIGHTNING_MAX_ENDS, "m_targets.Count() < 32");
-    CheckRange(size);
+    LightningCheckRange(size);
     return l->m_targets.Add({*position, shape, size->min, size->max - size->min});
 }
 
 void GrLightningSetSource(HGrLightning lightning, unsigned index, unsigned shape, float period,
                           const GrRange* size, const Vec3* position, unsigned targetBits)
 {
-    GrLightning* l = FromHandle(lightning);
+    GrLightning* l = LightningFromHandle(lightning);
     ASSERT_TEXT(index < l->m_sources.Count(), "index < m_sources.Count()");
-    CheckRange(size);
-    Source& s = l->m_sources[index];
-    s.period = ClampPeriod(period);
+    LightningCheckRange(size);
+    LightningSource& s = l->m_sources[index];
+    s.period = LightningClampPeriod(period);
     s.shape = shape;
     s.sizeMin = size->min;
     s.sizeSpan = size->max - size->min;
     s.targetBits = targetBits;
-    const Vec3 move = Sub(*position, s.position);
+    const Vec3 move = LightningSub(*position, s.position);
     s.position = *position;
-    for (Bolt& b : l->m_bolts)
+    for (LightningBolt& b : l->m_bolts)
         if (b.source == index)
             b.start = {b.start.x + move.x, b.start.y + move.y, b.start.z + move.z};
 }
@@ -344,23 +344,23 @@ void GrLightningSetSource(HGrLightning lightning, unsigned index, unsigned shape
 void GrLightningSetTarget(HGrLightning lightning, unsigned index, unsigned shape,
                           const GrRange* size, const Vec3* position)
 {
-    GrLightning* l = FromHandle(lightning);
+    GrLightning* l = LightningFromHandle(lightning);
     ASSERT_TEXT(index < l->m_targets.Count(), "index < m_targets.Count()");
-    CheckRange(size);
-    Endpoint& t = l->m_targets[index];
+    LightningCheckRange(size);
+    LightningEndpoint& t = l->m_targets[index];
     t.shape = shape;
     t.sizeMin = size->min;
     t.sizeSpan = size->max - size->min;
-    const Vec3 move = Sub(*position, t.position);
+    const Vec3 move = LightningSub(*position, t.position);
     t.position = *position;
-    for (Bolt& b : l->m_bolts)
+    for (LightningBolt& b : l->m_bolts)
         if (b.target == index)
             b.end = {b.end.x + move.x, b.end.y + move.y, b.end.z + move.z};
 }
 
 int GrLightningUpdate(HGrLightning lightning, float dt, unsigned sourceMask, unsigned targetMask)
 {
-    GrLightning* l = FromHandle(lightning);
+    GrLightning* l = LightningFromHandle(lightning);
     dt = dt < 1 ? dt : 1;
     const unsigned sources = l->m_sources.Count(), targets = l->m_targets.Count();
     sourceMask &= sources >= 32 ? 0xFFFFFFFFu : (1u << sources) - 1;
@@ -370,7 +370,7 @@ int GrLightningUpdate(HGrLightning lightning, float dt, unsigned sourceMask, uns
     Vec3 lo = {inf, inf, inf}, hi = {-inf, -inf, -inf};
     for (unsigned i = 0; i < l->m_bolts.Count();)
     {
-        Bolt& b = l->m_bolts[i];
+        LightningBolt& b = l->m_bolts[i];
         b.age += dt;
         if (b.age <= b.life)
         {
@@ -392,16 +392,16 @@ int GrLightningUpdate(HGrLightning lightning, float dt, unsigned sourceMask, uns
     l->m_flickerCountdown -= dt;
     if (l->m_flickerCountdown <= 0 && l->flickerRate > 0)
     {
-        l->m_strikeOffset = Rand01() * 2 - 1;
+        l->m_strikeOffset = LightningRand01() * 2 - 1;
         l->m_flickerCountdown = 1 / l->flickerRate;
-        for (Bolt& b : l->m_bolts)
+        for (LightningBolt& b : l->m_bolts)
             l->Flicker(b);
     }
     for (unsigned i = sources; i-- > 0;)
     {
         if (!(sourceMask & (1u << i)))
             continue;
-        Source& s = l->m_sources[i];
+        LightningSource& s = l->m_sources[i];
         s.timer += dt;
         while (s.timer > s.period)
         {
@@ -415,7 +415,7 @@ int GrLightningUpdate(HGrLightning lightning, float dt, unsigned sourceMask, uns
 void GrLightningSetColorRamp(HGrLightning lightning, unsigned count, const float* times,
                              const uint32_t* colors)
 {
-    GrLightning* l = FromHandle(lightning);
+    GrLightning* l = LightningFromHandle(lightning);
     ASSERT_TEXT(count >= 1, "count");
     if (count <= 1 || l->lifeMax <= 0)
     {
@@ -426,36 +426,14 @@ void GrLightningSetColorRamp(HGrLightning lightning, unsigned count, const float
     const unsigned fl = MathFloorU(l->lifeMax * 60) + 1;
     const unsigned n = fl < 16 ? fl : 16;
     l->m_rampRate = (float)(n - 1) / l->lifeMax;
+    std::vector<GrRampPoint> points(n);
+    GrEffectSampleRamp(count, times, n, l->m_rampRate, points.data());
     l->m_colors.assign(n, 0);
-    float prevTime = 0, nextTime = times[0];
-    uint32_t prevColor = colors[0], nextColor = colors[0];
-    unsigned j = 0;
-    float t = 0;
-    for (unsigned e = 0; e < n; ++e, t += l->m_rampRate > 0 ? 1 / l->m_rampRate : 0)
-    {
-        while (t > nextTime && j < count)
-        {
-            ++j;
-            prevTime = nextTime;
-            prevColor = nextColor;
-            if (j < count)
-            {
-                nextTime = times[j];
-                nextColor = colors[j];
-            }
-        }
-        const float frac = prevTime >= nextTime ? 0.0f : t >= nextTime ? 1.0f : (t - prevTime) / (nextTime - prevTime);
-        uint32_t c = 0;
-        for (int k = 0; k < 4; ++k)
-        {
-            const float pb = (float)((prevColor >> (8 * k)) & 0xFF), nb = (float)((nextColor >> (8 * k)) & 0xFF);
-            c |= (uint32_t)(pb * (1 - frac) + nb * frac) << (8 * k);
-        }
-        l->m_colors[e] = c;
-    }
+    for (unsigned e = 0; e < n; ++e)
+        l->m_colors[e] = GrEffectLerpColor(colors[points[e].prev], colors[points[e].next], points[e].frac);
 }
 
 unsigned GrLightningGetBoltCount(HGrLightning lightning)
 {
-    return FromHandle(lightning)->m_bolts.Count();
+    return LightningFromHandle(lightning)->m_bolts.Count();
 }

@@ -10,6 +10,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Math.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Pool.h"
 #include "Base/Rtl/Prop.h"
 
 const uint8_t g_grTexturePlaceholder[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -70,6 +71,21 @@ constexpr IGrFallbackList s_grTextureFallbacks[GR_FORMATS] = {
 } // namespace
 
 // ---- Texture objects --------------------------------------------------------------------------
+
+namespace
+{
+CPool s_grTextureObjectPool;
+} // namespace
+
+void* CIGrTexture::operator new(size_t size)
+{
+    return PoolAlloc(&s_grTextureObjectPool, size, "CIGrTexture");
+}
+
+void CIGrTexture::operator delete(void* block, size_t)
+{
+    PoolFree(&s_grTextureObjectPool, block);
+}
 
 CIGrTexture::CIGrTexture(CIGrTextureData* data) : m_data(data) {}
 

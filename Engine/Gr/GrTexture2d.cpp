@@ -12,6 +12,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Pool.h"
 
 namespace
 {
@@ -85,6 +86,21 @@ IGrTexture2dState& IGrTexture2d()
 }
 
 // ---- Data -------------------------------------------------------------------------------------
+
+namespace
+{
+CPool s_grTexture2dDataPool;
+} // namespace
+
+void* CIGrTexture2dData::operator new(size_t size)
+{
+    return PoolAlloc(&s_grTexture2dDataPool, size, "CIGrTexture2dData");
+}
+
+void CIGrTexture2dData::operator delete(void* block, size_t)
+{
+    PoolFree(&s_grTexture2dDataPool, block);
+}
 
 CIGrTexture2dData::CIGrTexture2dData(uint32_t flags) : CIGrTextureData(flags)
 {

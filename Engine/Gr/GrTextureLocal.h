@@ -22,11 +22,15 @@ constexpr uint32_t GR_TEXTURE_PLACEHOLDER_SIDE = 4;
 
 // ---- Texture objects --------------------------------------------------------------------------
 
+// Objects come from a pool of their own: sheets make one per rectangle (graphics thread only).
 class CIGrTexture final : public CRefObject
 {
 public:
     explicit CIGrTexture(CIGrTextureData* data);
     ~CIGrTexture() override; // release callback, then RemoveOwner
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     CIGrTextureData* m_data;
     IGrTextureReleaseProc m_releaseCallback = nullptr;
@@ -157,6 +161,10 @@ class CIGrTexture2dData final : public CIGrTextureData
 public:
     explicit CIGrTexture2dData(uint32_t flags);
     ~CIGrTexture2dData() override;
+
+    // From a pool of their own, like texture objects (graphics thread only).
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     void RemoveOwner(CIGrTexture* texture) override;
     void ReleaseBits() override;

@@ -8,25 +8,41 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
-#include "Base/Rtl/List.h"
 #include "Base/Rtl/Pool.h"
 #include "Base/Rtl/Prop.h"
 
+#include <cstddef>
+
 // ---- The partition tree -----------------------------------------------------------------------
+
+// The record of an allocated rectangle lives in its leaf while the sheet lives; a sheet that goes
+// first gives each live rectangle's texture a record of its own on the heap.
+struct CIGrTextureSheetAlloc
+{
+    CIGrTextureSheet* m_sheet; // null in the record of a rectangle whose sheet is gone
+    CIGrTexture* m_texture;    // the rectangle's texture object
+};
 
 class CIGrRectangleSheet
 {
 public:
+    // One cache line. The two children of a split are made together and sit side by side.
     struct Node
     {
         static constexpr uint32_t GUARD_VALUE = 0xC4EE1C4E;
 
         uint32_t guardValue;
-        Node* parent;
-        Node* child[2];
         uint32_t used;
         uint32_t x0, y0, x1, y1;
+        // The largest width and the largest height of a free leaf below (each on its own): a
+        // search skips a subtree that cannot hold the request, and so finds the leaf a full walk
+        // would find.
+        uint32_t fitW, fitH;
+        Node* parent;
+        Node* child; // child[0] and child[1]; null for a leaf
+        CIGrTextureSheetAlloc record; // of a used leaf
     };
+    static_assert(sizeof(Node) == 64);
 
     explicit CIGrRectangleSheet(Coord2u dims);
     ~CIGrRectangleSheet();
@@ -37,50 +53,109 @@ public:
     Node* FindRect(uint32_t w, uint32_t h, Node* node, int probe);
     // Frees a leaf and merges free siblings upwards.
     void FreeRect(Node* node);
+    static Node* NodeOf(CIGrTextureSheetAlloc* record)
+    {
+        return (Node*)((char*)record - offsetof(Node, record));
+    }
+    // Calls `proc` for every used leaf.
+    template <typename F>
+    static void ForUsed(Node* node, const F& proc)
+    {
+        if (node->child)
+        {
+            ForUsed(&node->child[0], proc);
+            ForUsed(&node->child[1], proc);
+        }
+        else if (node->used)
+            proc(node);
+    }
 
     uint32_t m_totalTexels;
     uint32_t m_freeTexels;
     Node* m_root;
 
 private:
-    Node* NewNode(Node* parent, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1);
+    // Two nodes side by side, of the rectangles (x0, y0, x1, y1) and (x2, y2, x3, y3).
+    Node* NewPair(Node* parent, const uint32_t (&a)[4], const uint32_t (&b)[4]);
+    Node* Find(uint32_t w, uint32_t h, Node* node, int probe);
+    // The fit of a node from its own state, then of each ancestor in turn.
+    static void UpdateFit(Node* node);
 
+    // Node pairs come from a pool of the sheet's own, seeded with blocks inside the sheet, so that
+    // a sheet of a few dozen rectangles makes no allocation and keeps its tree together.
+    static constexpr unsigned INLINE_PAIRS = 24;
+    Node m_inlinePairs[INLINE_PAIRS][2];
     CPool m_pool{};
 };
 
 CIGrRectangleSheet::CIGrRectangleSheet(Coord2u dims)
     : m_totalTexels(dims.x * dims.y), m_freeTexels(dims.x * dims.y)
 {
-    m_root = NewNode(nullptr, 0, 0, dims.x, dims.y);
+    for (unsigned i = INLINE_PAIRS; i-- > 0;)
+        PoolFree(&m_pool, m_inlinePairs[i]); // PoolDestroy frees only the chunks
+    // The root takes the first node of a pair of its own.
+    m_root = NewPair(nullptr, {0, 0, dims.x, dims.y}, {0, 0, 0, 0});
 }
 
 CIGrRectangleSheet::~CIGrRectangleSheet()
 {
-    // Every node lives in the pool: destroying it returns them all.
     PoolDestroy(&m_pool);
     m_root = nullptr;
 }
 
-CIGrRectangleSheet::Node* CIGrRectangleSheet::NewNode(Node* parent, uint32_t x0, uint32_t y0,
-                                                      uint32_t x1, uint32_t y1)
+CIGrRectangleSheet::Node* CIGrRectangleSheet::NewPair(Node* parent, const uint32_t (&a)[4],
+                                                      const uint32_t (&b)[4])
 {
-    Node* node = (Node*)PoolAlloc(&m_pool, sizeof(Node), "CIGrRectangleSheet::Node");
-    *node = {Node::GUARD_VALUE, parent, {nullptr, nullptr}, 0, x0, y0, x1, y1};
-    return node;
+    Node* pair = (Node*)PoolAlloc(&m_pool, 2 * sizeof(Node), "CIGrRectangleSheet::Node");
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        const uint32_t(&r)[4] = i ? b : a;
+        pair[i] = {Node::GUARD_VALUE, 0, r[0], r[1], r[2], r[3], r[2] - r[0], r[3] - r[1], parent, nullptr, {}};
+    }
+    return pair;
+}
+
+void CIGrRectangleSheet::UpdateFit(Node* node)
+{
+    for (; node; node = node->parent)
+    {
+        if (node->child)
+        {
+            const Node* c = node->child;
+            node->fitW = c[0].fitW > c[1].fitW ? c[0].fitW : c[1].fitW;
+            node->fitH = c[0].fitH > c[1].fitH ? c[0].fitH : c[1].fitH;
+        }
+        else if (node->used)
+            node->fitW = node->fitH = 0;
+        else
+        {
+            node->fitW = node->x1 - node->x0;
+            node->fitH = node->y1 - node->y0;
+        }
+    }
 }
 
 CIGrRectangleSheet::Node* CIGrRectangleSheet::FindRect(uint32_t w, uint32_t h, Node* node, int probe)
 {
+    Node* found = Find(w, h, node, probe);
+    if (found)
+        UpdateFit(found); // the leaf taken and the splits on its path
+    return found;
+}
+
+CIGrRectangleSheet::Node* CIGrRectangleSheet::Find(uint32_t w, uint32_t h, Node* node, int probe)
+{
     for (;;)
     {
-        if (node->child[0])
+        if (node->fitW < w || node->fitH < h)
+            return nullptr;
+        if (Node* c = node->child)
         {
-            ASSERT_TEXT(node->child[1], "node->child[1]");
             // A child of exactly the height asked for is tried first: rows fill before new rows open.
-            const int first = h == node->child[0]->y1 - node->child[0]->y0 ? 0 : 1;
-            if (Node* found = FindRect(w, h, node->child[first], probe))
+            const int first = h == c[0].y1 - c[0].y0 ? 0 : 1;
+            if (Node* found = Find(w, h, &c[first], probe))
                 return found;
-            node = node->child[1 - first];
+            node = &c[1 - first];
             continue;
         }
         const uint32_t nw = node->x1 - node->x0;
@@ -93,18 +168,14 @@ CIGrRectangleSheet::Node* CIGrRectangleSheet::FindRect(uint32_t w, uint32_t h, N
                 node->used = 1;
             return node;
         }
-        const bool isFirstChild = node->parent && node->parent->child[0] == node;
+        const bool isFirstChild = node->parent && node->parent->child == node;
         if (h == nh || (isFirstChild && w != nw))
-        {
-            node->child[0] = NewNode(node, node->x0, node->y0, node->x0 + w, node->y1);
-            node->child[1] = NewNode(node, node->x0 + w, node->y0, node->x1, node->y1);
-        }
+            node->child = NewPair(node, {node->x0, node->y0, node->x0 + w, node->y1},
+                                  {node->x0 + w, node->y0, node->x1, node->y1});
         else
-        {
-            node->child[0] = NewNode(node, node->x0, node->y0, node->x1, node->y0 + h);
-            node->child[1] = NewNode(node, node->x0, node->y0 + h, node->x1, node->y1);
-        }
-        node = node->child[0];
+            node->child = NewPair(node, {node->x0, node->y0, node->x1, node->y0 + h},
+                                  {node->x0, node->y0 + h, node->x1, node->y1});
+        node = node->child;
     }
 }
 
@@ -114,7 +185,7 @@ void CIGrRectangleSheet::FreeRect(Node* node)
     for (;;)
     {
         ASSERT_TEXT(node->guardValue == Node::GUARD_VALUE, "node->guardValue == Node::GUARD_VALUE");
-        ASSERT_TEXT(!node->child[0] && !node->child[1], "!node->child[0] && !node->child[1]");
+        ASSERT_TEXT(!node->child, "!node->child[0] && !node->child[1]");
         if (node->used)
         {
             m_freeTexels += (node->x1 - node->x0) * (node->y1 - node->y0);
@@ -123,38 +194,32 @@ void CIGrRectangleSheet::FreeRect(Node* node)
         node->used = 0;
         Node* parent = node->parent;
         if (!parent)
-            return;
-        Node* sibling = parent->child[parent->child[0] == node ? 1 : 0];
-        if (sibling->child[0] || sibling->used)
-            return;
-        for (Node* child : parent->child)
-        {
-            child->guardValue = 0;
-            PoolFree(&m_pool, child);
-        }
-        parent->child[0] = parent->child[1] = nullptr;
+            break;
+        const Node* sibling = &parent->child[parent->child == node ? 1 : 0];
+        if (sibling->child || sibling->used)
+            break;
+        parent->child[0].guardValue = parent->child[1].guardValue = 0;
+        PoolFree(&m_pool, parent->child);
+        parent->child = nullptr;
         node = parent;
     }
+    UpdateFit(node);
 }
 
 // ---- Sheets -----------------------------------------------------------------------------------
-
-struct CIGrTextureSheetAlloc
-{
-    TLink m_link; // first: the sheet's allocation list
-    CIGrRectangleSheet::Node* m_node = nullptr;
-    CIGrTextureSheet* m_sheet = nullptr; // null once the sheet is gone
-};
 
 class CIGrTextureSheet final : public CRefObject
 {
 public:
     CIGrTextureSheet(Coord2u dims, unsigned format, uint32_t flags)
-        : m_allocs(LinkOffsetOf(&CIGrTextureSheetAlloc::m_link)), m_flags(flags), m_format(format),
-          m_rects(dims)
+        : m_flags(flags), m_format(format), m_rects(dims)
     {
     }
     ~CIGrTextureSheet() override;
+
+    // Sheets come from a pool of their own (graphics thread only).
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     CIGrTexture2dData* Data() { return static_cast<CIGrTexture2dData*>(GetTexture()->m_data); }
     CIGrTexture* GetTexture();
@@ -164,16 +229,16 @@ public:
     void ProcessSheetBlt(void* const* bits, unsigned format, Coord2u bitsDims, unsigned levels,
                          Coord2u pos, Coord2u dims);
 
-    TList<CIGrTextureSheetAlloc> m_allocs;
     uint32_t m_flags;
     unsigned m_format;
     CIGrRectangleSheet m_rects;
-    TArray<CIGrTextureSheetAlloc*> m_freeAllocs{64};
     CIGrTexture* m_texture = nullptr;
 };
 
 namespace
 {
+
+CPool s_sheetPool;
 
 void IGrTextureSheetReleaseProc(CIGrTexture*, void* userData)
 {
@@ -195,21 +260,27 @@ HGrTexture IGrTextureSheetMakeHandle(CIGrTexture* texture)
 
 } // namespace
 
+void* CIGrTextureSheet::operator new(size_t size)
+{
+    return PoolAlloc(&s_sheetPool, size, "CIGrTextureSheet");
+}
+
+void CIGrTextureSheet::operator delete(void* block, size_t)
+{
+    PoolFree(&s_sheetPool, block);
+}
+
 CIGrTextureSheet::~CIGrTextureSheet()
 {
     if (m_texture)
         m_texture->DecRef();
     m_texture = nullptr;
-    for (CIGrTextureSheetAlloc* alloc : m_freeAllocs)
-        delete alloc;
-    m_freeAllocs.Clear();
     // Live rectangles die with the tree; their textures, closed later, only free their records.
-    while (CIGrTextureSheetAlloc* alloc = m_allocs.Head())
-    {
-        alloc->m_sheet = nullptr;
-        alloc->m_node = nullptr;
-        alloc->m_link.Unlink();
-    }
+    CIGrRectangleSheet::ForUsed(m_rects.m_root, [](CIGrRectangleSheet::Node* node) {
+        if (CIGrTexture* texture = node->record.m_texture)
+            IGrTextureSetReleaseCallback(texture, IGrTextureSheetReleaseProc,
+                                         new CIGrTextureSheetAlloc{nullptr, texture});
+    });
 }
 
 CIGrTexture* CIGrTextureSheet::GetTexture()
@@ -240,17 +311,15 @@ CIGrTextureSheetAlloc* CIGrTextureSheet::Allocate(Coord2u dims, ImgRect* rect)
     m_rects.m_freeTexels -= texels;
     *rect = {node->x0, node->y0, node->x1, node->y1};
     GetTexture();
-    CIGrTextureSheetAlloc* alloc = m_freeAllocs.Count() ? m_freeAllocs.Pop() : new CIGrTextureSheetAlloc;
-    alloc->m_sheet = this;
-    alloc->m_node = node;
-    m_allocs.Link(alloc, LIST_LINK_BEFORE);
-    return alloc;
+    node->record = {this, nullptr};
+    return &node->record;
 }
 
 CIGrTexture* CIGrTextureSheet::MakeObject(CIGrTextureSheetAlloc* alloc)
 {
     CIGrTexture* texture = IGrTextureCreateObject(m_texture->m_data, 0);
     IGrTextureSetReleaseCallback(texture, IGrTextureSheetReleaseProc, alloc);
+    alloc->m_texture = texture;
     return texture;
 }
 
@@ -351,16 +420,13 @@ CIGrTexture* IGrTextureSheetAllocBits(CIGrTextureSheet* sheet, Coord2u dims, voi
 
 void IGrTextureSheetRelease(CIGrTextureSheetAlloc* alloc)
 {
-    alloc->m_link.Unlink();
-    CIGrTextureSheet* sheet = alloc->m_sheet;
-    if (!sheet)
+    if (CIGrTextureSheet* sheet = alloc->m_sheet)
     {
-        delete alloc;
-        return;
+        alloc->m_texture = nullptr;
+        sheet->m_rects.FreeRect(CIGrRectangleSheet::NodeOf(alloc)); // the record goes with it
     }
-    sheet->m_rects.FreeRect(alloc->m_node);
-    alloc->m_node = nullptr;
-    sheet->m_freeAllocs.Push(alloc);
+    else
+        delete alloc;
 }
 
 CIGrTextureSheetAlloc* IGrTextureSheetAllocOf(CIGrTexture* texture)

@@ -7,6 +7,11 @@
 // (the glyph pages of fonts) take uploaded images. A full sheet is not an error: allocation
 // answers null. A sheet may go before the textures of its rectangles: the texture data lives on
 // with them and closing them later frees only their records. Single thread (the graphics core's).
+//
+// Cost: a search skips the subtrees that cannot hold the request; sheets, their texture objects
+// and the tree nodes of a sheet's first few dozen rectangles come from pools, so allocating and
+// releasing a rectangle costs no heap allocation in the sheet (its handle comes from the handle
+// table).
 #pragma once
 
 #include "Engine/Gr/GrTexture.h"

@@ -164,7 +164,8 @@ void ILookupDone(void* param, const char16_t*, unsigned count, const ExeNetAddr*
     if (dnsIndex != s_dnsIndex || !s_context)
         return;
     s_authAddrCount = count < MAX_AUTH_ADDRS ? count : MAX_AUTH_ADDRS;
-    memcpy(s_authAddrs, addrs, sizeof(ExeNetAddr) * s_authAddrCount);
+    if (s_authAddrCount) // a failed lookup brings no array
+        memcpy(s_authAddrs, addrs, sizeof(ExeNetAddr) * s_authAddrCount);
     IAuthStart();
     EventPost(s_context, 0, POST_LOOKUP, nullptr, 0);
 }

@@ -28,15 +28,15 @@ uint32_t IGet32(const uint8_t* p)
 }
 
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-} // namespace
 
-bool PngWrite(const std::string& path, const RgbImage& image)
+
+bool IPngWrite(const std::string& path, unsigned width, unsigned height, unsigned channels, const uint8_t* pixels)
 {
     std::string raw;
-    for (unsigned y = 0; y < image.height; ++y)
+    for (unsigned y = 0; y < height; ++y)
     {
         raw.push_back(0);
-        raw.append((const char*)image.rgb.data() + (size_t)y * image.width * 3, (size_t)image.width * 3);
+        raw.append((const char*)pixels + (size_t)y * width * channels, (size_t)width * channels);
     }
     uLongf packedSize = compressBound((uLong)raw.size());
     std::string packed(packedSize, '\0');
@@ -46,9 +46,9 @@ bool PngWrite(const std::string& path, const RgbImage& image)
 
     std::string out((const char*)kSignature, 8);
     std::string header;
-    IPut32(&header, image.width);
-    IPut32(&header, image.height);
-    header += std::string("\x08\x02\x00\x00\x00", 5);
+    IPut32(&header, width);
+    IPut32(&header, height);
+    header += std::string(channels == 4 ? "\x08\x06\x00\x00\x00" : "\x08\x02\x00\x00\x00", 5);
     IChunk(&out, "IHDR", header);
     IChunk(&out, "IDAT", packed);
     IChunk(&out, "IEND", "");
@@ -57,7 +57,9 @@ bool PngWrite(const std::string& path, const RgbImage& image)
     return (bool)file;
 }
 
-bool PngRead(const std::string& path, RgbImage* image)
+// The rows of an 8-bit RGB or RGBA file, `channels` bytes per pixel.
+bool IPngRead(const std::string& path, unsigned* width, unsigned* height, unsigned* channelsOut,
+              std::vector<uint8_t>* rowsOut)
 {
     std::ifstream file(path, std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -76,8 +78,8 @@ bool PngRead(const std::string& path, RgbImage* image)
         const uint8_t* body = p + at + 8;
         if (type == "IHDR")
         {
-            image->width = IGet32(body);
-            image->height = IGet32(body + 4);
+            *width = IGet32(body);
+            *height = IGet32(body + 4);
             if (body[8] != 8 || (body[9] != 2 && body[9] != 6) || body[12] != 0)
                 return false;
             channels = body[9] == 2 ? 3 : 4;
@@ -90,15 +92,16 @@ bool PngRead(const std::string& path, RgbImage* image)
     }
     if (!channels)
         return false;
-    const size_t stride = (size_t)image->width * channels;
-    std::string raw((stride + 1) * image->height, '\0');
+    const size_t stride = (size_t)*width * channels;
+    std::string raw((stride + 1) * *height, '\0');
     uLongf rawSize = (uLongf)raw.size();
     if (uncompress((Bytef*)raw.data(), &rawSize, (const Bytef*)packed.data(), (uLong)packed.size()) != Z_OK ||
         rawSize != raw.size())
         return false;
 
-    std::vector<uint8_t> rows(stride * image->height);
-    for (unsigned y = 0; y < image->height; ++y)
+    std::vector<uint8_t>& rows = *rowsOut;
+    rows.assign(stride * *height, 0);
+    for (unsigned y = 0; y < *height; ++y)
     {
         const uint8_t filter = (uint8_t)raw[y * (stride + 1)];
         const uint8_t* in = (const uint8_t*)raw.data() + y * (stride + 1) + 1;
@@ -127,9 +130,45 @@ bool PngRead(const std::string& path, RgbImage* image)
             out[x] = (uint8_t)(in[x] + predicted);
         }
     }
+    *channelsOut = channels;
+    return true;
+}
+} // namespace
+
+bool PngWrite(const std::string& path, const RgbImage& image)
+{
+    return IPngWrite(path, image.width, image.height, 3, image.rgb.data());
+}
+
+bool PngWriteRgba(const std::string& path, const RgbaImage& image)
+{
+    return IPngWrite(path, image.width, image.height, 4, image.rgba.data());
+}
+
+bool PngRead(const std::string& path, RgbImage* image)
+{
+    unsigned channels;
+    std::vector<uint8_t> rows;
+    if (!IPngRead(path, &image->width, &image->height, &channels, &rows))
+        return false;
     image->rgb.resize((size_t)image->width * image->height * 3);
     for (size_t i = 0, n = (size_t)image->width * image->height; i < n; ++i)
         memcpy(&image->rgb[i * 3], &rows[i * channels], 3);
+    return true;
+}
+
+bool PngReadRgba(const std::string& path, RgbaImage* image)
+{
+    unsigned channels;
+    std::vector<uint8_t> rows;
+    if (!IPngRead(path, &image->width, &image->height, &channels, &rows))
+        return false;
+    image->rgba.resize((size_t)image->width * image->height * 4);
+    for (size_t i = 0, n = (size_t)image->width * image->height; i < n; ++i)
+    {
+        memcpy(&image->rgba[i * 4], &rows[i * channels], 3);
+        image->rgba[i * 4 + 3] = channels == 4 ? rows[i * channels + 3] : 255;
+    }
     return true;
 }
 

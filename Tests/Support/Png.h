@@ -1,5 +1,6 @@
-// PNG files of 8-bit RGB pixels, for screenshots and reference images in tests (zlib does the
-// compression). Rows are top-down, three bytes per pixel (red, green, blue).
+// PNG files of 8-bit RGB or RGBA pixels, for screenshots and reference images in tests (zlib
+// does the compression). Rows are top-down, three bytes per pixel (red, green, blue), or four
+// with alpha.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,17 @@ struct RgbImage
 bool PngWrite(const std::string& path, const RgbImage& image);
 // Reads 8-bit RGB or RGBA files (alpha dropped), not interlaced; false on anything else.
 bool PngRead(const std::string& path, RgbImage* image);
+
+struct RgbaImage
+{
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool PngWriteRgba(const std::string& path, const RgbaImage& image);
+// Reads 8-bit RGBA or RGB files (RGB as opaque), not interlaced; false on anything else.
+bool PngReadRgba(const std::string& path, RgbaImage* image);
 
 // Pixels whose largest channel difference exceeds `tolerance`; images of different sizes differ
 // everywhere.

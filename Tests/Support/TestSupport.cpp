@@ -5,6 +5,7 @@
 #include "Base/Rtl/Str.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -131,7 +132,7 @@ std::string CurrentThreadName()
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& cwd, std::string* output)
+               const std::string& cwd, std::string* output, unsigned timeoutMs)
 {
     // Everything the child needs is built before the fork: after it only system calls run.
     std::vector<std::string> entries;
@@ -172,8 +173,23 @@ int RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
     if (pid < 0)
         return -1;
     int status = -1;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    // Past the time limit the program is killed, and its status says so.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
     {
+        const pid_t ended = waitpid(pid, &status, timeoutMs ? WNOHANG : 0);
+        if (ended == pid || (ended < 0 && errno != EINTR))
+            break;
+        if (ended == 0)
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+            {
+                kill(pid, SIGKILL);
+                timeoutMs = 0; // and wait for its end
+            }
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     if (output)
         *output = ReadFileBytes(outPath);

@@ -72,5 +72,6 @@ std::string CurrentThreadName();
 // Runs a program to its end in folder `cwd` (empty: the caller's) with `env` (NAME=value entries)
 // replacing or adding to the caller's environment; a name with no '=' removes that variable.
 // Standard output and error go to *output. Answers the wait status, or -1 when it could not start.
+// With a time limit (ms, 0: none) a program still running at the limit is killed (SIGKILL).
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& cwd, std::string* output);
+               const std::string& cwd, std::string* output, unsigned timeoutMs = 0);

@@ -108,4 +108,5 @@ def main():
     open(OUT, 'w').write('\n'.join(out))
 
 
-main()
+if __name__ == '__main__':
+    main()

@@ -1,7 +1,7 @@
 // Fuzz target of "DX9S" shader data blocks: validation of an arbitrary block, then, for a block
 // that passes, technique choice at every quality and a walk over everything a back end reads
-// (passes, their lists, stage data and mappings, shader records, constant names). Nothing may read
-// past the input or assert.
+// (the pass records built from each pass with the anisotropy upgrade, their lists, stage data and
+// mappings, shader records and constant names). Nothing may read past the input or assert.
 //
 // Input: byte 0 is the quality and byte 1 selects capability levels; the rest is the block. With
 // FUZZ_DX9S_SEEDS=<dir> set, the program instead writes a few blocks from the test-side writer
@@ -59,7 +59,8 @@ void WriteSeeds(const char* dir)
 
 volatile uint32_t s_sink;
 
-void Walk(const DdiDx9sBlock& block)
+// The material parameters of a pass build: slot values and the anisotropy option from the input.
+void Walk(const DdiDx9sBlock& block, const DdiDx9sMaterial& material)
 {
     uint32_t sum = 0;
     for (uint32_t t = 0; t < block.techniqueCount; ++t)
@@ -81,14 +82,25 @@ void Walk(const DdiDx9sBlock& block)
                 for (uint32_t w = 0; w < LeLoad32(list + 4); ++w)
                     sum += LeLoad32(words + 4 * w);
             }
-            const uint8_t* shader = DdiDx9sShader(block, LeLoad32(pass + 24));
-            const uint8_t* tokens = DdiDx9sFollow(shader + 12);
-            const uint32_t tokenWords = DdiDx9sShaderWords(block, shader);
-            for (uint32_t i = 0; i < tokenWords; ++i)
-                sum += LeLoad32(tokens + 4 * i);
-            const uint8_t* names = DdiDx9sFollow(shader + 24);
-            for (uint32_t i = 0; i < LeLoad32(shader + 16); ++i)
-                sum += (uint32_t)strlen((const char*)DdiDx9sFollow(names + 4 * i));
+            DdiDx9sPassRecord record;
+            DdiDx9sBuildPass(block, pass, material, &record);
+            sum += record.cullMode + record.passFlags + record.stageCount;
+            for (uint32_t word : record.renderStates)
+                sum += word;
+            for (uint32_t word : record.samplerWords)
+                sum += word;
+            for (uint32_t word : record.stageData)
+                sum += word;
+            for (uint32_t shaderIndex : {record.pixelShader, record.vertexShader})
+            {
+                if (shaderIndex == DDI_DX9S_NONE)
+                    continue;
+                const DdiDx9sShaderRecord shader = DdiDx9sShaderRecordGet(block, shaderIndex);
+                for (uint32_t i = 0; i < shader.tokenCount; ++i)
+                    sum += DdiDx9sToken(shader, i);
+                for (uint32_t i = 0; i < shader.constCount; ++i)
+                    sum += DdiDx9sConstRegisters(shader, i) + (uint32_t)strlen(DdiDx9sConstName(shader, i));
+            }
             const uint32_t stages = LeLoad32(pass + 32);
             if (stages)
             {
@@ -136,6 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (t != DDI_DX9S_NONE && t >= parsed.techniqueCount)
             abort();
     }
-    Walk(parsed);
+    const uint32_t slots[4] = {0, 1, 2, 3};
+    const DdiDx9sMaterial material = {(uint32_t)data[0] << 8 | data[1], (uint32_t)(data[1] & 7) % 5, slots,
+                                      DdiDx9sAnisotropyLevel(1, data[0] >> 4)};
+    Walk(parsed, material);
     return 0;
 }

@@ -39,6 +39,7 @@ unsigned DownloadBloatKind(unsigned bytes, const void* data)
     case 1: return DOWNLOAD_KIND_SERVER_MAP;
     case 2: return DOWNLOAD_KIND_MODEL;
     case 3: return DOWNLOAD_KIND_MAP;
+    case 4: return DOWNLOAD_KIND_RIFF4;
     case 5: return DOWNLOAD_KIND_MODEL5;
     case 8: return DOWNLOAD_KIND_OTHER;
     default:

@@ -21,7 +21,8 @@ enum DownloadFileKind : unsigned
     DOWNLOAD_KIND_MODEL5 = 5,     // container type 5
     DOWNLOAD_KIND_TERRAIN = 6,    // "ATTX"
     DOWNLOAD_KIND_OTHER = 7,      // container type 8
-    DOWNLOAD_KINDS = 8,
+    DOWNLOAD_KIND_RIFF4 = 8,      // container type 4 (written by the map and terrain writers)
+    DOWNLOAD_KINDS = 9,
 };
 
 // An expander: 1 on success, 0 on failure; a non-null *continuation after the call means more

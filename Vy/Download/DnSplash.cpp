@@ -2,8 +2,8 @@
 #include "Vy/Download/DnSplash.h"
 
 #include "Base/Os/Install/Install.h"
-#include "Base/Rtl/Err.h"
 #include "Base/Rtl/Str.h"
+#include "Net/FileCli/FcProgress.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Download/DnTrack.h"
 
@@ -74,9 +74,6 @@ enum : uint32_t
 };
 
 constexpr DnRect kDnPictureRect = {415, 292, 495, 356};
-
-DownloadSplashFlushProc s_flushProc;
-DnSplashWindow* s_open;
 
 const char* IText(int id)
 {
@@ -165,6 +162,9 @@ void IShowFolder(DnInstallWindow* w)
 
 void IShowDownloading(DnInstallWindow* w, unsigned state)
 {
+    // The patcher writes the program into the folder the user accepted.
+    if (state == DN_INSTALL_DOWNLOADING && w->m_accepted)
+        StrCopy(w->m_accepted, w->m_folder, w->m_acceptedChars);
     IInstallBegin(w);
     DnDlgAddControls(w, {IPicture(),
                          new DnCtlText(0, {60, 298, 502, 326}, DN_GREY_TEXT, DN_TEXT_SIZE2, IText(DN_TXT_DOWNLOADING_DOTS)),
@@ -283,13 +283,9 @@ void IShowPatchFailure(DnPatchWindow* w)
     w->m_state = DN_PATCH_FAILED;
 }
 
-void IPatchProgress(DnPatchWindow* w, unsigned fileCliState, const FileCliProgress& progress)
+void IPatchProgress(DnPatchWindow* w, const DownloadTrackInfo& info)
 {
     const uint32_t now = OsWindowGetTimeMs();
-    DownloadTrackInfo info;
-    DownloadTrackGet(fileCliState, progress, true, now, &info);
-    if (info.flushArchive && s_flushProc)
-        s_flushProc(0);
     if (w->m_updated && ((now - w->m_lastMs < DN_PATCH_REFRESH_MS && info.percent != 100) || info.change == w->m_lastChange))
         return;
     w->m_updated = true;
@@ -326,31 +322,10 @@ void IPatchProgress(DnPatchWindow* w, unsigned fileCliState, const FileCliProgre
 
 // ---- Shared ----------------------------------------------------------------------------------
 
-DnSplashWindow::~DnSplashWindow()
+void DnSplashWindow::Repaint()
 {
-    DownloadTrackEnd();
-    if (s_flushProc)
-        s_flushProc(1);
-    if (s_open == this)
-        s_open = nullptr;
-    DnDlgDestroy(this);
-}
-
-void DownloadSplashSetFlushProc(DownloadSplashFlushProc proc)
-{
-    s_flushProc = proc;
-}
-
-void DownloadSplashSetOpen(DnSplashWindow* window)
-{
-    s_open = window;
-}
-
-void DownloadSplashClose()
-{
-    DnSplashWindow* window = s_open;
-    s_open = nullptr;
-    delete window;
+    m_dirty = true;
+    RepaintIfDirty();
 }
 
 // ---- Install choice --------------------------------------------------------------------------
@@ -386,10 +361,12 @@ void DnInstallChoiceCreate(DnInstallChoiceWindow* w, const char* installPath, bo
 
 // ---- Install window --------------------------------------------------------------------------
 
-void DnInstallCreate(DnInstallWindow* w, const char16_t* folder, const DnInstallHost& host)
+void DnInstallCreate(DnInstallWindow* w, char16_t* folder, unsigned chars, const DnInstallHost& host)
 {
     DnDlgCreate(w, DN_SPLASH_TITLE, DN_SMALL_WIDTH, DN_SMALL_HEIGHT, DN_DLG_CLOSE_BOX);
     w->m_host = host;
+    w->m_accepted = folder;
+    w->m_acceptedChars = chars;
     StrCopy(w->m_folder, folder ? folder : u"", arrsize(w->m_folder));
 }
 
@@ -407,7 +384,7 @@ void DnInstallWindow::OnCommand(uint32_t id)
     }
 }
 
-int DnInstallWindow::Update(unsigned d, const FileCliProgress& progress)
+int DnInstallWindow::Update(unsigned d, const DownloadTrackInfo& progress)
 {
     if (m_state == DN_INSTALL_NEW)
         IShowConnecting(this);
@@ -417,13 +394,12 @@ int DnInstallWindow::Update(unsigned d, const FileCliProgress& progress)
             IShowFailure(this, DN_TXT_CANNOT_CONNECT, false, DN_INSTALL_CONNECT_FAILED);
         else if (IAnimateConnecting(this, d == FILECLI_STATE_CONNECTED || d == FILECLI_STATE_COMPLETE))
         {
+            // A registered installation (the program's path) is reinstalled where it is: its
+            // folder is the default install folder the window was given.
             char16_t path[DN_SPLASH_CHARS];
             path[0] = 0;
             if (IGetInstallPath(m_host, arrsize(path), path) && path[0])
-            {
-                StrCopy(m_folder, path, arrsize(m_folder));
                 IShowDownloading(this, DN_INSTALL_ACCEPTED);
-            }
             else
                 IShowFolder(this);
         }
@@ -439,18 +415,11 @@ int DnInstallWindow::Update(unsigned d, const FileCliProgress& progress)
     {
         if (d > FILECLI_STATE_COMPLETE)
             IShowFailure(this, DN_TXT_CANNOT_CONNECT, false, DN_INSTALL_CONNECT_FAILED);
-        else
+        else if (progress.fraction != m_lastFraction)
         {
-            DownloadTrackInfo info;
-            DownloadTrackGet(d, progress, true, OsWindowGetTimeMs(), &info);
-            if (info.flushArchive && s_flushProc)
-                s_flushProc(0);
-            if (info.fraction != m_lastFraction)
-            {
-                m_lastFraction = info.fraction;
-                DnDlgSetControlData(this, DN_ID_BAR, &info.fraction, sizeof(info.fraction));
-                RepaintIfDirty();
-            }
+            m_lastFraction = progress.fraction;
+            DnDlgSetControlData(this, DN_ID_BAR, &progress.fraction, sizeof(progress.fraction));
+            RepaintIfDirty();
         }
     }
     else if (m_state == DN_INSTALL_DONE)
@@ -458,7 +427,7 @@ int DnInstallWindow::Update(unsigned d, const FileCliProgress& progress)
     return OsWindowPumpMessage(m_state == DN_INSTALL_FOLDER);
 }
 
-bool DnInstallWindow::IsReady()
+bool DnInstallWindow::IsReadyForExecutable()
 {
     return m_state == DN_INSTALL_DOWNLOADING;
 }
@@ -488,7 +457,7 @@ void DnPatchWindow::OnCommand(uint32_t id)
         m_state = DN_PATCH_DONE;
 }
 
-int DnPatchWindow::Update(unsigned d, const FileCliProgress& progress)
+int DnPatchWindow::Update(unsigned d, const DownloadTrackInfo& progress)
 {
     if (m_state == DN_PATCH_NEW)
     {
@@ -499,7 +468,7 @@ int DnPatchWindow::Update(unsigned d, const FileCliProgress& progress)
     }
     if (m_state == DN_PATCH_PROGRESS)
     {
-        IPatchProgress(this, d, progress);
+        IPatchProgress(this, progress);
         if (d > FILECLI_STATE_COMPLETE)
             IShowPatchFailure(this);
         RepaintIfDirty();
@@ -509,7 +478,7 @@ int DnPatchWindow::Update(unsigned d, const FileCliProgress& progress)
     return OsWindowPumpMessage(0);
 }
 
-bool DnPatchWindow::IsReady()
+bool DnPatchWindow::IsReadyForExecutable()
 {
     return m_state == DN_PATCH_PROGRESS;
 }

@@ -2,36 +2,29 @@
 // shown when an installed copy exists elsewhere, the install window of the installer, and the
 // large patch window shown while an installed client updates itself and fetches content.
 //
-// The patcher drives them: once per round of its loop it calls Update with the file client's
-// state and progress record, and ends the loop when Update answers 0 (the window was closed or
-// a failure acknowledged); IsReady says when the new executable may be written. Progress comes
-// from the tracker (DnTrack.h), which the patcher starts when it opens the window; destroying a
-// window ends the tracking. The windows read the time from the window layer's clock
-// (OsWindowGetTimeMs), so that tests drive them with the offscreen backend's clock.
+// The install and patch windows are the patcher's views (IDnPatchView, DnUi.h): once per round of
+// its loop the patcher passes the file client's state and the progress tracker's figures
+// (DnTrack.h) to Update and ends the loop when Update answers 0 (the window was closed or a
+// failure acknowledged). The patcher owns the tracking: it starts it when it opens a window and
+// stops it (with the archive's final flush) when it deletes one; the windows only show the
+// figures. The windows read the time from the window layer's clock (OsWindowGetTimeMs), so that
+// tests drive them with the offscreen backend's clock.
 //
 // Everything runs on the patcher's thread, which pumps the windows; nothing here locks.
 #pragma once
 
-#include "Net/FileCli/FcProgress.h"
 #include "Vy/Download/DnDlg.h"
+#include "Vy/Download/DnUi.h"
 
 #define DN_SPLASH_TITLE "Orrendel Quenmar"
 
-class DnSplashWindow : public DnDlg
+// Deleting a window destroys its dialog.
+class DnSplashWindow : public DnDlg, public IDnPatchView
 {
 public:
-    // Ends the progress tracking (with the final archive flush) and destroys the dialog.
-    ~DnSplashWindow() override;
-    // One round: 0 ends the patcher's loop.
-    virtual int Update(unsigned fileCliState, const FileCliProgress& progress) = 0;
-    // The new executable may be written now.
-    virtual bool IsReady() = 0;
+    void ShowInstallFailure() override {}
+    void Repaint() override;
 };
-
-// The archive flush that the tracker asks for while a window shows progress (final = 0) and the
-// final one when a window goes (final = 1); null: none. Set by the patcher.
-using DownloadSplashFlushProc = void (*)(int final);
-void DownloadSplashSetFlushProc(DownloadSplashFlushProc proc);
 
 // The install-choice window: `answer` is -1 until a command: 0 run from the current location,
 // 1 reinstall, 2 uninstall. When uninstalling, only the reinstall and uninstall links show.
@@ -44,9 +37,9 @@ public:
 void DnInstallChoiceCreate(DnInstallChoiceWindow* window, const char* installPath, bool uninstall);
 
 // What the install window asks of the installation: the registered install path (1 and the
-// path, else 0), checking and creating the chosen folder (1 when it can be used) and the folder
-// chooser (1 when a folder was chosen). Null members use the OS layer's (InGetInstallPath,
-// InFolderValidate, InFolderBrowse).
+// path, else 0; a registered path skips the folder view), checking and creating the chosen folder
+// (1 when it can be used) and the folder chooser (1 when a folder was chosen). Null members use
+// the OS layer's (InGetInstallPath, InFolderValidate, InFolderBrowse).
 struct DnInstallHost
 {
     int (*getInstallPath)(unsigned chars, char16_t* path);
@@ -72,14 +65,17 @@ class DnInstallWindow : public DnSplashWindow
 {
 public:
     void OnCommand(uint32_t id) override;
-    int Update(unsigned fileCliState, const FileCliProgress& progress) override;
-    bool IsReady() override;
+    int Update(unsigned fileCliState, const DownloadTrackInfo& progress) override;
+    // In the downloading view, once the folder was accepted.
+    bool IsReadyForExecutable() override;
     // The install-failure view (the executable could not be installed).
-    void ShowInstallFailure();
+    void ShowInstallFailure() override;
 
     DnInstallHost m_host = {};
     unsigned m_state = DN_INSTALL_NEW;
     char16_t m_folder[260] = {}; // the install folder, changed by the user
+    char16_t* m_accepted = nullptr; // receives the folder once it was accepted
+    unsigned m_acceptedChars = 0;
     uint32_t m_lastFraction = ~0u;
     // The connecting animation.
     bool m_animating = false;
@@ -87,7 +83,9 @@ public:
     uint32_t m_connectedMs = 0;
     bool m_connected = false;
 };
-void DnInstallCreate(DnInstallWindow* window, const char16_t* folder, const DnInstallHost& host);
+// folder (chars units) is the patcher's install folder: shown first, and given the folder the
+// user accepted once the window is ready for the executable.
+void DnInstallCreate(DnInstallWindow* window, char16_t* folder, unsigned chars, const DnInstallHost& host);
 
 // Patch window states: 0 new, 1 showing progress, 2 connection failure, 3 failure acknowledged.
 enum : unsigned
@@ -102,8 +100,9 @@ class DnPatchWindow : public DnSplashWindow
 {
 public:
     void OnCommand(uint32_t id) override;
-    int Update(unsigned fileCliState, const FileCliProgress& progress) override;
-    bool IsReady() override;
+    int Update(unsigned fileCliState, const DownloadTrackInfo& progress) override;
+    // Once its view is built, until a failure shows.
+    bool IsReadyForExecutable() override;
 
     unsigned m_state = DN_PATCH_NEW;
     bool m_halved = false; // the screen is too small for 1280 x 800: every number halved
@@ -113,7 +112,3 @@ public:
 };
 // 1280 x 800, or 640 x 400 when the screen (at its DPI scale) cannot hold that.
 void DnPatchCreate(DnPatchWindow* window);
-
-// Destroys the open patcher window, if any (the one the patcher registered).
-void DownloadSplashSetOpen(DnSplashWindow* window);
-void DownloadSplashClose();

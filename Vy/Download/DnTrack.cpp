@@ -42,6 +42,9 @@ uint32_t IEstimate(const FileCliProgress& p, uint32_t nowMs)
 {
     if ((s_mode & TRACK_WAITING) || p.waiting)
         return s_fraction;
+    // Nothing asked for yet (the total is 0 until the first request) is no progress, not done.
+    if (p.totalFileCount == 0)
+        return s_fraction;
     if (p.bloatIndex == p.totalFileCount)
         s_fraction = DOWNLOAD_FRACTION_ONE;
     if (s_fraction == DOWNLOAD_FRACTION_ONE)

@@ -1,6 +1,6 @@
 // Start and shutdown of the client: runtime, crash texts, parameters, the log and the data
-// folders that everything the client writes goes to, then the download start and the
-// preferences. The start record and the client's event context join as their modules arrive.
+// folders that everything the client writes goes to, the install decision, the archive and the
+// preferences, then the client's event context.
 #include "Vy/Main/Main.h"
 
 #include "Base/Os/Exe/ErrDump/Dialog/ErrDialog.h"
@@ -8,15 +8,27 @@
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/ExeTime.h"
+#include "Base/Os/Install/Install.h"
+#include "Base/Os/OsSys.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Event/Event.h"
+#include "Engine/Sound/SndOpenAlLoad.h"
+#include "Net/Dll/GcDll.h"
+#include "Net/Gc/NetGameClient.h"
+#include "Vy/Const/Const.h"
 #include "Vy/Const/ConstText.h"
+#include "Vy/Download/DnApi.h"
+#include "Vy/Download/DnArchive.h"
 #include "Vy/Download/DnBloat.h"
+#include "Vy/Download/DnUi.h"
+#include "Vy/Lang/LangApi.h"
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Param/Param.h"
+#include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
 
 namespace
@@ -41,7 +53,25 @@ void IMainOpenLogFile(const char16_t* dataFolder)
         LogMsg(LOG_ERROR, "Main: cannot open the log file %S", path);
 }
 
+// Registrations the start makes in a known order, before any other thread works: the derived
+// constant tables, the language menu and the seams through which modules reach the ones above
+// them.
+void IMainRegister()
+{
+    ConstStartup();
+    LangStartup();
+    ConstSetRegionQuery(MissionCliIsRegionType5or6);
+    SndSetOpenAlLoader(GcDllLoadOpenAl);
+    PrConstSetMappingSource(UiPrefGetMapping);
+    DownloadBloatStartup();
+}
+
 } // namespace
+
+LogQueue* MainGetLogQueue()
+{
+    return s_logReader;
+}
 
 void MainStart()
 {
@@ -52,7 +82,7 @@ void MainStart()
     for (unsigned i = 0; i < ERR_TEXTS; ++i)
         ErrSetText(i, ConstTxtEmbGet(MAIN_CRASH_TEXT_FIRST + (int)i));
     ParamParse();
-    DownloadBloatStartup();
+    IMainRegister();
 
     // Everything the client writes goes below the user's data folder, never the current one.
     char16_t dataFolder[MAX_PATH];
@@ -71,21 +101,35 @@ void MainStart()
         ExeRequestExit();
         return;
     }
+    MainInstSetRegistry();
     if (ParamGetFlag(PARAM_DIAG))
     {
         NetDiagRun(dataFolder);
         ExeRequestExit();
         return;
     }
+    // The install choice, start-up errors and the patcher show in windows when there is a screen
+    // to show them on, else on the terminal.
+    DownloadUiStartup();
+    if (!MainInstCheck(0))
+    {
+        ExeRequestExit();
+        return;
+    }
+    if (const char16_t* host = ParamGetString(PARAM_AUTHSRV); host[0])
+        NetGameClientSetAuthServer(host);
     s_patcherStarted = true;
+    DownloadSetEnabled(1);
     if (!DownloadStartup())
     {
         ExeRequestExit();
         return;
     }
     PrefInit();
-    // Without the client's event context there is nothing to run yet.
-    ExeRequestExit();
+    MainStartInfo info;
+    MainCliGetStartInfo(&info);
+    if (!EventCreateContext(MainOnCreate, sizeof(info), &info, nullptr))
+        ExeRequestExit();
 }
 
 void MainShutdown()
@@ -102,4 +146,7 @@ void MainShutdown()
         LogFileClose(s_logFile);
         s_logFile = 0;
     }
+    if (ParamGetFlag(PARAM_MCE))
+        OsLaunchMediaCenter();
+    InRelaunchElevated();
 }

@@ -1,6 +1,45 @@
 // The client's start and shutdown steps, run by main on the process's first thread: MainStart
-// once before the run loop, MainShutdown once after it. Neither reports failure to main.
+// once before the run loop, MainShutdown once after it. Neither reports failure to main: an early
+// end asks the run step to return at once, and the shutdown step still runs.
+//
+// MainStart ends by creating the client's live event context with MainOnCreate and the start
+// record; everything after that runs in event contexts: MainOnCreate registers the client's
+// handlers and either runs the headless patcher (`-nopatchui`, polled every 0.01 s) or the
+// patcher with its window, then starts the game.
 #pragma once
+
+#include "Base/Rtl/Types.h"
+
+struct EventHandlerHdr;
+
+// The start record, 1144 bytes, handed to the client's context and copied by the interface.
+struct MainStartInfo
+{
+    uint32_t flags;
+    uint32_t prefFlag54;
+    uint32_t prefFlag78;
+    char16_t email[256];
+    uint32_t safeStart; // Alt, Ctrl and Shift were held: the device opens at 800 x 600
+    uint32_t postProcess;
+    uint32_t soundGlobalFocus;
+    uint32_t soundHardware3d;
+    uint32_t softwareSound3d;
+    char16_t password[256];
+    char16_t securityCharacterName[20];
+    uint32_t reflections;
+    uint32_t shadowQuality;
+    uint32_t terrainQuality;
+    uint32_t textureLod;
+    uint32_t noLod;
+    uint32_t volMaster;
+    uint32_t volMusic;
+    uint32_t volBackground;
+    uint32_t volDialog;
+    uint32_t volEffect;
+    uint32_t volUi;
+    uint32_t soundQuality;
+};
+static_assert(sizeof(MainStartInfo) == 1144);
 
 void MainStart();
 void MainShutdown();
@@ -9,3 +48,12 @@ void MainShutdown();
 // parks this thread while the I/O workers run everything until ExeRequestExit), MainShutdown.
 // The I/O layer stops at exit. Answers 0.
 int MainRun();
+
+void MainCliGetStartInfo(MainStartInfo* info);
+// The copy MainOnCreate keeps for the interface.
+const MainStartInfo* MainCliGetStartRecord();
+void MainOnCreate(const EventHandlerHdr* hdr, const void* data);
+// The install-or-run decision: 1 to carry on, 0 to end the start.
+int MainInstCheck(int arg);
+int MainInstIsRunInPlace();
+void MainStartGame();

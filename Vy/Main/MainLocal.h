@@ -3,18 +3,40 @@
 
 #include "Base/Rtl/Types.h"
 
+struct LogQueue;
+struct PrefMapping;
+
 // The user's data folder of the client ($XDG_DATA_HOME/Orrendel, else
 // ~/.local/share/Orrendel), created when missing, with no trailing separator. Without either
 // variable, or when it cannot be created, the program's folder. Answers the length.
 unsigned MainGetDataFolder(char16_t* dst, unsigned dstChars);
+// The log queue the start made (the interface reads it).
+LogQueue* MainGetLogQueue();
+// Hands the install layer its texts and the installation's GUID.
+void MainInstSetRegistry();
 
 // Stand-ins for subsystems that are not built yet, each answering as that subsystem's absence
 // requires. They live together in MainStubs.cpp and go as their modules land.
 
-// Self-update, single-instance lock, archive and the file servers: 1 to go on to the game, 0 to
-// end the start. Without a file client the servers cannot be reached: the client says so on
-// the terminal and in the log, and answers 0.
-int DownloadStartup();
-void DownloadShutdown();
 // The network diagnostic with its report in the data folder (MainDiag.cpp).
 void NetDiagRun(const char16_t* reportFolder);
+// The interface (subsystem 16): without it there is no game to run, so its start fails, says so
+// and ends the program.
+int UiContextStart(LogQueue* log, const void* startRecord);
+void UiStartup();
+void UiShutdown();
+void UiSetFrameRateLimit(unsigned fps);
+void UiPrefGetMapping(unsigned pref, const PrefMapping** table, unsigned* count);
+// Composite models (subsystem 15), the engine model (piece 8) and agents (subsystem 11).
+void CompositeCacheInit();
+void CompositeReleaseAll();
+void ModelSetKeepUnused(bool keep);
+void ModelSuspendImpostors(bool suspend);
+void ModelForceFullDetail(bool force);
+void ModelFlushUnused();
+void AgentAdvance(uint32_t elapsedMs);
+void AgentShutdown();
+// The character client (subsystem 14): no character context can send preferences yet.
+int CharCliSendPrefs(unsigned bytes, const void* data);
+// The mission client's region answer (subsystem 13): territories 5 and 6 of the account.
+bool MissionCliIsRegionType5or6();

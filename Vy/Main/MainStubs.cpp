@@ -1,18 +1,79 @@
 // Stand-ins for the subsystems the start-up calls before they exist. Each goes when its module
 // lands; until then the client starts, says what it cannot do and ends cleanly.
 #include "Base/Rtl/Log.h"
+#include "Engine/Event/Event.h"
+#include "Net/Gc/NetGameClient.h"
 #include "Vy/Main/MainLocal.h"
+#include "Vy/Pref/PrConst.h"
 
 #include <cstdio>
 
-int DownloadStartup()
+int UiContextStart(LogQueue*, const void*)
 {
-    // No file client yet, so no server is ever reached: the start ends here.
-    LogMsg(LOG_ERROR, "Download: cannot reach the file servers, shutting down.");
-    fprintf(stderr, "Orrendel cannot reach the file servers; shutting down.\n");
+    // Without an interface there is no game to run: the client ends here.
+    LogMsg(LOG_ERROR, "Interface: not available in this build, shutting down.");
+    fprintf(stderr, "Orrendel is up to date; its game interface is not part of this build.\n");
+    EventQuit();
     return 0;
 }
 
-void DownloadShutdown()
+void UiStartup()
 {
+}
+
+void UiShutdown()
+{
+}
+
+void UiSetFrameRateLimit(unsigned)
+{
+}
+
+void UiPrefGetMapping(unsigned, const PrefMapping** table, unsigned* count)
+{
+    *table = nullptr;
+    *count = 0;
+}
+
+void CompositeCacheInit()
+{
+}
+
+void CompositeReleaseAll()
+{
+}
+
+void ModelSetKeepUnused(bool)
+{
+}
+
+void ModelSuspendImpostors(bool)
+{
+}
+
+void ModelForceFullDetail(bool)
+{
+}
+
+void ModelFlushUnused()
+{
+}
+
+void AgentAdvance(uint32_t)
+{
+}
+
+void AgentShutdown()
+{
+}
+
+int CharCliSendPrefs(unsigned, const void*)
+{
+    return 0;
+}
+
+bool MissionCliIsRegionType5or6()
+{
+    const uint32_t territory = NetGameClientGetAccountTerritory();
+    return territory == 5 || territory == 6;
 }

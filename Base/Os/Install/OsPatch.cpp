@@ -117,6 +117,11 @@ void IInGetProgramPath(char16_t* dst, unsigned chars)
         PathGetProgramName(dst, chars);
 }
 
+void OsPatchGetProgramPath(char16_t* dst, unsigned chars)
+{
+    IInGetProgramPath(dst, chars);
+}
+
 int OsPatchIsProgramName(const char16_t* path)
 {
     return !StrCmpI(PathFindExtension(path), OS_PROGRAM_EXTENSION);

@@ -27,6 +27,8 @@ int OsPatchInstall(const void* image, unsigned bytes, const char16_t* exePath, i
 // Early in every start: 0 when this process has just handed itself over and must exit at once; 1
 // otherwise.
 int OsPatchFinish();
+// The running program's path as the self-update sees it (the test seam's when one is set).
+void OsPatchGetProgramPath(char16_t* dst, unsigned chars);
 // Starts the running program's own path again with the same arguments.
 bool OsPatchRestart();
 // Starts a program with the running program's arguments, and "-image" when asked.

@@ -66,6 +66,12 @@ void ExeFileStreamWrite(CExeArchive* archive, uint32_t fileId, unsigned stream, 
                         unsigned bytes, int raw, CExeStream** opened);
 void ExeFileStreamClose(CExeArchive* archive, uint32_t fileId, unsigned stream,
                         CExeStream** opened);
+// Writes a stream whose bytes the caller holds already compressed (the compressor's plain mode:
+// packedBytes of it expand to bytes), stored as a compressed write stores them, with no
+// compression run. A packed form that does not save 8 bytes is for the caller to write plain.
+void ExeFileStreamWritePacked(CExeArchive* archive, uint32_t fileId, unsigned stream,
+                              const void* packed, unsigned packedBytes, unsigned bytes,
+                              CExeStream** opened);
 
 // Locked data of a file or stream.
 void ExeFileUnlock(const void* data);

@@ -349,6 +349,28 @@ void ExeFileStreamWrite(CExeArchive* archive, uint32_t fileId, unsigned stream, 
     IStreamWriteBuffer(archive, fileId, stream, buffer, opened);
 }
 
+void ExeFileStreamWritePacked(CExeArchive* archive, uint32_t fileId, unsigned stream,
+                              const void* packed, unsigned packedBytes, unsigned bytes,
+                              CExeStream** opened)
+{
+    ASSERT_TEXT(archive, "archivePtr");
+    ASSERT_TEXT(opened, "opened");
+    ASSERT_TEXT(packed && packedBytes + TRAILER_BYTES <= bytes, "packedBytes + TRAILER_BYTES <= bytes");
+    CFileBuffer* buffer = FileBufferCreate(bytes);
+    MemCopy(buffer->Data(), packed, packedBytes);
+    uint8_t* trailer = buffer->Data() + packedBytes;
+    LeStore16(trailer, (uint16_t)TRAILER_BYTES);
+    LeStore16(trailer + 2, TRAILER_TYPE_SIZE);
+    LeStore32(trailer + 4, bytes);
+    buffer->m_totalBytes = packedBytes + TRAILER_BYTES;
+    buffer->extraBytes = TRAILER_BYTES;
+    buffer->Data()[buffer->m_totalBytes] = 0;
+    buffer->Data()[buffer->m_totalBytes + 1] = 0;
+    CritSectScope scope(&g_fileLock);
+    FileThrottleWait();
+    IStreamWriteBuffer(archive, fileId, stream, buffer, opened);
+}
+
 void ExeFileStreamClose(CExeArchive* archive, uint32_t fileId, unsigned stream, CExeStream** opened)
 {
     (void)fileId;

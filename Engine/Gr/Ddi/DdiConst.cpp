@@ -2,6 +2,8 @@
 
 #include "Base/Rtl/Err.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -35,6 +37,25 @@ const char* IDdiShaderConstGetName(uint32_t id)
     return nullptr;
 }
 
+void DdiConstMapBuild(unsigned count, const char* const* names, const uint32_t* registers,
+                      DdiMatConstRegisterProc registerName, TArray<DdiConstMapEntry>* out)
+{
+    out->SetCount(0);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        uint32_t id = IDdiShaderConstGetId(names[i]);
+        if (id == DDI_CONST_NONE)
+        {
+            if (!registerName)
+                continue;
+            id = DDI_CONST_COUNT + registerName(names[i], registers[i] >> 16);
+        }
+        out->Add(DdiConstMapEntry{id, registers[i], i});
+    }
+    std::stable_sort(out->begin(), out->end(),
+                     [](const DdiConstMapEntry& a, const DdiConstMapEntry& b) { return a.id < b.id; });
+}
+
 // ---- Lights ------------------------------------------------------------------------------------
 
 unsigned IDdiDrawSetLight(DdiLight* lights, const DdiCmdSetLight& cmd)
@@ -62,10 +83,10 @@ void DdiSelectLights(const DdiLight* lights, uint32_t lightMask, uint32_t drawFl
     memset(selection, 0, sizeof(*selection));
     if (!useLights)
         return;
-    for (int slot = 31; slot >= 0; --slot)
+    for (uint32_t mask = lightMask; mask;)
     {
-        if (!(lightMask & (1u << slot)))
-            continue;
+        const int slot = 31 - std::countl_zero(mask); // the highest slot left
+        mask &= ~(1u << slot);
         const DdiLight& light = lights[slot];
         ASSERT_TEXT((light.type == GR_LIGHT_DIRECTIONAL) || (light.type == GR_LIGHT_OMNI),
                     "(light.type == GR_LIGHT_DIRECTIONAL) || (light.type == GR_LIGHT_OMNI)");

@@ -9,6 +9,7 @@
 // on caller-owned records: run on the back end's thread; nothing allocates.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi.h"
 #include "Engine/Gr/Ddi/DdiState.h"
 
@@ -47,6 +48,21 @@ const char* IDdiShaderConstGetName(uint32_t id);
 inline uint32_t IDxShaderConstGetId(const char* name) { return IDdiShaderConstGetId(name); }
 inline uint32_t IGlShaderConstGetId(const char* name) { return IDdiShaderConstGetId(name); }
 inline const char* IGlShaderConstGetName(uint32_t id) { return IDdiShaderConstGetName(id); }
+
+// One constant of a precompiled shader's constant map.
+struct DdiConstMapEntry
+{
+    uint32_t id;        // engine id, or 54 + the material constant id
+    uint32_t registers; // first register | register count << 16, as in the shader's table
+    uint32_t index;     // the constant's position in the shader's table
+};
+
+// The constant map of a precompiled shader's constant table: a "gr" name of the engine's gives
+// its id, any other name 54 + the id the core's material-constant registry gives for it and its
+// register count (without a registry such constants are left out). Sorted by id, table order
+// kept among equal ids.
+void DdiConstMapBuild(unsigned count, const char* const* names, const uint32_t* registers,
+                      DdiMatConstRegisterProc registerName, TArray<DdiConstMapEntry>* out);
 
 // ---- Lights ------------------------------------------------------------------------------------
 

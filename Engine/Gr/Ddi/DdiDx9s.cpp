@@ -70,8 +70,9 @@ bool IDx9sStateList(const CDx9sCheck& check, const uint8_t* list)
 
 bool IDx9sShader(const CDx9sCheck& check, const uint8_t* shader)
 {
-    uint32_t entries = 0;
-    if (!check.Follow(shader + 12, 4) || !check.Word(shader + 16, &entries))
+    uint32_t tokens = 0, entries = 0;
+    if (!check.Word(shader + 8, &tokens) || !tokens || !check.Follow(shader + 12, (uint64_t)tokens * 4) ||
+        !check.Word(shader + 16, &entries))
         return false;
     const uint8_t* values = check.Follow(shader + 20, (uint64_t)entries * 4);
     const uint8_t* names = check.Follow(shader + 24, (uint64_t)entries * 4);
@@ -85,6 +86,12 @@ bool IDx9sShader(const CDx9sCheck& check, const uint8_t* shader)
             return false;
     }
     return true;
+}
+
+// The high half of a checked shader record's version token.
+uint32_t IDx9sShaderKind(const DdiDx9sBlock& block, uint32_t index)
+{
+    return LeLoad32(DdiDx9sFollow(DdiDx9sShader(block, index) + 12)) >> 16;
 }
 
 bool IDx9sPass(const CDx9sCheck& check, const DdiDx9sBlock& block, const uint8_t* pass)
@@ -102,7 +109,11 @@ bool IDx9sPass(const CDx9sCheck& check, const DdiDx9sBlock& block, const uint8_t
     for (uint32_t i = 0; i < samplers; ++i)
         if (LeLoad32(samplerTable + 4 * i) >= block.stateListCount)
             return false;
-    if (LeLoad32(pass + 24) >= block.shaderCount)
+    // The pixel shader must be one, and a vertex shader given by index a vertex shader.
+    const uint32_t pixelShader = LeLoad32(pass + 24), vertexShader = LeLoad32(pass + 28);
+    if (pixelShader >= block.shaderCount || IDx9sShaderKind(block, pixelShader) != 0xFFFF)
+        return false;
+    if (vertexShader < block.shaderCount && IDx9sShaderKind(block, vertexShader) != 0xFFFE)
         return false;
     const uint32_t stages = LeLoad32(pass + 32);
     if (stages > DDI_DX9S_MAX_STAGES)
@@ -225,9 +236,29 @@ const uint8_t* DdiDx9sShader(const DdiDx9sBlock& block, uint32_t index)
     return DdiDx9sFollow(DdiDx9sFollow(block.data + 20) + 4 * index);
 }
 
-uint32_t DdiDx9sShaderWords(const DdiDx9sBlock& block, const uint8_t* shader)
+DdiDx9sShaderRecord DdiDx9sShaderRecordGet(const DdiDx9sBlock& block, uint32_t index)
 {
-    return (uint32_t)((block.end - DdiDx9sFollow(shader + 12)) / 4);
+    const uint8_t* shader = DdiDx9sShader(block, index);
+    DdiDx9sShaderRecord record;
+    record.tokens = DdiDx9sFollow(shader + 12);
+    record.tokenCount = LeLoad32(shader + 8);
+    record.constCount = LeLoad32(shader + 16);
+    record.registers = DdiDx9sFollow(shader + 20);
+    record.names = DdiDx9sFollow(shader + 24);
+    record.isPixelShader = (LeLoad32(record.tokens) >> 16) == 0xFFFF;
+    return record;
+}
+
+uint32_t DdiDx9sToken(const DdiDx9sShaderRecord& record, uint32_t index) { return LeLoad32(record.tokens + 4 * index); }
+
+uint32_t DdiDx9sConstRegisters(const DdiDx9sShaderRecord& record, uint32_t index)
+{
+    return LeLoad32(record.registers + 4 * index);
+}
+
+const char* DdiDx9sConstName(const DdiDx9sShaderRecord& record, uint32_t index)
+{
+    return (const char*)DdiDx9sFollow(record.names + 4 * index);
 }
 
 uint32_t DdiDx9sChooseTechnique(const DdiDx9sBlock& block, uint32_t quality, const uint16_t* levels, uint32_t shaderId)
@@ -261,4 +292,148 @@ uint32_t DdiDx9sChooseTechnique(const DdiDx9sBlock& block, uint32_t quality, con
         }
     }
     return last;
+}
+
+// ---- Passes ------------------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr uint32_t SAMP_MINFILTER = 6, SAMP_MIPFILTER = 7, SAMP_MAXANISOTROPY = 10;
+constexpr uint32_t ANISOTROPY_STATES = 1u << SAMP_MINFILTER | 1u << SAMP_MIPFILTER | 1u << SAMP_MAXANISOTROPY;
+
+// Appends the packed list at `at` (one mask word per maskWords) as native words.
+const uint8_t* ICopyList(const uint8_t* at, unsigned maskWords, TArray<uint32_t>* out)
+{
+    unsigned words = maskWords;
+    for (unsigned i = 0; i < maskWords; ++i)
+        words += (unsigned)std::popcount(LeLoad32(at + 4 * i));
+    for (unsigned i = 0; i < words; ++i)
+        out->Add(LeLoad32(at + 4 * i));
+    return at + 4 * words;
+}
+
+} // namespace
+
+uint32_t DdiDx9sCullMode(uint32_t materialFlags, uint32_t cullFlags)
+{
+    if (materialFlags & 0x4)
+        return 3;
+    if (materialFlags & 0x8)
+        return 2;
+    if (materialFlags & 0x10)
+        return 1;
+    if (cullFlags & 1)
+        return 3;
+    if (cullFlags & 2)
+        return 2;
+    return 1;
+}
+
+uint32_t DdiDx9sAnisotropyLevel(uint32_t filterMetric, uint32_t capsMetric)
+{
+    if (filterMetric != 1)
+        return 0;
+    if (capsMetric & 8)
+        return 16;
+    if (capsMetric & 4)
+        return 8;
+    if (capsMetric & 2)
+        return 4;
+    return 0;
+}
+
+uint32_t DdiDx9sPassFogColor(uint32_t passFlags, uint32_t deviceFogColor)
+{
+    if (passFlags & 0x80)
+        return 0xFF000000;
+    if (passFlags & 0x100)
+        return 0xFF7F7F7F;
+    if (passFlags & 0x200)
+        return 0xFFFFFFFF;
+    return deviceFogColor;
+}
+
+bool DdiDx9sRaiseAnisotropy(const uint32_t* list, uint32_t level, TArray<uint32_t>* out)
+{
+    const uint32_t mask = list[0];
+    const uint32_t* value = list + 1;
+    uint32_t minFilter = 0, mipFilter = 2, anisotropy = 0;
+    for (uint32_t state = 0; state < 32; ++state)
+    {
+        if (!(mask & (1u << state)))
+            continue;
+        if (state == SAMP_MINFILTER)
+            minFilter = *value;
+        else if (state == SAMP_MIPFILTER)
+            mipFilter = *value;
+        else if (state == SAMP_MAXANISOTROPY)
+            anisotropy = *value;
+        ++value;
+    }
+    if (!level || minFilter == 1 || mipFilter == 0 || mipFilter == 1 || anisotropy > level)
+        return false;
+    out->Add(mask | ANISOTROPY_STATES);
+    value = list + 1;
+    for (uint32_t state = 0; state < 32; ++state)
+    {
+        const bool present = (mask & (1u << state)) != 0;
+        uint32_t word = present ? *value : 0;
+        if (present)
+            ++value;
+        if (state == SAMP_MINFILTER)
+            word = 3;
+        else if (state == SAMP_MIPFILTER)
+            word = 2;
+        else if (state == SAMP_MAXANISOTROPY)
+            word = level;
+        else if (!present)
+            continue;
+        out->Add(word);
+    }
+    return true;
+}
+
+void DdiDx9sBuildPass(const DdiDx9sBlock& block, const uint8_t* pass, const DdiDx9sMaterial& material,
+                      DdiDx9sPassRecord* out)
+{
+    out->cullFlags = LeLoad32(pass + 48);
+    out->cullMode = DdiDx9sCullMode(material.flags, out->cullFlags);
+    out->pixelShader = LeLoad32(pass + 24);
+    const uint32_t vertexShader = LeLoad32(pass + 28);
+    out->vertexShader = vertexShader < block.shaderCount ? vertexShader : DDI_DX9S_NONE;
+    out->passFlags = LeLoad32(pass + 44) | ((material.flags & 0x1000) ? 0x10u : 0u);
+
+    out->renderStates.SetCount(0);
+    ICopyList(DdiDx9sFollow(pass + 12), 2, &out->renderStates);
+
+    out->stageCount = LeLoad32(pass + 32);
+    out->stageData.SetCount(0);
+    const uint8_t* mappings = out->stageCount ? DdiDx9sFollow(pass + 40) : nullptr;
+    const uint8_t* stage = out->stageCount ? DdiDx9sFollow(pass + 36) : nullptr;
+    for (uint32_t s = 0; s < DDI_DX9S_MAX_STAGES; ++s)
+    {
+        out->stageMap[s] = DDI_DX9S_NONE;
+        if (s >= out->stageCount)
+            continue;
+        const uint32_t entry = LeLoad32(mappings + 4 * s);
+        if (entry != DDI_DX9S_NONE && (entry & 0xFF) < material.slotCount)
+            out->stageMap[s] = material.slotValues[entry & 0xFF] | (entry & DDI_DX9S_PROJECTED);
+        stage = ICopyList(stage, 1, &out->stageData);
+    }
+
+    const uint32_t samplers = LeLoad32(pass + 16);
+    const uint8_t* table = DdiDx9sFollow(pass + 20);
+    out->samplerWords.SetCount(0);
+    out->samplerWords.Add(samplers);
+    TArray<uint32_t> list{16};
+    for (uint32_t i = 0; i < samplers; ++i)
+    {
+        const uint8_t* record = DdiDx9sStateList(block, LeLoad32(table + 4 * i));
+        list.SetCount(0);
+        ICopyList(DdiDx9sFollow(record + 8), 1, &list);
+        if (!DdiDx9sRaiseAnisotropy(list.Ptr(), material.anisotropy, &out->samplerWords))
+            for (uint32_t word : list)
+                out->samplerWords.Add(word);
+    }
 }

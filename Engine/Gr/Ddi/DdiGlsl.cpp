@@ -31,6 +31,17 @@ const char g_ddiGlslEpilogue[] =
     "        fragColor.a < gr_fragmentRenderState.discardSettings.y) {\n"
     "        discard;\n"
     "    }\n"
+    "    // Handle fog shading\n"
+    "    if (gr_fragmentRenderState.fogColor.r >= 0.0) {\n"
+    "        fragColor.rgb = mix(gr_fragmentRenderState.fogColor.rgb, fragColor.rgb, clamp(v_fog.x, 0.0, 1.0));\n"
+    "    }\n";
+
+const char g_ddiGlslEpilogueDepthCompare[] =
+    "    // Handle alpha testing\n"
+    "    if (gr_fragmentRenderState.discardSettings.x != 0.0 &&\n"
+    "        fragColor.a < gr_fragmentRenderState.discardSettings.y) {\n"
+    "        discard;\n"
+    "    }\n"
     "    // Handle fragment depth testing\n"
     "    if (gr_fragmentRenderState.discardSettings.z != 0.0) {\n"
     "        vec2 depthCoord = gl_FragCoord.xy / vec2(textureSize(s_fragmentDepth, 0));\n"
@@ -945,7 +956,7 @@ bool CTranslator::Run(CDdiText* out)
     if (zeroFog)
         out->Append("    v_fog = vec4(0.0);\n");
     if (m_fragment)
-        out->Append(g_ddiGlslEpilogue);
+        out->Append(m_req.depthCompare ? g_ddiGlslEpilogueDepthCompare : g_ddiGlslEpilogue);
     out->Append("}\n");
     return true;
 }

@@ -1,8 +1,10 @@
 // Shader bytecode to GLSL ES 3.00: the OpenGL ES back end runs every vertex and pixel program as
 // a Direct3D 9 token stream (generated, DdiShaderGen.h, or from material data) and translates it
 // here, one instruction to one statement, each Direct3D register a GLSL variable. Every fragment
-// shader gets the fixed-function epilogue (alpha test, depth comparison, fog) driven by the
-// GlFragmentRenderState uniform block.
+// shader gets the fixed-function epilogue (alpha test, fog and, in the variant drawn while the
+// depth-compare switch is on, the depth comparison) driven by the GlFragmentRenderState uniform
+// block. The comparison is a variant of its own because a software rasteriser runs both sides of
+// a branch on a uniform: a texture lookup per fragment that every other draw would pay for.
 //
 // Token streams come from content: the translator never reads past the stream's word count or
 // beyond an instruction's parameters, and anything it cannot translate (an unknown opcode,
@@ -28,10 +30,11 @@ protected:
     ~IDdiShaderCompiler() = default;
 };
 
-// The uniform block (and depth sampler) every fragment shader declares, and the epilogue that
-// ends every fragment shader's main.
+// The uniform block (and depth sampler) every fragment shader declares, and the epilogues that
+// end every fragment shader's main: alpha test and fog, and the same with the depth comparison.
 extern const char g_ddiGlslFragmentBlock[];
 extern const char g_ddiGlslEpilogue[];
+extern const char g_ddiGlslEpilogueDepthCompare[];
 
 // The GLSL name of a constant: "u_" and the name with characters outside identifiers (and
 // repeated underscores) folded into one '_'. The back end looks uniforms up by this name.
@@ -47,6 +50,7 @@ struct DdiGlslRequest
     uint32_t fvf;               // vertex shaders: the GrFvf of the geometry
     uint32_t flipMask;          // fragment shaders: samplers reading render targets
     uint32_t projectedMask;     // fragment shaders below model 1.4: stages dividing by w
+    bool depthCompare;          // fragment shaders: the variant with the depth comparison
 };
 
 // The GLSL text of a token stream; false (logged) when the stream cannot be translated.

@@ -69,6 +69,26 @@ unsigned DdiStateBlockLength(const uint32_t* block, unsigned maskWords)
     return maskWords + bits;
 }
 
+unsigned DdiStateBlockFilter(const uint32_t* block, unsigned maskWords, const uint32_t* keep, TArray<uint32_t>* out)
+{
+    for (unsigned i = 0; i < maskWords; ++i)
+        out->Add(block[i] & keep[i]);
+    const uint32_t* value = block + maskWords;
+    unsigned dropped = 0;
+    for (unsigned i = 0; i < maskWords; ++i)
+        for (uint32_t bit = 0; bit < 32; ++bit)
+        {
+            if (!(block[i] & (1u << bit)))
+                continue;
+            if (keep[i] & (1u << bit))
+                out->Add(*value);
+            else
+                ++dropped;
+            ++value;
+        }
+    return dropped;
+}
+
 uint32_t DdiShaderGetRenderState(const DdiStateShadow* shadow, uint32_t renderState)
 {
     ASSERT(renderState < SHADER_RS_COUNT);

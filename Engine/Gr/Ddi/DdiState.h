@@ -19,6 +19,7 @@
 // "!FAILED(result), result = 0x%x", during a single set or the full reset it is ignored.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi/D3d9Defs.h"
 #include "Engine/Gr/Ddi/DdiTables.h"
 
@@ -98,3 +99,7 @@ void IDxShaderSet2dStates(DdiStateShadow* shadow);
 
 // Length in words of the block at `block` with this many mask words (2 for render states).
 unsigned DdiStateBlockLength(const uint32_t* block, unsigned maskWords);
+// Appends to *out a copy of the block keeping only the states whose bits `keep` holds (one word
+// per mask); returns how many states were dropped. Blocks from content pass through here before
+// a back end applies them, so that no state outside its translations reaches it.
+unsigned DdiStateBlockFilter(const uint32_t* block, unsigned maskWords, const uint32_t* keep, TArray<uint32_t>* out);

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace
@@ -137,6 +138,19 @@ struct IStageText
     }
 };
 
+// Whether a stage's statements read its own register sN beyond the two destinations.
+bool IReadsOwn(const char* statements, unsigned stage)
+{
+    unsigned uses = 0;
+    for (const char* p = statements; (p = strchr(p, 's')); ++p)
+    {
+        const bool starts = p == statements || !(isalnum((unsigned char)p[-1]) || p[-1] == '_');
+        if (starts && p[1] == (char)('0' + stage) && !isdigit((unsigned char)p[2]))
+            ++uses;
+    }
+    return uses > 2;
+}
+
 } // namespace
 
 void GlShaderGenTssText(const DdiTssRequest& request, CDdiText* text)
@@ -163,37 +177,48 @@ void GlShaderGenTssText(const DdiTssRequest& request, CDdiText* text)
             text->Printf("in vec4 v_texcoord%u;\n", t);
     text->Append("out vec4 fragColor;\nvoid main() {\n");
 
+    CDdiText statements;
     for (unsigned s = 0; s < stages.count; ++s)
     {
-        const uint32_t t = stages.coord[s];
-        text->Printf("    vec4 s%u = texture(s_tex%u, ", s, s);
-        if (request.layerMask & (1u << t))
-            text->Printf("vec2(v_texcoord%u.x, 1.0 - v_texcoord%u.y)", t, t);
-        else
-            text->Printf("v_texcoord%u.xy", t);
-        if (request.projectedMask & (1u << t))
-            text->Printf(" / v_texcoord%u.w", t);
-        if (request.passFlags & 0x1000)
-            text->Printf(" - vec2(0.5, 0.5) / vec2(textureSize(s_tex%u, 0))", s);
-        text->Append(");\n");
-
         const uint32_t* state = stages.state[s];
         auto get = [&](uint32_t index, uint32_t def) { return state[index] == NOT_SET ? def : state[index]; };
         const uint32_t colorOp = get(D3DTSS_COLOROP, s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+        statements.Clear();
         IStageText color = {request, s, ".rgb"};
-        color.Statement(colorOp, get(D3DTSS_COLORARG1, D3DTA_TEXTURE), get(D3DTSS_COLORARG2, D3DTA_CURRENT), text);
-
+        color.Statement(colorOp, get(D3DTSS_COLORARG1, D3DTA_TEXTURE), get(D3DTSS_COLORARG2, D3DTA_CURRENT),
+                        &statements);
         // Stage 0's alpha defaults to select-argument-1; a later stage without an alpha operation
         // carries the current alpha on.
         IStageText alpha = {request, s, ".a"};
         uint32_t alphaOp = get(D3DTSS_ALPHAOP, s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
         if (alphaOp == D3DTOP_DISABLE && s > 0)
-            alpha.Statement(D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, text);
+            alpha.Statement(D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT, &statements);
         else
-            alpha.Statement(alphaOp, get(D3DTSS_ALPHAARG1, D3DTA_TEXTURE), get(D3DTSS_ALPHAARG2, D3DTA_CURRENT), text);
+            alpha.Statement(alphaOp, get(D3DTSS_ALPHAARG1, D3DTA_TEXTURE), get(D3DTSS_ALPHAARG2, D3DTA_CURRENT),
+                            &statements);
+
+        // The stage's texture is sampled only when its statements read it: sN stands for the
+        // sample on their right-hand sides and is their destination twice.
+        if (IReadsOwn(statements.Str(), s))
+        {
+            const uint32_t t = stages.coord[s];
+            text->Printf("    vec4 s%u = texture(s_tex%u, ", s, s);
+            if (request.layerMask & (1u << t))
+                text->Printf("vec2(v_texcoord%u.x, 1.0 - v_texcoord%u.y)", t, t);
+            else
+                text->Printf("v_texcoord%u.xy", t);
+            if (request.projectedMask & (1u << t))
+                text->Printf(" / v_texcoord%u.w", t);
+            if (request.passFlags & 0x1000)
+                text->Printf(" - vec2(0.5, 0.5) / vec2(textureSize(s_tex%u, 0))", s);
+            text->Append(");\n");
+        }
+        else
+            text->Printf("    vec4 s%u = vec4(0.0);\n", s);
+        text->Append(statements.Str());
     }
     text->Printf("    fragColor = s%u;\n", stages.count - 1);
-    text->Append(g_ddiGlslEpilogue);
+    text->Append(request.depthCompare ? g_ddiGlslEpilogueDepthCompare : g_ddiGlslEpilogue);
     text->Append("}\n");
 }
 
@@ -208,7 +233,8 @@ uint32_t GlShaderGenTssFragmentShader(IDdiShaderCompiler* compiler, const DdiTss
 uint32_t DdiTssHash(const DdiTssRequest& request)
 {
     uint32_t h = HashKeyContinue(HASH_KEY_SEED, request.words, (size_t)request.wordCount * 4);
-    const uint32_t masks[4] = {request.layerMask, request.projectedMask, request.lightingInput, request.passFlags};
+    const uint32_t masks[5] = {request.layerMask, request.projectedMask, request.lightingInput, request.passFlags,
+                               request.depthCompare};
     for (uint32_t mask : masks)
     {
         const uint8_t bytes[4] = {(uint8_t)mask, (uint8_t)(mask >> 8), (uint8_t)(mask >> 16), (uint8_t)(mask >> 24)};
@@ -235,7 +261,8 @@ CDdiTssCache::~CDdiTssCache()
 bool CDdiTssCache::Key::operator==(const Key& other) const
 {
     return layerMask == other.layerMask && projectedMask == other.projectedMask &&
-           lightingInput == other.lightingInput && passFlags == other.passFlags && wordCount == other.wordCount &&
+           lightingInput == other.lightingInput && passFlags == other.passFlags &&
+           depthCompare == other.depthCompare && wordCount == other.wordCount &&
            (!wordCount || !memcmp(words, other.words, (size_t)wordCount * 4));
 }
 
@@ -243,7 +270,7 @@ uint32_t CDdiTssCache::Get(const DdiTssRequest& request)
 {
     const uint32_t hash = DdiTssHash(request);
     const Key key = {request.layerMask, request.projectedMask, request.lightingInput, request.passFlags,
-                     request.wordCount, request.words};
+                     request.depthCompare, request.wordCount, request.words};
     if (const Entry* found = m_entries.Find(hash, key))
         return found->shader;
 

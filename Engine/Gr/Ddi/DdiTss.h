@@ -21,6 +21,7 @@ struct DdiTssRequest
     uint32_t passFlags;     // 0x1000: lookups shifted by half a texel
     unsigned wordCount;
     const uint32_t* words;  // per stage a texture-stage block, then a sampler block
+    uint32_t depthCompare;  // 1: the variant with the depth comparison (DdiGlsl.h)
 };
 
 constexpr unsigned DDI_TSS_MAX_STAGES = 7;
@@ -31,7 +32,7 @@ void GlShaderGenTssText(const DdiTssRequest& request, CDdiText* text);
 uint32_t GlShaderGenTssFragmentShader(IDdiShaderCompiler* compiler, const DdiTssRequest& request);
 
 // The cache key hash: the runtime's byte hash over the words, then the four bytes of each mask
-// (layer, projected, lighting input, pass flags), lowest byte first.
+// (layer, projected, lighting input, pass flags) and of the depth-compare word, lowest byte first.
 uint32_t DdiTssHash(const DdiTssRequest& request);
 
 class CDdiTssCache
@@ -50,7 +51,7 @@ private:
     // Every field that goes into the hash takes part in the comparison.
     struct Key
     {
-        uint32_t layerMask, projectedMask, lightingInput, passFlags;
+        uint32_t layerMask, projectedMask, lightingInput, passFlags, depthCompare;
         unsigned wordCount;
         const uint32_t* words;
         bool operator==(const Key& other) const;

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Mem.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -156,12 +157,10 @@ FntPageLayout FntBandPageLayout(const FntBand* band)
     return out;
 }
 
-void FntGlyphBlit(const uint8_t* record, const uint8_t* limit, uint8_t* dest, uint32_t pitch,
-                  int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+void FntCoverageBlit(const FntCoverage& glyph, uint8_t* dest, uint32_t pitch, int32_t x0, int32_t y0,
+                     int32_t x1, int32_t y1)
 {
-    FntRle rle;
-    rle.Init(record, limit);
-    const int32_t top = (int32_t)rle.m_top, w = (int32_t)rle.m_width, h = (int32_t)rle.m_height;
+    const int32_t top = (int32_t)glyph.top, w = (int32_t)glyph.width, h = (int32_t)glyph.height;
     const int32_t r0 = y0 > top ? y0 : top;
     const int32_t rEnd = y1 < top + h ? y1 : top + h;
     const int32_t r1 = rEnd > r0 ? rEnd : r0;
@@ -169,22 +168,23 @@ void FntGlyphBlit(const uint8_t* record, const uint8_t* limit, uint8_t* dest, ui
     const int32_t c1 = cEnd > x0 ? cEnd : x0;
     if (r0 == r1 || x0 == c1)
         return;
-    rle.Skip((uint32_t)((r0 - top) * w + x0));
     uint8_t* row = dest + (size_t)(r0 - y0) * pitch;
-    for (int32_t r = r0; r < r1; ++r)
-    {
-        for (int32_t c = x0; c < c1; ++c)
-        {
-            uint8_t coverage = 0;
-            rle.ReadPixel(&coverage);
-            uint8_t& d = row[c - x0];
-            d = coverage > d ? coverage : d;
-        }
-        row += pitch;
-        // The rest of this row and the start of the next.
-        const uint32_t skip = (uint32_t)(w - c1 + (r + 1 < r1 ? x0 : 0));
-        rle.Skip(skip < rle.m_remaining ? skip : rle.m_remaining);
-    }
+    const uint8_t* src = glyph.bits + (size_t)(r0 - top) * w + x0;
+    const int32_t n = c1 - x0;
+    for (int32_t r = r0; r < r1; ++r, row += pitch, src += w)
+        for (int32_t c = 0; c < n; ++c)
+            row[c] = src[c] > row[c] ? src[c] : row[c];
+}
+
+void FntGlyphBlit(const uint8_t* record, const uint8_t* limit, uint8_t* dest, uint32_t pitch,
+                  int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    FntRle rle;
+    rle.Init(record, limit);
+    std::vector<uint8_t> bits(rle.m_remaining);
+    const FntCoverage glyph = {bits.data(), rle.m_top, rle.m_width, rle.m_height};
+    FntRleDecode(&rle, bits.data());
+    FntCoverageBlit(glyph, dest, pitch, x0, y0, x1, y1);
 }
 
 bool GrFontRenderBand(CIGrFont* font, FntBand* band, unsigned i, Coord2u* bandDims,
@@ -226,15 +226,12 @@ bool GrFontRenderBand(CIGrFont* font, FntBand* band, unsigned i, Coord2u* bandDi
         {
             const int32_t x0 = (int64_t)x < rect.left ? (int32_t)(rect.left - (int64_t)x) : 0;
             const int32_t column = x0 + (int32_t)x - rect.left;
-            const uint8_t* limit;
-            const uint8_t* record = GrFontGlyphRecord(font, glyph, &limit);
-            FntGlyphBlit(record, limit, buffer + column, pitch, x0, rect.top, rect.right - (int32_t)x, rows);
+            const FntCoverage coverage = GrFontGlyphCoverage(font, glyph);
+            FntCoverageBlit(coverage, buffer + column, pitch, x0, rect.top, rect.right - (int32_t)x, rows);
             if (isMarked && !markRecorded)
             {
-                FntRle rle;
-                rle.Init(record, limit);
                 markColumn = column;
-                markWidth = (int32_t)rle.m_width;
+                markWidth = (int32_t)coverage.width;
                 markRecorded = true;
             }
         }

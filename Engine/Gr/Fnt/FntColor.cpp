@@ -155,28 +155,160 @@ uint32_t FntGlow(const uint8_t* band, Coord2u dims, uint32_t x, uint32_t y)
     return FntShadowEntry(FntSum(band, dims, x, y, 2) / 12, FntAt(band, dims, x, y));
 }
 
+// Row converters: the rules of the entry procedures above with the neighbours read straight from
+// the rows. Text pages are mostly background, so runs of 8 pixels whose coverage and neighbours
+// are all 0 take the value of coverage 0 in one go.
+inline uint64_t FntLoad8(const uint8_t* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
+struct FntRowInvert
+{
+    static constexpr uint32_t BLANK = FONT_RAMP_NORMAL + 255;
+    static constexpr int SHADE_DY = 0;
+    static bool Quiet(const uint8_t* row, const uint8_t*, uint32_t, uint32_t x) { return !FntLoad8(row + x); }
+    static uint32_t Entry(const uint8_t* row, const uint8_t*, uint32_t, uint32_t x)
+    {
+        return FONT_RAMP_NORMAL + 255u - row[x];
+    }
+};
+
+struct FntRowBold
+{
+    static constexpr uint32_t BLANK = FONT_RAMP_NORMAL;
+    static constexpr int SHADE_DY = 0;
+    static bool Quiet(const uint8_t* row, const uint8_t*, uint32_t, uint32_t x)
+    {
+        return !FntLoad8(row + x) && (!x || !row[x - 1]);
+    }
+    static uint32_t Entry(const uint8_t* row, const uint8_t*, uint32_t, uint32_t x)
+    {
+        const uint32_t v = row[x], left = x ? row[x - 1] : 0;
+        return FONT_RAMP_NORMAL + (left > v ? left : v);
+    }
+};
+
+// The shade of a pixel is the pixel Dx, Dy away (0 off the band).
+template <int Dx, int Dy>
+struct FntRowShadow
+{
+    static constexpr uint32_t BLANK = FONT_RAMP_NORMAL;
+    static constexpr int SHADE_DY = Dy;
+    static uint32_t Shade(const uint8_t* shade, uint32_t w, uint32_t x)
+    {
+        const int64_t sx = (int64_t)x + Dx;
+        return shade && sx >= 0 && sx < (int64_t)w ? shade[sx] : 0;
+    }
+    static bool Quiet(const uint8_t* row, const uint8_t* shade, uint32_t w, uint32_t x)
+    {
+        if (FntLoad8(row + x))
+            return false;
+        if (!shade)
+            return true;
+        for (uint32_t k = 0; k < 8; ++k)
+            if (Shade(shade, w, x + k))
+                return false;
+        return true;
+    }
+    static uint32_t Entry(const uint8_t* row, const uint8_t* shade, uint32_t w, uint32_t x)
+    {
+        return FntShadowEntry(Shade(shade, w, x), row[x]);
+    }
+};
+
+// Plain pixels: one lookup each in a table of the pixel size, made once per band.
+template <typename T>
+void FntConvertPlain(const uint8_t* band, Coord2u dims, const uint32_t* ramp, uint8_t* dest, uint32_t pitch)
+{
+    T table[256];
+    for (unsigned v = 0; v < 256; ++v)
+        table[v] = (T)ramp[FONT_RAMP_NORMAL + v];
+    for (uint32_t y = 0; y < dims.y; ++y, dest += (size_t)sizeof(T) * pitch)
+    {
+        const uint8_t* row = band + (size_t)y * dims.x;
+        T values[8];
+        uint32_t x = 0;
+        for (; x + 8 <= dims.x; x += 8)
+        {
+            if (!FntLoad8(row + x))
+                for (T& value : values)
+                    value = table[0];
+            else
+                for (uint32_t k = 0; k < 8; ++k)
+                    values[k] = table[row[x + k]];
+            memcpy(dest + sizeof(T) * x, values, sizeof values);
+        }
+        for (; x < dims.x; ++x)
+            memcpy(dest + sizeof(T) * x, &table[row[x]], sizeof(T));
+    }
+}
+
+template <typename Rule, typename T>
+void FntConvertRow(const uint8_t* band, Coord2u dims, uint32_t y, const uint32_t* ramp, uint8_t* dest)
+{
+    const uint8_t* row = band + (size_t)y * dims.x;
+    const int64_t sy = (int64_t)y + Rule::SHADE_DY;
+    const uint8_t* shade = Rule::SHADE_DY && sy >= 0 && sy < (int64_t)dims.y ? band + (size_t)sy * dims.x : nullptr;
+    T blanks[8];
+    for (T& b : blanks)
+        b = (T)ramp[Rule::BLANK];
+    uint32_t x = 0;
+    for (; x + 8 <= dims.x; x += 8)
+    {
+        if (Rule::Quiet(row, shade, dims.x, x))
+            memcpy(dest + sizeof(T) * x, blanks, sizeof blanks);
+        else
+        {
+            T values[8];
+            for (uint32_t k = 0; k < 8; ++k)
+                values[k] = (T)ramp[Rule::Entry(row, shade, dims.x, x + k)];
+            memcpy(dest + sizeof(T) * x, values, sizeof values);
+        }
+    }
+    for (; x < dims.x; ++x)
+    {
+        const T value = (T)ramp[Rule::Entry(row, shade, dims.x, x)];
+        memcpy(dest + sizeof(T) * x, &value, sizeof value);
+    }
+}
+
+using FntRowConvertProc = void (*)(const uint8_t* band, Coord2u dims, uint32_t y, const uint32_t* ramp,
+                                   uint8_t* dest);
+
 struct FntConverter
 {
     unsigned bytesPerPixel;
     uint32_t effects;
     FntEntryProc entry;
+    FntRowConvertProc row; // null: pixel by pixel through `entry` (plain: a table per band)
 };
+
+template <typename Rule>
+constexpr FntRowConvertProc FntRowFor(unsigned bytesPerPixel)
+{
+    return bytesPerPixel == 1 ? FntConvertRow<Rule, uint8_t>
+           : bytesPerPixel == 2 ? FntConvertRow<Rule, uint16_t>
+                                : FntConvertRow<Rule, uint32_t>;
+}
 
 // The registry, in a fixed order; a lookup matches both fields exactly.
 constexpr FntConverter s_converters[] = {
-    {1, 0, FntPlain},
-    {2, 0, FntPlain},
-    {4, 0, FntPlain},
-    {2, GR_FONT_BOLD, FntBold},
-    {1, GR_FONT_INVERT, FntInvert},
-    {2, GR_FONT_INVERT, FntInvert},
-    {4, GR_FONT_INVERT, FntInvert},
-    {2, GR_FONT_OUTLINE, FntOutline},
-    {1, GR_FONT_SHADOW, FntShadowDown},
-    {2, GR_FONT_SHADOW, FntShadowDown},
-    {4, GR_FONT_SHADOW, FntShadowDown},
-    {2, GR_FONT_SHADOW_UP, FntShadowUp},
-    {2, GR_FONT_GLOW, FntGlow},
+    {1, 0, FntPlain, nullptr}, // plain pixels go through FntConvertPlain
+    {2, 0, FntPlain, nullptr},
+    {4, 0, FntPlain, nullptr},
+    {2, GR_FONT_BOLD, FntBold, FntRowFor<FntRowBold>(2)},
+    {1, GR_FONT_INVERT, FntInvert, FntRowFor<FntRowInvert>(1)},
+    {2, GR_FONT_INVERT, FntInvert, FntRowFor<FntRowInvert>(2)},
+    {4, GR_FONT_INVERT, FntInvert, FntRowFor<FntRowInvert>(4)},
+    {2, GR_FONT_OUTLINE, FntOutline, nullptr},
+    {1, GR_FONT_SHADOW, FntShadowDown, FntRowFor<FntRowShadow<-1, -1>>(1)},
+    {2, GR_FONT_SHADOW, FntShadowDown, FntRowFor<FntRowShadow<-1, -1>>(2)},
+    {4, GR_FONT_SHADOW, FntShadowDown, FntRowFor<FntRowShadow<-1, -1>>(4)},
+    {2, GR_FONT_SHADOW_UP, FntShadowUp, FntRowFor<FntRowShadow<1, 1>>(2)},
+    {2, GR_FONT_GLOW, FntGlow, nullptr},
 };
 
 const FntConverter* FntConverterFind(unsigned bytesPerPixel, uint32_t effects)
@@ -259,14 +391,28 @@ void FontConvert(void* const* destLevels, Coord2u origin, uint32_t destWidth,
                         (size_t)bytesPerPixel * ((size_t)(origin.y >> l) * pitch + (origin.x >> l));
         const Coord2u dims = {bandDims.x >> l ? bandDims.x >> l : 1, bandDims.y >> l ? bandDims.y >> l : 1};
         const uint8_t* band = bandLevels[l];
+        if (conv->entry == FntPlain)
+        {
+            switch (bytesPerPixel)
+            {
+            case 1: FntConvertPlain<uint8_t>(band, dims, ramp, dest, pitch); break;
+            case 2: FntConvertPlain<uint16_t>(band, dims, ramp, dest, pitch); break;
+            default: FntConvertPlain<uint32_t>(band, dims, ramp, dest, pitch); break;
+            }
+            continue;
+        }
         for (uint32_t y = 0; y < dims.y; ++y)
         {
             uint8_t* row = dest + (size_t)bytesPerPixel * y * pitch;
+            if (conv->row)
+            {
+                conv->row(band, dims, y, ramp, row);
+                continue;
+            }
             for (uint32_t x = 0; x < dims.x; ++x)
             {
                 const uint32_t value = ramp[conv->entry(band, dims, x, y)];
-                for (unsigned b = 0; b < bytesPerPixel; ++b)
-                    row[(size_t)bytesPerPixel * x + b] = (uint8_t)(value >> (8 * b));
+                memcpy(row + (size_t)bytesPerPixel * x, &value, bytesPerPixel); // the low bytes
             }
         }
     }

@@ -26,6 +26,14 @@ public:
     bool ReadSpan(uint8_t* coverage, uint32_t* count);
     // n pixels; FNT_RLE_ALL skips the rest.
     void Skip(uint32_t n);
+    // n pixels of the current span (at most m_spanCount): m_coverage is theirs.
+    void Take(uint32_t n)
+    {
+        m_spanCount -= n;
+        m_remaining -= n;
+        if (!m_spanCount)
+            NextSpan();
+    }
     // Just past the record's last byte (the rest of the record is skipped first).
     const uint8_t* End();
 
@@ -50,6 +58,16 @@ constexpr uint32_t FNT_RLE_ALL = 0xFFFFFFFF;
 // Checks one record at `record` (ending no later than `limit`): its size in bytes, 0 when corrupt.
 size_t FntRleCheck(const uint8_t* record, const uint8_t* limit);
 
+// A glyph's coverage bitmap: width x height bytes, `top` blank rows above it in the cell.
+struct FntCoverage
+{
+    const uint8_t* bits;
+    uint32_t top, width, height;
+};
+// Decodes the pixels left in a record, row by row, into width x height bytes; pixels past a
+// record that ends early are 0.
+void FntRleDecode(FntRle* rle, uint8_t* out);
+
 struct FntProfile
 {
     uint32_t left[4];  // per quarter of the cell height: the first ink column
@@ -67,9 +85,11 @@ static_assert(sizeof(FntGlyph) == 44);
 
 struct FntHashSlot
 {
-    FntGlyph glyph;
+    FntGlyph glyph; // first: a glyph's address is its slot's
     char16_t ch; // 0: empty
     uint32_t next; // slot index of the chain's next entry, 0 = end
+    uint32_t decoded; // 1 + offset of the glyph's decoded coverage in its range; 0: not yet
+    uint16_t top, width, height; // of the decoded coverage
 };
 
 struct FntHash
@@ -121,6 +141,9 @@ struct GrFontRange
     char16_t termChar = 0;
     TArray<uint8_t> bytes{64};
     FntHash table;
+    // The coverage of the glyphs drawn so far, decoded once from their records (width x height
+    // bytes each), so that drawing a glyph again is a copy of rows.
+    TArray<uint8_t> coverage{256};
 };
 
 struct GrFontSettings
@@ -152,6 +175,9 @@ CIGrFont* IGrFontFromHandle(HGrFont font);
 FntGlyph* GrFontFindGlyph(CIGrFont* font, char16_t ch);
 // The range bytes a glyph's record lies in.
 const uint8_t* GrFontGlyphRecord(CIGrFont* font, const FntGlyph* glyph, const uint8_t** limit);
+// The glyph's decoded coverage (decoded on first use, kept with the range until it is purged);
+// the bits stay valid until the next call.
+FntCoverage GrFontGlyphCoverage(CIGrFont* font, const FntGlyph* glyph);
 void GrFontRecalc(CIGrFont* font);
 // Lays out text .. end (or a zero character) up to `limit` pixels: the extent in pixels, and
 // the characters that fit when `chars` is given.

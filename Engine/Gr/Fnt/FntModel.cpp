@@ -17,6 +17,8 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 
+#include <vector>
+
 namespace
 {
 
@@ -93,13 +95,15 @@ CGrModel* IGrFontBuild(CIGrFont* font, const char16_t* text, const char16_t* end
     FntBandInit(&band, height, {pos.x, pos.y}, clip, extent);
     const FntPageLayout layout = FntBandPageLayout(&band);
 
+    // Pages start blank; the bands overwrite their own rectangles, so only the rest is cleared
+    // (written[p][y]: the pixels of row y converted from the left).
     TArray<void**> pages{4};
+    std::vector<std::vector<uint32_t>> written(layout.pages);
     for (uint32_t p = 0; p < layout.pages; ++p)
     {
         const Coord2u dims = p + 1 == layout.pages ? layout.lastDims : layout.fullDims;
-        void** bits = ImgMemAlloc(GR_FORMAT_ARGB4444, dims, 1, nullptr);
-        MemZero(bits[0], (size_t)dims.x * dims.y * 2);
-        pages.Add(bits);
+        pages.Add(ImgMemAlloc(GR_FORMAT_ARGB4444, dims, 1, nullptr));
+        written[p].assign(dims.y, 0);
     }
     FntColorSetConvert(IGrFontConvertPixel);
     const GrFontSettings& s = font->m_settings;
@@ -120,8 +124,18 @@ CGrModel* IGrFontBuild(CIGrFont* font, const char16_t* text, const char16_t* end
         {
             const Coord2u dims = page + 1 == layout.pages ? layout.lastDims : layout.fullDims;
             FontConvert(pages[page], origin, dims.x, band.m_levelTable, bandDims, 1, flags, ramp, 2);
+            for (uint32_t y = origin.y; y < origin.y + bandDims.y && y < dims.y; ++y)
+                written[page][y] = bandDims.x;
         }
         ++bands;
+    }
+    for (uint32_t p = 0; p < layout.pages; ++p)
+    {
+        const Coord2u dims = p + 1 == layout.pages ? layout.lastDims : layout.fullDims;
+        uint16_t* bits = (uint16_t*)pages[p][0];
+        for (uint32_t y = 0; y < dims.y; ++y)
+            if (written[p][y] < dims.x)
+                MemZero(bits + (size_t)y * dims.x + written[p][y], (size_t)(dims.x - written[p][y]) * 2);
     }
 
     TArray<CIGrTexture*> textures{4};

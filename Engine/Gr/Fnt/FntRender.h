@@ -75,8 +75,10 @@ bool FntBandRect(const FntBand* band, unsigned i, Coord2u* bandDims, FntRect* re
 void FntBandPlace(const FntBand* band, unsigned i, unsigned* page, Coord2u* origin);
 uint8_t* FntBandClear(FntBand* band, Coord2u dims);
 FntPageLayout FntBandPageLayout(const FntBand* band);
-// Unites one glyph record into a coverage buffer, clip in glyph-cell coordinates (bitmap columns
-// x0..x1, cell rows y0..y1).
+// Unites one glyph into a coverage buffer, clip in glyph-cell coordinates (bitmap columns
+// x0..x1, cell rows y0..y1): from its decoded coverage, or from its record.
+void FntCoverageBlit(const FntCoverage& glyph, uint8_t* dest, uint32_t pitch, int32_t x0, int32_t y0,
+                     int32_t x1, int32_t y1);
 void FntGlyphBlit(const uint8_t* record, const uint8_t* limit, uint8_t* dest, uint32_t pitch,
                   int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Renders band i of a line: text from *textPos (to end or a zero character) with the pen at

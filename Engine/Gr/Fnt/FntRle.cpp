@@ -148,6 +148,19 @@ const uint8_t* FntRle::End()
     return m_half ? m_ptr + 1 : m_ptr;
 }
 
+void FntRleDecode(FntRle* rle, uint8_t* out)
+{
+    uint8_t* end = out + rle->m_remaining;
+    while (rle->m_remaining)
+    {
+        const uint32_t n = rle->m_spanCount;
+        MemSet(out, rle->m_coverage, n);
+        out += n;
+        rle->Take(n);
+    }
+    MemZero(out, (size_t)(end - out));
+}
+
 size_t FntRleCheck(const uint8_t* record, const uint8_t* limit)
 {
     if (record >= limit)
@@ -175,6 +188,7 @@ void FntHash::Insert(char16_t ch, const FntGlyph& glyph)
     }
     slots[home].glyph = glyph;
     slots[home].ch = ch;
+    slots[home].decoded = 0;
 }
 
 FntGlyph* FntHash::Find(char16_t ch)

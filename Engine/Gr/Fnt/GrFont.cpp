@@ -36,6 +36,7 @@ void IGrFontRangeFree(GrFontRange* range)
 {
     range->table.Free();
     range->bytes.Clear();
+    range->coverage.Clear();
 }
 
 // Parses the glyph bytes into the table: records of first, first + 1, ... back to back. Answers
@@ -45,6 +46,7 @@ uint32_t IGrFontParseRange(GrFontRange* range, uint32_t rangeIndex, uint32_t lim
     const uint8_t* bytes = range->bytes.Ptr();
     const uint32_t size = range->bytes.Count();
     range->table.Free();
+    range->coverage.Clear();
     uint32_t offset = 0;
     uint32_t ch = range->first;
     while (offset != size)
@@ -272,6 +274,27 @@ const uint8_t* GrFontGlyphRecord(CIGrFont* font, const FntGlyph* glyph, const ui
     const GrFontRange* range = font->m_ranges[glyph->rangeIndex];
     *limit = range->bytes.Ptr() + range->bytes.Count();
     return range->bytes.Ptr() + glyph->offset;
+}
+
+FntCoverage GrFontGlyphCoverage(CIGrFont* font, const FntGlyph* glyph)
+{
+    GrFontRange* range = font->m_ranges[glyph->rangeIndex];
+    FntHashSlot* slot = (FntHashSlot*)glyph;
+    if (!slot->decoded)
+    {
+        FntRle rle;
+        rle.Init(range->bytes.Ptr() + glyph->offset, range->bytes.Ptr() + range->bytes.Count());
+        const uint32_t offset = range->coverage.Count();
+        // Numbers of records are at most 2047; a record whose header fails draws nothing.
+        const bool bad = rle.m_remaining == 0;
+        slot->top = (uint16_t)rle.m_top;
+        slot->width = bad ? 0 : (uint16_t)rle.m_width;
+        slot->height = bad ? 0 : (uint16_t)rle.m_height;
+        range->coverage.SetCount(offset + rle.m_remaining);
+        FntRleDecode(&rle, range->coverage.Ptr() + offset);
+        slot->decoded = offset + 1;
+    }
+    return {range->coverage.Ptr() + slot->decoded - 1, slot->top, slot->width, slot->height};
 }
 
 void GrFontRecalc(CIGrFont* font)

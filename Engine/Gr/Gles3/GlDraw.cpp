@@ -1,17 +1,22 @@
 // Draw batches: the geometry upload of each draw (geosets cached in their vertex arrays,
-// dynasets written afresh), the shared sort and run-and-pass walk, and per draw the textures,
-// lights, the program of the generated vertex shader and the pass's fragment shader, the engine
-// uniforms through the program's value cache, the depth and colour states and the draw call.
+// dynasets written afresh), the shared sort and run-and-pass walk, and per draw the textures of
+// the layer set (bound when the pass or layer set changes), lights, the vertex shader (generated,
+// or the technique pass's precompiled one) and the program with the pass's fragment shader, the
+// engine uniforms through the program's value cache (matrices of a frustum computed once per
+// batch, the user clip plane folded into the projection; the bone palette, time, texture
+// transforms, material and pixel constants), the bump matrices of the fragment block, the depth,
+// depth-compare and colour states and the draw call.
 #include "Engine/Gr/Gles3/GlesLocal.h"
 
+#include "Base/Os/Exe/ExeTime.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Ddi/DdiDraw.h"
-#include "Engine/Gr/Gles3/GlStagePass.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrId.h"
-#include "Engine/Gr/GrMatrix.h"
+#include "Engine/Gr/GrPerf.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -27,14 +32,14 @@ const GrMatrix* IPartTransform(const DdiDrawRecord& draw)
     return records;
 }
 
-GlGeosetArray* IArrayFor(GlDeviceContext* context, TArray<GlGeosetArray>* arrays, uint32_t id)
+// The vertex array of a geometry id, made on first use; buffers are made while it is bound.
+GlGeosetArray* IArrayFor(TArray<GlGeosetArray>* arrays, uint32_t id)
 {
     while (arrays->Count() <= id)
         arrays->Add(GlGeosetArray{});
     GlGeosetArray* array = &(*arrays)[id];
     if (!array->array)
         glGenVertexArrays(1, &array->array);
-    context->bufferDevice.BindArray(array->array);
     return array;
 }
 
@@ -45,10 +50,11 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
     const DdiDrawRecord& draw = item->draw->draw;
     if (!callbacks.geosetGetCounts || !callbacks.geosetGetData)
         return 0;
-    GlGeosetArray* array = IArrayFor(context, &context->geosetArrays, draw.geometryId);
+    GlGeosetArray* array = IArrayFor(&context->geosetArrays, draw.geometryId);
     bool marked = false;
     if (!array->cachedVertex || !array->cachedVertex->buffer)
     {
+        context->bufferDevice.BindArray(array->array);
         if (array->cachedVertex)
             IDdiBufferQueueRelease(context->bufferAllocator, array->cachedVertex);
         array->cachedVertex = nullptr;
@@ -74,6 +80,7 @@ uint32_t IPrepareGeoset(GlDeviceContext* context, DdiDrawItem* item)
     }
     if (!array->cachedIndex || !array->cachedIndex->buffer)
     {
+        context->bufferDevice.BindArray(array->array);
         if (array->cachedIndex)
             IDdiBufferQueueRelease(context->bufferAllocator, array->cachedIndex);
         array->cachedIndex = nullptr;
@@ -119,7 +126,7 @@ uint32_t IPrepareDynaset(GlDeviceContext* context, DdiDrawItem* item)
     const unsigned stride = GrFvfGetStride((GrFvf)fvf);
     if (!fvf || !stride || !vertexCount)
         return 0;
-    GlGeosetArray* array = IArrayFor(context, &context->dynasetArrays, draw.geometryId);
+    context->bufferDevice.BindArray(IArrayFor(&context->dynasetArrays, draw.geometryId)->array);
     DdiBufferAlloc* vertex = IDdiBufferAlloc(context->bufferAllocator, &context->bufferDevice, true,
                                              stride, vertexCount, true);
     DdiBufferAlloc* index = indexCount
@@ -167,48 +174,85 @@ public:
 struct GlDrawWalk
 {
     GlDeviceContext* context;
-    DdiPassView pass;
-    GlPassApplied applied;
-    const GlStageShader* shader;
+    const DdiCallbacks* callbacks;
+    CGlUniformSink sink;
+    GlShaderObject* shader;
+    GlPassDraw pass;
+    bool texturesDue; // the pass is new: its textures are bound with the next draw
+    const DdiCmdSetMaterial* boundLayerSet;
     // The vertex shader of the last draw, reused while its key stays the same.
-    const GlGeneratedVertexShader* vertex;
-    uint32_t vertexRequest, vertexFvf;
+    bool haveVertex;
+    uint32_t vertexRequest, vertexFvf, vertexId, vertexBones;
     const uint32_t* vertexSources;
+    uint32_t vertexShader;
+    const GlConstList* vertexConsts;
+    // The program of the last draw and its constants.
+    uint32_t programVertex, programFragment;
+    GlProgramRecord* program;
+    const GlProgramBinding* binding;
+    // The matrices of the last frustum, as the shaders read them (rows of the transposes).
+    bool haveFrame;
+    uint32_t frustumId;
+    DdiFrameMatrices frame;
+    float projectionRows[16], viewRows[16], viewProjRows[16];
+    float time[4];
+    const float* deviceConsts;
+    uint32_t deviceConstCount;
+    // The lights of the last draw's mask (the records do not change within a batch).
+    bool haveLights;
+    uint32_t lightMask, lightFlags;
+    bool lightsUsed;
+    DdiLightSelection lights;
+    // What the program last received in this batch: a draw puts what differs from it. Frame
+    // constants (matrices of the frustum, camera, haze, time) change only with the program or the
+    // frustum; lights with the selection; world matrices and bones with the model part.
+    const GlProgramBinding* putBinding;
+    uint32_t putFrustum;
+    bool lightsPut, worldPut, colorPut;
+    uint32_t worldModel, worldPart, worldSoftware, color;
+    int32_t fogShadow; // the fog enable last set, -1 unknown
+    uint32_t draws, materials, materialPasses;
 };
 
 bool IApplyPass(void* param, const DdiCmdSetShader* cmd, uint32_t pass, bool* lastPass)
 {
     GlDrawWalk* walk = (GlDrawWalk*)param;
-    GlDeviceContext* context = walk->context;
-    const GlStageShader* shader = IGlShaderGet(context, cmd->shaderId);
-    if (!shader->passes.passCount || pass >= shader->passes.passCount)
+    GlShaderObject* shader = IGlShaderGet(walk->context, cmd->shaderId);
+    const uint32_t count = shader->PassCount();
+    if (!count || pass >= count)
         return false;
-    *lastPass = pass + 1 == shader->passes.passCount;
+    *lastPass = pass + 1 == count;
     walk->shader = shader;
-    walk->pass = DdiPassGet(shader->passes, pass);
-    walk->applied =
-        GlStagePassApply(&context->state, context->shaderCache, walk->pass,
-                         shader->passes.layerMask, context->fogEnabled != 0, context->fogColorArgb);
+    shader->ApplyPass(walk->context, pass, &walk->pass);
+    walk->texturesDue = true;
+    walk->worldPut = false; // texture transforms and bump matrices follow the pass's words
     return true;
 }
 
-struct GlConstPut
+// Puts `rows` rows of an engine constant when the program's vertex shader reads it.
+void IPut(GlDrawWalk* walk, uint32_t id, unsigned rows, const float* values)
 {
-    const GlProgramRecord* program;
-    DdiUniformCache* cache;
-    CGlUniformSink* sink;
-};
+    const uint32_t reg = walk->binding->regMap[id];
+    if (reg == DDI_REG_UNSET)
+        return;
+    rows = std::min(rows, (unsigned)(reg >> 16));
+    IGlDrawSetUniformRows(&walk->program->values, &walk->sink, (reg & 0xFFFF) | rows << 16, values);
+}
 
 void IPutConst(void* param, uint32_t id, unsigned rows, const float* values)
 {
-    GlConstPut* put = (GlConstPut*)param;
-    const int location = put->program->EngineLocation(id);
-    if (location >= 0)
-        IGlDrawSetUniformRows(put->cache, put->sink, (uint32_t)location | rows << 16, values);
+    IPut((GlDrawWalk*)param, id, rows, values);
 }
 
-// Each GL call only when its shadow differs.
-void ISetDepth(GlDeviceContext* context, const DdiDepthStates& depth)
+// Whether a draw compares with the context's depth texture: with the depth test on, no render
+// texture as the target and a depth texture kept.
+bool IDepthCompare(const GlDeviceContext* context, const DdiDepthStates& depth)
+{
+    return depth.test && !context->boundFramebuffer && context->rtDepthTexture;
+}
+
+// The depth states of a draw and the depth-compare switch, the depth texture on unit 8 while on.
+void ISetDepth(GlDeviceContext* context, const DdiDepthStates& depth, bool compare)
 {
     const uint32_t func = depth.func == DDI_DEPTH_ALWAYS  ? GL_ALWAYS
                           : depth.func == DDI_DEPTH_EQUAL ? GL_EQUAL
@@ -242,6 +286,16 @@ void ISetDepth(GlDeviceContext* context, const DdiDepthStates& depth)
         else
             glDisable(GL_POLYGON_OFFSET_FILL);
     }
+    if (compare != (context->state.Block().discardSettings[2] != 0.0f))
+    {
+        context->state.SetDepthCompare(compare);
+        if (context->activeUnit != GL_DEPTH_SAMPLER_UNIT)
+        {
+            glActiveTexture(GL_TEXTURE0 + GL_DEPTH_SAMPLER_UNIT);
+            context->activeUnit = GL_DEPTH_SAMPLER_UNIT;
+        }
+        glBindTexture(GL_TEXTURE_2D, compare ? context->rtDepthTexture : 0);
+    }
 }
 
 void ISetColorMask(GlDeviceContext* context, uint32_t passFlags)
@@ -255,137 +309,366 @@ void ISetColorMask(GlDeviceContext* context, uint32_t passFlags)
                 mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
 }
 
+// The textures of the pass's layer words from the draw's layer set.
+void IBindTextures(GlDrawWalk* walk, const DdiDrawItem& item, uint32_t passIndex)
+{
+    const GlPassDraw& pass = walk->pass;
+    uint32_t setCount = 0;
+    const uint32_t* set = nullptr;
+    if (item.layerSet && walk->callbacks->materialGetTextures)
+        ((DdiMaterialGetTexturesProc)walk->callbacks->materialGetTextures)(item.layerSet->textureSetId, &setCount,
+                                                                            &set);
+    uint32_t ids[SHADER_MAX_STAGES];
+    for (unsigned s = 0; s < pass.stageCount; ++s)
+        ids[s] = pass.layers[s] < setCount ? set[pass.layers[s]] : DDI_INVALID_ID;
+    IGlTextureBind(walk->context, pass.stageCount, ids, item.layerSet ? item.layerSet->groupDepth : 0.0f);
+    walk->boundLayerSet = item.layerSet;
+    walk->texturesDue = false;
+    ++walk->materialPasses;
+    if (!passIndex)
+        ++walk->materials;
+}
+
+// The vertex shader of the draw and its constants: the pass's precompiled one for this layout,
+// else the generator's for the request.
+void ISelectVertexShader(GlDrawWalk* walk, uint32_t request, uint32_t fvf)
+{
+    CGlShaderCache* cache = walk->context->shaderCache;
+    const GlPassDraw& pass = walk->pass;
+    if (pass.vertexShaderId != DDI_DX9S_NONE)
+    {
+        if (walk->haveVertex && walk->vertexId == pass.vertexShaderId && walk->vertexFvf == fvf)
+            return;
+        walk->vertexShader = cache->GetVertexShader(pass.vertexShaderId, fvf);
+        walk->vertexConsts = &cache->Consts(pass.vertexShaderId);
+        walk->vertexId = pass.vertexShaderId;
+    }
+    else
+    {
+        const uint32_t bones = (fvf & GR_FVF_GROUP) ? walk->context->maxSkinningMatrices : 0;
+        if (walk->haveVertex && walk->vertexId == DDI_DX9S_NONE && walk->vertexRequest == request &&
+            walk->vertexFvf == fvf && walk->vertexSources == pass.texCoordSources && walk->vertexBones == bones)
+            return;
+        const GlGeneratedVertexShader& vertex =
+            cache->GetGeneratedVertexShader(request, fvf, pass.texCoordCount, pass.texCoordSources, bones);
+        walk->vertexShader = vertex.shader;
+        walk->vertexConsts = &vertex.consts;
+        walk->vertexId = DDI_DX9S_NONE;
+        walk->vertexRequest = request;
+        walk->vertexSources = pass.texCoordSources;
+        walk->vertexBones = bones;
+    }
+    walk->vertexFvf = fvf;
+    walk->haveVertex = true;
+}
+
+// The pass's fragment shader for the depth-compare switch; the variant with the comparison is
+// made when a draw first needs it.
+uint32_t IFragmentShader(GlDrawWalk* walk, bool compare)
+{
+    GlPassDraw& pass = walk->pass;
+    if (!compare)
+        return pass.fragmentShader;
+    if (!pass.fragmentCompare)
+    {
+        CGlShaderCache* cache = walk->context->shaderCache;
+        if (pass.pixelShaderId != DDI_DX9S_NONE)
+            pass.fragmentCompare = cache->GetPixelShader(pass.pixelShaderId, pass.flipMask, pass.projectedMask, true);
+        else
+        {
+            DdiTssRequest request = pass.stageRequest;
+            request.depthCompare = 1;
+            pass.fragmentCompare = cache->GetStageFragmentShader(request);
+        }
+    }
+    return pass.fragmentCompare;
+}
+
+// The program of the vertex and fragment shader, in use; false when not even the defaults link.
+bool ISelectProgram(GlDrawWalk* walk, uint32_t fragmentShader)
+{
+    GlDeviceContext* context = walk->context;
+    CGlShaderCache* cache = context->shaderCache;
+    if (!walk->program || walk->programVertex != walk->vertexShader || walk->programFragment != fragmentShader)
+    {
+        GlProgramRecord* program = cache->GetProgram(walk->vertexShader, fragmentShader);
+        if (!program)
+            program = cache->GetProgram(cache->DefaultVertexShader(), cache->DefaultFragmentShader());
+        if (!program)
+            return false;
+        walk->program = program;
+        walk->programVertex = walk->vertexShader;
+        walk->programFragment = fragmentShader;
+    }
+    walk->binding = &walk->program->Bind(walk->vertexConsts, walk->pass.pixelConsts);
+    if (context->drawProgram != walk->program->program)
+    {
+        context->drawProgram = walk->program->program;
+        glUseProgram(walk->program->program);
+    }
+    return true;
+}
+
+// The matrices of a frustum: computed when the draw's frustum differs from the last one.
+void IFrameMatrices(GlDrawWalk* walk, uint32_t frustumId)
+{
+    if (walk->haveFrame && walk->frustumId == frustumId)
+        return;
+    GlDeviceContext* context = walk->context;
+    float view[16], projection[16], eye[3] = {};
+    DdiMat4Identity((DdiMat4*)view);
+    DdiMat4Identity((DdiMat4*)projection);
+    if (walk->callbacks->frustumGetMatrices)
+        walk->callbacks->frustumGetMatrices(frustumId, view, projection, eye);
+    const float* plane = nullptr;
+    if (context->clipPlanes)
+    {
+        ASSERT_TEXT(context->clipPlanes == 1 && context->storedClipPlanes.Count(), "context->clipPlanes == 1");
+        plane = context->storedClipPlanes[0].plane;
+    }
+    DdiComputeFrameMatrices(view, projection, eye, plane, 1, &walk->frame);
+    DdiMat4Rows(walk->frame.projection, walk->projectionRows);
+    DdiMat4Rows(walk->frame.view, walk->viewRows);
+    DdiMat4Rows(walk->frame.viewProj, walk->viewProjRows);
+    walk->frustumId = frustumId;
+    walk->haveFrame = true;
+}
+
+// World matrices and the bone palette of a draw.
+void IWorldConstants(GlDrawWalk* walk, const DdiDrawItem& item)
+{
+    const DdiDrawRecord& draw = item.draw->draw;
+    const float* groups = nullptr;
+    uint32_t groupCount = 0;
+    if (!item.softwareTransformed && walk->callbacks->modelGetPartMatrices)
+        ((DdiModelGetPartMatricesProc)walk->callbacks->modelGetPartMatrices)(draw.modelId, draw.part, &groupCount,
+                                                                            &groups);
+    DdiWorldMatrices world;
+    if (groupCount)
+    {
+        // Each group as a row-vector 4 x 4: the world matrix is the first.
+        memcpy(world.world.m, groups, sizeof(world.world.m));
+        DdiMat4Multiply(&world.worldView, world.world, walk->frame.view);
+        DdiMat4Multiply(&world.worldViewProj, world.world, walk->frame.viewProj);
+    }
+    else
+    {
+        DdiMat4Identity(&world.world);
+        world.worldView = walk->frame.view;
+        world.worldViewProj = walk->frame.viewProj;
+    }
+    const GlProgramBinding& binding = *walk->binding;
+    const struct
+    {
+        uint32_t id;
+        const DdiMat4* m;
+    } matrices[] = {{DDI_CONST_WORLD, &world.world},
+                    {DDI_CONST_WORLD_VIEW, &world.worldView},
+                    {DDI_CONST_WORLD_VIEW_PROJ, &world.worldViewProj}};
+    for (const auto& m : matrices)
+        if (binding.regMap[m.id] != DDI_REG_UNSET)
+        {
+            float rows[16];
+            DdiMat4Rows(*m.m, rows);
+            IPut(walk, m.id, 4, rows);
+        }
+
+    // The palette: three rows (x', y', z' with the translation) per group, sent on every draw.
+    const uint32_t bones = binding.regMap[DDI_CONST_BONES];
+    if (bones != DDI_REG_UNSET && groupCount)
+    {
+        const unsigned count = std::min(groupCount, (uint32_t)(bones >> 16) / 3);
+        float palette[3 * 4 * 256];
+        const unsigned sent = std::min(count, 256u);
+        for (unsigned g = 0; g < sent; ++g)
+        {
+            float rows[16];
+            DdiMat4Rows(*(const DdiMat4*)(groups + 16 * g), rows);
+            memcpy(palette + 12 * g, rows, 48);
+        }
+        walk->sink.Uniform4fv((int)(bones & 0xFFFF), 3 * sent, palette);
+    }
+}
+
+// Texture transforms (pass flag 0x800) and bump matrices (0x400) of the draw's model.
+void ITextureMatrices(GlDrawWalk* walk, const DdiDrawItem& item)
+{
+    const GlPassDraw& pass = walk->pass;
+    if (!pass.transforms)
+        return;
+    const DdiDrawRecord& draw = item.draw->draw;
+    const unsigned count = pass.texCoordCount;
+    ASSERT_TEXT(count <= DDI_DX9S_MAX_STAGES, "selected->texCoordCount <= arrsize(sourceCoords3d)");
+    if ((pass.passFlags & DDI_PASS_TEXTURE_TRANSFORMS) && walk->callbacks->modelGetTextureTransforms)
+    {
+        int32_t indices[DDI_DX9S_MAX_STAGES];
+        uint32_t coords3d[DDI_DX9S_MAX_STAGES];
+        for (unsigned i = 0; i < count; ++i)
+        {
+            indices[i] = (int32_t)pass.transforms[i];
+            coords3d[i] = pass.texCoordSources[i] != 0xFFFFFFFF && (pass.texCoordSources[i] & 0x10000);
+        }
+        const float* out = nullptr;
+        ((DdiModelGetTextureTransformsProc)walk->callbacks->modelGetTextureTransforms)(draw.modelId, count, indices,
+                                                                                      coords3d, &out);
+        for (unsigned i = 0; i < count && out; ++i)
+            if (indices[i] != -1)
+            {
+                float rows[16];
+                DdiMat4Rows(*(const DdiMat4*)(out + 16 * i), rows);
+                IPut(walk, DDI_CONST_TEX_TRANS0 + i, 4, rows);
+            }
+    }
+    if ((pass.passFlags & DDI_PASS_BUMP_MATRICES) && walk->callbacks->modelGetPerturbation)
+    {
+        int32_t indices[DDI_DX9S_MAX_STAGES];
+        for (unsigned i = 0; i < count; ++i)
+            indices[i] = pass.transforms[i] != 0xFFFFFFFF && (pass.transforms[i] & 0x100) ? (int32_t)pass.transforms[i]
+                                                                                            : -1;
+        const float* out = nullptr;
+        ((DdiModelGetPerturbationProc)walk->callbacks->modelGetPerturbation)(draw.modelId, count, indices, &out);
+        for (unsigned i = 0; i < count && out; ++i)
+            if (indices[i] != -1)
+                walk->context->state.SetBumpMatrix(i, out + 4 * i);
+        walk->context->state.UploadBlock();
+    }
+}
+
+// Material constants of the vertex shader and the pixel constants of a technique pass.
+void IMaterialConstants(GlDrawWalk* walk, const DdiDrawItem& item, const DdiLightSelection& lights)
+{
+    const GlProgramBinding& binding = *walk->binding;
+    if (binding.material.empty() && binding.pixelConsts.empty())
+        return;
+    const DdiDrawRecord& draw = item.draw->draw;
+    const DdiMatConst* constants = (const DdiMatConst*)draw.constants;
+    for (const GlBoundConst& c : binding.material)
+        if (const float* value = DdiFindMatConst(c.id - DDI_CONST_COUNT, constants, draw.constantCount,
+                                                 walk->deviceConsts, walk->deviceConstCount))
+            IGlDrawSetUniform(&walk->program->values, &walk->sink, c.location, value);
+    if (binding.pixelConsts.empty())
+        return;
+    DdiPixelConstSource source = {walk->context->lights, &lights, draw.materialFlags, {}, {}, constants,
+                                  draw.constantCount, walk->deviceConsts, walk->deviceConstCount};
+    DdiModelColor(draw.color, source.modelColor);
+    memcpy(source.hazeColor, walk->context->fogColor, sizeof(source.hazeColor));
+    for (const GlBoundConst& c : binding.pixelConsts)
+    {
+        float value[4];
+        if (DdiPixelConstValue(source, c.id, value))
+            IGlDrawSetUniform(&walk->program->values, &walk->sink, c.location, value);
+    }
+}
+
 void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool)
 {
     GlDrawWalk* walk = (GlDrawWalk*)param;
     GlDeviceContext* context = walk->context;
-    const DdiCallbacks& callbacks = IGlCallbacks();
     const DdiDrawRecord& draw = item.draw->draw;
-    const DdiPassView& pass = walk->pass;
+    const GlPassDraw& pass = walk->pass;
     const uint32_t shaderFlags = item.shader->shaderFlags;
     DdiBufferAlloc* vertexAlloc = (DdiBufferAlloc*)item.vertexAlloc;
     DdiBufferAlloc* indexAlloc = (DdiBufferAlloc*)item.indexAlloc;
     const uint32_t fvf = vertexAlloc->fvf;
 
-    // Textures: the layer words of the pass pick from the material's texture set.
-    uint32_t ids[SHADER_MAX_STAGES];
-    const unsigned stages = pass.stageCount - 1;
-    uint32_t setCount = 0;
-    const uint32_t* set = nullptr;
-    if (item.layerSet && callbacks.materialGetTextures)
-        ((DdiMaterialGetTexturesProc)callbacks.materialGetTextures)(item.layerSet->textureSetId,
-                                                                    &setCount, &set);
-    for (unsigned s = 0; s < stages; ++s)
-        ids[s] = pass.layers[s] < setCount ? set[pass.layers[s]] : DDI_INVALID_ID;
-    IGlTextureBind(context, stages, ids, item.layerSet ? item.layerSet->groupDepth : 0.0f);
+    if (walk->texturesDue || item.layerSet != walk->boundLayerSet)
+        IBindTextures(walk, item, passIndex);
 
-    // Lights and the vertex shader.
-    DdiLightSelection lights;
-    DdiSelectLights(context->lights, draw.lightMask, draw.materialFlags,
-                    (shaderFlags & 0x80000) && !(fvf & GR_FVF_DIFFUSE), &lights);
+    // Lights, the vertex shader and the program.
+    const bool useLights = (shaderFlags & 0x80000) && !(fvf & GR_FVF_DIFFUSE);
+    const uint32_t lightFlags = draw.materialFlags & 0x1000;
+    if (!walk->haveLights || walk->lightMask != draw.lightMask || walk->lightFlags != lightFlags ||
+        walk->lightsUsed != useLights)
+    {
+        DdiSelectLights(context->lights, draw.lightMask, draw.materialFlags, useLights, &walk->lights);
+        walk->haveLights = true;
+        walk->lightMask = draw.lightMask;
+        walk->lightFlags = lightFlags;
+        walk->lightsUsed = useLights;
+        walk->lightsPut = false;
+    }
+    const DdiLightSelection& lights = walk->lights;
     const uint32_t request =
         DdiDrawVertexRequest(pass.lightingInputs, draw.materialFlags, context->fogEnabled != 0,
                              context->heightHazeEnabled != 0, lights.pointCount, lights.dirCount);
-    const unsigned bones = (fvf & GR_FVF_GROUP) ? GL_MAX_SKINNING_MATRICES : 0;
-    if (!walk->vertex || walk->vertexRequest != request || walk->vertexFvf != fvf ||
-        walk->vertexSources != pass.texCoordSources)
-    {
-        walk->vertex = &context->shaderCache->GetGeneratedVertexShader(request, fvf, stages,
-                                                                       pass.texCoordSources, bones);
-        walk->vertexRequest = request;
-        walk->vertexFvf = fvf;
-        walk->vertexSources = pass.texCoordSources;
-    }
-    const GlGeneratedVertexShader& vertex = *walk->vertex;
-    const GlProgramRecord* program =
-        context->shaderCache->GetProgram(vertex.shader, walk->applied.fragmentShader);
-    if (!program)
-        program = context->shaderCache->GetProgram(context->shaderCache->DefaultVertexShader(),
-                                                   context->shaderCache->DefaultFragmentShader());
-    if (!program)
+    ISelectVertexShader(walk, request, fvf);
+    const DdiDepthStates depth = DdiDrawDepthStates(passIndex, pass.passFlags, shaderFlags, draw.materialFlags,
+                                                    context->depthDisabled != 0);
+    const bool compare = IDepthCompare(context, depth);
+    if (!ISelectProgram(walk, IFragmentShader(walk, compare)))
         return;
-    if (context->drawProgram != program->program)
+
+    // Engine constants the vertex shader reads, each put when it may have changed.
+    IFrameMatrices(walk, draw.frustumId);
+    if (walk->putBinding != walk->binding || walk->putFrustum != draw.frustumId)
     {
-        context->drawProgram = program->program;
-        glUseProgram(program->program);
+        walk->putBinding = walk->binding;
+        walk->putFrustum = draw.frustumId;
+        walk->lightsPut = walk->worldPut = walk->colorPut = false;
+        IPut(walk, DDI_CONST_PROJECTION, 4, walk->projectionRows);
+        IPut(walk, DDI_CONST_VIEW, 4, walk->viewRows);
+        IPut(walk, DDI_CONST_VIEW_PROJ, 4, walk->viewProjRows);
+        IPut(walk, DDI_CONST_CAMERA_POSITION, 1, walk->frame.eye);
+        IPut(walk, DDI_CONST_HAZE_COLOR, 1, context->fogColor);
+        IPut(walk, DDI_CONST_HAZE_HEIGHT, 1, context->heightHazeParams);
+        IPut(walk, DDI_CONST_HAZE_PARAMS, 1, context->fogParams);
+        IPut(walk, DDI_CONST_TIME, 1, walk->time);
     }
-
-    // Engine constants the vertex shader reads.
-    uint32_t regMap[DDI_CONST_COUNT];
-    for (uint32_t& reg : regMap)
-        reg = DDI_REG_UNSET;
-    for (size_t i = 0; i + 1 < vertex.constMap.size(); i += 2)
-        if (vertex.constMap[i] < DDI_CONST_COUNT)
-            regMap[vertex.constMap[i]] = vertex.constMap[i + 1];
-    CGlUniformSink sink;
-    GlConstPut put = {program, (DdiUniformCache*)&program->values, &sink};
-    DdiPutLightConstants(context->lights, lights, regMap, IPutConst, &put);
-
-    float view[16], projection[16], eye[3] = {};
-    DdiMat4Identity((DdiMat4*)view);
-    DdiMat4Identity((DdiMat4*)projection);
-    if (callbacks.frustumGetMatrices)
-        callbacks.frustumGetMatrices(draw.frustumId, view, projection, eye);
-    DdiFrameMatrices frame;
-    DdiComputeFrameMatrices(view, projection, eye, nullptr, 1, &frame);
-    const GrMatrix* part = item.softwareTransformed ? nullptr : IPartTransform(draw);
-    DdiWorldMatrices world;
-    DdiComputeWorldMatrices(frame, part ? &part->m[0][0] : nullptr, &world);
-    const struct
+    if (!walk->lightsPut)
     {
-        uint32_t id;
-        const DdiMat4* m;
-    } matrices[] = {{DDI_CONST_PROJECTION, &frame.projection},
-                    {DDI_CONST_VIEW, &frame.view},
-                    {DDI_CONST_VIEW_PROJ, &frame.viewProj},
-                    {DDI_CONST_WORLD, &world.world},
-                    {DDI_CONST_WORLD_VIEW, &world.worldView},
-                    {DDI_CONST_WORLD_VIEW_PROJ, &world.worldViewProj}};
-    for (const auto& m : matrices)
-        if (regMap[m.id] != DDI_REG_UNSET)
-        {
-            float rows[16];
-            DdiMat4Rows(*m.m, rows);
-            IPutConst(&put, m.id, regMap[m.id] >> 16, rows);
-        }
-    IPutConst(&put, DDI_CONST_CAMERA_POSITION, 1, frame.eye);
-    float color[4];
-    DdiModelColor(draw.color, color);
-    IPutConst(&put, DDI_CONST_MODEL_COLOR, 1, color);
-    float hazeColor[4];
-    DdiModelColor(context->fogColorArgb, hazeColor);
-    IPutConst(&put, DDI_CONST_HAZE_COLOR, 1, hazeColor);
-    IPutConst(&put, DDI_CONST_HAZE_HEIGHT, 1, context->heightHazeParams);
-    IPutConst(&put, DDI_CONST_HAZE_PARAMS, 1, context->fogParams);
+        DdiPutLightConstants(context->lights, lights, walk->binding->regMap, IPutConst, walk);
+        walk->lightsPut = true;
+    }
+    const uint32_t software = item.softwareTransformed;
+    if (!walk->worldPut || walk->worldModel != draw.modelId || walk->worldPart != draw.part ||
+        walk->worldSoftware != software)
+    {
+        IWorldConstants(walk, item);
+        ITextureMatrices(walk, item);
+        walk->worldPut = true;
+        walk->worldModel = draw.modelId;
+        walk->worldPart = draw.part;
+        walk->worldSoftware = software;
+    }
+    if (!walk->colorPut || walk->color != draw.color)
+    {
+        float color[4];
+        DdiModelColor(draw.color, color);
+        IPut(walk, DDI_CONST_MODEL_COLOR, 1, color);
+        walk->colorPut = true;
+        walk->color = draw.color;
+    }
+    IMaterialConstants(walk, item, lights);
 
     // Colour writes, texture factor, fog and depth.
     ISetColorMask(context, pass.passFlags);
     uint32_t factor = 0;
-    if (DdiDrawTextureFactor(shaderFlags, draw.color,
-                             context->state.GetRenderState(D3DRS_TEXTUREFACTOR), &factor))
+    if (DdiDrawTextureFactor(shaderFlags, draw.color, context->state.GetRenderState(D3DRS_TEXTUREFACTOR), &factor))
         context->state.SetOneRenderState(D3DRS_TEXTUREFACTOR, factor);
-    const uint32_t fogFlags = DdiDrawFogFlags(draw.materialFlags, context->fogEnabled != 0);
-    context->state.SetOneRenderState(D3DRS_FOGENABLE, !(fogFlags & 0x100));
-    ISetDepth(context, DdiDrawDepthStates(passIndex, pass.passFlags, shaderFlags,
-                                          draw.materialFlags, context->depthDisabled != 0));
+    const int32_t fog = !(DdiDrawFogFlags(draw.materialFlags, context->fogEnabled != 0) & 0x100);
+    if (walk->fogShadow != fog)
+    {
+        walk->fogShadow = fog;
+        context->state.SetOneRenderState(D3DRS_FOGENABLE, (uint32_t)fog);
+    }
+    ISetDepth(context, depth, compare);
 
     // Buffers and the draw call.
-    GlGeosetArray* array = item.draw->hdr.type == DDI_CMD_DRAW_DYNAMIC
-                               ? &context->dynasetArrays[draw.geometryId]
-                               : &context->geosetArrays[draw.geometryId];
+    GlGeosetArray* array = item.draw->hdr.type == DDI_CMD_DRAW_DYNAMIC ? &context->dynasetArrays[draw.geometryId]
+                                                                        : &context->geosetArrays[draw.geometryId];
     IGlBufferBind(&context->bufferDevice, context->bufferAllocator, array, vertexAlloc, indexAlloc);
     uint32_t first = 0, count = 0;
     if (indexAlloc)
     {
         IDdiBufferGetRange(indexAlloc, &first, &count);
-        glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_SHORT,
-                       (const void*)(uintptr_t)(first * 2));
+        glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_SHORT, (const void*)(uintptr_t)(first * 2));
     }
     else
     {
         IDdiBufferGetRange(vertexAlloc, &first, &count);
         glDrawArrays(GL_TRIANGLES, 0, (GLsizei)item.vertexCount);
     }
+    ++walk->draws;
 }
 
 } // namespace
@@ -401,9 +684,24 @@ unsigned IGlDrawBatch(GlDeviceContext* context, const DdiCmdDrawBatch& batch)
     if (head < 0)
         return DDI_OK;
     context->drawInBatch = 1;
-    GlDrawWalk walk = {context, {}, {}, nullptr, nullptr, 0, 0, nullptr};
+    GlDrawWalk walk = {};
+    walk.context = context;
+    walk.fogShadow = -1;
+    context->drawProgram = 0; // programs may have gone with their shaders since the last batch
+    walk.callbacks = &IGlCallbacks();
+    const float seconds = DdiTimeSeconds(ExeTimeGetFileTime());
+    for (float& t : walk.time)
+        t = seconds;
+    if (walk.callbacks->deviceGetShaderConstants)
+        walk.callbacks->deviceGetShaderConstants(context->deviceIndex, &walk.deviceConstCount, &walk.deviceConsts);
     DdiDrawWalk(s_items, head, &walk, IApplyPass, IDrawItem, nullptr);
     context->drawInBatch = 0;
     IGlTextureUnbindAll(context);
+    if (walk.callbacks->perfAddCount)
+    {
+        walk.callbacks->perfAddCount(GR_COUNTER_DRAW_CALLS, walk.draws);
+        walk.callbacks->perfAddCount(GR_COUNTER_MATERIALS, walk.materials);
+        walk.callbacks->perfAddCount(GR_COUNTER_MATERIAL_PASSES, walk.materialPasses);
+    }
     return DDI_OK;
 }

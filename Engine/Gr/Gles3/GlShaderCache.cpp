@@ -53,22 +53,37 @@ int GlProgramRecord::Location(const char* constantName) const
     return -1;
 }
 
-int GlProgramRecord::EngineLocation(uint32_t id) const
+const GlProgramBinding& GlProgramRecord::Bind(const GlConstList* vertex, const GlConstList* pixel)
 {
-    if (id >= DDI_CONST_COUNT)
-        return -1;
-    if (!m_engineInit)
-    {
-        for (int& location : m_engine)
-            location = -2;
-        m_engineInit = true;
-    }
-    if (m_engine[id] == -2)
-    {
-        const char* name = IDdiShaderConstGetName(id);
-        m_engine[id] = name ? Location(name) : -1;
-    }
-    return m_engine[id];
+    if (m_bound && m_binding.vertex == vertex && m_binding.pixel == pixel)
+        return m_binding;
+    m_bound = true;
+    m_binding.vertex = vertex;
+    m_binding.pixel = pixel;
+    for (uint32_t& reg : m_binding.regMap)
+        reg = DDI_REG_UNSET;
+    m_binding.material.clear();
+    m_binding.pixelConsts.clear();
+    if (vertex)
+        for (const GlShaderConst& c : *vertex)
+        {
+            const int location = Location(c.name.c_str());
+            if (location < 0)
+                continue;
+            const unsigned rows = c.registers >> 16;
+            if (c.id < DDI_CONST_COUNT)
+                m_binding.regMap[c.id] = (uint32_t)location | rows << 16;
+            else
+                m_binding.material.push_back({c.id, location, rows});
+        }
+    if (pixel)
+        for (const GlShaderConst& c : *pixel)
+        {
+            const int location = Location(c.name.c_str());
+            if (location >= 0)
+                m_binding.pixelConsts.push_back({c.id, location, c.registers >> 16});
+        }
+    return m_binding;
 }
 
 CGlShaderCache::~CGlShaderCache()
@@ -98,60 +113,123 @@ uint32_t CGlShaderCache::Compile(uint32_t type, const char* text, unsigned lengt
     return GlShaderCompile(type, length, text);
 }
 
-uint32_t CGlShaderCache::AddShader(const GlShaderRecordDesc& desc)
+uint32_t CGlShaderCache::AddShader(const GlShaderRecordDesc& desc, DdiMatConstRegisterProc registry)
 {
+    std::string content(1, desc.isPixelShader ? 'p' : 'v');
+    content.append((const char*)desc.tokens, (size_t)desc.tokenCount * 4);
+    content.append(1, '\0');
+    for (unsigned i = 0; i < desc.constCount; ++i)
+    {
+        content.append((const char*)&desc.registers[i], 4);
+        content.append(desc.names[i] ? desc.names[i] : "");
+        content.append(1, '\0');
+    }
+    auto found = m_byContent.find(content);
+    if (found != m_byContent.end())
+    {
+        ++m_records[found->second]->refCount;
+        return found->second;
+    }
+
     Record* record = new Record;
     record->isPixelShader = desc.isPixelShader;
     record->refCount = 1;
+    record->content = content;
     record->tokens.assign(desc.tokens, desc.tokens + desc.tokenCount);
+    std::vector<const char*> names;
     for (unsigned i = 0; i < desc.constCount; ++i)
     {
         record->names.push_back(desc.names[i] ? desc.names[i] : "");
         record->registers.push_back(desc.registers[i]);
     }
-    for (uint32_t id = 0; id < m_records.size(); ++id)
-        if (!m_records[id])
-        {
-            m_records[id] = record;
-            return id;
-        }
-    m_records.push_back(record);
-    return (uint32_t)m_records.size() - 1;
+    for (const std::string& name : record->names)
+        names.push_back(name.c_str());
+    TArray<DdiConstMapEntry> map{16};
+    DdiConstMapBuild(desc.constCount, names.data(), record->registers.data(), registry, &map);
+    for (const DdiConstMapEntry& entry : map)
+        record->consts.push_back({entry.id, entry.registers, record->names[entry.index]});
+
+    uint32_t id;
+    if (!m_freeIds.empty())
+    {
+        id = m_freeIds.back();
+        m_freeIds.pop_back();
+        m_records[id] = record;
+    }
+    else
+    {
+        id = (uint32_t)m_records.size();
+        m_records.push_back(record);
+    }
+    m_byContent[content] = id;
+    return id;
 }
 
 void CGlShaderCache::DeleteShader(uint32_t shader)
 {
-    if (shader && shader != m_defaultFragment && shader != m_defaultVertex)
-        glDeleteShader(shader);
+    if (!shader || shader == m_defaultFragment || shader == m_defaultVertex)
+        return;
+    // The programs linked from it go too: GL may give its name to a later shader.
+    for (auto it = m_programs.begin(); it != m_programs.end();)
+    {
+        if (it->first.first != shader && it->first.second != shader)
+        {
+            ++it;
+            continue;
+        }
+        if (it->second && it->second->program != m_defaultProgram)
+            glDeleteProgram(it->second->program);
+        delete it->second;
+        it = m_programs.erase(it);
+    }
+    glDeleteShader(shader);
 }
 
 void CGlShaderCache::ReleaseShader(uint32_t id)
 {
     ASSERT(id < m_records.size() && m_records[id]);
     Record* record = m_records[id];
+    ASSERT_TEXT(record->refCount, "prevCount");
     if (--record->refCount)
         return;
     for (auto& shader : record->shaders)
         DeleteShader(shader.second);
+    m_byContent.erase(record->content);
     delete record;
     m_records[id] = nullptr;
+    m_freeIds.push_back(id);
 }
 
-uint32_t CGlShaderCache::Translate(Record* record, uint32_t id, uint32_t type, uint32_t fvf, uint32_t flipMask,
-                                   uint32_t projectedMask)
+unsigned CGlShaderCache::RecordCount() const
+{
+    unsigned count = 0;
+    for (const Record* record : m_records)
+        count += record != nullptr;
+    return count;
+}
+
+const GlConstList& CGlShaderCache::Consts(uint32_t id) const
+{
+    ASSERT(id < m_records.size() && m_records[id]);
+    return m_records[id]->consts;
+}
+
+uint32_t CGlShaderCache::Translate(const Record& record, uint32_t id, uint32_t type, uint32_t fvf, uint32_t flipMask,
+                                   uint32_t projectedMask, bool depthCompare)
 {
     std::vector<const char*> names;
-    for (const std::string& name : record->names)
+    for (const std::string& name : record.names)
         names.push_back(name.c_str());
     DdiGlslRequest request = {};
-    request.tokens = record->tokens.data();
-    request.tokenCount = (unsigned)record->tokens.size();
+    request.tokens = record.tokens.data();
+    request.tokenCount = (unsigned)record.tokens.size();
     request.constCount = (unsigned)names.size();
     request.names = names.data();
-    request.registers = record->registers.data();
+    request.registers = record.registers.data();
     request.fvf = fvf;
     request.flipMask = flipMask;
     request.projectedMask = projectedMask;
+    request.depthCompare = depthCompare;
     if (type == DDI_GL_FRAGMENT_SHADER)
     {
         if (const uint32_t shader = GlShaderGlslFragment(this, request))
@@ -165,16 +243,16 @@ uint32_t CGlShaderCache::Translate(Record* record, uint32_t id, uint32_t type, u
     return DefaultVertexShader();
 }
 
-uint32_t CGlShaderCache::GetPixelShader(uint32_t id, uint32_t flipMask, uint32_t projectedMask)
+uint32_t CGlShaderCache::GetPixelShader(uint32_t id, uint32_t flipMask, uint32_t projectedMask, bool depthCompare)
 {
     ASSERT_TEXT(id < m_records.size() && m_records[id], "pixelShaderId < m_shaderData.Count()");
     Record* record = m_records[id];
     ASSERT_TEXT(record->isPixelShader, "ptr->isPixelShader");
-    const auto key = std::make_tuple(flipMask, projectedMask);
+    const auto key = std::make_tuple(flipMask, projectedMask, (uint32_t)depthCompare);
     auto found = record->shaders.find(key);
     if (found != record->shaders.end())
         return found->second;
-    const uint32_t shader = Translate(record, id, DDI_GL_FRAGMENT_SHADER, 0, flipMask, projectedMask);
+    const uint32_t shader = Translate(*record, id, DDI_GL_FRAGMENT_SHADER, 0, flipMask, projectedMask, depthCompare);
     record->shaders[key] = shader;
     return shader;
 }
@@ -184,11 +262,11 @@ uint32_t CGlShaderCache::GetVertexShader(uint32_t id, uint32_t fvf)
     ASSERT_TEXT(id < m_records.size() && m_records[id], "data");
     Record* record = m_records[id];
     ASSERT_TEXT(!record->isPixelShader, "!vsData->isPixelShader");
-    const auto key = std::make_tuple(fvf, 0u);
+    const auto key = std::make_tuple(fvf, 0u, 0u);
     auto found = record->shaders.find(key);
     if (found != record->shaders.end())
         return found->second;
-    const uint32_t shader = Translate(record, id, DDI_GL_VERTEX_SHADER, fvf, 0, 0);
+    const uint32_t shader = Translate(*record, id, DDI_GL_VERTEX_SHADER, fvf, 0, 0, false);
     record->shaders[key] = shader;
     return shader;
 }
@@ -217,10 +295,9 @@ const GlGeneratedVertexShader& CGlShaderCache::GetGeneratedVertexShader(uint32_t
         const char* name = IDdiShaderConstGetName(constMap[i]);
         record.names.push_back(name ? name : "");
         record.registers.push_back(constMap[i + 1]);
-        entry.constMap.push_back(constMap[i]);
-        entry.constMap.push_back(constMap[i + 1]);
+        entry.consts.push_back({constMap[i], constMap[i + 1], record.names.back()});
     }
-    entry.shader = Translate(&record, 0xFFFFFFFF, DDI_GL_VERTEX_SHADER, fvf, 0, 0);
+    entry.shader = Translate(record, 0xFFFFFFFF, DDI_GL_VERTEX_SHADER, fvf, 0, 0, false);
     return entry;
 }
 
@@ -261,7 +338,7 @@ uint32_t CGlShaderCache::DefaultProgram()
     return m_defaultProgram;
 }
 
-const GlProgramRecord* CGlShaderCache::GetProgram(uint32_t vertexShader, uint32_t fragmentShader)
+GlProgramRecord* CGlShaderCache::GetProgram(uint32_t vertexShader, uint32_t fragmentShader)
 {
     const auto key = std::make_pair(vertexShader, fragmentShader);
     auto found = m_programs.find(key);

@@ -3,7 +3,7 @@
 GlPassApplied GlStagePassApply(CGlState* state, CGlShaderCache* cache, const DdiPassView& pass,
                                uint32_t shaderLayerMask, bool fogEnabled, uint32_t fogColorArgb)
 {
-    GlPassApplied applied = {0, 0, 0};
+    GlPassApplied applied = {};
     const unsigned s = pass.stageCount;
     for (unsigned stage = 0; stage + 1 < s; ++stage)
     {
@@ -34,6 +34,7 @@ GlPassApplied GlStagePassApply(CGlState* state, CGlShaderCache* cache, const Ddi
     request.wordCount = (unsigned)(at - pass.blocks);
     request.words = pass.blocks;
     applied.fragmentShader = cache->GetStageFragmentShader(request);
+    applied.request = request;
     state->ApplyRenderStates(DdiStateBlockLength(at, 2), at);
     return applied;
 }

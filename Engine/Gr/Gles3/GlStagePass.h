@@ -10,9 +10,10 @@
 
 struct GlPassApplied
 {
-    uint32_t fragmentShader;
-    uint32_t layerMask;     // stages sampling a layer marked in the shader's layer mask
-    uint32_t projectedMask; // stages whose coordinates are divided by w
+    uint32_t fragmentShader;   // without the depth comparison
+    uint32_t layerMask;        // stages sampling a layer marked in the shader's layer mask
+    uint32_t projectedMask;    // stages whose coordinates are divided by w
+    DdiTssRequest request;     // what the fragment shader was made from (its words the pass's)
 };
 
 GlPassApplied GlStagePassApply(CGlState* state, CGlShaderCache* cache, const DdiPassView& pass,

@@ -86,8 +86,13 @@ DdiResult CGlState::SetRenderState(uint32_t state, uint32_t value)
             glDisable(GL_CULL_FACE);
         else
         {
+            // Front faces are the ones seen clockwise (glFrontFace(GL_CW) at reset), as in
+            // Direct3D. Both APIs show a clip-space triangle the same way up: Direct3D counts
+            // screen rows down from y = +1 and GL counts window rows up to it, so a triangle
+            // clockwise on one screen is clockwise on the other. The default mode (cull
+            // counter-clockwise) therefore culls GL's back faces and cull-clockwise its front.
             glEnable(GL_CULL_FACE);
-            glCullFace(value == D3DCULL_CW ? GL_BACK : GL_FRONT);
+            glCullFace(value == D3DCULL_CW ? GL_FRONT : GL_BACK);
         }
         break;
     case D3DRS_ALPHABLENDENABLE:
@@ -281,4 +286,13 @@ void CGlState::SetDepthCompare(bool on)
     const float value = on ? 1.0f : 0.0f;
     m_blockChanged |= IStore(&m_block.discardSettings[2], &value, 1);
     UploadIfChanged();
+}
+
+void CGlState::SetBumpMatrix(unsigned coord, const float* matrix)
+{
+    ASSERT(coord < 8);
+    float values[4];
+    for (int i = 0; i < 4; ++i)
+        values[i] = std::clamp(matrix[i], -1.0f, 1.0f);
+    m_blockChanged |= IStore(m_block.bumpEnvMat[coord], values, 4);
 }

@@ -48,6 +48,11 @@ public:
     uint32_t GetRenderState(uint32_t state) const { return DdiShaderGetRenderState(&m_shadow, state); }
     // The depth-compare switch of the block (draw batches).
     void SetDepthCompare(bool on);
+    // The bump-environment matrix of a texture coordinate (m00, m01, m10, m11), each entry kept
+    // within +-1; the block goes up with the next upload.
+    void SetBumpMatrix(unsigned coord, const float* matrix);
+    // Uploads the block when something changed it.
+    void UploadBlock() { UploadIfChanged(); }
 
     const GlFragmentRenderState& Block() const { return m_block; }
     uint32_t Sampler(unsigned unit) const { return m_samplers[unit]; }

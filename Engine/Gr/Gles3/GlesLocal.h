@@ -4,6 +4,7 @@
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi/DdiConst.h"
 #include "Engine/Gr/Ddi/DdiDispatch.h"
+#include "Engine/Gr/Ddi/DdiDx9s.h"
 #include "Engine/Gr/Ddi/DdiPass.h"
 #include "Engine/Gr/Gles3/GlBuffer.h"
 #include "Engine/Gr/Gles3/GlShaderCache.h"
@@ -12,6 +13,7 @@
 #include "Engine/Gr/GrId.h"
 
 #include <GLES3/gl3.h>
+#include <vector>
 
 class Win32Window;
 
@@ -56,11 +58,63 @@ struct GlTexture
 
 constexpr unsigned SHADER_MAX_STAGES = 8;
 
-// The stage shader of one material id: its passes compiled from the core's stage records.
-struct GlStageShader
+// What an applied pass hands the draw: its textures, vertex inputs, fragment shader and the
+// constants of its precompiled shaders.
+struct GlPassDraw
 {
-    uint32_t shaderId;
+    uint32_t passFlags;
+    uint32_t lightingInputs;
+    unsigned stageCount;             // stages whose textures are bound
+    const uint32_t* layers;          // per stage: a layer of the material's set, or 0xFFFFFFFF
+    unsigned texCoordCount;
+    const uint32_t* texCoordSources; // the generator's coordinate sources
+    const uint32_t* transforms;      // per coordinate: the transform word (stage passes), else null
+    uint32_t fragmentShader;         // drawn while the depth-compare switch is off
+    uint32_t fragmentCompare;        // drawn while it is on; 0 until a draw needs it
+    DdiTssRequest stageRequest;      // stage passes: what makes their fragment shader
+    uint32_t pixelShaderId;          // technique passes: the precompiled pixel shader, else NONE
+    uint32_t flipMask, projectedMask;
+    uint32_t vertexShaderId;         // a precompiled vertex shader of the cache, or DDI_DX9S_NONE
+    const GlConstList* pixelConsts;  // the precompiled pixel shader's constants, or null
+};
+
+// A shader object of one material id: the stage shader (passes compiled from the core's stage
+// records) or the technique shader (passes of a "DX9S" technique).
+struct GlShaderObject
+{
+    uint32_t shaderId = 0;
+    virtual ~GlShaderObject() = default;
+    virtual uint32_t PassCount() const = 0;
+    // Makes pass `pass` current; fills what the draw needs.
+    virtual void ApplyPass(GlDeviceContext* context, uint32_t pass, GlPassDraw* out) = 0;
+};
+
+struct GlStageShader final : GlShaderObject
+{
     DdiStagePasses passes;
+    uint32_t PassCount() const override { return passes.passCount; }
+    void ApplyPass(GlDeviceContext* context, uint32_t pass, GlPassDraw* out) override;
+};
+
+struct GlTechniquePass
+{
+    DdiDx9sPassRecord record;    // render states and sampler lists kept to those GL translates
+    uint32_t pixelShader;        // cache ids
+    uint32_t vertexShader;       // or DDI_DX9S_NONE
+    uint32_t layers[DDI_DX9S_MAX_STAGES];
+    uint32_t texCoordSources[DDI_DX9S_MAX_STAGES];
+    uint32_t flipMask;           // stages sampling a layer of the material's marked type
+    uint32_t projectedMask;      // stages whose coordinates are divided by w
+};
+
+struct GlTechniqueShader final : GlShaderObject
+{
+    CGlShaderCache* cache = nullptr;
+    uint32_t technique = DDI_DX9S_NONE;
+    std::vector<GlTechniquePass> passes;
+    ~GlTechniqueShader() override;
+    uint32_t PassCount() const override { return (uint32_t)passes.size(); }
+    void ApplyPass(GlDeviceContext* context, uint32_t pass, GlPassDraw* out) override;
 };
 
 struct GlDeviceContext : DdiContext
@@ -115,7 +169,7 @@ struct GlDeviceContext : DdiContext
 
     CGlState state;
     CGlShaderCache* shaderCache = nullptr; // made by the first state reset
-    TArray<GlStageShader*> shaderArray{64};  // by material id; null until used
+    TArray<GlShaderObject*> shaderArray{64}; // by material id; null until used
 
     // Textures.
     TArray<GlTexture*> texArray{64};
@@ -161,8 +215,12 @@ void IGlBufferDestroyAll(GlDeviceContext* context);
 void IGlBufferDestroyGeoset(GlDeviceContext* context, uint32_t geosetId);
 
 // ---- Shader objects -----------------------------------------------------------------------------
-// The shader of a material id, made and compiled on first use.
-GlStageShader* IGlShaderGet(GlDeviceContext* context, uint32_t shaderId);
+// The shader of a material id, made and compiled on first use: the technique shader when the
+// material carries techniques and one of them has passes, else the stage shader.
+GlShaderObject* IGlShaderGet(GlDeviceContext* context, uint32_t shaderId);
+// The technique shader of a material with "DX9S" data, or null when it has none or no technique
+// gives a pass.
+GlTechniqueShader* IGlShaderBinaryCreate(GlDeviceContext* context, uint32_t shaderId);
 // Command 32: DDI_OK when the material's shader can draw, else DDI_UNSUPPORTED.
 unsigned IGlShaderCreateCommand(GlDeviceContext* context, const DdiCmdCreateShader& cmd);
 // Ids beyond the table or never used are ignored.

@@ -12,13 +12,13 @@ namespace
 
 using namespace ctltest;
 
-class CtlDropListTest : public CtlFixture
+class CtlDropListTest : public CtlInputFixture
 {
 protected:
     void SetUp() override
     {
-        CtlFixture::SetUp();
-        s_textMsgs = {98};
+        CtlInputFixture::SetUp();
+        s_logTextMsgs = {98};
     }
 
     // A box of 200 x 24 at (100, y) with the items (those listed unpickable added with 85).
@@ -29,11 +29,11 @@ protected:
         Skin(drop);
         for (unsigned i = 0; i < items.size(); ++i)
         {
-            const std::vector<uint16_t> coded = Coded(items[i]);
+            const uint16_t* coded = Coded(items[i]);
             if (unpickable.count(i))
-                CtlDropListAddDisabledItem(drop, coded.data(), i);
+                CtlDropListAddDisabledItem(drop, coded, i);
             else
-                CtlDropListAddItem(drop, coded.data(), 100 + i);
+                CtlDropListAddItem(drop, coded, 100 + i);
         }
         Step();
         return drop;
@@ -178,8 +178,8 @@ TEST_F(CtlDropListTest, SortingKeepsEveryItemWhateverTheFunctionAnswers)
     };
     EXPECT_EQ(texts(drop), "date fig pear ");
     EXPECT_EQ(CtlDropListGetSelection(drop), 0u);
-    const std::vector<uint16_t> apple = Coded(u"apple");
-    CtlDropListAddItem(drop, apple.data(), 7);
+    const uint16_t* apple = Coded(u"apple");
+    CtlDropListAddItem(drop, apple, 7);
     EXPECT_EQ(texts(drop), "apple date fig pear ");
     EXPECT_EQ(CtlDropListGetSelection(drop), 0u);
 

@@ -15,13 +15,13 @@ namespace
 using namespace ctltest;
 
 // One column at (100, 100), 300 x 300: rows are one 24-unit line each, 12 fit.
-class CtlListTest : public CtlFixture
+class CtlListTest : public CtlInputFixture
 {
 protected:
     void SetUp() override
     {
-        CtlFixture::SetUp();
-        s_textMsgs = {103, 104, 105};
+        CtlInputFixture::SetUp();
+        s_logTextMsgs = {103, 104, 105};
     }
 
     unsigned List(uint32_t styles = 0, const CtlListCreate* create = nullptr)
@@ -37,11 +37,11 @@ protected:
     {
         for (unsigned i = first; i < first + count; ++i)
         {
-            const std::vector<uint16_t> coded = Coded(Widen((prefix + std::to_string(i)).c_str()));
+            const uint16_t* coded = Coded(Widen((prefix + std::to_string(i)).c_str()));
             CtlListItem item = {};
             item.fieldMask =
                 CtlListItem::FIELD_TEXT | CtlListItem::FIELD_VALUE | CtlListItem::FIELD_FLAGS;
-            item.text.coded = coded.data();
+            item.text.coded = coded;
             item.value = i;
             item.userFlags = unselectable.count(i) ? CTL_LIST_FLAG_UNSELECTABLE : 0;
             FrameSendMsg(list, 84, (uintptr_t)&item, 0);
@@ -209,10 +209,10 @@ TEST_F(CtlListTest, InsertingAndDeletingAroundTheSelectionKeepsIt)
     Step();
     Take();
     // Inserting above the selection moves it down without a notification.
-    const std::vector<uint16_t> coded = Coded(u"New");
+    const uint16_t* coded = Coded(u"New");
     CtlListItem item = {};
     item.fieldMask = CtlListItem::FIELD_TEXT | CtlListItem::FIELD_INDEX;
-    item.text.coded = coded.data();
+    item.text.coded = coded;
     item.index = 0;
     FrameSendMsg(list, 84, (uintptr_t)&item, 0);
     EXPECT_EQ(Selection(list), 3u);
@@ -246,11 +246,12 @@ TEST_F(CtlListTest, InsertingAndDeletingAroundTheSelectionKeepsIt)
 
 TEST_F(CtlListTest, AHeaderStaysOnTopAndIsNotCountedByTheBar)
 {
-    const std::vector<uint16_t> a = Coded(u"Name"), b = Coded(u"Level");
+    const uint16_t* a = Coded(u"Name");
+    const uint16_t* b = Coded(u"Level");
     CtlListItem header[2] = {};
     header[0].fieldMask = header[1].fieldMask = CtlListItem::FIELD_TEXT;
-    header[0].text.coded = a.data();
-    header[1].text.coded = b.data();
+    header[0].text.coded = a;
+    header[1].text.coded = b;
     const float widths[] = {0.75f};
     const CtlListCreate create = {2, widths, header};
     // A list of only its header lives (its bar range is {0, 0}).
@@ -262,10 +263,10 @@ TEST_F(CtlListTest, AHeaderStaysOnTopAndIsNotCountedByTheBar)
     EXPECT_EQ(Drawn(), (Log{"104:Name", "104:Level"}));
     for (unsigned i = 0; i < 20; ++i)
     {
-        const std::vector<uint16_t> name = Coded(u"N" + Widen(std::to_string(i).c_str()));
+        const uint16_t* name = Coded(u"N" + Widen(std::to_string(i).c_str()));
         CtlListItem row[2] = {};
         row[0].fieldMask = row[1].fieldMask = CtlListItem::FIELD_TEXT;
-        row[0].text.coded = row[1].text.coded = name.data();
+        row[0].text.coded = row[1].text.coded = name;
         FrameSendMsg(list, 84, (uintptr_t)row, 0);
     }
     FrameSendMsg(list, 100, 5, 0);
@@ -289,14 +290,14 @@ TEST_F(CtlListTest, AHeaderStaysOnTopAndIsNotCountedByTheBar)
 TEST_F(CtlListTest, ALateDecodeRedrawsItsRowAndAnEmptyFieldIsAThinRule)
 {
     const unsigned list = List();
-    // Inserted inside the live context, whose decodes wait for the late strings.
+    // Inserted inside the live context, whose decodes wait for string file 1.
+    const uint16_t* coded = CodedLater(u"Late");
     evtest::IRunInContext(
-        [list]
+        [list, coded]
         {
-            const std::vector<uint16_t> coded = CodedLate(u"Late");
             CtlListItem item = {};
             item.fieldMask = CtlListItem::FIELD_TEXT;
-            item.text.coded = coded.data();
+            item.text.coded = coded;
             FrameSendMsg(list, 84, (uintptr_t)&item, 0);
             CtlListItem empty = {};
             FrameSendMsg(list, 84, (uintptr_t)&empty, 0);
@@ -318,15 +319,17 @@ TEST_F(CtlListTest, ALateDecodeRedrawsItsRowAndAnEmptyFieldIsAThinRule)
     hit = {50, 296, 0, 0};
     CtlSendMsg89(list, (uintptr_t)&hit);
     EXPECT_EQ(hit.row, 1u);
-    ReleaseLateStrings();
     Decode();
-    EXPECT_EQ(Drawn(), Log{"103:Late"});
+    EXPECT_EQ(Drawn(), Log{"103:later Late"});
+    read.textChars = 16;
+    char16_t longer[16];
+    read.text.buffer = longer;
     FrameSendMsg(list, 90, (uintptr_t)&read, 0);
-    EXPECT_EQ(std::u16string(buffer), u"Late");
+    EXPECT_EQ(std::u16string(longer), u"later Late");
     // A copy into 3 characters keeps its terminator within them.
     read.textChars = 3;
     FrameSendMsg(list, 90, (uintptr_t)&read, 0);
-    EXPECT_EQ(std::u16string(buffer), u"La");
+    EXPECT_EQ(std::u16string(longer), u"la");
     hit = {50, 296, 0, 0};
     CtlSendMsg89(list, (uintptr_t)&hit);
     EXPECT_EQ(hit.row, 0u); // now a full line high
@@ -353,10 +356,10 @@ TEST_F(CtlListTest, FindReadAndChangeWorkOnTheRecordsFields)
         CtlListItem query;
         uint32_t row;
     };
-    const std::vector<uint16_t> row3 = Coded(u"Row 3");
+    const uint16_t* row3 = Coded(u"Row 3");
     CtlListItem byText = {};
     byText.fieldMask = CtlListItem::FIELD_TEXT;
-    byText.text.coded = row3.data();
+    byText.text.coded = row3;
     CtlListItem byValue = {};
     byValue.fieldMask = CtlListItem::FIELD_VALUE;
     byValue.value = 77;
@@ -400,8 +403,8 @@ TEST_F(CtlListTest, FindReadAndChangeWorkOnTheRecordsFields)
     EXPECT_ASSERT(FrameSendMsg(list, 99, (uintptr_t)&change, 0),
                   "msg.imageCount <= ptr->imageCount");
     change.fieldMask = CtlListItem::FIELD_TEXT | CtlListItem::FIELD_VALUE;
-    const std::vector<uint16_t> changed = Coded(u"Changed");
-    change.text.coded = changed.data();
+    const uint16_t* changed = Coded(u"Changed");
+    change.text.coded = changed;
     change.value = 5;
     FrameSendMsg(list, 99, (uintptr_t)&change, 0);
     Step();

@@ -10,7 +10,7 @@ namespace
 
 using namespace ctltest;
 
-class CtlScrollTest : public CtlFixture
+class CtlScrollTest : public CtlInputFixture
 {
 protected:
     // A bar at (100, 100) of the parent, skinned, with its range, page and position set.

@@ -14,13 +14,13 @@ namespace
 
 using namespace ctltest;
 
-class CtlSliderTest : public CtlFixture
+class CtlSliderTest : public CtlInputFixture
 {
 protected:
     void TearDown() override
     {
         HandleCloseSafe(m_thumb);
-        CtlFixture::TearDown();
+        CtlInputFixture::TearDown();
     }
 
     // A horizontal slider at (100, 100), 108 x 16: with the 8-unit thumb it travels 100 units,
@@ -155,14 +155,14 @@ TEST_F(CtlSliderTest, AnEmptyRangeHoldsItsOneValue)
     EXPECT_EQ(FrameMeasure(slider, {1000, 1000}).x, 0);
 }
 
-class CtlProgressTest : public CtlFixture
+class CtlProgressTest : public CtlInputFixture
 {
 protected:
     unsigned Bar(uint32_t styles, Rect rect = {100, 100, 300, 124})
     {
         const unsigned bar = Make(CtlProgress, styles, rect);
         Skin(bar);
-        s_textMsgs = {91};
+        s_logTextMsgs = {91};
         return bar;
     }
 };
@@ -258,18 +258,18 @@ TEST_F(CtlProgressTest, ARateMovesTheValueAndStopsExactlyAtTheEnd)
 TEST_F(CtlProgressTest, ItsOwnCodedTextIsDecodedOnceAndShown)
 {
     const unsigned bar = Bar(0);
-    const std::vector<uint16_t> coded = Coded(u"Loading");
-    CtlSendMsg90(bar, (uintptr_t)coded.data());
+    const uint16_t* coded = Coded(u"Loading");
+    CtlSendMsg90(bar, (uintptr_t)coded);
     Step();
     EXPECT_EQ(Take({"t91"}), Log{"1:t91:Loading:f21:0,0,200,24"});
-    CtlSendMsg90(bar, (uintptr_t)Coded(u"Loading").data()); // the same text again: nothing
+    CtlSendMsg90(bar, (uintptr_t)Coded(u"Loading")); // the same text again: nothing
     Step();
     EXPECT_EQ(Take({"t91"}), Log{});
     CtlSendMsg90(bar, 0);
     Step();
     EXPECT_EQ(Take({"t91"}), Log{});
     const unsigned percent = Bar(CTL_PROGRESS_STYLE_PERCENT);
-    EXPECT_ASSERT(CtlSendMsg90(percent, (uintptr_t)coded.data()),
+    EXPECT_ASSERT(CtlSendMsg90(percent, (uintptr_t)coded),
                   "!FrameTestStyles(m_frameId, CTL_PROGRESS_AUTO_TEXT_STYLE_MASK)");
 }
 

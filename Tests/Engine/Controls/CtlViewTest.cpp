@@ -42,12 +42,12 @@ uintptr_t ITestPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-class CtlViewTest : public CtlFixture
+class CtlViewTest : public CtlInputFixture
 {
 protected:
     void SetUp() override
     {
-        CtlFixture::SetUp();
+        CtlInputFixture::SetUp();
         s_pageSize = {150, 500};
         s_pageArea = 0;
     }

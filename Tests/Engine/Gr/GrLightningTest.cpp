@@ -8,6 +8,7 @@
 #include "Engine/Gr/GrMatrix.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Tests/Engine/Gr/GrEffectDump.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 
 #include <cmath>
@@ -147,6 +148,59 @@ TEST_F(GrLightningTest, TargetsSourcesAndCoincidentEnds)
     GrLightningAddTarget(l, GR_LIGHTNING_SHAPE_DISC, &s_point, &p);
     EXPECT_EQ(GrLightningUpdate(l, 1.0f, ~0u, ~0u), 0);
     EXPECT_EQ(GrLightningGetBoltCount(l), 0u);
+    HandleClose(l);
+}
+
+TEST_F(GrLightningTest, BuffersMatchTheirDump)
+{
+    GrEffectRandSeed(2137);
+    const GrRange life = {0.5f, 1.5f};
+    // Four interior points, first flicker after 1.25 s.
+    const HGrLightning l = GrLightningCreate(0, &life, 0.8f, 4, 0, 5.0f, 0.5f, 0.2f, 0);
+    const float times[2] = {0, 1.5f};
+    const uint32_t colors[2] = {0xFFFFFFFF, 0x00FF8000};
+    GrLightningSetColorRamp(l, 2, times, colors);
+    // Source 1 fires first (sources run from the last): a vertical bolt from the origin to
+    // (0, 0, 10), worked out by hand. Source 0 strikes a hemisphere from a disc: the dump guards it.
+    const GrRange disc = {0, 1}, dome = {0.5f, 1};
+    const Vec3 discAt = {5, 0, 0}, origin = {0, 0, 0}, top = {0, 0, 10}, domeAt = {5, 0, 6};
+    GrLightningAddSource(l, GR_LIGHTNING_SHAPE_DISC, 0.3f, &disc, &discAt, 0x2);
+    GrLightningAddSource(l, GR_LIGHTNING_SHAPE_SPHERE, 1.0f, &s_point, &origin, 0x1);
+    GrLightningAddTarget(l, GR_LIGHTNING_SHAPE_SPHERE, &s_point, &top);
+    GrLightningAddTarget(l, GR_LIGHTNING_SHAPE_HEMISPHERE, &dome, &domeAt);
+    GrLightningUpdate(l, 1.0f, ~0u, ~0u);
+    GrMatrix world, view;
+    GrMatrixSetIdentity(&world);
+    GrMatrixSetIdentity(&view);
+    view.m[0][3] = -5; // the eye at (5, 0, 0)
+    EffectBuffers b = EffectDraw(l.rec, world, view);
+    EXPECT_EQ(b.transformed, 0);
+    // Age 0 takes the first colour; no flicker yet, so no strike offset. A bolt along z is not
+    // displaced; the side is (0, -1, 0) from the eye on the x axis; u steps (10 / 5) / 5 = 0.4.
+    ASSERT_GE(b.vertices.size(), 10u);
+    const EffectVertex first[10] = {
+        {{0, 0, 0}, 0xFFFFFFFF, 0, 0.5f},   {{0, -0.5f, 2}, 0xFFFFFFFF, 0.4f, 0}, {{0, 0.5f, 2}, 0xFFFFFFFF, 0.4f, 1},
+        {{0, -0.5f, 4}, 0xFFFFFFFF, 0.8f, 0}, {{0, 0.5f, 4}, 0xFFFFFFFF, 0.8f, 1}, {{0, -0.5f, 6}, 0xFFFFFFFF, 1.2f, 0},
+        {{0, 0.5f, 6}, 0xFFFFFFFF, 1.2f, 1}, {{0, -0.5f, 8}, 0xFFFFFFFF, 1.6f, 0}, {{0, 0.5f, 8}, 0xFFFFFFFF, 1.6f, 1},
+        {{0, 0, 10}, 0xFFFFFFFF, 2.0f, 0.5f}};
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_NEAR(b.vertices[i].pos.x, first[i].pos.x, 1e-5) << i;
+        EXPECT_NEAR(b.vertices[i].pos.y, first[i].pos.y, 2e-3) << i; // the table inverse square root
+        EXPECT_NEAR(b.vertices[i].pos.z, first[i].pos.z, 1e-5) << i;
+        EXPECT_EQ(b.vertices[i].color, first[i].color) << i;
+        EXPECT_FLOAT_EQ(b.vertices[i].u, first[i].u) << i;
+        EXPECT_EQ(b.vertices[i].v, first[i].v) << i;
+    }
+    const std::vector<uint16_t> bolt = {0, 2, 1, 1, 2, 3, 2, 4, 3, 3, 4, 5, 4, 6, 5, 5, 6, 7, 6, 8, 7, 7, 8, 9};
+    EXPECT_EQ(std::vector<uint16_t>(b.indices.begin(), b.indices.begin() + 24), bolt);
+    EffectDump dump;
+    dump.Add("after one second", b);
+    // Then ageing, deaths, a flicker (new shapes and a strike offset) and the colour ramp.
+    GrLightningUpdate(l, 0.5f, ~0u, ~0u);
+    GrLightningUpdate(l, 0.35f, ~0u, ~0u);
+    dump.Add("after 1.85 seconds", EffectDraw(l.rec, world, view, 0x2000));
+    dump.Check("LightningBuffers.txt");
     HandleClose(l);
 }
 

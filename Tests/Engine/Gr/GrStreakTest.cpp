@@ -9,11 +9,13 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Tests/Engine/Gr/GrEffectDump.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -154,6 +156,50 @@ TEST_F(GrStreakTest, OutputStopsAtWhat16BitIndicesAddress)
     EXPECT_TRUE(ReadLogUntil(log, u"segments: drawing the first 32768"));
     HandleClose(streak);
     LogQueueDestroy(log);
+}
+
+TEST_F(GrStreakTest, BuffersMatchTheirDump)
+{
+    GrMatrix identity;
+    GrMatrixSetIdentity(&identity);
+    const HGrStreak streak = GrStreakCreate(0);
+    // Emitter 0, worked out by hand: life 1, period 0.25, ends one unit further each update of
+    // 0.125. After four updates its oldest segment is the first provisional one at x = 0
+    // (distance 0.125, life 1 - 3 x 0.125 = 0.625), then drops at x = 1 (0.25, life 0.75) and
+    // x = 3 (0.5, life 1), and the provisional head at x = 3.
+    const unsigned e0 = GrStreakAddEmitter(streak, 1.0f, 0.25f, 1.0f, 0);
+    GrStreakSetEmitterColor(streak, e0, 0x80FF0000);
+    // Emitter 1 curves, drifts and counts distance: the dump guards it.
+    const unsigned e1 = GrStreakAddEmitter(streak, 3.0f, 0.4f, 0.5f, GR_STREAK_DISTANCE | GR_STREAK_ABSOLUTE_TEXCOORD);
+    GrStreakSetEmitterColor(streak, e1, 0xC0204080);
+    const Vec3 still = {0, 0, 0}, drift = {0, 0, 0.5f};
+    for (int k = 0; k < 4; ++k)
+    {
+        GrStreakUpdateEmitter(streak, e0, 0.125f, {(float)k, 0, 0}, still, {(float)k, 1, 0}, still);
+        const float a = 0.7f * (float)k;
+        GrStreakUpdateEmitter(streak, e1, 0.125f, {std::cos(a) * 2, std::sin(a) * 2, 0}, drift,
+                              {std::cos(a) * 3, std::sin(a) * 3, 0}, still);
+    }
+    const EffectBuffers b = EffectDraw(streak.rec, identity, identity);
+    EXPECT_EQ(b.transformed, 0);
+    ASSERT_GE(b.vertices.size(), 6u);
+    const EffectVertex first[6] = {{{0, 0, 0}, 0x50FF0000, 0.625f, 0}, {{0, 1, 0}, 0x50FF0000, 0.625f, 1},
+                                   {{1, 0, 0}, 0x60FF0000, 0.75f, 0},  {{1, 1, 0}, 0x60FF0000, 0.75f, 1},
+                                   {{3, 0, 0}, 0x80FF0000, 1, 0},      {{3, 1, 0}, 0x80FF0000, 1, 1}};
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_FLOAT_EQ(b.vertices[i].pos.x, first[i].pos.x) << i;
+        EXPECT_FLOAT_EQ(b.vertices[i].pos.y, first[i].pos.y) << i;
+        EXPECT_EQ(b.vertices[i].color, first[i].color) << i;
+        EXPECT_FLOAT_EQ(b.vertices[i].u, first[i].u) << i;
+        EXPECT_EQ(b.vertices[i].v, first[i].v) << i;
+    }
+    EXPECT_EQ(std::vector<uint16_t>(b.indices.begin(), b.indices.begin() + 18),
+              (std::vector<uint16_t>{0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3, 4, 6, 7, 4, 7, 5}));
+    EffectDump dump;
+    dump.Add("streak of two emitters", b);
+    dump.Check("StreakBuffers.txt");
+    HandleClose(streak);
 }
 
 } // namespace

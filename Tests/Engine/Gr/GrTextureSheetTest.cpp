@@ -1,6 +1,7 @@
 // Texture sheets: where rectangles land in the partition tree, how freed space merges and is
 // reused, the quarter-sheet shortcut of the fit test, uploads into glyph-style sheets and records
-// that outlive their sheet. Expected rectangles are worked out by hand from the splitting rules
+// that outlive their sheet, and long random runs against a plain tree walked as the splitting
+// rules say (the sheets skip subtrees that cannot fit, which must not change where anything lands). Expected rectangles are worked out by hand from the splitting rules
 // (a request opens a row of its own height, rows fill left to right, a matching row is tried first).
 #include "Engine/Gr/GrTextureSheet.h"
 #include "Engine/Gr/GrTextureLocal.h"
@@ -10,10 +11,12 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Mem.h"
 #include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/TestRng.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace
@@ -98,6 +101,143 @@ TEST_F(GrTextureSheet, AllocationReleaseAndMerge)
         EXPECT_TRUE(whole);
         EXPECT_EQ(GrTextureSheetIsFull(sheet), 1);
         HandleCloseSafe(whole);
+        HandleClose(sheet);
+    }
+}
+
+// The partition tree as the splitting rules give it, walked in full.
+struct RefSheetNode
+{
+    RefSheetNode* parent = nullptr;
+    std::unique_ptr<RefSheetNode> child[2];
+    bool used = false;
+    uint32_t x0, y0, x1, y1;
+};
+
+RefSheetNode* RefSheetFind(uint32_t w, uint32_t h, RefSheetNode* node, bool probe)
+{
+    for (;;)
+    {
+        if (node->child[0])
+        {
+            const int first = h == node->child[0]->y1 - node->child[0]->y0 ? 0 : 1;
+            if (RefSheetNode* found = RefSheetFind(w, h, node->child[first].get(), probe))
+                return found;
+            node = node->child[1 - first].get();
+            continue;
+        }
+        const uint32_t nw = node->x1 - node->x0, nh = node->y1 - node->y0;
+        if (node->used || nw < w || nh < h)
+            return nullptr;
+        if (nw == w && nh == h)
+        {
+            node->used = !probe;
+            return node;
+        }
+        const bool firstChild = node->parent && node->parent->child[0].get() == node;
+        auto make = [node](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+            auto n = std::make_unique<RefSheetNode>();
+            n->parent = node;
+            n->x0 = a, n->y0 = b, n->x1 = c, n->y1 = d;
+            return n;
+        };
+        if (h == nh || (firstChild && w != nw))
+        {
+            node->child[0] = make(node->x0, node->y0, node->x0 + w, node->y1);
+            node->child[1] = make(node->x0 + w, node->y0, node->x1, node->y1);
+        }
+        else
+        {
+            node->child[0] = make(node->x0, node->y0, node->x1, node->y0 + h);
+            node->child[1] = make(node->x0, node->y0 + h, node->x1, node->y1);
+        }
+        node = node->child[0].get();
+    }
+}
+
+void RefSheetFree(RefSheetNode* node)
+{
+    for (;;)
+    {
+        node->used = false;
+        RefSheetNode* parent = node->parent;
+        if (!parent)
+            return;
+        RefSheetNode* sibling = parent->child[parent->child[0].get() == node ? 1 : 0].get();
+        if (sibling->child[0] || sibling->used)
+            return;
+        parent->child[0].reset();
+        parent->child[1].reset();
+        node = parent;
+    }
+}
+
+TEST_F(GrTextureSheet, RandomRunsLandWhereTheFullWalkLands)
+{
+    const Coord2u sheets[] = {{256, 256}, {100, 60}};
+    for (const Coord2u dims : sheets)
+    {
+        TestRng rng(dims.x * 31 + dims.y);
+        const HGrTextureSheet sheet = GrTextureSheetCreate(dims);
+        RefSheetNode root;
+        root.x0 = root.y0 = 0;
+        root.x1 = dims.x;
+        root.y1 = dims.y;
+        uint32_t refFree = dims.x * dims.y;
+        struct Live
+        {
+            HGrTexture texture;
+            RefSheetNode* node;
+        };
+        std::vector<Live> live;
+        for (int step = 0; step < 4000; ++step)
+        {
+            const uint32_t op = rng.Next() % 10;
+            const uint32_t w = 1 + rng.Next() % 70, h = 1 + rng.Next() % 70;
+            if (op < 4 && !live.empty())
+            {
+                const size_t k = rng.Next() % live.size();
+                refFree += (live[k].node->x1 - live[k].node->x0) * (live[k].node->y1 - live[k].node->y0);
+                RefSheetFree(live[k].node);
+                HandleClose(live[k].texture);
+                live.erase(live.begin() + (long)k);
+            }
+            else if (op < 5)
+            {
+                // The fit test: the texel count, the quarter-sheet shortcut, else a probe.
+                int want = 0;
+                if (w * h <= refFree)
+                {
+                    if (w * h >= (dims.x * dims.y) >> 2)
+                        want = 1;
+                    else if (RefSheetNode* probe = RefSheetFind(w, h, &root, true))
+                    {
+                        RefSheetFree(probe);
+                        want = 1;
+                    }
+                }
+                ASSERT_EQ(GrTextureSheetCanFit(sheet, {w, h}), want) << "step " << step;
+            }
+            else
+            {
+                RefSheetNode* node = w * h <= refFree ? RefSheetFind(w, h, &root, false) : nullptr;
+                ImgRect r;
+                const HGrTexture t = GrTextureSheetAlloc(sheet, {w, h}, &r);
+                ASSERT_EQ((bool)t, node != nullptr) << "step " << step << ": " << w << " x " << h;
+                if (!node)
+                    continue;
+                refFree -= w * h;
+                ASSERT_TRUE(SameRect(r, {node->x0, node->y0, node->x1, node->y1})) << "step " << step;
+                live.push_back({t, node});
+            }
+            ASSERT_EQ(GrTextureSheetIsFull(sheet), refFree == 0);
+        }
+        for (const Live& l : live)
+            HandleClose(l.texture);
+        ImgRect r;
+        const HGrTexture whole = GrTextureSheetAlloc(sheet, dims, &r);
+        EXPECT_TRUE(whole);
+        HandleClose(whole);
         HandleClose(sheet);
     }
 }

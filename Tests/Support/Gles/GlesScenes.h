@@ -18,12 +18,37 @@ constexpr uint32_t GLES_SCENE_FOG_COLOR = 0xFFC08040; // ARGB
 constexpr float GLES_SCENE_FOG_NEAR = -3.0f;
 constexpr float GLES_SCENE_FOG_FAR = 1.0f;
 constexpr float GLES_SCENE_FOG_FACTOR = 0.25f;
-// The lit scene: one directional light on the quad's normal; the texture is modulated by the
-// ambient colour plus the light's colour times max(dot(normal, -direction), 0), per vertex.
-constexpr float GLES_SCENE_NORMAL[3] = {0.0f, 0.0f, 1.0f};
-constexpr float GLES_SCENE_LIGHT_DIRECTION[3] = {0.0f, -0.6f, -0.8f};
+// The lit scene: one directional light on the quad's normal (towards the viewer, who looks along
+// +z); the texture is modulated by the ambient colour plus the light's colour times
+// max(dot(normal, -direction), 0), per vertex.
+constexpr float GLES_SCENE_NORMAL[3] = {0.0f, 0.0f, -1.0f};
+constexpr float GLES_SCENE_LIGHT_DIRECTION[3] = {0.0f, -0.6f, 0.8f};
 constexpr float GLES_SCENE_LIGHT_COLOR[3] = {0.5f, 0.75f, 1.0f};
 constexpr float GLES_SCENE_LIGHT_AMBIENT[3] = {0.1f, 0.1f, 0.1f};
+// The point-lit scene: two point lights and the ambient colour. A point light adds its colour
+// times max(dot(normal, L), 0) x (range / 32) / d per vertex, L the unit vector towards it and d
+// its distance, within its range.
+constexpr float GLES_SCENE_POINT_POSITION[2][3] = {{-0.5f, 0.5f, -1.0f}, {1.0f, -0.75f, -1.0f}};
+constexpr float GLES_SCENE_POINT_COLOR[2][3] = {{0.6f, 0.35f, 0.15f}, {0.15f, 0.4f, 0.6f}};
+constexpr float GLES_SCENE_POINT_RANGE[2] = {40.0f, 36.0f};
+// The hazed scene: each corner of the quad at a world height (z) of its own, the view moved by
+// GLES_SCENE_HAZE_VIEW_Z along z (view depth = height + that), linear fog over view depth and
+// height haze. Per vertex the factor left to the colour is max(min(D, H), T): D = (fog far - depth)
+// / (fog far - fog near), H = (haze far - height) / (haze far - haze near), T = 1 - depth / (2 (haze
+// far - haze near)); each of the three decides at some corner.
+constexpr float GLES_SCENE_HAZE_HEIGHT[4] = {-0.15f, 0.05f, 0.25f, 0.45f};
+constexpr float GLES_SCENE_HAZE_VIEW_Z = 0.3f;
+constexpr float GLES_SCENE_HAZE_FOG_NEAR = 0.0f;
+constexpr float GLES_SCENE_HAZE_FOG_FAR = 1.2f;
+constexpr float GLES_SCENE_HAZE_NEAR = 0.0f;
+constexpr float GLES_SCENE_HAZE_FAR = 0.5f;
+// The skinned scene: the left corners follow bone 0, the right ones bone 1 (row-vector 4 x 4
+// matrices: a point is a row vector multiplied on the left).
+constexpr float GLES_SCENE_BONES[2][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                           {0.75f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.2f, 0.125f, 0, 1}};
+constexpr uint8_t GLES_SCENE_BONE_OF_CORNER[4] = {0, 1, 0, 1};
+// The shifted scene: texture coordinates moved by a texture transform (the texture repeats).
+constexpr float GLES_SCENE_UV_SHIFT[2] = {0.25f, 0.5f};
 
 // Texels as R, G, B, A bytes, rows from t = 0: a checker of two colours whose alpha falls from
 // left to right.
@@ -43,7 +68,8 @@ inline std::vector<uint8_t> GlesSceneTexels()
 }
 
 // The quad: x, y, z in clip space and u, v, two triangles by index; it covers the middle of the
-// target, so the clear colour shows around it.
+// target, so the clear colour shows around it. Its triangles run clockwise as seen: it faces the
+// viewer under the default cull mode (counter-clockwise culled).
 inline std::vector<float> GlesSceneVertices()
 {
     return {-0.75f, -0.5f, 0.0f, 0.0f, 0.0f, 0.75f, -0.5f, 0.0f, 1.0f, 0.0f,
@@ -51,12 +77,14 @@ inline std::vector<float> GlesSceneVertices()
 }
 inline std::vector<uint16_t> GlesSceneIndices()
 {
-    return {0, 1, 2, 2, 1, 3};
+    return {0, 2, 1, 1, 2, 3};
 }
 
 // The scenes: the textured quad, the same with alpha test (alpha below the reference dropped),
-// both sampled bilinear (the filtering a material stage asks for), and the bilinear quad in fog
-// and under a directional light.
+// both sampled bilinear (the filtering a material stage asks for), and the bilinear quad in fog,
+// under a directional light, under two point lights, in height haze, skinned, with shifted
+// texture coordinates, and sampling a texture the textured scene was rendered into, upside down
+// (a render target's rows run from the bottom: its v = 0 is the top of what was drawn).
 enum GlesScene : unsigned
 {
     GLES_SCENE_TEXTURED = 0,
@@ -65,6 +93,11 @@ enum GlesScene : unsigned
     GLES_SCENE_ALPHA_TEST_LINEAR = 3,
     GLES_SCENE_FOG_LINEAR = 4,
     GLES_SCENE_LIT_LINEAR = 5,
+    GLES_SCENE_POINT_LIT_LINEAR = 6,
+    GLES_SCENE_HAZE_LINEAR = 7,
+    GLES_SCENE_SKINNED_LINEAR = 8,
+    GLES_SCENE_SHIFTED_LINEAR = 9,
+    GLES_SCENE_RENDER_TEXTURE_LINEAR = 10,
     GLES_SCENE_COUNT
 };
 inline bool GlesSceneAlphaTest(unsigned scene)
@@ -86,7 +119,8 @@ inline bool GlesSceneLinear(unsigned scene)
 inline const char* GlesSceneFile(unsigned scene)
 {
     static const char* const s_files[GLES_SCENE_COUNT] = {
-        "TexturedQuad.png",    "AlphaTest.png", "TexturedQuadLinear.png",
-        "AlphaTestLinear.png", "FogLinear.png", "LitLinear.png"};
+        "TexturedQuad.png",   "AlphaTest.png",      "TexturedQuadLinear.png", "AlphaTestLinear.png",
+        "FogLinear.png",      "LitLinear.png",      "PointLitLinear.png",     "HazeLinear.png",
+        "SkinnedLinear.png",  "ShiftedLinear.png",  "RenderTextureLinear.png"};
     return s_files[scene];
 }

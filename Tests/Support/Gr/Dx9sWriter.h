@@ -69,6 +69,8 @@ public:
             const size_t record = Reserve(28);
             Link(shaderTable + 4 * i, record);
             shaderRecords.push_back(record);
+            Put(record + 4, 20);
+            Put(record + 8, (uint32_t)shader.tokens.size());
             Put(record + 16, (uint32_t)shader.constants.size());
             Link(record + 20, Words(shader.constants));
             const size_t names = Reserve(4 * shader.names.size());

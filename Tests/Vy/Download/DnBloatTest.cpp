@@ -50,9 +50,9 @@ TEST(DownloadBloatKind, FromTheFirstBytes)
         {Container(1), DOWNLOAD_KIND_SERVER_MAP},
         {Container(2), DOWNLOAD_KIND_MODEL},
         {Container(3), DOWNLOAD_KIND_MAP},
-        {Container(4), DOWNLOAD_KIND_NONE}, // unknown container types are logged, never fatal
+        {Container(4), DOWNLOAD_KIND_RIFF4},
         {Container(5), DOWNLOAD_KIND_MODEL5},
-        {Container(6), DOWNLOAD_KIND_NONE},
+        {Container(6), DOWNLOAD_KIND_NONE}, // unknown container types are logged, never fatal
         {Container(7), DOWNLOAD_KIND_NONE},
         {Container(8), DOWNLOAD_KIND_OTHER},
     };

@@ -1,7 +1,8 @@
-// The patcher's windows driven by the real progress tracker fed with a fake file client's
-// counters: the patch window's bar follows the tracker's fraction and never goes back, its full
-// and halved layouts, its texts, the failure view; the install and install-choice windows; and
-// a screenshot under a private X server against its reference picture.
+// The patcher's windows shown the figures of the real progress tracker fed with a fake file
+// client's counters: the patch window's bar follows the tracker's fraction and never goes back,
+// its full and halved layouts, its texts, the failure view; the install and install-choice
+// windows, also through the windows' table; and a screenshot under a private X server against
+// its reference picture.
 #include <gtest/gtest.h>
 
 #include "Base/Os/OsInput.h"
@@ -12,6 +13,7 @@
 #include "Tests/Support/Xvfb.h"
 #include "Vy/Download/DnSplash.h"
 #include "Vy/Download/DnTrack.h"
+#include "Vy/Download/DnUi.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -91,20 +93,29 @@ OsMsg PostedKey(uint32_t type, uint32_t code)
     return m;
 }
 
+void PressKey(DnDlg* dlg, uint32_t key)
+{
+    OsWindowOffscreenPost(dlg, PostedKey(OS_MSG_KEY_DOWN, key));
+    OsWindowOffscreenPost(dlg, PostedKey(OS_MSG_KEY_UP, key));
+}
+
 void PressEnter(DnDlg* dlg)
 {
-    OsWindowOffscreenPost(dlg, PostedKey(OS_MSG_KEY_DOWN, OS_KEY_ENTER));
-    OsWindowOffscreenPost(dlg, PostedKey(OS_MSG_KEY_UP, OS_KEY_ENTER));
+    PressKey(dlg, OS_KEY_ENTER);
+}
+
+// The tracker's figures for the counters now, as the patcher hands them to its window.
+DownloadTrackInfo Figures(unsigned state, const FileCliProgress& progress = {})
+{
+    DownloadTrackInfo info;
+    DownloadTrackGet(state, progress, true, OsWindowGetTimeMs(), &info);
+    return info;
 }
 
 class SplashTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        DownloadSplashSetFlushProc(nullptr);
-        OsWindowOffscreenEnd();
-    }
+    void TearDown() override { OsWindowOffscreenEnd(); }
 };
 
 constexpr uint32_t kBarBackground = 0x1F2433;
@@ -117,41 +128,35 @@ TEST_F(SplashTest, ThePatchBarFollowsTheTrackersFractionAndNeverGoesBack)
         sizes.push_back(3000 + (i * 7919) % 90000);
     FetchingClient client(sizes);
     DownloadTrackBegin(client.progress, false, false, OsWindowGetTimeMs());
-    static int flushes;
-    flushes = 0;
-    DownloadSplashSetFlushProc([](int final) { flushes += final ? 100 : 1; });
-    {
-        DnPatchWindow window;
-        DnPatchCreate(&window);
-        EXPECT_EQ(window.Update(FILECLI_STATE_CONNECTED, client.progress), 1);
-        EXPECT_TRUE(window.IsReady());
+    unsigned flushes = 0;
+    DnPatchWindow window;
+    DnPatchCreate(&window);
+    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECTED, Figures(FILECLI_STATE_CONNECTED, client.progress)), 1);
+    EXPECT_TRUE(window.IsReadyForExecutable());
 
-        // The bar spans (60, 715)-(1225, 740); its filled part is the fill picture.
-        constexpr unsigned left = 60, width = 1165, row = 727;
-        unsigned last = 0, probes = 0;
-        while (!client.Done())
-        {
-            OsWindowOffscreenAdvance(250);
-            client.Receive(100000);
-            EXPECT_EQ(window.Update(FILECLI_STATE_CONNECTED, client.progress), 1);
-            // The tracker answers the same for the same counters at the same time.
-            DownloadTrackInfo info;
-            DownloadTrackGet(FILECLI_STATE_CONNECTED, client.progress, true, OsWindowGetTimeMs(), &info);
-            unsigned filled = 0;
-            while (filled < width && PixelAt(&window, left + filled, row) != kBarBackground)
-                ++filled;
-            EXPECT_EQ(filled, (width * info.percent + 50) / 100) << "at " << client.progress.totalBytes << " bytes";
-            EXPECT_GE(filled, last);
-            last = filled;
-            ++probes;
-        }
-        EXPECT_GT(probes, 10u);
-        EXPECT_EQ(last, width);
-        EXPECT_EQ(Text(&window, 3), "Loading");
-        EXPECT_EQ(Text(&window, 4), "0 files remaining");
-        EXPECT_GE(flushes, 1); // five seconds of tracking ask for a flush
+    // The bar spans (60, 715)-(1225, 740); its filled part is the fill picture.
+    constexpr unsigned left = 60, width = 1165, row = 727;
+    unsigned last = 0, probes = 0;
+    while (!client.Done())
+    {
+        OsWindowOffscreenAdvance(250);
+        client.Receive(100000);
+        const DownloadTrackInfo info = Figures(FILECLI_STATE_CONNECTED, client.progress);
+        flushes += info.flushArchive;
+        EXPECT_EQ(window.Update(FILECLI_STATE_CONNECTED, info), 1);
+        unsigned filled = 0;
+        while (filled < width && PixelAt(&window, left + filled, row) != kBarBackground)
+            ++filled;
+        EXPECT_EQ(filled, (width * info.percent + 50) / 100) << "at " << client.progress.totalBytes << " bytes";
+        EXPECT_GE(filled, last);
+        last = filled;
+        ++probes;
     }
-    EXPECT_GE(flushes, 100); // and a window that goes asks for the final one
+    EXPECT_GT(probes, 10u);
+    EXPECT_EQ(last, width);
+    EXPECT_EQ(Text(&window, 3), "Loading");
+    EXPECT_EQ(Text(&window, 4), "0 files remaining");
+    EXPECT_GE(flushes, 1u); // five seconds of tracking ask the patcher for a flush
 }
 
 TEST_F(SplashTest, ThePatchWindowIsHalvedWhenTheScreenCannotHoldItAtItsScale)
@@ -173,7 +178,7 @@ TEST_F(SplashTest, ThePatchWindowIsHalvedWhenTheScreenCannotHoldItAtItsScale)
         DownloadTrackBegin({}, false, false, 0);
         DnPatchWindow window;
         DnPatchCreate(&window);
-        window.Update(FILECLI_STATE_LOOKUP, {});
+        window.Update(FILECLI_STATE_LOOKUP, Figures(FILECLI_STATE_LOOKUP));
         EXPECT_EQ(window.m_halved, k.halved) << k.screenWidth << "x" << k.screenHeight << " at " << k.dpi;
         unsigned width, height;
         OsWindowGetPixelSize(&window, &width, &height);
@@ -218,7 +223,7 @@ TEST_F(SplashTest, TheHalvedWindowUsesTheSmallerFont)
         DownloadTrackBegin({}, false, false, 0);
         DnPatchWindow window;
         DnPatchCreate(&window);
-        window.Update(FILECLI_STATE_LOOKUP, {});
+        window.Update(FILECLI_STATE_LOOKUP, Figures(FILECLI_STATE_LOOKUP));
         const unsigned s = halved ? 1 : 0;
         heights[halved] = TextHeight(&window, 60 >> s, 645 >> s, 1225 >> s, 715 >> s);
         OsWindowOffscreenEnd();
@@ -253,7 +258,7 @@ TEST_F(SplashTest, TheStatusLineNamesThePhaseBytesAndFilesLeft)
         DownloadTrackBegin({}, false, false, OsWindowGetTimeMs());
         DnPatchWindow window;
         DnPatchCreate(&window);
-        window.Update(k.state, k.progress);
+        window.Update(k.state, Figures(k.state, k.progress));
         EXPECT_EQ(Text(&window, 3).rfind(k.status, 0), 0u) << k.name << ": " << Text(&window, 3);
         EXPECT_EQ(Text(&window, 4), k.files) << k.name;
     }
@@ -265,18 +270,19 @@ TEST_F(SplashTest, AcknowledgingTheConnectionFailureEndsThePatchersLoop)
     DownloadTrackBegin({}, false, false, 0);
     DnPatchWindow window;
     DnPatchCreate(&window);
-    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT, {}), 1);
+    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT, Figures(FILECLI_STATE_CONNECT)), 1);
     EXPECT_EQ(Find(&window, 6), nullptr);
-    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT_FAILURE, {}), 1);
-    EXPECT_FALSE(window.IsReady());
+    const DownloadTrackInfo failed = Figures(FILECLI_STATE_CONNECT_FAILURE);
+    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT_FAILURE, failed), 1);
+    EXPECT_FALSE(window.IsReadyForExecutable());
     ASSERT_NE(Find(&window, 6), nullptr);
     EXPECT_TRUE(Find(&window, 6)->m_state & DN_STATE_FOCUSED);
-    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT_FAILURE, {}), 1);
+    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT_FAILURE, failed), 1);
     PressEnter(&window);
     for (int i = 0; i < 4; ++i)
-        window.Update(FILECLI_STATE_CONNECT_FAILURE, {});
+        window.Update(FILECLI_STATE_CONNECT_FAILURE, failed);
     EXPECT_EQ(window.m_state, (unsigned)DN_PATCH_DONE);
-    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT_FAILURE, {}), 0);
+    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT_FAILURE, failed), 0);
 }
 
 // The install host of the tests: a registered path or none, a folder check that fails a number
@@ -312,7 +318,7 @@ std::vector<unsigned> RunUntil(DnInstallWindow* window, unsigned state, unsigned
     std::vector<unsigned> seen;
     for (int i = 0; i < 200 && window->m_state != state; ++i)
     {
-        window->Update(fileCliState, {});
+        window->Update(fileCliState, Figures(fileCliState));
         if (seen.empty() || seen.back() != window->m_state)
             seen.push_back(window->m_state);
         if (window->m_state != state)
@@ -321,20 +327,28 @@ std::vector<unsigned> RunUntil(DnInstallWindow* window, unsigned state, unsigned
     return seen;
 }
 
+std::string Ansi(const char16_t* text)
+{
+    char out[260];
+    StrToAnsi(out, text, sizeof(out));
+    return out;
+}
+
 TEST_F(SplashTest, TheInstallWindowSkipsTheFolderViewWhenAnInstallPathIsRegistered)
 {
     OsWindowOffscreenBegin(1920, 1080, 96);
     DownloadTrackBegin({}, false, false, 0);
-    FakeInstall::registered = u"\\home\\player\\Orrendel";
+    // The registered path is the installed program's; the patcher's default install folder is
+    // its folder, and the reinstall goes there.
+    FakeInstall::registered = u"\\home\\player\\Orrendel\\Vy";
     FakeInstall::failChecks = 0;
+    char16_t folder[260] = u"\\home\\player\\Orrendel";
     DnInstallWindow window;
-    DnInstallCreate(&window, u"\\home\\player\\Default", {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
+    DnInstallCreate(&window, folder, arrsize(folder), {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
     const std::vector<unsigned> seen = RunUntil(&window, DN_INSTALL_DOWNLOADING, FILECLI_STATE_CONNECTED);
     EXPECT_EQ(seen, (std::vector<unsigned>{DN_INSTALL_CONNECTING, DN_INSTALL_ACCEPTED, DN_INSTALL_DOWNLOADING}));
-    EXPECT_TRUE(window.IsReady());
-    char folder[260];
-    StrToAnsi(folder, window.m_folder, sizeof(folder));
-    EXPECT_STREQ(folder, "\\home\\player\\Orrendel");
+    EXPECT_TRUE(window.IsReadyForExecutable());
+    EXPECT_EQ(Ansi(folder), "\\home\\player\\Orrendel");
 }
 
 TEST_F(SplashTest, TheConnectingBarSlowsThenFillsOnceConnected)
@@ -342,35 +356,36 @@ TEST_F(SplashTest, TheConnectingBarSlowsThenFillsOnceConnected)
     OsWindowOffscreenBegin(1920, 1080, 96);
     DownloadTrackBegin({}, false, false, 0);
     FakeInstall::registered = nullptr;
+    char16_t folder[260] = u"\\home\\player\\Default";
     DnInstallWindow window;
-    DnInstallCreate(&window, u"\\home\\player\\Default", {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
+    DnInstallCreate(&window, folder, arrsize(folder), {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
     // The step counts of the slowing fill after 0.5, 1, 5 and 20 s, and full after 45 s.
     const struct
     {
         unsigned ms;
         uint32_t lowest, highest;
     } marks[] = {{500, 525, 535}, {1000, 915, 925}, {5000, 2060, 2075}, {20000, 3300, 3315}, {45000, 4085, 4096}};
-    window.Update(FILECLI_STATE_CONNECT, {});
+    window.Update(FILECLI_STATE_CONNECT, Figures(FILECLI_STATE_CONNECT));
     unsigned elapsed = 0;
     for (const auto& mark : marks)
     {
         OsWindowOffscreenAdvance(mark.ms - elapsed);
         elapsed = mark.ms;
-        window.Update(FILECLI_STATE_CONNECT, {});
+        window.Update(FILECLI_STATE_CONNECT, Figures(FILECLI_STATE_CONNECT));
         EXPECT_GE(Value(&window, 5), mark.lowest) << mark.ms;
         EXPECT_LE(Value(&window, 5), mark.highest) << mark.ms;
     }
     EXPECT_EQ(Find(&window, 1), nullptr);
     // Connected: full, the highlight runs over the picture for 500 ms, then the folder view.
-    window.Update(FILECLI_STATE_CONNECTED, {});
+    window.Update(FILECLI_STATE_CONNECTED, Figures(FILECLI_STATE_CONNECTED));
     EXPECT_EQ(Value(&window, 5), 4096u);
     ASSERT_NE(Find(&window, 1), nullptr);
     OsWindowOffscreenAdvance(300);
-    window.Update(FILECLI_STATE_CONNECTED, {});
+    window.Update(FILECLI_STATE_CONNECTED, Figures(FILECLI_STATE_CONNECTED));
     EXPECT_EQ(Value(&window, 1), 150u);
     EXPECT_EQ(window.m_state, (unsigned)DN_INSTALL_CONNECTING);
     OsWindowOffscreenAdvance(200);
-    window.Update(FILECLI_STATE_CONNECTED, {});
+    window.Update(FILECLI_STATE_CONNECTED, Figures(FILECLI_STATE_CONNECTED));
     EXPECT_EQ(window.m_state, (unsigned)DN_INSTALL_FOLDER);
 }
 
@@ -381,8 +396,9 @@ TEST_F(SplashTest, TheFolderViewChangesAndAcceptsTheFolderUntilItCanBeUsed)
     FakeInstall::registered = nullptr;
     FakeInstall::failChecks = 1;
     FakeInstall::checks = 0;
+    char16_t folder[260] = u"\\home\\player\\Default";
     DnInstallWindow window;
-    DnInstallCreate(&window, u"\\home\\player\\Default", {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
+    DnInstallCreate(&window, folder, arrsize(folder), {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
     RunUntil(&window, DN_INSTALL_FOLDER, FILECLI_STATE_CONNECTED);
     ASSERT_EQ(window.m_state, (unsigned)DN_INSTALL_FOLDER);
     // OK is the default button and, first in the list, has the focus.
@@ -397,8 +413,8 @@ TEST_F(SplashTest, TheFolderViewChangesAndAcceptsTheFolderUntilItCanBeUsed)
     down.y = up.y = 242;
     OsWindowOffscreenPost(&window, down);
     OsWindowOffscreenPost(&window, up);
-    window.Update(FILECLI_STATE_CONNECTED, {});
-    window.Update(FILECLI_STATE_CONNECTED, {});
+    window.Update(FILECLI_STATE_CONNECTED, Figures(FILECLI_STATE_CONNECTED));
+    window.Update(FILECLI_STATE_CONNECTED, Figures(FILECLI_STATE_CONNECTED));
     bool shown = false;
     for (unsigned i = 0; i < window.m_count; ++i)
     {
@@ -408,6 +424,7 @@ TEST_F(SplashTest, TheFolderViewChangesAndAcceptsTheFolderUntilItCanBeUsed)
     }
     EXPECT_TRUE(shown);
     EXPECT_EQ(window.m_state, (unsigned)DN_INSTALL_FOLDER);
+    EXPECT_EQ(Ansi(folder), "\\home\\player\\Default"); // not yet accepted
 
     // OK: the check fails once (back to the folder view), then passes.
     for (int attempt = 0; attempt < 2; ++attempt)
@@ -415,24 +432,27 @@ TEST_F(SplashTest, TheFolderViewChangesAndAcceptsTheFolderUntilItCanBeUsed)
         ASSERT_EQ(window.m_state, (unsigned)DN_INSTALL_FOLDER);
         PressEnter(&window);
         for (int i = 0; i < 3; ++i)
-            window.Update(FILECLI_STATE_CONNECTED, {});
+            window.Update(FILECLI_STATE_CONNECTED, Figures(FILECLI_STATE_CONNECTED));
     }
     EXPECT_EQ(FakeInstall::checks, 2);
     EXPECT_EQ(window.m_state, (unsigned)DN_INSTALL_DOWNLOADING);
+    // The patcher installs into the folder the user accepted.
+    EXPECT_EQ(Ansi(folder), "\\opt\\games\\Orrendel");
 }
 
 TEST_F(SplashTest, TheInstallWindowsFailureViewEndsTheLoopWhenAcknowledged)
 {
     OsWindowOffscreenBegin(1920, 1080, 96);
     DownloadTrackBegin({}, false, false, 0);
+    char16_t folder[260] = u"\\x";
     DnInstallWindow window;
-    DnInstallCreate(&window, u"\\x", {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
-    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT_FAILURE, {}), 1);
+    DnInstallCreate(&window, folder, arrsize(folder), {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
+    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT_FAILURE, Figures(FILECLI_STATE_CONNECT_FAILURE)), 1);
     EXPECT_EQ(window.m_state, (unsigned)DN_INSTALL_CONNECT_FAILED);
     PressEnter(&window);
-    window.Update(FILECLI_STATE_CONNECT_FAILURE, {});
-    window.Update(FILECLI_STATE_CONNECT_FAILURE, {});
-    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT_FAILURE, {}), 0);
+    window.Update(FILECLI_STATE_CONNECT_FAILURE, Figures(FILECLI_STATE_CONNECT_FAILURE));
+    window.Update(FILECLI_STATE_CONNECT_FAILURE, Figures(FILECLI_STATE_CONNECT_FAILURE));
+    EXPECT_EQ(window.Update(FILECLI_STATE_CONNECT_FAILURE, Figures(FILECLI_STATE_CONNECT_FAILURE)), 0);
     window.ShowInstallFailure();
     EXPECT_EQ(window.m_state, (unsigned)DN_INSTALL_FAILED);
     EXPECT_NE(Find(&window, 4), nullptr);
@@ -452,6 +472,35 @@ TEST_F(SplashTest, TheInstallChoiceAnswersByLinkAndHidesRunWhenUninstalling)
         for (int i = 0; i < 4; ++i)
             OsWindowPumpMessage(0);
         EXPECT_EQ(window.m_answer, uninstall ? 1 : 0);
+    }
+}
+
+TEST_F(SplashTest, TheWindowsTableWaitsForTheInstallChoiceAndAnswersThreeWhenClosed)
+{
+    OsWindowOffscreenBegin(1920, 1080, 96);
+    const struct
+    {
+        const char* name;
+        bool uninstall;
+        std::vector<uint32_t> keys; // pressed in turn
+        bool closeBox;
+        int answer;
+    } cases[] = {
+        {"Enter on the first link", false, {OS_KEY_ENTER}, false, 0},
+        {"Tab to the second", false, {OS_KEY_TAB, OS_KEY_ENTER}, false, 1},
+        {"Up wraps round to the last", false, {OS_KEY_UP, OS_KEY_SPACE}, false, 2},
+        {"uninstalling starts at reinstall", true, {OS_KEY_ENTER}, false, 1},
+        {"close box", false, {}, true, 3},
+    };
+    for (const auto& k : cases)
+    {
+        // The window does not exist yet: the events go to the window the table opens.
+        for (uint32_t key : k.keys)
+            PressKey(nullptr, key);
+        if (k.closeBox)
+            OsWindowOffscreenCloseBox(nullptr);
+        EXPECT_EQ(DownloadWindowUi()->installChoice(u"\\games\\Orrendel", k.uninstall), k.answer) << k.name;
+        EXPECT_EQ(OsWindowGetCurrent(), 0u) << k.name;
     }
 }
 
@@ -496,14 +545,16 @@ TEST(SplashScreenshot, TheInstallFailureViewMatchesItsReference)
 {
     VY_REQUIRE_XVFB();
     setenv("LANG", "en_US.UTF-8", 1);
+    OsX11CloseDisplay(); // forgets an earlier attempt made before the server ran
     Display* display = OsX11GetDisplay();
     ASSERT_NE(display, nullptr);
     DownloadTrackBegin({}, false, false, 0);
     RgbImage got;
     {
+        char16_t folder[260] = u"\\x";
         DnInstallWindow window;
-        DnInstallCreate(&window, u"\\x", {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
-        window.Update(FILECLI_STATE_CONNECT_FAILURE, {});
+        DnInstallCreate(&window, folder, arrsize(folder), {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
+        window.Update(FILECLI_STATE_CONNECT_FAILURE, Figures(FILECLI_STATE_CONNECT_FAILURE));
         for (int i = 0; i < 20; ++i)
         {
             XSync(display, False);

@@ -109,6 +109,24 @@ TEST(DownloadTrack, PhasesFollowTheClientAndTheCounters)
     EXPECT_ASSERT(DownloadTrackGet(5, p, true, 50, &info), "No valid case for switch variable 'state'");
 }
 
+TEST(DownloadTrack, NothingRequestedYetIsNoProgress)
+{
+    // Between the server's info packet and the first request every count is 0: 0 of 0 files
+    // is not a finished download.
+    FileCliProgress p{};
+    DownloadTrackBegin(p, false, false, 0);
+    DownloadTrackInfo info;
+    DownloadTrackGet(FILECLI_STATE_CONNECTED, p, true, 10, &info);
+    EXPECT_EQ(info.fraction, 0u);
+    EXPECT_EQ(info.percent, 0u);
+    EXPECT_NE(info.phase, (uint32_t)DOWNLOAD_PHASE_DONE);
+    // Once files are asked for and all arrive, the end value comes.
+    p.totalFileCount = p.downloadIndex = p.bloatIndex = 3;
+    DownloadTrackGet(FILECLI_STATE_CONNECTED, p, true, 20, &info);
+    EXPECT_EQ(info.fraction, 4096u);
+    DownloadTrackEnd();
+}
+
 TEST(DownloadTrack, WaitingHoldsTheFractionAndHidesTheFilesLeft)
 {
     FakeClient client(std::vector<uint32_t>(20, 10000));

@@ -1,5 +1,8 @@
 #include "Base/Os/Exe/ExeIdle.h"
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/Nt/ExeAddr.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Vy/Download/DnArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/Main/Main.h"
 
@@ -19,10 +22,17 @@ uint32_t CountingIdle(uint32_t, unsigned)
     return 10;
 }
 
-// The whole life of the process: start, run until exit is asked for, shut down, and at exit the
-// I/O layer stops every thread it started.
-void RunProcess()
+unsigned IRunResolveNothing(const char*, uint32_t*, unsigned)
 {
+    return 0;
+}
+
+// The whole life of the process: start, run until exit is asked for, shut down, and at exit the
+// I/O layer stops every thread it started. The archive lives in `folder`; no file server answers.
+void RunProcess(const std::string& folder)
+{
+    ExeAddrSetResolveProcForTests(IRunResolveNothing);
+    DownloadSetFolderForTests(ProgramPathOf(folder).c_str());
     ExeIdleProcAdd(CountingIdle);
     const int result = MainRun();
     // The workers run the idle procedures from the run step's wake-up on.
@@ -36,7 +46,11 @@ void RunProcess()
 
 TEST(MainRun, StartsRunsTheWorkersAndShutsDownCleanly)
 {
-    EXPECT_EXIT(RunProcess(), ::testing::ExitedWithCode(0), "result 0 idle ran threads left 0");
+    TempDir folder;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", folder.Path());
+    ScopedEnv display("DISPLAY");
+    unsetenv("DISPLAY"); // the terminal's road: no window waits for a user
+    EXPECT_EXIT(RunProcess(folder.Path()), ::testing::ExitedWithCode(0), "result 0 idle ran threads left 0");
 }
 
 } // namespace

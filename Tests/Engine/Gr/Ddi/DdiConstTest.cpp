@@ -378,3 +378,32 @@ TEST(DdiConst, PixelConstantsOfTechniquePasses)
     EXPECT_TRUE(DdiPixelConstValue(source, 7, v));
     EXPECT_EQ(v[0], 0.0f);
 }
+
+TEST(DdiConst, ConstantMapOfAPrecompiledShaderSortsEngineIdsFirst)
+{
+    static std::vector<std::pair<std::string, uint32_t>> s_registered;
+    s_registered.clear();
+    auto registry = [](const char* name, uint32_t registers) -> uint32_t {
+        s_registered.push_back({name, registers});
+        return name == std::string("tint") ? 7u : 2u;
+    };
+    const char* names[] = {"tint", "grWorldViewProj", "grbones", "grBones", "half"};
+    const uint32_t registers[] = {9 | 1u << 16, 0 | 4u << 16, 4 | 2u << 16, 53 | 6u << 16, 10 | 3u << 16};
+    TArray<DdiConstMapEntry> map{8};
+    DdiConstMapBuild(5, names, registers, registry, &map);
+    ASSERT_EQ(map.Count(), 5u);
+    // Engine ids (5, 53) before material ones (54 + the registry's id), each with its table word.
+    const uint32_t ids[] = {5, 53, 54 + 2, 54 + 2, 54 + 7};
+    const uint32_t index[] = {1, 3, 2, 4, 0}; // table order kept among equal ids
+    for (unsigned i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(map[i].id, ids[i]) << i;
+        EXPECT_EQ(map[i].index, index[i]) << i;
+        EXPECT_EQ(map[i].registers, registers[index[i]]) << i;
+    }
+    // A near-miss of an engine name is a material constant, registered with its register count.
+    EXPECT_EQ(s_registered, (std::vector<std::pair<std::string, uint32_t>>{{"tint", 1}, {"grbones", 2}, {"half", 3}}));
+    // Without a registry only the engine constants are mapped.
+    DdiConstMapBuild(5, names, registers, nullptr, &map);
+    EXPECT_EQ(map.Count(), 2u);
+}

@@ -61,7 +61,15 @@ TEST(DdiDx9s, WrittenBlockValidatesAndReadsBack)
     EXPECT_EQ(pass - bytes.data(), (ptrdiff_t)writer.passChunks[1]);
     const uint8_t* shader = DdiDx9sShader(block, 0);
     EXPECT_EQ(DdiDx9sFollow(shader + 12) - bytes.data(), (ptrdiff_t)writer.tokenStarts[0]);
-    EXPECT_EQ(DdiDx9sShaderWords(block, shader), (bytes.size() - writer.tokenStarts[0]) / 4);
+    const DdiDx9sShaderRecord record = DdiDx9sShaderRecordGet(block, 0);
+    EXPECT_EQ(record.tokens - bytes.data(), (ptrdiff_t)writer.tokenStarts[0]);
+    EXPECT_EQ(record.tokenCount, 2u);
+    EXPECT_TRUE(record.isPixelShader);
+    EXPECT_FALSE(DdiDx9sShaderRecordGet(block, 1).isPixelShader);
+    EXPECT_EQ(DdiDx9sToken(record, 1), 0x0000FFFFu);
+    EXPECT_EQ(record.constCount, 2u);
+    EXPECT_EQ(DdiDx9sConstRegisters(record, 1), 0x00020004u);
+    EXPECT_STREQ(DdiDx9sConstName(record, 1), "half");
     EXPECT_EQ(CDx9sWriter::Get(bytes, DdiDx9sStateList(block, 0) - bytes.data() + 4), 3u);
 }
 
@@ -143,6 +151,10 @@ TEST(DdiDx9s, BadBlocksAreRefusedWithALogLine)
              const size_t stages = w.passChunks[5] + 36 + CDx9sWriter::Get(*b, w.passChunks[5] + 36);
              put(b, stages + 12, 0xFFFFFFFF);
          }},
+        {"token count past the end", [&](auto* b, auto& w) { put(b, w.shaderRecords[1] + 8, 0x1000); }},
+        {"no tokens", [&](auto* b, auto& w) { put(b, w.shaderRecords[0] + 8, 0); }},
+        {"pixel shader index naming a vertex shader", [&](auto* b, auto& w) { put(b, w.passChunks[1] + 24, 1); }},
+        {"vertex shader index naming a pixel shader", [&](auto* b, auto& w) { put(b, w.passChunks[1] + 28, 0); }},
         {"truncated", [&](auto* b, auto&) {
              b->resize(b->size() - 8);
              put(b, 4, (uint32_t)b->size() - 8);
@@ -164,4 +176,88 @@ TEST(DdiDx9s, BadBlocksAreRefusedWithALogLine)
     EXPECT_FALSE(DdiDx9sValidate(nullptr, 0, 1, &block));
     const uint8_t shortBlock[12] = {'D', 'X', '9', 'S', 4};
     EXPECT_FALSE(DdiDx9sValidate(shortBlock, sizeof(shortBlock), 1, &block));
+}
+
+TEST(DdiDx9s, PassRecordCarriesCullMappingsFlagsAndRaisedSamplers)
+{
+    Dx9sDesc desc = GoodDesc({"low"});
+    desc.stateLists = {{0}, {1u << 6, 1}}; // no states; point minification
+    Dx9sPassDesc& pass = desc.techniques[0].passes[0];
+    pass.samplerLists = {0, 1};
+    pass.stages = {{0x6, 4, 2}, {0}, {1u << 11, 1}};
+    pass.stageTextures = {0x100 | 1, 5, 0xFFFFFFFF};
+    pass.flags = 0x80;
+    pass.cull = 2;
+    const std::vector<uint8_t> bytes = CDx9sWriter().Write(desc);
+    DdiDx9sBlock block;
+    ASSERT_TRUE(DdiDx9sValidate(bytes.data(), bytes.size(), 5, &block));
+    const uint32_t slots[] = {7, 9};
+    const DdiDx9sMaterial material = {0x1000, 2, slots, 16};
+    DdiDx9sPassRecord record;
+    DdiDx9sBuildPass(block, DdiDx9sPass(DdiDx9sTechnique(block, 0), 0), material, &record);
+    EXPECT_EQ(record.cullMode, 2u);
+    EXPECT_EQ(record.pixelShader, 0u);
+    EXPECT_EQ(record.vertexShader, 1u);
+    EXPECT_EQ(record.passFlags, 0x80u | 0x10u);
+    EXPECT_EQ(record.stageCount, 3u);
+    // Slot 1 stands for 9, projected kept; slot 5 is beyond the material's two.
+    EXPECT_EQ(record.stageMap[0], 9u | 0x100u);
+    EXPECT_EQ(record.stageMap[1], DDI_DX9S_NONE);
+    EXPECT_EQ(record.stageMap[2], DDI_DX9S_NONE);
+    EXPECT_EQ(std::vector<uint32_t>(record.renderStates.begin(), record.renderStates.end()),
+              (std::vector<uint32_t>{1u << 27, 0, 1}));
+    EXPECT_EQ(std::vector<uint32_t>(record.stageData.begin(), record.stageData.end()),
+              (std::vector<uint32_t>{0x6, 4, 2, 0, 1u << 11, 1}));
+    // The empty list is raised to anisotropic filtering; the point-filtered one is left.
+    EXPECT_EQ(std::vector<uint32_t>(record.samplerWords.begin(), record.samplerWords.end()),
+              (std::vector<uint32_t>{2, 0x4C0, 3, 2, 16, 1u << 6, 1}));
+    // A vertex shader index past the records: none.
+    pass.vertexShader = 7;
+    const std::vector<uint8_t> noVertex = CDx9sWriter().Write(desc);
+    ASSERT_TRUE(DdiDx9sValidate(noVertex.data(), noVertex.size(), 5, &block));
+    DdiDx9sBuildPass(block, DdiDx9sPass(DdiDx9sTechnique(block, 0), 0), material, &record);
+    EXPECT_EQ(record.vertexShader, DDI_DX9S_NONE);
+}
+
+TEST(DdiDx9s, CullFogAndAnisotropyRules)
+{
+    const struct
+    {
+        uint32_t materialFlags, cullFlags, mode;
+    } culls[] = {{0x4, 2, 3}, {0x8, 1, 2}, {0x10, 1, 1}, {0, 1, 3}, {0, 2, 2}, {0, 0, 1}};
+    for (const auto& c : culls)
+        EXPECT_EQ(DdiDx9sCullMode(c.materialFlags, c.cullFlags), c.mode) << c.materialFlags << " " << c.cullFlags;
+
+    EXPECT_EQ(DdiDx9sPassFogColor(0x80, 0xFF112233), 0xFF000000u);
+    EXPECT_EQ(DdiDx9sPassFogColor(0x100, 0xFF112233), 0xFF7F7F7Fu);
+    EXPECT_EQ(DdiDx9sPassFogColor(0x200, 0xFF112233), 0xFFFFFFFFu);
+    EXPECT_EQ(DdiDx9sPassFogColor(0x40, 0xFF112233), 0xFF112233u);
+
+    EXPECT_EQ(DdiDx9sAnisotropyLevel(1, 8 | 4), 16u);
+    EXPECT_EQ(DdiDx9sAnisotropyLevel(1, 4), 8u);
+    EXPECT_EQ(DdiDx9sAnisotropyLevel(1, 2), 4u);
+    EXPECT_EQ(DdiDx9sAnisotropyLevel(1, 0x07B3C1F1), 0u);
+    EXPECT_EQ(DdiDx9sAnisotropyLevel(0, 8), 0u);
+
+    const struct
+    {
+        std::vector<uint32_t> list;
+        uint32_t level;
+        std::vector<uint32_t> raised; // empty: left as it is
+    } samplers[] = {
+        {{0}, 8, {0x4C0, 3, 2, 8}},
+        {{1u << 1 | 1u << 10, 3, 8}, 16, {1u << 1 | 0x4C0, 3, 3, 2, 16}}, // its own level is kept below
+        {{1u << 6 | 1u << 7, 2, 2}, 4, {0x4C0, 3, 2, 4}},
+        {{1u << 6, 1}, 16, {}},  // point minification
+        {{1u << 7, 1}, 16, {}},  // point mip filter
+        {{1u << 7, 0}, 16, {}},  // no mip filter
+        {{1u << 10, 32}, 16, {}}, // more anisotropy than the level
+        {{0}, 0, {}},             // option off
+    };
+    for (const auto& c : samplers)
+    {
+        TArray<uint32_t> out{8};
+        EXPECT_EQ(DdiDx9sRaiseAnisotropy(c.list.data(), c.level, &out), !c.raised.empty()) << c.list[0];
+        EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.end()), c.raised) << c.list[0];
+    }
 }

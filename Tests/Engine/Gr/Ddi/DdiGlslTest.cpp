@@ -3,6 +3,7 @@
 // (component selection, result shifts, saturation), and streams from bad content that must fail
 // with a log line instead of reading past their end.
 #include "Engine/Gr/Ddi/DdiGlsl.h"
+#include "Tests/Support/Gr/D3dTokens.h"
 
 #include "Base/Rtl/Log.h"
 #include "Tests/Engine/Gr/Ddi/GlslCheck.h"
@@ -15,50 +16,7 @@
 namespace
 {
 
-// A test-side encoder of the published token format.
-enum : uint32_t
-{
-    TEMP = 0, INPUT = 1, CONST = 2, TEX = 3, ADDR = 3, RASTOUT = 4, ATTROUT = 5, OUTPUT = 6, CONSTINT = 7,
-    COLOROUT = 8, DEPTHOUT = 9, SAMPLER = 10, MISC = 17,
-};
-
-uint32_t R(uint32_t type, uint32_t num) { return 0x80000000u | ((type & 7) << 28) | ((type & 0x18) << 8) | num; }
-uint32_t D(uint32_t type, uint32_t num, uint32_t mask = 0xF, uint32_t mods = 0)
-{
-    return R(type, num) | mask << 16 | mods;
-}
-uint32_t S(uint32_t type, uint32_t num, uint32_t swizzle = 0xE4, uint32_t mod = 0)
-{
-    return R(type, num) | swizzle << 16 | mod << 24;
-}
-uint32_t F(float f)
-{
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    return u;
-}
-constexpr uint32_t END = 0xFFFF;
-constexpr uint32_t REP_X = 0x00, REP_Y = 0x55, REP_W = 0xFF;
-
-// An instruction token of shader model 2 and above carries its parameter count.
-uint32_t I2(uint32_t opcode, uint32_t params, uint32_t control = 0) { return opcode | control << 16 | params << 24; }
-// dcl of a usage (or a sampler's texture type in bits 27-30).
-std::vector<uint32_t> Dcl(uint32_t usage, uint32_t index, uint32_t reg, bool sm2 = true)
-{
-    return {sm2 ? I2(31, 2) : 31u, 0x80000000u | usage | index << 16, reg};
-}
-std::vector<uint32_t> DclSampler(uint32_t textureType, uint32_t num)
-{
-    return {I2(31, 2), 0x80000000u | textureType << 27, D(SAMPLER, num)};
-}
-
-std::vector<uint32_t> Cat(std::initializer_list<std::vector<uint32_t>> parts)
-{
-    std::vector<uint32_t> out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using namespace d3dtok;
 
 struct Translation
 {
@@ -67,10 +25,11 @@ struct Translation
 };
 
 Translation ITranslate(const std::vector<uint32_t>& tokens, std::vector<const char*> names = {},
-                       std::vector<uint32_t> regs = {}, uint32_t fvf = 0x101, uint32_t flip = 0, uint32_t projected = 0)
+                       std::vector<uint32_t> regs = {}, uint32_t fvf = 0x101, uint32_t flip = 0, uint32_t projected = 0,
+                       bool depthCompare = false)
 {
     DdiGlslRequest request = {tokens.data(), (unsigned)tokens.size(), (unsigned)names.size(), names.data(),
-                              regs.data(), fvf, flip, projected};
+                              regs.data(), fvf, flip, projected, depthCompare};
     CDdiText text;
     Translation t;
     t.ok = GlShaderGlslText(request, &text);
@@ -116,9 +75,14 @@ TEST(DdiGlsl, SampledFragmentProgramDeclaresWhatItReads)
                           "layout (std140) uniform GlFragmentRenderState {\n"),
               0u);
     EXPECT_NE(t.text.find("    // Handle alpha testing\n"), std::string::npos);
-    EXPECT_NE(t.text.find("    // Handle fragment depth testing\n"), std::string::npos);
+    EXPECT_EQ(t.text.find("    // Handle fragment depth testing\n"), std::string::npos);
     std::string messages;
     EXPECT_TRUE(GlslCompiles(t.text, true, &messages)) << messages << t.text;
+
+    // The variant drawn while the depth-compare switch is on compares with the depth texture.
+    const Translation compared = ITranslate(s_ps20Sample, {}, {}, 0, 0, 0, true);
+    EXPECT_NE(compared.text.find("    // Handle fragment depth testing\n"), std::string::npos);
+    EXPECT_TRUE(GlslCompiles(compared.text, true, &messages)) << messages << compared.text;
 
     // A render-target sampler flips y and moves by half a texel.
     const Translation flipped = ITranslate(s_ps20Sample, {}, {}, 0, 0x1);

@@ -185,6 +185,23 @@ TEST_F(DdiState, DefaultsOfTheTables)
     EXPECT_EQ(IDxShaderDefaultStageState(5, D3DTSS_TEXCOORDINDEX), 5u);
 }
 
+TEST(DdiStateFilter, KeepsOnlyTheStatesAskedForInTheirOrder)
+{
+    // States 7, 22 and 27 of the first mask, 60 of the second; 22, 27 and 60 kept.
+    const uint32_t block[] = {1u << 7 | 1u << 22 | 1u << 27, 1u << (60 - 32), 1, 3, 1, 0xFF102030};
+    const uint32_t keep[] = {1u << 22 | 1u << 27 | 1u << 8, 1u << (60 - 32)};
+    TArray<uint32_t> out{8};
+    out.Add(99); // appended after what is there
+    EXPECT_EQ(DdiStateBlockFilter(block, 2, keep, &out), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.end()),
+              (std::vector<uint32_t>{99, 1u << 22 | 1u << 27, 1u << (60 - 32), 3, 1, 0xFF102030}));
+    const uint32_t sampler[] = {1u << 4 | 1u << 6, 7, 2};
+    const uint32_t keepSampler = 1u << 6;
+    out.SetCount(0);
+    EXPECT_EQ(DdiStateBlockFilter(sampler, 1, &keepSampler, &out), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.end()), (std::vector<uint32_t>{1u << 6, 2}));
+}
+
 TEST_F(DdiStateDeathTest, BrokenBlocksAndMissingDefaultsAssert)
 {
     const uint32_t shortBlock[] = {0x80000, 0x1, 5};

@@ -214,9 +214,33 @@ TEST(DdiTss, CacheComparesWholeKeys)
     std::vector<uint32_t> copy = words;
     DdiTssRequest c = {maskA, 0, 0, 0, (unsigned)copy.size(), copy.data()};
     EXPECT_EQ(cache.Get(c), shaderA);
+    // The variant with the depth comparison is a request of its own.
+    DdiTssRequest compared = a;
+    compared.depthCompare = 1;
+    EXPECT_NE(cache.Get(compared), shaderA);
+    EXPECT_EQ(compiler.calls, 3u);
     compiler.fail = true;
     DdiTssRequest d = {maskA, 1, 0, 0, (unsigned)words.size(), words.data()};
     EXPECT_EQ(cache.Get(d), 7u);
     EXPECT_EQ(cache.Get(d), 7u);
-    EXPECT_EQ(compiler.calls, 3u);
+    EXPECT_EQ(compiler.calls, 4u);
+}
+
+TEST(DdiTss, StageThatReadsNoTextureSamplesNone)
+{
+    // Stage 1 modulates the vertex colour with the current colour and keeps the current alpha.
+    std::vector<uint32_t> words;
+    IStage(&words, {});
+    IStage(&words, {{1, 4}, {2, 0}, {3, 1}});
+    const std::string text = IText(words, 1);
+    EXPECT_NE(text.find("    vec4 s0 = texture(s_tex0, v_texcoord0.xy);\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    vec4 s1 = vec4(0.0);\n"
+                        "    s1.rgb = (v_output0.rgb) * (s0.rgb);\n"
+                        "    s1.a = (s0.a);\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("texture(s_tex1"), std::string::npos);
+    EXPECT_EQ(text.find("s_fragmentDepth, vec3"), std::string::npos); // the comparison is a variant
+    std::string messages;
+    EXPECT_TRUE(GlslCompiles(text, true, &messages)) << messages << text;
 }

@@ -1,6 +1,7 @@
-// Text models: a word on one page in a trimmed sheet region, a wide line in two quads on one
-// page with inset texture coordinates, sheet space returned with the model, and the build
-// statistics of the per-present step.
+// Text models: a word on one page in a trimmed sheet region, that region written as PNG against
+// a golden worked out without the engine (Tools/FntBuiltin/MakeTextGolden.py), a wide line in two
+// quads on one page with inset texture coordinates, sheet space returned with the model, and the
+// build statistics of the per-present step.
 #include "Engine/Gr/Fnt/FntRender.h"
 
 #include "Engine/Gr/GrDevice.h"
@@ -12,7 +13,11 @@
 
 #include "Base/Rtl/Time.h"
 #include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/TestSupport.h"
 
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -99,6 +104,51 @@ TEST_F(FntModel, AWordTakesOneTrimmedRegion)
     EXPECT_EQ(IGrTextureSheetGetFreeTexels(sheet), 256u * 256);
     HandleClose(font);
     EXPECT_EQ(IGrFontPagePoolGetSheetCount(), 0u);
+}
+
+TEST_F(FntModel, HelloWithShadowMatchesItsGoldenRegion)
+{
+    RgbaImage golden;
+    const std::string goldenPath = std::string(VY_FNT_TEST_DATA_DIR) + "/HelloShadow.png";
+    ASSERT_TRUE(PngReadRgba(goldenPath, &golden)) << goldenPath;
+    const HGrFont font = GrFontCreateDefault();
+    const uint32_t white = 0xFFFFFFFF;
+    const HGrModel model = GrFontBuildModel(font, u"Hello", 5, 21.0f, {10, 20, 0.5f}, s_noClip, &white,
+                                            GR_FONT_SHADOW);
+    ASSERT_TRUE(model);
+    // Where the region sits in its sheet: the quad's first texture coordinate, less the inset.
+    const FntVertex* v = (const FntVertex*)PartGeometry(model)->vertices.Ptr();
+    const unsigned x0 = (unsigned)std::lround((v[0].u - 1.0f / 512) * 256);
+    const unsigned y0 = (unsigned)std::lround((v[0].v - 1.0f / 512) * 256);
+    ASSERT_LE(x0 + golden.width, 256u);
+    ASSERT_LE(y0 + golden.height, 256u);
+    ASSERT_EQ(IGrTextureSheetGetFreeTexels(IGrFontPagePoolGetSheet(0)), 256u * 256 - golden.width * golden.height);
+
+    // The region's ARGB 4444 texels as RGBA, each 4-bit channel times 17, through a PNG file.
+    const uint16_t* texels =
+        (const uint16_t*)IGrTextureSheetGetTextureObject(IGrFontPagePoolGetSheet(0))->m_data->m_bits[0];
+    RgbaImage region;
+    region.width = golden.width;
+    region.height = golden.height;
+    for (unsigned y = 0; y < region.height; ++y)
+        for (unsigned x = 0; x < region.width; ++x)
+        {
+            const uint16_t t = texels[(y0 + y) * 256 + x0 + x];
+            for (unsigned shift : {8u, 4u, 0u, 12u})
+                region.rgba.push_back((uint8_t)(((t >> shift) & 15) * 17));
+        }
+    TempDir dir;
+    ASSERT_TRUE(PngWriteRgba(dir.File("HelloShadow.png"), region));
+    RgbaImage written;
+    ASSERT_TRUE(PngReadRgba(dir.File("HelloShadow.png"), &written));
+    size_t differing = 0;
+    for (size_t i = 0; i < written.rgba.size(); i += 4)
+        differing += memcmp(&written.rgba[i], &golden.rgba[i], 4) != 0;
+    EXPECT_EQ(differing, 0u) << "of " << golden.width * golden.height << " texels";
+    if (differing)
+        PngWriteRgba("HelloShadow.png", written); // beside the test, to look at
+    HandleClose(model);
+    HandleClose(font);
 }
 
 TEST_F(FntModel, AWideLineTakesTwoQuadsOnOnePage)

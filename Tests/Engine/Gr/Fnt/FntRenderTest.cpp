@@ -1,11 +1,13 @@
 // Glyph rendering: colour ramps worked out by hand from the ramp rules, each converter read
-// through a ramp whose entries are their own indices, bands of a 255-pixel line sharing a column,
-// mnemonic marks, underline and strike, and the band quads.
+// through a ramp whose entries are their own indices (by hand on a small band, then on wide
+// sparse random bands against the converter rules written out here), bands of a 255-pixel line
+// sharing a column, mnemonic marks, underline and strike, and the band quads.
 #include "Engine/Gr/Fnt/FntRender.h"
 
 #include "Base/Rtl/Log.h"
 #include "Tests/Engine/Gr/Fnt/FntTestEncoder.h"
 #include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +149,84 @@ TEST_F(FntRender, ConvertersPickTheirRampEntries)
     FontConvert(pageLevels, {0, 0}, 8, bandLevels, {4, 4}, 1, GR_FONT_OUTLINE, ramp.data(), 4);
     EXPECT_TRUE(ReadLogUntil(m_log, u"FontConvert(): No converter available for effects 0x8"));
     EXPECT_EQ(page[1 * 8 + 1], 200u);
+}
+
+// R(row, v) of the converter rules: the normal row for a shade of 0, else the row over black.
+uint32_t RefShadeEntry(uint32_t shade, uint32_t v)
+{
+    return shade ? FONT_RAMP_BLENDED_BLACK + 256 * ((shade < 255 ? shade : 255) / 16) + v : FONT_RAMP_NORMAL + v;
+}
+
+uint32_t RefEntry(uint32_t flags, const std::vector<uint8_t>& band, int w, int h, int x, int y)
+{
+    const auto at = [&](int px, int py) -> uint32_t {
+        return px < 0 || py < 0 || px >= w || py >= h ? 0 : band[(size_t)py * w + px];
+    };
+    const auto sum = [&](int reach) {
+        uint32_t s = 0;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                s += at(x + dx, y + dy);
+        return s;
+    };
+    const uint32_t v = at(x, y);
+    switch (flags)
+    {
+    case GR_FONT_INVERT: return FONT_RAMP_NORMAL + 255 - v;
+    case GR_FONT_BOLD: return FONT_RAMP_NORMAL + (at(x - 1, y) > v ? at(x - 1, y) : v);
+    case GR_FONT_OUTLINE: return RefShadeEntry(sum(1) / 2, v);
+    case GR_FONT_SHADOW: return RefShadeEntry(at(x - 1, y - 1), v);
+    case GR_FONT_SHADOW_UP: return RefShadeEntry(at(x + 1, y + 1), v);
+    case GR_FONT_GLOW: return RefShadeEntry(sum(2) / 12, v);
+    default: return FONT_RAMP_NORMAL + v;
+    }
+}
+
+TEST_F(FntRender, ConvertersFollowTheirRulesOnWideSparseBands)
+{
+    std::vector<uint32_t> ramp(FONT_RAMP_ENTRIES);
+    for (uint32_t i = 0; i < FONT_RAMP_ENTRIES; ++i)
+        ramp[i] = i;
+    const struct
+    {
+        uint32_t flags;
+        unsigned bytesPerPixel;
+    } converters[] = {{0, 1}, {0, 2}, {0, 4}, {GR_FONT_BOLD, 2}, {GR_FONT_INVERT, 1}, {GR_FONT_INVERT, 2},
+                      {GR_FONT_INVERT, 4}, {GR_FONT_OUTLINE, 2}, {GR_FONT_SHADOW, 1}, {GR_FONT_SHADOW, 2},
+                      {GR_FONT_SHADOW, 4}, {GR_FONT_SHADOW_UP, 2}, {GR_FONT_GLOW, 2}};
+    const int sizes[2][2] = {{37, 11}, {64, 9}};
+    TestRng rng(0xF0E7);
+    for (const auto& size : sizes)
+    {
+        const int w = size[0], h = size[1];
+        // Clusters of ink on a blank band, some touching the edges and the ends of 8-pixel runs.
+        std::vector<uint8_t> band((size_t)w * h, 0);
+        for (int k = 0; k < 12; ++k)
+        {
+            const int cx = (int)(rng.Next() % (uint32_t)w), cy = (int)(rng.Next() % (uint32_t)h);
+            for (int d = 0; d < 3; ++d)
+                if (cx + d < w)
+                    band[(size_t)cy * w + cx + d] = (uint8_t)(1 + rng.Next() % 255);
+        }
+        uint8_t* bandLevels[1] = {band.data()};
+        for (const auto& c : converters)
+        {
+            SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", " << c.bytesPerPixel << " bytes, " << w);
+            std::vector<uint8_t> page((size_t)(w + 3) * h * c.bytesPerPixel, 0xEE);
+            void* pageLevels[1] = {page.data()};
+            FontConvert(pageLevels, {3, 0}, (uint32_t)(w + 3), bandLevels, {(uint32_t)w, (uint32_t)h}, 1, c.flags,
+                        ramp.data(), c.bytesPerPixel);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    uint32_t v = 0;
+                    for (unsigned b = 0; b < c.bytesPerPixel; ++b)
+                        v |= (uint32_t)page[((size_t)y * (w + 3) + 3 + x) * c.bytesPerPixel + b] << (8 * b);
+                    const uint32_t mask = c.bytesPerPixel == 4 ? 0xFFFFFFFFu : (1u << (8 * c.bytesPerPixel)) - 1;
+                    ASSERT_EQ(v, RefEntry(c.flags, band, w, h, x, y) & mask) << x << "," << y;
+                }
+        }
+    }
 }
 
 TEST_F(FntRender, A255PixelLineTakesTwoBandsSharingAColumn)

@@ -6,13 +6,12 @@
 
 #include "Engine/Gr/Ddi/DdiDispatch.h"
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrId.h"
 #include "Tests/Support/Gles/GlesScenes.h"
-#include "Tests/Support/Png.h"
 
 #include <GLES3/gl3.h>
 #include <cstring>
 #include <vector>
-#include <string>
 
 namespace
 {
@@ -107,24 +106,12 @@ protected:
         return Run(writer);
     }
 
-    // Pixels beyond the tolerance against the golden picture, its pixel count through `total`.
-    size_t Differing(const char* file, size_t* total)
+    // The target read back against a golden picture.
+    void ExpectGolden(const char* file)
     {
         GlesPixels pixels;
-        EXPECT_TRUE(ReadPixels(&pixels));
-        RgbImage got;
-        got.width = pixels.width;
-        got.height = pixels.height;
-        for (size_t i = 0; i < pixels.bytes.size(); i += 4)
-            got.rgb.insert(got.rgb.end(), pixels.bytes.begin() + i, pixels.bytes.begin() + i + 3);
-        RgbImage golden;
-        const std::string path = std::string(VY_GLES_GOLDEN_DIR) + "/" + file;
-        EXPECT_TRUE(PngRead(path, &golden)) << path;
-        *total = (size_t)golden.width * golden.height;
-        const size_t differing = ImageCountDiffering(got, golden, 2);
-        if (differing * 200 > *total)
-            PngWrite(std::string("Batch") + file, got);
-        return differing;
+        ASSERT_TRUE(ReadPixels(&pixels));
+        GlesExpectGolden(pixels, file);
     }
 };
 
@@ -149,10 +136,7 @@ TEST_F(GlDrawTest, StageShaderBatchesDrawTheScenesOfTheReference)
         ASSERT_EQ(Run(fog), DDI_OK);
         ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
         ASSERT_EQ(DrawBatch(1, c.material), DDI_OK);
-        size_t total = 0;
-        const size_t differing = Differing(GlesSceneFile(c.scene), &total);
-        EXPECT_LE(differing * 200, total)
-            << GlesSceneFile(c.scene) << ": " << differing << " pixels differ";
+        ExpectGolden(GlesSceneFile(c.scene));
     }
 }
 
@@ -163,9 +147,7 @@ TEST_F(GlDrawTest, GeosetIsUploadedOnceAndDrawsAgainFromItsCache)
     ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
     ASSERT_EQ(DrawBatch(1), DDI_OK);
     EXPECT_EQ(GlesFakeGeoset(kGeoset).fetched, 1u);
-    size_t total = 0;
-    const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
-    EXPECT_LE(differing * 200, total) << differing << " pixels differ";
+    ExpectGolden(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR));
 }
 
 TEST_F(GlDrawTest, DynasetIsFilledForEveryDrawAndDrawsLikeTheGeoset)
@@ -173,9 +155,7 @@ TEST_F(GlDrawTest, DynasetIsFilledForEveryDrawAndDrawsLikeTheGeoset)
     ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
     ASSERT_EQ(DrawBatch(2, kMaterial, DDI_CMD_DRAW_DYNAMIC), DDI_OK);
     EXPECT_EQ(GlesFakeGeoset(kGeoset).fetched, 2u);
-    size_t total = 0;
-    const size_t differing = Differing(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR), &total);
-    EXPECT_LE(differing * 200, total) << differing << " pixels differ";
+    ExpectGolden(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR));
 }
 
 TEST_F(GlDrawTest, MaterialWithoutPassesDrawsNothing)
@@ -188,6 +168,42 @@ TEST_F(GlDrawTest, MaterialWithoutPassesDrawsNothing)
     const uint8_t clear[4] = {0x20, 0x30, 0x40, 0xFF};
     for (size_t i = 0; i < pixels.bytes.size(); i += 4)
         ASSERT_EQ(memcmp(&pixels.bytes[i], clear, 4), 0) << "pixel " << i / 4;
+}
+
+TEST_F(GlDrawTest, CullModesDropTheFacesTheyNameAsSeenOnTheScreen)
+{
+    // The scene's quad runs clockwise as seen; the same quad wound the other way runs
+    // counter-clockwise. Material flag 0x4 culls counter-clockwise (the default), 0x8 clockwise,
+    // 0x10 nothing.
+    constexpr uint32_t kReversed = 40, kCullCcw = 41, kCullCw = 42, kCullNone = 43;
+    FakeGeoset& reversed = GlesFakeGeoset(kReversed);
+    reversed = GlesFakeGeoset(kGeoset);
+    reversed.indices = {0, 1, 2, 2, 1, 3};
+    GlesFakeShader(kCullCcw).passes = {{{s_textured, s_blend}, 0x4, 0}};
+    GlesFakeShader(kCullCw).passes = {{{s_textured, s_blend}, 0x8, 0}};
+    GlesFakeShader(kCullNone).passes = {{{s_textured, s_blend}, 0x10, 0}};
+    const struct
+    {
+        uint32_t material, geoset;
+        bool shows;
+    } cases[] = {{kCullCcw, kGeoset, true},   {kCullCcw, kReversed, false}, {kCullCw, kGeoset, false},
+                 {kCullCw, kReversed, true},  {kCullNone, kGeoset, true},   {kCullNone, kReversed, true}};
+    const uint8_t clear[4] = {0x20, 0x30, 0x40, 0xFF};
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(Clear(1, GLES_SCENE_CLEAR), DDI_OK);
+        CDdiWriter writer;
+        writer.BeginBatch();
+        writer.Add<DdiCmdSetShader>(DDI_CMD_SET_SHADER)->shaderId = c.material;
+        writer.Add<DdiCmdSetMaterial>(DDI_CMD_SET_MATERIAL)->textureSetId = kTextureSet;
+        writer.Add<DdiCmdDraw>(DDI_CMD_DRAW_GEOSET)->draw.geometryId = c.geoset;
+        writer.EndBatch();
+        ASSERT_EQ(Run(writer), DDI_OK);
+        GlesPixels pixels;
+        ASSERT_TRUE(ReadPixels(&pixels));
+        const uint8_t* centre = &pixels.bytes[(size_t)(pixels.height / 2) * pixels.pitch + 4 * (pixels.width / 2)];
+        EXPECT_EQ(memcmp(centre, clear, 4) != 0, c.shows) << "material " << c.material << ", geoset " << c.geoset;
+    }
 }
 
 TEST_F(GlDrawTest, PassesSetDepthOffsetAndColourWritesOfTheirFlags)
@@ -242,4 +258,123 @@ TEST_F(GlDrawTest, PassesSetDepthOffsetAndColourWritesOfTheirFlags)
         EXPECT_EQ(depthWrite, c.depthWrite) << c.material << " " << c.shaderFlags;
         EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), c.depthTest) << c.material << " " << c.shaderFlags;
     }
+}
+
+TEST_F(GlDrawTest, ClipPlaneCutsAlongItsPlaneUntilItIsCleared)
+{
+    // Only x >= 0 stays: the left half of the quad shows the clear colour.
+    CDdiWriter writer;
+    DdiCmdSetClipPlanes* planes = writer.Add<DdiCmdSetClipPlanes>(DDI_CMD_SET_CLIP_PLANES, 16);
+    planes->applyNow = 1;
+    planes->count = 1;
+    const float plane[4] = {1, 0, 0, 0};
+    memcpy(planes + 1, plane, sizeof(plane));
+    ASSERT_EQ(Run(writer), DDI_OK);
+    ASSERT_EQ(Clear(3, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(1), DDI_OK);
+    GlesPixels pixels;
+    ASSERT_TRUE(ReadPixels(&pixels));
+    const uint8_t clear[4] = {0x20, 0x30, 0x40, 0xFF};
+    auto at = [&](unsigned x, unsigned y) { return &pixels.bytes[(size_t)y * pixels.pitch + 4 * x]; };
+    for (unsigned y = 0; y < pixels.height; ++y)
+        for (unsigned x = 0; x < pixels.width / 2 - 1; ++x)
+            ASSERT_EQ(memcmp(at(x, y), clear, 4), 0) << x << ", " << y;
+    EXPECT_NE(memcmp(at(pixels.width / 2 + 8, pixels.height / 2), clear, 4), 0);
+
+    writer.Clear();
+    writer.Add<DdiCmdSetClipPlanes>(DDI_CMD_SET_CLIP_PLANES)->applyNow = 1;
+    ASSERT_EQ(Run(writer), DDI_OK);
+    ASSERT_EQ(Clear(3, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(DrawBatch(1), DDI_OK);
+    ExpectGolden(GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR));
+}
+
+TEST_F(GlDrawTest, DepthOfARenderTargetDiscardsFragmentsBehindItOnTheWindow)
+{
+    // A render target of the window's size with depth: the quad drawn into it at depth 0 leaves
+    // its depth texture; back on the window a full quad at depth 0.5 is discarded where the
+    // target's depth is nearer, and the texture sits on unit 8 while it is compared.
+    constexpr uint32_t kTarget = 30, kFull = 31;
+    FakeTexture& target = GlesFakeTexture(kTarget);
+    target.width = kWidth;
+    target.height = kHeight;
+    target.flags = DDI_TEXTURE_RENDER_TARGET;
+    FakeGeoset& full = GlesFakeGeoset(kFull);
+    full = GlesFakeGeoset(kGeoset);
+    full.vertices = {-1, -1, 0.5f, 0, 0, 1, -1, 0.5f, 1, 0, -1, 1, 0.5f, 0, 1, 1, 1, 0.5f, 1, 1};
+    auto unit8 = [] {
+        GLint active = 0, bound = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        glActiveTexture(GL_TEXTURE8);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glActiveTexture((GLenum)active);
+        return bound;
+    };
+    auto setTarget = [&](uint32_t id) {
+        CDdiWriter writer;
+        DdiCmdSetRenderTarget* set = writer.Add<DdiCmdSetRenderTarget>(DDI_CMD_SET_RENDER_TARGET);
+        set->colorTextureId = id;
+        set->depthTextureId = DDI_INVALID_ID;
+        set->useDepthBuffer = 1;
+        return Run(writer);
+    };
+    auto drawFull = [&] {
+        GlesFakeGeoset(kGeoset).vertices.swap(full.vertices);
+        const unsigned result = DrawBatch(1, kMaterial, DDI_CMD_DRAW_DYNAMIC);
+        GlesFakeGeoset(kGeoset).vertices.swap(full.vertices);
+        return result;
+    };
+
+    ASSERT_EQ(Clear(3, GLES_SCENE_CLEAR), DDI_OK);
+    ASSERT_EQ(setTarget(kTarget), DDI_OK);
+    ASSERT_EQ(Clear(3, 0xFF000000), DDI_OK);
+    ASSERT_EQ(DrawBatch(1), DDI_OK);
+    EXPECT_EQ(unit8(), 0); // drawing into a render texture compares nothing
+    ASSERT_EQ(setTarget(DDI_INVALID_ID), DDI_OK);
+    ASSERT_EQ(drawFull(), DDI_OK);
+    EXPECT_NE(unit8(), 0);
+
+    GlesPixels pixels;
+    ASSERT_TRUE(ReadPixels(&pixels));
+    const uint8_t clear[4] = {0x20, 0x30, 0x40, 0xFF};
+    auto at = [&](unsigned x, unsigned y) { return &pixels.bytes[(size_t)y * pixels.pitch + 4 * x]; };
+    EXPECT_EQ(memcmp(at(kWidth / 2, kHeight / 2), clear, 4), 0); // behind the target's quad
+    EXPECT_NE(memcmp(at(2, 2), clear, 4), 0);                     // outside it
+
+    // Into the render texture again: the switch goes off and unit 8 is emptied.
+    ASSERT_EQ(setTarget(kTarget), DDI_OK);
+    ASSERT_EQ(DrawBatch(1), DDI_OK);
+    EXPECT_EQ(unit8(), 0);
+    ASSERT_EQ(setTarget(DDI_INVALID_ID), DDI_OK);
+}
+
+TEST_F(GlDrawTest, BumpMatricesOfTheModelReachTheFragmentBlock)
+{
+    // A stage with transform 1 marked for bump mapping: the model's perturbation matrix 1 goes to
+    // the block's bumpEnvMat of coordinate 0 (entries held within +-1).
+    constexpr uint32_t kBumped = 32, kModel = 33;
+    const DdiStageDef bumped = {0x1, 0, 16, 0x800000, 0, 0, 1, 0, 0};
+    GlesFakeShader(kBumped).passes = {{{bumped, s_blend}, 0x4, 0}};
+    FakeModel& model = GlesFakeModel(kModel);
+    model.textureTransforms = {{}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    model.perturbations = {{}, {0.5f, -0.25f, 0.125f, 1.5f}};
+    CDdiWriter writer;
+    writer.BeginBatch();
+    writer.Add<DdiCmdSetShader>(DDI_CMD_SET_SHADER)->shaderId = kBumped;
+    writer.Add<DdiCmdSetMaterial>(DDI_CMD_SET_MATERIAL)->textureSetId = kTextureSet;
+    DdiDrawRecord& draw = writer.Add<DdiCmdDraw>(DDI_CMD_DRAW_GEOSET)->draw;
+    draw.geometryId = kGeoset;
+    draw.modelId = kModel;
+    writer.EndBatch();
+    ASSERT_EQ(Run(writer), DDI_OK);
+
+    GLint buffer = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &buffer);
+    ASSERT_NE(buffer, 0);
+    glBindBuffer(GL_UNIFORM_BUFFER, (GLuint)buffer);
+    const float* block = (const float*)glMapBufferRange(GL_UNIFORM_BUFFER, 0, 208, GL_MAP_READ_BIT);
+    ASSERT_NE(block, nullptr);
+    const std::vector<float> bump(block + 16, block + 20); // bumpEnvMat[0] at byte 64
+    glUnmapBuffer(GL_UNIFORM_BUFFER);
+    EXPECT_EQ(bump, (std::vector<float>{0.5f, -0.25f, 0.125f, 1.0f}));
 }

@@ -11,19 +11,15 @@
 #include "Engine/Gr/GrFvf.h"
 #include "Tests/Engine/Gr/Gles3/GlesFixture.h"
 #include "Tests/Support/Gles/GlesScenes.h"
-#include "Tests/Support/Png.h"
+#include "Tests/Support/Gr/D3dTokens.h"
 
 #include <GLES3/gl3.h>
 #include <cstring>
-#include <string>
 
 namespace
 {
 
-uint32_t R(uint32_t type, uint32_t num) { return 0x80000000u | ((type & 7) << 28) | ((type & 0x18) << 8) | num; }
-uint32_t D(uint32_t type, uint32_t num) { return R(type, num) | 0xFu << 16; }
-uint32_t S(uint32_t type, uint32_t num) { return R(type, num) | 0xE4u << 16; }
-uint32_t I2(uint32_t opcode, uint32_t params) { return opcode | params << 24; }
+using namespace d3dtok;
 
 // vs_2_0: oPos = v0, oT0 = v1; ps_2_0: oC0 = texld(t0, s0).
 const std::vector<uint32_t> s_vs = {0xFFFE0200, I2(31, 2), 0x80000000u, D(1, 0), I2(31, 2), 0x80000005u, D(1, 1),
@@ -122,19 +118,7 @@ protected:
 
         GlesPixels pixels;
         ASSERT_TRUE(ReadPixels(&pixels));
-        RgbImage got;
-        got.width = pixels.width;
-        got.height = pixels.height;
-        for (size_t i = 0; i < pixels.bytes.size(); i += 4)
-            got.rgb.insert(got.rgb.end(), pixels.bytes.begin() + i, pixels.bytes.begin() + i + 3);
-        RgbImage golden;
-        const std::string path = std::string(VY_GLES_GOLDEN_DIR) + "/" + GlesSceneFile(scene);
-        ASSERT_TRUE(PngRead(path, &golden)) << path;
-        const size_t differing = ImageCountDiffering(got, golden, 2);
-        EXPECT_LE(differing * 200, (size_t)golden.width * golden.height) << GlesSceneFile(scene) << ": " << differing
-                                                                          << " pixels differ";
-        if (differing * 200 > (size_t)golden.width * golden.height)
-            PngWrite(GlesSceneFile(scene), got);
+        GlesExpectGolden(pixels, GlesSceneFile(scene));
     }
 
     CGlState m_state;

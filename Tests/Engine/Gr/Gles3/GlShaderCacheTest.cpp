@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Tests/Engine/Gr/Gles3/GlesFixture.h"
+#include "Tests/Support/Gr/D3dTokens.h"
 
 #include <GLES3/gl3.h>
 #include <cstring>
@@ -15,31 +16,23 @@
 namespace
 {
 
-enum : uint32_t
-{
-    TEMP = 0, INPUT = 1, CONST = 2, TEX = 3, RASTOUT = 4, COLOROUT = 8, SAMPLER = 10,
-};
-uint32_t CacheReg(uint32_t type, uint32_t num) { return 0x80000000u | ((type & 7) << 28) | ((type & 0x18) << 8) | num; }
-uint32_t CacheDst(uint32_t type, uint32_t num) { return CacheReg(type, num) | 0xFu << 16; }
-uint32_t CacheSrc(uint32_t type, uint32_t num) { return CacheReg(type, num) | 0xE4u << 16; }
-uint32_t CacheOp(uint32_t opcode, uint32_t params) { return opcode | params << 24; }
-constexpr uint32_t END = 0xFFFF;
+using namespace d3dtok;
 
 // vs_2_0: oPos = v0 (position).
-const std::vector<uint32_t> s_vsPassThrough = {0xFFFE0200, CacheOp(31, 2), 0x80000000u, CacheDst(INPUT, 0),
-                                               CacheOp(1, 2), CacheDst(RASTOUT, 0), CacheSrc(INPUT, 0), END};
+const std::vector<uint32_t> s_vsPassThrough = {0xFFFE0200, I2(31, 2), 0x80000000u, D(INPUT, 0),
+                                               I2(1, 2), D(RASTOUT, 0), S(INPUT, 0), END};
 // vs_2_0: oPos = v0, oT0 = v1 (texture set 0).
-const std::vector<uint32_t> s_vsTextured = {0xFFFE0200, CacheOp(31, 2), 0x80000000u, CacheDst(INPUT, 0),
-                                            CacheOp(31, 2), 0x80000005u, CacheDst(INPUT, 1),
-                                            CacheOp(1, 2), CacheDst(RASTOUT, 0), CacheSrc(INPUT, 0),
-                                            CacheOp(1, 2), CacheDst(6, 0), CacheSrc(INPUT, 1), END};
+const std::vector<uint32_t> s_vsTextured = {0xFFFE0200, I2(31, 2), 0x80000000u, D(INPUT, 0),
+                                            I2(31, 2), 0x80000005u, D(INPUT, 1),
+                                            I2(1, 2), D(RASTOUT, 0), S(INPUT, 0),
+                                            I2(1, 2), D(6, 0), S(INPUT, 1), END};
 // ps_2_0: oC0 = c0, the constant "tint".
-const std::vector<uint32_t> s_psTint = {0xFFFF0200, CacheOp(1, 2), CacheDst(COLOROUT, 0), CacheSrc(CONST, 0), END};
+const std::vector<uint32_t> s_psTint = {0xFFFF0200, I2(1, 2), D(COLOROUT, 0), S(CONST, 0), END};
 // ps_2_0: oC0 = texld(t0, s0).
-const std::vector<uint32_t> s_psSample = {0xFFFF0200, CacheOp(31, 2), 0x80000000u, CacheDst(TEX, 0),
-                                          CacheOp(31, 2), 0x80000000u | 2u << 27, CacheDst(SAMPLER, 0),
-                                          CacheOp(66, 3), CacheDst(TEMP, 0), CacheSrc(TEX, 0), CacheSrc(SAMPLER, 0),
-                                          CacheOp(1, 2), CacheDst(COLOROUT, 0), CacheSrc(TEMP, 0), END};
+const std::vector<uint32_t> s_psSample = {0xFFFF0200, I2(31, 2), 0x80000000u, D(TEX, 0),
+                                          I2(31, 2), 0x80000000u | 2u << 27, D(SAMPLER, 0),
+                                          I2(66, 3), D(TEMP, 0), S(TEX, 0), S(SAMPLER, 0),
+                                          I2(1, 2), D(COLOROUT, 0), S(TEMP, 0), END};
 
 GlShaderRecordDesc Desc(bool pixel, const std::vector<uint32_t>& tokens, const char* const* names = nullptr,
                         const uint32_t* registers = nullptr, unsigned constCount = 0)
@@ -76,10 +69,11 @@ protected:
         m_cache.reset();
         GlesDeviceTest::TearDown();
     }
-    // Two triangles over the whole target, positions at attribute 0.
+    // Two triangles over the whole target, positions at attribute 0, clockwise as seen (the front
+    // under the default cull mode).
     void DrawQuad(uint32_t program)
     {
-        const float corners[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+        const float corners[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0};
         glGenVertexArrays(1, &m_array);
         glBindVertexArray(m_array);
         glGenBuffers(1, &m_quad);
@@ -110,7 +104,7 @@ protected:
 TEST_F(GlShaderCacheTest, UntranslatableShaderDrawsMagenta)
 {
     ASSERT_EQ(Clear(1, 0xFF000000), DDI_OK);
-    const std::vector<uint32_t> bad = {0xFFFF0200, CacheOp(0x77, 1), CacheDst(TEMP, 0), END};
+    const std::vector<uint32_t> bad = {0xFFFF0200, I2(0x77, 1), D(TEMP, 0), END};
     LogQueue* log = LogQueueCreate(0);
     const uint32_t id = m_cache->AddShader(Desc(true, bad));
     const uint32_t fragment = m_cache->GetPixelShader(id, 0, 0);
@@ -172,9 +166,14 @@ TEST_F(GlShaderCacheTest, PixelShaderEntriesAreKeyedByTheirMasks)
     EXPECT_EQ(m_cache->GetPixelShader(id, 0, 0), plain);
     EXPECT_EQ(m_cache->GetPixelShader(id, 1, 0), flipped);
 
+    // The variant with the depth comparison is an entry of its own.
+    const uint32_t compared = m_cache->GetPixelShader(id, 1, 0, true);
+    EXPECT_NE(compared, flipped);
+    EXPECT_EQ(m_cache->GetPixelShader(id, 1, 0, true), compared);
+
     // Samplers and the fragment block are bound once at link.
     const uint32_t vs = m_cache->AddShader(Desc(false, s_vsTextured));
-    const GlProgramRecord* program = m_cache->GetProgram(m_cache->GetVertexShader(vs, GR_FVF_POSITION | 0x100), flipped);
+    const GlProgramRecord* program = m_cache->GetProgram(m_cache->GetVertexShader(vs, GR_FVF_POSITION | 0x100), compared);
     ASSERT_NE(program, nullptr);
     {
         GLint unit = -1;
@@ -187,4 +186,43 @@ TEST_F(GlShaderCacheTest, PixelShaderEntriesAreKeyedByTheirMasks)
                                   GL_UNIFORM_BLOCK_BINDING, &binding);
         EXPECT_EQ(binding, 0);
     }
+}
+
+TEST_F(GlShaderCacheTest, SharedRecordsAndTheProgramsOfReleasedShaders)
+{
+    auto solid = [](float r, float g, float b) {
+        return std::vector<uint32_t>{0xFFFF0200, I2(81, 5), D(CONST, 0), F(r), F(g), F(b), F(1.0f),
+                                     I2(1, 2), D(COLOROUT, 0), S(CONST, 0), END};
+    };
+    const std::vector<uint32_t> red = solid(1, 0, 0), green = solid(0, 1, 0);
+    // Equal content shares one record and its id; the last release frees it.
+    const uint32_t first = m_cache->AddShader(Desc(true, red));
+    EXPECT_EQ(m_cache->AddShader(Desc(true, red)), first);
+    EXPECT_EQ(m_cache->RecordCount(), 1u);
+    const uint32_t vs = m_cache->AddShader(Desc(false, s_vsPassThrough));
+    const uint32_t vertex = m_cache->GetVertexShader(vs, GR_FVF_POSITION);
+    CGlState state;
+    state.Reset(1.0f);
+    ASSERT_EQ(Clear(1, 0xFF000000), DDI_OK);
+    const uint32_t redProgram = m_cache->GetProgram(vertex, m_cache->GetPixelShader(first, 0, 0))->program;
+    DrawQuad(redProgram);
+    EXPECT_TRUE(Every(255, 0, 0));
+    glUseProgram(0); // a program in use is deleted only when it leaves use
+    m_cache->ReleaseShader(first);
+    EXPECT_EQ(m_cache->RecordCount(), 2u);
+    EXPECT_TRUE(glIsProgram(redProgram));
+    // The last release deletes the shader and the program linked from it, whose name GL may give
+    // to a later shader's program.
+    m_cache->ReleaseShader(first);
+    EXPECT_EQ(m_cache->RecordCount(), 1u);
+    EXPECT_FALSE(glIsProgram(redProgram));
+
+    // The freed id goes to the next shader, which draws its own colour.
+    const uint32_t next = m_cache->AddShader(Desc(true, green));
+    EXPECT_EQ(next, first);
+    glDeleteBuffers(1, &m_quad);
+    glDeleteVertexArrays(1, &m_array);
+    DrawQuad(m_cache->GetProgram(vertex, m_cache->GetPixelShader(next, 0, 0))->program);
+    EXPECT_TRUE(Every(0, 255, 0));
+    state.Destroy();
 }

@@ -152,8 +152,8 @@ TEST_F(GlStateTest, BlocksAndSingleSetsReachGlAndTheUniformBlock)
     EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
 
-    // The next block without them: alpha test off again, culling back to its default (clockwise
-    // culled as the back).
+    // The next block without them: alpha test off again, culling back to its default (the faces
+    // seen counter-clockwise culled: GL's back faces, as its front faces are the clockwise ones).
     const uint32_t empty[] = {0, 0};
     m_state.ApplyRenderStates(2, empty);
     block = UploadedBlock(m_state);
@@ -161,7 +161,9 @@ TEST_F(GlStateTest, BlocksAndSingleSetsReachGlAndTheUniformBlock)
     EXPECT_EQ(block.discardSettings[1], -1.0f);
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     glGetIntegerv(GL_CULL_FACE_MODE, &value);
-    EXPECT_EQ(value, GL_FRONT);
+    EXPECT_EQ(value, GL_BACK);
+    glGetIntegerv(GL_FRONT_FACE, &value);
+    EXPECT_EQ(value, GL_CW);
 
     // Fog through the owned single states.
     m_state.SetOneRenderState(D3DRS_FOGCOLOR, 0xFF808080);

@@ -2,10 +2,12 @@
 
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Tests/Support/Png.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -17,6 +19,14 @@ std::map<uint32_t, FakeTexture> s_textures;
 std::map<uint32_t, FakeShader> s_shaders;
 std::map<uint32_t, FakeGeoset> s_geosets;
 std::map<uint32_t, std::vector<uint32_t>> s_textureSets;
+std::map<uint32_t, FakeModel> s_models;
+std::map<uint32_t, FakeFrustum> s_frustums;
+std::vector<std::string> s_matConsts;
+std::vector<float> s_deviceConstants;
+bool s_haveQuality = false;
+uint32_t s_quality = 0;
+std::map<uint32_t, uint32_t> s_counters;
+std::vector<GlesPixels>* s_frames = nullptr;
 
 void IFakeGeosetCounts(uint32_t id, uint32_t* indexCount, const uint16_t** indices, uint32_t* usedVertexCount)
 {
@@ -78,6 +88,78 @@ int IFakeShaderPass(uint32_t id, uint32_t pass, uint32_t* stageCount, DdiStageDe
     *flags = p.materialFlags;
     *layerMask = p.layerMask;
     return 1;
+}
+
+int IFakeShaderIsBinary(uint32_t id) { return s_shaders[id].binary; }
+
+const void* IFakeShaderBinary(uint32_t id, uint32_t chunk, uint32_t* flags, uint32_t* renderTargetMask, uint32_t* count,
+                              const uint32_t** slots)
+{
+    const FakeShader& shader = s_shaders[id];
+    EXPECT_EQ(chunk, 0x53395844u); // "DX9S"
+    *flags = shader.binaryFlags;
+    *renderTargetMask = shader.renderTargetMask;
+    *count = (uint32_t)shader.slots.size();
+    *slots = shader.slots.data();
+    return shader.dx9s.empty() ? nullptr : shader.dx9s.data();
+}
+
+uint32_t IFakeMatConstRegister(const char* name, uint32_t) { return GlesFakeMatConst(name); }
+const char* IFakeMatConstName(uint32_t id) { return id < s_matConsts.size() ? s_matConsts[id].c_str() : ""; }
+
+void IFakeShaderConstants(uint32_t, uint32_t* count, const float** constants)
+{
+    *count = (uint32_t)(s_deviceConstants.size() / 4);
+    *constants = s_deviceConstants.data();
+}
+
+void IFakeFrustumMatrices(uint32_t id, float view[16], float projection[16], float eye[3])
+{
+    const FakeFrustum& f = s_frustums[id];
+    memcpy(view, f.view, sizeof(f.view));
+    memcpy(projection, f.projection, sizeof(f.projection));
+    memcpy(eye, f.eye, sizeof(f.eye));
+}
+
+void IFakePartMatrices(uint32_t model, uint32_t, uint32_t* count, const float** matrices)
+{
+    static std::vector<float> s_out;
+    s_out.clear();
+    for (const std::vector<float>& group : s_models[model].groups)
+        s_out.insert(s_out.end(), group.begin(), group.end());
+    *count = (uint32_t)s_models[model].groups.size();
+    *matrices = s_out.data();
+}
+
+void IFakeTextureTransforms(uint32_t model, uint32_t count, const int32_t* indices, const uint32_t*, const float** out)
+{
+    static std::vector<float> s_out;
+    s_out.assign((size_t)count * 16, 0.0f);
+    for (uint32_t i = 0; i < count; ++i)
+        if (indices[i] != -1)
+        {
+            const std::vector<float>& m = s_models[model].textureTransforms.at((uint32_t)indices[i] & 0xFF);
+            std::copy(m.begin(), m.end(), s_out.begin() + 16 * i);
+        }
+    *out = s_out.data();
+}
+
+void IFakePerturbation(uint32_t model, uint32_t count, const int32_t* indices, const float** out)
+{
+    static std::vector<float> s_out;
+    s_out.assign((size_t)count * 4, 0.0f);
+    for (uint32_t i = 0; i < count; ++i)
+        if (indices[i] != -1)
+        {
+            const std::vector<float>& m = s_models[model].perturbations.at((uint32_t)indices[i] & 0xFF);
+            std::copy(m.begin(), m.end(), s_out.begin() + 4 * i);
+        }
+    *out = s_out.data();
+}
+
+uint32_t IFakePerfAddCount(uint32_t counter, uint32_t value)
+{
+    return s_counters[counter] += value;
 }
 
 void IFakeMarkUsed(uint32_t, uint32_t kind, uint32_t id)
@@ -157,6 +239,9 @@ int IFakeGetMetric(uint32_t, uint32_t metric, uint32_t* value)
     case GR_METRIC_HEIGHT:
         *value = s_height;
         return 1;
+    case GR_METRIC_MATERIAL_LEVEL:
+        *value = s_quality;
+        return s_haveQuality ? 1 : 0;
     default:
         return 0;
     }
@@ -173,7 +258,7 @@ const char* IFakeGetTitle(uint32_t) { return "Gles test"; }
 void IFakeSetModeMetric(uint32_t, uint32_t, uint32_t, uint32_t, int) {}
 void IFakeSetMode(uint32_t, uint32_t, int) {}
 
-const DdiCallbacks& IFakeCallbacks()
+const DdiCallbacks& IFakeCallbacksTable()
 {
     static DdiCallbacks callbacks = [] {
         DdiCallbacks c = {};
@@ -197,20 +282,38 @@ const DdiCallbacks& IFakeCallbacks()
         c.dynamicGetIndexCount = (DdiProc)(DdiDynamicGetCountProc)IFakeDynamicIndexCount;
         c.dynamicGetVertexCount = (DdiProc)(DdiDynamicGetCountProc)IFakeDynamicVertexCount;
         c.dynamicFill = (DdiProc)(DdiDynamicFillProc)IFakeDynamicFill;
+        c.shaderIsBinary = (DdiProc)(DdiShaderIsBinaryProc)IFakeShaderIsBinary;
+        c.shaderGetBinary = (DdiProc)(DdiShaderGetBinaryProc)IFakeShaderBinary;
+        c.matConstRegister = (DdiProc)(DdiMatConstRegisterProc)IFakeMatConstRegister;
+        c.matConstGetName = (DdiProc)(DdiMatConstGetNameProc)IFakeMatConstName;
+        c.deviceGetShaderConstants = IFakeShaderConstants;
+        c.frustumGetMatrices = IFakeFrustumMatrices;
+        c.modelGetPartMatrices = (DdiProc)(DdiModelGetPartMatricesProc)IFakePartMatrices;
+        c.modelGetTextureTransforms = (DdiProc)(DdiModelGetTextureTransformsProc)IFakeTextureTransforms;
+        c.modelGetPerturbation = (DdiProc)(DdiModelGetPerturbationProc)IFakePerturbation;
+        c.perfAddCount = IFakePerfAddCount;
         return c;
     }();
     return callbacks;
 }
 
+// The receiver of command 16: into the frame ReadPixels waits for, else onto the list of
+// AddReadPixels.
 void ICapture(void*, uint32_t, uint32_t, uint32_t, const void* sourceBits, uint32_t sourceFormat,
               uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sourcePitch)
 {
-    s_target->width = sourceWidth;
-    s_target->height = sourceHeight;
-    s_target->pitch = sourcePitch;
-    s_target->format = sourceFormat;
+    GlesPixels* target = s_target;
+    if (!target)
+    {
+        s_frames->emplace_back();
+        target = &s_frames->back();
+    }
+    target->width = sourceWidth;
+    target->height = sourceHeight;
+    target->pitch = sourcePitch;
+    target->format = sourceFormat;
     const uint8_t* bytes = (const uint8_t*)sourceBits;
-    s_target->bytes.assign(bytes, bytes + (size_t)sourcePitch * sourceHeight);
+    target->bytes.assign(bytes, bytes + (size_t)sourcePitch * sourceHeight);
 }
 
 } // namespace
@@ -220,6 +323,50 @@ void GlesFakeTexturesClear() { s_textures.clear(); }
 FakeShader& GlesFakeShader(uint32_t id) { return s_shaders[id]; }
 FakeGeoset& GlesFakeGeoset(uint32_t id) { return s_geosets[id]; }
 std::vector<uint32_t>& GlesFakeTextureSet(uint32_t id) { return s_textureSets[id]; }
+FakeModel& GlesFakeModel(uint32_t id) { return s_models[id]; }
+FakeFrustum& GlesFakeFrustum(uint32_t id) { return s_frustums[id]; }
+std::vector<float>& GlesFakeDeviceConstants() { return s_deviceConstants; }
+const DdiCallbacks& GlesFakeCallbacks() { return IFakeCallbacksTable(); }
+uint32_t GlesFakeCounter(uint32_t counter) { return s_counters[counter]; }
+
+void GlesFakeSetShaderQuality(uint32_t quality)
+{
+    s_haveQuality = true;
+    s_quality = quality;
+}
+
+uint32_t GlesFakeMatConst(const char* name)
+{
+    for (uint32_t i = 0; i < s_matConsts.size(); ++i)
+        if (s_matConsts[i] == name)
+            return i;
+    s_matConsts.push_back(name);
+    return (uint32_t)s_matConsts.size() - 1;
+}
+
+size_t GlesDifferingFromGolden(const GlesPixels& pixels, const char* file, size_t* total)
+{
+    RgbImage got;
+    got.width = pixels.width;
+    got.height = pixels.height;
+    for (size_t i = 0; i + 3 < pixels.bytes.size(); i += 4)
+        got.rgb.insert(got.rgb.end(), pixels.bytes.begin() + i, pixels.bytes.begin() + i + 3);
+    RgbImage golden;
+    const std::string path = std::string(VY_GLES_GOLDEN_DIR) + "/" + file;
+    EXPECT_TRUE(PngRead(path, &golden)) << path;
+    *total = (size_t)golden.width * golden.height;
+    const size_t differing = ImageCountDiffering(got, golden, 2);
+    if (differing * 200 > *total)
+        PngWrite(file, got);
+    return differing;
+}
+
+void GlesExpectGolden(const GlesPixels& pixels, const char* file)
+{
+    size_t total = 0;
+    const size_t differing = GlesDifferingFromGolden(pixels, file, &total);
+    EXPECT_LE(differing * 200, total) << file << ": " << differing << " pixels differ";
+}
 
 void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed)
 {
@@ -249,6 +396,13 @@ void GlesDeviceTest::TearDown()
     s_shaders.clear();
     s_geosets.clear();
     s_textureSets.clear();
+    s_models.clear();
+    s_frustums.clear();
+    s_matConsts.clear();
+    s_deviceConstants.clear();
+    s_haveQuality = false;
+    s_counters.clear();
+    s_frames = nullptr;
     SetSize(kWidth, kHeight);
 }
 
@@ -257,7 +411,7 @@ unsigned GlesDeviceTest::Open(const GlSurfaceSeam* seam, uint32_t adapter)
     GlDdiSetSurfaceSeam(seam ? seam : GlSurfaceSeamPbuffer());
     CDdiWriter writer;
     DdiCmdOpen* open = writer.Add<DdiCmdOpen>(DDI_CMD_OPEN);
-    open->callbacks = &IFakeCallbacks();
+    open->callbacks = &GlesFakeCallbacks();
     open->adapter = adapter;
     const unsigned opened = Run(writer);
     m_open = true;
@@ -288,6 +442,12 @@ bool GlesDeviceTest::ReadPixels(GlesPixels* pixels, unsigned* result)
     if (result)
         *result = r;
     return pixels->width != 0;
+}
+
+void GlesDeviceTest::AddReadPixels(CDdiWriter* writer, std::vector<GlesPixels>* frames)
+{
+    s_frames = frames;
+    writer->Add<DdiCmdReadPixels>(DDI_CMD_READ_PIXELS)->copy = ICapture;
 }
 
 void GlesDeviceTest::Close()

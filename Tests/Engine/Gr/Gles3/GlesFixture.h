@@ -44,6 +44,12 @@ struct FakeShader
     std::vector<FakeShaderPass> passes;
     std::vector<std::pair<uint32_t, uint32_t>> asked; // pass, budget, per call
     unsigned markedUsed = 0;                          // calls marking the id with kind 7
+    // A material of a material file: its "DX9S" block (none when empty) and what comes with it.
+    bool binary = false;
+    std::vector<uint8_t> dx9s;
+    uint32_t binaryFlags = 0;
+    uint32_t renderTargetMask = 0;
+    std::vector<uint32_t> slots; // texture slot values
 };
 // Texture of layer 0 on coordinate set 0, then the blend record of an opaque material.
 inline constexpr DdiStageDef s_textured = {0x1, 0, 16, 0, 0, 0, -1, 0, 0};
@@ -64,6 +70,41 @@ FakeGeoset& GlesFakeGeoset(uint32_t id);
 // The texture ids of a material's texture set.
 std::vector<uint32_t>& GlesFakeTextureSet(uint32_t id);
 
+// A model of the fake core: its part's group matrices (row-vector 4 x 4 each, the first the world
+// matrix), texture matrices (row-major 4 x 4 for row vectors) and perturbation matrices by index.
+struct FakeModel
+{
+    std::vector<std::vector<float>> groups;
+    std::vector<std::vector<float>> textureTransforms;
+    std::vector<std::vector<float>> perturbations; // four floats each
+};
+FakeModel& GlesFakeModel(uint32_t id);
+// A frustum of the fake core (identity matrices and eye at the origin until set).
+struct FakeFrustum
+{
+    float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float eye[3] = {};
+};
+FakeFrustum& GlesFakeFrustum(uint32_t id);
+// The id the fake material-constant registry gave a name (registering it when new).
+uint32_t GlesFakeMatConst(const char* name);
+// The device's shader constants, by id.
+std::vector<float>& GlesFakeDeviceConstants();
+// The shader quality metric (9); unset until given.
+void GlesFakeSetShaderQuality(uint32_t quality);
+// The performance counters the back end added to, by counter.
+uint32_t GlesFakeCounter(uint32_t counter);
+// The callback table of the fake core.
+const DdiCallbacks& GlesFakeCallbacks();
+
+// Pixels of a read-back beyond the tolerance of the golden picture (each channel within 2); the
+// picture's pixel count through `total`. A frame beyond 0.5% is written to the working folder
+// under the golden's name for viewing.
+size_t GlesDifferingFromGolden(const GlesPixels& pixels, const char* file, size_t* total);
+// The golden check: at most 0.5% of the pixels beyond the tolerance.
+void GlesExpectGolden(const GlesPixels& pixels, const char* file);
+
 class GlesDeviceTest : public testing::Test
 {
 public:
@@ -82,6 +123,8 @@ protected:
     unsigned Clear(uint32_t flags, uint32_t argb);
     // Command 16; false when the receiver was not called.
     bool ReadPixels(GlesPixels* pixels, unsigned* result = nullptr);
+    // Appends a command 16 whose frame is added to *frames when the buffer runs.
+    static void AddReadPixels(CDdiWriter* writer, std::vector<GlesPixels>* frames);
     void Close();
 
     bool m_open = false;

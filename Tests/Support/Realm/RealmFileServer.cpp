@@ -1,0 +1,620 @@
+#include "Tests/Support/Realm/RealmFileServer.h"
+
+#include "Base/Compress/Cmp.h"
+
+#include <zlib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace Realm
+{
+
+namespace
+{
+
+// The protocol's numbers, from the packet format.
+constexpr uint8_t kHello = 0, kInfo = 2, kRequest = 3, kHeader = 5, kData = 6, kAck = 7, kKeepAlive = 8,
+                  kClearQueue = 15, kWindow = 16;
+constexpr size_t kConnectBytes = 21;
+constexpr unsigned kWindowOption = 4;
+constexpr uint32_t kUnrequestedId = 0x7FFF0001;
+
+void Put32(std::vector<uint8_t>* out, uint32_t v)
+{
+    for (unsigned b = 0; b < 4; ++b)
+        out->push_back((uint8_t)(v >> (8 * b)));
+}
+
+uint32_t Get32(const uint8_t* p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+void Sleep(unsigned ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Writes all bytes on a non-blocking socket, waiting while it is full; false when it failed.
+bool WriteAll(int fd, const uint8_t* data, size_t bytes)
+{
+    while (bytes)
+    {
+        const ssize_t n = send(fd, data, bytes, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+        {
+            data += n;
+            bytes -= (size_t)n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 100);
+    }
+    return true;
+}
+
+} // namespace
+
+FileServer::FileServer() = default;
+
+FileServer::~FileServer()
+{
+    Stop();
+}
+
+bool FileServer::Start(uint32_t address, unsigned port)
+{
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listen < 0)
+        return false;
+    const int one = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(address);
+    addr.sin_port = htons((uint16_t)port);
+    if (bind(m_listen, (sockaddr*)&addr, sizeof(addr)) || listen(m_listen, 16))
+    {
+        close(m_listen);
+        m_listen = -1;
+        return false;
+    }
+    socklen_t len = sizeof(addr);
+    getsockname(m_listen, (sockaddr*)&addr, &len);
+    m_port = ntohs(addr.sin_port);
+    m_epoll = epoll_create1(EPOLL_CLOEXEC);
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = 0;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &ev);
+    ev.data.u64 = 1;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
+    m_stop = false;
+    m_gone = false;
+    m_thread = std::thread([this] { Loop(); });
+    return true;
+}
+
+void FileServer::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_stop = true;
+    const uint64_t one = 1;
+    (void)!write(m_wake, &one, sizeof(one));
+    m_thread.join();
+    for (auto& conn : m_conns)
+        if (conn->fd >= 0)
+            close(conn->fd);
+    m_conns.clear();
+    if (m_listen >= 0)
+        close(m_listen);
+    close(m_epoll);
+    close(m_wake);
+    m_listen = m_epoll = m_wake = -1;
+}
+
+void FileServer::SetInfo(uint32_t programFileId, uint32_t dependFileId, uint32_t thirdId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_info[0] = programFileId;
+    m_info[1] = dependFileId;
+    m_info[2] = thirdId;
+}
+
+void FileServer::AddFile(uint32_t fileId, std::vector<uint8_t> bytes, Form form)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_files[fileId] = Content{std::move(bytes), form};
+    for (auto it = m_prepared.begin(); it != m_prepared.end();)
+        it = it->first.first == fileId || it->first.second == fileId ? m_prepared.erase(it) : std::next(it);
+}
+
+bool FileServer::HasFile(uint32_t fileId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_files.count(fileId) != 0;
+}
+
+void FileServer::PrepareAll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& file : m_files)
+        Prepare(file.first, 0);
+}
+
+void FileServer::SetFault(Fault fault, uint32_t fileId, unsigned times, bool goneAfterFault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fault = fault;
+    m_faultFile = fileId;
+    m_faultTimes = times;
+    m_goneAfterFault = goneAfterFault;
+}
+
+void FileServer::SetDataChunk(unsigned bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dataChunk = std::clamp(bytes, 1u, 32768u);
+}
+
+void FileServer::SetSplitWrites(unsigned parts)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_splitWrites = std::max(parts, 1u);
+}
+
+void FileServer::SetHoldInfo(bool hold)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdInfo = hold;
+}
+
+void FileServer::SetFileDelayMs(unsigned ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fileDelayMs = ms;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> FileServer::Requests()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+std::vector<unsigned> FileServer::RequestPackets()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requestPackets;
+}
+
+std::vector<uint32_t> FileServer::Windows()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_windows;
+}
+
+std::vector<std::vector<uint8_t>> FileServer::Hellos()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hellos;
+}
+
+unsigned FileServer::ClearQueues()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_clearQueues;
+}
+
+void FileServer::Loop()
+{
+    epoll_event events[32];
+    while (!m_stop)
+    {
+        const int n = epoll_wait(m_epoll, events, 32, 20);
+        for (int k = 0; k < n; ++k)
+        {
+            const uint64_t tag = events[k].data.u64;
+            if (tag == 0)
+            {
+                for (;;)
+                {
+                    const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                    if (fd < 0)
+                        break;
+                    const int one = 1;
+                    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+                    auto conn = std::make_unique<Conn>();
+                    conn->fd = fd;
+                    epoll_event ev{};
+                    ev.events = EPOLLIN | EPOLLRDHUP;
+                    ev.data.ptr = conn.get();
+                    epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+                    m_conns.push_back(std::move(conn));
+                    ++m_accepted;
+                }
+            }
+            else if (tag == 1)
+            {
+                uint64_t count;
+                (void)!read(m_wake, &count, sizeof(count));
+            }
+            else
+            {
+                Conn* conn = (Conn*)events[k].data.ptr;
+                if (events[k].events & EPOLLOUT)
+                    Flush(*conn);
+                if (conn->fd >= 0 && (events[k].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+                    OnReadable(*conn);
+            }
+        }
+        for (auto& conn : m_conns)
+        {
+            if (conn->fd >= 0 && conn->infoPending)
+                SendInfo(*conn);
+            if (conn->fd >= 0 && conn->ready)
+                Pump(*conn);
+        }
+        m_conns.erase(std::remove_if(m_conns.begin(), m_conns.end(),
+                                     [](const std::unique_ptr<Conn>& c) { return c->fd < 0; }),
+                      m_conns.end());
+    }
+}
+
+void FileServer::Close(Conn& conn)
+{
+    if (conn.fd < 0)
+        return;
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, conn.fd, nullptr);
+    close(conn.fd);
+    conn.fd = -1;
+}
+
+void FileServer::GoneAfterFault()
+{
+    // The server disappears: its port closes and every client with it.
+    m_gone = true;
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listen, nullptr);
+    close(m_listen);
+    m_listen = -1;
+    for (auto& conn : m_conns)
+        Close(*conn);
+}
+
+void FileServer::OnReadable(Conn& conn)
+{
+    uint8_t buffer[65536];
+    for (;;)
+    {
+        const ssize_t got = recv(conn.fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (got > 0)
+        {
+            conn.in.insert(conn.in.end(), buffer, buffer + got);
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            break;
+        Close(conn);
+        return;
+    }
+    if (!Parse(conn))
+        Close(conn);
+}
+
+bool FileServer::Parse(Conn& conn)
+{
+    size_t at = 0;
+    if (conn.helloBytes < kConnectBytes)
+    {
+        if (conn.in.size() < kConnectBytes)
+            return true;
+        const std::vector<uint8_t> hello(conn.in.begin(), conn.in.begin() + kConnectBytes);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_hellos.push_back(hello);
+        }
+        conn.helloBytes = kConnectBytes;
+        at = kConnectBytes;
+        // Kind 1, four zeros, then the hello packet {0xF1, 0, 16} with the product number 1.
+        if (hello[0] != 1 || hello[5] != 0xF1 || hello[6] != kHello || hello[7] != 16 || hello[8] != 0 ||
+            Get32(&hello[9]) != 1)
+            return false;
+        conn.infoPending = true;
+    }
+    while (conn.in.size() - at >= 4)
+    {
+        const uint8_t* p = conn.in.data() + at;
+        const size_t length = (size_t)p[2] | (size_t)p[3] << 8;
+        if (length < 4)
+            return false;
+        if (conn.in.size() - at < length)
+            break;
+        conn.echo = p[0];
+        const uint8_t type = p[1];
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (type == kRequest)
+        {
+            m_requestPackets.push_back((unsigned)((length - 4) / 8));
+            for (size_t k = 4; k + 8 <= length; k += 8)
+            {
+                const std::pair<uint32_t, uint32_t> pair{Get32(p + k), Get32(p + k + 4)};
+                conn.queue.push_back(pair);
+                m_requests.push_back(pair);
+            }
+        }
+        else if (type == kAck && length >= 8)
+        {
+            const uint32_t acked = Get32(p + 4);
+            conn.unacked = acked > conn.unacked ? 0 : conn.unacked - acked;
+        }
+        else if (type == kClearQueue)
+        {
+            conn.queue.clear();
+            ++m_clearQueues;
+            uint8_t body[4];
+            const uint32_t id = conn.current.fileId;
+            memcpy(body, &id, 4);
+            Packet(conn, kClearQueue, body, 4);
+        }
+        else if (type == kWindow && length >= 12 && Get32(p + 4) == kWindowOption)
+        {
+            conn.window = Get32(p + 8);
+            m_windows.push_back(conn.window);
+        }
+        else if (type != kKeepAlive)
+            return false;
+        at += length;
+    }
+    conn.in.erase(conn.in.begin(), conn.in.begin() + (ptrdiff_t)at);
+    return true;
+}
+
+void FileServer::SendInfo(Conn& conn)
+{
+    std::vector<uint8_t> body;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_holdInfo)
+            return;
+        Put32(&body, m_info[2]);
+        Put32(&body, m_info[1]);
+        Put32(&body, m_info[0]);
+        for (unsigned i = 0; i < 4; ++i)
+            Put32(&body, 0);
+    }
+    Packet(conn, kInfo, body.data(), body.size());
+    conn.infoPending = false;
+    conn.ready = true;
+}
+
+FileServer::Fault FileServer::TakeFault(uint32_t fileId)
+{
+    if (m_fault == Fault::None || !m_faultTimes || (m_faultFile && m_faultFile != fileId))
+        return Fault::None;
+    const Fault fault = m_fault;
+    if (!--m_faultTimes)
+        m_fault = Fault::None;
+    return fault;
+}
+
+std::shared_ptr<FileServer::Prepared> FileServer::Prepare(uint32_t fileId, uint32_t deltaId)
+{
+    auto file = m_files.find(fileId);
+    if (file == m_files.end())
+        return nullptr;
+    auto old = m_files.find(deltaId);
+    const bool delta = deltaId && old != m_files.end() && file->second.form == Form::Compressed;
+    const std::pair<uint32_t, uint32_t> key{fileId, delta ? deltaId : 0};
+    if (auto cached = m_prepared.find(key); cached != m_prepared.end())
+        return cached->second;
+    auto prepared = std::make_shared<Prepared>();
+    const std::vector<uint8_t>& bytes = file->second.bytes;
+    prepared->size = (uint32_t)bytes.size();
+    prepared->checksum = FileChecksum(bytes, fileId);
+    if (file->second.form == Form::Stored)
+        prepared->compressed = bytes;
+    else
+    {
+        prepared->compressed.resize(bytes.size());
+        unsigned packed = 0;
+        CmpCompress(prepared->compressed.data(), &packed, bytes.data(), (unsigned)bytes.size(),
+                    delta ? old->second.bytes.data() : nullptr, delta ? (unsigned)old->second.bytes.size() : 0, 0);
+        prepared->compressed.resize(packed);
+    }
+    m_prepared[key] = prepared;
+    return prepared;
+}
+
+void FileServer::Packet(Conn& conn, uint8_t type, const uint8_t* body, size_t bytes, int seqStep, int length)
+{
+    const size_t total = 4 + bytes;
+    const uint16_t field = (uint16_t)(length < 0 ? total : (size_t)length);
+    const uint8_t header[4] = {(uint8_t)(conn.echo + seqStep), type, (uint8_t)field, (uint8_t)(field >> 8)};
+    if (m_splitWrites <= 1)
+    {
+        conn.out.insert(conn.out.end(), header, header + 4);
+        conn.out.insert(conn.out.end(), body, body + bytes);
+        return;
+    }
+    // Written in pieces, some time apart, so that the client reads them one by one.
+    Flush(conn);
+    std::vector<uint8_t> packet(header, header + 4);
+    packet.insert(packet.end(), body, body + bytes);
+    for (unsigned part = 0; part < m_splitWrites && conn.fd >= 0; ++part)
+    {
+        const size_t from = packet.size() * part / m_splitWrites, to = packet.size() * (part + 1) / m_splitWrites;
+        if (!WriteAll(conn.fd, packet.data() + from, to - from))
+            Close(conn);
+        if (part + 1 < m_splitWrites)
+            Sleep(20);
+    }
+}
+
+void FileServer::Flush(Conn& conn)
+{
+    if (conn.fd < 0)
+        return;
+    size_t at = 0;
+    while (at < conn.out.size())
+    {
+        const ssize_t n = send(conn.fd, conn.out.data() + at, conn.out.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+        {
+            at += (size_t)n;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            break;
+        Close(conn);
+        return;
+    }
+    conn.out.erase(conn.out.begin(), conn.out.begin() + (ptrdiff_t)at);
+    const bool want = !conn.out.empty();
+    if (want != conn.wantWrite)
+    {
+        conn.wantWrite = want;
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u);
+        ev.data.ptr = &conn;
+        epoll_ctl(m_epoll, EPOLL_CTL_MOD, conn.fd, &ev);
+    }
+}
+
+bool FileServer::StartFile(Conn& conn, uint32_t fileId, uint32_t deltaId)
+{
+    std::shared_ptr<Prepared> prepared = Prepare(fileId, deltaId);
+    if (!prepared)
+        return false;
+    const Fault fault = TakeFault(fileId);
+    uint32_t checksum = prepared->checksum;
+    int seqStep = 0;
+    auto header = [&](uint32_t id, const Prepared& p, uint32_t sum)
+    {
+        std::vector<uint8_t> body;
+        Put32(&body, id);
+        Put32(&body, p.size);
+        Put32(&body, (uint32_t)p.compressed.size());
+        Put32(&body, sum);
+        Packet(conn, kHeader, body.data(), body.size(), seqStep);
+    };
+    switch (fault)
+    {
+    case Fault::None: break;
+    case Fault::ShortLength: Packet(conn, kData, nullptr, 0, 0, 3); break;
+    case Fault::LongLength: Packet(conn, kData, nullptr, 0, 0, 40000); break;
+    case Fault::SequenceJump: seqStep = 2; break;
+    case Fault::UnknownType: Packet(conn, 12, nullptr, 0); break;
+    case Fault::BadChecksum: checksum ^= 1; break;
+    case Fault::Unrequested:
+    {
+        Prepared other;
+        other.size = 64;
+        other.compressed.assign(64, 0x5A);
+        header(kUnrequestedId, other, FileChecksum(other.compressed, kUnrequestedId));
+        Packet(conn, kData, other.compressed.data(), other.compressed.size());
+        break;
+    }
+    case Fault::Truncated: break;
+    case Fault::SecondHeader: header(fileId, *prepared, checksum); break;
+    }
+    header(fileId, *prepared, checksum);
+    conn.current.fileId = fileId;
+    conn.current.payload = prepared->compressed;
+    conn.current.sent = 0;
+    if (fault == Fault::Truncated)
+    {
+        const size_t half = conn.current.payload.size() / 2;
+        if (half)
+            Packet(conn, kData, conn.current.payload.data(), half);
+        Flush(conn);
+        Close(conn);
+    }
+    if (fault != Fault::None)
+    {
+        ++m_faultsSent;
+        if (m_goneAfterFault)
+        {
+            Flush(conn);
+            GoneAfterFault();
+        }
+    }
+    return true;
+}
+
+void FileServer::Pump(Conn& conn)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Two windows may be on their way: the client acknowledges each as it fills, so the second
+    // keeps the connection busy while the first acknowledgement travels.
+    const uint64_t limit = 2 * (uint64_t)conn.window;
+    while (conn.fd >= 0 && conn.unacked < limit)
+    {
+        if (!conn.current.fileId)
+        {
+            if (conn.queue.empty())
+                break;
+            const auto now = std::chrono::steady_clock::now();
+            if (m_fileDelayMs && now < m_nextFile)
+                break; // the loop comes back within 20 ms
+            m_nextFile = now + std::chrono::milliseconds(m_fileDelayMs);
+            const std::pair<uint32_t, uint32_t> request = conn.queue.front();
+            conn.queue.pop_front();
+            StartFile(conn, request.first, request.second);
+            continue;
+        }
+        Outgoing& file = conn.current;
+        const size_t left = file.payload.size() - file.sent;
+        const size_t room = (size_t)(limit - conn.unacked);
+        const size_t chunk = std::min({left, (size_t)m_dataChunk, room});
+        Packet(conn, kData, file.payload.data() + file.sent, chunk);
+        file.sent += chunk;
+        conn.unacked += chunk;
+        if (file.sent == file.payload.size())
+        {
+            file = Outgoing();
+            ++m_filesSent;
+        }
+    }
+    Flush(conn);
+}
+
+std::vector<uint8_t> MakeDependTable(const std::vector<DepRecord>& records)
+{
+    std::vector<uint8_t> out;
+    Put32(&out, 0);
+    for (const DepRecord& record : records)
+    {
+        Put32(&out, record.fileId);
+        Put32(&out, record.baseId);
+        for (uint32_t id : record.needs)
+            Put32(&out, id);
+        Put32(&out, 0);
+    }
+    return out;
+}
+
+uint32_t FileChecksum(const std::vector<uint8_t>& bytes, uint32_t fileId)
+{
+    const uint8_t id[4] = {(uint8_t)fileId, (uint8_t)(fileId >> 8), (uint8_t)(fileId >> 16), (uint8_t)(fileId >> 24)};
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, bytes.data(), (uInt)bytes.size());
+    crc = crc32(crc, id, 4);
+    return (uint32_t)crc;
+}
+
+} // namespace Realm

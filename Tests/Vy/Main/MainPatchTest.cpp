@@ -1,0 +1,319 @@
+// The headless patch (-nopatchui) of the whole client against a loopback file server reached
+// through the host names: a fresh archive filled with the main manifest's files, a new program
+// file id that writes and starts the new executable, saved copies expanded without downloading,
+// and a run that finds no server. Each run is a child process; the archive is read afterwards.
+#include "Base/Compress/Cmp.h"
+#include "Base/Os/DnsName.h"
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/Nt/ExeAddr.h"
+#include "Base/Os/Install/OsPatch.h"
+#include "Base/Rtl/Exe/ExeFile.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Exe/Profile.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+#include "Tests/Support/FileBytes.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/Realm/RealmFileServer.h"
+#include "Tests/Support/TestRng.h"
+#include "Tests/Support/TestSupport.h"
+#include "Vy/Const/ConstSmall.h"
+#include "Vy/Download/DnArchive.h"
+#include "Vy/Main/Main.h"
+#include "Vy/Param/Param.h"
+
+#include <arpa/inet.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Realm::FileServer;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kKept = 0x80000000;
+constexpr uint32_t kTable = 5000;
+constexpr uint32_t kOurProgram = 386862;
+
+unsigned IResolveLoopback(const char* name, uint32_t* addrs, unsigned)
+{
+    if (strncmp(name, "File1.", 6))
+        return 0;
+    addrs[0] = htonl(0x7F000001);
+    return 1;
+}
+
+unsigned IPatchResolveNothing(const char*, uint32_t*, unsigned)
+{
+    return 0;
+}
+
+std::string PatchReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Bytes Text(size_t bytes, uint32_t seed)
+{
+    const std::string pattern = TestPattern(64, seed);
+    Bytes out;
+    while (out.size() < bytes)
+        out.insert(out.end(), pattern.begin(), pattern.end());
+    out.resize(bytes);
+    return out;
+}
+
+// A 16 x 16 DXT1 texture in the compact form the servers send.
+Bytes Atex()
+{
+    void** bits = GrImageAlloc(GR_FORMAT_DXT1, {16, 16}, 1, nullptr);
+    for (unsigned i = 0; i < 128; ++i)
+        ((uint8_t*)bits[0])[i] = (uint8_t)(i * 29 + 7);
+    TArray<uint8_t> out;
+    EXPECT_TRUE(GrImageSaveToBuffer(&out, u"t.atex", bits, nullptr, GR_FORMAT_DXT1, {16, 16}, 1));
+    GrImageFree(bits);
+    return Bytes(out.Ptr(), out.Ptr() + out.Count());
+}
+
+class MainPatch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        unsigned count = 0;
+        const uint32_t* manifest = ConstManifestGet(0, &count);
+        ASSERT_GE(count, 4u);
+        m_base.assign(manifest, manifest + 4);
+        ASSERT_TRUE(m_server.Start());
+    }
+
+    void TearDown() override { m_server.Stop(); }
+
+    // The client, as a child process with its program folder, data and runtime folders in the
+    // temporary folder; prepare runs first with the (new) archive as the default one.
+    void Run(const char16_t* commandLine, const std::function<void(HArchive)>& prepare, const char* stderrPattern,
+             FileServer::Form = FileServer::Form::Compressed, bool reachable = true)
+    {
+        ScopedEnv data("XDG_DATA_HOME", m_dir.File("data"));
+        ScopedEnv runtime("XDG_RUNTIME_DIR", m_dir.Path());
+        const unsigned port = m_server.Port();
+        const std::string folder = m_dir.Path();
+        auto child = [&]
+        {
+            DnsNameSetBase(0, "realm.test");
+            ExeAddrSetResolveProcForTests(reachable ? IResolveLoopback : IPatchResolveNothing);
+            DownloadSetFolderForTests(ProgramPathOf(folder).c_str());
+            OsPatchSetProgramPathForTests(ProgramPathOf(folder + "/Vy").c_str());
+            {
+                unsigned error = 0;
+                HArchive archive = FileOpenArchive(ProgramPathOf(folder + "/Vy.dat").c_str(),
+                                                   FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+                FileSetDefaultArchive(archive);
+                HProfile profile = ProfileCreate();
+                ProfileSetUnsigned(profile, u"File", u"ClientPort", port, 0);
+                char16_t name[8];
+                FileMakeArchivePath(1, name);
+                ProfileSave(profile, name);
+                HandleClose(profile);
+                if (prepare)
+                    prepare(archive);
+                FileSetDefaultArchive(HArchive());
+                HandleClose(archive);
+            }
+            ParamParseTextForTests(commandLine);
+            const int result = MainRun();
+            ExeIoShutdown();
+            fprintf(stderr, "result %d\n", result);
+            exit(result);
+        };
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), stderrPattern);
+    }
+
+    // Reads the archive the run left (then stops the I/O layer again, for the next child).
+    template <typename Check> void Inspect(Check check)
+    {
+        unsigned error = 0;
+        HArchive archive = FileOpenArchive(ProgramPathOf(m_dir.File("Vy.dat")).c_str(), FILE_OPEN_READ, &error, nullptr);
+        ASSERT_TRUE(archive);
+        check(archive);
+        HandleClose(archive);
+        ExeIoShutdown();
+    }
+
+    static Bytes Read(HArchive archive, uint32_t id, unsigned stream = 0)
+    {
+        unsigned error = 0;
+        HFile file = FileOpenArchiveId(archive, id, stream, FILE_OPEN_READ, &error);
+        if (!file)
+            return {};
+        unsigned bytes = 0;
+        const uint8_t* data = (const uint8_t*)FileLockData(file, &bytes);
+        Bytes out(data, data + bytes);
+        FileUnlockData(file, data);
+        HandleClose(file);
+        return out;
+    }
+
+    static std::pair<uint32_t, uint32_t> Links(HArchive archive, uint32_t id)
+    {
+        uint32_t lo = 0, hi = 0;
+        FileGetLinkRange(archive, id, &lo, &hi);
+        return {lo, hi};
+    }
+
+    static void Write(HArchive archive, uint32_t id, const Bytes& bytes, uint32_t linkAs, unsigned stream = 0)
+    {
+        unsigned error = 0;
+        HFile file = FileOpenArchiveId(archive, id, stream, FILE_OPEN_WRITE, &error);
+        ASSERT_TRUE(file);
+        FileWrite(file, bytes.data(), (unsigned)bytes.size());
+        HandleClose(file);
+        if (linkAs)
+            ExeFileLink(FileGetExeObject(archive), linkAs, id);
+    }
+
+    std::string Log() { return PatchReadText(m_dir.File("data/Orrendel/Vy.log")); }
+
+    TempDir m_dir;
+    FileServer m_server;
+    std::vector<uint32_t> m_base; // four base ids of the main manifest
+};
+
+TEST_F(MainPatch, FillsAFreshArchiveWithTheManifestsFilesAndLogsItsProgress)
+{
+    // Manifest item 0 needs item 900100, which no manifest names; item 2 has an old version in
+    // the archive; item 900200 is an old version that the new table replaces but nobody asks for.
+    const uint32_t a = m_base[0], b = m_base[1], c = m_base[2], d = m_base[3];
+    const std::map<uint32_t, Bytes> files = {{a + 1, Atex()},           {900101, Text(20000, 1)}, {b, Text(3000, 2)},
+                                             {c + 2, Text(40000, 3)},   {d + 1, Text(100, 4)}};
+    const Bytes oldC = Text(40000, 3);
+    m_server.SetInfo(kOurProgram, kTable, 0);
+    m_server.AddFile(kTable, Realm::MakeDependTable({{a + 1, a, {900100}},
+                                                     {900101, 900100, {}},
+                                                     {b, b, {}},
+                                                     {c + 2, c, {}},
+                                                     {d + 1, d, {}},
+                                                     {900202, 900200, {}}}));
+    for (const auto& [id, bytes] : files)
+        m_server.AddFile(id, bytes);
+    Bytes newC = oldC;
+    newC[100] ^= 1;
+    m_server.AddFile(c + 2, newC);
+    m_server.AddFile(c + 1, oldC); // the server knows the old version: the update is a delta
+    Run(
+        u"-nopatchui -log",
+        [&](HArchive archive)
+        {
+            Write(archive, c + 1, oldC, c);
+            Write(archive, 900201, Text(500, 9), 900200);
+        },
+        "not part of this build.*result 0");
+
+    Inspect(
+        [&](HArchive archive)
+        {
+            // Every file verified and linked under its base id; the image expanded.
+            const Bytes atex = files.at(a + 1);
+            const Bytes image = Read(archive, a + 1);
+            EXPECT_GT(image.size(), atex.size());
+            EXPECT_TRUE(std::equal(atex.begin(), atex.end(), image.begin()));
+            EXPECT_EQ(Links(archive, a + 1), std::make_pair(a, a + 1));
+            EXPECT_EQ(Read(archive, 900101), files.at(900101));
+            EXPECT_EQ(Read(archive, b), files.at(b));
+            EXPECT_EQ(Read(archive, c + 2), newC);
+            EXPECT_EQ(Links(archive, c + 2), std::make_pair(c, c + 2));
+            EXPECT_FALSE(FileIdExists(archive, c + 1, 0));
+            EXPECT_FALSE(FileIdExists(archive, (c + 1) | kKept, 0));
+            EXPECT_EQ(Read(archive, d + 1), files.at(d + 1));
+            // The old version nobody asked for is kept under kept ids.
+            EXPECT_FALSE(FileIdExists(archive, 900200, 0));
+            EXPECT_EQ(Links(archive, 900201 | kKept), std::make_pair(900200 | kKept, 900201 | kKept));
+        });
+    const auto requests = m_server.Requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), std::make_pair(c + 2, c + 1)), requests.end());
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("Download progress: connecting"), std::string::npos) << log;
+    // The files left (four manifest items, one they need, and the table while it is on its way)
+    // count down, never up.
+    const std::string line = "Download manifest progress: ";
+    std::vector<unsigned> left;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        left.push_back((unsigned)std::stoul(log.substr(at + line.size())));
+    ASSERT_FALSE(left.empty()) << log;
+    EXPECT_LE(left[0], 6u) << log;
+    EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend())) << log;
+}
+
+TEST_F(MainPatch, ANewProgramFileIdWritesTheNewExecutableAndStartsIt)
+{
+    const std::string marker = m_dir.File("relaunched.txt");
+    const std::string script = "#!/bin/sh\necho \"$@\" > \"" + marker + "\"\n";
+    m_server.SetInfo(kOurProgram + 1, kTable, 0);
+    m_server.AddFile(kTable, Realm::MakeDependTable({{m_base[0], m_base[0], {}}}));
+    m_server.AddFile(kOurProgram + 1, Bytes(script.begin(), script.end()));
+    Run(u"-nopatchui -log", nullptr, "Executable patched, shutting down.*result 0");
+    // The new program was written beside this one and started.
+    EXPECT_EQ(PatchReadText(m_dir.File("Vy.tmp")), script);
+    EXPECT_TRUE(WaitUntil([&] { return !PatchReadText(marker).empty(); }));
+    Inspect([&](HArchive archive)
+            { EXPECT_EQ(Links(archive, kOurProgram + 1), std::make_pair(4102u, kOurProgram + 1)); });
+    // Only the table and the program were fetched.
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{kOurProgram + 1, 0}};
+    EXPECT_EQ(m_server.Requests(), expected);
+}
+
+// Copies saved by an earlier run (stream 255: the compressed bytes, padding to 4, then checksum,
+// size and compressed size) are expanded without asking the server for them.
+TEST_F(MainPatch, SavedCopiesAreExpandedWithoutDownloading)
+{
+    const uint32_t a = m_base[0], b = m_base[1];
+    const Bytes fileA = Text(30000, 5), fileB = Text(700, 6);
+    m_server.SetInfo(kOurProgram, kTable, 0);
+    m_server.AddFile(kTable, Realm::MakeDependTable({{a + 1, a, {}}, {b + 1, b, {}}}));
+    m_server.AddFile(b + 1, fileB);
+    auto saved = [](const Bytes& plain, uint32_t id)
+    {
+        Bytes packed(plain.size());
+        unsigned bytes = 0;
+        CmpCompress(packed.data(), &bytes, plain.data(), (unsigned)plain.size(), nullptr, 0, 0);
+        packed.resize((bytes + 3) & ~3u);
+        for (uint32_t word : {Realm::FileChecksum(plain, id), (uint32_t)plain.size(), bytes})
+            for (unsigned k = 0; k < 4; ++k)
+                packed.push_back((uint8_t)(word >> (8 * k)));
+        return packed;
+    };
+    Run(u"-nopatchui", [&](HArchive archive) { Write(archive, a + 1, saved(fileA, a + 1), 0, 255); }, "result 0");
+    Inspect(
+        [&](HArchive archive)
+        {
+            EXPECT_EQ(Read(archive, a + 1), fileA);
+            EXPECT_EQ(Links(archive, a + 1), std::make_pair(a, a + 1));
+            EXPECT_FALSE(FileIdExists(archive, a + 1, 255));
+            EXPECT_EQ(Read(archive, b + 1), fileB);
+        });
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{kTable, 0}, {b + 1, 0}};
+    EXPECT_EQ(m_server.Requests(), expected);
+}
+
+TEST_F(MainPatch, WithoutAServerTheHeadlessPatchFailsAndWritesNothing)
+{
+    Run(u"-nopatchui", nullptr, "Download failed, shutting down.*result 0", FileServer::Form::Compressed, false);
+    EXPECT_TRUE(PatchReadText(m_dir.File("Vy.tmp")).empty());
+    Inspect([&](HArchive archive) { EXPECT_FALSE(FileIdExists(archive, kTable, 0)); });
+}
+
+} // namespace
