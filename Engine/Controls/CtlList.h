@@ -237,3 +237,90 @@ uintptr_t CtlDropListGetItemValue(unsigned frameId, uint32_t index);
 uintptr_t CtlDropListSetItemValue(unsigned frameId, uint32_t index, uintptr_t value);
 uintptr_t CtlDropListOpen(unsigned frameId);
 bool CtlDropListIsOpen(unsigned frameId);
+
+// ---- Frame list -------------------------------------------------------------------------------
+
+constexpr uint32_t CTL_FRAMELIST_STYLE_HIDDEN_TAKE_PART = 0x2000; // hidden items lay out too
+constexpr uint32_t CTL_FRAMELIST_STYLE_WIDEST = 0x4000;   // measured width: the widest item's
+constexpr uint32_t CTL_FRAMELIST_STYLE_RESELECT = 0x8000; // a selected item going away passes it on
+constexpr uint32_t CTL_FRAMELIST_STYLE_SELECT_FIRST = 0x10000; // the first item selects itself
+
+// Item relations of messages 87, 88 and 93.
+enum : uint32_t
+{
+    CTL_FRAMELIST_AFTER = 0,
+    CTL_FRAMELIST_BEFORE = 1,
+    CTL_FRAMELIST_FIRST = 2, // 93: to the front
+    CTL_FRAMELIST_LAST = 3,  // 93: to the back
+};
+
+// The items in child order (the shown ones, or all with the hidden-take-part style).
+using CtlFrameListLayoutHandler = void (*)(const TArray<unsigned>& items,
+                                           const FrameMsgLayout& layout);
+using CtlFrameListMeasureHandler = void (*)(const TArray<unsigned>& items,
+                                            FrameMsgMeasure* measure);
+// Non-zero when item frame a belongs after item frame b.
+using CtlFrameListSortHandler = int (*)(unsigned frameA, unsigned frameB);
+
+struct CtlFrameListItemCreate // wparam of message 85
+{
+    uint32_t styles;
+    uint32_t code;
+    FrameProc proc;
+    uintptr_t createParam;
+};
+
+struct CtlFrameListRelated // wparam of messages 87 and 88
+{
+    uint32_t relation;
+    uint32_t siblingCode;
+    unsigned* frame; // out, may be null
+    uint32_t* code;  // out, may be null
+};
+
+struct CtlFrameListMove // wparam of message 93
+{
+    uint32_t code;
+    uint32_t relation;
+    uint32_t siblingCode;
+};
+
+struct CtlFrameListShow // wparam of message 99
+{
+    uint32_t code;
+    uint32_t show;
+};
+
+// wparam of notification 7: an item's notification passed on.
+struct CtlFrameListNotify
+{
+    unsigned itemFrame;
+    uint32_t itemCode;
+    uint32_t notifyId;
+    uintptr_t wparam;
+    uintptr_t lparam;
+};
+
+// Messages: 84 destroy every item; 85 create (lparam -> the new frame id); 86 destroy by code;
+// 87 related item; 88 related shown item; 89 frame of a code (lparam out); 90 an item's root rect
+// (lparam -> Rect); 91 empty (lparam out); 92 shown (lparam out); 93 move; 94 sort all; 95 sort
+// one (wparam code); 96, 97, 98 set the layout, measure and sort handlers; 99 show or hide.
+// The selection class adds 100 clear, 101 {has selection, code} through lparam, 102 select; it
+// sends items 84 (no longer selected) and 85 (selected) and tells the parent 8 (deselected) and 9
+// (selected) with the code; items ask for the selection with their notification 8.
+uintptr_t CtlFrameListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t CtlFrameListSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+unsigned CtlFrameListCreateItem(unsigned frameId, uint32_t styles, uint32_t code, FrameProc proc,
+                                uintptr_t createParam);
+// The item frame (0 for none) and its code (0 for none) through *code when given.
+unsigned CtlFrameListGetRelatedItem(unsigned frameId, uint32_t relation, uint32_t siblingCode,
+                                    uint32_t* code);
+unsigned CtlFrameListGetRelatedShownItem(unsigned frameId, uint32_t relation, uint32_t siblingCode,
+                                         uint32_t* code);
+unsigned CtlFrameListGetItemFrameId(unsigned frameId, uint32_t code);
+Rect CtlFrameListGetItemRect(unsigned frameId, uint32_t code);
+uintptr_t CtlFrameListMoveItem(unsigned frameId, uint32_t code, uint32_t relation,
+                               uint32_t siblingCode);
+uintptr_t CtlFrameListShowItem(unsigned frameId, uint32_t code, bool show);
+// True with a selection, its code through *selectedCode.
+bool CtlFrameListGetSelection(unsigned frameId, uint32_t* selectedCode);
