@@ -695,17 +695,19 @@ void CtlEditProps::Draw(const FrameMsgContent& content)
         if (!FrameIsValid(frameId))
             return;
     }
-    if (cs.cursorIndex != cs.selectionIndex)
+    auto painting = [&](uint32_t layer) { return (content.layers & (1u << layer)) != 0; };
+    const uint32_t selectionLayer = cs.blinkSelection ? EDIT_LAYER_CARET : EDIT_LAYER_SELECTION;
+    if (cs.cursorIndex != cs.selectionIndex && painting(selectionLayer))
     {
         const uint32_t lo = std::min(cs.cursorIndex, cs.selectionIndex);
         const uint32_t hi = std::max(cs.cursorIndex, cs.selectionIndex);
         FrameSendElementMsg(frameId, EDIT_ELEMENT_SELECTION, 0, {at(lo), area.y0, at(hi), area.y1},
-                            cs.blinkSelection ? EDIT_LAYER_CARET : EDIT_LAYER_SELECTION, 0);
+                            selectionLayer, 0);
         if (!FrameIsValid(frameId))
             return;
     }
     const float caretX = at(cs.cursorIndex);
-    if (cs.showCaret)
+    if (cs.showCaret && painting(EDIT_LAYER_CARET))
     {
         float left = caretX - pixel, right = caretX + pixel;
         if (left < area.x0)
@@ -717,7 +719,7 @@ void CtlEditProps::Draw(const FrameMsgContent& content)
         if (!FrameIsValid(frameId))
             return;
     }
-    if (m_imeOn)
+    if (m_imeOn && painting(EDIT_LAYER_IME))
     {
         const float side = std::max(EDIT_IME_SQUARE * pixel, line);
         const float y = (content.client.y0 + content.client.y1 - side) / 2;
@@ -726,10 +728,11 @@ void CtlEditProps::Draw(const FrameMsgContent& content)
                             EDIT_LAYER_IME, 0);
         if (!FrameIsValid(frameId))
             return;
-        UpdateCandidatePosition(caretX, area.y0);
     }
+    if (m_imeOn)
+        UpdateCandidatePosition(caretX, area.y0);
     // Runs of marked characters and the composition's clauses.
-    if (!ShowsHint())
+    if (!ShowsHint() && painting(EDIT_LAYER_MARKS))
     {
         for (uint32_t i = 0; i < m_marks.Count() && i < n;)
         {
