@@ -109,8 +109,8 @@ struct CtlEditAutoCompleteMetrics
     float maxHeight;
 };
 
-// Message 96: wparam -> the candidates, zero-terminated strings one after another ended by an
-// empty one (a TArray<char16_t> holding them, or its pointer).
+// Message 96: wparam -> a TArray<char16_t> of the candidates, zero-terminated strings one after
+// another (an empty one ends them).
 uintptr_t CtlEditAutoComplete(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // ---- Input-method windows ---------------------------------------------------------------------
