@@ -43,6 +43,9 @@ constexpr uint32_t CURSOR_MATERIAL_SORT = 11;
 constexpr uint32_t CAPS_HARDWARE_CURSOR = 0x40;
 constexpr uint32_t BLT_FROM_CALLER = 1;
 constexpr float CURSOR_NO_POSITION = std::numeric_limits<float>::infinity();
+// Frames draw their content at depth 1, the depth at which FrameSetOrtho maps the screen; the
+// model goes there too (at depth 0 it would lie on the projection's eye and draw nothing).
+constexpr float CURSOR_DEPTH = 1;
 
 // The built-in arrow, 21 pixels high with its tip on the top-left pixel: 'X' black outline, '.'
 // white fill, anything else transparent.
@@ -158,8 +161,9 @@ void ISwPlace()
     const Vec2 screen = IFrameScreenSize();
     GrTransformPush(GR_TRANSFORM_WORLD);
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-    GrTransformTranslate(GR_TRANSFORM_WORLD, {s.position.x * screen.x + s.swOffset.x,
-                                              s.position.y * screen.y + s.swOffset.y, 0});
+    GrTransformTranslate(GR_TRANSFORM_WORLD,
+                         {s.position.x * screen.x + s.swOffset.x,
+                          s.position.y * screen.y + s.swOffset.y, CURSOR_DEPTH});
     GrModelSetTransform(s.swModel, 0);
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
 }

@@ -156,7 +156,10 @@ bool IApplyRect(FrameObject* frame, Rect rect)
     const bool moved = !IRectNear(rect, r.outer);
     const bool resized = moved && !ISizeNear(rect, r.outer);
     if (moved)
+    {
+        IFrameMouseOnPlaced(frame, r.outer, rect);
         r.outer = rect;
+    }
 
     const Rect clip = (!parent || lifted) ? screen : FrameSnapRectOutward(parent->rect.visible);
     const bool overlaps = rect.x0 < clip.x1 && clip.x0 < rect.x1 && rect.y0 < clip.y1 &&

@@ -261,6 +261,9 @@ void FrameCacheOnState(FrameObject* frame, uint32_t newState, uint32_t changed);
 
 // Mouse: the frame under the pointer must be found again on the next input pass.
 void IFrameMouseInvalidate();
+// Layout hook: a frame that takes mouse input moved from one outer rect to another; when either
+// holds the resting pointer, what lies under it may have changed.
+void IFrameMouseOnPlaced(const FrameObject* frame, const Rect& before, const Rect& after);
 
 // Content (FrameContent.cpp). Construction links the new content for painting; destruction
 // closes its models and its backdrop.

@@ -798,6 +798,19 @@ bool FrameMouseEscape(uint32_t key)
     return false; // Escape reaches the frames when there is nothing to close
 }
 
+void IFrameMouseOnPlaced(const FrameObject* frame, const Rect& before, const Rect& after)
+{
+    IFrameMouseState& s = IMouse();
+    if (!frame->mouse.flags || (s.inputFlags & MOUSE_EVALUATE))
+        return;
+    const Vec2 screen = IFrameScreenSize();
+    const Vec2 p = {s.last.x * screen.x, s.last.y * screen.y};
+    auto holds = [&p](const Rect& r)
+    { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; };
+    if (holds(before) || holds(after))
+        s.inputFlags |= MOUSE_EVALUATE;
+}
+
 Vec2 IFrameMousePosition()
 {
     return {IMouse().last.x, IMouse().last.y};

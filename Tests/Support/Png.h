@@ -3,6 +3,8 @@
 // with alpha.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,3 +34,9 @@ bool PngReadRgba(const std::string& path, RgbaImage* image);
 // Pixels whose largest channel difference exceeds `tolerance`; images of different sizes differ
 // everywhere.
 size_t ImageCountDiffering(const RgbImage& a, const RgbImage& b, unsigned tolerance);
+
+// The picture against a golden PNG within the tolerance of the picture tests: every channel
+// within 2, at most 0.5 % of the pixels beyond. A picture that fails is written to `failedPath`
+// (a relative path lands in the working folder) for a look.
+::testing::AssertionResult ImageMatchesGolden(const RgbImage& got, const std::string& goldenPath,
+                                              const std::string& failedPath);

@@ -53,6 +53,21 @@ TEST_F(FrameMouseTest, HoverClicksAndButtonsReachTheFrameUnderTheMouse)
     EXPECT_TRUE(FrameGetState(a) & FRAME_STATE_CREATED);
 }
 
+TEST_F(FrameMouseTest, FramesThatMoveUnderTheRestingPointerTakeItAtTheNextFrame)
+{
+    const unsigned a = Create(0, 10, {100, 100, 200, 200});
+    const unsigned b = Create(0, 11, {300, 100, 400, 200});
+    FrameSetTip(b, 0, intest::ITraceProc, 0, 0);
+    Step();
+    Run({
+        {[] { Move(150, 150); }, {"10:hover:1", "10:move:b0:v1"}},
+        // The pointer rests while the frames change places under it.
+        {[&] { FrameSetRect(a, {500, 100}, {100, 100}); }, {"10:hover:0"}},
+        {[&] { FrameSetRect(b, {120, 120}, {50, 50}); }, {"11:hover:1", "11:move:b0:v1"}},
+    });
+    EXPECT_TRUE(FrameGetChild(0, FRAME_CHILD_TIP));
+}
+
 TEST_F(FrameMouseTest, ASecondButtonStaysWithTheFirstFrame)
 {
     const unsigned a = Create(0, 10, {100, 100, 200, 200});

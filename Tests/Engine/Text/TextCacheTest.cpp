@@ -3,9 +3,9 @@
 // parameter substitution.
 #include "TextTestSupport.h"
 
-#include "Base/Rtl/Exe/ExeFile.h"
-#include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Handle.h"
+#include "Tests/Support/TestArchive.h"
+
+#include <memory>
 
 using namespace texttest;
 
@@ -297,54 +297,22 @@ class TextDownloadTest : public TextFixture
 protected:
     void TearDown() override
     {
-        for (HFile reader : m_readers)
-            HandleClose(reader);
-        PropContext* context = PropContextGet();
-        PropContextSet(nullptr);
-        FileSetDefaultArchive(HArchive());
-        PropContextSet(context);
-        HandleClose(m_archive);
-        const std::u16string path = ProgramPathOf(m_dir.File("Vy.dat"));
-        EXPECT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(path.c_str()); }, 10000));
+        m_archive.reset();
         TextFixture::TearDown();
     }
 
     void OpenArchive()
     {
-        m_archive = FileOpenArchive(ProgramPathOf(m_dir.File("Vy.dat")).c_str(),
-                                    FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_TRUE(m_archive);
-        PropContext* context = PropContextGet();
-        PropContextSet(nullptr);
-        FileSetDefaultArchive(m_archive);
-        PropContextSet(context);
+        m_archive = std::make_unique<CTestArchive>();
+        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
     }
 
-    static std::u16string ArchiveName(uint32_t id)
-    {
-        char16_t name[8];
-        FileMakeArchivePath(id, name);
-        return name;
-    }
-
-    // Writes file id into the archive and keeps it open until read, so that the cache's next open
-    // finds it ready at once.
-    void PutArchived(uint32_t id, const Bytes& bytes)
-    {
-        HFile file = FileOpenArchiveId(m_archive, id, 0, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(file);
-        FileWrite(file, bytes.data(), (unsigned)bytes.size());
-        HandleClose(file);
-        HFile reader = FileOpen(ArchiveName(id).c_str(), FILE_OPEN_READ, nullptr);
-        ASSERT_TRUE(reader);
-        EXPECT_TRUE(WaitUntil([&] { return FileIsReady(reader) != 0; }));
-        m_readers.push_back(reader);
-    }
+    static std::u16string ArchiveName(uint32_t id) { return CTestArchive::Name(id); }
+    void PutArchived(uint32_t id, const Bytes& bytes) { m_archive->Put(id, bytes); }
 
     static void OnDownload(uint32_t fileId) { s_downloads.push_back(fileId); }
 
-    HArchive m_archive;
-    std::vector<HFile> m_readers;
+    std::unique_ptr<CTestArchive> m_archive;
     static inline std::vector<uint32_t> s_downloads;
 };
 

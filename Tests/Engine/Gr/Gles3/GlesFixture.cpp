@@ -344,28 +344,14 @@ uint32_t GlesFakeMatConst(const char* name)
     return (uint32_t)s_matConsts.size() - 1;
 }
 
-size_t GlesDifferingFromGolden(const GlesPixels& pixels, const char* file, size_t* total)
+void GlesExpectGolden(const GlesPixels& pixels, const char* file)
 {
     RgbImage got;
     got.width = pixels.width;
     got.height = pixels.height;
     for (size_t i = 0; i + 3 < pixels.bytes.size(); i += 4)
         got.rgb.insert(got.rgb.end(), pixels.bytes.begin() + i, pixels.bytes.begin() + i + 3);
-    RgbImage golden;
-    const std::string path = std::string(VY_GLES_GOLDEN_DIR) + "/" + file;
-    EXPECT_TRUE(PngRead(path, &golden)) << path;
-    *total = (size_t)golden.width * golden.height;
-    const size_t differing = ImageCountDiffering(got, golden, 2);
-    if (differing * 200 > *total)
-        PngWrite(file, got);
-    return differing;
-}
-
-void GlesExpectGolden(const GlesPixels& pixels, const char* file)
-{
-    size_t total = 0;
-    const size_t differing = GlesDifferingFromGolden(pixels, file, &total);
-    EXPECT_LE(differing * 200, total) << file << ": " << differing << " pixels differ";
+    EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_GLES_GOLDEN_DIR) + "/" + file, file));
 }
 
 void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed)

@@ -98,11 +98,8 @@ uint32_t GlesFakeCounter(uint32_t counter);
 // The callback table of the fake core.
 const DdiCallbacks& GlesFakeCallbacks();
 
-// Pixels of a read-back beyond the tolerance of the golden picture (each channel within 2); the
-// picture's pixel count through `total`. A frame beyond 0.5% is written to the working folder
-// under the golden's name for viewing.
-size_t GlesDifferingFromGolden(const GlesPixels& pixels, const char* file, size_t* total);
-// The golden check: at most 0.5% of the pixels beyond the tolerance.
+// The read-back against its golden picture (ImageMatchesGolden: each channel within 2, at most
+// 0.5 % of the pixels beyond; a failing frame is written to the working folder for viewing).
 void GlesExpectGolden(const GlesPixels& pixels, const char* file);
 
 class GlesDeviceTest : public testing::Test
