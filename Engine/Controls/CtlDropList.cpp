@@ -67,7 +67,7 @@ IDrop* IGetDrop(const FrameMsgHdr& hdr)
     return CtlProps<IDrop>(hdr);
 }
 
-unsigned IPopup(const IDrop& d)
+unsigned IDropPopup(const IDrop& d)
 {
     return FrameGetChild(d.frame, DROP_POPUP);
 }
@@ -201,7 +201,7 @@ uintptr_t ICtlDropListHoverProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-void IOpen(IDrop* d, uint32_t styles)
+void IDropOpen(IDrop* d, uint32_t styles)
 {
     const unsigned frameId = d->frame;
     ASSERT_TEXT(!FrameGetChild(frameId, DROP_POPUP), "!FrameGetChild(frameId, CTL_LIST)");
@@ -231,9 +231,9 @@ void IOpen(IDrop* d, uint32_t styles)
         FrameRegisterKeyHook(frameId, FRAME_KEY_PRIORITY);
 }
 
-void IClose(IDrop* d, uint32_t styles)
+void IDropClose(IDrop* d, uint32_t styles)
 {
-    if (const unsigned popup = IPopup(*d))
+    if (const unsigned popup = IDropPopup(*d))
         FrameDestroy(popup);
     if (FrameIsValid(d->frame) && (styles & CTL_STYLE_TAB_STOP))
         FrameUnregisterKeyHook(d->frame);
@@ -253,7 +253,7 @@ void IPick(IDrop* d, uint32_t index)
 // The popup row under a point of the box.
 uint32_t IPopupRowAt(const IDrop& d, const FrameMouseMsg& m)
 {
-    const unsigned popup = IPopup(d);
+    const unsigned popup = IDropPopup(d);
     if (!popup)
         return DROP_NULL;
     const Vec2 p = FrameMapPoint(d.frame, {m.x, m.y}, popup);
@@ -265,7 +265,7 @@ uint32_t IPopupRowAt(const IDrop& d, const FrameMouseMsg& m)
 void ILayoutPopup(IDrop* d, const Rect& box)
 {
     ASSERT_TEXT(MathRectIsValid(box), "MathRectIsValid(rect)");
-    const unsigned popup = IPopup(*d);
+    const unsigned popup = IDropPopup(*d);
     if (!popup)
         return;
     const CtlDropListPopupQuery q = IQuery(d->frame);
@@ -286,10 +286,10 @@ void ILayoutPopup(IDrop* d, const Rect& box)
 // ---- Keys -------------------------------------------------------------------------------------
 
 // True when the key was consumed.
-bool IKey(IDrop* d, uint32_t styles, uint32_t key)
+bool IDropKey(IDrop* d, uint32_t styles, uint32_t key)
 {
     const unsigned frameId = d->frame;
-    const bool open = IPopup(*d) != 0;
+    const bool open = IDropPopup(*d) != 0;
     const uint32_t count = d->items.Count();
     const uint32_t before = d->selection;
     uint32_t selection = before;
@@ -300,13 +300,13 @@ bool IKey(IDrop* d, uint32_t styles, uint32_t key)
         case OS_KEY_NUMPAD_ENTER:
             if (!open)
                 return false;
-            IClose(d, styles);
+            IDropClose(d, styles);
             return true;
         case OS_KEY_DOWN:
         case OS_KEY_RIGHT:
             if (!open)
             {
-                IOpen(d, styles);
+                IDropOpen(d, styles);
                 if (FrameIsValid(frameId))
                     FrameNotifyParent(frameId, 9, 0, 0);
                 return true;
@@ -353,7 +353,7 @@ bool IKey(IDrop* d, uint32_t styles, uint32_t key)
         FrameClearContent(frameId);
         FrameNotifyParent(frameId, 7, selection, 0);
         if (FrameIsValid(frameId))
-            if (const unsigned popup = IPopup(*d))
+            if (const unsigned popup = IDropPopup(*d))
                 FrameSendMsg(popup, 102, selection, 0);
     }
     return true;
@@ -361,7 +361,7 @@ bool IKey(IDrop* d, uint32_t styles, uint32_t key)
 
 // ---- Messages ---------------------------------------------------------------------------------
 
-uintptr_t IControl(IDrop* d, uint32_t styles, uint32_t msgId, uintptr_t wparam)
+uintptr_t IDropControl(IDrop* d, uint32_t styles, uint32_t msgId, uintptr_t wparam)
 {
     const unsigned frameId = d->frame;
     switch (msgId)
@@ -374,7 +374,7 @@ uintptr_t IControl(IDrop* d, uint32_t styles, uint32_t msgId, uintptr_t wparam)
             return 0;
         }
         case 86:
-            IClose(d, styles);
+            IDropClose(d, styles);
             for (IDropItem* item : d->items)
                 delete item;
             d->items.SetCount(0);
@@ -383,7 +383,7 @@ uintptr_t IControl(IDrop* d, uint32_t styles, uint32_t msgId, uintptr_t wparam)
             FrameRequestParentLayout(frameId);
             return 0;
         case 87:
-            IClose(d, styles);
+            IDropClose(d, styles);
             return 0;
         case 88:
             *(uint32_t*)wparam = d->items.Count();
@@ -410,16 +410,16 @@ uintptr_t IControl(IDrop* d, uint32_t styles, uint32_t msgId, uintptr_t wparam)
             return 0;
         }
         case 93:
-            if (!IPopup(*d))
+            if (!IDropPopup(*d))
             {
-                IOpen(d, styles);
+                IDropOpen(d, styles);
                 if (FrameIsValid(frameId) && (styles & CTL_STYLE_TAB_STOP))
                     FrameSetFocus(frameId);
             }
             return 0;
         case 94:
             d->popupMaxHeight = *(const float*)wparam;
-            if (IPopup(*d))
+            if (IDropPopup(*d))
                 FrameRequestLayout(frameId);
             return 0;
         case 95:
@@ -431,7 +431,7 @@ uintptr_t IControl(IDrop* d, uint32_t styles, uint32_t msgId, uintptr_t wparam)
                         "selection == (unsigned)-1 || selection < prop->items.Count()");
             d->selection = index;
             FrameClearContent(frameId);
-            if (const unsigned popup = IPopup(*d))
+            if (const unsigned popup = IDropPopup(*d))
                 FrameSendMsg(popup, 102, index, 0);
             return 0;
         }
@@ -513,7 +513,7 @@ uintptr_t CtlDropList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             const float split = std::max(r.x0, r.x1 - square);
             CtlDrawSolidQuad(hdr.frameId, {r.x0, r.y0, split, r.y1}, 0xFF202020, e.layer, nullptr);
             CtlDrawSolidQuad(hdr.frameId, {split, r.y0, r.x1, r.y1},
-                             IPopup(*d) ? 0xFF8080FF : 0xFF404040, e.layer, nullptr);
+                             IDropPopup(*d) ? 0xFF8080FF : 0xFF404040, e.layer, nullptr);
             return 0;
         }
         case FRAME_MSG_PAINT:
@@ -536,11 +536,11 @@ uintptr_t CtlDropList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
             if (!d || m.button != FRAME_MOUSE_BUTTON_LEFT)
                 break;
-            if (IPopup(*d))
-                IClose(d, hdr.styles);
+            if (IDropPopup(*d))
+                IDropClose(d, hdr.styles);
             else
             {
-                IOpen(d, hdr.styles);
+                IDropOpen(d, hdr.styles);
                 d->openedByPress = true;
                 if (FrameIsValid(hdr.frameId))
                     FrameNotifyParent(hdr.frameId, 9, 0, 0);
@@ -552,17 +552,17 @@ uintptr_t CtlDropList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         case FRAME_MSG_MOUSE_MOVE:
         {
             const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
-            if (!d || !(m.buttonState & (1u << FRAME_MOUSE_BUTTON_LEFT)) || !IPopup(*d))
+            if (!d || !(m.buttonState & (1u << FRAME_MOUSE_BUTTON_LEFT)) || !IDropPopup(*d))
                 break;
             const uint32_t row = IPopupRowAt(*d, m);
             if (row != DROP_NULL)
-                FrameSendMsg(IPopup(*d), 102, row, 0);
+                FrameSendMsg(IDropPopup(*d), 102, row, 0);
             break;
         }
         case FRAME_MSG_MOUSE_UP:
         {
             const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
-            if (!d || m.button != FRAME_MOUSE_BUTTON_LEFT || !IPopup(*d))
+            if (!d || m.button != FRAME_MOUSE_BUTTON_LEFT || !IDropPopup(*d))
                 break;
             const uint32_t row = IPopupRowAt(*d, m);
             const bool opening = d->openedByPress;
@@ -573,7 +573,7 @@ uintptr_t CtlDropList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             else if (opening)
                 break;
             if (FrameIsValid(hdr.frameId))
-                IClose(d, hdr.styles);
+                IDropClose(d, hdr.styles);
             if (!FrameIsValid(hdr.frameId))
                 return 0;
             break;
@@ -581,7 +581,7 @@ uintptr_t CtlDropList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         case FRAME_MSG_NOTIFY:
         {
             const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-            if (!d || n.childCode != DROP_POPUP || n.childId != IPopup(*d))
+            if (!d || n.childCode != DROP_POPUP || n.childId != IDropPopup(*d))
                 break;
             if (n.notifyId == FRAME_NOTIFY_CREATED)
             {
@@ -605,12 +605,12 @@ uintptr_t CtlDropList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
                 if (p.row != DROP_NULL && p.row < d->items.Count())
                     IPick(d, p.row);
                 if (FrameIsValid(hdr.frameId))
-                    IClose(d, hdr.styles);
+                    IDropClose(d, hdr.styles);
             }
             return 0;
         }
         case FRAME_MSG_KEY_DOWN:
-            if (d && IKey(d, hdr.styles, ((const FrameKeyMsg*)wparam)->key))
+            if (d && IDropKey(d, hdr.styles, ((const FrameKeyMsg*)wparam)->key))
                 return 0;
             if (!FrameIsValid(hdr.frameId))
                 return 0;
@@ -621,12 +621,12 @@ uintptr_t CtlDropList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             break;
         case FRAME_MSG_FOCUS:
             if (d && !wparam)
-                IClose(d, hdr.styles);
+                IDropClose(d, hdr.styles);
             FrameClearContent(hdr.frameId);
             break;
         case FRAME_MSG_SHOW:
             if (d && !wparam)
-                IClose(d, hdr.styles);
+                IDropClose(d, hdr.styles);
             break;
         case FRAME_MSG_LAYOUT:
             if (d)
@@ -683,7 +683,7 @@ uintptr_t CtlDropList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             break;
         default:
             if (d && hdr.msgId >= 84 && hdr.msgId <= 98 && hdr.msgId != 89)
-                return IControl(d, hdr.styles, hdr.msgId, wparam);
+                return IDropControl(d, hdr.styles, hdr.msgId, wparam);
             break;
     }
     return FrameDefProc(hdr, wparam, lparam);

@@ -54,14 +54,14 @@ int ISortHandler(unsigned a, unsigned b)
     return CtlTextSelectableCompare(a, b) ? 1 : 0;
 }
 
-CtlEditAutoCompleteMetrics IMetrics(unsigned frameId)
+CtlEditAutoCompleteMetrics IAcMetrics(unsigned frameId)
 {
     CtlEditAutoCompleteMetrics m = {CtlTextSelectable, CtlView, 0, 0, 0, 0, POPUP_MAX_HEIGHT};
     FrameSendMsg(frameId, 97, 0, (uintptr_t)&m);
     return m;
 }
 
-unsigned IPopup(const IAutoComplete& a)
+unsigned IAcPopup(const IAutoComplete& a)
 {
     return FrameGetChild(a.frame, POPUP);
 }
@@ -79,7 +79,7 @@ void IItemText(unsigned item, TArray<char16_t>* out)
 }
 
 // The first `length` characters of the text equal the typed ones, ignoring case.
-bool IMatches(const char16_t* text, const TArray<char16_t>& typed)
+bool IAcMatches(const char16_t* text, const TArray<char16_t>& typed)
 {
     const uint32_t length = typed.Count() ? typed.Count() - 1 : 0;
     return StrLen(text) >= length && StrCmpI(text, typed.Ptr(), length) == 0;
@@ -87,7 +87,7 @@ bool IMatches(const char16_t* text, const TArray<char16_t>& typed)
 
 unsigned IAddItem(const IAutoComplete& a, unsigned popup, const IEntry& e)
 {
-    const CtlEditAutoCompleteMetrics m = IMetrics(a.frame);
+    const CtlEditAutoCompleteMetrics m = IAcMetrics(a.frame);
     const unsigned item = CtlFrameListCreateItem(popup, ITEM_STYLES, e.code, m.itemProc, 0);
     if (!item || !FrameIsValid(item))
         return 0;
@@ -103,14 +103,14 @@ void IArrived(const IAutoComplete& a, unsigned popup, uint32_t code, const TArra
     if (const unsigned item = CtlFrameListGetItemFrameId(popup, code))
         IItemText(item, &itemText);
     if (itemText.Count() > 1)
-        CtlFrameListShowItem(popup, code, IMatches(itemText.Ptr(), text));
+        CtlFrameListShowItem(popup, code, IAcMatches(itemText.Ptr(), text));
 }
 
-void IOpen(IAutoComplete* a)
+void IAcOpen(IAutoComplete* a)
 {
     const unsigned frameId = a->frame;
     ASSERT_TEXT(!FrameGetChild(frameId, POPUP), "!FrameGetChild(m_frameId, CHILD_CANDIDATE_LIST)");
-    const CtlEditAutoCompleteMetrics m = IMetrics(frameId);
+    const CtlEditAutoCompleteMetrics m = IAcMetrics(frameId);
     const CtlViewCreate page = {0, CtlFrameListSelectProc, 0};
     const unsigned popup =
         FrameCreate(frameId, POPUP_STYLES, POPUP, m.popupProc, (uintptr_t)&page, nullptr);
@@ -129,9 +129,9 @@ void IOpen(IAutoComplete* a)
     FrameRequestLayout(frameId);
 }
 
-void IClose(IAutoComplete* a)
+void IAcClose(IAutoComplete* a)
 {
-    if (const unsigned popup = IPopup(*a))
+    if (const unsigned popup = IAcPopup(*a))
         FrameDestroy(popup);
 }
 
@@ -152,12 +152,12 @@ void ITextChanged(IAutoComplete* a, uint32_t styles)
     IEditText(frameId, &text);
     const uint32_t length = text.Count() - 1;
     if (!length && !(styles & CTL_EDIT_AUTOCOMPLETE_STYLE_ALWAYS))
-        IClose(a);
+        IAcClose(a);
     else if (FrameHasFocus(frameId))
     {
-        unsigned popup = IPopup(*a);
+        unsigned popup = IAcPopup(*a);
         if (!popup)
-            IOpen(a);
+            IAcOpen(a);
         else
         {
             uint32_t code = 0;
@@ -167,10 +167,10 @@ void ITextChanged(IAutoComplete* a, uint32_t styles)
             {
                 IItemText(item, &itemText);
                 if (itemText.Count() > 1)
-                    CtlFrameListShowItem(popup, code, IMatches(itemText.Ptr(), text));
+                    CtlFrameListShowItem(popup, code, IAcMatches(itemText.Ptr(), text));
             }
         }
-        popup = IPopup(*a);
+        popup = IAcPopup(*a);
         const uint32_t typedLength = a->typed.Count() ? a->typed.Count() - 1 : 0;
         if (popup && length > typedLength)
         {
@@ -198,7 +198,7 @@ void ITextChanged(IAutoComplete* a, uint32_t styles)
 void IMove(IAutoComplete* a, bool down)
 {
     const unsigned frameId = a->frame;
-    const unsigned popup = IPopup(*a);
+    const unsigned popup = IAcPopup(*a);
     if (!popup)
         return;
     uint32_t selected = 0;
@@ -249,7 +249,7 @@ void IPopupNotify(IAutoComplete* a, const FrameNotifyMsg& n)
         const uint32_t length = itemText.Count() ? itemText.Count() - 1 : 0;
         IPutText(frameId, itemText.Ptr(), length, 0);
         if (FrameIsValid(frameId))
-            IClose(a);
+            IAcClose(a);
     }
     else if (r.notifyId == ITEM_NOTIFY_DECODED && r.wparam == 0)
     {
@@ -262,7 +262,7 @@ void IPopupNotify(IAutoComplete* a, const FrameNotifyMsg& n)
 void ISetCandidates(IAutoComplete* a, const char16_t* strings)
 {
     a->generation ^= 1;
-    const unsigned popup = IPopup(*a);
+    const unsigned popup = IAcPopup(*a);
     for (const char16_t* s = strings; s && *s; s += StrLen(s) + 1)
     {
         const uint32_t hash = StrHashI(s);
@@ -304,12 +304,12 @@ void ISetCandidates(IAutoComplete* a, const char16_t* strings)
     }
 }
 
-void ILayout(const IAutoComplete& a, const FrameMsgLayout& l)
+void IAcLayout(const IAutoComplete& a, const FrameMsgLayout& l)
 {
-    const unsigned popup = IPopup(a);
+    const unsigned popup = IAcPopup(a);
     if (!popup)
         return;
-    const CtlEditAutoCompleteMetrics m = IMetrics(a.frame);
+    const CtlEditAutoCompleteMetrics m = IAcMetrics(a.frame);
     const Rect& edit = l.outer;
     const float width = std::max(edit.x1 - edit.x0 - m.xOffset + m.widthExtra, 0.0f);
     const Vec2 size = FrameMeasure(popup, {width, m.maxHeight});
@@ -368,7 +368,7 @@ uintptr_t CtlEditAutoComplete(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
         case FRAME_MSG_NOTIFY:
         {
             const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-            if (a && n.childCode == POPUP && n.childId == IPopup(*a))
+            if (a && n.childCode == POPUP && n.childId == IAcPopup(*a))
             {
                 IPopupNotify(a, n);
                 return 0;
@@ -379,9 +379,9 @@ uintptr_t CtlEditAutoComplete(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
             if (a)
             {
                 if (!wparam)
-                    IClose(a);
-                else if ((hdr.styles & CTL_EDIT_AUTOCOMPLETE_STYLE_ALWAYS) && !IPopup(*a))
-                    IOpen(a);
+                    IAcClose(a);
+                else if ((hdr.styles & CTL_EDIT_AUTOCOMPLETE_STYLE_ALWAYS) && !IAcPopup(*a))
+                    IAcOpen(a);
                 if (!FrameIsValid(hdr.frameId))
                     return 0;
             }
@@ -390,7 +390,7 @@ uintptr_t CtlEditAutoComplete(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
         {
             const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
             if (a && FrameIsValid(hdr.frameId))
-                ILayout(*a, *(const FrameMsgLayout*)wparam);
+                IAcLayout(*a, *(const FrameMsgLayout*)wparam);
             return result;
         }
         case 96:

@@ -93,7 +93,7 @@ private:
     void ShowCaretRange(bool down);
 };
 
-unsigned IBar(unsigned frameId)
+unsigned IMultiBar(unsigned frameId)
 {
     return FrameGetChild(frameId, CTL_EDIT_CHILD_SCROLL);
 }
@@ -178,7 +178,7 @@ void CtlEditMultiProps::Draw(const FrameMsgContent& content)
     DisplayText(&shown);
     const uint32_t n = shown.Count() - 1;
     const CtlEditCaret cs = CaretState();
-    const unsigned bar = IBar(frameId);
+    const unsigned bar = IMultiBar(frameId);
     ASSERT_TEXT(bar, "scrollFrameId");
     const float line = FrameGetTextHeight(frameId);
     const float pitch = line + 2 * FrameGetScale();
@@ -472,7 +472,7 @@ void CtlEditMultiProps::OnWheel(float delta)
 
 void CtlEditMultiProps::OnChildNotify(const FrameNotifyMsg& n)
 {
-    if (n.childCode != CTL_EDIT_CHILD_SCROLL || n.childId != IBar(m_frame))
+    if (n.childCode != CTL_EDIT_CHILD_SCROLL || n.childId != IMultiBar(m_frame))
         return;
     switch (n.notifyId)
     {

@@ -42,7 +42,7 @@ struct IImeCand
     uint32_t vertical = 0;
 };
 
-CtlImeCandMetrics IMetrics(unsigned frameId)
+CtlImeCandMetrics ICandMetrics(unsigned frameId)
 {
     CtlImeCandMetrics m = {
         CtlBtnProc, CtlBtnProc, CtlTextSelectable, CtlScroll, CtlTextProc, 2, 0, 6, 16, 60, 24};
@@ -67,7 +67,7 @@ uintptr_t ICtlImeNumberProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
 void ICreateChildren(IImeCand* c)
 {
     const unsigned frameId = c->frame;
-    const CtlImeCandMetrics m = IMetrics(frameId);
+    const CtlImeCandMetrics m = ICandMetrics(frameId);
     if (!FrameIsValid(frameId))
         return;
     const unsigned next =
@@ -100,7 +100,7 @@ void IUpdate(IImeCand* c, CtlImeCandidates r)
         r.pageSize = std::min(r.pageSize, CTL_IME_PAGE_MAX);
         r.curPageSize = std::min(r.curPageSize, CTL_IME_PAGE_MAX);
     }
-    const CtlImeCandMetrics m = IMetrics(frameId);
+    const CtlImeCandMetrics m = ICandMetrics(frameId);
     if (!FrameIsValid(frameId))
         return;
     const float numberWidth = r.vertical ? m.numberWidthVertical : m.numberWidthHorizontal;
@@ -239,10 +239,10 @@ bool IShown(unsigned frameId)
     return frameId && FrameIsShown(frameId);
 }
 
-void ILayout(const IImeCand& c, float width, float height)
+void ICandLayout(const IImeCand& c, float width, float height)
 {
     const unsigned frameId = c.frame;
-    const CtlImeCandMetrics m = IMetrics(frameId);
+    const CtlImeCandMetrics m = ICandMetrics(frameId);
     float right = width;
     struct Piece
     {
@@ -283,10 +283,10 @@ void ILayout(const IImeCand& c, float width, float height)
     }
 }
 
-Vec2 IMeasure(const IImeCand& c)
+Vec2 ICandMeasure(const IImeCand& c)
 {
     const unsigned frameId = c.frame;
-    const CtlImeCandMetrics m = IMetrics(frameId);
+    const CtlImeCandMetrics m = ICandMetrics(frameId);
     float w = 0, h = 0;
     for (uint32_t code = CHILD_CANDIDATE_FIRST; code < CHILD_CANDIDATE_TERM; ++code)
     {
@@ -468,13 +468,13 @@ uintptr_t CtlImeCand(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             if (c)
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                ILayout(*c, l.clientWidth, l.clientHeight);
+                ICandLayout(*c, l.clientWidth, l.clientHeight);
             }
             break;
         case FRAME_MSG_MEASURE:
             if (c)
             {
-                ((FrameMsgMeasure*)wparam)->result = IMeasure(*c);
+                ((FrameMsgMeasure*)wparam)->result = ICandMeasure(*c);
                 return 0;
             }
             break;

@@ -169,14 +169,14 @@ IList* IGetList(const FrameMsgHdr& hdr)
     return CtlProps<IList>(hdr);
 }
 
-CtlListMetrics IMetrics(unsigned frameId)
+CtlListMetrics IListMetrics(unsigned frameId)
 {
     CtlListMetrics metrics = {};
     FrameSendMsg(frameId, 92, 0, (uintptr_t)&metrics);
     return metrics;
 }
 
-unsigned IBar(const IList& list)
+unsigned IListBar(const IList& list)
 {
     return FrameGetChild(list.frame, CTL_LIST_CHILD_SCROLL);
 }
@@ -304,7 +304,7 @@ uint32_t IScrollMax(const IList& list)
 
 void ISetScrollRange(IList* list)
 {
-    if (const unsigned bar = IBar(*list))
+    if (const unsigned bar = IListBar(*list))
     {
         const CtlScrollRange range = {0, (int32_t)IScrollMax(*list)};
         CtlSendMsg93(bar, (uintptr_t)&range);
@@ -321,7 +321,7 @@ int32_t IScrollPos(const IList& list)
 
 void ISetScrollPos(IList* list)
 {
-    if (const unsigned bar = IBar(*list))
+    if (const unsigned bar = IListBar(*list))
         CtlSendMsg92(bar, (uintptr_t)(intptr_t)IScrollPos(*list));
 }
 
@@ -361,13 +361,13 @@ void IComputePage(IList* list, const CtlListMetrics& metrics)
     if (count == list->page)
         return;
     list->page = count;
-    if (const unsigned bar = IBar(*list))
+    if (const unsigned bar = IListBar(*list))
         CtlSendMsg91(bar, count);
 }
 
-void ILayout(IList* list, float width, float height)
+void IListLayout(IList* list, float width, float height)
 {
-    const CtlListMetrics metrics = IMetrics(list->frame);
+    const CtlListMetrics metrics = IListMetrics(list->frame);
     if (!FrameIsValid(list->frame))
         return;
     const Vec2 outerBefore = list->outer;
@@ -390,7 +390,7 @@ void ILayout(IList* list, float width, float height)
     list->dims.x = barless - list->scrollWidth;
     invalidate();
     IComputePage(list, metrics);
-    const unsigned bar = IBar(*list);
+    const unsigned bar = IListBar(*list);
     if (bar)
     {
         float scrollWidth = 0;
@@ -531,10 +531,10 @@ void IReleaseRows(IList* list, uint32_t first, uint32_t end)
             f->ReleaseModels();
 }
 
-void IPaint(IList* list, const FrameMsgContent& content)
+void IListPaint(IList* list, const FrameMsgContent& content)
 {
     const unsigned frameId = list->frame;
-    const CtlListMetrics metrics = IMetrics(frameId);
+    const CtlListMetrics metrics = IListMetrics(frameId);
     if (!FrameIsValid(frameId))
         return;
     ASSERT_TEXT(std::fabs(content.clientHeight - list->dims.y - metrics.bottom - metrics.top) <
@@ -694,9 +694,9 @@ Vec2 IList::MeasureField(uint32_t, uint32_t, IField* field, const Vec2& availabl
     return {width, std::max(size.y, FrameGetTextHeight(frame))};
 }
 
-Vec2 IMeasure(IList* list, const FrameMsgMeasure& m)
+Vec2 IListMeasure(IList* list, const FrameMsgMeasure& m)
 {
-    const CtlListMetrics metrics = IMetrics(list->frame);
+    const CtlListMetrics metrics = IListMetrics(list->frame);
     const float columns = (float)list->Columns();
     const float gaps = (columns - 1) * metrics.columnSpacing;
     const Vec2 inner = {m.availableWidth - metrics.left - metrics.right - gaps,
@@ -852,12 +852,12 @@ void IClear(IList* list)
     FrameRequestParentLayout(frameId);
     FrameRequestLayout(frameId);
     FrameClearContent(frameId);
-    if (const unsigned bar = IBar(*list))
+    if (const unsigned bar = IListBar(*list))
     {
         const CtlScrollRange range = {0, 0};
         CtlSendMsg93(bar, (uintptr_t)&range);
     }
-    IComputePage(list, IMetrics(frameId));
+    IComputePage(list, IListMetrics(frameId));
 }
 
 void IMoveRow(IList* list, const CtlListPair& move)
@@ -883,7 +883,7 @@ void IMoveRow(IList* list, const CtlListPair& move)
     FrameClearContent(list->frame);
 }
 
-bool IMatches(const IField& f, const CtlListItem& item)
+bool IListMatches(const IField& f, const CtlListItem& item)
 {
     const uint32_t mask = item.fieldMask;
     if ((mask & CtlListItem::FIELD_FLAGS) && f.userFlags != item.userFlags)
@@ -921,7 +921,7 @@ void IFind(IList* list, CtlListItem* item)
     const uint32_t column = IColumn(*list, item->column);
     item->index = LIST_NULL;
     for (uint32_t row = list->HeaderRows(); row < list->rows.Count(); ++row)
-        if (IMatches(*list->rows[row]->fields[column], *item))
+        if (IListMatches(*list->rows[row]->fields[column], *item))
         {
             item->index = row;
             return;
@@ -1047,7 +1047,7 @@ void IHover(IList* list, uint32_t row, uint32_t column, const Vec2& point)
         notify(19, row, column);
 }
 
-void IMouseDown(IList* list, const FrameMouseMsg& m)
+void IListMouseDown(IList* list, const FrameMouseMsg& m)
 {
     const unsigned frameId = list->frame;
     uint32_t row, column;
@@ -1081,7 +1081,7 @@ void IMouseDown(IList* list, const FrameMouseMsg& m)
     }
 }
 
-void IKey(IList* list, uint32_t key)
+void IListKey(IList* list, uint32_t key)
 {
     uint32_t row = list->selection;
     const uint32_t count = list->rows.Count();
@@ -1106,7 +1106,7 @@ void IKey(IList* list, uint32_t key)
     ISetSelection(list, row, true);
 }
 
-void IBarNotify(IList* list, const FrameNotifyMsg& n)
+void IListBarNotify(IList* list, const FrameNotifyMsg& n)
 {
     const int64_t d = list->BottomOrigin() ? -1 : 1;
     const int64_t top = list->top;
@@ -1214,7 +1214,7 @@ void ICreate(IList* list, const CtlListCreate* create)
     }
 }
 
-uintptr_t IControl(IList* list, uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
+uintptr_t IListControl(IList* list, uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
 {
     const unsigned frameId = list->frame;
     switch (msgId)
@@ -1278,7 +1278,7 @@ uintptr_t IControl(IList* list, uint32_t msgId, uintptr_t wparam, uintptr_t lpar
             return 0;
         case 101:
         {
-            const unsigned bar = IBar(*list);
+            const unsigned bar = IListBar(*list);
             ASSERT_TEXT(bar, "scrollFrameId");
             FrameAddClass(bar, (FrameProc)wparam, 0);
             return 0;
@@ -1330,14 +1330,14 @@ uintptr_t CtlList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
                                  0);
             ICreate(list, *(const CtlListCreate* const*)wparam);
             ISetScrollRange(list);
-            IComputePage(list, IMetrics(hdr.frameId));
+            IComputePage(list, IListMetrics(hdr.frameId));
             return 0;
         }
         case FRAME_MSG_CREATED:
             if (list)
             {
-                const CtlListMetrics metrics = IMetrics(hdr.frameId);
-                const unsigned bar = IBar(*list);
+                const CtlListMetrics metrics = IListMetrics(hdr.frameId);
+                const unsigned bar = IListBar(*list);
                 if (metrics.scrollProc && bar)
                     FrameAddClass(bar, metrics.scrollProc, 0);
             }
@@ -1350,7 +1350,7 @@ uintptr_t CtlList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             if (list)
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                ILayout(list, l.clientWidth, l.clientHeight);
+                IListLayout(list, l.clientWidth, l.clientHeight);
                 if (!FrameIsValid(hdr.frameId))
                     return 0;
             }
@@ -1359,13 +1359,13 @@ uintptr_t CtlList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             if (list)
             {
                 FrameMsgMeasure& m = *(FrameMsgMeasure*)wparam;
-                m.result = IMeasure(list, m);
+                m.result = IListMeasure(list, m);
                 return 0;
             }
             break;
         case FRAME_MSG_PAINT:
             if (list)
-                IPaint(list, *(const FrameMsgContent*)wparam);
+                IListPaint(list, *(const FrameMsgContent*)wparam);
             if (!FrameIsValid(hdr.frameId))
                 return 0;
             break;
@@ -1389,7 +1389,7 @@ uintptr_t CtlList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         case FRAME_MSG_KEY_DOWN:
             if (list)
             {
-                IKey(list, ((const FrameKeyMsg*)wparam)->key);
+                IListKey(list, ((const FrameKeyMsg*)wparam)->key);
                 if (!FrameIsValid(hdr.frameId))
                     return 0;
             }
@@ -1409,9 +1409,9 @@ uintptr_t CtlList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         case FRAME_MSG_NOTIFY:
         {
             const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-            if (list && n.childCode == CTL_LIST_CHILD_SCROLL && n.childId == IBar(*list))
+            if (list && n.childCode == CTL_LIST_CHILD_SCROLL && n.childId == IListBar(*list))
             {
-                IBarNotify(list, n);
+                IListBarNotify(list, n);
                 return 0;
             }
             break;
@@ -1419,7 +1419,7 @@ uintptr_t CtlList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         case FRAME_MSG_MOUSE_DOWN:
             if (list)
             {
-                IMouseDown(list, *(const FrameMouseMsg*)wparam);
+                IListMouseDown(list, *(const FrameMouseMsg*)wparam);
                 if (!FrameIsValid(hdr.frameId))
                     return 0;
             }
@@ -1473,7 +1473,7 @@ uintptr_t CtlList(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             break;
         default:
             if (list && hdr.msgId >= 84 && hdr.msgId <= 105 && hdr.msgId != 92)
-                return IControl(list, hdr.msgId, wparam, lparam);
+                return IListControl(list, hdr.msgId, wparam, lparam);
             break;
     }
     return FrameDefProc(hdr, wparam, lparam);

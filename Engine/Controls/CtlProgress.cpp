@@ -47,7 +47,7 @@ IProgress* IGetProgress(const FrameMsgHdr& hdr)
     return CtlProps<IProgress>(hdr);
 }
 
-void IRedraw(const IProgress& p, uint32_t styles)
+void IProgressRedraw(const IProgress& p, uint32_t styles)
 {
     FrameSendMsg(p.frame, 93,
                  (styles & CTL_PROGRESS_AUTO_TEXT_STYLE_MASK)
@@ -56,12 +56,12 @@ void IRedraw(const IProgress& p, uint32_t styles)
                  0);
 }
 
-void ISetValue(IProgress* p, uint32_t styles, uint32_t value)
+void IProgressSetValue(IProgress* p, uint32_t styles, uint32_t value)
 {
     if (value == p->value)
         return;
     p->value = value;
-    IRedraw(*p, styles);
+    IProgressRedraw(*p, styles);
 }
 
 // The automatic text: the whole percentage ("0%" for a maximum of 0) or value and maximum.
@@ -79,7 +79,7 @@ void IFormatAutoText(IProgress* p, uint32_t styles)
     p->display.Append(text, StrLen(text) + 1);
 }
 
-void IPaint(IProgress* p, uint32_t styles, const FrameMsgContent& content)
+void IProgressPaint(IProgress* p, uint32_t styles, const FrameMsgContent& content)
 {
     if (styles & CTL_PROGRESS_AUTO_TEXT_STYLE_MASK)
         IFormatAutoText(p, styles);
@@ -88,7 +88,7 @@ void IPaint(IProgress* p, uint32_t styles, const FrameMsgContent& content)
     FrameSendMsg(p->frame, 92, (uintptr_t)&draw, 0);
 }
 
-void IDraw(unsigned frameId, const CtlProgressDraw& d)
+void IProgressDraw(unsigned frameId, const CtlProgressDraw& d)
 {
     const bool vertical = CtlProgressRectIsVertical(d.rect);
     if (d.layers & (1u << PROGRESS_LAYER_BAR))
@@ -135,7 +135,7 @@ void IAnimate(IProgress* p, uint32_t styles, float dt)
     const uint32_t room = p->rate > 0 ? p->max - p->value : p->value;
     const uint32_t n = whole >= (double)room ? room : (uint32_t)whole;
     p->value = p->rate > 0 ? p->value + n : p->value - n;
-    IRedraw(*p, styles);
+    IProgressRedraw(*p, styles);
     if (!FrameIsValid(frameId))
         return;
     if (p->value == 0 || p->value == p->max)
@@ -201,7 +201,7 @@ uintptr_t CtlProgress(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             return 0;
         case FRAME_MSG_PAINT:
             if (p)
-                IPaint(p, hdr.styles, *(const FrameMsgContent*)wparam);
+                IProgressPaint(p, hdr.styles, *(const FrameMsgContent*)wparam);
             if (!FrameIsValid(hdr.frameId))
                 return 0;
             break;
@@ -245,7 +245,7 @@ uintptr_t CtlProgress(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             return 0;
         case 86:
             if (p)
-                ISetValue(p, hdr.styles, (uint32_t)wparam);
+                IProgressSetValue(p, hdr.styles, (uint32_t)wparam);
             return 0;
         case 87:
             if (p && *(const float*)wparam != p->rate)
@@ -259,12 +259,13 @@ uintptr_t CtlProgress(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             if (p && (uint32_t)wparam != p->max)
             {
                 p->max = (uint32_t)wparam;
-                IRedraw(*p, hdr.styles);
+                IProgressRedraw(*p, hdr.styles);
             }
             return 0;
         case 89:
             if (p)
-                ISetValue(p, hdr.styles, (uint32_t)((uint64_t)p->max * (uint32_t)wparam / 100));
+                IProgressSetValue(p, hdr.styles,
+                                  (uint32_t)((uint64_t)p->max * (uint32_t)wparam / 100));
             return 0;
         case 90:
             if (p)
@@ -274,7 +275,7 @@ uintptr_t CtlProgress(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             FrameDrawTextRec(hdr.frameId, *(const FrameTextRec*)wparam);
             return 0;
         case 92:
-            IDraw(hdr.frameId, *(const CtlProgressDraw*)wparam);
+            IProgressDraw(hdr.frameId, *(const CtlProgressDraw*)wparam);
             return 0;
         case 93:
         {

@@ -146,7 +146,7 @@ public:
     float FromMinEnd(float b, float c) const override { return c - b; }
 };
 
-CtlScrollMetrics IMetrics(unsigned frameId)
+CtlScrollMetrics IScrollMetrics(unsigned frameId)
 {
     CtlScrollMetrics metrics = {0, 0};
     FrameSendMsg(frameId, 84, (uintptr_t)&metrics, 0);
@@ -214,7 +214,7 @@ int32_t IScrollBar::PositionAt(float c) const
     return Clamp(k);
 }
 
-IScrollBar* IGet(const FrameMsgHdr& hdr)
+IScrollBar* IScrollGet(const FrameMsgHdr& hdr)
 {
     return CtlProps<IScrollBar>(hdr);
 }
@@ -242,7 +242,7 @@ void IElementAction(IScrollBar* bar)
     FrameNotifyParent(bar->m_frame, INotifyCode(*bar, element), 0, 0);
 }
 
-void IDraw(IScrollBar* bar, uint32_t styles, const FrameMsgContent& content)
+void IScrollDraw(IScrollBar* bar, uint32_t styles, const FrameMsgContent& content)
 {
     bar->m_dims = {content.clientWidth, content.clientHeight};
     const IScrollThumb t = bar->Thumb();
@@ -278,11 +278,11 @@ void IDraw(IScrollBar* bar, uint32_t styles, const FrameMsgContent& content)
 
 void ISetMetricsLength(IScrollBar* bar)
 {
-    const CtlScrollMetrics metrics = IMetrics(bar->m_frame);
+    const CtlScrollMetrics metrics = IScrollMetrics(bar->m_frame);
     bar->m_arrowLength = metrics.arrowLength;
 }
 
-void IEnsureVisible(IScrollBar* bar, const CtlScrollRange& span)
+void IScrollEnsureVisible(IScrollBar* bar, const CtlScrollRange& span)
 {
     ASSERT_TEXT(span.max >= span.min, "range.max >= range.min");
     const bool below = span.min < bar->m_pos;
@@ -370,7 +370,7 @@ uintptr_t IControlMsg(IScrollBar* bar, uint32_t msgId, uintptr_t wparam, uintptr
             ISmoothScroll(bar, (int32_t)wparam);
             return 0;
         case 90:
-            IEnsureVisible(bar, *(const CtlScrollRange*)wparam);
+            IScrollEnsureVisible(bar, *(const CtlScrollRange*)wparam);
             return 0;
         case 91:
             bar->m_page = (uint32_t)wparam < 2 ? 1u : (uint32_t)wparam;
@@ -397,7 +397,7 @@ uintptr_t IControlMsg(IScrollBar* bar, uint32_t msgId, uintptr_t wparam, uintptr
 
 uintptr_t CtlScroll(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    IScrollBar* bar = IGet(hdr);
+    IScrollBar* bar = IScrollGet(hdr);
     switch (hdr.msgId)
     {
         case FRAME_MSG_CLASS_CREATE:
@@ -433,7 +433,7 @@ uintptr_t CtlScroll(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             {
                 ISetMetricsLength(bar);
                 if (FrameIsValid(hdr.frameId))
-                    IDraw(bar, hdr.styles, *(const FrameMsgContent*)wparam);
+                    IScrollDraw(bar, hdr.styles, *(const FrameMsgContent*)wparam);
             }
             break;
         case FRAME_MSG_MOUSE_DOWN:
@@ -548,7 +548,7 @@ uintptr_t CtlScroll(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         case FRAME_MSG_MEASURE:
         {
             FrameMsgMeasure& m = *(FrameMsgMeasure*)wparam;
-            const CtlScrollMetrics metrics = IMetrics(hdr.frameId);
+            const CtlScrollMetrics metrics = IScrollMetrics(hdr.frameId);
             if (!FrameIsValid(hdr.frameId))
                 return 0;
             const float cross = metrics.thickness ? metrics.thickness : SCROLL_DEFAULT_THICKNESS;

@@ -51,7 +51,7 @@ ISlider* IGetSlider(const FrameMsgHdr& hdr)
     return CtlProps<ISlider>(hdr);
 }
 
-CtlSliderMetrics IMetrics(unsigned frameId)
+CtlSliderMetrics ISliderMetrics(unsigned frameId)
 {
     CtlSliderMetrics metrics = {0, 0, 0};
     FrameSendMsg(frameId, 87, 0, (uintptr_t)&metrics);
@@ -84,7 +84,7 @@ void IPlaceThumb(ISlider* s)
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
 }
 
-void ISetValue(ISlider* s, float fraction, bool notify)
+void ISliderSetValue(ISlider* s, float fraction, bool notify)
 {
     fraction = std::clamp(fraction, 0.0f, 1.0f);
     if (fraction == s->value)
@@ -110,7 +110,7 @@ bool IStep(ISlider* s, float steps)
     const float next = s->target > s->value ? s->value + step : s->value - step;
     if (std::fabs(s->target - s->value) <= std::fabs(s->target - next))
         return false;
-    ISetValue(s, next, true);
+    ISliderSetValue(s, next, true);
     return true;
 }
 
@@ -126,10 +126,10 @@ Rect IThumbRect(const ISlider& s)
     return {at, y, at + s.thumbSize.x, y + s.thumbSize.y};
 }
 
-void IPaint(ISlider* s, const FrameMsgContent& content)
+void ISliderPaint(ISlider* s, const FrameMsgContent& content)
 {
     const unsigned frameId = s->frame;
-    const CtlSliderMetrics m = IMetrics(frameId);
+    const CtlSliderMetrics m = ISliderMetrics(frameId);
     if (!FrameIsValid(frameId))
         return;
     const float w = content.clientWidth, h = content.clientHeight;
@@ -162,7 +162,7 @@ void IPaint(ISlider* s, const FrameMsgContent& content)
     }
 }
 
-void IMouseDown(ISlider* s, const FrameMouseMsg& m)
+void ISliderMouseDown(ISlider* s, const FrameMouseMsg& m)
 {
     const unsigned frameId = s->frame;
     FrameNotifyParent(frameId, 7, 0, 0);
@@ -177,7 +177,7 @@ void IMouseDown(ISlider* s, const FrameMouseMsg& m)
         Vec2 grabbed = point;
         (s->axis ? grabbed.y : grabbed.x) -= s->grabOffset;
         s->flags |= SLIDER_DRAGGING;
-        ISetValue(s, IFraction(*s, grabbed), true);
+        ISliderSetValue(s, IFraction(*s, grabbed), true);
         return;
     }
     s->target = IFraction(*s, point);
@@ -233,14 +233,14 @@ uintptr_t CtlSlider(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         }
         case FRAME_MSG_PAINT:
             if (s)
-                IPaint(s, *(const FrameMsgContent*)wparam);
+                ISliderPaint(s, *(const FrameMsgContent*)wparam);
             if (!FrameIsValid(hdr.frameId))
                 return 0;
             break;
         case FRAME_MSG_MOUSE_DOWN:
             if (s && ((const FrameMouseMsg*)wparam)->button == FRAME_MOUSE_BUTTON_LEFT)
             {
-                IMouseDown(s, *(const FrameMouseMsg*)wparam);
+                ISliderMouseDown(s, *(const FrameMouseMsg*)wparam);
                 if (!FrameIsValid(hdr.frameId))
                     return 0;
             }
@@ -258,7 +258,7 @@ uintptr_t CtlSlider(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             if (!s)
                 break;
             if (s->flags & SLIDER_DRAGGING)
-                ISetValue(s, IFraction(*s, IDragPoint(*s, m)), true);
+                ISliderSetValue(s, IFraction(*s, IDragPoint(*s, m)), true);
             else if (m.buttonState & (1u << FRAME_MOUSE_BUTTON_LEFT))
                 s->target = IFraction(*s, {m.x, m.y});
             if (!FrameIsValid(hdr.frameId))
@@ -274,8 +274,8 @@ uintptr_t CtlSlider(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             {
                 const int64_t span = s->Span();
                 const float f = IFraction(*s, IDragPoint(*s, m));
-                ISetValue(s, span > 0 ? (float)CtlNearest((double)f * span) / (float)span : 0,
-                          false);
+                ISliderSetValue(s, span > 0 ? (float)CtlNearest((double)f * span) / (float)span : 0,
+                                false);
                 s->flags &= ~SLIDER_DRAGGING;
             }
             else
@@ -292,9 +292,9 @@ uintptr_t CtlSlider(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             if (span <= 0)
                 break;
             if (key == OS_KEY_DOWN || key == OS_KEY_RIGHT)
-                ISetValue(s, s->value + 1.0f / (float)span, true);
+                ISliderSetValue(s, s->value + 1.0f / (float)span, true);
             else if (key == OS_KEY_LEFT || key == OS_KEY_UP)
-                ISetValue(s, s->value - 1.0f / (float)span, true);
+                ISliderSetValue(s, s->value - 1.0f / (float)span, true);
             if (!FrameIsValid(hdr.frameId))
                 return 0;
             break;
@@ -302,7 +302,7 @@ uintptr_t CtlSlider(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         case FRAME_MSG_MEASURE:
         {
             FrameMsgMeasure& m = *(FrameMsgMeasure*)wparam;
-            const CtlSliderMetrics metrics = IMetrics(hdr.frameId);
+            const CtlSliderMetrics metrics = ISliderMetrics(hdr.frameId);
             if (!s || !FrameIsValid(hdr.frameId))
                 return 0;
             const float span = (float)s->Span();
@@ -338,8 +338,9 @@ uintptr_t CtlSlider(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
                 ASSERT_TEXT(value >= s->range.min, "value >= m_range.min");
                 ASSERT_TEXT(value <= s->range.max, "value <= m_range.max");
                 const int64_t span = s->Span();
-                ISetValue(s, span > 0 ? (float)((double)(value - (int64_t)s->range.min) / span) : 0,
-                          false);
+                ISliderSetValue(
+                    s, span > 0 ? (float)((double)(value - (int64_t)s->range.min) / span) : 0,
+                    false);
             }
             return 0;
         case 86:

@@ -127,7 +127,7 @@ void IDestroyBar(unsigned viewId, uint32_t code)
         FrameDestroy(bar);
 }
 
-void ILayout(IView* view, uint32_t styles, float width, float height)
+void IViewLayout(IView* view, uint32_t styles, float width, float height)
 {
     const unsigned viewId = view->frame;
     const unsigned page = IPage(viewId);
@@ -262,7 +262,7 @@ uintptr_t ICtlViewClipProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-void IBarNotify(IView* view, const FrameNotifyMsg& n)
+void IViewBarNotify(IView* view, const FrameNotifyMsg& n)
 {
     const unsigned bar = n.childId;
     const int32_t step = view->lineStep;
@@ -288,7 +288,7 @@ void IBarNotify(IView* view, const FrameNotifyMsg& n)
     }
 }
 
-void IEnsureVisible(unsigned viewId, const Rect& rect)
+void IViewEnsureVisible(unsigned viewId, const Rect& rect)
 {
     ASSERT_TEXT(rect.x1 >= rect.x0 && rect.y1 >= rect.y0, "MathRectIsValid(data)");
     if (const unsigned h = FrameGetChild(viewId, CTL_VIEW_CHILD_HSCROLL))
@@ -336,7 +336,7 @@ bool IViewMsg(IView* view, const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             FrameRequestLayout(viewId);
             return true;
         case CTL_VIEW_MSG_ENSURE_VISIBLE:
-            IEnsureVisible(viewId, *(const Rect*)wparam);
+            IViewEnsureVisible(viewId, *(const Rect*)wparam);
             return true;
         case CTL_VIEW_MSG_CREATE_HEADER:
             if (const unsigned old = FrameGetChild(viewId, CTL_VIEW_CHILD_HEADER))
@@ -447,7 +447,7 @@ uintptr_t CtlView(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             if (view)
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-                ILayout(view, hdr.styles, l.clientWidth, l.clientHeight);
+                IViewLayout(view, hdr.styles, l.clientWidth, l.clientHeight);
                 if (!FrameIsValid(hdr.frameId))
                     return 0;
             }
@@ -469,7 +469,7 @@ uintptr_t CtlView(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
                 break;
             if (n.childCode == CTL_VIEW_CHILD_HSCROLL || n.childCode == CTL_VIEW_CHILD_VSCROLL)
             {
-                IBarNotify(view, n);
+                IViewBarNotify(view, n);
                 return 0;
             }
             if (n.childCode == CTL_VIEW_CHILD_CLIP)

@@ -116,7 +116,7 @@ TEST_F(CtlListTest, ClicksKeysAndMessagesSelectOnlySelectableRows)
             {
                 const CtlListNotifyPress& p = *(const CtlListNotifyPress*)n.wparam;
                 notes.push_back("press:" + std::to_string(p.row) + ":" + std::to_string(p.value) +
-                                ":" + INum(p.fieldPoint.y) + ":" + INum(p.rowHeight));
+                                ":" + INumText(p.fieldPoint.y) + ":" + INumText(p.rowHeight));
                 break;
             }
             case 11:
@@ -421,13 +421,13 @@ TEST_F(CtlListTest, HoverAndOwnerDrawingReachTheParent)
         {
             const CtlListNotifyMeasure& m = *(const CtlListNotifyMeasure*)n.wparam;
             *m.size = {100, 30};
-            notes.push_back("measure:" + std::to_string(m.row) + ":" + INum(m.availableWidth));
+            notes.push_back("measure:" + std::to_string(m.row) + ":" + INumText(m.availableWidth));
         }
         else if (n.notifyId == 10)
         {
             const CtlListNotifyDraw& d = *(const CtlListNotifyDraw*)n.wparam;
             notes.push_back("draw:" + std::to_string(d.row) + ":" + IRectText(d.rect) + "@" +
-                            INum(d.position.y));
+                            INumText(d.position.y));
         }
         else if (n.notifyId == 19 || n.notifyId == 20)
             notes.push_back((n.notifyId == 19 ? "enter:" : "leave:") +

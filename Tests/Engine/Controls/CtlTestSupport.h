@@ -417,10 +417,18 @@ inline std::set<uint32_t> s_logQueryMsgs;
 // Runs when the logging parent gets a notification (after it logged it).
 inline std::function<void(const FrameNotifyMsg&)> s_onNotify;
 
+// A number as "%g" writes it.
+inline std::string INumText(float v)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%g", v);
+    return text;
+}
+
 // "x0,y0,x1,y1" (-0 written as 0).
 inline std::string IRectText(const Rect& r)
 {
-    auto n = [](float v) { return INum(v == 0 ? 0.0f : v); };
+    auto n = [](float v) { return INumText(v == 0 ? 0.0f : v); };
     return n(r.x0) + "," + n(r.y0) + "," + n(r.x1) + "," + n(r.y1);
 }
 

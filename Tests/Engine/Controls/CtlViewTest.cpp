@@ -26,7 +26,8 @@ uintptr_t ITestPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
     if (hdr.msgId == FRAME_MSG_MEASURE)
     {
         FrameMsgMeasure& m = *(FrameMsgMeasure*)wparam;
-        s_log.push_back("page:measure:" + INum(m.availableWidth) + "x" + INum(m.availableHeight));
+        s_log.push_back("page:measure:" + INumText(m.availableWidth) + "x" +
+                        INumText(m.availableHeight));
         if (FrameGetChildCode(hdr.frameId) == CTL_VIEW_CHILD_HEADER)
             m.result = {150, 40};
         else
