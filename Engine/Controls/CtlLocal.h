@@ -79,3 +79,108 @@ void CtlDrawSolidQuad(unsigned frameId, const Rect& rect, uint32_t argb, unsigne
 // The marked-up text's start-up and shutdown (keyword tables, pools, the bullet image).
 void CtlTextMlStartup();
 void CtlTextMlShutdown();
+
+// x rounded to the nearest integer, halves away from zero, saturating at the int32 limits (0 for
+// a value that is not a number).
+int32_t CtlNearest(double x);
+
+// ---- Edit (CtlEdit.cpp, CtlEditMulti.cpp) -----------------------------------------------------
+
+struct FrameKeyMsg;
+struct FrameMouseMsg;
+struct FrameMsgContent;
+struct FrameNotifyMsg;
+
+struct CtlEditClause
+{
+    uint32_t start;
+    uint32_t end;
+    uint32_t attribute;
+};
+
+// What the drawing shows of the caret and the selection.
+struct CtlEditCaret
+{
+    uint32_t primaryVisualFocusIndex;
+    uint32_t secondaryVisualFocusIndex;
+    uint32_t cursorIndex;    // where the caret is drawn
+    uint32_t selectionIndex; // the other end of the drawn selection
+    bool blinkSelection;
+    bool showCaret;
+};
+
+// The edit's property block; the multi-line edit is the subclass CtlEditMultiProps.
+class CtlEditProps
+{
+public:
+    CtlEditProps(unsigned frameId, uint32_t styles) : m_frame(frameId), m_styles(styles) {}
+    virtual ~CtlEditProps();
+    virtual void SetCaretFromPoint(const Vec2& point);
+    virtual void SetText(const char16_t* text);
+    virtual void Draw(const FrameMsgContent& content);
+    virtual void OnCreated();
+    virtual void OnKey(const FrameKeyMsg& key);
+    virtual void OnMousePress(const FrameMouseMsg& mouse);
+    virtual void OnWheel(float) {}
+    virtual void OnChildNotify(const FrameNotifyMsg&) {}
+
+    // The text's length (the count less the terminator).
+    uint32_t Length() const { return m_text.Count() - 1; }
+    bool Has(uint32_t style) const { return (m_styles & style) == style; }
+    bool Multiline() const { return (m_styles & 0x80000) != 0; }
+    // 0 for a refused character.
+    char16_t Filter(char16_t c, char16_t previous, char16_t next) const;
+    // Filters the text again (when asked or by style) and holds it to the maximum; tells the
+    // input method of the result. False when the frame went away.
+    void Normalize(bool refilter, bool afterComposition = false);
+    uint32_t RoomLeft() const;
+    void DeleteSelection();
+    void Insert(const char16_t* text, uint32_t count);
+    void Type(char16_t ch);
+    void Paste();
+    void Copy();
+    bool ShowsHint() const;
+    // The text drawn: the text, asterisks for a password, or the decoded hint.
+    void DisplayText(TArray<char16_t>* out) const;
+    CtlEditCaret CaretState() const;
+    // Rebuilds the content and asks the parent to lay out.
+    void Redraw();
+    // Notifies the parent; false when the edit went away.
+    bool Notify(uint32_t id);
+    void CancelComposition();
+    void EndIme();
+    void ImeSync();
+    void UpdateCandidatePosition(float x, float y);
+    void OpenKeyboard();
+    void ShowCaps(bool show);
+    uint32_t NextWord(uint32_t from) const;
+    uint32_t PreviousWord(uint32_t from) const;
+    // The single-line caret keys; true when the key was one of them.
+    bool SingleLineKey(const FrameKeyMsg& key);
+    // Width of the first n characters of a text on one line.
+    float PrefixWidth(const char16_t* text, uint32_t n) const;
+
+    unsigned m_frame;
+    uint32_t m_styles;
+    uint32_t m_caret = 0;
+    uint32_t m_anchor = 0;
+    TArray<CtlEditClause> m_clauses{8};
+    bool m_composing = false;
+    bool m_imeOn = false;
+    bool m_wholeSelected = false;
+    uint32_t m_imeState[2] = {0, 0};
+    Vec2 m_caretScreen = {0, 0};
+    bool m_laidOut = false;
+    bool m_keyboardOpen = false;
+    bool m_keyboardPending = false;
+    float m_scrollOffset = 0;
+    uint32_t m_maxCharCount = 65535;
+    uint32_t m_readOnly = 0;
+    TArray<char16_t> m_text{128};
+    CtlTextHolder m_hint;
+    TArray<uint32_t> m_marks{64};
+    Vec2 m_pressPoint = {0, 0};
+};
+
+// The multi-line edit (CtlEditMulti.cpp).
+CtlEditProps* CtlEditMultiCreate(unsigned frameId, uint32_t styles);

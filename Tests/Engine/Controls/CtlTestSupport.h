@@ -17,6 +17,8 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Os.h"
+#include "Base/Os/OsInput.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
@@ -25,6 +27,7 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -391,6 +394,286 @@ protected:
     TempDir m_dir;
     std::u16string m_fontFile;
     std::vector<std::vector<uint16_t>> m_coded;
+};
+
+// ---- Input sessions ---------------------------------------------------------------------------
+// CtlInputFixture, for controls driven by input sessions (scroll bars, views, sliders, lists,
+// edits): a parent under the whole screen that logs its children's notifications, a recording
+// skin that logs into the same log (so the order of requests and notifications shows), input
+// helpers for wheels, characters, modified keys and double clicks, strings named to the live
+// context as well (so that controls made inside input handlers decode there; its cache is pumped
+// every interface frame) and an on-screen keyboard provider that logs what it is asked.
+
+using Log = std::vector<std::string>;
+
+// Skin requests and parent notifications in the order they happened.
+inline Log s_log;
+// Answers a message reaching a skin before it logs it: true to return *result.
+inline std::function<bool(const FrameMsgHdr&, uintptr_t, uintptr_t, uintptr_t*)> s_answer;
+// Control messages that carry a text record (FrameTextMsg) and are logged as texts.
+inline std::set<uint32_t> s_logTextMsgs;
+// Control messages the skins log by number (metric queries).
+inline std::set<uint32_t> s_logQueryMsgs;
+// Runs when the logging parent gets a notification (after it logged it).
+inline std::function<void(const FrameNotifyMsg&)> s_onNotify;
+
+// A number as "%g" writes it.
+inline std::string INumText(float v)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%g", v);
+    return text;
+}
+
+// "x0,y0,x1,y1" (-0 written as 0).
+inline std::string IRectText(const Rect& r)
+{
+    auto n = [](float v) { return INumText(v == 0 ? 0.0f : v); };
+    return n(r.x0) + "," + n(r.y0) + "," + n(r.x1) + "," + n(r.y1);
+}
+
+// Stacked on a control: "<code>:e<element>@<layer>:<rect>" for element requests,
+// "<code>:t<msg>:<text>:f<format>:<rect>" for text records, "<code>:q<msg>" for metric queries.
+inline uintptr_t ICtlSkinProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE || hdr.msgId == FRAME_MSG_CLASS_INIT ||
+        hdr.msgId == FRAME_MSG_CLASS_SHUTDOWN || hdr.msgId == FRAME_MSG_CREATE ||
+        hdr.msgId == FRAME_MSG_DESTROY)
+        return 0;
+    const std::string code = ICode(hdr.frameId);
+    if (hdr.msgId == FRAME_MSG_ELEMENT)
+    {
+        const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+        s_log.push_back(code + ":e" + std::to_string(e.element) + "@" + std::to_string(e.layer) +
+                        ":" + IRectText(e.rect));
+    }
+    else if (s_logTextMsgs.count(hdr.msgId))
+    {
+        const FrameTextMsg& t = *(const FrameTextMsg*)wparam;
+        const unsigned count = t.value == 0xFFFFFFFF ? 0xFFFFFFFF : t.value;
+        s_log.push_back(code + ":t" + std::to_string(hdr.msgId) + ":" + INarrow(t.text, count) +
+                        ":f" + std::to_string(t.values[0]) + ":" + IRectText(t.rect));
+    }
+    else if (s_logQueryMsgs.count(hdr.msgId))
+        s_log.push_back(code + ":q" + std::to_string(hdr.msgId));
+    uintptr_t result = 0;
+    if (s_answer && s_answer(hdr, wparam, lparam, &result))
+        return result;
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The parent of the controls under test: "n<id>:<child code>:<wparam>" per notification from
+// FRAME_NOTIFY_EX up.
+inline uintptr_t ICtlParentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE || hdr.msgId == FRAME_MSG_CLASS_INIT ||
+        hdr.msgId == FRAME_MSG_CLASS_SHUTDOWN)
+        return 0;
+    if (hdr.msgId == FRAME_MSG_NOTIFY)
+    {
+        const FrameNotifyMsg n = *(const FrameNotifyMsg*)wparam;
+        if (n.notifyId >= FRAME_NOTIFY_EX)
+        {
+            s_log.push_back("n" + std::to_string(n.notifyId) + ":" +
+                            std::to_string((int32_t)n.childCode) + ":" +
+                            std::to_string((intptr_t)n.wparam));
+            if (s_onNotify)
+                s_onNotify(n);
+        }
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// Decodes the live context's text context still waits for, as of its last interface frame.
+inline unsigned s_liveDecodes = 0;
+
+// The decodes of the live context finish as its interface frames run.
+inline uintptr_t ICtlTextPumpProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PREPARE)
+    {
+        TextUpdate((unsigned)(*(const float*)wparam * 1000));
+        s_liveDecodes = TextGetDecodeCounts(nullptr, nullptr);
+    }
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE || hdr.msgId == FRAME_MSG_CLASS_INIT ||
+        hdr.msgId == FRAME_MSG_CLASS_SHUTDOWN)
+        return 0;
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// An on-screen keyboard provider that shows a keyboard whenever it is asked.
+struct CtlKeyboardHook final : OsInputHook
+{
+    Log calls;
+    bool accept = true;
+    void Poll(Callback, void*) override {}
+    bool IsAvailable() override { return true; }
+    bool OskShow(const float rect[4]) override
+    {
+        calls.push_back("show:" + IRectText({rect[0], rect[1], rect[2], rect[3]}));
+        return accept;
+    }
+    void OskHide() override { calls.push_back("hide"); }
+};
+
+constexpr uint32_t CTL_TEST_PUMP_CODE = 0x7EEE0000;
+constexpr uint32_t CTL_TEST_PARENT_CODE = 1000;
+
+class CtlInputFixture : public CtlFixture
+{
+protected:
+    void SetUp() override
+    {
+        CtlFixture::SetUp();
+        s_log.clear();
+        s_answer = nullptr;
+        s_logTextMsgs.clear();
+        s_logQueryMsgs.clear();
+        s_onNotify = nullptr;
+        s_liveDecodes = 0;
+        OsClipboardResetForTests();
+        // The live context reads the same string files, string 0 once before the test.
+        std::vector<std::u16string> names;
+        for (unsigned i = 0; i < 4; ++i)
+            names.push_back(ProgramPathOf(IStringFile(i)));
+        evtest::IRunInContext(
+            [names]
+            {
+                std::vector<const char16_t*> pointers;
+                for (const std::u16string& name : names)
+                    pointers.push_back(name.c_str());
+                TextSetDownloadFunc(nullptr, 4);
+                TextSetLanguageFiles(0, (unsigned)pointers.size(), pointers.data());
+                TextDecode(
+                    TextEncodeString(1), [](void*, const char16_t*) {}, nullptr);
+                EXPECT_TRUE(IPumpDecodes());
+            });
+        const unsigned pump = FrameCreate(0, 0, CTL_TEST_PUMP_CODE, ICtlTextPumpProc, 0, nullptr);
+        FrameSetMouseFlags(pump, 0, FRAME_MOUSE_ALL);
+        FrameRegisterMsg(pump, FRAME_MSG_PREPARE);
+        m_parent = FrameCreate(0, 0, CTL_TEST_PARENT_CODE, ICtlParentProc, 0, nullptr);
+        FrameSetRect(m_parent, {0, 0}, {1280, 960});
+        FrameSetMouseFlags(m_parent, 0, FRAME_MOUSE_ALL);
+        Step();
+        s_log.clear();
+    }
+
+    void TearDown() override
+    {
+        s_answer = nullptr;
+        s_onNotify = nullptr;
+        if (m_hookAdded)
+            OsInputRemoveHook(&m_keyboard);
+        OsClipboardResetForTests();
+        CtlFixture::TearDown();
+    }
+
+    // A control under the logging parent at a rect of its client.
+    unsigned Make(FrameProc proc, uint32_t styles, const Rect& rect, uintptr_t createParam = 0,
+                  uint32_t code = 1)
+    {
+        const unsigned id = FrameCreate(m_parent, styles, code, proc, createParam, nullptr);
+        if (id && FrameIsValid(id))
+            Place(id, rect);
+        return id;
+    }
+
+    // Stacks the recording skin on a frame.
+    static void Skin(unsigned frameId) { FrameAddClass(frameId, ICtlSkinProc, 0); }
+
+    // One interface frame of `ms` (input posted before it is handled in it).
+    void Step(uint32_t ms = 16) { CtlFixture::Step(ms); }
+    void Steps(unsigned count, uint32_t ms = 16)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            Step(ms);
+    }
+
+    // The log since the last take, only lines whose text after the child code starts with one
+    // of the prefixes (all lines without prefixes); the rest is dropped.
+    static Log Take(std::initializer_list<const char*> prefixes = {})
+    {
+        Log out;
+        for (const std::string& line : s_log)
+        {
+            bool keep = prefixes.size() == 0;
+            const size_t colon = line.find(':');
+            const std::string body = line[0] == 'n' ? line : line.substr(colon + 1);
+            for (const char* p : prefixes)
+                keep = keep || body.rfind(p, 0) == 0;
+            if (keep)
+                out.push_back(line);
+        }
+        s_log.clear();
+        return out;
+    }
+
+    // Input as the OS reports it, in frame units (y up).
+    static void Down(float x, float y, bool doubleClick = false, uint32_t osButton = 0)
+    {
+        PostOs({OS_MSG_BUTTON_DOWN, Px(x), Py(y), osButton, doubleClick ? 1u : 0u, nullptr});
+    }
+    static void Up(float x, float y, uint32_t osButton = 0)
+    {
+        PostOs({OS_MSG_BUTTON_UP, Px(x), Py(y), osButton, 0, nullptr});
+    }
+    static void Wheel(float x, float y, int32_t delta)
+    {
+        PostOs({OS_MSG_WHEEL, Px(x), Py(y), (uint32_t)delta, 0, nullptr});
+    }
+    static void Char(char16_t ch) { PostOs({OS_MSG_CHAR, 0, 0, ch, 0, nullptr}); }
+
+    // A key pressed and released with modifiers held, one interface frame.
+    void Key(uint32_t key, std::initializer_list<uint32_t> modifiers = {})
+    {
+        for (uint32_t m : modifiers)
+            KeyDown(m);
+        KeyDown(key);
+        KeyUp(key);
+        for (uint32_t m : modifiers)
+            KeyUp(m);
+        Step();
+    }
+    // Types the characters, one interface frame.
+    void Type(const std::u16string& text)
+    {
+        for (char16_t ch : text)
+            Char(ch);
+        Step();
+    }
+    // A left click at a point: press and release in two frames.
+    void Click(float x, float y, bool doubleClick = false)
+    {
+        Down(x, y, doubleClick);
+        Step();
+        Up(x, y);
+        Step();
+    }
+
+    // String file 1 appears and the live context's decodes run to their end (a few interface
+    // frames); one more frame lays out and paints what they brought.
+    void Decode()
+    {
+        EXPECT_TRUE(Arrive(1));
+        Step();
+        for (int i = 0; i < 300 && s_liveDecodes; ++i)
+            Step();
+        EXPECT_EQ(s_liveDecodes, 0u) << "decodes still waiting";
+        Step();
+    }
+
+    CtlKeyboardHook* Keyboard()
+    {
+        if (!m_hookAdded)
+            OsInputAddHook(&m_keyboard, 100);
+        m_hookAdded = true;
+        return &m_keyboard;
+    }
+
+    unsigned m_parent = 0;
+    CtlKeyboardHook m_keyboard;
+    bool m_hookAdded = false;
 };
 
 } // namespace ctltest
