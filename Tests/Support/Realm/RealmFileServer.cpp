@@ -1,4 +1,5 @@
 #include "Tests/Support/Realm/RealmFileServer.h"
+#include "Tests/Support/Realm/RealmSocket.h"
 
 #include "Base/Compress/Cmp.h"
 
@@ -78,55 +79,18 @@ FileServer::~FileServer()
 
 bool FileServer::Start(uint32_t address, unsigned port)
 {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_listen < 0)
-        return false;
-    const int one = 1;
-    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(address);
-    addr.sin_port = htons((uint16_t)port);
-    if (bind(m_listen, (sockaddr*)&addr, sizeof(addr)) || listen(m_listen, 16))
-    {
-        close(m_listen);
-        m_listen = -1;
-        return false;
-    }
-    socklen_t len = sizeof(addr);
-    getsockname(m_listen, (sockaddr*)&addr, &len);
-    m_port = ntohs(addr.sin_port);
-    m_epoll = epoll_create1(EPOLL_CLOEXEC);
-    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = 0;
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &ev);
-    ev.data.u64 = 1;
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
-    m_stop = false;
     m_gone = false;
-    m_thread = std::thread([this] { Loop(); });
-    return true;
+    return m_loop.Start(address, port, [this] { Loop(); });
 }
 
 void FileServer::Stop()
 {
-    if (!m_thread.joinable())
+    if (!m_loop.Stop())
         return;
-    m_stop = true;
-    const uint64_t one = 1;
-    (void)!write(m_wake, &one, sizeof(one));
-    m_thread.join();
     for (auto& conn : m_conns)
         if (conn->fd >= 0)
             close(conn->fd);
     m_conns.clear();
-    if (m_listen >= 0)
-        close(m_listen);
-    close(m_epoll);
-    close(m_wake);
-    m_listen = m_epoll = m_wake = -1;
 }
 
 void FileServer::SetInfo(uint32_t programFileId, uint32_t dependFileId, uint32_t thirdId)
@@ -224,36 +188,28 @@ unsigned FileServer::ClearQueues()
 void FileServer::Loop()
 {
     epoll_event events[32];
-    while (!m_stop)
+    while (!m_loop.Stopping())
     {
-        const int n = epoll_wait(m_epoll, events, 32, 20);
+        const int n = m_loop.Wait(events, 32, 20);
         for (int k = 0; k < n; ++k)
         {
             const uint64_t tag = events[k].data.u64;
-            if (tag == 0)
+            if (tag == ServeLoop::kListenTag)
             {
                 for (;;)
                 {
-                    const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                    const int fd = m_loop.Accept(true);
                     if (fd < 0)
                         break;
-                    const int one = 1;
-                    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
                     auto conn = std::make_unique<Conn>();
                     conn->fd = fd;
-                    epoll_event ev{};
-                    ev.events = EPOLLIN | EPOLLRDHUP;
-                    ev.data.ptr = conn.get();
-                    epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+                    m_loop.Add(fd, EPOLLIN | EPOLLRDHUP, (uint64_t)(uintptr_t)conn.get());
                     m_conns.push_back(std::move(conn));
                     ++m_accepted;
                 }
             }
-            else if (tag == 1)
-            {
-                uint64_t count;
-                (void)!read(m_wake, &count, sizeof(count));
-            }
+            else if (tag == ServeLoop::kWakeTag)
+                m_loop.TakeWake();
             else
             {
                 Conn* conn = (Conn*)events[k].data.ptr;
@@ -280,7 +236,7 @@ void FileServer::Close(Conn& conn)
 {
     if (conn.fd < 0)
         return;
-    epoll_ctl(m_epoll, EPOLL_CTL_DEL, conn.fd, nullptr);
+    m_loop.Remove(conn.fd);
     close(conn.fd);
     conn.fd = -1;
 }
@@ -289,9 +245,7 @@ void FileServer::GoneAfterFault()
 {
     // The server disappears: its port closes and every client with it.
     m_gone = true;
-    epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listen, nullptr);
-    close(m_listen);
-    m_listen = -1;
+    m_loop.CloseListener();
     for (auto& conn : m_conns)
         Close(*conn);
 }
@@ -488,10 +442,7 @@ void FileServer::Flush(Conn& conn)
     if (want != conn.wantWrite)
     {
         conn.wantWrite = want;
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u);
-        ev.data.ptr = &conn;
-        epoll_ctl(m_epoll, EPOLL_CTL_MOD, conn.fd, &ev);
+        m_loop.Modify(conn.fd, EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u), (uint64_t)(uintptr_t)&conn);
     }
 }
 

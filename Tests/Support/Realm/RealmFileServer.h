@@ -17,6 +17,8 @@
 // recorded for the test. Threads: everything may be called from any thread.
 #pragma once
 
+#include "Tests/Support/Realm/RealmSocket.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -60,7 +62,7 @@ public:
     // Listens on address:port (host order; port 0: any free one). False when it cannot.
     bool Start(uint32_t address = 0x7F000001, unsigned port = 0);
     void Stop();
-    unsigned Port() const { return m_port; }
+    unsigned Port() const { return m_loop.Port(); }
 
     // Content.
     void SetInfo(uint32_t programFileId, uint32_t dependFileId, uint32_t thirdId);
@@ -139,10 +141,7 @@ private:
     Fault TakeFault(uint32_t fileId);
     void GoneAfterFault();
 
-    int m_listen = -1, m_epoll = -1, m_wake = -1;
-    unsigned m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
+    ServeLoop m_loop;
     std::mutex m_mutex;
     std::map<uint32_t, Content> m_files;
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<Prepared>> m_prepared;

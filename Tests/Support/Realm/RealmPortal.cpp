@@ -21,33 +21,12 @@ Portal::~Portal()
 
 bool Portal::Start()
 {
-    m_listen = ListenLoopback(&m_port);
-    if (m_listen < 0)
-        return false;
-    m_epoll = epoll_create1(EPOLL_CLOEXEC);
-    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = m_listen;
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &ev);
-    ev.data.fd = m_wake;
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
-    m_stop = false;
-    m_thread = std::thread([this] { Loop(); });
-    return true;
+    return m_loop.Start(INADDR_LOOPBACK, 0, [this] { Loop(); });
 }
 
 void Portal::Stop()
 {
-    if (!m_thread.joinable())
-        return;
-    m_stop = true;
-    const uint64_t one = 1;
-    (void)!write(m_wake, &one, sizeof(one));
-    m_thread.join();
-    close(m_listen);
-    close(m_epoll);
-    close(m_wake);
+    m_loop.Stop();
 }
 
 void Portal::SetReply(const std::string& path, Reply reply)
@@ -75,31 +54,32 @@ void Portal::Loop()
 {
     std::map<int, std::string> buffers;
     epoll_event events[16];
-    while (!m_stop)
+    while (!m_loop.Stopping())
     {
-        const int n = epoll_wait(m_epoll, events, 16, 100);
+        const int n = m_loop.Wait(events, 16, 100);
         for (int k = 0; k < n; ++k)
         {
-            const int fd = events[k].data.fd;
-            if (fd == m_wake)
-                continue;
-            if (fd == m_listen)
+            const uint64_t tag = events[k].data.u64;
+            if (tag == ServeLoop::kWakeTag)
             {
-                const int conn = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                m_loop.TakeWake();
+                continue;
+            }
+            if (tag == ServeLoop::kListenTag)
+            {
+                const int conn = m_loop.Accept(false);
                 if (conn < 0)
                     continue;
-                epoll_event ev{};
-                ev.events = EPOLLIN;
-                ev.data.fd = conn;
-                epoll_ctl(m_epoll, EPOLL_CTL_ADD, conn, &ev);
+                m_loop.Add(conn, EPOLLIN, (uint64_t)conn);
                 buffers[conn];
                 continue;
             }
+            const int fd = (int)tag;
             char chunk[4096];
             const ssize_t got = recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
             if (got <= 0)
             {
-                epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+                m_loop.Remove(fd);
                 close(fd);
                 buffers.erase(fd);
                 continue;

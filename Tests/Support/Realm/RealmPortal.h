@@ -5,6 +5,8 @@
 // Threads: Start, Stop, SetReply and Requests from any thread; replies are made on the loop.
 #pragma once
 
+#include "Tests/Support/Realm/RealmSocket.h"
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -36,7 +38,7 @@ public:
     ~Portal();
     bool Start();
     void Stop();
-    unsigned Port() const { return m_port; }
+    unsigned Port() const { return m_loop.Port(); }
 
     // The reply to a path (without the "/Spawned/WebGate" prefix); unknown paths answer 404.
     void SetReply(const std::string& path, Reply reply);
@@ -51,10 +53,7 @@ private:
     void Loop();
     void Serve(int fd, std::string& buffer);
 
-    int m_listen = -1, m_epoll = -1, m_wake = -1;
-    unsigned m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
+    ServeLoop m_loop;
     std::mutex m_mutex;
     std::map<std::string, Reply> m_replies;
     std::vector<Request> m_requests;

@@ -28,37 +28,17 @@ Server::~Server()
 
 bool Server::Start()
 {
-    m_listen = ListenLoopback(&m_port);
-    if (m_listen < 0)
-        return false;
-    m_epoll = epoll_create1(EPOLL_CLOEXEC);
-    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = 0;
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &ev);
-    ev.data.u64 = 1;
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
-    m_stop = false;
-    m_thread = std::thread([this] { Loop(); });
-    return true;
+    return m_loop.Start(INADDR_LOOPBACK, 0, [this] { Loop(); });
 }
 
 void Server::Stop()
 {
-    if (!m_thread.joinable())
+    if (!m_loop.Stop())
         return;
-    m_stop = true;
-    const uint64_t one = 1;
-    (void)!write(m_wake, &one, sizeof(one));
-    m_thread.join();
     for (auto& conn : m_conns)
-        close(conn->fd);
+        if (conn->fd >= 0)
+            close(conn->fd);
     m_conns.clear();
-    close(m_listen);
-    close(m_epoll);
-    close(m_wake);
-    m_listen = m_epoll = m_wake = -1;
 }
 
 void Server::Post(std::function<void(Server&)> fn)
@@ -67,8 +47,7 @@ void Server::Post(std::function<void(Server&)> fn)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_posts.push_back(std::move(fn));
     }
-    const uint64_t one = 1;
-    (void)!write(m_wake, &one, sizeof(one));
+    m_loop.Wake();
 }
 
 std::vector<Server::Conn*> Server::Conns()
@@ -94,36 +73,30 @@ std::vector<std::vector<uint8_t>> Server::ConnectRecords()
 void Server::Loop()
 {
     epoll_event events[16];
-    while (!m_stop)
+    while (!m_loop.Stopping())
     {
-        const int n = epoll_wait(m_epoll, events, 16, 100);
+        const int n = m_loop.Wait(events, 16, 100);
         for (int k = 0; k < n; ++k)
         {
             const uint64_t tag = events[k].data.u64;
-            if (tag == 0)
+            if (tag == ServeLoop::kListenTag)
             {
-                const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                const int fd = m_loop.Accept(false);
                 if (fd < 0)
                     continue;
-                const int one = 1;
-                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
                 auto conn = std::make_unique<Conn>();
                 conn->fd = fd;
                 conn->id = m_nextId++;
                 conn->peer = std::make_unique<Peer>(m_recvTable, m_sendTable, 0x5EED0000 + conn->id);
                 if (refuse)
                     conn->peer->RefuseWith(refuseCode);
-                epoll_event ev{};
-                ev.events = EPOLLIN | EPOLLRDHUP;
-                ev.data.u64 = 2 + conn->id;
-                epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+                m_loop.Add(fd, EPOLLIN | EPOLLRDHUP, conn->id);
                 m_conns.push_back(std::move(conn));
                 ++m_accepted;
             }
-            else if (tag == 1)
+            else if (tag == ServeLoop::kWakeTag)
             {
-                uint64_t count;
-                (void)!read(m_wake, &count, sizeof(count));
+                m_loop.TakeWake();
                 std::vector<std::function<void(Server&)>> posts;
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
@@ -134,7 +107,7 @@ void Server::Loop()
             }
             else
             {
-                const unsigned id = (unsigned)(tag - 2);
+                const unsigned id = (unsigned)tag;
                 for (auto& conn : m_conns)
                     if (conn->id == id)
                     {
@@ -255,7 +228,7 @@ void Server::Drop(Conn& conn)
 {
     if (conn.fd < 0)
         return;
-    epoll_ctl(m_epoll, EPOLL_CTL_DEL, conn.fd, nullptr);
+    m_loop.Remove(conn.fd);
     close(conn.fd);
     conn.fd = -1;
     ++m_closed;

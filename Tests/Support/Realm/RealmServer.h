@@ -9,6 +9,8 @@
 // handlers run on the loop thread.
 #pragma once
 
+#include "Tests/Support/Realm/RealmSocket.h"
+
 #include "Tests/Support/Realm/RealmPeer.h"
 
 #include <atomic>
@@ -41,7 +43,7 @@ public:
 
     bool Start();
     void Stop();
-    unsigned Port() const { return m_port; }
+    unsigned Port() const { return m_loop.Port(); }
 
     // Script (set before Start or from the loop thread).
     MessageProc onMessage;
@@ -75,10 +77,7 @@ private:
 
     std::vector<Desc> m_recvTable, m_sendTable;
     unsigned m_connectBytes;
-    int m_listen = -1, m_epoll = -1, m_wake = -1;
-    unsigned m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
+    ServeLoop m_loop;
     std::mutex m_mutex;
     std::vector<std::function<void(Server&)>> m_posts;
     std::vector<Message> m_received;
