@@ -4,6 +4,14 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
+namespace
+{
+
+// Attempts of NtConnLock before it sleeps on the lock.
+constexpr int CONN_LOCK_SPINS = 64;
+
+} // namespace
+
 NtConn::NtConn() : opList(LinkOffsetOf(&NtOp::link))
 {
     CritSectInit(&lock);
@@ -29,6 +37,17 @@ void NtOpFree(NtOp* op)
 {
     op->~NtOp();
     MemFree(op);
+}
+
+void NtConnLock(NtConn* conn)
+{
+    for (int tries = 0; tries < CONN_LOCK_SPINS; ++tries)
+    {
+        if (pthread_mutex_trylock(&conn->lock.mutex) == 0)
+            return;
+        __builtin_ia32_pause();
+    }
+    CritSectEnter(&conn->lock);
 }
 
 uint32_t NtNextIoId(NtConn* conn)
@@ -69,7 +88,7 @@ void NtPostCompletion(NtConn* conn, NtOp* op, uint32_t bytes)
 
 void NtConnCompleteOp(NtConn* conn, NtOp* op)
 {
-    CritSectEnter(&conn->lock);
+    NtConnLock(conn);
     if (conn->opList.Head() != op)
     {
         // Finished before an earlier operation: retired together with it.
@@ -77,11 +96,13 @@ void NtConnCompleteOp(NtConn* conn, NtOp* op)
         CritSectLeave(&conn->lock);
         return;
     }
+    // Retired operations are chained through portNext and freed, and their waiters signalled,
+    // once the lock is released: the lock is held only for the list and the ids.
+    NtOp* retired = nullptr;
+    NtOp** retiredTail = &retired;
     NtOp* start = nullptr;
     for (;;)
     {
-        NtCompleteSignal* signal = op->signalComplete;
-        op->signalComplete = nullptr;
         if (op->ioId)
         {
             const uint32_t id = conn->completedId + 1;
@@ -89,12 +110,9 @@ void NtConnCompleteOp(NtConn* conn, NtOp* op)
         }
         NtOp* next = conn->opList.Next(op);
         conn->opList.Unlink(op);
-        NtOpFree(op);
-        if (signal)
-        {
-            ExeEventSet(&signal->event);
-            NtCompleteSignalRelease(signal);
-        }
+        op->portNext = nullptr;
+        *retiredTail = op;
+        retiredTail = &op->portNext;
         if (!next)
             break;
         if (next->pending)
@@ -109,6 +127,18 @@ void NtConnCompleteOp(NtConn* conn, NtOp* op)
         op = next;
     }
     CritSectLeave(&conn->lock);
+    while (retired)
+    {
+        NtOp* done = retired;
+        retired = done->portNext;
+        NtCompleteSignal* signal = done->signalComplete;
+        NtOpFree(done);
+        if (signal)
+        {
+            ExeEventSet(&signal->event);
+            NtCompleteSignalRelease(signal);
+        }
+    }
     NtConnRelease(conn);
     if (start)
         NtDispatch(conn, start, NT_BYTES_START);

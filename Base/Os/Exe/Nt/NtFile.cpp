@@ -46,7 +46,7 @@ uint64_t IFileTime(const timespec& ts)
 void IFileCheckOpen(NtFile* file)
 {
     NtFileCheck(file);
-    ASSERT_TEXT(file->conn.handle != NT_HANDLE_NONE,
+    ASSERT_TEXT(NtFileIsOpen(file),
                 "file->fileHandle != INVALID_HANDLE_VALUE");
 }
 
@@ -77,7 +77,7 @@ uint32_t IFileIssueRw(NtFile* file, uint64_t offset, void* buffer, unsigned byte
     NtConnAddRef(&file->conn);
     IoPerfAdd(write ? IOPERF_FILE_BYTES_WRITING : IOPERF_FILE_BYTES_READING, (int)bytes);
 
-    CritSectEnter(&file->conn.lock);
+    NtConnLock(&file->conn);
     const uint32_t ioId = NtNextIoId(&file->conn);
     op->ioId = op->notice.ioId = ioId;
     file->conn.opList.Link(op, LIST_LINK_BEFORE);
@@ -90,7 +90,7 @@ uint32_t IFileIssueRw(NtFile* file, uint64_t offset, void* buffer, unsigned byte
     CritSectLeave(&file->conn.lock);
 
     if (!queued)
-        NtFileStartOp(op);
+        NtFileRunOp(op);
     return ioId;
 }
 
@@ -276,7 +276,7 @@ void NtFileClose(NtFile* file, uint64_t truncateSize)
             LogMsg(LOG_ERROR, "IoFileClose: truncating '%S' failed %u", file->path, (unsigned)errno);
         // The descriptor stays open until the last operation has let go of the record.
         flock(file->fd, LOCK_UN);
-        file->conn.handle = NT_HANDLE_NONE;
+        __atomic_store_n(&file->conn.handle, NT_HANDLE_NONE, __ATOMIC_RELEASE);
     }
     CritSectLeave(&file->conn.lock);
 

@@ -45,9 +45,7 @@ uint32_t ITransfer(NtFile* file, NtFileRwOp* op)
     IoFileTransferProc proc = s_transferProc.load();
     if (!proc)
         proc = ISystemTransfer;
-    CritSectEnter(&file->conn.lock);
-    const bool open = file->conn.handle != NT_HANDLE_NONE;
-    CritSectLeave(&file->conn.lock);
+    const bool open = NtFileIsOpen(file);
     op->osError = 0;
     if (!open)
     {
@@ -177,8 +175,14 @@ void NtFileStartOp(NtOp* base)
     else if (op->opType == OP_QUEUED_FILE_READ)
         op->opType = OP_FILE_READ;
     CritSectLeave(&file->conn.lock);
+    NtFileRunOp(op);
+}
+
+void NtFileRunOp(NtOp* base)
+{
+    NtFileRwOp* op = static_cast<NtFileRwOp*>(base);
     if (op->syncCall)
-        IRunSync(file, op);
+        IRunSync(NtFileOf(op->conn), op);
     else
         NtPortPost(op, 0, NT_PACKET_EXECUTE);
 }
@@ -274,9 +278,7 @@ void NtFileRunFlush(NtConn* conn, NtOp* base)
 {
     NtFile* file = NtFileOf(conn);
     NtFileFlushOp* op = static_cast<NtFileFlushOp*>(base);
-    CritSectEnter(&conn->lock);
-    const bool open = conn->handle != NT_HANDLE_NONE;
-    CritSectLeave(&conn->lock);
+    const bool open = NtFileIsOpen(file);
     uint32_t result = IO_FILE_ERR_PATH;
     if (open)
     {

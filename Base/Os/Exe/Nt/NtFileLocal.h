@@ -53,5 +53,12 @@ TList<NtFile>& NtFileRetryList();
 // Flushes and markers in flight.
 extern std::atomic<int> g_fileBarriersInFlight;
 
+// Whether the file is still open: the close marks it under the file's lock, transfers look
+// without it (a transfer that starts after the close fails as closed, as under the lock).
+inline bool NtFileIsOpen(NtFile* file)
+{
+    return __atomic_load_n(&file->conn.handle, __ATOMIC_ACQUIRE) != NT_HANDLE_NONE;
+}
+
 // Checks a file argument ("file", "file->ioType == NT_FILE").
 void NtFileCheck(NtFile* file);

@@ -2,8 +2,9 @@
 //
 // The completion queue (NtPort.cpp) stands where a completion port would: workers wait on it for
 // (connection, operation, bytes) packets. Its sources are
-//   - posted packets: a global queue (any thread; an eventfd wakes a sleeping worker, one wake-up
-//     on its way at a time, which the woken worker passes on to up to three more while packets
+//   - posted packets: a global queue (any thread; a set of eventfds, each one wake-up of one
+//     sleeping worker: a post rings one only when no wake-up is on its way, and a woken worker,
+//     before it takes its packet, makes sure that up to four are on their way while packets
 //     remain) and a queue local to each worker for completions produced on that worker, which it
 //     retires next;
 //   - readiness of sockets under epoll. Each socket has two descriptors (the socket and a dup of
@@ -181,6 +182,10 @@ ExeTimer* NtFileRetryTimer();
 ExeTimer* NtIdleSocketTimer();
 
 // ----- NtConn.cpp: connections, ids, retirement, signals.
+// Enters the connection's lock on the paths every transfer takes (issue, retirement), trying a
+// few times before sleeping on it: it is held for a few instructions there, while a thread put to
+// sleep on it costs two system calls and a wake-up.
+void NtConnLock(NtConn* conn);
 uint32_t NtNextIoId(NtConn* conn);
 void NtConnAddRef(NtConn* conn);
 void NtConnRelease(NtConn* conn);
@@ -223,6 +228,8 @@ void NtFileShutdown();
 int NtFileRetryTimerProc(void* param);
 // Starts a read/write (queued types become plain); on a worker or the issuing thread.
 void NtFileStartOp(NtOp* op);
+// Starts a read/write that was never queued: the issuing thread, right after issuing it.
+void NtFileRunOp(NtOp* op);
 // Runs the transfer of an execute packet and completes it.
 void NtFileExecute(NtOp* op);
 // Completion of types 3 and 4; 0 while a split operation waits for its pieces.

@@ -16,8 +16,10 @@
 namespace
 {
 
-// Readiness events one worker takes from epoll at a time.
-constexpr int PORT_BATCH = 16;
+// Readiness events one worker takes from epoll at a time: one, so that a worker never takes
+// several doorbells' wake-ups (each meant for a worker of its own), and the sockets' events
+// spread over the workers that epoll wakes for them.
+constexpr int PORT_BATCH = 1;
 
 struct IFifo
 {
@@ -48,7 +50,7 @@ struct IFifo
 
 struct IGlobalQueue
 {
-    CritSect lock = CRITSECT_STATIC_INIT;
+    pthread_mutex_t lock = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
     IFifo fifo;
     unsigned empties = 0;           // empty packets (wake-ups)
     std::atomic<int> count{0};      // packets of both kinds
@@ -56,17 +58,27 @@ struct IGlobalQueue
 
 constinit IGlobalQueue s_global;
 int s_epoll = -1;
-int s_doorbell = -1;
 std::atomic<int> s_sleepers{0};
-// A ring of the doorbell that no worker has taken from epoll yet. A post rings only when none is
-// on its way, since the woken worker passes the wake-up on while packets remain: a burst of
-// posts costs the posting thread one write, not one each. A worker the doorbell woke rings up to
-// PORT_SPREAD more times for the packets behind the one it takes, so that a burst still spreads
-// over the pool in a few steps. (Rings made before a worker takes the first may reach epoll as one event: the flag only
-// says that one is on its way, and the worker that takes it clears it.)
-std::atomic<bool> s_waking{false};
+
+// Doorbells: eventfds under epoll, edge-triggered, each one event. A ring is pending from its
+// write until a worker takes its event; rings made while one doorbell is pending would reach
+// epoll as that one event and wake one worker, so each ring takes a doorbell that is not pending,
+// and as many rings as are pending wake as many workers. A post rings only when no ring is pending,
+// since the woken worker passes the wake-up on while packets remain: a burst of posts costs the
+// posting thread one write, not one each. A worker a doorbell woke makes sure that up to
+// PORT_SPREAD + 1 rings are pending for the packets behind the one it takes, before it takes it
+// (a thread that rings may lose the processor to the worker it wakes, and a packet it held would
+// wait with it), so that a burst spreads over the pool in a few steps.
+constexpr int PORT_DOORBELLS = 8;
 constexpr int PORT_SPREAD = 3;
-char s_doorbellTag; // epoll data of the doorbell
+struct IDoorbell
+{
+    int fd = -1;
+    std::atomic<bool> pending{false};
+};
+IDoorbell s_doorbells[PORT_DOORBELLS];
+std::atomic<int> s_ringsPending{0};
+std::atomic<unsigned> s_ringNext{0};
 
 struct IWorkerState
 {
@@ -78,36 +90,58 @@ struct IWorkerState
 };
 thread_local IWorkerState t_worker;
 
-void IRingDoorbell()
+// Rings a doorbell that is not pending; false when all are.
+bool IRing()
 {
-    const uint64_t one = 1;
-    // A full counter cannot happen in practice; a failed write only loses a spurious wake-up.
-    (void)!write(s_doorbell, &one, sizeof(one));
+    const unsigned start = s_ringNext.fetch_add(1, std::memory_order_relaxed);
+    for (int k = 0; k < PORT_DOORBELLS; ++k)
+    {
+        IDoorbell& bell = s_doorbells[(start + k) % PORT_DOORBELLS];
+        if (bell.pending.load() || bell.pending.exchange(true))
+            continue;
+        s_ringsPending.fetch_add(1);
+        const uint64_t one = 1;
+        // A full counter cannot happen in practice; a failed write only loses a spurious wake-up.
+        (void)!write(bell.fd, &one, sizeof(one));
+        return true;
+    }
+    return false;
 }
 
-// Wakes a sleeping worker for packets of the shared queue, unless a wake-up is already on its
-// way; and `spread` more regardless, as long as that many sleep.
-void IWakeSleepers(int spread)
+// Makes sure that `wanted` rings, at most one per sleeping worker, are pending.
+void IWakeSleepers(int wanted)
 {
-    if (s_sleepers.load() <= 0)
-        return;
-    const bool first = !s_waking.load() && !s_waking.exchange(true);
-    if (first)
-        IRingDoorbell();
-    for (int rung = first ? 1 : 0; spread > 0 && s_sleepers.load() > rung; --spread, ++rung)
-    {
-        s_waking.store(true);
-        IRingDoorbell();
-    }
+    // Counted once: a worker that takes a ring at once and finds nothing must not keep the
+    // caller ringing.
+    for (int rings = std::min(wanted, s_sleepers.load()) - s_ringsPending.load(); rings > 0; --rings)
+        if (!IRing())
+            return;
+}
+
+// Takes a doorbell's event: its ring is no longer pending.
+void ITakeRing(IDoorbell* bell)
+{
+    bell->pending.store(false);
+    s_ringsPending.fetch_sub(1);
+}
+
+bool IIsDoorbell(const epoll_event& ev)
+{
+    return ev.data.ptr >= (void*)s_doorbells && ev.data.ptr < (void*)(s_doorbells + PORT_DOORBELLS);
 }
 
 // Pops a global packet; 1 when there was one (op null for an empty packet). woken: the caller
 // was woken by the doorbell for it.
 int IPopGlobal(NtPortItem* item, bool woken = false)
 {
-    if (s_global.count.load() <= 0)
+    const int queued = s_global.count.load();
+    if (queued <= 0)
         return 0;
-    CritSectEnter(&s_global.lock);
+    // Pass the wake-up on while packets remain (a worker a doorbell woke spreads it) before
+    // taking one.
+    if (queued > 1)
+        IWakeSleepers(woken ? std::min(queued - 1, PORT_SPREAD + 1) : 1);
+    pthread_mutex_lock(&s_global.lock);
     NtOp* op = s_global.fifo.Pop();
     int got = 1;
     if (!op)
@@ -117,15 +151,11 @@ int IPopGlobal(NtPortItem* item, bool woken = false)
         else
             got = 0;
     }
-    int left = 0;
     if (got)
-        left = s_global.count.fetch_sub(1) - 1;
-    CritSectLeave(&s_global.lock);
+        s_global.count.fetch_sub(1);
+    pthread_mutex_unlock(&s_global.lock);
     if (!got)
         return 0;
-    // Pass the wake-up on while packets remain; a worker the doorbell woke spreads it.
-    if (left > 0)
-        IWakeSleepers(woken ? std::min(left - 1, PORT_SPREAD) : 0);
     item->op = op;
     item->bytes = op ? op->portBytes : 0;
     item->kind = op ? op->portKind : NT_PACKET_COMPLETE;
@@ -147,7 +177,7 @@ int ITakeFromBatch(IWorkerState& w, NtPortItem* item)
     while (w.batchIndex < w.batchCount)
     {
         const epoll_event& ev = w.batch[w.batchIndex++];
-        if (ev.data.ptr == &s_doorbellTag)
+        if (IIsDoorbell(ev))
         {
             if (IPopGlobal(item, true))
                 return 1;
@@ -170,27 +200,35 @@ void NtPortCreate()
     s_epoll = epoll_create1(EPOLL_CLOEXEC);
     if (s_epoll < 0)
         ExeFatal("CreateIoCompletionPort %#x", errno);
-    s_doorbell = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (s_doorbell < 0)
-        ExeFatal("CreateIoCompletionPort %#x", errno);
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLET;
-    ev.data.ptr = &s_doorbellTag;
-    if (epoll_ctl(s_epoll, EPOLL_CTL_ADD, s_doorbell, &ev) < 0)
-        ExeFatal("CreateIoCompletionPort %#x", errno);
+    for (IDoorbell& bell : s_doorbells)
+    {
+        bell.fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (bell.fd < 0)
+            ExeFatal("CreateIoCompletionPort %#x", errno);
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLET;
+        ev.data.ptr = &bell;
+        if (epoll_ctl(s_epoll, EPOLL_CTL_ADD, bell.fd, &ev) < 0)
+            ExeFatal("CreateIoCompletionPort %#x", errno);
+    }
 }
 
 void NtPortDestroy()
 {
-    close(s_doorbell);
+    for (IDoorbell& bell : s_doorbells)
+    {
+        close(bell.fd);
+        bell.fd = -1;
+        bell.pending.store(false);
+    }
     close(s_epoll);
-    s_doorbell = s_epoll = -1;
-    CritSectEnter(&s_global.lock);
+    s_epoll = -1;
+    pthread_mutex_lock(&s_global.lock);
     s_global.fifo = IFifo();
     s_global.empties = 0;
     s_global.count.store(0);
-    CritSectLeave(&s_global.lock);
-    s_waking.store(false);
+    pthread_mutex_unlock(&s_global.lock);
+    s_ringsPending.store(0);
 }
 
 void NtPortEnterWorker()
@@ -200,16 +238,13 @@ void NtPortEnterWorker()
 
 void NtPortLeaveWorker()
 {
-    // The doorbell is edge-triggered and wakes one sleeper: a worker that leaves with the
-    // doorbell's event unread in its batch would otherwise strand every packet behind it.
+    // A doorbell wakes one sleeper: a worker that leaves with a wake-up it did not act on would
+    // otherwise strand every packet behind it.
     IWorkerState& w = t_worker;
     w.isWorker = false;
     w.batchCount = w.batchIndex = 0;
     if (s_global.count.load() > 0 && s_sleepers.load() > 0)
-    {
-        s_waking.store(true);
-        IRingDoorbell();
-    }
+        IRing();
 }
 
 void NtPortPost(NtOp* op, uint32_t bytes, uint32_t kind)
@@ -223,22 +258,22 @@ void NtPortPost(NtOp* op, uint32_t bytes, uint32_t kind)
         t_worker.local.Push(op);
         return;
     }
-    CritSectEnter(&s_global.lock);
+    pthread_mutex_lock(&s_global.lock);
     s_global.fifo.Push(op);
     s_global.count.fetch_add(1);
-    CritSectLeave(&s_global.lock);
-    IWakeSleepers(0);
+    pthread_mutex_unlock(&s_global.lock);
+    IWakeSleepers(1);
 }
 
 void NtPortPostEmpty(unsigned count)
 {
     if (!count)
         return;
-    CritSectEnter(&s_global.lock);
+    pthread_mutex_lock(&s_global.lock);
     s_global.empties += count;
     s_global.count.fetch_add((int)count);
-    CritSectLeave(&s_global.lock);
-    IWakeSleepers(0);
+    pthread_mutex_unlock(&s_global.lock);
+    IWakeSleepers(1);
 }
 
 void NtPortGet(NtPortItem* item, unsigned waitMs)
@@ -284,15 +319,10 @@ void NtPortGet(NtPortItem* item, unsigned waitMs)
             ASSERT_TEXT(errno == EINTR, "epoll_wait");
             continue;
         }
-        // The doorbell goes first: this worker now carries the wake-up, so later posts may ring
-        // again, and it takes a packet before it turns to the sockets' events.
+        // This worker now carries the wake-up, so later posts may ring again.
         for (int k = 0; k < n; ++k)
-            if (w.batch[k].data.ptr == &s_doorbellTag)
-            {
-                std::swap(w.batch[0], w.batch[k]);
-                s_waking.store(false);
-                break;
-            }
+            if (IIsDoorbell(w.batch[k]))
+                ITakeRing((IDoorbell*)w.batch[k].data.ptr);
         w.batchCount = n;
         w.batchIndex = 0;
         if (!n)

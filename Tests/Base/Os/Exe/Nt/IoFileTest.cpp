@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -104,6 +105,8 @@ struct Hook
     std::condition_variable wake;
     std::vector<Call> calls;
     int64_t holdOffset = -1; // transfers at this offset wait for release
+    int gather = 0;          // every transfer waits until this many wait at once (then released)
+    int gathering = 0;
     bool released = false;
     std::atomic<int> held{0};
     size_t refuseAbove = SIZE_MAX;   // refuse (ENOMEM) transfers larger than this
@@ -120,6 +123,16 @@ int64_t HookTransfer(int fd, void* buffer, size_t bytes, int64_t offset, int wri
     {
         std::unique_lock<std::mutex> guard(h.lock);
         h.calls.push_back({write, bytes, offset});
+        if (h.gather && !h.released)
+        {
+            // Bounded, so that a pool that never spreads fails the test rather than hanging it.
+            if (++h.gathering >= h.gather)
+                h.released = true;
+            h.wake.notify_all();
+            h.wake.wait_for(guard, std::chrono::seconds(10), [&] { return h.released; });
+            h.released = true;
+            h.wake.notify_all();
+        }
         if (offset == h.holdOffset)
         {
             ++h.held;
@@ -322,6 +335,40 @@ TEST_F(IoFileTest, ManyOperationsAllRetireAndTheLastMarkerComesLast)
                                      nullptr);
     EXPECT_EQ(IoFileWait(file, read, ~0u), 1);
     EXPECT_EQ(back, data);
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+}
+
+TEST_F(IoFileTest, ABurstOfTransfersRunsOnSeveralWorkersAtOnce)
+{
+    // Each transfer waits until `gather` of them wait together, which only that many workers
+    // running at the same time can reach: wake-ups of one burst must not collapse into one worker,
+    // nor stay with a worker that is busy with a transfer.
+    const int workers = (int)std::min<long>(2 * sysconf(_SC_NPROCESSORS_ONLN), 32);
+    const int gather = std::min(workers, 4);
+    WriteFileBytes(m_dir.File("f"), TestPattern(16 * 4096, 7));
+    IoFileSetTransferProcForTests(HookTransfer);
+    m_hook.gather = gather;
+    NtFile* file = Open("f", 0);
+    ASSERT_TRUE(file);
+    std::string back(16 * 4096, 0);
+    for (int round = 0; round < 2; ++round)
+    {
+        // The second burst finds the workers asleep after the first.
+        {
+            std::lock_guard<std::mutex> guard(m_hook.lock);
+            m_hook.released = false;
+            m_hook.gathering = 0;
+        }
+        if (round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        uint32_t last = 0;
+        for (unsigned i = 0; i < 16; ++i)
+            last = IoFileRead(file, back.data() + i * 4096, i * 4096, 4096, 0, nullptr);
+        EXPECT_EQ(IoFileWait(file, last, ~0u), 1);
+        std::lock_guard<std::mutex> guard(m_hook.lock);
+        EXPECT_GE(m_hook.gathering, gather) << "round " << round;
+    }
+    EXPECT_EQ(back, TestPattern(16 * 4096, 7));
     IoFileClose(file, IO_FILE_DONT_TRUNCATE);
 }
 
