@@ -4,8 +4,9 @@
 // The window read back matches the golden picture (Data/CtlScreenshot.png, our own output, remade
 // with scripts/make-ctl-golden) within the picture tests' tolerance, and its plain parts match
 // what the controls' geometry gives: the dialog's fills at exact pixels and nothing outside it,
-// ink inside every control's rect, the image's quadrants the right way up, the progress bar's
-// fill, the slider's thumb and the scroll bar's thumb where their values put them.
+// ink inside every control's rect and nowhere else, the button faces by state, the image's
+// quadrants the right way up, the scroll bar's pieces, the slider's thumb and the progress bar's
+// fill where their values put them, and the view's page scrolled by its bar's position.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
 #include "Engine/Controls/CtlButton.h"
@@ -75,6 +76,8 @@ enum : unsigned
     CSHOT_MULTI_EDIT,
     CSHOT_FRAME_LIST,
     CSHOT_MARKUP,
+    CSHOT_CANDIDATES,
+    CSHOT_READING,
     CSHOT_CONTROLS
 };
 
@@ -98,30 +101,32 @@ const ICShotControl CSHOT_LAYOUT[CSHOT_CONTROLS] = {
     {"slider", {20, 410, 300, 430}},
     {"progress", {20, 370, 300, 394}},
     {"edit", {20, 326, 300, 354}},
-    {"pages", {20, 20, 420, 300}},
+    {"pages", {20, 20, 420, 150}},
     {"list", {460, 420, 940, 672}},
     {"drop list", {460, 372, 680, 400}},
     {"multi-line edit", {460, 240, 680, 352}},
     {"frame list", {700, 240, 940, 400}},
     {"marked-up text", {460, 20, 940, 220}},
+    {"candidate window", {20, 170, 200, 300}},
+    {"reading window", {240, 170, 420, 300}},
 };
 
 // The scroll bar: range 0..99, a page of 25 at position 30.
-constexpr int32_t SCROLL_MAX = 99;
-constexpr uint32_t SCROLL_PAGE = 25;
-constexpr int32_t SCROLL_POS = 30;
+constexpr int32_t CSHOT_SCROLL_MAX = 99;
+constexpr uint32_t CSHOT_SCROLL_PAGE = 25;
+constexpr int32_t CSHOT_SCROLL_POS = 30;
 // The slider: 0..10 at 7; the progress bar: 130 of 200.
-constexpr int32_t SLIDER_MAX = 10;
-constexpr int32_t SLIDER_VALUE = 7;
-constexpr uint32_t PROGRESS_MAX = 200;
-constexpr uint32_t PROGRESS_VALUE = 130;
+constexpr int32_t CSHOT_SLIDER_MAX = 10;
+constexpr int32_t CSHOT_SLIDER_VALUE = 7;
+constexpr uint32_t CSHOT_PROGRESS_MAX = 200;
+constexpr uint32_t CSHOT_PROGRESS_VALUE = 130;
 
 // The image: 8 x 8 texels in four quadrants, the top-left one first.
-constexpr uint32_t IMAGE_QUADRANTS[4] = {0xFFE03020, 0xFF20C040, 0xFF3050E0, 0xFFF0E020};
+constexpr uint32_t CSHOT_IMAGE_QUADRANTS[4] = {0xFFE03020, 0xFF20C040, 0xFF3050E0, 0xFFF0E020};
 
 // The view's page: horizontal stripes of two colours, 20 units each, over 400 x 400 units.
-constexpr Vec2 STRIPES_SIZE = {400, 400};
-constexpr uint32_t STRIPE_COLORS[2] = {0xFF8C5A21, 0xFF6B8C9C};
+constexpr Vec2 CSHOT_STRIPES_SIZE = {400, 400};
+constexpr uint32_t CSHOT_STRIPE_COLORS[2] = {0xFF8C5A21, 0xFF6B8C9C};
 
 struct ICShot
 {
@@ -205,17 +210,17 @@ uintptr_t ICShotStripesProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
         case FRAME_MSG_CLASS_SHUTDOWN:
             return 0;
         case FRAME_MSG_MEASURE:
-            ((FrameMsgMeasure*)wparam)->result = STRIPES_SIZE;
+            ((FrameMsgMeasure*)wparam)->result = CSHOT_STRIPES_SIZE;
             return 0;
         case FRAME_MSG_PAINT:
         {
             const FrameMsgContent& content = *(const FrameMsgContent*)wparam;
             if (content.layers & 0x1)
-                for (unsigned i = 0; i * 20 < STRIPES_SIZE.y; ++i)
+                for (unsigned i = 0; i * 20 < CSHOT_STRIPES_SIZE.y; ++i)
                 {
                     const float top = content.clientHeight - 20 * (float)i;
                     ICShotFill(hdr.frameId, {0, top - 20, content.clientWidth, top},
-                               STRIPE_COLORS[i % 2], 0);
+                               CSHOT_STRIPE_COLORS[i % 2], 0);
                 }
             return 0;
         }
@@ -291,17 +296,17 @@ void ICShotBuildScene()
     std::vector<uint32_t> texels(64);
     for (unsigned y = 0; y < 8; ++y)
         for (unsigned x = 0; x < 8; ++x)
-            texels[y * 8 + x] = IMAGE_QUADRANTS[(y / 4) * 2 + x / 4];
+            texels[y * 8 + x] = CSHOT_IMAGE_QUADRANTS[(y / 4) * 2 + x / 4];
     void* levels[1] = {texels.data()};
     s_cshot->image = GrTextureCreate(levels, GR_FORMAT_ARGB8888, {8, 8}, 1, GR_TEXTURE_NO_MIPMAP);
     const unsigned image = ICShotMake(CSHOT_IMAGE, CtlImgProc, 0);
     CtlImgSetTexture(image, s_cshot->image, {8, 8}, {1, 1}, {0, 0});
 
     const unsigned scroll = ICShotMake(CSHOT_SCROLL, CtlScroll, 0);
-    const CtlScrollRange range = {0, SCROLL_MAX};
+    const CtlScrollRange range = {0, CSHOT_SCROLL_MAX};
     FrameSendMsg(scroll, 93, (uintptr_t)&range, 0);
-    FrameSendMsg(scroll, 91, SCROLL_PAGE, 0);
-    FrameSendMsg(scroll, 92, SCROLL_POS, 0);
+    FrameSendMsg(scroll, 91, CSHOT_SCROLL_PAGE, 0);
+    FrameSendMsg(scroll, 92, CSHOT_SCROLL_POS, 0);
 
     static const CtlViewCreate stripes = {0, ICShotStripesProc, 0};
     // Both bars: the page overflows the view both ways; scrolled down by 50.
@@ -311,14 +316,14 @@ void ICShotBuildScene()
     FrameLayoutPass();
     CtlViewSetScrollBar3Pos(view, 50);
 
-    static const CtlSliderRange sliderRange = {0, SLIDER_MAX};
+    static const CtlSliderRange sliderRange = {0, CSHOT_SLIDER_MAX};
     const unsigned slider =
         ICShotMake(CSHOT_SLIDER, CtlSlider, CTL_STYLE_TAB_STOP, (uintptr_t)&sliderRange);
-    FrameSendMsg(slider, 85, SLIDER_VALUE, 0);
+    FrameSendMsg(slider, 85, CSHOT_SLIDER_VALUE, 0);
 
     const unsigned progress = ICShotMake(CSHOT_PROGRESS, CtlProgress, CTL_PROGRESS_STYLE_PERCENT);
-    FrameSendMsg(progress, 88, PROGRESS_MAX, 0);
-    FrameSendMsg(progress, 86, PROGRESS_VALUE, 0);
+    FrameSendMsg(progress, 88, CSHOT_PROGRESS_MAX, 0);
+    FrameSendMsg(progress, 86, CSHOT_PROGRESS_VALUE, 0);
 
     const unsigned edit = ICShotMake(CSHOT_EDIT, CtlEditProc, CTL_STYLE_TAB_STOP);
     CtlEditSetText(edit, u"Hello, edit");
@@ -382,6 +387,17 @@ void ICShotBuildScene()
                           u"<a=1>a link</a> in it, long enough to wrap onto a further line "
                           u"inside the control.")};
     ICShotMake(CSHOT_MARKUP, CtlTextMlProc, 0, (uintptr_t)&markup);
+
+    // The input method's windows as an edit shows them: a page of five candidates, the third
+    // one chosen, and three reading strings, the second highlighted.
+    const unsigned candidates = ICShotMake(CSHOT_CANDIDATES, CtlImeCand, 0);
+    static const char16_t candidateStrings[] = u"sky\0sea\0sun\0sand\0salt";
+    const CtlImeCandidates page = {1, 5, 1, 2, 0, 5, 5, sizeof(candidateStrings), candidateStrings};
+    FrameSendMsg(candidates, 84, (uintptr_t)&page, 0);
+    const unsigned reading = ICShotMake(CSHOT_READING, CtlImeReading, 0);
+    static const char16_t readingStrings[] = u"ka\0ki\0ku";
+    const CtlImeReadingRecord readings = {0, 3, 1, 0, readingStrings};
+    FrameSendMsg(reading, 84, (uintptr_t)&readings, 0);
 }
 
 class CtlScreenshot : public frwin::FrameWindowFixture
@@ -552,7 +568,7 @@ TEST_F(CtlScreenshot, TheDialogMatchesItsPictureAndTheControlsGeometry)
     {
         const float x = image.x0 + half * (float)(q % 2) + half / 2;
         const float y = image.y1 - half * (float)(q / 2) - half / 2;
-        EXPECT_TRUE(ColorNear(Pixel(x, y), IMAGE_QUADRANTS[q]))
+        EXPECT_TRUE(ColorNear(Pixel(x, y), CSHOT_IMAGE_QUADRANTS[q]))
             << "quadrant " << q << ": " << ColorHex(Pixel(x, y));
     }
 
@@ -564,8 +580,8 @@ TEST_F(CtlScreenshot, TheDialogMatchesItsPictureAndTheControlsGeometry)
     const float column = (scroll.x0 + scroll.x1) / 2, thickness = scroll.x1 - scroll.x0;
     const float track = scroll.y1 - scroll.y0 - 2 * thickness;
     const float thumbLength = 32;
-    const float step = (track - thumbLength) / (float)(SCROLL_MAX + 1 - SCROLL_PAGE);
-    const float thumbTop = scroll.y1 - thickness - (float)SCROLL_POS * step;
+    const float step = (track - thumbLength) / (float)(CSHOT_SCROLL_MAX + 1 - CSHOT_SCROLL_PAGE);
+    const float thumbTop = scroll.y1 - thickness - (float)CSHOT_SCROLL_POS * step;
     const struct
     {
         float y;
@@ -586,8 +602,8 @@ TEST_F(CtlScreenshot, TheDialogMatchesItsPictureAndTheControlsGeometry)
     // integers along the width less the thumb.
     const Rect slider = Screen(CSHOT_SLIDER);
     const float middle = (slider.y0 + slider.y1) / 2;
-    const float thumbX =
-        slider.x0 + (float)SLIDER_VALUE * (slider.x1 - slider.x0 - 8) / (float)SLIDER_MAX;
+    const float thumbX = slider.x0 + (float)CSHOT_SLIDER_VALUE * (slider.x1 - slider.x0 - 8) /
+                                         (float)CSHOT_SLIDER_MAX;
     const Vec2 knob = Run(thumbX + 4, middle + 5, false, 0x808080, SOLID);
     EXPECT_NEAR(knob.x, thumbX, 1) << "slider thumb";
     EXPECT_NEAR(knob.y - knob.x, 8, 1) << "slider thumb";
@@ -601,8 +617,9 @@ TEST_F(CtlScreenshot, TheDialogMatchesItsPictureAndTheControlsGeometry)
     EXPECT_FALSE(ColorNear(fill, CSHOT_BODY)) << "no fill";
     const Vec2 filled = Run(progress.x0, progress.y0 + 1, false, fill, 2);
     EXPECT_EQ(filled.x, progress.x0);
-    EXPECT_NEAR(filled.y - filled.x,
-                (progress.x1 - progress.x0) * (float)PROGRESS_VALUE / (float)PROGRESS_MAX, 1);
+    EXPECT_NEAR(
+        filled.y - filled.x,
+        (progress.x1 - progress.x0) * (float)CSHOT_PROGRESS_VALUE / (float)CSHOT_PROGRESS_MAX, 1);
     EXPECT_TRUE(ColorNear(Pixel(progress.x1 - 1, progress.y0 + 1), CSHOT_BODY));
 
     // The view scrolled 50 units down its page of 20-unit stripes: its top row is 10 units
@@ -613,7 +630,7 @@ TEST_F(CtlScreenshot, TheDialogMatchesItsPictureAndTheControlsGeometry)
     const Rect view = Screen(CSHOT_VIEW);
     for (const float depth : {0.0f, 9.0f, 10.0f, 29.0f, 30.0f})
     {
-        const uint32_t stripe = STRIPE_COLORS[(unsigned)(50 + depth) / 20 % 2];
+        const uint32_t stripe = CSHOT_STRIPE_COLORS[(unsigned)(50 + depth) / 20 % 2];
         EXPECT_TRUE(ColorNear(Pixel(view.x0 + 20, view.y1 - 1 - depth), stripe, SOLID))
             << "view row " << depth << ": " << ColorHex(Pixel(view.x0 + 20, view.y1 - 1 - depth));
     }
