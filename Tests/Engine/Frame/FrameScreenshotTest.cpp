@@ -14,18 +14,15 @@
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Gr/Fnt/GrFont.h"
-#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Str.h"
 
-#include "Tests/Support/Png.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/StringFileWriter.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,7 +72,7 @@ struct IShot
     unsigned window = 0, button = 0;
     IShotText texts[SHOT_TEXTS];
     bool capture = false;
-    std::vector<uint32_t> pixels; // ARGB, the top row first
+    frwin::WindowPicture picture;
 };
 IShot* s_shot;
 
@@ -116,11 +113,7 @@ uintptr_t IShotWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             return 0;
         case FRAME_MSG_RENDER_DONE:
             if (s_shot->capture)
-            {
-                s_shot->pixels.assign(SHOT_WIDTH * SHOT_HEIGHT, 0);
-                GrDeviceReadPixels(HGrDevice(), GR_FORMAT_ARGB8888, SHOT_WIDTH, SHOT_HEIGHT,
-                                   s_shot->pixels.data());
-            }
+                s_shot->picture.Read(SHOT_WIDTH, SHOT_HEIGHT);
             return 0;
         case FRAME_MSG_PAINT:
         {
@@ -235,30 +228,12 @@ const char* const SHOT_ARROW[] = {
     "        XX",
 };
 
-bool IShotContains(const Rect& r, float x, float y)
-{
-    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
-}
-
-std::string IShotHex(uint32_t argb)
-{
-    char text[16];
-    snprintf(text, sizeof(text), "%06X", argb & 0xFFFFFF);
-    return text;
-}
+using frwin::ColorHex;
+using frwin::RectHolds;
 
 // Within the picture tolerance: 2 in each channel. The placeholder fills are solid DXT1
 // textures, whose 5-6-5 end points hold 0x20 only as 0x21 in red and blue.
-bool IShotNear(uint32_t a, uint32_t b)
-{
-    for (int shift = 0; shift < 24; shift += 8)
-    {
-        const int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
-        if (d > 2 || d < -2)
-            return false;
-    }
-    return true;
-}
+using frwin::ColorNear;
 
 class FrameScreenshot : public frwin::FrameWindowFixture
 {
@@ -281,11 +256,7 @@ protected:
     }
 
     // The pixel whose lower-left corner is the frame point (x, y), RGB.
-    uint32_t Pixel(float x, float y) const
-    {
-        return m_shot.pixels[(size_t)(SHOT_HEIGHT - 1 - (uint32_t)y) * SHOT_WIDTH + (uint32_t)x] &
-               0xFFFFFF;
-    }
+    uint32_t Pixel(float x, float y) const { return m_shot.picture.At(x, y); }
 
     // The text's lines on the screen.
     std::vector<Rect> Lines(unsigned which) const
@@ -317,12 +288,12 @@ protected:
             {
                 bool skipped = false;
                 for (const Rect& r : skip)
-                    skipped |= IShotContains(r, x, y);
-                if (skipped || IShotNear(Pixel(x, y), fill))
+                    skipped |= RectHolds(r, x, y);
+                if (skipped || ColorNear(Pixel(x, y), fill))
                     continue;
                 bool inside = false;
                 for (size_t i = 0; i < lines.size(); ++i)
-                    if (IShotContains(lines[i], x, y))
+                    if (RectHolds(lines[i], x, y))
                     {
                         ++ink[i];
                         inside = true;
@@ -330,7 +301,7 @@ protected:
                     }
                 if (!inside && ++stray <= 5)
                     ADD_FAILURE() << name << ": ink outside the lines at " << x << "," << y << ": "
-                                  << IShotHex(Pixel(x, y));
+                                  << ColorHex(Pixel(x, y));
             }
         EXPECT_EQ(stray, 0u) << name;
         for (size_t i = 0; i < lines.size(); ++i)
@@ -364,18 +335,9 @@ TEST_F(FrameScreenshot, TheWindowMatchesItsPictureAndTheFrameRules)
     ScheduleAfter(16);
     m_shot.capture = true;
     ScheduleAfter(16);
-    ASSERT_EQ(m_shot.pixels.size(), (size_t)SHOT_WIDTH * SHOT_HEIGHT);
-
-    RgbImage got;
-    got.width = SHOT_WIDTH;
-    got.height = SHOT_HEIGHT;
-    for (uint32_t argb : m_shot.pixels)
-        got.rgb.insert(got.rgb.end(), {(uint8_t)(argb >> 16), (uint8_t)(argb >> 8), (uint8_t)argb});
-    const std::string golden = std::string(VY_FRAME_GOLDEN_DIR) + "/FrameScreenshot.png";
-    if (getenv("VY_REMAKE_FRAME_GOLDEN"))
-        EXPECT_TRUE(PngWrite(golden, got)) << golden;
-    else
-        EXPECT_TRUE(ImageMatchesGolden(got, golden, "FrameScreenshot.png"));
+    ASSERT_FALSE(m_shot.picture.Empty());
+    EXPECT_TRUE(m_shot.picture.MatchesGolden(VY_FRAME_GOLDEN_DIR, "FrameScreenshot.png",
+                                             "VY_REMAKE_FRAME_GOLDEN"));
 
     // The tooltip: its lower-left corner on the button's upper-right one (the default placement).
     const Rect& b = BUTTON_RECT;
@@ -417,9 +379,9 @@ TEST_F(FrameScreenshot, TheWindowMatchesItsPictureAndTheFrameRules)
         {{320, tipRect.y1}, FILL_BODY},
     };
     for (const auto& f : fills)
-        EXPECT_TRUE(IShotNear(Pixel(f.point.x, f.point.y), f.color))
-            << f.point.x << "," << f.point.y << ": " << IShotHex(Pixel(f.point.x, f.point.y))
-            << " for " << IShotHex(f.color);
+        EXPECT_TRUE(ColorNear(Pixel(f.point.x, f.point.y), f.color))
+            << f.point.x << "," << f.point.y << ": " << ColorHex(Pixel(f.point.x, f.point.y))
+            << " for " << ColorHex(f.color);
 
     // The software cursor: its 32 x 32 pixels from the arrow's table, the button showing through
     // the transparent part. The hot-spot texel's centre lies on the mouse position, which is the
@@ -436,9 +398,9 @@ TEST_F(FrameScreenshot, TheWindowMatchesItsPictureAndTheFrameRules)
                                    : ' ';
                 const uint32_t expected = c == 'X' ? 0x000000 : c == '.' ? 0xFFFFFF : FILL_BUTTON;
                 const uint32_t pixel = Pixel(tipX + (float)column, tipY - (float)row);
-                if (!IShotNear(pixel, expected) && ++wrong <= 5 && report)
+                if (!ColorNear(pixel, expected) && ++wrong <= 5 && report)
                     ADD_FAILURE() << "arrow row " << row << " column " << column << ": "
-                                  << IShotHex(pixel);
+                                  << ColorHex(pixel);
             }
         return wrong;
     };
@@ -482,12 +444,12 @@ TEST_F(FrameScreenshot, TheWindowMatchesItsPictureAndTheFrameRules)
             unsigned row = 0;
             for (float x = l.x0; x < l.x1; ++x)
             {
-                colored += IShotNear(Pixel(x, y), color);
-                row += !IShotNear(Pixel(x, y), FILL_BODY);
+                colored += ColorNear(Pixel(x, y), color);
+                row += !ColorNear(Pixel(x, y), FILL_BODY);
             }
             widestRow = std::max(widestRow, row);
         }
-        EXPECT_GT(colored, 40u) << "text " << st.text << " in " << IShotHex(color);
+        EXPECT_GT(colored, 40u) << "text " << st.text << " in " << ColorHex(color);
         if (st.text == SHOT_UNDERLINED)
             EXPECT_GE(widestRow, (unsigned)(l.x1 - l.x0) - 2) << "the underline";
     }

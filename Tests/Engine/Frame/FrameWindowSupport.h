@@ -1,7 +1,8 @@
 // Harness of the frame tests on the main window under the private X server: a live event context
 // whose start opens a device of the OpenGL ES 3 back end on the X11 window (drawing through EGL)
-// and starts the frame system on it. Include it before anything that includes Xlib, whose macros
-// (None, Bool) clash with GoogleTest's names.
+// and starts the frame system on it, and the window's picture read back for screenshot tests.
+// Include it before anything that includes Xlib, whose macros (None, Bool) clash with
+// GoogleTest's names.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Gles3/Gles3.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Base/Os/Ime/OsIme.h"
 #include "Base/Os/OsInput.h"
@@ -22,11 +24,16 @@
 #include "Base/Rtl/Handle.h"
 #include "Platform/Ime/ImeBackend.h"
 #include "Platform/Ime/ImeXim.h"
+#include "Tests/Support/Png.h"
 #include "Tests/Support/Xvfb.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace frwin
 {
@@ -35,6 +42,82 @@ inline HGrDevice s_device;
 inline uint32_t s_width, s_height;
 // Runs inside the context once the frame system started on the window.
 inline std::function<void()> s_started;
+
+// ---- Pictures ---------------------------------------------------------------------------------
+
+// Every colour channel of a and b within the tolerance (alpha ignored). The picture tests allow
+// 2; colours drawn through solid-colour textures hold only their 5-6-5 values.
+inline bool ColorNear(uint32_t a, uint32_t b, int tolerance = 2)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance)
+            return false;
+    }
+    return true;
+}
+
+// "RRGGBB".
+inline std::string ColorHex(uint32_t argb)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%06X", argb & 0xFFFFFF);
+    return text;
+}
+
+// Whether the pixel whose lower-left corner is (x, y) lies in the rect (x0 and y0 inclusive).
+inline bool RectHolds(const Rect& r, float x, float y)
+{
+    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+}
+
+// The window as drawn: Read runs in FRAME_MSG_RENDER_DONE of the frame to capture.
+struct WindowPicture
+{
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> argb; // the top row first
+
+    void Read(uint32_t w, uint32_t h)
+    {
+        width = w;
+        height = h;
+        argb.assign((size_t)w * h, 0);
+        GrDeviceReadPixels(HGrDevice(), GR_FORMAT_ARGB8888, w, h, argb.data());
+    }
+
+    bool Empty() const { return argb.empty(); }
+
+    // RGB of the pixel whose lower-left corner is the frame point (x, y), one unit a pixel, y up.
+    uint32_t At(float x, float y) const
+    {
+        return argb[(size_t)(height - 1 - (uint32_t)y) * width + (uint32_t)x] & 0xFFFFFF;
+    }
+
+    RgbImage Rgb() const
+    {
+        RgbImage image;
+        image.width = width;
+        image.height = height;
+        image.rgb.reserve(argb.size() * 3);
+        for (uint32_t p : argb)
+            image.rgb.insert(image.rgb.end(), {(uint8_t)(p >> 16), (uint8_t)(p >> 8), (uint8_t)p});
+        return image;
+    }
+
+    // Against the golden PNG `name` in `dir` within the picture tolerance; with the environment
+    // variable `remakeVariable` set the picture is written there instead.
+    ::testing::AssertionResult MatchesGolden(const std::string& dir, const std::string& name,
+                                             const char* remakeVariable) const
+    {
+        const std::string golden = dir + "/" + name;
+        if (!getenv(remakeVariable))
+            return ImageMatchesGolden(Rgb(), golden, name);
+        if (!PngWrite(golden, Rgb()))
+            return ::testing::AssertionFailure() << "cannot write " << golden;
+        return ::testing::AssertionSuccess();
+    }
+};
 
 inline void IStartOnWindow(const EventHandlerHdr* hdr, const void* data)
 {
