@@ -187,13 +187,16 @@ void IUpdate(const EventHandlerHdr* hdr, const void* data)
     FrameGamepadTick(IReadU32(data, 0));
     if (s.device)
         GrDeviceValidate(s.device);
+    // The device cursor changes only while no sub-frame is open, as here after validation: the
+    // frames may draw or clear while preparing, and the frame's sub-frame then stays open until
+    // the present. A cursor changed while preparing reaches the device in the next frame.
+    FrameCursorUpdateDevice();
     float prepare = render;
     IFrameBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&prepare, 0);
     // Content is made of the graphics core's models: without a device (tests of the frame core)
     // nothing is painted or drawn.
     if (s.device)
         FrameContentUpdate(render);
-    FrameCursorUpdateDevice();
     if (s.screenChanged)
     {
         s.screenChanged = false;

@@ -6,7 +6,9 @@
 
 #include "Tests/Support/TestSupport.h"
 
+#include <functional>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -56,6 +58,7 @@ protected:
     void TearDown() override
     {
         intest::s_elements = nullptr;
+        intest::s_hook = nullptr;
         FrameDeviceFixture::TearDown();
     }
 
@@ -131,6 +134,52 @@ TEST_F(FrameCursorDeviceTest, TheShowCounterHidesTheDeviceCursorAndTellsTheFrame
     EXPECT_EQ(ICursorSets(Frame()), std::vector<std::string>{"0,0"});
     EXPECT_TRUE(FrameIsCursorShown());
     EXPECT_EQ(intest::s_trace, (Trace{"10:cursorshow:0", "10:cursorshow:1", "10:cursorshow:1"}));
+}
+
+// A frame that clears the device while preparing leaves the frame's first sub-frame open until
+// the present; the device cursor still changes (a change made while preparing shows one frame
+// later) and every clear reaches the device.
+TEST_F(FrameCursorDeviceTest, AClearWhilePreparingLeavesTheHardwareCursorWorking)
+{
+    Start(0x40);
+    const unsigned frame = Create(10, {100, 100, 200, 200});
+    FrameRegisterMsg(frame, FRAME_MSG_PREPARE);
+    std::function<void()> whilePreparing;
+    intest::s_hook = [&](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*) {
+        if (hdr.msgId != FRAME_MSG_PREPARE)
+            return false;
+        const uint32_t black = 0xFF000000;
+        GrDeviceClear(frtest::s_device, 1, &black);
+        if (whilePreparing)
+            std::exchange(whilePreparing, nullptr)();
+        return false;
+    };
+    Move(150, 150);
+    Frame();
+
+    struct IStep
+    {
+        std::function<void()> before, whilePreparing;
+        std::vector<std::string> sets;
+    };
+    const IStep steps[] = {
+        {[&] { FrameSetCursorArt(frame, u"art.tex", {3, 4}); }, nullptr, {"3,4"}},
+        {nullptr, [&] { FrameSetCursorArt(frame, u"other.tex", {5, 6}); }, {}},
+        {nullptr, nullptr, {"5,6"}},
+        {[] { Move(350, 150); }, nullptr, {"0,0"}},
+        {nullptr, [] { FrameShowCursor(false); }, {"none"}},
+        {nullptr, [] { FrameShowCursor(true); }, {}},
+        {nullptr, nullptr, {"0,0"}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        if (steps[i].before)
+            steps[i].before();
+        whilePreparing = steps[i].whilePreparing;
+        const std::string dump = Frame();
+        EXPECT_EQ(ICursorSets(dump), steps[i].sets) << "step " << i;
+        EXPECT_EQ(ICount(frtest::IRecords(dump), "CLEAR"), 1u) << "step " << i;
+    }
 }
 
 TEST_F(FrameCursorDeviceTest, WithoutAHardwareCursorOneIsDrawnOverTheInterface)
