@@ -10,9 +10,12 @@ void PoolInit(CPool* pool)
     pool->m_lastChunkCount = 0;
 }
 
-void* PoolAlloc(CPool* pool, size_t size, const char* tag)
+void* PoolAlloc(CPool* pool, size_t requested, const char* tag)
 {
-    ASSERT_TEXT(size >= sizeof(void*), "size >= sizeof(void*)");
+    ASSERT_TEXT(requested >= sizeof(void*), "size >= sizeof(void*)");
+    // Blocks sit a whole number of pointers apart, so that every block (and the free-list link
+    // in its first word) stays pointer-aligned whatever size is asked for.
+    const size_t size = (requested + sizeof(void*) - 1) & ~(sizeof(void*) - 1);
     if (!pool->m_freeList)
     {
         const size_t low = 256 / size > 1 ? 256 / size : 1;

@@ -6,7 +6,8 @@
 // at least 256 bytes' worth (and at least one block) and at most 32768 bytes' worth or 512
 // blocks, whichever is more. Freed blocks go on a free list and are reused first; chunks are only
 // released all at once by PoolDestroy. Blocks are 16-byte aligned when the block size is a multiple
-// of 16, pointer-aligned otherwise.
+// of 16, pointer-aligned otherwise (a size that is not a multiple of the pointer size is rounded
+// up to one).
 //
 // PoolAlloc and PoolFree are O(1) (a new chunk costs one allocation and a pass over its blocks).
 // Allocation never fails. No locking: the owner serialises access. A zero-filled CPool is an

@@ -52,6 +52,22 @@ TEST(CPool, ChunksDoubleBetweenTheBounds)
         EXPECT_EQ(ChunkCounts(c.size, c.chunks), c.expected) << c.size;
 }
 
+TEST(CPool, BlocksOfOddSizesStayPointerAligned)
+{
+    for (size_t size : {9u, 12u, 20u, 44u})
+    {
+        CPool pool{};
+        std::set<void*> blocks;
+        for (int i = 0; i < 100; ++i)
+        {
+            void* block = PoolAlloc(&pool, size, "PoolTest::Odd");
+            EXPECT_EQ((unsigned_ptr)block % sizeof(void*), 0u) << size;
+            EXPECT_TRUE(blocks.insert(block).second);
+        }
+        PoolDestroy(&pool);
+    }
+}
+
 TEST(CPool, ReusesFreedBlocksFirstAndDestroyEmptiesIt)
 {
     CPool pool{};
