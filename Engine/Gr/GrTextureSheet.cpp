@@ -125,22 +125,27 @@ private:
 class CIGrRectangleSheet
 {
 public:
-    // One cache line. The two children of a split are made together and sit side by side.
-    struct alignas(64) Node
+    // Sides are at most 65,535 texels, so a node's rectangle and fit take 16-bit fields and a
+    // node half a cache line: the two children of a split are made together and share one line.
+    struct alignas(32) Node
     {
         static constexpr uint32_t GUARD_VALUE = 0xC4EE1C4E;
+        // The values of `link` that are not a pair of children.
+        static constexpr uintptr_t FREE_LEAF = 0, USED_LEAF = 1;
 
         uint32_t guardValue;
-        uint32_t used;
-        uint32_t x0, y0, x1, y1;
-        // The largest width and the largest height of a free leaf below (each on its own): a
-        // search skips a subtree that cannot hold the request, and so finds the leaf a full walk
-        // would find.
-        uint32_t fitW, fitH;
+        uint16_t x0, y0, w, h;
+        // The largest width and the largest height of a free leaf at or below the node (each on
+        // its own; 0 and 0 for a used leaf): a search skips a subtree that cannot hold the
+        // request, and so finds the leaf a full walk would find.
+        uint16_t fitW, fitH;
         Node* parent;
-        Node* child; // child[0] and child[1]; null for a leaf
+        uintptr_t link; // FREE_LEAF, USED_LEAF, or the address of child[0] (child[1] follows)
+
+        Node* Child() const { return link > USED_LEAF ? (Node*)link : nullptr; }
     };
-    static_assert(sizeof(Node) == 64);
+    static_assert(sizeof(Node) == 32);
+    static constexpr uint32_t MAX_SIDE = 0xFFFF;
 
     explicit CIGrRectangleSheet(Coord2u dims);
     CIGrRectangleSheet(const CIGrRectangleSheet&) = delete;
@@ -158,14 +163,15 @@ public:
     Node* m_root;
 
 private:
-    struct Pair
+    struct alignas(64) Pair
     {
         Node node[2];
     };
+    static_assert(sizeof(Pair) == 64);
 
-    // Two nodes side by side, of the rectangles (x0, y0, x1, y1) and (x2, y2, x3, y3).
-    GR_SHEET_INLINE Node* NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
-                                  uint32_t x2, uint32_t y2, uint32_t x3, uint32_t y3);
+    // Two free leaves side by side, of the rectangles (x0, y0, w0, h0) and (x1, y1, w1, h1).
+    GR_SHEET_INLINE Node* NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t w0, uint32_t h0,
+                                  uint32_t x1, uint32_t y1, uint32_t w1, uint32_t h1);
     void FreePair(Node* pair);
     // The first leaf below `from`, in the order of the splitting rules, that is free and holds
     // w x h; null when there is none.
@@ -175,12 +181,13 @@ private:
     GR_SHEET_INLINE static void UpdateFit(Node* node, const Node* through);
 
     // A sheet of a few dozen rectangles keeps its whole tree in itself.
-    IGrSheetArena<Pair, 32, 32> m_pairs;
+    IGrSheetArena<Pair, 32, 64> m_pairs;
 };
 
 CIGrRectangleSheet::CIGrRectangleSheet(Coord2u dims)
     : m_totalTexels(dims.x * dims.y), m_freeTexels(dims.x * dims.y)
 {
+    ASSERT_TEXT(dims.x <= MAX_SIDE && dims.y <= MAX_SIDE, "dims.x <= 0xFFFF && dims.y <= 0xFFFF");
     // The root takes the first node of a pair of its own.
     m_root = NewPair(nullptr, 0, 0, dims.x, dims.y, 0, 0, 0, 0);
 }
@@ -192,12 +199,28 @@ void CIGrRectangleSheet::Release()
 }
 
 GR_SHEET_INLINE CIGrRectangleSheet::Node*
-CIGrRectangleSheet::NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
-                            uint32_t x2, uint32_t y2, uint32_t x3, uint32_t y3)
+CIGrRectangleSheet::NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t w0, uint32_t h0,
+                            uint32_t x1, uint32_t y1, uint32_t w1, uint32_t h1)
 {
     Node* pair = m_pairs.Take()->node;
-    pair[0] = {Node::GUARD_VALUE, 0, x0, y0, x1, y1, x1 - x0, y1 - y0, parent, nullptr};
-    pair[1] = {Node::GUARD_VALUE, 0, x2, y2, x3, y3, x3 - x2, y3 - y2, parent, nullptr};
+    pair[0] = {Node::GUARD_VALUE,
+               (uint16_t)x0,
+               (uint16_t)y0,
+               (uint16_t)w0,
+               (uint16_t)h0,
+               (uint16_t)w0,
+               (uint16_t)h0,
+               parent,
+               Node::FREE_LEAF};
+    pair[1] = {Node::GUARD_VALUE,
+               (uint16_t)x1,
+               (uint16_t)y1,
+               (uint16_t)w1,
+               (uint16_t)h1,
+               (uint16_t)w1,
+               (uint16_t)h1,
+               parent,
+               Node::FREE_LEAF};
     return pair;
 }
 
@@ -211,17 +234,17 @@ GR_SHEET_INLINE void CIGrRectangleSheet::UpdateFit(Node* node, const Node* throu
 {
     for (;;)
     {
-        if (const Node* c = node->child)
+        if (const Node* c = node->Child())
         {
             node->fitW = c[0].fitW > c[1].fitW ? c[0].fitW : c[1].fitW;
             node->fitH = c[0].fitH > c[1].fitH ? c[0].fitH : c[1].fitH;
         }
-        else if (node->used)
+        else if (node->link == Node::USED_LEAF)
             node->fitW = node->fitH = 0;
         else
         {
-            node->fitW = node->x1 - node->x0;
-            node->fitH = node->y1 - node->y0;
+            node->fitW = node->w;
+            node->fitH = node->h;
         }
         if (node == through)
             break;
@@ -230,9 +253,9 @@ GR_SHEET_INLINE void CIGrRectangleSheet::UpdateFit(Node* node, const Node* throu
     // Every ancestor is a split node whose other child is as it was.
     for (node = node->parent; node; node = node->parent)
     {
-        const Node* c = node->child;
-        const uint32_t fitW = c[0].fitW > c[1].fitW ? c[0].fitW : c[1].fitW;
-        const uint32_t fitH = c[0].fitH > c[1].fitH ? c[0].fitH : c[1].fitH;
+        const Node* c = (const Node*)node->link;
+        const uint16_t fitW = c[0].fitW > c[1].fitW ? c[0].fitW : c[1].fitW;
+        const uint16_t fitH = c[0].fitH > c[1].fitH ? c[0].fitH : c[1].fitH;
         if (fitW == node->fitW && fitH == node->fitH)
             break;
         node->fitW = fitW;
@@ -245,19 +268,20 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(uint32_t w,
 {
     // A depth-first walk that climbs back through the parents: at a split node the child of
     // exactly the height asked for is tried first (rows fill before new rows open), then the
-    // other one.
-    const auto first = [h](const Node* c) { return h == c[0].y1 - c[0].y0 ? 0 : 1; };
+    // other one. Fits are those of free leaves, so a leaf that passes the fit test is free and
+    // holds the request.
+    const auto first = [h](const Node* c) { return h == c[0].h ? 0 : 1; };
     Node* node = from;
     for (;;)
     {
         if (node->fitW >= w && node->fitH >= h)
         {
-            if (Node* c = node->child)
+            if (Node* c = node->Child())
             {
                 node = &c[first(c)];
                 continue;
             }
-            if (!node->used && node->x1 - node->x0 >= w && node->y1 - node->y0 >= h)
+            if (node->link == Node::FREE_LEAF)
                 return node;
         }
         // Back up to the nearest split whose second choice is still to be tried.
@@ -265,7 +289,7 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(uint32_t w,
         {
             if (node == from)
                 return nullptr;
-            Node* c = node->parent->child;
+            Node* c = (Node*)node->parent->link;
             const int f = first(c);
             if (node == &c[f])
             {
@@ -287,21 +311,20 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::FindRect(uint32_t 
     Node* const top = leaf;
     for (;;)
     {
-        const uint32_t nw = leaf->x1 - leaf->x0;
-        const uint32_t nh = leaf->y1 - leaf->y0;
+        const uint32_t x0 = leaf->x0, y0 = leaf->y0, nw = leaf->w, nh = leaf->h;
         if (nw == w && nh == h)
             break;
-        const bool isFirstChild = leaf->parent && leaf->parent->child == leaf;
+        const bool isFirstChild = leaf->parent && (Node*)leaf->parent->link == leaf;
+        Node* c;
         if (h == nh || (isFirstChild && w != nw))
-            leaf->child = NewPair(leaf, leaf->x0, leaf->y0, leaf->x0 + w, leaf->y1, leaf->x0 + w,
-                                  leaf->y0, leaf->x1, leaf->y1);
+            c = NewPair(leaf, x0, y0, w, nh, x0 + w, y0, nw - w, nh);
         else
-            leaf->child = NewPair(leaf, leaf->x0, leaf->y0, leaf->x1, leaf->y0 + h, leaf->x0,
-                                  leaf->y0 + h, leaf->x1, leaf->y1);
-        leaf = leaf->child;
+            c = NewPair(leaf, x0, y0, nw, h, x0, y0 + h, nw, nh - h);
+        leaf->link = (uintptr_t)c;
+        leaf = c;
     }
     if (!probe)
-        leaf->used = 1;
+        leaf->link = Node::USED_LEAF;
     UpdateFit(leaf, top); // the leaf taken and the splits on its path
     return leaf;
 }
@@ -311,16 +334,16 @@ void CIGrRectangleSheet::FreeRect(Node* node)
     for (;;)
     {
         ASSERT_TEXT(node->guardValue == Node::GUARD_VALUE, "node->guardValue == Node::GUARD_VALUE");
-        ASSERT_TEXT(!node->child, "!node->child[0] && !node->child[1]");
-        node->used = 0;
+        ASSERT_TEXT(node->link <= Node::USED_LEAF, "!node->child[0] && !node->child[1]");
+        node->link = Node::FREE_LEAF;
         Node* parent = node->parent;
         if (!parent)
             break;
-        const Node* sibling = &parent->child[parent->child == node ? 1 : 0];
-        if (sibling->child || sibling->used)
+        Node* c = (Node*)parent->link;
+        if (c[c == node ? 1 : 0].link != Node::FREE_LEAF)
             break;
-        FreePair(parent->child);
-        parent->child = nullptr;
+        FreePair(c);
+        parent->link = Node::FREE_LEAF;
         node = parent;
     }
     UpdateFit(node, node);
@@ -469,7 +492,7 @@ CIGrTexture* CIGrTextureSheet::MakeTexture()
 {
     CIGrTexture2dData* data = new CIGrTexture2dData(m_flags | GR_TEXTURE_ENABLE_MODIFICATION);
     const CIGrRectangleSheet::Node* root = m_rects.m_root;
-    data->m_dims = {root->x1 - root->x0, root->y1 - root->y0};
+    data->m_dims = {root->w, root->h};
     data->m_format = m_format;
     data->m_levels = data->CalcLevels(data->m_dims, (m_flags & GR_TEXTURE_NO_MIPMAP) ? 1 : 0);
     data->m_ready = 1;
@@ -507,7 +530,7 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrTextureSheet::Allocate(Coord2u dim
     if (!node)
         return nullptr;
     m_rects.m_freeTexels -= texels;
-    *rect = {node->x0, node->y0, node->x1, node->y1};
+    *rect = {node->x0, node->y0, (uint32_t)(node->x0 + node->w), (uint32_t)(node->y0 + node->h)};
     GetTexture();
     return node;
 }
