@@ -203,24 +203,10 @@ CIGrRectangleSheet::NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t w0,
                             uint32_t x1, uint32_t y1, uint32_t w1, uint32_t h1)
 {
     Node* pair = m_pairs.Take()->node;
-    pair[0] = {Node::GUARD_VALUE,
-               (uint16_t)x0,
-               (uint16_t)y0,
-               (uint16_t)w0,
-               (uint16_t)h0,
-               (uint16_t)w0,
-               (uint16_t)h0,
-               parent,
-               Node::FREE_LEAF};
-    pair[1] = {Node::GUARD_VALUE,
-               (uint16_t)x1,
-               (uint16_t)y1,
-               (uint16_t)w1,
-               (uint16_t)h1,
-               (uint16_t)w1,
-               (uint16_t)h1,
-               parent,
-               Node::FREE_LEAF};
+    pair[0] = {Node::GUARD_VALUE, (uint16_t)x0, (uint16_t)y0, (uint16_t)w0,   (uint16_t)h0,
+               (uint16_t)w0,      (uint16_t)h0, parent,       Node::FREE_LEAF};
+    pair[1] = {Node::GUARD_VALUE, (uint16_t)x1, (uint16_t)y1, (uint16_t)w1,   (uint16_t)h1,
+               (uint16_t)w1,      (uint16_t)h1, parent,       Node::FREE_LEAF};
     return pair;
 }
 
@@ -413,12 +399,18 @@ public:
     void GiveBack(CIGrTextureSheetAlloc* record, bool queue);
     // A slot whose texture object is gone, its rectangle given back with it (release) or before.
     void DropSlot(IGrSheetSlot* slot, bool release);
+    // One object less holds its reference on m_slotData through the sheet.
+    void DropSlotDataUser();
 
     uint32_t m_flags;
     unsigned m_format;
     CIGrTexture* m_texture = nullptr;
     uint32_t m_retired = 0;
     uint32_t m_liveSlots = 0;
+    // The data on which the sheet holds one reference for the objects of its slots that use it
+    // (the sheet texture's data when the first of them was made), and their count.
+    CIGrTextureData* m_slotData = nullptr;
+    uint32_t m_slotDataUsers = 0;
     IGrSheetSlot* m_queued = nullptr; // rectangles whose leaves are still to go back
     CIGrRectangleSheet m_rects;
     IGrSheetArena<IGrSheetSlot, 24, 32> m_slots;
@@ -540,8 +532,17 @@ GR_SHEET_INLINE CIGrTexture* CIGrTextureSheet::MakeObject(CIGrRectangleSheet::No
 {
     IGrSheetSlot* slot = m_slots.Take();
     ++m_liveSlots;
+    CIGrTextureData* data = m_texture->m_data;
+    if (!m_slotDataUsers)
+    {
+        m_slotData = data;
+        data->IncRef();
+    }
+    // An object made after the sheet texture's data was replaced holds its own reference.
+    const bool sheetRef = data == m_slotData;
+    m_slotDataUsers += sheetRef;
     slot->record = {this, node, texels};
-    CIGrTexture* texture = IGrTextureCreateObjectAt(slot->texture, m_texture->m_data);
+    CIGrTexture* texture = IGrTextureCreateObjectAt(slot->texture, data, sheetRef);
     IGrTextureSetReleaseCallback(texture, IGrTextureSheetReleaseProc, &slot->record);
     return texture;
 }
@@ -564,6 +565,16 @@ void CIGrTextureSheet::GiveBack(CIGrTextureSheetAlloc* record, bool queue)
     }
     record->m_node = nullptr;
     m_rects.FreeRect(node);
+}
+
+void CIGrTextureSheet::DropSlotDataUser()
+{
+    ASSERT_TEXT(m_slotDataUsers, "m_slotDataUsers");
+    if (--m_slotDataUsers)
+        return;
+    CIGrTextureData* data = m_slotData;
+    m_slotData = nullptr;
+    data->DecRef();
 }
 
 void CIGrTextureSheet::DropSlot(IGrSheetSlot* slot, bool release)
@@ -716,8 +727,19 @@ void IGrTextureSheetFreeSlot(CIGrTexture* texture)
                          texture->m_userData == &slot->record;
     if (release)
         texture->m_releaseCallback = nullptr;
+    const bool sheetRef = texture->m_inSheetSlot & GR_TEXTURE_SLOT_SHEET_REF;
     texture->~CIGrTexture();
+    if (sheetRef)
+        sheet->DropSlotDataUser();
     sheet->DropSlot(slot, release);
+}
+
+void IGrTextureSheetDropDataRef(CIGrTexture* texture)
+{
+    ASSERT_TEXT(texture->m_inSheetSlot & GR_TEXTURE_SLOT_SHEET_REF,
+                "m_inSheetSlot & GR_TEXTURE_SLOT_SHEET_REF");
+    texture->m_inSheetSlot &= ~GR_TEXTURE_SLOT_SHEET_REF;
+    reinterpret_cast<IGrSheetSlot*>(texture)->record.m_sheet->DropSlotDataUser();
 }
 
 CIGrTextureSheetAlloc* IGrTextureSheetAllocOf(CIGrTexture* texture)
