@@ -151,8 +151,10 @@ public:
     CIGrRectangleSheet(const CIGrRectangleSheet&) = delete;
     CIGrRectangleSheet& operator=(const CIGrRectangleSheet&) = delete;
 
-    // A leaf of exactly w x h, marked used unless probing; null when none can be made.
-    GR_SHEET_INLINE Node* FindRect(uint32_t w, uint32_t h, Node* node, int probe);
+    // A leaf of exactly w x h, marked used unless probing, its corner in *x and *y; null when
+    // none can be made.
+    GR_SHEET_INLINE Node* FindRect(uint32_t w, uint32_t h, Node* node, int probe, uint32_t* x,
+                                   uint32_t* y);
     // Frees a leaf and merges free siblings upwards. The caller counts its texels back.
     void FreeRect(Node* node);
     // The tree is no longer used: its node storage outside the sheet goes back.
@@ -176,9 +178,9 @@ private:
     // The first leaf below `from`, in the order of the splitting rules, that is free and holds
     // w x h; null when there is none.
     GR_SHEET_INLINE static Node* Search(uint32_t w, uint32_t h, Node* from);
-    // Fits from `node` up: unconditionally through `through` (the node whose subtree changed,
-    // splits included), then for each ancestor until one keeps its fit, as then do all above it.
-    GR_SHEET_INLINE static void UpdateFit(Node* node, const Node* through);
+    // The fits of the ancestors of `node`, whose own fit is set, until one keeps its fit (as then
+    // do all above it): each is a split node whose other child is as it was.
+    GR_SHEET_INLINE static void UpdateFitAbove(Node* node);
 
     // A sheet of a few dozen rectangles keeps its whole tree in itself.
     IGrSheetArena<Pair, 32, 64> m_pairs;
@@ -216,27 +218,8 @@ void CIGrRectangleSheet::FreePair(Node* pair)
     m_pairs.Give(reinterpret_cast<Pair*>(pair));
 }
 
-GR_SHEET_INLINE void CIGrRectangleSheet::UpdateFit(Node* node, const Node* through)
+GR_SHEET_INLINE void CIGrRectangleSheet::UpdateFitAbove(Node* node)
 {
-    for (;;)
-    {
-        if (const Node* c = node->Child())
-        {
-            node->fitW = c[0].fitW > c[1].fitW ? c[0].fitW : c[1].fitW;
-            node->fitH = c[0].fitH > c[1].fitH ? c[0].fitH : c[1].fitH;
-        }
-        else if (node->link == Node::USED_LEAF)
-            node->fitW = node->fitH = 0;
-        else
-        {
-            node->fitW = node->w;
-            node->fitH = node->h;
-        }
-        if (node == through)
-            break;
-        node = node->parent;
-    }
-    // Every ancestor is a split node whose other child is as it was.
     for (node = node->parent; node; node = node->parent)
     {
         const Node* c = (const Node*)node->link;
@@ -288,30 +271,64 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(uint32_t w,
 }
 
 GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::FindRect(uint32_t w, uint32_t h,
-                                                                       Node* node, int probe)
+                                                                       Node* node, int probe,
+                                                                       uint32_t* x, uint32_t* y)
 {
     Node* leaf = Search(w, h, node);
     if (!leaf)
         return nullptr;
-    // A leaf that holds the request yields it after at most two splits.
+    // A leaf that holds the request yields it after at most two splits. The rectangle being cut
+    // and the fits of the new nodes are worked out here, not read back from the nodes just
+    // written: their cache lines may still be on their way, and a read that cannot be served
+    // from the pending writes waits for them.
     Node* const top = leaf;
-    for (;;)
+    const uint32_t x0 = leaf->x0, y0 = leaf->y0;
+    uint32_t nw = leaf->w, nh = leaf->h;
+    bool isFirstChild = leaf->parent && (Node*)leaf->parent->link == leaf;
+    Node* split[2]; // the splits made, at most two
+    uint32_t otherW[2], otherH[2]; // the size of each split's second child, a free leaf
+    unsigned splits = 0;
+    while (nw != w || nh != h)
     {
-        const uint32_t x0 = leaf->x0, y0 = leaf->y0, nw = leaf->w, nh = leaf->h;
-        if (nw == w && nh == h)
-            break;
-        const bool isFirstChild = leaf->parent && (Node*)leaf->parent->link == leaf;
         Node* c;
         if (h == nh || (isFirstChild && w != nw))
+        {
             c = NewPair(leaf, x0, y0, w, nh, x0 + w, y0, nw - w, nh);
+            otherW[splits] = nw - w;
+            otherH[splits] = nh;
+            nw = w;
+        }
         else
+        {
             c = NewPair(leaf, x0, y0, nw, h, x0, y0 + h, nw, nh - h);
+            otherW[splits] = nw;
+            otherH[splits] = nh - h;
+            nh = h;
+        }
         leaf->link = (uintptr_t)c;
+        split[splits++] = leaf;
         leaf = c;
+        isFirstChild = true;
     }
+    uint32_t fitW = w, fitH = h; // a probed leaf stays free
     if (!probe)
+    {
         leaf->link = Node::USED_LEAF;
-    UpdateFit(leaf, top); // the leaf taken and the splits on its path
+        fitW = fitH = 0;
+    }
+    leaf->fitW = (uint16_t)fitW;
+    leaf->fitH = (uint16_t)fitH;
+    while (splits)
+    {
+        --splits;
+        fitW = otherW[splits] > fitW ? otherW[splits] : fitW;
+        fitH = otherH[splits] > fitH ? otherH[splits] : fitH;
+        split[splits]->fitW = (uint16_t)fitW;
+        split[splits]->fitH = (uint16_t)fitH;
+    }
+    UpdateFitAbove(top);
+    *x = x0;
+    *y = y0;
     return leaf;
 }
 
@@ -332,7 +349,9 @@ void CIGrRectangleSheet::FreeRect(Node* node)
         parent->link = Node::FREE_LEAF;
         node = parent;
     }
-    UpdateFit(node, node);
+    node->fitW = node->w;
+    node->fitH = node->h;
+    UpdateFitAbove(node);
 }
 
 // ---- Sheets -----------------------------------------------------------------------------------
@@ -382,7 +401,8 @@ public:
     CIGrTexture* GetTexture() { return m_texture ? m_texture : MakeTexture(); }
     CIGrTexture* MakeTexture();
     // FindRect, after the rectangles waiting to go back have gone back.
-    GR_SHEET_INLINE CIGrRectangleSheet::Node* FindRect(uint32_t w, uint32_t h, int probe);
+    GR_SHEET_INLINE CIGrRectangleSheet::Node* FindRect(uint32_t w, uint32_t h, int probe,
+                                                       uint32_t* x, uint32_t* y);
     void TakeBackQueued();
     // The leaf of a rectangle of dims (its texels taken, the sheet texture made), null when none
     // is free.
@@ -504,12 +524,12 @@ void CIGrTextureSheet::TakeBackQueued()
     }
 }
 
-GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrTextureSheet::FindRect(uint32_t w, uint32_t h,
-                                                                     int probe)
+GR_SHEET_INLINE CIGrRectangleSheet::Node*
+CIGrTextureSheet::FindRect(uint32_t w, uint32_t h, int probe, uint32_t* x, uint32_t* y)
 {
     if (m_queued)
         TakeBackQueued();
-    return m_rects.FindRect(w, h, m_rects.m_root, probe);
+    return m_rects.FindRect(w, h, m_rects.m_root, probe, x, y);
 }
 
 GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrTextureSheet::Allocate(Coord2u dims, ImgRect* rect)
@@ -518,11 +538,12 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrTextureSheet::Allocate(Coord2u dim
     const uint32_t texels = dims.x * dims.y;
     if (texels > m_rects.m_freeTexels)
         return nullptr;
-    CIGrRectangleSheet::Node* node = FindRect(dims.x, dims.y, 0);
+    uint32_t x, y;
+    CIGrRectangleSheet::Node* node = FindRect(dims.x, dims.y, 0, &x, &y);
     if (!node)
         return nullptr;
     m_rects.m_freeTexels -= texels;
-    *rect = {node->x0, node->y0, (uint32_t)(node->x0 + node->w), (uint32_t)(node->y0 + node->h)};
+    *rect = {x, y, x + dims.x, y + dims.y};
     GetTexture();
     return node;
 }
@@ -650,7 +671,8 @@ int GrTextureSheetCanFit(HGrTextureSheet sheetHandle, Coord2u dims)
         return 0;
     if (texels >= rects.m_totalTexels >> 2)
         return 1;
-    CIGrRectangleSheet::Node* node = sheet->FindRect(dims.x, dims.y, 1);
+    uint32_t x, y;
+    CIGrRectangleSheet::Node* node = sheet->FindRect(dims.x, dims.y, 1, &x, &y);
     if (!node)
         return 0;
     rects.FreeRect(node); // merges the probe's splits back; the node was never used
