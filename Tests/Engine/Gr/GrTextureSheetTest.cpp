@@ -453,6 +453,26 @@ TEST_F(GrTextureSheet, HandleTexturesOutliveTheirSheet)
     EXPECT_EQ(IGrTextureGetCount(), 0u);
 }
 
+// Sides up to 65,535 texels hold rectangles to the last texel; a wider sheet is refused.
+TEST_F(GrTextureSheet, SidesUpTo65535)
+{
+    const HGrTextureSheet sheet = GrTextureSheetCreate({65535, 4});
+    ImgRect r;
+    const HGrTexture a = GrTextureSheetAlloc(sheet, {65534, 4}, &r);
+    EXPECT_TRUE(SameRect(r, {0, 0, 65534, 4}));
+    const HGrTexture b = GrTextureSheetAlloc(sheet, {1, 4}, &r);
+    EXPECT_TRUE(SameRect(r, {65534, 0, 65535, 4}));
+    EXPECT_FALSE(GrTextureSheetAlloc(sheet, {1, 1}, &r));
+    EXPECT_EQ(GrTextureSheetIsFull(sheet), 1);
+    HandleClose(a);
+    const HGrTexture c = GrTextureSheetAlloc(sheet, {65534, 2}, &r);
+    EXPECT_TRUE(SameRect(r, {0, 0, 65534, 2}));
+    HandleClose(b);
+    HandleClose(c);
+    HandleClose(sheet);
+    EXPECT_DEATH(GrTextureSheetCreate({65536, 4}), "dims.x <= 0xFFFF");
+}
+
 // A modification gives the texture it is made through data of its own (copy on write): a
 // rectangle's texture leaves the sheet's data, the sheet's own texture takes the sheet to a new
 // data that later rectangles share. Every data object lives as long as a texture uses it, and
