@@ -19,8 +19,14 @@
 #include "Base/Rtl/Pool.h"
 #include "Base/Rtl/Prop.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <new>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 // The steps of allocating a rectangle run once per rectangle: one function with them inlined
 // keeps its values in registers.
@@ -135,14 +141,15 @@ public:
 
         uint32_t guardValue;
         uint16_t x0, y0, w, h;
-        // The largest width and the largest height of a free leaf at or below the node (each on
-        // its own; 0 and 0 for a used leaf): a search skips a subtree that cannot hold the
-        // request, and so finds the leaf a full walk would find.
-        uint16_t fitW, fitH;
+        // The largest width (low half) and the largest height (high half) of a free leaf at or
+        // below the node, each on its own; 0 for a used leaf. A search skips a subtree that
+        // cannot hold the request, and so finds the leaf a full walk would find.
+        uint32_t fit;
         Node* parent;
         uintptr_t link; // FREE_LEAF, USED_LEAF, or the address of child[0] (child[1] follows)
 
         Node* Child() const { return link > USED_LEAF ? (Node*)link : nullptr; }
+        static uint32_t Fit(uint32_t w, uint32_t h) { return w | h << 16; }
     };
     static_assert(sizeof(Node) == 32);
     static constexpr uint32_t MAX_SIDE = 0xFFFF;
@@ -181,6 +188,8 @@ private:
     // The fits of the ancestors of `node`, whose own fit is set, until one keeps its fit (as then
     // do all above it): each is a split node whose other child is as it was.
     GR_SHEET_INLINE static void UpdateFitAbove(Node* node);
+    // The larger of two fits, width and height each on its own.
+    GR_SHEET_INLINE static uint32_t MaxFit(uint32_t a, uint32_t b);
 
     // A sheet of a few dozen rectangles keeps its whole tree in itself.
     IGrSheetArena<Pair, 32, 64> m_pairs;
@@ -205,10 +214,21 @@ CIGrRectangleSheet::NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t w0,
                             uint32_t x1, uint32_t y1, uint32_t w1, uint32_t h1)
 {
     Node* pair = m_pairs.Take()->node;
-    pair[0] = {Node::GUARD_VALUE, (uint16_t)x0, (uint16_t)y0, (uint16_t)w0,   (uint16_t)h0,
-               (uint16_t)w0,      (uint16_t)h0, parent,       Node::FREE_LEAF};
-    pair[1] = {Node::GUARD_VALUE, (uint16_t)x1, (uint16_t)y1, (uint16_t)w1,   (uint16_t)h1,
-               (uint16_t)w1,      (uint16_t)h1, parent,       Node::FREE_LEAF};
+    // Each node in four word stores: the guard with the corner, the size twice (rectangle and
+    // fit), the parent and the free-leaf link.
+    static_assert(std::endian::native == std::endian::little);
+    static_assert(offsetof(Node, x0) == 4 && offsetof(Node, w) == 8 && offsetof(Node, fit) == 12);
+    const auto set = [parent](Node* node, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+    {
+        const uint64_t corner = Node::GUARD_VALUE | (uint64_t)Node::Fit(x, y) << 32;
+        const uint64_t size = Node::Fit(w, h) * 0x100000001ull;
+        memcpy((char*)node, &corner, sizeof(corner));
+        memcpy((char*)node + offsetof(Node, w), &size, sizeof(size));
+        node->parent = parent;
+        node->link = Node::FREE_LEAF;
+    };
+    set(&pair[0], x0, y0, w0, h0);
+    set(&pair[1], x1, y1, w1, h1);
     return pair;
 }
 
@@ -218,17 +238,28 @@ void CIGrRectangleSheet::FreePair(Node* pair)
     m_pairs.Give(reinterpret_cast<Pair*>(pair));
 }
 
+GR_SHEET_INLINE uint32_t CIGrRectangleSheet::MaxFit(uint32_t a, uint32_t b)
+{
+#if defined(__x86_64__)
+    // b + (a - b, saturated at 0), in each 16-bit half at once.
+    const __m128i va = _mm_cvtsi32_si128((int)a), vb = _mm_cvtsi32_si128((int)b);
+    return (uint32_t)_mm_cvtsi128_si32(_mm_add_epi16(vb, _mm_subs_epu16(va, vb)));
+#else
+    const uint32_t lo = (a & 0xFFFF) > (b & 0xFFFF) ? a & 0xFFFF : b & 0xFFFF;
+    const uint32_t hi = (a >> 16) > (b >> 16) ? a >> 16 : b >> 16;
+    return lo | hi << 16;
+#endif
+}
+
 GR_SHEET_INLINE void CIGrRectangleSheet::UpdateFitAbove(Node* node)
 {
     for (node = node->parent; node; node = node->parent)
     {
         const Node* c = (const Node*)node->link;
-        const uint16_t fitW = c[0].fitW > c[1].fitW ? c[0].fitW : c[1].fitW;
-        const uint16_t fitH = c[0].fitH > c[1].fitH ? c[0].fitH : c[1].fitH;
-        if (fitW == node->fitW && fitH == node->fitH)
+        const uint32_t fit = MaxFit(c[0].fit, c[1].fit);
+        if (fit == node->fit)
             break;
-        node->fitW = fitW;
-        node->fitH = fitH;
+        node->fit = fit;
     }
 }
 
@@ -243,7 +274,8 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(uint32_t w,
     Node* node = from;
     for (;;)
     {
-        if (node->fitW >= w && node->fitH >= h)
+        const uint32_t fit = node->fit;
+        if ((fit & 0xFFFF) >= w && fit >> 16 >= h)
         {
             if (Node* c = node->Child())
             {
@@ -285,8 +317,8 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::FindRect(uint32_t 
     const uint32_t x0 = leaf->x0, y0 = leaf->y0;
     uint32_t nw = leaf->w, nh = leaf->h;
     bool isFirstChild = leaf->parent && (Node*)leaf->parent->link == leaf;
-    Node* split[2]; // the splits made, at most two
-    uint32_t otherW[2], otherH[2]; // the size of each split's second child, a free leaf
+    Node* split[2];    // the splits made, at most two
+    uint32_t other[2]; // the fit of each split's second child, a free leaf: its size
     unsigned splits = 0;
     while (nw != w || nh != h)
     {
@@ -294,15 +326,13 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::FindRect(uint32_t 
         if (h == nh || (isFirstChild && w != nw))
         {
             c = NewPair(leaf, x0, y0, w, nh, x0 + w, y0, nw - w, nh);
-            otherW[splits] = nw - w;
-            otherH[splits] = nh;
+            other[splits] = Node::Fit(nw - w, nh);
             nw = w;
         }
         else
         {
             c = NewPair(leaf, x0, y0, nw, h, x0, y0 + h, nw, nh - h);
-            otherW[splits] = nw;
-            otherH[splits] = nh - h;
+            other[splits] = Node::Fit(nw, nh - h);
             nh = h;
         }
         leaf->link = (uintptr_t)c;
@@ -310,21 +340,18 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::FindRect(uint32_t 
         leaf = c;
         isFirstChild = true;
     }
-    uint32_t fitW = w, fitH = h; // a probed leaf stays free
+    uint32_t fit = Node::Fit(w, h); // a probed leaf stays free
     if (!probe)
     {
         leaf->link = Node::USED_LEAF;
-        fitW = fitH = 0;
+        fit = 0;
     }
-    leaf->fitW = (uint16_t)fitW;
-    leaf->fitH = (uint16_t)fitH;
+    leaf->fit = fit;
     while (splits)
     {
         --splits;
-        fitW = otherW[splits] > fitW ? otherW[splits] : fitW;
-        fitH = otherH[splits] > fitH ? otherH[splits] : fitH;
-        split[splits]->fitW = (uint16_t)fitW;
-        split[splits]->fitH = (uint16_t)fitH;
+        fit = MaxFit(fit, other[splits]);
+        split[splits]->fit = fit;
     }
     UpdateFitAbove(top);
     *x = x0;
@@ -349,8 +376,7 @@ void CIGrRectangleSheet::FreeRect(Node* node)
         parent->link = Node::FREE_LEAF;
         node = parent;
     }
-    node->fitW = node->w;
-    node->fitH = node->h;
+    node->fit = Node::Fit(node->w, node->h);
     UpdateFitAbove(node);
 }
 
