@@ -40,7 +40,11 @@ void* PoolAlloc(CPool* pool, size_t requested, const char* tag)
         pool->m_freeList = freeList;
     }
     void* block = pool->m_freeList;
-    pool->m_freeList = *(void**)block;
+    void* next = *(void**)block;
+    pool->m_freeList = next;
+    // A free block was last written when it was freed, maybe long ago: the next one is fetched
+    // now, so that the next call does not wait on memory for the link it follows.
+    __builtin_prefetch(next, 1);
     return block;
 }
 

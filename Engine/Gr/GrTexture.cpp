@@ -104,7 +104,10 @@ CIGrTexture::~CIGrTexture()
 {
     if (m_releaseCallback)
         m_releaseCallback(this, m_userData);
-    m_data->RemoveOwner(this);
+    if (m_inSheetSlot & GR_TEXTURE_SLOT_SHEET_REF)
+        m_data->RemoveOwnerRecord(this);
+    else
+        m_data->RemoveOwner(this);
 }
 
 CIGrTexture* IGrTextureCreateObject(CIGrTextureData* data, int readOnly)
@@ -115,12 +118,20 @@ CIGrTexture* IGrTextureCreateObject(CIGrTextureData* data, int readOnly)
     return texture;
 }
 
-CIGrTexture* IGrTextureCreateObjectAt(void* slot, CIGrTextureData* data)
+CIGrTexture* IGrTextureCreateObjectAt(void* slot, CIGrTextureData* data, bool sheetRef)
 {
     ASSERT_TEXT(data, "data");
     CIGrTexture* texture = new (slot) CIGrTexture(data);
-    texture->m_inSheetSlot = 1;
-    data->AddOwner(texture, 0);
+    if (sheetRef)
+    {
+        texture->m_inSheetSlot = GR_TEXTURE_SLOT | GR_TEXTURE_SLOT_SHEET_REF;
+        data->AddOwnerRecord(texture, 0);
+    }
+    else
+    {
+        texture->m_inSheetSlot = GR_TEXTURE_SLOT;
+        data->AddOwner(texture, 0);
+    }
     return texture;
 }
 
@@ -188,7 +199,14 @@ void IGrTextureMakeWritable(CIGrTexture* texture)
     // The old data may lose its last reference here; the duplicate holds one on it while it is
     // still to be copied.
     old->IncRef();
-    old->RemoveOwner(texture);
+    if (texture->m_inSheetSlot & GR_TEXTURE_SLOT_SHEET_REF)
+    {
+        // The copy is the object's own: it holds a reference on it like any owner.
+        old->RemoveOwnerRecord(texture);
+        IGrTextureSheetDropDataRef(texture);
+    }
+    else
+        old->RemoveOwner(texture);
     CIGrTextureData* copy = old->Duplicate(old->GetFlags());
     texture->m_data = copy;
     copy->AddOwner(texture, 0);
@@ -264,11 +282,10 @@ CIGrTextureData::~CIGrTextureData()
     m_file = nullptr;
 }
 
-void CIGrTextureData::AddOwner(CIGrTexture* texture, int readOnly)
+void CIGrTextureData::AddOwnerRecord(CIGrTexture* texture, int readOnly)
 {
     if (!(m_flags & GR_TEXTURE_ENABLE_MODIFICATION))
         ASSERT_TEXT(!m_ownerCount, "!m_ownerCount");
-    IncRef();
     ++m_ownerCount;
     if (readOnly)
     {
@@ -277,13 +294,12 @@ void CIGrTextureData::AddOwner(CIGrTexture* texture, int readOnly)
     }
 }
 
-void CIGrTextureData::RemoveOwner(CIGrTexture* texture)
+void CIGrTextureData::RemoveOwnerRecord(CIGrTexture* texture)
 {
     if (m_readOnlyTexture == texture)
         m_readOnlyTexture = nullptr;
     ASSERT_TEXT(m_ownerCount, "m_ownerCount");
     --m_ownerCount;
-    DecRef();
 }
 
 unsigned CIGrTextureData::CalcLevels(Coord2u dims, unsigned requested) const

@@ -115,11 +115,11 @@ CIGrTexture2dData::~CIGrTexture2dData()
     --state.count;
 }
 
-void CIGrTexture2dData::RemoveOwner(CIGrTexture* texture)
+void CIGrTexture2dData::RemoveOwnerRecord(CIGrTexture* texture)
 {
     if (m_ownerCount == 1)
         IGrTextureModDropUnseen(this);
-    CIGrTextureData::RemoveOwner(texture);
+    CIGrTextureData::RemoveOwnerRecord(texture);
 }
 
 void CIGrTexture2dData::ReleaseBits()

@@ -38,18 +38,28 @@ public:
     static void operator delete(void*, void*) {}
     static void operator delete(CIGrTexture* texture, std::destroying_delete_t);
 
-    uint32_t m_inSheetSlot = 0;
+    uint32_t m_inSheetSlot = 0; // 0, or GR_TEXTURE_SLOT with GR_TEXTURE_SLOT_SHEET_REF
     CIGrTextureData* m_data;
     IGrTextureReleaseProc m_releaseCallback = nullptr;
     void* m_userData = nullptr;
 };
 static_assert(sizeof(CIGrTexture) == 40);
 
+// m_inSheetSlot: the object lives in a texture sheet's slot; and, with it, the reference on the
+// data that an owner holds is the sheet's, which keeps one for all its slots' objects while any
+// of them lives (a rectangle made and closed then costs no reference changes on the data).
+constexpr uint32_t GR_TEXTURE_SLOT = 1;
+constexpr uint32_t GR_TEXTURE_SLOT_SHEET_REF = 2;
+
 // A new object (reference count 0) registered as an owner of the data.
 CIGrTexture* IGrTextureCreateObject(CIGrTextureData* data, int readOnly);
-// The same (not read-only) in a texture sheet's slot, which IGrTextureSheetFreeSlot gives back.
-CIGrTexture* IGrTextureCreateObjectAt(void* slot, CIGrTextureData* data);
+// The same (not read-only) in a texture sheet's slot, which IGrTextureSheetFreeSlot gives back;
+// with sheetRef the object takes no reference on the data (its sheet holds one).
+CIGrTexture* IGrTextureCreateObjectAt(void* slot, CIGrTextureData* data, bool sheetRef);
 void IGrTextureSheetFreeSlot(CIGrTexture* texture);
+// The object's reference on its data is the sheet's no longer (the caller has unregistered it as
+// an owner): the sheet drops that reference when no other object of it uses it.
+void IGrTextureSheetDropDataRef(CIGrTexture* texture);
 
 // ---- Texture data -----------------------------------------------------------------------------
 
@@ -59,8 +69,20 @@ public:
     explicit CIGrTextureData(uint32_t flags);
     ~CIGrTextureData() override;
 
-    virtual void AddOwner(CIGrTexture* texture, int readOnly);
-    virtual void RemoveOwner(CIGrTexture* texture);
+    // An owner is counted and holds a reference on the data; the record forms only count it,
+    // for an owner whose reference someone else holds.
+    void AddOwner(CIGrTexture* texture, int readOnly)
+    {
+        AddOwnerRecord(texture, readOnly);
+        IncRef();
+    }
+    void RemoveOwner(CIGrTexture* texture)
+    {
+        RemoveOwnerRecord(texture);
+        DecRef();
+    }
+    void AddOwnerRecord(CIGrTexture* texture, int readOnly);
+    virtual void RemoveOwnerRecord(CIGrTexture* texture);
     virtual void ReleaseBits() = 0;
     virtual CIGrTextureData* Duplicate(uint32_t flags) = 0;
     virtual void Flush() = 0;
@@ -177,7 +199,7 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* block, size_t size);
 
-    void RemoveOwner(CIGrTexture* texture) override;
+    void RemoveOwnerRecord(CIGrTexture* texture) override;
     void ReleaseBits() override;
     CIGrTextureData* Duplicate(uint32_t flags) override;
     void Flush() override;

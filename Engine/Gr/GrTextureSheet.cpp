@@ -19,8 +19,14 @@
 #include "Base/Rtl/Pool.h"
 #include "Base/Rtl/Prop.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <new>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 // The steps of allocating a rectangle run once per rectangle: one function with them inlined
 // keeps its values in registers.
@@ -125,29 +131,37 @@ private:
 class CIGrRectangleSheet
 {
 public:
-    // One cache line. The two children of a split are made together and sit side by side.
-    struct alignas(64) Node
+    // Sides are at most 65,535 texels, so a node's rectangle and fit take 16-bit fields and a
+    // node half a cache line: the two children of a split are made together and share one line.
+    struct alignas(32) Node
     {
         static constexpr uint32_t GUARD_VALUE = 0xC4EE1C4E;
+        // The values of `link` that are not a pair of children.
+        static constexpr uintptr_t FREE_LEAF = 0, USED_LEAF = 1;
 
         uint32_t guardValue;
-        uint32_t used;
-        uint32_t x0, y0, x1, y1;
-        // The largest width and the largest height of a free leaf below (each on its own): a
-        // search skips a subtree that cannot hold the request, and so finds the leaf a full walk
-        // would find.
-        uint32_t fitW, fitH;
+        uint16_t x0, y0, w, h;
+        // The largest width (low half) and the largest height (high half) of a free leaf at or
+        // below the node, each on its own; 0 for a used leaf. A search skips a subtree that
+        // cannot hold the request, and so finds the leaf a full walk would find.
+        uint32_t fit;
         Node* parent;
-        Node* child; // child[0] and child[1]; null for a leaf
+        uintptr_t link; // FREE_LEAF, USED_LEAF, or the address of child[0] (child[1] follows)
+
+        Node* Child() const { return link > USED_LEAF ? (Node*)link : nullptr; }
+        static uint32_t Fit(uint32_t w, uint32_t h) { return w | h << 16; }
     };
-    static_assert(sizeof(Node) == 64);
+    static_assert(sizeof(Node) == 32);
+    static constexpr uint32_t MAX_SIDE = 0xFFFF;
 
     explicit CIGrRectangleSheet(Coord2u dims);
     CIGrRectangleSheet(const CIGrRectangleSheet&) = delete;
     CIGrRectangleSheet& operator=(const CIGrRectangleSheet&) = delete;
 
-    // A leaf of exactly w x h, marked used unless probing; null when none can be made.
-    GR_SHEET_INLINE Node* FindRect(uint32_t w, uint32_t h, Node* node, int probe);
+    // A leaf of exactly w x h, marked used unless probing, its corner in *x and *y; null when
+    // none can be made.
+    GR_SHEET_INLINE Node* FindRect(uint32_t w, uint32_t h, Node* node, int probe, uint32_t* x,
+                                   uint32_t* y);
     // Frees a leaf and merges free siblings upwards. The caller counts its texels back.
     void FreeRect(Node* node);
     // The tree is no longer used: its node storage outside the sheet goes back.
@@ -158,29 +172,33 @@ public:
     Node* m_root;
 
 private:
-    struct Pair
+    struct alignas(64) Pair
     {
         Node node[2];
     };
+    static_assert(sizeof(Pair) == 64);
 
-    // Two nodes side by side, of the rectangles (x0, y0, x1, y1) and (x2, y2, x3, y3).
-    GR_SHEET_INLINE Node* NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
-                                  uint32_t x2, uint32_t y2, uint32_t x3, uint32_t y3);
+    // Two free leaves side by side, of the rectangles (x0, y0, w0, h0) and (x1, y1, w1, h1).
+    GR_SHEET_INLINE Node* NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t w0, uint32_t h0,
+                                  uint32_t x1, uint32_t y1, uint32_t w1, uint32_t h1);
     void FreePair(Node* pair);
     // The first leaf below `from`, in the order of the splitting rules, that is free and holds
     // w x h; null when there is none.
     GR_SHEET_INLINE static Node* Search(uint32_t w, uint32_t h, Node* from);
-    // Fits from `node` up: unconditionally through `through` (the node whose subtree changed,
-    // splits included), then for each ancestor until one keeps its fit, as then do all above it.
-    GR_SHEET_INLINE static void UpdateFit(Node* node, const Node* through);
+    // The fits of the ancestors of `node`, whose own fit is set, until one keeps its fit (as then
+    // do all above it): each is a split node whose other child is as it was.
+    GR_SHEET_INLINE static void UpdateFitAbove(Node* node);
+    // The larger of two fits, width and height each on its own.
+    GR_SHEET_INLINE static uint32_t MaxFit(uint32_t a, uint32_t b);
 
     // A sheet of a few dozen rectangles keeps its whole tree in itself.
-    IGrSheetArena<Pair, 32, 32> m_pairs;
+    IGrSheetArena<Pair, 32, 64> m_pairs;
 };
 
 CIGrRectangleSheet::CIGrRectangleSheet(Coord2u dims)
     : m_totalTexels(dims.x * dims.y), m_freeTexels(dims.x * dims.y)
 {
+    ASSERT_TEXT(dims.x <= MAX_SIDE && dims.y <= MAX_SIDE, "dims.x <= 0xFFFF && dims.y <= 0xFFFF");
     // The root takes the first node of a pair of its own.
     m_root = NewPair(nullptr, 0, 0, dims.x, dims.y, 0, 0, 0, 0);
 }
@@ -192,12 +210,25 @@ void CIGrRectangleSheet::Release()
 }
 
 GR_SHEET_INLINE CIGrRectangleSheet::Node*
-CIGrRectangleSheet::NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
-                            uint32_t x2, uint32_t y2, uint32_t x3, uint32_t y3)
+CIGrRectangleSheet::NewPair(Node* parent, uint32_t x0, uint32_t y0, uint32_t w0, uint32_t h0,
+                            uint32_t x1, uint32_t y1, uint32_t w1, uint32_t h1)
 {
     Node* pair = m_pairs.Take()->node;
-    pair[0] = {Node::GUARD_VALUE, 0, x0, y0, x1, y1, x1 - x0, y1 - y0, parent, nullptr};
-    pair[1] = {Node::GUARD_VALUE, 0, x2, y2, x3, y3, x3 - x2, y3 - y2, parent, nullptr};
+    // Each node in four word stores: the guard with the corner, the size twice (rectangle and
+    // fit), the parent and the free-leaf link.
+    static_assert(std::endian::native == std::endian::little);
+    static_assert(offsetof(Node, x0) == 4 && offsetof(Node, w) == 8 && offsetof(Node, fit) == 12);
+    const auto set = [parent](Node* node, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+    {
+        const uint64_t corner = Node::GUARD_VALUE | (uint64_t)Node::Fit(x, y) << 32;
+        const uint64_t size = Node::Fit(w, h) * 0x100000001ull;
+        memcpy((char*)node, &corner, sizeof(corner));
+        memcpy((char*)node + offsetof(Node, w), &size, sizeof(size));
+        node->parent = parent;
+        node->link = Node::FREE_LEAF;
+    };
+    set(&pair[0], x0, y0, w0, h0);
+    set(&pair[1], x1, y1, w1, h1);
     return pair;
 }
 
@@ -207,36 +238,28 @@ void CIGrRectangleSheet::FreePair(Node* pair)
     m_pairs.Give(reinterpret_cast<Pair*>(pair));
 }
 
-GR_SHEET_INLINE void CIGrRectangleSheet::UpdateFit(Node* node, const Node* through)
+GR_SHEET_INLINE uint32_t CIGrRectangleSheet::MaxFit(uint32_t a, uint32_t b)
 {
-    for (;;)
-    {
-        if (const Node* c = node->child)
-        {
-            node->fitW = c[0].fitW > c[1].fitW ? c[0].fitW : c[1].fitW;
-            node->fitH = c[0].fitH > c[1].fitH ? c[0].fitH : c[1].fitH;
-        }
-        else if (node->used)
-            node->fitW = node->fitH = 0;
-        else
-        {
-            node->fitW = node->x1 - node->x0;
-            node->fitH = node->y1 - node->y0;
-        }
-        if (node == through)
-            break;
-        node = node->parent;
-    }
-    // Every ancestor is a split node whose other child is as it was.
+#if defined(__x86_64__)
+    // b + (a - b, saturated at 0), in each 16-bit half at once.
+    const __m128i va = _mm_cvtsi32_si128((int)a), vb = _mm_cvtsi32_si128((int)b);
+    return (uint32_t)_mm_cvtsi128_si32(_mm_add_epi16(vb, _mm_subs_epu16(va, vb)));
+#else
+    const uint32_t lo = (a & 0xFFFF) > (b & 0xFFFF) ? a & 0xFFFF : b & 0xFFFF;
+    const uint32_t hi = (a >> 16) > (b >> 16) ? a >> 16 : b >> 16;
+    return lo | hi << 16;
+#endif
+}
+
+GR_SHEET_INLINE void CIGrRectangleSheet::UpdateFitAbove(Node* node)
+{
     for (node = node->parent; node; node = node->parent)
     {
-        const Node* c = node->child;
-        const uint32_t fitW = c[0].fitW > c[1].fitW ? c[0].fitW : c[1].fitW;
-        const uint32_t fitH = c[0].fitH > c[1].fitH ? c[0].fitH : c[1].fitH;
-        if (fitW == node->fitW && fitH == node->fitH)
+        const Node* c = (const Node*)node->link;
+        const uint32_t fit = MaxFit(c[0].fit, c[1].fit);
+        if (fit == node->fit)
             break;
-        node->fitW = fitW;
-        node->fitH = fitH;
+        node->fit = fit;
     }
 }
 
@@ -245,19 +268,21 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(uint32_t w,
 {
     // A depth-first walk that climbs back through the parents: at a split node the child of
     // exactly the height asked for is tried first (rows fill before new rows open), then the
-    // other one.
-    const auto first = [h](const Node* c) { return h == c[0].y1 - c[0].y0 ? 0 : 1; };
+    // other one. Fits are those of free leaves, so a leaf that passes the fit test is free and
+    // holds the request.
+    const auto first = [h](const Node* c) { return h == c[0].h ? 0 : 1; };
     Node* node = from;
     for (;;)
     {
-        if (node->fitW >= w && node->fitH >= h)
+        const uint32_t fit = node->fit;
+        if ((fit & 0xFFFF) >= w && fit >> 16 >= h)
         {
-            if (Node* c = node->child)
+            if (Node* c = node->Child())
             {
                 node = &c[first(c)];
                 continue;
             }
-            if (!node->used && node->x1 - node->x0 >= w && node->y1 - node->y0 >= h)
+            if (node->link == Node::FREE_LEAF)
                 return node;
         }
         // Back up to the nearest split whose second choice is still to be tried.
@@ -265,7 +290,7 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(uint32_t w,
         {
             if (node == from)
                 return nullptr;
-            Node* c = node->parent->child;
+            Node* c = (Node*)node->parent->link;
             const int f = first(c);
             if (node == &c[f])
             {
@@ -278,31 +303,59 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(uint32_t w,
 }
 
 GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrRectangleSheet::FindRect(uint32_t w, uint32_t h,
-                                                                       Node* node, int probe)
+                                                                       Node* node, int probe,
+                                                                       uint32_t* x, uint32_t* y)
 {
     Node* leaf = Search(w, h, node);
     if (!leaf)
         return nullptr;
-    // A leaf that holds the request yields it after at most two splits.
+    // A leaf that holds the request yields it after at most two splits. The rectangle being cut
+    // and the fits of the new nodes are worked out here, not read back from the nodes just
+    // written: their cache lines may still be on their way, and a read that cannot be served
+    // from the pending writes waits for them.
     Node* const top = leaf;
-    for (;;)
+    const uint32_t x0 = leaf->x0, y0 = leaf->y0;
+    uint32_t nw = leaf->w, nh = leaf->h;
+    bool isFirstChild = leaf->parent && (Node*)leaf->parent->link == leaf;
+    Node* split[2];    // the splits made, at most two
+    uint32_t other[2]; // the fit of each split's second child, a free leaf: its size
+    unsigned splits = 0;
+    while (nw != w || nh != h)
     {
-        const uint32_t nw = leaf->x1 - leaf->x0;
-        const uint32_t nh = leaf->y1 - leaf->y0;
-        if (nw == w && nh == h)
-            break;
-        const bool isFirstChild = leaf->parent && leaf->parent->child == leaf;
+        Node* c;
         if (h == nh || (isFirstChild && w != nw))
-            leaf->child = NewPair(leaf, leaf->x0, leaf->y0, leaf->x0 + w, leaf->y1, leaf->x0 + w,
-                                  leaf->y0, leaf->x1, leaf->y1);
+        {
+            c = NewPair(leaf, x0, y0, w, nh, x0 + w, y0, nw - w, nh);
+            other[splits] = Node::Fit(nw - w, nh);
+            nw = w;
+        }
         else
-            leaf->child = NewPair(leaf, leaf->x0, leaf->y0, leaf->x1, leaf->y0 + h, leaf->x0,
-                                  leaf->y0 + h, leaf->x1, leaf->y1);
-        leaf = leaf->child;
+        {
+            c = NewPair(leaf, x0, y0, nw, h, x0, y0 + h, nw, nh - h);
+            other[splits] = Node::Fit(nw, nh - h);
+            nh = h;
+        }
+        leaf->link = (uintptr_t)c;
+        split[splits++] = leaf;
+        leaf = c;
+        isFirstChild = true;
     }
+    uint32_t fit = Node::Fit(w, h); // a probed leaf stays free
     if (!probe)
-        leaf->used = 1;
-    UpdateFit(leaf, top); // the leaf taken and the splits on its path
+    {
+        leaf->link = Node::USED_LEAF;
+        fit = 0;
+    }
+    leaf->fit = fit;
+    while (splits)
+    {
+        --splits;
+        fit = MaxFit(fit, other[splits]);
+        split[splits]->fit = fit;
+    }
+    UpdateFitAbove(top);
+    *x = x0;
+    *y = y0;
     return leaf;
 }
 
@@ -311,19 +364,20 @@ void CIGrRectangleSheet::FreeRect(Node* node)
     for (;;)
     {
         ASSERT_TEXT(node->guardValue == Node::GUARD_VALUE, "node->guardValue == Node::GUARD_VALUE");
-        ASSERT_TEXT(!node->child, "!node->child[0] && !node->child[1]");
-        node->used = 0;
+        ASSERT_TEXT(node->link <= Node::USED_LEAF, "!node->child[0] && !node->child[1]");
+        node->link = Node::FREE_LEAF;
         Node* parent = node->parent;
         if (!parent)
             break;
-        const Node* sibling = &parent->child[parent->child == node ? 1 : 0];
-        if (sibling->child || sibling->used)
+        Node* c = (Node*)parent->link;
+        if (c[c == node ? 1 : 0].link != Node::FREE_LEAF)
             break;
-        FreePair(parent->child);
-        parent->child = nullptr;
+        FreePair(c);
+        parent->link = Node::FREE_LEAF;
         node = parent;
     }
-    UpdateFit(node, node);
+    node->fit = Node::Fit(node->w, node->h);
+    UpdateFitAbove(node);
 }
 
 // ---- Sheets -----------------------------------------------------------------------------------
@@ -373,7 +427,8 @@ public:
     CIGrTexture* GetTexture() { return m_texture ? m_texture : MakeTexture(); }
     CIGrTexture* MakeTexture();
     // FindRect, after the rectangles waiting to go back have gone back.
-    GR_SHEET_INLINE CIGrRectangleSheet::Node* FindRect(uint32_t w, uint32_t h, int probe);
+    GR_SHEET_INLINE CIGrRectangleSheet::Node* FindRect(uint32_t w, uint32_t h, int probe,
+                                                       uint32_t* x, uint32_t* y);
     void TakeBackQueued();
     // The leaf of a rectangle of dims (its texels taken, the sheet texture made), null when none
     // is free.
@@ -390,12 +445,18 @@ public:
     void GiveBack(CIGrTextureSheetAlloc* record, bool queue);
     // A slot whose texture object is gone, its rectangle given back with it (release) or before.
     void DropSlot(IGrSheetSlot* slot, bool release);
+    // One object less holds its reference on m_slotData through the sheet.
+    void DropSlotDataUser();
 
     uint32_t m_flags;
     unsigned m_format;
     CIGrTexture* m_texture = nullptr;
     uint32_t m_retired = 0;
     uint32_t m_liveSlots = 0;
+    // The data on which the sheet holds one reference for the objects of its slots that use it
+    // (the sheet texture's data when the first of them was made), and their count.
+    CIGrTextureData* m_slotData = nullptr;
+    uint32_t m_slotDataUsers = 0;
     IGrSheetSlot* m_queued = nullptr; // rectangles whose leaves are still to go back
     CIGrRectangleSheet m_rects;
     IGrSheetArena<IGrSheetSlot, 24, 32> m_slots;
@@ -469,7 +530,7 @@ CIGrTexture* CIGrTextureSheet::MakeTexture()
 {
     CIGrTexture2dData* data = new CIGrTexture2dData(m_flags | GR_TEXTURE_ENABLE_MODIFICATION);
     const CIGrRectangleSheet::Node* root = m_rects.m_root;
-    data->m_dims = {root->x1 - root->x0, root->y1 - root->y0};
+    data->m_dims = {root->w, root->h};
     data->m_format = m_format;
     data->m_levels = data->CalcLevels(data->m_dims, (m_flags & GR_TEXTURE_NO_MIPMAP) ? 1 : 0);
     data->m_ready = 1;
@@ -489,12 +550,12 @@ void CIGrTextureSheet::TakeBackQueued()
     }
 }
 
-GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrTextureSheet::FindRect(uint32_t w, uint32_t h,
-                                                                     int probe)
+GR_SHEET_INLINE CIGrRectangleSheet::Node*
+CIGrTextureSheet::FindRect(uint32_t w, uint32_t h, int probe, uint32_t* x, uint32_t* y)
 {
     if (m_queued)
         TakeBackQueued();
-    return m_rects.FindRect(w, h, m_rects.m_root, probe);
+    return m_rects.FindRect(w, h, m_rects.m_root, probe, x, y);
 }
 
 GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrTextureSheet::Allocate(Coord2u dims, ImgRect* rect)
@@ -503,11 +564,12 @@ GR_SHEET_INLINE CIGrRectangleSheet::Node* CIGrTextureSheet::Allocate(Coord2u dim
     const uint32_t texels = dims.x * dims.y;
     if (texels > m_rects.m_freeTexels)
         return nullptr;
-    CIGrRectangleSheet::Node* node = FindRect(dims.x, dims.y, 0);
+    uint32_t x, y;
+    CIGrRectangleSheet::Node* node = FindRect(dims.x, dims.y, 0, &x, &y);
     if (!node)
         return nullptr;
     m_rects.m_freeTexels -= texels;
-    *rect = {node->x0, node->y0, node->x1, node->y1};
+    *rect = {x, y, x + dims.x, y + dims.y};
     GetTexture();
     return node;
 }
@@ -517,8 +579,17 @@ GR_SHEET_INLINE CIGrTexture* CIGrTextureSheet::MakeObject(CIGrRectangleSheet::No
 {
     IGrSheetSlot* slot = m_slots.Take();
     ++m_liveSlots;
+    CIGrTextureData* data = m_texture->m_data;
+    if (!m_slotDataUsers)
+    {
+        m_slotData = data;
+        data->IncRef();
+    }
+    // An object made after the sheet texture's data was replaced holds its own reference.
+    const bool sheetRef = data == m_slotData;
+    m_slotDataUsers += sheetRef;
     slot->record = {this, node, texels};
-    CIGrTexture* texture = IGrTextureCreateObjectAt(slot->texture, m_texture->m_data);
+    CIGrTexture* texture = IGrTextureCreateObjectAt(slot->texture, data, sheetRef);
     IGrTextureSetReleaseCallback(texture, IGrTextureSheetReleaseProc, &slot->record);
     return texture;
 }
@@ -541,6 +612,16 @@ void CIGrTextureSheet::GiveBack(CIGrTextureSheetAlloc* record, bool queue)
     }
     record->m_node = nullptr;
     m_rects.FreeRect(node);
+}
+
+void CIGrTextureSheet::DropSlotDataUser()
+{
+    ASSERT_TEXT(m_slotDataUsers, "m_slotDataUsers");
+    if (--m_slotDataUsers)
+        return;
+    CIGrTextureData* data = m_slotData;
+    m_slotData = nullptr;
+    data->DecRef();
 }
 
 void CIGrTextureSheet::DropSlot(IGrSheetSlot* slot, bool release)
@@ -616,7 +697,8 @@ int GrTextureSheetCanFit(HGrTextureSheet sheetHandle, Coord2u dims)
         return 0;
     if (texels >= rects.m_totalTexels >> 2)
         return 1;
-    CIGrRectangleSheet::Node* node = sheet->FindRect(dims.x, dims.y, 1);
+    uint32_t x, y;
+    CIGrRectangleSheet::Node* node = sheet->FindRect(dims.x, dims.y, 1, &x, &y);
     if (!node)
         return 0;
     rects.FreeRect(node); // merges the probe's splits back; the node was never used
@@ -693,8 +775,19 @@ void IGrTextureSheetFreeSlot(CIGrTexture* texture)
                          texture->m_userData == &slot->record;
     if (release)
         texture->m_releaseCallback = nullptr;
+    const bool sheetRef = texture->m_inSheetSlot & GR_TEXTURE_SLOT_SHEET_REF;
     texture->~CIGrTexture();
+    if (sheetRef)
+        sheet->DropSlotDataUser();
     sheet->DropSlot(slot, release);
+}
+
+void IGrTextureSheetDropDataRef(CIGrTexture* texture)
+{
+    ASSERT_TEXT(texture->m_inSheetSlot & GR_TEXTURE_SLOT_SHEET_REF,
+                "m_inSheetSlot & GR_TEXTURE_SLOT_SHEET_REF");
+    texture->m_inSheetSlot &= ~GR_TEXTURE_SLOT_SHEET_REF;
+    reinterpret_cast<IGrSheetSlot*>(texture)->record.m_sheet->DropSlotDataUser();
 }
 
 CIGrTextureSheetAlloc* IGrTextureSheetAllocOf(CIGrTexture* texture)

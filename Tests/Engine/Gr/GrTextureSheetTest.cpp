@@ -453,4 +453,85 @@ TEST_F(GrTextureSheet, HandleTexturesOutliveTheirSheet)
     EXPECT_EQ(IGrTextureGetCount(), 0u);
 }
 
+// Sides up to 65,535 texels hold rectangles to the last texel; a wider sheet is refused.
+TEST_F(GrTextureSheet, SidesUpTo65535)
+{
+    const HGrTextureSheet sheet = GrTextureSheetCreate({65535, 4});
+    ImgRect r;
+    const HGrTexture a = GrTextureSheetAlloc(sheet, {65534, 4}, &r);
+    EXPECT_TRUE(SameRect(r, {0, 0, 65534, 4}));
+    const HGrTexture b = GrTextureSheetAlloc(sheet, {1, 4}, &r);
+    EXPECT_TRUE(SameRect(r, {65534, 0, 65535, 4}));
+    EXPECT_FALSE(GrTextureSheetAlloc(sheet, {1, 1}, &r));
+    EXPECT_EQ(GrTextureSheetIsFull(sheet), 1);
+    HandleClose(a);
+    const HGrTexture c = GrTextureSheetAlloc(sheet, {65534, 2}, &r);
+    EXPECT_TRUE(SameRect(r, {0, 0, 65534, 2}));
+    HandleClose(b);
+    HandleClose(c);
+    HandleClose(sheet);
+    EXPECT_DEATH(GrTextureSheetCreate({65536, 4}), "dims.x <= 0xFFFF");
+}
+
+// A modification gives the texture it is made through data of its own (copy on write): a
+// rectangle's texture leaves the sheet's data, the sheet's own texture takes the sheet to a new
+// data that later rectangles share. Every data object lives as long as a texture uses it, and
+// goes with the last one, whatever the order of closing.
+TEST_F(GrTextureSheet, CopiedDataLivesWhileItsTexturesDo)
+{
+    void** bits = ImgMemAlloc(GR_FORMAT_ARGB4444, {16, 16}, 1, nullptr);
+    memset(bits[0], 0x5A, 16 * 16 * 2);
+    for (const bool sheetFirst : {true, false})
+    {
+        SCOPED_TRACE(sheetFirst);
+        CIGrTextureSheet* sheet =
+            IGrTextureSheetCreate({64, 64}, GR_FORMAT_ARGB4444, GR_TEXTURE_NO_MIPMAP);
+        // Handles of their own for the textures, as a caller would make them.
+        const auto alloc = [&]
+        {
+            ImgRect r;
+            CIGrTexture* t = IGrTextureSheetAllocBits(sheet, {16, 16}, bits, GR_FORMAT_ARGB4444,
+                                                      {16, 16}, 1, &r);
+            EXPECT_TRUE(t);
+            const HGrTexture h = HandleCreate<HGrTexture>(t);
+            IGrTextureRelease(t);
+            return h;
+        };
+        const auto id = [](HGrTexture t) { return IGrTextureGetId(IGrTextureFromHandle(t)); };
+        const HGrTexture a = alloc(), b = alloc();
+        const HGrTexture whole = HandleCreate<HGrTexture>(IGrTextureSheetGetTextureObject(sheet));
+        const uint32_t sheetId = id(whole);
+        GrTextureAdjust(a, 0.1f, 1, 0, 1, 1);
+        EXPECT_NE(id(a), sheetId);
+        EXPECT_EQ(id(b), sheetId);
+        EXPECT_EQ(IGrTextureGetCount(), 2u);
+        GrTextureAdjust(whole, 0.1f, 1, 0, 1, 1);
+        const uint32_t newId = id(whole);
+        EXPECT_NE(newId, sheetId);
+        EXPECT_EQ(IGrTextureGetCount(), 3u);
+        const HGrTexture c = alloc();
+        EXPECT_EQ(id(c), newId);
+        if (sheetFirst)
+            IGrTextureSheetDestroy(sheet);
+        HandleClose(whole);
+        HandleClose(b); // the last user of the sheet's first data
+        EXPECT_EQ(IGrTextureGetCount(), 2u);
+        HandleClose(a);
+        EXPECT_EQ(IGrTextureGetCount(), 1u);
+        EXPECT_EQ(id(c), newId);
+        HandleClose(c);
+        if (!sheetFirst)
+        {
+            // The sheet still holds its texture, and new rectangles share it.
+            EXPECT_EQ(IGrTextureGetCount(), 1u);
+            const HGrTexture d = alloc();
+            EXPECT_EQ(id(d), newId);
+            IGrTextureSheetDestroy(sheet);
+            HandleClose(d);
+        }
+        EXPECT_EQ(IGrTextureGetCount(), 0u);
+    }
+    MemFree(bits);
+}
+
 } // namespace
