@@ -92,35 +92,45 @@ ISegment IReadSegment(const uint16_t* p)
 }
 
 // The word after a whole or nested string that starts at p (its end word included).
-const uint16_t* ISkipString(const uint16_t* p)
+// Steps *p over what stands between segments (concatenation words and literal runs), copying it
+// to `copy` when one is given. True when *p is then at a segment; false once the string's end word
+// is passed (and copied).
+bool IToSegment(const uint16_t** at, TArray<uint16_t>* copy)
 {
+    const uint16_t* p = *at;
     for (;;)
     {
-        switch (*p)
+        const uint16_t* from = p;
+        const bool end = *p == TERM_FINAL || *p == TERM_INTERMEDIATE;
+        if (end || *p == CONCAT_CODED)
+            ++p;
+        else if (*p == CONCAT_LITERAL)
+            p = ISkipRun(p + 1);
+        else
+            break;
+        if (copy)
+            copy->Append(from, (unsigned)(p - from));
+        if (end)
         {
-            case TERM_FINAL:
-            case TERM_INTERMEDIATE: return p + 1;
-            case CONCAT_CODED: ++p; continue;
-            case CONCAT_LITERAL: p = ISkipRun(p + 1); continue;
-            default: p = IReadSegment(p).end; continue;
+            *at = p;
+            return false;
         }
     }
+    *at = p;
+    return true;
+}
+
+const uint16_t* ISkipString(const uint16_t* p)
+{
+    while (IToSegment(&p, nullptr))
+        p = IReadSegment(p).end;
+    return p;
 }
 
 // True when the string at p has a segment at its own level (literal runs nest nothing).
 bool IHoldsSegment(const uint16_t* p)
 {
-    for (;;)
-    {
-        switch (*p)
-        {
-            case TERM_FINAL:
-            case TERM_INTERMEDIATE: return false;
-            case CONCAT_CODED: ++p; continue;
-            case CONCAT_LITERAL: p = ISkipRun(p + 1); continue;
-            default: return true;
-        }
-    }
+    return IToSegment(&p, nullptr);
 }
 
 bool INestedHoldsSegment(const ISegment& seg)
@@ -135,16 +145,8 @@ bool INestedHoldsSegment(const ISegment& seg)
 
 const uint16_t* ICollect(const uint16_t* p, TArray<uint32_t>* ids)
 {
-    for (;;)
+    while (IToSegment(&p, nullptr))
     {
-        switch (*p)
-        {
-            case TERM_FINAL:
-            case TERM_INTERMEDIATE: return p + 1;
-            case CONCAT_CODED: ++p; continue;
-            case CONCAT_LITERAL: p = ISkipRun(p + 1); continue;
-            default: break;
-        }
         const ISegment seg = IReadSegment(p);
         bool nestedSegments = false;
         for (const uint16_t* q = seg.params; q < seg.end; q = ISkipParam(q))
@@ -157,20 +159,13 @@ const uint16_t* ICollect(const uint16_t* p, TArray<uint32_t>* ids)
             ids->Add(seg.id);
         p = seg.end;
     }
+    return p;
 }
 
 const uint16_t* IFindKey(const uint16_t* p, uint32_t id, uint64_t* key)
 {
-    for (;;)
+    while (IToSegment(&p, nullptr))
     {
-        switch (*p)
-        {
-            case TERM_FINAL:
-            case TERM_INTERMEDIATE: return p + 1;
-            case CONCAT_CODED: ++p; continue;
-            case CONCAT_LITERAL: p = ISkipRun(p + 1); continue;
-            default: break;
-        }
         const ISegment seg = IReadSegment(p);
         if (seg.id == id)
             *key = seg.key;
@@ -179,6 +174,7 @@ const uint16_t* IFindKey(const uint16_t* p, uint32_t id, uint64_t* key)
                 IFindKey(q + 1, id, key);
         p = seg.end;
     }
+    return p;
 }
 
 // ---- Filling placeholders ---------------------------------------------------------------------
@@ -291,22 +287,8 @@ struct ISubst
 const uint16_t* ISubstString(ISubst* s, const uint16_t* p, bool* holds)
 {
     *holds = false;
-    for (;;)
+    while (IToSegment(&p, s->dest))
     {
-        switch (*p)
-        {
-            case TERM_FINAL:
-            case TERM_INTERMEDIATE: s->dest->Add(*p); return p + 1;
-            case CONCAT_CODED: s->dest->Add(*p++); continue;
-            case CONCAT_LITERAL:
-            {
-                const uint16_t* end = ISkipRun(p + 1);
-                s->dest->Append(p, (unsigned)(end - p));
-                p = end;
-                continue;
-            }
-            default: break;
-        }
         const ISegment seg = IReadSegment(p);
         p = seg.end;
         const bool nestedSegments = INestedHoldsSegment(seg);
@@ -346,6 +328,7 @@ const uint16_t* ISubstString(ISubst* s, const uint16_t* p, bool* holds)
         if (s->replaced != replacedBefore && !nestedHolds)
             s->ids->Add(seg.id);
     }
+    return p;
 }
 
 // ---- Repeated ids -----------------------------------------------------------------------------
@@ -353,22 +336,8 @@ const uint16_t* ISubstString(ISubst* s, const uint16_t* p, bool* holds)
 const uint16_t* IDropRepeats(const uint16_t* p, TArray<uint16_t>* dest, TArray<uint32_t>* outer,
                              unsigned* dropped)
 {
-    for (;;)
+    while (IToSegment(&p, dest))
     {
-        switch (*p)
-        {
-            case TERM_FINAL:
-            case TERM_INTERMEDIATE: dest->Add(*p); return p + 1;
-            case CONCAT_CODED: dest->Add(*p++); continue;
-            case CONCAT_LITERAL:
-            {
-                const uint16_t* end = ISkipRun(p + 1);
-                dest->Append(p, (unsigned)(end - p));
-                p = end;
-                continue;
-            }
-            default: break;
-        }
         const ISegment seg = IReadSegment(p);
         p = seg.end;
         bool repeated = false;
@@ -400,6 +369,7 @@ const uint16_t* IDropRepeats(const uint16_t* p, TArray<uint16_t>* dest, TArray<u
         }
         outer->Pop();
     }
+    return p;
 }
 
 // ---- Encode-substitute ------------------------------------------------------------------------
@@ -414,22 +384,8 @@ struct IEncodeSubst
 
 const uint16_t* IEncodeString(const IEncodeSubst* s, const uint16_t* p)
 {
-    for (;;)
+    while (IToSegment(&p, s->dest))
     {
-        switch (*p)
-        {
-            case TERM_FINAL:
-            case TERM_INTERMEDIATE: s->dest->Add(*p); return p + 1;
-            case CONCAT_CODED: s->dest->Add(*p++); continue;
-            case CONCAT_LITERAL:
-            {
-                const uint16_t* end = ISkipRun(p + 1);
-                s->dest->Append(p, (unsigned)(end - p));
-                p = end;
-                continue;
-            }
-            default: break;
-        }
         const ISegment seg = IReadSegment(p);
         p = seg.end;
         s->dest->Append(seg.start, (unsigned)(seg.params - seg.start));
@@ -461,6 +417,7 @@ const uint16_t* IEncodeString(const IEncodeSubst* s, const uint16_t* p)
             q = next;
         }
     }
+    return p;
 }
 
 } // namespace
