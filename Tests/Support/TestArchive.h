@@ -1,6 +1,7 @@
 // A data archive in a test's temporary folder as the program's default archive, for tests of what
 // opens files by archive name (string files fetched late through a download function): files put
-// in by id are ready to read at once. Header-only; the user links BaseRtlExe.
+// in by id are ready to read at once; and any archive's file read whole by id. Header-only; the
+// user links BaseRtlExe.
 //
 // The default archive changes only outside any property context, so Open and the destructor take
 // the calling thread's context off for that moment and put it back.
@@ -16,6 +17,21 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The bytes of a file of `archive` by id and stream; empty when it has none.
+inline std::vector<uint8_t> ReadArchiveFile(HArchive archive, uint32_t id, unsigned stream = 0)
+{
+    unsigned error = 0;
+    HFile file = FileOpenArchiveId(archive, id, stream, FILE_OPEN_READ, &error);
+    if (!file)
+        return {};
+    unsigned bytes = 0;
+    const uint8_t* data = (const uint8_t*)FileLockData(file, &bytes);
+    std::vector<uint8_t> out(data, data + bytes);
+    FileUnlockData(file, data);
+    HandleClose(file);
+    return out;
+}
 
 class CTestArchive
 {

@@ -14,6 +14,7 @@
 #include "Net/FileCli/FileCli.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/Realm/RealmFileServer.h"
+#include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -184,19 +185,7 @@ protected:
         return WaitUntil([&] { return FileCliGetTaskState(sequence) == FILECLI_STATE_COMPLETE; }, ms);
     }
 
-    Bytes Read(uint32_t id, unsigned stream = 0)
-    {
-        unsigned error = 0;
-        HFile file = FileOpenArchiveId(m_archive, id, stream, FILE_OPEN_READ, &error);
-        if (!file)
-            return {};
-        unsigned bytes = 0;
-        const uint8_t* data = (const uint8_t*)FileLockData(file, &bytes);
-        Bytes out(data, data + bytes);
-        FileUnlockData(file, data);
-        HandleClose(file);
-        return out;
-    }
+    Bytes Read(uint32_t id, unsigned stream = 0) { return ReadArchiveFile(m_archive, id, stream); }
 
     std::pair<uint32_t, uint32_t> Links(uint32_t id)
     {

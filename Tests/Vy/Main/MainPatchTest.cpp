@@ -16,6 +16,7 @@
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/Realm/RealmFileServer.h"
+#include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/Const/ConstSmall.h"
@@ -153,20 +154,6 @@ protected:
         ExeIoShutdown();
     }
 
-    static Bytes Read(HArchive archive, uint32_t id, unsigned stream = 0)
-    {
-        unsigned error = 0;
-        HFile file = FileOpenArchiveId(archive, id, stream, FILE_OPEN_READ, &error);
-        if (!file)
-            return {};
-        unsigned bytes = 0;
-        const uint8_t* data = (const uint8_t*)FileLockData(file, &bytes);
-        Bytes out(data, data + bytes);
-        FileUnlockData(file, data);
-        HandleClose(file);
-        return out;
-    }
-
     static std::pair<uint32_t, uint32_t> Links(HArchive archive, uint32_t id)
     {
         uint32_t lo = 0, hi = 0;
@@ -227,17 +214,17 @@ TEST_F(MainPatch, FillsAFreshArchiveWithTheManifestsFilesAndLogsItsProgress)
         {
             // Every file verified and linked under its base id; the image expanded.
             const Bytes atex = files.at(a + 1);
-            const Bytes image = Read(archive, a + 1);
+            const Bytes image = ReadArchiveFile(archive, a + 1);
             EXPECT_GT(image.size(), atex.size());
             EXPECT_TRUE(std::equal(atex.begin(), atex.end(), image.begin()));
             EXPECT_EQ(Links(archive, a + 1), std::make_pair(a, a + 1));
-            EXPECT_EQ(Read(archive, 900101), files.at(900101));
-            EXPECT_EQ(Read(archive, b), files.at(b));
-            EXPECT_EQ(Read(archive, c + 2), newC);
+            EXPECT_EQ(ReadArchiveFile(archive, 900101), files.at(900101));
+            EXPECT_EQ(ReadArchiveFile(archive, b), files.at(b));
+            EXPECT_EQ(ReadArchiveFile(archive, c + 2), newC);
             EXPECT_EQ(Links(archive, c + 2), std::make_pair(c, c + 2));
             EXPECT_FALSE(FileIdExists(archive, c + 1, 0));
             EXPECT_FALSE(FileIdExists(archive, (c + 1) | kKept, 0));
-            EXPECT_EQ(Read(archive, d + 1), files.at(d + 1));
+            EXPECT_EQ(ReadArchiveFile(archive, d + 1), files.at(d + 1));
             // The old version nobody asked for is kept under kept ids.
             EXPECT_FALSE(FileIdExists(archive, 900200, 0));
             EXPECT_EQ(Links(archive, 900201 | kKept), std::make_pair(900200 | kKept, 900201 | kKept));
@@ -300,10 +287,10 @@ TEST_F(MainPatch, SavedCopiesAreExpandedWithoutDownloading)
     Inspect(
         [&](HArchive archive)
         {
-            EXPECT_EQ(Read(archive, a + 1), fileA);
+            EXPECT_EQ(ReadArchiveFile(archive, a + 1), fileA);
             EXPECT_EQ(Links(archive, a + 1), std::make_pair(a, a + 1));
             EXPECT_FALSE(FileIdExists(archive, a + 1, 255));
-            EXPECT_EQ(Read(archive, b + 1), fileB);
+            EXPECT_EQ(ReadArchiveFile(archive, b + 1), fileB);
         });
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {{kTable, 0}, {b + 1, 0}};
     EXPECT_EQ(m_server.Requests(), expected);
