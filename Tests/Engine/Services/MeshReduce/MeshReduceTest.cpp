@@ -69,7 +69,8 @@ void IFlatGrid(unsigned n, std::vector<ReducePoint>* points, std::vector<uint16_
         }
 }
 
-// The eight faces of an octahedron, counter-clockwise seen from outside.
+// The eight faces of an octahedron, counter-clockwise seen from outside: no collapse keeps its
+// faces facing out.
 void IOctahedron(std::vector<ReducePoint>* points, std::vector<uint16_t>* indices)
 {
     *points = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -162,24 +163,18 @@ TEST(MeshReduce, CoLocatedCopiesCollapseTogether)
     EXPECT_LT(out.Count(), indices.size());
 }
 
-TEST(MeshReduce, DegenerateAndRepeatedFacesAreWrittenOnce)
+TEST(MeshReduce, FlatGridWithoutLimitBecomesItsOutline)
 {
-    // A tetrahedron-like fan whose collapse of the apex onto a base vertex leaves two faces with
-    // the same three vertices; each output face is distinct and none is degenerate.
+    // Moves along the plane and along the straight borders cost nothing, so everything goes but
+    // the four corners; the faces that became degenerate on the way are gone.
     std::vector<ReducePoint> points;
     std::vector<uint16_t> indices;
-    IOctahedron(&points, &indices);
+    IFlatGrid(4, &points, &indices);
     const std::vector<uint16_t> out = IReduceToError(points, indices, 1e30f);
-    ASSERT_EQ(out.size() % 3, 0u);
-    std::set<std::vector<uint16_t>> seen;
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(std::set<uint16_t>(out.begin(), out.end()), (std::set<uint16_t>{0, 4, 20, 24}));
     for (size_t i = 0; i < out.size(); i += 3)
-    {
-        std::vector<uint16_t> f = {out[i], out[i + 1], out[i + 2]};
-        EXPECT_TRUE(f[0] != f[1] && f[1] != f[2] && f[2] != f[0]);
-        std::sort(f.begin(), f.end());
-        EXPECT_TRUE(seen.insert(f).second);
-    }
-    EXPECT_LT(out.size(), indices.size());
+        EXPECT_TRUE(out[i] != out[i + 1] && out[i + 1] != out[i + 2] && out[i + 2] != out[i]);
 }
 
 // Normals of the original mesh at its vertices (area-weighted face normals).
