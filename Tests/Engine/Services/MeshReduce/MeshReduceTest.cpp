@@ -163,14 +163,15 @@ TEST(MeshReduce, CoLocatedCopiesCollapseTogether)
     EXPECT_LT(out.Count(), indices.size());
 }
 
-TEST(MeshReduce, FlatGridWithoutLimitBecomesItsOutline)
+TEST(MeshReduce, FlatGridBecomesItsOutline)
 {
-    // Moves along the plane and along the straight borders cost nothing, so everything goes but
-    // the four corners; the faces that became degenerate on the way are gone.
+    // Moves along the plane and along the straight borders cost nothing, moving a corner off both
+    // its borders a lot: everything goes but the four corners, and the faces that became
+    // degenerate on the way are gone.
     std::vector<ReducePoint> points;
     std::vector<uint16_t> indices;
     IFlatGrid(4, &points, &indices);
-    const std::vector<uint16_t> out = IReduceToError(points, indices, 1e30f);
+    const std::vector<uint16_t> out = IReduceToError(points, indices, 1.0f);
     ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(std::set<uint16_t>(out.begin(), out.end()), (std::set<uint16_t>{0, 4, 20, 24}));
     for (size_t i = 0; i < out.size(); i += 3)
