@@ -1,6 +1,12 @@
 // Edge-collapse mesh reduction under position and texture-coordinate quadrics.
+//
+// Faces keep their slots; each face knows the edge record of each of its three sides, and each
+// vertex the list of its corners, so edges are found by walking the few faces around a vertex
+// instead of through a table. The queue holds lower bounds: a cost that rose is put right when
+// its edge reaches the top, a cost that fell is queued again at once. The validity of a collapse
+// (faces turned over or flattened, texture area lost) only ever raises a cost, so it is judged
+// when an edge reaches the top, on the mesh as it then stands.
 #include "Engine/Services/MeshReduce/MeshReduce.h"
-#include "Engine/Services/MeshReduce/MeshReduceLocal.h"
 #include "Engine/Services/MeshReduce/MeshReduceQuadric.h"
 
 #include "Base/Rtl/Err.h"
@@ -17,7 +23,6 @@ namespace
 constexpr uint32_t MR_NONE = 0xFFFFFFFFu;
 constexpr float MR_INFINITY = std::numeric_limits<float>::infinity();
 
-
 enum : uint8_t
 {
     MR_EDGE_BORDER = 2,
@@ -26,13 +31,39 @@ enum : uint8_t
 
 struct MrEdge
 {
-    uint32_t v0, v1;   // v0 < v1
-    float priority;
+    uint32_t v0, v1;   // v0 < v1; MR_NONE when the record is free
+    float cost;        // the quadric cost, kept current
+    float key;         // the key of the edge's entry in the queue
     uint32_t collapse; // the vertex the collapse removes
-    uint32_t heapIndex;
-    uint32_t uses;     // faces that hold the edge
+    uint32_t gen;      // the queue entry of this generation is the edge's own
+    uint32_t uses;     // face sides that are this edge
     uint32_t stamp;
     uint8_t flags;
+};
+
+struct MrVertex
+{
+    Vec3 pos;
+    Vec2 uv;
+    MeshReduceQuadric q;
+    MeshReduceUvQuadric u;
+    Vec3 surface;        // summed normals of the input faces the vertex stands for
+    uint32_t cornerHead; // the vertex's corner list
+    uint32_t group;      // twin group, MR_NONE for none
+    uint8_t locked, dead;
+};
+
+struct MrCorner
+{
+    uint32_t vertex;
+    uint32_t edge; // the side from this corner to the next one of its face
+    uint32_t next, prev;
+};
+
+struct MrEntry
+{
+    float key;
+    uint32_t edge, gen;
 };
 
 Vec3 ISub(const Vec3& a, const Vec3& b)
@@ -48,14 +79,6 @@ Vec3 ICross(const Vec3& a, const Vec3& b)
 float IDot(const Vec3& a, const Vec3& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-float ITableLength(const Vec3& v)
-{
-    float sq = IDot(v, v);
-    if (!(sq > 0))
-        return 0;
-    return MathSqrt(&sq);
 }
 
 float ITexArea(const Vec2& a, const Vec2& b, const Vec2& c)
@@ -75,45 +98,44 @@ public:
     void Write(TArray<uint16_t>* out) const;
 
 private:
-    // Faces and corners.
-    bool FaceAlive(uint32_t f) const { return m_faceAlive[f] != 0; }
-    static uint64_t FaceKey(uint32_t a, uint32_t b, uint32_t c);
-    void LinkCorner(uint32_t corner, uint32_t vertex);
-    void UnlinkCorner(uint32_t corner);
-    void RemoveFace(uint32_t f);
-    void MoveFace(uint32_t corner, uint32_t v, uint32_t u);
-
-    // Edges.
-    static uint64_t EdgeKey(uint32_t a, uint32_t b) { return a < b ? (uint64_t)a << 16 | b : (uint64_t)b << 16 | a; }
-    uint32_t FindEdge(uint32_t a, uint32_t b) const { return m_edgeMap.Find(EdgeKey(a, b)); }
-    uint32_t AcquireEdge(uint32_t a, uint32_t b);
-    void ReleaseEdge(uint32_t a, uint32_t b);
-
-    // Heap of edges, smallest priority first.
-    void HeapPush(uint32_t e);
-    void HeapRemove(uint32_t e);
-    void HeapUpdate(uint32_t e);
-    void SiftUp(unsigned i);
-    void SiftDown(unsigned i);
-
-    // Costs.
-    void ComputeCost(uint32_t e);
-    // A collapse that turns a face over (against its normal before, or against the input faces its
-    // corners stand for) is refused; one that flattens a face, or loses texture area, costs four
-    // times as much.
+    // A collapse that turns a face over (against its normal before, or against the input faces
+    // its corners stand for) is refused; one that flattens a face, or loses texture area, costs
+    // four times as much.
     enum Validity
     {
         MR_VALID,
         MR_PENALTY,
         MR_TURNS_OVER,
     };
+
+    // Faces, corners and edges.
+    uint32_t Corner(uint32_t f, unsigned k) const { return m_c[3 * f + k].vertex; }
+    void LinkCorner(uint32_t corner, uint32_t vertex);
+    void UnlinkCorner(uint32_t corner);
+    uint32_t FindEdge(uint32_t a, uint32_t b) const;
+    bool HasFace(uint32_t a, uint32_t b, uint32_t c) const;
+    uint32_t NewEdge(uint32_t a, uint32_t b);
+    uint32_t UseEdge(uint32_t a, uint32_t b);
+    void ReleaseEdge(uint32_t e);
+    void RemoveFace(uint32_t f);
+    void MoveCorner(uint32_t corner, uint32_t v, uint32_t u);
+
+    // The queue of edges, smallest key first.
+    void Push(uint32_t e, float key);
+    void PopTop();
+    void Compact();
+    void Heapify();
+    void SiftUp(unsigned i);
+    void SiftDown(unsigned i);
+
+    // Costs.
+    void ComputeCost(uint32_t e);
+    float ValidatedCost(uint32_t e) const;
     Validity IsCollapseValid(uint32_t v, uint32_t target) const;
-    const Vec2& Uv(uint32_t v) const { return m_uv[v]; }
 
     // Collapses.
     template <typename Visit>
     void ForEachTwinEdge(uint32_t e, Visit visit) const;
-    bool CheckTwins(uint32_t e);
     void CollapseEdge(uint32_t v, uint32_t u);
     void MergeVertex(uint32_t v, uint32_t u);
     uint32_t PickTwin(uint32_t w, uint32_t u) const;
@@ -122,225 +144,222 @@ private:
     // Members of a vertex's twin group (the vertex alone when it has none).
     const uint32_t* GroupBegin(uint32_t v) const
     {
-        return m_group[v] == MR_NONE ? &m_self[v] : m_groupMembers.Ptr() + m_groupStart[m_group[v]];
+        const uint32_t g = m_v[v].group;
+        return g == MR_NONE ? &m_self[v] : m_groupMembers.Ptr() + m_groupStart[g];
     }
     const uint32_t* GroupEnd(uint32_t v) const
     {
-        return m_group[v] == MR_NONE ? &m_self[v] + 1
-                                     : m_groupMembers.Ptr() + m_groupStart[m_group[v]] +
-                                           m_groupSize[m_group[v]];
+        const uint32_t g = m_v[v].group;
+        return g == MR_NONE ? &m_self[v] + 1 : m_groupMembers.Ptr() + m_groupStart[g] + m_groupSize[g];
     }
 
     unsigned m_vertexCount = 0;
     bool m_hasUv = false;
-    TArray<Vec3> m_pos{1024};
-    TArray<Vec2> m_uv{1024};
-    TArray<MeshReduceQuadric> m_q{1024};
-    TArray<MeshReduceUvQuadric> m_u{1024};
-    TArray<Vec3> m_surface{1024}; // summed normals of the input faces a vertex stands for
-    TArray<uint8_t> m_locked{1024};
-    TArray<uint8_t> m_dead{1024};
-    TArray<uint32_t> m_group{1024};
+    TArray<MrVertex> m_vertexArray{1024};
+    MrVertex* m_v = nullptr;
     TArray<uint32_t> m_self{1024};
     TArray<uint32_t> m_groupStart{256}, m_groupSize{256}, m_groupMembers{1024};
 
-    TArray<uint32_t> m_corner{1024};     // vertex of each corner, three per face
-    TArray<uint32_t> m_cornerNext{1024}; // the vertex's corner list
-    TArray<uint32_t> m_cornerPrev{1024};
-    TArray<uint32_t> m_cornerHead{1024};
+    TArray<MrCorner> m_cornerArray{1024}; // three per face
+    MrCorner* m_c = nullptr;
     TArray<uint8_t> m_faceAlive{1024};
-    CMeshReduceKeyMap m_faceMap;
 
     TArray<MrEdge> m_edges{1024};
     TArray<uint32_t> m_freeEdges{1024};
-    CMeshReduceKeyMap m_edgeMap;
-    TArray<uint32_t> m_heap{1024};
+    TArray<MrEntry> m_heap{1024};
     uint32_t m_stamp = 0;
 };
 
-uint64_t CMeshReducer::FaceKey(uint32_t a, uint32_t b, uint32_t c)
-{
-    if (a > b)
-        std::swap(a, b);
-    if (b > c)
-        std::swap(b, c);
-    if (a > b)
-        std::swap(a, b);
-    return (uint64_t)c << 32 | (uint64_t)b << 16 | a;
-}
-
 void CMeshReducer::LinkCorner(uint32_t corner, uint32_t vertex)
 {
-    m_corner[corner] = vertex;
-    m_cornerPrev[corner] = MR_NONE;
-    m_cornerNext[corner] = m_cornerHead[vertex];
-    if (m_cornerHead[vertex] != MR_NONE)
-        m_cornerPrev[m_cornerHead[vertex]] = corner;
-    m_cornerHead[vertex] = corner;
+    m_c[corner].vertex = vertex;
+    m_c[corner].prev = MR_NONE;
+    m_c[corner].next = m_v[vertex].cornerHead;
+    if (m_v[vertex].cornerHead != MR_NONE)
+        m_c[m_v[vertex].cornerHead].prev = corner;
+    m_v[vertex].cornerHead = corner;
 }
 
 void CMeshReducer::UnlinkCorner(uint32_t corner)
 {
-    const uint32_t prev = m_cornerPrev[corner], next = m_cornerNext[corner];
+    const uint32_t prev = m_c[corner].prev, next = m_c[corner].next;
     if (prev != MR_NONE)
-        m_cornerNext[prev] = next;
+        m_c[prev].next = next;
     else
-        m_cornerHead[m_corner[corner]] = next;
+        m_v[m_c[corner].vertex].cornerHead = next;
     if (next != MR_NONE)
-        m_cornerPrev[next] = prev;
+        m_c[next].prev = prev;
 }
 
-uint32_t CMeshReducer::AcquireEdge(uint32_t a, uint32_t b)
+// The edge between a and b through the faces around a, or MR_NONE.
+uint32_t CMeshReducer::FindEdge(uint32_t a, uint32_t b) const
 {
-    const uint32_t found = FindEdge(a, b);
-    if (found != MR_NONE)
+    for (uint32_t c = m_v[a].cornerHead; c != MR_NONE; c = m_c[c].next)
     {
-        ++m_edges[found].uses;
-        return found;
+        const uint32_t f = c / 3, k = c % 3;
+        const unsigned next = k == 2 ? 0 : k + 1, prev = k == 0 ? 2 : k - 1;
+        if (Corner(f, next) == b)
+            return m_c[3 * f + k].edge;
+        if (Corner(f, prev) == b)
+            return m_c[3 * f + prev].edge;
     }
+    return MR_NONE;
+}
+
+// Whether a live face holds a, b and c.
+bool CMeshReducer::HasFace(uint32_t a, uint32_t b, uint32_t c) const
+{
+    for (uint32_t corner = m_v[a].cornerHead; corner != MR_NONE; corner = m_c[corner].next)
+    {
+        const uint32_t f = corner / 3, k = corner % 3;
+        const uint32_t x = Corner(f, k == 2 ? 0 : k + 1), y = Corner(f, k == 0 ? 2 : k - 1);
+        if ((x == b && y == c) || (x == c && y == b))
+            return true;
+    }
+    return false;
+}
+
+uint32_t CMeshReducer::NewEdge(uint32_t a, uint32_t b)
+{
     uint32_t index;
     if (m_freeEdges.Count())
         index = m_freeEdges.Pop();
     else
     {
         index = m_edges.Count();
-        m_edges.New();
+        m_edges.New()->gen = 0;
     }
-    m_edgeMap.Insert(EdgeKey(a, b), index);
     MrEdge& e = m_edges[index];
     e.v0 = a < b ? a : b;
     e.v1 = a < b ? b : a;
-    e.priority = 0;
+    e.cost = e.key = MR_INFINITY;
     e.collapse = MR_NONE;
-    e.heapIndex = MR_NONE;
-    e.uses = 1;
+    ++e.gen; // no queue entry yet
+    e.uses = 0;
     e.stamp = 0;
     e.flags = 0;
     return index;
 }
 
-void CMeshReducer::ReleaseEdge(uint32_t a, uint32_t b)
+uint32_t CMeshReducer::UseEdge(uint32_t a, uint32_t b)
 {
-    const uint32_t index = FindEdge(a, b);
-    ASSERT(index != MR_NONE);
+    uint32_t e = FindEdge(a, b);
+    if (e == MR_NONE)
+        e = NewEdge(a, b);
+    ++m_edges[e].uses;
+    return e;
+}
+
+void CMeshReducer::ReleaseEdge(uint32_t index)
+{
     MrEdge& e = m_edges[index];
+    ASSERT(e.uses);
     if (--e.uses)
         return;
-    if (e.heapIndex != MR_NONE)
-        HeapRemove(index);
-    m_edgeMap.Remove(EdgeKey(a, b));
     e.v0 = e.v1 = MR_NONE;
+    ++e.gen; // its queue entry goes stale
     m_freeEdges.Add(index);
 }
 
 void CMeshReducer::RemoveFace(uint32_t f)
 {
-    const uint32_t* c = &m_corner[3 * f];
-    const uint32_t a = c[0], b = c[1], d = c[2];
     m_faceAlive[f] = 0;
-    if (m_faceMap.Find(FaceKey(a, b, d)) == f)
-        m_faceMap.Remove(FaceKey(a, b, d));
-    ReleaseEdge(a, b);
-    ReleaseEdge(b, d);
-    ReleaseEdge(d, a);
     for (unsigned k = 0; k < 3; ++k)
+    {
+        ReleaseEdge(m_c[3 * f + k].edge);
         UnlinkCorner(3 * f + k);
+    }
 }
 
-// Moves the corner (of vertex v) onto u: its face takes u's place in the edge and face tables,
-// or goes when it becomes degenerate or repeats a face.
-void CMeshReducer::MoveFace(uint32_t corner, uint32_t v, uint32_t u)
+// Moves the corner (of vertex v) onto u: the face takes u's place along its two sides at the
+// corner, or goes when it becomes degenerate or repeats a face.
+void CMeshReducer::MoveCorner(uint32_t corner, uint32_t v, uint32_t u)
 {
     const uint32_t f = corner / 3, k = corner % 3;
-    const uint32_t a = m_corner[3 * f + (k + 1) % 3], b = m_corner[3 * f + (k + 2) % 3];
-    if (a == u || b == u)
+    const unsigned next = k == 2 ? 0 : k + 1, prev = k == 0 ? 2 : k - 1;
+    const uint32_t a = Corner(f, next), b = Corner(f, prev);
+    if (a == u || b == u || HasFace(u, a, b))
     {
         RemoveFace(f);
         return;
     }
-    if (m_faceMap.Find(FaceKey(v, a, b)) == f)
-        m_faceMap.Remove(FaceKey(v, a, b));
-    ReleaseEdge(v, a);
-    ReleaseEdge(b, v);
+    const uint32_t oldA = m_c[3 * f + k].edge, oldB = m_c[3 * f + prev].edge;
+    m_c[3 * f + k].edge = UseEdge(u, a);
+    m_c[3 * f + prev].edge = UseEdge(b, u);
+    ReleaseEdge(oldA);
+    ReleaseEdge(oldB);
     UnlinkCorner(corner);
     LinkCorner(corner, u);
-    AcquireEdge(u, a);
-    AcquireEdge(b, u);
-    if (m_faceMap.Insert(FaceKey(u, a, b), f) != f)
-        RemoveFace(f);
+    (void)v;
 }
 
 void CMeshReducer::SiftUp(unsigned i)
 {
-    const uint32_t e = m_heap[i];
-    const float p = m_edges[e].priority;
+    const MrEntry entry = m_heap[i];
     while (i)
     {
         const unsigned parent = (i - 1) / 2;
-        const uint32_t pe = m_heap[parent];
-        if (!(m_edges[pe].priority > p))
+        if (!(m_heap[parent].key > entry.key))
             break;
-        m_heap[i] = pe;
-        m_edges[pe].heapIndex = i;
+        m_heap[i] = m_heap[parent];
         i = parent;
     }
-    m_heap[i] = e;
-    m_edges[e].heapIndex = i;
+    m_heap[i] = entry;
 }
 
 void CMeshReducer::SiftDown(unsigned i)
 {
-    const uint32_t e = m_heap[i];
-    const float p = m_edges[e].priority;
+    const MrEntry entry = m_heap[i];
     const unsigned n = m_heap.Count();
     for (;;)
     {
         unsigned child = 2 * i + 1;
         if (child >= n)
             break;
-        if (child + 1 < n && m_edges[m_heap[child + 1]].priority < m_edges[m_heap[child]].priority)
+        if (child + 1 < n && m_heap[child + 1].key < m_heap[child].key)
             ++child;
-        const uint32_t ce = m_heap[child];
-        if (!(m_edges[ce].priority < p))
+        if (!(m_heap[child].key < entry.key))
             break;
-        m_heap[i] = ce;
-        m_edges[ce].heapIndex = i;
+        m_heap[i] = m_heap[child];
         i = child;
     }
-    m_heap[i] = e;
-    m_edges[e].heapIndex = i;
+    m_heap[i] = entry;
 }
 
-void CMeshReducer::HeapPush(uint32_t e)
+void CMeshReducer::Push(uint32_t e, float key)
 {
-    ASSERT_TEXT(m_edges[e].heapIndex == MR_NONE, "!priority->IsLinked()");
-    m_heap.Add(e);
+    if (m_heap.Count() == m_heap.Alloc())
+        Compact();
+    MrEdge& edge = m_edges[e];
+    edge.key = key;
+    m_heap.Add({key, e, ++edge.gen});
     SiftUp(m_heap.Count() - 1);
 }
 
-void CMeshReducer::HeapRemove(uint32_t e)
+// Drops the stale entries and restores the heap order; the storage never moves.
+void CMeshReducer::Compact()
 {
-    const unsigned i = m_edges[e].heapIndex;
-    m_edges[e].heapIndex = MR_NONE;
-    const uint32_t last = m_heap.Pop();
-    if (last == e)
-        return;
-    m_heap[i] = last;
-    m_edges[last].heapIndex = i;
-    SiftUp(i);
-    SiftDown(m_edges[last].heapIndex);
+    unsigned n = 0;
+    for (const MrEntry& entry : m_heap)
+        if (entry.gen == m_edges[entry.edge].gen)
+            m_heap[n++] = entry;
+    m_heap.Trim(n);
+    Heapify();
 }
 
-void CMeshReducer::HeapUpdate(uint32_t e)
+void CMeshReducer::Heapify()
 {
-    if (m_edges[e].heapIndex == MR_NONE)
-    {
-        HeapPush(e);
+    for (unsigned i = m_heap.Count() / 2; i-- > 0;)
+        SiftDown(i);
+}
+
+void CMeshReducer::PopTop()
+{
+    const MrEntry last = m_heap.Pop();
+    if (!m_heap.Count())
         return;
-    }
-    const unsigned i = m_edges[e].heapIndex;
-    SiftUp(i);
-    SiftDown(m_edges[e].heapIndex);
+    m_heap[0] = last;
+    SiftDown(0);
 }
 
 void CMeshReducer::Build(uint32_t fvf, unsigned vertexCount, const void* vertices,
@@ -356,25 +375,17 @@ void CMeshReducer::Build(uint32_t fvf, unsigned vertexCount, const void* vertice
     const unsigned uvOffset = m_hasUv ? GrFvfGetStride(fvf & 0xFF) : 0;
     ASSERT(stride >= 12);
 
-    m_pos.SetCount(vertexCount);
-    m_uv.SetCountZero(vertexCount);
-    m_q.SetCountZero(vertexCount);
-    m_u.SetCountZero(vertexCount);
-    m_surface.SetCountZero(vertexCount);
-    m_locked.SetCountZero(vertexCount);
-    m_dead.SetCountZero(vertexCount);
-    m_group.SetCount(vertexCount);
-    m_group.Fill(MR_NONE);
+    m_vertexArray.SetCountZero(vertexCount);
+    m_v = m_vertexArray.Ptr();
     m_self.SetCount(vertexCount);
-    m_cornerHead.SetCount(vertexCount);
-    m_cornerHead.Fill(MR_NONE);
     const uint8_t* base = (const uint8_t*)vertices;
     for (unsigned v = 0; v < vertexCount; ++v)
     {
-        std::memcpy(&m_pos[v], base + (size_t)v * stride, sizeof(Vec3));
+        std::memcpy(&m_v[v].pos, base + (size_t)v * stride, sizeof(Vec3));
         if (m_hasUv)
-            std::memcpy(&m_uv[v], base + (size_t)v * stride + uvOffset, sizeof(Vec2));
+            std::memcpy(&m_v[v].uv, base + (size_t)v * stride + uvOffset, sizeof(Vec2));
         m_self[v] = v;
+        m_v[v].cornerHead = m_v[v].group = MR_NONE;
     }
 
     // Twin groups: vertices at one welded position.
@@ -389,85 +400,75 @@ void CMeshReducer::Build(uint32_t fvf, unsigned vertexCount, const void* vertice
         {
             const uint32_t v = adj.shared[i++];
             ASSERT(v < vertexCount);
-            ASSERT_TEXT(m_group[v] == MR_NONE, "v0->shared == NULL");
-            m_group[v] = group;
+            ASSERT_TEXT(m_v[v].group == MR_NONE, "v0->shared == NULL");
+            m_v[v].group = group;
             m_groupMembers.Add(v);
         }
     }
 
     // Faces, edges and the triangles' quadrics.
     const unsigned triCount = indexCount / 3;
-    m_corner.SetCount(indexCount);
-    m_cornerNext.SetCount(indexCount);
-    m_cornerPrev.SetCount(indexCount);
+    m_cornerArray.SetCount(indexCount);
+    m_c = m_cornerArray.Ptr();
     m_faceAlive.SetCountZero(triCount);
-    m_faceMap.Init(triCount);
-    m_edgeMap.Init(indexCount + 64);
     m_edges.Reserve(indexCount);
-    m_heap.Reserve(indexCount);
-    TArray<uint32_t> faceEdges(1024);
-    faceEdges.SetCount(indexCount);
     for (unsigned f = 0; f < triCount; ++f)
     {
         const uint16_t* tri = indices + 3 * f;
         for (unsigned k = 0; k < 3; ++k)
             ASSERT(tri[k] < vertexCount);
         const MeshReduceQuadric q =
-            MeshReduceQuadricFromTriangle(m_pos[tri[0]], m_pos[tri[1]], m_pos[tri[2]]);
-        const Vec3 n = ICross(ISub(m_pos[tri[1]], m_pos[tri[0]]), ISub(m_pos[tri[2]], m_pos[tri[0]]));
+            MeshReduceQuadricFromTriangle(m_v[tri[0]].pos, m_v[tri[1]].pos, m_v[tri[2]].pos);
+        const Vec3 n = ICross(ISub(m_v[tri[1]].pos, m_v[tri[0]].pos), ISub(m_v[tri[2]].pos, m_v[tri[0]].pos));
         for (unsigned k = 0; k < 3; ++k)
         {
-            MeshReduceQuadricAccumulate(&m_q[tri[k]], q);
-            Vec3& surface = m_surface[tri[k]];
+            MeshReduceQuadricAccumulate(&m_v[tri[k]].q, q);
+            Vec3& surface = m_v[tri[k]].surface;
             surface = {surface.x + n.x, surface.y + n.y, surface.z + n.z};
         }
-        for (unsigned k = 0; k < 3; ++k)
-            faceEdges[3 * f + k] = MR_NONE;
-        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0])
-            continue; // no face: nothing to keep
-        if (m_faceMap.Insert(FaceKey(tri[0], tri[1], tri[2]), f) != f)
-            continue; // the same face again: written once
+        // A degenerate triangle is no face; a repeated one is written once.
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0] || HasFace(tri[0], tri[1], tri[2]))
+            continue;
         m_faceAlive[f] = 1;
         for (unsigned k = 0; k < 3; ++k)
         {
-            LinkCorner(3 * f + k, tri[k]);
-            const uint32_t e = AcquireEdge(tri[k], tri[(k + 1) % 3]);
-            faceEdges[3 * f + k] = e;
+            const uint32_t e = UseEdge(tri[k], tri[k == 2 ? 0 : k + 1]);
+            m_c[3 * f + k].edge = e;
             if (adj.weldedAdj[3 * f + k] < 0)
                 m_edges[e].flags |= MR_EDGE_BORDER;
             if (adj.indexAdj[3 * f + k] != adj.weldedAdj[3 * f + k])
                 m_edges[e].flags |= MR_EDGE_SEAM;
         }
+        for (unsigned k = 0; k < 3; ++k)
+            LinkCorner(3 * f + k, tri[k]);
     }
 
     if (m_hasUv)
         for (unsigned v = 0; v < vertexCount; ++v)
-            MeshReduceUvQuadricInit(&m_u[v], m_uv[v], m_q[v].weight);
+            MeshReduceUvQuadricInit(&m_v[v].u, m_v[v].uv, m_v[v].q.weight);
 
     // Constraint planes along open borders and seams, one per face of such an edge.
     for (unsigned f = 0; f < triCount; ++f)
     {
-        if (!FaceAlive(f))
+        if (!m_faceAlive[f])
             continue;
         const uint16_t* tri = indices + 3 * f;
         for (unsigned k = 0; k < 3; ++k)
         {
-            const MrEdge& e = m_edges[faceEdges[3 * f + k]];
+            const MrEdge& e = m_edges[m_c[3 * f + k].edge];
             if (!(e.flags & (MR_EDGE_BORDER | MR_EDGE_SEAM)))
                 continue;
-            const Vec3 n = ICross(ISub(m_pos[tri[1]], m_pos[tri[0]]), ISub(m_pos[tri[2]], m_pos[tri[0]]));
+            const Vec3 n = ICross(ISub(m_v[tri[1]].pos, m_v[tri[0]].pos), ISub(m_v[tri[2]].pos, m_v[tri[0]].pos));
             const float area = 0.5f * std::sqrt(IDot(n, n));
             Vec3 unitN, normal;
             MathVec3Unit(&unitN, n);
-            const Vec3 edgeVector = ISub(m_pos[e.v1], m_pos[e.v0]);
-            MathVec3Unit(&normal, ICross(unitN, edgeVector));
-            Plane plane{normal.x, normal.y, normal.z, -IDot(normal, m_pos[e.v0])};
+            MathVec3Unit(&normal, ICross(unitN, ISub(m_v[e.v1].pos, m_v[e.v0].pos)));
+            const Plane plane{normal.x, normal.y, normal.z, -IDot(normal, m_v[e.v0].pos)};
             MeshReduceQuadric q = MeshReduceQuadricFromPlane(plane, area);
-            const float scale = ((e.flags & MR_EDGE_BORDER) ? borderWeight : 0) +
-                                ((e.flags & MR_EDGE_SEAM) ? seamWeight : 0);
-            MeshReduceQuadricScale(&q, scale);
-            MeshReduceQuadricAccumulate(&m_q[e.v0], q);
-            MeshReduceQuadricAccumulate(&m_q[e.v1], q);
+            MeshReduceQuadricScale(&q, ((e.flags & MR_EDGE_BORDER) ? borderWeight : 0) +
+                                           ((e.flags & MR_EDGE_SEAM) ? seamWeight : 0));
+            MeshReduceQuadricAccumulate(&m_v[e.v0].q, q);
+            MeshReduceQuadricAccumulate(&m_v[e.v1].q, q);
         }
     }
 
@@ -481,13 +482,13 @@ void CMeshReducer::Build(uint32_t fvf, unsigned vertexCount, const void* vertice
         MeshReduceUvQuadricClear(&u);
         for (unsigned i = 0; i < m_groupSize[g]; ++i)
         {
-            MeshReduceQuadricAccumulate(&q, m_q[members[i]]);
-            MeshReduceUvQuadricAccumulate(&u, m_u[members[i]]);
+            MeshReduceQuadricAccumulate(&q, m_v[members[i]].q);
+            MeshReduceUvQuadricAccumulate(&u, m_v[members[i]].u);
         }
         for (unsigned i = 0; i < m_groupSize[g]; ++i)
         {
-            m_q[members[i]] = q;
-            m_u[members[i]] = u;
+            m_v[members[i]].q = q;
+            m_v[members[i]].u = u;
         }
     }
 }
@@ -497,7 +498,7 @@ void CMeshReducer::Lock(unsigned lockCount, const uint16_t* lockList)
     for (unsigned i = 0; i < lockCount; ++i)
     {
         ASSERT(lockList[i] < m_vertexCount);
-        m_locked[lockList[i]] = 1;
+        m_v[lockList[i]].locked = 1;
     }
     // Co-located vertices collapse together, so a locked vertex holds its twins too: otherwise a
     // twin could leave the position and open a crack.
@@ -506,62 +507,67 @@ void CMeshReducer::Lock(unsigned lockCount, const uint16_t* lockList)
         const uint32_t* members = m_groupMembers.Ptr() + m_groupStart[g];
         uint8_t any = 0;
         for (unsigned i = 0; i < m_groupSize[g]; ++i)
-            any |= m_locked[members[i]];
+            any |= m_v[members[i]].locked;
         for (unsigned i = 0; i < m_groupSize[g]; ++i)
-            m_locked[members[i]] = any;
+            m_v[members[i]].locked = any;
     }
 }
 
 CMeshReducer::Validity CMeshReducer::IsCollapseValid(uint32_t v, uint32_t target) const
 {
     float areaSum = 0, texBefore = 0, texAfter = 0;
-    for (uint32_t c = m_cornerHead[v]; c != MR_NONE; c = m_cornerNext[c])
+    for (uint32_t c = m_v[v].cornerHead; c != MR_NONE; c = m_c[c].next)
     {
         const uint32_t f = c / 3, k = c % 3;
-        const uint32_t* fc = &m_corner[3 * f];
-        const Vec3 n = ICross(ISub(m_pos[fc[1]], m_pos[fc[0]]), ISub(m_pos[fc[2]], m_pos[fc[0]]));
-        areaSum += ITableLength(n);
+        const uint32_t fc[3] = {m_c[3 * f].vertex, m_c[3 * f + 1].vertex, m_c[3 * f + 2].vertex};
+        const Vec3 n = ICross(ISub(m_v[fc[1]].pos, m_v[fc[0]].pos), ISub(m_v[fc[2]].pos, m_v[fc[0]].pos));
+        if (areaSum < 0.001f)
+        {
+            float sq = IDot(n, n);
+            areaSum += sq > 0 ? MathSqrt(&sq) : 0;
+        }
         if (m_hasUv)
-            texBefore += ITexArea(Uv(fc[0]), Uv(fc[1]), Uv(fc[2]));
+            texBefore += ITexArea(m_v[fc[0]].uv, m_v[fc[1]].uv, m_v[fc[2]].uv);
         uint32_t moved[3] = {fc[0], fc[1], fc[2]};
         moved[k] = target;
         if (moved[(k + 1) % 3] == target || moved[(k + 2) % 3] == target)
             continue;
-        const Vec3 n2 = ICross(ISub(m_pos[moved[1]], m_pos[moved[0]]), ISub(m_pos[moved[2]], m_pos[moved[0]]));
+        const Vec3 n2 = ICross(ISub(m_v[moved[1]].pos, m_v[moved[0]].pos), ISub(m_v[moved[2]].pos, m_v[moved[0]].pos));
         const float turn = IDot(n, n2);
-        const Vec3& sa = m_surface[moved[0]];
-        const Vec3& sb = m_surface[moved[1]];
-        const Vec3& sc = m_surface[moved[2]];
+        const Vec3& sa = m_v[moved[0]].surface;
+        const Vec3& sb = m_v[moved[1]].surface;
+        const Vec3& sc = m_v[moved[2]].surface;
         const Vec3 surface = {sa.x + sb.x + sc.x, sa.y + sb.y + sc.y, sa.z + sb.z + sc.z};
         if (!(turn > 0) || !(IDot(surface, n2) > 0))
             return MR_TURNS_OVER;
-        if (ITableLength(n2) < 0.001f && areaSum >= 0.001f)
+        if (IDot(n2, n2) < 0.001f * 0.001f && areaSum >= 0.001f)
             return MR_PENALTY;
         if (turn < 0.001f)
             return MR_PENALTY;
         if (m_hasUv)
-            texAfter += ITexArea(Uv(moved[0]), Uv(moved[1]), Uv(moved[2]));
+            texAfter += ITexArea(m_v[moved[0]].uv, m_v[moved[1]].uv, m_v[moved[2]].uv);
     }
     return texBefore * 0.6f > texAfter ? MR_PENALTY : MR_VALID;
 }
 
+// The quadric cost and the direction of the collapse.
 void CMeshReducer::ComputeCost(uint32_t index)
 {
     MrEdge& e = m_edges[index];
     const uint32_t r = e.v0, s = e.v1;
     MeshReduceQuadric q;
-    MeshReduceQuadricAdd(&q, m_q[r], m_q[s]);
+    MeshReduceQuadricAdd(&q, m_v[r].q, m_v[s].q);
     const float w = q.weight;
-    float gs = m_locked[r] ? MR_INFINITY : MeshReduceQuadricError(m_pos[s], q) * w;
-    float gr = m_locked[s] ? MR_INFINITY : MeshReduceQuadricError(m_pos[r], q) * w;
+    const float gs = m_v[r].locked ? MR_INFINITY : MeshReduceQuadricError(m_v[s].pos, q) * w;
+    const float gr = m_v[s].locked ? MR_INFINITY : MeshReduceQuadricError(m_v[r].pos, q) * w;
     float ts = 0, tr = 0, wu = 0;
     if (m_hasUv)
     {
         MeshReduceUvQuadric u;
-        MeshReduceUvQuadricAdd(&u, m_u[r], m_u[s]);
+        MeshReduceUvQuadricAdd(&u, m_v[r].u, m_v[s].u);
         wu = u.weight;
-        ts = MeshReduceUvQuadricError(Uv(s), u) * wu;
-        tr = MeshReduceUvQuadricError(Uv(r), u) * wu;
+        ts = MeshReduceUvQuadricError(m_v[s].uv, u) * wu;
+        tr = MeshReduceUvQuadricError(m_v[r].uv, u) * wu;
     }
     const float den = wu + w;
     float cs = den > 0 ? (ts + gs) / den : ts + gs;
@@ -570,37 +576,36 @@ void CMeshReducer::ComputeCost(uint32_t index)
         cs = MR_INFINITY;
     if (cr != cr)
         cr = MR_INFINITY;
-    float priority;
-    uint32_t collapse, other;
     if (cr > cs)
     {
-        priority = cs;
-        collapse = r;
-        other = s;
+        e.cost = cs;
+        e.collapse = r;
     }
     else
     {
-        priority = cr;
-        collapse = s;
-        other = r;
+        e.cost = cr;
+        e.collapse = s;
     }
-    if (priority < MR_INFINITY)
-    {
-        Validity validity = IsCollapseValid(collapse, other);
-        for (const uint32_t* w2 = GroupBegin(collapse); validity != MR_TURNS_OVER && w2 != GroupEnd(collapse); ++w2)
-            if (*w2 != collapse && !m_dead[*w2])
-            {
-                const Validity twin = IsCollapseValid(*w2, other);
-                if (twin > validity)
-                    validity = twin;
-            }
-        if (validity == MR_TURNS_OVER)
-            priority = MR_INFINITY;
-        else if (validity == MR_PENALTY)
-            priority *= 4;
-    }
-    e.priority = priority;
-    e.collapse = collapse;
+}
+
+// The cost with the validity of the collapse of the vertex and its twins onto the other end.
+float CMeshReducer::ValidatedCost(uint32_t index) const
+{
+    const MrEdge& e = m_edges[index];
+    if (!(e.cost < MR_INFINITY))
+        return e.cost;
+    const uint32_t other = e.collapse == e.v0 ? e.v1 : e.v0;
+    Validity validity = IsCollapseValid(e.collapse, other);
+    for (const uint32_t* w = GroupBegin(e.collapse); validity != MR_TURNS_OVER && w != GroupEnd(e.collapse); ++w)
+        if (*w != e.collapse && !m_v[*w].dead)
+        {
+            const Validity twin = IsCollapseValid(*w, other);
+            if (twin > validity)
+                validity = twin;
+        }
+    if (validity == MR_TURNS_OVER)
+        return MR_INFINITY;
+    return validity == MR_PENALTY ? 4 * e.cost : e.cost;
 }
 
 // Every existing edge between the twins of the edge's two ends, with the end on the side of the
@@ -613,15 +618,15 @@ void CMeshReducer::ForEachTwinEdge(uint32_t index, Visit visit) const
     const uint32_t keep = collapse == e.v0 ? e.v1 : e.v0;
     visit(index, collapse);
     // Without twins, or along an edge between two twins, the edge stands alone.
-    if (m_group[collapse] == m_group[keep])
+    if (m_v[collapse].group == m_v[keep].group)
         return;
     for (const uint32_t* a = GroupBegin(collapse); a != GroupEnd(collapse); ++a)
     {
-        if (m_dead[*a])
+        if (m_v[*a].dead)
             continue;
         for (const uint32_t* b = GroupBegin(keep); b != GroupEnd(keep); ++b)
         {
-            if (m_dead[*b] || *a == *b || (*a == collapse && *b == keep))
+            if (m_v[*b].dead || *a == *b || (*a == collapse && *b == keep))
                 continue;
             const uint32_t twin = FindEdge(*a, *b);
             if (twin != MR_NONE)
@@ -630,56 +635,40 @@ void CMeshReducer::ForEachTwinEdge(uint32_t index, Visit visit) const
     }
 }
 
-bool CMeshReducer::CheckTwins(uint32_t index)
-{
-    float highest = m_edges[index].priority;
-    ForEachTwinEdge(index,
-                    [&](uint32_t twin, uint32_t)
-                    {
-                        if (m_edges[twin].priority > highest)
-                            highest = m_edges[twin].priority;
-                    });
-    if (highest > m_edges[index].priority)
-    {
-        m_edges[index].priority = highest;
-        return false;
-    }
-    return true;
-}
-
 void CMeshReducer::MergeVertex(uint32_t v, uint32_t u)
 {
-    if (v == u || m_dead[v])
+    if (v == u || m_v[v].dead)
         return;
-    for (uint32_t c = m_cornerHead[v]; c != MR_NONE;)
+    for (uint32_t c = m_v[v].cornerHead; c != MR_NONE;)
     {
-        const uint32_t next = m_cornerNext[c];
-        MoveFace(c, v, u);
+        const uint32_t next = m_c[c].next;
+        MoveCorner(c, v, u);
         c = next;
     }
-    MeshReduceQuadricAccumulate(&m_q[u], m_q[v]);
-    MeshReduceUvQuadricAccumulate(&m_u[u], m_u[v]);
-    m_surface[u] = {m_surface[u].x + m_surface[v].x, m_surface[u].y + m_surface[v].y,
-                    m_surface[u].z + m_surface[v].z};
-    m_dead[v] = 1;
+    MeshReduceQuadricAccumulate(&m_v[u].q, m_v[v].q);
+    MeshReduceUvQuadricAccumulate(&m_v[u].u, m_v[v].u);
+    m_v[u].surface = {m_v[u].surface.x + m_v[v].surface.x, m_v[u].surface.y + m_v[v].surface.y,
+                    m_v[u].surface.z + m_v[v].surface.z};
+    m_v[v].dead = 1;
     UpdateEdgesAround(u);
 }
 
+// New costs for the edges around u; one that fell below its queue key is queued again at once.
 void CMeshReducer::UpdateEdgesAround(uint32_t u)
 {
     ++m_stamp;
-    for (uint32_t c = m_cornerHead[u]; c != MR_NONE; c = m_cornerNext[c])
+    for (uint32_t c = m_v[u].cornerHead; c != MR_NONE; c = m_c[c].next)
     {
         const uint32_t f = c / 3, k = c % 3;
-        for (unsigned j = 1; j < 3; ++j)
+        for (const uint32_t index : {m_c[3 * f + k].edge, m_c[3 * f + (k == 0 ? 2 : k - 1)].edge})
         {
-            const uint32_t index = FindEdge(u, m_corner[3 * f + (k + j) % 3]);
-            ASSERT(index != MR_NONE);
-            if (m_edges[index].stamp == m_stamp)
+            MrEdge& e = m_edges[index];
+            if (e.stamp == m_stamp)
                 continue;
-            m_edges[index].stamp = m_stamp;
+            e.stamp = m_stamp;
             ComputeCost(index);
-            HeapUpdate(index);
+            if (e.cost < e.key)
+                Push(index, e.cost);
         }
     }
 }
@@ -687,13 +676,13 @@ void CMeshReducer::UpdateEdgesAround(uint32_t u)
 // Removes the faces of edge (v, u) and moves v onto u.
 void CMeshReducer::CollapseEdge(uint32_t v, uint32_t u)
 {
-    ASSERT_TEXT(!m_locked[v], "!v0->locked");
-    for (uint32_t c = m_cornerHead[v]; c != MR_NONE;)
+    ASSERT_TEXT(!m_v[v].locked, "!v0->locked");
+    for (uint32_t c = m_v[v].cornerHead; c != MR_NONE;)
     {
-        const uint32_t next = m_cornerNext[c];
-        const uint32_t f = c / 3, k = c % 3;
         // A face holds one corner of v: removing it leaves the rest of v's list as it was.
-        if (m_corner[3 * f + (k + 1) % 3] == u || m_corner[3 * f + (k + 2) % 3] == u)
+        const uint32_t next = m_c[c].next;
+        const uint32_t f = c / 3, k = c % 3;
+        if (Corner(f, k == 2 ? 0 : k + 1) == u || Corner(f, k == 0 ? 2 : k - 1) == u)
             RemoveFace(f);
         c = next;
     }
@@ -702,15 +691,14 @@ void CMeshReducer::CollapseEdge(uint32_t v, uint32_t u)
 
 uint32_t CMeshReducer::PickTwin(uint32_t w, uint32_t u) const
 {
-    if (m_group[u] == MR_NONE)
+    if (m_v[u].group == MR_NONE)
         return u;
     uint32_t best = u;
     float bestDist = MR_INFINITY;
-    const Vec2& uw = Uv(w);
-    // Starting from u itself.
+    const Vec2& uw = m_v[w].uv;
     const auto consider = [&](uint32_t x)
     {
-        const float dx = Uv(x).x - uw.x, dy = Uv(x).y - uw.y;
+        const float dx = m_v[x].uv.x - uw.x, dy = m_v[x].uv.y - uw.y;
         const float d = dx * dx + dy * dy;
         if (d < bestDist)
         {
@@ -718,49 +706,63 @@ uint32_t CMeshReducer::PickTwin(uint32_t w, uint32_t u) const
             best = x;
         }
     };
-    consider(u);
+    consider(u); // u first: it wins ties
     for (const uint32_t* x = GroupBegin(u); x != GroupEnd(u); ++x)
-        if (*x != u && !m_dead[*x])
+        if (*x != u && !m_v[*x].dead)
             consider(*x);
     return best;
 }
 
 void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
 {
+    // Room for every edge and as many entries again before stale ones are dropped.
+    m_heap.SetAlloc(2 * m_edges.Count() + 64, 0);
     for (uint32_t e = 0; e < m_edges.Count(); ++e)
         if (m_edges[e].v0 != MR_NONE)
         {
             ComputeCost(e);
-            HeapPush(e);
+            MrEdge& edge = m_edges[e];
+            edge.key = edge.cost;
+            m_heap.Add({edge.cost, e, ++edge.gen});
         }
+    Heapify();
     unsigned collapses = 0;
     TArray<uint32_t> pairs(64);
     while (m_heap.Count() && (byError || collapses < maxCollapses))
     {
-        const uint32_t top = m_heap[0];
-        const float priority = m_edges[top].priority;
-        if (!(priority < MR_INFINITY))
-            break;
-        if (byError && !(priority < maxError))
-            break;
-        HeapRemove(top);
-        // Costs around a collapse are refreshed only for the kept vertex's edges; the faces of
-        // its neighbours changed too, so the edge's own cost is taken again before it is used.
-        const float queued = m_edges[top].priority;
-        ComputeCost(top);
-        if (m_edges[top].priority > queued)
+        const MrEntry top = m_heap[0];
+        if (top.gen != m_edges[top.edge].gen)
         {
-            HeapPush(top);
+            PopTop(); // a stale entry: the edge went, or was queued again
             continue;
         }
-        if (!CheckTwins(top))
+        // Keys are lower bounds of the costs, so no edge costs less than the top's key.
+        if (!(top.key < MR_INFINITY) || (byError && !(top.key < maxError)))
+            break;
+        const float cost = ValidatedCost(top.edge);
+        if (cost > top.key)
         {
-            HeapPush(top);
+            PopTop();
+            Push(top.edge, cost);
+            continue;
+        }
+        // A twin edge that costs more holds the collapse back to its cost.
+        float highest = cost;
+        ForEachTwinEdge(top.edge,
+                        [&](uint32_t twin, uint32_t)
+                        {
+                            if (m_edges[twin].cost > highest)
+                                highest = m_edges[twin].cost;
+                        });
+        PopTop();
+        if (highest > cost)
+        {
+            Push(top.edge, highest);
             continue;
         }
         // The twin edges as vertex pairs: collapsing one may free another's record.
         pairs.SetCount(0);
-        ForEachTwinEdge(top,
+        ForEachTwinEdge(top.edge,
                         [&](uint32_t twin, uint32_t collapse)
                         {
                             const MrEdge& t = m_edges[twin];
@@ -771,13 +773,13 @@ void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
         for (unsigned i = 0; i < pairs.Count(); i += 2)
         {
             const uint32_t a = pairs[i], b = pairs[i + 1];
-            if (m_dead[a] || m_dead[b] || FindEdge(a, b) == MR_NONE)
+            if (m_v[a].dead || m_v[b].dead || m_v[a].locked || FindEdge(a, b) == MR_NONE)
                 continue;
             CollapseEdge(a, b);
         }
-        if (m_group[v] != MR_NONE && m_group[v] != m_group[kept])
+        if (m_v[v].group != MR_NONE && m_v[v].group != m_v[kept].group)
             for (const uint32_t* w = GroupBegin(v); w != GroupEnd(v); ++w)
-                if (!m_dead[*w])
+                if (!m_v[*w].dead)
                     MergeVertex(*w, PickTwin(*w, kept));
         ++collapses;
     }
@@ -787,9 +789,9 @@ void CMeshReducer::Write(TArray<uint16_t>* out) const
 {
     const unsigned triCount = m_faceAlive.Count();
     for (unsigned f = 0; f < triCount; ++f)
-        if (FaceAlive(f))
+        if (m_faceAlive[f])
             for (unsigned k = 0; k < 3; ++k)
-                out->Add((uint16_t)m_corner[3 * f + k]);
+                out->Add((uint16_t)m_c[3 * f + k].vertex);
 }
 
 void IMeshReduceRun(uint32_t fvf, unsigned vertexCount, const void* vertices, unsigned indexCount,

@@ -113,11 +113,28 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
         weldOf[v] = found;
     }
 
-    // Directed edges, by welded position and by index.
+    // Directed edges, by index and by welded position, as lists per source vertex in triangle
+    // order: the first triangle of an edge comes first in its list.
     const unsigned triCount = indexCount / 3;
-    CMeshReduceKeyMap weldedEdges, indexEdges;
-    weldedEdges.Init(indexCount);
-    indexEdges.Init(indexCount);
+    TArray<uint32_t> indexStart(1024), weldStart(1024);
+    indexStart.SetCountZero(vertexCount + 1);
+    weldStart.SetCountZero(welds.Count() + 1);
+    for (unsigned i = 0; i < indexCount; ++i)
+    {
+        ASSERT(indices[i] < vertexCount);
+        ++indexStart[indices[i] + 1];
+        ++weldStart[weldOf[indices[i]] + 1];
+    }
+    for (unsigned v = 0; v < vertexCount; ++v)
+        indexStart[v + 1] += indexStart[v];
+    for (unsigned w = 0; w < welds.Count(); ++w)
+        weldStart[w + 1] += weldStart[w];
+    TArray<uint32_t> indexFill(1024), weldFill(1024);
+    indexFill.Append(indexStart.Ptr(), vertexCount);
+    weldFill.Append(weldStart.Ptr(), welds.Count());
+    TArray<uint64_t> indexOut(1024), weldOut(1024); // target << 32 | triangle
+    indexOut.SetCount(indexCount);
+    weldOut.SetCount(indexCount);
     int repeated = 0;
     for (unsigned t = 0; t < triCount; ++t)
     {
@@ -125,15 +142,21 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
         for (unsigned k = 0; k < 3; ++k)
         {
             const uint32_t a = tri[k], b = tri[k == 2 ? 0 : k + 1];
-            ASSERT(a < vertexCount && b < vertexCount);
-            const uint64_t welded = (uint64_t)weldOf[a] << 16 | weldOf[b];
-            if (weldedEdges.Find(welded) != CMeshReduceKeyMap::NONE)
-                repeated = 1;
-            else
-                weldedEdges.Insert(welded, t);
-            indexEdges.Insert((uint64_t)a << 16 | b, t);
+            indexOut[indexFill[a]++] = (uint64_t)b << 32 | t;
+            const uint32_t wa = weldOf[a], wb = weldOf[b];
+            for (unsigned j = weldStart[wa]; j < weldFill[wa]; ++j)
+                if ((uint32_t)(weldOut[j] >> 32) == wb)
+                    repeated = 1;
+            weldOut[weldFill[wa]++] = (uint64_t)wb << 32 | t;
         }
     }
+    const auto first = [](const TArray<uint64_t>& out, unsigned from, unsigned to, uint32_t target)
+    {
+        for (unsigned j = from; j < to; ++j)
+            if ((uint32_t)(out[j] >> 32) == target)
+                return (int32_t)(uint32_t)out[j];
+        return (int32_t)-1;
+    };
 
     result->indexAdj.SetCount(indexCount);
     result->weldedAdj.SetCount(indexCount);
@@ -143,10 +166,9 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
         for (unsigned k = 0; k < 3; ++k)
         {
             const uint32_t a = tri[k], b = tri[k == 2 ? 0 : k + 1];
-            const uint32_t welded = weldedEdges.Find((uint64_t)weldOf[b] << 16 | weldOf[a]);
-            const uint32_t indexed = indexEdges.Find((uint64_t)b << 16 | a);
-            result->weldedAdj[3 * t + k] = welded == CMeshReduceKeyMap::NONE ? -1 : (int32_t)welded;
-            result->indexAdj[3 * t + k] = indexed == CMeshReduceKeyMap::NONE ? -1 : (int32_t)indexed;
+            const uint32_t wa = weldOf[a], wb = weldOf[b];
+            result->indexAdj[3 * t + k] = first(indexOut, indexStart[b], indexStart[b + 1], a);
+            result->weldedAdj[3 * t + k] = first(weldOut, weldStart[wb], weldStart[wb + 1], wa);
         }
     }
 

@@ -2,14 +2,8 @@
 #include "Engine/Services/MeshReduce/MeshReduceQuadric.h"
 
 #include "Base/Rtl/Math.h"
-#include "Base/Rtl/Mem.h"
 
 #include <cmath>
-
-void MeshReduceQuadricClear(MeshReduceQuadric* q)
-{
-    MemZero(q, sizeof(*q));
-}
 
 MeshReduceQuadric* MeshReduceQuadricSetPlane(MeshReduceQuadric* out, const Plane& p, float w)
 {
@@ -55,23 +49,6 @@ MeshReduceQuadric MeshReduceQuadricFromTriangle(const Vec3& p0, const Vec3& p1, 
     return MeshReduceQuadricFromPlane(plane, area);
 }
 
-MeshReduceQuadric* MeshReduceQuadricAdd(MeshReduceQuadric* out, const MeshReduceQuadric& a,
-                                        const MeshReduceQuadric& b)
-{
-    for (unsigned i = 0; i < 10; ++i)
-        out->q[i] = a.q[i] + b.q[i];
-    out->weight = a.weight + b.weight;
-    return out;
-}
-
-MeshReduceQuadric* MeshReduceQuadricAccumulate(MeshReduceQuadric* q, const MeshReduceQuadric& other)
-{
-    for (unsigned i = 0; i < 10; ++i)
-        q->q[i] += other.q[i];
-    q->weight += other.weight;
-    return q;
-}
-
 MeshReduceQuadric* MeshReduceQuadricScale(MeshReduceQuadric* q, float factor)
 {
     for (unsigned i = 0; i < 10; ++i)
@@ -94,11 +71,6 @@ float MeshReduceQuadricError(const Vec3& v, const MeshReduceQuadric& q)
     return MathSqrt(&e);
 }
 
-void MeshReduceUvQuadricClear(MeshReduceUvQuadric* q)
-{
-    MemZero(q, sizeof(*q));
-}
-
 MeshReduceUvQuadric* MeshReduceUvQuadricInit(MeshReduceUvQuadric* q, const Vec2& uv, float w)
 {
     q->weight = w;
@@ -106,22 +78,6 @@ MeshReduceUvQuadric* MeshReduceUvQuadricInit(MeshReduceUvQuadric* q, const Vec2&
     q->sv = w * uv.y;
     q->sq = w * (uv.x * uv.x + uv.y * uv.y);
     return q;
-}
-
-MeshReduceUvQuadric* MeshReduceUvQuadricAdd(MeshReduceUvQuadric* out, const MeshReduceUvQuadric& a,
-                                            const MeshReduceUvQuadric& b)
-{
-    out->weight = a.weight + b.weight;
-    out->su = a.su + b.su;
-    out->sv = a.sv + b.sv;
-    out->sq = a.sq + b.sq;
-    return out;
-}
-
-MeshReduceUvQuadric* MeshReduceUvQuadricAccumulate(MeshReduceUvQuadric* q,
-                                                   const MeshReduceUvQuadric& other)
-{
-    return MeshReduceUvQuadricAdd(q, *q, other);
 }
 
 float MeshReduceUvQuadricError(const Vec2& uv, const MeshReduceUvQuadric& q)

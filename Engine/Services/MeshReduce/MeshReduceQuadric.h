@@ -25,24 +25,51 @@ struct MeshReduceUvQuadric
     float weight, su, sv, sq;
 };
 
-void MeshReduceQuadricClear(MeshReduceQuadric* q);
+inline void MeshReduceQuadricClear(MeshReduceQuadric* q)
+{
+    *q = MeshReduceQuadric{};
+}
 MeshReduceQuadric* MeshReduceQuadricSetPlane(MeshReduceQuadric* out, const Plane& plane, float weight);
 MeshReduceQuadric MeshReduceQuadricFromPlane(const Plane& plane, float weight);
 // The plane of p0, p1, p2 (counter-clockwise corners face the viewer), weighted by the area.
 MeshReduceQuadric MeshReduceQuadricFromTriangle(const Vec3& p0, const Vec3& p1, const Vec3& p2);
-MeshReduceQuadric* MeshReduceQuadricAdd(MeshReduceQuadric* out, const MeshReduceQuadric& a,
-                                        const MeshReduceQuadric& b);
-MeshReduceQuadric* MeshReduceQuadricAccumulate(MeshReduceQuadric* q, const MeshReduceQuadric& other);
+inline MeshReduceQuadric* MeshReduceQuadricAdd(MeshReduceQuadric* out, const MeshReduceQuadric& a,
+                                               const MeshReduceQuadric& b)
+{
+    for (unsigned i = 0; i < 10; ++i)
+        out->q[i] = a.q[i] + b.q[i];
+    out->weight = a.weight + b.weight;
+    return out;
+}
+inline MeshReduceQuadric* MeshReduceQuadricAccumulate(MeshReduceQuadric* q,
+                                                      const MeshReduceQuadric& other)
+{
+    return MeshReduceQuadricAdd(q, *q, other);
+}
 // The ten coefficients only; the weight stays.
 MeshReduceQuadric* MeshReduceQuadricScale(MeshReduceQuadric* q, float factor);
 // sqrt(|v^T Q v| / w) for v = (x, y, z, 1): the weighted root-mean-square plane distance.
 float MeshReduceQuadricError(const Vec3& point, const MeshReduceQuadric& q);
 
-void MeshReduceUvQuadricClear(MeshReduceUvQuadric* q);
+inline void MeshReduceUvQuadricClear(MeshReduceUvQuadric* q)
+{
+    *q = MeshReduceUvQuadric{};
+}
 MeshReduceUvQuadric* MeshReduceUvQuadricInit(MeshReduceUvQuadric* q, const Vec2& uv, float weight);
-MeshReduceUvQuadric* MeshReduceUvQuadricAdd(MeshReduceUvQuadric* out, const MeshReduceUvQuadric& a,
-                                            const MeshReduceUvQuadric& b);
-MeshReduceUvQuadric* MeshReduceUvQuadricAccumulate(MeshReduceUvQuadric* q,
-                                                   const MeshReduceUvQuadric& other);
+inline MeshReduceUvQuadric* MeshReduceUvQuadricAdd(MeshReduceUvQuadric* out,
+                                                   const MeshReduceUvQuadric& a,
+                                                   const MeshReduceUvQuadric& b)
+{
+    out->weight = a.weight + b.weight;
+    out->su = a.su + b.su;
+    out->sv = a.sv + b.sv;
+    out->sq = a.sq + b.sq;
+    return out;
+}
+inline MeshReduceUvQuadric* MeshReduceUvQuadricAccumulate(MeshReduceUvQuadric* q,
+                                                          const MeshReduceUvQuadric& other)
+{
+    return MeshReduceUvQuadricAdd(q, *q, other);
+}
 // With E = w (u^2 + v^2) - 2 (u su + v sv) + sq and r = sqrt(E / w): sqrt(w r sqrt(2) / 2 pi).
 float MeshReduceUvQuadricError(const Vec2& uv, const MeshReduceUvQuadric& q);
