@@ -7,6 +7,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Str.h"
 
 namespace
 {
@@ -169,6 +170,16 @@ uint32_t ExtractArchiveFileId(const char16_t* text, unsigned* stream)
     if (stream)
         *stream = streamNumber;
     return fileId;
+}
+
+char16_t* FileGetDisplayName(const char16_t* name)
+{
+    const uint32_t fileId = ExtractArchiveFileId(name, nullptr);
+    if (!fileId)
+        return StrDup(name ? name : u"");
+    char16_t text[16];
+    StrPrintf(text, arrsize(text), u"%#08x", fileId);
+    return StrDup(text);
 }
 
 HFile FileOpenArchiveId(HArchive archive, uint32_t fileId, unsigned stream, unsigned flags,
