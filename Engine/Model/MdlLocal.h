@@ -113,6 +113,55 @@ inline void MdlAppend(TArray<uint8_t>* out, const void* data, size_t bytes)
         out->Append((const uint8_t*)data, (unsigned)bytes);
 }
 
+// ---- Readers of loaded arrays -------------------------------------------------------------------
+
+// Seconds of a file into model time (10-microsecond units), truncated; negative and NaN give 0.
+inline uint32_t MdlSecondsToTime(float seconds)
+{
+    const float t = seconds * 100000.0f;
+    if (!(t > 0))
+        return 0;
+    return t >= 4294967295.0f ? 0xFFFFFFFFu : (uint32_t)t;
+}
+
+inline void MdlReadTimesSeconds(CMdlReader* r, uint32_t count, TArray<uint32_t>* out)
+{
+    const uint8_t* p = r->Block(count, 4);
+    if (!p)
+        return;
+    out->SetCount(count);
+    for (uint32_t i = 0; i < count; ++i)
+        (*out)[i] = MdlSecondsToTime(MdlLoadF32(p + 4 * i));
+}
+
+inline void MdlReadFloats(CMdlReader* r, uint32_t count, TArray<float>* out)
+{
+    const uint8_t* p = r->Block(count, 4);
+    if (!p)
+        return;
+    out->SetCount(count);
+    for (uint32_t i = 0; i < count; ++i)
+        (*out)[i] = MdlLoadF32(p + 4 * i);
+}
+
+// count records of T, each a run of 32-bit words.
+template <typename T>
+void MdlReadWords(CMdlReader* r, uint32_t count, TArray<T>* out)
+{
+    static_assert(sizeof(T) % 4 == 0);
+    const unsigned words = sizeof(T) / 4;
+    const uint8_t* p = r->Block(count, sizeof(T));
+    if (!p)
+        return;
+    out->SetCount(count);
+    uint8_t* dest = (uint8_t*)out->Ptr();
+    for (size_t i = 0; i < (size_t)count * words; ++i)
+    {
+        const uint32_t w = LeLoad32(p + 4 * i);
+        std::memcpy(dest + 4 * i, &w, 4);
+    }
+}
+
 // ---- Expansion steps (MdlBloat*.cpp) --------------------------------------------------------------
 
 struct MdlBloatContext;

@@ -6,6 +6,7 @@
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
+#include "Engine/Model/MdlLoad.h"
 #include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
@@ -25,7 +26,7 @@ class ModelFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_context = PropContextCreate(0);
+        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
         PropContextSet(m_context);
         m_log = LogQueueCreate(0);
         m_archive = std::make_unique<CTestArchive>();
@@ -34,6 +35,7 @@ protected:
 
     void TearDown() override
     {
+        MdlLoadResetForTests();
         m_archive.reset();
         LogQueueDestroy(m_log);
         PropContextSet(nullptr);
@@ -50,6 +52,7 @@ protected:
         HandleClose(file);
     }
     static Bytes Stream(uint32_t id, unsigned stream) { return ReadArchiveFile(HArchive(), id, stream); }
+    static std::u16string Name(uint32_t id) { return mdlfile::ArchiveName(id); }
     // Whether a line holding the text was logged since the last call (or the test's start).
     bool Logged(const char16_t* text) { return ReadLogUntil(m_log, text); }
     void SkipLog()
