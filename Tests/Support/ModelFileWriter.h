@@ -1678,6 +1678,52 @@ inline Bytes Collision(const Model& m)
                          {4011, CollisionMeshes(m)}});
 }
 
+// ---- Effect files ------------------------------------------------------------------------------
+
+struct EffectLayer
+{
+    uint32_t blend = 0, flags = 0;
+    int32_t texture = 0;
+};
+
+// An effect file: "AMET", version 1, the effect table after the 68-byte header, each effect record
+// (28 bytes: its layer count at 4, self-relative offsets of its blend operations at 8, shader
+// flags at 20 and texture indices at 24) followed by its three arrays.
+inline Bytes EffectFile(const std::vector<std::vector<EffectLayer>>& effects, uint32_t flags = 0)
+{
+    Out o;
+    o.bytes({'A', 'M', 'E', 'T'});
+    o.u32(1);
+    o.u32(60); // from offset 8 to the header's end
+    o.u32(flags);
+    o.u32((uint32_t)effects.size());
+    while (o.size() < 68)
+        o.u32(0);
+    o.put32(28, 68 - 28);
+    const size_t table = o.size();
+    for (size_t i = 0; i < effects.size(); ++i)
+        o.u32(0);
+    for (size_t e = 0; e < effects.size(); ++e)
+    {
+        const size_t record = o.size();
+        o.put32(table + 4 * e, (uint32_t)(record - (table + 4 * e)));
+        const uint32_t n = (uint32_t)effects[e].size();
+        for (int i = 0; i < 7; ++i)
+            o.u32(0);
+        o.put32(record + 4, n);
+        o.put32(record + 8, (uint32_t)(o.size() - (record + 8)));
+        for (const EffectLayer& l : effects[e])
+            o.u32(l.blend);
+        o.put32(record + 20, (uint32_t)(o.size() - (record + 20)));
+        for (const EffectLayer& l : effects[e])
+            o.u32(l.flags);
+        o.put32(record + 24, (uint32_t)(o.size() - (record + 24)));
+        for (const EffectLayer& l : effects[e])
+            o.u32((uint32_t)l.texture);
+    }
+    return o.b;
+}
+
 // ---- Sample content ------------------------------------------------------------------------------
 
 // A quad of two triangles (vertices 0-3 in the xy plane), normals +z, one texture set, one group
