@@ -7,6 +7,7 @@
 #include "Engine/Model/MdlRecord.h"
 
 #include "Base/Os/Path.h"
+#include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Exe/Riff.h"
 #include "Base/Rtl/Handle.h"
