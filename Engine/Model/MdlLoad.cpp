@@ -24,7 +24,7 @@ constexpr uint32_t MDL_IMPOSTOR_MIN_INDICES = 300;
 
 THash<MdlRecord, MdlRecordKey>& IMdlCache()
 {
-    static TLasting<THash<MdlRecord, MdlRecordKey>> s_cache(offsetof(MdlRecord, cacheLink), 8u);
+    static TLasting<THash<MdlRecord, MdlRecordKey>> s_cache(LinkOffsetOf(&MdlRecord::cacheLink), 8u);
     return *s_cache;
 }
 

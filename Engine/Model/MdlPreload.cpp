@@ -27,9 +27,9 @@ struct MdlPreloadRecord : THashKeyVal<uint32_t>
 
 struct MdlPreloadState
 {
-    THash<MdlPreloadRecord, THashKeyVal<uint32_t>> hash{offsetof(MdlPreloadRecord, hashLink), 8};
-    TList<MdlPreloadRecord> use{offsetof(MdlPreloadRecord, useLink)};         // least recently asked first
-    TList<MdlPreloadRecord> pending{offsetof(MdlPreloadRecord, pendingLink)};
+    THash<MdlPreloadRecord, THashKeyVal<uint32_t>> hash{LinkOffsetOf(&MdlPreloadRecord::hashLink), 8};
+    TList<MdlPreloadRecord> use{LinkOffsetOf(&MdlPreloadRecord::useLink)};         // least recently asked first
+    TList<MdlPreloadRecord> pending{LinkOffsetOf(&MdlPreloadRecord::pendingLink)};
     unsigned count = 0;
 };
 
