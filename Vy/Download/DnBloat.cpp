@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Model/MdlBloat.h"
 
 namespace
 {
@@ -19,6 +20,13 @@ DownloadExpandProc s_expanders[DOWNLOAD_KINDS];
 int IExpandImage(uint32_t, unsigned bytes, const void* data, TArray<uint8_t>* expanded, void** continuation)
 {
     return GrImageBloat(bytes, data, expanded, (ImgAtexBloatState**)continuation);
+}
+
+// Models write their expanded, collision and interface streams themselves; stream 0 keeps the file
+// as it came. A type-5 model takes a second step for its interface blocks.
+int IExpandModel(uint32_t fileId, unsigned bytes, const void* data, TArray<uint8_t>*, void** continuation)
+{
+    return MdlBloat(fileId, bytes, data, (MdlBloatState**)continuation) ? 1 : 0;
 }
 
 } // namespace
@@ -57,6 +65,8 @@ unsigned DownloadBloatOnContext(unsigned bytes, const void* data)
 void DownloadBloatStartup()
 {
     DownloadBloatRegister(DOWNLOAD_KIND_IMAGE, IExpandImage);
+    DownloadBloatRegister(DOWNLOAD_KIND_MODEL, IExpandModel);
+    DownloadBloatRegister(DOWNLOAD_KIND_MODEL5, IExpandModel);
 }
 
 void DownloadBloatRegister(unsigned kind, DownloadExpandProc proc)
@@ -93,6 +103,7 @@ void DownloadBloat(uint32_t fileId, unsigned bytes, const void* data, int* faile
         *failed = 1;
         return;
     }
-    if (expanded->Count() < bytes || MemCmp(expanded->Ptr(), data, bytes))
+    // An expander that wrote its results elsewhere (other streams) leaves the file as it came.
+    if (expanded->Count() && (expanded->Count() < bytes || MemCmp(expanded->Ptr(), data, bytes)))
         LogMsg(LOG_ERROR, "Bloating mismatch %#x type %u", fileId, kind);
 }
