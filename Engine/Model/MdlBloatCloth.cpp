@@ -387,27 +387,27 @@ bool IMdlBloatCloth(const MdlClothIn& c, TArray<uint8_t>* out)
     MdlAppend(out, c.transforms, 4 * (size_t)c.transCount);
     for (uint32_t w : lockData)
         LeAppend32(out, w);
-    for (float f : vertices)
-        MdlAppendF32(out, f);
-    for (uint16_t i : indices0)
-        LeAppend16(out, i);
+    const auto floats = [out](const TArray<float>& values)
+    {
+        for (float f : values)
+            MdlAppendF32(out, f);
+    };
+    const auto shorts = [out](const TArray<uint16_t>& values)
+    {
+        for (uint16_t i : values)
+            LeAppend16(out, i);
+    };
+    floats(vertices);
+    shorts(indices0);
     MdlAppend(out, c.bones, (size_t)MDL_CLOTH_BONE_BYTES * c.boneCount);
-    for (float f : soft)
-        MdlAppendF32(out, f);
-    for (uint16_t i : pairs0)
-        LeAppend16(out, i);
-    for (float f : rest0)
-        MdlAppendF32(out, f);
-    for (uint16_t i : pairs1)
-        LeAppend16(out, i);
-    for (float f : rest1)
-        MdlAppendF32(out, f);
-    for (uint16_t i : indices1)
-        LeAppend16(out, i);
-    for (float f : barycentrics)
-        MdlAppendF32(out, f);
-    for (uint16_t i : triples)
-        LeAppend16(out, i);
+    floats(soft);
+    shorts(pairs0);
+    floats(rest0);
+    shorts(pairs1);
+    floats(rest1);
+    shorts(indices1);
+    floats(barycentrics);
+    shorts(triples);
     return true;
 }
 

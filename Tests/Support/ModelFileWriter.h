@@ -873,6 +873,38 @@ inline size_t CloudBlockBytes(const Geometry& g)
            g.obstacleDrags.size() * 4 + g.obstacleTypes.size() * 4;
 }
 
+// Sections the packed and expanded geometry write alike (after their counts).
+inline void WriteLightningRecords(Out* o, const Geometry& g)
+{
+    for (const auto& sys : g.lightningSystems)
+        o->words(sys.data(), sys.size());
+    for (const auto& src : g.lightningSources)
+        o->words(src.data(), src.size());
+    for (const auto& t : g.lightningTargets)
+        o->words(t.data(), t.size());
+}
+
+inline void WriteStreakRecords(Out* o, const Geometry& g)
+{
+    for (const auto& e : g.streakEmitters)
+        o->words(e.data(), e.size());
+    for (const auto& sys : g.streakSystems)
+        o->words(sys.data(), sys.size());
+}
+
+inline void WriteVisLists(Out* o, const Geometry& g)
+{
+    for (const auto& list : g.visLists)
+    {
+        o->u32((uint32_t)list.size());
+        for (const auto& [kind, index] : list)
+        {
+            o->u32(kind);
+            o->u32(index);
+        }
+    }
+}
+
 inline Bytes PackedGeometry(const Geometry& g)
 {
     Out o;
@@ -911,12 +943,7 @@ inline Bytes PackedGeometry(const Geometry& g)
         o.u32((uint32_t)g.lightningSystems.size());
         o.u32(sources);
         o.u32(targets);
-        for (const auto& sys : g.lightningSystems)
-            o.words(sys.data(), sys.size());
-        for (const auto& src : g.lightningSources)
-            o.words(src.data(), src.size());
-        for (const auto& t : g.lightningTargets)
-            o.words(t.data(), t.size());
+        WriteLightningRecords(&o, g);
     }
     if (s & 0x8)
     {
@@ -940,23 +967,12 @@ inline Bytes PackedGeometry(const Geometry& g)
     {
         o.u32((uint32_t)g.streakEmitters.size());
         o.u32((uint32_t)g.streakSystems.size());
-        for (const auto& e : g.streakEmitters)
-            o.words(e.data(), e.size());
-        for (const auto& sys : g.streakSystems)
-            o.words(sys.data(), sys.size());
+        WriteStreakRecords(&o, g);
     }
     if (s & 0x100)
     {
         o.u32((uint32_t)g.visLists.size());
-        for (const auto& list : g.visLists)
-        {
-            o.u32((uint32_t)list.size());
-            for (const auto& [kind, index] : list)
-            {
-                o.u32(kind);
-                o.u32(index);
-            }
-        }
+        WriteVisLists(&o, g);
     }
     if (s & 0x4)
     {
@@ -1006,12 +1022,7 @@ inline Bytes ExpandedGeometry(const Geometry& g)
     }
     if (s & 0x80)
     {
-        for (const auto& sys : g.lightningSystems)
-            o.words(sys.data(), sys.size());
-        for (const auto& src : g.lightningSources)
-            o.words(src.data(), src.size());
-        for (const auto& t : g.lightningTargets)
-            o.words(t.data(), t.size());
+        WriteLightningRecords(&o, g);
     }
     if (s & 0x8)
         for (const Geoset& geo : g.geosets)
@@ -1024,21 +1035,10 @@ inline Bytes ExpandedGeometry(const Geometry& g)
             WritePosMesh(&o, m, true);
     if (s & 0x200)
     {
-        for (const auto& e : g.streakEmitters)
-            o.words(e.data(), e.size());
-        for (const auto& sys : g.streakSystems)
-            o.words(sys.data(), sys.size());
+        WriteStreakRecords(&o, g);
     }
     if (s & 0x100)
-        for (const auto& list : g.visLists)
-        {
-            o.u32((uint32_t)list.size());
-            for (const auto& [kind, index] : list)
-            {
-                o.u32(kind);
-                o.u32(index);
-            }
-        }
+        WriteVisLists(&o, g);
     if (s & 0x4)
         WriteCloudBlock(&o, g);
     return o.b;
@@ -1210,18 +1210,84 @@ inline void WriteTimes(Out* o, const std::vector<uint32_t>& times, bool packed)
             o->u32(t);
 }
 
+inline void WriteCylinder(Out* o, const Cylinder& c)
+{
+    o->u32(c.slot);
+    o->f32(c.radius);
+    o->f32(c.top);
+    o->f32(c.bottom);
+}
+
+inline void WriteKeys(Out* o, const std::vector<SeqKey>& keys)
+{
+    for (const SeqKey& key : keys)
+        o->u32(key.time);
+    for (const SeqKey& key : keys)
+        o->u8(key.code);
+}
+
+// 22 bytes, or 23 with the leading source byte of the expanded form.
+inline void WriteSequence(Out* o, const Sequence& q, bool expanded)
+{
+    if (expanded)
+        o->u8(q.source);
+    o->u32(q.id);
+    o->u32(q.start);
+    o->u32(q.end);
+    o->u8(q.firstKey);
+    o->u8(q.endKey);
+    o->u32(q.word15);
+    o->f32(q.value);
+}
+
+inline void WriteDeformer(Out* o, const Deformer& d)
+{
+    o->u32(d.word0);
+    o->u32(d.sequence);
+    o->u32(d.variant);
+    o->u32((uint32_t)d.transforms.size());
+    for (uint32_t t : d.transforms)
+        o->u32(t);
+}
+
+inline void WriteVisTrack(Out* o, const VisTrack& v)
+{
+    o->u32(v.gate);
+    o->u32((uint32_t)v.toggles.size());
+    o->u32(v.start);
+    for (uint32_t t : v.toggles)
+        o->u32(t);
+}
+
+// Times delta-of-delta coded in the packed form, plain words in the expanded one.
+inline void WriteTexAnim(Out* o, const TexAnim& a, bool packed)
+{
+    for (float b : a.base)
+        o->f32(b);
+    o->u32(a.flags);
+    o->u32(a.id);
+    o->u16((uint32_t)a.translations.size());
+    o->u16((uint32_t)a.scales.size());
+    WriteTimes(o, a.transTimes, packed);
+    WriteVec3s(o, a.translations);
+    WriteTimes(o, a.scaleTimes, packed);
+    WriteVec3s(o, a.scales);
+}
+
+inline void WriteKeyedSound(Out* o, const KeyedSound& ks)
+{
+    o->u32(ks.path);
+    o->u32(ks.word);
+    o->u32(ks.key);
+}
+
 inline Bytes PackedSkeleton(const Skeleton& k)
 {
     Out o;
     WriteSkeletonHeader44(&o, k, (uint32_t)k.sequences.size());
     const uint32_t s = k.Sections();
     for (const Cylinder& c : k.cylinders)
-    {
-        o.u32(c.slot);
-        o.f32(c.radius);
-        o.f32(c.top);
-        o.f32(c.bottom);
-    }
+        WriteCylinder(&o, c);
     if (s & 0x8)
     {
         o.u32((uint32_t)k.actionPoints.size());
@@ -1257,33 +1323,15 @@ inline Bytes PackedSkeleton(const Skeleton& k)
     if (s & 0x100)
     {
         o.u32((uint32_t)k.keys.size());
-        for (const SeqKey& key : k.keys)
-            o.u32(key.time);
-        for (const SeqKey& key : k.keys)
-            o.u8(key.code);
+        WriteKeys(&o, k.keys);
     }
     for (const Sequence& q : k.sequences)
-    {
-        o.u32(q.id);
-        o.u32(q.start);
-        o.u32(q.end);
-        o.u8(q.firstKey);
-        o.u8(q.endKey);
-        o.u32(q.word15);
-        o.f32(q.value);
-    }
+        WriteSequence(&o, q, false);
     if (s & 0x4000)
     {
         o.u32((uint32_t)k.deformers.size());
         for (const Deformer& d : k.deformers)
-        {
-            o.u32(d.word0);
-            o.u32(d.sequence);
-            o.u32(d.variant);
-            o.u32((uint32_t)d.transforms.size());
-            for (uint32_t t : d.transforms)
-                o.u32(t);
-        }
+            WriteDeformer(&o, d);
     }
     if (s & 0x200)
     {
@@ -1304,11 +1352,7 @@ inline Bytes PackedSkeleton(const Skeleton& k)
             o.u16((uint16_t)e.z);
         }
         for (const KeyedSound& ks : k.keyedSounds)
-        {
-            o.u32(ks.path);
-            o.u32(ks.word);
-            o.u32(ks.key);
-        }
+            WriteKeyedSound(&o, ks);
     }
     if (s & 0x40)
     {
@@ -1321,18 +1365,7 @@ inline Bytes PackedSkeleton(const Skeleton& k)
         o.u32((uint32_t)k.texAnims.size());
         o.u32(k.texAnimWord);
         for (const TexAnim& a : k.texAnims)
-        {
-            for (float b : a.base)
-                o.f32(b);
-            o.u32(a.flags);
-            o.u32(a.id);
-            o.u16((uint32_t)a.translations.size());
-            o.u16((uint32_t)a.scales.size());
-            WriteTimes(&o, a.transTimes, true);
-            WriteVec3s(&o, a.translations);
-            WriteTimes(&o, a.scaleTimes, true);
-            WriteVec3s(&o, a.scales);
-        }
+            WriteTexAnim(&o, a, true);
     }
     const auto tracks = [&](uint32_t bit, const std::vector<ValueTrack>& list, unsigned words, bool bytes)
     {
@@ -1359,13 +1392,7 @@ inline Bytes PackedSkeleton(const Skeleton& k)
     {
         o.u32((uint32_t)k.visTracks.size());
         for (const VisTrack& v : k.visTracks)
-        {
-            o.u32(v.gate);
-            o.u32((uint32_t)v.toggles.size());
-            o.u32(v.start);
-            for (uint32_t t : v.toggles)
-                o.u32(t);
-        }
+            WriteVisTrack(&o, v);
     }
     tracks(0x400, k.cloudScaleTracks, 1, false);
     return o.b;
@@ -1425,12 +1452,7 @@ inline Bytes ExpandedSkeleton(const Skeleton& k)
     o.u8((uint32_t)k.byteTracks.size());
     o.u8((uint32_t)k.vectorTracks.size());
     for (const Cylinder& c : k.cylinders)
-    {
-        o.u32(c.slot);
-        o.f32(c.radius);
-        o.f32(c.top);
-        o.f32(c.bottom);
-    }
+        WriteCylinder(&o, c);
     for (const auto& ap : k.actionPoints)
         o.words(ap.data(), ap.size());
     for (const Track& t : k.tracks)
@@ -1456,37 +1478,12 @@ inline Bytes ExpandedSkeleton(const Skeleton& k)
         WriteVec3s(&o, t.scales);
     }
     for (const VisTrack& v : k.visTracks)
-    {
-        o.u32(v.gate);
-        o.u32((uint32_t)v.toggles.size());
-        o.u32(v.start);
-        for (uint32_t t : v.toggles)
-            o.u32(t);
-    }
-    for (const SeqKey& key : k.keys)
-        o.u32(key.time);
-    for (const SeqKey& key : k.keys)
-        o.u8(key.code);
+        WriteVisTrack(&o, v);
+    WriteKeys(&o, k.keys);
     for (const Sequence& q : k.sequences)
-    {
-        o.u8(q.source);
-        o.u32(q.id);
-        o.u32(q.start);
-        o.u32(q.end);
-        o.u8(q.firstKey);
-        o.u8(q.endKey);
-        o.u32(q.word15);
-        o.f32(q.value);
-    }
+        WriteSequence(&o, q, true);
     for (const Deformer& d : k.deformers)
-    {
-        o.u32(d.word0);
-        o.u32(d.sequence);
-        o.u32(d.variant);
-        o.u32((uint32_t)d.transforms.size());
-        for (uint32_t t : d.transforms)
-            o.u32(t);
-    }
+        WriteDeformer(&o, d);
     for (const auto& [index, e] : events)
         o.u32(index);
     for (const auto& [index, e] : events)
@@ -1499,24 +1496,9 @@ inline Bytes ExpandedSkeleton(const Skeleton& k)
         o.u16((uint16_t)e.z);
     }
     for (const KeyedSound& ks : k.keyedSounds)
-    {
-        o.u32(ks.path);
-        o.u32(ks.word);
-        o.u32(ks.key);
-    }
+        WriteKeyedSound(&o, ks);
     for (const TexAnim& a : k.texAnims)
-    {
-        for (float b : a.base)
-            o.f32(b);
-        o.u32(a.flags);
-        o.u32(a.id);
-        o.u16((uint32_t)a.translations.size());
-        o.u16((uint32_t)a.scales.size());
-        WriteTimes(&o, a.transTimes, false);
-        WriteVec3s(&o, a.translations);
-        WriteTimes(&o, a.scaleTimes, false);
-        WriteVec3s(&o, a.scales);
-    }
+        WriteTexAnim(&o, a, false);
     for (const ValueTrack& t : k.colorTracks)
         WriteValueTrack(&o, t, 1, false);
     for (const ValueTrack& t : k.cloudScaleTracks)
@@ -1667,12 +1649,7 @@ inline Bytes Collision(const Model& m)
         cylinders.u32(1);
         cylinders.u32((uint32_t)m.skeleton->cylinders.size());
         for (const Cylinder& c : m.skeleton->cylinders)
-        {
-            cylinders.u32(c.slot);
-            cylinders.f32(c.radius);
-            cylinders.f32(c.top);
-            cylinders.f32(c.bottom);
-        }
+            WriteCylinder(&cylinders, c);
     }
     return Container(2, {{4012, header.b}, {4004, CollisionShapes(m)}, {4007, cylinders.b},
                          {4011, CollisionMeshes(m)}});
