@@ -387,27 +387,27 @@ bool IMdlBloatCloth(const MdlClothIn& c, TArray<uint8_t>* out)
     MdlAppend(out, c.transforms, 4 * (size_t)c.transCount);
     for (uint32_t w : lockData)
         LeAppend32(out, w);
-    const auto floats = [out](const TArray<float>& values)
+    const auto appendFloats = [out](const TArray<float>& values)
     {
         for (float f : values)
             MdlAppendF32(out, f);
     };
-    const auto shorts = [out](const TArray<uint16_t>& values)
+    const auto appendShorts = [out](const TArray<uint16_t>& values)
     {
         for (uint16_t i : values)
             LeAppend16(out, i);
     };
-    floats(vertices);
-    shorts(indices0);
+    appendFloats(vertices);
+    appendShorts(indices0);
     MdlAppend(out, c.bones, (size_t)MDL_CLOTH_BONE_BYTES * c.boneCount);
-    floats(soft);
-    shorts(pairs0);
-    floats(rest0);
-    shorts(pairs1);
-    floats(rest1);
-    shorts(indices1);
-    floats(barycentrics);
-    shorts(triples);
+    appendFloats(soft);
+    appendShorts(pairs0);
+    appendFloats(rest0);
+    appendShorts(pairs1);
+    appendFloats(rest1);
+    appendShorts(indices1);
+    appendFloats(barycentrics);
+    appendShorts(triples);
     return true;
 }
 
