@@ -746,8 +746,10 @@ void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
             Push(top.edge, cost);
             continue;
         }
-        // A twin edge that costs more holds the collapse back to its cost.
-        float highest = cost;
+        // A twin edge that costs more holds the collapse back to its cost; an edge already held
+        // back (its key above its own cost) goes ahead at that key.
+        const float effective = cost > top.key ? cost : top.key;
+        float highest = effective;
         ForEachTwinEdge(top.edge,
                         [&](uint32_t twin, uint32_t)
                         {
@@ -755,7 +757,7 @@ void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
                                 highest = m_edges[twin].cost;
                         });
         PopTop();
-        if (highest > cost)
+        if (highest > effective)
         {
             Push(top.edge, highest);
             continue;

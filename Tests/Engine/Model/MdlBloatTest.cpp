@@ -623,6 +623,17 @@ TEST_F(MdlBloatTest, ClothConstraintsAndLevels)
     }
 }
 
+TEST_F(MdlBloatTest, ACoarseClothLevelHeldBackByTwinEdgesEnds)
+{
+    // A damaged file found by fuzzing: the reduction of its cloth meets an edge whose co-located
+    // twin costs more; held back to that cost once, the edge then goes ahead instead of waiting
+    // for ever.
+    const std::string bytes = ReadFileBytes(VY_MODEL_TEST_DATA_DIR "/ClothTwinEdges.mdl");
+    ASSERT_FALSE(bytes.empty());
+    Bloat(Bytes(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(Stream(BLOAT_ID, MDL_STREAM_EXPANDED).empty());
+}
+
 TEST(ModelClothValidate, HangsFromPinnedVertices)
 {
     LogQueue* log = LogQueueCreate(0);
