@@ -373,8 +373,9 @@ TEST_F(CtlTextMlTest, ImagesOfTheMessageAreLoadedBeforeTheTextIsChecked)
     } cases[] = {
         {u"<img=0 size=(8,8)><img=1 size=(8,8)>", {}, 2},
         {u"<img=1 size=(8,8)><img=3 size=(8,8)>",
-         {"CtlTextMl::MarkupTagImage() ERROR: The image index of an image tag is 3, but only 2 image "
-          "filenames have been specified (max image index = 1). Context: \"<img=3 size=(8,8)>"},
+         {"CtlTextMl::MarkupTagImage() ERROR: The image index of an image tag is 3, but only 2 "
+          "image filenames have been specified (max image index = 1). Context: \"<img=3 "
+          "size=(8,8)>"},
          1},
     };
     for (const Case& c : cases)
