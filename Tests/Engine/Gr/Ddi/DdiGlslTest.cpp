@@ -81,25 +81,9 @@ std::vector<uint32_t> INested(unsigned reps, unsigned ifs)
 bool IMesaLinks(const std::string& vertex, const std::string& fragment, std::string* messages)
 {
     CGlesContext& context = MesaContext();
-    if (!context.Ok())
-        return false;
-    const GLuint vs = context.Compile(GL_VERTEX_SHADER, vertex, messages);
-    const GLuint fs = context.Compile(GL_FRAGMENT_SHADER, fragment, messages);
-    if (!vs || !fs)
-        return false;
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    GLint status = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &status);
-    char log[1024] = {};
-    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-    *messages += log;
+    const GLuint program = context.Ok() ? context.Link(vertex, fragment, messages) : 0;
     glDeleteProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    return status != 0;
+    return program != 0;
 }
 
 } // namespace
