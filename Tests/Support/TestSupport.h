@@ -1,4 +1,5 @@
-// Shared test support.
+// Shared test support: temporary folders and files, environment variables kept for a scope, log
+// searches, and running a program to its end or a time limit (RunProgram).
 #pragma once
 
 #include "Tests/Support/FileBytes.h"

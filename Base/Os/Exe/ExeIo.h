@@ -14,6 +14,15 @@
 //
 // Cost: ExeIoPostCall and the counters are cheap (a queue push, an atomic); initialise and
 // shutdown start and join threads.
+//
+// The layer's threads: "NtWorker" (two per processor, at most 32) retires file and socket
+// completions and runs the idle procedures, at most half of the workers at once; "ExeTimer" runs
+// timers (ExeTimer.h); "NtListen" accepts connections and enforces connect time limits;
+// "ExeLookup" resolves host names (ExeAddr.h). Every file and socket operation retires in issue
+// order, and notify procedures run on workers, never under a lock of the layer (IoFile.h,
+// IoSocket.h). Everything the shutdown touches (thread list, timer state, lookup state, the file,
+// listen, connect and idle lists, the protocol table) lives in never-destroyed storage
+// (Base/Rtl/Lasting.h), so no static destructor runs before it at exit.
 #pragma once
 
 #include "Base/Rtl/Types.h"

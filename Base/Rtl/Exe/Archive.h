@@ -15,6 +15,8 @@
 // open and calls every operation under its one file lock; flush, marker and write completions
 // come back through ExeArchiveNotify. Corrupt content is logged and repaired, never asserted on;
 // misuse (a zero file id, a bad entry index, a change to a read-only archive) is an assertion.
+// Orphan entries (chains that no directory entry names) alone start no repair scan: the next
+// writable open frees them, read-only opens leave them.
 #pragma once
 
 #include "Base/Rtl/Array.h"

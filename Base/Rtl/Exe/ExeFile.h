@@ -18,6 +18,10 @@
 // still being read) must not run on an I/O worker ("AssertCanWait"). Misuse (locking a stream that
 // was never opened, writing a read-only file, closing an archive with streams open) is an
 // assertion.
+//
+// Buffers of 64 KiB and more take whole blocks of a few sizes, reusing the blocks of released
+// ones. Test seams: ExeFileIsPathOpenForTests (a file closes only after its last operation) and
+// ExeFileArchiveIsFlushed.
 #pragma once
 
 #include "Base/Rtl/Array.h"
