@@ -185,5 +185,20 @@ unsigned ModelGetUnusedCount();
 
 // Tests: every process-wide state of the engine model back to its start (no model may live).
 void ModelResetForTests();
-// Tests: the clock set to a value (to run it across the wrap).
+// Tests: the clock set to a value (to run it across the wrap), for models and material sets.
 void ModelSetClockForTests(uint32_t clock);
+
+// Tests: a model's material sets (null without) and the process-wide idle sets.
+struct ModelMtlInfo
+{
+    const void* opaque;
+    uint32_t opaqueRefs;
+    int32_t opaqueKey;
+    const void* translucent;
+    unsigned idleSets;
+    uint32_t mode;
+};
+void ModelGetMtlInfoForTests(HModel model, ModelMtlInfo* info);
+// Tests: the active texture ids (four bytes, largest first) and the model's applied alpha.
+uint32_t ModelGetTexIdsForTests(HModel model);
+uint32_t ModelGetAppliedAlphaForTests(HModel model);

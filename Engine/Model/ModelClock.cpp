@@ -173,6 +173,7 @@ uint32_t ModelGetClock()
 void ModelSetClockForTests(uint32_t clock)
 {
     ModelClock = clock;
+    ModelMtlSetClockForTests(clock);
 }
 
 void ModelFrameUpdate(float dtSeconds)
@@ -476,4 +477,21 @@ uint32_t ModelAnimate(CModel* model, uint32_t u, TArray<HGrModel>* drawList, uin
     ModelAnimateLights(model);
     IClkUpdateLinks(model, u, drawList, flags);
     return mflags;
+}
+
+void ModelResetForTests()
+{
+    ASSERT_TEXT(!ModelGetLiveCount(), "!ModelLiveCount");
+    ImpostorResetForTests();
+    ModelSharedResetForTests();
+    ModelTexResetForTests();
+    ModelMtlSetClockForTests(0);
+    TArray<ModelView>& views = IClkViews();
+    views.SetCount(0);
+    IClkViews();
+    ModelClock = 0;
+    s_purgeClock = 0;
+    ModelWind = {0, 0, 0};
+    ModelImpostorSuspend = 0;
+    ModelFullDetailCount = 0;
 }

@@ -291,3 +291,24 @@ unsigned ModelPartMaterial(const MdlGeom* geom, unsigned part)
 {
     return geom->geosets[part].hdr.mtlIndex;
 }
+
+void ModelGetMtlInfoForTests(HModel handle, ModelMtlInfo* info)
+{
+    CModel* model = IModelFromHandle(handle);
+    info->opaque = model->m_iOpaqueMtls;
+    info->opaqueRefs = model->m_iOpaqueMtls ? model->m_iOpaqueMtls->refCount : 0;
+    info->opaqueKey = model->m_iOpaqueMtls ? model->m_iOpaqueMtls->effectKey : 0;
+    info->translucent = model->m_iTranslucentMtls;
+    info->idleSets = ModelMtlSetsIdleCount();
+    info->mode = model->m_mtlMode;
+}
+
+uint32_t ModelGetTexIdsForTests(HModel handle)
+{
+    return (uint32_t)IModelTexIdKey(IModelFromHandle(handle));
+}
+
+uint32_t ModelGetAppliedAlphaForTests(HModel handle)
+{
+    return IModelFromHandle(handle)->m_curAlpha;
+}
