@@ -31,6 +31,10 @@
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace
 {
 
@@ -49,8 +53,16 @@ void IMainOpenLogFile(const char16_t* dataFolder)
     char16_t path[MAX_PATH];
     PathAddFilename(path, dataFolder, name, arrsize(path));
     s_logFile = LogFileOpen(path);
-    if (!s_logFile)
-        LogMsg(LOG_ERROR, "Main: cannot open the log file %S", path);
+    if (s_logFile)
+        return;
+    // Said where the user looks, once: the log cannot carry it.
+    const int error = errno;
+    char16_t shown[MAX_PATH];
+    ExePathToDisplay(path, shown, arrsize(shown));
+    char utf8[4 * MAX_PATH];
+    StrToUtf8(utf8, shown, sizeof(utf8));
+    fprintf(stderr, "Vy: cannot write the log file %s (%s)\n", utf8, strerror(error));
+    LogMsg(LOG_ERROR, "Main: cannot open the log file %S", shown);
 }
 
 // Registrations the start makes in a known order, before any other thread works: the derived
@@ -73,7 +85,7 @@ LogQueue* MainGetLogQueue()
     return s_logReader;
 }
 
-void MainStart()
+void MainStartup()
 {
     PropStartup();
     ExeTimeGetMs(); // the tick's start value is chosen now, not at some later first use
@@ -94,6 +106,7 @@ void MainStart()
     if (ParamGetFlag(PARAM_LOG))
         IMainOpenLogFile(dataFolder);
     LogMsg(LOG_DEBUG, "Vy: started");
+    ParamLogErrors();
 
     // Each early end asks the run step to return at once; the shutdown step still runs.
     if (ParamGetFlag(PARAM_EXIT))

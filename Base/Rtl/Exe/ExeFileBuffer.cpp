@@ -3,6 +3,7 @@
 #include "Base/Rtl/Exe/ExeFileLocal.h"
 
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/IoFile.h"
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/Err.h"
@@ -10,6 +11,7 @@
 #include "Base/Rtl/Str.h"
 
 #include <bit>
+#include <cstring>
 #include <sanitizer/asan_interface.h>
 
 constinit CritSect g_fileLock = CRITSECT_STATIC_INIT;
@@ -238,12 +240,12 @@ void FileBufferWrite(CFileBuffer* buffer, CExeFileObj* owner, uint64_t offset, u
 
 bool ExeFilePathKey::operator==(const ExeFilePathKey& other) const
 {
-    return StrCmpI(m_path, other.m_path) == 0;
+    return strcmp(m_native, other.m_native) == 0;
 }
 
 CExeFileObj::~CExeFileObj()
 {
-    FREE((void*)m_path);
+    FREE((void*)m_native);
 }
 
 void FileObjAddRef(CExeFileObj* obj)
@@ -262,11 +264,31 @@ void FileObjRelease(CExeFileObj* obj)
     delete obj;
 }
 
+namespace
+{
+
+// The table's key of a program path: its native form, else (a path with no native form, which
+// no open can have entered) the path's UTF-8 text.
+void INativeKey(const char16_t* fullPath, char* native, unsigned bytes)
+{
+    if (!ExePathToNative(fullPath, native, bytes))
+        StrToUtf8(native, fullPath, bytes);
+}
+
+uint32_t INativeHash(const char* native)
+{
+    return CrcCompute(0, native, (unsigned)strlen(native));
+}
+
+} // namespace
+
 CExeFileObj* FileTableFind(const char16_t* fullPath)
 {
+    char native[EXE_NATIVE_PATH_BYTES];
+    INativeKey(fullPath, native, sizeof(native));
     ExeFilePathKey key;
-    key.m_path = fullPath;
-    return IFileTable().Find(StrHashI(fullPath), key);
+    key.m_native = native;
+    return IFileTable().Find(INativeHash(native), key);
 }
 
 bool FileObjOpenOs(CExeFileObj* obj, const char16_t* fullPath, unsigned flags, unsigned* error,
@@ -286,8 +308,10 @@ bool FileObjOpenOs(CExeFileObj* obj, const char16_t* fullPath, unsigned flags, u
         return false;
     }
     obj->m_openError = openError;
-    obj->m_path = StrDup(fullPath);
-    IFileTable().Add(obj, StrHashI(fullPath));
+    char native[EXE_NATIVE_PATH_BYTES];
+    INativeKey(fullPath, native, sizeof(native));
+    obj->m_native = StrDupAnsi(native);
+    IFileTable().Add(obj, INativeHash(native));
     return true;
 }
 

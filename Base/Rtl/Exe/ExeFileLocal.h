@@ -63,11 +63,13 @@ void FileBufferRead(CFileBuffer* buffer, CExeFileObj* owner, uint64_t offset);
 void FileBufferWrite(CFileBuffer* buffer, CExeFileObj* owner, uint64_t offset, uint32_t dataOffset,
                      uint32_t bytes);
 
-// The key of the open-file table.
+// The key of the open-file table: the file's native path, compared byte for byte. The file
+// system is case-sensitive, so two names that differ only in case are two files; two program
+// paths that name one file (another case that resolves to it, '/' for '\\', a drive) share one key.
 class ExeFilePathKey
 {
 public:
-    const char16_t* m_path = nullptr;
+    const char* m_native = nullptr;
     bool operator==(const ExeFilePathKey& other) const;
 };
 

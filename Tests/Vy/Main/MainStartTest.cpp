@@ -60,7 +60,7 @@ struct StartRun
 // Every start ends cleanly with no server: -exit right after the log is open, and an ordinary
 // start once it finds it cannot reach the file servers. Only -log writes the log, and it goes to
 // the data folder.
-TEST(MainStart, EndsCleanlyAndWritesOnlyBelowTheDataFolder)
+TEST(MainStartup, EndsCleanlyAndWritesOnlyBelowTheDataFolder)
 {
     const StartRun runs[] = {
         {u"-exit -log", true, "result 0"},

@@ -307,6 +307,37 @@ TEST_F(ExeFileTest, APathIsOpenAsOneKindOnly)
     TaClose(archive, m_path);
 }
 
+// The open-file table knows files by their native names: two names of one folder that differ
+// only in case are two files, each with its own bytes, while other spellings of one name (another
+// case that resolves to it, doubled separators) find the open file.
+TEST_F(ExeFileTest, NamesDifferingOnlyInCaseAreTwoFilesAndOtherSpellingsFindTheOpenOne)
+{
+    WriteFileBytes(m_dir.File("Case.bin"), "upper");
+    WriteFileBytes(m_dir.File("case.bin"), "lower case");
+    HFile upper = FileOpen(ProgramPathOf(m_dir.File("Case.bin")).c_str(), FILE_OPEN_READ, nullptr);
+    HFile lower = FileOpen(ProgramPathOf(m_dir.File("case.bin")).c_str(), FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(upper && lower);
+    for (const auto& [file, expected] : {std::pair{upper, "upper"}, std::pair{lower, "lower case"}})
+    {
+        unsigned bytes = 0;
+        void* data = FileLockData(file, &bytes);
+        EXPECT_EQ(std::string((const char*)data, bytes), expected);
+        FileUnlockData(file, data);
+    }
+    HandleClose(lower);
+    ASSERT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(ProgramPathOf(m_dir.File("case.bin")).c_str()); }));
+    EXPECT_TRUE(ExeFileIsPathOpenForTests(ProgramPathOf(m_dir.File("Case.bin")).c_str()));
+    // "CASE.BIN" exists in neither spelling: it resolves to the smallest name, "Case.bin".
+    for (const std::string& spelling : {m_dir.File("CASE.BIN"), m_dir.Path() + "//Case.bin"})
+    {
+        SCOPED_TRACE(spelling);
+        unsigned error = 0;
+        EXPECT_FALSE(FileDelete(ProgramPathOf(spelling).c_str(), &error));
+        EXPECT_EQ(error, (unsigned)FILE_ERROR_SHARING);
+    }
+    HandleClose(upper);
+}
+
 TEST_F(ExeFileTest, WriteTimeIsTheArchivesAsItWasAtOpen)
 {
     HArchive archive = OpenNew();
