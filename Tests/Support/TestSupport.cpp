@@ -26,6 +26,14 @@ TempDir::TempDir()
     m_path = made ? made : "";
 }
 
+std::string TestOutputFile(const std::string& name)
+{
+    const std::string folder = VY_TEST_OUTPUT_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder + "/" + name;
+}
+
 TempDir::~TempDir()
 {
     std::error_code ec;

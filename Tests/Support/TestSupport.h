@@ -24,6 +24,11 @@ private:
     std::string m_path;
 };
 
+// Where a test puts what it produces to be looked at (screenshots): `name` in the build folder's
+// "TestOutput" folder, made when missing, whatever folder the test runs in. Name the path in the
+// failure message.
+std::string TestOutputFile(const std::string& name);
+
 // Keeps an environment variable for the length of a scope: puts its old value back, or unsets it,
 // on destruction. The second form also sets it.
 class ScopedEnv

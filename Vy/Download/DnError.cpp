@@ -48,13 +48,15 @@ void DownloadShowError(const char* message)
     DnRect bannerRect;
     DnDlgCenterRect(&bannerRect, {28, 50, 488, 186}, (int32_t)bannerWidth, (int32_t)bannerHeight, DN_ERROR_WIDTH,
                     DN_ERROR_HEIGHT);
+    // The box lies below the banner, and the text ends above the button's row: the longest
+    // message (another copy running) takes seven lines, and none may run under the button.
     DnDlgAddControls(&dlg, {
         new DnCtlPattern(0, {0, 0, DN_ERROR_WIDTH, DN_ERROR_HEIGHT}, arrsize(kDnErrorStripes), kDnErrorStripes),
         new DnCtlTiledImage(0, bannerRect, banner),
-        new DnCtlFill(0, {32, 158, 480, 294}, 0xF0804040),
-        new DnCtlFrame(0, {32, 158, 480, 294}, 0xFF000000),
-        new DnCtlText(0, {36, 162, 476, 290}, 0xFFFFFFFF, DN_TEXT_LINES | DN_TEXT_BOLD, message),
-        new DnCtlButton(DN_ERROR_OK, {388, 258, 468, 282}, 0xFFD4D0C8, 0xFF000000, 0, ConstTxtEmbGet(13)),
+        new DnCtlFill(0, {32, 190, 480, 354}, 0xF0804040),
+        new DnCtlFrame(0, {32, 190, 480, 354}, 0xFF000000),
+        new DnCtlText(0, {36, 194, 476, 320}, 0xFFFFFFFF, DN_TEXT_LINES | DN_TEXT_BOLD, message),
+        new DnCtlButton(DN_ERROR_OK, {388, 324, 468, 348}, 0xFFD4D0C8, 0xFF000000, 0, ConstTxtEmbGet(13)),
     });
     dlg.RepaintIfDirty();
     while (!dlg.m_done)

@@ -1,6 +1,7 @@
 // The patcher's windows: install choice, install and patch.
 #include "Vy/Download/DnSplash.h"
 
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Install/Install.h"
 #include "Base/Rtl/Str.h"
 #include "Net/FileCli/FcProgress.h"
@@ -102,9 +103,12 @@ DnCtl* IIcon(const DnRect& rect)
     return new DnCtlTiledImage(0, rect, DnCtlGetIcon());
 }
 
+// The folder as the user's file system names it.
 void IFolderAnsi(const char16_t* folder, char* out, unsigned chars)
 {
-    StrToAnsi(out, folder, chars);
+    char16_t shown[MAX_PATH];
+    ExePathToDisplay(folder, shown, arrsize(shown));
+    StrToAnsi(out, shown, chars);
 }
 
 int IGetInstallPath(const DnInstallHost& host, unsigned chars, char16_t* path)

@@ -1,5 +1,6 @@
 // The patcher's interface on the terminal: progress lines and messages on standard error, in
 // the texts the windows show; nothing is asked of the user.
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/Path.h"
@@ -51,11 +52,18 @@ void IPrint(const char* text)
     fflush(stderr);
 }
 
-void IPrintWide(const char16_t* text)
+// A label and a path as the user's file system names it.
+void IPrintPath(const char* label, const char16_t* path)
 {
+    char16_t shown[MAX_PATH];
+    ExePathToDisplay(path, shown, arrsize(shown));
     char utf8[3072];
-    StrToUtf8(utf8, text, sizeof(utf8));
-    fprintf(stderr, "%s\n", utf8);
+    StrToUtf8(utf8, shown, sizeof(utf8));
+    char16_t wideLabel[256];
+    StrFromAnsi(wideLabel, label, arrsize(wideLabel));
+    char labelUtf8[768];
+    StrToUtf8(labelUtf8, wideLabel, sizeof(labelUtf8));
+    fprintf(stderr, "%s %s\n", labelUtf8, utf8);
     fflush(stderr);
 }
 
@@ -138,7 +146,7 @@ private:
             PathRemoveFilename(m_folder, registered, m_chars);
         if (!InFolderValidate(0, m_chars, m_folder))
             return;
-        IPrintWide(m_folder);
+        IPrintPath("Installing Orrendel to:", m_folder);
         m_ready = true;
     }
 
@@ -189,8 +197,7 @@ IDnPatchView* ITermOpenInstall(char16_t* installFolder, unsigned chars)
 
 int ITermInstallChoice(const char16_t* installPath, int)
 {
-    IPrint(ConstTxtEmbGet(TEXT_INSTALLED_AT));
-    IPrintWide(installPath);
+    IPrintPath(ConstTxtEmbGet(TEXT_INSTALLED_AT), installPath);
     IPrint(ConstTxtEmbGet(TEXT_RUN_INSTALLED));
     return 0;
 }

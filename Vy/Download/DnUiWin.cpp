@@ -1,4 +1,5 @@
 // The patcher's interface in the download windows.
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/OsX11.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Str.h"
@@ -27,8 +28,10 @@ IDnPatchView* IWinOpenInstall(char16_t* installFolder, unsigned chars)
 // Waits for the user's answer; a closed window answers 3.
 int IWinInstallChoice(const char16_t* installPath, int uninstall)
 {
+    char16_t shown[MAX_PATH];
+    ExePathToDisplay(installPath, shown, arrsize(shown));
     char path[MAX_PATH];
-    StrToAnsi(path, installPath, arrsize(path));
+    StrToAnsi(path, shown, arrsize(path));
     DnInstallChoiceWindow window;
     DnInstallChoiceCreate(&window, path, uninstall != 0);
     window.RepaintIfDirty();

@@ -501,11 +501,16 @@ int OsWindowPumpMessage(int wait)
         due = IDueTimer(&waitMs);
         while (!due && !XPending(display))
         {
+            // A broken connection reads as ready for ever: it ends the wait as a closed window.
+            if (OsX11IsDisplayLost())
+                return 0;
             pollfd p = {ConnectionNumber(display), POLLIN, 0};
             poll(&p, 1, waitMs);
             due = IDueTimer(&waitMs);
         }
     }
+    if (OsX11IsDisplayLost())
+        return 0;
     if (due && !XPending(display))
     {
         due->timerDue = ExeTimeGetMs() + due->timerMs;

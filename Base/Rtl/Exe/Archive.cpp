@@ -342,6 +342,19 @@ CArchiveMgr* ExeArchiveOpen(uint64_t fileSize, bool writable, const ArchiveCallb
     archive->m_writable = writable;
     archive->m_fileSize = fileSize;
 
+    if (!fileSize)
+    {
+        // A file just made (a first start): nothing to repair, nothing was lost.
+        if (!writable)
+        {
+            delete archive;
+            return nullptr;
+        }
+        LogMsg(LOG_DEBUG, "Creating a new archive");
+        ICreate(archive);
+        return archive;
+    }
+
     bool valid = false;
     if (fileSize >= ARCHIVE_HEADER_BYTES)
     {
@@ -503,7 +516,18 @@ void ExeArchiveEnumerate(CArchiveMgr* archive, TArray<ArchiveEnumRecord>* output
     }
 }
 
+void ExeArchiveSetWriteFailed(CArchiveMgr* archive)
+{
+    ASSERT_TEXT(archive, "archive");
+    if (archive->m_writeFailed)
+        return;
+    archive->m_writeFailed = true;
+    LogMsg(LOG_ERROR, "Archive: a write failed; the file keeps the state of its last flush");
+}
+
 bool ExeArchiveIsClean(const CArchiveMgr* archive)
 {
+    if (archive->m_writeFailed)
+        return false;
     return !archive->m_dirty && archive->m_writeState == STATE_READY;
 }

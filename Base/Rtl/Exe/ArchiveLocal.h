@@ -42,6 +42,7 @@ struct CArchiveMgr
     unsigned m_writeState = STATE_READY;
     bool m_autoFlush = true;
     bool m_writable = false;
+    bool m_writeFailed = false; // a write or flush failed: nothing more reaches the disk
     uint32_t m_generation = 0;
     uint64_t m_fileSize = 0;
 

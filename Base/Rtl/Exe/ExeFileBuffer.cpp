@@ -7,6 +7,7 @@
 #include "Base/Os/Exe/IoFile.h"
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 
@@ -136,7 +137,10 @@ int IExeFileNotifyProc(NtFile*, unsigned code, void* notice, void** userSlot)
     if (code == IO_FILE_NOTIFY_FLUSH || code == IO_FILE_NOTIFY_MARKER)
     {
         CritSectScope scope(&g_fileLock);
-        ((CExeFileObj*)*userSlot)->OnNotify(code);
+        CExeFileObj* obj = (CExeFileObj*)*userSlot;
+        if (code == IO_FILE_NOTIFY_FLUSH && ((const IoFileFlushNotice*)notice)->result)
+            FileObjWriteFailed(obj, ((const IoFileFlushNotice*)notice)->result);
+        obj->OnNotify(code);
         return 0;
     }
     const IoFileRwNotice* rw = (const IoFileRwNotice*)notice;
@@ -147,6 +151,10 @@ int IExeFileNotifyProc(NtFile*, unsigned code, void* notice, void** userSlot)
     if (code == IO_FILE_NOTIFY_READ && buffer->m_crc)
         crcOk = CrcCompute(0, buffer->Data(), buffer->m_totalBytes) == buffer->m_crc;
     CritSectScope scope(&g_fileLock);
+    // Every write's notice comes before a later flush starts, so the failure is known before the
+    // flush's notice could let the archive commit what it wrote.
+    if (code == IO_FILE_NOTIFY_WRITE && rw->error && buffer->owner)
+        FileObjWriteFailed(buffer->owner, rw->error);
     if (buffer->notifyObj)
         buffer->notifyObj->OnNotify(code);
     IBufferComplete(buffer, code, rw, crcOk);
@@ -246,6 +254,20 @@ bool ExeFilePathKey::operator==(const ExeFilePathKey& other) const
 CExeFileObj::~CExeFileObj()
 {
     FREE((void*)m_native);
+}
+
+void FileObjWriteFailed(CExeFileObj* obj, unsigned error)
+{
+    if (obj->m_writeError)
+        return;
+    obj->m_writeError = error;
+    char16_t shown[EXE_NATIVE_PATH_BYTES];
+    StrFromUtf8(shown, obj->m_native ? obj->m_native : "", arrsize(shown));
+    LogMsg(LOG_ERROR, "File: writing %S failed (error %u%s)", shown, error,
+           error == FILE_ERROR_DISK_FULL ? ": the disk is full" : "");
+    if (obj->m_kind == FILE_KIND_ARCHIVE)
+        if (CArchiveMgr* engine = static_cast<CExeArchive*>(obj)->m_archiveMgr)
+            ExeArchiveSetWriteFailed(engine);
 }
 
 void FileObjAddRef(CExeFileObj* obj)

@@ -87,10 +87,14 @@ public:
     unsigned m_kind = FILE_KIND_LOOSE;
     NtFile* m_conn = nullptr;
     unsigned m_openError = 0;
+    unsigned m_writeError = 0; // the first failure of a write or flush (IO_FILE_ERR_...)
     uint64_t m_writeTime = 0;
 };
 
 // Under the file lock.
+// A write or flush of the object's file failed: kept (the first error), logged once, and an
+// archive's engine stops writing (ExeArchiveSetWriteFailed).
+void FileObjWriteFailed(CExeFileObj* obj, unsigned error);
 void FileObjAddRef(CExeFileObj* obj);
 void FileObjRelease(CExeFileObj* obj);
 CExeFileObj* FileTableFind(const char16_t* fullPath);
