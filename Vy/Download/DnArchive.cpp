@@ -24,6 +24,8 @@
 #include "Vy/Download/DnPatch.h"
 #include "Vy/Download/DnUi.h"
 
+#include <cstdio>
+
 namespace
 {
 
@@ -135,6 +137,12 @@ int DownloadStartup()
     {
         if (failed)
             DownloadGetUi()->showError(ConstTxtEmbGet(TEXT_ALREADY_RUNNING));
+        else
+        {
+            LogMsg(LOG_ERROR, "Download: another copy runs; its window was brought to the front");
+            fprintf(stderr, "Orrendel is already running: its window was brought to the front.\n");
+            fflush(stderr);
+        }
         DownloadArchiveOpen(0);
         return 0;
     }
@@ -295,6 +303,13 @@ int DownloadInstallFromDisc()
         InWriteChapter(chapter);
     delete view;
     return !gaveUp;
+}
+
+void IDownloadArchivePath(char16_t* path, unsigned chars)
+{
+    char16_t folder[MAX_PATH];
+    IFolder(folder, arrsize(folder));
+    IPath(path, chars, folder, u"", u".dat");
 }
 
 void DownloadSetFolderForTests(const char16_t* folder)

@@ -2,6 +2,7 @@
 #include "Vy/Download/DnError.h"
 
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/ExeQuit.h"
 #include "Base/Rtl/Log.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Download/DnDlg.h"
@@ -59,7 +60,8 @@ void DownloadShowError(const char* message)
         new DnCtlButton(DN_ERROR_OK, {388, 324, 468, 348}, 0xFFD4D0C8, 0xFF000000, 0, ConstTxtEmbGet(13)),
     });
     dlg.RepaintIfDirty();
-    while (!dlg.m_done)
+    // A signal that asks the program to end ends the wait as OK does.
+    while (!dlg.m_done && !ExeQuitGetSignal())
     {
         int alive = 1;
         for (unsigned i = 0; i < DN_ERROR_PUMPS_PER_ROUND && alive && !dlg.m_done; ++i)

@@ -135,6 +135,12 @@ public:
         m_ended = true;
     }
 
+    void ShowFailure(const char* message) override
+    {
+        IPrint(message);
+        m_ended = true;
+    }
+
     void Repaint() override {}
 
 private:

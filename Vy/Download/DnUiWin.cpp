@@ -1,5 +1,6 @@
 // The patcher's interface in the download windows.
 #include "Base/Os/Exe/ExePath.h"
+#include "Base/Os/Exe/ExeQuit.h"
 #include "Base/Os/OsX11.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Str.h"
@@ -36,7 +37,7 @@ int IWinInstallChoice(const char16_t* installPath, int uninstall)
     DnInstallChoiceCreate(&window, path, uninstall != 0);
     window.RepaintIfDirty();
     while (window.m_answer < 0)
-        if (!OsWindowPumpMessage(1) || !OsWindowGetHandle(&window))
+        if (ExeQuitGetSignal() || !OsWindowPumpMessage(1) || !OsWindowGetHandle(&window))
             return 3;
     return window.m_answer;
 }

@@ -57,6 +57,7 @@ struct Record
     std::vector<uint32_t> fractions;  // the tracker's fraction at each round
     std::vector<unsigned> discAsks;
     std::vector<std::string> errors;
+    std::vector<std::string> failures; // what the views were asked to show as the patch's end
     unsigned closes = 0;
     bool endAtFirstRound = false;
     std::function<void(unsigned)> onAsk; // puts the asked-for disc in
@@ -71,11 +72,19 @@ public:
     {
         s_record.states.push_back(state);
         s_record.fractions.push_back(progress.fraction);
-        return !s_record.endAtFirstRound && state <= FILECLI_STATE_COMPLETE;
+        return !s_record.endAtFirstRound && state <= FILECLI_STATE_COMPLETE && !m_failed;
     }
     bool IsReadyForExecutable() override { return true; }
     void ShowInstallFailure() override {}
+    void ShowFailure(const char* message) override
+    {
+        s_record.failures.push_back(message);
+        m_failed = true;
+    }
     void Repaint() override {}
+
+private:
+    bool m_failed = false;
 };
 
 class RecordingDisc final : public IDnDiscView
@@ -172,6 +181,7 @@ public:
     }
     bool IsReadyForExecutable() override { return m_view->IsReadyForExecutable(); }
     void ShowInstallFailure() override { m_view->ShowInstallFailure(); }
+    void ShowFailure(const char* message) override { m_view->ShowFailure(message); }
     void Repaint() override { m_view->Repaint(); }
 
 private:

@@ -427,7 +427,7 @@ TEST_F(SplashTest, TheFolderViewChangesAndAcceptsTheFolderUntilItCanBeUsed)
     {
         const DnCtl* ctl = window.m_controls[i];
         shown = shown || (ctl->m_dataBytes && !ctl->m_data[ctl->m_dataBytes - 1] &&
-                          std::string((const char*)ctl->m_data) == "\\opt\\games\\Orrendel");
+                          std::string((const char*)ctl->m_data) == "/opt/games/Orrendel"); // shown as the file system names it
     }
     EXPECT_TRUE(shown);
     EXPECT_EQ(window.m_state, (unsigned)DN_INSTALL_FOLDER);

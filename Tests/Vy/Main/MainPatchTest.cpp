@@ -135,8 +135,10 @@ protected:
                 HandleClose(archive);
             }
             ParamParseTextForTests(commandLine);
+            // The run step stops the I/O layer itself: the child leaves without doing it, and
+            // LeakSanitizer (in the sanitizer build) checks a run whose game start opened the web
+            // worker, as the client's own exit does.
             const int result = MainRun();
-            ExeIoShutdown();
             fprintf(stderr, "result %d\n", result);
             exit(result);
         };

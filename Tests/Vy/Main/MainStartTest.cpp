@@ -45,7 +45,6 @@ void RunWith(const char16_t* commandLine, const std::string& folder)
     DownloadSetFolderForTests(ProgramPathOf(folder).c_str());
     ParamParseTextForTests(commandLine);
     const int result = MainRun();
-    ExeIoShutdown();
     fprintf(stderr, "result %d\n", result);
     exit(result);
 }
