@@ -27,6 +27,9 @@ void OsX11CloseDisplay();
 // thread, to start the program's orderly exit. Nothing calls the library on the broken
 // connection again, so nothing waits on it for ever. Any thread.
 bool OsX11IsDisplayLost();
+// The broken connection, only to free what the program holds of it (a graphics context); null
+// while the connection works.
+Display* OsX11GetLostDisplay();
 using OsX11LostProc = void (*)();
 void OsX11SetLostProc(OsX11LostProc proc);
 

@@ -123,6 +123,11 @@ void OsX11CloseDisplay()
     s_lost.store(false);
 }
 
+Display* OsX11GetLostDisplay()
+{
+    return s_lost.load(std::memory_order_acquire) ? IDisplay().display : nullptr;
+}
+
 bool OsX11IsDisplayLost()
 {
     return s_lost.load(std::memory_order_acquire);

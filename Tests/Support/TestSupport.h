@@ -80,3 +80,27 @@ std::string CurrentThreadName();
 // With a time limit (ms, 0: none) a program still running at the limit is killed (SIGKILL).
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& cwd, std::string* output, unsigned timeoutMs = 0);
+
+// A child process left running while the test acts on it (signals it, takes its display away):
+// a program started as RunProgram starts it, or a function run in a fork of the test (its
+// answer the exit status). Standard output and error go to a file read by Output. A child still
+// running when the object goes is killed (SIGKILL) and reaped.
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    bool StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      const std::string& cwd);
+    bool StartFunction(const std::function<int()>& body);
+    int Pid() const { return m_pid; }
+    // Waits up to timeoutMs (0: for ever) for the end: true with the wait status when it ended.
+    bool Wait(unsigned timeoutMs, int* status);
+    std::string Output() const;
+
+private:
+    TempDir m_dir;
+    int m_pid = -1;
+};

@@ -25,10 +25,15 @@ public:
         int x, y, width, height;
     };
 
-    XvfbUser() : m_display(XOpenDisplay(XvfbDisplayName().c_str()))
+    XvfbUser() : XvfbUser(XvfbDisplayName()) {}
+    // At the screen of another server (a test's own XvfbServer).
+    explicit XvfbUser(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
     {
         // A window may go between listing and asking about it: such errors are no reason to end.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        // Nor is a server that a test takes away: the calls after that answer nothing.
+        if (m_display)
+            XSetIOErrorExitHandler(m_display, [](Display*, void*) {}, nullptr);
     }
     ~XvfbUser()
     {

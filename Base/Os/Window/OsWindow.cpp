@@ -347,6 +347,9 @@ void OsWindowDestroyData(OsWindow* window)
         XDestroyWindow(display, r.window);
         XFlush(display);
     }
+    else if (r.gc && !r.offscreen)
+        if (Display* lost = OsX11GetLostDisplay())
+            XFreeGC(lost, r.gc); // the connection is gone: only the program's memory of it goes
     r.gc = nullptr;
     r.window = 0;
     r.owner = nullptr;
