@@ -149,11 +149,15 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
     if (crc != reserved[INDEX_MFT].crc)
         return false;
 
-    // Entries; the descriptor and the never-used entries 4..15 stay zero in memory.
+    // Entries; the descriptor and the never-used entries 4..15 stay zero in memory. A file's
+    // entry past the end of the file fails the load, except in the repair scan: a copy of a file
+    // that was cut short still names every file before the cut, and the scan's CRC check drops
+    // the ones past it.
     const uint32_t blockMask = archive->m_header.blockSize - 1;
     TArray<MftEntry>& entries = archive->m_entryArray;
     entries.SetCountZero(0);
     entries.SetCountZero(count);
+    uint64_t spaceEnd = fileSize;
     for (uint32_t i = 1; i < count; ++i)
     {
         if (i >= 4 && i < INDEX_FIRST_FILE)
@@ -162,9 +166,14 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
         ArchiveEntryLoad(&entry, p + (size_t)i * ARCHIVE_ENTRY_BYTES);
         if (i >= INDEX_FIRST_FILE && !(entry.flags & FLAG_ENTRY_USED))
             continue; // unused entries are zero
-        if (entry.size && ((entry.offset & blockMask) || entry.offset > fileSize ||
-                           entry.size > fileSize - entry.offset))
+        if (entry.size && (entry.offset & blockMask))
             return false;
+        if (entry.size && (entry.offset > fileSize || entry.size > fileSize - entry.offset))
+        {
+            if (!archive->m_scanning || i < INDEX_FIRST_FILE || entry.offset > ARCHIVE_MAX_OFFSET)
+                return false;
+            spaceEnd = std::max(spaceEnd, entry.offset + entry.size);
+        }
         if (!entry.size)
             entry.offset = 0;
         entries[i] = entry;
@@ -224,7 +233,7 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
     std::sort(extents.begin(), extents.end(),
               [](const ArchiveExtent& a, const ArchiveExtent& b) { return a.offset < b.offset; });
     return ArchiveSpaceRebuild(&archive->m_space, archive->m_header.blockSize, extents.Ptr(),
-                               extents.Count(), fileSize);
+                               extents.Count(), spaceEnd);
 }
 
 bool ArchiveLoadDirectory(CArchiveMgr* archive)
