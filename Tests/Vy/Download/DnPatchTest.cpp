@@ -690,4 +690,22 @@ TEST_F(DownloadPatcher, AFullDiskShowsWhereAndStopsTheFetch)
     EXPECT_FALSE(ReadLogUntil(m_log, u"Repairing"));
 }
 
+// On the terminal the folders shown carry a label and their native spelling.
+TEST_F(DownloadPatcher, TheTerminalLabelsTheFoldersItShowsAndSpellsThemNatively)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DownloadTerminalUi()->installChoice(ProgramPathOf(m_dir.File("games/Vy")).c_str(), 0), 0);
+    char16_t folder[260];
+    StrCopy(folder, ProgramPathOf(m_dir.File("install")).c_str(), arrsize(folder));
+    IDnPatchView* view = DownloadTerminalUi()->openInstall(folder, arrsize(folder));
+    view->Update(FILECLI_STATE_CONNECTED, DownloadTrackInfo{});
+    EXPECT_TRUE(view->IsReadyForExecutable());
+    delete view;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Orrendel is currently installed at this location: " + m_dir.File("games/Vy") + "\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Installing Orrendel to: " + m_dir.File("install") + "\n"), std::string::npos) << said;
+}
+
 } // namespace
