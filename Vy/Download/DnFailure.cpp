@@ -13,7 +13,6 @@
 #include "Vy/Download/DnPatch.h"
 #include "Vy/Download/DnUi.h"
 
-#include <cstdio>
 
 namespace
 {
@@ -34,17 +33,6 @@ constexpr char TEXT_FOLDER_READ_ONLY[] =
 constexpr char TEXT_FOLDER_ELEVATING[] =
     "Administrator Rights Needed\n\nOrrendel cannot write to the folder %S. When it ends, it "
     "starts again and asks for administrator rights to write there.";
-
-// The message on standard error as UTF-8, for a user who watches the terminal.
-void IPrintMessage(const char* message)
-{
-    char16_t wide[1024];
-    StrFromAnsi(wide, message, arrsize(wide));
-    char utf8[3072];
-    StrToUtf8(utf8, wide, sizeof(utf8));
-    fprintf(stderr, "%s\n", utf8);
-    fflush(stderr);
-}
 
 } // namespace
 
@@ -72,7 +60,7 @@ void IDownloadEndOnWriteFailure(const char* message)
     ExeSetExitStatus(DOWNLOAD_EXIT_FAILURE);
     // The windows show it; the terminal's table prints it itself.
     if (DownloadGetUi() != DownloadTerminalUi())
-        IPrintMessage(message);
+        IDownloadPrint(message);
 }
 
 int DownloadMayInstall(const char16_t* folder)

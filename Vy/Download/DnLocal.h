@@ -28,3 +28,5 @@ unsigned IDownloadArchiveWriteFailure(char* message, unsigned chars);
 void IDownloadEndOnWriteFailure(const char* message);
 // The patchers' limit for having no working file server.
 uint32_t IDownloadConnectLimitMs();
+// An 8-bit text of the user's code page on standard error, as UTF-8, on a line of its own.
+void IDownloadPrint(const char* text);

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Str.h"
 #include "Net/FileCli/FcProgress.h"
 #include "Vy/Const/ConstText.h"
+#include "Vy/Download/DnLocal.h"
 #include "Vy/Download/DnUi.h"
 
 #include <atomic>
@@ -41,16 +42,6 @@ constexpr uint32_t TERM_MB = 1024000;
 
 std::atomic<const DnUi*> s_ui{nullptr};
 
-// An 8-bit text of the user's code page on standard error, as UTF-8.
-void IPrint(const char* text)
-{
-    char16_t wide[1024];
-    StrFromAnsi(wide, text, arrsize(wide));
-    char utf8[3072];
-    StrToUtf8(utf8, wide, sizeof(utf8));
-    fprintf(stderr, "%s\n", utf8);
-    fflush(stderr);
-}
 
 // A label and a path as the user's file system names it.
 void IPrintPath(const char* label, const char16_t* path)
@@ -105,7 +96,7 @@ public:
         if (fileCliState > FILECLI_STATE_COMPLETE)
         {
             // The failure is shown and, on a terminal, acknowledged at once.
-            IPrint(ConstTxtEmbGet(TEXT_CANNOT_CONNECT));
+            IDownloadPrint(ConstTxtEmbGet(TEXT_CANNOT_CONNECT));
             m_ended = true;
             return 0;
         }
@@ -118,7 +109,7 @@ public:
         if (progress.change != m_change && (phaseMoved || now - m_lineMs >= TERM_LINE_MS || progress.percent == 100) &&
             StrCmpAnsi(line, m_line))
         {
-            IPrint(line);
+            IDownloadPrint(line);
             StrCopyAnsi(m_line, line, arrsize(m_line));
             m_lineMs = now;
         }
@@ -131,13 +122,13 @@ public:
 
     void ShowInstallFailure() override
     {
-        IPrint(ConstTxtEmbGet(TEXT_CANNOT_INSTALL));
+        IDownloadPrint(ConstTxtEmbGet(TEXT_CANNOT_INSTALL));
         m_ended = true;
     }
 
     void ShowFailure(const char* message) override
     {
-        IPrint(message);
+        IDownloadPrint(message);
         m_ended = true;
     }
 
@@ -176,14 +167,14 @@ public:
         m_shown = percent;
         char line[256];
         StrPrintfAnsi(line, arrsize(line), "%s %u%%", ConstTxtEmbGet(TEXT_INSTALLING), percent);
-        IPrint(line);
+        IDownloadPrint(line);
     }
     bool Pump() override { return true; }
     int AskForDisc(unsigned disc) override
     {
         char line[256];
         StrPrintfAnsi(line, arrsize(line), ConstTxtEmbGet(TEXT_INSERT_DISC), disc);
-        IPrint(line);
+        IDownloadPrint(line);
         return 0; // nobody to put it in
     }
 
@@ -204,13 +195,13 @@ IDnPatchView* ITermOpenInstall(char16_t* installFolder, unsigned chars)
 int ITermInstallChoice(const char16_t* installPath, int)
 {
     IPrintPath(ConstTxtEmbGet(TEXT_INSTALLED_AT), installPath);
-    IPrint(ConstTxtEmbGet(TEXT_RUN_INSTALLED));
+    IDownloadPrint(ConstTxtEmbGet(TEXT_RUN_INSTALLED));
     return 0;
 }
 
 void ITermShowError(const char* message)
 {
-    IPrint(message);
+    IDownloadPrint(message);
 }
 
 void ITermRepairProgress(uint64_t done, uint64_t total)
@@ -222,7 +213,7 @@ void ITermRepairProgress(uint64_t done, uint64_t total)
     s_tenth = done == total ? 0xFFFFFFFF : tenth;
     char line[256];
     StrPrintfAnsi(line, arrsize(line), "%s %u%%", ConstTxtEmbGet(TEXT_REPAIRING), tenth * 10);
-    IPrint(line);
+    IDownloadPrint(line);
 }
 
 IDnDiscView* ITermOpenDisc()
@@ -234,6 +225,16 @@ const DnUi s_terminal = {ITermOpenPatch,      ITermOpenInstall,    ITermInstallC
                          ITermShowError,      ITermRepairProgress, ITermOpenDisc};
 
 } // namespace
+
+void IDownloadPrint(const char* text)
+{
+    char16_t wide[1024];
+    StrFromAnsi(wide, text, arrsize(wide));
+    char utf8[3072];
+    StrToUtf8(utf8, wide, sizeof(utf8));
+    fprintf(stderr, "%s\n", utf8);
+    fflush(stderr);
+}
 
 void DownloadSetUi(const DnUi* ui)
 {

@@ -226,14 +226,19 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
         }
     }
 
+    return ArchiveRebuildSpace(archive, spaceEnd);
+}
+
+bool ArchiveRebuildSpace(CArchiveMgr* archive, uint64_t end)
+{
+    const TArray<MftEntry>& entries = archive->m_entryArray;
     TArray<ArchiveExtent> extents;
-    for (uint32_t i = 1; i < count; ++i)
+    for (uint32_t i = 1; i < entries.Count(); ++i)
         if (entries[i].size)
             extents.Add({entries[i].offset, entries[i].size});
     std::sort(extents.begin(), extents.end(),
               [](const ArchiveExtent& a, const ArchiveExtent& b) { return a.offset < b.offset; });
-    return ArchiveSpaceRebuild(&archive->m_space, archive->m_header.blockSize, extents.Ptr(),
-                               extents.Count(), spaceEnd);
+    return ArchiveSpaceRebuild(&archive->m_space, archive->m_header.blockSize, extents.Ptr(), extents.Count(), end);
 }
 
 bool ArchiveLoadDirectory(CArchiveMgr* archive)

@@ -78,6 +78,8 @@ void ArchiveEntryLoad(MftEntry* entry, const uint8_t* in);
 bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint32_t* generation,
                     bool* needRepair, TArray<uint32_t>* orphans = nullptr);
 bool ArchiveLoadDirectory(CArchiveMgr* archive);
+// The free space anew from the used entries' extents, none of which may end past `end`.
+bool ArchiveRebuildSpace(CArchiveMgr* archive, uint64_t end);
 
 // The repair scan (ArchiveRepair.cpp): false when no MFT loads.
 bool ArchiveRepair(CArchiveMgr* archive, bool mftGood);

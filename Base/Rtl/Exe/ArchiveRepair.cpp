@@ -8,8 +8,6 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
-#include <algorithm>
-
 namespace
 {
 
@@ -184,12 +182,5 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
     // The free space anew from what survived: a copy loaded from a cut file counted the space of
     // the files past the cut, which are gone now. Nothing on disk names the dropped files' bytes
     // that is still to be trusted, so their space is free at once.
-    TArray<ArchiveExtent> extents;
-    for (uint32_t i = 1; i < entries.Count(); ++i)
-        if (entries[i].size)
-            extents.Add({entries[i].offset, entries[i].size});
-    std::sort(extents.begin(), extents.end(),
-              [](const ArchiveExtent& a, const ArchiveExtent& b) { return a.offset < b.offset; });
-    return ArchiveSpaceRebuild(&archive->m_space, archive->m_header.blockSize, extents.Ptr(), extents.Count(),
-                               fileSize);
+    return ArchiveRebuildSpace(archive, fileSize);
 }

@@ -528,6 +528,20 @@ uint32_t RgbAt(const RgbImage& image, unsigned x, unsigned y)
     return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
 }
 
+// Lets the server map the window, then paints it whole.
+void ShowPainted(Display* display, DnDlg* dlg)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        XSync(display, False);
+        while (XPending(display))
+            OsWindowPumpMessage(0);
+    }
+    dlg->m_dirty = true;
+    dlg->RepaintIfDirty();
+    XSync(display, False);
+}
+
 // The plain parts of the install window's connection-failure view, from the drawing rules:
 // stripes one pixel wide, the failure fill blended over them, the two-pixel black frame, and the
 // OK button focused and highlighted (black ring, face inset by one, light edge +64, dark -64).
@@ -562,15 +576,7 @@ TEST(SplashScreenshot, TheInstallFailureViewMatchesItsReference)
         DnInstallWindow window;
         DnInstallCreate(&window, folder, arrsize(folder), {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
         window.Update(FILECLI_STATE_CONNECT_FAILURE, Figures(FILECLI_STATE_CONNECT_FAILURE));
-        for (int i = 0; i < 20; ++i)
-        {
-            XSync(display, False);
-            while (XPending(display))
-                OsWindowPumpMessage(0);
-        }
-        window.m_dirty = true;
-        window.RepaintIfDirty();
-        XSync(display, False);
+        ShowPainted(display, &window);
         const Window handle = (Window)OsWindowGetHandle(&window);
         XImage* shot = XGetImage(display, handle, 0, 0, 512, 360, AllPlanes, ZPixmap);
         ASSERT_NE(shot, nullptr);
@@ -653,15 +659,7 @@ TEST(SplashScreenshot, TheAlreadyRunningBoxShowsEveryLineClearOfItsButtonAndBelo
         DnDlgCreate(&reference, "Reference", 512, 600, 0);
         DnDlgAddControls(&reference, {new DnCtlFill(0, {0, 0, 512, 600}, 0xFF804040),
                                       new DnCtlText(0, {kLeft, 10, kRight, 590}, 0xFFFFFFFF, DN_TEXT_LINES | DN_TEXT_BOLD, message)});
-        for (int i = 0; i < 20; ++i)
-        {
-            XSync(display, False);
-            while (XPending(display))
-                OsWindowPumpMessage(0);
-        }
-        reference.m_dirty = true;
-        reference.RepaintIfDirty();
-        XSync(display, False);
+        ShowPainted(display, &reference);
         XvfbUser screen;
         XvfbUser::Shown shown;
         ASSERT_TRUE(screen.WaitFor("Reference", &shown, 5000));
