@@ -678,8 +678,19 @@ TEST(SplashScreenshot, TheAlreadyRunningBoxShowsEveryLineClearOfItsButtonAndBelo
             XvfbUser::Shown box;
             if (!screen.WaitFor("Orrendel Quenmar", &box, 10000, 360))
                 return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // painted after mapping
-            shot = screen.Shot(box, &got);
+            // Painted after mapping, perhaps slowly: two shots alike, the button in them.
+            RgbImage last;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!shot && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!screen.Shot(box, &got))
+                    break;
+                const uint8_t face[3] = {0xD4, 0xD0, 0xC8};
+                const bool button = std::search(got.rgb.begin(), got.rgb.end(), face, face + 3) != got.rgb.end();
+                shot = button && got.rgb == last.rgb;
+                last = got;
+            }
             screen.Point(box, box.width / 2, box.height / 2);
             while (screen.WaitFor("Orrendel Quenmar", &box, 100, 360))
                 screen.Key(XK_Return);
