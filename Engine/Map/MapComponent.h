@@ -58,6 +58,9 @@ struct MapComponentRow
 
 // The row of a component id (below MAP_COMPONENTS).
 const MapComponentRow& MapGetComponentRow(unsigned id);
+// Replaces a component's handler row alone, its services unchanged: for components without
+// services and for tests.
+void MapRegisterRow(unsigned id, const MapComponentRow& row);
 
 // Cells or samples, x1 and y1 exclusive.
 struct MapTileRect

@@ -29,6 +29,13 @@ int s_prefDebugView = 0;
 int s_prefReflections = 2;
 bool s_prefHighDetail = false;
 
+// Whether the event context replays a recording (its error lines are then quiet); a thread
+// without an event context is not replaying.
+bool IReplaying()
+{
+    return PropContextGet() && PropGetSlot(PROP_SLOT_EVENT) && EventIsPlayback();
+}
+
 void IDisplayName(const char16_t* name, char16_t* out)
 {
     FileGetDisplayName(name, out, FILE_DISPLAY_NAME_CHARS);
@@ -161,7 +168,7 @@ MapData* MapLoadFile(const char16_t* fileName, unsigned type, unsigned flags, TA
                 break;
         }
     }
-    if (!EventIsPlayback())
+    if (!IReplaying())
     {
         IDisplayName(fileName, display);
         LogMsgW(LOG_ERROR, u"Map '%s' failed to load", display);
@@ -178,7 +185,7 @@ bool MapCreate(const char16_t* fileName, unsigned flags, MsProgressProc callback
     MapData* map = MapLoadFile(fileName, MAP_TYPE_CLIENT, flags, nullptr, &progress);
     if (!map)
     {
-        if (!EventIsPlayback())
+        if (!IReplaying())
             LogMsg(LOG_ERROR, "Creating default map");
         IProgressRewind(&progress, 1);
         MsProgressSetFraction(&progress, 0.0f);
@@ -212,7 +219,7 @@ bool MapBloatToArchive(uint32_t fileId, unsigned type, unsigned bytes, const voi
     HFile file = FileOpenArchiveId(HArchive(), fileId, 1, FILE_OPEN_WRITE, nullptr);
     if (!file)
     {
-        if (!EventIsPlayback())
+        if (!IReplaying())
         {
             char16_t display[FILE_DISPLAY_NAME_CHARS];
             IDisplayName(name, display);

@@ -392,6 +392,10 @@ void MapRegisterCollision(const MapComponentRow& row)
 {
     IRegisterRow(MAP_COMPONENT_COLLISION, row);
 }
+void MapRegisterRow(unsigned id, const MapComponentRow& row)
+{
+    IRegisterRow(id, row);
+}
 void MapRegisterPathEngine(const MapComponentRow& row, const MapPathEngineServices& services)
 {
     IRegisterRow(MAP_COMPONENT_PATHENGINE, row);
