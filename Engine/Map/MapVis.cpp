@@ -191,11 +191,14 @@ struct VisRay
         const unsigned word = y * MAP_CX_DWORDS + (x >> 5);
         const uint32_t bit = 1u << (x & 31);
         raw0[word] |= bit;
-        if (v >= thresholdZ)
+        // The height the ray sees here: the ground when it blocks the line, else the line. (The
+        // line alone would be infinitely low at the first cell and make every ray low.)
+        const bool blocked = cell.bottom < v;
+        if ((blocked ? cell.bottom : v) >= thresholdZ)
             low = true;
         if (low)
             raw1[word] |= bit;
-        if (cell.bottom < v)
+        if (blocked)
         {
             v = cell.bottom;
             if (v <= stopZ)

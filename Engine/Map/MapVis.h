@@ -9,7 +9,9 @@
 // result is masked with the camera frustum's footprint on the ground (all of the window when no
 // graphics device exists) and published as bitmaps at five levels (400, 200, 100, 50 and 25 rows
 // of 13, 7, 4, 2 and 1 words; a bit of level L covers 2^L x 2^L cells), for two visibility types:
-// 0 cells seen from the eye, 1 cells seen by rays that came down to the water surface. Row 0 is
+// 0 cells seen from the eye, 1 cells seen by rays that came down to the water surface (a ray is
+// low from the first cell whose seen height, the ground where it blocks the line, lies at or below
+// the water). Row 0 is
 // the northern edge (largest y); bit x of a row is bit x mod 32 of word x / 32. Cells outside the
 // map are endless walls; z grows downward, so "above" is a smaller z.
 //

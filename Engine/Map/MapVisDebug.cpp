@@ -27,7 +27,7 @@ constexpr uint16_t DEBUG_BACKGROUND = 0x5555;
 constexpr uint16_t DEBUG_WATER = 0x3391;
 constexpr unsigned DEBUG_SAMPLES = 512;
 constexpr int DEBUG_LINE_CELLS = 16;
-constexpr float DEBUG_LINE_HALF_WIDTH = 4.0f;
+constexpr float DEBUG_LINE_HALF_WIDTH = 3.0f;
 constexpr float DEBUG_BOUND = 90000.0f;
 constexpr uint32_t DEBUG_SEEN = 0xff00ff00;
 constexpr uint32_t DEBUG_HIDDEN = 0xffff0000;
@@ -56,6 +56,15 @@ DebugState& IDebug()
 {
     static DebugState* state = new DebugState;
     return *state;
+}
+
+// Binds the model's one part to the identity world transform, leaving the caller's world stack.
+void IPlaceAtOrigin(HGrModel model)
+{
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD, 1);
 }
 
 // A darker, greyer colour.
@@ -141,16 +150,20 @@ void IUpdateQuad(DebugState& d)
     if (d.quad)
         GrModelSetAllMaterials(d.quad, material);
     else
+    {
         d.quad = GrBuildRectModel(&DEBUG_QUAD, 0.5f, 1, material);
+        IPlaceAtOrigin(d.quad);
+    }
     HandleClose(material);
     HandleClose(texture);
 }
 
 void IAddLine(DebugState& d, const Vec3& a, const Vec3& b, uint32_t color)
 {
-    // A thin quad: horizontal edges widen in z, vertical ones in x.
-    const bool vertical = a.x == b.x && a.y == b.y;
-    const Vec3 o = vertical ? Vec3{DEBUG_LINE_HALF_WIDTH, 0, 0} : Vec3{0, 0, DEBUG_LINE_HALF_WIDTH};
+    // A thin quad: edges along x widen in y, the others (along y, or vertical) in x, so that
+    // the ground's lines show from above.
+    const bool alongX = a.y == b.y && a.z == b.z;
+    const Vec3 o = alongX ? Vec3{0, DEBUG_LINE_HALF_WIDTH, 0} : Vec3{DEBUG_LINE_HALF_WIDTH, 0, 0};
     const uint16_t first = (uint16_t)d.vertices.Count();
     d.vertices.Add({{a.x - o.x, a.y - o.y, a.z - o.z}, color});
     d.vertices.Add({{a.x + o.x, a.y + o.y, a.z + o.z}, color});
@@ -194,14 +207,18 @@ void IUpdateLines(DebugState& d, const MapVisWindow& w)
     {
         d.lines = GrDynasetCreate(GR_FVF_POSITION | GR_FVF_DIFFUSE, 0);
         const uint32_t white = 0xffffffff;
-        HGrTexture texture = GrTextureCreateSolidColor(&white);
-        const int32_t op = GR_TEXOP_MODULATE;
-        HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr,
-                                                GR_MATERIAL_DISABLE_CULLING, GR_SORT_OPAQUE_DEFAULT);
+        // White, then times the vertex colour.
+        HGrTexture textures[2] = {GrTextureCreateSolidColor(&white), GrTextureCreateSolidColor(&white)};
+        const int32_t ops[2] = {GR_TEXOP_LOAD, GR_TEXOP_MODULATE};
+        const uint32_t flags[2] = {0, GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE};
+        HGrMaterial material = GrMaterialCreate(2, textures, ops, flags, nullptr, nullptr, GR_MATERIAL_DISABLE_CULLING,
+                                                GR_SORT_OPAQUE_DEFAULT);
         const HGrGeoset geometry(d.lines.rec);
         d.linesModel = GrModelCreate(1, &geometry, &material, nullptr, nullptr);
+        IPlaceAtOrigin(d.linesModel);
         HandleClose(material);
-        HandleClose(texture);
+        HandleClose(textures[0]);
+        HandleClose(textures[1]);
     }
     void* vertices = GrDynasetLockVertices(d.lines, d.vertices.Count());
     if (d.vertices.Count())

@@ -112,7 +112,8 @@ struct Ray
             return true;
         }
         out->Set(0, x, y);
-        if (v >= threshold)
+        // Low once the height seen (the ground when it blocks the line) is at or below the water.
+        if ((c.bottom < v ? c.bottom : v) >= threshold)
             low = true;
         if (low)
             out->Set(1, x, y);

@@ -1,7 +1,9 @@
 // Stand-in components of the map tests and their fixture.
 #include "Tests/Engine/Map/MapTestSupport.h"
 
+#include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapFrame.h"
+#include "Engine/Map/MapVis.h"
 
 #include <algorithm>
 
@@ -133,11 +135,10 @@ MapTerrainServices TerrainServices()
         s_doubles->lastTerrainChanged = changed;
     };
     s.setLighting = [](Terrain*, const EnvLightGroup*, const Vec3&) {};
-    s.collectModels = [](Terrain*, unsigned pass, TArray<HGrModel>* models)
+    s.collectModels = [](Terrain*, unsigned, TArray<HGrModel>* models)
     {
-        if (pass == 0)
-            for (HGrModel m : s_doubles->terrainModels)
-                models->Add(m);
+        for (HGrModel m : s_doubles->terrainModels)
+            models->Add(m);
     };
     s.setDetailLevel = [](unsigned) {};
     s.prefsGet = [](unsigned pref) { return pref == 2 ? 3 : 2; };
@@ -244,6 +245,38 @@ void RegisterTestServices()
     sight.queryBetween = [](Sight*, const Vec3&, const Vec3&) { return false; };
     MapRegisterSight(MapGetComponentRow(MAP_COMPONENT_SIGHT), sight);
 
+    MapEnvServices env = {};
+    env.update = [](Environment*, MapWater*, float, const Vec3&, const Vec3&) {};
+    env.getWaterLevel = [](Environment*) { return s_doubles->waterLevel; };
+    env.getLight = [](Environment*, unsigned) -> const EnvLightGroup* { return nullptr; };
+    env.getSunDirection = [](Environment*) { return Vec3{0, 0, 1}; };
+    env.getDrawDistance = [](Environment*) { return 20000.0f; };
+    env.getWindFactor = [](Environment*) { return 0.0f; };
+    env.render = [](Environment*, TArray<HGrModel>* models)
+    {
+        for (HGrModel m : s_doubles->skyModels)
+            models->Add(m);
+    };
+    env.selectLightZone = [](Environment*, int) {};
+    env.getFogColor = [](Environment*) { return s_doubles->fogColor; };
+    env.getWaterFlag = [](Environment*) { return s_doubles->waterFlag; };
+    env.getWaterReflectFlags = [](Environment*) { return s_doubles->reflectMask; };
+    env.getWaterMode = [](Environment*) -> uint32_t { return 0; };
+    env.fade = [](Environment*, uint32_t, uint32_t, float) {};
+    env.fireworksStop = [](Environment*) {};
+    env.setDistanceScale = [](float) {};
+    MapRegisterEnvironment(MapGetComponentRow(MAP_COMPONENT_ENVIRONMENT), env);
+
+    MapWaterServices water = {};
+    water.getSurfaceZ = [](MapWater*) { return -s_doubles->waterLevel; };
+    water.collectModel = [](MapWater*, TArray<HGrModel>*) {};
+    water.renderReflection = [](MapWater*, TArray<HGrModel>* models)
+    {
+        ++s_doubles->reflections;
+        s_doubles->reflectionModels = models->Count();
+    };
+    MapRegisterWater(MapGetComponentRow(MAP_COMPONENT_WATER), water);
+
     MapOverlayServices overlays = {};
     overlays.setDirty = [](MapData*) { ++s_doubles->overlayDirty; };
     overlays.collect = [](MapData*, TArray<HGrModel>*) {};
@@ -274,6 +307,27 @@ void MapTestRegister()
     RegisterTestServices();
 }
 
+MapData* MapTestUseEmptyMap(unsigned chunksX, unsigned chunksY)
+{
+    MapDestroy();
+    MapVisReset();
+    const Vec2 size = {3072.0f * (float)chunksX, 3072.0f * (float)chunksY};
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapData* map = MapCreateEmpty(MAP_TYPE_CLIENT, &size, &progress);
+    PropSetSlot(PROP_SLOT_MAP, map);
+    return map;
+}
+
+void MapTestUnregister()
+{
+    MapComponentsResetForTests();
+    MapPrefsResetForTests();
+    MapRegisterFrameRender(nullptr);
+    delete s_doubles;
+    s_doubles = nullptr;
+}
+
 void MapTest::SetUp()
 {
     m_archive = std::make_unique<CTestArchive>();
@@ -287,11 +341,7 @@ void MapTest::SetUp()
 void MapTest::TearDown()
 {
     MapDestroy();
-    MapComponentsResetForTests();
-    MapPrefsResetForTests();
-    MapRegisterFrameRender(nullptr);
-    delete s_doubles;
-    s_doubles = nullptr;
+    MapTestUnregister();
     LogQueueDestroy(m_log);
     PropContextSet(nullptr);
     PropContextDestroy(m_context);

@@ -54,6 +54,13 @@ struct MapDoubles
     bool sightHit = false;
     float sightDistance = 0;
     unsigned sightQueries = 0;
+    // Environment and water.
+    float waterLevel = 0;
+    bool waterFlag = false;
+    uint32_t reflectMask = 0;
+    std::vector<HGrModel> skyModels;
+    unsigned reflectionModels = 0, reflections = 0;
+    uint32_t fogColor = 0x00123456;
     // Overlays and models.
     unsigned overlayDirty = 0;
     int animForce = 0, rateForce = 0, textureForce = 0;
@@ -61,9 +68,12 @@ struct MapDoubles
 };
 
 MapDoubles& MapTestDoubles();
-// Registers the stand-in terrain, props, path, sight, overlays and models over the built-in
-// stand-ins, with fresh answers.
+// Registers the stand-in terrain, props, path, sight, environment, water, overlays and models over
+// the built-in stand-ins, with fresh answers; the second puts the built-in ones back.
 void MapTestRegister();
+void MapTestUnregister();
+// Makes an empty client map of chunksX x chunksY chunks the current one (the last one freed).
+MapData* MapTestUseEmptyMap(unsigned chunksX, unsigned chunksY);
 
 // A property context made current, a data archive as the default archive and a log reader; the
 // component table and the map preferences back to their start at the end.

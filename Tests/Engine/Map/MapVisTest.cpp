@@ -37,13 +37,7 @@ protected:
     void MakeMap(unsigned chunksX, unsigned chunksY, uint32_t seed)
     {
         MapTestDoubles().height = [seed](int x, int y) { return Hills(x, y, seed); };
-        MapDestroy();
-        MapVisReset();
-        const Vec2 size = {3072.0f * (float)chunksX, 3072.0f * (float)chunksY};
-        MsProgress progress;
-        MsProgressInit(&progress, nullptr, 0);
-        MapData* map = MapCreateEmpty(MAP_TYPE_CLIENT, &size, &progress);
-        PropSetSlot(PROP_SLOT_MAP, map);
+        MapTestUseEmptyMap(chunksX, chunksY);
         m_samplesX = (int)chunksX * 32;
         m_samplesY = (int)chunksY * 32;
         m_seed = seed;
