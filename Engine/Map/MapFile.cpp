@@ -6,6 +6,7 @@
 #include "Base/Rtl/Exe/Riff.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Map/MapLocal.h"
 #include "Engine/Map/MapParams.h"
 #include "Engine/Map/Services/MsProgress.h"

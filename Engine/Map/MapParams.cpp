@@ -31,6 +31,17 @@ bool IReadSignature(const uint8_t** p, const uint8_t* end, uint32_t signature, u
     return MsReadU32(p, end, &s) && MsReadU8(p, end, &v) && s == signature && v == version;
 }
 
+// A side of whole chunks, within the bound.
+bool IValidSide(float lo, float hi)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi) || std::fabs(lo) > MAP_MAX_EXTENT ||
+        std::fabs(hi) > MAP_MAX_EXTENT)
+        return false;
+    const float chunks = (hi - lo) / CHUNK_DIMS;
+    return chunks <= (float)MAP_MAX_CHUNKS && std::floor(lo / CHUNK_DIMS) * CHUNK_DIMS == lo &&
+           std::floor(chunks) == chunks;
+}
+
 void IApplyTextureVariant(const MapParams& params)
 {
     MapModelsApi().setTextureVariant(MapParamsGetVersion(params) >= 3);
@@ -212,6 +223,13 @@ bool MapParamsLoad(MapParams* params, const char16_t* fileName, unsigned bytes, 
     MsReadU32(&p, end, &params->flags);
     for (uint32_t& word : params->guid)
         MsReadU32(&p, end, &word);
+    if (!IValidSide(params->x0, params->x1) || !IValidSide(params->y0, params->y1))
+    {
+        // Everything that covers the map is sized by this rectangle: refuse what no map can be.
+        LogMsg(LOG_ERROR, "Map: parameters rectangle (%f,%f,%f,%f) refused", params->x0, params->y0, params->x1,
+               params->y1);
+        return false;
+    }
     if (!MapParamsGetVersion(*params))
     {
         params->flags |= 1u << 24;

@@ -4,7 +4,8 @@
 //
 // Payloads (little-endian, read field by field with bounds checks):
 // - parameters: {u32 0x5943eeef, u8 version 2}, then the 36-byte MapParams image; the stored guid
-//   is masked by the file name's hashes;
+//   is masked by the file name's hashes; a rectangle that is not whole chunks in order, or too
+//   large, is refused with a log line;
 // - mission: {u32 0x40010020, u8 10}, camera eye and target (6 f32), then start types 0 and 1 as
 //   u16 count + count x {i32 x, i32 y, i8 angle, u32 value}, type 2 as u16 count + count x {f32 x,
 //   f32 y}. The payload may end before any count; one that ends inside a count or a list is
@@ -31,6 +32,11 @@ constexpr uint32_t MAP_VISDATA_VERSION = 0;
 constexpr uint32_t MAP_HEADER_SIGNATURE = 0x39871124;
 constexpr uint32_t MAP_HEADER_VERSION = 3;
 constexpr uint32_t MAP_PARAMS_FLAG_V3 = 0x20;
+// A loaded rectangle must be whole chunks, x0 < x1 and y0 < y1, at most this many chunks a side
+// (the partitions of the map's objects, two cells a chunk, stay below 256 cells a side) and
+// within this distance of the origin.
+constexpr unsigned MAP_MAX_CHUNKS = 127;
+constexpr float MAP_MAX_EXTENT = 1048576.0f;
 
 void MapParamsInit(MapParams* params, const Vec2& size);
 bool MapParamsLoad(MapParams* params, const char16_t* fileName, unsigned bytes, const void* data);

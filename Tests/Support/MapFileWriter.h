@@ -305,18 +305,18 @@ inline Bytes LocationsBloated(const std::vector<std::pair<uint8_t, std::vector<L
     return out.bytes;
 }
 
-// A DDS cube map of 4 x 4 faces, one level, 32-bit ARGB, each face one colour.
-inline Bytes DdsCube(const uint32_t (&faces)[6])
+// A DDS cube map of side x side faces (4 unless said), one level, 32-bit ARGB, each face one colour.
+inline Bytes DdsCube(const uint32_t (&faces)[6], uint32_t side = 4)
 {
     Out out;
     out.U8('D').U8('D').U8('S').U8(' ');
-    out.U32(124).U32(0x1 | 0x2 | 0x4 | 0x8 | 0x1000).U32(4).U32(4).U32(16).U32(0).U32(1);
+    out.U32(124).U32(0x1 | 0x2 | 0x4 | 0x8 | 0x1000).U32(side).U32(side).U32(4 * side).U32(0).U32(1);
     for (int i = 0; i < 11; ++i)
         out.U32(0);
     out.U32(32).U32(0x41).U32(0).U32(32).U32(0x00FF0000).U32(0x0000FF00).U32(0x000000FF).U32(0xFF000000);
     out.U32(0x1000 | 0x8).U32(0x200 | 0xFC00).U32(0).U32(0).U32(0);
     for (uint32_t colour : faces)
-        for (int i = 0; i < 16; ++i)
+        for (uint32_t i = 0; i < side * side; ++i)
             out.U32(colour);
     return out.bytes;
 }

@@ -3,9 +3,11 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Math.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Map/Services/MsChunk.h"
 
 namespace
@@ -24,13 +26,25 @@ bool ICubeHeader(const uint8_t** p, const uint8_t* end)
            version == CUBEMAP_VERSION;
 }
 
+// What a cube texture can be made of: faces of power-of-two sides of at least 4, some levels, no
+// palette. The image reader takes more than that.
+bool ICubeUsable(unsigned format, Coord2u dims, unsigned levels)
+{
+    return levels && dims.x >= 4 && dims.y >= 4 && MathIsPow2(dims.x) && MathIsPow2(dims.y) && format < GR_FORMATS &&
+           !(ImgFmtClassify(format) & IMG_FMT_PALETTED);
+}
+
 HGrTextureCube ICubeTexture(const uint8_t* image, uint32_t bytes)
 {
     void** bits = nullptr;
     unsigned format = 0, levels = 0;
     Coord2u dims = {};
     if (GrImageLoadCubeFromMemory(bytes, image, &bits, &format, &dims, &levels))
-        return GrTextureCubeCreate(bits, format, dims, levels, GR_TEXTURE_TRANSFER_OWNERSHIP);
+    {
+        if (ICubeUsable(format, dims, levels))
+            return GrTextureCubeCreate(bits, format, dims, levels, GR_TEXTURE_TRANSFER_OWNERSHIP);
+        GrImageFree(bits);
+    }
     LogMsg(LOG_ERROR, "Failed to load cubeMap sample cube texture data.");
     return GrTextureCubeCreateSolidColor(&CUBEMAP_BROKEN_ARGB, 0);
 }

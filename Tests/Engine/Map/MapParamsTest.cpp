@@ -43,6 +43,25 @@ TEST_F(MapParamsTest, RectangleVersionAndGuid)
     EXPECT_EQ(params.guid[2] ^ params.guid[3], 3u ^ 4u);
 }
 
+TEST_F(MapParamsTest, RectanglesThatNoMapCanBeAreRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float rects[][4] = {
+        {nan, 0, 3072, 3072}, {0, 0, inf, 3072}, {3072, 0, 0, 3072}, {0, 0, 0, 3072},
+        {0, 0, 3000, 3072},   {100, 0, 3172, 3072}, {0, 0, 128 * 3072.0f, 3072}, {-2e6f, 0, -2e6f + 3072, 3072},
+    };
+    for (const auto& r : rects)
+    {
+        const mapfile::Bytes bytes = mapfile::Params(r[0], r[1], r[2], r[3]);
+        MapParams params;
+        EXPECT_FALSE(MapParamsLoad(&params, u"a.map", (unsigned)bytes.size(), bytes.data())) << r[0] << " " << r[2];
+    }
+    EXPECT_TRUE(Logged(u"Map: parameters rectangle"));
+    const mapfile::Bytes widest = mapfile::Params(-64 * 3072.0f, 0, 63 * 3072.0f, 3072);
+    MapParams params;
+    EXPECT_TRUE(MapParamsLoad(&params, u"a.map", (unsigned)widest.size(), widest.data()));
+}
+
 TEST_F(MapParamsTest, LightIntensityCodes)
 {
     MapLight* light = MapLightCreate();

@@ -61,10 +61,17 @@ TEST_F(CubeMapTest, NearestAndGlobalSamples)
 TEST_F(CubeMapTest, BadImagesAndPayloads)
 {
     const unsigned before = IGrTextureCubeGetCount();
-    // An image that does not decode becomes a white cube; the sample stays.
-    CubeMapSet* set = Load(mapfile::CubeMaps({{0, 0, 0, 0, {1, 2, 3}}, {1, 0, 0, 0, Face(0xFF00FF00)}}));
+    // An image that does not decode, or decodes to faces no cube texture can have (2 x 2, 6 x 6),
+    // becomes a white cube; the sample stays.
+    const uint32_t grey[6] = {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080};
+    CubeMapSet* set = Load(mapfile::CubeMaps({{0, 0, 0, 0, {1, 2, 3}},
+                                              {1, 0, 0, 0, mapfile::DdsCube(grey, 2)},
+                                              {2, 0, 0, 0, mapfile::DdsCube(grey, 6)},
+                                              {3, 0, 0, 0, Face(0xFF00FF00)}}));
     ASSERT_TRUE(set);
-    EXPECT_TRUE(set->samples[0].texture);
+    ASSERT_EQ(set->samples.Count(), 4u);
+    for (const CubeMapSample& sample : set->samples)
+        EXPECT_TRUE(sample.texture);
     CubeMapDestroy(set);
 
     // Every cut-short payload fails, closing what it made.
