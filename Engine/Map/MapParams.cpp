@@ -13,6 +13,7 @@
 #include "Engine/Map/Services/MsChunk.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {

@@ -213,61 +213,67 @@ struct VisRay
     }
 };
 
-// The cell offsets of the major and minor steps by direction.
-struct VisOffsets
+// One ray between cell corners, its direction's cell offsets fixed at compile time: the cell
+// tested after a major step is (x + GX, y + GY), after a minor step (x + HX, y + HY). The minor
+// coordinate after k major steps is round(k minor / major), halves up.
+template <bool XMajor, int GX, int GY, int HX, int HY>
+float ICastRayDirected(VisRay ray, int x, int y, int sx, int sy, int major, int minor)
 {
-    int gx, gy, hx, hy;
-};
-
-VisOffsets IOffsets(int sx, int sy, bool xMajor)
-{
-    if (sx > 0 && sy >= 0)
-        return xMajor ? VisOffsets{-1, 0, -1, 0} : VisOffsets{0, -1, -1, 0};
-    if (sx <= 0 && sy > 0)
-        return xMajor ? VisOffsets{0, 0, -1, -1} : VisOffsets{-1, -1, -1, -1};
-    if (sx < 0 && sy <= 0)
-        return xMajor ? VisOffsets{0, -1, 0, -1} : VisOffsets{-1, 0, 0, -1};
-    ASSERT_TEXT(sy < 0, "dirSign.y < 0");
-    ASSERT_TEXT(sx >= 0, "dirSign.x >= 0");
-    return xMajor ? VisOffsets{-1, -1, 0, 0} : VisOffsets{0, 0, 0, 0};
-}
-
-// One ray between cell corners; answers the first step that found a hidden cell.
-float ICastRay(VisState& s, int x0, int y0, int x1, int y1)
-{
-    VisRay ray = {s.heights, s.raw[0], s.raw[1], s.eyeZ, s.stopZ, s.thresholdZ, s.eyeZ, VIS_INF, 0, false, VIS_INF};
-    const int dx = x1 - x0, dy = y1 - y0;
-    const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
-    const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    const bool xMajor = adx >= ady;
-    const VisOffsets o = IOffsets(sx, sy, xMajor);
-    const int major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
-    // The minor coordinate after k major steps is round(k minor / major), halves up.
     int error = major;
-    int x = x0, y = y0;
     for (int k = 0; k < major; ++k)
     {
-        if (xMajor)
+        if constexpr (XMajor)
             x += sx;
         else
             y += sy;
         ray.v += ray.s;
         ray.n += 1.0f;
-        if (ray.v <= ray.stopZ || !ray.Test(x + o.gx, y + o.gy))
+        if (ray.v <= ray.stopZ || !ray.Test(x + GX, y + GY))
             break;
         error += 2 * minor;
         if (error >= 2 * major)
         {
             error -= 2 * major;
-            if (xMajor)
+            if constexpr (XMajor)
                 y += sy;
             else
                 x += sx;
-            if (!ray.Test(x + o.hx, y + o.hy))
+            if (!ray.Test(x + HX, y + HY))
                 break;
         }
     }
     return ray.firstHidden;
+}
+
+// One ray between cell corners; answers the first step that found a hidden cell.
+float ICastRay(VisState& s, int x0, int y0, int x1, int y1)
+{
+    const VisRay ray = {s.heights, s.raw[0], s.raw[1], s.eyeZ, s.stopZ, s.thresholdZ, s.eyeZ, VIS_INF, 0, false, VIS_INF};
+    const int dx = x1 - x0, dy = y1 - y0;
+    const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    // The cell offsets of the major and minor steps by direction.
+    if (adx >= ady)
+    {
+        if (sx > 0 && sy >= 0)
+            return ICastRayDirected<true, -1, 0, -1, 0>(ray, x0, y0, sx, sy, adx, ady);
+        if (sx <= 0 && sy > 0)
+            return ICastRayDirected<true, 0, 0, -1, -1>(ray, x0, y0, sx, sy, adx, ady);
+        if (sx < 0 && sy <= 0)
+            return ICastRayDirected<true, 0, -1, 0, -1>(ray, x0, y0, sx, sy, adx, ady);
+        ASSERT_TEXT(sy < 0, "dirSign.y < 0");
+        ASSERT_TEXT(sx >= 0, "dirSign.x >= 0");
+        return ICastRayDirected<true, -1, -1, 0, 0>(ray, x0, y0, sx, sy, adx, ady);
+    }
+    if (sx > 0 && sy >= 0)
+        return ICastRayDirected<false, 0, -1, -1, 0>(ray, x0, y0, sx, sy, ady, adx);
+    if (sx <= 0 && sy > 0)
+        return ICastRayDirected<false, -1, -1, -1, -1>(ray, x0, y0, sx, sy, ady, adx);
+    if (sx < 0 && sy <= 0)
+        return ICastRayDirected<false, -1, 0, 0, -1>(ray, x0, y0, sx, sy, ady, adx);
+    ASSERT_TEXT(sy < 0, "dirSign.y < 0");
+    ASSERT_TEXT(sx >= 0, "dirSign.x >= 0");
+    return ICastRayDirected<false, 0, 0, 0, 0>(ray, x0, y0, sx, sy, ady, adx);
 }
 
 void ICastRays(VisState& s)

@@ -19,6 +19,7 @@
 #include "Engine/Map/MapVis.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {

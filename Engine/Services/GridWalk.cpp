@@ -4,6 +4,7 @@
 #include "Base/Rtl/Math.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace

@@ -10,6 +10,7 @@
 #include "Engine/Sound/Snd.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace
 {

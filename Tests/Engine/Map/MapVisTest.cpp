@@ -2,14 +2,18 @@
 // brute-force ray march over a grid built straight from the heights, each coarser level is the OR
 // of 2 x 2 bits of the level below, and the window, the water threshold and the rebuild rules
 // hold as stated.
+#include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapFrame.h"
 #include "Engine/Map/MapVis.h"
 
 #include "Tests/Engine/Map/MapTestSupport.h"
+#include "Tests/Support/MapFileWriter.h"
 #include "Tests/Support/MapVisReference.h"
 #include "Tests/Support/TestRng.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
