@@ -43,26 +43,31 @@ bool IHeaderWrite(const MapData*, unsigned, unsigned, TArray<uint8_t>* out)
     return true;
 }
 
-void ILocCreate(const Vec2*, unsigned, unsigned, MsProgress*, MapData* map)
+// The row of a component kept in one MapData field: made empty, made from its chunk (bloated
+// maps only) and destroyed by three functions of its module.
+template <typename T, T* MapData::*Field, T* (*Empty)(), T* (*Make)(unsigned, const void*), void (*Destroy)(T*)>
+MapComponentRow IObjectRow()
 {
-    ASSERT_TEXT(!map->locations, "!map->locations");
-    map->locations = LocCreate();
-}
-
-void ILocFree(unsigned stage, MapData* map)
-{
-    IRequireBloatedStage(stage);
-    LocDestroy(map->locations);
-    map->locations = nullptr;
-}
-
-bool ILocLoad(unsigned stage, const char16_t*, unsigned, unsigned, unsigned bytes, const void* data, const char16_t*,
-              MsProgress*, MapData* map)
-{
-    IRequireBloatedStage(stage);
-    ASSERT_TEXT(!map->locations, "!map->locations");
-    map->locations = LocLoad(bytes, data);
-    return map->locations != nullptr;
+    MapComponentRow row;
+    row.create = [](const Vec2*, unsigned, unsigned, MsProgress*, MapData* map)
+    {
+        ASSERT_TEXT(!(map->*Field), "!map->component");
+        map->*Field = Empty();
+    };
+    row.free = [](unsigned, MapData* map)
+    {
+        Destroy(map->*Field);
+        map->*Field = nullptr;
+    };
+    row.load = [](unsigned stage, const char16_t*, unsigned, unsigned, unsigned bytes, const void* data,
+                  const char16_t*, MsProgress*, MapData* map)
+    {
+        IRequireBloatedStage(stage);
+        ASSERT_TEXT(!(map->*Field), "!map->component");
+        map->*Field = Make(bytes, data);
+        return map->*Field != nullptr;
+    };
+    return row;
 }
 
 bool ILocBloat(unsigned stage, unsigned mapType, unsigned bytes, const void* data, const char16_t*, MapBloatState*,
@@ -72,44 +77,6 @@ bool ILocBloat(unsigned stage, unsigned mapType, unsigned bytes, const void* dat
         return true;
     ASSERT_TEXT(mapType != MAP_TYPE_SERVER, "Only servers can bloat server maps");
     return LocBloat(bytes, data, out);
-}
-
-void ICubeCreate(const Vec2*, unsigned, unsigned, MsProgress*, MapData* map)
-{
-    map->cubeMap = CubeMapCreateEmpty();
-}
-
-void ICubeFree(unsigned, MapData* map)
-{
-    CubeMapDestroy(map->cubeMap);
-    map->cubeMap = nullptr;
-}
-
-bool ICubeLoad(unsigned stage, const char16_t*, unsigned, unsigned, unsigned bytes, const void* data, const char16_t*,
-               MsProgress*, MapData* map)
-{
-    IRequireBloatedStage(stage);
-    map->cubeMap = CubeMapCreate(bytes, data);
-    return map->cubeMap != nullptr;
-}
-
-void IOccludersCreate(const Vec2*, unsigned, unsigned, MsProgress*, MapData* map)
-{
-    map->occluders = MapOccludersCreateEmpty();
-}
-
-void IOccludersFree(unsigned, MapData* map)
-{
-    MapOccludersDestroy(map->occluders);
-    map->occluders = nullptr;
-}
-
-bool IOccludersLoad(unsigned stage, const char16_t*, unsigned, unsigned, unsigned bytes, const void* data,
-                    const char16_t*, MsProgress*, MapData* map)
-{
-    IRequireBloatedStage(stage);
-    map->occluders = MapOccludersCreate(bytes, data);
-    return map->occluders != nullptr;
 }
 
 void ISoundCreate(const Vec2*, unsigned, unsigned, MsProgress*, MapData* map)
@@ -139,19 +106,12 @@ void IMapBuiltinRows(MapComponentRow* rows)
     MapComponentRow& header = rows[MAP_COMPONENT_HEADER];
     header.load = IHeaderLoad;
     header.write = IHeaderWrite;
-    MapComponentRow& locations = rows[MAP_COMPONENT_LOCATIONS];
-    locations.create = ILocCreate;
-    locations.free = ILocFree;
-    locations.load = ILocLoad;
-    locations.bloat = ILocBloat;
-    MapComponentRow& cube = rows[MAP_COMPONENT_CUBEMAP];
-    cube.create = ICubeCreate;
-    cube.free = ICubeFree;
-    cube.load = ICubeLoad;
-    MapComponentRow& occluders = rows[MAP_COMPONENT_OCCLUDERS];
-    occluders.create = IOccludersCreate;
-    occluders.free = IOccludersFree;
-    occluders.load = IOccludersLoad;
+    rows[MAP_COMPONENT_LOCATIONS] = IObjectRow<LocData, &MapData::locations, LocCreate, LocLoad, LocDestroy>();
+    rows[MAP_COMPONENT_LOCATIONS].bloat = ILocBloat;
+    rows[MAP_COMPONENT_CUBEMAP] =
+        IObjectRow<CubeMapSet, &MapData::cubeMap, CubeMapCreateEmpty, CubeMapCreate, CubeMapDestroy>();
+    rows[MAP_COMPONENT_OCCLUDERS] =
+        IObjectRow<COccluders, &MapData::occluders, MapOccludersCreateEmpty, MapOccludersCreate, MapOccludersDestroy>();
     MapComponentRow& sound = rows[MAP_COMPONENT_SOUND];
     sound.create = ISoundCreate;
     sound.free = ISoundFree;

@@ -269,8 +269,11 @@ struct LocPoint
     uint16_t value; // 65535 / 65536 units
 };
 
-// A locations payload in the stripped stage: records of packed points in the given tag order.
-inline Bytes LocationsStripped(const std::vector<std::pair<uint8_t, std::vector<LocPoint>>>& records)
+// A locations payload: records of points in the given tag order, then the end record. Stripped:
+// packed points {f32 x, f32 y, u8 angle, u16 value}, tags alone. Bloated: each point expanded to
+// {x, y, value x 65535 / 65536, angle x pi / 128} (products in double precision, stored as floats),
+// records with their lengths.
+inline Bytes Locations(uint32_t stage, const std::vector<std::pair<uint8_t, std::vector<LocPoint>>>& records)
 {
     Out out;
     out.U32(0x090923F8).U32(0);
@@ -279,30 +282,27 @@ inline Bytes LocationsStripped(const std::vector<std::pair<uint8_t, std::vector<
         Out data;
         data.U16((uint32_t)points.size());
         for (const LocPoint& p : points)
-            data.F32(p.x).F32(p.y).U8(p.angle).U16(p.value);
-        out.Tag(STAGE_STRIP, tag, data.bytes);
+        {
+            data.F32(p.x).F32(p.y);
+            if (stage == STAGE_STRIP)
+                data.U8(p.angle).U16(p.value);
+            else
+                data.F32((float)(p.value * (65535.0 / 65536.0))).F32((float)(p.angle * (3.14159265358979323846 / 128.0)));
+        }
+        out.Tag(stage, tag, data.bytes);
     }
-    out.U8(255);
+    out.Tag(stage, 255, {});
     return out.bytes;
 }
 
-// The same payload in the bloated stage: each point expanded to {x, y, value x 65535 / 65536,
-// angle x pi / 128} (products in double precision, stored as floats), then an empty end record.
+inline Bytes LocationsStripped(const std::vector<std::pair<uint8_t, std::vector<LocPoint>>>& records)
+{
+    return Locations(STAGE_STRIP, records);
+}
+
 inline Bytes LocationsBloated(const std::vector<std::pair<uint8_t, std::vector<LocPoint>>>& records)
 {
-    Out out;
-    out.U32(0x090923F8).U32(0);
-    for (const auto& [tag, points] : records)
-    {
-        Out data;
-        data.U16((uint32_t)points.size());
-        for (const LocPoint& p : points)
-            data.F32(p.x).F32(p.y).F32((float)(p.value * (65535.0 / 65536.0)))
-                .F32((float)(p.angle * (3.14159265358979323846 / 128.0)));
-        out.Tag(STAGE_BLOATED, tag, data.bytes);
-    }
-    out.Tag(STAGE_BLOATED, 255, {});
-    return out.bytes;
+    return Locations(STAGE_BLOATED, records);
 }
 
 // A DDS cube map of side x side faces (4 unless said), one level, 32-bit ARGB, each face one colour.
