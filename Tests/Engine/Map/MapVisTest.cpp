@@ -159,6 +159,10 @@ TEST_F(MapVisTest, RebuildRulesAndFlatGround)
     const float* heights = MapVisGetCellHeights();
     const MapVisWindow window = MapVisGetWindow();
     EXPECT_EQ(window.cameraX, 192u) << "the camera at a chunk's first sample";
+    uint32_t lastChanged, lastWater;
+    MapVisUpdate(-3072.0f + 63 * 96.0f + 1, 0, -500, 0, &lastChanged, &lastWater);
+    EXPECT_EQ(MapVisGetWindow().cameraX, 207u) << "at the chunk's last sample";
+    MapVisUpdate(0, 0, -500, 0, &changed, &water);
     // Inside the map every top is -240 and every cell in reach is seen.
     const unsigned cell = 2 * (window.cameraY * 416 + window.cameraX + 3);
     EXPECT_EQ(heights[cell], -240.0f);
