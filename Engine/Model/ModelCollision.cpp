@@ -231,9 +231,9 @@ HFile ModelOpenCollisionFile(const char16_t* fileName, unsigned* error)
         *error = file ? 0 : code;
     if (!file)
     {
-        char16_t* display = FileGetDisplayName(fileName);
+        char16_t display[FILE_DISPLAY_NAME_CHARS];
+        FileGetDisplayName(fileName, display, FILE_DISPLAY_NAME_CHARS);
         LogMsg(LOG_ERROR, "Model: collision data for model file '%S' could not be opened (%u)", display, code);
-        MemFree(display);
     }
     return file;
 }

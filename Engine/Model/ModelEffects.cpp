@@ -70,9 +70,9 @@ bool IFxRange(const uint32_t* w, GrRange* out, bool positive)
 
 void IFxLog(const CModel* model, const char* what)
 {
-    char16_t* display = FileGetDisplayName(model->m_skel->name);
+    char16_t display[FILE_DISPLAY_NAME_CHARS];
+    FileGetDisplayName(model->m_skel->name, display, FILE_DISPLAY_NAME_CHARS);
     LogMsg(LOG_ERROR, "Model %S: %s left out", display, what);
-    MemFree(display);
 }
 
 Vec3 IFxTransform(const GrMatrix& m, const Vec3& p)
@@ -474,9 +474,9 @@ void ModelBuildClouds(CModel* model)
             const MdlValueTrack* track = IFxFindTrack(model->m_skel->cloudScaleTracks, w[MDL_CLOUD_SCALE_TRACK]);
             if (!track)
             {
-                char16_t* display = FileGetDisplayName(model->m_skel->name);
+                char16_t display[FILE_DISPLAY_NAME_CHARS];
+                FileGetDisplayName(model->m_skel->name, display, FILE_DISPLAY_NAME_CHARS);
                 LOG_ONCE(LOG_ERROR, "%S: missing cloud scale anim", display);
-                MemFree(display);
             }
             else
             {

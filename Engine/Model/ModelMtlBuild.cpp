@@ -466,9 +466,9 @@ HGrMaterial ModelMtlBuildBinary(MdlGeom* geom, unsigned binary, const HGrTexture
         if (!PathFromString(absolute, joined, MAX_PATH) ||
             !PathMakeRelative(key, PATH_REL_DIRECTORY, ModelGetArtRoot(), 0, absolute, MAX_PATH))
         {
-            char16_t* display = FileGetDisplayName(geom->name);
+            char16_t display[FILE_DISPLAY_NAME_CHARS];
+            FileGetDisplayName(geom->name, display, FILE_DISPLAY_NAME_CHARS);
             LogMsg(LOG_PERF, "unable to create effect key for model %S", display);
-            MemFree(display);
             return IBldError();
         }
         StrLower(key, STR_NO_LIMIT);

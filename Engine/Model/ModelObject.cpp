@@ -158,9 +158,9 @@ void IModelLink(CModel* model, uint32_t key, CModel* link, uint32_t linkFlags)
     // A one-shot link must be able to end: one that is not built is refused before it is added.
     if ((linkFlags & MODEL_LINK_ONE_SHOT) && !(link->Flags() & MODEL_FLAG_LOADED))
     {
-        char16_t* display = FileGetDisplayName(link->m_skel->name);
+        char16_t display[FILE_DISPLAY_NAME_CHARS];
+        FileGetDisplayName(link->m_skel->name, display, FILE_DISPLAY_NAME_CHARS);
         LogMsg(LOG_ERROR, "Model %S: invalid model file cannot be linked", display);
-        MemFree(display);
         return;
     }
     if (!point->links)
@@ -479,9 +479,9 @@ void ModelGetCamera(HModel handle, uint32_t cameraKey, Vec3* position, float* ro
         }
         else
         {
-            char16_t* display = FileGetDisplayName(skel->name);
+            char16_t display[FILE_DISPLAY_NAME_CHARS];
+            FileGetDisplayName(skel->name, display, FILE_DISPLAY_NAME_CHARS);
             LogMsg(LOG_ERROR, "Model: invalid model file '%S'", display);
-            MemFree(display);
         }
         skel->camerasLoaded = true;
         if (file)

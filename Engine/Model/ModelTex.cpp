@@ -411,9 +411,9 @@ bool ModelEffectsInitialize(unsigned table, const char16_t* fileName)
     if (!AmetLoad(fileName, &t->bytes, &data) || !MdlLoadConvertEffects(data, t->bytes.Count()) ||
         !ModelEffectsParse(data, t->bytes.Count(), &t->effects))
     {
-        char16_t* display = FileGetDisplayName(fileName);
+        char16_t display[FILE_DISPLAY_NAME_CHARS];
+        FileGetDisplayName(fileName, display, FILE_DISPLAY_NAME_CHARS);
         LogMsg(LOG_ERROR, "ModelEffectsInitialize() failed on file '%S'", display);
-        MemFree(display);
         ITexTableClear(t);
         return false;
     }
@@ -624,16 +624,16 @@ HGrTexture ModelTexLoadMipView(const char16_t* modelFileName, const char16_t* te
     Coord2u dims = {0, 0};
     if (!GrImageLoadFromFile(path, &bits, nullptr, &format, &dims, &levels))
     {
-        char16_t* display = FileGetDisplayName(path);
+        char16_t display[FILE_DISPLAY_NAME_CHARS];
+        FileGetDisplayName(path, display, FILE_DISPLAY_NAME_CHARS);
         LogMsg(LOG_ERROR, "MdlTex: can't load texture '%S'", display);
-        MemFree(display);
         return ITexWhite();
     }
     if (!ITexPow2(dims.x) || !ITexPow2(dims.y))
     {
-        char16_t* display = FileGetDisplayName(path);
+        char16_t display[FILE_DISPLAY_NAME_CHARS];
+        FileGetDisplayName(path, display, FILE_DISPLAY_NAME_CHARS);
         LogMsg(LOG_ERROR, "MdlTex: Invalid texture dimensions for '%S'", display);
-        MemFree(display);
         GrImageFree(bits);
         return ITexWhite();
     }

@@ -61,6 +61,11 @@ void ExeIoRun();
 // Signals the exit event; any thread, any number of times.
 void ExeRequestExit();
 
+// The status the process ends with: 0 until a failure sets one; the first non-zero status set
+// stays (a later one does not hide the cause that ended the run). Any thread; async-signal-safe.
+void ExeSetExitStatus(int status);
+int ExeGetExitStatus();
+
 // Sleeps; fails "AssertCanWait" on a worker.
 void ExeSleep(unsigned ms);
 

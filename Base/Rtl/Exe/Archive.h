@@ -108,5 +108,10 @@ void ExeArchiveRequestRepair(CArchiveMgr* archive);
 void ExeArchiveEnumerate(CArchiveMgr* archive, TArray<ArchiveEnumRecord>* output);
 void ExeArchiveNotify(CArchiveMgr* archive, unsigned code);
 
-// True when every change is on disk and no flush is running.
+// True when every change is on disk and no flush is running (never after a failed write).
 bool ExeArchiveIsClean(const CArchiveMgr* archive);
+// The owner reports that a write or a flush of the archive failed (a full disk): from now on
+// nothing more is written, and no header points at an MFT that may name the lost bytes, so the
+// file keeps the state of the last flush that completed, every file in it whole. The in-memory
+// archive goes on answering for this run. Logged once.
+void ExeArchiveSetWriteFailed(CArchiveMgr* archive);
