@@ -43,18 +43,6 @@ Vec3 IAnimLerp(const Vec3& a, const Vec3& b, float f)
     return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
 }
 
-template <typename T, typename LERP>
-T IAnimKeys(const TArray<uint32_t>& times, const TArray<T>& values, uint32_t t, LERP lerp)
-{
-    const unsigned n = std::min(times.Count(), values.Count());
-    if (n == 1)
-        return values[0];
-    unsigned index;
-    float f;
-    ModelKeyFind(times.Ptr(), n, t, &index, &f);
-    return lerp(values[index], values[index + 1], f);
-}
-
 void IAnimEvalNode(const MdlSkel* skel, unsigned node, uint32_t t, IAnimNodeValue* v)
 {
     const MdlTrack& track = skel->tracks[node];
@@ -67,13 +55,13 @@ void IAnimEvalNode(const MdlSkel* skel, unsigned node, uint32_t t, IAnimNodeValu
     const MdlTrackKeys& k = skel->trackKeys[track.keys];
     if (k.posTimes.Count() && k.positions.Count())
     {
-        const Vec3 p = IAnimKeys(k.posTimes, k.positions, t, IAnimLerp);
+        const Vec3 p = ModelKeyValue(k.posTimes, k.positions, t, IAnimLerp);
         v->t = {v->t.x + p.x, v->t.y + p.y, v->t.z + p.z};
     }
     if (k.rotTimes.Count() && k.rotations.Count())
     {
         v->rotation = true;
-        v->q = IAnimKeys(k.rotTimes, k.rotations, t, [](const MdlQuat& a, const MdlQuat& b, float f) {
+        v->q = ModelKeyValue(k.rotTimes, k.rotations, t, [](const MdlQuat& a, const MdlQuat& b, float f) {
             MdlQuat r;
             ModelQuatBlend(a, b, f, &r);
             return r;
@@ -82,7 +70,7 @@ void IAnimEvalNode(const MdlSkel* skel, unsigned node, uint32_t t, IAnimNodeValu
     if (k.scaleTimes.Count() && k.scales.Count())
     {
         v->scale = true;
-        v->s = IAnimKeys(k.scaleTimes, k.scales, t, IAnimLerp);
+        v->s = ModelKeyValue(k.scaleTimes, k.scales, t, IAnimLerp);
     }
 }
 

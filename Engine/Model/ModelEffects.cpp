@@ -131,18 +131,6 @@ const MdlValueTrack* IFxColorTrack(const CModel* model, int32_t material)
     return IFxFindTrack(ModelSeqSkeleton(model, model->cur)->colorTracks, IFxColorTrackId(model, material));
 }
 
-template <typename T>
-T IFxKeyAt(const TArray<uint32_t>& times, const TArray<T>& values, uint32_t t, T (*lerp)(const T&, const T&, float))
-{
-    const unsigned n = std::min(times.Count(), values.Count());
-    if (n == 1)
-        return values[0];
-    unsigned index;
-    float f;
-    ModelKeyFind(times.Ptr(), n, t, &index, &f);
-    return lerp(values[index], values[index + 1], f);
-}
-
 Vec3 IFxLerp3(const Vec3& a, const Vec3& b, float f)
 {
     return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
@@ -228,16 +216,16 @@ void ModelPoseTextures(CModel* model, float w)
         const bool blend = w != 0 && model->prev && !(a.flags & MODEL_TEXANIM_FREE);
         if (a.transTimes.Count() && a.translations.Count())
         {
-            Vec3 v = IFxKeyAt<Vec3>(a.transTimes, a.translations, t, IFxLerp3);
+            Vec3 v = ModelKeyValue<Vec3>(a.transTimes, a.translations, t, IFxLerp3);
             if (blend)
-                v = IFxLerp3(v, IFxKeyAt<Vec3>(a.transTimes, a.translations, t2, IFxLerp3), w);
+                v = IFxLerp3(v, ModelKeyValue<Vec3>(a.transTimes, a.translations, t2, IFxLerp3), w);
             offset = {offset.x + v.x, offset.y + v.y, offset.z + v.z};
         }
         if (a.scaleTimes.Count() && a.scales.Count())
         {
-            scale = IFxKeyAt<Vec3>(a.scaleTimes, a.scales, t, IFxLerp3);
+            scale = ModelKeyValue<Vec3>(a.scaleTimes, a.scales, t, IFxLerp3);
             if (blend)
-                scale = IFxLerp3(scale, IFxKeyAt<Vec3>(a.scaleTimes, a.scales, t2, IFxLerp3), w);
+                scale = IFxLerp3(scale, ModelKeyValue<Vec3>(a.scaleTimes, a.scales, t2, IFxLerp3), w);
         }
         GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
         GrTransformTranslate(GR_TRANSFORM_TEXTURE, offset);
@@ -803,11 +791,11 @@ void ModelAnimateLights(CModel* model)
             }
         }
         if (a.intensityTimes.Count() && a.intensities.Count())
-            intensity = IFxKeyAt<float>(a.intensityTimes, a.intensities, t, IFxLerp1);
+            intensity = ModelKeyValue<float>(a.intensityTimes, a.intensities, t, IFxLerp1);
         if (a.nearTimes.Count() && a.nears.Count())
-            nearRange = IFxKeyAt<float>(a.nearTimes, a.nears, t, IFxLerp1);
+            nearRange = ModelKeyValue<float>(a.nearTimes, a.nears, t, IFxLerp1);
         if (a.farTimes.Count() && a.fars.Count())
-            farRange = IFxKeyAt<float>(a.farTimes, a.fars, t, IFxLerp1);
+            farRange = ModelKeyValue<float>(a.farTimes, a.fars, t, IFxLerp1);
         HGrLight handle = model->m_iLights[a.lightId - 1];
         GrLightSetColor(handle, rgb, intensity);
         if (farRange != 0 && light.kind != 1)

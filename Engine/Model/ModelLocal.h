@@ -240,6 +240,18 @@ uint32_t ModelAdvanceSequence(CModel* model, uint32_t* flags, int32_t* time, con
 float ModelAdvanceSequences(CModel* model, uint32_t u);
 // Index and fraction of the keys around t (keyCount >= 2).
 void ModelKeyFind(const uint32_t* keyTimes, unsigned keyCount, uint32_t t, unsigned* index, float* fraction);
+// The value of a key list at t by `lerp` between its two keys (a single key holds everywhere).
+template <typename T, typename LERP>
+T ModelKeyValue(const TArray<uint32_t>& times, const TArray<T>& values, uint32_t t, LERP lerp)
+{
+    const unsigned n = times.Count() < values.Count() ? times.Count() : values.Count();
+    if (n == 1)
+        return values[0];
+    unsigned index;
+    float f;
+    ModelKeyFind(times.Ptr(), n, t, &index, &f);
+    return lerp(values[index], values[index + 1], f);
+}
 unsigned ModelKeyFindStep(const uint32_t* keyTimes, unsigned keyCount, uint32_t t);
 void ModelQuatBlend(const MdlQuat& q0, const MdlQuat& q1, float f, MdlQuat* out);
 void ModelQuatToRows(const MdlQuat& q, const Vec3& t, float rows[3][4]);

@@ -56,19 +56,6 @@ float IObjFloat(uint32_t w)
     return f;
 }
 
-// A linear value of a key list at t (the first before the first key, the last after the last).
-template <typename T, typename LERP>
-T IObjKeyValue(const TArray<uint32_t>& times, const TArray<T>& values, uint32_t t, LERP lerp)
-{
-    const unsigned n = std::min(times.Count(), values.Count());
-    if (n == 1)
-        return values[0];
-    unsigned index;
-    float f;
-    ModelKeyFind(times.Ptr(), n, t, &index, &f);
-    return lerp(values[index], values[index + 1], f);
-}
-
 } // namespace
 
 // ---- Object ----
@@ -502,12 +489,12 @@ void ModelGetCamera(HModel handle, uint32_t cameraKey, Vec3* position, float* ro
             rotation[i] = IObjFloat(cam.words[4 + i]);
         *fov = IObjFloat(cam.words[8]);
         if (cam.posTimes.Count() && cam.positions.Count())
-            *position = IObjKeyValue(cam.posTimes, cam.positions, t, [](const Vec3& a, const Vec3& b, float f) {
+            *position = ModelKeyValue(cam.posTimes, cam.positions, t, [](const Vec3& a, const Vec3& b, float f) {
                 return Vec3{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
             });
         if (cam.rotTimes.Count() && cam.rotations.Count())
         {
-            const MdlQuat q = IObjKeyValue(cam.rotTimes, cam.rotations, t, [](const MdlQuat& a, const MdlQuat& b, float f) {
+            const MdlQuat q = ModelKeyValue(cam.rotTimes, cam.rotations, t, [](const MdlQuat& a, const MdlQuat& b, float f) {
                 MdlQuat r;
                 ModelQuatBlend(a, b, f, &r);
                 return r;
@@ -518,7 +505,7 @@ void ModelGetCamera(HModel handle, uint32_t cameraKey, Vec3* position, float* ro
             rotation[3] = q.w;
         }
         if (cam.scalarTimes.Count() && cam.scalars.Count())
-            *fov = IObjKeyValue(cam.scalarTimes, cam.scalars, t, [](float a, float b, float f) { return a + (b - a) * f; });
+            *fov = ModelKeyValue(cam.scalarTimes, cam.scalars, t, [](float a, float b, float f) { return a + (b - a) * f; });
     }
 }
 
