@@ -67,6 +67,8 @@ struct IColChunk
 
 void IColAppendRecords(const IColChunk& c, unsigned at, uint32_t count, TArray<ModelCollisionRecord>* out)
 {
+    if (!count)
+        return;
     ModelCollisionRecord* dest = out->New(count);
     memcpy(dest, c.data + at, (size_t)count * MODEL_COLLISION_RECORD);
 }

@@ -184,6 +184,7 @@ TEST(ModelCollisionFile, ChunksAreReadWhenTheyHoldAndPassedOverWhenNot)
     const Case cases[] = {
         {"version 2", mdlfile::Container(2, {{4012, Words({2, 1, 1})}}), 0, 0, 0, 0},
         {"short header", mdlfile::Container(2, {{4012, Words({1, 1})}}), 0, 0, 0, 0},
+        {"no shapes", mdlfile::Container(2, {{4004, Words({2, 0})}}), 0, 0, 0, 0},
         {"shapes of kind 3", mdlfile::Container(2, {{4004, Words({3, 1}, 1)}}), 0, 0, 0, 0},
         {"shapes past the chunk", mdlfile::Container(2, {{4004, Words({2, 4}, 3)}}), 0, 0, 0, 0},
         {"no records", mdlfile::Container(2, {{4007, Words({1, 0})}}), 0, 0, 0, 0},
