@@ -336,9 +336,12 @@ HGrModel IDbgBuild(CModel* model, uint32_t kind)
         materials.Add(material);
         colors.Add(color);
     };
-    const auto modelParts = [&](HGrMaterial material, uint32_t color) {
+    // The model's parts; with `unpositioned` only those without positions (the others are drawn
+    // as lines or copies already).
+    const auto modelParts = [&](HGrMaterial material, uint32_t color, bool unpositioned = false) {
         for (unsigned i = 0; i < model->m_partCount && i < g->geosets.Count() && g->grGeosets.Count(); ++i)
-            add(g->grGeosets[i], material ? material : model->m_iOpaqueMtls->mtls[model->m_partMaterials[i] >= 0
+            if (!unpositioned || !(g->geosets[i].hdr.fvf & GR_FVF_POSITION))
+                add(g->grGeosets[i], material ? material : model->m_iOpaqueMtls->mtls[model->m_partMaterials[i] >= 0
                                                                                        ? (unsigned)model->m_partMaterials[i]
                                                                                        : 0],
                 color);
@@ -376,7 +379,7 @@ HGrModel IDbgBuild(CModel* model, uint32_t kind)
             IDbgPartGeosets(model, ext);
             for (HGrGeoset lines : kind == 5 ? ext->normalGeosets : ext->weightGeosets)
                 add(lines, ModelDefaultMaterial(kind == 5 ? MODEL_MTL_NORMALS : MODEL_MTL_ERROR), 0xFFFFFFFF);
-            modelParts(HGrMaterial(), 0xFFFFFFFF);
+            modelParts(HGrMaterial(), 0xFFFFFFFF, true);
             model->Flags() |= MODEL_FLAG_EFFECT_MODEL;
             break;
         case 7:

@@ -16,12 +16,12 @@ namespace
 using namespace emtest;
 using mdlfile::Out;
 
-constexpr uint32_t kFileId = 0x5201;
+constexpr uint32_t kColFileId = 0x5201;
 
 // A square of two triangles 20 wide at z 50 (z grows downward, so it lies below the origin).
-const float kSquare[] = {-10, -10, 50, 10, -10, 50, 10, 10, 50, -10, 10, 50};
+const float kColSquare[] = {-10, -10, 50, 10, -10, 50, 10, 10, 50, -10, 10, 50};
 
-uint32_t Bits(float f)
+uint32_t IColBitsOf(float f)
 {
     uint32_t w;
     std::memcpy(&w, &f, 4);
@@ -36,9 +36,9 @@ protected:
         mdlfile::Model m = PlainModel();
         mdlfile::PosMesh mesh;
         mesh.indices = {0, 2, 1, 0, 3, 2}; // facing up, toward the points above it
-        mesh.positions.assign(std::begin(kSquare), std::end(kSquare));
+        mesh.positions.assign(std::begin(kColSquare), std::end(kColSquare));
         m.geometry->posMeshes = {mesh};
-        HModel model = Make(kFileId, m);
+        HModel model = Make(kColFileId, m);
         ModelMoveTo(model, {0, 0, 0});
         return model;
     }
@@ -57,8 +57,8 @@ TEST_F(ModelCollisionTest, TrianglesNearAPointComeAsOneGeosetWithAStableChecksum
     ASSERT_TRUE(geoset);
     uint32_t expected = 3;
     for (unsigned corner : order)
-        expected = (expected * 16) ^ Bits(kSquare[3 * corner]) ^ Bits(kSquare[3 * corner + 1]) ^
-                   Bits(kSquare[3 * corner + 2]);
+        expected = (expected * 16) ^ IColBitsOf(kColSquare[3 * corner]) ^ IColBitsOf(kColSquare[3 * corner + 1]) ^
+                   IColBitsOf(kColSquare[3 * corner + 2]);
     EXPECT_EQ(checksum, expected);
 
     const HGrGeoset first = geoset;
@@ -100,7 +100,7 @@ TEST_F(ModelCollisionTest, RaysAndHeightsHitTheMeshOrLeaveTheirOutputs)
 
 // ---- Collision files ----
 
-Bytes Words(std::initializer_list<uint32_t> words, unsigned records = 0, uint8_t fill = 0)
+Bytes IColWords(std::initializer_list<uint32_t> words, unsigned records = 0, uint8_t fill = 0)
 {
     Out o;
     for (uint32_t w : words)
@@ -109,7 +109,7 @@ Bytes Words(std::initializer_list<uint32_t> words, unsigned records = 0, uint8_t
     return o.b;
 }
 
-Bytes Plane16(float nz)
+Bytes IColPlane(float nz)
 {
     Out o;
     o.f32(0);
@@ -127,7 +127,7 @@ struct IColRead
     TArray<Plane> planes{4};
 };
 
-IColRead ReadAll(const Bytes& file)
+IColRead IColReadAll(const Bytes& file)
 {
     IColRead r;
     ModelReadCollisionInfoData(file.data(), (unsigned)file.size(), &r.first, &r.second, &r.shapes, &r.records);
@@ -146,12 +146,12 @@ TEST(ModelCollisionFile, ChunksAreReadWhenTheyHoldAndPassedOverWhenNot)
         groups.u32(type);
         groups.u32(type + 1);
         for (uint32_t i = 0; i <= type; ++i)
-            groups.bytes(Plane16((float)type));
+            groups.bytes(IColPlane((float)type));
     }
-    const Bytes header = Words({1, 0x1234, 0x5678});
+    const Bytes header = IColWords({1, 0x1234, 0x5678});
     const Bytes good = mdlfile::Container(
-        2, {{4012, header}, {4004, Words({2, 3}, 3, 0xAA)}, {4007, Words({1, 2}, 2, 0xBB)}, {4011, groups.b}});
-    IColRead r = ReadAll(good);
+        2, {{4012, header}, {4004, IColWords({2, 3}, 3, 0xAA)}, {4007, IColWords({1, 2}, 2, 0xBB)}, {4011, groups.b}});
+    IColRead r = IColReadAll(good);
     EXPECT_EQ(r.first, 0x5678u) << "the third word";
     EXPECT_EQ(r.second, 0x1234u);
     EXPECT_EQ(r.shapes.Count(), 3u);
@@ -177,18 +177,18 @@ TEST(ModelCollisionFile, ChunksAreReadWhenTheyHoldAndPassedOverWhenNot)
     Bytes cut = groups.b;
     cut.resize(8 + 8 + 16 + 8 + 16); // the second group's second plane is missing
     Out badType;
-    badType.bytes(Words({1, 2, 7, 1}));
-    badType.bytes(Plane16(0));
-    badType.bytes(Words({0, 1}));
-    badType.bytes(Plane16(9));
+    badType.bytes(IColWords({1, 2, 7, 1}));
+    badType.bytes(IColPlane(0));
+    badType.bytes(IColWords({0, 1}));
+    badType.bytes(IColPlane(9));
     const Case cases[] = {
-        {"version 2", mdlfile::Container(2, {{4012, Words({2, 1, 1})}}), 0, 0, 0, 0},
-        {"short header", mdlfile::Container(2, {{4012, Words({1, 1})}}), 0, 0, 0, 0},
-        {"no shapes", mdlfile::Container(2, {{4004, Words({2, 0})}}), 0, 0, 0, 0},
-        {"shapes of kind 3", mdlfile::Container(2, {{4004, Words({3, 1}, 1)}}), 0, 0, 0, 0},
-        {"shapes past the chunk", mdlfile::Container(2, {{4004, Words({2, 4}, 3)}}), 0, 0, 0, 0},
-        {"no records", mdlfile::Container(2, {{4007, Words({1, 0})}}), 0, 0, 0, 0},
-        {"records of kind 2", mdlfile::Container(2, {{4007, Words({2, 1}, 1)}}), 0, 0, 0, 0},
+        {"version 2", mdlfile::Container(2, {{4012, IColWords({2, 1, 1})}}), 0, 0, 0, 0},
+        {"short header", mdlfile::Container(2, {{4012, IColWords({1, 1})}}), 0, 0, 0, 0},
+        {"no shapes", mdlfile::Container(2, {{4004, IColWords({2, 0})}}), 0, 0, 0, 0},
+        {"shapes of kind 3", mdlfile::Container(2, {{4004, IColWords({3, 1}, 1)}}), 0, 0, 0, 0},
+        {"shapes past the chunk", mdlfile::Container(2, {{4004, IColWords({2, 4}, 3)}}), 0, 0, 0, 0},
+        {"no records", mdlfile::Container(2, {{4007, IColWords({1, 0})}}), 0, 0, 0, 0},
+        {"records of kind 2", mdlfile::Container(2, {{4007, IColWords({2, 1}, 1)}}), 0, 0, 0, 0},
         {"planes cut", mdlfile::Container(2, {{4011, cut}}), 0, 0, 0, 1},
         {"a group of type 7 is passed over", mdlfile::Container(2, {{4011, badType.b}}), 0, 0, 0, 1},
         {"container type 3", mdlfile::Container(3, {{4012, header}, {4011, groups.b}}), 0, 0, 0, 0},
@@ -197,7 +197,7 @@ TEST(ModelCollisionFile, ChunksAreReadWhenTheyHoldAndPassedOverWhenNot)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        IColRead d = ReadAll(c.file);
+        IColRead d = IColReadAll(c.file);
         EXPECT_EQ(d.first, c.first);
         EXPECT_EQ(d.shapes.Count(), c.shapes);
         EXPECT_EQ(d.records.Count(), c.records);

@@ -9,7 +9,7 @@ namespace
 
 using namespace emtest;
 
-constexpr uint32_t kFileId = 0x5101;
+constexpr uint32_t kMtlFileId = 0x5101;
 
 class ModelMtlTest : public EngineModelTest
 {
@@ -22,7 +22,7 @@ protected:
 
 TEST_F(ModelMtlTest, TextureIdsStayOrderedLargestFirstInFourBytes)
 {
-    HModel model = Make(kFileId, PlainModel());
+    HModel model = Make(kMtlFileId, PlainModel());
     struct Step
     {
         bool add;
@@ -60,8 +60,8 @@ TEST_F(ModelMtlTest, SetsAreSharedKeptIdleTenSecondsAndRevivedAcrossTheClocksWra
         ModelGetMtlInfoForTests(probe, &info);
         return info.idleSets;
     };
-    HModel a = Make(kFileId, PlainModel());
-    HModel b = ModelCreateFromFile(Name(kFileId).c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
+    HModel a = Make(kMtlFileId, PlainModel());
+    HModel b = ModelCreateFromFile(Name(kMtlFileId).c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
     ModelMtlInfo ia, ib;
     ModelGetMtlInfoForTests(a, &ia);
     ModelGetMtlInfoForTests(b, &ib);
@@ -76,7 +76,7 @@ TEST_F(ModelMtlTest, SetsAreSharedKeptIdleTenSecondsAndRevivedAcrossTheClocksWra
     EXPECT_EQ(idle(), 2u);
     ModelFrameUpdate(9.0f);
     EXPECT_LT(ModelGetClock(), 1000000u) << "the clock wrapped";
-    HModel again = ModelCreateFromFile(Name(kFileId).c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
+    HModel again = ModelCreateFromFile(Name(kMtlFileId).c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
     ModelMtlInfo revived;
     ModelGetMtlInfoForTests(again, &revived);
     EXPECT_EQ(revived.opaque, ia.opaque);
@@ -97,7 +97,7 @@ TEST_F(ModelMtlTest, SetsAreSharedKeptIdleTenSecondsAndRevivedAcrossTheClocksWra
 // parts their own colour back, and a translucent alpha draws with the translucent set again.
 TEST_F(ModelMtlTest, PartCountColoursComeAndGoWithMode2)
 {
-    HModel model = Make(kFileId, PlainModel(7));
+    HModel model = Make(kMtlFileId, PlainModel(7));
     auto drawn = Update(model, 0);
     ASSERT_EQ(drawn.size(), 1u);
     const uint32_t own = Color(drawn, 0);
@@ -124,7 +124,7 @@ TEST_F(ModelMtlTest, PartCountColoursComeAndGoWithMode2)
 
 TEST_F(ModelMtlTest, ParameterZeroColoursThePartsUnderTheOverride)
 {
-    HModel model = Make(kFileId, PlainModel(2));
+    HModel model = Make(kMtlFileId, PlainModel(2));
     ModelSetMaterialMode(model, 2);
     const float color[4] = {1, 0.5f, 0, 0};
     ModelSetParam(model, 0, color);
