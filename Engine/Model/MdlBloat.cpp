@@ -23,10 +23,10 @@ namespace
 // its bytes.
 void IMdlBloatDamage(const char16_t* name, uint32_t chunkId, const void* data, unsigned bytes, uint32_t word)
 {
-    char16_t* display = FileGetDisplayName(name);
+    char16_t display[FILE_DISPLAY_NAME_CHARS];
+    FileGetDisplayName(name, display, FILE_DISPLAY_NAME_CHARS);
     LogMsg(LOG_ERROR, "Model Decomp failed on '%S' chunk %u size %u flags %x", display, chunkId, bytes, word);
     LogMsg(LOG_ERROR, "checksum %x", MdlDamageChecksum(data, bytes));
-    MemFree(display);
 }
 
 class CMdlChunk

@@ -571,10 +571,10 @@ void CMdlMerge::Consider(const char16_t* name)
     HandleClose(riff);
     if (refusal)
     {
-        char16_t* display = FileGetDisplayName(name);
+        char16_t display[FILE_DISPLAY_NAME_CHARS];
+        FileGetDisplayName(name, display, FILE_DISPLAY_NAME_CHARS);
         LogMsg(LOG_ERROR, "%s", refusal);
         LogMsg(LOG_ERROR, "failed to combine skeleton %S", display);
-        MemFree(display);
         delete entry;
         return;
     }
@@ -657,10 +657,10 @@ bool CMdlMerge::Merge(TArray<MdlSeqRecord>* sequences, TArray<uint32_t>* keyTime
         // Key indices are bytes: a merged table they cannot address would play wrong keys.
         if (newEnd > MDL_MAX_SEQUENCE_KEYS)
         {
-            char16_t* display = FileGetDisplayName(m_modelName);
+            char16_t display[FILE_DISPLAY_NAME_CHARS];
+            FileGetDisplayName(m_modelName, display, FILE_DISPLAY_NAME_CHARS);
             LogMsg(LOG_ERROR, "Model (%S): merged sequences need more than %u keys; borrowed animations left out",
                    display, MDL_MAX_SEQUENCE_KEYS);
-            MemFree(display);
             return false;
         }
         keyTimes->Append(times.Ptr() + seq.firstKey, seq.endKey - seq.firstKey);
@@ -695,9 +695,9 @@ void IMdlWriteSkeleton(const MdlSkelParts& s, const TArray<MdlSeqRecord>& sequen
             index = (uint32_t)(first - sequences.begin()) + e.variant;
             if (index >= sequences.Count() || sequences[index].id != e.sequence)
             {
-                char16_t* display = FileGetDisplayName(modelName);
+                char16_t display[FILE_DISPLAY_NAME_CHARS];
+                FileGetDisplayName(modelName, display, FILE_DISPLAY_NAME_CHARS);
                 LogMsg(LOG_ERROR, "Model (%S): Sound effect missing sequence %u:%u", display, e.sequence, e.variant);
-                MemFree(display);
                 continue;
             }
         }

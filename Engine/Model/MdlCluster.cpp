@@ -85,16 +85,15 @@ void MdlClusterLoad(unsigned fileNameCount, const char16_t* const* fileNames, HG
         const MdlGeom* g = geoms[i];
         if (!g)
             continue;
-        char16_t* display = FileGetDisplayName(fileNames[i]);
+        char16_t display[FILE_DISPLAY_NAME_CHARS];
+        FileGetDisplayName(fileNames[i], display, FILE_DISPLAY_NAME_CHARS);
         if (!IMdlClusterSimple(g))
         {
             LogMsg(LOG_ERROR, "Model: GetClusterInfo failed on '%S' %s", display, "(undefined)");
-            MemFree(display);
             continue;
         }
         if (g->layered.mtlCount && !(g->layered.Mtl(0)[MDL_LAYERED_FLAGS] & CLUSTER_DISABLE_CULLING))
             LogMsg(LOG_PERF, "ClusterModel '%S' doesn't use GR_MATERIAL_DISABLE_CULLING", display);
-        MemFree(display);
         geosets[i] = HandleDuplicate(g->grGeosets[0]);
 
         // The texture: the first path, from the file's folder when relative.

@@ -26,9 +26,9 @@ constexpr unsigned COMBINE_MAX_VIS_LISTS = 255;
 
 void ICombineLog(const MdlGeom* file, const char* what)
 {
-    char16_t* display = FileGetDisplayName(file->name);
+    char16_t display[FILE_DISPLAY_NAME_CHARS];
+    FileGetDisplayName(file->name, display, FILE_DISPLAY_NAME_CHARS);
     LogMsg(LOG_ERROR, "Model combine: %s in '%S' left out", what, display);
-    MemFree(display);
 }
 
 // The folder of a file's name; empty for an archive name.

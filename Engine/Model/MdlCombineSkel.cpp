@@ -28,9 +28,9 @@ struct SortRecord
 
 void ISkeletonLog(const Table* t, const char* what)
 {
-    char16_t* display = FileGetDisplayName(t->skel->name);
+    char16_t display[FILE_DISPLAY_NAME_CHARS];
+    FileGetDisplayName(t->skel->name, display, FILE_DISPLAY_NAME_CHARS);
     LogMsg(LOG_ERROR, "Model combine: %s in skeleton '%S'", what, display);
-    MemFree(display);
 }
 
 } // namespace

@@ -287,9 +287,9 @@ void NumberGroups(Table* t)
                 g.index = next++;
         if (next > 256 && !logged)
         {
-            char16_t* display = FileGetDisplayName(t->skel->name);
+            char16_t display[FILE_DISPLAY_NAME_CHARS];
+            FileGetDisplayName(t->skel->name, display, FILE_DISPLAY_NAME_CHARS);
             LogMsg(LOG_ERROR, "Too many groups for '%S'", display);
-            MemFree(display);
             logged = true;
         }
     }

@@ -38,9 +38,9 @@ MdlRecord* IMdlCacheFind(uint32_t kind, const char16_t* name)
 
 void IMdlLogFailure(const char16_t* name, unsigned code)
 {
-    char16_t* display = FileGetDisplayName(name);
+    char16_t display[FILE_DISPLAY_NAME_CHARS];
+    FileGetDisplayName(name, display, FILE_DISPLAY_NAME_CHARS);
     LogMsg(LOG_ERROR, "Model: load failed on '%S' (%u)", display, code);
-    MemFree(display);
 }
 
 // Expands stream 0 of an archive model; false when it cannot be read.
@@ -240,9 +240,9 @@ void MdlLoadModelFile(const char16_t* name, MdlGeom** geometrySlot, MdlSkel** sk
     MdlOpenFile f;
     if (!f.Open(opened))
     {
-        char16_t* display = FileGetDisplayName(name);
+        char16_t display[FILE_DISPLAY_NAME_CHARS];
+        FileGetDisplayName(name, display, FILE_DISPLAY_NAME_CHARS);
         LogMsg(LOG_ERROR, "Model: invalid model file '%S'", display);
-        MemFree(display);
         f.Close();
     }
     else
@@ -250,9 +250,9 @@ void MdlLoadModelFile(const char16_t* name, MdlGeom** geometrySlot, MdlSkel** sk
         if (skel && IMdlLoadSkeleton(skel, name, f.riff))
         {
             // Once: expand the file again and read the new stream.
-            char16_t* display = FileGetDisplayName(name);
+            char16_t display[FILE_DISPLAY_NAME_CHARS];
+            FileGetDisplayName(name, display, FILE_DISPLAY_NAME_CHARS);
             LogMsg(LOG_PERF, "Model: rebloating '%S'", display);
-            MemFree(display);
             MdlRecordReset(skel);
             f.Close();
             if (fileId && IMdlBloatFromPacked(fileId))

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Model/MdlBloat.h"
 
 namespace
@@ -27,6 +28,14 @@ int IExpandImage(uint32_t, unsigned bytes, const void* data, TArray<uint8_t>* ex
 int IExpandModel(uint32_t fileId, unsigned bytes, const void* data, TArray<uint8_t>*, void** continuation)
 {
     return MdlBloat(fileId, bytes, data, (MdlBloatState**)continuation) ? 1 : 0;
+}
+
+// A client map expands into stream 1 of its file id in the archive, written by the map module;
+// nothing comes back here (stream 0 keeps the map as it came).
+int IExpandMap(uint32_t fileId, unsigned bytes, const void* data, TArray<uint8_t>*, void** continuation)
+{
+    *continuation = nullptr;
+    return MapBloatFile(fileId, bytes, data, nullptr, nullptr, 0) ? 1 : 0;
 }
 
 } // namespace
@@ -67,6 +76,7 @@ void DownloadBloatStartup()
     DownloadBloatRegister(DOWNLOAD_KIND_IMAGE, IExpandImage);
     DownloadBloatRegister(DOWNLOAD_KIND_MODEL, IExpandModel);
     DownloadBloatRegister(DOWNLOAD_KIND_MODEL5, IExpandModel);
+    DownloadBloatRegister(DOWNLOAD_KIND_MAP, IExpandMap);
 }
 
 void DownloadBloatRegister(unsigned kind, DownloadExpandProc proc)
@@ -103,7 +113,8 @@ void DownloadBloat(uint32_t fileId, unsigned bytes, const void* data, int* faile
         *failed = 1;
         return;
     }
-    // An expander that wrote its results elsewhere (other streams) leaves the file as it came.
+    // An expander that stores its result elsewhere (other streams: maps, models) gives nothing
+    // back to compare.
     if (expanded->Count() && (expanded->Count() < bytes || MemCmp(expanded->Ptr(), data, bytes)))
         LogMsg(LOG_ERROR, "Bloating mismatch %#x type %u", fileId, kind);
 }

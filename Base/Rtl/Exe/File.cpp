@@ -172,14 +172,12 @@ uint32_t ExtractArchiveFileId(const char16_t* text, unsigned* stream)
     return fileId;
 }
 
-char16_t* FileGetDisplayName(const char16_t* name)
+void FileGetDisplayName(const char16_t* name, char16_t* out, unsigned outChars)
 {
-    const uint32_t fileId = ExtractArchiveFileId(name, nullptr);
-    if (!fileId)
-        return StrDup(name ? name : u"");
-    char16_t text[16];
-    StrPrintf(text, arrsize(text), u"%#08x", fileId);
-    return StrDup(text);
+    if (const uint32_t fileId = ExtractArchiveFileId(name, nullptr))
+        StrPrintf(out, outChars, u"%#08x", fileId);
+    else
+        StrCopy(out, name ? name : u"", outChars);
 }
 
 HFile FileOpenArchiveId(HArchive archive, uint32_t fileId, unsigned stream, unsigned flags,
