@@ -1,0 +1,185 @@
+// Mesh adjacency: welded positions, edge neighbours by index and by position, shared groups.
+#include "Engine/Services/MeshReduce/MeshReduce.h"
+#include "Engine/Services/MeshReduce/MeshReduceLocal.h"
+
+#include "Base/Rtl/Err.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+constexpr uint32_t ADJ_NONE = 0xFFFFFFFFu;
+
+struct MeshAdjWeld
+{
+    float x, y, z;
+    uint32_t firstVertex; // most recently welded vertex; the rest through the vertex links
+    uint32_t count;
+    uint32_t nextInCell;
+};
+
+// Keys of positions by the sum of their coordinates in cells of ten tolerances: two positions
+// within the tolerance differ by at most sqrt(3) tolerances in their sums, so a partner lies in
+// the cell of the floor of the sum or in one of its two neighbours. Non-finite positions share
+// one key of their own and weld with nothing.
+int64_t IAdjCellKey(float x, float y, float z, float cellSize)
+{
+    const double s = (double)x + (double)y + (double)z;
+    const double cell = std::floor(s / cellSize);
+    if (!std::isfinite(cell) || std::fabs(cell) > 4e18)
+        return INT64_MIN;
+    return (int64_t)cell;
+}
+
+uint64_t IAdjCellMapKey(int64_t cell)
+{
+    return (uint64_t)cell;
+}
+
+} // namespace
+
+int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* vertices,
+                       unsigned indexCount, const uint16_t* indices, float tolerance,
+                       MeshReduceAdjacency* result)
+{
+    ASSERT_TEXT(vertexSize >= 12, "vertexSize >= sizeof(Coord3f)");
+    ASSERT_TEXT(indexCount % 3 == 0, "indexCount % 3 == 0");
+    ASSERT_TEXT(vertexCount && vertices, "vertexCount && vertex");
+    ASSERT_TEXT(indexCount && indices, "indexCount && index");
+    ASSERT_TEXT(result, "result");
+    ASSERT(vertexCount <= 65536);
+    ASSERT(tolerance > 0);
+
+    const float toleranceSq = tolerance * tolerance;
+    const float cellSize = 10 * tolerance;
+
+    // Weld.
+    TArray<MeshAdjWeld> welds(1024);
+    welds.Reserve(vertexCount);
+    TArray<uint32_t> weldOf(1024), weldNext(1024);
+    weldOf.SetCount(vertexCount);
+    weldNext.SetCount(vertexCount);
+    CMeshReduceKeyMap cells; // cell -> first weld entry with that key
+    cells.Init(vertexCount);
+    TArray<uint32_t> cellTail(1024); // per weld entry that heads a cell: the cell's last entry
+    cellTail.Reserve(vertexCount);
+    const uint8_t* base = (const uint8_t*)vertices;
+    for (unsigned v = 0; v < vertexCount; ++v)
+    {
+        float p[3];
+        std::memcpy(p, base + (size_t)v * vertexSize, sizeof(p));
+        const int64_t cell = IAdjCellKey(p[0], p[1], p[2], cellSize);
+        uint32_t found = ADJ_NONE;
+        if (cell != INT64_MIN)
+        {
+            const int64_t probes[3] = {cell, cell - 1, cell + 1};
+            for (unsigned k = 0; k < 3 && found == ADJ_NONE; ++k)
+                for (uint32_t w = cells.Find(IAdjCellMapKey(probes[k])); w != ADJ_NONE;
+                     w = welds[w].nextInCell)
+                {
+                    const MeshAdjWeld& e = welds[w];
+                    const float dx = e.x - p[0], dy = e.y - p[1], dz = e.z - p[2];
+                    if (dx * dx + dy * dy + dz * dz <= toleranceSq)
+                    {
+                        found = w;
+                        break;
+                    }
+                }
+        }
+        if (found == ADJ_NONE)
+        {
+            found = welds.Count();
+            MeshAdjWeld* e = welds.New();
+            e->x = p[0];
+            e->y = p[1];
+            e->z = p[2];
+            e->firstVertex = ADJ_NONE;
+            e->count = 0;
+            e->nextInCell = ADJ_NONE;
+            cellTail.Add(found);
+            const uint32_t head = cells.Insert(IAdjCellMapKey(cell), found);
+            if (head != found)
+            {
+                welds[cellTail[head]].nextInCell = found;
+                cellTail[head] = found;
+            }
+        }
+        MeshAdjWeld& e = welds[found];
+        weldNext[v] = e.firstVertex;
+        e.firstVertex = v;
+        ++e.count;
+        weldOf[v] = found;
+    }
+
+    // Directed edges, by index and by welded position, as lists per source vertex in triangle
+    // order: the first triangle of an edge comes first in its list.
+    const unsigned triCount = indexCount / 3;
+    TArray<uint32_t> indexStart(1024), weldStart(1024);
+    indexStart.SetCountZero(vertexCount + 1);
+    weldStart.SetCountZero(welds.Count() + 1);
+    for (unsigned i = 0; i < indexCount; ++i)
+    {
+        ASSERT(indices[i] < vertexCount);
+        ++indexStart[indices[i] + 1];
+        ++weldStart[weldOf[indices[i]] + 1];
+    }
+    for (unsigned v = 0; v < vertexCount; ++v)
+        indexStart[v + 1] += indexStart[v];
+    for (unsigned w = 0; w < welds.Count(); ++w)
+        weldStart[w + 1] += weldStart[w];
+    TArray<uint32_t> indexFill(1024), weldFill(1024);
+    indexFill.Append(indexStart.Ptr(), vertexCount);
+    weldFill.Append(weldStart.Ptr(), welds.Count());
+    TArray<uint64_t> indexOut(1024), weldOut(1024); // target << 32 | triangle
+    indexOut.SetCount(indexCount);
+    weldOut.SetCount(indexCount);
+    int repeated = 0;
+    for (unsigned t = 0; t < triCount; ++t)
+    {
+        const uint16_t* tri = indices + 3 * t;
+        for (unsigned k = 0; k < 3; ++k)
+        {
+            const uint32_t a = tri[k], b = tri[k == 2 ? 0 : k + 1];
+            indexOut[indexFill[a]++] = (uint64_t)b << 32 | t;
+            const uint32_t wa = weldOf[a], wb = weldOf[b];
+            for (unsigned j = weldStart[wa]; j < weldFill[wa]; ++j)
+                if ((uint32_t)(weldOut[j] >> 32) == wb)
+                    repeated = 1;
+            weldOut[weldFill[wa]++] = (uint64_t)wb << 32 | t;
+        }
+    }
+    const auto first = [](const TArray<uint64_t>& out, unsigned from, unsigned to, uint32_t target)
+    {
+        for (unsigned j = from; j < to; ++j)
+            if ((uint32_t)(out[j] >> 32) == target)
+                return (int32_t)(uint32_t)out[j];
+        return (int32_t)-1;
+    };
+
+    result->indexAdj.SetCount(indexCount);
+    result->weldedAdj.SetCount(indexCount);
+    for (unsigned t = 0; t < triCount; ++t)
+    {
+        const uint16_t* tri = indices + 3 * t;
+        for (unsigned k = 0; k < 3; ++k)
+        {
+            const uint32_t a = tri[k], b = tri[k == 2 ? 0 : k + 1];
+            const uint32_t wa = weldOf[a], wb = weldOf[b];
+            result->indexAdj[3 * t + k] = first(indexOut, indexStart[b], indexStart[b + 1], a);
+            result->weldedAdj[3 * t + k] = first(weldOut, weldStart[wb], weldStart[wb + 1], wa);
+        }
+    }
+
+    result->shared.SetCount(0);
+    for (const MeshAdjWeld& e : welds)
+    {
+        if (e.count < 2)
+            continue;
+        result->shared.Add(e.count);
+        for (uint32_t v = e.firstVertex; v != ADJ_NONE; v = weldNext[v])
+            result->shared.Add(v);
+    }
+    return repeated;
+}
