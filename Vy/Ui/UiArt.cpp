@@ -74,8 +74,8 @@ uintptr_t UiArtBadgeFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
         const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
         if (paint.layers & 0x1)
         {
-            const float w = paint.clientWidth, h = paint.clientHeight;
-            UiAddArt(hdr.frameId, {w - 16, h - 4, w, h + 12}, ART_INLINE_IMAGES,
+            const Rect& o = paint.outer;
+            UiAddArt(hdr.frameId, {o.x1 - 16, o.y1 - 4, o.x1, o.y1 + 12}, ART_INLINE_IMAGES,
                      ART_INLINE_IMAGES_DIMS, {0, 0}, {16, 16}, UI_ART_OP, UI_ART_FLAGS, 0);
         }
     }
@@ -132,7 +132,7 @@ uintptr_t UiArtPanelFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
     {
         const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
         if (paint.layers & 0x1)
-            UiAddArt(hdr.frameId, paint.client, ART_PANEL, {128, 128}, {0, 0}, {128, 128},
+            UiAddArt(hdr.frameId, paint.outer, ART_PANEL, {128, 128}, {0, 0}, {128, 128},
                      UI_ART_OP, UI_ART_FLAGS, 0);
     }
     else if (hdr.msgId == FRAME_MSG_GET_INSETS)

@@ -355,7 +355,7 @@ uintptr_t GmCtlSelectionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
             if (sel && (paint.layers & 0x1))
-                UiArtDrawHighlight(hdr.frameId, paint.client, 0,
+                UiArtDrawHighlight(hdr.frameId, paint.outer, 0,
                                    (sel->state & SELECTION_SELECTED) != 0,
                                    (sel->state & SELECTION_HIGHLIGHTED) != 0, nullptr);
             break;

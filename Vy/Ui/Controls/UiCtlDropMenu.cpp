@@ -401,7 +401,7 @@ uintptr_t UiCtlDropMenuEntryFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam,
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
             if ((paint.layers & 0x1) && FrameIsUnderMouse(id))
-                UiArtDrawHighlight(id, paint.client, 0, false, true, nullptr);
+                UiArtDrawHighlight(id, paint.outer, 0, false, true, nullptr);
             break;
         }
         case FRAME_MSG_GET_INSETS:

@@ -204,7 +204,7 @@ uintptr_t UiCtlHintFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         case FRAME_MSG_PAINT:
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
-            const Rect& c = paint.client;
+            const Rect& c = paint.outer;
             const unsigned look = IHintLookIndex(classFlags);
             if (paint.layers & 0x2)
                 UiAddNineGrid(hdr.frameId, c, s_looks[look]->background, {32, 32}, UI_ART_OP,

@@ -100,7 +100,7 @@ void IPlacePaint(const IPlaceHandle& handle, const FrameMsgContent& paint)
     const unsigned id = handle.frameId;
     if (!client)
         return;
-    const Rect& c = paint.client;
+    const Rect& c = paint.outer;
     const bool focused = FrameGetFocus() == id;
     if (paint.layers & 0x1)
     {
@@ -460,7 +460,7 @@ uintptr_t UiCtlHeaderBandFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uin
         case FRAME_MSG_PAINT:
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
-            const Rect& c = paint.client;
+            const Rect& c = paint.outer;
             if (paint.layers & 0x1)
                 UiAddNineGrid(hdr.frameId, {c.x0 + 5, c.y1 - 20, c.x1 - 5, c.y1 + 12}, 134732,
                               {128, 32}, UI_ART_OP, UI_ART_FLAGS, 0);

@@ -98,7 +98,7 @@ uintptr_t UiCtlPageTabFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
             if (paint.layers & 0x1)
-                UiAddNineGrid(hdr.frameId, paint.client,
+                UiAddNineGrid(hdr.frameId, paint.outer,
                               CtlGetMsg86(hdr.frameId) ? ART_TAB_CHECKED : ART_TAB, {32, 32},
                               UI_ART_OP, UI_ART_FLAGS, 0);
             break;
@@ -131,7 +131,7 @@ uintptr_t UiCtlPageBodyFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
             if (paint.layers & 0x1)
-                UiAddNineGrid(hdr.frameId, paint.client, ART_PAGE_BODY, {32, 32}, UI_ART_OP,
+                UiAddNineGrid(hdr.frameId, paint.outer, ART_PAGE_BODY, {32, 32}, UI_ART_OP,
                               UI_ART_FLAGS, 0);
             break;
         }

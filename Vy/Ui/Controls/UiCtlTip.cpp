@@ -77,7 +77,7 @@ uintptr_t UiCtlTipFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
         case FRAME_MSG_PAINT:
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
-            const Rect& c = paint.client;
+            const Rect& c = paint.outer;
             const uint32_t color = (uint32_t)*hdr.param;
             const bool filled = (color >> 24) != 0;
             if ((paint.layers & 0x1) && filled)
@@ -136,7 +136,7 @@ uintptr_t UiCtlPanelFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
             if (paint.layers & row.layerFlag)
-                UiAddNineGrid(hdr.frameId, paint.client, row.art, {32, 32}, row.texOp,
+                UiAddNineGrid(hdr.frameId, paint.outer, row.art, {32, 32}, row.texOp,
                               UI_ART_FLAGS, row.layer,
                               (hdr.flags & UI_PANEL_FAINT) ? 0x80FFFFFF : 0);
             break;
@@ -168,7 +168,7 @@ uintptr_t UiCtlBannerFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
             if (paint.layers & 0x4)
-                UiAddNineGrid(hdr.frameId, paint.client, ART_BANNER, {512, 32}, UI_ART_OP,
+                UiAddNineGrid(hdr.frameId, paint.outer, ART_BANNER, {512, 32}, UI_ART_OP,
                               UI_ART_FLAGS, 2);
             break;
         }

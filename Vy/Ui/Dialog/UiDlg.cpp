@@ -139,7 +139,7 @@ void IPaint(const FrameMsgHdr& hdr, const FrameMsgContent& paint)
     const uint32_t flags = IDlgFlags(hdr);
     const uint32_t color = (uint32_t)*hdr.param;
     const bool filled = (color >> 24) != 0;
-    const Rect& c = paint.client;
+    const Rect& c = paint.outer;
     const Rect r = {c.x0 - 3, c.y0 - 5, c.x1 + 3, c.y1 + 12};
     const bool title = IHasTitle(flags);
     if (title)

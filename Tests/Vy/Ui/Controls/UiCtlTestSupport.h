@@ -103,9 +103,11 @@ protected:
         return lines;
     }
 
-    // Redraws the frame and returns what it drew.
+    // Lets changes settle, then redraws the frame and returns what it drew.
     std::vector<std::string> Redraw(unsigned frameId)
     {
+        Step();
+        Drawn();
         FrameClearContent(frameId);
         Step();
         return Drawn(frameId);
