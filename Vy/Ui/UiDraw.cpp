@@ -46,10 +46,17 @@ uint32_t IArtOfList(HFrameImageList list)
 
 void IReport(unsigned frameId, UiDrawKind kind, uint32_t art, uint32_t index, const Rect& rect,
              unsigned layer, uint32_t color, uint32_t flags, const char16_t* text = nullptr,
-             unsigned count = 0, const HGrModel* models = nullptr)
+             unsigned count = 0, const HGrModel* models = nullptr, unsigned modelCount = 0)
 {
     if (s_drawHook)
-        s_drawHook({frameId, kind, art, index, rect, layer, color, flags, text, count, models});
+        s_drawHook({frameId, kind, art, index, rect, layer, color, flags, text, count, models,
+                    models ? modelCount : 0});
+}
+
+// The caller's out model, when it asked for one and got one.
+const HGrModel* IKept(const HGrModel* model)
+{
+    return model && *model ? model : nullptr;
 }
 
 struct IQuadVertex
@@ -85,7 +92,7 @@ void UiAddArt(unsigned frameId, const Rect& rect, uint32_t artId, const Vec2& ar
     FrameAddArt(frameId, rect, UiArtName(artId, name), artDims, sourceOrigin, sourceSize, texOp,
                 flags, layer, model ? model : tint ? &local : nullptr);
     ITint(model, local, tint);
-    IReport(frameId, UI_DRAW_ART, artId, 0, rect, layer, tint, texOp);
+    IReport(frameId, UI_DRAW_ART, artId, 0, rect, layer, tint, texOp, nullptr, 0, IKept(model), 1);
 }
 
 void UiAddNineGrid(unsigned frameId, const Rect& rect, uint32_t artId, const Vec2& artDims,
@@ -104,14 +111,16 @@ void UiAddNineGridRect(unsigned frameId, const Rect& rect, const Rect& corners, 
     FrameAddArtNineGridRect(frameId, rect, corners, UiArtName(artId, name), artDims, texOp, flags,
                             layer, model ? model : tint ? &local : nullptr);
     ITint(model, local, tint);
-    IReport(frameId, UI_DRAW_NINE_GRID, artId, 0, rect, layer, tint, texOp);
+    IReport(frameId, UI_DRAW_NINE_GRID, artId, 0, rect, layer, tint, texOp, nullptr, 0,
+            IKept(model), 1);
 }
 
 void UiAddImage(unsigned frameId, const Rect& rect, HFrameImageList list, unsigned index,
                 unsigned layer, HGrModel* model)
 {
     FrameAddImage(frameId, rect, list, index, layer, model);
-    IReport(frameId, UI_DRAW_IMAGE, IArtOfList(list), index, rect, layer, 0, 0);
+    IReport(frameId, UI_DRAW_IMAGE, IArtOfList(list), index, rect, layer, 0, 0, nullptr, 0,
+            IKept(model), 1);
 }
 
 HGrMaterial UiSolidMaterial(uint32_t argb)
@@ -123,7 +132,7 @@ void UiAddMaterialQuad(unsigned frameId, const Rect& rect, HGrMaterial material,
                        unsigned layer, HGrModel* model)
 {
     FrameAddTextureQuad(frameId, rect, material, {1, 1}, {0, 0}, layer, model);
-    IReport(frameId, UI_DRAW_SOLID, 0, 0, rect, layer, argb, 0);
+    IReport(frameId, UI_DRAW_SOLID, 0, 0, rect, layer, argb, 0, nullptr, 0, IKept(model), 1);
 }
 
 void UiAddSolidQuad(unsigned frameId, const Rect& rect, uint32_t argb, unsigned layer,
@@ -162,7 +171,8 @@ void UiAddPixelRect(unsigned frameId, const Rect& rect, uint32_t argb, uint32_t 
 void UiAddModels(unsigned frameId, unsigned count, const HGrModel* models, unsigned layer)
 {
     FrameAddModels(frameId, count, models, layer);
-    IReport(frameId, UI_DRAW_MODELS, 0, count, {0, 0, 0, 0}, layer, 0, 0, nullptr, 0, models);
+    IReport(frameId, UI_DRAW_MODELS, 0, count, {0, 0, 0, 0}, layer, 0, 0, nullptr, 0, models,
+            count);
 }
 
 HGrModel UiModelQuads(unsigned count, const Rect* rects, const Rect* uvs, HGrMaterial material)

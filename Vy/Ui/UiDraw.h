@@ -103,7 +103,8 @@ struct UiDrawCall
     uint32_t flags; // texture operation, or the text's layout flags
     const char16_t* text;
     unsigned count; // the text's characters (-1: to its terminator)
-    const HGrModel* models; // UI_DRAW_MODELS: the models added
+    const HGrModel* models; // the models added, when the caller keeps them
+    unsigned modelCount;
 };
 
 using UiDrawHook = void (*)(const UiDrawCall& call);

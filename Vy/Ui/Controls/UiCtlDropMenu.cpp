@@ -235,8 +235,10 @@ void IEntryArrange(unsigned entryId, const Vec2& size, bool measure, Vec2* occup
             FrameMeasureInMargins(icon, iconFlags, &margins, occupied, nullptr);
             FrameShrinkMargins(4, FRAME_MARGIN_X0, &margins, occupied);
         }
+        // The text's natural size: filling would take all the space offered.
         if (text)
-            FrameMeasureInMargins(text, textFlags, &margins, occupied, nullptr);
+            FrameMeasureInMargins(text, FRAME_MARGIN_X0 | FRAME_MARGIN_CENTER | FRAME_MARGIN_CONSUME_X, &margins,
+                                  occupied, nullptr);
         return;
     }
     if (icon)

@@ -243,6 +243,15 @@ void IAddLayer(unsigned frameId, unsigned layer, const TArray<HGrModel>& models)
         UiAddModels(frameId, models.Count(), models.Ptr(), layer);
 }
 
+// Timers count down by the frames' float steps: what is left below this is over.
+constexpr float PROGRESS_TIME_EPSILON = 1e-4f;
+
+float ICountDown(float left, float dt)
+{
+    left -= dt;
+    return left < PROGRESS_TIME_EPSILON ? 0 : left;
+}
+
 uint8_t IAlpha(float alpha)
 {
     return (uint8_t)MathRoundU(std::clamp(alpha, 0.0f, 255.0f));
@@ -455,7 +464,7 @@ void IActionTick(IActionBar* bar, float dt)
     bool running = false;
     if (bar->fade > 0)
     {
-        bar->fade = std::max(0.0f, bar->fade - dt);
+        bar->fade = ICountDown(bar->fade, dt);
         if (bar->fade == 0)
             IClearLayers(id, PAINT_L4 | PAINT_L5);
         else
@@ -465,11 +474,12 @@ void IActionTick(IActionBar* bar, float dt)
     {
         ASSERT_TEXT(bar->pulseMode < 2, "No valid case for switch variable");
         bar->pulseTime += dt;
+        // Float steps reach the marks a hair early or late: within the epsilon they count.
         const float t = bar->pulseTime;
-        if (t < 0.2f)
+        if (t < 0.2f - PROGRESS_TIME_EPSILON)
             bar->brightness = UiCtlProgressEase(0.2f - t, 0.2f);
-        else if (t < 1.2f)
-            bar->brightness = UiCtlProgressEase(t - 0.2f, 1.0f);
+        else if (t < 1.2f - PROGRESS_TIME_EPSILON)
+            bar->brightness = UiCtlProgressEase(std::max(0.0f, t - 0.2f), 1.0f);
         else
         {
             bar->brightness = 0;
@@ -592,7 +602,7 @@ void IFillTick(IFillBar* bar, float dt)
     bool running = false;
     for (float& fade : bar->fade)
     {
-        fade = std::max(0.0f, fade - dt);
+        fade = ICountDown(fade, dt);
         running = running || fade > 0;
     }
     IFillRecolor(bar);
@@ -875,7 +885,7 @@ void IStatTick(IStatBar* bar, float dt)
         bar->Tick(false);
         return;
     }
-    bar->fade = std::max(0.0f, bar->fade - dt);
+    bar->fade = ICountDown(bar->fade, dt);
     if (bar->fade > 0)
         for (HGrModel model : bar->layers[5])
             GrModelSetAlpha(model, IAlpha((1 - UiCtlProgressEase(bar->fade, 0.2f)) * 255));

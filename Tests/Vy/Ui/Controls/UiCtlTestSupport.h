@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Tests/Engine/Controls/CtlTestSupport.h"
+#include "Tests/Engine/Frame/FrameDrawSupport.h"
 
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiDraw.h"
@@ -33,6 +34,20 @@ struct IDrawn
 };
 
 inline std::vector<IDrawn> s_drawn;
+
+// Runs once in the next interface frame, after its tick and before its painting.
+inline std::function<void()> s_inPrepare;
+
+inline uintptr_t IPrepareProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_PREPARE && s_inPrepare)
+    {
+        std::function<void()> run = std::move(s_inPrepare);
+        s_inPrepare = nullptr;
+        run();
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
 
 inline const char* IKindName(UiDrawKind kind)
 {
@@ -68,9 +83,8 @@ inline void IDrawHook(const UiDrawCall& call)
             d.text += call.text[i];
         d.line += ":'" + INarrow(d.text) + "'";
     }
-    if (call.kind == UI_DRAW_MODELS)
-        for (unsigned i = 0; i < call.index; ++i)
-            d.modelIds.push_back(IGrModelFromHandle(call.models[i])->GetId());
+    for (unsigned i = 0; i < call.modelCount; ++i)
+        d.modelIds.push_back(IGrModelFromHandle(call.models[i])->GetId());
     s_drawn.push_back(d);
 }
 
@@ -83,11 +97,16 @@ protected:
         // The preferences keep their save times on the live context's clock.
         evtest::IRunInContext([] { PrefResetForTests(); });
         s_drawn.clear();
+        s_inPrepare = nullptr;
         UiDrawSetHookForTests(IDrawHook);
+        const unsigned prepare = FrameCreate(0, 0, 0x7EEE0001, IPrepareProc, 0, nullptr);
+        FrameSetMouseFlags(prepare, 0, FRAME_MOUSE_ALL);
+        FrameRegisterMsg(prepare, FRAME_MSG_PREPARE);
     }
 
     void TearDown() override
     {
+        s_inPrepare = nullptr;
         UiDrawSetHookForTests(nullptr);
         CtlInputFixture::TearDown();
     }
@@ -120,17 +139,31 @@ protected:
         return Make(proc, styles, rect, param, code);
     }
 
-    // The alpha of each model the device drew in the last frame, by model id.
-    std::map<uint32_t, uint32_t> DrawnAlphas()
+    // Steps of `ms` until the frame system's smoothed time step equals them.
+    void SteadySteps(uint32_t ms) { Steps(200, ms); }
+
+    // The model ids the kit added to a layer of a frame since the last call.
+    static std::vector<uint32_t> ModelsAdded(unsigned frameId, unsigned layer)
     {
-        std::map<uint32_t, uint32_t> alphas;
+        std::vector<uint32_t> ids;
+        for (const IDrawn& d : s_drawn)
+            if (d.call.frameId == frameId && d.call.layer == layer)
+                ids.insert(ids.end(), d.modelIds.begin(), d.modelIds.end());
+        s_drawn.clear();
+        return ids;
+    }
+
+    // The colour of each model the device drew since the last call, by model id.
+    std::map<uint32_t, uint32_t> DrawnColors()
+    {
+        std::map<uint32_t, uint32_t> colors;
         std::istringstream in(m_recorder->TakeDump());
         std::string line;
         while (std::getline(in, line))
             if (line.rfind("    DRAW_GEOSET", 0) == 0)
-                alphas[(uint32_t)std::stoul(frtest::IField(line, "model"))] =
-                    (uint32_t)(std::stoul(frtest::IField(line, "color"), nullptr, 16) >> 24);
-        return alphas;
+                colors[(uint32_t)std::stoul(frtest::IField(line, "model"))] =
+                    (uint32_t)std::stoul(frtest::IField(line, "color"), nullptr, 16);
+        return colors;
     }
 };
 
