@@ -24,9 +24,10 @@ constexpr uint32_t UI_SOLID_MATERIAL_FLAGS = 0x20003E0;
 
 UiDrawHook s_drawHook = nullptr;
 
+// By the list object: every handle of a list (duplicates included) finds its art.
 struct IListArt
 {
-    HandleRec* list;
+    const CRefObject* list;
     uint32_t art;
 };
 
@@ -38,8 +39,9 @@ TArray<IListArt>& IListArts()
 
 uint32_t IArtOfList(HFrameImageList list)
 {
+    const CRefObject* object = HandleGetObject(list);
     for (const IListArt& entry : IListArts())
-        if (entry.list == list.rec)
+        if (entry.list == object)
             return entry.art;
     return 0;
 }
@@ -212,13 +214,14 @@ HFrameImageList UiImageListCreate(uint32_t artId, unsigned format, uint32_t texO
     if (!list)
         return list;
     TArray<IListArt>& arts = IListArts();
+    const CRefObject* object = HandleGetObject(list);
     for (IListArt& entry : arts)
-        if (entry.list == list.rec)
+        if (entry.list == object)
         {
             entry.art = artId;
             return list;
         }
-    arts.Add({list.rec, artId});
+    arts.Add({object, artId});
     return list;
 }
 

@@ -134,7 +134,9 @@ void IWebLinkUrl(const IWebLink& link, char* url, unsigned chars)
     ASSERT_TEXT(url[0], "urlText[0]");
 }
 
-// The address as the tooltip shows it: without "http://", a wiki address by its host alone.
+// The address as the tooltip shows it: without its scheme, a wiki address by its host alone.
+// Addresses may be secure ones: "https://" goes as "http://" does, so that the cut at the first
+// "/" leaves the host and not the scheme.
 void IWebLinkUpdateTip(const IWebLink& link)
 {
     char url[URL_CHARS];
@@ -142,6 +144,8 @@ void IWebLinkUpdateTip(const IWebLink& link)
     char* shown = url;
     if (!StrCmpIAnsi(shown, "http://", 7))
         shown += 7;
+    else if (!StrCmpIAnsi(shown, "https://", 8))
+        shown += 8;
     if (UiUrlIsWiki(shown))
         for (char* p = shown; *p; ++p)
             if (*p == '/')

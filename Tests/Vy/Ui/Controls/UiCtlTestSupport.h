@@ -15,6 +15,8 @@
 
 #include "Engine/Gr/GrModel.h"
 
+#include "Base/Rtl/Handle.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -34,6 +36,8 @@ struct IDrawn
 };
 
 inline std::vector<IDrawn> s_drawn;
+// Handles of the models the hook saw, kept for the test (closed by the fixture).
+inline std::vector<HGrModel> s_keptModels;
 
 // Runs once in the next interface frame, after its tick and before its painting.
 inline std::function<void()> s_inPrepare;
@@ -84,7 +88,10 @@ inline void IDrawHook(const UiDrawCall& call)
         d.line += ":'" + INarrow(d.text) + "'";
     }
     for (unsigned i = 0; i < call.modelCount; ++i)
+    {
         d.modelIds.push_back(IGrModelFromHandle(call.models[i])->GetId());
+        s_keptModels.push_back(HandleDuplicate(call.models[i]));
+    }
     s_drawn.push_back(d);
 }
 
@@ -108,6 +115,9 @@ protected:
     {
         s_inPrepare = nullptr;
         UiDrawSetHookForTests(nullptr);
+        for (HGrModel model : s_keptModels)
+            HandleClose(model);
+        s_keptModels.clear();
         CtlInputFixture::TearDown();
     }
 
