@@ -136,6 +136,10 @@ uint32_t IBodyArt(uint32_t flags, bool filled)
 void IPaint(const FrameMsgHdr& hdr, const FrameMsgContent& paint)
 {
     const unsigned id = hdr.frameId;
+    // The frame system repaints layer 4 when the window's title text arrives: the title is this
+    // skin's, on layer 3, drawn again in the next frame.
+    if ((paint.layers & 0x10) && !(paint.layers & 0x8))
+        FrameClearContentLayers(id, 0x8);
     const uint32_t flags = IDlgFlags(hdr);
     const uint32_t color = (uint32_t)*hdr.param;
     const bool filled = (color >> 24) != 0;
