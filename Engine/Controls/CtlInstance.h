@@ -40,8 +40,7 @@ public:
     Ui::CLayout m_layout;
 };
 
-template <typename T>
-class CtlInstance : public CCtlInstanceBase
+template <typename T> class CtlInstance : public CCtlInstanceBase
 {
 public:
     static T* Ptr(const FrameMsgHdr& hdr)
@@ -56,7 +55,7 @@ public:
         switch (hdr.msgId)
         {
             case FRAME_MSG_CLASS_CREATE:
-                if constexpr (requires(FrameClassCreateMsg& m) { T::OnClassCreate(m); })
+                if constexpr (requires(FrameClassCreateMsg & m) { T::OnClassCreate(m); })
                     T::OnClassCreate(*(FrameClassCreateMsg*)wparam);
                 return FrameDefProc(hdr, wparam, lparam);
             case FRAME_MSG_CLASS_INIT:
@@ -75,7 +74,7 @@ public:
                 ASSERT_TEXT(Ptr(hdr) == ptr, "Ptr(hdr) == ptr");
                 ptr->m_frameId = hdr.frameId;
                 ptr->m_layout.SetFrame(hdr.frameId);
-                if constexpr (requires(T& t) { t.OnCreate(uintptr_t()); })
+                if constexpr (requires(T & t) { t.OnCreate(uintptr_t()); })
                     ptr->OnCreate(wparam ? *(const uintptr_t*)wparam : 0);
                 if (!FrameIsValid(hdr.frameId) || *hdr.param != (uintptr_t)ptr)
                     return 0;
@@ -85,7 +84,7 @@ public:
             case FRAME_MSG_DESTROY:
             {
                 T* ptr = Ptr(hdr);
-                if constexpr (requires(T& t) { t.OnDestroy(); })
+                if constexpr (requires(T & t) { t.OnDestroy(); })
                     ptr->OnDestroy();
                 delete ptr;
                 *hdr.param = 0;
@@ -110,7 +109,7 @@ public:
                     ptr->m_layout.Measure({msg->availableWidth, msg->availableHeight});
                 if (size.x != 0 || size.y != 0)
                     msg->result = size;
-                if constexpr (requires(T& t) { t.OnMeasure((FrameMsgMeasure*)nullptr); })
+                if constexpr (requires(T & t) { t.OnMeasure((FrameMsgMeasure*)nullptr); })
                     ptr->OnMeasure(msg);
                 return result;
             }
@@ -132,7 +131,7 @@ private:
     static bool ICallMessage(T* ptr, const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam,
                              uintptr_t* result)
     {
-        if constexpr (requires(T& t, uintptr_t* r) { t.OnMessage(hdr, wparam, lparam, r); })
+        if constexpr (requires(T & t, uintptr_t * r) { t.OnMessage(hdr, wparam, lparam, r); })
             return ptr->OnMessage(hdr, wparam, lparam, result);
         else
             return false;

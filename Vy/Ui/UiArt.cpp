@@ -132,8 +132,8 @@ uintptr_t UiArtPanelFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
     {
         const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
         if (paint.layers & 0x1)
-            UiAddArt(hdr.frameId, paint.outer, ART_PANEL, {128, 128}, {0, 0}, {128, 128},
-                     UI_ART_OP, UI_ART_FLAGS, 0);
+            UiAddArt(hdr.frameId, paint.outer, ART_PANEL, {128, 128}, {0, 0}, {128, 128}, UI_ART_OP,
+                     UI_ART_FLAGS, 0);
     }
     else if (hdr.msgId == FRAME_MSG_GET_INSETS)
     {
@@ -172,16 +172,20 @@ void UiArtBuildStripModel(unsigned frameId, const Vec2& frameSize, unsigned laye
         v[2] = {x0, y1, 0, us[q][0], vTop};
         v[3] = {x1, y1, 0, us[q][1], vTop};
         const uint16_t b = (uint16_t)(4 * q);
-        const uint16_t quad[6] = {b, (uint16_t)(b + 2), (uint16_t)(b + 1),
-                                  (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 3)};
+        const uint16_t quad[6] = {b,
+                                  (uint16_t)(b + 2),
+                                  (uint16_t)(b + 1),
+                                  (uint16_t)(b + 1),
+                                  (uint16_t)(b + 2),
+                                  (uint16_t)(b + 3)};
         for (unsigned i = 0; i < 6; ++i)
             indices[6 * q + i] = quad[i];
     }
-    const HGrGeoset geoset = GrGeosetCreate(12, (GrFvf)(GR_FVF_POSITION | GR_FVF_TEXCOORD0),
-                                            vertices, 18, indices, 0);
+    const HGrGeoset geoset =
+        GrGeosetCreate(12, (GrFvf)(GR_FVF_POSITION | GR_FVF_TEXCOORD0), vertices, 18, indices, 0);
     char16_t name[UI_ART_NAME_CHARS];
-    const HGrTexture texture = GrTextureCreateFromFile(UiArtName(ART_STRIP, name),
-                                                       STRIP_TEXTURE_FLAGS);
+    const HGrTexture texture =
+        GrTextureCreateFromFile(UiArtName(ART_STRIP, name), STRIP_TEXTURE_FLAGS);
     const int32_t op = UI_ART_OP;
     const uint32_t layerFlags = STRIP_LAYER_FLAGS;
     const HGrMaterial material =

@@ -41,12 +41,12 @@ public:
     UiCtlInstance& operator=(const UiCtlInstance&) = delete;
 
     // The handlers, in table order, with the frame message that reaches each.
-    virtual void OnFrameRenderTick(const FrameMsgRenderTick&) {}               // 68
-    virtual void OnFrameTick(const FrameMsgUpdateTick&) {}                     // 69
-    virtual void OnFrameElement(const FrameElementMsg&) {}                     // 1
-    virtual void OnFrameKeyInput(const FrameKeyMsg&) {}                        // 3
-    virtual void OnFrameCloseQuery(uintptr_t* veto) { (void)veto; }            // 7
-    virtual void OnFramePaint(const FrameMsgContent&) {}                       // 8
+    virtual void OnFrameRenderTick(const FrameMsgRenderTick&) {}                 // 68
+    virtual void OnFrameTick(const FrameMsgUpdateTick&) {}                       // 69
+    virtual void OnFrameElement(const FrameElementMsg&) {}                       // 1
+    virtual void OnFrameKeyInput(const FrameKeyMsg&) {}                          // 3
+    virtual void OnFrameCloseQuery(uintptr_t* veto) { (void)veto; }              // 7
+    virtual void OnFramePaint(const FrameMsgContent&) {}                         // 8
     virtual void OnFrameCreateStyles(uintptr_t createParam, uint32_t classFlags) // 9, second
     {
         (void)createParam;
@@ -54,9 +54,9 @@ public:
     }
     virtual void OnFrameCreate(uintptr_t createParam) { (void)createParam; } // 9, first
     virtual void OnFrameReserved1() {}
-    virtual void OnFrameDestroy() {}                                          // 11
-    virtual void OnFrameEnable(bool enabled) { (void)enabled; }               // 12
-    virtual void OnFrameGamepadQuery(uintptr_t wparam, uintptr_t lparam)      // 15
+    virtual void OnFrameDestroy() {}                                     // 11
+    virtual void OnFrameEnable(bool enabled) { (void)enabled; }          // 12
+    virtual void OnFrameGamepadQuery(uintptr_t wparam, uintptr_t lparam) // 15
     {
         (void)wparam;
         (void)lparam;
@@ -66,40 +66,39 @@ public:
         (void)point;
         (void)answer;
     }
-    virtual void OnFrameQueryRect(Rect* insets) { (void)insets; }             // 21
+    virtual void OnFrameQueryRect(Rect* insets) { (void)insets; } // 21
     virtual void OnFrameReserved2(uintptr_t) {}
     virtual void OnFrameReserved3(uintptr_t) {}
-    virtual void OnFrameKeyDown(const FrameKeyMsg&) {}                        // 32
-    virtual void OnFrameKeyRemap() {}                                         // 75
-    virtual void OnFrameScale(uintptr_t wparam) { (void)wparam; }            // 76
-    virtual void OnFrameMouseDown(const FrameMouseMsg&) {}                    // 36
-    virtual void OnFrameMouseHover(bool entered) { (void)entered; }          // 37
-    virtual void OnFrameMouseMove(const FrameMouseMsg&) {}                    // 44
-    virtual void OnFrameMouseUp(const FrameMouseMsg&) {}                      // 46
-    virtual void OnFrameMouseWheel(const FrameMouseMsg&) {}                   // 47
-    virtual void OnFrameMouseWheelH(const FrameMouseMsg&) {}                  // 48
-    virtual void OnFrameNet(const FrameMsgNetEvent&) {}                       // 79
-    virtual void OnFrameNotify(const FrameNotifyMsg&) {}                      // 49
-    virtual void OnFrameSelfNotify(uintptr_t wparam, uintptr_t lparam)       // 50
+    virtual void OnFrameKeyDown(const FrameKeyMsg&) {}                 // 32
+    virtual void OnFrameKeyRemap() {}                                  // 75
+    virtual void OnFrameScale(uintptr_t wparam) { (void)wparam; }      // 76
+    virtual void OnFrameMouseDown(const FrameMouseMsg&) {}             // 36
+    virtual void OnFrameMouseHover(bool entered) { (void)entered; }    // 37
+    virtual void OnFrameMouseMove(const FrameMouseMsg&) {}             // 44
+    virtual void OnFrameMouseUp(const FrameMouseMsg&) {}               // 46
+    virtual void OnFrameMouseWheel(const FrameMouseMsg&) {}            // 47
+    virtual void OnFrameMouseWheelH(const FrameMouseMsg&) {}           // 48
+    virtual void OnFrameNet(const FrameMsgNetEvent&) {}                // 79
+    virtual void OnFrameNotify(const FrameNotifyMsg&) {}               // 49
+    virtual void OnFrameSelfNotify(uintptr_t wparam, uintptr_t lparam) // 50
     {
         (void)wparam;
         (void)lparam;
     }
-    virtual void OnFramePlace(const FrameMsgMoved&) {}                        // 52
-    virtual void OnFramePrepare(float elapsed) { (void)elapsed; }            // 81, at most 1 s
-    virtual void OnFrameRender3d(uintptr_t wparam) { (void)wparam; }         // 53
-    virtual void OnFrameShow(bool shown) { (void)shown; }                    // 54
-    virtual void OnFrameLayout(const FrameMsgLayout&) {}                      // 55
-    virtual void OnFrameMeasure(FrameMsgMeasure*) {}                          // 56
-    virtual void OnFrameTextReady(const FrameMsgTextDecoded&) {}              // 58
-    virtual void OnFrameTimer(const FrameMsgTimer&) {}                        // 59
+    virtual void OnFramePlace(const FrameMsgMoved&) {}               // 52
+    virtual void OnFramePrepare(float elapsed) { (void)elapsed; }    // 81, at most 1 s
+    virtual void OnFrameRender3d(uintptr_t wparam) { (void)wparam; } // 53
+    virtual void OnFrameShow(bool shown) { (void)shown; }            // 54
+    virtual void OnFrameLayout(const FrameMsgLayout&) {}             // 55
+    virtual void OnFrameMeasure(FrameMsgMeasure*) {}                 // 56
+    virtual void OnFrameTextReady(const FrameMsgTextDecoded&) {}     // 58
+    virtual void OnFrameTimer(const FrameMsgTimer&) {}               // 59
 
     // The handler of the message, then the lower classes; their answer.
     static uintptr_t DispatchFrameMsg(UiCtlInstance* object, const FrameMsgHdr& hdr,
                                       uintptr_t wparam, uintptr_t lparam);
 
-    template <typename T>
-    static T* Ptr(const FrameMsgHdr& hdr)
+    template <typename T> static T* Ptr(const FrameMsgHdr& hdr)
     {
         ASSERT_TEXT(hdr.param, "hdr.param");
         T* ptr = (T*)(UiCtlInstance*)*hdr.param;
@@ -110,7 +109,7 @@ public:
     template <typename T>
     static uintptr_t FrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
     {
-        if constexpr (requires(T& t, uintptr_t* r) { t.OnControlMsg(hdr, wparam, lparam, r); })
+        if constexpr (requires(T & t, uintptr_t * r) { t.OnControlMsg(hdr, wparam, lparam, r); })
             if (hdr.msgId >= FRAME_MSG_EX && hdr.param && *hdr.param)
             {
                 uintptr_t result = 0;

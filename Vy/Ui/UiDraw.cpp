@@ -92,7 +92,10 @@ void UiAddArt(unsigned frameId, const Rect& rect, uint32_t artId, const Vec2& ar
     char16_t name[UI_ART_NAME_CHARS];
     HGrModel local;
     FrameAddArt(frameId, rect, UiArtName(artId, name), artDims, sourceOrigin, sourceSize, texOp,
-                flags, layer, model ? model : tint ? &local : nullptr);
+                flags, layer,
+                model  ? model
+                : tint ? &local
+                       : nullptr);
     ITint(model, local, tint);
     IReport(frameId, UI_DRAW_ART, artId, 0, rect, layer, tint, texOp, nullptr, 0, IKept(model), 1);
 }
@@ -111,7 +114,10 @@ void UiAddNineGridRect(unsigned frameId, const Rect& rect, const Rect& corners, 
     char16_t name[UI_ART_NAME_CHARS];
     HGrModel local;
     FrameAddArtNineGridRect(frameId, rect, corners, UiArtName(artId, name), artDims, texOp, flags,
-                            layer, model ? model : tint ? &local : nullptr);
+                            layer,
+                            model  ? model
+                            : tint ? &local
+                                   : nullptr);
     ITint(model, local, tint);
     IReport(frameId, UI_DRAW_NINE_GRID, artId, 0, rect, layer, tint, texOp, nullptr, 0,
             IKept(model), 1);
@@ -149,8 +155,8 @@ void UiDrawText(unsigned frameId, const char16_t* text, unsigned count, const Re
                 uint32_t layoutFlags, uint32_t effects, uint32_t color, unsigned layer,
                 FrameTextParams* params, TArray<HGrModel>* models)
 {
-    FrameDrawText(frameId, text, count, rect, layoutFlags, FRAME_TEXT_STYLE_DEFAULT, effects,
-                  color, params, models, layer);
+    FrameDrawText(frameId, text, count, rect, layoutFlags, FRAME_TEXT_STYLE_DEFAULT, effects, color,
+                  params, models, layer);
     IReport(frameId, UI_DRAW_TEXT, 0, 0, rect, layer, color, layoutFlags, text, count);
 }
 
@@ -205,8 +211,8 @@ HGrModel UiModelQuads(unsigned count, const Rect* rects, const Rect* uvs, HGrMat
 }
 
 HFrameImageList UiImageListCreate(uint32_t artId, unsigned format, uint32_t texOp,
-                                  uint32_t texFlags, const Coord2u& imgDims,
-                                  const Coord2u& artDims, unsigned imageCount)
+                                  uint32_t texFlags, const Coord2u& imgDims, const Coord2u& artDims,
+                                  unsigned imageCount)
 {
     char16_t name[UI_ART_NAME_CHARS];
     const HFrameImageList list = FrameImageListCreate(format, texOp, texFlags, imgDims, artDims,

@@ -75,8 +75,8 @@ HGrModel UiModelQuads(unsigned count, const Rect* rects, const Rect* uvs, HGrMat
 // An image list over an art file (the frame system's list of that art) known to the hook by its
 // art id; close it with HandleClose.
 HFrameImageList UiImageListCreate(uint32_t artId, unsigned format, uint32_t texOp,
-                                  uint32_t texFlags, const Coord2u& imgDims,
-                                  const Coord2u& artDims, unsigned imageCount);
+                                  uint32_t texFlags, const Coord2u& imgDims, const Coord2u& artDims,
+                                  unsigned imageCount);
 
 // ---- Tests ------------------------------------------------------------------------------------
 
@@ -102,7 +102,7 @@ struct UiDrawCall
     uint32_t color; // tint, solid colour or text colour
     uint32_t flags; // texture operation, or the text's layout flags
     const char16_t* text;
-    unsigned count; // the text's characters (-1: to its terminator)
+    unsigned count;         // the text's characters (-1: to its terminator)
     const HGrModel* models; // the models added, when the caller keeps them
     unsigned modelCount;
 };

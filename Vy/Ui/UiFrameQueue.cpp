@@ -121,11 +121,9 @@ void IReleaseActive(IQueueRegistry* registry, unsigned item)
     IActivateNext(registry);
 }
 
-void IEnqueue(const FrameMsgHdr& hdr, IQueueRegistry* registry, uintptr_t wparam,
-              uintptr_t lparam)
+void IEnqueue(const FrameMsgHdr& hdr, IQueueRegistry* registry, uintptr_t wparam, uintptr_t lparam)
 {
-    const unsigned item =
-        (unsigned)FrameSendMsg(hdr.frameId, UI_PLACE_MSG_ADD_ITEM, wparam, 0);
+    const unsigned item = (unsigned)FrameSendMsg(hdr.frameId, UI_PLACE_MSG_ADD_ITEM, wparam, 0);
     if (lparam)
         *(unsigned*)lparam = item;
     if (!item || !FrameIsValid(item))
@@ -225,11 +223,9 @@ void INotify(const FrameMsgHdr& hdr, IQueueRegistry* registry, const FrameNotify
 
 void ICreate(const FrameMsgHdr& hdr, uintptr_t wparam)
 {
-    const UiFrameQueueCreate* create =
-        wparam ? *(const UiFrameQueueCreate* const*)wparam : nullptr;
+    const UiFrameQueueCreate* create = wparam ? *(const UiFrameQueueCreate* const*)wparam : nullptr;
     ASSERT_TEXT(create, "msg.createParam");
-    IQueueRegistry* registry =
-        create->privateRegistry ? new IQueueRegistry : &ISharedRegistry();
+    IQueueRegistry* registry = create->privateRegistry ? new IQueueRegistry : &ISharedRegistry();
     *hdr.param = (uintptr_t)registry;
     if (!registry->entries.Count())
         registry->sequence = 0;

@@ -40,15 +40,25 @@ uint32_t UiPlaceAlignFromRect(const Vec2& position, const Vec2& size, const Vec2
     uint32_t align = 0;
     switch (IAxisAlign(position.x, size.x, parentSize.x, noCentre))
     {
-        case 1: align |= UI_PLACE_ALIGN_X0; break;
-        case 2: align |= UI_PLACE_ALIGN_X1; break;
-        default: break;
+        case 1:
+            align |= UI_PLACE_ALIGN_X0;
+            break;
+        case 2:
+            align |= UI_PLACE_ALIGN_X1;
+            break;
+        default:
+            break;
     }
     switch (IAxisAlign(position.y, size.y, parentSize.y, noCentre))
     {
-        case 1: align |= UI_PLACE_ALIGN_Y0; break;
-        case 2: align |= UI_PLACE_ALIGN_Y1; break;
-        default: break;
+        case 1:
+            align |= UI_PLACE_ALIGN_Y0;
+            break;
+        case 2:
+            align |= UI_PLACE_ALIGN_Y1;
+            break;
+        default:
+            break;
     }
     return align;
 }
@@ -63,10 +73,9 @@ uintptr_t UiPlacementContainerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uin
         case FRAME_MSG_MOVED:
         {
             const FrameMsgMoved& moved = *(const FrameMsgMoved*)wparam;
-            const uint32_t align = UiPlaceAlignFromRect({moved.x, moved.y},
-                                                        {moved.width, moved.height},
-                                                        {moved.parentWidth, moved.parentHeight},
-                                                        false);
+            const uint32_t align =
+                UiPlaceAlignFromRect({moved.x, moved.y}, {moved.width, moved.height},
+                                     {moved.parentWidth, moved.parentHeight}, false);
             if (align != *hdr.param)
             {
                 *hdr.param = align;

@@ -485,8 +485,7 @@ uintptr_t GmCtlVirtualJoystickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uin
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-uintptr_t GmCtlVirtualJoystickStickProc(const FrameMsgHdr& hdr, uintptr_t wparam,
-                                        uintptr_t lparam)
+uintptr_t GmCtlVirtualJoystickStickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CGmJoystickStick::FrameProc(hdr, wparam, lparam);
 }

@@ -68,11 +68,10 @@ struct GmJoystickOutput
 };
 
 constexpr uint32_t GM_JOYSTICK_CHILD_STICK = 1;
-constexpr uint32_t GM_JOYSTICK_MSG_ENABLE = 84; // wparam -> uint32_t enabled
+constexpr uint32_t GM_JOYSTICK_MSG_ENABLE = 84;  // wparam -> uint32_t enabled
 constexpr uint32_t GM_JOYSTICK_NOTIFY_MOVE = 7;  // wparam -> GmJoystickOutput
 constexpr uint32_t GM_JOYSTICK_NOTIFY_PRESS = 8; // wparam 1 began, 0 ended
 constexpr float GM_JOYSTICK_RANGE = 30;
 
 uintptr_t GmCtlVirtualJoystickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-uintptr_t GmCtlVirtualJoystickStickProc(const FrameMsgHdr& hdr, uintptr_t wparam,
-                                        uintptr_t lparam);
+uintptr_t GmCtlVirtualJoystickStickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

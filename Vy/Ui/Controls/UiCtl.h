@@ -55,8 +55,8 @@
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
-constexpr uint32_t UI_BTN_STYLE_FRAMED = 0x40000;   // draws the face, reports margins
-constexpr uint32_t UI_BTN_STYLE_FACE_ALT = 0x8000;  // the second face set
+constexpr uint32_t UI_BTN_STYLE_FRAMED = 0x40000;    // draws the face, reports margins
+constexpr uint32_t UI_BTN_STYLE_FACE_ALT = 0x8000;   // the second face set
 constexpr uint32_t UI_BTN_STYLE_FACE_KEY = 0x804000; // the face set of keyboard-default buttons
 constexpr uint32_t UI_BTN_CLASS_SMALL = 0x1;
 constexpr uint32_t UI_BTN_CLASS_MIN_100 = 0x2;
@@ -73,9 +73,9 @@ constexpr uint32_t UI_TIP_CLOSE_BOX = 0x1;
 constexpr uint32_t UI_PANEL_OVERLAY = 0x1; // drawn with paint flag 0x200 into layer 9, no margins
 constexpr uint32_t UI_PANEL_ALT2 = 0x2;
 constexpr uint32_t UI_PANEL_ALT4 = 0x4;
-constexpr uint32_t UI_PANEL_INSET = 0x8;   // wins over 0x2, 0x4 and 0x10
+constexpr uint32_t UI_PANEL_INSET = 0x8; // wins over 0x2, 0x4 and 0x10
 constexpr uint32_t UI_PANEL_ALT10 = 0x10;
-constexpr uint32_t UI_PANEL_FAINT = 0x20;  // tinted 0x80FFFFFF
+constexpr uint32_t UI_PANEL_FAINT = 0x20; // tinted 0x80FFFFFF
 
 uintptr_t UiCtlTipFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlPanelFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -87,8 +87,7 @@ uintptr_t UiCtlScrollFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
 uintptr_t UiCtlSliderFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlListFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlDropListFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-uintptr_t UiCtlDropListPopupFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam,
-                                      uintptr_t lparam);
+uintptr_t UiCtlDropListPopupFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // ---- Edit boxes and input-method windows ------------------------------------------------------
 

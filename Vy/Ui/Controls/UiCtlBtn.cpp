@@ -70,9 +70,9 @@ const IBtnFace& IBtnFaceOf(uint32_t styles, uint32_t classFlags)
 void IBtnDrawFace(const FrameMsgHdr& hdr, const FrameElementMsg& e)
 {
     const IBtnFace& face = IBtnFaceOf(hdr.styles, IBtnClassFlags(hdr));
-    const uint32_t art = !FrameIsEnabled(hdr.frameId)                              ? face.disabled
+    const uint32_t art = !FrameIsEnabled(hdr.frameId)                          ? face.disabled
                          : IBtnChecked(hdr.frameId) || IBtnPushed(hdr.frameId) ? face.active
-                                                                                  : face.normal;
+                                                                               : face.normal;
     UiAddNineGrid(hdr.frameId, e.rect, art, BTN_FACE_DIMS, UI_ART_OP, UI_ART_FLAGS, e.layer);
     if (FrameIsUnderMouse(hdr.frameId))
         UiAddNineGrid(hdr.frameId, e.rect, ART_BTN_HOVER, BTN_FACE_DIMS, UI_ART_OP, UI_ART_FLAGS,
@@ -197,8 +197,8 @@ uintptr_t UiCtlBtnExpandFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uint
             const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
             if (e.element == 0)
             {
-                const unsigned image = (IBtnChecked(hdr.frameId) ? 2 : 0) +
-                                       (FrameIsUnderMouse(hdr.frameId) ? 1 : 0);
+                const unsigned image =
+                    (IBtnChecked(hdr.frameId) ? 2 : 0) + (FrameIsUnderMouse(hdr.frameId) ? 1 : 0);
                 UiAddImage(hdr.frameId, e.rect, s_btnExpandImageList, image, e.layer);
             }
             return 0;

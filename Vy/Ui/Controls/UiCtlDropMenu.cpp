@@ -24,8 +24,8 @@ namespace
 constexpr uint32_t DROP_MENU_BUTTON_STYLES = FRAME_STYLE_FILL_PARENT;
 constexpr uint32_t DROP_MENU_LIST_STYLES =
     CTL_FRAMELIST_STYLE_WIDEST | FRAME_STYLE_POPUP | FRAME_STYLE_EPHEMERAL;
-constexpr uint32_t DROP_MENU_ENTRY_ICON_STYLES = 0x1000 | FRAME_STYLE_PASS_LAYOUT |
-                                                 FRAME_STYLE_PARENT_LAYOUT;
+constexpr uint32_t DROP_MENU_ENTRY_ICON_STYLES =
+    0x1000 | FRAME_STYLE_PASS_LAYOUT | FRAME_STYLE_PARENT_LAYOUT;
 constexpr uint32_t DROP_MENU_ENTRY_TEXT_STYLES =
     CTLTEXT_STYLE_SINGLE_LINE | CTLTEXT_STYLE_VCENTER | FRAME_STYLE_PASS_LAYOUT;
 constexpr uint32_t DROP_MENU_GAMEPAD_FLAGS = FRAME_GAMEPAD_NAV_TARGET | FRAME_GAMEPAD_SNAP;
@@ -147,7 +147,7 @@ public:
 
     void OnFrameCreate(uintptr_t createParam) override
     {
-        m_value = createParam ? (uint32_t)*(const uintptr_t*)createParam : 0;
+        m_value = createParam ? (uint32_t) * (const uintptr_t*)createParam : 0;
         if (FrameTestStyles(m_frameId, UI_DROP_BUTTON_STYLE_TRANSPARENT))
             FrameSetMouseFlags(m_frameId, 0, 0xFFFFFFFF);
         else
@@ -180,8 +180,7 @@ public:
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
     {
-        const float side =
-            std::min({msg->availableWidth, msg->availableHeight, DROP_BUTTON_SIDE});
+        const float side = std::min({msg->availableWidth, msg->availableHeight, DROP_BUTTON_SIDE});
         msg->result = {side, side};
     }
 
@@ -237,8 +236,9 @@ void IEntryArrange(unsigned entryId, const Vec2& size, bool measure, Vec2* occup
         }
         // The text's natural size: filling would take all the space offered.
         if (text)
-            FrameMeasureInMargins(text, FRAME_MARGIN_X0 | FRAME_MARGIN_CENTER | FRAME_MARGIN_CONSUME_X, &margins,
-                                  occupied, nullptr);
+            FrameMeasureInMargins(text,
+                                  FRAME_MARGIN_X0 | FRAME_MARGIN_CENTER | FRAME_MARGIN_CONSUME_X,
+                                  &margins, occupied, nullptr);
         return;
     }
     if (icon)
@@ -286,8 +286,8 @@ uintptr_t UiCtlDropMenuFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
             const UiDropMenuCreate* create =
                 wparam ? *(const UiDropMenuCreate* const*)wparam : nullptr;
             ASSERT_TEXT(create, "msg.createParam");
-            FrameCreate(id, DROP_MENU_BUTTON_STYLES, UI_DROP_MENU_CHILD_BUTTON,
-                        create->buttonProc, create->buttonCreateParam, nullptr);
+            FrameCreate(id, DROP_MENU_BUTTON_STYLES, UI_DROP_MENU_CHILD_BUTTON, create->buttonProc,
+                        create->buttonCreateParam, nullptr);
             return 0;
         }
         case FRAME_MSG_ENABLE:
@@ -350,10 +350,9 @@ unsigned UiCtlDropMenuAddEntry(unsigned menuId, const UiDropMenuEntry& entry, bo
 {
     const unsigned list = FrameGetChild(menuId, UI_DROP_MENU_CHILD_LIST);
     ASSERT_TEXT(list, "listFrame");
-    const unsigned item =
-        CtlFrameListCreateItem(list, 0, 0,
-                               entry.entryProc ? entry.entryProc : UiCtlDropMenuEntryFrameProc,
-                               (uintptr_t)&entry);
+    const unsigned item = CtlFrameListCreateItem(
+        list, 0, 0, entry.entryProc ? entry.entryProc : UiCtlDropMenuEntryFrameProc,
+        (uintptr_t)&entry);
     if (!item || !FrameIsValid(item))
         return 0;
     FrameSetUserData(item, entry.value);
@@ -367,8 +366,7 @@ uintptr_t UiCtlDropMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uint
     return UiCtlInstance::FrameProc<CUiDropMenuButton>(hdr, wparam, lparam);
 }
 
-uintptr_t UiCtlDropMenuEntryFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam,
-                                      uintptr_t lparam)
+uintptr_t UiCtlDropMenuEntryFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     const unsigned id = hdr.frameId;
     switch (hdr.msgId)
@@ -382,9 +380,9 @@ uintptr_t UiCtlDropMenuEntryFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam,
                 FrameCreate(id, DROP_MENU_ENTRY_ICON_STYLES, ENTRY_CHILD_ICON, entry->iconProc,
                             entry->iconCreateParam, nullptr);
             if (entry->codedText && FrameIsValid(id))
-                if (const unsigned text = FrameCreate(id, DROP_MENU_ENTRY_TEXT_STYLES,
-                                                      ENTRY_CHILD_TEXT, CtlTextProc,
-                                                      (uintptr_t)entry->codedText, nullptr))
+                if (const unsigned text =
+                        FrameCreate(id, DROP_MENU_ENTRY_TEXT_STYLES, ENTRY_CHILD_TEXT, CtlTextProc,
+                                    (uintptr_t)entry->codedText, nullptr))
                     if (FrameIsValid(text))
                         FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 64, 0);
             if (!FrameIsValid(id))

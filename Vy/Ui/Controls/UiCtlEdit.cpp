@@ -136,11 +136,10 @@ public:
     {
         const UiCtlLabeledEditCreate* create = (const UiCtlLabeledEditCreate*)createParam;
         ASSERT_TEXT(create, "msg.createParam");
-        FrameCreate(m_frameId, create->editStyles | EDIT_ITEM_STYLES,
-                    UI_LABELED_EDIT_CHILD_EDIT, UiCtlEditFrameProc, 0, nullptr);
-        const unsigned caption = FrameCreate(m_frameId, EDIT_ITEM_STYLES,
-                                             UI_LABELED_EDIT_CHILD_CAPTION, CtlTextMlProc, 0,
-                                             nullptr);
+        FrameCreate(m_frameId, create->editStyles | EDIT_ITEM_STYLES, UI_LABELED_EDIT_CHILD_EDIT,
+                    UiCtlEditFrameProc, 0, nullptr);
+        const unsigned caption = FrameCreate(
+            m_frameId, EDIT_ITEM_STYLES, UI_LABELED_EDIT_CHILD_CAPTION, CtlTextMlProc, 0, nullptr);
         if (!caption)
             return;
         FrameSendMsg(caption, 94, 16, 0);
@@ -212,8 +211,7 @@ private:
             Rect captionMargins = margins;
             if (he > hc)
                 captionMargins.y1 -= (he - hc) / 2;
-            FramePlaceInMargins(caption, FRAME_MARGIN_X0 | FRAME_MARGIN_Y1 |
-                                             FRAME_MARGIN_CONSUME_X,
+            FramePlaceInMargins(caption, FRAME_MARGIN_X0 | FRAME_MARGIN_Y1 | FRAME_MARGIN_CONSUME_X,
                                 &captionMargins, nullptr);
             margins.x0 = captionMargins.x0;
             FrameMarginsConsume(FrameGetTextHeight(m_frameId) * 0.5f, FRAME_MARGIN_X0, &margins);
@@ -326,8 +324,8 @@ uintptr_t UiCtlAutoEditFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
         FrameAddClass(hdr.frameId, UiCtlEditBoxFrameProc, 0);
     if (hdr.msgId == 97 && lparam)
     {
-        *(CtlEditAutoCompleteMetrics*)lparam = {UiCtlSelectableTextProc, UiCtlAutoEditPopupProc,
-                                                1, -1, 0, 0, 100};
+        *(CtlEditAutoCompleteMetrics*)lparam = {
+            UiCtlSelectableTextProc, UiCtlAutoEditPopupProc, 1, -1, 0, 0, 100};
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);

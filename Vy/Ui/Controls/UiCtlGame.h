@@ -48,7 +48,7 @@ enum : uint32_t
     UI_DROP_MENU_MSG_REFRESH = 88,      // clears the open list and asks the owner again
     UI_DROP_MENU_MSG_SET_VALUE = 89,    // wparam: the button's value
     UI_DROP_MENU_NOTIFY_OPENED = 7,
-    UI_DROP_MENU_NOTIFY_CHOSEN = 8,     // wparam: the chosen entry's value
+    UI_DROP_MENU_NOTIFY_CHOSEN = 8, // wparam: the chosen entry's value
 };
 
 // The button's messages: 84 highlighted, 85 value, 86 checked (wparam non-zero to set).
@@ -67,8 +67,7 @@ constexpr uint32_t UI_DIVIDER_STYLE_ALT = 0x1000;
 
 uintptr_t UiCtlDropMenuFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlDropMenuButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-uintptr_t UiCtlDropMenuEntryFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam,
-                                      uintptr_t lparam);
+uintptr_t UiCtlDropMenuEntryFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlDividerFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // Adds an entry to the open list (asserts "listFrame" when it is closed); the entry's frame.
 unsigned UiCtlDropMenuAddEntry(unsigned menuId, const UiDropMenuEntry& entry, bool disabled);
@@ -76,8 +75,7 @@ unsigned UiCtlDropMenuAddEntry(unsigned menuId, const UiDropMenuEntry& entry, bo
 // ---- Selection band, mode icon, scaled image --------------------------------------------------
 
 constexpr uint32_t UI_ANIM_SELECTION_STYLE_THIN = 0x1000;
-uintptr_t UiCtlAnimSelectionFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam,
-                                      uintptr_t lparam);
+uintptr_t UiCtlAnimSelectionFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // Mode icons 0-3; UI_MODE_ICONS shows none. Messages: 84 (icon) sets it, 85 (wparam non-zero)
 // attaches the icon's tooltip, 0 removes it.
@@ -118,15 +116,15 @@ constexpr uint32_t UI_URL_BUTTONS = 26;
 enum : uint32_t
 {
     UI_URL_MSG_SET = 95,
-    UI_WEB_LINK_MSG_URL = 84,        // wparam: web address id
-    UI_WEB_LINK_MSG_QUEST = 85,      // wparam: challenge id
-    UI_WEB_LINK_MSG_GUILD = 86,      // wparam: const char16_t* guild name (copied)
-    UI_WEB_LINK_MSG_MISSION = 87,    // wparam -> UiWebLinkMission
-    UI_WEB_LINK_MSG_SKILL = 88,      // wparam: skill id
-    UI_WEB_LINK_MSG_PROFESSION = 89, // wparam: profession id
-    UI_WEB_LINK_MSG_GET_CAPTION = 90, // lparam -> TArray<char16_t>
+    UI_WEB_LINK_MSG_URL = 84,           // wparam: web address id
+    UI_WEB_LINK_MSG_QUEST = 85,         // wparam: challenge id
+    UI_WEB_LINK_MSG_GUILD = 86,         // wparam: const char16_t* guild name (copied)
+    UI_WEB_LINK_MSG_MISSION = 87,       // wparam -> UiWebLinkMission
+    UI_WEB_LINK_MSG_SKILL = 88,         // wparam: skill id
+    UI_WEB_LINK_MSG_PROFESSION = 89,    // wparam: profession id
+    UI_WEB_LINK_MSG_GET_CAPTION = 90,   // lparam -> TArray<char16_t>
     UI_WEB_LINK_MSG_GET_AVAILABLE = 91, // lparam -> uint32_t
-    UI_WEB_LINK_MSG_SET_CAPTION = 92, // wparam: coded text
+    UI_WEB_LINK_MSG_SET_CAPTION = 92,   // wparam: coded text
 };
 struct UiWebLinkMission
 {
@@ -149,7 +147,7 @@ uintptr_t UiCtlHintFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
 // 84 (lparam -> uint32_t) open state, 85 (lparam -> TArray<char16_t>) the name, 86 (open) sets
 // it, 87 (coded text) the name. Notifications: 7 (wparam 1 opened, 0 closed), 8 (the name's
 // text decode, its key).
-constexpr uint32_t UI_GROUP_HEADER_STYLE_STATIC = 0x1000;  // no toggle, a disabled name
+constexpr uint32_t UI_GROUP_HEADER_STYLE_STATIC = 0x1000;   // no toggle, a disabled name
 constexpr uint32_t UI_GROUP_HEADER_STYLE_NO_MOUSE = 0x2000; // the name ignores the mouse
 uintptr_t UiCtlGroupHeaderFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 

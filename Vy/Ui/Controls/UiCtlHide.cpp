@@ -178,9 +178,9 @@ private:
         caption.Add(u' ');
         caption.Add(TERM_INTERMEDIATE);
         caption.Add(CONCAT_CODED);
-        const uint16_t* time = TextEncodeStringArgs(HIDE_TIME_STRING, TEXT_PARAM_LITERAL_FIRST,
-                                                    minutes, TEXT_PARAM_LITERAL_FIRST + 1,
-                                                    seconds, 0);
+        const uint16_t* time =
+            TextEncodeStringArgs(HIDE_TIME_STRING, TEXT_PARAM_LITERAL_FIRST, minutes,
+                                 TEXT_PARAM_LITERAL_FIRST + 1, seconds, 0);
         do
             caption.Add(*time);
         while (*time++ != TERM_FINAL);

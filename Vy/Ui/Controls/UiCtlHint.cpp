@@ -55,8 +55,7 @@ constexpr uint32_t GROUP_NAV_FLAGS = FRAME_GAMEPAD_NAV_TARGET | FRAME_GAMEPAD_SN
 class CUiGroupHeader : public UiCtlInstance
 {
 public:
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam,
-                      uintptr_t* result)
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
     {
         const unsigned toggle = FrameGetChild(m_frameId, GROUP_CHILD_TOGGLE);
         const unsigned name = FrameGetChild(m_frameId, GROUP_CHILD_NAME);
@@ -190,8 +189,8 @@ uintptr_t UiCtlHintFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             ASSERT_TEXT(!s_closeStandardImgList, "!s_closeStandardImgList");
             ASSERT_TEXT(!s_closeWarningImgList, "!s_closeWarningImgList");
             for (unsigned i = 0; i < 3; ++i)
-                *lists[i] =
-                    UiImageListCreate(s_looks[i]->closeArt, 0, UI_ART_OP, 18, {16, 16}, {32, 16}, 2);
+                *lists[i] = UiImageListCreate(s_looks[i]->closeArt, 0, UI_ART_OP, 18, {16, 16},
+                                              {32, 16}, 2);
             break;
         case FRAME_MSG_CLASS_SHUTDOWN:
             for (HFrameImageList* list : lists)

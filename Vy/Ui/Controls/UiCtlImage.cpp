@@ -29,7 +29,7 @@ namespace
 // ---- Selection band ---------------------------------------------------------------------------
 
 constexpr uint32_t ART_SELECTION_BAND = 164397;
-constexpr float BAND_WIDTH = 0.12987013f;     // 10/77 of each side
+constexpr float BAND_WIDTH = 0.12987013f;       // 10/77 of each side
 constexpr float BAND_WIDTH_THIN = 0.051948052f; // 4/77
 constexpr float BAND_SPEED = 0.5f;
 constexpr float BAND_SPEED_THIN = 0.2f;
@@ -68,8 +68,8 @@ HGrGeoset IBuildRing(const Rect& r, float depth, float w, float vOuter, float vI
     {
         const Rect& q = *rings[ring];
         const float vv = ring ? vInner : vOuter;
-        const float corners[5][2] = {{q.x0, q.y1}, {q.x1, q.y1}, {q.x1, q.y0}, {q.x0, q.y0},
-                                     {q.x0, q.y1}};
+        const float corners[5][2] = {
+            {q.x0, q.y1}, {q.x1, q.y1}, {q.x1, q.y0}, {q.x0, q.y0}, {q.x0, q.y1}};
         for (unsigned i = 0; i < 5; ++i)
             v[ring * 5 + i] = {corners[i][0], corners[i][1], depth, 0.25f * (float)i, vv};
     }
@@ -89,11 +89,11 @@ HGrModel IBuildBand(float width)
     const int32_t op = BAND_TEXTURE_OP;
     const uint32_t valueA = BAND_LAYER_VALUE_A, valueB = BAND_LAYER_VALUE_B;
     const int32_t transformSlot = 0;
-    const HGrMaterial materials[2] = {
-        GrMaterialCreate(1, &texture, &op, &valueA, nullptr, nullptr, BAND_MATERIAL_FLAGS,
-                         BAND_SORT_ORDER),
-        GrMaterialCreate(1, &texture, &op, &valueB, nullptr, &transformSlot, BAND_MATERIAL_FLAGS,
-                         BAND_SORT_ORDER)};
+    const HGrMaterial materials[2] = {GrMaterialCreate(1, &texture, &op, &valueA, nullptr, nullptr,
+                                                       BAND_MATERIAL_FLAGS, BAND_SORT_ORDER),
+                                      GrMaterialCreate(1, &texture, &op, &valueB, nullptr,
+                                                       &transformSlot, BAND_MATERIAL_FLAGS,
+                                                       BAND_SORT_ORDER)};
     const HGrModel model = GrModelCreate(2, rings, materials, nullptr, nullptr);
     for (unsigned i = 0; i < 2; ++i)
     {

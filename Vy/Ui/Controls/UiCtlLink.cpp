@@ -380,8 +380,7 @@ uintptr_t UiCtlWebLinkFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
 
 uintptr_t UiCtlCalloutBtnFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    const unsigned button =
-        hdr.frameId ? FrameGetChild(hdr.frameId, CALLOUT_CHILD_BUTTON) : 0;
+    const unsigned button = hdr.frameId ? FrameGetChild(hdr.frameId, CALLOUT_CHILD_BUTTON) : 0;
     switch (hdr.msgId)
     {
         case FRAME_MSG_CLASS_CREATE:

@@ -70,10 +70,9 @@ bool IScrollDraw(const FrameMsgHdr& hdr, const FrameElementMsg& e)
                 return true;
             const bool min = e.element == CTL_SCROLL_ELEMENT_MIN_ARROW;
             const bool pressed = CtlGetMsg85(hdr.frameId) == e.element;
-            const unsigned image = min ? (pressed ? SCROLL_IMAGE_MIN_ARROW_PRESSED
-                                                  : SCROLL_IMAGE_MIN_ARROW)
-                                       : (pressed ? SCROLL_IMAGE_MAX_ARROW_PRESSED
-                                                  : SCROLL_IMAGE_MAX_ARROW);
+            const unsigned image =
+                min ? (pressed ? SCROLL_IMAGE_MIN_ARROW_PRESSED : SCROLL_IMAGE_MIN_ARROW)
+                    : (pressed ? SCROLL_IMAGE_MAX_ARROW_PRESSED : SCROLL_IMAGE_MAX_ARROW);
             UiAddImage(hdr.frameId, e.rect, s_scrollArrowImages[set], image, e.layer,
                        IElementModel(e));
             return true;
@@ -87,9 +86,12 @@ uint32_t IListTextColor(uint32_t msgId)
 {
     switch (msgId)
     {
-        case 104: return UI_COLOR_TEXT_DISABLED;
-        case 105: return UI_COLOR_TEXT_HIGHLIGHT;
-        default: return UI_COLOR_TEXT;
+        case 104:
+            return UI_COLOR_TEXT_DISABLED;
+        case 105:
+            return UI_COLOR_TEXT_HIGHLIGHT;
+        default:
+            return UI_COLOR_TEXT;
     }
 }
 
@@ -150,9 +152,8 @@ uintptr_t UiCtlSliderFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
             if (e.element == 2)
             {
                 UiAddArt(hdr.frameId, e.rect,
-                         enabled ? ART_SLIDER_THUMB : ART_SLIDER_THUMB_DISABLED, {32, 32},
-                         {0, 0}, {32, 32}, UI_ART_OP, UI_ART_FLAGS, e.layer, 0,
-                         IElementModel(e));
+                         enabled ? ART_SLIDER_THUMB : ART_SLIDER_THUMB_DISABLED, {32, 32}, {0, 0},
+                         {32, 32}, UI_ART_OP, UI_ART_FLAGS, e.layer, 0, IElementModel(e));
                 return 0;
             }
             break;
@@ -183,8 +184,7 @@ uintptr_t UiCtlListFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             if (e.element != 1)
                 break;
             const Rect r = {e.rect.x0 - 3, e.rect.y0 - 1, e.rect.x1 + 5, e.rect.y1 + 1};
-            UiArtDrawHighlight(hdr.frameId, r, LIST_SELECTION_LAYER, true, false,
-                               IElementModel(e));
+            UiArtDrawHighlight(hdr.frameId, r, LIST_SELECTION_LAYER, true, false, IElementModel(e));
             return 0;
         }
         case 92:
@@ -220,8 +220,7 @@ uintptr_t UiCtlDropListFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
                                                                 : ART_DROP_DISABLED;
             UiAddNineGrid(hdr.frameId, e.rect, art, {128, 32}, UI_ART_OP, UI_ART_FLAGS, e.layer);
             if (FrameIsUnderMouse(hdr.frameId))
-                UiAddArt(hdr.frameId,
-                         {e.rect.x0 + 3, e.rect.y0 + 3, e.rect.x1 - 3, e.rect.y1 - 3},
+                UiAddArt(hdr.frameId, {e.rect.x0 + 3, e.rect.y0 + 3, e.rect.x1 - 3, e.rect.y1 - 3},
                          ART_DROP_HOVER, {32, 32}, {0, 0}, {32, 32}, UI_ART_OP, UI_ART_FLAGS,
                          e.layer);
             return 0;

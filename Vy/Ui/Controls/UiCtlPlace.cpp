@@ -139,11 +139,20 @@ void IPlaceKey(IPlaceHandle* handle, uint32_t key)
     FrameGetMetrics(handle->frameId, &position, &size, &parentSize, nullptr);
     switch (key)
     {
-        case OS_KEY_DOWN: position.y -= s; break;
-        case OS_KEY_LEFT: position.x -= s; break;
-        case OS_KEY_RIGHT: position.x += s; break;
-        case OS_KEY_UP: position.y += s; break;
-        default: return;
+        case OS_KEY_DOWN:
+            position.y -= s;
+            break;
+        case OS_KEY_LEFT:
+            position.x -= s;
+            break;
+        case OS_KEY_RIGHT:
+            position.x += s;
+            break;
+        case OS_KEY_UP:
+            position.y += s;
+            break;
+        default:
+            return;
     }
     const uint32_t align = IPlaceAlign(client, position, size, parentSize);
     FrameSetRectAnchored(client, position, size, align);
@@ -185,8 +194,9 @@ void IPlacePlaced(IPlaceHandle* handle, const FrameMsgMoved& moved)
     const uint32_t hit = handle->hitCode;
     const float x = (hit == 4 || hit == 7 || hit == 11) ? moved.x + moved.width - size.x : moved.x;
     const float y = (hit == 4 || hit == 5 || hit == 8) ? moved.y : moved.y + moved.height - size.y;
-    FrameSetRectAnchored(client, {x, y}, size,
-                         IPlaceAlign(client, {x, y}, size, {moved.parentWidth, moved.parentHeight}));
+    FrameSetRectAnchored(
+        client, {x, y}, size,
+        IPlaceAlign(client, {x, y}, size, {moved.parentWidth, moved.parentHeight}));
     FrameClearContentLayers(handle->frameId, 0x1);
 }
 
@@ -208,7 +218,8 @@ uint32_t IPlaceHitTest(const FrameMsgHitTest& test)
 constexpr uint32_t STAT_CHILD_NAME = 0;
 constexpr uint32_t STAT_CHILD_VALUE = 1;
 constexpr uint32_t STAT_ITEM_STYLES = FRAME_STYLE_PARENT_LAYOUT | FRAME_STYLE_PASS_LAYOUT;
-constexpr uint32_t STAT_VALUE_PLACE = FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_X1 | FRAME_MARGIN_CENTER;
+constexpr uint32_t STAT_VALUE_PLACE =
+    FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_X1 | FRAME_MARGIN_CENTER;
 constexpr uint32_t STAT_NAME_PLACE = FRAME_MARGIN_CONSUME_X | FRAME_MARGIN_X0 | FRAME_MARGIN_CENTER;
 constexpr uint32_t STAT_STRING_NUMBER = 4;
 constexpr uint32_t STAT_STRING_NEGATIVE = 5;
@@ -240,15 +251,32 @@ Rect UiCtlPlaceHandleRect(uint32_t hitCode, const Rect& r)
     Vec2 c;
     switch (hitCode)
     {
-        case 4: c = {r.x0, r.y1}; break;
-        case 5: c = {r.x1, r.y1}; break;
-        case 6: c = {r.x1, r.y0}; break;
-        case 7: c = {r.x0, r.y0}; break;
-        case 8: c = {mx, r.y1}; break;
-        case 9: c = {r.x1, my}; break;
-        case 10: c = {mx, r.y0}; break;
-        case 11: c = {r.x0, my}; break;
-        default: return r;
+        case 4:
+            c = {r.x0, r.y1};
+            break;
+        case 5:
+            c = {r.x1, r.y1};
+            break;
+        case 6:
+            c = {r.x1, r.y0};
+            break;
+        case 7:
+            c = {r.x0, r.y0};
+            break;
+        case 8:
+            c = {mx, r.y1};
+            break;
+        case 9:
+            c = {r.x1, my};
+            break;
+        case 10:
+            c = {mx, r.y0};
+            break;
+        case 11:
+            c = {r.x0, my};
+            break;
+        default:
+            return r;
     }
     return {c.x - 4, c.y - 4, c.x + 4, c.y + 4};
 }
@@ -409,10 +437,9 @@ uintptr_t UiCtlStatFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             const int32_t number = (int32_t)(intptr_t)wparam;
             if (const unsigned value = FrameGetChild(id, STAT_CHILD_VALUE))
                 CtlTextSetCodedText(
-                    value, TextEncodeStringArgs(number >= 0 ? STAT_STRING_NUMBER
-                                                            : STAT_STRING_NEGATIVE,
-                                                TEXT_PARAM_NUMBER_FIRST,
-                                                (unsigned)std::abs((int64_t)number), 0));
+                    value, TextEncodeStringArgs(
+                               number >= 0 ? STAT_STRING_NUMBER : STAT_STRING_NEGATIVE,
+                               TEXT_PARAM_NUMBER_FIRST, (unsigned)std::abs((int64_t)number), 0));
             return 0;
         }
         default:
@@ -429,8 +456,8 @@ uintptr_t UiCtlStatValueFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uint
         {
             FrameClassCreateMsg* msg = (FrameClassCreateMsg*)wparam;
             msg->baseProc = CtlTextProc;
-            *msg->styles |= CTLTEXT_STYLE_SINGLE_LINE | CTLTEXT_STYLE_VCENTER |
-                            CTLTEXT_STYLE_CENTER;
+            *msg->styles |=
+                CTLTEXT_STYLE_SINGLE_LINE | CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_CENTER;
             return 0;
         }
         case FRAME_MSG_CREATE:
@@ -489,8 +516,7 @@ uintptr_t UiCtlPlusBtnFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
             *msg->styles |= UI_BTN_STYLE_FRAMED;
             msg->baseProc = UiCtlBtnFrameProc;
             msg->baseFlags = UI_BTN_CLASS_SMALL;
-            s_plusCaption.codedText =
-                TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"+", 0);
+            s_plusCaption.codedText = TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, u"+", 0);
             msg->baseCreateParam = (uintptr_t)&s_plusCaption;
             return 0;
         }

@@ -97,9 +97,9 @@ IFillSource IFileSource(uint32_t artId, const Vec2& art, float capLeft, float ca
                         const ConstDyeRecord* dye = nullptr)
 {
     char16_t name[UI_ART_NAME_CHARS];
-    HGrTexture texture = GrTextureCreateFromFile(
-        UiArtName(artId, name),
-        PROGRESS_TEXTURE_FLAGS | (dye ? GR_TEXTURE_ENABLE_MODIFICATION : 0));
+    HGrTexture texture = GrTextureCreateFromFile(UiArtName(artId, name),
+                                                 PROGRESS_TEXTURE_FLAGS |
+                                                     (dye ? GR_TEXTURE_ENABLE_MODIFICATION : 0));
     if (dye)
     {
         const HGrTexture instance = GrTextureCreateInstance(texture);
@@ -205,9 +205,8 @@ HGrModel IBarModel(const IFillSource& source, uint32_t value, uint32_t max, cons
     const Rect& t = source.uv;
     const float u1 = t.x0 + (t.x1 - t.x0) * (left / scale) / source.art.x;
     const float u2 = t.x1 - (t.x1 - t.x0) * (right / scale) / source.art.x;
-    const Rect rects[3] = {{x0, rect.y0, x1, rect.y1},
-                           {x1, rect.y0, x2, rect.y1},
-                           {x2, rect.y0, x3, rect.y1}};
+    const Rect rects[3] = {
+        {x0, rect.y0, x1, rect.y1}, {x1, rect.y0, x2, rect.y1}, {x2, rect.y0, x3, rect.y1}};
     const Rect uvs[3] = {{t.x0, t.y0, u1, t.y1}, {u1, t.y0, u2, t.y1}, {u2, t.y0, t.x1, t.y1}};
     return UiModelQuads(3, rects, uvs, source.material);
 }
@@ -312,7 +311,7 @@ struct IActionBar : IBar
 struct IFillBar : IBar
 {
     int32_t arrows = 0;
-    float fade[2] = {0, 0};             // border, fill
+    float fade[2] = {0, 0}; // border, fill
     uint32_t start[2] = {0xFFFFFFFF, 0xFFFFFFFF};
     uint32_t target[2] = {0xFFFFFFFF, 0xFFFFFFFF};
 };
@@ -337,14 +336,12 @@ struct IStatBar : IBar
     float widestText = 0;
 };
 
-template <typename T>
-T* IBarOf(const FrameMsgHdr& hdr)
+template <typename T> T* IBarOf(const FrameMsgHdr& hdr)
 {
     return hdr.param ? (T*)*hdr.param : nullptr;
 }
 
-template <typename T>
-void IBarCreate(const FrameMsgHdr& hdr)
+template <typename T> void IBarCreate(const FrameMsgHdr& hdr)
 {
     ASSERT_TEXT(!*hdr.param, "!*hdr.param");
     T* bar = new T;
@@ -352,8 +349,7 @@ void IBarCreate(const FrameMsgHdr& hdr)
     *hdr.param = (uintptr_t)bar;
 }
 
-template <typename T>
-void IBarDestroy(const FrameMsgHdr& hdr)
+template <typename T> void IBarDestroy(const FrameMsgHdr& hdr)
 {
     delete IBarOf<T>(hdr);
     *hdr.param = 0;
@@ -425,8 +421,7 @@ void IActionDraw(IActionBar* bar, const CtlProgressDraw& d)
         IFinishModels(models, vertical);
         IAddLayer(id, 5, models);
     }
-    if ((d.layers & PAINT_L6) && d.text &&
-        0.7f * FrameGetTextHeight(id) <= r.y1 - r.y0)
+    if ((d.layers & PAINT_L6) && d.text && 0.7f * FrameGetTextHeight(id) <= r.y1 - r.y0)
     {
         const float s = FrameGetScale();
         TArray<HGrModel>& models = bar->Layer(6);
@@ -449,8 +444,8 @@ void IActionDraw(IActionBar* bar, const CtlProgressDraw& d)
     {
         TArray<HGrModel>& models = bar->Layer(9);
         HGrModel model;
-        UiAddNineGrid(id, r, ART_ACTION_PULSE[bar->pulseMode], {64, 16}, UI_ART_OP,
-                      UI_ART_FLAGS, 9, 0, &model);
+        UiAddNineGrid(id, r, ART_ACTION_PULSE[bar->pulseMode], {64, 16}, UI_ART_OP, UI_ART_FLAGS, 9,
+                      0, &model);
         if (model)
             models.Add(model);
         IFinishModels(models, vertical);
@@ -766,8 +761,7 @@ void IStatSetSource(IStatBar* bar, uint32_t styles)
     IClearLayers(bar->frameId, PAINT_L4 | PAINT_L5);
 }
 
-void IStatFill(uint32_t source, uint32_t value, uint32_t max, const Rect& r,
-               TArray<HGrModel>* out)
+void IStatFill(uint32_t source, uint32_t value, uint32_t max, const Rect& r, TArray<HGrModel>* out)
 {
     if (source >= STAT_FILL_SOURCES)
         ITwoColorModels(value, max, r, out);
@@ -867,8 +861,8 @@ void IStatDraw(IStatBar* bar, uint32_t styles, const CtlProgressDraw& d)
     {
         TArray<HGrModel>& models = bar->Layer(9);
         HGrModel model;
-        UiAddNineGrid(id, IGrow(r, {-2, -2, 2, 2}), ART_STAT_OVERLAY[bar->options & 0x3],
-                      {16, 16}, UI_ART_OP, PROGRESS_ART_FLAGS, 9, 0, &model);
+        UiAddNineGrid(id, IGrow(r, {-2, -2, 2, 2}), ART_STAT_OVERLAY[bar->options & 0x3], {16, 16},
+                      UI_ART_OP, PROGRESS_ART_FLAGS, 9, 0, &model);
         if (model)
             models.Add(model);
         finish(models, 9, false);
@@ -926,8 +920,7 @@ bool IStatMsg(IStatBar* bar, const FrameMsgHdr& hdr, uintptr_t wparam)
             }
             return true;
         case UI_PROGRESS_MSG_STAT_SKIN:
-            ASSERT_TEXT(wparam <= UI_CTL_PROGRESS_STAT_SKINS,
-                        "skin <= UI_CTL_PROGRESS_STAT_SKINS");
+            ASSERT_TEXT(wparam <= UI_CTL_PROGRESS_STAT_SKINS, "skin <= UI_CTL_PROGRESS_STAT_SKINS");
             bar->skin = (uint32_t)wparam;
             IStatSetSource(bar, hdr.styles);
             return true;
@@ -938,8 +931,7 @@ bool IStatMsg(IStatBar* bar, const FrameMsgHdr& hdr, uintptr_t wparam)
             return true;
         case UI_PROGRESS_MSG_REBUILD:
             IClearLayers(id, ((wparam & 0x2) ? PAINT_L4 | PAINT_L5 : 0) |
-                                 ((wparam & 0x1) ? PAINT_L4 : 0) |
-                                 ((wparam & 0x4) ? PAINT_L8 : 0));
+                                 ((wparam & 0x1) ? PAINT_L4 : 0) | ((wparam & 0x4) ? PAINT_L8 : 0));
             return true;
         default:
             return false;
@@ -987,9 +979,8 @@ uintptr_t IProgressProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         case FRAME_MSG_MEASURE:
         {
             FrameMsgMeasure* msg = (FrameMsgMeasure*)wparam;
-            msg->result = {msg->availableWidth, skin.flash
-                                                    ? 3 * FrameGetScale()
-                                                    : FrameGetTextHeight(hdr.frameId) + 2};
+            msg->result = {msg->availableWidth,
+                           skin.flash ? 3 * FrameGetScale() : FrameGetTextHeight(hdr.frameId) + 2};
             return 0;
         }
         case FRAME_MSG_UPDATE_TICK:
@@ -1055,9 +1046,8 @@ uint32_t UiCtlProgressLerpColor(uint32_t oldColor, uint32_t newColor, float rema
     return color;
 }
 
-void UiCtlProgressDrawRateArrows(unsigned frameId, unsigned layer, const Rect& rect,
-                                 int32_t arrows, float arrowHeight, float textWidth,
-                                 TArray<HGrModel>* models)
+void UiCtlProgressDrawRateArrows(unsigned frameId, unsigned layer, const Rect& rect, int32_t arrows,
+                                 float arrowHeight, float textWidth, TArray<HGrModel>* models)
 {
     ASSERT_TEXT(layer < FRAME_CONTENT_LAYERS, "layer < FRAME_CONTENT_LAYERS");
     ASSERT_TEXT(arrows != 0, "arrows");
@@ -1106,8 +1096,7 @@ uintptr_t UiCtlProgressActionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uint
 uintptr_t UiCtlProgressFillProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     static const ISkin s_skin = {{2, 2, 2, 2}, false, false};
-    return IProgressProc<IFillBar>(hdr, wparam, lparam, s_skin, IFillDrawAny, IFillTick,
-                                   IFillMsg);
+    return IProgressProc<IFillBar>(hdr, wparam, lparam, s_skin, IFillDrawAny, IFillTick, IFillMsg);
 }
 
 uintptr_t UiCtlProgressFlashProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -28,35 +28,35 @@
 
 constexpr uint32_t UI_CTL_PROGRESS_ACTION_SKINS = 4; // skin 4: the two-colour bar
 constexpr uint32_t UI_CTL_PROGRESS_STAT_SKINS = 9;   // skin 9: no fill
-constexpr uint32_t UI_PROGRESS_COLOR_NONE = 8;        // team colour id of no team
+constexpr uint32_t UI_PROGRESS_COLOR_NONE = 8;       // team colour id of no team
 constexpr uint32_t UI_PROGRESS_FILL_NONE = 18;
 
 // Control messages (wparam unless said).
 enum : uint32_t
 {
-    UI_PROGRESS_MSG_REBUILD = 93,       // bits 0x3 the bar layers, 0x4 the text (action, stat: 0x4
-                                        // the text and arrows)
-    UI_PROGRESS_MSG_PULSE0 = 94,        // action: pulse with overlay 0
-    UI_PROGRESS_MSG_PULSE1 = 95,        // action: pulse with overlay 1
-    UI_PROGRESS_MSG_ACTION_SKIN = 96,   // action: skin 0-4
-    UI_PROGRESS_MSG_BORDER_COLOR = 94,  // fill: const uint32_t* ARGB
-    UI_PROGRESS_MSG_FILL_COLOR = 95,    // fill: const uint32_t* ARGB
-    UI_PROGRESS_MSG_ARROWS = 96,        // fill, stat: signed rate-arrow count
-    UI_PROGRESS_MSG_FLASH = 94,         // flash
-    UI_PROGRESS_MSG_FLASH_COLOR = 95,   // flash: ARGB
-    UI_PROGRESS_MSG_OPTION1 = 94,       // stat: overlay bit 0x1
-    UI_PROGRESS_MSG_SECOND_VALUE = 95,  // stat: second fill value (-1 none)
-    UI_PROGRESS_MSG_OPTION2 = 97,       // stat: overlay bit 0x2
-    UI_PROGRESS_MSG_STAT_SKIN = 98,     // stat: skin 0-9
-    UI_PROGRESS_MSG_TEAM_COLOR = 99,    // stat: team colour id 0-8
+    UI_PROGRESS_MSG_REBUILD = 93,      // bits 0x3 the bar layers, 0x4 the text (action, stat: 0x4
+                                       // the text and arrows)
+    UI_PROGRESS_MSG_PULSE0 = 94,       // action: pulse with overlay 0
+    UI_PROGRESS_MSG_PULSE1 = 95,       // action: pulse with overlay 1
+    UI_PROGRESS_MSG_ACTION_SKIN = 96,  // action: skin 0-4
+    UI_PROGRESS_MSG_BORDER_COLOR = 94, // fill: const uint32_t* ARGB
+    UI_PROGRESS_MSG_FILL_COLOR = 95,   // fill: const uint32_t* ARGB
+    UI_PROGRESS_MSG_ARROWS = 96,       // fill, stat: signed rate-arrow count
+    UI_PROGRESS_MSG_FLASH = 94,        // flash
+    UI_PROGRESS_MSG_FLASH_COLOR = 95,  // flash: ARGB
+    UI_PROGRESS_MSG_OPTION1 = 94,      // stat: overlay bit 0x1
+    UI_PROGRESS_MSG_SECOND_VALUE = 95, // stat: second fill value (-1 none)
+    UI_PROGRESS_MSG_OPTION2 = 97,      // stat: overlay bit 0x2
+    UI_PROGRESS_MSG_STAT_SKIN = 98,    // stat: skin 0-9
+    UI_PROGRESS_MSG_TEAM_COLOR = 99,   // stat: team colour id 0-8
 };
 
 // Stat bar styles.
-constexpr uint32_t UI_STAT_STYLE_TEXT_ALWAYS = 0x8000;  // text drawn unclipped, even vertically
-constexpr uint32_t UI_STAT_STYLE_FRAMED = 0x10000;      // the wide border, no margins
-constexpr uint32_t UI_STAT_STYLE_FAINT = 0x20000;       // no cross-fade, every model alpha 60
-constexpr uint32_t UI_STAT_STYLE_OPEN_X1 = 0x40000;     // with FRAMED: the border open at x1
-constexpr uint32_t UI_STAT_STYLE_OPEN_X0 = 0x80000;     // with FRAMED: the border open at x0
+constexpr uint32_t UI_STAT_STYLE_TEXT_ALWAYS = 0x8000; // text drawn unclipped, even vertically
+constexpr uint32_t UI_STAT_STYLE_FRAMED = 0x10000;     // the wide border, no margins
+constexpr uint32_t UI_STAT_STYLE_FAINT = 0x20000;      // no cross-fade, every model alpha 60
+constexpr uint32_t UI_STAT_STYLE_OPEN_X1 = 0x40000;    // with FRAMED: the border open at x1
+constexpr uint32_t UI_STAT_STYLE_OPEN_X0 = 0x80000;    // with FRAMED: the border open at x0
 
 uintptr_t UiCtlProgressActionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlProgressFillProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -71,6 +71,5 @@ uint32_t UiCtlProgressLerpColor(uint32_t oldColor, uint32_t newColor, float rema
 // |arrows| rate arrows beside a centred text of the given width: at the x1 end for a positive
 // count, the x0 end for a negative one, none outside the rect; each `arrowHeight` high in the
 // art's aspect. The models are appended to the array when one is given.
-void UiCtlProgressDrawRateArrows(unsigned frameId, unsigned layer, const Rect& rect,
-                                 int32_t arrows, float arrowHeight, float textWidth,
-                                 TArray<HGrModel>* models);
+void UiCtlProgressDrawRateArrows(unsigned frameId, unsigned layer, const Rect& rect, int32_t arrows,
+                                 float arrowHeight, float textWidth, TArray<HGrModel>* models);

@@ -81,8 +81,8 @@ uintptr_t UiCtlPageFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             if (lparam)
                 *(CtlPageMetrics*)lparam =
                     wparam ? CtlPageMetrics{}
-                           : CtlPageMetrics{UiCtlPageBodyFrameProc, UiCtlPageTabFrameProc, 8, 0,
-                                            -2, 26, 0};
+                           : CtlPageMetrics{
+                                 UiCtlPageBodyFrameProc, UiCtlPageTabFrameProc, 8, 0, -2, 26, 0};
             return 0;
         default:
             break;
@@ -109,8 +109,7 @@ uintptr_t UiCtlPageTabFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
                 return 0;
             break;
         case FRAME_MSG_GET_INSETS:
-            *(Rect*)lparam =
-                CtlGetMsg86(hdr.frameId) ? Rect{16, 4, 16, 12} : Rect{16, 2, 16, 14};
+            *(Rect*)lparam = CtlGetMsg86(hdr.frameId) ? Rect{16, 4, 16, 12} : Rect{16, 2, 16, 14};
             return 0;
         case CTLBTN_MSG_DRAW_CAPTION:
             UiDrawTextMsg(hdr.frameId, *(const FrameTextMsg*)wparam, 0x40,

@@ -136,9 +136,8 @@ uintptr_t UiCtlPanelFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
             if (paint.layers & row.layerFlag)
-                UiAddNineGrid(hdr.frameId, paint.outer, row.art, {32, 32}, row.texOp,
-                              UI_ART_FLAGS, row.layer,
-                              (hdr.flags & UI_PANEL_FAINT) ? 0x80FFFFFF : 0);
+                UiAddNineGrid(hdr.frameId, paint.outer, row.art, {32, 32}, row.texOp, UI_ART_FLAGS,
+                              row.layer, (hdr.flags & UI_PANEL_FAINT) ? 0x80FFFFFF : 0);
             break;
         }
         case FRAME_MSG_GET_INSETS:

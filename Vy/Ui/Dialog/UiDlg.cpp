@@ -81,7 +81,8 @@ void IApplyCloseKeys(const FrameMsgHdr& hdr)
 {
     const uint32_t flags = IDlgFlags(hdr);
     UiCtlDlgUpdateCloseKeysFor(hdr.frameId, (flags & UI_DLG_CLOSE) != 0,
-                               !(flags & UI_DLG_NO_CLOSE_KEYS) && !UiCtlDlgIsCollapsed(hdr.frameId));
+                               !(flags & UI_DLG_NO_CLOSE_KEYS) &&
+                                   !UiCtlDlgIsCollapsed(hdr.frameId));
 }
 
 void IBroadcastActivated(unsigned frameId)
@@ -151,8 +152,7 @@ void IPaint(const FrameMsgHdr& hdr, const FrameMsgContent& paint)
         const Rect band = {r.x0, r.y1 - 32, r.x1, r.y1};
         const Rect body = {r.x0, r.y0, r.x1, r.y1 - 32};
         if ((paint.layers & 0x1) && filled)
-            UiAddSolidQuad(id, {body.x0 + 10, body.y0 + 14, body.x1 - 10, body.y1 - 10}, color,
-                           0);
+            UiAddSolidQuad(id, {body.x0 + 10, body.y0 + 14, body.x1 - 10, body.y1 - 10}, color, 0);
         if (paint.layers & 0x2)
         {
             UiAddNineGrid(id, band, ART_DLG_TITLE_BAND, {128, 32}, UI_ART_OP, UI_ART_FLAGS, 1);
@@ -196,8 +196,8 @@ void IPaint(const FrameMsgHdr& hdr, const FrameMsgContent& paint)
                          paint.clickElement != FRAME_ELEMENT_TOGGLE;
         const unsigned image = collapsed ? (lit ? DLG_IMAGE_EXPAND_HOVER : DLG_IMAGE_EXPAND)
                                          : (lit ? DLG_IMAGE_COLLAPSE_HOVER : DLG_IMAGE_COLLAPSE);
-        UiAddImage(id, {c.x1 + k.b - 16, c.y1 + k.c - 16, c.x1 + k.b, c.y1 + k.c}, s_imgList,
-                   image, 2);
+        UiAddImage(id, {c.x1 + k.b - 16, c.y1 + k.c - 16, c.x1 + k.b, c.y1 + k.c}, s_imgList, image,
+                   2);
     }
 }
 
