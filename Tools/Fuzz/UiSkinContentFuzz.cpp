@@ -8,6 +8,7 @@
 // bounds, assert, leak or hang. Run with FUZZ_UISKIN_SEEDS=<dir> it writes seed inputs there
 // instead: the content writer's form file with each art file of up to 64 KiB.
 #include "Vy/Pref/Pref.h"
+#include "Tools/Fuzz/FuzzDevice.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
@@ -47,55 +48,6 @@ constexpr size_t HEADER = 3;
 // Presents that let the texture loader read and decode the art (it looks at a pending file at
 // most every tenth frame).
 constexpr unsigned LOAD_FRAMES = 24;
-
-uint32_t IU32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-uint64_t IU64(const uint8_t* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-
-// A back end that takes every command and draws nothing: painting needs a device to exist.
-unsigned IBackEnd(uint32_t, uint32_t bytes, const void* records)
-{
-    const uint8_t* p = (const uint8_t*)records;
-    const uint8_t* end = p + bytes;
-    unsigned result = DDI_RESULT_OK;
-    while (p + 8 <= end)
-    {
-        const uint32_t size = IU32(p), type = IU32(p + 4);
-        result = DDI_RESULT_OK;
-        switch (type)
-        {
-            case DDI_CMD_GET_WINDOW:
-                *(uintptr_t*)(uintptr_t)IU64(p + 8) = 0;
-                break;
-            case DDI_CMD_ADAPTER_IDENTIFIER:
-                if (char16_t* name = (char16_t*)(uintptr_t)IU64(p + 16); name && IU32(p + 12))
-                    name[0] = 0;
-                if (uint32_t* flags = (uint32_t*)(uintptr_t)IU64(p + 24))
-                    *flags = 0;
-                break;
-            case DDI_CMD_DISPLAY_MODE:
-                result = DDI_RESULT_BAD_MODE;
-                break;
-            default:
-                break;
-        }
-        const uint32_t advance = type == DDI_CMD_DRAW_BATCH ? IU32(p + 12) : size;
-        if (!advance)
-            break;
-        p += advance;
-    }
-    return result;
-}
 
 std::string IFolder()
 {
@@ -162,9 +114,10 @@ void ISetup()
     TextSetLanguageFiles(0, 1, names);
     bool done = false;
     TextDecode(TextEncodeString(0), OnText, &done);
-    for (unsigned wait = 0; !done; ++wait)
+    unsigned waits = 0;
+    while (!done)
     {
-        if (wait > 50000)
+        if (++waits > 50000)
             abort();
         TextUpdate(16);
         usleep(100);
@@ -176,7 +129,7 @@ void ISetup()
         abort();
     ISetDefaultArchive(s_archive);
 
-    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, IBackEnd);
+    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, FuzzAcceptAllBackEnd);
     s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
     if (!s_device)
         abort();

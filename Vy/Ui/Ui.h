@@ -53,6 +53,10 @@ uintptr_t UiArtToggleFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
 // The framed panel: its art over the frame with layer flag 0x1, margins {8, 14, 16, 10}.
 uintptr_t UiArtPanelFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// A hit test of a 16 x 16 box whose top-right corner lies `right` units left of and `top` units
+// below the frame's top-right corner: the test's result becomes the code when its point lies in
+// the box (the box's left and lower edges included). True on a hit.
+bool UiHitTestBox(FrameMsgHitTest* test, float right, float top, uint32_t code);
 // The header strip: 256 x 64 art over {0, 0, width, 64}.
 void UiArtAddHeader(unsigned frameId, float width, unsigned layer);
 // The loading screen's strip along the frame's lowest 128 units: a left cap, a stretched middle

@@ -54,6 +54,16 @@ float ISnap(float v, float scale)
 
 } // namespace
 
+bool UiHitTestBox(FrameMsgHitTest* test, float right, float top, uint32_t code)
+{
+    const float x = test->point.x, y = test->point.y;
+    const float x1 = test->size.x - right, y1 = test->size.y - top;
+    if (x < x1 - 16 || x >= x1 || y < y1 - 16 || y >= y1)
+        return false;
+    test->result = code;
+    return true;
+}
+
 int UiArtDrawHighlight(unsigned frameId, const Rect& rect, unsigned layer, bool selected,
                        bool highlighted, HGrModel* model)
 {

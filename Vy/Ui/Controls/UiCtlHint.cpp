@@ -222,13 +222,7 @@ uintptr_t UiCtlHintFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             return 0;
         case FRAME_MSG_HIT_TEST:
             if (closeBox)
-            {
-                FrameMsgHitTest* test = (FrameMsgHitTest*)wparam;
-                const float x = test->point.x, y = test->point.y;
-                const float w = test->size.x, h = test->size.y;
-                if (x >= w - 18 && x < w - 2 && y >= h - 26 && y < h - 10)
-                    test->result = FRAME_ELEMENT_CLOSE;
-            }
+                UiHitTestBox((FrameMsgHitTest*)wparam, 2, 10, FRAME_ELEMENT_CLOSE);
             return 0;
         case FRAME_MSG_NONCLIENT:
             if (((const FrameNonclientMsg*)wparam)->changed & 0x4)

@@ -99,13 +99,7 @@ uintptr_t UiCtlTipFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
             return 0;
         case FRAME_MSG_HIT_TEST:
             if (ITipHasClose(hdr))
-            {
-                FrameMsgHitTest* test = (FrameMsgHitTest*)wparam;
-                const float x = test->point.x, y = test->point.y;
-                const float w = test->size.x, h = test->size.y;
-                if (x >= w - 20 && x < w - 4 && y >= h - 20 && y < h - 4)
-                    test->result = FRAME_ELEMENT_CLOSE;
-            }
+                UiHitTestBox((FrameMsgHitTest*)wparam, 4, 4, FRAME_ELEMENT_CLOSE);
             return 0;
         case FRAME_MSG_NONCLIENT:
             if (((const FrameNonclientMsg*)wparam)->changed & 0x4)
