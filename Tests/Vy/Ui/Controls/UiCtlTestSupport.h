@@ -101,8 +101,10 @@ protected:
     void SetUp() override
     {
         CtlInputFixture::SetUp();
-        // The preferences keep their save times on the live context's clock.
+        // The preferences keep their save times on the live context's clock; they are reset
+        // before any frame asks for one.
         evtest::IRunInContext([] { PrefResetForTests(); });
+        Step();
         s_drawn.clear();
         s_inPrepare = nullptr;
         UiDrawSetHookForTests(IDrawHook);

@@ -27,7 +27,6 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        Step(); // the preferences are reset
         s_activated.clear();
     }
 
