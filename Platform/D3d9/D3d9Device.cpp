@@ -348,6 +348,12 @@ HRESULT CD3dDevice::Reset(D3DPRESENT_PARAMETERS* params)
         return ID3dMisuse("Reset: no parameters");
     if (m_inScene)
         return ID3dMisuse("Reset inside BeginScene/EndScene");
+    unsigned* notResettable = ID3dLostTests();
+    if (Lost() && *notResettable)
+    {
+        --*notResettable;
+        return D3DERR_DEVICELOST;
+    }
     unsigned alive = 0;
     const char* first = nullptr;
     for (CD3dObject* object : ID3dLiveOf(this))

@@ -98,7 +98,8 @@ enum D3d9Call : unsigned
 // Direct3DCreate9 answers null while set.
 void D3d9LayerSetAbsent(bool absent);
 // Every device is lost: Present answers D3DERR_DEVICELOST and TestCooperativeLevel
-// D3DERR_DEVICENOTRESET (D3DERR_DEVICELOST for the first `lostTests` calls) until a Reset.
+// D3DERR_DEVICENOTRESET until a Reset. The device is not yet resettable for the first `lostTests`
+// calls of TestCooperativeLevel and Reset together: those answer D3DERR_DEVICELOST.
 void D3d9LayerLoseDevices(unsigned lostTests = 0);
 // Depth formats that device creation, reset and the format checks refuse (D3DERR_NOTAVAILABLE);
 // 0 refuses none.
