@@ -80,6 +80,13 @@ HRESULT CD3dDevice::Create(const D3DPRESENT_PARAMETERS& params)
     glGenFramebuffers(1, &m_blitFbo);
     glGenBuffers(1, &m_upBuffer);
     glGenBuffers(1, &m_block);
+    // What a stage without a texture samples: opaque white, so that untextured geometry shows its
+    // vertex colour through the default stage states.
+    glGenTextures(1, &m_white);
+    glBindTexture(GL_TEXTURE_2D, m_white);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glGenSamplers(D3D_MAX_SAMPLERS, m_samplers);
     for (uint32_t unit = 0; unit < D3D_MAX_SAMPLERS; ++unit)
     {
@@ -252,6 +259,7 @@ void CD3dDevice::Free()
         glDeleteSamplers(D3D_MAX_SAMPLERS, m_samplers);
         glDeleteBuffers(1, &m_upBuffer);
         glDeleteBuffers(1, &m_block);
+        glDeleteTextures(1, &m_white);
         glDeleteFramebuffers(1, &m_drawFbo);
         glDeleteFramebuffers(1, &m_readFbo);
         glDeleteFramebuffers(1, &m_blitFbo);

@@ -1240,7 +1240,7 @@ HRESULT CD3dDevice::Draw(const char* call, uint32_t type, uint32_t primitives, c
         CD3dTextureBase* t = m_textures[unit];
         if (t)
             t->Flush();
-        const GLuint name = t ? t->m_name : 0;
+        const GLuint name = t ? t->m_name : m_white;
         const GLenum target = t ? t->Target() : GL_TEXTURE_2D;
         if (m_boundTextures[unit] == name && m_boundTargets[unit] == target)
             continue;

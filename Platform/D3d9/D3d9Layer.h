@@ -91,7 +91,8 @@ enum D3d9Call : unsigned
     D3D9_CALL_CREATE_PIXEL_SHADER,
     D3D9_CALL_CREATE_VERTEX_DECLARATION,
     D3D9_CALL_DRAW,
-    D3D9_CALL_OTHER, // every other device call
+    D3D9_CALL_SET_LOD, // of textures; counted, never failed
+    D3D9_CALL_OTHER,   // every other device call
     D3D9_CALL_COUNT
 };
 

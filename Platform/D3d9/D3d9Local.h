@@ -501,7 +501,7 @@ public:
     EGLContext m_context = EGL_NO_CONTEXT;
     EGLSurface m_surface = EGL_NO_SURFACE;
     uintptr_t m_window = 0;
-    GLuint m_vao = 0, m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0, m_upBuffer = 0, m_block = 0;
+    GLuint m_vao = 0, m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0, m_upBuffer = 0, m_block = 0, m_white = 0;
     GLuint m_samplers[D3D_MAX_SAMPLERS] = {};
     GLuint m_ffVertex = 0;           // the vertex shader of pre-transformed vertices
     CD3dSurface* m_backBuffer = nullptr;

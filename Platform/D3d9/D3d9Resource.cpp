@@ -287,6 +287,8 @@ static HRESULT ILevelDesc(CD3dTextureBase* t, uint32_t level, D3DSURFACE_DESC* d
 
 static uint32_t ISetLod(CD3dTextureBase* t, uint32_t lod)
 {
+    HRESULT unused;
+    (void)ID3dCall(D3D9_CALL_SET_LOD, &unused); // counted; a failure asked for has no effect
     const uint32_t old = t->m_lod;
     if (t->m_pool != D3DPOOL_MANAGED)
         return 0;

@@ -143,6 +143,11 @@ Dx9BackEndState& IDx9State()
 
 const DdiCallbacks& IDx9Callbacks() { return IDx9State().dispatcher.Callbacks(); }
 
+Dx9DeviceContext* IDx9Context(uint32_t deviceIndex)
+{
+    return static_cast<Dx9DeviceContext*>(IDx9State().dispatcher.Context(deviceIndex));
+}
+
 bool IDx9Metric(const Dx9DeviceContext* context, uint32_t metric, uint32_t* value)
 {
     const DdiCallbacks& callbacks = IDx9Callbacks();

@@ -184,10 +184,11 @@ void IExamine(IDirect3D9* d3d, uint32_t ordinal, uint32_t type)
         if (!some && !D3dFailed(d3d->CheckDeviceMultiSampleType(ordinal, type, D3DFMT_X8R8G8B8, 0,
                                                                  D3DMULTISAMPLE_NONMASKABLE, &q)))
         {
-            // A level is offered only when its quality from the table lies below the levels.
+            // A level is offered only when its quality from the table lies below the levels;
+            // other vendors than NVIDIA are never offered level 2.
             a.nonMaskable = 1;
             flags |= 0x400;
-            for (uint32_t level = 2; level <= 3; ++level)
+            for (uint32_t level = a.qualityTable == s_nvidiaQualities ? 2 : 3; level <= 3; ++level)
                 if (a.qualityTable[level] < q)
                     flags |= 0x400u << (level - 1);
         }

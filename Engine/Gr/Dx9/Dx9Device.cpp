@@ -261,7 +261,10 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
             unsigned count = 0;
             if (context->adapter.deviceType == D3DDEVTYPE_HAL)
             {
-                attempts[count++] = behavior | D3DCREATE_PUREDEVICE;
+                // A pure device needs hardware vertex processing: with software processing the
+                // attempt is a wrong call, so it is left out.
+                if (!context->softwareVertexProcessing)
+                    attempts[count++] = behavior | D3DCREATE_PUREDEVICE;
                 attempts[count++] = behavior;
             }
             attempts[count++] = D3DCREATE_SOFTWARE_VERTEXPROCESSING;

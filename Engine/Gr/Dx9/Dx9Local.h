@@ -266,6 +266,8 @@ struct Dx9DeviceContext : DdiContext
 };
 
 const DdiCallbacks& IDx9Callbacks();
+// The context of an open device (window events and tests reach it so); null when none.
+Dx9DeviceContext* IDx9Context(uint32_t deviceIndex);
 bool IDx9Metric(const Dx9DeviceContext* context, uint32_t metric, uint32_t* value);
 uint32_t IDx9MetricOr(const Dx9DeviceContext* context, uint32_t metric, uint32_t fallback);
 void IDx9SetMetric(const Dx9DeviceContext* context, uint32_t mode, uint32_t metric, uint32_t value, int raise);

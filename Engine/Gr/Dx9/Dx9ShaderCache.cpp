@@ -198,10 +198,7 @@ IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache, con
             else if (((request >> 6) & 3) != 2)
                 request = (request & ~0x7Fu) | 0x80;
             else
-            {
-                entry->constMap.SetCount(0);
-                break;
-            }
+                break; // a null shader with the map of the last attempt
         }
     }
     else

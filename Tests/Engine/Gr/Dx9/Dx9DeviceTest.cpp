@@ -4,11 +4,13 @@
 #include "Tests/Engine/Gr/Dx9/Dx9Fixture.h"
 
 #include "Base/Os/OsInput.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
 #include "Tests/Engine/Gr/Gles3/GlesSceneBuffer.h"
 #include "Tests/Support/Gles/GlesScenes.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -25,6 +27,29 @@ std::vector<uint32_t> INotices()
         if (msg.type == OS_MSG_APP0 || msg.type == OS_MSG_APP1)
             notices.push_back(msg.type);
     return notices;
+}
+
+// The lines logged since the queue was made, as narrow text.
+std::vector<std::string> ILogLines(LogQueue* log)
+{
+    std::vector<std::string> lines;
+    int severity = 0;
+    while (const char16_t* text = LogQueueRead(log, &severity))
+    {
+        std::string line;
+        for (; *text; ++text)
+            line += (char)*text;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool IHasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -93,6 +118,9 @@ TEST_F(Dx9DeviceLifeTest, FailedCreationKeepsNoDeviceUntilALaterApplyCreatesIt)
     EXPECT_EQ(Open(), 1u);
     EXPECT_EQ(D3d9LayerCallCount(D3D9_CALL_CREATE_DEVICE), 6u);
     EXPECT_EQ(D3d9LayerLiveObjects(), 0u);
+    // Without a device the back-buffer size is not written back as 0 x 0.
+    uint32_t width = 0;
+    EXPECT_FALSE(GlesFakeMetricSet(GR_METRIC_WIDTH, &width) && width == 0);
     // Pure device and hardware processing refused: the software behaviour with D24S8 is taken.
     D3d9LayerFailNext(D3D9_CALL_CREATE_DEVICE, E_FAIL, 2);
     EXPECT_EQ(Apply(), DDI_OK);
@@ -176,4 +204,28 @@ TEST_F(Dx9DeviceLifeTest, ARenderTargetBeyondVideoMemoryIsRefusedAndTheBackBuffe
     target->depthTextureId = DDI_INVALID_ID;
     EXPECT_EQ(Run(w), DDI_OK);
     ExpectScenesDrawn("after the refusal");
+}
+
+TEST_F(Dx9DeviceLifeTest, AnAntiAliasingLevelTheAdapterLacksCreatesWithoutMultisampling)
+{
+    D3d9LayerAdapter adapter;
+    D3d9LayerDefaultAdapter(&adapter);
+    adapter.multiSampleMask = 1u << 2; // two samples: level 1 only
+    D3d9LayerSetAdapters(&adapter, 1);
+    for (uint32_t level : {2u, 7u})
+    {
+        LogQueue* log = LogQueueCreate(0);
+        GlesFakeSetMetric(GR_METRIC_MULTISAMPLE, level);
+        ASSERT_EQ(Open(), DDI_OK) << level;
+        EXPECT_TRUE(IHasLine(ILogLines(log), "Direct3D 9: anti-aliasing level " + std::to_string(level) +
+                                                 " is not offered by the adapter; none used"));
+        LogQueueDestroy(log);
+        ExpectScenesDrawn("without multisampling");
+        Close();
+    }
+    LogQueue* log = LogQueueCreate(0);
+    GlesFakeSetMetric(GR_METRIC_MULTISAMPLE, 1);
+    EXPECT_EQ(Open(), DDI_OK);
+    EXPECT_FALSE(IHasLine(ILogLines(log), "Direct3D 9: anti-aliasing level 1 is not offered by the adapter; none used"));
+    LogQueueDestroy(log);
 }

@@ -28,6 +28,7 @@ bool s_haveQuality = false;
 uint32_t s_quality = 0;
 std::map<uint32_t, uint32_t> s_counters;
 std::map<uint32_t, uint32_t> s_setMetrics;
+std::map<uint32_t, uint32_t> s_extraMetrics;
 std::vector<GlesPixels>* s_frames = nullptr;
 std::vector<std::pair<uint32_t, uint32_t>> s_offered;
 
@@ -247,7 +248,13 @@ int IFakeGetMetric(uint32_t, uint32_t metric, uint32_t* value)
         *value = s_quality;
         return s_haveQuality ? 1 : 0;
     default:
-        return 0;
+    {
+        const auto found = s_extraMetrics.find(metric);
+        if (found == s_extraMetrics.end())
+            return 0;
+        *value = found->second;
+        return 1;
+    }
     }
 }
 
@@ -337,6 +344,8 @@ std::vector<float>& GlesFakeDeviceConstants() { return s_deviceConstants; }
 const DdiCallbacks& GlesFakeCallbacks() { return IFakeCallbacksTable(); }
 uint32_t GlesFakeCounter(uint32_t counter) { return s_counters[counter]; }
 
+void GlesFakeSetMetric(uint32_t metric, uint32_t value) { s_extraMetrics[metric] = value; }
+
 bool GlesFakeMetricSet(uint32_t metric, uint32_t* value)
 {
     const auto found = s_setMetrics.find(metric);
@@ -420,6 +429,7 @@ void GlesFakeCoreReset()
     s_haveQuality = false;
     s_counters.clear();
     s_setMetrics.clear();
+    s_extraMetrics.clear();
     s_frames = nullptr;
     GlesDeviceTest::SetSize(GlesDeviceTest::kWidth, GlesDeviceTest::kHeight);
 }

@@ -95,6 +95,9 @@ std::vector<float>& GlesFakeDeviceConstants();
 void GlesFakeSetShaderQuality(uint32_t quality);
 // The performance counters the back end added to, by counter.
 uint32_t GlesFakeCounter(uint32_t counter);
+// Answers a metric the fake core otherwise does not know (width, height and the material level
+// have their own setters).
+void GlesFakeSetMetric(uint32_t metric, uint32_t value);
 // The last value the back end set for a metric of the mode (any mode); false when never set.
 bool GlesFakeMetricSet(uint32_t metric, uint32_t* value);
 // The callback table of the fake core.
