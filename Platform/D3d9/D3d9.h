@@ -21,7 +21,8 @@
 // interface allows (a format the adapter lacks, a shader it cannot run) is not misuse.
 //
 // Threads: a device and its objects are used from the thread that created the device; nothing is
-// locked. Reference counts follow the interface: every call that hands out an object adds a
+// locked. Between BeginScene and EndScene no other code may make another GL context current on
+// that thread: the device checks its context once per scene. Reference counts follow the interface: every call that hands out an object adds a
 // reference, binding an object to the device holds one until it is unbound.
 #pragma once
 

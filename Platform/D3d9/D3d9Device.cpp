@@ -35,10 +35,20 @@ CD3dDevice::CD3dDevice(CD3d9* d3d, uint32_t adapter, uint32_t behavior)
     m_lostSerial = ID3dLostSerial();
 }
 
+namespace
+{
+// The device whose context the layer last found or made current on this thread, while its scene
+// lasts: its draws need not ask EGL again (a question that costs a system call).
+thread_local const CD3dDevice* t_sceneCurrent = nullptr;
+} // namespace
+
 void CD3dDevice::MakeCurrent()
 {
+    if (m_inScene && t_sceneCurrent == this)
+        return;
     if (m_context != EGL_NO_CONTEXT && eglGetCurrentContext() != m_context)
         eglMakeCurrent(m_display, m_surface, m_surface, m_context);
+    t_sceneCurrent = m_inScene ? this : nullptr;
 }
 
 HRESULT CD3dDevice::Create(const D3DPRESENT_PARAMETERS& params)
@@ -59,6 +69,7 @@ HRESULT CD3dDevice::Create(const D3DPRESENT_PARAMETERS& params)
     const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
     m_context = eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, contextAttribs);
     m_window = seam->usesWindow ? params.hDeviceWindow : 0;
+    t_sceneCurrent = nullptr; // another context becomes current
     if (m_context != EGL_NO_CONTEXT)
         m_surface = seam->createSurface(m_display, m_config, m_window, (int)std::max(params.BackBufferWidth, 1u),
                                         (int)std::max(params.BackBufferHeight, 1u));
@@ -267,6 +278,7 @@ void CD3dDevice::Free()
     }
     if (m_display != EGL_NO_DISPLAY)
     {
+        t_sceneCurrent = nullptr;
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (m_surface != EGL_NO_SURFACE)
             eglDestroySurface(m_display, m_surface);
@@ -536,6 +548,9 @@ HRESULT CD3dDevice::BeginScene()
     if (m_inScene)
         return ID3dMisuse("BeginScene inside BeginScene/EndScene");
     m_inScene = true;
+    // The context is checked once for the scene: no one else draws on this thread inside it.
+    t_sceneCurrent = nullptr;
+    MakeCurrent();
     return D3D_OK;
 }
 
@@ -548,6 +563,8 @@ HRESULT CD3dDevice::EndScene()
     if (!m_inScene)
         return ID3dMisuse("EndScene without BeginScene");
     m_inScene = false;
+    if (t_sceneCurrent == this)
+        t_sceneCurrent = nullptr;
     if (!Lost())
     {
         MakeCurrent();

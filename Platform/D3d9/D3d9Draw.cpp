@@ -672,7 +672,7 @@ HRESULT CD3dDevice::SetVertexShaderConstantF(uint32_t start, const float* values
     if (ID3dCall(D3D9_CALL_SET_VERTEX_SHADER_CONSTANT, &failure))
         return failure;
     if (!values || (uint64_t)start + count > D3D_MAX_VS_CONSTANTS)
-        return ID3dMisuse("SetVertexShaderConstantF: registers %u to %u of %u", start, start + count,
+        return ID3dMisuse("SetVertexShaderConstantF: registers %u to %u of %u", start, start + count - 1,
                           D3D_MAX_VS_CONSTANTS);
     memcpy(m_vsConst[start], values, (size_t)count * 16);
     ++m_constSerial;
@@ -688,7 +688,7 @@ HRESULT CD3dDevice::SetPixelShaderConstantF(uint32_t start, const float* values,
     if (ID3dCall(D3D9_CALL_SET_PIXEL_SHADER_CONSTANT, &failure))
         return failure;
     if (!values || (uint64_t)start + count > D3D_MAX_PS_CONSTANTS)
-        return ID3dMisuse("SetPixelShaderConstantF: registers %u to %u of %u", start, start + count,
+        return ID3dMisuse("SetPixelShaderConstantF: registers %u to %u of %u", start, start + count - 1,
                           D3D_MAX_PS_CONSTANTS);
     memcpy(m_psConst[start], values, (size_t)count * 16);
     ++m_constSerial;

@@ -18,15 +18,6 @@ namespace
 uint8_t s_cursorAlpha[32 * 32];
 uint8_t s_cursorColor[32 * 32 * 4];
 
-// The surface's size as its description gives it.
-void ISurfaceSize(IDirect3DSurface9* surface, uint32_t* width, uint32_t* height)
-{
-    D3DSURFACE_DESC desc = {};
-    surface->GetDesc(&desc);
-    *width = desc.Width;
-    *height = desc.Height;
-}
-
 } // namespace
 
 unsigned IDx9DeviceClear(Dx9DeviceContext* context, const DdiCmdClear& cmd)

@@ -16,6 +16,7 @@
 #include "Engine/Gr/Ddi/DdiTexture.h"
 #include "Engine/Gr/Dx9/Dx9.h"
 #include "Engine/Gr/Dx9/Dx9ShaderCache.h"
+#include "Engine/Gr/GrId.h"
 #include "Platform/D3d9/D3d9.h"
 
 class Win32Window;

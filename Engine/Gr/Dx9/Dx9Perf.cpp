@@ -406,14 +406,14 @@ void IDx9PerfDraw(Dx9DeviceContext* context)
     IDxTextureUnbindAll(context);
     if (D3dFailed(device->BeginScene()))
         return;
-    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    device->SetFVF((uint32_t)D3DFVF_XYZRHW | (uint32_t)D3DFVF_DIFFUSE);
     if (graph->grid.Count())
         device->DrawPrimitiveUP(D3DPT_LINELIST, graph->grid.Count() / 2, graph->grid.Ptr(), sizeof(Dx9PerfVertex));
     if (graph->columns > 1)
         for (uint32_t series = 0; series < graph->seriesCount; ++series)
             device->DrawPrimitiveUP(D3DPT_LINESTRIP, graph->columns - 1, &graph->lines[series * graph->columns],
                                     sizeof(Dx9PerfVertex));
-    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device->SetFVF((uint32_t)D3DFVF_XYZRHW | (uint32_t)D3DFVF_DIFFUSE | (uint32_t)D3DFVF_TEX1);
     IDrawQuads(device, graph->labelTexture, graph->labelQuads);
     IDrawQuads(device, graph->titleTexture, graph->titleQuads);
     IDrawQuads(device, graph->seriesTexture, graph->nameQuads);
