@@ -16,6 +16,7 @@
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrMatrix.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Base/Rtl/Log.h"
 #include "Platform/D3d9/D3d9Layer.h"
 #include "Tests/Support/Gr/DdiWriter.h"
 
@@ -328,6 +329,9 @@ private:
     size_t m_at = 0;
 };
 
+LogQueue* s_log;
+bool s_depthless; // the stream set a render target without depth
+bool s_onTexture;  // the stream set a texture as the target
 uint32_t s_pixels[64 * 48];
 volatile uint32_t s_sink;
 uint32_t s_answer[8];
@@ -356,10 +360,11 @@ void IDrawBatch(CDdiWriter* w, CInput* in)
 {
     w->BeginBatch();
     w->Patch(8, in->Word()); // the ambient colour
+    // The core ends every batch with a draw record.
     const unsigned records = 1 + in->Below(12);
     for (unsigned r = 0; r < records; ++r)
     {
-        switch (in->Below(4))
+        switch (r + 1 == records ? 3 : in->Below(4))
         {
         case 0:
         {
@@ -400,8 +405,9 @@ void ICommand(CDdiWriter* w, CInput* in)
     {
     case 0:
     {
+        // The core clears depth and stencil only where the target has them.
         DdiCmdClear* clear = w->Add<DdiCmdClear>(DDI_CMD_CLEAR);
-        clear->flags = in->Below(8);
+        clear->flags = in->Below(8) & (s_depthless ? 1u : 7u);
         clear->color = in->Word();
         break;
     }
@@ -416,7 +422,11 @@ void ICommand(CDdiWriter* w, CInput* in)
             values[i] = in->Float();
         break;
     }
-    case 2: w->Add<DdiCmdCopyToTexture>(DDI_CMD_COPY_TO_TEXTURE)->textureId = in->Below(2) ? 2 : 4; break;
+    case 2:
+        // The core copies the back buffer only while it is the target.
+        if (!s_onTexture)
+            w->Add<DdiCmdCopyToTexture>(DDI_CMD_COPY_TO_TEXTURE)->textureId = in->Below(2) ? 2 : 4;
+        break;
     case 3:
     {
         DdiCmdSetCursor* cursor = w->Add<DdiCmdSetCursor>(DDI_CMD_SET_CURSOR);
@@ -486,6 +496,8 @@ void ICommand(CDdiWriter* w, CInput* in)
         target->colorTextureId = which == 0 ? DDI_INVALID_ID : which == 1 ? 2 : 4;
         target->depthTextureId = DDI_INVALID_ID;
         target->useDepthBuffer = in->Below(2);
+        s_depthless = which != 0 && !target->useDepthBuffer;
+        s_onTexture = which != 0;
         break;
     }
     case 16:
@@ -544,8 +556,10 @@ void ICommand(CDdiWriter* w, CInput* in)
     }
     case 26:
     {
+        // The core's modification queue holds 2D textures only.
+        static const uint32_t s_flat[8] = {1, 2, 4, 5, 6, 7, 41, 45};
         DdiCmdTextureDirtyRect* rect = w->Add<DdiCmdTextureDirtyRect>(DDI_CMD_TEXTURE_DIRTY_RECT);
-        rect->textureId = ITextureId(in);
+        rect->textureId = s_flat[in->Below(8)];
         rect->x0 = in->Below(20);
         rect->y0 = in->Below(20);
         rect->x1 = in->Below(20);
@@ -567,8 +581,30 @@ void IRun(const CDdiWriter& w)
 
 } // namespace
 
+// The log lines since the last call: printed when the input went wrong, else dropped.
+void ILogLines(bool print)
+{
+    int severity = 0;
+    while (const char16_t* line = LogQueueRead(s_log, &severity))
+        if (print)
+        {
+            for (; *line; ++line)
+                fputc(*line < 128 ? (char)*line : '?', stderr);
+            fputc('\n', stderr);
+        }
+}
+
+// The device closes at exit, so that what it holds is not reported as leaked.
+void ICloseAtExit()
+{
+    CDdiWriter close;
+    close.AddEmpty(DDI_CMD_CLOSE);
+    Dx9DdiExecute(0, close.Bytes(), close.Data());
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    s_log = LogQueueCreate(0);
     GlDdiSetSurfaceSeam(GlSurfaceSeamPbuffer());
     CDdiWriter open;
     open.Add<DdiCmdOpen>(DDI_CMD_OPEN)->callbacks = &ICallbacks();
@@ -578,11 +614,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         fprintf(stderr, "Dx9DdiFuzz: no device\n");
         abort();
     }
+    atexit(ICloseAtExit);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    ILogLines(false);
     CInput in(data, size);
     // Commands go in runs of a few at a time, so that a device lost between runs meets the next.
     while (!in.Empty())
@@ -598,7 +636,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IRun(end);
     if (D3d9LayerMisuseCount())
     {
-        fprintf(stderr, "Dx9DdiFuzz: the back end misused the Direct3D 9 layer\n");
+        ILogLines(true);
+        // The program's crash handler takes the abort before libFuzzer could keep the input.
+        if (FILE* file = fopen("misuse-input", "wb"))
+        {
+            fwrite(data, 1, size, file);
+            fclose(file);
+        }
+        fprintf(stderr, "Dx9DdiFuzz: the back end misused the Direct3D 9 layer (input in misuse-input)\n");
         abort();
     }
     return 0;

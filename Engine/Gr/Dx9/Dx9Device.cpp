@@ -170,6 +170,16 @@ HRESULT IDx9DeviceCreateGuarded(Dx9DeviceContext* context, uint32_t behavior, D3
 // Creates or resets the device; false (the device lost) when neither depth format works.
 bool IDx9DeviceCreate(Dx9DeviceContext* context)
 {
+    if (context->device && !context->resetFailed)
+    {
+        // The device lets go of a render-target texture it still draws into: a reset needs every
+        // default-pool resource released. (After a failed reset the device has no surfaces.)
+        IDx9DeviceFetchSurfaces(context);
+        DX9_CHECK(context->device->SetRenderTarget(0, context->backBuffer));
+        DX9_CHECK(context->device->SetDepthStencilSurface(context->deviceDepth));
+        context->devRenderTarget = DDI_INVALID_ID;
+        context->depthDisabled = 0;
+    }
     IReleaseResources(context, false);
     const bool desktop32 = IIs32Bit(context->desktopMode.Format);
     const bool fullScreen = context->devMode == GR_MODE_FULLSCREEN;
@@ -244,6 +254,7 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
         if (D3dFailed(result))
         {
             context->devLost = 1;
+            context->resetFailed = 1;
             return false;
         }
     }
@@ -301,6 +312,7 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
     IDirect3DDevice9* device = context->device;
     context->stencilAvailable = tries == 1;
     context->devLost = 0;
+    context->resetFailed = 0;
     context->depthBound = 1; // the device's own depth surface with its back buffer
     if (fullScreen)
         DX9_CHECK(device->SetDialogBoxMode(dialogMode ? 1 : 0));
@@ -441,18 +453,16 @@ int IDx9DeviceUpdate(Dx9DeviceContext* context, uint32_t bits)
             window->SetStyle(mode, IDx9MetricOr(context, GR_METRIC_WINDOW_STYLE, 0), parent);
         }
         IPlaceWindow(context, bits);
-        const bool created = IDx9DeviceCreate(context);
-        if (context->device)
-        {
-            IDx9DeviceFetchSurfaces(context);
-            IDx9SetMetric(context, mode, GR_METRIC_WIDTH, context->backBufferDesc.Width, 0);
-            IDx9SetMetric(context, mode, GR_METRIC_HEIGHT, context->backBufferDesc.Height, 0);
-        }
-        if (!created)
+        // Without a device, or after a failed reset, the back buffer's size is not known: metrics
+        // 10 and 11 stay as they are for the next attempt.
+        if (!IDx9DeviceCreate(context))
         {
             s_updating = 0;
             return 0;
         }
+        IDx9DeviceFetchSurfaces(context);
+        IDx9SetMetric(context, mode, GR_METRIC_WIDTH, context->backBufferDesc.Width, 0);
+        IDx9SetMetric(context, mode, GR_METRIC_HEIGHT, context->backBufferDesc.Height, 0);
         IMoveWindow(context);
         if (window)
             window->Show();
@@ -540,7 +550,6 @@ unsigned IDx9DevicePresent(Dx9DeviceContext* context, const DdiCmdPresent& cmd)
     if (!context->devWindow && !context->windowless)
         return DDI_OK;
     IDx9DeviceEndScene(context);
-    IDx9DeviceFetchSurfaces(context);
     const uint32_t pixel = IIs32Bit(context->displayMode.Format) ? 4 : 2;
     uint64_t surfaceBytes = (uint64_t)context->displayMode.Width * context->displayMode.Height * pixel;
     for (IDirect3DSurface9* surface : {context->backBuffer, context->deviceDepth, context->largeDepth})

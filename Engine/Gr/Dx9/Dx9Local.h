@@ -192,6 +192,7 @@ struct Dx9DeviceContext : DdiContext
     Dx9Adapter adapter = {};
     IDirect3DDevice9* device = nullptr;
     uint32_t devLost = 0;
+    uint32_t resetFailed = 0; // the last reset failed: the device has no surfaces until one succeeds
     uint32_t drawInBatch = 0;
     uint32_t resetRequested = 0;
     uint32_t frameCounter = 0;

@@ -154,12 +154,31 @@ TEST_F(Dx9DeviceLifeTest, LostDeviceIsResetByApplyAndEveryResourceDrawsAgain)
     EXPECT_FALSE(ReadPixels(&pixels));
 
     // Not yet resettable: both depth formats fail, the device stays lost and command 17 says 1.
+    // A device whose reset failed has no surfaces: a present leaves them alone.
     EXPECT_EQ(Apply(0x80), 1u);
     EXPECT_TRUE(INotices().empty());
+    EXPECT_EQ(Present(), DDI_OK);
     // Now the reset succeeds, with its notice; buffers and textures come back.
     EXPECT_EQ(Apply(0x80), DDI_OK);
     EXPECT_EQ(INotices(), std::vector<uint32_t>{OS_MSG_APP1});
     allScenes("after the reset");
+}
+
+TEST_F(Dx9DeviceLifeTest, AResetWhileATextureIsTheTargetLetsGoOfItFirst)
+{
+    ASSERT_EQ(Open(), DDI_OK);
+    CDdiWriter w;
+    DdiCmdSetRenderTarget* target = w.Add<DdiCmdSetRenderTarget>(DDI_CMD_SET_RENDER_TARGET);
+    target->colorTextureId = 2; // the scenes' render-target texture
+    target->depthTextureId = DDI_INVALID_ID;
+    ASSERT_EQ(Run(w), DDI_OK);
+    // The device still draws into the texture when it is lost and reset: the layer would refuse
+    // the reset while that default-pool texture lives.
+    D3d9LayerLoseDevices();
+    EXPECT_EQ(Present(), DDI_OK);
+    EXPECT_EQ(Apply(0x80), DDI_OK);
+    EXPECT_EQ(INotices(), std::vector<uint32_t>{OS_MSG_APP1});
+    ExpectScenesDrawn("after the reset");
 }
 
 TEST_F(Dx9DeviceLifeTest, ABeginSceneOnALostDeviceResetsIt)
