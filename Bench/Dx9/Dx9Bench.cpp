@@ -1,9 +1,9 @@
 // The Direct3D 9 back end on its layer against the OpenGL ES 3 back end, on the scene of the
 // GlesScene benchmark (GlesBenchScene.h): 2,000 draws of 200 textured geosets with 8 materials, two
-// directional lights and fog, into 256x256. Ours is the frame through Dx9DdiExecute, whose calls the
-// layer turns into OpenGL ES, ended by the present that ends its scene (into a pbuffer: no copy to
-// a window); theirs the same frame through GlDdiExecute. Each side ends its frame
-// with glFinish on its own context; the sides alternate within every iteration. Frames per second.
+// directional lights and fog, into 256x256. Ours is the frame through Dx9DdiExecute, whose calls
+// the layer turns into OpenGL ES, ended by the present that ends its scene (into a pbuffer: no copy
+// to a window); theirs the same frame through GlDdiExecute. Each side ends its frame with glFinish
+// on its own context; the sides alternate within every iteration. Frames per second.
 #include "Bench/Gles/GlesBenchScene.h"
 #include "Bench/Support/BenchPair.h"
 #include "Engine/Gr/Dx9/Dx9.h"
@@ -36,7 +36,8 @@ struct Sides
         IWriteOpen(&open);
         // Each back end makes its textures in the first frame, in the format it takes.
         s_format = 0;
-        if (Dx9DdiExecute(0, open.Bytes(), open.Data()) || Dx9DdiExecute(0, dx9Frame.Bytes(), dx9Frame.Data()))
+        if (Dx9DdiExecute(0, open.Bytes(), open.Data()) ||
+            Dx9DdiExecute(0, dx9Frame.Bytes(), dx9Frame.Data()))
             return;
         s_format = 24;
         if (GlDdiExecute(0, open.Bytes(), open.Data()))
@@ -66,13 +67,16 @@ void BM_Dx9Scene(benchmark::State& state)
     Sides& sides = *s_sides;
     BenchInterleaved(
         state, 1, BenchUnit::ITEMS,
-        [&] {
+        [&]
+        {
             // The layer makes its own context current for its scene.
             Dx9DdiExecute(0, sides.dx9Frame.Bytes(), sides.dx9Frame.Data());
             glFinish();
         },
-        [&] {
-            eglMakeCurrent(sides.glesDisplay, sides.glesSurface, sides.glesSurface, sides.glesContext);
+        [&]
+        {
+            eglMakeCurrent(sides.glesDisplay, sides.glesSurface, sides.glesSurface,
+                           sides.glesContext);
             GlDdiExecute(0, sides.frame.Bytes(), sides.frame.Data());
             glFinish();
         });

@@ -117,7 +117,8 @@ inline void ITextureBlt(uint32_t id, void* bits, uint32_t format, uint32_t pitch
         {
             const uint32_t abgr = t[y * TEXTURE + x];
             const uint32_t texel =
-                format == 0 ? (abgr & 0xFF00FF00u) | (abgr & 0xFF) << 16 | (abgr >> 16 & 0xFF) : abgr;
+                format == 0 ? (abgr & 0xFF00FF00u) | (abgr & 0xFF) << 16 | (abgr >> 16 & 0xFF)
+                            : abgr;
             memcpy((uint8_t*)bits + y * pitch + 4 * x, &texel, 4);
         }
 }
@@ -140,7 +141,7 @@ inline void ITextureSet(uint32_t id, uint32_t* count, const uint32_t** ids)
 }
 // Texture times the lit vertex colour, opaque.
 inline int IShaderPass(uint32_t, uint32_t pass, uint32_t* stageCount, DdiStageDef* records,
-                uint32_t* flags, uint32_t* layerMask, uint32_t* lastPass)
+                       uint32_t* flags, uint32_t* layerMask, uint32_t* lastPass)
 {
     stageCount[pass] = 3;
     records[0] = {0x3, 0, 0, 0, 0, 0, -1, 0, 0};

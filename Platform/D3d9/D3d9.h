@@ -22,8 +22,9 @@
 //
 // Threads: a device and its objects are used from the thread that created the device; nothing is
 // locked. Between BeginScene and EndScene no other code may make another GL context current on
-// that thread: the device checks its context once per scene. Reference counts follow the interface: every call that hands out an object adds a
-// reference, binding an object to the device holds one until it is unbound.
+// that thread: the device checks its context once per scene. Reference counts follow the interface:
+// every call that hands out an object adds a reference, binding an object to the device holds one
+// until it is unbound.
 #pragma once
 
 #include "Base/Rtl/Types.h"
@@ -31,7 +32,10 @@
 
 using HRESULT = int32_t;
 
-constexpr bool D3dFailed(HRESULT result) { return result < 0; }
+constexpr bool D3dFailed(HRESULT result)
+{
+    return result < 0;
+}
 
 // ---- Results -----------------------------------------------------------------------------------
 constexpr HRESULT D3D_OK = 0;
@@ -53,7 +57,8 @@ constexpr uint32_t D3DADAPTER_DEFAULT = 0;
 // ---- Enumerations ------------------------------------------------------------------------------
 constexpr uint32_t D3dFourCc(char a, char b, char c, char d)
 {
-    return (uint32_t)(uint8_t)a | (uint32_t)(uint8_t)b << 8 | (uint32_t)(uint8_t)c << 16 | (uint32_t)(uint8_t)d << 24;
+    return (uint32_t)(uint8_t)a | (uint32_t)(uint8_t)b << 8 | (uint32_t)(uint8_t)c << 16 |
+           (uint32_t)(uint8_t)d << 24;
 }
 
 // D3DFORMAT
@@ -282,10 +287,10 @@ enum : uint32_t
     D3DTSS_COUNT = 33,
 };
 
-constexpr uint32_t D3D_MAX_SAMPLERS = 16;       // pixel shader samplers s0-s15
-constexpr uint32_t D3D_MAX_TEXTURE_STAGES = 8;  // fixed-function stages
-constexpr uint32_t D3D_MAX_VS_CONSTANTS = 256;  // c0-c255
-constexpr uint32_t D3D_MAX_PS_CONSTANTS = 224;  // c0-c223
+constexpr uint32_t D3D_MAX_SAMPLERS = 16;      // pixel shader samplers s0-s15
+constexpr uint32_t D3D_MAX_TEXTURE_STAGES = 8; // fixed-function stages
+constexpr uint32_t D3D_MAX_VS_CONSTANTS = 256; // c0-c255
+constexpr uint32_t D3D_MAX_PS_CONSTANTS = 224; // c0-c223
 constexpr uint32_t D3D_MAX_CLIP_PLANES = 6;
 
 // ---- Records -----------------------------------------------------------------------------------
@@ -357,8 +362,10 @@ struct D3DADAPTER_IDENTIFIER9
 
 struct D3DCAPS9
 {
-    uint32_t DeviceType, AdapterOrdinal, Caps2, DevCaps, TextureCaps, TextureFilterCaps, CubeTextureFilterCaps;
-    uint32_t MaxTextureWidth, MaxTextureHeight, MaxAnisotropy, MaxTextureBlendStages, MaxSimultaneousTextures;
+    uint32_t DeviceType, AdapterOrdinal, Caps2, DevCaps, TextureCaps, TextureFilterCaps,
+        CubeTextureFilterCaps;
+    uint32_t MaxTextureWidth, MaxTextureHeight, MaxAnisotropy, MaxTextureBlendStages,
+        MaxSimultaneousTextures;
     uint32_t MaxUserClipPlanes, VertexShaderVersion, MaxVertexShaderConst, PixelShaderVersion;
 };
 
@@ -407,7 +414,8 @@ class IDirect3DTexture9 : public IDirect3DBaseTexture9
 public:
     virtual HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) = 0;
     virtual HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) = 0;
-    virtual HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) = 0;
+    virtual HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
+                             uint32_t flags) = 0;
     virtual HRESULT UnlockRect(uint32_t level) = 0;
     // Null: the whole texture.
     virtual HRESULT AddDirtyRect(const RECT* rect) = 0;
@@ -420,9 +428,10 @@ class IDirect3DCubeTexture9 : public IDirect3DBaseTexture9
 {
 public:
     virtual HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) = 0;
-    virtual HRESULT GetCubeMapSurface(uint32_t face, uint32_t level, IDirect3DSurface9** surface) = 0;
-    virtual HRESULT LockRect(uint32_t face, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
-                             uint32_t flags) = 0;
+    virtual HRESULT GetCubeMapSurface(uint32_t face, uint32_t level,
+                                      IDirect3DSurface9** surface) = 0;
+    virtual HRESULT LockRect(uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,
+                             const RECT* rect, uint32_t flags) = 0;
     virtual HRESULT UnlockRect(uint32_t face, uint32_t level) = 0;
 
 protected:
@@ -494,40 +503,48 @@ public:
     virtual HRESULT SetDialogBoxMode(int32_t enable) = 0;
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* params) = 0;
     // Every argument null: the whole back buffer to the whole window.
-    virtual HRESULT Present(const RECT* source, const RECT* dest, uintptr_t window, const void* dirty) = 0;
-    virtual HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, IDirect3DSurface9** surface) = 0;
+    virtual HRESULT Present(const RECT* source, const RECT* dest, uintptr_t window,
+                            const void* dirty) = 0;
+    virtual HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type,
+                                  IDirect3DSurface9** surface) = 0;
     virtual void SetGammaRamp(uint32_t swapChain, uint32_t flags, const D3DGAMMARAMP* ramp) = 0;
     virtual void GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) = 0;
 
-    virtual HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
-                                  uint32_t pool, IDirect3DTexture9** texture, void* shared) = 0;
-    virtual HRESULT CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+    virtual HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  uint32_t format, uint32_t pool, IDirect3DTexture9** texture,
+                                  void* shared) = 0;
+    virtual HRESULT CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
+                                      uint32_t format, uint32_t pool,
                                       IDirect3DCubeTexture9** texture, void* shared) = 0;
     virtual HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                        IDirect3DVertexBuffer9** buffer, void* shared) = 0;
-    virtual HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
-                                      IDirect3DIndexBuffer9** buffer, void* shared) = 0;
-    virtual HRESULT CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
-                                       uint32_t quality, int32_t lockable, IDirect3DSurface9** surface,
-                                       void* shared) = 0;
-    virtual HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
-                                              uint32_t quality, int32_t discard, IDirect3DSurface9** surface,
+    virtual HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format,
+                                      uint32_t pool, IDirect3DIndexBuffer9** buffer,
+                                      void* shared) = 0;
+    virtual HRESULT CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
+                                       uint32_t multiSample, uint32_t quality, int32_t lockable,
+                                       IDirect3DSurface9** surface, void* shared) = 0;
+    virtual HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                              uint32_t multiSample, uint32_t quality,
+                                              int32_t discard, IDirect3DSurface9** surface,
                                               void* shared) = 0;
-    virtual HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
-                                                IDirect3DSurface9** surface, void* shared) = 0;
+    virtual HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                uint32_t pool, IDirect3DSurface9** surface,
+                                                void* shared) = 0;
     // A system-memory texture into a default-pool one of the same format and level count.
     virtual HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) = 0;
-    virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest) = 0;
-    virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
-                                const RECT* destRect, uint32_t filter) = 0;
+    virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                        IDirect3DSurface9* dest) = 0;
+    virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                                IDirect3DSurface9* dest, const RECT* destRect, uint32_t filter) = 0;
 
     virtual HRESULT SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) = 0;
     virtual HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) = 0;
     virtual HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
-    virtual HRESULT Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, uint32_t color, float z,
-                          uint32_t stencil) = 0;
+    virtual HRESULT Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, uint32_t color,
+                          float z, uint32_t stencil) = 0;
     virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT GetViewport(D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT SetMaterial(const D3DMATERIAL9* material) = 0;
@@ -539,8 +556,9 @@ public:
     virtual HRESULT SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) = 0;
 
     virtual HRESULT DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
-    virtual HRESULT DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
-                                         uint32_t startIndex, uint32_t primitiveCount) = 0;
+    virtual HRESULT DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                         uint32_t vertexCount, uint32_t startIndex,
+                                         uint32_t primitiveCount) = 0;
     virtual HRESULT DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
                                     uint32_t stride) = 0;
 
@@ -551,13 +569,15 @@ public:
     // The token stream runs to its end token.
     virtual HRESULT CreateVertexShader(const uint32_t* tokens, IDirect3DVertexShader9** shader) = 0;
     virtual HRESULT SetVertexShader(IDirect3DVertexShader9* shader) = 0;
-    virtual HRESULT SetVertexShaderConstantF(uint32_t start, const float* values, uint32_t count) = 0;
-    virtual HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
-                                    uint32_t stride) = 0;
+    virtual HRESULT SetVertexShaderConstantF(uint32_t start, const float* values,
+                                             uint32_t count) = 0;
+    virtual HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer,
+                                    uint32_t offset, uint32_t stride) = 0;
     virtual HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) = 0;
     virtual HRESULT CreatePixelShader(const uint32_t* tokens, IDirect3DPixelShader9** shader) = 0;
     virtual HRESULT SetPixelShader(IDirect3DPixelShader9* shader) = 0;
-    virtual HRESULT SetPixelShaderConstantF(uint32_t start, const float* values, uint32_t count) = 0;
+    virtual HRESULT SetPixelShaderConstantF(uint32_t start, const float* values,
+                                            uint32_t count) = 0;
 
 protected:
     ~IDirect3DDevice9() = default;
@@ -569,20 +589,26 @@ public:
     virtual uint32_t AddRef() = 0;
     virtual uint32_t Release() = 0;
     virtual uint32_t GetAdapterCount() = 0;
-    virtual HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags, D3DADAPTER_IDENTIFIER9* identifier) = 0;
+    virtual HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
+                                         D3DADAPTER_IDENTIFIER9* identifier) = 0;
     virtual uint32_t GetAdapterModeCount(uint32_t adapter, uint32_t format) = 0;
-    virtual HRESULT EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, D3DDISPLAYMODE* out) = 0;
+    virtual HRESULT EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode,
+                                     D3DDISPLAYMODE* out) = 0;
     virtual HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* mode) = 0;
-    virtual HRESULT CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat, uint32_t usage,
-                                      uint32_t resourceType, uint32_t checkFormat) = 0;
+    virtual HRESULT CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
+                                      uint32_t usage, uint32_t resourceType,
+                                      uint32_t checkFormat) = 0;
     // *qualityLevels (when given) receives the quality levels of the type.
-    virtual HRESULT CheckDeviceMultiSampleType(uint32_t adapter, uint32_t deviceType, uint32_t surfaceFormat,
-                                               int32_t windowed, uint32_t type, uint32_t* qualityLevels) = 0;
-    virtual HRESULT CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
-                                           uint32_t renderTargetFormat, uint32_t depthStencilFormat) = 0;
+    virtual HRESULT CheckDeviceMultiSampleType(uint32_t adapter, uint32_t deviceType,
+                                               uint32_t surfaceFormat, int32_t windowed,
+                                               uint32_t type, uint32_t* qualityLevels) = 0;
+    virtual HRESULT CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType,
+                                           uint32_t adapterFormat, uint32_t renderTargetFormat,
+                                           uint32_t depthStencilFormat) = 0;
     virtual HRESULT GetDeviceCaps(uint32_t adapter, uint32_t deviceType, D3DCAPS9* caps) = 0;
-    virtual HRESULT CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t focusWindow, uint32_t behaviorFlags,
-                                 D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) = 0;
+    virtual HRESULT CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t focusWindow,
+                                 uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* params,
+                                 IDirect3DDevice9** device) = 0;
 
 protected:
     ~IDirect3D9() = default;

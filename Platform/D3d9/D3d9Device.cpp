@@ -29,8 +29,8 @@ bool IHasExtension(const char* name)
 } // namespace
 
 CD3dDevice::CD3dDevice(CD3d9* d3d, uint32_t adapter, uint32_t behavior)
-    : CD3dObject(this, "device", static_cast<IDirect3DDevice9*>(this)), m_d3d(d3d), m_adapterOrdinal(adapter),
-      m_adapter(d3d->m_adapters[adapter]), m_behavior(behavior)
+    : CD3dObject(this, "device", static_cast<IDirect3DDevice9*>(this)), m_d3d(d3d),
+      m_adapterOrdinal(adapter), m_adapter(d3d->m_adapters[adapter]), m_behavior(behavior)
 {
     m_lostSerial = ID3dLostSerial();
 }
@@ -57,13 +57,23 @@ HRESULT CD3dDevice::Create(const D3DPRESENT_PARAMETERS& params)
     if (m_display == EGL_NO_DISPLAY)
         return D3DERR_NOTAVAILABLE;
     const GlSurfaceSeam* seam = GlEglSeam();
-    const EGLint attribs[] = {EGL_SURFACE_TYPE, seam->surfaceBit, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                              EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    const EGLint attribs[] = {EGL_SURFACE_TYPE,
+                              seam->surfaceBit,
+                              EGL_RENDERABLE_TYPE,
+                              EGL_OPENGL_ES3_BIT,
+                              EGL_RED_SIZE,
+                              8,
+                              EGL_GREEN_SIZE,
+                              8,
+                              EGL_BLUE_SIZE,
+                              8,
+                              EGL_NONE};
     EGLint count = 0;
     eglBindAPI(EGL_OPENGL_ES_API);
     if (!eglChooseConfig(m_display, attribs, &m_config, 1, &count) || count != 1)
     {
-        LogMsg(LOG_ERROR, "Direct3D 9 layer: no EGL configuration, error 0x%04x", (unsigned)eglGetError());
+        LogMsg(LOG_ERROR, "Direct3D 9 layer: no EGL configuration, error 0x%04x",
+               (unsigned)eglGetError());
         return D3DERR_NOTAVAILABLE;
     }
     const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
@@ -71,12 +81,14 @@ HRESULT CD3dDevice::Create(const D3DPRESENT_PARAMETERS& params)
     m_window = seam->usesWindow ? params.hDeviceWindow : 0;
     t_sceneCurrent = nullptr; // another context becomes current
     if (m_context != EGL_NO_CONTEXT)
-        m_surface = seam->createSurface(m_display, m_config, m_window, (int)std::max(params.BackBufferWidth, 1u),
+        m_surface = seam->createSurface(m_display, m_config, m_window,
+                                        (int)std::max(params.BackBufferWidth, 1u),
                                         (int)std::max(params.BackBufferHeight, 1u));
     if (m_context == EGL_NO_CONTEXT || m_surface == EGL_NO_SURFACE ||
         !eglMakeCurrent(m_display, m_surface, m_surface, m_context))
     {
-        LogMsg(LOG_ERROR, "Direct3D 9 layer: no EGL context or surface, error 0x%04x", (unsigned)eglGetError());
+        LogMsg(LOG_ERROR, "Direct3D 9 layer: no EGL context or surface, error 0x%04x",
+               (unsigned)eglGetError());
         return D3DERR_NOTAVAILABLE;
     }
     ID3dSetHaveS3tc(IHasExtension("GL_EXT_texture_compression_s3tc"));
@@ -137,18 +149,20 @@ HRESULT CD3dDevice::Create(const D3DPRESENT_PARAMETERS& params)
 HRESULT CD3dDevice::MakeSurfaces()
 {
     CD3dSurface* back = nullptr;
-    HRESULT result = CreateSurface(D3D_SURFACE_TARGET, m_params.BackBufferWidth, m_params.BackBufferHeight,
-                                   m_params.BackBufferFormat, D3DPOOL_DEFAULT, m_params.MultiSampleType,
-                                   m_params.MultiSampleQuality,
-                                   (m_params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, &back, "CreateDevice");
+    HRESULT result = CreateSurface(
+        D3D_SURFACE_TARGET, m_params.BackBufferWidth, m_params.BackBufferHeight,
+        m_params.BackBufferFormat, D3DPOOL_DEFAULT, m_params.MultiSampleType,
+        m_params.MultiSampleQuality, (m_params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0,
+        &back, "CreateDevice");
     if (result != D3D_OK)
         return result;
     m_backBuffer = back;
     if (m_params.EnableAutoDepthStencil)
     {
         CD3dSurface* depth = nullptr;
-        result = CreateSurface(D3D_SURFACE_DEPTH, m_params.BackBufferWidth, m_params.BackBufferHeight,
-                               m_params.AutoDepthStencilFormat, D3DPOOL_DEFAULT, m_params.MultiSampleType,
+        result = CreateSurface(D3D_SURFACE_DEPTH, m_params.BackBufferWidth,
+                               m_params.BackBufferHeight, m_params.AutoDepthStencilFormat,
+                               D3DPOOL_DEFAULT, m_params.MultiSampleType,
                                m_params.MultiSampleQuality, false, &depth, "CreateDevice");
         if (result != D3D_OK)
             return result;
@@ -173,18 +187,50 @@ void CD3dDevice::ResetState()
     {
         uint32_t state, value;
     } s_defaults[] = {
-        {D3DRS_ZENABLE, 1}, {D3DRS_FILLMODE, D3DFILL_SOLID}, {D3DRS_SHADEMODE, 2}, {D3DRS_ZWRITEENABLE, 1},
-        {D3DRS_LASTPIXEL, 1}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-        {D3DRS_CULLMODE, D3DCULL_CCW}, {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
-        {D3DRS_FOGDENSITY, 0x3F800000}, {D3DRS_FOGEND, 0x3F800000}, {D3DRS_STENCILFAIL, 1}, {D3DRS_STENCILZFAIL, 1},
-        {D3DRS_STENCILPASS, 1}, {D3DRS_STENCILFUNC, D3DCMP_ALWAYS}, {D3DRS_STENCILMASK, 0xFFFFFFFF},
-        {D3DRS_STENCILWRITEMASK, 0xFFFFFFFF}, {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF}, {D3DRS_CLIPPING, 1},
-        {D3DRS_LIGHTING, 1}, {D3DRS_COLORVERTEX, 1}, {D3DRS_LOCALVIEWER, 1}, {D3DRS_DIFFUSEMATERIALSOURCE, 1},
-        {D3DRS_POINTSIZE, 0x3F800000}, {D3DRS_MULTISAMPLEANTIALIAS, 1}, {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF},
-        {D3DRS_COLORWRITEENABLE, 0xF}, {D3DRS_BLENDOP, 1}, {190, 0xF}, {191, 0xF}, {192, 0xF},
-        {D3DRS_BLENDFACTOR, 0xFFFFFFFF}, {207, D3DBLEND_ONE}, {208, D3DBLEND_ZERO}, {D3DRS_BLENDOPALPHA, 1},
-        {186, 1}, {187, 1}, {188, 1}, {189, D3DCMP_ALWAYS}, {178, 0x3F800000}, {179, 0x3F800000},
-        {182, 0x3F800000}, {166, 0x42800000},
+        {D3DRS_ZENABLE, 1},
+        {D3DRS_FILLMODE, D3DFILL_SOLID},
+        {D3DRS_SHADEMODE, 2},
+        {D3DRS_ZWRITEENABLE, 1},
+        {D3DRS_LASTPIXEL, 1},
+        {D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+        {D3DRS_FOGDENSITY, 0x3F800000},
+        {D3DRS_FOGEND, 0x3F800000},
+        {D3DRS_STENCILFAIL, 1},
+        {D3DRS_STENCILZFAIL, 1},
+        {D3DRS_STENCILPASS, 1},
+        {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+        {D3DRS_STENCILMASK, 0xFFFFFFFF},
+        {D3DRS_STENCILWRITEMASK, 0xFFFFFFFF},
+        {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+        {D3DRS_CLIPPING, 1},
+        {D3DRS_LIGHTING, 1},
+        {D3DRS_COLORVERTEX, 1},
+        {D3DRS_LOCALVIEWER, 1},
+        {D3DRS_DIFFUSEMATERIALSOURCE, 1},
+        {D3DRS_POINTSIZE, 0x3F800000},
+        {D3DRS_MULTISAMPLEANTIALIAS, 1},
+        {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF},
+        {D3DRS_COLORWRITEENABLE, 0xF},
+        {D3DRS_BLENDOP, 1},
+        {190, 0xF},
+        {191, 0xF},
+        {192, 0xF},
+        {D3DRS_BLENDFACTOR, 0xFFFFFFFF},
+        {207, D3DBLEND_ONE},
+        {208, D3DBLEND_ZERO},
+        {D3DRS_BLENDOPALPHA, 1},
+        {186, 1},
+        {187, 1},
+        {188, 1},
+        {189, D3DCMP_ALWAYS},
+        {178, 0x3F800000},
+        {179, 0x3F800000},
+        {182, 0x3F800000},
+        {166, 0x42800000},
     };
     memset(m_rs, 0, sizeof(m_rs));
     for (const auto& d : s_defaults)
@@ -193,7 +239,8 @@ void CD3dDevice::ResetState()
     for (uint32_t s = 0; s < D3D_MAX_SAMPLERS; ++s)
     {
         memset(m_samp[s], 0, sizeof(m_samp[s]));
-        m_samp[s][D3DSAMP_ADDRESSU] = m_samp[s][D3DSAMP_ADDRESSV] = m_samp[s][D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+        m_samp[s][D3DSAMP_ADDRESSU] = m_samp[s][D3DSAMP_ADDRESSV] = m_samp[s][D3DSAMP_ADDRESSW] =
+            D3DTADDRESS_WRAP;
         m_samp[s][D3DSAMP_MAGFILTER] = m_samp[s][D3DSAMP_MINFILTER] = D3DTEXF_POINT;
         m_samp[s][D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
         m_samp[s][D3DSAMP_MAXANISOTROPY] = 1;
@@ -206,7 +253,8 @@ void CD3dDevice::ResetState()
         m_tss[s][D3DTSS_COLORARG2] = m_tss[s][D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
         m_tss[s][D3DTSS_ALPHAOP] = s ? D3DTOP_DISABLE : D3DTOP_SELECTARG1;
         m_tss[s][D3DTSS_TEXCOORDINDEX] = s;
-        m_tss[s][D3DTSS_COLORARG0] = m_tss[s][D3DTSS_ALPHAARG0] = m_tss[s][D3DTSS_RESULTARG] = D3DTA_CURRENT;
+        m_tss[s][D3DTSS_COLORARG0] = m_tss[s][D3DTSS_ALPHAARG0] = m_tss[s][D3DTSS_RESULTARG] =
+            D3DTA_CURRENT;
     }
     for (CD3dTextureBase*& texture : m_textures)
         Bind(&texture, nullptr);
@@ -251,11 +299,13 @@ void CD3dDevice::Free()
     for (CD3dObject* object : ID3dLiveOf(this))
     {
         const CD3dSurface* surface = dynamic_cast<const CD3dSurface*>(object);
-        if (object != m_backBuffer && object != m_autoDepth && !(surface && surface->m_kind == D3D_SURFACE_LEVEL))
+        if (object != m_backBuffer && object != m_autoDepth &&
+            !(surface && surface->m_kind == D3D_SURFACE_LEVEL))
             left.push_back(object);
     }
     if (!left.empty())
-        ID3dMisuse("device released while %u of its objects live (first: %s)", (unsigned)left.size(), left[0]->m_what);
+        ID3dMisuse("device released while %u of its objects live (first: %s)",
+                   (unsigned)left.size(), left[0]->m_what);
     for (CD3dObject* object : left)
         object->Kill();
     ReleaseSurfaces();
@@ -297,8 +347,14 @@ void CD3dDevice::Free()
     m_counted = false;
 }
 
-uint32_t CD3dDevice::AddRef() { return Ref(); }
-uint32_t CD3dDevice::Release() { return Unref(); }
+uint32_t CD3dDevice::AddRef()
+{
+    return Ref();
+}
+uint32_t CD3dDevice::Release()
+{
+    return Unref();
+}
 
 HRESULT CD3dDevice::TestCooperativeLevel()
 {
@@ -384,7 +440,8 @@ HRESULT CD3dDevice::Reset(D3DPRESENT_PARAMETERS* params)
         if (CD3dTextureBase* texture = dynamic_cast<CD3dTextureBase*>(object))
             defaultPool = texture->m_pool == D3DPOOL_DEFAULT;
         else if (CD3dSurface* surface = dynamic_cast<CD3dSurface*>(object))
-            defaultPool = surface->m_kind == D3D_SURFACE_TARGET || surface->m_kind == D3D_SURFACE_DEPTH;
+            defaultPool =
+                surface->m_kind == D3D_SURFACE_TARGET || surface->m_kind == D3D_SURFACE_DEPTH;
         else if (CD3dBuffer* buffer = dynamic_cast<CD3dBuffer*>(object))
             defaultPool = buffer->m_pool == D3DPOOL_DEFAULT;
         if (defaultPool && !first)
@@ -419,11 +476,14 @@ HRESULT CD3dDevice::Reset(D3DPRESENT_PARAMETERS* params)
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroySurface(m_display, m_surface);
         m_window = window;
-        m_surface = seam->createSurface(m_display, m_config, m_window, (int)std::max(p.BackBufferWidth, 1u),
-                                        (int)std::max(p.BackBufferHeight, 1u));
-        if (m_surface == EGL_NO_SURFACE || !eglMakeCurrent(m_display, m_surface, m_surface, m_context))
+        m_surface =
+            seam->createSurface(m_display, m_config, m_window, (int)std::max(p.BackBufferWidth, 1u),
+                                (int)std::max(p.BackBufferHeight, 1u));
+        if (m_surface == EGL_NO_SURFACE ||
+            !eglMakeCurrent(m_display, m_surface, m_surface, m_context))
         {
-            LogMsg(LOG_ERROR, "Direct3D 9 layer: reset found no surface, error 0x%04x", (unsigned)eglGetError());
+            LogMsg(LOG_ERROR, "Direct3D 9 layer: reset found no surface, error 0x%04x",
+                   (unsigned)eglGetError());
             m_lostSerial = ID3dLostSerial() - 1;
             return D3DERR_NOTAVAILABLE;
         }
@@ -438,7 +498,8 @@ HRESULT CD3dDevice::Reset(D3DPRESENT_PARAMETERS* params)
         EGLint width = 1, height = 1;
         eglQuerySurface(m_display, m_surface, EGL_WIDTH, &width);
         eglQuerySurface(m_display, m_surface, EGL_HEIGHT, &height);
-        m_params.BackBufferWidth = m_params.BackBufferWidth ? m_params.BackBufferWidth : (uint32_t)std::max(width, 1);
+        m_params.BackBufferWidth =
+            m_params.BackBufferWidth ? m_params.BackBufferWidth : (uint32_t)std::max(width, 1);
         m_params.BackBufferHeight =
             m_params.BackBufferHeight ? m_params.BackBufferHeight : (uint32_t)std::max(height, 1);
     }
@@ -455,7 +516,8 @@ HRESULT CD3dDevice::Reset(D3DPRESENT_PARAMETERS* params)
     return D3D_OK;
 }
 
-HRESULT CD3dDevice::Present(const RECT* source, const RECT* dest, uintptr_t window, const void* dirty)
+HRESULT CD3dDevice::Present(const RECT* source, const RECT* dest, uintptr_t window,
+                            const void* dirty)
 {
     D3D_LIVE("Present");
     HRESULT failure;
@@ -487,14 +549,16 @@ HRESULT CD3dDevice::Present(const RECT* source, const RECT* dest, uintptr_t wind
     return D3D_OK;
 }
 
-HRESULT CD3dDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, IDirect3DSurface9** surface)
+HRESULT CD3dDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type,
+                                  IDirect3DSurface9** surface)
 {
     D3D_LIVE("GetBackBuffer");
     HRESULT failure;
     if (ID3dCall(D3D9_CALL_OTHER, &failure))
         return failure;
     if (!surface || swapChain || index || type != D3DBACKBUFFER_TYPE_MONO)
-        return ID3dMisuse("GetBackBuffer: swap chain %u, buffer %u, type %u", swapChain, index, type);
+        return ID3dMisuse("GetBackBuffer: swap chain %u, buffer %u, type %u", swapChain, index,
+                          type);
     *surface = nullptr;
     if (!m_backBuffer)
         return ID3dMisuse("GetBackBuffer: the device has no back buffer after a failed reset");
@@ -645,10 +709,12 @@ HRESULT CD3dDevice::SetViewport(const D3DVIEWPORT9* viewport)
     uint32_t width, height;
     TargetSize(&width, &height);
     const D3DVIEWPORT9& v = *viewport;
-    if (!v.Width || !v.Height || (uint64_t)v.X + v.Width > width || (uint64_t)v.Y + v.Height > height ||
-        !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) || !(v.MaxZ >= 0.0f && v.MaxZ <= 1.0f))
-        return ID3dMisuse("SetViewport: (%u, %u) %u x %u, depth %g to %g outside the %u x %u target", v.X, v.Y,
-                          v.Width, v.Height, (double)v.MinZ, (double)v.MaxZ, width, height);
+    if (!v.Width || !v.Height || (uint64_t)v.X + v.Width > width ||
+        (uint64_t)v.Y + v.Height > height || !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) ||
+        !(v.MaxZ >= 0.0f && v.MaxZ <= 1.0f))
+        return ID3dMisuse(
+            "SetViewport: (%u, %u) %u x %u, depth %g to %g outside the %u x %u target", v.X, v.Y,
+            v.Width, v.Height, (double)v.MinZ, (double)v.MaxZ, width, height);
     m_viewport = v;
     m_dirty |= DIRTY_VIEWPORT;
     return D3D_OK;
@@ -698,34 +764,40 @@ void CD3dDevice::ApplyFramebuffer()
     if (target->m_kind == D3D_SURFACE_LEVEL)
     {
         const CD3dTextureBase* texture = target->m_texture;
-        const GLenum face = texture->m_cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + target->m_face : GL_TEXTURE_2D;
+        const GLenum face =
+            texture->m_cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + target->m_face : GL_TEXTURE_2D;
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, face, texture->m_name, (GLint)target->m_level);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, face, texture->m_name,
+                               (GLint)target->m_level);
     }
     else
     {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target->m_renderbuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  target->m_renderbuffer);
     }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
     if (CD3dSurface* depth = m_depth)
     {
-        const GLenum point = depth->m_format->format == D3DFMT_D24S8 || depth->m_format->format == D3DFMT_INTZ
-                                 ? GL_DEPTH_STENCIL_ATTACHMENT
-                                 : GL_DEPTH_ATTACHMENT;
+        const GLenum point =
+            depth->m_format->format == D3DFMT_D24S8 || depth->m_format->format == D3DFMT_INTZ
+                ? GL_DEPTH_STENCIL_ATTACHMENT
+                : GL_DEPTH_ATTACHMENT;
         if (depth->m_kind == D3D_SURFACE_LEVEL)
             glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, depth->m_texture->m_name,
                                    (GLint)depth->m_level);
         else
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, depth->m_renderbuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER,
+                                      depth->m_renderbuffer);
     }
     m_dirty &= ~DIRTY_FRAMEBUFFER;
 }
 
 void CD3dDevice::ApplyViewport()
 {
-    glViewport((GLint)m_viewport.X, (GLint)m_viewport.Y, (GLsizei)m_viewport.Width, (GLsizei)m_viewport.Height);
+    glViewport((GLint)m_viewport.X, (GLint)m_viewport.Y, (GLsizei)m_viewport.Width,
+               (GLsizei)m_viewport.Height);
     glDepthRangef(m_viewport.MinZ, m_viewport.MaxZ);
     m_dirty &= ~DIRTY_VIEWPORT;
 }
@@ -740,19 +812,21 @@ bool CD3dDevice::AttachForRead(CD3dSurface* surface)
             return false;
         glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                               texture->m_cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + surface->m_face : GL_TEXTURE_2D,
+                               texture->m_cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + surface->m_face
+                                               : GL_TEXTURE_2D,
                                texture->m_name, (GLint)surface->m_level);
         return true;
     }
     if (surface->m_kind != D3D_SURFACE_TARGET)
         return false;
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->m_renderbuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              surface->m_renderbuffer);
     return true;
 }
 
-HRESULT CD3dDevice::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, uint32_t color, float z,
-                          uint32_t stencil)
+HRESULT CD3dDevice::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, uint32_t color,
+                          float z, uint32_t stencil)
 {
     D3D_LIVE("Clear");
     HRESULT failure;
@@ -798,7 +872,8 @@ HRESULT CD3dDevice::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, 
     }
     glEnable(GL_SCISSOR_TEST);
     const D3DVIEWPORT9& v = m_viewport;
-    const D3DRECT whole = {(int32_t)v.X, (int32_t)v.Y, (int32_t)(v.X + v.Width), (int32_t)(v.Y + v.Height)};
+    const D3DRECT whole = {(int32_t)v.X, (int32_t)v.Y, (int32_t)(v.X + v.Width),
+                           (int32_t)(v.Y + v.Height)};
     for (uint32_t i = 0; i < std::max(count, 1u); ++i)
     {
         const D3DRECT& r = count ? rects[i] : whole;

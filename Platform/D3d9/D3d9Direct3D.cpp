@@ -34,8 +34,14 @@ uint32_t IQualities(const D3d9LayerAdapter& adapter, uint32_t type)
 
 } // namespace
 
-bool ID3dHaveS3tc() { return s_haveS3tc; }
-void ID3dSetHaveS3tc(bool have) { s_haveS3tc = have; }
+bool ID3dHaveS3tc()
+{
+    return s_haveS3tc;
+}
+void ID3dSetHaveS3tc(bool have)
+{
+    s_haveS3tc = have;
+}
 
 IDirect3D9* Direct3DCreate9(uint32_t sdkVersion)
 {
@@ -80,11 +86,11 @@ uint32_t CD3d9::Release()
     return 0;
 }
 
-#define D3D9_LIVE(call)                                                                                     \
-    do                                                                                                      \
-    {                                                                                                       \
-        if (m_dead)                                                                                         \
-            return ID3dMisuse("%s: the Direct3D object used after its last release", call);                 \
+#define D3D9_LIVE(call)                                                                            \
+    do                                                                                             \
+    {                                                                                              \
+        if (m_dead)                                                                                \
+            return ID3dMisuse("%s: the Direct3D object used after its last release", call);        \
     } while (0)
 
 uint32_t CD3d9::GetAdapterCount()
@@ -94,14 +100,16 @@ uint32_t CD3d9::GetAdapterCount()
     return m_dead ? 0 : (uint32_t)m_adapters.size();
 }
 
-HRESULT CD3d9::GetAdapterIdentifier(uint32_t adapter, uint32_t flags, D3DADAPTER_IDENTIFIER9* identifier)
+HRESULT CD3d9::GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
+                                    D3DADAPTER_IDENTIFIER9* identifier)
 {
     D3D9_LIVE("GetAdapterIdentifier");
     HRESULT failure;
     if (ID3dCall(D3D9_CALL_OTHER, &failure))
         return failure;
     if (adapter >= m_adapters.size() || !identifier || flags > 2)
-        return ID3dMisuse("GetAdapterIdentifier: adapter %u of %u", adapter, (unsigned)m_adapters.size());
+        return ID3dMisuse("GetAdapterIdentifier: adapter %u of %u", adapter,
+                          (unsigned)m_adapters.size());
     *identifier = m_adapters[adapter].identifier;
     return D3D_OK;
 }
@@ -119,7 +127,8 @@ uint32_t CD3d9::GetAdapterModeCount(uint32_t adapter, uint32_t format)
     return count;
 }
 
-HRESULT CD3d9::EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, D3DDISPLAYMODE* out)
+HRESULT CD3d9::EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode,
+                                D3DDISPLAYMODE* out)
 {
     D3D9_LIVE("EnumAdapterModes");
     HRESULT failure;
@@ -134,7 +143,8 @@ HRESULT CD3d9::EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode
             *out = a.modes[i];
             return D3D_OK;
         }
-    return ID3dMisuse("EnumAdapterModes: mode index beyond the adapter's modes of format %u", format);
+    return ID3dMisuse("EnumAdapterModes: mode index beyond the adapter's modes of format %u",
+                      format);
 }
 
 HRESULT CD3d9::GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* mode)
@@ -149,17 +159,19 @@ HRESULT CD3d9::GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* mode)
     return D3D_OK;
 }
 
-HRESULT CD3d9::CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat, uint32_t usage,
-                                 uint32_t resourceType, uint32_t checkFormat)
+HRESULT CD3d9::CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
+                                 uint32_t usage, uint32_t resourceType, uint32_t checkFormat)
 {
     D3D9_LIVE("CheckDeviceFormat");
     HRESULT failure;
     if (ID3dCall(D3D9_CALL_OTHER, &failure))
         return failure;
-    if (adapter >= m_adapters.size() || deviceType != D3DDEVTYPE_HAL || !IIsDisplayFormat(adapterFormat))
-        return ID3dMisuse("CheckDeviceFormat: adapter %u, device type %u, display format %u", adapter, deviceType,
-                          adapterFormat);
-    if (resourceType != D3DRTYPE_SURFACE && resourceType != D3DRTYPE_TEXTURE && resourceType != D3DRTYPE_CUBETEXTURE)
+    if (adapter >= m_adapters.size() || deviceType != D3DDEVTYPE_HAL ||
+        !IIsDisplayFormat(adapterFormat))
+        return ID3dMisuse("CheckDeviceFormat: adapter %u, device type %u, display format %u",
+                          adapter, deviceType, adapterFormat);
+    if (resourceType != D3DRTYPE_SURFACE && resourceType != D3DRTYPE_TEXTURE &&
+        resourceType != D3DRTYPE_CUBETEXTURE)
         return ID3dMisuse("CheckDeviceFormat: resource type %u", resourceType);
     const D3dFormat* format = ID3dFormat(checkFormat);
     if (!format || (format->blockBytes && !s_haveS3tc))
@@ -169,7 +181,8 @@ HRESULT CD3d9::CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t
         if (!format->depth || ID3dDepthRefused(checkFormat) || resourceType == D3DRTYPE_CUBETEXTURE)
             return D3DERR_NOTAVAILABLE;
         // Only the depth texture format can be sampled.
-        return resourceType == D3DRTYPE_TEXTURE && checkFormat != D3DFMT_INTZ ? D3DERR_NOTAVAILABLE : D3D_OK;
+        return resourceType == D3DRTYPE_TEXTURE && checkFormat != D3DFMT_INTZ ? D3DERR_NOTAVAILABLE
+                                                                              : D3D_OK;
     }
     if (format->depth && resourceType != D3DRTYPE_SURFACE)
         return D3DERR_NOTAVAILABLE;
@@ -178,15 +191,17 @@ HRESULT CD3d9::CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t
     return D3D_OK;
 }
 
-HRESULT CD3d9::CheckDeviceMultiSampleType(uint32_t adapter, uint32_t deviceType, uint32_t surfaceFormat,
-                                          int32_t windowed, uint32_t type, uint32_t* qualityLevels)
+HRESULT CD3d9::CheckDeviceMultiSampleType(uint32_t adapter, uint32_t deviceType,
+                                          uint32_t surfaceFormat, int32_t windowed, uint32_t type,
+                                          uint32_t* qualityLevels)
 {
     D3D9_LIVE("CheckDeviceMultiSampleType");
     HRESULT failure;
     if (ID3dCall(D3D9_CALL_OTHER, &failure))
         return failure;
     if (adapter >= m_adapters.size() || deviceType != D3DDEVTYPE_HAL || type > 16)
-        return ID3dMisuse("CheckDeviceMultiSampleType: adapter %u, device type %u, type %u", adapter, deviceType, type);
+        return ID3dMisuse("CheckDeviceMultiSampleType: adapter %u, device type %u, type %u",
+                          adapter, deviceType, type);
     const uint32_t qualities = IQualities(m_adapters[adapter], type);
     if (qualityLevels)
         *qualityLevels = qualities;
@@ -203,11 +218,13 @@ HRESULT CD3d9::CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uin
     HRESULT failure;
     if (ID3dCall(D3D9_CALL_OTHER, &failure))
         return failure;
-    if (adapter >= m_adapters.size() || deviceType != D3DDEVTYPE_HAL || !IIsDisplayFormat(adapterFormat))
+    if (adapter >= m_adapters.size() || deviceType != D3DDEVTYPE_HAL ||
+        !IIsDisplayFormat(adapterFormat))
         return ID3dMisuse("CheckDepthStencilMatch: adapter %u", adapter);
     const D3dFormat* target = ID3dFormat(renderTargetFormat);
     const D3dFormat* depth = ID3dFormat(depthStencilFormat);
-    if (!target || !target->renderTarget || !depth || !depth->depth || ID3dDepthRefused(depthStencilFormat))
+    if (!target || !target->renderTarget || !depth || !depth->depth ||
+        ID3dDepthRefused(depthStencilFormat))
         return D3DERR_NOTAVAILABLE;
     return D3D_OK;
 }
@@ -228,10 +245,13 @@ HRESULT CD3d9::GetDeviceCaps(uint32_t adapter, uint32_t deviceType, D3DCAPS9* ca
     return D3D_OK;
 }
 
-HRESULT ID3dCheckPresent(const D3d9LayerAdapter& adapter, const D3DPRESENT_PARAMETERS& params, const char* call)
+HRESULT ID3dCheckPresent(const D3d9LayerAdapter& adapter, const D3DPRESENT_PARAMETERS& params,
+                         const char* call)
 {
-    if (params.BackBufferCount > 3 || params.SwapEffect < D3DSWAPEFFECT_DISCARD || params.SwapEffect > D3DSWAPEFFECT_COPY)
-        return ID3dMisuse("%s: %u back buffers, swap effect %u", call, params.BackBufferCount, params.SwapEffect);
+    if (params.BackBufferCount > 3 || params.SwapEffect < D3DSWAPEFFECT_DISCARD ||
+        params.SwapEffect > D3DSWAPEFFECT_COPY)
+        return ID3dMisuse("%s: %u back buffers, swap effect %u", call, params.BackBufferCount,
+                          params.SwapEffect);
     if (params.Flags & ~(uint32_t)D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)
         return ID3dMisuse("%s: presentation flags 0x%x", call, params.Flags);
     if ((params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) && params.MultiSampleType)
@@ -246,13 +266,16 @@ HRESULT ID3dCheckPresent(const D3d9LayerAdapter& adapter, const D3DPRESENT_PARAM
         return ID3dMisuse("%s: multisample type %u", call, params.MultiSampleType);
     const uint32_t qualities = IQualities(adapter, params.MultiSampleType);
     if (params.MultiSampleType && params.MultiSampleQuality >= qualities)
-        return qualities ? ID3dMisuse("%s: multisample quality %u of %u", call, params.MultiSampleQuality, qualities)
+        return qualities ? ID3dMisuse("%s: multisample quality %u of %u", call,
+                                      params.MultiSampleQuality, qualities)
                          : D3DERR_NOTAVAILABLE;
     if (params.Windowed)
     {
-        if (params.BackBufferFormat != D3DFMT_UNKNOWN && params.BackBufferFormat != adapter.desktop.Format &&
+        if (params.BackBufferFormat != D3DFMT_UNKNOWN &&
+            params.BackBufferFormat != adapter.desktop.Format &&
             !IIsDisplayFormat(params.BackBufferFormat))
-            return ID3dMisuse("%s: back-buffer format %u in a window", call, params.BackBufferFormat);
+            return ID3dMisuse("%s: back-buffer format %u in a window", call,
+                              params.BackBufferFormat);
         if (params.FullScreen_RefreshRateInHz)
             return ID3dMisuse("%s: a refresh rate in a window", call);
     }
@@ -264,12 +287,14 @@ HRESULT ID3dCheckPresent(const D3d9LayerAdapter& adapter, const D3DPRESENT_PARAM
             const D3DDISPLAYMODE& m = adapter.modes[i];
             found = m.Width == params.BackBufferWidth && m.Height == params.BackBufferHeight &&
                     m.Format == params.BackBufferFormat &&
-                    (!params.FullScreen_RefreshRateInHz || m.RefreshRate == params.FullScreen_RefreshRateInHz);
+                    (!params.FullScreen_RefreshRateInHz ||
+                     m.RefreshRate == params.FullScreen_RefreshRateInHz);
         }
         if (!found)
-            return ID3dMisuse("%s: full-screen mode %u x %u, format %u, %u Hz is not one of the adapter's", call,
-                              params.BackBufferWidth, params.BackBufferHeight, params.BackBufferFormat,
-                              params.FullScreen_RefreshRateInHz);
+            return ID3dMisuse(
+                "%s: full-screen mode %u x %u, format %u, %u Hz is not one of the adapter's", call,
+                params.BackBufferWidth, params.BackBufferHeight, params.BackBufferFormat,
+                params.FullScreen_RefreshRateInHz);
     }
     if (params.EnableAutoDepthStencil)
     {
@@ -281,8 +306,9 @@ HRESULT ID3dCheckPresent(const D3d9LayerAdapter& adapter, const D3DPRESENT_PARAM
     return D3D_OK;
 }
 
-HRESULT CD3d9::CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t focusWindow, uint32_t behaviorFlags,
-                            D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device)
+HRESULT CD3d9::CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t focusWindow,
+                            uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* params,
+                            IDirect3DDevice9** device)
 {
     D3D9_LIVE("CreateDevice");
     if (!device || !params)
@@ -295,15 +321,19 @@ HRESULT CD3d9::CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t foc
         return ID3dMisuse("CreateDevice: adapter %u of %u", adapter, (unsigned)m_adapters.size());
     if (deviceType != D3DDEVTYPE_HAL)
         return D3DERR_NOTAVAILABLE;
-    const uint32_t processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                                 D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
-    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
+    const uint32_t processing =
+        behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                         D3DCREATE_MIXED_VERTEXPROCESSING);
+    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
+        processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
         processing != D3DCREATE_MIXED_VERTEXPROCESSING)
-        return ID3dMisuse("CreateDevice: behaviour 0x%x names no one vertex processing", behaviorFlags);
+        return ID3dMisuse("CreateDevice: behaviour 0x%x names no one vertex processing",
+                          behaviorFlags);
     if ((behaviorFlags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
         return ID3dMisuse("CreateDevice: a pure device needs hardware vertex processing");
     const D3d9LayerAdapter& a = m_adapters[adapter];
-    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && !(a.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
+    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
+        !(a.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
         return D3DERR_NOTAVAILABLE;
     if ((behaviorFlags & D3DCREATE_PUREDEVICE) && !(a.caps.DevCaps & D3DDEVCAPS_PUREDEVICE))
         return D3DERR_NOTAVAILABLE;

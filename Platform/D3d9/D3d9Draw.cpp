@@ -45,39 +45,115 @@ IRange IRenderStateRange(uint32_t state)
 {
     switch (state)
     {
-    case D3DRS_ZENABLE: return R_ZB;
-    case D3DRS_FILLMODE: return R_FILL;
-    case D3DRS_SHADEMODE: return R_SHADE;
-    case D3DRS_ZWRITEENABLE: case D3DRS_ALPHATESTENABLE: case D3DRS_LASTPIXEL: case D3DRS_DITHERENABLE:
-    case D3DRS_ALPHABLENDENABLE: case D3DRS_FOGENABLE: case D3DRS_SPECULARENABLE: case D3DRS_RANGEFOGENABLE:
-    case D3DRS_STENCILENABLE: case D3DRS_CLIPPING: case D3DRS_LIGHTING: case D3DRS_COLORVERTEX:
-    case D3DRS_LOCALVIEWER: case D3DRS_NORMALIZENORMALS: case 156: case 157: case D3DRS_MULTISAMPLEANTIALIAS:
-    case 167: case D3DRS_SCISSORTESTENABLE: case 176: case 184: case D3DRS_TWOSIDEDSTENCILMODE:
-    case D3DRS_SRGBWRITEENABLE: case D3DRS_SEPARATEALPHABLENDENABLE: case 163:
-        return R_BOOL;
-    case D3DRS_SRCBLEND: case D3DRS_DESTBLEND: case 207: case 208: return R_BLEND;
-    case D3DRS_CULLMODE: return R_CULL;
-    case D3DRS_ZFUNC: case D3DRS_ALPHAFUNC: case D3DRS_STENCILFUNC: case 189: return R_CMP;
-    case D3DRS_ALPHAREF: return R_BYTE;
-    case D3DRS_FOGTABLEMODE: case D3DRS_FOGVERTEXMODE: return R_FOGMODE;
-    case D3DRS_STENCILFAIL: case D3DRS_STENCILZFAIL: case D3DRS_STENCILPASS: case 186: case 187: case 188:
-        return R_STENCILOP;
-    case D3DRS_DIFFUSEMATERIALSOURCE: case 146: case 147: case D3DRS_EMISSIVEMATERIALSOURCE: return R_MATSRC;
-    case D3DRS_VERTEXBLEND: return R_VERTEXBLEND;
-    case D3DRS_CLIPPLANEENABLE: return R_CLIPPLANES;
-    case D3DRS_COLORWRITEENABLE: case 190: case 191: case 192: return R_MASK4;
-    case D3DRS_BLENDOP: case D3DRS_BLENDOPALPHA: return R_BLENDOP;
-    case 172: case 173: return R_DEGREE;
-    case D3DRS_FOGCOLOR: case D3DRS_FOGSTART: case D3DRS_FOGEND: case D3DRS_FOGDENSITY: case D3DRS_STENCILREF:
-    case D3DRS_STENCILMASK: case D3DRS_STENCILWRITEMASK: case D3DRS_TEXTUREFACTOR: case D3DRS_AMBIENT:
-    case D3DRS_POINTSIZE: case 155: case 158: case 159: case 160: case D3DRS_MULTISAMPLEMASK: case 165: case 166:
-    case 170: case D3DRS_SLOPESCALEDEPTHBIAS: case 178: case 179: case 180: case 181: case 182: case 183:
-    case D3DRS_BLENDFACTOR: case D3DRS_DEPTHBIAS:
-        return R_ANY;
-    default:
-        if ((state >= D3DRS_WRAP0 && state <= D3DRS_WRAP0 + 7) || (state >= D3DRS_WRAP8 && state <= D3DRS_WRAP8 + 7))
-            return R_WRAP;
-        return R_NONE;
+        case D3DRS_ZENABLE:
+            return R_ZB;
+        case D3DRS_FILLMODE:
+            return R_FILL;
+        case D3DRS_SHADEMODE:
+            return R_SHADE;
+        case D3DRS_ZWRITEENABLE:
+        case D3DRS_ALPHATESTENABLE:
+        case D3DRS_LASTPIXEL:
+        case D3DRS_DITHERENABLE:
+        case D3DRS_ALPHABLENDENABLE:
+        case D3DRS_FOGENABLE:
+        case D3DRS_SPECULARENABLE:
+        case D3DRS_RANGEFOGENABLE:
+        case D3DRS_STENCILENABLE:
+        case D3DRS_CLIPPING:
+        case D3DRS_LIGHTING:
+        case D3DRS_COLORVERTEX:
+        case D3DRS_LOCALVIEWER:
+        case D3DRS_NORMALIZENORMALS:
+        case 156:
+        case 157:
+        case D3DRS_MULTISAMPLEANTIALIAS:
+        case 167:
+        case D3DRS_SCISSORTESTENABLE:
+        case 176:
+        case 184:
+        case D3DRS_TWOSIDEDSTENCILMODE:
+        case D3DRS_SRGBWRITEENABLE:
+        case D3DRS_SEPARATEALPHABLENDENABLE:
+        case 163:
+            return R_BOOL;
+        case D3DRS_SRCBLEND:
+        case D3DRS_DESTBLEND:
+        case 207:
+        case 208:
+            return R_BLEND;
+        case D3DRS_CULLMODE:
+            return R_CULL;
+        case D3DRS_ZFUNC:
+        case D3DRS_ALPHAFUNC:
+        case D3DRS_STENCILFUNC:
+        case 189:
+            return R_CMP;
+        case D3DRS_ALPHAREF:
+            return R_BYTE;
+        case D3DRS_FOGTABLEMODE:
+        case D3DRS_FOGVERTEXMODE:
+            return R_FOGMODE;
+        case D3DRS_STENCILFAIL:
+        case D3DRS_STENCILZFAIL:
+        case D3DRS_STENCILPASS:
+        case 186:
+        case 187:
+        case 188:
+            return R_STENCILOP;
+        case D3DRS_DIFFUSEMATERIALSOURCE:
+        case 146:
+        case 147:
+        case D3DRS_EMISSIVEMATERIALSOURCE:
+            return R_MATSRC;
+        case D3DRS_VERTEXBLEND:
+            return R_VERTEXBLEND;
+        case D3DRS_CLIPPLANEENABLE:
+            return R_CLIPPLANES;
+        case D3DRS_COLORWRITEENABLE:
+        case 190:
+        case 191:
+        case 192:
+            return R_MASK4;
+        case D3DRS_BLENDOP:
+        case D3DRS_BLENDOPALPHA:
+            return R_BLENDOP;
+        case 172:
+        case 173:
+            return R_DEGREE;
+        case D3DRS_FOGCOLOR:
+        case D3DRS_FOGSTART:
+        case D3DRS_FOGEND:
+        case D3DRS_FOGDENSITY:
+        case D3DRS_STENCILREF:
+        case D3DRS_STENCILMASK:
+        case D3DRS_STENCILWRITEMASK:
+        case D3DRS_TEXTUREFACTOR:
+        case D3DRS_AMBIENT:
+        case D3DRS_POINTSIZE:
+        case 155:
+        case 158:
+        case 159:
+        case 160:
+        case D3DRS_MULTISAMPLEMASK:
+        case 165:
+        case 166:
+        case 170:
+        case D3DRS_SLOPESCALEDEPTHBIAS:
+        case 178:
+        case 179:
+        case 180:
+        case 181:
+        case 182:
+        case 183:
+        case D3DRS_BLENDFACTOR:
+        case D3DRS_DEPTHBIAS:
+            return R_ANY;
+        default:
+            if ((state >= D3DRS_WRAP0 && state <= D3DRS_WRAP0 + 7) ||
+                (state >= D3DRS_WRAP8 && state <= D3DRS_WRAP8 + 7))
+                return R_WRAP;
+            return R_NONE;
     }
 }
 
@@ -85,25 +161,40 @@ bool IInRange(IRange range, uint32_t value, uint32_t clipPlanes)
 {
     switch (range)
     {
-    case R_ANY: return true;
-    case R_BOOL: return value <= 1;
-    case R_BLEND: return value >= 1 && value <= 15;
-    case R_CMP:
-    case R_STENCILOP: return value >= 1 && value <= 8;
-    case R_CULL:
-    case R_FILL:
-    case R_SHADE: return value >= 1 && value <= 3;
-    case R_ZB: return value <= 2;
-    case R_FOGMODE: return value <= 3;
-    case R_MATSRC: return value <= 2;
-    case R_BLENDOP: return value >= 1 && value <= 5;
-    case R_BYTE: return value <= 255;
-    case R_WRAP:
-    case R_MASK4: return value <= 15;
-    case R_CLIPPLANES: return value < (1u << std::min(clipPlanes, 6u));
-    case R_VERTEXBLEND: return value <= 3 || value == 255;
-    case R_DEGREE: return value >= 1 && value <= 5;
-    default: return false;
+        case R_ANY:
+            return true;
+        case R_BOOL:
+            return value <= 1;
+        case R_BLEND:
+            return value >= 1 && value <= 15;
+        case R_CMP:
+        case R_STENCILOP:
+            return value >= 1 && value <= 8;
+        case R_CULL:
+        case R_FILL:
+        case R_SHADE:
+            return value >= 1 && value <= 3;
+        case R_ZB:
+            return value <= 2;
+        case R_FOGMODE:
+            return value <= 3;
+        case R_MATSRC:
+            return value <= 2;
+        case R_BLENDOP:
+            return value >= 1 && value <= 5;
+        case R_BYTE:
+            return value <= 255;
+        case R_WRAP:
+        case R_MASK4:
+            return value <= 15;
+        case R_CLIPPLANES:
+            return value < (1u << std::min(clipPlanes, 6u));
+        case R_VERTEXBLEND:
+            return value <= 3 || value == 255;
+        case R_DEGREE:
+            return value >= 1 && value <= 5;
+        default:
+            return false;
     }
 }
 
@@ -112,18 +203,32 @@ bool IStageStateInRange(uint32_t type, uint32_t value)
     auto arg = [](uint32_t v) { return (v & D3DTA_SELECTMASK) <= D3DTA_CONSTANT && !(v & ~0x3Fu); };
     switch (type)
     {
-    case D3DTSS_COLOROP:
-    case D3DTSS_ALPHAOP: return value >= 1 && value <= 26;
-    case D3DTSS_COLORARG1: case D3DTSS_COLORARG2: case D3DTSS_ALPHAARG1: case D3DTSS_ALPHAARG2:
-    case D3DTSS_COLORARG0: case D3DTSS_ALPHAARG0:
-        return arg(value);
-    case D3DTSS_RESULTARG: return value == D3DTA_CURRENT || value == D3DTA_TEMP;
-    case D3DTSS_BUMPENVMAT00: case D3DTSS_BUMPENVMAT01: case D3DTSS_BUMPENVMAT10: case D3DTSS_BUMPENVMAT11:
-    case D3DTSS_BUMPENVLSCALE: case D3DTSS_BUMPENVLOFFSET: case D3DTSS_CONSTANT:
-        return true;
-    case D3DTSS_TEXCOORDINDEX: return (value & 0xFFFF) < 8 && (value >> 16) <= 4;
-    case D3DTSS_TEXTURETRANSFORMFLAGS: return (value & ~(uint32_t)D3DTTFF_PROJECTED) <= 4;
-    default: return false;
+        case D3DTSS_COLOROP:
+        case D3DTSS_ALPHAOP:
+            return value >= 1 && value <= 26;
+        case D3DTSS_COLORARG1:
+        case D3DTSS_COLORARG2:
+        case D3DTSS_ALPHAARG1:
+        case D3DTSS_ALPHAARG2:
+        case D3DTSS_COLORARG0:
+        case D3DTSS_ALPHAARG0:
+            return arg(value);
+        case D3DTSS_RESULTARG:
+            return value == D3DTA_CURRENT || value == D3DTA_TEMP;
+        case D3DTSS_BUMPENVMAT00:
+        case D3DTSS_BUMPENVMAT01:
+        case D3DTSS_BUMPENVMAT10:
+        case D3DTSS_BUMPENVMAT11:
+        case D3DTSS_BUMPENVLSCALE:
+        case D3DTSS_BUMPENVLOFFSET:
+        case D3DTSS_CONSTANT:
+            return true;
+        case D3DTSS_TEXCOORDINDEX:
+            return (value & 0xFFFF) < 8 && (value >> 16) <= 4;
+        case D3DTSS_TEXTURETRANSFORMFLAGS:
+            return (value & ~(uint32_t)D3DTTFF_PROJECTED) <= 4;
+        default:
+            return false;
     }
 }
 
@@ -131,28 +236,49 @@ bool ISamplerStateInRange(uint32_t type, uint32_t value, uint32_t maxAnisotropy)
 {
     switch (type)
     {
-    case D3DSAMP_ADDRESSU: case D3DSAMP_ADDRESSV: case D3DSAMP_ADDRESSW: return value >= 1 && value <= 5;
-    case D3DSAMP_MAGFILTER: case D3DSAMP_MINFILTER: case D3DSAMP_MIPFILTER: return value <= 7;
-    case D3DSAMP_MAXANISOTROPY: return value >= 1 && value <= std::max(maxAnisotropy, 1u);
-    case D3DSAMP_SRGBTEXTURE: return value <= 1;
-    case D3DSAMP_BORDERCOLOR: case D3DSAMP_MIPMAPLODBIAS: case D3DSAMP_MAXMIPLEVEL: case D3DSAMP_ELEMENTINDEX:
-    case D3DSAMP_DMAPOFFSET:
-        return true;
-    default: return false;
+        case D3DSAMP_ADDRESSU:
+        case D3DSAMP_ADDRESSV:
+        case D3DSAMP_ADDRESSW:
+            return value >= 1 && value <= 5;
+        case D3DSAMP_MAGFILTER:
+        case D3DSAMP_MINFILTER:
+        case D3DSAMP_MIPFILTER:
+            return value <= 7;
+        case D3DSAMP_MAXANISOTROPY:
+            return value >= 1 && value <= std::max(maxAnisotropy, 1u);
+        case D3DSAMP_SRGBTEXTURE:
+            return value <= 1;
+        case D3DSAMP_BORDERCOLOR:
+        case D3DSAMP_MIPMAPLODBIAS:
+        case D3DSAMP_MAXMIPLEVEL:
+        case D3DSAMP_ELEMENTINDEX:
+        case D3DSAMP_DMAPOFFSET:
+            return true;
+        default:
+            return false;
     }
 }
 
 GLenum IGlCompare(uint32_t func)
 {
-    static const GLenum s_funcs[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    static const GLenum s_funcs[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                     GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     return func >= 1 && func <= 8 ? s_funcs[func - 1] : GL_ALWAYS;
 }
 
 GLenum IGlBlend(uint32_t value, bool source)
 {
-    static const GLenum s_blend[] = {GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
-                                     GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR,
-                                     GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE};
+    static const GLenum s_blend[] = {GL_ZERO,
+                                     GL_ONE,
+                                     GL_SRC_COLOR,
+                                     GL_ONE_MINUS_SRC_COLOR,
+                                     GL_SRC_ALPHA,
+                                     GL_ONE_MINUS_SRC_ALPHA,
+                                     GL_DST_ALPHA,
+                                     GL_ONE_MINUS_DST_ALPHA,
+                                     GL_DST_COLOR,
+                                     GL_ONE_MINUS_DST_COLOR,
+                                     GL_SRC_ALPHA_SATURATE};
     if (value >= 1 && value <= 11)
         return s_blend[value - 1];
     if (value == 12) // both source alpha
@@ -164,13 +290,15 @@ GLenum IGlBlend(uint32_t value, bool source)
 
 GLenum IGlBlendOp(uint32_t op)
 {
-    static const GLenum s_ops[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+    static const GLenum s_ops[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
+                                   GL_MAX};
     return op >= 1 && op <= 5 ? s_ops[op - 1] : GL_FUNC_ADD;
 }
 
 GLenum IGlStencilOp(uint32_t op)
 {
-    static const GLenum s_ops[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    static const GLenum s_ops[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                   GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     return op >= 1 && op <= 8 ? s_ops[op - 1] : GL_KEEP;
 }
 
@@ -178,10 +306,14 @@ GLenum IGlWrap(uint32_t mode)
 {
     switch (mode)
     {
-    case D3DTADDRESS_WRAP: return GL_REPEAT;
-    case 2: return GL_MIRRORED_REPEAT;
-    case 5: return GL_MIRRORED_REPEAT; // mirror once has no GL ES form
-    default: return GL_CLAMP_TO_EDGE;  // clamp, and border (no border colour in GL ES 3.0)
+        case D3DTADDRESS_WRAP:
+            return GL_REPEAT;
+        case 2:
+            return GL_MIRRORED_REPEAT;
+        case 5:
+            return GL_MIRRORED_REPEAT; // mirror once has no GL ES form
+        default:
+            return GL_CLAMP_TO_EDGE; // clamp, and border (no border colour in GL ES 3.0)
     }
 }
 
@@ -190,19 +322,26 @@ uint32_t IVertexCount(uint32_t type, uint32_t primitives)
 {
     switch (type)
     {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    default: return 0;
+        case D3DPT_POINTLIST:
+            return primitives;
+        case D3DPT_LINELIST:
+            return primitives * 2;
+        case D3DPT_LINESTRIP:
+            return primitives + 1;
+        case D3DPT_TRIANGLELIST:
+            return primitives * 3;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN:
+            return primitives + 2;
+        default:
+            return 0;
     }
 }
 
 GLenum IGlMode(uint32_t type)
 {
-    static const GLenum s_modes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+    static const GLenum s_modes[] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
+                                     GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     return s_modes[type - 1];
 }
 
@@ -213,19 +352,19 @@ uint32_t IGrFvfFromD3d(uint32_t fvf)
     uint32_t gr = 0;
     switch (fvf & D3DFVF_POSITION_MASK)
     {
-    case D3DFVF_XYZ:
-        gr = GR_FVF_POSITION;
-        break;
-    case D3DFVF_XYZB1:
-        if (!(fvf & (D3DFVF_LASTBETA_D3DCOLOR | D3DFVF_LASTBETA_UBYTE4)))
+        case D3DFVF_XYZ:
+            gr = GR_FVF_POSITION;
+            break;
+        case D3DFVF_XYZB1:
+            if (!(fvf & (D3DFVF_LASTBETA_D3DCOLOR | D3DFVF_LASTBETA_UBYTE4)))
+                return 0;
+            gr = GR_FVF_POSITION | GR_FVF_GROUP;
+            break;
+        default:
             return 0;
-        gr = GR_FVF_POSITION | GR_FVF_GROUP;
-        break;
-    default:
-        return 0;
     }
-    if (fvf & ~(uint32_t)(D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEXCOUNT_MASK |
-                          D3DFVF_LASTBETA_D3DCOLOR | D3DFVF_LASTBETA_UBYTE4))
+    if (fvf & ~(uint32_t)(D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_DIFFUSE |
+                          D3DFVF_TEXCOUNT_MASK | D3DFVF_LASTBETA_D3DCOLOR | D3DFVF_LASTBETA_UBYTE4))
         return 0; // specular, and coordinates of other sizes
     if (fvf & D3DFVF_NORMAL)
         gr |= GR_FVF_NORMAL;
@@ -264,51 +403,51 @@ public:
         glEnableVertexAttribArray(index);
         m_count = std::max(m_count, index + 1);
     }
-    void VertexAttribPointer(uint32_t index, uint32_t size, uint32_t type, uint32_t normalized, uint32_t,
-                             uintptr_t pointer) override
+    void VertexAttribPointer(uint32_t index, uint32_t size, uint32_t type, uint32_t normalized,
+                             uint32_t, uintptr_t pointer) override
     {
-        glVertexAttribPointer(index, (GLint)size, type, normalized ? GL_TRUE : GL_FALSE, (GLsizei)m_stride,
-                              (const void*)pointer);
+        glVertexAttribPointer(index, (GLint)size, type, normalized ? GL_TRUE : GL_FALSE,
+                              (GLsizei)m_stride, (const void*)pointer);
     }
     uint32_t m_stride;
     unsigned m_count = 0;
 };
 
-const char s_ffVertexText[] = "#version 300 es\n"
-                              "precision highp float;\n"
-                              "layout(location = 0) in vec4 a_position;\n"
-                              "layout(location = 1) in vec4 a_color;\n"
-                              "layout(location = 2) in vec2 a_texcoord0;\n"
-                              "uniform vec4 d3d_screen;\n"
-                              "out vec4 v_output0;\n"
-                              "out vec4 v_texcoord0;\n"
-                              "out vec4 v_fog;\n"
-                              "void main() {\n"
-                              "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
-                              "    vec2 p = vec2((a_position.x + 0.5 - d3d_screen.x) * d3d_screen.z - 1.0,\n"
-                              "                  1.0 - (a_position.y + 0.5 - d3d_screen.y) * d3d_screen.w);\n"
-                              "    gl_Position = vec4(p * w, a_position.z * w, w);\n"
-                              "    v_output0 = a_color.zyxw;\n"
-                              "    v_texcoord0 = vec4(a_texcoord0, 0.0, 1.0);\n"
-                              "    v_fog = vec4(1.0);\n"
-                              "}\n";
+const char s_ffVertexText[] =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "layout(location = 0) in vec4 a_position;\n"
+    "layout(location = 1) in vec4 a_color;\n"
+    "layout(location = 2) in vec2 a_texcoord0;\n"
+    "uniform vec4 d3d_screen;\n"
+    "out vec4 v_output0;\n"
+    "out vec4 v_texcoord0;\n"
+    "out vec4 v_fog;\n"
+    "void main() {\n"
+    "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
+    "    vec2 p = vec2((a_position.x + 0.5 - d3d_screen.x) * d3d_screen.z - 1.0,\n"
+    "                  1.0 - (a_position.y + 0.5 - d3d_screen.y) * d3d_screen.w);\n"
+    "    gl_Position = vec4(p * w, a_position.z * w, w);\n"
+    "    v_output0 = a_color.zyxw;\n"
+    "    v_texcoord0 = vec4(a_texcoord0, 0.0, 1.0);\n"
+    "    v_fog = vec4(1.0);\n"
+    "}\n";
 
 // The alpha test of the fragment shaders' shared ending, widened to every comparison: the
 // comparison travels in the fourth field of the fragment block.
 const char s_alphaTest[] = "fragColor.a < gr_fragmentRenderState.discardSettings.y";
-const char s_alphaFails[] =
-    "bool d3d_alphaFails(float a) {\n"
-    "    float r = gr_fragmentRenderState.discardSettings.y;\n"
-    "    int f = int(gr_fragmentRenderState.discardSettings.w);\n"
-    "    if (f == 1) return true;\n"
-    "    if (f == 2) return !(a < r);\n"
-    "    if (f == 3) return abs(a - r) > 0.5 / 255.0;\n"
-    "    if (f == 4) return a > r;\n"
-    "    if (f == 5) return !(a > r);\n"
-    "    if (f == 6) return abs(a - r) <= 0.5 / 255.0;\n"
-    "    if (f == 7) return a < r;\n"
-    "    return false;\n"
-    "}\n";
+const char s_alphaFails[] = "bool d3d_alphaFails(float a) {\n"
+                            "    float r = gr_fragmentRenderState.discardSettings.y;\n"
+                            "    int f = int(gr_fragmentRenderState.discardSettings.w);\n"
+                            "    if (f == 1) return true;\n"
+                            "    if (f == 2) return !(a < r);\n"
+                            "    if (f == 3) return abs(a - r) > 0.5 / 255.0;\n"
+                            "    if (f == 4) return a > r;\n"
+                            "    if (f == 5) return !(a > r);\n"
+                            "    if (f == 6) return abs(a - r) <= 0.5 / 255.0;\n"
+                            "    if (f == 7) return a < r;\n"
+                            "    return false;\n"
+                            "}\n";
 
 uint32_t IShaderWords(const uint32_t* tokens)
 {
@@ -344,17 +483,17 @@ HRESULT CD3dDevice::SetRenderState(uint32_t state, uint32_t value)
     m_rs[state] = value;
     switch (state)
     {
-    case D3DRS_ALPHATESTENABLE:
-    case D3DRS_ALPHAREF:
-    case D3DRS_ALPHAFUNC:
-    case D3DRS_FOGENABLE:
-    case D3DRS_FOGCOLOR:
-    case D3DRS_TEXTUREFACTOR:
-        m_dirty |= DIRTY_BLOCK;
-        break;
-    default:
-        m_dirty |= DIRTY_STATES;
-        break;
+        case D3DRS_ALPHATESTENABLE:
+        case D3DRS_ALPHAREF:
+        case D3DRS_ALPHAFUNC:
+        case D3DRS_FOGENABLE:
+        case D3DRS_FOGCOLOR:
+        case D3DRS_TEXTUREFACTOR:
+            m_dirty |= DIRTY_BLOCK;
+            break;
+        default:
+            m_dirty |= DIRTY_STATES;
+            break;
     }
     return D3D_OK;
 }
@@ -379,7 +518,8 @@ HRESULT CD3dDevice::SetSamplerState(uint32_t sampler, uint32_t type, uint32_t va
         return failure;
     if (sampler >= D3D_MAX_SAMPLERS)
         return ID3dMisuse("SetSamplerState: sampler %u", sampler);
-    if (!type || type >= D3DSAMP_COUNT || !ISamplerStateInRange(type, value, m_adapter.caps.MaxAnisotropy))
+    if (!type || type >= D3DSAMP_COUNT ||
+        !ISamplerStateInRange(type, value, m_adapter.caps.MaxAnisotropy))
         return ID3dMisuse("SetSamplerState: state %u, value %u", type, value);
     if (m_samp[sampler][type] == value)
         return D3D_OK;
@@ -432,10 +572,22 @@ HRESULT CD3dDevice::SetTexture(uint32_t stage, IDirect3DBaseTexture9* texture)
 
 // ---- Declarations and shaders ------------------------------------------------------------------
 
-uint32_t CD3dDeclaration::AddRef() { return Ref(); }
-uint32_t CD3dDeclaration::Release() { return Unref(); }
-uint32_t CD3dShader::AddRef() { return Ref(); }
-uint32_t CD3dShader::Release() { return Unref(); }
+uint32_t CD3dDeclaration::AddRef()
+{
+    return Ref();
+}
+uint32_t CD3dDeclaration::Release()
+{
+    return Unref();
+}
+uint32_t CD3dShader::AddRef()
+{
+    return Ref();
+}
+uint32_t CD3dShader::Release()
+{
+    return Unref();
+}
 
 void CD3dShader::Free()
 {
@@ -450,7 +602,8 @@ void CD3dShader::Free()
     std::vector<uint32_t>().swap(m_tokens);
 }
 
-HRESULT CD3dDevice::CreateVertexDeclaration(const D3dVertexElement* elements, IDirect3DVertexDeclaration9** declaration)
+HRESULT CD3dDevice::CreateVertexDeclaration(const D3dVertexElement* elements,
+                                            IDirect3DVertexDeclaration9** declaration)
 {
     D3D_LIVE("CreateVertexDeclaration");
     HRESULT failure;
@@ -468,8 +621,8 @@ HRESULT CD3dDevice::CreateVertexDeclaration(const D3dVertexElement* elements, ID
             break;
         if (elements[i].type >= D3DDECLTYPE_UNUSED || elements[i].usage > D3DDECLUSAGE_SAMPLE ||
             elements[i].usageIndex > 15 || elements[i].stream > 15)
-            return ID3dMisuse("CreateVertexDeclaration: element %u (type %u, usage %u)", i, elements[i].type,
-                              elements[i].usage);
+            return ID3dMisuse("CreateVertexDeclaration: element %u (type %u, usage %u)", i,
+                              elements[i].type, elements[i].usage);
         list.push_back(elements[i]);
     }
     // The layout as the program's vertex formats name it, field by field in their order.
@@ -479,22 +632,47 @@ HRESULT CD3dDevice::CreateVertexDeclaration(const D3dVertexElement* elements, ID
     {
         const bool color = e.type == D3DDECLTYPE_D3DCOLOR;
         if (e.stream || e.method != D3DDECLMETHOD_DEFAULT)
-            return ID3dUnsupported("a vertex declaration of stream %u, method %u", e.stream, e.method);
+            return ID3dUnsupported("a vertex declaration of stream %u, method %u", e.stream,
+                                   e.method);
         uint32_t field = 0;
         const uint32_t none = 0;
         switch (e.usage)
         {
-        case D3DDECLUSAGE_POSITION: field = e.type == D3DDECLTYPE_FLOAT3 ? (uint32_t)GR_FVF_POSITION : none; break;
-        case D3DDECLUSAGE_BLENDINDICES: field = color || e.type == D3DDECLTYPE_UBYTE4 ? (uint32_t)GR_FVF_GROUP : none; break;
-        case D3DDECLUSAGE_NORMAL: field = color ? (uint32_t)GR_FVF_TANGENT_FRAME : e.type == D3DDECLTYPE_FLOAT3 ? (uint32_t)GR_FVF_NORMAL : none; break;
-        case D3DDECLUSAGE_COLOR: field = color && !e.usageIndex ? (uint32_t)GR_FVF_DIFFUSE : none; break;
-        case D3DDECLUSAGE_TANGENT: field = color ? (uint32_t)GR_FVF_TANGENT_FRAME : e.type == D3DDECLTYPE_FLOAT3 ? (uint32_t)GR_FVF_TANGENT : none; break;
-        case D3DDECLUSAGE_BINORMAL: field = color ? (uint32_t)GR_FVF_TANGENT_FRAME : e.type == D3DDECLTYPE_FLOAT3 ? (uint32_t)GR_FVF_BITANGENT : none; break;
-        case D3DDECLUSAGE_TEXCOORD: field = e.type == D3DDECLTYPE_FLOAT2 && e.usageIndex < 8 ? (uint32_t)GR_FVF_TEXCOORD0 << e.usageIndex : none; break;
-        default: break;
+            case D3DDECLUSAGE_POSITION:
+                field = e.type == D3DDECLTYPE_FLOAT3 ? (uint32_t)GR_FVF_POSITION : none;
+                break;
+            case D3DDECLUSAGE_BLENDINDICES:
+                field = color || e.type == D3DDECLTYPE_UBYTE4 ? (uint32_t)GR_FVF_GROUP : none;
+                break;
+            case D3DDECLUSAGE_NORMAL:
+                field = color                          ? (uint32_t)GR_FVF_TANGENT_FRAME
+                        : e.type == D3DDECLTYPE_FLOAT3 ? (uint32_t)GR_FVF_NORMAL
+                                                       : none;
+                break;
+            case D3DDECLUSAGE_COLOR:
+                field = color && !e.usageIndex ? (uint32_t)GR_FVF_DIFFUSE : none;
+                break;
+            case D3DDECLUSAGE_TANGENT:
+                field = color                          ? (uint32_t)GR_FVF_TANGENT_FRAME
+                        : e.type == D3DDECLTYPE_FLOAT3 ? (uint32_t)GR_FVF_TANGENT
+                                                       : none;
+                break;
+            case D3DDECLUSAGE_BINORMAL:
+                field = color                          ? (uint32_t)GR_FVF_TANGENT_FRAME
+                        : e.type == D3DDECLTYPE_FLOAT3 ? (uint32_t)GR_FVF_BITANGENT
+                                                       : none;
+                break;
+            case D3DDECLUSAGE_TEXCOORD:
+                field = e.type == D3DDECLTYPE_FLOAT2 && e.usageIndex < 8
+                            ? (uint32_t)GR_FVF_TEXCOORD0 << e.usageIndex
+                            : none;
+                break;
+            default:
+                break;
         }
         if (!field || e.usageIndex > (e.usage == D3DDECLUSAGE_TEXCOORD ? 7 : 0))
-            return ID3dUnsupported("a vertex element of usage %u, index %u, type %u", e.usage, e.usageIndex, e.type);
+            return ID3dUnsupported("a vertex element of usage %u, index %u, type %u", e.usage,
+                                   e.usageIndex, e.type);
         if (field == GR_FVF_TANGENT_FRAME)
             frame = true;
         gr |= field;
@@ -504,7 +682,8 @@ HRESULT CD3dDevice::CreateVertexDeclaration(const D3dVertexElement* elements, ID
     unsigned stride = 0;
     const bool frameAlone = !frame || !(gr & (GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT));
     const uint32_t sets = GrFvfGetTexCoordCount((GrFvf)gr);
-    if (!(gr & GR_FVF_POSITION) || !frameAlone || (gr & GR_FVF_TEXCOORDS(8)) != GR_FVF_TEXCOORDS(sets))
+    if (!(gr & GR_FVF_POSITION) || !frameAlone ||
+        (gr & GR_FVF_TEXCOORDS(8)) != GR_FVF_TEXCOORDS(sets))
         return ID3dUnsupported("a vertex declaration without the program's layout");
     const unsigned count = IGlFvfAttribs((GrFvf)gr, attribs, &stride);
     if (count != list.size())
@@ -531,7 +710,8 @@ HRESULT CD3dDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaratio
     if (ID3dCall(D3D9_CALL_SET_VERTEX_DECLARATION, &failure))
         return failure;
     HRESULT error;
-    CD3dDeclaration* d = ID3dArg<CD3dDeclaration>(declaration, this, "SetVertexDeclaration", &error);
+    CD3dDeclaration* d =
+        ID3dArg<CD3dDeclaration>(declaration, this, "SetVertexDeclaration", &error);
     if (error != D3D_OK)
         return error;
     Bind(&m_decl, d);
@@ -547,8 +727,8 @@ HRESULT CD3dDevice::SetFVF(uint32_t fvf)
     if (ID3dCall(D3D9_CALL_SET_FVF, &failure))
         return failure;
     const uint32_t position = fvf & D3DFVF_POSITION_MASK;
-    if (fvf && position != D3DFVF_XYZ && position != D3DFVF_XYZRHW && (position < D3DFVF_XYZB1 || position > 0xE) &&
-        position != 0x4002)
+    if (fvf && position != D3DFVF_XYZ && position != D3DFVF_XYZRHW &&
+        (position < D3DFVF_XYZB1 || position > 0xE) && position != 0x4002)
         return ID3dMisuse("SetFVF: 0x%x has no position", fvf);
     if (((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) > 8)
         return ID3dMisuse("SetFVF: 0x%x has more than 8 coordinate sets", fvf);
@@ -558,14 +738,15 @@ HRESULT CD3dDevice::SetFVF(uint32_t fvf)
     return D3D_OK;
 }
 
-static HRESULT ICreateShader(CD3dDevice* device, bool vertex, const uint32_t* tokens, CD3dShader** out,
-                             const char* call)
+static HRESULT ICreateShader(CD3dDevice* device, bool vertex, const uint32_t* tokens,
+                             CD3dShader** out, const char* call)
 {
     const uint32_t type = vertex ? D3DSHADER_TYPE_VERTEX : D3DSHADER_TYPE_PIXEL;
     if (!tokens)
         return ID3dMisuse("%s: no tokens", call);
     const uint32_t version = tokens[0];
-    const uint32_t highest = vertex ? device->Adapter().caps.VertexShaderVersion : device->Adapter().caps.PixelShaderVersion;
+    const uint32_t highest = vertex ? device->Adapter().caps.VertexShaderVersion
+                                    : device->Adapter().caps.PixelShaderVersion;
     if ((version >> 16) != type || (version & 0xFFFF) > (highest & 0xFFFF))
     {
         LogMsg(LOG_ERROR, "Direct3D 9 layer: %s refused: version token 0x%08x", call, version);
@@ -584,7 +765,8 @@ static HRESULT ICreateShader(CD3dDevice* device, bool vertex, const uint32_t* to
     }
     // The translation must succeed; the layout of the geometry only moves attribute locations.
     const char* name = vertex ? "vc" : "pc";
-    const uint32_t registers = vertex ? 0 | D3D_MAX_VS_CONSTANTS << 16 : 0 | D3D_MAX_PS_CONSTANTS << 16;
+    const uint32_t registers =
+        vertex ? 0 | D3D_MAX_VS_CONSTANTS << 16 : 0 | D3D_MAX_PS_CONSTANTS << 16;
     DdiGlslRequest request = {tokens, words, 1, &name, &registers, 0, 0, 0, false};
     CDdiText text;
     if (!GlShaderGlslText(request, &text))
@@ -672,8 +854,8 @@ HRESULT CD3dDevice::SetVertexShaderConstantF(uint32_t start, const float* values
     if (ID3dCall(D3D9_CALL_SET_VERTEX_SHADER_CONSTANT, &failure))
         return failure;
     if (!values || (uint64_t)start + count > D3D_MAX_VS_CONSTANTS)
-        return ID3dMisuse("SetVertexShaderConstantF: registers %u to %u of %u", start, start + count - 1,
-                          D3D_MAX_VS_CONSTANTS);
+        return ID3dMisuse("SetVertexShaderConstantF: registers %u to %u of %u", start,
+                          start + count - 1, D3D_MAX_VS_CONSTANTS);
     memcpy(m_vsConst[start], values, (size_t)count * 16);
     ++m_constSerial;
     for (uint32_t i = 0; i < count; ++i)
@@ -688,8 +870,8 @@ HRESULT CD3dDevice::SetPixelShaderConstantF(uint32_t start, const float* values,
     if (ID3dCall(D3D9_CALL_SET_PIXEL_SHADER_CONSTANT, &failure))
         return failure;
     if (!values || (uint64_t)start + count > D3D_MAX_PS_CONSTANTS)
-        return ID3dMisuse("SetPixelShaderConstantF: registers %u to %u of %u", start, start + count - 1,
-                          D3D_MAX_PS_CONSTANTS);
+        return ID3dMisuse("SetPixelShaderConstantF: registers %u to %u of %u", start,
+                          start + count - 1, D3D_MAX_PS_CONSTANTS);
     memcpy(m_psConst[start], values, (size_t)count * 16);
     ++m_constSerial;
     for (uint32_t i = 0; i < count; ++i)
@@ -697,7 +879,8 @@ HRESULT CD3dDevice::SetPixelShaderConstantF(uint32_t start, const float* values,
     return D3D_OK;
 }
 
-HRESULT CD3dDevice::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride)
+HRESULT CD3dDevice::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer,
+                                    uint32_t offset, uint32_t stride)
 {
     D3D_LIVE("SetStreamSource");
     HRESULT failure;
@@ -750,7 +933,8 @@ uint32_t CD3dDevice::Compile(uint32_t type, const char* text, unsigned length)
         // Every output a fragment shader may read exists (colours white, coordinates zero), the
         // picture is stored with its top row first, and depth runs from 0 as in Direct3D.
         std::string outputs, defaults;
-        auto pad = [&](const std::string& name, const char* value) {
+        auto pad = [&](const std::string& name, const char* value)
+        {
             if (source.find("out vec4 " + name + ";") != std::string::npos)
                 return;
             outputs += "out vec4 " + name + ";\n";
@@ -802,8 +986,15 @@ GLuint CD3dDevice::VertexShaderFor(CD3dShader* shader, uint32_t grFvf)
         return found->second;
     const char* name = "vc";
     const uint32_t registers = 0 | D3D_MAX_VS_CONSTANTS << 16;
-    const DdiGlslRequest request = {shader->m_tokens.data(), (unsigned)shader->m_tokens.size(), 1, &name, &registers,
-                                    grFvf, 0, 0, false};
+    const DdiGlslRequest request = {shader->m_tokens.data(),
+                                    (unsigned)shader->m_tokens.size(),
+                                    1,
+                                    &name,
+                                    &registers,
+                                    grFvf,
+                                    0,
+                                    0,
+                                    false};
     const GLuint made = GlShaderGlslVertex(this, request);
     shader->m_compiled[grFvf] = made;
     return made;
@@ -822,8 +1013,15 @@ GLuint CD3dDevice::PixelShaderFor(CD3dShader* shader)
         return found->second;
     const char* name = "pc";
     const uint32_t registers = 0 | D3D_MAX_PS_CONSTANTS << 16;
-    const DdiGlslRequest request = {shader->m_tokens.data(), (unsigned)shader->m_tokens.size(), 1, &name, &registers,
-                                    0, 0, projected, false};
+    const DdiGlslRequest request = {shader->m_tokens.data(),
+                                    (unsigned)shader->m_tokens.size(),
+                                    1,
+                                    &name,
+                                    &registers,
+                                    0,
+                                    0,
+                                    projected,
+                                    false};
     const GLuint made = GlShaderGlslFragment(this, request);
     shader->m_compiled[projected] = made;
     return made;
@@ -835,9 +1033,9 @@ GLuint CD3dDevice::StageFragmentShader()
         return m_stageFragment;
     // Per stage its colour and alpha operations, arguments, coordinate index and projection,
     // then an empty sampler block; up to the first disabled stage.
-    static const uint32_t s_states[] = {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,
-                                        D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX,
-                                        D3DTSS_TEXTURETRANSFORMFLAGS};
+    static const uint32_t s_states[] = {
+        D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,     D3DTSS_ALPHAOP,
+        D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS};
     uint32_t mask = 0;
     for (uint32_t state : s_states)
         mask |= 1u << state;
@@ -904,7 +1102,8 @@ D3dProgram* CD3dDevice::ProgramFor(GLuint vertex, GLuint fragment)
     if (block != GL_INVALID_INDEX)
         glUniformBlockBinding(program, block, 0);
     // The constant arrays: element 0 and how many elements the program kept.
-    auto array = [&](const char* uniform, GLint* location, uint32_t* size) {
+    auto array = [&](const char* uniform, GLint* location, uint32_t* size)
+    {
         *location = glGetUniformLocation(program, uniform);
         *size = 0;
         if (*location < 0)
@@ -922,7 +1121,8 @@ D3dProgram* CD3dDevice::ProgramFor(GLuint vertex, GLuint fragment)
             snprintf(last, sizeof(last), "%s[%u]", uniform, *size - 1);
             if (glGetUniformLocation(program, last) != *location + (GLint)*size - 1)
             {
-                LogMsg(LOG_ERROR, "Direct3D 9 layer: %s elements are not one after another", uniform);
+                LogMsg(LOG_ERROR, "Direct3D 9 layer: %s elements are not one after another",
+                       uniform);
                 *size = 1;
             }
         }
@@ -967,8 +1167,9 @@ bool CD3dDevice::ApplyProgram(uint32_t grFvf, bool pretransformed)
 void CD3dDevice::UploadConstants()
 {
     D3dProgram& p = *m_program;
-    auto upload = [](uint64_t* sync, uint64_t serial, const uint64_t* serials, const float (*values)[4],
-                     GLint location, uint32_t count) {
+    auto upload = [](uint64_t* sync, uint64_t serial, const uint64_t* serials,
+                     const float(*values)[4], GLint location, uint32_t count)
+    {
         if (*sync == serial || location < 0)
             return;
         uint32_t r = 0;
@@ -987,8 +1188,10 @@ void CD3dDevice::UploadConstants()
         }
         *sync = serial;
     };
-    upload(&p.vsSync, m_constSerial, m_vsSerial, m_vsConst, p.vsConst, std::min(p.vsCount, D3D_MAX_VS_CONSTANTS));
-    upload(&p.psSync, m_constSerial, m_psSerial, m_psConst, p.psConst, std::min(p.psCount, D3D_MAX_PS_CONSTANTS));
+    upload(&p.vsSync, m_constSerial, m_vsSerial, m_vsConst, p.vsConst,
+           std::min(p.vsCount, D3D_MAX_VS_CONSTANTS));
+    upload(&p.psSync, m_constSerial, m_psSerial, m_psConst, p.psConst,
+           std::min(p.psCount, D3D_MAX_PS_CONSTANTS));
 }
 
 // ---- GL state ----------------------------------------------------------------------------------
@@ -1026,7 +1229,8 @@ void CD3dDevice::ApplyStates()
     float bias, slope;
     memcpy(&bias, &m_rs[D3DRS_DEPTHBIAS], 4);
     memcpy(&slope, &m_rs[D3DRS_SLOPESCALEDEPTHBIAS], 4);
-    const float resolution = haveDepth && m_depth->m_format->format == D3DFMT_D16 ? 65536.0f : 16777216.0f;
+    const float resolution =
+        haveDepth && m_depth->m_format->format == D3DFMT_D16 ? 65536.0f : 16777216.0f;
     want.polygonOffset = (bias != 0.0f || slope != 0.0f) && haveDepth;
     want.offsetFactor = slope;
     want.offsetUnits = bias * resolution;
@@ -1035,7 +1239,8 @@ void CD3dDevice::ApplyStates()
 
     const GlShadow& have = m_gl;
     const bool all = !have.valid;
-    auto toggle = [](GLenum cap, bool on) {
+    auto toggle = [](GLenum cap, bool on)
+    {
         if (on)
             glEnable(cap);
         else
@@ -1104,8 +1309,8 @@ void CD3dDevice::ApplySamplers()
         else if (mip >= D3DTEXF_LINEAR)
             minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, (GLint)minFilter);
-        const bool anisotropic =
-            s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || s[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
+        const bool anisotropic = s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
+                                 s[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
         if (m_adapter.caps.MaxAnisotropy > 1)
             glSamplerParameterf(sampler, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY_EXT */,
                                 anisotropic ? (float)std::max(s[D3DSAMP_MAXANISOTROPY], 1u) : 1.0f);
@@ -1119,8 +1324,9 @@ void CD3dDevice::ApplyBlock()
 {
     GlFragmentRenderState& b = m_blockData;
     const uint32_t factor = m_rs[D3DRS_TEXTUREFACTOR];
-    const float tf[4] = {(float)((factor >> 16) & 0xFF) / 255.0f, (float)((factor >> 8) & 0xFF) / 255.0f,
-                         (float)(factor & 0xFF) / 255.0f, (float)(factor >> 24) / 255.0f};
+    const float tf[4] = {(float)((factor >> 16) & 0xFF) / 255.0f,
+                         (float)((factor >> 8) & 0xFF) / 255.0f, (float)(factor & 0xFF) / 255.0f,
+                         (float)(factor >> 24) / 255.0f};
     memcpy(b.textureFactor, tf, sizeof(tf));
     const uint32_t fog = m_rs[D3DRS_FOGCOLOR];
     for (int i = 0; i < 4; ++i)
@@ -1201,19 +1407,22 @@ HRESULT CD3dDevice::CheckCommonDraw(const char* call)
             return ID3dMisuse("%s sampling the texture it draws into (sampler %u)", call, unit);
         if (m_depth && m_depth->m_kind == D3D_SURFACE_LEVEL && m_depth->m_texture == t &&
             (m_rs[D3DRS_ZENABLE] || m_rs[D3DRS_ZWRITEENABLE]))
-            return ID3dMisuse("%s sampling the depth texture it tests against (sampler %u)", call, unit);
+            return ID3dMisuse("%s sampling the depth texture it tests against (sampler %u)", call,
+                              unit);
     }
     if (m_depth && (m_rs[D3DRS_ZENABLE] || m_rs[D3DRS_ZWRITEENABLE]) &&
         (m_depth->m_width < m_target->m_width || m_depth->m_height < m_target->m_height))
-        return ID3dMisuse("%s with a %u x %u depth surface under a %u x %u target", call, m_depth->m_width,
-                          m_depth->m_height, m_target->m_width, m_target->m_height);
+        return ID3dMisuse("%s with a %u x %u depth surface under a %u x %u target", call,
+                          m_depth->m_width, m_depth->m_height, m_target->m_width,
+                          m_target->m_height);
     if (m_depth && (m_depth->m_multiSample != m_target->m_multiSample))
         return ID3dMisuse("%s with depth and target of different multisampling", call);
     return D3D_OK;
 }
 
-HRESULT CD3dDevice::Draw(const char* call, uint32_t type, uint32_t primitives, const uint8_t* base, GLuint buffer,
-                         uint32_t stride, int32_t baseVertex, bool indexed, uint32_t startIndex, uint32_t firstVertex)
+HRESULT CD3dDevice::Draw(const char* call, uint32_t type, uint32_t primitives, const uint8_t* base,
+                         GLuint buffer, uint32_t stride, int32_t baseVertex, bool indexed,
+                         uint32_t startIndex, uint32_t firstVertex)
 {
     (void)base;
     bool pretransformed = false;
@@ -1257,13 +1466,15 @@ HRESULT CD3dDevice::Draw(const char* call, uint32_t type, uint32_t primitives, c
         ApplyBlock();
     UploadConstants();
     if (pretransformed && m_program->screen >= 0)
-        glUniform4f(m_program->screen, (float)m_viewport.X, (float)m_viewport.Y, 2.0f / (float)m_viewport.Width,
-                    2.0f / (float)m_viewport.Height);
+        glUniform4f(m_program->screen, (float)m_viewport.X, (float)m_viewport.Y,
+                    2.0f / (float)m_viewport.Width, 2.0f / (float)m_viewport.Height);
 
     // Vertex attributes, pointed again when the buffer, the start or the layout changed.
-    const uintptr_t start = (uintptr_t)((intptr_t)m_stream.offset + (intptr_t)baseVertex * (intptr_t)stride);
-    if (m_attribBuffer != buffer || m_attribBase != start || m_attribLayout != layout || m_attribStride != stride ||
-        m_attribPretransformed != pretransformed || buffer == m_upBuffer)
+    const uintptr_t start =
+        (uintptr_t)((intptr_t)m_stream.offset + (intptr_t)baseVertex * (intptr_t)stride);
+    if (m_attribBuffer != buffer || m_attribBase != start || m_attribLayout != layout ||
+        m_attribStride != stride || m_attribPretransformed != pretransformed ||
+        buffer == m_upBuffer)
     {
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         unsigned count = 0;
@@ -1276,7 +1487,8 @@ HRESULT CD3dDevice::Draw(const char* call, uint32_t type, uint32_t primitives, c
             if (diffuse)
             {
                 glEnableVertexAttribArray(1);
-                glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, (const void*)(start + diffuse));
+                glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride,
+                                      (const void*)(start + diffuse));
             }
             else
             {
@@ -1286,7 +1498,8 @@ HRESULT CD3dDevice::Draw(const char* call, uint32_t type, uint32_t primitives, c
             if (texcoord)
             {
                 glEnableVertexAttribArray(2);
-                glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, (GLsizei)stride, (const void*)(start + texcoord));
+                glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, (GLsizei)stride,
+                                      (const void*)(start + texcoord));
             }
             else
                 glDisableVertexAttribArray(2);
@@ -1340,12 +1553,13 @@ HRESULT CD3dDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t 
     if (m_stream.offset + ((uint64_t)startVertex + vertices) * m_stream.stride > stream->m_length)
         return ID3dMisuse("DrawPrimitive: vertices %u to %u beyond the %u-byte buffer", startVertex,
                           startVertex + vertices, stream->m_length);
-    return Draw("DrawPrimitive", type, primitiveCount, nullptr, stream->m_name, m_stream.stride, 0, false, 0,
-                startVertex);
+    return Draw("DrawPrimitive", type, primitiveCount, nullptr, stream->m_name, m_stream.stride, 0,
+                false, 0, startVertex);
 }
 
-HRESULT CD3dDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
-                                         uint32_t startIndex, uint32_t primitiveCount)
+HRESULT CD3dDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                         uint32_t vertexCount, uint32_t startIndex,
+                                         uint32_t primitiveCount)
 {
     D3D_LIVE("DrawIndexedPrimitive");
     HRESULT failure;
@@ -1356,8 +1570,8 @@ HRESULT CD3dDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint
         return error;
     const uint32_t indexCount = IVertexCount(type, primitiveCount);
     if (!indexCount || !primitiveCount || !vertexCount)
-        return ID3dMisuse("DrawIndexedPrimitive: type %u, %u primitives over %u vertices", type, primitiveCount,
-                          vertexCount);
+        return ID3dMisuse("DrawIndexedPrimitive: type %u, %u primitives over %u vertices", type,
+                          primitiveCount, vertexCount);
     CD3dBuffer* stream = m_stream.buffer;
     if (!stream || !m_stream.stride)
         return ID3dMisuse("DrawIndexedPrimitive without a vertex stream");
@@ -1367,8 +1581,8 @@ HRESULT CD3dDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint
         return ID3dMisuse("DrawIndexedPrimitive from a locked buffer");
     const uint32_t indexBytes = m_indices->m_fvfOrFormat == D3DFMT_INDEX32 ? 4 : 2;
     if (((uint64_t)startIndex + indexCount) * indexBytes > m_indices->m_length)
-        return ID3dMisuse("DrawIndexedPrimitive: indices %u to %u beyond the %u-byte buffer", startIndex,
-                          startIndex + indexCount, m_indices->m_length);
+        return ID3dMisuse("DrawIndexedPrimitive: indices %u to %u beyond the %u-byte buffer",
+                          startIndex, startIndex + indexCount, m_indices->m_length);
     // Every index within the range the call names, and every vertex it reaches inside the stream.
     uint32_t lowest = 0xFFFFFFFF, highest = 0;
     const uint8_t* at = m_indices->m_bits.data() + (size_t)startIndex * indexBytes;
@@ -1389,17 +1603,22 @@ HRESULT CD3dDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint
             highest = std::max(highest, v);
         }
     if (lowest < minIndex || (uint64_t)highest >= (uint64_t)minIndex + vertexCount)
-        return ID3dMisuse("DrawIndexedPrimitive: indices %u to %u outside %u to %u", lowest, highest, minIndex,
-                          minIndex + vertexCount - 1);
-    const int64_t first = (int64_t)m_stream.offset + ((int64_t)baseVertex + lowest) * m_stream.stride;
-    const int64_t end = (int64_t)m_stream.offset + ((int64_t)baseVertex + highest + 1) * m_stream.stride;
-    if (first < 0 || end > (int64_t)stream->m_length || (int64_t)m_stream.offset + (int64_t)baseVertex * m_stream.stride < 0)
-        return ID3dMisuse("DrawIndexedPrimitive: vertices beyond the %u-byte buffer", stream->m_length);
-    return Draw("DrawIndexedPrimitive", type, primitiveCount, nullptr, stream->m_name, m_stream.stride, baseVertex,
-                true, startIndex, 0);
+        return ID3dMisuse("DrawIndexedPrimitive: indices %u to %u outside %u to %u", lowest,
+                          highest, minIndex, minIndex + vertexCount - 1);
+    const int64_t first =
+        (int64_t)m_stream.offset + ((int64_t)baseVertex + lowest) * m_stream.stride;
+    const int64_t end =
+        (int64_t)m_stream.offset + ((int64_t)baseVertex + highest + 1) * m_stream.stride;
+    if (first < 0 || end > (int64_t)stream->m_length ||
+        (int64_t)m_stream.offset + (int64_t)baseVertex * m_stream.stride < 0)
+        return ID3dMisuse("DrawIndexedPrimitive: vertices beyond the %u-byte buffer",
+                          stream->m_length);
+    return Draw("DrawIndexedPrimitive", type, primitiveCount, nullptr, stream->m_name,
+                m_stream.stride, baseVertex, true, startIndex, 0);
 }
 
-HRESULT CD3dDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
+HRESULT CD3dDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                    uint32_t stride)
 {
     D3D_LIVE("DrawPrimitiveUP");
     HRESULT failure;
@@ -1410,7 +1629,8 @@ HRESULT CD3dDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, cons
         return error;
     const uint32_t count = IVertexCount(type, primitiveCount);
     if (!count || !primitiveCount || !vertices || !stride || stride > 255)
-        return ID3dMisuse("DrawPrimitiveUP: type %u, %u primitives, stride %u", type, primitiveCount, stride);
+        return ID3dMisuse("DrawPrimitiveUP: type %u, %u primitives, stride %u", type,
+                          primitiveCount, stride);
     // The stream is unbound afterwards, as the interface does.
     Bind(&m_stream.buffer, nullptr);
     m_stream = Stream();
@@ -1419,5 +1639,6 @@ HRESULT CD3dDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, cons
     MakeCurrent();
     glBindBuffer(GL_ARRAY_BUFFER, m_upBuffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)count * stride, vertices, GL_STREAM_DRAW);
-    return Draw("DrawPrimitiveUP", type, primitiveCount, nullptr, m_upBuffer, stride, 0, false, 0, 0);
+    return Draw("DrawPrimitiveUP", type, primitiveCount, nullptr, m_upBuffer, stride, 0, false, 0,
+                0);
 }

@@ -77,9 +77,11 @@ void D3d9LayerDefaultAdapter(D3d9LayerAdapter* out)
     id.DriverVersion = (uint64_t)9 << 48 | (uint64_t)18 << 32 | (uint64_t)13 << 16 | 1;
     D3DCAPS9& caps = out->caps;
     caps.DeviceType = D3DDEVTYPE_HAL;
-    caps.DevCaps = D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
+    caps.DevCaps =
+        D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
     caps.TextureCaps = 0; // textures of any size
-    caps.TextureFilterCaps = D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR;
+    caps.TextureFilterCaps =
+        D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR;
     caps.CubeTextureFilterCaps = D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR;
     caps.MaxTextureWidth = caps.MaxTextureHeight = 8192;
     caps.MaxAnisotropy = 16;
@@ -99,9 +101,11 @@ void D3d9LayerDefaultAdapter(D3d9LayerAdapter* out)
             out->desktop.Format = D3DFMT_R5G6B5;
     }
     GrDisplayMode mode;
-    for (unsigned i = 0; out->modeCount < D3D9_LAYER_MAX_MODES && GrDisplayModeGet(0, i, &mode); ++i)
+    for (unsigned i = 0; out->modeCount < D3D9_LAYER_MAX_MODES && GrDisplayModeGet(0, i, &mode);
+         ++i)
         out->modes[out->modeCount++] = {mode.width, mode.height, mode.refreshRate,
-                                        mode.colorBits > 16 ? (uint32_t)D3DFMT_X8R8G8B8 : (uint32_t)D3DFMT_R5G6B5};
+                                        mode.colorBits > 16 ? (uint32_t)D3DFMT_X8R8G8B8
+                                                            : (uint32_t)D3DFMT_R5G6B5};
     out->dedicatedMemory = (uint64_t)256 << 20;
     ICopyText(out->memoryDescription, sizeof(out->memoryDescription), id.Description);
 }
@@ -130,15 +134,30 @@ const D3d9LayerAdapter* D3d9LayerGetAdapter(unsigned ordinal)
     return ordinal < D3d9LayerAdapterCount() ? &ILayer().adapters[ordinal] : nullptr;
 }
 
-uint16_t D3d9LayerVersionWord() { return ILayer().versionWord; }
-void D3d9LayerSetVersionWord(uint16_t word) { ILayer().versionWord = word; }
+uint16_t D3d9LayerVersionWord()
+{
+    return ILayer().versionWord;
+}
+void D3d9LayerSetVersionWord(uint16_t word)
+{
+    ILayer().versionWord = word;
+}
 
-bool D3d9LayerDrawsToWindows() { return GlEglSeam()->usesWindow; }
+bool D3d9LayerDrawsToWindows()
+{
+    return GlEglSeam()->usesWindow;
+}
 
 // ---- Faults ------------------------------------------------------------------------------------
 
-void D3d9LayerSetAbsent(bool absent) { ILayer().absent = absent; }
-bool ID3dAbsent() { return ILayer().absent; }
+void D3d9LayerSetAbsent(bool absent)
+{
+    ILayer().absent = absent;
+}
+bool ID3dAbsent()
+{
+    return ILayer().absent;
+}
 
 void D3d9LayerLoseDevices(unsigned lostTests)
 {
@@ -146,16 +165,28 @@ void D3d9LayerLoseDevices(unsigned lostTests)
     ILayer().lostTests = lostTests;
 }
 
-void D3d9LayerRefuseDepthFormat(uint32_t format) { ILayer().refusedDepth = format; }
-void D3d9LayerSetVideoMemoryLimit(uint64_t bytes) { ILayer().videoMemoryLimit = bytes; }
-uint64_t D3d9LayerVideoMemoryUsed() { return ILayer().videoMemoryUsed; }
+void D3d9LayerRefuseDepthFormat(uint32_t format)
+{
+    ILayer().refusedDepth = format;
+}
+void D3d9LayerSetVideoMemoryLimit(uint64_t bytes)
+{
+    ILayer().videoMemoryLimit = bytes;
+}
+uint64_t D3d9LayerVideoMemoryUsed()
+{
+    return ILayer().videoMemoryUsed;
+}
 
 void D3d9LayerFailNext(D3d9Call call, HRESULT result, unsigned count)
 {
     ILayer().failures[call] = {result, count};
 }
 
-void D3d9LayerRefuseVertexShaders(D3d9ShaderRefusal refuse) { ILayer().refuseVertexShader = refuse; }
+void D3d9LayerRefuseVertexShaders(D3d9ShaderRefusal refuse)
+{
+    ILayer().refuseVertexShader = refuse;
+}
 
 bool ID3dCall(D3d9Call call, HRESULT* result)
 {
@@ -170,7 +201,10 @@ bool ID3dCall(D3d9Call call, HRESULT* result)
     return true;
 }
 
-bool ID3dDepthRefused(uint32_t format) { return format && format == ILayer().refusedDepth; }
+bool ID3dDepthRefused(uint32_t format)
+{
+    return format && format == ILayer().refusedDepth;
+}
 
 bool ID3dVertexShaderRefused(const uint32_t* tokens, unsigned count)
 {
@@ -193,10 +227,19 @@ void ID3dVideoMemoryGive(uint64_t bytes)
     layer.videoMemoryUsed -= std::min(bytes, layer.videoMemoryUsed);
 }
 
-void ID3dKeepShell(CD3d9* d3d) { ILayer().d3dShells.emplace_back(d3d); }
+void ID3dKeepShell(CD3d9* d3d)
+{
+    ILayer().d3dShells.emplace_back(d3d);
+}
 
-uint32_t ID3dLostSerial() { return ILayer().lostSerial; }
-unsigned* ID3dLostTests() { return &ILayer().lostTests; }
+uint32_t ID3dLostSerial()
+{
+    return ILayer().lostSerial;
+}
+unsigned* ID3dLostTests()
+{
+    return &ILayer().lostTests;
+}
 
 // ---- Counters ----------------------------------------------------------------------------------
 
@@ -223,10 +266,22 @@ HRESULT ID3dUnsupported(const char* format, ...)
     return D3DERR_NOTAVAILABLE;
 }
 
-unsigned D3d9LayerMisuseCount() { return ILayer().misuse; }
-uint64_t D3d9LayerCallCount(D3d9Call call) { return ILayer().calls[call]; }
-uint64_t D3d9LayerCallTotal() { return ILayer().callTotal; }
-unsigned D3d9LayerLiveObjects() { return (unsigned)ILayer().live.size(); }
+unsigned D3d9LayerMisuseCount()
+{
+    return ILayer().misuse;
+}
+uint64_t D3d9LayerCallCount(D3d9Call call)
+{
+    return ILayer().calls[call];
+}
+uint64_t D3d9LayerCallTotal()
+{
+    return ILayer().callTotal;
+}
+unsigned D3d9LayerLiveObjects()
+{
+    return (unsigned)ILayer().live.size();
+}
 
 void D3d9LayerResetForTests()
 {
@@ -315,7 +370,8 @@ std::vector<CD3dObject*> ID3dLiveOf(const CD3dDevice* device)
 {
     std::vector<CD3dObject*> out;
     for (const auto& entry : ILayer().live)
-        if (entry.second->m_device == device && entry.second != static_cast<const CD3dObject*>(device))
+        if (entry.second->m_device == device &&
+            entry.second != static_cast<const CD3dObject*>(device))
             out.push_back(entry.second);
     return out;
 }
@@ -329,8 +385,9 @@ CD3dObject* ID3dLookup(const void* iface, CD3dDevice* device, const char* call, 
     auto found = layer.live.find(iface);
     if (found == layer.live.end())
     {
-        *error = layer.released.count(iface) ? ID3dMisuse("%s: an object used after its last release", call)
-                                              : ID3dMisuse("%s: not an object of this layer", call);
+        *error = layer.released.count(iface)
+                     ? ID3dMisuse("%s: an object used after its last release", call)
+                     : ID3dMisuse("%s: not an object of this layer", call);
         return nullptr;
     }
     CD3dObject* object = found->second;

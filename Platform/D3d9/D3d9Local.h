@@ -92,15 +92,16 @@ T* ID3dArg(const void* iface, CD3dDevice* device, const char* call, HRESULT* err
         return nullptr;
     T* typed = dynamic_cast<T*>(object);
     if (!typed)
-        *error = ID3dMisuse("%s: %s given where another kind of object belongs", call, object->m_what);
+        *error =
+            ID3dMisuse("%s: %s given where another kind of object belongs", call, object->m_what);
     return typed;
 }
 
-#define D3D_LIVE(call)                                                                                      \
-    do                                                                                                      \
-    {                                                                                                       \
-        if (Dead())                                                                                         \
-            return UsedDead(call);                                                                          \
+#define D3D_LIVE(call)                                                                             \
+    do                                                                                             \
+    {                                                                                              \
+        if (Dead())                                                                                \
+            return UsedDead(call);                                                                 \
     } while (0)
 
 // ---- Formats -----------------------------------------------------------------------------------
@@ -117,11 +118,11 @@ enum D3dConvert : uint8_t
 
 struct D3dFormat
 {
-    uint32_t format;         // D3DFORMAT
-    uint8_t bits;            // per texel (per block texel for compressed formats)
-    uint8_t blockBytes;      // compressed: bytes of a 4 x 4 block, else 0
-    uint8_t renderTarget;    // can be a render target
-    uint8_t depth;           // a depth format (surfaces and the depth texture)
+    uint32_t format;      // D3DFORMAT
+    uint8_t bits;         // per texel (per block texel for compressed formats)
+    uint8_t blockBytes;   // compressed: bytes of a 4 x 4 block, else 0
+    uint8_t renderTarget; // can be a render target
+    uint8_t depth;        // a depth format (surfaces and the depth texture)
     GLenum internalFormat;
     GLenum glFormat, glType; // of uploads
     D3dConvert convert;      // between the Direct3D bytes and the upload
@@ -136,10 +137,10 @@ uint32_t ID3dPitch(const D3dFormat& format, uint32_t width);
 uint32_t ID3dRows(const D3dFormat& format, uint32_t height);
 // Direct3D bytes of a rectangle into what GL uploads (and back for read-backs); `forTarget`
 // converts for a render-target texture, which is stored in GL's own channel order.
-void ID3dConvertToGl(const D3dFormat& format, bool forTarget, const uint8_t* source, uint32_t pitch, uint32_t width,
-                     uint32_t rows, std::vector<uint8_t>* out, uint32_t* outPitch);
-void ID3dConvertFromGl(const D3dFormat& format, const uint8_t* rgba, uint32_t width, uint32_t rows, uint8_t* dest,
-                       uint32_t destPitch);
+void ID3dConvertToGl(const D3dFormat& format, bool forTarget, const uint8_t* source, uint32_t pitch,
+                     uint32_t width, uint32_t rows, std::vector<uint8_t>* out, uint32_t* outPitch);
+void ID3dConvertFromGl(const D3dFormat& format, const uint8_t* rgba, uint32_t width, uint32_t rows,
+                       uint8_t* dest, uint32_t destPitch);
 
 // ---- Resources ---------------------------------------------------------------------------------
 
@@ -158,7 +159,10 @@ class CD3dSurface;
 class CD3dTextureBase : public CD3dObject
 {
 public:
-    CD3dTextureBase(CD3dDevice* device, const char* what, const void* iface) : CD3dObject(device, what, iface) {}
+    CD3dTextureBase(CD3dDevice* device, const char* what, const void* iface)
+        : CD3dObject(device, what, iface)
+    {
+    }
 
     bool IsRenderTarget() const { return (m_usage & D3DUSAGE_RENDERTARGET) != 0; }
     bool IsDepth() const { return (m_usage & D3DUSAGE_DEPTHSTENCIL) != 0; }
@@ -168,14 +172,17 @@ public:
     // Uploads what locks and dirty rectangles left to upload (before a draw samples it).
     void Flush();
     // Sets up the levels and the GL texture; D3D_OK or a creation result.
-    HRESULT Init(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool);
-    HRESULT Lock(uint32_t face, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags,
-                 const char* call);
+    HRESULT Init(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                 uint32_t pool);
+    HRESULT Lock(uint32_t face, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
+                 uint32_t flags, const char* call);
     HRESULT Unlock(uint32_t face, uint32_t level, const char* call);
     HRESULT Surface(uint32_t face, uint32_t level, IDirect3DSurface9** out, const char* call);
     void MarkDirty(uint32_t face, uint32_t level, const RECT& rect);
-    // Uploads a rectangle of the level's bits (or of `bits` laid out like them) into the GL texture.
-    void Upload(uint32_t face, uint32_t level, const RECT& rect, const std::vector<uint8_t>* bits = nullptr);
+    // Uploads a rectangle of the level's bits (or of `bits` laid out like them) into the GL
+    // texture.
+    void Upload(uint32_t face, uint32_t level, const RECT& rect,
+                const std::vector<uint8_t>* bits = nullptr);
     uint64_t Bytes() const;
 
     bool m_cube = false;
@@ -196,7 +203,10 @@ protected:
 class CD3dTexture final : public IDirect3DTexture9, public CD3dTextureBase
 {
 public:
-    explicit CD3dTexture(CD3dDevice* device) : CD3dTextureBase(device, "texture", static_cast<IDirect3DTexture9*>(this)) {}
+    explicit CD3dTexture(CD3dDevice* device)
+        : CD3dTextureBase(device, "texture", static_cast<IDirect3DTexture9*>(this))
+    {
+    }
     uint32_t AddRef() override;
     uint32_t Release() override;
     uint32_t SetPriority(uint32_t priority) override;
@@ -207,7 +217,8 @@ public:
     uint32_t GetLevelCount() override { return m_levelCount; }
     HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) override;
     HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) override;
-    HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) override;
+    HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
+                     uint32_t flags) override;
     HRESULT UnlockRect(uint32_t level) override;
     HRESULT AddDirtyRect(const RECT* rect) override;
 };
@@ -230,19 +241,21 @@ public:
     uint32_t GetLevelCount() override { return m_levelCount; }
     HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) override;
     HRESULT GetCubeMapSurface(uint32_t face, uint32_t level, IDirect3DSurface9** surface) override;
-    HRESULT LockRect(uint32_t face, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) override;
+    HRESULT LockRect(uint32_t face, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
+                     uint32_t flags) override;
     HRESULT UnlockRect(uint32_t face, uint32_t level) override;
 };
 
 // A texture's base from either interface pointer of a texture argument.
-CD3dTextureBase* ID3dTextureArg(IDirect3DBaseTexture9* texture, CD3dDevice* device, const char* call, HRESULT* error);
+CD3dTextureBase* ID3dTextureArg(IDirect3DBaseTexture9* texture, CD3dDevice* device,
+                                const char* call, HRESULT* error);
 
 enum D3dSurfaceKind : uint8_t
 {
-    D3D_SURFACE_LEVEL,    // a level of a texture (owned by it)
-    D3D_SURFACE_TARGET,   // a render target: the back buffer or CreateRenderTarget
-    D3D_SURFACE_DEPTH,    // a depth-stencil surface
-    D3D_SURFACE_SYSTEM,   // system memory only
+    D3D_SURFACE_LEVEL,  // a level of a texture (owned by it)
+    D3D_SURFACE_TARGET, // a render target: the back buffer or CreateRenderTarget
+    D3D_SURFACE_DEPTH,  // a depth-stencil surface
+    D3D_SURFACE_SYSTEM, // system memory only
 };
 
 class CD3dSurface final : public IDirect3DSurface9, public CD3dObject
@@ -269,10 +282,10 @@ public:
     uint32_t m_multiSample = 0, m_quality = 0;
     bool m_lockable = false;
     const D3dFormat* m_format = nullptr;
-    GLuint m_renderbuffer = 0;           // targets and depth surfaces
+    GLuint m_renderbuffer = 0;            // targets and depth surfaces
     CD3dTextureBase* m_texture = nullptr; // levels
     uint32_t m_face = 0, m_level = 0;
-    std::vector<uint8_t> m_bits;         // system surfaces
+    std::vector<uint8_t> m_bits; // system surfaces
     uint32_t m_pitch = 0;
     bool m_locked = false;
     uint64_t m_charged = 0;
@@ -281,7 +294,9 @@ protected:
     void Free() override;
 };
 
-class CD3dBuffer final : public IDirect3DVertexBuffer9, public IDirect3DIndexBuffer9, public CD3dObject
+class CD3dBuffer final : public IDirect3DVertexBuffer9,
+                         public IDirect3DIndexBuffer9,
+                         public CD3dObject
 {
 public:
     CD3dBuffer(CD3dDevice* device, bool vertex)
@@ -329,7 +344,9 @@ protected:
     void Free() override {}
 };
 
-class CD3dShader final : public IDirect3DVertexShader9, public IDirect3DPixelShader9, public CD3dObject
+class CD3dShader final : public IDirect3DVertexShader9,
+                         public IDirect3DPixelShader9,
+                         public CD3dObject
 {
 public:
     CD3dShader(CD3dDevice* device, bool vertex)
@@ -360,19 +377,24 @@ public:
     uint32_t AddRef() override;
     uint32_t Release() override;
     uint32_t GetAdapterCount() override;
-    HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags, D3DADAPTER_IDENTIFIER9* identifier) override;
+    HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
+                                 D3DADAPTER_IDENTIFIER9* identifier) override;
     uint32_t GetAdapterModeCount(uint32_t adapter, uint32_t format) override;
-    HRESULT EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, D3DDISPLAYMODE* out) override;
+    HRESULT EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode,
+                             D3DDISPLAYMODE* out) override;
     HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* mode) override;
-    HRESULT CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat, uint32_t usage,
-                              uint32_t resourceType, uint32_t checkFormat) override;
-    HRESULT CheckDeviceMultiSampleType(uint32_t adapter, uint32_t deviceType, uint32_t surfaceFormat, int32_t windowed,
-                                       uint32_t type, uint32_t* qualityLevels) override;
+    HRESULT CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
+                              uint32_t usage, uint32_t resourceType, uint32_t checkFormat) override;
+    HRESULT CheckDeviceMultiSampleType(uint32_t adapter, uint32_t deviceType,
+                                       uint32_t surfaceFormat, int32_t windowed, uint32_t type,
+                                       uint32_t* qualityLevels) override;
     HRESULT CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
-                                   uint32_t renderTargetFormat, uint32_t depthStencilFormat) override;
+                                   uint32_t renderTargetFormat,
+                                   uint32_t depthStencilFormat) override;
     HRESULT GetDeviceCaps(uint32_t adapter, uint32_t deviceType, D3DCAPS9* caps) override;
-    HRESULT CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t focusWindow, uint32_t behaviorFlags,
-                         D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override;
+    HRESULT CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t focusWindow,
+                         uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* params,
+                         IDirect3DDevice9** device) override;
 
     uint32_t m_refs = 1;
     bool m_dead = false;
@@ -382,7 +404,8 @@ public:
 
 // Checks presentation parameters against an adapter (creation and reset); D3D_OK, a misuse
 // report, or D3DERR_NOTAVAILABLE for what the adapter refuses.
-HRESULT ID3dCheckPresent(const D3d9LayerAdapter& adapter, const D3DPRESENT_PARAMETERS& params, const char* call);
+HRESULT ID3dCheckPresent(const D3d9LayerAdapter& adapter, const D3DPRESENT_PARAMETERS& params,
+                         const char* call);
 
 // Whether the device's GL offers the compressed formats (asked when the first device is made).
 bool ID3dHaveS3tc();
@@ -397,8 +420,8 @@ struct D3dProgram
     GLuint program = 0;
     GLint vsConst = -1, psConst = -1; // locations of element 0; elements follow one by one
     uint32_t vsCount = 0, psCount = 0;
-    uint64_t vsSync = 0, psSync = 0;  // the constant serial last uploaded
-    GLint screen = -1;                 // pre-transformed vertices: the target size
+    uint64_t vsSync = 0, psSync = 0; // the constant serial last uploaded
+    GLint screen = -1;               // pre-transformed vertices: the target size
 };
 
 class CD3dDevice final : public IDirect3DDevice9, public CD3dObject, public IDdiShaderCompiler
@@ -414,25 +437,31 @@ public:
     HRESULT GetDisplayMode(uint32_t swapChain, D3DDISPLAYMODE* mode) override;
     HRESULT SetDialogBoxMode(int32_t enable) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
-    HRESULT Present(const RECT* source, const RECT* dest, uintptr_t window, const void* dirty) override;
-    HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, IDirect3DSurface9** surface) override;
+    HRESULT Present(const RECT* source, const RECT* dest, uintptr_t window,
+                    const void* dirty) override;
+    HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type,
+                          IDirect3DSurface9** surface) override;
     void SetGammaRamp(uint32_t swapChain, uint32_t flags, const D3DGAMMARAMP* ramp) override;
     void GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) override;
-    HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
-                          uint32_t pool, IDirect3DTexture9** texture, void* shared) override;
-    HRESULT CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
-                              IDirect3DCubeTexture9** texture, void* shared) override;
+    HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                          uint32_t format, uint32_t pool, IDirect3DTexture9** texture,
+                          void* shared) override;
+    HRESULT CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                              uint32_t pool, IDirect3DCubeTexture9** texture,
+                              void* shared) override;
     HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                IDirect3DVertexBuffer9** buffer, void* shared) override;
     HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
                               IDirect3DIndexBuffer9** buffer, void* shared) override;
-    HRESULT CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample, uint32_t quality,
-                               int32_t lockable, IDirect3DSurface9** surface, void* shared) override;
-    HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
-                                      uint32_t quality, int32_t discard, IDirect3DSurface9** surface,
-                                      void* shared) override;
-    HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
-                                        IDirect3DSurface9** surface, void* shared) override;
+    HRESULT CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
+                               uint32_t multiSample, uint32_t quality, int32_t lockable,
+                               IDirect3DSurface9** surface, void* shared) override;
+    HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                      uint32_t multiSample, uint32_t quality, int32_t discard,
+                                      IDirect3DSurface9** surface, void* shared) override;
+    HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                        uint32_t pool, IDirect3DSurface9** surface,
+                                        void* shared) override;
     HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) override;
     HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest) override;
     HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
@@ -454,16 +483,20 @@ public:
     HRESULT SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
     HRESULT SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override;
     HRESULT DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
-    HRESULT DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
-                                 uint32_t startIndex, uint32_t primitiveCount) override;
-    HRESULT DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
-    HRESULT CreateVertexDeclaration(const D3dVertexElement* elements, IDirect3DVertexDeclaration9** declaration) override;
+    HRESULT DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                 uint32_t vertexCount, uint32_t startIndex,
+                                 uint32_t primitiveCount) override;
+    HRESULT DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                            uint32_t stride) override;
+    HRESULT CreateVertexDeclaration(const D3dVertexElement* elements,
+                                    IDirect3DVertexDeclaration9** declaration) override;
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
     HRESULT SetFVF(uint32_t fvf) override;
     HRESULT CreateVertexShader(const uint32_t* tokens, IDirect3DVertexShader9** shader) override;
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
     HRESULT SetVertexShaderConstantF(uint32_t start, const float* values, uint32_t count) override;
-    HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride) override;
+    HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
+                            uint32_t stride) override;
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
     HRESULT CreatePixelShader(const uint32_t* tokens, IDirect3DPixelShader9** shader) override;
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
@@ -501,9 +534,10 @@ public:
     EGLContext m_context = EGL_NO_CONTEXT;
     EGLSurface m_surface = EGL_NO_SURFACE;
     uintptr_t m_window = 0;
-    GLuint m_vao = 0, m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0, m_upBuffer = 0, m_block = 0, m_white = 0;
+    GLuint m_vao = 0, m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0, m_upBuffer = 0, m_block = 0,
+           m_white = 0;
     GLuint m_samplers[D3D_MAX_SAMPLERS] = {};
-    GLuint m_ffVertex = 0;           // the vertex shader of pre-transformed vertices
+    GLuint m_ffVertex = 0; // the vertex shader of pre-transformed vertices
     CD3dSurface* m_backBuffer = nullptr;
     CD3dSurface* m_autoDepth = nullptr;
 
@@ -531,8 +565,7 @@ private:
     void ReleaseSurfaces();
     void ResetState();
     // Holds a reference on what a slot binds (a level surface's through its texture).
-    template <class T>
-    void Bind(T** slot, std::type_identity_t<T>* object)
+    template <class T> void Bind(T** slot, std::type_identity_t<T>* object)
     {
         if (*slot == object)
             return;
@@ -554,12 +587,15 @@ private:
         }
     }
     HRESULT CheckCommonDraw(const char* call);
-    HRESULT Draw(const char* call, uint32_t type, uint32_t primitives, const uint8_t* base, GLuint buffer,
-                 uint32_t stride, int32_t baseVertex, bool indexed, uint32_t startIndex, uint32_t firstVertex);
-    HRESULT CreateSurface(D3dSurfaceKind kind, uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
-                          uint32_t multiSample, uint32_t quality, bool lockable, CD3dSurface** out, const char* call);
-    HRESULT CreateTextureObject(CD3dTextureBase* texture, uint32_t width, uint32_t height, uint32_t levels,
-                                uint32_t usage, uint32_t format, uint32_t pool, const char* call);
+    HRESULT Draw(const char* call, uint32_t type, uint32_t primitives, const uint8_t* base,
+                 GLuint buffer, uint32_t stride, int32_t baseVertex, bool indexed,
+                 uint32_t startIndex, uint32_t firstVertex);
+    HRESULT CreateSurface(D3dSurfaceKind kind, uint32_t width, uint32_t height, uint32_t format,
+                          uint32_t pool, uint32_t multiSample, uint32_t quality, bool lockable,
+                          CD3dSurface** out, const char* call);
+    HRESULT CreateTextureObject(CD3dTextureBase* texture, uint32_t width, uint32_t height,
+                                uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                                const char* call);
     void ApplyFramebuffer();
     void ApplyViewport();
     void ApplyStates();
@@ -601,7 +637,8 @@ private:
     {
         bool valid = false;
         bool depthTest, depthWrite, blend, cull, stencil, dither, scissor, polygonOffset;
-        GLenum depthFunc, cullFace, blendSrc, blendDst, blendOp, stencilFunc, stencilFail, stencilZFail, stencilPass;
+        GLenum depthFunc, cullFace, blendSrc, blendDst, blendOp, stencilFunc, stencilFail,
+            stencilZFail, stencilPass;
         GLint stencilRef;
         GLuint stencilMask, stencilWriteMask;
         uint32_t colorMask;

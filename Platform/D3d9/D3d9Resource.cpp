@@ -10,7 +10,10 @@
 namespace
 {
 
-uint32_t ILevelSize(uint32_t size, uint32_t level) { return std::max<uint32_t>(size >> level, 1); }
+uint32_t ILevelSize(uint32_t size, uint32_t level)
+{
+    return std::max<uint32_t>(size >> level, 1);
+}
 
 uint32_t IMaxLevels(uint32_t width, uint32_t height)
 {
@@ -22,8 +25,8 @@ uint32_t IMaxLevels(uint32_t width, uint32_t height)
 
 bool IRectInside(const RECT& r, uint32_t width, uint32_t height)
 {
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && (uint32_t)r.right <= width &&
-           (uint32_t)r.bottom <= height;
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           (uint32_t)r.right <= width && (uint32_t)r.bottom <= height;
 }
 
 void IUnion(RECT* into, const RECT& r)
@@ -39,7 +42,10 @@ void IUnion(RECT* into, const RECT& r)
     into->bottom = std::max(into->bottom, r.bottom);
 }
 
-GLsizei ISamples(uint32_t multiSample) { return multiSample == D3DMULTISAMPLE_NONMASKABLE ? 4 : (GLsizei)multiSample; }
+GLsizei ISamples(uint32_t multiSample)
+{
+    return multiSample == D3DMULTISAMPLE_NONMASKABLE ? 4 : (GLsizei)multiSample;
+}
 
 } // namespace
 
@@ -53,8 +59,8 @@ uint64_t CD3dTextureBase::Bytes() const
     return bytes;
 }
 
-HRESULT CD3dTextureBase::Init(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
-                              uint32_t pool)
+HRESULT CD3dTextureBase::Init(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                              uint32_t format, uint32_t pool)
 {
     m_width = width;
     m_height = height;
@@ -94,10 +100,12 @@ HRESULT CD3dTextureBase::Init(uint32_t width, uint32_t height, uint32_t levels, 
     }
     glGenTextures(1, &m_name);
     glBindTexture(Target(), m_name);
-    glTexStorage2D(Target(), (GLsizei)m_levelCount, m_format->internalFormat, (GLsizei)width, (GLsizei)height);
+    glTexStorage2D(Target(), (GLsizei)m_levelCount, m_format->internalFormat, (GLsizei)width,
+                   (GLsizei)height);
     if (glGetError() != GL_NO_ERROR)
     {
-        LogMsg(LOG_ERROR, "Direct3D 9 layer: texture storage of %u x %u, format %u refused", width, height, format);
+        LogMsg(LOG_ERROR, "Direct3D 9 layer: texture storage of %u x %u, format %u refused", width,
+               height, format);
         return E_OUTOFMEMORY;
     }
     glTexParameteri(Target(), GL_TEXTURE_MAX_LEVEL, (GLint)m_levelCount - 1);
@@ -105,10 +113,11 @@ HRESULT CD3dTextureBase::Init(uint32_t width, uint32_t height, uint32_t levels, 
     static const GLenum s_identity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     if (m_rendered && !m_format->depth)
         swizzle = s_identity;
-    static const GLenum s_names[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B,
-                                      GL_TEXTURE_SWIZZLE_A};
+    static const GLenum s_names[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G,
+                                      GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A};
     for (int i = 0; i < 4; ++i)
-        glTexParameteri(Target(), s_names[i], (GLint)(i == 3 && m_format->opaque ? GL_ONE : swizzle[i]));
+        glTexParameteri(Target(), s_names[i],
+                        (GLint)(i == 3 && m_format->opaque ? GL_ONE : swizzle[i]));
     // Render targets and depth textures have nothing to upload.
     if (IsRenderTarget() || IsDepth())
     {
@@ -141,7 +150,8 @@ void CD3dTextureBase::MarkDirty(uint32_t face, uint32_t level, const RECT& rect)
     m_hasDirty = true;
 }
 
-void CD3dTextureBase::Upload(uint32_t face, uint32_t level, const RECT& rect, const std::vector<uint8_t>* bits)
+void CD3dTextureBase::Upload(uint32_t face, uint32_t level, const RECT& rect,
+                             const std::vector<uint8_t>* bits)
 {
     D3dLevel& l = Level(face, level);
     const std::vector<uint8_t>& from = bits ? *bits : l.bits;
@@ -169,11 +179,12 @@ void CD3dTextureBase::Upload(uint32_t face, uint32_t level, const RECT& rect, co
     const uint32_t uploadWidth = std::min(width, l.width - (uint32_t)r.left);
     const uint32_t uploadHeight = std::min(height, l.height - (uint32_t)r.top);
     if (f.blockBytes)
-        glCompressedTexSubImage2D(target, (GLint)level, r.left, r.top, (GLsizei)uploadWidth, (GLsizei)uploadHeight,
-                                  f.internalFormat, (GLsizei)converted.size(), converted.data());
+        glCompressedTexSubImage2D(target, (GLint)level, r.left, r.top, (GLsizei)uploadWidth,
+                                  (GLsizei)uploadHeight, f.internalFormat,
+                                  (GLsizei)converted.size(), converted.data());
     else
-        glTexSubImage2D(target, (GLint)level, r.left, r.top, (GLsizei)uploadWidth, (GLsizei)uploadHeight, f.glFormat,
-                        f.glType, converted.data());
+        glTexSubImage2D(target, (GLint)level, r.left, r.top, (GLsizei)uploadWidth,
+                        (GLsizei)uploadHeight, f.glFormat, f.glType, converted.data());
 }
 
 void CD3dTextureBase::Flush()
@@ -197,8 +208,8 @@ void CD3dTextureBase::Flush()
         }
 }
 
-HRESULT CD3dTextureBase::Lock(uint32_t face, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
-                              uint32_t flags, const char* call)
+HRESULT CD3dTextureBase::Lock(uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,
+                              const RECT* rect, uint32_t flags, const char* call)
 {
     HRESULT failure;
     if (ID3dCall(D3D9_CALL_LOCK, &failure))
@@ -209,8 +220,10 @@ HRESULT CD3dTextureBase::Lock(uint32_t face, uint32_t level, D3DLOCKED_RECT* loc
     if (l.locked)
         return ID3dMisuse("%s: level %u is already locked", call, level);
     if (l.bits.empty())
-        return ID3dMisuse("%s: the texture is not lockable (pool %u, usage 0x%x)", call, m_pool, m_usage);
-    if (flags & ~(uint32_t)(D3DLOCK_READONLY | D3DLOCK_NOSYSLOCK | D3DLOCK_NO_DIRTY_UPDATE | D3DLOCK_DISCARD))
+        return ID3dMisuse("%s: the texture is not lockable (pool %u, usage 0x%x)", call, m_pool,
+                          m_usage);
+    if (flags & ~(uint32_t)(D3DLOCK_READONLY | D3DLOCK_NOSYSLOCK | D3DLOCK_NO_DIRTY_UPDATE |
+                            D3DLOCK_DISCARD))
         return ID3dMisuse("%s: lock flags 0x%x", call, flags);
     if ((flags & D3DLOCK_DISCARD) && !(m_usage & D3DUSAGE_DYNAMIC))
         return ID3dMisuse("%s: discard on a texture that is not dynamic", call);
@@ -218,8 +231,8 @@ HRESULT CD3dTextureBase::Lock(uint32_t face, uint32_t level, D3DLOCKED_RECT* loc
     if (rect)
     {
         if (!IRectInside(*rect, l.width, l.height))
-            return ID3dMisuse("%s: rectangle (%d, %d, %d, %d) outside the %u x %u level", call, rect->left,
-                              rect->top, rect->right, rect->bottom, l.width, l.height);
+            return ID3dMisuse("%s: rectangle (%d, %d, %d, %d) outside the %u x %u level", call,
+                              rect->left, rect->top, rect->right, rect->bottom, l.width, l.height);
         if (m_format->blockBytes && ((rect->left | rect->top) & 3))
             return ID3dMisuse("%s: a compressed level locked off its blocks", call);
         r = *rect;
@@ -248,7 +261,8 @@ HRESULT CD3dTextureBase::Unlock(uint32_t face, uint32_t level, const char* call)
     return D3D_OK;
 }
 
-HRESULT CD3dTextureBase::Surface(uint32_t face, uint32_t level, IDirect3DSurface9** out, const char* call)
+HRESULT CD3dTextureBase::Surface(uint32_t face, uint32_t level, IDirect3DSurface9** out,
+                                 const char* call)
 {
     if (!out || face >= Faces() || level >= m_levelCount)
         return ID3dMisuse("%s: face %u, level %u of %u", call, face, level, m_levelCount);
@@ -271,17 +285,19 @@ HRESULT CD3dTextureBase::Surface(uint32_t face, uint32_t level, IDirect3DSurface
     return D3D_OK;
 }
 
-CD3dTextureBase* ID3dTextureArg(IDirect3DBaseTexture9* texture, CD3dDevice* device, const char* call, HRESULT* error)
+CD3dTextureBase* ID3dTextureArg(IDirect3DBaseTexture9* texture, CD3dDevice* device,
+                                const char* call, HRESULT* error)
 {
     return ID3dArg<CD3dTextureBase>(texture, device, call, error);
 }
 
-static HRESULT ILevelDesc(CD3dTextureBase* t, uint32_t level, D3DSURFACE_DESC* desc, const char* call)
+static HRESULT ILevelDesc(CD3dTextureBase* t, uint32_t level, D3DSURFACE_DESC* desc,
+                          const char* call)
 {
     if (level >= t->m_levelCount || !desc)
         return ID3dMisuse("%s: level %u of %u", call, level, t->m_levelCount);
-    *desc = {t->m_format->format, D3DRTYPE_SURFACE, t->m_usage, t->m_pool, 0, 0, t->Level(0, level).width,
-             t->Level(0, level).height};
+    *desc = {t->m_format->format,      D3DRTYPE_SURFACE,         t->m_usage, t->m_pool, 0, 0,
+             t->Level(0, level).width, t->Level(0, level).height};
     return D3D_OK;
 }
 
@@ -302,8 +318,14 @@ static uint32_t ISetLod(CD3dTextureBase* t, uint32_t lod)
     return old;
 }
 
-uint32_t CD3dTexture::AddRef() { return Ref(); }
-uint32_t CD3dTexture::Release() { return Unref(); }
+uint32_t CD3dTexture::AddRef()
+{
+    return Ref();
+}
+uint32_t CD3dTexture::Release()
+{
+    return Unref();
+}
 uint32_t CD3dTexture::SetPriority(uint32_t priority)
 {
     if (Dead())
@@ -335,7 +357,8 @@ HRESULT CD3dTexture::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface
     D3D_LIVE("GetSurfaceLevel");
     return Surface(0, level, surface, "GetSurfaceLevel");
 }
-HRESULT CD3dTexture::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags)
+HRESULT CD3dTexture::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
+                              uint32_t flags)
 {
     D3D_LIVE("LockRect");
     return Lock(0, level, locked, rect, flags, "LockRect");
@@ -349,8 +372,8 @@ HRESULT CD3dTexture::AddDirtyRect(const RECT* rect)
 {
     D3D_LIVE("AddDirtyRect");
     if (rect && !IRectInside(*rect, m_width, m_height))
-        return ID3dMisuse("AddDirtyRect: rectangle (%d, %d, %d, %d) outside the %u x %u texture", rect->left,
-                          rect->top, rect->right, rect->bottom, m_width, m_height);
+        return ID3dMisuse("AddDirtyRect: rectangle (%d, %d, %d, %d) outside the %u x %u texture",
+                          rect->left, rect->top, rect->right, rect->bottom, m_width, m_height);
     for (uint32_t level = 0; level < m_levelCount; ++level)
     {
         const D3dLevel& l = Level(0, level);
@@ -364,8 +387,14 @@ HRESULT CD3dTexture::AddDirtyRect(const RECT* rect)
     return D3D_OK;
 }
 
-uint32_t CD3dCubeTexture::AddRef() { return Ref(); }
-uint32_t CD3dCubeTexture::Release() { return Unref(); }
+uint32_t CD3dCubeTexture::AddRef()
+{
+    return Ref();
+}
+uint32_t CD3dCubeTexture::Release()
+{
+    return Unref();
+}
 uint32_t CD3dCubeTexture::SetPriority(uint32_t priority)
 {
     if (Dead())
@@ -392,13 +421,14 @@ HRESULT CD3dCubeTexture::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc)
     D3D_LIVE("GetLevelDesc");
     return ILevelDesc(this, level, desc, "GetLevelDesc");
 }
-HRESULT CD3dCubeTexture::GetCubeMapSurface(uint32_t face, uint32_t level, IDirect3DSurface9** surface)
+HRESULT CD3dCubeTexture::GetCubeMapSurface(uint32_t face, uint32_t level,
+                                           IDirect3DSurface9** surface)
 {
     D3D_LIVE("GetCubeMapSurface");
     return Surface(face, level, surface, "GetCubeMapSurface");
 }
-HRESULT CD3dCubeTexture::LockRect(uint32_t face, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
-                                  uint32_t flags)
+HRESULT CD3dCubeTexture::LockRect(uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,
+                                  const RECT* rect, uint32_t flags)
 {
     D3D_LIVE("LockRect");
     return Lock(face, level, locked, rect, flags, "LockRect");
@@ -420,7 +450,8 @@ bool CD3dSurface::CanRender() const
 
 D3DSURFACE_DESC CD3dSurface::Desc() const
 {
-    return {m_format->format, D3DRTYPE_SURFACE, m_usage, m_pool, m_multiSample, m_quality, m_width, m_height};
+    return {m_format->format, D3DRTYPE_SURFACE, m_usage, m_pool,
+            m_multiSample,    m_quality,        m_width, m_height};
 }
 
 uint32_t CD3dSurface::AddRef()
@@ -473,8 +504,8 @@ HRESULT CD3dSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t
     if (m_kind == D3D_SURFACE_DEPTH || (m_kind == D3D_SURFACE_TARGET && !m_lockable))
         return ID3dMisuse("LockRect: the surface is not lockable");
     if (rect && !IRectInside(*rect, m_width, m_height))
-        return ID3dMisuse("LockRect: rectangle (%d, %d, %d, %d) outside the %u x %u surface", rect->left, rect->top,
-                          rect->right, rect->bottom, m_width, m_height);
+        return ID3dMisuse("LockRect: rectangle (%d, %d, %d, %d) outside the %u x %u surface",
+                          rect->left, rect->top, rect->right, rect->bottom, m_width, m_height);
     if (m_kind == D3D_SURFACE_TARGET)
     {
         // A lockable render target is read when locked; what is written there is not drawn back.
@@ -486,14 +517,17 @@ HRESULT CD3dSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t
             if (m_device->AttachForRead(this))
             {
                 std::vector<uint8_t> rgba((size_t)m_width * m_height * 4);
-                glReadPixels(0, 0, (GLsizei)m_width, (GLsizei)m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-                ID3dConvertFromGl(*m_format, rgba.data(), m_width, m_height, m_bits.data(), m_pitch);
+                glReadPixels(0, 0, (GLsizei)m_width, (GLsizei)m_height, GL_RGBA, GL_UNSIGNED_BYTE,
+                             rgba.data());
+                ID3dConvertFromGl(*m_format, rgba.data(), m_width, m_height, m_bits.data(),
+                                  m_pitch);
             }
         }
     }
     const RECT r = rect ? *rect : RECT{0, 0, (int32_t)m_width, (int32_t)m_height};
     locked->Pitch = (int32_t)m_pitch;
-    locked->pBits = m_bits.data() + (size_t)r.top * m_pitch + ID3dPitch(*m_format, (uint32_t)r.left);
+    locked->pBits =
+        m_bits.data() + (size_t)r.top * m_pitch + ID3dPitch(*m_format, (uint32_t)r.left);
     m_locked = true;
     return D3D_OK;
 }
@@ -527,8 +561,14 @@ void CD3dSurface::Free()
 
 // ---- Buffers -----------------------------------------------------------------------------------
 
-uint32_t CD3dBuffer::AddRef() { return Ref(); }
-uint32_t CD3dBuffer::Release() { return Unref(); }
+uint32_t CD3dBuffer::AddRef()
+{
+    return Ref();
+}
+uint32_t CD3dBuffer::Release()
+{
+    return Unref();
+}
 
 HRESULT CD3dBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
 {
@@ -541,7 +581,8 @@ HRESULT CD3dBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t f
     *data = nullptr;
     if (m_locked)
         return ID3dMisuse("Lock: the %s is already locked", m_what);
-    if (flags & ~(uint32_t)(D3DLOCK_READONLY | D3DLOCK_NOSYSLOCK | D3DLOCK_NOOVERWRITE | D3DLOCK_DISCARD))
+    if (flags &
+        ~(uint32_t)(D3DLOCK_READONLY | D3DLOCK_NOSYSLOCK | D3DLOCK_NOOVERWRITE | D3DLOCK_DISCARD))
         return ID3dMisuse("Lock: flags 0x%x", flags);
     if ((flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) && !(m_usage & D3DUSAGE_DYNAMIC))
         return ID3dMisuse("Lock: discard or no-overwrite on a %s that is not dynamic", m_what);
@@ -550,7 +591,8 @@ HRESULT CD3dBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t f
     if (!size && !offset)
         size = m_length;
     if ((uint64_t)offset + size > m_length || !size)
-        return ID3dMisuse("Lock: bytes %u to %u of a %u-byte %s", offset, offset + size, m_length, m_what);
+        return ID3dMisuse("Lock: bytes %u to %u of a %u-byte %s", offset, offset + size, m_length,
+                          m_what);
     m_locked = true;
     m_lockOffset = offset;
     m_lockSize = size;
@@ -572,7 +614,8 @@ HRESULT CD3dBuffer::Unlock()
     {
         m_device->MakeCurrent();
         glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
-        glBufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_bits.data() + m_lockOffset);
+        glBufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize,
+                        m_bits.data() + m_lockOffset);
     }
     return D3D_OK;
 }
@@ -592,11 +635,13 @@ void CD3dBuffer::Free()
 
 // ---- Creation ----------------------------------------------------------------------------------
 
-HRESULT CD3dDevice::CreateTextureObject(CD3dTextureBase* texture, uint32_t width, uint32_t height, uint32_t levels,
-                                        uint32_t usage, uint32_t format, uint32_t pool, const char* call)
+HRESULT CD3dDevice::CreateTextureObject(CD3dTextureBase* texture, uint32_t width, uint32_t height,
+                                        uint32_t levels, uint32_t usage, uint32_t format,
+                                        uint32_t pool, const char* call)
 {
     const D3dFormat* f = ID3dFormat(format);
-    if (!width || !height || width > m_adapter.caps.MaxTextureWidth || height > m_adapter.caps.MaxTextureHeight)
+    if (!width || !height || width > m_adapter.caps.MaxTextureWidth ||
+        height > m_adapter.caps.MaxTextureHeight)
         return ID3dMisuse("%s: %u x %u", call, width, height);
     if (!f || (f->blockBytes && !ID3dHaveS3tc()))
         return ID3dMisuse("%s: format %u is not offered (check it first)", call, format);
@@ -610,15 +655,17 @@ HRESULT CD3dDevice::CreateTextureObject(CD3dTextureBase* texture, uint32_t width
         return ID3dMisuse("%s: a dynamic texture in the managed pool", call);
     if ((usage & D3DUSAGE_RENDERTARGET) && !f->renderTarget)
         return ID3dMisuse("%s: format %u cannot be a render target", call, format);
-    if (((usage & D3DUSAGE_DEPTHSTENCIL) != 0) != (f->depth != 0) || (f->depth && format != D3DFMT_INTZ))
+    if (((usage & D3DUSAGE_DEPTHSTENCIL) != 0) != (f->depth != 0) ||
+        (f->depth && format != D3DFMT_INTZ))
         return ID3dMisuse("%s: format %u with usage 0x%x", call, format, usage);
     if (levels > IMaxLevels(width, height))
         return ID3dMisuse("%s: %u levels for %u x %u", call, levels, width, height);
     return texture->Init(width, height, levels, usage, format, pool);
 }
 
-HRESULT CD3dDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
-                                  uint32_t pool, IDirect3DTexture9** texture, void* shared)
+HRESULT CD3dDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  uint32_t format, uint32_t pool, IDirect3DTexture9** texture,
+                                  void* shared)
 {
     D3D_LIVE("CreateTexture");
     HRESULT failure;
@@ -628,7 +675,8 @@ HRESULT CD3dDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t leve
         return ID3dMisuse("CreateTexture: no place for the texture, or a shared handle");
     *texture = nullptr;
     CD3dTexture* made = new CD3dTexture(this);
-    const HRESULT result = CreateTextureObject(made, width, height, levels, usage, format, pool, "CreateTexture");
+    const HRESULT result =
+        CreateTextureObject(made, width, height, levels, usage, format, pool, "CreateTexture");
     if (result != D3D_OK)
     {
         made->Kill();
@@ -638,7 +686,8 @@ HRESULT CD3dDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t leve
     return D3D_OK;
 }
 
-HRESULT CD3dDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+HRESULT CD3dDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
+                                      uint32_t format, uint32_t pool,
                                       IDirect3DCubeTexture9** texture, void* shared)
 {
     D3D_LIVE("CreateCubeTexture");
@@ -651,7 +700,8 @@ HRESULT CD3dDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t u
     if (usage & D3DUSAGE_DEPTHSTENCIL)
         return ID3dMisuse("CreateCubeTexture: a depth cube texture");
     CD3dCubeTexture* made = new CD3dCubeTexture(this);
-    const HRESULT result = CreateTextureObject(made, edge, edge, levels, usage, format, pool, "CreateCubeTexture");
+    const HRESULT result =
+        CreateTextureObject(made, edge, edge, levels, usage, format, pool, "CreateCubeTexture");
     if (result != D3D_OK)
     {
         made->Kill();
@@ -661,8 +711,9 @@ HRESULT CD3dDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t u
     return D3D_OK;
 }
 
-static HRESULT ICreateBuffer(CD3dDevice* device, bool vertex, uint32_t length, uint32_t usage, uint32_t fvfOrFormat,
-                             uint32_t pool, CD3dBuffer** out, const char* call)
+static HRESULT ICreateBuffer(CD3dDevice* device, bool vertex, uint32_t length, uint32_t usage,
+                             uint32_t fvfOrFormat, uint32_t pool, CD3dBuffer** out,
+                             const char* call)
 {
     if (!length)
         return ID3dMisuse("%s: no bytes", call);
@@ -703,14 +754,15 @@ HRESULT CD3dDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t
         return ID3dMisuse("CreateVertexBuffer: no place for the buffer, or a shared handle");
     *buffer = nullptr;
     CD3dBuffer* made = nullptr;
-    const HRESULT result = ICreateBuffer(this, true, length, usage, fvf, pool, &made, "CreateVertexBuffer");
+    const HRESULT result =
+        ICreateBuffer(this, true, length, usage, fvf, pool, &made, "CreateVertexBuffer");
     if (result == D3D_OK)
         *buffer = made;
     return result;
 }
 
-HRESULT CD3dDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
-                                      IDirect3DIndexBuffer9** buffer, void* shared)
+HRESULT CD3dDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format,
+                                      uint32_t pool, IDirect3DIndexBuffer9** buffer, void* shared)
 {
     D3D_LIVE("CreateIndexBuffer");
     HRESULT failure;
@@ -720,14 +772,16 @@ HRESULT CD3dDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t 
         return ID3dMisuse("CreateIndexBuffer: no place for the buffer, or a shared handle");
     *buffer = nullptr;
     CD3dBuffer* made = nullptr;
-    const HRESULT result = ICreateBuffer(this, false, length, usage, format, pool, &made, "CreateIndexBuffer");
+    const HRESULT result =
+        ICreateBuffer(this, false, length, usage, format, pool, &made, "CreateIndexBuffer");
     if (result == D3D_OK)
         *buffer = made;
     return result;
 }
 
-HRESULT CD3dDevice::CreateSurface(D3dSurfaceKind kind, uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
-                                  uint32_t multiSample, uint32_t quality, bool lockable, CD3dSurface** out,
+HRESULT CD3dDevice::CreateSurface(D3dSurfaceKind kind, uint32_t width, uint32_t height,
+                                  uint32_t format, uint32_t pool, uint32_t multiSample,
+                                  uint32_t quality, bool lockable, CD3dSurface** out,
                                   const char* call)
 {
     const D3dFormat* f = ID3dFormat(format);
@@ -745,10 +799,12 @@ HRESULT CD3dDevice::CreateSurface(D3dSurfaceKind kind, uint32_t width, uint32_t 
         return ID3dMisuse("%s: a depth format in system memory", call);
     if (multiSample > 16 || (multiSample && kind == D3D_SURFACE_SYSTEM))
         return ID3dMisuse("%s: multisample type %u", call, multiSample);
-    if (multiSample && !(multiSample == D3DMULTISAMPLE_NONMASKABLE ? quality < m_adapter.nonMaskableQualities
-                                                                    : (m_adapter.multiSampleMask >> multiSample) & 1))
+    if (multiSample && !(multiSample == D3DMULTISAMPLE_NONMASKABLE
+                             ? quality < m_adapter.nonMaskableQualities
+                             : (m_adapter.multiSampleMask >> multiSample) & 1))
         return D3DERR_NOTAVAILABLE;
-    const uint64_t bytes = (uint64_t)width * height * f->bits / 8 * (multiSample ? (uint64_t)ISamples(multiSample) : 1);
+    const uint64_t bytes = (uint64_t)width * height * f->bits / 8 *
+                           (multiSample ? (uint64_t)ISamples(multiSample) : 1);
     if (kind != D3D_SURFACE_SYSTEM && !ID3dVideoMemoryTake(bytes))
         return D3DERR_OUTOFVIDEOMEMORY;
     CD3dSurface* made = new CD3dSurface(this, kind);
@@ -774,17 +830,19 @@ HRESULT CD3dDevice::CreateSurface(D3dSurfaceKind kind, uint32_t width, uint32_t 
         glGenRenderbuffers(1, &made->m_renderbuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, made->m_renderbuffer);
         if (multiSample)
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, ISamples(multiSample), f->internalFormat, (GLsizei)width,
-                                             (GLsizei)height);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, ISamples(multiSample),
+                                             f->internalFormat, (GLsizei)width, (GLsizei)height);
         else
-            glRenderbufferStorage(GL_RENDERBUFFER, f->internalFormat, (GLsizei)width, (GLsizei)height);
+            glRenderbufferStorage(GL_RENDERBUFFER, f->internalFormat, (GLsizei)width,
+                                  (GLsizei)height);
     }
     *out = made;
     return D3D_OK;
 }
 
-HRESULT CD3dDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
-                                       uint32_t quality, int32_t lockable, IDirect3DSurface9** surface, void* shared)
+HRESULT CD3dDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
+                                       uint32_t multiSample, uint32_t quality, int32_t lockable,
+                                       IDirect3DSurface9** surface, void* shared)
 {
     D3D_LIVE("CreateRenderTarget");
     HRESULT failure;
@@ -796,15 +854,17 @@ HRESULT CD3dDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t
     if (lockable && multiSample)
         return ID3dMisuse("CreateRenderTarget: a lockable target cannot be multisampled");
     CD3dSurface* made = nullptr;
-    const HRESULT result = CreateSurface(D3D_SURFACE_TARGET, width, height, format, D3DPOOL_DEFAULT, multiSample,
-                                         quality, lockable != 0, &made, "CreateRenderTarget");
+    const HRESULT result =
+        CreateSurface(D3D_SURFACE_TARGET, width, height, format, D3DPOOL_DEFAULT, multiSample,
+                      quality, lockable != 0, &made, "CreateRenderTarget");
     if (result == D3D_OK)
         *surface = made;
     return result;
 }
 
-HRESULT CD3dDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
-                                              uint32_t quality, int32_t discard, IDirect3DSurface9** surface,
+HRESULT CD3dDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                              uint32_t multiSample, uint32_t quality,
+                                              int32_t discard, IDirect3DSurface9** surface,
                                               void* shared)
 {
     D3D_LIVE("CreateDepthStencilSurface");
@@ -812,36 +872,41 @@ HRESULT CD3dDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, u
     if (ID3dCall(D3D9_CALL_CREATE_DEPTH_STENCIL, &failure))
         return failure;
     if (!surface || shared)
-        return ID3dMisuse("CreateDepthStencilSurface: no place for the surface, or a shared handle");
+        return ID3dMisuse(
+            "CreateDepthStencilSurface: no place for the surface, or a shared handle");
     *surface = nullptr;
     CD3dSurface* made = nullptr;
-    const HRESULT result = CreateSurface(D3D_SURFACE_DEPTH, width, height, format, D3DPOOL_DEFAULT, multiSample,
-                                         quality, false, &made, "CreateDepthStencilSurface");
+    const HRESULT result =
+        CreateSurface(D3D_SURFACE_DEPTH, width, height, format, D3DPOOL_DEFAULT, multiSample,
+                      quality, false, &made, "CreateDepthStencilSurface");
     if (result == D3D_OK)
         *surface = made;
     return result;
 }
 
-HRESULT CD3dDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
-                                                IDirect3DSurface9** surface, void* shared)
+HRESULT CD3dDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                uint32_t pool, IDirect3DSurface9** surface,
+                                                void* shared)
 {
     D3D_LIVE("CreateOffscreenPlainSurface");
     HRESULT failure;
     if (ID3dCall(D3D9_CALL_CREATE_OFFSCREEN_PLAIN, &failure))
         return failure;
     if (!surface || shared)
-        return ID3dMisuse("CreateOffscreenPlainSurface: no place for the surface, or a shared handle");
+        return ID3dMisuse(
+            "CreateOffscreenPlainSurface: no place for the surface, or a shared handle");
     *surface = nullptr;
     if (pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH)
         return ID3dMisuse("CreateOffscreenPlainSurface: pool %u", pool);
     if (pool == D3DPOOL_DEFAULT)
     {
-        LogMsg(LOG_ERROR, "Direct3D 9 layer: off-screen surfaces are offered in system memory only");
+        LogMsg(LOG_ERROR,
+               "Direct3D 9 layer: off-screen surfaces are offered in system memory only");
         return D3DERR_NOTAVAILABLE;
     }
     CD3dSurface* made = nullptr;
-    const HRESULT result = CreateSurface(D3D_SURFACE_SYSTEM, width, height, format, pool, 0, 0, true, &made,
-                                         "CreateOffscreenPlainSurface");
+    const HRESULT result = CreateSurface(D3D_SURFACE_SYSTEM, width, height, format, pool, 0, 0,
+                                         true, &made, "CreateOffscreenPlainSurface");
     if (result == D3D_OK)
         *surface = made;
     return result;
@@ -866,8 +931,9 @@ HRESULT CD3dDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTe
         return ID3dMisuse("UpdateTexture: a texture is missing");
     if (from->m_pool != D3DPOOL_SYSTEMMEM || to->m_pool != D3DPOOL_DEFAULT)
         return ID3dMisuse("UpdateTexture: from pool %u into pool %u", from->m_pool, to->m_pool);
-    if (from->m_cube != to->m_cube || from->m_format != to->m_format || from->m_width != to->m_width ||
-        from->m_height != to->m_height || from->m_levelCount != to->m_levelCount)
+    if (from->m_cube != to->m_cube || from->m_format != to->m_format ||
+        from->m_width != to->m_width || from->m_height != to->m_height ||
+        from->m_levelCount != to->m_levelCount)
         return ID3dMisuse("UpdateTexture: the textures differ in kind, format, size or levels");
     for (const D3dLevel& l : from->m_levels)
         if (l.locked)
@@ -909,13 +975,17 @@ HRESULT CD3dDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
     if (!from || !to)
         return ID3dMisuse("GetRenderTargetData: a surface is missing");
     if (!from->CanRender() || from->m_multiSample)
-        return ID3dMisuse("GetRenderTargetData: the source is not a render target without multisampling");
-    const bool systemLevel = to->m_kind == D3D_SURFACE_LEVEL && to->m_texture->m_pool == D3DPOOL_SYSTEMMEM;
+        return ID3dMisuse(
+            "GetRenderTargetData: the source is not a render target without multisampling");
+    const bool systemLevel =
+        to->m_kind == D3D_SURFACE_LEVEL && to->m_texture->m_pool == D3DPOOL_SYSTEMMEM;
     if (to->m_kind != D3D_SURFACE_SYSTEM && !systemLevel)
         return ID3dMisuse("GetRenderTargetData: the destination is not in system memory");
-    if (from->m_width != to->m_width || from->m_height != to->m_height || from->m_format != to->m_format)
-        return ID3dMisuse("GetRenderTargetData: %u x %u format %u into %u x %u format %u", from->m_width,
-                          from->m_height, from->m_format->format, to->m_width, to->m_height, to->m_format->format);
+    if (from->m_width != to->m_width || from->m_height != to->m_height ||
+        from->m_format != to->m_format)
+        return ID3dMisuse("GetRenderTargetData: %u x %u format %u into %u x %u format %u",
+                          from->m_width, from->m_height, from->m_format->format, to->m_width,
+                          to->m_height, to->m_format->format);
     if (m_inScene)
         return ID3dMisuse("GetRenderTargetData inside BeginScene/EndScene");
     if (Lost())
@@ -924,7 +994,8 @@ HRESULT CD3dDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
     if (!AttachForRead(from))
         return D3DERR_NOTAVAILABLE;
     std::vector<uint8_t> rgba((size_t)from->m_width * from->m_height * 4);
-    glReadPixels(0, 0, (GLsizei)from->m_width, (GLsizei)from->m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadPixels(0, 0, (GLsizei)from->m_width, (GLsizei)from->m_height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
     uint8_t* bits;
     uint32_t pitch;
     if (systemLevel)
@@ -932,7 +1003,8 @@ HRESULT CD3dDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
         D3dLevel& l = to->m_texture->Level(to->m_face, to->m_level);
         bits = l.bits.data();
         pitch = l.pitch;
-        to->m_texture->MarkDirty(to->m_face, to->m_level, {0, 0, (int32_t)l.width, (int32_t)l.height});
+        to->m_texture->MarkDirty(to->m_face, to->m_level,
+                                 {0, 0, (int32_t)l.width, (int32_t)l.height});
     }
     else
     {
@@ -943,8 +1015,8 @@ HRESULT CD3dDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
     return D3D_OK;
 }
 
-HRESULT CD3dDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
-                                const RECT* destRect, uint32_t filter)
+HRESULT CD3dDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                                IDirect3DSurface9* dest, const RECT* destRect, uint32_t filter)
 {
     D3D_LIVE("StretchRect");
     HRESULT failure;
@@ -960,14 +1032,18 @@ HRESULT CD3dDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     if (!from || !to || from == to)
         return ID3dMisuse("StretchRect: a surface is missing, or both are one");
     if (!from->CanRender() || !to->CanRender() || to->m_multiSample)
-        return ID3dMisuse("StretchRect: only between render targets (into one without multisampling)");
+        return ID3dMisuse(
+            "StretchRect: only between render targets (into one without multisampling)");
     if (filter > D3DTEXF_LINEAR)
         return ID3dMisuse("StretchRect: filter %u", filter);
-    const RECT s = sourceRect ? *sourceRect : RECT{0, 0, (int32_t)from->m_width, (int32_t)from->m_height};
+    const RECT s =
+        sourceRect ? *sourceRect : RECT{0, 0, (int32_t)from->m_width, (int32_t)from->m_height};
     const RECT d = destRect ? *destRect : RECT{0, 0, (int32_t)to->m_width, (int32_t)to->m_height};
-    if (!IRectInside(s, from->m_width, from->m_height) || !IRectInside(d, to->m_width, to->m_height))
+    if (!IRectInside(s, from->m_width, from->m_height) ||
+        !IRectInside(d, to->m_width, to->m_height))
         return ID3dMisuse("StretchRect: a rectangle outside its surface");
-    if (from->m_multiSample && (s.right - s.left != d.right - d.left || s.bottom - s.top != d.bottom - d.top))
+    if (from->m_multiSample &&
+        (s.right - s.left != d.right - d.left || s.bottom - s.top != d.bottom - d.top))
         return ID3dMisuse("StretchRect: a multisampled source must keep its size");
     if (m_inScene)
         return ID3dMisuse("StretchRect inside BeginScene/EndScene");
@@ -981,16 +1057,19 @@ HRESULT CD3dDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     {
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                               to->m_texture->m_cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + to->m_face : GL_TEXTURE_2D,
+                               to->m_texture->m_cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + to->m_face
+                                                     : GL_TEXTURE_2D,
                                to->m_texture->m_name, (GLint)to->m_level);
     }
     else
     {
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, to->m_renderbuffer);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  to->m_renderbuffer);
     }
     const bool same = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
-    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
+    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
+                      GL_COLOR_BUFFER_BIT,
                       filter == D3DTEXF_LINEAR && !same ? GL_LINEAR : GL_NEAREST);
     m_dirty |= DIRTY_FRAMEBUFFER;
     return D3D_OK;

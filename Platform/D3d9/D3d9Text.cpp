@@ -57,7 +57,8 @@ void D3d9TextDraw(uint8_t* coverage, unsigned pitch, unsigned width, unsigned he
             for (int row = 0; row < 7; ++row)
             {
                 const int px = x + column, py = y + (int)TEXT_TOP + row;
-                if ((glyph[column] >> row & 1) && px >= 0 && py >= 0 && (unsigned)px < width && (unsigned)py < height)
+                if ((glyph[column] >> row & 1) && px >= 0 && py >= 0 && (unsigned)px < width &&
+                    (unsigned)py < height)
                     coverage[(size_t)py * pitch + (unsigned)px] = 255;
             }
     }

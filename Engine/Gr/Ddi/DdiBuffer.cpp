@@ -73,7 +73,8 @@ DdiBufferAlloc* IDdiBufferAlloc(DdiBufferAllocator* allocator, IDdiBufferDevice*
     ASSERT(stride);
     if ((uint64_t)stride * count > UINT32_MAX)
     {
-        LogMsg(LOG_ERROR, "Buffer allocation of %u elements of %u bytes refused: larger than 4 GB", count, stride);
+        LogMsg(LOG_ERROR, "Buffer allocation of %u elements of %u bytes refused: larger than 4 GB",
+               count, stride);
         return nullptr;
     }
     DdiBufferAlloc* alloc =

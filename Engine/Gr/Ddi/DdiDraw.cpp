@@ -1,6 +1,8 @@
 #include "Engine/Gr/Ddi/DdiDraw.h"
 
 #include "Base/Rtl/Err.h"
+#include "Engine/Gr/Ddi/DdiDx9s.h"
+#include "Engine/Gr/Ddi/DdiPass.h"
 
 namespace
 {
@@ -194,4 +196,46 @@ uint32_t DdiDrawVertexRequest(uint32_t lightingInputs, uint32_t drawFlags, bool 
         b |= 8;
     const uint32_t fogMode = (!fogEnabled || (drawFlags & 0x100)) ? 2 : hazeEnabled ? 1 : 0;
     return (((b << 2) | fogMode) << 6) | ((pointCount & 7) << 3) | (directionalCount & 7);
+}
+
+void DdiDrawModelTextureMatrices(const DdiCallbacks& callbacks, uint32_t modelId,
+                                 uint32_t passFlags, unsigned count, const uint32_t* transforms,
+                                 const uint32_t* texCoordSources, DdiConstPut put,
+                                 DdiBumpPut putBump, void* param)
+{
+    ASSERT_TEXT(count <= DDI_DX9S_MAX_STAGES, "selected->texCoordCount <= arrsize(sourceCoords3d)");
+    if ((passFlags & DDI_PASS_TEXTURE_TRANSFORMS) && callbacks.modelGetTextureTransforms)
+    {
+        int32_t indices[DDI_DX9S_MAX_STAGES];
+        uint32_t coords3d[DDI_DX9S_MAX_STAGES];
+        for (unsigned i = 0; i < count; ++i)
+        {
+            indices[i] = (int32_t)transforms[i];
+            coords3d[i] = texCoordSources[i] != 0xFFFFFFFF && (texCoordSources[i] & 0x10000);
+        }
+        const float* out = nullptr;
+        ((DdiModelGetTextureTransformsProc)callbacks.modelGetTextureTransforms)(
+            modelId, count, indices, coords3d, &out);
+        for (unsigned i = 0; i < count && out; ++i)
+            if (indices[i] != -1)
+            {
+                float rows[16];
+                DdiMat4Rows(*(const DdiMat4*)(out + 16 * i), rows);
+                put(param, DDI_CONST_TEX_TRANS0 + i, 4, rows);
+            }
+    }
+    if ((passFlags & DDI_PASS_BUMP_MATRICES) && callbacks.modelGetPerturbation)
+    {
+        int32_t indices[DDI_DX9S_MAX_STAGES];
+        for (unsigned i = 0; i < count; ++i)
+            indices[i] = transforms[i] != 0xFFFFFFFF && (transforms[i] & 0x100)
+                             ? (int32_t)transforms[i]
+                             : -1;
+        const float* out = nullptr;
+        ((DdiModelGetPerturbationProc)callbacks.modelGetPerturbation)(modelId, count, indices,
+                                                                      &out);
+        for (unsigned i = 0; i < count && out; ++i)
+            if (indices[i] != -1)
+                putBump(param, i, out + 4 * i);
+    }
 }

@@ -12,6 +12,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi.h"
+#include "Engine/Gr/Ddi/DdiConst.h"
 
 // One draw of a batch.
 struct DdiDrawItem
@@ -80,3 +81,14 @@ inline uint32_t DdiDrawFogFlags(uint32_t drawFlags, bool fogEnabled) { return dr
 // off, 1 height haze, 0 plain fog), three bits per light count.
 uint32_t DdiDrawVertexRequest(uint32_t lightingInputs, uint32_t drawFlags, bool fogEnabled, bool hazeEnabled,
                               unsigned pointCount, unsigned directionalCount);
+
+// The model's matrices of a pass's texture coordinates (count at most DDI_DX9S_MAX_STAGES, asserted
+// as "selected->texCoordCount <= arrsize(sourceCoords3d)"), asked of the core: with pass flag 0x800
+// each texture transform whose word is not -1 goes to put as constant DDI_CONST_TEX_TRANS0 + i in
+// four transposed rows; with 0x400 each perturbation (bump) matrix of a coordinate whose transform
+// word has 0x100 goes to putBump as four floats.
+using DdiBumpPut = void (*)(void* param, unsigned coord, const float* values);
+void DdiDrawModelTextureMatrices(const DdiCallbacks& callbacks, uint32_t modelId,
+                                 uint32_t passFlags, unsigned count, const uint32_t* transforms,
+                                 const uint32_t* texCoordSources, DdiConstPut put,
+                                 DdiBumpPut putBump, void* param);

@@ -20,21 +20,23 @@
 
 unsigned Dx9DdiExecute(uint32_t deviceIndex, uint32_t bytes, const void* records);
 
-// ---- Driver compatibility ------------------------------------------------------------------------
+// ---- Driver compatibility
+// ------------------------------------------------------------------------
 
 constexpr unsigned DX9_COMPAT_RULES = 63;
 
 struct Dx9Compat
 {
-    uint32_t vendorClass;   // 0 for a vendor of no class
-    uint32_t family;        // 0 for a device of no family
+    uint32_t vendorClass;    // 0 for a vendor of no class
+    uint32_t family;         // 0 for a device of no family
     uint32_t windowsVersion; // 0 to 6 from the version word
-    uint64_t rules;         // bit n: rule n applies
-    uint32_t flags;         // the rules' flags together, and 0x1
+    uint64_t rules;          // bit n: rule n applies
+    uint32_t flags;          // the rules' flags together, and 0x1
     uint32_t familyA, familyB;
     const char* vendorName; // "" when the class has none
 };
 
 // The compatibility of an adapter from its vendor and device ids, the operating-system version
 // word and the driver version (four 16-bit parts, highest first).
-Dx9Compat Dx9CompatCompute(uint32_t vendorId, uint32_t deviceId, uint16_t versionWord, uint64_t driverVersion);
+Dx9Compat Dx9CompatCompute(uint32_t vendorId, uint32_t deviceId, uint16_t versionWord,
+                           uint64_t driverVersion);

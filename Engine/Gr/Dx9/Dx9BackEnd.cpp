@@ -26,7 +26,10 @@ public:
     {
         return context ? IDx9DeviceClose((Dx9DeviceContext*)context) : DDI_OK;
     }
-    unsigned AdapterIdentifier(const DdiCmdAdapterIdentifier& cmd) override { return IDx9AdapterIdentify(cmd); }
+    unsigned AdapterIdentifier(const DdiCmdAdapterIdentifier& cmd) override
+    {
+        return IDx9AdapterIdentify(cmd);
+    }
     unsigned DisplayMode(const DdiCmdDisplayMode& cmd) override { return IDx9AdapterEnumMode(cmd); }
     unsigned DrawBatch(DdiContext* base, const DdiCmdDrawBatch& batch) override
     {
@@ -63,67 +66,67 @@ unsigned CDx9BackEnd::Command(DdiContext* base, const DdiCmd& cmd)
         return DDI_NO_DEVICE;
     switch (cmd.type)
     {
-    case DDI_CMD_CLEAR:
-        return IDx9DeviceClear(context, (const DdiCmdClear&)cmd);
-    case DDI_CMD_SET_CLIP_PLANES:
-        return IDx9DeviceSetClipPlanes(context, (const DdiCmdSetClipPlanes&)cmd);
-    case DDI_CMD_DESTROY_WINDOW:
-        return IDx9DeviceDestroyWindow(context);
-    case DDI_CMD_COPY_TO_TEXTURE:
-        return IDx9DeviceCopyToTexture(context, (const DdiCmdCopyToTexture&)cmd);
-    case DDI_CMD_SET_CURSOR:
-        return IDx9DeviceSetCursor(context, (const DdiCmdSetCursor&)cmd);
-    case DDI_CMD_DISABLE_CAPS:
-        return IDx9DeviceDisableCaps(context, (const DdiCmdDisableCaps&)cmd);
-    case DDI_CMD_GET_INFO:
-        return IDx9DeviceGetInfo(context, (const DdiCmdGetInfo&)cmd);
-    case DDI_CMD_GET_WINDOW:
-        return IDx9DeviceGetWindow(context, (const DdiCmdGetWindow&)cmd);
-    case DDI_CMD_SET_FOG:
-        return IDx9DeviceSetFog(context, (const DdiCmdSetFog&)cmd);
-    case DDI_CMD_SET_DEPTH_RANGE:
-        return IDx9DeviceSetHeightHaze(context, (const DdiCmdSetDepthRange&)cmd);
-    case DDI_CMD_WINDOW_COMMAND:
-        return IDx9DeviceWindowCommand(context, (const DdiCmdWindowCommand&)cmd);
-    case DDI_CMD_RESET:
-        return IDx9DeviceReset(context);
-    case DDI_CMD_DEBUG:
-        return IDx9PerfSetEnabled(context, (const DdiCmdDebug&)cmd);
-    case DDI_CMD_PRESENT:
-        return IDx9DevicePresent(context, (const DdiCmdPresent&)cmd);
-    case DDI_CMD_READ_PIXELS:
-        return IDx9DeviceReadPixels(context, (const DdiCmdReadPixels&)cmd);
-    case DDI_CMD_APPLY_CHANGES:
-        return IDx9DeviceApplyChanges(context, ((const DdiCmdApplyChanges&)cmd).dirty);
-    case DDI_CMD_SET_RENDER_TARGET:
-        return IDx9DeviceSetRenderTarget(context, (const DdiCmdSetRenderTarget&)cmd);
-    case DDI_CMD_SET_VIEWPORT:
-        return IDx9DeviceSetViewport(context, (const DdiCmdSetViewport&)cmd);
-    case DDI_CMD_SET_LIGHT:
-        return IDxDrawSetLight(context->lights, (const DdiCmdSetLight&)cmd);
-    case DDI_CMD_PERF_GRAPH:
-        return IDx9PerfAddSamples(context, (const DdiCmdPerfGraph&)cmd);
-    case DDI_CMD_CREATE_SHADER:
-        if (!context->device)
-            return DDI_NO_DEVICE;
-        if (context->devLost)
-            return DDI_DEVICE_LOST;
-        return IDxShaderCreateCommand(context, (const DdiCmdCreateShader&)cmd);
-    case DDI_CMD_TEXTURES_USED:
-        if (context->device && !context->devLost)
-            IDxTextureMarkUsed(context, (const DdiCmdTexturesUsed&)cmd);
-        return DDI_OK;
-    case DDI_CMD_TEXTURE_DIRTY_RECT:
-    {
-        const DdiCmdTextureDirtyRect& rect = (const DdiCmdTextureDirtyRect&)cmd;
-        if (context->devLost)
-            IDxTextureDestroy(context, rect.textureId);
-        else if (context->device)
-            IDxTextureModify(context, rect);
-        return DDI_OK;
-    }
-    default:
-        return DDI_NOT_IMPLEMENTED;
+        case DDI_CMD_CLEAR:
+            return IDx9DeviceClear(context, (const DdiCmdClear&)cmd);
+        case DDI_CMD_SET_CLIP_PLANES:
+            return IDx9DeviceSetClipPlanes(context, (const DdiCmdSetClipPlanes&)cmd);
+        case DDI_CMD_DESTROY_WINDOW:
+            return IDx9DeviceDestroyWindow(context);
+        case DDI_CMD_COPY_TO_TEXTURE:
+            return IDx9DeviceCopyToTexture(context, (const DdiCmdCopyToTexture&)cmd);
+        case DDI_CMD_SET_CURSOR:
+            return IDx9DeviceSetCursor(context, (const DdiCmdSetCursor&)cmd);
+        case DDI_CMD_DISABLE_CAPS:
+            return IDx9DeviceDisableCaps(context, (const DdiCmdDisableCaps&)cmd);
+        case DDI_CMD_GET_INFO:
+            return IDx9DeviceGetInfo(context, (const DdiCmdGetInfo&)cmd);
+        case DDI_CMD_GET_WINDOW:
+            return IDx9DeviceGetWindow(context, (const DdiCmdGetWindow&)cmd);
+        case DDI_CMD_SET_FOG:
+            return IDx9DeviceSetFog(context, (const DdiCmdSetFog&)cmd);
+        case DDI_CMD_SET_DEPTH_RANGE:
+            return IDx9DeviceSetHeightHaze(context, (const DdiCmdSetDepthRange&)cmd);
+        case DDI_CMD_WINDOW_COMMAND:
+            return IDx9DeviceWindowCommand(context, (const DdiCmdWindowCommand&)cmd);
+        case DDI_CMD_RESET:
+            return IDx9DeviceReset(context);
+        case DDI_CMD_DEBUG:
+            return IDx9PerfSetEnabled(context, (const DdiCmdDebug&)cmd);
+        case DDI_CMD_PRESENT:
+            return IDx9DevicePresent(context, (const DdiCmdPresent&)cmd);
+        case DDI_CMD_READ_PIXELS:
+            return IDx9DeviceReadPixels(context, (const DdiCmdReadPixels&)cmd);
+        case DDI_CMD_APPLY_CHANGES:
+            return IDx9DeviceApplyChanges(context, ((const DdiCmdApplyChanges&)cmd).dirty);
+        case DDI_CMD_SET_RENDER_TARGET:
+            return IDx9DeviceSetRenderTarget(context, (const DdiCmdSetRenderTarget&)cmd);
+        case DDI_CMD_SET_VIEWPORT:
+            return IDx9DeviceSetViewport(context, (const DdiCmdSetViewport&)cmd);
+        case DDI_CMD_SET_LIGHT:
+            return IDxDrawSetLight(context->lights, (const DdiCmdSetLight&)cmd);
+        case DDI_CMD_PERF_GRAPH:
+            return IDx9PerfAddSamples(context, (const DdiCmdPerfGraph&)cmd);
+        case DDI_CMD_CREATE_SHADER:
+            if (!context->device)
+                return DDI_NO_DEVICE;
+            if (context->devLost)
+                return DDI_DEVICE_LOST;
+            return IDxShaderCreateCommand(context, (const DdiCmdCreateShader&)cmd);
+        case DDI_CMD_TEXTURES_USED:
+            if (context->device && !context->devLost)
+                IDxTextureMarkUsed(context, (const DdiCmdTexturesUsed&)cmd);
+            return DDI_OK;
+        case DDI_CMD_TEXTURE_DIRTY_RECT:
+        {
+            const DdiCmdTextureDirtyRect& rect = (const DdiCmdTextureDirtyRect&)cmd;
+            if (context->devLost)
+                IDxTextureDestroy(context, rect.textureId);
+            else if (context->device)
+                IDxTextureModify(context, rect);
+            return DDI_OK;
+        }
+        default:
+            return DDI_NOT_IMPLEMENTED;
     }
 }
 
@@ -141,7 +144,10 @@ Dx9BackEndState& IDx9State()
 
 } // namespace
 
-const DdiCallbacks& IDx9Callbacks() { return IDx9State().dispatcher.Callbacks(); }
+const DdiCallbacks& IDx9Callbacks()
+{
+    return IDx9State().dispatcher.Callbacks();
+}
 
 Dx9DeviceContext* IDx9Context(uint32_t deviceIndex)
 {
@@ -151,7 +157,8 @@ Dx9DeviceContext* IDx9Context(uint32_t deviceIndex)
 bool IDx9Metric(const Dx9DeviceContext* context, uint32_t metric, uint32_t* value)
 {
     const DdiCallbacks& callbacks = IDx9Callbacks();
-    return callbacks.deviceGetMetric && callbacks.deviceGetMetric(context->deviceIndex, metric, value);
+    return callbacks.deviceGetMetric &&
+           callbacks.deviceGetMetric(context->deviceIndex, metric, value);
 }
 
 uint32_t IDx9MetricOr(const Dx9DeviceContext* context, uint32_t metric, uint32_t fallback)
@@ -160,7 +167,8 @@ uint32_t IDx9MetricOr(const Dx9DeviceContext* context, uint32_t metric, uint32_t
     return IDx9Metric(context, metric, &value) ? value : fallback;
 }
 
-void IDx9SetMetric(const Dx9DeviceContext* context, uint32_t mode, uint32_t metric, uint32_t value, int raise)
+void IDx9SetMetric(const Dx9DeviceContext* context, uint32_t mode, uint32_t metric, uint32_t value,
+                   int raise)
 {
     const DdiCallbacks& callbacks = IDx9Callbacks();
     if (callbacks.deviceSetModeMetric)

@@ -71,10 +71,11 @@ void IExamine(IDirect3D9* d3d, uint32_t ordinal, uint32_t type)
         IToWide(a.description, (unsigned)std::size(a.description), id.Description);
         const uint64_t v = id.DriverVersion;
         char text[24];
-        snprintf(text, sizeof(text), "%u.%u.%u.%u", (unsigned)(v >> 48), (unsigned)(v >> 32) & 0xFFFF,
-                 (unsigned)(v >> 16) & 0xFFFF, (unsigned)v & 0xFFFF);
+        snprintf(text, sizeof(text), "%u.%u.%u.%u", (unsigned)(v >> 48),
+                 (unsigned)(v >> 32) & 0xFFFF, (unsigned)(v >> 16) & 0xFFFF, (unsigned)v & 0xFFFF);
         IToWide(a.driverVersion, (unsigned)std::size(a.driverVersion), text);
-        const Dx9Compat compat = Dx9CompatCompute(id.VendorId, id.DeviceId, D3d9LayerVersionWord(), v);
+        const Dx9Compat compat =
+            Dx9CompatCompute(id.VendorId, id.DeviceId, D3d9LayerVersionWord(), v);
         a.compatFlags = compat.flags;
         a.familyA = compat.familyA;
         a.familyB = compat.familyB;
@@ -89,7 +90,8 @@ void IExamine(IDirect3D9* d3d, uint32_t ordinal, uint32_t type)
     {
         memory = described->dedicatedMemory + described->sharedMemory;
         if (memory)
-            IToWide(a.description, (unsigned)std::size(a.description), described->memoryDescription);
+            IToWide(a.description, (unsigned)std::size(a.description),
+                    described->memoryDescription);
         else
             memory = described->availableVideoMemory;
     }
@@ -141,13 +143,15 @@ void IExamine(IDirect3D9* d3d, uint32_t ordinal, uint32_t type)
         flags |= 0x10;
     if (caps.CubeTextureFilterCaps & D3DPTFILTERCAPS_MIPFPOINT)
         flags |= 0x1;
-    const uint32_t ps[4] = {D3DPS_VERSION(1, 1), D3DPS_VERSION(1, 4), D3DPS_VERSION(2, 0), D3DPS_VERSION(3, 0)};
+    const uint32_t ps[4] = {D3DPS_VERSION(1, 1), D3DPS_VERSION(1, 4), D3DPS_VERSION(2, 0),
+                            D3DPS_VERSION(3, 0)};
     for (int i = 0; i < 4; ++i)
         if (a.psVersion >= ps[i])
             flags |= 0x8000u << i;
     if (a.vsVersion >= D3DVS_VERSION(1, 1))
         flags |= DX9_CAPS_VERTEX_SHADERS;
-    if ((caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) || !(caps.TextureCaps & D3DPTEXTURECAPS_POW2))
+    if ((caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) ||
+        !(caps.TextureCaps & D3DPTEXTURECAPS_POW2))
         flags |= 0x4000;
 
     if (a.compatFlags & 0x4000000)
@@ -175,14 +179,15 @@ void IExamine(IDirect3D9* d3d, uint32_t ordinal, uint32_t type)
         const uint32_t samples[4] = {2, 3, 4, 8};
         bool some = false;
         for (int i = 0; i < 4; ++i)
-            if (!D3dFailed(d3d->CheckDeviceMultiSampleType(ordinal, type, D3DFMT_X8R8G8B8, 0, samples[i], nullptr)))
+            if (!D3dFailed(d3d->CheckDeviceMultiSampleType(ordinal, type, D3DFMT_X8R8G8B8, 0,
+                                                           samples[i], nullptr)))
             {
                 flags |= 0x400u << i;
                 some |= i < 3;
             }
         uint32_t q = 0;
         if (!some && !D3dFailed(d3d->CheckDeviceMultiSampleType(ordinal, type, D3DFMT_X8R8G8B8, 0,
-                                                                 D3DMULTISAMPLE_NONMASKABLE, &q)))
+                                                                D3DMULTISAMPLE_NONMASKABLE, &q)))
         {
             // A level is offered only when its quality from the table lies below the levels;
             // other vendors than NVIDIA are never offered level 2.
@@ -306,7 +311,8 @@ unsigned IDx9AdapterEnumMode(const DdiCmdDisplayMode& cmd)
     }
     D3DDISPLAYMODE mode = {};
     DX9_CHECK(d3d->EnumAdapterModes(adapter.ordinal, D3DFMT_X8R8G8B8, cmd.index, &mode));
-    const bool wide = mode.Format == D3DFMT_R8G8B8 || mode.Format == D3DFMT_A8R8G8B8 || mode.Format == D3DFMT_X8R8G8B8;
+    const bool wide = mode.Format == D3DFMT_R8G8B8 || mode.Format == D3DFMT_A8R8G8B8 ||
+                      mode.Format == D3DFMT_X8R8G8B8;
     if (cmd.width)
         *cmd.width = mode.Width;
     if (cmd.height)

@@ -38,19 +38,24 @@ const GrMatrix* IPartTransform(uint32_t modelId, uint32_t part)
     return records;
 }
 
-uint32_t IStride(uint32_t grFvf) { return GrFvfGetStride((GrFvf)grFvf); }
+uint32_t IStride(uint32_t grFvf)
+{
+    return GrFvfGetStride((GrFvf)grFvf);
+}
 
 } // namespace
 
-// ---- The allocator's buffer objects --------------------------------------------------------------
+// ---- The allocator's buffer objects
+// --------------------------------------------------------------
 
 void* CDx9DeviceLink::CreateBuffer(bool isVertex, uint32_t capacity, bool dynamic)
 {
     IDirect3DDevice9* device = m_context->device;
     if (!device)
         return nullptr;
-    const uint32_t usage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY |
-                           (m_context->softwareVertexProcessing ? D3DUSAGE_SOFTWAREPROCESSING : 0);
+    const uint32_t usage =
+        D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY |
+        (m_context->softwareVertexProcessing ? (uint32_t)D3DUSAGE_SOFTWAREPROCESSING : 0u);
     Dx9Buffer* buffer = new Dx9Buffer{nullptr, nullptr};
     const uint32_t pools[3] = {D3DPOOL_DEFAULT, D3DPOOL_DEFAULT, D3DPOOL_SYSTEMMEM};
     HRESULT result = E_FAIL;
@@ -58,9 +63,10 @@ void* CDx9DeviceLink::CreateBuffer(bool isVertex, uint32_t capacity, bool dynami
     {
         if (attempt == 1)
             device->EvictManagedResources();
-        result = isVertex ? device->CreateVertexBuffer(capacity, usage, 0, pools[attempt], &buffer->vertex, nullptr)
-                          : device->CreateIndexBuffer(capacity, usage, D3DFMT_INDEX16, pools[attempt], &buffer->index,
-                                                      nullptr);
+        result = isVertex ? device->CreateVertexBuffer(capacity, usage, 0, pools[attempt],
+                                                       &buffer->vertex, nullptr)
+                          : device->CreateIndexBuffer(capacity, usage, D3DFMT_INDEX16,
+                                                      pools[attempt], &buffer->index, nullptr);
         if (!D3dFailed(result) || result == D3DERR_DRIVERINTERNALERROR)
             break;
     }
@@ -95,11 +101,13 @@ void CDx9DeviceLink::DiscardBuffer(DdiBuffer* object)
         buffer->index->Unlock();
 }
 
-DdiBufferAlloc* IDxBufferAlloc(Dx9DeviceContext* context, bool isVertex, uint32_t stride, uint32_t count, bool dynamic)
+DdiBufferAlloc* IDxBufferAlloc(Dx9DeviceContext* context, bool isVertex, uint32_t stride,
+                               uint32_t count, bool dynamic)
 {
     if (!context->bufferAllocator)
         context->bufferAllocator = IDdiBufferCreateAllocator();
-    return IDdiBufferAlloc(context->bufferAllocator, &context->link, isVertex, stride, count, dynamic);
+    return IDdiBufferAlloc(context->bufferAllocator, &context->link, isVertex, stride, count,
+                           dynamic);
 }
 
 void* IDxBufferLock(Dx9DeviceContext* context, DdiBufferAlloc* alloc)
@@ -107,13 +115,15 @@ void* IDxBufferLock(Dx9DeviceContext* context, DdiBufferAlloc* alloc)
     DdiBuffer* owner = alloc->buffer;
     Dx9Buffer* buffer = IBufferOf(alloc);
     const uint32_t frame = context->bufferAllocator->frame;
-    uint32_t flags = owner->dynamic && owner->lastLockFrame != frame ? D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK
-                                                                      : D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK;
+    uint32_t flags = owner->dynamic && owner->lastLockFrame != frame
+                         ? D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK
+                         : D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK;
     if (context->adapter.compatFlags & 0x100)
         flags = 0;
     void* bits = nullptr;
-    const HRESULT result = buffer->vertex ? buffer->vertex->Lock(alloc->offset, alloc->used, &bits, flags)
-                                          : buffer->index->Lock(alloc->offset, alloc->used, &bits, flags);
+    const HRESULT result = buffer->vertex
+                               ? buffer->vertex->Lock(alloc->offset, alloc->used, &bits, flags)
+                               : buffer->index->Lock(alloc->offset, alloc->used, &bits, flags);
     if (!D3dFailed(result))
     {
         owner->lastLockFrame = frame;
@@ -155,7 +165,8 @@ uint32_t IDxBufferPrepareGeoset(Dx9DeviceContext* context, uint32_t drawFlags, D
 
     if (vb.vertex)
     {
-        ASSERT_TEXT(vb.vertex->guardValue == BUFFER_GUARD_VALUE, "vbAlloc->guardValue == BUFFER_GUARD_VALUE");
+        ASSERT_TEXT(vb.vertex->guardValue == BUFFER_GUARD_VALUE,
+                    "vbAlloc->guardValue == BUFFER_GUARD_VALUE");
         ASSERT_TEXT(vb.vertex->fvf != 0, "vbAlloc->fvf != 0");
         if (!vb.vertex->buffer)
         {
@@ -165,7 +176,8 @@ uint32_t IDxBufferPrepareGeoset(Dx9DeviceContext* context, uint32_t drawFlags, D
     }
     if (ib.index)
     {
-        ASSERT_TEXT(ib.index->guardValue == BUFFER_GUARD_VALUE, "ibAlloc->guardValue == BUFFER_GUARD_VALUE");
+        ASSERT_TEXT(ib.index->guardValue == BUFFER_GUARD_VALUE,
+                    "ibAlloc->guardValue == BUFFER_GUARD_VALUE");
         ASSERT_TEXT(ib.index->fvf == 0, "ibAlloc->fvf == 0");
         if (!ib.index->buffer || sortFlags)
         {
@@ -176,7 +188,8 @@ uint32_t IDxBufferPrepareGeoset(Dx9DeviceContext* context, uint32_t drawFlags, D
 
     uint32_t indexCount = 0, usedVertexCount = 0;
     const uint16_t* indices = nullptr;
-    ((DdiGeosetGetCountsProc)callbacks.geosetGetCounts)(id, &indexCount, &indices, &usedVertexCount);
+    ((DdiGeosetGetCountsProc)callbacks.geosetGetCounts)(id, &indexCount, &indices,
+                                                        &usedVertexCount);
     uint32_t vertexCount = 0, sourceFvf = 0;
     const void* vertices = nullptr;
     bool marked = false;
@@ -204,8 +217,11 @@ uint32_t IDxBufferPrepareGeoset(Dx9DeviceContext* context, uint32_t drawFlags, D
         if (target & GR_FVF_GROUP)
         {
             uint32_t lastGroup = 0;
-            memcpy(&lastGroup, (const uint8_t*)vertices + (size_t)(vertexCount - 1) * IStride(sourceFvf) + 12, 4);
-            if ((context->adapter.compatFlags & 0x20000) || lastGroup >= context->maxSkinningMatrices)
+            memcpy(&lastGroup,
+                   (const uint8_t*)vertices + (size_t)(vertexCount - 1) * IStride(sourceFvf) + 12,
+                   4);
+            if ((context->adapter.compatFlags & 0x20000) ||
+                lastGroup >= context->maxSkinningMatrices)
             {
                 software = true;
                 target &= ~GR_FVF_GROUP;
@@ -215,8 +231,9 @@ uint32_t IDxBufferPrepareGeoset(Dx9DeviceContext* context, uint32_t drawFlags, D
         const uint32_t stride = IStride(target);
         d3dFvf = IDx9FvfFromGrFvf((GrFvf)target);
         ASSERT_TEXT(d3dFvf, "fvf");
-        const uint32_t count = software ? std::min(usedVertexCount ? usedVertexCount : vertexCount, vertexCount)
-                                        : vertexCount;
+        const uint32_t count =
+            software ? std::min(usedVertexCount ? usedVertexCount : vertexCount, vertexCount)
+                     : vertexCount;
         vertexAlloc = IDxBufferAlloc(context, true, stride, count, software);
         if (!vertexAlloc)
             return 0;
@@ -246,16 +263,19 @@ uint32_t IDxBufferPrepareGeoset(Dx9DeviceContext* context, uint32_t drawFlags, D
         static thread_local std::vector<uint16_t> s_sorted;
         static thread_local std::vector<float> s_depths;
         const uint16_t* source = indices;
-        if (sortFlags && indexCount >= 6 && callbacks.frustumGetDepthRows && callbacks.fvfPlaneDistances && vertices)
+        if (sortFlags && indexCount >= 6 && callbacks.frustumGetDepthRows &&
+            callbacks.fvfPlaneDistances && vertices)
         {
             s_sorted.assign(indices, indices + indexCount);
             const float* planes = nullptr;
-            ((DdiFrustumGetDepthRowsProc)callbacks.frustumGetDepthRows)(draw.frustumId, draw.modelId, draw.part,
-                                                                        &planes);
+            ((DdiFrustumGetDepthRowsProc)callbacks.frustumGetDepthRows)(
+                draw.frustumId, draw.modelId, draw.part, &planes);
             s_depths.assign(vertexCount, 0.0f);
             if (planes)
-                callbacks.fvfPlaneDistances(s_depths.data(), vertices, sourceFvf, vertexCount, planes);
-            IDdiBufferSortTriangles(s_sorted.data(), indexCount, s_depths.data(), vertexCount, sortFlags);
+                callbacks.fvfPlaneDistances(s_depths.data(), vertices, sourceFvf, vertexCount,
+                                            planes);
+            IDdiBufferSortTriangles(s_sorted.data(), indexCount, s_depths.data(), vertexCount,
+                                    sortFlags);
             source = s_sorted.data();
         }
         indexAlloc = IDxBufferAlloc(context, false, 2, indexCount, sortFlags != 0);
@@ -284,7 +304,8 @@ uint32_t IDxBufferPrepareGeoset(Dx9DeviceContext* context, uint32_t drawFlags, D
     uint32_t first = 0, elements = 0;
     IDdiBufferGetRange(vertexAlloc, &first, &elements);
     if (callbacks.perfAddCount)
-        callbacks.perfAddCount(software ? GR_COUNTER_VERTICES_SOFTWARE_TRANSFORM : GR_COUNTER_VERTICES_HARDWARE_TRANSFORM,
+        callbacks.perfAddCount(software ? GR_COUNTER_VERTICES_SOFTWARE_TRANSFORM
+                                        : GR_COUNTER_VERTICES_HARDWARE_TRANSFORM,
                                elements);
     item->softwareTransformed = software;
     item->vertexAlloc = vertexAlloc;
@@ -298,12 +319,14 @@ uint32_t IDxBufferPrepareDynaset(Dx9DeviceContext* context, DdiDrawItem* item)
 {
     const DdiCallbacks& callbacks = IDx9Callbacks();
     const DdiDrawRecord& draw = item->draw->draw;
-    if (!callbacks.dynamicGetFvf || !callbacks.dynamicGetIndexCount || !callbacks.dynamicGetVertexCount ||
-        !callbacks.dynamicFill)
+    if (!callbacks.dynamicGetFvf || !callbacks.dynamicGetIndexCount ||
+        !callbacks.dynamicGetVertexCount || !callbacks.dynamicFill)
         return 0;
     const uint32_t fvf = ((DdiDynamicGetFvfProc)callbacks.dynamicGetFvf)(draw.geometryId);
-    const uint32_t vertexCount = ((DdiDynamicGetCountProc)callbacks.dynamicGetVertexCount)(draw.geometryId);
-    const uint32_t indexCount = ((DdiDynamicGetCountProc)callbacks.dynamicGetIndexCount)(draw.geometryId);
+    const uint32_t vertexCount =
+        ((DdiDynamicGetCountProc)callbacks.dynamicGetVertexCount)(draw.geometryId);
+    const uint32_t indexCount =
+        ((DdiDynamicGetCountProc)callbacks.dynamicGetIndexCount)(draw.geometryId);
     if (!fvf || !vertexCount || !(fvf & GR_FVF_POSITION))
         return 0;
     const uint32_t d3dFvf = IDx9FvfFromGrFvf((GrFvf)fvf);
@@ -313,14 +336,15 @@ uint32_t IDxBufferPrepareDynaset(Dx9DeviceContext* context, DdiDrawItem* item)
     vertex->fvf = d3dFvf;
     void* vertexBits = IDxBufferLock(context, vertex);
     const GrMatrix* transform = IPartTransform(draw.modelId, draw.part);
-    DdiBufferAlloc* index = indexCount ? IDxBufferAlloc(context, false, 2, indexCount, true) : nullptr;
+    DdiBufferAlloc* index =
+        indexCount ? IDxBufferAlloc(context, false, 2, indexCount, true) : nullptr;
     void* indexBits = index ? IDxBufferLock(context, index) : nullptr;
     int transformed = 0;
     const bool filled = vertexBits && (!indexCount || indexBits);
     if (filled)
-        ((DdiDynamicFillProc)callbacks.dynamicFill)(vertexCount, vertexBits, fvf, indexCount, (uint16_t*)indexBits,
-                                                    draw.geometryId, draw.frustumId, transform, &transformed,
-                                                    draw.materialFlags);
+        ((DdiDynamicFillProc)callbacks.dynamicFill)(
+            vertexCount, vertexBits, fvf, indexCount, (uint16_t*)indexBits, draw.geometryId,
+            draw.frustumId, transform, &transformed, draw.materialFlags);
     if (indexBits)
         IDxBufferUnlock(index);
     if (vertexBits)
@@ -336,7 +360,8 @@ uint32_t IDxBufferPrepareDynaset(Dx9DeviceContext* context, DdiDrawItem* item)
 
 void IDxBufferSetStream(Dx9DeviceContext* context, DdiBufferAlloc* alloc)
 {
-    ASSERT_TEXT(alloc && alloc->guardValue == BUFFER_GUARD_VALUE, "alloc->guardValue == BUFFER_GUARD_VALUE");
+    ASSERT_TEXT(alloc && alloc->guardValue == BUFFER_GUARD_VALUE,
+                "alloc->guardValue == BUFFER_GUARD_VALUE");
     ASSERT_TEXT(context->bufferAllocator, "context->bufferAllocator");
     IDdiBufferTouch(context->bufferAllocator, alloc->buffer);
     Dx9Buffer* buffer = IBufferOf(alloc);
@@ -351,7 +376,8 @@ void IDxBufferSetStream(Dx9DeviceContext* context, DdiBufferAlloc* alloc)
 
 void IDxBufferSetIndices(Dx9DeviceContext* context, DdiBufferAlloc* alloc)
 {
-    ASSERT_TEXT(alloc && alloc->guardValue == BUFFER_GUARD_VALUE, "indexAlloc->guardValue == BUFFER_GUARD_VALUE");
+    ASSERT_TEXT(alloc && alloc->guardValue == BUFFER_GUARD_VALUE,
+                "indexAlloc->guardValue == BUFFER_GUARD_VALUE");
     ASSERT_TEXT(context->bufferAllocator, "context->bufferAllocator");
     IDdiBufferTouch(context->bufferAllocator, alloc->buffer);
     Dx9Buffer* buffer = IBufferOf(alloc);

@@ -2,7 +2,8 @@
 // version from its word, the rules that apply and the family levels.
 #include "Engine/Gr/Dx9/Dx9CompatTables.h"
 
-Dx9Compat Dx9CompatCompute(uint32_t vendorId, uint32_t deviceId, uint16_t versionWord, uint64_t driverVersion)
+Dx9Compat Dx9CompatCompute(uint32_t vendorId, uint32_t deviceId, uint16_t versionWord,
+                           uint64_t driverVersion)
 {
     Dx9Compat out = {0, 0, 0, 0, 0, 2, 2, ""};
     for (unsigned i = 0; i < g_dx9VendorClassCount; ++i)
@@ -27,7 +28,8 @@ Dx9Compat Dx9CompatCompute(uint32_t vendorId, uint32_t deviceId, uint16_t versio
     for (unsigned n = 0; n < DX9_COMPAT_RULES; ++n)
     {
         const Dx9CompatRule& rule = g_dx9CompatRules[n];
-        if ((rule.vendorClass && rule.vendorClass != out.vendorClass) || (rule.family && rule.family != out.family) ||
+        if ((rule.vendorClass && rule.vendorClass != out.vendorClass) ||
+            (rule.family && rule.family != out.family) ||
             (rule.windowsVersion && rule.windowsVersion != out.windowsVersion))
             continue;
         if (driverVersion < rule.lowestDriver || driverVersion >= rule.excludedDriver)

@@ -120,7 +120,8 @@ void IMoveWindow(Dx9DeviceContext* context)
 void ISetGamma(Dx9DeviceContext* context)
 {
     uint32_t metric = 0;
-    if (!(context->adapter.caps & 0x20) || !IDx9Metric(context, GR_METRIC_GAMMA, &metric) || !context->device)
+    if (!(context->adapter.caps & 0x20) || !IDx9Metric(context, GR_METRIC_GAMMA, &metric) ||
+        !context->device)
         return;
     const double gamma = metric ? metric / 65536.0 : 1.0;
     D3DGAMMARAMP current = {}, ramp = {};
@@ -150,21 +151,23 @@ void ILogDeviceInfo(Dx9DeviceContext* context)
     char text[1024];
     const uint64_t v = id.DriverVersion;
     snprintf(text, sizeof(text),
-             "VendorId    = 0x%04x\r\nDeviceId    = 0x%04x\r\nVersion     = %u.%u.%04u.%04u\r\nDescription = %s\r\n"
+             "VendorId    = 0x%04x\r\nDeviceId    = 0x%04x\r\nVersion     = "
+             "%u.%u.%04u.%04u\r\nDescription = %s\r\n"
              "Compat      = 0x%08x\r\nVidMem      = %u MB\r\n",
              id.VendorId, id.DeviceId, (unsigned)(v >> 48), (unsigned)(v >> 32) & 0xFFFF,
-             (unsigned)(v >> 16) & 0xFFFF, (unsigned)v & 0xFFFF, id.Description, context->adapter.compatFlags,
-             context->adapter.videoMemory >> 20);
+             (unsigned)(v >> 16) & 0xFFFF, (unsigned)v & 0xFFFF, id.Description,
+             context->adapter.compatFlags, context->adapter.videoMemory >> 20);
     ErrLogSection("DirectX Device Info", text);
 }
 
 // One creation attempt; an exception of the driver counts as a failure (this layer throws none).
-HRESULT IDx9DeviceCreateGuarded(Dx9DeviceContext* context, uint32_t behavior, D3DPRESENT_PARAMETERS* params)
+HRESULT IDx9DeviceCreateGuarded(Dx9DeviceContext* context, uint32_t behavior,
+                                D3DPRESENT_PARAMETERS* params)
 {
     IDirect3D9* d3d = IDx9BindGetD3D();
     const uintptr_t window = context->devWindow ? context->devWindow->GetHandle() : 0;
-    return d3d->CreateDevice(context->adapter.ordinal, context->adapter.deviceType, window, behavior, params,
-                             &context->device);
+    return d3d->CreateDevice(context->adapter.ordinal, context->adapter.deviceType, window,
+                             behavior, params, &context->device);
 }
 
 // Creates or resets the device; false (the device lost) when neither depth format works.
@@ -198,11 +201,14 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
 
     uint32_t msType = 0, msQuality = 0;
     uint32_t level = 0;
-    if (!(context->adapter.compatFlags & 0x200) && IDx9Metric(context, GR_METRIC_MULTISAMPLE, &level) && level)
+    if (!(context->adapter.compatFlags & 0x200) &&
+        IDx9Metric(context, GR_METRIC_MULTISAMPLE, &level) && level)
     {
         // A level the tables do not hold, or one the adapter does not offer, creates without.
         if (level > 4 || !(context->adapter.caps & (0x200u << level)))
-            LogMsg(LOG_ERROR, "Direct3D 9: anti-aliasing level %u is not offered by the adapter; none used", level);
+            LogMsg(LOG_ERROR,
+                   "Direct3D 9: anti-aliasing level %u is not offered by the adapter; none used",
+                   level);
         else if (context->adapter.nonMaskable)
         {
             msType = D3DMULTISAMPLE_NONMASKABLE;
@@ -227,7 +233,7 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
     p.hDeviceWindow = context->devWindow ? context->devWindow->GetHandle() : 0;
     p.Windowed = fullScreen ? 0 : 1;
     p.EnableAutoDepthStencil = 1;
-    p.Flags = dialogMode ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0;
+    p.Flags = dialogMode ? (uint32_t)D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0u;
     p.FullScreen_RefreshRateInHz = fullScreen ? refresh : 0;
     p.PresentationInterval = interval;
 
@@ -260,10 +266,12 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
     }
     else
     {
-        context->softwareVertexProcessing = (context->adapter.compatFlags & COMPAT_DISABLE_HARDWARE_VERTEX_PROCESSING) ||
-                                            !(context->adapter.caps & DX9_CAPS_VERTEX_SHADERS);
-        const uint32_t behavior = context->softwareVertexProcessing ? D3DCREATE_SOFTWARE_VERTEXPROCESSING
-                                                                    : D3DCREATE_HARDWARE_VERTEXPROCESSING;
+        context->softwareVertexProcessing =
+            (context->adapter.compatFlags & COMPAT_DISABLE_HARDWARE_VERTEX_PROCESSING) ||
+            !(context->adapter.caps & DX9_CAPS_VERTEX_SHADERS);
+        const uint32_t behavior = context->softwareVertexProcessing
+                                      ? D3DCREATE_SOFTWARE_VERTEXPROCESSING
+                                      : D3DCREATE_HARDWARE_VERTEXPROCESSING;
         bool created = false;
         for (; tries >= 0 && !created; --tries)
         {
@@ -324,7 +332,8 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
     context->budget.budget = context->videoMemory;
 
     const bool dither = fullScreen ? colorBits == 16 : !desktop32;
-    DX9_CHECK(device->SetRenderState(D3DRS_NORMALIZENORMALS, (context->adapter.caps & 0x100) ? 1 : 0));
+    DX9_CHECK(
+        device->SetRenderState(D3DRS_NORMALIZENORMALS, (context->adapter.caps & 0x100) ? 1 : 0));
     DX9_CHECK(device->SetRenderState(D3DRS_DITHERENABLE, dither ? 1 : 0));
     DX9_CHECK(device->SetRenderState(D3DRS_LOCALVIEWER, 0));
     D3DMATERIAL9 material = {};
@@ -339,7 +348,8 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
                   context->adapter.caps | (context->stencilAvailable ? DX9_CAPS_STENCIL : 0), 0);
     if (reset)
     {
-        OsInputPostWindowMessage(context->devWindow ? context->devWindow->GetHandle() : 0, OS_WM_APP1, 0, 0);
+        OsInputPostWindowMessage(context->devWindow ? context->devWindow->GetHandle() : 0,
+                                 OS_WM_APP1, 0, 0);
         if (IDx9Callbacks().deviceNotifyReset)
             IDx9Callbacks().deviceNotifyReset(context->deviceIndex);
     }
@@ -347,14 +357,18 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
 }
 
 // An update started by a window event clears s_updating when it ends, also after a failure.
-void IUpdateFromEvent(Dx9DeviceContext* context, uint32_t bits) { IDx9DeviceUpdate(context, bits); }
+void IUpdateFromEvent(Dx9DeviceContext* context, uint32_t bits)
+{
+    IDx9DeviceUpdate(context, bits);
+}
 
 } // namespace
 
 void IDx9DeviceReadDesktopMode(Dx9DeviceContext* context)
 {
     IDirect3D9* d3d = IDx9BindGetD3D();
-    HRESULT result = d3d ? d3d->GetAdapterDisplayMode(context->adapter.ordinal, &context->desktopMode) : E_FAIL;
+    HRESULT result =
+        d3d ? d3d->GetAdapterDisplayMode(context->adapter.ordinal, &context->desktopMode) : E_FAIL;
     if (result == D3DERR_DEVICELOST || !d3d)
     {
         context->desktopMode = {1024, 768, 0, D3DFMT_X8R8G8B8};
@@ -362,11 +376,16 @@ void IDx9DeviceReadDesktopMode(Dx9DeviceContext* context)
     }
     DX9_CHECK(result);
     if (context->devWindow)
-        context->devWindow->SetModeSize((int32_t)context->desktopMode.Width, (int32_t)context->desktopMode.Height);
-    IDx9SetMetric(context, context->devMode, GR_METRIC_DESKTOP_REFRESH_RATE, context->desktopMode.RefreshRate, 0);
+        context->devWindow->SetModeSize((int32_t)context->desktopMode.Width,
+                                        (int32_t)context->desktopMode.Height);
+    IDx9SetMetric(context, context->devMode, GR_METRIC_DESKTOP_REFRESH_RATE,
+                  context->desktopMode.RefreshRate, 0);
 }
 
-void IDx9DeviceSetResetRequested(Dx9DeviceContext* context) { context->resetRequested = 1; }
+void IDx9DeviceSetResetRequested(Dx9DeviceContext* context)
+{
+    context->resetRequested = 1;
+}
 
 void IDx9DeviceFetchSurfaces(Dx9DeviceContext* context)
 {
@@ -374,7 +393,8 @@ void IDx9DeviceFetchSurfaces(Dx9DeviceContext* context)
         return;
     if (!context->backBuffer)
     {
-        DX9_CHECK(context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &context->backBuffer));
+        DX9_CHECK(
+            context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &context->backBuffer));
         DX9_CHECK(context->backBuffer->GetDesc(&context->backBufferDesc));
     }
     if (!context->deviceDepth)
@@ -392,9 +412,11 @@ unsigned IDx9DeviceOpen(Dx9DeviceContext* context, const DdiCmdOpen& cmd)
     if (!context->windowless)
     {
         const DdiCallbacks& callbacks = IDx9Callbacks();
-        const char* title = callbacks.deviceGetTitle ? callbacks.deviceGetTitle(context->deviceIndex) : "Untitled";
-        context->devWindow = Win32WindowCreate(title, (context->adapter.compatFlags & 0x2) ? GR_WINDOW_FLAG_OWN_CURSOR : 0,
-                                               IDx9DeviceWindowEvent, context);
+        const char* title =
+            callbacks.deviceGetTitle ? callbacks.deviceGetTitle(context->deviceIndex) : "Untitled";
+        context->devWindow = Win32WindowCreate(
+            title, (context->adapter.compatFlags & 0x2) ? (uint32_t)GR_WINDOW_FLAG_OWN_CURSOR : 0u,
+            IDx9DeviceWindowEvent, context);
         if (!context->devWindow)
             return DDI_NO_DEVICE;
     }
@@ -448,8 +470,9 @@ int IDx9DeviceUpdate(Dx9DeviceContext* context, uint32_t bits)
     {
         if (window)
         {
-            const uintptr_t parent =
-                callbacks.deviceGetParentWindow ? callbacks.deviceGetParentWindow(context->deviceIndex) : 0;
+            const uintptr_t parent = callbacks.deviceGetParentWindow
+                                         ? callbacks.deviceGetParentWindow(context->deviceIndex)
+                                         : 0;
             window->SetStyle(mode, IDx9MetricOr(context, GR_METRIC_WINDOW_STYLE, 0), parent);
         }
         IPlaceWindow(context, bits);
@@ -551,8 +574,10 @@ unsigned IDx9DevicePresent(Dx9DeviceContext* context, const DdiCmdPresent& cmd)
         return DDI_OK;
     IDx9DeviceEndScene(context);
     const uint32_t pixel = IIs32Bit(context->displayMode.Format) ? 4 : 2;
-    uint64_t surfaceBytes = (uint64_t)context->displayMode.Width * context->displayMode.Height * pixel;
-    for (IDirect3DSurface9* surface : {context->backBuffer, context->deviceDepth, context->largeDepth})
+    uint64_t surfaceBytes =
+        (uint64_t)context->displayMode.Width * context->displayMode.Height * pixel;
+    for (IDirect3DSurface9* surface :
+         {context->backBuffer, context->deviceDepth, context->largeDepth})
         if (surface)
         {
             D3DSURFACE_DESC desc = {};
@@ -563,7 +588,8 @@ unsigned IDx9DevicePresent(Dx9DeviceContext* context, const DdiCmdPresent& cmd)
     if (callbacks.perfAddCount)
     {
         callbacks.perfAddCount(GR_COUNTER_VIDMEM_RESOURCES, context->bytesThisFrame);
-        callbacks.perfAddCount(GR_COUNTER_VIDMEM_TOTAL, (uint32_t)(context->bytesThisFrame + surfaceBytes));
+        callbacks.perfAddCount(GR_COUNTER_VIDMEM_TOTAL,
+                               (uint32_t)(context->bytesThisFrame + surfaceBytes));
     }
     IDx9Release(&context->backBuffer);
     IDx9Release(&context->deviceDepth);
@@ -582,7 +608,8 @@ unsigned IDx9DevicePresent(Dx9DeviceContext* context, const DdiCmdPresent& cmd)
             const uint64_t now = ExeTimeGetFileTime();
             const uint64_t elapsed = (now - context->lastPresentTime) / 10000;
             if (elapsed < context->frameIntervalMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(context->frameIntervalMs - elapsed));
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(context->frameIntervalMs - elapsed));
             context->lastPresentTime = now;
         }
     }
@@ -630,7 +657,8 @@ unsigned IDx9DeviceClose(Dx9DeviceContext* context)
         context->devMode = GR_MODE_HIDDEN;
     }
     else
-        ASSERT_TEXT(context->devMode == GR_MODE_HIDDEN || context->windowless, "context->devMode == GR_MODE_HIDDEN");
+        ASSERT_TEXT(context->devMode == GR_MODE_HIDDEN || context->windowless,
+                    "context->devMode == GR_MODE_HIDDEN");
     s_updating = 0;
     IDx9BindRelease();
     return DDI_OK;
@@ -694,82 +722,86 @@ void IDx9DeviceWindowEvent(const Win32WindowEvent& event, void* userData)
     const uint32_t mode = context->devMode;
     switch (event.event)
     {
-    case GR_WINDOW_EVENT_CREATE:
-        IDx9DeviceReadDesktopMode(context);
-        break;
-    case GR_WINDOW_EVENT_DESTROY:
-        context->devWindow = nullptr;
-        context->monitor = 0;
-        context->devMode = GR_MODE_HIDDEN;
-        break;
-    case GR_WINDOW_EVENT_MOVE:
-        if (!s_updating && context->devWindow && !context->devWindow->IsMinimized())
-        {
-            IDx9SetMetric(context, mode, GR_METRIC_WINDOW_X, (uint32_t)(int32_t)(int16_t)event.a, 1);
-            IDx9SetMetric(context, mode, GR_METRIC_WINDOW_Y, (uint32_t)(int32_t)(int16_t)event.b, 1);
-            if (mode == GR_MODE_WINDOWED && context->devWindow->GetMonitor() != context->monitor)
-                IDx9SetMetric(context, mode, GR_METRIC_WIDTH, IDx9MetricOr(context, GR_METRIC_WIDTH, 0), 1);
-        }
-        break;
-    case GR_WINDOW_EVENT_SIZE:
-        if (!s_updating)
-        {
-            IDx9SetMetric(context, mode, GR_METRIC_WIDTH, (uint32_t)event.a, 1);
-            IDx9SetMetric(context, mode, GR_METRIC_HEIGHT, (uint32_t)event.b, 1);
-        }
-        break;
-    case GR_WINDOW_EVENT_DISPLAY_CHANGE:
-        if (mode == GR_MODE_FULLSCREEN)
+        case GR_WINDOW_EVENT_CREATE:
             IDx9DeviceReadDesktopMode(context);
-        else if (mode == GR_MODE_WINDOWED)
+            break;
+        case GR_WINDOW_EVENT_DESTROY:
+            context->devWindow = nullptr;
+            context->monitor = 0;
+            context->devMode = GR_MODE_HIDDEN;
+            break;
+        case GR_WINDOW_EVENT_MOVE:
+            if (!s_updating && context->devWindow && !context->devWindow->IsMinimized())
+            {
+                IDx9SetMetric(context, mode, GR_METRIC_WINDOW_X,
+                              (uint32_t)(int32_t)(int16_t)event.a, 1);
+                IDx9SetMetric(context, mode, GR_METRIC_WINDOW_Y,
+                              (uint32_t)(int32_t)(int16_t)event.b, 1);
+                if (mode == GR_MODE_WINDOWED &&
+                    context->devWindow->GetMonitor() != context->monitor)
+                    IDx9SetMetric(context, mode, GR_METRIC_WIDTH,
+                                  IDx9MetricOr(context, GR_METRIC_WIDTH, 0), 1);
+            }
+            break;
+        case GR_WINDOW_EVENT_SIZE:
+            if (!s_updating)
+            {
+                IDx9SetMetric(context, mode, GR_METRIC_WIDTH, (uint32_t)event.a, 1);
+                IDx9SetMetric(context, mode, GR_METRIC_HEIGHT, (uint32_t)event.b, 1);
+            }
+            break;
+        case GR_WINDOW_EVENT_DISPLAY_CHANGE:
+            if (mode == GR_MODE_FULLSCREEN)
+                IDx9DeviceReadDesktopMode(context);
+            else if (mode == GR_MODE_WINDOWED)
+            {
+                if (s_updating)
+                    context->pendingChanges = DX9_CHANGES_DISPLAY;
+                else
+                    IUpdateFromEvent(context, DX9_CHANGES_DISPLAY);
+            }
+            break;
+        case GR_WINDOW_EVENT_MAXIMIZE:
         {
-            if (s_updating)
-                context->pendingChanges = DX9_CHANGES_DISPLAY;
-            else
-                IUpdateFromEvent(context, DX9_CHANGES_DISPLAY);
-        }
-        break;
-    case GR_WINDOW_EVENT_MAXIMIZE:
-    {
-        if (s_updating || mode == GR_MODE_FULLSCREEN)
-            break;
-        const DdiCallbacks& callbacks = IDx9Callbacks();
-        if (!callbacks.deviceSetMode)
-            break;
-        callbacks.deviceSetMode(context->deviceIndex, GR_MODE_FULLSCREEN, 0);
-        if (IDx9DeviceUpdate(context, 0x80))
-            break;
-        const uint32_t refresh = IDx9MetricOr(context, GR_METRIC_REFRESH_RATE, 0);
-        IDx9SetMetric(context, GR_MODE_FULLSCREEN, GR_METRIC_REFRESH_RATE, 0, 0);
-        if (IDx9DeviceUpdate(context, 0x80))
-            break;
-        IDx9SetMetric(context, GR_MODE_FULLSCREEN, GR_METRIC_REFRESH_RATE, refresh, 0);
-        callbacks.deviceSetMode(context->deviceIndex, mode, 0);
-        IDx9DeviceUpdate(context, 0x80);
-        break;
-    }
-    case GR_WINDOW_EVENT_RESTORE:
-    {
-        if (s_updating)
-            break;
-        const DdiCallbacks& callbacks = IDx9Callbacks();
-        if (!callbacks.deviceSetMode)
-            break;
-        callbacks.deviceSetMode(context->deviceIndex, GR_MODE_WINDOWED, 0);
-        if (!IDx9DeviceUpdate(context, 0x80))
-        {
+            if (s_updating || mode == GR_MODE_FULLSCREEN)
+                break;
+            const DdiCallbacks& callbacks = IDx9Callbacks();
+            if (!callbacks.deviceSetMode)
+                break;
+            callbacks.deviceSetMode(context->deviceIndex, GR_MODE_FULLSCREEN, 0);
+            if (IDx9DeviceUpdate(context, 0x80))
+                break;
+            const uint32_t refresh = IDx9MetricOr(context, GR_METRIC_REFRESH_RATE, 0);
+            IDx9SetMetric(context, GR_MODE_FULLSCREEN, GR_METRIC_REFRESH_RATE, 0, 0);
+            if (IDx9DeviceUpdate(context, 0x80))
+                break;
+            IDx9SetMetric(context, GR_MODE_FULLSCREEN, GR_METRIC_REFRESH_RATE, refresh, 0);
             callbacks.deviceSetMode(context->deviceIndex, mode, 0);
             IDx9DeviceUpdate(context, 0x80);
+            break;
         }
-        break;
-    }
-    case GR_WINDOW_EVENT_TAB:
-        IDx9PerfSelectGraph(context, event.a != 0);
-        break;
-    case GR_WINDOW_EVENT_SYSCHAR:
-        IDx9PerfKey(context, (uint32_t)event.a);
-        break;
-    default:
-        break;
+        case GR_WINDOW_EVENT_RESTORE:
+        {
+            if (s_updating)
+                break;
+            const DdiCallbacks& callbacks = IDx9Callbacks();
+            if (!callbacks.deviceSetMode)
+                break;
+            callbacks.deviceSetMode(context->deviceIndex, GR_MODE_WINDOWED, 0);
+            if (!IDx9DeviceUpdate(context, 0x80))
+            {
+                callbacks.deviceSetMode(context->deviceIndex, mode, 0);
+                IDx9DeviceUpdate(context, 0x80);
+            }
+            break;
+        }
+        case GR_WINDOW_EVENT_TAB:
+            IDx9PerfSelectGraph(context, event.a != 0);
+            break;
+        case GR_WINDOW_EVENT_SYSCHAR:
+            IDx9PerfKey(context, (uint32_t)event.a);
+            break;
+        default:
+            break;
     }
 }

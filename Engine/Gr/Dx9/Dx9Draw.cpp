@@ -49,7 +49,8 @@ void IPutRows(Dx9DeviceContext* context, uint32_t reg, uint32_t rows, const floa
     {
         const uint32_t shadowed = DX9_VS_SHADOWED - reg;
         IDxDrawSetVsConstRows(&context->shadow, reg | shadowed << 16, values);
-        context->device->SetVertexShaderConstantF(DX9_VS_SHADOWED, values + 4 * shadowed, rows - shadowed);
+        context->device->SetVertexShaderConstantF(DX9_VS_SHADOWED, values + 4 * shadowed,
+                                                  rows - shadowed);
         return;
     }
     if (rows)
@@ -100,8 +101,8 @@ void IBindTextures(Dx9Walk* walk, const DdiDrawItem& item, uint32_t passIndex)
     uint32_t setCount = 0;
     const uint32_t* set = nullptr;
     if (item.layerSet && walk->callbacks->materialGetTextures)
-        ((DdiMaterialGetTexturesProc)walk->callbacks->materialGetTextures)(item.layerSet->textureSetId, &setCount,
-                                                                            &set);
+        ((DdiMaterialGetTexturesProc)walk->callbacks->materialGetTextures)(
+            item.layerSet->textureSetId, &setCount, &set);
     uint32_t ids[SHADER_MAX_STAGES];
     const unsigned stages = std::min<unsigned>(pass.stageCount, SHADER_MAX_STAGES);
     for (unsigned s = 0; s < stages; ++s)
@@ -125,8 +126,9 @@ void ISelectVertexShader(Dx9Walk* walk, const DdiDrawItem& item, uint32_t reques
     bool defaulted = false;
     const unsigned coords = std::min<unsigned>(pass.texCoordCount, DDI_VS_MAX_TEXGEN);
     IDirect3DVertexShader9* shader = Dx9ShaderCacheGetVertexShader(
-        context->shaderCache, &constMap, pass.vertexShaderId == DDI_DX9S_NONE ? 0xFFFFFFFF : pass.vertexShaderId,
-        request, fvf, coords, pass.texCoordSources, context->maxSkinningMatrices, &defaulted);
+        context->shaderCache, &constMap,
+        pass.vertexShaderId == DDI_DX9S_NONE ? 0xFFFFFFFF : pass.vertexShaderId, request, fvf,
+        coords, pass.texCoordSources, context->maxSkinningMatrices, &defaulted);
     if (shader != state.vertexShader)
     {
         DX9_CHECK(context->device->SetVertexShader(shader));
@@ -162,8 +164,9 @@ void ISelectVertexShader(Dx9Walk* walk, const DdiDrawItem& item, uint32_t reques
             state.regMap[id] = packed;
             continue;
         }
-        if (const float* value = DdiFindMatConst(id - DDI_CONST_COUNT, constants, draw.constantCount,
-                                                 walk->deviceConsts, walk->deviceConstCount))
+        if (const float* value =
+                DdiFindMatConst(id - DDI_CONST_COUNT, constants, draw.constantCount,
+                                walk->deviceConsts, walk->deviceConstCount))
             IPutRows(context, packed & 0xFFFF, std::min<uint32_t>(packed >> 16, 1), value);
     }
 }
@@ -186,7 +189,8 @@ void IFrameMatrices(Dx9Walk* walk, uint32_t frustumId)
     DdiComputeFrameMatrices(view, projection, eye, plane, 0, &walk->frame);
     if (!fold && context->clipPlanes && context->frustumId != frustumId)
     {
-        // The device clips: the planes go into clip space by the inverse transpose of view x projection.
+        // The device clips: the planes go into clip space by the inverse transpose of view x
+        // projection.
         DdiMat4 inverse;
         DdiMat4Inverse(&inverse, walk->frame.viewProj);
         DdiMat4Transpose(&inverse);
@@ -209,8 +213,8 @@ void IWorldConstants(Dx9Walk* walk, const DdiDrawItem& item)
     const float* groups = nullptr;
     uint32_t groupCount = 0;
     if (!item.softwareTransformed && walk->callbacks->modelGetPartMatrices)
-        ((DdiModelGetPartMatricesProc)walk->callbacks->modelGetPartMatrices)(draw.modelId, draw.part, &groupCount,
-                                                                            &groups);
+        ((DdiModelGetPartMatricesProc)walk->callbacks->modelGetPartMatrices)(
+            draw.modelId, draw.part, &groupCount, &groups);
     DdiWorldMatrices world;
     if (groupCount && groups)
     {
@@ -257,53 +261,27 @@ void IWorldConstants(Dx9Walk* walk, const DdiDrawItem& item)
     }
 }
 
-// Texture transforms (pass flag 0x800) and bump matrices (0x400) of the draw's model.
+// Texture transforms (pass flag 0x800) and bump matrices (0x400) of the draw's model; the bump
+// matrices become the stages' bump-mapping states, clamped to -1..1.
+void IPutBump(void* param, unsigned coord, const float* values)
+{
+    Dx9DeviceContext* context = ((Dx9Walk*)param)->context;
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        const float value = std::clamp(values[k], -1.0f, 1.0f);
+        uint32_t bits;
+        memcpy(&bits, &value, 4);
+        DX9_CHECK(context->device->SetTextureStageState(coord, D3DTSS_BUMPENVMAT00 + k, bits));
+    }
+}
+
 void ITextureMatrices(Dx9Walk* walk, const DdiDrawItem& item)
 {
     const Dx9PassDraw& pass = walk->pass;
-    if (!pass.transforms)
-        return;
-    Dx9DeviceContext* context = walk->context;
-    const DdiDrawRecord& draw = item.draw->draw;
-    const unsigned count = std::min<unsigned>(pass.texCoordCount, DDI_DX9S_MAX_STAGES);
-    if ((pass.passFlags & DDI_PASS_TEXTURE_TRANSFORMS) && walk->callbacks->modelGetTextureTransforms)
-    {
-        int32_t indices[DDI_DX9S_MAX_STAGES];
-        uint32_t coords3d[DDI_DX9S_MAX_STAGES];
-        for (unsigned i = 0; i < count; ++i)
-        {
-            indices[i] = (int32_t)pass.transforms[i];
-            coords3d[i] = pass.texCoordSources[i] != 0xFFFFFFFF && (pass.texCoordSources[i] & 0x10000);
-        }
-        const float* out = nullptr;
-        ((DdiModelGetTextureTransformsProc)walk->callbacks->modelGetTextureTransforms)(draw.modelId, count, indices,
-                                                                                      coords3d, &out);
-        for (unsigned i = 0; i < count && out; ++i)
-            if (indices[i] != -1)
-            {
-                float rows[16];
-                DdiMat4Rows(*(const DdiMat4*)(out + 16 * i), rows);
-                IPut(walk, DDI_CONST_TEX_TRANS0 + i, 4, rows);
-            }
-    }
-    if ((pass.passFlags & DDI_PASS_BUMP_MATRICES) && walk->callbacks->modelGetPerturbation)
-    {
-        int32_t indices[DDI_DX9S_MAX_STAGES];
-        for (unsigned i = 0; i < count; ++i)
-            indices[i] = pass.transforms[i] != 0xFFFFFFFF && (pass.transforms[i] & 0x100) ? (int32_t)pass.transforms[i]
-                                                                                            : -1;
-        const float* out = nullptr;
-        ((DdiModelGetPerturbationProc)walk->callbacks->modelGetPerturbation)(draw.modelId, count, indices, &out);
-        for (unsigned i = 0; i < count && out; ++i)
-            if (indices[i] != -1)
-                for (uint32_t k = 0; k < 4; ++k)
-                {
-                    const float value = std::clamp(out[4 * i + k], -1.0f, 1.0f);
-                    uint32_t bits;
-                    memcpy(&bits, &value, 4);
-                    DX9_CHECK(context->device->SetTextureStageState(i, D3DTSS_BUMPENVMAT00 + k, bits));
-                }
-    }
+    if (pass.transforms)
+        DdiDrawModelTextureMatrices(*walk->callbacks, item.draw->draw.modelId, pass.passFlags,
+                                    pass.texCoordCount, pass.transforms, pass.texCoordSources, IPut,
+                                    IPutBump, walk);
 }
 
 // The pixel constants of a technique pass.
@@ -314,8 +292,15 @@ void IPixelConstants(Dx9Walk* walk, const DdiDrawItem& item, const DdiLightSelec
         return;
     Dx9DeviceContext* context = walk->context;
     const DdiDrawRecord& draw = item.draw->draw;
-    DdiPixelConstSource source = {context->lights, &lights, draw.materialFlags, {}, {}, (const DdiMatConst*)draw.constants,
-                                  draw.constantCount, walk->deviceConsts, walk->deviceConstCount};
+    DdiPixelConstSource source = {context->lights,
+                                  &lights,
+                                  draw.materialFlags,
+                                  {},
+                                  {},
+                                  (const DdiMatConst*)draw.constants,
+                                  draw.constantCount,
+                                  walk->deviceConsts,
+                                  walk->deviceConstCount};
     DdiModelColor(draw.color, source.modelColor);
     memcpy(source.hazeColor, context->fogColor, sizeof(source.hazeColor));
     for (unsigned i = 0; i + 1 < map->Count(); i += 2)
@@ -353,20 +338,23 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool ne
     const uint32_t fvf = vertexAlloc->fvf;
     state.item = item.draw;
 
-    if (newPass || walk->texturesDue || item.layerSet != state.layerSet || passIndex != state.layerPass)
+    if (newPass || walk->texturesDue || item.layerSet != state.layerSet ||
+        passIndex != state.layerPass)
         IBindTextures(walk, item, passIndex);
 
     // Lights, the vertex shader and its constants.
     const bool useLights = (shaderFlags & 0x80000) && !(fvf & D3DFVF_DIFFUSE);
     DdiLightSelection lights;
     DdiSelectLights(context->lights, draw.lightMask, draw.materialFlags, useLights, &lights);
-    const uint32_t request = DdiDrawVertexRequest(pass.lightingInputs, draw.materialFlags, context->fogEnabled != 0,
-                                                  context->heightHazeEnabled != 0, lights.pointCount, lights.dirCount);
+    const uint32_t request =
+        DdiDrawVertexRequest(pass.lightingInputs, draw.materialFlags, context->fogEnabled != 0,
+                             context->heightHazeEnabled != 0, lights.pointCount, lights.dirCount);
     ISelectVertexShader(walk, item, request, fvf);
     if (useLights)
         DdiPutLightConstants(context->lights, lights, state.regMap, IPut, walk);
 
-    ISetState(context, &state.colorWriteShadow, D3DRS_COLORWRITEENABLE, DdiDrawColorWrites(pass.passFlags));
+    ISetState(context, &state.colorWriteShadow, D3DRS_COLORWRITEENABLE,
+              DdiDrawColorWrites(pass.passFlags));
     uint32_t factor = 0;
     if (DdiDrawTextureFactor(shaderFlags, draw.color, state.textureFactorShadow, &factor))
         ISetState(context, &state.textureFactorShadow, D3DRS_TEXTUREFACTOR, factor);
@@ -382,8 +370,8 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool ne
         DX9_CHECK(device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, (effective & 0x200) ? 0 : 1));
     state.drawFlagsShadow = effective;
 
-    const DdiDepthStates depth = DdiDrawDepthStates(passIndex, pass.passFlags, shaderFlags, draw.materialFlags,
-                                                    context->depthDisabled != 0);
+    const DdiDepthStates depth = DdiDrawDepthStates(
+        passIndex, pass.passFlags, shaderFlags, draw.materialFlags, context->depthDisabled != 0);
     ISetState(context, &state.depthFuncShadow, D3DRS_ZFUNC, depth.func);
     ISetState(context, &state.depthWriteShadow, D3DRS_ZWRITEENABLE, depth.write ? 1 : 0);
     ISetState(context, &state.depthTestShadow, D3DRS_ZENABLE, depth.test ? 1 : 0);
@@ -416,8 +404,8 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool ne
         IDdiBufferGetRange(indexAlloc, &firstIndex, &indexCount);
         if (indexCount < 3)
             return;
-        result = device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, (int32_t)first, 0, item.vertexCount, firstIndex,
-                                              indexCount / 3);
+        result = device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, (int32_t)first, 0,
+                                              item.vertexCount, firstIndex, indexCount / 3);
     }
     else
     {
@@ -430,7 +418,10 @@ void IDrawItem(void* param, const DdiDrawItem& item, uint32_t passIndex, bool ne
     ++walk->draws;
 }
 
-bool IStop(void* param) { return ((Dx9Walk*)param)->context->resetRequested != 0 || ((Dx9Walk*)param)->context->devLost; }
+bool IStop(void* param)
+{
+    return ((Dx9Walk*)param)->context->resetRequested != 0 || ((Dx9Walk*)param)->context->devLost;
+}
 
 } // namespace
 
@@ -453,7 +444,10 @@ void IDxDrawResetState(Dx9DeviceContext* context)
     context->ambientShadow = 0;
 }
 
-void IDxDrawForgetVertexFormat(Dx9DeviceContext* context) { context->drawSelected.vertexFormat = 0; }
+void IDxDrawForgetVertexFormat(Dx9DeviceContext* context)
+{
+    context->drawSelected.vertexFormat = 0;
+}
 
 unsigned IDxDrawBatch(Dx9DeviceContext* context, const DdiCmdDrawBatch& batch)
 {
@@ -490,7 +484,8 @@ unsigned IDxDrawBatch(Dx9DeviceContext* context, const DdiCmdDrawBatch& batch)
     for (float& t : walk.time)
         t = seconds;
     if (walk.callbacks->deviceGetShaderConstants)
-        walk.callbacks->deviceGetShaderConstants(context->deviceIndex, &walk.deviceConstCount, &walk.deviceConsts);
+        walk.callbacks->deviceGetShaderConstants(context->deviceIndex, &walk.deviceConstCount,
+                                                 &walk.deviceConsts);
     DdiDrawWalk(s_items, head, &walk, IApplyPass, IDrawItem, IStop);
 
     DX9_CHECK(device->SetStreamSource(0, nullptr, 0, 0));

@@ -89,7 +89,8 @@ unsigned IDx9DeviceApplyClipPlanes(Dx9DeviceContext* context, const float* matri
         const float* p = context->storedClipPlanes[i].plane;
         if (matrix)
             for (int j = 0; j < 4; ++j)
-                plane[j] = p[0] * matrix[j] + p[1] * matrix[4 + j] + p[2] * matrix[8 + j] + p[3] * matrix[12 + j];
+                plane[j] = p[0] * matrix[j] + p[1] * matrix[4 + j] + p[2] * matrix[8 + j] +
+                           p[3] * matrix[12 + j];
         else
             memcpy(plane, p, sizeof(plane));
         ok &= !D3dFailed(context->device->SetClipPlane(i, plane));
@@ -110,7 +111,8 @@ unsigned IDx9DeviceCopyToTexture(Dx9DeviceContext* context, const DdiCmdCopyToTe
     if (context->devLost || !context->device)
         return DDI_DEVICE_LOST;
     IDx9DeviceEndScene(context);
-    ASSERT_TEXT(context->devRenderTarget == DDI_INVALID_ID, "context->devRenderTarget == DDI_INVALID_ID");
+    ASSERT_TEXT(context->devRenderTarget == DDI_INVALID_ID,
+                "context->devRenderTarget == DDI_INVALID_ID");
     IDx9DeviceFetchSurfaces(context);
     IDirect3DSurface9* back = context->backBuffer;
     back->AddRef();
@@ -118,9 +120,11 @@ unsigned IDx9DeviceCopyToTexture(Dx9DeviceContext* context, const DdiCmdCopyToTe
     IDirect3DSurface9* surface = nullptr;
     IDxTextureGetSurface(context, cmd.textureId, false, false, &format, &width, &height, &surface);
     unsigned result = DDI_UNSUPPORTED;
-    if (surface && width == context->backBufferDesc.Width && height == context->backBufferDesc.Height)
+    if (surface && width == context->backBufferDesc.Width &&
+        height == context->backBufferDesc.Height)
     {
-        const HRESULT copied = context->device->StretchRect(back, nullptr, surface, nullptr, D3DTEXF_NONE);
+        const HRESULT copied =
+            context->device->StretchRect(back, nullptr, surface, nullptr, D3DTEXF_NONE);
         if (copied == D3DERR_DEVICELOST)
             result = DDI_DEVICE_LOST;
         else if (D3dFailed(copied))
@@ -157,33 +161,15 @@ void IDx9DeviceApplyCursor(Dx9DeviceContext* context)
         window->DestroyCursor();
         return;
     }
-    const DdiCallbacks& callbacks = IDx9Callbacks();
-    if (!callbacks.textureBlt || !callbacks.textureGetInfo)
-        return;
-    // The core writes level 0 whole: a texture larger than the 32 x 32 cursor would not fit.
-    Coord2u dims = {0, 0};
-    uint32_t levels = 0, flags = 0;
-    callbacks.textureGetInfo(context->cursorTextureId, &dims, &levels, &flags);
-    if (dims.x > 32 || dims.y > 32)
-    {
-        LogMsg(LOG_ERROR, "Direct3D 9 cursor texture %u is %ux%u, larger than 32x32", context->cursorTextureId,
-               dims.x, dims.y);
-        window->DestroyCursor();
-        return;
-    }
-    const bool wide = context->displayMode.Format == D3DFMT_R8G8B8 || context->displayMode.Format == D3DFMT_A8R8G8B8 ||
+    const bool wide = context->displayMode.Format == D3DFMT_R8G8B8 ||
+                      context->displayMode.Format == D3DFMT_A8R8G8B8 ||
                       context->displayMode.Format == D3DFMT_X8R8G8B8;
-    memset(s_cursorAlpha, 0, sizeof(s_cursorAlpha));
-    memset(s_cursorColor, 0, sizeof(s_cursorColor));
-    callbacks.textureBlt(context->cursorTextureId, s_cursorAlpha, GR_FORMAT_A8, 32, 0);
-    callbacks.textureBlt(context->cursorTextureId, s_cursorColor, wide ? GR_FORMAT_ARGB8888 : GR_FORMAT_RGB565,
-                         wide ? 128 : 64, 0);
-    const unsigned pixel = wide ? 4 : 2;
-    for (unsigned i = 0; i < 32 * 32; ++i)
-        if (s_cursorAlpha[i] < 128)
-            memset(s_cursorColor + pixel * i, 0, pixel);
-    window->SetCursorImage(wide ? 0 : 5, s_cursorColor, s_cursorAlpha, context->cursorHotSpot[0],
-                           context->cursorHotSpot[1]);
+    if (DdiCursorImage(IDx9Callbacks(), context->cursorTextureId, wide, s_cursorAlpha,
+                       s_cursorColor, "Direct3D 9"))
+        window->SetCursorImage(wide ? 0 : 5, s_cursorColor, s_cursorAlpha,
+                               context->cursorHotSpot[0], context->cursorHotSpot[1]);
+    else
+        window->DestroyCursor();
 }
 
 unsigned IDx9DeviceSetFog(Dx9DeviceContext* context, const DdiCmdSetFog& cmd)
@@ -234,30 +220,30 @@ unsigned IDx9DeviceWindowCommand(Dx9DeviceContext* context, const DdiCmdWindowCo
         return DDI_OK;
     switch (cmd.command)
     {
-    case 0:
-        OsImeDisable();
-        break;
-    case 1:
-        OsImeEnable();
-        break;
-    case 2:
-        OsImeCloseCandidates(cmd.value0);
-        break;
-    case 3:
-        OsImeSelectCandidate(cmd.value0, cmd.value1);
-        break;
-    case 4:
-        OsImeSelectCandidate(cmd.value0, cmd.value1);
-        OsImeSelectCandidatePage(cmd.value0, cmd.value1);
-        break;
-    case 5:
-        OsImeCancelComposition();
-        break;
-    case 6:
-        OsImeCompleteComposition();
-        break;
-    default:
-        ASSERT_FAIL("No valid case for switch variable 'command'");
+        case 0:
+            OsImeDisable();
+            break;
+        case 1:
+            OsImeEnable();
+            break;
+        case 2:
+            OsImeCloseCandidates(cmd.value0);
+            break;
+        case 3:
+            OsImeSelectCandidate(cmd.value0, cmd.value1);
+            break;
+        case 4:
+            OsImeSelectCandidate(cmd.value0, cmd.value1);
+            OsImeSelectCandidatePage(cmd.value0, cmd.value1);
+            break;
+        case 5:
+            OsImeCancelComposition();
+            break;
+        case 6:
+            OsImeCompleteComposition();
+            break;
+        default:
+            ASSERT_FAIL("No valid case for switch variable 'command'");
     }
     return DDI_OK;
 }
@@ -284,8 +270,8 @@ unsigned IDx9DeviceReadPixels(Dx9DeviceContext* context, const DdiCmdReadPixels&
     unsigned result = DDI_OK;
     if (context->devRenderTarget != DDI_INVALID_ID)
     {
-        result = IDxTextureGetSurface(context, context->devRenderTarget, true, true, &grFormat, &width, &height,
-                                      &surface);
+        result = IDxTextureGetSurface(context, context->devRenderTarget, true, true, &grFormat,
+                                      &width, &height, &surface);
         if (result != DDI_OK)
             return result;
         if (!width || !height)
@@ -304,24 +290,34 @@ unsigned IDx9DeviceReadPixels(Dx9DeviceContext* context, const DdiCmdReadPixels&
         const uint32_t format = context->displayMode.Format;
         switch (format)
         {
-        case D3DFMT_R8G8B8: grFormat = GR_FORMAT_RGB888; break;
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8: grFormat = GR_FORMAT_ARGB8888; break;
-        case D3DFMT_R5G6B5: grFormat = GR_FORMAT_RGB565; break;
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5: grFormat = GR_FORMAT_ARGB1555; break;
-        case D3DFMT_A4R4G4B4:
-        case D3DFMT_X4R4G4B4: grFormat = GR_FORMAT_ARGB4444; break;
-        default: ASSERT_FAIL("No valid case for switch variable 'mode.Format'");
+            case D3DFMT_R8G8B8:
+                grFormat = GR_FORMAT_RGB888;
+                break;
+            case D3DFMT_A8R8G8B8:
+            case D3DFMT_X8R8G8B8:
+                grFormat = GR_FORMAT_ARGB8888;
+                break;
+            case D3DFMT_R5G6B5:
+                grFormat = GR_FORMAT_RGB565;
+                break;
+            case D3DFMT_X1R5G5B5:
+            case D3DFMT_A1R5G5B5:
+                grFormat = GR_FORMAT_ARGB1555;
+                break;
+            case D3DFMT_A4R4G4B4:
+            case D3DFMT_X4R4G4B4:
+                grFormat = GR_FORMAT_ARGB4444;
+                break;
+            default:
+                ASSERT_FAIL("No valid case for switch variable 'mode.Format'");
         }
         const uint32_t surfaceFormat = context->backBufferDesc.Format;
-        if (!context->readBack || context->readBackWidth != width || context->readBackHeight != height ||
-            context->readBackFormat != surfaceFormat)
+        if (!context->readBack || context->readBackWidth != width ||
+            context->readBackHeight != height || context->readBackFormat != surfaceFormat)
         {
             IDx9Release(&context->readBack);
-            const HRESULT made =
-                device->CreateOffscreenPlainSurface(width, height, surfaceFormat, D3DPOOL_SYSTEMMEM, &context->readBack,
-                                                    nullptr);
+            const HRESULT made = device->CreateOffscreenPlainSurface(
+                width, height, surfaceFormat, D3DPOOL_SYSTEMMEM, &context->readBack, nullptr);
             if (made == D3DERR_INVALIDCALL)
                 LogMsg(LOG_ERROR, "(%u, %u, %u)\n", width, height, surfaceFormat);
             DX9_CHECK(made);
@@ -334,31 +330,36 @@ unsigned IDx9DeviceReadPixels(Dx9DeviceContext* context, const DdiCmdReadPixels&
         IDirect3DSurface9* resolve = nullptr;
         if (context->multiSampleType)
         {
-            HRESULT made = device->CreateRenderTarget(width, height, surfaceFormat, 0, 0, 0, &resolve, nullptr);
+            HRESULT made = device->CreateRenderTarget(width, height, surfaceFormat, 0, 0, 0,
+                                                      &resolve, nullptr);
             if (D3dFailed(made))
             {
                 device->EvictManagedResources();
-                made = device->CreateRenderTarget(width, height, surfaceFormat, 0, 0, 0, &resolve, nullptr);
+                made = device->CreateRenderTarget(width, height, surfaceFormat, 0, 0, 0, &resolve,
+                                                  nullptr);
             }
             if (D3dFailed(made))
             {
                 LogMsg(LOG_ERROR,
-                       "Unable to create temp resolving surface for anti-aliased back buffer. (%u, %u) %u 0x%08x",
+                       "Unable to create temp resolving surface for anti-aliased back buffer. (%u, "
+                       "%u) %u 0x%08x",
                        width, height, surfaceFormat, (unsigned)made);
                 resolve = nullptr;
             }
             else
             {
-                const HRESULT stretched = device->StretchRect(back, nullptr, resolve, nullptr, D3DTEXF_POINT);
+                const HRESULT stretched =
+                    device->StretchRect(back, nullptr, resolve, nullptr, D3DTEXF_POINT);
                 if (D3dFailed(stretched))
                 {
-                    LogMsg(LOG_ERROR, "StretchRect to resolve surface failed. (%u, %u) %u 0x%08x", width, height,
-                           surfaceFormat, (unsigned)stretched);
+                    LogMsg(LOG_ERROR, "StretchRect to resolve surface failed. (%u, %u) %u 0x%08x",
+                           width, height, surfaceFormat, (unsigned)stretched);
                     IDx9Release(&resolve);
                 }
             }
         }
-        const HRESULT copied = device->GetRenderTargetData(resolve ? resolve : back, context->readBack);
+        const HRESULT copied =
+            device->GetRenderTargetData(resolve ? resolve : back, context->readBack);
         if (copied == D3DERR_DEVICELOST)
             result = DDI_DEVICE_LOST;
         else if (copied == D3DERR_NOTAVAILABLE)
@@ -374,8 +375,8 @@ unsigned IDx9DeviceReadPixels(Dx9DeviceContext* context, const DdiCmdReadPixels&
     if (!D3dFailed(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
     {
         if (cmd.copy)
-            cmd.copy(cmd.bits, cmd.format, cmd.width, cmd.height, locked.pBits, grFormat, width, height,
-                     (uint32_t)locked.Pitch);
+            cmd.copy(cmd.bits, cmd.format, cmd.width, cmd.height, locked.pBits, grFormat, width,
+                     height, (uint32_t)locked.Pitch);
         DX9_CHECK(surface->UnlockRect());
     }
     else if (cmd.copy)
@@ -400,7 +401,8 @@ unsigned IDx9DeviceSetRenderTarget(Dx9DeviceContext* context, const DdiCmdSetRen
     uint32_t unused = 0;
     if (cmd.depthTextureId != DDI_INVALID_ID)
     {
-        IDxTextureGetSurface(context, cmd.depthTextureId, false, true, &unused, &unused, &unused, &depthTarget);
+        IDxTextureGetSurface(context, cmd.depthTextureId, false, true, &unused, &unused, &unused,
+                             &depthTarget);
         ASSERT_TEXT(depthTarget, "depthTarget");
     }
     if (cmd.colorTextureId == DDI_INVALID_ID)
@@ -415,7 +417,8 @@ unsigned IDx9DeviceSetRenderTarget(Dx9DeviceContext* context, const DdiCmdSetRen
     }
     uint32_t format = 0, width = 0, height = 0;
     IDirect3DSurface9* color = nullptr;
-    unsigned result = IDxTextureGetSurface(context, cmd.colorTextureId, false, true, &format, &width, &height, &color);
+    unsigned result = IDxTextureGetSurface(context, cmd.colorTextureId, false, true, &format,
+                                           &width, &height, &color);
     if (!color)
     {
         IDx9Release(&depthTarget);
@@ -430,14 +433,15 @@ unsigned IDx9DeviceSetRenderTarget(Dx9DeviceContext* context, const DdiCmdSetRen
             depth = depthTarget;
             depth->AddRef();
         }
-        else if (width <= context->backBufferDesc.Width && height <= context->backBufferDesc.Height &&
-                 !context->multiSampleType)
+        else if (width <= context->backBufferDesc.Width &&
+                 height <= context->backBufferDesc.Height && !context->multiSampleType)
         {
             depth = context->deviceDepth;
             if (depth)
                 depth->AddRef();
         }
-        else if (context->largeDepth && context->largeDepthWidth >= width && context->largeDepthHeight >= height)
+        else if (context->largeDepth && context->largeDepthWidth >= width &&
+                 context->largeDepthHeight >= height)
         {
             depth = context->largeDepth;
             depth->AddRef();
@@ -449,8 +453,8 @@ unsigned IDx9DeviceSetRenderTarget(Dx9DeviceContext* context, const DdiCmdSetRen
             IDx9Release(&context->largeDepth);
             context->largeDepthWidth = context->largeDepthHeight = 0;
             device->EvictManagedResources();
-            const HRESULT made =
-                device->CreateDepthStencilSurface(w, h, context->depthFormat, 0, 0, 1, &context->largeDepth, nullptr);
+            const HRESULT made = device->CreateDepthStencilSurface(
+                w, h, context->depthFormat, 0, 0, 1, &context->largeDepth, nullptr);
             if (made == D3DERR_OUTOFVIDEOMEMORY)
             {
                 result = DDI_OUT_OF_VIDEO_MEMORY;
@@ -506,7 +510,8 @@ unsigned IDx9DeviceSetViewport(Dx9DeviceContext* context, const DdiCmdSetViewpor
 unsigned IDx9DeviceApplyViewport(Dx9DeviceContext* context)
 {
     uint32_t width = 0, height = 0;
-    if (context->devRenderTarget == DDI_INVALID_ID || !IDxTextureGetDims(context, context->devRenderTarget, &width, &height))
+    if (context->devRenderTarget == DDI_INVALID_ID ||
+        !IDxTextureGetDims(context, context->devRenderTarget, &width, &height))
     {
         IDx9DeviceFetchSurfaces(context);
         width = context->backBufferDesc.Width;
@@ -514,8 +519,9 @@ unsigned IDx9DeviceApplyViewport(Dx9DeviceContext* context)
     }
     if ((int)width < 0 || (int)height < 0)
     {
-        LogMsg(LOG_ERROR, "rt 0x%x, width %u, height %u, bb width %u, bb height %u", context->devRenderTarget, width,
-               height, context->backBufferDesc.Width, context->backBufferDesc.Height);
+        LogMsg(LOG_ERROR, "rt 0x%x, width %u, height %u, bb width %u, bb height %u",
+               context->devRenderTarget, width, height, context->backBufferDesc.Width,
+               context->backBufferDesc.Height);
         ASSERT((int)width >= 0);
         ASSERT((int)height >= 0);
     }
@@ -528,6 +534,7 @@ unsigned IDx9DeviceApplyViewport(Dx9DeviceContext* context)
     const int32_t y1 = (int32_t)lroundf((1.0f - clamp(v[1])) * (float)height);
     if (x1 <= x || y1 <= y)
         return DDI_UNSUPPORTED;
-    const D3DVIEWPORT9 viewport = {(uint32_t)x, (uint32_t)y, (uint32_t)(x1 - x), (uint32_t)(y1 - y), 0.0f, 1.0f};
+    const D3DVIEWPORT9 viewport = {(uint32_t)x,        (uint32_t)y, (uint32_t)(x1 - x),
+                                   (uint32_t)(y1 - y), 0.0f,        1.0f};
     return D3dFailed(context->device->SetViewport(&viewport)) ? DDI_UNSUPPORTED : DDI_OK;
 }

@@ -66,8 +66,7 @@ int IDx9AdapterGet(uint32_t index, Dx9Adapter* out);
 unsigned IDx9AdapterIdentify(const DdiCmdAdapterIdentifier& cmd);
 unsigned IDx9AdapterEnumMode(const DdiCmdDisplayMode& cmd);
 // Releases a held interface and forgets it.
-template <typename T>
-void IDx9Release(T** object)
+template <typename T> void IDx9Release(T** object)
 {
     if (*object)
         (*object)->Release();
@@ -87,7 +86,8 @@ public:
     DdiResult SetRenderState(uint32_t state, uint32_t value) override;
     DdiResult SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override;
     DdiResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override;
-    DdiResult SetVertexShaderConstants(unsigned first, const float* values, unsigned count) override;
+    DdiResult SetVertexShaderConstants(unsigned first, const float* values,
+                                       unsigned count) override;
     DdiResult SetPixelShaderConstants(unsigned first, const float* values, unsigned count) override;
     void* CreateBuffer(bool isVertex, uint32_t capacity, bool dynamic) override;
     void DestroyBuffer(void* device) override;
@@ -177,8 +177,8 @@ struct Dx9PassDraw
     const uint32_t* layers;
     unsigned texCoordCount;
     const uint32_t* texCoordSources;
-    const uint32_t* transforms;      // stage shaders: the transform words, else null
-    uint32_t vertexShaderId;         // a precompiled vertex shader of the cache, or DDI_DX9S_NONE
+    const uint32_t* transforms; // stage shaders: the transform words, else null
+    uint32_t vertexShaderId;    // a precompiled vertex shader of the cache, or DDI_DX9S_NONE
     const TArray<uint32_t>* pixelConsts; // technique passes: the pixel shader's constant map
 };
 
@@ -192,7 +192,8 @@ struct Dx9DeviceContext : DdiContext
     Dx9Adapter adapter = {};
     IDirect3DDevice9* device = nullptr;
     uint32_t devLost = 0;
-    uint32_t resetFailed = 0; // the last reset failed: the device has no surfaces until one succeeds
+    uint32_t resetFailed =
+        0; // the last reset failed: the device has no surfaces until one succeeds
     uint32_t drawInBatch = 0;
     uint32_t resetRequested = 0;
     uint32_t frameCounter = 0;
@@ -272,7 +273,8 @@ const DdiCallbacks& IDx9Callbacks();
 Dx9DeviceContext* IDx9Context(uint32_t deviceIndex);
 bool IDx9Metric(const Dx9DeviceContext* context, uint32_t metric, uint32_t* value);
 uint32_t IDx9MetricOr(const Dx9DeviceContext* context, uint32_t metric, uint32_t fallback);
-void IDx9SetMetric(const Dx9DeviceContext* context, uint32_t mode, uint32_t metric, uint32_t value, int raise);
+void IDx9SetMetric(const Dx9DeviceContext* context, uint32_t mode, uint32_t metric, uint32_t value,
+                   int raise);
 
 // ---- Device ------------------------------------------------------------------------------------
 unsigned IDx9DeviceOpen(Dx9DeviceContext* context, const DdiCmdOpen& cmd);
@@ -321,7 +323,8 @@ void IDx9PerfDestroy(Dx9DeviceContext* context);
 
 // ---- Buffers -----------------------------------------------------------------------------------
 // Allocations live in Direct3D buffers (DdiBuffer::device is the buffer object of Dx9Buffer.cpp).
-DdiBufferAlloc* IDxBufferAlloc(Dx9DeviceContext* context, bool isVertex, uint32_t stride, uint32_t count, bool dynamic);
+DdiBufferAlloc* IDxBufferAlloc(Dx9DeviceContext* context, bool isVertex, uint32_t stride,
+                               uint32_t count, bool dynamic);
 void* IDxBufferLock(Dx9DeviceContext* context, DdiBufferAlloc* alloc);
 void IDxBufferUnlock(DdiBufferAlloc* alloc);
 uint32_t IDxBufferPrepareGeoset(Dx9DeviceContext* context, uint32_t drawFlags, DdiDrawItem* item);
@@ -341,9 +344,11 @@ void IDxTextureUnbindAll(Dx9DeviceContext* context);
 void IDxTextureMarkUsed(Dx9DeviceContext* context, const DdiCmdTexturesUsed& cmd);
 void IDxTextureModify(Dx9DeviceContext* context, const DdiCmdTextureDirtyRect& cmd);
 void IDxTextureDestroy(Dx9DeviceContext* context, uint32_t textureId);
-unsigned IDxTextureGetSurface(Dx9DeviceContext* context, uint32_t textureId, bool readBack, bool renderTarget,
-                              uint32_t* format, uint32_t* width, uint32_t* height, IDirect3DSurface9** surface);
-bool IDxTextureGetDims(Dx9DeviceContext* context, uint32_t textureId, uint32_t* width, uint32_t* height);
+unsigned IDxTextureGetSurface(Dx9DeviceContext* context, uint32_t textureId, bool readBack,
+                              bool renderTarget, uint32_t* format, uint32_t* width,
+                              uint32_t* height, IDirect3DSurface9** surface);
+bool IDxTextureGetDims(Dx9DeviceContext* context, uint32_t textureId, uint32_t* width,
+                       uint32_t* height);
 void IDxTextureSetLodBias(Dx9DeviceContext* context, uint32_t bias);
 void IDxTextureManageBudget(Dx9DeviceContext* context, uint64_t surfaceBytes);
 void IDxTextureReleaseAll(Dx9DeviceContext* context, bool destroy);

@@ -48,10 +48,10 @@ struct Dx9PerfGraph
     TArray<uint32_t> colors{8};
     float minimum = 0, maximum = 0;
     uint32_t toggleCount = 0, toggleMask = 0;
-    uint32_t columns = 0;         // vertices per series line
-    TArray<Dx9PerfVertex> lines;  // seriesCount lines of `columns` vertices
+    uint32_t columns = 0;        // vertices per series line
+    TArray<Dx9PerfVertex> lines; // seriesCount lines of `columns` vertices
     uint32_t writePosition = 0;
-    TArray<Dx9PerfVertex> grid;   // line list: outlines, grid lines, check marks
+    TArray<Dx9PerfVertex> grid; // line list: outlines, grid lines, check marks
     TArray<Dx9PerfQuadVertex> labelQuads, titleQuads, nameQuads, toggleQuads;
     bool relayout = false;
 };
@@ -77,24 +77,27 @@ uint32_t ITextureHeight(unsigned rows)
 
 // A managed A8R8G8B8 texture 128 wide holding one text row per 16 pixels, white with the text's
 // coverage as alpha; null when the texture cannot be made.
-IDirect3DTexture9* ITextTexture(IDirect3DDevice9* device, const char16_t* const* rows, unsigned rowCount)
+IDirect3DTexture9* ITextTexture(IDirect3DDevice9* device, const char16_t* const* rows,
+                                unsigned rowCount)
 {
     const uint32_t height = ITextureHeight(std::max(rowCount, 1u));
     IDirect3DTexture9* texture = nullptr;
-    if (D3dFailed(device->CreateTexture(PERF_TEXT_WIDTH, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                     nullptr)))
+    if (D3dFailed(device->CreateTexture(PERF_TEXT_WIDTH, height, 1, 0, D3DFMT_A8R8G8B8,
+                                        D3DPOOL_MANAGED, &texture, nullptr)))
         return nullptr;
     TArray<uint8_t> coverage;
     coverage.SetCountZero(PERF_TEXT_WIDTH * height);
     for (unsigned row = 0; row < rowCount; ++row)
         if (rows[row])
-            D3d9TextDraw(coverage.Ptr(), PERF_TEXT_WIDTH, PERF_TEXT_WIDTH, height, 0, (int)(PERF_ROW * row), rows[row]);
+            D3d9TextDraw(coverage.Ptr(), PERF_TEXT_WIDTH, PERF_TEXT_WIDTH, height, 0,
+                         (int)(PERF_ROW * row), rows[row]);
     D3DLOCKED_RECT locked = {};
     if (!D3dFailed(texture->LockRect(0, &locked, nullptr, 0)))
     {
         for (uint32_t y = 0; y < height; ++y)
         {
-            uint32_t* out = (uint32_t*)((uint8_t*)locked.pBits + (size_t)y * (uint32_t)locked.Pitch);
+            uint32_t* out =
+                (uint32_t*)((uint8_t*)locked.pBits + (size_t)y * (uint32_t)locked.Pitch);
             for (uint32_t x = 0; x < PERF_TEXT_WIDTH; ++x)
                 out[x] = 0x00FFFFFFu | (uint32_t)coverage[y * PERF_TEXT_WIDTH + x] << 24;
         }
@@ -132,8 +135,8 @@ void IOutline(TArray<Dx9PerfVertex>* list, float x0, float y0, float x1, float y
 }
 
 // Two triangles showing text row `row` of a texture `textureHeight` high at (x, y), 128 x 16.
-void IQuad(TArray<Dx9PerfQuadVertex>* list, int32_t x, int32_t y, unsigned row, uint32_t textureHeight,
-           uint32_t color)
+void IQuad(TArray<Dx9PerfQuadVertex>* list, int32_t x, int32_t y, unsigned row,
+           uint32_t textureHeight, uint32_t color)
 {
     // Pixel centres of pre-transformed vertices lie on whole coordinates: the quad's edges half a
     // pixel before them map each texel onto one pixel.
@@ -168,8 +171,8 @@ void ILayout(Dx9PerfGraph* graph, uint32_t width, uint32_t height, IDirect3DDevi
         graph->lines.SetCount(graph->seriesCount * graph->columns);
         for (uint32_t series = 0; series < graph->seriesCount; ++series)
             for (uint32_t column = 0; column < graph->columns; ++column)
-                graph->lines[series * graph->columns + column] = {(float)(4 + 2 * column), bottom, 0, 1,
-                                                                  graph->colors[series]};
+                graph->lines[series * graph->columns + column] = {(float)(4 + 2 * column), bottom,
+                                                                  0, 1, graph->colors[series]};
         graph->writePosition = 0;
     }
 
@@ -190,7 +193,8 @@ void ILayout(Dx9PerfGraph* graph, uint32_t width, uint32_t height, IDirect3DDevi
         for (int r = 0; r < 10; ++r)
         {
             char narrow[32];
-            snprintf(narrow, sizeof(narrow), format, (double)(graph->minimum + range * (float)(r + 1) / 10.0f));
+            snprintf(narrow, sizeof(narrow), format,
+                     (double)(graph->minimum + range * (float)(r + 1) / 10.0f));
             for (int i = 0; narrow[i] && i < 31; ++i)
                 text[r][i] = (char16_t)narrow[i];
             rows[r] = text[r];
@@ -199,12 +203,14 @@ void ILayout(Dx9PerfGraph* graph, uint32_t width, uint32_t height, IDirect3DDevi
     }
     graph->labelQuads.SetCount(0);
     for (int i = 0; i < 10; ++i)
-        IQuad(&graph->labelQuads, graph->right + 1, graph->top + (graph->bottom - graph->top) * i / 10 - 8,
-              (unsigned)(9 - i), 256, PERF_WHITE);
+        IQuad(&graph->labelQuads, graph->right + 1,
+              graph->top + (graph->bottom - graph->top) * i / 10 - 8, (unsigned)(9 - i), 256,
+              PERF_WHITE);
 
     const int32_t legendLeft = w - 124, legendRight = w - 4;
     const int32_t legendBottom = graph->top + (int32_t)(PERF_ROW * graph->seriesCount);
-    IOutline(&graph->grid, (float)legendLeft, top, (float)legendRight, (float)legendBottom, PERF_WHITE);
+    IOutline(&graph->grid, (float)legendLeft, top, (float)legendRight, (float)legendBottom,
+             PERF_WHITE);
     graph->nameQuads.SetCount(0);
     for (uint32_t j = 0; j < graph->seriesCount; ++j)
         IQuad(&graph->nameQuads, legendLeft + 2, graph->top + (int32_t)(PERF_ROW * j), j,
@@ -219,8 +225,8 @@ void ILayout(Dx9PerfGraph* graph, uint32_t width, uint32_t height, IDirect3DDevi
     {
         const int32_t toggleTop = legendBottom + 20;
         const int32_t toggleBottom = toggleTop + 20 * (int32_t)graph->toggleCount;
-        IOutline(&graph->grid, (float)legendLeft, (float)toggleTop, (float)legendRight, (float)toggleBottom,
-                 PERF_WHITE);
+        IOutline(&graph->grid, (float)legendLeft, (float)toggleTop, (float)legendRight,
+                 (float)toggleBottom, PERF_WHITE);
         for (uint32_t i = 0; i < graph->toggleCount; ++i)
         {
             const bool on = (graph->toggleMask >> i & 1) != 0;
@@ -238,12 +244,14 @@ void ILayout(Dx9PerfGraph* graph, uint32_t width, uint32_t height, IDirect3DDevi
     }
 }
 
-void IDrawQuads(IDirect3DDevice9* device, IDirect3DTexture9* texture, const TArray<Dx9PerfQuadVertex>& quads)
+void IDrawQuads(IDirect3DDevice9* device, IDirect3DTexture9* texture,
+                const TArray<Dx9PerfQuadVertex>& quads)
 {
     if (!texture || !quads.Count())
         return;
     device->SetTexture(0, texture);
-    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, quads.Count() / 3, quads.Ptr(), sizeof(Dx9PerfQuadVertex));
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, quads.Count() / 3, quads.Ptr(),
+                            sizeof(Dx9PerfQuadVertex));
 }
 
 } // namespace
@@ -295,8 +303,8 @@ unsigned IDx9PerfAddSamples(Dx9DeviceContext* context, const DdiCmdPerfGraph& cm
         const uint32_t* colors = nullptr;
         float range[2] = {};
         if (callbacks.perfGraphGetInfo)
-            callbacks.perfGraphGetInfo(id, &title, &seriesCount, &seriesNames, &colors, range, &toggleCount,
-                                       &toggleNames, &toggleBits);
+            callbacks.perfGraphGetInfo(id, &title, &seriesCount, &seriesNames, &colors, range,
+                                       &toggleCount, &toggleNames, &toggleBits);
         if (!title || !seriesCount)
             return DDI_OK;
         graph = new Dx9PerfGraph;
@@ -408,11 +416,12 @@ void IDx9PerfDraw(Dx9DeviceContext* context)
         return;
     device->SetFVF((uint32_t)D3DFVF_XYZRHW | (uint32_t)D3DFVF_DIFFUSE);
     if (graph->grid.Count())
-        device->DrawPrimitiveUP(D3DPT_LINELIST, graph->grid.Count() / 2, graph->grid.Ptr(), sizeof(Dx9PerfVertex));
+        device->DrawPrimitiveUP(D3DPT_LINELIST, graph->grid.Count() / 2, graph->grid.Ptr(),
+                                sizeof(Dx9PerfVertex));
     if (graph->columns > 1)
         for (uint32_t series = 0; series < graph->seriesCount; ++series)
-            device->DrawPrimitiveUP(D3DPT_LINESTRIP, graph->columns - 1, &graph->lines[series * graph->columns],
-                                    sizeof(Dx9PerfVertex));
+            device->DrawPrimitiveUP(D3DPT_LINESTRIP, graph->columns - 1,
+                                    &graph->lines[series * graph->columns], sizeof(Dx9PerfVertex));
     device->SetFVF((uint32_t)D3DFVF_XYZRHW | (uint32_t)D3DFVF_DIFFUSE | (uint32_t)D3DFVF_TEX1);
     IDrawQuads(device, graph->labelTexture, graph->labelQuads);
     IDrawQuads(device, graph->titleTexture, graph->titleQuads);

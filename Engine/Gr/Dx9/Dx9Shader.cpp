@@ -27,8 +27,8 @@ struct IStageSource
 };
 
 // The core answers with its record count in the entry of the pass it was asked for.
-bool IStages(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* records, uint32_t* materialFlags,
-             uint32_t* layerMask, int* lastPass)
+bool IStages(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* records,
+             uint32_t* materialFlags, uint32_t* layerMask, int* lastPass)
 {
     const IStageSource& from = *(const IStageSource*)source;
     if (!from.callbacks->shaderGetPass)
@@ -36,8 +36,8 @@ bool IStages(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* rec
     uint32_t counts[SHADER_MAX_PASSES] = {};
     counts[pass] = *stageCount;
     uint32_t last = 0;
-    const int ok = ((DdiShaderGetPassProc)from.callbacks->shaderGetPass)(from.shaderId, pass, counts, records,
-                                                                         materialFlags, layerMask, &last);
+    const int ok = ((DdiShaderGetPassProc)from.callbacks->shaderGetPass)(
+        from.shaderId, pass, counts, records, materialFlags, layerMask, &last);
     *stageCount = counts[pass] < DDI_PASS_MAX_RECORDS ? counts[pass] : DDI_PASS_MAX_RECORDS - 1;
     *lastPass = last != 0;
     return ok != 0;
@@ -69,8 +69,10 @@ struct Dx9StageShader final : Dx9ShaderObject
         out->pixelConsts = nullptr;
         if (context->fogEnabled)
         {
-            const DdiBufferOp& op = g_ddiBufferOps[view.bufferOp < DDI_GR_TEXOPS ? view.bufferOp : 0];
-            IDxShaderSetRenderState(&context->shadow, D3DRS_FOGCOLOR, op.overrideFog ? op.fogColor : context->fogColorArgb);
+            const DdiBufferOp& op =
+                g_ddiBufferOps[view.bufferOp < DDI_GR_TEXOPS ? view.bufferOp : 0];
+            IDxShaderSetRenderState(&context->shadow, D3DRS_FOGCOLOR,
+                                    op.overrideFog ? op.fogColor : context->fogColorArgb);
         }
         const uint32_t* at = view.blocks;
         for (unsigned stage = 0; stage < view.stageCount; ++stage)
@@ -113,7 +115,8 @@ struct Dx9TechniqueShader final : Dx9ShaderObject
         ASSERT_TEXT(pass < passes.size(), "index < technique->passCount");
         const Dx9TechniquePass& p = passes[pass];
         DdiStateShadow* shadow = &context->shadow;
-        IDxShaderApplyRenderStates(shadow, p.record.renderStates.Count(), p.record.renderStates.Ptr());
+        IDxShaderApplyRenderStates(shadow, p.record.renderStates.Count(),
+                                   p.record.renderStates.Ptr());
         IDxShaderSetRenderState(shadow, D3DRS_CULLMODE, p.record.cullMode);
         const uint32_t* at = p.record.samplerWords.Ptr();
         const uint32_t samplers = *at++;
@@ -122,22 +125,26 @@ struct Dx9TechniqueShader final : Dx9ShaderObject
             const unsigned words = DdiStateBlockLength(at, 1);
             if (i < DDI_SHADOW_STAGES)
             {
-                const bool projected = i < DDI_DX9S_MAX_STAGES && p.record.stageMap[i] != DDI_DX9S_NONE &&
+                const bool projected = i < DDI_DX9S_MAX_STAGES &&
+                                       p.record.stageMap[i] != DDI_DX9S_NONE &&
                                        (p.record.stageMap[i] & DDI_DX9S_PROJECTED);
-                IDxShaderApplyStageStates(shadow, i, projected ? 2 : 1, projected ? DX9_PROJECTED_LIST : DX9_EMPTY_LIST);
+                IDxShaderApplyStageStates(shadow, i, projected ? 2 : 1,
+                                          projected ? DX9_PROJECTED_LIST : DX9_EMPTY_LIST);
                 IDxShaderApplySamplerStates(shadow, i, words, at);
             }
             at += words;
         }
         const TArray<uint32_t>* constMap = nullptr;
-        IDirect3DPixelShader9* pixel = Dx9ShaderCacheGetPixelShader(cache, &constMap, p.pixelShader);
+        IDirect3DPixelShader9* pixel =
+            Dx9ShaderCacheGetPixelShader(cache, &constMap, p.pixelShader);
         if (pixel != context->drawSelected.pixelShader)
         {
             DX9_CHECK(context->device->SetPixelShader(pixel));
             context->drawSelected.pixelShader = pixel;
         }
         if (context->fogEnabled)
-            IDxShaderSetRenderState(shadow, D3DRS_FOGCOLOR, DdiDx9sPassFogColor(p.record.passFlags, context->fogColorArgb));
+            IDxShaderSetRenderState(shadow, D3DRS_FOGCOLOR,
+                                    DdiDx9sPassFogColor(p.record.passFlags, context->fogColorArgb));
         out->passFlags = p.record.passFlags;
         out->lightingInputs = 1;
         out->stageCount = p.record.stageCount;
@@ -176,17 +183,23 @@ bool IRenderValueOk(uint32_t state, uint32_t value)
 {
     switch (state)
     {
-    case D3DRS_FILLMODE:
-    case D3DRS_CULLMODE: return value >= 1 && value <= 3;
-    case D3DRS_ALPHATESTENABLE:
-    case D3DRS_ALPHABLENDENABLE: return value <= 1;
-    case D3DRS_SRCBLEND:
-    case D3DRS_DESTBLEND: return value >= 1 && value <= 15;
-    case D3DRS_ALPHAREF: return value <= 255;
-    case D3DRS_ALPHAFUNC:
-    case D3DRS_STENCILFUNC:
-    case D3DRS_STENCILPASS: return value >= 1 && value <= 8;
-    default: return true;
+        case D3DRS_FILLMODE:
+        case D3DRS_CULLMODE:
+            return value >= 1 && value <= 3;
+        case D3DRS_ALPHATESTENABLE:
+        case D3DRS_ALPHABLENDENABLE:
+            return value <= 1;
+        case D3DRS_SRCBLEND:
+        case D3DRS_DESTBLEND:
+            return value >= 1 && value <= 15;
+        case D3DRS_ALPHAREF:
+            return value <= 255;
+        case D3DRS_ALPHAFUNC:
+        case D3DRS_STENCILFUNC:
+        case D3DRS_STENCILPASS:
+            return value >= 1 && value <= 8;
+        default:
+            return true;
     }
 }
 
@@ -194,19 +207,24 @@ bool ISamplerValueOk(uint32_t state, uint32_t value, uint32_t maxAnisotropy)
 {
     switch (state)
     {
-    case D3DSAMP_ADDRESSU:
-    case D3DSAMP_ADDRESSV:
-    case 3: return value >= 1 && value <= 5;
-    case D3DSAMP_MAGFILTER:
-    case D3DSAMP_MINFILTER:
-    case D3DSAMP_MIPFILTER: return value <= 7;
-    case D3DSAMP_MAXANISOTROPY: return value >= 1 && value <= maxAnisotropy;
-    default: return true;
+        case D3DSAMP_ADDRESSU:
+        case D3DSAMP_ADDRESSV:
+        case 3:
+            return value >= 1 && value <= 5;
+        case D3DSAMP_MAGFILTER:
+        case D3DSAMP_MINFILTER:
+        case D3DSAMP_MIPFILTER:
+            return value <= 7;
+        case D3DSAMP_MAXANISOTROPY:
+            return value >= 1 && value <= maxAnisotropy;
+        default:
+            return true;
     }
 }
 
 // A content list kept to the states that have defaults and values the device accepts.
-unsigned IKeepList(const uint32_t* list, unsigned maskWords, bool render, uint32_t maxAnisotropy, TArray<uint32_t>* out)
+unsigned IKeepList(const uint32_t* list, unsigned maskWords, bool render, uint32_t maxAnisotropy,
+                   TArray<uint32_t>* out)
 {
     const unsigned start = out->Count();
     for (unsigned i = 0; i < maskWords; ++i)
@@ -248,7 +266,8 @@ uint32_t IAddRecord(Dx9ShaderCache* cache, const DdiDx9sBlock& block, uint32_t i
         names[i] = DdiDx9sConstName(record, i);
         registers[i] = DdiDx9sConstRegisters(record, i);
     }
-    const Dx9ShaderData data = {tokens.data(), record.tokenCount, record.constCount, registers.data(), names.data()};
+    const Dx9ShaderData data = {tokens.data(), record.tokenCount, record.constCount,
+                                registers.data(), names.data()};
     return Dx9ShaderCacheAddShader(cache, data);
 }
 
@@ -266,8 +285,10 @@ Dx9TechniqueShader* IDxShaderBinaryCreate(Dx9DeviceContext* context, uint32_t sh
     DdiDx9sBlock block;
     if (!DdiDx9sValidate(data, 8 + (size_t)LeLoad32(data + 4), shaderId, &block))
         return nullptr;
-    const uint16_t levels[2] = {(uint16_t)context->adapter.familyA, (uint16_t)context->adapter.familyB};
-    const uint32_t technique = DdiDx9sChooseTechnique(block, context->shaderDetail, levels, shaderId);
+    const uint16_t levels[2] = {(uint16_t)context->adapter.familyA,
+                                (uint16_t)context->adapter.familyB};
+    const uint32_t technique =
+        DdiDx9sChooseTechnique(block, context->shaderDetail, levels, shaderId);
     if (technique == DDI_DX9S_NONE)
         return nullptr;
     uint32_t filter = 0;
@@ -302,15 +323,19 @@ Dx9TechniqueShader* IDxShaderBinaryCreate(Dx9DeviceContext* context, uint32_t sh
         }
         record.samplerWords = std::move(samplers);
         pass.pixelShader = IAddRecord(shader->cache, block, record.pixelShader);
-        pass.vertexShader =
-            record.vertexShader == DDI_DX9S_NONE ? DDI_DX9S_NONE : IAddRecord(shader->cache, block, record.vertexShader);
+        pass.vertexShader = record.vertexShader == DDI_DX9S_NONE
+                                ? DDI_DX9S_NONE
+                                : IAddRecord(shader->cache, block, record.vertexShader);
         for (uint32_t s = 0; s < DDI_DX9S_MAX_STAGES; ++s)
-            pass.layers[s] = record.stageMap[s] == DDI_DX9S_NONE ? DDI_DX9S_NONE : (record.stageMap[s] & 0xFF);
+            pass.layers[s] =
+                record.stageMap[s] == DDI_DX9S_NONE ? DDI_DX9S_NONE : (record.stageMap[s] & 0xFF);
         ITechniqueSources(record, pass.texCoordSources);
     }
     if (dropped)
-        LogMsg(LOG_ERROR, "Direct3D 9 technique of shader %u: %u states without a default or in range left out",
-               shaderId, dropped);
+        LogMsg(
+            LOG_ERROR,
+            "Direct3D 9 technique of shader %u: %u states without a default or in range left out",
+            shaderId, dropped);
     if (shader->passes.empty())
     {
         delete shader;
@@ -327,8 +352,9 @@ Dx9StageShader* IDxShaderStageCreate(Dx9DeviceContext* context, uint32_t shaderI
     shader->shaderId = shaderId;
     const DdiCallbacks& callbacks = IDx9Callbacks();
     IStageSource source = {&callbacks, shaderId};
-    const DdiStageTarget target = {1, context->adapter.caps, context->adapter.compatFlags, (int)context->trilinear,
-                                   &callbacks, context->deviceIndex};
+    const DdiStageTarget target = {
+        1,          context->adapter.caps, context->adapter.compatFlags, (int)context->trilinear,
+        &callbacks, context->deviceIndex};
     const uint32_t stages = context->adapter.maxTextureStages;
     DdiPassCompile(target, std::min(stages + 1, 7u), stages, IStages, &source, &shader->passes);
     if (callbacks.markUsed)
@@ -338,7 +364,8 @@ Dx9StageShader* IDxShaderStageCreate(Dx9DeviceContext* context, uint32_t shaderI
 
 } // namespace
 
-// ---- The device behind the state blocks and vertex formats ---------------------------------------
+// ---- The device behind the state blocks and vertex formats
+// ---------------------------------------
 
 DdiResult CDx9DeviceLink::SetRenderState(uint32_t state, uint32_t value)
 {
@@ -355,17 +382,22 @@ DdiResult CDx9DeviceLink::SetTextureStageState(uint32_t stage, uint32_t state, u
     return m_context->device->SetTextureStageState(stage, state, value);
 }
 
-DdiResult CDx9DeviceLink::SetVertexShaderConstants(unsigned first, const float* values, unsigned count)
+DdiResult CDx9DeviceLink::SetVertexShaderConstants(unsigned first, const float* values,
+                                                   unsigned count)
 {
     return m_context->device->SetVertexShaderConstantF(first, values, count);
 }
 
-DdiResult CDx9DeviceLink::SetPixelShaderConstants(unsigned first, const float* values, unsigned count)
+DdiResult CDx9DeviceLink::SetPixelShaderConstants(unsigned first, const float* values,
+                                                  unsigned count)
 {
     return m_context->device->SetPixelShaderConstantF(first, values, count);
 }
 
-DdiResult CDx9DeviceLink::SetFvf(uint32_t code) { return m_context->device->SetFVF(code); }
+DdiResult CDx9DeviceLink::SetFvf(uint32_t code)
+{
+    return m_context->device->SetFVF(code);
+}
 
 void* CDx9DeviceLink::CreateVertexDeclaration(const D3dVertexElement* elements)
 {
@@ -444,8 +476,8 @@ void IDxShaderResetStatesOf(Dx9DeviceContext* context)
     // The fog colour is set by the passes one state at a time, never by a block.
     shadow->renderStateOwned[D3DRS_FOGCOLOR >> 5] |= 1u << (D3DRS_FOGCOLOR & 31);
     if (!context->shaderCache)
-        context->shaderCache =
-            Dx9ShaderCacheCreate(context->device, (DdiMatConstRegisterProc)IDx9Callbacks().matConstRegister);
+        context->shaderCache = Dx9ShaderCacheCreate(
+            context->device, (DdiMatConstRegisterProc)IDx9Callbacks().matConstRegister);
     IDxShaderResetStates(shadow);
     // The device came back with its own default fog colour (black).
     shadow->renderStateValue[D3DRS_FOGCOLOR] = 0;

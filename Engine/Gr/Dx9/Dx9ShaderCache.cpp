@@ -23,10 +23,11 @@ constexpr unsigned DX9_TEXGEN_MAX = 8;
 
 // vs_1_1 that places the vertex by grWorldViewProj (c0-c3), and ps_2_0 that paints magenta: what
 // stands in for a precompiled vertex shader the device refuses.
-const uint32_t s_defaultVertex[] = {0xFFFE0101, 0x0000001F, 0x80000000, 0x900F0000, 0x00000014, 0xC00F0000,
-                                    0x90E40000, 0xA0E40000, 0x0000FFFF};
-const uint32_t s_defaultPixel[] = {0xFFFF0200, 0x05000051, 0xA00F0000, 0x3F800000, 0x00000000, 0x3F800000,
-                                   0x3F800000, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
+const uint32_t s_defaultVertex[] = {0xFFFE0101, 0x0000001F, 0x80000000, 0x900F0000, 0x00000014,
+                                    0xC00F0000, 0x90E40000, 0xA0E40000, 0x0000FFFF};
+const uint32_t s_defaultPixel[] = {0xFFFF0200, 0x05000051, 0xA00F0000, 0x3F800000,
+                                   0x00000000, 0x3F800000, 0x3F800000, 0x02000001,
+                                   0x800F0800, 0xA0E40000, 0x0000FFFF};
 
 struct IEntry;
 
@@ -136,10 +137,12 @@ void Dx9ShaderCacheDestroy(Dx9ShaderCache* cache)
     delete cache;
 }
 
-IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache, const TArray<uint32_t>** constMap,
-                                                      uint32_t vertexShaderId, uint32_t flags, uint32_t fvf,
-                                                      uint32_t texGenCount, const uint32_t* texGen,
-                                                      uint32_t boneCount, bool* defaulted)
+IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache,
+                                                      const TArray<uint32_t>** constMap,
+                                                      uint32_t vertexShaderId, uint32_t flags,
+                                                      uint32_t fvf, uint32_t texGenCount,
+                                                      const uint32_t* texGen, uint32_t boneCount,
+                                                      bool* defaulted)
 {
     IEntry key = {};
     if (vertexShaderId == DX9_GENERATED)
@@ -160,7 +163,8 @@ IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache, con
     {
         const IEntry* e = it->second;
         if (e->flags == key.flags && e->fvf == key.fvf && e->vertexShaderId == key.vertexShaderId &&
-            e->texGenCount == key.texGenCount && !memcmp(e->texGen, key.texGen, key.texGenCount * 4))
+            e->texGenCount == key.texGenCount &&
+            !memcmp(e->texGen, key.texGen, key.texGenCount * 4))
         {
             *constMap = &e->constMap;
             if (defaulted)
@@ -184,8 +188,8 @@ IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache, con
         for (;;)
         {
             entry->constMap.SetCount(0);
-            if (Dx9ShaderGenVertexShader(&cache->scratch, &entry->constMap, request, fvf, texGenCount, texGen,
-                                         boneCount) &&
+            if (Dx9ShaderGenVertexShader(&cache->scratch, &entry->constMap, request, fvf,
+                                         texGenCount, texGen, boneCount) &&
                 !D3dFailed(cache->device->CreateVertexShader(cache->scratch.Ptr(), &entry->shader)))
                 break;
             entry->shader = nullptr;
@@ -210,7 +214,8 @@ IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache, con
         if (D3dFailed(cache->device->CreateVertexShader(record->tokens.data(), &entry->shader)))
         {
             // A shader the device refuses draws as the default, in magenta.
-            LogMsg(LOG_ERROR, "Failed to create precompiled vertex shader %u, drawing it with the default",
+            LogMsg(LOG_ERROR,
+                   "Failed to create precompiled vertex shader %u, drawing it with the default",
                    vertexShaderId);
             if (!cache->defaultVertex)
             {
@@ -232,7 +237,8 @@ IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache, con
     return entry->shader;
 }
 
-IDirect3DPixelShader9* Dx9ShaderCacheGetPixelShader(Dx9ShaderCache* cache, const TArray<uint32_t>** constMap,
+IDirect3DPixelShader9* Dx9ShaderCacheGetPixelShader(Dx9ShaderCache* cache,
+                                                    const TArray<uint32_t>** constMap,
                                                     uint32_t pixelShaderId)
 {
     ASSERT_TEXT(pixelShaderId < cache->shaderData.size(), "pixelShaderId < m_shaderData.Count()");
@@ -242,7 +248,8 @@ IDirect3DPixelShader9* Dx9ShaderCacheGetPixelShader(Dx9ShaderCache* cache, const
     if (!record->made)
     {
         record->made = true;
-        if (D3dFailed(cache->device->CreatePixelShader(record->tokens.data(), &record->pixelShader)))
+        if (D3dFailed(
+                cache->device->CreatePixelShader(record->tokens.data(), &record->pixelShader)))
             record->pixelShader = nullptr;
         cache->BuildMap(*record, &record->constMap);
     }
@@ -265,7 +272,8 @@ uint32_t Dx9ShaderCacheAddShader(Dx9ShaderCache* cache, const Dx9ShaderData& dat
     for (uint32_t i = 0; i < data.constCount; ++i)
         h = HashKeyContinue(h, data.names[i], strlen(data.names[i]));
     const bool isPixel = (data.tokens[0] >> 16) == 0xFFFF;
-    std::unordered_multimap<uint32_t, IRecord*>& table = isPixel ? cache->pixelRecords : cache->vertexRecords;
+    std::unordered_multimap<uint32_t, IRecord*>& table =
+        isPixel ? cache->pixelRecords : cache->vertexRecords;
     IRecord* found = nullptr;
     auto range = table.equal_range(h);
     for (auto it = range.first; it != range.second && !found; ++it)
@@ -273,7 +281,8 @@ uint32_t Dx9ShaderCacheAddShader(Dx9ShaderCache* cache, const Dx9ShaderData& dat
         IRecord* r = it->second;
         if (r->tokens.size() != data.tokenCount || r->names.size() != data.constCount ||
             memcmp(r->tokens.data(), data.tokens, (size_t)data.tokenCount * 4) ||
-            (data.constCount && memcmp(r->registers.data(), data.registers, (size_t)data.constCount * 4)))
+            (data.constCount &&
+             memcmp(r->registers.data(), data.registers, (size_t)data.constCount * 4)))
             continue;
         bool same = true;
         for (uint32_t i = 0; i < data.constCount && same; ++i)
@@ -326,8 +335,8 @@ void Dx9ShaderCacheReleaseShader(Dx9ShaderCache* cache, uint32_t shaderId)
             }
         cache->DestroyEntry(entry);
     }
-    std::unordered_multimap<uint32_t, IRecord*>& table = record->isPixelShader ? cache->pixelRecords
-                                                                                : cache->vertexRecords;
+    std::unordered_multimap<uint32_t, IRecord*>& table =
+        record->isPixelShader ? cache->pixelRecords : cache->vertexRecords;
     auto range = table.equal_range(record->contentHash);
     for (auto it = range.first; it != range.second; ++it)
         if (it->second == record)
@@ -340,4 +349,7 @@ void Dx9ShaderCacheReleaseShader(Dx9ShaderCache* cache, uint32_t shaderId)
     delete record;
 }
 
-unsigned Dx9ShaderCacheEntryCount(const Dx9ShaderCache* cache) { return cache->generatedCount; }
+unsigned Dx9ShaderCacheEntryCount(const Dx9ShaderCache* cache)
+{
+    return cache->generatedCount;
+}

@@ -36,11 +36,14 @@ void Dx9ShaderCacheDestroy(Dx9ShaderCache* cache);
 
 // A generated request (vertexShaderId 0xFFFFFFFF: flags, FVF code and texture-coordinate
 // generation) or a precompiled shader's id (the rest ignored).
-IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache, const TArray<uint32_t>** constMap,
-                                                      uint32_t vertexShaderId, uint32_t flags, uint32_t fvf,
-                                                      uint32_t texGenCount, const uint32_t* texGen,
-                                                      uint32_t boneCount, bool* defaulted = nullptr);
-IDirect3DPixelShader9* Dx9ShaderCacheGetPixelShader(Dx9ShaderCache* cache, const TArray<uint32_t>** constMap,
+IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache,
+                                                      const TArray<uint32_t>** constMap,
+                                                      uint32_t vertexShaderId, uint32_t flags,
+                                                      uint32_t fvf, uint32_t texGenCount,
+                                                      const uint32_t* texGen, uint32_t boneCount,
+                                                      bool* defaulted = nullptr);
+IDirect3DPixelShader9* Dx9ShaderCacheGetPixelShader(Dx9ShaderCache* cache,
+                                                    const TArray<uint32_t>** constMap,
                                                     uint32_t pixelShaderId);
 // The magenta pixel shader that goes with a refused vertex shader.
 IDirect3DPixelShader9* Dx9ShaderCacheGetDefaultPixelShader(Dx9ShaderCache* cache);

@@ -24,13 +24,33 @@ struct IFormat
 
 // By GrFormat.
 const IFormat s_formats[DDI_GR_FORMATS] = {
-    {D3DFMT_A8R8G8B8, true}, {D3DFMT_X8R8G8B8, false}, {D3DFMT_A4R4G4B4, true}, {D3DFMT_A1R5G5B5, true},
-    {D3DFMT_R8G8B8, false},  {D3DFMT_R5G6B5, false},   {D3DFMT_X1R5G5B5, false}, {D3DFMT_R32F, false},
-    {D3DFMT_A8L8, true},     {D3DFMT_A4L4, true},      {0, false},               {D3DFMT_L8, false},
-    {D3DFMT_A8, true},       {0, false},               {D3DFMT_V8U8, false},     {D3DFMT_DXT1, true},
-    {D3DFMT_DXT2, true},     {D3DFMT_DXT3, true},      {D3DFMT_DXT4, true},      {D3DFMT_DXT5, true},
-    {0, true},               {D3DFMT_DXT5, false},     {D3DFMT_DXT5, false},     {D3DFMT_INTZ, false},
-    {0, true},               {0, false},               {0, false},
+    {D3DFMT_A8R8G8B8, true},
+    {D3DFMT_X8R8G8B8, false},
+    {D3DFMT_A4R4G4B4, true},
+    {D3DFMT_A1R5G5B5, true},
+    {D3DFMT_R8G8B8, false},
+    {D3DFMT_R5G6B5, false},
+    {D3DFMT_X1R5G5B5, false},
+    {D3DFMT_R32F, false},
+    {D3DFMT_A8L8, true},
+    {D3DFMT_A4L4, true},
+    {0, false},
+    {D3DFMT_L8, false},
+    {D3DFMT_A8, true},
+    {0, false},
+    {D3DFMT_V8U8, false},
+    {D3DFMT_DXT1, true},
+    {D3DFMT_DXT2, true},
+    {D3DFMT_DXT3, true},
+    {D3DFMT_DXT4, true},
+    {D3DFMT_DXT5, true},
+    {0, true},
+    {D3DFMT_DXT5, false},
+    {D3DFMT_DXT5, false},
+    {D3DFMT_INTZ, false},
+    {0, true},
+    {0, false},
+    {0, false},
 };
 
 int ICandidate(uint32_t textureId, uint32_t attempt, uint32_t* format, uint32_t* bits)
@@ -41,8 +61,14 @@ int ICandidate(uint32_t textureId, uint32_t attempt, uint32_t* format, uint32_t*
     return callbacks.textureGetDeviceFormat(textureId, attempt, format, bits);
 }
 
-IDirect3DTexture9* I2d(Dx9Texture* t) { return static_cast<IDirect3DTexture9*>(t->texture); }
-IDirect3DCubeTexture9* ICube(Dx9Texture* t) { return static_cast<IDirect3DCubeTexture9*>(t->texture); }
+IDirect3DTexture9* I2d(Dx9Texture* t)
+{
+    return static_cast<IDirect3DTexture9*>(t->texture);
+}
+IDirect3DCubeTexture9* ICube(Dx9Texture* t)
+{
+    return static_cast<IDirect3DCubeTexture9*>(t->texture);
+}
 
 void IReleaseObjects(Dx9Texture* t)
 {
@@ -79,16 +105,18 @@ void IChargeUse(Dx9DeviceContext* context, Dx9Texture* t, float depth)
 }
 
 // The device texture of a record: creation with the render-target retry.
-HRESULT IMakeDeviceTexture(Dx9DeviceContext* context, Dx9Texture* t, uint32_t width, uint32_t height, uint32_t levels,
-                           uint32_t usage, uint32_t format, uint32_t pool)
+HRESULT IMakeDeviceTexture(Dx9DeviceContext* context, Dx9Texture* t, uint32_t width,
+                           uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                           uint32_t pool)
 {
     IDirect3DDevice9* device = context->device;
-    auto make = [&]() -> HRESULT {
+    auto make = [&]() -> HRESULT
+    {
         if (t->m_type == DDI_TEXTURE_CUBE)
             return device->CreateCubeTexture(width, levels, usage, format, pool,
                                              (IDirect3DCubeTexture9**)&t->texture, nullptr);
-        return device->CreateTexture(width, height, levels, usage, format, pool, (IDirect3DTexture9**)&t->texture,
-                                     nullptr);
+        return device->CreateTexture(width, height, levels, usage, format, pool,
+                                     (IDirect3DTexture9**)&t->texture, nullptr);
     };
     HRESULT result = make();
     if (D3dFailed(result) && (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
@@ -111,21 +139,23 @@ void IUpload(Dx9DeviceContext* context, Dx9Texture* t)
         for (uint32_t level = 0; level < levels; ++level)
         {
             D3DLOCKED_RECT locked = {};
-            const HRESULT result = t->m_type == DDI_TEXTURE_CUBE ? ICube(t)->LockRect(face, level, &locked, nullptr, 0)
-                                                                 : I2d(t)->LockRect(level, &locked, nullptr, 0);
+            const HRESULT result = t->m_type == DDI_TEXTURE_CUBE
+                                       ? ICube(t)->LockRect(face, level, &locked, nullptr, 0)
+                                       : I2d(t)->LockRect(level, &locked, nullptr, 0);
             if (D3dFailed(result))
                 continue;
             if (t->m_type == DDI_TEXTURE_CUBE)
             {
                 if (callbacks.textureCubeBlt)
-                    callbacks.textureCubeBlt(t->m_textureId, face, locked.pBits, t->m_format, (uint32_t)locked.Pitch,
-                                             level);
+                    callbacks.textureCubeBlt(t->m_textureId, face, locked.pBits, t->m_format,
+                                             (uint32_t)locked.Pitch, level);
                 ICube(t)->UnlockRect(face, level);
             }
             else
             {
                 if (callbacks.textureBlt)
-                    callbacks.textureBlt(t->m_textureId, locked.pBits, t->m_format, (uint32_t)locked.Pitch, level);
+                    callbacks.textureBlt(t->m_textureId, locked.pBits, t->m_format,
+                                         (uint32_t)locked.Pitch, level);
                 I2d(t)->UnlockRect(level);
             }
         }
@@ -152,9 +182,12 @@ void IDxTextureDetectFormats(Dx9DeviceContext* context)
     const uint32_t display = context->displayMode.Format;
     const uint32_t ordinal = context->adapter.ordinal, type = context->adapter.deviceType;
     context->texSupportedFormats = context->texSupportedRenderTargets = 0;
-    context->adapter.caps &= ~(uint32_t)(DX9_CAPS_RENDER_TARGETS | DX9_CAPS_RENDER_TARGET_ALPHA | DX9_CAPS_DEPTH_TEXTURES);
-    auto check = [](HRESULT r) {
-        ASSERT_TEXT(r == D3D_OK || r == D3DERR_NOTAVAILABLE, "(result == D3D_OK) || (result == D3DERR_NOTAVAILABLE)");
+    context->adapter.caps &= ~(uint32_t)(DX9_CAPS_RENDER_TARGETS | DX9_CAPS_RENDER_TARGET_ALPHA |
+                                         DX9_CAPS_DEPTH_TEXTURES);
+    auto check = [](HRESULT r)
+    {
+        ASSERT_TEXT(r == D3D_OK || r == D3DERR_NOTAVAILABLE,
+                    "(result == D3D_OK) || (result == D3DERR_NOTAVAILABLE)");
         return r == D3D_OK;
     };
     for (uint32_t i = 0; i < DDI_GR_FORMATS; ++i)
@@ -168,7 +201,8 @@ void IDxTextureDetectFormats(Dx9DeviceContext* context)
         if (format == D3DFMT_INTZ)
         {
             if (!(context->adapter.compatFlags & 0x1000) &&
-                check(d3d->CheckDeviceFormat(ordinal, type, display, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, format)))
+                check(d3d->CheckDeviceFormat(ordinal, type, display, D3DUSAGE_DEPTHSTENCIL,
+                                             D3DRTYPE_TEXTURE, format)))
             {
                 context->adapter.caps |= DX9_CAPS_DEPTH_TEXTURES;
                 context->texSupportedRenderTargets |= 1u << i;
@@ -179,8 +213,10 @@ void IDxTextureDetectFormats(Dx9DeviceContext* context)
             context->texSupportedFormats |= 1u << i;
         if (context->adapter.compatFlags & 0x1000)
             continue;
-        if (check(d3d->CheckDeviceFormat(ordinal, type, display, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, format)) &&
-            depthDesc.Format && check(d3d->CheckDepthStencilMatch(ordinal, type, display, format, depthDesc.Format)))
+        if (check(d3d->CheckDeviceFormat(ordinal, type, display, D3DUSAGE_RENDERTARGET,
+                                         D3DRTYPE_TEXTURE, format)) &&
+            depthDesc.Format &&
+            check(d3d->CheckDepthStencilMatch(ordinal, type, display, format, depthDesc.Format)))
         {
             context->texSupportedRenderTargets |= 1u << i;
             context->adapter.caps |= DX9_CAPS_RENDER_TARGETS;
@@ -227,9 +263,11 @@ Dx9Texture* IDxTextureCreate(Dx9DeviceContext* context, uint32_t textureId)
     rules.renderTargetMask = context->texSupportedRenderTargets;
     rules.skipDxt1 = (flags & DDI_TEXTURE_AVOID_DXT1) && (context->adapter.compatFlags & 0x200000);
     const uint32_t back = context->backBufferDesc.Format;
-    rules.skip16BitTargets = (context->adapter.compatFlags & 0x4) && back != D3DFMT_R5G6B5 && back != D3DFMT_X1R5G5B5 &&
-                             back != D3DFMT_A1R5G5B5 && back != D3DFMT_A4R4G4B4 && back != D3DFMT_X4R4G4B4;
-    const DdiFormatChoice choice = DdiTextureChooseFormat(ICandidate, textureId, renderTarget, rules);
+    rules.skip16BitTargets = (context->adapter.compatFlags & 0x4) && back != D3DFMT_R5G6B5 &&
+                             back != D3DFMT_X1R5G5B5 && back != D3DFMT_A1R5G5B5 &&
+                             back != D3DFMT_A4R4G4B4 && back != D3DFMT_X4R4G4B4;
+    const DdiFormatChoice choice =
+        DdiTextureChooseFormat(ICandidate, textureId, renderTarget, rules);
     t->m_format = choice.format;
 
     if (t->m_format == DDI_GR_FORMATS)
@@ -250,7 +288,9 @@ Dx9Texture* IDxTextureCreate(Dx9DeviceContext* context, uint32_t textureId)
             t->pool = D3DPOOL_DEFAULT;
             usage = format == D3DFMT_INTZ ? D3DUSAGE_DEPTHSTENCIL : D3DUSAGE_RENDERTARGET;
         }
-        t->budget = {width, height, choice.bitsPerPixel, levels, 0, flags, t->pool == D3DPOOL_MANAGED, INFINITY, 0};
+        t->budget = {width, height, choice.bitsPerPixel,        levels,
+                     0,     flags,  t->pool == D3DPOOL_MANAGED, INFINITY,
+                     0};
         IMakeDeviceTexture(context, t, width, height, levels, usage, format, t->pool);
         if (t->texture)
         {
@@ -259,8 +299,8 @@ Dx9Texture* IDxTextureCreate(Dx9DeviceContext* context, uint32_t textureId)
                 t->texture->SetPriority(1);
                 t->texture->PreLoad();
             }
-            if (context->budget.lodBias && t->pool == D3DPOOL_MANAGED && !(flags & DDI_TEXTURE_NO_REDUCE) &&
-                (width > 4 || height > 4))
+            if (context->budget.lodBias && t->pool == D3DPOOL_MANAGED &&
+                !(flags & DDI_TEXTURE_NO_REDUCE) && (width > 4 || height > 4))
             {
                 t->budget.lod = DdiTextureBiasedLod(context->budget.lodBias, flags, levels);
                 if (t->budget.lod > context->budget.lodBias)
@@ -274,7 +314,8 @@ Dx9Texture* IDxTextureCreate(Dx9DeviceContext* context, uint32_t textureId)
                     callbacks.textureReleaseBits(textureId);
             }
         }
-        t->budget.memSize = DdiTextureMemSize(width, height, choice.bitsPerPixel, levels, t->budget.lod);
+        t->budget.memSize =
+            DdiTextureMemSize(width, height, choice.bitsPerPixel, levels, t->budget.lod);
     }
     context->texArray[textureId] = t;
     context->texList.Link(t, LIST_LINK_BEFORE);
@@ -333,7 +374,8 @@ void IDxTextureUnbindAll(Dx9DeviceContext* context)
 void IDxTextureMarkUsed(Dx9DeviceContext* context, const DdiCmdTexturesUsed& cmd)
 {
     const uint32_t* words = (const uint32_t*)(&cmd + 1);
-    const uint32_t count = std::min<uint32_t>(cmd.count, (cmd.hdr.size - (uint32_t)sizeof(cmd)) / 4);
+    const uint32_t count =
+        std::min<uint32_t>(cmd.count, (cmd.hdr.size - (uint32_t)sizeof(cmd)) / 4);
     if (context->texArray.Count() < 32 * count + 1)
         context->texArray.SetCountZero(32 * count + 1);
     for (uint32_t w = 0; w < count; ++w)
@@ -365,8 +407,8 @@ void IDxTextureModify(Dx9DeviceContext* context, const DdiCmdTextureDirtyRect& c
     IDirect3DDevice9* device = context->device;
     if (t->pool == D3DPOOL_DEFAULT && !t->m_bufferStaging)
         if (D3dFailed(device->CreateTexture(t->budget.width, t->budget.height, t->budget.levels, 0,
-                                            s_formats[t->m_format].d3d, D3DPOOL_SYSTEMMEM, &t->m_bufferStaging,
-                                            nullptr)))
+                                            s_formats[t->m_format].d3d, D3DPOOL_SYSTEMMEM,
+                                            &t->m_bufferStaging, nullptr)))
         {
             t->m_bufferStaging = nullptr;
             return;
@@ -389,8 +431,8 @@ void IDxTextureModify(Dx9DeviceContext* context, const DdiCmdTextureDirtyRect& c
     const DdiCallbacks& callbacks = IDx9Callbacks();
     if (callbacks.textureBltRect)
         callbacks.textureBltRect(t->m_textureId, bits, t->m_format, Coord2u{cmd.x0, cmd.y0},
-                                 Coord2u{t->budget.width, t->budget.height}, pitches, ImgRect{cmd.x0, cmd.y0, x1, y1},
-                                 levels);
+                                 Coord2u{t->budget.width, t->budget.height}, pitches,
+                                 ImgRect{cmd.x0, cmd.y0, x1, y1}, levels);
     for (uint32_t level = 0; level < levels; ++level)
         target->UnlockRect(level);
     const RECT rect = {(int32_t)cmd.x0, (int32_t)cmd.y0, (int32_t)x1, (int32_t)y1};
@@ -404,7 +446,8 @@ void IDxTextureDestroy(Dx9DeviceContext* context, uint32_t textureId)
     Dx9Texture* t = IDxTextureFind(context, textureId);
     if (!t)
         return;
-    ASSERT_TEXT(textureId != context->devRenderTarget, "textureId != IDxDeviceGetRenderTarget(context)");
+    ASSERT_TEXT(textureId != context->devRenderTarget,
+                "textureId != IDxDeviceGetRenderTarget(context)");
     ASSERT_TEXT(t == context->texArray[textureId], "this == m_context->texArray[m_textureId]");
     context->texArray[textureId] = nullptr;
     if (t->budget.lod > context->budget.lodBias && context->budget.reducedCount)
@@ -421,8 +464,9 @@ void IDxTextureDestroy(Dx9DeviceContext* context, uint32_t textureId)
     delete t; // leaves the list
 }
 
-unsigned IDxTextureGetSurface(Dx9DeviceContext* context, uint32_t textureId, bool readBack, bool renderTarget,
-                              uint32_t* format, uint32_t* width, uint32_t* height, IDirect3DSurface9** surface)
+unsigned IDxTextureGetSurface(Dx9DeviceContext* context, uint32_t textureId, bool readBack,
+                              bool renderTarget, uint32_t* format, uint32_t* width,
+                              uint32_t* height, IDirect3DSurface9** surface)
 {
     *surface = nullptr;
     Dx9Texture* t = IDxTextureFind(context, textureId);
@@ -447,8 +491,9 @@ unsigned IDxTextureGetSurface(Dx9DeviceContext* context, uint32_t textureId, boo
     }
     IDirect3DDevice9* device = context->device;
     if (!t->m_bufferStaging &&
-        D3dFailed(device->CreateTexture(t->budget.width, t->budget.height, 1, 0, s_formats[t->m_format].d3d,
-                                        D3DPOOL_SYSTEMMEM, &t->m_bufferStaging, nullptr)))
+        D3dFailed(device->CreateTexture(t->budget.width, t->budget.height, 1, 0,
+                                        s_formats[t->m_format].d3d, D3DPOOL_SYSTEMMEM,
+                                        &t->m_bufferStaging, nullptr)))
     {
         t->m_bufferStaging = nullptr;
         level0->Release();
@@ -459,7 +504,8 @@ unsigned IDxTextureGetSurface(Dx9DeviceContext* context, uint32_t textureId, boo
     ASSERT_TEXT(staging, "stagingSurface");
     const HRESULT result = device->GetRenderTargetData(level0, staging);
     level0->Release();
-    if (result == D3DERR_DRIVERINTERNALERROR || result == D3DERR_DEVICELOST || result == D3DERR_NOTAVAILABLE)
+    if (result == D3DERR_DRIVERINTERNALERROR || result == D3DERR_DEVICELOST ||
+        result == D3DERR_NOTAVAILABLE)
     {
         staging->Release();
         if (result == D3DERR_DRIVERINTERNALERROR)
@@ -474,7 +520,8 @@ unsigned IDxTextureGetSurface(Dx9DeviceContext* context, uint32_t textureId, boo
     return DDI_OK;
 }
 
-bool IDxTextureGetDims(Dx9DeviceContext* context, uint32_t textureId, uint32_t* width, uint32_t* height)
+bool IDxTextureGetDims(Dx9DeviceContext* context, uint32_t textureId, uint32_t* width,
+                       uint32_t* height)
 {
     const Dx9Texture* t = IDxTextureFind(context, textureId);
     if (!t)
@@ -509,8 +556,8 @@ void IDxTextureManageBudget(Dx9DeviceContext* context, uint64_t surfaceBytes)
             s_used.push_back(&t->budget);
             s_before.push_back({t, t->budget.lod});
         }
-    if (!DdiTextureManageBudget(&context->budget, s_used.data(), (unsigned)s_used.size(), surfaceBytes,
-                                context->texBytesThisFrame, context->frameCounter))
+    if (!DdiTextureManageBudget(&context->budget, s_used.data(), (unsigned)s_used.size(),
+                                surfaceBytes, context->texBytesThisFrame, context->frameCounter))
     {
         context->texBytesThisFrame = 0;
         return;
@@ -550,17 +597,21 @@ void IDxTextureRecreate(Dx9DeviceContext* context)
         if (context->texArray[id] && !context->texArray[id]->texture)
             ids.push_back(id);
     // Render targets first, then the ones kept resident, then the larger first.
-    std::stable_sort(ids.begin(), ids.end(), [context](uint32_t a, uint32_t b) {
-        const Dx9Texture* x = context->texArray[a];
-        const Dx9Texture* y = context->texArray[b];
-        const bool xt = x->budget.flags & DDI_TEXTURE_RENDER_TARGET, yt = y->budget.flags & DDI_TEXTURE_RENDER_TARGET;
-        if (xt != yt)
-            return xt;
-        const bool xr = x->budget.flags & DDI_TEXTURE_KEEP_RESIDENT, yr = y->budget.flags & DDI_TEXTURE_KEEP_RESIDENT;
-        if (xr != yr)
-            return xr;
-        return x->budget.memSize > y->budget.memSize;
-    });
+    std::stable_sort(ids.begin(), ids.end(),
+                     [context](uint32_t a, uint32_t b)
+                     {
+                         const Dx9Texture* x = context->texArray[a];
+                         const Dx9Texture* y = context->texArray[b];
+                         const bool xt = x->budget.flags & DDI_TEXTURE_RENDER_TARGET,
+                                    yt = y->budget.flags & DDI_TEXTURE_RENDER_TARGET;
+                         if (xt != yt)
+                             return xt;
+                         const bool xr = x->budget.flags & DDI_TEXTURE_KEEP_RESIDENT,
+                                    yr = y->budget.flags & DDI_TEXTURE_KEEP_RESIDENT;
+                         if (xr != yr)
+                             return xr;
+                         return x->budget.memSize > y->budget.memSize;
+                     });
     for (uint32_t id : ids)
     {
         const uint32_t target = context->devRenderTarget;
@@ -577,14 +628,41 @@ uint32_t IDxSurfaceCalcSize(const D3DSURFACE_DESC& desc)
     uint32_t bits = 0;
     switch (desc.Format)
     {
-    case D3DFMT_R8G8B8: bits = 24; break;
-    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_G16R16: case D3DFMT_V16U16: bits = 32; break;
-    case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4: case D3DFMT_A8R3G3B2:
-    case D3DFMT_X4R4G4B4: case D3DFMT_A8P8: case D3DFMT_V8U8: bits = 16; break;
-    case D3DFMT_R3G3B2: case D3DFMT_A8: bits = 8; break;
-    case D3DFMT_DXT1: bits = 4; break;
-    case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5: bits = 8; break;
-    default: bits = 0; break;
+        case D3DFMT_R8G8B8:
+            bits = 24;
+            break;
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+        case D3DFMT_G16R16:
+        case D3DFMT_V16U16:
+            bits = 32;
+            break;
+        case D3DFMT_R5G6B5:
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5:
+        case D3DFMT_A4R4G4B4:
+        case D3DFMT_A8R3G3B2:
+        case D3DFMT_X4R4G4B4:
+        case D3DFMT_A8P8:
+        case D3DFMT_V8U8:
+            bits = 16;
+            break;
+        case D3DFMT_R3G3B2:
+        case D3DFMT_A8:
+            bits = 8;
+            break;
+        case D3DFMT_DXT1:
+            bits = 4;
+            break;
+        case D3DFMT_DXT2:
+        case D3DFMT_DXT3:
+        case D3DFMT_DXT4:
+        case D3DFMT_DXT5:
+            bits = 8;
+            break;
+        default:
+            bits = 0;
+            break;
     }
     return (uint32_t)((uint64_t)bits * desc.Width * desc.Height / 8);
 }

@@ -112,6 +112,12 @@ EGLDisplay GlEglAcquire()
     return EGL_NO_DISPLAY;
 }
 
-void GlEglRelease() { IGlBindRelease(); }
+void GlEglRelease()
+{
+    IGlBindRelease();
+}
 
-const GlSurfaceSeam* GlEglSeam() { return IGlBindSeam(); }
+const GlSurfaceSeam* GlEglSeam()
+{
+    return IGlBindSeam();
+}

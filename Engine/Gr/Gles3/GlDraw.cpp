@@ -491,47 +491,21 @@ void IWorldConstants(GlDrawWalk* walk, const DdiDrawItem& item)
 }
 
 // Texture transforms (pass flag 0x800) and bump matrices (0x400) of the draw's model.
+void IPutBump(void* param, unsigned coord, const float* values)
+{
+    ((GlDrawWalk*)param)->context->state.SetBumpMatrix(coord, values);
+}
+
 void ITextureMatrices(GlDrawWalk* walk, const DdiDrawItem& item)
 {
     const GlPassDraw& pass = walk->pass;
     if (!pass.transforms)
         return;
-    const DdiDrawRecord& draw = item.draw->draw;
-    const unsigned count = pass.texCoordCount;
-    ASSERT_TEXT(count <= DDI_DX9S_MAX_STAGES, "selected->texCoordCount <= arrsize(sourceCoords3d)");
-    if ((pass.passFlags & DDI_PASS_TEXTURE_TRANSFORMS) && walk->callbacks->modelGetTextureTransforms)
-    {
-        int32_t indices[DDI_DX9S_MAX_STAGES];
-        uint32_t coords3d[DDI_DX9S_MAX_STAGES];
-        for (unsigned i = 0; i < count; ++i)
-        {
-            indices[i] = (int32_t)pass.transforms[i];
-            coords3d[i] = pass.texCoordSources[i] != 0xFFFFFFFF && (pass.texCoordSources[i] & 0x10000);
-        }
-        const float* out = nullptr;
-        ((DdiModelGetTextureTransformsProc)walk->callbacks->modelGetTextureTransforms)(draw.modelId, count, indices,
-                                                                                      coords3d, &out);
-        for (unsigned i = 0; i < count && out; ++i)
-            if (indices[i] != -1)
-            {
-                float rows[16];
-                DdiMat4Rows(*(const DdiMat4*)(out + 16 * i), rows);
-                IPut(walk, DDI_CONST_TEX_TRANS0 + i, 4, rows);
-            }
-    }
+    DdiDrawModelTextureMatrices(*walk->callbacks, item.draw->draw.modelId, pass.passFlags,
+                                pass.texCoordCount, pass.transforms, pass.texCoordSources,
+                                IPutConst, IPutBump, walk);
     if ((pass.passFlags & DDI_PASS_BUMP_MATRICES) && walk->callbacks->modelGetPerturbation)
-    {
-        int32_t indices[DDI_DX9S_MAX_STAGES];
-        for (unsigned i = 0; i < count; ++i)
-            indices[i] = pass.transforms[i] != 0xFFFFFFFF && (pass.transforms[i] & 0x100) ? (int32_t)pass.transforms[i]
-                                                                                            : -1;
-        const float* out = nullptr;
-        ((DdiModelGetPerturbationProc)walk->callbacks->modelGetPerturbation)(draw.modelId, count, indices, &out);
-        for (unsigned i = 0; i < count && out; ++i)
-            if (indices[i] != -1)
-                walk->context->state.SetBumpMatrix(i, out + 4 * i);
         walk->context->state.UploadBlock();
-    }
 }
 
 // Material constants of the vertex shader and the pixel constants of a technique pass.

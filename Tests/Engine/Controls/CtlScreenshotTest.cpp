@@ -515,7 +515,8 @@ TEST_F(CtlScreenshot, TheDialogDrawnThroughDirect3D9MatchesItsPictureAndTheSameG
     RgbImage gles;
     ASSERT_TRUE(PngRead(std::string(VY_CTL_GOLDEN_DIR) + "/CtlScreenshot.png", &gles));
     const size_t differing = ImageCountDiffering(m_shot.picture.Rgb(), gles, 2);
-    EXPECT_LT(differing, (size_t)CSHOT_WIDTH * CSHOT_HEIGHT * 3 / 100) << "beyond the half-texel shift";
+    EXPECT_LT(differing, (size_t)CSHOT_WIDTH * CSHOT_HEIGHT * 3 / 100)
+        << "beyond the half-texel shift";
 }
 
 void CtlScreenshot::ExpectTheDialog(int interfaceId, DdiExecuteProc execute, const char* golden)

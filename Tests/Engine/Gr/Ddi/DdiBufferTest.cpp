@@ -197,7 +197,8 @@ TEST_F(DdiBufferTest, SizesBeyond32BitsAreRefusedWithALogLine)
     int severity = -1;
     const char16_t* text = LogQueueRead(log, &severity);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::u16string(text), u"Buffer allocation of 134217728 elements of 32 bytes refused: larger than 4 GB");
+    EXPECT_EQ(std::u16string(text),
+              u"Buffer allocation of 134217728 elements of 32 bytes refused: larger than 4 GB");
     EXPECT_EQ(severity, LOG_ERROR);
     LogQueueDestroy(log);
     // The largest size that fits is still asked of the device.

@@ -80,11 +80,51 @@ TEST(Dx9Compat, TheVectorsOfTheTablesGiveTheirRulesFamiliesAndLevels)
         uint32_t family, levelA, levelB;
     };
     const Case cases[] = {
-        {"NVIDIA family 47 on version 5", 0x10DE, 0x0322, 0x0105, IDriver(6, 14, 10, 5670), {15, 22, 36, 61}, 47, 0, 1},
-        {"Intel family 30", 0x8086, 0x2582, 0x0105, IDriver(6, 14, 10, 4500), {25, 41, 48}, 30, 1, 1},
-        {"a vendor of no class on Windows 98", 0x1234, 0x0001, 0x0A04, IDriver(4, 14, 1, 1), {55}, 0, 2, 2},
-        {"an unknown NVIDIA device", 0x10DE, 0xFFFF, 0x0105, IDriver(6, 14, 10, 5670), {15, 36, 61}, 0, 2, 2},
-        {"NVIDIA driver just past the range", 0x10DE, 0x0322, 0x0105, IDriver(6, 14, 10, 6177), {15}, 47, 0, 1},
+        {"NVIDIA family 47 on version 5",
+         0x10DE,
+         0x0322,
+         0x0105,
+         IDriver(6, 14, 10, 5670),
+         {15, 22, 36, 61},
+         47,
+         0,
+         1},
+        {"Intel family 30",
+         0x8086,
+         0x2582,
+         0x0105,
+         IDriver(6, 14, 10, 4500),
+         {25, 41, 48},
+         30,
+         1,
+         1},
+        {"a vendor of no class on Windows 98",
+         0x1234,
+         0x0001,
+         0x0A04,
+         IDriver(4, 14, 1, 1),
+         {55},
+         0,
+         2,
+         2},
+        {"an unknown NVIDIA device",
+         0x10DE,
+         0xFFFF,
+         0x0105,
+         IDriver(6, 14, 10, 5670),
+         {15, 36, 61},
+         0,
+         2,
+         2},
+        {"NVIDIA driver just past the range",
+         0x10DE,
+         0x0322,
+         0x0105,
+         IDriver(6, 14, 10, 6177),
+         {15},
+         47,
+         0,
+         1},
         {"an unknown version word", 0x1234, 0x0001, 0x0107, IDriver(1, 0, 0, 0), {}, 0, 2, 2},
     };
     for (const Case& c : cases)
@@ -97,7 +137,8 @@ TEST(Dx9Compat, TheVectorsOfTheTablesGiveTheirRulesFamiliesAndLevels)
         EXPECT_EQ(compat.familyB, c.levelB) << c.what;
     }
     // Windows 98 forbids shaders on every adapter.
-    EXPECT_EQ(Dx9CompatCompute(0x10DE, 0x0322, 0x0A04, IDriver(4, 14, 1, 1)).flags & 0x10800, 0x10800u);
+    EXPECT_EQ(Dx9CompatCompute(0x10DE, 0x0322, 0x0A04, IDriver(4, 14, 1, 1)).flags & 0x10800,
+              0x10800u);
     EXPECT_STREQ(Dx9CompatCompute(0x10DE, 0x0322, 0x0105, 0).vendorName, "NVIDIA");
 }
 
@@ -129,7 +170,7 @@ TEST_F(Dx9AdapterTest, NonMaskableLevelsAreOfferedOnlyBelowTheQualityCount)
         uint32_t levels; // bits 0x400, 0x800, 0x1000
     };
     const Case cases[] = {
-        {0x10DE, 1, 0x400}, {0x10DE, 2, 0xC00}, {0x10DE, 3, 0x1C00},
+        {0x10DE, 1, 0x400}, {0x10DE, 2, 0xC00},  {0x10DE, 3, 0x1C00},
         {0x1002, 1, 0x400}, {0x1002, 2, 0x1400}, {0x1002, 3, 0x1400}, // never level 2
     };
     for (const Case& c : cases)
@@ -138,7 +179,8 @@ TEST_F(Dx9AdapterTest, NonMaskableLevelsAreOfferedOnlyBelowTheQualityCount)
         a.multiSampleMask = 0;
         a.nonMaskableQualities = c.qualities;
         D3d9LayerSetAdapters(&a, 1);
-        EXPECT_EQ(IIdentify(0).flags & 0x3C00, c.levels) << std::hex << c.vendor << " " << c.qualities;
+        EXPECT_EQ(IIdentify(0).flags & 0x3C00, c.levels)
+            << std::hex << c.vendor << " " << c.qualities;
     }
 }
 
@@ -155,7 +197,7 @@ TEST_F(Dx9AdapterTest, VideoMemoryFromTheDescriptionTheOlderQueryOrTheDefault)
         {0xC0000000, 0x40000000, 0, 0xDFFFFFFF}, // the sum passes the ceiling
         {0, 0, 128u << 20, 128u << 20},          // no description: the older query
         {0, 0, 0xF0000000, 0xDFFFFFFF},
-        {0, 0, 0, 0x20000000},                   // neither: 512 MB
+        {0, 0, 0, 0x20000000}, // neither: 512 MB
     };
     for (const Case& c : cases)
     {
@@ -164,7 +206,8 @@ TEST_F(Dx9AdapterTest, VideoMemoryFromTheDescriptionTheOlderQueryOrTheDefault)
         a.sharedMemory = c.shared;
         a.availableVideoMemory = c.available;
         D3d9LayerSetAdapters(&a, 1);
-        EXPECT_EQ(IIdentify(0).memory, c.memory) << c.dedicated << " " << c.shared << " " << c.available;
+        EXPECT_EQ(IIdentify(0).memory, c.memory)
+            << c.dedicated << " " << c.shared << " " << c.available;
     }
 }
 

@@ -236,7 +236,8 @@ TEST_F(Dx9DeviceLifeTest, AnAntiAliasingLevelTheAdapterLacksCreatesWithoutMultis
         LogQueue* log = LogQueueCreate(0);
         GlesFakeSetMetric(GR_METRIC_MULTISAMPLE, level);
         ASSERT_EQ(Open(), DDI_OK) << level;
-        EXPECT_TRUE(IHasLine(ILogLines(log), "Direct3D 9: anti-aliasing level " + std::to_string(level) +
+        EXPECT_TRUE(IHasLine(ILogLines(log), "Direct3D 9: anti-aliasing level " +
+                                                 std::to_string(level) +
                                                  " is not offered by the adapter; none used"));
         LogQueueDestroy(log);
         ExpectScenesDrawn("without multisampling");
@@ -245,6 +246,8 @@ TEST_F(Dx9DeviceLifeTest, AnAntiAliasingLevelTheAdapterLacksCreatesWithoutMultis
     LogQueue* log = LogQueueCreate(0);
     GlesFakeSetMetric(GR_METRIC_MULTISAMPLE, 1);
     EXPECT_EQ(Open(), DDI_OK);
-    EXPECT_FALSE(IHasLine(ILogLines(log), "Direct3D 9: anti-aliasing level 1 is not offered by the adapter; none used"));
+    EXPECT_FALSE(
+        IHasLine(ILogLines(log),
+                 "Direct3D 9: anti-aliasing level 1 is not offered by the adapter; none used"));
     LogQueueDestroy(log);
 }

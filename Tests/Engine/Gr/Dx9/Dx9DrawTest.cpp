@@ -24,13 +24,14 @@ constexpr uint32_t kQuad = 5, kTextured = 9, kSet = 2; // of GlesSceneBuffer.cpp
 
 uint64_t IStateCalls()
 {
-    return D3d9LayerCallCount(D3D9_CALL_SET_RENDER_STATE) + D3d9LayerCallCount(D3D9_CALL_SET_SAMPLER_STATE) +
+    return D3d9LayerCallCount(D3D9_CALL_SET_RENDER_STATE) +
+           D3d9LayerCallCount(D3D9_CALL_SET_SAMPLER_STATE) +
            D3d9LayerCallCount(D3D9_CALL_SET_TEXTURE_STAGE_STATE);
 }
 
 // One batch: the material with a texture set over the geoset (or dynaset), lit by the mask.
-void IBatch(CDdiWriter* w, uint32_t material, uint32_t textureSet, uint32_t geoset, uint32_t shaderFlags = 0,
-            uint32_t lightMask = 0, uint32_t type = DDI_CMD_DRAW_GEOSET)
+void IBatch(CDdiWriter* w, uint32_t material, uint32_t textureSet, uint32_t geoset,
+            uint32_t shaderFlags = 0, uint32_t lightMask = 0, uint32_t type = DDI_CMD_DRAW_GEOSET)
 {
     w->BeginBatch();
     DdiCmdSetShader* shader = w->Add<DdiCmdSetShader>(DDI_CMD_SET_SHADER);
@@ -174,10 +175,14 @@ const std::vector<uint32_t> s_vs = Cat({{0xFFFE0200},
                                         Dcl(0, 0, D(INPUT, 0)),
                                         {I2(20, 3), D(RASTOUT, 0), S(INPUT, 0), S(CONST, 0)},
                                         {END}});
-const std::vector<uint32_t> s_redPs = {0xFFFF0200, I2(81, 5), D(CONST, 0), F(1), F(0), F(0), F(1),
-                                       I2(1, 2),   D(COLOROUT, 0), S(CONST, 0), END};
+const std::vector<uint32_t> s_redPs = {0xFFFF0200,     I2(81, 5),   D(CONST, 0), F(1),
+                                       F(0),           F(0),        F(1),        I2(1, 2),
+                                       D(COLOROUT, 0), S(CONST, 0), END};
 
-bool IRefuseVs20(const uint32_t* tokens, unsigned) { return tokens[0] == 0xFFFE0200; }
+bool IRefuseVs20(const uint32_t* tokens, unsigned)
+{
+    return tokens[0] == 0xFFFE0200;
+}
 
 } // namespace
 

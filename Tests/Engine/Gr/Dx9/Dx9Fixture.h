@@ -13,7 +13,10 @@ class Dx9DeviceTest : public GlesDeviceTest
 protected:
     void SetUp() override;
     void TearDown() override;
-    unsigned Execute(uint32_t bytes, const void* records) override { return Dx9DdiExecute(0, bytes, records); }
+    unsigned Execute(uint32_t bytes, const void* records) override
+    {
+        return Dx9DdiExecute(0, bytes, records);
+    }
 
     bool m_expectMisuse = false;
 };

@@ -28,9 +28,9 @@ std::map<uint32_t, FakeGraph> s_graphs;
 std::vector<uint32_t> s_marked;
 std::vector<std::pair<uint32_t, uint32_t>> s_toggleCalls;
 
-void IGraphInfo(uint32_t id, const char16_t** title, uint32_t* seriesCount, const char16_t* const** names,
-                const uint32_t** colors, float range[2], uint32_t* toggleCount, const char16_t* const** toggleNames,
-                uint32_t* toggleBits)
+void IGraphInfo(uint32_t id, const char16_t** title, uint32_t* seriesCount,
+                const char16_t* const** names, const uint32_t** colors, float range[2],
+                uint32_t* toggleCount, const char16_t* const** toggleNames, uint32_t* toggleBits)
 {
     static const char16_t* const s_names[] = {u"frame ms"};
     static const uint32_t s_colors[] = {kSeriesColor};
@@ -50,7 +50,10 @@ void IGraphInfo(uint32_t id, const char16_t** title, uint32_t* seriesCount, cons
     *toggleBits = found->second.toggles;
 }
 
-void ISetToggles(uint32_t id, uint32_t bits) { s_toggleCalls.push_back({id, bits}); }
+void ISetToggles(uint32_t id, uint32_t bits)
+{
+    s_toggleCalls.push_back({id, bits});
+}
 
 void IMarkUsed(uint32_t, uint32_t kind, uint32_t id)
 {
@@ -60,7 +63,8 @@ void IMarkUsed(uint32_t, uint32_t kind, uint32_t id)
 
 const DdiCallbacks& ICallbacks()
 {
-    static DdiCallbacks callbacks = [] {
+    static DdiCallbacks callbacks = []
+    {
         DdiCallbacks c = GlesFakeCallbacks();
         c.perfGraphGetInfo = IGraphInfo;
         c.perfGraphSetToggles = ISetToggles;
@@ -148,7 +152,8 @@ TEST_F(Dx9PerfTest, TheGraphIsLaidOutOverTheBackBufferWithItsGridAndLabels)
         EXPECT_EQ(At(p, 300, kTop + (kBottom - kTop) / 10), 0x7F7F7Fu); // the first grid line
         EXPECT_EQ(At(p, 300, kTop - 30), 0u);
         EXPECT_TRUE(ShowsText(p, kRight + 1, kTop - 8, c.top)) << c.maximum;
-        EXPECT_TRUE(ShowsText(p, kRight + 1, kTop + (kBottom - kTop) * 9 / 10 - 8, c.lowest)) << c.maximum;
+        EXPECT_TRUE(ShowsText(p, kRight + 1, kTop + (kBottom - kTop) * 9 / 10 - 8, c.lowest))
+            << c.maximum;
         EXPECT_TRUE(ShowsText(p, kLeft + 1, kTop - 16, u"Frame"));
         // The next graph replaces this one on screen.
         CDdiWriter w;
@@ -191,7 +196,8 @@ TEST_F(Dx9PerfTest, AltKeysFlipTogglesAndUnknownGraphsCreateNothing)
     IDx9PerfKey(context, '0');
     IDx9PerfKey(context, 'b'); // toggle 11
     IDx9PerfKey(context, 'W'); // nothing
-    EXPECT_EQ(s_toggleCalls, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 1}, {2, 0}, {2, 1u << 11}}));
+    EXPECT_EQ(s_toggleCalls,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{2, 1}, {2, 0}, {2, 1u << 11}}));
     // The checked box shows after the relayout.
     const GlesPixels before = Frame();
     IDx9PerfKey(context, '1');

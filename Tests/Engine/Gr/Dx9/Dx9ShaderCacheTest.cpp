@@ -34,8 +34,12 @@ unsigned ITokenCount(uint32_t flags, uint32_t fvf)
 // Lit into the diffuse colour by two directional and two point lights, haze mode 1.
 constexpr uint32_t kFlags = DDI_VS_DIFFUSE | 2 | 2u << 3 | 1u << 6;
 // The requests the reduction walks through.
-constexpr uint32_t kSteps[] = {kFlags, kFlags - 0x8, kFlags - 0x10, DDI_VS_DIFFUSE | 1u << 6 | 1,
-                               DDI_VS_DIFFUSE | 1u << 6, DDI_VS_DIFFUSE | 0x80};
+constexpr uint32_t kSteps[] = {kFlags,
+                               kFlags - 0x8,
+                               kFlags - 0x10,
+                               DDI_VS_DIFFUSE | 1u << 6 | 1,
+                               DDI_VS_DIFFUSE | 1u << 6,
+                               DDI_VS_DIFFUSE | 0x80};
 constexpr uint32_t kFvf = 0x012; // position and normal
 
 } // namespace
@@ -55,7 +59,9 @@ protected:
         p.BackBufferFormat = D3DFMT_X8R8G8B8;
         p.SwapEffect = D3DSWAPEFFECT_DISCARD;
         p.Windowed = 1;
-        ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, 0, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &m_device), D3D_OK);
+        ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, 0, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                                      &m_device),
+                  D3D_OK);
         m_cache = Dx9ShaderCacheCreate(m_device, nullptr);
         s_attempts.clear();
         D3d9LayerRefuseVertexShaders(IRefuseLong);

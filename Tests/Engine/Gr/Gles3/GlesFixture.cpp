@@ -344,7 +344,10 @@ std::vector<float>& GlesFakeDeviceConstants() { return s_deviceConstants; }
 const DdiCallbacks& GlesFakeCallbacks() { return IFakeCallbacksTable(); }
 uint32_t GlesFakeCounter(uint32_t counter) { return s_counters[counter]; }
 
-void GlesFakeSetMetric(uint32_t metric, uint32_t value) { s_extraMetrics[metric] = value; }
+void GlesFakeSetMetric(uint32_t metric, uint32_t value)
+{
+    s_extraMetrics[metric] = value;
+}
 
 bool GlesFakeMetricSet(uint32_t metric, uint32_t* value)
 {
@@ -407,7 +410,10 @@ void GlesDeviceTest::SetSize(uint32_t width, uint32_t height)
     s_height = height;
 }
 
-void GlesFakeOfferFormats(std::vector<std::pair<uint32_t, uint32_t>> candidates) { s_offered = std::move(candidates); }
+void GlesFakeOfferFormats(std::vector<std::pair<uint32_t, uint32_t>> candidates)
+{
+    s_offered = std::move(candidates);
+}
 
 void GlesDeviceTest::TearDown()
 {

@@ -130,8 +130,12 @@ protected:
     // Writes open and apply-changes for device 0; answers the apply's result.
     unsigned Open(const GlSurfaceSeam* seam = nullptr, uint32_t adapter = 0);
     unsigned Run(const CDdiWriter& writer) { return Execute(writer.Bytes(), writer.Data()); }
-    // The back end's entry for device 0: the OpenGL ES 3 one unless a derived fixture drives another.
-    virtual unsigned Execute(uint32_t bytes, const void* records) { return GlDdiExecute(0, bytes, records); }
+    // The back end's entry for device 0: the OpenGL ES 3 one unless a derived fixture drives
+    // another.
+    virtual unsigned Execute(uint32_t bytes, const void* records)
+    {
+        return GlDdiExecute(0, bytes, records);
+    }
     unsigned Clear(uint32_t flags, uint32_t argb);
     // Command 16; false when the receiver was not called.
     bool ReadPixels(GlesPixels* pixels, unsigned* result = nullptr);

@@ -86,7 +86,8 @@ void ISceneCore()
         lit.vertices.insert(lit.vertices.end(), corner + 3, corner + 5);
         haze.vertices[5 * v + 2] = GLES_SCENE_HAZE_HEIGHT[v];
         skinned.vertices.insert(skinned.vertices.end(), corner, corner + 3);
-        const uint32_t group = GLES_SCENE_BONE_OF_CORNER[v]; // the bone in the group word's first byte
+        const uint32_t group =
+            GLES_SCENE_BONE_OF_CORNER[v]; // the bone in the group word's first byte
         float groupBits;
         memcpy(&groupBits, &group, 4);
         skinned.vertices.push_back(groupBits);
@@ -100,9 +101,11 @@ void ISceneCore()
 
     GlesFakeShader(BUF_TEXTURED).passes = {{{s_textured, s_blend}, 0x4, 0}};
     GlesFakeShader(BUF_CUTOUT).passes = {{{s_bufTexturedAlpha, s_bufCutoutBlend}, 0x4, 0}};
-    GlesFakeShader(BUF_LIT).passes = {{{s_bufTexturedAlpha, s_bufModulateDiffuse, s_blend}, 0x4, 0}};
+    GlesFakeShader(BUF_LIT).passes = {
+        {{s_bufTexturedAlpha, s_bufModulateDiffuse, s_blend}, 0x4, 0}};
     GlesFakeShader(BUF_SHIFTED).passes = {{{s_bufShiftedTexture, s_blend}, 0x4, 0}};
-    GlesFakeShader(BUF_FROM_TARGET).passes = {{{s_textured, s_blend}, 0x4, 1}}; // layer 0 is a render target
+    GlesFakeShader(BUF_FROM_TARGET).passes = {
+        {{s_textured, s_blend}, 0x4, 1}}; // layer 0 is a render target
 
     for (const float* bone : GLES_SCENE_BONES)
         GlesFakeModel(BUF_SKINNED_MODEL).groups.emplace_back(bone, bone + 16);
@@ -174,16 +177,19 @@ void IBatch(CDdiWriter* w, const IDraw& d)
     w->EndBatch();
 }
 
-
 // The frames in the order GlesSceneBufferWrite reads them back.
-const unsigned s_frameScenes[] = {GLES_SCENE_TEXTURED_LINEAR, GLES_SCENE_TEXTURED_LINEAR, GLES_SCENE_ALPHA_TEST_LINEAR,
-                                  GLES_SCENE_FOG_LINEAR,      GLES_SCENE_LIT_LINEAR,      GLES_SCENE_POINT_LIT_LINEAR,
-                                  GLES_SCENE_HAZE_LINEAR,     GLES_SCENE_SKINNED_LINEAR,  GLES_SCENE_SHIFTED_LINEAR,
-                                  GLES_SCENE_RENDER_TEXTURE_LINEAR};
+const unsigned s_frameScenes[] = {GLES_SCENE_TEXTURED_LINEAR,   GLES_SCENE_TEXTURED_LINEAR,
+                                  GLES_SCENE_ALPHA_TEST_LINEAR, GLES_SCENE_FOG_LINEAR,
+                                  GLES_SCENE_LIT_LINEAR,        GLES_SCENE_POINT_LIT_LINEAR,
+                                  GLES_SCENE_HAZE_LINEAR,       GLES_SCENE_SKINNED_LINEAR,
+                                  GLES_SCENE_SHIFTED_LINEAR,    GLES_SCENE_RENDER_TEXTURE_LINEAR};
 
 } // namespace
 
-void GlesSceneBufferSetUp() { ISceneCore(); }
+void GlesSceneBufferSetUp()
+{
+    ISceneCore();
+}
 
 unsigned GlesSceneBufferWrite(CDdiWriter* writer, std::vector<GlesPixels>* frames)
 {
@@ -191,11 +197,11 @@ unsigned GlesSceneBufferWrite(CDdiWriter* writer, std::vector<GlesPixels>* frame
     // The directional light, and two point lights whose secondary colours sum to the ambient.
     const float halfAmbient[3] = {GLES_SCENE_LIGHT_AMBIENT[0] / 2, GLES_SCENE_LIGHT_AMBIENT[1] / 2,
                                   GLES_SCENE_LIGHT_AMBIENT[2] / 2};
-    ILight(&w, BUF_DIRECTIONAL_SLOT, 0, GLES_SCENE_LIGHT_DIRECTION, GLES_SCENE_LIGHT_COLOR, GLES_SCENE_LIGHT_AMBIENT,
-           1000.0f);
+    ILight(&w, BUF_DIRECTIONAL_SLOT, 0, GLES_SCENE_LIGHT_DIRECTION, GLES_SCENE_LIGHT_COLOR,
+           GLES_SCENE_LIGHT_AMBIENT, 1000.0f);
     for (uint32_t i = 0; i < 2; ++i)
-        ILight(&w, BUF_POINT_SLOT + i, 1, GLES_SCENE_POINT_POSITION[i], GLES_SCENE_POINT_COLOR[i], halfAmbient,
-               GLES_SCENE_POINT_RANGE[i]);
+        ILight(&w, BUF_POINT_SLOT + i, 1, GLES_SCENE_POINT_POSITION[i], GLES_SCENE_POINT_COLOR[i],
+               halfAmbient, GLES_SCENE_POINT_RANGE[i]);
 
     // Uploads: the scene's texture, a cube texture and a texture of six levels.
     w.Add<DdiCmdTexturesUsed>(DDI_CMD_TEXTURES_USED, 4)->count = 1;
@@ -221,21 +227,19 @@ unsigned GlesSceneBufferWrite(CDdiWriter* writer, std::vector<GlesPixels>* frame
     skinned.model = BUF_SKINNED_MODEL;
     shifted.material = BUF_SHIFTED;
     shifted.model = BUF_SHIFTED_MODEL;
-    const Frame scenes[] = {{GLES_SCENE_TEXTURED_LINEAR, {}},
-                            {GLES_SCENE_TEXTURED_LINEAR, dynaset},
-                            {GLES_SCENE_ALPHA_TEST_LINEAR, cutout},
-                            {GLES_SCENE_FOG_LINEAR, {}},
-                            {GLES_SCENE_LIT_LINEAR, directional},
-                            {GLES_SCENE_POINT_LIT_LINEAR, points},
-                            {GLES_SCENE_HAZE_LINEAR, haze},
-                            {GLES_SCENE_SKINNED_LINEAR, skinned},
-                            {GLES_SCENE_SHIFTED_LINEAR, shifted}};
+    const Frame scenes[] = {
+        {GLES_SCENE_TEXTURED_LINEAR, {}},       {GLES_SCENE_TEXTURED_LINEAR, dynaset},
+        {GLES_SCENE_ALPHA_TEST_LINEAR, cutout}, {GLES_SCENE_FOG_LINEAR, {}},
+        {GLES_SCENE_LIT_LINEAR, directional},   {GLES_SCENE_POINT_LIT_LINEAR, points},
+        {GLES_SCENE_HAZE_LINEAR, haze},         {GLES_SCENE_SKINNED_LINEAR, skinned},
+        {GLES_SCENE_SHIFTED_LINEAR, shifted}};
     for (const Frame& f : scenes)
     {
         if (f.scene == GLES_SCENE_FOG_LINEAR)
             IFog(&w, GLES_SCENE_FOG_NEAR, GLES_SCENE_FOG_FAR, 0, 0);
         else if (f.scene == GLES_SCENE_HAZE_LINEAR)
-            IFog(&w, GLES_SCENE_HAZE_FOG_NEAR, GLES_SCENE_HAZE_FOG_FAR, GLES_SCENE_HAZE_NEAR, GLES_SCENE_HAZE_FAR);
+            IFog(&w, GLES_SCENE_HAZE_FOG_NEAR, GLES_SCENE_HAZE_FOG_FAR, GLES_SCENE_HAZE_NEAR,
+                 GLES_SCENE_HAZE_FAR);
         else
             IFog(&w, 0, 0, 0, 0);
         IClear(&w, 3);
