@@ -29,6 +29,8 @@ FakeTexture& GlesFakeTexture(uint32_t id);
 void GlesFakeTexturesClear();
 // Fills every level of a fake texture with texels derived from a seed.
 void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed);
+// The reference scenes' texture (GlesScenes.h) as the fake texture `id`: one level of 2-D texels.
+FakeTexture& GlesFakeSceneTexture(uint32_t id);
 
 // A material of the fake core: the stage records of each pass (the last one the blend record);
 // asked for more records than the budget, it keeps the first budget - 1 and the blend record.
@@ -139,6 +141,8 @@ protected:
     unsigned Clear(uint32_t flags, uint32_t argb);
     // Command 16; false when the receiver was not called.
     bool ReadPixels(GlesPixels* pixels, unsigned* result = nullptr);
+    // The target read back through command 16 against its golden picture (GlesExpectGolden).
+    void ExpectGolden(const char* file);
     void Close();
 
     bool m_open = false;
