@@ -4,6 +4,9 @@
 #include "Engine/Gr/Ddi/DdiDx9s.h"
 #include "Engine/Gr/Ddi/DdiPass.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 
@@ -188,6 +191,43 @@ bool DdiDrawTextureFactor(uint32_t shaderFlags, uint32_t drawColor, uint32_t sha
     return false;
 }
 
+void DdiFogSet(DdiFogState* state, const DdiCmdSetFog& cmd)
+{
+    const float nearDist = cmd.nearDist, farDist = cmd.farDist;
+    if (farDist == 0.0f || !(farDist > nearDist))
+    {
+        state->fogEnabled = 0;
+        return;
+    }
+    state->fogEnabled = 1;
+    const float scale = 1.0f / (farDist - nearDist);
+    state->fogParams[0] = nearDist;
+    state->fogParams[1] = farDist;
+    state->fogParams[2] = scale;
+    state->fogParams[3] = farDist * scale;
+    state->fogColor[0] = (float)((cmd.color >> 16) & 0xFF) * (1.0f / 255.0f);
+    state->fogColor[1] = (float)((cmd.color >> 8) & 0xFF) * (1.0f / 255.0f);
+    state->fogColor[2] = (float)(cmd.color & 0xFF) * (1.0f / 255.0f);
+    state->fogColor[3] = 1.0f;
+    state->fogColorArgb = cmd.color;
+}
+
+void DdiFogSetHeightHaze(DdiFogState* state, const DdiCmdSetDepthRange& cmd)
+{
+    const float nearDist = cmd.nearDist, farDist = cmd.farDist;
+    if (!(farDist > nearDist))
+    {
+        state->heightHazeEnabled = 0;
+        return;
+    }
+    state->heightHazeEnabled = 1;
+    const float scale = 1.0f / (farDist - nearDist);
+    state->heightHazeParams[0] = nearDist;
+    state->heightHazeParams[1] = 0.5f * scale;
+    state->heightHazeParams[2] = scale;
+    state->heightHazeParams[3] = farDist * scale;
+}
+
 uint32_t DdiDrawVertexRequest(uint32_t lightingInputs, uint32_t drawFlags, bool fogEnabled, bool hazeEnabled,
                               unsigned pointCount, unsigned directionalCount)
 {
@@ -196,6 +236,63 @@ uint32_t DdiDrawVertexRequest(uint32_t lightingInputs, uint32_t drawFlags, bool 
         b |= 8;
     const uint32_t fogMode = (!fogEnabled || (drawFlags & 0x100)) ? 2 : hazeEnabled ? 1 : 0;
     return (((b << 2) | fogMode) << 6) | ((pointCount & 7) << 3) | (directionalCount & 7);
+}
+
+void DdiDrawWorldConstants(const DdiCallbacks& callbacks, const DdiDrawItem& item,
+                           const DdiFrameMatrices& frame, const uint32_t* regMap, unsigned maxGroups,
+                           DdiConstPut put, DdiRowsPut putRows, void* param)
+{
+    const DdiDrawRecord& draw = item.draw->draw;
+    const float* groups = nullptr;
+    uint32_t groupCount = 0;
+    if (!item.softwareTransformed && callbacks.modelGetPartMatrices)
+        ((DdiModelGetPartMatricesProc)callbacks.modelGetPartMatrices)(draw.modelId, draw.part, &groupCount,
+                                                                     &groups);
+    if (!groups)
+        groupCount = 0;
+    DdiWorldMatrices world;
+    if (groupCount)
+    {
+        // Each group as a row-vector 4 x 4: the world matrix is the first.
+        memcpy(world.world.m, groups, sizeof(world.world.m));
+        DdiMat4Multiply(&world.worldView, world.world, frame.view);
+        DdiMat4Multiply(&world.worldViewProj, world.world, frame.viewProj);
+    }
+    else
+    {
+        DdiMat4Identity(&world.world);
+        world.worldView = frame.view;
+        world.worldViewProj = frame.viewProj;
+    }
+    const struct
+    {
+        uint32_t id;
+        const DdiMat4* m;
+    } matrices[] = {{DDI_CONST_WORLD, &world.world},
+                    {DDI_CONST_WORLD_VIEW, &world.worldView},
+                    {DDI_CONST_WORLD_VIEW_PROJ, &world.worldViewProj}};
+    for (const auto& m : matrices)
+        if (regMap[m.id] != DDI_REG_UNSET)
+        {
+            float rows[16];
+            DdiMat4Rows(*m.m, rows);
+            put(param, m.id, 4, rows);
+        }
+
+    const uint32_t bones = regMap[DDI_CONST_BONES];
+    if (bones == DDI_REG_UNSET || !groupCount)
+        return;
+    const unsigned sent = std::min({(unsigned)groupCount, (unsigned)(bones >> 16) / 3, maxGroups, 256u});
+    if (!sent)
+        return;
+    float palette[3 * 4 * 256];
+    for (unsigned g = 0; g < sent; ++g)
+    {
+        float rows[16];
+        DdiMat4Rows(*(const DdiMat4*)(groups + 16 * g), rows);
+        memcpy(palette + 12 * g, rows, 48);
+    }
+    putRows(param, bones & 0xFFFF, 3 * sent, palette);
 }
 
 void DdiDrawModelTextureMatrices(const DdiCallbacks& callbacks, uint32_t modelId,

@@ -205,60 +205,17 @@ void IFrameMatrices(Dx9Walk* walk, uint32_t frustumId)
     walk->haveFrame = true;
 }
 
-// World matrices and the bone palette of a draw.
+// World matrices and the bone palette of a draw: at most 85 groups, whose 255 rows fit the
+// device's 256 constant registers.
+void IPutPalette(void* param, uint32_t reg, unsigned rows, const float* values)
+{
+    IPutRows(((Dx9Walk*)param)->context, reg, rows, values);
+}
+
 void IWorldConstants(Dx9Walk* walk, const DdiDrawItem& item)
 {
-    Dx9DeviceContext* context = walk->context;
-    const DdiDrawRecord& draw = item.draw->draw;
-    const float* groups = nullptr;
-    uint32_t groupCount = 0;
-    if (!item.softwareTransformed && walk->callbacks->modelGetPartMatrices)
-        ((DdiModelGetPartMatricesProc)walk->callbacks->modelGetPartMatrices)(
-            draw.modelId, draw.part, &groupCount, &groups);
-    DdiWorldMatrices world;
-    if (groupCount && groups)
-    {
-        memcpy(world.world.m, groups, sizeof(world.world.m));
-        DdiMat4Multiply(&world.worldView, world.world, walk->frame.view);
-        DdiMat4Multiply(&world.worldViewProj, world.world, walk->frame.viewProj);
-    }
-    else
-    {
-        DdiMat4Identity(&world.world);
-        world.worldView = walk->frame.view;
-        world.worldViewProj = walk->frame.viewProj;
-    }
-    const Dx9DrawState& state = context->drawSelected;
-    const struct
-    {
-        uint32_t id;
-        const DdiMat4* m;
-    } matrices[] = {{DDI_CONST_WORLD, &world.world},
-                    {DDI_CONST_WORLD_VIEW, &world.worldView},
-                    {DDI_CONST_WORLD_VIEW_PROJ, &world.worldViewProj}};
-    for (const auto& m : matrices)
-        if (state.regMap[m.id] != DDI_REG_UNSET)
-        {
-            float rows[16];
-            DdiMat4Rows(*m.m, rows);
-            IPut(walk, m.id, 4, rows);
-        }
-    // The palette: three rows (x', y', z' with the translation) per group, bone b at 3b.
-    const uint32_t bones = state.regMap[DDI_CONST_BONES];
-    if (bones != DDI_REG_UNSET && groupCount && groups)
-    {
-        const unsigned count = std::min<unsigned>(groupCount, (bones >> 16) / 3);
-        static float s_palette[3 * 4 * 256];
-        const unsigned sent = std::min(count, 85u);
-        for (unsigned g = 0; g < sent; ++g)
-        {
-            float rows[16];
-            DdiMat4Rows(*(const DdiMat4*)(groups + 16 * g), rows);
-            memcpy(s_palette + 12 * g, rows, 48);
-        }
-        if (sent)
-            IPutRows(context, bones & 0xFFFF, 3 * sent, s_palette);
-    }
+    DdiDrawWorldConstants(*walk->callbacks, item, walk->frame, walk->context->drawSelected.regMap, 85, IPut,
+                          IPutPalette, walk);
 }
 
 // Texture transforms (pass flag 0x800) and bump matrices (0x400) of the draw's model; the bump

@@ -182,7 +182,7 @@ struct Dx9PassDraw
     const TArray<uint32_t>* pixelConsts; // technique passes: the pixel shader's constant map
 };
 
-struct Dx9DeviceContext : DdiContext
+struct Dx9DeviceContext : DdiContext, DdiFogState
 {
     Dx9DeviceContext() : link(this) {}
 
@@ -200,12 +200,6 @@ struct Dx9DeviceContext : DdiContext
     uint32_t videoMemory = 0;
     uint32_t bytesThisFrame = 0;
 
-    uint32_t fogEnabled = 0;
-    float fogParams[4] = {};
-    float fogColor[4] = {};
-    uint32_t fogColorArgb = 0;
-    uint32_t heightHazeEnabled = 0;
-    float heightHazeParams[4] = {};
 
     uint32_t inScene = 0;
     DdiLight lights[DDI_LIGHT_SLOTS] = {};

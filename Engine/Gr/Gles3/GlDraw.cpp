@@ -435,59 +435,15 @@ void IFrameMatrices(GlDrawWalk* walk, uint32_t frustumId)
 }
 
 // World matrices and the bone palette of a draw.
+void IPutPalette(void* param, uint32_t reg, unsigned rows, const float* values)
+{
+    ((GlDrawWalk*)param)->sink.Uniform4fv((int)reg, rows, values);
+}
+
 void IWorldConstants(GlDrawWalk* walk, const DdiDrawItem& item)
 {
-    const DdiDrawRecord& draw = item.draw->draw;
-    const float* groups = nullptr;
-    uint32_t groupCount = 0;
-    if (!item.softwareTransformed && walk->callbacks->modelGetPartMatrices)
-        ((DdiModelGetPartMatricesProc)walk->callbacks->modelGetPartMatrices)(draw.modelId, draw.part, &groupCount,
-                                                                            &groups);
-    DdiWorldMatrices world;
-    if (groupCount)
-    {
-        // Each group as a row-vector 4 x 4: the world matrix is the first.
-        memcpy(world.world.m, groups, sizeof(world.world.m));
-        DdiMat4Multiply(&world.worldView, world.world, walk->frame.view);
-        DdiMat4Multiply(&world.worldViewProj, world.world, walk->frame.viewProj);
-    }
-    else
-    {
-        DdiMat4Identity(&world.world);
-        world.worldView = walk->frame.view;
-        world.worldViewProj = walk->frame.viewProj;
-    }
-    const GlProgramBinding& binding = *walk->binding;
-    const struct
-    {
-        uint32_t id;
-        const DdiMat4* m;
-    } matrices[] = {{DDI_CONST_WORLD, &world.world},
-                    {DDI_CONST_WORLD_VIEW, &world.worldView},
-                    {DDI_CONST_WORLD_VIEW_PROJ, &world.worldViewProj}};
-    for (const auto& m : matrices)
-        if (binding.regMap[m.id] != DDI_REG_UNSET)
-        {
-            float rows[16];
-            DdiMat4Rows(*m.m, rows);
-            IPut(walk, m.id, 4, rows);
-        }
-
-    // The palette: three rows (x', y', z' with the translation) per group, sent on every draw.
-    const uint32_t bones = binding.regMap[DDI_CONST_BONES];
-    if (bones != DDI_REG_UNSET && groupCount)
-    {
-        const unsigned count = std::min(groupCount, (uint32_t)(bones >> 16) / 3);
-        float palette[3 * 4 * 256];
-        const unsigned sent = std::min(count, 256u);
-        for (unsigned g = 0; g < sent; ++g)
-        {
-            float rows[16];
-            DdiMat4Rows(*(const DdiMat4*)(groups + 16 * g), rows);
-            memcpy(palette + 12 * g, rows, 48);
-        }
-        walk->sink.Uniform4fv((int)(bones & 0xFFFF), 3 * sent, palette);
-    }
+    DdiDrawWorldConstants(*walk->callbacks, item, walk->frame, walk->binding->regMap, 256, IPutConst,
+                          IPutPalette, walk);
 }
 
 // Texture transforms (pass flag 0x800) and bump matrices (0x400) of the draw's model.

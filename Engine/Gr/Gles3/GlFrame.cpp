@@ -97,40 +97,13 @@ unsigned IGlDeviceSetCursor(GlDeviceContext* context, const DdiCmdSetCursor& cmd
 
 unsigned IGlDeviceSetFog(GlDeviceContext* context, const DdiCmdSetFog& cmd)
 {
-    const float nearDist = cmd.nearDist, farDist = cmd.farDist;
-    if (farDist == 0.0f || farDist < nearDist)
-    {
-        context->fogEnabled = 0;
-        return DDI_OK;
-    }
-    context->fogEnabled = 1;
-    const float scale = 1.0f / (farDist - nearDist);
-    context->fogParams[0] = nearDist;
-    context->fogParams[1] = farDist;
-    context->fogParams[2] = scale;
-    context->fogParams[3] = farDist * scale;
-    context->fogColor[0] = (float)((cmd.color >> 16) & 0xFF) * (1.0f / 255.0f);
-    context->fogColor[1] = (float)((cmd.color >> 8) & 0xFF) * (1.0f / 255.0f);
-    context->fogColor[2] = (float)(cmd.color & 0xFF) * (1.0f / 255.0f);
-    context->fogColor[3] = 1.0f;
-    context->fogColorArgb = cmd.color;
+    DdiFogSet(context, cmd);
     return DDI_OK;
 }
 
 unsigned IGlDeviceSetHeightHaze(GlDeviceContext* context, const DdiCmdSetDepthRange& cmd)
 {
-    const float nearDist = cmd.nearDist, farDist = cmd.farDist;
-    if (!(farDist > nearDist))
-    {
-        context->heightHazeEnabled = 0;
-        return DDI_OK;
-    }
-    context->heightHazeEnabled = 1;
-    const float scale = 1.0f / (farDist - nearDist);
-    context->heightHazeParams[0] = nearDist;
-    context->heightHazeParams[1] = 0.5f * scale;
-    context->heightHazeParams[2] = scale;
-    context->heightHazeParams[3] = farDist * scale;
+    DdiFogSetHeightHaze(context, cmd);
     return DDI_OK;
 }
 
