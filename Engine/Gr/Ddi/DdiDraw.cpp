@@ -238,6 +238,17 @@ uint32_t DdiDrawVertexRequest(uint32_t lightingInputs, uint32_t drawFlags, bool 
     return (((b << 2) | fogMode) << 6) | ((pointCount & 7) << 3) | (directionalCount & 7);
 }
 
+void DdiDrawFrameMatrices(const DdiCallbacks& callbacks, uint32_t frustumId, const float* clipPlane, int glDepth,
+                          DdiFrameMatrices* out)
+{
+    float view[16], projection[16], eye[3] = {};
+    DdiMat4Identity((DdiMat4*)view);
+    DdiMat4Identity((DdiMat4*)projection);
+    if (callbacks.frustumGetMatrices)
+        callbacks.frustumGetMatrices(frustumId, view, projection, eye);
+    DdiComputeFrameMatrices(view, projection, eye, clipPlane, glDepth, out);
+}
+
 void DdiDrawWorldConstants(const DdiCallbacks& callbacks, const DdiDrawItem& item,
                            const DdiFrameMatrices& frame, const uint32_t* regMap, unsigned maxGroups,
                            DdiConstPut put, DdiRowsPut putRows, void* param)

@@ -99,6 +99,11 @@ inline uint32_t DdiDrawFogFlags(uint32_t drawFlags, bool fogEnabled) { return dr
 uint32_t DdiDrawVertexRequest(uint32_t lightingInputs, uint32_t drawFlags, bool fogEnabled, bool hazeEnabled,
                               unsigned pointCount, unsigned directionalCount);
 
+// The matrices of a frustum the core gives (identity view and projection and the eye at the
+// origin when it gives none), with the clip plane folded in when given (DdiComputeFrameMatrices).
+void DdiDrawFrameMatrices(const DdiCallbacks& callbacks, uint32_t frustumId, const float* clipPlane, int glDepth,
+                          DdiFrameMatrices* out);
+
 // The world matrices of a draw and its bone palette, from the part matrices the core gives for
 // the draw's model part (none for geometry transformed on the CPU: identity world). Each of the
 // world, world-view and world-view-projection matrices that regMap maps goes to put; the palette

@@ -177,16 +177,11 @@ void IFrameMatrices(Dx9Walk* walk, uint32_t frustumId)
     if (walk->haveFrame && walk->frustumId == frustumId)
         return;
     Dx9DeviceContext* context = walk->context;
-    float view[16], projection[16], eye[3] = {};
-    DdiMat4Identity((DdiMat4*)view);
-    DdiMat4Identity((DdiMat4*)projection);
-    if (walk->callbacks->frustumGetMatrices)
-        walk->callbacks->frustumGetMatrices(frustumId, view, projection, eye);
     const bool fold = (context->adapter.compatFlags & 0x1) != 0;
     const float* plane = nullptr;
     if (fold && context->clipPlanes && context->storedClipPlanes.Count())
         plane = context->storedClipPlanes[0].plane; // one plane is folded; the core sends no more
-    DdiComputeFrameMatrices(view, projection, eye, plane, 0, &walk->frame);
+    DdiDrawFrameMatrices(*walk->callbacks, frustumId, plane, 0, &walk->frame);
     if (!fold && context->clipPlanes && context->frustumId != frustumId)
     {
         // The device clips: the planes go into clip space by the inverse transpose of view x

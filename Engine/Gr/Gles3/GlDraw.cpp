@@ -415,18 +415,13 @@ void IFrameMatrices(GlDrawWalk* walk, uint32_t frustumId)
     if (walk->haveFrame && walk->frustumId == frustumId)
         return;
     GlDeviceContext* context = walk->context;
-    float view[16], projection[16], eye[3] = {};
-    DdiMat4Identity((DdiMat4*)view);
-    DdiMat4Identity((DdiMat4*)projection);
-    if (walk->callbacks->frustumGetMatrices)
-        walk->callbacks->frustumGetMatrices(frustumId, view, projection, eye);
     const float* plane = nullptr;
     if (context->clipPlanes)
     {
         ASSERT_TEXT(context->clipPlanes == 1 && context->storedClipPlanes.Count(), "context->clipPlanes == 1");
         plane = context->storedClipPlanes[0].plane;
     }
-    DdiComputeFrameMatrices(view, projection, eye, plane, 1, &walk->frame);
+    DdiDrawFrameMatrices(*walk->callbacks, frustumId, plane, 1, &walk->frame);
     DdiMat4Rows(walk->frame.projection, walk->projectionRows);
     DdiMat4Rows(walk->frame.view, walk->viewRows);
     DdiMat4Rows(walk->frame.viewProj, walk->viewProjRows);
