@@ -80,7 +80,13 @@ FileServer::~FileServer()
 bool FileServer::Start(uint32_t address, unsigned port)
 {
     m_gone = false;
-    return m_loop.Start(address, port, [this] { Loop(); });
+    return m_loop.Start(address, port, 20, [this](int waitMs) { Step(waitMs); });
+}
+
+bool FileServer::Start(Reactor& reactor, uint32_t address, unsigned port)
+{
+    m_gone = false;
+    return m_loop.Attach(reactor, address, port, [this](int waitMs) { Step(waitMs); });
 }
 
 void FileServer::Stop()
@@ -185,12 +191,11 @@ unsigned FileServer::ClearQueues()
     return m_clearQueues;
 }
 
-void FileServer::Loop()
+void FileServer::Step(int waitMs)
 {
     epoll_event events[32];
-    while (!m_loop.Stopping())
     {
-        const int n = m_loop.Wait(events, 32, 20);
+        const int n = m_loop.Wait(events, 32, waitMs);
         for (int k = 0; k < n; ++k)
         {
             const uint64_t tag = events[k].data.u64;
