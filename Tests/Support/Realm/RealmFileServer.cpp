@@ -2,6 +2,7 @@
 #include "Tests/Support/Realm/RealmSocket.h"
 
 #include "Base/Compress/Cmp.h"
+#include "Net/Msg/MsgDeploy.h"
 
 #include <zlib.h>
 
@@ -289,9 +290,9 @@ bool FileServer::Parse(Conn& conn)
         }
         conn.helloBytes = kConnectBytes;
         at = kConnectBytes;
-        // Kind 1, four zeros, then the hello packet {0xF1, 0, 16} with the product number 1.
+        // Kind 1, four zeros, then the hello packet {0xF1, 0, 16} with the product number.
         if (hello[0] != 1 || hello[5] != 0xF1 || hello[6] != kHello || hello[7] != 16 || hello[8] != 0 ||
-            Get32(&hello[9]) != 1)
+            Get32(&hello[9]) != MSG_DEPLOY_PRODUCT)
             return false;
         conn.infoPending = true;
     }
