@@ -19,6 +19,7 @@
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
+#include "Net/Web/GcWeb.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Download/DnApi.h"
@@ -54,8 +55,8 @@ void IMainOpenLogFile(const char16_t* dataFolder)
 }
 
 // Registrations the start makes in a known order, before any other thread works: the derived
-// constant tables, the language menu and the seams through which modules reach the ones above
-// them.
+// constant tables, the language menu, the seams through which modules reach the ones above
+// them and the libraries whose set-up belongs on the first thread.
 void IMainRegister()
 {
     ConstStartup();
@@ -64,6 +65,7 @@ void IMainRegister()
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();
+    GcWebStartup();
 }
 
 } // namespace

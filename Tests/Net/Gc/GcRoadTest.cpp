@@ -550,6 +550,28 @@ TEST_F(GcRoadTest, AuthenticationFileIsKeptAsArchiveFile10)
     HandleClose(file);
 }
 
+// The client quits in the same turn of its context in which the authentication connection
+// completes (as the client does when its interface cannot start): the connected notice is still
+// queued when the network shuts down, and the shutdown must end all the same.
+TEST_F(GcRoadTest, ShutdownInTheTurnTheConnectionCompletesEnds)
+{
+    Start();
+    Run(
+        [this]
+        {
+            NetGameClientShutdown();
+            const unsigned accepted = auth.Accepted();
+            NetGameClientSetAuthServer((u"127.0.0.1:" + Widen(std::to_string(s_authPort).c_str())).c_str());
+            ASSERT_EQ(NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort), 1);
+            // The server accepts and the client's connected notice is posted to this context,
+            // which is busy here until the shutdown has returned.
+            ASSERT_TRUE(WaitUntil([&] { return auth.Accepted() > accepted; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            NetGameClientShutdown();
+            ASSERT_EQ(NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort), 1);
+        });
+}
+
 struct HostileCase
 {
     const char* name;
