@@ -1,9 +1,10 @@
 // A user at the screen of the tests' private X server (Xvfb.h): a display connection of its own
-// that finds a program's top-level window by its title and clicks and types into it through
-// XTest, as a person would. For tests whose program, in this process or a child, waits for the
-// user. Header-only; the user links X11 and Xtst (X11::X11 X11::Xtst).
+// that finds a program's top-level window by its title, looks at it and clicks and types into it
+// through XTest, as a person would. For tests whose program, in this process or a child, waits
+// for the user or shows something. Header-only; the user links X11 and Xtst (X11::X11 X11::Xtst).
 #pragma once
 
+#include "Tests/Support/Png.h"
 #include "Tests/Support/Xvfb.h"
 
 #include <X11/Xlib.h>
@@ -78,7 +79,30 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
 
-private:
+    // The window's pixels as they are on the screen now; false when it is gone.
+    bool Capture(const Shown& window, RgbImage* image)
+    {
+        XImage* shot = XGetImage(m_display, window.window, 0, 0, (unsigned)window.width, (unsigned)window.height,
+                                 AllPlanes, ZPixmap);
+        if (!shot)
+            return false;
+        image->width = (unsigned)window.width;
+        image->height = (unsigned)window.height;
+        image->rgb.resize((size_t)image->width * image->height * 3);
+        for (unsigned y = 0; y < image->height; ++y)
+            for (unsigned x = 0; x < image->width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(shot, (int)x, (int)y);
+                uint8_t* out = &image->rgb[((size_t)y * image->width + x) * 3];
+                out[0] = (uint8_t)(pixel >> 16);
+                out[1] = (uint8_t)(pixel >> 8);
+                out[2] = (uint8_t)pixel;
+            }
+        XDestroyImage(shot);
+        return true;
+    }
+
+    // The mapped top-level window titled `title` (of that height unless height is 0), if any.
     bool Find(const char* title, int height, Shown* found)
     {
         Window root, parent, *children = nullptr;
@@ -104,5 +128,6 @@ private:
         return ok;
     }
 
+private:
     Display* m_display;
 };

@@ -1,19 +1,47 @@
 // The content tool: writes the local realm's store from the content ids.
 //
 //   Content --root <project root> --out <store folder>
+//   Content --snapshot <file>
 //
 // Reads <root>/Tools/Content/ids.tsv, checks it against the client's tables and the ids the
 // client's design fixes (Tools/Content/fixed-ids.txt), runs every stored row's writer (in the
 // order of the writer table) and writes each file as <out>/<file id>, then the table as
 // <out>/ids.tsv, which the realm program reads and the build takes as the store's stamp. Any
 // problem is printed and ends the tool with status 1 before the stamp is written.
+//
+// With --snapshot it writes an empty archive instead, for beside a client that plays against the
+// realm: a client with a snapshot archive runs where it is and patches in its patch window,
+// where one without would run as the installer.
 #include "Tools/Content/Content.h"
 
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Tests/Support/FileBytes.h"
+#include "Tests/Support/ProgramPath.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+namespace
+{
+
+int IWriteSnapshot(const std::string& path)
+{
+    std::error_code gone;
+    std::filesystem::remove(path, gone);
+    unsigned error = 0;
+    HArchive archive = FileOpenArchive(ProgramPathOf(path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (archive)
+        HandleClose(archive);
+    ExeIoShutdown();
+    if (!archive)
+        fprintf(stderr, "Content: cannot write the archive %s (error %u)\n", path.c_str(), error);
+    return archive ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,10 +52,12 @@ int main(int argc, char** argv)
             root = argv[i + 1];
         else if (!strcmp(argv[i], "--out"))
             out = argv[i + 1];
+        else if (!strcmp(argv[i], "--snapshot"))
+            return IWriteSnapshot(argv[i + 1]);
     }
     if (root.empty() || out.empty())
     {
-        fprintf(stderr, "usage: Content --root <project root> --out <store folder>\n");
+        fprintf(stderr, "usage: Content --root <project root> --out <store folder> | --snapshot <file>\n");
         return 2;
     }
     const std::string table = root + "/Tools/Content/ids.tsv";

@@ -227,8 +227,8 @@ bool World::Start(uint32_t firstAddress, const std::string& store, const std::st
     m_game.onMessage = [this](Server& s, Server::Conn& c, const Message& m) { OnGameMessage(s, c, m); };
     auto address = [](uint32_t a)
     { return std::to_string(a >> 24) + "." + std::to_string(a >> 16 & 255) + "." + std::to_string(a >> 8 & 255) + "." + std::to_string(a & 255); };
-    if (!m_files.Start(m_reactor, m_address, kFilePort) || !m_auth.Start(m_reactor, m_address + 1, kFilePort) ||
-        !m_portal.Start(m_reactor, m_address + 2, kPortalPort) || !m_game.Start(m_reactor, m_address + 3, kGamePort))
+    if (!m_files.Start(m_reactor, m_address, kClientPort) || !m_auth.Start(m_reactor, m_address + 1, kClientPort) ||
+        !m_portal.Start(m_reactor, m_address + 2, kPortalPort) || !m_game.Start(m_reactor, m_address + 3, kClientPort))
     {
         *error = "cannot listen on " + address(m_address) + " to " + address(m_address + 3) + ": " + strerror(errno);
         Stop();
@@ -247,10 +247,10 @@ bool World::Start(uint32_t firstAddress, const std::string& store, const std::st
         Stop();
         return false;
     }
-    Log("files: File1-12.%s (%s:%u)", MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address).c_str(), kFilePort);
-    Log("auth: Auth1.%s (%s:%u)", MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address + 1).c_str(), kFilePort);
+    Log("files: File1-12.%s (%s:%u)", MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address).c_str(), kClientPort);
+    Log("auth: Auth1.%s (%s:%u)", MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address + 1).c_str(), kClientPort);
     Log("portal: %s.%s (%s:%u)", kPortalHost, MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address + 2).c_str(), kPortalPort);
-    Log("game: %s:%u", address(m_address + 3).c_str(), kGamePort);
+    Log("game: %s:%u", address(m_address + 3).c_str(), kClientPort);
     return true;
 }
 
@@ -344,8 +344,8 @@ std::vector<uint8_t> World::GameServerRecord() const
     // An IPv4 socket address: family 2, port and address in network order, then zeros.
     std::vector<uint8_t> record(24, 0);
     record[0] = 2;
-    record[2] = (uint8_t)(kGamePort >> 8);
-    record[3] = (uint8_t)kGamePort;
+    record[2] = (uint8_t)(kClientPort >> 8);
+    record[3] = (uint8_t)kClientPort;
     const uint32_t game = m_address + 3;
     for (unsigned b = 0; b < 4; ++b)
         record[4 + b] = (uint8_t)(game >> (24 - 8 * b));

@@ -4,8 +4,8 @@
 // hello agree. It serves well-formed data only; every step it takes is logged.
 //
 // Addresses: four consecutive loopback addresses from the first one given: the file servers,
-// the authentication server (both on the file client's port, 6112), the portal (6601) and the
-// game server. The host names the client looks up are written to <state>/hosts for the name
+// the authentication server, the portal (on 6601) and the game server, the others on the client's
+// port (6112). The host names the client looks up are written to <state>/hosts for the name
 // wrapper.
 //
 // One thread: the reactor's.
@@ -28,9 +28,10 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 class World
 {
 public:
-    static constexpr unsigned kFilePort = 6112;
+    // The client's port: it finds the file servers on it, and the authentication and game servers
+    // too (a game server's record names an address; the port is always this one).
+    static constexpr unsigned kClientPort = 6112;
     static constexpr unsigned kPortalPort = 6601;
-    static constexpr unsigned kGamePort = 9112;
 
     World(Reactor& reactor, AccountStore& accounts);
     ~World() { Stop(); }

@@ -1,0 +1,126 @@
+// The client program as scripts/run starts it, against the realm program: it patches a fresh
+// archive with the realm's whole store (every file as the store holds it, verified by the client
+// against its checksum and linked under its base id), goes on as far as the client goes and ends
+// with status 0 and no crash report; on an X display its patch window at the end of patching
+// matches its golden picture.
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/Xvfb.h"
+#include "Tests/Support/XvfbUser.h"
+#include "Tests/Tools/Realm/RealmSession.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+
+constexpr unsigned kJourneyLimitMs = 240000;
+
+// Runs the client from its own folder in `root` (where it keeps its archive, beside the empty
+// snapshot archive that makes it run there rather than as the installer), headless without a
+// display, and checks that it patched and ended cleanly.
+void IExpectPatchedRun(const std::string& root, const std::string& display)
+{
+    const std::string program = root + "/client/Vy";
+    std::filesystem::create_directories(root + "/client");
+    std::error_code linked;
+    std::filesystem::create_hard_link(VY_CLIENT, program, linked);
+    if (linked)
+        std::filesystem::copy_file(VY_CLIENT, program);
+    std::filesystem::copy_file(VY_REALM_SNAPSHOT, root + "/client/Vy.snapshot");
+    std::vector<std::string> command = {program, "-log"};
+    if (display.empty())
+        command.push_back("-nopatchui");
+    const RealmSessionRun run = RunRealmSession(root, command, RealmClientEnv(root, display), kJourneyLimitMs);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output << run.realmLog;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << run.realmLog;
+    EXPECT_EQ(run.output.find("Crash"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name != "Tessaryn.log" && name != "Crash.dmp") << entry.path();
+    }
+    // As far as the client goes today: up to date, then the interface it does not have yet.
+    EXPECT_NE(run.output.find("is up to date"), std::string::npos) << run.output;
+
+    // Every stored file came, as the store holds it, linked under its base id.
+    const std::vector<ContentRow> rows = RealmStoreRows();
+    unsigned stored = 0, error = 0;
+    HArchive archive = FileOpenArchive(ProgramPathOf(root + "/client/Vy.dat").c_str(), FILE_OPEN_READ, &error, nullptr);
+    ASSERT_TRUE(archive);
+    for (const ContentRow& row : rows)
+    {
+        if (!row.Stored())
+            continue;
+        ++stored;
+        const std::string expected = ReadFileBytes(std::string(VY_REALM_STORE) + "/" + std::to_string(row.file));
+        const std::vector<uint8_t> got = ReadArchiveFile(archive, row.file);
+        EXPECT_TRUE(std::string(got.begin(), got.end()) == expected) << row.name << " (" << got.size() << " bytes)";
+        if (row.kind == kContentKindDepend)
+            continue;
+        uint32_t lo = 0, hi = 0;
+        FileGetLinkRange(archive, row.file, &lo, &hi);
+        EXPECT_EQ(lo, row.base) << row.name;
+        EXPECT_EQ(hi, row.file) << row.name;
+    }
+    HandleClose(archive);
+    ExeIoShutdown();
+    // The realm's log tells each step: every file of the store went out.
+    EXPECT_NE(run.realmLog.find("files: " + std::to_string(stored) + " files sent"), std::string::npos) << run.realmLog;
+}
+
+TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsCleanly)
+{
+    TempDir root;
+    IExpectPatchedRun(root.Path(), "");
+}
+
+TEST(RealmJourney, OnAnXDisplayThePatchWindowAtTheEndOfPatchingMatchesItsGolden)
+{
+    VY_REQUIRE_XVFB();
+    TempDir root;
+    // A user watches the patch window until it goes; the last look is the window at the end of
+    // patching (it stays while the client starts its network, then closes as the client ends).
+    std::atomic<bool> ended{false};
+    std::mutex mutex;
+    RgbImage last;
+    unsigned looks = 0;
+    std::thread user(
+        [&]
+        {
+            XvfbUser screen;
+            XvfbUser::Shown window;
+            RgbImage image;
+            while (screen.Ok() && !ended)
+            {
+                if (screen.Find("Orrendel Quenmar", 0, &window) && screen.Capture(window, &image))
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    last = image;
+                    ++looks;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    IExpectPatchedRun(root.Path(), XvfbDisplayName());
+    ended = true;
+    user.join();
+    ASSERT_GT(looks, 0u) << "the patch window never showed";
+    const std::string golden = std::string(VY_TEST_DATA_DIR) + "/PatchWindowDone.png";
+    if (getenv("VY_REMAKE_REALM_GOLDEN"))
+    {
+        ASSERT_TRUE(PngWrite(golden, last));
+    }
+    EXPECT_TRUE(ImageMatchesGolden(last, golden, "PatchWindowDone.png"));
+}
+
+} // namespace
