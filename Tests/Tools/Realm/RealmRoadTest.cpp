@@ -6,13 +6,12 @@
 // twice against one realm state and reads the realm's log of each step. The second session finds
 // the character the first one made.
 #include "Base/Os/Exe/ExeIo.h"
-#include "Base/Os/OsGamepad.h"
-#include "Base/Os/OsInput.h"
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Event/Event.h"
 #include "Net/Gc/NetGameClient.h"
+#include "Tests/Support/NetClientContext.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Tools/Realm/RealmSession.h"
 
@@ -34,50 +33,7 @@ const char16_t* const kCharacter = u"Aril Venn";
 
 // ---- The client's side: runs only under the realm session ---------------------------------------
 
-uint32_t s_ms = 1000;
-uint64_t s_us;
-uint32_t IFakeMs()
-{
-    return s_ms;
-}
-uint64_t IFakeUs()
-{
-    return s_us++;
-}
-
-class INoPads : public OsGamepadSource
-{
-public:
-    bool Read(unsigned, OsGamepadRaw*) override { return false; }
-};
-
-struct IEvent
-{
-    uint32_t id;
-    Bytes bytes;
-};
-std::vector<IEvent> s_events;
-std::vector<std::function<void()>> s_actions;
 std::u16string s_portalHost;
-
-void IOnPost(const EventHandlerHdr*, const void* data)
-{
-    uint32_t code, bytes;
-    memcpy(&code, data, 4);
-    memcpy(&bytes, (const uint8_t*)data + 8, 4);
-    const uint8_t* payload = (const uint8_t*)data + 12;
-    if (code >= 1000 && code - 1000 < s_actions.size())
-        s_actions[code - 1000]();
-    else if (code >= 10)
-        s_events.push_back({code, Bytes(payload, payload + bytes)});
-}
-
-void ICreate(const EventHandlerHdr*, const void*)
-{
-    // The file client's port, on which the authentication server is looked for by its host name.
-    ASSERT_EQ(NetGameClientInit(6112, s_portalHost.c_str()), 1);
-    EventRegisterHandler(EVENT_POST, IOnPost, -1);
-}
 
 // The value of "-portal" on this program's command line (the realm session appends it).
 std::u16string IPortalArgument()
@@ -92,9 +48,17 @@ std::u16string IPortalArgument()
     return u"";
 }
 
-class RealmRoadClient : public ::testing::Test
+class RealmRoadClient : public NetClientContextTest
 {
 protected:
+    // The client's context: the network client on the realm's host names and the file client's
+    // port, on which the authentication server is looked for.
+    static void Create(const EventHandlerHdr*, const void*)
+    {
+        ASSERT_EQ(NetGameClientInit(6112, s_portalHost.c_str()), 1);
+        EventRegisterHandler(EVENT_POST, OnPost, -1);
+    }
+
     void SetUp() override
     {
         m_step = getenv("VY_REALM_ROAD") ? getenv("VY_REALM_ROAD") : "";
@@ -102,89 +66,36 @@ protected:
             GTEST_SKIP() << "the client's side of RealmRoad runs under the realm session only";
         s_portalHost = IPortalArgument();
         ASSERT_FALSE(s_portalHost.empty());
-        static const EventTestClock clock = {IFakeMs, IFakeUs};
-        EventSetTestModeForTests(&clock);
-        EventResetForTests();
-        OsInputResetForTests();
-        OsGamepadSetSource(&m_noPads);
-        unsigned error = 0;
-        m_archive = FileOpenArchive(ProgramPathOf(m_dir.File("Vy.dat")).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                    &error, nullptr);
-        ASSERT_TRUE(m_archive);
-        FileSetDefaultArchive(m_archive);
-        m_context = EventCreateContext(ICreate, 0, nullptr, nullptr);
+        BeginTestMode();
+        m_context = EventCreateContext(Create, 0, nullptr, nullptr);
         ASSERT_TRUE(m_context);
         Step();
     }
 
     void TearDown() override
     {
-        if (!m_context)
+        if (m_step.empty())
             return;
-        Run([] { NetGameClientShutdown(); });
-        const unsigned exits = EventGetExitRequestsForTests();
-        EventQuit();
-        for (int i = 0; i < 10 && EventGetExitRequestsForTests() == exits; ++i)
-            Step();
-        OsGamepadSetSource(nullptr);
-        EventResetForTests();
-        EventSetTestModeForTests(nullptr);
-        FileSetDefaultArchive({});
-        HandleClose(m_archive);
-        ExeIoShutdown();
+        EndContext();
+        EndTestMode();
     }
 
-    static void Step()
+    // The first record of event `id`, once the context has reported it.
+    static std::vector<uint8_t> Await(uint32_t id)
     {
-        s_ms += 1;
-        EventSchedule(s_ms, 1);
+        EXPECT_TRUE(RunUntilEvent(id)) << "event " << id;
+        const NetPostedEvent* e = FindEvent(id);
+        return e ? e->bytes : std::vector<uint8_t>();
     }
 
-    // Runs the context until done holds (real time, at most about 30 s).
-    static bool RunUntil(const std::function<bool()>& done)
+    // Runs fn inside the client's context, the events so far forgotten first.
+    void Act(std::function<void()> fn)
     {
-        for (int k = 0; k < 30000; ++k)
-        {
-            Step();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-
-    static const IEvent* Find(uint32_t id)
-    {
-        for (const IEvent& e : s_events)
-            if (e.id == id)
-                return &e;
-        return nullptr;
-    }
-
-    // The first record of event `id` after running the context until it came.
-    static Bytes Await(uint32_t id)
-    {
-        EXPECT_TRUE(RunUntil([id] { return Find(id) != nullptr; })) << "event " << id;
-        const IEvent* e = Find(id);
-        return e ? e->bytes : Bytes();
-    }
-
-    // Runs fn inside the client's context, then forgets the events so far.
-    void Run(std::function<void()> fn)
-    {
-        static bool s_ran;
-        s_ran = false;
-        s_events.clear();
-        s_actions.push_back([fn = std::move(fn)] { fn(), s_ran = true; });
-        EventPost(m_context, 0, 1000 + (unsigned)s_actions.size() - 1, nullptr, 0);
-        EXPECT_TRUE(RunUntil([] { return s_ran; }));
+        g_netEvents.clear();
+        Run(std::move(fn));
     }
 
     std::string m_step;
-    TempDir m_dir;
-    HArchive m_archive{};
-    EventContext* m_context = nullptr;
-    INoPads m_noPads;
 };
 
 std::u16string IName(const NetCharacter& c)
@@ -195,7 +106,7 @@ std::u16string IName(const NetCharacter& c)
 TEST_F(RealmRoadClient, Road)
 {
     ASSERT_FALSE(Await(NET_EVENT_HELLO).empty());
-    Run([] { NetGameClientPortalLogin(u"demo", u"orrendel", nullptr); });
+    Act([] { NetGameClientPortalLogin(u"demo", u"orrendel", nullptr); });
     const Bytes login = Await(NET_EVENT_LOGIN);
     ASSERT_EQ(login.size(), (size_t)NET_LOGIN_RECORD_BYTES);
     ASSERT_EQ(LeLoad32(login.data()), 0u) << "login error";
@@ -205,10 +116,10 @@ TEST_F(RealmRoadClient, Road)
         ASSERT_EQ(NetGameClientGetCharacterCount(), 0u);
         const uint8_t value[16] = {1};
         const uint8_t summary[6] = {'r', 'e', 'a', 'l', 'm', 1};
-        Run([&] { NetGameClientCharacterCreate(kCharacter, value, sizeof(summary), summary); });
+        Act([&] { NetGameClientCharacterCreate(kCharacter, value, sizeof(summary), summary); });
         ASSERT_EQ(LeLoad32(Await(kEventCharacterCreate).data()), 0u);
         // The realm refuses a second character of that name.
-        Run([&] { NetGameClientCharacterCreate(kCharacter, value, sizeof(summary), summary); });
+        Act([&] { NetGameClientCharacterCreate(kCharacter, value, sizeof(summary), summary); });
         EXPECT_NE(LeLoad32(Await(kEventCharacterCreate).data()), 0u);
     }
     else
@@ -223,14 +134,14 @@ TEST_F(RealmRoadClient, Road)
         EXPECT_NE(Bytes(c.id, c.id + 16), Bytes(16, 0));
     }
 
-    Run([] { NetGameClientCharacterPlay(kCharacter); });
+    Act([] { NetGameClientCharacterPlay(kCharacter); });
     const Bytes play = Await(NET_EVENT_CHARACTER_PLAY);
     ASSERT_EQ(play.size(), 88u);
     ASSERT_EQ(LeLoad32(play.data()), 0u) << "character play error";
     const Bytes record(play.begin() + 60, play.begin() + 84);
     EXPECT_EQ(LeLoad16(record.data()), 2u); // an IPv4 address
 
-    Run([&] { NetGameClientGameConnect(21, 22, record.data(), 23, 24, 25); });
+    Act([&] { NetGameClientGameConnect(21, 22, record.data(), 23, 24, 25); });
     EXPECT_EQ(LeLoad32(Await(kEventGameConnect).data()), 0u);
     // The game server's ping arrives once the connection is up.
     Await(NET_EVENT_PING);
@@ -238,8 +149,11 @@ TEST_F(RealmRoadClient, Road)
     NetGameClientGetPing(&newest, &mean);
     EXPECT_EQ(newest, 1u);
 
-    Run([] { NetGameClientLogout(); });
+    Act([] { NetGameClientLogout(); });
     EXPECT_EQ(LeLoad32(Await(NET_EVENT_LOGIN_STATE).data()), 0u);
+    // The logout goes out with the client's queue, flushed a few frames later.
+    unsigned frames = 0;
+    RunUntil([&] { return ++frames == 200; });
 }
 
 // ---- The test: the client's side twice against one realm -----------------------------------------
