@@ -41,7 +41,7 @@ struct IRealm
     std::string dir;
     uint32_t address = 0; // the realm's first address: its file servers
     pid_t pid = -1;
-    int input = -1;       // the realm's standard input: it ends when this closes
+    int input = -1; // the realm's standard input: it ends when this closes
     std::vector<uint32_t> baseIds;
     uint64_t bytes = 0;
     std::string source; // every stored file back to back, for theirs
@@ -65,8 +65,10 @@ IRealm& Realm()
         IRealm& r = *new IRealm;
         std::string pattern = TempFolder() + "/vybench-realmpatch.XXXXXX";
         r.dir = mkdtemp(pattern.data());
-        // A loopback address of this run's own, so that parallel runs and a playing realm never meet.
-        r.address = 0x7F000002 | (uint32_t)((getpid() % 250 + 3) << 16) | (uint32_t)((getpid() / 250 % 250 + 3) << 8);
+        // A loopback address of this run's own, so that parallel runs and a playing realm never
+        // meet.
+        r.address = 0x7F000002 | (uint32_t)((getpid() % 250 + 3) << 16) |
+                    (uint32_t)((getpid() / 250 % 250 + 3) << 8);
         s_address = r.address;
         std::vector<ContentRow> rows;
         std::string error;
@@ -80,7 +82,8 @@ IRealm& Realm()
         {
             if (!row.Stored())
                 continue;
-            const std::string bytes = ReadFileBytes(std::string(VY_REALM_STORE) + "/" + std::to_string(row.file));
+            const std::string bytes =
+                ReadFileBytes(std::string(VY_REALM_STORE) + "/" + std::to_string(row.file));
             source << bytes;
             r.bytes += bytes.size();
             if (row.kind != kContentKindDepend)
@@ -100,8 +103,8 @@ IRealm& Realm()
             dup2(in[0], 0);
             dup2(out[1], 1);
             const std::string state = r.dir + "/state";
-            execl(VY_REALM, VY_REALM, "--state", state.c_str(), "--store", VY_REALM_STORE, "--address", address,
-                  (char*)nullptr);
+            execl(VY_REALM, VY_REALM, "--state", state.c_str(), "--store", VY_REALM_STORE,
+                  "--address", address, (char*)nullptr);
             _exit(127);
         }
         close(in[0]);
@@ -135,7 +138,8 @@ void IOurs(IRealm& r)
     const std::string path = r.dir + "/ours.dat";
     std::filesystem::remove(path);
     unsigned error = 0;
-    HArchive archive = FileOpenArchive(ProgramPathOf(path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    HArchive archive = FileOpenArchive(ProgramPathOf(path).c_str(),
+                                       FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     FileSetDefaultArchive(archive);
     FileCliStart(archive, HArchive(), 0);
     const uint32_t sequence = FileCliRequest(r.baseIds.data(), (unsigned)r.baseIds.size(), 1);
@@ -170,7 +174,8 @@ void ITheirs(IRealm& r)
         });
     const int conn = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     connect(conn, (sockaddr*)&addr, sizeof(addr));
-    const int out = open((r.dir + "/theirs.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out =
+        open((r.dir + "/theirs.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<char> buffer(1 << 16);
     for (ssize_t got; (got = recv(conn, buffer.data(), buffer.size(), 0)) > 0;)
         (void)!write(out, buffer.data(), (size_t)got);
@@ -183,9 +188,14 @@ void ITheirs(IRealm& r)
 void RealmPatch(benchmark::State& state)
 {
     IRealm& r = Realm();
-    BenchInterleaved(state, (double)r.bytes, BenchUnit::BYTES, [&] { IOurs(r); }, [&] { ITheirs(r); });
+    BenchInterleaved(
+        state, (double)r.bytes, BenchUnit::BYTES, [&] { IOurs(r); }, [&] { ITheirs(r); });
 }
 
 } // namespace
 
-BENCHMARK(RealmPatch)->Name("RealmPatch")->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(RealmPatch)
+    ->Name("RealmPatch")
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);

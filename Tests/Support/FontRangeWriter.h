@@ -12,7 +12,7 @@
 
 // The coverage of each level nibble.
 inline const uint8_t kFontRangeLevels[16] = {0,   102, 121, 141, 151, 165, 175, 189,
-                                            198, 206, 214, 222, 231, 239, 247, 255};
+                                             198, 206, 214, 222, 231, 239, 247, 255};
 
 struct NibbleWriter
 {
@@ -50,7 +50,8 @@ struct NibbleWriter
 };
 
 // Two-level pixels take the alternating coding, others the level coding.
-inline std::vector<uint8_t> EncodeGlyph(unsigned top, unsigned w, unsigned h, const std::vector<uint8_t>& px)
+inline std::vector<uint8_t> EncodeGlyph(unsigned top, unsigned w, unsigned h,
+                                        const std::vector<uint8_t>& px)
 {
     NibbleWriter out;
     out.Number(top);

@@ -61,8 +61,8 @@ protected:
         g_netEvents.clear();
         g_netActions.clear();
         unsigned error = 0;
-        m_archive = FileOpenArchive(ProgramPathOf(m_dir.File("Vy.dat")).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                    &error, nullptr);
+        m_archive = FileOpenArchive(ProgramPathOf(m_dir.File("Vy.dat")).c_str(),
+                                    FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
         ASSERT_TRUE(m_archive);
         FileSetDefaultArchive(m_archive);
     }

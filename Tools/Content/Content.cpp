@@ -32,7 +32,8 @@ int IWriteSnapshot(const std::string& path)
     std::error_code gone;
     std::filesystem::remove(path, gone);
     unsigned error = 0;
-    HArchive archive = FileOpenArchive(ProgramPathOf(path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    HArchive archive = FileOpenArchive(ProgramPathOf(path).c_str(),
+                                       FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     if (archive)
         HandleClose(archive);
     ExeIoShutdown();
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
     }
     if (root.empty() || out.empty())
     {
-        fprintf(stderr, "usage: Content --root <project root> --out <store folder> | --snapshot <file>\n");
+        fprintf(stderr,
+                "usage: Content --root <project root> --out <store folder> | --snapshot <file>\n");
         return 2;
     }
     const std::string table = root + "/Tools/Content/ids.tsv";
@@ -70,7 +72,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "Content: %s\n", error.c_str());
         return 1;
     }
-    const std::vector<std::string> problems = ContentCheck(rows, fixed, ContentClientNames(rows), ContentClientManifest());
+    const std::vector<std::string> problems =
+        ContentCheck(rows, fixed, ContentClientNames(rows), ContentClientManifest());
     for (const std::string& problem : problems)
         fprintf(stderr, "Content: %s\n", problem.c_str());
     if (!problems.empty())

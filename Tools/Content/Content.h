@@ -20,7 +20,7 @@
 
 struct ContentSources
 {
-    std::string root;                     // the project's root
+    std::string root;                    // the project's root
     const std::vector<ContentRow>* rows; // the whole table
 };
 
@@ -39,9 +39,12 @@ const ContentWriter* ContentGetWriters(unsigned* count);
 const ContentWriter* ContentFindWriter(const std::string& name);
 
 // The writers.
-bool ContentWriteDependTable(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
-bool ContentWriteStringFile(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
-bool ContentWriteFontRange(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
+bool ContentWriteDependTable(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                             std::string*);
+bool ContentWriteStringFile(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                            std::string*);
+bool ContentWriteFontRange(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                           std::string*);
 
 // ---- The check --------------------------------------------------------------------------------
 
@@ -66,6 +69,7 @@ bool ContentReadIdList(const std::string& path, std::set<uint32_t>* ids, std::st
 // design fixes (`fixed`) in a row whose kind does not own it; an id the client names that the
 // store lacks or holds under another id; a stored file the first manifest does not list; a writer
 // that is not registered.
-std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows, const std::set<uint32_t>& fixed,
+std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
+                                      const std::set<uint32_t>& fixed,
                                       const std::vector<ContentNamed>& named,
                                       const std::vector<uint32_t>& manifest);

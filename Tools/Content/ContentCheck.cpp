@@ -58,8 +58,10 @@ bool ContentReadIdList(const std::string& path, std::set<uint32_t>* ids, std::st
     return true;
 }
 
-std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows, const std::set<uint32_t>& fixed,
-                                      const std::vector<ContentNamed>& named, const std::vector<uint32_t>& manifest)
+std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
+                                      const std::set<uint32_t>& fixed,
+                                      const std::vector<ContentNamed>& named,
+                                      const std::vector<uint32_t>& manifest)
 {
     std::vector<std::string> problems;
     std::map<std::string, const ContentRow*> byName;
@@ -72,9 +74,11 @@ std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows, const
         for (uint32_t id : {row.base, row.file})
         {
             if (!owner.emplace(id, row.name).second && !(id == row.base && id == row.file))
-                problems.push_back(row.name + ": id " + std::to_string(id) + " is also " + owner[id] + "'s");
+                problems.push_back(row.name + ": id " + std::to_string(id) + " is also " +
+                                   owner[id] + "'s");
             if (fixed.count(id) && !ownsFixed)
-                problems.push_back(row.name + ": id " + std::to_string(id) + " is one the client fixes");
+                problems.push_back(row.name + ": id " + std::to_string(id) +
+                                   " is one the client fixes");
         }
         if (row.Stored() && !ContentFindWriter(row.writer))
             problems.push_back(row.name + ": no writer \"" + row.writer + "\"");

@@ -59,7 +59,8 @@ bool IReadDrawings(const std::string& path, std::map<char16_t, IGrid>* out, std:
 // of the other Latin-1 characters.
 char16_t IBaseLetter(char16_t ch)
 {
-    static const char s_letters[] = "AAAAAA_CEEEEIIII_NOOOOO__UUUUY__aaaaaa_ceeeeiiii_nooooo__uuuuy_y";
+    static const char s_letters[] =
+        "AAAAAA_CEEEEIIII_NOOOOO__UUUUY__aaaaaa_ceeeeiiii_nooooo__uuuuy_y";
     if (ch < 0xC0 || ch > 0xFF)
         return 0;
     const char base = s_letters[ch - 0xC0];
@@ -71,9 +72,9 @@ char16_t IStandIn(char16_t ch)
     static const char s_standIns[] = "!cLoY|S\"Ca<--R-o+23'uP.,1o>%%%?";
     if (ch >= 0xA1 && ch <= 0xBF)
         return (char16_t)s_standIns[ch - 0xA1];
-    static const std::map<char16_t, char> s_others = {{0xC6, 'A'}, {0xD0, 'D'}, {0xD7, 'x'}, {0xD8, 'O'},
-                                                      {0xDE, 'P'}, {0xDF, 'B'}, {0xE6, 'a'}, {0xF0, 'd'},
-                                                      {0xF7, ':'}, {0xF8, 'o'}, {0xFE, 'p'}};
+    static const std::map<char16_t, char> s_others = {
+        {0xC6, 'A'}, {0xD0, 'D'}, {0xD7, 'x'}, {0xD8, 'O'}, {0xDE, 'P'}, {0xDF, 'B'},
+        {0xE6, 'a'}, {0xF0, 'd'}, {0xF7, ':'}, {0xF8, 'o'}, {0xFE, 'p'}};
     const auto it = s_others.find(ch);
     return it == s_others.end() ? 0 : (char16_t)it->second;
 }
@@ -109,7 +110,8 @@ std::vector<uint8_t> IRenderGlyph(const IGrid& cell, unsigned height, unsigned m
 {
     const double sy = (double)height / kCellRows;
     const double sx = std::min(sy, (double)maxWidth / (double)cell[0].size());
-    const unsigned width = std::max(1u, std::min(maxWidth, (unsigned)std::ceil(sx * (double)cell[0].size())));
+    const unsigned width =
+        std::max(1u, std::min(maxWidth, (unsigned)std::ceil(sx * (double)cell[0].size())));
     // Each pixel's coverage is the inked share of its area in the grid, as the nearest level.
     static const std::vector<uint8_t> nearest = []
     {
@@ -118,7 +120,8 @@ std::vector<uint8_t> IRenderGlyph(const IGrid& cell, unsigned height, unsigned m
         {
             unsigned best = 0;
             for (unsigned l = 1; l < 16; ++l)
-                if (std::abs(kFontRangeLevels[l] - coverage) < std::abs(kFontRangeLevels[best] - coverage))
+                if (std::abs(kFontRangeLevels[l] - coverage) <
+                    std::abs(kFontRangeLevels[best] - coverage))
                     best = l;
             table[coverage] = kFontRangeLevels[best];
         }
@@ -137,42 +140,49 @@ std::vector<uint8_t> IRenderGlyph(const IGrid& cell, unsigned height, unsigned m
                     if (cell[gy][gx] == '#')
                         ink += oy * (std::min(x1, gx + 1.0) - std::max(x0, (double)gx));
             }
-            px[(size_t)y * width + x] = nearest[(size_t)std::lround(255 * ink / ((x1 - x0) * (y1 - y0)))];
+            px[(size_t)y * width + x] =
+                nearest[(size_t)std::lround(255 * ink / ((x1 - x0) * (y1 - y0)))];
         }
     // The record holds the inked rows; the rows above them are its top.
     unsigned top = 0, bottom = height;
     auto blank = [&](unsigned row)
-    { return std::all_of(px.begin() + (ptrdiff_t)row * width, px.begin() + (ptrdiff_t)(row + 1) * width, [](uint8_t p) { return !p; }); };
+    {
+        return std::all_of(px.begin() + (ptrdiff_t)row * width,
+                           px.begin() + (ptrdiff_t)(row + 1) * width, [](uint8_t p) { return !p; });
+    };
     while (top + 1 < bottom && blank(top))
         ++top;
     while (bottom - 1 > top && blank(bottom - 1))
         --bottom;
-    const std::vector<uint8_t> rows(px.begin() + (ptrdiff_t)top * width, px.begin() + (ptrdiff_t)bottom * width);
+    const std::vector<uint8_t> rows(px.begin() + (ptrdiff_t)top * width,
+                                    px.begin() + (ptrdiff_t)bottom * width);
     return EncodeGlyph(top, width, bottom - top, rows);
 }
 
 } // namespace
 
-bool ContentWriteFontRange(const ContentSources& sources, const ContentRow& row, std::vector<uint8_t>* out,
-                           std::string* error)
+bool ContentWriteFontRange(const ContentSources& sources, const ContentRow& row,
+                           std::vector<uint8_t>* out, std::string* error)
 {
     unsigned fontRow = 0, range = 0;
     char end = 0;
-    if (sscanf(row.name.c_str(), "font.%u.%u%c", &fontRow, &range, &end) != 2 || fontRow >= CONST_FONTS ||
-        range >= CONST_FONT_RANGES)
+    if (sscanf(row.name.c_str(), "font.%u.%u%c", &fontRow, &range, &end) != 2 ||
+        fontRow >= CONST_FONTS || range >= CONST_FONT_RANGES)
     {
         *error = "not a font range file's name: " + row.name;
         return false;
     }
     static std::map<char16_t, IGrid> s_drawings;
-    if (s_drawings.empty() && !IReadDrawings(sources.root + "/Tools/FntBuiltin/glyphs.txt", &s_drawings, error))
+    if (s_drawings.empty() &&
+        !IReadDrawings(sources.root + "/Tools/FntBuiltin/glyphs.txt", &s_drawings, error))
         return false;
     const ConstFontRow* font = ConstFontGet(fontRow);
     const ConstFontRange& chars = ConstFontGetCharRanges()[range];
     const unsigned height = font->metric2, maxWidth = font->metric1;
     for (uint32_t ch = chars.first; ch <= chars.last; ++ch)
     {
-        const std::vector<uint8_t> record = IRenderGlyph(IGlyphGrid(s_drawings, (char16_t)ch), height, maxWidth);
+        const std::vector<uint8_t> record =
+            IRenderGlyph(IGlyphGrid(s_drawings, (char16_t)ch), height, maxWidth);
         out->insert(out->end(), record.begin(), record.end());
     }
     return true;

@@ -28,7 +28,8 @@ inline constexpr const char* kContentKindProgram = "program";
 
 // Reads the table; false with the reason in *error for a file that cannot be read, a line that
 // does not have five fields or an id that is not a positive number.
-inline bool ContentReadIds(const std::string& path, std::vector<ContentRow>* rows, std::string* error)
+inline bool ContentReadIds(const std::string& path, std::vector<ContentRow>* rows,
+                           std::string* error)
 {
     std::ifstream in(path);
     if (!in)
@@ -46,7 +47,8 @@ inline bool ContentReadIds(const std::string& path, std::vector<ContentRow>* row
         for (size_t at = 0;;)
         {
             const size_t tab = line.find('\t', at);
-            fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            fields.push_back(
+                line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
             if (tab == std::string::npos)
                 break;
             at = tab + 1;
@@ -61,7 +63,8 @@ inline bool ContentReadIds(const std::string& path, std::vector<ContentRow>* row
         ContentRow row;
         if (fields.size() != 5 || !id(fields[1], &row.base) || !id(fields[2], &row.file))
         {
-            *error = path + ":" + std::to_string(number) + ": not a row of name, base, file, kind, writer";
+            *error = path + ":" + std::to_string(number) +
+                     ": not a row of name, base, file, kind, writer";
             return false;
         }
         row.name = fields[0];
@@ -72,7 +75,8 @@ inline bool ContentReadIds(const std::string& path, std::vector<ContentRow>* row
     return true;
 }
 
-inline const ContentRow* ContentFindKind(const std::vector<ContentRow>& rows, const std::string& kind)
+inline const ContentRow* ContentFindKind(const std::vector<ContentRow>& rows,
+                                         const std::string& kind)
 {
     for (const ContentRow& row : rows)
         if (row.kind == kind)

@@ -21,9 +21,10 @@ constexpr unsigned kStringsPerFile = (kStrings + kFilesPerLanguage - 1) / kFiles
 constexpr uint16_t kPackedBase = u'A';
 constexpr unsigned kPackedBits = 7;
 
-const char* const s_syllables[] = {"or", "ren", "del", "ka", "mir", "tha", "el", "vas", "quen", "mar",
-                                   "dor", "il", "sa", "ven", "lo", "ris", "an", "tor", "ei", "gal",
-                                   "nu", "bre", "os", "hal", "we", "cyn", "da", "fen", "ur", "po"};
+const char* const s_syllables[] = {"or",   "ren", "del", "ka",  "mir", "tha", "el", "vas",
+                                   "quen", "mar", "dor", "il",  "sa",  "ven", "lo", "ris",
+                                   "an",   "tor", "ei",  "gal", "nu",  "bre", "os", "hal",
+                                   "we",   "cyn", "da",  "fen", "ur",  "po"};
 constexpr unsigned kSyllables = sizeof(s_syllables) / sizeof(s_syllables[0]);
 
 std::u16string IText(uint32_t id)
@@ -53,16 +54,19 @@ bool ContentWriteStringFile(const ContentSources&, const ContentRow& row, std::v
 {
     unsigned slot = 0, file = 0;
     char end = 0;
-    if (sscanf(row.name.c_str(), "text.%u.%u%c", &slot, &file, &end) != 2 || file >= kFilesPerLanguage)
+    if (sscanf(row.name.c_str(), "text.%u.%u%c", &slot, &file, &end) != 2 ||
+        file >= kFilesPerLanguage)
     {
         *error = "not a string file's name: " + row.name;
         return false;
     }
     std::vector<strfile::Bytes> records;
-    for (uint32_t id = file * kStringsPerFile; id < (file + 1) * kStringsPerFile && id < kStrings; ++id)
+    for (uint32_t id = file * kStringsPerFile; id < (file + 1) * kStringsPerFile && id < kStrings;
+         ++id)
     {
         const std::u16string text = IText(id);
-        records.push_back(id % 4 ? strfile::PackedRecord(text, kPackedBase, kPackedBits) : strfile::RawRecord(text));
+        records.push_back(id % 4 ? strfile::PackedRecord(text, kPackedBase, kPackedBits)
+                                 : strfile::RawRecord(text));
     }
     const strfile::Bytes bytes = strfile::File(records);
     out->insert(out->end(), bytes.begin(), bytes.end());

@@ -31,8 +31,8 @@ const ContentWriter* ContentFindWriter(const std::string& name)
 }
 
 // Every stored file under its base id, needing nothing: the client fetches each one on its own.
-bool ContentWriteDependTable(const ContentSources& sources, const ContentRow& row, std::vector<uint8_t>* out,
-                             std::string*)
+bool ContentWriteDependTable(const ContentSources& sources, const ContentRow& row,
+                             std::vector<uint8_t>* out, std::string*)
 {
     std::vector<Realm::DepRecord> records;
     for (const ContentRow& other : *sources.rows)

@@ -1,7 +1,8 @@
 // The local realm: the file, portal, authentication and game servers of the realm library in one
 // event loop with one account store, serving the store that Tools/Content writes.
 //
-//   realm --state <folder> [--store <folder>] [--address <a.b.c.d>] [--account <name>:<password>]...
+//   realm --state <folder> [--store <folder>] [--address <a.b.c.d>] [--account
+//   <name>:<password>]...
 //
 // It listens on four consecutive addresses from --address (default 127.0.0.2), which must lie in
 // 127.0.0.0/8: any other is refused. It never connects anywhere and writes only below --state
@@ -53,8 +54,10 @@ int main(int argc, char** argv)
             store = value;
         else if (option == "--address")
             addressText = value;
-        else if (option == "--account" && value.find(':') != std::string::npos && value.find(':') > 0)
-            accounts.push_back({value.substr(0, value.find(':')), value.substr(value.find(':') + 1)});
+        else if (option == "--account" && value.find(':') != std::string::npos &&
+                 value.find(':') > 0)
+            accounts.push_back(
+                {value.substr(0, value.find(':')), value.substr(value.find(':') + 1)});
         else
             return IUsage();
     }
@@ -64,8 +67,10 @@ int main(int argc, char** argv)
     const uint32_t address = ntohl(parsed.s_addr);
     if (address >> 24 != 127 || (address + 3) >> 24 != 127)
     {
-        fprintf(stderr, "realm: %s is not a loopback address (127.0.0.0/8); the realm serves loopback only\n",
-                addressText.c_str());
+        fprintf(
+            stderr,
+            "realm: %s is not a loopback address (127.0.0.0/8); the realm serves loopback only\n",
+            addressText.c_str());
         return 2;
     }
 

@@ -61,7 +61,8 @@ std::string IUtf8(const std::u16string& text)
         else if (ch < 0x800)
             out += {(char)(0xC0 | ch >> 6), (char)(0x80 | (ch & 0x3F))};
         else
-            out += {(char)(0xE0 | ch >> 12), (char)(0x80 | ((ch >> 6) & 0x3F)), (char)(0x80 | (ch & 0x3F))};
+            out += {(char)(0xE0 | ch >> 12), (char)(0x80 | ((ch >> 6) & 0x3F)),
+                    (char)(0x80 | (ch & 0x3F))};
     }
     return out;
 }
@@ -77,7 +78,8 @@ std::u16string IUtf16(const std::string& text)
         else if ((c & 0xE0) == 0xC0 && i + 1 < text.size())
             out += (char16_t)((c & 0x1F) << 6 | (text[i + 1] & 0x3F)), i += 2;
         else if (i + 2 < text.size())
-            out += (char16_t)((c & 0x0F) << 12 | (text[i + 1] & 0x3F) << 6 | (text[i + 2] & 0x3F)), i += 3;
+            out += (char16_t)((c & 0x0F) << 12 | (text[i + 1] & 0x3F) << 6 | (text[i + 2] & 0x3F)),
+                i += 3;
         else
             break;
     }
@@ -158,16 +160,18 @@ bool AccountStore::Load(const std::string& folder, std::string* error)
 bool AccountStore::Save(std::string* error) const
 {
     std::ostringstream out;
-    out << "# The local realm's accounts: account, name, salt, password digest, user id, account id,\n"
+    out << "# The local realm's accounts: account, name, salt, password digest, user id, account "
+           "id,\n"
            "# stored preference record; character, account, name, id, summary.\n";
     for (const Account& a : m_accounts)
     {
         out << "account\t" << a.name << '\t' << IHex(a.salt.data(), a.salt.size()) << '\t'
             << IHex(a.digest.data(), a.digest.size()) << '\t' << IHex(a.userId.data(), 16) << '\t'
-            << IHex(a.accountId.data(), 16) << '\t' << IHex(a.authData.data(), a.authData.size()) << '\n';
+            << IHex(a.accountId.data(), 16) << '\t' << IHex(a.authData.data(), a.authData.size())
+            << '\n';
         for (const Character& c : a.characters)
-            out << "character\t" << a.name << '\t' << IUtf8(c.name) << '\t' << IHex(c.id.data(), 16) << '\t'
-                << IHex(c.data.data(), c.data.size()) << '\n';
+            out << "character\t" << a.name << '\t' << IUtf8(c.name) << '\t' << IHex(c.id.data(), 16)
+                << '\t' << IHex(c.data.data(), c.data.size()) << '\n';
     }
     const std::string fresh = m_path + ".new";
     {
@@ -233,7 +237,8 @@ bool CharacterNameValid(const std::u16string& name)
     for (size_t i = 0; i < name.size(); ++i)
     {
         const char16_t ch = name[i];
-        const bool letter = (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= 0xC0 && ch <= 0x17F);
+        const bool letter =
+            (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= 0xC0 && ch <= 0x17F);
         if (!letter && !(ch == u' ' && name[i - 1] != u' '))
             return false;
     }

@@ -29,7 +29,7 @@ struct Account
     std::string name; // the portal login name, lower case
     std::array<uint8_t, 16> salt{};
     std::array<uint8_t, 32> digest{};
-    Id16 userId{};    // the portal's user id
+    Id16 userId{}; // the portal's user id
     Id16 accountId{};
     std::vector<uint8_t> authData; // the client's stored preference record
     std::vector<Character> characters;

@@ -53,7 +53,8 @@ enum : uint16_t
     kAuthResultValues = 27,
 };
 // Client messages that carry a transaction id first, which every request is answered with.
-const uint16_t s_transMessages[] = {4, 5, 7, 9, 10, 11, 12, 23, 24, 25, 26, 27, 32, 33, 37, 39, 41, 42, 44, 45, 53, 55, 56};
+const uint16_t s_transMessages[] = {4,  5,  7,  9,  10, 11, 12, 23, 24, 25, 26, 27,
+                                    32, 33, 37, 39, 41, 42, 44, 45, 53, 55, 56};
 
 // Game connection messages.
 enum : uint16_t
@@ -77,7 +78,8 @@ const std::chrono::steady_clock::time_point s_start = std::chrono::steady_clock:
 
 uint32_t ILe32(const std::vector<uint8_t>& b, size_t at)
 {
-    return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
+    return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 |
+           (uint32_t)b[at + 3] << 24;
 }
 
 Id16 IId(const std::vector<uint8_t>& bytes, size_t at = 0)
@@ -98,8 +100,9 @@ std::string IGuidText(const Id16& g)
 {
     char text[40];
     snprintf(text, sizeof(text), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-             (unsigned)(g[0] | g[1] << 8 | g[2] << 16 | (uint32_t)g[3] << 24), (unsigned)(g[4] | g[5] << 8),
-             (unsigned)(g[6] | g[7] << 8), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+             (unsigned)(g[0] | g[1] << 8 | g[2] << 16 | (uint32_t)g[3] << 24),
+             (unsigned)(g[4] | g[5] << 8), (unsigned)(g[6] | g[7] << 8), g[8], g[9], g[10], g[11],
+             g[12], g[13], g[14], g[15]);
     return text;
 }
 
@@ -127,7 +130,8 @@ std::string IBase64Decode(const std::string& text)
     if (text.empty() || text.size() % 4)
         return "";
     std::string out(text.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock((unsigned char*)out.data(), (const unsigned char*)text.data(), (int)text.size());
+    const int n = EVP_DecodeBlock((unsigned char*)out.data(), (const unsigned char*)text.data(),
+                                  (int)text.size());
     if (n < 0)
         return "";
     size_t padding = 0;
@@ -145,7 +149,8 @@ Portal::Reply IXml(const std::string& inner)
 // A portal failure: a 4xx reply whose Error element carries the code.
 Portal::Reply IPortalError(unsigned code)
 {
-    return {400, "<Reply><Error code=\"" + std::to_string(code) + "\" server=\"0\" module=\"0\" line=\"0\"/></Reply>"};
+    return {400, "<Reply><Error code=\"" + std::to_string(code) +
+                     "\" server=\"0\" module=\"0\" line=\"0\"/></Reply>"};
 }
 
 } // namespace
@@ -204,12 +209,14 @@ bool World::LoadStore(const std::string& store, std::string* error)
     return true;
 }
 
-bool World::Start(uint32_t firstAddress, const std::string& store, const std::string& state, std::string* error)
+bool World::Start(uint32_t firstAddress, const std::string& store, const std::string& state,
+                  std::string* error)
 {
     m_address = firstAddress;
     if (!LoadStore(store, error))
         return false;
-    static const std::vector<uint8_t> s_motd = [] {
+    static const std::vector<uint8_t> s_motd = []
+    {
         const std::string text = "Welcome to the local realm of Orrendel.\n";
         return std::vector<uint8_t>(text.begin(), text.end());
     }();
@@ -218,19 +225,30 @@ bool World::Start(uint32_t firstAddress, const std::string& store, const std::st
     for (uint32_t word : {(uint32_t)s_motd.size(), m_authFileCrc})
         for (unsigned b = 0; b < 4; ++b)
             m_authFile.push_back((uint8_t)(word >> (8 * b)));
-    m_authFile.insert(m_authFile.end(), s_motd.begin(), s_motd.end()); // stored: as many bytes as the size
+    m_authFile.insert(m_authFile.end(), s_motd.begin(),
+                      s_motd.end()); // stored: as many bytes as the size
 
-    m_portal.SetHandler([this](const std::string& path, const Portal::Request& r) { return OnPortal(path, r); });
-    m_auth.onMessage = [this](Server& s, Server::Conn& c, const Message& m) { OnAuthMessage(s, c, m); };
-    m_auth.onReady = [](Server&, Server::Conn& c) { Log("auth: connection %u agreed its key", c.id); };
+    m_portal.SetHandler([this](const std::string& path, const Portal::Request& r)
+                        { return OnPortal(path, r); });
+    m_auth.onMessage = [this](Server& s, Server::Conn& c, const Message& m)
+    { OnAuthMessage(s, c, m); };
+    m_auth.onReady = [](Server&, Server::Conn& c)
+    { Log("auth: connection %u agreed its key", c.id); };
     m_game.onReady = [this](Server& s, Server::Conn& c) { OnGameReady(s, c); };
-    m_game.onMessage = [this](Server& s, Server::Conn& c, const Message& m) { OnGameMessage(s, c, m); };
+    m_game.onMessage = [this](Server& s, Server::Conn& c, const Message& m)
+    { OnGameMessage(s, c, m); };
     auto address = [](uint32_t a)
-    { return std::to_string(a >> 24) + "." + std::to_string(a >> 16 & 255) + "." + std::to_string(a >> 8 & 255) + "." + std::to_string(a & 255); };
-    if (!m_files.Start(m_reactor, m_address, kClientPort) || !m_auth.Start(m_reactor, m_address + 1, kClientPort) ||
-        !m_portal.Start(m_reactor, m_address + 2, kPortalPort) || !m_game.Start(m_reactor, m_address + 3, kClientPort))
     {
-        *error = "cannot listen on " + address(m_address) + " to " + address(m_address + 3) + ": " + strerror(errno);
+        return std::to_string(a >> 24) + "." + std::to_string(a >> 16 & 255) + "." +
+               std::to_string(a >> 8 & 255) + "." + std::to_string(a & 255);
+    };
+    if (!m_files.Start(m_reactor, m_address, kClientPort) ||
+        !m_auth.Start(m_reactor, m_address + 1, kClientPort) ||
+        !m_portal.Start(m_reactor, m_address + 2, kPortalPort) ||
+        !m_game.Start(m_reactor, m_address + 3, kClientPort))
+    {
+        *error = "cannot listen on " + address(m_address) + " to " + address(m_address + 3) + ": " +
+                 strerror(errno);
         Stop();
         return false;
     }
@@ -247,9 +265,12 @@ bool World::Start(uint32_t firstAddress, const std::string& store, const std::st
         Stop();
         return false;
     }
-    Log("files: File1-12.%s (%s:%u)", MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address).c_str(), kClientPort);
-    Log("auth: Auth1.%s (%s:%u)", MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address + 1).c_str(), kClientPort);
-    Log("portal: %s.%s (%s:%u)", kPortalHost, MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address + 2).c_str(), kPortalPort);
+    Log("files: File1-12.%s (%s:%u)", MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address).c_str(),
+        kClientPort);
+    Log("auth: Auth1.%s (%s:%u)", MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address + 1).c_str(),
+        kClientPort);
+    Log("portal: %s.%s (%s:%u)", kPortalHost, MSG_DEPLOY_DNS_BASE_NAMES[0],
+        address(m_address + 2).c_str(), kPortalPort);
     Log("game: %s:%u", address(m_address + 3).c_str(), kClientPort);
     return true;
 }
@@ -287,7 +308,9 @@ void World::Save()
 Portal::Reply World::OnPortal(const std::string& path, const Portal::Request& request)
 {
     const std::string prefix = "Ostrel ";
-    const std::string session = request.authorization.rfind(prefix, 0) == 0 ? request.authorization.substr(prefix.size()) : "";
+    const std::string session = request.authorization.rfind(prefix, 0) == 0
+                                    ? request.authorization.substr(prefix.size())
+                                    : "";
     if (path == "/session/create.xml")
     {
         const std::string id = IGuidText(AccountStore::NewId());
@@ -303,7 +326,8 @@ Portal::Reply World::OnPortal(const std::string& path, const Portal::Request& re
     }
     if (path == "/users/login.xml")
     {
-        const std::string name = ITag(request.body, "LoginName"), provider = ITag(request.body, "Provider");
+        const std::string name = ITag(request.body, "LoginName"),
+                          provider = ITag(request.body, "Provider");
         const std::string password = IBase64Decode(ITag(request.body, "Password"));
         Account* account = m_accounts.Find(name);
         if (provider != "Portal" || !account || !m_accounts.CheckPassword(*account, password))
@@ -352,12 +376,12 @@ std::vector<uint8_t> World::GameServerRecord() const
     return record;
 }
 
-void World::SendAccountInfo(Server& server, Server::Conn& conn, uint32_t trans, const Account& account,
-                            const Id16& character)
+void World::SendAccountInfo(Server& server, Server::Conn& conn, uint32_t trans,
+                            const Account& account, const Id16& character)
 {
     server.Send(conn, kAuthAccountInfo,
-                {W(trans), W(0), W(0), B(std::vector<uint8_t>(8)), B(std::vector<uint8_t>(8)), B(IBytes(account.accountId)),
-                 B(IBytes(character)), W(0), B({}), W(0), W(0)});
+                {W(trans), W(0), W(0), B(std::vector<uint8_t>(8)), B(std::vector<uint8_t>(8)),
+                 B(IBytes(account.accountId)), B(IBytes(character)), W(0), B({}), W(0), W(0)});
 }
 
 void World::Login(Server& server, Server::Conn& conn, uint32_t trans, const Message& msg)
@@ -388,42 +412,53 @@ void World::Login(Server& server, Server::Conn& conn, uint32_t trans, const Mess
 
 void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg)
 {
-    const bool hasTrans = std::find(std::begin(s_transMessages), std::end(s_transMessages), msg.id) != std::end(s_transMessages);
+    const bool hasTrans = std::find(std::begin(s_transMessages), std::end(s_transMessages),
+                                    msg.id) != std::end(s_transMessages);
     const uint32_t trans = hasTrans ? msg.values[0].words[0] : 0;
     AuthSession& session = m_authSessions[conn.id];
     Account* account = session.account.empty() ? nullptr : m_accounts.Find(session.account);
     switch (msg.id)
     {
-    case kAuthKeepAlive: return;
-    case kAuthClientNames:
-    {
-        const uint32_t kind = ILe32(conn.connectRecord, 0);
-        Log("auth: connection %u (%s) from build %u, product %u", conn.id, kind == kConnectAuth ? "login" : "unknown",
-            ILe32(conn.connectRecord, 4), ILe32(conn.connectRecord, 8));
-        return;
-    }
-    case kAuthClientBuild:
-        Log("auth: hello to connection %u", conn.id);
-        server.Send(conn, kAuthHello, {W(ILe32(msg.values[1].bytes, 0) ^ 0x5EA1u), W(0)});
-        return;
-    case kAuthFileCrc:
-        if (msg.values[0].words[0] != m_authFileCrc)
+        case kAuthKeepAlive:
+            return;
+        case kAuthClientNames:
         {
-            Log("auth: sending the authentication file");
-            for (size_t at = 0; at < m_authFile.size(); at += kAuthFileChunkBytes)
-                server.Send(conn, kAuthFileChunk,
-                            {B(std::vector<uint8_t>(m_authFile.begin() + (ptrdiff_t)at,
-                                                    m_authFile.begin() + (ptrdiff_t)std::min(m_authFile.size(), at + kAuthFileChunkBytes)))});
+            const uint32_t kind = ILe32(conn.connectRecord, 0);
+            Log("auth: connection %u (%s) from build %u, product %u", conn.id,
+                kind == kConnectAuth ? "login" : "unknown", ILe32(conn.connectRecord, 4),
+                ILe32(conn.connectRecord, 8));
+            return;
         }
-        server.Send(conn, kAuthFileChunk, {B({})});
-        return;
-    case kAuthLanguage: Log("auth: language %u", msg.values[0].words[0]); return;
-    case kAuthLogin: Login(server, conn, trans, msg); return;
-    case kAuthLogout:
-        Log("auth: %s logged out", session.account.c_str());
-        session.account.clear();
-        return;
-    default: break;
+        case kAuthClientBuild:
+            Log("auth: hello to connection %u", conn.id);
+            server.Send(conn, kAuthHello, {W(ILe32(msg.values[1].bytes, 0) ^ 0x5EA1u), W(0)});
+            return;
+        case kAuthFileCrc:
+            if (msg.values[0].words[0] != m_authFileCrc)
+            {
+                Log("auth: sending the authentication file");
+                for (size_t at = 0; at < m_authFile.size(); at += kAuthFileChunkBytes)
+                    server.Send(
+                        conn, kAuthFileChunk,
+                        {B(std::vector<uint8_t>(
+                            m_authFile.begin() + (ptrdiff_t)at,
+                            m_authFile.begin() + (ptrdiff_t)std::min(m_authFile.size(),
+                                                                     at + kAuthFileChunkBytes)))});
+            }
+            server.Send(conn, kAuthFileChunk, {B({})});
+            return;
+        case kAuthLanguage:
+            Log("auth: language %u", msg.values[0].words[0]);
+            return;
+        case kAuthLogin:
+            Login(server, conn, trans, msg);
+            return;
+        case kAuthLogout:
+            Log("auth: %s logged out", session.account.c_str());
+            session.account.clear();
+            return;
+        default:
+            break;
     }
     if (!hasTrans)
     {
@@ -453,7 +488,8 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         else
         {
             Log("auth: %s deleted %s", account->name.c_str(), IAnsi(c->name).c_str());
-            account->characters.erase(account->characters.begin() + (c - account->characters.data()));
+            account->characters.erase(account->characters.begin() +
+                                      (c - account->characters.data()));
             Save();
         }
     }
@@ -465,14 +501,16 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
             error = kErrorRefused;
         else
         {
-            Log("auth: %s renamed %s to %s", account->name.c_str(), IAnsi(c->name).c_str(), IAnsi(name).c_str());
+            Log("auth: %s renamed %s to %s", account->name.c_str(), IAnsi(c->name).c_str(),
+                IAnsi(name).c_str());
             c->name = name;
             Save();
         }
     }
     else if (msg.id == kAuthCharacterPlay || msg.id == kAuthTravel || msg.id == kAuthTravelTarget)
     {
-        const Character* c = msg.id == kAuthCharacterPlay ? FindCharacter(*account, msg.values[1].text) : nullptr;
+        const Character* c =
+            msg.id == kAuthCharacterPlay ? FindCharacter(*account, msg.values[1].text) : nullptr;
         if (msg.id == kAuthCharacterPlay && !c)
         {
             server.Send(conn, kAuthResult, {W(trans), W(kErrorRefused)});
@@ -482,7 +520,8 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         {
             SendAccountInfo(server, conn, trans, *account, c->id);
             m_tickets.push_back({account->accountId, c->id});
-            Log("auth: %s plays %s on the game server", account->name.c_str(), IAnsi(c->name).c_str());
+            Log("auth: %s plays %s on the game server", account->name.c_str(),
+                IAnsi(c->name).c_str());
         }
         else
             Log("auth: %s travels", account->name.c_str());
@@ -504,7 +543,8 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
             error = kErrorRefused;
         else
         {
-            upload.bytes.insert(upload.bytes.end(), msg.values[1].bytes.begin(), msg.values[1].bytes.end());
+            upload.bytes.insert(upload.bytes.end(), msg.values[1].bytes.begin(),
+                                msg.values[1].bytes.end());
             if (upload.bytes.size() < upload.total)
                 return;
             if (upload.bytes.size() > upload.total)
@@ -513,7 +553,8 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
             {
                 account->authData = upload.bytes;
                 Save();
-                Log("auth: %s stored %zu bytes of preferences", account->name.c_str(), upload.bytes.size());
+                Log("auth: %s stored %zu bytes of preferences", account->name.c_str(),
+                    upload.bytes.size());
             }
             upload = Upload();
         }
@@ -526,23 +567,27 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
     server.Send(conn, kAuthResult, {W(trans), W(error)});
 }
 
-// ---- Game server ---------------------------------------------------------------------------------
+// ---- Game server
+// ---------------------------------------------------------------------------------
 
 void World::OnGameReady(Server& server, Server::Conn& conn)
 {
     const std::vector<uint8_t>& hello = conn.connectRecord;
     const Id16 accountId = IId(hello, 24), characterId = IId(hello, 40);
-    auto ticket = std::find_if(m_tickets.begin(), m_tickets.end(), [&](const Ticket& t)
+    auto ticket = std::find_if(m_tickets.begin(), m_tickets.end(),
+                               [&](const Ticket& t)
                                { return t.account == accountId && t.character == characterId; });
     if (ILe32(hello, 0) != kConnectGame || ticket == m_tickets.end())
     {
-        Log("game: connection %u names no character the authentication server sent here; closed", conn.id);
+        Log("game: connection %u names no character the authentication server sent here; closed",
+            conn.id);
         server.Close(conn);
         return;
     }
     m_tickets.erase(ticket);
-    Log("game: connection %u from build %u, product %u, values %u %u %u %u %u", conn.id, ILe32(hello, 4),
-        ILe32(hello, 8), ILe32(hello, 12), ILe32(hello, 16), ILe32(hello, 20), ILe32(hello, 56), ILe32(hello, 60));
+    Log("game: connection %u from build %u, product %u, values %u %u %u %u %u", conn.id,
+        ILe32(hello, 4), ILe32(hello, 8), ILe32(hello, 12), ILe32(hello, 16), ILe32(hello, 20),
+        ILe32(hello, 56), ILe32(hello, 60));
     server.Send(conn, kGamePing, {W(1)});
     server.Send(conn, kGameStatusRequest, {});
 }
@@ -552,17 +597,23 @@ void World::OnGameMessage(Server&, Server::Conn& conn, const Message& msg)
     const std::vector<Value>& v = msg.values;
     switch (msg.id)
     {
-    case kGameSystemReport:
-        Log("game: system report of connection %u: OS %u.%u build %u, %.12s processor, %u processors, %u MB, video %04X:%04X",
-            conn.id, v[1].words[0], v[2].words[0], v[3].words[0], (const char*)v[4].bytes.data(), v[6].words[0],
-            v[7].words[0], v[9].words[0], v[10].words[0]);
-        break;
-    case kGamePlatformReport:
-        Log("game: platform report of connection %u: %s, %u gamepads, %s", conn.id, IAnsi(v[5].text).c_str(),
-            v[2].words[0], IAnsi(v[6].text).c_str());
-        break;
-    case kGameStatusAnswer: Log("game: status of connection %u: %u, %u", conn.id, v[0].words[0], v[1].words[0]); break;
-    default: Log("game: message %u from connection %u", msg.id, conn.id); break;
+        case kGameSystemReport:
+            Log("game: system report of connection %u: OS %u.%u build %u, %.12s processor, %u "
+                "processors, %u MB, video %04X:%04X",
+                conn.id, v[1].words[0], v[2].words[0], v[3].words[0],
+                (const char*)v[4].bytes.data(), v[6].words[0], v[7].words[0], v[9].words[0],
+                v[10].words[0]);
+            break;
+        case kGamePlatformReport:
+            Log("game: platform report of connection %u: %s, %u gamepads, %s", conn.id,
+                IAnsi(v[5].text).c_str(), v[2].words[0], IAnsi(v[6].text).c_str());
+            break;
+        case kGameStatusAnswer:
+            Log("game: status of connection %u: %u, %u", conn.id, v[0].words[0], v[1].words[0]);
+            break;
+        default:
+            Log("game: message %u from connection %u", msg.id, conn.id);
+            break;
     }
 }
 

@@ -38,7 +38,8 @@ public:
 
     // Loads the store, starts listening and writes <state>/hosts. False with the reason when a
     // file cannot be read or an address cannot be bound.
-    bool Start(uint32_t firstAddress, const std::string& store, const std::string& state, std::string* error);
+    bool Start(uint32_t firstAddress, const std::string& store, const std::string& state,
+               std::string* error);
     void Stop();
     // What the client needs on its command line to reach this realm.
     std::string ClientArguments() const;
@@ -80,10 +81,11 @@ private:
     Portal m_portal;
     Server m_auth, m_game;
     uint32_t m_address = 0;
-    std::map<std::string, std::string> m_sessions; // portal session -> account name (empty: none yet)
-    std::map<Id16, std::string> m_tokens;          // login token -> account name, used once
+    std::map<std::string, std::string>
+        m_sessions;                       // portal session -> account name (empty: none yet)
+    std::map<Id16, std::string> m_tokens; // login token -> account name, used once
     std::map<unsigned, AuthSession> m_authSessions;
-    std::vector<Ticket> m_tickets; // characters sent to the game server
+    std::vector<Ticket> m_tickets;   // characters sent to the game server
     std::vector<uint8_t> m_authFile; // {size, CRC-32, stored bytes}
     uint32_t m_authFileCrc = 0;
     uint64_t m_filesReported = 0;

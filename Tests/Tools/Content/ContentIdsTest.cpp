@@ -23,11 +23,13 @@ TEST(ContentIds, TheRealmsTableAgreesWithTheClientsTables)
     std::set<uint32_t> fixed;
     std::string error;
     ASSERT_TRUE(ContentReadIds(std::string(VY_CONTENT_DIR) + "/ids.tsv", &rows, &error)) << error;
-    ASSERT_TRUE(ContentReadIdList(std::string(VY_CONTENT_DIR) + "/fixed-ids.txt", &fixed, &error)) << error;
+    ASSERT_TRUE(ContentReadIdList(std::string(VY_CONTENT_DIR) + "/fixed-ids.txt", &fixed, &error))
+        << error;
     const std::vector<ContentNamed> named = ContentClientNames(rows);
     // Every English string file and both Latin character ranges of every font.
     EXPECT_EQ(named.size(), CONST_TEXT_FILES_PER_SLOT + 2u * CONST_FONTS);
-    const std::vector<std::string> problems = ContentCheck(rows, fixed, named, ContentClientManifest());
+    const std::vector<std::string> problems =
+        ContentCheck(rows, fixed, named, ContentClientManifest());
     EXPECT_TRUE(problems.empty()) << IJoin(problems);
 }
 
@@ -46,16 +48,37 @@ TEST(ContentIds, TheCheckFindsEachKindOfFault)
     };
     const Case cases[] = {
         {"sound", {depend, text}, {{"text.0.0", 800010}}, {800010}, nullptr},
-        {"a named file missing", {depend, text}, {{"text.0.0", 800010}, {"text.0.1", 800020}}, {800010}, "lacks it"},
-        {"a named file under another id", {depend, text}, {{"text.0.0", 800012}}, {800010}, "holds 800010"},
-        {"a fixed id", {depend, text, {"font.0.0", 175192, 800031, "font", "font-range"}}, {}, {800010, 175192},
+        {"a named file missing",
+         {depend, text},
+         {{"text.0.0", 800010}, {"text.0.1", 800020}},
+         {800010},
+         "lacks it"},
+        {"a named file under another id",
+         {depend, text},
+         {{"text.0.0", 800012}},
+         {800010},
+         "holds 800010"},
+        {"a fixed id",
+         {depend, text, {"font.0.0", 175192, 800031, "font", "font-range"}},
+         {},
+         {800010, 175192},
          "one the client fixes"},
-        {"an id twice", {depend, text, {"text.0.2", 800040, 800011, "strings", "strings"}}, {}, {800010, 800040},
+        {"an id twice",
+         {depend, text, {"text.0.2", 800040, 800011, "strings", "strings"}},
+         {},
+         {800010, 800040},
          "is also text.0.0's"},
-        {"a name twice", {depend, text, {"text.0.0", 800050, 800051, "strings", "strings"}}, {}, {800010, 800050},
+        {"a name twice",
+         {depend, text, {"text.0.0", 800050, 800051, "strings", "strings"}},
+         {},
+         {800010, 800050},
          "used twice"},
         {"outside the first manifest", {depend, text}, {}, {}, "not in the first manifest"},
-        {"an unknown writer", {depend, {"model.1", 800060, 800061, "model", "models"}}, {}, {800060}, "no writer"},
+        {"an unknown writer",
+         {depend, {"model.1", 800060, 800061, "model", "models"}},
+         {},
+         {800060},
+         "no writer"},
     };
     for (const Case& c : cases)
     {
@@ -86,12 +109,18 @@ TEST(ContentIds, StringFilesHoldTheClientsStringsPerFileAndTheLastOneTheRest)
     const ContentSources sources{VY_CONTENT_DIR, &rows};
     std::string error;
     std::vector<uint8_t> first, last;
-    ASSERT_TRUE(ContentWriteStringFile(sources, {"text.0.0", 1, 2, "strings", "strings"}, &first, &error)) << error;
-    ASSERT_TRUE(ContentWriteStringFile(sources, {"text.0.98", 3, 4, "strings", "strings"}, &last, &error)) << error;
+    ASSERT_TRUE(
+        ContentWriteStringFile(sources, {"text.0.0", 1, 2, "strings", "strings"}, &first, &error))
+        << error;
+    ASSERT_TRUE(
+        ContentWriteStringFile(sources, {"text.0.98", 3, 4, "strings", "strings"}, &last, &error))
+        << error;
     EXPECT_EQ(IRecords(first), CONST_TEXT_STRINGS_PER_FILE);
-    EXPECT_EQ(IRecords(last), TEXTSTRS - (CONST_TEXT_FILES_PER_SLOT - 1) * CONST_TEXT_STRINGS_PER_FILE);
+    EXPECT_EQ(IRecords(last),
+              TEXTSTRS - (CONST_TEXT_FILES_PER_SLOT - 1) * CONST_TEXT_STRINGS_PER_FILE);
     std::vector<uint8_t> none;
-    EXPECT_FALSE(ContentWriteStringFile(sources, {"text.0.99", 5, 6, "strings", "strings"}, &none, &error));
+    EXPECT_FALSE(
+        ContentWriteStringFile(sources, {"text.0.99", 5, 6, "strings", "strings"}, &none, &error));
 }
 
 } // namespace

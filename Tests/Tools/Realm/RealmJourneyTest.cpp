@@ -39,8 +39,10 @@ void IExpectPatchedRun(const std::string& root, const std::string& display)
     std::vector<std::string> command = {program, "-log"};
     if (display.empty())
         command.push_back("-nopatchui");
-    const RealmSessionRun run = RunRealmSession(root, command, RealmClientEnv(root, display), kJourneyLimitMs);
-    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output << run.realmLog;
+    const RealmSessionRun run =
+        RunRealmSession(root, command, RealmClientEnv(root, display), kJourneyLimitMs);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n"
+                                       << run.output << run.realmLog;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << run.realmLog;
     EXPECT_EQ(run.output.find("Crash"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
@@ -55,16 +57,19 @@ void IExpectPatchedRun(const std::string& root, const std::string& display)
     // Every stored file came, as the store holds it, linked under its base id.
     const std::vector<ContentRow> rows = RealmStoreRows();
     unsigned stored = 0, error = 0;
-    HArchive archive = FileOpenArchive(ProgramPathOf(root + "/client/Vy.dat").c_str(), FILE_OPEN_READ, &error, nullptr);
+    HArchive archive = FileOpenArchive(ProgramPathOf(root + "/client/Vy.dat").c_str(),
+                                       FILE_OPEN_READ, &error, nullptr);
     ASSERT_TRUE(archive);
     for (const ContentRow& row : rows)
     {
         if (!row.Stored())
             continue;
         ++stored;
-        const std::string expected = ReadFileBytes(std::string(VY_REALM_STORE) + "/" + std::to_string(row.file));
+        const std::string expected =
+            ReadFileBytes(std::string(VY_REALM_STORE) + "/" + std::to_string(row.file));
         const std::vector<uint8_t> got = ReadArchiveFile(archive, row.file);
-        EXPECT_TRUE(std::string(got.begin(), got.end()) == expected) << row.name << " (" << got.size() << " bytes)";
+        EXPECT_TRUE(std::string(got.begin(), got.end()) == expected)
+            << row.name << " (" << got.size() << " bytes)";
         if (row.kind == kContentKindDepend)
             continue;
         uint32_t lo = 0, hi = 0;
@@ -75,7 +80,9 @@ void IExpectPatchedRun(const std::string& root, const std::string& display)
     HandleClose(archive);
     ExeIoShutdown();
     // The realm's log tells each step: every file of the store went out.
-    EXPECT_NE(run.realmLog.find("files: " + std::to_string(stored) + " files sent"), std::string::npos) << run.realmLog;
+    EXPECT_NE(run.realmLog.find("files: " + std::to_string(stored) + " files sent"),
+              std::string::npos)
+        << run.realmLog;
 }
 
 TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsCleanly)

@@ -23,8 +23,9 @@ TEST(RealmProgram, RefusesAddressesOutsideTheLoopbackNetwork)
     {
         SCOPED_TRACE(address);
         std::string output;
-        const int status = RunProgram({VY_REALM, "--state", root.File("state"), "--address", address}, {},
-                                      root.Path(), &output, 20000);
+        const int status =
+            RunProgram({VY_REALM, "--state", root.File("state"), "--address", address}, {},
+                       root.Path(), &output, 20000);
         ASSERT_TRUE(WIFEXITED(status)) << output;
         EXPECT_EQ(WEXITSTATUS(status), 2) << output;
         EXPECT_NE(output.find("not a loopback address"), std::string::npos) << output;
@@ -49,8 +50,8 @@ TEST(RealmProgram, PrintsOneReadyLineEndsWithItsInputAndWritesOnlyItsState)
         dup2(out[1], 1);
         if (chdir(root.File("cwd").c_str()))
             _exit(126);
-        execl(VY_REALM, VY_REALM, "--state", state.c_str(), "--address", address.c_str(), "--account", "demo:x",
-              (char*)nullptr);
+        execl(VY_REALM, VY_REALM, "--state", state.c_str(), "--address", address.c_str(),
+              "--account", "demo:x", (char*)nullptr);
         _exit(127);
     }
     close(in[0]);

@@ -156,17 +156,20 @@ TEST_F(RealmRoadClient, Road)
     RunUntil([&] { return ++frames == 200; });
 }
 
-// ---- The test: the client's side twice against one realm -----------------------------------------
+// ---- The test: the client's side twice against one realm
+// -----------------------------------------
 
 // Where each text of `steps` comes in the log, in order; false when one is missing.
-::testing::AssertionResult ILogShowsInOrder(const std::string& log, const std::vector<std::string>& steps)
+::testing::AssertionResult ILogShowsInOrder(const std::string& log,
+                                            const std::vector<std::string>& steps)
 {
     size_t at = 0;
     for (const std::string& step : steps)
     {
         at = log.find(step, at);
         if (at == std::string::npos)
-            return ::testing::AssertionFailure() << "the realm's log lacks \"" << step << "\":\n" << log;
+            return ::testing::AssertionFailure() << "the realm's log lacks \"" << step << "\":\n"
+                                                 << log;
     }
     return ::testing::AssertionSuccess();
 }
@@ -180,8 +183,8 @@ TEST(RealmRoad, LoginCharactersAndTheGameServerAgainstTheRealmAcrossTwoSessions)
         SCOPED_TRACE(step);
         std::vector<std::string> env = RealmClientEnv(root.Path(), "");
         env.push_back(std::string("VY_REALM_ROAD=") + step);
-        const RealmSessionRun run =
-            RunRealmSession(root.Path(), {self, "--gtest_filter=RealmRoadClient.Road"}, env, kRoadLimitMs);
+        const RealmSessionRun run = RunRealmSession(
+            root.Path(), {self, "--gtest_filter=RealmRoadClient.Road"}, env, kRoadLimitMs);
         ASSERT_TRUE(WIFEXITED(run.status)) << run.output << run.realmLog;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << run.realmLog;
         EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
@@ -196,9 +199,10 @@ TEST(RealmRoad, LoginCharactersAndTheGameServerAgainstTheRealmAcrossTwoSessions)
             steps.insert(steps.end(), {"auth: demo created Aril Venn"});
         else
             steps.back() += ", 1 characters";
-        steps.insert(steps.end(), {"auth: demo plays Aril Venn on the game server", "game: connection 1 from build",
-                                   "game: system report of connection 1", "game: platform report of connection 1",
-                                   "auth: demo logged out", "stopped"});
+        steps.insert(steps.end(),
+                     {"auth: demo plays Aril Venn on the game server",
+                      "game: connection 1 from build", "game: system report of connection 1",
+                      "game: platform report of connection 1", "auth: demo logged out", "stopped"});
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, steps));
     }
 }

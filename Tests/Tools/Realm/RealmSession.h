@@ -33,12 +33,13 @@ inline std::vector<std::string> RealmClientEnv(const std::string& root, const st
 
 // `command` under scripts/realm-session, the realm's state in <root>/state; a run that does not
 // end within limitMs is killed.
-inline RealmSessionRun RunRealmSession(const std::string& root, const std::vector<std::string>& command,
+inline RealmSessionRun RunRealmSession(const std::string& root,
+                                       const std::vector<std::string>& command,
                                        const std::vector<std::string>& env, unsigned limitMs)
 {
-    std::vector<std::string> argv = {VY_REALM_SESSION, "--realm", VY_REALM,         "--store", VY_REALM_STORE,
-                                     "--state",        root + "/state", "--account", "demo:orrendel",
-                                     "--log",          root + "/realm.log", "--"};
+    std::vector<std::string> argv = {
+        VY_REALM_SESSION, "--realm",   VY_REALM,        "--store", VY_REALM_STORE,      "--state",
+        root + "/state",  "--account", "demo:orrendel", "--log",   root + "/realm.log", "--"};
     argv.insert(argv.end(), command.begin(), command.end());
     RealmSessionRun run;
     const size_t before = ReadFileBytes(root + "/realm.log").size();
