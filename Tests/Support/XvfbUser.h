@@ -1,7 +1,8 @@
 // A user at the screen of the tests' private X server (Xvfb.h): a display connection of its own
-// that finds a program's top-level window by its title, looks at it and clicks and types into it
-// through XTest, as a person would. For tests whose program, in this process or a child, waits
-// for the user or shows something. Header-only; the user links X11 and Xtst (X11::X11 X11::Xtst).
+// that finds a program's top-level window by its title and clicks and types into it through
+// XTest, as a person would, and looks at it (a screenshot). For tests whose program, in this
+// process or a child, waits for the user. Header-only; the user links X11 and Xtst (X11::X11
+// X11::Xtst).
 #pragma once
 
 #include "Tests/Support/Png.h"
@@ -24,10 +25,15 @@ public:
         int x, y, width, height;
     };
 
-    XvfbUser() : m_display(XOpenDisplay(XvfbDisplayName().c_str()))
+    XvfbUser() : XvfbUser(XvfbDisplayName()) {}
+    // At the screen of another server (a test's own XvfbServer).
+    explicit XvfbUser(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
     {
         // A window may go between listing and asking about it: such errors are no reason to end.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        // Nor is a server that a test takes away: the calls after that answer nothing.
+        if (m_display)
+            XSetIOErrorExitHandler(m_display, [](Display*, void*) {}, nullptr);
     }
     ~XvfbUser()
     {
@@ -79,24 +85,24 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
 
-    // The window's pixels as they are on the screen now; false when it is gone.
-    bool Capture(const Shown& window, RgbImage* image)
+    // The window's pixels as the screen shows them; false when it cannot be read.
+    bool Shot(const Shown& window, RgbImage* image)
     {
-        XImage* shot = XGetImage(m_display, window.window, 0, 0, (unsigned)window.width, (unsigned)window.height,
-                                 AllPlanes, ZPixmap);
+        XSync(m_display, False);
+        XImage* shot = XGetImage(m_display, window.window, 0, 0, (unsigned)window.width,
+                                 (unsigned)window.height, AllPlanes, ZPixmap);
         if (!shot)
             return false;
         image->width = (unsigned)window.width;
         image->height = (unsigned)window.height;
-        image->rgb.resize((size_t)image->width * image->height * 3);
-        for (unsigned y = 0; y < image->height; ++y)
-            for (unsigned x = 0; x < image->width; ++x)
+        image->rgb.clear();
+        for (int y = 0; y < window.height; ++y)
+            for (int x = 0; x < window.width; ++x)
             {
-                const unsigned long pixel = XGetPixel(shot, (int)x, (int)y);
-                uint8_t* out = &image->rgb[((size_t)y * image->width + x) * 3];
-                out[0] = (uint8_t)(pixel >> 16);
-                out[1] = (uint8_t)(pixel >> 8);
-                out[2] = (uint8_t)pixel;
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image->rgb.push_back((uint8_t)(pixel >> 16));
+                image->rgb.push_back((uint8_t)(pixel >> 8));
+                image->rgb.push_back((uint8_t)pixel);
             }
         XDestroyImage(shot);
         return true;

@@ -109,7 +109,7 @@ TEST(RealmJourney, OnAnXDisplayThePatchWindowAtTheEndOfPatchingMatchesItsGolden)
             RgbImage image;
             while (screen.Ok() && !ended)
             {
-                if (screen.Find("Orrendel Quenmar", 0, &window) && screen.Capture(window, &image))
+                if (screen.Find("Orrendel Quenmar", 0, &window) && screen.Shot(window, &image))
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     last = image;
