@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
+#include <cstddef>
 #include <thread>
 
 namespace
@@ -91,43 +91,70 @@ TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsClean
     IExpectPatchedRun(root.Path(), "");
 }
 
+// Rows from `top` down of an image.
+RgbImage IRowsFrom(const RgbImage& image, unsigned top)
+{
+    RgbImage rows;
+    if (top >= image.height)
+        return rows;
+    rows.width = image.width;
+    rows.height = image.height - top;
+    rows.rgb.assign(image.rgb.begin() + (ptrdiff_t)top * image.width * 3, image.rgb.end());
+    return rows;
+}
+
 TEST(RealmJourney, OnAnXDisplayThePatchWindowAtTheEndOfPatchingMatchesItsGolden)
 {
     VY_REQUIRE_XVFB();
     TempDir root;
-    // A user watches the patch window until it goes; the last look is the window at the end of
-    // patching (it stays while the client starts its network, then closes as the client ends).
+    const std::string golden = std::string(VY_TEST_DATA_DIR) + "/PatchWindowDone.png";
+    const bool remake = getenv("VY_REMAKE_REALM_GOLDEN") != nullptr;
+    RgbImage expected;
+    ASSERT_TRUE(remake || PngRead(golden, &expected)) << golden;
+    // A user watches the patch window until it goes. Its end of patching shows only while the
+    // client starts its network, briefly, and a whole window is a slow read from a server the
+    // client keeps busy: the user watches the status rows below the artwork (text and progress
+    // bar) and looks at the whole window as soon as they show the golden's end.
+    constexpr unsigned kStatusTop = 600;
+    const RgbImage expectedStatus = IRowsFrom(expected, kStatusTop);
     std::atomic<bool> ended{false};
-    std::mutex mutex;
-    RgbImage last;
+    RgbImage last, end;
     unsigned looks = 0;
     std::thread user(
         [&]
         {
             XvfbUser screen;
             XvfbUser::Shown window;
-            RgbImage image;
-            while (screen.Ok() && !ended)
+            RgbImage status;
+            while (screen.Ok() && !ended && !end.width)
             {
-                if (screen.Find("Orrendel Quenmar", 0, &window) && screen.Shot(window, &image))
+                if (screen.Find("Orrendel Quenmar", 0, &window) &&
+                    window.height > (int)kStatusTop &&
+                    screen.ShotPart(window, 0, kStatusTop, window.width,
+                                    window.height - (int)kStatusTop, &status))
                 {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    last = image;
                     ++looks;
+                    const bool atEnd = !remake && ImageCountDiffering(status, expectedStatus, 2) *
+                                                          200 <=
+                                                      (size_t)status.width * status.height;
+                    RgbImage whole;
+                    if ((atEnd || remake) && screen.Shot(window, &whole))
+                        (atEnd ? end : last) = whole;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
     IExpectPatchedRun(root.Path(), XvfbDisplayName());
     ended = true;
     user.join();
     ASSERT_GT(looks, 0u) << "the patch window never showed";
-    const std::string golden = std::string(VY_TEST_DATA_DIR) + "/PatchWindowDone.png";
-    if (getenv("VY_REMAKE_REALM_GOLDEN"))
+    if (remake)
     {
         ASSERT_TRUE(PngWrite(golden, last));
+        return;
     }
-    EXPECT_TRUE(ImageMatchesGolden(last, golden, "PatchWindowDone.png"));
+    ASSERT_TRUE(end.width) << "the patch window never showed the end of patching";
+    EXPECT_TRUE(ImageMatchesGolden(end, golden, "PatchWindowDone.png"));
 }
 
 } // namespace
