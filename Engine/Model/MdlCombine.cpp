@@ -132,7 +132,8 @@ bool ICombineSameSet(const ComboSet* a, const ComboSet* b)
 bool ICombineMissingBlit(const Table* t, uint32_t blit)
 {
     const uint32_t id = blit & 0x1F;
-    return (t->geom->geometryFlags & MODEL_GEOMETRY_FLAG_BLIT_ONLY) && id < BLIT_NONE && !t->blitTextures[id];
+    return (t->geom->geometryFlags & MODEL_GEOMETRY_FLAG_BLIT_ONLY) && id < BLIT_NONE &&
+           !(t->blitTextures && t->blitTextures[id]);
 }
 
 } // namespace

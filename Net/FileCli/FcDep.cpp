@@ -14,6 +14,9 @@
 namespace
 {
 
+// The visited set of an expansion starts small and doubles up to its full size as it fills: a
+// context is made for every pump of the request queue, mostly for a handful of files.
+constexpr unsigned FCDEP_FIRST_SLOTS = 64;
 constexpr unsigned FCDEP_EMITTED_SLOTS = 65536;
 constexpr uintptr_t FCDEP_EMIT_MARK = 1; // low bit of a stack reference: emit, do not expand
 
@@ -133,7 +136,8 @@ struct FcDepContext
 
     FcDepContext()
     {
-        seen.Init(offsetof(SortFileDepend, link), FCDEP_EMITTED_SLOTS);
+        seen.Init(offsetof(SortFileDepend, link), FCDEP_FIRST_SLOTS);
+        seen.SetGrowLimit(FCDEP_EMITTED_SLOTS);
     }
 
     SortFileDepend* Find(uint32_t baseId)

@@ -606,6 +606,24 @@ inline void WriteMaterials(Out* o, const Geometry& g)
         o->u32(u->second);
 }
 
+// The arrays both cloth layouts share, after their headers: group transform counts, transforms,
+// lock data, vertices, indices and bones.
+inline void WriteClothArrays(Out* o, const Cloth& c)
+{
+    for (uint32_t v : c.groupTransformCounts)
+        o->u32(v);
+    for (uint32_t v : c.transforms)
+        o->u32(v);
+    for (uint32_t v : c.lockData)
+        o->u32(v);
+    for (float v : c.vertices)
+        o->f32(v);
+    for (uint16_t v : c.indices)
+        o->u16(v);
+    for (const auto& bone : c.bones)
+        o->words(bone.data(), bone.size());
+}
+
 inline void WritePackedCloth(Out* o, const Cloth& c)
 {
     o->u32((uint32_t)c.groupTransformCounts.size());
@@ -621,18 +639,7 @@ inline void WritePackedCloth(Out* o, const Cloth& c)
     o->u16(c.lockCount);
     o->u8((uint32_t)c.bones.size());
     o->u16((uint32_t)c.softLocks.size());
-    for (uint32_t v : c.groupTransformCounts)
-        o->u32(v);
-    for (uint32_t v : c.transforms)
-        o->u32(v);
-    for (uint32_t v : c.lockData)
-        o->u32(v);
-    for (float v : c.vertices)
-        o->f32(v);
-    for (uint16_t v : c.indices)
-        o->u16(v);
-    for (const auto& bone : c.bones)
-        o->words(bone.data(), bone.size());
+    WriteClothArrays(o, c);
     for (const auto& [vertex, amount] : c.softLocks)
     {
         o->u16(vertex);
@@ -674,18 +681,7 @@ inline void WriteExpandedCloth(Out* o, const Cloth& c)
     o->u16(0);
     o->u16(0);
     o->u32(0);
-    for (uint32_t v : c.groupTransformCounts)
-        o->u32(v);
-    for (uint32_t v : c.transforms)
-        o->u32(v);
-    for (uint32_t v : c.lockData)
-        o->u32(v);
-    for (float v : c.vertices)
-        o->f32(v);
-    for (uint16_t v : c.indices)
-        o->u16(v);
-    for (const auto& bone : c.bones)
-        o->words(bone.data(), bone.size());
+    WriteClothArrays(o, c);
     std::vector<float> soft(n - c.lockCount, 0.0f);
     for (const auto& [vertex, amount] : c.softLocks)
         if (vertex >= c.lockCount && vertex < n)

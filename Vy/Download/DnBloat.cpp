@@ -113,7 +113,8 @@ void DownloadBloat(uint32_t fileId, unsigned bytes, const void* data, int* faile
         *failed = 1;
         return;
     }
-    // An expander that stores its result elsewhere (models, maps) gives nothing back to compare.
+    // An expander that stores its result elsewhere (other streams: maps, models) gives nothing
+    // back to compare.
     if (expanded->Count() && (expanded->Count() < bytes || MemCmp(expanded->Ptr(), data, bytes)))
         LogMsg(LOG_ERROR, "Bloating mismatch %#x type %u", fileId, kind);
 }

@@ -149,7 +149,9 @@ TEST_F(MdlBloatTest, ReducedLevelsAreKeptOnlyWhenTheySaveATenth)
         EXPECT_EQ(h.counts[1] != full, c.level1);
         EXPECT_EQ(h.counts[2] != h.counts[1], c.level2);
         if (c.level1)
+        {
             EXPECT_LT(h.counts[1], 0.9 * full);
+        }
         // Every stored list is made of the geoset's vertices, and the seam vertices stay.
         size_t at = MDL_GEOM_HEADER + 36;
         std::vector<std::vector<uint16_t>> lists;

@@ -364,6 +364,17 @@ TEST_F(MdlLoadTest, SmallEdgeCases)
         EXPECT_TRUE(g->geometryFlags & MODEL_GEOMETRY_FLAG_LOOSE);
         EXPECT_TRUE(g->HasContent());
     }
+    {
+        SCOPED_TRACE("a visibility entry of kind 5 names a geoset");
+        Model m = FullModel(2);
+        m.geometry->visLists[0][0] = {5, 1};
+        PutStream(LOAD_ID + 2, MDL_STREAM_EXPANDED, Expanded(m));
+        MdlGeom* g = nullptr;
+        Load(LOAD_ID + 2, &g, nullptr);
+        ASSERT_TRUE(g->HasContent());
+        EXPECT_EQ(g->visLists[0][0].kind, 0u);
+        EXPECT_EQ(g->visLists[0][0].index, 1u);
+    }
 }
 
 TEST_F(MdlLoadTest, BorrowedSkeletonsAreLoadedWithTheModel)

@@ -2,6 +2,7 @@
 #include "Tests/Support/Realm/RealmSocket.h"
 
 #include "Base/Compress/Cmp.h"
+#include "Net/Msg/MsgDeploy.h"
 
 #include <zlib.h>
 
@@ -80,7 +81,13 @@ FileServer::~FileServer()
 bool FileServer::Start(uint32_t address, unsigned port)
 {
     m_gone = false;
-    return m_loop.Start(address, port, [this] { Loop(); });
+    return m_loop.Start(address, port, 20, [this](int waitMs) { Step(waitMs); });
+}
+
+bool FileServer::Start(Reactor& reactor, uint32_t address, unsigned port)
+{
+    m_gone = false;
+    return m_loop.Attach(reactor, address, port, [this](int waitMs) { Step(waitMs); });
 }
 
 void FileServer::Stop()
@@ -185,12 +192,11 @@ unsigned FileServer::ClearQueues()
     return m_clearQueues;
 }
 
-void FileServer::Loop()
+void FileServer::Step(int waitMs)
 {
     epoll_event events[32];
-    while (!m_loop.Stopping())
     {
-        const int n = m_loop.Wait(events, 32, 20);
+        const int n = m_loop.Wait(events, 32, waitMs);
         for (int k = 0; k < n; ++k)
         {
             const uint64_t tag = events[k].data.u64;
@@ -284,9 +290,9 @@ bool FileServer::Parse(Conn& conn)
         }
         conn.helloBytes = kConnectBytes;
         at = kConnectBytes;
-        // Kind 1, four zeros, then the hello packet {0xF1, 0, 16} with the product number 1.
+        // Kind 1, four zeros, then the hello packet {0xF1, 0, 16} with the product number.
         if (hello[0] != 1 || hello[5] != 0xF1 || hello[6] != kHello || hello[7] != 16 || hello[8] != 0 ||
-            Get32(&hello[9]) != 1)
+            Get32(&hello[9]) != MSG_DEPLOY_PRODUCT)
             return false;
         conn.infoPending = true;
     }

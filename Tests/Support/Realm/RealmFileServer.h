@@ -59,8 +59,10 @@ public:
     FileServer(const FileServer&) = delete;
     FileServer& operator=(const FileServer&) = delete;
 
-    // Listens on address:port (host order; port 0: any free one). False when it cannot.
+    // Listens on address:port (host order; port 0: any free one) and serves on a thread of its
+    // own, or on the reactor's thread. False when it cannot.
     bool Start(uint32_t address = 0x7F000001, unsigned port = 0);
+    bool Start(Reactor& reactor, uint32_t address, unsigned port);
     void Stop();
     unsigned Port() const { return m_loop.Port(); }
 
@@ -128,7 +130,7 @@ private:
         uint32_t checksum = 0;
     };
 
-    void Loop();
+    void Step(int waitMs);
     void OnReadable(Conn& conn);
     bool Parse(Conn& conn);
     void Pump(Conn& conn);
