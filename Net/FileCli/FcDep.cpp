@@ -5,6 +5,7 @@
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Hash.h"
+#include "Base/Rtl/List.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Pool.h"
@@ -47,7 +48,7 @@ void IInitOnce()
 {
     if (!s_fileDeps.SlotCount())
     {
-        s_fileDeps.Init(offsetof(LookupFileDepend, link), 1024);
+        s_fileDeps.Init(LinkOffsetOf(&LookupFileDepend::link), 1024);
         s_fileDeps.SetGrowLimit(1u << 20);
     }
 }
@@ -133,7 +134,7 @@ struct FcDepContext
 
     FcDepContext()
     {
-        seen.Init(offsetof(SortFileDepend, link), FCDEP_EMITTED_SLOTS);
+        seen.Init(LinkOffsetOf(&SortFileDepend::link), FCDEP_EMITTED_SLOTS);
     }
 
     SortFileDepend* Find(uint32_t baseId)
