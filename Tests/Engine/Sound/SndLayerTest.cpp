@@ -13,7 +13,7 @@
 #include "Base/Rtl/Log.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Tests/Engine/Sound/RecordingDevice.h"
-#include "Tests/Engine/Sound/ScriptAssembler.h"
+#include "Tests/Support/ScriptAssembler.h"
 #include "Tests/Engine/Sound/SoundFixtures.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestSupport.h"
