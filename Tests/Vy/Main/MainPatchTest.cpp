@@ -28,12 +28,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -200,6 +202,17 @@ TEST_F(MainPatch, FillsAFreshArchiveWithTheManifestsFilesAndLogsItsProgress)
     newC[100] ^= 1;
     m_server.AddFile(c + 2, newC);
     m_server.AddFile(c + 1, oldC); // the server knows the old version: the update is a delta
+    // The server holds the files until the client has logged its progress once, so that the
+    // files cannot all arrive between two of its looks, however fast or slow the machine is.
+    m_server.HoldFiles({a + 1, 900101, b, c + 2, d + 1});
+    std::atomic<bool> ended{false};
+    std::thread release(
+        [&]
+        {
+            WaitUntil([&] { return ended || Log().find("Download manifest progress: ") != std::string::npos; },
+                      60000);
+            m_server.ReleaseFiles();
+        });
     Run(
         u"-nopatchui -log",
         [&](HArchive archive)
@@ -208,6 +221,8 @@ TEST_F(MainPatch, FillsAFreshArchiveWithTheManifestsFilesAndLogsItsProgress)
             Write(archive, 900201, Text(500, 9), 900200);
         },
         "not part of this build.*result 0");
+    ended = true;
+    release.join();
 
     Inspect(
         [&](HArchive archive)
