@@ -28,6 +28,7 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -67,7 +68,8 @@ struct NetEvent
 std::vector<NetEvent> s_events;
 std::vector<std::function<void()>> s_actions;
 unsigned s_authPort, s_gamePort, s_portalPort;
-bool s_holdPlay;
+// Set by a test's body, read by the game server's script on the server's thread.
+std::atomic<bool> s_holdPlay;
 bool s_lookUpAuthServer; // no command-line server: the host name is looked up
 unsigned s_catalogItems;
 
@@ -172,7 +174,9 @@ protected:
         ASSERT_TRUE(auth.Start());
         ASSERT_TRUE(game.Start());
         if (!portal.Port())
+        {
             ASSERT_TRUE(portal.Start());
+        }
         s_portalPort = portal.Port();
         s_authPort = auth.Port();
         s_gamePort = game.Port();
@@ -626,7 +630,9 @@ TEST_F(GcRoadTest, HostileAuthenticationServers)
             EXPECT_EQ(FindEvent(NET_EVENT_AUTH_FILE), nullptr);
             EXPECT_EQ(NetGameClientIsLoggedIn(), 0);
             if (c.logged)
+            {
                 EXPECT_TRUE(ReadLogUntil(log, c.logged));
+            }
         }
         LogQueueDestroy(log);
     }
@@ -1203,9 +1209,13 @@ TEST_F(GcRoadTest, LanguageGoesOutOnceAndOnlyInRange)
     for (const Message& m : auth.Received())
     {
         if (m.id == 22)
+        {
             EXPECT_EQ(m.values[0].words[0], 3u);
+        }
         if (m.id == 17)
+        {
             EXPECT_EQ(m.values[0].text, u"hello realm");
+        }
     }
 }
 
