@@ -82,6 +82,8 @@ bool MathRectIsValid(const Rect& rect); // x0 <= x1 and y0 <= y1
 bool MathRectIsEmpty(const Rect& rect); // x0 >= x1 or y0 >= y1
 Rect* MathRectFromPosSize(Rect* out, const Vec2& pos, const Vec2& size);
 Vec2* MathRectGetDims(Vec2* out, const Rect& rect); // asserts "MathRectIsValid(rect)"
+// The overlap {max x0, max y0, min x1, min y1}; it may be empty.
+Rect* MathRectIntersect(Rect* out, const Rect& a, const Rect& b);
 
 // Geometry.
 // The point of segment ab nearest to point.

@@ -108,6 +108,13 @@ Vec2* MathRectGetDims(Vec2* out, const Rect& rect)
     return out;
 }
 
+Rect* MathRectIntersect(Rect* out, const Rect& a, const Rect& b)
+{
+    *out = {a.x0 > b.x0 ? a.x0 : b.x0, a.y0 > b.y0 ? a.y0 : b.y0, a.x1 < b.x1 ? a.x1 : b.x1,
+            a.y1 < b.y1 ? a.y1 : b.y1};
+    return out;
+}
+
 Vec3* MathClosestPointOnSegment3d(Vec3* out, const Vec3& point, const Vec3& a, const Vec3& b)
 {
     Vec3 d, rel;

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Map/Map.h"
 
 namespace
 {
@@ -19,6 +20,14 @@ DownloadExpandProc s_expanders[DOWNLOAD_KINDS];
 int IExpandImage(uint32_t, unsigned bytes, const void* data, TArray<uint8_t>* expanded, void** continuation)
 {
     return GrImageBloat(bytes, data, expanded, (ImgAtexBloatState**)continuation);
+}
+
+// A client map expands into stream 1 of its file id in the archive, written by the map module;
+// nothing comes back here (stream 0 keeps the map as it came).
+int IExpandMap(uint32_t fileId, unsigned bytes, const void* data, TArray<uint8_t>*, void** continuation)
+{
+    *continuation = nullptr;
+    return MapBloatFile(fileId, bytes, data, nullptr, nullptr, 0) ? 1 : 0;
 }
 
 } // namespace
@@ -57,6 +66,7 @@ unsigned DownloadBloatOnContext(unsigned bytes, const void* data)
 void DownloadBloatStartup()
 {
     DownloadBloatRegister(DOWNLOAD_KIND_IMAGE, IExpandImage);
+    DownloadBloatRegister(DOWNLOAD_KIND_MAP, IExpandMap);
 }
 
 void DownloadBloatRegister(unsigned kind, DownloadExpandProc proc)
@@ -93,6 +103,7 @@ void DownloadBloat(uint32_t fileId, unsigned bytes, const void* data, int* faile
         *failed = 1;
         return;
     }
-    if (expanded->Count() < bytes || MemCmp(expanded->Ptr(), data, bytes))
+    // An expander that stores its result elsewhere (maps) gives nothing back to compare.
+    if (expanded->Count() && (expanded->Count() < bytes || MemCmp(expanded->Ptr(), data, bytes)))
         LogMsg(LOG_ERROR, "Bloating mismatch %#x type %u", fileId, kind);
 }

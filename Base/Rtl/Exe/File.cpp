@@ -7,6 +7,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Str.h"
 
 namespace
 {
@@ -169,6 +170,14 @@ uint32_t ExtractArchiveFileId(const char16_t* text, unsigned* stream)
     if (stream)
         *stream = streamNumber;
     return fileId;
+}
+
+void FileGetDisplayName(const char16_t* name, char16_t* out, unsigned outChars)
+{
+    if (const uint32_t fileId = ExtractArchiveFileId(name, nullptr))
+        StrPrintf(out, outChars, u"%#08x", fileId);
+    else
+        StrCopy(out, name ? name : u"", outChars);
 }
 
 HFile FileOpenArchiveId(HArchive archive, uint32_t fileId, unsigned stream, unsigned flags,

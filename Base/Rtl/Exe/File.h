@@ -33,6 +33,9 @@ void FileMakeArchivePath(uint32_t fileId, char16_t* out);
 void FileMakeArchiveStreamPath(uint32_t fileId, unsigned stream, char16_t* out);
 // The file id of an archive name (and its stream, when stream is given), or 0 for an ordinary path.
 uint32_t ExtractArchiveFileId(const char16_t* text, unsigned* stream);
+// How messages show a file: "%#08x" of its archive file id, else the name itself (cut to fit).
+constexpr unsigned FILE_DISPLAY_NAME_CHARS = 264;
+void FileGetDisplayName(const char16_t* name, char16_t* out, unsigned outChars);
 
 HFile FileOpen(const char16_t* path, unsigned flags, unsigned* error);
 HFile FileOpenId(uint32_t fileId, unsigned flags, unsigned* error);

@@ -3,6 +3,10 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Tests/Support/MapFileWriter.h"
+#include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/Download/DnBloat.h"
 
@@ -101,7 +105,7 @@ TEST(DownloadBloat, FilesWithoutAnExpanderAreStoredAsTheyCame)
     DownloadBloatResetForTests();
     DownloadBloatStartup();
     LogQueue* reader = LogQueueCreate(0);
-    for (unsigned type : {1u, 3u, 4u, 8u})
+    for (unsigned type : {1u, 4u, 8u})
     {
         const Bytes file = Container(type);
         TArray<uint8_t> expanded;
@@ -135,6 +139,42 @@ TEST(DownloadBloat, AnExpansionThatDoesNotBeginWithTheFileIsLogged)
     EXPECT_TRUE(ReadLogUntil(reader, u"Bloating mismatch 0x42 type 6"));
     LogQueueDestroy(reader);
     DownloadBloatResetForTests();
+}
+
+// A downloaded client map is handed to the map module, which writes its expansion into stream 1
+// of the file id; the download keeps the map as it came (nothing comes back to compare). A map
+// that does not expand is refused, so the writer fetches it again.
+TEST(DownloadBloat, MapsExpandIntoStreamOne)
+{
+    TempDir dir;
+    auto archive = std::make_unique<CTestArchive>();
+    ASSERT_TRUE(archive->Open(dir.File("Vy.dat")));
+    DownloadBloatResetForTests();
+    DownloadBloatStartup();
+    LogQueue* reader = LogQueueCreate(0);
+    const Bytes stripped = mapfile::ClientMap(mapfile::STAGE_STRIP).Save();
+    TArray<uint8_t> expanded;
+    void* continuation = nullptr;
+    int failed = 1;
+    DownloadBloat(0x2345, (unsigned)stripped.size(), stripped.data(), &failed, &expanded, &continuation);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(continuation, nullptr);
+    EXPECT_EQ(expanded.Count(), 0u);
+    EXPECT_EQ(mapfile::Chunks(ReadArchiveFile(HArchive(), 0x2345, 1)),
+              mapfile::Chunks(mapfile::ClientMap(mapfile::STAGE_BLOATED).Save()));
+    EXPECT_FALSE(ReadLogUntil(reader, u"Bloating mismatch"));
+
+    mapfile::Container headless = mapfile::ClientMap(mapfile::STAGE_STRIP);
+    headless.chunks.erase(headless.chunks.begin());
+    const Bytes broken = headless.Save();
+    DownloadBloat(0x2346, (unsigned)broken.size(), broken.data(), &failed, &expanded, &continuation);
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(ReadLogUntil(reader, u"Map '0x002346' missing chunk 'Header Stripped Data'"));
+    EXPECT_TRUE(ReadArchiveFile(HArchive(), 0x2346, 1).empty());
+    LogQueueDestroy(reader);
+    DownloadBloatResetForTests();
+    archive.reset();
+    ExeIoShutdown();
 }
 
 } // namespace

@@ -1,0 +1,54 @@
+// Map queries: the geometric questions agents, the camera, the game view and sound ask the
+// current map — ground altitude, ray hits, sight, walking distance, paths, surface kinds.
+//
+// Each takes the current map of the property context (a map must exist) and combines the answers
+// of the terrain, the props, the path map, the sight data and the path-finding library, in a
+// fixed order, through the components' services (MapComponent.h). Positions are never asserted
+// on: an altitude asked outside the map is logged and answered for the nearest point inside; a
+// query that finds nothing answers false with zeroed outputs. Missing out-pointers assert.
+//
+// z grows downward: an altitude is a z value, and the smaller of two is the higher surface. A
+// MapPoint's plane 0 is the terrain; other planes are prop surfaces the path map names.
+//
+// One thread: the one that owns the map.
+#pragma once
+
+#include "Engine/Map/MapComponent.h"
+
+constexpr unsigned MAP_ELEMENTS = 2; // 0 the chunk (3072 units), 1 the tile (96)
+constexpr float MAP_RAY_LENGTH = 25000.0f;
+constexpr uint32_t MAP_SIGHT_TERRAIN = 0x10;
+
+// point {x, y, plane}; the normal may be null.
+bool MapQueryAltitude(const MapPoint& point, float heightHint, float* altitude, Vec3* normal);
+float MapGetAltitude(const MapPoint& point, float heightHint);
+// The terrain alone; the caller asks only where the terrain has an altitude (asserts "found").
+float MapQueryTerrainAltitude(const Vec2& point, float heightHint);
+uint32_t MapGetSurfaceType(const MapPoint& point);
+void MapGetSurfaceNormal(const MapPoint& point, float heightHint, Vec3* normal);
+Vec2* MapGetElementSize(Vec2* out, unsigned element);
+Rect* MapGetRect(Rect* out);
+MapTileRect* MapGetVertexRect(MapTileRect* out);
+// The terrain's height samples and tile bytes of a rectangle of vertices or tiles.
+bool MapHeightCursorInit(MapHeightCursor* cursor, const MapTileRect& rect);
+bool MapTileCursorInit(MapTileCursor* cursor, const MapTileRect& rect);
+
+// The nearest of the visible props and the terrain within 25000 units: the hit point and its
+// plane (the prop's layer named by the ray is 1-based; its path plane is looked up with layer - 1).
+bool MapQueryRay(const Vec3& origin, const Vec3& direction, Vec3* hit, uint32_t* plane);
+bool MapPickProp(const Vec3& origin, const Vec3& direction, float* distance, uint32_t* propIndex);
+bool MapQueryTerrainIntersect(const Vec3& origin, const Vec3& direction, float* distance);
+bool MapQuerySight(const Vec3& a, const Vec3& b, uint32_t flags, float* distance, float radius);
+bool MapQuerySightBetween(const Vec3& a, const Vec3& b);
+
+// The walking distance, never more than maxDistance + 1 (which also stands for "no path").
+float MapGetPathDistance(const MapPoint& a, const MapPoint& b, float maxDistance, bool straight);
+bool MapTracePath(const MapPoint& start, const Vec2& move, uint32_t flags, uint32_t maxCount, uint32_t* count,
+                  MapPoint* nodes);
+bool MapFindPath(const MapPoint& start, const MapPoint& end, float maxDistance, uint32_t maxCount, uint32_t* count,
+                 MapPoint* nodes);
+bool MapIsPathPointValid(const MapPoint& point);
+void MapLocatePathPoint(MapPoint* point);
+void MapSetPropPathState(uint32_t propId, uint32_t layer, bool on);
+bool MapQueryPathState();
+void MapTogglePathDebug(uint32_t flag, uint32_t argument);
