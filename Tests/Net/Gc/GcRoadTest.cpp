@@ -581,8 +581,12 @@ TEST_F(GcRoadTest, AnEmptyAuthenticationFileRemovesTheStoredOne)
         return false;
     }));
     for (const Message& m : auth.Received())
+    {
         if (m.id == 35)
+        {
             EXPECT_EQ(m.values[0].words[0], CrcCompute(0, old.data(), old.size()));
+        }
+    }
     EXPECT_FALSE(FileOpenArchiveId({}, GC_AUTH_FILE_ID, 0, FILE_OPEN_READ, nullptr));
 }
 
