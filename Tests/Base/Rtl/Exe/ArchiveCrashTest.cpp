@@ -1,25 +1,16 @@
-// Crash safety: a writer process writes, links, deletes and flushes streams and is stopped at
-// random moments; after every stop the archive as the writer left it reopens (repairing when it
-// must) and every stream whose flush had completed is intact. ARCHIVE_CRASH_POINTS sets the
-// number of stops (200 by default; scripts/archive-crash runs 1,000).
-//
-// A stopped process writes nothing more, so the file as it is then is exactly what a kill at that
-// moment would leave: most stops copy the file, check the copy and let the writer go on; every
-// STOPS_PER_WRITER-th stop is a real SIGKILL, and the next writer carries on from the killed,
-// repaired archive. Starting a writer (a process, its I/O threads, the archive's open) is most of
-// a stop's cost, so sharing one writer between several stops keeps the test quick under the
-// sanitizers and on a loaded machine.
+// Crash safety: a writer process writes, links, deletes and flushes streams and is killed with
+// SIGKILL at random moments; after every kill the archive reopens (repairing when it must) and
+// every stream whose flush had completed is intact. ARCHIVE_CRASH_POINTS sets the number of kills (200 by default;
+// scripts/archive-crash runs 1,000).
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Tests/Base/Rtl/Exe/ArchiveFixture.h"
-#include "Tests/Support/FileBytes.h"
 #include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,7 +25,6 @@ constexpr uint32_t FILES_PER_ROUND = 4;
 constexpr uint32_t HOT_ID = 1000000; // rewritten every round
 constexpr uint32_t DELETE_LAG = 3;   // round r deletes the first file of round r - 3
 constexpr uint32_t STARTED = ~0u;    // sent once the writer has its archive open
-constexpr int STOPS_PER_WRITER = 4;  // the last one kills the writer
 
 uint32_t RoundId(uint32_t round, uint32_t k)
 {
@@ -156,34 +146,6 @@ bool ReadWord(int fd, uint32_t* word, int timeoutMs = 10000)
     return poll(&ready, 1, timeoutMs) == 1 && read(fd, word, sizeof(*word)) == sizeof(*word);
 }
 
-// Waits until every thread of the process is stopped (state T), at most ten seconds.
-bool WaitStopped(pid_t pid)
-{
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (int tries = 0; tries < 100000; ++tries)
-    {
-        bool all = true;
-        DIR* dir = opendir(tasks.c_str());
-        if (!dir)
-            return false;
-        while (dirent* entry = readdir(dir))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-            const std::string stat = ReadFileBytes(tasks + "/" + entry->d_name + "/stat");
-            // The state follows the command name, which is in parentheses.
-            const size_t close = stat.rfind(')');
-            if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T')
-                all = false;
-        }
-        closedir(dir);
-        if (all)
-            return true;
-        usleep(100);
-    }
-    return false;
-}
-
 // Forks writers on request. It is forked while the test process is still small and has a single
 // thread, so its forks stay cheap and safe however much the test process grows.
 [[noreturn]] void RunZygote(const std::string& path, int commands, int status, int report)
@@ -242,60 +204,38 @@ TEST(ArchiveCrash, StreamsWhoseFlushCompletedSurviveAKillAtAnyMoment)
     int64_t completed = -1;
     uint32_t rounds = 0;
     TestRng rng(0x2545F491);
-    unsigned midChange = 0; // stops that found a change in progress (the header marked modifying)
-    const std::string copy = dir.File("Stopped.dat");
-    for (int point = 0; point < points;)
+    unsigned midChange = 0; // kills that found a change in progress (the header marked modifying)
+    for (int point = 0; point < points; ++point)
     {
         const uint32_t first = (uint32_t)(completed + 1);
         ASSERT_EQ(write(commands[1], &first, sizeof(first)), (ssize_t)sizeof(first));
         uint32_t pid = 0, message = 0;
         ASSERT_TRUE(ReadWord(status[0], &pid));
+        // The kill lands at a random moment of the writer's writing and flushing: after zero to
+        // two more rounds have completed, and a random fraction of a round later.
         ASSERT_TRUE(ReadWord(report[0], &message));
         ASSERT_EQ(message, STARTED);
-        for (int stop = 0; stop < STOPS_PER_WRITER && point < points; ++stop, ++point)
-        {
-            // The stop lands at a random moment of the writer's writing and flushing: after zero
-            // to two more rounds have completed, and a random fraction of a round later.
-            const uint32_t x = rng.Next();
-            for (unsigned wait = x % 3; wait > 0 && ReadWord(report[0], &message); --wait)
-                completed = message;
-            usleep((x >> 8) % 30000);
-            const bool killed = stop + 1 == STOPS_PER_WRITER || point + 1 == points;
-            std::string checked = path;
-            if (killed)
-            {
-                kill((pid_t)pid, SIGKILL);
-                uint32_t result = 0;
-                ASSERT_TRUE(ReadWord(status[0], &result));
-                ASSERT_TRUE(WIFSIGNALED((int)result) && WTERMSIG((int)result) == SIGKILL)
-                    << "writer ended by itself: " << result;
-            }
-            else
-            {
-                kill((pid_t)pid, SIGSTOP);
-                ASSERT_TRUE(WaitStopped((pid_t)pid)) << "writer did not stop";
-            }
-            // The writer writes nothing more: everything it reported is in the pipe.
-            while (read(report[0], &message, sizeof(message)) == sizeof(message))
-                completed = message;
-            rounds = std::max<uint32_t>(rounds, (uint32_t)(completed + 2));
+        const uint32_t x = rng.Next();
+        for (unsigned wait = x % 3; wait > 0 && ReadWord(report[0], &message); --wait)
+            completed = message;
+        usleep((x >> 8) % 30000);
+        kill((pid_t)pid, SIGKILL);
+        uint32_t result = 0;
+        ASSERT_TRUE(ReadWord(status[0], &result));
+        ASSERT_TRUE(WIFSIGNALED((int)result)) << "writer ended by itself: " << result;
+        // The writer is gone: everything it reported is in the pipe.
+        while (read(report[0], &message, sizeof(message)) == sizeof(message))
+            completed = message;
+        rounds = std::max<uint32_t>(rounds, (uint32_t)(completed + 2));
 
-            const std::string before = ReadFileBytes(path);
-            if (!killed)
-            {
-                WriteFileBytes(copy, before);
-                kill((pid_t)pid, SIGCONT);
-                checked = copy;
-            }
-            midChange += before.size() >= 32 && (TaGet32(before, 28) & 1u);
-            // Every round now and then; otherwise the rounds the last stops could have touched.
-            const bool full = point % 20 == 19 || point + 1 == points;
-            const uint32_t from = full || completed < 8 ? 0 : (uint32_t)completed - 8;
-            std::string fault;
-            ASSERT_TRUE(Verify(checked, completed, from, rounds, &fault))
-                << "stop " << point << (killed ? " (killed)" : "") << ", last completed round "
-                << completed << ": " << fault;
-        }
+        const std::string before = ReadFileBytes(path);
+        midChange += before.size() >= 32 && (TaGet32(before, 28) & 1u);
+        // Every round now and then; otherwise the rounds the last kills could have touched.
+        const bool full = point % 20 == 19 || point + 1 == points;
+        const uint32_t from = full || completed < 8 ? 0 : (uint32_t)completed - 8;
+        std::string fault;
+        ASSERT_TRUE(Verify(path, completed, from, rounds, &fault))
+            << "kill point " << point << ", last completed round " << completed << ": " << fault;
     }
     close(commands[1]);
     int zygoteStatus = 0;
@@ -304,6 +244,6 @@ TEST(ArchiveCrash, StreamsWhoseFlushCompletedSurviveAKillAtAnyMoment)
     close(report[0]);
     ExeIoShutdown();
     EXPECT_GT(completed, 0) << "the writer never completed a flush";
-    printf("%d stops, %lld rounds completed, %u stops in the middle of a change\n", points,
+    printf("%d kill points, %lld rounds completed, %u kills in the middle of a change\n", points,
            (long long)completed + 1, midChange);
 }
