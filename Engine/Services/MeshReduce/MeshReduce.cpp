@@ -10,9 +10,11 @@
 #include "Engine/Services/MeshReduce/MeshReduceQuadric.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Gr/GrFvf.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -167,6 +169,7 @@ private:
     TArray<MrEdge> m_edges{1024};
     TArray<uint32_t> m_freeEdges{1024};
     TArray<MrEntry> m_heap{1024};
+    unsigned m_heapLimit = 0; // entries before the stale ones are dropped
     uint32_t m_stamp = 0;
 };
 
@@ -328,7 +331,7 @@ void CMeshReducer::SiftDown(unsigned i)
 
 void CMeshReducer::Push(uint32_t e, float key)
 {
-    if (m_heap.Count() == m_heap.Alloc())
+    if (m_heap.Count() == m_heapLimit)
         Compact();
     MrEdge& edge = m_edges[e];
     edge.key = key;
@@ -375,6 +378,16 @@ void CMeshReducer::Build(uint32_t fvf, unsigned vertexCount, const void* vertice
     const unsigned uvOffset = m_hasUv ? GrFvfGetStride(fvf & 0xFF) : 0;
     ASSERT(stride >= 12);
 
+    // The storage of an earlier reduction is reused: every table starts empty.
+    m_vertexArray.SetCount(0);
+    m_groupStart.SetCount(0);
+    m_groupSize.SetCount(0);
+    m_groupMembers.SetCount(0);
+    m_faceAlive.SetCount(0);
+    m_edges.SetCount(0);
+    m_freeEdges.SetCount(0);
+    m_heap.SetCount(0);
+    m_stamp = 0;
     m_vertexArray.SetCountZero(vertexCount);
     m_v = m_vertexArray.Ptr();
     m_self.SetCount(vertexCount);
@@ -716,7 +729,8 @@ uint32_t CMeshReducer::PickTwin(uint32_t w, uint32_t u) const
 void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
 {
     // Room for every edge and as many entries again before stale ones are dropped.
-    m_heap.SetAlloc(2 * m_edges.Count() + 64, 0);
+    m_heapLimit = 2 * m_edges.Count() + 64;
+    m_heap.Reserve(m_heapLimit);
     for (uint32_t e = 0; e < m_edges.Count(); ++e)
         if (m_edges[e].v0 != MR_NONE)
         {
@@ -796,17 +810,39 @@ void CMeshReducer::Write(TArray<uint16_t>* out) const
                 out->Add((uint16_t)m_c[3 * f + k].vertex);
 }
 
+// One reducer whose storage every call reuses, so that a run of reductions (the geosets of a
+// model) stops allocating and touching fresh memory; a call that finds it taken by another
+// thread makes its own.
+struct MrShared
+{
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    CMeshReducer reducer;
+};
+
+MrShared& IMrShared()
+{
+    static TLasting<MrShared> s_shared;
+    return *s_shared;
+}
+
 void IMeshReduceRun(uint32_t fvf, unsigned vertexCount, const void* vertices, unsigned indexCount,
                     const uint16_t* indices, unsigned lockCount, const uint16_t* lockList,
                     const MeshReduceAdjacency& adjacency, bool byError, float maxError,
                     unsigned maxCollapses, float borderWeight, float seamWeight,
                     TArray<uint16_t>* out)
 {
-    CMeshReducer reducer;
+    MrShared& shared = IMrShared();
+    const bool own = shared.busy.test_and_set(std::memory_order_acquire);
+    CMeshReducer* local = own ? new CMeshReducer : nullptr;
+    CMeshReducer& reducer = own ? *local : shared.reducer;
     reducer.Build(fvf, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight);
     reducer.Lock(lockCount, lockList);
     reducer.Reduce(byError, maxError, maxCollapses);
     reducer.Write(out);
+    if (own)
+        delete local;
+    else
+        shared.busy.clear(std::memory_order_release);
 }
 
 } // namespace

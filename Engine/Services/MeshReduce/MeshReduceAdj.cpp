@@ -3,7 +3,9 @@
 #include "Engine/Services/MeshReduce/MeshReduceLocal.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Lasting.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -38,11 +40,59 @@ uint64_t IAdjCellMapKey(int64_t cell)
     return (uint64_t)cell;
 }
 
+// The temporary tables of one analysis. One set is kept and reused by every call, so that a run of
+// analyses (the geosets of a model) stops allocating and touching fresh memory; a call that finds
+// it taken by another thread makes its own.
+struct MeshAdjTables
+{
+    TArray<MeshAdjWeld> welds{1024};
+    TArray<uint32_t> weldOf{1024}, weldNext{1024};
+    CMeshReduceKeyMap cells;      // cell -> first weld entry with that key
+    TArray<uint32_t> cellTail{1024}; // per weld entry that heads a cell: the cell's last entry
+    TArray<uint32_t> indexStart{1024}, weldStart{1024}, indexFill{1024}, weldFill{1024};
+    TArray<uint64_t> indexOut{1024}, weldOut{1024}; // target << 32 | triangle
+};
+
+struct MeshAdjShared
+{
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    MeshAdjTables tables;
+};
+
+MeshAdjShared& IAdjShared()
+{
+    static TLasting<MeshAdjShared> s_shared;
+    return *s_shared;
+}
+
+int IAdjBuild(MeshAdjTables& tables, unsigned vertexSize, unsigned vertexCount, const void* vertices,
+              unsigned indexCount, const uint16_t* indices, float tolerance,
+              MeshReduceAdjacency* result);
+
 } // namespace
 
 int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* vertices,
                        unsigned indexCount, const uint16_t* indices, float tolerance,
                        MeshReduceAdjacency* result)
+{
+    MeshAdjShared& shared = IAdjShared();
+    if (shared.busy.test_and_set(std::memory_order_acquire))
+    {
+        MeshAdjTables own;
+        return IAdjBuild(own, vertexSize, vertexCount, vertices, indexCount, indices, tolerance, result);
+    }
+    const int repeated =
+        IAdjBuild(shared.tables, vertexSize, vertexCount, vertices, indexCount, indices, tolerance, result);
+    shared.busy.clear(std::memory_order_release);
+    return repeated;
+}
+
+namespace
+{
+
+int IAdjBuild(MeshAdjTables& tables, unsigned vertexSize, unsigned vertexCount, const void* vertices,
+              unsigned indexCount, const uint16_t* indices, float tolerance,
+              MeshReduceAdjacency* result)
 {
     ASSERT_TEXT(vertexSize >= 12, "vertexSize >= sizeof(Coord3f)");
     ASSERT_TEXT(indexCount % 3 == 0, "indexCount % 3 == 0");
@@ -56,14 +106,16 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
     const float cellSize = 10 * tolerance;
 
     // Weld.
-    TArray<MeshAdjWeld> welds(1024);
+    TArray<MeshAdjWeld>& welds = tables.welds;
+    welds.SetCount(0);
     welds.Reserve(vertexCount);
-    TArray<uint32_t> weldOf(1024), weldNext(1024);
+    TArray<uint32_t>&weldOf = tables.weldOf, &weldNext = tables.weldNext;
     weldOf.SetCount(vertexCount);
     weldNext.SetCount(vertexCount);
-    CMeshReduceKeyMap cells; // cell -> first weld entry with that key
+    CMeshReduceKeyMap& cells = tables.cells;
     cells.Init(vertexCount);
-    TArray<uint32_t> cellTail(1024); // per weld entry that heads a cell: the cell's last entry
+    TArray<uint32_t>& cellTail = tables.cellTail;
+    cellTail.SetCount(0);
     cellTail.Reserve(vertexCount);
     const uint8_t* base = (const uint8_t*)vertices;
     for (unsigned v = 0; v < vertexCount; ++v)
@@ -116,7 +168,9 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
     // Directed edges, by index and by welded position, as lists per source vertex in triangle
     // order: the first triangle of an edge comes first in its list.
     const unsigned triCount = indexCount / 3;
-    TArray<uint32_t> indexStart(1024), weldStart(1024);
+    TArray<uint32_t>&indexStart = tables.indexStart, &weldStart = tables.weldStart;
+    indexStart.SetCount(0);
+    weldStart.SetCount(0);
     indexStart.SetCountZero(vertexCount + 1);
     weldStart.SetCountZero(welds.Count() + 1);
     for (unsigned i = 0; i < indexCount; ++i)
@@ -129,10 +183,12 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
         indexStart[v + 1] += indexStart[v];
     for (unsigned w = 0; w < welds.Count(); ++w)
         weldStart[w + 1] += weldStart[w];
-    TArray<uint32_t> indexFill(1024), weldFill(1024);
+    TArray<uint32_t>&indexFill = tables.indexFill, &weldFill = tables.weldFill;
+    indexFill.SetCount(0);
+    weldFill.SetCount(0);
     indexFill.Append(indexStart.Ptr(), vertexCount);
     weldFill.Append(weldStart.Ptr(), welds.Count());
-    TArray<uint64_t> indexOut(1024), weldOut(1024); // target << 32 | triangle
+    TArray<uint64_t>&indexOut = tables.indexOut, &weldOut = tables.weldOut;
     indexOut.SetCount(indexCount);
     weldOut.SetCount(indexCount);
     int repeated = 0;
@@ -183,3 +239,5 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
     }
     return repeated;
 }
+
+} // namespace
