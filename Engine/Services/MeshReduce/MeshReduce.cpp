@@ -96,6 +96,10 @@ public:
                const uint16_t* indices, const MeshReduceAdjacency& adj, float borderWeight,
                float seamWeight);
     void Lock(unsigned lockCount, const uint16_t* lockList);
+    // Queues every edge; then Reduce collapses until its limit. A reduction by error may go on
+    // with a higher bound: the steps up to the lower bound's stop are those of a run to the higher
+    // one, since the stop itself changes nothing.
+    void Queue();
     void Reduce(bool byError, float maxError, unsigned maxCollapses);
     void Write(TArray<uint16_t>* out) const;
 
@@ -726,7 +730,7 @@ uint32_t CMeshReducer::PickTwin(uint32_t w, uint32_t u) const
     return best;
 }
 
-void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
+void CMeshReducer::Queue()
 {
     // Room for every edge and as many entries again before stale ones are dropped.
     m_heapLimit = 2 * m_edges.Count() + 64;
@@ -740,6 +744,10 @@ void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
             m_heap.Add({edge.cost, e, ++edge.gen});
         }
     Heapify();
+}
+
+void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
+{
     unsigned collapses = 0;
     TArray<uint32_t> pairs(64);
     while (m_heap.Count() && (byError || collapses < maxCollapses))
@@ -825,11 +833,12 @@ MrShared& IMrShared()
     return *s_shared;
 }
 
+// By error: outs[i] receives the list for maxErrors[i] (levels of them); by count, outs[0].
 void IMeshReduceRun(uint32_t fvf, unsigned vertexCount, const void* vertices, unsigned indexCount,
                     const uint16_t* indices, unsigned lockCount, const uint16_t* lockList,
-                    const MeshReduceAdjacency& adjacency, bool byError, float maxError,
-                    unsigned maxCollapses, float borderWeight, float seamWeight,
-                    TArray<uint16_t>* out)
+                    const MeshReduceAdjacency& adjacency, bool byError, unsigned levels,
+                    const float* maxErrors, unsigned maxCollapses, float borderWeight,
+                    float seamWeight, TArray<uint16_t>* outs)
 {
     MrShared& shared = IMrShared();
     const bool own = shared.busy.test_and_set(std::memory_order_acquire);
@@ -837,8 +846,31 @@ void IMeshReduceRun(uint32_t fvf, unsigned vertexCount, const void* vertices, un
     CMeshReducer& reducer = own ? *local : shared.reducer;
     reducer.Build(fvf, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight);
     reducer.Lock(lockCount, lockList);
-    reducer.Reduce(byError, maxError, maxCollapses);
-    reducer.Write(out);
+    reducer.Queue();
+    if (!byError)
+    {
+        reducer.Reduce(false, 0, maxCollapses);
+        reducer.Write(outs);
+    }
+    else
+    {
+        // Lowest bound first; a bound that is no number stops at once, like one below every cost.
+        const auto bound = [&](unsigned i) { return maxErrors[i] == maxErrors[i] ? maxErrors[i] : -MR_INFINITY; };
+        TArray<unsigned> order(8);
+        for (unsigned i = 0; i < levels; ++i)
+        {
+            unsigned at = order.Count();
+            order.Add(i);
+            for (; at && bound(order[at - 1]) > bound(i); --at)
+                order[at] = order[at - 1];
+            order[at] = i;
+        }
+        for (const unsigned i : order)
+        {
+            reducer.Reduce(true, maxErrors[i], 0);
+            reducer.Write(&outs[i]);
+        }
+    }
     if (own)
         delete local;
     else
@@ -853,7 +885,19 @@ void MeshReduceToError(uint32_t fvf, unsigned vertexCount, const void* vertices,
                        float seamWeight, TArray<uint16_t>* out)
 {
     IMeshReduceRun(fvf, vertexCount, vertices, indexCount, indices, lockCount, lockList, adjacency,
-                   true, maxError, 0, borderWeight, seamWeight, out);
+                   true, 1, &maxError, 0, borderWeight, seamWeight, out);
+}
+
+void MeshReduceToErrors(uint32_t fvf, unsigned vertexCount, const void* vertices,
+                        unsigned indexCount, const uint16_t* indices, unsigned lockCount,
+                        const uint16_t* lockList, const MeshReduceAdjacency& adjacency,
+                        unsigned levels, const float* maxErrors, float borderWeight,
+                        float seamWeight, TArray<uint16_t>* outs)
+{
+    ASSERT(!levels || (maxErrors && outs));
+    if (levels)
+        IMeshReduceRun(fvf, vertexCount, vertices, indexCount, indices, lockCount, lockList,
+                       adjacency, true, levels, maxErrors, 0, borderWeight, seamWeight, outs);
 }
 
 void MeshReduceToCount(uint32_t fvf, unsigned vertexCount, const void* vertices, unsigned indexCount,
@@ -863,5 +907,6 @@ void MeshReduceToCount(uint32_t fvf, unsigned vertexCount, const void* vertices,
 {
     ASSERT(targetTriangles <= indexCount / 3);
     IMeshReduceRun(fvf, vertexCount, vertices, indexCount, indices, lockCount, lockList, adjacency,
-                   false, 0, (indexCount / 3 - targetTriangles) >> 1, borderWeight, seamWeight, out);
+                   false, 1, nullptr, (indexCount / 3 - targetTriangles) >> 1, borderWeight,
+                   seamWeight, out);
 }
