@@ -37,7 +37,6 @@ struct MrEdge
     float cost;        // the quadric cost, kept current
     float key;         // the key of the edge's entry in the queue
     uint32_t collapse; // the vertex the collapse removes
-    uint32_t gen;      // the queue entry of this generation is the edge's own
     uint32_t uses;     // face sides that are this edge
     uint32_t stamp;
     uint8_t flags;
@@ -171,6 +170,9 @@ private:
     TArray<uint8_t> m_faceAlive{1024};
 
     TArray<MrEdge> m_edges{1024};
+    // Per edge record: the queue entry of this generation is the edge's own. Apart from the
+    // records, so that the queue's stale entries are told without touching them.
+    TArray<uint32_t> m_gen{1024};
     TArray<uint32_t> m_freeEdges{1024};
     TArray<MrEntry> m_heap{1024};
     unsigned m_heapLimit = 0; // entries before the stale ones are dropped
@@ -234,14 +236,15 @@ uint32_t CMeshReducer::NewEdge(uint32_t a, uint32_t b)
     else
     {
         index = m_edges.Count();
-        m_edges.New()->gen = 0;
+        m_edges.New();
+        m_gen.Add(0);
     }
     MrEdge& e = m_edges[index];
     e.v0 = a < b ? a : b;
     e.v1 = a < b ? b : a;
     e.cost = e.key = MR_INFINITY;
     e.collapse = MR_NONE;
-    ++e.gen; // no queue entry yet
+    ++m_gen[index]; // no queue entry yet
     e.uses = 0;
     e.stamp = 0;
     e.flags = 0;
@@ -264,7 +267,7 @@ void CMeshReducer::ReleaseEdge(uint32_t index)
     if (--e.uses)
         return;
     e.v0 = e.v1 = MR_NONE;
-    ++e.gen; // its queue entry goes stale
+    ++m_gen[index]; // its queue entry goes stale
     m_freeEdges.Add(index);
 }
 
@@ -339,7 +342,7 @@ void CMeshReducer::Push(uint32_t e, float key)
         Compact();
     MrEdge& edge = m_edges[e];
     edge.key = key;
-    m_heap.Add({key, e, ++edge.gen});
+    m_heap.Add({key, e, ++m_gen[e]});
     SiftUp(m_heap.Count() - 1);
 }
 
@@ -348,7 +351,7 @@ void CMeshReducer::Compact()
 {
     unsigned n = 0;
     for (const MrEntry& entry : m_heap)
-        if (entry.gen == m_edges[entry.edge].gen)
+        if (entry.gen == m_gen[entry.edge])
             m_heap[n++] = entry;
     m_heap.Trim(n);
     Heapify();
@@ -389,6 +392,7 @@ void CMeshReducer::Build(uint32_t fvf, unsigned vertexCount, const void* vertice
     m_groupMembers.SetCount(0);
     m_faceAlive.SetCount(0);
     m_edges.SetCount(0);
+    m_gen.SetCount(0);
     m_freeEdges.SetCount(0);
     m_heap.SetCount(0);
     m_stamp = 0;
@@ -429,6 +433,7 @@ void CMeshReducer::Build(uint32_t fvf, unsigned vertexCount, const void* vertice
     m_c = m_cornerArray.Ptr();
     m_faceAlive.SetCountZero(triCount);
     m_edges.Reserve(indexCount);
+    m_gen.Reserve(indexCount);
     for (unsigned f = 0; f < triCount; ++f)
     {
         const uint16_t* tri = indices + 3 * f;
@@ -741,7 +746,7 @@ void CMeshReducer::Queue()
             ComputeCost(e);
             MrEdge& edge = m_edges[e];
             edge.key = edge.cost;
-            m_heap.Add({edge.cost, e, ++edge.gen});
+            m_heap.Add({edge.cost, e, ++m_gen[e]});
         }
     Heapify();
 }
@@ -753,7 +758,7 @@ void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
     while (m_heap.Count() && (byError || collapses < maxCollapses))
     {
         const MrEntry top = m_heap[0];
-        if (top.gen != m_edges[top.edge].gen)
+        if (top.gen != m_gen[top.edge])
         {
             PopTop(); // a stale entry: the edge went, or was queued again
             continue;
