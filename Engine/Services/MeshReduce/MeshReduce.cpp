@@ -7,14 +7,13 @@
 // (faces turned over or flattened, texture area lost) only ever raises a cost, so it is judged
 // when an edge reaches the top, on the mesh as it then stands.
 #include "Engine/Services/MeshReduce/MeshReduce.h"
+#include "Engine/Services/MeshReduce/MeshReduceLocal.h"
 #include "Engine/Services/MeshReduce/MeshReduceQuadric.h"
 
 #include "Base/Rtl/Err.h"
-#include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Gr/GrFvf.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -823,32 +822,12 @@ void CMeshReducer::Write(TArray<uint16_t>* out) const
                 out->Add((uint16_t)m_c[3 * f + k].vertex);
 }
 
-// One reducer whose storage every call reuses, so that a run of reductions (the geosets of a
-// model) stops allocating and touching fresh memory; a call that finds it taken by another
-// thread makes its own.
-struct MrShared
+void IMeshReduceReduce(CMeshReducer& reducer, uint32_t fvf, unsigned vertexCount, const void* vertices,
+                       unsigned indexCount, const uint16_t* indices, unsigned lockCount,
+                       const uint16_t* lockList, const MeshReduceAdjacency& adjacency, bool byError,
+                       unsigned levels, const float* maxErrors, unsigned maxCollapses,
+                       float borderWeight, float seamWeight, TArray<uint16_t>* outs)
 {
-    std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    CMeshReducer reducer;
-};
-
-MrShared& IMrShared()
-{
-    static TLasting<MrShared> s_shared;
-    return *s_shared;
-}
-
-// By error: outs[i] receives the list for maxErrors[i] (levels of them); by count, outs[0].
-void IMeshReduceRun(uint32_t fvf, unsigned vertexCount, const void* vertices, unsigned indexCount,
-                    const uint16_t* indices, unsigned lockCount, const uint16_t* lockList,
-                    const MeshReduceAdjacency& adjacency, bool byError, unsigned levels,
-                    const float* maxErrors, unsigned maxCollapses, float borderWeight,
-                    float seamWeight, TArray<uint16_t>* outs)
-{
-    MrShared& shared = IMrShared();
-    const bool own = shared.busy.test_and_set(std::memory_order_acquire);
-    CMeshReducer* local = own ? new CMeshReducer : nullptr;
-    CMeshReducer& reducer = own ? *local : shared.reducer;
     reducer.Build(fvf, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight);
     reducer.Lock(lockCount, lockList);
     reducer.Queue();
@@ -876,10 +855,21 @@ void IMeshReduceRun(uint32_t fvf, unsigned vertexCount, const void* vertices, un
             reducer.Write(&outs[i]);
         }
     }
-    if (own)
-        delete local;
-    else
-        shared.busy.clear(std::memory_order_release);
+}
+
+// By error: outs[i] receives the list for maxErrors[i] (levels of them); by count, outs[0].
+void IMeshReduceRun(uint32_t fvf, unsigned vertexCount, const void* vertices, unsigned indexCount,
+                    const uint16_t* indices, unsigned lockCount, const uint16_t* lockList,
+                    const MeshReduceAdjacency& adjacency, bool byError, unsigned levels,
+                    const float* maxErrors, unsigned maxCollapses, float borderWeight,
+                    float seamWeight, TArray<uint16_t>* outs)
+{
+    // The reducer's storage is kept between calls (TMeshReduceKept).
+    TMeshReduceKept<CMeshReducer>::Use([&](CMeshReducer& reducer)
+                                       { IMeshReduceReduce(reducer, fvf, vertexCount, vertices, indexCount,
+                                                           indices, lockCount, lockList, adjacency, byError,
+                                                           levels, maxErrors, maxCollapses, borderWeight,
+                                                           seamWeight, outs); });
 }
 
 } // namespace

@@ -3,9 +3,7 @@
 #include "Engine/Services/MeshReduce/MeshReduceLocal.h"
 
 #include "Base/Rtl/Err.h"
-#include "Base/Rtl/Lasting.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -58,9 +56,7 @@ int64_t IAdjSliceKey(float x, float y, float z, float tolerance)
     return (int64_t)slice;
 }
 
-// The temporary tables of one analysis. One set is kept and reused by every call, so that a run of
-// analyses (the geosets of a model) stops allocating and touching fresh memory; a call that finds
-// it taken by another thread makes its own.
+// The temporary tables of one analysis (kept between calls, TMeshReduceKept).
 struct MeshAdjTables
 {
     TArray<MeshAdjWeld> welds{1024};
@@ -73,18 +69,6 @@ struct MeshAdjTables
     TArray<uint64_t> indexOut{1024}, weldOut{1024}; // target << 32 | triangle
 };
 
-struct MeshAdjShared
-{
-    std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    MeshAdjTables tables;
-};
-
-MeshAdjShared& IAdjShared()
-{
-    static TLasting<MeshAdjShared> s_shared;
-    return *s_shared;
-}
-
 int IAdjBuild(MeshAdjTables& tables, unsigned vertexSize, unsigned vertexCount, const void* vertices,
               unsigned indexCount, const uint16_t* indices, float tolerance,
               MeshReduceAdjacency* result);
@@ -95,16 +79,9 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
                        unsigned indexCount, const uint16_t* indices, float tolerance,
                        MeshReduceAdjacency* result)
 {
-    MeshAdjShared& shared = IAdjShared();
-    if (shared.busy.test_and_set(std::memory_order_acquire))
-    {
-        MeshAdjTables own;
-        return IAdjBuild(own, vertexSize, vertexCount, vertices, indexCount, indices, tolerance, result);
-    }
-    const int repeated =
-        IAdjBuild(shared.tables, vertexSize, vertexCount, vertices, indexCount, indices, tolerance, result);
-    shared.busy.clear(std::memory_order_release);
-    return repeated;
+    return TMeshReduceKept<MeshAdjTables>::Use(
+        [&](MeshAdjTables& tables)
+        { return IAdjBuild(tables, vertexSize, vertexCount, vertices, indexCount, indices, tolerance, result); });
 }
 
 namespace
