@@ -1,7 +1,7 @@
 // Equivalence of the reducer's faster structures with the straightforward ones they replaced: the
-// checksums below were taken from the earlier implementation (plain per-cell weld lists, corner
-// lists walked for every edge lookup) on these generated meshes, so any change of result, in the
-// adjacency or in the reduced index lists, shows here. They are no statement of what a correct
+// checksums below were taken from the earlier implementation (a weld that walked whole cells,
+// fresh tables for every call, the queue's generations inside the edge records) on these generated
+// meshes, so any change of result, in the adjacency or in the reduced index lists, shows here. They are no statement of what a correct
 // reduction is: the behaviour is pinned by the other tests of this folder.
 #include "Engine/Services/MeshReduce/MeshReduce.h"
 
