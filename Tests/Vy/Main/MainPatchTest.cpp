@@ -244,16 +244,27 @@ TEST_F(MainPatch, FillsAFreshArchiveWithTheManifestsFilesAndLogsItsProgress)
     // The server holds the files until the client has logged its progress once, so that the
     // files cannot all arrive between two of its looks, however fast or slow the machine is.
     m_server.HoldFiles({a + 1, 900101, b, c + 2, d + 1});
-    // The watcher looks without allocating: the client runs in a child forked while it runs, and
-    // a block it held at the fork would be a leak to the child's LeakSanitizer.
-    std::atomic<bool> ended{false};
+    // The watcher looks without allocating, and the client is forked only once the watcher runs
+    // its loop: the child inherits the memory allocator's locks as they stand at the fork, so a
+    // watcher inside the allocator then (starting up, or in a look that allocates) would leave the
+    // child's threads waiting for ever, and a block it held would be a leak to the child's
+    // LeakSanitizer.
+    std::atomic<bool> ended{false}, watching{false};
     const std::string logPath = m_dir.File("data/Orrendel/Vy.log");
     std::thread release(
         [&]
         {
-            WaitUntil([&] { return ended || ILogHas(logPath.c_str(), "Download manifest progress: "); }, 60000);
+            watching = true;
+            watching.notify_one();
+            for (unsigned waited = 0; waited < 60000 && !ended; waited += 10)
+            {
+                if (ILogHas(logPath.c_str(), "Download manifest progress: "))
+                    break;
+                usleep(10000);
+            }
             m_server.ReleaseFiles();
         });
+    watching.wait(false);
     Run(
         u"-nopatchui -log",
         [&](HArchive archive)
