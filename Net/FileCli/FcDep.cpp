@@ -5,6 +5,7 @@
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Hash.h"
+#include "Base/Rtl/List.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Pool.h"
@@ -50,7 +51,7 @@ void IInitOnce()
 {
     if (!s_fileDeps.SlotCount())
     {
-        s_fileDeps.Init(offsetof(LookupFileDepend, link), 1024);
+        s_fileDeps.Init(LinkOffsetOf(&LookupFileDepend::link), 1024);
         s_fileDeps.SetGrowLimit(1u << 20);
     }
 }
@@ -136,7 +137,7 @@ struct FcDepContext
 
     FcDepContext()
     {
-        seen.Init(offsetof(SortFileDepend, link), FCDEP_FIRST_SLOTS);
+        seen.Init(LinkOffsetOf(&SortFileDepend::link), FCDEP_FIRST_SLOTS);
         seen.SetGrowLimit(FCDEP_EMITTED_SLOTS);
     }
 

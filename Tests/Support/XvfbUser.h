@@ -22,8 +22,8 @@ class XvfbUser
 public:
     struct Shown
     {
-        Window window;
-        int x, y, width, height;
+        Window window = 0;
+        int x = 0, y = 0, width = 0, height = 0;
     };
 
     XvfbUser() : XvfbUser(XvfbDisplayName()) {}

@@ -1283,9 +1283,11 @@ def gen_small(notes, out, feat_counts, content):
     for m, n in enumerate(sizes):
         ids = rng.sample(range(1, 600000), n)
         if m == 0:
-            # The first patch fetches the whole store.
-            check(len(stored) <= n and not set(stored) & set(ids), 'store in the first manifest')
-            ids = ids[:n - len(stored)] + stored
+            # The first patch fetches the whole store; the store's files whose base ids the client
+            # fixes (the interface kit's art) take the place of a drawn id equal to theirs.
+            check(len(stored) <= n, 'store in the first manifest')
+            ids = [i for i in ids if i not in set(stored)][:n - len(stored)] + stored
+            check(len(ids) == n, 'first manifest size')
         ids = sorted(ids)
         src.array('static const uint32_t s_manifest%d[%d]' % (m, n), ids, 12)
     src.array('const ConstIdList g_constManifest[CONST_MANIFESTS]',

@@ -45,6 +45,13 @@ bool ContentWriteStringFile(const ContentSources&, const ContentRow&, std::vecto
                             std::string*);
 bool ContentWriteFontRange(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                            std::string*);
+bool ContentWriteModel(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                       std::string*);
+bool ContentWriteMap(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
+bool ContentWriteUiArt(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                       std::string*);
+bool ContentWriteUiForms(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                         std::string*);
 
 // ---- The check --------------------------------------------------------------------------------
 
@@ -58,15 +65,19 @@ struct ContentNamed
 
 // What the client's tables name in the categories of the table's stored rows: every string
 // file of each language slot the store has string files of, every font range file of each
-// character range it has font range files of.
+// character range it has font range files of, and when the store has any of the interface kit's
+// content, every art file the kit draws and its form file.
 std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows);
+// The interface kit's art files and form file, named "ui.art.<file id>" and "ui.forms".
+std::vector<ContentNamed> ContentKitNames();
 // The base ids of the client's first manifest (what the first patch fetches).
 std::vector<uint32_t> ContentClientManifest();
 // Reads a list of ids, one per line ('#' lines skipped).
 bool ContentReadIdList(const std::string& path, std::set<uint32_t>* ids, std::string* error);
 
 // Every problem of the table, empty when none: a name or an id used twice; an id the client's
-// design fixes (`fixed`) in a row whose kind does not own it; an id the client names that the
+// design fixes (`fixed`) in a row whose kind does not own it (the dependency table's and the
+// program's rows own theirs, the kit's rows their base ids); an id the client names that the
 // store lacks or holds under another id; a stored file the first manifest does not list; a writer
 // that is not registered.
 std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,

@@ -13,8 +13,10 @@ std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows
     // The categories the store serves: the language slots of its string files and the character
     // ranges of its font range files.
     std::set<unsigned> slots, ranges;
+    bool kit = false;
     for (const ContentRow& row : rows)
     {
+        kit |= row.kind == kContentKindUiArt || row.kind == kContentKindUiForms;
         unsigned a = 0, b = 0;
         if (sscanf(row.name.c_str(), "text.%u.%u", &a, &b) == 2 && a < CONST_TEXT_FILE_SLOTS)
             slots.insert(a);
@@ -34,6 +36,9 @@ std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows
             if (const ConstArchiveName* file = ConstFontGet(font)->files[range])
                 named.push_back({"font." + std::to_string(font) + "." + std::to_string(range),
                                  ConstArchiveNameToFileId(file)});
+    if (kit)
+        for (const ContentNamed& name : ContentKitNames())
+            named.push_back(name);
     return named;
 }
 
@@ -71,12 +76,13 @@ std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
         if (!byName.emplace(row.name, &row).second)
             problems.push_back(row.name + ": the name is used twice");
         const bool ownsFixed = row.kind == kContentKindDepend || row.kind == kContentKindProgram;
+        const bool ownsFixedBase = row.kind == kContentKindUiArt || row.kind == kContentKindUiForms;
         for (uint32_t id : {row.base, row.file})
         {
             if (!owner.emplace(id, row.name).second && !(id == row.base && id == row.file))
                 problems.push_back(row.name + ": id " + std::to_string(id) + " is also " +
                                    owner[id] + "'s");
-            if (fixed.count(id) && !ownsFixed)
+            if (fixed.count(id) && !ownsFixed && !(ownsFixedBase && id == row.base))
                 problems.push_back(row.name + ": id " + std::to_string(id) +
                                    " is one the client fixes");
         }

@@ -25,6 +25,12 @@ struct ContentRow
 // The kinds whose rows hold ids the client's design fixes.
 inline constexpr const char* kContentKindDepend = "depend";
 inline constexpr const char* kContentKindProgram = "program";
+// The interface kit's art and form files: their base ids are the ones the kit draws and reads by.
+inline constexpr const char* kContentKindUiArt = "ui-art";
+inline constexpr const char* kContentKindUiForms = "ui-forms";
+// Models and maps: packed and stripped files that the client expands when they arrive.
+inline constexpr const char* kContentKindModel = "model";
+inline constexpr const char* kContentKindMap = "map";
 
 // Reads the table; false with the reason in *error for a file that cannot be read, a line that
 // does not have five fields or an id that is not a positive number.

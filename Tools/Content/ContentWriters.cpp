@@ -11,6 +11,10 @@ namespace
 const ContentWriter s_writers[] = {
     {"strings", ContentWriteStringFile},
     {"font-range", ContentWriteFontRange},
+    {"model", ContentWriteModel},
+    {"map", ContentWriteMap},
+    {"ui-art", ContentWriteUiArt},
+    {"ui-forms", ContentWriteUiForms},
     {"depend", ContentWriteDependTable},
 };
 

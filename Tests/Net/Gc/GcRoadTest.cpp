@@ -29,6 +29,7 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -43,7 +44,8 @@ using namespace Realm;
 using Bytes = std::vector<uint8_t>;
 
 unsigned s_authPort, s_gamePort, s_portalPort;
-bool s_holdPlay;
+// Set by a test's body, read by the game server's script on the server's thread.
+std::atomic<bool> s_holdPlay;
 bool s_lookUpAuthServer; // no command-line server: the host name is looked up
 unsigned s_catalogItems;
 
@@ -112,7 +114,9 @@ protected:
         ASSERT_TRUE(auth.Start());
         ASSERT_TRUE(game.Start());
         if (!portal.Port())
+        {
             ASSERT_TRUE(portal.Start());
+        }
         s_portalPort = portal.Port();
         s_authPort = auth.Port();
         s_gamePort = game.Port();
@@ -473,8 +477,12 @@ TEST_F(GcRoadTest, AnEmptyAuthenticationFileRemovesTheStoredOne)
         return false;
     }));
     for (const Message& m : auth.Received())
+    {
         if (m.id == 35)
+        {
             EXPECT_EQ(m.values[0].words[0], CrcCompute(0, old.data(), old.size()));
+        }
+    }
     EXPECT_FALSE(FileOpenArchiveId({}, GC_AUTH_FILE_ID, 0, FILE_OPEN_READ, nullptr));
 }
 
@@ -549,7 +557,9 @@ TEST_F(GcRoadTest, HostileAuthenticationServers)
             EXPECT_EQ(FindEvent(NET_EVENT_AUTH_FILE), nullptr);
             EXPECT_EQ(NetGameClientIsLoggedIn(), 0);
             if (c.logged)
+            {
                 EXPECT_TRUE(ReadLogUntil(log, c.logged));
+            }
         }
         LogQueueDestroy(log);
     }
@@ -1126,9 +1136,13 @@ TEST_F(GcRoadTest, LanguageGoesOutOnceAndOnlyInRange)
     for (const Message& m : auth.Received())
     {
         if (m.id == 22)
+        {
             EXPECT_EQ(m.values[0].words[0], 3u);
+        }
         if (m.id == 17)
+        {
             EXPECT_EQ(m.values[0].text, u"hello realm");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Tests/Support/Realm/RealmPortal.h"
 #include "Tests/Support/Realm/RealmSocket.h"
 
+#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>

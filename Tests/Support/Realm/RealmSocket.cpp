@@ -112,12 +112,19 @@ bool ServeLoop::Start(uint32_t address, unsigned port, int waitMs, Step step)
 {
     if (m_thread.joinable() || m_reactor || !Listen(address, port))
         return false;
+    // Start returns once the thread runs its loop: a test that forks next (a death test running
+    // the client) must not fork while the new thread is still inside the runtime's thread set-up,
+    // whose locks the child would inherit held.
+    std::atomic<bool> running{false};
     m_thread = std::thread(
-        [this, waitMs, step = std::move(step)]
+        [this, waitMs, step = std::move(step), &running]
         {
+            running = true;
+            running.notify_one();
             while (!m_stop)
                 step(waitMs);
         });
+    running.wait(false);
     return true;
 }
 

@@ -26,8 +26,8 @@ TEST(ContentIds, TheRealmsTableAgreesWithTheClientsTables)
     ASSERT_TRUE(ContentReadIdList(std::string(VY_CONTENT_DIR) + "/fixed-ids.txt", &fixed, &error))
         << error;
     const std::vector<ContentNamed> named = ContentClientNames(rows);
-    // Every English string file and both Latin character ranges of every font.
-    EXPECT_EQ(named.size(), CONST_TEXT_FILES_PER_SLOT + 2u * CONST_FONTS);
+    // Every English string file, both Latin character ranges of every font and the kit's files.
+    EXPECT_EQ(named.size(), CONST_TEXT_FILES_PER_SLOT + 2u * CONST_FONTS + ContentKitNames().size());
     const std::vector<std::string> problems =
         ContentCheck(rows, fixed, named, ContentClientManifest());
     EXPECT_TRUE(problems.empty()) << IJoin(problems);
@@ -62,6 +62,16 @@ TEST(ContentIds, TheCheckFindsEachKindOfFault)
          {depend, text, {"font.0.0", 175192, 800031, "font", "font-range"}},
          {},
          {800010, 175192},
+         "one the client fixes"},
+        {"the kit's art under the fixed id it is drawn by",
+         {depend, text, {"ui.art.175192", 175192, 800031, "ui-art", "ui-art"}},
+         {},
+         {800010, 175192},
+         nullptr},
+        {"the kit's art with a fixed file id",
+         {depend, text, {"ui.art.800030", 800030, 175192, "ui-art", "ui-art"}},
+         {},
+         {800010, 800030},
          "one the client fixes"},
         {"an id twice",
          {depend, text, {"text.0.2", 800040, 800011, "strings", "strings"}},

@@ -1,11 +1,25 @@
 // The client program as scripts/run starts it, against the realm program: it patches a fresh
 // archive with the realm's whole store (every file as the store holds it, verified by the client
-// against its checksum and linked under its base id), goes on as far as the client goes and ends
-// with status 0 and no crash report; on an X display its patch window at the end of patching
-// matches its golden picture.
+// against its checksum and linked under its base id), expands the models and maps on their way
+// in (read back through the client's model and map loaders), goes on as far as the client goes
+// and ends with status 0 and no crash report; on an X display its patch window at the end of
+// patching matches its golden picture.
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Map/CubeMap/CubeMap.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/Occluders/MapOccluders.h"
+#include "Engine/Map/Services/MsProgress.h"
+#include "Engine/Map/Sound/MapSounds.h"
+#include "Engine/Model/MdlCombine.h"
+#include "Engine/Model/MdlFile.h"
+#include "Engine/Model/MdlLoad.h"
+#include "Engine/Model/MdlRecord.h"
+#include "Tests/Support/FileBytes.h"
+#include "Tests/Support/MapFileWriter.h"
+#include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestArchive.h"
@@ -17,6 +31,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <map>
 #include <thread>
 
 namespace
@@ -85,10 +100,115 @@ void IExpectPatchedRun(const std::string& root, const std::string& display)
         << run.realmLog;
 }
 
+// The models and maps of the patched archive in `root`, as the download path left them: each
+// model's expanded and collision streams (and a type-5 model's interface blocks) written when it
+// arrived, loading through the client's model loader into geometry and skeleton records, with
+// reduced levels where the file asks for them, and the character's parts combining on its body's
+// skeleton; each map's expanded stream loading through the map loader with every component the
+// map module reads.
+void IExpectExpandedContent(const std::string& root)
+{
+    CTestArchive archive;
+    ASSERT_TRUE(archive.Open(root + "/client/Vy.dat"));
+    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    std::map<std::string, MdlGeom*> geometry;
+    std::map<std::string, MdlSkel*> skeletons;
+    unsigned models = 0, maps = 0;
+    for (const ContentRow& row : RealmStoreRows())
+    {
+        SCOPED_TRACE(row.name);
+        const std::u16string name = CTestArchive::Name(row.base);
+        const std::vector<uint8_t> packed = ReadArchiveFile(HArchive(), row.base, 0);
+        if (row.kind == kContentKindModel)
+        {
+            ++models;
+            const std::vector<uint8_t> expanded = ReadArchiveFile(HArchive(), row.base, MDL_STREAM_EXPANDED);
+            ASSERT_GT(expanded.size(), 5u);
+            EXPECT_EQ(expanded[4], packed[4]); // the packed file's container type
+            EXPECT_GT(ReadArchiveFile(HArchive(), row.base, MDL_STREAM_COLLISION).size(), 5u);
+            if (packed[4] == 5)
+            {
+                const auto chunks = mdlfile::Chunks(packed);
+                EXPECT_EQ(ReadArchiveFile(HArchive(), row.base, MDL_STREAM_UI), chunks.at(4003));
+                EXPECT_EQ(ReadArchiveFile(HArchive(), row.base, MDL_STREAM_UI2), chunks.at(4010));
+            }
+            MdlGeom* g = nullptr;
+            MdlSkel* k = nullptr;
+            MdlLoadModelFile(name.c_str(), &g, &k, nullptr);
+            ASSERT_TRUE(g && k);
+            EXPECT_TRUE(g->HasContent());
+            if (row.name == "model.body")
+            {
+                ASSERT_TRUE(SaveFileBytes(root + "/body.mdl", expanded.data(), expanded.size()));
+            }
+            geometry[row.name] = g;
+            skeletons[row.name] = k;
+        }
+        else if (row.kind == kContentKindMap)
+        {
+            ++maps;
+            const std::vector<uint8_t> bloated = ReadArchiveFile(HArchive(), row.base, 1);
+            const auto chunks = mapfile::Chunks(bloated);
+            ASSERT_EQ(chunks.size(), mapfile::Chunks(packed).size());
+            for (const auto& chunk : chunks)
+                EXPECT_EQ(chunk.first >> MAP_CHUNK_STAGE_SHIFT, (uint32_t)mapfile::STAGE_BLOATED);
+            MsProgress progress;
+            MsProgressInit(&progress, nullptr, 0);
+            MapData* map = MapLoadData(MAP_TYPE_CLIENT, name.c_str(), 0, (unsigned)bloated.size(),
+                                       bloated.data(), &progress);
+            ASSERT_TRUE(map);
+            EXPECT_TRUE(map->light && map->visData && map->locations);
+            EXPECT_TRUE(map->cubeMap && map->occluders && map->sound);
+            EXPECT_GT(map->cubeMap->samples.Count(), 0u);
+            EXPECT_GT(map->occluders->occluders.Count(), 0u);
+            EXPECT_GT(map->sound->emitters.Count(), 0u);
+            MapFreeData(map);
+        }
+    }
+    EXPECT_GE(models, 5u);
+    EXPECT_GE(maps, 1u);
+    // The body and the crate carry skeletons and levels of detail.
+    for (const char* model : {"model.body", "model.crate"})
+    {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(geometry.count(model));
+        EXPECT_TRUE(skeletons[model]->IsValid());
+        const MdlGeosetHeader& grid = geometry[model]->geosets[0].hdr;
+        EXPECT_LT(grid.indexCounts[1], grid.indexCounts[0]);
+        EXPECT_LT(grid.indexCounts[2], grid.indexCounts[1]);
+    }
+    // The character: its three parts on a skeleton record of its own (the body's expanded file
+    // loaded again from a loose copy), every part taken into one geoset of their one material.
+    ASSERT_TRUE(geometry.count("model.head") && geometry.count("model.legs"));
+    MdlSkel* own = nullptr;
+    MdlLoadModelFile(ProgramPathOf(root + "/body.mdl").c_str(), nullptr, &own, nullptr);
+    ASSERT_TRUE(own && own->IsValid());
+    MdlGeom* character = MdlGeometryRecordCreate(u"character");
+    MdlGeom* parts[3] = {geometry["model.body"], geometry["model.head"], geometry["model.legs"]};
+    const HGrTexture blits[MODEL_NUM_TEX_BLITIDS] = {};
+    uint32_t results[3] = {};
+    ModelCombineGeometry(character, 3, parts, own, blits, results);
+    // No part skipped: the one geoset draws the triangles of all of them.
+    uint32_t triangles = 0;
+    for (const MdlGeom* part : parts)
+        for (const MdlGeoset& geoset : part->geosets)
+            triangles += geoset.hdr.indexCounts[0];
+    ASSERT_EQ(character->geosets.Count(), 1u);
+    EXPECT_EQ(character->geosets[0].hdr.indexCounts[0], triangles);
+    MdlRecordDestroy(character);
+
+    MdlLoadResetForTests();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+}
+
 TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsCleanly)
 {
     TempDir root;
     IExpectPatchedRun(root.Path(), "");
+    IExpectExpandedContent(root.Path());
+    ExeIoShutdown();
 }
 
 // Rows from `top` down of an image.
