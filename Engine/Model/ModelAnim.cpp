@@ -325,8 +325,13 @@ uint32_t ModelAdvanceSequence(CModel* model, uint32_t* flags, int32_t* time, con
             ModelFireSoundEvents(model, seq, (uint32_t)std::max<int64_t>(old - s, 0), e - s);
             ModelFireSpawnEvents(model, seq, (uint32_t)std::max<int64_t>(old, 0), e);
         }
-        ModelFireSoundEvents(model, seq, loop, (uint32_t)(wrapped - s));
-        ModelFireSpawnEvents(model, seq, (uint32_t)loopStart, (uint32_t)wrapped);
+        // Landing exactly on the end has not wrapped yet: the loop's events come on the next step,
+        // not a second time now.
+        if (t != (int64_t)e)
+        {
+            ModelFireSoundEvents(model, seq, loop, (uint32_t)(wrapped - s));
+            ModelFireSpawnEvents(model, seq, (uint32_t)loopStart, (uint32_t)wrapped);
+        }
     }
     return 1;
 }

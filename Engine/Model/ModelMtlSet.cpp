@@ -157,7 +157,7 @@ ModelEffectTable* ModelGeomEffectTable(const MdlGeom* geom)
 
 uint32_t ModelMtlSetFlags(uint32_t modelFlags)
 {
-    uint32_t flags = (modelFlags & MODEL_FLAG_SHOWN) || ModelGetSyncLoadDepth() > 0 ? 0 : MODEL_MTLSET_BACKGROUND;
+    uint32_t flags = (modelFlags & MODEL_FLAG_SHOWN) || ModelGetSyncLoadDepth() > 0 ? 0u : (uint32_t)MODEL_MTLSET_BACKGROUND;
     if (modelFlags & MODEL_FLAG_MTL_VARIANT)
         flags |= MODEL_MTLSET_40;
     if (modelFlags & MODEL_FLAG_MTL_LOAD)

@@ -43,12 +43,6 @@ void IObjDropLinkArray(ModelActionPoint* point)
     point->links = nullptr;
 }
 
-uint32_t IObjArgb(const float* rgb, uint32_t alpha)
-{
-    return alpha << 24 | (uint32_t)(rgb[0] * 255.0f) << 16 | (uint32_t)(rgb[1] * 255.0f) << 8 |
-           (uint32_t)(rgb[2] * 255.0f);
-}
-
 float IObjFloat(uint32_t w)
 {
     float f;

@@ -761,7 +761,7 @@ void ModelSetGeometryFiles(HModel handle, unsigned geomCount, const char16_t* co
     for (uint32_t id : layerIds)
         ModelAddSequenceLayer(model, id, 1.0f, 0);
     model->m_visMask = 0xFFFFFFFF;
-    model->Flags() |= MODEL_FLAG_DIRTY | (model->m_curAlpha != 255 ? MODEL_FLAG_COLORS_DIRTY : 0);
+    model->Flags() |= MODEL_FLAG_DIRTY | (model->m_curAlpha != 255 ? (uint32_t)MODEL_FLAG_COLORS_DIRTY : 0u);
 }
 
 void ModelSetGeometryFileIds(HModel handle, unsigned count, const uint32_t* fileIds)
