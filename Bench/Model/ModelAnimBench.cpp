@@ -43,11 +43,7 @@ mdlfile::Model AnimModel()
     TestRng rng(36);
     mdlfile::Model m;
     mdlfile::Geometry g;
-    mdlfile::LayeredMtl mtl;
-    mdlfile::Shader shader;
-    shader.textureRef = 0;
-    mtl.shaders = {shader};
-    g.layered = {mtl};
+    g.layered = {mdlfile::OneTextureMtl()};
     mdlfile::Skeleton k;
     for (unsigned i = 0; i < ANIM_BONES; ++i)
     {

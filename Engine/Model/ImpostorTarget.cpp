@@ -2,6 +2,8 @@
 // target sheets, captures of a model into them, the periodic sheet check and eviction.
 #include "Engine/Model/Impostor.h"
 #include "Engine/Model/ImpostorLocal.h"
+
+#include "Base/Rtl/Math.h"
 #include "Engine/Model/ModelLocal.h"
 #include "Engine/Model/ModelMtlLocal.h"
 
@@ -55,7 +57,8 @@ uint32_t IImpKeyHash(const MdlGeom* geom, const MdlSkel* skel)
 
 Vec3 IImpSub(const Vec3& a, const Vec3& b)
 {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+    Vec3 out;
+    return *MathVec3Sub(&out, a, b);
 }
 
 float IImpDot(const Vec3& a, const Vec3& b)
@@ -65,13 +68,14 @@ float IImpDot(const Vec3& a, const Vec3& b)
 
 Vec3 IImpCross(const Vec3& a, const Vec3& b)
 {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    Vec3 out;
+    return *MathVec3Cross(&out, a, b);
 }
 
 Vec3 IImpUnit(const Vec3& v)
 {
-    const float len = std::sqrt(IImpDot(v, v));
-    return len > 0 ? Vec3{v.x / len, v.y / len, v.z / len} : v;
+    Vec3 out;
+    return *MathVec3Unit(&out, v);
 }
 
 // The picture rectangle: the skeleton's bounds seen from the capture distance, projected onto

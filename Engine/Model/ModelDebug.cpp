@@ -7,6 +7,7 @@
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Math.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
@@ -84,13 +85,14 @@ float IDbgDot(const Vec3& a, const Vec3& b)
 
 Vec3 IDbgCross(const Vec3& a, const Vec3& b)
 {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    Vec3 out;
+    return *MathVec3Cross(&out, a, b);
 }
 
 Vec3 IDbgUnit(const Vec3& v)
 {
-    const float len = std::sqrt(IDbgDot(v, v));
-    return len > 0 ? IDbgScale(v, 1 / len) : v;
+    Vec3 out;
+    return *MathVec3Unit(&out, v);
 }
 
 uint32_t IDbgShapeColor(uint32_t flags)

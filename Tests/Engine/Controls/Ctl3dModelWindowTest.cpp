@@ -42,11 +42,7 @@ mdlfile::Model RidgeModel()
 
     mdlfile::Model m;
     mdlfile::Geometry geometry;
-    mdlfile::LayeredMtl mtl;
-    mdlfile::Shader shader;
-    shader.textureRef = 0;
-    mtl.shaders = {shader};
-    geometry.layered = {mtl};
+    geometry.layered = {mdlfile::OneTextureMtl()};
     geometry.geosets = {g};
     m.geometry = geometry;
     mdlfile::Skeleton k;

@@ -25,11 +25,7 @@ mdlfile::Model IQuadsModel()
 {
     mdlfile::Model m;
     mdlfile::Geometry g;
-    mdlfile::LayeredMtl mtl;
-    mdlfile::Shader s;
-    s.textureRef = 0;
-    mtl.shaders = {s};
-    g.layered = {mtl};
+    g.layered = {mdlfile::OneTextureMtl()};
     g.geosets = {mdlfile::QuadGeoset(0, 0, 0, 1, 0), mdlfile::QuadGeoset(0, 1, 0, 1, 1)};
     m.geometry = g;
     mdlfile::Skeleton k;

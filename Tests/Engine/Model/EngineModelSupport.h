@@ -30,17 +30,6 @@ namespace emtest
 
 using mdlfile::Bytes;
 
-// One layered material of one texture layer (texture path 0), as the file writes it.
-inline mdlfile::LayeredMtl PlainMaterial(uint8_t kind = 0)
-{
-    mdlfile::LayeredMtl m;
-    m.kind = kind;
-    mdlfile::Shader s;
-    s.textureRef = 0;
-    m.shaders = {s};
-    return m;
-}
-
 // A skeleton of `tracks` transforms in a chain (each the child of the one before), without keys,
 // one sequence (id 100) of the given length.
 inline mdlfile::Skeleton ChainSkeleton(unsigned tracks, uint32_t length)
@@ -65,7 +54,7 @@ inline mdlfile::Model PlainModel(unsigned transforms = 1, uint32_t length = 1000
 {
     mdlfile::Model m;
     mdlfile::Geometry g;
-    g.layered = {PlainMaterial()};
+    g.layered = {mdlfile::OneTextureMtl()};
     for (unsigned i = 0; i < transforms; ++i)
         g.geosets.push_back(mdlfile::QuadGeoset(0, (float)i, 0, 1, (uint8_t)i));
     m.geometry = g;
