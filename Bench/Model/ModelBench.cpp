@@ -10,12 +10,9 @@
 #include "Engine/Model/MdlRecord.h"
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/ModelFileWriter.h"
-#include "Tests/Support/ProgramPath.h"
 
-#include "Base/Os/Exe/ExeIo.h"
+#include "Bench/Model/ModelBenchArchive.h"
 #include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Handle.h"
-#include "Base/Rtl/Prop.h"
 #include "Bench/Support/BenchPair.h"
 
 #include <benchmark/benchmark.h>
@@ -32,41 +29,6 @@ using mdlfile::Bytes;
 
 constexpr unsigned SKELETON_BONES = 40;
 constexpr unsigned CHARACTER_PARTS = 8;
-
-// An archive in a temporary folder as the default archive, on an interactive context.
-struct BenchArchive
-{
-    HArchive archive;
-    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    std::string folder;
-
-    BenchArchive()
-    {
-        folder = TempFolder() + "/ModelBenchXXXXXX";
-        if (!mkdtemp(folder.data()))
-            abort();
-        archive = FileOpenArchive(ProgramPathOf(folder + "/Vy.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                  nullptr, nullptr);
-        FileSetDefaultArchive(archive);
-        PropContextSet(context);
-    }
-    ~BenchArchive()
-    {
-        MdlLoadResetForTests();
-        PropContextSet(nullptr);
-        FileSetDefaultArchive(HArchive());
-        HandleClose(archive);
-        PropContextDestroy(context);
-        ExeIoShutdown();
-        std::system(("rm -rf '" + folder + "'").c_str());
-    }
-    static void Put(uint32_t id, unsigned stream, const Bytes& bytes)
-    {
-        HFile file = FileOpenArchiveId(HArchive(), id, stream, FILE_OPEN_WRITE, nullptr);
-        FileWrite(file, bytes.data(), (unsigned)bytes.size());
-        HandleClose(file);
-    }
-};
 
 // A character part: a curved grid of n x n quads on one bone with a seam along its lower edge.
 mdlfile::Geoset PartGeoset(unsigned n, uint8_t bone, uint32_t seamKey)

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Model/MdlLoadLocal.h"
+#include "Engine/Model/ModelLocal.h"
 
 #include <new>
 
@@ -33,6 +34,7 @@ void IMdlCloseGeosets(TArray<HGrGeoset>* geosets)
 
 void IMdlFreeGeometry(MdlGeom* g)
 {
+    ModelGeomFreeExt(g);
     IMdlCloseGeosets(&g->grGeosets);
     for (TArray<MdlPosMesh>* meshes : {&g->posMeshes, &g->keyedMeshes})
     {

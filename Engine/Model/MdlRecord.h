@@ -317,9 +317,12 @@ struct MdlNames
     }
 };
 
+struct ModelGeomExt;
+
 struct MdlGeom : MdlRecord
 {
-    uint32_t geometryFlags = 0; // MODEL_GEOMETRY_FLAG_*
+    ModelGeomExt* ext = nullptr; // the engine model's state for the file (ModelLocal.h), freed with the contents
+    uint32_t geometryFlags = 0;  // MODEL_GEOMETRY_FLAG_*
     uint32_t fileFlags = 0;     // the chunk header's flags word
     uint32_t sections = 0;
     uint32_t headerWord4 = 0, headerWord20 = 0;

@@ -306,6 +306,17 @@ struct LayeredMtl
     std::vector<Shader> shaders;
 };
 
+// A layered material of one shader drawing texture path 0.
+inline LayeredMtl OneTextureMtl(uint8_t kind = 0)
+{
+    LayeredMtl m;
+    m.kind = kind;
+    Shader s;
+    s.textureRef = 0;
+    m.shaders = {s};
+    return m;
+}
+
 struct BinaryTexture
 {
     uint16_t flags = 0;

@@ -1,5 +1,7 @@
 // Seeds of the model file fuzz targets, written by the test-side model writer: packed files for
-// MdlBloatFuzz (<dir>/mdlBloat) and expanded files for MdlLoadFuzz (<dir>/mdlLoad).
+// MdlBloatFuzz (<dir>/mdlBloat), expanded files for MdlLoadFuzz (<dir>/mdlLoad), collision files
+// for ModelCollisionFuzz (<dir>/modelCollision) and effect files for ModelEffectsFuzz
+// (<dir>/modelEffects).
 #include "Tests/Support/ModelFileWriter.h"
 
 #include <cstdio>
@@ -57,6 +59,19 @@ int main(int argc, char** argv)
     {
         Write(dir + "/mdlBloat/seed" + std::to_string(i), mdlfile::Packed(models[i]));
         Write(dir + "/mdlLoad/seed" + std::to_string(i), mdlfile::Expanded(models[i]));
+        Write(dir + "/modelCollision/seed" + std::to_string(i), mdlfile::Collision(models[i]));
     }
+    // Collision meshes of every group type, one of them empty.
+    mdlfile::Model planes;
+    for (uint32_t type = 0; type < 5; ++type)
+        planes.collisionMeshes.push_back({{type, 0}, mdlfile::Bytes(16 * type, (uint8_t)(0x10 + type))});
+    planes.collisionShapes = {{}, {}};
+    Write(dir + "/modelCollision/planes", mdlfile::Collision(planes));
+    const std::vector<std::vector<std::vector<mdlfile::EffectLayer>>> effects = {
+        {{{4, 0x3, -1}}},
+        {{{4, 0x3, -1}, {13, 0x1 | 0x4, 2}}, {{1, 0x800, -3}}},
+    };
+    for (size_t i = 0; i < effects.size(); ++i)
+        Write(dir + "/modelEffects/seed" + std::to_string(i), mdlfile::EffectFile(effects[i], (uint32_t)i));
     return 0;
 }

@@ -43,22 +43,6 @@ void CompositeReleaseAll()
 {
 }
 
-void ModelSetKeepUnused(bool)
-{
-}
-
-void ModelSuspendImpostors(bool)
-{
-}
-
-void ModelForceFullDetail(bool)
-{
-}
-
-void ModelFlushUnused()
-{
-}
-
 void AgentAdvance(uint32_t)
 {
 }

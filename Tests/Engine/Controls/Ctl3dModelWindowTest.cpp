@@ -1,0 +1,226 @@
+// The 3D model control on the main window under the private X server, drawn through the OpenGL
+// ES 3 back end: a lit, animated two-faced model with its own texture shows only inside the
+// control's rect, over both of its halves, in the texture's colour.
+#include "Tests/Engine/Frame/FrameWindowSupport.h"
+
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlModel.h"
+#include "Engine/Model/MdlLoad.h"
+#include "Engine/Model/Model.h"
+
+#include "Tests/Support/ModelFileWriter.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+
+using namespace frwin;
+
+constexpr uint32_t kWidth = 1024, kHeight = 768; // one frame unit a pixel
+constexpr uint32_t kClear = 0xFF102030;
+const Rect kControl = {384, 288, 640, 480};
+
+// Two faces meeting in a ridge towards the viewer at -y: the one on -x faces (-1, -1, 0), the
+// one on +x faces (1, -1, 0); each is drawn in both windings, and a slow turn about z animates
+// them.
+mdlfile::Model RidgeModel()
+{
+    mdlfile::Geoset g;
+    const float h = 0.70710678f;
+    g.positions = {-1, 0, -1, 0, -1, -1, 0, -1, 1, -1, 0, 1, //
+                   0, -1, -1, 1, 0, -1, 1, 0, 1, 0, -1, 1};
+    g.normals = mdlfile::PackDirections({-h, -h, 0, -h, -h, 0, -h, -h, 0, -h, -h, 0, //
+                                         h, -h, 0, h, -h, 0, h, -h, 0, h, -h, 0});
+    mdlfile::SetTexCoords(&g, 1, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1});
+    g.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 4, 6, 5, 4, 7, 6};
+    g.groupVertexCounts = {8};
+    g.groupTransformCounts = {1};
+    g.transforms = {0};
+
+    mdlfile::Model m;
+    mdlfile::Geometry geometry;
+    geometry.layered = {mdlfile::OneTextureMtl()};
+    geometry.geosets = {g};
+    m.geometry = geometry;
+    mdlfile::Skeleton k;
+    k.tracks.resize(1);
+    k.tracks[0].rotTimes = {0, 100000};
+    k.tracks[0].rotations = {{32768, 32768, 32000}, {32768, 32768, 33536}};
+    mdlfile::Sequence q;
+    q.id = 3;
+    q.end = 100000;
+    k.sequences = {q};
+    m.skeleton = k;
+    m.texturePaths = {u"ridge.dds"};
+    return m;
+}
+
+// A 4 x 4 DDS image of one level, 32-bit ARGB, all one colour.
+std::vector<uint8_t> IWinDds(uint32_t argb)
+{
+    std::vector<uint8_t> out;
+    const auto u32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back((uint8_t)(v >> (8 * i)));
+    };
+    u32(0x20534444); // "DDS "
+    for (uint32_t v : {124u, 0x1u | 0x2 | 0x4 | 0x8 | 0x1000, 4u, 4u, 16u, 0u, 1u})
+        u32(v);
+    for (int i = 0; i < 11; ++i)
+        u32(0);
+    for (uint32_t v : {32u, 0x41u, 0u, 32u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, 0x1000u, 0u, 0u, 0u, 0u})
+        u32(v);
+    for (int i = 0; i < 16; ++i)
+        u32(argb);
+    return out;
+}
+
+struct IWinState
+{
+    std::u16string modelFile;
+    Vec3 lightDirection;
+    unsigned control = 0, ground = 0;
+    bool capture = false;
+    WindowPicture picture;
+};
+IWinState* s_win = nullptr;
+
+uintptr_t IWinGroundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+        case FRAME_MSG_CLASS_INIT:
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            return 0;
+        case FRAME_MSG_PREPARE:
+            GrDeviceClear(HGrDevice(), GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &kClear);
+            return 0;
+        case FRAME_MSG_RENDER_DONE:
+            if (s_win->capture)
+                s_win->picture.Read(kWidth, kHeight);
+            return 0;
+        default:
+            return FrameDefProc(hdr, wparam, lparam);
+    }
+}
+
+void IWinBuildScene()
+{
+    CtlStartup();
+    s_win->ground = FrameCreate(0, 0, 1000, IWinGroundProc, 0, nullptr);
+    FrameSetRect(s_win->ground, {0, 0}, {(float)kWidth, (float)kHeight});
+    FrameRegisterMsg(s_win->ground, FRAME_MSG_PREPARE);
+    FrameRegisterMsg(s_win->ground, FRAME_MSG_RENDER_DONE);
+    s_win->control = FrameCreate(0, FRAME_STYLE_VIEWPORT, 5, Ctl3dModelProc, 0, nullptr);
+    FrameSetRect(s_win->control, {kControl.x0, kControl.y0}, {kControl.x1 - kControl.x0, kControl.y1 - kControl.y0});
+    Ctl3dModelSetModel(s_win->control, s_win->modelFile.c_str());
+    const Ctl3dModelLight light = {{255, 255, 255}, 1, s_win->lightDirection, {30, 30, 30}, 0};
+    Ctl3dModelSetLight(s_win->control, light);
+    Ctl3dModelSetEye(s_win->control, {0, -6, 0});
+    Ctl3dModelSetTarget(s_win->control, {0, 0, 0});
+    Ctl3dModelPlaySequence(s_win->control, 3, 0);
+}
+
+class Ctl3dModelWindow : public FrameWindowFixture
+{
+protected:
+    void TearDown() override
+    {
+        FrameWindowFixture::TearDown();
+        CtlShutdown();
+        ModelResetForTests();
+        MdlLoadResetForTests();
+        s_win = nullptr;
+    }
+
+    // The model's pixels in the two halves of the control: how many differ from the clear
+    // colour, and their mean brightness.
+    struct Half
+    {
+        unsigned count = 0;
+        double brightness = 0;
+    };
+    struct Shot
+    {
+        Half left, right;
+        unsigned outside = 0;
+    };
+
+    void Open(const Vec3& lightDirection)
+    {
+        m_state.modelFile = FromUtf8(m_dir.File("ridge.mdl"));
+        WriteFileBytes(m_dir.File("ridge.mdl"), mdlfile::Expanded(RidgeModel()));
+        WriteFileBytes(m_dir.File("ridge.dds"), IWinDds(0xFFC0C0C0));
+        m_state.lightDirection = lightDirection;
+        s_win = &m_state;
+        Start(kWidth, kHeight, false, IWinBuildScene);
+        for (int i = 0; i < 100 && FrameGetScreenDims().x != kWidth; ++i)
+            ScheduleAfter(16);
+        ASSERT_FLOAT_EQ(FrameGetScale(), 1);
+        ASSERT_EQ(FrameGetScreenDims().y, (float)kHeight);
+    }
+
+    // A few frames with the light from this direction, then the window's picture.
+    Shot Draw(const Vec3& lightDirection)
+    {
+        const Ctl3dModelLight light = {{255, 255, 255}, 1, lightDirection, {30, 30, 30}, 0};
+        Ctl3dModelSetLight(m_state.control, light);
+        for (int i = 0; i < 10; ++i)
+            ScheduleAfter(16);
+        m_state.capture = true;
+        ScheduleAfter(16);
+        m_state.capture = false;
+        Shot shot;
+        EXPECT_FALSE(m_state.picture.Empty());
+        if (m_state.picture.Empty())
+            return shot;
+        const float middle = (kControl.x0 + kControl.x1) / 2;
+        for (float y = 0; y < kHeight; ++y)
+            for (float x = 0; x < kWidth; ++x)
+            {
+                const uint32_t p = m_state.picture.At(x, y);
+                if (ColorNear(p, kClear & 0xFFFFFF, 4))
+                    continue;
+                if (!RectHolds(kControl, x, y))
+                {
+                    ++shot.outside;
+                    continue;
+                }
+                Half& half = x < middle ? shot.left : shot.right;
+                ++half.count;
+                half.brightness += (double)((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
+            }
+        for (Half* half : {&shot.left, &shot.right})
+            if (half->count)
+                half->brightness /= half->count;
+        return shot;
+    }
+
+    TempDir m_dir;
+    IWinState m_state;
+};
+
+TEST_F(Ctl3dModelWindow, TheModelShowsInsideTheControlOverBothHalves)
+{
+    const Vec3 lights[] = {{1, 0, 0}, {-1, 0, 0}};
+    Open(lights[0]);
+    for (const Vec3& light : lights)
+    {
+        SCOPED_TRACE(light.x);
+        const Shot shot = Draw(light);
+        EXPECT_EQ(shot.outside, 0u) << "pixels drawn outside the control";
+        // Seen from -y the ridge is a square of side 2 at 5 to 6 units: over half the control's
+        // height, centred in it.
+        const unsigned area = (unsigned)((kControl.x1 - kControl.x0) * (kControl.y1 - kControl.y0));
+        EXPECT_GT(shot.left.count, area / 8) << "the model in the control's left half";
+        EXPECT_GT(shot.right.count, area / 8) << "the model in the control's right half";
+        EXPECT_NEAR(shot.left.count, shot.right.count, area / 20) << "centred";
+        EXPECT_GT(shot.left.brightness, 100) << "the texture's grey, not the clear colour";
+    }
+}
+
+} // namespace
