@@ -5,6 +5,9 @@
 #include "Engine/Map/Terrain/TrnQuery.h"
 
 #include "Base/Rtl/Endian.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 #include "Tests/Support/TerrainWriter.h"
@@ -419,6 +422,123 @@ TEST_F(TerrainTest, DecalGeosetsKeepTheirSignatureAndStayBounded)
     EXPECT_TRUE(changed);
     EXPECT_FALSE(geoset);
     EXPECT_EQ(0u, signature);
+}
+
+// The payload of the first bloated record with a tag, after the 8-byte signature.
+std::vector<uint8_t> RecordPayload(const TArray<uint8_t>& bloated, uint8_t tag)
+{
+    for (unsigned at = 8; at + 5 <= bloated.Count();)
+    {
+        const uint32_t length = LeLoad32(&bloated[at + 1]);
+        if (bloated[at] == tag)
+            return std::vector<uint8_t>(bloated.Ptr() + at + 5, bloated.Ptr() + at + 5 + length);
+        at += 5 + length;
+    }
+    return {};
+}
+
+TEST_F(TerrainTest, ExpansionWritesListsShadeAndEmptyRecords)
+{
+    GeneratedTerrain g(64);
+    g.spec.tileBytes = {1, 2, 3};
+    g.spec.listWidth = 2;
+    g.spec.tileTable = {};
+    // The format's example list: c = 3, w = 2, values 1, 2, 3.
+    EXPECT_EQ((terrainfile::Bytes{0x03, 0x4D, 0x80}), terrainfile::PackedList({1, 2, 3}, 2));
+    g.spec.z = [](unsigned, unsigned) { return -100.0f; };
+    bool ok = false;
+    const TArray<uint8_t> bloated = Bloat(g.rect, g.Stripped(), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ((std::vector<uint8_t>{3, 1, 2, 3}), RecordPayload(bloated, 4));
+    // An empty list still gives its record, with a count of 0, and the import takes it.
+    EXPECT_EQ((std::vector<uint8_t>{0}), RecordPayload(bloated, 5));
+    // Flat ground under the sun of code 127 (a quarter turn times 127 / 254): every shade byte is
+    // 255 (1 - (1 - sin e)^4), rounded.
+    const double e = 127.0 * 282.74334716796875 / 45720;
+    const uint8_t flat = (uint8_t)std::lround(255 * (1 - std::pow(1 - std::sin(e), 4)));
+    const std::vector<uint8_t> shade = RecordPayload(bloated, 9);
+    ASSERT_EQ(64u * 64u, shade.size());
+    for (uint8_t b : shade)
+        ASSERT_EQ(flat, b);
+    m_terrain = Load(g.rect, bloated);
+    EXPECT_NE(nullptr, m_terrain);
+}
+
+TEST(TrnCalcDims, RoundsUpToChunksAndKeepsTheTopLeftCorner)
+{
+    struct Case
+    {
+        float width, height;
+        unsigned x, y;
+    } cases[] = {{0, 3072, 64, 32}, {33 * 96, 64 * 96, 64, 64}, {4096 * 96, 100, 4096, 32}};
+    for (const Case& c : cases)
+    {
+        Coord2u dims = {};
+        Rect snapped = {};
+        TrnCalcDims({-500, 1000, -500 + c.width, 1000 + c.height}, &dims, &snapped);
+        EXPECT_EQ(c.x, dims.x);
+        EXPECT_EQ(c.y, dims.y);
+        EXPECT_EQ(-500.0f, snapped.x0);
+        EXPECT_EQ(1000 + c.height, snapped.y1);
+        EXPECT_EQ((float)c.x * 96, snapped.x1 - snapped.x0);
+        EXPECT_EQ((float)c.y * 96, snapped.y1 - snapped.y0);
+    }
+}
+
+// The loaded chunks follow the viewer's chunk, radius 3 on a 20 x 20 grid.
+TEST_F(TerrainTest, LoadedChunksFollowTheViewer)
+{
+    GeneratedTerrain g(640, 3);
+    g.spec.z = [](unsigned, unsigned) { return -100.0f; };
+    ASSERT_TRUE(LoadGenerated(g));
+    struct Step
+    {
+        unsigned cx, cy;
+        MapTileRect loaded;
+    } steps[] = {{10, 10, {7, 7, 14, 14}}, {11, 10, {8, 7, 15, 14}}, {13, 12, {10, 9, 17, 16}}, {3, 3, {0, 0, 7, 7}}};
+    for (const Step& s : steps)
+    {
+        const Vec3 view = {(float)s.cx * 3072 + 1536, g.rect.y1 - ((float)s.cy * 3072 + 1536), -500};
+        TrnUpdate(m_terrain, view, view, false);
+        for (unsigned y = 0; y < 20; ++y)
+            for (unsigned x = 0; x < 20; ++x)
+            {
+                TrnChunkInfo info;
+                const bool inside = x >= s.loaded.x0 && x < s.loaded.x1 && y >= s.loaded.y0 && y < s.loaded.y1;
+                EXPECT_EQ(inside, TrnGetChunkInfo(m_terrain, x, y, &info)) << s.cx << "," << s.cy << ": " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(TerrainTest, DisplayModesChooseTheChunkMaterials)
+{
+    GeneratedTerrain g(128);
+    ASSERT_TRUE(LoadGenerated(g));
+    const Vec3 view = {1536, g.rect.y1 - 1536, -500};
+    RunToRest(view);
+    const uint32_t argb = 0xFF00FF00;
+    const HGrTexture overlay = GrTextureCreateSolidColor(&argb);
+    TrnSetOverlayTexture(m_terrain, overlay);
+    HandleClose(overlay);
+    struct Mode
+    {
+        uint32_t mode, nearKind, farKind;
+    } modes[] = {{TRN_DISPLAY_SOLID, TRN_MATERIAL_NEAR_SOLID, TRN_MATERIAL_FAR_SOLID},
+                 {TRN_DISPLAY_UNLIT, TRN_MATERIAL_NEAR_UNLIT, TRN_MATERIAL_FAR_UNLIT},
+                 {TRN_DISPLAY_OVERLAY, TRN_MATERIAL_NEAR_OVERLAY, TRN_MATERIAL_FAR_OVERLAY},
+                 {TRN_DISPLAY_LIT_OR_SOLID, TRN_MATERIAL_NEAR_LIT, TRN_MATERIAL_FAR_LIT},
+                 {TRN_DISPLAY_LIT, TRN_MATERIAL_NEAR_LIT, TRN_MATERIAL_FAR_LIT}};
+    for (const Mode& m : modes)
+    {
+        TrnSetDisplayMode(m_terrain, m.mode);
+        RunToRest(view);
+        TrnChunkInfo near = {}, far = {};
+        ASSERT_TRUE(TrnGetChunkInfo(m_terrain, 0, 0, &near));
+        ASSERT_TRUE(TrnGetChunkInfo(m_terrain, 3, 3, &far));
+        EXPECT_EQ(m.nearKind, near.materialKind) << m.mode;
+        EXPECT_EQ(m.farKind, far.materialKind) << m.mode;
+        EXPECT_EQ(2, far.textureLevel);
+    }
 }
 
 TEST(TrnQueryVertex, RoundsToTheNearestSampleAndAligns)
