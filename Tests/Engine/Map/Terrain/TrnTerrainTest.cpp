@@ -8,6 +8,9 @@
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Map/MapComponent.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 #include "Tests/Support/TerrainWriter.h"
@@ -539,6 +542,32 @@ TEST_F(TerrainTest, DisplayModesChooseTheChunkMaterials)
         EXPECT_EQ(m.farKind, far.materialKind) << m.mode;
         EXPECT_EQ(2, far.textureLevel);
     }
+}
+
+// Through the map: a stripped client map with a terrain chunk expands and loads, and the map's
+// terrain answers from it.
+TEST_F(TerrainTest, TheMapExpandsAndLoadsItsTerrainComponent)
+{
+    TrnRegister();
+    mapfile::Container stripped = mapfile::ClientMap(mapfile::STAGE_STRIP); // 6144 x 6144 at (-3072, -3072)
+    terrainfile::Terrain t;
+    t.z = [](unsigned x, unsigned) { return -100.0f - (float)x; };
+    stripped.Data(mapfile::TERRAIN, mapfile::STAGE_STRIP, terrainfile::Stripped(t));
+    const mapfile::Bytes image = stripped.Save();
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    TArray<uint8_t> bloated(1 << 16);
+    ASSERT_TRUE(MapBloatData(u"t.map", (unsigned)image.size(), image.data(), MAP_TYPE_CLIENT, MAP_STAGE_BLOATED,
+                             &progress, &bloated, nullptr, nullptr));
+    MapData* map = MapLoadData(MAP_TYPE_CLIENT, u"t.map", 0, bloated.Count(), bloated.Ptr(), &progress);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->terrain);
+    float z = 0;
+    // Sample column 10 lies at x = -3072 + 960.
+    ASSERT_TRUE(TrnQueryAltitude(map->terrain, {-3072 + 960, 0, 0}, &z, nullptr));
+    EXPECT_NEAR(-110.0f, z, 0.1f);
+    EXPECT_EQ(65u, TrnQueryFullVertexRect(map->terrain).x1);
+    MapFreeData(map);
 }
 
 TEST(TrnQueryVertex, RoundsToTheNearestSampleAndAligns)
