@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TrnBitReader reader;
         TrnBitReaderOpen(&reader, p, (size_t)(end - p));
         TrnHuffmanCode code;
-        TrnHuffmanDescribe(&code, 1u + (mode >> 2) * 32, 1 + (mode >> 3) % 32);
+        TrnHuffmanDescribe(&code, 2u + (mode >> 2) * 32, 1 + (mode >> 3) % 32);
         if (TrnHuffmanReadCode(&code, &reader, 5))
         {
             TrnHuffmanDecoder decoder;

@@ -5,6 +5,7 @@
 #include "Engine/Map/Terrain/TrnDxt.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrImage.h"
 
@@ -59,7 +60,13 @@ unsigned TrnCellLayers(Terrain* terrain, const uint8_t tileIds[4], uint8_t corne
             mask |= 1u << corners[k++];
         if (type == baseType)
             continue;
-        ASSERT_TEXT(count < MAX_LAYERS, "varIndex < arrsize(tileVar)");
+        if (count == MAX_LAYERS)
+        {
+            // Four tile types meet in one cell: the data asks for more layers than a cell draws.
+            // The highest type is left out.
+            LOG_ONCE(LOG_ERROR, "Terrain: a cell with four tile types; the highest is not drawn");
+            break;
+        }
         layers[count++] = {ITileIndex(terrain, tileIds[first]), mask};
     }
     return count;

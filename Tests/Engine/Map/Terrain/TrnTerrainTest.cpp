@@ -544,6 +544,23 @@ TEST_F(TerrainTest, DisplayModesChooseTheChunkMaterials)
     }
 }
 
+// Cells where two, three and (bad data) four tile types meet are textured near and far; the
+// fourth type is left out instead of ending the program.
+TEST_F(TerrainTest, CellsOfManyTileTypesAreTextured)
+{
+    GeneratedTerrain g(128);
+    g.spec.tileBytes = {0, 1, 2, 3};
+    g.spec.tileTable = {1, 2, 3, 4};
+    g.spec.tile = [](unsigned x, unsigned y) { return (uint8_t)(x % 2 + 2 * (y % 2)); };
+    ASSERT_TRUE(LoadGenerated(g));
+    RunToRest({1536, g.rect.y1 - 1536, -500});
+    TrnChunkInfo near = {}, far = {};
+    ASSERT_TRUE(TrnGetChunkInfo(m_terrain, 0, 0, &near));
+    ASSERT_TRUE(TrnGetChunkInfo(m_terrain, 3, 3, &far));
+    EXPECT_EQ(TRN_MATERIAL_NEAR_LIT, near.materialKind);
+    EXPECT_EQ(TRN_MATERIAL_FAR_LIT, far.materialKind);
+}
+
 // Through the map: a stripped client map with a terrain chunk expands and loads, and the map's
 // terrain answers from it.
 TEST_F(TerrainTest, TheMapExpandsAndLoadsItsTerrainComponent)
