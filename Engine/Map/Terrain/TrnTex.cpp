@@ -84,7 +84,7 @@ HGrMaterial IMakeMaterial(Terrain* terrain, TrnChunk* chunk, bool nearChunk, HGr
         // this client offers: the plain lit material serves.
         *kind = nearChunk ? (whole ? TRN_MATERIAL_NEAR_LIT_WHOLE : TRN_MATERIAL_NEAR_LIT)
                           : (whole ? TRN_MATERIAL_FAR_LIT_WHOLE : TRN_MATERIAL_FAR_LIT);
-        return IMakeLayered(tex, nearChunk, colour, light, GR_TEXOP_BLEND, s_stageFlags | 0x62);
+        return IMakeLayered(tex, nearChunk, colour, light, GR_TEXOP_BLEND, s_stageFlags);
     case TRN_DISPLAY_OVERLAY:
         ASSERT_TEXT(tex.overlayTexture, "m_overlayTexture");
         *kind = nearChunk ? TRN_MATERIAL_NEAR_OVERLAY : TRN_MATERIAL_FAR_OVERLAY;

@@ -7,13 +7,20 @@
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDrawModels.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Map/MapComponent.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/Png.h"
 #include "Tests/Support/TerrainWriter.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -585,6 +592,100 @@ TEST_F(TerrainTest, TheMapExpandsAndLoadsItsTerrainComponent)
     EXPECT_NEAR(-110.0f, z, 0.1f);
     EXPECT_EQ(65u, TrnQueryFullVertexRect(map->terrain).x1);
     MapFreeData(map);
+}
+
+// ---- Drawn through the OpenGL ES 3 back end (Mesa) ----------------------------------------------
+
+class TerrainDrawTest : public TerrainTest
+{
+protected:
+    static constexpr uint32_t kWidth = 160, kHeight = 120, kClear = 0xFF405060;
+
+    void SetUp() override
+    {
+        TerrainTest::SetUp();
+        m_recorder.reset();
+        GlDdiSetSurfaceSeam(GlSurfaceSeamPbuffer());
+        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, GlDdiExecute);
+        m_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+        ASSERT_TRUE(m_device);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.2f, 30000, (float)kWidth / kHeight,
+                                  GR_PERSPECTIVE_HORIZONTAL);
+    }
+    void TearDown() override
+    {
+        if (m_terrain)
+            TrnDestroy(m_terrain);
+        m_terrain = nullptr;
+        if (m_device)
+            HandleClose(m_device);
+        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
+        TerrainTest::TearDown();
+    }
+    // One frame of the terrain's models seen from the eye; the picture, row 0 at the top.
+    std::vector<uint32_t> Draw(const Vec3& eye, const Vec3& target)
+    {
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 1, 0});
+        TArray<HGrModel> models(64);
+        TrnGetModels(m_terrain, 0, &models);
+        GrModelUpdateFrustums(models.Count(), models.Ptr());
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &kClear);
+        GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
+        std::vector<uint32_t> pixels(kWidth * kHeight);
+        EXPECT_EQ(1, GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, kWidth, kHeight, pixels.data()));
+        GrDevicePresent(m_device);
+        RgbImage image;
+        image.width = kWidth;
+        image.height = kHeight;
+        for (uint32_t p : pixels)
+            for (int shift : {16, 8, 0})
+                image.rgb.push_back((uint8_t)(p >> shift));
+        PngWrite(TestOutputFile("TerrainFrame" + std::to_string((int)-eye.z) + ".png"), image);
+        return pixels;
+    }
+
+    HGrDevice m_device;
+};
+
+// Flat white ground lit by the sun of code 127 and no shadow: every drawn texel is the shade
+// 255 (1 - (1 - sin e)^4) of flat ground, near chunks (tile atlas) and far ones (baked colour)
+// alike; beyond the map's left edge the clear colour shows.
+TEST_F(TerrainDrawTest, FlatGroundDrawsItsShade)
+{
+    GeneratedTerrain g(256);
+    g.spec.z = [](unsigned, unsigned) { return -100.0f; };
+    ASSERT_TRUE(LoadGenerated(g));
+    const double e = 127.0 * 282.74334716796875 / 45720;
+    const int shade = (int)std::lround(255 * (1 - std::pow(1 - std::sin(e), 4)));
+    // A low eye over the first chunk (near: tile atlas and light map), then a high one whose right
+    // columns show chunks two and more to the right (far: baked colour and light map).
+    struct View
+    {
+        Vec3 eye;
+        unsigned firstColumn; // of the screen's columns checked for ground
+    } views[] = {{{300, 12000, -900}, kWidth / 2}, {{1200, 12000, -9000}, 150}};
+    for (const View& v : views)
+    {
+        const Vec3 eye = v.eye;
+        RunToRest(eye);
+        const std::vector<uint32_t> pixels = Draw(eye, {eye.x, eye.y, -100});
+        // The screen's left columns lie beyond the map's left edge.
+        EXPECT_EQ(kClear, pixels[kHeight / 2 * kWidth + 1] | 0xFF000000) << eye.z;
+        unsigned ground = 0;
+        for (unsigned y = 0; y < kHeight; ++y)
+            for (unsigned x = v.firstColumn; x < kWidth; ++x)
+            {
+                const uint32_t p = pixels[y * kWidth + x];
+                for (int shift : {16, 8, 0})
+                    EXPECT_NEAR(shade, (int)(p >> shift & 0xFF), 2) << x << "," << y << " eye " << eye.z;
+                ++ground;
+            }
+        EXPECT_GT(ground, 0u);
+    }
 }
 
 TEST(TrnQueryVertex, RoundsToTheNearestSampleAndAligns)
