@@ -366,6 +366,45 @@ struct TrnTriView
 };
 TrnTriView TrnTriViewOf(const TrnBoxState* state, unsigned box);
 
+// Walks the triangle tree of a leaf box from nodes 0 and 1, in drawing order. For each node,
+// open(corners, leaf) answers whether to go on with it (corners: its three corners as chunk
+// samples); a leaf that goes on is handed to take(corners). A node is a leaf when it is present
+// and not split, or on the finest level.
+template <typename Open, typename Take>
+void TrnForEachTriangle(const TrnBoxState* state, unsigned box, Open open, Take take)
+{
+    const TrnTables& t = TrnGetTables();
+    const TrnTriView tree = TrnTriViewOf(state, box);
+    const unsigned size = t.boxSize[box];
+    const unsigned finest = 2 * size * size - 2;
+    const unsigned shift = TRN_CHUNK_SIZE_LOG2 - (31 - (unsigned)__builtin_clz(size));
+    const TrnPoint16 corner = t.boxCorner[box];
+    uint16_t stack[64];
+    unsigned depth = 0;
+    stack[depth++] = 1;
+    stack[depth++] = 0;
+    while (depth)
+    {
+        const unsigned n = stack[--depth];
+        TrnPoint16 p[3];
+        for (unsigned k = 0; k < 3; ++k)
+        {
+            const TrnPoint16 v = t.vertexCoord[t.triCorners[n][k]];
+            p[k] = {(uint8_t)((v.x >> shift) + corner.x), (uint8_t)((v.y >> shift) + corner.y)};
+        }
+        const bool leaf = n >= finest || (tree.Present(n) && !tree.IsSplit(n));
+        if (!open(p, leaf))
+            continue;
+        if (leaf)
+            take(p);
+        else
+        {
+            stack[depth++] = (uint16_t)(2 * n + 3);
+            stack[depth++] = (uint16_t)(2 * n + 2);
+        }
+    }
+}
+
 // ---- Texturing -----------------------------------------------------------------------------------
 
 struct TrnTileTexture

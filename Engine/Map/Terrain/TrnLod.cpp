@@ -203,33 +203,13 @@ void TrnChunkPredecimate(Terrain*, TrnChunk* chunk, Vec3 view, TArray<Coord2u>* 
 uint16_t* TrnBoxEmitTriangles(const TrnBoxState* state, unsigned box, uint16_t* out)
 {
     const TrnTables& t = TrnGetTables();
-    const TrnTriView tree = TrnTriViewOf(state, box);
-    const unsigned size = t.boxSize[box];
-    const unsigned finest = 2 * size * size - 2;
-    const unsigned shift = TRN_CHUNK_SIZE_LOG2 - (unsigned)MathHighBitPos(size);
-    const TrnPoint16 corner = t.boxCorner[box];
-    uint16_t stack[64];
-    unsigned depth = 0;
-    stack[depth++] = 1;
-    stack[depth++] = 0;
-    while (depth)
-    {
-        const unsigned n = stack[--depth];
-        bool emit = n >= finest;
-        if (!emit)
+    TrnForEachTriangle(
+        state, box, [](const TrnPoint16*, bool) { return true; },
+        [&](const TrnPoint16* p)
         {
-            if (tree.IsSplit(n) || !tree.Present(n))
-            {
-                ASSERT(depth + 2 <= 64);
-                stack[depth++] = (uint16_t)(2 * n + 3);
-                stack[depth++] = (uint16_t)(2 * n + 2);
-                continue;
-            }
-            emit = true;
-        }
-        for (unsigned k = 0; k < 3; ++k)
-            *out++ = IVertexOf(t, t.triCorners[n][k], shift, corner);
-    }
+            for (unsigned k = 0; k < 3; ++k)
+                *out++ = t.vertexOrder[p[k].y * TRN_CHUNK_VERTEX_SIDE + p[k].x];
+        });
     return out;
 }
 

@@ -224,7 +224,6 @@ IBoxRect IBoxWorld(const Terrain* t, const TrnChunk* chunk, unsigned box)
 template <typename BoxFilter, typename NodeFilter, typename Take>
 void IWalkDrawn(const Terrain* t, const TrnChunk* chunk, BoxFilter boxFilter, NodeFilter nodeFilter, Take take)
 {
-    const TrnTables& tab = TrnGetTables();
     const TrnBoxState* state = chunk->query;
     uint16_t leaves[TRN_CHUNK_SIZE * TRN_CHUNK_SIZE];
     unsigned leafCount = 0;
@@ -254,39 +253,26 @@ void IWalkDrawn(const Terrain* t, const TrnChunk* chunk, BoxFilter boxFilter, No
         }
     }
     const unsigned sx0 = chunk->coord.x * TRN_CHUNK_SIZE, sy0 = chunk->coord.y * TRN_CHUNK_SIZE;
-    for (unsigned i = 0; i < leafCount; ++i)
+    auto world = [&](const TrnPoint16* q, Vec3* p)
     {
-        const unsigned box = leaves[i];
-        const TrnTriView tree = TrnTriViewOf(state, box);
-        const unsigned size = tab.boxSize[box];
-        const unsigned finest = 2 * size * size - 2;
-        const unsigned shift = TRN_CHUNK_SIZE_LOG2 - MathHighBitPos(size);
-        const TrnPoint16 corner = tab.boxCorner[box];
-        uint16_t stack[64];
-        unsigned depth = 0;
-        stack[depth++] = 1;
-        stack[depth++] = 0;
-        while (depth)
-        {
-            const unsigned n = stack[--depth];
-            Vec3 p[3];
-            for (unsigned k = 0; k < 3; ++k)
+        for (unsigned k = 0; k < 3; ++k)
+            p[k] = ISample(t, sx0 + q[k].x, sy0 + q[k].y);
+    };
+    for (unsigned i = 0; i < leafCount; ++i)
+        TrnForEachTriangle(
+            state, leaves[i],
+            [&](const TrnPoint16* q, bool leaf)
             {
-                const TrnPoint16 v = tab.vertexCoord[tab.triCorners[n][k]];
-                p[k] = ISample(t, sx0 + corner.x + (v.x >> shift), sy0 + corner.y + (v.y >> shift));
-            }
-            const bool leaf = n >= finest || (tree.Present(n) && !tree.IsSplit(n));
-            if (!nodeFilter(p, leaf))
-                continue;
-            if (leaf)
+                Vec3 p[3];
+                world(q, p);
+                return nodeFilter(p, leaf);
+            },
+            [&](const TrnPoint16* q)
+            {
+                Vec3 p[3];
+                world(q, p);
                 take(p);
-            else
-            {
-                stack[depth++] = (uint16_t)(2 * n + 3);
-                stack[depth++] = (uint16_t)(2 * n + 2);
-            }
-        }
-    }
+            });
 }
 
 // The chunk ready for drawn-surface queries: triangulated once, running updates when needed.
@@ -497,6 +483,15 @@ void IGeoNothing(HGrGeoset* geoset, uint32_t* signature, bool* changed)
     *geoset = HGrGeoset();
     *signature = 0;
     *changed = true;
+}
+
+// The geoset of the collected vertices, or none.
+void IGeoDone(HGrGeoset* geoset, uint32_t* signature, bool* changed)
+{
+    if (IGeoVertices().Count())
+        IGeoFinish(geoset, signature, changed);
+    else
+        IGeoNothing(geoset, signature, changed);
 }
 
 // Appends a triangle unless the geoset is full (logged once a query).
@@ -909,10 +904,7 @@ void TrnQueryGeoCircle(Terrain* terrain, const Circle& circle, HGrGeoset* geoset
             const Vec3 q[3] = {ISub(p[0], o), ISub(p[1], o), ISub(p[2], o)};
             return ITriMeetsCircle(q, r);
         });
-    if (IGeoVertices().Count())
-        IGeoFinish(geoset, signature, changed);
-    else
-        IGeoNothing(geoset, signature, changed);
+    IGeoDone(geoset, signature, changed);
 }
 
 void TrnQueryGeoQuad(Terrain* terrain, const Vec2 quad[4], HGrGeoset* geoset, uint32_t* signature, bool* changed)
@@ -948,10 +940,7 @@ void TrnQueryGeoQuad(Terrain* terrain, const Vec2 quad[4], HGrGeoset* geoset, ui
                                  ISub(p[2], {quad[0].x, quad[0].y, 0})) ||
                    IQuadContains(quad, {p[0].x, p[0].y});
         });
-    if (IGeoVertices().Count())
-        IGeoFinish(geoset, signature, changed);
-    else
-        IGeoNothing(geoset, signature, changed);
+    IGeoDone(geoset, signature, changed);
 }
 
 // ---- Grid conversions ---------------------------------------------------------------------------
