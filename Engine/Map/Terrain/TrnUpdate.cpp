@@ -272,7 +272,12 @@ bool IDecimateStep(Terrain* terrain, int64_t* units)
                 continue;
             TrnChunk* n = chunk->neighbors[seam.side];
             if (!n || !ChunkIsBuilt(n))
+            {
+                // No built neighbour to send to: the side no longer waits. Its list stays, and the
+                // neighbour's build marks the seam so that its triangulation asks for the list.
+                chunk->splitsToBeSent &= (uint8_t) ~(1u << seam.side);
                 continue;
+            }
             if (*units < 5)
                 return false;
             *units -= 5;

@@ -359,6 +359,25 @@ TEST_F(TerrainTest, CameraPathComesToRestWithoutCracks)
     }
 }
 
+// A camera circling at 300 units a frame with the normal allowance over a terrain larger than
+// the loaded chunks: work of many requests interleaves, sides at the loaded edge (no built
+// neighbour) keep their splits for later, and at rest no chunk edge cracks.
+TEST_F(TerrainTest, CameraOnTheNormalAllowanceComesToRestWithoutCracks)
+{
+    GeneratedTerrain g(512, 3);
+    ASSERT_TRUE(LoadGenerated(g));
+    const float c = g.rect.x1 / 2;
+    Vec3 view = {};
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        const float a = (float)frame * 300.0f / 12000.0f;
+        view = {c + 12000 * std::cos(a), c + 12000 * std::sin(a), -900};
+        TrnUpdate(m_terrain, view, view, true);
+    }
+    RunToRest(view);
+    ExpectNoCracks(m_terrain);
+}
+
 TEST_F(TerrainTest, DrawnAltitudeCountsBoxesWhollyInsideAsFound)
 {
     GeneratedTerrain g(64);
