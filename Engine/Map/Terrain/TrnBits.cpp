@@ -5,32 +5,6 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 
-namespace
-{
-
-// Tops the unread bits up to at least 57 while data remains. A whole 64-bit load may bring the
-// first bits of bytes not yet counted as loaded into the low end; they are the same bits the next
-// load puts there, so the stream stays consistent and nothing past the data is ever read.
-inline void IBitRefill(TrnBitReader* r)
-{
-    if (r->end - r->cur >= 8)
-    {
-        const uint8_t* p = r->cur;
-        const uint64_t v = (uint64_t)p[0] << 56 | (uint64_t)p[1] << 48 | (uint64_t)p[2] << 40 | (uint64_t)p[3] << 32 |
-                           (uint64_t)p[4] << 24 | (uint64_t)p[5] << 16 | (uint64_t)p[6] << 8 | (uint64_t)p[7];
-        r->bits |= v >> r->count;
-        r->cur += (63 - r->count) >> 3;
-        r->count |= 56;
-        return;
-    }
-    while (r->count <= 56 && r->cur < r->end)
-    {
-        r->bits |= (uint64_t)*r->cur++ << (56 - r->count);
-        r->count += 8;
-    }
-}
-
-} // namespace
 
 void TrnBitReaderOpen(TrnBitReader* reader, const void* data, size_t bytes)
 {
@@ -39,24 +13,7 @@ void TrnBitReaderOpen(TrnBitReader* reader, const void* data, size_t bytes)
     reader->end = reader->start + bytes;
     reader->bits = 0;
     reader->count = 0;
-    IBitRefill(reader);
-}
-
-void TrnBitConsume(TrnBitReader* reader, unsigned n)
-{
-    ASSERT_TEXT(n < 32, "bitCount < 8 * sizeof(dword)");
-    reader->bits <<= n;
-    reader->count = reader->count > n ? reader->count - n : 0;
-    if (reader->count < 32)
-        IBitRefill(reader);
-}
-
-uint32_t TrnBitRead(TrnBitReader* reader, unsigned n)
-{
-    ASSERT_TEXT(n, "bitCount");
-    const uint32_t value = TrnBitPeek(reader, n);
-    TrnBitConsume(reader, n);
-    return value;
+    TrnBitRefill(reader);
 }
 
 size_t TrnBitPosition(const TrnBitReader* reader)
@@ -204,15 +161,9 @@ void TrnHuffmanBuild(TrnHuffmanDecoder* decoder, const TrnHuffmanCode* code)
     }
 }
 
-uint32_t TrnHuffmanDecode(const TrnHuffmanDecoder* decoder, TrnBitReader* reader)
+uint32_t TrnHuffmanDecodeLong(const TrnHuffmanDecoder* decoder, TrnBitReader* reader)
 {
     uint32_t v = TrnBitPeek(reader, TRN_HUFFMAN_DIRECT_BITS);
-    const TrnHuffmanDecoder::Entry& e = decoder->direct[v];
-    if (e.length)
-    {
-        TrnBitConsume(reader, e.length);
-        return e.symbol;
-    }
     TrnBitConsume(reader, TRN_HUFFMAN_DIRECT_BITS);
     const unsigned L = decoder->code->maxLength;
     for (unsigned i = TRN_HUFFMAN_DIRECT_BITS + 1; i <= L; ++i)

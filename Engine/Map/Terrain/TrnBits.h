@@ -22,6 +22,7 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Err.h"
 
 struct TrnBitReader
 {
@@ -39,10 +40,44 @@ inline uint32_t TrnBitPeek(const TrnBitReader* reader, unsigned n)
 {
     return n ? (uint32_t)(reader->bits >> (64 - n)) : 0;
 }
+// Tops the unread bits up to at least 57 while data remains. A whole 64-bit load may bring the
+// first bits of bytes not yet counted as loaded into the low end; they are the same bits the next
+// load puts there, so the stream stays consistent and nothing past the data is ever read.
+inline void TrnBitRefill(TrnBitReader* r)
+{
+    if (r->end - r->cur >= 8)
+    {
+        const uint8_t* p = r->cur;
+        const uint64_t v = (uint64_t)p[0] << 56 | (uint64_t)p[1] << 48 | (uint64_t)p[2] << 40 | (uint64_t)p[3] << 32 |
+                           (uint64_t)p[4] << 24 | (uint64_t)p[5] << 16 | (uint64_t)p[6] << 8 | (uint64_t)p[7];
+        r->bits |= v >> r->count;
+        r->cur += (63 - r->count) >> 3;
+        r->count |= 56;
+        return;
+    }
+    while (r->count <= 56 && r->cur < r->end)
+    {
+        r->bits |= (uint64_t)*r->cur++ << (56 - r->count);
+        r->count += 8;
+    }
+}
 // Skips n (below 32) bits.
-void TrnBitConsume(TrnBitReader* reader, unsigned n);
+inline void TrnBitConsume(TrnBitReader* reader, unsigned n)
+{
+    ASSERT_TEXT(n < 32, "bitCount < 8 * sizeof(dword)");
+    reader->bits <<= n;
+    reader->count = reader->count > n ? reader->count - n : 0;
+    if (reader->count < 32)
+        TrnBitRefill(reader);
+}
 // Reads n (1..31) bits.
-uint32_t TrnBitRead(TrnBitReader* reader, unsigned n);
+inline uint32_t TrnBitRead(TrnBitReader* reader, unsigned n)
+{
+    ASSERT_TEXT(n, "bitCount");
+    const uint32_t value = TrnBitPeek(reader, n);
+    TrnBitConsume(reader, n);
+    return value;
+}
 // Whether any data bit is still unread.
 inline bool TrnBitHasData(const TrnBitReader* reader)
 {
@@ -105,4 +140,15 @@ struct TrnHuffmanDecoder
 // Builds the canonical decoder of a description that TrnHuffmanReadCode accepted (or one made by
 // hand that obeys the same limits; asserted).
 void TrnHuffmanBuild(TrnHuffmanDecoder* decoder, const TrnHuffmanCode* code);
-uint32_t TrnHuffmanDecode(const TrnHuffmanDecoder* decoder, TrnBitReader* reader);
+// Codes longer than the direct table, a bit at a time.
+uint32_t TrnHuffmanDecodeLong(const TrnHuffmanDecoder* decoder, TrnBitReader* reader);
+inline uint32_t TrnHuffmanDecode(const TrnHuffmanDecoder* decoder, TrnBitReader* reader)
+{
+    const TrnHuffmanDecoder::Entry& e = decoder->direct[TrnBitPeek(reader, TRN_HUFFMAN_DIRECT_BITS)];
+    if (e.length)
+    {
+        TrnBitConsume(reader, e.length);
+        return e.symbol;
+    }
+    return TrnHuffmanDecodeLong(decoder, reader);
+}

@@ -163,25 +163,21 @@ struct IRunOut
     }
 };
 
-// Sets bits [from, from + n) of a row (they start clear).
-void ISetBits(uint8_t* row, unsigned from, unsigned n)
+// Sets bits [from, from + n) of a row (n > 0): a masked first and last byte, whole bytes between.
+inline void ISetBits(uint8_t* row, unsigned from, unsigned n)
 {
-    while (n && (from & 7))
+    const unsigned last = from + n - 1;
+    const unsigned b0 = from >> 3, b1 = last >> 3;
+    const uint8_t first = (uint8_t)(0xFFu >> (from & 7)), final = (uint8_t)(0xFF00u >> ((last & 7) + 1));
+    if (b0 == b1)
     {
-        row[from >> 3] |= (uint8_t)(0x80 >> (from & 7));
-        ++from, --n;
+        row[b0] |= first & final;
+        return;
     }
-    if (n >= 8)
-    {
-        memset(row + (from >> 3), 0xFF, n >> 3);
-        from += n & ~7u;
-        n &= 7;
-    }
-    while (n)
-    {
-        row[from >> 3] |= (uint8_t)(0x80 >> (from & 7));
-        ++from, --n;
-    }
+    row[b0] |= first;
+    for (unsigned b = b0 + 1; b < b1; ++b)
+        row[b] = 0xFF;
+    row[b1] |= final;
 }
 
 } // namespace
@@ -220,10 +216,13 @@ bool TrnCodecShadowDecode(size_t encodedBytes, const uint8_t** cursor, uint8_t* 
     const uint8_t* end = p + encodedBytes;
     const unsigned rowBytes = (rowBits + 7) / 8;
     bool ok = true;
+    if (outputStride == rowBytes)
+        memset(output, 0, (size_t)rows * rowBytes);
     for (unsigned y = 0; y < rows && ok; ++y)
     {
         uint8_t* row = output + (size_t)y * outputStride;
-        memset(row, 0, rowBytes);
+        if (outputStride != rowBytes)
+            memset(row, 0, rowBytes);
         unsigned sum = 0, value = 0;
         while (sum < rowBits && p < end)
         {
@@ -234,7 +233,7 @@ bool TrnCodecShadowDecode(size_t encodedBytes, const uint8_t** cursor, uint8_t* 
                 ok = false; // the run would pass the row's end
                 break;
             }
-            if (value)
+            if (value && n)
                 ISetBits(row, sum, n);
             sum += n;
             if (a != 255)
