@@ -18,6 +18,7 @@
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/FileBytes.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TerrainWriter.h"
 #include "Tests/Support/TestSupport.h"
@@ -585,6 +586,38 @@ TEST_F(TerrainTest, CellsOfManyTileTypesAreTextured)
     ASSERT_TRUE(TrnGetChunkInfo(m_terrain, 3, 3, &far));
     EXPECT_EQ(TRN_MATERIAL_NEAR_LIT, near.materialKind);
     EXPECT_EQ(TRN_MATERIAL_FAR_LIT, far.materialKind);
+}
+
+// Tile texture files: a plain DXT3 256 x 256 image is expanded once (its trailer then marks it)
+// and gives its average colour; a missing file or a wrong size gives the solid white substitute.
+TEST_F(TerrainTest, TileTexturesExpandOnceAndFallBackToSolidWhite)
+{
+    const terrainfile::Bytes plain = terrainfile::DdsDxt3(256, 256, 9, terrainfile::SolidDxt3(0xF800));
+    TArray<uint8_t> expanded(1 << 16);
+    ASSERT_TRUE(TrnConvertTileTexture((unsigned)plain.size(), plain.data(), &expanded));
+    EXPECT_EQ(0x41545458u, LeLoad32(&expanded[expanded.Count() - 4]));
+    TArray<uint8_t> again(1 << 16);
+    ASSERT_TRUE(TrnConvertTileTexture(expanded.Count(), expanded.Ptr(), &again));
+    EXPECT_EQ(expanded.Count(), again.Count()) << "an expanded file is kept as it is";
+    const terrainfile::Bytes big = terrainfile::DdsDxt3(512, 512, 10, terrainfile::SolidDxt3(0xF800));
+    EXPECT_FALSE(TrnConvertTileTexture((unsigned)big.size(), big.data(), &again));
+
+    TempDir dir;
+    WriteFileBytes(dir.File("red.dds"), plain);
+    WriteFileBytes(dir.File("big.dds"), big);
+    const std::u16string red = FromUtf8(dir.File("red.dds")), bigName = FromUtf8(dir.File("big.dds")),
+                         missing = FromUtf8(dir.File("none.dds"));
+    m_terrain = TrnCreateEmpty({0, 0, 64 * SAMPLE, 64 * SAMPLE}, 0);
+    const char16_t* names[3] = {red.c_str(), bigName.c_str(), missing.c_str()};
+    TrnSetTileTextures(m_terrain, 3, names);
+    unsigned count = 0;
+    const uint16_t* colours = TrnGetTileColors(m_terrain, &count);
+    ASSERT_EQ(3u, count);
+    EXPECT_EQ(0xF800, colours[0]);
+    EXPECT_EQ(0xFFFF, colours[1]);
+    EXPECT_EQ(0xFFFF, colours[2]);
+    // The plain file was rewritten in its expanded form.
+    EXPECT_EQ(expanded.Count(), ReadFileBytes(dir.File("red.dds")).size());
 }
 
 // Through the map: a stripped client map with a terrain chunk expands and loads, and the map's
