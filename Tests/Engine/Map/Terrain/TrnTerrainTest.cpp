@@ -620,6 +620,26 @@ TEST_F(TerrainTest, TileTexturesExpandOnceAndFallBackToSolidWhite)
     EXPECT_EQ(expanded.Count(), ReadFileBytes(dir.File("red.dds")).size());
 }
 
+// Baked shadow: a chunk whose cells are all in shadow gets a light map of greatest darkening, one
+// without shadow does not; the light query reads it where the point lies.
+TEST_F(TerrainTest, ShadowRecordsDarkenTheLightMap)
+{
+    GeneratedTerrain g(64);
+    g.spec.z = [](unsigned, unsigned) { return -100.0f; };
+    g.spec.shadows = {terrainfile::MakeShadowRecord([](unsigned, unsigned) { return true; }),
+                      terrainfile::MakeShadowRecord([](unsigned, unsigned) { return false; }),
+                      terrainfile::MakeShadowRecord([](unsigned x, unsigned) { return x < 136; }),
+                      terrainfile::MakeShadowRecord([](unsigned, unsigned) { return false; })};
+    ASSERT_TRUE(LoadGenerated(g));
+    RunToRest({3072, 3072, -600});
+    const float top = g.rect.y1;
+    EXPECT_TRUE(TrnQueryLightIsMax(m_terrain, {1500, top - 1500}));   // chunk (0, 0)
+    EXPECT_FALSE(TrnQueryLightIsMax(m_terrain, {4500, top - 1500}));  // chunk (1, 0)
+    EXPECT_TRUE(TrnQueryLightIsMax(m_terrain, {500, top - 4500}));    // the shadowed half of (0, 1)
+    EXPECT_FALSE(TrnQueryLightIsMax(m_terrain, {2600, top - 4500}));  // its lit half
+    EXPECT_FALSE(TrnQueryLightIsMax(m_terrain, {-10, top - 1500}));   // off the map
+}
+
 // Through the map: a stripped client map with a terrain chunk expands and loads, and the map's
 // terrain answers from it.
 TEST_F(TerrainTest, TheMapExpandsAndLoadsItsTerrainComponent)
