@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDrawModels.h"
@@ -20,6 +21,7 @@
 #include "Tests/Support/Gr/GrTestCore.h"
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/Png.h"
+#include "Tests/Support/TerrainScene.h"
 #include "Tests/Support/TerrainWriter.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -698,10 +700,10 @@ protected:
         TerrainTest::TearDown();
     }
     // One frame of the terrain's models seen from the eye; the picture, row 0 at the top.
-    std::vector<uint32_t> Draw(const Vec3& eye, const Vec3& target)
+    std::vector<uint32_t> Draw(const Vec3& eye, const Vec3& target, const Vec3& up = {0, 1, 0})
     {
         GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 1, 0});
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
         TArray<HGrModel> models(64);
         TrnGetModels(m_terrain, 0, &models);
         GrModelUpdateFrustums(models.Count(), models.Ptr());
@@ -758,6 +760,50 @@ TEST_F(TerrainDrawTest, FlatGroundDrawsItsShade)
             }
         EXPECT_GT(ground, 0u);
     }
+}
+
+// A hill seen from low in the west, from bloated data with its own shade bytes and a brown light
+// colour, against the picture the reference program draws from the same heights, shades and
+// camera (scripts/make-terrain-golden). The reference shades each triangle between its vertices
+// where the terrain samples its light map (8 texels a cell, DXT5 alpha) and draws every cell at
+// full detail where the terrain may decimate the far side: every channel within 12 and at most
+// 1 % of the pixels beyond. A mirrored picture differs in about a sixth of its pixels, one shifted
+// by three columns in about a twentieth; the wrong blend of the light colour everywhere.
+TEST_F(TerrainDrawTest, AHillMatchesTheReferencePicture)
+{
+    using namespace terrainscene;
+    ASSERT_EQ(kWidth, WIDTH);
+    ASSERT_EQ(kHeight, HEIGHT);
+    ASSERT_EQ(kClear, CLEAR);
+    terrainfile::Terrain t;
+    t.width = t.height = SAMPLES;
+    t.color = LIGHT;
+    std::vector<float> heights;
+    for (unsigned y = 0; y < SAMPLES; ++y)
+        for (unsigned x = 0; x < SAMPLES; ++x)
+            heights.push_back(Height(x, y));
+    const terrainfile::Bytes data = terrainfile::Bloated(t, heights, Shade);
+    TArray<uint8_t> bloated((unsigned)data.size());
+    MemCopy(bloated.New((unsigned)data.size()), data.data(), data.size());
+    m_terrain = Load({0, 0, SIDE, SIDE}, bloated);
+    ASSERT_TRUE(m_terrain);
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, FOV, FAR, (float)kWidth / kHeight, GR_PERSPECTIVE_HORIZONTAL);
+    const Vec3 eye = {EYE[0], EYE[1], EYE[2]};
+    RunToRest(eye);
+    const std::vector<uint32_t> pixels = Draw(eye, {TARGET[0], TARGET[1], TARGET[2]}, {UP[0], UP[1], UP[2]});
+    RgbImage got;
+    got.width = kWidth;
+    got.height = kHeight;
+    for (uint32_t p : pixels)
+        for (int shift : {16, 8, 0})
+            got.rgb.push_back((uint8_t)(p >> shift));
+    RgbImage golden;
+    ASSERT_TRUE(PngRead(std::string(VY_TERRAIN_GOLDEN_DIR) + "/TerrainHill.png", &golden));
+    const size_t differing = ImageCountDiffering(got, golden, 12);
+    EXPECT_LE(differing, (size_t)kWidth * kHeight / 100);
+    if (HasFailure())
+        PngWrite(TestOutputFile("TerrainHill-failed.png"), got);
 }
 
 TEST(TrnQueryVertex, RoundsToTheNearestSampleAndAligns)
