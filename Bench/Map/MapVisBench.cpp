@@ -23,7 +23,7 @@
 struct Terrain
 {
     unsigned cols, rows;
-    std::vector<float> heights;
+    MapTileGrid<float> heights;
 };
 
 namespace
@@ -46,15 +46,16 @@ void BenchCreate(const Vec2*, unsigned, unsigned, MsProgress*, MapData* map)
     Terrain* t = new Terrain;
     t->cols = (unsigned)((map->params.x1 - map->params.x0) / 96);
     t->rows = (unsigned)((map->params.y1 - map->params.y0) / 96);
-    t->heights.resize((size_t)(t->cols + 1) * (t->rows + 1));
+    t->heights.Init(t->cols, t->rows);
     for (unsigned y = 0; y <= t->rows; ++y)
         for (unsigned x = 0; x <= t->cols; ++x)
-            t->heights[y * (t->cols + 1) + x] = BenchHeight((int)x, (int)y);
+            t->heights.Cell(x, y) = BenchHeight((int)x, (int)y);
     map->terrain = t;
 }
 
 void BenchFree(unsigned, MapData* map)
 {
+    map->terrain->heights.Free();
     delete map->terrain;
     map->terrain = nullptr;
 }
@@ -76,8 +77,9 @@ void BenchRegisterTerrain()
     {
         if (r.x1 > t->cols + 1 || r.y1 > t->rows + 1)
             return false;
-        c->first = &t->heights[r.y0 * (t->cols + 1) + r.x0];
-        c->rowStride = t->cols + 1;
+        c->grid = &t->heights;
+        c->x0 = r.x0;
+        c->y0 = r.y0;
         c->columns = r.x1 - r.x0;
         c->rows = r.y1 - r.y0;
         return true;

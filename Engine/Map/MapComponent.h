@@ -30,6 +30,7 @@
 #pragma once
 
 #include "Engine/Map/MapData.h"
+#include "Engine/Map/Services/MapTileGrid.h"
 
 struct MsProgress;
 
@@ -68,15 +69,6 @@ struct MapTileRect
     uint32_t x0, y0, x1, y1;
 };
 
-// A view of a rectangle of terrain data, row by row: row r starts at first + r * rowStride.
-template <typename T>
-struct MapGridCursor
-{
-    const T* first = nullptr;
-    ptrdiff_t rowStride = 0;
-    unsigned columns = 0, rows = 0;
-    const T* Row(unsigned r) const { return first + (ptrdiff_t)r * rowStride; }
-};
 using MapHeightCursor = MapGridCursor<float>;  // vertex heights (z), 96 units apart
 using MapTileCursor = MapGridCursor<uint8_t>;  // tile type bytes
 

@@ -94,11 +94,11 @@ void IFillSlot(VisState& s, VisSlot* slot, unsigned cx, unsigned cy)
                               cy * VIS_CHUNK_SAMPLES + SIDE};
     if (MapHeightCursorInit(&cursor, rect) && cursor.columns >= SIDE && cursor.rows >= SIDE)
         for (unsigned r = 0; r < SIDE; ++r)
-        {
-            const float* row = cursor.Row(r);
             for (unsigned c = 0; c < SIDE; ++c)
-                samples[r * SIDE + c] = row[c] < 0.0f ? row[c] : 0.0f;
-        }
+            {
+                const float z = cursor.At(c, r);
+                samples[r * SIDE + c] = z < 0.0f ? z : 0.0f;
+            }
     else
         for (float& sample : samples)
             sample = 0.0f;

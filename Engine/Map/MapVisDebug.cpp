@@ -99,16 +99,15 @@ void IFillImage(DebugState& d, const MapVisWindow& w)
     const uint16_t* colors = MapGetTerrainTexArray(&colorCount);
     for (int32_t sy = y0; sy < y1; ++sy)
     {
-        const uint8_t* tileRow = tiles.Row((unsigned)(sy - y0));
-        const float* heightRow = heights.Row((unsigned)(sy - y0));
+        const unsigned r = (unsigned)(sy - y0);
         for (int32_t sx = x0; sx < x1; ++sx)
         {
             const unsigned px = (unsigned)(sx - w.originX) / 2, py = (unsigned)(sy - w.originY) / 2;
             ASSERT_TEXT(px < DEBUG_CX, "xImage < DEBUG_CX");
             ASSERT_TEXT(py < DEBUG_CY, "yImage < DEBUG_CY");
-            const uint8_t type = tileRow[sx - x0];
+            const uint8_t type = tiles.At((unsigned)(sx - x0), r);
             uint16_t color = type < colorCount ? colors[type] : DEBUG_BACKGROUND;
-            if (!(heightRow[sx - x0] < w.thresholdZ))
+            if (!(heights.At((unsigned)(sx - x0), r) < w.thresholdZ))
                 color = DEBUG_WATER;
             d.image[py * DEBUG_CX + px] = color;
         }

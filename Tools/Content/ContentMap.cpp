@@ -1,19 +1,47 @@
 // Map files: row "map.<what>" holds a client map in the stripped form the file servers deliver
 // (container type 3, stage 1), written with the test-side map writer, with the chunks the map
 // module reads: header, parameters, mission points and camera, lights, visibility heights,
-// locations, cube maps, occluders and map sounds with their Dependencies chunk.
-// - "map.meadow": the writer's sample map of 2 x 2 chunks;
-// - "map.vale": a valley of 4 x 2 chunks with two cube maps (one the global one), three
-//   occluders, start points of every type, more places and three sound emitters.
+// locations, cube maps, occluders and map sounds with their Dependencies chunk, and the ground: a
+// terrain chunk from the test-side terrain writer, one height sample every 96 units over the whole
+// map rectangle (smaller heights stand higher).
+// - "map.meadow": the writer's sample map of 2 x 2 chunks on gently rolling ground;
+// - "map.vale": a valley of 4 x 2 chunks running north to south, its floor along x = 0, with two
+//   cube maps (one the global one), three occluders, start points of every type, more places and
+//   three sound emitters.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/MapFileWriter.h"
+#include "Tests/Support/TerrainWriter.h"
+
+#include <cmath>
 
 // A namespace of its own: the model writer shares the unity build and uses names alike.
 namespace contentmap
 {
 
 using namespace mapfile;
+
+Bytes IMeadowGround()
+{
+    terrainfile::Terrain t;
+    t.width = t.height = 2 * terrainfile::CHUNK;
+    t.z = [](unsigned x, unsigned y)
+    { return -100.0f - 60.0f * std::sin((float)x * 0.2f) * std::cos((float)y * 0.15f); };
+    return terrainfile::Stripped(t);
+}
+
+Bytes IValeGround()
+{
+    terrainfile::Terrain t;
+    t.width = 4 * terrainfile::CHUNK;
+    t.height = 2 * terrainfile::CHUNK;
+    t.z = [](unsigned x, unsigned y)
+    {
+        const float across = ((float)x - 64.0f) / 64.0f; // -1 at the west edge, 1 at the east
+        return -40.0f - 900.0f * across * across - 40.0f * std::sin((float)y * 0.3f);
+    };
+    return terrainfile::Stripped(t);
+}
 
 Container IVale()
 {
@@ -61,6 +89,7 @@ Container IVale()
     map.Dependencies(SOUND, STAGE_STRIP,
                      Dependencies({u"Sound\\Wind.mp3", u"Sound\\Night.mp3", u"Sound\\Brook.mp3",
                                    u"Sound\\Mill.mp3", u"Sound\\Falls.mp3"}));
+    map.Data(TERRAIN, STAGE_STRIP, IValeGround());
     return map;
 }
 
@@ -71,7 +100,11 @@ bool ContentWriteMap(const ContentSources&, const ContentRow& row, std::vector<u
 {
     mapfile::Bytes bytes;
     if (row.name == "map.meadow")
-        bytes = mapfile::ClientMap(mapfile::STAGE_STRIP).Save();
+    {
+        mapfile::Container map = mapfile::ClientMap(mapfile::STAGE_STRIP);
+        map.Data(mapfile::TERRAIN, mapfile::STAGE_STRIP, contentmap::IMeadowGround());
+        bytes = map.Save();
+    }
     else if (row.name == "map.vale")
         bytes = contentmap::IVale().Save();
     else

@@ -25,6 +25,7 @@
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
+#include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
@@ -127,9 +128,15 @@ void IMainRegister()
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();
     GcWebStartup();
+    MainRegisterMapComponents();
 }
 
 } // namespace
+
+void MainRegisterMapComponents()
+{
+    TrnRegister();
+}
 
 LogQueue* MainGetLogQueue()
 {

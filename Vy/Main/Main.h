@@ -44,6 +44,11 @@ static_assert(sizeof(MainStartInfo) == 1144);
 void MainStartup();
 void MainShutdown();
 
+// Joins the map components the client has to the map's component table, in component-id order
+// (the terrain first; the others stay the map's stand-ins). MainStartup calls it once, after its
+// other registrations and before any map exists; tests call it to load maps as the client does.
+void MainRegisterMapComponents();
+
 // The process entry's work, run once on the first thread: MainStartup, the run step (ExeIoRun, which
 // parks this thread while the I/O workers run everything until ExeRequestExit), MainShutdown,
 // then the I/O layer's stop (ExeIoShutdown). Answers the process's exit status

@@ -10,8 +10,8 @@
 struct Terrain
 {
     unsigned cols = 0, rows = 0;
-    std::vector<float> heights; // (cols + 1) x (rows + 1) vertices
-    std::vector<uint8_t> tiles; // cols x rows
+    MapTileGrid<float> heights;  // (cols + 1) x (rows + 1) vertices
+    MapTileGrid<uint8_t> tiles;  // cols x rows used
 };
 
 namespace
@@ -24,14 +24,14 @@ Terrain* MakeTerrain(const MapData* map)
     Terrain* t = new Terrain;
     t->cols = (unsigned)((map->params.x1 - map->params.x0) / 96.0f);
     t->rows = (unsigned)((map->params.y1 - map->params.y0) / 96.0f);
-    t->heights.resize((size_t)(t->cols + 1) * (t->rows + 1));
+    t->heights.Init(t->cols, t->rows);
     for (unsigned y = 0; y <= t->rows; ++y)
         for (unsigned x = 0; x <= t->cols; ++x)
-            t->heights[y * (t->cols + 1) + x] = s_doubles->height((int)x, (int)y);
-    t->tiles.resize((size_t)t->cols * t->rows);
+            t->heights.Cell(x, y) = s_doubles->height((int)x, (int)y);
+    t->tiles.Init(t->cols, t->rows);
     for (unsigned y = 0; y < t->rows; ++y)
         for (unsigned x = 0; x < t->cols; ++x)
-            t->tiles[y * t->cols + x] = s_doubles->tileType((int)x, (int)y);
+            t->tiles.Cell(x, y) = s_doubles->tileType((int)x, (int)y);
     return t;
 }
 
@@ -49,6 +49,8 @@ bool TerrainLoad(unsigned, const char16_t*, unsigned, unsigned, unsigned, const 
 
 void TerrainFree(unsigned, MapData* map)
 {
+    map->terrain->heights.Free();
+    map->terrain->tiles.Free();
     delete map->terrain;
     map->terrain = nullptr;
 }
@@ -101,8 +103,9 @@ MapTerrainServices TerrainServices()
     {
         if (!Within(r, t->cols + 1, t->rows + 1))
             return false;
-        cursor->first = &t->heights[r.y0 * (t->cols + 1) + r.x0];
-        cursor->rowStride = t->cols + 1;
+        cursor->grid = &t->heights;
+        cursor->x0 = r.x0;
+        cursor->y0 = r.y0;
         cursor->columns = r.x1 - r.x0;
         cursor->rows = r.y1 - r.y0;
         return true;
@@ -111,8 +114,9 @@ MapTerrainServices TerrainServices()
     {
         if (!Within(r, t->cols, t->rows))
             return false;
-        cursor->first = &t->tiles[r.y0 * t->cols + r.x0];
-        cursor->rowStride = t->cols;
+        cursor->grid = &t->tiles;
+        cursor->x0 = r.x0;
+        cursor->y0 = r.y0;
         cursor->columns = r.x1 - r.x0;
         cursor->rows = r.y1 - r.y0;
         return true;

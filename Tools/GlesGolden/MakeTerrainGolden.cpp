@@ -1,0 +1,192 @@
+// The reference program of the terrain's golden picture: draws the scene of TerrainScene.h (the
+// hill's height samples as two triangles per cell, each vertex coloured by its shade between the
+// light colour and white) with raw OpenGL ES 3 into an off-screen framebuffer of a Mesa
+// surfaceless context, with the camera worked out here from the scene's eye, target, up, field of
+// view and far plane, and writes the picture (top row first) as a PNG file.
+//   MakeTerrainGolden <output file>
+#include "Tests/Support/Gles/GlesContext.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/TerrainScene.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace terrainscene;
+
+const char s_vertex[] = "#version 300 es\n"
+                        "layout(location = 0) in vec4 position;\n"
+                        "layout(location = 1) in vec3 colour;\n"
+                        "out vec3 v_colour;\n"
+                        "void main() {\n"
+                        "  v_colour = colour;\n"
+                        "  gl_Position = position;\n"
+                        "}\n";
+const char s_fragment[] = "#version 300 es\n"
+                          "precision highp float;\n"
+                          "in vec3 v_colour;\n"
+                          "out vec4 color;\n"
+                          "void main() {\n"
+                          "  color = vec4(v_colour, 1.0);\n"
+                          "}\n";
+
+struct V3
+{
+    double x, y, z;
+};
+V3 ISub(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 ICross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double IDot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 INormal(V3 a)
+{
+    const double l = std::sqrt(IDot(a, a));
+    return {a.x / l, a.y / l, a.z / l};
+}
+
+// The scene's vertices as clip-space position (4 floats) and colour (3 floats). The view looks
+// along +z at the target with up x forward as +x; the projection scales x by the cotangent of
+// half the horizontal field of view, y by that times the aspect, and maps view depth from the
+// near plane (FAR / 1024) to FAR onto the depth range.
+std::vector<float> IVertices()
+{
+    const V3 eye = {EYE[0], EYE[1], EYE[2]}, target = {TARGET[0], TARGET[1], TARGET[2]}, up = {UP[0], UP[1], UP[2]};
+    const V3 f = INormal(ISub(target, eye));
+    const V3 right = INormal(ICross(up, f));
+    const V3 top = ICross(f, right);
+    const double xs = 1.0 / std::tan(FOV / 2), ys = xs * WIDTH / HEIGHT;
+    const double n = FAR / 1024.0;
+    uint8_t light[3];
+    LightRgb(light);
+    std::vector<float> out;
+    // One vertex more than samples each way: the border repeats the last sample row and column.
+    for (unsigned y = 0; y <= SAMPLES; ++y)
+        for (unsigned x = 0; x <= SAMPLES; ++x)
+        {
+            const unsigned sx = x < SAMPLES ? x : SAMPLES - 1, sy = y < SAMPLES ? y : SAMPLES - 1;
+            const V3 p = {x * (double)SPACING, SIDE - y * (double)SPACING, Height(sx, sy)};
+            const V3 d = ISub(p, eye);
+            const double vx = IDot(d, right), vy = IDot(d, top), vz = IDot(d, f);
+            out.push_back((float)(vx * xs));
+            out.push_back((float)(vy * ys));
+            out.push_back((float)((vz * (FAR + n) - 2 * FAR * n) / (FAR - n)));
+            out.push_back((float)vz);
+            const double s = Shade(sx, sy) / 255.0;
+            for (unsigned k = 0; k < 3; ++k)
+                out.push_back((float)(s + light[k] / 255.0 * (1 - s)));
+        }
+    return out;
+}
+
+std::vector<uint32_t> IIndices()
+{
+    std::vector<uint32_t> out;
+    const unsigned row = SAMPLES + 1;
+    for (unsigned y = 0; y < SAMPLES; ++y)
+        for (unsigned x = 0; x < SAMPLES; ++x)
+        {
+            const uint32_t a = y * row + x, b = a + 1, c = a + row, d = c + 1;
+            for (uint32_t i : {a, b, d, a, d, c})
+                out.push_back(i);
+        }
+    return out;
+}
+
+RgbImage IDraw(GLuint program)
+{
+    GLuint fbo, colour, depth;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glClearColor((CLEAR >> 16 & 0xFF) / 255.0f, (CLEAR >> 8 & 0xFF) / 255.0f, (CLEAR & 0xFF) / 255.0f, 1.0f);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+
+    const std::vector<float> vertices = IVertices();
+    const std::vector<uint32_t> indices = IIndices();
+    GLuint array, buffers[2];
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 28, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 28, (const void*)16);
+    glUseProgram(program);
+    glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_INT, nullptr);
+
+    std::vector<uint8_t> rgba((size_t)WIDTH * HEIGHT * 4);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    RgbImage image;
+    image.width = WIDTH;
+    image.height = HEIGHT;
+    for (unsigned y = 0; y < HEIGHT; ++y)
+        for (unsigned x = 0; x < WIDTH; ++x)
+            for (unsigned k = 0; k < 3; ++k)
+                image.rgb.push_back(rgba[((size_t)(HEIGHT - 1 - y) * WIDTH + x) * 4 + k]);
+
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(2, buffers);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteFramebuffers(1, &fbo);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: MakeTerrainGolden <output file>\n");
+        return 2;
+    }
+    CGlesContext gles;
+    if (!gles.Ok())
+    {
+        fprintf(stderr, "no OpenGL ES 3 context\n");
+        return 1;
+    }
+    std::string log;
+    const GLuint program = gles.Link(s_vertex, s_fragment, &log);
+    if (!program)
+    {
+        fprintf(stderr, "%s\n", log.c_str());
+        return 1;
+    }
+    if (!PngWrite(argv[1], IDraw(program)))
+    {
+        fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    printf("%s\n", argv[1]);
+    return 0;
+}
