@@ -15,10 +15,23 @@
 
 #include <X11/Xlib.h>
 
-// The connection, opened from $DISPLAY on first use; null when no server can be reached.
+// The connection, opened from $DISPLAY on first use; null when no server can be reached, and
+// from the moment the connection broke (the server ended or went away).
 Display* OsX11GetDisplay();
 // Closes the connection (exit and tests); the next OsX11GetDisplay opens a new one.
 void OsX11CloseDisplay();
+
+// A broken connection is not the end of the process: the call that found it broken returns with
+// nothing, "X11: the connection to the display was lost" is logged, the display reads as absent
+// (window pumps answer 0, as for a closed window) and the loss procedure runs once, on that
+// thread, to start the program's orderly exit. Nothing calls the library on the broken
+// connection again, so nothing waits on it for ever. Any thread.
+bool OsX11IsDisplayLost();
+// The broken connection, only to free what the program holds of it (a graphics context); null
+// while the connection works.
+Display* OsX11GetLostDisplay();
+using OsX11LostProc = void (*)();
+void OsX11SetLostProc(OsX11LostProc proc);
 
 // Procedures by window; a null procedure removes the window's entry.
 using OsX11WindowProc = void (*)(const XEvent& event, void* context);

@@ -6,6 +6,8 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <atomic>
+
 namespace
 {
 struct WindowProcRow
@@ -26,6 +28,31 @@ DisplayState& IDisplay()
 {
     static DisplayState s_display;
     return s_display;
+}
+
+// Set once the connection broke: from then on nothing calls the library on it again (a call
+// that waits for an event on a broken connection never comes back), and the display reads as
+// absent. Any thread may see it.
+std::atomic<bool> s_lost{false};
+std::atomic<OsX11LostProc> s_lostProc{nullptr};
+
+// The library's own message is replaced by the log line of the exit handler below.
+int IOsX11IoError(Display*)
+{
+    return 0;
+}
+
+// Called by the library on the thread whose call found the connection broken. It returns, so the
+// library does not end the process (its default handler calls exit() on whatever thread that is,
+// with other threads still running): the call that found the break comes back with nothing, and
+// the program leaves through its own orderly exit, which the loss procedure asks for.
+void IOsX11IoErrorExit(Display*, void*)
+{
+    if (s_lost.exchange(true))
+        return;
+    LogMsg(LOG_ERROR, "X11: the connection to the display was lost");
+    if (OsX11LostProc proc = s_lostProc.load())
+        proc();
 }
 
 // A request about a window that went away meanwhile (ours just destroyed, or another program's)
@@ -50,6 +77,8 @@ OsX11Info& OsX11GetInfo()
 Display* OsX11GetDisplay()
 {
     DisplayState& d = IDisplay();
+    if (s_lost.load(std::memory_order_acquire))
+        return nullptr;
     if (d.display || d.openFailed)
         return d.display;
     d.display = XOpenDisplay(nullptr);
@@ -60,6 +89,8 @@ Display* OsX11GetDisplay()
         return nullptr;
     }
     XSetErrorHandler(IOsX11LogError);
+    XSetIOErrorHandler(IOsX11IoError);
+    XSetIOErrorExitHandler(d.display, IOsX11IoErrorExit, nullptr);
     OsX11Info& info = OsX11GetInfo();
     info = OsX11Info{};
     // Held keys repeat as presses only, so auto-repeat shows as a press of a key already down.
@@ -83,11 +114,28 @@ void OsX11CloseDisplay()
     DisplayState& d = IDisplay();
     OsX11ResetInputForClose();
     OsX11ClipboardForgetWindow();
+    // Closing a broken connection only frees it: the library sends nothing on it.
     if (d.display)
         XCloseDisplay(d.display);
     d.display = nullptr;
     d.openFailed = false;
     d.procs.Clear();
+    s_lost.store(false);
+}
+
+Display* OsX11GetLostDisplay()
+{
+    return s_lost.load(std::memory_order_acquire) ? IDisplay().display : nullptr;
+}
+
+bool OsX11IsDisplayLost()
+{
+    return s_lost.load(std::memory_order_acquire);
+}
+
+void OsX11SetLostProc(OsX11LostProc proc)
+{
+    s_lostProc.store(proc);
 }
 
 void OsX11SetWindowProc(Window window, OsX11WindowProc proc, void* context)
@@ -130,7 +178,7 @@ int OsInputPumpMessage(int* quit)
         return 1;
     }
     Display* display = OsX11GetDisplay();
-    if (!display || !XPending(display))
+    if (!display || !XPending(display) || OsX11IsDisplayLost())
         return 0;
     XEvent event;
     XNextEvent(display, &event);

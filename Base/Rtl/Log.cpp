@@ -13,10 +13,15 @@
 #include "Base/Rtl/Time.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A node of the message list: a message (severity 0..3, its text right after the node) or a
 // reader's marker (severity LOG_MARKER).
@@ -37,6 +42,7 @@ constexpr unsigned LOG_TEXT_CHARS = 1024;
 constexpr uint32_t LOG_ONCE_MS = 10000;
 
 const char* const s_types[] = {"Debug", "Perf", "Error", "Fatal"};
+bool s_fileFailReported; // under the log lock
 static_assert(arrsize(s_types) == LOG_NUM_LOGTYPES);
 
 // A remembered once-message; its text follows the record.
@@ -345,9 +351,19 @@ unsigned LogFileOpen(const char16_t* path)
     char native[4096];
     if (!ExePathToNative(path, native, sizeof(native)))
         return 0;
-    FILE* file = fopen(native, "w");
-    if (!file)
+    // Owner-only, like everything else the client writes: the log names the user's folders and
+    // servers. A file left by an older run with wider rights is narrowed.
+    const int fd = open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
         return 0;
+    struct stat st;
+    const bool narrowed = fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || fchmod(fd, 0600) == 0);
+    FILE* file = narrowed ? fdopen(fd, "w") : nullptr;
+    if (!file)
+    {
+        close(fd);
+        return 0;
+    }
 
     CritSectScope scope(&s_logLock);
     TArray<FILE*>& files = ILogFiles();
@@ -384,8 +400,14 @@ void LogSinkFiles(int severity, const char16_t* text)
     CritSectScope scope(&s_logLock);
     for (FILE* file : ILogFiles())
     {
-        fwrite(line, 1, length, file);
-        fflush(file);
+        if ((fwrite(line, 1, length, file) != length || fflush(file) != 0) && !s_fileFailReported)
+        {
+            // Said once, where someone may see it: the log itself cannot carry it.
+            s_fileFailReported = true;
+            fprintf(stderr, "Log: the log file cannot be written (%s); later messages may be lost\n",
+                    strerror(errno));
+        }
+        clearerr(file);
     }
 }
 
@@ -411,5 +433,6 @@ void LogResetForTests()
     for (FILE* file : ILogFiles())
         fclose(file);
     ILogFiles().Clear();
+    s_fileFailReported = false;
     s_clock.store(nullptr, std::memory_order_relaxed);
 }

@@ -38,7 +38,8 @@ LogQueue* LogQueueCreate(unsigned flags);
 const char16_t* LogQueueRead(LogQueue* reader, int* severity);
 void LogQueueDestroy(LogQueue* reader);
 
-// Opens (truncating) a log file; returns its number 1, 2, ... or 0 when it cannot be created.
+// Opens (truncating) a log file, readable and writable by its owner only; returns its number 1,
+// 2, ... or 0 when it cannot be created. The first write that fails is said once on standard error.
 unsigned LogFileOpen(const char16_t* path);
 // Closes file n; the last open file takes number n.
 void LogFileClose(unsigned n);

@@ -343,6 +343,8 @@ bool IDropKey(IDrop* d, uint32_t styles, uint32_t key)
                     break;
                 }
             }
+            // Restart the second: a timer set by an earlier key would clear the prefix early.
+            FrameKillTimer(frameId, DROP_TIMER);
             FrameSetTimer(frameId, DROP_TIMER, DROP_TYPE_AHEAD_SECONDS);
             break;
         }

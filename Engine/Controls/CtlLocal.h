@@ -1,5 +1,6 @@
 // Private helpers of the controls: the property block behind a control's class slot and the text
-// that several controls show, either a coded string decoded for them or a plain string.
+// that several controls show, either a coded string decoded for them or a plain string. A coded
+// text keeps only the decode asked for last.
 #pragma once
 
 #include "Engine/Controls/Ctl.h"

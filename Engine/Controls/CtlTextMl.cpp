@@ -498,7 +498,9 @@ uintptr_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             ASSERT_TEXT(msg->codedText, "msg.codedText");
             ASSERT_TEXT(!(msg->imageCount && !msg->imageFilenames),
                         "!(msg.imageCount && !msg.imageFilenames)");
-            ISetCoded(id, props, msg->codedText);
+            // The images first: a decode that completes at once checks its image tags
+            // against them.
+            IReleaseImages(props);
             for (uint32_t i = 0; i < msg->imageCount; ++i)
             {
                 ASSERT_TEXT(msg->imageFilenames[i], "filename");
@@ -510,6 +512,7 @@ uintptr_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
                 HandleClose(texture);
                 props->images.Add(material);
             }
+            props->text.SetCoded(id, msg->codedText);
             return 0;
         }
         default:

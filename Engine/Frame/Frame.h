@@ -19,6 +19,13 @@
 //
 // Failure: misuse (id 0 where a frame is needed, a stale id, engine message ids through the
 // public senders) is an assertion. Lookups that find nothing return 0.
+//
+// Each interface frame sets the device cursor before FRAME_MSG_PREPARE (frames may clear or draw
+// while preparing, and the device cursor changes only outside a sub-frame), paints after it
+// (FrameContent.h) and draws the render cache before the present.
+//
+// An event playback with a "Capture" folder in the current folder draws at 640 x 480 and writes
+// every frame drawn there as a numbered bitmap.
 #pragma once
 
 #include "Base/Rtl/Array.h"

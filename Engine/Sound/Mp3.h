@@ -12,9 +12,11 @@
 // any number of states may decode at once, each used by one thread at a time.
 //
 // Failure: the data is untrusted. Garbage between frames is skipped (up to 4096 bytes), headers
-// that change version or rate are garbage, main data beyond the input reads as zeros, a frame
-// whose main data lies before the stream decodes as silence, and corrupt Huffman data never
-// writes past the frame. A stream that cannot be opened returns 0 from `Mp3Open` (logged).
+// that change version or rate are garbage, a frame whose main data lies before the stream
+// decodes as silence, and corrupt Huffman data never writes past the frame. A stream that ends
+// inside a frame's main data (a cut file) delivers the frames before that one and then answers
+// MP3_DECODE_CUT once; the caller, who knows the file, says so. A stream that cannot be opened
+// returns 0 from `Mp3Open` (logged).
 #pragma once
 
 #include "Engine/Sound/WaveFormat.h"
@@ -30,6 +32,9 @@ enum : unsigned
     MP3_MAX_FRAME_PCM_BYTES = 1152 * 2 * 2,
     MP3_SIDE_INFO_MAX = 32,
 };
+
+// `Mp3Decode`'s answer when the data ends inside the next frame's main data.
+constexpr int MP3_DECODE_CUT = -3;
 
 // Side information of one granule and channel.
 struct Mp3GranuleInfo
@@ -122,7 +127,8 @@ int Mp3Open(Mp3Decoder* mp, const void* data, size_t bytes, WAVEFORMATEX* format
 
 // Decodes one frame to the destination, advancing `*dstPtr` and reducing `*dstBytes`. 1 when PCM
 // was delivered, 0 at the end of the data or when no frame can be read, -2 when the frame's PCM
-// does not fit (nothing is copied and that frame is lost).
+// does not fit (nothing is copied and that frame is lost), MP3_DECODE_CUT when the data ends
+// inside the frame's main data (nothing is delivered; the next call answers 0).
 int Mp3Decode(Mp3Decoder* mp, uint8_t** dstPtr, unsigned* dstBytes);
 
 // PCM bytes of one frame: (576 below 32000 Hz, else 1152) x channels x 2.

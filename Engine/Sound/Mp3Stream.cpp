@@ -245,6 +245,12 @@ int Mp3Decode(Mp3Decoder* mp, uint8_t** dstPtr, unsigned* dstBytes)
     if (!IFindFrame(mp, mp->restartPos))
         return 0;
     mp->restartPos = -1;
+    if (mp->dataBytes - mp->readPos < mp->mainDataBytes)
+    {
+        // A cut stream: this frame's main data is incomplete, and nothing follows it.
+        mp->readPos = mp->dataBytes;
+        return MP3_DECODE_CUT;
+    }
     if (!Mp3DecodeFrameL3(mp))
         return 0;
     unsigned n = mp->pcmBytes;

@@ -142,7 +142,7 @@ SndBuffer CSndCacheImp::CreatePlayBuffer()
 
 HDecodeTask CSndCacheImp::StartStream()
 {
-    return SndDecodeCreate(m_file.rec, m_fileData, m_fileBytes, m_flags, m_filter);
+    return SndDecodeCreate(m_file.rec, m_fileData, m_fileBytes, m_flags, m_filter, m_name);
 }
 
 void CSndCacheImp::UpdateFilter(uint32_t ms)
@@ -203,8 +203,8 @@ void CSndCacheImp::Dispatch()
                     if (SndDecodeShouldStream(m_fileData, m_fileBytes, m_flags))
                         m_flags |= SND_FLAG_STREAMING;
                     else
-                        m_task =
-                            SndDecodeCreate(m_file.rec, m_fileData, m_fileBytes, m_flags, m_filter);
+                        m_task = SndDecodeCreate(m_file.rec, m_fileData, m_fileBytes, m_flags,
+                                                 m_filter, m_name);
                 }
             }
         }

@@ -15,6 +15,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Str.h"
 
 #include <atomic>
 #include <cstring>
@@ -71,6 +72,17 @@ public:
     virtual int Update() = 0;
     virtual unsigned GetWakeMs() = 0;
 
+    // A cut file: logged once by name (the decode goes on as at the end of the data).
+    void OnCut()
+    {
+        if (cutLogged)
+            return;
+        cutLogged = true;
+        LogMsgW(LOG_ERROR,
+                u"Sound '%s' is cut inside a frame: it ends with the frames before the cut",
+                name[0] ? name : u"(unnamed)");
+    }
+
     IDecodeLink link;
     std::atomic<IDecodeOwner*> owner{nullptr};
     uint32_t flags = 0;
@@ -81,6 +93,8 @@ public:
     SndFilter* filter = nullptr;
     std::atomic<SndDecodeCallback> callback{nullptr};
     void* callbackParam = nullptr;
+    char16_t name[260] = {};
+    bool cutLogged = false;
 };
 
 CritSect s_decodeLock = CRITSECT_STATIC_INIT;
@@ -241,6 +255,8 @@ public:
         m_count += MP3_MAX_FRAME_PCM_BYTES - room;
         if (rc > 0)
             return 1;
+        if (rc == MP3_DECODE_CUT)
+            OnCut();
         // Drop the samples the trim header names; counts from the file are clamped to the PCM.
         uint64_t bytesPerSample = format.wBitsPerSample ? format.wBitsPerSample / 8u : 2u;
         uint64_t lead = (uint64_t)m_lead * bytesPerSample;
@@ -405,8 +421,12 @@ public:
                 restarted = false;
                 continue;
             }
-            // At the end a looping stream starts over, unless its data yields nothing at all.
-            if (rc == 0 && (flags & (SND_FLAG_LOOPING | SND_FLAG_LOOP_TIME)) && !restarted &&
+            if (rc == MP3_DECODE_CUT)
+                OnCut();
+            // At the end (or the cut) a looping stream starts over, unless its data yields
+            // nothing at all.
+            if ((rc == 0 || rc == MP3_DECODE_CUT) &&
+                (flags & (SND_FLAG_LOOPING | SND_FLAG_LOOP_TIME)) && !restarted &&
                 Mp3Open(&m_mp, m_data, m_bytes, nullptr))
             {
                 restarted = true;
@@ -586,7 +606,7 @@ HDecodeTask SndDecodeCreateArtistry(uint32_t stream)
 }
 
 HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t bytes, uint32_t flags,
-                            SndFilter* filter)
+                            SndFilter* filter, const char16_t* name)
 {
     ASSERT_TEXT(data, "fileDataPtr");
     ISndDecodeTask* task;
@@ -596,6 +616,8 @@ HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t byte
         task = new ISndMp3SampleTask(dataHandle, data, bytes);
     task->flags = flags;
     task->filter = filter;
+    if (name)
+        StrCopy(task->name, name, 260);
     if (filter)
         SndFilterAddRef(filter);
     return IStart(task);

@@ -6,8 +6,9 @@
 // section guards the task lists only; tasks are destroyed only on the main thread.
 //
 // Failure: a sample that decodes to nothing, or a stream that cannot start, yields a null buffer
-// from `SndDecodeGetResult`; decoder errors inside a stream end its data (silence follows);
-// trim counts beyond the decoded PCM are logged and clamped.
+// from `SndDecodeGetResult`; decoder errors inside a stream end its data (silence follows); a
+// cut file ends where it was cut, logged once with its name; trim counts beyond the decoded PCM
+// are logged and clamped.
 #pragma once
 
 #include "Base/Rtl/Handles.h"
@@ -36,9 +37,11 @@ int SndDecodeThreadStart();
 void SndDecodeThreadStop();
 
 // `dataHandle` (may be null) is duplicated and held with the data until the task ends; the data
-// must stay valid that long. With SND_FLAG_STREAMING a stream task, else a sample decode.
+// must stay valid that long. With SND_FLAG_STREAMING a stream task, else a sample decode. `name`
+// (may be null) is the file's, for the log: a file cut inside a frame keeps the frames before
+// the cut and is logged once by name.
 HDecodeTask SndDecodeCreate(HandleRec* dataHandle, const void* data, size_t bytes, uint32_t flags,
-                            SndFilter* filter);
+                            SndFilter* filter, const char16_t* name);
 // 0 while the result is not ready; 1 when it is (buffer with one reference for the caller, or
 // null) or when the task is gone. Closes and clears the handle unless it is a running stream.
 // A stream task over an open stream of the adaptive-music library (SndArtistry.h).

@@ -223,7 +223,7 @@ int IUpdate(SndMusicStream* s)
                 s->task = SndDecodeCreate(
                     s->file.rec, s->fileData, s->fileBytes,
                     s->info.flags & (SND_FLAG_STREAMING | SND_FLAG_LOOPING | SND_FLAG_LOOP_TIME),
-                    nullptr);
+                    nullptr, s->name);
                 ASSERT_TEXT(s->task, "m_decodeTask");
             }
             return 1;

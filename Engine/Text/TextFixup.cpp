@@ -4,8 +4,8 @@
 // them, Korean particles by the sound of the word before them, gendered alternatives, and the
 // digit-group separator that number formatting writes ("[sep]").
 //
-// A token is named by the text between its brackets, up to a '"' when it carries a quoted text,
-// and found by the case-insensitive hash of that name in one table, by language (18 = any) and by
+// A token is named by the text between its brackets, or, when it carries a quoted text, by the
+// text up to and including the '"' (["ies], [PL:"ies], [F:"...]), and found by the case-insensitive hash of that name in one table, by language (18 = any) and by
 // position (0 after a word or token, 1 at the start or after a tag or separator, 2 either).
 // Unknown tokens are logged and shown as text; nothing here fails otherwise.
 #include "Engine/Text/TextLocal.h"
@@ -383,6 +383,8 @@ private:
         const unsigned end = TextEnd(span);
         while (nameEnd < end && m_src[nameEnd] != u'"')
             ++nameEnd;
+        if (nameEnd < end)
+            ++nameEnd; // the quote belongs to the name
         span.hash = StrHashI(m_src.Ptr() + start, nameEnd - start);
         const ISpanType before = k ? m_spans[k - 1].type : SPAN_TYPE_SEPARATOR;
         const uint32_t position = (before == SPAN_TYPE_MARKUP || before == SPAN_TYPE_SEPARATOR)
@@ -436,10 +438,11 @@ private:
     // An article that writes nothing also takes the space after it.
     void Drop() { m_skipSpace = true; }
 
-    // Writes the token's text from its nth character (counted from 1 after the '[').
+    // Writes the token's text from its nth character, its '[' the first: the quoted text of
+    // [F:"...] from the fifth, of ["ies] from the third.
     void WriteTokenText(const ISpan& span, unsigned nth)
     {
-        for (unsigned i = TextStart(span) + nth - 1; i < TextEnd(span); ++i)
+        for (unsigned i = span.start + nth - 1; i < TextEnd(span); ++i)
             m_out->Add(m_src[i]);
     }
 

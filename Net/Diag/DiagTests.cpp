@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -412,8 +413,10 @@ void IDiagWriteReport(DiagRunState* run, DiagText* report)
         LogMsg(LOG_ERROR, "Diagnostic: no native path for the report %S", run->reportPath);
         return;
     }
-    const int fd = open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || !ExeFdWriteAll(fd, out.Ptr(), out.Count()))
+    // Owner-only: the report holds the machine's addresses and hardware addresses. A report of
+    // an older run with wider rights is narrowed.
+    const int fd = open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || fchmod(fd, 0600) != 0 || !ExeFdWriteAll(fd, out.Ptr(), out.Count()))
         LogMsg(LOG_ERROR, "Diagnostic: cannot write the report %S", run->reportPath);
     else
         LogMsg(LOG_DEBUG, "Diagnostic: report written to %S", run->reportPath);

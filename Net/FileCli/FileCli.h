@@ -21,6 +21,15 @@
 // Threads: every call may come from any thread; one lock, the request lock, guards the tasks and
 // requests. Lock order: the request lock, then the archive writer's, the dependency table's or
 // the server's lock; those modules release their own lock before they call back here.
+//
+// Servers (FcSrv.cpp): the twelve host names "File<n>" of three data centers are looked up every
+// 30 s while no server is current; connects go to port 6112, or 80 after a failure; a 300 ms
+// server timer sends keep-alives and times out silent servers; the current server is chosen
+// among the data centers (FcChoose.h). Lookup answers arrive on "ExeLookup", socket notices on
+// I/O workers; the server timer, the dependency-table load and the archive writer's background
+// passes run on "ExeTimer" with the file client's own property context; arrivals are verified in
+// an idle procedure of the I/O workers; the writer's foreground pass and the patcher run on the
+// client's context. The server lock is released around every call into the request layer.
 #pragma once
 
 #include "Base/Rtl/Handles.h"

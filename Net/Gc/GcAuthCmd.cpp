@@ -335,14 +335,16 @@ int GcAuthCmdOnAuthFileChunk(GcAuthConn* conn, unsigned bytes, const uint8_t* da
             out.SetCount(size);
             const unsigned packed = file.Count() - 8;
             bool ok;
-            if (packed == size)
+            if (!size)
+                ok = packed == 0; // an empty file: no stored file, CRC-32 0
+            else if (packed == size)
             {
                 memcpy(out.Ptr(), file.Ptr() + 8, size);
                 ok = true;
             }
             else
-                ok = size && CmpDecompress(out.Ptr(), size, file.Ptr() + 8, packed, nullptr, 0);
-            if (ok && CrcCompute(0, out.Ptr(), size) == crc)
+                ok = CmpDecompress(out.Ptr(), size, file.Ptr() + 8, packed, nullptr, 0);
+            if (ok && (size ? CrcCompute(0, out.Ptr(), size) : 0u) == crc)
             {
                 if (size)
                 {

@@ -9,6 +9,12 @@
 //
 // Failure: connects are retried (once for authentication, twice for a game server) and then
 // reported to the protocol as code 0; posts refused by a closing context drop the record.
+//
+// The notices travel as EVENT_POST codes 4-9, posted under the manager's lock (the portal's
+// notifications, from the "GcWeb" worker, as code 3). The handshake, deciphering and decoding,
+// every message handler, the transactions and all senders then run on the client's context; a
+// MsgConn has no lock. The client queue is flushed on every frame (EVENT_TICK) once its 16 ms
+// delay is over.
 #pragma once
 
 #include "Base/Os/Exe/IoSocket.h"

@@ -4,8 +4,10 @@
 //
 // Threads: everything runs on the client's event-context thread; the account data has no lock.
 //
-// Result events carry fixed records whose first word is the error (0 success, 1 cancelled,
-// 7 connection lost or replaced, otherwise the server's code).
+// Requests are transactions in one queue, run from its head; each outcome is posted to the
+// client's context as exactly one EVENT_POST whose code is the result event (14 login, 35
+// character play, 43 logged-in state...). Result events carry fixed records whose first word is
+// the error (0 success, 1 cancelled, 7 connection lost or replaced, otherwise the server's code).
 #pragma once
 
 #include "Base/Rtl/Array.h"

@@ -138,7 +138,8 @@ void INameCheck(char16_t* dst, const char16_t* src, unsigned dstChars, unsigned 
     unsigned length = 0;
     unsigned copied = 0;
     bool spaceRule = rules & NAME_RULE_FLAG_NO_SPACES;
-    for (; src[copied] && copied < dstChars; ++copied)
+    // The copy keeps room for its terminator: a name of dstChars characters or more is cut.
+    for (; src[copied] && copied < dstChars - 1; ++copied)
     {
         char16_t ch = src[copied];
         unsigned weight;
@@ -165,8 +166,6 @@ void INameCheck(char16_t* dst, const char16_t* src, unsigned dstChars, unsigned 
         prev = cls == CLASS_DIGIT || cls == CLASS_OTHER ? CLASS_OTHER : cls;
     }
     const bool cut = src[copied] != 0;
-    if (cut)
-        copied = dstChars - 1;
     dst[copied] = 0;
 
     if (length < minimum)
@@ -357,8 +356,8 @@ int GmNameIsEmailChar(char16_t ch, unsigned flags)
 unsigned GmNameValidateEmail(char16_t* dst, const char16_t* src, unsigned cchMaxDst, unsigned flags)
 {
     ASSERT(dst && src && cchMaxDst);
-    char16_t lower[256];
-    StrCopyLower(lower, src, 256);
+    // Lower-cased a character at a time: a copy into a fixed buffer would cut a long source.
+    auto lowerAt = [src](unsigned i) { return src[i] ? StrCharLowerAscii(src[i]) : (char16_t)0; };
     // The literals the pattern "*@*.*" (or "*@*") expects, in order.
     const char16_t literals[2] = {'@', '.'};
     const unsigned literalCount = flags & 2 ? 1 : 2;
@@ -368,17 +367,19 @@ unsigned GmNameValidateEmail(char16_t* dst, const char16_t* src, unsigned cchMax
     bool afterAt = false;
     char16_t prev = 0;
     unsigned at = 0;
-    for (; lower[at]; ++at)
+    for (; src[at]; ++at)
     {
-        if (at == cchMaxDst)
+        // The copy keeps room for its terminator: an address of cchMaxDst characters or more
+        // is too long.
+        if (at == cchMaxDst - 1)
         {
-            dst[cchMaxDst - 1] = 0;
+            dst[at] = 0;
             return GM_NAME_TOO_LONG;
         }
-        char16_t ch = lower[at];
+        char16_t ch = lowerAt(at);
         const bool isAt = ch == '@' || ((flags & 4) && ch == '\\');
         bool bad = !ValidateEmailChar(ch, flags);
-        if (!lower[at + 1] && !(ch >= '0' && ch <= '9') && !StrCharIsLetter(ch))
+        if (!src[at + 1] && !(ch >= '0' && ch <= '9') && !StrCharIsLetter(ch))
             bad = true;
         if (expect < literalCount && (ch == literals[expect] || (expect == 0 && isAt)))
         {
@@ -405,10 +406,9 @@ unsigned GmNameValidateEmail(char16_t* dst, const char16_t* src, unsigned cchMax
             result = GM_NAME_BAD_CHAR;
         }
         dst[at] = ch;
-        prev = lower[at];
+        prev = lowerAt(at);
     }
-    if (at < cchMaxDst)
-        dst[at] = 0;
+    dst[at] = 0;
     if (expect < literalCount)
         return GM_NAME_INCOMPLETE;
     return result;

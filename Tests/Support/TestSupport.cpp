@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,14 @@ TempDir::TempDir()
     std::string pattern = TempFolder() + "/vytest.XXXXXX";
     char* made = mkdtemp(pattern.data());
     m_path = made ? made : "";
+}
+
+std::string TestOutputFile(const std::string& name)
+{
+    const std::string folder = VY_TEST_OUTPUT_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder + "/" + name;
 }
 
 TempDir::~TempDir()
@@ -131,10 +140,12 @@ std::string CurrentThreadName()
     return name;
 }
 
-int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& cwd, std::string* output, unsigned timeoutMs)
+namespace
 {
-    // Everything the child needs is built before the fork: after it only system calls run.
+
+// The environment of the caller changed as RunProgram describes.
+std::vector<std::string> IChangedEnvironment(const std::vector<std::string>& env)
+{
     std::vector<std::string> entries;
     for (char** e = environ; *e; ++e)
         entries.emplace_back(*e);
@@ -145,6 +156,16 @@ int RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
         if (change.find('=') != std::string::npos)
             entries.push_back(change);
     }
+    return entries;
+}
+
+} // namespace
+
+bool ChildProcess::StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                                const std::string& cwd)
+{
+    // Everything the child needs is built before the fork: after it only system calls run.
+    std::vector<std::string> entries = IChangedEnvironment(env);
     std::vector<char*> envp, args;
     for (std::string& e : entries)
         envp.push_back(e.data());
@@ -153,12 +174,9 @@ int RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
     for (std::string& a : argCopy)
         args.push_back(a.data());
     args.push_back(nullptr);
-
-    TempDir dir;
-    const std::string outPath = dir.File("output");
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out = open(m_dir.File("output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0)
-        return -1;
+        return false;
     const pid_t pid = fork();
     if (pid == 0)
     {
@@ -170,28 +188,84 @@ int RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
         _exit(127);
     }
     close(out);
-    if (pid < 0)
-        return -1;
-    int status = -1;
-    // Past the time limit the program is killed, and its status says so.
+    m_pid = pid;
+    return pid > 0;
+}
+
+bool ChildProcess::StartFunction(const std::function<int()>& body)
+{
+    const int out = open(m_dir.File("output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0)
+        return false;
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(out, 1);
+        dup2(out, 2);
+        close(out);
+        exit(body());
+    }
+    close(out);
+    m_pid = pid;
+    return pid > 0;
+}
+
+bool ChildProcess::Wait(unsigned timeoutMs, int* status)
+{
+    if (m_pid <= 0)
+        return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
-        const pid_t ended = waitpid(pid, &status, timeoutMs ? WNOHANG : 0);
-        if (ended == pid || (ended < 0 && errno != EINTR))
-            break;
+        int got = 0;
+        const pid_t ended = waitpid(m_pid, &got, timeoutMs ? WNOHANG : 0);
+        if (ended == m_pid)
+        {
+            m_pid = -1;
+            if (status)
+                *status = got;
+            return true;
+        }
+        if (ended < 0 && errno != EINTR)
+            return false;
         if (ended == 0)
         {
             if (std::chrono::steady_clock::now() >= deadline)
-            {
-                kill(pid, SIGKILL);
-                timeoutMs = 0; // and wait for its end
-            }
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+}
+
+std::string ChildProcess::Output() const
+{
+    return ReadFileBytes(m_dir.File("output"));
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (m_pid > 0)
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::string& cwd, std::string* output, unsigned timeoutMs)
+{
+    ChildProcess child;
+    if (!child.StartProgram(argv, env, cwd))
+        return -1;
+    int status = -1;
+    // Past the time limit the program is killed, and its status says so.
+    if (!child.Wait(timeoutMs, &status))
+    {
+        kill(child.Pid(), SIGKILL);
+        child.Wait(0, &status);
+    }
     if (output)
-        *output = ReadFileBytes(outPath);
+        *output = child.Output();
     return status;
 }

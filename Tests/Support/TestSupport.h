@@ -1,4 +1,5 @@
-// Shared test support.
+// Shared test support: temporary folders and files, environment variables kept for a scope, log
+// searches, and running a program to its end or a time limit (RunProgram).
 #pragma once
 
 #include "Tests/Support/FileBytes.h"
@@ -23,6 +24,11 @@ public:
 private:
     std::string m_path;
 };
+
+// Where a test puts what it produces to be looked at (screenshots): `name` in the build folder's
+// "TestOutput" folder, made when missing, whatever folder the test runs in. Name the path in the
+// failure message.
+std::string TestOutputFile(const std::string& name);
 
 // Keeps an environment variable for the length of a scope: puts its old value back, or unsets it,
 // on destruction. The second form also sets it.
@@ -75,3 +81,27 @@ std::string CurrentThreadName();
 // With a time limit (ms, 0: none) a program still running at the limit is killed (SIGKILL).
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& cwd, std::string* output, unsigned timeoutMs = 0);
+
+// A child process left running while the test acts on it (signals it, takes its display away):
+// a program started as RunProgram starts it, or a function run in a fork of the test (its
+// answer the exit status). Standard output and error go to a file read by Output. A child still
+// running when the object goes is killed (SIGKILL) and reaped.
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    bool StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      const std::string& cwd);
+    bool StartFunction(const std::function<int()>& body);
+    int Pid() const { return m_pid; }
+    // Waits up to timeoutMs (0: for ever) for the end: true with the wait status when it ended.
+    bool Wait(unsigned timeoutMs, int* status);
+    std::string Output() const;
+
+private:
+    TempDir m_dir;
+    int m_pid = -1;
+};

@@ -39,12 +39,13 @@ void IStop()
     }
 }
 
-bool ILaunch(XvfbState& s)
+// Starts Xvfb and waits for its display number: the pid and ":<n>", else false and why.
+bool IStartServer(int* pidOut, std::string* display, std::string* why)
 {
     int fds[2];
     if (pipe(fds) != 0)
     {
-        s.why = "pipe failed";
+        *why = "pipe failed";
         return false;
     }
     const std::string fdText = std::to_string(fds[1]);
@@ -73,10 +74,9 @@ bool ILaunch(XvfbState& s)
     if (pid < 0)
     {
         close(fds[0]);
-        s.why = std::string("cannot start Xvfb: ") + strerror(errno);
+        *why = std::string("cannot start Xvfb: ") + strerror(errno);
         return false;
     }
-    s.pid = pid;
 
     // The server writes its display number once it accepts connections.
     std::string number;
@@ -93,15 +93,27 @@ bool ILaunch(XvfbState& s)
     if (number.empty())
     {
         int status;
-        s.why = waitpid(pid, &status, WNOHANG) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 127
-                    ? "cannot run Xvfb"
-                    : "Xvfb did not report a display";
-        if (s.why == "cannot run Xvfb")
-            s.pid = 0;
-        IStop();
+        if (waitpid(pid, &status, WNOHANG) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 127)
+            *why = "cannot run Xvfb";
+        else
+        {
+            *why = "Xvfb did not report a display";
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
         return false;
     }
-    s.display = ":" + number;
+    *pidOut = pid;
+    *display = ":" + number;
+    return true;
+}
+
+bool ILaunch(XvfbState& s)
+{
+    int pid = 0;
+    if (!IStartServer(&pid, &s.display, &s.why))
+        return false;
+    s.pid = pid;
     setenv("DISPLAY", s.display.c_str(), 1);
     atexit(IStop);
     return true;
@@ -124,4 +136,25 @@ bool XvfbStart(std::string* why)
 const std::string& XvfbDisplayName()
 {
     return IState().display;
+}
+
+bool XvfbServer::Start(std::string* why)
+{
+    std::string reason;
+    if (!IStartServer(&m_pid, &m_display, why ? why : &reason))
+    {
+        m_pid = 0;
+        return false;
+    }
+    return true;
+}
+
+void XvfbServer::Kill()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGKILL);
+    int status;
+    waitpid(m_pid, &status, 0);
+    m_pid = 0;
 }

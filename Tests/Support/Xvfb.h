@@ -17,6 +17,26 @@ bool XvfbStart(std::string* why = nullptr);
 // The display name (":<n>"), empty before a successful start.
 const std::string& XvfbDisplayName();
 
+// A server of a test's own, which the test may take away (Kill) while a program uses it. It ends
+// with the object, and with the process however it ends. DISPLAY is left alone.
+class XvfbServer
+{
+public:
+    XvfbServer() = default;
+    ~XvfbServer() { Kill(); }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+    // False with the reason in *why when it cannot start.
+    bool Start(std::string* why);
+    // Ends the server at once (SIGKILL), as a crash or a lost connection would, and reaps it.
+    void Kill();
+    const std::string& Display() const { return m_display; }
+
+private:
+    int m_pid = 0;
+    std::string m_display;
+};
+
 #define VY_REQUIRE_XVFB()                                                                          \
     do                                                                                             \
     {                                                                                              \

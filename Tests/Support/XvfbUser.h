@@ -1,9 +1,11 @@
 // A user at the screen of the tests' private X server (Xvfb.h): a display connection of its own
 // that finds a program's top-level window by its title and clicks and types into it through
-// XTest, as a person would. For tests whose program, in this process or a child, waits for the
-// user. Header-only; the user links X11 and Xtst (X11::X11 X11::Xtst).
+// XTest, as a person would, and looks at it (a screenshot). For tests whose program, in this
+// process or a child, waits for the user. Header-only; the user links X11 and Xtst (X11::X11
+// X11::Xtst).
 #pragma once
 
+#include "Tests/Support/Png.h"
 #include "Tests/Support/Xvfb.h"
 
 #include <X11/Xlib.h>
@@ -23,10 +25,15 @@ public:
         int x, y, width, height;
     };
 
-    XvfbUser() : m_display(XOpenDisplay(XvfbDisplayName().c_str()))
+    XvfbUser() : XvfbUser(XvfbDisplayName()) {}
+    // At the screen of another server (a test's own XvfbServer).
+    explicit XvfbUser(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
     {
         // A window may go between listing and asking about it: such errors are no reason to end.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        // Nor is a server that a test takes away: the calls after that answer nothing.
+        if (m_display)
+            XSetIOErrorExitHandler(m_display, [](Display*, void*) {}, nullptr);
     }
     ~XvfbUser()
     {
@@ -76,6 +83,29 @@ public:
         XTestFakeKeyEvent(m_display, code, False, 0);
         XFlush(m_display);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+
+    // The window's pixels as the screen shows them; false when it cannot be read.
+    bool Shot(const Shown& window, RgbImage* image)
+    {
+        XSync(m_display, False);
+        XImage* shot = XGetImage(m_display, window.window, 0, 0, (unsigned)window.width,
+                                 (unsigned)window.height, AllPlanes, ZPixmap);
+        if (!shot)
+            return false;
+        image->width = (unsigned)window.width;
+        image->height = (unsigned)window.height;
+        image->rgb.clear();
+        for (int y = 0; y < window.height; ++y)
+            for (int x = 0; x < window.width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image->rgb.push_back((uint8_t)(pixel >> 16));
+                image->rgb.push_back((uint8_t)(pixel >> 8));
+                image->rgb.push_back((uint8_t)pixel);
+            }
+        XDestroyImage(shot);
+        return true;
     }
 
 private:

@@ -1255,9 +1255,13 @@ def gen_small(notes, out, feat_counts):
                for t in range(7)])
     feat = after(sec, 'rows {id, a value, name string id, a maximum (', 40)
     maxima = ints(feat.split(')')[0])
+    # Word 2, the board's description text id, is listed in full by the feat board window.
+    boards = after(notes.section('Feat board window'), 'the description text id: board ', 200).split('.')[0]
+    names = dict((int(b), int(n)) for b, n in re.findall(r'(\d+) (\d+)', boards))
+    check(sorted(names) == list(range(13)) and names[0] == TEXTSTRS, 'feat board names')
     rng = Rng('featData')
     src.array('const ConstFeatData g_constFeatData[CONST_FEAT_DATA]',
-              ['{%d, %d, %d, %d}' % (i, rng.range(1, 1000), string_id(rng), rng.pick(maxima)) for i in range(13)], 2)
+              ['{%d, %d, %d, %d}' % (i, rng.range(1, 1000), names[i], rng.pick(maxima)) for i in range(13)], 2)
     rng = Rng('credits')
     rows = []
     for category, n in feat_counts:

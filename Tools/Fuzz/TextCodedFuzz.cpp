@@ -32,7 +32,7 @@ const char16_t* const s_texts[] = {
     u"[IL] [PM]%str3% [UN] [F]%str1% gatt[I] [HI][A][_]",
     u"[EL] [M]%str1% [UN] [PF]casas perro[ES]",
     u"%str1%[FYTHIBQ] %num1%[JSKRVWD] %str2%[QIZRBMJ]",
-    u"Il est content[F*R\"contente] [PLUR][SING][NOSEP]%num3%",
+    u"Il est content[F:\"contente] [PLUR][SING][NOSEP]%num3%",
     u"\\[escaped\\] <b>bold</b> 100%% %bad% %num4% %num5% %num6%",
     u"%str1%%str2%%str3% [B] [NULL] [U]%num1%",
     u"open placeholder %str1",

@@ -59,7 +59,7 @@ void WriteSeeds(const char* folder)
         u"[LE] [F]arme, %num1% cheval[AL]",
         u"%str1%[FYTHIBQ] %num1%",
         u"[UN] [PM]%str1%\\[x\\] 100%%",
-        u"Il est content[F*R\"contente] <b>%str2%</b>",
+        u"Il est content[F:\"contente] <b>%str2%</b>",
     };
     unsigned n = 0;
     for (uint8_t keys : {0x00, 0x55, 0xFF})

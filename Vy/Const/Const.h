@@ -8,6 +8,10 @@
 // or by the 8-byte archive name of a file id. An id out of range is a programming error and
 // asserts, except where an accessor's comment says it clamps.
 //
+// The *Data.cpp rows are written by Tools/ConstGen/MakeConstTables.py and checked in: rows the
+// design notes list in full are read from them, content rows are made by a fixed generator within
+// every stated count and range.
+//
 // ConstStartup builds the few derived tables (sorted attribute order, store categories, dye
 // scales, the composite layout's filled rectangle) once at start-up, before any other thread
 // runs; afterwards nothing here changes, allocates or locks, and every accessor may be called

@@ -215,16 +215,6 @@ unsigned IDownloadTrackQuery(DownloadTrackInfo* info)
     return state;
 }
 
-int DownloadMayInstall(const char16_t* folder)
-{
-    char16_t path[MAX_PATH];
-    char16_t created[MAX_PATH];
-    StrCopy(path, folder, arrsize(path));
-    if (!InFolderTestWritable(arrsize(path), path, created))
-        return 1;
-    return InCheckElevation();
-}
-
 uint32_t DownloadRequestFiles(unsigned count, const uint32_t* baseIds, uint32_t flags)
 {
     uint32_t sequence = 0;

@@ -2,6 +2,7 @@
 // disc.
 #include "Vy/Download/DnArchive.h"
 
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Exe/OsProcess.h"
 #include "Base/Os/Install/Install.h"
@@ -22,6 +23,8 @@
 #include "Vy/Download/DnLocal.h"
 #include "Vy/Download/DnPatch.h"
 #include "Vy/Download/DnUi.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -134,6 +137,12 @@ int DownloadStartup()
     {
         if (failed)
             DownloadGetUi()->showError(ConstTxtEmbGet(TEXT_ALREADY_RUNNING));
+        else
+        {
+            LogMsg(LOG_ERROR, "Download: another copy runs; its window was brought to the front");
+            fprintf(stderr, "Orrendel is already running: its window was brought to the front.\n");
+            fflush(stderr);
+        }
         DownloadArchiveOpen(0);
         return 0;
     }
@@ -159,6 +168,8 @@ int DownloadArchiveOpen(int open)
     IFolder(folder, arrsize(folder));
     IPath(path, arrsize(path), folder, u"", u".dat");
     IPath(snapshot, arrsize(snapshot), folder, u"", u".snapshot");
+    char16_t shown[MAX_PATH];
+    ExePathToDisplay(path, shown, arrsize(shown));
     unsigned error = 0;
     if (PathIsFile(snapshot))
         s_snapshot = FileOpenArchive(snapshot, FILE_OPEN_READ | FILE_OPEN_SHARED_READ, &error, nullptr);
@@ -167,7 +178,7 @@ int DownloadArchiveOpen(int open)
         s_archive = FileOpenArchive(path, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, IRepairProgress);
         if (s_archive)
             break;
-        LogMsg(LOG_ERROR, "Download: cannot open the archive %S (error %u)", path, error);
+        LogMsg(LOG_ERROR, "Download: cannot open the archive %S (error %u)", shown, error);
         if (!attempt && !DownloadMayInstall(folder))
             return 0;
         if (attempt + 1 < ARCHIVE_OPEN_ATTEMPTS)
@@ -176,7 +187,7 @@ int DownloadArchiveOpen(int open)
     if (!s_archive)
     {
         char message[1024];
-        StrPrintfAnsi(message, sizeof(message), ConstTxtEmbGet(TEXT_CANNOT_OPEN_ARCHIVE), path);
+        StrPrintfAnsi(message, sizeof(message), ConstTxtEmbGet(TEXT_CANNOT_OPEN_ARCHIVE), shown);
         DownloadGetUi()->showError(message);
         return 0;
     }
@@ -292,6 +303,13 @@ int DownloadInstallFromDisc()
         InWriteChapter(chapter);
     delete view;
     return !gaveUp;
+}
+
+void IDownloadArchivePath(char16_t* path, unsigned chars)
+{
+    char16_t folder[MAX_PATH];
+    IFolder(folder, arrsize(folder));
+    IPath(path, chars, folder, u"", u".dat");
 }
 
 void DownloadSetFolderForTests(const char16_t* folder)

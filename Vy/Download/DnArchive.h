@@ -1,6 +1,6 @@
 // The client's data archive: the start-up that finishes a pending self-update, keeps a second
 // copy of the client from running and opens the archives; the archive's reference count; and the
-// install of content from installation discs.
+// install of content from installation discs (folders holding "CDROM.ini").
 //
 // The data archive is the product's short name with ".dat" in the program's folder, opened for
 // writing (a damaged one is repaired while a window shows the progress); a read-only snapshot

@@ -17,6 +17,9 @@
 // pattern of no colours. A control smaller than its drawing needs draws nothing.
 //
 // Everything runs on the thread that pumps the dialog's window; nothing here locks.
+//
+// The row loops live in DnDrawRow.cpp, plain and AVX2 with the same bytes. The built-in pictures
+// are drawn by Tools/DnArt into DnArtData.cpp (scripts/make-dn-art).
 #pragma once
 
 #include "Base/Os/Window/OsWindow.h"

@@ -2,6 +2,7 @@
 #include "Vy/Download/DnError.h"
 
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/ExeQuit.h"
 #include "Base/Rtl/Log.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Download/DnDlg.h"
@@ -48,16 +49,19 @@ void DownloadShowError(const char* message)
     DnRect bannerRect;
     DnDlgCenterRect(&bannerRect, {28, 50, 488, 186}, (int32_t)bannerWidth, (int32_t)bannerHeight, DN_ERROR_WIDTH,
                     DN_ERROR_HEIGHT);
+    // The box lies below the banner, and the text ends above the button's row: the longest
+    // message (another copy running) takes seven lines, and none may run under the button.
     DnDlgAddControls(&dlg, {
         new DnCtlPattern(0, {0, 0, DN_ERROR_WIDTH, DN_ERROR_HEIGHT}, arrsize(kDnErrorStripes), kDnErrorStripes),
         new DnCtlTiledImage(0, bannerRect, banner),
-        new DnCtlFill(0, {32, 158, 480, 294}, 0xF0804040),
-        new DnCtlFrame(0, {32, 158, 480, 294}, 0xFF000000),
-        new DnCtlText(0, {36, 162, 476, 290}, 0xFFFFFFFF, DN_TEXT_LINES | DN_TEXT_BOLD, message),
-        new DnCtlButton(DN_ERROR_OK, {388, 258, 468, 282}, 0xFFD4D0C8, 0xFF000000, 0, ConstTxtEmbGet(13)),
+        new DnCtlFill(0, {32, 190, 480, 354}, 0xF0804040),
+        new DnCtlFrame(0, {32, 190, 480, 354}, 0xFF000000),
+        new DnCtlText(0, {36, 194, 476, 320}, 0xFFFFFFFF, DN_TEXT_LINES | DN_TEXT_BOLD, message),
+        new DnCtlButton(DN_ERROR_OK, {388, 324, 468, 348}, 0xFFD4D0C8, 0xFF000000, 0, ConstTxtEmbGet(13)),
     });
     dlg.RepaintIfDirty();
-    while (!dlg.m_done)
+    // A signal that asks the program to end ends the wait as OK does.
+    while (!dlg.m_done && !ExeQuitGetSignal())
     {
         int alive = 1;
         for (unsigned i = 0; i < DN_ERROR_PUMPS_PER_ROUND && alive && !dlg.m_done; ++i)

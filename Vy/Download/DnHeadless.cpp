@@ -1,8 +1,10 @@
 // The headless patcher: the patcher's road in steps, driven by the client's event timer, with
 // no window.
+#include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Install/OsPatch.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
@@ -11,7 +13,9 @@
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Download/DnApi.h"
 #include "Vy/Download/DnLocal.h"
+#include "Vy/Download/DnArchive.h"
 #include "Vy/Download/DnPatch.h"
+#include "Vy/Download/DnUi.h"
 
 namespace
 {
@@ -21,6 +25,7 @@ constexpr unsigned HEADLESS_MANIFEST = 0;
 unsigned s_state;
 uint32_t s_sequence;
 int s_image;
+uint32_t s_lastWorkingMs; // the last time the file client had a working server
 
 } // namespace
 
@@ -35,12 +40,54 @@ void DownloadHeadlessBegin(int image, int fqdn)
     s_image = image;
     s_state = DOWNLOAD_HEADLESS_CONNECTING;
     s_sequence = 0;
+    s_lastWorkingMs = ExeTimeGetMs();
 }
+
+namespace
+{
+
+// Whether the servers' state `known` means no working server for the patchers' limit.
+bool INoServerForTooLong(unsigned known)
+{
+    const uint32_t now = ExeTimeGetMs();
+    if (known == FILECLI_STATE_CONNECTED || known == FILECLI_STATE_COMPLETE)
+        s_lastWorkingMs = now;
+    else if (known < FILECLI_STATE_COMPLETE && now - s_lastWorkingMs >= IDownloadConnectLimitMs())
+    {
+        LogMsg(LOG_ERROR, "Download: no file server answered for %u s", IDownloadConnectLimitMs() / 1000);
+        return true;
+    }
+    return false;
+}
+
+// A write of the archive failed (the disk is full): the patch ends here, said where it is.
+bool IWriteFailed()
+{
+    char message[1024];
+    if (!IDownloadArchiveWriteFailure(message, sizeof(message)))
+        return false;
+    IDownloadEndOnWriteFailure(message);
+    // The headless patch has no window: the terminal hears it in every case.
+    if (DownloadGetUi() != DownloadTerminalUi())
+        return true;
+    DownloadGetUi()->showError(message);
+    return true;
+}
+
+} // namespace
 
 unsigned DownloadHeadlessStep()
 {
     ASSERT_TEXT(!PropIsDefault(), "!PropIsDefault()");
     ASSERT_TEXT(PropIsInteractive(), "PropIsInteractive()");
+    if (s_state < DOWNLOAD_HEADLESS_PATCHED && IWriteFailed())
+    {
+        if (s_sequence)
+            FileCliCancel(s_sequence);
+        s_sequence = 0;
+        s_state = DOWNLOAD_HEADLESS_FAILED;
+        return s_state;
+    }
     switch (s_state)
     {
     case DOWNLOAD_HEADLESS_CONNECTING:
@@ -48,6 +95,11 @@ unsigned DownloadHeadlessStep()
         IDownloadPassWriter();
         uint32_t programFileId = 0;
         const unsigned known = FileCliGetProgramFileId(&programFileId);
+        if (INoServerForTooLong(known))
+        {
+            s_state = DOWNLOAD_HEADLESS_FAILED;
+            return s_state;
+        }
         if (known < FILECLI_STATE_COMPLETE)
             return s_state;
         const bool differs = known == FILECLI_STATE_COMPLETE && programFileId != ConstManifestGetValue();
@@ -70,7 +122,12 @@ unsigned DownloadHeadlessStep()
     }
     case DOWNLOAD_HEADLESS_EXECUTABLE:
     {
-        const unsigned task = FileCliGetTaskState(s_sequence);
+        unsigned task = FileCliGetTaskState(s_sequence);
+        if (INoServerForTooLong(task))
+        {
+            FileCliCancel(s_sequence);
+            task = FILECLI_STATE_CONNECT_FAILURE;
+        }
         if (task > FILECLI_STATE_CONNECTED)
         {
             s_sequence = 0;
@@ -87,13 +144,21 @@ unsigned DownloadHeadlessStep()
     case DOWNLOAD_HEADLESS_MANIFEST:
     {
         const unsigned task = FileCliGetTaskState(s_sequence);
-        if (task > FILECLI_STATE_COMPLETE)
+        if (task > FILECLI_STATE_COMPLETE || INoServerForTooLong(task))
         {
+            if (task <= FILECLI_STATE_COMPLETE)
+                FileCliCancel(s_sequence);
             s_sequence = 0;
             s_state = DOWNLOAD_HEADLESS_FAILED;
         }
         else if (task == FILECLI_STATE_COMPLETE)
-            s_state = DOWNLOAD_HEADLESS_COMPLETE;
+        {
+            // Up to date once the archive holds it on disk; a write that fails meanwhile ends
+            // the patch above.
+            DownloadArchiveFlush(0);
+            if (ExeFileArchiveIsFlushed(FileGetExeObject(DownloadArchiveGetInterface())))
+                s_state = DOWNLOAD_HEADLESS_COMPLETE;
+        }
         break;
     }
     default: break;

@@ -6,6 +6,12 @@
 // the same while installing into the folder the user picks. The headless patcher does the same
 // in steps driven by an event timer, without windows.
 //
+// Both end as when no server can be reached once they have had no working file server for 60 s.
+// A write to the archive that fails (a full disk) ends them: nothing more is fetched, the user is
+// told what happened and where (window and terminal), the exit status becomes 1, and the files
+// already flushed stay. Content counts as up to date only once the archive holds it on disk. A
+// signal that asks the program to end (ExeQuit.h) ends the loop as a closed window does.
+//
 // All entries run on the client's interactive event context; the loop blocks it and handles the
 // window itself, 10 ms a round.
 #pragma once
@@ -42,3 +48,6 @@ int DownloadMayInstall(const char16_t* folder);
 void DownloadSplashClose();
 // Tests: forgets the headless state and the patcher's window.
 void DownloadPatchResetForTests();
+// Tests: how long the patchers wait for a working file server before they say they cannot
+// connect (0 restores 60 s).
+void DownloadSetConnectLimitForTests(uint32_t ms);

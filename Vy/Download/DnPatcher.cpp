@@ -1,10 +1,12 @@
 // The patcher loop with its window, the executable's replacement, the install choice.
+#include "Base/Os/Exe/ExeQuit.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/Install/OsPatch.h"
 #include "Base/Os/OsSys.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
@@ -25,6 +27,9 @@ namespace
 
 constexpr unsigned PATCH_ROUND_MS = 10;
 constexpr unsigned PATCH_STATE_NONE = 0xFFFFFFFF;
+// A patch that has had no working file server for this long says that it cannot connect and
+// ends, as when no server name resolves (the file client itself, in the game, keeps trying).
+constexpr uint32_t PATCH_CONNECT_LIMIT_MS = 60000;
 constexpr unsigned PATCH_MANIFEST = 0;
 constexpr unsigned FILE_ERROR_ACCESS_DENIED = 4;
 
@@ -41,6 +46,7 @@ enum DownloadPatchState : unsigned
 IDnPatchView* s_view;
 bool s_installMode;
 bool s_failureLogged;
+uint32_t s_connectLimitMs = PATCH_CONNECT_LIMIT_MS;
 char16_t s_installFolder[MAX_PATH];
 
 void ICloseView()
@@ -125,6 +131,21 @@ uint32_t IRequestMainManifest(int image)
     return FileCliRequest(ids, count, image ? 0x42 : 2);
 }
 
+// The file client's state as the patcher takes it: a client that has had no working server
+// (connected, or done) for the limit counts as finding none. `lastWorking` is the last time it had.
+unsigned IWithConnectLimit(unsigned fileCliState, uint32_t* lastWorking)
+{
+    const uint32_t now = ExeTimeGetMs();
+    if (fileCliState == FILECLI_STATE_CONNECTED || fileCliState == FILECLI_STATE_COMPLETE)
+        *lastWorking = now;
+    else if (fileCliState < FILECLI_STATE_COMPLETE && now - *lastWorking >= s_connectLimitMs)
+    {
+        LogMsg(LOG_ERROR, "Download: no file server answered for %u s", s_connectLimitMs / 1000);
+        return FILECLI_STATE_CONNECT_FAILURE;
+    }
+    return fileCliState;
+}
+
 int IPatchLoop(int install, int image, int update, int arg)
 {
     s_installMode = DownloadArchiveGetSnapshot() ? false : install != 0;
@@ -135,9 +156,20 @@ int IPatchLoop(int install, int image, int update, int arg)
     unsigned fileCliState = PATCH_STATE_NONE;
     uint32_t sequence = 0;
     uint32_t programFileId = 0;
+    uint32_t lastWorking = ExeTimeGetMs();
+    bool settling = false;   // done: waiting until the archive holds everything on disk
+    char failure[1024] = {}; // the message of a failure that ends the patch
+    bool failureShown = false;
     const DnUi* ui = DownloadGetUi();
     for (;; ExeSleepMs(PATCH_ROUND_MS))
     {
+        // Asked to end (a signal): the loop leaves as a closed window does, and the program
+        // closes everything on its way out.
+        if (ExeQuitGetSignal())
+        {
+            ICloseView();
+            return 0;
+        }
         switch (state)
         {
         case PATCH_CONNECT:
@@ -147,6 +179,7 @@ int IPatchLoop(int install, int image, int update, int arg)
             FileCliProgress progress;
             if (FileCliGetProgress(&progress) == FILECLI_STATE_COMPLETE && fileCliState < FILECLI_STATE_COMPLETE)
                 FileCliGetProgramFileId(&programFileId);
+            fileCliState = IWithConnectLimit(fileCliState, &lastWorking);
             if (fileCliState > FILECLI_STATE_COMPLETE)
                 state = PATCH_FAILED;
             else if (fileCliState == FILECLI_STATE_COMPLETE)
@@ -174,7 +207,7 @@ int IPatchLoop(int install, int image, int update, int arg)
             if (!sequence)
                 sequence = FileCliRequestProgramFile();
             IDownloadPassWriter();
-            fileCliState = ITaskState(sequence);
+            fileCliState = IWithConnectLimit(ITaskState(sequence), &lastWorking);
             if (fileCliState > FILECLI_STATE_COMPLETE)
                 state = PATCH_FAILED;
             else if (fileCliState == FILECLI_STATE_COMPLETE)
@@ -187,13 +220,30 @@ int IPatchLoop(int install, int image, int update, int arg)
             if (!sequence)
                 sequence = IRequestMainManifest(image);
             IDownloadPassWriter();
-            fileCliState = ITaskState(sequence);
+            fileCliState = IWithConnectLimit(ITaskState(sequence), &lastWorking);
             if (fileCliState > FILECLI_STATE_COMPLETE)
                 state = PATCH_FAILED;
             else if (fileCliState == FILECLI_STATE_COMPLETE)
                 state = PATCH_DONE;
             break;
         default: break;
+        }
+
+        // Writes that fail (the disk is full) end the patch: nothing more is fetched, and the
+        // user learns what happened and where. Done is only done once the archive is on disk.
+        if (!failure[0] && IDownloadArchiveWriteFailure(failure, sizeof(failure)))
+        {
+            IDownloadEndOnWriteFailure(failure);
+            if (sequence)
+                FileCliCancel(sequence);
+            sequence = 0;
+            state = PATCH_FAILED;
+            settling = false;
+        }
+        else if (state == PATCH_DONE && !settling)
+        {
+            settling = true;
+            DownloadArchiveFlush(0);
         }
 
         if (!s_view)
@@ -203,6 +253,11 @@ int IPatchLoop(int install, int image, int update, int arg)
         }
         ASSERT_TEXT(s_view, "s_dlg");
         ASSERT_TEXT(fileCliState != PATCH_STATE_NONE, "state != (EFileCliState)-1");
+        if (failure[0] && !failureShown)
+        {
+            s_view->ShowFailure(failure);
+            failureShown = true;
+        }
         DownloadTrackInfo info;
         IDownloadTrackQuery(&info);
         if (fileCliState > FILECLI_STATE_COMPLETE && state == PATCH_FAILED && !s_failureLogged)
@@ -224,7 +279,7 @@ int IPatchLoop(int install, int image, int update, int arg)
             s_view->ShowInstallFailure();
             state = PATCH_FAILED;
         }
-        if (state == PATCH_DONE)
+        if (state == PATCH_DONE && ExeFileArchiveIsFlushed(FileGetExeObject(DownloadArchiveGetInterface())))
         {
             s_view->Repaint();
             return image ? 0 : 1;
@@ -276,6 +331,16 @@ void IDownloadHeadlessTarget(char16_t* target, unsigned chars)
     char16_t folder[MAX_PATH];
     InFolderGetDefault(arrsize(folder), folder);
     IProgramTarget(folder, target, chars);
+}
+
+void DownloadSetConnectLimitForTests(uint32_t ms)
+{
+    s_connectLimitMs = ms ? ms : PATCH_CONNECT_LIMIT_MS;
+}
+
+uint32_t IDownloadConnectLimitMs()
+{
+    return s_connectLimitMs;
 }
 
 void DownloadPatchResetForTests()

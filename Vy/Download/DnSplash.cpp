@@ -1,6 +1,7 @@
 // The patcher's windows: install choice, install and patch.
 #include "Vy/Download/DnSplash.h"
 
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Install/Install.h"
 #include "Base/Rtl/Str.h"
 #include "Net/FileCli/FcProgress.h"
@@ -102,9 +103,12 @@ DnCtl* IIcon(const DnRect& rect)
     return new DnCtlTiledImage(0, rect, DnCtlGetIcon());
 }
 
+// The folder as the user's file system names it.
 void IFolderAnsi(const char16_t* folder, char* out, unsigned chars)
 {
-    StrToAnsi(out, folder, chars);
+    char16_t shown[MAX_PATH];
+    ExePathToDisplay(folder, shown, arrsize(shown));
+    StrToAnsi(out, shown, chars);
 }
 
 int IGetInstallPath(const DnInstallHost& host, unsigned chars, char16_t* path)
@@ -172,7 +176,7 @@ void IShowDownloading(DnInstallWindow* w, unsigned state)
     w->m_state = state;
 }
 
-void IShowFailure(DnInstallWindow* w, int text, bool picture, unsigned state)
+void IShowFailure(DnInstallWindow* w, const char* text, bool picture, unsigned state)
 {
     IInstallBegin(w);
     if (picture)
@@ -180,7 +184,7 @@ void IShowFailure(DnInstallWindow* w, int text, bool picture, unsigned state)
     DnDlgAddControls(w, {
         new DnCtlFill(0, {32, 158, 480, 294}, DN_FAILURE_FILL),
         new DnCtlFrame(0, {32, 158, 480, 294}, DN_BLACK),
-        new DnCtlText(0, {36, 162, 458, 290}, DN_WHITE, DN_TEXT_LINES | DN_TEXT_BOLD, IText(text)),
+        new DnCtlText(0, {36, 162, 458, 290}, DN_WHITE, DN_TEXT_LINES | DN_TEXT_BOLD, text),
         new DnCtlButton(DN_ID_ACKNOWLEDGE, {388, 258, 468, 282}, DN_BUTTON_FACE, DN_BLACK, 0, IText(DN_TXT_OK)),
     });
     w->m_state = state;
@@ -269,14 +273,13 @@ void IShowPatch(DnPatchWindow* w)
     });
 }
 
-void IShowPatchFailure(DnPatchWindow* w)
+void IShowPatchFailure(DnPatchWindow* w, const char* text)
 {
     const uint32_t size = w->m_halved ? DN_TEXT_SIZE1 : DN_TEXT_SIZE3;
     DnDlgAddControls(w, {
         new DnCtlFill(0, IPatchRect(w, 60, 260, 1220, 620), 0xC0C02040),
         new DnCtlFrame(0, IPatchRect(w, 60, 260, 1220, 620), 0xFFC02040),
-        new DnCtlText(0, IPatchRect(w, 76, 276, 1180, 604), 0xFFFFFFE0, DN_TEXT_LINES | DN_TEXT_BOLD | size,
-                      IText(DN_TXT_CANNOT_CONNECT)),
+        new DnCtlText(0, IPatchRect(w, 76, 276, 1180, 604), 0xFFFFFFE0, DN_TEXT_LINES | DN_TEXT_BOLD | size, text),
         new DnCtlButton(DN_ID_PATCH_OK, IPatchRect(w, 1096, 564, 1204, 604), 0xE0E0E0C0, 0x20202020, DN_STATE_DEFAULT,
                         IText(DN_TXT_OK)),
     });
@@ -391,7 +394,7 @@ int DnInstallWindow::Update(unsigned d, const DownloadTrackInfo& progress)
     if (m_state == DN_INSTALL_CONNECTING)
     {
         if (d > FILECLI_STATE_COMPLETE)
-            IShowFailure(this, DN_TXT_CANNOT_CONNECT, false, DN_INSTALL_CONNECT_FAILED);
+            IShowFailure(this, IText(DN_TXT_CANNOT_CONNECT), false, DN_INSTALL_CONNECT_FAILED);
         else if (IAnimateConnecting(this, d == FILECLI_STATE_CONNECTED || d == FILECLI_STATE_COMPLETE))
         {
             // A registered installation (the program's path) is reinstalled where it is: its
@@ -414,7 +417,7 @@ int DnInstallWindow::Update(unsigned d, const DownloadTrackInfo& progress)
     else if (m_state == DN_INSTALL_DOWNLOADING)
     {
         if (d > FILECLI_STATE_COMPLETE)
-            IShowFailure(this, DN_TXT_CANNOT_CONNECT, false, DN_INSTALL_CONNECT_FAILED);
+            IShowFailure(this, IText(DN_TXT_CANNOT_CONNECT), false, DN_INSTALL_CONNECT_FAILED);
         else if (progress.fraction != m_lastFraction)
         {
             m_lastFraction = progress.fraction;
@@ -434,7 +437,13 @@ bool DnInstallWindow::IsReadyForExecutable()
 
 void DnInstallWindow::ShowInstallFailure()
 {
-    IShowFailure(this, DN_TXT_CANNOT_INSTALL, true, DN_INSTALL_FAILED);
+    IShowFailure(this, IText(DN_TXT_CANNOT_INSTALL), true, DN_INSTALL_FAILED);
+}
+
+void DnInstallWindow::ShowFailure(const char* message)
+{
+    StrCopyAnsi(m_failure, message, sizeof(m_failure));
+    IShowFailure(this, m_failure, true, DN_INSTALL_FAILED);
 }
 
 // ---- Patch window ----------------------------------------------------------------------------
@@ -470,7 +479,7 @@ int DnPatchWindow::Update(unsigned d, const DownloadTrackInfo& progress)
     {
         IPatchProgress(this, progress);
         if (d > FILECLI_STATE_COMPLETE)
-            IShowPatchFailure(this);
+            IShowPatchFailure(this, IText(DN_TXT_CANNOT_CONNECT));
         RepaintIfDirty();
     }
     else if (m_state == DN_PATCH_DONE)
@@ -481,4 +490,14 @@ int DnPatchWindow::Update(unsigned d, const DownloadTrackInfo& progress)
 bool DnPatchWindow::IsReadyForExecutable()
 {
     return m_state == DN_PATCH_PROGRESS;
+}
+
+void DnPatchWindow::ShowFailure(const char* message)
+{
+    if (m_state == DN_PATCH_NEW)
+        IShowPatch(this);
+    StrCopyAnsi(m_failure, message, sizeof(m_failure));
+    IShowPatchFailure(this, m_failure);
+    m_dirty = true;
+    RepaintIfDirty();
 }

@@ -24,6 +24,9 @@ class DnSplashWindow : public DnDlg, public IDnPatchView
 public:
     void ShowInstallFailure() override {}
     void Repaint() override;
+
+protected:
+    char m_failure[1024] = {}; // the message a failure view shows
 };
 
 // The install-choice window: `answer` is -1 until a command: 0 run from the current location,
@@ -70,6 +73,8 @@ public:
     bool IsReadyForExecutable() override;
     // The install-failure view (the executable could not be installed).
     void ShowInstallFailure() override;
+    // The install-failure view with the message.
+    void ShowFailure(const char* message) override;
 
     DnInstallHost m_host = {};
     unsigned m_state = DN_INSTALL_NEW;
@@ -87,7 +92,7 @@ public:
 // user accepted once the window is ready for the executable.
 void DnInstallCreate(DnInstallWindow* window, char16_t* folder, unsigned chars, const DnInstallHost& host);
 
-// Patch window states: 0 new, 1 showing progress, 2 connection failure, 3 failure acknowledged.
+// Patch window states: 0 new, 1 showing progress, 2 a failure shown, 3 failure acknowledged.
 enum : unsigned
 {
     DN_PATCH_NEW = 0,
@@ -103,6 +108,8 @@ public:
     int Update(unsigned fileCliState, const DownloadTrackInfo& progress) override;
     // Once its view is built, until a failure shows.
     bool IsReadyForExecutable() override;
+    // The failure view with the message instead of the connection failure's.
+    void ShowFailure(const char* message) override;
 
     unsigned m_state = DN_PATCH_NEW;
     bool m_halved = false; // the screen is too small for 1280 x 800: every number halved

@@ -4,7 +4,7 @@
 //
 // One tracker per process, used from the client's event contexts or the patcher loop on one
 // thread; no lock. The caller reads the file client's progress and state and passes them in; the
-// tracker says when the archive is due for a flush.
+// tracker says when the archive is due for a flush (every 5 s).
 #pragma once
 
 #include "Base/Rtl/Types.h"

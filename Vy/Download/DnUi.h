@@ -26,6 +26,10 @@ public:
     virtual bool IsReadyForExecutable() = 0;
     // The installer could not write the program: shows why, until the user acknowledges it.
     virtual void ShowInstallFailure() = 0;
+    // A failure that ends the patch (the archive cannot be written: a full disk): shows the
+    // 8-bit message (a heading, "\n\n", the body) in the failure view until the user
+    // acknowledges it; Update answers 0 from then on.
+    virtual void ShowFailure(const char* message) = 0;
     virtual void Repaint() = 0;
 };
 

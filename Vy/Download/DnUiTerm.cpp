@@ -1,11 +1,13 @@
 // The patcher's interface on the terminal: progress lines and messages on standard error, in
 // the texts the windows show; nothing is asked of the user.
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Str.h"
 #include "Net/FileCli/FcProgress.h"
 #include "Vy/Const/ConstText.h"
+#include "Vy/Download/DnLocal.h"
 #include "Vy/Download/DnUi.h"
 
 #include <atomic>
@@ -40,22 +42,19 @@ constexpr uint32_t TERM_MB = 1024000;
 
 std::atomic<const DnUi*> s_ui{nullptr};
 
-// An 8-bit text of the user's code page on standard error, as UTF-8.
-void IPrint(const char* text)
-{
-    char16_t wide[1024];
-    StrFromAnsi(wide, text, arrsize(wide));
-    char utf8[3072];
-    StrToUtf8(utf8, wide, sizeof(utf8));
-    fprintf(stderr, "%s\n", utf8);
-    fflush(stderr);
-}
 
-void IPrintWide(const char16_t* text)
+// A label and a path as the user's file system names it.
+void IPrintPath(const char* label, const char16_t* path)
 {
+    char16_t shown[MAX_PATH];
+    ExePathToDisplay(path, shown, arrsize(shown));
     char utf8[3072];
-    StrToUtf8(utf8, text, sizeof(utf8));
-    fprintf(stderr, "%s\n", utf8);
+    StrToUtf8(utf8, shown, sizeof(utf8));
+    char16_t wideLabel[256];
+    StrFromAnsi(wideLabel, label, arrsize(wideLabel));
+    char labelUtf8[768];
+    StrToUtf8(labelUtf8, wideLabel, sizeof(labelUtf8));
+    fprintf(stderr, "%s %s\n", labelUtf8, utf8);
     fflush(stderr);
 }
 
@@ -97,7 +96,7 @@ public:
         if (fileCliState > FILECLI_STATE_COMPLETE)
         {
             // The failure is shown and, on a terminal, acknowledged at once.
-            IPrint(ConstTxtEmbGet(TEXT_CANNOT_CONNECT));
+            IDownloadPrint(ConstTxtEmbGet(TEXT_CANNOT_CONNECT));
             m_ended = true;
             return 0;
         }
@@ -110,7 +109,7 @@ public:
         if (progress.change != m_change && (phaseMoved || now - m_lineMs >= TERM_LINE_MS || progress.percent == 100) &&
             StrCmpAnsi(line, m_line))
         {
-            IPrint(line);
+            IDownloadPrint(line);
             StrCopyAnsi(m_line, line, arrsize(m_line));
             m_lineMs = now;
         }
@@ -123,7 +122,13 @@ public:
 
     void ShowInstallFailure() override
     {
-        IPrint(ConstTxtEmbGet(TEXT_CANNOT_INSTALL));
+        IDownloadPrint(ConstTxtEmbGet(TEXT_CANNOT_INSTALL));
+        m_ended = true;
+    }
+
+    void ShowFailure(const char* message) override
+    {
+        IDownloadPrint(message);
         m_ended = true;
     }
 
@@ -138,7 +143,7 @@ private:
             PathRemoveFilename(m_folder, registered, m_chars);
         if (!InFolderValidate(0, m_chars, m_folder))
             return;
-        IPrintWide(m_folder);
+        IPrintPath("Installing Orrendel to:", m_folder);
         m_ready = true;
     }
 
@@ -162,14 +167,14 @@ public:
         m_shown = percent;
         char line[256];
         StrPrintfAnsi(line, arrsize(line), "%s %u%%", ConstTxtEmbGet(TEXT_INSTALLING), percent);
-        IPrint(line);
+        IDownloadPrint(line);
     }
     bool Pump() override { return true; }
     int AskForDisc(unsigned disc) override
     {
         char line[256];
         StrPrintfAnsi(line, arrsize(line), ConstTxtEmbGet(TEXT_INSERT_DISC), disc);
-        IPrint(line);
+        IDownloadPrint(line);
         return 0; // nobody to put it in
     }
 
@@ -189,15 +194,14 @@ IDnPatchView* ITermOpenInstall(char16_t* installFolder, unsigned chars)
 
 int ITermInstallChoice(const char16_t* installPath, int)
 {
-    IPrint(ConstTxtEmbGet(TEXT_INSTALLED_AT));
-    IPrintWide(installPath);
-    IPrint(ConstTxtEmbGet(TEXT_RUN_INSTALLED));
+    IPrintPath(ConstTxtEmbGet(TEXT_INSTALLED_AT), installPath);
+    IDownloadPrint(ConstTxtEmbGet(TEXT_RUN_INSTALLED));
     return 0;
 }
 
 void ITermShowError(const char* message)
 {
-    IPrint(message);
+    IDownloadPrint(message);
 }
 
 void ITermRepairProgress(uint64_t done, uint64_t total)
@@ -209,7 +213,7 @@ void ITermRepairProgress(uint64_t done, uint64_t total)
     s_tenth = done == total ? 0xFFFFFFFF : tenth;
     char line[256];
     StrPrintfAnsi(line, arrsize(line), "%s %u%%", ConstTxtEmbGet(TEXT_REPAIRING), tenth * 10);
-    IPrint(line);
+    IDownloadPrint(line);
 }
 
 IDnDiscView* ITermOpenDisc()
@@ -221,6 +225,16 @@ const DnUi s_terminal = {ITermOpenPatch,      ITermOpenInstall,    ITermInstallC
                          ITermShowError,      ITermRepairProgress, ITermOpenDisc};
 
 } // namespace
+
+void IDownloadPrint(const char* text)
+{
+    char16_t wide[1024];
+    StrFromAnsi(wide, text, arrsize(wide));
+    char utf8[3072];
+    StrToUtf8(utf8, wide, sizeof(utf8));
+    fprintf(stderr, "%s\n", utf8);
+    fflush(stderr);
+}
 
 void DownloadSetUi(const DnUi* ui)
 {

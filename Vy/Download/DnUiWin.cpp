@@ -1,4 +1,6 @@
 // The patcher's interface in the download windows.
+#include "Base/Os/Exe/ExePath.h"
+#include "Base/Os/Exe/ExeQuit.h"
 #include "Base/Os/OsX11.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Str.h"
@@ -27,13 +29,15 @@ IDnPatchView* IWinOpenInstall(char16_t* installFolder, unsigned chars)
 // Waits for the user's answer; a closed window answers 3.
 int IWinInstallChoice(const char16_t* installPath, int uninstall)
 {
+    char16_t shown[MAX_PATH];
+    ExePathToDisplay(installPath, shown, arrsize(shown));
     char path[MAX_PATH];
-    StrToAnsi(path, installPath, arrsize(path));
+    StrToAnsi(path, shown, arrsize(path));
     DnInstallChoiceWindow window;
     DnInstallChoiceCreate(&window, path, uninstall != 0);
     window.RepaintIfDirty();
     while (window.m_answer < 0)
-        if (!OsWindowPumpMessage(1) || !OsWindowGetHandle(&window))
+        if (ExeQuitGetSignal() || !OsWindowPumpMessage(1) || !OsWindowGetHandle(&window))
             return 3;
     return window.m_answer;
 }

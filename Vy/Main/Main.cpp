@@ -5,17 +5,23 @@
 
 #include "Base/Os/Exe/ErrDump/Dialog/ErrDialog.h"
 #include "Base/Os/Exe/ErrDump/ErrDump.h"
+#include "Base/Os/Exe/ErrDump/ErrWatchdog.h"
+#include "Base/Os/Exe/ExeCritSect.h"
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/ExePath.h"
+#include "Base/Os/Exe/ExeQuit.h"
 #include "Base/Os/Exe/ExeTime.h"
+#include "Base/Os/Exe/OsProcess.h"
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/OsSys.h"
+#include "Base/Os/OsX11.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Event/Event.h"
+#include "Engine/Gr/Window/X11/GrWindow.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
@@ -31,15 +37,48 @@
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace
 {
 
 // The crash reporter's texts are embedded texts 42 to 51.
 constexpr int MAIN_CRASH_TEXT_FIRST = 42;
 
+// The status of a run that the loss of its display ended.
+constexpr int MAIN_EXIT_DISPLAY_LOST = 1;
+
 LogQueue* s_logReader;
 unsigned s_logFile;
 bool s_patcherStarted;
+// Orders a request to end (a signal, the display's loss) against the creation of the client's
+// context: before it exists the start ends itself, once it exists the event system quits it.
+constinit CritSect s_contextLock = CRITSECT_STATIC_INIT;
+bool s_contextCreated; // under s_contextLock
+
+// The orderly end asked for from another thread: the client's context quits, and the steps
+// after the run step close the archive and the log.
+void IMainRequestEnd()
+{
+    CritSectScope scope(&s_contextLock);
+    if (s_contextCreated)
+        EventQuit();
+}
+
+void IMainOnQuitSignal(int)
+{
+    IMainRequestEnd();
+}
+
+// The X server went away: no window can be shown any more, so the program ends, as a failure.
+void IMainOnDisplayLost()
+{
+    ExeSetExitStatus(MAIN_EXIT_DISPLAY_LOST);
+    fprintf(stderr, "Vy: the connection to the display was lost; ending\n");
+    IMainRequestEnd();
+}
 
 void IMainOpenLogFile(const char16_t* dataFolder)
 {
@@ -49,8 +88,16 @@ void IMainOpenLogFile(const char16_t* dataFolder)
     char16_t path[MAX_PATH];
     PathAddFilename(path, dataFolder, name, arrsize(path));
     s_logFile = LogFileOpen(path);
-    if (!s_logFile)
-        LogMsg(LOG_ERROR, "Main: cannot open the log file %S", path);
+    if (s_logFile)
+        return;
+    // Said where the user looks, once: the log cannot carry it.
+    const int error = errno;
+    char16_t shown[MAX_PATH];
+    ExePathToDisplay(path, shown, arrsize(shown));
+    char utf8[4 * MAX_PATH];
+    StrToUtf8(utf8, shown, sizeof(utf8));
+    fprintf(stderr, "Vy: cannot write the log file %s (%s)\n", utf8, strerror(error));
+    LogMsg(LOG_ERROR, "Main: cannot open the log file %S", shown);
 }
 
 // Registrations the start makes in a known order, before any other thread works: the derived
@@ -58,6 +105,13 @@ void IMainOpenLogFile(const char16_t* dataFolder)
 // them.
 void IMainRegister()
 {
+    // First, so that a signal or a lost display meets the orderly end from the start on.
+    ExeQuitInstall(IMainOnQuitSignal);
+    OsX11SetLostProc(IMainOnDisplayLost);
+    // A second copy brings this one's window to the front instead of waiting for it.
+    OsSingleInstanceSetFindProc(Win32WindowActivateRunning);
+    // SIGQUIT (the terminal's Ctrl+\) writes the deadlock report of every thread.
+    ExeThreadSetCheckFlags(EXE_THREAD_CHECK_DEADLOCK, 0);
     ConstStartup();
     LangStartup();
     ConstSetRegionQuery(MissionCliIsRegionType5or6);
@@ -73,7 +127,7 @@ LogQueue* MainGetLogQueue()
     return s_logReader;
 }
 
-void MainStart()
+void MainStartup()
 {
     PropStartup();
     ExeTimeGetMs(); // the tick's start value is chosen now, not at some later first use
@@ -94,6 +148,7 @@ void MainStart()
     if (ParamGetFlag(PARAM_LOG))
         IMainOpenLogFile(dataFolder);
     LogMsg(LOG_DEBUG, "Vy: started");
+    ParamLogErrors();
 
     // Each early end asks the run step to return at once; the shutdown step still runs.
     if (ParamGetFlag(PARAM_EXIT))
@@ -128,7 +183,16 @@ void MainStart()
     PrefInit();
     MainStartInfo info;
     MainCliGetStartInfo(&info);
-    if (!EventCreateContext(MainOnCreate, sizeof(info), &info, nullptr))
+    CritSectScope scope(&s_contextLock);
+    // Asked to end meanwhile (a signal, or the display went away while a window showed).
+    if (ExeQuitGetSignal() || OsX11IsDisplayLost())
+    {
+        ExeRequestExit();
+        return;
+    }
+    if (EventCreateContext(MainOnCreate, sizeof(info), &info, nullptr))
+        s_contextCreated = true;
+    else
         ExeRequestExit();
 }
 

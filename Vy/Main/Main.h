@@ -1,8 +1,8 @@
-// The client's start and shutdown steps, run by main on the process's first thread: MainStart
+// The client's start and shutdown steps, run by main on the process's first thread: MainStartup
 // once before the run loop, MainShutdown once after it. Neither reports failure to main: an early
 // end asks the run step to return at once, and the shutdown step still runs.
 //
-// MainStart ends by creating the client's live event context with MainOnCreate and the start
+// MainStartup ends by creating the client's live event context with MainOnCreate and the start
 // record; everything after that runs in event contexts: MainOnCreate registers the client's
 // handlers and either runs the headless patcher (`-nopatchui`, polled every 0.01 s) or the
 // patcher with its window, then starts the game.
@@ -41,12 +41,14 @@ struct MainStartInfo
 };
 static_assert(sizeof(MainStartInfo) == 1144);
 
-void MainStart();
+void MainStartup();
 void MainShutdown();
 
-// The process entry's work, run once on the first thread: MainStart, the run step (ExeIoRun, which
-// parks this thread while the I/O workers run everything until ExeRequestExit), MainShutdown.
-// The I/O layer stops at exit. Answers 0.
+// The process entry's work, run once on the first thread: MainStartup, the run step (ExeIoRun, which
+// parks this thread while the I/O workers run everything until ExeRequestExit), MainShutdown,
+// then the I/O layer's stop (ExeIoShutdown). Answers the process's exit status
+// (ExeGetExitStatus): 0, or what a failure set (a full disk, an install folder that cannot be
+// written, a lost display, 128 + the number of a signal that ended the run).
 int MainRun();
 
 void MainCliGetStartInfo(MainStartInfo* info);

@@ -5,8 +5,11 @@
 
 int MainRun()
 {
-    MainStart();
+    MainStartup();
     ExeIoRun();
     MainShutdown();
-    return 0;
+    // The I/O workers and the threads of the layer stop before main returns: the exit routines of
+    // libraries (OpenSSL's among them) must not run while one of them may still use the library.
+    ExeIoShutdown();
+    return ExeGetExitStatus();
 }

@@ -6,7 +6,10 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -15,6 +18,12 @@ uint32_t s_flags[PARAM_STRING_FIRST - PARAM_FLAG_FIRST];
 char16_t s_strings[PARAM_VALUE_FIRST - PARAM_STRING_FIRST][PARAM_STRING_CHARS];
 uint32_t s_values[PARAM_VALUE_END - PARAM_VALUE_FIRST];
 bool s_parsed;
+
+// Errors of the parse, kept until the log is open.
+constexpr unsigned PARAM_ERRORS_KEPT = 8;
+constexpr unsigned PARAM_ERROR_CHARS = 160;
+char16_t s_errors[PARAM_ERRORS_KEPT][PARAM_ERROR_CHARS];
+unsigned s_errorCount;
 
 constexpr unsigned PARAM_STRING = CMD_TYPE_STRING;
 constexpr unsigned PARAM_VALUE = CMD_TYPE_UNSIGNED;
@@ -67,7 +76,14 @@ static_assert(arrsize(PARAM_OPTIONS) == 41);
 
 void IParamError(const char16_t* message, unsigned, const char16_t*, const char16_t*, void*)
 {
-    LogMsg(LOG_ERROR, "Command line: %S", message);
+    char utf8[4 * PARAM_ERROR_CHARS];
+    StrToUtf8(utf8, message, sizeof(utf8));
+    char program[32];
+    StrToUtf8(program, ProductGetShortName(), sizeof(program));
+    fprintf(stderr, "%s: command line: %s\n", program, utf8);
+    fflush(stderr);
+    if (s_errorCount < PARAM_ERRORS_KEPT)
+        StrCopy(s_errors[s_errorCount++], message, PARAM_ERROR_CHARS);
 }
 
 void IParamParse(const char16_t* text)
@@ -104,6 +120,13 @@ void IParamParse(const char16_t* text)
 }
 
 } // namespace
+
+void ParamLogErrors()
+{
+    for (unsigned i = 0; i < s_errorCount; ++i)
+        LogMsg(LOG_ERROR, "Command line: %S", s_errors[i]);
+    s_errorCount = 0;
+}
 
 void ParamParse()
 {
@@ -155,6 +178,7 @@ void ParamParseTextForTests(const char16_t* text)
     MemZero(s_flags, sizeof(s_flags));
     MemZero(s_strings, sizeof(s_strings));
     MemZero(s_values, sizeof(s_values));
+    s_errorCount = 0;
     s_parsed = true;
     IParamParse(text);
 }

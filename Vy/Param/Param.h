@@ -8,7 +8,9 @@
 // Parsing runs on the main thread before any worker exists; afterwards the stores are only read,
 // except the `fqdn` flag, which network start-up may set. No lock is taken. An id outside its
 // store's range is an assertion; an id that no option sets reads as 0 or as an empty string.
-// Errors in the command line are logged by the parser and the rest of the line still counts.
+// An error in the command line (an unknown option, a value that does not parse) ends the parse
+// there: the options before it count, those after it are not read. Each error is printed on
+// standard error at once and kept for the log, which opens later (ParamLogErrors).
 #pragma once
 
 #include "Base/Rtl/Types.h"
@@ -74,6 +76,9 @@ enum ParamId : unsigned
 };
 
 void ParamParse();
+// Logs the errors of the parse (once; later calls log nothing). The start calls it as soon as its
+// log is open.
+void ParamLogErrors();
 
 uint32_t ParamGetFlag(unsigned flag);
 // Never null: an unset string reads as "".

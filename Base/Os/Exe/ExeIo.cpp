@@ -20,6 +20,7 @@ constexpr unsigned EXIT_WAIT = 0xFFFFFFFF;
 
 constinit CritSect s_apiLock = CRITSECT_STATIC_INIT;
 std::atomic<int> s_exitRoutinePending{1};
+std::atomic<int> s_exitStatus{0};
 bool s_initialized;
 std::atomic<uint32_t> s_ioPerf[NUM_IOPERF_COUNTERS];
 
@@ -48,6 +49,17 @@ void ExeIoRun()
 void ExeRequestExit()
 {
     g_ntIoApi.requestExit();
+}
+
+void ExeSetExitStatus(int status)
+{
+    int none = 0;
+    s_exitStatus.compare_exchange_strong(none, status);
+}
+
+int ExeGetExitStatus()
+{
+    return s_exitStatus.load();
 }
 
 void ExeSleep(unsigned ms)

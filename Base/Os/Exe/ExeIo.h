@@ -14,6 +14,15 @@
 //
 // Cost: ExeIoPostCall and the counters are cheap (a queue push, an atomic); initialise and
 // shutdown start and join threads.
+//
+// The layer's threads: "NtWorker" (two per processor, at most 32) retires file and socket
+// completions and runs the idle procedures, at most half of the workers at once; "ExeTimer" runs
+// timers (ExeTimer.h); "NtListen" accepts connections and enforces connect time limits;
+// "ExeLookup" resolves host names (ExeAddr.h). Every file and socket operation retires in issue
+// order, and notify procedures run on workers, never under a lock of the layer (IoFile.h,
+// IoSocket.h). Everything the shutdown touches (thread list, timer state, lookup state, the file,
+// listen, connect and idle lists, the protocol table) lives in never-destroyed storage
+// (Base/Rtl/Lasting.h), so no static destructor runs before it at exit.
 #pragma once
 
 #include "Base/Rtl/Types.h"
@@ -51,6 +60,11 @@ void ExeIoRun();
 
 // Signals the exit event; any thread, any number of times.
 void ExeRequestExit();
+
+// The status the process ends with: 0 until a failure sets one; the first non-zero status set
+// stays (a later one does not hide the cause that ended the run). Any thread; async-signal-safe.
+void ExeSetExitStatus(int status);
+int ExeGetExitStatus();
 
 // Sleeps; fails "AssertCanWait" on a worker.
 void ExeSleep(unsigned ms);

@@ -254,6 +254,32 @@ int ExePathToNative(const char16_t* path, char* native, unsigned nativeBytes)
     return 1;
 }
 
+unsigned ExePathToDisplay(const char16_t* path, char16_t* display, unsigned displayChars)
+{
+    ASSERT(path);
+    ASSERT(display && displayChars);
+    const char16_t* p = path;
+    if (IExePathIsLetter(p[0]) && p[1] == u':')
+        p += 2;
+    unsigned used = 0;
+    while (*p && used + 1 < displayChars)
+    {
+        if (IExePathIsSlash(*p))
+        {
+            while (IExePathIsSlash(p[1]))
+                ++p;
+            display[used++] = u'/';
+        }
+        else
+            display[used++] = *p;
+        ++p;
+    }
+    if (*p && used && display[used - 1] >= 0xD800 && display[used - 1] <= 0xDBFF)
+        --used; // cut: no half of a surrogate pair at the end
+    display[used] = 0;
+    return used;
+}
+
 int ExePathFromNative(const char* native, char16_t* path, unsigned pathChars)
 {
     ASSERT(native);

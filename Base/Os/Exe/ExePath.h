@@ -38,6 +38,12 @@ constexpr unsigned EXE_NATIVE_PATH_BYTES = 4 * MAX_PATH;
 int ExePathToNative(const char16_t* path, char* native, unsigned nativeBytes);
 int ExePathFromNative(const char* native, char16_t* path, unsigned pathChars);
 
+// A program path as the user knows it, for messages: the drive dropped, separators '/' (runs of
+// them one), the text otherwise as it is ("C:\\home\\ann\\Vy.dat" shows "/home/ann/Vy.dat"). No
+// lookup on the disk, no allocation: safe in a crash report. Cut to fit; always terminated.
+// Answers the length.
+unsigned ExePathToDisplay(const char16_t* path, char16_t* display, unsigned displayChars);
+
 // The one case rule for file names: A-Z and the Latin-1 capitals U+00C0..U+00DE (but U+00D7)
 // fold to their small letters; everything else is compared as it is.
 char16_t ExePathFoldChar(char16_t ch);

@@ -31,6 +31,7 @@ enum : unsigned
     IO_FILE_ERR_PATH = 3, // bad path, or any unexpected error
     IO_FILE_ERR_ACCESS = 4,
     IO_FILE_ERR_SHARING = 5,
+    IO_FILE_ERR_DISK_FULL = 112, // no room left: a full disk or the user's quota
 };
 
 // Open flags.

@@ -8,6 +8,7 @@
 #include "Base/Os/Install/InLocal.h"
 
 #include "Base/Os/Exe/ExeError.h"
+#include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/OsProcess.h"
 #include "Base/Os/Install/OsPatch.h"
 #include "Base/Os/Path.h"
@@ -15,6 +16,7 @@
 #include "Base/Rtl/Str.h"
 
 #include <atomic>
+#include <cstdio>
 #include <unistd.h>
 
 namespace
@@ -51,6 +53,17 @@ uint32_t IInReadEnableLua()
     return value;
 }
 
+// The restart that was to ask for the rights cannot start (pkexec missing, say): the player
+// learns it on the terminal, the log keeps it, and the run ends as a failure.
+void IInRelaunchFailed()
+{
+    LogMsg(LOG_ERROR, "Elevation: the restart with administrator rights (pkexec) cannot start");
+    fprintf(stderr, "Orrendel could not restart to ask for administrator rights: pkexec cannot be "
+                    "started. Run it as a user who may write its folder.\n");
+    fflush(stderr);
+    ExeSetExitStatus(1);
+}
+
 int IInElevationError()
 {
     InMessageBox(0, InStrGet(5), InStrGet(0), IN_MB_ICONERROR);
@@ -76,13 +89,21 @@ int InCheckElevation()
     return 0;
 }
 
+int InElevationIsPending()
+{
+    return s_relaunch.load();
+}
+
 void InRelaunchElevated()
 {
-    if (!s_relaunch.load())
+    if (!s_relaunch.exchange(0))
         return;
     char16_t self[MAX_PATH];
     if (!PathGetModuleName(nullptr, self, MAX_PATH) || !self[0])
+    {
+        IInRelaunchFailed();
         return;
+    }
     // The parameters: the command line without its first token and the blanks after it.
     const char16_t* cursor = OsCmdGetLine();
     StrTokenize(&cursor, nullptr, 0, u" \"\t\r\n\x1a");
@@ -94,7 +115,8 @@ void InRelaunchElevated()
     info.file = self;
     info.parameters = cursor;
     info.show = 1;
-    InShellExecuteEx(&info);
+    if (!InShellExecuteEx(&info))
+        IInRelaunchFailed();
 }
 
 void InSetAdminProc(InAdminProc proc)

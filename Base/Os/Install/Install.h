@@ -96,7 +96,10 @@ void InGetUserDataPath(char16_t* userDataPath, unsigned chars);
 // 1 when the client may go on; 0 when it must stop (a relaunch with administrator rights is then
 // arranged for the exit, or the user was told why).
 int InCheckElevation();
+// Whether InCheckElevation arranged the relaunch (until InRelaunchElevated runs it).
+int InElevationIsPending();
 // At exit: the relaunch with administrator rights (pkexec), when InCheckElevation asked for it.
+// A relaunch that cannot start is logged, said on standard error and makes the exit status 1.
 void InRelaunchElevated();
 
 // The install folder.

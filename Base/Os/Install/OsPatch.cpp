@@ -3,6 +3,7 @@
 
 #include "Base/Os/Exe/ExeError.h"
 #include "Base/Os/Exe/ExeFd.h"
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/ExeThread.h"
 #include "Base/Os/Exe/OsProcess.h"
 #include "Base/Os/Install/InLocal.h"
@@ -210,12 +211,20 @@ int OsPatchInstall(const void* image, unsigned bytes, const char16_t* exePath, i
         for (unsigned tried = 1; !OsPatchWriteFile(name, image, bytes, 0); ++tried)
         {
             if (!PathIsFile(name) || tried >= PATCH_NAMES)
-                ExeFatal("Unable to write patch file '%S'", name);
+            {
+                char16_t shown[MAX_PATH];
+                ExePathToDisplay(name, shown, arrsize(shown));
+                ExeFatal("Unable to write patch file '%S'", shown);
+            }
             IInNumberedName(name, target, tried - 1);
         }
     }
     if (!OsPatchLaunch(name, withImageSwitch))
-        ExeFatal("Unable to execute patch file '%S'", name);
+    {
+        char16_t shown[MAX_PATH];
+        ExePathToDisplay(name, shown, arrsize(shown));
+        ExeFatal("Unable to execute patch file '%S'", shown);
+    }
     return 1;
 }
 
@@ -236,9 +245,12 @@ int OsPatchFinish()
     }
     else
     {
+        // The temporary copy of an earlier hand-over is not needed any more: it goes (emptied
+        // instead when it cannot be removed), and nothing is left beside the program.
         char16_t temp[MAX_PATH];
         PathSetExtension(temp, self, u".tmp", arrsize(temp));
-        OsPatchWriteFile(temp, nullptr, 0, 0);
+        if (PathIsFile(temp) && !OsDeleteFile(temp))
+            OsPatchWriteFile(temp, nullptr, 0, 0);
         for (unsigned i = 0; i < PATCH_ASIDE_NAMES; ++i)
         {
             char16_t leftover[MAX_PATH];

@@ -4,8 +4,8 @@
 // the executable under a temporary name (".tmp", else ".000", ".001", ...) and starts it with the
 // switch "-image"; the new process, seeing that it runs under a temporary name, waits until the
 // old one is gone, copies itself over the executable's proper name (the program's file carries no
-// extension), starts that and ends; the program started under the proper name empties the ".tmp"
-// file and deletes the numbered leftovers. A lock file in the user's runtime folder
+// extension), starts that and ends; the program started under the proper name removes the ".tmp"
+// file (empties it when it cannot) and deletes the numbered leftovers. A lock file in the user's runtime folder
 // ("TS-Mutex-OsPatch") orders the hand-over between processes: each step holds it until its
 // process ends or OsPatchFinish releases it.
 //

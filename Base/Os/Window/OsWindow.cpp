@@ -347,6 +347,9 @@ void OsWindowDestroyData(OsWindow* window)
         XDestroyWindow(display, r.window);
         XFlush(display);
     }
+    else if (r.gc && !r.offscreen)
+        if (Display* lost = OsX11GetLostDisplay())
+            XFreeGC(lost, r.gc); // the connection is gone: only the program's memory of it goes
     r.gc = nullptr;
     r.window = 0;
     r.owner = nullptr;
@@ -501,11 +504,16 @@ int OsWindowPumpMessage(int wait)
         due = IDueTimer(&waitMs);
         while (!due && !XPending(display))
         {
+            // A broken connection reads as ready for ever: it ends the wait as a closed window.
+            if (OsX11IsDisplayLost())
+                return 0;
             pollfd p = {ConnectionNumber(display), POLLIN, 0};
             poll(&p, 1, waitMs);
             due = IDueTimer(&waitMs);
         }
     }
+    if (OsX11IsDisplayLost())
+        return 0;
     if (due && !XPending(display))
     {
         due->timerDue = ExeTimeGetMs() + due->timerMs;

@@ -149,11 +149,15 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
     if (crc != reserved[INDEX_MFT].crc)
         return false;
 
-    // Entries; the descriptor and the never-used entries 4..15 stay zero in memory.
+    // Entries; the descriptor and the never-used entries 4..15 stay zero in memory. A file's
+    // entry past the end of the file fails the load, except in the repair scan: a copy of a file
+    // that was cut short still names every file before the cut, and the scan's CRC check drops
+    // the ones past it.
     const uint32_t blockMask = archive->m_header.blockSize - 1;
     TArray<MftEntry>& entries = archive->m_entryArray;
     entries.SetCountZero(0);
     entries.SetCountZero(count);
+    uint64_t spaceEnd = fileSize;
     for (uint32_t i = 1; i < count; ++i)
     {
         if (i >= 4 && i < INDEX_FIRST_FILE)
@@ -162,9 +166,14 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
         ArchiveEntryLoad(&entry, p + (size_t)i * ARCHIVE_ENTRY_BYTES);
         if (i >= INDEX_FIRST_FILE && !(entry.flags & FLAG_ENTRY_USED))
             continue; // unused entries are zero
-        if (entry.size && ((entry.offset & blockMask) || entry.offset > fileSize ||
-                           entry.size > fileSize - entry.offset))
+        if (entry.size && (entry.offset & blockMask))
             return false;
+        if (entry.size && (entry.offset > fileSize || entry.size > fileSize - entry.offset))
+        {
+            if (!archive->m_scanning || i < INDEX_FIRST_FILE || entry.offset > ARCHIVE_MAX_OFFSET)
+                return false;
+            spaceEnd = std::max(spaceEnd, entry.offset + entry.size);
+        }
         if (!entry.size)
             entry.offset = 0;
         entries[i] = entry;
@@ -217,14 +226,19 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
         }
     }
 
+    return ArchiveRebuildSpace(archive, spaceEnd);
+}
+
+bool ArchiveRebuildSpace(CArchiveMgr* archive, uint64_t end)
+{
+    const TArray<MftEntry>& entries = archive->m_entryArray;
     TArray<ArchiveExtent> extents;
-    for (uint32_t i = 1; i < count; ++i)
+    for (uint32_t i = 1; i < entries.Count(); ++i)
         if (entries[i].size)
             extents.Add({entries[i].offset, entries[i].size});
     std::sort(extents.begin(), extents.end(),
               [](const ArchiveExtent& a, const ArchiveExtent& b) { return a.offset < b.offset; });
-    return ArchiveSpaceRebuild(&archive->m_space, archive->m_header.blockSize, extents.Ptr(),
-                               extents.Count(), fileSize);
+    return ArchiveSpaceRebuild(&archive->m_space, archive->m_header.blockSize, extents.Ptr(), extents.Count(), end);
 }
 
 bool ArchiveLoadDirectory(CArchiveMgr* archive)
@@ -341,6 +355,19 @@ CArchiveMgr* ExeArchiveOpen(uint64_t fileSize, bool writable, const ArchiveCallb
     archive->m_owner = owner;
     archive->m_writable = writable;
     archive->m_fileSize = fileSize;
+
+    if (!fileSize)
+    {
+        // A file just made (a first start): nothing to repair, nothing was lost.
+        if (!writable)
+        {
+            delete archive;
+            return nullptr;
+        }
+        LogMsg(LOG_DEBUG, "Creating a new archive");
+        ICreate(archive);
+        return archive;
+    }
 
     bool valid = false;
     if (fileSize >= ARCHIVE_HEADER_BYTES)
@@ -503,7 +530,18 @@ void ExeArchiveEnumerate(CArchiveMgr* archive, TArray<ArchiveEnumRecord>* output
     }
 }
 
+void ExeArchiveSetWriteFailed(CArchiveMgr* archive)
+{
+    ASSERT_TEXT(archive, "archive");
+    if (archive->m_writeFailed)
+        return;
+    archive->m_writeFailed = true;
+    LogMsg(LOG_ERROR, "Archive: a write failed; the file keeps the state of its last flush");
+}
+
 bool ExeArchiveIsClean(const CArchiveMgr* archive)
 {
+    if (archive->m_writeFailed)
+        return false;
     return !archive->m_dirty && archive->m_writeState == STATE_READY;
 }

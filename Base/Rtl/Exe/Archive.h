@@ -15,6 +15,8 @@
 // open and calls every operation under its one file lock; flush, marker and write completions
 // come back through ExeArchiveNotify. Corrupt content is logged and repaired, never asserted on;
 // misuse (a zero file id, a bad entry index, a change to a read-only archive) is an assertion.
+// Orphan entries (chains that no directory entry names) alone start no repair scan: the next
+// writable open frees them, read-only opens leave them.
 #pragma once
 
 #include "Base/Rtl/Array.h"
@@ -106,5 +108,10 @@ void ExeArchiveRequestRepair(CArchiveMgr* archive);
 void ExeArchiveEnumerate(CArchiveMgr* archive, TArray<ArchiveEnumRecord>* output);
 void ExeArchiveNotify(CArchiveMgr* archive, unsigned code);
 
-// True when every change is on disk and no flush is running.
+// True when every change is on disk and no flush is running (never after a failed write).
 bool ExeArchiveIsClean(const CArchiveMgr* archive);
+// The owner reports that a write or a flush of the archive failed (a full disk): from now on
+// nothing more is written, and no header points at an MFT that may name the lost bytes, so the
+// file keeps the state of the last flush that completed, every file in it whole. The in-memory
+// archive goes on answering for this run. Logged once.
+void ExeArchiveSetWriteFailed(CArchiveMgr* archive);

@@ -5,6 +5,9 @@
 #include "Base/Rtl/Exe/ArchiveIndex.h"
 #include "Base/Rtl/Endian.h"
 
+// The furthest offset an entry may name (1 TiB): beyond any archive, so that sums stay small.
+constexpr uint64_t ARCHIVE_MAX_OFFSET = 1ull << 40;
+
 enum : unsigned
 {
     STATE_READY = 0,
@@ -42,6 +45,10 @@ struct CArchiveMgr
     unsigned m_writeState = STATE_READY;
     bool m_autoFlush = true;
     bool m_writable = false;
+    bool m_writeFailed = false; // a write or flush failed: nothing more reaches the disk
+    // The repair scan loads MFT copies whose entries may lie past the end of a cut file: those
+    // entries fail their CRC check afterwards instead of failing the whole copy.
+    bool m_scanning = false;
     uint32_t m_generation = 0;
     uint64_t m_fileSize = 0;
 
@@ -71,6 +78,8 @@ void ArchiveEntryLoad(MftEntry* entry, const uint8_t* in);
 bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint32_t* generation,
                     bool* needRepair, TArray<uint32_t>* orphans = nullptr);
 bool ArchiveLoadDirectory(CArchiveMgr* archive);
+// The free space anew from the used entries' extents, none of which may end past `end`.
+bool ArchiveRebuildSpace(CArchiveMgr* archive, uint64_t end);
 
 // The repair scan (ArchiveRepair.cpp): false when no MFT loads.
 bool ArchiveRepair(CArchiveMgr* archive, bool mftGood);

@@ -1,5 +1,6 @@
 // The archive's repair scan: find the newest valid MFT copy, then drop every file whose stored
-// bytes fail their CRC and every entry that belongs to no file.
+// bytes fail their CRC (or lie past the end of a file cut short) and every entry that belongs to
+// no file. Every file whose record and bytes check out is kept.
 #include "Base/Rtl/Exe/ArchiveLocal.h"
 
 #include "Base/Rtl/Crc.h"
@@ -107,7 +108,10 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
     const uint64_t scanSteps = chunks > 10 ? chunks : 10;
     const uint64_t total = (mftGood ? 0 : chunks) + scanSteps;
 
-    if (!mftGood && !IFindMft(archive, buffer, chunks, total))
+    archive->m_scanning = !mftGood;
+    const bool found = mftGood || IFindMft(archive, buffer, chunks, total);
+    archive->m_scanning = false;
+    if (!found)
     {
         FREE(buffer);
         return false;
@@ -147,7 +151,8 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
         if (entry.flags & FLAG_ENTRY_USED)
         {
             uint32_t crc = 0;
-            if (entry.offset <= fileSize && entry.size <= fileSize - entry.offset)
+            const bool inFile = entry.offset <= fileSize && entry.size <= fileSize - entry.offset;
+            if (inFile)
             {
                 for (uint32_t at = 0; at < entry.size;)
                 {
@@ -160,7 +165,7 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
                     at += piece;
                 }
             }
-            if (crc != entry.crc)
+            if (crc != entry.crc || (!inFile && entry.size))
             {
                 LogMsgW(LOG_ERROR, u"Entry %u fails its CRC; its file is dropped", i);
                 IDropFile(archive, i, prev);
@@ -174,5 +179,8 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
     }
     IProgress(archive, total, total);
     FREE(buffer);
-    return true;
+    // The free space anew from what survived: a copy loaded from a cut file counted the space of
+    // the files past the cut, which are gone now. Nothing on disk names the dropped files' bytes
+    // that is still to be trusted, so their space is free at once.
+    return ArchiveRebuildSpace(archive, fileSize);
 }

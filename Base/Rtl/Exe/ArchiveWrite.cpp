@@ -7,6 +7,9 @@
 
 void ArchiveWriteHeaderTail(CArchiveMgr* archive)
 {
+    // After a failed write the header keeps pointing at the last MFT that was made durable.
+    if (archive->m_writeFailed)
+        return;
     uint8_t bytes[ARCHIVE_HEADER_BYTES];
     ArchiveHeaderStore(archive->m_header, bytes);
     archive->m_callbacks.writeAsync(archive->m_owner, 16, bytes + 16, ARCHIVE_HEADER_BYTES - 16);
@@ -29,6 +32,8 @@ void ArchiveFlush(CArchiveMgr* archive)
     ASSERT_TEXT(archive->m_writeState == STATE_READY, "m_writeState == STATE_READY");
     ASSERT_TEXT(archive->m_header.flags & HEADER_FLAG_MODIFYING, "HEADER_FLAG_MODIFYING");
     archive->m_dirty = false;
+    if (archive->m_writeFailed)
+        return; // nothing more is written: the changes live in memory for this run only
     ArchiveSpaceBeginFlush(&archive->m_space);
     TArray<MftEntry>& entries = archive->m_entryArray;
     void* owner = archive->m_owner;
@@ -178,7 +183,7 @@ uint32_t ExeArchiveWrite(CArchiveMgr* archive, uint32_t fileId, unsigned stream,
     entry.size = size;
     entry.extraBytes = (uint16_t)extraBytes;
     entry.crc = size ? CrcCompute(0, data, size) : 0;
-    if (size)
+    if (size && !archive->m_writeFailed)
         archive->m_callbacks.writeAsync(archive->m_owner, entry.offset, data, size);
     ArchiveFlushIfAuto(archive);
     return index;

@@ -13,11 +13,18 @@
 // archive is marked for repair at its next open. A stream whose file is deleted while it is open
 // is logged ("... deleted while open for reading") and locks as 0 bytes.
 //
+// A write or flush that fails (a full disk) is logged once and kept as the file's write error;
+// an archive then writes nothing more, so the file keeps its last flushed state intact.
+//
 // Threads: any thread; one lock (the file lock) guards this layer and the archive engine, and is
 // released only to wait for a read in flight or for the throttle. Waiting calls (locks of data
 // still being read) must not run on an I/O worker ("AssertCanWait"). Misuse (locking a stream that
 // was never opened, writing a read-only file, closing an archive with streams open) is an
 // assertion.
+//
+// Buffers of 64 KiB and more take whole blocks of a few sizes, reusing the blocks of released
+// ones. Test seams: ExeFileIsPathOpenForTests (a file closes only after its last operation) and
+// ExeFileArchiveIsFlushed.
 #pragma once
 
 #include "Base/Rtl/Array.h"
@@ -43,6 +50,10 @@ void ExeFileEnumerate(CExeArchive* archive, TArray<ArchiveEnumRecord>* records);
 uint64_t ExeFileArchiveGetWriteTime(CExeArchive* archive);
 // True when every change of the archive is on disk and no flush is running.
 int ExeFileArchiveIsFlushed(CExeArchive* archive);
+// 0, or the error of the first write or flush of the archive that failed (FILE_ERROR_DISK_FULL
+// when the disk is full). After one, nothing more is written and the file keeps the state of its
+// last completed flush: every file in it stays whole, and the next open finds it clean.
+unsigned ExeFileArchiveGetWriteError(CExeArchive* archive);
 
 // Copies the source's stored files that the destination lacks (records: ExeFileEnumerate of the
 // source). progress(context, done, total) answers 0 to cancel. Answers 0 when cancelled.

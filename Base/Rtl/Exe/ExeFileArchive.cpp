@@ -117,7 +117,9 @@ void CExeArchive::OnClose()
     {
         const uint64_t end = ExeArchiveClose(m_archiveMgr);
         m_archiveMgr = nullptr;
-        if (modified)
+        // After a failed write the in-memory end may lie before bytes the file's last flushed
+        // state still names: the file keeps its length.
+        if (modified && !m_writeError)
             truncate = end;
     }
     if (m_conn)
@@ -244,4 +246,10 @@ int ExeFileArchiveIsFlushed(CExeArchive* archive)
 {
     CritSectScope scope(&g_fileLock);
     return ExeArchiveIsClean(archive->m_archiveMgr);
+}
+
+unsigned ExeFileArchiveGetWriteError(CExeArchive* archive)
+{
+    CritSectScope scope(&g_fileLock);
+    return archive->m_writeError;
 }

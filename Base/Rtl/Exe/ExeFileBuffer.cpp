@@ -3,13 +3,16 @@
 #include "Base/Rtl/Exe/ExeFileLocal.h"
 
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/IoFile.h"
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 
 #include <bit>
+#include <cstring>
 #include <sanitizer/asan_interface.h>
 
 constinit CritSect g_fileLock = CRITSECT_STATIC_INIT;
@@ -134,7 +137,10 @@ int IExeFileNotifyProc(NtFile*, unsigned code, void* notice, void** userSlot)
     if (code == IO_FILE_NOTIFY_FLUSH || code == IO_FILE_NOTIFY_MARKER)
     {
         CritSectScope scope(&g_fileLock);
-        ((CExeFileObj*)*userSlot)->OnNotify(code);
+        CExeFileObj* obj = (CExeFileObj*)*userSlot;
+        if (code == IO_FILE_NOTIFY_FLUSH && ((const IoFileFlushNotice*)notice)->result)
+            FileObjWriteFailed(obj, ((const IoFileFlushNotice*)notice)->result);
+        obj->OnNotify(code);
         return 0;
     }
     const IoFileRwNotice* rw = (const IoFileRwNotice*)notice;
@@ -145,6 +151,10 @@ int IExeFileNotifyProc(NtFile*, unsigned code, void* notice, void** userSlot)
     if (code == IO_FILE_NOTIFY_READ && buffer->m_crc)
         crcOk = CrcCompute(0, buffer->Data(), buffer->m_totalBytes) == buffer->m_crc;
     CritSectScope scope(&g_fileLock);
+    // Every write's notice comes before a later flush starts, so the failure is known before the
+    // flush's notice could let the archive commit what it wrote.
+    if (code == IO_FILE_NOTIFY_WRITE && rw->error && buffer->owner)
+        FileObjWriteFailed(buffer->owner, rw->error);
     if (buffer->notifyObj)
         buffer->notifyObj->OnNotify(code);
     IBufferComplete(buffer, code, rw, crcOk);
@@ -238,12 +248,26 @@ void FileBufferWrite(CFileBuffer* buffer, CExeFileObj* owner, uint64_t offset, u
 
 bool ExeFilePathKey::operator==(const ExeFilePathKey& other) const
 {
-    return StrCmpI(m_path, other.m_path) == 0;
+    return strcmp(m_native, other.m_native) == 0;
 }
 
 CExeFileObj::~CExeFileObj()
 {
-    FREE((void*)m_path);
+    FREE((void*)m_native);
+}
+
+void FileObjWriteFailed(CExeFileObj* obj, unsigned error)
+{
+    if (obj->m_writeError)
+        return;
+    obj->m_writeError = error;
+    char16_t shown[EXE_NATIVE_PATH_BYTES];
+    StrFromUtf8(shown, obj->m_native ? obj->m_native : "", arrsize(shown));
+    LogMsg(LOG_ERROR, "File: writing %S failed (error %u%s)", shown, error,
+           error == FILE_ERROR_DISK_FULL ? ": the disk is full" : "");
+    if (obj->m_kind == FILE_KIND_ARCHIVE)
+        if (CArchiveMgr* engine = static_cast<CExeArchive*>(obj)->m_archiveMgr)
+            ExeArchiveSetWriteFailed(engine);
 }
 
 void FileObjAddRef(CExeFileObj* obj)
@@ -262,11 +286,31 @@ void FileObjRelease(CExeFileObj* obj)
     delete obj;
 }
 
+namespace
+{
+
+// The table's key of a program path: its native form, else (a path with no native form, which
+// no open can have entered) the path's UTF-8 text.
+void INativeKey(const char16_t* fullPath, char* native, unsigned bytes)
+{
+    if (!ExePathToNative(fullPath, native, bytes))
+        StrToUtf8(native, fullPath, bytes);
+}
+
+uint32_t INativeHash(const char* native)
+{
+    return CrcCompute(0, native, (unsigned)strlen(native));
+}
+
+} // namespace
+
 CExeFileObj* FileTableFind(const char16_t* fullPath)
 {
+    char native[EXE_NATIVE_PATH_BYTES];
+    INativeKey(fullPath, native, sizeof(native));
     ExeFilePathKey key;
-    key.m_path = fullPath;
-    return IFileTable().Find(StrHashI(fullPath), key);
+    key.m_native = native;
+    return IFileTable().Find(INativeHash(native), key);
 }
 
 bool FileObjOpenOs(CExeFileObj* obj, const char16_t* fullPath, unsigned flags, unsigned* error,
@@ -286,8 +330,10 @@ bool FileObjOpenOs(CExeFileObj* obj, const char16_t* fullPath, unsigned flags, u
         return false;
     }
     obj->m_openError = openError;
-    obj->m_path = StrDup(fullPath);
-    IFileTable().Add(obj, StrHashI(fullPath));
+    char native[EXE_NATIVE_PATH_BYTES];
+    INativeKey(fullPath, native, sizeof(native));
+    obj->m_native = StrDupAnsi(native);
+    IFileTable().Add(obj, INativeHash(native));
     return true;
 }
 

@@ -63,11 +63,13 @@ void FileBufferRead(CFileBuffer* buffer, CExeFileObj* owner, uint64_t offset);
 void FileBufferWrite(CFileBuffer* buffer, CExeFileObj* owner, uint64_t offset, uint32_t dataOffset,
                      uint32_t bytes);
 
-// The key of the open-file table.
+// The key of the open-file table: the file's native path, compared byte for byte. The file
+// system is case-sensitive, so two names that differ only in case are two files; two program
+// paths that name one file (another case that resolves to it, '/' for '\\', a drive) share one key.
 class ExeFilePathKey
 {
 public:
-    const char16_t* m_path = nullptr;
+    const char* m_native = nullptr;
     bool operator==(const ExeFilePathKey& other) const;
 };
 
@@ -85,10 +87,14 @@ public:
     unsigned m_kind = FILE_KIND_LOOSE;
     NtFile* m_conn = nullptr;
     unsigned m_openError = 0;
+    unsigned m_writeError = 0; // the first failure of a write or flush (IO_FILE_ERR_...)
     uint64_t m_writeTime = 0;
 };
 
 // Under the file lock.
+// A write or flush of the object's file failed: kept (the first error), logged once, and an
+// archive's engine stops writing (ExeArchiveSetWriteFailed).
+void FileObjWriteFailed(CExeFileObj* obj, unsigned error);
 void FileObjAddRef(CExeFileObj* obj);
 void FileObjRelease(CExeFileObj* obj);
 CExeFileObj* FileTableFind(const char16_t* fullPath);

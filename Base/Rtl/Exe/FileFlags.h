@@ -19,4 +19,5 @@ enum : unsigned
     FILE_ERROR_ACCESS = 4,  // access denied, already exists, failed delete
     FILE_ERROR_SHARING = 5, // sharing violation, open as the other kind, deleting an open file
     FILE_ERROR_ARCHIVE = 6, // the archive cannot be opened or created
+    FILE_ERROR_DISK_FULL = 112, // a write found no room (a full disk, or the user's quota)
 };

@@ -8,6 +8,7 @@
 
 #include "Base/Rtl/Str.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,9 @@ const char* const s_notImplemented[] = {"lit", "dst", "texbeml", "texreg2ar", "t
                                         "texm3x2tex", "texm3x3pad", "texm3x3tex", "texm3x3spec",
                                         "texm3x3vspec", "bem", "texldd", "setp"};
 
+// The components of a coordinate that a texture of the declared type is sampled with.
+const char* ISamplerCoord(uint32_t type) { return type == D3DSTT_CUBE || type == D3DSTT_VOLUME ? ".xyz" : ".xy"; }
+
 const char* IForm(const char* name)
 {
     for (const DdiGlslForm* f = g_ddiGlslForms; f->name; ++f)
@@ -146,7 +150,7 @@ private:
     bool Dcl();
     bool Def(uint32_t opcode);
     bool Statement(const IParam& dest, const std::string& expr, bool scalarSources);
-    bool Sample(uint32_t stage, const std::string& coordReg, bool cube, bool project, bool bias,
+    bool Sample(uint32_t stage, const std::string& coordReg, bool project, bool bias,
                 std::string* text);
     std::string Indent() const { return std::string((size_t)m_depth * 4, ' '); }
 
@@ -157,6 +161,7 @@ private:
     bool m_failed = false;
     int m_depth = 1;
     int m_loops = 0;
+    std::string m_blocks; // the open blocks, innermost last: 'i' an if, 'r' a rep
     std::set<std::string> m_declared;
     std::map<std::string, std::string> m_aliases;
     std::string m_inputNames[32];
@@ -459,7 +464,7 @@ bool CTranslator::Statement(const IParam& dest, const std::string& expr, bool sc
     return true;
 }
 
-bool CTranslator::Sample(uint32_t stage, const std::string& coordReg, bool cube, bool project, bool bias,
+bool CTranslator::Sample(uint32_t stage, const std::string& coordReg, bool project, bool bias,
                          std::string* text)
 {
     if (stage >= 16)
@@ -471,10 +476,12 @@ bool CTranslator::Sample(uint32_t stage, const std::string& coordReg, bool cube,
         m_samplerType[stage] = D3DSTT_2D;
         Declare(&m_samplers, sampler, std::string("uniform sampler2D ") + sampler + ";\n");
     }
-    std::string coord = coordReg + (cube ? ".xyz" : ".xy");
+    const uint32_t type = m_samplerType[stage];
+    std::string coord = coordReg + ISamplerCoord(type);
     if (project)
         coord = coord + " / " + coordReg + ".w";
-    if (!cube && stage < 32 && (m_req.flipMask & (1u << stage)))
+    // Only 2-D textures are render targets, whose rows run the other way.
+    if (type == D3DSTT_2D && (m_req.flipMask & (1u << stage)))
         coord = "vec2((" + coord + ").x, 1.0 - (" + coord + ").y) + (vec2(-0.5, 0.5) / vec2(textureSize(" +
                 sampler + ", 0)))";
     std::string biasText;
@@ -519,8 +526,13 @@ bool CTranslator::Dcl()
         return true; // named by register: v_texcoordN, v_outputN
     if (usage >= USAGES)
         return Fail("usage", usage);
-    std::string name = std::string(m_fragment || reg.type == D3DSPR_OUTPUT ? "v" : "a") + s_usageNames[usage];
-    if (usage == D3DDECLUSAGE_TEXCOORD || index)
+    // Vertex inputs carry the index of texture coordinates and of second and later fields; the
+    // varyings of shader model 3 always carry it (v_color0), so that both stages name them alike.
+    // Fog 0 is the varying the fragment stage's fog reads.
+    const bool input = !m_fragment && reg.type == D3DSPR_INPUT;
+    std::string name = std::string(input ? "a" : "v") + s_usageNames[usage];
+    const bool fog = !input && usage == D3DDECLUSAGE_FOG && index == 0;
+    if (!fog && (!input || usage == D3DDECLUSAGE_TEXCOORD || index))
         name += std::to_string(index);
 
     if (!m_fragment && reg.type == D3DSPR_INPUT)
@@ -569,8 +581,6 @@ bool CTranslator::Dcl()
             name = "gl_Position";
         else
             DeclareIo(name);
-        if (name == "v_fog0")
-            m_declared.insert("v_fog0");
         m_outputNames[reg.num] = name;
         return true;
     }
@@ -709,7 +719,7 @@ bool CTranslator::Instruction(uint32_t instr)
             char coord[24];
             snprintf(coord, sizeof(coord), "v_texcoord%u", stage);
             DeclareIo(coord);
-            if (!Sample(stage, coord, false, (m_req.projectedMask >> stage) & 1, false, &text))
+            if (!Sample(stage, coord, (m_req.projectedMask >> stage) & 1, false, &text))
                 return false;
             char local[8];
             snprintf(local, sizeof(local), "s%u", stage);
@@ -730,10 +740,9 @@ bool CTranslator::Instruction(uint32_t instr)
                 return false;
             coord = "(" + coord + ")";
         }
-        const bool cube = stage < 16 && m_samplerType[stage] == D3DSTT_CUBE;
         const bool project = (instr & D3DSI_TEXLD_PROJECT) != 0;
         const bool bias = (instr & D3DSI_TEXLD_BIAS) != 0 && m_version >= 0x200;
-        if (!Sample(stage, coord, cube, project, bias, &text))
+        if (!Sample(stage, coord, project, bias, &text))
             return false;
         return Statement(params[0], text, false);
     }
@@ -743,11 +752,10 @@ bool CTranslator::Instruction(uint32_t instr)
             return Fail("texldl sampler", src[1].token);
         if (!Source(src[0], &s[0]))
             return false;
-        const bool cube = m_samplerType[src[1].num] == D3DSTT_CUBE;
         std::string sampler = "s_tex" + std::to_string(src[1].num);
         if (!m_samplerType[src[1].num])
             return Fail("texldl sampler not declared", src[1].num);
-        return Statement(params[0], "textureLod(" + sampler + ", (" + s[0] + ")" + (cube ? ".xyz" : ".xy") +
+        return Statement(params[0], "textureLod(" + sampler + ", (" + s[0] + ")" + ISamplerCoord(m_samplerType[src[1].num]) +
                                         ", (" + s[0] + ").w)", false);
     }
     case D3DSIO_TEXBEM:
@@ -764,7 +772,7 @@ bool CTranslator::Instruction(uint32_t instr)
         const std::string shifted = "(" + std::string(coord) + ".xy + vec2(dot((" + s[0] + ").xy, " + bump +
                                     ".xz), dot((" + s[0] + ").xy, " + bump + ".yw)))";
         std::string text;
-        if (!Sample(stage, shifted, false, false, false, &text))
+        if (!Sample(stage, shifted, false, false, &text))
             return false;
         const std::string local = "s" + std::to_string(stage);
         DeclareLocal(local);
@@ -791,24 +799,28 @@ bool CTranslator::Instruction(uint32_t instr)
             return Fail("comparison", cmp);
         if (!Source(src[0], &s[0]) || !Source(src[1], &s[1]))
             return false;
+        if ((unsigned)std::count(m_blocks.begin(), m_blocks.end(), 'i') >= DDI_GLSL_MAX_IF_NESTING)
+            return Fail("if blocks nested too deep, at word", m_pos);
         Emit("\nif (all(" + std::string(s_compare[cmp]) + "(" + s[0] + ", " + s[1] + "))) {");
         ++m_depth;
+        m_blocks += 'i';
         return true;
     }
     case D3DSIO_IF:
         return Fail("comparison of a boolean if", instr);
     case D3DSIO_ELSE:
-        if (m_depth <= 1)
-            return Fail("else outside a block", instr);
+        if (m_blocks.empty() || m_blocks.back() != 'i')
+            return Fail("else outside an if block", instr);
         --m_depth;
         Emit("}\nelse {");
         ++m_depth;
         return true;
     case D3DSIO_ENDIF:
     case D3DSIO_ENDREP:
-        if (m_depth <= 1 || (opcode == D3DSIO_ENDREP && m_loops <= 0))
-            return Fail("end outside a block", instr);
+        if (m_blocks.empty() || m_blocks.back() != (opcode == D3DSIO_ENDREP ? 'r' : 'i'))
+            return Fail("end outside its block", instr);
         --m_depth;
+        m_blocks.pop_back();
         if (opcode == D3DSIO_ENDREP)
             --m_loops;
         Emit("}");
@@ -820,12 +832,15 @@ bool CTranslator::Instruction(uint32_t instr)
         std::string count;
         if (!RegName(src[0], false, &count))
             return false;
+        if ((unsigned)m_loops >= DDI_GLSL_MAX_LOOP_NESTING)
+            return Fail("rep blocks nested too deep, at word", m_pos);
         const char letter = (char)('i' + (m_loops % 12));
         const std::string v(1, letter);
         // The loop runs count times.
         Emit("\nfor (float " + v + " = " + count + ".x; " + v + " > 0.0; " + v + " -= 1.0) {\n");
         ++m_depth;
         ++m_loops;
+        m_blocks += 'r';
         return true;
     }
     case D3DSIO_CND:

@@ -9,12 +9,18 @@
 // Token streams come from content: the translator never reads past the stream's word count or
 // beyond an instruction's parameters, and anything it cannot translate (an unknown opcode,
 // register type, usage, sampler type or comparison, a stream without an end) fails that shader
-// with a log line; the caller then draws its default. Instructions the Direct3D model has but GLSL
+// with a log line; the caller then draws its default. So does a stream nested deeper than the
+// shader models allow (DDI_GLSL_MAX_LOOP_NESTING, DDI_GLSL_MAX_IF_NESTING): a compiler's time can
+// grow with every level of nested loops, and content must not hang the render thread. Instructions the Direct3D model has but GLSL
 // here does not get an "#error" line, so the compile fails on it. The compile itself is the back
 // end's (IDdiShaderCompiler). Render thread; no state between calls.
 #pragma once
 
 #include "Engine/Gr/Ddi/DdiText.h"
+
+// The nesting the Direct3D 9 shader models allow: rep (and loop) blocks 4 deep, if blocks 24.
+constexpr unsigned DDI_GLSL_MAX_LOOP_NESTING = 4;
+constexpr unsigned DDI_GLSL_MAX_IF_NESTING = 24;
 
 constexpr uint32_t DDI_GL_FRAGMENT_SHADER = 0x8B30;
 constexpr uint32_t DDI_GL_VERTEX_SHADER = 0x8B31;

@@ -595,7 +595,9 @@ void CVsGen::TexGen(unsigned k, uint32_t entry)
     auto local = [&]() { return localTemps[locals++] = Temp(); };
 
     Src src;
-    bool three = false;
+    // Bit 0x200 asks for x, y and z; the recipes of some vectors force them too, while a sphere
+    // map and a 2-D transform write x and y only.
+    bool three = (entry & 0x200) != 0;
     if (coordIndex < 8)
     {
         if (coordIndex >= m_layout.texSets)
@@ -629,7 +631,7 @@ void CVsGen::TexGen(unsigned k, uint32_t entry)
         else
         {
             src = S(Vector(recipe.vec));
-            three = recipe.three != 0;
+            three = three || recipe.three != 0;
         }
     }
 
@@ -727,7 +729,7 @@ void CVsGen::Haze()
         z = t;
     }
     if (mode == 0)
-        Op(D3DSIO_MAD, Dst(oFog, M_X), {Neg(S(z, REP_Z)), S(params, REP_Z), S(params, REP_W)});
+        Op(D3DSIO_MAD, Dst(oFog, M_ALL), {Neg(S(z, REP_Z)), S(params, REP_Z), S(params, REP_W)});
     else
     {
         const uint32_t height = C(DDI_CONST_HAZE_HEIGHT, 1);
@@ -736,7 +738,7 @@ void CVsGen::Haze()
         Op(D3DSIO_MOV, Dst(u, M_W), {Lit(1.0f)});
         Op(D3DSIO_MAD, Dst(u, M_Z), {Neg(S(z, REP_Z)), S(height, REP_Y), S(u, REP_W)});
         Op(D3DSIO_MIN, Dst(u, M_X), {S(u, REP_X), S(u, REP_Y)});
-        Op(D3DSIO_MAX, Dst(oFog, M_X), {S(u, REP_X), S(u, REP_Z)});
+        Op(D3DSIO_MAX, Dst(oFog, M_ALL), {S(u, REP_X), S(u, REP_Z)});
         Release(u);
     }
     if (t != NONE)

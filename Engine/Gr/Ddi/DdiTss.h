@@ -6,7 +6,7 @@
 //
 // Building never fails: unsupported operations and arguments degrade to the stage's own sample or
 // white with a Debug log line. Compiling goes through the back end's IDdiShaderCompiler. Render
-// thread only; the cache is not locked.
+// thread only; the cache is not locked. A stage's texture is sampled only when the stage reads it.
 #pragma once
 
 #include "Base/Rtl/Array.h"

@@ -9,6 +9,10 @@
 // Runs on the thread of the current EGL context. Unsupported values are logged and replaced (an
 // address mode GL lacks clamps to the edge); a state outside the tables is an assertion. The
 // block is uploaded at most once per application.
+//
+// Front faces are those seen clockwise on the screen, as in Direct3D, whose screen and GL's
+// window show a clip-space triangle the same way round: the default cull mode culls GL_BACK,
+// cull-clockwise GL_FRONT.
 #pragma once
 
 #include "Engine/Gr/Ddi/DdiState.h"

@@ -13,6 +13,10 @@
 // formats without blocks); a null pitch array means packed rows. Pitches handed in are checked
 // against the rows they must hold: a blit with a pitch too small for its level is logged and
 // refused (false) before anything is written.
+//
+// The 565 row converter has an x86-64-v3 variant beside the base one, picked on first use (as the
+// DXT encoders are); ARGB 8888 and XRGB 8888 convert into each other word by word, images of
+// 4 MiB and more with streaming stores.
 #pragma once
 
 #include "Engine/Gr/Img/ImgFmt.h"

@@ -60,8 +60,11 @@ bool IImgDxtInterpIsOpaque(const uint8_t* half)
 
 bool IImgDxtInterpIsTransparent(const uint8_t* half)
 {
+    // Also six-value mode's exact 0 at every texel (index 6), as the encoder writes a tile
+    // transparent everywhere; the mirror of the opaque test's every index 7.
     const uint64_t indices = ImgLoad64(half) >> 16;
-    return (half[1] == 0 && indices == 0x249249249249ull) || (half[0] == 0 && indices == 0);
+    return (half[1] == 0 && indices == 0x249249249249ull) || (half[0] == 0 && indices == 0) ||
+           (half[0] <= half[1] && indices == 0xDB6DB6DB6DB6ull);
 }
 
 void CImgCvtDxtPerBlock::Blt(uint8_t* dest, const uint32_t*, const uint8_t*, uint32_t destStride,

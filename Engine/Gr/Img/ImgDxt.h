@@ -5,12 +5,15 @@
 // The colour encoder minimises the squared RGB error: a tile of one colour takes the best pair
 // for it from a table; any other is fitted by least squares to its texels' places along their
 // principal axis, refitted for the indices that gives and improved by single steps of each channel
-// of each end point, searching longer where the error is low; DXT1 tiles may also take the
-// three-colour mode. The alpha encoder spans the alphas in the six- or eight-value mode
+// of each end point, searching longer where the error is low; DXT1 tiles with one-bit alpha may
+// also take the three-colour mode. The alpha encoder spans the alphas in the six- or eight-value mode
 // and keeps the closer one. Both are vectorised and give the same blocks on every instruction
 // set. Each format names a pair (alphaEnc, colorEnc):
 //   DXT1 (1, 0)  DXT2 (2, 1)  DXT3 (2, 0)  DXT4 (3, 1)  DXT5 (3, 0)  DXTA (3, 3)  DXTL (3, 2)
-//   DXTN (3, 0); alphaEnc 0 makes a DXT1 colour half in which no texel is transparent.
+//   DXTN (3, 0); alphaEnc 0 makes a DXT1 colour half in which no texel is transparent, always a
+//   four-colour block (the block tests read it as opaque).
+// The encoders are built for x86-64-v3 and for the base set; the variant is picked on first use by
+// the processor features (Base/Rtl/Cpu.h) and kept in a function pointer.
 //
 // Everything here is reentrant, keeps no state and may be called from any thread.
 #pragma once

@@ -66,14 +66,8 @@ IMG_DXT_INLINE void IImgDxtEncodeAlphaBlockBody(uint32_t out[2], const uint32_t 
     IImgVu16 px;
     __builtin_memcpy(&px, texels, 64);
     const IImgVs a = __builtin_convertvector(px >> 24, IImgVs);
+    // A tile transparent everywhere takes six-value mode's exact 0 (a0 254, a1 255, index 6).
     const uint32_t mn = (uint32_t)IImgDxtMin16(a), mx = (uint32_t)(255 - IImgDxtMin16(255 - a));
-    if (mx == 0)
-    {
-        // Transparent everywhere: a0 = 0 with every index 0, the pattern read as transparent.
-        out[0] = 0;
-        out[1] = 0;
-        return;
-    }
     // The smallest alpha other than 0 and the largest other than 255 (255 and 0 when none).
     const uint32_t lo = (uint32_t)IImgDxtMin16(a == 0 ? IImgVs{} + 255 : a);
     const uint32_t hi = (uint32_t)(255 - IImgDxtMin16(a == 255 ? IImgVs{} + 255 : 255 - a));
@@ -190,8 +184,10 @@ void ImgDxtEncodeBlock(uint32_t* out, unsigned* wordCount, uint32_t texels[16], 
         }
     }
 
+    // Only one-bit alpha may hold an opaque tile in three colours; without alpha every block is
+    // a four-colour block, which the block tests read as opaque.
     IImgDxtEncodeColor(out + *wordCount, texels, alphaEnc == IMG_DXT_ALPHA_1BIT ? 128 : 0,
-                       alphaEnc <= IMG_DXT_ALPHA_1BIT);
+                       alphaEnc == IMG_DXT_ALPHA_1BIT);
     *wordCount += 2;
 }
 

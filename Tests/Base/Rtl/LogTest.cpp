@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,8 +202,27 @@ TEST_F(Log, FilesGetOneLinePerMessageAndRenumberOnClose)
     EXPECT_EQ(ReadFileBytes(second),
               "Debug: caf\xE9\nFatal: only the second\nPerf: still the second\n");
 
+    // Owner-only, the replaced file included.
+    for (const std::string& path : {first, second})
+    {
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+
     EXPECT_EQ(LogFileOpen(FromUtf8(dir.File("missing/x.log")).c_str()), 0u);
     LogMsg(LOG_ERROR, "no file either");
+}
+
+TEST_F(Log, AFileThatCannotBeWrittenIsSaidOnceOnStandardError)
+{
+    ASSERT_EQ(LogFileOpen(u"/dev/full"), 1u);
+    testing::internal::CaptureStderr();
+    LogMsg(LOG_ERROR, "first");
+    LogMsg(LOG_ERROR, "second");
+    const std::string said = testing::internal::GetCapturedStderr();
+    LogFileClose(1);
+    EXPECT_EQ(said, "Log: the log file cannot be written (No space left on device); later messages may be lost\n");
 }
 
 TEST_F(Log, LinesFromManyThreadsStayWhole)

@@ -130,6 +130,16 @@ TEST_F(CtlDropListTest, TypeAheadMatchesTheLettersTypedWithinASecond)
         Key('A');
     EXPECT_EQ(CtlDropListGetSelection(drop), 0u);
     EXPECT_EQ(Take({"n"}), (Log{"n7:1:1", "n7:1:2", "n7:1:3", "n7:1:0"}));
+    // Each key restarts the second: keys 0.64 s apart keep adding to one prefix.
+    const unsigned slow = Drop({u"Banana", u"blueberry", u"umbrella"}, 500, CTL_STYLE_TAB_STOP);
+    CtlDropListOpen(slow);
+    Key('B');
+    Steps(40);
+    Key('L');
+    Steps(40); // 1.28 s after the first key, 0.64 s after the last
+    Key('U');
+    EXPECT_EQ(CtlDropListGetSelection(slow), 1u); // "blu", not "u"
+    FrameDestroy(slow);
     // Without the tab-stop style letters do nothing.
     const unsigned plain = Drop({u"apple", u"Banana"});
     CtlDropListOpen(plain);

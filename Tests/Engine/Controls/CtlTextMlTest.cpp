@@ -361,6 +361,40 @@ TEST_F(CtlTextMlTest, ChildrenImagesBulletsAndAnchorPieces)
     EXPECT_EQ(Only(Click(40, 400), "1:"), Trace{"1:n8:5"});
 }
 
+TEST_F(CtlTextMlTest, ImagesOfTheMessageAreLoadedBeforeTheTextIsChecked)
+{
+    // The literal text decodes at once: its check must already see the message's two images.
+    const char16_t* files[] = {u"one.tex", u"two.tex"};
+    struct Case
+    {
+        std::u16string text;
+        std::vector<std::string> logs;
+        size_t children;
+    } cases[] = {
+        {u"<img=0 size=(8,8)><img=1 size=(8,8)>", {}, 2},
+        {u"<img=1 size=(8,8)><img=3 size=(8,8)>",
+         {"CtlTextMl::MarkupTagImage() ERROR: The image index of an image tag is 3, but only 2 "
+          "image filenames have been specified (max image index = 1). Context: \"<img=3 "
+          "size=(8,8)>"},
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        const unsigned ml = Ml(u"");
+        Logs();
+        const CtlTextMlImagesMsg images = {Coded(c.text), 2, files};
+        FrameSendMsg(ml, 97, (uintptr_t)&images, 0);
+        std::vector<std::string> logs;
+        for (std::string& line : Logs())
+            if (line.rfind("CtlTextMl::", 0) == 0)
+                logs.push_back(line);
+        EXPECT_EQ(logs, c.logs) << INarrow(c.text);
+        Step();
+        EXPECT_EQ(Children(ml).size(), c.children) << INarrow(c.text);
+        FrameDestroy(ml);
+    }
+}
+
 TEST_F(CtlTextMlTest, AnchorListsFiltersAndAnchorTexts)
 {
     // With the anchor-list style the anchors are listed after each decode and not shown.

@@ -182,6 +182,54 @@ TEST_F(Mp3Stream, CutInsideReservoirPlaysOn)
             << i;
 }
 
+// A file cut inside a frame's main data delivers the frames before that frame, as the whole
+// file decodes them, then reports the cut once; the frame the cut falls in is not delivered.
+TEST_F(Mp3Stream, CutInsideAFrameKeepsTheFramesBefore)
+{
+    const std::string data = StreamFixture("m1-44k-joint-cbr.mp3");
+    // Where each frame's main data ends in the whole file.
+    std::vector<size_t> ends;
+    ASSERT_EQ(Mp3Open(&mp, data.data(), data.size(), nullptr), 1);
+    std::vector<uint8_t> frame(MP3_MAX_FRAME_PCM_BYTES);
+    for (;;)
+    {
+        uint8_t* dst = frame.data();
+        unsigned bytes = (unsigned)frame.size();
+        if (Mp3Decode(&mp, &dst, &bytes) != 1)
+            break;
+        ends.push_back(mp.readPos);
+    }
+    ASSERT_GT(ends.size(), 10u);
+    Mp3RefPcm ref;
+    ASSERT_TRUE(Mp3RefDecode(data, &ref));
+
+    for (size_t k : {ends.size() / 2, ends.size() - 1})
+    {
+        SCOPED_TRACE(k);
+        const std::string cut = data.substr(0, ends[k] - 7); // 7 bytes short of frame k's end
+        ASSERT_EQ(Mp3Open(&mp, cut.data(), cut.size(), nullptr), 1);
+        std::vector<int16_t> pcm;
+        int rc;
+        for (;;)
+        {
+            uint8_t* dst = frame.data();
+            unsigned bytes = (unsigned)frame.size();
+            rc = Mp3Decode(&mp, &dst, &bytes);
+            if (rc != 1)
+                break;
+            pcm.insert(pcm.end(), (const int16_t*)frame.data(), (const int16_t*)dst);
+        }
+        EXPECT_EQ(rc, MP3_DECODE_CUT);
+        uint8_t* dst = frame.data();
+        unsigned bytes = (unsigned)frame.size();
+        EXPECT_EQ(Mp3Decode(&mp, &dst, &bytes), 0);
+        ASSERT_EQ(pcm.size(), k * 1152 * 2);
+        ASSERT_GE(ref.samples.size(), pcm.size());
+        for (size_t i = 0; i < pcm.size(); ++i)
+            ASSERT_LE(std::abs(pcm[i] - ref.samples[i]), 2) << i;
+    }
+}
+
 // Hostile data: truncations and corrupted bytes end or garble the sound, never read or write out
 // of bounds (the sanitizers watch) and never deliver more than one frame per call.
 TEST_F(Mp3Stream, SurvivesCorruptStreams)

@@ -92,7 +92,7 @@ TEST_F(SndDecode, SampleDecodesWholeWithTrim)
     for (auto& c : cases)
     {
         std::string sample = (c.lead || c.trail) ? AmpHeader(c.lead, c.trail) + data : data;
-        HDecodeTask h = SndDecodeCreate(nullptr, sample.data(), sample.size(), 0, nullptr);
+        HDecodeTask h = SndDecodeCreate(nullptr, sample.data(), sample.size(), 0, nullptr, nullptr);
         uint32_t bytes = 0;
         WAVEFORMATEX fmt{};
         RecordedBuffer* b = Result(&h, &bytes, &fmt);
@@ -110,12 +110,60 @@ TEST_F(SndDecode, SampleDecodesWholeWithTrim)
 TEST_F(SndDecode, TrimBeyondPcmIsClamped)
 {
     std::string data = AmpHeader(0x7FFFFFFF, 0x7FFFFFFF) + SoundFixture("m25-8k-mono-cbr.mp3");
-    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(), 0, nullptr);
+    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(), 0, nullptr, nullptr);
     EXPECT_EQ(Result(&h), nullptr);
     EXPECT_TRUE(ReadLogUntil(m_log, u"Sound: trim counts"));
     std::string garbage(5000, '\x11');
-    h = SndDecodeCreate(nullptr, garbage.data(), garbage.size(), 0, nullptr);
+    h = SndDecodeCreate(nullptr, garbage.data(), garbage.size(), 0, nullptr, nullptr);
     EXPECT_EQ(Result(&h), nullptr);
+}
+
+// A cut file is logged once, by name, and keeps the frames before the cut: as a sample, and as
+// a looping stream that starts over at the cut.
+TEST_F(SndDecode, CutFileIsLoggedOnceByNameAndKeepsTheFramesBefore)
+{
+    const std::string data = SoundFixture("m1-48k-mono-cbr.mp3");
+    const std::string cut = data.substr(0, data.size() - 7);
+    const std::string whole = DecodePcmBytes(data);
+    const unsigned frameBytes = 1152 * 2;
+    HDecodeTask h = SndDecodeCreate(nullptr, cut.data(), cut.size(), 0, nullptr, u"cut.mp3");
+    uint32_t bytes = 0;
+    RecordedBuffer* b = Result(&h, &bytes);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(bytes, whole.size() - frameBytes);
+    EXPECT_EQ(std::string((const char*)b->data.data(), b->data.size()), whole.substr(0, bytes));
+    dev.ReleaseBuffer(b);
+    EXPECT_TRUE(ReadLogUntil(m_log, u"Sound 'cut.mp3' is cut inside a frame"));
+
+    HDecodeTask stream =
+        SndDecodeCreate(nullptr, cut.data(), cut.size(), SND_FLAG_LOOPING | SND_FLAG_STREAMING,
+                        nullptr, u"loop.mp3");
+    uint32_t ring = 0;
+    b = Result(&stream, &ring);
+    ASSERT_NE(b, nullptr);
+    ASSERT_GT(ring, 2 * bytes); // the first fill alone laps the file twice
+    uint32_t pos = 0;
+    for (int step = 0; step < 10; ++step)
+    {
+        pos = (pos + 20 * frameBytes) % ring;
+        dev.SetPlayPos(b, pos);
+        Pass();
+    }
+    {
+        std::lock_guard<std::mutex> lock(dev.mutex);
+        ASSERT_GE(b->streamed.size(), 2 * (size_t)bytes);
+        EXPECT_EQ(std::string((const char*)b->streamed.data() + bytes, bytes),
+                  whole.substr(0, bytes));
+    }
+    unsigned logged = 0;
+    int severity = 0;
+    while (const char16_t* text = LogQueueRead(m_log, &severity))
+        logged += std::u16string(text).find(u"Sound 'loop.mp3' is cut") == 0;
+    EXPECT_EQ(logged, 1u);
+    HandleClose(stream);
+    Pass();
+    Reap();
+    dev.ReleaseBuffer(b);
 }
 
 TEST(SndDecodeShouldStream, BySizeTrimAndLooping)
@@ -147,7 +195,7 @@ TEST_F(SndDecode, LoopingStreamRepeatsWithoutGap)
     std::string data = SoundFixture("m25-8k-mono-cbr.mp3");
     std::string pcm = DecodePcmBytes(data);
     HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(),
-                                    SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr);
+                                    SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr, nullptr);
     uint32_t ring = 0;
     RecordedBuffer* b = Result(&h, &ring);
     ASSERT_NE(b, nullptr);
@@ -184,7 +232,8 @@ TEST_F(SndDecode, StreamRunsOutAndPlaysToEnd)
 {
     std::string data = SoundFixture("m2-22k-joint-cbr.mp3");
     std::string pcm = DecodePcmBytes(data);
-    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(), SND_FLAG_STREAMING, nullptr);
+    HDecodeTask h =
+        SndDecodeCreate(nullptr, data.data(), data.size(), SND_FLAG_STREAMING, nullptr, nullptr);
     uint32_t ring = 0;
     RecordedBuffer* b = Result(&h, &ring);
     ASSERT_NE(b, nullptr);
@@ -209,7 +258,7 @@ TEST_F(SndDecode, StreamRunsOutAndPlaysToEnd)
 TEST_F(SndDecode, CallbackOnGoneTaskRunsAtOnce)
 {
     std::string data = SoundFixture("m25-12k-mono-cbr.mp3");
-    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(), 0, nullptr);
+    HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(), 0, nullptr, nullptr);
     HDecodeTask keep = HandleDuplicate(h);
     RecordedBuffer* b = Result(&h);
     ASSERT_NE(b, nullptr);

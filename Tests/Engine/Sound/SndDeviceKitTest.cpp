@@ -219,7 +219,7 @@ TEST_F(KitDevice, LoopingStreamThroughDecodeThread)
     SndSetDevice(dev);
     SndDecodeThreadStart();
     HDecodeTask h = SndDecodeCreate(nullptr, data.data(), data.size(),
-                                    SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr);
+                                    SND_FLAG_LOOPING | SND_FLAG_STREAMING, nullptr, nullptr);
     SndBuffer ring = nullptr;
     uint32_t ringBytes = 0;
     WAVEFORMATEX sfmt{};

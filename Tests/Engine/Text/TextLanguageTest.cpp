@@ -24,11 +24,12 @@ constexpr TokenName s_tokens[] = {
     {u"M", 0x0B81B762},      {u"F", 0x41CD9892},      {u"PM", 0xD2D31168},
     {u"PF", 0x25A194EB},     {u"PN", 0x1BFFDE88},     {u"P", 0x9FFDDB59},
     {u"LE", 0x9FAFBBCC},     {u"UN", 0x47988080},     {u"AL", 0xCFDDB272},
-    {u"F*R", 0x81FF8DB2},    {u"DER", 0x7A253792},    {u"EIN", 0xB3910700},
+    {u"F:\"", 0x81FF8DB2},    {u"DER", 0x7A253792},    {u"EIN", 0xB3910700},
     {u"EINEM", 0x16B35BF5},  {u"E", 0x0EE05432},      {u"IL", 0xE7DD7DAA},
     {u"I", 0x6F0D9D1D},      {u"EL", 0x66DDF346},     {u"FYTHIBQ", 0x46E6B73D},
     {u"JSKRVWD", 0xE55CD33A}, {u"QIZRBMJ", 0x733972C1}, {u"sep", 0x782D2CF2},
-    {u"plur", 0x48D633B8},   {u"sing", 0x9F439ECD},
+    {u"plur", 0x48D633B8},   {u"sing", 0x9F439ECD},   {u"\"", 0xE87B47C7},
+    {u"PL:\"", 0xF327AD12},
 };
 
 enum Form
@@ -59,6 +60,11 @@ const LanguageCase s_cases[] = {
     {0, u"%num1% apple[S]", nullptr, 1234, u"1,234 apples"},
     {0, u"%num1% apple[S]", nullptr, 1, u"1 apple"},
     {0, u"%num1% apple[S]", nullptr, 0, u"0 apples"},
+    // Tokens named up to their quote write the quoted text (any language).
+    {0, u"%num1% pony[\"ies]", nullptr, 3, u"3 ponies"},
+    {0, u"%num1% pony[\"ies]", nullptr, 1, u"1 pony"},
+    {0, u"%num1% berry[PL:\"ies]", nullptr, 2, u"2 berries"},
+    {0, u"%num1% berry[PL:\"ies]", nullptr, 1, u"1 berry"},
     {0, u"[NOSEP]%num1%", nullptr, 1234567, u"1234567"},
     {0, u"100%% \\[sic\\] %str1%", u"a[b]", -1, u"100% [sic] a[b]"},
     // Korean: particles by the preceding word's last sound.
@@ -78,8 +84,9 @@ const LanguageCase s_cases[] = {
     {2, u"[UN] %num1% [F]pommes", nullptr, 3, u"des 3 pommes"},
     {2, u"[UN] [F]pomme de %num1% kilos", nullptr, 3, u"une pomme de 3 kilos"},
     {2, u"%num1% cheval[AL]", nullptr, 2, u"2 chevaux"},
-    {2, u"Il est content[F*R\"contente]", nullptr, -1, u"Il est contente", 1},
-    {2, u"Il est content[F*R\"contente]", nullptr, -1, u"Il est content", 0},
+    {2, u"Il est content[F:\"contente]", nullptr, -1, u"Il est contente", 1},
+    {2, u"Il est content[F:\"contente]", nullptr, -1, u"Il est content", 0},
+    {2, u"%num1% cheval[\"ux]", nullptr, 2, u"2 chevaux"},
     {2, u"[THE] %str1%", u"chat", -1, u"the chat"}, // unknown in French: the English row
     // German.
     {3, u"[DER] [F]Frau", nullptr, -1, u"die Frau"},
@@ -101,6 +108,7 @@ const LanguageCase s_cases[] = {
     {5, u"[UN] [F]%str1%", u"casa", -1, u"una casa"},
     {5, u"[EL] [M]%str1%", u"perro", -1, u"el perro"},
     {5, u"%num1% perro[S]", nullptr, 1234, u"1.234 perros"},
+    {5, u"%num1% l\u00E1piz[PL:\"ces]", nullptr, 2, u"2 l\u00E1pices"},
 };
 constexpr unsigned CASES = sizeof(s_cases) / sizeof(s_cases[0]);
 

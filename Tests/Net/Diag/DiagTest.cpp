@@ -337,7 +337,13 @@ TEST_F(DiagRunTest, FailuresAreWrittenAndTheRunGoesOn)
         targets = {};
         targets.echoHost = c.host.c_str();
         targets.routeHost = "127.0.0.1";
+        // A report left with wider rights is replaced owner-only: it holds the machine's addresses.
+        WriteFileBytes(report, "old report");
+        chmod(report.c_str(), 0644);
         EXPECT_EQ(Run(), 0) << c.name; // no window: nobody asks to view the results
+        struct stat st;
+        ASSERT_EQ(stat(report.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
         const std::string external = Section(Report(), "Discovering external address");
         EXPECT_NE(external.find(c.expected), std::string::npos) << c.name << "\n" << external;
         const std::string route = Section(Report(), "Tracing network paths");

@@ -550,6 +550,38 @@ TEST_F(GcRoadTest, AuthenticationFileIsKeptAsArchiveFile10)
     HandleClose(file);
 }
 
+TEST_F(GcRoadTest, AnEmptyAuthenticationFileRemovesTheStoredOne)
+{
+    const Bytes old = {'o', 'l', 'd'};
+    HFile stored = FileOpenArchiveId({}, GC_AUTH_FILE_ID, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(stored);
+    FileWrite(stored, old.data(), (unsigned)old.size());
+    HandleClose(stored);
+    auth.onMessage = [&](Server& s, Server::Conn& c, const Message& m)
+    {
+        if (m.id == 2)
+        {
+            s.Send(c, 1, {W(1), W(0)});
+            // Size 0 and the CRC-32 of nothing, 0: an empty file, no data after the header.
+            s.Send(c, 23, {B(Bytes(8, 0))});
+            s.Send(c, 23, {B({})});
+        }
+    };
+    Start();
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_AUTH_FILE));
+    // The hello reported the stored file's CRC; the empty file replaced it by none.
+    ASSERT_TRUE(RunUntil([this] {
+        for (const Message& m : auth.Received())
+            if (m.id == 35)
+                return true;
+        return false;
+    }));
+    for (const Message& m : auth.Received())
+        if (m.id == 35)
+            EXPECT_EQ(m.values[0].words[0], CrcCompute(0, old.data(), old.size()));
+    EXPECT_FALSE(FileOpenArchiveId({}, GC_AUTH_FILE_ID, 0, FILE_OPEN_READ, nullptr));
+}
+
 struct HostileCase
 {
     const char* name;

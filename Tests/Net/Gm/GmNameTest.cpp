@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -119,6 +120,50 @@ TEST(GmNameValidateEmail, PatternAndCharacters)
     char16_t small[8];
     EXPECT_EQ(GmNameValidateEmail(small, u"kestrel@mail.example", 8, 0), (unsigned)GM_NAME_TOO_LONG);
     EXPECT_EQ(small[7], 0);
+}
+
+TEST(GmNameValidate, ResultsFitTheBufferWithTheirTerminator)
+{
+    // A buffer of 8 characters and a guard word after it: names and addresses of 7 characters
+    // fit; of 8 and 9 they are cut to 7 and reported too long.
+    constexpr unsigned CCH = 8;
+    constexpr char16_t GUARD = 0xBEEF;
+    struct Case
+    {
+        std::u16string src;
+        bool email;
+        unsigned result; // the failed flags of a name, the e-mail check's answer
+        std::u16string dst;
+    };
+    const Case cases[] = {
+        {u"Abc Def", false, 0, u"Abc Def"},
+        {u"Abc Defg", false, NAME_RULE_FLAG_MAXIMUM_CHARS, u"Abc Def"},
+        {u"Abc Defgh", false, NAME_RULE_FLAG_MAXIMUM_CHARS, u"Abc Def"},
+        {u"ab@c.de", true, 0, u"ab@c.de"},
+        {u"ab@cd.ef", true, GM_NAME_TOO_LONG, u"ab@cd.e"},
+        {u"ab@cd.efg", true, GM_NAME_TOO_LONG, u"ab@cd.e"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<char16_t> dst(CCH + 1, u'x');
+        dst[CCH] = GUARD;
+        unsigned result = 99, vacant = 99;
+        if (c.email)
+            result = GmNameValidateEmail(dst.data(), c.src.c_str(), CCH, 0);
+        else
+            GmNameValidate(dst.data(), c.src.c_str(), CCH, NAME_MODE_ENGLISH, &result, &vacant);
+        EXPECT_EQ(result, c.result) << INarrow(c.src);
+        EXPECT_EQ(dst[CCH], GUARD) << INarrow(c.src);
+        EXPECT_EQ(INarrow(dst.data()), INarrow(c.dst)) << INarrow(c.src);
+    }
+
+    // A long address is checked whole, not a copy cut at some fixed length.
+    std::u16string longAddress = u"user@" + std::u16string(300, u'h') + u".example";
+    std::vector<char16_t> big(400);
+    EXPECT_EQ(GmNameValidateEmail(big.data(), longAddress.c_str(), 400, 0), 0u);
+    EXPECT_EQ(std::u16string(big.data()), longAddress);
+    longAddress[200] = u'!';
+    EXPECT_EQ(GmNameValidateEmail(big.data(), longAddress.c_str(), 400, 0), (unsigned)GM_NAME_BAD_CHAR);
 }
 
 TEST(GmChatTextValidate, ScriptsByLanguage)

@@ -75,6 +75,40 @@ public:
         return 0;
     }
 
+    // Compiles both texts and links them into a program; 0 (and the info logs) on failure.
+    // `captured` names a varying that transform feedback records (none when null).
+    GLuint Link(const std::string& vertex, const std::string& fragment, std::string* log = nullptr,
+                const char* captured = nullptr)
+    {
+        const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
+        const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, log) : 0;
+        if (!fs)
+        {
+            glDeleteShader(vs);
+            return 0;
+        }
+        const GLuint program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        if (captured)
+            glTransformFeedbackVaryings(program, 1, &captured, GL_INTERLEAVED_ATTRIBS);
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint status = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &status);
+        if (status)
+            return program;
+        if (log)
+        {
+            char buffer[4096] = {};
+            glGetProgramInfoLog(program, sizeof(buffer), nullptr, buffer);
+            *log = buffer;
+        }
+        glDeleteProgram(program);
+        return 0;
+    }
+
 private:
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLContext m_context = EGL_NO_CONTEXT;

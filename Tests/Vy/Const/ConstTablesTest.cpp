@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -767,8 +768,15 @@ TEST_F(ConstTables, KeysStoreAndSmallTables)
     EXPECT_EQ(ConstFeatFindNext(1, &cursor), nullptr);
     cursor = 0;
     EXPECT_EQ(ConstFeatFindNext(5, &cursor), nullptr);
+    // The feat boards: 13 rows by board, each with its description text id (100298, none, for
+    // board 0) and one of the three maxima.
+    const uint32_t boardNames[] = {100298, 32475, 32476, 32474, 32477, 32473, 40966,
+                                   40968,  40970, 58567, 58567, 62388, 97484};
+    ASSERT_EQ(CONST_FEAT_DATA, std::size(boardNames));
     for (unsigned i = 0; i < CONST_FEAT_DATA; ++i)
     {
+        EXPECT_EQ(ConstFeatGetData(i)->id, i);
+        EXPECT_EQ(ConstFeatGetData(i)->name, boardNames[i]) << i;
         const uint32_t m = ConstFeatGetData(i)->maximum;
         EXPECT_TRUE(m == 10 || m == 50 || m == 100);
     }

@@ -256,7 +256,7 @@ TEST_F(DownloadDialogTest, TheErrorWindowWaitsForOkTheEnterKeyOrTheCloseBox)
         std::vector<OsMsg> events;
         bool closeBox;
     } cases[] = {
-        {"OK clicked", {Mouse(OS_MSG_BUTTON_DOWN, 428, 270), Mouse(OS_MSG_BUTTON_UP, 428, 270)}, false},
+        {"OK clicked", {Mouse(OS_MSG_BUTTON_DOWN, 428, 336), Mouse(OS_MSG_BUTTON_UP, 428, 336)}, false},
         {"Enter", {Key(OS_MSG_KEY_DOWN, OS_KEY_ENTER), Key(OS_MSG_KEY_UP, OS_KEY_ENTER)}, false},
         {"close box", {Mouse(OS_MSG_MOUSE_MOVE, 10, 10)}, true},
     };

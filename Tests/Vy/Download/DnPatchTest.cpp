@@ -3,6 +3,7 @@
 // and the install from disc.
 #include "Base/Os/DnsName.h"
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/IoFile.h"
 #include "Base/Os/Exe/Nt/ExeAddr.h"
 #include "Base/Os/Exe/OsProcess.h"
 #include "Base/Os/Install/Install.h"
@@ -18,8 +19,10 @@
 #include "Net/FileCli/FileCli.h"
 #include "Platform/Registry/Reg.h"
 #include "Tests/Support/FileBytes.h"
+#include "Tests/Support/Loopback.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/Realm/RealmFileServer.h"
+#include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/Const/ConstSmall.h"
@@ -31,8 +34,12 @@
 
 #include <arpa/inet.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -57,6 +64,7 @@ struct Record
     std::vector<uint32_t> fractions;  // the tracker's fraction at each round
     std::vector<unsigned> discAsks;
     std::vector<std::string> errors;
+    std::vector<std::string> failures; // what the views were asked to show as the patch's end
     unsigned closes = 0;
     bool endAtFirstRound = false;
     std::function<void(unsigned)> onAsk; // puts the asked-for disc in
@@ -71,11 +79,19 @@ public:
     {
         s_record.states.push_back(state);
         s_record.fractions.push_back(progress.fraction);
-        return !s_record.endAtFirstRound && state <= FILECLI_STATE_COMPLETE;
+        return !s_record.endAtFirstRound && state <= FILECLI_STATE_COMPLETE && !m_failed;
     }
     bool IsReadyForExecutable() override { return true; }
     void ShowInstallFailure() override {}
+    void ShowFailure(const char* message) override
+    {
+        s_record.failures.push_back(message);
+        m_failed = true;
+    }
     void Repaint() override {}
+
+private:
+    bool m_failed = false;
 };
 
 class RecordingDisc final : public IDnDiscView
@@ -172,6 +188,7 @@ public:
     }
     bool IsReadyForExecutable() override { return m_view->IsReadyForExecutable(); }
     void ShowInstallFailure() override { m_view->ShowInstallFailure(); }
+    void ShowFailure(const char* message) override { m_view->ShowFailure(message); }
     void Repaint() override { m_view->Repaint(); }
 
 private:
@@ -272,6 +289,8 @@ protected:
 
     void TearDown() override
     {
+        IoFileSetTransferProcForTests(nullptr);
+        DownloadSetConnectLimitForTests(0);
         DownloadShutdown();
         OsWindowOffscreenEnd();
         m_server.Stop();
@@ -290,12 +309,13 @@ protected:
         RegSetRootFile(REG_ROOT_LOCAL_MACHINE, nullptr);
     }
 
-    // Opens the archive as the start does, with the client's port set to the server's.
-    void OpenArchive()
+    // Opens the archive as the start does, with the client's port set to the server's (or to
+    // another).
+    void OpenArchive(unsigned port = 0)
     {
         ASSERT_EQ(DownloadStartup(), 1);
         HProfile profile = ProfileCreate();
-        ProfileSetUnsigned(profile, u"File", u"ClientPort", m_server.Port(), 0);
+        ProfileSetUnsigned(profile, u"File", u"ClientPort", port ? port : m_server.Port(), 0);
         char16_t name[8];
         FileMakeArchivePath(1, name);
         ProfileSave(profile, name);
@@ -595,6 +615,97 @@ TEST_F(DownloadPatcher, TheDiscInstallCopiesEachDiscAndAsksAgainForADiscOfAnothe
     WriteDiscIni(disc + "/CDROM.ini", 2, 3);
     s_record.onAsk = nullptr;
     EXPECT_EQ(DownloadInstallFromDisc(), 0);
+}
+
+// The file servers' names resolve, but every server refuses: once none has worked for the limit
+// the window shows the connection failure, as when no name resolves.
+TEST_F(DownloadPatcher, RefusedConnectionsShowTheConnectionFailureAfterTheLimit)
+{
+    unsigned port = 0;
+    const int refusing = LoopbackBind(SOCK_CLOEXEC, &port); // bound, never listening
+    ASSERT_GE(refusing, 0);
+    OpenArchive(port);
+    DownloadSetConnectLimitForTests(1000);
+    const auto started = std::chrono::steady_clock::now();
+    RunInClientContext([&] { EXPECT_EQ(DownloadCheck(0, 0, 0, 0, 0), 0); });
+    close(refusing);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    ASSERT_FALSE(s_record.states.empty());
+    EXPECT_EQ(s_record.states.back(), (unsigned)FILECLI_STATE_CONNECT_FAILURE);
+    EXPECT_EQ(std::count(s_record.states.begin(), s_record.states.end(), (unsigned)FILECLI_STATE_CONNECT_FAILURE), 1);
+    EXPECT_TRUE(ReadLogUntil(m_log, u"Download: no file server answered for 1 s"));
+}
+
+std::atomic<uint64_t> s_roomLeft{0};
+
+// A disk with room for s_roomLeft more bytes of writes; then every write finds it full.
+int64_t IDiskWithRoomTransfer(int fd, void* buffer, size_t bytes, int64_t offset, int write)
+{
+    if (write)
+    {
+        uint64_t left = s_roomLeft.load();
+        while (left >= bytes && !s_roomLeft.compare_exchange_weak(left, left - bytes))
+            ;
+        if (left < bytes)
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+    }
+    return write ? pwrite(fd, buffer, bytes, offset) : pread(fd, buffer, bytes, offset);
+}
+
+// The archive's disk fills during the fetch: the window shows that the disk is full and where
+// the archive is, nothing more is asked of the server, the run's status becomes 1, and every
+// file the archive kept is whole.
+TEST_F(DownloadPatcher, AFullDiskShowsWhereAndStopsTheFetch)
+{
+    ServeMany(100, 20000, 5); // the client asks for at most 32 at a time
+    OpenArchive();
+    s_roomLeft = 200000;
+    IoFileSetTransferProcForTests(IDiskWithRoomTransfer);
+    RunInClientContext([&] { EXPECT_EQ(DownloadCheck(0, 0, 0, 0, 0), 0); });
+    ASSERT_EQ(s_record.failures.size(), 1u);
+    const std::string& message = s_record.failures[0];
+    EXPECT_EQ(message.rfind("Disk Full\n\nOrrendel cannot write to " + m_dir.File("program/Vy.dat") + " because the disk is full.", 0), 0u)
+        << message;
+    EXPECT_EQ(ExeGetExitStatus(), 1);
+    const size_t asked = m_server.Requests().size();
+    EXPECT_LT(asked, m_items.size()) << "everything was asked for";
+    ExeSleep(300);
+    EXPECT_EQ(m_server.Requests().size(), asked) << "asked for more after the disk filled";
+
+    DownloadShutdown();
+    IoFileSetTransferProcForTests(nullptr);
+    unsigned error = 0;
+    HArchive archive = FileOpenArchive(ProgramPathOf(m_dir.File("program/Vy.dat")).c_str(), FILE_OPEN_READ, &error, nullptr);
+    ASSERT_TRUE(archive);
+    for (uint32_t base : m_items)
+        if (FileIdExists(archive, base + 1, 0))
+        {
+            const std::string pattern = TestPattern(20000, base);
+            EXPECT_EQ(ReadArchiveFile(archive, base + 1), Bytes(pattern.begin(), pattern.end())) << base;
+        }
+    HandleClose(archive);
+    EXPECT_FALSE(ReadLogUntil(m_log, u"Repairing"));
+}
+
+// On the terminal the folders shown carry a label and their native spelling.
+TEST_F(DownloadPatcher, TheTerminalLabelsTheFoldersItShowsAndSpellsThemNatively)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DownloadTerminalUi()->installChoice(ProgramPathOf(m_dir.File("games/Vy")).c_str(), 0), 0);
+    char16_t folder[260];
+    StrCopy(folder, ProgramPathOf(m_dir.File("install")).c_str(), arrsize(folder));
+    IDnPatchView* view = DownloadTerminalUi()->openInstall(folder, arrsize(folder));
+    view->Update(FILECLI_STATE_CONNECTED, DownloadTrackInfo{});
+    EXPECT_TRUE(view->IsReadyForExecutable());
+    delete view;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Orrendel is currently installed at this location: " + m_dir.File("games/Vy") + "\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Installing Orrendel to: " + m_dir.File("install") + "\n"), std::string::npos) << said;
 }
 
 } // namespace

@@ -10,17 +10,24 @@
 #include "Base/Os/Window/OsWindow.h"
 #include "Base/Rtl/Str.h"
 #include "Tests/Support/Png.h"
+#include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Xvfb.h"
+#include "Tests/Support/XvfbUser.h"
+#include "Vy/Const/ConstText.h"
+#include "Vy/Download/DnError.h"
 #include "Vy/Download/DnSplash.h"
 #include "Vy/Download/DnTrack.h"
 #include "Vy/Download/DnUi.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -420,7 +427,7 @@ TEST_F(SplashTest, TheFolderViewChangesAndAcceptsTheFolderUntilItCanBeUsed)
     {
         const DnCtl* ctl = window.m_controls[i];
         shown = shown || (ctl->m_dataBytes && !ctl->m_data[ctl->m_dataBytes - 1] &&
-                          std::string((const char*)ctl->m_data) == "\\opt\\games\\Orrendel");
+                          std::string((const char*)ctl->m_data) == "/opt/games/Orrendel"); // shown as the file system names it
     }
     EXPECT_TRUE(shown);
     EXPECT_EQ(window.m_state, (unsigned)DN_INSTALL_FOLDER);
@@ -521,6 +528,20 @@ uint32_t RgbAt(const RgbImage& image, unsigned x, unsigned y)
     return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
 }
 
+// Lets the server map the window, then paints it whole.
+void ShowPainted(Display* display, DnDlg* dlg)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        XSync(display, False);
+        while (XPending(display))
+            OsWindowPumpMessage(0);
+    }
+    dlg->m_dirty = true;
+    dlg->RepaintIfDirty();
+    XSync(display, False);
+}
+
 // The plain parts of the install window's connection-failure view, from the drawing rules:
 // stripes one pixel wide, the failure fill blended over them, the two-pixel black frame, and the
 // OK button focused and highlighted (black ring, face inset by one, light edge +64, dark -64).
@@ -555,15 +576,7 @@ TEST(SplashScreenshot, TheInstallFailureViewMatchesItsReference)
         DnInstallWindow window;
         DnInstallCreate(&window, folder, arrsize(folder), {FakeInstall::GetPath, FakeInstall::Check, FakeInstall::Browse});
         window.Update(FILECLI_STATE_CONNECT_FAILURE, Figures(FILECLI_STATE_CONNECT_FAILURE));
-        for (int i = 0; i < 20; ++i)
-        {
-            XSync(display, False);
-            while (XPending(display))
-                OsWindowPumpMessage(0);
-        }
-        window.m_dirty = true;
-        window.RepaintIfDirty();
-        XSync(display, False);
+        ShowPainted(display, &window);
         const Window handle = (Window)OsWindowGetHandle(&window);
         XImage* shot = XGetImage(display, handle, 0, 0, 512, 360, AllPlanes, ZPixmap);
         ASSERT_NE(shot, nullptr);
@@ -583,7 +596,8 @@ TEST(SplashScreenshot, TheInstallFailureViewMatchesItsReference)
     }
     OsInputResetForTests();
     OsX11CloseDisplay();
-    ASSERT_TRUE(PngWrite("InstallFailure.png", got));
+    const std::string written = TestOutputFile("InstallFailure.png");
+    ASSERT_TRUE(PngWrite(written, got)) << written;
     const std::string reference = std::string(VY_TEST_DATA_DIR) + "/InstallFailure.png";
     if (getenv("VY_UPDATE_REFERENCES"))
     {
@@ -595,7 +609,127 @@ TEST(SplashScreenshot, TheInstallFailureViewMatchesItsReference)
     ExpectPlainParts(got, "screenshot");
     // Glyph edges may move a little between FreeType builds.
     EXPECT_LT(ImageCountDiffering(got, expected, 48), 300u)
-        << "the screenshot is in " << ::testing::UnitTest::GetInstance()->original_working_dir() << "/InstallFailure.png";
+        << "the screenshot is " << written;
+}
+
+// Bands of rows holding text ink (light pixels) in columns [left, right), leaving out a
+// rectangle (the button): (first row, rows) each.
+std::vector<std::pair<unsigned, unsigned>> TextBands(const RgbImage& image, unsigned left, unsigned right, unsigned top,
+                                                     unsigned bottom, const DnRect& skip)
+{
+    std::vector<std::pair<unsigned, unsigned>> bands;
+    bool inBand = false;
+    for (unsigned y = top; y < bottom; ++y)
+    {
+        bool ink = false;
+        for (unsigned x = left; x < right && !ink; ++x)
+        {
+            if ((int32_t)x >= skip.left && (int32_t)x < skip.right && (int32_t)y >= skip.top && (int32_t)y < skip.bottom)
+                continue;
+            const uint32_t rgb = RgbAt(image, x, y);
+            ink = (rgb >> 16 & 0xFF) > 0xC0 && (rgb >> 8 & 0xFF) > 0xC0 && (rgb & 0xFF) > 0xC0;
+        }
+        if (ink && !inBand)
+            bands.push_back({y, 0});
+        if (ink)
+            ++bands.back().second;
+        inBand = ink;
+    }
+    return bands;
+}
+
+// The box telling that another copy runs: every line of its message shows, none reaches the OK
+// button, and the box lies below the banner. The message's lines are counted from the same text
+// drawn in a column of the same width with no bottom.
+TEST(SplashScreenshot, TheAlreadyRunningBoxShowsEveryLineClearOfItsButtonAndBelowTheBanner)
+{
+    VY_REQUIRE_XVFB();
+    setenv("LANG", "en_US.UTF-8", 1);
+    OsX11CloseDisplay();
+    Display* display = OsX11GetDisplay();
+    ASSERT_NE(display, nullptr);
+    const char* message = ConstTxtEmbGet(11);
+    ASSERT_EQ(std::string(message).rfind("Already Running\n\n", 0), 0u);
+
+    // The text's column: the box's inside, as wide as the box leaves it.
+    constexpr int32_t kLeft = 36, kRight = 476;
+    RgbImage column;
+    {
+        DnDlg reference;
+        DnDlgCreate(&reference, "Reference", 512, 600, 0);
+        DnDlgAddControls(&reference, {new DnCtlFill(0, {0, 0, 512, 600}, 0xFF804040),
+                                      new DnCtlText(0, {kLeft, 10, kRight, 590}, 0xFFFFFFFF, DN_TEXT_LINES | DN_TEXT_BOLD, message)});
+        ShowPainted(display, &reference);
+        XvfbUser screen;
+        XvfbUser::Shown shown;
+        ASSERT_TRUE(screen.WaitFor("Reference", &shown, 5000));
+        ASSERT_TRUE(screen.Shot(shown, &column));
+    }
+    const auto lines = TextBands(column, kLeft, kRight, 0, column.height, {});
+    ASSERT_GE(lines.size(), 3u) << "a heading and a body of lines";
+
+    // The box itself, looked at by a user who then presses Enter.
+    RgbImage got;
+    std::atomic<bool> shot{false};
+    std::thread user(
+        [&]
+        {
+            XvfbUser screen;
+            XvfbUser::Shown box;
+            if (!screen.WaitFor("Orrendel Quenmar", &box, 10000, 360))
+                return;
+            // Painted after mapping, perhaps slowly: two shots alike, the button in them.
+            RgbImage last;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!shot && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!screen.Shot(box, &got))
+                    break;
+                const uint8_t face[3] = {0xD4, 0xD0, 0xC8};
+                const bool button = std::search(got.rgb.begin(), got.rgb.end(), face, face + 3) != got.rgb.end();
+                shot = button && got.rgb == last.rgb;
+                last = got;
+            }
+            screen.Point(box, box.width / 2, box.height / 2);
+            while (screen.WaitFor("Orrendel Quenmar", &box, 100, 360))
+                screen.Key(XK_Return);
+        });
+    DownloadShowError(message);
+    user.join();
+    OsInputResetForTests();
+    OsX11CloseDisplay();
+    ASSERT_TRUE(shot) << "the box never showed";
+    const std::string written = TestOutputFile("AlreadyRunning.png");
+    PngWrite(written, got);
+
+    // The button: its face's extent, with its one-pixel ring and edges around it.
+    DnRect button = {512, 360, 0, 0};
+    for (unsigned y = 0; y < got.height; ++y)
+        for (unsigned x = 0; x < got.width; ++x)
+            if (RgbAt(got, x, y) == 0xD4D0C8)
+                button = {std::min(button.left, (int32_t)x), std::min(button.top, (int32_t)y),
+                          std::max(button.right, (int32_t)x + 1), std::max(button.bottom, (int32_t)y + 1)};
+    ASSERT_LT(button.left, button.right) << "no button in " << written;
+    button = {button.left - 3, button.top - 3, button.right + 3, button.bottom + 3};
+    // The box: its black frame's top row runs across the whole box.
+    unsigned frameTop = 0;
+    for (unsigned y = 0; y < got.height && !frameTop; ++y)
+    {
+        bool across = true;
+        for (unsigned x = 34; x < 478 && across; ++x)
+            across = RgbAt(got, x, y) == 0;
+        if (across)
+            frameTop = y;
+    }
+    ASSERT_NE(frameTop, 0u) << "no box in " << written;
+    EXPECT_GE(frameTop, 186u) << "the box covers the banner's bottom; see " << written;
+
+    const auto bands = TextBands(got, kLeft, kRight, frameTop + 2, got.height, button);
+    EXPECT_EQ(bands.size(), lines.size()) << "lines missing; see " << written;
+    ASSERT_FALSE(bands.empty());
+    EXPECT_LT(bands.back().first + bands.back().second, (unsigned)button.top)
+        << "the last line reaches the button's rows; see " << written;
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Exe/Profile.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Tests/Support/FileBytes.h"
+#include "Tests/Support/Loopback.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/Realm/RealmFileServer.h"
 #include "Tests/Support/TestArchive.h"
@@ -21,13 +23,19 @@
 #include "Tests/Support/TestSupport.h"
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Download/DnArchive.h"
+#include "Vy/Download/DnPatch.h"
 #include "Vy/Main/Main.h"
 #include "Vy/Param/Param.h"
 
 #include <arpa/inet.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -89,6 +97,15 @@ Bytes Atex()
     return Bytes(out.Ptr(), out.Ptr() + out.Count());
 }
 
+// How a run of the client goes.
+struct PatchRunOptions
+{
+    bool reachable = true;  // the file servers' names resolve
+    unsigned port = 0;      // the file servers' port (0: the test server's)
+    int exitCode = 0;       // the status the run must end with
+    std::function<void()> beforeRun; // in the child, after the archive was prepared
+};
+
 class MainPatch : public ::testing::Test
 {
 protected:
@@ -103,19 +120,20 @@ protected:
 
     void TearDown() override { m_server.Stop(); }
 
-    // The client, as a child process with its program folder, data and runtime folders in the
-    // temporary folder; prepare runs first with the (new) archive as the default one.
+    // The client, as a child process with its program folder (m_folder), data and runtime folders
+    // in the temporary folder; prepare runs first with the (new) archive as the default one.
     void Run(const char16_t* commandLine, const std::function<void(HArchive)>& prepare, const char* stderrPattern,
-             FileServer::Form = FileServer::Form::Compressed, bool reachable = true)
+             const PatchRunOptions& options = {})
     {
         ScopedEnv data("XDG_DATA_HOME", m_dir.File("data"));
-        ScopedEnv runtime("XDG_RUNTIME_DIR", m_dir.Path());
-        const unsigned port = m_server.Port();
-        const std::string folder = m_dir.Path();
+        ScopedEnv runtime("XDG_RUNTIME_DIR", m_dir.File("run"));
+        mkdir(m_dir.File("run").c_str(), 0700);
+        const unsigned port = options.port ? options.port : m_server.Port();
+        const std::string folder = m_folder;
         auto child = [&]
         {
             DnsNameSetBase(0, "realm.test");
-            ExeAddrSetResolveProcForTests(reachable ? IResolveLoopback : IPatchResolveNothing);
+            ExeAddrSetResolveProcForTests(options.reachable ? IResolveLoopback : IPatchResolveNothing);
             DownloadSetFolderForTests(ProgramPathOf(folder).c_str());
             OsPatchSetProgramPathForTests(ProgramPathOf(folder + "/Vy").c_str());
             {
@@ -134,20 +152,24 @@ protected:
                 FileSetDefaultArchive(HArchive());
                 HandleClose(archive);
             }
+            if (options.beforeRun)
+                options.beforeRun();
             ParamParseTextForTests(commandLine);
+            // The run step stops the I/O layer itself: the child leaves without doing it, and
+            // LeakSanitizer (in the sanitizer build) checks a run whose game start opened the web
+            // worker, as the client's own exit does.
             const int result = MainRun();
-            ExeIoShutdown();
             fprintf(stderr, "result %d\n", result);
             exit(result);
         };
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), stderrPattern);
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(options.exitCode), stderrPattern);
     }
 
     // Reads the archive the run left (then stops the I/O layer again, for the next child).
     template <typename Check> void Inspect(Check check)
     {
         unsigned error = 0;
-        HArchive archive = FileOpenArchive(ProgramPathOf(m_dir.File("Vy.dat")).c_str(), FILE_OPEN_READ, &error, nullptr);
+        HArchive archive = FileOpenArchive(ProgramPathOf(m_folder + "/Vy.dat").c_str(), FILE_OPEN_READ, &error, nullptr);
         ASSERT_TRUE(archive);
         check(archive);
         HandleClose(archive);
@@ -175,6 +197,7 @@ protected:
     std::string Log() { return PatchReadText(m_dir.File("data/Orrendel/Vy.log")); }
 
     TempDir m_dir;
+    std::string m_folder = m_dir.Path(); // the program's folder, where its archive lies
     FileServer m_server;
     std::vector<uint32_t> m_base; // four base ids of the main manifest
 };
@@ -298,9 +321,114 @@ TEST_F(MainPatch, SavedCopiesAreExpandedWithoutDownloading)
 
 TEST_F(MainPatch, WithoutAServerTheHeadlessPatchFailsAndWritesNothing)
 {
-    Run(u"-nopatchui", nullptr, "Download failed, shutting down.*result 0", FileServer::Form::Compressed, false);
+    Run(u"-nopatchui", nullptr, "Download failed, shutting down.*result 0", {.reachable = false});
     EXPECT_TRUE(PatchReadText(m_dir.File("Vy.tmp")).empty());
     Inspect([&](HArchive archive) { EXPECT_FALSE(FileIdExists(archive, kTable, 0)); });
+}
+
+// The archive on a small file system that fills during the fetch: the patch ends, says that the
+// disk is full and where, with status 1; every file that made it in is whole, and the archive
+// opens afterwards without a repair.
+TEST_F(MainPatch, AFullDiskEndsTheFetchSaysWhereAndKeepsWhatWasAlreadyFlushed)
+{
+    const std::string disk = m_dir.File("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small file system for the archive: " << strerror(errno);
+    struct Unmount
+    {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    m_folder = disk;
+
+    unsigned count = 0;
+    const uint32_t* manifest = ConstManifestGet(0, &count);
+    constexpr unsigned kItems = 40; // 150 KB each that does not compress: 6 MB for 2 MB of room
+    std::map<uint32_t, Bytes> files;
+    std::vector<Realm::DepRecord> table;
+    for (unsigned i = 0; i < kItems; ++i)
+    {
+        const std::string data = TestPattern(150000, manifest[i]);
+        files[manifest[i] + 1] = Bytes(data.begin(), data.end());
+        table.push_back({manifest[i] + 1, manifest[i], {}});
+        m_server.AddFile(manifest[i] + 1, files[manifest[i] + 1]);
+    }
+    m_server.SetInfo(kOurProgram, kTable, 0);
+    m_server.AddFile(kTable, Realm::MakeDependTable(table));
+    Run(u"-nopatchui -log", nullptr,
+        "Disk Full.*Orrendel cannot write to /.*/disk/Vy.dat because the disk is full.*result 1", {.exitCode = 1});
+    const std::string log = Log();
+    EXPECT_NE(log.find("the disk is full"), std::string::npos) << log;
+    EXPECT_NE(log.find("Download failed, shutting down."), std::string::npos) << log;
+
+    LogQueue* reader = LogQueueCreate(0);
+    unsigned kept = 0;
+    Inspect(
+        [&](HArchive archive)
+        {
+            for (const auto& [id, bytes] : files)
+                if (FileIdExists(archive, id, 0))
+                {
+                    ++kept;
+                    EXPECT_EQ(ReadArchiveFile(archive, id), bytes) << id;
+                }
+        });
+    EXPECT_FALSE(ReadLogUntil(reader, u"Repairing"));
+    LogQueueDestroy(reader);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, kItems);
+}
+
+// Names that resolve to servers that refuse every connection: once no server has worked for the
+// limit, the patch ends as when no name resolves.
+TEST_F(MainPatch, RefusedConnectionsEndTheHeadlessPatchAfterTheLimit)
+{
+    unsigned port = 0;
+    const int refusing = LoopbackBind(SOCK_CLOEXEC, &port); // bound, never listening
+    ASSERT_GE(refusing, 0);
+    Run(u"-nopatchui -log", nullptr, "Download failed, shutting down.*result 0",
+        {.port = port, .beforeRun = [] { DownloadSetConnectLimitForTests(1500); }});
+    close(refusing);
+    EXPECT_NE(Log().find("Download: no file server answered for 1 s"), std::string::npos) << Log();
+}
+
+// A user who may write the archive but not the folder it lies in (the installer's folder): the
+// client says what is wrong and where, and ends as a failure; the restart that would ask for
+// administrator rights cannot start (no pkexec), and that is said too.
+TEST_F(MainPatch, AFolderTheUserCannotWriteIsSaidWithItsPathAndEndsAsAFailure)
+{
+    constexpr uid_t kNobody = 65534;
+    const bool root = geteuid() == 0;
+    const std::string folder = m_folder;
+    const std::string data = m_dir.File("data");
+    const std::string run = m_dir.File("run");
+    ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+    Run(u"-log", nullptr,
+        "Orrendel cannot write to the folder /.*could not restart to ask for administrator rights.*result 1",
+        {.exitCode = 1,
+         .beforeRun =
+             [&]
+             {
+                 unsetenv("DISPLAY");
+                 setenv("PATH", "/nonexistent", 1);
+                 chmod((folder + "/Vy.dat").c_str(), 0666);
+                 chmod(folder.c_str(), 0555);
+                 if (root)
+                 {
+                     // As root every folder is writable: the run goes on as an ordinary user.
+                     const bool dropped = chown(data.c_str(), kNobody, kNobody) == 0 && chown(run.c_str(), kNobody, kNobody) == 0 &&
+                                          setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+                     if (!dropped)
+                     {
+                         fprintf(stderr, "cannot run as another user\n");
+                         exit(3);
+                     }
+                     prctl(PR_SET_DUMPABLE, 1); // the leak check inspects its own threads
+                 }
+             }});
+    chmod(folder.c_str(), 0700);
+    EXPECT_NE(Log().find("cannot write to the folder"), std::string::npos) << Log();
 }
 
 } // namespace

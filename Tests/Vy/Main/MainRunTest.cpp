@@ -16,9 +16,11 @@ namespace
 
 std::atomic<int> s_idleCalls;
 
+// Counts its first call and leaves: the run step stops the I/O layer, which wants no procedure left.
 uint32_t CountingIdle(uint32_t, unsigned)
 {
     ++s_idleCalls;
+    ExeIdleProcRemove(CountingIdle);
     return 10;
 }
 
@@ -27,18 +29,17 @@ unsigned IRunResolveNothing(const char*, uint32_t*, unsigned)
     return 0;
 }
 
-// The whole life of the process: start, run until exit is asked for, shut down, and at exit the
-// I/O layer stops every thread it started. The archive lives in `folder`; no file server answers.
+// The whole life of the process: start, run until exit is asked for, shut down, and before the
+// run step returns the I/O layer stops every thread it started. The archive lives in `folder`; no
+// file server answers.
 void RunProcess(const std::string& folder)
 {
     ExeAddrSetResolveProcForTests(IRunResolveNothing);
     DownloadSetFolderForTests(ProgramPathOf(folder).c_str());
     ExeIdleProcAdd(CountingIdle);
     const int result = MainRun();
-    // The workers run the idle procedures from the run step's wake-up on.
-    const bool ran = WaitUntil([] { return s_idleCalls > 0; });
-    ExeIdleProcRemove(CountingIdle);
-    ExeIoShutdown();
+    // The workers ran the idle procedures from the run step's wake-up on.
+    const bool ran = s_idleCalls > 0;
     const uint32_t left = IoPerfGetCounter(IOPERF_THREADS_RUNNING);
     fprintf(stderr, "result %d idle %s threads left %u\n", result, ran ? "ran" : "never ran", left);
     exit(result == 0 && ran && left == 0 ? 0 : 2);

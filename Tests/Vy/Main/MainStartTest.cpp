@@ -45,7 +45,6 @@ void RunWith(const char16_t* commandLine, const std::string& folder)
     DownloadSetFolderForTests(ProgramPathOf(folder).c_str());
     ParamParseTextForTests(commandLine);
     const int result = MainRun();
-    ExeIoShutdown();
     fprintf(stderr, "result %d\n", result);
     exit(result);
 }
@@ -55,18 +54,25 @@ struct StartRun
     const char16_t* commandLine;
     bool logFile;
     const char* stderrText; // what the run says on the terminal
+    const char* logText;    // a line the log holds
 };
 
-// Every start ends cleanly with no server: -exit right after the log is open, and an ordinary
-// start once it finds it cannot reach the file servers. Only -log writes the log, and it goes to
-// the data folder.
-TEST(MainStart, EndsCleanlyAndWritesOnlyBelowTheDataFolder)
+// Every start ends cleanly with no server: -exit right after the log is open, -diag once its
+// report is written (saying where), and an ordinary start once it finds it cannot reach the file
+// servers. Only -log writes the log, and it goes to the data folder; a bad option is said on the
+// terminal and in the log.
+TEST(MainStartup, EndsCleanlyAndWritesOnlyBelowTheDataFolder)
 {
     const StartRun runs[] = {
-        {u"-exit -log", true, "result 0"},
-        {u"-exit", false, "result 0"},
-        {u"-log", true, "Unable To Connect.*unable to connect to the Tessaryn network.*result 0"},
-        {u"", false, "Unable To Connect.*result 0"},
+        {u"-exit -log", true, "result 0", "Vy: started"},
+        {u"-exit", false, "result 0", nullptr},
+        {u"-log", true, "Unable To Connect.*unable to connect to the Tessaryn network.*result 0",
+         "cannot reach the file servers"},
+        {u"", false, "Unable To Connect.*result 0", nullptr},
+        {u"-log -exit -bogus", true, "Vy: command line: Invalid argument: bogus.*result 0",
+         "Error: Command line: Invalid argument: bogus"},
+        {u"-log -diag", true, "Network diagnostic: the report is in /.*/Orrendel/NetworkDiag.log\n.*result 0",
+         "Network diagnostic: the report is in /"},
     };
     for (const StartRun& run : runs)
     {
@@ -88,10 +94,13 @@ TEST(MainStart, EndsCleanlyAndWritesOnlyBelowTheDataFolder)
         if (run.logFile)
         {
             EXPECT_NE(StartReadText(log).find("Vy: started"), std::string::npos);
-            if (run.commandLine[1] != u'e')
-            {
-                EXPECT_NE(StartReadText(log).find("cannot reach the file servers"), std::string::npos);
-            }
+            EXPECT_NE(StartReadText(log).find(run.logText), std::string::npos) << StartReadText(log);
+            struct stat st;
+            ASSERT_EQ(stat(log.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            // The archive is made on the first start: nothing to repair, no error.
+            EXPECT_EQ(StartReadText(log).find("Repairing"), std::string::npos) << StartReadText(log);
+            EXPECT_EQ(StartReadText(log).find("No valid archive"), std::string::npos) << StartReadText(log);
         }
         EXPECT_FALSE(Exists(cwd.File("Vy.log")));
     }

@@ -1,17 +1,34 @@
 // The client program itself, as scripts/run starts it with no file server to reach: it says so,
 // on the terminal without an X display and in its patch window on one (where it waits until the
-// user acknowledges it), then exits 0 and writes no crash report.
+// user acknowledges it), then exits 0 and writes no crash report. And how it ends when the world
+// around it goes: its X server killed while the patch window connects and again while the
+// "Unable To Connect" box waits (the whole client in a child process on a private X server).
 #include <gtest/gtest.h>
 
+#include "Base/Os/Exe/Nt/ExeAddr.h"
+#include "Base/Os/Install/OsPatch.h"
+#include "Base/Os/OsX11.h"
+#include "Tests/Support/FileBytes.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Xvfb.h"
 #include "Tests/Support/XvfbUser.h"
+#include "Vy/Download/DnArchive.h"
+#include "Vy/Main/Main.h"
+#include "Vy/Param/Param.h"
 
 #include <X11/keysym.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 namespace
@@ -27,41 +44,104 @@ std::vector<std::string> FilesBelow(const std::string& folder)
     return files;
 }
 
+// The failure view of the client's first window, the installer's (512 x 360: its box's black
+// frame and red fill) or the patch window (1280 x 800: the frame's red down both edges).
+bool ShowsTheFailureBox(const RgbImage& shot)
+{
+    auto at = [&](unsigned x, unsigned y)
+    {
+        const uint8_t* p = &shot.rgb[((size_t)y * shot.width + x) * 3];
+        return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+    };
+    if (shot.width == 512 && shot.height == 360)
+    {
+        const uint32_t fill = at(40, 287);
+        return at(32, 230) == 0 && at(479, 230) == 0 && (fill >> 16) > ((fill >> 8) & 0xFF) + 0x30;
+    }
+    if (shot.width >= 1280 && shot.height >= 800)
+        return at(60, 400) == 0xC02040 && at(1219, 400) == 0xC02040;
+    return false;
+}
+
 // A run that does not end within this fails (the program is killed).
 constexpr unsigned kRunLimitMs = 30000;
 
-// terminal: the failure is reported on the terminal (no display), else in the window.
-void ExpectCleanRun(const std::vector<std::string>& env, bool terminal)
+// The program in a folder of its own, where it keeps its archive; its home, data and locks in
+// the folders of this run; host lookups that fail fast where no name server answers.
+struct ClientSetup
 {
+    explicit ClientSetup(const std::vector<std::string>& extra)
+    {
+        std::filesystem::create_directories(cwd);
+        std::error_code linked;
+        std::filesystem::create_hard_link(VY_CLIENT, program, linked);
+        if (linked)
+            std::filesystem::copy_file(VY_CLIENT, program);
+        env = {"HOME=" + root.File("home"), "XDG_DATA_HOME=" + root.File("data"), "XDG_CONFIG_HOME=" + root.File("config"),
+               "XDG_CACHE_HOME=" + root.File("cache"), "XDG_RUNTIME_DIR=" + root.Path(), "RES_OPTIONS=timeout:1 attempts:1"};
+        env.insert(env.end(), extra.begin(), extra.end());
+    }
+    std::string DataFile(const char* name) const { return root.File("data/Orrendel/") + name; }
+
     TempDir root;
-    const std::string cwd = root.File("cwd");
-    std::filesystem::create_directories(cwd);
-    // The program in a folder of its own, where it keeps its archive; its locks in the runtime
-    // folder of this run; host lookups that fail fast where no name server answers.
-    const std::string program = root.File("Vy");
-    std::error_code linked;
-    std::filesystem::create_hard_link(VY_CLIENT, program, linked);
-    if (linked)
-        std::filesystem::copy_file(VY_CLIENT, program);
-    std::vector<std::string> all = {"HOME=" + root.File("home"), "XDG_DATA_HOME=" + root.File("data"),
-                                    "XDG_CONFIG_HOME=" + root.File("config"),
-                                    "XDG_CACHE_HOME=" + root.File("cache"), "XDG_RUNTIME_DIR=" + root.Path(),
-                                    "RES_OPTIONS=timeout:1 attempts:1"};
-    all.insert(all.end(), env.begin(), env.end());
-    std::string output;
-    const int status = RunProgram({program}, all, cwd, &output, kRunLimitMs);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " (killed at the time limit?)\n"
-                                   << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    std::string cwd = root.File("cwd");
+    std::string program = root.File("Vy");
+    std::vector<std::string> env;
+};
+
+// No crash report anywhere below the run's folders.
+void ExpectNoCrashReport(const ClientSetup& setup, const std::string& output)
+{
     EXPECT_EQ(output.find("Crash"), std::string::npos) << output;
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
-    for (const std::string& file : FilesBelow(root.Path()))
+    for (const std::string& file : FilesBelow(setup.root.Path()))
     {
         const std::string name = std::filesystem::path(file).filename().string();
         EXPECT_TRUE(name != "Tessaryn.log" && name != "Crash.dmp") << file << "\n" << output;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(cwd));
+}
+
+// terminal: the failure is reported on the terminal (no display), else in the window.
+void ExpectCleanRun(const std::vector<std::string>& env, bool terminal)
+{
+    const ClientSetup setup(env);
+    std::string output;
+    const int status = RunProgram({setup.program}, setup.env, setup.cwd, &output, kRunLimitMs);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " (killed at the time limit?)\n"
+                                   << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    ExpectNoCrashReport(setup, output);
+    EXPECT_TRUE(std::filesystem::is_empty(setup.cwd));
+    // Nothing is left beside the program but its archive.
+    EXPECT_FALSE(std::filesystem::exists(setup.root.File("Vy.tmp")));
     EXPECT_EQ(output.find("Unable To Connect") != std::string::npos, terminal) << output;
+}
+
+// The header's flags word (bytes 28 to 31): 0 once everything was flushed and the file closed.
+uint32_t ArchiveHeaderFlags(const std::string& path)
+{
+    const std::string bytes = ReadFileBytes(path);
+    if (bytes.size() < 32)
+        return ~0u;
+    uint32_t flags = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        flags |= (uint32_t)(uint8_t)bytes[28 + i] << (8 * i);
+    return flags;
+}
+
+// Starts the client on the tests' X server and waits until its window shows the connection
+// failure, where it waits for the user.
+void StartWaitingClient(const ClientSetup& setup, ChildProcess* child)
+{
+    ASSERT_TRUE(child->StartProgram({setup.program, "-log"}, setup.env, setup.cwd));
+    XvfbUser screen;
+    XvfbUser::Shown window;
+    ASSERT_TRUE(screen.WaitFor("Orrendel Quenmar", &window, kRunLimitMs)) << child->Output();
+    RgbImage shot;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(screen.Shot(window, &shot) && ShowsTheFailureBox(shot)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(ShowsTheFailureBox(shot)) << child->Output();
 }
 
 TEST(VyClient, StartsAndExitsCleanlyWithoutADisplay)
@@ -98,5 +178,151 @@ TEST(VyClient, StartsAndExitsCleanlyOnAnXDisplayOnceTheUserAcknowledgesTheFailur
     user.join();
     EXPECT_TRUE(found) << "the patch window never showed";
 }
+
+
+// SIGTERM, SIGINT (Ctrl+C) and SIGHUP end the client through its orderly exit: the archive is
+// flushed and closed, no crash report, and the status says which signal it was (128 + number).
+TEST(VyClient, TerminatingSignalsEndItThroughTheOrderlyExitWithTheirStatus)
+{
+    VY_REQUIRE_XVFB();
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+    {
+        SCOPED_TRACE(sigabbrev_np(sig));
+        const ClientSetup setup({"DISPLAY=" + XvfbDisplayName()});
+        ChildProcess child;
+        StartWaitingClient(setup, &child);
+        ASSERT_EQ(kill(child.Pid(), sig), 0);
+        int status = 0;
+        ASSERT_TRUE(child.Wait(5000, &status)) << "still running 5 s after the signal\n" << child.Output();
+        const std::string output = child.Output();
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << output;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << output;
+        ExpectNoCrashReport(setup, output);
+        EXPECT_EQ(ArchiveHeaderFlags(setup.root.File("Vy.dat")), 0u);
+        const std::string log = ReadFileBytes(setup.DataFile("Vy.log"));
+        EXPECT_NE(log.find("Signal " + std::to_string(sig) + " (" + sigabbrev_np(sig) + "): ending"), std::string::npos)
+            << log;
+    }
+}
+
+// SIGQUIT (Ctrl+\) asks for the deadlock report of every thread, and the client goes on.
+TEST(VyClient, SigquitWritesTheDeadlockReportAndTheClientGoesOn)
+{
+    VY_REQUIRE_XVFB();
+    const ClientSetup setup({"DISPLAY=" + XvfbDisplayName()});
+    ChildProcess child;
+    StartWaitingClient(setup, &child);
+    ASSERT_EQ(kill(child.Pid(), SIGQUIT), 0);
+    const std::string report = setup.DataFile("Tessaryn.log");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(report).find("Check Deadlock") != std::string::npos; }, 10000))
+        << child.Output();
+    EXPECT_NE(ReadFileBytes(report).find("NtWorker"), std::string::npos) << ReadFileBytes(report);
+    EXPECT_FALSE(child.Wait(500, nullptr)) << "the client ended\n" << child.Output();
+    ASSERT_EQ(kill(child.Pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(child.Wait(5000, &status)) << child.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status << "\n" << child.Output();
+}
+
+// A second start while the first copy's window is up brings that window forward and ends at
+// once, instead of waiting for the first copy.
+TEST(VyClient, ASecondCopyEndsAtOnceWhileTheFirstShowsItsWindow)
+{
+    VY_REQUIRE_XVFB();
+    const ClientSetup setup({"DISPLAY=" + XvfbDisplayName()});
+    ChildProcess first;
+    StartWaitingClient(setup, &first);
+    std::string output;
+    const auto started = std::chrono::steady_clock::now();
+    const int status = RunProgram({setup.program}, setup.env, setup.cwd, &output, kRunLimitMs);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
+    EXPECT_NE(output.find("Orrendel is already running: its window was brought to the front."), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Already Running"), std::string::npos) << output;
+    EXPECT_FALSE(first.Wait(100, nullptr)) << "the first copy ended";
+}
+
+// A lookup of the file servers' names that has not come back while the display is there.
+unsigned IResolveUntilTheDisplayGoes(const char*, uint32_t*, unsigned)
+{
+    while (!OsX11IsDisplayLost())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 0;
+}
+
+unsigned IClientResolveNothing(const char*, uint32_t*, unsigned)
+{
+    return 0;
+}
+
+
+struct LossCase
+{
+    const char* name;
+    bool failureBox; // the "Unable To Connect" box is up, else the window connects
+};
+
+class MainDisplayLoss : public ::testing::TestWithParam<LossCase>
+{
+};
+
+TEST_P(MainDisplayLoss, EndsThroughTheOrderlyExitWithinSecondsAndLeavesACleanArchive)
+{
+    std::string why;
+    XvfbServer server;
+    if (!server.Start(&why))
+        GTEST_SKIP() << "no X server for this test: " << why;
+    const LossCase& c = GetParam();
+    TempDir dir;
+    const std::string folder = dir.Path();
+    ChildProcess child;
+    ASSERT_TRUE(child.StartFunction(
+        [&]
+        {
+            setenv("DISPLAY", server.Display().c_str(), 1);
+            setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            ExeAddrSetResolveProcForTests(c.failureBox ? IClientResolveNothing : IResolveUntilTheDisplayGoes);
+            DownloadSetFolderForTests(ProgramPathOf(folder).c_str());
+            OsPatchSetProgramPathForTests(ProgramPathOf(folder + "/Vy").c_str());
+            ParamParseTextForTests(u"-log");
+            return MainRun();
+        }));
+
+    {
+        XvfbUser screen(server.Display());
+        XvfbUser::Shown window;
+        ASSERT_TRUE(screen.WaitFor("Orrendel Quenmar", &window, 30000)) << child.Output();
+        // The view the case asks for is on the screen before the server goes.
+        RgbImage shot;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool box = false;
+        do
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            box = screen.Shot(window, &shot) && ShowsTheFailureBox(shot);
+        } while (box != c.failureBox && std::chrono::steady_clock::now() < deadline);
+        ASSERT_EQ(box, c.failureBox) << child.Output();
+    }
+    server.Kill();
+    int status = 0;
+    ASSERT_TRUE(child.Wait(5000, &status)) << "still running 5 s after the display went\n" << child.Output();
+    const std::string output = child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_EQ(output.find("Crash"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/data/Orrendel/Tessaryn.log"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/data/Orrendel/Crash.dmp"));
+    const std::string log = ReadFileBytes(folder + "/data/Orrendel/Vy.log");
+    EXPECT_NE(log.find("X11: the connection to the display was lost"), std::string::npos) << log;
+    // The archive was flushed and closed: its header says nothing is being changed.
+    EXPECT_EQ(ArchiveHeaderFlags(folder + "/Vy.dat"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, MainDisplayLoss,
+                         ::testing::Values(LossCase{"WindowConnecting", false}, LossCase{"UnableToConnectBox", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -110,10 +110,45 @@ TEST(ParamParse, ResponseFileInUtf16AddsArgumentsAndBadLinesAreLoggedNotFatal)
     EXPECT_EQ(std::u16string(ParamGetString(PARAM_CHARACTER)), u"Ana Bel");
     EXPECT_EQ(ParamGetValue(PARAM_PORT), 6112u);
 
-    LogQueue* reader = LogQueueCreate(0);
-    ParamParseTextForTests(u"-bogus -mute");
-    EXPECT_TRUE(ReadLogUntil(reader, u"Invalid argument"));
-    LogQueueDestroy(reader);
+    ExeIoShutdown();
+}
+
+// A bad option or value is printed on standard error at once (the log is not open yet while the
+// command line is parsed) and goes to the log when the start asks for it, once; the parse ends
+// at the error.
+TEST(ParamParse, ErrorsGoToStandardErrorAtOnceAndToTheLogLaterAndEndTheParse)
+{
+    struct Case
+    {
+        const char16_t* line;
+        const char* printed;
+        const char16_t* logged;
+    };
+    const Case cases[] = {
+        {u"-bogus -mute", "Vy: command line: Invalid argument: bogus\n", u"Command line: Invalid argument: bogus"},
+        {u"-nopatchiu -mute", "Vy: command line: Invalid argument: nopatchiu\n",
+         u"Command line: Invalid argument: nopatchiu"},
+        {u"-port:abc -mute", "Vy: command line: Argument port invalid value: abc\n",
+         u"Command line: Argument port invalid value: abc"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.line)));
+        LogQueue* reader = LogQueueCreate(0);
+        testing::internal::CaptureStderr();
+        ParamParseTextForTests(c.line);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed.rfind(c.printed, 0), 0u) << printed;
+        EXPECT_EQ(ParamGetFlag(PARAM_MUTE), 0u);
+        EXPECT_FALSE(ReadLogUntil(reader, u"Command line"));
+        ParamLogErrors();
+        EXPECT_TRUE(ReadLogUntil(reader, c.logged));
+        LogQueueDestroy(reader);
+        reader = LogQueueCreate(0);
+        ParamLogErrors();
+        EXPECT_FALSE(ReadLogUntil(reader, u"Command line"));
+        LogQueueDestroy(reader);
+    }
     ExeIoShutdown();
 }
 

@@ -5,7 +5,8 @@
 // terminal's Ctrl+\): after a SIGQUIT it writes the deadlock report of every listed thread
 // ("Check Deadlock") and the process goes on. ExeThreadShutdown stops the watchdog and reports the
 // threads that are still listed 10 seconds after shutdown asked them to stop ("Deadlock on
-// shutdown"). Any thread may call these.
+// shutdown"). Any thread may call these. The deadlock report signals threads by kernel id, under
+// the thread list's lock, so it never reaches a thread that has ended.
 #pragma once
 
 #include "Base/Rtl/Types.h"

@@ -161,6 +161,9 @@ unsigned ExeIoMapError(int err)
         case ETXTBSY:
         case EBUSY:
             return IO_FILE_ERR_SHARING;
+        case ENOSPC:
+        case EDQUOT:
+            return IO_FILE_ERR_DISK_FULL;
         default:
             LogMsg(LOG_PERF, "Unexpected Win32 error [%#x]", (unsigned)err);
             return IO_FILE_ERR_PATH;

@@ -3,6 +3,7 @@
 #include "Base/Os/Exe/Nt/NtFileLocal.h"
 
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/ExePath.h"
 #include "Base/Os/Exe/ExeThread.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Exe/ExeTimer.h"
@@ -213,9 +214,11 @@ int NtFileCompleteRw(NtConn* conn, NtOp* base, uint32_t bytes)
         else
         {
             // A failed or short transfer is reported to the owner, not fatal.
+            char16_t shown[MAX_PATH];
+            ExePathToDisplay(file->path, shown, arrsize(shown));
             LogMsg(LOG_ERROR, "Disk %s failed %u: %u of %u bytes at %llu in '%S'",
                    write ? "write" : "read", (unsigned)op->osError, bytes, op->pieceBytes,
-                   (unsigned long long)op->offset, file->path);
+                   (unsigned long long)op->offset, shown);
             error = op->osError && op->osError != EBADF ? ExeIoMapError(op->osError)
                                                           : IO_FILE_ERR_PATH;
         }
@@ -352,7 +355,9 @@ void NtFileShutdown()
     if (NtFile* file = NtFileOpenList().Head())
     {
         NtFileOpenList().Unlink(file);
-        ExeFatal("Error: file '%S' still open", file->path);
+        char16_t shown[MAX_PATH];
+        ExePathToDisplay(file->path, shown, arrsize(shown));
+        ExeFatal("Error: file '%S' still open", shown);
     }
     CritSectLeave(&g_fileListLock);
 }

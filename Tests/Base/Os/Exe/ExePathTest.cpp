@@ -51,6 +51,31 @@ TEST(ExePathToNative, MapsTheGrammarOntoOneRoot)
         EXPECT_EQ(ToNative(c.path), c.native) << c.native;
 }
 
+// What messages show: the native spelling, without touching the disk, cut to the room given.
+TEST(ExePathToDisplay, ShowsThePathAsTheFileSystemNamesIt)
+{
+    struct Case
+    {
+        std::u16string path;
+        unsigned chars;
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        {u"\\tmp\\x\\Vy.dat", 260, u"/tmp/x/Vy.dat"},
+        {u"C:\\home\\ann\\Vy.dat", 260, u"/home/ann/Vy.dat"},
+        {u"d:rel\\\\x//y", 260, u"rel/x/y"},
+        {u"\u00E9\\\U0001F600", 260, u"\u00E9/\U0001F600"},
+        {u"\\tmp\\long", 5, u"/tmp"},
+        {u"", 1, u""},
+    };
+    for (const Case& c : cases)
+    {
+        char16_t shown[260] = {u'j'};
+        EXPECT_EQ(ExePathToDisplay(c.path.c_str(), shown, c.chars), c.shown.size());
+        EXPECT_EQ(std::u16string(shown), c.shown);
+    }
+}
+
 TEST(ExePathToNative, FailsEmptyWhenTooLong)
 {
     EXPECT_EQ(ToNative(u"abcd", 5), "abcd");

@@ -108,19 +108,21 @@ TEST_F(OsPatchTest, FinishHandsACopyOverAndCleansUpAfterIt)
     EXPECT_EQ(s_launches[0].path, ProgramPath("game/Vy"));
     EXPECT_EQ(s_launches[0].withImageSwitch, 0);
 
-    // Running under the proper name: the temporary copy is emptied and the numbered leftovers go,
-    // up to the first number that is missing.
+    // Running under the proper name: the temporary copy and the numbered leftovers go, up to the
+    // first number that is missing.
     WriteFileBytes(Path("game/Vy.tmp"), "leftover");
     WriteFileBytes(Path("game/Vy.000"), "0");
     WriteFileBytes(Path("game/Vy.001"), "1");
     OsPatchSetProgramPathForTests(WPath("game/Vy").c_str());
     EXPECT_EQ(OsPatchFinish(), 1);
-    EXPECT_EQ(ReadFileBytes(Path("game/Vy.tmp")), "");
-    EXPECT_TRUE(Exists(Path("game/Vy.tmp")));
+    EXPECT_FALSE(Exists(Path("game/Vy.tmp")));
     EXPECT_FALSE(Exists(Path("game/Vy.000")));
     EXPECT_FALSE(Exists(Path("game/Vy.001")));
     EXPECT_TRUE(Exists(Path("game/Vy.003")));
     EXPECT_EQ(s_launches.size(), 1u);
+    // An ordinary start leaves nothing beside the program.
+    EXPECT_EQ(OsPatchFinish(), 1);
+    EXPECT_FALSE(Exists(Path("game/Vy.tmp")));
 }
 
 TEST_F(OsPatchTest, WritingABusyFileMovesItAside)
@@ -176,7 +178,6 @@ TEST_F(OsPatchTest, HandOverBetweenProcesses)
 
     EXPECT_EQ(ReadFileBytes(program), image);
     EXPECT_EQ(Mode(program), 0755u);
-    EXPECT_TRUE(Exists(Path("game/Vy.tmp")));
-    EXPECT_EQ(ReadFileBytes(Path("game/Vy.tmp")), "");
+    EXPECT_FALSE(Exists(Path("game/Vy.tmp")));
     EXPECT_FALSE(Exists(Path("game/Vy.000")));
 }

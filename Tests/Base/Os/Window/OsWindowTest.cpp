@@ -5,6 +5,7 @@
 #include "Base/Os/OsX11.h"
 #include "Base/Os/Window/OsWindow.h"
 #include "Tests/Support/Png.h"
+#include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Xvfb.h"
 
 #include <X11/Xatom.h>
@@ -298,7 +299,8 @@ TEST_F(NativeWindowTest, DialogScreenshotMatchesTheReference)
             out[2] = pixel & 0xFF;
         }
     XDestroyImage(shot);
-    ASSERT_TRUE(PngWrite("DialogText.png", got));
+    const std::string written = TestOutputFile("DialogText.png");
+    ASSERT_TRUE(PngWrite(written, got)) << written;
 
     const std::string reference = std::string(VY_TEST_DATA_DIR) + "/DialogText.png";
     if (getenv("VY_UPDATE_REFERENCES"))
@@ -309,8 +311,7 @@ TEST_F(NativeWindowTest, DialogScreenshotMatchesTheReference)
     ASSERT_TRUE(PngRead(reference, &expected)) << reference;
     // Glyph edges may shift slightly between FreeType builds: allow small differences.
     EXPECT_LT(ImageCountDiffering(got, expected, 48), 200u)
-        << "the screenshot is in " << ::testing::UnitTest::GetInstance()->original_working_dir()
-        << "/DialogText.png";
+        << "the screenshot is " << written;
 }
 
 } // namespace

@@ -102,6 +102,47 @@ TEST_F(ArchiveRepair, AnMftPointerPastTheEndFindsTheNewestCopyByGeneration)
     }
 }
 
+// An archive cut short (a full disk, a copy that stopped): its newest MFT copy before the cut
+// names a file whose bytes lay past it. That copy still counts: every file it names whose bytes
+// lie before the cut and check out is kept, the one past the cut is dropped; the older copy,
+// which names fewer files, does not win.
+TEST_F(ArchiveRepair, ACutArchiveKeepsEveryFileOfItsNewestCopyWhoseBytesAreWhole)
+{
+    const std::string d0 = TaPattern(3000, 14);
+    TaWriter w;
+    AddAB(&w);
+    w.WriteMft(1); // an early copy: A and B
+    w.AddFile({30}, {{0, C0}});
+    // D's bytes come after the newest copy before the cut.
+    const uint64_t dOffset = (w.image.size() + 64 * 1024) / w.blockSize * w.blockSize;
+    TaEntry d;
+    d.offset = dOffset;
+    d.size = (uint32_t)d0.size();
+    d.flags = 3;
+    d.crc = TaCrc(d0);
+    w.directory.push_back({40, (uint32_t)w.entries.size()});
+    w.entries.push_back(d);
+    const uint64_t copy = w.WriteMft(2); // A, B, C and D
+    const uint64_t cut = copy + w.MftBytes();
+    ASSERT_LT(cut, dOffset);
+    w.image.resize(dOffset, 0);
+    w.image += d0;
+    const uint64_t last = w.WriteMft(3);
+    w.SetHeader(last, w.MftBytes());
+    w.image.resize(cut);
+
+    const auto log = Check(w.image, true, true, true);
+    EXPECT_TRUE(TaLogged(log, "Repairing corrupt archive"));
+    EXPECT_TRUE(TaLogged(log, "fails its CRC; its file is dropped"));
+    HArchive archive = TaOpen(m_path, FILE_OPEN_READ);
+    ASSERT_TRUE(archive);
+    bool found = true;
+    TaReadStream(archive, 40, 0, &found);
+    EXPECT_FALSE(found);
+    TaClose(archive, m_path);
+    ExpectCleanOnDisk();
+}
+
 TEST_F(ArchiveRepair, DamageIsRepairedOrTheLastGoodCopyWins)
 {
     struct Case

@@ -2,6 +2,7 @@
 // text locks and loose-file writes.
 #include "Base/Compress/Cmp.h"
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/IoFile.h"
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -10,6 +11,10 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 namespace
 {
@@ -305,6 +310,90 @@ TEST_F(ExeFileTest, APathIsOpenAsOneKindOnly)
     EXPECT_FALSE(FileOpen(ProgramPathOf(m_dir.File("none")).c_str(), FILE_OPEN_READ, &error));
     EXPECT_EQ(error, (unsigned)FILE_ERROR_NOT_FOUND);
     TaClose(archive, m_path);
+}
+
+// The open-file table knows files by their native names: two names of one folder that differ
+// only in case are two files, each with its own bytes, while other spellings of one name (another
+// case that resolves to it, doubled separators) find the open file.
+TEST_F(ExeFileTest, NamesDifferingOnlyInCaseAreTwoFilesAndOtherSpellingsFindTheOpenOne)
+{
+    WriteFileBytes(m_dir.File("Case.bin"), "upper");
+    WriteFileBytes(m_dir.File("case.bin"), "lower case");
+    HFile upper = FileOpen(ProgramPathOf(m_dir.File("Case.bin")).c_str(), FILE_OPEN_READ, nullptr);
+    HFile lower = FileOpen(ProgramPathOf(m_dir.File("case.bin")).c_str(), FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(upper && lower);
+    for (const auto& [file, expected] : {std::pair{upper, "upper"}, std::pair{lower, "lower case"}})
+    {
+        unsigned bytes = 0;
+        void* data = FileLockData(file, &bytes);
+        EXPECT_EQ(std::string((const char*)data, bytes), expected);
+        FileUnlockData(file, data);
+    }
+    HandleClose(lower);
+    ASSERT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(ProgramPathOf(m_dir.File("case.bin")).c_str()); }));
+    EXPECT_TRUE(ExeFileIsPathOpenForTests(ProgramPathOf(m_dir.File("Case.bin")).c_str()));
+    // "CASE.BIN" exists in neither spelling: it resolves to the smallest name, "Case.bin".
+    for (const std::string& spelling : {m_dir.File("CASE.BIN"), m_dir.Path() + "//Case.bin"})
+    {
+        SCOPED_TRACE(spelling);
+        unsigned error = 0;
+        EXPECT_FALSE(FileDelete(ProgramPathOf(spelling).c_str(), &error));
+        EXPECT_EQ(error, (unsigned)FILE_ERROR_SHARING);
+    }
+    HandleClose(upper);
+}
+
+std::atomic<bool> s_diskFull{false};
+
+// The disk as the workers meet it: once full, every write finds no room.
+int64_t IFullDiskTransfer(int fd, void* buffer, size_t bytes, int64_t offset, int write)
+{
+    if (write && s_diskFull)
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+    return write ? pwrite(fd, buffer, bytes, offset) : pread(fd, buffer, bytes, offset);
+}
+
+// Once a write finds the disk full, the archive writes nothing more: the file keeps the state
+// its last flush made durable, every file in it whole and its header pointing at that state, and
+// the next open finds it clean, without a repair.
+TEST_F(ExeFileTest, AFullDiskStopsTheWritesAndKeepsTheLastFlushedStateWhole)
+{
+    HArchive archive = OpenNew();
+    const std::string one = TaPattern(3000, 1), two = TaPattern(5000, 2);
+    Put(archive, 1, 0, one);
+    Put(archive, 2, 0, two);
+    CExeArchive* exe = FileGetExeObject(archive);
+    ASSERT_TRUE(WaitUntil([&] { return ExeFileArchiveIsFlushed(exe) != 0; }));
+    const TaContents flushed = TaRead(ReadFileBytes(m_path));
+    ASSERT_TRUE(flushed.ok) << flushed.error;
+
+    IoFileSetTransferProcForTests(IFullDiskTransfer);
+    s_diskFull = true;
+    Put(archive, 3, 0, TaPattern(4000, 3));
+    Put(archive, 1, 0, TaPattern(2000, 4)); // a flushed file replaced
+    EXPECT_TRUE(WaitUntil([&] { return ExeFileArchiveGetWriteError(exe) == FILE_ERROR_DISK_FULL; }));
+    EXPECT_FALSE(ExeFileArchiveIsFlushed(exe));
+    TaClose(archive, m_path);
+    s_diskFull = false;
+    IoFileSetTransferProcForTests(nullptr);
+
+    const TaContents kept = TaRead(ReadFileBytes(m_path));
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_EQ(kept.generation, flushed.generation);
+    EXPECT_EQ(kept.ids, flushed.ids);
+    HArchive again = OpenNew();
+    EXPECT_EQ(TaReadStream(again, 1, 0), one);
+    EXPECT_EQ(TaReadStream(again, 2, 0), two);
+    bool found = true;
+    TaReadStream(again, 3, 0, &found);
+    EXPECT_FALSE(found);
+    const std::vector<std::string> lines = TaLogLines(m_log);
+    EXPECT_FALSE(TaLogged(lines, "Repairing"));
+    EXPECT_TRUE(TaLogged(lines, "the disk is full"));
+    TaClose(again, m_path);
 }
 
 TEST_F(ExeFileTest, WriteTimeIsTheArchivesAsItWasAtOpen)

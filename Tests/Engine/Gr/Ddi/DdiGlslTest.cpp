@@ -60,6 +60,32 @@ const std::vector<uint32_t> s_ps20Sample = Cat({
     {END},
 });
 
+// A vertex program of model 2.0 with `reps` rep blocks around `ifs` if blocks around one add.
+std::vector<uint32_t> INested(unsigned reps, unsigned ifs)
+{
+    std::vector<uint32_t> t = Cat({{0xFFFE0200}, Dcl(0, 0, D(INPUT, 0)), {I2(48, 5), D(CONSTINT, 0), 2, 0, 1, 0}});
+    for (unsigned i = 0; i < reps; ++i)
+        t.insert(t.end(), {I2(38, 1), S(CONSTINT, 0)});
+    for (unsigned i = 0; i < ifs; ++i)
+        t.insert(t.end(), {I2(41, 2, 1), S(TEMP, 0, REP_X), S(CONST, 0, REP_X)});
+    t.insert(t.end(), {I2(2, 3), D(TEMP, 0), S(TEMP, 0), S(CONST, 0)});
+    for (unsigned i = 0; i < ifs; ++i)
+        t.push_back(I2(43, 0));
+    for (unsigned i = 0; i < reps; ++i)
+        t.push_back(I2(39, 0));
+    t.insert(t.end(), {I2(1, 2), D(RASTOUT, 0), S(TEMP, 0), END});
+    return t;
+}
+
+// Whether Mesa links the two texts into one program (its log in `messages`).
+bool IMesaLinks(const std::string& vertex, const std::string& fragment, std::string* messages)
+{
+    CGlesContext& context = MesaContext();
+    const GLuint program = context.Ok() ? context.Link(vertex, fragment, messages) : 0;
+    glDeleteProgram(program);
+    return program != 0;
+}
+
 } // namespace
 
 TEST(DdiGlsl, SampledFragmentProgramDeclaresWhatItReads)
@@ -198,6 +224,64 @@ TEST(DdiGlsl, ProgramsOfEachModelCompile)
     }
 }
 
+TEST(DdiGlsl, Model3VaryingsKeepTheirIndexAndLinkAcrossStages)
+{
+    const std::vector<uint32_t> vertex = Cat({
+        {0xFFFE0300}, Dcl(0, 0, D(INPUT, 0)), Dcl(0, 0, D(OUTPUT, 0)), Dcl(10, 0, D(OUTPUT, 1)),
+        Dcl(10, 1, D(OUTPUT, 2)), Dcl(5, 0, D(OUTPUT, 3)), Dcl(11, 0, D(OUTPUT, 4)),
+        {I2(1, 2), D(OUTPUT, 0), S(INPUT, 0)}, {I2(1, 2), D(OUTPUT, 1), S(CONST, 0)},
+        {I2(1, 2), D(OUTPUT, 2), S(CONST, 0)}, {I2(1, 2), D(OUTPUT, 3), S(INPUT, 0)},
+        {I2(1, 2), D(OUTPUT, 4, 0x1), S(CONST, 0, REP_X)}, {END},
+    });
+    const std::vector<uint32_t> fragment = Cat({
+        {0xFFFF0300}, Dcl(10, 0, D(INPUT, 0)), Dcl(10, 1, D(INPUT, 1)), Dcl(5, 0, D(INPUT, 2)),
+        {I2(2, 3), D(TEMP, 0), S(INPUT, 0), S(INPUT, 1)},
+        {I2(2, 3), D(COLOROUT, 0), S(TEMP, 0), S(INPUT, 2)}, {END},
+    });
+    const Translation vs = ITranslate(vertex, {"grModelColor"}, {0 | 1 << 16});
+    const Translation fs = ITranslate(fragment);
+    ASSERT_TRUE(vs.ok && fs.ok);
+    for (const char* line : {"out vec4 v_color0;\n", "out vec4 v_color1;\n", "out vec4 v_texcoord0;\n",
+                             "out vec4 v_fog;\n", "gl_Position.xyzw = "})
+        EXPECT_NE(vs.text.find(line), std::string::npos) << line << vs.text;
+    EXPECT_EQ(vs.text.find("v_fog = vec4(0.0)"), std::string::npos) << vs.text; // fog is the program's
+    for (const char* line : {"in vec4 v_color0;\n", "in vec4 v_color1;\n", "in vec4 v_texcoord0;\n"})
+        EXPECT_NE(fs.text.find(line), std::string::npos) << line << fs.text;
+    std::string messages;
+    EXPECT_TRUE(IMesaLinks(vs.text, fs.text, &messages)) << messages << vs.text << fs.text;
+}
+
+TEST(DdiGlsl, VolumeTexturesAreSampledWithThreeComponents)
+{
+    const std::vector<uint32_t> ps20 = Cat({
+        {0xFFFF0200}, Dcl(0, 0, D(TEX, 0), true), DclSampler(4, 0), DclSampler(3, 1), DclSampler(2, 2),
+        {I2(66, 3), D(TEMP, 0), S(TEX, 0), S(SAMPLER, 0)},
+        {I2(66, 3), D(TEMP, 1), S(TEX, 0), S(SAMPLER, 1)},
+        {I2(66, 3), D(TEMP, 2), S(TEX, 0), S(SAMPLER, 2)},
+        {I2(2, 3), D(TEMP, 0), S(TEMP, 0), S(TEMP, 1)},
+        {I2(2, 3), D(COLOROUT, 0), S(TEMP, 0), S(TEMP, 2)}, {END},
+    });
+    // Sampler 0 samples a render target too: a flip applies to 2-D textures only.
+    const Translation t = ITranslate(ps20, {}, {}, 0, 0x5);
+    ASSERT_TRUE(t.ok);
+    EXPECT_NE(t.text.find("uniform highp sampler3D s_tex0;\n"), std::string::npos) << t.text;
+    EXPECT_NE(t.text.find("texture(s_tex0, (v_texcoord0.xyzw).xyz)"), std::string::npos) << t.text;
+    EXPECT_NE(t.text.find("texture(s_tex1, (v_texcoord0.xyzw).xyz)"), std::string::npos) << t.text;
+    EXPECT_NE(t.text.find("texture(s_tex2, vec2(((v_texcoord0.xyzw).xy).x"), std::string::npos) << t.text;
+    std::string messages;
+    EXPECT_TRUE(GlslCompiles(t.text, true, &messages)) << messages << t.text;
+
+    const std::vector<uint32_t> ps30 = Cat({
+        {0xFFFF0300}, Dcl(5, 0, D(INPUT, 0)), DclSampler(4, 0),
+        {I2(95, 3), D(COLOROUT, 0), S(INPUT, 0), S(SAMPLER, 0)}, {END},
+    });
+    const Translation lod = ITranslate(ps30);
+    ASSERT_TRUE(lod.ok);
+    EXPECT_NE(lod.text.find("textureLod(s_tex0, (v_texcoord0.xyzw).xyz, (v_texcoord0.xyzw).w)"), std::string::npos)
+        << lod.text;
+    EXPECT_TRUE(GlslCompiles(lod.text, true, &messages)) << messages << lod.text;
+}
+
 TEST(DdiGlsl, LoopsRunTheirCountAndNamesAreNeverReservedWords)
 {
     const std::vector<uint32_t> tokens = Cat({
@@ -248,6 +332,31 @@ TEST(DdiGlsl, UntranslatableFormsFailOnTheirErrorLine)
     }
 }
 
+TEST(DdiGlsl, NestingBeyondTheModelsLimitsIsRefused)
+{
+    // Four rep blocks compile (quickly: each level multiplies the compiler's time, which is why
+    // deeper streams are refused); 24 if blocks inside them translate.
+    const Translation loops = ITranslate(INested(DDI_GLSL_MAX_LOOP_NESTING, 0), {"k"}, {0 | 1 << 16});
+    ASSERT_TRUE(loops.ok);
+    std::string messages;
+    EXPECT_TRUE(GlslCompiles(loops.text, false, &messages)) << messages << loops.text;
+    EXPECT_TRUE(ITranslate(INested(DDI_GLSL_MAX_LOOP_NESTING, DDI_GLSL_MAX_IF_NESTING), {"k"}, {0 | 1 << 16}).ok);
+
+    const std::vector<uint32_t> tooDeep[] = {INested(DDI_GLSL_MAX_LOOP_NESTING + 1, 0), INested(40, 0),
+                                             INested(0, DDI_GLSL_MAX_IF_NESTING + 1)};
+    for (const std::vector<uint32_t>& tokens : tooDeep)
+    {
+        LogQueue* log = LogQueueCreate(0);
+        EXPECT_FALSE(ITranslate(tokens, {"k"}, {0 | 1 << 16}).ok);
+        int severity = 0;
+        bool logged = false;
+        while (const char16_t* text = LogQueueRead(log, &severity))
+            logged = logged || std::u16string(text).find(u"nested too deep") != std::u16string::npos;
+        EXPECT_TRUE(logged);
+        LogQueueDestroy(log);
+    }
+}
+
 TEST(DdiGlsl, BadStreamsFailWithALogLine)
 {
     struct Case
@@ -272,6 +381,10 @@ TEST(DdiGlsl, BadStreamsFailWithALogLine)
         {"comment longer than the stream", {0xFFFE0101, 0x0010FFFE, 0, END}},
         {"constant without a name", {0xFFFE0101, 1, D(RASTOUT, 0), S(CONST, 9), END}},
         {"bad result shift", {0xFFFE0101, 1, D(TEMP, 0, 0xF, 7u << 24), S(TEMP, 1), END}},
+        {"endif closing a rep", {0xFFFE0200, I2(48, 5), D(CONSTINT, 0), 1, 0, 1, 0, I2(38, 1), S(CONSTINT, 0),
+                                 I2(43, 0), END}},
+        {"else inside a rep", {0xFFFE0200, I2(48, 5), D(CONSTINT, 0), 1, 0, 1, 0, I2(38, 1), S(CONSTINT, 0),
+                               I2(42, 0), I2(39, 0), END}},
     };
     for (const Case& c : cases)
     {

@@ -12,38 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-
-GLuint ILink(const std::string& vertex, const std::string& fragment, const char* captured, std::string* log)
-{
-    CGlesContext& context = MesaContext();
-    const GLuint vs = context.Compile(GL_VERTEX_SHADER, vertex, log);
-    const GLuint fs = context.Compile(GL_FRAGMENT_SHADER, fragment, log);
-    if (!vs || !fs)
-        return 0;
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glTransformFeedbackVaryings(program, 1, &captured, GL_INTERLEAVED_ATTRIBS);
-    glLinkProgram(program);
-    GLint status = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &status);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    if (!status)
-    {
-        char buffer[2048] = {};
-        glGetProgramInfoLog(program, sizeof(buffer), nullptr, buffer);
-        *log = buffer;
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
-
-} // namespace
-
 TEST(DdiMesaRun, SkinnedProgramAddressesBoneThreeTimesB)
 {
     ASSERT_TRUE(MesaContext().Ok());
@@ -67,7 +35,7 @@ TEST(DdiMesaRun, SkinnedProgramAddressesBoneThreeTimesB)
     const std::string fragment = "#version 300 es\nprecision highp float;\nin vec4 v_texcoord0;\nin vec4 v_fog;\n"
                                  "out vec4 fragColor;\nvoid main() { fragColor = v_texcoord0 + v_fog; }\n";
     std::string log;
-    const GLuint program = ILink(vertex.Str(), fragment, "v_texcoord0", &log);
+    const GLuint program = MesaContext().Link(vertex.Str(), fragment, &log, "v_texcoord0");
     ASSERT_NE(program, 0u) << log << vertex.Str();
     glUseProgram(program);
 

@@ -89,7 +89,7 @@ TEST(DdiShaderGen, GoldenPositionOnly)
                          "dcl_position v0\n"
                          "m4x4 oPos, v0, c0\n"
                          "dp4 r0.z, v0, c7\n"
-                         "mad oFog.x, -r0.z, c4.z, c4.w\n");
+                         "mad oFog, -r0.z, c4.z, c4.w\n");
     EXPECT_EQ(p.map, (std::vector<uint32_t>{5, IPair(0, 4), 52, IPair(4, 1), 4, IPair(5, 3)}));
 }
 
@@ -113,7 +113,7 @@ TEST(DdiShaderGen, GoldenOneDirectionalLight)
                          "mov oD0.xyz, r0\n"
                          "mov oD0.w, c14.y\n"
                          "dp4 r0.z, v0, c13\n"
-                         "mad oFog.x, -r0.z, c10.z, c10.w\n");
+                         "mad oFog, -r0.z, c10.z, c10.w\n");
     EXPECT_EQ(p.map, (std::vector<uint32_t>{5, IPair(0, 4), 6, IPair(4, 1), 3, IPair(5, 3), 15, IPair(8, 1), 7,
                                             IPair(9, 1), 52, IPair(10, 1), 4, IPair(11, 3)}));
 }
@@ -157,6 +157,48 @@ TEST(DdiShaderGen, EdgeCasesOfLightingAndTextureGeneration)
     // Literals 0, 1 and 0.5 in that order share one register.
     const Program shared = IGenD3d(0x101 | HAZE_NONE, 0x112, {0x400});
     EXPECT_NE(shared.listing.find("def c10, 0, 1, 0.5, 0\n"), std::string::npos) << shared.listing;
+}
+
+TEST(DdiShaderGen, EntryBitsChooseTheComponentsWritten)
+{
+    // Layout: position, normal, two texture sets. Each entry's last instruction is its output.
+    struct Case
+    {
+        uint32_t entry;
+        const char* last;
+    };
+    const Case cases[] = {
+        {0x000, "mov oT0.xy, v7"},
+        {0x200, "mov oT0.xyz, v7"},         // three components asked for
+        {0x201, "mov oT0.xyz, v8"},
+        {0x300, "mov oT0, v7"},             // projected wins: all four
+        {0x600, "mov oT0.xy, r0"},          // a sphere map writes x and y only
+        {0x8200, "mov oT0.xy, r1"},         // so does a 2-D transform
+        {0x10200, "mov oT0.xyz, r1"},       // a 3-D transform keeps z
+        {0x10000, "mov oT0.xy, r1"},
+        {0x20200, "mad oD0, v7, c4.x, c4.x"}, // a colour output is always whole
+        {0x03B, "mov oT0.xy, r0"},          // world normal: three only when asked...
+        {0x23B, "mov oT0.xyz, r0"},
+        {0x03A, "mov oT0.xyz, r0"},         // ...the world light vector always
+    };
+    for (const Case& c : cases)
+    {
+        const Program p = IGenD3d(HAZE_NONE, 0x212, {c.entry});
+        ASSERT_EQ(p.ok, 1) << std::hex << c.entry;
+        const std::vector<std::string> lines = disasm::Listing(p.tokens);
+        EXPECT_EQ(lines.back(), c.last) << std::hex << c.entry << "\n" << p.listing;
+    }
+    // The 3-D transform computes the third row only when z is written.
+    const Program transform = IGenD3d(HAZE_NONE, 0x212, {0x10200});
+    EXPECT_NE(transform.listing.find("dp4 r1.zw, r0, c6\n"), std::string::npos) << transform.listing;
+    EXPECT_EQ(IGenD3d(HAZE_NONE, 0x212, {0x10000}).listing.find("dp4 r1.zw"), std::string::npos);
+
+    // The translated program carries z to the fragment stage.
+    const Program gl = IGenGr(HAZE_NONE, 0x105, {0x200});
+    std::string text, messages;
+    ASSERT_TRUE(ITranslate(gl, 0x105, &text));
+    EXPECT_NE(text.find("v_texcoord0.xyz = "), std::string::npos) << text;
+    EXPECT_TRUE(GlslCompiles(text, false, &messages)) << messages;
 }
 
 TEST(DdiShaderGen, DerivedValuesAreComputedOnce)
@@ -295,7 +337,7 @@ TEST(DdiShaderGen, PositionOnlyProgramTranslatesAsDescribed)
               std::string::npos);
     EXPECT_NE(text.find("r0.z = (vec4(dot(vec4(a_position, 1.0).xyzw, u_grWorldView[2].xyzw))).z;"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("v_fog.x = ("), std::string::npos);
+    EXPECT_NE(text.find("v_fog.xyzw = ("), std::string::npos) << text;
     EXPECT_EQ(text.find("v_fog = vec4(0.0)"), std::string::npos);
     std::string messages;
     EXPECT_TRUE(GlslCompiles(text, false, &messages)) << messages;

@@ -147,9 +147,10 @@ TEST_F(FntModel, HelloWithShadowMatchesItsGoldenRegion)
     size_t differing = 0;
     for (size_t i = 0; i < written.rgba.size(); i += 4)
         differing += memcmp(&written.rgba[i], &golden.rgba[i], 4) != 0;
-    EXPECT_EQ(differing, 0u) << "of " << golden.width * golden.height << " texels";
+    const std::string shot = TestOutputFile("HelloShadow.png");
+    EXPECT_EQ(differing, 0u) << "of " << golden.width * golden.height << " texels; the region is " << shot;
     if (differing)
-        PngWriteRgba("HelloShadow.png", written); // beside the test, to look at
+        PngWriteRgba(shot, written);
     HandleClose(model);
     HandleClose(font);
 }

@@ -40,11 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(Open(), DDI_OK);
-        FakeTexture& fake = GlesFakeTexture(kTexture);
-        fake.width = fake.height = GLES_SCENE_TEXTURE;
-        const std::vector<uint8_t> texels = GlesSceneTexels();
-        fake.texels.assign(1, std::vector<uint32_t>(texels.size() / 4));
-        memcpy(fake.texels[0].data(), texels.data(), texels.size());
+        GlesFakeSceneTexture(kTexture);
         GlesFakeTextureSet(kTextureSet) = {kTexture};
         FakeGeoset& geoset = GlesFakeGeoset(kGeoset);
         geoset.fvf = GR_FVF_POSITION | 0x100;
@@ -104,14 +100,6 @@ protected:
         }
         writer.EndBatch();
         return Run(writer);
-    }
-
-    // The target read back against a golden picture.
-    void ExpectGolden(const char* file)
-    {
-        GlesPixels pixels;
-        ASSERT_TRUE(ReadPixels(&pixels));
-        GlesExpectGolden(pixels, file);
     }
 };
 

@@ -49,12 +49,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(Open(), DDI_OK);
-        FakeTexture& fake = GlesFakeTexture(1);
-        fake.width = fake.height = GLES_SCENE_TEXTURE;
-        fake.levels = 1;
-        const std::vector<uint8_t> texels = GlesSceneTexels();
-        fake.texels.assign(1, std::vector<uint32_t>(texels.size() / 4));
-        memcpy(fake.texels[0].data(), texels.data(), texels.size());
+        GlesFakeSceneTexture(1);
     }
     void TearDown() override
     {
@@ -116,9 +111,7 @@ protected:
         glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_SHORT, (const void*)(uintptr_t)(first * 2));
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
-        GlesPixels pixels;
-        ASSERT_TRUE(ReadPixels(&pixels));
-        GlesExpectGolden(pixels, GlesSceneFile(scene));
+        ExpectGolden(GlesSceneFile(scene));
     }
 
     CGlState m_state;

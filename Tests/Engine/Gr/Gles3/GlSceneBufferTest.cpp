@@ -53,15 +53,8 @@ constexpr DdiStageDef s_bufShiftedTexture = {0x1, 0, 16, 0, 0, 0, 0, 0, 0};
 
 void IFakeScene()
 {
-    const std::vector<uint8_t> texels = GlesSceneTexels();
     for (uint32_t id : {BUF_TEXTURE, BUF_CUBE})
-    {
-        FakeTexture& texture = GlesFakeTexture(id);
-        texture.type = id == BUF_CUBE ? DDI_TEXTURE_CUBE : DDI_TEXTURE_2D;
-        texture.width = texture.height = GLES_SCENE_TEXTURE;
-        texture.texels.assign(1, std::vector<uint32_t>(texels.size() / 4));
-        memcpy(texture.texels[0].data(), texels.data(), texels.size());
-    }
+        GlesFakeSceneTexture(id).type = id == BUF_CUBE ? DDI_TEXTURE_CUBE : DDI_TEXTURE_2D;
     FakeTexture& mipped = GlesFakeTexture(BUF_MIPPED);
     mipped.width = 32;
     mipped.height = 16;

@@ -100,11 +100,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(Open(), DDI_OK);
-        FakeTexture& fake = GlesFakeTexture(kTechTexture);
-        fake.width = fake.height = GLES_SCENE_TEXTURE;
-        const std::vector<uint8_t> texels = GlesSceneTexels();
-        fake.texels.assign(1, std::vector<uint32_t>(texels.size() / 4));
-        memcpy(fake.texels[0].data(), texels.data(), texels.size());
+        GlesFakeSceneTexture(kTechTexture);
         GlesFakeTextureSet(kTechTextureSet) = {kTechTexture};
         FakeGeoset& geoset = GlesFakeGeoset(kTechGeoset);
         geoset.fvf = GR_FVF_POSITION | GR_FVF_TEXCOORD0;

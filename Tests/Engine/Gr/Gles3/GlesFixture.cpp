@@ -2,6 +2,7 @@
 
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Tests/Support/Gles/GlesScenes.h"
 #include "Tests/Support/Png.h"
 
 #include <algorithm>
@@ -354,6 +355,17 @@ void GlesExpectGolden(const GlesPixels& pixels, const char* file)
     EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_GLES_GOLDEN_DIR) + "/" + file, file));
 }
 
+FakeTexture& GlesFakeSceneTexture(uint32_t id)
+{
+    FakeTexture& texture = GlesFakeTexture(id);
+    texture.width = texture.height = GLES_SCENE_TEXTURE;
+    texture.levels = 1;
+    const std::vector<uint8_t> texels = GlesSceneTexels();
+    texture.texels.assign(1, std::vector<uint32_t>(texels.size() / 4));
+    memcpy(texture.texels[0].data(), texels.data(), texels.size());
+    return texture;
+}
+
 void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed)
 {
     texture->texels.resize(texture->levels);
@@ -428,6 +440,13 @@ bool GlesDeviceTest::ReadPixels(GlesPixels* pixels, unsigned* result)
     if (result)
         *result = r;
     return pixels->width != 0;
+}
+
+void GlesDeviceTest::ExpectGolden(const char* file)
+{
+    GlesPixels pixels;
+    ASSERT_TRUE(ReadPixels(&pixels));
+    GlesExpectGolden(pixels, file);
 }
 
 void GlesDeviceTest::AddReadPixels(CDdiWriter* writer, std::vector<GlesPixels>* frames)

@@ -29,6 +29,8 @@ FakeTexture& GlesFakeTexture(uint32_t id);
 void GlesFakeTexturesClear();
 // Fills every level of a fake texture with texels derived from a seed.
 void GlesFakeTextureFill(FakeTexture* texture, uint32_t seed);
+// The reference scenes' texture (GlesScenes.h) as the fake texture `id`: one level of 2-D texels.
+FakeTexture& GlesFakeSceneTexture(uint32_t id);
 
 // A material of the fake core: the stage records of each pass (the last one the blend record);
 // asked for more records than the budget, it keeps the first budget - 1 and the blend record.
@@ -122,6 +124,8 @@ protected:
     bool ReadPixels(GlesPixels* pixels, unsigned* result = nullptr);
     // Appends a command 16 whose frame is added to *frames when the buffer runs.
     static void AddReadPixels(CDdiWriter* writer, std::vector<GlesPixels>* frames);
+    // The target read back through command 16 against its golden picture (GlesExpectGolden).
+    void ExpectGolden(const char* file);
     void Close();
 
     bool m_open = false;

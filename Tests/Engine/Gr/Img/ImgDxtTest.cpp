@@ -292,6 +292,33 @@ TEST(ImgDxtEncodeBlock, SolidTilesTakeTheBestPairThereIs)
     }
 }
 
+// Without alpha every texel is opaque: the blocks are four-colour blocks (c0 > c1), which the
+// block tests read as opaque, whatever the tile: solid colours and noisy tiles alike.
+TEST(ImgDxtEncodeBlock, AlphaKindZeroWritesFourColourBlocks)
+{
+    TestRng rng(33);
+    for (int n = 0; n < 2000; ++n)
+    {
+        uint32_t texels[16], words[2];
+        const uint32_t base = rng.Next() & 0xFFFFFF;
+        const unsigned spread = n % 4 == 0 ? 0 : 1u << (n % 8);
+        for (uint32_t& t : texels)
+        {
+            uint32_t c = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+            {
+                const int v = (int)((base >> shift) & 0xFF) + (spread ? (int)(rng.Next() % spread) : 0);
+                c |= (uint32_t)std::min(v, 255) << shift;
+            }
+            t = (rng.Next() & 0xFF000000u) | c; // the alpha byte does not matter
+        }
+        unsigned count;
+        ImgDxtEncodeBlock(words, &count, texels, IMG_DXT_ALPHA_NONE, IMG_DXT_COLOR_PLAIN);
+        ASSERT_EQ(count, 2u);
+        ASSERT_GT(words[0] & 0xFFFF, words[0] >> 16) << n << std::hex << " " << base;
+    }
+}
+
 TEST(ImgDxtEncodeAlphaBlock, ModesAndExactExtremes)
 {
     // Alphas of even and odd texels, and the block expected: a0, a1 and the index of each.
@@ -301,7 +328,7 @@ TEST(ImgDxtEncodeAlphaBlock, ModesAndExactExtremes)
     } cases[] = {
         {0, 255, 254, 255, 6, 7},  // six-value mode: 0 and 255 exact
         {255, 255, 254, 255, 7, 7}, // opaque: a0 <= a1 with every index 7
-        {0, 0, 0, 0, 0, 0},         // transparent: a0 = 0 with every index 0
+        {0, 0, 254, 255, 6, 6},     // transparent: six-value mode's exact 0 everywhere
         {10, 200, 200, 10, 1, 0},   // eight-value mode
         {0, 128, 128, 129, 6, 0},   // six-value mode around the one other alpha
         {128, 255, 128, 129, 0, 7},

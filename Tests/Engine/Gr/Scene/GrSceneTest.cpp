@@ -23,6 +23,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 #include "Tests/Support/Png.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -250,9 +251,10 @@ TEST_F(GrSceneTest, BoxesCloudAndTextMatchTheGolden)
     ASSERT_TRUE(PngRead(golden, &want)) << golden;
     const size_t total = (size_t)want.width * want.height;
     const size_t differing = ImageCountDiffering(got, want, 2);
-    EXPECT_LE(differing * 200, total) << differing << " of " << total << " pixels differ";
+    const std::string shot = TestOutputFile("Scene.png");
+    EXPECT_LE(differing * 200, total) << differing << " of " << total << " pixels differ; the picture is " << shot;
     if (differing * 200 > total)
-        PngWrite("Scene.png", got); // beside the test, to look at
+        PngWrite(shot, got);
 
     for (HGrModel m : models)
         HandleClose(m);

@@ -492,6 +492,36 @@ TEST_F(IoFileTest, ShortTransfersAreReportedNotFatal)
     IoFileClose(file, IO_FILE_DONT_TRUNCATE);
 }
 
+// A write that finds no room (a full disk, the user's quota) says so with its own error; other
+// failures stay the unexpected ones.
+TEST_F(IoFileTest, AWriteWithNoRoomLeftReportsTheDiskFullError)
+{
+    const struct
+    {
+        int error;
+        uint32_t reported;
+        bool unexpected;
+    } cases[] = {{ENOSPC, IO_FILE_ERR_DISK_FULL, false}, {EDQUOT, IO_FILE_ERR_DISK_FULL, false}, {EIO, IO_FILE_ERR_PATH, true}};
+    IoFileSetTransferProcForTests(HookTransfer);
+    NtFile* file = Open("f", IO_FILE_OPEN_WRITE);
+    ASSERT_TRUE(file);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        m_hook.shortAfter = 4096 + 100;
+        m_hook.shortError = c.error;
+        const size_t before = m_probe.Count();
+        const std::string data = TestPattern(4096, 12);
+        IoFileWrite(file, data.data(), 4096, 4096, IO_FILE_RW_NOTIFY, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return m_probe.Count() == before + 1; }));
+        const Event e = m_probe.At(before);
+        EXPECT_EQ(e.transferred, 100u);
+        EXPECT_EQ(e.error, c.reported);
+        EXPECT_EQ(ReadLogUntil(m_reader, u"Unexpected Win32 error"), c.unexpected);
+    }
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+}
+
 TEST_F(IoFileTest, UnbufferedReadPastTheEndFillsZeros)
 {
     const std::string content = TestPattern(5000, 11);
@@ -613,11 +643,10 @@ TEST_F(IoFileTest, OperationsInFlightAtCloseKeepTheRecordUntilTheyRetire)
     EXPECT_TRUE(WaitUntil([] { return IoPerfGetCounter(IOPERF_FILES_ALIVE) == 0; }));
 }
 
+// The report names the file as the file system does.
 TEST_F(IoFileTest, AFileLeftOpenAtShutdownIsReported)
 {
-    std::string path = m_dir.File("f");
-    std::replace(path.begin(), path.end(), '/', '\\');
-    const std::string text = "Error: file '" + path + "' still open";
+    const std::string text = "Error: file '" + m_dir.File("f") + "' still open";
     EXPECT_ASSERT(
         {
             Open("f", IO_FILE_OPEN_WRITE);

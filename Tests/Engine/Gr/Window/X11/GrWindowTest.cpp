@@ -11,6 +11,7 @@
 #include "Platform/Ime/ImeBackend.h"
 #include "Platform/Ime/ImeXim.h"
 #include "Tests/Support/Png.h"
+#include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Xvfb.h"
 
 #include <X11/Xutil.h>
@@ -252,9 +253,10 @@ TEST_F(GrWindowX11, CreatedPlacedAndCapturedWithItsCursor)
             shot.rgb.push_back((uint8_t)p);
         }
     XDestroyImage(image);
-    ASSERT_TRUE(PngWrite("MainWindowScreenshot.png", shot));
+    const std::string written = TestOutputFile("MainWindowScreenshot.png");
+    ASSERT_TRUE(PngWrite(written, shot)) << written;
     RgbImage back;
-    ASSERT_TRUE(PngRead("MainWindowScreenshot.png", &back));
+    ASSERT_TRUE(PngRead(written, &back)) << written;
     EXPECT_EQ(back.width, 320u);
     const size_t centre = 3 * (120 * 320 + 160), corner = 3 * (5 * 320 + 5);
     EXPECT_EQ(back.rgb[centre], 0xF0);
