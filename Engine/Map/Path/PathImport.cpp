@@ -77,9 +77,16 @@ size_t IAlign(size_t bytes)
     return (bytes + 15) & ~(size_t)15;
 }
 
+// Trapezoids and start points lie within the build's bound; a vertex need only be a number, as the
+// Y nodes' vertices stand anywhere on their line.
+bool IInBound(float v)
+{
+    return std::fabs(v) <= MAPPATH_COORD_LIMIT + 1;
+}
+
 bool IFinite(float v)
 {
-    return std::isfinite(v) && std::fabs(v) <= 1e30f;
+    return std::isfinite(v);
 }
 
 void IMapFree(MapPathMap* map)
@@ -144,12 +151,12 @@ bool IReadCounts(IImport* im, const uint8_t** cursor)
     return true;
 }
 
-bool IReadPoint(const uint8_t** cursor, Vec2* point)
+bool IReadPoint(const uint8_t** cursor, Vec2* point, bool (*check)(float))
 {
     point->x = LeLoadF32(*cursor);
     point->y = LeLoadF32(*cursor + 4);
     *cursor += 8;
-    return IFinite(point->x) && IFinite(point->y);
+    return check(point->x) && check(point->y);
 }
 
 // Tag 11 declares 16 bytes a point and holds 8: it is read by its count, never skipped by its
@@ -164,7 +171,7 @@ bool IReadStartPoints(IImport* im, const uint8_t** cursor)
     if (!MsFits(p, im->end, (uint64_t)count * MAPPATH_START_POINT_BYTES))
         return IFail("start points cut", im->mapIndex, count);
     for (uint32_t i = 0; i < count; ++i)
-        if (!IReadPoint(&p, &im->map->startPoints[i]))
+        if (!IReadPoint(&p, &im->map->startPoints[i], IInBound))
             return IFail("start point not finite", im->mapIndex, i);
     *cursor = p;
     return true;
@@ -175,7 +182,7 @@ bool IReadVertices(IImport* im, const uint8_t** cursor)
     if (!IRecord(cursor, im->end, MAPPATH_TAG_VERTICES, (uint64_t)im->vertexCount * MAPPATH_VERTEX_BYTES))
         return false;
     for (uint32_t i = 0; i < im->vertexCount; ++i)
-        if (!IReadPoint(cursor, &im->vertices[i]))
+        if (!IReadPoint(cursor, &im->vertices[i], IFinite))
             return IFail("vertex not finite", im->mapIndex, i);
     return true;
 }
@@ -223,8 +230,8 @@ bool IReadTrapezoids(IImport* im, const uint8_t** cursor)
         t.xBottomRight = LeLoadF32(p + 40);
         *cursor += MAPPATH_TRAPEZOID_BYTES;
         // Walks and searches rely on the shape: finite, top not below bottom, edges not reversed.
-        if (!IFinite(t.yTop) || !IFinite(t.yBottom) || !IFinite(t.xTopLeft) || !IFinite(t.xTopRight) ||
-            !IFinite(t.xBottomLeft) || !IFinite(t.xBottomRight) || t.yTop < t.yBottom || t.xTopRight < t.xTopLeft ||
+        if (!IInBound(t.yTop) || !IInBound(t.yBottom) || !IInBound(t.xTopLeft) || !IInBound(t.xTopRight) ||
+            !IInBound(t.xBottomLeft) || !IInBound(t.xBottomRight) || t.yTop < t.yBottom || t.xTopRight < t.xTopLeft ||
             t.xBottomRight < t.xBottomLeft)
             return IFail("trapezoid shape", im->mapIndex, i);
     }

@@ -301,7 +301,9 @@ TEST(PathQuery, PointLocationAgreesWithBruteForceOverTheTrapezoids)
             EXPECT_TRUE(IInside(x, y, *exact)) << x << ", " << y;
         }
         else
+        {
             EXPECT_EQ(exact, nullptr) << x << ", " << y;
+        }
         const MapPathTrapezoid* buffered = MapPathFindBufferTrapezoid(path.Get(), IPoint(x, y));
         if (nearest < 49.9)
         {
@@ -310,7 +312,9 @@ TEST(PathQuery, PointLocationAgreesWithBruteForceOverTheTrapezoids)
             EXPECT_NEAR(IDistance(x, y, *buffered), nearest, 0.01) << x << ", " << y;
         }
         else if (nearest > 50.1)
+        {
             EXPECT_EQ(buffered, nullptr) << x << ", " << y;
+        }
     }
     EXPECT_GT(inside, 1000u);
     EXPECT_GT(near, 100u);
