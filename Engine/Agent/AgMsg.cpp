@@ -93,6 +93,8 @@ bool ITwins(AgentContext* context, uint32_t id, uint32_t agent, bool inWorld, CA
 
 bool IInside(AgentContext* context, const Vec2& p, uint32_t id, uint32_t agent)
 {
+    if (!IFiniteVec(p))
+        return IDrop("position not a number", id, agent);
     if (!AgentInsideWorld(context, p))
         return IDrop("position outside the world", id, agent);
     return true;
@@ -163,15 +165,14 @@ bool ICreateCheck(AgentContext* context, const IWords& m)
         return IDrop("agent exists", 32, agent);
     if (!def || def >= AGENT_MAX_DEF_COUNT || !context->def[def].classFactoryFunc)
         return IDrop("def not registered", 32, agent);
-    if (!IFiniteVec(m.V(5)) || !IInside(context, m.V(5), 32, agent))
+    if (!IInside(context, m.V(5), 32, agent))
         return false;
     const float bounding = m.F(13), team = m.F(15);
     if (!IFiniteVec(m.V(8)) || m.U(10) > AGENT_FACING_MASK || !IMaxSpeedOk(m.F(11)) ||
         !IMoveSpeedOk(m.F(12), 0) || !(bounding >= 0 && bounding <= MSG_MAX_RADIUS) ||
         !(team >= 0 && team <= bounding) || !IFiniteVec(m.V(20)))
         return IDrop("field out of range", 32, agent);
-    if (m.U(16) && (!IFiniteVec(m.V(22)) || !IFiniteVec(m.V(26)) || !IInside(context, m.V(22), 32, agent) ||
-                    !IInside(context, m.V(26), 32, agent)))
+    if (m.U(16) && (!IInside(context, m.V(22), 32, agent) || !IInside(context, m.V(26), 32, agent)))
         return false;
     return true;
 }
@@ -227,7 +228,7 @@ bool IFacingCheck(const IWords& m)
 
 bool IMoveCheck(AgentContext* context, const IWords& m)
 {
-    return IFiniteVec(m.V(2)) && IInside(context, m.V(2), m.U(0), m.U(1));
+    return IInside(context, m.V(2), m.U(0), m.U(1));
 }
 
 void IApplyMove(CAgent* ptr, const IWords& m)
@@ -329,8 +330,7 @@ void IHandle(AgentContext* context, const IWords& m)
         sync->SetMoveSpeed(m.F(2), m.U(3));
         break;
     case AGENT_MSG_TELEPORT:
-        if (!ITwins(context, id, agent, false, &sync, &predicted) || !IFiniteVec(m.V(2)) ||
-            !IInside(context, m.V(2), id, agent))
+        if (!ITwins(context, id, agent, false, &sync, &predicted) || !IInside(context, m.V(2), id, agent))
             break;
         AgentTrackDropControl(context, agent);
         sync->Teleport(m.P(2));
@@ -471,7 +471,7 @@ bool AgentUpdateDispatch(AgentContext* context)
             ptr->SetMoveSpeed(m.F(2), m.U(3));
         break;
     case AGENT_MSG_TELEPORT:
-        if (IFiniteVec(m.V(2)) && AgentInsideWorld(context, m.V(2)))
+        if (IInside(context, m.V(2), id, agent))
             ptr->Teleport(m.P(2));
         ASSERT_TEXT(ptr->m_teleportQueueCount, "m_teleportQueueCount");
         --ptr->m_teleportQueueCount;
