@@ -225,7 +225,9 @@ void AgentSetWorldRect(const Rect& rect)
 
 void AgentSetConnection(void* connection)
 {
-    AgentGetContext()->track.connection = connection;
+    // The connection code also runs in contexts that hold no agents.
+    if (AgentContext* context = (AgentContext*)PropGetSlot(PROP_SLOT_AGENT))
+        context->track.connection = connection;
 }
 
 void AgentRegisterDef(uint32_t def, AgentClassFactory factory)

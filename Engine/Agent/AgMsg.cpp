@@ -2,6 +2,7 @@
 // synchronisation of the time messages; the deferred messages of the update queue.
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Engine/Agent/AgentLocal.h"
 #include "Engine/Agent/AgentMsg.h"
 
@@ -393,7 +394,12 @@ unsigned AgentMsgWords(uint32_t id)
 
 int AgentMsgDispatch(const void* msg, void*)
 {
-    IHandle(AgentGetContext(), {(const uint32_t*)msg});
+    AgentContext* context = (AgentContext*)PropGetSlot(PROP_SLOT_AGENT);
+    const IWords m = {(const uint32_t*)msg};
+    if (!context)
+        IDrop("no agents here", m.U(0), m.U(1));
+    else
+        IHandle(context, m);
     return 1;
 }
 
