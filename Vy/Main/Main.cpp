@@ -20,6 +20,7 @@
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
@@ -114,6 +115,7 @@ void IMainRegister()
     ExeThreadSetCheckFlags(EXE_THREAD_CHECK_DEADLOCK, 0);
     ConstStartup();
     LangStartup();
+    AgentStartup();
     ConstSetRegionQuery(MissionCliIsRegionType5or6);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);

@@ -59,14 +59,6 @@ void ModelFlushUnused()
 {
 }
 
-void AgentAdvance(uint32_t)
-{
-}
-
-void AgentShutdown()
-{
-}
-
 int CharCliSendPrefs(unsigned, const void*)
 {
     return 0;
