@@ -69,35 +69,35 @@ AgentCellRect AgentCellMap::Clamp(AgentCellRect r) const
     return r;
 }
 
-void AgentCellMap::Link(unsigned link, uint32_t agent, const AgentCellRect& rect)
+// Calls fn with the agent set of every cell of the (clamped) rectangle in one link layer.
+template <typename F>
+static void ICellsOf(AgentCellMap* map, unsigned link, const AgentCellRect& rect, F fn)
 {
     ASSERT_TEXT(link < AGENT_LINKS, "link < LINKS");
-    const AgentCellRect r = Clamp(rect);
-    const int32_t width = dims.x1 - dims.x0;
+    const AgentCellRect r = map->Clamp(rect);
+    const int32_t width = map->dims.x1 - map->dims.x0;
     for (int32_t y = r.y0; y < r.y1; ++y)
         for (int32_t x = r.x0; x < r.x1; ++x)
-        {
-            std::vector<uint32_t>& set = cells[link][(size_t)(y - dims.y0) * width + (x - dims.x0)];
-            if (set.size() <= agent / 32)
-                set.resize(agent / 32 + 1, 0);
-            set[agent / 32] |= 1u << (agent & 31);
-        }
+            fn(map->cells[link][(size_t)(y - map->dims.y0) * width + (x - map->dims.x0)]);
+}
+
+void AgentCellMap::Link(unsigned link, uint32_t agent, const AgentCellRect& rect)
+{
+    ICellsOf(this, link, rect, [agent](std::vector<uint32_t>& set) {
+        if (set.size() <= agent / 32)
+            set.resize(agent / 32 + 1, 0);
+        set[agent / 32] |= 1u << (agent & 31);
+    });
 }
 
 void AgentCellMap::Unlink(unsigned link, uint32_t agent, const AgentCellRect& rect)
 {
-    ASSERT_TEXT(link < AGENT_LINKS, "link < LINKS");
-    const AgentCellRect r = Clamp(rect);
-    const int32_t width = dims.x1 - dims.x0;
-    for (int32_t y = r.y0; y < r.y1; ++y)
-        for (int32_t x = r.x0; x < r.x1; ++x)
-        {
-            std::vector<uint32_t>& set = cells[link][(size_t)(y - dims.y0) * width + (x - dims.x0)];
-            if (agent / 32 < set.size())
-                set[agent / 32] &= ~(1u << (agent & 31));
-            while (!set.empty() && !set.back())
-                set.pop_back();
-        }
+    ICellsOf(this, link, rect, [agent](std::vector<uint32_t>& set) {
+        if (agent / 32 < set.size())
+            set[agent / 32] &= ~(1u << (agent & 31));
+        while (!set.empty() && !set.back())
+            set.pop_back();
+    });
 }
 
 bool AgentCellMap::Move(unsigned link, uint32_t agent, AgentCellRect* stored, AgentCellRect rect)
@@ -113,18 +113,13 @@ bool AgentCellMap::Move(unsigned link, uint32_t agent, AgentCellRect* stored, Ag
 
 void AgentCellMap::Collect(std::vector<uint32_t>* out, unsigned link, const AgentCellRect& rect) const
 {
-    const AgentCellRect r = Clamp(rect);
     out->clear();
-    const int32_t width = dims.x1 - dims.x0;
-    for (int32_t y = r.y0; y < r.y1; ++y)
-        for (int32_t x = r.x0; x < r.x1; ++x)
-        {
-            const std::vector<uint32_t>& set = cells[link][(size_t)(y - dims.y0) * width + (x - dims.x0)];
-            if (out->size() < set.size())
-                out->resize(set.size(), 0);
-            for (size_t w = 0; w < set.size(); ++w)
-                (*out)[w] |= set[w];
-        }
+    ICellsOf(const_cast<AgentCellMap*>(this), link, rect, [out](const std::vector<uint32_t>& set) {
+        if (out->size() < set.size())
+            out->resize(set.size(), 0);
+        for (size_t w = 0; w < set.size(); ++w)
+            (*out)[w] |= set[w];
+    });
 }
 
 bool AgentCellMap::Contains(const Vec2& p) const
