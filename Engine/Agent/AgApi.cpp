@@ -20,9 +20,18 @@ void* IAgentContextCreate()
     return context;
 }
 
+// Agents still there (the shell did not clear them) go without notifications: their clients'
+// contexts are going too.
 void IAgentContextDestroy(void* slot)
 {
     AgentContext* context = (AgentContext*)slot;
+    for (AgentWorld& world : context->world)
+        for (size_t id = world.agents.size(); id-- > 0;)
+            if (CAgent* agent = world.agents[id])
+            {
+                agent->m_flags = (agent->m_flags | INTERNAL_FLAG_DESTROYING) & ~INTERNAL_FLAG_IN_WORLD;
+                delete agent;
+            }
     AgentTrackFree(&context->track);
     delete context;
 }

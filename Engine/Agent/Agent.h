@@ -22,7 +22,7 @@
 // its destruction notification has been delivered.
 //
 // State: one context per property context (slot PROP_SLOT_AGENT), made by the factory that
-// AgentStartup registers. The world's walkable map is asked through the current map's queries
+// AgentStartup registers; agents left when the context goes are deleted without notifications. The world's walkable map is asked through the current map's queries
 // (MapQuery.h); without a current map every point is free, no obstacle is met and walks are
 // straight.
 //
