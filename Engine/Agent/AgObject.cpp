@@ -4,6 +4,7 @@
 #include "Base/Rtl/Math.h"
 #include "Engine/Agent/AgentLocal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -448,28 +449,31 @@ void CAgent::CopyFrom(CAgent* twin, bool takeTurn)
 
 // ---- The timer step ---------------------------------------------------------------------------
 
+// An event is due at a once a has reached it (a time the server placed in the past is due at once).
+static bool IDue(uint32_t eventTime, uint32_t a)
+{
+    return eventTime && !AgentTimeBefore(a, eventTime);
+}
+
 void CAgent::Reschedule(uint32_t t)
 {
+    // An event not after t is due now, by the same test as IDue; one far ahead is looked at again
+    // after AGENT_FAR_FUTURE_MS.
     bool any = false;
     uint32_t next = 0;
-    auto consider = [&](uint32_t time, uint32_t cap) {
+    for (const uint32_t time : {m_timeStopMovement, m_turnEnd, m_timeCellEvent, m_timeObstacleEvent, m_timeRadiusEvent})
+    {
         if (!time)
-            return;
-        const int32_t d = (int32_t)(time - t);
-        const uint32_t delay = d < 0 ? 0 : ((uint32_t)d > cap ? cap : (uint32_t)d);
+            continue;
+        const uint32_t delay = AgentTimeBefore(t, time) ? std::min(time - t, AGENT_FAR_FUTURE_MS) : 0;
         if (!any || delay < next)
             next = delay;
         any = true;
-    };
-    consider(m_timeStopMovement, AGENT_FAR_FUTURE_MS);
-    consider(m_turnEnd, 0xFFFFFFFF);
-    consider(m_timeCellEvent, 0xFFFFFFFF);
-    consider(m_timeObstacleEvent, 0xFFFFFFFF);
-    consider(m_timeRadiusEvent, 0xFFFFFFFF);
+    }
     AgentTimerQueue& queue = m_context->world[m_world].timerQueue;
-    // Never behind the clock: a time taken before the clock moved runs now.
     if (any && !IsDestroying())
     {
+        // Never behind the clock: a time taken before the clock moved runs now.
         const uint32_t due = AgentTimeBefore(t + next, queue.GetTime()) ? queue.GetTime() : t + next;
         queue.Set(this, due);
     }
@@ -477,14 +481,9 @@ void CAgent::Reschedule(uint32_t t)
         queue.Remove(this);
 }
 
-static bool IDue(uint32_t eventTime, uint32_t a)
-{
-    return eventTime && !AgentTimeBefore(a, eventTime);
-}
-
+// a may be 0 when the server set the clock there: event times stay non-zero on their own.
 void CAgent::Update(uint32_t a)
 {
-    ASSERT_TEXT(a, "time");
     if (m_flags & INTERNAL_FLAG_MOVEMENT_STALE)
     {
         // A move speed without the movement that should follow it: the movement restarts at the
@@ -501,7 +500,7 @@ void CAgent::Update(uint32_t a)
         Reschedule(a);
         return;
     }
-    const bool atStop = m_timeStopMovement == a;
+    const bool atStop = IDue(m_timeStopMovement, a);
     if (atStop)
     {
         if ((m_flags & INTERNAL_FLAG_DETOUR) && AgentPointIsValid(m_targetPoint))
@@ -522,7 +521,7 @@ void CAgent::Update(uint32_t a)
             }
         }
     }
-    if (m_turnEnd == a)
+    if (IDue(m_turnEnd, a))
     {
         float angle = m_turnTarget;
         if (std::isinf(angle))

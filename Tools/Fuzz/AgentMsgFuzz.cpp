@@ -4,12 +4,14 @@
 // anything else a frame of (next byte x 4) ms. Agent ids are drawn from 0..7 and, for half the
 // records, positions from the world, so that the handlers' deeper paths are reached; the rest of
 // the words are raw. Faults show as sanitizer reports or assertions; dropped messages are
-// expected and only logged.
+// expected and only logged. An assertion ends the process without libFuzzer saving the input:
+// with FUZZ_AGENT_LAST=<file> every input is written there before it runs.
 #include "Engine/Agent/Agent.h"
 #include "Engine/Agent/AgentMsg.h"
 
 #include "Base/Rtl/Prop.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -63,6 +65,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (const char* last = getenv("FUZZ_AGENT_LAST"))
+        if (FILE* f = fopen(last, "wb"))
+        {
+            fwrite(data, 1, size, f);
+            fclose(f);
+        }
     PropContext* context = PropContextCreate(0);
     PropContextSet(context);
     AgentSetWorldRect({0, 0, 6000, 6000});

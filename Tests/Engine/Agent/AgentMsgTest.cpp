@@ -103,3 +103,43 @@ TEST_F(AgentTest, APositionCheckThatDiffersIsLoggedUnlessSilenced)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AgentTest, AMovementAndTurnTheServerDatedInThePastEndAtOnce)
+{
+    AgentSendMsg({31, 5000});
+    AgentWords create = AgentCreateMsg({});
+    create[16] = 1000; // stop time
+    create[17] = 900;  // turn end
+    create[20] = AgentBits(100);
+    create[22] = create[26] = AgentBits(1100);
+    create[23] = create[27] = AgentBits(1000);
+    AgentSendMsg(create);
+    AgentSendMsg(AgentTick(10));
+    AgentUpdate(10);
+    Vec2 v;
+    EXPECT_EQ(AgentGetVelocity(&v, 1)->x, 0.0f);
+    EXPECT_EQ(Position(1).x, 1100.0f);
+    EXPECT_EQ(Codes(1), (std::vector<uint32_t>{AGENT_NOTIFY_CREATED, AGENT_NOTIFY_ARRIVED, AGENT_NOTIFY_TURN_DONE}));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AgentTest, ClocksSetHalfAWrapAwayLeaveNoEventStuck)
+{
+    AgentSendMsg(AgentCreateMsg({}));
+    AgentSendMsg(AgentMoveMsg(1, 1500, 1000));
+    Run(100);
+    // Every event of the agents now lies exactly half the 32-bit clock away.
+    AgentSendMsg({31, AgentGetTime() + 0x80000000u});
+    Run(100);
+    EXPECT_GE(Position(1).x, 1000.0f);
+    EXPECT_LE(Position(1).x, 1500.0f);
+}
+
+} // namespace
