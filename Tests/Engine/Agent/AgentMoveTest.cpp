@@ -243,3 +243,26 @@ TEST_F(AgentTest, TheServersFacingSparesTheLocallyControlledAgent)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AgentTest, AWorldOfAFullTerrainHoldsAgentsAtItsFarCorner)
+{
+    // 4096 samples of 96 units: 393,216 units a side, beyond what 8-bit cell coordinates reach.
+    AgentClear(true);
+    AgentSetWorldRect({-196608, -196608, 196608, 196608});
+    AgentSendMsg(AgentCreateMsg({.agent = 1, .x = 195000, .y = 195000}));
+    AgentSendMsg(AgentCreateMsg({.agent = 2, .x = 195400, .y = 195000, .radius = 30}));
+    AgentSendMsg(AgentCreateMsg({.agent = 3, .x = -195000, .y = -195000}));
+    AgentMoveTo(1, {{195400, 195000}, 0, nullptr}, 1.0f, 1, 1);
+    AgentMoveTo(3, {{-194000, -195000}, 0, nullptr}, 1.0f, 1, 2);
+    Run(6000, 100);
+    // Agent 1 meets agent 2 at their clearance; agent 3 arrives.
+    EXPECT_NEAR(Position(1).x, 195400 - 106, 0.5);
+    EXPECT_EQ(Codes(1), (std::vector<uint32_t>{AGENT_NOTIFY_CREATED, AGENT_NOTIFY_STOPPED}));
+    EXPECT_EQ(Position(3).x, -194000.0f);
+    EXPECT_EQ(Codes(3), (std::vector<uint32_t>{AGENT_NOTIFY_CREATED, AGENT_NOTIFY_ARRIVED}));
+}
+
+} // namespace
