@@ -266,3 +266,50 @@ TEST_F(AgentTest, AWorldOfAFullTerrainHoldsAgentsAtItsFarCorner)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AgentTest, TheServersVersionOfTheLocalAgentIsCheckedAgainstThePrediction)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t serverMs; // how long the server's twin walks before it stops
+        float predictedY;  // where the predicted twin stands afterwards
+    };
+    // 200 x 0.5 units a second: 80 units stay within the check's reach and the local prediction
+    // holds; 400 units are beyond 300, so every agent is taken back to the server's version.
+    const Case cases[] = {{"close", 800, 1000}, {"far", 4000, 1400}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AgentClear(true);
+        AgentSendMsg({31, 0});
+        AgentSendMsg(AgentCreateMsg({}));
+        AgentSetFacing(1, {1, 0}, 0);
+        AgentSendMsg(AgentMoveMsg(1, 1000, 5000));
+        for (uint32_t t = 0; t < c.serverMs; t += 100)
+            AgentSendMsg(AgentTick(100));
+        AgentSendMsg({40, 1});
+        AgentUpdate(0);
+        EXPECT_FLOAT_EQ(Position(1).x, 1000);
+        EXPECT_FLOAT_EQ(Position(1).y, c.predictedY);
+    }
+}
+
+TEST_F(AgentTest, DeferredServerMessagesApplyBetweenTimerSteps)
+{
+    AgentSendMsg(AgentCreateMsg({}));
+    const AgentWords move = AgentMoveMsg(1, 1100, 1000);
+    AgentUpdateQueueAdd(1, 31, move.data(), (unsigned)(4 * move.size()));
+    const AgentWords teleport = {44, 1, AgentBits(5000), AgentBits(5000), 0};
+    AgentUpdateQueueAdd(1, 0, teleport.data(), (unsigned)(4 * teleport.size()));
+    // The next step of the synchronised clock applies both, in order; the replay then brings the
+    // predicted twin to the teleport's point.
+    Run(100);
+    EXPECT_EQ(Position(1).x, 5000.0f);
+    EXPECT_EQ(Position(1).y, 5000.0f);
+}
+
+} // namespace
