@@ -109,20 +109,40 @@ namespace
 
 TEST_F(AgentTest, AMovementAndTurnTheServerDatedInThePastEndAtOnce)
 {
-    AgentSendMsg({31, 5000});
-    AgentWords create = AgentCreateMsg({});
-    create[16] = 1000; // stop time
-    create[17] = 900;  // turn end
-    create[20] = AgentBits(100);
-    create[22] = create[26] = AgentBits(1100);
-    create[23] = create[27] = AgentBits(1000);
-    AgentSendMsg(create);
-    AgentSendMsg(AgentTick(10));
-    AgentUpdate(10);
-    Vec2 v;
-    EXPECT_EQ(AgentGetVelocity(&v, 1)->x, 0.0f);
-    EXPECT_EQ(Position(1).x, 1100.0f);
-    EXPECT_EQ(Codes(1), (std::vector<uint32_t>{AGENT_NOTIFY_CREATED, AGENT_NOTIFY_ARRIVED, AGENT_NOTIFY_TURN_DONE}));
+    // At a clock of 0 the step runs at time 0 too.
+    for (uint32_t clock : {5000u, 0u})
+    {
+        SCOPED_TRACE(clock);
+        AgentClear(true);
+        AgentNotes().clear();
+        AgentSendMsg({31, clock});
+        AgentWords create = AgentCreateMsg({});
+        create[16] = clock - 4000; // stop time
+        create[17] = clock - 4100; // turn end
+        create[20] = AgentBits(100);
+        create[22] = create[26] = AgentBits(1100);
+        create[23] = create[27] = AgentBits(1000);
+        AgentSendMsg(create);
+        AgentSendMsg(AgentTick(10));
+        AgentUpdate(10);
+        Vec2 v;
+        EXPECT_EQ(AgentGetVelocity(&v, 1)->x, 0.0f);
+        EXPECT_EQ(Position(1).x, 1100.0f);
+        EXPECT_EQ(Codes(1),
+                  (std::vector<uint32_t>{AGENT_NOTIFY_CREATED, AGENT_NOTIFY_ARRIVED, AGENT_NOTIFY_TURN_DONE}));
+    }
+}
+
+TEST_F(AgentTest, AMoveSpeedWithoutTheMoveThatShouldFollowIsSurvived)
+{
+    AgentSendMsg(AgentCreateMsg({}));
+    AgentSendMsg(AgentMoveMsg(1, 1400, 1000));
+    Run(1000);
+    // The server changes the speed and sends no new movement: the movement goes on to its end.
+    AgentSendMsg({43, 1, AgentBits(1.0f), 1});
+    Run(3500);
+    EXPECT_FLOAT_EQ(Position(1).x, 1400);
+    EXPECT_EQ(Codes(1), (std::vector<uint32_t>{AGENT_NOTIFY_CREATED, AGENT_NOTIFY_ARRIVED}));
 }
 
 } // namespace
