@@ -404,9 +404,11 @@ bool CAgent::RadiusEvent(uint32_t t, const AgentPoint& p, bool all, bool force)
 
 void CAgent::VisibilityUpdate(uint32_t t, const AgentPoint& p, bool all, bool force)
 {
+    // An invisible agent's collision rectangle is empty: it has no neighbours to tell, whether or
+    // not all candidates are asked for (on a client every pass looks at all of them).
+    (void)all;
     if ((m_flags & AGENT_FLAG_INVISIBLE) || !IsInWorld())
         return;
-    (void)all;
     std::vector<uint32_t>& candidates = m_context->scratchB;
     m_context->world[m_world].cells.Collect(&candidates, 1, AgentCellRectOf(p.position, LinkRadius()));
     // A rescheduled neighbour may run its own pass and reuse the scratch set.
