@@ -1354,9 +1354,19 @@ TEST_F(GcRoadTest, TheGameServerMovesAgentsAndHearsWhenItsTicksStop)
                 s.Send(*c, 30, {W(100)});
         }
     });
+    // Polls in the client's context, a millisecond apart, while the server's thread sends.
+    auto poll = [this](const std::function<bool()>& done) {
+        bool ok = false;
+        for (int k = 0; k < 10000 && !ok; ++k)
+        {
+            Run([&] { ok = done(); });
+            if (!ok)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return ok;
+    };
     uint32_t syncTime = 0;
-    for (int k = 0; k < 5000 && syncTime != 1200; ++k)
-        Run([&] { syncTime = AgentIsValid(5) ? AgentGetTime() : 0; });
+    poll([&] { return (syncTime = AgentIsValid(5) ? AgentGetTime() : 0) == 1200; });
     ASSERT_EQ(syncTime, 1200u);
     // The predicted twin follows the recorded movement to its end.
     Vec2 p = {};
@@ -1372,8 +1382,7 @@ TEST_F(GcRoadTest, TheGameServerMovesAgentsAndHearsWhenItsTicksStop)
         for (Server::Conn* c : s.Conns())
             s.Send(*c, 44, {W(5), WS({IFloatBits(3000), IFloatBits(4000)}), W(0)});
     });
-    for (int k = 0; k < 5000 && p.x != 3000; ++k)
-        Run([&] { AgentGetPosition(&p, 5); });
+    poll([&] { return AgentGetPosition(&p, 5)->x == 3000; });
     EXPECT_EQ(p.x, 3000.0f);
     EXPECT_EQ(p.y, 4000.0f);
 
@@ -1391,9 +1400,7 @@ TEST_F(GcRoadTest, TheGameServerMovesAgentsAndHearsWhenItsTicksStop)
         for (Server::Conn* c : s.Conns())
             s.Send(*c, 30, {W(100)});
     });
-    uint32_t ticked = 0;
-    for (int k = 0; k < 5000 && ticked != 1300; ++k)
-        Run([&] { ticked = AgentGetTime(); });
+    poll([] { return AgentGetTime() == 1300; });
     Run([] { AgentUpdate(16); });
     ASSERT_TRUE(RunUntil([&] { return count(13) == 1; }));
     EXPECT_EQ(count(12), 1u);
