@@ -6,6 +6,7 @@
 // control is destroyed. Nothing may read out of bounds, assert, leak or hang. Run with
 // FUZZ_CTLTEXTML_SEEDS=<dir> it writes seed inputs there instead: every tag with its parameters.
 #include "Engine/Controls/CtlTextMlLocal.h"
+#include "Tools/Fuzz/FuzzDevice.h"
 
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Gr/Ddi.h"
@@ -40,55 +41,6 @@ const char* StringFile()
     if (!path[0])
         snprintf(path, sizeof(path), "/tmp/CtlTextMlFuzz.%d.str", (int)getpid());
     return path;
-}
-
-uint32_t IU32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-uint64_t IU64(const uint8_t* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-
-// A back end that takes every command and draws nothing: painting needs a device to exist.
-unsigned IBackEnd(uint32_t, uint32_t bytes, const void* records)
-{
-    const uint8_t* p = (const uint8_t*)records;
-    const uint8_t* end = p + bytes;
-    unsigned result = DDI_RESULT_OK;
-    while (p + 8 <= end)
-    {
-        const uint32_t size = IU32(p), type = IU32(p + 4);
-        result = DDI_RESULT_OK;
-        switch (type)
-        {
-            case DDI_CMD_GET_WINDOW:
-                *(uintptr_t*)(uintptr_t)IU64(p + 8) = 0;
-                break;
-            case DDI_CMD_ADAPTER_IDENTIFIER:
-                if (char16_t* name = (char16_t*)(uintptr_t)IU64(p + 16); name && IU32(p + 12))
-                    name[0] = 0;
-                if (uint32_t* flags = (uint32_t*)(uintptr_t)IU64(p + 24))
-                    *flags = 0;
-                break;
-            case DDI_CMD_DISPLAY_MODE:
-                result = DDI_RESULT_BAD_MODE;
-                break;
-            default:
-                break;
-        }
-        const uint32_t advance = type == DDI_CMD_DRAW_BATCH ? IU32(p + 12) : size;
-        if (!advance)
-            break;
-        p += advance;
-    }
-    return result;
 }
 
 void OnText(void* param, const char16_t*)
@@ -132,7 +84,7 @@ void Setup()
         TextUpdate(16);
         usleep(100);
     }
-    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, IBackEnd);
+    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, FuzzAcceptAllBackEnd);
     static HGrDevice s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
     if (!s_device)
         abort();

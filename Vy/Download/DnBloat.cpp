@@ -8,6 +8,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Model/MdlBloat.h"
 
 namespace
 {
@@ -20,6 +21,13 @@ DownloadExpandProc s_expanders[DOWNLOAD_KINDS];
 int IExpandImage(uint32_t, unsigned bytes, const void* data, TArray<uint8_t>* expanded, void** continuation)
 {
     return GrImageBloat(bytes, data, expanded, (ImgAtexBloatState**)continuation);
+}
+
+// Models write their expanded, collision and interface streams themselves; stream 0 keeps the file
+// as it came. A type-5 model takes a second step for its interface blocks.
+int IExpandModel(uint32_t fileId, unsigned bytes, const void* data, TArray<uint8_t>*, void** continuation)
+{
+    return MdlBloat(fileId, bytes, data, (MdlBloatState**)continuation) ? 1 : 0;
 }
 
 // A client map expands into stream 1 of its file id in the archive, written by the map module;
@@ -66,6 +74,8 @@ unsigned DownloadBloatOnContext(unsigned bytes, const void* data)
 void DownloadBloatStartup()
 {
     DownloadBloatRegister(DOWNLOAD_KIND_IMAGE, IExpandImage);
+    DownloadBloatRegister(DOWNLOAD_KIND_MODEL, IExpandModel);
+    DownloadBloatRegister(DOWNLOAD_KIND_MODEL5, IExpandModel);
     DownloadBloatRegister(DOWNLOAD_KIND_MAP, IExpandMap);
 }
 
@@ -103,7 +113,8 @@ void DownloadBloat(uint32_t fileId, unsigned bytes, const void* data, int* faile
         *failed = 1;
         return;
     }
-    // An expander that stores its result elsewhere (maps) gives nothing back to compare.
+    // An expander that stores its result elsewhere (other streams: maps, models) gives nothing
+    // back to compare.
     if (expanded->Count() && (expanded->Count() < bytes || MemCmp(expanded->Ptr(), data, bytes)))
         LogMsg(LOG_ERROR, "Bloating mismatch %#x type %u", fileId, kind);
 }

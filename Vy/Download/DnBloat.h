@@ -1,10 +1,10 @@
 // Expansion of fetched files: content files travel compact and are expanded (bloated) into their
 // full form when the archive writer stores them. The kind of a file comes from its first bytes;
-// each kind's expander is registered at start-up (images and client maps here, the map module
-// writing a map's expansion into stream 1 of its file id itself; terrain textures and models by
-// their own modules). A file of no kind, of a kind without an expander,
-// or of a container type the client does not take (logged) is stored as it came; its loader
-// refuses it later if it must.
+// each kind's expander is registered at start-up (images, models and client maps here, the map
+// module writing a map's expansion into stream 1 of its file id itself, the model layer its
+// streams likewise; terrain textures by their own module). A file of no kind, of a kind without
+// an expander, or of a container type the client does not take (logged) is stored as it came; its
+// loader refuses it later if it must.
 //
 // Any thread that the archive writer runs on; an expander keeps its state in the continuation.
 #pragma once
@@ -34,13 +34,13 @@ using DownloadExpandProc = int (*)(uint32_t fileId, unsigned bytes, const void* 
 unsigned DownloadBloatKind(unsigned bytes, const void* data);
 // Bit 0: expand on the client's event context; bit 1: the expansion may wait. 3 for maps, else 0.
 unsigned DownloadBloatOnContext(unsigned bytes, const void* data);
-// Registers the image and map expanders; the other kinds' modules call DownloadBloatRegister.
+// Registers the image, model and map expanders; the other kinds' modules call DownloadBloatRegister.
 void DownloadBloatStartup();
 void DownloadBloatRegister(unsigned kind, DownloadExpandProc proc);
 // Expands one file into `expanded` (emptied on the first step). *failed: the expander refused the
 // file (the writer discards it and fetches it again). A result that is shorter than the file or
 // does not begin with its bytes is logged and kept; an empty one (the expander stored its result
-// itself) leaves the file to be stored as it came.
+// itself, in other streams of the file id, as maps and models do) leaves the file to be stored as it came.
 void DownloadBloat(uint32_t fileId, unsigned bytes, const void* data, int* failed, TArray<uint8_t>* expanded,
                    void** continuation);
 // Tests: forgets every expander.

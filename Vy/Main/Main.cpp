@@ -22,10 +22,14 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Event/Event.h"
+#include "Engine/Gr/Dx9/Dx9.h"
+#include "Engine/Gr/Gles3/Gles3.h"
+#include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
+#include "Net/Web/GcWeb.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Download/DnApi.h"
@@ -101,9 +105,11 @@ void IMainOpenLogFile(const char16_t* dataFolder)
     LogMsg(LOG_ERROR, "Main: cannot open the log file %S", shown);
 }
 
-// Registrations the start makes in a known order, before any other thread works: the derived
-// constant tables, the language menu and the seams through which modules reach the ones above
-// them.
+// Registrations the start makes in a known order, before any other thread works: the orderly
+// end, the render back ends (a device on interface 0 takes the first of Direct3D 9 and OpenGL ES 3
+// whose adapter probe answers; Direct3D 9 draws through its layer over OpenGL ES on this
+// platform), the derived constant tables, the language menu, the seams through which modules
+// reach the ones above them and the libraries whose set-up belongs on the first thread.
 void IMainRegister()
 {
     // First, so that a signal or a lost display meets the orderly end from the start on.
@@ -113,6 +119,8 @@ void IMainRegister()
     OsSingleInstanceSetFindProc(Win32WindowActivateRunning);
     // SIGQUIT (the terminal's Ctrl+\) writes the deadlock report of every thread.
     ExeThreadSetCheckFlags(EXE_THREAD_CHECK_DEADLOCK, 0);
+    GrDeviceSetBackEnd(GR_INTERFACE_DX9, Dx9DdiExecute);
+    GrDeviceSetBackEnd(GR_INTERFACE_GLES3, GlDdiExecute);
     ConstStartup();
     LangStartup();
     AgentStartup();
@@ -120,6 +128,7 @@ void IMainRegister()
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();
+    GcWebStartup();
 }
 
 } // namespace

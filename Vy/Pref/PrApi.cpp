@@ -1,8 +1,8 @@
 // The preference store's values, the stored-value table, the readers and the raw setters.
 #include "Vy/Pref/Pref.h"
+#include "Vy/Pref/PrApiLocal.h"
 
 #include "Engine/Frame/Frame.h"
-#include "Vy/Pref/PrApiLocal.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
@@ -120,6 +120,19 @@ void PrefWindowGetDefault(unsigned pref, PrefWindow* window)
 {
     const PrefWindowInfo* info = PrConstGetWindowInfo(pref);
     *window = {info->flags & PREF_WINDOW_OPEN ? 3u : 2u, 0, 0, 0, 0};
+}
+
+void PrefWindowFromPosition(unsigned pref, const FramePlacement& placement, PrefWindow* window)
+{
+    PREF_ASSERT_INIT();
+    ASSERT_TEXT(pref < PREF_WINDOWS, "pref < PREF_WINDOWS");
+    ASSERT_TEXT(window, "window");
+    static const unsigned s_windowBit[6] = {1, 2, 5, 4, 3, 6};
+    uint32_t flags = s_windows[pref].flags & 1;
+    for (unsigned bit = 0; bit < 6; ++bit)
+        if (placement.flags & (1u << bit))
+            flags |= 1u << s_windowBit[bit];
+    *window = {flags, placement.x1, placement.y2, placement.x2, placement.y1};
 }
 
 void PrApiClearStores()

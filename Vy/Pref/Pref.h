@@ -30,6 +30,10 @@ struct PrefWindow
 // Equal flags and equal floats after rounding each to the nearest integer.
 int PrefWindowEqual(const PrefWindow& a, const PrefWindow& b);
 void PrefWindowGetDefault(unsigned pref, PrefWindow* window);
+// The record of a frame placement: the pref's stored open bit, placement flag bits 0-5 as window
+// bits 1, 2, 5, 4, 3, 6, and the floats a = x1, b = y2, c = x2, d = y1 of the placement.
+struct FramePlacement;
+void PrefWindowFromPosition(unsigned pref, const FramePlacement& placement, PrefWindow* window);
 
 // Broadcast messages of changes: wparam the pref number, lparam the new enumeration index, flag,
 // client value or a pointer to the stored PrefWindow.

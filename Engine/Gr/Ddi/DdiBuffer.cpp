@@ -1,6 +1,7 @@
 #include "Engine/Gr/Ddi/DdiBuffer.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 
 #include <algorithm>
 #include <vector>
@@ -70,6 +71,12 @@ DdiBufferAlloc* IDdiBufferAlloc(DdiBufferAllocator* allocator, IDdiBufferDevice*
                                 uint32_t stride, uint32_t count, bool dynamic)
 {
     ASSERT(stride);
+    if ((uint64_t)stride * count > UINT32_MAX)
+    {
+        LogMsg(LOG_ERROR, "Buffer allocation of %u elements of %u bytes refused: larger than 4 GB",
+               count, stride);
+        return nullptr;
+    }
     DdiBufferAlloc* alloc =
         new (PoolAlloc(&allocator->allocPool, sizeof(DdiBufferAlloc), "DdiBufferAlloc")) DdiBufferAlloc;
     alloc->buffer = nullptr;

@@ -83,7 +83,8 @@ struct DdiBufferAllocator
 };
 
 DdiBufferAllocator* IDdiBufferCreateAllocator();
-// Places stride x count bytes; a dynamic allocation is released at the end of this frame.
+// Places stride x count bytes; a dynamic allocation is released at the end of this frame. Null
+// when no buffer can be made, or (with a log line) when stride x count exceeds 32 bits.
 DdiBufferAlloc* IDdiBufferAlloc(DdiBufferAllocator* allocator, IDdiBufferDevice* device, bool isVertex,
                                 uint32_t stride, uint32_t count, bool dynamic);
 // Queues a live allocation for release at the end of the frame.

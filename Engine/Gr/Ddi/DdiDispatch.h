@@ -103,7 +103,3 @@ private:
     TArray<DdiContext*> m_contexts;
     DdiCallbacks m_callbacks = {};
 };
-
-// The Direct3D 9 entry. Until that back end exists every command answers DDI_NO_API, so the
-// core's adapter probe (command 26) picks OpenGL ES 3.
-unsigned Dx9DdiExecute(uint32_t deviceIndex, uint32_t bytes, const void* records);

@@ -1,6 +1,11 @@
 #include "Engine/Gr/Ddi/DdiDraw.h"
 
 #include "Base/Rtl/Err.h"
+#include "Engine/Gr/Ddi/DdiDx9s.h"
+#include "Engine/Gr/Ddi/DdiPass.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -186,6 +191,43 @@ bool DdiDrawTextureFactor(uint32_t shaderFlags, uint32_t drawColor, uint32_t sha
     return false;
 }
 
+void DdiFogSet(DdiFogState* state, const DdiCmdSetFog& cmd)
+{
+    const float nearDist = cmd.nearDist, farDist = cmd.farDist;
+    if (farDist == 0.0f || !(farDist > nearDist))
+    {
+        state->fogEnabled = 0;
+        return;
+    }
+    state->fogEnabled = 1;
+    const float scale = 1.0f / (farDist - nearDist);
+    state->fogParams[0] = nearDist;
+    state->fogParams[1] = farDist;
+    state->fogParams[2] = scale;
+    state->fogParams[3] = farDist * scale;
+    state->fogColor[0] = (float)((cmd.color >> 16) & 0xFF) * (1.0f / 255.0f);
+    state->fogColor[1] = (float)((cmd.color >> 8) & 0xFF) * (1.0f / 255.0f);
+    state->fogColor[2] = (float)(cmd.color & 0xFF) * (1.0f / 255.0f);
+    state->fogColor[3] = 1.0f;
+    state->fogColorArgb = cmd.color;
+}
+
+void DdiFogSetHeightHaze(DdiFogState* state, const DdiCmdSetDepthRange& cmd)
+{
+    const float nearDist = cmd.nearDist, farDist = cmd.farDist;
+    if (!(farDist > nearDist))
+    {
+        state->heightHazeEnabled = 0;
+        return;
+    }
+    state->heightHazeEnabled = 1;
+    const float scale = 1.0f / (farDist - nearDist);
+    state->heightHazeParams[0] = nearDist;
+    state->heightHazeParams[1] = 0.5f * scale;
+    state->heightHazeParams[2] = scale;
+    state->heightHazeParams[3] = farDist * scale;
+}
+
 uint32_t DdiDrawVertexRequest(uint32_t lightingInputs, uint32_t drawFlags, bool fogEnabled, bool hazeEnabled,
                               unsigned pointCount, unsigned directionalCount)
 {
@@ -194,4 +236,114 @@ uint32_t DdiDrawVertexRequest(uint32_t lightingInputs, uint32_t drawFlags, bool 
         b |= 8;
     const uint32_t fogMode = (!fogEnabled || (drawFlags & 0x100)) ? 2 : hazeEnabled ? 1 : 0;
     return (((b << 2) | fogMode) << 6) | ((pointCount & 7) << 3) | (directionalCount & 7);
+}
+
+void DdiDrawFrameMatrices(const DdiCallbacks& callbacks, uint32_t frustumId, const float* clipPlane, int glDepth,
+                          DdiFrameMatrices* out)
+{
+    float view[16], projection[16], eye[3] = {};
+    DdiMat4Identity((DdiMat4*)view);
+    DdiMat4Identity((DdiMat4*)projection);
+    if (callbacks.frustumGetMatrices)
+        callbacks.frustumGetMatrices(frustumId, view, projection, eye);
+    DdiComputeFrameMatrices(view, projection, eye, clipPlane, glDepth, out);
+}
+
+void DdiDrawWorldConstants(const DdiCallbacks& callbacks, const DdiDrawItem& item,
+                           const DdiFrameMatrices& frame, const uint32_t* regMap, unsigned maxGroups,
+                           DdiConstPut put, DdiRowsPut putRows, void* param)
+{
+    const DdiDrawRecord& draw = item.draw->draw;
+    const float* groups = nullptr;
+    uint32_t groupCount = 0;
+    if (!item.softwareTransformed && callbacks.modelGetPartMatrices)
+        ((DdiModelGetPartMatricesProc)callbacks.modelGetPartMatrices)(draw.modelId, draw.part, &groupCount,
+                                                                     &groups);
+    if (!groups)
+        groupCount = 0;
+    DdiWorldMatrices world;
+    if (groupCount)
+    {
+        // Each group as a row-vector 4 x 4: the world matrix is the first.
+        memcpy(world.world.m, groups, sizeof(world.world.m));
+        DdiMat4Multiply(&world.worldView, world.world, frame.view);
+        DdiMat4Multiply(&world.worldViewProj, world.world, frame.viewProj);
+    }
+    else
+    {
+        DdiMat4Identity(&world.world);
+        world.worldView = frame.view;
+        world.worldViewProj = frame.viewProj;
+    }
+    const struct
+    {
+        uint32_t id;
+        const DdiMat4* m;
+    } matrices[] = {{DDI_CONST_WORLD, &world.world},
+                    {DDI_CONST_WORLD_VIEW, &world.worldView},
+                    {DDI_CONST_WORLD_VIEW_PROJ, &world.worldViewProj}};
+    for (const auto& m : matrices)
+        if (regMap[m.id] != DDI_REG_UNSET)
+        {
+            float rows[16];
+            DdiMat4Rows(*m.m, rows);
+            put(param, m.id, 4, rows);
+        }
+
+    const uint32_t bones = regMap[DDI_CONST_BONES];
+    if (bones == DDI_REG_UNSET || !groupCount)
+        return;
+    const unsigned sent = std::min({(unsigned)groupCount, (unsigned)(bones >> 16) / 3, maxGroups, 256u});
+    if (!sent)
+        return;
+    float palette[3 * 4 * 256];
+    for (unsigned g = 0; g < sent; ++g)
+    {
+        float rows[16];
+        DdiMat4Rows(*(const DdiMat4*)(groups + 16 * g), rows);
+        memcpy(palette + 12 * g, rows, 48);
+    }
+    putRows(param, bones & 0xFFFF, 3 * sent, palette);
+}
+
+void DdiDrawModelTextureMatrices(const DdiCallbacks& callbacks, uint32_t modelId,
+                                 uint32_t passFlags, unsigned count, const uint32_t* transforms,
+                                 const uint32_t* texCoordSources, DdiConstPut put,
+                                 DdiBumpPut putBump, void* param)
+{
+    ASSERT_TEXT(count <= DDI_DX9S_MAX_STAGES, "selected->texCoordCount <= arrsize(sourceCoords3d)");
+    if ((passFlags & DDI_PASS_TEXTURE_TRANSFORMS) && callbacks.modelGetTextureTransforms)
+    {
+        int32_t indices[DDI_DX9S_MAX_STAGES] = {};
+        uint32_t coords3d[DDI_DX9S_MAX_STAGES] = {};
+        for (unsigned i = 0; i < count; ++i)
+        {
+            indices[i] = (int32_t)transforms[i];
+            coords3d[i] = texCoordSources[i] != 0xFFFFFFFF && (texCoordSources[i] & 0x10000);
+        }
+        const float* out = nullptr;
+        ((DdiModelGetTextureTransformsProc)callbacks.modelGetTextureTransforms)(
+            modelId, count, indices, coords3d, &out);
+        for (unsigned i = 0; i < count && out; ++i)
+            if (indices[i] != -1)
+            {
+                float rows[16];
+                DdiMat4Rows(*(const DdiMat4*)(out + 16 * i), rows);
+                put(param, DDI_CONST_TEX_TRANS0 + i, 4, rows);
+            }
+    }
+    if ((passFlags & DDI_PASS_BUMP_MATRICES) && callbacks.modelGetPerturbation)
+    {
+        int32_t indices[DDI_DX9S_MAX_STAGES] = {};
+        for (unsigned i = 0; i < count; ++i)
+            indices[i] = transforms[i] != 0xFFFFFFFF && (transforms[i] & 0x100)
+                             ? (int32_t)transforms[i]
+                             : -1;
+        const float* out = nullptr;
+        ((DdiModelGetPerturbationProc)callbacks.modelGetPerturbation)(modelId, count, indices,
+                                                                      &out);
+        for (unsigned i = 0; i < count && out; ++i)
+            if (indices[i] != -1)
+                putBump(param, i, out + 4 * i);
+    }
 }

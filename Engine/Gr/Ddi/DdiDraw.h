@@ -12,6 +12,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi.h"
+#include "Engine/Gr/Ddi/DdiConst.h"
 
 // One draw of a batch.
 struct DdiDrawItem
@@ -73,6 +74,23 @@ uint32_t DdiDrawColorWrites(uint32_t passFlags);
 // The texture factor a draw wants, given the shadow: true with the new value when it must be set.
 bool DdiDrawTextureFactor(uint32_t shaderFlags, uint32_t drawColor, uint32_t shadow, uint32_t* value);
 
+// A device's fog over view depth and its height haze, as commands 12 and 13 set them.
+struct DdiFogState
+{
+    uint32_t fogEnabled = 0;
+    float fogParams[4] = {}; // near, far, 1 / (far - near), far / (far - near)
+    float fogColor[4] = {};  // red, green, blue, 1
+    uint32_t fogColorArgb = 0;
+    uint32_t heightHazeEnabled = 0;
+    float heightHazeParams[4] = {}; // near, 0.5 / (far - near), 1 / (far - near), far / (far - near)
+};
+
+// Fog on for a far distance that is not 0 and lies beyond the near one (at or before it the scale
+// would be infinite or undefined), else off.
+void DdiFogSet(DdiFogState* state, const DdiCmdSetFog& cmd);
+// Height haze on for a far height beyond the near one, else off.
+void DdiFogSetHeightHaze(DdiFogState* state, const DdiCmdSetDepthRange& cmd);
+
 // The draw flags that steer fog: 0x100 added when the context's fog is off.
 inline uint32_t DdiDrawFogFlags(uint32_t drawFlags, bool fogEnabled) { return drawFlags | (fogEnabled ? 0 : 0x100); }
 
@@ -80,3 +98,29 @@ inline uint32_t DdiDrawFogFlags(uint32_t drawFlags, bool fogEnabled) { return dr
 // off, 1 height haze, 0 plain fog), three bits per light count.
 uint32_t DdiDrawVertexRequest(uint32_t lightingInputs, uint32_t drawFlags, bool fogEnabled, bool hazeEnabled,
                               unsigned pointCount, unsigned directionalCount);
+
+// The matrices of a frustum the core gives (identity view and projection and the eye at the
+// origin when it gives none), with the clip plane folded in when given (DdiComputeFrameMatrices).
+void DdiDrawFrameMatrices(const DdiCallbacks& callbacks, uint32_t frustumId, const float* clipPlane, int glDepth,
+                          DdiFrameMatrices* out);
+
+// The world matrices of a draw and its bone palette, from the part matrices the core gives for
+// the draw's model part (none for geometry transformed on the CPU: identity world). Each of the
+// world, world-view and world-view-projection matrices that regMap maps goes to put; the palette
+// (three rows per group, x', y', z' with the translation, so bone b at row 3b), at most maxGroups
+// groups and no more than its mapped rows hold, goes to putRows with its first register.
+using DdiRowsPut = void (*)(void* param, uint32_t reg, unsigned rows, const float* values);
+void DdiDrawWorldConstants(const DdiCallbacks& callbacks, const DdiDrawItem& item,
+                           const DdiFrameMatrices& frame, const uint32_t* regMap, unsigned maxGroups,
+                           DdiConstPut put, DdiRowsPut putRows, void* param);
+
+// The model's matrices of a pass's texture coordinates (count at most DDI_DX9S_MAX_STAGES, asserted
+// as "selected->texCoordCount <= arrsize(sourceCoords3d)"), asked of the core: with pass flag 0x800
+// each texture transform whose word is not -1 goes to put as constant DDI_CONST_TEX_TRANS0 + i in
+// four transposed rows; with 0x400 each perturbation (bump) matrix of a coordinate whose transform
+// word has 0x100 goes to putBump as four floats.
+using DdiBumpPut = void (*)(void* param, unsigned coord, const float* values);
+void DdiDrawModelTextureMatrices(const DdiCallbacks& callbacks, uint32_t modelId,
+                                 uint32_t passFlags, unsigned count, const uint32_t* transforms,
+                                 const uint32_t* texCoordSources, DdiConstPut put,
+                                 DdiBumpPut putBump, void* param);

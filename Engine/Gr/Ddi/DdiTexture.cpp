@@ -1,6 +1,10 @@
 #include "Engine/Gr/Ddi/DdiTexture.h"
 
+#include "Base/Rtl/Log.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -131,4 +135,30 @@ unsigned DdiTextureManageBudget(DdiBudgetState* state, DdiBudgetTexture* const* 
             return 1;
     }
     return 0;
+}
+
+bool DdiCursorImage(const DdiCallbacks& callbacks, uint32_t textureId, bool wide, uint8_t* alpha,
+                    uint8_t* color, const char* backEnd)
+{
+    if (!callbacks.textureBlt || !callbacks.textureGetInfo)
+        return false;
+    Coord2u dims = {0, 0};
+    uint32_t levels = 0, flags = 0;
+    callbacks.textureGetInfo(textureId, &dims, &levels, &flags);
+    if (dims.x > 32 || dims.y > 32)
+    {
+        LogMsg(LOG_ERROR, "%s cursor texture %u is %ux%u, larger than 32x32", backEnd, textureId,
+               dims.x, dims.y);
+        return false;
+    }
+    const unsigned pixel = wide ? 4 : 2;
+    memset(alpha, 0, 32 * 32);
+    memset(color, 0, 32 * 32 * pixel);
+    callbacks.textureBlt(textureId, alpha, GR_FORMAT_A8, 32, 0);
+    callbacks.textureBlt(textureId, color, wide ? GR_FORMAT_ARGB8888 : GR_FORMAT_RGB565, 32 * pixel,
+                         0);
+    for (unsigned i = 0; i < 32 * 32; ++i)
+        if (alpha[i] < 128)
+            memset(color + pixel * i, 0, pixel);
+    return true;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Base/Rtl/Types.h"
+#include "Engine/Gr/Ddi.h"
 
 constexpr uint32_t DDI_GR_FORMATS = 27; // no format
 constexpr uint32_t DDI_TEXTURE_KEEP_RESIDENT = 0x200;
@@ -91,3 +92,13 @@ bool DdiTextureSetLod(DdiBudgetState* state, DdiBudgetTexture* texture, uint32_t
 // number of lod changes made.
 unsigned DdiTextureManageBudget(DdiBudgetState* state, DdiBudgetTexture* const* used, unsigned count,
                                 uint64_t surfaceBytes, uint64_t bytesThisFrame, uint32_t frame);
+
+// ---- Cursor -------------------------------------------------------------------------------------
+
+// The 32 x 32 cursor image of a texture of the core: level 0 as alpha (A 8, 32 bytes a row) and
+// colour (ARGB 8888 at 128 bytes a row, or RGB 565 at 64 when not wide), the colour of every pixel
+// whose alpha is below 128 cleared. False when the core offers no blit, and, with the log line
+// "<backEnd> cursor texture %u is %ux%u, larger than 32x32", for a larger texture (the core writes
+// level 0 whole).
+bool DdiCursorImage(const DdiCallbacks& callbacks, uint32_t textureId, bool wide, uint8_t* alpha,
+                    uint8_t* color, const char* backEnd);

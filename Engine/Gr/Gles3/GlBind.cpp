@@ -103,3 +103,21 @@ void IGlBindRelease()
     if (!--s_refCount)
         s_display = EGL_NO_DISPLAY; // never terminated: other users of the display may remain
 }
+
+EGLDisplay GlEglAcquire()
+{
+    if (IGlBindAcquire())
+        return IGlBindGetDisplay();
+    IGlBindRelease();
+    return EGL_NO_DISPLAY;
+}
+
+void GlEglRelease()
+{
+    IGlBindRelease();
+}
+
+const GlSurfaceSeam* GlEglSeam()
+{
+    return IGlBindSeam();
+}

@@ -415,18 +415,13 @@ void IFrameMatrices(GlDrawWalk* walk, uint32_t frustumId)
     if (walk->haveFrame && walk->frustumId == frustumId)
         return;
     GlDeviceContext* context = walk->context;
-    float view[16], projection[16], eye[3] = {};
-    DdiMat4Identity((DdiMat4*)view);
-    DdiMat4Identity((DdiMat4*)projection);
-    if (walk->callbacks->frustumGetMatrices)
-        walk->callbacks->frustumGetMatrices(frustumId, view, projection, eye);
     const float* plane = nullptr;
     if (context->clipPlanes)
     {
         ASSERT_TEXT(context->clipPlanes == 1 && context->storedClipPlanes.Count(), "context->clipPlanes == 1");
         plane = context->storedClipPlanes[0].plane;
     }
-    DdiComputeFrameMatrices(view, projection, eye, plane, 1, &walk->frame);
+    DdiDrawFrameMatrices(*walk->callbacks, frustumId, plane, 1, &walk->frame);
     DdiMat4Rows(walk->frame.projection, walk->projectionRows);
     DdiMat4Rows(walk->frame.view, walk->viewRows);
     DdiMat4Rows(walk->frame.viewProj, walk->viewProjRows);
@@ -435,103 +430,33 @@ void IFrameMatrices(GlDrawWalk* walk, uint32_t frustumId)
 }
 
 // World matrices and the bone palette of a draw.
+void IPutPalette(void* param, uint32_t reg, unsigned rows, const float* values)
+{
+    ((GlDrawWalk*)param)->sink.Uniform4fv((int)reg, rows, values);
+}
+
 void IWorldConstants(GlDrawWalk* walk, const DdiDrawItem& item)
 {
-    const DdiDrawRecord& draw = item.draw->draw;
-    const float* groups = nullptr;
-    uint32_t groupCount = 0;
-    if (!item.softwareTransformed && walk->callbacks->modelGetPartMatrices)
-        ((DdiModelGetPartMatricesProc)walk->callbacks->modelGetPartMatrices)(draw.modelId, draw.part, &groupCount,
-                                                                            &groups);
-    DdiWorldMatrices world;
-    if (groupCount)
-    {
-        // Each group as a row-vector 4 x 4: the world matrix is the first.
-        memcpy(world.world.m, groups, sizeof(world.world.m));
-        DdiMat4Multiply(&world.worldView, world.world, walk->frame.view);
-        DdiMat4Multiply(&world.worldViewProj, world.world, walk->frame.viewProj);
-    }
-    else
-    {
-        DdiMat4Identity(&world.world);
-        world.worldView = walk->frame.view;
-        world.worldViewProj = walk->frame.viewProj;
-    }
-    const GlProgramBinding& binding = *walk->binding;
-    const struct
-    {
-        uint32_t id;
-        const DdiMat4* m;
-    } matrices[] = {{DDI_CONST_WORLD, &world.world},
-                    {DDI_CONST_WORLD_VIEW, &world.worldView},
-                    {DDI_CONST_WORLD_VIEW_PROJ, &world.worldViewProj}};
-    for (const auto& m : matrices)
-        if (binding.regMap[m.id] != DDI_REG_UNSET)
-        {
-            float rows[16];
-            DdiMat4Rows(*m.m, rows);
-            IPut(walk, m.id, 4, rows);
-        }
-
-    // The palette: three rows (x', y', z' with the translation) per group, sent on every draw.
-    const uint32_t bones = binding.regMap[DDI_CONST_BONES];
-    if (bones != DDI_REG_UNSET && groupCount)
-    {
-        const unsigned count = std::min(groupCount, (uint32_t)(bones >> 16) / 3);
-        float palette[3 * 4 * 256];
-        const unsigned sent = std::min(count, 256u);
-        for (unsigned g = 0; g < sent; ++g)
-        {
-            float rows[16];
-            DdiMat4Rows(*(const DdiMat4*)(groups + 16 * g), rows);
-            memcpy(palette + 12 * g, rows, 48);
-        }
-        walk->sink.Uniform4fv((int)(bones & 0xFFFF), 3 * sent, palette);
-    }
+    DdiDrawWorldConstants(*walk->callbacks, item, walk->frame, walk->binding->regMap, 256, IPutConst,
+                          IPutPalette, walk);
 }
 
 // Texture transforms (pass flag 0x800) and bump matrices (0x400) of the draw's model.
+void IPutBump(void* param, unsigned coord, const float* values)
+{
+    ((GlDrawWalk*)param)->context->state.SetBumpMatrix(coord, values);
+}
+
 void ITextureMatrices(GlDrawWalk* walk, const DdiDrawItem& item)
 {
     const GlPassDraw& pass = walk->pass;
     if (!pass.transforms)
         return;
-    const DdiDrawRecord& draw = item.draw->draw;
-    const unsigned count = pass.texCoordCount;
-    ASSERT_TEXT(count <= DDI_DX9S_MAX_STAGES, "selected->texCoordCount <= arrsize(sourceCoords3d)");
-    if ((pass.passFlags & DDI_PASS_TEXTURE_TRANSFORMS) && walk->callbacks->modelGetTextureTransforms)
-    {
-        int32_t indices[DDI_DX9S_MAX_STAGES];
-        uint32_t coords3d[DDI_DX9S_MAX_STAGES];
-        for (unsigned i = 0; i < count; ++i)
-        {
-            indices[i] = (int32_t)pass.transforms[i];
-            coords3d[i] = pass.texCoordSources[i] != 0xFFFFFFFF && (pass.texCoordSources[i] & 0x10000);
-        }
-        const float* out = nullptr;
-        ((DdiModelGetTextureTransformsProc)walk->callbacks->modelGetTextureTransforms)(draw.modelId, count, indices,
-                                                                                      coords3d, &out);
-        for (unsigned i = 0; i < count && out; ++i)
-            if (indices[i] != -1)
-            {
-                float rows[16];
-                DdiMat4Rows(*(const DdiMat4*)(out + 16 * i), rows);
-                IPut(walk, DDI_CONST_TEX_TRANS0 + i, 4, rows);
-            }
-    }
+    DdiDrawModelTextureMatrices(*walk->callbacks, item.draw->draw.modelId, pass.passFlags,
+                                pass.texCoordCount, pass.transforms, pass.texCoordSources,
+                                IPutConst, IPutBump, walk);
     if ((pass.passFlags & DDI_PASS_BUMP_MATRICES) && walk->callbacks->modelGetPerturbation)
-    {
-        int32_t indices[DDI_DX9S_MAX_STAGES];
-        for (unsigned i = 0; i < count; ++i)
-            indices[i] = pass.transforms[i] != 0xFFFFFFFF && (pass.transforms[i] & 0x100) ? (int32_t)pass.transforms[i]
-                                                                                            : -1;
-        const float* out = nullptr;
-        ((DdiModelGetPerturbationProc)walk->callbacks->modelGetPerturbation)(draw.modelId, count, indices, &out);
-        for (unsigned i = 0; i < count && out; ++i)
-            if (indices[i] != -1)
-                walk->context->state.SetBumpMatrix(i, out + 4 * i);
         walk->context->state.UploadBlock();
-    }
 }
 
 // Material constants of the vertex shader and the pixel constants of a technique pass.

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Engine/Gr/Ddi/DdiTexture.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
@@ -75,29 +76,14 @@ void IGlDeviceApplyCursor(GlDeviceContext* context)
         window->DestroyCursor();
         return;
     }
-    const DdiCallbacks& callbacks = IGlCallbacks();
-    if (!callbacks.textureBlt || !callbacks.textureGetInfo)
-        return;
-    // The core writes level 0 whole: a texture larger than the 32 x 32 cursor would not fit.
-    Coord2u dims = {0, 0};
-    uint32_t levels = 0, flags = 0;
-    callbacks.textureGetInfo(context->cursorTextureId, &dims, &levels, &flags);
-    if (dims.x > 32 || dims.y > 32)
-    {
-        LogMsg(LOG_ERROR, "GlES cursor texture %u is %ux%u, larger than 32x32", context->cursorTextureId, dims.x, dims.y);
-        window->DestroyCursor();
-        return;
-    }
     static uint8_t s_alpha[32 * 32];
     static uint32_t s_color[32 * 32];
-    memset(s_alpha, 0, sizeof(s_alpha));
-    memset(s_color, 0, sizeof(s_color));
-    callbacks.textureBlt(context->cursorTextureId, s_alpha, GR_FORMAT_A8, 32, 0);
-    callbacks.textureBlt(context->cursorTextureId, s_color, GR_FORMAT_ARGB8888, 128, 0);
-    for (unsigned i = 0; i < 32 * 32; ++i)
-        if (s_alpha[i] < 128)
-            s_color[i] = 0;
-    window->SetCursorImage(0, s_color, s_alpha, context->cursorHotSpot[0], context->cursorHotSpot[1]);
+    if (DdiCursorImage(IGlCallbacks(), context->cursorTextureId, true, s_alpha, (uint8_t*)s_color,
+                       "GlES"))
+        window->SetCursorImage(0, s_color, s_alpha, context->cursorHotSpot[0],
+                               context->cursorHotSpot[1]);
+    else
+        window->DestroyCursor();
 }
 
 unsigned IGlDeviceSetCursor(GlDeviceContext* context, const DdiCmdSetCursor& cmd)
@@ -111,40 +97,13 @@ unsigned IGlDeviceSetCursor(GlDeviceContext* context, const DdiCmdSetCursor& cmd
 
 unsigned IGlDeviceSetFog(GlDeviceContext* context, const DdiCmdSetFog& cmd)
 {
-    const float nearDist = cmd.nearDist, farDist = cmd.farDist;
-    if (farDist == 0.0f || farDist < nearDist)
-    {
-        context->fogEnabled = 0;
-        return DDI_OK;
-    }
-    context->fogEnabled = 1;
-    const float scale = 1.0f / (farDist - nearDist);
-    context->fogParams[0] = nearDist;
-    context->fogParams[1] = farDist;
-    context->fogParams[2] = scale;
-    context->fogParams[3] = farDist * scale;
-    context->fogColor[0] = (float)((cmd.color >> 16) & 0xFF) * (1.0f / 255.0f);
-    context->fogColor[1] = (float)((cmd.color >> 8) & 0xFF) * (1.0f / 255.0f);
-    context->fogColor[2] = (float)(cmd.color & 0xFF) * (1.0f / 255.0f);
-    context->fogColor[3] = 1.0f;
-    context->fogColorArgb = cmd.color;
+    DdiFogSet(context, cmd);
     return DDI_OK;
 }
 
 unsigned IGlDeviceSetHeightHaze(GlDeviceContext* context, const DdiCmdSetDepthRange& cmd)
 {
-    const float nearDist = cmd.nearDist, farDist = cmd.farDist;
-    if (!(farDist > nearDist))
-    {
-        context->heightHazeEnabled = 0;
-        return DDI_OK;
-    }
-    context->heightHazeEnabled = 1;
-    const float scale = 1.0f / (farDist - nearDist);
-    context->heightHazeParams[0] = nearDist;
-    context->heightHazeParams[1] = 0.5f * scale;
-    context->heightHazeParams[2] = scale;
-    context->heightHazeParams[3] = farDist * scale;
+    DdiFogSetHeightHaze(context, cmd);
     return DDI_OK;
 }
 

@@ -31,5 +31,13 @@ struct GlSurfaceSeam
 const GlSurfaceSeam* GlSurfaceSeamWindow();
 // A pbuffer of the surfaceless platform.
 const GlSurfaceSeam* GlSurfaceSeamPbuffer();
-// Chooses the seam; only while no device is open.
+// Chooses the seam; only while no device is open (of this back end or of another user of the
+// display below).
 void GlDdiSetSurfaceSeam(const GlSurfaceSeam* seam);
+
+// The EGL display of the chosen seam for other users of OpenGL ES in the process (the Direct3D 9
+// layer): each successful acquire holds the display like an open device until its release.
+// EGL_NO_DISPLAY (nothing held) when the display cannot be initialised.
+EGLDisplay GlEglAcquire();
+void GlEglRelease();
+const GlSurfaceSeam* GlEglSeam();

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi/DdiConst.h"
 #include "Engine/Gr/Ddi/DdiDispatch.h"
+#include "Engine/Gr/Ddi/DdiDraw.h"
 #include "Engine/Gr/Ddi/DdiDx9s.h"
 #include "Engine/Gr/Ddi/DdiPass.h"
 #include "Engine/Gr/Gles3/GlBuffer.h"
@@ -117,7 +118,7 @@ struct GlTechniqueShader final : GlShaderObject
     void ApplyPass(GlDeviceContext* context, uint32_t pass, GlPassDraw* out) override;
 };
 
-struct GlDeviceContext : DdiContext
+struct GlDeviceContext : DdiContext, DdiFogState
 {
     uint32_t clipPlanes = 0;
     uint32_t depthDisabled = 0;
@@ -125,12 +126,6 @@ struct GlDeviceContext : DdiContext
     uint32_t frameCounter = 0;
     uint32_t bytesThisFrame = 0;
 
-    uint32_t fogEnabled = 0;
-    float fogParams[4] = {};
-    float fogColor[4] = {};
-    uint32_t fogColorArgb = 0;
-    uint32_t heightHazeEnabled = 0;
-    float heightHazeParams[4] = {};
     DdiLight lights[DDI_LIGHT_SLOTS] = {};
 
     uint32_t maxSkinningMatrices = 0;

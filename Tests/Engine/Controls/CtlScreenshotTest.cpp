@@ -1,12 +1,14 @@
 // The standard controls as the player sees them: under the private X server, through the graphics
-// core and the OpenGL ES 3 back end on the X11 main window, a dialog holding one of each control
-// with set content, drawn in the controls' own looks with the built-in font on the test clock.
-// The window read back matches the golden picture (Data/CtlScreenshot.png, our own output, remade
-// with scripts/make-ctl-golden) within the picture tests' tolerance, and its plain parts match
-// what the controls' geometry gives: the dialog's fills at exact pixels and nothing outside it,
-// ink inside every control's rect and nowhere else, the button faces by state, the image's
-// quadrants the right way up, the scroll bar's pieces, the slider's thumb and the progress bar's
-// fill where their values put them, and the view's page scrolled by its bar's position.
+// core and the OpenGL ES 3 back end (and again through the Direct3D 9 one on its layer) on the X11
+// main window, a dialog holding one of each control with set content, drawn in the controls' own
+// looks with the built-in font on the test clock.
+// The window read back matches the golden picture of the back end (Data/CtlScreenshot.png and
+// CtlScreenshotDx9.png, our own output, remade with scripts/make-ctl-golden) within the picture
+// tests' tolerance, and its plain parts match what the controls' geometry gives: the dialog's
+// fills at exact pixels and nothing outside it, ink inside every control's rect and nowhere else,
+// the button faces by state, the image's quadrants the right way up, the scroll bar's pieces, the
+// slider's thumb and the progress bar's fill where their values put them, and the view's page
+// scrolled by its bar's position.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
 #include "Engine/Controls/CtlButton.h"
@@ -19,6 +21,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Gr/Dx9/Dx9.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
@@ -26,6 +29,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
+#include "Platform/D3d9/D3d9Layer.h"
 
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/StringFileWriter.h"
@@ -486,12 +490,38 @@ protected:
         EXPECT_EQ(stray, 0u) << name;
     }
 
+    // The dialog drawn by the back end of this interface and entry, against its golden picture
+    // and the geometry.
+    void ExpectTheDialog(int interfaceId, DdiExecuteProc execute, const char* golden);
+
     ICShot m_shot;
 };
 
 TEST_F(CtlScreenshot, TheDialogMatchesItsPictureAndTheControlsGeometry)
 {
-    Start(CSHOT_WIDTH, CSHOT_HEIGHT, false, ICShotBuildScene);
+    ExpectTheDialog(GR_INTERFACE_GLES3, GlDdiExecute, "CtlScreenshot.png");
+}
+
+// The same dialog through the Direct3D 9 back end on its layer, with not one wrong call to the
+// layer. Its picture (Data/CtlScreenshotDx9.png) is the OpenGL ES one but where the OpenGL ES back
+// end shifts the lookups of materials with flag bit 31 by half a texel, as Direct3D 9's pixel
+// centres would on Windows; the layer draws with OpenGL's centres (the 3D scenes match the
+// OpenGL reference pictures so), and nothing in the Direct3D 9 interface asks for that shift.
+TEST_F(CtlScreenshot, TheDialogDrawnThroughDirect3D9MatchesItsPictureAndTheSameGeometry)
+{
+    D3d9LayerResetForTests();
+    ExpectTheDialog(GR_INTERFACE_DX9, Dx9DdiExecute, "CtlScreenshotDx9.png");
+    EXPECT_EQ(D3d9LayerMisuseCount(), 0u);
+    RgbImage gles;
+    ASSERT_TRUE(PngRead(std::string(VY_CTL_GOLDEN_DIR) + "/CtlScreenshot.png", &gles));
+    const size_t differing = ImageCountDiffering(m_shot.picture.Rgb(), gles, 2);
+    EXPECT_LT(differing, (size_t)CSHOT_WIDTH * CSHOT_HEIGHT * 3 / 100)
+        << "beyond the half-texel shift";
+}
+
+void CtlScreenshot::ExpectTheDialog(int interfaceId, DdiExecuteProc execute, const char* golden)
+{
+    Start(CSHOT_WIDTH, CSHOT_HEIGHT, false, ICShotBuildScene, interfaceId, execute);
     // The texts decode, then the frames are laid out and painted again.
     for (int i = 0; i < 100 && (FrameGetScreenDims().x != CSHOT_WIDTH || m_shot.decodes); ++i)
         ScheduleAfter(16);
@@ -504,8 +534,7 @@ TEST_F(CtlScreenshot, TheDialogMatchesItsPictureAndTheControlsGeometry)
     m_shot.capture = true;
     ScheduleAfter(16);
     ASSERT_FALSE(m_shot.picture.Empty());
-    EXPECT_TRUE(m_shot.picture.MatchesGolden(VY_CTL_GOLDEN_DIR, "CtlScreenshot.png",
-                                             "VY_REMAKE_CTL_GOLDEN"));
+    EXPECT_TRUE(m_shot.picture.MatchesGolden(VY_CTL_GOLDEN_DIR, golden, "VY_REMAKE_CTL_GOLDEN"));
 
     // The dialog's fills at its corners and under its title bar, the screen's clear colour
     // everywhere around it.

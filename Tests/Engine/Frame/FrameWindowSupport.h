@@ -1,6 +1,7 @@
 // Harness of the frame tests on the main window under the private X server: a live event context
-// whose start opens a device of the OpenGL ES 3 back end on the X11 window (drawing through EGL)
-// and starts the frame system on it, and the window's picture read back for screenshot tests.
+// whose start opens a device of a render back end (the OpenGL ES 3 one unless the test names
+// another) on the X11 window (drawing through EGL) and starts the frame system on it, and the
+// window's picture read back for screenshot tests.
 // Include it before anything that includes Xlib, whose macros (None, Bool) clash with
 // GoogleTest's names.
 #pragma once
@@ -40,6 +41,9 @@ namespace frwin
 
 inline HGrDevice s_device;
 inline uint32_t s_width, s_height;
+// The back end the device opens on, and its entry.
+inline int s_interface = GR_INTERFACE_GLES3;
+inline DdiExecuteProc s_execute = GlDdiExecute;
 // Runs inside the context once the frame system started on the window.
 inline std::function<void()> s_started;
 
@@ -122,7 +126,7 @@ struct WindowPicture
 inline void IStartOnWindow(const EventHandlerHdr* hdr, const void* data)
 {
     evtest::ICreateHandler(hdr, data);
-    s_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    s_device = GrDeviceCreate(s_interface, 0, HGrDevice());
     ASSERT_TRUE(s_device);
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, s_width);
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, s_height);
@@ -134,10 +138,9 @@ inline void IStartOnWindow(const EventHandlerHdr* hdr, const void* data)
 
 // The back end as on an adapter without a hardware cursor: its identifier lacks capability 0x40,
 // so the frame system draws the software cursor.
-inline unsigned IGlesWithoutHardwareCursor(uint32_t deviceIndex, uint32_t bytes,
-                                           const void* records)
+inline unsigned IWithoutHardwareCursor(uint32_t deviceIndex, uint32_t bytes, const void* records)
 {
-    const unsigned result = GlDdiExecute(deviceIndex, bytes, records);
+    const unsigned result = s_execute(deviceIndex, bytes, records);
     const DdiCmd* cmd = (const DdiCmd*)records;
     if (bytes == cmd->size && cmd->type == DDI_CMD_ADAPTER_IDENTIFIER)
         if (uint32_t* flags = ((const DdiCmdAdapterIdentifier*)cmd)->flags)
@@ -162,13 +165,15 @@ protected:
         m_started = true;
     }
 
-    // A window of width x height pixels; `started` runs inside the context after the frame
-    // system started.
+    // A window of width x height pixels drawn by the back end of this interface and entry;
+    // `started` runs inside the context after the frame system started.
     void Start(uint32_t width, uint32_t height, bool hardwareCursor,
-               std::function<void()> started = nullptr)
+               std::function<void()> started = nullptr, int interfaceId = GR_INTERFACE_GLES3,
+               DdiExecuteProc execute = GlDdiExecute)
     {
-        GrDeviceSetBackEnd(GR_INTERFACE_GLES3,
-                           hardwareCursor ? GlDdiExecute : IGlesWithoutHardwareCursor);
+        s_interface = interfaceId;
+        s_execute = execute;
+        GrDeviceSetBackEnd(interfaceId, hardwareCursor ? execute : IWithoutHardwareCursor);
         s_width = width;
         s_height = height;
         s_started = std::move(started);
@@ -201,7 +206,9 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
+        GrDeviceSetBackEnd(s_interface, nullptr);
+        s_interface = GR_INTERFACE_GLES3;
+        s_execute = GlDdiExecute;
         GrTransformResetForTests();
         EventFixture::TearDown();
         // The input method's connection goes with the display.

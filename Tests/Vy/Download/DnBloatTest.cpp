@@ -5,7 +5,9 @@
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Exe/File.h"
+#include "Engine/Model/MdlFile.h"
 #include "Tests/Support/MapFileWriter.h"
+#include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/Download/DnBloat.h"
@@ -117,6 +119,46 @@ TEST(DownloadBloat, FilesWithoutAnExpanderAreStoredAsTheyCame)
     }
     EXPECT_TRUE(ReadLogUntil(reader, u"file 0x9 is a server map"));
     LogQueueDestroy(reader);
+}
+
+TEST(DownloadBloat, ModelsWriteTheirStreamsAndAreStoredAsTheyCame)
+{
+    DownloadBloatResetForTests();
+    DownloadBloatStartup();
+    TempDir dir;
+    {
+        CTestArchive archive;
+        ASSERT_TRUE(archive.Open(dir.File("Vy.dat")));
+        LogQueue* reader = LogQueueCreate(0);
+        for (uint8_t type : {2, 5})
+        {
+            mdlfile::Model model;
+            model.type = type;
+            model.skeleton = mdlfile::SimpleSkeleton(2, 1, 1);
+            model.ui1 = {1, 2, 3};
+            const Bytes packed = mdlfile::Packed(model);
+            const uint32_t id = 0x700 + type;
+            TArray<uint8_t> expanded;
+            void* continuation = nullptr;
+            int failed = 1;
+            unsigned steps = 0;
+            do
+            {
+                DownloadBloat(id, (unsigned)packed.size(), packed.data(), &failed, &expanded, &continuation);
+                ++steps;
+            } while (continuation && steps < 10);
+            EXPECT_EQ(steps, type == 5 ? 2u : 1u);
+            EXPECT_EQ(failed, 0);
+            EXPECT_EQ(expanded.Count(), 0u);
+            EXPECT_EQ(ReadArchiveFile(HArchive(), id, MDL_STREAM_EXPANDED), mdlfile::Expanded(model));
+            EXPECT_FALSE(ReadArchiveFile(HArchive(), id, MDL_STREAM_COLLISION).empty());
+            EXPECT_EQ(ReadArchiveFile(HArchive(), id, MDL_STREAM_UI).size(), type == 5 ? 3u : 0u);
+        }
+        EXPECT_FALSE(ReadLogUntil(reader, u"Bloating mismatch"));
+        LogQueueDestroy(reader);
+    }
+    DownloadBloatResetForTests();
+    ExeIoShutdown();
 }
 
 TEST(DownloadBloat, AnExpansionThatDoesNotBeginWithTheFileIsLogged)

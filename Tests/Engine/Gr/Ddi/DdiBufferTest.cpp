@@ -2,8 +2,11 @@
 // records the buffers it made.
 #include "Engine/Gr/Ddi/DdiBuffer.h"
 
+#include "Base/Rtl/Log.h"
+
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -183,6 +186,25 @@ TEST_F(DdiBufferTest, FrameCounterSkipsZeroAndFailedCreationAnswersNull)
     EXPECT_EQ(Alloc(4, 4), nullptr);
     EXPECT_EQ(Alloc(4, 100000), nullptr);
     EXPECT_TRUE(m_allocator->allocList.IsEmpty());
+}
+
+TEST_F(DdiBufferTest, SizesBeyond32BitsAreRefusedWithALogLine)
+{
+    LogQueue* log = LogQueueCreate(0);
+    EXPECT_EQ(Alloc(32, 0x8000000), nullptr); // 2^32 bytes would wrap to 0
+    EXPECT_EQ(m_device.created, 0u);
+    EXPECT_TRUE(m_allocator->allocList.IsEmpty());
+    int severity = -1;
+    const char16_t* text = LogQueueRead(log, &severity);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(text),
+              u"Buffer allocation of 134217728 elements of 32 bytes refused: larger than 4 GB");
+    EXPECT_EQ(severity, LOG_ERROR);
+    LogQueueDestroy(log);
+    // The largest size that fits is still asked of the device.
+    DdiBufferAlloc* largest = Alloc(1, 0xFFFFFFFF);
+    ASSERT_NE(largest, nullptr);
+    EXPECT_EQ(largest->buffer->capacity, 0xFFFFFFFFu);
 }
 
 TEST(DdiBufferSort, TrianglesGoBackToFrontByTheirKey)

@@ -228,18 +228,6 @@ TEST(DdiDispatch, GlesLogsCommandsItDoesNotCarryOut)
     LogQueueDestroy(log);
 }
 
-TEST(DdiDispatch, Dx9AnswersNoApiUntilItExists)
-{
-    CDdiWriter w;
-    DdiCmdAdapterIdentifier* probe = w.Add<DdiCmdAdapterIdentifier>(DDI_CMD_ADAPTER_IDENTIFIER);
-    (void)probe;
-    EXPECT_EQ(Dx9DdiExecute(0, w.Bytes(), w.Data()), DDI_NO_API);
-    w.Clear();
-    IOpen(w, 0);
-    w.AddEmpty(DDI_CMD_CLOSE);
-    EXPECT_EQ(Dx9DdiExecute(0, w.Bytes(), w.Data()), 0u);
-}
-
 using DdiDispatchDeathTest = ::testing::Test;
 
 TEST(DdiDispatchDeathTest, MisuseEndsTheProcess)

@@ -4,6 +4,7 @@
 
 #include "Tests/Support/Gr/DdiWriter.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -196,4 +197,43 @@ TEST(DdiDraw, ColourFactorFogAndRequestDecisions)
     EXPECT_EQ(DdiDrawVertexRequest(1, 0, true, true, 0, 1), ((1u << 2 | 1) << 6) | 1);
     EXPECT_EQ(DdiDrawVertexRequest(0, 0x800, true, false, 9, 8), ((8u << 2 | 0) << 6) | 1 << 3 | 0);
     EXPECT_EQ(DdiDrawVertexRequest(0, 0, false, false, 0, 0), 2u << 6);
+}
+
+// Fog and haze scales from commands 12 and 13; a far distance at or before the near one turns
+// them off instead of giving an infinite or undefined scale.
+TEST(DdiDraw, FogAndHazeParametersAndTheirOffCases)
+{
+    DdiFogState state;
+    DdiCmdSetFog fog = {};
+    fog.color = 0x00FF8000;
+    fog.nearDist = 10.0f;
+    fog.farDist = 50.0f;
+    DdiFogSet(&state, fog);
+    EXPECT_EQ(state.fogEnabled, 1u);
+    EXPECT_FLOAT_EQ(state.fogParams[2], 1.0f / 40.0f);
+    EXPECT_FLOAT_EQ(state.fogParams[3], 50.0f / 40.0f);
+    EXPECT_FLOAT_EQ(state.fogColor[0], 1.0f);
+    EXPECT_FLOAT_EQ(state.fogColor[1], 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(state.fogColor[2], 0.0f);
+    EXPECT_FLOAT_EQ(state.fogColor[3], 1.0f);
+    EXPECT_EQ(state.fogColorArgb, 0x00FF8000u);
+    for (float farDist : {0.0f, 10.0f, 5.0f, NAN})
+    {
+        fog.farDist = farDist;
+        state.fogEnabled = 1;
+        DdiFogSet(&state, fog);
+        EXPECT_EQ(state.fogEnabled, 0u) << farDist;
+    }
+
+    DdiCmdSetDepthRange haze = {};
+    haze.nearDist = -4.0f;
+    haze.farDist = 4.0f;
+    DdiFogSetHeightHaze(&state, haze);
+    EXPECT_EQ(state.heightHazeEnabled, 1u);
+    const float expected[4] = {-4.0f, 0.5f / 8.0f, 1.0f / 8.0f, 4.0f / 8.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(state.heightHazeParams[i], expected[i]);
+    haze.farDist = -4.0f;
+    DdiFogSetHeightHaze(&state, haze);
+    EXPECT_EQ(state.heightHazeEnabled, 0u);
 }

@@ -1,6 +1,7 @@
 #include "Tests/Engine/Gr/Gles3/GlesFixture.h"
 
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Tests/Support/Gles/GlesScenes.h"
 #include "Tests/Support/Png.h"
@@ -27,7 +28,10 @@ std::vector<float> s_deviceConstants;
 bool s_haveQuality = false;
 uint32_t s_quality = 0;
 std::map<uint32_t, uint32_t> s_counters;
+std::map<uint32_t, uint32_t> s_setMetrics;
+std::map<uint32_t, uint32_t> s_extraMetrics;
 std::vector<GlesPixels>* s_frames = nullptr;
+std::vector<std::pair<uint32_t, uint32_t>> s_offered;
 
 void IFakeGeosetCounts(uint32_t id, uint32_t* indexCount, const uint16_t** indices, uint32_t* usedVertexCount)
 {
@@ -179,15 +183,16 @@ void IFakeTextureInfo(uint32_t id, Coord2u* dims, uint32_t* levels, uint32_t* fl
 
 int IFakeTextureFormat(uint32_t id, uint32_t attempt, uint32_t* format, uint32_t* bits)
 {
-    const FakeTexture& t = s_textures[id];
-    if (attempt >= t.candidates.size())
+    const std::vector<std::pair<uint32_t, uint32_t>>& candidates =
+        s_offered.empty() ? s_textures[id].candidates : s_offered;
+    if (attempt >= candidates.size())
     {
         *format = 27;
         *bits = 0;
         return 0;
     }
-    *format = t.candidates[attempt].first;
-    *bits = t.candidates[attempt].second;
+    *format = candidates[attempt].first;
+    *bits = candidates[attempt].second;
     return 1;
 }
 
@@ -244,7 +249,13 @@ int IFakeGetMetric(uint32_t, uint32_t metric, uint32_t* value)
         *value = s_quality;
         return s_haveQuality ? 1 : 0;
     default:
-        return 0;
+    {
+        const auto found = s_extraMetrics.find(metric);
+        if (found == s_extraMetrics.end())
+            return 0;
+        *value = found->second;
+        return 1;
+    }
     }
 }
 
@@ -256,7 +267,10 @@ int IFakeGetMode(uint32_t, uint32_t* mode)
 
 const char* IFakeGetTitle(uint32_t) { return "Gles test"; }
 
-void IFakeSetModeMetric(uint32_t, uint32_t, uint32_t, uint32_t, int) {}
+void IFakeSetModeMetric(uint32_t, uint32_t, uint32_t metric, uint32_t value, int)
+{
+    s_setMetrics[metric] = value;
+}
 void IFakeSetMode(uint32_t, uint32_t, int) {}
 
 const DdiCallbacks& IFakeCallbacksTable()
@@ -293,6 +307,7 @@ const DdiCallbacks& IFakeCallbacksTable()
         c.modelGetTextureTransforms = (DdiProc)(DdiModelGetTextureTransformsProc)IFakeTextureTransforms;
         c.modelGetPerturbation = (DdiProc)(DdiModelGetPerturbationProc)IFakePerturbation;
         c.perfAddCount = IFakePerfAddCount;
+        c.convertFvf = DdiConvertFvf; // the core's own conversion
         return c;
     }();
     return callbacks;
@@ -330,6 +345,20 @@ std::vector<float>& GlesFakeDeviceConstants() { return s_deviceConstants; }
 const DdiCallbacks& GlesFakeCallbacks() { return IFakeCallbacksTable(); }
 uint32_t GlesFakeCounter(uint32_t counter) { return s_counters[counter]; }
 
+void GlesFakeSetMetric(uint32_t metric, uint32_t value)
+{
+    s_extraMetrics[metric] = value;
+}
+
+bool GlesFakeMetricSet(uint32_t metric, uint32_t* value)
+{
+    const auto found = s_setMetrics.find(metric);
+    if (found == s_setMetrics.end())
+        return false;
+    *value = found->second;
+    return true;
+}
+
 void GlesFakeSetShaderQuality(uint32_t quality)
 {
     s_haveQuality = true;
@@ -350,8 +379,14 @@ void GlesExpectGolden(const GlesPixels& pixels, const char* file)
     RgbImage got;
     got.width = pixels.width;
     got.height = pixels.height;
-    for (size_t i = 0; i + 3 < pixels.bytes.size(); i += 4)
-        got.rgb.insert(got.rgb.end(), pixels.bytes.begin() + i, pixels.bytes.begin() + i + 3);
+    // ABGR (24) holds R, G, B, A in memory order; ARGB and XRGB (0, 1) hold B, G, R first.
+    const bool bgr = pixels.format == 0 || pixels.format == 1;
+    for (uint32_t y = 0; y < pixels.height; ++y)
+        for (uint32_t x = 0; x < pixels.width; ++x)
+        {
+            const uint8_t* p = &pixels.bytes[(size_t)y * pixels.pitch + 4 * x];
+            got.rgb.insert(got.rgb.end(), {p[bgr ? 2 : 0], p[1], p[bgr ? 0 : 2]});
+        }
     EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_GLES_GOLDEN_DIR) + "/" + file, file));
 }
 
@@ -387,10 +422,21 @@ void GlesDeviceTest::SetSize(uint32_t width, uint32_t height)
     s_height = height;
 }
 
+void GlesFakeOfferFormats(std::vector<std::pair<uint32_t, uint32_t>> candidates)
+{
+    s_offered = std::move(candidates);
+}
+
 void GlesDeviceTest::TearDown()
 {
     Close();
+    GlesFakeCoreReset();
+}
+
+void GlesFakeCoreReset()
+{
     GlesFakeTexturesClear();
+    s_offered.clear();
     s_shaders.clear();
     s_geosets.clear();
     s_textureSets.clear();
@@ -400,8 +446,10 @@ void GlesDeviceTest::TearDown()
     s_deviceConstants.clear();
     s_haveQuality = false;
     s_counters.clear();
+    s_setMetrics.clear();
+    s_extraMetrics.clear();
     s_frames = nullptr;
-    SetSize(kWidth, kHeight);
+    GlesDeviceTest::SetSize(GlesDeviceTest::kWidth, GlesDeviceTest::kHeight);
 }
 
 unsigned GlesDeviceTest::Open(const GlSurfaceSeam* seam, uint32_t adapter)

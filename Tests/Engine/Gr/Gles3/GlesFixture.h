@@ -97,6 +97,11 @@ std::vector<float>& GlesFakeDeviceConstants();
 void GlesFakeSetShaderQuality(uint32_t quality);
 // The performance counters the back end added to, by counter.
 uint32_t GlesFakeCounter(uint32_t counter);
+// Answers a metric the fake core otherwise does not know (width, height and the material level
+// have their own setters).
+void GlesFakeSetMetric(uint32_t metric, uint32_t value);
+// The last value the back end set for a metric of the mode (any mode); false when never set.
+bool GlesFakeMetricSet(uint32_t metric, uint32_t* value);
 // The callback table of the fake core.
 const DdiCallbacks& GlesFakeCallbacks();
 
@@ -104,26 +109,38 @@ const DdiCallbacks& GlesFakeCallbacks();
 // 0.5 % of the pixels beyond; a failing frame is written to the working folder for viewing).
 void GlesExpectGolden(const GlesPixels& pixels, const char* file);
 
+// Formats every fake texture offers in place of its own candidates (none: each its own).
+void GlesFakeOfferFormats(std::vector<std::pair<uint32_t, uint32_t>> candidates);
+// Forgets every fake object, counter and setting of the fake core.
+void GlesFakeCoreReset();
+
 class GlesDeviceTest : public testing::Test
 {
 public:
     static constexpr uint32_t kWidth = 64;
     static constexpr uint32_t kHeight = 48;
 
+    // Appends a command 16 whose frame is added to *frames when the buffer runs.
+    static void AddReadPixels(CDdiWriter* writer, std::vector<GlesPixels>* frames);
+    // The width and height metrics the fake core answers (kWidth x kHeight until set).
+    static void SetSize(uint32_t width, uint32_t height);
+
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The width and height metrics the fake core answers (kWidth x kHeight until set).
-    static void SetSize(uint32_t width, uint32_t height);
     // Writes open and apply-changes for device 0; answers the apply's result.
     unsigned Open(const GlSurfaceSeam* seam = nullptr, uint32_t adapter = 0);
-    unsigned Run(const CDdiWriter& writer) { return GlDdiExecute(0, writer.Bytes(), writer.Data()); }
+    unsigned Run(const CDdiWriter& writer) { return Execute(writer.Bytes(), writer.Data()); }
+    // The back end's entry for device 0: the OpenGL ES 3 one unless a derived fixture drives
+    // another.
+    virtual unsigned Execute(uint32_t bytes, const void* records)
+    {
+        return GlDdiExecute(0, bytes, records);
+    }
     unsigned Clear(uint32_t flags, uint32_t argb);
     // Command 16; false when the receiver was not called.
     bool ReadPixels(GlesPixels* pixels, unsigned* result = nullptr);
-    // Appends a command 16 whose frame is added to *frames when the buffer runs.
-    static void AddReadPixels(CDdiWriter* writer, std::vector<GlesPixels>* frames);
     // The target read back through command 16 against its golden picture (GlesExpectGolden).
     void ExpectGolden(const char* file);
     void Close();

@@ -1,0 +1,192 @@
+// The interface kit's content, written test-side: every art file the skins name (by archive
+// file id, at the size the skins draw it with) as an uncompressed 32-bit TGA, and the form file
+// of the kit's forms (UTF-16 INI text). Header-only, without GoogleTest, so that the reference
+// program of the kit's golden picture (Tools/UiGolden) and the local realm's content generator
+// can use it.
+//
+// The pictures are plain and opaque so that any renderer shows them the same: an image list's
+// art is a grid of cells, each of one colour; other art is a ring of 4 texels (or of a quarter
+// of its smaller side) around a centre of another colour. Colours are made from the file id and
+// hold exactly in 5-6-5 bits.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace uicontent
+{
+
+struct ArtSpec
+{
+    uint32_t id;
+    uint16_t width, height;
+    uint16_t cellWidth, cellHeight; // an image list's images; 0 for other art
+};
+
+// Every art file of the kit (Vy/Ui and its folders) at the size its users give.
+inline const std::vector<ArtSpec>& Arts()
+{
+    static const std::vector<ArtSpec> s_arts = {
+        // Shared art primitives.
+        {122679, 16, 16, 0, 0}, {122681, 16, 16, 0, 0}, {122683, 16, 16, 0, 0},
+        {192402, 128, 128, 16, 16}, {151338, 64, 32, 32, 16}, {164437, 128, 128, 0, 0},
+        {164426, 256, 64, 0, 0}, {205455, 1024, 256, 0, 0},
+        // Dialog.
+        {134733, 128, 16, 16, 16}, {134731, 128, 32, 0, 0}, {134712, 128, 128, 0, 0},
+        {293020, 128, 128, 0, 0}, {134711, 128, 128, 0, 0}, {293021, 128, 128, 0, 0},
+        {158484, 128, 128, 0, 0}, {134710, 128, 128, 0, 0},
+        // Buttons.
+        {134699, 128, 32, 21, 21}, {134707, 32, 32, 0, 0}, {134708, 32, 32, 0, 0},
+        {134709, 32, 32, 0, 0}, {134703, 32, 32, 0, 0}, {195338, 32, 32, 0, 0},
+        {134702, 32, 32, 0, 0}, {382137, 32, 32, 0, 0}, {382135, 32, 32, 0, 0},
+        {134704, 32, 32, 0, 0}, {134705, 32, 32, 0, 0}, {134700, 32, 32, 0, 0},
+        {193142, 32, 32, 16, 16},
+        // Tooltip, panels, banner.
+        {143005, 32, 32, 0, 0}, {284000, 32, 32, 0, 0}, {144524, 32, 32, 0, 0},
+        {156340, 32, 32, 0, 0}, {134696, 32, 32, 0, 0}, {134697, 32, 32, 0, 0},
+        {191395, 32, 32, 0, 0}, {134698, 32, 32, 0, 0}, {164469, 512, 32, 0, 0},
+        // Lists, scroll bars, sliders, drop lists.
+        {134725, 16, 16, 0, 0}, {134726, 16, 16, 0, 0}, {134727, 16, 16, 0, 0},
+        {134728, 16, 16, 0, 0}, {134723, 64, 16, 16, 16}, {134724, 64, 16, 16, 16},
+        {134729, 32, 16, 0, 0}, {205451, 32, 16, 0, 0}, {134730, 32, 32, 0, 0},
+        {205452, 32, 32, 0, 0}, {134715, 128, 32, 0, 0}, {134713, 128, 32, 0, 0},
+        {300838, 128, 32, 0, 0}, {134714, 32, 32, 0, 0},
+        // Edit boxes and input-method windows.
+        {134717, 32, 16, 0, 0}, {134716, 32, 16, 0, 0}, {8959, 128, 128, 17, 17},
+        {142998, 32, 32, 0, 0}, {157942, 64, 64, 0, 0},
+        // Drop menu dividers.
+        {294789, 32, 16, 0, 0}, {329728, 32, 4, 0, 0}, {143760, 32, 4, 0, 0},
+        // Progress bars.
+        {205419, 256, 16, 0, 0}, {205420, 256, 16, 0, 0}, {205421, 256, 16, 0, 0},
+        {205422, 256, 16, 0, 0}, {205423, 64, 32, 0, 0}, {205424, 64, 16, 0, 0},
+        {205425, 64, 16, 0, 0}, {205426, 64, 16, 0, 0}, {205427, 64, 16, 0, 0},
+        {205428, 64, 16, 0, 0}, {205429, 64, 16, 0, 0}, {205430, 64, 16, 0, 0},
+        {205431, 64, 16, 0, 0}, {205432, 64, 16, 0, 0}, {205433, 64, 16, 0, 0},
+        {205434, 64, 16, 0, 0}, {205435, 64, 16, 0, 0}, {205436, 64, 16, 0, 0},
+        {205437, 32, 32, 0, 0}, {382133, 32, 32, 0, 0}, {382134, 32, 32, 0, 0},
+        {205438, 16, 16, 0, 0}, {205439, 16, 16, 0, 0}, {205440, 16, 16, 0, 0},
+        {205441, 16, 16, 0, 0}, {198583, 16, 16, 0, 0}, {31522, 32, 16, 10, 16},
+        // Selection band, mode icons.
+        {164397, 64, 16, 0, 0}, {386816, 256, 64, 64, 64},
+        // Hint panels.
+        {151817, 32, 32, 0, 0}, {151819, 32, 32, 0, 0}, {344369, 32, 32, 0, 0},
+        {151818, 32, 16, 16, 16}, {151820, 32, 16, 16, 16},
+        // Bullets, pages, header band.
+        {108147, 32, 16, 13, 13}, {134721, 32, 32, 0, 0}, {134722, 32, 32, 0, 0},
+        {134720, 32, 32, 0, 0}, {134732, 128, 32, 0, 0},
+    };
+    return s_arts;
+}
+
+inline const ArtSpec* FindArt(uint32_t id)
+{
+    for (const ArtSpec& art : Arts())
+        if (art.id == id)
+            return &art;
+    return nullptr;
+}
+
+// A colour of 5-6-5 bits, widened as the 8-bit channels repeat their high bits.
+inline uint32_t Color565(uint32_t r5, uint32_t g6, uint32_t b5)
+{
+    const uint32_t r = (r5 << 3) | (r5 >> 2), g = (g6 << 2) | (g6 >> 4), b = (b5 << 3) | (b5 >> 2);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+// The colour of a file id, varied by a shade: mid-range channels, darker for higher shades.
+inline uint32_t ArtColor(uint32_t id, uint32_t shade)
+{
+    uint32_t h = id * 2654435761u + shade * 40503u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    const uint32_t r5 = 8 + h % 20, g6 = 16 + (h >> 8) % 40, b5 = 8 + (h >> 16) % 20;
+    const uint32_t dim = shade % 2 ? 2 : 1;
+    return Color565(r5 / dim, g6 / dim, b5 / dim);
+}
+
+// The art's texels, ARGB, the top row first.
+inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
+{
+    std::vector<uint32_t> px((size_t)art.width * art.height);
+    const unsigned ring = std::min<unsigned>(4, std::min(art.width, art.height) / 4);
+    for (unsigned y = 0; y < art.height; ++y)
+        for (unsigned x = 0; x < art.width; ++x)
+        {
+            uint32_t shade;
+            if (art.cellWidth)
+            {
+                const unsigned columns = art.width / art.cellWidth;
+                const unsigned cx = x / art.cellWidth, cy = y / art.cellHeight;
+                shade = 2 + (cx < columns ? cy * columns + cx : 999);
+            }
+            else
+            {
+                const bool edge = x < ring || y < ring || x >= art.width - ring ||
+                                  y >= art.height - ring;
+                shade = edge ? 1 : 0;
+            }
+            px[(size_t)y * art.width + x] = ArtColor(art.id, shade);
+        }
+    return px;
+}
+
+inline void Put16(std::vector<uint8_t>* f, size_t at, uint32_t v)
+{
+    (*f)[at] = (uint8_t)v;
+    (*f)[at + 1] = (uint8_t)(v >> 8);
+}
+
+// An uncompressed 32-bit TGA (image type 2), rows top first: the 18 header bytes and four bytes
+// per texel in B, G, R, A order.
+inline std::vector<uint8_t> Tga32(unsigned width, unsigned height, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> f(18 + argb.size() * 4, 0);
+    f[2] = 2;
+    Put16(&f, 12, width);
+    Put16(&f, 14, height);
+    f[16] = 32;
+    f[17] = 0x28; // 8 alpha bits, the origin at the top left
+    for (size_t i = 0; i < argb.size(); ++i)
+    {
+        const uint32_t p = argb[i];
+        f[18 + 4 * i] = (uint8_t)p;
+        f[19 + 4 * i] = (uint8_t)(p >> 8);
+        f[20 + 4 * i] = (uint8_t)(p >> 16);
+        f[21 + 4 * i] = (uint8_t)(p >> 24);
+    }
+    return f;
+}
+
+inline std::vector<uint8_t> ArtFile(const ArtSpec& art)
+{
+    return Tga32(art.width, art.height, ArtPixels(art));
+}
+
+// The archive file id of the form file.
+constexpr uint32_t FORM_FILE_ID = 96337;
+
+// The kit's forms: the group header's toggle at its x0 end and its name beside it.
+inline std::u16string FormText()
+{
+    return u"[UiCtlGroupHeader]\r\n"
+           u"DefSize = 200, 24\r\n"
+           u"CheckOpen = 4, 4, 16, 16, LT\r\n"
+           u"TxtName = 24, 0, 176, 24, LRT\r\n";
+}
+
+// UTF-16 little-endian with its byte-order mark.
+inline std::vector<uint8_t> FormFile()
+{
+    std::vector<uint8_t> bytes = {0xFF, 0xFE};
+    for (char16_t ch : FormText())
+    {
+        bytes.push_back((uint8_t)ch);
+        bytes.push_back((uint8_t)(ch >> 8));
+    }
+    return bytes;
+}
+
+} // namespace uicontent

@@ -1,0 +1,167 @@
+// Bullet, page and text skins.
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Ui.h"
+#include "Vy/Ui/UiDraw.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlImage.h"
+#include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
+
+namespace
+{
+
+constexpr uint32_t ART_BULLET = 108147;
+constexpr uint32_t ART_TAB_CHECKED = 134721;
+constexpr uint32_t ART_TAB = 134722;
+constexpr uint32_t ART_PAGE_BODY = 134720;
+constexpr int32_t TEXT_LABEL_STYLE = 8;
+
+HFrameImageList s_bulletImageList;
+
+} // namespace
+
+uintptr_t UiCtlBulletFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = CtlImageListProc;
+            return 0;
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_bulletImageList, "!s_bulletImageList");
+            s_bulletImageList =
+                UiImageListCreate(ART_BULLET, 2, UI_ART_OP, 18, {13, 13}, {32, 16}, 2);
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            if (s_bulletImageList)
+                HandleClose(s_bulletImageList);
+            s_bulletImageList = HFrameImageList();
+            return 0;
+        case FRAME_MSG_CREATED:
+            if (s_bulletImageList)
+            {
+                const CtlImageListRec image = {s_bulletImageList, 0};
+                FrameSendMsg(hdr.frameId, 87, (uintptr_t)&image, 0);
+            }
+            break;
+        case FRAME_MSG_GET_INSETS:
+            *(Rect*)lparam = {0, 0, 2, 0};
+            break;
+        case FRAME_MSG_MEASURE:
+            ((FrameMsgMeasure*)wparam)->result = {10, 10};
+            return 0;
+        case UI_BULLET_MSG_SET_STATE:
+            if (s_bulletImageList)
+                FrameSendMsg(hdr.frameId, 86, wparam ? 0 : 1, 0);
+            break;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t UiCtlPageFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = CtlPage;
+            return 0;
+        case FRAME_MSG_GET_INSETS:
+            *(Rect*)lparam = {0, 0, 0, 0};
+            return 0;
+        case 92:
+            if (lparam)
+                *(CtlPageMetrics*)lparam =
+                    wparam ? CtlPageMetrics{}
+                           : CtlPageMetrics{
+                                 UiCtlPageBodyFrameProc, UiCtlPageTabFrameProc, 8, 0, -2, 26, 0};
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t UiCtlPageTabFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_PAINT:
+        {
+            const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+            if (paint.layers & 0x1)
+                UiAddNineGrid(hdr.frameId, paint.outer,
+                              CtlGetMsg86(hdr.frameId) ? ART_TAB_CHECKED : ART_TAB, {32, 32},
+                              UI_ART_OP, UI_ART_FLAGS, 0);
+            break;
+        }
+        case FRAME_MSG_ELEMENT:
+            // The tab's art is its face.
+            if (((const FrameElementMsg*)wparam)->element == 0)
+                return 0;
+            break;
+        case FRAME_MSG_GET_INSETS:
+            *(Rect*)lparam = CtlGetMsg86(hdr.frameId) ? Rect{16, 4, 16, 12} : Rect{16, 2, 16, 14};
+            return 0;
+        case CTLBTN_MSG_DRAW_CAPTION:
+            UiDrawTextMsg(hdr.frameId, *(const FrameTextMsg*)wparam, 0x40,
+                          FrameIsEnabled(hdr.frameId) ? 0xFFFFFFFF : UI_COLOR_TEXT_DISABLED,
+                          FRAME_CONTENT_TEXT_LAYER);
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t UiCtlPageBodyFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_PAINT:
+        {
+            const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+            if (paint.layers & 0x1)
+                UiAddNineGrid(hdr.frameId, paint.outer, ART_PAGE_BODY, {32, 32}, UI_ART_OP,
+                              UI_ART_FLAGS, 0);
+            break;
+        }
+        case FRAME_MSG_GET_INSETS:
+            *(Rect*)lparam = {8, 8, 8, 12};
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t UiCtlTextFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = CtlTextProc;
+            return 0;
+        case FRAME_MSG_CREATE:
+            FrameSetTextStyle(hdr.frameId, TEXT_LABEL_STYLE);
+            break;
+        case FRAME_MSG_GET_INSETS:
+        {
+            const float pad =
+                (hdr.styles & UI_TEXT_STYLE_PAD) ? FrameGetTextHeight(hdr.frameId) * 0.5f : 0;
+            *(Rect*)lparam = {0, pad, 0, pad};
+            break;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
