@@ -64,8 +64,6 @@ dtNavMesh* BenchBuildNavMesh(const pathchunk::PathMap& map)
     cfg.minRegionArea = 4;
     cfg.mergeRegionArea = 400;
     cfg.maxVertsPerPoly = 6;
-    cfg.detailSampleDist = 0;
-    cfg.detailSampleMaxError = 1.0f;
     const int nverts = (int)verts.size() / 3, ntris = (int)tris.size() / 3;
     rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
     cfg.bmin[1] -= 1.0f;
@@ -75,7 +73,6 @@ dtNavMesh* BenchBuildNavMesh(const pathchunk::PathMap& map)
     rcCompactHeightfield* chf = rcAllocCompactHeightfield();
     rcContourSet* cset = rcAllocContourSet();
     rcPolyMesh* pmesh = rcAllocPolyMesh();
-    rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
     std::vector<unsigned char> areas(ntris, RC_WALKABLE_AREA);
     bool ok = rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
               rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *hf,
@@ -84,8 +81,7 @@ dtNavMesh* BenchBuildNavMesh(const pathchunk::PathMap& map)
               rcBuildDistanceField(&ctx, *chf) &&
               rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
               rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset) &&
-              rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh) &&
-              rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
+              rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh);
     dtNavMesh* mesh = nullptr;
     if (ok)
     {
@@ -99,11 +95,8 @@ dtNavMesh* BenchBuildNavMesh(const pathchunk::PathMap& map)
         params.polyFlags = pmesh->flags;
         params.polyCount = pmesh->npolys;
         params.nvp = pmesh->nvp;
-        params.detailMeshes = dmesh->meshes;
-        params.detailVerts = dmesh->verts;
-        params.detailVertsCount = dmesh->nverts;
-        params.detailTris = dmesh->tris;
-        params.detailTriCount = dmesh->ntris;
+        // The ground is flat: Detour triangulates the polygons itself, where a detail mesh of the
+        // maze's long lanes took Recast minutes to sample.
         params.walkableHeight = 2.0f;
         params.walkableRadius = 0.0f;
         params.walkableClimb = 1.0f;
@@ -129,7 +122,6 @@ dtNavMesh* BenchBuildNavMesh(const pathchunk::PathMap& map)
     rcFreeCompactHeightfield(chf);
     rcFreeContourSet(cset);
     rcFreePolyMesh(pmesh);
-    rcFreePolyMeshDetail(dmesh);
     return mesh;
 }
 
