@@ -20,11 +20,14 @@
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/Dx9/Dx9.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
+#include "Engine/Map/Path/Path.h"
+#include "Engine/Map/PathEngine/PeApi.h"
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
@@ -123,6 +126,7 @@ void IMainRegister()
     GrDeviceSetBackEnd(GR_INTERFACE_GLES3, GlDdiExecute);
     ConstStartup();
     LangStartup();
+    AgentStartup();
     ConstSetRegionQuery(MissionCliIsRegionType5or6);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
@@ -136,6 +140,8 @@ void IMainRegister()
 void MainRegisterMapComponents()
 {
     TrnRegister();
+    MapPathRegister();
+    MapPeRegister();
 }
 
 LogQueue* MainGetLogQueue()

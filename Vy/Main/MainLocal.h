@@ -27,11 +27,9 @@ void UiStartup();
 void UiShutdown();
 void UiSetFrameRateLimit(unsigned fps);
 void UiPrefGetMapping(unsigned pref, const PrefMapping** table, unsigned* count);
-// Composite models (subsystem 15) and agents (subsystem 11).
+// Composite models (subsystem 15).
 void CompositeCacheInit();
 void CompositeReleaseAll();
-void AgentAdvance(uint32_t elapsedMs);
-void AgentShutdown();
 // The character client (subsystem 14): no character context can send preferences yet.
 int CharCliSendPrefs(unsigned bytes, const void* data);
 // The mission client's region answer (subsystem 13): territories 5 and 6 of the account.

@@ -43,14 +43,6 @@ void CompositeReleaseAll()
 {
 }
 
-void AgentAdvance(uint32_t)
-{
-}
-
-void AgentShutdown()
-{
-}
-
 int CharCliSendPrefs(unsigned, const void*)
 {
     return 0;

@@ -1,6 +1,7 @@
 // The client's protocol descriptions, as written and as registered with the message layer, against
 // the test realm's own (those the realm program serves with), field by field, so that a slip on
 // either side shows; and the unpacked size of every row.
+#include "Engine/Agent/AgentMsg.h"
 #include "Net/Gc/GcTables.h"
 #include "Net/Msg/Msg.h"
 #include "Net/Proto/GcProto.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,12 +131,33 @@ TEST(GcProto, AuthenticationTablesMatchTheRealm)
     ICompare("auth received", t.recv, t.recvCount, kAuthServerSend);
 }
 
+// The game protocol's rows: the connection level's and the agents', in id order.
+std::vector<MsgSendDesc> IGameRows(const MsgSendDesc* level, unsigned levelCount, const AgentMsgDesc* agents,
+                                   unsigned agentCount)
+{
+    std::vector<MsgSendDesc> rows(level, level + levelCount);
+    for (unsigned k = 0; k < agentCount; ++k)
+        rows.push_back({agents[k].cmds, agents[k].count});
+    std::sort(rows.begin(), rows.end(), [](const MsgSendDesc& a, const MsgSendDesc& b) { return a.cmds[0] < b.cmds[0]; });
+    return rows;
+}
+
 TEST(GcProto, GameTablesMatchTheRealm)
 {
     GcProtoTables t;
     GcGameProtoGet(&t);
-    ICompare("game sent", t.send, t.sendCount, kGameServerRecv);
-    ICompare("game received", t.recv, t.recvCount, kGameServerSend);
+    unsigned agentSendCount = 0, agentRecvCount = 0;
+    const AgentMsgDesc* agentSend = AgentMsgSendDescs(&agentSendCount);
+    const AgentMsgDesc* agentRecv = AgentMsgRecvDescs(&agentRecvCount);
+    const std::vector<MsgSendDesc> sent = IGameRows(t.send, t.sendCount, agentSend, agentSendCount);
+    const std::vector<MsgSendDesc> received = IGameRows(t.recv, t.recvCount, agentRecv, agentRecvCount);
+    ICompare("game sent", sent.data(), (unsigned)sent.size(), kGameServerRecv);
+    ICompare("game received", received.data(), (unsigned)received.size(), kGameServerSend);
+    // The agents' handlers read the unpacked messages by the word counts they know.
+    for (unsigned k = 0; k < agentRecvCount; ++k)
+        EXPECT_EQ(MsgFieldsGetSize(agentRecv[k].cmds, agentRecv[k].count, MSG_FIELD_LIMIT_LARGE),
+                  4 * AgentMsgWords(agentRecv[k].cmds[0]))
+            << agentRecv[k].cmds[0];
 }
 
 TEST(GcProto, EveryRowHasItsUnpackedSize)
@@ -163,11 +186,13 @@ TEST(GcProto, EveryRowHasItsUnpackedSize)
 
 // What the client registers with the message layer, message by message and field by field,
 // against the tables the realm program serves with: every message the realm receives is one the
-// client can send, and the client receives exactly the messages the realm sends.
+// client can send, and the client receives exactly the messages the realm sends (the game
+// connection's rows with the agents').
 TEST(GcProto, RegisteredChannelsMatchTheRealmProgramsTables)
 {
     GcAuthTablesRegister();
     GcGameTablesRegister();
+    GcAgentTablesRegister();
     struct Side
     {
         unsigned protocol;
