@@ -222,11 +222,13 @@ TEST_F(DiagRunTest, ReportsEveryTestThenOpensTheReportWhenAskedAndLeavesNoChildB
 
     OsWindowOffscreenBegin(1280, 1024, 96);
     s_viewWhenDone = true;
-    DiagSetStepWaitForTests(5000);
+    // A step that waited for its limit would take the run past 30 s; a loaded machine running
+    // the steps slowly stays far below.
+    DiagSetStepWaitForTests(30000);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(), 1);
     // The page counts as whole at its body's end: no step waited for its time limit.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(20000));
     EXPECT_EQ(s_opened, report);
     close(listener);
     close(unused);

@@ -52,3 +52,6 @@ void ExeAddrSetPort(ExeNetAddr* addr, unsigned port);
 // written to addrs, at most maxAddrs, 0 when the name does not resolve. Null restores it.
 using ExeAddrResolveProc = unsigned (*)(const char* name, uint32_t* addrs, unsigned maxAddrs);
 void ExeAddrSetResolveProcForTests(ExeAddrResolveProc proc);
+// Test seam: 1 once ExeAddrShutdown has told the lookup thread to stop, until a later lookup
+// starts it again; a test that holds a lookup in its resolver waits on it before letting go.
+int ExeAddrIsStoppingForTests();

@@ -144,6 +144,15 @@ void ExeAddrSetResolveProcForTests(ExeAddrResolveProc proc)
     s_resolveProc.store(proc);
 }
 
+int ExeAddrIsStoppingForTests()
+{
+    ILookupState& s = IState();
+    CritSectEnter(&s.lock);
+    const bool stopping = s.quit;
+    CritSectLeave(&s.lock);
+    return stopping;
+}
+
 void ExeAddrLookup(unsigned* cancelId, ExeAddrLookupProc proc, const char16_t* name,
                    unsigned defaultPort, void* param)
 {

@@ -1,8 +1,12 @@
 // Crash safety: a writer process writes, links, deletes and flushes streams and is killed with
-// SIGKILL at random moments; after every kill the archive reopens (repairing when it must) and
-// every stream whose flush had completed is intact. ARCHIVE_CRASH_POINTS sets the number of kills (200 by default;
-// scripts/archive-crash runs 1,000).
+// SIGKILL; after every kill the archive reopens (repairing when it must) and every stream whose
+// flush had completed is intact. A kill leaves on disk exactly the writes made before it, so most
+// writers kill themselves just before their k-th write to the archive, k stepping through every
+// write of their open (and repair) and their first rounds; every fourth is killed by the test at
+// a random moment instead. ARCHIVE_CRASH_POINTS sets the number of kills (60 by default, which
+// takes every k once; scripts/archive-crash runs 1,000).
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/Exe/IoFile.h"
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -10,6 +14,7 @@
 #include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -25,6 +30,9 @@ constexpr uint32_t FILES_PER_ROUND = 4;
 constexpr uint32_t HOT_ID = 1000000; // rewritten every round
 constexpr uint32_t DELETE_LAG = 3;   // round r deletes the first file of round r - 3
 constexpr uint32_t STARTED = ~0u;    // sent once the writer has its archive open
+// Writes a writer may be killed before: its open takes a few (none unless it repairs), a round
+// 12 to 50.
+constexpr uint32_t KILL_WRITES = 40;
 
 uint32_t RoundId(uint32_t round, uint32_t k)
 {
@@ -49,8 +57,23 @@ unsigned ThreadCount()
     return count;
 }
 
-[[noreturn]] void RunChild(const std::string& path, int out, uint32_t firstRound)
+// Writes left before the writer kills itself (0: never).
+std::atomic<uint32_t> s_writesBeforeKill{0};
+
+int64_t KillingTransfer(int fd, void* buffer, size_t bytes, int64_t offset, int write)
 {
+    if (!write)
+        return pread(fd, buffer, bytes, (off_t)offset);
+    if (s_writesBeforeKill.fetch_sub(1) == 1)
+        kill(getpid(), SIGKILL);
+    return pwrite(fd, buffer, bytes, (off_t)offset);
+}
+
+// Writes rounds for ever; killWrite > 0 kills the writer just before its killWrite-th write.
+[[noreturn]] void RunChild(const std::string& path, int out, uint32_t firstRound, uint32_t killWrite)
+{
+    s_writesBeforeKill = killWrite;
+    IoFileSetTransferProcForTests(KillingTransfer);
     HArchive archive = TaOpen(path, FILE_OPEN_READ | FILE_OPEN_WRITE);
     if (!archive)
         _exit(3);
@@ -150,15 +173,15 @@ bool ReadWord(int fd, uint32_t* word, int timeoutMs = 10000)
 // thread, so its forks stay cheap and safe however much the test process grows.
 [[noreturn]] void RunZygote(const std::string& path, int commands, int status, int report)
 {
-    uint32_t first;
-    while (read(commands, &first, sizeof(first)) == sizeof(first))
+    uint32_t command[2]; // first round, write to be killed before
+    while (read(commands, command, sizeof(command)) == sizeof(command))
     {
         const pid_t writer = fork();
         if (!writer)
         {
             close(commands);
             close(status);
-            RunChild(path, report, first);
+            RunChild(path, report, command[0], command[1]);
         }
         const uint32_t pid = (uint32_t)writer;
         int result = 0;
@@ -177,7 +200,7 @@ bool ReadWord(int fd, uint32_t* word, int timeoutMs = 10000)
 TEST(ArchiveCrash, StreamsWhoseFlushCompletedSurviveAKillAtAnyMoment)
 {
     const char* setting = getenv("ARCHIVE_CRASH_POINTS");
-    const int points = setting ? atoi(setting) : 200;
+    const int points = setting ? atoi(setting) : 60;
     TempDir dir;
     const std::string path = dir.File("Vy.dat");
 
@@ -205,27 +228,38 @@ TEST(ArchiveCrash, StreamsWhoseFlushCompletedSurviveAKillAtAnyMoment)
     uint32_t rounds = 0;
     TestRng rng(0x2545F491);
     unsigned midChange = 0; // kills that found a change in progress (the header marked modifying)
+    unsigned counted = 0;   // writers that killed themselves
     for (int point = 0; point < points; ++point)
     {
-        const uint32_t first = (uint32_t)(completed + 1);
-        ASSERT_EQ(write(commands[1], &first, sizeof(first)), (ssize_t)sizeof(first));
+        // k steps through 1..KILL_WRITES by a stride prime to it, so that early and late writes
+        // alternate whatever the number of points.
+        const bool timed = point % 4 == 3;
+        const uint32_t killWrite = timed ? 0 : 1 + counted++ * 17 % KILL_WRITES;
+        const uint32_t command[2] = {(uint32_t)(completed + 1), killWrite};
+        ASSERT_EQ(write(commands[1], command, sizeof(command)), (ssize_t)sizeof(command));
         uint32_t pid = 0, message = 0;
         ASSERT_TRUE(ReadWord(status[0], &pid));
-        // The kill lands at a random moment of the writer's writing and flushing: after zero to
-        // two more rounds have completed, and a random fraction of a round later.
-        ASSERT_TRUE(ReadWord(report[0], &message));
-        ASSERT_EQ(message, STARTED);
-        const uint32_t x = rng.Next();
-        for (unsigned wait = x % 3; wait > 0 && ReadWord(report[0], &message); --wait)
-            completed = message;
-        usleep((x >> 8) % 30000);
-        kill((pid_t)pid, SIGKILL);
+        if (timed)
+        {
+            ASSERT_TRUE(ReadWord(report[0], &message, 60000));
+            ASSERT_EQ(message, STARTED);
+            // A random moment of the writer's writing and flushing: after zero to two more rounds
+            // have completed, and a random fraction of a round later.
+            const uint32_t x = rng.Next();
+            for (unsigned wait = x % 3; wait > 0 && ReadWord(report[0], &message); --wait)
+                completed = message;
+            usleep((x >> 8) % 30000);
+            kill((pid_t)pid, SIGKILL);
+        }
         uint32_t result = 0;
-        ASSERT_TRUE(ReadWord(status[0], &result));
-        ASSERT_TRUE(WIFSIGNALED((int)result)) << "writer ended by itself: " << result;
+        ASSERT_TRUE(ReadWord(status[0], &result, 60000));
+        ASSERT_TRUE(WIFSIGNALED((int)result) && WTERMSIG((int)result) == SIGKILL)
+            << "writer ended otherwise: " << result;
         // The writer is gone: everything it reported is in the pipe.
+        // A writer killed while it opened the archive has not even said it started.
         while (read(report[0], &message, sizeof(message)) == sizeof(message))
-            completed = message;
+            if (message != STARTED)
+                completed = message;
         rounds = std::max<uint32_t>(rounds, (uint32_t)(completed + 2));
 
         const std::string before = ReadFileBytes(path);
@@ -244,6 +278,10 @@ TEST(ArchiveCrash, StreamsWhoseFlushCompletedSurviveAKillAtAnyMoment)
     close(report[0]);
     ExeIoShutdown();
     EXPECT_GT(completed, 0) << "the writer never completed a flush";
+    if (counted >= KILL_WRITES)
+    {
+        EXPECT_GT(midChange, 0u) << "no kill found a change in progress";
+    }
     printf("%d kill points, %lld rounds completed, %u kills in the middle of a change\n", points,
            (long long)completed + 1, midChange);
 }

@@ -240,10 +240,12 @@ TEST_F(ExeAddrLookupTest, CancelAllAndShutdownAnswerEveryLookup)
     ExeAddrLookup(&id, RecordProc, u"c", 1, &answers);
     ExeAddrCancelLookup(RecordProc, 0);
     ExeAddrLookup(&id, RecordProc, u"d", 1, &answers); // still pending at shutdown
+    // "d" is answered by the shutdown only if the stop is seen before "a" lets go.
     std::thread stopper([] { ExeAddrShutdown(~0u); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool stopping = WaitUntil([] { return ExeAddrIsStoppingForTests() != 0; });
     s_release = true;
     stopper.join();
+    ASSERT_TRUE(stopping);
     ASSERT_EQ(answers.Count(), 4u);
     for (const Answer& answer : answers.list)
         EXPECT_TRUE(answer.addrs.empty()) << answer.name;
