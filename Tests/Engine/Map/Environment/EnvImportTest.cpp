@@ -258,13 +258,13 @@ TEST(EnvDataImport, RefusesBadDataAndReleasesItsNames)
         {"polygon region", [](Chunk& c) { c.polygons.push_back({2, {{0, 0}}}); }, nullptr},
         {"empty polygon", [](Chunk& c) { c.polygons.push_back({0, {}}); }, nullptr},
         {"no end", [](Chunk& c) { c.writeEnd = false; }, nullptr},
-        {"short", nullptr, [](mapfile::Bytes& b) { b.resize(b.size() - 2); }},
+        {"short", nullptr, [](mapfile::Bytes& b) { b.erase(b.end() - 2, b.end()); }},
         // A failed reader fails the import even when an end record lies at the cursor: the
         // payload stops after the regions (tag 9), which the tags' reader cannot read.
         {"end after regions", nullptr,
          [](mapfile::Bytes& b)
          {
-             b.resize(b.size() - 1 - 3);
+             b.erase(b.end() - 4, b.end());
              b.push_back(255);
          }},
     };
