@@ -25,6 +25,7 @@
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
+#include "Engine/Map/Environment/EnvMap.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
@@ -125,6 +126,8 @@ void IMainRegister()
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();
+    // Map components, in component-id order.
+    EnvMapRegister();
 }
 
 } // namespace
