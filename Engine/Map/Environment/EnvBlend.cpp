@@ -111,7 +111,9 @@ bool EnvRegionWeight(const Vec2& point, const EnvRecord& region, float* weight)
         const float d2 = dx * dx + dy * dy;
         if (d2 > r.outerRadiusSq)
             return false;
-        if (d2 < r.innerRadiusSq)
+        // A circle without a fade band (outer radius at most the inner one) weighs 1 throughout,
+        // never 0 / 0 on its rim.
+        if (d2 < r.innerRadiusSq || r.outerRadiusSq <= r.innerRadiusSq)
             *weight = 1;
         else
             *weight = (r.outerRadiusSq - d2) / (r.outerRadiusSq - r.innerRadiusSq);

@@ -203,6 +203,30 @@ TEST_F(EnvBlendTest, WindSettlesWithoutGusts)
     EXPECT_GT(clock, 0.0f);
 }
 
+TEST(EnvRegionWeight, CirclesGradeBySquaredDistance)
+{
+    struct Case
+    {
+        float inner, outer, d2;
+        bool inside;
+        float weight;
+    };
+    const Case cases[] = {
+        {100, 400, 250, true, 0.5f}, {100, 400, 50, true, 1}, {100, 400, 401, false, 0},
+        {100, 400, 400, true, 0},    {100, 100, 100, true, 1}, // no fade band: no 0 / 0 on the rim
+    };
+    for (const Case& c : cases)
+    {
+        EnvRecord r;
+        r.params.innerRadiusSq = c.inner;
+        r.params.outerRadiusSq = c.outer;
+        float w = -1;
+        EXPECT_EQ(c.inside, EnvRegionWeight({std::sqrt(c.d2), 0}, r, &w)) << c.inner << " " << c.d2;
+        if (c.inside)
+            EXPECT_NEAR(c.weight, w, 1e-5) << c.inner << " " << c.d2;
+    }
+}
+
 TEST(EnvLightFillDirection, FollowsTheViewAndSurvivesAVerticalOne)
 {
     struct Case
