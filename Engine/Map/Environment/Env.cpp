@@ -109,6 +109,35 @@ void EnvSelectAdd(TArray<EnvSelectEntry>* list, int32_t key, float weight)
     list->Add({key, weight});
 }
 
+bool EnvSelectResolve(TArray<EnvSelectEntry>* list, TArray<int32_t>* built, bool force)
+{
+    ASSERT_TEXT(list->Count(), "m_selectArray.Count()");
+    EnvSelectEntry* e = list->Ptr();
+    for (unsigned i = 1; i < list->Count(); ++i)
+        for (unsigned j = i; j > 0 && e[j].weight > e[j - 1].weight; --j)
+        {
+            const EnvSelectEntry t = e[j];
+            e[j] = e[j - 1];
+            e[j - 1] = t;
+        }
+    if (list->Count() > ENV_MAX_LAYERS)
+    {
+        list->SetCount(ENV_MAX_LAYERS);
+        const float sum = e[0].weight + e[1].weight;
+        e[0].weight /= sum;
+        e[1].weight /= sum;
+    }
+    bool same = !force && built->Count() == list->Count();
+    for (unsigned i = 0; same && i < list->Count(); ++i)
+        same = (*built)[i] == e[i].key;
+    if (same)
+        return false;
+    built->SetCount(0);
+    for (const EnvSelectEntry& entry : *list)
+        built->Add(entry.key);
+    return true;
+}
+
 const char16_t* EnvNameIntern(const char16_t* name)
 {
     if (!name)

@@ -4,8 +4,9 @@
 // environments, each a circle or a polygon on the ground plane that overrides some groups of
 // values (clouds, post-processing, fog, light, the extra texture name, sky, water, wind) near it.
 // Once a frame EnvUpdate weighs the regions around the focus point, blends them with the global
-// environment into envCurrent and pushes the result to the device fog and height fog and to the
-// lights (EnvLight.h). Tagged environments (EnvTag) name records for EnvFade, which copies one
+// environment into envCurrent, pushes the result to the device fog and height fog and to the
+// lights (EnvLight.h), and picks the up to two sky and cloud layers of the frame with their
+// weights. Tagged environments (EnvTag) name records for EnvFade, which copies one
 // record's values into another at once.
 //
 // Texture names are interned in one process-wide table (case-insensitive, the first spelling
@@ -122,6 +123,13 @@ struct EnvSelectEntry
 // Adds the weight to the key's entry, or appends one.
 void EnvSelectAdd(TArray<EnvSelectEntry>* list, int32_t key, float weight);
 
+// The layers of a frame's selection (sky or clouds): sorts the list by weight, largest first
+// (equal weights keep their order), keeps the first two and divides both weights by their sum.
+// True when the layers must be rebuilt: when forced, or when the key list (count and each key in
+// order) differs from `built`, which then takes it.
+bool EnvSelectResolve(TArray<EnvSelectEntry>* list, TArray<int32_t>* built, bool force);
+constexpr unsigned ENV_MAX_LAYERS = 2;
+
 struct EnvLight
 {
     HGrLight fillLight;
@@ -137,7 +145,9 @@ struct EnvLight
 struct EnvSkySelect
 {
     TArray<EnvSelectEntry> m_selectArray{32};
+    TArray<int32_t> builtKeys{2}; // the keys the layers were last built for
     bool forceRebuild = true;
+    bool layersChanged = false; // this frame's selection asked for a rebuild
     float farDist = 0;
 };
 
@@ -145,6 +155,8 @@ struct Environment
 {
     int32_t cloudKey = -2;
     TArray<EnvSelectEntry> cloudSelect{32};
+    TArray<int32_t> cloudBuiltKeys{2};
+    bool cloudLayersChanged = false;
     EnvLight light;
     EnvSkySelect sky;
     EnvParams envCurrent = {};

@@ -268,6 +268,12 @@ void EnvUpdate(Environment* env, float seconds, const Vec3& focus, const Vec3& v
         env->clothWind = {g.x * s, g.y * s, g.z * s};
     }
 
+    // The frame's cloud and sky layers.
+    env->cloudLayersChanged = EnvSelectResolve(&env->cloudSelect, &env->cloudBuiltKeys, env->cloudKey == -2);
+    env->cloudKey = 0;
+    env->sky.layersChanged = EnvSelectResolve(&skySelect, &env->sky.builtKeys, env->sky.forceRebuild);
+    env->sky.forceRebuild = false;
+
     EnvLightUpdate(&env->light, viewDirection, EnvLightGroupOf(old), EnvLightGroupOf(blended));
 
     env->envCurrent = blended;

@@ -85,6 +85,11 @@ TEST_F(EnvBlendTest, NoRegionNearbyGivesTheGlobal)
     EXPECT_EQ(1.0f, CloudWeight(-1));
     ASSERT_EQ(1u, m_env->sky.m_selectArray.Count());
     EXPECT_EQ(1.0f, m_env->sky.m_selectArray[0].weight);
+    EXPECT_TRUE(m_env->sky.layersChanged && m_env->cloudLayersChanged) << "the first frame builds its layers";
+    Update(1000, 1000);
+    EXPECT_FALSE(m_env->sky.layersChanged || m_env->cloudLayersChanged) << "and later ones keep them";
+    Update(4000, 4000);
+    EXPECT_FALSE(m_env->sky.layersChanged || m_env->cloudLayersChanged) << "the region overrides neither";
 }
 
 TEST_F(EnvBlendTest, OneRegionBlendsHalfWayAndOnlyItsGroups)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -98,4 +99,47 @@ TEST(EnvDefaults, ANewGlobalRecordHasTheDefaultLook)
     EXPECT_EQ(nullptr, d.cloudTexture);
     EXPECT_EQ(1u, d.waterMode);
     EXPECT_EQ(ENV_GROUP_ALL, d.flags);
+}
+
+TEST(EnvSelectResolve, KeepsTheTwoHeaviestAndRebuildsOnAnyKeyChange)
+{
+    TArray<EnvSelectEntry> list(32);
+    TArray<int32_t> built(2);
+    list.Add({-1, 1});
+    EXPECT_TRUE(EnvSelectResolve(&list, &built, true));
+    EXPECT_FALSE(EnvSelectResolve(&list, &built, false)) << "nothing changed";
+    EXPECT_TRUE(EnvSelectResolve(&list, &built, true)) << "forced";
+
+    list.SetCount(0);
+    list.Add({2, 0.2f});
+    list.Add({0, 0.5f});
+    list.Add({1, 0.3f});
+    EXPECT_TRUE(EnvSelectResolve(&list, &built, false));
+    ASSERT_EQ(2u, list.Count());
+    EXPECT_EQ(0, list[0].key);
+    EXPECT_FLOAT_EQ(0.625f, list[0].weight);
+    EXPECT_EQ(1, list[1].key);
+    EXPECT_FLOAT_EQ(0.375f, list[1].weight);
+
+    // A region beside the global differs from the global alone, and keys of 256 apart differ.
+    struct Case
+    {
+        std::vector<EnvSelectEntry> before, after;
+    };
+    const Case cases[] = {
+        {{{-1, 1}}, {{3, 0.6f}, {-1, 0.4f}}},
+        {{{0, 1}}, {{256, 1}}},
+        {{{1, 0.6f}, {2, 0.4f}}, {{2, 0.6f}, {1, 0.4f}}},
+    };
+    for (const Case& c : cases)
+    {
+        list.SetCount(0);
+        for (const EnvSelectEntry& e : c.before)
+            list.Add(e);
+        EnvSelectResolve(&list, &built, false);
+        list.SetCount(0);
+        for (const EnvSelectEntry& e : c.after)
+            list.Add(e);
+        EXPECT_TRUE(EnvSelectResolve(&list, &built, false)) << c.after[0].key;
+    }
 }
