@@ -26,6 +26,7 @@
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
 #include "Engine/Map/Environment/EnvMap.h"
+#include "Engine/Map/Water/MapWater.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
@@ -129,6 +130,7 @@ void IMainRegister()
     DownloadBloatStartup();
     GcWebStartup();
     // Map components, in component-id order.
+    MapWaterRegister();
     EnvMapRegister();
 }
 

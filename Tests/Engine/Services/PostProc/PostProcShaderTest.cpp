@@ -2,14 +2,9 @@
 // translates to GLSL that both the reference compiler and Mesa accept.
 #include "Engine/Services/PostProc/PostProcShaders.h"
 
-#include "Engine/Gr/Ddi/DdiDx9s.h"
-#include "Engine/Gr/Ddi/DdiGlsl.h"
-#include "Tests/Engine/Gr/Ddi/GlslCheck.h"
+#include "Tests/Engine/Gr/Ddi/Dx9sCheck.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 namespace
 {
@@ -39,29 +34,6 @@ TEST(PostProcShaders, EveryProgramTranslatesAndCompiles)
     for (const IBlock& b : s_blocks)
     {
         SCOPED_TRACE(b.name);
-        const uint8_t* chunk = b.bytes + 8 + 8 + 24; // past the file header and "GRMT"
-        ASSERT_EQ(memcmp(chunk, "DX9S", 4), 0);
-        DdiDx9sBlock block;
-        ASSERT_TRUE(DdiDx9sValidate(chunk, b.bytes + b.size - chunk, 1, &block));
-        for (uint32_t s = 0; s < block.shaderCount; ++s)
-        {
-            const DdiDx9sShaderRecord record = DdiDx9sShaderRecordGet(block, s);
-            std::vector<uint32_t> tokens(record.tokenCount);
-            for (uint32_t i = 0; i < record.tokenCount; ++i)
-                tokens[i] = DdiDx9sToken(record, i);
-            std::vector<const char*> names;
-            std::vector<uint32_t> registers;
-            for (uint32_t c = 0; c < record.constCount; ++c)
-            {
-                names.push_back(DdiDx9sConstName(record, c));
-                registers.push_back(DdiDx9sConstRegisters(record, c));
-            }
-            const DdiGlslRequest request = {tokens.data(), (unsigned)tokens.size(), (unsigned)names.size(),
-                                            names.data(), registers.data(), 0x1, 0, 0, false};
-            CDdiText text;
-            ASSERT_TRUE(GlShaderGlslText(request, &text)) << s;
-            std::string messages;
-            EXPECT_TRUE(GlslCompiles(text.Str(), record.isPixelShader, &messages)) << text.Str() << messages;
-        }
+        ExpectMaterialFileCompiles(b.bytes, b.size);
     }
 }
