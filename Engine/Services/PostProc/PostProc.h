@@ -115,7 +115,8 @@ void PostProcDrawModels(uint32_t color, uint32_t depth, unsigned count, const HG
                         uint32_t drawFlags);
 void PostProcEndTargets();
 
-void PostProcCopy(uint32_t source, uint32_t dest);
+// From the back buffer (0) the device copies; 0 when it cannot (some back ends have no copy).
+int PostProcCopy(uint32_t source, uint32_t dest);
 void PostProcPassDownsample4(uint32_t source, uint32_t dest);
 void PostProcPassBlur1(uint32_t source, uint32_t dest, float scale);
 void PostProcPassBlur2(uint32_t source, uint32_t dest, float scale);

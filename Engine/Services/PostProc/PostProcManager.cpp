@@ -445,7 +445,15 @@ void PostProcRenderFrame(TArray<HGrModel>* models, const TArray<HGrModel>* overl
             PostProcDrawModels(POST_SURFACE_BACK_BUFFER, POST_SURFACE_BACK_BUFFER_DEPTH, count, list, 0);
         if (e & POST_EFFECT_MOTION_BLUR)
             PostProcPassMotionBlur(POST_SURFACE_SCENE, POST_SURFACE_BACK_BUFFER, p.motion[0], p.motion[1]);
-        PostProcCopy(POST_SURFACE_BACK_BUFFER, POST_SURFACE_SCENE);
+        if (!PostProcCopy(POST_SURFACE_BACK_BUFFER, POST_SURFACE_SCENE))
+        {
+            // Without the copy the passes would read a stale scene: keep the frame as drawn and
+            // leave motion blur off from now on.
+            LOG_ONCE(LOG_DEBUG, "Post-processing: the device cannot copy the back buffer; motion blur off.");
+            s_post.enabled &= ~(uint32_t)POST_EFFECT_MOTION_BLUR;
+            PostProcEndTargets();
+            return;
+        }
     }
 
     uint32_t target = (e & POST_EFFECT_FXAA) ? POST_SURFACE_FULL_B : POST_SURFACE_BACK_BUFFER;

@@ -89,8 +89,9 @@ void IMakeGrid()
                                            (uint16_t)(a + GRID_SIDE), (uint16_t)(a + 1),
                                            (uint16_t)(a + GRID_SIDE + 1)});
         }
+    // Copied (flags 0): the arrays are this function's.
     s_grid = GrGeosetCreate(GRID_SIDE * GRID_SIDE, GR_FVF_POSITION, vertices.data(), (unsigned)indices.size(),
-                            indices.data(), 3);
+                            indices.data(), 0);
 }
 
 HGrModel IPassModel(unsigned slot, unsigned bytes, const void* data, unsigned texCount,

@@ -193,18 +193,18 @@ void PostProcEndTargets()
     s_activeRenderTarget = s_activeDepth = HGrTexture();
 }
 
-void PostProcCopy(uint32_t source, uint32_t dest)
+int PostProcCopy(uint32_t source, uint32_t dest)
 {
     ASSERT_TEXT(source != POST_SURFACE_BACK_BUFFER_DEPTH, "source != POST_SURFACE_BACK_BUFFER_DEPTH");
     if (source != POST_SURFACE_BACK_BUFFER)
     {
         IPostProcCopyPass(source, dest);
-        return;
+        return 1;
     }
     uint32_t sw, sh, dw, dh;
     PostProcGetSurfaceDims(source, &sw, &sh);
     PostProcGetSurfaceDims(dest, &dw, &dh);
     ASSERT_TEXT(sw == dw && sh == dh, "s_renderTargets.GetDims(source) == s_renderTargets.GetDims(dest)");
     GrDeviceFlush(HGrDevice());
-    GrDeviceCopyToTexture(HGrDevice(), PostProcGetSurface(dest));
+    return GrDeviceCopyToTexture(HGrDevice(), PostProcGetSurface(dest));
 }
