@@ -487,6 +487,7 @@ void IFrame(MapWater* w, float dt, const Vec3& camPos, const Vec3& sunDir, const
     GrTransformTranslate(GR_TRANSFORM_WORLD, {0, 0, w->surfaceZ});
     GrModelSetTransform(w->model, 0);
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
+    GrModelUpdateFrustum(w->model); // drawn in the frame's view
 
     // Stage 0: the wave scroll.
     w->waveScroll[0] += 0.01f * dt * p.waveSpeed * p.windX;
