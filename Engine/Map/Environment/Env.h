@@ -151,6 +151,8 @@ struct EnvSkySelect
     float farDist = 0;
 };
 
+struct MapWater;
+
 struct Environment
 {
     int32_t cloudKey = -2;
@@ -161,6 +163,10 @@ struct Environment
     EnvSkySelect sky;
     EnvParams envCurrent = {};
     uint32_t waterFlag = 0;
+    // The texture names last handed to the water (compared by identity: names are interned).
+    const char16_t* waterPatternSent = nullptr;
+    const char16_t* waterPerturbationSent = nullptr;
+    bool waterNamesSent = false;
     float distanceScaleUsed = 1;
     Vec3 windDir = {1, 0, 0};
     Vec3 clothWind = {0, 0, 0}; // the wind for cloth, last computed
@@ -198,6 +204,9 @@ void EnvInit(Environment* env, const Rect& mapRect);
 
 // The per-frame blend (EnvBlend.cpp).
 void EnvUpdate(Environment* env, float seconds, const Vec3& focus, const Vec3& viewDirection);
+// After the blend: its post-processing values to the manager (then the manager's update) and its
+// water look to the water (null: none), whose reflection request lands in waterFlag.
+void EnvPushEffects(Environment* env, MapWater* water, float seconds, const Vec3& focus);
 // Whether the point lies in the region, and its weight there.
 bool EnvRegionWeight(const Vec2& point, const EnvRecord& region, float* weight);
 

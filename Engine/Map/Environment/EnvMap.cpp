@@ -61,8 +61,11 @@ IEnvLightOut s_envLightOut;
 MapEnvServices IEnvServices()
 {
     MapEnvServices s = {};
-    s.update = [](Environment* env, MapWater*, float elapsed, const Vec3& target, const Vec3& view)
-    { EnvUpdate(env, elapsed, target, view); };
+    s.update = [](Environment* env, MapWater* water, float elapsed, const Vec3& target, const Vec3& view)
+    {
+        EnvUpdate(env, elapsed, target, view);
+        EnvPushEffects(env, water, elapsed, target);
+    };
     s.getWaterLevel = [](Environment* env) { return EnvGetWaterLevel(env); };
     s.getLight = [](Environment* env, unsigned type) -> const EnvLightGroup*
     {

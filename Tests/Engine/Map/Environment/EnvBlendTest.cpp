@@ -2,6 +2,8 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Map/Environment/EnvImport.h"
 #include "Engine/Map/Environment/EnvLight.h"
+#include "Engine/Map/Water/MapWater.h"
+#include "Engine/Services/PostProc/PostProc.h"
 
 #include "Tests/Support/EnvChunkWriter.h"
 #include "Tests/Support/Gr/GrTestCore.h"
@@ -228,7 +230,9 @@ TEST(EnvRegionWeight, CirclesGradeBySquaredDistance)
         float w = -1;
         EXPECT_EQ(c.inside, EnvRegionWeight({std::sqrt(c.d2), 0}, r, &w)) << c.inner << " " << c.d2;
         if (c.inside)
+        {
             EXPECT_NEAR(c.weight, w, 1e-5) << c.inner << " " << c.d2;
+        }
     }
 }
 
@@ -254,4 +258,38 @@ TEST(EnvLightFillDirection, FollowsTheViewAndSurvivesAVerticalOne)
     const Vec3 up = EnvLightSunDirection(3.14159265f / 2);
     EXPECT_NEAR(0.0f, up.x, 1e-6);
     EXPECT_FLOAT_EQ(1.0f, up.z);
+}
+
+TEST_F(EnvBlendTest, BlendReachesPostProcessingAndTheWater)
+{
+    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    ASSERT_TRUE(device);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 640);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 480);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_CAPS, 0x07B3C1F1);
+    Chunk chunk = BlendChunk();
+    chunk.post[0] = {128, 192, 64, {0x10, 0x20, 0x40}}; // bloom 0.5, saturation 0.75, tint 0.25
+    chunk.water[0].numbers = {1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f}; // fresnel 0.5: technique 3
+    chunk.water[0].absorption = {0xd0, 0xb0, 0x80, 0xc0};
+    chunk.water[0].tint = {0x80, 0x80, 0x80, 0x60};
+    chunk.light[0].sunBgr = {200, 200, 200};
+    chunk.light[0].sun = 255; // beyond full intensity: the water's sun colour is held at 255
+    ASSERT_TRUE(Load(chunk));
+    MapWater* water = MapWaterCreateEmpty();
+    EnvUpdate(m_env, 0.1f, {3000, 3000, 0}, {0, 1, 0});
+    EnvPushEffects(m_env, water, 0.1f, {3000, 3000, 0});
+    const PostProcFrameValues v = PostProcGetFrameValues();
+    EXPECT_FLOAT_EQ(v.bloom, 0.5f);
+    EXPECT_FLOAT_EQ(v.color[0], 0.25f);
+    EXPECT_FLOAT_EQ(v.color[1], 0.75f);
+    EXPECT_FLOAT_EQ(v.tintColor[0], 0x40 / 255.0f); // bytes are blue, green, red
+    EXPECT_FLOAT_EQ(v.tintColor[2], 0x10 / 255.0f);
+    EXPECT_EQ(MapWaterGetTechnique(water), 3u);
+    EXPECT_EQ(m_env->waterFlag, 1u);
+    MapWaterDestroy(water);
+    PostProcResetForTests();
+    EnvDestroy(m_env);
+    m_env = nullptr;
+    HandleClose(device);
 }
