@@ -11,7 +11,7 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/Img/ImgFmt.h"
-#include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/Gr/GrGlesCore.h"
 
 #include <GLES3/gl3.h>
 #include <cstdlib>
@@ -23,27 +23,20 @@ namespace
 
 constexpr uint32_t kWidth = 96, kHeight = 64;
 
-class MapWaterGlesTest : public GrCoreTest
+class MapWaterGlesTest : public GrGlesCoreTest
 {
 protected:
     void SetUp() override
     {
-        GrCoreTest::SetUp();
-        m_recorder.reset();
-        GlDdiSetSurfaceSeam(GlSurfaceSeamPbuffer());
-        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, GlDdiExecute);
-        m_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+        GrGlesCoreTest::SetUp();
+        m_device = OpenDevice(kWidth, kHeight);
         ASSERT_TRUE(m_device);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
-        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
     }
     void TearDown() override
     {
         MapWaterDestroy(m_water);
         HandleCloseSafe(m_device);
-        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
-        GrCoreTest::TearDown();
+        GrGlesCoreTest::TearDown();
     }
 
     HGrDevice m_device;

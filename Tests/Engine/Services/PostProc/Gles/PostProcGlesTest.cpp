@@ -16,7 +16,7 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/Img/ImgFmt.h"
-#include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/Gr/GrGlesCore.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -31,21 +31,15 @@ constexpr uint32_t kHeight = 96;
 // The device's capabilities with HD bloom, FXAA and ambient occlusion added.
 constexpr uint32_t kMoreCaps = 0x40000 | 0x400000;
 
-class PostProcGlesTest : public GrCoreTest
+class PostProcGlesTest : public GrGlesCoreTest
 {
 protected:
     void SetUp() override
     {
-        GrCoreTest::SetUp();
-        m_recorder.reset();
-        GlDdiSetSurfaceSeam(GlSurfaceSeamPbuffer());
-        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, GlDdiExecute);
+        GrGlesCoreTest::SetUp();
         PostProcResetForTests();
-        m_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+        m_device = OpenDevice(kWidth, kHeight);
         ASSERT_TRUE(m_device);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
-        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
         const uint32_t caps = GrDeviceGetMetric(m_device, GR_METRIC_CAPS);
         GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_CAPS, caps | kMoreCaps);
 
@@ -73,8 +67,7 @@ protected:
         PostProcResetForTests();
         HandleCloseSafe(m_quad);
         HandleCloseSafe(m_device);
-        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
-        GrCoreTest::TearDown();
+        GrGlesCoreTest::TearDown();
     }
 
     // One frame of the quad; the picture read back as 0xAARRGGBB, top row first.
