@@ -1,5 +1,5 @@
 // Post-processing and the environment's frame. PostProcFrame: frames per second of a 640 x 480
-// scene of 400 textured boxes drawn through the graphics core and the OpenGL ES 3 back end on
+// scene (400 textured boxes standing on a ground that fills the lower part of the view) drawn through the graphics core and the OpenGL ES 3 back end on
 // llvmpipe (a pbuffer), with every effect the device takes on (bloom, motion blur, colour,
 // overlay) against the same scene drawn directly; the ratio is on / off. EnvFrame: the CPU side
 // of one frame of the environment blend, the water update and the post-processing update, with
@@ -65,6 +65,14 @@ struct IScene
                 GrModelUpdateFrustum(model);
                 boxes.push_back(model);
             }
+        // The ground: one box flattened under the rows.
+        HGrModel ground = GrModelCreate(1, &box, &material, nullptr, nullptr);
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformScaleVector(GR_TRANSFORM_WORLD, {400, 400, 0.5f});
+        GrTransformTranslate(GR_TRANSFORM_WORLD, {0, 0, -3});
+        GrModelSetTransform(ground, 0);
+        GrModelUpdateFrustum(ground);
+        boxes.push_back(ground);
         GrTransformSetIdentity(GR_TRANSFORM_WORLD);
         HandleClose(box);
         HandleClose(material);
