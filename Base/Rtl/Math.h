@@ -103,3 +103,11 @@ int MathLineCircle2d(const Circle& circle, const Vec2& p, const Vec2& d, float* 
 int MathSegmentCircle2d(const Circle& circle, const Vec2& p, const Vec2& d, float* t0, float* t1);
 // The plane through three points: n = unit((p2 - p1) x (p0 - p1)), d = -(p0 . n).
 Plane* MathPlaneFromPoints(Plane* out, const Vec3& p0, const Vec3& p1, const Vec3& p2);
+
+// One step of a critically damped spring toward `target` within about `smoothTime`: *current
+// and *velocity move on by dt (0 changes nothing).
+void MathSmoothDamp(float* current, float* velocity, float target, float smoothTime, float dt);
+
+// The inverse of a 4x4 matrix (16 floats, either order; the result has the same order) by
+// cofactor expansion; a determinant not above 1e-8 gives an all-zero matrix.
+void MathMatrixInverse4(const float in[16], float out[16]);

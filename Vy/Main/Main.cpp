@@ -26,9 +26,11 @@
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
+#include "Engine/Map/Environment/EnvMap.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/PeApi.h"
 #include "Engine/Map/Terrain/Trn.h"
+#include "Engine/Map/Water/MapWater.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
@@ -140,7 +142,9 @@ void IMainRegister()
 void MainRegisterMapComponents()
 {
     TrnRegister();
+    MapWaterRegister();
     MapPathRegister();
+    EnvMapRegister();
     MapPeRegister();
 }
 

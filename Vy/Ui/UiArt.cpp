@@ -236,13 +236,7 @@ HGrGeoset UiArtBuildOutlineGeoset(const Vec2& corner, unsigned count, const Vec2
 
 void UiSmoothDampStep(UiSpring* spring, float dt)
 {
-    const float omega = 2 / spring->smoothTime;
-    const float x = omega * dt;
-    const float decay = 1 / (1 + x + x * x / 2 + x * x * x / 6);
-    const float d = spring->current - spring->target;
-    const float t = (spring->velocity + omega * d) * dt;
-    spring->current = spring->target + (d + t) * decay;
-    spring->velocity = (spring->velocity - omega * t) * decay;
+    MathSmoothDamp(&spring->current, &spring->velocity, spring->target, spring->smoothTime, dt);
 }
 
 void UiSmoothDampStep2(UiSpring2* spring, float dt)

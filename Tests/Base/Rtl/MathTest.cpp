@@ -244,3 +244,29 @@ TEST(MathGeometry, CirclesAndPlanes)
     EXPECT_FLOAT_EQ(plane.d, -5);
     EXPECT_FLOAT_EQ(MathAtan2(1, -1), 2.3561945f);
 }
+
+TEST(MathMatrixInverse4, InvertsAndRefusesSmallDeterminants)
+{
+    // A perspective projection (row order) times its inverse is the identity.
+    const float m[16] = {1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1.001f, 1, 0, 0, -0.1f, 0};
+    float inv[16];
+    MathMatrixInverse4(m, inv);
+    // Its determinant is 1.5 x 2 x 0.1 = 0.3 > 0.
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += m[4 * r + k] * inv[4 * k + c];
+            EXPECT_NEAR(sum, r == c ? 1.0f : 0.0f, 1e-5) << r << " " << c;
+        }
+    // Singular, or a determinant not above 1e-8 (negative ones too): all zero.
+    const float singular[16] = {1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float mirrored[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const float* bad : {singular, mirrored})
+    {
+        MathMatrixInverse4(bad, inv);
+        for (float v : inv)
+            EXPECT_EQ(v, 0.0f);
+    }
+}

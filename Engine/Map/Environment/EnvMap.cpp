@@ -1,0 +1,106 @@
+#include "Engine/Map/Environment/EnvMap.h"
+
+#include "Base/Rtl/Err.h"
+#include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/Environment/EnvLight.h"
+#include "Engine/Map/MapComponent.h"
+#include "Engine/Map/Services/MsChunk.h"
+
+namespace
+{
+
+// The map's world rectangle, or the given size from the origin before parameters exist.
+Rect IEnvMapRect(const MapData* map, const Vec2* size)
+{
+    const MapParams& p = map->params;
+    if (p.x0 < p.x1 && p.y0 < p.y1)
+        return {p.x0, p.y0, p.x1, p.y1};
+    const Vec2 s = size ? *size : Vec2{6144, 6144};
+    return {0, 0, s.x, s.y};
+}
+
+void IEnvRowCreate(const Vec2* size, unsigned, unsigned, MsProgress*, MapData* map)
+{
+    ASSERT_TEXT(!map->environment, "!map->environment");
+    map->environment = EnvCreate(IEnvMapRect(map, size));
+}
+
+void IEnvRowFree(unsigned, MapData* map)
+{
+    EnvDestroy(map->environment);
+    map->environment = nullptr;
+}
+
+bool IEnvRowLoad(unsigned stage, const char16_t*, unsigned, unsigned, unsigned bytes, const void* data,
+                 const char16_t* dependencies, MsProgress*, MapData* map)
+{
+    ASSERT_TEXT(!map->environment, "!map->environment");
+    const Rect rect = IEnvMapRect(map, nullptr);
+    // Only expanded maps carry a payload the client reads; others keep the default look.
+    if (stage != MAP_STAGE_BLOATED || !data)
+    {
+        map->environment = EnvCreate(rect);
+        return true;
+    }
+    map->environment = EnvLoad(rect, bytes, data, dependencies);
+    return map->environment != nullptr;
+}
+
+bool IEnvRowBloat(unsigned, unsigned, unsigned, const void*, const char16_t*, MapBloatState*, MsProgress*,
+                  TArray<uint8_t>*)
+{
+    return true; // stored as read
+}
+
+struct IEnvLightOut
+{
+    EnvLightGroup groups[2];
+};
+IEnvLightOut s_envLightOut;
+
+MapEnvServices IEnvServices()
+{
+    MapEnvServices s = {};
+    s.update = [](Environment* env, MapWater* water, float elapsed, const Vec3& target, const Vec3& view)
+    {
+        EnvUpdate(env, elapsed, target, view);
+        EnvPushEffects(env, water, elapsed, target);
+    };
+    s.getWaterLevel = [](Environment* env) { return EnvGetWaterLevel(env); };
+    s.getLight = [](Environment* env, unsigned type) -> const EnvLightGroup*
+    {
+        if (type > 1)
+            return nullptr;
+        EnvGetLight(env, type, &s_envLightOut.groups[type]);
+        return &s_envLightOut.groups[type];
+    };
+    s.getSunDirection = [](Environment* env) { return EnvGetSunDirection(env); };
+    s.getDrawDistance = [](Environment* env) { return EnvGetDrawDistance(env); };
+    s.getWindFactor = [](Environment* env) { return EnvGetWindFactor(env); };
+    s.render = [](Environment*, TArray<HGrModel>*) {};
+    s.selectLightZone = [](Environment* env, int zone) { EnvLightSelectZone(&env->light, (unsigned)zone); };
+    s.getFogColor = [](Environment* env)
+    {
+        const uint8_t* c = env->envCurrent.fogColor;
+        return (uint32_t)c[2] << 16 | (uint32_t)c[1] << 8 | c[0];
+    };
+    s.getWaterFlag = [](Environment* env) { return env->waterFlag != 0; };
+    s.getWaterReflectFlags = [](Environment* env) { return EnvGetWaterReflectFlags(env); };
+    s.getWaterMode = [](Environment* env) { return EnvGetWaterMode(env); };
+    s.fade = [](Environment* env, uint32_t from, uint32_t to, float) { EnvFade(env, from, to); };
+    s.fireworksStop = [](Environment* env) { env->sky.forceRebuild = true; };
+    s.setDistanceScale = [](float scale) { EnvSetDistanceScale(scale); };
+    return s;
+}
+
+} // namespace
+
+void EnvMapRegister()
+{
+    MapComponentRow row = MapGetComponentRow(MAP_COMPONENT_ENVIRONMENT);
+    row.create = IEnvRowCreate;
+    row.free = IEnvRowFree;
+    row.load = IEnvRowLoad;
+    row.bloat = IEnvRowBloat;
+    MapRegisterEnvironment(row, IEnvServices());
+}

@@ -1,0 +1,218 @@
+// The water on the recording back end: the technique each device and look gets, the reflection
+// target's size (none on tiny back buffers), hiding, rebuilds, the chunk payload and noise names,
+// the noise animation and the waves.
+#include "Engine/Map/Water/MapWater.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Tests/Support/Gr/GrTestCore.h"
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+
+constexpr uint32_t kGlesCaps = 0x07B3C1F1;
+const uint8_t kSun[3] = {255, 255, 255};
+
+class MapWaterTest : public GrCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        GrCoreTest::SetUp();
+        m_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+        ASSERT_TRUE(m_device);
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        Device(1920, 1080, kGlesCaps);
+    }
+    void TearDown() override
+    {
+        MapWaterDestroy(m_water);
+        HandleClose(m_device);
+        GrCoreTest::TearDown();
+    }
+    void Device(uint32_t width, uint32_t height, uint32_t caps, uint32_t memory = 0x8000000)
+    {
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, width);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, height);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_CAPS, caps);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, 25, memory);
+    }
+    uint32_t Update(const WaterParams& params, float dt = 0.1f)
+    {
+        uint32_t reflect = 7;
+        MapWaterUpdate(m_water, dt, {0, 0, -100}, {0, 0.6f, 0.8f}, kSun, params, &reflect);
+        return reflect;
+    }
+
+    HGrDevice m_device;
+    MapWater* m_water = nullptr;
+};
+
+} // namespace
+
+TEST_F(MapWaterTest, TechniqueFollowsTheLookAndTheDevice)
+{
+    const struct
+    {
+        uint32_t caps;
+        float fresnel, specular, pattern2;
+        uint32_t technique;
+    } cases[] = {
+        {kGlesCaps, 0.5f, 0, 1, 3},          // fresnel asks for 3
+        {kGlesCaps, 0.5f, 1, 1, 4},          // and specular for 4
+        {kGlesCaps, 0, 0, 1, 2},             // a second pattern asks for 2
+        {kGlesCaps, 0, 0, 0, 1},             // fresnel 0 and no second pattern: 1
+        {kGlesCaps & ~0x100000u, 0.5f, 1, 1, 0}, // no multitexture: 0
+        {kGlesCaps & ~0x8000u, 0.5f, 0, 1, 2},   // no shaders: the next allowed one
+        {kGlesCaps & ~0x2000000u, 0.5f, 1, 0, 2},
+        {kGlesCaps | 0x200, 0.5f, 1, 1, 4},  // programmable materials
+    };
+    for (const auto& c : cases)
+    {
+        MapWaterDestroy(m_water);
+        m_water = MapWaterCreateEmpty();
+        Device(1920, 1080, c.caps);
+        WaterParams params = MapWaterGetDefaultParams();
+        params.fresnel = c.fresnel;
+        params.specular = c.specular;
+        params.pattern2Scale = c.pattern2;
+        const uint32_t reflect = Update(params);
+        EXPECT_EQ(MapWaterGetTechnique(m_water), c.technique) << std::hex << c.caps << " " << c.fresnel;
+        EXPECT_EQ(reflect, c.technique ? 1u : 0u);
+    }
+}
+
+TEST_F(MapWaterTest, ReflectionTargetSize)
+{
+    const struct
+    {
+        uint32_t width, height, quality, w, h;
+    } cases[] = {
+        {1920, 1080, 1, 1024, 512}, {1920, 1080, 0, 512, 256}, {640, 480, 1, 512, 256}, {800, 100, 1, 512, 64},
+        {100, 3, 1, 16, 2},         {2, 2, 1, 2, 2},           {1, 480, 1, 0, 0},       {640, 1, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        uint32_t w = 7, h = 7;
+        MapWaterReflectionSize(c.width, c.height, c.quality, &w, &h);
+        EXPECT_EQ(w, c.w) << c.width << "x" << c.height << " " << c.quality;
+        EXPECT_EQ(h, c.h) << c.width << "x" << c.height << " " << c.quality;
+    }
+
+    // High quality needs 64 MB of video memory.
+    m_water = MapWaterCreate(0, nullptr, nullptr);
+    ASSERT_EQ(MapWaterGetReflectQuality(m_water), 1u);
+    Device(1920, 1080, kGlesCaps, 0x3FFFFFF);
+    Update(MapWaterGetDefaultParams());
+    uint32_t w, h;
+    MapWaterGetReflectionSize(m_water, &w, &h);
+    EXPECT_EQ(w, 512u);
+    EXPECT_EQ(h, 256u);
+}
+
+TEST_F(MapWaterTest, TinyBackBuffersGetNoReflection)
+{
+    m_water = MapWaterCreateEmpty();
+    Device(1, 1, kGlesCaps);
+    EXPECT_EQ(Update(MapWaterGetDefaultParams()), 0u);
+    EXPECT_EQ(MapWaterGetTechnique(m_water), 0u);
+    m_recorder->TakeDump();
+    MapWaterRenderReflection(m_water, 0, nullptr);
+    EXPECT_EQ(m_recorder->TakeDump().find("SET_RENDER_TARGET"), std::string::npos);
+
+    // Grown again, the water reflects.
+    Device(640, 480, kGlesCaps);
+    MapWaterSetReflectQuality(m_water, 1);
+    EXPECT_EQ(Update(MapWaterGetDefaultParams()), 1u);
+    EXPECT_EQ(MapWaterGetTechnique(m_water), 3u);
+}
+
+TEST_F(MapWaterTest, BothAlphasZeroHideTheWater)
+{
+    m_water = MapWaterCreateEmpty();
+    WaterParams params = MapWaterGetDefaultParams();
+    params.absorption[3] = 0;
+    params.tint[3] = 0;
+    EXPECT_EQ(Update(params), 0u);
+    EXPECT_FALSE(MapWaterIsEnabled(m_water));
+    TArray<HGrModel> models;
+    MapWaterCollectModel(m_water, &models);
+    EXPECT_EQ(models.Count(), 0u);
+
+    params.tint[3] = 255; // opaque tint: drawn, nothing to reflect
+    EXPECT_EQ(Update(params), 0u);
+    EXPECT_TRUE(MapWaterIsEnabled(m_water));
+    MapWaterCollectModel(m_water, &models);
+    EXPECT_EQ(models.Count(), 1u);
+}
+
+TEST_F(MapWaterTest, ChangesRebuildTheWater)
+{
+    m_water = MapWaterCreateEmpty();
+    Update(MapWaterGetDefaultParams());
+    ASSERT_EQ(MapWaterGetTechnique(m_water), 3u);
+    MapWaterSetReflectQuality(m_water, 1);
+    EXPECT_EQ(MapWaterGetTechnique(m_water), MAP_WATER_NO_TECHNIQUE);
+    Update(MapWaterGetDefaultParams());
+    EXPECT_EQ(MapWaterGetTechnique(m_water), 3u);
+    MapWaterSetReflectQuality(m_water, 1); // unchanged: kept
+    EXPECT_EQ(MapWaterGetTechnique(m_water), 3u);
+    MapWaterSetPatternTexture(m_water, u"pattern.blp");
+    EXPECT_EQ(MapWaterGetTechnique(m_water), MAP_WATER_NO_TECHNIQUE);
+}
+
+TEST_F(MapWaterTest, PayloadAndNoiseNames)
+{
+    const struct
+    {
+        std::vector<uint8_t> payload;
+        uint32_t quality;
+    } cases[] = {
+        {{}, 1}, {{1, 0, 0, 0, 1}, 1}, {{1, 0, 0, 0, 0}, 0}, {{2, 0, 0, 0, 1}, 0}, {{1, 0, 0}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        MapWater* water = MapWaterCreate((unsigned)c.payload.size(), c.payload.data(), nullptr);
+        ASSERT_TRUE(water);
+        EXPECT_EQ(MapWaterGetReflectQuality(water), c.quality) << c.payload.size();
+        MapWaterDestroy(water);
+    }
+
+    std::u16string names;
+    for (int i = 0; i < 31; ++i)
+        names += u"noise" + std::u16string(1, (char16_t)(u'A' + i)) + std::u16string(1, u'\0');
+    names += std::u16string(1, u'\0');
+    EXPECT_EQ(MapWaterCreate(0, nullptr, names.c_str()), nullptr); // 31 names: refused
+
+    names.insert(names.size() - 1, std::u16string(u"noiseZ") + std::u16string(1, u'\0'));
+    m_water = MapWaterCreate(0, nullptr, names.c_str());
+    ASSERT_TRUE(m_water);
+    WaterParams params = MapWaterGetDefaultParams();
+    params.fresnel = 0;
+    params.pattern2Scale = 0;
+    Update(params, 0);
+    ASSERT_EQ(MapWaterGetTechnique(m_water), 1u);
+    // The 32 layers cycle every 3 seconds: 1.5 s shows layer 16.
+    for (int i = 0; i < 15; ++i)
+        Update(params, 0.1f);
+    EXPECT_EQ(MapWaterGetNoiseLayer(m_water), 16u);
+}
+
+TEST_F(MapWaterTest, SurfaceRidesThreeWaves)
+{
+    m_water = MapWaterCreateEmpty();
+    WaterParams params = MapWaterGetDefaultParams();
+    params.level = 10;
+    params.waveAmplitude = 2;
+    Update(params, 1.0f);
+    const double sum = 0.75 * std::sin(0.28611958) + 0.5 * std::sin(0.93360859) + 0.25 * std::sin(2.3271058);
+    EXPECT_NEAR(MapWaterGetSurfaceZ(m_water), 2 * sum * 2 - 10, 1e-5);
+    // A phase wraps once it reaches a full turn: after 3 s the fastest wave is at 6.98 - 2 pi.
+    Update(params, 2.0f);
+    const double fast = 3 * 2.3271058 - 6.2831855;
+    const double later = 0.75 * std::sin(3 * 0.28611958) + 0.5 * std::sin(3 * 0.93360859) + 0.25 * std::sin(fast);
+    EXPECT_NEAR(MapWaterGetSurfaceZ(m_water), 2 * later * 2 - 10, 1e-4);
+}
