@@ -26,6 +26,7 @@
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
 #include "Engine/Map/Environment/EnvMap.h"
+#include "Engine/Map/Shore/ShrRow.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
@@ -130,6 +131,7 @@ void IMainRegister()
     GcWebStartup();
     // Map components, in component-id order.
     EnvMapRegister();
+    ShrRegister();
 }
 
 } // namespace
