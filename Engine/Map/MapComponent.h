@@ -116,6 +116,10 @@ struct MapTerrainServices
     void (*prefsSet)(unsigned pref, int value); // the same
     void (*prefsApply)(Terrain* terrain);
     bool (*convertTileTexture)(unsigned bytes, const void* data, TArray<uint8_t>* out);
+    // Conforming decal geosets of a disc and of a quadrilateral (corners in order): the geoset
+    // and checksum are refreshed in place; true when the geoset changed.
+    bool (*buildDecalCircle)(Terrain* terrain, const Circle& circle, HGrGeoset* geoset, uint32_t* checksum);
+    bool (*buildDecalQuad)(Terrain* terrain, const Vec2 corners[4], HGrGeoset* geoset, uint32_t* checksum);
 };
 void MapRegisterTerrain(const MapComponentRow& row, const MapTerrainServices& services);
 
@@ -257,7 +261,7 @@ struct MapOverlayServices
 {
     void (*setDirty)(MapData* map);
     // Steps the overlays and appends their models.
-    void (*collect)(MapData* map, TArray<HGrModel>* models);
+    void (*collect)(MapData* map, float elapsed, TArray<HGrModel>* models);
     void (*free)(MapData* map); // when the map is freed
 };
 void MapRegisterOverlays(const MapOverlayServices& services);
@@ -272,6 +276,10 @@ struct MapModelServices
     void (*setTextureVariant)(uint32_t value);
     void (*setView)(const Vec3& eye, const Vec3& target);
     uint32_t (*getDataFlags)(HModel model);
+    // A geoset of the model's 1-based layer within the radius of the point, refreshed in place;
+    // true when it changed.
+    bool (*buildDecalGeoset)(HModel model, const Vec3& point, uint32_t layer, float radius, HGrGeoset* geoset,
+                             uint32_t* checksum);
 };
 void MapRegisterModels(const MapModelServices& services);
 

@@ -37,6 +37,8 @@ const MapModelServices& MapModelsApi();
 // parameters, mission, light and visibility heights (MapParams.cpp).
 void IMapBuiltinRows(MapComponentRow* rows);
 void IMapParamsRows(MapComponentRow* rows);
+// The overlays' built-in services (MapOverlays.cpp).
+MapOverlayServices IMapOverlayServices();
 
 // A new zero record, counted live; its arrays and overlay system set up.
 MapData* IMapDataNew(unsigned type);

@@ -104,6 +104,8 @@ const MapTerrainServices s_terrainStandIn = {
     INothing<unsigned, int>,
     INothing<Terrain*>,
     INo<unsigned, const void*, TArray<uint8_t>*>,
+    INo<Terrain*, const Circle&, HGrGeoset*, uint32_t*>,
+    INo<Terrain*, const Vec2*, HGrGeoset*, uint32_t*>,
 };
 
 const MapZonesServices s_zonesStandIn = {
@@ -205,15 +207,10 @@ const MapPathEngineServices s_pathEngineStandIn = {
     },
 };
 
-const MapOverlayServices s_overlaysStandIn = {
-    INothing<MapData*>,
-    INothing<MapData*, TArray<HGrModel>*>,
-    INothing<MapData*>,
-};
-
 const MapModelServices s_modelsStandIn = {
     INothing<bool>, INothing<bool>, INothing<bool>, INothing<uint32_t>, INothing<const Vec3&, const Vec3&>,
     [](HModel) -> uint32_t { return 0; },
+    INo<HModel, const Vec3&, uint32_t, float, HGrGeoset*, uint32_t*>,
 };
 
 // ---- The table --------------------------------------------------------------------------------
@@ -273,7 +270,7 @@ void IMapTableReset(MapTable* t)
     t->shore = s_shoreStandIn;
     t->sight = s_sightStandIn;
     t->pathEngine = s_pathEngineStandIn;
-    t->overlays = s_overlaysStandIn;
+    t->overlays = IMapOverlayServices();
     t->models = s_modelsStandIn;
 }
 

@@ -279,7 +279,7 @@ void RegisterTestServices()
 
     MapOverlayServices overlays = {};
     overlays.setDirty = [](MapData*) { ++s_doubles->overlayDirty; };
-    overlays.collect = [](MapData*, TArray<HGrModel>*) {};
+    overlays.collect = [](MapData*, float, TArray<HGrModel>*) {};
     overlays.free = [](MapData*) {};
     MapRegisterOverlays(overlays);
 
