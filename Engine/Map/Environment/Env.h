@@ -151,8 +151,11 @@ struct EnvSkySelect
     float farDist = 0;
 };
 
+struct EnvFireworks;
+
 struct Environment
 {
+    EnvFireworks* fireworks = nullptr; // the running show (EnvFireworks.h), or none
     int32_t cloudKey = -2;
     TArray<EnvSelectEntry> cloudSelect{32};
     TArray<int32_t> cloudBuiltKeys{2};
@@ -204,6 +207,16 @@ bool EnvRegionWeight(const Vec2& point, const EnvRecord& region, float* weight);
 // Gives the record named by fromTag the values of the one named by toTag (a missing fromTag, or
 // one naming the global record, names the global record).
 void EnvFade(Environment* env, uint32_t fromTag, uint32_t toTag);
+// Starts a fireworks show (nothing when one runs) from the four row textures, the sound (may be
+// null) and the palette, saves the global record and turns it to night. The ramp name is the
+// sky's for the night, kept for the sky module's texture cache.
+void EnvFireworksStart(Environment* env, const char16_t* const textures[4], const char16_t* skyRamp,
+                       const char16_t* sound, uint32_t palette);
+// Ends the show and gives the global record back exactly as it was; the sky rebuilds its layers
+// either way.
+void EnvFireworksStop(Environment* env);
+// Appends the frame's sky-pass models: the fireworks.
+void EnvRender(Environment* env, TArray<HGrModel>* models);
 // Process-wide: max(scale, 0.1); scales the fog end and the draw distance.
 void EnvSetDistanceScale(float scale);
 float EnvGetDistanceScale();

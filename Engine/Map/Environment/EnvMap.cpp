@@ -74,7 +74,7 @@ MapEnvServices IEnvServices()
     s.getSunDirection = [](Environment* env) { return EnvGetSunDirection(env); };
     s.getDrawDistance = [](Environment* env) { return EnvGetDrawDistance(env); };
     s.getWindFactor = [](Environment* env) { return EnvGetWindFactor(env); };
-    s.render = [](Environment*, TArray<HGrModel>*) {};
+    s.render = [](Environment* env, TArray<HGrModel>* models) { EnvRender(env, models); };
     s.selectLightZone = [](Environment* env, int zone) { EnvLightSelectZone(&env->light, (unsigned)zone); };
     s.getFogColor = [](Environment* env)
     {
@@ -85,7 +85,7 @@ MapEnvServices IEnvServices()
     s.getWaterReflectFlags = [](Environment* env) { return EnvGetWaterReflectFlags(env); };
     s.getWaterMode = [](Environment* env) { return EnvGetWaterMode(env); };
     s.fade = [](Environment* env, uint32_t from, uint32_t to, float) { EnvFade(env, from, to); };
-    s.fireworksStop = [](Environment* env) { env->sky.forceRebuild = true; };
+    s.fireworksStop = [](Environment* env) { EnvFireworksStop(env); };
     s.setDistanceScale = [](float scale) { EnvSetDistanceScale(scale); };
     return s;
 }
