@@ -30,6 +30,26 @@ function(vy_module)
   set(VY_MODULE_TARGET ${name} PARENT_SCOPE)
 endfunction()
 
+# vy_shader_asm(<target> <file.vsa>...): assembles each shader text of the current folder with
+# Tools/ShaderAsm into a header of the same stem, included as "<folder>/<stem>.h" (the build's
+# Gen folder is on the target's include path), and makes the target depend on it.
+function(vy_shader_asm target)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(dir ${CMAKE_BINARY_DIR}/Gen/${rel})
+  file(MAKE_DIRECTORY ${dir})
+  foreach(source ${ARGN})
+    get_filename_component(stem ${source} NAME_WE)
+    add_custom_command(
+      OUTPUT ${dir}/${stem}.h
+      COMMAND ShaderAsm ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${dir}/${stem}.h
+      DEPENDS ShaderAsm ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+      COMMENT "Assembling ${rel}/${source}"
+      VERBATIM)
+    target_sources(${target} PRIVATE ${dir}/${stem}.h)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/Gen)
+endfunction()
+
 # Adds every subfolder of the current folder that has a CMakeLists.txt, but those named after
 # EXCLUDE.
 function(vy_add_subfolders)

@@ -284,17 +284,17 @@ struct MapModelServices
 void MapRegisterModels(const MapModelServices& services);
 
 // The service tables in force (stand-ins until registered).
-const MapTerrainServices& MapTerrain();
-const MapZonesServices& MapZones();
-const MapPropsServices& MapProps();
+const MapTerrainServices& MapTerrainApi();
+const MapZonesServices& MapZonesApi();
+const MapPropsServices& MapPropsApi();
 const MapWaterServices& MapWaterApi();
 const MapPathServices& MapPathApi();
-const MapEnvServices& MapEnv();
-const MapShoreServices& MapShore();
-const MapSightServices& MapSight();
-const MapPathEngineServices& MapPathEngine();
-const MapOverlayServices& MapOverlays();
-const MapModelServices& MapModels();
+const MapEnvServices& MapEnvApi();
+const MapShoreServices& MapShoreApi();
+const MapSightServices& MapSightApi();
+const MapPathEngineServices& MapPathEngineApi();
+const MapOverlayServices& MapOverlaysApi();
+const MapModelServices& MapModelsApi();
 
 // Every row and service back to this module's own and the stand-ins (tests).
 void MapComponentsResetForTests();

@@ -21,18 +21,6 @@ struct MapTypeInfo
 
 const MapTypeInfo& IMapTypeInfo(unsigned type);
 
-const MapTerrainServices& MapTerrainApi();
-const MapZonesServices& MapZonesApi();
-const MapPropsServices& MapPropsApi();
-const MapWaterServices& MapWaterApi();
-const MapPathServices& MapPathApi();
-const MapEnvServices& MapEnvApi();
-const MapShoreServices& MapShoreApi();
-const MapSightServices& MapSightApi();
-const MapPathEngineServices& MapPathEngineApi();
-const MapOverlayServices& MapOverlaysApi();
-const MapModelServices& MapModelsApi();
-
 // The built-in rows: header and the components of the module's folders (MapRows.cpp), then
 // parameters, mission, light and visibility heights (MapParams.cpp).
 void IMapBuiltinRows(MapComponentRow* rows);
