@@ -228,7 +228,9 @@ TEST(EnvRegionWeight, CirclesGradeBySquaredDistance)
         float w = -1;
         EXPECT_EQ(c.inside, EnvRegionWeight({std::sqrt(c.d2), 0}, r, &w)) << c.inner << " " << c.d2;
         if (c.inside)
+        {
             EXPECT_NEAR(c.weight, w, 1e-5) << c.inner << " " << c.d2;
+        }
     }
 }
 
