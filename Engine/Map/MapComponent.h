@@ -211,8 +211,8 @@ struct MapEnvServices
     Vec3 (*getSunDirection)(Environment* env);
     float (*getDrawDistance)(Environment* env);
     float (*getWindFactor)(Environment* env);
-    // Sky, clouds and fireworks of the sky pass.
-    void (*render)(Environment* env, TArray<HGrModel>* models);
+    // Sky, clouds and fireworks of the sky pass; eye: the camera's world position.
+    void (*render)(Environment* env, const Vec3& eye, TArray<HGrModel>* models);
     void (*selectLightZone)(Environment* env, int zone);
     uint32_t (*getFogColor)(Environment* env); // ARGB
     bool (*getWaterFlag)(Environment* env);

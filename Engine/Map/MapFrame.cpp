@@ -68,7 +68,7 @@ void ISkyPass(MapData* map, const Vec3& from, const Vec3& to, const Vec3& up, TA
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, from, to, up);
     const unsigned first = models->Count();
-    MapEnvApi().render(map->environment, models);
+    MapEnvApi().render(map->environment, map->cameraEye, models);
     if (withWater)
         MapWaterApi().collectModel(map->water, models);
     IUpdateFrustums(models, first);

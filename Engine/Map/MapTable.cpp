@@ -170,7 +170,7 @@ const MapEnvServices s_envStandIn = {
     [](Environment*) { return Vec3{0, 0, 1}; },
     [](Environment*) { return 0.0f; },
     [](Environment*) { return 0.0f; },
-    INothing<Environment*, TArray<HGrModel>*>,
+    INothing<Environment*, const Vec3&, TArray<HGrModel>*>,
     INothing<Environment*, int>,
     [](Environment*) -> uint32_t { return 0xFF000000; },
     INo<Environment*>,

@@ -8,6 +8,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Map/Environment/EnvCloud.h"
 #include "Engine/Map/Environment/EnvFireworks.h"
 #include "Engine/Map/Environment/EnvImport.h"
 #include "Engine/Map/Environment/EnvLight.h"
@@ -231,6 +232,7 @@ void IEnvSetFog(const EnvParams& params, float scale, bool height)
 void EnvInit(Environment* env, const Rect& mapRect)
 {
     env->windDir = {1, 0, 0};
+    env->mapRect = mapRect;
     env->envCurrent = env->envGlobal.params;
     env->distanceScaleUsed = s_distanceScale;
     env->waterFlag = 0;
@@ -273,6 +275,7 @@ Environment* EnvLoad(const Rect& mapRect, unsigned bytes, const void* data, cons
 
 void IEnvFree(Environment* env)
 {
+    EnvCloudFree(env);
     if (env->fireworks)
     {
         EnvFireworksDestroy(env->fireworks);
@@ -353,8 +356,9 @@ void EnvFireworksStop(Environment* env)
     env->sky.forceRebuild = true;
 }
 
-void EnvRender(Environment* env, TArray<HGrModel>* models)
+void EnvRender(Environment* env, const Vec3& eye, TArray<HGrModel>* models)
 {
+    EnvCloudRender(env, eye, env->mapRect, models);
     if (env->fireworks)
         EnvFireworksRender(env->fireworks, models);
 }

@@ -129,6 +129,7 @@ void EnvSelectAdd(TArray<EnvSelectEntry>* list, int32_t key, float weight);
 // order) differs from `built`, which then takes it.
 bool EnvSelectResolve(TArray<EnvSelectEntry>* list, TArray<int32_t>* built, bool force);
 constexpr unsigned ENV_MAX_LAYERS = 2;
+constexpr unsigned ENV_CLOUD_MASKS = 5;
 
 struct EnvLight
 {
@@ -156,6 +157,15 @@ struct EnvFireworks;
 struct Environment
 {
     EnvFireworks* fireworks = nullptr; // the running show (EnvFireworks.h), or none
+    // Cloud layers (EnvCloud.h): one model per selected layer over the shared disc, the
+    // terrain masks by height, the wind's texture scroll.
+    HGrGeoset cloudDisc;
+    HGrModel cloudModel[ENV_MAX_LAYERS];
+    uint32_t cloudUsesMask[ENV_MAX_LAYERS] = {};
+    Vec2 cloudScroll = {0, 0};
+    Rect mapRect = {};
+    HGrTexture cloudAlpha[ENV_CLOUD_MASKS];
+    float cloudAlphaHeight[ENV_CLOUD_MASKS] = {};
     int32_t cloudKey = -2;
     TArray<EnvSelectEntry> cloudSelect{32};
     TArray<int32_t> cloudBuiltKeys{2};
@@ -215,8 +225,9 @@ void EnvFireworksStart(Environment* env, const char16_t* const textures[4], cons
 // Ends the show and gives the global record back exactly as it was; the sky rebuilds its layers
 // either way.
 void EnvFireworksStop(Environment* env);
-// Appends the frame's sky-pass models: the fireworks.
-void EnvRender(Environment* env, TArray<HGrModel>* models);
+// Appends the frame's sky-pass models: the cloud layers, then the fireworks. eye: the camera's
+// world position.
+void EnvRender(Environment* env, const Vec3& eye, TArray<HGrModel>* models);
 // Process-wide: max(scale, 0.1); scales the fog end and the draw distance.
 void EnvSetDistanceScale(float scale);
 float EnvGetDistanceScale();

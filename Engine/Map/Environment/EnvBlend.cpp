@@ -2,6 +2,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/Environment/EnvCloud.h"
 #include "Engine/Map/Environment/EnvFireworks.h"
 #include "Engine/Map/Environment/EnvLight.h"
 #include "Engine/Map/Environment/EnvLocal.h"
@@ -276,6 +277,7 @@ void EnvUpdate(Environment* env, float seconds, const Vec3& focus, const Vec3& v
     env->cloudKey = 0;
     env->sky.layersChanged = EnvSelectResolve(&skySelect, &env->sky.builtKeys, env->sky.forceRebuild);
     env->sky.forceRebuild = false;
+    EnvCloudUpdate(env, seconds, env->windDir);
 
     EnvLightUpdate(&env->light, viewDirection, EnvLightGroupOf(old), EnvLightGroupOf(blended));
 
