@@ -10,6 +10,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Map/Environment/EnvCloud.h"
 #include "Engine/Map/Environment/EnvFireworks.h"
+#include "Engine/Map/Environment/EnvSky.h"
 #include "Engine/Map/Environment/EnvImport.h"
 #include "Engine/Map/Environment/EnvLight.h"
 #include "Engine/Map/Environment/EnvLocal.h"
@@ -276,6 +277,7 @@ Environment* EnvLoad(const Rect& mapRect, unsigned bytes, const void* data, cons
 void IEnvFree(Environment* env)
 {
     EnvCloudFree(env);
+    EnvSkyFree(&env->sky);
     if (env->fireworks)
     {
         EnvFireworksDestroy(env->fireworks);
@@ -359,6 +361,7 @@ void EnvFireworksStop(Environment* env)
 void EnvRender(Environment* env, const Vec3& eye, TArray<HGrModel>* models)
 {
     EnvCloudRender(env, eye, env->mapRect, models);
+    EnvSkyRender(env, models);
     if (env->fireworks)
         EnvFireworksRender(env->fireworks, models);
 }

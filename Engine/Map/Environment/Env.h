@@ -150,6 +150,22 @@ struct EnvSkySelect
     bool forceRebuild = true;
     bool layersChanged = false; // this frame's selection asked for a rebuild
     float farDist = 0;
+    // The domes, the sun and their textures (EnvSky.h), made on the first update.
+    bool created = false;
+    uint32_t useShaders = 0;
+    uint32_t hasOuterCloud = 1;
+    float domeRadius = 0;
+    HGrModel dome, outerDome, sun;
+    HGrTexture placeholder; // transparent black, for a layer without a texture
+    HGrMaterialProgram domePrograms[2], outerPrograms[2], domeVertexProgram, outerVertexProgram;
+    uint32_t hazeConstant = 0, weightConstants[2] = {}, scrollConstants[2] = {};
+    float scroll1 = 0, scroll2 = 1.57079633f; // radians
+    struct CacheEntry
+    {
+        const char16_t* name; // an interned name or the caller's; not a copy
+        HGrTexture texture;
+    };
+    TArray<CacheEntry> cache{8}; // ramp textures by name (case-sensitive)
 };
 
 struct EnvFireworks;
@@ -225,7 +241,7 @@ void EnvFireworksStart(Environment* env, const char16_t* const textures[4], cons
 // Ends the show and gives the global record back exactly as it was; the sky rebuilds its layers
 // either way.
 void EnvFireworksStop(Environment* env);
-// Appends the frame's sky-pass models: the cloud layers, then the fireworks. eye: the camera's
+// Appends the frame's sky-pass models: the cloud layers, the sky, then the fireworks. eye: the camera's
 // world position.
 void EnvRender(Environment* env, const Vec3& eye, TArray<HGrModel>* models);
 // Process-wide: max(scale, 0.1); scales the fog end and the draw distance.

@@ -4,6 +4,7 @@
 #include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/Environment/EnvCloud.h"
 #include "Engine/Map/Environment/EnvFireworks.h"
+#include "Engine/Map/Environment/EnvSky.h"
 #include "Engine/Map/Environment/EnvLight.h"
 #include "Engine/Map/Environment/EnvLocal.h"
 #include "Engine/Services/Planar.h"
@@ -280,6 +281,8 @@ void EnvUpdate(Environment* env, float seconds, const Vec3& focus, const Vec3& v
     EnvCloudUpdate(env, seconds, env->windDir);
 
     EnvLightUpdate(&env->light, viewDirection, EnvLightGroupOf(old), EnvLightGroupOf(blended));
+
+    EnvSkyUpdate(env, seconds, blended);
 
     env->envCurrent = blended;
     env->distanceScaleUsed = scale;
