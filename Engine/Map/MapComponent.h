@@ -56,6 +56,10 @@ struct MapComponentRow
     const char16_t* name = nullptr;
 };
 
+// The world rectangle a component's create or load handler builds over: the map parameters'
+// rectangle once they are loaded, else `size` (6144 square when null) from the origin.
+Rect MapGetComponentRect(const MapData* map, const Vec2* size);
+
 // The row of a component id (below MAP_COMPONENTS).
 const MapComponentRow& MapGetComponentRow(unsigned id);
 // Replaces a component's handler row alone, its services unchanged: for components without

@@ -274,6 +274,20 @@ void IMapTableReset(MapTable* t)
     t->models = s_modelsStandIn;
 }
 
+} // namespace
+
+Rect MapGetComponentRect(const MapData* map, const Vec2* size)
+{
+    const MapParams& p = map->params;
+    if (p.x0 < p.x1 && p.y0 < p.y1)
+        return {p.x0, p.y0, p.x1, p.y1};
+    const Vec2 s = size ? *size : Vec2{6144, 6144};
+    return {0, 0, s.x, s.y};
+}
+
+namespace
+{
+
 MapTable& ITable()
 {
     static MapTable* table = []

@@ -73,7 +73,7 @@ void IEnvCloudBuildModels(Environment* env)
         EnvCloudVertex vertices[ENV_CLOUD_DISC_VERTICES];
         uint16_t indices[ENV_CLOUD_DISC_INDICES];
         EnvCloudDiscMesh(vertices, indices);
-        env->cloudDisc = GrGeosetCreate(ENV_CLOUD_DISC_VERTICES, 265, vertices, ENV_CLOUD_DISC_INDICES, indices, 0);
+        env->cloudDisc = GrGeosetCreate(ENV_CLOUD_DISC_VERTICES, GR_FVF_COLOR_UV, vertices, ENV_CLOUD_DISC_INDICES, indices, 0);
     }
     HGrModel old[ENV_MAX_LAYERS];
     for (unsigned i = 0; i < ENV_MAX_LAYERS; ++i)

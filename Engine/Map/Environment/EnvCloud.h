@@ -14,6 +14,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
+#include "Engine/Gr/GrFvf.h"
 
 struct Environment;
 struct EnvParams;
@@ -22,13 +23,7 @@ constexpr float ENV_CLOUD_DISC_RADIUS = 28072;
 constexpr unsigned ENV_CLOUD_DISC_VERTICES = 169;
 constexpr unsigned ENV_CLOUD_DISC_INDICES = 900;
 
-struct EnvCloudVertex
-{
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
-static_assert(sizeof(EnvCloudVertex) == 24);
+using EnvCloudVertex = GrVertexColorUv;
 
 // The disc: the centre, then 7 rings of 24 vertices out to the radius, alpha falling with the
 // square of the distance; a fan round the centre and six bands.

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Random.h"
 #include "Engine/Gr/GrDynaset.h"
 #include "Engine/Gr/GrEffectRand.h"
+#include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
@@ -24,7 +25,6 @@ namespace
 constexpr float ENV_FW_PI = 3.14159265358979f;
 constexpr float ENV_FW_LIGHT_SCALE = 2.0f;
 constexpr int32_t s_fwRowModes[ENV_FIREWORK_ROWS] = {4, 4, 7, 4};
-constexpr uint32_t ENV_FW_FVF = 265;
 constexpr uint32_t s_fwPalette[2][6] = {
     {0xFF10F7FF, 0xFF0096E9, 0xFF00D3FF, 0xFFEE4500, 0xFFC82900, 0xFFF79E00},
     {0xFF21875A, 0xFF07FFE6, 0xFF4CC83F, 0xFF298906, 0xFF2CB983, 0xFFA36990},
@@ -38,13 +38,6 @@ constexpr float ENV_FW_BURST_LIFE = 2.0f, ENV_FW_SPHERE_SPEED = 2000;
 constexpr float ENV_FW_SPHERE_START = 100, ENV_FW_SPHERE_END = 1000, ENV_FW_RING_START = 100, ENV_FW_RING_END = 500;
 constexpr float ENV_FW_RING_SPEED_MIN = 1200, ENV_FW_RING_SPEED_MAX = 2500;
 
-struct EnvFwVertex
-{
-    Vec3 position;
-    uint32_t color;
-    float u, v;
-};
-static_assert(sizeof(EnvFwVertex) == 24);
 
 Vec3 IFwAdd(const Vec3& a, const Vec3& b)
 {
@@ -271,7 +264,7 @@ void IFwWriteRow(EnvFireworks* fw, unsigned r, const Vec3& halfR, const Vec3& ha
 {
     const TArray<EnvFireworkParticle>& row = fw->rows[r];
     const unsigned n = row.Count();
-    EnvFwVertex* v = (EnvFwVertex*)GrDynasetLockVertices(fw->rowGeometry[r], 4 * n);
+    GrVertexColorUv* v = (GrVertexColorUv*)GrDynasetLockVertices(fw->rowGeometry[r], 4 * n);
     uint16_t* idx = GrDynasetLockIndices(fw->rowGeometry[r], 6 * n);
     for (unsigned k = 0; k < n && v && idx; ++k)
     {
@@ -283,10 +276,11 @@ void IFwWriteRow(EnvFireworks* fw, unsigned r, const Vec3& halfR, const Vec3& ha
         const uint32_t color = (p.color & 0xFFFFFF) | alpha << 24;
         const Vec3 uMinusR = IFwScale(IFwAdd(halfU, IFwScale(halfR, -1)), size);
         const Vec3 uPlusR = IFwScale(IFwAdd(halfU, halfR), size);
-        v[4 * k + 0] = {IFwAdd(p.position, uMinusR), color, 0, 0};
-        v[4 * k + 1] = {IFwAdd(p.position, uPlusR), color, 1, 0};
-        v[4 * k + 2] = {IFwAdd(p.position, IFwScale(uMinusR, -1)), color, 1, 1};
-        v[4 * k + 3] = {IFwAdd(p.position, IFwScale(uPlusR, -1)), color, 0, 1};
+        const Vec3 corners[4] = {IFwAdd(p.position, uMinusR), IFwAdd(p.position, uPlusR),
+                                 IFwAdd(p.position, IFwScale(uMinusR, -1)), IFwAdd(p.position, IFwScale(uPlusR, -1))};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (unsigned c = 0; c < 4; ++c)
+            v[4 * k + c] = {corners[c].x, corners[c].y, corners[c].z, color, uv[c][0], uv[c][1]};
         const uint16_t b = (uint16_t)(4 * k);
         const uint16_t quad[6] = {b, (uint16_t)(b + 1), (uint16_t)(b + 3), (uint16_t)(b + 3), (uint16_t)(b + 1),
                                   (uint16_t)(b + 2)};
@@ -351,7 +345,7 @@ EnvFireworks* EnvFireworksCreate(const char16_t* const textures[ENV_FIREWORK_ROW
     HGrMaterial materials[ENV_FIREWORK_ROWS];
     for (unsigned i = 0; i < ENV_FIREWORK_ROWS; ++i)
     {
-        fw->rowGeometry[i] = GrDynasetCreate(ENV_FW_FVF, 0);
+        fw->rowGeometry[i] = GrDynasetCreate(GR_FVF_COLOR_UV, 0);
         HGrTexture texture = GrTextureCreateFromFile(textures[i], 0);
         const uint32_t texFlags = 0x1E2;
         materials[i] = GrMaterialCreate(1, &texture, &s_fwRowModes[i], &texFlags, nullptr, nullptr, 0x1C0,

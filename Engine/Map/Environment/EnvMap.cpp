@@ -10,16 +10,6 @@
 namespace
 {
 
-// The map's world rectangle, or the given size from the origin before parameters exist.
-Rect IEnvMapRect(const MapData* map, const Vec2* size)
-{
-    const MapParams& p = map->params;
-    if (p.x0 < p.x1 && p.y0 < p.y1)
-        return {p.x0, p.y0, p.x1, p.y1};
-    const Vec2 s = size ? *size : Vec2{6144, 6144};
-    return {0, 0, s.x, s.y};
-}
-
 // The cloud masks from the terrain's vertex heights (none while the terrain has none).
 void IEnvBuildCloudMasks(MapData* map)
 {
@@ -40,7 +30,7 @@ void IEnvBuildCloudMasks(MapData* map)
 void IEnvRowCreate(const Vec2* size, unsigned, unsigned, MsProgress*, MapData* map)
 {
     ASSERT_TEXT(!map->environment, "!map->environment");
-    map->environment = EnvCreate(IEnvMapRect(map, size));
+    map->environment = EnvCreate(MapGetComponentRect(map, size));
 }
 
 void IEnvRowFree(unsigned, MapData* map)
@@ -53,7 +43,7 @@ bool IEnvRowLoad(unsigned stage, const char16_t*, unsigned, unsigned, unsigned b
                  const char16_t* dependencies, MsProgress*, MapData* map)
 {
     ASSERT_TEXT(!map->environment, "!map->environment");
-    const Rect rect = IEnvMapRect(map, nullptr);
+    const Rect rect = MapGetComponentRect(map, nullptr);
     // Only expanded maps carry a payload the client reads; others keep the default look.
     if (stage != MAP_STAGE_BLOATED || !data)
     {

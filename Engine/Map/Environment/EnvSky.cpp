@@ -61,7 +61,7 @@ HGrModel IEnvSkyDomeModel(float radius)
     EnvSkyVertex vertices[ENV_SKY_DOME_VERTICES];
     uint16_t indices[ENV_SKY_DOME_INDICES];
     EnvSkyDomeMesh(radius, vertices, indices);
-    HGrGeoset geoset = GrGeosetCreate(ENV_SKY_DOME_VERTICES, 265, vertices, ENV_SKY_DOME_INDICES, indices, 0);
+    HGrGeoset geoset = GrGeosetCreate(ENV_SKY_DOME_VERTICES, GR_FVF_COLOR_UV, vertices, ENV_SKY_DOME_INDICES, indices, 0);
     const uint32_t black = 0;
     HGrTexture solid = GrTextureCreateSolidColor(&black);
     const int32_t op = 0;
@@ -108,7 +108,7 @@ void IEnvSkyBuildSun(EnvSkySelect* sky, const EnvParams& p, const Vec3& sunDirec
         {c.x + e1.x - e2.x, c.y + e1.y - e2.y, c.z + e1.z - e2.z, 0xFFFFFFFF, 1, 1},
     };
     const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
-    HGrGeoset geoset = GrGeosetCreate(4, 265, v, 6, idx, 0);
+    HGrGeoset geoset = GrGeosetCreate(4, GR_FVF_COLOR_UV, v, 6, idx, 0);
     HGrTexture texture = GrTextureCreateFromFile(p.sunTexture, 0);
     const int32_t op = 7;
     const uint32_t word = 0x180;

@@ -11,6 +11,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handles.h"
+#include "Engine/Gr/GrFvf.h"
 
 struct Environment;
 struct EnvParams;
@@ -19,13 +20,7 @@ struct EnvSkySelect;
 constexpr unsigned ENV_SKY_DOME_VERTICES = 11 * 24;
 constexpr unsigned ENV_SKY_DOME_INDICES = 1380;
 
-struct EnvSkyVertex
-{
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
-static_assert(sizeof(EnvSkyVertex) == 24);
+using EnvSkyVertex = GrVertexColorUv;
 
 // The dome of radius r: 11 rings of 24 vertices from the horizon wall to the zenith.
 void EnvSkyDomeMesh(float radius, EnvSkyVertex vertices[ENV_SKY_DOME_VERTICES],

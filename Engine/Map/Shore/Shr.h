@@ -25,6 +25,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
+#include "Engine/Gr/GrFvf.h"
 
 constexpr float SHR_CELL_SIZE = 3072;
 constexpr unsigned SHR_GRID_DIM = 11;  // slots per side; the window is at most 10 cells wide
@@ -120,15 +121,7 @@ const ShrCell* ShrGetCell(const Shore* shore, int32_t cx, int32_t cy);
 
 // ---- Strips ------------------------------------------------------------------------------------
 
-// Vertex format 0x109: position, diffuse colour (ARGB), one texture coordinate pair.
-struct ShrVertex
-{
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
-static_assert(sizeof(ShrVertex) == 24);
-constexpr uint32_t SHR_VERTEX_FVF = 0x109;
+using ShrVertex = GrVertexColorUv;
 
 // The strip of a chain inside one cell, appended to the arrays: every segment starting in the
 // cell adds six indices; consecutive segments in the cell share their vertex pairs.

@@ -8,20 +8,10 @@
 namespace
 {
 
-// The map's world rectangle, or the given size from the origin before parameters exist.
-Rect IShrMapRect(const MapData* map, const Vec2* size)
-{
-    const MapParams& p = map->params;
-    if (p.x0 < p.x1 && p.y0 < p.y1)
-        return {p.x0, p.y0, p.x1, p.y1};
-    const Vec2 s = size ? *size : Vec2{6144, 6144};
-    return {0, 0, s.x, s.y};
-}
-
 void IShrRowCreate(const Vec2* size, unsigned, unsigned, MsProgress*, MapData* map)
 {
     ASSERT_TEXT(!map->shore, "!map->shore");
-    map->shore = ShrCreate(IShrMapRect(map, size));
+    map->shore = ShrCreate(MapGetComponentRect(map, size));
 }
 
 void IShrRowFree(unsigned, MapData* map)
@@ -34,7 +24,7 @@ bool IShrRowLoad(unsigned stage, const char16_t*, unsigned, unsigned, unsigned b
                  const char16_t* dependencies, MsProgress*, MapData* map)
 {
     ASSERT_TEXT(!map->shore, "!map->shore");
-    const Rect rect = IShrMapRect(map, nullptr);
+    const Rect rect = MapGetComponentRect(map, nullptr);
     map->shore = data ? ShrLoad(rect, stage, bytes, data, dependencies) : ShrCreate(rect);
     return map->shore != nullptr;
 }

@@ -180,7 +180,7 @@ HGrGeoset ShrBuildStrip(const Rect& cellRect, unsigned pointCount, const Vec2* p
     if (!vertices.Count())
         return HGrGeoset();
     // Copied: the arrays are ours to free.
-    return GrGeosetCreate(vertices.Count(), SHR_VERTEX_FVF, vertices.Ptr(), indices.Count(), indices.Ptr(), 0);
+    return GrGeosetCreate(vertices.Count(), GR_FVF_COLOR_UV, vertices.Ptr(), indices.Count(), indices.Ptr(), 0);
 }
 
 void ShrCellFree(ShrCell* cell)

@@ -1,8 +1,12 @@
 #include "Engine/Map/Shore/Shr.h"
+#include "Engine/Map/Shore/ShrRow.h"
 
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Map/MapComponent.h"
+#include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Services/MsChunk.h"
+#include "Engine/Map/Services/MsProgress.h"
 
 #include "Tests/Support/Gr/GrTestCore.h"
 #include "Tests/Support/ShoreChunkWriter.h"
@@ -285,4 +289,51 @@ TEST_F(ShrTest, VisibleCellsGiveBothCopies)
     EXPECT_EQ(4u, ShrGetModels(shore, &models));
     EXPECT_EQ(4u, models.Count());
     ShrDestroy(shore);
+}
+
+namespace
+{
+
+class ShrRowTest : public GrCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        GrCoreTest::SetUp();
+        ShrRegister();
+    }
+    void TearDown() override
+    {
+        MapComponentsResetForTests();
+        GrCoreTest::TearDown();
+    }
+    static MapData* LoadWith(const mapfile::Bytes& payload)
+    {
+        mapfile::Container map;
+        map.Data(mapfile::HEADER, mapfile::STAGE_BLOATED, mapfile::Header());
+        map.Data(mapfile::PARAMS, mapfile::STAGE_BLOATED, mapfile::Params(-3072, -3072, 3072, 3072));
+        map.Dependencies(mapfile::SHORE, mapfile::STAGE_BLOATED, mapfile::Dependencies({u"Water\\Foam.dds"}));
+        map.Data(mapfile::SHORE, mapfile::STAGE_BLOATED, payload);
+        const mapfile::Bytes image = map.Save();
+        MsProgress progress;
+        MsProgressInit(&progress, nullptr, 0);
+        return MapLoadData(MAP_TYPE_CLIENT, u"shore.map", 0, (unsigned)image.size(), image.data(), &progress);
+    }
+};
+
+} // namespace
+
+TEST_F(ShrRowTest, TheMapLoadsItsShoreThroughTheComponentTable)
+{
+    MapData* map = LoadWith(shorechunk::Write({Square(-500, -500, 400)}));
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->shore);
+    ASSERT_EQ(1u, map->shore->chains.Count());
+    EXPECT_EQ(std::u16string(u"Water\\Foam.dds"), std::u16string(map->shore->chains[0]->m_texture));
+    EXPECT_EQ(-3072.0f, map->shore->map.mapRect.x0) << "over the map's rectangle";
+    MapFreeData(map);
+
+    shorechunk::Chain bright = Square(0, 0, 10);
+    bright.alpha = 1.5f;
+    EXPECT_EQ(nullptr, LoadWith(shorechunk::Write({bright})));
 }
