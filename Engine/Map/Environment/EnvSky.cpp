@@ -241,7 +241,8 @@ void IEnvSkyBuildMaterials(Environment* env)
     if (sky->dome)
     {
         HGrMaterial material = IEnvSkyCreateMaterial(sky, n, slots[0], slots[1]);
-        GrModelSetAllMaterials(sky->dome, material);
+        if (material)
+            GrModelSetAllMaterials(sky->dome, material);
         HandleCloseSafe(material);
     }
     if (sky->outerDome)
