@@ -40,6 +40,17 @@ enum : uint32_t
     GR_FVF_TEXCOORD0 = 0x0100, // set k is GR_FVF_TEXCOORD0 << k
 };
 
+// The vertex of GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORD0 (0x109, 24 bytes): position,
+// ARGB colour, one texture coordinate pair; billboards, domes, discs and strips are made of it.
+constexpr uint32_t GR_FVF_COLOR_UV = 0x109;
+struct GrVertexColorUv
+{
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(GrVertexColorUv) == 24);
+
 // The bits of texture sets 0 to n-1; GR_FVF_TEXCOORDS(8) tests for any set.
 #define GR_FVF_TEXCOORDS(n) ((((uint32_t)1 << (n)) - 1) << 8)
 // Sets up to the highest texture bit; 0 without texture coordinates.

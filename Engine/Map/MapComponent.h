@@ -57,6 +57,10 @@ struct MapComponentRow
     const char16_t* name = nullptr;
 };
 
+// The world rectangle a component's create or load handler builds over: the map parameters'
+// rectangle once they are loaded, else `size` (6144 square when null) from the origin.
+Rect MapGetComponentRect(const MapData* map, const Vec2* size);
+
 // The row of a component id (below MAP_COMPONENTS).
 const MapComponentRow& MapGetComponentRow(unsigned id);
 // Replaces a component's handler row alone, its services unchanged: for components without
@@ -108,6 +112,10 @@ struct MapTerrainServices
     void (*prefsSet)(unsigned pref, int value); // the same
     void (*prefsApply)(Terrain* terrain);
     bool (*convertTileTexture)(unsigned bytes, const void* data, TArray<uint8_t>* out);
+    // Conforming decal geosets of a disc and of a quadrilateral (corners in order): the geoset
+    // and checksum are refreshed in place; true when the geoset changed.
+    bool (*buildDecalCircle)(Terrain* terrain, const Circle& circle, HGrGeoset* geoset, uint32_t* checksum);
+    bool (*buildDecalQuad)(Terrain* terrain, const Vec2 corners[4], HGrGeoset* geoset, uint32_t* checksum);
 };
 void MapRegisterTerrain(const MapComponentRow& row, const MapTerrainServices& services);
 
@@ -204,8 +212,8 @@ struct MapEnvServices
     Vec3 (*getSunDirection)(Environment* env);
     float (*getDrawDistance)(Environment* env);
     float (*getWindFactor)(Environment* env);
-    // Sky, clouds and fireworks of the sky pass.
-    void (*render)(Environment* env, TArray<HGrModel>* models);
+    // Sky, clouds and fireworks of the sky pass; eye: the camera's world position.
+    void (*render)(Environment* env, const Vec3& eye, TArray<HGrModel>* models);
     void (*selectLightZone)(Environment* env, int zone);
     uint32_t (*getFogColor)(Environment* env); // ARGB
     bool (*getWaterFlag)(Environment* env);
@@ -254,7 +262,7 @@ struct MapOverlayServices
 {
     void (*setDirty)(MapData* map);
     // Steps the overlays and appends their models.
-    void (*collect)(MapData* map, TArray<HGrModel>* models);
+    void (*collect)(MapData* map, float elapsed, TArray<HGrModel>* models);
     void (*free)(MapData* map); // when the map is freed
 };
 void MapRegisterOverlays(const MapOverlayServices& services);
@@ -269,6 +277,10 @@ struct MapModelServices
     void (*setTextureVariant)(uint32_t value);
     void (*setView)(const Vec3& eye, const Vec3& target);
     uint32_t (*getDataFlags)(HModel model);
+    // A geoset of the model's 1-based layer within the radius of the point, refreshed in place;
+    // true when it changed.
+    bool (*buildDecalGeoset)(HModel model, const Vec3& point, uint32_t layer, float radius, HGrGeoset* geoset,
+                             uint32_t* checksum);
 };
 void MapRegisterModels(const MapModelServices& services);
 

@@ -68,7 +68,7 @@ void ISkyPass(MapData* map, const Vec3& from, const Vec3& to, const Vec3& up, TA
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, from, to, up);
     const unsigned first = models->Count();
-    MapEnvApi().render(map->environment, models);
+    MapEnvApi().render(map->environment, map->cameraEye, models);
     if (withWater)
         MapWaterApi().collectModel(map->water, models);
     IUpdateFrustums(models, first);
@@ -169,7 +169,7 @@ void MapRenderScene(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* o
     MapPropsApi().update(map->props, 0, elapsed, map->frameCount, models, other);
     MapZonesApi().update(map->zones, 0, elapsed, wind, map->frameCount, models);
     if (map->renderFlags & MAP_RENDER_OVERLAYS)
-        MapOverlaysApi().collect(map, models);
+        MapOverlaysApi().collect(map, elapsed, models);
     MapTerrainApi().collectModels(map->terrain, 0, models);
     if (IWaterInView(map))
         MapShoreApi().getModels(map->shore, models);

@@ -25,6 +25,8 @@ const MapTypeInfo& IMapTypeInfo(unsigned type);
 // parameters, mission, light and visibility heights (MapParams.cpp).
 void IMapBuiltinRows(MapComponentRow* rows);
 void IMapParamsRows(MapComponentRow* rows);
+// The overlays' built-in services (MapOverlays.cpp).
+MapOverlayServices IMapOverlayServices();
 
 // A new zero record, counted live; its arrays and overlay system set up.
 MapData* IMapDataNew(unsigned type);

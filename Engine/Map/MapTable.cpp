@@ -105,6 +105,8 @@ const MapTerrainServices s_terrainStandIn = {
     INothing<unsigned, int>,
     INothing<Terrain*>,
     INo<unsigned, const void*, TArray<uint8_t>*>,
+    INo<Terrain*, const Circle&, HGrGeoset*, uint32_t*>,
+    INo<Terrain*, const Vec2*, HGrGeoset*, uint32_t*>,
 };
 
 const MapZonesServices s_zonesStandIn = {
@@ -175,7 +177,7 @@ const MapEnvServices s_envStandIn = {
     [](Environment*) { return Vec3{0, 0, 1}; },
     [](Environment*) { return 0.0f; },
     [](Environment*) { return 0.0f; },
-    INothing<Environment*, TArray<HGrModel>*>,
+    INothing<Environment*, const Vec3&, TArray<HGrModel>*>,
     INothing<Environment*, int>,
     [](Environment*) -> uint32_t { return 0xFF000000; },
     INo<Environment*>,
@@ -212,15 +214,10 @@ const MapPathEngineServices s_pathEngineStandIn = {
     },
 };
 
-const MapOverlayServices s_overlaysStandIn = {
-    INothing<MapData*>,
-    INothing<MapData*, TArray<HGrModel>*>,
-    INothing<MapData*>,
-};
-
 const MapModelServices s_modelsStandIn = {
     INothing<bool>, INothing<bool>, INothing<bool>, INothing<uint32_t>, INothing<const Vec3&, const Vec3&>,
     [](HModel) -> uint32_t { return 0; },
+    INo<HModel, const Vec3&, uint32_t, float, HGrGeoset*, uint32_t*>,
 };
 
 // ---- The table --------------------------------------------------------------------------------
@@ -280,9 +277,23 @@ void IMapTableReset(MapTable* t)
     t->shore = s_shoreStandIn;
     t->sight = s_sightStandIn;
     t->pathEngine = s_pathEngineStandIn;
-    t->overlays = s_overlaysStandIn;
+    t->overlays = IMapOverlayServices();
     t->models = s_modelsStandIn;
 }
+
+} // namespace
+
+Rect MapGetComponentRect(const MapData* map, const Vec2* size)
+{
+    const MapParams& p = map->params;
+    if (p.x0 < p.x1 && p.y0 < p.y1)
+        return {p.x0, p.y0, p.x1, p.y1};
+    const Vec2 s = size ? *size : Vec2{6144, 6144};
+    return {0, 0, s.x, s.y};
+}
+
+namespace
+{
 
 MapTable& ITable()
 {

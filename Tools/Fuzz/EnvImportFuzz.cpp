@@ -1,14 +1,20 @@
-// Fuzz target of the environment's chunk payload: arbitrary bytes read by EnvDataImport with a
-// dependency list of the first byte's count of names (0-7); an accepted environment has every
-// region weighed at a few points and every pair of its tags faded, then is destroyed (its names
-// must all be released). Any fault shows as a sanitizer report; refusals are expected and only
-// logged. Run with FUZZ_ENV_SEEDS=<dir> it writes seed payloads from the test-side writer there
-// instead.
+// Fuzz target of the environment's chunk payloads: arbitrary bytes read with a dependency list of
+// the first byte's count of names (bits 0-2: 0-7). Bit 3 clear: the environment's payload, read
+// by EnvDataImport; an accepted environment has every region weighed at a few points and every
+// pair of its tags faded, then is destroyed (its names must all be released). Bit 3 set: the
+// shore's payload, read by ShrLoad in the stage of bits 4-5 (3 reads as 2); every chain of an
+// accepted shore is cut into strips for the cells of its first, middle and last points, whose
+// indices must all address their vertices. Any fault shows as a sanitizer report or an abort;
+// refusals are expected and only logged. Run with FUZZ_ENV_SEEDS=<dir> it writes seed payloads
+// from the test-side writers there instead.
 #include "Engine/Map/Environment/EnvImport.h"
+#include "Engine/Map/Shore/Shr.h"
 
 #include "Tests/Support/EnvChunkWriter.h"
+#include "Tests/Support/ShoreChunkWriter.h"
 
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +27,14 @@ namespace
 const std::vector<std::u16string> s_fuzzNames = {u"a.dds", u"b.dds", u"c.dds", u"d.dds",
                                                  u"e.dds", u"f.dds", u"g.dds"};
 
-void WriteSeed(const char* folder, const char* name, const mapfile::Bytes& payload)
+constexpr uint8_t FUZZ_SHORE = 0x08;
+
+void WriteSeed(const char* folder, const char* name, const mapfile::Bytes& payload, uint8_t selector = 7)
 {
     const std::string path = std::string(folder) + "/" + name;
     if (FILE* f = fopen(path.c_str(), "wb"))
     {
-        const uint8_t names = 7;
-        fwrite(&names, 1, 1, f);
+        fwrite(&selector, 1, 1, f);
         fwrite(payload.data(), 1, payload.size(), f);
         fclose(f);
     }
@@ -52,6 +59,47 @@ void WriteSeeds(const char* folder)
     full.tags = {{1, 0, 0}, {2, 1, 1}, {3, envchunk::NONE, 0}};
     full.polygons.push_back({1, {{0, 0}, {40, 0}, {40, 40}}});
     WriteSeed(folder, "full.env", envchunk::Write(full));
+
+    shorechunk::Chain loop;
+    loop.loop = true;
+    loop.height = 8;
+    loop.alpha = 0.75f;
+    loop.frequency = 0.5f;
+    loop.points = {{100, 100}, {900, 150}, {1000, 900}, {200, 800}};
+    loop.texture = 1;
+    shorechunk::Chain open;
+    open.alpha = 1;
+    open.points = {{2900, 100}, {3200, 300}, {3300, 3500}, {-20, 3000}, {500, 500}};
+    WriteSeed(folder, "shore.bloated", shorechunk::Write({loop, open}), 7 | FUZZ_SHORE | 2 << 4);
+    WriteSeed(folder, "shore.strip", shorechunk::Write({open}, mapfile::STAGE_STRIP), 2 | FUZZ_SHORE | 1 << 4);
+}
+
+void FuzzShore(unsigned stage, const uint8_t* data, size_t size, const char16_t* names)
+{
+    Shore* shore = ShrLoad({0, 0, 6144, 6144}, stage, (unsigned)size, data, names);
+    if (!shore)
+        return;
+    TArray<ShrVertex> vertices{64};
+    TArray<uint16_t> indices{64};
+    for (ShrChain* chain : shore->chains)
+    {
+        const unsigned n = chain->GetPointCount();
+        uint32_t texture[2] = {1 + (uint32_t)(n % 256), 1 + (uint32_t)(n * 7 % 512)};
+        for (unsigned k : {0u, n / 2, n - 1})
+        {
+            const Vec2 p = chain->points[k];
+            const float x0 = std::floor(p.x / SHR_CELL_SIZE) * SHR_CELL_SIZE;
+            const float y0 = std::floor(p.y / SHR_CELL_SIZE) * SHR_CELL_SIZE;
+            vertices.Clear();
+            indices.Clear();
+            ShrStripMesh({x0, y0, x0 + SHR_CELL_SIZE, y0 + SHR_CELL_SIZE}, n, chain->points.Ptr(), chain->height,
+                         chain->loop != 0, texture, chain->alpha, &vertices, &indices);
+            for (uint16_t i : indices)
+                if (i >= vertices.Count())
+                    abort();
+        }
+    }
+    ShrDestroy(shore);
 }
 
 } // namespace
@@ -72,6 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<std::u16string> names(s_fuzzNames.begin(), s_fuzzNames.begin() + data[0] % 8);
     const std::u16string list = envchunk::Names(names);
+    if (data[0] & FUZZ_SHORE)
+    {
+        const unsigned stage = (data[0] >> 4 & 3) == 3 ? 2 : data[0] >> 4 & 3;
+        FuzzShore(stage, data + 1, size - 1, list.c_str());
+        return 0;
+    }
     Environment* env = EnvDataImport((unsigned)(size - 1), data + 1, list.c_str());
     if (!env)
         return 0;

@@ -31,6 +31,7 @@
 #include "Engine/Map/PathEngine/PeApi.h"
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Water/MapWater.h"
+#include "Engine/Map/Shore/ShrRow.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
@@ -145,6 +146,7 @@ void MainRegisterMapComponents()
     MapWaterRegister();
     MapPathRegister();
     EnvMapRegister();
+    ShrRegister();
     MapPeRegister();
 }
 

@@ -8,6 +8,9 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Map/Environment/EnvCloud.h"
+#include "Engine/Map/Environment/EnvFireworks.h"
+#include "Engine/Map/Environment/EnvSky.h"
 #include "Engine/Map/Environment/EnvImport.h"
 #include "Engine/Map/Environment/EnvLight.h"
 #include "Engine/Map/Environment/EnvLocal.h"
@@ -230,6 +233,7 @@ void IEnvSetFog(const EnvParams& params, float scale, bool height)
 void EnvInit(Environment* env, const Rect& mapRect)
 {
     env->windDir = {1, 0, 0};
+    env->mapRect = mapRect;
     env->envCurrent = env->envGlobal.params;
     env->distanceScaleUsed = s_distanceScale;
     env->waterFlag = 0;
@@ -272,6 +276,14 @@ Environment* EnvLoad(const Rect& mapRect, unsigned bytes, const void* data, cons
 
 void IEnvFree(Environment* env)
 {
+    EnvCloudFree(env);
+    EnvSkyFree(&env->sky);
+    if (env->fireworks)
+    {
+        EnvFireworksDestroy(env->fireworks);
+        env->fireworks = nullptr;
+        EnvParamsRelease(&env->envSaved);
+    }
     while (EnvTag* tag = env->tagHash.Head())
     {
         env->tagHash.Remove(tag);
@@ -305,6 +317,54 @@ void EnvDestroy(Environment* env)
 }
 
 // ---- Operations ----------------------------------------------------------------------------------
+
+void EnvFireworksStart(Environment* env, const char16_t* const textures[4], const char16_t* skyRamp,
+                       const char16_t* sound, uint32_t palette)
+{
+    (void)skyRamp; // loaded by the sky when it draws the night ramp
+    if (env->fireworks)
+        return;
+    env->fireworks = EnvFireworksCreate(textures, sound, palette);
+    env->envSaved = env->envGlobal.params;
+    EnvParamsAcquire(&env->envSaved);
+    EnvParams& g = env->envGlobal.params;
+    const uint32_t sunBits = 0x3F65666B;
+    g.ambientIntensity = 0.2f;
+    memcpy(&g.sunIntensity, &sunBits, 4);
+    g.sunSize = 0;
+    const uint8_t ambient[3] = {0x76, 0x74, 0x69}, sun[3] = {0xFF, 0x7F, 0x76};
+    memcpy(g.ambientColor, ambient, 3);
+    memcpy(g.sunColor, sun, 3);
+    g.skyHazeDistance = 1.0f;
+    memset(g.fogColor, 0, 3);
+    g.postBloom = 0.6f;
+    EnvNameRelease(g.skyCloud);
+    EnvNameRelease(g.skyOuterCloud);
+    g.skyCloud = nullptr;
+    g.skyOuterCloud = nullptr;
+    env->sky.forceRebuild = true;
+}
+
+void EnvFireworksStop(Environment* env)
+{
+    if (env->fireworks)
+    {
+        EnvFireworksDestroy(env->fireworks);
+        env->fireworks = nullptr;
+        EnvParamsRelease(&env->envGlobal.params);
+        env->envGlobal.params = env->envSaved; // with the names acquired at the start
+        env->envSaved = {};
+    }
+    env->sky.forceRebuild = true;
+}
+
+void EnvRender(Environment* env, const Vec3& eye, TArray<HGrModel>* models)
+{
+    EnvCloudRender(env, eye, env->mapRect, models);
+    EnvSkyRender(env, models);
+    if (env->fireworks)
+        EnvFireworksRender(env->fireworks, models);
+}
 
 void EnvFade(Environment* env, uint32_t fromTag, uint32_t toTag)
 {

@@ -129,6 +129,7 @@ void EnvSelectAdd(TArray<EnvSelectEntry>* list, int32_t key, float weight);
 // order) differs from `built`, which then takes it.
 bool EnvSelectResolve(TArray<EnvSelectEntry>* list, TArray<int32_t>* built, bool force);
 constexpr unsigned ENV_MAX_LAYERS = 2;
+constexpr unsigned ENV_CLOUD_MASKS = 5;
 
 struct EnvLight
 {
@@ -149,12 +150,39 @@ struct EnvSkySelect
     bool forceRebuild = true;
     bool layersChanged = false; // this frame's selection asked for a rebuild
     float farDist = 0;
+    // The domes, the sun and their textures (EnvSky.h), made on the first update.
+    bool created = false;
+    uint32_t useShaders = 0;
+    uint32_t hasOuterCloud = 1;
+    float domeRadius = 0;
+    HGrModel dome, outerDome, sun;
+    HGrTexture placeholder; // transparent black, for a layer without a texture
+    HGrMaterialProgram domePrograms[2], outerPrograms[2], domeVertexProgram, outerVertexProgram;
+    uint32_t hazeConstant = 0, weightConstants[2] = {}, scrollConstants[2] = {};
+    float scroll1 = 0, scroll2 = 1.57079633f; // radians
+    struct CacheEntry
+    {
+        const char16_t* name; // an interned name or the caller's; not a copy
+        HGrTexture texture;
+    };
+    TArray<CacheEntry> cache{8}; // ramp textures by name (case-sensitive)
 };
 
+struct EnvFireworks;
 struct MapWater;
 
 struct Environment
 {
+    EnvFireworks* fireworks = nullptr; // the running show (EnvFireworks.h), or none
+    // Cloud layers (EnvCloud.h): one model per selected layer over the shared disc, the
+    // terrain masks by height, the wind's texture scroll.
+    HGrGeoset cloudDisc;
+    HGrModel cloudModel[ENV_MAX_LAYERS];
+    uint32_t cloudUsesMask[ENV_MAX_LAYERS] = {};
+    Vec2 cloudScroll = {0, 0};
+    Rect mapRect = {};
+    HGrTexture cloudAlpha[ENV_CLOUD_MASKS];
+    float cloudAlphaHeight[ENV_CLOUD_MASKS] = {};
     int32_t cloudKey = -2;
     TArray<EnvSelectEntry> cloudSelect{32};
     TArray<int32_t> cloudBuiltKeys{2};
@@ -213,6 +241,17 @@ bool EnvRegionWeight(const Vec2& point, const EnvRecord& region, float* weight);
 // Gives the record named by fromTag the values of the one named by toTag (a missing fromTag, or
 // one naming the global record, names the global record).
 void EnvFade(Environment* env, uint32_t fromTag, uint32_t toTag);
+// Starts a fireworks show (nothing when one runs) from the four row textures, the sound (may be
+// null) and the palette, saves the global record and turns it to night. The ramp name is the
+// sky's for the night, kept for the sky module's texture cache.
+void EnvFireworksStart(Environment* env, const char16_t* const textures[4], const char16_t* skyRamp,
+                       const char16_t* sound, uint32_t palette);
+// Ends the show and gives the global record back exactly as it was; the sky rebuilds its layers
+// either way.
+void EnvFireworksStop(Environment* env);
+// Appends the frame's sky-pass models: the cloud layers, the sky, then the fireworks. eye: the camera's
+// world position.
+void EnvRender(Environment* env, const Vec3& eye, TArray<HGrModel>* models);
 // Process-wide: max(scale, 0.1); scales the fog end and the draw distance.
 void EnvSetDistanceScale(float scale);
 float EnvGetDistanceScale();

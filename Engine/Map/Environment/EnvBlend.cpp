@@ -2,6 +2,9 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/Environment/EnvCloud.h"
+#include "Engine/Map/Environment/EnvFireworks.h"
+#include "Engine/Map/Environment/EnvSky.h"
 #include "Engine/Map/Environment/EnvLight.h"
 #include "Engine/Map/Environment/EnvLocal.h"
 #include "Engine/Services/Planar.h"
@@ -148,6 +151,8 @@ bool EnvRegionWeight(const Vec2& point, const EnvRecord& region, float* weight)
 
 void EnvUpdate(Environment* env, float seconds, const Vec3& focus, const Vec3& viewDirection)
 {
+    if (env->fireworks)
+        EnvFireworksUpdate(env->fireworks, seconds, viewDirection);
     const EnvRecord* global = &env->envGlobal;
     float bestCloud = -1, bestSky = -1, bestWater = -1;
     const EnvRecord* cloudWinner = global;
@@ -273,8 +278,11 @@ void EnvUpdate(Environment* env, float seconds, const Vec3& focus, const Vec3& v
     env->cloudKey = 0;
     env->sky.layersChanged = EnvSelectResolve(&skySelect, &env->sky.builtKeys, env->sky.forceRebuild);
     env->sky.forceRebuild = false;
+    EnvCloudUpdate(env, seconds, env->windDir);
 
     EnvLightUpdate(&env->light, viewDirection, EnvLightGroupOf(old), EnvLightGroupOf(blended));
+
+    EnvSkyUpdate(env, seconds, blended);
 
     env->envCurrent = blended;
     env->distanceScaleUsed = scale;

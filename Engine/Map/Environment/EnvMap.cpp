@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/Environment/EnvCloud.h"
 #include "Engine/Map/Environment/EnvLight.h"
 #include "Engine/Map/MapComponent.h"
 #include "Engine/Map/Services/MsChunk.h"
@@ -9,20 +10,27 @@
 namespace
 {
 
-// The map's world rectangle, or the given size from the origin before parameters exist.
-Rect IEnvMapRect(const MapData* map, const Vec2* size)
+// The cloud masks from the terrain's vertex heights (none while the terrain has none).
+void IEnvBuildCloudMasks(MapData* map)
 {
-    const MapParams& p = map->params;
-    if (p.x0 < p.x1 && p.y0 < p.y1)
-        return {p.x0, p.y0, p.x1, p.y1};
-    const Vec2 s = size ? *size : Vec2{6144, 6144};
-    return {0, 0, s.x, s.y};
+    MapTileRect rect = {};
+    MapTerrainApi().getVertexRect(map->terrain, &rect);
+    MapHeightCursor cursor;
+    if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0 || !MapTerrainApi().heightCursorInit(&cursor, map->terrain, rect))
+        return;
+    EnvCloudHeights heights = {rect.x1 - rect.x0, rect.y1 - rect.y0, &cursor, nullptr};
+    heights.heightAt = [](void* user, unsigned x, unsigned y)
+    {
+        const MapHeightCursor* c = (const MapHeightCursor*)user;
+        return x < c->columns && y < c->rows ? c->Row(y)[x] : 0.0f;
+    };
+    EnvCloudBuildMasks(map->environment, heights);
 }
 
 void IEnvRowCreate(const Vec2* size, unsigned, unsigned, MsProgress*, MapData* map)
 {
     ASSERT_TEXT(!map->environment, "!map->environment");
-    map->environment = EnvCreate(IEnvMapRect(map, size));
+    map->environment = EnvCreate(MapGetComponentRect(map, size));
 }
 
 void IEnvRowFree(unsigned, MapData* map)
@@ -35,7 +43,7 @@ bool IEnvRowLoad(unsigned stage, const char16_t*, unsigned, unsigned, unsigned b
                  const char16_t* dependencies, MsProgress*, MapData* map)
 {
     ASSERT_TEXT(!map->environment, "!map->environment");
-    const Rect rect = IEnvMapRect(map, nullptr);
+    const Rect rect = MapGetComponentRect(map, nullptr);
     // Only expanded maps carry a payload the client reads; others keep the default look.
     if (stage != MAP_STAGE_BLOATED || !data)
     {
@@ -43,7 +51,10 @@ bool IEnvRowLoad(unsigned stage, const char16_t*, unsigned, unsigned, unsigned b
         return true;
     }
     map->environment = EnvLoad(rect, bytes, data, dependencies);
-    return map->environment != nullptr;
+    if (!map->environment)
+        return false;
+    IEnvBuildCloudMasks(map);
+    return true;
 }
 
 bool IEnvRowBloat(unsigned, unsigned, unsigned, const void*, const char16_t*, MapBloatState*, MsProgress*,
@@ -77,7 +88,7 @@ MapEnvServices IEnvServices()
     s.getSunDirection = [](Environment* env) { return EnvGetSunDirection(env); };
     s.getDrawDistance = [](Environment* env) { return EnvGetDrawDistance(env); };
     s.getWindFactor = [](Environment* env) { return EnvGetWindFactor(env); };
-    s.render = [](Environment*, TArray<HGrModel>*) {};
+    s.render = [](Environment* env, const Vec3& eye, TArray<HGrModel>* models) { EnvRender(env, eye, models); };
     s.selectLightZone = [](Environment* env, int zone) { EnvLightSelectZone(&env->light, (unsigned)zone); };
     s.getFogColor = [](Environment* env)
     {
@@ -88,7 +99,7 @@ MapEnvServices IEnvServices()
     s.getWaterReflectFlags = [](Environment* env) { return EnvGetWaterReflectFlags(env); };
     s.getWaterMode = [](Environment* env) { return EnvGetWaterMode(env); };
     s.fade = [](Environment* env, uint32_t from, uint32_t to, float) { EnvFade(env, from, to); };
-    s.fireworksStop = [](Environment* env) { env->sky.forceRebuild = true; };
+    s.fireworksStop = [](Environment* env) { EnvFireworksStop(env); };
     s.setDistanceScale = [](float scale) { EnvSetDistanceScale(scale); };
     return s;
 }

@@ -256,7 +256,7 @@ void RegisterTestServices()
     env.getSunDirection = [](Environment*) { return Vec3{0, 0, 1}; };
     env.getDrawDistance = [](Environment*) { return 20000.0f; };
     env.getWindFactor = [](Environment*) { return 0.0f; };
-    env.render = [](Environment*, TArray<HGrModel>* models)
+    env.render = [](Environment*, const Vec3&, TArray<HGrModel>* models)
     {
         for (HGrModel m : s_doubles->skyModels)
             models->Add(m);
@@ -283,7 +283,7 @@ void RegisterTestServices()
 
     MapOverlayServices overlays = {};
     overlays.setDirty = [](MapData*) { ++s_doubles->overlayDirty; };
-    overlays.collect = [](MapData*, TArray<HGrModel>*) {};
+    overlays.collect = [](MapData*, float, TArray<HGrModel>*) {};
     overlays.free = [](MapData*) {};
     MapRegisterOverlays(overlays);
 

@@ -1,0 +1,93 @@
+#include "Engine/Map/Environment/EnvSkyShaders.h"
+
+#include "Engine/Gr/Ddi/DdiDx9s.h"
+#include "Engine/Gr/Ddi/DdiGlsl.h"
+#include "Tests/Engine/Gr/Ddi/GlslCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct ISkyProgram
+{
+    const char* name;
+    const uint32_t* words;
+    unsigned count;
+    const char* const* names;
+    unsigned constCount;
+};
+
+template <size_t N>
+ISkyProgram ISky(const char* name, const uint32_t (&words)[N], const char* const* names, unsigned constCount)
+{
+    return {name, words, (unsigned)N, names, constCount};
+}
+
+} // namespace
+
+// The sky's programs go through the back end's translator and compile with the reference
+// compiler and with Mesa, each reading its constants by the names the sky sets.
+TEST(EnvSkyShaders, TranslateAndCompile)
+{
+    const ISkyProgram programs[] = {
+        ISky("SkyDomeVs", g_shaderSkyDomeVs, g_shaderSkyDomeVsConsts, g_shaderSkyDomeVsConstCount),
+        ISky("SkyOuterVs", g_shaderSkyOuterVs, g_shaderSkyOuterVsConsts, g_shaderSkyOuterVsConstCount),
+        ISky("SkyDome1Ps", g_shaderSkyDome1Ps, g_shaderSkyDome1PsConsts, g_shaderSkyDome1PsConstCount),
+        ISky("SkyDome2Ps", g_shaderSkyDome2Ps, g_shaderSkyDome2PsConsts, g_shaderSkyDome2PsConstCount),
+        ISky("SkyOuter1Ps", g_shaderSkyOuter1Ps, g_shaderSkyOuter1PsConsts, g_shaderSkyOuter1PsConstCount),
+        ISky("SkyOuter2Ps", g_shaderSkyOuter2Ps, g_shaderSkyOuter2PsConsts, g_shaderSkyOuter2PsConstCount),
+        ISky("SkyDomeMatVs", g_shaderSkyDomeMatVs, g_shaderSkyDomeMatVsConsts, g_shaderSkyDomeMatVsConstCount),
+        ISky("SkyOuterMatVs", g_shaderSkyOuterMatVs, g_shaderSkyOuterMatVsConsts, g_shaderSkyOuterMatVsConstCount),
+    };
+    for (const ISkyProgram& p : programs)
+    {
+        // Register-ordered names: a name followed by empty slots spans them.
+        std::vector<const char*> names;
+        std::vector<uint32_t> registers;
+        for (unsigned r = 0; r < p.constCount; ++r)
+        {
+            if (!*p.names[r])
+                continue;
+            unsigned count = 1;
+            while (r + count < p.constCount && !*p.names[r + count])
+                ++count;
+            names.push_back(p.names[r]);
+            registers.push_back(r | count << 16);
+        }
+        const bool fragment = (p.words[0] >> 16) == 0xFFFF;
+        const DdiGlslRequest request = {p.words, p.count, (unsigned)names.size(), names.data(), registers.data(),
+                                        0x109, 0, 0, false};
+        CDdiText text;
+        ASSERT_TRUE(GlShaderGlslText(request, &text)) << p.name;
+        std::string messages;
+        EXPECT_TRUE(GlslCompiles(text.Str(), fragment, &messages)) << p.name << "\n" << text.Str() << messages;
+    }
+}
+
+TEST(EnvSkyShaders, MaterialFilesHoldOneHighTechnique)
+{
+    const struct
+    {
+        const uint8_t* file;
+        size_t bytes;
+        unsigned textures;
+    } files[] = {{g_shaderSkyDome1Material, sizeof g_shaderSkyDome1Material, 2},
+                 {g_shaderSkyDome2Material, sizeof g_shaderSkyDome2Material, 4},
+                 {g_shaderSkyOuter1Material, sizeof g_shaderSkyOuter1Material, 1},
+                 {g_shaderSkyOuter2Material, sizeof g_shaderSkyOuter2Material, 2}};
+    for (const auto& f : files)
+    {
+        const uint8_t* header = f.file + 16;
+        EXPECT_EQ(f.textures, header[1]);
+        const uint8_t* chunk = header + 24;
+        const size_t bytes = f.bytes - (size_t)(chunk - f.file);
+        DdiDx9sBlock block;
+        ASSERT_TRUE(DdiDx9sValidate(chunk, bytes, 1, &block));
+        ASSERT_EQ(1u, block.techniqueCount);
+        EXPECT_STREQ("high", DdiDx9sTechniqueName(DdiDx9sTechnique(block, 0)));
+    }
+}
