@@ -22,7 +22,7 @@ void IEnvBuildCloudMasks(MapData* map)
     heights.heightAt = [](void* user, unsigned x, unsigned y)
     {
         const MapHeightCursor* c = (const MapHeightCursor*)user;
-        return x < c->columns && y < c->rows ? c->Row(y)[x] : 0.0f;
+        return x < c->columns && y < c->rows ? c->At(x, y) : 0.0f;
     };
     EnvCloudBuildMasks(map->environment, heights);
 }
