@@ -306,12 +306,18 @@ struct LayeredMtl
     std::vector<Shader> shaders;
 };
 
-// A layered material of one shader drawing texture path 0.
-inline LayeredMtl OneTextureMtl(uint8_t kind = 0)
+// File shader flags of a layer modulated by the lit vertex colour: bit 1 (modulate by the
+// argument) with bit 3 (the argument is the diffuse colour). Without them a layer shows its
+// texture as it stands, whatever the lights.
+constexpr uint16_t SHADER_FLAGS_LIT = 0x2 | 0x8;
+
+// A layered material of one shader drawing texture path 0 (lit when shaderFlags says so).
+inline LayeredMtl OneTextureMtl(uint8_t kind = 0, uint16_t shaderFlags = 0)
 {
     LayeredMtl m;
     m.kind = kind;
     Shader s;
+    s.flags = shaderFlags;
     s.textureRef = 0;
     m.shaders = {s};
     return m;

@@ -1,6 +1,6 @@
 // The 3D model control on the main window under the private X server, drawn through the OpenGL
 // ES 3 back end: a lit, animated two-faced model with its own texture shows only inside the
-// control's rect, over both of its halves, in the texture's colour.
+// control's rect, over both of its halves, the face turned to the light brighter than the other.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
 #include "Engine/Controls/Ctl.h"
@@ -42,7 +42,7 @@ mdlfile::Model RidgeModel()
 
     mdlfile::Model m;
     mdlfile::Geometry geometry;
-    geometry.layered = {mdlfile::OneTextureMtl()};
+    geometry.layered = {mdlfile::OneTextureMtl(0, mdlfile::SHADER_FLAGS_LIT)};
     geometry.geosets = {g};
     m.geometry = geometry;
     mdlfile::Skeleton k;
@@ -204,8 +204,10 @@ protected:
     IWinState m_state;
 };
 
-TEST_F(Ctl3dModelWindow, TheModelShowsInsideTheControlOverBothHalves)
+TEST_F(Ctl3dModelWindow, TheModelShowsInsideTheControlLitFromTheLightsSide)
 {
+    // A light's direction is the way its light travels. The view puts world +x on the right, so
+    // light along +x falls on the -x face, drawn in the left half.
     const Vec3 lights[] = {{1, 0, 0}, {-1, 0, 0}};
     Open(lights[0]);
     for (const Vec3& light : lights)
@@ -219,7 +221,14 @@ TEST_F(Ctl3dModelWindow, TheModelShowsInsideTheControlOverBothHalves)
         EXPECT_GT(shot.left.count, area / 8) << "the model in the control's left half";
         EXPECT_GT(shot.right.count, area / 8) << "the model in the control's right half";
         EXPECT_NEAR(shot.left.count, shot.right.count, area / 20) << "centred";
-        EXPECT_GT(shot.left.brightness, 100) << "the texture's grey, not the clear colour";
+        // The lit face meets the light at 45 degrees: the texture's grey 192 times cos 45 under
+        // a white light of intensity 1, give or take the animation's slow turn; the other face
+        // gets no light and no ambient.
+        const Half& lit = light.x > 0 ? shot.left : shot.right;
+        const Half& unlit = light.x > 0 ? shot.right : shot.left;
+        EXPECT_NEAR(lit.brightness, 192 * 0.7071, 20) << "the face turned to the light";
+        EXPECT_LT(unlit.brightness, 30) << "the face turned away";
+        EXPECT_GT(lit.brightness, unlit.brightness + 80) << "the lit side is brighter";
     }
 }
 

@@ -218,6 +218,49 @@ TEST_F(ModelAnimTest, DetailLevelsChangeAtTheirDistanceThresholds)
     HandleClose(model);
 }
 
+// File data that leaves the detail choice and the colour tracks without their first element: a
+// skeleton without cylinders takes the default cylinder (72 high, radius 36), so its detail levels
+// change where a 72-high one's do; a material naming a colour track of no keys is coloured as one
+// naming a track that is not there.
+TEST_F(ModelAnimTest, MissingCylindersAndAnEmptyColourTrackFallBackToTheDefaults)
+{
+    mdlfile::Model file = PlainModel(1);
+    file.skeleton->cylinders.clear();
+    mdlfile::ValueTrack empty, keyed;
+    empty.id = 7;
+    keyed.id = 8;
+    keyed.times = {0, 50000};
+    keyed.values = {0x80102030, 0xFF405060};
+    file.skeleton->colorTracks = {empty, keyed};
+    const auto partColor = [&](uint32_t id, uint32_t trackId)
+    {
+        file.geometry->layered[0].word = trackId;
+        HModel model = Make(id, file);
+        EXPECT_EQ(Object(model)->m_skel->colorTracks.Count(), 2u) << "the skeleton loaded whole";
+        const std::vector<HGrModel> drawn = Update(model, 0.25f);
+        EXPECT_EQ(drawn.size(), 1u);
+        const uint32_t color = drawn.empty() ? 0 : RenderModel(drawn[0])->m_submodel[0]->color;
+        HandleClose(model);
+        return color;
+    };
+    EXPECT_EQ(partColor(kModelId, 7), partColor(kModelId + 10, 9)) << "the empty track passed over";
+    EXPECT_NE(partColor(kModelId + 11, 8), partColor(kModelId + 12, 9)) << "a keyed track colours the part";
+
+    HModel model = Make(kModelId + 13, file);
+    CModel* m = Object(model);
+    const MdlCylinder& c = m->m_skel->cylinders[0];
+    EXPECT_EQ(c.top - c.bottom, 72.0f);
+    EXPECT_EQ(c.radius, 36.0f);
+    for (const auto& [distance, want] : {std::pair{499.9f, 1u}, {500.0f, 2u}, {1249.9f, 2u}, {1250.0f, 4u}})
+    {
+        ModelSetView(0, -distance, 0, 0, 1, 0);
+        ModelSelectDetail(m, 0);
+        EXPECT_EQ(m->m_flags2 & MODEL_FLAGS2_DETAIL_MASK, want) << "at " << distance;
+    }
+    ModelSetView(0, 0, 0, 0, 1, 0);
+    HandleClose(model);
+}
+
 // A model whose materials were not ready at its first update fades in over 0.4 s of the model
 // clock once they are; one ready at once shows at its full alpha.
 TEST_F(ModelAnimTest, AModelWaitingForItsMaterialsFadesInOverFourTenthsOfASecond)
