@@ -121,6 +121,7 @@ public:
     }
 
     MsgConn* Conn() const { return m_conn; }
+    HArchive Archive() const { return m_archive.Get(); }
 
 private:
     static int INotify(void*, unsigned) { return 1; }

@@ -652,6 +652,26 @@ void CharCliSend(const void* record, unsigned bytes)
         MsgConnSend(conn, bytes, record);
 }
 
+int CharCliSendPrefData(unsigned bytes, const void* data)
+{
+    struct
+    {
+        uint32_t id;
+        uint32_t count;
+        uint8_t data[256];
+    } msg;
+    static_assert(sizeof(msg) == 264);
+    MsgConn* conn = GcGameCmdGetConn();
+    if (bytes > sizeof(msg.data) || !conn)
+        return 0;
+    msg.id = 69;
+    msg.count = bytes;
+    memcpy(msg.data, data, bytes);
+    memset(msg.data + bytes, 0, sizeof(msg.data) - bytes);
+    MsgConnSend(conn, sizeof(msg), &msg);
+    return 1;
+}
+
 // ---- Context ----------------------------------------------------------------------------------
 
 namespace

@@ -40,6 +40,10 @@ struct MsgSendDesc;
 const MsgSendDesc* CharCliGetSendTable(unsigned* count);
 const MsgSendDesc* CharCliGetRecvDescs(unsigned* count);
 
+// Sends a character preference record (message 69, at most 256 bytes): 1 when it went out, 0
+// when it is too long or there is no game connection.
+int CharCliSendPrefData(unsigned bytes, const void* data);
+
 // Sends a filled record (message id first) on the game connection; dropped without one.
 void CharCliSend(const void* record, unsigned bytes);
 

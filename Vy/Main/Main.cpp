@@ -29,6 +29,8 @@
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Const/Const.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Download/DnApi.h"
 #include "Vy/Download/DnArchive.h"
@@ -36,6 +38,7 @@
 #include "Vy/Download/DnUi.h"
 #include "Vy/Lang/LangApi.h"
 #include "Vy/Main/MainLocal.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
@@ -122,6 +125,10 @@ void IMainRegister()
     ConstStartup();
     LangStartup();
     ConstSetRegionQuery(MissionCliIsRegionType5or6);
+    // The game clients: their context slots and their messages of the game channel.
+    MissionCliRegister();
+    CharCliRegister();
+    CommCliRegister();
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();

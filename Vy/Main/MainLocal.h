@@ -36,7 +36,3 @@ void ModelForceFullDetail(bool force);
 void ModelFlushUnused();
 void AgentAdvance(uint32_t elapsedMs);
 void AgentShutdown();
-// The character client (subsystem 14): no character context can send preferences yet.
-int CharCliSendPrefs(unsigned bytes, const void* data);
-// The mission client's region answer (subsystem 13): territories 5 and 6 of the account.
-bool MissionCliIsRegionType5or6();

@@ -116,13 +116,22 @@ void MissionCliLoadMap(uint32_t mapFileId, float x, float y, uint32_t facingByte
     FrameBroadcastMsg(MISSION_MSG_MAP_LOAD, (uintptr_t)&load, 0);
     if (!result)
     {
-        // Remove every file of the map's range so that the whole map is fetched again.
+        // Remove every id linked to the map's file, not just the range's ends, so that the
+        // whole map is fetched again; ids inside the range that name other files stay.
         uint32_t lowest = 0, highest = 0;
         if (FileGetLinkRange(HArchive{}, mapFileId, &lowest, &highest) && lowest <= highest &&
             highest - lowest < FILE_ARCHIVE_NAME_RANGE)
-            for (uint32_t id = lowest; id <= highest; ++id)
-                if (id)
-                    FileDeleteId(HArchive{}, id);
+        {
+            TArray<uint32_t> linked;
+            for (uint32_t id = lowest; id && id <= highest; ++id)
+            {
+                uint32_t low = 0, high = 0;
+                if (FileGetLinkRange(HArchive{}, id, &low, &high) && low == lowest && high == highest)
+                    linked.Add(id);
+            }
+            for (uint32_t id : linked)
+                FileDeleteId(HArchive{}, id);
+        }
         MissionCliSendMapLoadFailed();
     }
     else if (acknowledge)
@@ -279,7 +288,7 @@ int MissionCliIsChapter5Mission()
     const ConstMissionClientData* row = IMissionRow();
     return row && row->chapter == 5;
 }
-int MissionCliIsRegionType5or6()
+bool MissionCliIsRegionType5or6()
 {
     const uint32_t territory = NetGameClientGetAccountTerritory();
     return territory == 5 || territory == 6;

@@ -139,7 +139,7 @@ uint32_t MissionCliGetMissionFlags();
 uint32_t MissionCliGetMissionType();
 uint32_t MissionCliGetWorld();
 int MissionCliIsChapter5Mission();
-int MissionCliIsRegionType5or6();
+bool MissionCliIsRegionType5or6();
 int MissionCliIsSpecialMap();
 uint32_t MissionCliGetGameType(uint32_t mission, uint32_t flag);
 

@@ -1,4 +1,6 @@
+#include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handles.h"
 #include "Net/Msg/Msg.h"
 #include "Tests/Support/GameSession.h"
 #include "Vy/Char/CharCli.h"
@@ -177,6 +179,31 @@ TEST(MissionCliSession, EnterMapLoadAndInterfaceMessages)
     std::vector<std::string> trace = s.Trace();
     ASSERT_EQ(trace.size(), expected.size());
     EXPECT_EQ(trace, expected);
+}
+
+// A refused map leaves the archive without any id linked to its file, so that the whole map is
+// fetched again; another file between the linked ids stays.
+TEST(MissionCliSession, RefusedMapRemovesEveryLinkedId)
+{
+    GameSession s(IRegisterClients, {{MISSION_MSG_MAP_LOAD, IFormatMapLoad}});
+    const HArchive archive = s.Archive();
+    for (uint32_t id : {0x2000u, 0x2002u})
+    {
+        HFile file = FileOpenArchiveId(archive, id, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        const uint8_t bytes[4] = {1, 2, 3, (uint8_t)id};
+        FileWrite(file, bytes, sizeof(bytes));
+        HandleClose(file);
+    }
+    ASSERT_TRUE(ExeFileLink(FileGetExeObject(archive), 0x2001, 0x2000));
+    ASSERT_TRUE(ExeFileLink(FileGetExeObject(archive), 0x2003, 0x2000));
+
+    s_mapResult = 0;
+    ASSERT_TRUE(s.Send(420, IEnter(12, MISSION_MAP_OUTPOST, 0, 0x2001, 0)));
+    EXPECT_EQ(IIds(s.Sent()), std::vector<uint16_t>{140});
+    for (uint32_t id : {0x2000u, 0x2001u, 0x2003u})
+        EXPECT_FALSE(FileIdExists(archive, id, 0)) << std::hex << id;
+    EXPECT_TRUE(FileIdExists(archive, 0x2002, 0));
 }
 
 TEST(MissionCliSession, ObservingAndReset)
