@@ -611,9 +611,10 @@ int ICharRecvAccept(const void*, void*)
 
 MsgDispatchProc ICharHandler(uint32_t id)
 {
-    for (unsigned at = 0; at < g_charRecvHandlerCount; ++at)
-        if (g_charRecvHandlers[at].id == id)
-            return g_charRecvHandlers[at].proc;
+    for (const CharRecvHandlers* table : {&g_charStatHandlers, &g_charPlayerHandlers})
+        for (unsigned at = 0; at < table->count; ++at)
+            if (table->rows[at].id == id)
+                return table->rows[at].proc;
     return ICharRecvAccept;
 }
 
@@ -698,12 +699,13 @@ void ICharContextClear(CharCliContext* ctx)
     memset(ctx->factionValues, 0, sizeof(ctx->factionValues));
     ctx->displayFlags = 0;
     ctx->effectValues[0] = ctx->effectValues[1] = 0;
+    ctx->tables = CharCliTables{};
 }
 } // namespace
 
 void* CharCliContextCreate()
 {
-    CharCliContext* ctx = new CharCliContext;
+    CharCliContext* ctx = new CharCliContext{};
     ICharContextClear(ctx);
     return ctx;
 }
@@ -767,8 +769,3 @@ uint32_t CharCliGetDisplayFlags()
     return CharCliGetContext()->displayFlags;
 }
 
-const uint16_t* CharCliPlayerGetName(uint32_t)
-{
-    // Players are not kept yet: every reference shows as an empty name.
-    return nullptr;
-}

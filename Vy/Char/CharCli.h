@@ -57,7 +57,8 @@ uint32_t CharCliGetStat(unsigned stat);          // the shown value
 uint32_t CharCliGetFactionValue(unsigned index);
 uint32_t CharCliGetDisplayFlags();
 
-// The coded name of a player for text substitution, or null when the player is unknown.
+// The coded name of a player for text substitution: the own name for the local player when one
+// is set, else the display name; null for a player beyond the table.
 const uint16_t* CharCliPlayerGetName(uint32_t playerId);
 
 // Stats, faction values and visibility flags.
@@ -76,3 +77,39 @@ uint32_t CharCliStatsVisTest(unsigned vis);
 // as with no event queue.
 using CharCliQueueProc = void (*)(void (*callback)());
 void CharCliSetQueueProc(CharCliQueueProc proc);
+
+// Players, monster classes and per-agent records. Class ids: the top four bits select the base,
+// monsters are CHAR_CLASS_MONSTER_BASE + class index, players CHAR_CLASS_PLAYER_BASE + player
+// id. Player ids carry no base bits (an accessor given one asserts) and 0 means none. Tables grow
+// on demand up to their limits; a server message naming an id at or past its table's limit is
+// logged and dropped.
+enum : uint32_t
+{
+    CHAR_CLASS_BASE_MASK = 0xF0000000,
+    CHAR_CLASS_MONSTER_BASE = 0x20000000,
+    CHAR_CLASS_PLAYER_BASE = 0x30000000,
+    CHAR_PLAYER_LIMIT = 0x1000,   // player ids below this are kept
+    CHAR_MONSTER_LIMIT = 0x4000,  // monster class indices below this are kept
+    CHAR_AGENT_LIMIT = 0x10000,   // agent ids below this have per-agent records
+    MONSTER_COMPOSITE_MAX_DWORDS = 8,
+    CHAR_MSG_AGENT_NAME = 0x1000001E,   // {agent, name}
+    CHAR_MSG_PLAYER_LINKED = 0x10000048, // the player id as the first argument
+    CHAR_MSG_PLAYER_FLAGS = 0x10000067,  // {player id, clear bits, new flags}
+};
+
+uint32_t CharCliAgentGetControlled();
+uint32_t CharCliPlayerGetAgent(uint32_t playerId);
+const uint32_t* CharCliPlayerGetInfo(uint32_t playerId); // the eight class-data words
+const char16_t* CharCliPlayerGetCharName(uint32_t playerId);
+const char16_t* CharCliPlayerGetCharNameAlt(uint32_t playerId);
+uint32_t CharCliPlayerGetBadge(uint32_t playerId);
+uint32_t CharCliPlayerGetTitle(uint32_t playerId);
+uint32_t CharCliPlayerFindByName(const char16_t* name);
+const char16_t* CharCliGetOwnName();
+uint32_t CharCliLocalPlayerFlag11();
+const uint32_t* CharCliMonsterGetClassData(uint32_t classIndex); // null when unknown
+// The per-agent name and class code (empty and 0 when none).
+const char16_t* CharCliAgentGetOwnName(uint32_t agent);
+uint32_t CharCliAgentGetClassCode(uint32_t agent);
+// The display entry's class id of an agent, 0 when the agent has none.
+uint32_t CharCliAgentGetDisplayClass(uint32_t agent);

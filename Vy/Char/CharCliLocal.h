@@ -4,6 +4,71 @@
 #include "Net/Msg/Msg.h"
 #include "Vy/Char/CharCli.h"
 
+#include <string>
+#include <vector>
+
+
+struct CharRecvHandler
+{
+    uint32_t id;
+    MsgDispatchProc proc;
+};
+struct CharRecvHandlers
+{
+    const CharRecvHandler* rows;
+    unsigned count;
+};
+// The messages this client applies, one table per topic; every other receive row accepts its
+// message unchanged.
+extern const CharRecvHandlers g_charStatHandlers;
+extern const CharRecvHandlers g_charPlayerHandlers;
+
+// Players, monster classes and per-agent records.
+struct CharCliPlayer
+{
+    uint32_t agent;
+    uint32_t classData[8];
+    std::vector<uint16_t> name; // coded display name; empty when none
+    std::u16string charName;
+    bool hasName;
+    uint32_t link;
+    uint32_t title;
+    uint32_t flags;
+    uint32_t linkPlayerId;
+    uint32_t linkValue;
+    std::vector<uint32_t> linked;
+};
+struct CharCliMonster
+{
+    uint32_t classData[8];
+    std::vector<uint16_t> name;
+    std::vector<uint32_t> compositeIds;
+};
+struct CharCliAgentRec
+{
+    uint32_t compositeData;
+    uint32_t fileId[5];
+    uint32_t dye[5];
+    uint32_t classWord7;
+    uint32_t classCode;
+    std::u16string name;
+};
+struct CharCliAgentDisplay
+{
+    uint32_t agent;
+    uint32_t teamToken;
+    uint32_t classId;
+};
+struct CharCliTables
+{
+    std::vector<CharCliPlayer> players;
+    std::vector<CharCliMonster> monsters;
+    std::vector<CharCliAgentRec> agents;
+    std::vector<CharCliAgentDisplay> display; // sorted by agent
+    std::u16string ownName;
+    bool hasOwnName = false;
+};
+
 struct CharStat
 {
     uint32_t pending;
@@ -30,15 +95,7 @@ struct CharCliContext
     uint32_t factionValues[CHAR_FACTION_VALUES];
     uint32_t displayFlags;
     uint32_t effectValues[2];
+    CharCliTables tables;
 };
 
 CharCliContext* CharCliGetContext();
-
-struct CharRecvHandler
-{
-    uint32_t id;
-    MsgDispatchProc proc;
-};
-// The messages this client applies; every other receive row accepts its message unchanged.
-extern const CharRecvHandler g_charRecvHandlers[];
-extern const unsigned g_charRecvHandlerCount;

@@ -99,14 +99,14 @@ int ICharRecvVisFlags(const void* msg, void*)
     FrameBroadcastMsg(CHAR_MSG_VIS_FLAGS, (uintptr_t)payload, 0);
     return 1;
 }
-} // namespace
-
-const CharRecvHandler g_charRecvHandlers[] = {
+const CharRecvHandler s_charStatRows[] = {
     {233, ICharRecvStats},     {234, ICharRecvFaction}, {235, ICharRecvFaction},
     {236, ICharRecvFaction},   {237, ICharRecvFaction}, {238, ICharRecvStatChange},
     {239, ICharRecvVisFlags},
 };
-const unsigned g_charRecvHandlerCount = sizeof(g_charRecvHandlers) / sizeof(g_charRecvHandlers[0]);
+} // namespace
+
+const CharRecvHandlers g_charStatHandlers = {s_charStatRows, sizeof(s_charStatRows) / sizeof(s_charStatRows[0])};
 
 void CharCliSetQueueProc(CharCliQueueProc proc)
 {

@@ -1,6 +1,8 @@
 #include "Net/Msg/Msg.h"
 #include "Tests/Support/GameSession.h"
+#include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Char/CharData.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Mission/MissionCli.h"
 
@@ -140,4 +142,126 @@ TEST(CharCliStats, FirstReportChangesAndOneDeferredCommit)
     EXPECT_EQ(CharCliGetFactionValue(1), 0u);
     EXPECT_TRUE(std::isinf(CharCliGetMapTarget().x) && std::isinf(CharCliGetReportedPosition().y));
     EXPECT_EQ(CharCliGetControlledPlayerId(), 0u);
+}
+
+namespace
+{
+std::map<uint32_t, GameSession::Formatter> IPlayerRecorded()
+{
+    return {
+        {CHAR_MSG_PLAYER_FLAGS,
+         [](uintptr_t w)
+         {
+             const uint32_t* p = (const uint32_t*)w;
+             return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+         }},
+        {CHAR_MSG_AGENT_NAME,
+         [](uintptr_t w)
+         {
+             const uintptr_t* p = (const uintptr_t*)w;
+             std::string name;
+             for (const char16_t* c = (const char16_t*)p[1]; *c; ++c)
+                 name += (char)*c;
+             return std::to_string(p[0]) + "," + name;
+         }},
+        {CHAR_MSG_PLAYER_LINKED, [](uintptr_t w) { return std::to_string(w); }},
+    };
+}
+} // namespace
+
+TEST(CharCliPlayers, PlayerInformationNamesFlagsLinksAndAgentRecords)
+{
+    GameSession s(IRegisterClients, IPlayerRecorded());
+    const uint32_t appearance = CharDataAppearanceMake(3, 7);
+    ASSERT_TRUE(s.Send(89, {W(5), W(40), W(appearance), W(3), W(0x800), W(99), T(u"Ayla Vern")}));
+    ASSERT_TRUE(s.Send(88, {W(0), T(u"Ayla Vern")})); // player 0 is never found by name
+    EXPECT_EQ(CharCliPlayerGetAgent(5), 40u);
+    const uint32_t* info = CharCliPlayerGetInfo(5);
+    EXPECT_EQ(std::vector<uint32_t>(info, info + 8),
+              (std::vector<uint32_t>{0, 0, 0, appearance, 0x808, 7, 3, 0}));
+    EXPECT_EQ(std::u16string(CharCliPlayerGetCharName(5)), u"Ayla Vern");
+    EXPECT_EQ(CharCliPlayerFindByName(u"Ayla Vern"), 5u);
+    EXPECT_EQ(CharCliPlayerFindByName(u"Ayla"), 0u);
+    EXPECT_EQ(CharCliPlayerFindByName(nullptr), 0u);
+    ASSERT_NE(CharCliPlayerGetName(5), nullptr);
+    EXPECT_TRUE(TextValidateCoded(CharCliPlayerGetName(5)));
+
+    // An id beyond the table: no name and no growth; the class data grows it.
+    EXPECT_EQ(CharCliPlayerGetName(50), nullptr);
+    EXPECT_EQ(CharCliPlayerGetCharName(50), nullptr);
+    EXPECT_EQ(CharCliPlayerGetInfo(50)[4], 0u);
+
+    ASSERT_TRUE(s.Send(60, {W(5), W(3), W(0)}));
+    ASSERT_TRUE(s.Send(60, {W(5), W(0), W(1)}));
+    EXPECT_EQ(CharCliPlayerGetBadge(5), 2u);
+
+    // Links: 6 joins 5, then 5's link value tells every player linked to it.
+    ASSERT_TRUE(s.Send(177, {W(6), W(5)}));
+    ASSERT_TRUE(s.Send(177, {W(6), W(5)})); // no change
+    ASSERT_TRUE(s.Send(176, {W(5), W(9)}));
+
+    // A reset keeps the names and forgets the agent.
+    ASSERT_TRUE(s.Send(90, {W(5)}));
+    EXPECT_EQ(CharCliPlayerGetAgent(5), 0u);
+    EXPECT_EQ(std::u16string(CharCliPlayerGetCharName(5)), u"Ayla Vern");
+    EXPECT_EQ(CharCliPlayerGetBadge(5), 0u);
+
+    // Agent names are announced only for agents in the display table, and only when they change.
+    ASSERT_TRUE(s.Send(155, {W(41), T(u"Hidden")}));
+    ASSERT_TRUE(s.Send(170, {W(40), W(7), W(CHAR_CLASS_PLAYER_BASE + 5)}));
+    ASSERT_TRUE(s.Send(170, {W(40), W(8), W(1)})); // already shown: unchanged
+    ASSERT_TRUE(s.Send(155, {W(40), T(u"Scout")}));
+    ASSERT_TRUE(s.Send(155, {W(40), T(u"Scout")}));
+    ASSERT_TRUE(s.Send(154, {W(40), W(0x41424344)}));
+    EXPECT_EQ(CharCliAgentGetDisplayClass(40), CHAR_CLASS_PLAYER_BASE + 5);
+    EXPECT_EQ(std::u16string(CharCliAgentGetOwnName(41)), u"Hidden");
+    EXPECT_EQ(CharCliAgentGetClassCode(40), 0x41424344u);
+    ASSERT_TRUE(s.Send(62, {W(40)}));
+    EXPECT_EQ(CharCliAgentGetDisplayClass(40), 0u);
+    EXPECT_EQ(CharCliAgentGetOwnName(40)[0], 0);
+    EXPECT_EQ(CharCliAgentGetClassCode(40), 0u);
+
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000067 5,0,3", "10000067 5,1,2", "10000048 6",
+                                                   "10000048 6", "1000001e 40,Scout"}));
+
+    ASSERT_TRUE(s.Send(175, {T(u"Me")}));
+    EXPECT_EQ(std::u16string(CharCliGetOwnName()), u"Me");
+    CharCliReset();
+    EXPECT_EQ(CharCliGetOwnName(), nullptr);
+    EXPECT_EQ(CharCliPlayerGetCharName(5), nullptr);
+    EXPECT_EQ(CharCliPlayerFindByName(u"Ayla Vern"), 0u);
+    EXPECT_EQ(CharCliAgentGetOwnName(41)[0], 0);
+}
+
+// Ids at and past each table's limit are logged once and dropped; the session goes on.
+TEST(CharCliPlayers, HostileIdsAreLoggedAndDropped)
+{
+    GameSession s(IRegisterClients, IPlayerRecorded());
+    struct Case
+    {
+        const char* what;
+        uint16_t id;
+        std::vector<Value> values;
+    } cases[] = {
+        {"player name at the player limit", 88, {W(CHAR_PLAYER_LIMIT), T(u"x")}},
+        {"player info past the limit", 89, {W(0x0FFFFFFF), W(1), W(0), W(0), W(0), W(0), T(u"x")}},
+        {"player flags at the limit", 60, {W(0xFFFF), W(1), W(0)}},
+        {"player reset at the limit", 90, {W(CHAR_PLAYER_LIMIT)}},
+        {"link to a player at the limit", 177, {W(1), W(0xFFFF)}},
+        {"agent name at the agent limit", 155, {W(CHAR_AGENT_LIMIT), T(u"x")}},
+        {"agent class code past the limit", 154, {W(0xFFFFFFFF), W(1)}},
+        {"monster class at its limit", 86, {W(CHAR_MONSTER_LIMIT), W(0), W(0), W(0), W(0), W(0), W(0), W(0), T(u"")}},
+        {"monster composite past its limit", 87, {W(0xFFFFFFFF), B({})}},
+        {"monster name not a coded string", 86, {W(1), W(0), W(0), W(0), W(0), W(0), W(0), W(0), T(u"\x0001")}},
+    };
+    s.ErrorLines();
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(s.Send(c.id, c.values)) << c.what;
+        EXPECT_EQ(s.ErrorLines(), 1u) << c.what;
+    }
+    EXPECT_TRUE(s.Trace().empty());
+    EXPECT_EQ(CharCliPlayerGetCharName(1), nullptr);
+    ASSERT_TRUE(s.Send(88, {W(1), T(u"Still here")}));
+    EXPECT_EQ(std::u16string(CharCliPlayerGetCharName(1)), u"Still here");
 }
