@@ -78,6 +78,43 @@ uint32_t CharCliStatsVisTest(unsigned vis);
 using CharCliQueueProc = void (*)(void (*callback)());
 void CharCliSetQueueProc(CharCliQueueProc proc);
 
+// Attributes: per agent, ranks bought and effective values with the points to spend. Requests
+// apply at once as pending modifications numbered by a sequence; the server's values and its
+// acknowledgement of a sequence reconcile them.
+enum : uint32_t
+{
+    CHAR_ATTRIB_IDS = 51,
+    CHAR_PROFESSION_COUNT = 11, // professions 0 (none) to 10; also "not known"
+    CHAR_MSG_ATTRIB_LEFT = 0x1000002D,    // {agent, attrib}
+    CHAR_MSG_ATTRIB_POINTS = 0x1000002E,  // {agent, points available}
+    CHAR_MSG_ATTRIB_TOTAL = 0x1000002F,   // {agent, total}
+    CHAR_MSG_ATTRIB_CHANGED = 0x10000030, // {agent, pointer to the CharAttrib}
+    CHAR_MSG_PROFESSION_BITS = 0x1000004D, // {agent, secondary bits}
+    CHAR_MSG_PROFESSIONS = 0x1000004E,     // {agent, primary, secondary}
+};
+struct CharAttrib
+{
+    uint32_t attrib;
+    int32_t baseValue;
+    int32_t value;
+    int32_t refund;
+    int32_t cost; // -1: cannot be raised
+};
+bool CharCliAttribHasState(uint32_t agent);
+const CharAttrib* CharCliAttribGet(uint32_t agent, unsigned attrib);
+const CharAttrib* CharCliAttribEnum(uint32_t agent, unsigned* cursor);
+int32_t CharCliAttribGetPointsAvail(uint32_t agent);
+int32_t CharCliAttribGetPointsTotal(uint32_t agent);
+void CharCliAttribIncrease(uint32_t agent, unsigned attrib);
+void CharCliAttribDecrease(uint32_t agent, unsigned attrib);
+void CharCliAttribSendSet(uint32_t agent, unsigned count, const uint32_t* ids, const uint32_t* values);
+void CharCliAttribRefresh(uint32_t agent);
+
+uint32_t CharCliAgentGetProfession(uint32_t agent);
+uint32_t CharCliAgentGetSecondaryProfession(uint32_t agent);
+uint32_t CharCliAgentGetSecondaryProfessionBits(uint32_t agent);
+int CharCliAgentHasProfession(uint32_t agent, uint32_t profession);
+
 // Players, monster classes and per-agent records. Class ids: the top four bits select the base,
 // monsters are CHAR_CLASS_MONSTER_BASE + class index, players CHAR_CLASS_PLAYER_BASE + player
 // id. Player ids carry no base bits (an accessor given one asserts) and 0 means none. Tables grow

@@ -22,6 +22,11 @@ struct CharRecvHandlers
 // message unchanged.
 extern const CharRecvHandlers g_charStatHandlers;
 extern const CharRecvHandlers g_charPlayerHandlers;
+extern const CharRecvHandlers g_charAttribHandlers;
+
+// Drops an agent's attribute state and profession entry (the agent was released).
+void CharCliAttribRelease(uint32_t agent);
+void CharCliProfessionRelease(uint32_t agent);
 
 // Players, monster classes and per-agent records.
 struct CharCliPlayer
@@ -59,8 +64,35 @@ struct CharCliAgentDisplay
     uint32_t teamToken;
     uint32_t classId;
 };
+struct CharAttribMod
+{
+    uint32_t sequence;
+    uint32_t attrib;
+    int32_t baseDelta;
+    int32_t pointsDelta;
+};
+struct CharAttribState
+{
+    uint32_t agent;
+    CharAttrib attrib[CHAR_ATTRIB_IDS];
+    std::vector<CharAttribMod> mods;
+    std::vector<uint32_t> freeSequences;
+    uint32_t nextSequence;
+    std::vector<uint32_t> attribList;
+    int32_t pointsAvail;
+    int32_t pointsTotal;
+};
+struct CharProfession
+{
+    uint32_t agent;
+    uint32_t primary;
+    uint32_t secondary;
+    uint32_t secondaryBits;
+};
 struct CharCliTables
 {
+    std::vector<CharAttribState> attribs;      // sorted by agent
+    std::vector<CharProfession> professions;   // sorted by agent
     std::vector<CharCliPlayer> players;
     std::vector<CharCliMonster> monsters;
     std::vector<CharCliAgentRec> agents;

@@ -323,12 +323,21 @@ int ICharRecvPlayerLink(const void* msg, void*)
     return 1;
 }
 
+// The per-agent state of the other topics goes with the agent.
+int ICharRecvAgentRelease(const void* msg, void*)
+{
+    const uint32_t agent = ((const CharMsgAgent*)msg)->agent;
+    CharCliAttribRelease(agent);
+    CharCliProfessionRelease(agent);
+    return 1;
+}
+
 const CharRecvHandler s_charPlayerRows[] = {
     {60, ICharRecvPlayerFlags},     {62, ICharRecvAgentForget},  {86, ICharRecvMonster},
     {87, ICharRecvMonsterComposite}, {88, ICharRecvPlayerName},  {89, ICharRecvPlayerInfo},
     {90, ICharRecvPlayerReset},     {154, ICharRecvAgentClassCode}, {155, ICharRecvAgentName},
     {170, ICharRecvAgentDisplay},   {175, ICharRecvOwnName},     {176, ICharRecvLinkValue},
-    {177, ICharRecvPlayerLink},
+    {177, ICharRecvPlayerLink},     {248, ICharRecvAgentRelease},
 };
 
 void IAssertPlayerId(uint32_t playerId)

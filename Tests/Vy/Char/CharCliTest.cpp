@@ -4,6 +4,8 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Char/CharData.h"
 #include "Vy/Comm/CommCli.h"
+#include "Vy/Const/Const.h"
+#include "Vy/Const/ConstChar.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@ namespace
 {
 void IRegisterClients()
 {
+    ConstStartup();
     MissionCliRegister();
     CharCliRegister();
     CommCliRegister();
@@ -264,4 +267,78 @@ TEST(CharCliPlayers, HostileIdsAreLoggedAndDropped)
     EXPECT_EQ(CharCliPlayerGetCharName(1), nullptr);
     ASSERT_TRUE(s.Send(88, {W(1), T(u"Still here")}));
     EXPECT_EQ(std::u16string(CharCliPlayerGetCharName(1)), u"Still here");
+}
+
+namespace
+{
+std::vector<uint32_t> IRequest(const Message& m)
+{
+    std::vector<uint32_t> out = {m.id};
+    for (const Value& v : m.values)
+        out.insert(out.end(), v.words.begin(), v.words.end());
+    return out;
+}
+} // namespace
+
+// Raises apply at once as pending changes; the server's values and acknowledgements reconcile
+// them, and acknowledged sequence numbers are reused last in, first out.
+TEST(CharCliAttrib, RaiseAcknowledgeAndSequenceReuse)
+{
+    GameSession s(IRegisterClients, {});
+    unsigned cursor = 0;
+    const uint32_t a = ConstAttribNextOfProfession(1, &cursor);
+    ASSERT_LT(a, CHAR_ATTRIB_IDS);
+    ASSERT_TRUE(s.Send(183, {W(40), W(1), W(0), W(0)}));
+    ASSERT_TRUE(s.Send(55, {W(40), W(10), W(20)}));
+    ASSERT_TRUE(s.Send(59, {W(40), W(a), W(0), W(0)}));
+    EXPECT_EQ(CharCliAttribGet(40, a)->cost, 1);
+
+    CharCliAttribIncrease(40, a); // rank 0 -> 1 costs 1
+    CharCliAttribIncrease(40, a); // rank 1 -> 2 costs 2
+    EXPECT_EQ(CharCliAttribGet(40, a)->baseValue, 2);
+    EXPECT_EQ(CharCliAttribGetPointsAvail(40), 7);
+    std::vector<Message> sent = s.Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(IRequest(sent[0]), (std::vector<uint32_t>{15, 40, 0, a}));
+    EXPECT_EQ(IRequest(sent[1]), (std::vector<uint32_t>{15, 40, 1, a}));
+
+    // The server took the first raise: its values, then the acknowledgement.
+    ASSERT_TRUE(s.Send(59, {W(40), W(a), W(1), W(1)}));
+    ASSERT_TRUE(s.Send(56, {W(40), W(9)}));
+    EXPECT_EQ(CharCliAttribGet(40, a)->baseValue, 3);
+    ASSERT_TRUE(s.Send(54, {W(40), W(0)}));
+    EXPECT_EQ(CharCliAttribGet(40, a)->baseValue, 2);
+    EXPECT_EQ(CharCliAttribGetPointsAvail(40), 7);
+    ASSERT_TRUE(s.Send(59, {W(40), W(a), W(2), W(2)}));
+    ASSERT_TRUE(s.Send(56, {W(40), W(7)}));
+    ASSERT_TRUE(s.Send(54, {W(40), W(1)}));
+    EXPECT_EQ(CharCliAttribGet(40, a)->baseValue, 2);
+    EXPECT_EQ(CharCliAttribGetPointsAvail(40), 7);
+
+    CharCliAttribDecrease(40, a); // refunds rank 2's price
+    sent = s.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(IRequest(sent[0]), (std::vector<uint32_t>{14, 40, 1, a}));
+    EXPECT_EQ(CharCliAttribGetPointsAvail(40), 9);
+
+    // Hostile: a wrong acknowledgement, a duplicate state, an attribute past the table, an agent
+    // without state; each logged once and dropped.
+    s.ErrorLines();
+    const std::vector<std::pair<uint16_t, std::vector<Value>>> hostile = {
+        {54, {W(40), W(7)}}, {55, {W(40), W(1), W(1)}}, {59, {W(40), W(CHAR_ATTRIB_IDS), W(1), W(1)}},
+        {56, {W(41), W(3)}}, {182, {W(41), W(3)}}, {183, {W(42), W(CHAR_PROFESSION_COUNT), W(0), W(0)}},
+    };
+    for (const auto& [id, values] : hostile)
+    {
+        ASSERT_TRUE(s.Send(id, values)) << id;
+        EXPECT_EQ(s.ErrorLines(), 1u) << id;
+    }
+    EXPECT_EQ(CharCliAttribGet(40, a)->baseValue, 1);
+    EXPECT_EQ(CharCliAgentGetProfession(40), 1u);
+    EXPECT_EQ(CharCliAgentGetProfession(42), (uint32_t)CHAR_PROFESSION_COUNT);
+
+    // Releasing the agent drops its attributes and professions.
+    ASSERT_TRUE(s.Send(248, {W(40)}));
+    EXPECT_FALSE(CharCliAttribHasState(40));
+    EXPECT_EQ(CharCliAgentGetSecondaryProfession(40), (uint32_t)CHAR_PROFESSION_COUNT);
 }

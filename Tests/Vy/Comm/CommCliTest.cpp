@@ -1,6 +1,7 @@
 #include "Tests/Support/GameSession.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
+#include "Vy/Const/Const.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace
 {
 void IRegisterClients()
 {
+    ConstStartup();
     MissionCliRegister();
     CharCliRegister();
     CommCliRegister();

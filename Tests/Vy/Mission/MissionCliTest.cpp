@@ -5,6 +5,7 @@
 #include "Tests/Support/GameSession.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
+#include "Vy/Const/Const.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
 
@@ -18,6 +19,7 @@ namespace
 {
 void IRegisterClients()
 {
+    ConstStartup();
     MissionCliRegister();
     CharCliRegister();
     CommCliRegister();
