@@ -16,6 +16,12 @@
 #include "Tests/Support/Realm/RealmServer.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Comm/CommCli.h"
+#include "Vy/Const/Const.h"
+#include "Vy/Mission/MissionCli.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
@@ -28,14 +34,18 @@ public:
     // Formats the first argument of an interface message (its payload) for the trace.
     using Formatter = std::function<std::string(uintptr_t wparam)>;
 
-    // register: the clients' registrations, run once per process before any context exists.
-    GameSession(void (*registerClients)(), std::map<uint32_t, Formatter> recorded)
+    // The clients register once per process, before any context exists, as the client's start
+    // does.
+    explicit GameSession(std::map<uint32_t, Formatter> recorded)
     {
         static bool s_registered;
         if (!s_registered)
         {
+            ConstStartup();
             GcGameCmdRegister();
-            registerClients();
+            MissionCliRegister();
+            CharCliRegister();
+            CommCliRegister();
             s_registered = true;
         }
         m_archive.Open(m_dir.File("Vy.dat")); // the client's identifier is kept there
@@ -154,3 +164,14 @@ private:
     std::vector<std::string> m_trace;
     LogQueue* m_log = nullptr;
 };
+
+// Checks every row of a send table against the unpacked sizes its wire format gives.
+inline void ExpectSendSizes(const MsgSendDesc* table, unsigned count,
+                            const std::map<uint32_t, unsigned>& expected)
+{
+    ASSERT_EQ(count, expected.size());
+    for (unsigned at = 0; at < count; ++at)
+        EXPECT_EQ(MsgFieldsGetSize(table[at].cmds, table[at].count, MSG_FIELD_LIMIT_SMALL),
+                  expected.at(table[at].cmds[0]))
+            << "message " << table[at].cmds[0];
+}

@@ -115,6 +115,41 @@ uint32_t CharCliAgentGetSecondaryProfession(uint32_t agent);
 uint32_t CharCliAgentGetSecondaryProfessionBits(uint32_t agent);
 int CharCliAgentHasProfession(uint32_t agent, uint32_t profession);
 
+// Buffs between agents: what each agent carries (targets) and maintains on others (sources).
+enum : uint32_t
+{
+    CHAR_MSG_EFFECT_VALUE = 0x10000046,  // {agent, value}
+    CHAR_MSG_BUFF_TARGET_ADDED = 0x10000055, // {agent, pointer to the BuffTarget}
+    CHAR_MSG_BUFF_EXTENDED = 0x10000056, // {buffId, value, duration (float)}
+    CHAR_MSG_BUFF_TARGET_REMOVED = 0x10000057, // the buffId as the first argument
+    CHAR_MSG_BUFF_SOURCE_ADDED = 0x10000062, // {agent, pointer to the BuffSource}
+    CHAR_MSG_BUFF_SOURCE_REMOVED = 0x10000063, // {agent, buffId}
+    CHAR_MSG_MAP_EFFECT = 0x1000006D,    // {counter, shown}
+};
+struct BuffSource
+{
+    uint32_t skill;
+    uint32_t value;
+    uint32_t buffId;
+    uint32_t targetAgent;
+};
+struct BuffTarget
+{
+    uint32_t skill;
+    uint32_t value;
+    uint32_t buffId;
+    uint32_t sourceAgent; // 0 for a timed buff
+    float duration;       // seconds; 0 for a maintained buff
+    uint32_t start;       // TimeGetMs when the duration was set
+};
+const BuffSource* CharCliBuffEnumSources(uint32_t agent, unsigned* cursor);
+const BuffTarget* CharCliBuffEnumTargets(uint32_t agent, unsigned* cursor);
+uint32_t CharCliEffectGetAgentValue(uint32_t agent);
+uint32_t CharCliEffectGetMapCounter();
+uint32_t CharCliEffectGetMapShown();
+void CharCliBuffSendMsg33(uint32_t agent, uint32_t buffId);
+void CharCliBuffSendMsg34(uint32_t agent, uint32_t skill);
+
 // Players, monster classes and per-agent records. Class ids: the top four bits select the base,
 // monsters are CHAR_CLASS_MONSTER_BASE + class index, players CHAR_CLASS_PLAYER_BASE + player
 // id. Player ids carry no base bits (an accessor given one asserts) and 0 means none. Tables grow

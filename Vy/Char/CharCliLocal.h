@@ -27,6 +27,8 @@ extern const CharRecvHandlers g_charAttribHandlers;
 // Drops an agent's attribute state and profession entry (the agent was released).
 void CharCliAttribRelease(uint32_t agent);
 void CharCliProfessionRelease(uint32_t agent);
+void CharCliBuffRelease(uint32_t agent);
+extern const CharRecvHandlers g_charBuffHandlers;
 
 // Players, monster classes and per-agent records.
 struct CharCliPlayer
@@ -89,8 +91,17 @@ struct CharProfession
     uint32_t secondary;
     uint32_t secondaryBits;
 };
+struct CharBuffState
+{
+    uint32_t agent;
+    std::vector<BuffSource> sources; // sorted by buffId
+    std::vector<BuffTarget> targets; // sorted by buffId
+};
 struct CharCliTables
 {
+    std::vector<CharBuffState> buffs;                           // sorted by agent
+    std::vector<std::pair<uint32_t, uint32_t>> effectValues;    // {agent, value}, unordered
+    uint32_t mapCounter = 0, mapShown = 0;
     std::vector<CharAttribState> attribs;      // sorted by agent
     std::vector<CharProfession> professions;   // sorted by agent
     std::vector<CharCliPlayer> players;

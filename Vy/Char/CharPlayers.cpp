@@ -329,6 +329,7 @@ int ICharRecvAgentRelease(const void* msg, void*)
     const uint32_t agent = ((const CharMsgAgent*)msg)->agent;
     CharCliAttribRelease(agent);
     CharCliProfessionRelease(agent);
+    CharCliBuffRelease(agent);
     return 1;
 }
 

@@ -16,14 +16,6 @@ using namespace Realm;
 
 namespace
 {
-void IRegisterClients()
-{
-    ConstStartup();
-    MissionCliRegister();
-    CharCliRegister();
-    CommCliRegister();
-}
-
 std::vector<void (*)()> s_queued;
 
 std::map<uint32_t, GameSession::Formatter> IRecorded()
@@ -64,18 +56,14 @@ TEST(CharCliTables, SendSizesMatchTheWireFormat)
     };
     unsigned count = 0;
     const MsgSendDesc* table = CharCliGetSendTable(&count);
-    ASSERT_EQ(count, expected.size());
-    for (unsigned at = 0; at < count; ++at)
-        EXPECT_EQ(MsgFieldsGetSize(table[at].cmds, table[at].count, MSG_FIELD_LIMIT_SMALL),
-                  expected.at(table[at].cmds[0]))
-            << "message " << table[at].cmds[0];
+    ExpectSendSizes(table, count, expected);
 }
 
 // Every receive row of the clients decodes what the realm's codec encodes for it: a message of
 // each id with every field at zero or empty is handled and the connection stays up.
 TEST(CharCliTables, EveryReceiveRowTakesTheServersEncoding)
 {
-    GameSession s(IRegisterClients, {});
+    GameSession s({});
     for (const std::vector<Desc>* table : {&kCharServerSend, &kMissionServerSend, &kCommServerSend})
         for (const Desc& desc : *table)
         {
@@ -101,7 +89,7 @@ TEST(CharCliTables, EveryReceiveRowTakesTheServersEncoding)
 
 TEST(CharCliStats, FirstReportChangesAndOneDeferredCommit)
 {
-    GameSession s(IRegisterClients, IRecorded());
+    GameSession s(IRecorded());
     CharCliSetQueueProc([](void (*callback)()) { s_queued.push_back(callback); });
     s_queued.clear();
 
@@ -174,7 +162,7 @@ std::map<uint32_t, GameSession::Formatter> IPlayerRecorded()
 
 TEST(CharCliPlayers, PlayerInformationNamesFlagsLinksAndAgentRecords)
 {
-    GameSession s(IRegisterClients, IPlayerRecorded());
+    GameSession s(IPlayerRecorded());
     const uint32_t appearance = CharDataAppearanceMake(3, 7);
     ASSERT_TRUE(s.Send(89, {W(5), W(40), W(appearance), W(3), W(0x800), W(99), T(u"Ayla Vern")}));
     ASSERT_TRUE(s.Send(88, {W(0), T(u"Ayla Vern")})); // player 0 is never found by name
@@ -239,7 +227,7 @@ TEST(CharCliPlayers, PlayerInformationNamesFlagsLinksAndAgentRecords)
 // Ids at and past each table's limit are logged once and dropped; the session goes on.
 TEST(CharCliPlayers, HostileIdsAreLoggedAndDropped)
 {
-    GameSession s(IRegisterClients, IPlayerRecorded());
+    GameSession s(IPlayerRecorded());
     struct Case
     {
         const char* what;
@@ -284,7 +272,7 @@ std::vector<uint32_t> IRequest(const Message& m)
 // them, and acknowledged sequence numbers are reused last in, first out.
 TEST(CharCliAttrib, RaiseAcknowledgeAndSequenceReuse)
 {
-    GameSession s(IRegisterClients, {});
+    GameSession s({});
     unsigned cursor = 0;
     const uint32_t a = ConstAttribNextOfProfession(1, &cursor);
     ASSERT_LT(a, CHAR_ATTRIB_IDS);
@@ -341,4 +329,68 @@ TEST(CharCliAttrib, RaiseAcknowledgeAndSequenceReuse)
     ASSERT_TRUE(s.Send(248, {W(40)}));
     EXPECT_FALSE(CharCliAttribHasState(40));
     EXPECT_EQ(CharCliAgentGetSecondaryProfession(40), (uint32_t)CHAR_PROFESSION_COUNT);
+}
+
+TEST(CharCliBuff, SourcesTargetsTimedBuffsAndEffectValues)
+{
+    GameSession s({{CHAR_MSG_BUFF_TARGET_ADDED, [](uintptr_t w)
+                    {
+                        const uintptr_t* p = (const uintptr_t*)w;
+                        const BuffTarget* t = (const BuffTarget*)p[1];
+                        return std::to_string(p[0]) + "," + std::to_string(t->buffId) + "," + std::to_string(t->sourceAgent);
+                    }},
+                   {CHAR_MSG_BUFF_TARGET_REMOVED, [](uintptr_t w) { return std::to_string(w); }},
+                   {CHAR_MSG_BUFF_SOURCE_ADDED, [](uintptr_t w)
+                    {
+                        const uintptr_t* p = (const uintptr_t*)w;
+                        return std::to_string(p[0]) + "," + std::to_string(((const BuffSource*)p[1])->buffId);
+                    }},
+                   {CHAR_MSG_BUFF_EXTENDED, [](uintptr_t w)
+                    {
+                        const uint32_t* p = (const uint32_t*)w;
+                        float d;
+                        memcpy(&d, p + 2, 4);
+                        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string((int)d);
+                    }}});
+    uint32_t eight;
+    const float f8 = 8.0f, f3 = 3.0f;
+    memcpy(&eight, &f8, 4);
+    uint32_t three;
+    memcpy(&three, &f3, 4);
+    ASSERT_TRUE(s.Send(63, {W(50), W(40), W(12), W(1), W(902)})); // 40 maintains 902 on 50
+    ASSERT_TRUE(s.Send(65, {W(50), W(40), W(12), W(1), W(902)}));
+    ASSERT_TRUE(s.Send(66, {W(50), W(13), W(2), W(901), W(three)}));
+    ASSERT_TRUE(s.Send(67, {W(50), W(7), W(901), W(eight)}));
+    unsigned cursor = 0;
+    std::vector<uint32_t> ids;
+    while (const BuffTarget* t = CharCliBuffEnumTargets(50, &cursor))
+        ids.push_back(t->buffId);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{901, 902}));
+    cursor = 0;
+    EXPECT_EQ(CharCliBuffEnumTargets(50, &cursor)->duration, 8.0f);
+
+    // Duplicates, unknown ids and extending a maintained buff are logged and change nothing.
+    s.ErrorLines();
+    const std::vector<std::pair<uint16_t, std::vector<Value>>> refused = {
+        {63, {W(50), W(40), W(12), W(1), W(902)}}, {65, {W(50), W(40), W(12), W(1), W(902)}},
+        {64, {W(41), W(902)}}, {64, {W(40), W(5)}}, {68, {W(50), W(5)}}, {67, {W(50), W(0), W(902), W(eight)}},
+        {66, {W(CHAR_AGENT_LIMIT), W(1), W(1), W(1), W(0)}},
+    };
+    for (const auto& [id, values] : refused)
+    {
+        ASSERT_TRUE(s.Send(id, values)) << id;
+        EXPECT_EQ(s.ErrorLines(), 1u) << id;
+    }
+    ASSERT_TRUE(s.Send(68, {W(50), W(901)}));
+    ASSERT_TRUE(s.Send(147, {W(50), W(4)}));
+    ASSERT_TRUE(s.Send(147, {W(50), W(6)}));
+    ASSERT_TRUE(s.Send(252, {W(3), W(1)}));
+    EXPECT_EQ(CharCliEffectGetAgentValue(50), 6u);
+    EXPECT_EQ(CharCliEffectGetMapCounter(), 3u);
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000062 40,902", "10000055 50,902,40", "10000055 50,901,0",
+                                                   "10000056 901,7,8", "10000057 901"}));
+    ASSERT_TRUE(s.Send(248, {W(50)}));
+    cursor = 0;
+    EXPECT_EQ(CharCliBuffEnumTargets(50, &cursor), nullptr);
+    EXPECT_EQ(CharCliEffectGetAgentValue(50), 0u);
 }

@@ -10,14 +10,6 @@ using namespace Realm;
 
 namespace
 {
-void IRegisterClients()
-{
-    ConstStartup();
-    MissionCliRegister();
-    CharCliRegister();
-    CommCliRegister();
-}
-
 std::u16string IText(unsigned chars, char16_t first)
 {
     std::u16string text;
@@ -29,7 +21,7 @@ std::u16string IText(unsigned chars, char16_t first)
 
 TEST(CommCli, SentTextRingAndMessage100)
 {
-    GameSession s(IRegisterClients, {});
+    GameSession s({});
     CommCliReset();
     const std::u16string whole = IText(200, u'a');
     CommCliSendChatText(whole.c_str(), 55);

@@ -17,14 +17,6 @@ using namespace Realm;
 
 namespace
 {
-void IRegisterClients()
-{
-    ConstStartup();
-    MissionCliRegister();
-    CharCliRegister();
-    CommCliRegister();
-}
-
 uint32_t s_mapResult;
 
 std::string IFormatMapLoad(uintptr_t wparam)
@@ -104,16 +96,12 @@ TEST(MissionCliTables, SendSizesMatchTheWireFormat)
     };
     unsigned count = 0;
     const MsgSendDesc* table = MissionCliGetSendTable(&count);
-    ASSERT_EQ(count, expected.size());
-    for (unsigned at = 0; at < count; ++at)
-        EXPECT_EQ(MsgFieldsGetSize(table[at].cmds, table[at].count, MSG_FIELD_LIMIT_SMALL),
-                  expected.at(table[at].cmds[0]))
-            << "message " << table[at].cmds[0];
+    ExpectSendSizes(table, count, expected);
 }
 
 TEST(MissionCliSession, EnterMapLoadAndInterfaceMessages)
 {
-    GameSession s(IRegisterClients, IRecorded());
+    GameSession s(IRecorded());
     ASSERT_TRUE(s.Connected());
 
     EXPECT_EQ(MissionCliGetMission(), 877u);
@@ -187,7 +175,7 @@ TEST(MissionCliSession, EnterMapLoadAndInterfaceMessages)
 // fetched again; another file between the linked ids stays.
 TEST(MissionCliSession, RefusedMapRemovesEveryLinkedId)
 {
-    GameSession s(IRegisterClients, {{MISSION_MSG_MAP_LOAD, IFormatMapLoad}});
+    GameSession s({{MISSION_MSG_MAP_LOAD, IFormatMapLoad}});
     const HArchive archive = s.Archive();
     for (uint32_t id : {0x2000u, 0x2002u})
     {
@@ -210,7 +198,7 @@ TEST(MissionCliSession, RefusedMapRemovesEveryLinkedId)
 
 TEST(MissionCliSession, ObservingAndReset)
 {
-    GameSession s(IRegisterClients, {{MISSION_MSG_MAP_LOAD, IFormatMapLoad}});
+    GameSession s({{MISSION_MSG_MAP_LOAD, IFormatMapLoad}});
     s_mapResult = 1;
     ASSERT_TRUE(s.Send(420, IEnter(20, MISSION_MAP_OUTPOST, 0, 0x1000, 0)));
     // An observed game leaves the mission last played as it was.
@@ -241,7 +229,7 @@ TEST(MissionCliSession, ObservingAndReset)
 
 TEST(MissionCliGetGameType, FirstMatchingRowOfFlagAndType)
 {
-    GameSession s(IRegisterClients, {});
+    GameSession s({});
     // Find missions of the types the table names and check a few rows against it.
     struct Case
     {
@@ -261,7 +249,7 @@ TEST(MissionCliGetGameType, FirstMatchingRowOfFlagAndType)
 
 TEST(MissionCliSession, HostileValuesAreLoggedAndDropped)
 {
-    GameSession s(IRegisterClients, {{MISSION_MSG_MAP_LOAD, IFormatMapLoad}});
+    GameSession s({{MISSION_MSG_MAP_LOAD, IFormatMapLoad}});
     s_mapResult = 1;
     struct Case
     {
