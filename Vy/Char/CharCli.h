@@ -69,6 +69,19 @@ enum : unsigned
     CHAR_MSG_FACTION_1 = 0x10000068,     // .. 0x1000006B: faction values 1 to 4, no payload
     CHAR_MSG_VIS_FLAGS = 0x1000006C,     // {mask, new flags}
 };
+// The account-name record: a name (null when empty) and six values; null before message 48.
+struct CharAcctNameData
+{
+    const char16_t* name;
+    uint32_t values[6];
+};
+enum : uint32_t
+{
+    CHAR_MSG_ACCT_CREATED = 0x1000002A, // the record's address as the first argument
+    CHAR_MSG_ACCT_NAME = 0x1000002B,
+    CHAR_MSG_ACCT_VALUES = 0x1000002C,
+};
+const CharAcctNameData* CharCliGetAcctNameData();
 int CharCliCompareStats1And3();
 uint32_t CharCliStatsVisTest(unsigned vis);
 

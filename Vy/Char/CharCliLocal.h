@@ -4,6 +4,7 @@
 #include "Net/Msg/Msg.h"
 #include "Vy/Char/CharCli.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,14 @@ struct CharBuffState
     std::vector<BuffSource> sources; // sorted by buffId
     std::vector<BuffTarget> targets; // sorted by buffId
 };
+struct CharAcctName
+{
+    CharAcctNameData data;
+    std::u16string name;
+};
 struct CharCliTables
 {
+    std::unique_ptr<CharAcctName> acctName;
     std::vector<CharBuffState> buffs;                           // sorted by agent
     std::vector<std::pair<uint32_t, uint32_t>> effectValues;    // {agent, value}, unordered
     uint32_t mapCounter = 0, mapShown = 0;

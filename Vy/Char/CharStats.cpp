@@ -3,6 +3,8 @@
 #include "Engine/Frame/Frame.h"
 #include "Vy/Char/CharCliLocal.h"
 
+#include <cstring>
+
 namespace
 {
 CharCliQueueProc s_statQueue;
@@ -23,6 +25,71 @@ struct CharMsgPair
     uint32_t a;
     uint32_t b;
 };
+
+struct CharMsgAcctCreate
+{
+    uint32_t id;
+    char16_t name[32];
+    uint32_t values[6];
+};
+struct CharMsgAcctName
+{
+    uint32_t id;
+    char16_t name[32];
+};
+struct CharMsgAcctValues
+{
+    uint32_t id;
+    uint32_t values[6];
+};
+
+void IAcctSetName(CharAcctName* acct, const char16_t* name)
+{
+    acct->name = name;
+    acct->data.name = acct->name.empty() ? nullptr : acct->name.c_str();
+}
+
+int ICharRecvAcctCreate(const void* msg, void*)
+{
+    const CharMsgAcctCreate* m = (const CharMsgAcctCreate*)msg;
+    std::unique_ptr<CharAcctName>& acct = CharCliGetContext()->tables.acctName;
+    if (acct)
+    {
+        LogMsg(2, "CharAcctNameCreate: the record exists");
+        return 1;
+    }
+    acct = std::make_unique<CharAcctName>();
+    IAcctSetName(acct.get(), m->name);
+    memcpy(acct->data.values, m->values, sizeof(m->values));
+    FrameBroadcastMsg(CHAR_MSG_ACCT_CREATED, (uintptr_t)&acct->data, 0);
+    return 1;
+}
+
+int ICharRecvAcctName(const void* msg, void*)
+{
+    CharAcctName* acct = CharCliGetContext()->tables.acctName.get();
+    if (!acct)
+    {
+        LogMsg(2, "CharAcctName: no record");
+        return 1;
+    }
+    IAcctSetName(acct, ((const CharMsgAcctName*)msg)->name);
+    FrameBroadcastMsg(CHAR_MSG_ACCT_NAME, (uintptr_t)&acct->data, 0);
+    return 1;
+}
+
+int ICharRecvAcctValues(const void* msg, void*)
+{
+    CharAcctName* acct = CharCliGetContext()->tables.acctName.get();
+    if (!acct)
+    {
+        LogMsg(2, "CharAcctValues: no record");
+        return 1;
+    }
+    memcpy(acct->data.values, ((const CharMsgAcctValues*)msg)->values, sizeof(acct->data.values));
+    FrameBroadcastMsg(CHAR_MSG_ACCT_VALUES, (uintptr_t)&acct->data, 0);
+    return 1;
+}
 
 void ICharStatCommit()
 {
@@ -100,6 +167,7 @@ int ICharRecvVisFlags(const void* msg, void*)
     return 1;
 }
 const CharRecvHandler s_charStatRows[] = {
+    {48, ICharRecvAcctCreate},   {49, ICharRecvAcctName},   {50, ICharRecvAcctValues},
     {233, ICharRecvStats},     {234, ICharRecvFaction}, {235, ICharRecvFaction},
     {236, ICharRecvFaction},   {237, ICharRecvFaction}, {238, ICharRecvStatChange},
     {239, ICharRecvVisFlags},
@@ -111,6 +179,12 @@ const CharRecvHandlers g_charStatHandlers = {s_charStatRows, sizeof(s_charStatRo
 void CharCliSetQueueProc(CharCliQueueProc proc)
 {
     s_statQueue = proc;
+}
+
+const CharAcctNameData* CharCliGetAcctNameData()
+{
+    const CharAcctName* acct = CharCliGetContext()->tables.acctName.get();
+    return acct ? &acct->data : nullptr;
 }
 
 int CharCliCompareStats1And3()

@@ -126,7 +126,22 @@ TEST(CharCliStats, FirstReportChangesAndOneDeferredCommit)
     ASSERT_TRUE(s.Send(238, {W(2), W(4)}));
     EXPECT_EQ(CharCliGetStat(2), 4u);
 
+    // The account-name record: six values exactly, the name replaced or emptied.
+    ASSERT_TRUE(s.Send(49, {T(u"early")})); // no record yet
+    EXPECT_EQ(s.ErrorLines(), 1u);
+    ASSERT_TRUE(s.Send(48, {T(u"Tallis"), W(1), W(2), W(3), W(4), W(5), W(6)}));
+    ASSERT_TRUE(s.Send(48, {T(u"Again"), W(0), W(0), W(0), W(0), W(0), W(0)}));
+    EXPECT_EQ(s.ErrorLines(), 1u);
+    ASSERT_TRUE(s.Send(50, {W(11), W(12), W(13), W(14), W(15), W(16)}));
+    const CharAcctNameData* acct = CharCliGetAcctNameData();
+    ASSERT_NE(acct, nullptr);
+    EXPECT_EQ(std::u16string(acct->name), u"Tallis");
+    EXPECT_EQ(std::vector<uint32_t>(acct->values, acct->values + 6), (std::vector<uint32_t>{11, 12, 13, 14, 15, 16}));
+    ASSERT_TRUE(s.Send(49, {T(u"")}));
+    EXPECT_EQ(CharCliGetAcctNameData()->name, nullptr);
+
     CharCliReset();
+    EXPECT_EQ(CharCliGetAcctNameData(), nullptr);
     for (unsigned stat = 0; stat < CHAR_STATS; ++stat)
         EXPECT_EQ(CharCliGetStat(stat), 0u);
     EXPECT_EQ(CharCliGetDisplayFlags(), 0u);
