@@ -190,6 +190,17 @@ const char16_t* CharCliPlayerGetCharNameAlt(uint32_t playerId);
 uint32_t CharCliPlayerGetBadge(uint32_t playerId);
 uint32_t CharCliPlayerGetTitle(uint32_t playerId);
 uint32_t CharCliPlayerFindByName(const char16_t* name);
+// The link record of the player that the given player's link names: its link value (message 176)
+// and the players linked to it; valid until the next player message. Both players must be in the
+// table (assertion).
+struct CharPlayerLinkRecord
+{
+    uint32_t playerId;
+    uint32_t value;
+    unsigned count;
+    const uint32_t* linked;
+};
+CharPlayerLinkRecord CharCliPlayerGetLinkRecord(uint32_t playerId);
 const char16_t* CharCliGetOwnName();
 uint32_t CharCliLocalPlayerFlag11();
 const uint32_t* CharCliMonsterGetClassData(uint32_t classIndex); // null when unknown

@@ -430,6 +430,15 @@ uint32_t CharCliPlayerFindByName(const char16_t* name)
     return 0;
 }
 
+CharPlayerLinkRecord CharCliPlayerGetLinkRecord(uint32_t playerId)
+{
+    const CharCliPlayer* player = IPlayerFind(playerId);
+    ASSERT_TEXT(player, "playerId < playerArray.Count()");
+    const CharCliPlayer* linked = IPlayerFind(player->link);
+    ASSERT_TEXT(linked, "link < playerArray.Count()");
+    return {linked->linkPlayerId, linked->linkValue, (unsigned)linked->linked.size(), linked->linked.data()};
+}
+
 const char16_t* CharCliGetOwnName()
 {
     const CharCliTables& tables = ITables();

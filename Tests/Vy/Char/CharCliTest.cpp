@@ -205,6 +205,11 @@ TEST(CharCliPlayers, PlayerInformationNamesFlagsLinksAndAgentRecords)
     ASSERT_TRUE(s.Send(177, {W(6), W(5)}));
     ASSERT_TRUE(s.Send(177, {W(6), W(5)})); // no change
     ASSERT_TRUE(s.Send(176, {W(5), W(9)}));
+    const CharPlayerLinkRecord link = CharCliPlayerGetLinkRecord(6);
+    EXPECT_EQ(link.playerId, 5u);
+    EXPECT_EQ(link.value, 9u);
+    ASSERT_EQ(link.count, 1u);
+    EXPECT_EQ(link.linked[0], 6u);
 
     // A reset keeps the names and forgets the agent.
     ASSERT_TRUE(s.Send(90, {W(5)}));
