@@ -84,14 +84,25 @@ const CharProfession* IProfessionFind(uint32_t agent)
     return found ? &*at : nullptr;
 }
 
-// May the agent hold the attribute for its professions?
-bool IQualifies(uint32_t agent, unsigned attrib)
+// An agent's two professions, looked up once per operation (0: none).
+struct CharProfessionPair
+{
+    uint32_t primary, secondary;
+};
+
+CharProfessionPair IProfessionsOf(uint32_t agent)
+{
+    const CharProfession* p = IProfessionFind(agent);
+    return p ? CharProfessionPair{p->primary, p->secondary} : CharProfessionPair{0, 0};
+}
+
+// May a character of these professions hold the attribute?
+bool IQualifies(const CharProfessionPair& p, unsigned attrib)
 {
     const uint32_t profession = ConstAttribGetProfession(attrib);
-    const CharProfession* p = IProfessionFind(agent);
-    if (!profession || !p || (p->primary != profession && p->secondary != profession))
+    if (!profession || (p.primary != profession && p.secondary != profession))
         return false;
-    return p->primary == profession || !ConstAttribIsPrimary(attrib);
+    return p.primary == profession || !ConstAttribIsPrimary(attrib);
 }
 
 void IBroadcastPoints(const CharAttribState& state)
@@ -106,13 +117,13 @@ void IBroadcastRecord(const CharAttribState& state, unsigned attrib)
     FrameBroadcastMsg(CHAR_MSG_ATTRIB_CHANGED, (uintptr_t)payload, 0);
 }
 
-void IUpdateCost(const CharAttribState& state, CharAttrib* a)
+void IUpdateCost(const CharProfessionPair& professions, CharAttrib* a)
 {
     a->refund = CharDataAttribGetRefund((unsigned)std::min(a->baseValue, (int32_t)CHAR_ATTRIB_RANK_MAX));
     a->cost = a->baseValue > (int32_t)CHAR_ATTRIB_RANK_MAX
                   ? -1
                   : CharDataAttribGetRankCost((unsigned)a->baseValue);
-    if (!IQualifies(state.agent, a->attrib))
+    if (!IQualifies(professions, a->attrib))
         a->cost = -1;
 }
 
@@ -147,12 +158,13 @@ void IUndo(CharAttribState* state, const CharAttribMod& m)
     a.baseValue = std::max(0, a.baseValue - m.baseDelta);
     a.value = std::max(0, a.value - m.baseDelta);
     state->pointsAvail = std::max(0, state->pointsAvail - m.pointsDelta);
-    IUpdateCost(*state, &a);
+    IUpdateCost(IProfessionsOf(state->agent), &a);
     IBroadcastPoints(*state);
 }
 
 // A record set from the server's values, with the pending modifications of it laid over.
-void ISetRecord(CharAttribState* state, unsigned attrib, int32_t base, int32_t value)
+void ISetRecord(CharAttribState* state, const CharProfessionPair& professions, unsigned attrib,
+                int32_t base, int32_t value)
 {
     CharAttrib& a = state->attrib[attrib];
     a.attrib = attrib;
@@ -166,7 +178,7 @@ void ISetRecord(CharAttribState* state, unsigned attrib, int32_t base, int32_t v
             a.baseValue += m.baseDelta;
             a.value += m.baseDelta;
         }
-    IUpdateCost(*state, &a);
+    IUpdateCost(professions, &a);
 }
 
 bool IListInsert(CharAttribState* state, unsigned attrib)
@@ -180,13 +192,13 @@ bool IListInsert(CharAttribState* state, unsigned attrib)
 
 void IRefresh(CharAttribState* state)
 {
-    const CharProfession* p = IProfessionFind(state->agent);
-    const uint32_t primary = p ? p->primary : 0, secondary = p ? p->secondary : 0;
+    const CharProfessionPair professions = IProfessionsOf(state->agent);
+    const uint32_t primary = professions.primary, secondary = professions.secondary;
     for (size_t at = state->attribList.size(); at-- > 0;)
     {
         const unsigned attrib = state->attribList[at];
         const CharAttrib& a = state->attrib[attrib];
-        if (!IQualifies(state->agent, attrib) && !a.baseValue && !a.value)
+        if (!IQualifies(professions, attrib) && !a.baseValue && !a.value)
         {
             state->attribList.erase(state->attribList.begin() + (ptrdiff_t)at);
             const uint32_t payload[2] = {state->agent, attrib};
@@ -205,7 +217,7 @@ void IRefresh(CharAttribState* state)
                 continue;
             if (!IListInsert(state, attrib))
                 continue;
-            ISetRecord(state, attrib, 0, 0);
+            ISetRecord(state, professions, attrib, 0, 0);
             IBroadcastRecord(*state, attrib);
         }
     }
@@ -314,7 +326,8 @@ int ICharRecvAttribList(const void* msg, void*)
     {
         const unsigned attrib = m->words[at];
         IListInsert(state, attrib);
-        ISetRecord(state, attrib, (int32_t)m->words[n + at], (int32_t)m->words[2 * n + at]);
+        ISetRecord(state, IProfessionsOf(m->agent), attrib, (int32_t)m->words[n + at],
+                   (int32_t)m->words[2 * n + at]);
         IBroadcastRecord(*state, attrib);
     }
     IRefresh(state);
@@ -333,7 +346,7 @@ int ICharRecvAttribOne(const void* msg, void*)
         return 1;
     }
     IListInsert(state, m->attrib);
-    ISetRecord(state, m->attrib, (int32_t)m->baseValue, (int32_t)m->value);
+    ISetRecord(state, IProfessionsOf(m->agent), m->attrib, (int32_t)m->baseValue, (int32_t)m->value);
     IBroadcastRecord(*state, m->attrib);
     IRefresh(state);
     return 1;
@@ -450,7 +463,7 @@ void CharCliAttribIncrease(uint32_t agent, unsigned attrib)
     state->mods.push_back({IAllocSequence(state), attrib, 1, -cost});
     CharAttribMod& m = state->mods.back();
     IApply(state, &m);
-    IUpdateCost(*state, &state->attrib[attrib]);
+    IUpdateCost(IProfessionsOf(agent), &state->attrib[attrib]);
     IBroadcastRecord(*state, attrib);
     ISendRequest(15, agent, m.sequence, attrib);
 }
@@ -464,7 +477,7 @@ void CharCliAttribDecrease(uint32_t agent, unsigned attrib)
     state->mods.push_back({IAllocSequence(state), attrib, -1, state->attrib[attrib].refund});
     CharAttribMod& m = state->mods.back();
     IApply(state, &m);
-    IUpdateCost(*state, &state->attrib[attrib]);
+    IUpdateCost(IProfessionsOf(agent), &state->attrib[attrib]);
     IBroadcastRecord(*state, attrib);
     ISendRequest(14, agent, m.sequence, attrib);
 }
