@@ -194,6 +194,11 @@ struct MapPathServices
     bool (*getImage)(MapPath* path, unsigned* width, unsigned* height, TArray<uint8_t>* bytes);
     void (*toggleDebug)(MapPath* path, uint32_t flag, uint32_t argument);
     void (*collectDebugModels)(MapPath* path, TArray<HGrModel>* models);
+    // Seconds (in units of the move vector) until a circle of the radius moving from start along
+    // move first touches an obstacle, looked for in the cells the search rectangle overlaps;
+    // +infinity when none, 0 when touching now. The obstacle's centre and radius go out.
+    float (*queryObstacle)(MapPath* path, const MapParams& params, const Vec2& start, const Vec2& move, float radius,
+                           const Rect& searchRect, Vec2* center, float* obstacleRadius);
 };
 void MapRegisterPath(const MapComponentRow& row, const MapPathServices& services);
 

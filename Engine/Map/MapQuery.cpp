@@ -332,6 +332,16 @@ bool MapIsPathPointValid(const MapPoint& point)
     return MapPathApi().isPointValid(map->path, map->params, point);
 }
 
+float MapQueryObstacleTime(const MapPoint& point, const Vec2& velocity, float radius, const Rect& searchRect,
+                           Vec2* center, float* obstacleRadius)
+{
+    ASSERT_TEXT(center, "obstacleCenter");
+    ASSERT_TEXT(obstacleRadius, "obstacleRadius");
+    MapData* map = IMapRequire();
+    return MapPathApi().queryObstacle(map->path, map->params, {point.x, point.y}, velocity, radius, searchRect, center,
+                                      obstacleRadius);
+}
+
 void MapLocatePathPoint(MapPoint* point)
 {
     MapPathApi().locatePoint(IMapRequire()->path, point);

@@ -48,6 +48,11 @@ bool MapTracePath(const MapPoint& start, const Vec2& move, uint32_t flags, uint3
 bool MapFindPath(const MapPoint& start, const MapPoint& end, float maxDistance, uint32_t maxCount, uint32_t* count,
                  MapPoint* nodes);
 bool MapIsPathPointValid(const MapPoint& point);
+// Seconds until a circle of the radius at the point, moving with the velocity (units a second),
+// first touches an obstacle of the path map, looking in the cells the search rectangle overlaps:
+// +infinity when none, 0 when touching now; the obstacle's centre and radius go out.
+float MapQueryObstacleTime(const MapPoint& point, const Vec2& velocity, float radius, const Rect& searchRect,
+                           Vec2* center, float* obstacleRadius);
 void MapLocatePathPoint(MapPoint* point);
 void MapSetPropPathState(uint32_t propId, uint32_t layer, bool on);
 bool MapQueryPathState();

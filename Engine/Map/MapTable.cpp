@@ -5,6 +5,7 @@
 #include "Base/Rtl/Err.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -159,6 +160,12 @@ const MapPathServices s_pathStandIn = {
     INo<MapPath*, unsigned*, unsigned*, TArray<uint8_t>*>,
     INothing<MapPath*, uint32_t, uint32_t>,
     INothing<MapPath*, TArray<HGrModel>*>,
+    [](MapPath*, const MapParams&, const Vec2&, const Vec2&, float, const Rect&, Vec2* center, float* radius)
+    {
+        *center = {INFINITY, INFINITY};
+        *radius = 0;
+        return (float)INFINITY;
+    },
 };
 
 const MapEnvServices s_envStandIn = {

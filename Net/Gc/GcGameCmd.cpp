@@ -4,6 +4,7 @@
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Net/Gc/GcCmd.h"
@@ -36,8 +37,6 @@ bool s_leavePending;
 bool s_closeTimer;
 uint8_t s_clientId[16];
 
-// The agent layer learns of the game connection here once it exists.
-void IAgentSetGameConnection(MsgConn*) {}
 
 // Whether the gamepad is the active input, once the interface can tell.
 uint32_t IGamepadIsActive()
@@ -134,7 +133,7 @@ int IOnGameHandshake(void*, unsigned code)
     NetGameClientAttachQueue(s_mc);
     s_connected = true;
     s_leavePending = true;
-    IAgentSetGameConnection(s_mc);
+    AgentSetConnection(s_mc);
     static const uint8_t s_zero[16] = {};
     if (memcmp(s_clientId, s_zero, 16))
         return 1;
@@ -176,6 +175,7 @@ int RecvGameSrv_Ping(const void* msg, void*)
 void GcGameCmdRegister()
 {
     GcGameTablesRegister();
+    GcAgentTablesRegister();
 }
 
 void GcGameCmdUnregister()
@@ -276,7 +276,7 @@ int GcGameCmdConnCallback(unsigned code, NtSock* socket, unsigned bytes, const v
             EventKillTimer(ICloseTimer, 0);
             s_closeTimer = false;
         }
-        IAgentSetGameConnection(nullptr);
+        AgentSetConnection(nullptr);
         return 0;
     case GC_CONN_DATA:
     {

@@ -3,6 +3,8 @@
 #include "Net/Proto/GcProto.h"
 
 #include "Base/Rtl/Err.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/Agent/AgentMsg.h"
 
 namespace
 {
@@ -77,4 +79,28 @@ void GcGameTablesRegister()
     GcProtoTables tables;
     GcGameProtoGet(&tables);
     IRegister(GC_PROTOCOL_GAME, tables, s_gameHandlers);
+}
+
+namespace
+{
+void IAgentSend(void* connection, unsigned bytes, const void* msg)
+{
+    MsgConnSend((MsgConn*)connection, bytes, msg);
+}
+} // namespace
+
+void GcAgentTablesRegister()
+{
+    unsigned recvCount = 0, sendCount = 0;
+    const AgentMsgDesc* recv = AgentMsgRecvDescs(&recvCount);
+    const AgentMsgDesc* send = AgentMsgSendDescs(&sendCount);
+    MsgRecvDesc rows[AGENT_MSG_RECV_COUNT];
+    MsgSendDesc sends[2];
+    ASSERT(recvCount == AGENT_MSG_RECV_COUNT && sendCount == 2);
+    for (unsigned at = 0; at < recvCount; ++at)
+        rows[at] = {recv[at].cmds, recv[at].count, AgentMsgDispatch};
+    for (unsigned at = 0; at < sendCount; ++at)
+        sends[at] = {send[at].cmds, send[at].count};
+    MsgChannelRegister(GC_PROTOCOL_GAME, nullptr, sends, sendCount, rows, recvCount);
+    AgentRegisterSend(IAgentSend);
 }

@@ -20,6 +20,7 @@
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/Dx9/Dx9.h"
 #include "Engine/Gr/Gles3/Gles3.h"
@@ -124,6 +125,7 @@ void IMainRegister()
     GrDeviceSetBackEnd(GR_INTERFACE_GLES3, GlDdiExecute);
     ConstStartup();
     LangStartup();
+    AgentStartup();
     ConstSetRegionQuery(MissionCliIsRegionType5or6);
     // The game clients: their context slots and their messages of the game channel.
     MissionCliRegister();

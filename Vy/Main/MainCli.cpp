@@ -10,6 +10,8 @@
 #include "Base/Rtl/Random.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndMix.h"
@@ -97,7 +99,8 @@ void MainOnTick(const EventHandlerHdr* hdr, const void* data)
     if (hdr->bytes >= sizeof(elapsed))
         memcpy(&elapsed, data, sizeof(elapsed));
     UiSetFrameRateLimit(s_active ? 0 : MAIN_FRAME_CAP);
-    AgentAdvance(elapsed);
+    if (PropGetSlot(PROP_SLOT_AGENT))
+        AgentUpdate(elapsed);
 }
 
 void MainOnShutdown(const EventHandlerHdr*, const void*)
@@ -105,7 +108,8 @@ void MainOnShutdown(const EventHandlerHdr*, const void*)
     if (!EventIsPlayback())
         PrefShutdown();
     UiShutdown();
-    AgentShutdown();
+    if (PropGetSlot(PROP_SLOT_AGENT))
+        AgentClear(true);
     if (s_networkStarted)
     {
         NetGameClientShutdown();

@@ -27,12 +27,10 @@ void UiStartup();
 void UiShutdown();
 void UiSetFrameRateLimit(unsigned fps);
 void UiPrefGetMapping(unsigned pref, const PrefMapping** table, unsigned* count);
-// Composite models (subsystem 15), the engine model (piece 8) and agents (subsystem 11).
+// Composite models (subsystem 15) and the engine model (piece 8).
 void CompositeCacheInit();
 void CompositeReleaseAll();
 void ModelSetKeepUnused(bool keep);
 void ModelSuspendImpostors(bool suspend);
 void ModelForceFullDetail(bool force);
 void ModelFlushUnused();
-void AgentAdvance(uint32_t elapsedMs);
-void AgentShutdown();

@@ -58,12 +58,3 @@ void ModelForceFullDetail(bool)
 void ModelFlushUnused()
 {
 }
-
-void AgentAdvance(uint32_t)
-{
-}
-
-void AgentShutdown()
-{
-}
-

@@ -1,10 +1,12 @@
 // The client's protocol descriptions against the test realm's own, field by field, so that a
 // slip on either side shows; and the unpacked size of every row.
+#include "Engine/Agent/AgentMsg.h"
 #include "Net/Proto/GcProto.h"
 #include "Tests/Support/Realm/RealmServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,12 +128,33 @@ TEST(GcProto, AuthenticationTablesMatchTheRealm)
     ICompare("auth received", t.recv, t.recvCount, kAuthServerSend);
 }
 
+// The game protocol's rows: the connection level's and the agents', in id order.
+std::vector<MsgSendDesc> IGameRows(const MsgSendDesc* level, unsigned levelCount, const AgentMsgDesc* agents,
+                                   unsigned agentCount)
+{
+    std::vector<MsgSendDesc> rows(level, level + levelCount);
+    for (unsigned k = 0; k < agentCount; ++k)
+        rows.push_back({agents[k].cmds, agents[k].count});
+    std::sort(rows.begin(), rows.end(), [](const MsgSendDesc& a, const MsgSendDesc& b) { return a.cmds[0] < b.cmds[0]; });
+    return rows;
+}
+
 TEST(GcProto, GameTablesMatchTheRealm)
 {
     GcProtoTables t;
     GcGameProtoGet(&t);
-    ICompare("game sent", t.send, t.sendCount, kGameServerRecv);
-    ICompare("game received", t.recv, t.recvCount, kGameServerSend);
+    unsigned agentSendCount = 0, agentRecvCount = 0;
+    const AgentMsgDesc* agentSend = AgentMsgSendDescs(&agentSendCount);
+    const AgentMsgDesc* agentRecv = AgentMsgRecvDescs(&agentRecvCount);
+    const std::vector<MsgSendDesc> sent = IGameRows(t.send, t.sendCount, agentSend, agentSendCount);
+    const std::vector<MsgSendDesc> received = IGameRows(t.recv, t.recvCount, agentRecv, agentRecvCount);
+    ICompare("game sent", sent.data(), (unsigned)sent.size(), kGameServerRecv);
+    ICompare("game received", received.data(), (unsigned)received.size(), kGameServerSend);
+    // The agents' handlers read the unpacked messages by the word counts they know.
+    for (unsigned k = 0; k < agentRecvCount; ++k)
+        EXPECT_EQ(MsgFieldsGetSize(agentRecv[k].cmds, agentRecv[k].count, MSG_FIELD_LIMIT_LARGE),
+                  4 * AgentMsgWords(agentRecv[k].cmds[0]))
+            << agentRecv[k].cmds[0];
 }
 
 TEST(GcProto, EveryRowHasItsUnpackedSize)

@@ -13,6 +13,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Event/Event.h"
 #include "Net/Gc/GcCmd.h"
 #include "Net/Gc/GcConn.h"
@@ -69,6 +70,7 @@ std::vector<std::function<void()>> s_actions;
 unsigned s_authPort, s_gamePort, s_portalPort;
 bool s_holdPlay;
 bool s_lookUpAuthServer; // no command-line server: the host name is looked up
+bool s_agents;            // the client's context holds agents on a 10000-unit world
 unsigned s_catalogItems;
 
 void IOnPost(const EventHandlerHdr*, const void* data)
@@ -93,6 +95,14 @@ void ICreate(const EventHandlerHdr*, const void*)
         NetGameClientSetAuthServer(host.c_str());
     ASSERT_EQ(NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort), 1);
     EventRegisterHandler(EVENT_POST, IOnPost, -1);
+    if (s_agents)
+    {
+        AgentSetWorldRect({0, 0, 10000, 10000});
+        AgentRegisterDef(1, [](uint32_t agent, uint32_t, uint32_t, AgentNotifyFunc* notify, float*, uint32_t*) {
+            *notify = [](const AgentNotifyData*) {};
+            return (void*)(uintptr_t)agent;
+        });
+    }
 }
 
 uint32_t W32(const Bytes& b, size_t at)
@@ -138,6 +148,7 @@ protected:
         OsGamepadSetSource(&m_noPads);
         s_events.clear();
         s_actions.clear();
+        s_agents = false;
         unsigned error = 0;
         m_archive = FileOpenArchive(ProgramPathOf(m_dir.File("Vy.dat")).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
                                     &error, nullptr);
@@ -1300,6 +1311,99 @@ TEST(GcConnRemembered, AddressExpiresAfter43199Seconds)
     FileSetDefaultArchive({});
     HandleClose(archive);
     ExeIoShutdown();
+}
+
+} // namespace
+
+namespace
+{
+
+uint32_t IFloatBits(float f)
+{
+    uint32_t u;
+    memcpy(&u, &f, sizeof(u));
+    return u;
+}
+
+TEST_F(GcRoadTest, TheGameServerMovesAgentsAndHearsWhenItsTicksStop)
+{
+    AgentStartup();
+    s_agents = true;
+    Login();
+    Run([] { NetGameClientCharacterPlay(u"Tamsin Oro"); });
+    ASSERT_TRUE(RunUntilEvent(NET_EVENT_CHARACTER_PLAY));
+    const Bytes play = FindEvent(NET_EVENT_CHARACTER_PLAY)->bytes;
+    Bytes record(play.begin() + 60, play.begin() + 84);
+    Run([&] { NetGameClientGameConnect(21, 22, record.data(), 23, 24, 25); });
+    ASSERT_TRUE(RunUntilEvent(30));
+
+    // Agent 5 made at (1000, 1000), sent to (1100, 1000) at 200 x 0.5 units a second, then 1200 ms
+    // of server time in ticks of 100.
+    game.Post([](Server& s) {
+        const uint32_t inf = IFloatBits(INFINITY);
+        for (Server::Conn* c : s.Conns())
+        {
+            s.Send(*c, 31, {W(0)});
+            s.Send(*c, 32, {W(5), W(0x77), W(1), W(1), WS({IFloatBits(1000), IFloatBits(1000)}), W(0),
+                            WS({IFloatBits(1), IFloatBits(0)}), W(1), W(IFloatBits(200)), W(IFloatBits(0.5f)),
+                            W(IFloatBits(20)), W(0), W(0), W(0), W(0), W(0), W(0), WS({0, 0}), WS({inf, inf}), W(0),
+                            W(0), WS({inf, inf}), W(0)});
+            s.Send(*c, 43, {W(5), W(IFloatBits(0.5f)), W(1)});
+            s.Send(*c, 41, {W(5), WS({IFloatBits(1100), IFloatBits(1000)}), W(0), W(0)});
+            for (int k = 0; k < 12; ++k)
+                s.Send(*c, 30, {W(100)});
+        }
+    });
+    // Polls in the client's context, a millisecond apart, while the server's thread sends.
+    auto poll = [this](const std::function<bool()>& done) {
+        bool ok = false;
+        for (int k = 0; k < 10000 && !ok; ++k)
+        {
+            Run([&] { ok = done(); });
+            if (!ok)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return ok;
+    };
+    uint32_t syncTime = 0;
+    poll([&] { return (syncTime = AgentIsValid(5) ? AgentGetTime() : 0) == 1200; });
+    ASSERT_EQ(syncTime, 1200u);
+    // The predicted twin follows the recorded movement to its end.
+    Vec2 p = {};
+    Run([&] {
+        AgentUpdate(16);
+        AgentGetPosition(&p, 5);
+    });
+    EXPECT_FLOAT_EQ(p.x, 1100);
+    EXPECT_FLOAT_EQ(p.y, 1000);
+
+    // A teleport moves both twins at once.
+    game.Post([](Server& s) {
+        for (Server::Conn* c : s.Conns())
+            s.Send(*c, 44, {W(5), WS({IFloatBits(3000), IFloatBits(4000)}), W(0)});
+    });
+    poll([&] { return AgentGetPosition(&p, 5)->x == 3000; });
+    EXPECT_EQ(p.x, 3000.0f);
+    EXPECT_EQ(p.y, 4000.0f);
+
+    // Without ticks for 1.25 s the client says so once (12), and again when they are back (13).
+    auto count = [this](uint16_t id) {
+        unsigned n = 0;
+        for (const Message& m : game.Received())
+            n += m.id == id;
+        return n;
+    };
+    Run([] { AgentUpdate(1300); });
+    Run([] { AgentUpdate(16); });
+    ASSERT_TRUE(RunUntil([&] { return count(12) == 1; }));
+    game.Post([](Server& s) {
+        for (Server::Conn* c : s.Conns())
+            s.Send(*c, 30, {W(100)});
+    });
+    poll([] { return AgentGetTime() == 1300; });
+    Run([] { AgentUpdate(16); });
+    ASSERT_TRUE(RunUntil([&] { return count(13) == 1; }));
+    EXPECT_EQ(count(12), 1u);
 }
 
 } // namespace

@@ -91,12 +91,15 @@ const std::vector<Desc> kAuthServerSend = {
     {38, {I4(), I4()}},
 };
 
-// Client to game server (connection level and the two reports).
+// Client to game server (connection level and the two reports; 12 and 13: the server's time
+// ticks stopped and came back).
 const std::vector<Desc> kGameServerRecv = {
     {8, {}},
     {9, {I4(), I4()}},
     {10, {Block(16), I4(), I4(), I4(), Block(12), I4(), I4(), I4(), I4(), I4(), I4(), I4(), String(64), String(20)}},
     {11, {Block(16), I4(), I4(), I4(), I4(), String(16), String(128)}},
+    {12, {}},
+    {13, {}},
 };
 
 // Game server to client.
@@ -106,6 +109,27 @@ const std::vector<Desc> kGameServerSend = {
     {12, {}},
     {13, {I4()}},
     {14, {I4(), I4(), String(256), String(256)}},
+    // Agents: ids, times, tokens and float bits as 4-byte integers, planes as 2, defs, flags and
+    // facing modes as 1; a float as one word, a position or direction as two.
+    {30, {I4()}},
+    {31, {I4()}},
+    {32, {I4(), I4(), Int(1), Int(1), Words(2), Int(2), Words(2), Int(1), Words(1), Words(1), I4(), I4(), I4(),
+          I4(), I4(), I4(), I4(), Words(2), Words(2), Int(2), I4(), Words(2), Int(2)}},
+    {33, {I4()}},
+    {34, {I4(), I4()}},
+    {35, {I4(), I4()}},
+    {36, {I4(), I4()}},
+    {37, {I4(), Words(2), Int(1)}},
+    {38, {I4(), Int(1)}},
+    {39, {I4(), Words(1)}},
+    {40, {I4()}},
+    {41, {I4(), Words(2), Int(2), Int(2)}},
+    {42, {I4(), Words(2), Int(2), Int(2), I4()}},
+    {43, {I4(), Words(1), Int(1)}},
+    {44, {I4(), Words(2), Int(2)}},
+    {45, {I4()}},
+    {46, {I4(), I4(), I4()}},
+    {47, {I4(), I4()}},
 };
 
 } // namespace Realm
