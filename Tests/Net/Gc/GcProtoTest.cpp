@@ -191,6 +191,7 @@ TEST(GcProto, RegisteredChannelsMatchTheRealmProgramsTables)
 {
     GcAuthTablesRegister();
     GcGameTablesRegister();
+    GcAgentTablesRegister();
     struct Side
     {
         unsigned protocol;
