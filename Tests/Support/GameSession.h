@@ -8,6 +8,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/GcCmd.h"
 #include "Net/Msg/Msg.h"
@@ -42,6 +43,7 @@ public:
         if (!s_registered)
         {
             ConstStartup();
+            AgentStartup();
             GcGameCmdRegister();
             MissionCliRegister();
             CharCliRegister();

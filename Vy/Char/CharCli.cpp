@@ -6,6 +6,7 @@
 #include "Net/Gc/GcCmd.h"
 #include "Net/Msg/MsgFieldWords.h"
 #include "Vy/Char/CharCliLocal.h"
+#include "Vy/Char/CharObject.h"
 
 #include <cmath>
 #include <cstring>
@@ -611,7 +612,8 @@ int ICharRecvAccept(const void*, void*)
 
 MsgDispatchProc ICharHandler(uint32_t id)
 {
-    for (const CharRecvHandlers* table : {&g_charStatHandlers, &g_charPlayerHandlers, &g_charAttribHandlers, &g_charBuffHandlers})
+    for (const CharRecvHandlers* table :
+         {&g_charStatHandlers, &g_charPlayerHandlers, &g_charAttribHandlers, &g_charBuffHandlers, &g_charAgentHandlers})
         for (unsigned at = 0; at < table->count; ++at)
             if (table->rows[at].id == id)
                 return table->rows[at].proc;
@@ -690,6 +692,8 @@ void ICharContextClear(CharCliContext* ctx)
     ctx->reportedWord = 0;
     ctx->pendingStat = 0;
     ctx->controlledPlayerId = 0;
+    if (CCharacter* controlled = (CCharacter*)ctx->playerControlledChar)
+        controlled->m_flags &= ~CHAR_FLAG_CONTROLLED;
     ctx->playerControlledChar = nullptr;
     ctx->partyWindowFlag = 0;
     ctx->summaryValue = 0;
@@ -707,12 +711,21 @@ void* CharCliContextCreate()
 {
     CharCliContext* ctx = new CharCliContext{};
     ICharContextClear(ctx);
+    // Character agents get their objects from this context's factory.
+    if (PropGetSlot(PROP_SLOT_AGENT))
+        AgentRegisterDef(VY_AGENTDEF_CHAR, CharObjectFactory);
     return ctx;
 }
 
 void CharCliContextDestroy(void* context)
 {
-    delete (CharCliContext*)context;
+    CharCliContext* ctx = (CharCliContext*)context;
+    // The agents outlive this context by a step of the teardown: their objects go now.
+    std::vector<CCharacter*> characters;
+    characters.swap(ctx->characters);
+    for (CCharacter* character : characters)
+        delete character;
+    delete ctx;
 }
 
 CharCliContext* CharCliGetContext()

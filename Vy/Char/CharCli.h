@@ -206,6 +206,124 @@ uint32_t CharCliLocalPlayerFlag11();
 const uint32_t* CharCliMonsterGetClassData(uint32_t classIndex); // null when unknown
 // The per-agent name and class code (empty and 0 when none).
 const char16_t* CharCliAgentGetOwnName(uint32_t agent);
-uint32_t CharCliAgentGetClassCode(uint32_t agent);
+uint32_t CharCliAgentGetRecordClassCode(uint32_t agent);
 // The display entry's class id of an agent, 0 when the agent has none.
 uint32_t CharCliAgentGetDisplayClass(uint32_t agent);
+
+// The agent view's side of the character objects and of the agent messages: calls routed to the
+// registered procedure (null: none; the agent view registers itself, tests record).
+enum : uint32_t
+{
+    CHAR_AV_CREATE = 1,      // args {class id, player id or 0, allegiance}
+    CHAR_AV_AGENT_GONE,      // no args
+    CHAR_AV_ALLEGIANCE,      // {allegiance}
+    CHAR_AV_CONTROLLED,      // {1 gained, 0 lost}
+    CHAR_AV_HELD_ITEM,       // {view slot, item (0: cleared)}
+    CHAR_AV_COMPOSITE,       // {value}
+    CHAR_AV_AURA,            // {aura, on}
+    CHAR_AV_FLAGS_A,         // {status}
+    CHAR_AV_FLAGS_B,         // {status}
+    CHAR_AV_EVENT,           // {event type, second argument, third argument}
+    CHAR_AV_EVENT22,         // {variant, value, first word, second word}
+    CHAR_AV_FLOAT_EVENT,     // {channel, source agent, stash word, the float's bits}
+    CHAR_AV_EVENT22_A = 0,
+    CHAR_AV_EVENT22_B,
+    CHAR_AV_EVENT22_C,
+    CHAR_AV_EVENT22_D,
+};
+struct CharAgentViewCall
+{
+    uint32_t op;
+    uint32_t agent;
+    uint32_t args[4];
+};
+using CharCliAgentViewProc = void (*)(const CharAgentViewCall& call);
+void CharCliSetAgentViewProc(CharCliAgentViewProc proc);
+// The item client's item type lookup (byte 4 of the item's data); null: every item has type 0.
+using CharCliItemTypeProc = uint32_t (*)(uint32_t item);
+void CharCliSetItemTypeProc(CharCliItemTypeProc proc);
+
+// Queries about one character agent. The agent must exist and be a character (assertion); class
+// ids outside the player and monster bases assert.
+enum : uint32_t
+{
+    CHAR_ALLEGIANCE_OWN = 1,
+    CHAR_ALLEGIANCE_ANIMAL = 2,
+    CHAR_ALLEGIANCE_HOSTILE = 3,
+    CHAR_ALLEGIANCE_ALLY = 4,
+    CHAR_ALLEGIANCE_5 = 5,
+    CHAR_ALLEGIANCE_NONCOMBATANT = 6,
+    CHAR_ITEM_TYPE_BUNDLE = 6,
+};
+const uint32_t* CharCliGetClassData(uint32_t classId);
+const uint32_t* CharCliAgentGetClassData(uint32_t agent);
+const uint32_t* CharCliAgentGetBaseClassData(uint32_t agent);
+uint32_t CharCliAgentGetClassCode(uint32_t agent);
+uint32_t CharCliAgentGetClassWord7(uint32_t agent);
+// The name as coded text: the own name for the controlled agent, the per-agent name, the class's
+// name; the coded text of string 3 for an agent that does not exist.
+const uint16_t* CharCliAgentGetName(uint32_t agent);
+uint32_t CharCliAgentGetAllegiance(uint32_t agent);
+int CharCliAllegianceIsFriendly(uint32_t allegiance);
+bool CharCliAgentIsPlayerAgent(uint32_t agent);
+uint32_t CharCliAgentGetCompositeData(uint32_t agent);
+uint32_t CharCliAgentGetCompositeFileId(uint32_t agent, unsigned slot);
+uint32_t CharCliAgentGetCompositeDye(uint32_t agent, unsigned slot);
+bool CharCliCharacterEnumCompositeData(uint32_t agent, unsigned* cursor, uint32_t* id);
+uint32_t CharCliAgentGetBundle(uint32_t agent);
+uint32_t CharCliControlledGetBundle();
+uint32_t CharCliAppearanceMake(unsigned slot, uint32_t value);
+uint32_t CharCliAppearanceGet(unsigned slot, uint32_t word);
+
+// Held items and agent events. Props 0-8 are the character's held-item slots; the agent view's
+// slot of a prop follows a fixed table.
+enum : uint32_t
+{
+    CHAR_MSG_BUNDLE_TAKEN = 0x10000031, // {agent, item}
+    CHAR_MSG_BUNDLE_DROPPED = 0x10000032, // the agent as the first argument
+    CHAR_MSG_AGENT_EVENT_48 = 0x10000025, // {agent, value}
+    CHAR_MSG_AGENT_TEXT = 0x10000017,     // {agent, text, 0, 0}
+    CHAR_MSG_AGENT_SPEECH = 0x1000000C,   // {agent, name, text, 0, value}
+    CHAR_MSG_CONTROLLED_190 = 0x10000007, // the agent as the first argument
+    CHAR_MSG_STOPPED = 0x1000004F,
+    CHAR_MSG_CONTROL_LOST = 0x10000013,
+    CHAR_MSG_CONTROL_GAINED = 0x10000021, // the player id as the first argument
+};
+uint32_t CharCliAgentGetProp(uint32_t agent, unsigned viewSlot);
+uint32_t CharCliGetEvent64Agent();
+uint32_t CharCliAgentGetStatus(uint32_t agent);
+uint32_t CharCliGetPlayerTeamToken();
+
+// Movement of the controlled character and the player's requests. Requests that need the
+// controlled character alive send nothing without it; those that answer an int answer the
+// refusal value ~(status >> 4) for a dead one.
+int CharCliControlledMoveInDirection(float x, float y, float scale, int forward, int sideways, bool send);
+int CharCliControlledMoveToPoint(const CharMapPoint& point);
+int CharCliSendMapMove(const CharMapPoint& point);
+int CharCliControlledMoveTo(float x, float y);
+void CharCliControlledSetAutoFace(bool on);
+void CharCliControlledRotate(float rotation);
+void CharCliControlledGetMoveTarget(float* x, float* y);
+int CharCliControlledRecentInput();
+int CharCliControlledIsLocked();
+int CharCliReportPosition();
+void CharCliSendMsg32(uint32_t value);
+void CharCliSendMsg35(uint32_t kind, uint32_t agent);
+void CharCliSendActHostile(uint32_t agent, uint32_t flag);
+void CharCliSendCancelAction();
+void CharCliSendDropItem(uint32_t item);
+void CharCliSendDropItemCount(uint32_t item, uint32_t quantity);
+void CharCliSendDropGold(uint32_t amount);
+void CharCliDropBundle();
+void CharCliSendEquipItem(uint32_t item);
+void CharCliSendActCharacter(uint32_t agent);
+void CharCliSendActNpc(uint32_t agent, uint32_t flag);
+void CharCliSendActItem(uint32_t agent, uint32_t flag);
+void CharCliSendActGadget(uint32_t agent, uint32_t flag);
+void CharCliSendWatchAgent(uint32_t agent);
+void CharCliSendWatchPlayer(uint32_t playerId);
+void CharCliSendTradeRequest(uint32_t agent);
+void CharCliSendAppearance(uint32_t appearance);
+void CharCliSendDisplayFlags(uint32_t bits, uint32_t mask);
+void CharCliVote(const char16_t* name, uint32_t vote);
+void CharCliSendSelection(uint32_t target, uint32_t manualTarget);

@@ -9,6 +9,8 @@
 #include <vector>
 
 
+class CCharacter;
+
 struct CharRecvHandler
 {
     uint32_t id;
@@ -30,6 +32,14 @@ void CharCliAttribRelease(uint32_t agent);
 void CharCliProfessionRelease(uint32_t agent);
 void CharCliBuffRelease(uint32_t agent);
 extern const CharRecvHandlers g_charBuffHandlers;
+extern const CharRecvHandlers g_charAgentHandlers;
+
+// Clears an agent's per-agent record (its character went and it is no announced agent).
+void CharCliAgentRecordClear(uint32_t agent);
+// Hands a call to the registered agent view; nothing without one.
+void CharCliAgentViewNotify(const CharAgentViewCall& call);
+// The item type of an item through the registered lookup; 0 without one.
+uint32_t CharCliItemGetType(uint32_t item);
 
 // Players, monster classes and per-agent records.
 struct CharCliPlayer
@@ -117,6 +127,8 @@ struct CharCliTables
     std::vector<CharCliAgentDisplay> display; // sorted by agent
     std::u16string ownName;
     bool hasOwnName = false;
+    std::vector<uint32_t> statusWords; // by agent id
+    uint32_t eventStash[5] = {};       // agent events 23 to 27
 };
 
 struct CharStat
@@ -146,6 +158,8 @@ struct CharCliContext
     uint32_t displayFlags;
     uint32_t effectValues[2];
     CharCliTables tables;
+    // The character objects of the agents; they live with their agents, not with the tables.
+    std::vector<CCharacter*> characters;
 };
 
 CharCliContext* CharCliGetContext();

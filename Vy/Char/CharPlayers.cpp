@@ -466,7 +466,7 @@ const char16_t* CharCliAgentGetOwnName(uint32_t agent)
     return agent < agents.size() ? agents[agent].name.c_str() : u"";
 }
 
-uint32_t CharCliAgentGetClassCode(uint32_t agent)
+uint32_t CharCliAgentGetRecordClassCode(uint32_t agent)
 {
     const std::vector<CharCliAgentRec>& agents = ITables().agents;
     return agent < agents.size() ? agents[agent].classCode : 0;
@@ -477,4 +477,11 @@ uint32_t CharCliAgentGetDisplayClass(uint32_t agent)
     bool found = false;
     auto at = IDisplayFind(agent, &found);
     return found ? at->classId : 0;
+}
+
+void CharCliAgentRecordClear(uint32_t agent)
+{
+    std::vector<CharCliAgentRec>& agents = ITables().agents;
+    if (agent < agents.size())
+        agents[agent] = CharCliAgentRec{};
 }

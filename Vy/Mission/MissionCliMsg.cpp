@@ -4,6 +4,7 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/NetGameClient.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCliLocal.h"
 
 #include <cstring>

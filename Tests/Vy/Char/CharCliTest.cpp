@@ -226,11 +226,11 @@ TEST(CharCliPlayers, PlayerInformationNamesFlagsLinksAndAgentRecords)
     ASSERT_TRUE(s.Send(154, {W(40), W(0x41424344)}));
     EXPECT_EQ(CharCliAgentGetDisplayClass(40), CHAR_CLASS_PLAYER_BASE + 5);
     EXPECT_EQ(std::u16string(CharCliAgentGetOwnName(41)), u"Hidden");
-    EXPECT_EQ(CharCliAgentGetClassCode(40), 0x41424344u);
+    EXPECT_EQ(CharCliAgentGetRecordClassCode(40), 0x41424344u);
     ASSERT_TRUE(s.Send(62, {W(40)}));
     EXPECT_EQ(CharCliAgentGetDisplayClass(40), 0u);
     EXPECT_EQ(CharCliAgentGetOwnName(40)[0], 0);
-    EXPECT_EQ(CharCliAgentGetClassCode(40), 0u);
+    EXPECT_EQ(CharCliAgentGetRecordClassCode(40), 0u);
 
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000067 5,0,3", "10000067 5,1,2", "10000048 6",
                                                    "10000048 6", "1000001e 40,Scout"}));
