@@ -1,10 +1,13 @@
 // Handling game-server traffic: a stream of 1,000,000 messages of the game clients (stat changes,
-// buffs added and removed, professions, attribute values, effect values), written with the realm's
+// buffs added and removed, professions, attribute values, effect values, agent status words,
+// agent events and held items of 64 character agents), written with the realm's
 // codec and enciphered, received by a connection of the game protocol whose handlers apply each
 // message to the clients' state, against the message layer deciphering and decoding the same
 // stream on a protocol of the same descriptions whose handlers do nothing. Both sides run in the
 // 1460-byte blocks a socket delivers.
 #include "Base/Rtl/Prop.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/Agent/AgentMsg.h"
 #include "Bench/Support/BenchPair.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/GcCmd.h"
@@ -42,8 +45,27 @@ int IIgnore(const void*, void*)
 
 void IEncode(std::vector<uint8_t>* plain, uint16_t id, const std::vector<Value>& values)
 {
-    if (!Encode(*Find(kCharServerSend, id), values, plain))
+    static const std::vector<Desc> s_descs = SessionServerSend();
+    if (!Encode(*Find(s_descs, id), values, plain))
         abort();
+}
+
+uint32_t IFloatBits(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// Player `agent` and its character agent standing on the map.
+void IEncodeCharacter(std::vector<uint8_t>* plain, uint32_t agent)
+{
+    const uint32_t inf = IFloatBits(__builtin_inff());
+    IEncode(plain, 89, {W(agent), W(agent), W(0), W(1), W(0), W(0), T(u"")});
+    IEncode(plain, 32, {W(agent), W(CHAR_CLASS_PLAYER_BASE + agent), W(1), W(0),
+                        WS({IFloatBits(100.0f * agent), IFloatBits(500)}), W(0), WS({IFloatBits(1), 0}), W(0),
+                        W(IFloatBits(200)), W(IFloatBits(1)), W(IFloatBits(20)), W(1), W(0), W(0), W(0), W(0),
+                        W(0), WS({0, 0}), WS({inf, inf}), W(0), W(0), WS({inf, inf}), W(0)});
 }
 
 // The stream: per agent an attribute state first, then a random mix in which every timed buff
@@ -55,7 +77,10 @@ const std::vector<uint8_t>& ICipher()
         TestRng rng(0x6A3E);
         std::vector<uint8_t> plain;
         for (uint32_t agent = 1; agent <= kAgents; ++agent)
+        {
+            IEncodeCharacter(&plain, agent);
             IEncode(&plain, 55, {W(agent), W(100), W(100)});
+        }
         uint32_t buffs[kAgents + 1] = {};
         float three = 3.0f;
         uint32_t threeBits;
@@ -63,8 +88,17 @@ const std::vector<uint8_t>& ICipher()
         for (unsigned n = kAgents; n < kMessages; ++n)
         {
             const uint32_t agent = 1 + rng.Next() % kAgents;
-            switch (rng.Next() % 6)
+            switch (rng.Next() % 9)
             {
+            case 6:
+                IEncode(&plain, 240, {W(agent), W(rng.Next() % 2 ? 0x100 : 0)});
+                break;
+            case 7:
+                IEncode(&plain, 159, {W(rng.Next() % 67), W(agent), W(rng.Next())});
+                break;
+            case 8:
+                IEncode(&plain, 111, {W(agent), W(rng.Next() % 9), W(rng.Next() % 5000)});
+                break;
             case 0:
                 IEncode(&plain, 238, {W(rng.Next() % CHAR_STATS), W(rng.Next() % 5)});
                 break;
@@ -112,6 +146,7 @@ void IRegister()
         return;
     s_done = true;
     ConstStartup();
+    AgentStartup();
     GcGameCmdRegister();
     MissionCliRegister();
     CharCliRegister();
@@ -121,6 +156,9 @@ void IRegister()
     static std::vector<MsgRecvDesc> rows;
     for (unsigned at = 0; at < count; ++at)
         rows.push_back({descs[at].cmds, descs[at].count, IIgnore});
+    const AgentMsgDesc* agents = AgentMsgRecvDescs(&count);
+    for (unsigned at = 0; at < count; ++at)
+        rows.push_back({agents[at].cmds, agents[at].count, IIgnore});
     MsgChannelRegister(kDecodeOnly, nullptr, nullptr, 0, rows.data(), (unsigned)rows.size());
 }
 
@@ -143,17 +181,20 @@ void BM_GameMsgDispatch(benchmark::State& state)
     PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
     FrameInitializeForTests(640, 480);
+    AgentSetWorldRect({0, 0, 10000, 10000});
     bool ok = true;
     BenchInterleaved(
         state, kMessages, BenchUnit::ITEMS,
         [&]
         {
+            AgentClear(true);
             CharCliReset();
             ok &= IReceive(0, cipher);
         },
         [&] { ok &= IReceive(kDecodeOnly, cipher); });
     if (!ok)
         state.SkipWithError("decode failed");
+    AgentClear(true);
     FrameShutdown();
     PropContextSet(nullptr);
     PropContextDestroy(context);

@@ -96,13 +96,48 @@ CharProfessionPair IProfessionsOf(uint32_t agent)
     return p ? CharProfessionPair{p->primary, p->secondary} : CharProfessionPair{0, 0};
 }
 
+// The attributes a character of the professions holds, as masks of attribute ids: those of the
+// primary profession, and those of the secondary one that are not primary attributes. Built once
+// for every pair, so that refreshing an attribute list costs a few bit operations.
+struct CharQualifyMasks
+{
+    uint64_t primary, secondary;
+};
+static_assert(CHAR_ATTRIB_IDS <= 64);
+
+const CharQualifyMasks& IQualifyMasks(const CharProfessionPair& p)
+{
+    static const auto s_masks = []
+    {
+        std::vector<CharQualifyMasks> masks(CHAR_PROFESSION_COUNT * CHAR_PROFESSION_COUNT);
+        uint64_t of[CHAR_PROFESSION_COUNT] = {}, nonPrimary = 0;
+        for (unsigned attrib = 0; attrib < CHAR_ATTRIB_IDS; ++attrib)
+        {
+            const uint32_t profession = ConstAttribGetProfession(attrib);
+            if (profession && profession < CHAR_PROFESSION_COUNT)
+                of[profession] |= 1ull << attrib;
+            if (!ConstAttribIsPrimary(attrib))
+                nonPrimary |= 1ull << attrib;
+        }
+        for (unsigned primary = 0; primary < CHAR_PROFESSION_COUNT; ++primary)
+            for (unsigned secondary = 0; secondary < CHAR_PROFESSION_COUNT; ++secondary)
+            {
+                const uint64_t first = of[primary];
+                masks[primary * CHAR_PROFESSION_COUNT + secondary] = {first, of[secondary] & nonPrimary & ~first};
+            }
+        return masks;
+    }();
+    // A profession beyond the table holds nothing, as none.
+    const uint32_t primary = p.primary < CHAR_PROFESSION_COUNT ? p.primary : 0;
+    const uint32_t secondary = p.secondary < CHAR_PROFESSION_COUNT ? p.secondary : 0;
+    return s_masks[primary * CHAR_PROFESSION_COUNT + secondary];
+}
+
 // May a character of these professions hold the attribute?
 bool IQualifies(const CharProfessionPair& p, unsigned attrib)
 {
-    const uint32_t profession = ConstAttribGetProfession(attrib);
-    if (!profession || (p.primary != profession && p.secondary != profession))
-        return false;
-    return p.primary == profession || !ConstAttribIsPrimary(attrib);
+    const CharQualifyMasks& m = IQualifyMasks(p);
+    return ((m.primary | m.secondary) >> attrib) & 1;
 }
 
 void IBroadcastPoints(const CharAttribState& state)
@@ -138,6 +173,17 @@ uint32_t IAllocSequence(CharAttribState* state)
     return state->nextSequence++;
 }
 
+constexpr uint64_t kAllAttribs = (1ull << CHAR_ATTRIB_IDS) - 1;
+
+void INoteValues(CharAttribState* state, unsigned attrib)
+{
+    const CharAttrib& a = state->attrib[attrib];
+    if (!a.baseValue && !a.value)
+        state->zeroMask |= 1ull << attrib;
+    else
+        state->zeroMask &= ~(1ull << attrib);
+}
+
 void IApply(CharAttribState* state, CharAttribMod* m)
 {
     CharAttrib& a = state->attrib[m->attrib];
@@ -148,6 +194,7 @@ void IApply(CharAttribState* state, CharAttribMod* m)
     a.baseValue += m->baseDelta;
     a.value += m->baseDelta;
     state->pointsAvail += m->pointsDelta;
+    INoteValues(state, m->attrib);
     IBroadcastPoints(*state);
 }
 
@@ -158,6 +205,7 @@ void IUndo(CharAttribState* state, const CharAttribMod& m)
     a.baseValue = std::max(0, a.baseValue - m.baseDelta);
     a.value = std::max(0, a.value - m.baseDelta);
     state->pointsAvail = std::max(0, state->pointsAvail - m.pointsDelta);
+    INoteValues(state, m.attrib);
     IUpdateCost(IProfessionsOf(state->agent), &a);
     IBroadcastPoints(*state);
 }
@@ -179,48 +227,51 @@ void ISetRecord(CharAttribState* state, const CharProfessionPair& professions, u
             a.value += m.baseDelta;
         }
     IUpdateCost(professions, &a);
+    INoteValues(state, attrib);
 }
 
 bool IListInsert(CharAttribState* state, unsigned attrib)
 {
-    auto at = std::lower_bound(state->attribList.begin(), state->attribList.end(), attrib);
-    if (at != state->attribList.end() && *at == attrib)
+    if ((state->listedMask >> attrib) & 1)
         return false;
-    state->attribList.insert(at, attrib);
+    state->attribList.insert(std::lower_bound(state->attribList.begin(), state->attribList.end(), attrib), attrib);
+    state->listedMask |= 1ull << attrib;
     return true;
+}
+
+void IListRemove(CharAttribState* state, unsigned attrib)
+{
+    auto at = std::lower_bound(state->attribList.begin(), state->attribList.end(), attrib);
+    ASSERT(at != state->attribList.end() && *at == attrib);
+    state->attribList.erase(at);
+    state->listedMask &= ~(1ull << attrib);
 }
 
 void IRefresh(CharAttribState* state)
 {
     const CharProfessionPair professions = IProfessionsOf(state->agent);
-    const uint32_t primary = professions.primary, secondary = professions.secondary;
-    for (size_t at = state->attribList.size(); at-- > 0;)
+    const CharQualifyMasks& masks = IQualifyMasks(professions);
+    // Attributes the professions do not give leave the list once they are back at 0, highest
+    // first.
+    uint64_t drop = state->listedMask & ~(masks.primary | masks.secondary) & state->zeroMask;
+    while (drop)
     {
-        const unsigned attrib = state->attribList[at];
-        const CharAttrib& a = state->attrib[attrib];
-        if (!IQualifies(professions, attrib) && !a.baseValue && !a.value)
-        {
-            state->attribList.erase(state->attribList.begin() + (ptrdiff_t)at);
-            const uint32_t payload[2] = {state->agent, attrib};
-            FrameBroadcastMsg(CHAR_MSG_ATTRIB_LEFT, (uintptr_t)payload, 0);
-        }
+        const unsigned attrib = 63u - (unsigned)__builtin_clzll(drop);
+        drop &= ~(1ull << attrib);
+        IListRemove(state, attrib);
+        const uint32_t payload[2] = {state->agent, attrib};
+        FrameBroadcastMsg(CHAR_MSG_ATTRIB_LEFT, (uintptr_t)payload, 0);
     }
-    for (uint32_t profession : {primary, secondary})
-    {
-        if (!profession || profession >= CHAR_PROFESSION_COUNT)
-            continue;
-        unsigned cursor = 0;
-        for (unsigned attrib = ConstAttribNextOfProfession(profession, &cursor); attrib < CHAR_ATTRIB_IDS;
-             attrib = ConstAttribNextOfProfession(profession, &cursor))
+    // New attributes of the primary profession first, then of the secondary one.
+    for (uint64_t add : {masks.primary & ~state->listedMask, masks.secondary & ~state->listedMask})
+        while (add)
         {
-            if (profession == secondary && profession != primary && ConstAttribIsPrimary(attrib))
-                continue;
-            if (!IListInsert(state, attrib))
-                continue;
+            const unsigned attrib = (unsigned)__builtin_ctzll(add);
+            add &= add - 1;
+            IListInsert(state, attrib);
             ISetRecord(state, professions, attrib, 0, 0);
             IBroadcastRecord(*state, attrib);
         }
-    }
 }
 
 void ISendRequest(uint32_t id, uint32_t agent, uint32_t sequence, uint32_t attrib)
@@ -261,6 +312,7 @@ int ICharRecvAttribCreate(const void* msg, void*)
         return 1;
     }
     CharAttribState state{};
+    state.zeroMask = kAllAttribs;
     state.agent = m->agent;
     state.pointsAvail = (int32_t)m->pointsAvail;
     state.pointsTotal = (int32_t)m->pointsTotal;
@@ -322,6 +374,8 @@ int ICharRecvAttribList(const void* msg, void*)
     for (unsigned attrib = 0; attrib < CHAR_ATTRIB_IDS; ++attrib)
         state->attrib[attrib] = CharAttrib{attrib, 0, 0, 0, 0};
     state->attribList.clear();
+    state->listedMask = 0;
+    state->zeroMask = kAllAttribs;
     for (unsigned at = 0; at < n; ++at)
     {
         const unsigned attrib = m->words[at];
@@ -345,8 +399,9 @@ int ICharRecvAttribOne(const void* msg, void*)
         LogMsg(2, "CharAttribSet (agent %u, attrib %u): attribute out of range", m->agent, m->attrib);
         return 1;
     }
+    const CharProfessionPair professions = IProfessionsOf(m->agent);
     IListInsert(state, m->attrib);
-    ISetRecord(state, IProfessionsOf(m->agent), m->attrib, (int32_t)m->baseValue, (int32_t)m->value);
+    ISetRecord(state, professions, m->attrib, (int32_t)m->baseValue, (int32_t)m->value);
     IBroadcastRecord(*state, m->attrib);
     IRefresh(state);
     return 1;

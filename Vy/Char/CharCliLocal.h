@@ -94,6 +94,8 @@ struct CharAttribState
     std::vector<uint32_t> attribList;
     int32_t pointsAvail;
     int32_t pointsTotal;
+    uint64_t listedMask; // the ids in attribList
+    uint64_t zeroMask;   // the ids whose rank and value are both 0
 };
 struct CharProfession
 {

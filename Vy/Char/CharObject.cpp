@@ -344,12 +344,12 @@ void CCharacter::FacingUpdate()
     Vec2 velocity;
     AgentGetVelocity(&velocity, m_agent);
     const bool still = velocity.x == 0 && velocity.y == 0;
+    // No polling while the turn cannot happen: each condition that blocks it schedules a new
+    // update when it ends (a stop or arrival, the end of a rotation, an unlock, a revival, auto-face
+    // or a direction set), so that a long clock step never runs an update every 250 ms.
     if ((m_flags & CHAR_FLAG_NO_TURN) || (m_moveDir.x == 0 && m_moveDir.y == 0) || !(m_flags & CHAR_FLAG_AUTO_FACE) ||
         !still || !IsAlive() || (m_flags & CHAR_FLAG_LOCKED) || m_rotationInput != 0)
-    {
-        ScheduleFacing();
         return;
-    }
     Vec2 facing;
     AgentGetDirection(&facing, m_agent);
     const float target = IAngle(m_moveDir);
@@ -535,6 +535,7 @@ void CCharacter::Rotate(float rate)
         angle = IAngle(facing);
         fraction = 1.0f;
         AgentStopTurn(m_agent, 0);
+        ScheduleFacing();
     }
     else
     {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -266,6 +267,16 @@ TEST_F(CharAgentSession, FacingUpdateTurnsByTheAngleDifference)
         EXPECT_NEAR(ICharAgentFloat(words[1]), c.angle, 1e-5);
         EXPECT_NEAR(ICharAgentFloat(words[2]), c.fraction, 1e-5);
     }
+
+    // With auto-face off the update does not poll: the longest clock steps the server can send
+    // pass at once.
+    CharCliControlledSetAutoFace(false);
+    CharCliControlledMoveTo(0, 1);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(s.Send(30, {W(0x7FFFFFFF)}));
+    ASSERT_TRUE(s.Send(30, {W(0x7FFFFFFF)}));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_TRUE(s.Sent().empty());
 
     // A dead controlled character refuses moves and keeps no timers.
     ASSERT_TRUE(s.Send(240, {W(40), W(0x10)}));
