@@ -12,6 +12,7 @@
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Mission/MissionCli.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -108,7 +109,7 @@ bool IInsideMap(const CharMapPoint& p)
 
 void ISendWords(std::initializer_list<uint32_t> words)
 {
-    uint32_t msg[8];
+    uint32_t msg[16];
     unsigned n = 0;
     for (uint32_t w : words)
         msg[n++] = w;
@@ -463,7 +464,27 @@ int ICharRecv190(const void* msg, void*)
     return 1;
 }
 
+// Messages the agent view shows as they come: their first words go to it; 92 only for the
+// controlled agent.
+int ICharRecvForward(const void* msg, void*)
+{
+    const uint32_t* m = (const uint32_t*)msg;
+    if (m[0] == 92 && m[1] != CharCliAgentGetControlled())
+        return 1;
+    // The unpacked message holds its id and at least one word; 72 and 169 two, the others three.
+    uint32_t w[4] = {m[0], m[1], 0, 0};
+    const unsigned words = m[0] == 136 ? 2 : m[0] == 72 || m[0] == 169 ? 3 : 4;
+    for (unsigned k = 2; k < words; ++k)
+        w[k] = m[k];
+    const bool noAgent = m[0] == 135 || m[0] == 136 || m[0] == 137 || m[0] == 161;
+    IView(CHAR_AV_MESSAGE, noAgent ? 0 : m[1], w[0], w[1], w[2], w[3]);
+    return 1;
+}
+
 const CharRecvHandler s_charAgentRows[] = {
+    {53, ICharRecvForward},     {72, ICharRecvForward},    {92, ICharRecvForward},     {135, ICharRecvForward},
+    {136, ICharRecvForward},    {137, ICharRecvForward},   {157, ICharRecvForward},    {161, ICharRecvForward},
+    {164, ICharRecvForward},    {166, ICharRecvForward},   {167, ICharRecvForward},    {169, ICharRecvForward},
     {91, ICharRecvClientFlags}, {109, ICharRecvHeld},      {110, ICharRecvHeld},       {111, ICharRecvHeldOne},
     {158, ICharRecvSpeech},     {159, ICharRecvEvent},     {160, ICharRecvEventFrom},  {162, ICharRecvFloat},
     {163, ICharRecvFloatFrom},  {165, ICharRecvText},      {190, ICharRecv190},        {240, ICharRecvStatus},
@@ -934,4 +955,132 @@ void CharCliVote(const char16_t* name, uint32_t vote)
 void CharCliSendSelection(uint32_t target, uint32_t manualTarget)
 {
     ISendWords({193, target, manualTarget});
+}
+
+void CharCliSendCompassMsg26(uint32_t agent, const CharMapPoint& point)
+{
+    if (IOnGameMap())
+        ISendWords({26, agent, IFloatWord(point.x), IFloatWord(point.y), point.plane});
+}
+
+void CharCliSendCompassMsg27(const CharMapPoint& point)
+{
+    if (IOnGameMap())
+        ISendWords({27, IFloatWord(point.x), IFloatWord(point.y), point.plane});
+}
+
+void CharCliSendEquipSet(uint32_t agent, uint32_t item1, uint32_t item2)
+{
+    ISendWords({37, agent, item1, item2});
+}
+
+void CharCliSendLine(uint32_t value, unsigned count, const uint32_t* knots)
+{
+    struct
+    {
+        uint32_t id, value, count, knots[16];
+    } msg = {43, value, std::min(count, 16u), {}};
+    memcpy(msg.knots, knots, msg.count * sizeof(uint32_t));
+    CharCliSend(&msg, sizeof(msg));
+}
+
+void CharCliSendHeroEquipItem(uint32_t agent, uint32_t item)
+{
+    ISendWords({49, agent, item});
+}
+
+void CharCliSendEquipSetIndex(uint32_t index)
+{
+    ISendWords({50, index});
+}
+
+void CharCliSendGuildAddService(uint32_t service, uint32_t value, unsigned count, const uint32_t* items)
+{
+    if (!IAlive())
+        return;
+    struct
+    {
+        uint32_t id, service, value, count, items[4];
+    } msg = {52, service, value, std::min(count, 4u), {}};
+    memcpy(msg.items, items, msg.count * sizeof(uint32_t));
+    CharCliSend(&msg, sizeof(msg));
+}
+
+void CharCliSendGuildAdjustFaction(uint32_t value, uint32_t flag, uint32_t amount)
+{
+    if (IAlive())
+        ISendWords({53, value, flag, amount});
+}
+
+void CharCliSendGuildRegister(uint32_t value, const char16_t* name, const char16_t* tag)
+{
+    if (!IAlive())
+        return;
+    struct
+    {
+        uint32_t id, value;
+        char16_t name[32], tag[6];
+    } msg = {54, value, {}, {}};
+    for (unsigned k = 0; k < 31 && name[k]; ++k)
+        msg.name[k] = name[k];
+    for (unsigned k = 0; k < 5 && tag[k]; ++k)
+        msg.tag[k] = tag[k];
+    CharCliSend(&msg, sizeof(msg));
+}
+
+void CharCliSendGuildTabard(uint32_t value, const uint32_t parts[7])
+{
+    if (IAlive())
+        ISendWords({56, value, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]});
+}
+
+void CharCliSendMsg59(uint32_t value)
+{
+    if (IAlive())
+        ISendWords({59, value});
+}
+
+void CharCliSendMsg67(uint32_t value)
+{
+    ISendWords({67, value});
+}
+
+void CharCliSendMsg75(uint32_t kind)
+{
+    if (IAlive())
+        ISendWords({75, kind});
+}
+
+void CharCliSendAcctName(uint32_t kind, const char16_t* text)
+{
+    if (!IAlive())
+        return;
+    struct
+    {
+        uint32_t id, kind;
+        char16_t text[122];
+    } msg = {78, kind, {}};
+    for (unsigned k = 0; k < 121 && text[k]; ++k)
+        msg.text[k] = text[k];
+    CharCliSend(&msg, sizeof(msg));
+}
+
+void CharCliSendUnequipItem(uint32_t slot, uint32_t bag, uint32_t bagSlot)
+{
+    ISendWords({79, slot, bag, bagSlot});
+}
+
+void CharCliSendHeroUnequipItem(uint32_t agent, uint32_t slot, uint32_t bag, uint32_t bagSlot)
+{
+    ISendWords({80, agent, slot, bag, bagSlot});
+}
+
+void CharCliSendMsg82(uint32_t agent, uint32_t value)
+{
+    IAct({82, agent, value});
+}
+
+void CharCliSendCreate96(uint32_t a, uint32_t b)
+{
+    ISendWords({96, a, b});
 }

@@ -226,6 +226,7 @@ enum : uint32_t
     CHAR_AV_EVENT,           // {event type, second argument, third argument}
     CHAR_AV_EVENT22,         // {variant, value, first word, second word}
     CHAR_AV_FLOAT_EVENT,     // {channel, source agent, stash word, the float's bits}
+    CHAR_AV_MESSAGE,         // {message id, its first three words}
     CHAR_AV_EVENT22_A = 0,
     CHAR_AV_EVENT22_B,
     CHAR_AV_EVENT22_C,
@@ -327,3 +328,21 @@ void CharCliSendAppearance(uint32_t appearance);
 void CharCliSendDisplayFlags(uint32_t bits, uint32_t mask);
 void CharCliVote(const char16_t* name, uint32_t vote);
 void CharCliSendSelection(uint32_t target, uint32_t manualTarget);
+void CharCliSendCompassMsg26(uint32_t agent, const CharMapPoint& point);
+void CharCliSendCompassMsg27(const CharMapPoint& point);
+void CharCliSendEquipSet(uint32_t agent, uint32_t item1, uint32_t item2);
+void CharCliSendLine(uint32_t value, unsigned count, const uint32_t* knots); // at most 16 knots
+void CharCliSendHeroEquipItem(uint32_t agent, uint32_t item);
+void CharCliSendEquipSetIndex(uint32_t index);
+void CharCliSendGuildAddService(uint32_t service, uint32_t value, unsigned count, const uint32_t* items);
+void CharCliSendGuildAdjustFaction(uint32_t value, uint32_t flag, uint32_t amount);
+void CharCliSendGuildRegister(uint32_t value, const char16_t* name, const char16_t* tag);
+void CharCliSendGuildTabard(uint32_t value, const uint32_t parts[7]);
+void CharCliSendMsg59(uint32_t value);
+void CharCliSendMsg67(uint32_t value);
+void CharCliSendMsg75(uint32_t kind);
+void CharCliSendAcctName(uint32_t kind, const char16_t* text);
+void CharCliSendUnequipItem(uint32_t slot, uint32_t bag, uint32_t bagSlot);
+void CharCliSendHeroUnequipItem(uint32_t agent, uint32_t slot, uint32_t bag, uint32_t bagSlot);
+void CharCliSendMsg82(uint32_t agent, uint32_t value);
+void CharCliSendCreate96(uint32_t a, uint32_t b);

@@ -385,10 +385,11 @@ void CCharacter::VelocityCheck()
         {
             m_moveDir = velocity;
             ScheduleFacing();
-            NoteInput();
-            return;
         }
     }
+    // The check follows the agent for a while after the player's last input, not for as long as
+    // it moves: the velocity is the shown twin's, which moves only with frames, while this clock
+    // moves with the server's ticks, so a long tick would otherwise run the check without end.
     if ((int32_t)(AgentGetTime() - m_lastInput) < (int32_t)kInputWindow)
     {
         m_pending |= 2;

@@ -209,6 +209,12 @@ TEST_F(CharAgentSession, MoveToPointAndPositionReports)
     EXPECT_EQ(x, 1.0f);
     EXPECT_EQ(y, 0.0f);
     EXPECT_EQ(CharCliControlledRecentInput(), 1);
+    // The server's clock may run far while the shown agent walks: its timers end at once.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(s.Send(30, {W(0x7FFFFFFF)}));
+    ASSERT_TRUE(s.Send(30, {W(0x7FFFFFFF)}));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    s.Sent();
     // Walking there at 200 units a second takes half a second.
     for (int step = 0; step < 40; ++step)
         AgentUpdate(25);
