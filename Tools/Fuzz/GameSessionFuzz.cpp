@@ -203,10 +203,14 @@ void IStep(uint8_t op, ISource* src)
         break;
     }
 }
-} // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+// Registration once per process, as the client's start does.
+void IRegisterOnce()
 {
+    static bool s_done = false;
+    if (s_done)
+        return;
+    s_done = true;
     ConstStartup();
     AgentStartup();
     GcGameCmdRegister();
@@ -219,11 +223,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         if (const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id))
             s_rows.push_back({id, row->cmds, row->count});
     MsgChannelRelease(channel);
-    return 0;
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    IRegisterOnce();
     ISession s;
     s.context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(s.context);
