@@ -12,6 +12,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/GcCmd.h"
 #include "Net/Msg/Msg.h"
+#include "Tests/Support/GameClients.h"
 #include "Tests/Support/Realm/RealmKey.h"
 #include "Tests/Support/Realm/RealmServer.h"
 #include "Tests/Support/TestRng.h"
@@ -145,12 +146,7 @@ void IRegister()
     if (s_done)
         return;
     s_done = true;
-    ConstStartup();
-    AgentStartup();
-    GcGameCmdRegister();
-    MissionCliRegister();
-    CharCliRegister();
-    CommCliRegister();
+    GameClientsRegisterOnce();
     unsigned count = 0;
     const MsgSendDesc* descs = CharCliGetRecvDescs(&count);
     static std::vector<MsgRecvDesc> rows;

@@ -13,6 +13,7 @@
 #include "Net/Gc/GcCmd.h"
 #include "Net/Msg/Msg.h"
 #include "Net/Msg/MsgDeploy.h"
+#include "Tests/Support/GameClients.h"
 #include "Tests/Support/Realm/RealmPeer.h"
 #include "Tests/Support/Realm/RealmServer.h"
 #include "Tests/Support/TestArchive.h"
@@ -39,17 +40,7 @@ public:
     // does.
     explicit GameSession(std::map<uint32_t, Formatter> recorded)
     {
-        static bool s_registered;
-        if (!s_registered)
-        {
-            ConstStartup();
-            AgentStartup();
-            GcGameCmdRegister();
-            MissionCliRegister();
-            CharCliRegister();
-            CommCliRegister();
-            s_registered = true;
-        }
+        GameClientsRegisterOnce();
         m_archive.Open(m_dir.File("Vy.dat")); // the client's identifier is kept there
         m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
         PropContextSet(m_context);

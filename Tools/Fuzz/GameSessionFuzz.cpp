@@ -14,6 +14,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/GcCmd.h"
 #include "Net/Msg/Msg.h"
+#include "Tests/Support/GameClients.h"
 #include "Tests/Support/Realm/RealmKey.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
@@ -211,12 +212,7 @@ void IRegisterOnce()
     if (s_done)
         return;
     s_done = true;
-    ConstStartup();
-    AgentStartup();
-    GcGameCmdRegister();
-    MissionCliRegister();
-    CharCliRegister();
-    CommCliRegister();
+    GameClientsRegisterOnce();
     unsigned maxRecv = 0;
     MsgChannel* channel = MsgChannelAcquire(0, nullptr, &maxRecv);
     for (uint32_t id = 0; id < 0x8000; ++id)
