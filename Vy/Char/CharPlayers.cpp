@@ -63,6 +63,19 @@ struct CharMsgPlayerPair
     uint32_t id, playerId, value;
 };
 
+// Names from the server become literal parameters of coded texts, where control characters have
+// meanings of their own: such a name is logged and its message dropped.
+bool IPlainName(const char16_t* name, const char* operation, uint32_t id)
+{
+    for (const char16_t* c = name; *c; ++c)
+        if (*c < STRING_CHAR_FIRST)
+        {
+            LogMsg(2, "%s (%u): control character %u in a name", operation, id, (unsigned)*c);
+            return false;
+        }
+    return true;
+}
+
 CharCliTables& ITables()
 {
     return CharCliGetContext()->tables;
@@ -197,6 +210,8 @@ int ICharRecvMonsterComposite(const void* msg, void*)
 int ICharRecvPlayerName(const void* msg, void*)
 {
     const CharMsgPlayerName* m = (const CharMsgPlayerName*)msg;
+    if (!IPlainName(m->name, "CharPlayerName", m->playerId))
+        return 1;
     CharCliPlayer* player = IPlayerGrow(m->playerId, "CharPlayerName");
     if (!player)
         return 1;
@@ -209,6 +224,8 @@ int ICharRecvPlayerName(const void* msg, void*)
 int ICharRecvPlayerInfo(const void* msg, void*)
 {
     const CharMsgPlayerInfo* m = (const CharMsgPlayerInfo*)msg;
+    if (!IPlainName(m->name, "CharPlayerInfo", m->playerId))
+        return 1;
     CharCliPlayer* player = IPlayerGrow(m->playerId, "CharPlayerInfo");
     if (!player)
         return 1;
@@ -250,6 +267,8 @@ int ICharRecvAgentClassCode(const void* msg, void*)
 int ICharRecvAgentName(const void* msg, void*)
 {
     const CharMsgAgentName* m = (const CharMsgAgentName*)msg;
+    if (!IPlainName(m->name, "CharAgentName", m->agent))
+        return 1;
     CharCliAgentRec* rec = IAgentGrow(m->agent, "CharAgentName");
     if (!rec)
         return 1;
@@ -278,6 +297,8 @@ int ICharRecvAgentDisplay(const void* msg, void*)
 int ICharRecvOwnName(const void* msg, void*)
 {
     const char16_t* name = ((const CharMsgOwnName*)msg)->name;
+    if (!IPlainName(name, "CharOwnName", 0))
+        return 1;
     CharCliTables& tables = ITables();
     tables.ownName = name;
     tables.hasOwnName = name[0] != 0;

@@ -264,6 +264,10 @@ TEST(CharCliPlayers, HostileIdsAreLoggedAndDropped)
         {"monster class at its limit", 86, {W(CHAR_MONSTER_LIMIT), W(0), W(0), W(0), W(0), W(0), W(0), W(0), T(u"")}},
         {"monster composite past its limit", 87, {W(0xFFFFFFFF), B({})}},
         {"monster name not a coded string", 86, {W(1), W(0), W(0), W(0), W(0), W(0), W(0), W(0), T(u"\x0001")}},
+        {"player name with a control character", 88, {W(1), T(u"A\tb")}},
+        {"player info name with a control character", 89, {W(2), W(1), W(0), W(0), W(0), W(0), T(u"\x0002")}},
+        {"agent name with a control character", 155, {W(3), T(u"\x0001x")}},
+        {"own name with a control character", 175, {T(u"Me\x0003")}},
     };
     s.ErrorLines();
     for (const Case& c : cases)
