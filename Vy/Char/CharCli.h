@@ -7,6 +7,16 @@
 // context and answers 1: no message of these tables closes the connection. Senders drop their
 // message while there is no game connection.
 //
+// Every character agent (agent def 1) has a character object, made by the factory the context
+// registers with the agents: its class, status bits and held items, and for the character the
+// player controls the steering (a path to a clicked point, walking, turning, the facing and
+// velocity timers on the agents' synchronised clock). What the agent view shows is handed to the
+// procedure it registers (CharCliSetAgentViewProc); item types come from the item client's lookup.
+//
+// Costs: a received message costs a table lookup and its handler's work; an attribute list is
+// refreshed with masks of the professions' attributes. No allocation per message once the tables
+// have grown.
+//
 // Threads: the thread of the game client's event context; no locks. Failure: server values out
 // of range are logged at severity 2 and dropped, never asserted on.
 #pragma once
