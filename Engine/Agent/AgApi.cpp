@@ -239,6 +239,12 @@ void AgentSetConnection(void* connection)
         context->track.connection = connection;
 }
 
+Rect* AgentGetWorldRect(Rect* out)
+{
+    *out = AgentGetContext()->worldDims;
+    return out;
+}
+
 void AgentRegisterDef(uint32_t def, AgentClassFactory factory)
 {
     ASSERT_TEXT(def, "agentDef");

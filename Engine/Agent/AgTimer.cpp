@@ -174,6 +174,12 @@ void AgentTimerSetPredicted(CAgentTimer* timer, uint32_t due)
     AgentGetContext()->world[WORLD_PREDICTED].timerQueue.Set(timer, due);
 }
 
+void AgentTimerCancel(CAgentTimer* timer)
+{
+    if (timer->m_queue)
+        timer->m_queue->Remove(timer);
+}
+
 // ---- Notifications ----------------------------------------------------------------------------
 
 void AgentNotifyRegister(AgentContext* context, uint32_t agent, AgentNotifyFunc func, void* object)

@@ -142,6 +142,7 @@ public:
 
 private:
     friend struct AgentTimerQueue;
+    friend void AgentTimerCancel(CAgentTimer* timer);
     AgentTimerQueue* m_queue = nullptr;
     uint32_t m_heapIndex = 0;
     uint32_t m_due = 0;
@@ -160,6 +161,8 @@ int AgentUpdate(uint32_t elapsedMs);
 void AgentClear(bool flush);
 // The map's rectangle; both worlds' cell grids follow it (grown by 1024 units a side).
 void AgentSetWorldRect(const Rect& rect);
+// The rectangle agents may stand in: the map's rectangle with its margin.
+Rect* AgentGetWorldRect(Rect* out);
 // Outgoing messages 12 and 13 go through the registered procedure to this connection (null:
 // nothing is sent).
 using AgentSendProc = void (*)(void* connection, unsigned bytes, const void* msg);
@@ -192,6 +195,8 @@ void AgentResyncAll();
 // A client timer on the synchronised or the predicted clock (due time in that clock's ms).
 void AgentTimerSet(CAgentTimer* timer, uint32_t due);
 void AgentTimerSetPredicted(CAgentTimer* timer, uint32_t due);
+// Takes a timer out of its queue; nothing when it is in none.
+void AgentTimerCancel(CAgentTimer* timer);
 
 // Deferred server messages, applied to the synchronised world between timer steps: the unpacked
 // message (id, agent, fields) with the movement or turn user value it carries.

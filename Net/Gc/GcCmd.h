@@ -83,3 +83,6 @@ void GcGameCmdDisconnect(uint32_t error);
 uint32_t GcGameCmdGetTransId();
 // Resets the once-per-process client id (tests).
 void GcGameCmdResetForTests();
+// Makes conn the game connection that GcGameCmdGetConn answers, or none (tests of the game
+// clients drive a connection of their own).
+void GcGameCmdSetConnForTests(MsgConn* conn);

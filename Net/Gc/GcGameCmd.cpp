@@ -290,6 +290,11 @@ int GcGameCmdConnCallback(unsigned code, NtSock* socket, unsigned bytes, const v
     }
 }
 
+void GcGameCmdSetConnForTests(MsgConn* conn)
+{
+    s_mc = conn;
+}
+
 void GcGameCmdResetForTests()
 {
     memset(s_clientId, 0, sizeof(s_clientId));

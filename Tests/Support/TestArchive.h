@@ -86,6 +86,8 @@ public:
         m_readers.push_back(reader);
     }
 
+    HArchive Get() const { return m_archive; }
+
 private:
     static void SetDefault(HArchive archive)
     {

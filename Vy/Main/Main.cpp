@@ -37,6 +37,8 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Web/GcWeb.h"
 #include "Vy/Const/Const.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Download/DnApi.h"
 #include "Vy/Download/DnArchive.h"
@@ -44,6 +46,7 @@
 #include "Vy/Download/DnUi.h"
 #include "Vy/Lang/LangApi.h"
 #include "Vy/Main/MainLocal.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
@@ -131,6 +134,10 @@ void IMainRegister()
     LangStartup();
     AgentStartup();
     ConstSetRegionQuery(MissionCliIsRegionType5or6);
+    // The game clients: their context slots and their messages of the game channel.
+    MissionCliRegister();
+    CharCliRegister();
+    CommCliRegister();
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();

@@ -18,6 +18,7 @@
 #include "Engine/Sound/SndMix.h"
 #include "Net/FileCli/FileCli.h"
 #include "Net/Gc/NetGameClient.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Download/DnApi.h"
 #include "Vy/Download/DnPatch.h"
 #include "Vy/Download/DnTrack.h"
@@ -124,7 +125,7 @@ void MainOnShutdown(const EventHandlerHdr*, const void*)
 // character's through the character client.
 int MainSendPrefs(unsigned location, const uint8_t* record, unsigned bytes)
 {
-    return location == PREF_LOCATION_ACCT ? NetGameClientSetAuthData(bytes, record) : CharCliSendPrefs(bytes, record);
+    return location == PREF_LOCATION_ACCT ? NetGameClientSetAuthData(bytes, record) : CharCliSendPrefData(bytes, record);
 }
 
 // A headless run ends with its reason in the log and on the terminal.

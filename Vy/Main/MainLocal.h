@@ -30,7 +30,3 @@ void UiPrefGetMapping(unsigned pref, const PrefMapping** table, unsigned* count)
 // Composite models (subsystem 15).
 void CompositeCacheInit();
 void CompositeReleaseAll();
-// The character client (subsystem 14): no character context can send preferences yet.
-int CharCliSendPrefs(unsigned bytes, const void* data);
-// The mission client's region answer (subsystem 13): territories 5 and 6 of the account.
-bool MissionCliIsRegionType5or6();

@@ -42,14 +42,3 @@ void CompositeCacheInit()
 void CompositeReleaseAll()
 {
 }
-
-int CharCliSendPrefs(unsigned, const void*)
-{
-    return 0;
-}
-
-bool MissionCliIsRegionType5or6()
-{
-    const uint32_t territory = NetGameClientGetAccountTerritory();
-    return territory == 5 || territory == 6;
-}

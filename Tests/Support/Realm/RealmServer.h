@@ -97,4 +97,15 @@ extern const std::vector<Desc> kAuthServerSend;
 extern const std::vector<Desc> kGameServerRecv;
 extern const std::vector<Desc> kGameServerSend;
 
+// The game session: the mission, character and communication messages from the server's side,
+// and the whole game protocol (connection level and session) in one table each way.
+extern const std::vector<Desc> kMissionServerRecv;
+extern const std::vector<Desc> kMissionServerSend;
+extern const std::vector<Desc> kCharServerRecv;
+extern const std::vector<Desc> kCharServerSend;
+extern const std::vector<Desc> kCommServerRecv;
+extern const std::vector<Desc> kCommServerSend;
+std::vector<Desc> SessionServerRecv();
+std::vector<Desc> SessionServerSend();
+
 } // namespace Realm

@@ -1,0 +1,26 @@
+// The registrations a game session needs, made once per process in the order the client's start
+// makes them: the constant tables, the agents' context slot, the game connection's and the agents'
+// messages, and the mission, character and communication clients. Header-only, for tests,
+// benchmarks and fuzz targets that link those clients.
+#pragma once
+
+#include "Engine/Agent/Agent.h"
+#include "Net/Gc/GcCmd.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Comm/CommCli.h"
+#include "Vy/Const/Const.h"
+#include "Vy/Mission/MissionCli.h"
+
+inline void GameClientsRegisterOnce()
+{
+    static bool s_registered = false;
+    if (s_registered)
+        return;
+    s_registered = true;
+    ConstStartup();
+    AgentStartup();
+    GcGameCmdRegister();
+    MissionCliRegister();
+    CharCliRegister();
+    CommCliRegister();
+}

@@ -1,0 +1,276 @@
+// Fuzz target of the game clients' message handlers (mission, character, communication, agents)
+// after a valid set-up: a game connection whose handlers apply every message of channel 0 to a
+// session in which player 5 controls character agent 40, monster agent 41 stands beside it and the
+// clients know both classes. The input is a run of records: a first byte with its two top bits set
+// is a client step (a frame, a move to a point, a position report, a turn, a walk, a reset);
+// otherwise its low six bits and the next byte choose one of the channel's receive rows, whose
+// fields are then packed from the input as the wire wants them (counts and string lengths taken
+// below their maximum, groups empty). The stream is enciphered with the server's key and received
+// in 1460-byte blocks. Faults show as sanitizer reports or assertions; logged drops are expected.
+#include "Base/Crypt/Cpt.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/Frame/Frame.h"
+#include "Net/Gc/GcCmd.h"
+#include "Net/Msg/Msg.h"
+#include "Tests/Support/GameClients.h"
+#include "Tests/Support/Realm/RealmKey.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Comm/CommCli.h"
+#include "Vy/Const/Const.h"
+#include "Vy/Mission/MissionCli.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const uint8_t s_contribution[20] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4};
+constexpr unsigned kBlock = 1460;
+constexpr uint32_t kTeam = 0x7EA3;
+
+struct IRow
+{
+    uint32_t id;
+    const uint32_t* cmds;
+    unsigned count;
+};
+std::vector<IRow> s_rows;
+
+// Where field bytes come from: the fuzzer's input, or fixed words of the set-up.
+struct ISource
+{
+    const uint8_t* p = nullptr;
+    const uint8_t* end = nullptr;
+    const uint32_t* words = nullptr;
+    unsigned wordCount = 0;
+    unsigned wordAt = 0;
+
+    uint8_t Byte() { return p < end ? *p++ : 0; }
+    uint32_t Value(unsigned bytes)
+    {
+        if (words)
+            return wordAt < wordCount ? words[wordAt++] : 0;
+        uint32_t v = 0;
+        for (unsigned k = 0; k < bytes; ++k)
+            v |= (uint32_t)Byte() << (8 * k);
+        return v;
+    }
+};
+
+void IPut(std::vector<uint8_t>* out, uint32_t value, unsigned bytes)
+{
+    for (unsigned k = 0; k < bytes; ++k)
+        out->push_back((uint8_t)(value >> (8 * k)));
+}
+
+// Packs one message of a receive row as the wire carries it.
+void IPack(std::vector<uint8_t>* out, const IRow& row, ISource* src)
+{
+    IPut(out, row.id, 2);
+    for (unsigned at = 1; at < row.count; ++at)
+    {
+        const uint32_t cmd = row.cmds[at];
+        const unsigned count = MSG_FIELD_COUNT_GET(cmd);
+        switch (MSG_FIELD_TYPE_GET(cmd))
+        {
+        case MSG_FIELD_DWORD:
+        case MSG_FIELD_DWORD_1:
+            IPut(out, src->Value(4), 4);
+            break;
+        case MSG_FIELD_DWORD_2:
+        case MSG_FIELD_DWORD_3:
+            for (unsigned w = 0; w < MSG_FIELD_TYPE_GET(cmd); ++w)
+                IPut(out, src->Value(4), 4);
+            break;
+        case MSG_FIELD_INT:
+        case MSG_FIELD_INT_PRIVATE:
+            IPut(out, src->Value(count), count);
+            break;
+        case MSG_FIELD_BYTES:
+        case MSG_FIELD_BYTES_PRIVATE:
+            for (unsigned k = 0; k < count; ++k)
+                out->push_back(src->words ? 0 : src->Byte());
+            break;
+        case MSG_FIELD_VAR_COUNT:
+        {
+            const uint32_t n = src->words ? 0 : src->Byte() % (count + 1);
+            IPut(out, n, 2);
+            for (unsigned k = 0; k < (n << MSG_FIELD_INDEX_GET(cmd)); ++k)
+                out->push_back(src->Byte());
+            ++at; // the data field
+            break;
+        }
+        case MSG_FIELD_WSTRING:
+        {
+            const uint32_t n = src->words ? 0 : src->Byte() % count;
+            IPut(out, n, 2);
+            for (unsigned k = 0; k < 2 * n; ++k)
+                out->push_back(src->Byte());
+            break;
+        }
+        case MSG_FIELD_STRUCT:
+            out->push_back(0);
+            return;
+        default:
+            return;
+        }
+    }
+}
+
+const IRow* IFind(uint32_t id)
+{
+    for (const IRow& row : s_rows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+void IFixed(std::vector<uint8_t>* out, uint32_t id, std::vector<uint32_t> words)
+{
+    ISource src;
+    src.words = words.data();
+    src.wordCount = (unsigned)words.size();
+    IPack(out, *IFind(id), &src);
+}
+
+uint32_t IBits(float f)
+{
+    uint32_t u;
+    memcpy(&u, &f, 4);
+    return u;
+}
+
+std::vector<uint32_t> ICreate(uint32_t agent, uint32_t classId, float x, float y)
+{
+    const uint32_t inf = IBits(INFINITY);
+    return {agent, classId, 1, 0, IBits(x), IBits(y), 0, IBits(1), 0, 0, IBits(200), IBits(1), IBits(20), kTeam,
+            0, 0, 0, 0, 0, 0, 0, inf, inf, 0, 0, inf, inf, 0};
+}
+
+void IDiscard(void*, const void*, unsigned)
+{
+}
+
+struct ISession
+{
+    PropContext* context = nullptr;
+    MsgConn* mc = nullptr;
+    CptRc4 cipher;
+};
+
+void IReceive(ISession* s, std::vector<uint8_t>* plain)
+{
+    CptRc4Process(&s->cipher, plain->data(), plain->data(), plain->size());
+    for (size_t at = 0; at < plain->size(); at += kBlock)
+    {
+        const size_t take = plain->size() - at < kBlock ? plain->size() - at : kBlock;
+        if (!MsgConnReceive(s->mc, plain->data() + at, (unsigned)take, nullptr))
+            break;
+    }
+    plain->clear();
+}
+
+void IStep(uint8_t op, ISource* src)
+{
+    const float x = (float)(src->Byte() * 40), y = (float)(src->Byte() * 40);
+    switch (op & 7)
+    {
+    case 0:
+        AgentUpdate(src->Byte() * 4u);
+        break;
+    case 1:
+        CharCliControlledMoveToPoint({x, y, 0});
+        break;
+    case 2:
+        CharCliReportPosition();
+        break;
+    case 3:
+        CharCliControlledRotate((src->Byte() - 128) / 128.0f);
+        break;
+    case 4:
+        CharCliControlledMoveInDirection(x - 5000, y - 5000, 0.01f, (int)(op >> 3 & 1) - (int)(op >> 4 & 1), 1, true);
+        break;
+    case 5:
+        CharCliControlledMoveTo(x - 5000, y - 5000);
+        break;
+    case 6:
+        CharCliControlledSetAutoFace(op & 8);
+        break;
+    default:
+        CharCliReset();
+        break;
+    }
+}
+
+// Registration once per process, as the client's start does.
+void IRegisterOnce()
+{
+    static bool s_done = false;
+    if (s_done)
+        return;
+    s_done = true;
+    GameClientsRegisterOnce();
+    unsigned maxRecv = 0;
+    MsgChannel* channel = MsgChannelAcquire(0, nullptr, &maxRecv);
+    for (uint32_t id = 0; id < 0x8000; ++id)
+        if (const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id))
+            s_rows.push_back({id, row->cmds, row->count});
+    MsgChannelRelease(channel);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    IRegisterOnce();
+    ISession s;
+    s.context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(s.context);
+    FrameInitializeForTests(640, 480);
+    s.mc = MsgConnCreate(nullptr, 0, nullptr, 0, nullptr, sizeof(s_contribution), s_contribution);
+    MsgConnSetOutputForTests(s.mc, IDiscard, nullptr);
+    uint8_t reply[22] = {1, 22};
+    memcpy(reply + 2, s_contribution, 20);
+    MsgConnReceive(s.mc, reply, sizeof(reply), nullptr);
+    const std::vector<uint8_t> key = Realm::MixKey(std::vector<uint8_t>(s_contribution, s_contribution + 20));
+    CptRc4Init(&s.cipher, key.data(), (unsigned)key.size());
+    GcGameCmdSetConnForTests(s.mc);
+    AgentSetWorldRect({0, 0, 10000, 10000});
+
+    std::vector<uint8_t> plain;
+    IFixed(&plain, 31, {1000});
+    IFixed(&plain, 242, {kTeam});
+    IFixed(&plain, 89, {5, 40, 0, 1, 0, 0});
+    IFixed(&plain, 86, {3, 0x30, 0, 0, 0, 0, 0, 0});
+    IFixed(&plain, 32, ICreate(40, CHAR_CLASS_PLAYER_BASE + 5, 1000, 1000));
+    IFixed(&plain, 32, ICreate(41, CHAR_CLASS_MONSTER_BASE + 3, 1100, 1000));
+    IFixed(&plain, 34, {40, 1});
+    IFixed(&plain, 55, {40, 10, 20});
+    IReceive(&s, &plain);
+
+    ISource src;
+    src.p = data;
+    src.end = data + size;
+    while (src.p < src.end)
+    {
+        const uint8_t op = src.Byte();
+        if ((op & 0xC0) == 0xC0)
+        {
+            IReceive(&s, &plain);
+            IStep(op, &src);
+            continue;
+        }
+        const unsigned pick = ((op & 0x3F) << 8 | src.Byte()) % s_rows.size();
+        IPack(&plain, s_rows[pick], &src);
+    }
+    IReceive(&s, &plain);
+
+    GcGameCmdSetConnForTests(nullptr);
+    MsgConnDestroy(s.mc, false, 0);
+    FrameShutdown();
+    PropContextSet(nullptr);
+    PropContextDestroy(s.context);
+    return 0;
+}

@@ -1,0 +1,358 @@
+// The character client: the game server's view of the player's characters and of every character
+// agent in view, kept in one context per property context (slot PROP_SLOT_CHARACTER).
+//
+// CharCliRegister, once at start-up, registers the slot's factory and destroyer and the
+// character messages of the game channel (send ids 14-98 and 192-193, receive ids 48-253). Every
+// received message is decoded by the message layer; its handler applies it to the current
+// context and answers 1: no message of these tables closes the connection. Senders drop their
+// message while there is no game connection.
+//
+// Every character agent (agent def 1) has a character object, made by the factory the context
+// registers with the agents: its class, status bits and held items, and for the character the
+// player controls the steering (a path to a clicked point, walking, turning, the facing and
+// velocity timers on the agents' synchronised clock). What the agent view shows is handed to the
+// procedure it registers (CharCliSetAgentViewProc); item types come from the item client's lookup.
+//
+// Costs: a received message costs a table lookup and its handler's work; an attribute list is
+// refreshed with masks of the professions' attributes. No allocation per message once the tables
+// have grown.
+//
+// Threads: the thread of the game client's event context; no locks. Failure: server values out
+// of range are logged at severity 2 and dropped, never asserted on.
+#pragma once
+
+#include "Base/Rtl/Types.h"
+
+enum : unsigned
+{
+    CHAR_STATS = 15,
+    CHAR_FACTION_VALUES = 4,
+    CHAR_SEND_MESSAGES = 86,
+    CHAR_RECV_MESSAGES = 203,
+};
+
+struct CharMapPoint
+{
+    float x, y;
+    uint32_t plane;
+};
+
+void CharCliRegister();
+
+// The context of the current property context.
+void* CharCliContextCreate();
+void CharCliContextDestroy(void* context);
+// Returns the current context to its no-game state.
+void CharCliReset();
+
+// Message tables (for servers of tests and tools): descriptions in ascending id order.
+struct MsgSendDesc;
+const MsgSendDesc* CharCliGetSendTable(unsigned* count);
+const MsgSendDesc* CharCliGetRecvDescs(unsigned* count);
+
+// Sends a character preference record (message 69, at most 256 bytes): 1 when it went out, 0
+// when it is too long or there is no game connection.
+int CharCliSendPrefData(unsigned bytes, const void* data);
+
+// Sends a filled record (message id first) on the game connection; dropped without one.
+void CharCliSend(const void* record, unsigned bytes);
+
+// Accessors of the context's map state.
+CharMapPoint CharCliGetMapTarget();
+CharMapPoint CharCliGetReportedPosition();
+uint32_t CharCliGetClientFlags();
+uint32_t CharCliGetControlledPlayerId();
+uint32_t CharCliGetPendingStat();
+uint32_t CharCliGetStat(unsigned stat);          // the shown value
+uint32_t CharCliGetFactionValue(unsigned index);
+uint32_t CharCliGetDisplayFlags();
+
+// The coded name of a player for text substitution: the own name for the local player when one
+// is set, else the display name; null for a player beyond the table.
+const uint16_t* CharCliPlayerGetName(uint32_t playerId);
+
+// Stats, faction values and visibility flags.
+enum : unsigned
+{
+    CHAR_STATS_VIS = 8,
+    CHAR_MSG_STAT_CHANGED = 0x10000066,  // the stat's index as the first argument
+    CHAR_MSG_FACTION_1 = 0x10000068,     // .. 0x1000006B: faction values 1 to 4, no payload
+    CHAR_MSG_VIS_FLAGS = 0x1000006C,     // {mask, new flags}
+};
+// The account-name record: a name (null when empty) and six values; null before message 48.
+struct CharAcctNameData
+{
+    const char16_t* name;
+    uint32_t values[6];
+};
+enum : uint32_t
+{
+    CHAR_MSG_ACCT_CREATED = 0x1000002A, // the record's address as the first argument
+    CHAR_MSG_ACCT_NAME = 0x1000002B,
+    CHAR_MSG_ACCT_VALUES = 0x1000002C,
+};
+const CharAcctNameData* CharCliGetAcctNameData();
+int CharCliCompareStats1And3();
+uint32_t CharCliStatsVisTest(unsigned vis);
+
+// Where stat commits wait for the agent view to reach the moment of the change: the procedure
+// runs the callback when the view's event queue gets there. Null (the default) runs it at once,
+// as with no event queue.
+using CharCliQueueProc = void (*)(void (*callback)());
+void CharCliSetQueueProc(CharCliQueueProc proc);
+
+// Attributes: per agent, ranks bought and effective values with the points to spend. Requests
+// apply at once as pending modifications numbered by a sequence; the server's values and its
+// acknowledgement of a sequence reconcile them.
+enum : uint32_t
+{
+    CHAR_ATTRIB_IDS = 51,
+    CHAR_PROFESSION_COUNT = 11, // professions 0 (none) to 10; also "not known"
+    CHAR_MSG_ATTRIB_LEFT = 0x1000002D,    // {agent, attrib}
+    CHAR_MSG_ATTRIB_POINTS = 0x1000002E,  // {agent, points available}
+    CHAR_MSG_ATTRIB_TOTAL = 0x1000002F,   // {agent, total}
+    CHAR_MSG_ATTRIB_CHANGED = 0x10000030, // {agent, pointer to the CharAttrib}
+    CHAR_MSG_PROFESSION_BITS = 0x1000004D, // {agent, secondary bits}
+    CHAR_MSG_PROFESSIONS = 0x1000004E,     // {agent, primary, secondary}
+};
+struct CharAttrib
+{
+    uint32_t attrib;
+    int32_t baseValue;
+    int32_t value;
+    int32_t refund;
+    int32_t cost; // -1: cannot be raised
+};
+bool CharCliAttribHasState(uint32_t agent);
+const CharAttrib* CharCliAttribGet(uint32_t agent, unsigned attrib);
+const CharAttrib* CharCliAttribEnum(uint32_t agent, unsigned* cursor);
+int32_t CharCliAttribGetPointsAvail(uint32_t agent);
+int32_t CharCliAttribGetPointsTotal(uint32_t agent);
+void CharCliAttribIncrease(uint32_t agent, unsigned attrib);
+void CharCliAttribDecrease(uint32_t agent, unsigned attrib);
+void CharCliAttribSendSet(uint32_t agent, unsigned count, const uint32_t* ids, const uint32_t* values);
+void CharCliAttribRefresh(uint32_t agent);
+
+uint32_t CharCliAgentGetProfession(uint32_t agent);
+uint32_t CharCliAgentGetSecondaryProfession(uint32_t agent);
+uint32_t CharCliAgentGetSecondaryProfessionBits(uint32_t agent);
+int CharCliAgentHasProfession(uint32_t agent, uint32_t profession);
+
+// Buffs between agents: what each agent carries (targets) and maintains on others (sources).
+enum : uint32_t
+{
+    CHAR_MSG_EFFECT_VALUE = 0x10000046,  // {agent, value}
+    CHAR_MSG_BUFF_TARGET_ADDED = 0x10000055, // {agent, pointer to the BuffTarget}
+    CHAR_MSG_BUFF_EXTENDED = 0x10000056, // {buffId, value, duration (float)}
+    CHAR_MSG_BUFF_TARGET_REMOVED = 0x10000057, // the buffId as the first argument
+    CHAR_MSG_BUFF_SOURCE_ADDED = 0x10000062, // {agent, pointer to the BuffSource}
+    CHAR_MSG_BUFF_SOURCE_REMOVED = 0x10000063, // {agent, buffId}
+    CHAR_MSG_MAP_EFFECT = 0x1000006D,    // {counter, shown}
+};
+struct BuffSource
+{
+    uint32_t skill;
+    uint32_t value;
+    uint32_t buffId;
+    uint32_t targetAgent;
+};
+struct BuffTarget
+{
+    uint32_t skill;
+    uint32_t value;
+    uint32_t buffId;
+    uint32_t sourceAgent; // 0 for a timed buff
+    float duration;       // seconds; 0 for a maintained buff
+    uint32_t start;       // TimeGetMs when the duration was set
+};
+const BuffSource* CharCliBuffEnumSources(uint32_t agent, unsigned* cursor);
+const BuffTarget* CharCliBuffEnumTargets(uint32_t agent, unsigned* cursor);
+uint32_t CharCliEffectGetAgentValue(uint32_t agent);
+uint32_t CharCliEffectGetMapCounter();
+uint32_t CharCliEffectGetMapShown();
+void CharCliBuffSendMsg33(uint32_t agent, uint32_t buffId);
+void CharCliBuffSendMsg34(uint32_t agent, uint32_t skill);
+
+// Players, monster classes and per-agent records. Class ids: the top four bits select the base,
+// monsters are CHAR_CLASS_MONSTER_BASE + class index, players CHAR_CLASS_PLAYER_BASE + player
+// id. Player ids carry no base bits (an accessor given one asserts) and 0 means none. Tables grow
+// on demand up to their limits; a server message naming an id at or past its table's limit is
+// logged and dropped.
+enum : uint32_t
+{
+    CHAR_CLASS_BASE_MASK = 0xF0000000,
+    CHAR_CLASS_MONSTER_BASE = 0x20000000,
+    CHAR_CLASS_PLAYER_BASE = 0x30000000,
+    CHAR_PLAYER_LIMIT = 0x1000,   // player ids below this are kept
+    CHAR_MONSTER_LIMIT = 0x4000,  // monster class indices below this are kept
+    CHAR_AGENT_LIMIT = 0x10000,   // agent ids below this have per-agent records
+    MONSTER_COMPOSITE_MAX_DWORDS = 8,
+    CHAR_MSG_AGENT_NAME = 0x1000001E,   // {agent, name}
+    CHAR_MSG_PLAYER_LINKED = 0x10000048, // the player id as the first argument
+    CHAR_MSG_PLAYER_FLAGS = 0x10000067,  // {player id, clear bits, new flags}
+};
+
+uint32_t CharCliAgentGetControlled();
+uint32_t CharCliPlayerGetAgent(uint32_t playerId);
+const uint32_t* CharCliPlayerGetInfo(uint32_t playerId); // the eight class-data words
+const char16_t* CharCliPlayerGetCharName(uint32_t playerId);
+const char16_t* CharCliPlayerGetCharNameAlt(uint32_t playerId);
+uint32_t CharCliPlayerGetBadge(uint32_t playerId);
+uint32_t CharCliPlayerGetTitle(uint32_t playerId);
+uint32_t CharCliPlayerFindByName(const char16_t* name);
+// The link record of the player that the given player's link names: its link value (message 176)
+// and the players linked to it; valid until the next player message. Both players must be in the
+// table (assertion).
+struct CharPlayerLinkRecord
+{
+    uint32_t playerId;
+    uint32_t value;
+    unsigned count;
+    const uint32_t* linked;
+};
+CharPlayerLinkRecord CharCliPlayerGetLinkRecord(uint32_t playerId);
+const char16_t* CharCliGetOwnName();
+uint32_t CharCliLocalPlayerFlag11();
+const uint32_t* CharCliMonsterGetClassData(uint32_t classIndex); // null when unknown
+// The per-agent name and class code (empty and 0 when none).
+const char16_t* CharCliAgentGetOwnName(uint32_t agent);
+uint32_t CharCliAgentGetRecordClassCode(uint32_t agent);
+// The display entry's class id of an agent, 0 when the agent has none.
+uint32_t CharCliAgentGetDisplayClass(uint32_t agent);
+
+// The agent view's side of the character objects and of the agent messages: calls routed to the
+// registered procedure (null: none; the agent view registers itself, tests record).
+enum : uint32_t
+{
+    CHAR_AV_CREATE = 1,      // args {class id, player id or 0, allegiance}
+    CHAR_AV_AGENT_GONE,      // no args
+    CHAR_AV_ALLEGIANCE,      // {allegiance}
+    CHAR_AV_CONTROLLED,      // {1 gained, 0 lost}
+    CHAR_AV_HELD_ITEM,       // {view slot, item (0: cleared)}
+    CHAR_AV_COMPOSITE,       // {value}
+    CHAR_AV_AURA,            // {aura, on}
+    CHAR_AV_FLAGS_A,         // {status}
+    CHAR_AV_FLAGS_B,         // {status}
+    CHAR_AV_EVENT,           // {event type, second argument, third argument}
+    CHAR_AV_EVENT22,         // {variant, value, first word, second word}
+    CHAR_AV_FLOAT_EVENT,     // {channel, source agent, stash word, the float's bits}
+    CHAR_AV_MESSAGE,         // {message id, its first three words}
+    CHAR_AV_EVENT22_A = 0,
+    CHAR_AV_EVENT22_B,
+    CHAR_AV_EVENT22_C,
+    CHAR_AV_EVENT22_D,
+};
+struct CharAgentViewCall
+{
+    uint32_t op;
+    uint32_t agent;
+    uint32_t args[4];
+};
+using CharCliAgentViewProc = void (*)(const CharAgentViewCall& call);
+void CharCliSetAgentViewProc(CharCliAgentViewProc proc);
+// The item client's item type lookup (byte 4 of the item's data); null: every item has type 0.
+using CharCliItemTypeProc = uint32_t (*)(uint32_t item);
+void CharCliSetItemTypeProc(CharCliItemTypeProc proc);
+
+// Queries about one character agent. The agent must exist and be a character (assertion); class
+// ids outside the player and monster bases assert.
+enum : uint32_t
+{
+    CHAR_ALLEGIANCE_OWN = 1,
+    CHAR_ALLEGIANCE_ANIMAL = 2,
+    CHAR_ALLEGIANCE_HOSTILE = 3,
+    CHAR_ALLEGIANCE_ALLY = 4,
+    CHAR_ALLEGIANCE_5 = 5,
+    CHAR_ALLEGIANCE_NONCOMBATANT = 6,
+    CHAR_ITEM_TYPE_BUNDLE = 6,
+};
+const uint32_t* CharCliGetClassData(uint32_t classId);
+const uint32_t* CharCliAgentGetClassData(uint32_t agent);
+const uint32_t* CharCliAgentGetBaseClassData(uint32_t agent);
+uint32_t CharCliAgentGetClassCode(uint32_t agent);
+uint32_t CharCliAgentGetClassWord7(uint32_t agent);
+// The name as coded text: the own name for the controlled agent, the per-agent name, the class's
+// name; the coded text of string 3 for an agent that does not exist.
+const uint16_t* CharCliAgentGetName(uint32_t agent);
+uint32_t CharCliAgentGetAllegiance(uint32_t agent);
+int CharCliAllegianceIsFriendly(uint32_t allegiance);
+bool CharCliAgentIsPlayerAgent(uint32_t agent);
+uint32_t CharCliAgentGetCompositeData(uint32_t agent);
+uint32_t CharCliAgentGetCompositeFileId(uint32_t agent, unsigned slot);
+uint32_t CharCliAgentGetCompositeDye(uint32_t agent, unsigned slot);
+bool CharCliCharacterEnumCompositeData(uint32_t agent, unsigned* cursor, uint32_t* id);
+uint32_t CharCliAgentGetBundle(uint32_t agent);
+uint32_t CharCliControlledGetBundle();
+uint32_t CharCliAppearanceMake(unsigned slot, uint32_t value);
+uint32_t CharCliAppearanceGet(unsigned slot, uint32_t word);
+
+// Held items and agent events. Props 0-8 are the character's held-item slots; the agent view's
+// slot of a prop follows a fixed table.
+enum : uint32_t
+{
+    CHAR_MSG_BUNDLE_TAKEN = 0x10000031, // {agent, item}
+    CHAR_MSG_BUNDLE_DROPPED = 0x10000032, // the agent as the first argument
+    CHAR_MSG_AGENT_EVENT_48 = 0x10000025, // {agent, value}
+    CHAR_MSG_AGENT_TEXT = 0x10000017,     // {agent, text, 0, 0}
+    CHAR_MSG_AGENT_SPEECH = 0x1000000C,   // {agent, name, text, 0, value}
+    CHAR_MSG_CONTROLLED_190 = 0x10000007, // the agent as the first argument
+    CHAR_MSG_STOPPED = 0x1000004F,
+    CHAR_MSG_CONTROL_LOST = 0x10000013,
+    CHAR_MSG_CONTROL_GAINED = 0x10000021, // the player id as the first argument
+};
+uint32_t CharCliAgentGetProp(uint32_t agent, unsigned viewSlot);
+uint32_t CharCliGetEvent64Agent();
+uint32_t CharCliAgentGetStatus(uint32_t agent);
+uint32_t CharCliGetPlayerTeamToken();
+
+// Movement of the controlled character and the player's requests. Requests that need the
+// controlled character alive send nothing without it; those that answer an int answer the
+// refusal value ~(status >> 4) for a dead one.
+int CharCliControlledMoveInDirection(float x, float y, float scale, int forward, int sideways, bool send);
+int CharCliControlledMoveToPoint(const CharMapPoint& point);
+int CharCliSendMapMove(const CharMapPoint& point);
+int CharCliControlledMoveTo(float x, float y);
+void CharCliControlledSetAutoFace(bool on);
+void CharCliControlledRotate(float rotation);
+void CharCliControlledGetMoveTarget(float* x, float* y);
+int CharCliControlledRecentInput();
+int CharCliControlledIsLocked();
+int CharCliReportPosition();
+void CharCliSendMsg32(uint32_t value);
+void CharCliSendMsg35(uint32_t kind, uint32_t agent);
+void CharCliSendActHostile(uint32_t agent, uint32_t flag);
+void CharCliSendCancelAction();
+void CharCliSendDropItem(uint32_t item);
+void CharCliSendDropItemCount(uint32_t item, uint32_t quantity);
+void CharCliSendDropGold(uint32_t amount);
+void CharCliDropBundle();
+void CharCliSendEquipItem(uint32_t item);
+void CharCliSendActCharacter(uint32_t agent);
+void CharCliSendActNpc(uint32_t agent, uint32_t flag);
+void CharCliSendActItem(uint32_t agent, uint32_t flag);
+void CharCliSendActGadget(uint32_t agent, uint32_t flag);
+void CharCliSendWatchAgent(uint32_t agent);
+void CharCliSendWatchPlayer(uint32_t playerId);
+void CharCliSendTradeRequest(uint32_t agent);
+void CharCliSendAppearance(uint32_t appearance);
+void CharCliSendDisplayFlags(uint32_t bits, uint32_t mask);
+void CharCliVote(const char16_t* name, uint32_t vote);
+void CharCliSendSelection(uint32_t target, uint32_t manualTarget);
+void CharCliSendCompassMsg26(uint32_t agent, const CharMapPoint& point);
+void CharCliSendCompassMsg27(const CharMapPoint& point);
+void CharCliSendEquipSet(uint32_t agent, uint32_t item1, uint32_t item2);
+void CharCliSendLine(uint32_t value, unsigned count, const uint32_t* knots); // at most 16 knots
+void CharCliSendHeroEquipItem(uint32_t agent, uint32_t item);
+void CharCliSendEquipSetIndex(uint32_t index);
+void CharCliSendGuildAddService(uint32_t service, uint32_t value, unsigned count, const uint32_t* items);
+void CharCliSendGuildAdjustFaction(uint32_t value, uint32_t flag, uint32_t amount);
+void CharCliSendGuildRegister(uint32_t value, const char16_t* name, const char16_t* tag);
+void CharCliSendGuildTabard(uint32_t value, const uint32_t parts[7]);
+void CharCliSendMsg59(uint32_t value);
+void CharCliSendMsg67(uint32_t value);
+void CharCliSendMsg75(uint32_t kind);
+void CharCliSendAcctName(uint32_t kind, const char16_t* text);
+void CharCliSendUnequipItem(uint32_t slot, uint32_t bag, uint32_t bagSlot);
+void CharCliSendHeroUnequipItem(uint32_t agent, uint32_t slot, uint32_t bag, uint32_t bagSlot);
+void CharCliSendMsg82(uint32_t agent, uint32_t value);
+void CharCliSendCreate96(uint32_t a, uint32_t b);

@@ -1,0 +1,167 @@
+// The character client's context and the handlers of the messages it applies (module-internal).
+#pragma once
+
+#include "Net/Msg/Msg.h"
+#include "Vy/Char/CharCli.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+
+class CCharacter;
+
+struct CharRecvHandler
+{
+    uint32_t id;
+    MsgDispatchProc proc;
+};
+struct CharRecvHandlers
+{
+    const CharRecvHandler* rows;
+    unsigned count;
+};
+// The messages this client applies, one table per topic; every other receive row accepts its
+// message unchanged.
+extern const CharRecvHandlers g_charStatHandlers;
+extern const CharRecvHandlers g_charPlayerHandlers;
+extern const CharRecvHandlers g_charAttribHandlers;
+
+// Drops an agent's attribute state and profession entry (the agent was released).
+void CharCliAttribRelease(uint32_t agent);
+void CharCliProfessionRelease(uint32_t agent);
+void CharCliBuffRelease(uint32_t agent);
+extern const CharRecvHandlers g_charBuffHandlers;
+extern const CharRecvHandlers g_charAgentHandlers;
+
+// Clears an agent's per-agent record (its character went and it is no announced agent).
+void CharCliAgentRecordClear(uint32_t agent);
+// Hands a call to the registered agent view; nothing without one.
+void CharCliAgentViewNotify(const CharAgentViewCall& call);
+// The item type of an item through the registered lookup; 0 without one.
+uint32_t CharCliItemGetType(uint32_t item);
+
+// Players, monster classes and per-agent records.
+struct CharCliPlayer
+{
+    uint32_t agent;
+    uint32_t classData[8];
+    std::vector<uint16_t> name; // coded display name; empty when none
+    std::u16string charName;
+    bool hasName;
+    uint32_t link;
+    uint32_t title;
+    uint32_t flags;
+    uint32_t linkPlayerId;
+    uint32_t linkValue;
+    std::vector<uint32_t> linked;
+};
+struct CharCliMonster
+{
+    uint32_t classData[8];
+    std::vector<uint16_t> name;
+    std::vector<uint32_t> compositeIds;
+};
+struct CharCliAgentRec
+{
+    uint32_t compositeData;
+    uint32_t fileId[5];
+    uint32_t dye[5];
+    uint32_t classWord7;
+    uint32_t classCode;
+    std::u16string name;
+};
+struct CharCliAgentDisplay
+{
+    uint32_t agent;
+    uint32_t teamToken;
+    uint32_t classId;
+};
+struct CharAttribMod
+{
+    uint32_t sequence;
+    uint32_t attrib;
+    int32_t baseDelta;
+    int32_t pointsDelta;
+};
+struct CharAttribState
+{
+    uint32_t agent;
+    CharAttrib attrib[CHAR_ATTRIB_IDS];
+    std::vector<CharAttribMod> mods;
+    std::vector<uint32_t> freeSequences;
+    uint32_t nextSequence;
+    std::vector<uint32_t> attribList;
+    int32_t pointsAvail;
+    int32_t pointsTotal;
+    uint64_t listedMask; // the ids in attribList
+    uint64_t zeroMask;   // the ids whose rank and value are both 0
+};
+struct CharProfession
+{
+    uint32_t agent;
+    uint32_t primary;
+    uint32_t secondary;
+    uint32_t secondaryBits;
+};
+struct CharBuffState
+{
+    uint32_t agent;
+    std::vector<BuffSource> sources; // sorted by buffId
+    std::vector<BuffTarget> targets; // sorted by buffId
+};
+struct CharAcctName
+{
+    CharAcctNameData data;
+    std::u16string name;
+};
+struct CharCliTables
+{
+    std::unique_ptr<CharAcctName> acctName;
+    std::vector<CharBuffState> buffs;                           // sorted by agent
+    std::vector<std::pair<uint32_t, uint32_t>> effectValues;    // {agent, value}, unordered
+    uint32_t mapCounter = 0, mapShown = 0;
+    std::vector<CharAttribState> attribs;      // sorted by agent
+    std::vector<CharProfession> professions;   // sorted by agent
+    std::vector<CharCliPlayer> players;
+    std::vector<CharCliMonster> monsters;
+    std::vector<CharCliAgentRec> agents;
+    std::vector<CharCliAgentDisplay> display; // sorted by agent
+    std::u16string ownName;
+    bool hasOwnName = false;
+    std::vector<uint32_t> statusWords; // by agent id
+    uint32_t eventStash[5] = {};       // agent events 23 to 27
+};
+
+struct CharStat
+{
+    uint32_t pending;
+    uint32_t shown;
+};
+
+struct CharCliContext
+{
+    CharMapPoint mapTarget;
+    uint32_t mapTargetWord;
+    uint32_t clientFlags;
+    uint32_t agentValues[4];
+    uint32_t agentEventValue;
+    CharMapPoint reportedPosition;
+    uint32_t reportedWord;
+    uint32_t pendingStat;
+    uint32_t controlledPlayerId;
+    void* playerControlledChar;
+    uint32_t partyWindowFlag;
+    uint32_t summaryValue;
+    uint32_t event64Agent;
+    uint32_t playerTeamToken;
+    CharStat stat[CHAR_STATS];
+    uint32_t factionValues[CHAR_FACTION_VALUES];
+    uint32_t displayFlags;
+    uint32_t effectValues[2];
+    CharCliTables tables;
+    // The character objects of the agents; they live with their agents, not with the tables.
+    std::vector<CCharacter*> characters;
+};
+
+CharCliContext* CharCliGetContext();
