@@ -309,8 +309,12 @@ enum : size_t
 {
     // The fast loop copies matches in whole chunks that may run this far past a match's end.
     I_FAST_COPY_SLACK = 16,
+    // The most one symbol writes: a coded length value (at most 255) plus the header's minimum
+    // (at most 16), for matches in the output and in the old data alike. Not the compressor's
+    // longest match: a stream may declare larger minimums than the compressor writes.
+    I_FAST_MAX_SYMBOL = 255 + 16,
     // It runs while the longest match and its overshoot fit in the output...
-    I_FAST_OUT_ROOM = 16 + 255 + I_FAST_COPY_SLACK,
+    I_FAST_OUT_ROOM = I_FAST_MAX_SYMBOL + I_FAST_COPY_SLACK,
     // ...and every refill of a symbol (at most four, a word each) stays inside the data.
     I_FAST_IN_ROOM = 16,
 };
@@ -454,8 +458,9 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
 
     // At the top of each round at least 32 bits are available and e is the root entry of the
     // next symbol. The rounds run in stretches of as many symbols as the room left guarantees
-    // (a symbol writes at most CMP_MAX_MATCH_OLD bytes and refills at most four words), so that
-    // a round checks one count instead of the symbols, the output and the input.
+    // (a symbol writes at most I_FAST_MAX_SYMBOL bytes and refills at most four words), so that
+    // a round checks one count instead of the symbols, the output and the input: the last round
+    // of a stretch starts at most at outLast, with I_FAST_OUT_ROOM bytes ahead of it.
     if (count < 32)
         refill();
     uint32_t e = litLen.Root(bits);
@@ -466,7 +471,7 @@ template <bool DELTA> bool IDecoder::DecodeFast(unsigned* symbolsLeft)
         {
             if (!symbols || o > outLast || next > inLast)
                 break;
-            const size_t outRounds = (size_t)(outLast - o) / CMP_MAX_MATCH_OLD + 1;
+            const size_t outRounds = (size_t)(outLast - o) / I_FAST_MAX_SYMBOL + 1;
             const size_t inRounds = (size_t)(inLast - next) / I_FAST_IN_ROOM + 1;
             stretch = (unsigned)std::min<size_t>({symbols, outRounds, inRounds});
             symbols -= stretch;

@@ -3,12 +3,14 @@
 #include "Base/Os/Exe/ExeCritSect.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Str.h"
+#include "Net/Msg/MsgDeploy.h"
 
 namespace
 {
 
-// The program's own deployment values: the live and the test realm.
-const char* const s_dnsBaseNames[DNS_BASES] = {"orrendel.example", "test.orrendel.example"};
+// The deployment's base domains (the live and the test realm), shared with the servers.
+const char* const (&s_dnsBaseNames)[DNS_BASES] = MSG_DEPLOY_DNS_BASE_NAMES;
+static_assert(DNS_BASES == MSG_DEPLOY_DNS_BASES);
 
 CritSect s_lock = CRITSECT_STATIC_INIT;
 char s_bases[DNS_BASES][128];

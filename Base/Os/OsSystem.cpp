@@ -55,10 +55,12 @@ bool IOsUserDirsEntry(const char* key, const char* home, char* dst, size_t dstBy
 {
     char file[EXE_NATIVE_PATH_BYTES];
     const char* config = getenv("XDG_CONFIG_HOME");
-    if (config && *config == '/')
-        snprintf(file, sizeof(file), "%s/user-dirs.dirs", config);
-    else
-        snprintf(file, sizeof(file), "%s/.config/user-dirs.dirs", home);
+    // A path too long for the buffer names no file we could open.
+    const int length = config && *config == '/'
+                           ? snprintf(file, sizeof(file), "%s/user-dirs.dirs", config)
+                           : snprintf(file, sizeof(file), "%s/.config/user-dirs.dirs", home);
+    if (length < 0 || (size_t)length >= sizeof(file))
+        return false;
     FILE* in = fopen(file, "r");
     if (!in)
         return false;

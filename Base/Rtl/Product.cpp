@@ -1,13 +1,15 @@
 #include "Base/Rtl/Product.h"
 
+#include "Net/Msg/MsgDeploy.h"
+
 unsigned BuildGetId()
 {
-    return 38024;
+    return MSG_DEPLOY_BUILD;
 }
 
 unsigned ProductGetId()
 {
-    return 1;
+    return MSG_DEPLOY_PRODUCT;
 }
 
 const char16_t* ProductGetShortName()

@@ -1,12 +1,14 @@
 // The marked-up text's keyword tables and the parser of tag names, values and parameters.
 #include "Engine/Controls/CtlTextMlLocal.h"
 
+#include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameText.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/TokenTable.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <iterator>
 
@@ -341,6 +343,19 @@ bool CtlTextMlParseCoordinate(const char16_t** cursor, Vec2* value, bool report)
                                      u"be parsed out. Context: \"%s\".",
                                      2u, d, start);
             *cursor = p;
+            *value = {dims[0], dims[1]};
+            return false;
+        }
+        // A number too large for a float reads as infinite: like one beyond what a frame can
+        // hold, it fails the coordinate, so the tag keeps its default.
+        if (!std::isfinite(v) || std::fabs(v) > FRAME_COORD_LIMIT)
+        {
+            if (report)
+                CtlTextMlReportError(u"CtlTextMl::ConvertParamCoordinateFloat() ERROR: Dimension "
+                                     u"%u is beyond the %u units a frame can hold. Context: "
+                                     u"\"%s\".",
+                                     d + 1, (unsigned)FRAME_COORD_LIMIT, start);
+            *cursor = end;
             *value = {dims[0], dims[1]};
             return false;
         }

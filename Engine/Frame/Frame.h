@@ -11,7 +11,10 @@
 // y0 <= y1, y0 the lower edge on screen. Names of fields and anchors say which field they hold,
 // not which side of the screen (FRAME_PLACE_Y0 anchors the y0 edge). A frame's points are
 // relative to the (x0, y0) corner of its client rect; the root's client rect is the screen,
-// (0, 0, screen width, screen height). One screen pixel is FrameGetScale() units.
+// (0, 0, screen width, screen height). One screen pixel is FrameGetScale() units. A frame's
+// coordinates lie within +-FRAME_COORD_LIMIT: sizes and positions come from data (forms,
+// marked-up text, servers), so layout clamps a rect that is not finite, lies beyond the limit or
+// is inverted, with a log line, rather than asserting.
 //
 // Threads: everything here runs on the thread of the interface's event context; nothing is
 // locked. Handlers may create and destroy frames (the one being served included), subscribe and
@@ -49,6 +52,9 @@ struct FrameMsgHdr
 using FrameProc = uintptr_t (*)(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 constexpr uint32_t CLASS_FLAG_DISPATCHABLE = 0x80000000;
+
+// Far beyond any screen, and small enough that sums of a few coordinates stay exact to 1/16 unit.
+constexpr float FRAME_COORD_LIMIT = 1048576.0f;
 
 enum FrameMsgId : uint32_t
 {

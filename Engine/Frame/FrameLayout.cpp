@@ -3,6 +3,7 @@
 #include "Engine/Frame/FrameLocal.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 
 #include <algorithm>
@@ -133,11 +134,28 @@ Rect ITargetRect(FrameObject* frame)
     return rect;
 }
 
+// A rect within +-FRAME_COORD_LIMIT with x0 <= x1 and y0 <= y1: what is not a number becomes 0,
+// what lies beyond the limit the limit, an inverted side empty. Sizes and positions come from
+// data, so a rect that needed this is logged, never asserted on.
+Rect IClampRect(unsigned id, const Rect& rect)
+{
+    const auto clamp = [](float v)
+    { return std::isnan(v) ? 0.0f : std::clamp(v, -FRAME_COORD_LIMIT, FRAME_COORD_LIMIT); };
+    Rect c = {clamp(rect.x0), clamp(rect.y0), clamp(rect.x1), clamp(rect.y1)};
+    c.x1 = std::max(c.x1, c.x0);
+    c.y1 = std::max(c.y1, c.y0);
+    if (!(c.x0 == rect.x0 && c.y0 == rect.y0 && c.x1 == rect.x1 && c.y1 == rect.y1))
+        LogMsg(LOG_ERROR, "Frame %u: rect (%g, %g, %g, %g) is out of range; clamped to (%g, %g, %g, %g)",
+               id, (double)rect.x0, (double)rect.y0, (double)rect.x1, (double)rect.y1, (double)c.x0,
+               (double)c.y0, (double)c.x1, (double)c.y1);
+    return c;
+}
+
 // Stores a new outer rect and tells the frame; false when the frame is gone.
 bool IApplyRect(FrameObject* frame, Rect rect)
 {
-    ASSERT_TEXT(MathRectIsValid(rect), "MathRectIsValid(rect)");
     const unsigned id = IFrameId(frame);
+    rect = IClampRect(id, rect);
     FrameObject* parent = frame->relation.parent;
     const Rect screen = IScreenRect();
     const bool lifted = (frame->styles & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)) != 0;

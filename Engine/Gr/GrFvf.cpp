@@ -53,9 +53,9 @@ void IGrFvfGeneric(uint8_t* dest, GrFvf destFvf, const uint8_t* source, GrFvf so
     const unsigned destStride = GrFvfGetStride(destFvf);
     const unsigned sourceStride = GrFvfGetStride(sourceFvf);
     const GrFvfRuntimeFormats formats = {destFvf, sourceFvf, transform};
+    GrFvfColumns columns = {}; // read only when transforming
     for (unsigned i = 0; i < count; ++i)
     {
-        GrFvfColumns columns;
         if (transform)
             IGrFvfColumns(&columns, matrices[IGrFvfGroupIndex(source, sourceFvf)]);
         IGrFvfConvertVertex(dest, source, formats, &columns);

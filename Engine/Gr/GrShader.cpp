@@ -549,7 +549,7 @@ CGrShader* IGrShaderCreateProgram(unsigned passCount, const uint32_t* pixelProgr
         shader->m_programs.Add(programs[i]);
     }
     shader->m_flags = (shaderFlags & GR_SHADER_CREATION_MASK) | DDI_SHADER_PROGRAM |
-                      (vertexProgram ? DDI_SHADER_VERTEX_PROGRAM : 0);
+                      (vertexProgram ? (uint32_t)DDI_SHADER_VERTEX_PROGRAM : 0u);
     shader->m_renderTargetMask = renderTargetMask;
     Put(&key, shader->m_flags);
     Put(&key, renderTargetMask);

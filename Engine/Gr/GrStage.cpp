@@ -303,8 +303,8 @@ void GrStageBuildPass(unsigned layerCount, const int32_t* texOp, const uint32_t*
                 DdiStageDef& def = stageDefs[state.currentStage];
                 def.colorOp = state.loadOp;
                 def.alphaOp = GR_TEXOPS;
-                def.texFlags = (wire ? GR_TEXFLAG_WIREFRAME : 0) |
-                               (state.passCarry ? GR_TEXFLAG_PASS_CARRY : 0);
+                def.texFlags = (wire ? (uint32_t)GR_TEXFLAG_WIREFRAME : 0u) |
+                               (state.passCarry ? (uint32_t)GR_TEXFLAG_PASS_CARRY : 0u);
                 def.texLayer = -1;
                 def.pixelProgram = -1;
             }

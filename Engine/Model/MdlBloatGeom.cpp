@@ -192,17 +192,16 @@ bool IMdlBloatGeoset(CMdlReader* r, uint32_t sections, float ratio1, float ratio
     {
         MeshReduceAdjacency adj;
         MeshReduceAdjBuild(stride, v, vertices.Ptr(), g.indexCount, indices.Ptr(), MDL_WELD_TOLERANCE, &adj);
+        // Both levels from one reduction: the higher bound goes on from the lower one.
         const float ratios[2] = {ratio1, ratio2};
+        const bool both = ratio1 != 0 && ratio2 != 0;
+        const unsigned first = ratio1 != 0 ? 0 : 1;
+        MeshReduceToErrors(grFvf, v, vertices.Ptr(), g.indexCount, indices.Ptr(), locks.Count(),
+                           locks.Ptr(), adj, both ? 2 : 1, &ratios[first], MDL_REDUCE_WEIGHT,
+                           MDL_REDUCE_WEIGHT, &lists[first]);
         for (unsigned level = 0; level < 2; ++level)
-        {
-            if (ratios[level] == 0)
-                continue;
-            MeshReduceToError(grFvf, v, vertices.Ptr(), g.indexCount, indices.Ptr(), locks.Count(),
-                              locks.Ptr(), adj, ratios[level], MDL_REDUCE_WEIGHT, MDL_REDUCE_WEIGHT,
-                              &lists[level]);
-            keep[level] = lists[level].Count() < 0.9 * g.indexCount &&
+            keep[level] = ratios[level] != 0 && lists[level].Count() < 0.9 * g.indexCount &&
                           lists[level].Count() <= MDL_MAX_REDUCED_INDICES;
-        }
     }
     const TArray<uint16_t>& level1 = keep[0] ? lists[0] : indices;
     const TArray<uint16_t>& level2 = keep[1] ? lists[1] : level1;

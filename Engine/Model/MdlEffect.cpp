@@ -86,8 +86,10 @@ bool MdlLoadConvertEffects(uint8_t* data, unsigned bytes)
                      {
                          LeStore32(blend, MdlConvertBlendOp(LeLoad32(blend)));
                          LeStore32(flags, MdlConvertShaderFlags(LeLoad32(flags)));
-                         int32_t index;
-                         MdlConvertSpecialTexture((int32_t)LeLoad32(texture), &index);
+                         // The first walk refused every index the conversion cannot take.
+                         int32_t index = 0;
+                         if (!MdlConvertSpecialTexture((int32_t)LeLoad32(texture), &index))
+                             return false;
                          LeStore32(texture, (uint32_t)index);
                          return true;
                      });

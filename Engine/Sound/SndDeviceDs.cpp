@@ -284,7 +284,7 @@ public:
         }
         bool looping =
             (info->flags & (SND_FLAG_STREAMING | SND_FLAG_LOOP_TIME | SND_FLAG_LOOPING)) != 0;
-        int32_t hr = b->Play(0, 0, looping ? DSBPLAY_LOOPING : 0);
+        int32_t hr = b->Play(0, 0, looping ? (uint32_t)DSBPLAY_LOOPING : 0u);
         Failed(hr);
         return (int)hr;
     }

@@ -279,7 +279,7 @@ HMusic SndMusicPlay(const char16_t* name, const SndPlayInfo* info, const SndEnve
     object->stream = s;
     StrCopy(s->name, name, 260);
     s->info.categoryId = SndGetMusicCategory();
-    s->info.flags |= SND_FLAG_STREAMING | SND_FLAG_CATEGORY;
+    s->info.flags |= (uint32_t)SND_FLAG_STREAMING | (uint32_t)SND_FLAG_CATEGORY;
     SndMusicStream* head = IHead();
     if (head && !(head->info.flags & SND_FLAG_MUSIC))
         IStop(head);

@@ -162,8 +162,9 @@ int CSoundImp::Start()
     m_envelopeTime = m_startTime;
     m_filterTime = m_startTime;
     CSoundDevice* dev = SndGetDevice();
-    if ((m_info.flags & (SND_FLAG_3D | SND_FLAG_FOLLOW)) && m_entry->m_format.nChannels > 1)
-        m_info.flags &= ~(SND_FLAG_3D | SND_FLAG_FOLLOW);
+    const uint32_t placed = (uint32_t)SND_FLAG_3D | (uint32_t)SND_FLAG_FOLLOW;
+    if ((m_info.flags & placed) && m_entry->m_format.nChannels > 1)
+        m_info.flags &= ~placed;
     bool looping = (m_info.flags & (SND_FLAG_LOOPING | SND_FLAG_LOOP_TIME)) != 0;
     if (m_info.flags & SND_FLAG_3D)
     {

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Hash.h"
+#include "Base/Rtl/List.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Pool.h"
@@ -14,6 +15,9 @@
 namespace
 {
 
+// The visited set of an expansion starts small and doubles up to its full size as it fills: a
+// context is made for every pump of the request queue, mostly for a handful of files.
+constexpr unsigned FCDEP_FIRST_SLOTS = 64;
 constexpr unsigned FCDEP_EMITTED_SLOTS = 65536;
 constexpr uintptr_t FCDEP_EMIT_MARK = 1; // low bit of a stack reference: emit, do not expand
 
@@ -47,7 +51,7 @@ void IInitOnce()
 {
     if (!s_fileDeps.SlotCount())
     {
-        s_fileDeps.Init(offsetof(LookupFileDepend, link), 1024);
+        s_fileDeps.Init(LinkOffsetOf(&LookupFileDepend::link), 1024);
         s_fileDeps.SetGrowLimit(1u << 20);
     }
 }
@@ -133,7 +137,8 @@ struct FcDepContext
 
     FcDepContext()
     {
-        seen.Init(offsetof(SortFileDepend, link), FCDEP_EMITTED_SLOTS);
+        seen.Init(LinkOffsetOf(&SortFileDepend::link), FCDEP_FIRST_SLOTS);
+        seen.SetGrowLimit(FCDEP_EMITTED_SLOTS);
     }
 
     SortFileDepend* Find(uint32_t baseId)

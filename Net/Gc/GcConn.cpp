@@ -4,6 +4,7 @@
 #include "Base/Os/Exe/ExeCritSect.h"
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/Nt/ExeAddr.h"
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
@@ -51,6 +52,7 @@ struct GcConnRecord
     ExeNetAddr address{};
     uint8_t* connectRecord = nullptr;
     unsigned connectBytes = 0;
+    bool connectPosted = false; // the queued connected notice holds a reference until handled
 };
 
 struct GcSrvConn
@@ -216,6 +218,7 @@ int IGcConnNotify(NtSock* sock, unsigned code, void* notice, void** userSlot)
         if (!IPost(POST_CONNECTED, &connected, sizeof(connected)))
             return 0;
         ++record->refs;
+        record->connectPosted = true;
         return 1;
     }
     case IO_SOCKET_NOTIFY_CLOSED:
@@ -299,6 +302,17 @@ void IGcSrvOnPost(const EventHandlerHdr* hdr, const void* data)
     {
         GcConnConnected connected;
         memcpy(&connected, payload, sizeof(connected));
+        if (!EventIsPlayback())
+        {
+            // A shutdown since the post took its reference back: the connection is gone.
+            CritSectScope lock(&s_lock);
+            GcConnRecord* record = s_records.Head();
+            while (record && record != connected.record)
+                record = s_records.Next(record);
+            if (!record || !record->connectPosted)
+                break;
+            record->connectPosted = false;
+        }
         GcSrvConn* conn = new GcSrvConn;
         conn->connId = connected.connId;
         conn->socket = EventIsPlayback() ? nullptr : connected.socket;
@@ -462,6 +476,20 @@ void GcConnShutdown()
 void GcConnWaitIdle()
 {
     ASSERT(!s_context);
+    // A connection that completed while the context was shutting down still has its connected
+    // notice queued there; the context will never take it, so its reference is dropped here.
+    TArray<GcConnRecord*> untaken;
+    {
+        CritSectScope lock(&s_lock);
+        for (GcConnRecord* r = s_records.Head(); r; r = s_records.Next(r))
+            if (r->connectPosted)
+            {
+                r->connectPosted = false;
+                untaken.Add(r);
+            }
+    }
+    for (GcConnRecord* record : untaken)
+        IRelease(record);
     while (s_live.load())
         ExeSleep(10);
     CritSectScope lock(&s_lock);

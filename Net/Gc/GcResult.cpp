@@ -85,7 +85,8 @@ void IGcApiAuth_RecvAuthData(uint32_t transId, unsigned bytes, const void* data)
         return;
     GcAccount& a = GcAccountData();
     a.authData.SetCount(bytes);
-    memcpy(a.authData.Ptr(), data, bytes);
+    if (bytes) // an empty record has no storage to copy into
+        memcpy(a.authData.Ptr(), data, bytes);
     a.authDataError = 0;
 }
 

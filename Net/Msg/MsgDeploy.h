@@ -1,12 +1,24 @@
 // Values fixed between this client and its servers: the key-agreement parameter record, the
-// constants of the cipher key mixing step and the installation GUID. Servers built from the wire
-// format include this header and nothing else of the client.
+// constants of the cipher key mixing step, the installation GUID, the base domains of the servers'
+// host names and the build and product numbers the client greets them with. Servers built from
+// the wire format include this header and nothing else of the client; it holds constants only, so
+// every layer of the client may take them from here (the runtime's product identity and host
+// names do). The servers' own secrets are never here.
 //
 // The key-agreement record is 136 bytes: a 32-bit version (1), a 32-bit generator, a 64-byte
 // modulus and the server's 64-byte fixed public value, numbers as little-endian byte strings.
 #pragma once
 
 #include <cstdint>
+
+// The build and product numbers of this client.
+inline constexpr uint32_t MSG_DEPLOY_BUILD = 38024;
+inline constexpr uint32_t MSG_DEPLOY_PRODUCT = 1;
+
+// The base domains of the servers' host names: the live realm and the test realm.
+inline constexpr unsigned MSG_DEPLOY_DNS_BASES = 2;
+inline constexpr const char* MSG_DEPLOY_DNS_BASE_NAMES[MSG_DEPLOY_DNS_BASES] = {"orrendel.example",
+                                                                              "test.orrendel.example"};
 
 inline constexpr unsigned MSG_KEY_PARAM_BYTES = 136;
 inline constexpr unsigned MSG_KEY_PARAM_VERSION = 1;

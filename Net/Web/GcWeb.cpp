@@ -121,6 +121,11 @@ const char* GcWebUserAgent()
     return s_userAgent;
 }
 
+void GcWebStartup()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
 void GcWebOpen()
 {
     if (s_multi)

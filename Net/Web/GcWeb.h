@@ -36,6 +36,10 @@ struct GcWebHeader
 
 using GcWebCompletion = void (*)(unsigned result, const GcWebResponse* response, void* param);
 
+// Sets up the HTTP library and the TLS library under it: once, on the process's first thread
+// before other threads use them (the library's rule), so that their per-thread state belongs to a
+// thread that lives until exit. GcWebOpen sets them up itself when nothing did.
+void GcWebStartup();
 void GcWebOpen();
 void GcWebClose();
 // host and path in UTF-8; port 0: the scheme's default. The body (from MemAlloc, may be null)

@@ -77,7 +77,7 @@ public:
         bool playing = false;
         if (m_hasChannel)
             KitChannelIsPlaying(m_kit, m_channel, &playing);
-        *status = playing ? DSBSTATUS_PLAYING : 0;
+        *status = playing ? (uint32_t)DSBSTATUS_PLAYING : 0u;
         return DS_OK;
     }
     int32_t Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,

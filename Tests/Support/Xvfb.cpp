@@ -78,11 +78,28 @@ bool IStartServer(int* pidOut, std::string* display, std::string* why)
         return false;
     }
 
-    // The server writes its display number once it accepts connections.
+    // The server writes its display number once it accepts connections. A loaded machine may take
+    // long to get there: the wait ends when the number is written or the server has ended, and
+    // only a server silent for two minutes counts as failed.
     std::string number;
     pollfd p = {fds[0], POLLIN, 0};
-    while (poll(&p, 1, 15000) > 0)
+    for (unsigned silent = 0; silent < 120;)
     {
+        const int ready = poll(&p, 1, 1000);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+        {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                *why = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "cannot run Xvfb" : "Xvfb ended early";
+                close(fds[0]);
+                return false;
+            }
+            ++silent;
+            continue;
+        }
         char c;
         const ssize_t n = read(fds[0], &c, 1);
         if (n <= 0 || c == '\n')
@@ -93,8 +110,8 @@ bool IStartServer(int* pidOut, std::string* display, std::string* why)
     if (number.empty())
     {
         int status;
-        if (waitpid(pid, &status, WNOHANG) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 127)
-            *why = "cannot run Xvfb";
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            *why = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "cannot run Xvfb" : "Xvfb ended early";
         else
         {
             *why = "Xvfb did not report a display";

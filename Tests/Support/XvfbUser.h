@@ -13,6 +13,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -21,8 +22,8 @@ class XvfbUser
 public:
     struct Shown
     {
-        Window window;
-        int x, y, width, height;
+        Window window = 0;
+        int x = 0, y = 0, width = 0, height = 0;
     };
 
     XvfbUser() : XvfbUser(XvfbDisplayName()) {}
@@ -88,27 +89,50 @@ public:
     // The window's pixels as the screen shows them; false when it cannot be read.
     bool Shot(const Shown& window, RgbImage* image)
     {
+        return ShotPart(window, 0, 0, window.width, window.height, image);
+    }
+
+    // The rectangle of the window at (x, y), width by height, as the screen shows it: a smaller
+    // read for a user who must look often at a busy server.
+    bool ShotPart(const Shown& window, int x0, int y0, int width, int height, RgbImage* image)
+    {
         XSync(m_display, False);
-        XImage* shot = XGetImage(m_display, window.window, 0, 0, (unsigned)window.width,
-                                 (unsigned)window.height, AllPlanes, ZPixmap);
+        XImage* shot = XGetImage(m_display, window.window, x0, y0, (unsigned)width,
+                                 (unsigned)height, AllPlanes, ZPixmap);
         if (!shot)
             return false;
-        image->width = (unsigned)window.width;
-        image->height = (unsigned)window.height;
-        image->rgb.clear();
-        for (int y = 0; y < window.height; ++y)
-            for (int x = 0; x < window.width; ++x)
+        image->width = (unsigned)width;
+        image->height = (unsigned)height;
+        image->rgb.resize((size_t)width * height * 3);
+        uint8_t* out = image->rgb.data();
+        // The usual 24-bit screen holds each pixel in a little-endian 32-bit word: read the rows
+        // directly, so that a user looking often does not slow the program it watches.
+        const bool direct = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst &&
+                            shot->red_mask == 0xff0000 && shot->green_mask == 0xff00 &&
+                            shot->blue_mask == 0xff;
+        for (int y = 0; y < height; ++y)
+        {
+            const uint8_t* row = (const uint8_t*)shot->data + (size_t)y * shot->bytes_per_line;
+            for (int x = 0; x < width; ++x, out += 3)
             {
+                if (direct)
+                {
+                    out[0] = row[x * 4 + 2];
+                    out[1] = row[x * 4 + 1];
+                    out[2] = row[x * 4];
+                    continue;
+                }
                 const unsigned long pixel = XGetPixel(shot, x, y);
-                image->rgb.push_back((uint8_t)(pixel >> 16));
-                image->rgb.push_back((uint8_t)(pixel >> 8));
-                image->rgb.push_back((uint8_t)pixel);
+                out[0] = (uint8_t)(pixel >> 16);
+                out[1] = (uint8_t)(pixel >> 8);
+                out[2] = (uint8_t)pixel;
             }
+        }
         XDestroyImage(shot);
         return true;
     }
 
-private:
+    // The mapped top-level window titled `title` (of that height unless height is 0), if any.
     bool Find(const char* title, int height, Shown* found)
     {
         Window root, parent, *children = nullptr;
@@ -134,5 +158,6 @@ private:
         return ok;
     }
 
+private:
     Display* m_display;
 };

@@ -11,7 +11,11 @@ Two kinds of rows go in:
   table, honouring every count, range, special value and row that the notes state, so that the
   same notes always give the same sources.
 
-The written sources build without the notes; regenerate only when the notes change:
+The content ids of the local realm's store (Tools/Content/ids.tsv) are the one source of the
+ids of the content the realm serves: the English string files, the font range files it writes and
+the first manifest, which lists every file of the store so that the first patch fetches it all.
+
+The written sources build without the notes; regenerate when the notes or the content ids change:
   Tools/ConstGen/MakeConstTables.py --notes <notes.md> [--notes <more.md>...] --root <repository>
 """
 import argparse
@@ -164,6 +168,32 @@ def string_id(rng):
     return rng.range(1, TEXTSTRS - 1)
 
 
+# ---- The content ids of the local realm ---------------------------------------------------------
+
+class ContentIds:
+    """Tools/Content/ids.tsv: name, base id, file id, kind and writer per row."""
+
+    def __init__(self, path):
+        self.rows = []
+        for line in open(path, encoding='utf-8'):
+            line = line.rstrip('\n')
+            if not line or line.startswith('#') or line.startswith('name\t'):
+                continue
+            name, base, fid, kind, writer = line.split('\t')
+            self.rows.append((name, int(base), int(fid), kind, writer))
+        self.by_name = {r[0]: r for r in self.rows}
+        check(len(self.by_name) == len(self.rows), 'content names unique')
+
+    def base(self, name):
+        """The base id of the named row, or None."""
+        row = self.by_name.get(name)
+        return row[1] if row else None
+
+    def stored_bases(self):
+        """Base ids of the files the store holds that the client fetches through its manifest."""
+        return sorted(r[1] for r in self.rows if r[4] != '-' and r[3] != 'depend')
+
+
 # ---- Writing C++ -------------------------------------------------------------------------------
 
 def c_str8(raw):
@@ -243,7 +273,7 @@ class Source:
 
 # ---- Texts, fonts and styles -------------------------------------------------------------------
 
-def gen_text(notes, out):
+def gen_text(notes, out, content):
     sec = notes.section('Constant tables: conventions, texts, fonts and text styles')
     src = Source(['Vy/Const/ConstLocal.h'])
 
@@ -252,6 +282,10 @@ def gen_text(notes, out):
     slots = []
     for slot in range(18):
         names = [archive_name(0 if 11 <= slot <= 16 else file_id(rng)) for _ in range(99)]
+        for i in range(99):
+            base = content.base('text.%d.%d' % (slot, i))
+            if base:
+                names[i] = archive_name(base)
         slots.append('{' + ', '.join(names) + '}')
     src.array('const ConstArchiveName g_constTextFileIds[CONST_TEXT_FILE_SLOTS][CONST_TEXT_FILES_PER_SLOT]', slots)
 
@@ -296,9 +330,11 @@ def gen_text(notes, out):
         third = row % 8
         files = []
         for r in range(13):
-            if rng.chance(60):
+            fid = file_id(rng) if rng.chance(60) else 0
+            fid = content.base('font.%d.%d' % (row, r)) or fid
+            if fid:
                 files.append('&s_fontFile[%d]' % len(names))
-                names.append(archive_name(file_id(rng)))
+                names.append(archive_name(fid))
             else:
                 files.append('nullptr')
         rows.append('{%d, %d, %d, %d, %d, %d, %d, {%s}}' % (
@@ -1165,7 +1201,7 @@ def gen_deck(out, deck, common, skill_prof, elite, category):
 
 # ---- Small tables ------------------------------------------------------------------------------
 
-def gen_small(notes, out, feat_counts):
+def gen_small(notes, out, feat_counts, content):
     sec = notes.section('Small constant tables')
     src = Source(['Vy/Const/ConstLocal.h'])
     cat = id_list(after(sec, '"category < arrsize(s_categoryName)"): string ids', 80).split('.')[0])
@@ -1243,8 +1279,16 @@ def gen_small(notes, out, feat_counts):
     sizes = [int(x) for x in re.findall(r'\d+: (\d+)', man.split(')')[0])]
     check(len(sizes) == 3, 'manifest sizes')
     rng = Rng('manifests')
+    stored = content.stored_bases()
     for m, n in enumerate(sizes):
-        ids = sorted(rng.sample(range(1, 600000), n))
+        ids = rng.sample(range(1, 600000), n)
+        if m == 0:
+            # The first patch fetches the whole store; the store's files whose base ids the client
+            # fixes (the interface kit's art) take the place of a drawn id equal to theirs.
+            check(len(stored) <= n, 'store in the first manifest')
+            ids = [i for i in ids if i not in set(stored)][:n - len(stored)] + stored
+            check(len(ids) == n, 'first manifest size')
+        ids = sorted(ids)
         src.array('static const uint32_t s_manifest%d[%d]' % (m, n), ids, 12)
     src.array('const ConstIdList g_constManifest[CONST_MANIFESTS]',
               ['{%d, s_manifest%d}' % (n, m) for m, n in enumerate(sizes)])
@@ -1319,12 +1363,13 @@ def main():
     parser.add_argument('--notes', action='append', required=True)
     parser.add_argument('--root', default=os.path.join(os.path.dirname(__file__), '..', '..'))
     args = parser.parse_args()
+    content = ContentIds(os.path.join(args.root, 'Tools', 'Content', 'ids.tsv'))
     notes = Notes([open(p, encoding='utf-8').read() for p in args.notes])
     const_dir = os.path.join(args.root, 'Vy', 'Const')
     lang_dir = os.path.join(args.root, 'Vy', 'Lang')
     deck, common, deck_missions, _ = parse_deck(notes)
     prof_of, primary, order = parse_attribs(notes)
-    gen_text(notes, const_dir)
+    gen_text(notes, const_dir, content)
     gen_mission(notes, const_dir, deck_missions)
     skill_prof, elite, category = gen_skill(notes, const_dir, prof_of, deck)
     gen_item(notes, const_dir, prof_of)
@@ -1333,7 +1378,7 @@ def main():
     gen_color(notes, const_dir)
     gen_key(notes, const_dir)
     gen_deck(const_dir, deck, common, skill_prof, elite, category)
-    gen_small(notes, const_dir, credits_counts(notes))
+    gen_small(notes, const_dir, credits_counts(notes), content)
     gen_lang(notes, lang_dir)
 
 

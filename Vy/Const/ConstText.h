@@ -7,6 +7,10 @@ constexpr unsigned TEXTEMBS = 72;
 constexpr unsigned CONST_TXTEMB_VARIANTS = 11;
 constexpr unsigned CONST_TEXT_FILE_SLOTS = 18;
 constexpr unsigned CONST_TEXT_FILES_PER_SLOT = 99;
+// String ids per string file: file i of a language holds ids [i * this, (i + 1) * this).
+constexpr unsigned CONST_TEXT_STRINGS_PER_FILE =
+    (TEXTSTRS + CONST_TEXT_FILES_PER_SLOT - 1) / CONST_TEXT_FILES_PER_SLOT;
+static_assert(CONST_TEXT_STRINGS_PER_FILE == 1014);
 constexpr unsigned CONST_TEXT_STRING_BIT_BYTES = (TEXTSTRS + 7) / 8; // 12538
 constexpr unsigned CONST_FONTS = 200;
 constexpr unsigned CONST_FONT_RANGES = 13;

@@ -28,6 +28,7 @@
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
 #include "Net/Gc/NetGameClient.h"
+#include "Net/Web/GcWeb.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
@@ -109,8 +110,8 @@ void IMainOpenLogFile(const char16_t* dataFolder)
 // Registrations the start makes in a known order, before any other thread works: the orderly
 // end, the render back ends (a device on interface 0 takes the first of Direct3D 9 and OpenGL ES 3
 // whose adapter probe answers; Direct3D 9 draws through its layer over OpenGL ES on this
-// platform), the derived constant tables, the language menu and the seams through which modules
-// reach the ones above them.
+// platform), the derived constant tables, the language menu, the seams through which modules
+// reach the ones above them and the libraries whose set-up belongs on the first thread.
 void IMainRegister()
 {
     // First, so that a signal or a lost display meets the orderly end from the start on.
@@ -132,6 +133,7 @@ void IMainRegister()
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();
+    GcWebStartup();
 }
 
 } // namespace

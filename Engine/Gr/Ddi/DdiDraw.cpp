@@ -314,8 +314,8 @@ void DdiDrawModelTextureMatrices(const DdiCallbacks& callbacks, uint32_t modelId
     ASSERT_TEXT(count <= DDI_DX9S_MAX_STAGES, "selected->texCoordCount <= arrsize(sourceCoords3d)");
     if ((passFlags & DDI_PASS_TEXTURE_TRANSFORMS) && callbacks.modelGetTextureTransforms)
     {
-        int32_t indices[DDI_DX9S_MAX_STAGES];
-        uint32_t coords3d[DDI_DX9S_MAX_STAGES];
+        int32_t indices[DDI_DX9S_MAX_STAGES] = {};
+        uint32_t coords3d[DDI_DX9S_MAX_STAGES] = {};
         for (unsigned i = 0; i < count; ++i)
         {
             indices[i] = (int32_t)transforms[i];
@@ -334,7 +334,7 @@ void DdiDrawModelTextureMatrices(const DdiCallbacks& callbacks, uint32_t modelId
     }
     if ((passFlags & DDI_PASS_BUMP_MATRICES) && callbacks.modelGetPerturbation)
     {
-        int32_t indices[DDI_DX9S_MAX_STAGES];
+        int32_t indices[DDI_DX9S_MAX_STAGES] = {};
         for (unsigned i = 0; i < count; ++i)
             indices[i] = transforms[i] != 0xFFFFFFFF && (transforms[i] & 0x100)
                              ? (int32_t)transforms[i]

@@ -7,6 +7,7 @@
 // (faces turned over or flattened, texture area lost) only ever raises a cost, so it is judged
 // when an edge reaches the top, on the mesh as it then stands.
 #include "Engine/Services/MeshReduce/MeshReduce.h"
+#include "Engine/Services/MeshReduce/MeshReduceLocal.h"
 #include "Engine/Services/MeshReduce/MeshReduceQuadric.h"
 
 #include "Base/Rtl/Err.h"
@@ -35,7 +36,6 @@ struct MrEdge
     float cost;        // the quadric cost, kept current
     float key;         // the key of the edge's entry in the queue
     uint32_t collapse; // the vertex the collapse removes
-    uint32_t gen;      // the queue entry of this generation is the edge's own
     uint32_t uses;     // face sides that are this edge
     uint32_t stamp;
     uint8_t flags;
@@ -94,6 +94,10 @@ public:
                const uint16_t* indices, const MeshReduceAdjacency& adj, float borderWeight,
                float seamWeight);
     void Lock(unsigned lockCount, const uint16_t* lockList);
+    // Queues every edge; then Reduce collapses until its limit. A reduction by error may go on
+    // with a higher bound: the steps up to the lower bound's stop are those of a run to the higher
+    // one, since the stop itself changes nothing.
+    void Queue();
     void Reduce(bool byError, float maxError, unsigned maxCollapses);
     void Write(TArray<uint16_t>* out) const;
 
@@ -165,8 +169,12 @@ private:
     TArray<uint8_t> m_faceAlive{1024};
 
     TArray<MrEdge> m_edges{1024};
+    // Per edge record: the queue entry of this generation is the edge's own. Apart from the
+    // records, so that the queue's stale entries are told without touching them.
+    TArray<uint32_t> m_gen{1024};
     TArray<uint32_t> m_freeEdges{1024};
     TArray<MrEntry> m_heap{1024};
+    unsigned m_heapLimit = 0; // entries before the stale ones are dropped
     uint32_t m_stamp = 0;
 };
 
@@ -227,14 +235,15 @@ uint32_t CMeshReducer::NewEdge(uint32_t a, uint32_t b)
     else
     {
         index = m_edges.Count();
-        m_edges.New()->gen = 0;
+        m_edges.New();
+        m_gen.Add(0);
     }
     MrEdge& e = m_edges[index];
     e.v0 = a < b ? a : b;
     e.v1 = a < b ? b : a;
     e.cost = e.key = MR_INFINITY;
     e.collapse = MR_NONE;
-    ++e.gen; // no queue entry yet
+    ++m_gen[index]; // no queue entry yet
     e.uses = 0;
     e.stamp = 0;
     e.flags = 0;
@@ -257,7 +266,7 @@ void CMeshReducer::ReleaseEdge(uint32_t index)
     if (--e.uses)
         return;
     e.v0 = e.v1 = MR_NONE;
-    ++e.gen; // its queue entry goes stale
+    ++m_gen[index]; // its queue entry goes stale
     m_freeEdges.Add(index);
 }
 
@@ -328,11 +337,11 @@ void CMeshReducer::SiftDown(unsigned i)
 
 void CMeshReducer::Push(uint32_t e, float key)
 {
-    if (m_heap.Count() == m_heap.Alloc())
+    if (m_heap.Count() == m_heapLimit)
         Compact();
     MrEdge& edge = m_edges[e];
     edge.key = key;
-    m_heap.Add({key, e, ++edge.gen});
+    m_heap.Add({key, e, ++m_gen[e]});
     SiftUp(m_heap.Count() - 1);
 }
 
@@ -341,7 +350,7 @@ void CMeshReducer::Compact()
 {
     unsigned n = 0;
     for (const MrEntry& entry : m_heap)
-        if (entry.gen == m_edges[entry.edge].gen)
+        if (entry.gen == m_gen[entry.edge])
             m_heap[n++] = entry;
     m_heap.Trim(n);
     Heapify();
@@ -375,6 +384,17 @@ void CMeshReducer::Build(uint32_t fvf, unsigned vertexCount, const void* vertice
     const unsigned uvOffset = m_hasUv ? GrFvfGetStride(fvf & 0xFF) : 0;
     ASSERT(stride >= 12);
 
+    // The storage of an earlier reduction is reused: every table starts empty.
+    m_vertexArray.SetCount(0);
+    m_groupStart.SetCount(0);
+    m_groupSize.SetCount(0);
+    m_groupMembers.SetCount(0);
+    m_faceAlive.SetCount(0);
+    m_edges.SetCount(0);
+    m_gen.SetCount(0);
+    m_freeEdges.SetCount(0);
+    m_heap.SetCount(0);
+    m_stamp = 0;
     m_vertexArray.SetCountZero(vertexCount);
     m_v = m_vertexArray.Ptr();
     m_self.SetCount(vertexCount);
@@ -412,6 +432,7 @@ void CMeshReducer::Build(uint32_t fvf, unsigned vertexCount, const void* vertice
     m_c = m_cornerArray.Ptr();
     m_faceAlive.SetCountZero(triCount);
     m_edges.Reserve(indexCount);
+    m_gen.Reserve(indexCount);
     for (unsigned f = 0; f < triCount; ++f)
     {
         const uint16_t* tri = indices + 3 * f;
@@ -713,25 +734,30 @@ uint32_t CMeshReducer::PickTwin(uint32_t w, uint32_t u) const
     return best;
 }
 
-void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
+void CMeshReducer::Queue()
 {
     // Room for every edge and as many entries again before stale ones are dropped.
-    m_heap.SetAlloc(2 * m_edges.Count() + 64, 0);
+    m_heapLimit = 2 * m_edges.Count() + 64;
+    m_heap.Reserve(m_heapLimit);
     for (uint32_t e = 0; e < m_edges.Count(); ++e)
         if (m_edges[e].v0 != MR_NONE)
         {
             ComputeCost(e);
             MrEdge& edge = m_edges[e];
             edge.key = edge.cost;
-            m_heap.Add({edge.cost, e, ++edge.gen});
+            m_heap.Add({edge.cost, e, ++m_gen[e]});
         }
     Heapify();
+}
+
+void CMeshReducer::Reduce(bool byError, float maxError, unsigned maxCollapses)
+{
     unsigned collapses = 0;
     TArray<uint32_t> pairs(64);
     while (m_heap.Count() && (byError || collapses < maxCollapses))
     {
         const MrEntry top = m_heap[0];
-        if (top.gen != m_edges[top.edge].gen)
+        if (top.gen != m_gen[top.edge])
         {
             PopTop(); // a stale entry: the edge went, or was queued again
             continue;
@@ -796,17 +822,54 @@ void CMeshReducer::Write(TArray<uint16_t>* out) const
                 out->Add((uint16_t)m_c[3 * f + k].vertex);
 }
 
-void IMeshReduceRun(uint32_t fvf, unsigned vertexCount, const void* vertices, unsigned indexCount,
-                    const uint16_t* indices, unsigned lockCount, const uint16_t* lockList,
-                    const MeshReduceAdjacency& adjacency, bool byError, float maxError,
-                    unsigned maxCollapses, float borderWeight, float seamWeight,
-                    TArray<uint16_t>* out)
+void IMeshReduceReduce(CMeshReducer& reducer, uint32_t fvf, unsigned vertexCount, const void* vertices,
+                       unsigned indexCount, const uint16_t* indices, unsigned lockCount,
+                       const uint16_t* lockList, const MeshReduceAdjacency& adjacency, bool byError,
+                       unsigned levels, const float* maxErrors, unsigned maxCollapses,
+                       float borderWeight, float seamWeight, TArray<uint16_t>* outs)
 {
-    CMeshReducer reducer;
     reducer.Build(fvf, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight);
     reducer.Lock(lockCount, lockList);
-    reducer.Reduce(byError, maxError, maxCollapses);
-    reducer.Write(out);
+    reducer.Queue();
+    if (!byError)
+    {
+        reducer.Reduce(false, 0, maxCollapses);
+        reducer.Write(outs);
+    }
+    else
+    {
+        // Lowest bound first; a bound that is no number stops at once, like one below every cost.
+        const auto bound = [&](unsigned i) { return maxErrors[i] == maxErrors[i] ? maxErrors[i] : -MR_INFINITY; };
+        TArray<unsigned> order(8);
+        for (unsigned i = 0; i < levels; ++i)
+        {
+            unsigned at = order.Count();
+            order.Add(i);
+            for (; at && bound(order[at - 1]) > bound(i); --at)
+                order[at] = order[at - 1];
+            order[at] = i;
+        }
+        for (const unsigned i : order)
+        {
+            reducer.Reduce(true, maxErrors[i], 0);
+            reducer.Write(&outs[i]);
+        }
+    }
+}
+
+// By error: outs[i] receives the list for maxErrors[i] (levels of them); by count, outs[0].
+void IMeshReduceRun(uint32_t fvf, unsigned vertexCount, const void* vertices, unsigned indexCount,
+                    const uint16_t* indices, unsigned lockCount, const uint16_t* lockList,
+                    const MeshReduceAdjacency& adjacency, bool byError, unsigned levels,
+                    const float* maxErrors, unsigned maxCollapses, float borderWeight,
+                    float seamWeight, TArray<uint16_t>* outs)
+{
+    // The reducer's storage is kept between calls (TMeshReduceKept).
+    TMeshReduceKept<CMeshReducer>::Use([&](CMeshReducer& reducer)
+                                       { IMeshReduceReduce(reducer, fvf, vertexCount, vertices, indexCount,
+                                                           indices, lockCount, lockList, adjacency, byError,
+                                                           levels, maxErrors, maxCollapses, borderWeight,
+                                                           seamWeight, outs); });
 }
 
 } // namespace
@@ -817,7 +880,19 @@ void MeshReduceToError(uint32_t fvf, unsigned vertexCount, const void* vertices,
                        float seamWeight, TArray<uint16_t>* out)
 {
     IMeshReduceRun(fvf, vertexCount, vertices, indexCount, indices, lockCount, lockList, adjacency,
-                   true, maxError, 0, borderWeight, seamWeight, out);
+                   true, 1, &maxError, 0, borderWeight, seamWeight, out);
+}
+
+void MeshReduceToErrors(uint32_t fvf, unsigned vertexCount, const void* vertices,
+                        unsigned indexCount, const uint16_t* indices, unsigned lockCount,
+                        const uint16_t* lockList, const MeshReduceAdjacency& adjacency,
+                        unsigned levels, const float* maxErrors, float borderWeight,
+                        float seamWeight, TArray<uint16_t>* outs)
+{
+    ASSERT(!levels || (maxErrors && outs));
+    if (levels)
+        IMeshReduceRun(fvf, vertexCount, vertices, indexCount, indices, lockCount, lockList,
+                       adjacency, true, levels, maxErrors, 0, borderWeight, seamWeight, outs);
 }
 
 void MeshReduceToCount(uint32_t fvf, unsigned vertexCount, const void* vertices, unsigned indexCount,
@@ -827,5 +902,6 @@ void MeshReduceToCount(uint32_t fvf, unsigned vertexCount, const void* vertices,
 {
     ASSERT(targetTriangles <= indexCount / 3);
     IMeshReduceRun(fvf, vertexCount, vertices, indexCount, indices, lockCount, lockList, adjacency,
-                   false, 0, (indexCount / 3 - targetTriangles) >> 1, borderWeight, seamWeight, out);
+                   false, 1, nullptr, (indexCount / 3 - targetTriangles) >> 1, borderWeight,
+                   seamWeight, out);
 }

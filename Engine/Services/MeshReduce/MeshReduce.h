@@ -13,7 +13,9 @@
 //
 // Costs: adjacency is one pass over vertices and one over triangles with hashed lookups; a
 // reduction is O(collapses x (valence^2)) plus a heap; storage is sized once from the counts and
-// recycled, so collapses allocate nothing. Every call keeps its state on its own: any thread, any
+// recycled, so collapses allocate nothing. One set of working tables for the analysis and one for
+// the reducer stay allocated between calls (as large as the largest mesh met) and are reused; a
+// call that finds them in use by another thread works in tables of its own. Any thread, any
 // number at once. Bad arguments are programming errors (assertions); no data leads to a NaN cost.
 #pragma once
 
@@ -49,6 +51,13 @@ void MeshReduceToError(uint32_t fvf, unsigned vertexCount, const void* vertices,
                        const uint16_t* indices, unsigned lockCount, const uint16_t* lockList,
                        const MeshReduceAdjacency& adjacency, float maxError, float borderWeight,
                        float seamWeight, TArray<uint16_t>* out);
+// By several error bounds at once: outs[i] receives the same list as MeshReduceToError with
+// maxErrors[i], but the mesh is built once and each bound goes on from the lower one before it.
+void MeshReduceToErrors(uint32_t fvf, unsigned vertexCount, const void* vertices,
+                        unsigned indexCount, const uint16_t* indices, unsigned lockCount,
+                        const uint16_t* lockList, const MeshReduceAdjacency& adjacency,
+                        unsigned levels, const float* maxErrors, float borderWeight,
+                        float seamWeight, TArray<uint16_t>* outs);
 // By count: at most (indexCount / 3 - targetTriangles) / 2 collapses (each collapse usually takes
 // two triangles); targetTriangles must not exceed indexCount / 3.
 void MeshReduceToCount(uint32_t fvf, unsigned vertexCount, const void* vertices, unsigned indexCount,

@@ -18,6 +18,8 @@ struct MeshAdjWeld
     uint32_t firstVertex; // most recently welded vertex; the rest through the vertex links
     uint32_t count;
     uint32_t nextInCell;
+    uint32_t nextInSlice;
+    int64_t cell;
 };
 
 // Keys of positions by the sum of their coordinates in cells of ten tolerances: two positions
@@ -38,11 +40,56 @@ uint64_t IAdjCellMapKey(int64_t cell)
     return (uint64_t)cell;
 }
 
+// Slices one tolerance wide of the same sums find the partners faster than a walk of the cells:
+// a partner's sum lies within sqrt(3) tolerances, so in the slice of the floor of the sum or in
+// one of the two on either side. Sums whose slice number is too large for them answer
+// ADJ_NO_SLICE and are searched through the cells.
+constexpr int64_t ADJ_NO_SLICE = INT64_MIN;
+constexpr double ADJ_SLICE_LIMIT = 4611686018427387904.0; // 2^62
+
+int64_t IAdjSliceKey(float x, float y, float z, float tolerance)
+{
+    const double s = (double)x + (double)y + (double)z;
+    const double slice = std::floor(s / tolerance);
+    if (!std::isfinite(slice) || std::fabs(slice) >= ADJ_SLICE_LIMIT)
+        return ADJ_NO_SLICE;
+    return (int64_t)slice;
+}
+
+// The temporary tables of one analysis (kept between calls, TMeshReduceKept).
+struct MeshAdjTables
+{
+    TArray<MeshAdjWeld> welds{1024};
+    TArray<uint32_t> weldOf{1024}, weldNext{1024};
+    CMeshReduceKeyMap cells;      // cell -> first weld entry with that key
+    TArray<uint32_t> cellTail{1024}; // per weld entry that heads a cell: the cell's last entry
+    CMeshReduceKeyMap slices;         // slice -> first weld entry in it
+    TArray<uint32_t> sliceTail{1024}; // per weld entry that heads a slice: the slice's last entry
+    TArray<uint32_t> indexStart{1024}, weldStart{1024}, indexFill{1024}, weldFill{1024};
+    TArray<uint64_t> indexOut{1024}, weldOut{1024}; // target << 32 | triangle
+};
+
+int IAdjBuild(MeshAdjTables& tables, unsigned vertexSize, unsigned vertexCount, const void* vertices,
+              unsigned indexCount, const uint16_t* indices, float tolerance,
+              MeshReduceAdjacency* result);
+
 } // namespace
 
 int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* vertices,
                        unsigned indexCount, const uint16_t* indices, float tolerance,
                        MeshReduceAdjacency* result)
+{
+    return TMeshReduceKept<MeshAdjTables>::Use(
+        [&](MeshAdjTables& tables)
+        { return IAdjBuild(tables, vertexSize, vertexCount, vertices, indexCount, indices, tolerance, result); });
+}
+
+namespace
+{
+
+int IAdjBuild(MeshAdjTables& tables, unsigned vertexSize, unsigned vertexCount, const void* vertices,
+              unsigned indexCount, const uint16_t* indices, float tolerance,
+              MeshReduceAdjacency* result)
 {
     ASSERT_TEXT(vertexSize >= 12, "vertexSize >= sizeof(Coord3f)");
     ASSERT_TEXT(indexCount % 3 == 0, "indexCount % 3 == 0");
@@ -56,23 +103,51 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
     const float cellSize = 10 * tolerance;
 
     // Weld.
-    TArray<MeshAdjWeld> welds(1024);
+    TArray<MeshAdjWeld>& welds = tables.welds;
+    welds.SetCount(0);
     welds.Reserve(vertexCount);
-    TArray<uint32_t> weldOf(1024), weldNext(1024);
+    TArray<uint32_t>&weldOf = tables.weldOf, &weldNext = tables.weldNext;
     weldOf.SetCount(vertexCount);
     weldNext.SetCount(vertexCount);
-    CMeshReduceKeyMap cells; // cell -> first weld entry with that key
+    CMeshReduceKeyMap& cells = tables.cells;
     cells.Init(vertexCount);
-    TArray<uint32_t> cellTail(1024); // per weld entry that heads a cell: the cell's last entry
+    TArray<uint32_t>& cellTail = tables.cellTail;
+    cellTail.SetCount(0);
     cellTail.Reserve(vertexCount);
+    CMeshReduceKeyMap& slices = tables.slices;
+    slices.Init(vertexCount);
+    TArray<uint32_t>& sliceTail = tables.sliceTail;
+    sliceTail.SetCount(0);
+    sliceTail.Reserve(vertexCount);
     const uint8_t* base = (const uint8_t*)vertices;
     for (unsigned v = 0; v < vertexCount; ++v)
     {
         float p[3];
         std::memcpy(p, base + (size_t)v * vertexSize, sizeof(p));
         const int64_t cell = IAdjCellKey(p[0], p[1], p[2], cellSize);
+        const int64_t slice = IAdjSliceKey(p[0], p[1], p[2], tolerance);
         uint32_t found = ADJ_NONE;
-        if (cell != INT64_MIN)
+        if (cell != INT64_MIN && slice != ADJ_NO_SLICE && std::fabs((double)slice) < ADJ_SLICE_LIMIT - 8)
+        {
+            // The partner the walk of the cells below would meet first: the cells in the order
+            // cell, cell - 1, cell + 1, and in each the oldest entry.
+            unsigned bestRank = 3;
+            for (int64_t k = slice - 2; k <= slice + 2; ++k)
+                for (uint32_t w = slices.Find(IAdjCellMapKey(k)); w != ADJ_NONE; w = welds[w].nextInSlice)
+                {
+                    const MeshAdjWeld& e = welds[w];
+                    const unsigned rank = e.cell == cell ? 0 : e.cell == cell - 1 ? 1 : e.cell == cell + 1 ? 2 : 3;
+                    if (rank == 3 || rank > bestRank || (rank == bestRank && w > found))
+                        continue;
+                    const float dx = e.x - p[0], dy = e.y - p[1], dz = e.z - p[2];
+                    if (dx * dx + dy * dy + dz * dz <= toleranceSq)
+                    {
+                        found = w;
+                        bestRank = rank;
+                    }
+                }
+        }
+        else if (cell != INT64_MIN)
         {
             const int64_t probes[3] = {cell, cell - 1, cell + 1};
             for (unsigned k = 0; k < 3 && found == ADJ_NONE; ++k)
@@ -98,7 +173,19 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
             e->firstVertex = ADJ_NONE;
             e->count = 0;
             e->nextInCell = ADJ_NONE;
+            e->nextInSlice = ADJ_NONE;
+            e->cell = cell;
             cellTail.Add(found);
+            sliceTail.Add(found);
+            if (slice != ADJ_NO_SLICE)
+            {
+                const uint32_t first = slices.Insert(IAdjCellMapKey(slice), found);
+                if (first != found)
+                {
+                    welds[sliceTail[first]].nextInSlice = found;
+                    sliceTail[first] = found;
+                }
+            }
             const uint32_t head = cells.Insert(IAdjCellMapKey(cell), found);
             if (head != found)
             {
@@ -116,7 +203,9 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
     // Directed edges, by index and by welded position, as lists per source vertex in triangle
     // order: the first triangle of an edge comes first in its list.
     const unsigned triCount = indexCount / 3;
-    TArray<uint32_t> indexStart(1024), weldStart(1024);
+    TArray<uint32_t>&indexStart = tables.indexStart, &weldStart = tables.weldStart;
+    indexStart.SetCount(0);
+    weldStart.SetCount(0);
     indexStart.SetCountZero(vertexCount + 1);
     weldStart.SetCountZero(welds.Count() + 1);
     for (unsigned i = 0; i < indexCount; ++i)
@@ -129,10 +218,12 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
         indexStart[v + 1] += indexStart[v];
     for (unsigned w = 0; w < welds.Count(); ++w)
         weldStart[w + 1] += weldStart[w];
-    TArray<uint32_t> indexFill(1024), weldFill(1024);
+    TArray<uint32_t>&indexFill = tables.indexFill, &weldFill = tables.weldFill;
+    indexFill.SetCount(0);
+    weldFill.SetCount(0);
     indexFill.Append(indexStart.Ptr(), vertexCount);
     weldFill.Append(weldStart.Ptr(), welds.Count());
-    TArray<uint64_t> indexOut(1024), weldOut(1024); // target << 32 | triangle
+    TArray<uint64_t>&indexOut = tables.indexOut, &weldOut = tables.weldOut;
     indexOut.SetCount(indexCount);
     weldOut.SetCount(indexCount);
     int repeated = 0;
@@ -183,3 +274,5 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
     }
     return repeated;
 }
+
+} // namespace

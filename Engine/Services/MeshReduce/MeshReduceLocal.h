@@ -1,9 +1,13 @@
 // Internals of the mesh reducer: a hash map of 64-bit keys to 32-bit values with open addressing
-// (linear probing, deletion by backward shift), sized once for the most entries it will hold.
+// (linear probing, deletion by backward shift), sized once for the most entries it will hold; and
+// working tables kept between calls.
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/Types.h"
+
+#include <atomic>
 
 class CMeshReduceKeyMap
 {
@@ -82,4 +86,34 @@ private:
     TArray<uint32_t> m_values{1024};
     unsigned m_mask = 0;
     unsigned m_count = 0;
+};
+
+// One set of working tables T kept for every call, so that a run of calls (the geosets of a model)
+// stops allocating and touching fresh memory. Use runs fn on the kept set, or on a set of its own
+// when another thread holds the kept one; T starts each call by emptying what it uses.
+template <typename T>
+class TMeshReduceKept
+{
+public:
+    template <typename Fn>
+    static auto Use(Fn fn)
+    {
+        static TLasting<TMeshReduceKept> s_kept;
+        TMeshReduceKept& kept = *s_kept;
+        if (kept.m_busy.test_and_set(std::memory_order_acquire))
+        {
+            T own;
+            return fn(own);
+        }
+        struct Release
+        {
+            std::atomic_flag& busy;
+            ~Release() { busy.clear(std::memory_order_release); }
+        } release{kept.m_busy};
+        return fn(kept.m_tables);
+    }
+
+private:
+    std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
+    T m_tables;
 };

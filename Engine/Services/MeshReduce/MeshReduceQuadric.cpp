@@ -56,21 +56,6 @@ MeshReduceQuadric* MeshReduceQuadricScale(MeshReduceQuadric* q, float factor)
     return q;
 }
 
-float MeshReduceQuadricError(const Vec3& v, const MeshReduceQuadric& q)
-{
-    const float* c = q.q;
-    const float s = c[0] * v.x * v.x + 2 * c[1] * v.x * v.y + 2 * c[2] * v.x * v.z + 2 * c[3] * v.x +
-                    c[4] * v.y * v.y + 2 * c[5] * v.y * v.z + 2 * c[6] * v.y + c[7] * v.z * v.z +
-                    2 * c[8] * v.z + c[9];
-    // A quadric of no weight holds no plane.
-    if (!(q.weight > 0))
-        return 0;
-    float e = std::fabs(s) / q.weight;
-    if (!(e > 0))
-        return 0;
-    return MathSqrt(&e);
-}
-
 MeshReduceUvQuadric* MeshReduceUvQuadricInit(MeshReduceUvQuadric* q, const Vec2& uv, float w)
 {
     q->weight = w;
@@ -78,21 +63,4 @@ MeshReduceUvQuadric* MeshReduceUvQuadricInit(MeshReduceUvQuadric* q, const Vec2&
     q->sv = w * uv.y;
     q->sq = w * (uv.x * uv.x + uv.y * uv.y);
     return q;
-}
-
-float MeshReduceUvQuadricError(const Vec2& uv, const MeshReduceUvQuadric& q)
-{
-    // The sum of squares can round a little below 0 where the points coincide; a weight of 0 holds
-    // no point. Neither may turn into a NaN cost.
-    if (!(q.weight > 0))
-        return 0;
-    const float e = q.weight * (uv.x * uv.x + uv.y * uv.y) - 2 * (q.su * uv.x + q.sv * uv.y) + q.sq;
-    float r = e / q.weight;
-    if (!(r > 0))
-        return 0;
-    MathSqrt(&r);
-    float t = q.weight * r * 1.4142135f / 6.2831855f;
-    if (!(t > 0))
-        return 0;
-    return MathSqrt(&t);
 }

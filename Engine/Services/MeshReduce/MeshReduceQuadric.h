@@ -9,7 +9,10 @@
 // 0 is taken as 0.
 #pragma once
 
+#include "Base/Rtl/Math.h"
 #include "Base/Rtl/MathTypes.h"
+
+#include <cmath>
 
 // The upper triangle of w P P^T for planes P = (a, b, c, d), row by row (aa, ab, ac, ad, bb, bc,
 // bd, cc, cd, dd), then the summed weight w.
@@ -49,7 +52,21 @@ inline MeshReduceQuadric* MeshReduceQuadricAccumulate(MeshReduceQuadric* q,
 // The ten coefficients only; the weight stays.
 MeshReduceQuadric* MeshReduceQuadricScale(MeshReduceQuadric* q, float factor);
 // sqrt(|v^T Q v| / w) for v = (x, y, z, 1): the weighted root-mean-square plane distance.
-float MeshReduceQuadricError(const Vec3& point, const MeshReduceQuadric& q);
+// Inline: the reducer prices every edge around a vertex after each collapse.
+inline float MeshReduceQuadricError(const Vec3& v, const MeshReduceQuadric& q)
+{
+    const float* c = q.q;
+    const float s = c[0] * v.x * v.x + 2 * c[1] * v.x * v.y + 2 * c[2] * v.x * v.z + 2 * c[3] * v.x +
+                    c[4] * v.y * v.y + 2 * c[5] * v.y * v.z + 2 * c[6] * v.y + c[7] * v.z * v.z +
+                    2 * c[8] * v.z + c[9];
+    // A quadric of no weight holds no plane.
+    if (!(q.weight > 0))
+        return 0;
+    float e = std::fabs(s) / q.weight;
+    if (!(e > 0))
+        return 0;
+    return MathSqrt(&e);
+}
 
 inline void MeshReduceUvQuadricClear(MeshReduceUvQuadric* q)
 {
@@ -72,4 +89,19 @@ inline MeshReduceUvQuadric* MeshReduceUvQuadricAccumulate(MeshReduceUvQuadric* q
     return MeshReduceUvQuadricAdd(q, *q, other);
 }
 // With E = w (u^2 + v^2) - 2 (u su + v sv) + sq and r = sqrt(E / w): sqrt(w r sqrt(2) / 2 pi).
-float MeshReduceUvQuadricError(const Vec2& uv, const MeshReduceUvQuadric& q);
+inline float MeshReduceUvQuadricError(const Vec2& uv, const MeshReduceUvQuadric& q)
+{
+    // The sum of squares can round a little below 0 where the points coincide; a weight of 0 holds
+    // no point. Neither may turn into a NaN cost.
+    if (!(q.weight > 0))
+        return 0;
+    const float e = q.weight * (uv.x * uv.x + uv.y * uv.y) - 2 * (q.su * uv.x + q.sv * uv.y) + q.sq;
+    float r = e / q.weight;
+    if (!(r > 0))
+        return 0;
+    MathSqrt(&r);
+    float t = q.weight * r * 1.4142135f / 6.2831855f;
+    if (!(t > 0))
+        return 0;
+    return MathSqrt(&t);
+}

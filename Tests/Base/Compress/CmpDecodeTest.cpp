@@ -45,89 +45,6 @@ Decoded Decode(const Bytes& stream, size_t outputBytes, const Bytes& old = {})
     return d;
 }
 
-// Builds a stream block by block; symbols are written with the current block's codes.
-class Stream
-{
-public:
-    explicit Stream(unsigned mode = 0)
-    {
-        m_w.Put(mode, 4);
-        m_w.Put(2, 4); // matches in the output: at least 3 bytes
-        if (mode == 1)
-            m_w.Put(5, 4); // matches in the old data: at least 6 bytes
-        m_delta = mode == 1;
-    }
-    Stream& Block(const std::vector<uint8_t>& litLen, const std::vector<uint8_t>& dist,
-                  unsigned countField = 0, const std::vector<uint8_t>& delta = {})
-    {
-        TestWriteTable(m_w, litLen);
-        TestWriteTable(m_w, dist);
-        if (m_delta)
-            TestWriteTable(m_w, delta);
-        m_w.Put(countField, 4);
-        m_litLen = TestMakeCode(litLen);
-        m_dist = TestMakeCode(dist);
-        m_deltaCode = TestMakeCode(delta);
-        return *this;
-    }
-    Stream& Literal(uint8_t byte)
-    {
-        TestWriteSymbol(m_w, m_litLen, byte);
-        return *this;
-    }
-    Stream& Literals(const std::string& bytes)
-    {
-        for (char c : bytes)
-            Literal((uint8_t)c);
-        return *this;
-    }
-    // A match in the output: length, distance value (distance - 1).
-    Stream& Match(unsigned length, uint32_t x)
-    {
-        Length(length);
-        unsigned bits, c;
-        uint32_t extra;
-        TestDistCode(x, &c, &bits, &extra);
-        TestWriteSymbol(m_w, m_dist, c);
-        m_w.Put(extra, bits);
-        return *this;
-    }
-    // Only the length part of a match in the output.
-    Stream& Length(unsigned length)
-    {
-        unsigned k, bits;
-        uint32_t extra;
-        TestLengthCode(length - 3, &k, &bits, &extra);
-        TestWriteSymbol(m_w, m_litLen, 256 + k);
-        m_w.Put(extra, bits);
-        return *this;
-    }
-    // A match in the old data: length, signed offset from the predicted position.
-    Stream& OldMatch(unsigned length, int32_t offset)
-    {
-        unsigned k, bits, c;
-        uint32_t extra;
-        TestLengthCode(length - 6, &k, &bits, &extra);
-        TestWriteSymbol(m_w, m_litLen, 285 + k);
-        m_w.Put(extra, bits);
-        TestDistCode(offset > 0 ? (uint32_t)offset : (uint32_t)-offset, &c, &bits, &extra);
-        TestWriteSymbol(m_w, m_deltaCode, offset > 0 ? 2 * c : 2 * c + 1);
-        m_w.Put(extra, bits);
-        return *this;
-    }
-    Stream& Bits(uint32_t value, unsigned bits)
-    {
-        m_w.Put(value, bits);
-        return *this;
-    }
-    Bytes Finish() const { return m_w.Finish(); }
-
-private:
-    TestBitWriter m_w;
-    bool m_delta = false;
-    TestCode m_litLen, m_dist, m_deltaCode;
-};
-
 // Literals 'a' to 'h' and 'Z' and the length codes 0-28; all distance codes.
 std::vector<uint8_t> LettersAndLengths()
 {
@@ -167,7 +84,7 @@ TEST(CmpPairCode, HasTheDocumentedCodes)
 TEST_F(CmpDecode, LiteralThenOverlappingMatchRepeatsTheByte)
 {
     const Bytes stream =
-        Stream()
+        TestStreamBuilder()
             .Block(TestLengths({{'a', 1}, {256 + 22, 1}}), TestLengths({{0, 1}, {1, 1}}))
             .Literal('a')
             .Match(99, 0)
@@ -206,7 +123,7 @@ TEST_F(CmpDecode, MatchesCopyFromWithinTheOutput)
     };
     for (const Case& c : cases)
     {
-        const Bytes stream = Stream()
+        const Bytes stream = TestStreamBuilder()
                                  .Block(LettersAndLengths(), SomeDistances())
                                  .Literals(c.prefix)
                                  .Match(c.length, c.x)
@@ -227,7 +144,7 @@ TEST_F(CmpDecode, LengthsAndDistancesWithExtraBits)
     std::string prefix;
     for (unsigned i = 0; i < 300; ++i)
         prefix += (char)('a' + (i * 7 + i / 8) % 8);
-    const Bytes stream = Stream()
+    const Bytes stream = TestStreamBuilder()
                              .Block(LettersAndLengths(), SomeDistances())
                              .Literals(prefix)
                              .Match(203, 299)
@@ -250,7 +167,7 @@ TEST_F(CmpDecode, TablesOfOneSymbolUseNoBits)
     for (const Case& c : cases)
     {
         // No distance table at all: a block of literals only.
-        const Bytes stream = Stream().Block(c.lengths, {}).Finish();
+        const Bytes stream = TestStreamBuilder().Block(c.lengths, {}).Finish();
         const Decoded d = Decode(stream, 64);
         EXPECT_TRUE(d.ok);
         EXPECT_EQ(d.out, Bytes(64, c.byte));
@@ -262,7 +179,7 @@ TEST_F(CmpDecode, LoneSymbolWithALengthHasACodeOfOnes)
     // Symbol count 1 with length 3: symbol 0 has the code 111; symbol 'q' alone likewise.
     for (unsigned symbol : {0u, (unsigned)'q'})
     {
-        Stream s;
+        TestStreamBuilder s;
         s.Block(TestLengths({{symbol, 3}}), {});
         for (unsigned i = 0; i < 40; ++i)
             s.Bits(0b111, 3);
@@ -276,7 +193,7 @@ TEST_F(CmpDecode, LongestCodesAndTheLastPairValue)
 {
     // Symbols 0-7 with 31-bit codes, described by one pair value 255 (the 16 zero bits), below
     // symbol 8 with a 1-bit code.
-    Stream s;
+    TestStreamBuilder s;
     s.Block(TestLengths(
                 {{0, 31}, {1, 31}, {2, 31}, {3, 31}, {4, 31}, {5, 31}, {6, 31}, {7, 31}, {8, 1}}),
             {});
@@ -296,7 +213,7 @@ TEST_F(CmpDecode, ModesOtherThanPlainAndDeltaAreCorrupt)
 {
     for (unsigned mode = 2; mode < 16; ++mode)
     {
-        const Bytes stream = Stream(mode).Block(std::vector<uint8_t>(1, 0), {}).Finish();
+        const Bytes stream = TestStreamBuilder(mode).Block(std::vector<uint8_t>(1, 0), {}).Finish();
         const Decoded d = Decode(stream, 64);
         EXPECT_FALSE(d.ok) << mode;
         EXPECT_TRUE(d.logged) << mode;
@@ -313,16 +230,16 @@ TEST_F(CmpDecode, InvalidTablesAreCorrupt)
     } cases[] = {
         // A literal table of 3 symbols described by one pair of 4 symbols with length 1.
         {"run below symbol 0",
-         Stream()
+         TestStreamBuilder()
              .Bits(3, 16)
              .Bits(TestPairCode().values[3 * 32 + 1], TestPairCode().lengths[3 * 32 + 1])
              .Finish()},
         {"more codes than the code space",
-         Stream().Block(TestLengths({{'a', 1}, {'b', 1}, {'c', 1}}), {}).Finish()},
+         TestStreamBuilder().Block(TestLengths({{'a', 1}, {'b', 1}, {'c', 1}}), {}).Finish()},
         {"more symbols than the alphabet",
-         Stream().Block(std::vector<uint8_t>(286, 0), {}).Finish()},
+         TestStreamBuilder().Block(std::vector<uint8_t>(286, 0), {}).Finish()},
         {"distance table above its alphabet",
-         Stream().Block(TestLengths({{'a', 1}, {'b', 1}}), std::vector<uint8_t>(33, 0)).Finish()},
+         TestStreamBuilder().Block(TestLengths({{'a', 1}, {'b', 1}}), std::vector<uint8_t>(33, 0)).Finish()},
     };
     for (const Case& c : cases)
     {
@@ -336,7 +253,7 @@ TEST_F(CmpDecode, BitsThatAreNoCodeAreCorrupt)
 {
     // 'a' has the code 1 and 'b' the code 01; 00 is no code.
     const Bytes stream =
-        Stream().Block(TestLengths({{'a', 1}, {'b', 2}}), {}).Literals("abab").Bits(0, 2).Finish();
+        TestStreamBuilder().Block(TestLengths({{'a', 1}, {'b', 2}}), {}).Literals("abab").Bits(0, 2).Finish();
     const Decoded d = Decode(stream, 64);
     EXPECT_FALSE(d.ok);
     EXPECT_TRUE(d.logged);
@@ -345,7 +262,7 @@ TEST_F(CmpDecode, BitsThatAreNoCodeAreCorrupt)
 
 TEST_F(CmpDecode, AMatchWithAnEmptyDistanceTableIsCorrupt)
 {
-    const Bytes stream = Stream()
+    const Bytes stream = TestStreamBuilder()
                              .Block(LettersAndLengths(), {})
                              .Literals("abc")
                              .Length(20)
@@ -362,7 +279,7 @@ TEST_F(CmpDecode, AStreamNeedingBitsPastItsEndIsCorrupt)
     std::vector<uint8_t> lengths(128, 0);
     for (unsigned c = 'a'; c < 'a' + 16; ++c)
         lengths[c] = 4;
-    Stream s;
+    TestStreamBuilder s;
     s.Block(lengths, {}, 0);
     Bytes expect;
     for (unsigned i = 0; i < 160; ++i)
@@ -425,7 +342,7 @@ TEST_F(CmpDecode, DeltaOffsetsFollowThePrediction)
     // that match when it started within 261 bytes of the previous one, else it moves on by the
     // match's length; literals and matches in the output move it by their length.
     const Bytes stream =
-        Stream(1)
+        TestStreamBuilder(1)
             .Block(DeltaLiteralsAndLengths(), SomeDistances(), 0, std::vector<uint8_t>(124, 7))
             .OldMatch(10, 100)  // at 100 (predicted 0); near 0: predict 110
             .OldMatch(10, 0)    // at 110; predict 120
@@ -479,7 +396,7 @@ TEST_F(CmpDecode, DeltaMatchesOutsideTheOldDataAreCorrupt)
     for (const Case& c : cases)
     {
         const Bytes stream =
-            Stream(1)
+            TestStreamBuilder(1)
                 .Block(DeltaLiteralsAndLengths(), SomeDistances(), 0, std::vector<uint8_t>(124, 7))
                 .OldMatch(c.length, c.offset)
                 .Match(258, 0)
@@ -494,7 +411,7 @@ TEST_F(CmpDecode, DeltaMatchesOutsideTheOldDataAreCorrupt)
     }
     // Without old data every old-data match is corrupt.
     const Bytes stream =
-        Stream(1)
+        TestStreamBuilder(1)
             .Block(DeltaLiteralsAndLengths(), SomeDistances(), 0, std::vector<uint8_t>(124, 7))
             .OldMatch(10, 0)
             .Match(258, 0)

@@ -2,6 +2,7 @@
 // streams of every length near the loop's limits and the copy chunk widths, whole and damaged.
 #include "Base/Compress/Cmp.h"
 #include "Base/Rtl/Log.h"
+#include "Tests/Base/Compress/CmpTestStream.h"
 #include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 
 namespace
 {
-
-using Bytes = std::vector<uint8_t>;
 
 struct FastDecoded
 {
@@ -116,5 +115,102 @@ TEST(CmpFastDecode, MatchesTheCarefulLoopOnEveryLength)
         // A longer output than the stream was made for: the stream runs out of symbols or bits.
         ExpectSameDecoding(packed, size + 1 + rng.Next() % 64, old, "longer", size);
     }
+    LogResetForTests();
+}
+
+namespace
+{
+
+// A match as the format defines it: each byte copied from dist bytes back, one after the other.
+void AppendMatch(Bytes* out, size_t dist, unsigned length)
+{
+    for (unsigned k = 0; k < length; ++k)
+        out->push_back((*out)[out->size() - dist]);
+}
+
+} // namespace
+
+// The fast loop must leave to the careful loop every symbol that could write past the output,
+// whatever the header's minimum lengths make of the longest match. Each stream runs long matches
+// of the longest length the header allows (in the output, or in delta mode in the old data),
+// then ends with a match of a distance from 1 to 40 that ends at each of the output's last 64
+// bytes, and literals up to the end, followed by unused words. The output lies at the start of a larger block whose bytes
+// past it must stay as they were; both loops must produce the bytes the format defines.
+TEST(CmpFastDecode, MatchesEndingInTheLastBytesStayInsideTheOutput)
+{
+    LogResetForTests();
+    const std::string letters = "abcdefgh";
+    std::vector<uint8_t> plainLengths(285, 0), deltaLengths(314, 0);
+    for (char c : letters)
+        plainLengths[(uint8_t)c] = deltaLengths[(uint8_t)c] = 7;
+    for (unsigned k = 256; k < 314; ++k)
+        deltaLengths[k] = 7;
+    for (unsigned k = 256; k < 285; ++k)
+        plainLengths[k] = 7;
+    const std::vector<uint8_t> distances(32, 5), offsets(124, 7);
+    Bytes old(4096);
+    TestRng(77).Fill(old.data(), old.size());
+    std::string prefix;
+    for (unsigned i = 0; i < 48; ++i)
+        prefix += letters[(i * 5 + i / 8) % 8];
+
+    const size_t guard = 64;
+    for (unsigned mode : {0u, 1u})
+        for (unsigned minLength : {3u, 16u})
+        {
+            const unsigned longest = minLength + 255;
+            for (unsigned length : {minLength, minLength + 13, longest})
+                for (size_t dist = 1; dist <= 40; ++dist)
+                    for (size_t tail = 0; tail < 64; ++tail)
+                    {
+                        TestStreamBuilder builder(mode, minLength, minLength);
+                        builder.Block(mode ? deltaLengths : plainLengths, distances, 0,
+                                      mode ? offsets : std::vector<uint8_t>{});
+                        builder.Literals(prefix);
+                        Bytes expect(prefix.begin(), prefix.end());
+                        for (unsigned m = 0; m < 6; ++m)
+                            if (mode)
+                            {
+                                // At the predicted position, which is the output's.
+                                builder.OldMatch(longest, 0);
+                                expect.insert(expect.end(), old.begin() + expect.size(),
+                                              old.begin() + expect.size() + longest);
+                            }
+                            else
+                            {
+                                builder.Match(longest, (uint32_t)dist - 1);
+                                AppendMatch(&expect, dist, longest);
+                            }
+                        builder.Match(length, (uint32_t)dist - 1);
+                        AppendMatch(&expect, dist, length);
+                        for (size_t k = 0; k < tail; ++k)
+                        {
+                            builder.Literal((uint8_t)letters[k % 8]);
+                            expect.push_back((uint8_t)letters[k % 8]);
+                        }
+                        // Words past the stream's end, which the decoder never reaches, keep the
+                        // input far from its end, so that input room does not stop the fast loop.
+                        Bytes packed = builder.Finish();
+                        packed.insert(packed.end(), 64, 0);
+                        ASSERT_LT(packed.size(), expect.size());
+                        for (bool slow : {false, true})
+                        {
+                            CmpSetSlowDecodeForTests(slow);
+                            Bytes block(expect.size() + guard, 0xA5);
+                            const bool ok = CmpDecompress(
+                                block.data(), (unsigned)expect.size(), packed.data(),
+                                (unsigned)packed.size(), mode ? old.data() : nullptr,
+                                mode ? (unsigned)old.size() : 0);
+                            CmpSetSlowDecodeForTests(false);
+                            const Bytes written(block.begin(), block.begin() + expect.size());
+                            const Bytes past(block.begin() + expect.size(), block.end());
+                            ASSERT_TRUE(ok && written == expect && past == Bytes(guard, 0xA5))
+                                << (slow ? "careful" : "fast") << " loop, mode " << mode
+                                << ", minimum " << minLength << ", length " << length
+                                << ", distance " << dist << ", ending " << tail
+                                << " bytes before the end";
+                        }
+                    }
+        }
     LogResetForTests();
 }

@@ -97,3 +97,88 @@ struct TestStream
 
 // Parses a stream that expands to outputBytes bytes (no data is produced, only the symbols).
 TestStream TestParseStream(const Bytes& stream, size_t outputBytes);
+
+// Builds a stream block by block; symbols are written with the current block's codes. The
+// header's minimum match lengths (1 to 16) default to what the compressor writes.
+class TestStreamBuilder
+{
+public:
+    explicit TestStreamBuilder(unsigned mode = 0, unsigned minLength = 3, unsigned minOldLength = 6)
+        : m_delta(mode == 1), m_minLength(minLength), m_minOldLength(minOldLength)
+    {
+        m_w.Put(mode, 4);
+        m_w.Put(minLength - 1, 4);
+        if (m_delta)
+            m_w.Put(minOldLength - 1, 4);
+    }
+    TestStreamBuilder& Block(const std::vector<uint8_t>& litLen, const std::vector<uint8_t>& dist,
+                             unsigned countField = 0, const std::vector<uint8_t>& delta = {})
+    {
+        TestWriteTable(m_w, litLen);
+        TestWriteTable(m_w, dist);
+        if (m_delta)
+            TestWriteTable(m_w, delta);
+        m_w.Put(countField, 4);
+        m_litLen = TestMakeCode(litLen);
+        m_dist = TestMakeCode(dist);
+        m_deltaCode = TestMakeCode(delta);
+        return *this;
+    }
+    TestStreamBuilder& Literal(uint8_t byte)
+    {
+        TestWriteSymbol(m_w, m_litLen, byte);
+        return *this;
+    }
+    TestStreamBuilder& Literals(const std::string& bytes)
+    {
+        for (char c : bytes)
+            Literal((uint8_t)c);
+        return *this;
+    }
+    // A match in the output: length, distance value (distance - 1).
+    TestStreamBuilder& Match(unsigned length, uint32_t x)
+    {
+        Length(length);
+        unsigned bits, c;
+        uint32_t extra;
+        TestDistCode(x, &c, &bits, &extra);
+        TestWriteSymbol(m_w, m_dist, c);
+        m_w.Put(extra, bits);
+        return *this;
+    }
+    // Only the length part of a match in the output.
+    TestStreamBuilder& Length(unsigned length)
+    {
+        unsigned k, bits;
+        uint32_t extra;
+        TestLengthCode(length - m_minLength, &k, &bits, &extra);
+        TestWriteSymbol(m_w, m_litLen, 256 + k);
+        m_w.Put(extra, bits);
+        return *this;
+    }
+    // A match in the old data: length, signed offset from the predicted position.
+    TestStreamBuilder& OldMatch(unsigned length, int32_t offset)
+    {
+        unsigned k, bits, c;
+        uint32_t extra;
+        TestLengthCode(length - m_minOldLength, &k, &bits, &extra);
+        TestWriteSymbol(m_w, m_litLen, 285 + k);
+        m_w.Put(extra, bits);
+        TestDistCode(offset > 0 ? (uint32_t)offset : (uint32_t)-offset, &c, &bits, &extra);
+        TestWriteSymbol(m_w, m_deltaCode, offset > 0 ? 2 * c : 2 * c + 1);
+        m_w.Put(extra, bits);
+        return *this;
+    }
+    TestStreamBuilder& Bits(uint32_t value, unsigned bits)
+    {
+        m_w.Put(value, bits);
+        return *this;
+    }
+    Bytes Finish() const { return m_w.Finish(); }
+
+private:
+    TestBitWriter m_w;
+    bool m_delta;
+    unsigned m_minLength, m_minOldLength;
+    TestCode m_litLen, m_dist, m_deltaCode;
+};

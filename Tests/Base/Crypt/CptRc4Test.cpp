@@ -4,8 +4,8 @@
 #include "Tests/Support/TestRng.h"
 #include "Tests/Support/TestSupport.h"
 
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/rc4.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,28 @@ namespace
 {
 
 using Bytes = std::vector<uint8_t>;
+
+// OpenSSL's RC4 through its cipher interface: in OpenSSL 3 the cipher lives in the legacy
+// provider, loaded once beside the default one.
+Bytes ReferenceRc4(const uint8_t* key, size_t keyBytes, const uint8_t* text, size_t bytes)
+{
+    static OSSL_PROVIDER* const s_legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    static OSSL_PROVIDER* const s_default = OSSL_PROVIDER_load(nullptr, "default");
+    Bytes out(bytes);
+    EVP_CIPHER* rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    int written = 0;
+    const bool ok = s_legacy && s_default && rc4 && context &&
+                    EVP_EncryptInit_ex2(context, rc4, nullptr, nullptr, nullptr) &&
+                    EVP_CIPHER_CTX_set_key_length(context, (int)keyBytes) &&
+                    EVP_EncryptInit_ex2(context, nullptr, key, nullptr, nullptr) &&
+                    EVP_EncryptUpdate(context, out.data(), &written, text, (int)bytes) &&
+                    (size_t)written == bytes;
+    EVP_CIPHER_CTX_free(context);
+    EVP_CIPHER_free(rc4);
+    EXPECT_TRUE(ok) << "OpenSSL's RC4";
+    return out;
+}
 
 Bytes Process(HCryptKey key, const Bytes& input)
 {
@@ -68,10 +90,7 @@ TEST(CptRc4, StreamContinuesAcrossCallsAndDeciphersItself)
     const Bytes keyBytes = {0x4b, 0x65, 0x79, 0x21, 0x00, 0x7f, 0x80};
 
     // 10 bytes then 5 equal 15 at once; longer pieces against the reference.
-    RC4_KEY reference;
-    RC4_set_key(&reference, (int)keyBytes.size(), keyBytes.data());
-    Bytes expect(text.size());
-    RC4(&reference, text.size(), text.data(), expect.data());
+    const Bytes expect = ReferenceRc4(keyBytes.data(), keyBytes.size(), text.data(), text.size());
     const HCryptKey key = CptKeyCreate(CPT_ALG_RC4, (unsigned)keyBytes.size(), keyBytes.data());
     Bytes cipher;
     size_t at = 0;
@@ -122,10 +141,7 @@ TEST(CptKeyDerive, KeyedRecordSequenceDeciphers)
     TArray<uint8_t> material;
     CptKeyDerive(CPT_ALG_RC4, 0, 8, recordKey.data(), &material);
     ASSERT_EQ(material.Count(), 20u);
-    RC4_KEY reference;
-    RC4_set_key(&reference, 20, material.Ptr());
-    Bytes expect(payload.size());
-    RC4(&reference, payload.size(), payload.data(), expect.data());
+    const Bytes expect = ReferenceRc4(material.Ptr(), 20, payload.data(), payload.size());
 
     const HCryptKey key = CptKeyCreate(CPT_ALG_RC4, 20, material.Ptr());
     EXPECT_EQ(Process(key, payload), expect);

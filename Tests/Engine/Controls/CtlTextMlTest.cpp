@@ -248,6 +248,19 @@ TEST_F(CtlTextMlTest, BadMarkupIsLoggedOnceAndSkipped)
           "\"size=(1,2,3)>",
           "CtlTextMl::MarkupTagImage() ERROR: The placement size of an image tag must be "
           "specified. Example: \"size=(32,32)\" Context: \"<img=0 size=(1,2,3)>"}},
+        // Numbers too large for a float, or for a frame, fail the coordinate like a bad format.
+        {u"<img=0 size=(40,1e40)>",
+         {"CtlTextMl::ConvertParamCoordinateFloat() ERROR: Dimension 2 is beyond the 1048576 "
+          "units a frame can hold. Context: \"(40,1e40)>",
+          "CtlTextMl::ConvertParamSeries() ERROR: Invalid coordinate format detected. Context: "
+          "\"size=(40,1e40)>",
+          "CtlTextMl::MarkupTagImage() ERROR: The placement size of an image tag must be "
+          "specified. Example: \"size=(32,32)\" Context: \"<img=0 size=(40,1e40)>"}},
+        {u"<img=0 size=(8,8) viewPos=(-2e6,0)>",
+         {"CtlTextMl::ConvertParamCoordinateFloat() ERROR: Dimension 1 is beyond the 1048576 "
+          "units a frame can hold. Context: \"(-2e6,0)>",
+          "CtlTextMl::ConvertParamSeries() ERROR: Invalid coordinate format detected. Context: "
+          "\"viewPos=(-2e6,0)>"}},
         {u"<img=2 size=(8,8)>",
          {"CtlTextMl::MarkupTagImage() ERROR: The image index of an image tag is 2, but only 2 "
           "image filenames have been specified (max image index = 1). Context: \"<img=2 "

@@ -2,6 +2,10 @@
 
 #include "Tests/Support/TestSupport.h"
 
+#include "Base/Rtl/Log.h"
+
+#include <limits>
+
 using namespace frtest;
 
 namespace
@@ -120,6 +124,41 @@ TEST_F(FrameLayoutTest, StretchNeverInvertsAndNegativeWidthIsOne)
     FrameSetWidth(other, -5);
     FrameGetPlacement(other, &placement);
     EXPECT_FLOAT_EQ(placement.x2 - placement.x1, 1);
+}
+
+// Sizes and positions come from data (forms, marked-up text, servers): one that is not a number,
+// infinite or beyond what a frame holds is clamped into a valid rect with a log line, never
+// asserted on.
+TEST_F(FrameLayoutTest, RectsOutOfRangeAreClampedAndLogged)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float limit = FRAME_COORD_LIMIT;
+    struct Case
+    {
+        Vec2 position, size;
+        Rect placed;
+    } cases[] = {
+        {{10, 20}, {40, inf}, {10, 20, 50, limit}},
+        {{10, 20}, {3e6f, 10}, {10, 20, limit, 30}},
+        {{nan, 20}, {40, 40}, {0, 20, 0, 60}},
+        {{-1e30f, 0}, {10, 10}, {-limit, 0, -limit, 10}},
+        {{0, 0}, {nan, nan}, {0, 0, 0, 0}},
+    };
+    const unsigned frame = CreateAt(0, 1, {0, 0, 10, 10});
+    FrameLayoutPass();
+    for (const Case& c : cases)
+    {
+        LogQueue* reader = LogQueueCreate(0);
+        FrameSetRect(frame, c.position, c.size);
+        FrameLayoutPass();
+        const Rect r = FrameGetOuterRect(frame);
+        EXPECT_TRUE(IRectEq(r, c.placed))
+            << c.position.x << "," << c.position.y << " " << c.size.x << "x" << c.size.y << ": "
+            << r.x0 << "," << r.y0 << "," << r.x1 << "," << r.y1;
+        EXPECT_TRUE(ReadLogUntil(reader, u"is out of range; clamped")) << c.size.x << "x" << c.size.y;
+        LogQueueDestroy(reader);
+    }
 }
 
 struct ScreenCase

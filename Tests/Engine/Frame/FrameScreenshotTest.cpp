@@ -411,7 +411,9 @@ TEST_F(FrameScreenshot, TheWindowMatchesItsPictureAndTheFrameRules)
             tips.push_back(tipAt);
     EXPECT_EQ(tips.size(), 1u);
     if (tips.empty())
+    {
         EXPECT_EQ(arrowMismatches(MOUSE_X, MOUSE_Y, true), 0u);
+    }
 
     // Glyph ink only inside each text's line, and each line inked.
     ExpectInkOnlyInLines("title", {w.x0, bar, w.x1, w.y1}, FILL_TITLE_BAR, {SHOT_TITLE});
@@ -451,7 +453,9 @@ TEST_F(FrameScreenshot, TheWindowMatchesItsPictureAndTheFrameRules)
         }
         EXPECT_GT(colored, 40u) << "text " << st.text << " in " << ColorHex(color);
         if (st.text == SHOT_UNDERLINED)
+        {
             EXPECT_GE(widestRow, (unsigned)(l.x1 - l.x0) - 2) << "the underline";
+        }
     }
 }
 

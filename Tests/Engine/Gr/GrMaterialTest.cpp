@@ -262,7 +262,9 @@ TEST_F(GrMaterialTest, LayersSortOrdersAndSharing)
         HGrMaterial material = Layered({c.op}, {}, c.sort);
         EXPECT_EQ(IGrMaterialFromHandle(material)->m_sortOrder, c.expected) << c.op << " " << c.sort;
         if (c.log)
+        {
             EXPECT_TRUE(Logged(c.log));
+        }
         HandleClose(material);
     }
 

@@ -141,10 +141,14 @@ TEST_P(Mp3Matrix, MatchesReferenceDecoder)
         EXPECT_LT(d.rms, 0.5) << c.file << " simd " << simd;
         EXPECT_EQ(ours.lastResult, 0);
         if (c.expect & EXPECT_SHORT)
+        {
             EXPECT_TRUE(ours.shortBlocks);
+        }
         EXPECT_EQ(ours.crc, (c.expect & EXPECT_CRC) != 0);
         if (c.expect & EXPECT_MS)
+        {
             EXPECT_TRUE(ours.midSide);
+        }
         EXPECT_EQ(Saturates(ref.samples), (c.expect & EXPECT_SATURATION) != 0);
         if (c.expect & EXPECT_SILENCE)
             EXPECT_EQ(Rms(ours.samples), 0.0);

@@ -13,7 +13,7 @@
 #include "Base/Rtl/Log.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Tests/Engine/Sound/RecordingDevice.h"
-#include "Tests/Engine/Sound/ScriptAssembler.h"
+#include "Tests/Support/ScriptAssembler.h"
 #include "Tests/Engine/Sound/SoundFixtures.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestSupport.h"
@@ -688,8 +688,10 @@ TEST_F(SndLayer, LevelFilterFollowsLoudness)
     WriteFileBytes(m_dir.File("quiet.mp3"), SoundFixture("m1-44k-silence-cbr.mp3"));
     std::u16string quiet = ProgramPathOf(m_dir.File("quiet.mp3"));
     Start();
-    HSound loud = PlayStarted(mono, 2 | SND_FLAG_LEVEL_FILTER);
+    // Each update moves a ready filter on by its step: the loud sound starts last, so that its
+    // filter does not run on while the other one decodes, however long that takes.
     HSound silent = PlayStarted(quiet, 2 | SND_FLAG_LEVEL_FILTER);
+    HSound loud = PlayStarted(mono, 2 | SND_FLAG_LEVEL_FILTER);
     ASSERT_NE(Buffer(loud), nullptr);
     ASSERT_NE(Buffer(silent), nullptr);
     Updates(15);

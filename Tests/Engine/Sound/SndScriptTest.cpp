@@ -3,7 +3,7 @@
 
 #include "Base/Rtl/Exe/Riff.h"
 #include "Base/Rtl/Handle.h"
-#include "Tests/Engine/Sound/ScriptAssembler.h"
+#include "Tests/Support/ScriptAssembler.h"
 
 #include <gtest/gtest.h>
 

@@ -166,7 +166,9 @@ TEST_F(FcDep, MalformedTablesKeepTheRecordsBeforeTheFault)
         FcDepListAll(&all);
         EXPECT_EQ(all.Count(), c.kept);
         if (c.kept)
+        {
             EXPECT_EQ(all[0].fileId, 0x100Au);
+        }
         TArray<FcDepPair> parsed;
         EXPECT_EQ(FcDepParsePairs((unsigned)bytes.size(), bytes.empty() ? nullptr : bytes.data(), &parsed),
                   c.error ? 0 : 1);

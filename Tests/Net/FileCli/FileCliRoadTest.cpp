@@ -403,23 +403,30 @@ TEST_F(FileCliRoad, RequestsGoOutSixteenAtATimeWithAtMost32InFlightAndCancelClea
     EXPECT_EQ(a->RequestPackets(), batches);
 
     // Asked again from a fresh archive and cancelled once the first batches are out: the client
-    // asks the server to clear its queue and keeps only what the server still sends.
+    // asks the server to clear its queue and keeps only what the server still sends. The server
+    // holds the files until then, so the cancel comes while all 32 are in flight.
     Shutdown();
     CloseArchive();
     OpenArchive();
     WritePort();
     const uint64_t sentBefore = a->FilesSent();
-    a->SetFileDelayMs(20);
+    std::vector<uint32_t> held;
+    for (const Realm::DepRecord& record : table)
+        held.push_back(record.fileId);
+    a->HoldFiles(held);
     Start();
     const uint32_t sequence = FileCliRequest(bases.data(), 40, 1);
     ASSERT_TRUE(WaitUntil([&] { return a->Requests().size() >= 41 + 1 + 32; })) << a->Requests().size() << DumpLog();
     FileCliCancel(sequence);
     ASSERT_TRUE(WaitUntil([&] { return a->ClearQueues() == 1; }));
+    a->ReleaseFiles();
     FileCliProgress progress;
     ASSERT_TRUE(WaitUntil([&] { return FileCliGetProgress(&progress) == FILECLI_STATE_COMPLETE; }));
     EXPECT_EQ(progress.downloadIndex, progress.totalFileCount);
     EXPECT_EQ(progress.bloatIndex, progress.totalFileCount);
-    EXPECT_LT(a->FilesSent() - sentBefore, 1u + 40u);
+    // At most 32 were asked for; the cleared queue sent none of them, only the dependency table.
+    EXPECT_EQ(a->Requests().size(), 41u + 1u + 32u);
+    EXPECT_EQ(a->FilesSent() - sentBefore, 1u);
 }
 
 TEST_F(FileCliRoad, TheWindowDoublesOnFastRepliesAndHalvesOnSlowOnes)

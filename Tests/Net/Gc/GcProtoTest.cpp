@@ -1,5 +1,8 @@
-// The client's protocol descriptions against the test realm's own, field by field, so that a
-// slip on either side shows; and the unpacked size of every row.
+// The client's protocol descriptions, as written and as registered with the message layer, against
+// the test realm's own (those the realm program serves with), field by field, so that a slip on
+// either side shows; and the unpacked size of every row.
+#include "Net/Gc/GcTables.h"
+#include "Net/Msg/Msg.h"
 #include "Net/Proto/GcProto.h"
 #include "Tests/Support/Realm/RealmServer.h"
 
@@ -156,6 +159,40 @@ TEST(GcProto, EveryRowHasItsUnpackedSize)
     GcGameProtoGet(&game);
     EXPECT_EQ(MsgFieldsGetSize(game.send[2].cmds, game.send[2].count, MSG_FIELD_LIMIT_SMALL), 240u);
     EXPECT_EQ(MsgFieldsGetSize(game.send[3].cmds, game.send[3].count, MSG_FIELD_LIMIT_SMALL), 324u);
+}
+
+// What the client registers with the message layer, message by message and field by field,
+// against the tables the realm program serves with: every message the realm receives is one the
+// client can send, and the client receives exactly the messages the realm sends.
+TEST(GcProto, RegisteredChannelsMatchTheRealmProgramsTables)
+{
+    GcAuthTablesRegister();
+    GcGameTablesRegister();
+    struct Side
+    {
+        unsigned protocol;
+        const std::vector<Desc>& realmRecv;
+        const std::vector<Desc>& realmSend;
+    };
+    for (const Side& side : {Side{GC_PROTOCOL_AUTH, kAuthServerRecv, kAuthServerSend},
+                             Side{GC_PROTOCOL_GAME, kGameServerRecv, kGameServerSend}})
+    {
+        SCOPED_TRACE(side.protocol);
+        unsigned maxRecv = 0;
+        MsgChannel* channel = MsgChannelAcquire(side.protocol, nullptr, &maxRecv);
+        ASSERT_NE(channel, nullptr);
+        std::vector<MsgSendDesc> sent, received;
+        for (const Desc& d : side.realmRecv)
+            sent.push_back(*MsgChannelGetSendMsg(channel, d.id));
+        ICompare("registered sent", sent.data(), (unsigned)sent.size(), side.realmRecv);
+        for (unsigned id = 0; id < 0x8000; ++id)
+            if (const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id))
+                received.push_back({row->cmds, row->count});
+        ICompare("registered received", received.data(), (unsigned)received.size(), side.realmSend);
+        MsgChannelRelease(channel);
+    }
+    MsgChannelUnregister(GC_PROTOCOL_AUTH, nullptr);
+    MsgChannelUnregister(GC_PROTOCOL_GAME, nullptr);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "Net/Gc/GcCmd.h"
 #include "Net/Gc/GcConn.h"
 #include "Net/Gc/NetGameClient.h"
+#include "Tests/Support/NetClientContext.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/Realm/RealmPortal.h"
 #include "Tests/Support/Realm/RealmServer.h"
@@ -28,6 +29,7 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -41,59 +43,12 @@ namespace
 using namespace Realm;
 using Bytes = std::vector<uint8_t>;
 
-uint32_t s_ms = 1000;
-uint64_t s_us;
-uint32_t IFakeMs()
-{
-    return s_ms;
-}
-uint64_t IFakeUs()
-{
-    return s_us++;
-}
-
-class INoPads : public OsGamepadSource
-{
-public:
-    bool Read(unsigned, OsGamepadRaw*) override { return false; }
-};
-
-struct NetEvent
-{
-    uint32_t id;
-    Bytes bytes;
-};
-
-std::vector<NetEvent> s_events;
-std::vector<std::function<void()>> s_actions;
 unsigned s_authPort, s_gamePort, s_portalPort;
-bool s_holdPlay;
+// Set by a test's body, read by the game server's script on the server's thread.
+std::atomic<bool> s_holdPlay;
 bool s_lookUpAuthServer; // no command-line server: the host name is looked up
 unsigned s_catalogItems;
 
-void IOnPost(const EventHandlerHdr*, const void* data)
-{
-    uint32_t code, bytes;
-    memcpy(&code, data, 4);
-    memcpy(&bytes, (const uint8_t*)data + 8, 4);
-    const uint8_t* payload = (const uint8_t*)data + 12;
-    if (code >= 1000 && code - 1000 < s_actions.size())
-    {
-        s_actions[code - 1000]();
-        return;
-    }
-    if (code >= 10)
-        s_events.push_back({code, Bytes(payload, payload + bytes)});
-}
-
-void ICreate(const EventHandlerHdr*, const void*)
-{
-    const std::u16string host = u"127.0.0.1:" + Widen(std::to_string(s_authPort).c_str());
-    if (!s_lookUpAuthServer)
-        NetGameClientSetAuthServer(host.c_str());
-    ASSERT_EQ(NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort), 1);
-    EventRegisterHandler(EVENT_POST, IOnPost, -1);
-}
 
 uint32_t W32(const Bytes& b, size_t at)
 {
@@ -121,7 +76,7 @@ std::u16string IText(const Bytes& b, size_t at, size_t chars)
     return s;
 }
 
-class GcRoadTest : public ::testing::Test
+class GcRoadTest : public NetClientContextTest
 {
 protected:
     GcRoadTest()
@@ -129,42 +84,29 @@ protected:
     {
     }
 
+    // The client's context: the network client on the test's servers.
+    static void Create(const EventHandlerHdr*, const void*)
+    {
+        const std::u16string host = u"127.0.0.1:" + Widen(std::to_string(s_authPort).c_str());
+        if (!s_lookUpAuthServer)
+            NetGameClientSetAuthServer(host.c_str());
+        ASSERT_EQ(NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort), 1);
+        EventRegisterHandler(EVENT_POST, OnPost, -1);
+    }
+
     void SetUp() override
     {
-        static const EventTestClock clock = {IFakeMs, IFakeUs};
-        EventSetTestModeForTests(&clock);
-        EventResetForTests();
-        OsInputResetForTests();
-        OsGamepadSetSource(&m_noPads);
-        s_events.clear();
-        s_actions.clear();
-        unsigned error = 0;
-        m_archive = FileOpenArchive(ProgramPathOf(m_dir.File("Vy.dat")).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                    &error, nullptr);
-        ASSERT_TRUE(m_archive);
-        FileSetDefaultArchive(m_archive);
+        BeginTestMode();
         GcGameCmdResetForTests();
     }
 
     void TearDown() override
     {
-        if (m_context)
-        {
-            Run([] { NetGameClientShutdown(); });
-            const unsigned exits = EventGetExitRequestsForTests();
-            EventQuit();
-            for (int i = 0; i < 10 && EventGetExitRequestsForTests() == exits; ++i)
-                Step();
-        }
+        EndContext();
         auth.Stop();
         game.Stop();
         portal.Stop();
-        OsGamepadSetSource(nullptr);
-        EventResetForTests();
-        EventSetTestModeForTests(nullptr);
-        FileSetDefaultArchive({});
-        HandleClose(m_archive);
-        ExeIoShutdown();
+        EndTestMode();
     }
 
     void Start()
@@ -172,59 +114,15 @@ protected:
         ASSERT_TRUE(auth.Start());
         ASSERT_TRUE(game.Start());
         if (!portal.Port())
+        {
             ASSERT_TRUE(portal.Start());
+        }
         s_portalPort = portal.Port();
         s_authPort = auth.Port();
         s_gamePort = game.Port();
-        m_context = EventCreateContext(ICreate, 0, nullptr, nullptr);
+        m_context = EventCreateContext(Create, 0, nullptr, nullptr);
         ASSERT_TRUE(m_context);
         Step();
-    }
-
-    static void Step()
-    {
-        s_ms += 1;
-        EventSchedule(s_ms, 1);
-    }
-
-    // Runs the client's context until done holds (real time, at most about 20 s: a loaded machine
-    // may be slow to schedule the server threads).
-    static bool RunUntil(const std::function<bool()>& done)
-    {
-        for (int k = 0; k < 20000; ++k)
-        {
-            Step();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-
-    // Runs the client's context until it has reported the event `id`.
-    static bool RunUntilEvent(uint32_t id)
-    {
-        return RunUntil([id] { return FindEvent(id) != nullptr; });
-    }
-
-    // Runs fn inside the client's context.
-    void Run(std::function<void()> fn)
-    {
-        // The action has run when this returns.
-        static bool s_ran;
-        s_ran = false;
-        s_actions.push_back([fn = std::move(fn)] {
-            fn();
-            s_ran = true;
-        });
-        EventPost(m_context, 0, 1000 + (unsigned)s_actions.size() - 1, nullptr, 0);
-        for (int k = 0; k < 20000 && !s_ran; ++k)
-        {
-            Step();
-            if (!s_ran)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(s_ran);
     }
 
     // Connects and logs in with a token.
@@ -236,15 +134,7 @@ protected:
         const Bytes userId = IId(0xA0), token = IId(0xB0);
         Run([&] { NetGameClientLoginWithToken(userId.data(), token.data(), u"kestrel", u"", u"Portal"); });
         ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN_STATE));
-        s_events.clear();
-    }
-
-    static unsigned CountEvents(uint32_t id)
-    {
-        unsigned n = 0;
-        for (const NetEvent& e : s_events)
-            n += e.id == id;
-        return n;
+        g_netEvents.clear();
     }
 
     unsigned CountReceived(uint16_t id)
@@ -253,14 +143,6 @@ protected:
         for (const Message& m : auth.Received())
             n += m.id == id;
         return n;
-    }
-
-    static const NetEvent* FindEvent(uint32_t id)
-    {
-        for (const NetEvent& e : s_events)
-            if (e.id == id)
-                return &e;
-        return nullptr;
     }
 
     // The authentication server's script: a hello after the client's second message, the login
@@ -355,10 +237,6 @@ protected:
 
     Server auth, game;
     Portal portal;
-    TempDir m_dir;
-    HArchive m_archive{};
-    EventContext* m_context = nullptr;
-    INoPads m_noPads;
 };
 
 TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
@@ -434,7 +312,7 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     EXPECT_EQ(NetGameClientGetAccountAccessFlags(0) & 0xFF, 0x01u);
 
     // Character play.
-    s_events.clear();
+    g_netEvents.clear();
     Run([] { NetGameClientCharacterPlay(u"Tamsin Oro"); });
     ASSERT_TRUE(RunUntilEvent(NET_EVENT_CHARACTER_PLAY));
     const Bytes play = FindEvent(NET_EVENT_CHARACTER_PLAY)->bytes;
@@ -446,7 +324,7 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     Bytes record(play.begin() + 60, play.begin() + 84);
 
     // Game connection with the record the authentication server handed out.
-    s_events.clear();
+    g_netEvents.clear();
     Run([&] { NetGameClientGameConnect(21, 22, record.data(), 23, 24, 25); });
     ASSERT_TRUE(RunUntilEvent(30));
     EXPECT_EQ(W32(FindEvent(30)->bytes, 0), 0u);
@@ -507,7 +385,7 @@ TEST_F(GcRoadTest, LoginCharacterPlayGameConnectionAndLogout)
     EXPECT_EQ(mean, 123u);
 
     // Logout.
-    s_events.clear();
+    g_netEvents.clear();
     Run([] { NetGameClientLogout(); });
     ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN_STATE));
     EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN_STATE)->bytes, 0), 0u);
@@ -550,6 +428,28 @@ TEST_F(GcRoadTest, AuthenticationFileIsKeptAsArchiveFile10)
     HandleClose(file);
 }
 
+// The client quits in the same turn of its context in which the authentication connection
+// completes (as the client does when its interface cannot start): the connected notice is still
+// queued when the network shuts down, and the shutdown must end all the same.
+TEST_F(GcRoadTest, ShutdownInTheTurnTheConnectionCompletesEnds)
+{
+    Start();
+    Run(
+        [this]
+        {
+            NetGameClientShutdown();
+            const unsigned accepted = auth.Accepted();
+            NetGameClientSetAuthServer((u"127.0.0.1:" + Widen(std::to_string(s_authPort).c_str())).c_str());
+            ASSERT_EQ(NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort), 1);
+            // The server accepts and the client's connected notice is posted to this context,
+            // which is busy here until the shutdown has returned.
+            ASSERT_TRUE(WaitUntil([&] { return auth.Accepted() > accepted; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            NetGameClientShutdown();
+            ASSERT_EQ(NetGameClientInit(s_gamePort, u"127.0.0.1", s_portalPort), 1);
+        });
+}
+
 TEST_F(GcRoadTest, AnEmptyAuthenticationFileRemovesTheStoredOne)
 {
     const Bytes old = {'o', 'l', 'd'};
@@ -577,8 +477,12 @@ TEST_F(GcRoadTest, AnEmptyAuthenticationFileRemovesTheStoredOne)
         return false;
     }));
     for (const Message& m : auth.Received())
+    {
         if (m.id == 35)
+        {
             EXPECT_EQ(m.values[0].words[0], CrcCompute(0, old.data(), old.size()));
+        }
+    }
     EXPECT_FALSE(FileOpenArchiveId({}, GC_AUTH_FILE_ID, 0, FILE_OPEN_READ, nullptr));
 }
 
@@ -626,16 +530,11 @@ TEST_F(GcRoadTest, HostileAuthenticationServers)
         game.Stop();
         if (m_context)
         {
-            Run([] { NetGameClientShutdown(); });
-            const unsigned exits = EventGetExitRequestsForTests();
-            EventQuit();
-            for (int i = 0; i < 10 && EventGetExitRequestsForTests() == exits; ++i)
-                Step();
-            m_context = nullptr;
+            EndContext();
             EventResetForTests();
         }
-        s_events.clear();
-        s_actions.clear();
+        g_netEvents.clear();
+        g_netActions.clear();
         auth.keyReplySplits = c.keySplits;
         auth.beforeKey = c.beforeKey;
         auth.onMessage = [&c](Server& s, Server::Conn& conn, const Message& m)
@@ -658,7 +557,9 @@ TEST_F(GcRoadTest, HostileAuthenticationServers)
             EXPECT_EQ(FindEvent(NET_EVENT_AUTH_FILE), nullptr);
             EXPECT_EQ(NetGameClientIsLoggedIn(), 0);
             if (c.logged)
+            {
                 EXPECT_TRUE(ReadLogUntil(log, c.logged));
+            }
         }
         LogQueueDestroy(log);
     }
@@ -758,7 +659,7 @@ TEST_F(GcRoadTest, HostilePortalRepliesFailTheLogin)
         SCOPED_TRACE(c.name);
         portal.ScriptSuccess();
         portal.SetReply(c.path, c.reply);
-        s_events.clear();
+        g_netEvents.clear();
         Run([] { NetGameClientPortalLogin(u"kestrel", u"pw", nullptr); });
         ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
         const Bytes login = FindEvent(NET_EVENT_LOGIN)->bytes;
@@ -825,7 +726,7 @@ TEST_F(GcRoadTest, TransactionsRunOneAtATimeAndCancelByKind)
     Run([] { NetGameClientCancel(0x11); });
     ASSERT_TRUE(RunUntil([] { return CountEvents(NET_EVENT_CHARACTER_PLAY) == 2; }));
     std::vector<std::u16string> names;
-    for (const NetEvent& e : s_events)
+    for (const NetPostedEvent& e : g_netEvents)
         if (e.id == NET_EVENT_CHARACTER_PLAY)
         {
             EXPECT_EQ(W32(e.bytes, 0), 1u);
@@ -932,7 +833,7 @@ TEST_F(GcRoadTest, AccountCharacterAndFriendRequests)
     EXPECT_EQ(change->values[3].bytes, IClientSha1(IUtf16(u"Better10kestrel")));
 
     // Friends by name and by id.
-    s_events.clear();
+    g_netEvents.clear();
     Run([] { NetGameClientFriendUpdate(u"Aril Venn", u"Moss", 2); });
     const Bytes friendId = IId(0x70);
     Run([&] { NetGameClientFriendUpdateById(friendId.data(), u"Moss", 3); });
@@ -945,7 +846,7 @@ TEST_F(GcRoadTest, AccountCharacterAndFriendRequests)
     EXPECT_EQ(got.back().values[2].bytes, friendId);
 
     // Deleting the current character clears it at once and marks the summary.
-    s_events.clear();
+    g_netEvents.clear();
     Run([] { NetGameClientCharacterDelete(u"Aril Venn"); });
     EXPECT_EQ(NetGameClientIsLoggedIn(), 0);
     ASSERT_TRUE(RunUntil([] { return FindEvent(33) != nullptr && FindEvent(NET_EVENT_LOGIN_STATE); }));
@@ -954,7 +855,7 @@ TEST_F(GcRoadTest, AccountCharacterAndFriendRequests)
     EXPECT_EQ(summary.status, 3600u);
 
     // Renaming a character not in the list appends one with the new name.
-    s_events.clear();
+    g_netEvents.clear();
     Run([] { NetGameClientCharacterRename(u"Nobody Here", u"Someone New"); });
     ASSERT_TRUE(RunUntilEvent(37));
     NetGameClientGetCharacterByName(u"Someone New", &summary);
@@ -983,7 +884,7 @@ TEST_F(GcRoadTest, DistrictCountsAndMapTravel)
     for (int32_t code : {34, 11, -1})
     {
         SCOPED_TRACE(code);
-        s_events.clear();
+        g_netEvents.clear();
         Run([&] { NetGameClientMapTravel(code, 7, 8, -3, u"Aril Venn", character.data(), target.data(), 9); });
         ASSERT_TRUE(RunUntil([] { return FindEvent(29) != nullptr && FindEvent(NET_EVENT_LOGIN_STATE); }));
         const Message last = auth.Received().back();
@@ -1015,7 +916,7 @@ TEST_F(GcRoadTest, StoreCatalogAndCheckout)
     {
         SCOPED_TRACE(items);
         s_catalogItems = items;
-        s_events.clear();
+        g_netEvents.clear();
         Run([] { NetGameClientShopCatalog(); });
         ASSERT_TRUE(RunUntilEvent(56));
         const Bytes catalog = FindEvent(56)->bytes;
@@ -1033,7 +934,7 @@ TEST_F(GcRoadTest, StoreCatalogAndCheckout)
             EXPECT_EQ(W32(catalog, 8), 1u);   // discount flag
         }
     }
-    s_events.clear();
+    g_netEvents.clear();
     const uint32_t ids[2] = {1001, 1002}, seconds[2] = {5, 6};
     Run([&] { NetGameClientShopCheckout(2, ids, seconds, 77); });
     ASSERT_TRUE(RunUntilEvent(59));
@@ -1068,7 +969,7 @@ TEST_F(GcRoadTest, StoredLoginEvents)
     EXPECT_EQ(W32(read, 0), 0u);
     EXPECT_EQ(IText(read, 4, 64), u"kestrel");
     EXPECT_EQ(IText(read, 132, 101), u"Secret9");
-    s_events.clear();
+    g_netEvents.clear();
     Run([] { NetGameClientForgetLogin(); });
     Run([] { NetGameClientReadLogin(); });
     ASSERT_TRUE(RunUntilEvent(210));
@@ -1108,7 +1009,7 @@ TEST_F(GcRoadTest, PortalLoginWithoutCredentialsAsksForTheSavedAliasToken)
     // A first login saves the alias and leaves a session.
     Run([] { NetGameClientPortalLogin(u"kestrel", u"Secret9", nullptr); });
     ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
-    s_events.clear();
+    g_netEvents.clear();
     Run([] { NetGameClientPortalLogin(nullptr, nullptr, u"Tamsin Oro"); });
     ASSERT_TRUE(RunUntilEvent(NET_EVENT_LOGIN));
     EXPECT_EQ(W32(FindEvent(NET_EVENT_LOGIN)->bytes, 0), 0u);
@@ -1183,7 +1084,7 @@ TEST_F(GcRoadTest, RefusedAuthenticationConnectIsRetriedThenFailsTheLogin)
     s_portalPort = portal.Port();
     s_authPort = closedPort;
     s_gamePort = game.Port();
-    m_context = EventCreateContext(ICreate, 0, nullptr, nullptr);
+    m_context = EventCreateContext(Create, 0, nullptr, nullptr);
     ASSERT_TRUE(m_context);
     const Bytes userId = IId(0xA0), token = IId(0xB0);
     Run([&] { NetGameClientLoginWithToken(userId.data(), token.data(), u"kestrel", u"", u"Portal"); });
@@ -1235,9 +1136,13 @@ TEST_F(GcRoadTest, LanguageGoesOutOnceAndOnlyInRange)
     for (const Message& m : auth.Received())
     {
         if (m.id == 22)
+        {
             EXPECT_EQ(m.values[0].words[0], 3u);
+        }
         if (m.id == 17)
+        {
             EXPECT_EQ(m.values[0].text, u"hello realm");
+        }
     }
 }
 
@@ -1264,7 +1169,7 @@ TEST_F(GcRoadTest, WithoutAServerTheAuthenticationHostIsLookedUp)
     ASSERT_TRUE(portal.Start());
     s_portalPort = portal.Port();
     s_gamePort = auth.Port();
-    m_context = EventCreateContext(ICreate, 0, nullptr, nullptr);
+    m_context = EventCreateContext(Create, 0, nullptr, nullptr);
     ASSERT_TRUE(m_context);
     ASSERT_TRUE(RunUntilEvent(NET_EVENT_HELLO));
     EXPECT_EQ(s_looked, "Auth1.orrendel.example.");

@@ -2,8 +2,7 @@
 #include "Tests/Support/Realm/RealmSocket.h"
 
 #include "Base/Compress/Cmp.h"
-
-#include <zlib.h>
+#include "Net/Msg/MsgDeploy.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,18 +24,9 @@ namespace Realm
 namespace
 {
 
-// The protocol's numbers, from the packet format.
-constexpr uint8_t kHello = 0, kInfo = 2, kRequest = 3, kHeader = 5, kData = 6, kAck = 7, kKeepAlive = 8,
-                  kClearQueue = 15, kWindow = 16;
 constexpr size_t kConnectBytes = 21;
 constexpr unsigned kWindowOption = 4;
 constexpr uint32_t kUnrequestedId = 0x7FFF0001;
-
-void Put32(std::vector<uint8_t>* out, uint32_t v)
-{
-    for (unsigned b = 0; b < 4; ++b)
-        out->push_back((uint8_t)(v >> (8 * b)));
-}
 
 uint32_t Get32(const uint8_t* p)
 {
@@ -80,7 +70,13 @@ FileServer::~FileServer()
 bool FileServer::Start(uint32_t address, unsigned port)
 {
     m_gone = false;
-    return m_loop.Start(address, port, [this] { Loop(); });
+    return m_loop.Start(address, port, 20, [this](int waitMs) { Step(waitMs); });
+}
+
+bool FileServer::Start(Reactor& reactor, uint32_t address, unsigned port)
+{
+    m_gone = false;
+    return m_loop.Attach(reactor, address, port, [this](int waitMs) { Step(waitMs); });
 }
 
 void FileServer::Stop()
@@ -155,6 +151,21 @@ void FileServer::SetFileDelayMs(unsigned ms)
     m_fileDelayMs = ms;
 }
 
+void FileServer::HoldFiles(std::vector<uint32_t> fileIds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_held.insert(fileIds.begin(), fileIds.end());
+}
+
+void FileServer::ReleaseFiles()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held.clear();
+    }
+    m_loop.Wake();
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> FileServer::Requests()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -185,12 +196,11 @@ unsigned FileServer::ClearQueues()
     return m_clearQueues;
 }
 
-void FileServer::Loop()
+void FileServer::Step(int waitMs)
 {
     epoll_event events[32];
-    while (!m_loop.Stopping())
     {
-        const int n = m_loop.Wait(events, 32, 20);
+        const int n = m_loop.Wait(events, 32, waitMs);
         for (int k = 0; k < n; ++k)
         {
             const uint64_t tag = events[k].data.u64;
@@ -284,9 +294,9 @@ bool FileServer::Parse(Conn& conn)
         }
         conn.helloBytes = kConnectBytes;
         at = kConnectBytes;
-        // Kind 1, four zeros, then the hello packet {0xF1, 0, 16} with the product number 1.
-        if (hello[0] != 1 || hello[5] != 0xF1 || hello[6] != kHello || hello[7] != 16 || hello[8] != 0 ||
-            Get32(&hello[9]) != 1)
+        // Kind 1, four zeros, then the hello packet {0xF1, 0, 16} with the product number.
+        if (hello[0] != 1 || hello[5] != kFileFirstSequence || hello[6] != kFileHello || hello[7] != 16 ||
+            hello[8] != 0 || Get32(&hello[9]) != MSG_DEPLOY_PRODUCT)
             return false;
         conn.infoPending = true;
     }
@@ -301,7 +311,7 @@ bool FileServer::Parse(Conn& conn)
         conn.echo = p[0];
         const uint8_t type = p[1];
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (type == kRequest)
+        if (type == kFileRequest)
         {
             m_requestPackets.push_back((unsigned)((length - 4) / 8));
             for (size_t k = 4; k + 8 <= length; k += 8)
@@ -311,26 +321,26 @@ bool FileServer::Parse(Conn& conn)
                 m_requests.push_back(pair);
             }
         }
-        else if (type == kAck && length >= 8)
+        else if (type == kFileAck && length >= 8)
         {
             const uint32_t acked = Get32(p + 4);
             conn.unacked = acked > conn.unacked ? 0 : conn.unacked - acked;
         }
-        else if (type == kClearQueue)
+        else if (type == kFileClearQueue)
         {
             conn.queue.clear();
             ++m_clearQueues;
             uint8_t body[4];
             const uint32_t id = conn.current.fileId;
             memcpy(body, &id, 4);
-            Packet(conn, kClearQueue, body, 4);
+            Packet(conn, kFileClearQueue, body, 4);
         }
-        else if (type == kWindow && length >= 12 && Get32(p + 4) == kWindowOption)
+        else if (type == kFileWindow && length >= 12 && Get32(p + 4) == kWindowOption)
         {
             conn.window = Get32(p + 8);
             m_windows.push_back(conn.window);
         }
-        else if (type != kKeepAlive)
+        else if (type != kFileKeepAlive)
             return false;
         at += length;
     }
@@ -345,13 +355,9 @@ void FileServer::SendInfo(Conn& conn)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_holdInfo)
             return;
-        Put32(&body, m_info[2]);
-        Put32(&body, m_info[1]);
-        Put32(&body, m_info[0]);
-        for (unsigned i = 0; i < 4; ++i)
-            Put32(&body, 0);
+        body = FileInfoBody(m_info[0], m_info[1], m_info[2]);
     }
-    Packet(conn, kInfo, body.data(), body.size());
+    Packet(conn, kFileInfo, body.data(), body.size());
     conn.infoPending = false;
     conn.ready = true;
 }
@@ -396,19 +402,14 @@ std::shared_ptr<FileServer::Prepared> FileServer::Prepare(uint32_t fileId, uint3
 
 void FileServer::Packet(Conn& conn, uint8_t type, const uint8_t* body, size_t bytes, int seqStep, int length)
 {
-    const size_t total = 4 + bytes;
-    const uint16_t field = (uint16_t)(length < 0 ? total : (size_t)length);
-    const uint8_t header[4] = {(uint8_t)(conn.echo + seqStep), type, (uint8_t)field, (uint8_t)(field >> 8)};
+    const std::vector<uint8_t> packet = FilePacket((uint8_t)(conn.echo + seqStep), type, body, bytes, length);
     if (m_splitWrites <= 1)
     {
-        conn.out.insert(conn.out.end(), header, header + 4);
-        conn.out.insert(conn.out.end(), body, body + bytes);
+        conn.out.insert(conn.out.end(), packet.begin(), packet.end());
         return;
     }
     // Written in pieces, some time apart, so that the client reads them one by one.
     Flush(conn);
-    std::vector<uint8_t> packet(header, header + 4);
-    packet.insert(packet.end(), body, body + bytes);
     for (unsigned part = 0; part < m_splitWrites && conn.fd >= 0; ++part)
     {
         const size_t from = packet.size() * part / m_splitWrites, to = packet.size() * (part + 1) / m_splitWrites;
@@ -456,18 +457,14 @@ bool FileServer::StartFile(Conn& conn, uint32_t fileId, uint32_t deltaId)
     int seqStep = 0;
     auto header = [&](uint32_t id, const Prepared& p, uint32_t sum)
     {
-        std::vector<uint8_t> body;
-        Put32(&body, id);
-        Put32(&body, p.size);
-        Put32(&body, (uint32_t)p.compressed.size());
-        Put32(&body, sum);
-        Packet(conn, kHeader, body.data(), body.size(), seqStep);
+        const std::vector<uint8_t> body = FileHeaderBody(id, p.size, (uint32_t)p.compressed.size(), sum);
+        Packet(conn, kFileHeader, body.data(), body.size(), seqStep);
     };
     switch (fault)
     {
     case Fault::None: break;
-    case Fault::ShortLength: Packet(conn, kData, nullptr, 0, 0, 3); break;
-    case Fault::LongLength: Packet(conn, kData, nullptr, 0, 0, 40000); break;
+    case Fault::ShortLength: Packet(conn, kFileData, nullptr, 0, 0, 3); break;
+    case Fault::LongLength: Packet(conn, kFileData, nullptr, 0, 0, 40000); break;
     case Fault::SequenceJump: seqStep = 2; break;
     case Fault::UnknownType: Packet(conn, 12, nullptr, 0); break;
     case Fault::BadChecksum: checksum ^= 1; break;
@@ -477,7 +474,7 @@ bool FileServer::StartFile(Conn& conn, uint32_t fileId, uint32_t deltaId)
         other.size = 64;
         other.compressed.assign(64, 0x5A);
         header(kUnrequestedId, other, FileChecksum(other.compressed, kUnrequestedId));
-        Packet(conn, kData, other.compressed.data(), other.compressed.size());
+        Packet(conn, kFileData, other.compressed.data(), other.compressed.size());
         break;
     }
     case Fault::Truncated: break;
@@ -491,7 +488,7 @@ bool FileServer::StartFile(Conn& conn, uint32_t fileId, uint32_t deltaId)
     {
         const size_t half = conn.current.payload.size() / 2;
         if (half)
-            Packet(conn, kData, conn.current.payload.data(), half);
+            Packet(conn, kFileData, conn.current.payload.data(), half);
         Flush(conn);
         Close(conn);
     }
@@ -517,7 +514,7 @@ void FileServer::Pump(Conn& conn)
     {
         if (!conn.current.fileId)
         {
-            if (conn.queue.empty())
+            if (conn.queue.empty() || m_held.count(conn.queue.front().first))
                 break;
             const auto now = std::chrono::steady_clock::now();
             if (m_fileDelayMs && now < m_nextFile)
@@ -532,7 +529,7 @@ void FileServer::Pump(Conn& conn)
         const size_t left = file.payload.size() - file.sent;
         const size_t room = (size_t)(limit - conn.unacked);
         const size_t chunk = std::min({left, (size_t)m_dataChunk, room});
-        Packet(conn, kData, file.payload.data() + file.sent, chunk);
+        Packet(conn, kFileData, file.payload.data() + file.sent, chunk);
         file.sent += chunk;
         conn.unacked += chunk;
         if (file.sent == file.payload.size())
@@ -547,25 +544,16 @@ void FileServer::Pump(Conn& conn)
 std::vector<uint8_t> MakeDependTable(const std::vector<DepRecord>& records)
 {
     std::vector<uint8_t> out;
-    Put32(&out, 0);
+    FilePut32(&out, 0);
     for (const DepRecord& record : records)
     {
-        Put32(&out, record.fileId);
-        Put32(&out, record.baseId);
+        FilePut32(&out, record.fileId);
+        FilePut32(&out, record.baseId);
         for (uint32_t id : record.needs)
-            Put32(&out, id);
-        Put32(&out, 0);
+            FilePut32(&out, id);
+        FilePut32(&out, 0);
     }
     return out;
-}
-
-uint32_t FileChecksum(const std::vector<uint8_t>& bytes, uint32_t fileId)
-{
-    const uint8_t id[4] = {(uint8_t)fileId, (uint8_t)(fileId >> 8), (uint8_t)(fileId >> 16), (uint8_t)(fileId >> 24)};
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, bytes.data(), (uInt)bytes.size());
-    crc = crc32(crc, id, 4);
-    return (uint32_t)crc;
 }
 
 } // namespace Realm

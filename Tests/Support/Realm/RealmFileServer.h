@@ -17,6 +17,7 @@
 // recorded for the test. Threads: everything may be called from any thread.
 #pragma once
 
+#include "Tests/Support/Realm/RealmFilePackets.h"
 #include "Tests/Support/Realm/RealmSocket.h"
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -59,8 +61,10 @@ public:
     FileServer(const FileServer&) = delete;
     FileServer& operator=(const FileServer&) = delete;
 
-    // Listens on address:port (host order; port 0: any free one). False when it cannot.
+    // Listens on address:port (host order; port 0: any free one) and serves on a thread of its
+    // own, or on the reactor's thread. False when it cannot.
     bool Start(uint32_t address = 0x7F000001, unsigned port = 0);
+    bool Start(Reactor& reactor, uint32_t address, unsigned port);
     void Stop();
     unsigned Port() const { return m_loop.Port(); }
 
@@ -82,6 +86,11 @@ public:
     void SetHoldInfo(bool hold);
     // Each file starts at least this long after the one before.
     void SetFileDelayMs(unsigned ms);
+    // A requested file of one of these ids waits at the head of its connection's queue, and the
+    // requests behind it with it, until ReleaseFiles: the test decides when files go out, rather
+    // than hoping that a loaded machine keeps a pace. Files already on their way are not held.
+    void HoldFiles(std::vector<uint32_t> fileIds);
+    void ReleaseFiles();
 
     // Observations.
     std::vector<std::pair<uint32_t, uint32_t>> Requests(); // {file id, delta file id} in arrival order
@@ -107,7 +116,7 @@ private:
         size_t helloBytes = 0;
         bool ready = false;
         bool infoPending = false;
-        uint8_t echo = 0xF1;
+        uint8_t echo = kFileFirstSequence;
         uint32_t window = 0x4000;
         uint64_t unacked = 0;
         std::deque<std::pair<uint32_t, uint32_t>> queue;
@@ -128,7 +137,7 @@ private:
         uint32_t checksum = 0;
     };
 
-    void Loop();
+    void Step(int waitMs);
     void OnReadable(Conn& conn);
     bool Parse(Conn& conn);
     void Pump(Conn& conn);
@@ -155,6 +164,7 @@ private:
     unsigned m_splitWrites = 1;
     bool m_holdInfo = false;
     unsigned m_fileDelayMs = 0;
+    std::set<uint32_t> m_held;
     std::chrono::steady_clock::time_point m_nextFile;
     std::vector<std::pair<uint32_t, uint32_t>> m_requests;
     std::vector<unsigned> m_requestPackets;
@@ -176,7 +186,5 @@ struct DepRecord
 };
 std::vector<uint8_t> MakeDependTable(const std::vector<DepRecord>& records);
 
-// zlib's CRC-32 of the bytes continued over the file id's four little-endian bytes.
-uint32_t FileChecksum(const std::vector<uint8_t>& bytes, uint32_t fileId);
 
 } // namespace Realm

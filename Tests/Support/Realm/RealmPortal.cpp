@@ -1,6 +1,7 @@
 #include "Tests/Support/Realm/RealmPortal.h"
 #include "Tests/Support/Realm/RealmSocket.h"
 
+#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -19,14 +20,23 @@ Portal::~Portal()
     Stop();
 }
 
-bool Portal::Start()
+bool Portal::Start(uint32_t address, unsigned port)
 {
-    return m_loop.Start(INADDR_LOOPBACK, 0, [this] { Loop(); });
+    return m_loop.Start(address, port, 100, [this](int waitMs) { Step(waitMs); });
+}
+
+bool Portal::Start(Reactor& reactor, uint32_t address, unsigned port)
+{
+    return m_loop.Attach(reactor, address, port, [this](int waitMs) { Step(waitMs); });
 }
 
 void Portal::Stop()
 {
-    m_loop.Stop();
+    if (!m_loop.Stop())
+        return;
+    for (auto& [fd, buffer] : m_buffers)
+        close(fd);
+    m_buffers.clear();
 }
 
 void Portal::SetReply(const std::string& path, Reply reply)
@@ -50,13 +60,12 @@ void Portal::ScriptSuccess()
     SetReply("/my_account/token.xml", {200, std::string("<reply><Token>") + kToken + "</Token></reply>"});
 }
 
-void Portal::Loop()
+void Portal::Step(int waitMs)
 {
-    std::map<int, std::string> buffers;
+    std::map<int, std::string>& buffers = m_buffers;
     epoll_event events[16];
-    while (!m_loop.Stopping())
     {
-        const int n = m_loop.Wait(events, 16, 100);
+        const int n = m_loop.Wait(events, 16, waitMs);
         for (int k = 0; k < n; ++k)
         {
             const uint64_t tag = events[k].data.u64;
@@ -89,8 +98,6 @@ void Portal::Loop()
             Serve(fd, buffer);
         }
     }
-    for (auto& [fd, buffer] : buffers)
-        close(fd);
 }
 
 void Portal::Serve(int fd, std::string& buffer)
@@ -130,15 +137,18 @@ void Portal::Serve(int fd, std::string& buffer)
         buffer.erase(0, headEnd + 4 + contentLength);
 
         const std::string prefix = "/Spawned/WebGate";
-        Reply reply{404, ""};
+        Reply reply{0, ""};
+        const bool ours = !request.path.compare(0, prefix.size(), prefix);
+        const std::string path = ours ? request.path.substr(prefix.size()) : std::string();
+        if (ours && m_handler)
+            reply = m_handler(path, request);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
-            if (!request.path.compare(0, prefix.size(), prefix))
+            if (!reply.status)
             {
-                auto it = m_replies.find(request.path.substr(prefix.size()));
-                if (it != m_replies.end())
-                    reply = it->second;
+                auto it = ours ? m_replies.find(path) : m_replies.end();
+                reply = it != m_replies.end() ? it->second : Reply{404, ""};
             }
         }
         if (reply.delayMs)

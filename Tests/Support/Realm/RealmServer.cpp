@@ -26,9 +26,14 @@ Server::~Server()
     Stop();
 }
 
-bool Server::Start()
+bool Server::Start(uint32_t address, unsigned port)
 {
-    return m_loop.Start(INADDR_LOOPBACK, 0, [this] { Loop(); });
+    return m_loop.Start(address, port, 100, [this](int waitMs) { Step(waitMs); });
+}
+
+bool Server::Start(Reactor& reactor, uint32_t address, unsigned port)
+{
+    return m_loop.Attach(reactor, address, port, [this](int waitMs) { Step(waitMs); });
 }
 
 void Server::Stop()
@@ -70,12 +75,11 @@ std::vector<std::vector<uint8_t>> Server::ConnectRecords()
     return m_connectRecords;
 }
 
-void Server::Loop()
+void Server::Step(int waitMs)
 {
     epoll_event events[16];
-    while (!m_loop.Stopping())
     {
-        const int n = m_loop.Wait(events, 16, 100);
+        const int n = m_loop.Wait(events, 16, waitMs);
         for (int k = 0; k < n; ++k)
         {
             const uint64_t tag = events[k].data.u64;

@@ -41,7 +41,10 @@ public:
     Server(std::vector<Desc> recvTable, std::vector<Desc> sendTable, unsigned connectRecordBytes);
     ~Server();
 
-    bool Start();
+    // Listens on address:port (host order; port 0: a free one) and serves on a thread of its own,
+    // or on the reactor's thread. False when it cannot.
+    bool Start(uint32_t address = 0x7F000001, unsigned port = 0);
+    bool Start(Reactor& reactor, uint32_t address, unsigned port);
     void Stop();
     unsigned Port() const { return m_loop.Port(); }
 
@@ -70,7 +73,7 @@ public:
     unsigned Closed() const { return m_closed; }
 
 private:
-    void Loop();
+    void Step(int waitMs);
     void OnReadable(Conn& conn);
     void Write(Conn& conn, const std::vector<uint8_t>& bytes);
     void Drop(Conn& conn);

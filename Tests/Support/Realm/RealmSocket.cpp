@@ -8,13 +8,80 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace Realm
 {
 
-bool ServeLoop::Start(uint32_t address, unsigned port, std::function<void()> loop)
+namespace
 {
-    if (m_thread.joinable())
-        return false;
+// Reactor tags: a server's set, or a watched descriptor (its index in the list).
+constexpr uint64_t kLoopTag = ~0ull;
+} // namespace
+
+Reactor::Reactor() : m_epoll(epoll_create1(EPOLL_CLOEXEC))
+{
+}
+
+Reactor::~Reactor()
+{
+    for (ServeLoop* loop : m_loops)
+        loop->m_reactor = nullptr;
+    if (m_epoll >= 0)
+        close(m_epoll);
+}
+
+void Reactor::Watch(int fd, std::function<void()> readable)
+{
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.data.u64 = m_watched.size();
+    m_watched.push_back({fd, std::move(readable)});
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+}
+
+void Reactor::Add(ServeLoop* loop)
+{
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kLoopTag;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, loop->m_epoll, &ev);
+    m_loops.push_back(loop);
+}
+
+void Reactor::Remove(ServeLoop* loop)
+{
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, loop->m_epoll, nullptr);
+    m_loops.erase(std::remove(m_loops.begin(), m_loops.end(), loop), m_loops.end());
+}
+
+void Reactor::Run()
+{
+    m_quit = false;
+    epoll_event events[16];
+    while (!m_quit)
+    {
+        const int n = epoll_wait(m_epoll, events, 16, kTickMs);
+        if (n < 0 && errno != EINTR)
+            break;
+        for (int k = 0; k < n && !m_quit; ++k)
+            if (events[k].data.u64 != kLoopTag)
+            {
+                // Copied: the callback may watch more descriptors.
+                const std::function<void()> readable = m_watched[events[k].data.u64].readable;
+                readable();
+            }
+        // Every set gets a step, ready or not: timed work is due every tick.
+        const std::vector<ServeLoop*> loops = m_loops;
+        for (ServeLoop* loop : loops)
+            if (!m_quit)
+                loop->m_step(0);
+    }
+}
+
+bool ServeLoop::Listen(uint32_t address, unsigned port)
+{
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listen < 0)
         return false;
@@ -38,23 +105,67 @@ bool ServeLoop::Start(uint32_t address, unsigned port, std::function<void()> loo
     Add(m_listen, EPOLLIN, kListenTag);
     Add(m_wake, EPOLLIN, kWakeTag);
     m_stop = false;
-    m_thread = std::thread(std::move(loop));
+    return true;
+}
+
+bool ServeLoop::Start(uint32_t address, unsigned port, int waitMs, Step step)
+{
+    if (m_thread.joinable() || m_reactor || !Listen(address, port))
+        return false;
+    // Start returns once the thread runs its loop: a test that forks next (a death test running
+    // the client) must not fork while the new thread is still inside the runtime's thread set-up,
+    // whose locks the child would inherit held.
+    std::atomic<bool> running{false};
+    m_thread = std::thread(
+        [this, waitMs, step = std::move(step), &running]
+        {
+            running = true;
+            running.notify_one();
+            while (!m_stop)
+                step(waitMs);
+        });
+    running.wait(false);
+    return true;
+}
+
+bool ServeLoop::Attach(Reactor& reactor, uint32_t address, unsigned port, Step step)
+{
+    if (m_thread.joinable() || m_reactor || !Listen(address, port))
+        return false;
+    m_step = std::move(step);
+    m_reactor = &reactor;
+    reactor.Add(this);
     return true;
 }
 
 bool ServeLoop::Stop()
 {
-    if (!m_thread.joinable())
+    if (m_thread.joinable())
+    {
+        m_stop = true;
+        Wake();
+        m_thread.join();
+    }
+    else if (m_epoll >= 0)
+    {
+        m_stop = true;
+        if (m_reactor)
+            m_reactor->Remove(this);
+        m_reactor = nullptr;
+    }
+    else
         return false;
-    m_stop = true;
-    Wake();
-    m_thread.join();
+    Close();
+    return true;
+}
+
+void ServeLoop::Close()
+{
     if (m_listen >= 0)
         close(m_listen);
     close(m_epoll);
     close(m_wake);
     m_listen = m_epoll = m_wake = -1;
-    return true;
 }
 
 void ServeLoop::Wake()

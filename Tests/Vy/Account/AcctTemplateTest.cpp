@@ -1,5 +1,6 @@
 #include "Vy/Account/AcctTemplate.h"
 
+#include "Tests/Support/TemplateCodeWriter.h"
 #include "Tests/Support/TestRng.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstItem.h"
@@ -13,36 +14,6 @@
 
 namespace
 {
-
-// An independent writer of code text: fields appended lowest bit first, then read back as 6-bit
-// groups over the alphabet.
-struct ICodeBits
-{
-    std::vector<int> bits;
-    ICodeBits& Field(unsigned width, uint32_t value)
-    {
-        for (unsigned i = 0; i < width; ++i)
-            bits.push_back((value >> i) & 1);
-        return *this;
-    }
-    std::u16string Text() const
-    {
-        static const char alphabet[] =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::vector<int> padded = bits;
-        while (padded.size() % 8)
-            padded.push_back(0);
-        std::u16string text;
-        for (size_t pos = 0; pos < padded.size(); pos += 6)
-        {
-            unsigned group = 0;
-            for (unsigned b = 0; b < 6 && pos + b < padded.size(); ++b)
-                group |= (unsigned)padded[pos + b] << b;
-            text += (char16_t)alphabet[group];
-        }
-        return text;
-    }
-};
 
 std::u16string ISkillCode(const AccountTemplateDataSkill& data)
 {
@@ -133,7 +104,7 @@ TEST(AccountTemplateSkill, WidthsFollowTheLargestValue)
     const std::u16string code = ISkillCode(data);
     EXPECT_EQ(code.size(), ICodeChars(bits12));
     // The code matches the independent writer field for field.
-    ICodeBits expected;
+    TemplateCodeBits expected;
     expected.Field(4, 14).Field(4, 0).Field(2, 0).Field(4, 1).Field(4, 0).Field(4, 1).Field(4, 1);
     expected.Field(5, 17).Field(4, 12).Field(4, 4);
     for (uint32_t skill : data.skill)
@@ -204,7 +175,7 @@ TEST(AccountTemplateSkill, RejectsBadBodies)
     };
     for (const Case& c : cases)
     {
-        ICodeBits bits;
+        TemplateCodeBits bits;
         bits.Field(4, 14).Field(4, 0).Field(2, 0).Field(4, c.primary).Field(4, c.secondary);
         bits.Field(4, c.count).Field(4, 2);
         for (unsigned i = 0; i < c.count; ++i)
@@ -265,7 +236,7 @@ TEST(AccountTemplateEquip, RoundTripsRandomTemplates)
 // One equipment item with the given fields, written by the independent writer.
 std::u16string IEquipItemCode(unsigned type, uint32_t pvpItemIndex, uint32_t color, uint32_t unlock)
 {
-    ICodeBits bits;
+    TemplateCodeBits bits;
     bits.Field(4, type);
     if (type == 14 || type == 15)
         bits.Field(4, 0);
@@ -277,7 +248,7 @@ std::u16string IEquipItemCode(unsigned type, uint32_t pvpItemIndex, uint32_t col
 TEST(AccountTemplateCode, RejectionTable)
 {
     const std::u16string skill = ISkillCode(IWarriorWithOneAttribute());
-    ICodeBits version1;
+    TemplateCodeBits version1;
     version1.Field(4, 14)
         .Field(4, 1)
         .Field(2, 0)
@@ -340,7 +311,7 @@ TEST(AccountTemplateCode, RejectionTable)
 TEST(AccountTemplateCode, OldSkillCodesWithoutVersion)
 {
     // A type other than 14, 15 and 1 is followed by the skill body directly.
-    ICodeBits bits;
+    TemplateCodeBits bits;
     bits.Field(4, 3).Field(2, 0).Field(4, 1).Field(4, 0).Field(4, 0).Field(4, 0);
     for (int i = 0; i < 8; ++i)
         bits.Field(8, 0);

@@ -28,6 +28,7 @@
 #include "Vy/Param/Param.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -35,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -42,6 +44,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -202,6 +205,21 @@ protected:
     std::vector<uint32_t> m_base; // four base ids of the main manifest
 };
 
+// Whether the file holds the text within its first 64 KiB; allocates nothing (one caller).
+bool ILogHas(const char* path, const char* text)
+{
+    static char s_logBytes[65536];
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    size_t have = 0;
+    ssize_t got;
+    while (have < sizeof(s_logBytes) && (got = read(fd, s_logBytes + have, sizeof(s_logBytes) - have)) > 0)
+        have += (size_t)got;
+    close(fd);
+    return memmem(s_logBytes, have, text, strlen(text)) != nullptr;
+}
+
 TEST_F(MainPatch, FillsAFreshArchiveWithTheManifestsFilesAndLogsItsProgress)
 {
     // Manifest item 0 needs item 900100, which no manifest names; item 2 has an old version in
@@ -223,6 +241,30 @@ TEST_F(MainPatch, FillsAFreshArchiveWithTheManifestsFilesAndLogsItsProgress)
     newC[100] ^= 1;
     m_server.AddFile(c + 2, newC);
     m_server.AddFile(c + 1, oldC); // the server knows the old version: the update is a delta
+    // The server holds the files until the client has logged its progress once, so that the
+    // files cannot all arrive between two of its looks, however fast or slow the machine is.
+    m_server.HoldFiles({a + 1, 900101, b, c + 2, d + 1});
+    // The watcher looks without allocating, and the client is forked only once the watcher runs
+    // its loop: the child inherits the memory allocator's locks as they stand at the fork, so a
+    // watcher inside the allocator then (starting up, or in a look that allocates) would leave the
+    // child's threads waiting for ever, and a block it held would be a leak to the child's
+    // LeakSanitizer.
+    std::atomic<bool> ended{false}, watching{false};
+    const std::string logPath = m_dir.File("data/Orrendel/Vy.log");
+    std::thread release(
+        [&]
+        {
+            watching = true;
+            watching.notify_one();
+            for (unsigned waited = 0; waited < 60000 && !ended; waited += 10)
+            {
+                if (ILogHas(logPath.c_str(), "Download manifest progress: "))
+                    break;
+                usleep(10000);
+            }
+            m_server.ReleaseFiles();
+        });
+    watching.wait(false);
     Run(
         u"-nopatchui -log",
         [&](HArchive archive)
@@ -231,6 +273,8 @@ TEST_F(MainPatch, FillsAFreshArchiveWithTheManifestsFilesAndLogsItsProgress)
             Write(archive, 900201, Text(500, 9), 900200);
         },
         "not part of this build.*result 0");
+    ended = true;
+    release.join();
 
     Inspect(
         [&](HArchive archive)

@@ -1,5 +1,6 @@
 #include "Vy/Mission/MissionCliSummary.h"
 
+#include "Tests/Support/SummaryRecordWriter.h"
 #include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
@@ -11,37 +12,6 @@ namespace
 {
 
 using Bytes = std::vector<uint8_t>;
-
-// Writes records field by field as the record layout gives them, independently of the packer.
-struct IRecord
-{
-    Bytes bytes;
-    void U8(uint32_t v) { bytes.push_back((uint8_t)v); }
-    void U16(uint32_t v)
-    {
-        U8(v);
-        U8(v >> 8);
-    }
-    void U32(uint32_t v)
-    {
-        U16(v);
-        U16(v >> 16);
-    }
-    // version, head2, head4, w0, w2..w5, bit field, count
-    void Header(unsigned version, uint32_t w0, uint32_t bits, unsigned count)
-    {
-        U16(version);
-        U16(0xBEEF);
-        U32(0x11223344);
-        U32(w0);
-        U32(2);
-        U32(3);
-        U32(4);
-        U32(5);
-        U32(bits);
-        U8(count);
-    }
-};
 
 void IExpectHeader(const MissionCliSummary& s, uint32_t w0)
 {
@@ -146,21 +116,10 @@ TEST(MissionCliSummary, OlderVersionsUpgrade)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "version " << c.version << " count " << c.count);
-        IRecord r;
-        r.Header(c.version, c.w0, c.bits, c.count);
-        if (c.version >= 4)
-            r.U32(0xCAFEF00D);
-        for (unsigned i = 0; i < c.count; ++i)
-        {
-            r.U16(100 + i);
-            r.U16(200 + i);
-            if (c.version >= 6)
-                r.U8(30 + i);
-        }
+        const Bytes record = SummaryRecordWriter::Record(c.version, c.w0, c.bits, c.count);
         MissionCliSummary s;
         int upgraded = -1;
-        ASSERT_EQ(MissionCliSummaryUnpack((unsigned)r.bytes.size(), r.bytes.data(), &s, &upgraded),
-                  1);
+        ASSERT_EQ(MissionCliSummaryUnpack((unsigned)record.size(), record.data(), &s, &upgraded), 1);
         EXPECT_EQ(upgraded, c.upgraded);
         IExpectHeader(s, c.w0);
         EXPECT_EQ(s.count, c.count);
@@ -184,7 +143,7 @@ TEST(MissionCliSummary, BadRecordsFail)
 {
     auto record = [](unsigned version, unsigned count, unsigned entryBytes)
     {
-        IRecord r;
+        SummaryRecordWriter r;
         r.Header(version, 0, 0, count);
         if (version >= 4)
             r.U32(0);
@@ -218,7 +177,7 @@ TEST(MissionCliSummary, EveryTruncationFails)
     {
         for (unsigned count = 0; count <= MISSION_SUMMARY_ENTRIES; ++count)
         {
-            IRecord r;
+            SummaryRecordWriter r;
             r.Header(c.version, 0, 0, count);
             if (c.version >= 4)
                 r.U32(0);

@@ -115,10 +115,13 @@ void NtSockCloseHandle(NtSock* sock)
     if (sock->conn.handle == NT_HANDLE_NONE)
         return;
     sock->conn.handle = NT_HANDLE_NONE;
-    // Abort: the peer sees a reset and every armed direction wakes up and fails.
+    // Abort: the peer sees a reset and every armed direction wakes up and fails. Where sockets are
+    // emulated (a private test network over local sockets) that disconnect is refused; shutting
+    // both directions down wakes them all the same, the peer seeing an end instead.
     sockaddr unspec{};
     unspec.sa_family = AF_UNSPEC;
-    connect(sock->fd, &unspec, sizeof(unspec));
+    if (connect(sock->fd, &unspec, sizeof(unspec)))
+        shutdown(sock->fd, SHUT_RDWR);
 }
 
 void NtSockConnect(unsigned* cancelId, const ExeNetAddr* remote, IoSocketNotifyProc notify,

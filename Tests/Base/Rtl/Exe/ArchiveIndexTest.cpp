@@ -159,7 +159,9 @@ TEST(ArchiveDir, MatchesAMapOracleOverRandomOperations)
     std::map<uint32_t, uint32_t> stored;
     for (const ArchiveDirRecord& record : dir.m_records)
         if (record.fileId)
+        {
             EXPECT_TRUE(stored.emplace(record.fileId, record.mftIndex).second);
+        }
     EXPECT_EQ(stored, oracle);
     // Link ranges and reference counts.
     std::map<uint32_t, std::set<uint32_t>> byEntry;

@@ -134,7 +134,9 @@ TEST(FileArchiveName, EncodesAndDecodesBoundaryIds)
         EXPECT_EQ(name[1], c.c1);
         EXPECT_EQ(name[2], c.c2);
         if (c.c2)
+        {
             EXPECT_EQ(name[3], 0);
+        }
         unsigned stream = 99;
         EXPECT_EQ(ExtractArchiveFileId(name, &stream), c.fileId);
         EXPECT_EQ(stream, c.stream);

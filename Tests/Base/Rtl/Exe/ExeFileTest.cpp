@@ -266,7 +266,7 @@ TEST_F(ExeFileTest, OrderedWritesTruncateAtOnceAndPlainOnesAtClose)
         SCOPED_TRACE(ordered);
         WriteFileBytes(path, std::string(1000, 'a'));
         const unsigned flags =
-            FILE_OPEN_READ | FILE_OPEN_WRITE | (ordered ? FILE_OPEN_ORDERED_WRITE : 0);
+            FILE_OPEN_READ | FILE_OPEN_WRITE | (ordered ? (unsigned)FILE_OPEN_ORDERED_WRITE : 0u);
         HFile file = FileOpen(wide.c_str(), flags, nullptr);
         ASSERT_TRUE(file);
         FileWrite(file, "short", 5);

@@ -30,7 +30,7 @@ std::vector<uint32_t> IStages(const DdiStageDef& def, unsigned stage, const DdiS
     return std::vector<uint32_t>(data.begin(), data.end());
 }
 
-DdiStageDef IStage(uint32_t flags, uint32_t colorOp, uint32_t alphaOp, uint32_t texFlags = 0,
+DdiStageDef IStage(uint32_t flags, int32_t colorOp, int32_t alphaOp, uint32_t texFlags = 0,
                    int32_t texture = 0, int32_t texArray = 0)
 {
     return {flags, colorOp, alphaOp, texFlags, texture, texArray, -1, 0, 0};
@@ -71,7 +71,9 @@ TEST(DdiFvf, CodesDeclarationsAndAttributes)
     {
         EXPECT_EQ(IDx9FvfFromGrFvf(c.grFvf), c.code) << std::hex << c.grFvf;
         if (c.grFvf != 0x0401) // the core keeps texture sets contiguous
+        {
             EXPECT_EQ(GrFvfGetStride(c.grFvf), c.stride) << std::hex << c.grFvf;
+        }
 
         DdiGlAttrib attribs[DDI_MAX_GL_ATTRIBS];
         unsigned stride = 0;
@@ -261,7 +263,7 @@ TEST(DdiStage, RenderStateBlocks)
     };
     for (const Case& c : cases)
     {
-        DdiStageDef last = {0, c.bufferOp, 0, c.texFlags, -1, -1, -1, -1, -1};
+        DdiStageDef last = {0, (int32_t)c.bufferOp, 0, c.texFlags, -1, -1, -1, -1, -1};
         TArray<uint32_t> data;
         EXPECT_EQ(IDdiShaderStageBuildRenderStates(last, c.materialFlags, &data, c.alphaRef), 1);
         EXPECT_EQ(std::vector<uint32_t>(data.begin(), data.end()), c.blocks)

@@ -14,7 +14,7 @@ DdiStageDef Stage(int32_t texture, int32_t texArray, uint32_t texFlags = 0, int3
 {
     return {0x1, 0, 16, texFlags, texture, texArray, transform, 0, 0};
 }
-DdiStageDef Blend(uint32_t bufferOp = 0) { return {0, bufferOp, 0, 0, -1, -1, -1, -1, -1}; }
+DdiStageDef Blend(int32_t bufferOp = 0) { return {0, bufferOp, 0, 0, -1, -1, -1, -1, -1}; }
 
 struct FakeCore
 {

@@ -89,8 +89,10 @@ TEST_F(GlesDeviceTest, DeviceCommandsAnswerAsTheTableSays)
         writer.Add<DdiCmd>(c.type, 24);
         EXPECT_EQ(Run(writer), c.result) << c.type;
         if (c.result == DDI_NOT_IMPLEMENTED)
+        {
             EXPECT_TRUE(LogHas(log, Widen(("GlES DDI command not implemented: " + std::to_string(c.type)).c_str())))
                 << c.type;
+        }
         LogQueueDestroy(log);
     }
 

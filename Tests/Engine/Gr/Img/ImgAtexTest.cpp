@@ -1,6 +1,7 @@
 #include "Tests/Engine/Gr/Img/ImgFileTestUtil.h"
 
 #include "Engine/Gr/Img/ImgDxt.h"
+#include "Tests/Support/AtexWriter.h"
 
 namespace
 {
@@ -127,6 +128,83 @@ TEST(ImgAtex, LevelWithoutSectionsHoldsTheRawHalvesGrouped)
     const uint32_t expect[8] = {w[0], w[1], w[4], w[5], w[2], w[6], w[3], w[7]};
     for (unsigned i = 0; i < 8; ++i)
         EXPECT_EQ(Le32(f, 20 + 4 * i), expect[i]) << i;
+}
+
+// Files assembled from the layout by the test-side writer decode as the layout says: each pair
+// settles its run of halves by class, and the raw words fill the other halves in block order
+// (first halves, then every colour half's end points, then their indices).
+TEST(ImgAtex, ReadsSectionsAssembledFromTheLayout)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::vector<uint32_t> words; // the decoded level
+    } cases[] = {
+        {"transparent halves, DXT1",
+         AtexWriter("ATEX", "DXT1", 16, 4)
+             .BeginLevel(AtexWriter::TRANSPARENT)
+             .Pair(2, 1, false)
+             .Pair(1, 0, false)
+             .Pair(1, 1, false)
+             .Raw(0x11112222)
+             .Raw(0x33334444)
+             .EndLevel()
+             .File(),
+         {0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF, 0x11112222, 0x33334444, 0xFFFFFFFE,
+          0xFFFFFFFF}},
+        {"one interpolated alpha, DXT5",
+         AtexWriter("ATEX", "DXT5", 16, 4)
+             .BeginLevel(AtexWriter::ALPHA_BYTE)
+             .Bits(8, 0x80)
+             .Pair(1, 2, true)
+             .Pair(2, 1, true)
+             .Pair(1, 0, true)
+             .Raw(0xA1A1A1A1)
+             .Raw(0xA2A2A2A2)
+             .Raw(0xC0)
+             .Raw(0xC1)
+             .Raw(0xC2)
+             .Raw(0xC3)
+             .Raw(0x10)
+             .Raw(0x11)
+             .Raw(0x12)
+             .Raw(0x13)
+             .EndLevel()
+             .File(),
+         {0x8080, 0, 0xC0, 0x10, 0, 0, 0xC1, 0x11, 0, 0, 0xC2, 0x12, 0xA1A1A1A1, 0xA2A2A2A2, 0xC3,
+          0x13}},
+        {"one explicit alpha over a run of 18, DXT3",
+         [] {
+             AtexWriter w("ATEX", "DXT3", 76, 4);
+             w.BeginLevel(AtexWriter::ALPHA_NIBBLE).Bits(4, 7).Pair(18, 2, true).Pair(1, 0, true);
+             w.Raw(0xB0).Raw(0xB1);
+             for (uint32_t k = 0; k < 19; ++k)
+                 w.Raw(0xC00 + k);
+             for (uint32_t k = 0; k < 19; ++k)
+                 w.Raw(0x100 + k);
+             return w.EndLevel().File();
+         }(),
+         [] {
+             std::vector<uint32_t> words;
+             for (uint32_t k = 0; k < 19; ++k)
+             {
+                 words.push_back(k < 18 ? 0x77777777 : 0xB0);
+                 words.push_back(k < 18 ? 0x77777777 : 0xB1);
+                 words.push_back(0xC00 + k);
+                 words.push_back(0x100 + k);
+             }
+             return words;
+         }()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestImg back;
+        ReadBack(c.file, &back);
+        const uint32_t* w = (const uint32_t*)back.Level();
+        EXPECT_EQ(std::vector<uint32_t>(w, w + back.LevelBytes(0) / 4), c.words);
+    }
 }
 
 TEST(ImgAtex, TransparentBlocksCodeAsRunsOfEighteenAndOne)

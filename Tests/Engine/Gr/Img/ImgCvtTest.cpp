@@ -475,6 +475,69 @@ TEST(ImgCvtPlain, VectorRowLoopsMatchThePortableLoops)
     EXPECT_GT(checked, 20u);
 }
 
+// Rows that end exactly where their blocks end, on every vector width: a converter reads no byte
+// past its source rows (the sanitizer build sees the block's end) and writes none past its
+// destination rows (a guard behind them stays as it was). Three tight rows of every width around
+// the vector lengths, every registered converter between formats without blocks or palettes, and
+// one image large enough for the streaming stores of the 32-bit conversions.
+TEST(ImgCvtPlain, RowsEndingWhereTheirBlocksEndStayInside)
+{
+    const size_t guard = 64;
+    TestRng rng(0x510E527F);
+    auto check = [&](unsigned dest, unsigned src, unsigned width, Coord2u size)
+    {
+        const unsigned srcBytes = ImgFmtGetBitCount(src) / 8, destBytes = ImgFmtGetBitCount(dest) / 8;
+        std::vector<uint8_t> source((size_t)size.x * size.y * srcBytes);
+        rng.Fill(source.data(), source.size());
+        std::vector<uint8_t> out((size_t)size.x * size.y * destBytes + guard, 0xA5);
+        Convert(dest, src, 0, out.data(), size.x * destBytes, source.data(), size.x * srcBytes, size);
+        const std::vector<uint8_t> behind(out.end() - guard, out.end());
+        ASSERT_EQ(behind, std::vector<uint8_t>(guard, 0xA5))
+            << ImgFmtGetBitCount(dest) << "-bit format " << dest << " from " << src << ", width " << width
+            << ", " << size.x << " x " << size.y;
+    };
+    unsigned dest, src, flags;
+    for (unsigned bits : {512u, 256u, 0u})
+    {
+        const unsigned width = ImgCvtSetWidthForTests(bits);
+        for (unsigned index = 0; ImgBlitterGetTriple(index, &dest, &src, &flags); ++index)
+        {
+            const unsigned skip = IMG_FMT_COMPRESSED | IMG_FMT_PALETTED;
+            if (flags || (ImgFmtClassify(dest) & skip) || (ImgFmtClassify(src) & skip) || dest == GR_FORMAT_INTZ ||
+                src == GR_FORMAT_INTZ)
+                continue;
+            for (unsigned count = 1; count <= 100; ++count)
+                check(dest, src, width, {count, 3});
+        }
+        // 4 MiB and more: written with streaming stores.
+        check(GR_FORMAT_XRGB8888, GR_FORMAT_ARGB8888, width, {1027, 1025});
+        check(GR_FORMAT_ARGB8888, GR_FORMAT_XRGB8888, width, {1027, 1025});
+    }
+    ImgCvtSetWidthForTests(512);
+}
+
+// The DXT encoders on images whose last block ends where the destination's block ends: partial
+// tiles at the right and top edges gather only texels inside the source (which ends exactly at
+// its block's end), and nothing is written past the last block (a guard behind it).
+TEST(ImgCvtDxtEncode, LevelsEndingWhereTheirBlocksEndStayInside)
+{
+    const size_t guard = 64;
+    TestRng rng(0x9B05688C);
+    for (unsigned format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXTN; ++format)
+        for (unsigned h = 1; h <= 9; ++h)
+            for (unsigned w : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 17u})
+            {
+                std::vector<uint32_t> source(w * h);
+                rng.Fill(source.data(), source.size() * 4);
+                const unsigned blockBytes = format == GR_FORMAT_DXT1 || format == GR_FORMAT_DXTA ? 8 : 16;
+                const unsigned rowBytes = (w + 3) / 4 * blockBytes;
+                std::vector<uint8_t> out((size_t)rowBytes * ((h + 3) / 4) + guard, 0xA5);
+                Convert(format, GR_FORMAT_ARGB8888, 0, out.data(), rowBytes, source.data(), w * 4, {w, h});
+                const std::vector<uint8_t> behind(out.end() - guard, out.end());
+                ASSERT_EQ(behind, std::vector<uint8_t>(guard, 0xA5)) << "format " << format << ", " << w << " x " << h;
+            }
+}
+
 // ARGB 8888 and XRGB 8888 into each other against pixman's SRC composite of the same images, on
 // every vector width the processor has: rows of every width near the vector lengths starting at
 // every word of a 64-byte line, and an image large enough to be written with streaming stores,

@@ -442,3 +442,32 @@ TEST(ImgDxtEncodeBlock, Dxt1TransparencyExactAndColourNoWorseThanOutsideEncoder)
     }
     EXPECT_LE(ours, theirs);
 }
+
+// A block is written in exactly the words it reports (2 for DXT1 and DXTA, 4 otherwise), for every
+// alpha and colour mode, into an output that ends right after them: the words behind stay as they
+// were.
+TEST(ImgDxtEncodeBlock, WritesOnlyTheWordsItReports)
+{
+    TestRng rng(0x1F83D9AB);
+    for (unsigned alphaEnc = IMG_DXT_ALPHA_NONE; alphaEnc <= IMG_DXT_ALPHA_INTERPOLATED; ++alphaEnc)
+        for (unsigned colorEnc = IMG_DXT_COLOR_PLAIN; colorEnc <= IMG_DXT_COLOR_NONE; ++colorEnc)
+        {
+            if (colorEnc == IMG_DXT_COLOR_NONE && alphaEnc != IMG_DXT_ALPHA_INTERPOLATED)
+                continue; // an alpha half alone is interpolated
+            for (int round = 0; round < 50; ++round)
+            {
+                uint32_t texels[16];
+                rng.Fill(texels, sizeof(texels));
+                if (round % 5 == 0)
+                    std::fill(texels, texels + 16, texels[0]); // solid tiles take their own path
+                uint32_t out[8];
+                std::fill(out, out + 8, 0xA5A5A5A5u);
+                unsigned words = 0;
+                ImgDxtEncodeBlock(out, &words, texels, alphaEnc, colorEnc);
+                const bool eight = alphaEnc <= IMG_DXT_ALPHA_1BIT || colorEnc == IMG_DXT_COLOR_NONE;
+                ASSERT_EQ(words, eight ? 2u : 4u) << alphaEnc << " " << colorEnc;
+                for (unsigned k = words; k < 8; ++k)
+                    ASSERT_EQ(out[k], 0xA5A5A5A5u) << alphaEnc << " " << colorEnc << " word " << k;
+            }
+        }
+}

@@ -256,3 +256,39 @@ TEST(MeshReduce, LargeMeshErrorWithinOneAndAHalfOfMeshoptimizer)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(MeshReduce, SeveralBoundsAtOnceGiveTheListsOfSeparateReductions)
+{
+    const TestMesh mesh = TestMeshTorus(40, 60);
+    const unsigned vertexCount = (unsigned)mesh.vertices.size(), indexCount = (unsigned)mesh.indices.size();
+    MeshReduceAdjacency adj;
+    MeshReduceAdjBuild(sizeof(TestMeshVertex), vertexCount, mesh.vertices.data(), indexCount,
+                       mesh.indices.data(), 0.1f, &adj);
+    const std::vector<uint16_t> locks = {0, 17, 400, 1500};
+    // Out of order, repeated, and bounds that stop at once.
+    const float bounds[] = {2.0f, 0.2f, 0.0f, 2.0f, 0.7f, NAN, -1.0f, 30.0f};
+    constexpr unsigned LEVELS = sizeof(bounds) / sizeof(bounds[0]);
+    std::vector<TArray<uint16_t>> together(LEVELS);
+    MeshReduceToErrors(REDUCE_FVF_POSITION_UV, vertexCount, mesh.vertices.data(), indexCount,
+                       mesh.indices.data(), (unsigned)locks.size(), locks.data(), adj, LEVELS, bounds,
+                       REDUCE_WEIGHT, REDUCE_WEIGHT, together.data());
+    std::set<size_t> sizes;
+    for (unsigned i = 0; i < LEVELS; ++i)
+    {
+        TArray<uint16_t> alone;
+        MeshReduceToError(REDUCE_FVF_POSITION_UV, vertexCount, mesh.vertices.data(), indexCount,
+                          mesh.indices.data(), (unsigned)locks.size(), locks.data(), adj, bounds[i],
+                          REDUCE_WEIGHT, REDUCE_WEIGHT, &alone);
+        EXPECT_EQ(std::vector<uint16_t>(together[i].begin(), together[i].end()),
+                  std::vector<uint16_t>(alone.begin(), alone.end()))
+            << bounds[i];
+        sizes.insert(alone.Count());
+    }
+    EXPECT_GE(sizes.size(), 4u); // the bounds do make different lists
+    EXPECT_EQ(together[2].Count(), indexCount);
+}
+
+} // namespace

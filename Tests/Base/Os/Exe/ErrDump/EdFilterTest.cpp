@@ -57,7 +57,7 @@ struct Dive
 // the stack's lowest address, then asks for the guard.
 [[gnu::noinline]] int DiveDown(Dive* dive, int depth)
 {
-    volatile char frame[256];
+    [[maybe_unused]] volatile char frame[256];
     frame[0] = (char)depth;
     const uintptr_t sp = (uintptr_t)__builtin_frame_address(0);
     if (sp - dive->low < dive->page * 5 / 2)

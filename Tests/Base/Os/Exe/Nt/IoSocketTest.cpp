@@ -327,7 +327,9 @@ std::atomic<int> s_lateSends;
 void SendLate(NtSock* sock)
 {
     if (s_lateSends.fetch_add(1) == 0)
+    {
         EXPECT_EQ(IoSocketSend(sock, s_lateBytes.data(), (unsigned)s_lateBytes.size()), 1);
+    }
 }
 
 TEST_F(IoSocketTest, SendLandingAsAQueuedSendStartsIsCountedOnce)

@@ -1,0 +1,280 @@
+// The client program as scripts/run starts it, against the realm program: it patches a fresh
+// archive with the realm's whole store (every file as the store holds it, verified by the client
+// against its checksum and linked under its base id), expands the models and maps on their way
+// in (read back through the client's model and map loaders), goes on as far as the client goes
+// and ends with status 0 and no crash report; on an X display its patch window at the end of
+// patching matches its golden picture.
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Map/CubeMap/CubeMap.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/Occluders/MapOccluders.h"
+#include "Engine/Map/Services/MsProgress.h"
+#include "Engine/Map/Sound/MapSounds.h"
+#include "Engine/Model/MdlCombine.h"
+#include "Engine/Model/MdlFile.h"
+#include "Engine/Model/MdlLoad.h"
+#include "Engine/Model/MdlRecord.h"
+#include "Tests/Support/FileBytes.h"
+#include "Tests/Support/MapFileWriter.h"
+#include "Tests/Support/ModelFileWriter.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/Xvfb.h"
+#include "Tests/Support/XvfbUser.h"
+#include "Tests/Tools/Realm/RealmSession.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <map>
+#include <thread>
+
+namespace
+{
+
+constexpr unsigned kJourneyLimitMs = 240000;
+
+// Runs the client from its own folder in `root` (where it keeps its archive, beside the empty
+// snapshot archive that makes it run there rather than as the installer), headless without a
+// display, and checks that it patched and ended cleanly.
+void IExpectPatchedRun(const std::string& root, const std::string& display)
+{
+    const std::string program = root + "/client/Vy";
+    std::filesystem::create_directories(root + "/client");
+    std::error_code linked;
+    std::filesystem::create_hard_link(VY_CLIENT, program, linked);
+    if (linked)
+        std::filesystem::copy_file(VY_CLIENT, program);
+    std::filesystem::copy_file(VY_REALM_SNAPSHOT, root + "/client/Vy.snapshot");
+    std::vector<std::string> command = {program, "-log"};
+    if (display.empty())
+        command.push_back("-nopatchui");
+    const RealmSessionRun run =
+        RunRealmSession(root, command, RealmClientEnv(root, display), kJourneyLimitMs);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n"
+                                       << run.output << run.realmLog;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << run.realmLog;
+    EXPECT_EQ(run.output.find("Crash"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name != "Tessaryn.log" && name != "Crash.dmp") << entry.path();
+    }
+    // As far as the client goes today: up to date, then the interface it does not have yet.
+    EXPECT_NE(run.output.find("is up to date"), std::string::npos) << run.output;
+
+    // Every stored file came, as the store holds it, linked under its base id.
+    const std::vector<ContentRow> rows = RealmStoreRows();
+    unsigned stored = 0, error = 0;
+    HArchive archive = FileOpenArchive(ProgramPathOf(root + "/client/Vy.dat").c_str(),
+                                       FILE_OPEN_READ, &error, nullptr);
+    ASSERT_TRUE(archive);
+    for (const ContentRow& row : rows)
+    {
+        if (!row.Stored())
+            continue;
+        ++stored;
+        const std::string expected =
+            ReadFileBytes(std::string(VY_REALM_STORE) + "/" + std::to_string(row.file));
+        const std::vector<uint8_t> got = ReadArchiveFile(archive, row.file);
+        EXPECT_TRUE(std::string(got.begin(), got.end()) == expected)
+            << row.name << " (" << got.size() << " bytes)";
+        if (row.kind == kContentKindDepend)
+            continue;
+        uint32_t lo = 0, hi = 0;
+        FileGetLinkRange(archive, row.file, &lo, &hi);
+        EXPECT_EQ(lo, row.base) << row.name;
+        EXPECT_EQ(hi, row.file) << row.name;
+    }
+    HandleClose(archive);
+    ExeIoShutdown();
+    // The realm's log tells each step: every file of the store went out.
+    EXPECT_NE(run.realmLog.find("files: " + std::to_string(stored) + " files sent"),
+              std::string::npos)
+        << run.realmLog;
+}
+
+// The models and maps of the patched archive in `root`, as the download path left them: each
+// model's expanded and collision streams (and a type-5 model's interface blocks) written when it
+// arrived, loading through the client's model loader into geometry and skeleton records, with
+// reduced levels where the file asks for them, and the character's parts combining on its body's
+// skeleton; each map's expanded stream loading through the map loader with every component the
+// map module reads.
+void IExpectExpandedContent(const std::string& root)
+{
+    CTestArchive archive;
+    ASSERT_TRUE(archive.Open(root + "/client/Vy.dat"));
+    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    std::map<std::string, MdlGeom*> geometry;
+    std::map<std::string, MdlSkel*> skeletons;
+    unsigned models = 0, maps = 0;
+    for (const ContentRow& row : RealmStoreRows())
+    {
+        SCOPED_TRACE(row.name);
+        const std::u16string name = CTestArchive::Name(row.base);
+        const std::vector<uint8_t> packed = ReadArchiveFile(HArchive(), row.base, 0);
+        if (row.kind == kContentKindModel)
+        {
+            ++models;
+            const std::vector<uint8_t> expanded = ReadArchiveFile(HArchive(), row.base, MDL_STREAM_EXPANDED);
+            ASSERT_GT(expanded.size(), 5u);
+            EXPECT_EQ(expanded[4], packed[4]); // the packed file's container type
+            EXPECT_GT(ReadArchiveFile(HArchive(), row.base, MDL_STREAM_COLLISION).size(), 5u);
+            if (packed[4] == 5)
+            {
+                const auto chunks = mdlfile::Chunks(packed);
+                EXPECT_EQ(ReadArchiveFile(HArchive(), row.base, MDL_STREAM_UI), chunks.at(4003));
+                EXPECT_EQ(ReadArchiveFile(HArchive(), row.base, MDL_STREAM_UI2), chunks.at(4010));
+            }
+            MdlGeom* g = nullptr;
+            MdlSkel* k = nullptr;
+            MdlLoadModelFile(name.c_str(), &g, &k, nullptr);
+            ASSERT_TRUE(g && k);
+            EXPECT_TRUE(g->HasContent());
+            if (row.name == "model.body")
+            {
+                ASSERT_TRUE(SaveFileBytes(root + "/body.mdl", expanded.data(), expanded.size()));
+            }
+            geometry[row.name] = g;
+            skeletons[row.name] = k;
+        }
+        else if (row.kind == kContentKindMap)
+        {
+            ++maps;
+            const std::vector<uint8_t> bloated = ReadArchiveFile(HArchive(), row.base, 1);
+            const auto chunks = mapfile::Chunks(bloated);
+            ASSERT_EQ(chunks.size(), mapfile::Chunks(packed).size());
+            for (const auto& chunk : chunks)
+                EXPECT_EQ(chunk.first >> MAP_CHUNK_STAGE_SHIFT, (uint32_t)mapfile::STAGE_BLOATED);
+            MsProgress progress;
+            MsProgressInit(&progress, nullptr, 0);
+            MapData* map = MapLoadData(MAP_TYPE_CLIENT, name.c_str(), 0, (unsigned)bloated.size(),
+                                       bloated.data(), &progress);
+            ASSERT_TRUE(map);
+            EXPECT_TRUE(map->light && map->visData && map->locations);
+            EXPECT_TRUE(map->cubeMap && map->occluders && map->sound);
+            EXPECT_GT(map->cubeMap->samples.Count(), 0u);
+            EXPECT_GT(map->occluders->occluders.Count(), 0u);
+            EXPECT_GT(map->sound->emitters.Count(), 0u);
+            MapFreeData(map);
+        }
+    }
+    EXPECT_GE(models, 5u);
+    EXPECT_GE(maps, 1u);
+    // The body and the crate carry skeletons and levels of detail.
+    for (const char* model : {"model.body", "model.crate"})
+    {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(geometry.count(model));
+        EXPECT_TRUE(skeletons[model]->IsValid());
+        const MdlGeosetHeader& grid = geometry[model]->geosets[0].hdr;
+        EXPECT_LT(grid.indexCounts[1], grid.indexCounts[0]);
+        EXPECT_LT(grid.indexCounts[2], grid.indexCounts[1]);
+    }
+    // The character: its three parts on a skeleton record of its own (the body's expanded file
+    // loaded again from a loose copy), every part taken into one geoset of their one material.
+    ASSERT_TRUE(geometry.count("model.head") && geometry.count("model.legs"));
+    MdlSkel* own = nullptr;
+    MdlLoadModelFile(ProgramPathOf(root + "/body.mdl").c_str(), nullptr, &own, nullptr);
+    ASSERT_TRUE(own && own->IsValid());
+    MdlGeom* character = MdlGeometryRecordCreate(u"character");
+    MdlGeom* parts[3] = {geometry["model.body"], geometry["model.head"], geometry["model.legs"]};
+    const HGrTexture blits[MODEL_NUM_TEX_BLITIDS] = {};
+    uint32_t results[3] = {};
+    ModelCombineGeometry(character, 3, parts, own, blits, results);
+    // No part skipped: the one geoset draws the triangles of all of them.
+    uint32_t triangles = 0;
+    for (const MdlGeom* part : parts)
+        for (const MdlGeoset& geoset : part->geosets)
+            triangles += geoset.hdr.indexCounts[0];
+    ASSERT_EQ(character->geosets.Count(), 1u);
+    EXPECT_EQ(character->geosets[0].hdr.indexCounts[0], triangles);
+    MdlRecordDestroy(character);
+
+    MdlLoadResetForTests();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+}
+
+TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsCleanly)
+{
+    TempDir root;
+    IExpectPatchedRun(root.Path(), "");
+    IExpectExpandedContent(root.Path());
+    ExeIoShutdown();
+}
+
+// Rows from `top` down of an image.
+RgbImage IRowsFrom(const RgbImage& image, unsigned top)
+{
+    RgbImage rows;
+    if (top >= image.height)
+        return rows;
+    rows.width = image.width;
+    rows.height = image.height - top;
+    rows.rgb.assign(image.rgb.begin() + (ptrdiff_t)top * image.width * 3, image.rgb.end());
+    return rows;
+}
+
+TEST(RealmJourney, OnAnXDisplayThePatchWindowAtTheEndOfPatchingMatchesItsGolden)
+{
+    VY_REQUIRE_XVFB();
+    TempDir root;
+    const std::string golden = std::string(VY_TEST_DATA_DIR) + "/PatchWindowDone.png";
+    const bool remake = getenv("VY_REMAKE_REALM_GOLDEN") != nullptr;
+    RgbImage expected;
+    ASSERT_TRUE(remake || PngRead(golden, &expected)) << golden;
+    // A user watches the patch window until it goes. Its end of patching shows only while the
+    // client starts its network, briefly, and a whole window is a slow read from a server the
+    // client keeps busy: the user watches the status rows below the artwork (text and progress
+    // bar) and looks at the whole window as soon as they show the golden's end.
+    constexpr unsigned kStatusTop = 600;
+    const RgbImage expectedStatus = IRowsFrom(expected, kStatusTop);
+    std::atomic<bool> ended{false};
+    RgbImage last, end;
+    unsigned looks = 0;
+    std::thread user(
+        [&]
+        {
+            XvfbUser screen;
+            XvfbUser::Shown window;
+            RgbImage status;
+            while (screen.Ok() && !ended && !end.width)
+            {
+                if (screen.Find("Orrendel Quenmar", 0, &window) &&
+                    window.height > (int)kStatusTop &&
+                    screen.ShotPart(window, 0, kStatusTop, window.width,
+                                    window.height - (int)kStatusTop, &status))
+                {
+                    ++looks;
+                    const bool atEnd = !remake && ImageCountDiffering(status, expectedStatus, 2) *
+                                                          200 <=
+                                                      (size_t)status.width * status.height;
+                    RgbImage whole;
+                    if ((atEnd || remake) && screen.Shot(window, &whole))
+                        (atEnd ? end : last) = whole;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    IExpectPatchedRun(root.Path(), XvfbDisplayName());
+    ended = true;
+    user.join();
+    ASSERT_GT(looks, 0u) << "the patch window never showed";
+    if (remake)
+    {
+        ASSERT_TRUE(PngWrite(golden, last));
+        return;
+    }
+    ASSERT_TRUE(end.width) << "the patch window never showed the end of patching";
+    EXPECT_TRUE(ImageMatchesGolden(end, golden, "PatchWindowDone.png"));
+}
+
+} // namespace

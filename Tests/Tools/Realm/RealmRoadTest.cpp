@@ -1,0 +1,210 @@
+// The road the login screen will take, against the realm program: portal session, login and
+// token, authentication, the character list, a new character, playing it, the game server's
+// handshake and reports, through NetGameClient* on the client's event context. The client side
+// runs in a second run of this test program under scripts/realm-session (so that it reaches the
+// realm on its private network by the client's own host names and ports); this test starts it
+// twice against one realm state and reads the realm's log of each step. The second session finds
+// the character the first one made.
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Endian.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Event/Event.h"
+#include "Net/Gc/NetGameClient.h"
+#include "Tests/Support/NetClientContext.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Tests/Tools/Realm/RealmSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr unsigned kRoadLimitMs = 180000;
+constexpr uint32_t kEventCharacterCreate = 36, kEventGameConnect = 30;
+const char16_t* const kCharacter = u"Aril Venn";
+
+// ---- The client's side: runs only under the realm session ---------------------------------------
+
+std::u16string s_portalHost;
+
+// The value of "-portal" on this program's command line (the realm session appends it).
+std::u16string IPortalArgument()
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');)
+        args.push_back(arg);
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "-portal")
+            return FromUtf8(args[i + 1]);
+    return u"";
+}
+
+class RealmRoadClient : public NetClientContextTest
+{
+protected:
+    // The client's context: the network client on the realm's host names and the file client's
+    // port, on which the authentication server is looked for.
+    static void Create(const EventHandlerHdr*, const void*)
+    {
+        ASSERT_EQ(NetGameClientInit(6112, s_portalHost.c_str()), 1);
+        EventRegisterHandler(EVENT_POST, OnPost, -1);
+    }
+
+    void SetUp() override
+    {
+        m_step = getenv("VY_REALM_ROAD") ? getenv("VY_REALM_ROAD") : "";
+        if (m_step.empty())
+            GTEST_SKIP() << "the client's side of RealmRoad runs under the realm session only";
+        s_portalHost = IPortalArgument();
+        ASSERT_FALSE(s_portalHost.empty());
+        BeginTestMode();
+        m_context = EventCreateContext(Create, 0, nullptr, nullptr);
+        ASSERT_TRUE(m_context);
+        Step();
+    }
+
+    void TearDown() override
+    {
+        if (m_step.empty())
+            return;
+        EndContext();
+        EndTestMode();
+    }
+
+    // The first record of event `id`, once the context has reported it.
+    static std::vector<uint8_t> Await(uint32_t id)
+    {
+        EXPECT_TRUE(RunUntilEvent(id)) << "event " << id;
+        const NetPostedEvent* e = FindEvent(id);
+        return e ? e->bytes : std::vector<uint8_t>();
+    }
+
+    // Runs fn inside the client's context, the events so far forgotten first.
+    void Act(std::function<void()> fn)
+    {
+        g_netEvents.clear();
+        Run(std::move(fn));
+    }
+
+    std::string m_step;
+};
+
+std::u16string IName(const NetCharacter& c)
+{
+    return std::u16string(c.name, std::find(c.name, c.name + 20, u'\0'));
+}
+
+TEST_F(RealmRoadClient, Road)
+{
+    ASSERT_FALSE(Await(NET_EVENT_HELLO).empty());
+    Act([] { NetGameClientPortalLogin(u"demo", u"orrendel", nullptr); });
+    const Bytes login = Await(NET_EVENT_LOGIN);
+    ASSERT_EQ(login.size(), (size_t)NET_LOGIN_RECORD_BYTES);
+    ASSERT_EQ(LeLoad32(login.data()), 0u) << "login error";
+
+    if (m_step == "create")
+    {
+        ASSERT_EQ(NetGameClientGetCharacterCount(), 0u);
+        const uint8_t value[16] = {1};
+        const uint8_t summary[6] = {'r', 'e', 'a', 'l', 'm', 1};
+        Act([&] { NetGameClientCharacterCreate(kCharacter, value, sizeof(summary), summary); });
+        ASSERT_EQ(LeLoad32(Await(kEventCharacterCreate).data()), 0u);
+        // The realm refuses a second character of that name.
+        Act([&] { NetGameClientCharacterCreate(kCharacter, value, sizeof(summary), summary); });
+        EXPECT_NE(LeLoad32(Await(kEventCharacterCreate).data()), 0u);
+    }
+    else
+    {
+        // The character of the first session, as the realm listed it at login.
+        ASSERT_EQ(NetGameClientGetCharacterCount(), 1u);
+        NetCharacter c;
+        ASSERT_TRUE(NetGameClientGetCharacter(0, &c));
+        EXPECT_EQ(IName(c), kCharacter);
+        EXPECT_EQ(c.dataBytes, 6u);
+        EXPECT_EQ(memcmp(c.data, "realm\1", 6), 0);
+        EXPECT_NE(Bytes(c.id, c.id + 16), Bytes(16, 0));
+    }
+
+    Act([] { NetGameClientCharacterPlay(kCharacter); });
+    const Bytes play = Await(NET_EVENT_CHARACTER_PLAY);
+    ASSERT_EQ(play.size(), 88u);
+    ASSERT_EQ(LeLoad32(play.data()), 0u) << "character play error";
+    const Bytes record(play.begin() + 60, play.begin() + 84);
+    EXPECT_EQ(LeLoad16(record.data()), 2u); // an IPv4 address
+
+    Act([&] { NetGameClientGameConnect(21, 22, record.data(), 23, 24, 25); });
+    EXPECT_EQ(LeLoad32(Await(kEventGameConnect).data()), 0u);
+    // The game server's ping arrives once the connection is up.
+    Await(NET_EVENT_PING);
+    uint32_t newest = 0, mean = 0;
+    NetGameClientGetPing(&newest, &mean);
+    EXPECT_EQ(newest, 1u);
+
+    Act([] { NetGameClientLogout(); });
+    EXPECT_EQ(LeLoad32(Await(NET_EVENT_LOGIN_STATE).data()), 0u);
+    // The logout goes out with the client's queue, flushed a few frames later.
+    unsigned frames = 0;
+    RunUntil([&] { return ++frames == 200; });
+}
+
+// ---- The test: the client's side twice against one realm
+// -----------------------------------------
+
+// Where each text of `steps` comes in the log, in order; false when one is missing.
+::testing::AssertionResult ILogShowsInOrder(const std::string& log,
+                                            const std::vector<std::string>& steps)
+{
+    size_t at = 0;
+    for (const std::string& step : steps)
+    {
+        at = log.find(step, at);
+        if (at == std::string::npos)
+            return ::testing::AssertionFailure() << "the realm's log lacks \"" << step << "\":\n"
+                                                 << log;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(RealmRoad, LoginCharactersAndTheGameServerAgainstTheRealmAcrossTwoSessions)
+{
+    TempDir root;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const char* step : {"create", "return"})
+    {
+        SCOPED_TRACE(step);
+        std::vector<std::string> env = RealmClientEnv(root.Path(), "");
+        env.push_back(std::string("VY_REALM_ROAD=") + step);
+        const RealmSessionRun run = RunRealmSession(
+            root.Path(), {self, "--gtest_filter=RealmRoadClient.Road"}, env, kRoadLimitMs);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output << run.realmLog;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << run.realmLog;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+        std::vector<std::string> steps = {"auth: connection 1 (login) from build",
+                                          "auth: hello to connection 1",
+                                          "portal: session",
+                                          "portal: demo logged in",
+                                          "portal: demo has one game account",
+                                          "portal: login token for demo",
+                                          "auth: demo logged in with a portal token (Portal)"};
+        if (std::string(step) == "create")
+            steps.insert(steps.end(), {"auth: demo created Aril Venn"});
+        else
+            steps.back() += ", 1 characters";
+        steps.insert(steps.end(),
+                     {"auth: demo plays Aril Venn on the game server",
+                      "game: connection 1 from build", "game: system report of connection 1",
+                      "game: platform report of connection 1", "auth: demo logged out", "stopped"});
+        EXPECT_TRUE(ILogShowsInOrder(run.realmLog, steps));
+    }
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The content tool: writes the local realm's store from the content ids.
+//
+//   Content --root <project root> --out <store folder>
+//   Content --snapshot <file>
+//
+// Reads <root>/Tools/Content/ids.tsv, checks it against the client's tables and the ids the
+// client's design fixes (Tools/Content/fixed-ids.txt), runs every stored row's writer (in the
+// order of the writer table) and writes each file as <out>/<file id>, then the table as
+// <out>/ids.tsv, which the realm program reads and the build takes as the store's stamp. Any
+// problem is printed and ends the tool with status 1 before the stamp is written.
+//
+// With --snapshot it writes an empty archive instead, for beside a client that plays against the
+// realm: a client with a snapshot archive runs where it is and patches in its patch window,
+// where one without would run as the installer.
+#include "Tools/Content/Content.h"
+
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Tests/Support/FileBytes.h"
+#include "Tests/Support/ProgramPath.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace
+{
+
+int IWriteSnapshot(const std::string& path)
+{
+    std::error_code gone;
+    std::filesystem::remove(path, gone);
+    unsigned error = 0;
+    HArchive archive = FileOpenArchive(ProgramPathOf(path).c_str(),
+                                       FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (archive)
+        HandleClose(archive);
+    ExeIoShutdown();
+    if (!archive)
+        fprintf(stderr, "Content: cannot write the archive %s (error %u)\n", path.c_str(), error);
+    return archive ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string root, out;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        if (!strcmp(argv[i], "--root"))
+            root = argv[i + 1];
+        else if (!strcmp(argv[i], "--out"))
+            out = argv[i + 1];
+        else if (!strcmp(argv[i], "--snapshot"))
+            return IWriteSnapshot(argv[i + 1]);
+    }
+    if (root.empty() || out.empty())
+    {
+        fprintf(stderr,
+                "usage: Content --root <project root> --out <store folder> | --snapshot <file>\n");
+        return 2;
+    }
+    const std::string table = root + "/Tools/Content/ids.tsv";
+    std::vector<ContentRow> rows;
+    std::set<uint32_t> fixed;
+    std::string error;
+    if (!ContentReadIds(table, &rows, &error) ||
+        !ContentReadIdList(root + "/Tools/Content/fixed-ids.txt", &fixed, &error))
+    {
+        fprintf(stderr, "Content: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<std::string> problems =
+        ContentCheck(rows, fixed, ContentClientNames(rows), ContentClientManifest());
+    for (const std::string& problem : problems)
+        fprintf(stderr, "Content: %s\n", problem.c_str());
+    if (!problems.empty())
+        return 1;
+
+    std::error_code made;
+    std::filesystem::create_directories(out, made);
+    std::filesystem::remove(out + "/ids.tsv", made);
+    const ContentSources sources{root, &rows};
+    unsigned writers = 0, files = 0;
+    size_t bytes = 0;
+    const ContentWriter* writer = ContentGetWriters(&writers);
+    for (unsigned w = 0; w < writers; ++w)
+        for (const ContentRow& row : rows)
+        {
+            if (row.writer != writer[w].name)
+                continue;
+            std::vector<uint8_t> file;
+            if (!writer[w].write(sources, row, &file, &error))
+            {
+                fprintf(stderr, "Content: %s: %s\n", row.name.c_str(), error.c_str());
+                return 1;
+            }
+            if (!SaveFileBytes(out + "/" + std::to_string(row.file), file.data(), file.size()))
+            {
+                fprintf(stderr, "Content: cannot write %s/%u\n", out.c_str(), row.file);
+                return 1;
+            }
+            ++files;
+            bytes += file.size();
+        }
+    const std::string copy = ReadFileBytes(table);
+    if (!SaveFileBytes(out + "/ids.tsv", copy.data(), copy.size()))
+    {
+        fprintf(stderr, "Content: cannot write %s/ids.tsv\n", out.c_str());
+        return 1;
+    }
+    printf("Content: %u files, %zu bytes in %s\n", files, bytes, out.c_str());
+    return 0;
+}

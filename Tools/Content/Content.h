@@ -1,0 +1,86 @@
+// The realm's content: the writers that make the files of its store from the content ids
+// (ContentIds.h), and the check that the ids agree with what the client names.
+//
+// A writer makes the bytes of one row's file from the row (its name carries the writer's
+// parameters) and the sources folder (the project's root, where a writer reads its inputs). The
+// writers are test-side writers of each kind of file, written from the file layouts and never
+// with the client's readers. Content is procedural and deterministic: the same table gives the
+// same store.
+//
+// Adding a kind of content: write its writer, add one line to the writer table in
+// ContentWriters.cpp, its rows to ids.tsv and its inputs to the store's build rule.
+#pragma once
+
+#include "Tools/Content/ContentIds.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+struct ContentSources
+{
+    std::string root;                    // the project's root
+    const std::vector<ContentRow>* rows; // the whole table
+};
+
+// Appends the file's bytes to *out; false with the reason in *error.
+using ContentWriteProc = bool (*)(const ContentSources& sources, const ContentRow& row,
+                                  std::vector<uint8_t>* out, std::string* error);
+
+struct ContentWriter
+{
+    const char* name; // as the table's writer column gives it
+    ContentWriteProc write;
+};
+
+// The registered writers, in the order the tool runs them.
+const ContentWriter* ContentGetWriters(unsigned* count);
+const ContentWriter* ContentFindWriter(const std::string& name);
+
+// The writers.
+bool ContentWriteDependTable(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                             std::string*);
+bool ContentWriteStringFile(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                            std::string*);
+bool ContentWriteFontRange(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                           std::string*);
+bool ContentWriteModel(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                       std::string*);
+bool ContentWriteMap(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
+bool ContentWriteUiArt(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                       std::string*);
+bool ContentWriteUiForms(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                         std::string*);
+
+// ---- The check --------------------------------------------------------------------------------
+
+// An id the client names for a file the store serves: the row name the table gives that file
+// and the base id the client's tables hold.
+struct ContentNamed
+{
+    std::string name;
+    uint32_t base;
+};
+
+// What the client's tables name in the categories of the table's stored rows: every string
+// file of each language slot the store has string files of, every font range file of each
+// character range it has font range files of, and when the store has any of the interface kit's
+// content, every art file the kit draws and its form file.
+std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows);
+// The interface kit's art files and form file, named "ui.art.<file id>" and "ui.forms".
+std::vector<ContentNamed> ContentKitNames();
+// The base ids of the client's first manifest (what the first patch fetches).
+std::vector<uint32_t> ContentClientManifest();
+// Reads a list of ids, one per line ('#' lines skipped).
+bool ContentReadIdList(const std::string& path, std::set<uint32_t>* ids, std::string* error);
+
+// Every problem of the table, empty when none: a name or an id used twice; an id the client's
+// design fixes (`fixed`) in a row whose kind does not own it (the dependency table's and the
+// program's rows own theirs, the kit's rows their base ids); an id the client names that the
+// store lacks or holds under another id; a stored file the first manifest does not list; a writer
+// that is not registered.
+std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
+                                      const std::set<uint32_t>& fixed,
+                                      const std::vector<ContentNamed>& named,
+                                      const std::vector<uint32_t>& manifest);

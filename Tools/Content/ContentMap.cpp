@@ -1,0 +1,84 @@
+// Map files: row "map.<what>" holds a client map in the stripped form the file servers deliver
+// (container type 3, stage 1), written with the test-side map writer, with the chunks the map
+// module reads: header, parameters, mission points and camera, lights, visibility heights,
+// locations, cube maps, occluders and map sounds with their Dependencies chunk.
+// - "map.meadow": the writer's sample map of 2 x 2 chunks;
+// - "map.vale": a valley of 4 x 2 chunks with two cube maps (one the global one), three
+//   occluders, start points of every type, more places and three sound emitters.
+#include "Tools/Content/Content.h"
+
+#include "Tests/Support/MapFileWriter.h"
+
+// A namespace of its own: the model writer shares the unity build and uses names alike.
+namespace contentmap
+{
+
+using namespace mapfile;
+
+Container IVale()
+{
+    constexpr unsigned kChunksX = 4, kChunksY = 2;
+    const float x0 = -2 * 3072.0f, y0 = -3072.0f, x1 = 2 * 3072.0f, y1 = 3072.0f;
+    Container map;
+    map.type = CONTAINER_CLIENT;
+    map.Data(HEADER, STAGE_STRIP, Header());
+    map.Data(PARAMS, STAGE_STRIP,
+             Params(x0, y0, x1, y1, 3u << 24, {0x5A1E0001, 0x5A1E0002, 0x5A1E0003, 0x5A1E0004}));
+    map.Data(MISSION, STAGE_STRIP,
+             Mission({-4000, 0, -2500}, {-3000, 0, 0},
+                     {{-4200, -300, 0, 1}, {-4200, 300, 0, 2}, {-4000, 0, 32, 3}},
+                     {{3900, 200, -64, 4}}, {{0.0f, 0.0f}, {1200.5f, -800.25f}}));
+    map.Data(LIGHT, STAGE_STRIP,
+             Lights({{-2000, 500, -400, 200, 1200, {255, 200, 120}, 180},
+                     {2500, -700, -300, 100, 800, {90, 140, 255}, 150},
+                     {0, 0, -1000, 0, 3000, {255, 255, 255}, 128}}));
+    std::vector<VisChunk> chunks(kChunksX * kChunksY);
+    for (unsigned c = 0; c < chunks.size(); ++c)
+    {
+        Bytes stream;
+        for (unsigned cell = 0; cell < 256; ++cell)
+            stream.push_back((uint8_t)((cell + c * 7) % 5));
+        chunks[c] = {-800.0f + 100.0f * (float)c, -20.0f, stream};
+    }
+    chunks[5].stream.clear(); // a chunk without heights
+    map.Data(VISDATA, STAGE_STRIP, VisData(240.0f, kChunksX, kChunksY, chunks));
+    map.Data(LOCATIONS, STAGE_STRIP,
+             LocationsStripped({{0, {{-4000, 0, 0, 65535}, {3900, 200, 128, 32768}}},
+                                {1, {{-1000, 400, 64, 100}, {0, 0, 0, 0}, {1500, -600, 192, 4000}}},
+                                {0, {{5000, 2000, 32, 12}}}}));
+    map.Data(CUBEMAP, STAGE_STRIP,
+             CubeMaps({{0, 0, -500, 1,
+                        DdsCube({0xFF6080C0, 0xFF6080C0, 0xFF80A0E0, 0xFF405020, 0xFF7090D0, 0xFF7090D0})},
+                       {-3000, 0, -200, 0,
+                        DdsCube({0xFF304020, 0xFF304020, 0xFF5070A0, 0xFF203010, 0xFF405060, 0xFF405060}, 8)}}));
+    map.Data(OCCLUDERS, STAGE_STRIP,
+             Occluders({{1, {{-500, 0, 0}, {500, 0, 0}, {500, 0, -600}, {-500, 0, -600}}},
+                        {2, {{1000, -1000, 0}, {1000, 1000, 0}, {1000, 1000, -400}, {1000, -1000, -400}}},
+                        {3, {{-2500, 800, 0}, {-2000, 1200, 0}, {-2200, 1000, -900}}}}));
+    map.Data(SOUND, STAGE_STRIP,
+             Sounds(0, 1, {{2, 0xffff, -1000, 400, 200, 900, 500}, {3, 0xffff, 1500, -600, 150, 700, 400},
+                           {4, 2, 5000, 2000, 300, 1500, 800}}));
+    map.Dependencies(SOUND, STAGE_STRIP,
+                     Dependencies({u"Sound\\Wind.mp3", u"Sound\\Night.mp3", u"Sound\\Brook.mp3",
+                                   u"Sound\\Mill.mp3", u"Sound\\Falls.mp3"}));
+    return map;
+}
+
+} // namespace contentmap
+
+bool ContentWriteMap(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out,
+                     std::string* error)
+{
+    mapfile::Bytes bytes;
+    if (row.name == "map.meadow")
+        bytes = mapfile::ClientMap(mapfile::STAGE_STRIP).Save();
+    else if (row.name == "map.vale")
+        bytes = contentmap::IVale().Save();
+    else
+    {
+        *error = "not a map's name: " + row.name;
+        return false;
+    }
+    out->insert(out->end(), bytes.begin(), bytes.end());
+    return true;
+}

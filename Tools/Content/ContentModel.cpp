@@ -1,0 +1,251 @@
+// Model files: row "model.<what>" holds the packed file (the form the file servers deliver) of
+// one of a handful of models, written with the test-side model writer:
+// - "model.body": a character's body with its skeleton (hips, spine, head, two legs), idle and
+//   walk sequences with their keys, collision cylinders, step sounds, and a skinned torso grid
+//   whose levels of detail the client reduces on download;
+// - "model.head", "model.legs": parts of that character on the body's skeleton (same
+//   signatures, every vertex with its group), sewn to the torso by seam keys;
+// - "model.crate": a prop with a one-bone skeleton, a gridded lid and side reduced on download,
+//   and collision shapes;
+// - "model.sword": an item of container type 5 with its interface picture and mask.
+#include "Tools/Content/Content.h"
+
+#include "Tests/Support/ModelFileWriter.h"
+#include "Tests/Support/Ui/UiContent.h"
+
+// A namespace of its own: the map writer shares the unity build and uses names alike.
+namespace contentmodel
+{
+
+using namespace mdlfile;
+
+// The character's signatures: the body's skeleton and every part carry them.
+constexpr uint32_t kCharacterModelSig = 0x4E5A0001;
+constexpr uint32_t kCharacterVisSig = 0x4E5A0002;
+// Levels of detail: ratios the reducer keeps both levels of a 12 x 12 grid at.
+constexpr float kLod1 = 0.5f, kLod2 = 5.0f;
+
+// Transforms of the character (1-based parents, 0 for the root).
+enum : uint8_t
+{
+    BONE_HIPS = 0,
+    BONE_SPINE = 1,
+    BONE_HEAD = 2,
+    BONE_LEFT_LEG = 3,
+    BONE_RIGHT_LEG = 4,
+    BONES = 5,
+};
+
+LayeredMtl ISkinMaterial(uint8_t texture)
+{
+    LayeredMtl m;
+    m.shaders = {Shader{0x1 | 0x4, 0, 0, 4, texture, 0}};
+    return m;
+}
+
+// A quad standing in the xz plane at height z0, on one transform.
+Geoset IStandingQuad(uint32_t material, float x0, float z0, float width, float height, uint8_t bone)
+{
+    Geoset g = QuadGeoset(material, 0, 0, 1, bone);
+    g.positions = {x0, 0, z0, x0 + width, 0, z0, x0 + width, 0, z0 + height, x0, 0, z0 + height};
+    g.normals = PackDirections({0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0});
+    return g;
+}
+
+Skeleton ICharacterSkeleton()
+{
+    Skeleton k = SimpleSkeleton(BONES, kCharacterModelSig, kCharacterVisSig);
+    const uint32_t parents[BONES] = {0, 1, 2, 1, 1};
+    const float bases[BONES][3] = {{0, 0, 40}, {0, 0, 20}, {0, 0, 24}, {-8, 0, 0}, {8, 0, 0}};
+    for (unsigned i = 0; i < BONES; ++i)
+    {
+        Track& t = k.tracks[i];
+        t.flags = parents[i];
+        for (int a = 0; a < 3; ++a)
+            t.base[a] = bases[i][a];
+        t.posTimes = {0};
+        t.positions = {{bases[i][0], bases[i][1], bases[i][2]}};
+        t.rotTimes = {0, 50000, 100000};
+        t.rotations = {{32768, 32768, 32768}, {32768, 32768, 32768}, {32768, 32768, 32768}};
+    }
+    // Walking swings the legs against each other and bobs the hips.
+    k.tracks[BONE_LEFT_LEG].rotations = {{28000, 32768, 32768}, {37536, 32768, 32768}, {28000, 32768, 32768}};
+    k.tracks[BONE_RIGHT_LEG].rotations = {{37536, 32768, 32768}, {28000, 32768, 32768}, {37536, 32768, 32768}};
+    k.tracks[BONE_HIPS].posTimes = {0, 50000, 100000};
+    k.tracks[BONE_HIPS].positions = {{0, 0, 40}, {0, 0, 41.5f}, {0, 0, 40}};
+    k.keys = {{0, 1}, {100000, 2}, {100000, 3}, {200000, 4}};
+    Sequence idle;
+    idle.id = 100;
+    idle.start = 0;
+    idle.end = 100000;
+    idle.firstKey = 0;
+    idle.endKey = 2;
+    Sequence walk = idle;
+    walk.id = 200;
+    walk.start = 100000;
+    walk.end = 200000;
+    walk.firstKey = 2;
+    walk.endKey = 4;
+    walk.value = 1.0f;
+    k.sequences = {idle, walk};
+    k.signature = 0x4E5A0010;
+    k.visDistance = 400;
+    k.cylinders = {Cylinder{0, 18, 72, 0}, Cylinder{2, 6, 72, 60}};
+    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD + 1, 0}}};
+    // A step of each foot while walking.
+    k.events = {SoundEvent{20000, 200, 0, 0, 1.0f, -8, 0, 0}, SoundEvent{70000, 200, 0, 0, 1.0f, 8, 0, 0}};
+    return k;
+}
+
+Model ICharacterPart()
+{
+    Model m;
+    Geometry g;
+    g.modelSig = kCharacterModelSig;
+    g.visSig = kCharacterVisSig;
+    g.forceGroup = true;
+    g.layered = {ISkinMaterial(0)};
+    m.geometry = g;
+    return m;
+}
+
+Model IBody()
+{
+    Model m = ICharacterPart();
+    m.geometry->lod1 = kLod1;
+    m.geometry->lod2 = kLod2;
+    // The torso: a 12 x 12 grid 16 wide and 24 high on the spine, its top corners the neck seams
+    // and its bottom corners the hip seams.
+    Geoset torso = GridGeoset(12, 1.0f, BONE_SPINE);
+    for (size_t v = 0; v < torso.positions.size(); v += 3)
+    {
+        const float x = torso.positions[v], y = torso.positions[v + 1];
+        torso.positions[v] = -8 + 16 * x;
+        torso.positions[v + 1] = 0;
+        torso.positions[v + 2] = 40 + 24 * y;
+    }
+    std::vector<float> normals;
+    for (unsigned v = 0; v < torso.VertexCount(); ++v)
+        normals.insert(normals.end(), {0, -1, 0});
+    torso.normals = PackDirections(normals);
+    const uint32_t last = 12 * 13;
+    torso.seams = {{0, 1, 0}, {12, 2, 0}, {last, 3, 0}, {last + 12, 4, 0}};
+    m.geometry->geosets = {torso};
+    m.skeleton = ICharacterSkeleton();
+    m.texturePaths = {u"Character\\Skin.dds"};
+    m.soundPaths = {u"Sound\\Step.wav"};
+    return m;
+}
+
+Model IHead()
+{
+    Model m = ICharacterPart();
+    Geoset face = IStandingQuad(0, -8, 64, 16, 14, BONE_HEAD);
+    face.seams = {{0, 3, 0}, {1, 4, 0}};
+    m.geometry->geosets = {face};
+    m.texturePaths = {u"Character\\Skin.dds"};
+    return m;
+}
+
+Model ILegs()
+{
+    Model m = ICharacterPart();
+    Geoset left = IStandingQuad(0, -8, 0, 7, 40, BONE_LEFT_LEG);
+    left.seams = {{3, 1, 0}};
+    Geoset right = IStandingQuad(0, 1, 0, 7, 40, BONE_RIGHT_LEG);
+    right.seams = {{2, 2, 0}};
+    m.geometry->geosets = {left, right};
+    m.texturePaths = {u"Character\\Skin.dds"};
+    return m;
+}
+
+Model ICrate()
+{
+    Model m;
+    Geometry g;
+    g.modelSig = g.visSig = 0x4E5A0100;
+    g.lod1 = kLod1;
+    g.lod2 = kLod2;
+    g.layered = {ISkinMaterial(0)};
+    Geoset lid = GridGeoset(12, 32.0f, 1);
+    for (size_t v = 2; v < lid.positions.size(); v += 3)
+        lid.positions[v] += 32;
+    Geoset side = IStandingQuad(0, 0, 0, 32, 32, 1);
+    g.geosets = {lid, side};
+    m.geometry = g;
+    Skeleton k = SimpleSkeleton(1, g.modelSig, g.visSig);
+    k.tracks[0].positions = {{0, 0, 0}, {0, 0, 0}};
+    k.tracks[0].rotations = {{32768, 32768, 32768}, {32768, 32768, 32768}};
+    k.signature = 0x4E5A0110;
+    k.cylinders = {Cylinder{0, 24, 32, 0}};
+    m.skeleton = k;
+    std::array<uint8_t, 16> box{};
+    box[0] = 1;
+    box[4] = 32;
+    box[8] = 32;
+    box[12] = 32;
+    m.collisionShapes = {box};
+    m.texturePaths = {u"Props\\Crate.dds"};
+    return m;
+}
+
+// The interface picture: the impostor header (1, 0, 1, the image's offset) and a small picture.
+Bytes IImpostor(uint32_t seed, bool header)
+{
+    const uicontent::ArtSpec art = {seed, 32, 32, 0, 0};
+    const std::vector<uint8_t> tga = uicontent::ArtFile(art);
+    Out o;
+    if (header)
+    {
+        o.u32(1);
+        o.u32(0);
+        o.u32(1);
+        o.u32(16);
+    }
+    o.bytes(tga);
+    return o.b;
+}
+
+Model ISword()
+{
+    Model m;
+    m.type = 5;
+    Geometry g;
+    g.modelSig = g.visSig = 0x4E5A0200;
+    g.layered = {ISkinMaterial(0)};
+    Geoset blade = IStandingQuad(0, -1, 0, 2, 36, 1);
+    Geoset guard = IStandingQuad(0, -5, 6, 10, 2, 1);
+    g.geosets = {blade, guard};
+    m.geometry = g;
+    m.texturePaths = {u"Items\\Sword.dds"};
+    m.ui1 = IImpostor(0x4E5A0201, true);
+    m.ui2 = IImpostor(0x4E5A0202, false);
+    return m;
+}
+
+struct IModelRow
+{
+    const char* name;
+    Model (*make)();
+};
+
+const IModelRow s_models[] = {
+    {"model.body", IBody}, {"model.head", IHead},   {"model.legs", ILegs},
+    {"model.crate", ICrate}, {"model.sword", ISword},
+};
+
+} // namespace contentmodel
+
+bool ContentWriteModel(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out,
+                       std::string* error)
+{
+    for (const contentmodel::IModelRow& model : contentmodel::s_models)
+        if (row.name == model.name)
+        {
+            const mdlfile::Bytes bytes = mdlfile::Packed(model.make());
+            out->insert(out->end(), bytes.begin(), bytes.end());
+            return true;
+        }
+    *error = "not a model's name: " + row.name;
+    return false;
+}

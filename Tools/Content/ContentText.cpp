@@ -1,0 +1,74 @@
+// String files: row "text.<language slot>.<file>" holds the records of the string ids
+// [file * kStringsPerFile, (file + 1) * kStringsPerFile) below kStrings, in id order. Each text
+// is made from its id: a few words of syllables, the first capitalised, the longer ones ending in
+// a full stop. Three records in four are packed over the alphabet from 'A' (7 bits a character),
+// the fourth raw UTF-16, so the store carries both forms.
+#include "Tools/Content/Content.h"
+
+#include "Tests/Support/StringFileWriter.h"
+#include "Tests/Support/TestRng.h"
+
+#include <cstdio>
+
+namespace
+{
+
+// The layout the client's tables give its string files: 100,298 string ids in 99 files.
+constexpr unsigned kStrings = 100298;
+constexpr unsigned kFilesPerLanguage = 99;
+constexpr unsigned kStringsPerFile = (kStrings + kFilesPerLanguage - 1) / kFilesPerLanguage;
+
+constexpr uint16_t kPackedBase = u'A';
+constexpr unsigned kPackedBits = 7;
+
+const char* const s_syllables[] = {"or",   "ren", "del", "ka",  "mir", "tha", "el", "vas",
+                                   "quen", "mar", "dor", "il",  "sa",  "ven", "lo", "ris",
+                                   "an",   "tor", "ei",  "gal", "nu",  "bre", "os", "hal",
+                                   "we",   "cyn", "da",  "fen", "ur",  "po"};
+constexpr unsigned kSyllables = sizeof(s_syllables) / sizeof(s_syllables[0]);
+
+std::u16string IText(uint32_t id)
+{
+    TestRng rng(id * 2654435761u + 0x5EED);
+    const unsigned words = 1 + rng.Next() % 6;
+    std::u16string text;
+    for (unsigned w = 0; w < words; ++w)
+    {
+        if (w)
+            text += (rng.Next() % 7 == 0) ? u", " : u" ";
+        const unsigned syllables = 1 + rng.Next() % 3;
+        for (unsigned s = 0; s < syllables; ++s)
+            for (const char* c = s_syllables[rng.Next() % kSyllables]; *c; ++c)
+                text += (char16_t)*c;
+    }
+    text[0] = (char16_t)(text[0] - u'a' + u'A');
+    if (words > 3)
+        text += u'.';
+    return text;
+}
+
+} // namespace
+
+bool ContentWriteStringFile(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out,
+                            std::string* error)
+{
+    unsigned slot = 0, file = 0;
+    char end = 0;
+    if (sscanf(row.name.c_str(), "text.%u.%u%c", &slot, &file, &end) != 2 ||
+        file >= kFilesPerLanguage)
+    {
+        *error = "not a string file's name: " + row.name;
+        return false;
+    }
+    std::vector<strfile::Bytes> records;
+    for (uint32_t id = file * kStringsPerFile; id < (file + 1) * kStringsPerFile && id < kStrings;
+         ++id)
+    {
+        const std::u16string text = IText(id);
+        records.push_back(id % 4 ? strfile::PackedRecord(text, kPackedBase, kPackedBits)
+                                 : strfile::RawRecord(text));
+    }
+    const strfile::Bytes bytes = strfile::File(records);
+    out->insert(out->end(), bytes.begin(), bytes.end());
+    return true;
+}

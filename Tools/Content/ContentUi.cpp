@@ -1,0 +1,48 @@
+// The interface kit's content, written with the test-side kit content writer: row
+// "ui.art.<file id>" holds that art file (its base id is the id the kit draws it by), row
+// "ui.forms" the kit's form file.
+#include "Tools/Content/Content.h"
+
+#include "Tests/Support/Ui/UiContent.h"
+
+#include <cstdio>
+
+bool ContentWriteUiArt(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out,
+                       std::string* error)
+{
+    unsigned id = 0;
+    char end = 0;
+    const uicontent::ArtSpec* art = nullptr;
+    if (sscanf(row.name.c_str(), "ui.art.%u%c", &id, &end) == 1)
+        art = uicontent::FindArt(id);
+    if (!art)
+    {
+        *error = "not an art file of the kit: " + row.name;
+        return false;
+    }
+    const std::vector<uint8_t> bytes = uicontent::ArtFile(*art);
+    out->insert(out->end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+bool ContentWriteUiForms(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out,
+                         std::string* error)
+{
+    if (row.name != "ui.forms")
+    {
+        *error = "not the kit's form file: " + row.name;
+        return false;
+    }
+    const std::vector<uint8_t> bytes = uicontent::FormFile();
+    out->insert(out->end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+std::vector<ContentNamed> ContentKitNames()
+{
+    std::vector<ContentNamed> named;
+    for (const uicontent::ArtSpec& art : uicontent::Arts())
+        named.push_back({"ui.art." + std::to_string(art.id), art.id});
+    named.push_back({"ui.forms", uicontent::FORM_FILE_ID});
+    return named;
+}

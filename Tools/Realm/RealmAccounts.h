@@ -1,0 +1,63 @@
+// The realm's one account store: accounts with their password, portal user id, account id,
+// stored preference record and characters. It lives in <state>/accounts.tsv, read once at start
+// and written whole (to a new file that then replaces the old one) after every change, so that
+// what a session made survives the next. Passwords are kept as a salted SHA-256 digest.
+//
+// One thread: the realm's event loop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace Realm
+{
+
+using Id16 = std::array<uint8_t, 16>;
+
+struct Character
+{
+    std::u16string name;
+    Id16 id{};
+    std::vector<uint8_t> data; // the summary the client made it with (at most 64 bytes)
+};
+
+struct Account
+{
+    std::string name; // the portal login name, lower case
+    std::array<uint8_t, 16> salt{};
+    std::array<uint8_t, 32> digest{};
+    Id16 userId{}; // the portal's user id
+    Id16 accountId{};
+    std::vector<uint8_t> authData; // the client's stored preference record
+    std::vector<Character> characters;
+};
+
+class AccountStore
+{
+public:
+    // Reads <folder>/accounts.tsv when it exists; false with the reason when it cannot be read.
+    bool Load(const std::string& folder, std::string* error);
+    bool Save(std::string* error) const;
+
+    // Makes the account unless one of that name exists (which keeps its password).
+    Account& Ensure(const std::string& name, const std::string& password);
+    Account* Find(const std::string& name);
+    Account* FindByUserId(const Id16& userId);
+    bool CheckPassword(const Account& account, const std::string& password) const;
+    size_t Count() const { return m_accounts.size(); }
+
+    static Id16 NewId();
+
+private:
+    std::string m_path;
+    std::deque<Account> m_accounts; // references stay valid as accounts are added
+};
+
+// A character name the realm accepts: 3 to 19 characters, letters and single spaces.
+bool CharacterNameValid(const std::u16string& name);
+Character* FindCharacter(Account& account, const std::u16string& name);
+
+} // namespace Realm

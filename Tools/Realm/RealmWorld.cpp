@@ -1,0 +1,620 @@
+#include "Tools/Realm/RealmWorld.h"
+
+#include "Net/Msg/MsgDeploy.h"
+#include "Tests/Support/FileBytes.h"
+#include "Tools/Content/ContentIds.h"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace Realm
+{
+namespace
+{
+
+// The authentication protocol's message ids, as the server sees them.
+enum : uint16_t
+{
+    kAuthKeepAlive = 0,
+    kAuthClientNames = 1,
+    kAuthClientBuild = 2,
+    kAuthCharacterDelete = 7,
+    kAuthCharacterCreate = 9,
+    kAuthCharacterPlay = 10,
+    kAuthLogout = 13,
+    kAuthLanguage = 22,
+    kAuthDataUpload = 32,
+    kAuthDataHeader = 33,
+    kAuthFileCrc = 35,
+    kAuthTravelTarget = 37,
+    kAuthTravel = 41,
+    kAuthRename = 42,
+    kAuthPaidRename = 55,
+    kAuthLogin = 56,
+};
+enum : uint16_t
+{
+    kAuthHello = 1,
+    kAuthResult = 3,
+    kAuthCharacter = 7,
+    kAuthGameServer = 8,
+    kAuthAccountInfo = 17,
+    kAuthAccountValue = 20,
+    kAuthData = 22,
+    kAuthFileChunk = 23,
+    kAuthResultValues = 27,
+};
+// Client messages that carry a transaction id first, which every request is answered with.
+const uint16_t s_transMessages[] = {4,  5,  7,  9,  10, 11, 12, 23, 24, 25, 26, 27,
+                                    32, 33, 37, 39, 41, 42, 44, 45, 53, 55, 56};
+
+// Game connection messages.
+enum : uint16_t
+{
+    kGameStatusAnswer = 9,
+    kGameSystemReport = 10,
+    kGamePlatformReport = 11,
+    kGameStatusRequest = 12,
+    kGamePing = 13,
+};
+
+// Errors of the realm's own choosing in transaction results.
+constexpr uint32_t kErrorRefused = 5;     // no such account, token, character or name
+constexpr uint32_t kErrorUnsupported = 6; // a request this realm does not serve
+
+constexpr uint32_t kConnectAuth = 0x000C0400, kConnectGame = 0x000C0500;
+constexpr const char* kPortalHost = "portal";
+constexpr unsigned kAuthFileChunkBytes = 4096;
+
+const std::chrono::steady_clock::time_point s_start = std::chrono::steady_clock::now();
+
+uint32_t ILe32(const std::vector<uint8_t>& b, size_t at)
+{
+    return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 |
+           (uint32_t)b[at + 3] << 24;
+}
+
+Id16 IId(const std::vector<uint8_t>& bytes, size_t at = 0)
+{
+    Id16 id{};
+    if (bytes.size() >= at + 16)
+        memcpy(id.data(), bytes.data() + at, 16);
+    return id;
+}
+
+std::vector<uint8_t> IBytes(const Id16& id)
+{
+    return std::vector<uint8_t>(id.begin(), id.end());
+}
+
+// The text of a GUID whose wire form is {u32, u16, u16 little-endian, 8 bytes}.
+std::string IGuidText(const Id16& g)
+{
+    char text[40];
+    snprintf(text, sizeof(text), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+             (unsigned)(g[0] | g[1] << 8 | g[2] << 16 | (uint32_t)g[3] << 24),
+             (unsigned)(g[4] | g[5] << 8), (unsigned)(g[6] | g[7] << 8), g[8], g[9], g[10], g[11],
+             g[12], g[13], g[14], g[15]);
+    return text;
+}
+
+std::string IAnsi(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t ch : text)
+        out += ch < 0x80 ? (char)ch : '?';
+    return out;
+}
+
+// The text of the first element of that name in an XML body (no entities, no nesting).
+std::string ITag(const std::string& body, const std::string& name)
+{
+    const size_t open = body.find("<" + name + ">");
+    if (open == std::string::npos)
+        return "";
+    const size_t from = open + name.size() + 2;
+    const size_t close = body.find("</" + name + ">", from);
+    return close == std::string::npos ? "" : body.substr(from, close - from);
+}
+
+std::string IBase64Decode(const std::string& text)
+{
+    if (text.empty() || text.size() % 4)
+        return "";
+    std::string out(text.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock((unsigned char*)out.data(), (const unsigned char*)text.data(),
+                                  (int)text.size());
+    if (n < 0)
+        return "";
+    size_t padding = 0;
+    for (size_t i = text.size(); i && text[i - 1] == '='; --i)
+        ++padding;
+    out.resize((size_t)n - padding);
+    return out;
+}
+
+Portal::Reply IXml(const std::string& inner)
+{
+    return {200, "<?xml version=\"1.0\"?>\n<Reply>\n" + inner + "</Reply>\n"};
+}
+
+// A portal failure: a 4xx reply whose Error element carries the code.
+Portal::Reply IPortalError(unsigned code)
+{
+    return {400, "<Reply><Error code=\"" + std::to_string(code) +
+                     "\" server=\"0\" module=\"0\" line=\"0\"/></Reply>"};
+}
+
+} // namespace
+
+void Log(const char* format, ...)
+{
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - s_start).count();
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    fprintf(stderr, "realm %8.3f %s\n", seconds, line);
+}
+
+World::World(Reactor& reactor, AccountStore& accounts)
+    : m_reactor(reactor), m_accounts(accounts), m_auth(kAuthServerRecv, kAuthServerSend, 16),
+      m_game(kGameServerRecv, kGameServerSend, 64)
+{
+}
+
+bool World::LoadStore(const std::string& store, std::string* error)
+{
+    std::vector<ContentRow> rows;
+    if (!ContentReadIds(store + "/ids.tsv", &rows, error))
+        return false;
+    const ContentRow* program = ContentFindKind(rows, kContentKindProgram);
+    const ContentRow* depend = ContentFindKind(rows, kContentKindDepend);
+    if (!program || !depend)
+    {
+        *error = store + "/ids.tsv names no program or no dependency table";
+        return false;
+    }
+    size_t bytes = 0, files = 0;
+    for (const ContentRow& row : rows)
+    {
+        if (!row.Stored())
+            continue;
+        const std::string path = store + "/" + std::to_string(row.file);
+        const std::string data = ReadFileBytes(path);
+        std::ifstream exists(path);
+        if (!exists)
+        {
+            *error = "cannot read " + path;
+            return false;
+        }
+        m_files.AddFile(row.file, std::vector<uint8_t>(data.begin(), data.end()));
+        bytes += data.size();
+        ++files;
+    }
+    // The program the servers carry is the client's own, so it never replaces itself here.
+    m_files.SetInfo(program->file, depend->file, 0);
+    m_files.PrepareAll();
+    Log("files: %zu files of %zu bytes from %s, compressed", files, bytes, store.c_str());
+    return true;
+}
+
+bool World::Start(uint32_t firstAddress, const std::string& store, const std::string& state,
+                  std::string* error)
+{
+    m_address = firstAddress;
+    if (!LoadStore(store, error))
+        return false;
+    static const std::vector<uint8_t> s_motd = []
+    {
+        const std::string text = "Welcome to the local realm of Orrendel.\n";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }();
+    m_authFileCrc = (uint32_t)crc32(crc32(0, nullptr, 0), s_motd.data(), (uInt)s_motd.size());
+    m_authFile.clear();
+    for (uint32_t word : {(uint32_t)s_motd.size(), m_authFileCrc})
+        for (unsigned b = 0; b < 4; ++b)
+            m_authFile.push_back((uint8_t)(word >> (8 * b)));
+    m_authFile.insert(m_authFile.end(), s_motd.begin(),
+                      s_motd.end()); // stored: as many bytes as the size
+
+    m_portal.SetHandler([this](const std::string& path, const Portal::Request& r)
+                        { return OnPortal(path, r); });
+    m_auth.onMessage = [this](Server& s, Server::Conn& c, const Message& m)
+    { OnAuthMessage(s, c, m); };
+    m_auth.onReady = [](Server&, Server::Conn& c)
+    { Log("auth: connection %u agreed its key", c.id); };
+    m_game.onReady = [this](Server& s, Server::Conn& c) { OnGameReady(s, c); };
+    m_game.onMessage = [this](Server& s, Server::Conn& c, const Message& m)
+    { OnGameMessage(s, c, m); };
+    auto address = [](uint32_t a)
+    {
+        return std::to_string(a >> 24) + "." + std::to_string(a >> 16 & 255) + "." +
+               std::to_string(a >> 8 & 255) + "." + std::to_string(a & 255);
+    };
+    if (!m_files.Start(m_reactor, m_address, kClientPort) ||
+        !m_auth.Start(m_reactor, m_address + 1, kClientPort) ||
+        !m_portal.Start(m_reactor, m_address + 2, kPortalPort) ||
+        !m_game.Start(m_reactor, m_address + 3, kClientPort))
+    {
+        *error = "cannot listen on " + address(m_address) + " to " + address(m_address + 3) + ": " +
+                 strerror(errno);
+        Stop();
+        return false;
+    }
+
+    // The names the client looks up, for the name wrapper.
+    std::string hosts = address(m_address);
+    for (unsigned n = 1; n <= 12; ++n)
+        hosts += " File" + std::to_string(n) + "." + MSG_DEPLOY_DNS_BASE_NAMES[0];
+    hosts += "\n" + address(m_address + 1) + " Auth1." + MSG_DEPLOY_DNS_BASE_NAMES[0] + "\n";
+    hosts += address(m_address + 2) + " " + kPortalHost + "." + MSG_DEPLOY_DNS_BASE_NAMES[0] + "\n";
+    if (!SaveFileBytes(state + "/hosts", hosts.data(), hosts.size()))
+    {
+        *error = "cannot write " + state + "/hosts";
+        Stop();
+        return false;
+    }
+    Log("files: File1-12.%s (%s:%u)", MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address).c_str(),
+        kClientPort);
+    Log("auth: Auth1.%s (%s:%u)", MSG_DEPLOY_DNS_BASE_NAMES[0], address(m_address + 1).c_str(),
+        kClientPort);
+    Log("portal: %s.%s (%s:%u)", kPortalHost, MSG_DEPLOY_DNS_BASE_NAMES[0],
+        address(m_address + 2).c_str(), kPortalPort);
+    Log("game: %s:%u", address(m_address + 3).c_str(), kClientPort);
+    return true;
+}
+
+void World::Stop()
+{
+    m_files.Stop();
+    m_auth.Stop();
+    m_portal.Stop();
+    m_game.Stop();
+}
+
+std::string World::ClientArguments() const
+{
+    return std::string("-portal ") + kPortalHost + "." + MSG_DEPLOY_DNS_BASE_NAMES[0];
+}
+
+void World::Report()
+{
+    const uint64_t sent = m_files.FilesSent();
+    if (sent != m_filesReported)
+        Log("files: %llu files sent", (unsigned long long)sent);
+    m_filesReported = sent;
+}
+
+void World::Save()
+{
+    std::string error;
+    if (!m_accounts.Save(&error))
+        Log("accounts: %s", error.c_str());
+}
+
+// ---- Portal ------------------------------------------------------------------------------------
+
+Portal::Reply World::OnPortal(const std::string& path, const Portal::Request& request)
+{
+    const std::string prefix = "Ostrel ";
+    const std::string session = request.authorization.rfind(prefix, 0) == 0
+                                    ? request.authorization.substr(prefix.size())
+                                    : "";
+    if (path == "/session/create.xml")
+    {
+        const std::string id = IGuidText(AccountStore::NewId());
+        m_sessions[id] = "";
+        Log("portal: session %s opened", id.c_str());
+        return IXml("  <Session>" + id + "</Session>\n");
+    }
+    const auto found = m_sessions.find(session);
+    if (found == m_sessions.end())
+    {
+        Log("portal: %s without a session refused", path.c_str());
+        return IPortalError(1);
+    }
+    if (path == "/users/login.xml")
+    {
+        const std::string name = ITag(request.body, "LoginName"),
+                          provider = ITag(request.body, "Provider");
+        const std::string password = IBase64Decode(ITag(request.body, "Password"));
+        Account* account = m_accounts.Find(name);
+        if (provider != "Portal" || !account || !m_accounts.CheckPassword(*account, password))
+        {
+            Log("portal: login of \"%s\" refused", name.c_str());
+            return IPortalError(kErrorRefused);
+        }
+        found->second = account->name;
+        Log("portal: %s logged in", account->name.c_str());
+        return IXml("  <UserId>" + IGuidText(account->userId) + "</UserId>\n");
+    }
+    Account* account = found->second.empty() ? nullptr : m_accounts.Find(found->second);
+    if (!account)
+    {
+        Log("portal: %s before a login refused", path.c_str());
+        return IPortalError(1);
+    }
+    if (path == "/my_account/game_accounts.xml")
+    {
+        Log("portal: %s has one game account", account->name.c_str());
+        return IXml("  <Row><Alias>" + account->name + "</Alias></Row>\n");
+    }
+    if (path == "/my_account/token.xml")
+    {
+        const Id16 token = AccountStore::NewId();
+        m_tokens[token] = account->name;
+        Log("portal: login token for %s", account->name.c_str());
+        return IXml("  <Token>" + IGuidText(token) + "</Token>\n");
+    }
+    Log("portal: %s is not served", path.c_str());
+    return {404, ""};
+}
+
+// ---- Authentication server ---------------------------------------------------------------------
+
+std::vector<uint8_t> World::GameServerRecord() const
+{
+    // An IPv4 socket address: family 2, port and address in network order, then zeros.
+    std::vector<uint8_t> record(24, 0);
+    record[0] = 2;
+    record[2] = (uint8_t)(kClientPort >> 8);
+    record[3] = (uint8_t)kClientPort;
+    const uint32_t game = m_address + 3;
+    for (unsigned b = 0; b < 4; ++b)
+        record[4 + b] = (uint8_t)(game >> (24 - 8 * b));
+    return record;
+}
+
+void World::SendAccountInfo(Server& server, Server::Conn& conn, uint32_t trans,
+                            const Account& account, const Id16& character)
+{
+    server.Send(conn, kAuthAccountInfo,
+                {W(trans), W(0), W(0), B(std::vector<uint8_t>(8)), B(std::vector<uint8_t>(8)),
+                 B(IBytes(account.accountId)), B(IBytes(character)), W(0), B({}), W(0), W(0)});
+}
+
+void World::Login(Server& server, Server::Conn& conn, uint32_t trans, const Message& msg)
+{
+    const Id16 userId = IId(msg.values[1].bytes), token = IId(msg.values[2].bytes);
+    const auto granted = m_tokens.find(token);
+    Account* account = granted == m_tokens.end() ? nullptr : m_accounts.Find(granted->second);
+    if (!account || account->userId != userId)
+    {
+        Log("auth: login with an unknown token refused");
+        server.Send(conn, kAuthResult, {W(trans), W(kErrorRefused)});
+        return;
+    }
+    m_tokens.erase(granted);
+    m_authSessions[conn.id].account = account->name;
+    Log("auth: %s logged in with a portal token (%s), %zu characters", account->name.c_str(),
+        IAnsi(msg.values[4].text).c_str(), account->characters.size());
+    server.Send(conn, kAuthAccountValue, {W(trans), W(0)});
+    for (const Character& c : account->characters)
+        server.Send(conn, kAuthCharacter, {W(trans), B(IBytes(c.id)), W(0), T(c.name), B(c.data)});
+    const Character* current = FindCharacter(*account, msg.values[3].text);
+    if (!current && !account->characters.empty())
+        current = &account->characters.front();
+    SendAccountInfo(server, conn, trans, *account, current ? current->id : Id16{});
+    server.Send(conn, kAuthData, {W(trans), B(account->authData)});
+    server.Send(conn, kAuthResultValues, {W(trans), W(0), W(0), W(0)});
+}
+
+void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg)
+{
+    const bool hasTrans = std::find(std::begin(s_transMessages), std::end(s_transMessages),
+                                    msg.id) != std::end(s_transMessages);
+    const uint32_t trans = hasTrans ? msg.values[0].words[0] : 0;
+    AuthSession& session = m_authSessions[conn.id];
+    Account* account = session.account.empty() ? nullptr : m_accounts.Find(session.account);
+    switch (msg.id)
+    {
+        case kAuthKeepAlive:
+            return;
+        case kAuthClientNames:
+        {
+            const uint32_t kind = ILe32(conn.connectRecord, 0);
+            Log("auth: connection %u (%s) from build %u, product %u", conn.id,
+                kind == kConnectAuth ? "login" : "unknown", ILe32(conn.connectRecord, 4),
+                ILe32(conn.connectRecord, 8));
+            return;
+        }
+        case kAuthClientBuild:
+            Log("auth: hello to connection %u", conn.id);
+            server.Send(conn, kAuthHello, {W(ILe32(msg.values[1].bytes, 0) ^ 0x5EA1u), W(0)});
+            return;
+        case kAuthFileCrc:
+            if (msg.values[0].words[0] != m_authFileCrc)
+            {
+                Log("auth: sending the authentication file");
+                for (size_t at = 0; at < m_authFile.size(); at += kAuthFileChunkBytes)
+                    server.Send(
+                        conn, kAuthFileChunk,
+                        {B(std::vector<uint8_t>(
+                            m_authFile.begin() + (ptrdiff_t)at,
+                            m_authFile.begin() + (ptrdiff_t)std::min(m_authFile.size(),
+                                                                     at + kAuthFileChunkBytes)))});
+            }
+            server.Send(conn, kAuthFileChunk, {B({})});
+            return;
+        case kAuthLanguage:
+            Log("auth: language %u", msg.values[0].words[0]);
+            return;
+        case kAuthLogin:
+            Login(server, conn, trans, msg);
+            return;
+        case kAuthLogout:
+            Log("auth: %s logged out", session.account.c_str());
+            session.account.clear();
+            return;
+        default:
+            break;
+    }
+    if (!hasTrans)
+    {
+        Log("auth: message %u", msg.id);
+        return;
+    }
+    uint32_t error = 0;
+    if (!account)
+        error = kErrorRefused;
+    else if (msg.id == kAuthCharacterCreate)
+    {
+        const std::u16string& name = msg.values[1].text;
+        if (!CharacterNameValid(name) || FindCharacter(*account, name))
+            error = kErrorRefused;
+        else
+        {
+            account->characters.push_back({name, AccountStore::NewId(), msg.values[2].bytes});
+            Save();
+            Log("auth: %s created %s", account->name.c_str(), IAnsi(name).c_str());
+        }
+    }
+    else if (msg.id == kAuthCharacterDelete)
+    {
+        const Character* c = FindCharacter(*account, msg.values[1].text);
+        if (!c)
+            error = kErrorRefused;
+        else
+        {
+            Log("auth: %s deleted %s", account->name.c_str(), IAnsi(c->name).c_str());
+            account->characters.erase(account->characters.begin() +
+                                      (c - account->characters.data()));
+            Save();
+        }
+    }
+    else if (msg.id == kAuthRename || msg.id == kAuthPaidRename)
+    {
+        Character* c = FindCharacter(*account, msg.values[1].text);
+        const std::u16string& name = msg.values[2].text;
+        if (!c || !CharacterNameValid(name) || FindCharacter(*account, name))
+            error = kErrorRefused;
+        else
+        {
+            Log("auth: %s renamed %s to %s", account->name.c_str(), IAnsi(c->name).c_str(),
+                IAnsi(name).c_str());
+            c->name = name;
+            Save();
+        }
+    }
+    else if (msg.id == kAuthCharacterPlay || msg.id == kAuthTravel || msg.id == kAuthTravelTarget)
+    {
+        const Character* c =
+            msg.id == kAuthCharacterPlay ? FindCharacter(*account, msg.values[1].text) : nullptr;
+        if (msg.id == kAuthCharacterPlay && !c)
+        {
+            server.Send(conn, kAuthResult, {W(trans), W(kErrorRefused)});
+            return;
+        }
+        if (c)
+        {
+            SendAccountInfo(server, conn, trans, *account, c->id);
+            m_tickets.push_back({account->accountId, c->id});
+            Log("auth: %s plays %s on the game server", account->name.c_str(),
+                IAnsi(c->name).c_str());
+        }
+        else
+            Log("auth: %s travels", account->name.c_str());
+        server.Send(conn, kAuthGameServer, {W(trans), W(0), B(GameServerRecord()), W(0)});
+        return;
+    }
+    else if (msg.id == kAuthDataHeader)
+    {
+        session.upload = {trans, msg.values[1].words[0], {}};
+        if (session.upload.total > 2048)
+            error = kErrorRefused;
+        else
+            return; // answered when the last chunk is in
+    }
+    else if (msg.id == kAuthDataUpload)
+    {
+        Upload& upload = session.upload;
+        if (upload.trans != trans)
+            error = kErrorRefused;
+        else
+        {
+            upload.bytes.insert(upload.bytes.end(), msg.values[1].bytes.begin(),
+                                msg.values[1].bytes.end());
+            if (upload.bytes.size() < upload.total)
+                return;
+            if (upload.bytes.size() > upload.total)
+                error = kErrorRefused;
+            else
+            {
+                account->authData = upload.bytes;
+                Save();
+                Log("auth: %s stored %zu bytes of preferences", account->name.c_str(),
+                    upload.bytes.size());
+            }
+            upload = Upload();
+        }
+    }
+    else
+    {
+        Log("auth: request %u is not served", msg.id);
+        error = kErrorUnsupported;
+    }
+    server.Send(conn, kAuthResult, {W(trans), W(error)});
+}
+
+// ---- Game server
+// ---------------------------------------------------------------------------------
+
+void World::OnGameReady(Server& server, Server::Conn& conn)
+{
+    const std::vector<uint8_t>& hello = conn.connectRecord;
+    const Id16 accountId = IId(hello, 24), characterId = IId(hello, 40);
+    auto ticket = std::find_if(m_tickets.begin(), m_tickets.end(),
+                               [&](const Ticket& t)
+                               { return t.account == accountId && t.character == characterId; });
+    if (ILe32(hello, 0) != kConnectGame || ticket == m_tickets.end())
+    {
+        Log("game: connection %u names no character the authentication server sent here; closed",
+            conn.id);
+        server.Close(conn);
+        return;
+    }
+    m_tickets.erase(ticket);
+    Log("game: connection %u from build %u, product %u, values %u %u %u %u %u", conn.id,
+        ILe32(hello, 4), ILe32(hello, 8), ILe32(hello, 12), ILe32(hello, 16), ILe32(hello, 20),
+        ILe32(hello, 56), ILe32(hello, 60));
+    server.Send(conn, kGamePing, {W(1)});
+    server.Send(conn, kGameStatusRequest, {});
+}
+
+void World::OnGameMessage(Server&, Server::Conn& conn, const Message& msg)
+{
+    const std::vector<Value>& v = msg.values;
+    switch (msg.id)
+    {
+        case kGameSystemReport:
+            Log("game: system report of connection %u: OS %u.%u build %u, %.12s processor, %u "
+                "processors, %u MB, video %04X:%04X",
+                conn.id, v[1].words[0], v[2].words[0], v[3].words[0],
+                (const char*)v[4].bytes.data(), v[6].words[0], v[7].words[0], v[9].words[0],
+                v[10].words[0]);
+            break;
+        case kGamePlatformReport:
+            Log("game: platform report of connection %u: %s, %u gamepads, %s", conn.id,
+                IAnsi(v[5].text).c_str(), v[2].words[0], IAnsi(v[6].text).c_str());
+            break;
+        case kGameStatusAnswer:
+            Log("game: status of connection %u: %u, %u", conn.id, v[0].words[0], v[1].words[0]);
+            break;
+        default:
+            Log("game: message %u from connection %u", msg.id, conn.id);
+            break;
+    }
+}
+
+} // namespace Realm

@@ -1,0 +1,94 @@
+// The local realm: the file server, the portal in spawned mode, the authentication server and
+// the game server of the realm library, attached to one reactor and sharing one account store,
+// so that the portal's token, the authentication server's character list and the game server's
+// hello agree. It serves well-formed data only; every step it takes is logged.
+//
+// Addresses: four consecutive loopback addresses from the first one given: the file servers,
+// the authentication server, the portal (on 6601) and the game server, the others on the client's
+// port (6112). The host names the client looks up are written to <state>/hosts for the name
+// wrapper.
+//
+// One thread: the reactor's.
+#pragma once
+
+#include "Tests/Support/Realm/RealmFileServer.h"
+#include "Tests/Support/Realm/RealmPortal.h"
+#include "Tests/Support/Realm/RealmServer.h"
+#include "Tools/Realm/RealmAccounts.h"
+
+#include <map>
+#include <string>
+
+namespace Realm
+{
+
+// A line of the realm's log (standard error), prefixed with the time since start.
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class World
+{
+public:
+    // The client's port: it finds the file servers on it, and the authentication and game servers
+    // too (a game server's record names an address; the port is always this one).
+    static constexpr unsigned kClientPort = 6112;
+    static constexpr unsigned kPortalPort = 6601;
+
+    World(Reactor& reactor, AccountStore& accounts);
+    ~World() { Stop(); }
+
+    // Loads the store, starts listening and writes <state>/hosts. False with the reason when a
+    // file cannot be read or an address cannot be bound.
+    bool Start(uint32_t firstAddress, const std::string& store, const std::string& state,
+               std::string* error);
+    void Stop();
+    // What the client needs on its command line to reach this realm.
+    std::string ClientArguments() const;
+    // Logs what the file server sent since the last report.
+    void Report();
+
+private:
+    struct Upload
+    {
+        uint32_t trans = 0;
+        uint32_t total = 0;
+        std::vector<uint8_t> bytes;
+    };
+    struct AuthSession
+    {
+        std::string account; // empty until logged in
+        Upload upload;
+    };
+    struct Ticket
+    {
+        Id16 account;
+        Id16 character;
+    };
+
+    bool LoadStore(const std::string& store, std::string* error);
+    Portal::Reply OnPortal(const std::string& path, const Portal::Request& request);
+    void OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg);
+    void OnGameReady(Server& server, Server::Conn& conn);
+    void OnGameMessage(Server& server, Server::Conn& conn, const Message& msg);
+    void Login(Server& server, Server::Conn& conn, uint32_t trans, const Message& msg);
+    void SendAccountInfo(Server& server, Server::Conn& conn, uint32_t trans, const Account& account,
+                         const Id16& character);
+    std::vector<uint8_t> GameServerRecord() const;
+    void Save();
+
+    Reactor& m_reactor;
+    AccountStore& m_accounts;
+    FileServer m_files;
+    Portal m_portal;
+    Server m_auth, m_game;
+    uint32_t m_address = 0;
+    std::map<std::string, std::string>
+        m_sessions;                       // portal session -> account name (empty: none yet)
+    std::map<Id16, std::string> m_tokens; // login token -> account name, used once
+    std::map<unsigned, AuthSession> m_authSessions;
+    std::vector<Ticket> m_tickets;   // characters sent to the game server
+    std::vector<uint8_t> m_authFile; // {size, CRC-32, stored bytes}
+    uint32_t m_authFileCrc = 0;
+    uint64_t m_filesReported = 0;
+};
+
+} // namespace Realm
