@@ -43,6 +43,8 @@
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -130,6 +132,7 @@ void IMainRegister()
     MissionCliRegister();
     CharCliRegister();
     CommCliRegister();
+    UiGameRegister();
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();

@@ -25,6 +25,7 @@
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/PrData.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <cstdio>
 #include <cstring>
@@ -261,8 +262,9 @@ void MainStartGame()
     // What the network start-up gives the preferences: where records go, the account's territory.
     PrefDataSetSendProc(MainSendPrefs);
     PrefSetTerritoryProc(NetGameClientGetAccountTerritory);
-    if (!UiContextStart(MainGetLogQueue(), &s_startInfo))
+    if (!UiInitialize(&s_startInfo))
         return;
+    UiSetFrameRateLimit(s_active ? 0 : MAIN_FRAME_CAP);
 
     int output = -1;
     if (ParamGetFlag(PARAM_NOSOUND))
@@ -292,7 +294,7 @@ void MainStartGame()
     SndLoadCategories(categories);
     SndInit(0);
 
-    UiStartup();
+    UiCreateRoot();
     if (ParamGetFlag(PARAM_LODFULL))
     {
         ModelForceFullDetail(true);
