@@ -182,11 +182,15 @@ Cursor IGrWindowInvisibleCursor(Display* display, Window window)
 void Win32Window::Destroy()
 {
     DestroyCursor();
-    if (Display* display = OsX11GetDisplay())
+    // The record goes now, not when the server reports the destruction: the program may end (or
+    // the display may be gone) before anything pumps that report.
+    Display* display = OsX11GetDisplay();
+    if (display)
     {
         XDestroyWindow(display, (Window)m_window);
         XFlush(display);
     }
+    IGrWindowDestroyed(this, display);
 }
 
 uintptr_t Win32Window::GetHandle() const
