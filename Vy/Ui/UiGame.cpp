@@ -145,7 +145,8 @@ void IGameBackToCharSelect(unsigned frameId)
 void IGameBackToLogin(unsigned frameId)
 {
     NetGameClientSetFriendStatus(0);
-    NetGameClientLogout();
+    if (NetGameClientIsLoggedIn())
+        NetGameClientLogout();
     IGameBroadcastPlayState(0);
     IGameEnterPregame(frameId);
 }
@@ -303,10 +304,12 @@ UiState UiGetState()
 void UiGameTravel(unsigned, const UiTravelTarget& target, uint32_t flags)
 {
     s_travelTarget = target;
+    // Without a game connection (or while observing, or before the server allows a resume) the
+    // travel would open a connection of its own: that road is not part of this build.
     MsgConn* conn = GcGameCmdGetConn();
-    if (!conn || !MissionCliIsConnected() || MissionCliIsObserver() || MissionCliHasStateFlag1())
+    if (!conn || MissionCliIsObserver() || MissionCliHasStateFlag1())
     {
-        LogMsg(LOG_ERROR, "Interface: travel (kind %u) needs the mission connection, which this build lacks",
+        LogMsg(LOG_DEBUG, "Interface: travel (kind %u) needs a new game connection, which this build cannot open",
                target.kind);
         return;
     }

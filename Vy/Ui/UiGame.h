@@ -108,8 +108,8 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 // Asks every frame (0x10000175); UI_STATE_NONE when no Game frame answers.
 UiState UiGetState();
 // Sends the travel request of the target on the game connection (176 by district key, 177 by
-// mission, 178 back to the outpost). Without a game connection nothing is sent: the mission
-// connection that would open one is not part of this build.
+// mission, 178 back to the outpost). Without a game connection nothing is sent: opening one is
+// not part of this build.
 void UiGameTravel(unsigned frameId, const UiTravelTarget& target, uint32_t flags);
 // The game channel's rows of the travel commands; once, at start-up.
 void UiGameRegister();

@@ -66,6 +66,14 @@ uintptr_t UiStandInFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             }
             return 0;
         }
+        case UI_GAME_MSG_LOAD_FINISHED:
+            // The loading stand-in goes once the game view took over.
+            if (IStandInScreen(hdr.frameId) == UI_STANDIN_LOADING)
+            {
+                FrameDestroy(hdr.frameId);
+                return 0;
+            }
+            break;
         case UI_GAME_MSG_GET_PREGAME_STATE:
             if (lparam)
                 *(uint32_t*)lparam = UI_STATE_PREGAME;
