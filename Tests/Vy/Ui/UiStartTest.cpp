@@ -11,6 +11,7 @@
 #include "Engine/Gr/Ddi.h"
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrId.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Tests/Support/Xvfb.h"
 #include "Vy/Pref/Pref.h"
@@ -107,6 +108,8 @@ TEST(UiCreateDevice, PicksTheModeAlongTheFallbackChain)
 {
     VY_REQUIRE_XVFB();
     OsX11CloseDisplay();
+    GrDeviceResetForTests();
+    GrIdResetForTests();
     GlDdiSetSurfaceSeam(GlSurfaceSeamWindow());
     GrDeviceSetBackEnd(GR_INTERFACE_GLES3, IModesBackEnd);
     s_listedModes = {{1024, 768, 24, 75}, {1024, 768, 24, 60}, {1280, 1024, 24, 60}, {1024, 768, 16, 85}};
