@@ -14,21 +14,11 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiLocal.h"
 #include "Vy/Ui/UiStandIn.h"
 
 namespace
 {
-
-// Preference rows the layout stores the window's state in.
-enum : unsigned
-{
-    ROOT_PREF_VALUE_SCREEN_X = 14,
-    ROOT_PREF_VALUE_SCREEN_Y = 15,
-    ROOT_PREF_VALUE_WINDOW_X = 32,
-    ROOT_PREF_VALUE_WINDOW_Y = 33,
-    ROOT_PREF_VALUE_BORDERLESS = 38,
-    ROOT_PREF_FLAG_WINDOWED = 46,
-};
 
 // Physical keys the root registers: {key, registration flags}: H (hide the interface) and F10
 // (the network graph). The screenshot and alternate-language actions (174, 187) lie beyond the
@@ -63,14 +53,14 @@ void IRootLayout(unsigned frameId)
     for (uint32_t code : {UI_ROOT_CHILD_EXIT, UI_ROOT_CHILD_RESTORE, UI_ROOT_CHILD_MINIMIZE})
         if (const unsigned button = FrameGetChild(frameId, code))
             FrameShow(button, show);
-    PrefSetFlag(ROOT_PREF_FLAG_WINDOWED, mode == GR_MODE_WINDOWED);
-    PrefSetValue(ROOT_PREF_VALUE_BORDERLESS, borderless);
+    PrefSetFlag(UI_PREF_FLAG_WINDOWED, mode == GR_MODE_WINDOWED);
+    PrefSetValue(UI_PREF_VALUE_BORDERLESS, borderless);
     const uint32_t width = GrDeviceGetMetric(device, GR_METRIC_WIDTH);
     const uint32_t height = GrDeviceGetMetric(device, GR_METRIC_HEIGHT);
     if (!width || !height)
         return;
-    PrefSetValue(mode != GR_MODE_FULLSCREEN ? ROOT_PREF_VALUE_WINDOW_X : ROOT_PREF_VALUE_SCREEN_X, width);
-    PrefSetValue(mode != GR_MODE_FULLSCREEN ? ROOT_PREF_VALUE_WINDOW_Y : ROOT_PREF_VALUE_SCREEN_Y, height);
+    PrefSetValue(mode != GR_MODE_FULLSCREEN ? UI_PREF_VALUE_WINDOW_X : UI_PREF_VALUE_SCREEN_X, width);
+    PrefSetValue(mode != GR_MODE_FULLSCREEN ? UI_PREF_VALUE_WINDOW_Y : UI_PREF_VALUE_SCREEN_Y, height);
 }
 
 void IRootButtonClicked(uint32_t code)

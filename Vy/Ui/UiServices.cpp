@@ -4,6 +4,7 @@
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Vy/Param/Param.h"
+#include "Vy/Ui/UiLocal.h"
 #include "Vy/Pref/Pref.h"
 
 namespace
@@ -12,7 +13,6 @@ namespace
 constexpr unsigned UI_FPS_CEILING = 400;
 constexpr unsigned UI_FPS_FLOOR = 15;
 constexpr unsigned UI_REFRESH_DEFAULT = 60;
-constexpr unsigned UI_PREF_ENUM_FPS_LIMIT = 7;
 constexpr uint32_t UI_DEVICE_METRIC_REFRESH = 22;
 
 } // namespace

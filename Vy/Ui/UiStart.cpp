@@ -19,35 +19,13 @@
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiLocal.h"
 #include "Vy/Ui/UiRoot.h"
 
 #include <cstring>
 
 namespace
 {
-
-// Preference rows the start reads and writes.
-enum : unsigned
-{
-    UI_PREF_VALUE_LAST_DEVICE = 12,
-    UI_PREF_VALUE_REFRESH = 13,
-    UI_PREF_VALUE_SCREEN_X = 14,
-    UI_PREF_VALUE_SCREEN_Y = 15,
-    UI_PREF_VALUE_GAMMA = 8,
-    UI_PREF_VALUE_TEX_FILTER = 23,
-    UI_PREF_VALUE_WINDOW_POS_X = 30,
-    UI_PREF_VALUE_WINDOW_POS_Y = 31,
-    UI_PREF_VALUE_WINDOW_X = 32,
-    UI_PREF_VALUE_WINDOW_Y = 33,
-    UI_PREF_VALUE_BORDERLESS = 38,
-    UI_PREF_ENUM_MULTISAMPLE = 1,
-    UI_PREF_ENUM_SHADER_QUALITY = 3,
-    UI_PREF_ENUM_UI_SCALE = 6,
-    UI_PREF_FLAG_WINDOWED = 46,
-    UI_PREF_FLAG_VSYNC = 65,
-    UI_PREF_FLAG_WINDOWED_FULLSCREEN = 83,
-    UI_PREF_FLAG_DPI_SCALING = 20,
-};
 
 // The start flag that asks for the OpenGL ES back end.
 constexpr unsigned UI_PARAM_FLAG_GLES = 11;
