@@ -77,6 +77,19 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    // As a person clicks: the pointer rests on the spot, the button stays down a moment.
+    void ClickSlowly(const Shown& window, int x, int y)
+    {
+        Point(window, x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        XTestFakeButtonEvent(m_display, 1, True, 0);
+        XFlush(m_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        XTestFakeButtonEvent(m_display, 1, False, 0);
+        XFlush(m_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
     void Key(KeySym symbol)
     {
         const KeyCode code = XKeysymToKeycode(m_display, symbol);

@@ -50,6 +50,8 @@
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -138,6 +140,7 @@ void IMainRegister()
     MissionCliRegister();
     CharCliRegister();
     CommCliRegister();
+    UiGameRegister();
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();

@@ -9,37 +9,12 @@
 #pragma once
 
 #include "Base/Rtl/Types.h"
+#include "Vy/Ui/UiStart.h"
 
 struct EventHandlerHdr;
 
-// The start record, 1144 bytes, handed to the client's context and copied by the interface.
-struct MainStartInfo
-{
-    uint32_t flags;
-    uint32_t prefFlag54;
-    uint32_t prefFlag78;
-    char16_t email[256];
-    uint32_t safeStart; // Alt, Ctrl and Shift were held: the device opens at 800 x 600
-    uint32_t postProcess;
-    uint32_t soundGlobalFocus;
-    uint32_t soundHardware3d;
-    uint32_t softwareSound3d;
-    char16_t password[256];
-    char16_t securityCharacterName[20];
-    uint32_t reflections;
-    uint32_t shadowQuality;
-    uint32_t terrainQuality;
-    uint32_t textureLod;
-    uint32_t noLod;
-    uint32_t volMaster;
-    uint32_t volMusic;
-    uint32_t volBackground;
-    uint32_t volDialog;
-    uint32_t volEffect;
-    uint32_t volUi;
-    uint32_t soundQuality;
-};
-static_assert(sizeof(MainStartInfo) == 1144);
+// The start record, handed to the client's context and copied by the interface.
+using MainStartInfo = UiStartRecord;
 
 void MainStartup();
 void MainShutdown();

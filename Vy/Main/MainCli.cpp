@@ -3,6 +3,7 @@
 // the teardown at the context's end.
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/OsInput.h"
+#include "Base/Os/OsX11.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/HashKey.h"
@@ -28,6 +29,7 @@
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/PrData.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <cstdio>
 #include <cstring>
@@ -266,8 +268,18 @@ void MainStartGame()
     // What the network start-up gives the preferences: where records go, the account's territory.
     PrefDataSetSendProc(MainSendPrefs);
     PrefSetTerritoryProc(NetGameClientGetAccountTerritory);
-    if (!UiContextStart(MainGetLogQueue(), &s_startInfo))
+    // Without a display the game window cannot open: the patched client says so and ends.
+    if (!OsX11GetDisplay())
+    {
+        const char* text = "Orrendel is up to date; without a display its game window cannot open.";
+        LogMsg(LOG_ERROR, "%s", text);
+        fprintf(stderr, "%s\n", text);
+        EventQuit();
         return;
+    }
+    if (!UiInitialize(&s_startInfo))
+        return;
+    UiSetFrameRateLimit(s_active ? 0 : MAIN_FRAME_CAP);
 
     int output = -1;
     if (ParamGetFlag(PARAM_NOSOUND))
@@ -297,7 +309,7 @@ void MainStartGame()
     SndLoadCategories(categories);
     SndInit(0);
 
-    UiStartup();
+    UiCreateRoot();
     if (ParamGetFlag(PARAM_LODFULL))
     {
         ModelForceFullDetail(true);

@@ -20,13 +20,6 @@ void MainInstSetRegistry();
 
 // The network diagnostic with its report in the data folder (MainDiag.cpp).
 void NetDiagRun(const char16_t* reportFolder);
-// The interface (subsystem 16): without it there is no game to run, so its start fails, says so
-// and ends the program.
-int UiContextStart(LogQueue* log, const void* startRecord);
-void UiStartup();
-void UiShutdown();
-void UiSetFrameRateLimit(unsigned fps);
-void UiPrefGetMapping(unsigned pref, const PrefMapping** table, unsigned* count);
 // Composite models (subsystem 15).
 void CompositeCacheInit();
 void CompositeReleaseAll();

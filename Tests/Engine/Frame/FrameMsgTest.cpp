@@ -218,3 +218,52 @@ TEST_F(FrameMsgTest, ChildHandlingItsNotificationKeepsItFromTheParent)
 }
 
 } // namespace
+
+namespace
+{
+
+constexpr uint32_t kSelfEndMsg = 0x10000F01;
+unsigned s_selfEndSeen;
+
+// Ends its own frame inside the message and still hands the message on, as a class that fades
+// out and goes on a tick does.
+uintptr_t ISelfEndingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == kSelfEndMsg || hdr.msgId == FRAME_MSG_EX)
+    {
+        ++s_selfEndSeen;
+        FrameDestroy(hdr.frameId);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t ICountingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == kSelfEndMsg)
+        ++s_selfEndSeen;
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST_F(FrameMsgTest, AFrameMayEndItselfInsideItsOwnMessageAndPassItOn)
+{
+    // A broadcast: the frame that ends itself is first; the one after it still hears it.
+    s_selfEndSeen = 0;
+    const unsigned ending = FrameCreate(0, 0, 1, ISelfEndingProc, 0, nullptr);
+    const unsigned other = FrameCreate(0, 0, 2, ICountingProc, 0, nullptr);
+    FrameRegisterMsg(ending, kSelfEndMsg);
+    FrameRegisterMsg(other, kSelfEndMsg);
+    FrameBroadcastMsg(kSelfEndMsg, 0, 0);
+    EXPECT_EQ(s_selfEndSeen, 2u);
+    EXPECT_FALSE(FrameIsValid(ending) && !FrameIsDestroying(ending));
+    FrameBroadcastMsg(kSelfEndMsg, 0, 0);
+    EXPECT_EQ(s_selfEndSeen, 3u);
+
+    // A direct message to a frame with a class below the one that ends it.
+    const unsigned stacked = FrameCreate(other, 0, 3, ICountingProc, 0, nullptr);
+    FrameAddClass(stacked, ISelfEndingProc, 0);
+    FrameSendMsg(stacked, FRAME_MSG_EX, 0, 0);
+    EXPECT_FALSE(FrameIsValid(stacked) && !FrameIsDestroying(stacked));
+    FrameDestroy(other);
+}
+
+} // namespace

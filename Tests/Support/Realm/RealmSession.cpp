@@ -396,6 +396,13 @@ const std::vector<Desc> kCharServerSend = {
 const std::vector<Desc> kCommServerRecv = {
     {100, {Words(1), String(138)}},
 };
+
+// Client to game server: travel by district key, by mission, back to the outpost.
+const std::vector<Desc> kTravelServerRecv = {
+    {176, {Block(16), Int(4)}},
+    {177, {Int(4), Int(4), Int(1), Int(4), Int(4)}},
+    {178, {Int(4)}},
+};
 const std::vector<Desc> kCommServerSend = {
     {262, {Int(4)}},
 };
@@ -403,7 +410,7 @@ const std::vector<Desc> kCommServerSend = {
 std::vector<Desc> SessionServerRecv()
 {
     std::vector<Desc> all = kGameServerRecv;
-    for (const auto* table : {&kMissionServerRecv, &kCharServerRecv, &kCommServerRecv})
+    for (const auto* table : {&kMissionServerRecv, &kCharServerRecv, &kCommServerRecv, &kTravelServerRecv})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }

@@ -76,6 +76,8 @@ inline const std::vector<ArtSpec>& Arts()
         // Bullets, pages, header band.
         {108147, 32, 16, 13, 13}, {134721, 32, 32, 0, 0}, {134722, 32, 32, 0, 0},
         {134720, 32, 32, 0, 0}, {134732, 128, 32, 0, 0},
+        // The root's window buttons.
+        {143762, 128, 32, 21, 21},
     };
     return s_arts;
 }
@@ -168,13 +170,24 @@ inline std::vector<uint8_t> ArtFile(const ArtSpec& art)
 // The archive file id of the form file.
 constexpr uint32_t FORM_FILE_ID = 96337;
 
-// The kit's forms: the group header's toggle at its x0 end and its name beside it.
+// The root's window buttons: 21 x 21 with 2 between them and from the screen's top-right
+// corner, minimise, restore and exit from left to right.
+constexpr float ROOT_BUTTON_SIZE = 21;
+constexpr float ROOT_BUTTON_GAP = 2;
+
+// The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
+// window buttons in the screen's top-right corner (anchored to the x1 and y1 edges).
 inline std::u16string FormText()
 {
     return u"[UiCtlGroupHeader]\r\n"
            u"DefSize = 200, 24\r\n"
            u"CheckOpen = 4, 4, 16, 16, LT\r\n"
-           u"TxtName = 24, 0, 176, 24, LRT\r\n";
+           u"TxtName = 24, 0, 176, 24, LRT\r\n"
+           u"[UiRoot]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"BtnMin = 955, 745, 21, 21, RB\r\n"
+           u"BtnRestore = 978, 745, 21, 21, RB\r\n"
+           u"BtnExit = 1001, 745, 21, 21, RB\r\n";
 }
 
 // UTF-16 little-endian with its byte-order mark.

@@ -23,13 +23,18 @@
 #include "Tests/Support/Png.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestArchive.h"
+#include "Tests/Support/Ui/UiContent.h"
 #include "Tests/Support/Xvfb.h"
 #include "Tests/Support/XvfbUser.h"
 #include "Tests/Tools/Realm/RealmSession.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <map>
 #include <thread>
@@ -66,8 +71,11 @@ void IExpectPatchedRun(const std::string& root, const std::string& display)
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name != "Tessaryn.log" && name != "Crash.dmp") << entry.path();
     }
-    // As far as the client goes today: up to date, then the interface it does not have yet.
-    EXPECT_NE(run.output.find("is up to date"), std::string::npos) << run.output;
+    // Without a display the headless patch ends with the archive up to date.
+    if (display.empty())
+    {
+        EXPECT_NE(run.output.find("is up to date"), std::string::npos) << run.output;
+    }
 
     // Every stored file came, as the store holds it, linked under its base id.
     const std::vector<ContentRow> rows = RealmStoreRows();
@@ -223,11 +231,57 @@ RgbImage IRowsFrom(const RgbImage& image, unsigned top)
     return rows;
 }
 
-TEST(RealmJourney, OnAnXDisplayThePatchWindowAtTheEndOfPatchingMatchesItsGolden)
+// A box of one colour in a picture: its bounds (x1, y1 exclusive), empty when absent.
+struct IColorBox
+{
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+    bool Empty() const { return x1 < 0; }
+    int Width() const { return x1 - x0; }
+    int Height() const { return y1 - y0; }
+};
+
+IColorBox IFindColor(const RgbImage& image, uint32_t argb)
+{
+    IColorBox box;
+    for (unsigned y = 0; y < image.height; ++y)
+        for (unsigned x = 0; x < image.width; ++x)
+        {
+            const uint8_t* p = &image.rgb[((size_t)y * image.width + x) * 3];
+            if (((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]) != (argb & 0xFFFFFF))
+                continue;
+            box.x0 = std::min(box.x0, (int)x);
+            box.y0 = std::min(box.y0, (int)y);
+            box.x1 = std::max(box.x1, (int)x + 1);
+            box.y1 = std::max(box.y1, (int)y + 1);
+        }
+    return box;
+}
+
+// The window buttons minimise, restore and exit, each found by the colour of the normal cell of
+// its pair in the buttons' art (exit 0, restore 2, minimise 4). Empty when not all show.
+std::vector<IColorBox> IWindowButtons(const RgbImage& shot)
+{
+    std::vector<IColorBox> boxes;
+    for (unsigned cell : {4u, 2u, 0u})
+    {
+        const IColorBox box = IFindColor(shot, uicontent::ArtColor(143762, 2 + cell));
+        if (box.Empty())
+            return {};
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+// The client on an X display: its patch window at the end of patching matches its golden; then
+// its game window opens over the screen with the first screen's stand-in and the root frame's
+// window buttons in the top-right corner (each 21 units square, 2 units apart and from the
+// edges), matches its golden, and the exit button ends the client with status 0.
+TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEndsIt)
 {
     VY_REQUIRE_XVFB();
     TempDir root;
     const std::string golden = std::string(VY_TEST_DATA_DIR) + "/PatchWindowDone.png";
+    const std::string gameGolden = std::string(VY_TEST_DATA_DIR) + "/GameWindowStart.png";
     const bool remake = getenv("VY_REMAKE_REALM_GOLDEN") != nullptr;
     RgbImage expected;
     ASSERT_TRUE(remake || PngRead(golden, &expected)) << golden;
@@ -236,20 +290,29 @@ TEST(RealmJourney, OnAnXDisplayThePatchWindowAtTheEndOfPatchingMatchesItsGolden)
     // client keeps busy: the user watches the status rows below the artwork (text and progress
     // bar) and looks at the whole window as soon as they show the golden's end.
     constexpr unsigned kStatusTop = 600;
+    constexpr int kPatchHeight = 800;
     const RgbImage expectedStatus = IRowsFrom(expected, kStatusTop);
     std::atomic<bool> ended{false};
-    RgbImage last, end;
+    RgbImage last, end, game;
+    std::vector<IColorBox> buttons;
     unsigned looks = 0;
     std::thread user(
         [&]
         {
             XvfbUser screen;
-            XvfbUser::Shown window;
+            XvfbUser::Shown window, gameWindow;
             RgbImage status;
+            Display* display = XOpenDisplay(XvfbDisplayName().c_str());
+            const int height = display ? DisplayHeight(display, DefaultScreen(display)) : 0;
+            if (display)
+                XCloseDisplay(display);
             while (screen.Ok() && !ended && !end.width)
             {
-                if (screen.Find("Orrendel Quenmar", 0, &window) &&
-                    window.height > (int)kStatusTop &&
+                // Patching is over once the game window shows without the patch window.
+                if (screen.Find("Orrendel Quenmar", height, &gameWindow) &&
+                    !screen.Find("Orrendel Quenmar", kPatchHeight, &window))
+                    break;
+                if (screen.Find("Orrendel Quenmar", kPatchHeight, &window) &&
                     screen.ShotPart(window, 0, kStatusTop, window.width,
                                     window.height - (int)kStatusTop, &status))
                 {
@@ -263,6 +326,26 @@ TEST(RealmJourney, OnAnXDisplayThePatchWindowAtTheEndOfPatchingMatchesItsGolden)
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            // The game window covers the screen; the user waits until its buttons show, looks
+            // once more after a moment (the picture is still), and presses exit.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (screen.Ok() && !ended && std::chrono::steady_clock::now() < deadline)
+            {
+                RgbImage shot;
+                if (screen.Find("Orrendel Quenmar", height, &window) && screen.Shot(window, &shot) &&
+                    !IWindowButtons(shot).empty())
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    if (!screen.Shot(window, &game))
+                        break;
+                    buttons = IWindowButtons(game);
+                    if (!buttons.empty())
+                        screen.ClickSlowly(window, (buttons[2].x0 + buttons[2].x1) / 2,
+                                           (buttons[2].y0 + buttons[2].y1) / 2);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         });
     IExpectPatchedRun(root.Path(), XvfbDisplayName());
     ended = true;
@@ -271,10 +354,28 @@ TEST(RealmJourney, OnAnXDisplayThePatchWindowAtTheEndOfPatchingMatchesItsGolden)
     if (remake)
     {
         ASSERT_TRUE(PngWrite(golden, last));
+        ASSERT_TRUE(game.width && PngWrite(gameGolden, game));
         return;
     }
     ASSERT_TRUE(end.width) << "the patch window never showed the end of patching";
     EXPECT_TRUE(ImageMatchesGolden(end, golden, "PatchWindowDone.png"));
+
+    ASSERT_EQ(buttons.size(), 3u) << "the game window's buttons never showed";
+    // One unit is `scale` pixels: the exit button is 21 units square, 2 units from the top and
+    // right edges, and each button 2 units left of the next.
+    const IColorBox& exit = buttons[2];
+    const double scale = exit.Width() / (double)uicontent::ROOT_BUTTON_SIZE;
+    const double gap = uicontent::ROOT_BUTTON_GAP * scale;
+    for (const IColorBox& box : buttons)
+    {
+        EXPECT_EQ(box.Width(), exit.Width());
+        EXPECT_EQ(box.Height(), exit.Width());
+        EXPECT_NEAR(box.y0, gap, 1.0);
+    }
+    EXPECT_NEAR((double)game.width - exit.x1, gap, 1.0);
+    EXPECT_NEAR(buttons[2].x0 - buttons[1].x1, gap, 1.0);
+    EXPECT_NEAR(buttons[1].x0 - buttons[0].x1, gap, 1.0);
+    EXPECT_TRUE(ImageMatchesGolden(game, gameGolden, "GameWindowStart.png"));
 }
 
 } // namespace

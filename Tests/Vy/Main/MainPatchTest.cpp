@@ -272,7 +272,8 @@ TEST_F(MainPatch, FillsAFreshArchiveWithTheManifestsFilesAndLogsItsProgress)
             Write(archive, c + 1, oldC, c);
             Write(archive, 900201, Text(500, 9), 900200);
         },
-        "not part of this build.*result 0");
+        "without a display its game window cannot open.*result 0",
+        {.beforeRun = [] { unsetenv("DISPLAY"); }});
     ended = true;
     release.join();
 

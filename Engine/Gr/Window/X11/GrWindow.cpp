@@ -116,6 +116,8 @@ void IGrWindowActivate(Win32Window* w, Display* display, bool active)
     XUngrabPointer(display, CurrentTime);
 }
 
+} // namespace
+
 void IGrWindowDestroyed(Win32Window* w, Display* display)
 {
     unsigned& visible = IGrWindowVisibleCount();
@@ -127,10 +129,14 @@ void IGrWindowDestroyed(Win32Window* w, Display* display)
     }
     OsImeDetachWindow(w->m_window);
     ISend(w, GR_WINDOW_EVENT_DESTROY);
-    XUngrabPointer(display, CurrentTime);
+    if (display)
+        XUngrabPointer(display, CurrentTime);
     OsX11SetWindowProc((Window)w->m_window, nullptr, nullptr);
     delete w;
 }
+
+namespace
+{
 
 // Window states the manager reports through properties: minimised (WM_STATE) and maximised
 // (_NET_WM_STATE).

@@ -55,8 +55,8 @@ struct Win32WindowRect
 class Win32Window
 {
 public:
-    // Destroys the cursor, then the window; the window procedure frees the object when the
-    // destruction arrives, so nothing may touch it afterwards.
+    // Destroys the cursor, then the window, tells the callback (GR_WINDOW_EVENT_DESTROY) and frees
+    // the object at once, so nothing may touch it afterwards.
     void Destroy();
     uintptr_t GetHandle() const;
     // The monitor (XRandR CRTC) nearest to the window; 0 when none is known.

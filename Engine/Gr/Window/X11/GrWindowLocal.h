@@ -22,6 +22,9 @@ bool IGrWindowNearestMonitor(Display* display, const Win32WindowRect& rect, Win3
 // A 32-bit CARDINAL property of four values or fewer; the count read.
 unsigned IGrWindowReadCardinals(Display* display, Window window, Atom property, long* values,
                                 unsigned max);
+// The window is gone (its destruction arrived, or the display is: display null): it leaves the
+// input, tells its callback and its record is freed.
+void IGrWindowDestroyed(Win32Window* w, Display* display);
 // The window's client rectangle in screen coordinates.
 Win32WindowRect IGrWindowClientRect(Display* display, Window window);
 

@@ -182,11 +182,15 @@ Cursor IGrWindowInvisibleCursor(Display* display, Window window)
 void Win32Window::Destroy()
 {
     DestroyCursor();
-    if (Display* display = OsX11GetDisplay())
+    // The record goes now, not when the server reports the destruction: the program may end (or
+    // the display may be gone) before anything pumps that report.
+    Display* display = OsX11GetDisplay();
+    if (display)
     {
         XDestroyWindow(display, (Window)m_window);
         XFlush(display);
     }
+    IGrWindowDestroyed(this, display);
 }
 
 uintptr_t Win32Window::GetHandle() const
@@ -341,8 +345,16 @@ void Win32Window::MoveClient(int32_t x, int32_t y, int32_t width, int32_t height
         x -= m_frameMargins[0];
         y -= m_frameMargins[1];
     }
+    // A window that already has the size hears nothing from the server: the input learns the
+    // size all the same (a window created at the monitor's size and placed there, for one).
+    XWindowAttributes attributes;
+    const bool sameSize = XGetWindowAttributes(display, (Window)m_window, &attributes) &&
+                          attributes.width == IMax(width, 1) && attributes.height == IMax(height, 1);
     XMoveResizeWindow(display, (Window)m_window, x, y, (unsigned)IMax(width, 1), (unsigned)IMax(height, 1));
     XFlush(display);
+    if (sameSize)
+        OsInputPostWindowMessage(m_window, OS_WM_SIZE, 0,
+                                 ((uint32_t)height & 0xFFFF) << 16 | ((uint32_t)width & 0xFFFF));
 }
 
 void Win32Window::SetTitle(const char* title)

@@ -1,0 +1,178 @@
+// The interface state machine over a game session: the Game frame walks its states as the game
+// clients' messages arrive, survives the server's messages that come at the wrong time, and sends
+// its travel requests on the game connection as the loopback game server reads them.
+#include "Tests/Support/GameSession.h"
+
+#include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+
+using Realm::Message;
+using Realm::Value;
+
+// A session whose game channel carries the travel commands; the Game frame under the root.
+class UiGameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static bool s_registered;
+        if (!s_registered)
+        {
+            UiGameRegister();
+            s_registered = true;
+        }
+        m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
+        m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+        ASSERT_NE(m_game, 0u);
+    }
+
+    void TearDown() override
+    {
+        if (m_game && FrameIsValid(m_game))
+            FrameDestroy(m_game);
+        m_session.reset();
+    }
+
+    // The codes of the Game frame's live children, ascending.
+    std::vector<uint32_t> Children() const
+    {
+        std::vector<uint32_t> codes;
+        for (uint32_t code = 0; code < UI_GAME_CHILDREN; ++code)
+            if (const unsigned child = FrameGetChild(m_game, code))
+                if (!FrameIsDestroying(child))
+                    codes.push_back(code);
+        return codes;
+    }
+
+    static void Broadcast(uint32_t msg, std::vector<uint32_t> words = {})
+    {
+        words.resize(8);
+        FrameBroadcastMsg(msg, (uintptr_t)words.data(), 0);
+    }
+
+    std::unique_ptr<GameSession> m_session;
+    unsigned m_game = 0;
+};
+
+TEST_F(UiGameTest, TheMissionClientsMessagesWalkTheStatesFromPregameThroughTheGameAndBack)
+{
+    struct Step
+    {
+        const char* what;
+        uint32_t msg;
+        std::vector<uint32_t> payload;
+        UiState state;
+        std::vector<uint32_t> children;
+    };
+    const Step steps[] = {
+        {"travel started", UI_MSG_TRAVEL_STARTED, {12, 0, 0}, UI_STATE_LOADING, {UI_GAME_CHILD_LOADING}},
+        // The game view replaces the loading screen, which goes once told that the load finished.
+        {"agent initialised", UI_MSG_AGENT_INIT_REPORTING, {}, UI_STATE_GAME, {CONTROL_GAME_VIEW}},
+        {"controlled agent set while the view exists", UI_MSG_AGENT_SET, {7}, UI_STATE_GAME, {CONTROL_GAME_VIEW}},
+        {"leave to character selection", UI_MSG_GAME_LEAVE, {1, 1}, UI_STATE_GAME_LEAVING, {CONTROL_GAME_VIEW}},
+        {"game left", UI_MSG_GAME_LEFT, {0}, UI_STATE_PREGAME, {UI_GAME_CHILD_PREGAME}},
+    };
+    EXPECT_EQ(UiGetState(), UI_STATE_PREGAME);
+    EXPECT_EQ(Children(), std::vector<uint32_t>{UI_GAME_CHILD_PREGAME});
+    for (const Step& step : steps)
+    {
+        Broadcast(step.msg, step.payload);
+        EXPECT_EQ(UiGetState(), step.state) << step.what;
+        EXPECT_EQ(Children(), step.children) << step.what;
+    }
+    EXPECT_EQ(m_session->ErrorLines(), 0u);
+}
+
+TEST_F(UiGameTest, WithoutAGameFrameTheStateIsNone)
+{
+    FrameDestroy(m_game);
+    m_game = 0;
+    EXPECT_EQ(UiGetState(), UI_STATE_NONE);
+}
+
+// Server-timed messages that arrive when the interface does not expect them are logged and
+// ignored, never asserted on.
+TEST_F(UiGameTest, AgentInitialisationWithoutALoadingScreenOrASecondTimeIsLoggedAndSurvived)
+{
+    // No loading screen: the game view is still created, with a log line.
+    Broadcast(UI_MSG_AGENT_INIT_REPORTING);
+    EXPECT_EQ(UiGetState(), UI_STATE_GAME);
+    EXPECT_EQ(m_session->ErrorLines(), 1u);
+    const unsigned view = FrameGetChild(m_game, CONTROL_GAME_VIEW);
+    // A second initialisation keeps the existing view.
+    Broadcast(UI_MSG_AGENT_INIT_REPORTING);
+    EXPECT_EQ(FrameGetChild(m_game, CONTROL_GAME_VIEW), view);
+    EXPECT_EQ(m_session->ErrorLines(), 1u);
+}
+
+TEST_F(UiGameTest, TravelStartedWhileLeavingForTheLoginScreenGoesBackToThePregame)
+{
+    Broadcast(UI_MSG_TRAVEL_STARTED, {12, 0, 0});
+    Broadcast(UI_MSG_AGENT_INIT_REPORTING);
+    Broadcast(UI_MSG_GAME_LEAVE, {1, 0});
+    EXPECT_EQ(UiGetState(), UI_STATE_GAME_LEAVING);
+    Broadcast(UI_MSG_GAME_LEFT, {0});
+    EXPECT_EQ(UiGetState(), UI_STATE_PREGAME);
+    // A second departure from the pregame changes nothing.
+    Broadcast(UI_MSG_GAME_LEFT, {0});
+    EXPECT_EQ(Children(), std::vector<uint32_t>{UI_GAME_CHILD_PREGAME});
+}
+
+std::vector<uint32_t> IWordsOf(const Message& m)
+{
+    std::vector<uint32_t> words;
+    for (const Value& v : m.values)
+    {
+        words.insert(words.end(), v.words.begin(), v.words.end());
+        for (size_t at = 0; at + 4 <= v.bytes.size(); at += 4)
+            words.push_back(v.bytes[at] | v.bytes[at + 1] << 8 | v.bytes[at + 2] << 16 | (uint32_t)v.bytes[at + 3] << 24);
+    }
+    return words;
+}
+
+TEST_F(UiGameTest, TravelMessagesSendCommands176To178AsTheGameServerReadsThem)
+{
+    m_session->Sent();
+    const uint32_t key[4] = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
+    struct Case
+    {
+        const char* what;
+        uint32_t msg;
+        std::vector<uint32_t> payload;
+        uint16_t id;
+        std::vector<uint32_t> fields; // the server's decoded values, word by word
+    };
+    const Case cases[] = {
+        {"district key", UI_MSG_TRAVEL_DISTRICT, {key[0], key[1], key[2], key[3]}, 176,
+         {key[0], key[1], key[2], key[3], 1}},
+        // {mission, territory, language, district number}: only the number's low byte goes out.
+        {"mission", UI_MSG_TRAVEL_MISSION, {321, 2, 4, 0x1FF}, 177, {321, 2, 0xFF, 4, 1}},
+        {"mission 549", UI_MSG_TRAVEL_549, {}, 177, {549, (uint32_t)-3, 0, (uint32_t)-1, 1}},
+        {"outpost", UI_MSG_TRAVEL_OUTPOST, {}, 178, {1}},
+    };
+    for (const Case& c : cases)
+    {
+        Broadcast(c.msg, c.payload);
+        const std::vector<Message> sent = m_session->Sent();
+        ASSERT_EQ(sent.size(), 1u) << c.what;
+        EXPECT_EQ(sent[0].id, c.id) << c.what;
+        EXPECT_EQ(IWordsOf(sent[0]), c.fields) << c.what;
+    }
+}
+
+TEST_F(UiGameTest, WithoutAGameConnectionTravelSendsNothing)
+{
+    GcGameCmdSetConnForTests(nullptr);
+    Broadcast(UI_MSG_TRAVEL_OUTPOST);
+    GcGameCmdSetConnForTests(m_session->Conn());
+    EXPECT_TRUE(m_session->Sent().empty());
+}
+
+} // namespace

@@ -1,0 +1,427 @@
+// The interface state machine of the "Game" frame.
+#include "Vy/Ui/UiGame.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Map/Map.h"
+#include "Net/Gc/GcCmd.h"
+#include "Net/Gc/NetGameClient.h"
+#include "Net/Msg/Msg.h"
+#include "Net/Msg/MsgFieldWords.h"
+#include "Vy/Mission/MissionCli.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiStandIn.h"
+
+#include <cstring>
+
+namespace
+{
+
+// s_flags bits.
+enum : uint32_t
+{
+    GAME_FLAG_LOGIN = 0x1,
+    GAME_FLAG_LOGIN_PAYLOAD = 0x2,
+    GAME_FLAG_TO_LOGIN = 0x4,
+    GAME_FLAG_LEAVING = 0x8,
+};
+
+// The last-visited district preferences (value rows).
+enum : unsigned
+{
+    GAME_PREF_DISTRICT_LANGUAGE = 3,
+    GAME_PREF_DISTRICT_TERRITORY = 4,
+    GAME_PREF_DISTRICT_LANGUAGE_NI = 5,
+    GAME_PREF_DISTRICT_TERRITORY_NI = 6,
+};
+
+constexpr uint32_t GAME_LANGUAGES = 18;
+constexpr int32_t GAME_TERRITORIES = 7;
+constexpr int32_t GAME_TERRITORY_INTERNATIONAL = -2;
+constexpr uint32_t GAME_CHILD_STYLES = 0x80;
+
+// The travel commands of the game channel.
+const uint32_t s_gameSend176[] = {176, MSGW_BY(16), MSGW_I4};
+const uint32_t s_gameSend177[] = {177, MSGW_I4, MSGW_I4, MSGW_I1, MSGW_I4, MSGW_I4};
+const uint32_t s_gameSend178[] = {178, MSGW_I4};
+
+struct GameCmdTravelKey
+{
+    uint32_t id;
+    uint32_t key[4];
+    uint32_t flags;
+};
+static_assert(sizeof(GameCmdTravelKey) == 24);
+
+struct GameCmdTravelMission
+{
+    uint32_t id;
+    uint32_t mission;
+    int32_t territory;
+    uint32_t number;
+    int32_t language;
+    uint32_t flags;
+};
+static_assert(sizeof(GameCmdTravelMission) == 24);
+
+struct GameCmdTravelOutpost
+{
+    uint32_t id;
+    uint32_t flags;
+};
+static_assert(sizeof(GameCmdTravelOutpost) == 8);
+
+unsigned s_instance;
+uint32_t s_flags;
+uint32_t s_missionConnectFlags;
+UiTravelTarget s_travelTarget = UiTravelTarget::NoTarget();
+
+constexpr uint32_t s_gameMessages[] = {
+    UI_MSG_AGENT_INIT_REPORTING, UI_MSG_AGENT_SET,       UI_MSG_LOAD_MAY_CLOSE,
+    UI_MSG_CHAR_CREATE_READY,    UI_MSG_MAP_LOAD,        UI_MSG_GAME_LEAVE,
+    UI_MSG_GAME_LEFT,            UI_MSG_CONNECTION_ENDED, UI_MSG_TRAVEL_STARTED,
+    UI_MSG_GET_STATE,            UI_MSG_TRAVEL_549,      UI_MSG_TRAVEL_DISTRICT,
+    UI_MSG_TRAVEL_LAST,          UI_MSG_TRAVEL_OUTPOST,  UI_MSG_TRAVEL_MISSION,
+};
+
+// A child that exists and is not being destroyed.
+unsigned IGameLiveChild(unsigned frameId, uint32_t code)
+{
+    const unsigned child = FrameGetChild(frameId, code);
+    return child && !FrameIsDestroying(child) ? child : 0;
+}
+
+unsigned IGameCreateStage(unsigned frameId, uint32_t code, UiStandInScreen screen, int32_t depth)
+{
+    const unsigned child = FrameCreate(frameId, GAME_CHILD_STYLES, code, UiStandInFrameProc, screen, nullptr);
+    FrameSetDepth(child, depth);
+    return child;
+}
+
+UiState IGameState(unsigned frameId)
+{
+    if (IGameLiveChild(frameId, UI_GAME_CHILD_CHAR_CREATE))
+        return UI_STATE_CHAR_CREATE;
+    if (IGameLiveChild(frameId, UI_GAME_CHILD_STORE))
+        return UI_STATE_STORE;
+    if (IGameLiveChild(frameId, CONTROL_GAME_VIEW))
+        return s_flags & GAME_FLAG_LEAVING ? UI_STATE_GAME_LEAVING : UI_STATE_GAME;
+    if (IGameLiveChild(frameId, UI_GAME_CHILD_LOADING))
+        return UI_STATE_LOADING;
+    if (IGameLiveChild(frameId, UI_GAME_CHILD_ACCOUNT_EDIT))
+        return UI_STATE_ACCOUNT_EDIT;
+    if (const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME))
+    {
+        uint32_t state = UI_STATE_PREGAME;
+        FrameSendMsg(pregame, UI_GAME_MSG_GET_PREGAME_STATE, 0, (uintptr_t)&state);
+        return (UiState)state;
+    }
+    return UI_STATE_NONE;
+}
+
+void IGameEnterPregame(unsigned frameId)
+{
+    s_flags = 0;
+    FrameDestroyChildren(frameId);
+    IGameCreateStage(frameId, UI_GAME_CHILD_PREGAME, UI_STANDIN_PREGAME, 0);
+    FrameBroadcastMsg(UI_MSG_PREGAME_ENTERED, 0, 0);
+}
+
+void IGameBroadcastPlayState(uint32_t active)
+{
+    const uint32_t payload[2] = {active, 0};
+    FrameBroadcastMsg(UI_MSG_PLAY_STATE, (uintptr_t)payload, 0);
+}
+
+void IGameBackToCharSelect(unsigned frameId)
+{
+    NetGameClientSetFriendStatus(0);
+    IGameBroadcastPlayState(0);
+    s_flags = 0;
+    FrameDestroyChildren(frameId);
+    IGameCreateStage(frameId, UI_GAME_CHILD_PREGAME, UI_STANDIN_PREGAME, 0);
+}
+
+void IGameBackToLogin(unsigned frameId)
+{
+    NetGameClientSetFriendStatus(0);
+    if (NetGameClientIsLoggedIn())
+        NetGameClientLogout();
+    IGameBroadcastPlayState(0);
+    IGameEnterPregame(frameId);
+}
+
+void IGameEndMap()
+{
+    if (MapIsCreated())
+        MapDestroy();
+}
+
+// The last visited district, kept when the server's values are in range.
+void IGameStoreDistrict()
+{
+    const uint32_t language = MissionCliGetDistrictLanguage();
+    const int32_t territory = MissionCliGetDistrict();
+    if (language >= GAME_LANGUAGES || (territory >= GAME_TERRITORIES || (territory < 0 && territory != GAME_TERRITORY_INTERNATIONAL)))
+    {
+        LogMsg(LOG_ERROR, "Interface: district language %u or territory %d out of range; not stored", language,
+               territory);
+        return;
+    }
+    PrefSetValue(GAME_PREF_DISTRICT_LANGUAGE, language);
+    PrefSetValue(GAME_PREF_DISTRICT_TERRITORY, (uint32_t)territory);
+    if (territory == GAME_TERRITORY_INTERNATIONAL)
+        return;
+    PrefSetValue(GAME_PREF_DISTRICT_LANGUAGE_NI, language);
+    PrefSetValue(GAME_PREF_DISTRICT_TERRITORY_NI, (uint32_t)territory);
+}
+
+void IGameCreateView(unsigned frameId)
+{
+    if (IGameLiveChild(frameId, CONTROL_GAME_VIEW))
+    {
+        // The character client initialised the controlled agent twice in one map.
+        LogMsg(LOG_ERROR, "Interface: a second agent initialisation while the game view exists; ignored");
+        return;
+    }
+    for (uint32_t code = 1; code < UI_GAME_CHILDREN; ++code)
+        if (const unsigned child = FrameGetChild(frameId, code))
+            FrameDestroy(child);
+    IGameCreateStage(frameId, CONTROL_GAME_VIEW, UI_STANDIN_GAME_VIEW, -1);
+    if (!(s_missionConnectFlags & 1))
+    {
+        const unsigned loading = IGameLiveChild(frameId, UI_GAME_CHILD_LOADING);
+        if (!loading)
+            LogMsg(LOG_ERROR,
+                   "UI_MSG_AGENT_INIT_REPORTING was received while there was no load screen. (s_flags = %u) "
+                   "(s_missionConnectFlags = %u)",
+                   s_flags, s_missionConnectFlags);
+        else
+            FrameSendMsg(loading, UI_GAME_MSG_LOAD_FINISHED, 0, 0);
+    }
+    if (MissionCliGetMap() == MISSION_MAP_OUTPOST)
+    {
+        const uint32_t type = MissionCliGetMissionType();
+        if (type != 4 && type != 19)
+            IGameStoreDistrict();
+    }
+}
+
+void IGameMapLoad(const MissionMapLoad* load)
+{
+    uint32_t taken = 0;
+    IGameEndMap();
+    if (load->path && MapCreate(load->path, 0, nullptr, 0))
+        taken = 1;
+    else
+        LogMsg(LOG_ERROR, "Interface: the map of mission %u could not be created", load->mission);
+    if (load->result)
+        *load->result = taken;
+    if (taken)
+        s_missionConnectFlags = load->spawn;
+}
+
+void IGameTravelStarted(unsigned frameId)
+{
+    if (s_flags & GAME_FLAG_LOGIN)
+        return;
+    s_flags = 0;
+    FrameDestroyChildren(frameId);
+    IGameCreateStage(frameId, UI_GAME_CHILD_LOADING, UI_STANDIN_LOADING, 0);
+}
+
+void IGameLeft(unsigned frameId, uint32_t code)
+{
+    if (const unsigned view = FrameGetChild(frameId, CONTROL_GAME_VIEW))
+        FrameDestroy(view);
+    IGameEndMap();
+    if (MissionCliIsTravelPending())
+        return;
+    if (s_flags & (GAME_FLAG_LOGIN | GAME_FLAG_TO_LOGIN))
+    {
+        s_flags &= ~(GAME_FLAG_LOGIN | GAME_FLAG_TO_LOGIN);
+        IGameBackToLogin(frameId);
+    }
+    else
+        IGameBackToCharSelect(frameId);
+    if (code > 1)
+        LogMsg(LOG_ERROR, "Interface: the game was left with code %u", code);
+}
+
+void IGameConnectionEnded(unsigned frameId, uint32_t code)
+{
+    if (!code)
+        return;
+    LogMsg(LOG_ERROR, "Interface: the game connection ended with code %u", code);
+    if (code == 1 && !(s_flags & GAME_FLAG_LOGIN))
+        IGameBackToLogin(frameId);
+}
+
+uint32_t IGameWord(uintptr_t wparam, unsigned index)
+{
+    uint32_t word = 0;
+    if (wparam)
+        memcpy(&word, (const uint8_t*)wparam + 4 * index, 4);
+    return word;
+}
+
+} // namespace
+
+UiTravelTarget UiTravelTarget::NoTarget()
+{
+    return {{0, 0, 0, 0}, 0, -1, UI_MISSION_NONE, -3, KIND_NONE};
+}
+
+UiTravelTarget UiTravelTarget::ByKey(const uint32_t key[4])
+{
+    return {{key[0], key[1], key[2], key[3]}, 0, -1, UI_MISSION_NONE, -3, KIND_DISTRICT};
+}
+
+UiTravelTarget UiTravelTarget::ByMission(uint32_t mission)
+{
+    return {{0, 0, 0, 0}, 0, -1, mission, -3, KIND_MISSION};
+}
+
+UiTravelTarget UiTravelTarget::ByMission(uint32_t mission, uint32_t number, int32_t language, int32_t territory)
+{
+    return {{0, 0, 0, 0}, number, language, mission, territory, KIND_MISSION};
+}
+
+void UiGameRegister()
+{
+    static const MsgSendDesc send[] = {MsgSendRow(s_gameSend176), MsgSendRow(s_gameSend177),
+                                       MsgSendRow(s_gameSend178)};
+    MsgChannelRegister(0, nullptr, send, arrsize(send), nullptr, 0);
+}
+
+UiState UiGetState()
+{
+    uint32_t state = UI_STATE_NONE;
+    FrameBroadcastMsg(UI_MSG_GET_STATE, (uintptr_t)&state, 0);
+    return (UiState)state;
+}
+
+void UiGameTravel(unsigned, const UiTravelTarget& target, uint32_t flags)
+{
+    s_travelTarget = target;
+    // Without a game connection (or while observing, or before the server allows a resume) the
+    // travel would open a connection of its own: that road is not part of this build.
+    MsgConn* conn = GcGameCmdGetConn();
+    if (!conn || MissionCliIsObserver() || MissionCliHasStateFlag1())
+    {
+        LogMsg(LOG_DEBUG, "Interface: travel (kind %u) needs a new game connection, which this build cannot open",
+               target.kind);
+        return;
+    }
+    switch (target.kind)
+    {
+        case UiTravelTarget::KIND_DISTRICT:
+        {
+            GameCmdTravelKey cmd = {176, {}, flags};
+            memcpy(cmd.key, target.districtKey, sizeof(cmd.key));
+            MsgConnSend(conn, sizeof(cmd), &cmd);
+            break;
+        }
+        case UiTravelTarget::KIND_MISSION:
+        {
+            const GameCmdTravelMission cmd = {177, target.mission, target.territory, target.districtNumber & 0xFF,
+                                              target.language, flags};
+            MsgConnSend(conn, sizeof(cmd), &cmd);
+            break;
+        }
+        case UiTravelTarget::KIND_OUTPOST:
+        {
+            const GameCmdTravelOutpost cmd = {178, flags};
+            MsgConnSend(conn, sizeof(cmd), &cmd);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    const unsigned frameId = hdr.frameId;
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CREATE:
+            ASSERT_TEXT(!s_instance++, "!s_instance++");
+            UiFrameFillParent(frameId);
+            for (uint32_t msg : s_gameMessages)
+                FrameRegisterMsg(frameId, msg);
+            IGameEnterPregame(frameId);
+            break;
+        case FRAME_MSG_DESTROY:
+            ASSERT_TEXT(!--s_instance, "!--s_instance");
+            IGameEndMap();
+            s_flags = 0;
+            s_missionConnectFlags = 0;
+            break;
+        case UI_MSG_GET_STATE:
+            if (wparam)
+                *(uint32_t*)wparam = IGameState(frameId);
+            return 0;
+        case UI_MSG_AGENT_INIT_REPORTING:
+            IGameCreateView(frameId);
+            return 0;
+        case UI_MSG_AGENT_SET:
+            if (!IGameLiveChild(frameId, CONTROL_GAME_VIEW))
+                IGameCreateView(frameId);
+            return 0;
+        case UI_MSG_LOAD_MAY_CLOSE:
+            if (s_missionConnectFlags & 1)
+                if (const unsigned loading = IGameLiveChild(frameId, UI_GAME_CHILD_LOADING))
+                    FrameSendMsg(loading, UI_GAME_MSG_LOAD_FINISHED, 0, 0);
+            return 0;
+        case UI_MSG_MAP_LOAD:
+            if (wparam)
+                IGameMapLoad((const MissionMapLoad*)wparam);
+            return 0;
+        case UI_MSG_TRAVEL_STARTED:
+            IGameTravelStarted(frameId);
+            return 0;
+        case UI_MSG_GAME_LEAVE:
+            if (IGameWord(wparam, 0))
+            {
+                s_flags |= GAME_FLAG_LEAVING;
+                if (IGameWord(wparam, 1))
+                    s_flags &= ~GAME_FLAG_TO_LOGIN;
+                else
+                    s_flags |= GAME_FLAG_TO_LOGIN;
+            }
+            return 0;
+        case UI_MSG_GAME_LEFT:
+            IGameLeft(frameId, IGameWord(wparam, 0));
+            return 0;
+        case UI_MSG_CONNECTION_ENDED:
+            IGameConnectionEnded(frameId, IGameWord(wparam, 0));
+            return 0;
+        case UI_MSG_TRAVEL_549:
+            UiGameTravel(frameId, UiTravelTarget::ByMission(549), 1);
+            return 0;
+        case UI_MSG_TRAVEL_DISTRICT:
+            if (wparam)
+                UiGameTravel(frameId, UiTravelTarget::ByKey((const uint32_t*)wparam), 1);
+            return 0;
+        case UI_MSG_TRAVEL_LAST:
+            UiGameTravel(frameId, UiTravelTarget::ByMission(MissionCliGetPlayerMission()), 1);
+            return 0;
+        case UI_MSG_TRAVEL_OUTPOST:
+        {
+            UiTravelTarget target = UiTravelTarget::NoTarget();
+            target.kind = UiTravelTarget::KIND_OUTPOST;
+            UiGameTravel(frameId, target, 1);
+            return 0;
+        }
+        case UI_MSG_TRAVEL_MISSION:
+            UiGameTravel(frameId,
+                         UiTravelTarget::ByMission(IGameWord(wparam, 0), IGameWord(wparam, 3),
+                                                   (int32_t)IGameWord(wparam, 2), (int32_t)IGameWord(wparam, 1)),
+                         1);
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}

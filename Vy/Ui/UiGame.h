@@ -1,0 +1,115 @@
+// The interface state machine: the "Game" frame (child 2 of the root) moves the player between
+// the pre-game screens, the account screens, character creation, the store, the loading screen
+// and the game view. Each stage is one child frame; at most one stage frame exists at a time and
+// the interface state is read from which child exists (UiGetState). The frame listens to the
+// game-wide messages of the game clients and to its children's notifications, and sends the
+// travel requests that take the player into a game (game-server commands 176-178).
+//
+// Screens that are not part of this build (login and character selection, account screens,
+// character creation, the store, the game view) are stand-ins (UiStandIn.h) that show which
+// screen they hold; they answer the state queries the real screens answer.
+//
+// Server data never asserts: a map-ready message without a loading screen, a second agent
+// initialisation while a game view exists, an out-of-range district language or territory are
+// logged and ignored.
+//
+// Interface thread only; nothing is locked. A second Game frame is an assertion.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+
+// Interface states (UiGetState).
+enum UiState : uint32_t
+{
+    UI_STATE_ACCOUNT_EDIT = 0,
+    UI_STATE_PREGAME_LOGIN = 1,
+    UI_STATE_PREGAME_CHAR_SELECT = 2,
+    UI_STATE_PREGAME_CHAR_CREATE_PREPARE = 3,
+    UI_STATE_CHAR_CREATE = 4,
+    UI_STATE_PREGAME = 5,
+    UI_STATE_STORE = 6,
+    UI_STATE_LOADING = 7,
+    UI_STATE_GAME = 8,
+    UI_STATE_GAME_LEAVING = 9,
+    UI_STATE_NONE = 10,
+};
+
+// Child codes of the Game frame.
+enum : uint32_t
+{
+    UI_GAME_CHILD_LOADING = 0,
+    UI_GAME_CHILD_ACCOUNT_CREATE = 1,
+    UI_GAME_CHILD_ACCOUNT_EDIT = 2,
+    UI_GAME_CHILD_CHAR_CREATE = 3,
+    UI_GAME_CHILD_STORE = 4,
+    UI_GAME_CHILD_PREGAME = 5,
+    CONTROL_GAME_VIEW = 6,
+    UI_GAME_CHILD_MESSAGE_BOX = 11,
+    UI_GAME_CHILDREN = 18,
+};
+
+// Game-wide interface messages the state machine reads or sends.
+enum : uint32_t
+{
+    UI_MSG_AGENT_INIT_REPORTING = 0x10000013,
+    UI_MSG_PLAY_STATE = 0x10000050,    // {active, b}
+    UI_MSG_AGENT_SET = 0x10000070,     // {agent id, ...}
+    UI_MSG_LOAD_MAY_CLOSE = 0x10000076,
+    UI_MSG_CHAR_CREATE_READY = 0x10000095,
+    UI_MSG_MAP_LOAD = 0x10000098,      // MissionMapLoad
+    UI_MSG_GAME_LEAVE = 0x1000009d,    // {leave, toCharSelect}
+    UI_MSG_GAME_LEFT = 0x10000110,     // {code}
+    UI_MSG_TRAVEL_STARTED = 0x10000111, // {mission, same-map flag, download track}
+    UI_MSG_CONNECTION_ENDED = 0x10000112, // {code, seven more words}
+    UI_MSG_PREGAME_ENTERED = 0x10000148,
+    UI_MSG_GET_STATE = 0x10000175,     // wparam -> uint32_t state
+    UI_MSG_PREGAME_INPUT = 0x10000176,
+    UI_MSG_TRAVEL_549 = 0x1000017b,
+    UI_MSG_TRAVEL_DISTRICT = 0x1000017c, // {district key}
+    UI_MSG_TRAVEL_LAST = 0x1000017d,
+    UI_MSG_TRAVEL_OUTPOST = 0x1000017e,
+    UI_MSG_TRAVEL_MISSION = 0x1000017f, // {mission, territory, language, district number}
+};
+
+// Messages the Game frame sends its stage frames.
+enum : uint32_t
+{
+    UI_GAME_MSG_LOAD_FINISHED = 84,
+    UI_GAME_MSG_GET_PREGAME_STATE = 92, // lparam -> uint32_t state
+};
+
+constexpr uint32_t UI_MISSION_NONE = 877;
+
+// A travel request: nine 32-bit words.
+struct UiTravelTarget
+{
+    enum : uint32_t
+    {
+        KIND_DISTRICT = 0,
+        KIND_MISSION = 1,
+        KIND_OUTPOST = 2,
+        KIND_NONE = 3,
+    };
+    uint32_t districtKey[4];
+    uint32_t districtNumber; // only the low byte is sent
+    int32_t language;        // -1 any
+    uint32_t mission;        // UI_MISSION_NONE: none
+    int32_t territory;       // -3 any
+    uint32_t kind;
+
+    static UiTravelTarget NoTarget();
+    static UiTravelTarget ByKey(const uint32_t key[4]);
+    static UiTravelTarget ByMission(uint32_t mission);
+    static UiTravelTarget ByMission(uint32_t mission, uint32_t number, int32_t language, int32_t territory);
+};
+static_assert(sizeof(UiTravelTarget) == 36);
+
+uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// Asks every frame (0x10000175); UI_STATE_NONE when no Game frame answers.
+UiState UiGetState();
+// Sends the travel request of the target on the game connection (176 by district key, 177 by
+// mission, 178 back to the outpost). Without a game connection nothing is sent: opening one is
+// not part of this build.
+void UiGameTravel(unsigned frameId, const UiTravelTarget& target, uint32_t flags);
+// The game channel's rows of the travel commands; once, at start-up.
+void UiGameRegister();

@@ -1,0 +1,173 @@
+// The root frame and its window buttons.
+#include "Vy/Ui/UiRoot.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Event/Event.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameImageList.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiLocal.h"
+#include "Vy/Ui/UiStandIn.h"
+
+namespace
+{
+
+// Physical keys the root registers: {key, registration flags}: H (hide the interface) and F10
+// (the network graph). The screenshot and alternate-language actions (174, 187) lie beyond the
+// frame system's physical keys and reach the root through the remap table instead.
+struct IRootKey
+{
+    uint32_t key, flags;
+};
+constexpr IRootKey s_rootKeys[] = {{72, 41}, {41, 33}};
+
+constexpr uint32_t ROOT_BUTTON_STYLE = 0x40000;
+constexpr uint32_t ROOT_BUTTON_STYLE_RESTORE = 0x2000000;
+constexpr uint32_t ROOT_BUTTON_STYLE_MINIMIZE = 0x1000000;
+
+unsigned s_count;
+HFrameImageList s_buttonImages;
+
+HGrDevice IRootDevice()
+{
+    return HGrDevice();
+}
+
+// Buttons show over a window that fills the screen, and hide in a framed window.
+void IRootLayout(unsigned frameId)
+{
+    if (!GrDeviceExists())
+        return;
+    const HGrDevice device = IRootDevice();
+    const uint32_t mode = GrDeviceGetMode(device);
+    const uint32_t borderless = GrDeviceGetModeMetric(device, mode, GR_METRIC_WINDOW_STYLE);
+    const bool show = mode == GR_MODE_FULLSCREEN || borderless != 0;
+    for (uint32_t code : {UI_ROOT_CHILD_EXIT, UI_ROOT_CHILD_RESTORE, UI_ROOT_CHILD_MINIMIZE})
+        if (const unsigned button = FrameGetChild(frameId, code))
+            FrameShow(button, show);
+    PrefSetFlag(UI_PREF_FLAG_WINDOWED, mode == GR_MODE_WINDOWED);
+    PrefSetValue(UI_PREF_VALUE_BORDERLESS, borderless);
+    const uint32_t width = GrDeviceGetMetric(device, GR_METRIC_WIDTH);
+    const uint32_t height = GrDeviceGetMetric(device, GR_METRIC_HEIGHT);
+    if (!width || !height)
+        return;
+    PrefSetValue(mode != GR_MODE_FULLSCREEN ? UI_PREF_VALUE_WINDOW_X : UI_PREF_VALUE_SCREEN_X, width);
+    PrefSetValue(mode != GR_MODE_FULLSCREEN ? UI_PREF_VALUE_WINDOW_Y : UI_PREF_VALUE_SCREEN_Y, height);
+}
+
+void IRootButtonClicked(uint32_t code)
+{
+    switch (code)
+    {
+        case UI_ROOT_CHILD_EXIT:
+            EventQuit();
+            break;
+        case UI_ROOT_CHILD_RESTORE:
+        {
+            if (!GrDeviceExists())
+                break;
+            const HGrDevice device = IRootDevice();
+            if (GrDeviceGetMode(device) == GR_MODE_WINDOWED)
+                GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, GR_WINDOW_STYLE_FRAMED);
+            else
+                GrDeviceSetMode(device, GR_MODE_WINDOWED);
+            GrDeviceValidate(device);
+            FrameRequestLayout(FrameGetChild(0, 0));
+            break;
+        }
+        case UI_ROOT_CHILD_MINIMIZE:
+            // The window layer has no minimise request on this platform.
+            LogMsg(LOG_DEBUG, "Interface: minimising the window is not available");
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace
+
+uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    const unsigned frameId = hdr.frameId;
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CREATE:
+        {
+            ASSERT_TEXT(!s_count++, "!s_count++");
+            UiFrameFillParent(frameId);
+            for (const IRootKey& key : s_rootKeys)
+                FrameRegisterKey(frameId, key.key, key.flags);
+            for (uint32_t msg : {(uint32_t)UI_MSG_AGENT_INIT_REPORTING, (uint32_t)UI_MSG_AGENT_SET,
+                                 (uint32_t)UI_MSG_GAME_LEAVE, (uint32_t)FRAME_MSG_SCREEN_CHANGED})
+                FrameRegisterMsg(frameId, msg);
+            FrameCreate(frameId, ROOT_BUTTON_STYLE, UI_ROOT_CHILD_EXIT, UiRootButtonFrameProc, 0, u"BtnExit");
+            FrameCreate(frameId, ROOT_BUTTON_STYLE | ROOT_BUTTON_STYLE_RESTORE, UI_ROOT_CHILD_RESTORE,
+                        UiRootButtonFrameProc, 0, u"BtnRestore");
+            FrameCreate(frameId, ROOT_BUTTON_STYLE | ROOT_BUTTON_STYLE_MINIMIZE, UI_ROOT_CHILD_MINIMIZE,
+                        UiRootButtonFrameProc, 0, u"BtnMin");
+            const unsigned game = FrameCreate(frameId, 0, UI_ROOT_CHILD_GAME, UiGameFrameProc, 0, u"Game");
+            FrameSetDepth(game, -1);
+            FrameApplyForm(frameId, u"UiRoot");
+            break;
+        }
+        case FRAME_MSG_DESTROY:
+            ASSERT_TEXT(!--s_count, "!--s_count");
+            break;
+        case FRAME_MSG_NOTIFY:
+        {
+            const FrameNotifyMsg& notify = *(const FrameNotifyMsg*)wparam;
+            if (notify.notifyId == CTLBTN_NOTIFY_CLICK)
+                IRootButtonClicked(notify.childCode);
+            break;
+        }
+        case FRAME_MSG_LAYOUT:
+            IRootLayout(frameId);
+            break;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t UiRootButtonFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = CtlBtnProc;
+            return 0;
+        case FRAME_MSG_CLASS_INIT:
+            s_buttonImages = UiImageListCreate(UI_ROOT_BUTTON_ART, 0, UI_ART_OP, 18, {21, 21}, {128, 32}, 6);
+            return 0;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            if (s_buttonImages)
+                HandleClose(s_buttonImages);
+            s_buttonImages = HFrameImageList();
+            return 0;
+        case FRAME_MSG_ELEMENT:
+        {
+            const FrameElementMsg& e = *(const FrameElementMsg*)wparam;
+            if (e.element != 0)
+                break;
+            unsigned cell = hdr.styles & ROOT_BUTTON_STYLE_RESTORE    ? 3
+                            : hdr.styles & ROOT_BUTTON_STYLE_MINIMIZE ? 5
+                                                                      : 1;
+            if (!CtlGetMsg87(hdr.frameId))
+                --cell;
+            if (s_buttonImages)
+                UiAddImage(hdr.frameId, e.rect, s_buttonImages, cell, e.layer);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}

@@ -1,0 +1,103 @@
+// The interface's start and end, the UI context and the interface's small services.
+//
+// The client's start calls UiInitialize with its start record once the network is up: it keeps
+// a copy of the record, creates the UI context, opens the render device on the main window with
+// a display mode chosen from the preferences (full screen, else windowed, else a chain of
+// smaller modes), warns about adapters known to misbehave, starts the frame system on the device
+// and applies the record's detail and audio settings. After the sound layer is up the start calls
+// UiCreateRoot, which creates the root frame ("Root", UiRoot.h) and with it the interface state
+// machine. UiShutdown undoes both; it may run when UiInitialize failed or never ran.
+//
+// Failure: a device or display mode that cannot be had, or an adapter warning the user declines,
+// shows a message box (a window, or the terminal without a display) and asks the client to end
+// (EventQuit); UiInitialize then answers 0 and nothing else was started.
+//
+// Threads: the client's event context only; nothing is locked. The UI context exists from
+// UiInitialize to UiShutdown; UiContextGet and UiContextSetAccount before or after that are
+// assertions.
+#pragma once
+
+#include "Base/Rtl/Handles.h"
+#include "Base/Rtl/Types.h"
+
+// The start record, 1144 bytes: what the start read from the parameters and the preferences for
+// the interface.
+struct UiStartRecord
+{
+    uint32_t flags;
+    uint32_t prefFlag54;
+    uint32_t prefFlag78;
+    char16_t email[256];
+    uint32_t safeStart; // Alt, Ctrl and Shift were held: the device opens at 800 x 600
+    uint32_t postProcess;
+    uint32_t soundGlobalFocus;
+    uint32_t soundHardware3d;
+    uint32_t softwareSound3d;
+    char16_t password[256];
+    char16_t securityCharacterName[20];
+    uint32_t reflections;
+    uint32_t shadowQuality;
+    uint32_t terrainQuality;
+    uint32_t textureLod;
+    uint32_t noLod;
+    uint32_t volMaster;
+    uint32_t volMusic;
+    uint32_t volBackground;
+    uint32_t volDialog;
+    uint32_t volEffect;
+    uint32_t volUi;
+    uint32_t soundQuality;
+};
+static_assert(sizeof(UiStartRecord) == 1144);
+
+// A device profile chosen by the "mock" parameter.
+struct UiMockProfile
+{
+    const char16_t* name;
+    uint32_t windowWidth, windowHeight;
+    uint32_t dpi;
+    uint32_t uiScale;
+    uint32_t mobileLayout;
+};
+
+// 1, or 0 when the program is ending (see the failure rule above).
+int UiInitialize(const UiStartRecord* record);
+// Creates the device (interface 0, or the OpenGL ES back end with start flag 11) and selects a
+// mode that validates; 1 with the device in *device, else 0 (*device may still hold a device the
+// caller closes).
+int UiCreateDevice(HGrDevice* device, uint32_t safeStart, const UiMockProfile* profile);
+void UiCreateRoot();
+void UiShutdown();
+
+// The profile of that name (ignoring case), or null.
+const UiMockProfile* UiFindMockProfile(const char16_t* name);
+
+// ---- UI context -------------------------------------------------------------------------------
+
+struct UiContext
+{
+    uint32_t accountKey[4];
+    uint32_t createMinutes;     // minutes since 2001-01-01
+    uint32_t lastNoticeMinutes; // the play-time notice's last showing
+};
+
+void UiContextCreate();
+void UiContextDestroy();
+UiContext* UiContextGet();
+// A key other than the stored one starts the account's times again.
+void UiContextSetAccount(const uint32_t key[4]);
+
+// ---- Services ---------------------------------------------------------------------------------
+
+// The frame-rate cap from a requested rate (0 none), the FpsLimit preference, the device's
+// refresh rate and vertical sync, and the "fps" parameter; handed to the event system and
+// answered (0: no cap).
+unsigned UiSetFrameRateLimit(unsigned fps);
+// The copy UiInitialize keeps; zeroes before it.
+const UiStartRecord* UiGetStartRecord();
+struct PrefMapping;
+// The mapping table of an interface-owned value preference: none is built yet, so none.
+void UiPrefGetMapping(unsigned pref, const PrefMapping** table, unsigned* count);
+
+// Tests: forget the start record, the context and the device flags.
+void UiStartResetForTests();
