@@ -7,6 +7,13 @@
 #include <X11/extensions/XInput2.h>
 
 #include <atomic>
+#include <mutex>
+
+// The library's internals, for the connection's own mutex only (LockDisplay); last, since it
+// defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace
 {
@@ -36,6 +43,12 @@ DisplayState& IDisplay()
 std::atomic<bool> s_lost{false};
 std::atomic<OsX11LostProc> s_lostProc{nullptr};
 
+std::recursive_mutex& IConnectionLock()
+{
+    static std::recursive_mutex s_lock;
+    return s_lock;
+}
+
 // The library's own message is replaced by the log line of the exit handler below.
 int IOsX11IoError(Display*)
 {
@@ -46,8 +59,12 @@ int IOsX11IoError(Display*)
 // library does not end the process (its default handler calls exit() on whatever thread that is,
 // with other threads still running): the call that found the break comes back with nothing, and
 // the program leaves through its own orderly exit, which the loss procedure asks for.
-void IOsX11IoErrorExit(Display*, void*)
+void IOsX11IoErrorExit(Display* display, void*)
 {
+    // The library releases the connection's own mutex before it calls the handlers, and the call
+    // that found the break releases it once more when this handler returns: taking it again here
+    // keeps the pair balanced.
+    LockDisplay(display);
     if (s_lost.exchange(true))
         return;
     LogMsg(LOG_ERROR, "X11: the connection to the display was lost");
@@ -74,8 +91,19 @@ OsX11Info& OsX11GetInfo()
     return s_info;
 }
 
+OsX11Lock::OsX11Lock()
+{
+    IConnectionLock().lock();
+}
+
+OsX11Lock::~OsX11Lock()
+{
+    IConnectionLock().unlock();
+}
+
 Display* OsX11GetDisplay()
 {
+    const OsX11Lock lock;
     DisplayState& d = IDisplay();
     if (s_lost.load(std::memory_order_acquire))
         return nullptr;
@@ -111,6 +139,7 @@ Display* OsX11GetDisplay()
 
 void OsX11CloseDisplay()
 {
+    const OsX11Lock lock;
     DisplayState& d = IDisplay();
     OsX11ResetInputForClose();
     OsX11ClipboardForgetWindow();
@@ -177,14 +206,18 @@ int OsInputPumpMessage(int* quit)
         *quit = 1;
         return 1;
     }
-    Display* display = OsX11GetDisplay();
-    if (!display || !XPending(display) || OsX11IsDisplayLost())
-        return 0;
     XEvent event;
-    XNextEvent(display, &event);
-    // The input method sees every event first and may keep it.
-    if (XFilterEvent(&event, None))
-        return 1;
+    {
+        // The event is taken under the lock; its window's procedure runs without it.
+        const OsX11Lock lock;
+        Display* display = OsX11GetDisplay();
+        if (!display || !XPending(display) || OsX11IsDisplayLost())
+            return 0;
+        XNextEvent(display, &event);
+        // The input method sees every event first and may keep it.
+        if (XFilterEvent(&event, None))
+            return 1;
+    }
     OsX11Dispatch(event);
     return 1;
 }

@@ -182,6 +182,7 @@ Cursor IGrWindowInvisibleCursor(Display* display, Window window)
 void Win32Window::Destroy()
 {
     DestroyCursor();
+    const OsX11Lock lock;
     if (Display* display = OsX11GetDisplay())
     {
         XDestroyWindow(display, (Window)m_window);
@@ -196,6 +197,7 @@ uintptr_t Win32Window::GetHandle() const
 
 uintptr_t Win32Window::GetMonitor() const
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     Win32WindowRect monitor;
     uintptr_t id = 0;
@@ -207,6 +209,7 @@ uintptr_t Win32Window::GetMonitor() const
 
 bool Win32Window::IsMinimized() const
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return false;
@@ -232,6 +235,7 @@ void Win32Window::GetClientScreenRect(Win32WindowRect* out) const
         *out = {0, 0, m_modeWidth, m_modeHeight};
         return;
     }
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     *out = display ? IGrWindowClientRect(display, (Window)m_window) : Win32WindowRect{};
 }
@@ -239,6 +243,7 @@ void Win32Window::GetClientScreenRect(Win32WindowRect* out) const
 void Win32Window::FitRect(Win32WindowRect* out, const Win32WindowRect& requested,
                           bool keepPosition) const
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     const int32_t width = requested.right - requested.left;
     const int32_t height = requested.bottom - requested.top;
@@ -294,6 +299,7 @@ void Win32Window::SetStyle(uint32_t mode, uint32_t style, uintptr_t parent)
         visible += mode == GR_MODE_HIDDEN ? -1u : 1u;
     m_mode = mode;
     m_style = style;
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
     {
@@ -325,6 +331,7 @@ void Win32Window::SetStyle(uint32_t mode, uint32_t style, uintptr_t parent)
 
 void Win32Window::MoveClient(int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;
@@ -355,6 +362,7 @@ void Win32Window::SetTitle(const char* title)
 
 void Win32Window::Show()
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;
@@ -369,6 +377,7 @@ void Win32Window::DestroyCursor()
 {
     if (!m_cursor)
         return;
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;
@@ -386,6 +395,7 @@ void Win32Window::SetCursorImage(uint32_t format, const void* colorBits, const u
     DestroyCursor();
     if (format != GR_FORMAT_ARGB8888 && format != GR_FORMAT_RGB565)
         return;
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;
