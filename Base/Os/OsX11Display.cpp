@@ -61,9 +61,10 @@ int IOsX11IoError(Display*)
 // the program leaves through its own orderly exit, which the loss procedure asks for.
 void IOsX11IoErrorExit(Display* display, void*)
 {
-    // The library releases the connection's own mutex before it calls the handlers, and the call
+    // libX11 1.8 releases the connection's own mutex before it calls the handlers, and the call
     // that found the break releases it once more when this handler returns: taking it again here
-    // keeps the pair balanced.
+    // keeps the pair balanced (the display-loss tests under ThreadSanitizer see an unbalanced
+    // pair, and a library that kept the mutex would hang them).
     LockDisplay(display);
     if (s_lost.exchange(true))
         return;
