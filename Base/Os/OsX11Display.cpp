@@ -7,6 +7,7 @@
 #include <X11/extensions/XInput2.h>
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 
 // The library's internals, for the connection's own mutex only (LockDisplay); last, since it
@@ -47,6 +48,27 @@ std::recursive_mutex& IConnectionLock()
 {
     static std::recursive_mutex s_lock;
     return s_lock;
+}
+
+// The library writes to the server's socket with plain writes, so a server that went away raises
+// SIGPIPE, whose default action ends the process before the library can report the break. A
+// handler that does nothing (unlike an ignored signal, it is not passed on to programs the client
+// starts) turns it into the write's error; one the program installed itself is kept.
+void IOsX11OnBrokenPipe(int)
+{
+}
+
+void IOsX11CatchBrokenPipe()
+{
+    struct sigaction current;
+    if (sigaction(SIGPIPE, nullptr, &current) || current.sa_handler != SIG_DFL ||
+        (current.sa_flags & SA_SIGINFO))
+        return;
+    struct sigaction action = {};
+    action.sa_handler = IOsX11OnBrokenPipe;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 // The library's own message is replaced by the log line of the exit handler below.
@@ -117,6 +139,7 @@ Display* OsX11GetDisplay()
         LogMsg(LOG_ERROR, "X11: cannot open the display");
         return nullptr;
     }
+    IOsX11CatchBrokenPipe();
     XSetErrorHandler(IOsX11LogError);
     XSetIOErrorHandler(IOsX11IoError);
     XSetIOErrorExitHandler(d.display, IOsX11IoErrorExit, nullptr);
