@@ -194,6 +194,7 @@ const char16_t* OsClipboardGetText(unsigned maxChars, TArray<char16_t>* text)
     ASSERT(maxChars);
     ASSERT(text);
     ASSERT(!text->Count());
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     const Atom clipboard = display ? OsX11Atom(display, "CLIPBOARD") : None;
     const Window owner = display ? XGetSelectionOwner(display, clipboard) : None;
@@ -215,6 +216,7 @@ void OsClipboardSetText(const char16_t* text)
         held.SetCount(0);
         held.Append(text, StrLen(text) + 1);
     }
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;
@@ -237,6 +239,7 @@ void OsClipboardResetForTests()
         CritSectScope scope(&s_clipboardLock);
         IState().text.Clear();
     }
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     IClipboard& c = IState();
     if (display && c.window)

@@ -255,6 +255,7 @@ unsigned IConvertConfigure(const XConfigureEvent& e, OsWinMsg* records, unsigned
     // The client area's screen position, whatever frame a window manager put around it.
     int x = e.x, y = e.y;
     Window child;
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (display)
         XTranslateCoordinates(display, e.window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
@@ -387,6 +388,7 @@ unsigned OsInputX11KeycodeOfKey(unsigned key)
 // Raw motion and touch of the input extension.
 static void IPostInputExtension(const XEvent& event)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     const OsX11Info& info = OsX11GetInfo();
     if (!display || event.xcookie.extension != info.xiOpcode)
@@ -456,6 +458,7 @@ void OsInputX11PostEvent(const XEvent& event, void* context)
 
 void OsInputX11SelectInput(Window window)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;

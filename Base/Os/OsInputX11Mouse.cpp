@@ -44,6 +44,7 @@ Cursor IBlankCursor(Display* display, Window window)
 // One pointer grab serves both capture and relative mode.
 void IApplyGrab()
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;
@@ -85,6 +86,7 @@ void OsX11ReleaseCapture()
 
 bool OsX11ScreenToClient(uintptr_t window, int32_t* x, int32_t* y)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display || !window)
         return false;
@@ -100,6 +102,7 @@ bool OsX11ScreenToClient(uintptr_t window, int32_t* x, int32_t* y)
 
 void OsX11DestroyWindow(uintptr_t window)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display || !window)
         return;
@@ -109,6 +112,7 @@ void OsX11DestroyWindow(uintptr_t window)
 
 bool OsX11GetScreenSize(int32_t* width, int32_t* height)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return false;
@@ -119,6 +123,7 @@ bool OsX11GetScreenSize(int32_t* width, int32_t* height)
 
 bool OsX11IsScanDown(unsigned scanExt)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     const unsigned keycode = OsX11KeycodeOfScanExt(scanExt);
     if (!display || !keycode)
@@ -130,6 +135,7 @@ bool OsX11IsScanDown(unsigned scanExt)
 
 bool OsX11IsCapsLockOn()
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return false;
@@ -141,6 +147,7 @@ bool OsX11IsCapsLockOn()
 
 unsigned OsX11GetScanChar(unsigned scanExt)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     const unsigned keycode = OsX11KeycodeOfScanExt(scanExt);
     if (!display || !keycode)
@@ -161,6 +168,7 @@ unsigned OsX11GetScanChar(unsigned scanExt)
 
 bool OsX11BeginRelative(int32_t now[2], int32_t saved[2])
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     const Window window = OsX11FocusWindow();
     if (!display || !window)
@@ -190,6 +198,7 @@ bool OsX11BeginRelative(int32_t now[2], int32_t saved[2])
 
 void OsX11EndRelative(int32_t savedX, int32_t savedY)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     PointerState& p = IPointer();
     if (!display || !p.relativeWindow)
@@ -211,6 +220,7 @@ bool OsX11GetPointerAxes(int deviceId, OsX11Axes* axes)
             *axes = d.axes;
             return true;
         }
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return false;
@@ -240,6 +250,7 @@ bool OsX11GetPointerAxes(int deviceId, OsX11Axes* axes)
 
 void OsX11SelectRawMotion()
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display || !OsX11GetInfo().xiRaw)
         return;
@@ -253,6 +264,7 @@ void OsX11SelectRawMotion()
 void OsX11ResetInputForClose()
 {
     PointerState& p = IPointer();
+    const OsX11Lock lock;
     Display* display = IPointer().blankCursor ? OsX11GetDisplay() : nullptr;
     if (display)
         XFreeCursor(display, p.blankCursor);

@@ -18,6 +18,7 @@ unsigned OsGetWindowText(Window window, char16_t* dst, unsigned chars)
 {
     ASSERT_TEXT(chars, "chars");
     dst[0] = 0;
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display || !window)
         return 0;
@@ -48,6 +49,7 @@ unsigned OsGetWindowText(Window window, char16_t* dst, unsigned chars)
 
 int OsSetWindowText(Window window, const char16_t* text)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display || !window)
         return 0;

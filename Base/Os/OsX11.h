@@ -7,8 +7,10 @@
 // OsInputX11PostEvent as its procedure, or calls it from its own; a window that handles its
 // records itself converts them with OsInputX11Convert and translates them with OsInputTranslate.
 //
-// Everything here runs on the thread that owns the windows. Without a reachable X server the
-// display is null and every call does nothing.
+// Everything here runs on the thread that owns the windows, except repaints, which a worker may
+// run too (the patcher's loop repaints its window). Every call into the library therefore runs
+// under the connection's one lock (OsX11Lock) and fetches the display under it first. Without a
+// reachable X server the display is null and every call does nothing.
 #pragma once
 
 #include "Base/Os/OsInput.h"
@@ -27,6 +29,19 @@ void OsX11CloseDisplay();
 // thread, to start the program's orderly exit. Nothing calls the library on the broken
 // connection again, so nothing waits on it for ever. Any thread.
 bool OsX11IsDisplayLost();
+// The connection's lock: recursive, taken around every call into the library on the connection
+// and never held across a wait for events or a window owner's handlers. The break is recorded by
+// the library call that finds it, which holds this lock, so a thread that takes the lock and then
+// finds the display absent is certain that no call on the broken connection follows.
+class OsX11Lock
+{
+public:
+    OsX11Lock();
+    ~OsX11Lock();
+    OsX11Lock(const OsX11Lock&) = delete;
+    OsX11Lock& operator=(const OsX11Lock&) = delete;
+};
+
 // The broken connection, only to free what the program holds of it (a graphics context); null
 // while the connection works.
 Display* OsX11GetLostDisplay();

@@ -7,6 +7,14 @@
 #include <X11/extensions/XInput2.h>
 
 #include <atomic>
+#include <csignal>
+#include <mutex>
+
+// The library's internals, for the connection's own mutex only (LockDisplay); last, since it
+// defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace
 {
@@ -36,6 +44,33 @@ DisplayState& IDisplay()
 std::atomic<bool> s_lost{false};
 std::atomic<OsX11LostProc> s_lostProc{nullptr};
 
+std::recursive_mutex& IConnectionLock()
+{
+    static std::recursive_mutex s_lock;
+    return s_lock;
+}
+
+// The library writes to the server's socket with plain writes, so a server that went away raises
+// SIGPIPE, whose default action ends the process before the library can report the break. A
+// handler that does nothing (unlike an ignored signal, it is not passed on to programs the client
+// starts) turns it into the write's error; one the program installed itself is kept.
+void IOsX11OnBrokenPipe(int)
+{
+}
+
+void IOsX11CatchBrokenPipe()
+{
+    struct sigaction current;
+    if (sigaction(SIGPIPE, nullptr, &current) || current.sa_handler != SIG_DFL ||
+        (current.sa_flags & SA_SIGINFO))
+        return;
+    struct sigaction action = {};
+    action.sa_handler = IOsX11OnBrokenPipe;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 // The library's own message is replaced by the log line of the exit handler below.
 int IOsX11IoError(Display*)
 {
@@ -46,8 +81,13 @@ int IOsX11IoError(Display*)
 // library does not end the process (its default handler calls exit() on whatever thread that is,
 // with other threads still running): the call that found the break comes back with nothing, and
 // the program leaves through its own orderly exit, which the loss procedure asks for.
-void IOsX11IoErrorExit(Display*, void*)
+void IOsX11IoErrorExit(Display* display, void*)
 {
+    // libX11 1.8 releases the connection's own mutex before it calls the handlers, and the call
+    // that found the break releases it once more when this handler returns: taking it again here
+    // keeps the pair balanced (the display-loss tests under ThreadSanitizer see an unbalanced
+    // pair, and a library that kept the mutex would hang them).
+    LockDisplay(display);
     if (s_lost.exchange(true))
         return;
     LogMsg(LOG_ERROR, "X11: the connection to the display was lost");
@@ -74,8 +114,19 @@ OsX11Info& OsX11GetInfo()
     return s_info;
 }
 
+OsX11Lock::OsX11Lock()
+{
+    IConnectionLock().lock();
+}
+
+OsX11Lock::~OsX11Lock()
+{
+    IConnectionLock().unlock();
+}
+
 Display* OsX11GetDisplay()
 {
+    const OsX11Lock lock;
     DisplayState& d = IDisplay();
     if (s_lost.load(std::memory_order_acquire))
         return nullptr;
@@ -88,6 +139,7 @@ Display* OsX11GetDisplay()
         LogMsg(LOG_ERROR, "X11: cannot open the display");
         return nullptr;
     }
+    IOsX11CatchBrokenPipe();
     XSetErrorHandler(IOsX11LogError);
     XSetIOErrorHandler(IOsX11IoError);
     XSetIOErrorExitHandler(d.display, IOsX11IoErrorExit, nullptr);
@@ -111,6 +163,7 @@ Display* OsX11GetDisplay()
 
 void OsX11CloseDisplay()
 {
+    const OsX11Lock lock;
     DisplayState& d = IDisplay();
     OsX11ResetInputForClose();
     OsX11ClipboardForgetWindow();
@@ -177,14 +230,18 @@ int OsInputPumpMessage(int* quit)
         *quit = 1;
         return 1;
     }
-    Display* display = OsX11GetDisplay();
-    if (!display || !XPending(display) || OsX11IsDisplayLost())
-        return 0;
     XEvent event;
-    XNextEvent(display, &event);
-    // The input method sees every event first and may keep it.
-    if (XFilterEvent(&event, None))
-        return 1;
+    {
+        // The event is taken under the lock; its window's procedure runs without it.
+        const OsX11Lock lock;
+        Display* display = OsX11GetDisplay();
+        if (!display || !XPending(display) || OsX11IsDisplayLost())
+            return 0;
+        XNextEvent(display, &event);
+        // The input method sees every event first and may keep it.
+        if (XFilterEvent(&event, None))
+            return 1;
+    }
     OsX11Dispatch(event);
     return 1;
 }

@@ -337,6 +337,7 @@ void OsImeSetRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 // A key press sent to the game window passes through the input method like a typed one.
 static void ISendPageKey(unsigned key)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     const uintptr_t window = OsImeGet().window;
     const unsigned keycode = OsInputX11KeycodeOfKey(key);
@@ -368,6 +369,7 @@ void OsImePrevPage()
 
 bool OsImeWindowScreenRect(uintptr_t window, ImeRect* rect)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display || !window)
         return false;

@@ -72,6 +72,7 @@ unsigned IScreenDpi()
 {
     if (IOffscreen().on)
         return IOffscreen().dpi;
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return 96;
@@ -105,8 +106,7 @@ unsigned IScreenDpi()
 
 void IRepaint(OsWindowRecord& r)
 {
-    Display* display = r.offscreen ? nullptr : OsX11GetDisplay();
-    if (r.memDc || !r.window || (!display && !r.offscreen))
+    if (r.memDc || !r.window || (!r.offscreen && !OsX11GetDisplay()))
         return;
     const unsigned width = (OsWindowScale(r, (int)r.width) + 3) & ~3u;
     const unsigned height = (OsWindowScale(r, (int)r.height) + 3) & ~3u;
@@ -131,7 +131,12 @@ void IRepaint(OsWindowRecord& r)
     if (r.offscreen)
         return;
 
-    // Show the buffer: 24-bit rows become the server's 32-bit pixels.
+    // Show the buffer: 24-bit rows become the server's 32-bit pixels. The owner painted without
+    // the connection's lock; the display may have gone meanwhile.
+    const OsX11Lock lock;
+    Display* display = OsX11GetDisplay();
+    if (!display)
+        return;
     const int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
     const unsigned depth = (unsigned)DefaultDepth(display, screen);
@@ -183,7 +188,6 @@ void IWindowProc(const XEvent& event, void* context)
     if (index >= t.records.Count())
         return;
     OsWindowRecord* r = &t.records[index];
-    Display* display = OsX11GetDisplay();
 
     OsWinMsg records[OS_X11_MAX_RECORDS];
     const unsigned count = OsInputX11Convert(event, records, OS_X11_MAX_RECORDS);
@@ -195,8 +199,11 @@ void IWindowProc(const XEvent& event, void* context)
             if (t.current == r->window)
                 t.current = 0;
             OsX11SetWindowProc(r->window, nullptr, nullptr);
-            if (display && r->gc)
-                XFreeGC(display, r->gc);
+            {
+                const OsX11Lock lock;
+                if (Display* display = OsX11GetDisplay(); display && r->gc)
+                    XFreeGC(display, r->gc);
+            }
             r->gc = nullptr;
             r->window = 0;
             r->timerMs = 0;
@@ -214,6 +221,17 @@ void IWindowProc(const XEvent& event, void* context)
             return;
         r = &t.records[index];
     }
+}
+
+// Events the connection holds or has ready to read; -1 when the display is absent or lost.
+int IQueuedEvents()
+{
+    const OsX11Lock lock;
+    Display* display = OsX11GetDisplay();
+    if (!display)
+        return -1;
+    const int queued = XPending(display);
+    return OsX11IsDisplayLost() ? -1 : queued;
 }
 
 // The earliest due timer, or null; *waitMs receives the time until the next one (-1: none).
@@ -250,6 +268,7 @@ unsigned OsWindowScale(const OsWindowRecord& r, int value)
 void OsWindowCreate(OsWindow* window, const char* title, unsigned width, unsigned height, bool closable)
 {
     // The offscreen backend never touches the X connection.
+    const OsX11Lock lock;
     Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
     WindowTable& t = ITable();
     const unsigned dpi = IScreenDpi();
@@ -337,6 +356,7 @@ void OsWindowDestroyData(OsWindow* window)
     for (unsigned i = r.fonts.Count(); i-- > 0;)
         OsWindowFreeFont(&r.fonts[i]);
     r.fonts.Clear();
+    const OsX11Lock lock;
     Display* display = r.offscreen ? nullptr : OsX11GetDisplay();
     if (r.window && t.current == r.window)
         t.current = 0;
@@ -395,6 +415,7 @@ int OsWindowClose(OsWindow* window)
         r.timerMs = 0;
         return 1;
     }
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!r.window || !display)
         return 0;
@@ -485,16 +506,29 @@ int OsWindowPumpMessage(int wait)
     if (IOffscreen().on)
         return IPumpOffscreen(wait);
     WindowTable& t = ITable();
-    Display* display = OsX11GetDisplay();
     bool any = false;
     for (const OsWindowRecord& r : t.records)
         any = any || r.window;
-    if (!any || !display)
+    if (!any)
         return 0;
 
+    // The library is called under the connection's lock, which is never held across the wait or
+    // a window's handlers (a worker repaints meanwhile). A display that is absent or lost ends the
+    // pump as a closed window: a broken connection would read as ready for ever.
+    int connection;
+    {
+        const OsX11Lock lock;
+        Display* display = OsX11GetDisplay();
+        if (!display)
+            return 0;
+        connection = ConnectionNumber(display);
+    }
     int waitMs;
     OsWindowRecord* due = IDueTimer(&waitMs);
-    if (!due && !XPending(display))
+    int queued = IQueuedEvents();
+    if (queued < 0)
+        return 0;
+    if (!due && !queued)
     {
         for (unsigned i = 0; i < t.records.Count(); ++i)
             if (t.records[i].owner && t.records[i].window)
@@ -502,20 +536,19 @@ int OsWindowPumpMessage(int wait)
         if (!wait)
             return 1;
         due = IDueTimer(&waitMs);
-        while (!due && !XPending(display))
+        while (!due && (queued = IQueuedEvents()) == 0)
         {
-            // A broken connection reads as ready for ever: it ends the wait as a closed window.
-            if (OsX11IsDisplayLost())
-                return 0;
-            pollfd p = {ConnectionNumber(display), POLLIN, 0};
+            pollfd p = {connection, POLLIN, 0};
             poll(&p, 1, waitMs);
             due = IDueTimer(&waitMs);
         }
+        if (queued < 0)
+            return 0;
     }
-    if (OsX11IsDisplayLost())
-        return 0;
-    if (due && !XPending(display))
+    if (due && (queued = IQueuedEvents()) <= 0)
     {
+        if (queued < 0)
+            return 0;
         due->timerDue = ExeTimeGetMs() + due->timerMs;
         if (due->owner)
         {
@@ -526,14 +559,22 @@ int OsWindowPumpMessage(int wait)
         return 1;
     }
     XEvent event;
-    XNextEvent(display, &event);
-    if (!XFilterEvent(&event, None))
-        OsX11Dispatch(event);
+    {
+        const OsX11Lock lock;
+        Display* display = OsX11GetDisplay();
+        if (!display)
+            return 0;
+        XNextEvent(display, &event);
+        if (XFilterEvent(&event, None))
+            return 1;
+    }
+    OsX11Dispatch(event);
     return 1;
 }
 
 void OsWindowMinimize(uintptr_t window)
 {
+    const OsX11Lock lock;
     Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
     if (!display || !window || IOffscreen().on)
         return;
@@ -543,6 +584,7 @@ void OsWindowMinimize(uintptr_t window)
 
 void OsWindowRestore(uintptr_t window)
 {
+    const OsX11Lock lock;
     Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
     if (!display || !window || IOffscreen().on)
         return;
@@ -552,6 +594,7 @@ void OsWindowRestore(uintptr_t window)
 
 void OsWindowCenterOnScreen(uintptr_t window)
 {
+    const OsX11Lock lock;
     Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
     XWindowAttributes a;
     if (!display || !window || IOffscreen().on || !XGetWindowAttributes(display, (Window)window, &a))
@@ -576,6 +619,7 @@ void OsGetScreenSize(int32_t size[2])
         size[1] = (int32_t)IOffscreen().screenHeight;
         return;
     }
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     size[0] = display ? DisplayWidth(display, DefaultScreen(display)) : 0;
     size[1] = display ? DisplayHeight(display, DefaultScreen(display)) : 0;

@@ -2,6 +2,7 @@
 #include "ModelTestSupport.h"
 
 #include "Engine/Model/MdlCluster.h"
+#include "Engine/Model/MdlFile.h"
 #include "Engine/Model/MdlRecord.h"
 
 #include "Base/Rtl/Handle.h"

@@ -3,6 +3,7 @@
 #include "ModelTestSupport.h"
 
 #include "Engine/Model/MdlCombine.h"
+#include "Engine/Model/MdlFile.h"
 #include "Engine/Model/MdlRecord.h"
 
 #include "Base/Rtl/Handle.h"

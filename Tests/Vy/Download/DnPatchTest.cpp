@@ -637,6 +637,8 @@ TEST_F(DownloadPatcher, RefusedConnectionsShowTheConnectionFailureAfterTheLimit)
 }
 
 std::atomic<uint64_t> s_roomLeft{0};
+// Released by the first write the disk refuses (a file server holding files until then).
+std::atomic<FileServer*> s_releaseWhenFull{nullptr};
 
 // A disk with room for s_roomLeft more bytes of writes; then every write finds it full.
 int64_t IDiskWithRoomTransfer(int fd, void* buffer, size_t bytes, int64_t offset, int write)
@@ -648,6 +650,8 @@ int64_t IDiskWithRoomTransfer(int fd, void* buffer, size_t bytes, int64_t offset
             ;
         if (left < bytes)
         {
+            if (FileServer* server = s_releaseWhenFull.exchange(nullptr))
+                server->ReleaseFiles();
             errno = ENOSPC;
             return -1;
         }
@@ -657,14 +661,23 @@ int64_t IDiskWithRoomTransfer(int fd, void* buffer, size_t bytes, int64_t offset
 
 // The archive's disk fills during the fetch: the window shows that the disk is full and where
 // the archive is, nothing more is asked of the server, the run's status becomes 1, and every
-// file the archive kept is whole.
+// file the archive kept is whole. The server sends the first 20 files (twice the disk's room)
+// and holds the rest until a write has been refused, so the fetch is still under way when the
+// disk fills, however fast the requests run ahead of the writes.
 TEST_F(DownloadPatcher, AFullDiskShowsWhereAndStopsTheFetch)
 {
-    ServeMany(100, 20000, 5); // the client asks for at most 32 at a time
+    ServeMany(100, 20000, 0); // the client asks for at most 32 at a time
+    std::vector<uint32_t> held;
+    for (size_t i = 20; i < m_items.size(); ++i)
+        held.push_back(m_items[i] + 1);
+    m_server.HoldFiles(held);
     OpenArchive();
     s_roomLeft = 200000;
+    s_releaseWhenFull = &m_server;
     IoFileSetTransferProcForTests(IDiskWithRoomTransfer);
     RunInClientContext([&] { EXPECT_EQ(DownloadCheck(0, 0, 0, 0, 0), 0); });
+    EXPECT_EQ(s_releaseWhenFull.exchange(nullptr), nullptr) << "no write was refused";
+    m_server.ReleaseFiles();
     ASSERT_EQ(s_record.failures.size(), 1u);
     const std::string& message = s_record.failures[0];
     EXPECT_EQ(message.rfind("Disk Full\n\nOrrendel cannot write to " + m_dir.File("program/Vy.dat") + " because the disk is full.", 0), 0u)

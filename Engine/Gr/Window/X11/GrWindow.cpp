@@ -130,7 +130,11 @@ void IGrWindowDestroyed(Win32Window* w, Display* display)
     OsImeDetachWindow(w->m_window);
     ISend(w, GR_WINDOW_EVENT_DESTROY);
     if (display)
-        XUngrabPointer(display, CurrentTime);
+    {
+        const OsX11Lock lock;
+        if (Display* live = OsX11GetDisplay())
+            XUngrabPointer(live, CurrentTime);
+    }
     OsX11SetWindowProc((Window)w->m_window, nullptr, nullptr);
     delete w;
 }

@@ -184,11 +184,15 @@ void Win32Window::Destroy()
     DestroyCursor();
     // The record goes now, not when the server reports the destruction: the program may end (or
     // the display may be gone) before anything pumps that report.
-    Display* display = OsX11GetDisplay();
-    if (display)
+    Display* display = nullptr;
     {
-        XDestroyWindow(display, (Window)m_window);
-        XFlush(display);
+        const OsX11Lock lock;
+        display = OsX11GetDisplay();
+        if (display)
+        {
+            XDestroyWindow(display, (Window)m_window);
+            XFlush(display);
+        }
     }
     IGrWindowDestroyed(this, display);
 }
@@ -200,6 +204,7 @@ uintptr_t Win32Window::GetHandle() const
 
 uintptr_t Win32Window::GetMonitor() const
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     Win32WindowRect monitor;
     uintptr_t id = 0;
@@ -211,6 +216,7 @@ uintptr_t Win32Window::GetMonitor() const
 
 bool Win32Window::IsMinimized() const
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return false;
@@ -236,6 +242,7 @@ void Win32Window::GetClientScreenRect(Win32WindowRect* out) const
         *out = {0, 0, m_modeWidth, m_modeHeight};
         return;
     }
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     *out = display ? IGrWindowClientRect(display, (Window)m_window) : Win32WindowRect{};
 }
@@ -243,6 +250,7 @@ void Win32Window::GetClientScreenRect(Win32WindowRect* out) const
 void Win32Window::FitRect(Win32WindowRect* out, const Win32WindowRect& requested,
                           bool keepPosition) const
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     const int32_t width = requested.right - requested.left;
     const int32_t height = requested.bottom - requested.top;
@@ -298,6 +306,7 @@ void Win32Window::SetStyle(uint32_t mode, uint32_t style, uintptr_t parent)
         visible += mode == GR_MODE_HIDDEN ? -1u : 1u;
     m_mode = mode;
     m_style = style;
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
     {
@@ -329,6 +338,7 @@ void Win32Window::SetStyle(uint32_t mode, uint32_t style, uintptr_t parent)
 
 void Win32Window::MoveClient(int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;
@@ -367,6 +377,7 @@ void Win32Window::SetTitle(const char* title)
 
 void Win32Window::Show()
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;
@@ -381,6 +392,7 @@ void Win32Window::DestroyCursor()
 {
     if (!m_cursor)
         return;
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;
@@ -398,6 +410,7 @@ void Win32Window::SetCursorImage(uint32_t format, const void* colorBits, const u
     DestroyCursor();
     if (format != GR_FORMAT_ARGB8888 && format != GR_FORMAT_RGB565)
         return;
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return;

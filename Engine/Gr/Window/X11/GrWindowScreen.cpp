@@ -163,6 +163,7 @@ IGrWindowErrorTrap::~IGrWindowErrorTrap()
 
 int Win32WindowActivateRunning(const char* title)
 {
+    const OsX11Lock lock;
     Display* display = OsX11GetDisplay();
     if (!display)
         return 0;
@@ -187,6 +188,7 @@ bool GrDisplayModeGet(unsigned adapter, unsigned index, GrDisplayMode* mode)
     if (adapter)
         return false;
     TArray<GrDisplayMode> modes;
+    const OsX11Lock lock;
     if (Display* display = OsX11GetDisplay())
         IGrRandrModes(display, &modes);
     if (!modes.Count())
