@@ -11,6 +11,7 @@
 #include "Engine/Frame/FrameImageList.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiGame.h"
