@@ -68,6 +68,12 @@ uint32_t IRegister(uint32_t type, uint32_t num)
     return 0x80000000u | (type & 7) << 28 | (type & 0x18) << 8 | num;
 }
 
+// The type of a register token: its low three bits at 28, its high two at 11 (samplers are 10).
+uint32_t IRegisterType(uint32_t token)
+{
+    return (token >> 28 & 7) | (token >> 8 & 0x18);
+}
+
 struct IOpcode
 {
     const char* name;
@@ -327,7 +333,7 @@ void IProgramLine(IProgram* program, const std::string& line)
         if (parts.size() != 5)
             Fail("def c#, a, b, c, d");
         const uint32_t reg = IDest(parts[0], program->pixel, false);
-        if (((reg >> 28) & 7) != REG_CONST)
+        if (IRegisterType(reg) != REG_CONST)
             Fail("def names a constant register");
         const uint32_t num = reg & 0x7FF;
         if (num < program->constNames.size())
@@ -374,7 +380,7 @@ void IProgramLine(IProgram* program, const std::string& line)
         for (size_t i = 1; i < parts.size(); ++i)
         {
             const uint32_t source = ISource(parts[i], program->pixel);
-            if (((source >> 28) & 7) == REG_CONST && (source & 0x7FF) >= program->constNames.size())
+            if (IRegisterType(source) == REG_CONST && (source & 0x7FF) >= program->constNames.size())
             {
                 const uint32_t num = source & 0x7FF;
                 if (num >= program->defined.size() || !program->defined[num])

@@ -71,13 +71,24 @@ HGrMaterial IMakeLayered(const TrnTexMgr& tex, bool nearChunk, HGrTexture colour
 }
 
 // A chunk's kind is the built-in kind it is drawn with, where it has one.
-static_assert(TRN_MATERIAL_FAR_LIT == GR_BUILTIN_TERRAIN_FAR_LIT && TRN_MATERIAL_NEAR_LIT == GR_BUILTIN_TERRAIN_NEAR_LIT &&
-              TRN_MATERIAL_FAR_LIT_WHOLE == GR_BUILTIN_TERRAIN_FAR_LIT_WHOLE &&
-              TRN_MATERIAL_NEAR_LIT_WHOLE == GR_BUILTIN_TERRAIN_NEAR_LIT_WHOLE &&
-              TRN_MATERIAL_FAR_UNLIT == GR_BUILTIN_TERRAIN_FAR_UNLIT &&
-              TRN_MATERIAL_NEAR_UNLIT == GR_BUILTIN_TERRAIN_NEAR_UNLIT &&
-              TRN_MATERIAL_FAR_UNLIT_WHOLE == GR_BUILTIN_TERRAIN_FAR_UNLIT_WHOLE &&
-              TRN_MATERIAL_NEAR_UNLIT_WHOLE == GR_BUILTIN_TERRAIN_NEAR_UNLIT_WHOLE);
+constexpr uint32_t s_sameKinds[][2] = {
+    {TRN_MATERIAL_FAR_LIT, GR_BUILTIN_TERRAIN_FAR_LIT},
+    {TRN_MATERIAL_FAR_LIT_WHOLE, GR_BUILTIN_TERRAIN_FAR_LIT_WHOLE},
+    {TRN_MATERIAL_NEAR_LIT, GR_BUILTIN_TERRAIN_NEAR_LIT},
+    {TRN_MATERIAL_NEAR_LIT_WHOLE, GR_BUILTIN_TERRAIN_NEAR_LIT_WHOLE},
+    {TRN_MATERIAL_FAR_UNLIT, GR_BUILTIN_TERRAIN_FAR_UNLIT},
+    {TRN_MATERIAL_FAR_UNLIT_WHOLE, GR_BUILTIN_TERRAIN_FAR_UNLIT_WHOLE},
+    {TRN_MATERIAL_NEAR_UNLIT, GR_BUILTIN_TERRAIN_NEAR_UNLIT},
+    {TRN_MATERIAL_NEAR_UNLIT_WHOLE, GR_BUILTIN_TERRAIN_NEAR_UNLIT_WHOLE},
+};
+constexpr bool IKindsAgree()
+{
+    for (const auto& pair : s_sameKinds)
+        if (pair[0] != pair[1])
+            return false;
+    return true;
+}
+static_assert(IKindsAgree());
 
 // Device capabilities: shading programs, the program path of the plain lit material and the
 // reflections of the shiny and reflective materials.

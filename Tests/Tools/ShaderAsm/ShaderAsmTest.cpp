@@ -192,3 +192,12 @@ TEST(ShaderAsm, MistakesStopTheToolAtTheirLine)
         EXPECT_NE(output.find(c.message), std::string::npos) << c.text << "\n" << output;
     }
 }
+
+// A sampler is no constant: a program that samples s3 without declaring four constants assembles.
+TEST(ShaderAsm, SamplersAreNotTakenForConstants)
+{
+    std::string output;
+    EXPECT_EQ(IAssemble("program A ps_2_0\n  dcl t0\n  dcl_2d s3\n  texld r0, t0, s3\n  mov oC0, r0\nend\n", &output),
+              0)
+        << output;
+}
