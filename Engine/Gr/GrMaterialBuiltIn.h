@@ -37,8 +37,8 @@ enum : uint32_t
 };
 
 // The material of a kind over `textureCount` textures (2-D or cube handles as the kind wants);
-// null, logged, for a kind the engine does not carry. A texture count other than the kind's
-// leaves the material disabled (logged when it is first drawn).
+// null, logged, for a kind the engine does not carry. Fewer textures than the kind takes leave
+// the material disabled, more are logged and ignored.
 HGrMaterial GrMaterialCreateBuiltIn(uint32_t kind, unsigned textureCount, const HGrTexture* texture,
                                     uint32_t materialFlags);
 // The pixel (pixel true) or vertex program a kind draws with, for program materials
