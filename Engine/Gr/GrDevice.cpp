@@ -327,6 +327,19 @@ int GrDeviceCopyToTexture(HGrDevice device, HGrTexture texture)
     return IGrDeviceFlushQueues(ptr);
 }
 
+bool GrDeviceValidateMaterial(HGrDevice device, HGrMaterial material)
+{
+    CGrDevice* ptr = IGrDeviceFromHandle(device);
+    ASSERT_TEXT(!ptr->InSubFrame(), "!devicePtr->InSubFrame()");
+    CGrMaterial* materialPtr = IGrMaterialFromHandle(material);
+    if (!IGrMaterialIsEnabled(materialPtr))
+        return false;
+    uint32_t shaderId = 0, shaderFlags = 0, textureSetId = 0, materialFlags = 0, sortOrder = 0;
+    IGrMaterialGetInfo(materialPtr, &shaderId, &shaderFlags, &textureSetId, &materialFlags, &sortOrder);
+    IGrDeviceQueueCmd<DdiCmdCreateShader>(ptr, 2, DDI_CMD_CREATE_SHADER)->shaderId = shaderId;
+    return IGrDeviceFlushQueues(ptr) != 0;
+}
+
 int GrDeviceReadPixels(HGrDevice device, uint32_t format, uint32_t width, uint32_t height, void* bits)
 {
     ASSERT(bits);

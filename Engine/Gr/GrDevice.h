@@ -62,6 +62,34 @@ enum : uint32_t
     GR_METRICS = 26,
 };
 
+// Capability bits of a device (GR_METRIC_CAPS), as the back ends report them; GrDeviceDisableCaps
+// withdraws the shader bits.
+enum : uint32_t
+{
+    GR_CAPS_CUBE_MIPMAPS = 0x1,
+    GR_CAPS_ANISOTROPY_4 = 0x2,
+    GR_CAPS_ANISOTROPY_8 = 0x4,
+    GR_CAPS_ANISOTROPY_16 = 0x8,
+    GR_CAPS_TRILINEAR = 0x10,
+    GR_CAPS_GAMMA_RAMP = 0x20,
+    GR_CAPS_HARDWARE_CURSOR = 0x40,
+    GR_CAPS_HARDWARE_RASTER = 0x80,
+    GR_CAPS_HARDWARE_TRANSFORM = 0x100,
+    GR_CAPS_PROGRAMS = 0x200, // materials made of pixel and vertex programs (GrMaterialCreateProgram)
+    GR_CAPS_ANY_TEXTURE_SIZE = 0x4000,
+    GR_CAPS_PIXEL_SHADER_1_1 = 0x8000,
+    GR_CAPS_PIXEL_SHADER_1_4 = 0x10000,
+    GR_CAPS_PIXEL_SHADER_2_0 = 0x20000,
+    GR_CAPS_PIXEL_SHADER_3_0 = 0x40000,
+    GR_CAPS_REFERENCE_DEVICE = 0x80000,
+    GR_CAPS_RENDER_TARGETS = 0x100000,
+    GR_CAPS_RENDER_TARGET_ALPHA = 0x200000,
+    GR_CAPS_DEPTH_TEXTURES = 0x400000,
+    GR_CAPS_STENCIL = 0x800000,
+    GR_CAPS_VERTEX_SHADER_PAIRED = 0x1000000, // comes and goes with GR_CAPS_VERTEX_SHADERS
+    GR_CAPS_VERTEX_SHADERS = 0x2000000,
+};
+
 enum : uint32_t
 {
     GR_WINDOW_STYLE_FRAMED = 0,
@@ -148,6 +176,9 @@ uint32_t GrDeviceGetMode(HGrDevice device); // GR_MODES while none is selected
 void GrDeviceSetMode(HGrDevice device, uint32_t mode);
 // Outside a sub-frame: 1 when nothing is pending, else the result of applying.
 int GrDeviceValidate(HGrDevice device);
+// Outside a sub-frame: has the back end build the material's shader now. False when the material
+// is disabled (a material file that did not check out) or the back end cannot build it.
+bool GrDeviceValidateMaterial(HGrDevice device, HGrMaterial material);
 void GrDeviceSetFog(HGrDevice device, const uint32_t* color, float nearDist, float farDist);
 void GrDeviceSetDepthRange(HGrDevice device, float nearDist, float farDist);
 void GrDevicePushState(HGrDevice device);

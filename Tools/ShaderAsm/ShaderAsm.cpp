@@ -15,10 +15,12 @@
 //   material <Name>                a material file: g_shader<Name> (its bytes), an "AMAT" file
 //     textures <n>                 with a "GRMT" header for n textures (slot i is the material's
 //     sort <code>                  texture i) and a "DX9S" block with the techniques below.
+//     cube <slot>                  Texture <slot> is a cube texture (one line per such slot).
 //     technique <name>             A pass names its pixel program and, optionally, its vertex
 //       pass <ps> [<vs>]           program (programs earlier in the file). Its stage lines give
 //         blend alpha|add|premul|multiply         stages 0, 1, ... in order: the slot sampled and
-//         stage <slot> [clamp|wrap] [point|linear] [projected]       the sampler states.
+//         stage <slot> [clamp|wrap] [point|linear] [mip] [projected] the sampler states; mip
+//                                                                    filters between levels.
 //   end
 //
 // Instructions are written as Direct3D assembly: "op[_sat] dst[.mask], src, ..." with registers
@@ -64,6 +66,12 @@ enum : uint32_t
 uint32_t IRegister(uint32_t type, uint32_t num)
 {
     return 0x80000000u | (type & 7) << 28 | (type & 0x18) << 8 | num;
+}
+
+// The type of a register token: its low three bits at 28, its high two at 11 (samplers are 10).
+uint32_t IRegisterType(uint32_t token)
+{
+    return (token >> 28 & 7) | (token >> 8 & 0x18);
 }
 
 struct IOpcode
@@ -325,7 +333,7 @@ void IProgramLine(IProgram* program, const std::string& line)
         if (parts.size() != 5)
             Fail("def c#, a, b, c, d");
         const uint32_t reg = IDest(parts[0], program->pixel, false);
-        if (((reg >> 28) & 7) != REG_CONST)
+        if (IRegisterType(reg) != REG_CONST)
             Fail("def names a constant register");
         const uint32_t num = reg & 0x7FF;
         if (num < program->constNames.size())
@@ -372,7 +380,7 @@ void IProgramLine(IProgram* program, const std::string& line)
         for (size_t i = 1; i < parts.size(); ++i)
         {
             const uint32_t source = ISource(parts[i], program->pixel);
-            if (((source >> 28) & 7) == REG_CONST && (source & 0x7FF) >= program->constNames.size())
+            if (IRegisterType(source) == REG_CONST && (source & 0x7FF) >= program->constNames.size())
             {
                 const uint32_t num = source & 0x7FF;
                 if (num >= program->defined.size() || !program->defined[num])
@@ -388,7 +396,7 @@ void IProgramLine(IProgram* program, const std::string& line)
 struct IStage
 {
     uint32_t slot = 0;
-    bool clamp = true, linear = true, projected = false;
+    bool clamp = true, linear = true, mip = false, projected = false;
 };
 
 struct IPass
@@ -408,6 +416,7 @@ struct IMaterial
     std::string name;
     uint32_t textures = 0;
     uint32_t sort = 0;
+    uint32_t cubeMask = 0;
     std::vector<ITechnique> techniques;
     bool ended = false;
 };
@@ -428,6 +437,14 @@ void IMaterialLine(IMaterial* material, const std::string& line)
         material->sort = (uint32_t)atoi(words[1].c_str());
         if (material->sort >= 12)
             Fail("sort codes are 0 to 11");
+        return;
+    }
+    if (key == "cube" && words.size() == 2)
+    {
+        const uint32_t slot = (uint32_t)atoi(words[1].c_str());
+        if (!material->textures || slot >= material->textures)
+            Fail("a cube slot names one of the textures declared before it");
+        material->cubeMask |= 1u << slot;
         return;
     }
     if (key == "technique" && words.size() == 2)
@@ -465,6 +482,8 @@ void IMaterialLine(IMaterial* material, const std::string& line)
                 stage.linear = words[i] == "linear";
             else if (words[i] == "projected")
                 stage.projected = true;
+            else if (words[i] == "mip")
+                stage.mip = true;
             else
                 Fail("unknown stage word '" + words[i] + "'");
         }
@@ -502,10 +521,12 @@ std::vector<uint32_t> IBlendStates(const std::string& blend)
 }
 
 // Sampler states: ADDRESSU 1, ADDRESSV 2 (wrap 1, clamp 3), MAGFILTER 5, MINFILTER 6 (point 1,
-// linear 2), one mask then the values.
+// linear 2) and, for a mip-mapped stage, MIPFILTER 7 (linear 2); one mask then the values.
 std::vector<uint32_t> ISamplerStates(const IStage& stage)
 {
     const uint32_t address = stage.clamp ? 3 : 1, filter = stage.linear ? 2 : 1;
+    if (stage.mip)
+        return {1u << 1 | 1u << 2 | 1u << 5 | 1u << 6 | 1u << 7, address, address, filter, filter, 2};
     return {1u << 1 | 1u << 2 | 1u << 5 | 1u << 6, address, address, filter, filter};
 }
 
@@ -571,7 +592,8 @@ std::vector<uint8_t> IMaterialBytes(const IMaterial& material, const std::vector
     IPut32(&out, 4);
     const uint32_t all = (1u << material.textures) - 1;
     std::vector<uint8_t> header = {1, (uint8_t)material.textures, (uint8_t)material.textures,
-                                   (uint8_t)material.sort, 0, 0, 0, 0};
+                                   (uint8_t)material.sort, 0, 0, (uint8_t)material.cubeMask,
+                                   (uint8_t)(material.cubeMask >> 8)};
     for (int level = 0; level < 4; ++level)
         IPut32(&header, all);
     IChunk(&out, "GRMT", header);

@@ -140,6 +140,8 @@ enum : uint32_t
     TRN_MATERIAL_NEAR_REFLECTIVE = 1006,
     TRN_MATERIAL_FAR_SHINY = 1007,
     TRN_MATERIAL_NEAR_SHINY = 1008,
+    TRN_MATERIAL_FAR_FIXED = 1009,  // a shading program the device could not build: plain layers
+    TRN_MATERIAL_NEAR_FIXED = 1010,
 };
 
 // ---- Chunks (diagnostics) ----------------------------------------------------------------------

@@ -449,6 +449,7 @@ struct TrnTexMgr
     float normalScale = 1.0f, shineHeight = 0, shineScale = 0, shineStrength = 0;
     HGrTexture shineTexture;
     HGrTexture shinySolid[2]; // near, far
+    HGrTextureCube greyCube;  // the reflection without a map, made on first need
     uint8_t shadowArea[TRN_SHADOW_AREA_BYTES] = {};
     bool interactive = false;
 };

@@ -13,8 +13,10 @@
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMatConst.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialBuiltIn.h"
 #include "Engine/Gr/GrMaterialVocab.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Map/Map.h"
 
 #include <cmath>
 
@@ -68,6 +70,159 @@ HGrMaterial IMakeLayered(const TrnTexMgr& tex, bool nearChunk, HGrTexture colour
     return GrMaterialCreate(2, textures, ops, flags, arrays, nullptr, 0, 0);
 }
 
+// A chunk's kind is the built-in kind it is drawn with, where it has one.
+constexpr uint32_t s_sameKinds[][2] = {
+    {TRN_MATERIAL_FAR_LIT, GR_BUILTIN_TERRAIN_FAR_LIT},
+    {TRN_MATERIAL_FAR_LIT_WHOLE, GR_BUILTIN_TERRAIN_FAR_LIT_WHOLE},
+    {TRN_MATERIAL_NEAR_LIT, GR_BUILTIN_TERRAIN_NEAR_LIT},
+    {TRN_MATERIAL_NEAR_LIT_WHOLE, GR_BUILTIN_TERRAIN_NEAR_LIT_WHOLE},
+    {TRN_MATERIAL_FAR_UNLIT, GR_BUILTIN_TERRAIN_FAR_UNLIT},
+    {TRN_MATERIAL_FAR_UNLIT_WHOLE, GR_BUILTIN_TERRAIN_FAR_UNLIT_WHOLE},
+    {TRN_MATERIAL_NEAR_UNLIT, GR_BUILTIN_TERRAIN_NEAR_UNLIT},
+    {TRN_MATERIAL_NEAR_UNLIT_WHOLE, GR_BUILTIN_TERRAIN_NEAR_UNLIT_WHOLE},
+};
+constexpr bool IKindsAgree()
+{
+    for (const auto& pair : s_sameKinds)
+        if (pair[0] != pair[1])
+            return false;
+    return true;
+}
+static_assert(IKindsAgree());
+
+// Device capabilities: shading programs, the program path of the plain lit material and the
+// reflections of the shiny and reflective materials.
+constexpr uint32_t CAPS_PROGRAM_PATH = GR_CAPS_PIXEL_SHADER_1_1 | GR_CAPS_VERTEX_SHADER_PAIRED;
+constexpr uint32_t CAPS_REFLECTION = GR_CAPS_PIXEL_SHADER_1_1 | GR_CAPS_VERTEX_SHADERS;
+
+uint32_t ICaps()
+{
+    return GrDeviceExists() ? GrDeviceGetMetric(HGrDevice(), GR_METRIC_CAPS) : 0;
+}
+
+// The textures of a chunk's lit ground: the atlas three times and the light texture (near), or
+// the colour and light textures (far); their count.
+unsigned IGroundTextures(const TrnTexMgr& tex, bool nearChunk, HGrTexture colour, HGrTexture light,
+                         HGrTexture* out)
+{
+    if (nearChunk)
+    {
+        out[0] = out[1] = out[2] = tex.atlas.texture;
+        out[3] = light;
+        return 4;
+    }
+    out[0] = colour;
+    out[1] = light;
+    return 2;
+}
+
+// The shading program of the built-in kind over the ground textures; the device builds it once to
+// learn whether it can (the flag's bit 0 cleared, bit 1 set when it could). Null when it cannot.
+HGrMaterial IMakeProgramMaterial(uint32_t builtIn, bool nearChunk, unsigned count, const HGrTexture* textures,
+                                 uint32_t* programFlag)
+{
+    const HGrMaterialProgram pixel = GrMaterialProgramCreateBuiltIn(builtIn, true);
+    const HGrMaterialProgram vertex = GrMaterialProgramCreateBuiltIn(builtIn, false);
+    const uint32_t flags[4] = {s_stageFlags, s_stageFlags, s_stageFlags, s_stageFlags};
+    const int32_t nearArrays[4] = {0, 1, 2, 3}, farArrays[2] = {0, 0};
+    const int32_t frameBlend = 0;
+    HGrMaterial material;
+    if (pixel && vertex)
+        material = GrMaterialCreateProgram(1, &pixel, &vertex, &count, textures, flags,
+                                           nearChunk ? nearArrays : farArrays, nullptr, &frameBlend, 0, 0);
+    HandleCloseSafe(pixel);
+    HandleCloseSafe(vertex);
+    if (material && (*programFlag & 1))
+        *programFlag = GrDeviceValidateMaterial(HGrDevice(), material) ? 2 : 0;
+    if (!(*programFlag & 2))
+    {
+        HandleCloseSafe(material);
+        return HGrMaterial();
+    }
+    return material;
+}
+
+// The plain lit material (see IMakeMaterial).
+HGrMaterial IMakePlainLit(TrnTexMgr& tex, bool nearChunk, HGrTexture colour, HGrTexture light, uint32_t* kind)
+{
+    const bool whole = tex.wholeMapping != 0;
+    const uint32_t builtIn = nearChunk ? (whole ? GR_BUILTIN_TERRAIN_NEAR_LIT_WHOLE : GR_BUILTIN_TERRAIN_NEAR_LIT)
+                                       : (whole ? GR_BUILTIN_TERRAIN_FAR_LIT_WHOLE : GR_BUILTIN_TERRAIN_FAR_LIT);
+    HGrTexture textures[4];
+    const unsigned count = IGroundTextures(tex, nearChunk, colour, light, textures);
+    const uint32_t caps = ICaps();
+    if (!(caps & GR_CAPS_PROGRAMS))
+    {
+        *kind = builtIn;
+        return GrMaterialCreateBuiltIn(builtIn, count, textures, 0);
+    }
+    uint32_t& programFlag = tex.programFlags[nearChunk ? (whole ? 1 : 0) : 2];
+    if ((programFlag & 3) && (caps & CAPS_PROGRAM_PATH) == CAPS_PROGRAM_PATH)
+        if (const HGrMaterial program = IMakeProgramMaterial(builtIn, nearChunk, count, textures, &programFlag))
+        {
+            *kind = builtIn;
+            return program;
+        }
+    // The layers alone, lit by the vertices.
+    const uint32_t flags = s_stageFlags | GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE |
+                           GR_TEXFLAG_ARG_ALPHA_DIFFUSE;
+    const uint32_t stageFlags[3] = {flags, flags, flags};
+    const int32_t ops[3] = {GR_TEXOP_LOAD, GR_TEXOP_BLEND, GR_TEXOP_BLEND};
+    const int32_t arrays[3] = {0, 1, 2};
+    *kind = nearChunk ? TRN_MATERIAL_NEAR_FIXED : TRN_MATERIAL_FAR_FIXED;
+    return GrMaterialCreate(nearChunk ? 3 : 1, textures, ops, stageFlags, arrays, nullptr, 0, 0);
+}
+
+// The environment cube the ground reflects: the map's nearest to the chunk's origin at its largest
+// height, or a grey one without a map. Not referenced.
+HGrTextureCube IReflectionCube(TrnTexMgr& tex, const TrnChunk* chunk)
+{
+    if (MapIsCreated())
+        if (const HGrTextureCube cube = MapCubeMapFindNearest({chunk->origin.x, chunk->origin.y, chunk->heightMax}))
+            return cube;
+    if (!tex.greyCube)
+    {
+        const uint32_t grey = 0xFF808080;
+        tex.greyCube = GrTextureCubeCreateSolidColor(&grey, 0);
+    }
+    return tex.greyCube;
+}
+
+// The shiny material (from quality 3) or else the reflective one; null when neither can be made.
+HGrMaterial IMakeReflecting(TrnTexMgr& tex, const TrnChunk* chunk, bool nearChunk, HGrTexture colour,
+                            HGrTexture light, uint32_t* kind)
+{
+    HGrTexture textures[6];
+    const unsigned ground = IGroundTextures(tex, nearChunk, colour, light, textures);
+    const HGrTexture cube(IReflectionCube(tex, chunk).rec);
+    if (tex.quality >= 3)
+    {
+        HGrTexture shine = tex.shineTexture;
+        if (!shine)
+        {
+            HGrTexture& solid = tex.shinySolid[nearChunk ? 0 : 1];
+            if (!solid)
+            {
+                const uint32_t argb = nearChunk ? 0xFF0000FF : 0xFF8080FF;
+                solid = GrTextureCreateSolidColor(&argb);
+            }
+            shine = solid;
+        }
+        textures[ground] = shine;
+        textures[ground + 1] = cube;
+        const uint32_t builtIn = nearChunk ? GR_BUILTIN_TERRAIN_NEAR_SHINY : GR_BUILTIN_TERRAIN_FAR_SHINY;
+        if (const HGrMaterial shiny = GrMaterialCreateBuiltIn(builtIn, ground + 2, textures, 0))
+        {
+            *kind = nearChunk ? TRN_MATERIAL_NEAR_SHINY : TRN_MATERIAL_FAR_SHINY;
+            return shiny;
+        }
+    }
+    textures[ground] = cube;
+    const uint32_t builtIn = nearChunk ? GR_BUILTIN_TERRAIN_NEAR_REFLECTIVE : GR_BUILTIN_TERRAIN_FAR_REFLECTIVE;
+    *kind = nearChunk ? TRN_MATERIAL_NEAR_REFLECTIVE : TRN_MATERIAL_FAR_REFLECTIVE;
+    return GrMaterialCreateBuiltIn(builtIn, ground + 1, textures, 0);
+}
+
 // The chunk's material for the display mode; its kind in *kind.
 HGrMaterial IMakeMaterial(Terrain* terrain, TrnChunk* chunk, bool nearChunk, HGrTexture colour, HGrTexture light,
                           uint32_t* kind)
@@ -80,11 +235,10 @@ HGrMaterial IMakeMaterial(Terrain* terrain, TrnChunk* chunk, bool nearChunk, HGr
     switch (mode)
     {
     case TRN_DISPLAY_LIT:
-        // Shine and reflection need the device's reflection capabilities, which no back end of
-        // this client offers: the plain lit material serves.
-        *kind = nearChunk ? (whole ? TRN_MATERIAL_NEAR_LIT_WHOLE : TRN_MATERIAL_NEAR_LIT)
-                          : (whole ? TRN_MATERIAL_FAR_LIT_WHOLE : TRN_MATERIAL_FAR_LIT);
-        return IMakeLayered(tex, nearChunk, colour, light, GR_TEXOP_BLEND, s_stageFlags);
+        if (IShineApplies(terrain, chunk) && (ICaps() & CAPS_REFLECTION) == CAPS_REFLECTION)
+            if (const HGrMaterial reflecting = IMakeReflecting(tex, chunk, nearChunk, colour, light, kind))
+                return reflecting;
+        return IMakePlainLit(tex, nearChunk, colour, light, kind);
     case TRN_DISPLAY_OVERLAY:
         ASSERT_TEXT(tex.overlayTexture, "m_overlayTexture");
         *kind = nearChunk ? TRN_MATERIAL_NEAR_OVERLAY : TRN_MATERIAL_FAR_OVERLAY;
@@ -93,9 +247,13 @@ HGrMaterial IMakeMaterial(Terrain* terrain, TrnChunk* chunk, bool nearChunk, HGr
         *kind = nearChunk ? TRN_MATERIAL_NEAR_SOLID : TRN_MATERIAL_FAR_SOLID;
         return IMakeLayered(tex, nearChunk, colour, tex.solidTexture, GR_TEXOP_BLEND, 4194688);
     case TRN_DISPLAY_UNLIT:
+    {
         *kind = nearChunk ? (whole ? TRN_MATERIAL_NEAR_UNLIT_WHOLE : TRN_MATERIAL_NEAR_UNLIT)
                           : (whole ? TRN_MATERIAL_FAR_UNLIT_WHOLE : TRN_MATERIAL_FAR_UNLIT);
-        return IMakeLayered(tex, nearChunk, colour, light, GR_TEXOP_BLEND, s_stageFlags);
+        HGrTexture textures[4];
+        const unsigned count = IGroundTextures(tex, nearChunk, colour, light, textures);
+        return GrMaterialCreateBuiltIn(*kind, count, textures, 0);
+    }
     default: ASSERT_FAIL("No valid case for switch variable 'm_displayMode'");
     }
     return HGrMaterial();
@@ -181,6 +339,7 @@ void TrnTexMgrFree(Terrain* terrain)
     HandleCloseSafe(tex.shineTexture);
     for (HGrTexture& t : tex.shinySolid)
         HandleCloseSafe(t);
+    HandleCloseSafe(tex.greyCube);
     FREE(tex.intensity);
     tex.intensity = nullptr;
 }

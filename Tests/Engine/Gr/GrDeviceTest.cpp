@@ -1,9 +1,13 @@
 // Devices and their command streams, checked as dumps of what the recording back end received.
 // Every expected dump is written from the record layouts of the stream (sizes with 64-bit
 // pointers) and the device's frame rules, not from a run.
+#include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialBuiltIn.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Tests/Support/Gr/GrTestCore.h"
@@ -283,6 +287,33 @@ TEST_F(GrDeviceStream, BackEndFailuresAreValues)
                                       "  WINDOW_COMMAND 20 command=3 value0=1 value1=2\n"
                                       "exec device 1, 12 bytes\n"
                                       "  DISABLE_CAPS 12 mask=0x10000\n");
+    HandleClose(device);
+}
+
+// A material is validated by having the back end build its shader: the back end's answer is the
+// result. A disabled material (here a built-in kind given too few textures) reaches no back end.
+TEST_F(GrDeviceStream, ValidateMaterialAsksTheBackEndToBuildTheShader)
+{
+    const HGrDevice device = Create();
+    const uint32_t grey = 0xFF808080;
+    const HGrTexture texture = GrTextureCreateSolidColor(&grey);
+    const int32_t op = 0;
+    const HGrMaterial layered = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+    m_recorder->TakeDump();
+    EXPECT_TRUE(GrDeviceValidateMaterial(device, layered));
+    EXPECT_NE(m_recorder->TakeDump().find("  CREATE_SHADER 12 shader="), std::string::npos);
+    m_recorder->SetResult(DDI_CMD_CREATE_SHADER, DDI_RESULT_NOT_SUPPORTED);
+    EXPECT_FALSE(GrDeviceValidateMaterial(device, layered));
+
+    const HGrMaterial disabled = GrMaterialCreateBuiltIn(GR_BUILTIN_TERRAIN_FAR_LIT, 1, &texture, 0);
+    ASSERT_TRUE(disabled);
+    m_recorder->SetResult(DDI_CMD_CREATE_SHADER, DDI_RESULT_OK);
+    m_recorder->TakeDump();
+    EXPECT_FALSE(GrDeviceValidateMaterial(device, disabled));
+    EXPECT_EQ(m_recorder->TakeDump().find("CREATE_SHADER"), std::string::npos);
+    HandleClose(disabled);
+    HandleClose(layered);
+    HandleClose(texture);
     HandleClose(device);
 }
 

@@ -88,6 +88,7 @@ TEST(ShaderAsm, MaterialFileCarriesHeaderAndTechniques)
     EXPECT_EQ(header[1], 2); // textures
     EXPECT_EQ(header[2], 2); // texture slots
     EXPECT_EQ(header[3], 3); // sort code
+    EXPECT_EQ(header[6] | header[7] << 8, 0x2); // texture 1 is a cube
     EXPECT_EQ(ILe32(header + 8), 3u);
 
     const uint8_t* chunk = header + 24;
@@ -115,10 +116,10 @@ TEST(ShaderAsm, MaterialFileCarriesHeaderAndTechniques)
     // Blending on: source alpha, inverse source alpha.
     const std::vector<uint32_t> states(pass.renderStates.begin(), pass.renderStates.end());
     EXPECT_EQ(states, (std::vector<uint32_t>{1u << 19 | 1u << 20 | 1u << 27, 0, 5, 6, 1}));
-    // Two samplers: clamp and point, then wrap and linear.
+    // Two samplers: clamp and point, then wrap and linear with linear filtering between levels.
     const std::vector<uint32_t> samplers(pass.samplerWords.begin(), pass.samplerWords.end());
     const uint32_t mask = 1u << 1 | 1u << 2 | 1u << 5 | 1u << 6;
-    EXPECT_EQ(samplers, (std::vector<uint32_t>{2, mask, 3, 3, 1, 1, mask, 1, 1, 2, 2}));
+    EXPECT_EQ(samplers, (std::vector<uint32_t>{2, mask, 3, 3, 1, 1, mask | 1u << 7, 1, 1, 2, 2, 2}));
 
     const DdiDx9sShaderRecord vs = DdiDx9sShaderRecordGet(block, 1);
     ASSERT_EQ(vs.tokenCount, s_expectedVs.size());
@@ -182,6 +183,7 @@ TEST(ShaderAsm, MistakesStopTheToolAtTheirLine)
         {"program A vs_2_0\n  mov oPos, v0\nend\nmaterial M\n  textures 1\n  technique high\n"
          "  pass A\nend\n", "'A' is not a pixel program"},
         {"program A ps_2_0\nend\nprogram A ps_2_0\nend\n", ":3: a program or material needs a name"},
+        {"material M\n  textures 2\n  cube 2\nend\n", ":3: a cube slot names one of the textures"},
     };
     for (const auto& c : cases)
     {
@@ -189,4 +191,13 @@ TEST(ShaderAsm, MistakesStopTheToolAtTheirLine)
         EXPECT_EQ(IAssemble(c.text, &output), 1) << c.text;
         EXPECT_NE(output.find(c.message), std::string::npos) << c.text << "\n" << output;
     }
+}
+
+// A sampler is no constant: a program that samples s3 without declaring four constants assembles.
+TEST(ShaderAsm, SamplersAreNotTakenForConstants)
+{
+    std::string output;
+    EXPECT_EQ(IAssemble("program A ps_2_0\n  dcl t0\n  dcl_2d s3\n  texld r0, t0, s3\n  mov oC0, r0\nend\n", &output),
+              0)
+        << output;
 }

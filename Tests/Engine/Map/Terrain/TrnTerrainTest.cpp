@@ -7,6 +7,7 @@
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Mem.h"
+#include "Engine/Gr/Ddi.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDrawModels.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -573,6 +575,76 @@ TEST_F(TerrainTest, DisplayModesChooseTheChunkMaterials)
     }
 }
 
+// A lit chunk's material on a device: the built-in kind without shading programs; with them, the
+// shading program while the device can build it, each program (near, far) built once to learn
+// that and never again, else the plain layers; with shine and both reflection capabilities the
+// reflective material below texture quality 3 and the shiny one from it.
+TEST_F(TerrainTest, LitChunksFollowTheDeviceCapabilities)
+{
+    const uint32_t programs = GR_CAPS_PROGRAMS | GR_CAPS_PIXEL_SHADER_1_1 | GR_CAPS_VERTEX_SHADER_PAIRED;
+    const uint32_t reflection = GR_CAPS_PIXEL_SHADER_1_1 | GR_CAPS_VERTEX_SHADERS;
+    const struct
+    {
+        const char* name;
+        uint32_t caps;
+        unsigned answer; // to building a shader
+        int quality;
+        float shine;
+        uint32_t nearKind, farKind;
+        size_t builds;
+    } cases[] = {
+        {"no programs", reflection, DDI_RESULT_OK, 2, 0, TRN_MATERIAL_NEAR_LIT, TRN_MATERIAL_FAR_LIT, 0},
+        {"programs built", programs, DDI_RESULT_OK, 2, 0, TRN_MATERIAL_NEAR_LIT, TRN_MATERIAL_FAR_LIT, 2},
+        {"programs refused", programs, DDI_RESULT_NOT_SUPPORTED, 2, 0, TRN_MATERIAL_NEAR_FIXED,
+         TRN_MATERIAL_FAR_FIXED, 2},
+        {"no program path", GR_CAPS_PROGRAMS, DDI_RESULT_OK, 2, 0, TRN_MATERIAL_NEAR_FIXED, TRN_MATERIAL_FAR_FIXED, 0},
+        {"reflective", reflection, DDI_RESULT_OK, 2, 0.5f, TRN_MATERIAL_NEAR_REFLECTIVE,
+         TRN_MATERIAL_FAR_REFLECTIVE, 0},
+        {"shiny", reflection, DDI_RESULT_OK, 3, 0.5f, TRN_MATERIAL_NEAR_SHINY, TRN_MATERIAL_FAR_SHINY, 0},
+        {"shine without vertex shaders", GR_CAPS_PIXEL_SHADER_1_1, DDI_RESULT_OK, 3, 0.5f, TRN_MATERIAL_NEAR_LIT,
+         TRN_MATERIAL_FAR_LIT, 0},
+    };
+    const auto builds = [this] {
+        const std::string dump = m_recorder->TakeDump();
+        size_t count = 0;
+        for (size_t at = dump.find("CREATE_SHADER"); at != std::string::npos; at = dump.find("CREATE_SHADER", at + 1))
+            ++count;
+        return count;
+    };
+    GeneratedTerrain g(128);
+    const Vec3 view = {1536, g.rect.y1 - 1536, -500};
+    for (const auto& c : cases)
+    {
+        TrnResetForTests();
+        TrnSetPref(TRN_PREF_TEX_QUALITY, c.quality);
+        const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+        ASSERT_TRUE(device);
+        GrDeviceSetMode(device, GR_MODE_WINDOWED);
+        GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_CAPS, c.caps);
+        m_recorder->SetResult(DDI_CMD_CREATE_SHADER, c.answer);
+        ASSERT_TRUE(LoadGenerated(g));
+        // Shine fading out 20,000 units above sea level: above every chunk.
+        TrnSetShine(m_terrain, nullptr, c.shine, 100, 1, 10000);
+        builds();
+        RunToRest(view);
+        TrnChunkInfo near = {}, far = {};
+        ASSERT_TRUE(TrnGetChunkInfo(m_terrain, 0, 0, &near));
+        ASSERT_TRUE(TrnGetChunkInfo(m_terrain, 3, 3, &far));
+        EXPECT_EQ(c.nearKind, near.materialKind) << c.name;
+        EXPECT_EQ(c.farKind, far.materialKind) << c.name;
+        EXPECT_EQ(c.builds, builds()) << c.name;
+        // Every chunk textured again: no program is built a second time.
+        TrnSetSunElevation(m_terrain, 0.5f);
+        RunToRest(view);
+        ASSERT_TRUE(TrnGetChunkInfo(m_terrain, 0, 0, &near));
+        EXPECT_EQ(c.nearKind, near.materialKind) << c.name;
+        EXPECT_EQ(0u, builds()) << c.name;
+        TrnDestroy(m_terrain);
+        m_terrain = nullptr;
+        HandleClose(device);
+    }
+}
+
 // Cells where two, three and (bad data) four tile types meet are textured near and far; the
 // fourth type is left out instead of ending the program.
 TEST_F(TerrainTest, CellsOfManyTileTypesAreTextured)
@@ -759,6 +831,43 @@ TEST_F(TerrainDrawTest, FlatGroundDrawsItsShade)
                 ++ground;
             }
         EXPECT_GT(ground, 0u);
+    }
+}
+
+// Shine on flat ground on this device (both reflection capabilities, texture quality 2): the
+// reflective material adds the environment cube (grey 0x80 without a map) times the shine
+// strength and the altitude fade 1 - altitude / (2 x shine height) to the lit ground, near and far.
+// A low sun keeps the sum below white.
+TEST_F(TerrainDrawTest, ShineAddsTheReflectedEnvironment)
+{
+    GeneratedTerrain g(256);
+    g.spec.z = [](unsigned, unsigned) { return -100.0f; };
+    g.spec.sunCode = 26;
+    ASSERT_TRUE(LoadGenerated(g));
+    const float strength = 0.5f, height = 500;
+    TrnSetShine(m_terrain, nullptr, strength, 100, 1, height);
+    const double e = 26.0 * 282.74334716796875 / 45720;
+    const double shade = std::lround(255 * (1 - std::pow(1 - std::sin(e), 4)));
+    const double expected = shade + 128.0 * strength * (1 - 100 / (2 * height));
+    ASSERT_LT(expected, 250.0);
+    struct View
+    {
+        Vec3 eye;
+        unsigned firstColumn;
+    } views[] = {{{300, 12000, -900}, kWidth / 2}, {{1200, 12000, -9000}, 150}};
+    for (const View& v : views)
+    {
+        RunToRest(v.eye);
+        TrnChunkInfo info = {};
+        ASSERT_TRUE(TrnGetChunkInfo(m_terrain, 0, 4, &info)); // under the eye
+        EXPECT_TRUE(info.materialKind == TRN_MATERIAL_NEAR_REFLECTIVE ||
+                    info.materialKind == TRN_MATERIAL_FAR_REFLECTIVE) << info.materialKind;
+        const std::vector<uint32_t> pixels = Draw(v.eye, {v.eye.x, v.eye.y, -100});
+        for (unsigned y = 0; y < kHeight; ++y)
+            for (unsigned x = v.firstColumn; x < kWidth; ++x)
+                for (int shift : {16, 8, 0})
+                    EXPECT_NEAR(expected, (double)(pixels[y * kWidth + x] >> shift & 0xFF), 3)
+                        << x << "," << y << " eye " << v.eye.z;
     }
 }
 
