@@ -48,8 +48,10 @@
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Param/Param.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -140,6 +142,8 @@ void IMainRegister()
     MissionCliRegister();
     CharCliRegister();
     CommCliRegister();
+    PartyCliContextRegister();
+    TradeCliContextRegister();
     UiGameRegister();
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);

@@ -10,6 +10,7 @@
 #include "Net/Msg/MsgFieldWords.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiDistrictCounts.h"
 #include "Vy/Ui/UiStandIn.h"
 
 #include <cstring>
@@ -235,6 +236,7 @@ void IGameLeft(unsigned frameId, uint32_t code)
     if (const unsigned view = FrameGetChild(frameId, CONTROL_GAME_VIEW))
         FrameDestroy(view);
     IGameEndMap();
+    DistrictCountsPurge();
     if (MissionCliIsTravelPending())
         return;
     if (s_flags & (GAME_FLAG_LOGIN | GAME_FLAG_TO_LOGIN))

@@ -18,6 +18,7 @@
 #include "Vy/Const/ConstText.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/UiDistrictCounts.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiLocal.h"
 #include "Vy/Ui/UiRoot.h"
@@ -321,11 +322,13 @@ void UiContextCreate()
     ASSERT_TEXT(!s_context, "!s_context");
     s_context = new UiContext{};
     s_context->createMinutes = s_context->lastNoticeMinutes = TimeGetMinutes2001();
+    DistrictCountsCreate();
 }
 
 void UiContextDestroy()
 {
     ASSERT_TEXT(s_context, "s_context");
+    DistrictCountsDestroy();
     delete s_context;
     s_context = nullptr;
 }
@@ -342,6 +345,7 @@ void UiContextSetAccount(const uint32_t key[4])
     if (!memcmp(s_context->accountKey, key, sizeof(s_context->accountKey)))
         return;
     memcpy(s_context->accountKey, key, sizeof(s_context->accountKey));
+    DistrictCountsReset();
     s_context->createMinutes = s_context->lastNoticeMinutes = TimeGetMinutes2001();
 }
 
@@ -359,8 +363,8 @@ void UiPrefGetMapping(unsigned, const PrefMapping** table, unsigned* count)
 void UiStartResetForTests()
 {
     s_startRecord = UiStartRecord{};
-    delete s_context;
-    s_context = nullptr;
+    if (s_context)
+        UiContextDestroy();
     s_driverHandler = false;
     s_device = HGrDevice();
 }

@@ -5,6 +5,7 @@
 
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStandIn.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@ protected:
             s_registered = true;
         }
         m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
+        // Leaving a game purges the district counts the UI context holds.
+        UiContextCreate();
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
         ASSERT_NE(m_game, 0u);
     }
@@ -37,6 +40,7 @@ protected:
     {
         if (m_game && FrameIsValid(m_game))
             FrameDestroy(m_game);
+        UiContextDestroy();
         m_session.reset();
     }
 

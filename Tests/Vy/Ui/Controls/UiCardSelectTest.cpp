@@ -1,0 +1,150 @@
+// The card selector's path, scroll limits and fade timing, its selection by the arrow keys with
+// the parent's veto, and the play-style choice built on it.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Controls/UiCardSelect.h"
+#include "Vy/Ui/Controls/UiPlayStyle.h"
+
+#include "Base/Os/OsInput.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+using namespace uitest;
+
+class UiCardSelectTest : public UiFixture
+{
+protected:
+    void TearDown() override
+    {
+        s_onNotify = nullptr;
+        UiFixture::TearDown();
+    }
+
+    // A selector with V = 5 and the cards' selectable flags.
+    unsigned Selector(std::vector<uint32_t> selectable)
+    {
+        static const UiCardSelectParams params = {0.6f, 0.6f, -0.2f, 0, 1.0f, 5};
+        const unsigned selector = At(UiCardSelectFrameProc, {0, 0, 400, 300}, 0, (uintptr_t)&params);
+        evtest::IRunInContext([&] {
+            for (uint32_t s : selectable)
+            {
+                const UiCardAdd add = {s, HGrMaterial(), {0, 0, 1, 1}};
+                FrameSendMsg(selector, UI_CARD_MSG_ADD, (uintptr_t)&add, 0);
+            }
+        });
+        Step();
+        return selector;
+    }
+
+    int32_t Selected(unsigned selector)
+    {
+        int32_t selected = -2;
+        evtest::IRunInContext([&] { FrameSendMsg(selector, UI_CARD_MSG_GET_SELECTED, 0, (uintptr_t)&selected); });
+        Step();
+        return selected;
+    }
+};
+
+} // namespace
+
+TEST(UiCardPath, PositionsLimitsAndFadeTimes)
+{
+    // Five cards on three places: from -0.5 to 1.5, the offset held within +-1.25.
+    EXPECT_FLOAT_EQ(UiCardPathPosition(0, 5, 3, 0), -0.5f);
+    EXPECT_FLOAT_EQ(UiCardPathPosition(2, 5, 3, 0), 0.5f);
+    EXPECT_FLOAT_EQ(UiCardPathPosition(4, 5, 3, 0.25f), 1.75f);
+    EXPECT_FLOAT_EQ(UiCardClampOffset(5, 5, 3), 1.25f);
+    EXPECT_FLOAT_EQ(UiCardClampOffset(-5, 5, 3), -1.25f);
+    EXPECT_FLOAT_EQ(UiCardClampOffset(0.5f, 5, 3), 0.5f);
+    // Two cards fit five places: no scrolling.
+    EXPECT_FLOAT_EQ(UiCardClampOffset(0.3f, 2, 5), 0);
+    // 0.5 / (n - 1) seconds apart; a lone card at once.
+    EXPECT_FLOAT_EQ(UiCardFadeStart(2, 5), 0.25f);
+    EXPECT_FLOAT_EQ(UiCardFadeStart(0, 1), 0);
+
+    // A square frame: factor 2, 75 degrees; points on a half circle of radius 0.3 + 1.
+    const UiCardSelectParams params = {0.6f, 0.6f, -0.2f, 0, 1.0f, 4};
+    Vec3 points[3];
+    float fov = 0;
+    ASSERT_EQ(UiCardPathLayout(params, 1.0f, points, &fov), 3u);
+    EXPECT_FLOAT_EQ(fov, 1.308997f);
+    EXPECT_FLOAT_EQ(points[0].x, -1.3f);
+    EXPECT_FLOAT_EQ(points[0].z, -0.2f);
+    EXPECT_NEAR(points[1].x, 0, 1e-6);
+    EXPECT_FLOAT_EQ(points[1].z, 0.2f * 1.3f - 0.2f);
+    EXPECT_FLOAT_EQ(points[2].x, 1.3f);
+    // A wide frame: the factor follows the aspect.
+    ASSERT_EQ(UiCardPathLayout(params, 4.0f, points, &fov), 3u);
+    EXPECT_FLOAT_EQ(fov, 2 * std::atan(4.0f * 0.72f * 0.3836635f));
+    EXPECT_FLOAT_EQ(points[0].x, -(0.3f + 4.0f * 0.72f / 2));
+
+    // The path passes through its points.
+    ASSERT_EQ(UiCardPathLayout(params, 1.0f, points, &fov), 3u);
+    for (const auto& [t, index] : {std::pair{0.0f, 0}, std::pair{0.5f, 1}, std::pair{1.0f, 2}})
+    {
+        const Vec3 p = UiCardPathEvaluate(points, 3, t);
+        EXPECT_NEAR(p.x, points[index].x, 1e-6) << t;
+        EXPECT_NEAR(p.z, points[index].z, 1e-6) << t;
+    }
+}
+
+TEST_F(UiCardSelectTest, ArrowKeysSkipUnselectableCardsWrapAndMayBeVetoed)
+{
+    const unsigned selector = Selector({1, 0, 1, 1});
+    evtest::IRunInContext([&] { FrameSendMsg(selector, UI_CARD_MSG_SELECT, 0, 0); });
+    Step();
+    EXPECT_EQ(Selected(selector), 0);
+    s_log.clear();
+    Key(OS_KEY_RIGHT);
+    EXPECT_EQ(Selected(selector), 2);
+    Key(OS_KEY_RIGHT);
+    Key(OS_KEY_RIGHT);
+    EXPECT_EQ(Selected(selector), 0);
+    Key(OS_KEY_LEFT);
+    EXPECT_EQ(Selected(selector), 3);
+    // Each change was announced, not silent.
+    unsigned announced = 0;
+    for (const std::string& line : s_log)
+        announced += line.rfind("n8:", 0) == 0;
+    EXPECT_EQ(announced, 4u);
+
+    s_onNotify = [](const FrameNotifyMsg& n) {
+        if (n.notifyId == UI_CARD_NOTIFY_SELECTING)
+            ((UiCardSelectChange*)n.wparam)->veto = 1;
+    };
+    Key(OS_KEY_RIGHT);
+    EXPECT_EQ(Selected(selector), 3);
+    s_onNotify = nullptr;
+
+    // Taking the selected card out of the choice passes the selection on.
+    evtest::IRunInContext([&] { FrameSendMsg(selector, UI_CARD_MSG_DISABLE, 3, 0); });
+    Step();
+    EXPECT_EQ(Selected(selector), 0);
+}
+
+TEST_F(UiCardSelectTest, WithNoSelectableCardTheKeysDoNothing)
+{
+    const unsigned selector = Selector({0, 0});
+    Key(OS_KEY_RIGHT);
+    Key(OS_KEY_LEFT);
+    EXPECT_EQ(Selected(selector), -1);
+}
+
+TEST_F(UiCardSelectTest, ThePlayStyleChoiceReportsCard0WithoutATouch)
+{
+    const unsigned choice = At(UiPlayStyleFrameProc, {0, 0, 800, 600});
+    ASSERT_NE(choice, 0u);
+    s_log.clear();
+    evtest::IRunInContext([&] { FrameSendMsg(FrameGetChild(choice, UI_PLAY_STYLE_CHILD_NEXT), 84, 0, 0); });
+    Step();
+    EXPECT_NE(std::find(s_log.begin(), s_log.end(), "n8:1:0"), s_log.end());
+
+    evtest::IRunInContext([&] { FrameSendMsg(FrameGetChild(choice, UI_PLAY_STYLE_CHILD_BACK), 84, 0, 0); });
+    Step();
+    EXPECT_NE(std::find(s_log.begin(), s_log.end(), "n7:1:0"), s_log.end());
+    EXPECT_FALSE(FrameIsEnabled(choice));
+}

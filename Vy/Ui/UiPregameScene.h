@@ -1,0 +1,130 @@
+// The pre-game scene record: what the pre-game frame keeps behind the login and character
+// selection screens: the chapter scene shown (one of four), the player's character slots with
+// their models, and the orbit camera (pitch, yaw, distance, field of view and look-at offset on
+// critically damped springs). The pre-game frame creates the record on its creation and deletes
+// it on its destruction; this module is the record's construction and release, the slot array,
+// the camera and the first chapter scene's wind.
+//
+// Slots are appended one at a time and destroyed together. A slot holds one reference to its
+// character model; moving slots to new storage keeps the pointer and the count as they are, and
+// only UiPregameSceneRelease drops the references. Names are up to 20 UTF-16 characters,
+// terminated unless full; a full name is compared in full and never read past.
+//
+// Interface thread. Programming errors (a slot index out of range) are assertions.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/List.h"
+#include "Base/Rtl/MathTypes.h"
+#include "Vy/Ui/Ui.h"
+
+constexpr unsigned UI_PREGAME_NAME_CHARS = 20;
+constexpr unsigned UI_PREGAME_CHAPTER_NONE = 4; // no chapter scene chosen yet
+constexpr uint32_t UI_PREGAME_CAMERA_CHAR_SELECT = 3;
+constexpr float UI_PREGAME_FOV = 1.3089970f; // 75 degrees
+constexpr uint32_t UI_MSG_PREGAME_CHAR_SELECT = 0x10000147;
+
+// A character model of the pre-game screens (the character screens give it its looks).
+class CUiChModel : public CRefObject
+{
+public:
+    uint32_t m_appearance = 0;
+};
+void UiChModelSetAppearance(CUiChModel* model, uint32_t appearance);
+
+struct UiPregameSlot
+{
+    UiPregameSlot() = default;
+    // Moves keep the model pointer without touching its count.
+    UiPregameSlot(UiPregameSlot&& other) noexcept;
+    UiPregameSlot(const UiPregameSlot& other);
+    UiPregameSlot& operator=(const UiPregameSlot&) = delete;
+
+    uint32_t appearance = 0;
+    uint32_t words1[5] = {};
+    TArray<uint32_t> entries{21};
+    uint32_t words2[8] = {};
+    CUiChModel* model = nullptr; // one reference while set
+    char16_t name[UI_PREGAME_NAME_CHARS] = {};
+};
+
+// A chapter scene of the pre-game (the scenes themselves come with the pre-game screens).
+class CPregameChapter
+{
+public:
+    virtual ~CPregameChapter() = default;
+    // Shuts the scene down when it was started, then deletes it.
+    virtual void Destroy();
+    // The point the camera orbits.
+    virtual Vec3 GetFocus() const { return {0, 0, 0}; }
+    // The selection camera's eye, look-at and field of view; false when the scene has none.
+    virtual bool GetSelectCamera(float t, Vec3* eye, Vec3* lookAt, float* fov) const;
+
+protected:
+    virtual void Shutdown() {}
+    bool m_initialised = false;
+};
+
+class CPreChapter1 : public CPregameChapter
+{
+public:
+    // The wind clock moves by the elapsed seconds; the cloth of the scene's models sways in a
+    // wind of strength 5.6 whose direction wanders in the horizontal plane.
+    void UpdateWind(float dt);
+    float WindClock() const { return m_windClock; }
+
+private:
+    TArray<uint32_t> m_arrays[5] = {TArray<uint32_t>(64), TArray<uint32_t>(64), TArray<uint32_t>(21),
+                                    TArray<uint32_t>(21), TArray<uint32_t>(21)};
+    float m_windClock = 0;
+    Vec3 m_cameraPoints[2] = {};
+};
+
+struct UiPregameDeferred
+{
+    uint32_t slot;
+    TLink link;
+};
+
+struct UiPregameScene
+{
+    explicit UiPregameScene(unsigned frameId);
+    ~UiPregameScene();
+    UiPregameScene(const UiPregameScene&) = delete;
+    UiPregameScene& operator=(const UiPregameScene&) = delete;
+
+    unsigned frameId;
+    uint32_t chapterShown = UI_PREGAME_CHAPTER_NONE;
+    CPregameChapter* chapter = nullptr;
+    UiSpring pitch = {1.0f, 0, 0, 0};
+    uint32_t frameState[12] = {}; // the pre-game frame's own
+    uint32_t cameraMode = 0;
+    Vec3 eye = {0, 0, 0};
+    Vec3 lookAt = {0, 0, 0};
+    UiSpring2 lookAtOffset = {1.0f, {-50, 75}, {-50, 75}, {0, 0}};
+    UiSpring distance = {1.0f, 100, 100, 0};
+    UiSpring fov = {1.0f, UI_PREGAME_FOV, UI_PREGAME_FOV, 0};
+    float modelSize[3] = {70, 70, 70};
+    UiSpring yaw = {1.0f, 0, 0, 0};
+    TArray<uint32_t> frameItems{64}; // the pre-game frame's own
+    int32_t charCreation = -1;
+    int32_t selectedSlot = -1;
+    int32_t thirdSlot = -1;
+    TArray<UiPregameSlot> charSlots{2};
+    int32_t createSlot = -1;
+    TList<UiPregameDeferred> deferred{LinkOffsetOf(&UiPregameDeferred::link)};
+};
+
+UiPregameSlot* UiPregameSlotAt(UiPregameScene* scene, unsigned index);
+UiPregameSlot* UiPregameSlotAppend(UiPregameScene* scene);
+// -1 for a null name or one no slot has; the lowest index among equal names.
+int32_t UiPregameFindSlot(const UiPregameScene* scene, const char16_t* name);
+// Gives the slot's model its appearance (0 when the character client's fourth word of it is 3 or
+// more) and dresses it; what the dressing answers.
+bool UiPregameSlotRefreshModel(UiPregameScene* scene, unsigned index);
+// The orbit camera from the springs' targets (targets set) or their current values.
+void UiPregameCameraCompute(const UiPregameScene* scene, bool targets, Vec3* eye, Vec3* lookAt);
+void UiPregameSetViewLookAt(const Vec3& eye, const Vec3& lookAt, const Vec3& up);
+// Opens character selection under the pre-game frame and moves the camera to it.
+void UiPregameEnterCharSelect(UiPregameScene* scene);
