@@ -58,14 +58,14 @@ inline void IAnimKeyFind(const uint32_t* keyTimes, unsigned keyCount, uint32_t t
         *fraction = 1;
         return;
     }
-    unsigned lo = 0, hi = keyCount - 1; // keyTimes[lo] <= t < keyTimes[hi]
-    while (hi - lo > 1)
+    // The last key at or before t, halving without branches (the keys a pose looks up follow no
+    // pattern a branch predictor could learn): keyTimes[lo] <= t < keyTimes[lo + len].
+    unsigned lo = 0, len = keyCount - 1;
+    while (len > 1)
     {
-        const unsigned mid = (lo + hi) / 2;
-        if (keyTimes[mid] <= t)
-            lo = mid;
-        else
-            hi = mid;
+        const unsigned half = len / 2;
+        lo = keyTimes[lo + half] <= t ? lo + half : lo;
+        len -= half;
     }
     ASSERT_TEXT(keyTimes[lo + 1] > keyTimes[lo], "keyTimes[lo+1]>keyTimes[lo]");
     *index = lo;
@@ -110,12 +110,13 @@ template <typename T, typename LERP>
 inline T IAnimKeyValue(const TArray<uint32_t>& times, const TArray<T>& values, uint32_t t, LERP lerp)
 {
     const unsigned n = times.Count() < values.Count() ? times.Count() : values.Count();
+    const T* v = values.Ptr();
     if (n == 1)
-        return values[0];
+        return v[0];
     unsigned index;
     float f;
     IAnimKeyFind(times.Ptr(), n, t, &index, &f);
-    return lerp(values[index], values[index + 1], f);
+    return lerp(v[index], v[index + 1], f);
 }
 
 void IAnimEvalNode(const MdlSkel* skel, unsigned node, uint32_t t, IAnimNodeValue* v)
@@ -127,7 +128,7 @@ void IAnimEvalNode(const MdlSkel* skel, unsigned node, uint32_t t, IAnimNodeValu
     v->rotation = v->scale = false;
     if (track.keys >= skel->trackKeys.Count())
         return;
-    const MdlTrackKeys& k = skel->trackKeys[track.keys];
+    const MdlTrackKeys& k = skel->trackKeys.Ptr()[track.keys];
     if (k.posTimes.Count() && k.positions.Count())
     {
         const Vec3 p = IAnimKeyValue(k.posTimes, k.positions, t, IAnimLerp);
@@ -531,10 +532,17 @@ void ModelPoseNodes(CModel* model, float w)
     const bool blend = w != 0 && model->prev;
     const ModelView& view = ModelTopView();
     unsigned layer = 0, light = 0;
+    // The node arrays hold a value per transform of the skeleton (ModelPrepareNodes); parents
+    // come before their children.
+    ASSERT_TEXT(model->m_jointMatrices.Count() >= n && model->m_partMatrices.Count() >= n, "pose arrays");
+    const int32_t* parents = model->m_nodeParent.Ptr();
+    const MdlTrack* tracks = skel->tracks.Ptr();
+    GrMatrix* joints = model->m_jointMatrices.Ptr();
+    GrMatrix* parts = model->m_partMatrices.Ptr();
     for (unsigned i = 0; i < n; ++i)
     {
-        const int32_t parent = model->m_nodeParent[i];
-        const GrMatrix& up = parent >= 0 ? model->m_partMatrices[(unsigned)parent] : model->m_world;
+        const int32_t parent = parents[i];
+        const GrMatrix& up = parent >= 0 && (unsigned)parent < i ? parts[parent] : model->m_world;
         IAnimNodeValue v;
         IAnimEvalNode(model->cur ? skel1 : skel, i, t1, &v);
         bool layered = false;
@@ -557,9 +565,9 @@ void ModelPoseNodes(CModel* model, float w)
         float local[3][4] = {{1, 0, 0, v.t.x}, {0, 1, 0, v.t.y}, {0, 0, 1, v.t.z}};
         if (v.rotation)
             IAnimQuatToRows(v.q, v.t, local);
-        GrMatrix& joint = model->m_jointMatrices[i];
+        GrMatrix& joint = joints[i];
         IAnimMul(up, local, &joint);
-        const uint32_t flags = skel->tracks[i].flags;
+        const uint32_t flags = tracks[i].flags;
         if (flags & (MODEL_NODE_SPHERICAL | MODEL_NODE_CYLINDRICAL))
         {
             const float(*bill)[4] = (flags & MODEL_NODE_CYLINDRICAL) ? view.cylindrical : view.spherical;
@@ -587,9 +595,9 @@ void ModelPoseNodes(CModel* model, float w)
                 GrLightSetPosition(model->m_iLights[light], &record.vector, 1);
             ++light;
         }
-        GrMatrix& part = model->m_partMatrices[i];
+        GrMatrix& part = parts[i];
         part = joint;
-        const Vec3 pivot = {skel->tracks[i].base[0], skel->tracks[i].base[1], skel->tracks[i].base[2]};
+        const Vec3 pivot = {tracks[i].base[0], tracks[i].base[1], tracks[i].base[2]};
         for (int r = 0; r < 3; ++r)
             part.m[r][3] -= joint.m[r][0] * pivot.x + joint.m[r][1] * pivot.y + joint.m[r][2] * pivot.z;
     }
