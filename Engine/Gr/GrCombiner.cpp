@@ -276,32 +276,53 @@ void GrCombinerUpdate(GrCombiner* c, unsigned partCount, GrSubmodel* const* part
     }
 }
 
-void GrCombinerSetTransform(GrCombiner* c, unsigned index, uint32_t debugId)
+namespace
 {
-    GrMatrix m = *IGrTransformGetCurrent(GR_TRANSFORM_WORLD);
-    ASSERT_TEXT(!(m.flags & GR_MATRIX_SHEAR), "!(m.flags & GR_MATRIX_SHEAR)");
+
+// Stores a world matrix in its slot; one too large or not finite is logged and replaced by
+// identity.
+void IGrCombinerStore(GrCombiner* c, unsigned index, const GrMatrix& given, uint32_t debugId)
+{
+    ASSERT_TEXT(!(given.flags & GR_MATRIX_SHEAR), "!(m.flags & GR_MATRIX_SHEAR)");
+    ASSERT_TEXT(index < c->m_worldToCombined.Count(), "index < m_worldToCombined.Count()");
+    GrMatrix& slot = c->m_combinedTransform[c->m_worldToCombined[index]];
     float lengths[3];
     bool bad = false;
     for (int r = 0; r < 3; ++r)
     {
-        lengths[r] = m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2];
-        if (std::isinf(lengths[r]) || !(std::fabs(m.m[r][3]) < 1000000.0f))
-            bad = true;
+        lengths[r] = given.m[r][0] * given.m[r][0] + given.m[r][1] * given.m[r][1] + given.m[r][2] * given.m[r][2];
+        bad |= std::isinf(lengths[r]) | !(std::fabs(given.m[r][3]) < 1000000.0f);
     }
-    if (bad)
+    if (!bad)
     {
-        if (s_rejected < 8)
-        {
-            LogMsg(LOG_ERROR, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", (int)index,
-                   debugId, lengths[0], lengths[1], lengths[2]);
-            for (int r = 0; r < 3; ++r)
-                LogMsg(LOG_ERROR, "(%f, %f, %f, %f)", m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]);
-        }
-        ++s_rejected;
-        GrMatrixSetIdentity(&m);
+        slot = given;
+        return;
     }
-    ASSERT_TEXT(index < c->m_worldToCombined.Count(), "index < m_worldToCombined.Count()");
-    c->m_combinedTransform[c->m_worldToCombined[index]] = m;
+    if (s_rejected < 8)
+    {
+        LogMsg(LOG_ERROR, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", (int)index, debugId,
+               lengths[0], lengths[1], lengths[2]);
+        for (int r = 0; r < 3; ++r)
+            LogMsg(LOG_ERROR, "(%f, %f, %f, %f)", given.m[r][0], given.m[r][1], given.m[r][2], given.m[r][3]);
+    }
+    ++s_rejected;
+    GrMatrixSetIdentity(&slot);
+}
+
+} // namespace
+
+void GrCombinerSetTransform(GrCombiner* c, unsigned index, uint32_t debugId)
+{
+    IGrCombinerStore(c, index, *IGrTransformGetCurrent(GR_TRANSFORM_WORLD), debugId);
+    c->m_combinedDirty = 1;
+}
+
+void GrCombinerSetTransforms(GrCombiner* c, unsigned first, unsigned count, const GrMatrix* matrices,
+                             uint32_t debugId)
+{
+    ASSERT_TEXT(first + count <= c->m_worldToCombined.Count(), "first + count <= m_worldToCombined.Count()");
+    for (unsigned i = 0; i < count; ++i)
+        IGrCombinerStore(c, first + i, matrices[i], debugId);
     c->m_combinedDirty = 1;
 }
 

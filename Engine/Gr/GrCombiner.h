@@ -40,6 +40,9 @@ void GrCombinerBuild(GrCombiner* combiner, unsigned partCount, GrSubmodel* const
 void GrCombinerUpdate(GrCombiner* combiner, unsigned partCount, GrSubmodel* const* parts, uint32_t debugId);
 // Stores the current world matrix (checked; a bad one is replaced by identity and logged).
 void GrCombinerSetTransform(GrCombiner* combiner, unsigned index, uint32_t debugId);
+// Stores world matrices first .. first + count - 1 from a block, each checked as above.
+void GrCombinerSetTransforms(GrCombiner* combiner, unsigned first, unsigned count, const GrMatrix* matrices,
+                             uint32_t debugId);
 uint32_t GrCombinerGetSlot(const GrCombiner* combiner, unsigned index);
 // First group and group count of a part.
 void GrCombinerGetPartRange(const GrCombiner* combiner, unsigned part, uint32_t* first, uint32_t* count);

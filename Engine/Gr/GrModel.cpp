@@ -331,6 +331,12 @@ void GrModelSetTransform(HGrModel model, unsigned index)
     GrCombinerSetTransform(&ptr->m_combiner, index, ptr->m_debugId);
 }
 
+void GrModelSetTransforms(HGrModel model, unsigned first, unsigned count, const GrMatrix* matrices)
+{
+    CGrModel* ptr = IGrModelFromHandle(model);
+    GrCombinerSetTransforms(&ptr->m_combiner, first, count, matrices, ptr->m_debugId);
+}
+
 void GrModelGetTransform(HGrModel model, unsigned index)
 {
     CGrModel* ptr = IGrModelFromHandle(model);

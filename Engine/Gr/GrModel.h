@@ -84,6 +84,9 @@ CGrModel* IGrModelCreate(unsigned count, CGrIdObject* const* geometry, CGrMateri
 CGrModel* IGrModelFromHandle(HGrModel model);
 
 void GrModelSetTransform(HGrModel model, unsigned index);
+// World transforms first .. first + count - 1 from a block of matrices in one call, each checked
+// as GrModelSetTransform checks the current world matrix (a bad one becomes identity, logged).
+void GrModelSetTransforms(HGrModel model, unsigned first, unsigned count, const GrMatrix* matrices);
 void GrModelGetTransform(HGrModel model, unsigned index);
 void GrModelSetTextureTransform(HGrModel model, unsigned index);
 void GrModelSetPerturbationTransform(HGrModel model, unsigned index);

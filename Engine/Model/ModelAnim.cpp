@@ -43,6 +43,82 @@ Vec3 IAnimLerp(const Vec3& a, const Vec3& b, float f)
     return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
 }
 
+// The bracketing keys of t and the fraction between them (keyCount >= 2).
+inline void IAnimKeyFind(const uint32_t* keyTimes, unsigned keyCount, uint32_t t, unsigned* index, float* fraction)
+{
+    if (t <= keyTimes[0])
+    {
+        *index = 0;
+        *fraction = 0;
+        return;
+    }
+    if (t >= keyTimes[keyCount - 1])
+    {
+        *index = keyCount - 2;
+        *fraction = 1;
+        return;
+    }
+    // The last key at or before t, halving without branches (the keys a pose looks up follow no
+    // pattern a branch predictor could learn): keyTimes[lo] <= t < keyTimes[lo + len].
+    unsigned lo = 0, len = keyCount - 1;
+    while (len > 1)
+    {
+        const unsigned half = len / 2;
+        lo = keyTimes[lo + half] <= t ? lo + half : lo;
+        len -= half;
+    }
+    ASSERT_TEXT(keyTimes[lo + 1] > keyTimes[lo], "keyTimes[lo+1]>keyTimes[lo]");
+    *index = lo;
+    *fraction = (float)(t - keyTimes[lo]) / (float)(keyTimes[lo + 1] - keyTimes[lo]);
+}
+
+inline void IAnimQuatBlend(const MdlQuat& q0, const MdlQuat& q1, float f, MdlQuat* out)
+{
+    const float dot = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
+    const float f0 = 1.0f - f, f1 = dot < 0 ? -f : f;
+    MdlQuat r = {f0 * q0.x + f1 * q1.x, f0 * q0.y + f1 * q1.y, f0 * q0.z + f1 * q1.z, f0 * q0.w + f1 * q1.w};
+    const float w = r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w;
+    float k;
+    if (w >= 0.9f && w <= 1.1f)
+    {
+        const float a = 3.0f - w;
+        k = a * (12.0f - w * a * a) / 16.0f;
+    }
+    else
+        k = w > 0 ? 1.0f / std::sqrt(w) : 0.0f;
+    *out = {r.x * k, r.y * k, r.z * k, r.w * k};
+}
+
+inline void IAnimQuatToRows(const MdlQuat& q, const Vec3& t, float rows[3][4])
+{
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    rows[0][0] = 1 - 2 * (y * y + z * z);
+    rows[0][1] = 2 * (x * y + z * w);
+    rows[0][2] = 2 * (x * z - y * w);
+    rows[0][3] = t.x;
+    rows[1][0] = 2 * (x * y - z * w);
+    rows[1][1] = 1 - 2 * (x * x + z * z);
+    rows[1][2] = 2 * (y * z + x * w);
+    rows[1][3] = t.y;
+    rows[2][0] = 2 * (x * z + y * w);
+    rows[2][1] = 2 * (y * z - x * w);
+    rows[2][2] = 1 - 2 * (x * x + y * y);
+    rows[2][3] = t.z;
+}
+
+template <typename T, typename LERP>
+inline T IAnimKeyValue(const TArray<uint32_t>& times, const TArray<T>& values, uint32_t t, LERP lerp)
+{
+    const unsigned n = times.Count() < values.Count() ? times.Count() : values.Count();
+    const T* v = values.Ptr();
+    if (n == 1)
+        return v[0];
+    unsigned index;
+    float f;
+    IAnimKeyFind(times.Ptr(), n, t, &index, &f);
+    return lerp(v[index], v[index + 1], f);
+}
+
 void IAnimEvalNode(const MdlSkel* skel, unsigned node, uint32_t t, IAnimNodeValue* v)
 {
     const MdlTrack& track = skel->tracks[node];
@@ -52,25 +128,25 @@ void IAnimEvalNode(const MdlSkel* skel, unsigned node, uint32_t t, IAnimNodeValu
     v->rotation = v->scale = false;
     if (track.keys >= skel->trackKeys.Count())
         return;
-    const MdlTrackKeys& k = skel->trackKeys[track.keys];
+    const MdlTrackKeys& k = skel->trackKeys.Ptr()[track.keys];
     if (k.posTimes.Count() && k.positions.Count())
     {
-        const Vec3 p = ModelKeyValue(k.posTimes, k.positions, t, IAnimLerp);
+        const Vec3 p = IAnimKeyValue(k.posTimes, k.positions, t, IAnimLerp);
         v->t = {v->t.x + p.x, v->t.y + p.y, v->t.z + p.z};
     }
     if (k.rotTimes.Count() && k.rotations.Count())
     {
         v->rotation = true;
-        v->q = ModelKeyValue(k.rotTimes, k.rotations, t, [](const MdlQuat& a, const MdlQuat& b, float f) {
+        v->q = IAnimKeyValue(k.rotTimes, k.rotations, t, [](const MdlQuat& a, const MdlQuat& b, float f) {
             MdlQuat r;
-            ModelQuatBlend(a, b, f, &r);
+            IAnimQuatBlend(a, b, f, &r);
             return r;
         });
     }
     if (k.scaleTimes.Count() && k.scales.Count())
     {
         v->scale = true;
-        v->s = ModelKeyValue(k.scaleTimes, k.scales, t, IAnimLerp);
+        v->s = IAnimKeyValue(k.scaleTimes, k.scales, t, IAnimLerp);
     }
 }
 
@@ -80,7 +156,7 @@ void IAnimBlendNode(IAnimNodeValue* v, const IAnimNodeValue& other, float w)
     if (v->rotation || other.rotation)
     {
         MdlQuat r;
-        ModelQuatBlend(v->q, other.q, w, &r);
+        IAnimQuatBlend(v->q, other.q, w, &r);
         v->q = r;
         v->rotation = true;
     }
@@ -103,21 +179,19 @@ void IAnimMul(const GrMatrix& a, const float b[3][4], GrMatrix* out)
     }
 }
 
+// Written without branches: the flags of posed bones are unpredictable from one to the next.
 void IAnimSetFlags(GrMatrix* m)
 {
-    uint32_t flags = 0;
-    if (m->m[0][1] != 0 || m->m[0][2] != 0 || m->m[1][0] != 0 || m->m[1][2] != 0 || m->m[2][0] != 0 || m->m[2][1] != 0)
-        flags |= GR_MATRIX_ROTATION;
-    float len[3];
-    for (int r = 0; r < 3; ++r)
-    {
-        len[r] = m->m[r][0] * m->m[r][0] + m->m[r][1] * m->m[r][1] + m->m[r][2] * m->m[r][2];
-        if (std::fabs(len[r] - 1.0f) > 0.01f)
-            flags |= GR_MATRIX_SCALE;
-    }
-    if (std::fabs(len[0] - len[1]) > 0.01f || std::fabs(len[0] - len[2]) > 0.01f)
-        flags |= GR_MATRIX_NON_UNIFORM_SCALE;
-    m->flags = flags;
+    const float(*a)[4] = m->m;
+    const bool rotation = (a[0][1] != 0) | (a[0][2] != 0) | (a[1][0] != 0) | (a[1][2] != 0) | (a[2][0] != 0) |
+                          (a[2][1] != 0);
+    const float l0 = a[0][0] * a[0][0] + a[0][1] * a[0][1] + a[0][2] * a[0][2];
+    const float l1 = a[1][0] * a[1][0] + a[1][1] * a[1][1] + a[1][2] * a[1][2];
+    const float l2 = a[2][0] * a[2][0] + a[2][1] * a[2][1] + a[2][2] * a[2][2];
+    const bool scale = (std::fabs(l0 - 1.0f) > 0.01f) | (std::fabs(l1 - 1.0f) > 0.01f) | (std::fabs(l2 - 1.0f) > 0.01f);
+    const bool nonUniform = (std::fabs(l0 - l1) > 0.01f) | (std::fabs(l0 - l2) > 0.01f);
+    m->flags = (rotation ? (uint32_t)GR_MATRIX_ROTATION : 0u) | (scale ? (uint32_t)GR_MATRIX_SCALE : 0u) |
+               (nonUniform ? (uint32_t)GR_MATRIX_NON_UNIFORM_SCALE : 0u);
 }
 
 // The sequence time of the tracks a layer or blend reads, clamped into the sequence.
@@ -126,15 +200,38 @@ uint32_t IAnimSeqTime(int32_t time)
     return time < 0 ? 0u : (uint32_t)time;
 }
 
-void IAnimSetTransform(CModel* model, int32_t index, const GrMatrix& m)
+// Hands the pose's part matrices to the render model (and the debug display model that follows
+// the parts): each run of transforms with consecutive world indices goes in one block.
+void IAnimSetPartRun(CModel* model, unsigned firstNode, unsigned count)
 {
-    if (index < 0 || (unsigned)index >= model->m_worldTransforms)
+    const unsigned index = (unsigned)model->m_nodeMatrix[firstNode];
+    if (index >= model->m_worldTransforms)
         return;
-    IGrTransformSet(GR_TRANSFORM_WORLD, m);
-    GrModelSetTransform(model->m_grModel, (unsigned)index);
+    if (count > model->m_worldTransforms - index)
+        count = model->m_worldTransforms - index;
+    const GrMatrix* parts = model->m_partMatrices.Ptr() + firstNode;
+    GrModelSetTransforms(model->m_grModel, index, count, parts);
     if (model->m_grEffectModel && (model->Flags() & MODEL_FLAG_EFFECT_MODEL))
-        GrModelSetTransform(model->m_grEffectModel, (unsigned)index);
+        GrModelSetTransforms(model->m_grEffectModel, index, count, parts);
 }
+
+void IAnimSetParts(CModel* model, unsigned n)
+{
+    for (unsigned i = 0; i < n;)
+    {
+        if (model->m_nodeMatrix[i] < 0)
+        {
+            ++i;
+            continue;
+        }
+        unsigned end = i + 1;
+        while (end < n && model->m_nodeMatrix[end] == model->m_nodeMatrix[end - 1] + 1)
+            ++end;
+        IAnimSetPartRun(model, i, end - i);
+        i = end;
+    }
+}
+
 
 Vec3 IAnimColumn(const GrMatrix& m, int c)
 {
@@ -400,30 +497,7 @@ float ModelAdvanceSequences(CModel* model, uint32_t u)
 void ModelKeyFind(const uint32_t* keyTimes, unsigned keyCount, uint32_t t, unsigned* index, float* fraction)
 {
     ASSERT_TEXT(keyCount >= 2, "keyCount >= 2");
-    if (t <= keyTimes[0])
-    {
-        *index = 0;
-        *fraction = 0;
-        return;
-    }
-    if (t >= keyTimes[keyCount - 1])
-    {
-        *index = keyCount - 2;
-        *fraction = 1;
-        return;
-    }
-    unsigned lo = 0, hi = keyCount - 1; // keyTimes[lo] <= t < keyTimes[hi]
-    while (hi - lo > 1)
-    {
-        const unsigned mid = (lo + hi) / 2;
-        if (keyTimes[mid] <= t)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    ASSERT_TEXT(keyTimes[lo + 1] > keyTimes[lo], "keyTimes[lo+1]>keyTimes[lo]");
-    *index = lo;
-    *fraction = (float)(t - keyTimes[lo]) / (float)(keyTimes[lo + 1] - keyTimes[lo]);
+    IAnimKeyFind(keyTimes, keyCount, t, index, fraction);
 }
 
 unsigned ModelKeyFindStep(const uint32_t* keyTimes, unsigned keyCount, uint32_t t)
@@ -438,36 +512,12 @@ unsigned ModelKeyFindStep(const uint32_t* keyTimes, unsigned keyCount, uint32_t 
 
 void ModelQuatBlend(const MdlQuat& q0, const MdlQuat& q1, float f, MdlQuat* out)
 {
-    const float dot = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
-    const float f0 = 1.0f - f, f1 = dot < 0 ? -f : f;
-    MdlQuat r = {f0 * q0.x + f1 * q1.x, f0 * q0.y + f1 * q1.y, f0 * q0.z + f1 * q1.z, f0 * q0.w + f1 * q1.w};
-    const float w = r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w;
-    float k;
-    if (w >= 0.9f && w <= 1.1f)
-    {
-        const float a = 3.0f - w;
-        k = a * (12.0f - w * a * a) / 16.0f;
-    }
-    else
-        k = w > 0 ? 1.0f / std::sqrt(w) : 0.0f;
-    *out = {r.x * k, r.y * k, r.z * k, r.w * k};
+    IAnimQuatBlend(q0, q1, f, out);
 }
 
 void ModelQuatToRows(const MdlQuat& q, const Vec3& t, float rows[3][4])
 {
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    rows[0][0] = 1 - 2 * (y * y + z * z);
-    rows[0][1] = 2 * (x * y + z * w);
-    rows[0][2] = 2 * (x * z - y * w);
-    rows[0][3] = t.x;
-    rows[1][0] = 2 * (x * y - z * w);
-    rows[1][1] = 1 - 2 * (x * x + z * z);
-    rows[1][2] = 2 * (y * z + x * w);
-    rows[1][3] = t.y;
-    rows[2][0] = 2 * (x * z + y * w);
-    rows[2][1] = 2 * (y * z - x * w);
-    rows[2][2] = 1 - 2 * (x * x + y * y);
-    rows[2][3] = t.z;
+    IAnimQuatToRows(q, t, rows);
 }
 
 // ---- Posing ----
@@ -482,10 +532,17 @@ void ModelPoseNodes(CModel* model, float w)
     const bool blend = w != 0 && model->prev;
     const ModelView& view = ModelTopView();
     unsigned layer = 0, light = 0;
+    // The node arrays hold a value per transform of the skeleton (ModelPrepareNodes); parents
+    // come before their children.
+    ASSERT_TEXT(model->m_jointMatrices.Count() >= n && model->m_partMatrices.Count() >= n, "pose arrays");
+    const int32_t* parents = model->m_nodeParent.Ptr();
+    const MdlTrack* tracks = skel->tracks.Ptr();
+    GrMatrix* joints = model->m_jointMatrices.Ptr();
+    GrMatrix* parts = model->m_partMatrices.Ptr();
     for (unsigned i = 0; i < n; ++i)
     {
-        const int32_t parent = model->m_nodeParent[i];
-        const GrMatrix& up = parent >= 0 ? model->m_partMatrices[(unsigned)parent] : model->m_world;
+        const int32_t parent = parents[i];
+        const GrMatrix& up = parent >= 0 && (unsigned)parent < i ? parts[parent] : model->m_world;
         IAnimNodeValue v;
         IAnimEvalNode(model->cur ? skel1 : skel, i, t1, &v);
         bool layered = false;
@@ -507,10 +564,10 @@ void ModelPoseNodes(CModel* model, float w)
         }
         float local[3][4] = {{1, 0, 0, v.t.x}, {0, 1, 0, v.t.y}, {0, 0, 1, v.t.z}};
         if (v.rotation)
-            ModelQuatToRows(v.q, v.t, local);
-        GrMatrix& joint = model->m_jointMatrices[i];
+            IAnimQuatToRows(v.q, v.t, local);
+        GrMatrix& joint = joints[i];
         IAnimMul(up, local, &joint);
-        const uint32_t flags = skel->tracks[i].flags;
+        const uint32_t flags = tracks[i].flags;
         if (flags & (MODEL_NODE_SPHERICAL | MODEL_NODE_CYLINDRICAL))
         {
             const float(*bill)[4] = (flags & MODEL_NODE_CYLINDRICAL) ? view.cylindrical : view.spherical;
@@ -538,19 +595,23 @@ void ModelPoseNodes(CModel* model, float w)
                 GrLightSetPosition(model->m_iLights[light], &record.vector, 1);
             ++light;
         }
-        GrMatrix& part = model->m_partMatrices[i];
+        GrMatrix& part = parts[i];
         part = joint;
-        const Vec3 pivot = {skel->tracks[i].base[0], skel->tracks[i].base[1], skel->tracks[i].base[2]};
+        const Vec3 pivot = {tracks[i].base[0], tracks[i].base[1], tracks[i].base[2]};
         for (int r = 0; r < 3; ++r)
             part.m[r][3] -= joint.m[r][0] * pivot.x + joint.m[r][1] * pivot.y + joint.m[r][2] * pivot.z;
-        IAnimSetTransform(model, model->m_nodeMatrix[i], part);
     }
+    IAnimSetParts(model, n);
     // World transforms past the skeleton's follow the placement.
     int32_t matrices = 0;
     for (unsigned i = 0; i < n; ++i)
         matrices = std::max(matrices, model->m_nodeMatrix[i] + 1);
     for (unsigned i = (unsigned)matrices; i < model->m_worldTransforms; ++i)
-        IAnimSetTransform(model, (int32_t)i, model->m_world);
+    {
+        GrModelSetTransforms(model->m_grModel, i, 1, &model->m_world);
+        if (model->m_grEffectModel && (model->Flags() & MODEL_FLAG_EFFECT_MODEL))
+            GrModelSetTransforms(model->m_grEffectModel, i, 1, &model->m_world);
+    }
     IAnimPosePoints(model);
     IAnimPoseEmitters(model);
     ModelPoseTextures(model, w);

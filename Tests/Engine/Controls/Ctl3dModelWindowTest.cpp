@@ -1,6 +1,7 @@
 // The 3D model control on the main window under the private X server, drawn through the OpenGL
 // ES 3 back end: a lit, animated two-faced model with its own texture shows only inside the
-// control's rect, over both of its halves, the face turned to the light brighter than the other.
+// control's rect, over both of its halves, the face turned to the light brighter than the other;
+// held in one pose, it matches the picture the reference program draws of the same scene.
 #include "Tests/Engine/Frame/FrameWindowSupport.h"
 
 #include "Engine/Controls/Ctl.h"
@@ -9,31 +10,43 @@
 #include "Engine/Model/Model.h"
 
 #include "Tests/Support/ModelFileWriter.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/RidgeScene.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
 
 using namespace frwin;
 
-constexpr uint32_t kWidth = 1024, kHeight = 768; // one frame unit a pixel
-constexpr uint32_t kClear = 0xFF102030;
-const Rect kControl = {384, 288, 640, 480};
+namespace scene = ridgescene;
+
+constexpr uint32_t kWidth = scene::WINDOW_WIDTH, kHeight = scene::WINDOW_HEIGHT; // one frame unit a pixel
+constexpr uint32_t kClear = scene::CLEAR;
+const Rect kControl = {(float)scene::CONTROL[0], (float)scene::CONTROL[1], (float)scene::CONTROL[2],
+                       (float)scene::CONTROL[3]};
 
 // Two faces meeting in a ridge towards the viewer at -y: the one on -x faces (-1, -1, 0), the
-// one on +x faces (1, -1, 0); each is drawn in both windings, and a slow turn about z animates
-// them.
-mdlfile::Model RidgeModel()
+// one on +x faces (1, -1, 0); each is drawn in both windings. The rotation keys (angle codes at
+// times 0 and 100000 of sequence 3) turn them about z: a slow turn by default.
+using TurnCodes = std::array<uint16_t, 3>;
+mdlfile::Model RidgeModel(const TurnCodes& first = {32768, 32768, 32000},
+                          const TurnCodes& last = {32768, 32768, 33536})
 {
     mdlfile::Geoset g;
-    const float h = 0.70710678f;
-    g.positions = {-1, 0, -1, 0, -1, -1, 0, -1, 1, -1, 0, 1, //
-                   0, -1, -1, 1, 0, -1, 1, 0, 1, 0, -1, 1};
-    g.normals = mdlfile::PackDirections({-h, -h, 0, -h, -h, 0, -h, -h, 0, -h, -h, 0, //
-                                         h, -h, 0, h, -h, 0, h, -h, 0, h, -h, 0});
+    std::vector<float> normals;
+    for (unsigned face = 0; face < 2; ++face)
+        for (const auto& corner : scene::CORNERS[face])
+        {
+            g.positions.insert(g.positions.end(), {corner[0], corner[1], corner[2]});
+            normals.insert(normals.end(), {scene::NORMALS[face][0], scene::NORMALS[face][1], scene::NORMALS[face][2]});
+        }
+    g.normals = mdlfile::PackDirections(normals);
     mdlfile::SetTexCoords(&g, 1, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1});
     g.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 4, 6, 5, 4, 7, 6};
     g.groupVertexCounts = {8};
@@ -48,7 +61,7 @@ mdlfile::Model RidgeModel()
     mdlfile::Skeleton k;
     k.tracks.resize(1);
     k.tracks[0].rotTimes = {0, 100000};
-    k.tracks[0].rotations = {{32768, 32768, 32000}, {32768, 32768, 33536}};
+    k.tracks[0].rotations = {first, last};
     mdlfile::Sequence q;
     q.id = 3;
     q.end = 100000;
@@ -150,11 +163,12 @@ protected:
         unsigned outside = 0;
     };
 
-    void Open(const Vec3& lightDirection)
+    void Open(const Vec3& lightDirection, const mdlfile::Model& model = RidgeModel())
     {
         m_state.modelFile = FromUtf8(m_dir.File("ridge.mdl"));
-        WriteFileBytes(m_dir.File("ridge.mdl"), mdlfile::Expanded(RidgeModel()));
-        WriteFileBytes(m_dir.File("ridge.dds"), IWinDds(0xFFC0C0C0));
+        WriteFileBytes(m_dir.File("ridge.mdl"), mdlfile::Expanded(model));
+        const uint32_t grey = scene::GREY;
+        WriteFileBytes(m_dir.File("ridge.dds"), IWinDds(0xFF000000 | grey << 16 | grey << 8 | grey));
         m_state.lightDirection = lightDirection;
         s_win = &m_state;
         Start(kWidth, kHeight, false, IWinBuildScene);
@@ -165,7 +179,7 @@ protected:
     }
 
     // A few frames with the light from this direction, then the window's picture.
-    Shot Draw(const Vec3& lightDirection)
+    void Capture(const Vec3& lightDirection)
     {
         const Ctl3dModelLight light = {{255, 255, 255}, 1, lightDirection, {30, 30, 30}, 0};
         Ctl3dModelSetLight(m_state.control, light);
@@ -174,6 +188,10 @@ protected:
         m_state.capture = true;
         ScheduleAfter(16);
         m_state.capture = false;
+    }
+    Shot Draw(const Vec3& lightDirection)
+    {
+        Capture(lightDirection);
         Shot shot;
         EXPECT_FALSE(m_state.picture.Empty());
         if (m_state.picture.Empty())
@@ -230,6 +248,34 @@ TEST_F(Ctl3dModelWindow, TheModelShowsInsideTheControlLitFromTheLightsSide)
         EXPECT_LT(unlit.brightness, 30) << "the face turned away";
         EXPECT_GT(lit.brightness, unlit.brightness + 80) << "the lit side is brighter";
     }
+}
+
+// Held in one pose (both rotation keys the scene's turn) under the scene's light, the control's
+// rectangle against the reference program's picture (scripts/make-ridge-golden): every channel
+// within 2, at most 0.5 % of the pixels beyond, the standard picture tolerance (the faces are flat
+// colours; only pixels on their edges may differ). A turn the other way, a mirrored view or light
+// from another side moves an edge or swaps the faces' greys far beyond it.
+TEST_F(Ctl3dModelWindow, AHeldPoseMatchesTheReferencePicture)
+{
+    const TurnCodes turn = {scene::TURN[0], scene::TURN[1], scene::TURN[2]};
+    const Vec3 light = {scene::LIGHT_DIRECTION[0], scene::LIGHT_DIRECTION[1], scene::LIGHT_DIRECTION[2]};
+    Open(light, RidgeModel(turn, turn));
+    Capture(light);
+    ASSERT_FALSE(m_state.picture.Empty());
+    RgbImage got;
+    got.width = scene::WIDTH;
+    got.height = scene::HEIGHT;
+    for (unsigned y = 0; y < scene::HEIGHT; ++y)
+        for (unsigned x = 0; x < scene::WIDTH; ++x)
+        {
+            // Row y of the picture counts down from the control's top edge.
+            const uint32_t p = m_state.picture.At(kControl.x0 + (float)x, kControl.y1 - 1 - (float)y);
+            for (int shift : {16, 8, 0})
+                got.rgb.push_back((uint8_t)(p >> shift));
+        }
+    EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_CTL_GOLDEN_DIR) + "/Ctl3dModelRidge.png",
+                                   TestOutputFile("Ctl3dModelRidge-failed.png")));
+    PngWrite(TestOutputFile("Ctl3dModelRidge.png"), got);
 }
 
 } // namespace

@@ -1,0 +1,233 @@
+// The reference program of the impostor capture's golden picture: draws the box of
+// ImpostorScene.h as the impostor capture sees it from each of the eight angles, with raw OpenGL
+// ES 3 into off-screen framebuffers of a Mesa surfaceless context, the eight pictures side by side
+// (angle 0 on the left), and writes them (top row first) as a PNG file.
+//
+// The capture camera and frustum are worked out here from the scene's values:
+// - angle a looks from the model's position moved by the capture distance along the horizontal
+//   direction (-22.5 - 45 a) degrees, shortened by cos 15 degrees, and 76 + 129.4 units up, at the
+//   point 76 units above the position, with up along -z;
+// - the frustum's window is the bounding cylinder's box (half width the radius, from -top to
+//   -bottom) seen from the capture distance along +x at the same height, projected onto the plane
+//   through its farthest corner; that plane is also the far plane, the near one lies at 1/1024
+//   of its distance;
+// - the picture fills the target's rectangle with the window's x to the right and its y up.
+//   MakeImpostorGolden <output file>
+#include "Tests/Support/Gles/GlesContext.h"
+#include "Tests/Support/ImpostorScene.h"
+#include "Tests/Support/Png.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace impostorscene;
+
+const char s_vertex[] = "#version 300 es\n"
+                        "layout(location = 0) in vec4 position;\n"
+                        "layout(location = 1) in vec3 colour;\n"
+                        "out vec3 v_colour;\n"
+                        "void main() {\n"
+                        "  v_colour = colour;\n"
+                        "  gl_Position = position;\n"
+                        "}\n";
+const char s_fragment[] = "#version 300 es\n"
+                          "precision highp float;\n"
+                          "in vec3 v_colour;\n"
+                          "out vec4 color;\n"
+                          "void main() {\n"
+                          "  color = vec4(v_colour, 1.0);\n"
+                          "}\n";
+
+constexpr double PI = 3.14159265358979323846;
+constexpr double EYE_HEIGHT = 76.0, CAMERA_RISE = 129.4;
+
+struct V3
+{
+    double x, y, z;
+};
+V3 ISub(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 ICross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double IDot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 INormal(V3 a)
+{
+    const double l = std::sqrt(IDot(a, a));
+    return {a.x / l, a.y / l, a.z / l};
+}
+
+// A camera's axes: right (s), up in the picture (u) and forward (f).
+struct Camera
+{
+    V3 eye, s, u, f;
+};
+Camera ILookAt(V3 eye, V3 target)
+{
+    const V3 up = {0, 0, -1};
+    Camera c;
+    c.eye = eye;
+    c.f = INormal(ISub(target, eye));
+    c.s = INormal(ICross(up, c.f));
+    c.u = INormal(ICross(c.f, c.s));
+    return c;
+}
+V3 IView(const Camera& c, V3 p)
+{
+    const V3 d = ISub(p, c.eye);
+    return {IDot(d, c.s), IDot(d, c.u), IDot(d, c.f)};
+}
+
+// The frustum's window (x0, y0, x1, y1) on the plane at `depth`.
+struct Window
+{
+    double x0, y0, x1, y1, depth;
+};
+Window IWindow()
+{
+    const double d = VIS_DISTANCE;
+    const Camera c = ILookAt({d * std::cos(15 * PI / 180), 0, -EYE_HEIGHT - CAMERA_RISE}, {0, 0, -EYE_HEIGHT});
+    std::vector<V3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(IView(c, {(i & 1) ? RADIUS : -RADIUS, (i & 2) ? RADIUS : -RADIUS, (i & 4) ? -TOP : -BOTTOM}));
+    Window w = {1e30, 1e30, -1e30, -1e30, 0};
+    for (const V3& v : corners)
+        w.depth = std::max(w.depth, v.z);
+    for (const V3& v : corners)
+    {
+        const double k = w.depth / v.z;
+        w.x0 = std::min(w.x0, v.x * k);
+        w.x1 = std::max(w.x1, v.x * k);
+        w.y0 = std::min(w.y0, v.y * k);
+        w.y1 = std::max(w.y1, v.y * k);
+    }
+    return w;
+}
+
+// The box's triangles (both windings) seen from angle a: clip-space position (4 floats) and
+// colour (3 floats) per vertex.
+std::vector<float> IVertices(unsigned angle, const Window& w)
+{
+    const double heading = (-22.5 - 45.0 * angle) * PI / 180, reach = VIS_DISTANCE * std::cos(15 * PI / 180);
+    const V3 centre = {CENTRE[0], CENTRE[1], CENTRE[2]};
+    const V3 eye = {centre.x + reach * std::cos(heading), centre.y + reach * std::sin(heading),
+                    centre.z - EYE_HEIGHT - CAMERA_RISE};
+    const Camera c = ILookAt(eye, {centre.x, centre.y, centre.z - EYE_HEIGHT});
+    const double n = w.depth / 1024, f = w.depth;
+    std::vector<float> out;
+    for (unsigned face = 0; face < FACES; ++face)
+        for (const unsigned i : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 1u, 0u, 3u, 2u})
+        {
+            const float* p = CORNERS[face][i];
+            const V3 v = IView(c, {centre.x + p[0], centre.y + p[1], centre.z + p[2]});
+            const double nx = (2 * v.x * w.depth / v.z - (w.x0 + w.x1)) / (w.x1 - w.x0);
+            const double ny = (2 * v.y * w.depth / v.z - (w.y0 + w.y1)) / (w.y1 - w.y0);
+            out.push_back((float)(nx * v.z));
+            out.push_back((float)(ny * v.z));
+            out.push_back((float)((v.z * (f + n) - 2 * f * n) / (f - n)));
+            out.push_back((float)v.z);
+            for (int shift : {16, 8, 0})
+                out.push_back((float)(COLORS[face] >> shift & 0xFF) / 255.0f);
+        }
+    return out;
+}
+
+RgbImage IDraw(GLuint program)
+{
+    GLuint fbo, colour, depth;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, CELL, CELL);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, CELL, CELL);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glViewport(0, 0, CELL, CELL);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glUseProgram(program);
+    GLuint array, buffer;
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 28, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 28, (const void*)16);
+
+    RgbImage image;
+    image.width = WIDTH;
+    image.height = HEIGHT_PX;
+    image.rgb.resize((size_t)WIDTH * HEIGHT_PX * 3);
+    const Window w = IWindow();
+    std::vector<uint8_t> rgba((size_t)CELL * CELL * 4);
+    for (unsigned angle = 0; angle < ANGLES; ++angle)
+    {
+        glClearColor((CLEAR >> 16 & 0xFF) / 255.0f, (CLEAR >> 8 & 0xFF) / 255.0f, (CLEAR & 0xFF) / 255.0f, 1.0f);
+        glClearDepthf(1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const std::vector<float> vertices = IVertices(angle, w);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(vertices.size() / 7));
+        glReadPixels(0, 0, CELL, CELL, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (unsigned y = 0; y < CELL; ++y)
+            for (unsigned x = 0; x < CELL; ++x)
+                for (unsigned k = 0; k < 3; ++k)
+                    image.rgb[((size_t)y * WIDTH + angle * CELL + x) * 3 + k] =
+                        rgba[((size_t)(CELL - 1 - y) * CELL + x) * 4 + k];
+    }
+
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(1, &buffer);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteFramebuffers(1, &fbo);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: MakeImpostorGolden <output file>\n");
+        return 2;
+    }
+    CGlesContext gles;
+    if (!gles.Ok())
+    {
+        fprintf(stderr, "no OpenGL ES 3 context\n");
+        return 1;
+    }
+    std::string log;
+    const GLuint program = gles.Link(s_vertex, s_fragment, &log);
+    if (!program)
+    {
+        fprintf(stderr, "%s\n", log.c_str());
+        return 1;
+    }
+    if (!PngWrite(argv[1], IDraw(program)))
+    {
+        fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    printf("%s\n", argv[1]);
+    return 0;
+}

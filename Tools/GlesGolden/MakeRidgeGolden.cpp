@@ -1,0 +1,202 @@
+// The reference program of the 3D model control's golden picture: draws the ridge of
+// RidgeScene.h as the control shows it, with raw OpenGL ES 3 into an off-screen framebuffer of
+// the control's size in a Mesa surfaceless context, and writes the picture (top row first) as a
+// PNG file.
+//
+// Worked out here from the scene's values:
+// - the held turn: the key's angle codes make a quaternion (the model file writer's conversion);
+//   points and normals turn by its conjugate, the rotation the bone matrices' GLM check uses;
+// - the view from the eye to the target with up along -z (x to the right, -z up);
+// - the perspective: the diagonal field of view over the control's aspect a, half heights
+//   hy = far tan(fov / 2) / sqrt(a^2 + 1) and hx = a hy at the far plane, the near plane at 1/1024
+//   of the far one;
+// - each face flat: grey x light colour x intensity x max(0, n . -d), no ambient.
+//   MakeRidgeGolden <output file>
+#include "Tests/Support/Gles/GlesContext.h"
+#include "Tests/Support/ModelFileWriter.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/RidgeScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace ridgescene;
+
+const char s_vertex[] = "#version 300 es\n"
+                        "layout(location = 0) in vec4 position;\n"
+                        "layout(location = 1) in vec3 colour;\n"
+                        "out vec3 v_colour;\n"
+                        "void main() {\n"
+                        "  v_colour = colour;\n"
+                        "  gl_Position = position;\n"
+                        "}\n";
+const char s_fragment[] = "#version 300 es\n"
+                          "precision highp float;\n"
+                          "in vec3 v_colour;\n"
+                          "out vec4 color;\n"
+                          "void main() {\n"
+                          "  color = vec4(v_colour, 1.0);\n"
+                          "}\n";
+
+struct V3
+{
+    double x, y, z;
+};
+V3 ISub(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 ICross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double IDot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 INormal(V3 a)
+{
+    const double l = std::sqrt(IDot(a, a));
+    return {a.x / l, a.y / l, a.z / l};
+}
+
+// The turn: rows of the rotation by the conjugate of the key's quaternion.
+struct Turn
+{
+    double r[3][3];
+    V3 Apply(V3 p) const
+    {
+        return {r[0][0] * p.x + r[0][1] * p.y + r[0][2] * p.z, r[1][0] * p.x + r[1][1] * p.y + r[1][2] * p.z,
+                r[2][0] * p.x + r[2][1] * p.y + r[2][2] * p.z};
+    }
+};
+Turn ITurn()
+{
+    const std::array<float, 4> q = mdlfile::RotationQuaternion(TURN[0], TURN[1], TURN[2], nullptr);
+    const double x = -q[0], y = -q[1], z = -q[2], w = q[3];
+    return {{{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+             {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+             {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}}};
+}
+
+// The ridge's triangles (both windings): clip-space position (4 floats) and colour (3 floats).
+std::vector<float> IVertices()
+{
+    const V3 eye = {EYE[0], EYE[1], EYE[2]}, target = {TARGET[0], TARGET[1], TARGET[2]}, up = {0, 0, -1};
+    const V3 f = INormal(ISub(target, eye));
+    const V3 s = INormal(ICross(up, f));
+    const V3 u = ICross(f, s);
+    const double a = (double)WIDTH / HEIGHT;
+    const double hy = FAR * std::tan(FOV / 2) / std::sqrt(a * a + 1), hx = a * hy;
+    const double n = FAR / 1024.0;
+    const Turn turn = ITurn();
+    const V3 light = {LIGHT_DIRECTION[0], LIGHT_DIRECTION[1], LIGHT_DIRECTION[2]};
+    std::vector<float> out;
+    for (unsigned face = 0; face < 2; ++face)
+    {
+        const V3 normal = turn.Apply({NORMALS[face][0], NORMALS[face][1], NORMALS[face][2]});
+        const double lit = std::max(0.0, -IDot(normal, light)) * LIGHT_INTENSITY;
+        for (const unsigned i : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 1u, 0u, 3u, 2u})
+        {
+            const float* c = CORNERS[face][i];
+            const V3 d = ISub(turn.Apply({c[0], c[1], c[2]}), eye);
+            const double vx = IDot(d, s), vy = IDot(d, u), vz = IDot(d, f);
+            out.push_back((float)(vx * FAR / hx));
+            out.push_back((float)(vy * FAR / hy));
+            out.push_back((float)((vz * (FAR + n) - 2 * FAR * n) / (FAR - n)));
+            out.push_back((float)vz);
+            for (unsigned k = 0; k < 3; ++k)
+                out.push_back((float)(GREY / 255.0 * LIGHT_COLOR[k] / 255.0 * lit));
+        }
+    }
+    return out;
+}
+
+RgbImage IDraw(GLuint program)
+{
+    GLuint fbo, colour, depth;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glClearColor((CLEAR >> 16 & 0xFF) / 255.0f, (CLEAR >> 8 & 0xFF) / 255.0f, (CLEAR & 0xFF) / 255.0f, 1.0f);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glUseProgram(program);
+
+    const std::vector<float> vertices = IVertices();
+    GLuint array, buffer;
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 28, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 28, (const void*)16);
+    glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(vertices.size() / 7));
+
+    std::vector<uint8_t> rgba((size_t)WIDTH * HEIGHT * 4);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    RgbImage image;
+    image.width = WIDTH;
+    image.height = HEIGHT;
+    for (unsigned y = 0; y < HEIGHT; ++y)
+        for (unsigned x = 0; x < WIDTH; ++x)
+            for (unsigned k = 0; k < 3; ++k)
+                image.rgb.push_back(rgba[((size_t)(HEIGHT - 1 - y) * WIDTH + x) * 4 + k]);
+
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(1, &buffer);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteFramebuffers(1, &fbo);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: MakeRidgeGolden <output file>\n");
+        return 2;
+    }
+    CGlesContext gles;
+    if (!gles.Ok())
+    {
+        fprintf(stderr, "no OpenGL ES 3 context\n");
+        return 1;
+    }
+    std::string log;
+    const GLuint program = gles.Link(s_vertex, s_fragment, &log);
+    if (!program)
+    {
+        fprintf(stderr, "%s\n", log.c_str());
+        return 1;
+    }
+    if (!PngWrite(argv[1], IDraw(program)))
+    {
+        fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    printf("%s\n", argv[1]);
+    return 0;
+}
