@@ -29,6 +29,7 @@
 #include "Engine/Map/Environment/EnvMap.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/PeApi.h"
+#include "Engine/Map/Props/PropsRow.h"
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Water/MapWater.h"
 #include "Engine/Map/Shore/ShrRow.h"
@@ -153,6 +154,7 @@ void IMainRegister()
 void MainRegisterMapComponents()
 {
     TrnRegister();
+    PropsRegister();
     MapWaterRegister();
     MapPathRegister();
     EnvMapRegister();
