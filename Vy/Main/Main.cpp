@@ -32,6 +32,7 @@
 #include "Engine/Map/Props/PropsRow.h"
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Water/MapWater.h"
+#include "Engine/Map/Zones/ZnRow.h"
 #include "Engine/Map/Shore/ShrRow.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
@@ -154,6 +155,7 @@ void IMainRegister()
 void MainRegisterMapComponents()
 {
     TrnRegister();
+    ZnRegister();
     PropsRegister();
     MapWaterRegister();
     MapPathRegister();
