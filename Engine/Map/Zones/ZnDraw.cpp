@@ -252,7 +252,11 @@ void ZnUpdate(Zones* zones, unsigned pass, float dt, float windFactor, uint32_t 
     {
         const float dx = c->cx - map->eye.x, dy = c->cy - map->eye.y;
         const uint8_t alpha = ZnClusterAlpha(map->detail, dx * dx + dy * dy);
-        c->alpha = alpha;
+        if (alpha != c->alpha)
+        {
+            c->alpha = alpha;
+            GrModelSetPartColor(c->model, 0, (uint32_t)alpha << 24 | 0xFFFFFFu);
+        }
         if (c->alpha && c->model)
             models->Add(c->model);
     }

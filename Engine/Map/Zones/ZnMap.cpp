@@ -202,6 +202,12 @@ void ZnMapFillRect(Zones* zones, unsigned level, const ZnCellRect& rect)
     for (int32_t y = rect.y0; y < rect.y1; ++y)
         for (int32_t x = rect.x0; x < rect.x1; ++x)
             ZnPopFillCell(zones, level, x, y);
+    if (level != 0 || zones->set.collect)
+        return;
+    ZnLevelGrid* g = &zones->map.levels[0];
+    for (int32_t y = rect.y0; y < rect.y1; y += ZN_CLUSTER_CELLS)
+        for (int32_t x = rect.x0; x < rect.x1; x += ZN_CLUSTER_CELLS)
+            ZnClusterBuild(zones, x, y, &zones->map.clusters[IClusterIndex(g, x, y)]);
 }
 
 void ZnMapMoveWindow(Zones* zones, unsigned level, int32_t cx, int32_t cy)
@@ -240,6 +246,11 @@ void ZnSetView(Zones* zones, const Vec3& eye, const Vec3& target)
 {
     ASSERT_TEXT(zones, "zones");
     ZnMap* map = &zones->map;
+    if (map->withGrids && !map->clustersPrepared)
+    {
+        map->clustersPrepared = true;
+        ZnClusterPrepareTextures(zones);
+    }
     if (eye.x != map->eye.x || eye.y != map->eye.y)
     {
         const int32_t ox = (int32_t)std::floor(map->eye.x / ZN_LEVEL0_CELL);
@@ -370,4 +381,5 @@ void ZnMapDestroy(Zones* zones)
         if (c.model)
             HandleClose(c.model);
     map->clusters.clear();
+    ZnClusterFreeTextures(map);
 }

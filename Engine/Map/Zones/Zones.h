@@ -198,6 +198,14 @@ struct ZnCluster
     uint8_t flags = 0;
 };
 
+// A ground-cover texture's card and its place in the atlas (entry 0 holds nothing).
+struct ZnClusterTexture
+{
+    HGrGeoset card;
+    float uScale = 0, uOffset = 0, vScale = 0, vOffset = 0;
+    uint32_t flags = 0;
+};
+
 struct ZnMap
 {
     Rect rect = {};
@@ -214,6 +222,10 @@ struct ZnMap
     uint32_t detail = 1;
     float swayPhase = 0;
     std::vector<ZnCluster> clusters;
+    std::vector<ZnClusterTexture> clusterTextures;
+    std::vector<uint32_t> clusterOfTexture; // by texture number: the cluster texture record
+    bool clustersPrepared = false;          // the atlas is made by the first view, not the import
+    HGrTexture atlas;
     TArray<ZnProp*> visProps[2]{TArray<ZnProp*>(64), TArray<ZnProp*>(64)};
     TArray<ZnCluster*> visClusters[2]{TArray<ZnCluster*>(64), TArray<ZnCluster*>(64)};
 };
@@ -363,6 +375,12 @@ void ZnMapPropFade(const ZnMap* map, ZnProp* prop);
 void ZnMapPropOcclusion(Zones* zones, ZnProp* prop, float dt, unsigned partsStart, const TArray<HGrModel>& parts);
 // Alpha of a cluster at a squared horizontal distance from the eye.
 uint8_t ZnClusterAlpha(unsigned detail, float distanceSq);
+// The atlas and cards of the level-0 names in use (by the first ZnSetView, so that the import
+// touches no graphics); freed with the map.
+void ZnClusterPrepareTextures(Zones* zones);
+void ZnClusterFreeTextures(ZnMap* map);
+// The cluster of the 4 x 4 level-0 block from (x0, y0); no model when the block has no cover.
+void ZnClusterBuild(Zones* zones, int32_t x0, int32_t y0, ZnCluster* cluster);
 // Atlas packing: sizes (w, h) in, offsets out; the atlas size.
 void ZnClusterPackAtlas(unsigned count, const uint32_t* sizes, uint32_t* offsets, uint32_t* atlasWidth,
                         uint32_t* atlasHeight);

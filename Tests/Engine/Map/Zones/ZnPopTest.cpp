@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -247,4 +248,43 @@ TEST_F(ZnPopTest, TallLevelTwoCoverFadesWhenItHidesTheTarget)
     for (int i = 0; i < 2; ++i)
         step(eye, target);
     EXPECT_EQ(1.0f, prop->opacity);
+}
+
+TEST_F(ZnPopTest, GrassCardsGatherIntoClustersDrawnByDistance)
+{
+    zoneschunk::Layer grass = Bushes(4, 1, 0);
+    grass.radius = 4; // level 0: cards of the texture "Bush.mdl" names here
+    zoneschunk::Chunk c = Meadow(12288, {grass});
+    c.textureNames = {0};
+    c.textureCodes = {6}; // 64 x 64
+    Zones* zones = Load(c, {0, 0, 12288, 12288});
+    ASSERT_TRUE(zones);
+    ZnSetView(zones, {6000, 6000, -100}, {6100, 6000, 0});
+    ASSERT_TRUE(zones->map.atlas);
+    unsigned built = 0;
+    for (const ZnCluster& cl : zones->map.clusters)
+        if (cl.model)
+        {
+            ++built;
+            // Centres sit on the middle of their 4 x 4 blocks of 96-unit cells.
+            EXPECT_EQ(0.0f, std::fmod(cl.cx - 192, 384.0f));
+            EXPECT_EQ(0.0f, cl.cz);
+        }
+    // The level-0 window: 48 x 48 cells, 12 x 12 blocks, all inside the meadow.
+    EXPECT_EQ(144u, built);
+    TArray<HGrModel> models(256);
+    ZnUpdate(zones, 0, 0.1f, 1, 1, &models);
+    unsigned drawn = 0;
+    for (const ZnCluster* cl : zones->map.visClusters[0])
+    {
+        const float dx = cl->cx - 6000, dy = cl->cy - 6000;
+        const bool near = dx * dx + dy * dy <= 1440.0f * 1440.0f;
+        if (near)
+        {
+            EXPECT_EQ(255, cl->alpha);
+        }
+        drawn += cl->alpha ? 1 : 0;
+    }
+    EXPECT_EQ(drawn, models.Count());
+    EXPECT_LT(drawn, built); // the far corners of the window fade out
 }
