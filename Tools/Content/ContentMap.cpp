@@ -7,11 +7,14 @@
 // - "map.meadow": the writer's sample map of 2 x 2 chunks on gently rolling ground;
 // - "map.vale": a valley of 4 x 2 chunks running north to south, its floor along x = 0, with two
 //   cube maps (one the global one), three occluders, start points of every type, more places and
-//   three sound emitters.
+//   three sound emitters; props (a row of crates and barrels along the floor, one with an id, one
+//   always drawn) and ground cover (a meadow of grass cards, bushes and trees over the floor).
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/MapFileWriter.h"
+#include "Tests/Support/PropsChunkWriter.h"
 #include "Tests/Support/TerrainWriter.h"
+#include "Tests/Support/ZonesChunkWriter.h"
 
 #include <cmath>
 
@@ -41,6 +44,58 @@ Bytes IValeGround()
         return -40.0f - 900.0f * across * across - 40.0f * std::sin((float)y * 0.3f);
     };
     return terrainfile::Stripped(t);
+}
+
+// The vale's props: crates and barrels along the valley floor, stripped.
+Bytes IValeProps()
+{
+    propschunk::Chunk c;
+    for (unsigned i = 0; i < 8; ++i)
+    {
+        propschunk::StrippedProp p;
+        p.name = (uint16_t)(i % 2);
+        p.x = -300.0f + 80.0f * (float)(i % 4);
+        p.y = -2400.0f + 600.0f * (float)i;
+        p.z = -40.0f;
+        p.c = (uint8_t)(i * 32);
+        p.scale = 127;
+        p.flags = i == 0 ? 0x02 : 0;
+        p.outline = {{-40, -40}, {40, -40}, {40, 40}, {-40, 40}};
+        c.stripped.push_back(p);
+    }
+    c.ids = {{1, 3}};
+    return propschunk::Write(c, STAGE_STRIP);
+}
+
+// The vale's ground cover over its floor, stripped; names: grass, bush, tree.
+Bytes IValeZones()
+{
+    zoneschunk::Chunk c;
+    zoneschunk::Def d;
+    zoneschunk::Layer grass;
+    grass.radius = 4;
+    grass.pattern = 0;
+    grass.density = 0.8f;
+    zoneschunk::Layer bush;
+    bush.radius = 12;
+    bush.pattern = 1;
+    bush.density = 0.6f;
+    bush.scale = 0.3f;
+    zoneschunk::Layer tree;
+    tree.radius = 60;
+    tree.clearance = 40;
+    tree.pattern = 3;
+    tree.density = 0.5f;
+    d.layers = {grass, bush, tree};
+    c.defs = {d};
+    c.textureNames = {0};
+    c.textureCodes = {6};
+    zoneschunk::Zone z;
+    z.seed = 11;
+    z.waterCode = 32768 + 1400; // about 1068 below z = 0: the floor stands well above it
+    z.vertices = zoneschunk::Box(-1500, -3000, 1500, 3000);
+    c.zones = {z};
+    return zoneschunk::WriteStripped(c);
 }
 
 Container IVale()
@@ -90,6 +145,11 @@ Container IVale()
                      Dependencies({u"Sound\\Wind.mp3", u"Sound\\Night.mp3", u"Sound\\Brook.mp3",
                                    u"Sound\\Mill.mp3", u"Sound\\Falls.mp3"}));
     map.Data(TERRAIN, STAGE_STRIP, IValeGround());
+    map.Data(PROPS, STAGE_STRIP, IValeProps());
+    map.Dependencies(PROPS, STAGE_STRIP, Dependencies({u"Props\\Crate.mdl", u"Props\\Barrel.mdl"}));
+    map.Data(ZONES, STAGE_STRIP, IValeZones());
+    map.Dependencies(ZONES, STAGE_STRIP,
+                     Dependencies({u"Cover\\Grass.dds", u"Cover\\Bush.mdl", u"Cover\\Tree.mdl"}));
     return map;
 }
 

@@ -29,8 +29,10 @@
 #include "Engine/Map/Environment/EnvMap.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/PeApi.h"
+#include "Engine/Map/Props/PropsRow.h"
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Water/MapWater.h"
+#include "Engine/Map/Zones/ZnRow.h"
 #include "Engine/Map/Shore/ShrRow.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
@@ -157,6 +159,8 @@ void IMainRegister()
 void MainRegisterMapComponents()
 {
     TrnRegister();
+    ZnRegister();
+    PropsRegister();
     MapWaterRegister();
     MapPathRegister();
     EnvMapRegister();
