@@ -79,12 +79,13 @@ function(vy_test)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_LIBS} TestsSupport GTest::gmock
-                        GTest::gtest GTest::gtest_main)
+                        GTest::gtest TestsMain)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
   # Crash reports of death tests and anything else a test writes to the user's data folder stay
-  # in the build folder, never in the real one; a test that needs its own sets the variable itself.
+  # in the build folder, never in the real one (the test main sets the same folder when a program
+  # is run by hand); a test that needs its own sets the variable itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT}

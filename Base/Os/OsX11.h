@@ -42,6 +42,15 @@ public:
     OsX11Lock& operator=(const OsX11Lock&) = delete;
 };
 
+// Whether the server is still there, found out now without waiting or reading: a connection whose
+// server closed it is recorded as lost (the log line and the loss procedure above) even when no
+// library call has read from it since. For code that talks to the server on the connection
+// behind the library's back: Mesa's software present, once its connection has failed, spends
+// from seconds to minutes in every swap. Call it under OsX11Lock right before such a call and
+// skip the call when it answers false; a server that goes in the moment between is still met
+// there. Cheap (one poll); any thread.
+bool OsX11CheckServer();
+
 // The broken connection, only to free what the program holds of it (a graphics context); null
 // while the connection works.
 Display* OsX11GetLostDisplay();

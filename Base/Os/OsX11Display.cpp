@@ -6,6 +6,8 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <csignal>
 #include <mutex>
@@ -77,6 +79,16 @@ int IOsX11IoError(Display*)
     return 0;
 }
 
+// The break is recorded once, on the thread that found it: the log line, then the loss procedure.
+void IOsX11RecordLoss()
+{
+    if (s_lost.exchange(true))
+        return;
+    LogMsg(LOG_ERROR, "X11: the connection to the display was lost");
+    if (OsX11LostProc proc = s_lostProc.load())
+        proc();
+}
+
 // Called by the library on the thread whose call found the connection broken. It returns, so the
 // library does not end the process (its default handler calls exit() on whatever thread that is,
 // with other threads still running): the call that found the break comes back with nothing, and
@@ -88,11 +100,7 @@ void IOsX11IoErrorExit(Display* display, void*)
     // keeps the pair balanced (the display-loss tests under ThreadSanitizer see an unbalanced
     // pair, and a library that kept the mutex would hang them).
     LockDisplay(display);
-    if (s_lost.exchange(true))
-        return;
-    LogMsg(LOG_ERROR, "X11: the connection to the display was lost");
-    if (OsX11LostProc proc = s_lostProc.load())
-        proc();
+    IOsX11RecordLoss();
 }
 
 // A request about a window that went away meanwhile (ours just destroyed, or another program's)
@@ -184,6 +192,20 @@ Display* OsX11GetLostDisplay()
 bool OsX11IsDisplayLost()
 {
     return s_lost.load(std::memory_order_acquire);
+}
+
+bool OsX11CheckServer()
+{
+    const OsX11Lock lock;
+    Display* display = OsX11GetDisplay();
+    if (!display)
+        return false;
+    // The socket tells at once that its peer closed, whether or not anything has read from it
+    // since; nothing is read here, so the library's queue of events stays as it is.
+    pollfd socket = {ConnectionNumber(display), POLLIN | POLLRDHUP, 0};
+    if (poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)))
+        IOsX11RecordLoss();
+    return !OsX11IsDisplayLost();
 }
 
 void OsX11SetLostProc(OsX11LostProc proc)

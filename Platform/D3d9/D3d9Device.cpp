@@ -2,6 +2,7 @@
 // state and reset, scenes, present, render targets, viewport, clear and the small state calls.
 #include "Platform/D3d9/D3d9Local.h"
 
+#include "Base/Os/OsX11.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Gles3/Gles3.h"
 
@@ -530,7 +531,8 @@ HRESULT CD3dDevice::Present(const RECT* source, const RECT* dest, uintptr_t wind
     if (Lost())
         return D3DERR_DEVICELOST;
     MakeCurrent();
-    if (m_window)
+    // A window whose X server went away shows nothing more; the loss ends the program.
+    if (m_window && !OsX11IsDisplayLost())
     {
         // The back buffer's top row goes to the window's top: GL's window rows run upwards.
         EGLint width = 1, height = 1;
@@ -541,10 +543,10 @@ HRESULT CD3dDevice::Present(const RECT* source, const RECT* dest, uintptr_t wind
         const GLint w = (GLint)m_backBuffer->m_width, h = (GLint)m_backBuffer->m_height;
         glBlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
                           w == width && h == height ? GL_NEAREST : GL_LINEAR);
-        eglSwapBuffers(m_display, m_surface);
+        GlEglSwap(m_display, m_surface);
         m_dirty |= DIRTY_FRAMEBUFFER;
     }
-    else
+    else if (!m_window)
         glFlush();
     return D3D_OK;
 }

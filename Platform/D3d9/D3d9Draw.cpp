@@ -3,6 +3,7 @@
 // tokens, or built from the texture stages) and the draw calls.
 #include "Platform/D3d9/D3d9Local.h"
 
+#include "Base/Os/OsX11.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Ddi/DdiFvf.h"
 #include "Engine/Gr/GrFvf.h"
@@ -1430,7 +1431,9 @@ HRESULT CD3dDevice::Draw(const char* call, uint32_t type, uint32_t primitives, c
     const uint32_t layout = CurrentGrFvf(&pretransformed, call, &error);
     if (error != D3D_OK)
         return error;
-    if (Lost())
+    // Nothing is drawn for a window whose X server went away (its programs would still be
+    // compiled): the loss is ending the program.
+    if (Lost() || (m_window && OsX11IsDisplayLost()))
         return D3D_OK;
     MakeCurrent();
     if (m_dirty & DIRTY_FRAMEBUFFER)

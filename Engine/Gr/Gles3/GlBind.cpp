@@ -7,6 +7,9 @@
 #include "Base/Rtl/Log.h"
 
 #include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+#include <cstring>
 
 namespace
 {
@@ -45,6 +48,18 @@ EGLSurface IGlPbufferSurface(EGLDisplay display, EGLConfig config, uintptr_t, in
     const EGLint attribs[] = {EGL_WIDTH, width > 0 ? width : 1, EGL_HEIGHT, height > 0 ? height : 1,
                               EGL_NONE};
     return eglCreatePbufferSurface(display, config, attribs);
+}
+
+// Mesa's software renderers (the renderer of virtual machines and of a server without a GPU) draw
+// the frame inside the swap and then copy it to the server through the X connection.
+bool IGlRendersInSoftware()
+{
+    static const bool s_software = []
+    {
+        const char* renderer = (const char*)glGetString(GL_RENDERER);
+        return renderer && (!strncmp(renderer, "llvmpipe", 8) || !strncmp(renderer, "softpipe", 8));
+    }();
+    return s_software;
 }
 
 const GlSurfaceSeam s_windowSeam = {IGlWindowDisplay, EGL_WINDOW_BIT, true, IGlWindowSurface};
@@ -120,4 +135,25 @@ void GlEglRelease()
 const GlSurfaceSeam* GlEglSeam()
 {
     return IGlBindSeam();
+}
+
+bool GlEglSwap(EGLDisplay display, EGLSurface surface)
+{
+    if (!IGlBindSeam()->usesWindow)
+    {
+        eglSwapBuffers(display, surface);
+        return true;
+    }
+    // Nothing else calls the library on the connection meanwhile, and a server that went away
+    // is found here rather than inside the swap. The frame is finished first where the swap would
+    // draw it, so that the check comes right before the swap's first request.
+    const OsX11Lock lock;
+    if (OsX11IsDisplayLost())
+        return false;
+    if (IGlRendersInSoftware())
+        glFinish();
+    if (!OsX11CheckServer())
+        return false;
+    eglSwapBuffers(display, surface);
+    return true;
 }

@@ -320,7 +320,7 @@ unsigned IGlDevicePresent(GlDeviceContext* context, const DdiCmdPresent& cmd)
     if (!IGlDeviceReady(context))
         return DDI_NO_DEVICE;
     if (!cmd.resetNotified)
-        eglSwapBuffers(IGlBindGetDisplay(), context->devSurface);
+        GlEglSwap(IGlBindGetDisplay(), context->devSurface);
     IGlBufferFrameEnd(context);
     if (++context->frameCounter == 0)
         context->frameCounter = 1;

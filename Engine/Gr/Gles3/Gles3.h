@@ -41,3 +41,8 @@ void GlDdiSetSurfaceSeam(const GlSurfaceSeam* seam);
 EGLDisplay GlEglAcquire();
 void GlEglRelease();
 const GlSurfaceSeam* GlEglSeam();
+// Shows a surface's frame (eglSwapBuffers) with the context current. A window surface goes to the
+// X server under the connection's lock and only while the server is there (OsX11CheckServer):
+// once it has gone nothing is shown, the loss takes the program's orderly way out, and the answer
+// is false.
+bool GlEglSwap(EGLDisplay display, EGLSurface surface);

@@ -1,24 +1,32 @@
 // The client program itself, as scripts/run starts it with no file server to reach: it says so,
 // on the terminal without an X display and in its patch window on one (where it waits until the
 // user acknowledges it), then exits 0 and writes no crash report. And how it ends when the world
-// around it goes: its X server killed while the patch window connects and again while the
-// "Unable To Connect" box waits (the whole client in a child process on a private X server).
+// around it goes: its X server killed while the patch window connects, while the "Unable To
+// Connect" box waits and while the game window presents its frames (the whole client in a child
+// process on a private X server).
 #include <gtest/gtest.h>
 
+#include "Base/Os/DnsName.h"
 #include "Base/Os/Exe/Nt/ExeAddr.h"
 #include "Base/Os/Install/OsPatch.h"
 #include "Base/Os/OsX11.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Exe/Profile.h"
+#include "Base/Rtl/Handle.h"
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/Realm/RealmFileServer.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Xvfb.h"
 #include "Tests/Support/XvfbUser.h"
+#include "Vy/Const/ConstSmall.h"
 #include "Vy/Download/DnArchive.h"
 #include "Vy/Main/Main.h"
 #include "Vy/Param/Param.h"
 
 #include <X11/keysym.h>
+#include <arpa/inet.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,11 +264,63 @@ unsigned IClientResolveNothing(const char*, uint32_t*, unsigned)
     return 0;
 }
 
+// The file servers' names lead to the loopback address.
+unsigned IClientResolveLoopback(const char* name, uint32_t* addrs, unsigned)
+{
+    if (strncmp(name, "File1.", 6))
+        return 0;
+    addrs[0] = htonl(0x7F000001);
+    return 1;
+}
+
+// In the client's process: a file server with nothing the archive lacks but the first item of
+// the main manifest, the archive's settings leading the file client to its port and an empty
+// snapshot archive beside it (the program runs where it is, as scripts/run starts it), so that
+// the patch ends at once and the game window opens.
+bool IServeAnUpToDateArchive(Realm::FileServer* server, const std::string& folder)
+{
+    unsigned count = 0;
+    const uint32_t* manifest = ConstManifestGet(0, &count);
+    if (!count || !server->Start())
+        return false;
+    server->SetInfo(386862, 5000, 0);
+    server->AddFile(5000, Realm::MakeDependTable({{manifest[0], manifest[0], {}}}));
+    server->AddFile(manifest[0], std::vector<uint8_t>(100, 7));
+    DnsNameSetBase(0, "realm.test");
+    ExeAddrSetResolveProcForTests(IClientResolveLoopback);
+    unsigned error = 0;
+    HArchive snapshot = FileOpenArchive(ProgramPathOf(folder + "/Vy.snapshot").c_str(),
+                                        FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (!snapshot)
+        return false;
+    HandleClose(snapshot);
+    HArchive archive = FileOpenArchive(ProgramPathOf(folder + "/Vy.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
+                                       &error, nullptr);
+    if (!archive)
+        return false;
+    FileSetDefaultArchive(archive);
+    HProfile profile = ProfileCreate();
+    ProfileSetUnsigned(profile, u"File", u"ClientPort", server->Port(), 0);
+    char16_t name[8];
+    FileMakeArchivePath(1, name);
+    ProfileSave(profile, name);
+    HandleClose(profile);
+    FileSetDefaultArchive(HArchive());
+    HandleClose(archive);
+    return true;
+}
+
+enum class LossView
+{
+    Connecting,  // the patch window connects
+    FailureBox,  // the patch window's "Unable To Connect" box waits for the user
+    GameWindow,  // the patch is done and the game window presents its frames
+};
 
 struct LossCase
 {
     const char* name;
-    bool failureBox; // the "Unable To Connect" box is up, else the window connects
+    LossView view;
 };
 
 class MainDisplayLoss : public ::testing::TestWithParam<LossCase>
@@ -276,6 +336,7 @@ TEST_P(MainDisplayLoss, EndsThroughTheOrderlyExitWithinSecondsAndLeavesACleanArc
     const LossCase& c = GetParam();
     TempDir dir;
     const std::string folder = dir.Path();
+    const std::string logPath = folder + "/data/Orrendel/Vy.log";
     ChildProcess child;
     ASSERT_TRUE(child.StartFunction(
         [&]
@@ -283,11 +344,21 @@ TEST_P(MainDisplayLoss, EndsThroughTheOrderlyExitWithinSecondsAndLeavesACleanArc
             setenv("DISPLAY", server.Display().c_str(), 1);
             setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-            ExeAddrSetResolveProcForTests(c.failureBox ? IClientResolveNothing : IResolveUntilTheDisplayGoes);
             DownloadSetFolderForTests(ProgramPathOf(folder).c_str());
             OsPatchSetProgramPathForTests(ProgramPathOf(folder + "/Vy").c_str());
+            Realm::FileServer files;
+            if (c.view == LossView::GameWindow)
+            {
+                if (!IServeAnUpToDateArchive(&files, folder))
+                    return 99;
+            }
+            else
+                ExeAddrSetResolveProcForTests(c.view == LossView::FailureBox ? IClientResolveNothing
+                                                                             : IResolveUntilTheDisplayGoes);
             ParamParseTextForTests(u"-log");
-            return MainRun();
+            const int result = MainRun();
+            files.Stop();
+            return result;
         }));
 
     {
@@ -295,15 +366,22 @@ TEST_P(MainDisplayLoss, EndsThroughTheOrderlyExitWithinSecondsAndLeavesACleanArc
         XvfbUser::Shown window;
         ASSERT_TRUE(screen.WaitFor("Orrendel Quenmar", &window, 30000)) << child.Output();
         // The view the case asks for is on the screen before the server goes.
-        RgbImage shot;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        bool box = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto shows = [&]
+        {
+            // The game window fills the server's 1280 x 1024 screen (the patch window is 800 high).
+            if (c.view == LossView::GameWindow)
+                return screen.Find("Orrendel Quenmar", 1024, &window);
+            RgbImage shot;
+            return screen.Shot(window, &shot) && ShowsTheFailureBox(shot) == (c.view == LossView::FailureBox);
+        };
+        bool shown = false;
         do
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            box = screen.Shot(window, &shot) && ShowsTheFailureBox(shot);
-        } while (box != c.failureBox && std::chrono::steady_clock::now() < deadline);
-        ASSERT_EQ(box, c.failureBox) << child.Output();
+            shown = shows();
+        } while (!shown && std::chrono::steady_clock::now() < deadline);
+        ASSERT_TRUE(shown) << child.Output() << ReadFileBytes(logPath);
     }
     server.Kill();
     int status = 0;
@@ -315,14 +393,16 @@ TEST_P(MainDisplayLoss, EndsThroughTheOrderlyExitWithinSecondsAndLeavesACleanArc
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(folder + "/data/Orrendel/Tessaryn.log"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/data/Orrendel/Crash.dmp"));
-    const std::string log = ReadFileBytes(folder + "/data/Orrendel/Vy.log");
+    const std::string log = ReadFileBytes(logPath);
     EXPECT_NE(log.find("X11: the connection to the display was lost"), std::string::npos) << log;
     // The archive was flushed and closed: its header says nothing is being changed.
     EXPECT_EQ(ArchiveHeaderFlags(folder + "/Vy.dat"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, MainDisplayLoss,
-                         ::testing::Values(LossCase{"WindowConnecting", false}, LossCase{"UnableToConnectBox", true}),
+                         ::testing::Values(LossCase{"WindowConnecting", LossView::Connecting},
+                                           LossCase{"UnableToConnectBox", LossView::FailureBox},
+                                           LossCase{"GameWindow", LossView::GameWindow}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 // The window-surface path under a private X server: the device window's EGL surface presents
-// frames, and a new size re-creates the surface at that size.
+// frames, and a new size re-creates the surface at that size; once the server has gone, a present
+// shows nothing and returns at once.
 #include "Tests/Engine/Gr/Gles3/GlesFixture.h"
 
 #include "Engine/Gr/GrDevice.h"
@@ -9,7 +10,13 @@
 #include "Base/Rtl/Log.h"
 #include "Tests/Support/Xvfb.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 TEST_F(GlesDeviceTest, WindowSurfacePresentsFramesAndSurvivesAResize)
@@ -85,4 +92,47 @@ TEST_F(GlesDeviceTest, WindowSurfacePresentsFramesAndSurvivesAResize)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+namespace
+{
+std::atomic<int> s_losses{0};
+}
+
+// The server of the device's window is killed between two frames, before anything has read from
+// its connection. Mesa's software swap on a connection that failed spends tens of seconds in
+// every present; the present must find the loss first, show nothing and take the program's way
+// out (the loss procedure, once).
+TEST_F(GlesDeviceTest, APresentAfterTheServerWentAwayShowsNothingAndReturnsAtOnce)
+{
+    std::string why;
+    XvfbServer server;
+    if (!server.Start(&why))
+        GTEST_SKIP() << "no X server for this test: " << why;
+    // A process of its own (the test program run again for this test): the connection is the
+    // process's, and here it leads to this test's server.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", server.Display().c_str(), 1);
+            OsX11SetLostProc([] { ++s_losses; });
+            CDdiWriter present;
+            present.Add<DdiCmdPresent>(DDI_CMD_PRESENT);
+            if (Open(GlSurfaceSeamWindow()) != DDI_OK || Clear(1, 0xFF00FF00) != DDI_OK || Run(present) != DDI_OK)
+                _exit(2);
+            server.Kill();
+            const auto start = std::chrono::steady_clock::now();
+            for (const uint32_t color : {0xFFFF0000u, 0xFF0000FFu})
+            {
+                Clear(1, color);
+                Run(present);
+            }
+            const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count();
+            fprintf(stderr, "two presents: %lld ms, loss procedure ran %d times, lost %d\n", ms, s_losses.load(),
+                    (int)OsX11IsDisplayLost());
+            _exit(ms < 3000 && s_losses == 1 && OsX11IsDisplayLost() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
