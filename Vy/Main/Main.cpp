@@ -50,6 +50,7 @@
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -141,6 +142,7 @@ void IMainRegister()
     CharCliRegister();
     CommCliRegister();
     UiGameRegister();
+    UiDialogRegister();
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();

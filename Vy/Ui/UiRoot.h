@@ -30,3 +30,7 @@ constexpr uint32_t UI_ROOT_BUTTON_ART = 143762;
 
 uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiRootButtonFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// A class the root stacks on itself when it is created (the game menu's, UiGameMenu.h), after
+// its children; classes are stacked in the order they were added. Once per class, at start-up.
+void UiRootAddClass(FrameProc proc);

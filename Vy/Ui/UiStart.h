@@ -99,5 +99,18 @@ struct PrefMapping;
 // The mapping table of an interface-owned value preference: none is built yet, so none.
 void UiPrefGetMapping(unsigned pref, const PrefMapping** table, unsigned* count);
 
+// The territory and language of the district to prefer for a mission (not UI_MISSION_NONE): the
+// last visited district's, each replaced where the current or the account's territory does not
+// offer it; a mission of type 19 prefers the international districts when the account may use
+// them.
+void UiGetPreferredDistrict(uint32_t mission, int32_t* territory, uint32_t* language);
+// The image file of a skill's icon: its regional icon in territories 5 and 6 when it has one, its
+// large icon when asked for and the HdUi preference is on.
+uint32_t UiSkillGetIconFileId(uint32_t skill, bool highDetail);
+// The value list of an interface-owned enumerated preference: none is built yet, so empty.
+void UiPrefGetEnumList(unsigned enumId, const uint32_t** list, unsigned* count);
+// Plays an interface sound (sound flags 0x2042, 0x2062 with the flag).
+HSound UiPlaySound(const char16_t* name, bool flag);
+
 // Tests: forget the start record, the context and the device flags.
 void UiStartResetForTests();
