@@ -51,6 +51,7 @@
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
+#include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -143,6 +144,7 @@ void IMainRegister()
     CommCliRegister();
     UiGameRegister();
     UiDialogRegister();
+    UiGameSetLoadingScreen(LdFrameProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();

@@ -78,6 +78,7 @@ uint32_t s_flags;
 uint32_t s_missionConnectFlags;
 UiTravelTarget s_travelTarget = UiTravelTarget::NoTarget();
 const UiGameDialogs* s_dialogs;
+FrameProc s_loadingScreen;
 
 constexpr uint32_t GAME_CONTEXT_CONNECTION = 29;
 constexpr uint32_t GAME_CONTEXT_LEFT = 31;
@@ -248,13 +249,23 @@ void IGameMapLoad(const MissionMapLoad* load)
         s_missionConnectFlags = load->spawn;
 }
 
-void IGameTravelStarted(unsigned frameId)
+uint32_t IGameWord(uintptr_t wparam, unsigned index);
+
+void IGameTravelStarted(unsigned frameId, uintptr_t wparam)
 {
     if (s_flags & GAME_FLAG_LOGIN)
         return;
     s_flags = 0;
     FrameDestroyChildren(frameId);
-    IGameCreateStage(frameId, UI_GAME_CHILD_LOADING, UI_STANDIN_LOADING, 0);
+    if (!s_loadingScreen)
+    {
+        IGameCreateStage(frameId, UI_GAME_CHILD_LOADING, UI_STANDIN_LOADING, 0);
+        return;
+    }
+    const uint32_t travel[3] = {IGameWord(wparam, 0), IGameWord(wparam, 1), IGameWord(wparam, 2)};
+    const unsigned loading =
+        FrameCreate(frameId, GAME_CHILD_STYLES, UI_GAME_CHILD_LOADING, s_loadingScreen, (uintptr_t)travel, nullptr);
+    FrameSetDepth(loading, 0);
 }
 
 void IGameLeft(unsigned frameId, uint32_t code)
@@ -351,6 +362,11 @@ UiTravelTarget UiTravelTarget::ByMission(uint32_t mission)
 UiTravelTarget UiTravelTarget::ByMission(uint32_t mission, uint32_t number, int32_t language, int32_t territory)
 {
     return {{0, 0, 0, 0}, number, language, mission, territory, KIND_MISSION};
+}
+
+void UiGameSetLoadingScreen(FrameProc proc)
+{
+    s_loadingScreen = proc;
 }
 
 void UiGameSetDialogs(const UiGameDialogs* dialogs)
@@ -450,7 +466,7 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
                 IGameMapLoad((const MissionMapLoad*)wparam);
             return 0;
         case UI_MSG_TRAVEL_STARTED:
-            IGameTravelStarted(frameId);
+            IGameTravelStarted(frameId, wparam);
             return 0;
         case UI_MSG_GAME_LEAVE:
             if (IGameWord(wparam, 0))

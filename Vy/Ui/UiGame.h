@@ -127,3 +127,6 @@ struct UiGameDialogs
     unsigned (*messageBox)(unsigned parent, uint32_t childCode, const uint16_t* text, unsigned length, bool modal);
 };
 void UiGameSetDialogs(const UiGameDialogs* dialogs);
+// The loading screen's procedure (created with the travel's three words); without one the Game
+// frame shows a stand-in.
+void UiGameSetLoadingScreen(FrameProc proc);

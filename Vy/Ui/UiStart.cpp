@@ -34,6 +34,7 @@ constexpr uint32_t UI_DEVICE_METRIC_VENDOR = 17;
 constexpr uint32_t UI_DEVICE_METRIC_DEVICE_ID = 18;
 constexpr uint32_t UI_NOSHADERS_CAPS = 0x3008000;
 constexpr uint32_t UI_FORM_FILE = 96337;
+constexpr uint32_t UI_GAMEPAD_SETTINGS_FILE = 382125;
 constexpr unsigned UI_KEY_REMAP_ENTRIES = 117;
 
 // Embedded texts of the start's alerts.
@@ -288,8 +289,14 @@ int UiInitialize(const UiStartRecord* record)
     FrameSetUiScale(profile ? profile->uiScale : PrefGetEnum(UI_PREF_ENUM_UI_SCALE));
     s_device = device;
 
+    // Without the interface: the player sees the world only.
+    if (ParamGetFlag(PARAM_NOUI))
+        FrameShowInterface(false);
     FrameSetKeyRemapTable(UI_KEY_REMAP_ENTRIES, ConstKeyGetDefaultBindings());
-    char16_t forms[8];
+    char16_t gamepad[32];
+    FileMakeArchivePath(UI_GAMEPAD_SETTINGS_FILE, gamepad);
+    UiLoadGamepadSettings(gamepad);
+    char16_t forms[32];
     FileMakeArchivePath(UI_FORM_FILE, forms);
     FrameLoadFormFile(forms);
     return 1;
@@ -303,6 +310,7 @@ void UiCreateRoot()
 
 void UiShutdown()
 {
+    UiInputReleaseIcons();
     if (s_driverHandler)
     {
         EventUnregisterHandler(EVENT_DRIVER_ERROR, IOnDriverError);

@@ -72,6 +72,32 @@ void UiShutdown();
 // The profile of that name (ignoring case), or null.
 const UiMockProfile* UiFindMockProfile(const char16_t* name);
 
+// ---- Gamepad settings ------------------------------------------------------------------------
+
+// The gamepad's tuning, read from the gamepad settings file (archive file 382125, keys under the
+// empty section name) with these defaults.
+struct UiGamepadSettings
+{
+    float autorunCancelCos = 0.70710678f; // cosine of the angle (45 degrees)
+    float cursorAccelerationTime = 0.5f;  // seconds
+    float cursorMaxSnapArea = 10000;
+    uint32_t cursorDiameter = 40;         // pixels
+    uint32_t cursorOverlaySize = 14;
+    float cursorSpeeds[3] = {1, 1, 1};
+    float deadZoneX = 0.05f;
+    float deadZoneY = 0.05f;
+    float flickThreshold = 0.8f;
+    float flickTimeout = 0.3f; // seconds
+};
+
+// Reads the file into the settings and hands them to the frame system's gamepad; a file that
+// cannot be loaded keeps the settings as they were and logs its name (or its archive id).
+void UiLoadGamepadSettings(const char16_t* file);
+const UiGamepadSettings& UiGamepadGetSettings();
+float UiGamepadGetDefaultCursorSpeed(); // the middle of the three speeds
+float UiGamepadSpeedFromPref(uint32_t value);  // (value - 1) / 100
+uint32_t UiGamepadPrefFromSpeed(float speed);  // speed x 100 rounded, plus 1
+
 // ---- UI context -------------------------------------------------------------------------------
 
 struct UiContext
