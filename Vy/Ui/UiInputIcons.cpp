@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Vy/Ui/UiDraw.h"
 
 namespace

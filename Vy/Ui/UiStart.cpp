@@ -14,6 +14,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Sound/Snd.h"
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Param/Param.h"
@@ -156,6 +157,23 @@ bool ICheckAdapter(HGrDevice device)
     return GrDeviceValidate(device) != 0;
 }
 
+// The start record's volumes (percent) and sound switches, handed to the sound layer. The detail
+// settings of the map wait for a map: the map applies its own preferences when it is made.
+void IApplyAudio(const UiStartRecord& r)
+{
+    SndSetMasterVolume((float)r.volMaster / 100);
+    const struct
+    {
+        unsigned type;
+        uint32_t percent;
+    } volumes[] = {{3, r.volMusic}, {0, r.volBackground}, {1, r.volEffect}, {4, r.volDialog}, {2, r.volUi}};
+    for (const auto& v : volumes)
+        SndSetTypeVolume(v.type, (float)v.percent / 100);
+    SndSetQuality((int)r.soundQuality);
+    SndSetHardwareMixing(r.soundHardware3d ? 1 : 0);
+    SndSetBackgroundPlay(r.soundGlobalFocus ? 1 : 0);
+}
+
 } // namespace
 
 const UiMockProfile* UiFindMockProfile(const char16_t* name)
@@ -289,6 +307,7 @@ int UiInitialize(const UiStartRecord* record)
     FrameSetUiScale(profile ? profile->uiScale : PrefGetEnum(UI_PREF_ENUM_UI_SCALE));
     s_device = device;
 
+    IApplyAudio(s_startRecord);
     // Without the interface: the player sees the world only.
     if (ParamGetFlag(PARAM_NOUI))
         FrameShowInterface(false);
