@@ -3,7 +3,8 @@
 // into coded texts and into the dialogs that show them, the communication results' text ids and
 // the recent-text references, the server's message boxes, and the ends of a connection and of a
 // game as the Game frame receives them. The set-up is valid: the game clients registered, a
-// property context of the interface, the frame system, the dialog module joined and a Game frame.
+// property context of the interface and the frame system made for each input, the dialog module
+// joined and a Game frame.
 // The input is a run of records, each a kind byte and its fields taken from the input (missing
 // bytes read as 0). A text built from a record that does not validate, or a result text id of 0,
 // is a finding (abort); logged drops are expected.
@@ -63,9 +64,6 @@ void ISetup()
         return;
     s_done = true;
     GameClientsRegisterOnce();
-    static PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context);
-    FrameInitializeForTests(640, 480);
     UiDialogRegister();
 }
 
@@ -136,6 +134,9 @@ void IEnd(IInput* in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ISetup();
+    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    FrameInitializeForTests(640, 480);
     const unsigned game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
     IInput in = {data, data + size};
     CommCliSendChatText(u"recent", 0);
@@ -154,5 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FrameDestroy(game);
     CommCliReset();
     TextRecycleBuffers();
+    FrameShutdown();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
     return 0;
 }
