@@ -159,9 +159,10 @@ unsigned FrameCreateObject(FrameObject* parent, uint32_t styles, uint32_t childC
     IFrameBuildClasses(frame, frameProc, createParam);
     FrameContentAfterClasses(frame);
     IFrameRelationAfterClasses(frame);
-    if (styles & FRAME_STYLE_HIDDEN)
+    // The styles as the classes left them: a class may add the hidden or disabled style.
+    if (frame->styles & FRAME_STYLE_HIDDEN)
         frame->state |= FRAME_STATE_HIDDEN;
-    if (styles & FRAME_STYLE_DISABLED)
+    if (frame->styles & FRAME_STYLE_DISABLED)
         frame->state |= FRAME_STATE_DISABLED;
     if (parent)
     {

@@ -112,6 +112,8 @@ void IFrameMsgCountAdd()
 
 // ---- Class chains -----------------------------------------------------------------------------
 
+constexpr unsigned FRAME_CLASSES_ADDED_ROOM = 8;
+
 void IFrameBuildClasses(FrameObject* frame, FrameProc proc, uintptr_t createParam)
 {
     TArray<FrameClass>& classes = frame->msg.m_classes;
@@ -130,6 +132,9 @@ void IFrameBuildClasses(FrameObject* frame, FrameProc proc, uintptr_t createPara
         proc = record.baseProc;
         createParam = record.baseCreateParam;
     }
+    // Room for the classes added later (FrameAddClass), so that adding one from inside a class's
+    // own message never moves the instance slot that message is using.
+    classes.Reserve(FRAME_CLASSES_ADDED_ROOM);
     for (unsigned i = 0, j = classes.Count(); i + 1 < j; ++i, --j)
     {
         FrameClass swap = classes[i];
@@ -141,7 +146,10 @@ void IFrameBuildClasses(FrameObject* frame, FrameProc proc, uintptr_t createPara
 void IFrameCreateClasses(FrameObject* frame)
 {
     const unsigned id = frame->msg.m_frameId;
-    for (unsigned i = 0; i < frame->msg.m_classes.Count(); ++i)
+    // A class added while the chain is created (FrameAddClass from a FRAME_MSG_CREATE) received
+    // its own FRAME_MSG_CREATE when it was added: only the chain built by FrameCreate is walked.
+    const unsigned chain = frame->msg.m_classes.Count();
+    for (unsigned i = 0; i < chain && i < frame->msg.m_classes.Count(); ++i)
     {
         FrameClass& cls = frame->msg.m_classes[i];
         const uint32_t flags = cls.flags;

@@ -52,7 +52,7 @@ const uint16_t* ICommPlayerName(uint32_t playerId)
 void CommCliRegister()
 {
     static const MsgSendDesc send[] = {MsgSendRow(s_commSend100)};
-    static const MsgRecvDesc recv[] = {MsgRecvRow(s_commRecv262, CommCliRecvRelayText)};
+    static const MsgRecvDesc recv[] = {MsgRecvRow(s_commRecv262, CommCliRecvTextRef)};
     MsgChannelRegister(0, nullptr, send, 1, recv, 1);
 }
 
@@ -74,13 +74,13 @@ void CommCliSendChatText(const char16_t* text, uint32_t targetAgentId)
     MsgConnSend(conn, sizeof(msg), &msg);
 }
 
-int CommCliRecvRelayText(const void* msg, void*)
+int CommCliRecvTextRef(const void* msg, void*)
 {
-    CommCliRelayText(((const CommMsgRelay*)msg)->slot);
+    CommCliResendRecentText(((const CommMsgRelay*)msg)->slot);
     return 1;
 }
 
-void CommCliRelayText(unsigned slot)
+void CommCliResendRecentText(unsigned slot)
 {
     if (slot >= COMM_SENT_TEXTS || !s_sentText[slot])
         return;
@@ -111,9 +111,9 @@ void CommCliPostCodedMessage(unsigned channel, const uint16_t* codedText)
     FrameBroadcastMsg(COMM_MSG_POST, (uintptr_t)channel, (uintptr_t)shown);
 }
 
-unsigned CommCliGetErrorTextId(unsigned authError)
+uint32_t CommCliGetCodeText(uint32_t code)
 {
-    switch (authError)
+    switch (code)
     {
     case 2:
     case 118:

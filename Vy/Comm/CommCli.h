@@ -26,12 +26,17 @@ enum : unsigned
 void CommCliRegister();
 
 void CommCliSendChatText(const char16_t* text, uint32_t targetAgentId);
-int CommCliRecvRelayText(const void* msg, void* context);
-void CommCliRelayText(unsigned slot);
+// The handler of message 262 {ring index}: resends the recent text at that index through the
+// authentication server (CommCliResendRecentText); 1 (handled) whatever the index was.
+int CommCliRecvTextRef(const void* msg, void* context);
+// An index of 16 or more, or an empty slot, does nothing.
+void CommCliResendRecentText(unsigned index);
 void CommCliClear();
 void CommCliReset();
 void CommCliPostCodedMessage(unsigned channel, const uint16_t* codedText);
-unsigned CommCliGetErrorTextId(unsigned authError);
+// The text id of the line shown for a communication request's result code (a chat message or a
+// friend request); never 0: codes outside the table give the generic text 1272.
+uint32_t CommCliGetCodeText(uint32_t code);
 
 // The text stored in a slot, or null (tests).
 const char16_t* CommCliGetSentTextForTests(unsigned slot);

@@ -54,6 +54,8 @@
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Trade/TradeCli.h"
+#include "Vy/Ui/Dialog/UiDialogs.h"
+#include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -147,6 +149,8 @@ void IMainRegister()
     PartyCliContextRegister();
     TradeCliContextRegister();
     UiGameRegister();
+    UiDialogRegister();
+    UiGameSetLoadingScreen(LdFrameProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
     DownloadBloatStartup();

@@ -101,3 +101,5 @@ bool UiUrlIsWiki(const char* url);
 // The address of a web address id (1 to 51) in the current language.
 void UiOpenUrlById(unsigned urlId);
 void UiOpenUrl(const char* url);
+// The same for a UTF-16 address.
+void UiOpenUrlW(const char16_t* url);

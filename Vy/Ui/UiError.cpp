@@ -1,7 +1,10 @@
 // Error texts by context and code.
 #include "Vy/Ui/UiError.h"
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Str.h"
+#include "Engine/Text/Text.h"
 
 namespace
 {
@@ -182,4 +185,125 @@ UiErrorText UiErrorGetTextId(uint32_t context, const UiErrorRecord& record)
         }
     out.textId = UiErrorGetGenericTextId(code, &out.paramTextId);
     return out;
+}
+
+namespace
+{
+
+constexpr uint32_t UI_ERROR_TEXT_TERRITORY_ADDRESS = 1296;
+constexpr uint32_t UI_ERROR_TEXT_TERRITORY_SUFFIX = 17;
+constexpr uint32_t UI_ERROR_TEXT_WITH_ADDRESS = 1241;
+constexpr uint32_t UI_ERROR_TEXT_WITH_TWO_ADDRESSES = 38864;
+constexpr unsigned UI_ERROR_ADDRESS_CHARS = 32;
+constexpr uint32_t UI_ERROR_CONTEXT_LOGIN = 14;
+
+// Contexts whose text carries the address of the failed connection.
+bool IHasAddressSuffix(uint32_t context, uint32_t code)
+{
+    switch (context)
+    {
+        case 13:
+            return code != 22;
+        case 14:
+        case 35:
+            return code != 8;
+        case 22:
+        case 209:
+        case 29:
+        case 30:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The account name as the login texts show it.
+const char16_t* IShownName(const UiErrorRecord& record, bool hideName)
+{
+    if (hideName)
+        return u"********";
+    return record.name ? record.name : u"";
+}
+
+// The text id's segment with its parameters: the record's name for the texts that name it, the
+// nested text, the number.
+const uint16_t* IEncode(uint32_t context, const UiErrorText& chosen, const UiErrorRecord& record)
+{
+    const bool named = (context == 13 || context == 16 || context == 18 || context == 37 || context == 203 ||
+                        (context == UI_ERROR_CONTEXT_LOGIN && (chosen.textId == 1277 || chosen.textId == 99708))) &&
+                       record.name;
+    char16_t name[UI_ERROR_ADDRESS_CHARS * 4 + 1] = {};
+    if (named)
+        StrCopy(name, IShownName(record, false), (unsigned)(sizeof(name) / sizeof(name[0])));
+    if (chosen.paramTextId && chosen.paramNumber)
+        return TextEncodeStringArgs(chosen.textId, TEXT_PARAM_CODED_FIRST, TextEncodeString(chosen.paramTextId),
+                                    TEXT_PARAM_NUMBER_FIRST, chosen.paramNumber, 0);
+    if (chosen.paramTextId)
+        return TextEncodeStringArgs(chosen.textId, TEXT_PARAM_CODED_FIRST, TextEncodeString(chosen.paramTextId), 0);
+    if (chosen.paramNumber)
+        return TextEncodeStringArgs(chosen.textId, TEXT_PARAM_NUMBER_FIRST, chosen.paramNumber, 0);
+    if (named)
+        return TextEncodeStringArgs(chosen.textId, TEXT_PARAM_LITERAL_FIRST, name, 0);
+    return TextEncodeString(chosen.textId);
+}
+
+// A coded string followed by a literal run.
+const uint16_t* IAppendLiteral(const uint16_t* coded, const char16_t* literal)
+{
+    static thread_local TArray<uint16_t> s_words;
+    s_words.SetCount(0);
+    for (const uint16_t* p = coded; *p != TERM_FINAL; ++p)
+        s_words.Add(*p);
+    s_words.Add(CONCAT_LITERAL);
+    for (const char16_t* p = literal; *p; ++p)
+        s_words.Add((uint16_t)(*p >= STRING_CHAR_FIRST ? *p : u' '));
+    s_words.Add(TERM_INTERMEDIATE);
+    s_words.Add(TERM_FINAL);
+    return TextConcatCoded(nullptr, s_words.Ptr());
+}
+
+} // namespace
+
+const uint16_t* UiErrorGetGenericText(uint32_t code)
+{
+    uint32_t param = 0;
+    const uint32_t text = UiErrorGetGenericTextId(code, &param);
+    return param ? TextEncodeStringArgs(text, TEXT_PARAM_CODED_FIRST, TextEncodeString(param), 0)
+                 : TextEncodeString(text);
+}
+
+const uint16_t* UiErrorGetText(uint32_t context, const UiErrorRecord& record, uint32_t* shownCode)
+{
+    ASSERT_TEXT(shownCode, "errorCode");
+    const UiErrorText chosen = UiErrorGetTextId(context, record);
+    *shownCode = chosen.shownCode;
+    char16_t address[UI_ERROR_ADDRESS_CHARS + 1] = {};
+    if (record.address)
+        StrCopy(address, record.address, UI_ERROR_ADDRESS_CHARS + 1);
+    const uint16_t* text;
+    if (chosen.textId == UI_ERROR_TEXT_TERRITORY)
+    {
+        const uint16_t* territory = TextEncodeString(UiGetTerritoryTextId(record.territory));
+        const uint16_t* suffix = TextEncodeString(UI_ERROR_TEXT_TERRITORY_SUFFIX);
+        text = address[0] ? TextEncodeStringArgs(UI_ERROR_TEXT_TERRITORY_ADDRESS, TEXT_PARAM_CODED_FIRST, territory,
+                                                 TEXT_PARAM_LITERAL_FIRST + 1, address,
+                                                 TEXT_PARAM_CODED_FIRST + 2, suffix, 0)
+                          : TextEncodeStringArgs(UI_ERROR_TEXT_TERRITORY, TEXT_PARAM_CODED_FIRST, territory,
+                                                 TEXT_PARAM_CODED_FIRST + 1, suffix, 0);
+    }
+    else
+    {
+        text = IEncode(context, chosen, record);
+        if (address[0] && IHasAddressSuffix(context, record.code))
+            text = TextEncodeStringArgs(UI_ERROR_TEXT_WITH_ADDRESS, TEXT_PARAM_CODED_FIRST, text,
+                                        TEXT_PARAM_LITERAL_FIRST + 1, address, 0);
+    }
+    if (context == UI_ERROR_CONTEXT_LOGIN && record.diag[0])
+    {
+        char16_t diag[64];
+        StrPrintf(diag, 64, u"\n\n[%d:%u:%u:%d]", (int)record.diag[0], (unsigned)record.diag[1],
+                  (unsigned)record.diag[2], (int)(int16_t)record.diag[3]);
+        text = IAppendLiteral(text, diag);
+    }
+    return text;
 }

@@ -18,6 +18,10 @@ struct UiErrorRecord
     uint32_t suspendMinutes;    // code 45 of the login context
     uint32_t suspendKind;
     uint32_t flags;             // context 29, code 19
+    const char16_t* name;       // null: none
+    const char16_t* address;    // the network address as text (at most 32 characters); null: none
+    int32_t territory;          // the account's, for code 8
+    uint16_t diag[4];           // login diagnostics, present when diag[0] is not 0
 };
 
 // The chosen text: its id, an optional nested text id or number as its parameter, and the code
@@ -38,5 +42,11 @@ UiErrorText UiErrorGetTextId(uint32_t context, const UiErrorRecord& record);
 uint32_t UiErrorGetGenericTextId(uint32_t code, uint32_t* paramTextId);
 // The suspension's text, with the hours as its number (0 when the text takes none).
 uint32_t UiErrorGetSuspensionTextId(uint32_t minutes, uint32_t kind, uint32_t* hours, uint32_t* paramTextId);
+// The coded text of an error: the chosen text with its parameters (the record's name, the
+// suspension's hours, the nested text), the address suffix and, for logins, the diagnostics.
+// *shownCode receives the code shown beside it.
+const uint16_t* UiErrorGetText(uint32_t context, const UiErrorRecord& record, uint32_t* shownCode);
+// The coded text of the generic table for a code.
+const uint16_t* UiErrorGetGenericText(uint32_t code);
 // The name of a territory (-2 international); the empty text for others.
 uint32_t UiGetTerritoryTextId(int32_t territory);

@@ -10,6 +10,8 @@
 #include "Net/Msg/MsgFieldWords.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Engine/Text/Text.h"
+#include "Vy/Ui/UiError.h"
 #include "Vy/Ui/UiDistrictCounts.h"
 #include "Vy/Ui/UiStandIn.h"
 
@@ -76,11 +78,37 @@ unsigned s_instance;
 uint32_t s_flags;
 uint32_t s_missionConnectFlags;
 UiTravelTarget s_travelTarget = UiTravelTarget::NoTarget();
+const UiGameDialogs* s_dialogs;
+FrameProc s_loadingScreen;
+
+constexpr uint32_t GAME_CONTEXT_CONNECTION = 29;
+constexpr uint32_t GAME_CONTEXT_LEFT = 31;
+constexpr uint32_t GAME_TEXT_ACCOUNT_NOTICE = 1260;
+constexpr uint32_t GAME_ACCOUNT_EDIT_STYLES = 0x4000;
+constexpr unsigned GAME_SERVER_TEXT_WORDS = 122;
+
+// An error dialog of the Game frame (replacing one of the same code).
+void IGameErrorDialog(unsigned frameId, uint32_t childCode, uint32_t context, const UiErrorRecord& record)
+{
+    if (!s_dialogs)
+    {
+        LogMsg(LOG_ERROR, "Interface: error %u of kind %u (no dialogs to show it)", record.code, context);
+        return;
+    }
+    s_dialogs->errorDialog(frameId, childCode, context, record);
+}
+
+void IGameMessageBox(unsigned frameId, uint32_t childCode, const uint16_t* text)
+{
+    if (s_dialogs)
+        s_dialogs->messageBox(frameId, childCode, text, 0, false);
+}
 
 constexpr uint32_t s_gameMessages[] = {
     UI_MSG_AGENT_INIT_REPORTING, UI_MSG_AGENT_SET,       UI_MSG_LOAD_MAY_CLOSE,
     UI_MSG_CHAR_CREATE_READY,    UI_MSG_MAP_LOAD,        UI_MSG_GAME_LEAVE,
     UI_MSG_GAME_LEFT,            UI_MSG_CONNECTION_ENDED, UI_MSG_TRAVEL_STARTED,
+    UI_MSG_SERVER_MESSAGE,
     UI_MSG_GET_STATE,            UI_MSG_TRAVEL_549,      UI_MSG_TRAVEL_DISTRICT,
     UI_MSG_TRAVEL_LAST,          UI_MSG_TRAVEL_OUTPOST,  UI_MSG_TRAVEL_MISSION,
 };
@@ -222,13 +250,23 @@ void IGameMapLoad(const MissionMapLoad* load)
         s_missionConnectFlags = load->spawn;
 }
 
-void IGameTravelStarted(unsigned frameId)
+uint32_t IGameWord(uintptr_t wparam, unsigned index);
+
+void IGameTravelStarted(unsigned frameId, uintptr_t wparam)
 {
     if (s_flags & GAME_FLAG_LOGIN)
         return;
     s_flags = 0;
     FrameDestroyChildren(frameId);
-    IGameCreateStage(frameId, UI_GAME_CHILD_LOADING, UI_STANDIN_LOADING, 0);
+    if (!s_loadingScreen)
+    {
+        IGameCreateStage(frameId, UI_GAME_CHILD_LOADING, UI_STANDIN_LOADING, 0);
+        return;
+    }
+    const uint32_t travel[3] = {IGameWord(wparam, 0), IGameWord(wparam, 1), IGameWord(wparam, 2)};
+    const unsigned loading =
+        FrameCreate(frameId, GAME_CHILD_STYLES, UI_GAME_CHILD_LOADING, s_loadingScreen, (uintptr_t)travel, nullptr);
+    FrameSetDepth(loading, 0);
 }
 
 void IGameLeft(unsigned frameId, uint32_t code)
@@ -247,16 +285,55 @@ void IGameLeft(unsigned frameId, uint32_t code)
     else
         IGameBackToCharSelect(frameId);
     if (code > 1)
+    {
         LogMsg(LOG_ERROR, "Interface: the game was left with code %u", code);
+        UiErrorRecord record = {};
+        record.code = code;
+        IGameErrorDialog(frameId, UI_GAME_CHILD_ERROR_LEFT, GAME_CONTEXT_LEFT, record);
+    }
 }
 
-void IGameConnectionEnded(unsigned frameId, uint32_t code)
+void IGameConnectionEnded(unsigned frameId, const uint32_t* words)
 {
+    const uint32_t code = words[0];
     if (!code)
         return;
     LogMsg(LOG_ERROR, "Interface: the game connection ended with code %u", code);
-    if (code == 1 && !(s_flags & GAME_FLAG_LOGIN))
-        IGameBackToLogin(frameId);
+    if (code == 1)
+    {
+        if (!(s_flags & GAME_FLAG_LOGIN))
+            IGameBackToLogin(frameId);
+        return;
+    }
+    if (code == 106 || code == 116)
+    {
+        if (const unsigned old = FrameGetChild(frameId, UI_GAME_CHILD_ACCOUNT_EDIT))
+            FrameDestroy(old);
+        const unsigned edit = FrameCreate(frameId, GAME_ACCOUNT_EDIT_STYLES, UI_GAME_CHILD_ACCOUNT_EDIT,
+                                          UiStandInFrameProc, UI_STANDIN_ACCOUNT_EDIT, nullptr);
+        FrameSetDepth(edit, 0);
+        IGameMessageBox(frameId, UI_GAME_CHILD_NOTICE, TextEncodeString(GAME_TEXT_ACCOUNT_NOTICE));
+        return;
+    }
+    // The payload's eight words: the code, then what the record of the connection carries.
+    UiErrorRecord record = {};
+    record.code = code;
+    record.flags = words[1];
+    IGameErrorDialog(frameId, UI_GAME_CHILD_ERROR_CONNECTION, GAME_CONTEXT_CONNECTION, record);
+}
+
+// A server's message box: its text is checked before it is shown.
+void IGameServerMessage(unsigned frameId, const MissionTextPayload* payload)
+{
+    if (!payload || !payload->text)
+        return;
+    const uint16_t* text = (const uint16_t*)payload->text;
+    if (!TextValidateCodedBounded(text, GAME_SERVER_TEXT_WORDS))
+    {
+        LogMsg(LOG_ERROR, "Interface: a server message that is not a valid text was dropped");
+        return;
+    }
+    IGameMessageBox(frameId, UI_GAME_CHILD_MESSAGE_BOX, text);
 }
 
 uint32_t IGameWord(uintptr_t wparam, unsigned index)
@@ -287,6 +364,16 @@ UiTravelTarget UiTravelTarget::ByMission(uint32_t mission)
 UiTravelTarget UiTravelTarget::ByMission(uint32_t mission, uint32_t number, int32_t language, int32_t territory)
 {
     return {{0, 0, 0, 0}, number, language, mission, territory, KIND_MISSION};
+}
+
+void UiGameSetLoadingScreen(FrameProc proc)
+{
+    s_loadingScreen = proc;
+}
+
+void UiGameSetDialogs(const UiGameDialogs* dialogs)
+{
+    s_dialogs = dialogs;
 }
 
 void UiGameRegister()
@@ -381,7 +468,7 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
                 IGameMapLoad((const MissionMapLoad*)wparam);
             return 0;
         case UI_MSG_TRAVEL_STARTED:
-            IGameTravelStarted(frameId);
+            IGameTravelStarted(frameId, wparam);
             return 0;
         case UI_MSG_GAME_LEAVE:
             if (IGameWord(wparam, 0))
@@ -397,8 +484,28 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             IGameLeft(frameId, IGameWord(wparam, 0));
             return 0;
         case UI_MSG_CONNECTION_ENDED:
-            IGameConnectionEnded(frameId, IGameWord(wparam, 0));
+        {
+            uint32_t words[8];
+            for (unsigned i = 0; i < 8; ++i)
+                words[i] = IGameWord(wparam, i);
+            IGameConnectionEnded(frameId, words);
             return 0;
+        }
+        case UI_MSG_SERVER_MESSAGE:
+            IGameServerMessage(frameId, (const MissionTextPayload*)wparam);
+            return 0;
+        case FRAME_MSG_NOTIFY:
+        {
+            const FrameNotifyMsg& notify = *(const FrameNotifyMsg*)wparam;
+            // Acknowledging a broken connection returns to the login screen.
+            if (notify.childCode == UI_GAME_CHILD_ERROR_CONNECTION && notify.notifyId == FRAME_NOTIFY_EX)
+            {
+                IGameBackToLogin(frameId);
+                FrameBroadcastMsg(UI_MSG_PREGAME_INPUT, 0, 0);
+                return 0;
+            }
+            break;
+        }
         case UI_MSG_TRAVEL_549:
             UiGameTravel(frameId, UiTravelTarget::ByMission(549), 1);
             return 0;

@@ -45,6 +45,9 @@ enum : uint32_t
     UI_GAME_CHILD_PREGAME = 5,
     CONTROL_GAME_VIEW = 6,
     UI_GAME_CHILD_MESSAGE_BOX = 11,
+    UI_GAME_CHILD_NOTICE = 14,
+    UI_GAME_CHILD_ERROR_CONNECTION = 16,
+    UI_GAME_CHILD_ERROR_LEFT = 17,
     UI_GAME_CHILDREN = 18,
 };
 
@@ -58,6 +61,7 @@ enum : uint32_t
     UI_MSG_CHAR_CREATE_READY = 0x10000095,
     UI_MSG_MAP_LOAD = 0x10000098,      // MissionMapLoad
     UI_MSG_GAME_LEAVE = 0x1000009d,    // {leave, toCharSelect}
+    UI_MSG_SERVER_MESSAGE = 0x100000aa, // {coded text}
     UI_MSG_GAME_LEFT = 0x10000110,     // {code}
     UI_MSG_TRAVEL_STARTED = 0x10000111, // {mission, same-map flag, download track}
     UI_MSG_CONNECTION_ENDED = 0x10000112, // {code, seven more words}
@@ -113,3 +117,16 @@ UiState UiGetState();
 void UiGameTravel(unsigned frameId, const UiTravelTarget& target, uint32_t flags);
 // The game channel's rows of the travel commands; once, at start-up.
 void UiGameRegister();
+
+// The dialogs the Game frame opens, supplied by the dialog module at start-up (UiDialogRegister).
+// Without them the Game frame logs what it would have shown.
+struct UiErrorRecord;
+struct UiGameDialogs
+{
+    unsigned (*errorDialog)(unsigned parent, uint32_t childCode, uint32_t context, const UiErrorRecord& record);
+    unsigned (*messageBox)(unsigned parent, uint32_t childCode, const uint16_t* text, unsigned length, bool modal);
+};
+void UiGameSetDialogs(const UiGameDialogs* dialogs);
+// The loading screen's procedure (created with the travel's three words); without one the Game
+// frame shows a stand-in.
+void UiGameSetLoadingScreen(FrameProc proc);

@@ -36,6 +36,8 @@ constexpr uint32_t ROOT_BUTTON_STYLE_MINIMIZE = 0x1000000;
 
 unsigned s_count;
 HFrameImageList s_buttonImages;
+FrameProc s_rootClasses[4];
+unsigned s_rootClassCount;
 
 HGrDevice IRootDevice()
 {
@@ -116,6 +118,8 @@ uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
                         UiRootButtonFrameProc, 0, u"BtnMin");
             const unsigned game = FrameCreate(frameId, 0, UI_ROOT_CHILD_GAME, UiGameFrameProc, 0, u"Game");
             FrameSetDepth(game, -1);
+            for (unsigned i = 0; i < s_rootClassCount; ++i)
+                FrameAddClass(frameId, s_rootClasses[i], 0);
             FrameApplyForm(frameId, u"UiRoot");
             break;
         }
@@ -171,4 +175,13 @@ uintptr_t UiRootButtonFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
             break;
     }
     return FrameDefProc(hdr, wparam, lparam);
+}
+
+void UiRootAddClass(FrameProc proc)
+{
+    for (unsigned i = 0; i < s_rootClassCount; ++i)
+        if (s_rootClasses[i] == proc)
+            return;
+    ASSERT_TEXT(s_rootClassCount < arrsize(s_rootClasses), "s_rootClassCount < arrsize(s_rootClasses)");
+    s_rootClasses[s_rootClassCount++] = proc;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameImageList.h"
 
 // Child codes of the root's frames.
 enum : uint32_t
@@ -30,3 +31,34 @@ constexpr uint32_t UI_ROOT_BUTTON_ART = 143762;
 
 uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiRootButtonFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// A class the root stacks on itself when it is created (the game menu's, UiGameMenu.h), after
+// its children; classes are stacked in the order they were added. Once per class, at start-up.
+void UiRootAddClass(FrameProc proc);
+
+// ---- Input icons ------------------------------------------------------------------------------
+// Which key or gamepad button triggers an action, as an icon: kind 1 a key cap (F1-F12, 0-9 and
+// the numeric pad's 0-9), 2 a gamepad button, 0 none.
+enum : uint32_t
+{
+    UI_INPUT_ICON_NONE = 0,
+    UI_INPUT_ICON_KEY = 1,
+    UI_INPUT_ICON_GAMEPAD = 2,
+};
+constexpr uint32_t UI_INPUT_KEY_CAPS = 143032;
+constexpr uint32_t UI_INPUT_GAMEPAD_BUTTONS = 382156;
+constexpr unsigned UI_GAMEPAD_BUTTON_COUNT = 21;
+
+// The key-cap cell of a physical key, or -1 when it has none.
+int UiInputGetKeyCell(uint32_t key);
+// The first physical key remapped to the action while no gamepad is the input; the list and cell
+// of its cap. The gamepad's bindings are not asked: its buttons give no icon here.
+bool UiInputGetHotkeyIcon(uint32_t action, HFrameImageList* list, unsigned* cell, uint32_t* key,
+                          uint32_t* kind);
+// A gamepad button's icon in the list of the active family (family 0 counts as 1); false for a
+// button of 21 or more.
+bool UiInputGetGamepadButtonIcon(uint32_t button, HFrameImageList* list, unsigned* cell);
+// The family of the active gamepad: this build tells the families apart by none, so 0.
+uint32_t UiInputGetGamepadFamily();
+// Releases the key-cap and gamepad icon lists (at the interface's end).
+void UiInputReleaseIcons();

@@ -14,6 +14,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Sound/Snd.h"
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Param/Param.h"
@@ -35,6 +36,7 @@ constexpr uint32_t UI_DEVICE_METRIC_VENDOR = 17;
 constexpr uint32_t UI_DEVICE_METRIC_DEVICE_ID = 18;
 constexpr uint32_t UI_NOSHADERS_CAPS = 0x3008000;
 constexpr uint32_t UI_FORM_FILE = 96337;
+constexpr uint32_t UI_GAMEPAD_SETTINGS_FILE = 382125;
 constexpr unsigned UI_KEY_REMAP_ENTRIES = 117;
 
 // Embedded texts of the start's alerts.
@@ -154,6 +156,23 @@ bool ICheckAdapter(HGrDevice device)
     if (InMessageBox(0, text, "Orrendel Quenmar", IN_MB_OK) != 1)
         return false;
     return GrDeviceValidate(device) != 0;
+}
+
+// The start record's volumes (percent) and sound switches, handed to the sound layer. The detail
+// settings of the map wait for a map: the map applies its own preferences when it is made.
+void IApplyAudio(const UiStartRecord& r)
+{
+    SndSetMasterVolume((float)r.volMaster / 100);
+    const struct
+    {
+        unsigned type;
+        uint32_t percent;
+    } volumes[] = {{3, r.volMusic}, {0, r.volBackground}, {1, r.volEffect}, {4, r.volDialog}, {2, r.volUi}};
+    for (const auto& v : volumes)
+        SndSetTypeVolume(v.type, (float)v.percent / 100);
+    SndSetQuality((int)r.soundQuality);
+    SndSetHardwareMixing(r.soundHardware3d ? 1 : 0);
+    SndSetBackgroundPlay(r.soundGlobalFocus ? 1 : 0);
 }
 
 } // namespace
@@ -289,8 +308,15 @@ int UiInitialize(const UiStartRecord* record)
     FrameSetUiScale(profile ? profile->uiScale : PrefGetEnum(UI_PREF_ENUM_UI_SCALE));
     s_device = device;
 
+    IApplyAudio(s_startRecord);
+    // Without the interface: the player sees the world only.
+    if (ParamGetFlag(PARAM_NOUI))
+        FrameShowInterface(false);
     FrameSetKeyRemapTable(UI_KEY_REMAP_ENTRIES, ConstKeyGetDefaultBindings());
-    char16_t forms[8];
+    char16_t gamepad[32];
+    FileMakeArchivePath(UI_GAMEPAD_SETTINGS_FILE, gamepad);
+    UiLoadGamepadSettings(gamepad);
+    char16_t forms[32];
     FileMakeArchivePath(UI_FORM_FILE, forms);
     FrameLoadFormFile(forms);
     return 1;
@@ -304,6 +330,7 @@ void UiCreateRoot()
 
 void UiShutdown()
 {
+    UiInputReleaseIcons();
     if (s_driverHandler)
     {
         EventUnregisterHandler(EVENT_DRIVER_ERROR, IOnDriverError);

@@ -72,6 +72,32 @@ void UiShutdown();
 // The profile of that name (ignoring case), or null.
 const UiMockProfile* UiFindMockProfile(const char16_t* name);
 
+// ---- Gamepad settings ------------------------------------------------------------------------
+
+// The gamepad's tuning, read from the gamepad settings file (archive file 382125, keys under the
+// empty section name) with these defaults.
+struct UiGamepadSettings
+{
+    float autorunCancelCos = 0.70710678f; // cosine of the angle (45 degrees)
+    float cursorAccelerationTime = 0.5f;  // seconds
+    float cursorMaxSnapArea = 10000;
+    uint32_t cursorDiameter = 40;         // pixels
+    uint32_t cursorOverlaySize = 14;
+    float cursorSpeeds[3] = {1, 1, 1};
+    float deadZoneX = 0.05f;
+    float deadZoneY = 0.05f;
+    float flickThreshold = 0.8f;
+    float flickTimeout = 0.3f; // seconds
+};
+
+// Reads the file into the settings and hands them to the frame system's gamepad; a file that
+// cannot be loaded keeps the settings as they were and logs its name (or its archive id).
+void UiLoadGamepadSettings(const char16_t* file);
+const UiGamepadSettings& UiGamepadGetSettings();
+float UiGamepadGetDefaultCursorSpeed(); // the middle of the three speeds
+float UiGamepadSpeedFromPref(uint32_t value);  // (value - 1) / 100
+uint32_t UiGamepadPrefFromSpeed(float speed);  // speed x 100 rounded, plus 1
+
 // ---- UI context -------------------------------------------------------------------------------
 
 struct UiContext
@@ -98,6 +124,19 @@ const UiStartRecord* UiGetStartRecord();
 struct PrefMapping;
 // The mapping table of an interface-owned value preference: none is built yet, so none.
 void UiPrefGetMapping(unsigned pref, const PrefMapping** table, unsigned* count);
+
+// The territory and language of the district to prefer for a mission (not UI_MISSION_NONE): the
+// last visited district's, each replaced where the current or the account's territory does not
+// offer it; a mission of type 19 prefers the international districts when the account may use
+// them.
+void UiGetPreferredDistrict(uint32_t mission, int32_t* territory, uint32_t* language);
+// The image file of a skill's icon: its regional icon in territories 5 and 6 when it has one, its
+// large icon when asked for and the HdUi preference is on.
+uint32_t UiSkillGetIconFileId(uint32_t skill, bool highDetail);
+// The value list of an interface-owned enumerated preference: none is built yet, so empty.
+void UiPrefGetEnumList(unsigned enumId, const uint32_t** list, unsigned* count);
+// Plays an interface sound (sound flags 0x2042, 0x2062 with the flag).
+HSound UiPlaySound(const char16_t* name, bool flag);
 
 // Tests: forget the start record, the context and the device flags.
 void UiStartResetForTests();

@@ -2,6 +2,7 @@
 #include "Vy/Ui/Ui.h"
 
 #include "Base/Os/Url.h"
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Str.h"
 
@@ -33,4 +34,16 @@ void UiOpenUrl(const char* url)
     ASSERT_TEXT(url, "url");
     ASSERT_TEXT(url[0], "url[0]");
     FrameBroadcastMsg(UI_MSG_OPEN_URL, (uintptr_t)url, 0);
+}
+
+void UiOpenUrlW(const char16_t* url)
+{
+    ASSERT_TEXT(url, "url");
+    ASSERT_TEXT(url[0], "url[0]");
+    const unsigned bytes = StrUtf8Bytes(url) + 1;
+    TArray<char> narrow;
+    narrow.SetCount(bytes);
+    StrToUtf8(narrow.Ptr(), url, bytes);
+    ASSERT_TEXT(narrow[0], "url[0]");
+    FrameBroadcastMsg(UI_MSG_OPEN_URL, (uintptr_t)narrow.Ptr(), 0);
 }

@@ -2,6 +2,8 @@
 
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
+
 using namespace frtest;
 
 namespace
@@ -132,6 +134,38 @@ TEST_F(FrameMsgTest, ClassesCanBeAddedReplacedAndRemovedOnTop)
         return FrameDefProc(hdr, w, l);
     }, 0, nullptr);
     EXPECT_ASSERT(FrameSetClass(keeper, 0, IBaseProc, 0), "!m_classes[index].param");
+}
+
+// A class that stacks the middle class on its frame while it is created, and hides and disables
+// the frame through the styles of its class creation.
+uintptr_t IAddingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
+    {
+        *((FrameClassCreateMsg*)wparam)->styles |= FRAME_STYLE_HIDDEN | FRAME_STYLE_DISABLED;
+        return 0;
+    }
+    if (hdr.msgId == FRAME_MSG_CREATE)
+    {
+        s_trace.push_back("adding:create");
+        FrameAddClass(hdr.frameId, IMidProc, 0);
+        *hdr.param = 7;
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST_F(FrameMsgTest, AClassAddedDuringCreationIsCreatedOnceAndClassStylesHold)
+{
+    const unsigned frame = FrameCreate(0, 0, 1, IAddingProc, 0, nullptr);
+    EXPECT_EQ(std::count_if(s_trace.begin(), s_trace.end(),
+                            [](const std::string& line) { return line.rfind("mid:create", 0) == 0; }),
+              1);
+    EXPECT_FALSE(FrameIsShown(frame));
+    EXPECT_FALSE(FrameIsEnabled(frame));
+    s_trace.clear();
+    FrameSendMsg(frame, 100, 0, 0);
+    EXPECT_EQ(s_trace, (Trace{"mid:100"}));
 }
 
 TEST_F(FrameMsgTest, BroadcastsServeEachSubscriberOnceAndSurviveChanges)

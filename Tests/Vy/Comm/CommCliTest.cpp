@@ -44,6 +44,9 @@ TEST(CommCli, SentTextRingAndMessage100)
     CommCliClear();
     ASSERT_TRUE(s.Send(262, {W(0)}));
     ASSERT_TRUE(s.Send(262, {W(99)}));
+    // The largest index and the last slot are handled too, whatever they hold.
+    ASSERT_TRUE(s.Send(262, {W(0xFFFFFFFFu)}));
+    ASSERT_TRUE(s.Send(262, {W(15)}));
     EXPECT_EQ(CommCliGetSentTextForTests(0), nullptr);
     CommCliSendChatText(u"next", 0);
     EXPECT_EQ(std::u16string(CommCliGetSentTextForTests(1)), u"next");
@@ -59,7 +62,7 @@ TEST(CommCli, ErrorTextIds)
     } cases[] = {{0, 1272},   {2, 1646},  {118, 1646}, {21, 501},  {23, 501},  {28, 715},
                  {31, 1275},  {36, 499},  {37, 500},   {44, 1268}, {52, 1922}, {53, 1920},
                  {54, 1921},  {55, 1918}, {65, 1924},  {91, 502},  {117, 1919}, {123, 1294},
-                 {231, 83574}, {232, 1272}};
+                 {231, 83574}, {232, 1272}, {1272, 1272}, {0xFFFFFFFFu, 1272}};
     for (const auto& c : cases)
-        EXPECT_EQ(CommCliGetErrorTextId(c.code), c.textId) << c.code;
+        EXPECT_EQ(CommCliGetCodeText(c.code), c.textId) << c.code;
 }

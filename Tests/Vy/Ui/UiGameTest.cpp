@@ -3,6 +3,9 @@
 // its travel requests on the game connection as the loopback game server reads them.
 #include "Tests/Support/GameSession.h"
 
+#include "Engine/Text/Text.h"
+#include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStandIn.h"
 #include "Vy/Ui/UiStart.h"
@@ -177,6 +180,65 @@ TEST_F(UiGameTest, WithoutAGameConnectionTravelSendsNothing)
     Broadcast(UI_MSG_TRAVEL_OUTPOST);
     GcGameCmdSetConnForTests(m_session->Conn());
     EXPECT_TRUE(m_session->Sent().empty());
+}
+
+// With the dialog module joined: the connection's and the game's ends open their error dialogs,
+// an account problem opens account editing with its notice, and a server's message box shows
+// only a valid text.
+class UiGameDialogTest : public UiGameTest
+{
+protected:
+    void SetUp() override
+    {
+        UiDialogRegister();
+        UiGameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        UiGameTest::TearDown();
+        UiGameSetDialogs(nullptr);
+    }
+};
+
+TEST_F(UiGameDialogTest, EndsOpenTheirDialogs)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t msg;
+        std::vector<uint32_t> payload;
+        std::vector<uint32_t> children;
+    } cases[] = {
+        {"connection failed", UI_MSG_CONNECTION_ENDED, {7}, {UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_ERROR_CONNECTION}},
+        {"account problem", UI_MSG_CONNECTION_ENDED, {106},
+         {UI_GAME_CHILD_ACCOUNT_EDIT, UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_NOTICE}},
+        {"game left with an error", UI_MSG_GAME_LEFT, {9}, {UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_ERROR_LEFT}},
+        {"connection closed normally", UI_MSG_CONNECTION_ENDED, {0}, {UI_GAME_CHILD_PREGAME}},
+    };
+    for (const auto& c : cases)
+    {
+        FrameDestroy(m_game);
+        m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+        Broadcast(c.msg, c.payload);
+        EXPECT_EQ(Children(), c.children) << c.what;
+    }
+}
+
+TEST_F(UiGameDialogTest, AServerMessageShowsOnlyAValidText)
+{
+    std::u16string bad = {5, 7, 0};
+    const MissionTextPayload badPayload = {bad.c_str()};
+    FrameBroadcastMsg(UI_MSG_SERVER_MESSAGE, (uintptr_t)&badPayload, 0);
+    EXPECT_EQ(FrameGetChild(m_game, UI_GAME_CHILD_MESSAGE_BOX), 0u);
+    EXPECT_EQ(m_session->ErrorLines(), 1u);
+
+    const uint16_t* coded = TextEncodeString(1234);
+    std::u16string good;
+    for (const uint16_t* p = coded; *p; ++p)
+        good += (char16_t)*p;
+    const MissionTextPayload goodPayload = {good.c_str()};
+    FrameBroadcastMsg(UI_MSG_SERVER_MESSAGE, (uintptr_t)&goodPayload, 0);
+    EXPECT_NE(FrameGetChild(m_game, UI_GAME_CHILD_MESSAGE_BOX), 0u);
 }
 
 } // namespace

@@ -1,0 +1,77 @@
+// The loading screen: its status line by download phase (the kilobyte form up to 999 KB, the
+// megabyte form from 1000 KB), its background art by region, and its life as a frame: one at a
+// time, a fade once loading finished.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Engine/Frame/FrameContent.h"
+#include "Vy/Ui/Loading/LdFrame.h"
+
+namespace
+{
+
+using namespace uitest;
+
+TEST(LdFrame, StatusLinesByPhase)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t phase, bytes, rate;
+        LdStatusText status;
+    } cases[] = {
+        {"waiting", 0, 0, 0, {680, {}, 0}},
+        // Received KB = bytes / 1024, the rate rounded to whole KB/s.
+        {"999 KB", 2, 999 * 1024 + 1023, 1535, {681, {999, 1, 0}, 2}},
+        {"exactly 1000 KB", 2, 1000 * 1024, 1536, {682, {0, 9, 2}, 3}},
+        {"2.5 MB", 2, 2560 * 1024, 0, {682, {2, 5, 0}, 3}},
+        {"expanding", 3, 0, 0, {683, {}, 0}},
+        {"done", 4, 0, 0, {684, {}, 0}},
+        {"tracking finished", 5, 0, 0, {685, {}, 0}},
+        {"no such phase", 1, 0, 0, {0, {}, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        const LdStatusText got = LdGetStatusText(c.phase, c.bytes, c.rate);
+        EXPECT_EQ(got.text, c.status.text) << c.what;
+        EXPECT_EQ(got.count, c.status.count) << c.what;
+        for (unsigned i = 0; i < got.count; ++i)
+            EXPECT_EQ(got.params[i], c.status.params[i]) << c.what << " parameter " << i;
+    }
+}
+
+TEST(LdFrame, BackgroundArtByRegion)
+{
+    const struct
+    {
+        uint32_t region, art;
+    } cases[] = {{0, 134761}, {1, 134767}, {8, 164522}, {26, 369352}, {27, 134761}, {0xFFFFFFFF, 134761}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LdGetBackgroundArt(c.region), c.art) << c.region;
+}
+
+class LdFrameTest : public UiFixture
+{
+};
+
+TEST_F(LdFrameTest, OneScreenFadesOutOnceLoadingFinished)
+{
+    const LdFrameParam param = {12, 0, 0};
+    const unsigned loading = At(LdFrameProc, {0, 0, 1280, 960}, 0, (uintptr_t)&param, 0);
+    ASSERT_TRUE(FrameIsValid(loading));
+    for (uint32_t code : {LD_CHILD_BANNER, LD_CHILD_SERVER_IP, LD_CHILD_PROGRESS, LD_CHILD_MISSION, LD_CHILD_STATUS,
+                          LD_CHILD_FILES, LD_CHILD_BACKGROUND})
+        EXPECT_NE(FrameGetChild(loading, code), 0u) << code;
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(loading, LD_CHILD_SERVER_IP)));
+    Steps(5);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(loading), 1);
+    FrameSendMsg(loading, LD_MSG_LOAD_FINISHED, 0, 0);
+    Steps(100, 20);
+    EXPECT_LT(FrameGetOpacity(loading), 0.01f);
+    EXPECT_TRUE(FrameIsValid(loading)) << "the screen stays until the next stage change";
+    FrameDestroy(loading);
+    // A new screen may come after the last one went.
+    const unsigned next = At(LdFrameProc, {0, 0, 1280, 960}, 0, (uintptr_t)&param, 2);
+    EXPECT_TRUE(FrameIsValid(next));
+}
+
+} // namespace

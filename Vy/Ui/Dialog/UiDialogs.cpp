@@ -1,0 +1,14 @@
+// The dialog module's registrations.
+#include "Vy/Ui/Dialog/UiDialogs.h"
+
+#include "Vy/Ui/Dialog/UiErrorDlg.h"
+#include "Vy/Ui/Dialog/UiGameMenu.h"
+#include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiRoot.h"
+
+void UiDialogRegister()
+{
+    static const UiGameDialogs s_dialogs = {UiErrorCreateDialog, UiMessageBoxCreate};
+    UiGameSetDialogs(&s_dialogs);
+    UiRootAddClass(UiGameMenuClassProc);
+}
