@@ -321,6 +321,8 @@ void IAgentEvent(uint32_t type, uint32_t agent, uint32_t source, uint32_t value)
     case 37:
         if (CharCliAgentRec* rec = IAgentRecGrow(agent, "CharAgentEvent"))
             rec->classWord7 = value;
+        if (type == 37)
+            CharCliHeroSetLevel(agent, value);
         IView(CHAR_AV_EVENT, agent, type, value);
         break;
     case 48:
@@ -576,6 +578,9 @@ const uint16_t* CharCliAgentGetName(uint32_t agent)
         return TextEncodeStringArgs(2729, TEXT_PARAM_LITERAL_FIRST, tables.ownName.c_str(), 0);
     if (const CharCliAgentRec* rec = IAgentRec(agent); rec && !rec->name.empty())
         return TextEncodeStringArgs(2729, TEXT_PARAM_LITERAL_FIRST, rec->name.c_str(), 0);
+    if (const CharHero* hero = CharCliHeroFindByAgent(agent))
+        if (const ConstHeroClientData* row = hero->hero < CHAR_HEROES ? ConstHeroGetClientData(hero->hero) : nullptr)
+            return TextEncodeString(row->name);
     CCharacter* c = CharObjectFind(agent);
     if (!c)
         return TextEncodeString(kUnknownAgentText);
