@@ -250,7 +250,7 @@ struct CharAgentViewCall
 };
 using CharCliAgentViewProc = void (*)(const CharAgentViewCall& call);
 void CharCliSetAgentViewProc(CharCliAgentViewProc proc);
-// The item client's item type lookup (byte 4 of the item's data); null: every item has type 0.
+// The item type lookup (byte 4 of the item's data); null: the item client's.
 using CharCliItemTypeProc = uint32_t (*)(uint32_t item);
 void CharCliSetItemTypeProc(CharCliItemTypeProc proc);
 
@@ -356,6 +356,14 @@ void CharCliSendUnequipItem(uint32_t slot, uint32_t bag, uint32_t bagSlot);
 void CharCliSendHeroUnequipItem(uint32_t agent, uint32_t slot, uint32_t bag, uint32_t bagSlot);
 void CharCliSendMsg82(uint32_t agent, uint32_t value);
 void CharCliSendCreate96(uint32_t a, uint32_t b);
+// Vendor requests: a price quote (message 76, while the controlled character lives) and a
+// transaction (message 77; the refusal value for a dead character). At most 16 items a side.
+void CharCliSendQuoteRequest(uint32_t kind, uint32_t flag, uint32_t givenValue, unsigned givenCount,
+                             const uint32_t* givenItems, uint32_t receivedValue, unsigned receivedCount,
+                             const uint32_t* receivedItems);
+int CharCliSendTransaction(uint32_t kind, uint32_t givenValue, unsigned givenCount, const uint32_t* givenItems,
+                           const uint32_t* givenCounts, uint32_t receivedValue, unsigned receivedCount,
+                           const uint32_t* receivedItems, const uint32_t* receivedCounts);
 
 // Skill bars: per agent the eight hot keys with adrenaline, recharge, disabled and activation
 // state and the agent's pending skill uses. A bar exists from the first full load (message 218
