@@ -2,6 +2,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/MdlCluster.h"
@@ -488,14 +489,19 @@ int ICharRecvSkillInventory(const void* msg, void*)
         break;
     }
     case 223:
-        // The server's value goes through the preference's own range rule.
-        PrefSetValueRaw(34, m->b, 1);
-        PrefSetValueRaw(35, 20, 1);
+    {
+        // The server's value goes through the preference's own range rule (never its assertion).
+        // A save is scheduled on the event layer's clock: without an event context (tools and
+        // tests) the values change in memory only.
+        const int save = PropGetSlot(PROP_SLOT_EVENT) ? 1 : 0;
+        PrefSetValueRaw(34, m->b, save);
+        PrefSetValueRaw(35, 20, save);
         for (unsigned flag = 73; flag <= 77; ++flag)
-            PrefSetFlagRaw(flag, 1, 1);
+            PrefSetFlagRaw(flag, 1, save);
         FrameBroadcastMsg(CHAR_MSG_SKILL_PREF, m->b, 0);
         ISkBroadcast(CHAR_MSG_SKILLBAR, {m->a});
         break;
+    }
     case 225:
     {
         const uintptr_t payload[5] = {m->a, inv.unlockLists[0].size(), (uintptr_t)inv.unlockLists[0].data(),

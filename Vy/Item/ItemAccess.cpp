@@ -112,6 +112,12 @@ bool ItemCliIsInInventory(uint32_t id)
     return item && item->IsInInventory();
 }
 
+bool ItemCliIsAssigned(uint32_t id)
+{
+    const ItemRec* item = ItemFind(id);
+    return item && item->IsAssigned();
+}
+
 bool ItemCliIsDetailed(uint32_t id)
 {
     return IDetailed(id) != nullptr;

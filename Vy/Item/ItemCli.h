@@ -133,6 +133,7 @@ uint32_t ItemCliGetQuantity(uint32_t item);
 uint32_t ItemCliGetSlot(uint32_t item);
 bool ItemCliIsInInventory(uint32_t item);
 bool ItemCliIsDetailed(uint32_t item);
+bool ItemCliIsAssigned(uint32_t item); // an assignment timer runs for the item
 uint32_t ItemCliGetEquipSetMask(uint32_t item);
 uint32_t ItemCliGetFormula(uint32_t item);
 uint32_t ItemCliGetFormulaArg(uint32_t item);
