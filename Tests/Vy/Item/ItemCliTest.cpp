@@ -5,6 +5,7 @@
 #include "Vy/Const/ConstItem.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Item/ItemName.h"
+#include "Vy/Item/ItemTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -451,4 +452,58 @@ TEST(ItemTypes, TableAndComponentFits)
     EXPECT_TRUE(ItemComponentFitsFlags(0x10000, 2, 0x42, false));
     EXPECT_TRUE(ItemComponentFitsFlags(0x4000000, 2, 0x8000000, true));
     EXPECT_FALSE(ItemComponentFitsFlags(0x4000000, 2, 0, true));
+}
+
+namespace
+{
+struct RecordingTimer : ItemTimer
+{
+    RecordingTimer() : ItemTimer(1) {}
+    std::vector<std::string> fired;
+
+protected:
+    void Fire(uint32_t key, uint32_t value) override { fired.push_back(std::to_string(key) + "=" + std::to_string(value)); }
+    void OnCancel(uint32_t key, uint32_t) override { fired.push_back("cancel " + std::to_string(key)); }
+};
+
+// Moves the agents' synchronised clock with server ticks (message 30) to `target`.
+void ITickTo(GameSession& s, uint32_t target)
+{
+    uint32_t left = target - AgentGetTime();
+    while (left)
+    {
+        const uint32_t step = left > 0x7FFFFFFF ? 0x7FFFFFFF : left;
+        ASSERT_TRUE(s.Send(30, {W(step)}));
+        left -= step;
+    }
+}
+} // namespace
+
+TEST(ItemTimerQueue, OrderCancelAndTheClockWrap)
+{
+    GameSession s({});
+    ITickTo(s, 0xFFFFF000);
+    RecordingTimer* timer = new RecordingTimer;
+    // Due after the wrap, then before it: the earlier one is the head.
+    timer->Set(10, 0x2000, 1);
+    timer->Set(11, 0x800, 2);
+    ITickTo(s, 0xFFFFF900);
+    EXPECT_EQ(timer->fired, (std::vector<std::string>{"11=2"}));
+    ITickTo(s, 0x1000);
+    EXPECT_EQ(timer->fired, (std::vector<std::string>{"11=2", "10=1"}));
+
+    // Entries due together fire in the reverse order of their setting; cancelling the head
+    // re-arms for the next.
+    timer->fired.clear();
+    timer->Set(20, 100, 0);
+    timer->Set(21, 100, 0);
+    timer->Set(22, 50, 0);
+    timer->Cancel(22);
+    timer->Set(23, 0, 7); // at once
+    ITickTo(s, 0x1000 + 60);
+    EXPECT_EQ(timer->fired, (std::vector<std::string>{"cancel 22", "23=7"}));
+    ITickTo(s, 0x1000 + 100);
+    EXPECT_EQ(timer->fired, (std::vector<std::string>{"cancel 22", "23=7", "21=0", "20=0"}));
+    timer->Set(30, 100, 0);
+    ItemTimer::Destroy(timer); // cancels what is left
 }
