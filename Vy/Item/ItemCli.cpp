@@ -204,7 +204,7 @@ const MsgSendDesc* ItemCliGetRecvDescs(unsigned* count)
 
 void* ItemCliContextCreate()
 {
-    ItemCliContext* ctx = new ItemCliContext{};
+    ItemCliContext* ctx = new ItemCliContext();
     if (PropGetSlot(PROP_SLOT_AGENT))
         ItemAgentRegister();
     return ctx;
@@ -313,7 +313,7 @@ ItemRec* ItemCreate(uint32_t id)
     ASSERT(id < ITEM_ID_LIMIT);
     if (ctx->items.size() <= id)
         ctx->items.resize(id + 1, nullptr);
-    ItemRec* item = new ItemRec{};
+    ItemRec* item = new ItemRec();
     item->id = id;
     ctx->items[id] = item;
     return item;

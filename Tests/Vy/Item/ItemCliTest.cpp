@@ -129,6 +129,9 @@ TEST(ItemCliTables, EveryReceiveRowTakesTheServersEncoding)
 TEST(ItemCliInventory, ScriptedSessionBroadcastsInOrder)
 {
     ItemSession s;
+    // Without the player's inventory the accessors answer "none".
+    EXPECT_EQ(ItemCliGetActiveEquipSet(), (uint32_t)ITEM_PLAYER_EQUIP_SETS);
+    EXPECT_EQ(ItemCliGetBagId(0), 0u);
     ASSERT_TRUE(s.Send(0x144, {W(7), W(0)}));
     ASSERT_TRUE(s.Send(0x161, IFull(100, ITEM_TYPE_BAG)));
     ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(0), W(1), W(4), W(100)}));
@@ -136,6 +139,7 @@ TEST(ItemCliInventory, ScriptedSessionBroadcastsInOrder)
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"100000e3 7,0,100"}));
     EXPECT_TRUE(ItemCliHasPlayerInventory());
     EXPECT_EQ(ItemCliGetBagId(0), 1u);
+    EXPECT_EQ(ItemCliGetBagId(-1), 0u);
     EXPECT_EQ(ItemCliGetBagCapacity(0), 4u);
     EXPECT_EQ(ItemCliGetBagItemId(0), 100u);
 

@@ -134,6 +134,8 @@ TEST_F(ItemNameText, NamesAndDescriptionsOfCodeWordSets)
          u"Damage: 8"},
         {"573 at level 20", 2, 0, 0, 1, {IWord(573, 15, 5)}, u"Sword", u"Sword", u"Damage: 15(by level)", 20},
         {"573 without a level", 2, 0, 0, 1, {IWord(573, 15, 5)}, u"Sword", u"Sword", u"Damage: 5-15(by level)"},
+        {"635 without a requirement attribute has no label", 2, 0, 0, 1, {IWord(635, 7, 0)}, u"Sword", u"Sword",
+         u"Damage: 7"},
         {"a price", 2, 0x8, 0, 1, {}, u"Sword (priced)", u"Sword (priced)", u"Price: 2 Platinum 500 Gold", 0,
          2500},
     };
