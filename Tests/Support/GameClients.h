@@ -1,12 +1,14 @@
 // The registrations a game session needs, made once per process in the order the client's start
 // makes them: the constant tables, the agents' context slot, the game connection's and the agents'
-// messages, and the mission, character and communication clients. Header-only, for tests,
+// messages, and the mission, character, communication, item and account clients. Header-only, for tests,
 // benchmarks and fuzz targets that link those clients.
 #pragma once
 
 #include "Engine/Agent/Agent.h"
 #include "Net/Gc/GcCmd.h"
+#include "Vy/Account/AcctCli.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Mission/MissionCli.h"
@@ -23,4 +25,6 @@ inline void GameClientsRegisterOnce()
     MissionCliRegister();
     CharCliRegister();
     CommCliRegister();
+    ItemCliRegister();
+    AccountCliRegister();
 }

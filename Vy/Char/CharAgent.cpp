@@ -9,7 +9,11 @@
 #include "Vy/Char/CharCliLocal.h"
 #include "Vy/Char/CharData.h"
 #include "Vy/Char/CharObject.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Engine/Model/MdlCluster.h"
 #include "Vy/Const/ConstChar.h"
+#include "Vy/Const/ConstSmall.h"
+#include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <algorithm>
@@ -167,6 +171,19 @@ struct CharMsgSpeech
     char16_t text[122];
 };
 
+// The aura of the costume set that a held item names (by its file id; the costume tables' first
+// profession row), CONST_AURAS when none.
+uint32_t ICostumeAura(uint32_t viewSlot, uint32_t item)
+{
+    const ItemCliData* data = ItemCliGetData(item);
+    if (!data)
+        return CONST_AURAS;
+    const unsigned set = viewSlot == 7 ? ConstCostumeFindBodySet(data->fileId, 1) : ConstCostumeFindHatSet(data->fileId, 1);
+    if (!set)
+        return CONST_AURAS;
+    return viewSlot == 7 ? ConstCostumeGetBodyValue(set) : ConstCostumeGetHatValue(set);
+}
+
 void IHeldSet(uint32_t agent, unsigned prop, uint32_t item)
 {
     CCharacter* c = CharObjectFind(agent);
@@ -187,7 +204,25 @@ void IHeldSet(uint32_t agent, unsigned prop, uint32_t item)
         else if (old && CharCliItemGetType(old) == CHAR_ITEM_TYPE_BUNDLE)
             FrameBroadcastMsg(CHAR_MSG_BUNDLE_DROPPED, agent, 0);
     }
-    IView(CHAR_AV_HELD_ITEM, agent, kPropViewSlot[prop], item);
+    const uint32_t slot = kPropViewSlot[prop];
+    if (slot == 7 || slot == 8)
+    {
+        if (old)
+            if (const uint32_t aura = ICostumeAura(slot, old); aura < CONST_AURAS)
+                IView(CHAR_AV_AURA, agent, aura, 0);
+        if (item)
+            if (const uint32_t aura = ICostumeAura(slot, item); aura < CONST_AURAS)
+            {
+                if (const ConstAuraRow* row = ConstAuraGetData(aura); row && row->modelFileId)
+                {
+                    char16_t name[3];
+                    FileMakeArchivePath(row->modelFileId, name);
+                    ModelPreload(name);
+                }
+                IView(CHAR_AV_AURA, agent, aura, 1);
+            }
+    }
+    IView(CHAR_AV_HELD_ITEM, agent, slot, item);
 }
 
 int ICharRecvHeld(const void* msg, void*)
@@ -321,6 +356,8 @@ void IAgentEvent(uint32_t type, uint32_t agent, uint32_t source, uint32_t value)
     case 37:
         if (CharCliAgentRec* rec = IAgentRecGrow(agent, "CharAgentEvent"))
             rec->classWord7 = value;
+        if (type == 37)
+            CharCliHeroSetLevel(agent, value);
         IView(CHAR_AV_EVENT, agent, type, value);
         break;
     case 48:
@@ -514,7 +551,7 @@ void CharCliSetItemTypeProc(CharCliItemTypeProc proc)
 
 uint32_t CharCliItemGetType(uint32_t item)
 {
-    return s_itemType ? s_itemType(item) : 0;
+    return s_itemType ? s_itemType(item) : ItemCliGetType(item);
 }
 
 // ---- Queries ----------------------------------------------------------------------------------
@@ -576,6 +613,9 @@ const uint16_t* CharCliAgentGetName(uint32_t agent)
         return TextEncodeStringArgs(2729, TEXT_PARAM_LITERAL_FIRST, tables.ownName.c_str(), 0);
     if (const CharCliAgentRec* rec = IAgentRec(agent); rec && !rec->name.empty())
         return TextEncodeStringArgs(2729, TEXT_PARAM_LITERAL_FIRST, rec->name.c_str(), 0);
+    if (const CharHero* hero = CharCliHeroFindByAgent(agent))
+        if (const ConstHeroClientData* row = hero->hero < CHAR_HEROES ? ConstHeroGetClientData(hero->hero) : nullptr)
+            return TextEncodeString(row->name);
     CCharacter* c = CharObjectFind(agent);
     if (!c)
         return TextEncodeString(kUnknownAgentText);
@@ -1083,4 +1123,61 @@ void CharCliSendMsg82(uint32_t agent, uint32_t value)
 void CharCliSendCreate96(uint32_t a, uint32_t b)
 {
     ISendWords({96, a, b});
+}
+
+void CharCliSendQuoteRequest(uint32_t kind, uint32_t flag, uint32_t givenValue, unsigned givenCount,
+                             const uint32_t* givenItems, uint32_t receivedValue, unsigned receivedCount,
+                             const uint32_t* receivedItems)
+{
+    if (!IAlive() || givenCount > 16 || receivedCount > 16)
+        return;
+    struct
+    {
+        uint32_t id, kind, flag, givenValue, givenCount, given[16], receivedValue, receivedCount, received[16];
+    } msg = {76, kind, flag, givenValue, givenCount, {}, receivedValue, receivedCount, {}};
+    static_assert(sizeof(msg) == 156);
+    memcpy(msg.given, givenItems, givenCount * 4);
+    memcpy(msg.received, receivedItems, receivedCount * 4);
+    CharCliSend(&msg, sizeof(msg));
+}
+
+int CharCliSendTransaction(uint32_t kind, uint32_t givenValue, unsigned givenCount, const uint32_t* givenItems,
+                           const uint32_t* givenCounts, uint32_t receivedValue, unsigned receivedCount,
+                           const uint32_t* receivedItems, const uint32_t* receivedCounts)
+{
+    CCharacter* c = CharObjectControlled();
+    if (!c)
+        return 0;
+    if (!c->IsAlive())
+        return (int)~(c->m_status >> 4);
+    if (givenCount > 16 || receivedCount > 16)
+        return 0;
+    struct
+    {
+        uint32_t id, kind, givenValue, givenCount, given[16], givenCountCount;
+        uint8_t givenCounts[16];
+        uint32_t receivedValue, receivedCount, received[16], receivedCountCount;
+        uint8_t receivedCounts[16];
+    } msg = {77, kind, givenValue, givenCount, {}, 0, {}, receivedValue, receivedCount, {}, 0, {}};
+    static_assert(sizeof(msg) == 192);
+    memcpy(msg.given, givenItems, givenCount * 4);
+    memcpy(msg.received, receivedItems, receivedCount * 4);
+    // The given counts go out only when some item is not given whole.
+    bool partial = false;
+    for (unsigned at = 0; at < givenCount; ++at)
+        partial |= givenCounts && givenCounts[at] != ItemCliGetQuantity(givenItems[at]);
+    if (partial)
+    {
+        msg.givenCountCount = givenCount;
+        for (unsigned at = 0; at < givenCount; ++at)
+            msg.givenCounts[at] = (uint8_t)givenCounts[at];
+    }
+    if (receivedCounts)
+    {
+        msg.receivedCountCount = receivedCount;
+        for (unsigned at = 0; at < receivedCount; ++at)
+            msg.receivedCounts[at] = (uint8_t)receivedCounts[at];
+    }
+    CharCliSend(&msg, sizeof(msg));
+    return 1;
 }

@@ -613,7 +613,8 @@ int ICharRecvAccept(const void*, void*)
 MsgDispatchProc ICharHandler(uint32_t id)
 {
     for (const CharRecvHandlers* table :
-         {&g_charStatHandlers, &g_charPlayerHandlers, &g_charAttribHandlers, &g_charBuffHandlers, &g_charAgentHandlers})
+         {&g_charStatHandlers, &g_charPlayerHandlers, &g_charAttribHandlers, &g_charBuffHandlers, &g_charAgentHandlers,
+          &g_charSkillHandlers, &g_charHeroHandlers})
         for (unsigned at = 0; at < table->count; ++at)
             if (table->rows[at].id == id)
                 return table->rows[at].proc;

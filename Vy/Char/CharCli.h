@@ -250,7 +250,7 @@ struct CharAgentViewCall
 };
 using CharCliAgentViewProc = void (*)(const CharAgentViewCall& call);
 void CharCliSetAgentViewProc(CharCliAgentViewProc proc);
-// The item client's item type lookup (byte 4 of the item's data); null: every item has type 0.
+// The item type lookup (byte 4 of the item's data); null: the item client's.
 using CharCliItemTypeProc = uint32_t (*)(uint32_t item);
 void CharCliSetItemTypeProc(CharCliItemTypeProc proc);
 
@@ -356,3 +356,166 @@ void CharCliSendUnequipItem(uint32_t slot, uint32_t bag, uint32_t bagSlot);
 void CharCliSendHeroUnequipItem(uint32_t agent, uint32_t slot, uint32_t bag, uint32_t bagSlot);
 void CharCliSendMsg82(uint32_t agent, uint32_t value);
 void CharCliSendCreate96(uint32_t a, uint32_t b);
+// Vendor requests: a price quote (message 76, while the controlled character lives) and a
+// transaction (message 77; the refusal value for a dead character). At most 16 items a side.
+void CharCliSendQuoteRequest(uint32_t kind, uint32_t flag, uint32_t givenValue, unsigned givenCount,
+                             const uint32_t* givenItems, uint32_t receivedValue, unsigned receivedCount,
+                             const uint32_t* receivedItems);
+int CharCliSendTransaction(uint32_t kind, uint32_t givenValue, unsigned givenCount, const uint32_t* givenItems,
+                           const uint32_t* givenCounts, uint32_t receivedValue, unsigned receivedCount,
+                           const uint32_t* receivedItems, const uint32_t* receivedCounts);
+
+// Skill bars: per agent the eight hot keys with adrenaline, recharge, disabled and activation
+// state and the agent's pending skill uses. A bar exists from the first full load (message 218
+// with reset) until the agent is released; messages for an agent without one are ignored.
+enum : uint32_t
+{
+    CHAR_SKILL_HOTKEYS = 8,
+    CHAR_CLIENT_FLAG_SYNTH = 2,
+    CHAR_MSG_ADRENALINE_GAIN = 0x10000058,  // {agent, 25.0f}
+    CHAR_MSG_ADRENALINE = 0x10000059,       // {agent}
+    CHAR_MSG_HOTKEY_DISABLED = 0x1000005A,  // {agent, hot key, disabled}
+    CHAR_MSG_SKILL_PENDING = 0x1000005B,    // {agent, skill, copy, 1 added / 0 released}
+    CHAR_MSG_SKILL_ACTIVE = 0x1000005C,     // {agent, skill, copy, 1 / 0}
+    CHAR_MSG_SKILL_RECHARGE = 0x1000005D,   // {agent, skill, copy, remaining s (float), total s (float)}
+    CHAR_MSG_SKILLBAR = 0x1000005E,         // {agent}
+};
+struct CharHotKey
+{
+    uint32_t adrenaline;
+    uint32_t shownAdrenaline;
+    uint32_t rechargeEnd; // TimeGetMs deadline; 0 ready; 0xFFFFFFFF disabled until told
+    uint32_t skill;
+    uint32_t copy;
+};
+static_assert(sizeof(CharHotKey) == 20);
+void CharCliSkillGetHotKeyState(uint32_t agent, unsigned hotKey, uint32_t* skill, uint32_t* copy);
+uint32_t CharCliHotKeyGetAdrenaline(uint32_t agent, unsigned hotKey);
+uint32_t CharCliHotKeyIsDisabled(uint32_t agent, unsigned hotKey);
+uint32_t CharCliHotKeyIsPending(uint32_t agent, unsigned hotKey);
+uint32_t CharCliHotKeyIsActive(uint32_t agent, unsigned hotKey);
+// Milliseconds left: 0 ready, 0x7FFFFFFF disabled, 1 once passed but not yet reported ready.
+uint32_t CharCliHotKeyGetRecharge(uint32_t agent, unsigned hotKey);
+int CharCliSkillCanTarget(uint32_t targetType, uint32_t targetAgent);
+void CharCliSkillUseHotKey(uint32_t agent, unsigned hotKey, uint32_t target, uint32_t flag);
+void CharCliHotKeyUse(uint32_t agent, unsigned hotKey, uint32_t target);
+void CharCliHotKeyCancel(uint32_t agent, unsigned hotKey);
+void CharCliSendMsg25(uint32_t agent, unsigned hotKey);
+void CharCliHotKeySet(uint32_t agent, unsigned hotKey, uint32_t skill, uint32_t copy);
+void CharCliHotKeySetAll(uint32_t agent, unsigned count, const uint32_t* skills);
+void CharCliHotKeySwap(uint32_t agent, unsigned hotKey1, unsigned hotKey2);
+void CharCliSendSkillMonitor(uint32_t agent, uint32_t skill);
+void CharCliSendSkillPlacement(uint32_t hotKey);
+void CharCliSendSkillCaptureStart();
+void CharCliSendSkillCapture(uint32_t skill);
+void CharCliSendMsg65(uint32_t agent, uint32_t value);
+// Party members for target type 6 (the party client registers it; null: nobody is a member).
+using CharCliPartyMemberProc = bool (*)(uint32_t playerId, uint32_t agent);
+void CharCliSetPartyMemberProc(CharCliPartyMemberProc proc);
+
+// The skill inventory of the player's character: owned skills with their copies, the unlock lists
+// that the vendors show, the learning prices and a search of the skill table.
+enum : uint32_t
+{
+    CHAR_MSG_SKILL_COPY_ADDED = 0x10000051,   // {skill, copy index, -1}
+    CHAR_MSG_SKILL_CAPTURE = 0x10000053,
+    CHAR_MSG_SKILL_REPLACED = 0x10000054,     // the target skill by value
+    CHAR_MSG_SKILLS_OWNED = 0x1000005F,
+    CHAR_MSG_SKILL_COPY_REMOVED = 0x10000060, // {skill, copy}
+    CHAR_MSG_SKILL_PREF = 0x10000061,         // the value by value
+    CHAR_MSG_SKILL_UNLOCK_LISTS = 0x100000BA, // {kind, count 0, data 0, count 1, data 1} (pointers)
+};
+uint32_t CharCliSkillGetCopies(uint32_t skill);
+int CharCliSkillEnumOwned(uint32_t* cursor, uint32_t* skill, uint32_t* copies);
+uint32_t CharCliSkillGetLearnPrice(uint32_t index);
+int CharCliSkillFindNext(uint32_t chapter, uint32_t profession, uint32_t* index, uint32_t* skill);
+
+// Heroes: the account's hero pool and the heroes in the world. Hero ids run 0-37
+// (CHAR_HEROES = 38 means none).
+enum : uint32_t
+{
+    CHAR_AI_MODES = 3,
+    CHAR_MSG_HERO_ACTIVATED = 0x10000038,   // the CharHero
+    CHAR_MSG_HERO_ADDED = 0x10000039,       // the CharHeroData
+    CHAR_MSG_HERO_AI_MODE = 0x1000003A,     // the CharHero
+    CHAR_MSG_HERO_DEACTIVATED = 0x1000003B, // a copy of the CharHero
+    CHAR_MSG_HERO_DISABLED = 0x1000003C,    // the CharHeroData
+    CHAR_MSG_HERO_ENABLED = 0x1000003D,     // the CharHeroData
+    CHAR_MSG_HERO_VALUE = 0x1000003E,       // the CharHeroData
+    CHAR_MSG_HERO_TARGET = 0x1000003F,      // the CharHero
+    CHAR_MSG_HERO_MOVE_TO = 0x100000A0,     // {agent, x, y, plane, 0}
+    CHAR_MSG_PARTY_SEARCH_ADD = 0x10000036, // {agent}
+    CHAR_MSG_PARTY_SEARCH_REMOVE = 0x10000037, // {agent}
+};
+struct CharHeroData
+{
+    uint32_t hero;
+    uint32_t agent;
+    uint32_t level;
+    uint32_t primaryProfession;
+    uint32_t secondaryProfession;
+    uint32_t value1;
+    uint32_t value2;
+    uint32_t value3;
+    uint32_t flags; // bit 0: disabled
+    uint32_t mercenary;
+    uint32_t compositeFileIds[5];
+    uint32_t compositeDyes[5];
+    char16_t name[20];
+};
+static_assert(sizeof(CharHeroData) == 120);
+struct CharHero
+{
+    uint32_t hero;
+    uint32_t agent;
+    uint32_t inventoryId;
+    uint32_t aiMode;
+    uint32_t point[4]; // {x, y (float bits), plane, 0}; x and y +infinity: no point
+    uint32_t target;
+};
+static_assert(sizeof(CharHero) == 36);
+const CharHero* CharCliHeroEnum(unsigned* cursor);
+const CharHeroData* CharCliHeroDataEnum(unsigned* cursor);
+unsigned CharCliHeroCount();
+unsigned CharCliHeroDataCount();
+const CharHeroData* CharCliHeroDataFind(uint32_t hero);
+const CharHero* CharCliHeroFindByAgent(uint32_t agent);
+uint32_t CharCliHeroIsDisabled(uint32_t hero);
+uint32_t CharCliPartySearchEnum(unsigned* cursor);
+void CharCliHeroSetAiMode(uint32_t agent, uint32_t mode);
+void CharCliHeroSetTarget(uint32_t agent, uint32_t target);
+void CharCliSendMsg23(uint32_t agent);
+void CharCliHeroAdd(uint32_t hero);
+void CharCliHeroRemove(uint32_t hero);
+void CharCliHeroMercenarySet(uint32_t hero, uint32_t chatter);
+void CharCliHeroMercenaryClear(uint32_t hero);
+void CharCliSendMsg83(uint32_t value);
+// The first word of the player's composite look (the composite models register it; null: 0).
+using CharCliCompositeSummaryProc = uint32_t (*)();
+void CharCliSetCompositeSummaryProc(CharCliCompositeSummaryProc proc);
+
+// Pets and minions.
+enum : uint32_t
+{
+    CHAR_MSG_PET_ADDED = 0x10000049,   // {agent, aiMode}
+    CHAR_MSG_PET_REMOVED = 0x1000004A, // the agent by value
+    CHAR_MSG_PET_AI_MODE = 0x1000004B, // {agent, aiMode}
+    CHAR_MSG_PET_TARGET = 0x1000004C,  // {agent, target}
+    CHAR_MSG_PET_RENAMED = 0x100000AD, // the agent by value
+    CHAR_MSG_MORALE = 0x10000047,      // {agent, morale}
+};
+struct CharPet
+{
+    uint32_t agent;
+    uint32_t owner;
+    const char16_t* name; // owned by the table
+    uint32_t value1;
+    uint32_t value2;
+    uint32_t aiMode;
+    uint32_t target;
+};
+uint32_t CharCliPetEnum(unsigned* cursor);
+int CharCliPetFind(uint32_t agent, CharPet* out);
+// The monster class record of a monster-class agent; null for any other agent.
+const uint32_t* CharCliMinionGetClassData(uint32_t agent);
+uint32_t CharCliMoraleGet(uint32_t agent);

@@ -33,6 +33,19 @@ void CharCliProfessionRelease(uint32_t agent);
 void CharCliBuffRelease(uint32_t agent);
 extern const CharRecvHandlers g_charBuffHandlers;
 extern const CharRecvHandlers g_charAgentHandlers;
+extern const CharRecvHandlers g_charSkillHandlers;
+extern const CharRecvHandlers g_charHeroHandlers;
+// The skill bar, hero and pet records of a released agent go (message 248, agent clean-up).
+void CharCliSkillRelease(uint32_t agent);
+void CharCliHeroRelease(uint32_t agent);
+// Agent event 37 for an active hero: the level of its pool entry.
+void CharCliHeroSetLevel(uint32_t agent, uint32_t level);
+// Message 62: the agent leaves the party-search list.
+void CharCliPartySearchForget(uint32_t agent);
+// Runs the callback where the agent view's event queue reaches now (at once without a queue).
+void CharCliQueueCallback(void (*callback)());
+// Preloads the effect models of a skill (on a game map).
+void CharCliSkillPreloadEffects(uint32_t skill);
 
 // Clears an agent's per-agent record (its character went and it is no announced agent).
 void CharCliAgentRecordClear(uint32_t agent);
@@ -115,8 +128,41 @@ struct CharAcctName
     CharAcctNameData data;
     std::u16string name;
 };
+struct CharPendingUse
+{
+    uint32_t key; // (skill << 16) + copy
+    uint32_t refCount;
+};
+struct CharHotKeyState
+{
+    uint32_t agent;
+    CharHotKey hotKey[CHAR_SKILL_HOTKEYS];
+    uint32_t disabledMask;
+    std::vector<CharPendingUse> pending; // sorted by key
+    uint32_t activeHotKey;
+};
+struct CharPetRec
+{
+    CharPet pet;
+    std::u16string name;
+};
+struct CharSkillInventory
+{
+    std::vector<uint32_t> owned;  // bit set by skill id
+    std::vector<uint32_t> second; // message 211's set
+    std::vector<std::pair<uint32_t, uint32_t>> counts; // {skill, copies >= 2}, sorted
+    std::vector<uint32_t> unlockLists[2];
+};
 struct CharCliTables
 {
+    std::vector<CharHotKeyState> hotKeys;           // sorted by agent
+    std::vector<uint32_t> adrenalineUpdates;        // agents waiting for the deferred update
+    CharSkillInventory skills;
+    std::vector<CharHeroData> heroPool;             // sorted by hero
+    std::vector<CharHero> heroes;                   // sorted by agent
+    std::vector<CharPetRec> pets;                   // sorted by agent
+    std::vector<std::pair<uint32_t, uint32_t>> morale; // {agent, morale}, sorted
+    std::vector<uint32_t> partySearchAgents;        // sorted
     std::unique_ptr<CharAcctName> acctName;
     std::vector<CharBuffState> buffs;                           // sorted by agent
     std::vector<std::pair<uint32_t, uint32_t>> effectValues;    // {agent, value}, unordered

@@ -160,6 +160,7 @@ int ICharRecvPlayerFlags(const void* msg, void*)
 int ICharRecvAgentForget(const void* msg, void*)
 {
     IAgentForget(((const CharMsgAgent*)msg)->agent);
+    CharCliPartySearchForget(((const CharMsgAgent*)msg)->agent);
     return 1;
 }
 
@@ -351,6 +352,8 @@ int ICharRecvAgentRelease(const void* msg, void*)
     CharCliAttribRelease(agent);
     CharCliProfessionRelease(agent);
     CharCliBuffRelease(agent);
+    CharCliSkillRelease(agent);
+    CharCliHeroRelease(agent);
     return 1;
 }
 

@@ -199,3 +199,11 @@ uint32_t CharCliStatsVisTest(unsigned vis)
     ASSERT(vis < CHAR_STATS_VIS);
     return (CharCliGetContext()->displayFlags >> vis) & 1;
 }
+
+void CharCliQueueCallback(void (*callback)())
+{
+    if (s_statQueue)
+        s_statQueue(callback);
+    else
+        callback();
+}

@@ -39,7 +39,9 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Web/GcWeb.h"
 #include "Vy/Const/Const.h"
+#include "Vy/Account/AcctCli.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Download/DnApi.h"
@@ -146,6 +148,8 @@ void IMainRegister()
     MissionCliRegister();
     CharCliRegister();
     CommCliRegister();
+    ItemCliRegister();
+    AccountCliRegister();
     PartyCliContextRegister();
     TradeCliContextRegister();
     UiGameRegister();

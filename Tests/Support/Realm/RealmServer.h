@@ -105,6 +105,9 @@ extern const std::vector<Desc> kCharServerRecv;
 extern const std::vector<Desc> kCharServerSend;
 extern const std::vector<Desc> kCommServerRecv;
 extern const std::vector<Desc> kCommServerSend;
+extern const std::vector<Desc> kItemServerRecv;
+extern const std::vector<Desc> kItemServerSend;
+extern const std::vector<Desc> kAccountServerSend;
 std::vector<Desc> SessionServerRecv();
 std::vector<Desc> SessionServerSend();
 

@@ -410,7 +410,7 @@ const std::vector<Desc> kCommServerSend = {
 std::vector<Desc> SessionServerRecv()
 {
     std::vector<Desc> all = kGameServerRecv;
-    for (const auto* table : {&kMissionServerRecv, &kCharServerRecv, &kCommServerRecv, &kTravelServerRecv})
+    for (const auto* table : {&kMissionServerRecv, &kCharServerRecv, &kCommServerRecv, &kTravelServerRecv, &kItemServerRecv})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }
@@ -418,7 +418,7 @@ std::vector<Desc> SessionServerRecv()
 std::vector<Desc> SessionServerSend()
 {
     std::vector<Desc> all = kGameServerSend;
-    for (const auto* table : {&kMissionServerSend, &kCharServerSend, &kCommServerSend})
+    for (const auto* table : {&kMissionServerSend, &kCharServerSend, &kCommServerSend, &kItemServerSend, &kAccountServerSend})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }
