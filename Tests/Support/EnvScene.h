@@ -38,7 +38,8 @@ constexpr unsigned QUAD_COUNT = sizeof(QUADS) / sizeof(QUADS[0]);
 } // namespace envscene
 
 // The water's reflection scene, shared the same way: the camera 100 units above still water (the
-// default look, seen on a device without programmable materials: technique 3), looking level
+// default look at high reflection quality, seen on a device without programmable materials:
+// technique 3), looking level
 // along +y at a red wall standing in the water 5,000 units away before a blue backdrop 20,000
 // units away. The reflection pass looks from the eye mirrored in the surface with the same up.
 // Waves and the wave texture's scale are 0, so the perturbation is read at its origin alone.
@@ -46,7 +47,7 @@ namespace waterscene
 {
 
 constexpr unsigned WIDTH = 160, HEIGHT = 120;
-constexpr unsigned REFLECTION_WIDTH = 64, REFLECTION_HEIGHT = 32; // low quality at 160 x 120
+constexpr unsigned REFLECTION_WIDTH = 128, REFLECTION_HEIGHT = 64; // high quality at 160 x 120
 constexpr uint32_t CLEAR = 0xFF000000;
 constexpr float FOV = 1.0f; // horizontal
 constexpr float FAR = 30000.0f;

@@ -23,7 +23,7 @@
 namespace
 {
 
-using namespace envscene;
+using envscene::Quad;
 
 const char s_vertex[] = "#version 300 es\n"
                         "layout(location = 0) in vec4 position;\n"
@@ -106,6 +106,7 @@ struct ICamera
 // quad.
 std::vector<float> IVertices()
 {
+    using namespace envscene;
     const ICamera camera(EYE, TARGET, UP, FOV, (double)WIDTH / HEIGHT, FAR);
     std::vector<float> out;
     for (const Quad& q : QUADS)
@@ -124,6 +125,7 @@ std::vector<float> IVertices()
 
 RgbImage IDraw(GLuint program)
 {
+    using namespace envscene;
     GLuint fbo, colour, depth;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);

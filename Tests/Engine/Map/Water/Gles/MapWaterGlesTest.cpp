@@ -119,6 +119,7 @@ TEST_F(MapWaterGlesTest, SeenLevelTheWaterMirrorsTheScene)
     }
 
     m_water = MapWaterCreateEmpty();
+    MapWaterSetReflectQuality(m_water, 1);
     WaterParams params = MapWaterGetDefaultParams();
     params.waveScale = 0;
     const uint8_t sun[3] = {255, 255, 255};
@@ -167,6 +168,14 @@ TEST_F(MapWaterGlesTest, SeenLevelTheWaterMirrorsTheScene)
     const uint8_t* mirrored = &image.rgb[3 * ((HEIGHT / 2 + 8) * WIDTH + WIDTH / 2)];
     EXPECT_GT(mirrored[0], 0x80);
     EXPECT_LT(mirrored[2], 0x70);
-    EXPECT_TRUE(ImageMatchesGolden(image, std::string(VY_WATER_GOLDEN_DIR) + "/WaterReflection.png",
-                                   "WaterReflection.png"));
+    // The reflection is a 128 x 64 target stretched over the water, read by Direct3D 9's rules,
+    // whose pixel and texel centres sit half a texel apart; the reference reads it where the point
+    // lies. That moves the two sharp edges of the reflection (the horizon and the wall's mirrored
+    // top) by part of a texel: a few rows there may differ by more than the usual 2.
+    RgbImage golden;
+    ASSERT_TRUE(PngRead(std::string(VY_WATER_GOLDEN_DIR) + "/WaterReflection.png", &golden));
+    EXPECT_EQ(ImageCountDiffering(image, golden, 32), 0u);
+    EXPECT_LE(ImageCountDiffering(image, golden, 2), (size_t)WIDTH * 5);
+    if (ImageCountDiffering(image, golden, 2) > (size_t)WIDTH * 5)
+        PngWrite("WaterReflection.png", image);
 }
