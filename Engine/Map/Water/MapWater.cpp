@@ -482,21 +482,23 @@ void IProjectiveStage(HGrModel model, unsigned index, const Vec2& offset, const 
 // Stage 1 looks up the reflection target where the surface point lies on the screen. With the
 // sun highlight (technique 4) stage 3 centres the specular spot on the screen point of the sun's
 // reflection: the point `size` units from the camera towards the sun, mirrored in the surface.
-void IReflectionStages(MapWater* w, const Vec3& camPos, const Vec3& sunDir, float reflectScale)
+// False when there is no spot to draw: the reflection lies behind the eye (projected, it would
+// land mirrored on the screen) or the spot has no size.
+bool IReflectionStages(MapWater* w, const Vec3& camPos, const Vec3& sunDir, float reflectScale)
 {
     IProjectiveStage(w->model, 1, {0, 0}, {1, 1});
     if (!s_uses[w->technique].sunHighlight)
-        return;
+        return false;
     Vec3 sun = {camPos.x - w->size * sunDir.x, camPos.y - w->size * sunDir.y, camPos.z - w->size * sunDir.z};
     sun.z = 2 * w->surfaceZ - sun.z;
     GrTransformPoints(GR_TRANSFORM_VIEW, 0, 1, &sun);
     GrTransformPoints(GR_TRANSFORM_PROJECTION, 0, 1, &sun);
-    // Behind the eye the reflection is off the screen; a scale of 0 makes no spot at all.
     if (!(sun.z > 0) || !(reflectScale > 0))
-        return;
+        return false;
     const float sx = sun.x / sun.z, sy = sun.y / sun.z;
     const float c = 1 / (2 * reflectScale);
     IProjectiveStage(w->model, 3, {-c * sx / 2, -c * sy / 2}, {c, c});
+    return true;
 }
 
 // The second pattern transform of the stages that read the pattern again at a finer scale.
@@ -550,8 +552,7 @@ void IFrame(MapWater* w, float dt, const Vec3& camPos, const Vec3& sunDir, const
     GrModelSetTextureTransform(w->model, 0);
     GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
 
-    if (use.reflection)
-        IReflectionStages(w, camPos, sunDir, p.reflectScale);
+    const bool sunSpot = use.reflection && IReflectionStages(w, camPos, sunDir, p.reflectScale);
 
     // The pattern stages.
     float patternScale = 0.001f * p.patternScale;
@@ -603,9 +604,11 @@ void IFrame(MapWater* w, float dt, const Vec3& camPos, const Vec3& sunDir, const
                      absorption[3] / 255.0f);
         ISetConstant(w->constIds[2], p.tint[2] / 255.0f, p.tint[1] / 255.0f, p.tint[0] / 255.0f, p.tint[3] / 255.0f);
         ISetConstant(w->constIds[1], p.fresnel, p.fresnel, p.fresnel, p.fresnel);
+        // Without a spot this frame the highlight adds nothing.
+        const float specular = sunSpot ? p.specular : 0.0f;
         if (w->technique == 4)
-            ISetConstant(w->constIds[3], p.specular * sun[2] / 255.0f, p.specular * sun[1] / 255.0f,
-                         p.specular * sun[0] / 255.0f, 1);
+            ISetConstant(w->constIds[3], specular * sun[2] / 255.0f, specular * sun[1] / 255.0f,
+                         specular * sun[0] / 255.0f, 1);
         // The built-in material computes its coordinates from the position with these.
         ISetConstant(w->scrollIds[0], w->waveScroll[0], w->waveScroll[1], waveScale, 0);
         ISetConstant(w->scrollIds[1], w->patternScroll[0], w->patternScroll[1], patternScale, 0);

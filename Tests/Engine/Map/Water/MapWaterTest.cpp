@@ -5,6 +5,8 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrMatConst.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Tests/Support/Gr/GrTestCore.h"
@@ -279,6 +281,20 @@ TEST_F(MapWaterTest, ReflectionHighlightAndSecondPatternTransforms)
     const auto rim = at(tex[3], vx + 0.5f * a * vz, vy, vz);
     EXPECT_NEAR(rim[0], 1.0f, 1e-3);
     EXPECT_NEAR(rim[1], 0.5f, 1e-3);
+
+    // The highlight's colour: the sun's, at full specular strength. Turned away from the sun, the
+    // reflection lies behind the eye and the highlight adds nothing.
+    const auto specular = [&]
+    {
+        const TArray<GrShaderConstant>& constants = IGrDeviceFromHandle(m_device)->m_shaderConstants;
+        return constants[GrMatConstGetId("waterSpecularColor")];
+    };
+    EXPECT_EQ(specular().v[0], 1.0f);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, -100}, {0, -1, -100}, {0, 0, -1});
+    MapWaterUpdate(m_water, 0.1f, {0, 0, -100}, sunDir, kSun, params, &reflect);
+    EXPECT_EQ(specular().v[0], 0.0f);
+    EXPECT_EQ(specular().v[3], 1.0f);
 
     // Technique 4: stages 0, 1 and 3 at 0.04 x 2; technique 2: stage 2 alone.
     const GrMatrix* second = nullptr;
