@@ -434,6 +434,13 @@ void GrTransformOrtho(unsigned transform, const Rect& rect, float depth)
            });
 }
 
+void GrTransformGetProjectionRatios(float* xRatio, float* yRatio)
+{
+    const GrMatrix* p = ICurrent(&s_stacks[GR_TRANSFORM_PROJECTION]);
+    *xRatio = p->m[2][2] / p->m[0][0];
+    *yRatio = p->m[2][2] / p->m[1][1];
+}
+
 void GrTransformPerspective(unsigned transform, const Rect& rect, float farDist)
 {
     ICheckIndex(transform);

@@ -93,6 +93,10 @@ void GrTransformPerspectiveFov(unsigned transform, float fov, float depth, float
 void GrTransformPerspectiveFovScreen(unsigned transform, float fov, float depth, uint32_t type);
 float GrTransformConvertFov(float fov, float aspect, uint32_t fromType, uint32_t toType);
 
+// The current projection's third diagonal element over its first and over its second: for a
+// perspective, the half width and half height of the view window at unit depth.
+void GrTransformGetProjectionRatios(float* xRatio, float* yRatio);
+
 // ---- Points and 4x4 forms ---------------------------------------------------------------------
 
 // In place by the current matrix; with `inverse`, by the inverse projection on stack 0 and by the

@@ -119,6 +119,18 @@ MapTerrainServices IServices()
     s.prefsSet = TrnSetPref;
     s.prefsApply = TrnApplyPrefs;
     s.convertTileTexture = TrnConvertTileTexture;
+    s.buildDecalCircle = [](Terrain* t, const Circle& circle, HGrGeoset* geoset, uint32_t* checksum)
+    {
+        bool changed = false;
+        TrnQueryGeoCircle(t, circle, geoset, checksum, &changed);
+        return changed;
+    };
+    s.buildDecalQuad = [](Terrain* t, const Vec2 corners[4], HGrGeoset* geoset, uint32_t* checksum)
+    {
+        bool changed = false;
+        TrnQueryGeoQuad(t, corners, geoset, checksum, &changed);
+        return changed;
+    };
     return s;
 }
 

@@ -464,6 +464,58 @@ void ISelectTechnique(MapWater* w, const WaterParams& p)
     IBuild(w, wanted);
 }
 
+// Projective texture transform `index`: the view window at unit depth, (-a, -b, a, b) for the
+// projection's ratios, mapped onto the texture, then scaled and offset.
+void IProjectiveStage(HGrModel model, unsigned index, const Vec2& offset, const Vec2& scale)
+{
+    float a, b;
+    GrTransformGetProjectionRatios(&a, &b);
+    if (!(a > 0) || !(b > 0))
+        return; // not a perspective: nothing to project through
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformMapRect(GR_TRANSFORM_TEXTURE, {-a, -b, a, b}, {0, 0, 1, 1}, offset, scale, 1);
+    GrModelSetTextureTransform(model, index);
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+}
+
+// Stage 1 looks up the reflection target where the surface point lies on the screen. With the
+// sun highlight (technique 4) stage 3 centres the specular spot on the screen point of the sun's
+// reflection: the point `size` units from the camera towards the sun, mirrored in the surface.
+// False when there is no spot to draw: the reflection lies behind the eye (projected, it would
+// land mirrored on the screen) or the spot has no size.
+bool IReflectionStages(MapWater* w, const Vec3& camPos, const Vec3& sunDir, float reflectScale)
+{
+    IProjectiveStage(w->model, 1, {0, 0}, {1, 1});
+    if (!s_uses[w->technique].sunHighlight)
+        return false;
+    Vec3 sun = {camPos.x - w->size * sunDir.x, camPos.y - w->size * sunDir.y, camPos.z - w->size * sunDir.z};
+    sun.z = 2 * w->surfaceZ - sun.z;
+    GrTransformPoints(GR_TRANSFORM_VIEW, 0, 1, &sun);
+    GrTransformPoints(GR_TRANSFORM_PROJECTION, 0, 1, &sun);
+    if (!(sun.z > 0) || !(reflectScale > 0))
+        return false;
+    const float sx = sun.x / sun.z, sy = sun.y / sun.z;
+    const float c = 1 / (2 * reflectScale);
+    IProjectiveStage(w->model, 3, {-c * sx / 2, -c * sy / 2}, {c, c});
+    return true;
+}
+
+// The second pattern transform of the stages that read the pattern again at a finer scale.
+void ISecondPattern(MapWater* w, float pattern2Scale)
+{
+    static const unsigned s_stages[3][3] = {{2}, {1, 0}, {1, 0, 3}};
+    static const unsigned s_counts[3] = {1, 2, 3};
+    const unsigned row = w->technique - 2;
+    const float k = 0.04f * pattern2Scale;
+    GrTransformPush(GR_TRANSFORM_PERTURB);
+    GrTransformSetIdentity(GR_TRANSFORM_PERTURB);
+    GrTransformScaleVector(GR_TRANSFORM_PERTURB, {k, k, k});
+    for (unsigned i = 0; i < s_counts[row]; ++i)
+        GrModelSetPerturbationTransform(w->model, s_stages[row][i]);
+    GrTransformPop(GR_TRANSFORM_PERTURB, 1);
+}
+
 void ISetConstant(uint32_t id, float x, float y, float z, float a)
 {
     const float value[4] = {x, y, z, a};
@@ -500,6 +552,8 @@ void IFrame(MapWater* w, float dt, const Vec3& camPos, const Vec3& sunDir, const
     GrModelSetTextureTransform(w->model, 0);
     GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
 
+    const bool sunSpot = use.reflection && IReflectionStages(w, camPos, sunDir, p.reflectScale);
+
     // The pattern stages.
     float patternScale = 0.001f * p.patternScale;
     if (use.patternStages && w->technique >= 2)
@@ -519,6 +573,8 @@ void IFrame(MapWater* w, float dt, const Vec3& camPos, const Vec3& sunDir, const
         GrModelSetTextureTransform(w->model, 2);
         GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
     }
+    if (use.patternStages && w->technique >= 2)
+        ISecondPattern(w, p.pattern2Scale);
 
     // The absorption colour, alpha kept inside 1..254.
     uint8_t absorption[4] = {p.absorption[0], p.absorption[1], p.absorption[2], p.absorption[3]};
@@ -548,15 +604,15 @@ void IFrame(MapWater* w, float dt, const Vec3& camPos, const Vec3& sunDir, const
                      absorption[3] / 255.0f);
         ISetConstant(w->constIds[2], p.tint[2] / 255.0f, p.tint[1] / 255.0f, p.tint[0] / 255.0f, p.tint[3] / 255.0f);
         ISetConstant(w->constIds[1], p.fresnel, p.fresnel, p.fresnel, p.fresnel);
+        // Without a spot this frame the highlight adds nothing.
+        const float specular = sunSpot ? p.specular : 0.0f;
         if (w->technique == 4)
-            ISetConstant(w->constIds[3], p.specular * sun[2] / 255.0f, p.specular * sun[1] / 255.0f,
-                         p.specular * sun[0] / 255.0f, 1);
+            ISetConstant(w->constIds[3], specular * sun[2] / 255.0f, specular * sun[1] / 255.0f,
+                         specular * sun[0] / 255.0f, 1);
         // The built-in material computes its coordinates from the position with these.
         ISetConstant(w->scrollIds[0], w->waveScroll[0], w->waveScroll[1], waveScale, 0);
         ISetConstant(w->scrollIds[1], w->patternScroll[0], w->patternScroll[1], patternScale, 0);
     }
-    (void)camPos;
-    (void)sunDir;
 
     // Technique 1 cycles its 32 noise layers every 3 seconds.
     if (w->technique == 1 && p.patternScale != 0)

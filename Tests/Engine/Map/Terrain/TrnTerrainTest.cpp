@@ -458,6 +458,27 @@ TEST_F(TerrainTest, DecalGeosetsKeepTheirSignatureAndStayBounded)
     EXPECT_EQ(0u, signature);
 }
 
+// The map's overlays cut their meshes through the terrain's services: a disc and a quadrilateral
+// under the camera give geosets, and asking again for the same shape changes nothing.
+TEST_F(TerrainTest, OverlayMeshesComeFromTheTerrainsDecalGeosets)
+{
+    TrnRegister();
+    GeneratedTerrain g(128);
+    ASSERT_TRUE(LoadGenerated(g));
+    RunToRest({6144, 6144, -500});
+    HGrGeoset circle, quad;
+    uint32_t circleSum = 0, quadSum = 0;
+    EXPECT_TRUE(MapTerrainApi().buildDecalCircle(m_terrain, {6000, 6000, 300}, &circle, &circleSum));
+    EXPECT_TRUE(circle);
+    EXPECT_FALSE(MapTerrainApi().buildDecalCircle(m_terrain, {6000, 6000, 300}, &circle, &circleSum));
+    const Vec2 corners[4] = {{5800, 5800}, {5800, 6200}, {6300, 6200}, {6300, 5800}};
+    EXPECT_TRUE(MapTerrainApi().buildDecalQuad(m_terrain, corners, &quad, &quadSum));
+    EXPECT_TRUE(quad);
+    EXPECT_FALSE(MapTerrainApi().buildDecalQuad(m_terrain, corners, &quad, &quadSum));
+    HandleClose(circle);
+    HandleClose(quad);
+}
+
 // The payload of the first bloated record with a tag, after the 8-byte signature.
 std::vector<uint8_t> RecordPayload(const TArray<uint8_t>& bloated, uint8_t tag)
 {

@@ -5,8 +5,13 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrMatConst.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -215,4 +220,98 @@ TEST_F(MapWaterTest, SurfaceRidesThreeWaves)
     const double fast = 3 * 2.3271058 - 6.2831855;
     const double later = 0.75 * std::sin(3 * 0.28611958) + 0.5 * std::sin(3 * 0.93360859) + 0.25 * std::sin(fast);
     EXPECT_NEAR(MapWaterGetSurfaceZ(m_water), 2 * later * 2 - 10, 1e-4);
+}
+
+// Stage 1 reads the reflection where the surface point lies on the screen; stage 3 centres the
+// specular spot on the sun's reflection, reaching the spot's rim 2 x reflectScale of the screen
+// half-width away; the second pattern transform goes to the stages of each technique.
+TEST_F(MapWaterTest, ReflectionHighlightAndSecondPatternTransforms)
+{
+    // The eye 100 units above the still surface (z 0), looking along +y: view x = X, y = -(Z + 100),
+    // depth = Y. The window at unit depth is tan(0.5) wide each way, that over 16 / 9 high.
+    const float aspect = 16.0f / 9, a = std::tan(0.5f), b = a / aspect;
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.0f, 30000, aspect, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, -100}, {0, 1, -100}, {0, 0, -1});
+    m_water = MapWaterCreateEmpty();
+    WaterParams params = MapWaterGetDefaultParams();
+    params.waveAmplitude = 0;
+    params.specular = 1;
+    params.reflectScale = 0.25f;
+    params.pattern2Scale = 2;
+    const Vec3 sunDir = {0, -0.98f, 0.2f};
+    uint32_t reflect = 0;
+    MapWaterUpdate(m_water, 0.1f, {0, 0, -100}, sunDir, kSun, params, &reflect);
+    ASSERT_EQ(MapWaterGetTechnique(m_water), 4u);
+
+    TArray<HGrModel> models;
+    MapWaterCollectModel(m_water, &models);
+    ASSERT_EQ(models.Count(), 1u);
+    CGrModel* model = IGrModelFromHandle(models[0]);
+    const GrMatrix* tex = nullptr;
+    ASSERT_GE(IGrModelGetTextureTransforms(model, &tex), 4u);
+    // (u / w, v / w) of a view-space point.
+    const auto at = [](const GrMatrix& m, float x, float y, float z)
+    {
+        const float w = m.m[2][0] * x + m.m[2][1] * y + m.m[2][2] * z + m.m[2][3];
+        return std::array<float, 2>{(m.m[0][0] * x + m.m[0][1] * y + m.m[0][2] * z + m.m[0][3]) / w,
+                                    (m.m[1][0] * x + m.m[1][1] * y + m.m[1][2] * z + m.m[1][3]) / w};
+    };
+    const float depth = 500;
+    const struct
+    {
+        float x, y, u, v;
+    } window[] = {{0, 0, 0.5f, 0.5f}, {a, 0, 1, 0.5f}, {-a, -b, 0, 0}, {a, b, 1, 1}};
+    for (const auto& c : window)
+    {
+        const auto uv = at(tex[1], c.x * depth, c.y * depth, depth);
+        EXPECT_NEAR(uv[0], c.u, 1e-4) << c.x << " " << c.y;
+        EXPECT_NEAR(uv[1], c.v, 1e-4) << c.x << " " << c.y;
+    }
+
+    // The sun's reflection: 28072 units from the eye against the sun's direction, mirrored in the
+    // surface, in view space.
+    const Vec3 sun = {0 - 28072 * sunDir.x, 0 - 28072 * sunDir.y, -(-100 - 28072 * sunDir.z)};
+    const float vx = sun.x, vy = -(sun.z + 100), vz = sun.y;
+    const auto centre = at(tex[3], vx, vy, vz);
+    EXPECT_NEAR(centre[0], 0.5f, 1e-3);
+    EXPECT_NEAR(centre[1], 0.5f, 1e-3);
+    // Half a screen (2 x 0.25) to the right on the screen: the spot's rim.
+    const auto rim = at(tex[3], vx + 0.5f * a * vz, vy, vz);
+    EXPECT_NEAR(rim[0], 1.0f, 1e-3);
+    EXPECT_NEAR(rim[1], 0.5f, 1e-3);
+
+    // The highlight's colour: the sun's, at full specular strength. Turned away from the sun, the
+    // reflection lies behind the eye and the highlight adds nothing.
+    const auto specular = [&]
+    {
+        const TArray<GrShaderConstant>& constants = IGrDeviceFromHandle(m_device)->m_shaderConstants;
+        return constants[GrMatConstGetId("waterSpecularColor")];
+    };
+    EXPECT_EQ(specular().v[0], 1.0f);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, -100}, {0, -1, -100}, {0, 0, -1});
+    MapWaterUpdate(m_water, 0.1f, {0, 0, -100}, sunDir, kSun, params, &reflect);
+    EXPECT_EQ(specular().v[0], 0.0f);
+    EXPECT_EQ(specular().v[3], 1.0f);
+
+    // Technique 4: stages 0, 1 and 3 at 0.04 x 2; technique 2: stage 2 alone.
+    const GrMatrix* second = nullptr;
+    ASSERT_EQ(IGrModelGetPerturbationTransforms(model, &second), 4u);
+    for (unsigned stage : {0u, 1u, 3u})
+        EXPECT_FLOAT_EQ(second[stage].m[0][0], 0.08f) << stage;
+    EXPECT_EQ(second[2].m[0][0], 0.0f);
+
+    params.fresnel = 0;
+    MapWaterUpdate(m_water, 0.1f, {0, 0, -100}, sunDir, kSun, params, &reflect);
+    ASSERT_EQ(MapWaterGetTechnique(m_water), 2u);
+    models.SetCount(0);
+    MapWaterCollectModel(m_water, &models);
+    model = IGrModelFromHandle(models[0]);
+    ASSERT_EQ(IGrModelGetPerturbationTransforms(model, &second), 3u);
+    EXPECT_FLOAT_EQ(second[2].m[0][0], 0.08f);
+    EXPECT_FLOAT_EQ(second[2].m[1][1], 0.08f);
+    EXPECT_EQ(second[0].m[0][0], 0.0f);
+    EXPECT_EQ(IGrModelGetTextureTransforms(model, &tex), 3u) << "no highlight stage";
 }
