@@ -106,4 +106,19 @@ TEST(MainStartup, EndsCleanlyAndWritesOnlyBelowTheDataFolder)
     }
 }
 
+// A log that cannot be written (a folder stands where the file goes) is said once on the terminal,
+// with its path and the reason, and the start goes on without it.
+TEST(MainStartup, ALogThatCannotBeWrittenIsSaidOnceOnTheTerminal)
+{
+    TempDir data;
+    TempDir program;
+    ASSERT_EQ(mkdir(data.File("Orrendel").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(data.File("Orrendel/Vy.log").c_str(), 0700), 0);
+    ScopedEnv xdg("XDG_DATA_HOME", data.Path());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", program.Path());
+    EXPECT_EXIT(RunWith(u"-exit -log", program.Path()), ::testing::ExitedWithCode(0),
+                "^Vy: cannot write the log file /.*/Orrendel/Vy.log \\(Is a directory\\)\n"
+                "result 0\n$");
+}
+
 } // namespace
