@@ -1,9 +1,18 @@
-// The language rules as a table of situations.
+// The language rules as a table of situations, and the alternate-language key's override on a
+// live context.
 #include "Vy/Ui/UiLanguage.h"
 
+#include "Tests/Engine/Event/EventTestSupport.h"
+#include "Tests/Support/GameClients.h"
+
+#include "Engine/Frame/Frame.h"
+#include "Engine/Text/Text.h"
+#include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiGame.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -69,4 +78,88 @@ TEST(UiLanguageRules, WhoMayChooseWhichLanguage)
     }
     EXPECT_TRUE(UiLanguageIsRestricted(7));
     EXPECT_FALSE(UiLanguageIsRestricted(0));
+}
+
+namespace
+{
+
+void IStartInterface(const EventHandlerHdr* hdr, const void* data)
+{
+    evtest::ICreateHandler(hdr, data);
+    FrameInitializeForTests(640, 480);
+    PrefResetForTests();
+}
+
+// The running client's situation on a live context: no Game frame (state none) and territory 0,
+// so every language that exists may be chosen.
+class UiLanguageTest : public evtest::EventFixture
+{
+protected:
+    void SetUp() override
+    {
+        EventFixture::SetUp();
+        GameClientsRegisterOnce();
+        UiLanguageResetForTests();
+        evtest::s_context = EventCreateContext(IStartInterface, 0, nullptr, nullptr);
+        Schedule();
+    }
+
+    void TearDown() override
+    {
+        evtest::IRunInContext([] { UiLanguageResetForTests(); });
+        Schedule();
+        FrameShutdown();
+        EventFixture::TearDown();
+    }
+
+    // Runs the steps inside the context.
+    void Run(std::function<void()> steps)
+    {
+        evtest::IRunInContext(std::move(steps));
+        Schedule();
+    }
+};
+
+} // namespace
+
+TEST_F(UiLanguageTest, TheAlternateKeyShowsLanguage0UntilReleased)
+{
+    Run([] {
+        uint32_t reason = 0;
+        ASSERT_EQ(UiLanguageSet(3, TEXT, &reason), 1);
+        EXPECT_EQ(TextGetLanguage(), 3u);
+        EXPECT_EQ(PrefGetValue(10), 3u); // the Language preference
+        // A stray number (a hand-edited preference) is refused, not asserted on.
+        EXPECT_EQ(UiLanguageSet(40, TEXT, &reason), 0);
+        EXPECT_EQ(reason, 2u);
+        EXPECT_EQ(UiLanguageGet(TEXT), 3u);
+
+        UiLanguageToggleAlternate();
+        EXPECT_EQ(UiLanguageGetShown(TEXT), 0u);
+        EXPECT_EQ(TextGetLanguage(), 0u);
+        EXPECT_EQ(UiLanguageGet(TEXT), 3u);
+        UiLanguageRestore();
+        EXPECT_EQ(UiLanguageGetShown(TEXT), 3u);
+        EXPECT_EQ(TextGetLanguage(), 3u);
+
+        // An override shows the primary language, or the alternate one when the primary shows.
+        UiLanguageSetOverride(3, 4, TEXT);
+        EXPECT_EQ(UiLanguageGetShown(TEXT), 4u);
+        UiLanguageRestore();
+        UiLanguageSetOverride(2, 4, AUDIO);
+        EXPECT_EQ(UiLanguageGetShown(AUDIO), 2u);
+        EXPECT_EQ(UiLanguageGet(AUDIO), 0u);
+    });
+}
+
+TEST_F(UiLanguageTest, TogglingWhileLanguage0ShowsAndTheAlternateIs0DoesNothing)
+{
+    Run([] {
+        ASSERT_EQ(UiLanguageSet(0, TEXT, nullptr), 1);
+        if (UiLanguageGetAlternate() != 0)
+            GTEST_SKIP() << "the system's language is not language 0";
+        UiLanguageToggleAlternate();
+        EXPECT_EQ(UiLanguageGetShown(TEXT), 0u);
+        EXPECT_EQ(TextGetLanguage(), 0u);
+    });
 }

@@ -82,6 +82,13 @@ TEST(UiCardPath, PositionsLimitsAndFadeTimes)
     EXPECT_FLOAT_EQ(fov, 2 * std::atan(4.0f * 0.72f * 0.3836635f));
     EXPECT_FLOAT_EQ(points[0].x, -(0.3f + 4.0f * 0.72f / 2));
 
+    // Two places make a path of one point, straight ahead (no division by zero).
+    const UiCardSelectParams two = {0.6f, 0.6f, -0.2f, 0, 1.0f, 2};
+    ASSERT_EQ(UiCardPathLayout(two, 1.0f, points, &fov), 1u);
+    EXPECT_FLOAT_EQ(points[0].x, -1.3f);
+    EXPECT_FLOAT_EQ(points[0].z, -0.2f);
+    EXPECT_FLOAT_EQ(UiCardPathEvaluate(points, 1, 0.5f).x, -1.3f);
+
     // The path passes through its points.
     ASSERT_EQ(UiCardPathLayout(params, 1.0f, points, &fov), 3u);
     for (const auto& [t, index] : {std::pair{0.0f, 0}, std::pair{0.5f, 1}, std::pair{1.0f, 2}})
