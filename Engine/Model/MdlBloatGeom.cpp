@@ -121,7 +121,7 @@ bool IMdlDecodeTexCoords(const MdlPackedGeoset& g, TArray<float>* out)
 
 bool IMdlBloatGeoset(CMdlReader* r, uint32_t sections, float ratio1, float ratio2, TArray<uint8_t>* out)
 {
-    MdlPackedGeoset g;
+    MdlPackedGeoset g = {};
     if (!IMdlReadPackedGeoset(r, &g))
         return false;
     const uint32_t v = g.vertexCount;
