@@ -106,6 +106,7 @@ inline void IAnimQuatToRows(const MdlQuat& q, const Vec3& t, float rows[3][4])
     rows[2][3] = t.z;
 }
 
+// ModelKeyValue with the key search inlined, for the pose's inner loop.
 template <typename T, typename LERP>
 inline T IAnimKeyValue(const TArray<uint32_t>& times, const TArray<T>& values, uint32_t t, LERP lerp)
 {
