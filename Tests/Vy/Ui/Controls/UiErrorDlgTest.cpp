@@ -96,7 +96,7 @@ TEST_F(UiErrorDlgTest, ErrorRecordsGiveValidCodedTexts)
         EXPECT_EQ(shown, c.shown) << c.what;
     }
     char16_t safe[8];
-    UiErrorMakeSafeText(safe, u"a\x01b\tcdefghij", 8);
+    UiErrorMakeSafeText(safe, u"a\x01" u"b\tcdefghij", 8);
     EXPECT_EQ(std::u16string(safe), u"a?b?cde");
 }
 
