@@ -234,7 +234,7 @@ const uint16_t* IEncode(uint32_t context, const UiErrorText& chosen, const UiErr
                        record.name;
     char16_t name[UI_ERROR_ADDRESS_CHARS * 4 + 1] = {};
     if (named)
-        StrCopy(name, IShownName(record, false), (unsigned)(sizeof(name) / sizeof(name[0])));
+        UiErrorMakeSafeText(name, IShownName(record, false), (unsigned)(sizeof(name) / sizeof(name[0])));
     if (chosen.paramTextId && chosen.paramNumber)
         return TextEncodeStringArgs(chosen.textId, TEXT_PARAM_CODED_FIRST, TextEncodeString(chosen.paramTextId),
                                     TEXT_PARAM_NUMBER_FIRST, chosen.paramNumber, 0);
@@ -264,6 +264,15 @@ const uint16_t* IAppendLiteral(const uint16_t* coded, const char16_t* literal)
 
 } // namespace
 
+void UiErrorMakeSafeText(char16_t* dst, const char16_t* src, unsigned chars)
+{
+    ASSERT(chars);
+    unsigned at = 0;
+    for (; src && src[at] && at + 1 < chars; ++at)
+        dst[at] = src[at] < 0x20 || src[at] == 0x7F ? u'?' : src[at];
+    dst[at] = 0;
+}
+
 const uint16_t* UiErrorGetGenericText(uint32_t code)
 {
     uint32_t param = 0;
@@ -279,7 +288,7 @@ const uint16_t* UiErrorGetText(uint32_t context, const UiErrorRecord& record, ui
     *shownCode = chosen.shownCode;
     char16_t address[UI_ERROR_ADDRESS_CHARS + 1] = {};
     if (record.address)
-        StrCopy(address, record.address, UI_ERROR_ADDRESS_CHARS + 1);
+        UiErrorMakeSafeText(address, record.address, UI_ERROR_ADDRESS_CHARS + 1);
     const uint16_t* text;
     if (chosen.textId == UI_ERROR_TEXT_TERRITORY)
     {

@@ -46,6 +46,9 @@ uint32_t UiErrorGetSuspensionTextId(uint32_t minutes, uint32_t kind, uint32_t* h
 // suspension's hours, the nested text), the address suffix and, for logins, the diagnostics.
 // *shownCode receives the code shown beside it.
 const uint16_t* UiErrorGetText(uint32_t context, const UiErrorRecord& record, uint32_t* shownCode);
+// A name or address from the server made safe to show: copied (cut to `chars` with its
+// terminator) with every control character replaced by '?'.
+void UiErrorMakeSafeText(char16_t* dst, const char16_t* src, unsigned chars);
 // The coded text of the generic table for a code.
 const uint16_t* UiErrorGetGenericText(uint32_t code);
 // The name of a territory (-2 international); the empty text for others.

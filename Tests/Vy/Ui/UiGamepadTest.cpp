@@ -3,6 +3,7 @@
 #include "Tests/Support/GameSession.h"
 #include "Tests/Support/TestSupport.h"
 
+#include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiStart.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ void IWriteUtf16(const std::string& path, const std::u16string& text)
 TEST(UiGamepadSettings, FileKeysOverDefaultsAndAMissingFileKeepsThem)
 {
     GameSession session({});
+    PrefResetForTests();
     TempDir dir;
     const std::string path = dir.File("gamepad.ini");
     IWriteUtf16(path, u"GamepadCursorDiameter=60\r\nGamepadCursorSpeeds=2,4,6\r\nGamepadAutorunCancelAngle=60\r\n"

@@ -221,7 +221,9 @@ unsigned UiErrorCreateNamedDialog(unsigned parent, uint32_t childCode, uint32_t 
         case 31: textId = 1275; break;
         default: break;
     }
-    const uint16_t* text = textId ? TextEncodeStringArgs(textId, TEXT_PARAM_LITERAL_FIRST, name ? name : u"", 0)
+    char16_t safe[64];
+    UiErrorMakeSafeText(safe, name, 64);
+    const uint16_t* text = textId ? TextEncodeStringArgs(textId, TEXT_PARAM_LITERAL_FIRST, safe, 0)
                                   : UiErrorGetGenericText(code);
     char16_t shown[16];
     StrPrintf(shown, 16, u"%03d", (int)code);

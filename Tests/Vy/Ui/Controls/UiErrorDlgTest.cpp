@@ -67,6 +67,9 @@ TEST_F(UiErrorDlgTest, ErrorRecordsGiveValidCodedTexts)
 {
     const char16_t* name = u"Some Name";
     const char16_t* address = u"10.0.0.7:6112";
+    // Control characters from the server are shown as '?', never handed to the text system.
+    const char16_t* controlName = u"Bad\x01\x02Name\x7F";
+    const char16_t* controlAddress = u"10.0.\x05.7";
     const struct
     {
         const char* what;
@@ -81,6 +84,9 @@ TEST_F(UiErrorDlgTest, ErrorRecordsGiveValidCodedTexts)
         {"suspension with hours", 14, {45, 0, 120, 4, 0, nullptr, nullptr, 0, {}}, 45},
         {"login diagnostics", 14, {5, 0, 0, 0, 0, nullptr, nullptr, 0, {1, 2, 3, 0xFFFF}}, 5},
         {"store detail", 55, {175, 1050, 0, 0, 0, nullptr, nullptr, 0, {}}, 1751050},
+        {"control characters in a name", 18, {21, 0, 0, 0, 0, controlName, nullptr, 0, {}}, 21},
+        {"control characters in an address with diagnostics", 14, {5, 0, 0, 0, 0, controlName, controlAddress, 0,
+                                                                  {1, 2, 3, 4}}, 5},
     };
     for (const auto& c : cases)
     {
@@ -89,6 +95,9 @@ TEST_F(UiErrorDlgTest, ErrorRecordsGiveValidCodedTexts)
         EXPECT_TRUE(TextValidateCoded(text)) << c.what;
         EXPECT_EQ(shown, c.shown) << c.what;
     }
+    char16_t safe[8];
+    UiErrorMakeSafeText(safe, u"a\x01" u"b\tcdefghij", 8);
+    EXPECT_EQ(std::u16string(safe), u"a?b?cde");
 }
 
 TEST(UiCountdown, CountsWholeSecondsWithTwoDigits)
