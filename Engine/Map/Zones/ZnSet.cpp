@@ -126,8 +126,9 @@ void IRasterize(ZnSet* set, ZnZone* zone, const Rect& map)
         maxX = std::max(maxX, v[i].x);
         maxY = std::max(maxY, v[i].y);
     }
-    const float x0 = std::max(minX, map.x0), y0 = std::max(minY, map.y0);
-    const float x1 = std::min(maxX, map.x1), y1 = std::min(maxY, map.y1);
+    // Clamped on both sides, so that a polygon far outside the map cannot overflow the cells.
+    const float x0 = std::clamp(minX, map.x0, map.x1), y0 = std::clamp(minY, map.y0, map.y1);
+    const float x1 = std::clamp(maxX, map.x0, map.x1), y1 = std::clamp(maxY, map.y0, map.y1);
     zone->rx0 = (int32_t)std::floor(x0 / ZN_COVER_CELL);
     zone->ry0 = (int32_t)std::floor(y0 / ZN_COVER_CELL);
     zone->ry1 = std::max(zone->ry0, (int32_t)std::ceil(y1 / ZN_COVER_CELL));
@@ -202,6 +203,12 @@ ZnZone* ZnZoneAdd(ZnSet* set, ZnDef* def, unsigned vertexCount, const Vec2* vert
         LogMsg(LOG_ERROR, "Zones: a zone of %u vertices refused", vertexCount);
         return nullptr;
     }
+    for (unsigned i = 0; i < vertexCount; ++i)
+        if (!std::isfinite(vertices[i].x) || !std::isfinite(vertices[i].y))
+        {
+            LogMsg(LOG_ERROR, "Zones: a zone with a vertex that is not a number refused");
+            return nullptr;
+        }
     ZnZone* zone = new ZnZone;
     zone->seed = seed;
     zone->waterLevel = waterLevel;

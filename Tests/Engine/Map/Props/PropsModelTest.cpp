@@ -19,12 +19,12 @@ class PropsModelTest : public emtest::EngineModelTest
 
 TEST_F(PropsModelTest, VisibleRayReportsTheModelsLayer)
 {
-    // Two collision meshes: layer 1 a square at z 50, layer 2 a smaller one above it at z 20.
+    // Two collision meshes side by side: layer 1 a square at z 50, layer 2 a smaller one at z 20.
     mdlfile::Model m = emtest::PlainModel();
     mdlfile::PosMesh low, high;
     low.indices = high.indices = {0, 2, 1, 0, 3, 2};
     low.positions = {-10, -10, 50, 10, -10, 50, 10, 10, 50, -10, 10, 50};
-    high.positions = {-5, -5, 20, 5, -5, 20, 5, 5, 20, -5, 5, 20};
+    high.positions = {15, -5, 20, 25, -5, 20, 25, 5, 20, 15, 5, 20};
     m.geometry->posMeshes = {low, high};
     PutStream(kPropModelId, 2, mdlfile::Expanded(m));
     const std::u16string names = Name(kPropModelId) + u'\0' + u'\0';
@@ -42,13 +42,14 @@ TEST_F(PropsModelTest, VisibleRayReportsTheModelsLayer)
 
     float dist = 1000;
     uint32_t index = 99, layer = 99;
-    ASSERT_TRUE(PropsIntersectVisible(props, {1000, 1000, -100}, {0, 0, 1}, &dist, &index, &layer));
+    ASSERT_TRUE(PropsIntersectVisible(props, {1020, 1000, -100}, {0, 0, 1}, &dist, &index, &layer));
     EXPECT_EQ(0u, index);
     EXPECT_EQ(2u, layer); // the model's 1-based layer, not the props object
     EXPECT_NEAR(120, dist, 1e-3);
     dist = 1000;
-    ASSERT_TRUE(PropsIntersectVisible(props, {1008, 1008, -100}, {0, 0, 1}, &dist, &index, &layer));
+    ASSERT_TRUE(PropsIntersectVisible(props, {1000, 1000, -100}, {0, 0, 1}, &dist, &index, &layer));
     EXPECT_EQ(1u, layer);
+    EXPECT_NEAR(150, dist, 1e-3);
     dist = 1000;
     EXPECT_FALSE(PropsIntersectVisible(props, {1500, 1000, -100}, {0, 0, 1}, &dist, &index, &layer));
     EXPECT_EQ(0u, layer);
@@ -56,7 +57,7 @@ TEST_F(PropsModelTest, VisibleRayReportsTheModelsLayer)
     float altitude = -1;
     EXPECT_TRUE(PropsQueryAltitude(props, 0, 0, {1003, 1004, 0}, 1, &altitude)); // path layer 0: mesh 1
     EXPECT_NEAR(50, altitude, 1e-3);
-    EXPECT_TRUE(PropsQueryAltitude(props, 0, 1, {1003, 1004, 0}, 1, &altitude));
+    EXPECT_TRUE(PropsQueryAltitude(props, 0, 1, {1020, 1001, 0}, 1, &altitude));
     EXPECT_NEAR(20, altitude, 1e-3);
     PropsDestroy(props);
 }

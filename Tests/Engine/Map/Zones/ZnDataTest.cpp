@@ -415,11 +415,18 @@ TEST(ZnPayload, RefusesBadPayloads)
     for (unsigned n = 0; n < good.Count(); ++n)
         EXPECT_FALSE(ZonesPtr(ZnImport(kZnMap, 0, n, good.Ptr(), kZnNames.c_str()))) << n;
 
-    // The conversion: a strip zone under 3 vertices, a cut payload.
+    // The conversion: a strip zone under 3 vertices or with a vertex that is not a number, a cut
+    // payload.
     zoneschunk::Chunk two = SmallChunk();
     two.zones[0].vertices.resize(2);
     TArray<uint8_t> out(64);
     EXPECT_FALSE(Bloat(zoneschunk::WriteStripped(two), &out));
+    zoneschunk::Chunk nan = SmallChunk();
+    nan.zones[0].vertices[1].first = std::nanf("");
+    EXPECT_FALSE(Bloat(zoneschunk::WriteStripped(nan), &out));
+    zoneschunk::Chunk far = SmallChunk(); // far outside the map: an empty raster, no overflow
+    far.zones[0].vertices = zoneschunk::Box(-1e30f, -1e30f, -1e29f, -1e29f);
+    EXPECT_TRUE(Bloat(zoneschunk::WriteStripped(far), &out));
     const mapfile::Bytes stripped = zoneschunk::WriteStripped(SmallChunk());
     for (size_t n = 0; n < stripped.size(); ++n)
     {
