@@ -56,6 +56,7 @@
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Trade/TradeCli.h"
+#include "Vy/Ui/UiAccountUnlock.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/UiGame.h"
@@ -150,6 +151,7 @@ void IMainRegister()
     CommCliRegister();
     ItemCliRegister();
     AccountCliRegister();
+    UiAccountSetFeatureCounter(AccountCliGetFeatureAvailable);
     PartyCliContextRegister();
     TradeCliContextRegister();
     UiGameRegister();
