@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Base/Rtl/Types.h"
+#include "Vy/Const/ConstStore.h" // ACCOUNT_FEATURES, ACCOUNT_PROMOTIONS (also "no promotion")
 
 #include <vector>
 
@@ -17,8 +18,6 @@ struct MsgSendDesc;
 
 enum : unsigned
 {
-    ACCOUNT_FEATURES = 132,
-    ACCOUNT_PROMOTIONS = 10, // also "no promotion"
     ACCOUNT_PROMOTION_WARNINGS = 6,
     ACCOUNT_RECV_MESSAGES = 15,
 };
