@@ -66,3 +66,43 @@ constexpr envscene::Quad QUADS[] = {
 constexpr unsigned QUAD_COUNT = sizeof(QUADS) / sizeof(QUADS[0]);
 
 } // namespace waterscene
+
+// The sky scene, shared the same way: the camera at the origin looking along +y and 19 degrees up
+// at the sky dome (radius 33,941, 11 rings of 24 vertices, grey k per ring) of one sky layer with
+// a ramp and a cloud texture, both small 32-bit TGA files. Haze distance 0.25 (byte 64) and no
+// offset: the fog factor is 16 k, so the wall near the horizon takes the fog colour and the roof is
+// clear (the haze shows only while the environment's fog is on: linear from 5,000 to 15,000). The
+// scrolls are still. Below the horizon is the clear colour.
+namespace skyscene
+{
+
+constexpr unsigned WIDTH = 160, HEIGHT = 120;
+constexpr uint32_t CLEAR = 0xFF000000;
+constexpr float FOV = 1.2f; // horizontal
+constexpr float FAR = 100000.0f;
+constexpr float EYE[3] = {0, 0, 0}, TARGET[3] = {0, 1, -0.35f}, UP[3] = {0, 0, -1};
+constexpr float DOME_RADIUS = 33941.0f;
+constexpr uint8_t HAZE_DISTANCE = 64; // / 256
+constexpr uint32_t FOG_COLOR = 0xFF608080; // ARGB
+constexpr uint32_t FOG_START = 5000, FOG_END = 15000;
+
+// The ramp: 4 x 32, row j (v = (j + 0.5) / 32, top row first) from deep blue at the zenith (v 0)
+// to pale at the horizon (v 1), opaque.
+constexpr unsigned RAMP_WIDTH = 4, RAMP_HEIGHT = 32;
+inline uint32_t RampTexel(unsigned x, unsigned y)
+{
+    (void)x;
+    const uint32_t r = 0x20 + (0xC0 - 0x20) * y / 31, g = 0x40 + (0xD0 - 0x40) * y / 31, b = 0xA0 + (0xF0 - 0xA0) * y / 31;
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+// The clouds: 32 x 4, warm white whose alpha runs in four steps round the dome: 0, 64, 128, 192
+// over bands of 8 columns.
+constexpr unsigned CLOUD_WIDTH = 32, CLOUD_HEIGHT = 4;
+inline uint32_t CloudTexel(unsigned x, unsigned y)
+{
+    (void)y;
+    const uint32_t a = (x / 8) * 64;
+    return a << 24 | 0xFFF0E0u;
+}
+
+} // namespace skyscene

@@ -10,6 +10,9 @@
 //   perturbation at its origin, mixed with the absorption colour by twice fresnel times the ramp,
 //   blended by alpha (the absorption's alpha, raised to 1 as the mix reaches the reflection). The
 //   ramp and the perturbation are made here from their formulas.
+// - EnvSky.png: the sky dome built here from its rings, its ramp and cloud textures made from the
+//   scene's texels; per pixel the ramp times its alpha under the cloud by the cloud's alpha, in
+//   the fog colour by 1 - (grey k of the vertices) / haze distance^2.
 //   MakeEnvGoldens <environment data folder> <water data folder>
 #include "Tests/Support/EnvScene.h"
 #include "Tests/Support/Gles/GlesContext.h"
@@ -427,6 +430,135 @@ bool IDrawWater(CGlesContext& gles, RgbImage* image)
     return true;
 }
 
+// ---- The sky ----------------------------------------------------------------------------------
+
+// The dome: clip position, then u, v and the grey k.
+const char s_skyVertex[] = "#version 300 es\n"
+                           "layout(location = 0) in vec4 position;\n"
+                           "layout(location = 1) in vec4 attributes;\n"
+                           "out vec3 v_uvk;\n"
+                           "void main() {\n"
+                           "  v_uvk = attributes.xyz;\n"
+                           "  gl_Position = position;\n"
+                           "}\n";
+// R = ramp x ramp.a, C = cloud; C.a x C + (1 - C.a) x R, in the fog colour by 1 - k x haze.
+const char s_skyFragment[] = "#version 300 es\n"
+                             "precision highp float;\n"
+                             "uniform sampler2D ramp;\n"
+                             "uniform sampler2D cloud;\n"
+                             "uniform vec3 fogColor;\n"
+                             "uniform float haze;\n"
+                             "in vec3 v_uvk;\n"
+                             "out vec4 color;\n"
+                             "void main() {\n"
+                             "  vec4 r = texture(ramp, v_uvk.xy);\n"
+                             "  vec4 c = texture(cloud, v_uvk.xy);\n"
+                             "  vec3 sky = mix(r.rgb * r.a, c.rgb, c.a);\n"
+                             "  color = vec4(mix(fogColor, sky, clamp(v_uvk.z * haze, 0.0, 1.0)), 1.0);\n"
+                             "}\n";
+
+// The dome of the scene's radius: ring k at height h x radius above the eye, radius r x radius,
+// texture row v; vertex i of a ring at angle 2 pi i / 23, u = 1 - i / 23; the grey k is
+// max(1, (1 - v)^2 x 255) truncated, over 255. Two triangles per cell between rings.
+std::vector<float> ISkyDome(const ICamera& camera)
+{
+    using namespace skyscene;
+    static const float rings[11][3] = {{0, 1, 1},          {0.03125f, 1, 0.96875f}, {0.0625f, 1, 0.9375f},
+                                       {0.125f, 1, 0.875f}, {0.25f, 1, 0.75f},       {1, 1, 0.25f},
+                                       {1, 0.5f, 0.125f},  {1, 0.25f, 0.0625f},     {1, 0.125f, 0.03125f},
+                                       {1, 0.0625f, 0.015625f}, {1, 0, 0.001953f}};
+    struct Point
+    {
+        V3 p;
+        float u, v, k;
+    };
+    std::vector<Point> points;
+    for (const auto& ring : rings)
+        for (unsigned i = 0; i < 24; ++i)
+        {
+            const double a = 2 * 3.14159265358979 * i / 23;
+            const double grey = std::floor(std::fmax(1.0, (1.0 - ring[2]) * (1.0 - ring[2]) * 255));
+            points.push_back({{std::cos(a) * DOME_RADIUS * ring[1], std::sin(a) * DOME_RADIUS * ring[1],
+                               -DOME_RADIUS * ring[0]},
+                              1.0f - (float)i / 23, ring[2], (float)(grey / 255)});
+        }
+    std::vector<float> out;
+    for (unsigned k = 0; k < 10; ++k)
+        for (unsigned i = 0; i < 23; ++i)
+        {
+            const unsigned m = 24 * k + i, l = m + 1;
+            for (unsigned index : {m, l + 24, l, m, m + 24, l + 24})
+            {
+                float clip[4];
+                camera.Clip(points[index].p, clip);
+                out.insert(out.end(), clip, clip + 4);
+                out.insert(out.end(), {points[index].u, points[index].v, points[index].k, 0.0f});
+            }
+        }
+    return out;
+}
+
+bool IDrawSky(CGlesContext& gles, RgbImage* image)
+{
+    using namespace skyscene;
+    std::string log;
+    const GLuint program = gles.Link(s_skyVertex, s_skyFragment, &log);
+    if (!program)
+    {
+        fprintf(stderr, "%s\n", log.c_str());
+        return false;
+    }
+    const ICamera camera(EYE, TARGET, UP, FOV, (double)WIDTH / HEIGHT, FAR);
+    // Texel rows top first, as the files hold them: row 0 is v = 0.
+    std::vector<uint8_t> ramp, cloud;
+    const auto put = [](std::vector<uint8_t>* out, uint32_t argb) {
+        out->insert(out->end(), {(uint8_t)(argb >> 16), (uint8_t)(argb >> 8), (uint8_t)argb, (uint8_t)(argb >> 24)});
+    };
+    for (unsigned y = 0; y < RAMP_HEIGHT; ++y)
+        for (unsigned x = 0; x < RAMP_WIDTH; ++x)
+            put(&ramp, RampTexel(x, y));
+    for (unsigned y = 0; y < CLOUD_HEIGHT; ++y)
+        for (unsigned x = 0; x < CLOUD_WIDTH; ++x)
+            put(&cloud, CloudTexel(x, y));
+    const GLuint rampTexture = ITexture(GL_RGBA8, RAMP_WIDTH, RAMP_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data(), GL_REPEAT);
+    const GLuint cloudTexture =
+        ITexture(GL_RGBA8, CLOUD_WIDTH, CLOUD_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, cloud.data(), GL_REPEAT);
+
+    GLuint buffers[2];
+    const GLuint fbo = IFramebuffer(WIDTH, HEIGHT, 0, buffers);
+    glClearColor(IChannel(CLEAR, 16), IChannel(CLEAR, 8), IChannel(CLEAR, 0), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, rampTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, cloudTexture);
+    glUniform1i(glGetUniformLocation(program, "ramp"), 0);
+    glUniform1i(glGetUniformLocation(program, "cloud"), 1);
+    glUniform3f(glGetUniformLocation(program, "fogColor"), IChannel(FOG_COLOR, 16), IChannel(FOG_COLOR, 8),
+                IChannel(FOG_COLOR, 0));
+    const float d = HAZE_DISTANCE / 256.0f;
+    glUniform1f(glGetUniformLocation(program, "haze"), 1.0f / (d * d));
+    IDrawArrays(ISkyDome(camera), 8, 4, 4);
+
+    std::vector<uint8_t> rgba((size_t)WIDTH * HEIGHT * 4);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    image->width = WIDTH;
+    image->height = HEIGHT;
+    for (unsigned y = 0; y < HEIGHT; ++y)
+        for (unsigned x = 0; x < WIDTH; ++x)
+            for (unsigned k = 0; k < 3; ++k)
+                image->rgb.push_back(rgba[((size_t)(HEIGHT - 1 - y) * WIDTH + x) * 4 + k]);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(2, buffers);
+    const GLuint textures[2] = {rampTexture, cloudTexture};
+    glDeleteTextures(2, textures);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -464,5 +596,13 @@ int main(int argc, char** argv)
         return 1;
     }
     printf("%s\n", waterPath.c_str());
+    RgbImage sky;
+    const std::string skyPath = std::string(argv[1]) + "/EnvSky.png";
+    if (!IDrawSky(gles, &sky) || !PngWrite(skyPath, sky))
+    {
+        fprintf(stderr, "cannot draw or write %s\n", skyPath.c_str());
+        return 1;
+    }
+    printf("%s\n", skyPath.c_str());
     return 0;
 }

@@ -26,6 +26,8 @@ constexpr int32_t ENV_SKY_LAYER = 4;
 constexpr uint32_t ENV_SKY_CAPS_SHADERS = 0x2008000, ENV_SKY_CAPS_PROGRAMS = 0x200;
 constexpr uint32_t ENV_SKY_METRIC_CAPS = 19;
 constexpr unsigned ENV_SKY_SLOTS = 3; // ramp, cloud, outer cloud
+// The built-in material files' texture slots are their textures in order.
+const uint32_t s_skySlotMap[4] = {0, 1, 2, 3};
 
 struct EnvSkyRing
 {
@@ -208,7 +210,7 @@ HGrMaterial IEnvSkyCreateMaterial(EnvSkySelect* sky, unsigned n, const HGrTextur
         {
             const uint8_t* file = n > 1 ? g_shaderSkyDome2Material : g_shaderSkyDome1Material;
             const unsigned bytes = n > 1 ? sizeof g_shaderSkyDome2Material : sizeof g_shaderSkyDome1Material;
-            return GrMaterialCreateFromData(bytes, file, 2 * n, t, 0, nullptr, 192);
+            return GrMaterialCreateFromData(bytes, file, 2 * n, t, 2 * n, s_skySlotMap, 192);
         }
     }
     bool cloudless = true;
@@ -260,7 +262,7 @@ void IEnvSkyBuildMaterials(Environment* env)
         {
             const uint8_t* file = n > 1 ? g_shaderSkyOuter2Material : g_shaderSkyOuter1Material;
             const unsigned bytes = n > 1 ? sizeof g_shaderSkyOuter2Material : sizeof g_shaderSkyOuter1Material;
-            material = GrMaterialCreateFromData(bytes, file, n, slots[2], 0, nullptr, 449);
+            material = GrMaterialCreateFromData(bytes, file, n, slots[2], n, s_skySlotMap, 449);
         }
         if (material)
             GrModelSetAllMaterials(sky->outerDome, material);
