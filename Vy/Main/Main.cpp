@@ -144,6 +144,11 @@ void IMainRegister()
     CommCliRegister();
     ItemCliRegister();
     AccountCliRegister();
+    // What leaving a game server clears after the mission client itself, in this order.
+    MissionCliAddLeaveStep(AccountCliReset);
+    MissionCliAddLeaveStep(CommCliReset);
+    MissionCliAddLeaveStep(CharCliReset);
+    MissionCliAddLeaveStep(ItemCliReset);
     UiGameRegister();
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);
