@@ -281,6 +281,25 @@ TEST(ItemCliInventory, BagsResizeCompactSwapAndRoom)
                                                    "100000e4 7,1", "100000e5 7,1,2"}));
 }
 
+// A bag id the server creates again moves the bag: the inventory that held it no longer does, in
+// the same inventory as in another one.
+TEST(ItemCliInventory, BagIdCreatedAgainLeavesItsOldPlace)
+{
+    ItemSession s;
+    s.Setup();
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(2), W(1), W(6), W(0)}));
+    EXPECT_EQ(ItemCliGetBagId(0), 0u);
+    EXPECT_EQ(ItemCliGetBagId(2), 1u);
+    EXPECT_EQ(ItemCliGetBagCapacity(2), 6u);
+    ASSERT_TRUE(s.Send(0x144, {W(8), W(1)})); // another inventory
+    ASSERT_TRUE(s.Send(0x13f, {W(8), W(1), W(0), W(1), W(3), W(0)}));
+    EXPECT_EQ(ItemCliGetBagId(2), 0u);
+    // The player's inventory goes on without the bag.
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(2), W(5), W(4), W(0)}));
+    EXPECT_EQ(ItemCliGetBagId(2), 5u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
 // Values that break the protocol are logged once and change nothing; the session goes on.
 TEST(ItemCliHostile, RefusedMessagesLeaveTheStateAlone)
 {
@@ -317,6 +336,8 @@ TEST(ItemCliHostile, RefusedMessagesLeaveTheStateAlone)
         {0x144, {W(7), W(0)}},                               // the inventory exists
         {0x160, {W(999), W(0), W(1), T(IName(1)), W(0)}},    // details of no item
         {0x14d, {W(7), W(120)}},                             // not in a bag
+        {0x13a, {W(120), T(u"ab\x0001c")}},                 // custom text with a control character
+        {0x13a, {W(120), T(u"\x001f")}},
     };
     for (const auto& row : rows)
     {
