@@ -95,6 +95,10 @@ unsigned s_leaveStepCount;
 
 void MissionCliAddLeaveStep(MissionLeaveProc proc)
 {
+    // A start that runs again (tests start the client more than once) keeps one of each step.
+    for (unsigned at = 0; at < s_leaveStepCount; ++at)
+        if (s_leaveSteps[at] == proc)
+            return;
     if (s_leaveStepCount == MISSION_LEAVE_STEPS)
     {
         LogMsg(LOG_ERROR, "MissionCli: no room for another leave step");

@@ -108,8 +108,9 @@ void MissionCliContextDestroy(void* context);
 void MissionCliReset();
 
 // Leaving a game server. The game-state clients above this module add their reset here, in the
-// order the start gives (a fixed number of steps; one past it is logged and dropped). Leaving runs
-// MissionCliReset, then each added step in turn, and clears PLAYER_FLAG_CONNECTED.
+// order the start gives (a step added again is kept once; a fixed number of steps, one past it is
+// logged and dropped). Leaving runs MissionCliReset, then each added step in turn, and clears
+// PLAYER_FLAG_CONNECTED.
 using MissionLeaveProc = void (*)();
 void MissionCliAddLeaveStep(MissionLeaveProc proc);
 void MissionCliLeaveGame();
