@@ -27,4 +27,8 @@ inline void GameClientsRegisterOnce()
     CommCliRegister();
     ItemCliRegister();
     AccountCliRegister();
+    MissionCliAddLeaveStep(AccountCliReset); // the leave steps as the start adds them
+    MissionCliAddLeaveStep(CommCliReset);
+    MissionCliAddLeaveStep(CharCliReset);
+    MissionCliAddLeaveStep(ItemCliReset);
 }

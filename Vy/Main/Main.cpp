@@ -154,6 +154,11 @@ void IMainRegister()
     UiAccountSetFeatureCounter(AccountCliGetFeatureAvailable);
     PartyCliContextRegister();
     TradeCliContextRegister();
+    // What leaving a game server clears after the mission client itself, in this order.
+    MissionCliAddLeaveStep(AccountCliReset);
+    MissionCliAddLeaveStep(CommCliReset);
+    MissionCliAddLeaveStep(CharCliReset);
+    MissionCliAddLeaveStep(ItemCliReset);
     UiGameRegister();
     UiDialogRegister();
     UiGameSetLoadingScreen(LdFrameProc);

@@ -86,6 +86,35 @@ void MissionCliReset()
     IMissionReset(MissionCliGetContext());
 }
 
+namespace
+{
+constexpr unsigned MISSION_LEAVE_STEPS = 16;
+MissionLeaveProc s_leaveSteps[MISSION_LEAVE_STEPS];
+unsigned s_leaveStepCount;
+} // namespace
+
+void MissionCliAddLeaveStep(MissionLeaveProc proc)
+{
+    // A start that runs again (tests start the client more than once) keeps one of each step.
+    for (unsigned at = 0; at < s_leaveStepCount; ++at)
+        if (s_leaveSteps[at] == proc)
+            return;
+    if (s_leaveStepCount == MISSION_LEAVE_STEPS)
+    {
+        LogMsg(LOG_ERROR, "MissionCli: no room for another leave step");
+        return;
+    }
+    s_leaveSteps[s_leaveStepCount++] = proc;
+}
+
+void MissionCliLeaveGame()
+{
+    MissionCliReset();
+    for (unsigned at = 0; at < s_leaveStepCount; ++at)
+        s_leaveSteps[at]();
+    MissionCliGetContext()->playerFlags &= ~(uint32_t)PLAYER_FLAG_CONNECTED;
+}
+
 void MissionCliSend(const void* record, unsigned bytes)
 {
     if (MsgConn* conn = GcGameCmdGetConn())

@@ -107,6 +107,14 @@ void MissionCliContextDestroy(void* context);
 // character's identifier, the login text and the status value survive.
 void MissionCliReset();
 
+// Leaving a game server. The game-state clients above this module add their reset here, in the
+// order the start gives (a step added again is kept once; a fixed number of steps, one past it is
+// logged and dropped). Leaving runs MissionCliReset, then each added step in turn, and clears
+// PLAYER_FLAG_CONNECTED.
+using MissionLeaveProc = void (*)();
+void MissionCliAddLeaveStep(MissionLeaveProc proc);
+void MissionCliLeaveGame();
+
 // Message tables (for servers of tests and tools): descriptions in ascending id order.
 struct MsgSendDesc;
 const MsgSendDesc* MissionCliGetSendTable(unsigned* count);

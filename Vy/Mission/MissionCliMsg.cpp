@@ -5,6 +5,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Const/ConstMission.h"
+#include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCliLocal.h"
 
 #include <cstring>
@@ -263,6 +264,7 @@ int IMissionRecvText412(const void* msg, void*)
 int IMissionRecvAccountValue(const void* msg, void*)
 {
     MissionCliGetContext()->accountValue = ((const MissionMsgValue*)msg)->value;
+    ItemCliEnableFileNotify();
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "Engine/Agent/Agent.h"
 #include "Tests/Support/GameSession.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Mission/MissionCli.h"
 
 #include <gtest/gtest.h>
 
@@ -330,4 +331,20 @@ TEST_F(CharAgentSession, HostileValuesAreLoggedAndDropped)
     ASSERT_TRUE(s.Send(111, {W(40), W(8), W(5)}));
     EXPECT_EQ(CharCliAgentGetProp(40, 8), 5u);
     EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// A skill's target type outside the known ones allows no target and is logged.
+TEST_F(CharAgentSession, SkillTargetOfAnUnknownTypeAllowsNothing)
+{
+    // Entering the map as player 5 makes agent 40 the controlled one.
+    ASSERT_TRUE(s.Send(420, {W(5), W(12), W(MISSION_MAP_OUTPOST), W(3), W(5), W(0), W(0x1234), WS({0, 0}), W(0),
+                             W(0), W(4), T(u"Ayla Vern"), B({0, 0, 0, 0, 0, 0, 0, 0})}));
+    ASSERT_EQ(CharCliAgentGetControlled(), 40u);
+    EXPECT_EQ(CharCliSkillCanTarget(0, 40), 1); // the living controlled agent itself
+    s.ErrorLines();
+    for (uint32_t type : {20u, 0xFFFFFFFFu})
+    {
+        EXPECT_EQ(CharCliSkillCanTarget(type, 40), 0) << type;
+        EXPECT_EQ(s.ErrorLines(), 1u) << type;
+    }
 }

@@ -393,6 +393,45 @@ TEST(CharHeroes, PoolActivationAndCommands)
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000047 60,90", "10000047 60,110"}));
 }
 
+// There are three behaviour modes (0 to 2); a hero, a behaviour change or a pet with a higher one
+// is logged and dropped.
+TEST(CharHeroes, BehaviourModesPastTheLastAreDropped)
+{
+    CharSkillSession s;
+    ASSERT_TRUE(s.Send(115, s.Words({3, 10, 1, 2, 0, 0, 0, 0})));
+    ASSERT_TRUE(s.Send(115, s.Words({5, 10, 1, 2, 0, 0, 0, 0})));
+    ASSERT_TRUE(s.Send(114, s.Words({3, 60, 900, 1})));
+    ASSERT_TRUE(s.Send(178, {W(61), W(1), T(u"Bo"), W(0), W(0), W(1)}));
+    s.ErrorLines();
+    s.Trace();
+    const struct
+    {
+        const char* what;
+        uint16_t id;
+        std::vector<Value> values;
+    } cases[] = {
+        {"hero activated in mode 3", 114, s.Words({5, 62, 901, 3})},
+        {"hero set to mode 3", 98, s.Words({60, 3})},
+        {"pet set to mode 0xFFFFFFFF", 98, s.Words({61, 0xFFFFFFFF})},
+        {"pet added in mode 3", 178, {W(63), W(1), T(u"Cy"), W(0), W(0), W(3)}},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(s.Send(c.id, c.values)) << c.what;
+        EXPECT_EQ(s.ErrorLines(), 1u) << c.what;
+    }
+    EXPECT_TRUE(s.Trace().empty());
+    EXPECT_EQ(CharCliHeroFindByAgent(62), nullptr);
+    ASSERT_NE(CharCliHeroFindByAgent(60), nullptr);
+    EXPECT_EQ(CharCliHeroFindByAgent(60)->aiMode, 1u);
+    CharPet pet;
+    ASSERT_EQ(CharCliPetFind(61, &pet), 1);
+    EXPECT_EQ(pet.aiMode, 1u);
+    EXPECT_EQ(CharCliPetFind(63, &pet), 0);
+    ASSERT_TRUE(s.Send(98, s.Words({60, 2}))); // the last mode is taken
+    EXPECT_EQ(CharCliHeroFindByAgent(60)->aiMode, 2u);
+}
+
 // Hero requests: add and remove both refuse the "no hero" id 38; outside an outpost nothing goes.
 TEST(CharHeroes, RequestsRefuseNoHero)
 {

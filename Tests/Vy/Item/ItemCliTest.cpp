@@ -1,11 +1,14 @@
 #include "Engine/Agent/Agent.h"
 #include "Net/Msg/Msg.h"
 #include "Tests/Support/GameSession.h"
+#include "Vy/Account/AcctCli.h"
 #include "Vy/Account/AcctTemplate.h"
 #include "Vy/Const/ConstItem.h"
+#include "Vy/Download/DnApi.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Item/ItemName.h"
 #include "Vy/Item/ItemTimer.h"
+#include "Vy/Mission/MissionCli.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@ const std::map<uint32_t, unsigned> kPayloadWords = {
     {ITEM_MSG_STORAGE_GOLD, 2},   {ITEM_MSG_ADD, 4},         {ITEM_MSG_EQUIP, 4},      {ITEM_MSG_EQUIP_SET_MASK, 3},
     {ITEM_MSG_REMOVE, 4},         {ITEM_MSG_UNEQUIP, 3},     {ITEM_MSG_MARKET_LIST, 1}, {ITEM_MSG_DESTROYED, 1},
     {ITEM_MSG_PREVIEW_ADD, 1},    {ITEM_MSG_PREVIEW_KEEP, 1}, {ITEM_MSG_EQUIP_SPEC, 1}, {ITEM_MSG_CHANGED, 1},
+    {ITEM_MSG_FILES_READY, 1},
 };
 
 std::map<uint32_t, GameSession::Formatter> IRecorded()
@@ -201,6 +205,42 @@ TEST(ItemCliInventory, ScriptedSessionBroadcastsInOrder)
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
+// Message 427 turns on the notice of an item's files; leaving the game server drops the items, the
+// inventories, the file table with that notice and the account's features.
+TEST(ItemCliLeave, LeavingAGameClearsItemAndAccountState)
+{
+    // With downloading off nothing is outstanding, so the files' idle notice comes at once.
+    DownloadApiResetForTests();
+    DownloadSetEnabled(0);
+    ItemSession s;
+    s.Setup();
+    auto withFile = [](uint32_t item, uint32_t fileId)
+    {
+        std::vector<Value> v = IFull(item, 2);
+        v[1] = W(fileId);
+        return v;
+    };
+    ASSERT_TRUE(s.Send(0x161, withFile(101, 0x80002001)));
+    EXPECT_TRUE(s.Trace().empty()); // no notice before 427
+    ASSERT_TRUE(s.Send(427, {W(5)}));
+    EXPECT_EQ(MissionCliGetAccountValue(), 5u);
+    ASSERT_TRUE(s.Send(0x161, withFile(102, 0x80002002)));
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000107 102"}));
+    ASSERT_TRUE(s.Send(15, {W(9), W(5), W(2)}));
+    ASSERT_EQ(AccountCliGetFeatureTotal(9), 5u);
+
+    MissionCliLeaveGame();
+    EXPECT_FALSE(ItemCliHasPlayerInventory());
+    EXPECT_EQ(ItemCliGetData(101), nullptr);
+    EXPECT_EQ(ItemCliGetData(102), nullptr);
+    EXPECT_EQ(AccountCliGetFeatureTotal(9), 0u);
+    EXPECT_EQ(MissionCliGetAccountValue(), 0u);
+    EXPECT_FALSE(MissionCliIsConnected());
+    ASSERT_TRUE(s.Send(0x161, withFile(103, 0x80002003)));
+    EXPECT_TRUE(s.Trace().empty()); // the notice ended with the game
+    DownloadApiResetForTests();
+}
+
 TEST(ItemCliInventory, BagsResizeCompactSwapAndRoom)
 {
     ItemSession s;
@@ -241,6 +281,25 @@ TEST(ItemCliInventory, BagsResizeCompactSwapAndRoom)
                                                    "100000e4 7,1", "100000e5 7,1,2"}));
 }
 
+// A bag id the server creates again moves the bag: the inventory that held it no longer does, in
+// the same inventory as in another one.
+TEST(ItemCliInventory, BagIdCreatedAgainLeavesItsOldPlace)
+{
+    ItemSession s;
+    s.Setup();
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(2), W(1), W(6), W(0)}));
+    EXPECT_EQ(ItemCliGetBagId(0), 0u);
+    EXPECT_EQ(ItemCliGetBagId(2), 1u);
+    EXPECT_EQ(ItemCliGetBagCapacity(2), 6u);
+    ASSERT_TRUE(s.Send(0x144, {W(8), W(1)})); // another inventory
+    ASSERT_TRUE(s.Send(0x13f, {W(8), W(1), W(0), W(1), W(3), W(0)}));
+    EXPECT_EQ(ItemCliGetBagId(2), 0u);
+    // The player's inventory goes on without the bag.
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(2), W(5), W(4), W(0)}));
+    EXPECT_EQ(ItemCliGetBagId(2), 5u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
 // Values that break the protocol are logged once and change nothing; the session goes on.
 TEST(ItemCliHostile, RefusedMessagesLeaveTheStateAlone)
 {
@@ -277,6 +336,8 @@ TEST(ItemCliHostile, RefusedMessagesLeaveTheStateAlone)
         {0x144, {W(7), W(0)}},                               // the inventory exists
         {0x160, {W(999), W(0), W(1), T(IName(1)), W(0)}},    // details of no item
         {0x14d, {W(7), W(120)}},                             // not in a bag
+        {0x13a, {W(120), T(u"ab\x0001c")}},                 // custom text with a control character
+        {0x13a, {W(120), T(u"\x001f")}},
     };
     for (const auto& row : rows)
     {
