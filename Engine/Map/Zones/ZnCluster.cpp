@@ -227,8 +227,9 @@ HGrMaterial ZnClusterCreateMaterial(ZnMap* map, HGrTexture atlas, HGrTexture lig
             swaying ? (tinted ? sizeof g_shaderZnClusterSwayTintMaterial : sizeof g_shaderZnClusterSwayMaterial)
                     : (tinted ? sizeof g_shaderZnClusterStillTintMaterial : sizeof g_shaderZnClusterStillMaterial);
         const HGrTexture textures[2] = {atlas, light};
+        static const uint32_t s_transforms[2] = {0, 1};
         cluster->flags = CLUSTER_FLAG_MULTITEXTURED | sway;
-        return GrMaterialCreateFromData(bytes, file, 2, textures, 0, nullptr, 0);
+        return GrMaterialCreateFromData(bytes, file, 2, textures, 2, s_transforms, GR_MATERIAL_DISABLE_CULLING);
     }
     if (map->clusterMaterialState && light && shaders)
     {

@@ -114,7 +114,7 @@ TEST(ZnClusterShaders, MaterialFilesConstantsAndTextureOrder)
         ASSERT_EQ(memcmp(f.file + 8, "GRMT", 4), 0);
         const uint8_t* header = f.file + 16;
         EXPECT_EQ(header[1], 2);  // textures
-        EXPECT_EQ(header[3], 10); // sort code
+        EXPECT_EQ(header[3], 7);  // sort code 7: sort order 10, with the other ground cover
         const uint8_t* chunk = header + ILe32(f.file + 12);
         ASSERT_EQ(memcmp(chunk, "DX9S", 4), 0);
         const size_t bytes = f.bytes - (size_t)(chunk - f.file);
