@@ -263,11 +263,14 @@ HGrMaterial ZnClusterCreateMaterial(ZnMap* map, HGrTexture atlas, HGrTexture lig
 void ZnClusterSetTexTransform(const ZnCluster* cluster)
 {
     ASSERT_TEXT(cluster->flags & CLUSTER_FLAG_MULTITEXTURED, "cluster->flags & CLUSTER_FLAG_MULTITEXTURED");
+    // Pushed and popped around the change: set every frame for every cluster, the stack must not
+    // grow.
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
     GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
     GrTransformScaleAt(GR_TRANSFORM_TEXTURE, {1 / ZN_LIGHT_TILE, -1 / ZN_LIGHT_TILE, 1}, {0, 1, 0});
     GrTransformTranslate(GR_TRANSFORM_TEXTURE, {cluster->lightX, cluster->lightY, 0});
-    GrTransformPush(GR_TRANSFORM_TEXTURE);
     GrModelSetTextureTransform(cluster->model, 0);
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
 }
 
 void ZnClusterSetSway(ZnMap* map, float dt, float windFactor)

@@ -3,6 +3,9 @@
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrModel.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +87,28 @@ TEST_F(ZnClusterMaterialTest, PathFollowsCapabilitiesAndLight)
         EXPECT_EQ(map->clusterMaterialState, c.stateAfter);
         HandleCloseSafe(material);
     }
+}
+
+// The light texture transform is set on every multitextured cluster every frame: far more times
+// than the transform stack is deep.
+TEST_F(ZnClusterMaterialTest, LightTransformEveryFrameKeepsTheStack)
+{
+    GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_CAPS, kFiles | kVertex);
+    auto map = std::make_unique<ZnMap>();
+    ZnCluster cluster;
+    HGrMaterial material = ZnClusterCreateMaterial(map.get(), m_atlas, m_light, &cluster, false);
+    ASSERT_EQ(cluster.flags, CLUSTER_FLAG_MULTITEXTURED);
+    const float vertices[3][8] = {{0, 0, 0, 0, 0, -1, 0, 0}, {0, 0, -32, 0, 0, -1, 0, 1}, {32, 0, 0, 0, 0, -1, 1, 0}};
+    const uint16_t indices[3] = {0, 1, 2};
+    HGrGeoset card = GrGeosetCreate(3, GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORD0, vertices, 3, indices, 0);
+    const float x[4] = {1, 0, 0, 0}, y[4] = {0, 1, 0, 0}, z[4] = {0, 0, 1, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+    cluster.model = GrModelCreateMerged(1, &card, material, &x, &y, &z, &u, &v, 0);
+    ASSERT_TRUE(cluster.model);
+    cluster.lightX = -3072;
+    cluster.lightY = -6144;
+    for (unsigned frame = 0; frame < 200; ++frame)
+        ZnClusterSetTexTransform(&cluster);
+    HandleCloseSafe(cluster.model);
+    HandleCloseSafe(card);
+    HandleCloseSafe(material);
 }
