@@ -257,10 +257,13 @@ void ZnUpdate(Zones* zones, unsigned pass, float dt, float windFactor, uint32_t 
             c->alpha = alpha;
             GrModelSetPartColor(c->model, 0, (uint32_t)alpha << 24 | 0xFFFFFFu);
         }
-        if (c->alpha && c->model)
-            models->Add(c->model);
+        if (!c->alpha || !c->model)
+            continue;
+        if (c->flags & CLUSTER_FLAG_MULTITEXTURED)
+            ZnClusterSetTexTransform(c);
+        models->Add(c->model);
     }
-    map->swayPhase = std::fmod(map->swayPhase + dt * windFactor, 6.2831855f);
+    ZnClusterSetSway(map, dt, windFactor);
 }
 
 void ZnClusterPackAtlas(unsigned n, const uint32_t* sizes, uint32_t* offsets, uint32_t* atlasWidth,

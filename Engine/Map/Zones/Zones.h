@@ -26,6 +26,7 @@
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Services/Partition.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -53,6 +54,12 @@ constexpr float ZN_FADE_FLOOR = 0.2f;
 constexpr float ZN_FADE_RETURN_WAIT = 0.5f;
 constexpr float ZN_FADE_MIN_HEIGHT = 36.0f;
 constexpr unsigned ZN_CLUSTER_CELLS = 4;
+// ZnCluster::flags: the cards sway; the material adds the terrain's light texture.
+constexpr uint8_t ZN_CLUSTER_FLAG_SWAYING = 0x1;
+constexpr uint8_t CLUSTER_FLAG_MULTITEXTURED = 0x2;
+// ZnMap::clusterMaterialState: the program material is still to be tried; it validated.
+constexpr uint32_t ZN_CLUSTER_PROGRAM_UNTRIED = 0x1;
+constexpr uint32_t ZN_CLUSTER_PROGRAM_VALID = 0x2;
 
 // Per level: base distance and window margin in cells; cell size 96 x 2^level.
 constexpr unsigned ZN_BASE_DISTANCE[ZONE_LEVEL_COUNT] = {1920, 4416, 7296, 12288, 15360};
@@ -221,6 +228,8 @@ struct ZnMap
     uint32_t occlusionFadeOff = 0;
     uint32_t detail = 1;
     float swayPhase = 0;
+    uint32_t clusterMaterialState = ZN_CLUSTER_PROGRAM_UNTRIED;
+    uint32_t swayConstant = UINT32_MAX; // id of "znAfs", fetched on first use
     std::vector<ZnCluster> clusters;
     std::vector<ZnClusterTexture> clusterTextures;
     std::vector<uint32_t> clusterOfTexture; // by texture number: the cluster texture record
@@ -381,6 +390,15 @@ void ZnClusterPrepareTextures(Zones* zones);
 void ZnClusterFreeTextures(ZnMap* map);
 // The cluster of the 4 x 4 level-0 block from (x0, y0); no model when the block has no cover.
 void ZnClusterBuild(Zones* zones, int32_t x0, int32_t y0, ZnCluster* cluster);
+// The cluster's material from the device's capabilities: the built-in material file, else the
+// program material (tried until it first fails), else the atlas alone; sets the cluster's
+// CLUSTER_FLAG_MULTITEXTURED and swaying flags to match. light may be null.
+HGrMaterial ZnClusterCreateMaterial(ZnMap* map, HGrTexture atlas, HGrTexture light, ZnCluster* cluster, bool swaying);
+// Texture transform 0 of a multitextured cluster: world positions into its terrain tile's light
+// texture.
+void ZnClusterSetTexTransform(const ZnCluster* cluster);
+// Advances the sway phase and sets "znAfs".
+void ZnClusterSetSway(ZnMap* map, float dt, float windFactor);
 // Atlas packing: sizes (w, h) in, offsets out; the atlas size.
 void ZnClusterPackAtlas(unsigned count, const uint32_t* sizes, uint32_t* offsets, uint32_t* atlasWidth,
                         uint32_t* atlasHeight);
