@@ -15,6 +15,7 @@
 #include "Net/Msg/Msg.h"
 #include "Tests/Support/GameClients.h"
 #include "Tests/Support/Realm/RealmKey.h"
+#include "Tools/Fuzz/GameFuzzPack.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Item/ItemName.h"
 #include "Engine/Text/Text.h"
@@ -29,123 +30,6 @@ namespace
 {
 const uint8_t s_contribution[20] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4};
 constexpr unsigned kBlock = 1460;
-
-struct IRow
-{
-    uint32_t id;
-    const uint32_t* cmds;
-    unsigned count;
-};
-std::vector<IRow> s_rows;
-
-// Where field bytes come from: the fuzzer's input, or fixed words of the set-up.
-struct ISource
-{
-    const uint8_t* p = nullptr;
-    const uint8_t* end = nullptr;
-    const uint32_t* words = nullptr;
-    unsigned wordCount = 0;
-    unsigned wordAt = 0;
-
-    uint8_t Byte() { return p < end ? *p++ : 0; }
-    uint32_t Value(unsigned bytes)
-    {
-        if (words)
-            return wordAt < wordCount ? words[wordAt++] : 0;
-        uint32_t v = 0;
-        for (unsigned k = 0; k < bytes; ++k)
-            v |= (uint32_t)Byte() << (8 * k);
-        return v;
-    }
-};
-
-void IPut(std::vector<uint8_t>* out, uint32_t value, unsigned bytes)
-{
-    for (unsigned k = 0; k < bytes; ++k)
-        out->push_back((uint8_t)(value >> (8 * k)));
-}
-
-// Packs one message of a receive row as the wire carries it.
-void IPack(std::vector<uint8_t>* out, const IRow& row, ISource* src)
-{
-    IPut(out, row.id, 2);
-    for (unsigned at = 1; at < row.count; ++at)
-    {
-        const uint32_t cmd = row.cmds[at];
-        const unsigned count = MSG_FIELD_COUNT_GET(cmd);
-        switch (MSG_FIELD_TYPE_GET(cmd))
-        {
-        case MSG_FIELD_DWORD:
-        case MSG_FIELD_DWORD_1:
-            IPut(out, src->Value(4), 4);
-            break;
-        case MSG_FIELD_DWORD_2:
-        case MSG_FIELD_DWORD_3:
-            for (unsigned w = 0; w < MSG_FIELD_TYPE_GET(cmd); ++w)
-                IPut(out, src->Value(4), 4);
-            break;
-        case MSG_FIELD_INT:
-        case MSG_FIELD_INT_PRIVATE:
-            IPut(out, src->Value(count), count);
-            break;
-        case MSG_FIELD_BYTES:
-        case MSG_FIELD_BYTES_PRIVATE:
-            for (unsigned k = 0; k < count; ++k)
-                out->push_back(src->words ? 0 : src->Byte());
-            break;
-        case MSG_FIELD_VAR_COUNT:
-        {
-            const uint32_t n = src->words ? 0 : src->Byte() % (count + 1);
-            IPut(out, n, 2);
-            for (unsigned k = 0; k < (n << MSG_FIELD_INDEX_GET(cmd)); ++k)
-                out->push_back(src->Byte());
-            ++at; // the data field
-            break;
-        }
-        case MSG_FIELD_WSTRING:
-        {
-            const uint32_t n = src->words ? 0 : src->Byte() % count;
-            IPut(out, n, 2);
-            for (unsigned k = 0; k < 2 * n; ++k)
-                out->push_back(src->Byte());
-            break;
-        }
-        case MSG_FIELD_STRUCT:
-        {
-            // The group's fields repeat to the end of the row.
-            const uint32_t n = src->words ? 0 : src->Byte() % (count + 1);
-            out->push_back((uint8_t)n);
-            for (uint32_t rep = 0; rep < n; ++rep)
-                for (unsigned f = at + 1; f < row.count; ++f)
-                {
-                    const uint32_t inner = row.cmds[f];
-                    if (MSG_FIELD_TYPE_GET(inner) == MSG_FIELD_INT)
-                        IPut(out, src->Value(MSG_FIELD_COUNT_GET(inner)), MSG_FIELD_COUNT_GET(inner));
-                }
-            return;
-        }
-        default:
-            return;
-        }
-    }
-}
-
-const IRow* IFind(uint32_t id)
-{
-    for (const IRow& row : s_rows)
-        if (row.id == id)
-            return &row;
-    return nullptr;
-}
-
-void IFixed(std::vector<uint8_t>* out, uint32_t id, std::vector<uint32_t> words)
-{
-    ISource src;
-    src.words = words.data();
-    src.wordCount = (unsigned)words.size();
-    IPack(out, *IFind(id), &src);
-}
-
 
 void IDiscard(void*, const void*, unsigned)
 {
@@ -309,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         const unsigned pick = ((op & 0x3F) << 8 | src.Byte()) % s_rows.size();
-        IPack(&plain, s_rows[pick], &src);
+        IPack(&plain, s_rows[pick], &src, true);
     }
     IReceive(&s, &plain);
 
