@@ -3,12 +3,14 @@
 // messages (the reference compiler's first). Header-only; the test links EGL and GLESv2.
 #pragma once
 
+#include "Engine/Gr/Ddi/DdiGlsl.h"
 #include "Tests/Support/Gles/GlesContext.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // The process's one Mesa context (made current on first use). It is never destroyed: ending it
 // unloads the driver, whose own small allocations the leak checker would then report as ours.
@@ -63,4 +65,47 @@ inline bool GlslCompiles(const std::string& text, bool fragment, std::string* me
     if (messages)
         *messages = reference + "\nMesa: " + mesa;
     return a && b;
+}
+
+// A program assembled at build time (Tools/ShaderAsm): its token words and its register-ordered
+// constant names, where a name followed by empty slots spans them.
+struct AssembledProgram
+{
+    const char* name;
+    const uint32_t* words;
+    unsigned count;
+    const char* const* names;
+    unsigned constCount;
+};
+
+template <size_t N>
+AssembledProgram MakeAssembledProgram(const char* name, const uint32_t (&words)[N], const char* const* names,
+                                      unsigned constCount)
+{
+    return {name, words, (unsigned)N, names, constCount};
+}
+
+// Translates the program as the back end does; false when the translator refuses it.
+inline bool AssembledProgramGlsl(const AssembledProgram& p, CDdiText* text)
+{
+    std::vector<const char*> names;
+    std::vector<uint32_t> registers;
+    for (unsigned r = 0; r < p.constCount; ++r)
+    {
+        if (!*p.names[r])
+            continue;
+        unsigned count = 1;
+        while (r + count < p.constCount && !*p.names[r + count])
+            ++count;
+        names.push_back(p.names[r]);
+        registers.push_back(r | count << 16);
+    }
+    const DdiGlslRequest request = {p.words, p.count, (unsigned)names.size(), names.data(), registers.data(),
+                                    0x109, 0, 0, false};
+    return GlShaderGlslText(request, text);
+}
+
+inline bool AssembledProgramIsFragment(const AssembledProgram& p)
+{
+    return (p.words[0] >> 16) == 0xFFFF;
 }

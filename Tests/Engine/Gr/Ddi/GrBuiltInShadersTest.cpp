@@ -12,58 +12,23 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-
-struct IBuiltInProgram
-{
-    const char* name;
-    const uint32_t* words;
-    unsigned count;
-    const char* const* names;
-    unsigned constCount;
-};
-
-template <size_t N>
-IBuiltInProgram IProgram(const char* name, const uint32_t (&words)[N], const char* const* names, unsigned constCount)
-{
-    return {name, words, (unsigned)N, names, constCount};
-}
-
-#define VY_PROGRAM(name) IProgram(#name, g_shader##name, g_shader##name##Consts, g_shader##name##ConstCount)
-
-} // namespace
+#define VY_PROGRAM(name) MakeAssembledProgram(#name, g_shader##name, g_shader##name##Consts, g_shader##name##ConstCount)
 
 TEST(GrBuiltInShaders, TranslateAndCompile)
 {
-    const IBuiltInProgram programs[] = {
+    const AssembledProgram programs[] = {
         VY_PROGRAM(TrnNearVs),           VY_PROGRAM(TrnFarVs),           VY_PROGRAM(TrnNearShineVs),
         VY_PROGRAM(TrnFarShineVs),       VY_PROGRAM(TrnNearLitPs),       VY_PROGRAM(TrnNearUnlitPs),
         VY_PROGRAM(TrnFarLitPs),         VY_PROGRAM(TrnFarUnlitPs),      VY_PROGRAM(TrnNearReflectivePs),
         VY_PROGRAM(TrnFarReflectivePs),  VY_PROGRAM(TrnNearShinyPs),     VY_PROGRAM(TrnFarShinyPs),
     };
-    for (const IBuiltInProgram& p : programs)
+    for (const AssembledProgram& p : programs)
     {
-        // Register-ordered names: a name followed by empty slots spans them.
-        std::vector<const char*> names;
-        std::vector<uint32_t> registers;
-        for (unsigned r = 0; r < p.constCount; ++r)
-        {
-            if (!*p.names[r])
-                continue;
-            unsigned count = 1;
-            while (r + count < p.constCount && !*p.names[r + count])
-                ++count;
-            names.push_back(p.names[r]);
-            registers.push_back(r | count << 16);
-        }
-        const bool fragment = (p.words[0] >> 16) == 0xFFFF;
-        const DdiGlslRequest request = {p.words, p.count, (unsigned)names.size(), names.data(), registers.data(),
-                                        0x109, 0, 0, false};
         CDdiText text;
-        ASSERT_TRUE(GlShaderGlslText(request, &text)) << p.name;
+        ASSERT_TRUE(AssembledProgramGlsl(p, &text)) << p.name;
         std::string messages;
-        EXPECT_TRUE(GlslCompiles(text.Str(), fragment, &messages)) << p.name << "\n" << text.Str() << messages;
+        EXPECT_TRUE(GlslCompiles(text.Str(), AssembledProgramIsFragment(p), &messages))
+            << p.name << "\n" << text.Str() << messages;
     }
 }
 

@@ -9,62 +9,27 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-
-struct ISkyProgram
-{
-    const char* name;
-    const uint32_t* words;
-    unsigned count;
-    const char* const* names;
-    unsigned constCount;
-};
-
-template <size_t N>
-ISkyProgram ISky(const char* name, const uint32_t (&words)[N], const char* const* names, unsigned constCount)
-{
-    return {name, words, (unsigned)N, names, constCount};
-}
-
-} // namespace
-
 // The sky's programs go through the back end's translator and compile with the reference
 // compiler and with Mesa, each reading its constants by the names the sky sets.
 TEST(EnvSkyShaders, TranslateAndCompile)
 {
-    const ISkyProgram programs[] = {
-        ISky("SkyDomeVs", g_shaderSkyDomeVs, g_shaderSkyDomeVsConsts, g_shaderSkyDomeVsConstCount),
-        ISky("SkyOuterVs", g_shaderSkyOuterVs, g_shaderSkyOuterVsConsts, g_shaderSkyOuterVsConstCount),
-        ISky("SkyDome1Ps", g_shaderSkyDome1Ps, g_shaderSkyDome1PsConsts, g_shaderSkyDome1PsConstCount),
-        ISky("SkyDome2Ps", g_shaderSkyDome2Ps, g_shaderSkyDome2PsConsts, g_shaderSkyDome2PsConstCount),
-        ISky("SkyOuter1Ps", g_shaderSkyOuter1Ps, g_shaderSkyOuter1PsConsts, g_shaderSkyOuter1PsConstCount),
-        ISky("SkyOuter2Ps", g_shaderSkyOuter2Ps, g_shaderSkyOuter2PsConsts, g_shaderSkyOuter2PsConstCount),
-        ISky("SkyDomeMatVs", g_shaderSkyDomeMatVs, g_shaderSkyDomeMatVsConsts, g_shaderSkyDomeMatVsConstCount),
-        ISky("SkyOuterMatVs", g_shaderSkyOuterMatVs, g_shaderSkyOuterMatVsConsts, g_shaderSkyOuterMatVsConstCount),
+    const AssembledProgram programs[] = {
+        MakeAssembledProgram("SkyDomeVs", g_shaderSkyDomeVs, g_shaderSkyDomeVsConsts, g_shaderSkyDomeVsConstCount),
+        MakeAssembledProgram("SkyOuterVs", g_shaderSkyOuterVs, g_shaderSkyOuterVsConsts, g_shaderSkyOuterVsConstCount),
+        MakeAssembledProgram("SkyDome1Ps", g_shaderSkyDome1Ps, g_shaderSkyDome1PsConsts, g_shaderSkyDome1PsConstCount),
+        MakeAssembledProgram("SkyDome2Ps", g_shaderSkyDome2Ps, g_shaderSkyDome2PsConsts, g_shaderSkyDome2PsConstCount),
+        MakeAssembledProgram("SkyOuter1Ps", g_shaderSkyOuter1Ps, g_shaderSkyOuter1PsConsts, g_shaderSkyOuter1PsConstCount),
+        MakeAssembledProgram("SkyOuter2Ps", g_shaderSkyOuter2Ps, g_shaderSkyOuter2PsConsts, g_shaderSkyOuter2PsConstCount),
+        MakeAssembledProgram("SkyDomeMatVs", g_shaderSkyDomeMatVs, g_shaderSkyDomeMatVsConsts, g_shaderSkyDomeMatVsConstCount),
+        MakeAssembledProgram("SkyOuterMatVs", g_shaderSkyOuterMatVs, g_shaderSkyOuterMatVsConsts, g_shaderSkyOuterMatVsConstCount),
     };
-    for (const ISkyProgram& p : programs)
+    for (const AssembledProgram& p : programs)
     {
-        // Register-ordered names: a name followed by empty slots spans them.
-        std::vector<const char*> names;
-        std::vector<uint32_t> registers;
-        for (unsigned r = 0; r < p.constCount; ++r)
-        {
-            if (!*p.names[r])
-                continue;
-            unsigned count = 1;
-            while (r + count < p.constCount && !*p.names[r + count])
-                ++count;
-            names.push_back(p.names[r]);
-            registers.push_back(r | count << 16);
-        }
-        const bool fragment = (p.words[0] >> 16) == 0xFFFF;
-        const DdiGlslRequest request = {p.words, p.count, (unsigned)names.size(), names.data(), registers.data(),
-                                        0x109, 0, 0, false};
         CDdiText text;
-        ASSERT_TRUE(GlShaderGlslText(request, &text)) << p.name;
+        ASSERT_TRUE(AssembledProgramGlsl(p, &text)) << p.name;
         std::string messages;
-        EXPECT_TRUE(GlslCompiles(text.Str(), fragment, &messages)) << p.name << "\n" << text.Str() << messages;
+        EXPECT_TRUE(GlslCompiles(text.Str(), AssembledProgramIsFragment(p), &messages))
+            << p.name << "\n" << text.Str() << messages;
     }
 }
 
