@@ -19,6 +19,9 @@ constexpr int QUIT_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int QUIT_STATUS_BASE = 128;
 
 std::atomic<int> s_signal{0};
+// The signal once the quit thread has logged it: loops that end on a signal read this one, so that
+// the program never closes its log before the line that says why it ends.
+std::atomic<int> s_logged{0};
 std::atomic<ExeQuitProc> s_proc{nullptr};
 std::atomic<int> s_installed{0};
 sem_t s_wake;
@@ -48,6 +51,7 @@ void* IExeQuitMain(void*)
         ;
     const int sig = s_signal.load();
     LogMsg(LOG_ERROR, "Signal %d (%s): ending", sig, sigabbrev_np(sig) ? sigabbrev_np(sig) : "?");
+    s_logged.store(sig);
     if (ExeQuitProc proc = s_proc.load())
         proc(sig);
     else
@@ -88,5 +92,5 @@ void ExeQuitInstall(ExeQuitProc proc)
 
 int ExeQuitGetSignal()
 {
-    return s_signal.load();
+    return s_logged.load();
 }

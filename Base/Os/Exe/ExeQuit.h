@@ -17,5 +17,5 @@
 // the procedure.
 using ExeQuitProc = void (*)(int signal);
 void ExeQuitInstall(ExeQuitProc proc);
-// The signal that asked the program to end, or 0.
+// The signal that asked the program to end, or 0; it reads as 0 until the quit thread has logged it.
 int ExeQuitGetSignal();
