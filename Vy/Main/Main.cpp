@@ -26,6 +26,7 @@
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
+#include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Environment/EnvMap.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/PeApi.h"
@@ -179,6 +180,7 @@ void MainRegisterMapComponents()
     MapWaterRegister();
     MapPathRegister();
     EnvMapRegister();
+    CollRegister();
     ShrRegister();
     MapPeRegister();
 }
