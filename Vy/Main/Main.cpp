@@ -34,6 +34,7 @@
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Water/MapWater.h"
 #include "Engine/Map/Zones/ZnRow.h"
+#include "Engine/Map/Sight/Sight.h"
 #include "Engine/Map/Shore/ShrRow.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
@@ -182,6 +183,7 @@ void MainRegisterMapComponents()
     EnvMapRegister();
     CollRegister();
     ShrRegister();
+    SightRegister();
     MapPeRegister();
 }
 

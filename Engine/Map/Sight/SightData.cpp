@@ -1,0 +1,321 @@
+// The sight chunk's load, checks and queries.
+#include "Engine/Map/Sight/Sight.h"
+
+#include "Base/Rtl/Endian.h"
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Map/Services/MsChunk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace
+{
+
+constexpr float CLIP_EPSILON = 1e-8f;
+constexpr unsigned MAX_DEPTH = 64; // a tree of halved rectangles is never this deep
+
+float IF32(const uint8_t* p)
+{
+    float value;
+    memcpy(&value, p, sizeof(value));
+    return value;
+}
+
+bool IRefuse(const char* why)
+{
+    LogMsg(LOG_ERROR, "Sight: %s; the map's sight data is refused", why);
+    return false;
+}
+
+// Every node reachable from the root fits, lists placements that exist, and names children that lie
+// after it.
+bool ICheckNodes(const SightData& data)
+{
+    const uint64_t size = data.nodes.Count();
+    if (!size)
+        return true;
+    struct Visit
+    {
+        uint32_t offset;
+        unsigned depth;
+    };
+    TArray<Visit> stack(16);
+    stack.Add({0, 0});
+    while (stack.Count())
+    {
+        const Visit visit = stack[stack.Count() - 1];
+        stack.SetCount(stack.Count() - 1);
+        if (visit.depth > MAX_DEPTH)
+            return IRefuse("the tree is too deep");
+        if (visit.offset + (uint64_t)SIGHT_NODE_BYTES > size)
+            return IRefuse("a node lies past the node data");
+        const uint8_t* node = data.nodes.Ptr() + visit.offset;
+        const uint32_t count = LeLoad32(node + 12);
+        if (visit.offset + SIGHT_NODE_BYTES + 4ull * count > size)
+            return IRefuse("a node's placement list lies past the node data");
+        for (uint32_t i = 0; i < count; ++i)
+            if (LeLoad32(node + SIGHT_NODE_BYTES + 4 * i) >= data.placements.Count())
+                return IRefuse("a node names a placement that does not exist");
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            const uint32_t child = LeLoad32(node + 4 * c);
+            if (!child)
+                continue;
+            if (child <= visit.offset)
+                return IRefuse("a node's child does not follow it");
+            stack.Add({child, visit.depth + 1});
+        }
+    }
+    return true;
+}
+
+// Every placement's model and every solid of it fit in the model data.
+bool ICheckModels(const SightData& data)
+{
+    const uint64_t size = data.models.Count();
+    const uint8_t* blob = data.models.Ptr();
+    std::unordered_set<uint32_t> checked;
+    for (const StPlacement& placement : data.placements)
+    {
+        if (!checked.insert(placement.model).second)
+            continue;
+        if (placement.model + 4ull > size)
+            return IRefuse("a placement names a model past the model data");
+        const uint32_t solids = LeLoad32(blob + placement.model);
+        if (!solids || placement.model + 4 + 4ull * solids > size)
+            return IRefuse("a model's solid list does not fit");
+        for (uint32_t s = 0; s < solids; ++s)
+        {
+            const uint32_t solid = LeLoad32(blob + placement.model + 4 + 4 * s);
+            if (solid + 8ull > size)
+                return IRefuse("a solid lies past the model data");
+            const uint32_t planes = LeLoad32(blob + solid + 4);
+            if (!planes || solid + 8 + (uint64_t)SIGHT_PLANE_BYTES * planes > size)
+                return IRefuse("a solid's planes do not fit");
+        }
+    }
+    return true;
+}
+
+bool IReadRecord(const uint8_t** cursor, const uint8_t* end, unsigned tag, const uint8_t** payload, uint32_t* bytes)
+{
+    if (!MsChunkReadTag(MAP_STAGE_BLOATED, cursor, end, tag, bytes))
+        return false;
+    *payload = *cursor;
+    *cursor += *bytes;
+    return true;
+}
+
+Vec3 ITransform(const float m[3][4], const Vec3& p)
+{
+    return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+            m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+            m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
+}
+
+// The fraction of a-b at which it (or a sphere of radius r along it) enters the convex solid.
+bool IClipSolid(const uint8_t* planes, uint32_t count, const Vec3& a, const Vec3& b, float r, float* fraction)
+{
+    float tEnter = -1.0f, tExit = 1.0f;
+    bool startOutside = false, endOutside = false;
+    for (uint32_t i = 0; i < count; ++i, planes += SIGHT_PLANE_BYTES)
+    {
+        const float nx = IF32(planes), ny = IF32(planes + 4), nz = IF32(planes + 8), d = IF32(planes + 12);
+        const float da = nx * a.x + ny * a.y + nz * a.z + d - r;
+        const float db = nx * b.x + ny * b.y + nz * b.z + d - r;
+        if (da > 0 && db > 0)
+            return false;
+        startOutside |= da > 0;
+        endOutside |= db > 0;
+        if (da < 0 && db < 0)
+            continue;
+        if (da > db)
+            tEnter = std::max(tEnter, (da - CLIP_EPSILON) / (da - db));
+        else if (r <= 0)
+            tExit = std::min(tExit, (da + CLIP_EPSILON) / (da - db));
+    }
+    if (!startOutside)
+    {
+        if (r <= 0)
+            return false;
+        *fraction = 0;
+        return true;
+    }
+    if ((tEnter >= tExit && endOutside) || tEnter <= -1.0f)
+        return false;
+    *fraction = std::max(tEnter, 0.0f);
+    return true;
+}
+
+struct IQuery
+{
+    Sight* sight;
+    const SightData* data;
+    Vec3 a, b;
+    uint32_t flags;
+    float radius;
+    float t;
+};
+
+void ITestPlacement(IQuery* q, uint32_t index)
+{
+    Sight* sight = q->sight;
+    if (sight->stamps[index] == sight->queryCounter)
+        return;
+    sight->stamps[index] = sight->queryCounter;
+    const StPlacement& placement = q->data->placements[index];
+    const uint32_t state = sight->states[index];
+    const Vec3 a = ITransform(placement.transform, q->a), b = ITransform(placement.transform, q->b);
+    const uint8_t* blob = q->data->models.Ptr();
+    const uint32_t solids = LeLoad32(blob + placement.model);
+    for (uint32_t s = 0; s < solids; ++s)
+    {
+        const uint8_t* solid = blob + LeLoad32(blob + placement.model + 4 + 4 * s);
+        const uint32_t solidFlags = LeLoad32(solid);
+        if (!(solidFlags & q->flags & SIGHT_SOLID_KINDS))
+            continue;
+        if (((solidFlags & SIGHT_SOLID_STATE_1) && state != 1) || ((solidFlags & SIGHT_SOLID_STATE_2) && state != 2))
+            continue;
+        float f;
+        if (IClipSolid(solid + 8, LeLoad32(solid + 4), a, b, q->radius, &f))
+            q->t = std::min(q->t, f);
+    }
+}
+
+// a and b steer the descent only: placements are always tested with the query's whole segment.
+void IDescend(IQuery* q, uint32_t offset, unsigned axis, const Vec3& a, const Vec3& b)
+{
+    const uint8_t* node = q->data->nodes.Ptr() + offset;
+    const uint32_t count = LeLoad32(node + 12);
+    for (uint32_t i = 0; i < count; ++i)
+        ITestPlacement(q, LeLoad32(node + SIGHT_NODE_BYTES + 4 * i));
+    const uint32_t child0 = LeLoad32(node), child1 = LeLoad32(node + 4);
+    const float split = IF32(node + 8);
+    const float da = (axis ? a.y : a.x) - split, db = (axis ? b.y : b.x) - split;
+    const float r = q->radius;
+    if (da > r && db > r)
+    {
+        if (child1)
+            IDescend(q, child1, axis ^ 1, a, b);
+        return;
+    }
+    if (da <= -r && db <= -r)
+    {
+        if (child0)
+            IDescend(q, child0, axis ^ 1, a, b);
+        return;
+    }
+    if (r > 0 || da == db)
+    {
+        // A sphere near the split reaches both sides: both children see the segment unchanged.
+        if (child0)
+            IDescend(q, child0, axis ^ 1, a, b);
+        if (child1)
+            IDescend(q, child1, axis ^ 1, a, b);
+        return;
+    }
+    const float u = da / (da - db);
+    const Vec3 cut = {a.x + u * (b.x - a.x), a.y + u * (b.y - a.y), a.z + u * (b.z - a.z)};
+    const Vec3& below = da <= 0 ? a : b;
+    const Vec3& above = da <= 0 ? b : a;
+    if (child0)
+        IDescend(q, child0, axis ^ 1, below, cut);
+    if (child1)
+        IDescend(q, child1, axis ^ 1, cut, above);
+}
+
+} // namespace
+
+Sight* SightCreate(const Rect& first, const Rect& second)
+{
+    Sight* sight = new Sight;
+    sight->data = new SightData;
+    sight->data->IncRef();
+    sight->data->rect[0] = first;
+    sight->data->rect[1] = second;
+    return sight;
+}
+
+void SightDestroy(Sight* sight)
+{
+    if (!sight)
+        return;
+    sight->data->DecRef();
+    delete sight;
+}
+
+Sight* SightLoad(unsigned bytes, const void* bloatData, const Rect& first, const Rect& second)
+{
+    ASSERT_TEXT(bloatData || !bytes, "bloatData || !bloatDataLength");
+    const uint8_t* cursor = (const uint8_t*)bloatData;
+    const uint8_t* const end = cursor + bytes;
+    if (bytes < 8 || LeLoad32(cursor) != SIGHT_SIGNATURE || LeLoad32(cursor + 4) != SIGHT_VERSION)
+    {
+        IRefuse("the header is not a sight header of version 2");
+        return nullptr;
+    }
+    cursor += 8;
+    const uint8_t *nodes, *placements, *models;
+    uint32_t nodeBytes, placementBytes, modelBytes;
+    if (!IReadRecord(&cursor, end, SIGHT_TAG_NODES, &nodes, &nodeBytes) ||
+        !IReadRecord(&cursor, end, SIGHT_TAG_PLACEMENTS, &placements, &placementBytes) ||
+        !IReadRecord(&cursor, end, SIGHT_TAG_MODELS, &models, &modelBytes))
+    {
+        IRefuse("a record is missing or cut short");
+        return nullptr;
+    }
+    if (placementBytes % sizeof(StPlacement))
+    {
+        IRefuse("the placement record is not a whole number of placements");
+        return nullptr;
+    }
+    uint32_t endBytes = 0;
+    if (!MsChunkReadTag(MAP_STAGE_BLOATED, &cursor, end, SIGHT_TAG_END, &endBytes))
+    {
+        IRefuse("the end record is missing");
+        return nullptr;
+    }
+
+    Sight* sight = SightCreate(first, second);
+    SightData* data = sight->data;
+    data->nodes.Append(nodes, nodeBytes);
+    const unsigned placementCount = placementBytes / (unsigned)sizeof(StPlacement);
+    data->placements.SetCount(placementCount);
+    memcpy(data->placements.Ptr(), placements, placementBytes);
+    data->models.Append(models, modelBytes);
+    if (!ICheckNodes(*data) || !ICheckModels(*data))
+    {
+        SightDestroy(sight);
+        return nullptr;
+    }
+    for (unsigned i = 0; i < placementCount; ++i)
+        if (data->placements[i].key != SIGHT_NO_KEY)
+            data->keys.emplace(data->placements[i].key, i);
+    sight->stamps.SetCountZero(placementCount);
+    sight->states.SetCountZero(placementCount);
+    return sight;
+}
+
+bool SightQuery(Sight* sight, const Vec3& a, const Vec3& b, uint32_t flags, float* fraction, float radius)
+{
+    ASSERT_TEXT(sight, "sight");
+    *fraction = 1.0f;
+    const SightData* data = sight->data;
+    if (!data->nodes.Count())
+        return false;
+    IQuery q = {sight, data, a, b, flags ? flags : SIGHT_SOLID_KIND_8, radius, 1.0f};
+    ++sight->queryCounter;
+    IDescend(&q, 0, 0, a, b);
+    *fraction = q.t;
+    return q.t < 1.0f;
+}
+
+void SightSetPlacementState(Sight* sight, uint32_t key, uint32_t state)
+{
+    ASSERT_TEXT(sight, "sight");
+    const auto found = sight->data->keys.find(key);
+    if (found != sight->data->keys.end())
+        sight->states[found->second] = state;
+}
