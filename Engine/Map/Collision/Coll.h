@@ -57,8 +57,10 @@ Collision* CollCreate();
 // or null when the chunk is refused.
 Collision* CollLoad(unsigned bytes, const void* data, bool parse);
 void CollDestroy(Collision* coll); // null is ignored
-// Appends every vertex as a polyline record (map 0) and the end points of every portal edge, in
-// pairs: the flagged vertex, then the vertex exported after it. A null component adds nothing.
+// Appends each polygon as a closed polyline of records (map 0): its vertices, then its first vertex
+// again ending the polyline, so that the closing edge counts like the others. The end points of
+// every portal edge follow in pairs: the flagged vertex, then the next vertex of its polygon (the
+// first one after the last). A null component adds nothing.
 void CollExportEdges(const Collision* coll, TArray<PropCollisionPoint>* collisionPoints,
                      TArray<PropsPortalPoint>* portalPoints);
 

@@ -55,29 +55,33 @@ void CollExportEdges(const Collision* coll, TArray<PropCollisionPoint>* collisio
     if (!coll)
         return;
     uint16_t portalId = COLL_FIRST_PORTAL_ID;
-    bool completes = false; // the vertex written next is the second end of a portal edge
     for (const CollPolygon& polygon : coll->polygons)
     {
-        for (unsigned v = 0; v < polygon.vertexCount; ++v)
+        const unsigned n = polygon.vertexCount;
+        for (unsigned v = 0; v < n; ++v)
         {
             const CollVertex& vertex = polygon.vertices[v];
             PropCollisionPoint point = {vertex.x, vertex.y, 0, 0, 0, 0, 0};
-            if (completes)
-                portalPoints->Add({vertex.x, vertex.y});
-            completes = (vertex.flags & 3) != 0;
-            if (completes)
+            if (vertex.flags & 3)
             {
                 if (vertex.flags & 1)
                     point.flags |= COLL_POINT_PORTAL | COLL_POINT_OPEN_FIRST;
                 if (vertex.flags & 2)
                     point.flags |= COLL_POINT_PORTAL | COLL_POINT_OPEN_SECOND;
                 point.portal = portalId++;
+                // The edge's two ends, within the polygon: the last vertex's edge closes it.
+                const CollVertex& next = polygon.vertices[(v + 1) % n];
                 portalPoints->Add({vertex.x, vertex.y});
+                portalPoints->Add({next.x, next.y});
             }
-            if (v + 1 == polygon.vertexCount)
-                point.flags |= COLL_POINT_LAST;
             collisionPoints->Add(point);
         }
+        // The polygons are closed: the polyline returns to its first vertex, so that the closing
+        // edge is a wall (or the last vertex's portal) like every other.
+        if (n > 1)
+            collisionPoints->Add({polygon.vertices[0].x, polygon.vertices[0].y, 0, 0, COLL_POINT_LAST, 0, 0});
+        else if (n == 1)
+            (*collisionPoints)[collisionPoints->Count() - 1].flags |= COLL_POINT_LAST;
     }
 }
 

@@ -106,13 +106,13 @@ TEST(Coll, WithoutParsingOrPolygonsNothingIsExported)
     EXPECT_EQ(points.Count(), 0u);
 }
 
-// Flagged A and B then plain C: portal pairs (A, B) and (B, C) with ids 0x8000 and 0x8001; a
-// polygon's last vertex ends its polyline; the pair of the last flagged vertex of one polygon
-// closes on the first vertex of the next.
-TEST(Coll, ExportWritesPolylinesAndPortalPairs)
+// Flagged A and B then plain C: portal pairs (A, B) and (B, C) with ids 0x8000 and 0x8001. Each
+// polygon is closed: its first vertex comes again as the end of its polyline, and a flagged last
+// vertex pairs with its own polygon's first vertex (not the next polygon's).
+TEST(Coll, ExportWritesClosedPolylinesAndPortalPairs)
 {
     const std::vector<uint8_t> bytes =
-        Chunk({{{10, 20, 1}, {30, 40, 2}, {50, -60, 0}}, {{-7, 8, 3}}, {{1000, 2000, 0}, {1, 2, 0}}});
+        Chunk({{{10, 20, 1}, {30, 40, 2}, {50, -60, 0}}, {{-7, 8, 0}, {9, 9, 3}}, {{1000, 2000, 0}}});
     Collision* coll = CollLoad((unsigned)bytes.size(), bytes.data(), true);
     ASSERT_NE(coll, nullptr);
     TArray<PropCollisionPoint> points;
@@ -125,8 +125,8 @@ TEST(Coll, ExportWritesPolylinesAndPortalPairs)
         uint32_t flags;
         uint16_t portal;
     } expected[] = {
-        {10, 20, 0x0C, 0x8000}, {30, 40, 0x14, 0x8001}, {50, -60, 0x02, 0},
-        {-7, 8, 0x1E, 0x8002},  {1000, 2000, 0, 0},     {1, 2, 0x02, 0},
+        {10, 20, 0x0C, 0x8000}, {30, 40, 0x14, 0x8001}, {50, -60, 0, 0}, {10, 20, 0x02, 0},
+        {-7, 8, 0, 0},          {9, 9, 0x1C, 0x8002},   {-7, 8, 0x02, 0}, {1000, 2000, 0x02, 0},
     };
     ASSERT_EQ(points.Count(), std::size(expected));
     for (unsigned i = 0; i < points.Count(); ++i)
@@ -140,7 +140,7 @@ TEST(Coll, ExportWritesPolylinesAndPortalPairs)
         EXPECT_EQ(points[i].portal, expected[i].portal);
         EXPECT_EQ(points[i].link, 0u);
     }
-    const float pairs[][2] = {{10, 20}, {30, 40}, {30, 40}, {50, -60}, {-7, 8}, {1000, 2000}};
+    const float pairs[][2] = {{10, 20}, {30, 40}, {30, 40}, {50, -60}, {9, 9}, {-7, 8}};
     ASSERT_EQ(portals.Count(), std::size(pairs));
     for (unsigned i = 0; i < portals.Count(); ++i)
     {
