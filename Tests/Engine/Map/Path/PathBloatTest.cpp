@@ -3,6 +3,7 @@
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Map/Terrain/Trn.h"
+#include "Tests/Support/FileBytes.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 #include "Tests/Support/MapFileWriter.h"
 #include "Tests/Support/TerrainWriter.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -145,6 +148,16 @@ TEST_F(PathBloat, RebuildsTheSameBytesAndComparesTheChecksum)
     ASSERT_EQ(ground.portalCount, 1u) << "the yard's gate, seen from outside";
     EXPECT_GE(ground.portals[0].trapezoidCount, 1u);
     MapPathDestroy(path);
+
+    // The expansion, byte for byte, as first built and read field by field (header, start points,
+    // counts, a trapezoid, the gate's portal) against the record layouts: any change to the
+    // build's output shows here.
+    const std::string golden = std::string(VY_PATH_TEST_DATA_DIR) + "/GroundAndYard.path";
+    if (getenv("VY_WRITE_PATH_GOLDEN"))
+        SaveFileBytes(golden, first.Ptr(), first.Count());
+    const std::string expectedBytes = ReadFileBytes(golden);
+    ASSERT_EQ(expectedBytes.size(), first.Count()) << golden;
+    EXPECT_EQ(memcmp(expectedBytes.data(), first.Ptr(), first.Count()), 0) << golden;
 }
 
 TEST_F(PathBloat, StrippedChunksThatDoNotRead)
