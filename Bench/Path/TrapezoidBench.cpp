@@ -5,6 +5,7 @@
 // attached (the same kind of structure: a trapezoidal map and its search graph). TrapezoidBuild
 // prints the pair in segments a second.
 #include "Engine/Map/Path/PathBuild.h"
+#include "Engine/Map/Services/MsChunk.h"
 
 #include "Bench/Support/BenchPair.h"
 #include "Tests/Support/TestRng.h"
@@ -81,8 +82,8 @@ void TrapezoidBuild(benchmark::State& state)
     };
     auto theirs = [&] {
         Arrangement arrangement;
-        PointLocation locator(arrangement);
         CGAL::insert_non_intersecting_curves(arrangement, curves.begin(), curves.end());
+        PointLocation locator(arrangement); // the decomposition of all edges, in random order
         theirFaces = arrangement.number_of_faces();
     };
     BenchInterleaved(state, (double)walls.size(), BenchUnit::ITEMS, ours, theirs);

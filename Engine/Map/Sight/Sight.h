@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 struct Props;
 struct Zones;
@@ -76,12 +77,21 @@ struct SightData : CRefObject
     std::unordered_map<uint32_t, uint32_t> keys; // key -> placement index
 };
 
+// Per placement, what a query touches first, side by side: the world box around its solids'
+// corners {x0, y0, z0, x1, y1, z1} worked out at load (infinite when the corners cannot be found;
+// a segment that misses it misses the placement), the query that last tested it, and its state.
+struct SightSlot
+{
+    float box[6];
+    uint32_t stamp;
+    uint32_t state; // 0 at load
+};
+
 // What the map holds.
 struct Sight
 {
     SightData* data = nullptr; // one reference
-    TArray<uint32_t> stamps;   // per placement: the query that last tested it
-    TArray<uint32_t> states;   // per placement, 0 at load
+    TArray<SightSlot> slots;   // one per placement
     uint32_t queryCounter = 0;
 };
 using SightHandle = Sight;

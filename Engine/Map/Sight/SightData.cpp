@@ -1,5 +1,6 @@
 // The sight chunk's load, checks and queries.
 #include "Engine/Map/Sight/Sight.h"
+#include "Engine/Map/Sight/SightLocal.h"
 
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
@@ -7,6 +8,9 @@
 #include "Engine/Map/Services/MsChunk.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
 #include <cstring>
 #include <unordered_set>
 
@@ -99,6 +103,110 @@ bool ICheckModels(const SightData& data)
     return true;
 }
 
+// The world box of every placement: its model's corners (once a model) carried through the
+// inverse of the placement's world-to-model transform, widened a little against rounding.
+void IComputeBounds(const SightData* data, SightSlot* slots)
+{
+    const uint8_t* blob = data->models.Ptr();
+    std::unordered_map<uint32_t, std::vector<Vec3>> corners;
+    for (unsigned i = 0; i < data->placements.Count(); ++i)
+    {
+        const StPlacement& placement = data->placements[i];
+        float* box = slots[i].box;
+        const float open[6] = {-INFINITY, -INFINITY, -INFINITY, INFINITY, INFINITY, INFINITY};
+        memcpy(box, open, sizeof(open));
+        auto found = corners.find(placement.model);
+        if (found == corners.end())
+        {
+            std::vector<Vec3> points;
+            bool ok = true;
+            const uint32_t solids = LeLoad32(blob + placement.model);
+            for (uint32_t s = 0; s < solids && ok; ++s)
+            {
+                const uint8_t* solid = blob + LeLoad32(blob + placement.model + 4 + 4 * s);
+                const uint32_t count = LeLoad32(solid + 4);
+                std::vector<Plane> planes(count);
+                memcpy(planes.data(), solid + 8, count * sizeof(Plane));
+                ok = SightSolidCorners(planes.data(), planes.size(), &points);
+            }
+            if (!ok)
+                points.clear();
+            found = corners.emplace(placement.model, std::move(points)).first;
+        }
+        if (found->second.empty())
+            continue;
+        const float(&m)[3][4] = placement.transform;
+        const double a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0],
+                     h = m[2][1], k = m[2][2];
+        const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+        if (!(std::fabs(det) > 1e-12))
+            continue;
+        const double r[3][3] = {{(e * k - f * h) / det, (c * h - b * k) / det, (b * f - c * e) / det},
+                                {(f * g - d * k) / det, (a * k - c * g) / det, (c * d - a * f) / det},
+                                {(d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det}};
+        double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (const Vec3& p : found->second)
+        {
+            const double local[3] = {p.x - m[0][3], p.y - m[1][3], p.z - m[2][3]};
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const double w = r[axis][0] * local[0] + r[axis][1] * local[1] + r[axis][2] * local[2];
+                lo[axis] = std::min(lo[axis], w);
+                hi[axis] = std::max(hi[axis], w);
+            }
+        }
+        bool finite = true;
+        for (int axis = 0; axis < 3; ++axis)
+            finite &= std::isfinite(lo[axis]) && std::isfinite(hi[axis]);
+        if (!finite)
+            continue;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const double slack = 0.01 + 1e-4 * (hi[axis] - lo[axis] + std::fabs(lo[axis]) + std::fabs(hi[axis]));
+            box[axis] = (float)(lo[axis] - slack);
+            box[3 + axis] = (float)(hi[axis] + slack);
+        }
+    }
+}
+
+// The segment of a query, set up once for its box tests: start, direction and its inverse.
+struct ISegment
+{
+    float a[3], d[3], inv[3];
+};
+
+ISegment IMakeSegment(const Vec3& a, const Vec3& b)
+{
+    ISegment s = {{a.x, a.y, a.z}, {b.x - a.x, b.y - a.y, b.z - a.z}, {}};
+    for (int axis = 0; axis < 3; ++axis)
+        s.inv[axis] = s.d[axis] != 0 ? 1.0f / s.d[axis] : 0.0f;
+    return s;
+}
+
+// Whether the segment, widened by r, can meet the box before fraction `limit`.
+bool ISegmentMeetsBox(const float* box, const ISegment& s, float r, float limit)
+{
+    float t0 = 0, t1 = limit;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float lo = box[axis] - r, hi = box[3 + axis] + r;
+        if (s.d[axis] == 0)
+        {
+            if (s.a[axis] < lo || s.a[axis] > hi)
+                return false;
+            continue;
+        }
+        float ta = (lo - s.a[axis]) * s.inv[axis], tb = (hi - s.a[axis]) * s.inv[axis];
+        if (ta > tb)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
 bool IReadRecord(const uint8_t** cursor, const uint8_t* end, unsigned tag, const uint8_t** payload, uint32_t* bytes)
 {
     if (!MsChunkReadTag(MAP_STAGE_BLOATED, cursor, end, tag, bytes))
@@ -154,19 +262,23 @@ struct IQuery
     Sight* sight;
     const SightData* data;
     Vec3 a, b;
+    ISegment segment;
     uint32_t flags;
     float radius;
     float t;
 };
 
-void ITestPlacement(IQuery* q, uint32_t index)
+inline void ITestPlacement(IQuery* q, uint32_t index)
 {
     Sight* sight = q->sight;
-    if (sight->stamps[index] == sight->queryCounter)
+    SightSlot& slot = sight->slots[index];
+    if (slot.stamp == sight->queryCounter)
         return;
-    sight->stamps[index] = sight->queryCounter;
+    slot.stamp = sight->queryCounter;
+    if (!ISegmentMeetsBox(slot.box, q->segment, q->radius, q->t))
+        return;
     const StPlacement& placement = q->data->placements[index];
-    const uint32_t state = sight->states[index];
+    const uint32_t state = slot.state;
     const Vec3 a = ITransform(placement.transform, q->a), b = ITransform(placement.transform, q->b);
     const uint8_t* blob = q->data->models.Ptr();
     const uint32_t solids = LeLoad32(blob + placement.model);
@@ -283,7 +395,8 @@ Sight* SightLoad(unsigned bytes, const void* bloatData, const Rect& first, const
     data->nodes.Append(nodes, nodeBytes);
     const unsigned placementCount = placementBytes / (unsigned)sizeof(StPlacement);
     data->placements.SetCount(placementCount);
-    memcpy(data->placements.Ptr(), placements, placementBytes);
+    if (placementCount)
+        memcpy(data->placements.Ptr(), placements, placementBytes);
     data->models.Append(models, modelBytes);
     if (!ICheckNodes(*data) || !ICheckModels(*data))
     {
@@ -293,8 +406,8 @@ Sight* SightLoad(unsigned bytes, const void* bloatData, const Rect& first, const
     for (unsigned i = 0; i < placementCount; ++i)
         if (data->placements[i].key != SIGHT_NO_KEY)
             data->keys.emplace(data->placements[i].key, i);
-    sight->stamps.SetCountZero(placementCount);
-    sight->states.SetCountZero(placementCount);
+    sight->slots.SetCountZero(placementCount);
+    IComputeBounds(data, sight->slots.Ptr());
     return sight;
 }
 
@@ -305,7 +418,7 @@ bool SightQuery(Sight* sight, const Vec3& a, const Vec3& b, uint32_t flags, floa
     const SightData* data = sight->data;
     if (!data->nodes.Count())
         return false;
-    IQuery q = {sight, data, a, b, flags ? flags : SIGHT_SOLID_KIND_8, radius, 1.0f};
+    IQuery q = {sight, data, a, b, IMakeSegment(a, b), flags ? flags : SIGHT_SOLID_KIND_8, radius, 1.0f};
     ++sight->queryCounter;
     IDescend(&q, 0, 0, a, b);
     *fraction = q.t;
@@ -317,5 +430,5 @@ void SightSetPlacementState(Sight* sight, uint32_t key, uint32_t state)
     ASSERT_TEXT(sight, "sight");
     const auto found = sight->data->keys.find(key);
     if (found != sight->data->keys.end())
-        sight->states[found->second] = state;
+        sight->slots[found->second].state = state;
 }

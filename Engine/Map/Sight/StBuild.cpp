@@ -1,6 +1,7 @@
 // The expansion of the sight chunk: the solids of every placed model of the map's props and zones,
 // sorted by ground footprint into a 2-D tree, written as the node, placement and model blobs.
 #include "Engine/Map/Sight/Sight.h"
+#include "Engine/Map/Sight/SightLocal.h"
 
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
@@ -25,8 +26,6 @@ namespace
 {
 
 constexpr unsigned LEAF_PLACEMENTS = 5;
-constexpr double VERTEX_DETERMINANT = 0.01;
-constexpr double VERTEX_INSIDE = 0.01;
 constexpr double INVERSE_DETERMINANT = 1e-8;
 // Halving the map's rectangle this often leaves cells far below a unit: placements that still
 // crowd one cell (all at one point) share its list instead of splitting it for ever.
@@ -129,48 +128,13 @@ void ILoadSolids(IModel* model)
     }
 }
 
-// The corners of every solid: each triple of its planes that meets in one point inside all of
-// them. A solid without a corner leaves the whole model without vertices.
+// The corners of every solid. A solid without a corner leaves the whole model without vertices.
 void IComputeVertices(IModel* model)
 {
     model->hasVertices = !model->solids.empty();
     for (const ISolid& solid : model->solids)
-    {
-        const size_t n = solid.planes.size(), before = model->vertices.size();
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 1; j < n; ++j)
-                for (size_t k = j + 1; k < n; ++k)
-                {
-                    const Plane &a = solid.planes[i], &b = solid.planes[j], &c = solid.planes[k];
-                    // n_a . p = -d_a and so on, by Cramer's rule.
-                    const double bc[3] = {(double)b.ny * c.nz - (double)b.nz * c.ny,
-                                          (double)b.nz * c.nx - (double)b.nx * c.nz,
-                                          (double)b.nx * c.ny - (double)b.ny * c.nx};
-                    const double det = a.nx * bc[0] + a.ny * bc[1] + a.nz * bc[2];
-                    if (std::fabs(det) <= VERTEX_DETERMINANT)
-                        continue;
-                    const double ca[3] = {(double)c.ny * a.nz - (double)c.nz * a.ny,
-                                          (double)c.nz * a.nx - (double)c.nx * a.nz,
-                                          (double)c.nx * a.ny - (double)c.ny * a.nx};
-                    const double ab[3] = {(double)a.ny * b.nz - (double)a.nz * b.ny,
-                                          (double)a.nz * b.nx - (double)a.nx * b.nz,
-                                          (double)a.nx * b.ny - (double)a.ny * b.nx};
-                    double p[3];
-                    for (int axis = 0; axis < 3; ++axis)
-                        p[axis] = (-a.d * bc[axis] - b.d * ca[axis] - c.d * ab[axis]) / det;
-                    bool inside = true;
-                    for (const Plane& q : solid.planes)
-                        if (q.nx * p[0] + q.ny * p[1] + q.nz * p[2] + q.d > VERTEX_INSIDE)
-                        {
-                            inside = false;
-                            break;
-                        }
-                    if (inside)
-                        model->vertices.push_back({(float)p[0], (float)p[1], (float)p[2]});
-                }
-        if (model->vertices.size() == before)
+        if (!SightSolidCorners(solid.planes.data(), solid.planes.size(), &model->vertices))
             model->hasVertices = false;
-    }
 }
 
 bool IFootprint(IPlacement* placement)
