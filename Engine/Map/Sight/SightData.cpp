@@ -296,46 +296,49 @@ inline void ITestPlacement(IQuery* q, uint32_t index)
     }
 }
 
-// a and b steer the descent only: placements are always tested with the query's whole segment.
-void IDescend(IQuery* q, uint32_t offset, unsigned axis, const Vec3& a, const Vec3& b)
+// The part [t0, t1] of the query's segment steers the descent: placements are always tested with
+// the whole segment. The child holding the part's start is searched first, and a part that starts
+// beyond the nearest hit found so far is not searched at all: nothing there can be nearer.
+void IDescend(IQuery* q, uint32_t offset, unsigned axis, float t0, float t1)
 {
+    if (t0 >= q->t)
+        return;
     const uint8_t* node = q->data->nodes.Ptr() + offset;
     const uint32_t count = LeLoad32(node + 12);
     for (uint32_t i = 0; i < count; ++i)
         ITestPlacement(q, LeLoad32(node + SIGHT_NODE_BYTES + 4 * i));
     const uint32_t child0 = LeLoad32(node), child1 = LeLoad32(node + 4);
     const float split = IF32(node + 8);
-    const float da = (axis ? a.y : a.x) - split, db = (axis ? b.y : b.x) - split;
+    const ISegment& s = q->segment;
+    const float da = s.a[axis] + t0 * s.d[axis] - split, db = s.a[axis] + t1 * s.d[axis] - split;
     const float r = q->radius;
     if (da > r && db > r)
     {
         if (child1)
-            IDescend(q, child1, axis ^ 1, a, b);
+            IDescend(q, child1, axis ^ 1, t0, t1);
         return;
     }
     if (da <= -r && db <= -r)
     {
         if (child0)
-            IDescend(q, child0, axis ^ 1, a, b);
+            IDescend(q, child0, axis ^ 1, t0, t1);
         return;
     }
+    const uint32_t nearChild = da <= 0 ? child0 : child1, farChild = da <= 0 ? child1 : child0;
     if (r > 0 || da == db)
     {
-        // A sphere near the split reaches both sides: both children see the segment unchanged.
-        if (child0)
-            IDescend(q, child0, axis ^ 1, a, b);
-        if (child1)
-            IDescend(q, child1, axis ^ 1, a, b);
+        // A sphere near the split reaches both sides: both children see the part unchanged.
+        if (nearChild)
+            IDescend(q, nearChild, axis ^ 1, t0, t1);
+        if (farChild)
+            IDescend(q, farChild, axis ^ 1, t0, t1);
         return;
     }
-    const float u = da / (da - db);
-    const Vec3 cut = {a.x + u * (b.x - a.x), a.y + u * (b.y - a.y), a.z + u * (b.z - a.z)};
-    const Vec3& below = da <= 0 ? a : b;
-    const Vec3& above = da <= 0 ? b : a;
-    if (child0)
-        IDescend(q, child0, axis ^ 1, below, cut);
-    if (child1)
-        IDescend(q, child1, axis ^ 1, cut, above);
+    const float cut = t0 + da / (da - db) * (t1 - t0);
+    if (nearChild)
+        IDescend(q, nearChild, axis ^ 1, t0, cut);
+    if (farChild)
+        IDescend(q, farChild, axis ^ 1, cut, t1);
 }
 
 } // namespace
@@ -420,7 +423,7 @@ bool SightQuery(Sight* sight, const Vec3& a, const Vec3& b, uint32_t flags, floa
         return false;
     IQuery q = {sight, data, a, b, IMakeSegment(a, b), flags ? flags : SIGHT_SOLID_KIND_8, radius, 1.0f};
     ++sight->queryCounter;
-    IDescend(&q, 0, 0, a, b);
+    IDescend(&q, 0, 0, 0.0f, 1.0f);
     *fraction = q.t;
     return q.t < 1.0f;
 }
