@@ -241,6 +241,7 @@ struct MapSightServices
 {
     bool (*query)(Sight* sight, const Vec3& a, const Vec3& b, uint32_t flags, float* distance, float radius);
     bool (*queryBetween)(Sight* sight, const Vec3& a, const Vec3& b);
+    void (*setPlacementState)(Sight* sight, uint32_t key, uint32_t state);
 };
 void MapRegisterSight(const MapComponentRow& row, const MapSightServices& services);
 void MapRegisterCollision(const MapComponentRow& row);

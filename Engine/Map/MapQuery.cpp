@@ -225,6 +225,11 @@ bool MapQuerySightBetween(const Vec3& a, const Vec3& b)
     return MapSightApi().queryBetween(IMapRequire()->sight, a, b);
 }
 
+void MapSetPlacementState(uint32_t key, uint32_t state)
+{
+    MapSightApi().setPlacementState(IMapRequire()->sight, key, state);
+}
+
 float MapGetPathDistance(const MapPoint& a, const MapPoint& b, float maxDistance, bool straight)
 {
     MapData* map = IMapRequire();

@@ -40,6 +40,9 @@ bool MapPickProp(const Vec3& origin, const Vec3& direction, float* distance, uin
 bool MapQueryTerrainIntersect(const Vec3& origin, const Vec3& direction, float* distance);
 bool MapQuerySight(const Vec3& a, const Vec3& b, uint32_t flags, float* distance, float radius);
 bool MapQuerySightBetween(const Vec3& a, const Vec3& b);
+// Switches the sight state of the placement that carries the key (a prop's id); solids that count
+// only in state 1 or 2 follow it. An unknown key changes nothing.
+void MapSetPlacementState(uint32_t key, uint32_t state);
 
 // The walking distance, never more than maxDistance + 1 (which also stands for "no path").
 float MapGetPathDistance(const MapPoint& a, const MapPoint& b, float maxDistance, bool straight);

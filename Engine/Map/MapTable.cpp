@@ -197,6 +197,7 @@ const MapShoreServices s_shoreStandIn = {
 const MapSightServices s_sightStandIn = {
     INo<Sight*, const Vec3&, const Vec3&, uint32_t, float*, float>,
     INo<Sight*, const Vec3&, const Vec3&>,
+    INothing<Sight*, uint32_t, uint32_t>,
 };
 
 const MapPathEngineServices s_pathEngineStandIn = {

@@ -345,6 +345,37 @@ struct OccluderQuad
     std::vector<std::vector<float>> points; // {x, y, z} each
 };
 
+// Collision polygons: {u32 0xfa9a8550, u8 version 0, u16 polygons, u16 total vertices}, then per
+// polygon {u8 n, n x {i32 x, i32 y, u8 flags}} (flag bits 0 and 1: the edge to the next vertex is
+// a portal open on its first or second side).
+struct CollisionVertex
+{
+    int32_t x, y;
+    uint8_t flags;
+};
+inline Bytes CollisionPolygons(const std::vector<std::vector<CollisionVertex>>& polygons)
+{
+    uint32_t total = 0;
+    for (const auto& p : polygons)
+        total += (uint32_t)p.size();
+    Out out;
+    out.U32(0xfa9a8550).U8(0).U16((uint32_t)polygons.size()).U16(total);
+    for (const auto& p : polygons)
+    {
+        out.U8((uint32_t)p.size());
+        for (const CollisionVertex& v : p)
+            out.U32((uint32_t)v.x).U32((uint32_t)v.y).U8(v.flags);
+    }
+    return out.bytes;
+}
+
+// The stripped sight chunk: its header and end tag; the client builds the rest from the props and
+// zones.
+inline Bytes SightStripped()
+{
+    return Out().U32(0x53474854).U32(2).U8(255).bytes;
+}
+
 inline Bytes Occluders(const std::vector<OccluderQuad>& occluders)
 {
     Out out;

@@ -150,6 +150,10 @@ Container IVale()
     map.Data(ZONES, STAGE_STRIP, IValeZones());
     map.Dependencies(ZONES, STAGE_STRIP,
                      Dependencies({u"Cover\\Grass.dds", u"Cover\\Bush.mdl", u"Cover\\Tree.mdl"}));
+    // A walled yard by the mill with a gate (a portal edge) in its south wall.
+    map.Data(COLLISION, STAGE_STRIP,
+             CollisionPolygons({{{2000, 1000, 0}, {2800, 1000, 0}, {2800, 1600, 0}, {2000, 1600, 1}}}));
+    map.Data(SIGHT, STAGE_STRIP, SightStripped());
     return map;
 }
 

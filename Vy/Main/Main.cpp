@@ -26,6 +26,7 @@
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
+#include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Environment/EnvMap.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/PeApi.h"
@@ -33,6 +34,7 @@
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Water/MapWater.h"
 #include "Engine/Map/Zones/ZnRow.h"
+#include "Engine/Map/Sight/Sight.h"
 #include "Engine/Map/Shore/ShrRow.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
 #include "Net/Dll/GcDll.h"
@@ -179,7 +181,9 @@ void MainRegisterMapComponents()
     MapWaterRegister();
     MapPathRegister();
     EnvMapRegister();
+    CollRegister();
     ShrRegister();
+    SightRegister();
     MapPeRegister();
 }
 

@@ -1,6 +1,7 @@
 // The path finder's face to the map: prop planes, switches, the tile map and the component's row
 // and services.
 #include "Engine/Map/Path/PathLocal.h"
+#include "Engine/Map/Path/PathBuild.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
@@ -11,6 +12,7 @@
 #include "Engine/Map/MapComponent.h"
 #include "Engine/Map/Services/MsChunk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +64,22 @@ bool IRowLoad(unsigned stage, const char16_t*, unsigned, unsigned, unsigned byte
     }
     map->path = MapPathImport(map->params.guid, bytes, data, progress);
     return map->path != nullptr;
+}
+
+// The stripped chunk is rebuilt from the components expanded before it: terrain, collision,
+// props and zones.
+bool IRowBloat(unsigned stage, unsigned, unsigned bytes, const void* data, const char16_t*, MapBloatState* state,
+               MsProgress* progress, TArray<uint8_t>* out)
+{
+    if (stage != MAP_STAGE_BLOATED || !data || !bytes)
+        return true; // kept as it is
+    MapPathBloatSources sources;
+    sources.mapRect = {state->params.x0, state->params.y0, state->params.x1, state->params.y1};
+    sources.terrain = state->terrain;
+    sources.props = state->props;
+    sources.zones = state->zones;
+    sources.collision = state->collision;
+    return MapPathBloat(sources, bytes, data, progress, out);
 }
 
 // ---- Services ---------------------------------------------------------------------------------------
@@ -261,16 +279,13 @@ void MapPathClearGroundTiles(MapPath* path, const Vec2& origin, const uint32_t t
         for (; top < bottom; left += dl, right += dr, top += API_TILE)
         {
             const int64_t row = (int64_t)std::floor(top / API_TILE);
-            const int64_t first = (int64_t)std::floor(left / API_TILE);
-            // Tiles outside the map's rectangle (a trapezoid reaching past it) are not written.
-            for (int64_t n = 0; (right - left) - API_TILE * (double)n >= 0; ++n)
-            {
-                const int64_t col = first + n;
-                if (row >= 0 && row < rows && col >= 0 && col < cols)
+            // Exactly the tiles the row's span [left, right] touches; tiles outside the map's
+            // rectangle (a trapezoid reaching past it) are not written.
+            const int64_t first = std::max<int64_t>((int64_t)std::floor(left / API_TILE), 0);
+            const int64_t last = std::min<int64_t>((int64_t)std::ceil(right / API_TILE) - 1, cols - 1);
+            if (row >= 0 && row < rows)
+                for (int64_t col = first; col <= std::max(last, first) && col < cols; ++col)
                     tiles[row * cols + col] = 0;
-                if (col >= cols)
-                    break;
-            }
         }
     }
 }
@@ -281,6 +296,7 @@ void MapPathRegister()
     row.create = IRowCreate;
     row.free = IRowFree;
     row.load = IRowLoad;
+    row.bloat = IRowBloat;
     const MapPathServices services = {
         ISvcGetPropPlane, ISvcGetProp,         ISvcFind,           ISvcTrace,          ISvcIsPointValid,
         ISvcLocatePoint,  ISvcSetPlaneEnabled, ISvcQueryState,     ISvcGetImage,       ISvcToggleDebug,

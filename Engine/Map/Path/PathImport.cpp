@@ -252,7 +252,10 @@ bool IReadRoot(IImport* im, const uint8_t** cursor)
     case MAPPATH_SINK_NODE: map->root = map->sinkNodeCount ? &map->sinkNodes[0] : nullptr; break;
     default: return IFail("root kind", im->mapIndex, kind);
     }
-    if (!map->root)
+    // A plane whose start points reach nothing is written without nodes and loads empty.
+    const bool empty = kind == MAPPATH_SINK_NODE && !map->trapezoidCount && !map->xNodeCount && !map->yNodeCount &&
+                       !map->sinkNodeCount;
+    if (!map->root && !empty)
         return IFail("root node missing", im->mapIndex, kind);
     return true;
 }
