@@ -19,7 +19,7 @@ namespace uicontent
 {
 
 // The name entry's rule marks.
-constexpr uint32_t RULE_MARKS_ART = 134735;
+constexpr uint32_t RULE_MARKS_ART = 134741;
 
 struct ArtSpec
 {

@@ -74,7 +74,7 @@ uintptr_t UiNameCreatorFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
 // A rule line: child 0 the tick (image 1) or the cross (image 3) of a 64 x 64 art of four 32 x 32
 // images, child 1 the rule's text. Message 84 (wparam the mode, UI_NAME_MODE_NONE before one is
 // known) words the text for the mode; 85 (wparam 1 kept, 0 broken) sets the image and the text.
-constexpr uint32_t UI_NAME_RULE_ART = 134735;
+constexpr uint32_t UI_NAME_RULE_ART = 134741;
 constexpr unsigned UI_NAME_RULE_IMAGE_SATISFIED = 1;
 constexpr unsigned UI_NAME_RULE_IMAGE_VIOLATED = 3;
 struct UiNameRuleParam
