@@ -307,13 +307,13 @@ public:
 
     void OnFrameMouseMove(const FrameMouseMsg& mouse) override
     {
-        m_mouse = Normalised(mouse.x, mouse.y);
+        m_mouse = {mouse.x, mouse.y};
         m_buttonHeld = mouse.buttonState != 0;
     }
 
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
     {
-        m_mouse = Normalised(mouse.x, mouse.y);
+        m_mouse = {mouse.x, mouse.y};
         const int hit = CardUnder(m_mouse, false);
         if (hit < 0)
             return;
@@ -360,7 +360,7 @@ public:
             if (std::fabs(p.x - at.x) < best)
             {
                 best = std::fabs(p.x - at.x);
-                const Vec2 pixel = FrameNormalizedToPixel(m_frameId, {(p.x + 1) / 2, (p.y + 1) / 2});
+                const Vec2 pixel = FrameNormalizedToPixel(m_frameId, p);
                 answer->x = pixel.x;
                 answer->y = pixel.y;
                 answer->handled = 1;
@@ -395,8 +395,7 @@ public:
         }
         if (best < 0)
             return false;
-        const Vec2 pixel = FrameNormalizedToPixel(m_frameId, {(bestPoint.x + 1) / 2, (bestPoint.y + 1) / 2});
-        FrameGamepadSetCursorPos(FrameMapPoint(m_frameId, pixel, 0));
+        FrameGamepadSetCursorPos(FrameMapPoint(m_frameId, FrameNormalizedToPixel(m_frameId, bestPoint), 0));
         return true;
     }
 
@@ -461,6 +460,7 @@ public:
             const bool hit = m_mouseOver && card.body &&
                              GrModelIntersectRay(card.body, &origin, &ray, HIT_SLOPE, &distance, 0);
             const bool lit = hit || (int)i == m_selected;
+
             if (lit != ((card.flags & UI_CARD_FLAG_HIGHLIGHTED) != 0))
             {
                 card.flags ^= UI_CARD_FLAG_HIGHLIGHTED;
@@ -508,6 +508,8 @@ private:
     unsigned Places() const { return m_params.visibleCards; }
     bool Settled() const { return std::fabs(m_offset - m_target) < SETTLED; }
 
+    // A point of the frame's client (gamepad messages) on the -1 to 1 range the mouse messages
+    // of a frame with a viewport already use.
     Vec2 Normalised(float x, float y) const
     {
         if (m_pixels.x <= 0 || m_pixels.y <= 0)
