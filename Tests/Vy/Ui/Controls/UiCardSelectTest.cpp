@@ -8,6 +8,7 @@
 #include "Base/Os/OsInput.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -38,6 +39,16 @@ protected:
         });
         Step();
         return selector;
+    }
+
+    static void MoveTo(float x, float y) { PostOs({OS_MSG_MOUSE_MOVE, Px(x), Py(y), 0, 0, nullptr}); }
+
+    static bool Logged(const std::string& prefix)
+    {
+        for (const std::string& line : s_log)
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        return false;
     }
 
     int32_t Selected(unsigned selector)
@@ -131,6 +142,56 @@ TEST_F(UiCardSelectTest, ArrowKeysSkipUnselectableCardsWrapAndMayBeVetoed)
     evtest::IRunInContext([&] { FrameSendMsg(selector, UI_CARD_MSG_DISABLE, 3, 0); });
     Step();
     EXPECT_EQ(Selected(selector), 0);
+}
+
+// Three cards on five places stand at 0.25, 0.5 and 0.75 of the path: card 1 in the middle of
+// the frame, straight ahead of the camera.
+TEST_F(UiCardSelectTest, AClickChoosesTheCardUnderThePointerOrReportsOneThatCannotBeChosen)
+{
+    const unsigned selector = Selector({1, 0, 1});
+    Steps(30);
+    s_log.clear();
+    Click(200, 150);
+    EXPECT_EQ(Selected(selector), -1);
+    EXPECT_TRUE(Logged("n9:1:1")) << "card 1 cannot be chosen";
+    EXPECT_FALSE(Logged("n8:"));
+
+    evtest::IRunInContext([&] { FrameSendMsg(selector, UI_CARD_MSG_ENABLE, 1, 0); });
+    Step();
+    s_log.clear();
+    Click(200, 150);
+    EXPECT_EQ(Selected(selector), 1);
+    EXPECT_TRUE(Logged("n8:1:")) << "the parent was asked";
+
+    // Beside every card a click does nothing.
+    s_log.clear();
+    Click(3, 3);
+    EXPECT_EQ(Selected(selector), 1);
+    EXPECT_FALSE(Logged("n9:"));
+    EXPECT_FALSE(Logged("n8:"));
+}
+
+TEST_F(UiCardSelectTest, HoveringACardWithAButtonHeldChoosesItAndTheParentHearsOfTheHover)
+{
+    const unsigned selector = Selector({1, 1, 1});
+    Steps(30);
+    s_log.clear();
+    MoveTo(200, 150);
+    Steps(3);
+    EXPECT_TRUE(Logged("n7:1:1")) << "the pointer came over a card";
+    EXPECT_EQ(Selected(selector), -1) << "hovering alone chooses nothing";
+    MoveTo(3, 3);
+    Steps(3);
+    EXPECT_TRUE(Logged("n7:1:0")) << "and left it";
+
+    // Pressed beside the cards, then moved over card 1 with the button held.
+    Down(3, 3);
+    Step();
+    MoveTo(200, 150);
+    Steps(3);
+    EXPECT_EQ(Selected(selector), 1);
+    Up(200, 150);
+    Step();
 }
 
 TEST_F(UiCardSelectTest, WithNoSelectableCardTheKeysDoNothing)
