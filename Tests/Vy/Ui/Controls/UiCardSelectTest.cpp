@@ -7,7 +7,9 @@
 
 #include "Base/Os/OsInput.h"
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,40 @@ TEST_F(UiCardSelectTest, HoveringACardWithAButtonHeldChoosesItAndTheParentHearsO
     EXPECT_EQ(Selected(selector), 1);
     Up(200, 150);
     Step();
+}
+
+// Each card on the path draws its face and its body. Three cards start 0.5 / (3 - 1) = 0.25 s
+// apart; a lone card shows on the first frame that advances the clock.
+TEST_F(UiCardSelectTest, CardsAppearOneAfterAnotherAQuarterSecondApart)
+{
+    SteadySteps(20);
+    static const UiCardSelectParams params = {0.6f, 0.6f, -0.2f, 0, 1.0f, 5};
+    const unsigned selector = At(UiCardSelectFrameProc, {0, 0, 400, 300}, 0, (uintptr_t)&params);
+    evtest::IRunInContext([&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            const UiCardAdd add = {1, HGrMaterial(), {0, 0, 1, 1}};
+            FrameSendMsg(selector, UI_CARD_MSG_ADD, (uintptr_t)&add, 0);
+        }
+    });
+    m_recorder->TakeDump();
+    std::vector<unsigned> firstFrame(4, 0);
+    for (unsigned frame = 1; frame <= 60; ++frame)
+    {
+        Steps(1, 20);
+        std::istringstream in(m_recorder->TakeDump());
+        unsigned geosets = 0;
+        for (std::string line; std::getline(in, line);)
+            geosets += line.rfind("    DRAW_GEOSET", 0) == 0;
+        const unsigned cards = std::min(3u, geosets / 2);
+        for (unsigned c = 1; c <= cards; ++c)
+            if (!firstFrame[c])
+                firstFrame[c] = frame;
+    }
+    ASSERT_TRUE(firstFrame[1] && firstFrame[2] && firstFrame[3]) << "every card appeared";
+    EXPECT_LE(firstFrame[1], 3u) << "the first card at once";
+    EXPECT_NEAR((double)(firstFrame[2] - firstFrame[1]), 0.25 / 0.02, 1.5);
+    EXPECT_NEAR((double)(firstFrame[3] - firstFrame[1]), 0.5 / 0.02, 1.5);
 }
 
 TEST_F(UiCardSelectTest, WithNoSelectableCardTheKeysDoNothing)
