@@ -14,6 +14,7 @@
 #include "Engine/Frame/FrameImageList.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Gm/GmName.h"

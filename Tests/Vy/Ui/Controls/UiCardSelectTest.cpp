@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,6 +229,47 @@ TEST_F(UiCardSelectTest, CardsAppearOneAfterAnotherAQuarterSecondApart)
     EXPECT_LE(firstFrame[1], 3u) << "the first card at once";
     EXPECT_NEAR((double)(firstFrame[2] - firstFrame[1]), 0.25 / 0.02, 1.5);
     EXPECT_NEAR((double)(firstFrame[3] - firstFrame[1]), 0.5 / 0.02, 1.5);
+}
+
+// A caption is laid out once decoded and drawn with its card, whether the card may be chosen or
+// not; cleared, it goes.
+TEST_F(UiCardSelectTest, CaptionsAreDrawnWithTheirCards)
+{
+    const unsigned selector = Selector({1, 0});
+    Steps(40);
+    m_recorder->TakeDump();
+    Step();
+    const std::map<uint32_t, uint32_t> before = DrawnColors();
+    ASSERT_EQ(before.size(), 4u) << "two faces and two bodies";
+    const uint16_t* texts[2] = {Coded(u"Now"), Coded(u"Later")};
+    evtest::IRunInContext([&] {
+        for (uint32_t index : {0u, 1u})
+        {
+            const UiCardCaption caption = {index, 0, texts[index]};
+            FrameSendMsg(selector, UI_CARD_MSG_SET_CAPTION, (uintptr_t)&caption, 0);
+        }
+    });
+    Steps(3);
+    m_recorder->TakeDump();
+    Step();
+    unsigned added = 0;
+    for (const auto& [model, color] : DrawnColors())
+        added += !before.count(model);
+    EXPECT_EQ(added, 2u) << "a caption model over each card";
+
+    // An empty caption draws nothing.
+    const uint16_t* empty = Coded(u"");
+    evtest::IRunInContext([&] {
+        const UiCardCaption caption = {1, 0, empty};
+        FrameSendMsg(selector, UI_CARD_MSG_SET_CAPTION, (uintptr_t)&caption, 0);
+    });
+    Steps(3);
+    m_recorder->TakeDump();
+    Step();
+    added = 0;
+    for (const auto& [model, color] : DrawnColors())
+        added += !before.count(model);
+    EXPECT_EQ(added, 1u) << "card 0's caption alone";
 }
 
 TEST_F(UiCardSelectTest, WithNoSelectableCardTheKeysDoNothing)
