@@ -81,8 +81,13 @@ uint32_t GcGameCmdGetDisconnectReason();
 MsgConn* GcGameCmdGetConn();
 void GcGameCmdDisconnect(uint32_t error);
 uint32_t GcGameCmdGetTransId();
+// The address of the game server being connected to or connected (family 0 when none): set by
+// GcGameCmdConnect, cleared when that connect fails or the connection has gone.
+void GcGameCmdGetServerAddress(ExeNetAddr* out);
 // Resets the once-per-process client id (tests).
 void GcGameCmdResetForTests();
 // Makes conn the game connection that GcGameCmdGetConn answers, or none (tests of the game
 // clients drive a connection of their own).
 void GcGameCmdSetConnForTests(MsgConn* conn);
+// Sets the address GcGameCmdGetServerAddress answers (null: none).
+void GcGameCmdSetServerAddressForTests(const ExeNetAddr* address);

@@ -36,6 +36,7 @@ bool s_connected;
 bool s_leavePending;
 bool s_closeTimer;
 uint8_t s_clientId[16];
+ExeNetAddr s_address;
 
 
 // Whether the gamepad is the active input, once the interface can tell.
@@ -189,6 +190,7 @@ void GcGameCmdConnect(uint32_t transId, const ExeNetAddr* serverAddress, unsigne
     ASSERT(!s_transId);
     s_transId = transId;
     s_reason = REASON_NONE;
+    s_address = *serverAddress;
     GcConnGameConnect(serverAddress, connectRecord, bytes);
 }
 
@@ -200,6 +202,11 @@ int GcGameCmdIsConnecting()
 uint32_t GcGameCmdGetTransId()
 {
     return s_transId;
+}
+
+void GcGameCmdGetServerAddress(ExeNetAddr* out)
+{
+    *out = s_address;
 }
 
 uint32_t GcGameCmdGetDisconnectReason()
@@ -245,6 +252,7 @@ int GcGameCmdConnCallback(unsigned code, NtSock* socket, unsigned bytes, const v
     case GC_CONN_FAILED:
         IRecordReason(REASON_CONNECT_FAILED);
         s_transId = 0;
+        s_address = {};
         return 0;
     case GC_CONN_CONNECTED:
     {
@@ -270,6 +278,7 @@ int GcGameCmdConnCallback(unsigned code, NtSock* socket, unsigned bytes, const v
         s_mc = nullptr;
         s_connId = 0;
         s_transId = 0;
+        s_address = {};
         s_connected = s_leavePending = false;
         if (s_closeTimer)
         {
@@ -295,9 +304,15 @@ void GcGameCmdSetConnForTests(MsgConn* conn)
     s_mc = conn;
 }
 
+void GcGameCmdSetServerAddressForTests(const ExeNetAddr* address)
+{
+    s_address = address ? *address : ExeNetAddr{};
+}
+
 void GcGameCmdResetForTests()
 {
     memset(s_clientId, 0, sizeof(s_clientId));
     s_reason = REASON_NONE;
     s_transId = 0;
+    s_address = {};
 }

@@ -261,6 +261,10 @@ void MissionCliSetLoginText(const char16_t* text)
 {
     StrCopy(MissionCliGetContext()->loginText, text, MISSION_LOGIN_TEXT_CHARS);
 }
+void MissionCliGetServerAddress(ExeNetAddr* out)
+{
+    GcGameCmdGetServerAddress(out);
+}
 int MissionCliIsConnected()
 {
     return (MissionCliGetContext()->playerFlags & PLAYER_FLAG_CONNECTED) ? 1 : 0;

@@ -141,6 +141,9 @@ int MissionCliIsObserver();
 uint32_t MissionCliHasStateFlag1();
 int MissionCliIsTravelPending();
 uint64_t MissionCliGetServerTime();
+struct ExeNetAddr;
+// The game server's address (family 0 when no game server is being joined or connected).
+void MissionCliGetServerAddress(ExeNetAddr* out);
 uint32_t MissionCliGetAccountValue();
 uint32_t MissionCliGetStatusValue();
 uint32_t MissionCliGetMissionFlags();

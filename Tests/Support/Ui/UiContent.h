@@ -18,6 +18,9 @@
 namespace uicontent
 {
 
+// The name entry's rule marks.
+constexpr uint32_t RULE_MARKS_ART = 134741;
+
 struct ArtSpec
 {
     uint32_t id;
@@ -78,6 +81,8 @@ inline const std::vector<ArtSpec>& Arts()
         {134720, 32, 32, 0, 0}, {134732, 128, 32, 0, 0},
         // The root's window buttons.
         {143762, 128, 32, 21, 21},
+        // The name entry's rule marks (a tick in image 1, a cross in image 3).
+        {RULE_MARKS_ART, 64, 64, 32, 32},
     };
     return s_arts;
 }
@@ -109,6 +114,32 @@ inline uint32_t ArtColor(uint32_t id, uint32_t shade)
     return Color565(r5 / dim, g6 / dim, b5 / dim);
 }
 
+// Whether (x, y) lies within `half` texels of the segment from a to b.
+inline bool NearSegment(float x, float y, float ax, float ay, float bx, float by, float half)
+{
+    const float dx = bx - ax, dy = by - ay;
+    float t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy);
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float ex = ax + t * dx - x, ey = ay + t * dy - y;
+    return ex * ex + ey * ey <= half * half;
+}
+
+// A green tick over the 32 x 32 cell of image 1 (top right) and a red cross over image 3 (bottom
+// right) of the 64 x 64 rule-marks art.
+inline void PaintRuleMarks(std::vector<uint32_t>* px)
+{
+    const uint32_t green = Color565(4, 52, 4), red = Color565(28, 6, 4);
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 32; ++x)
+        {
+            const float fx = (float)x + 0.5f, fy = (float)y + 0.5f;
+            if (NearSegment(fx, fy, 6, 17, 13, 25, 2.5f) || NearSegment(fx, fy, 13, 25, 26, 7, 2.5f))
+                (*px)[(size_t)y * 64 + 32 + x] = green;
+            if (NearSegment(fx, fy, 7, 7, 25, 25, 2.5f) || NearSegment(fx, fy, 25, 7, 7, 25, 2.5f))
+                (*px)[(size_t)(32 + y) * 64 + 32 + x] = red;
+        }
+}
+
 // The art's texels, ARGB, the top row first.
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
@@ -132,6 +163,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
             }
             px[(size_t)y * art.width + x] = ArtColor(art.id, shade);
         }
+    if (art.id == RULE_MARKS_ART)
+        PaintRuleMarks(&px);
     return px;
 }
 

@@ -1,8 +1,11 @@
-// The card selector: a row of cards on a curved path in front of the camera, scrolled, faded in
-// one after another, and picked with the arrow keys, the wheel or the mouse. This build keeps the
-// selector's state and behaviour: the cards and their flags, the path positions, scrolling and
-// its limits, the fade-in, the selection with its veto, and the control messages; the cards' 3-D
-// models and their drawing are not built yet, so the control draws nothing of its own.
+// The card selector: a row of 3-D cards on a curved path in front of a perspective camera,
+// scrolled, faded in one after another (each tipping up into place with a sound), grown under
+// the pointer and when selected, and picked with the mouse, the arrow keys, the wheel or a
+// gamepad. A card is a shared card body (UiCardModel.h, built with the first card and released
+// with the last) with the owner's face picture over its inner rect, a scrolling border shown
+// while it is selected, and a caption decoded from a coded text and laid out over the face
+// (vertical captions one character a line in interface language 7, turned a quarter elsewhere).
+// The frame draws in a viewport of its own: the camera looks from (0, 0, -1.303225) at the origin.
 //
 // Path position of card i of n with V places on the path and scroll offset s:
 //   t(i) = 0.5 - (n - 1) * 0.5 / (V - 1) + i / (V - 1) + s,

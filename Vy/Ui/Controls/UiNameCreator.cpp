@@ -5,18 +5,23 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/Ctl.h"
+#include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameImageList.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Gm/GmName.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Ui.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
 
 #include <algorithm>
 
@@ -31,6 +36,11 @@ constexpr uint32_t EDIT_STYLES_TAG = 0x922300;
 constexpr uint32_t DROP_LIST_MSG_SELECT = 95;
 constexpr uint32_t NOTIFY_CHANGED = 7;
 constexpr float EDIT_WIDTH = 250;
+constexpr uint32_t RULE_MSG_SET_MODE = 84;
+constexpr uint32_t RULE_MSG_SET_SATISFIED = 85;
+constexpr uint32_t RULE_CHILD_IMAGE = 0;
+constexpr uint32_t RULE_CHILD_TEXT = 1;
+constexpr float RULE_IMAGE_GAP = 4;
 
 struct IRuleGroup
 {
@@ -72,6 +82,94 @@ const unsigned* IGetModes(unsigned creatorType, unsigned* count)
     ASSERT_TEXT(*count && *count <= (creatorType == 2 ? 1u : 2u), "nameModeCount");
     return modes;
 }
+
+// The tick and the cross of the rule lines, shared by every line while one exists.
+HFrameImageList s_ruleImages;
+
+// One naming rule: the tick or the cross, then the rule's text in the mode's wording.
+class CUiNameRule : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        switch (hdr.msgId)
+        {
+            case RULE_MSG_SET_MODE:
+                ASSERT_TEXT(wparam <= NAME_MODES, "nameMode <= NAME_MODES");
+                m_mode = (uint32_t)wparam;
+                ShowText();
+                return true;
+            case RULE_MSG_SET_SATISFIED:
+                m_satisfied = wparam != 0;
+                if (const unsigned image = FrameGetChild(m_frameId, RULE_CHILD_IMAGE); image && s_ruleImages)
+                    FrameSendMsg(image, 86, m_satisfied ? UI_NAME_RULE_IMAGE_SATISFIED : UI_NAME_RULE_IMAGE_VIOLATED, 0);
+                ShowText();
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        ASSERT_TEXT(createParam, "msg.createParam");
+        const UiNameRuleParam& param = *(const UiNameRuleParam*)createParam;
+        m_check = param.ruleCheck;
+        m_creatorType = param.creatorType;
+        ASSERT_TEXT(m_creatorType < NAME_CREATOR_TYPES, "m_creatorType < NAME_CREATOR_TYPES");
+        ASSERT_TEXT(m_check < RULE_CHECKS, "m_rulesCheck < RULE_CHECKS");
+        const CtlImageListRec image = {s_ruleImages, UI_NAME_RULE_IMAGE_VIOLATED};
+        FrameCreate(m_frameId, 0, RULE_CHILD_IMAGE, CtlImageListProc, s_ruleImages ? (uintptr_t)&image : 0,
+                    nullptr);
+        FrameCreate(m_frameId, 0, RULE_CHILD_TEXT, CtlTextProc, 0, nullptr);
+        ShowText();
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override { SideBySide(layout.clientWidth, true); }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        msg->result = {msg->availableWidth, SideBySide(msg->availableWidth, false)};
+    }
+
+private:
+    void ShowText()
+    {
+        const unsigned text = FrameGetChild(m_frameId, RULE_CHILD_TEXT);
+        if (!text)
+            return;
+        unsigned minChars = 0, maxChars = 0;
+        if (m_mode < NAME_MODES)
+            IGetLengths(m_creatorType, m_mode, &minChars, &maxChars);
+        const unsigned parameter = m_check == 0 ? maxChars : m_check == 1 ? minChars : 0;
+        CtlTextSetCodedText(text, TextEncodeStringArgs(UiNameRuleTextId(m_check, m_creatorType, m_mode, m_satisfied),
+                                                       TEXT_PARAM_NUMBER_FIRST, parameter, 0));
+    }
+
+    // The image a text line high at the left, the text beside it; the line's height.
+    float SideBySide(float width, bool place)
+    {
+        const float side = FrameGetTextHeight(m_frameId);
+        const float textX = side + RULE_IMAGE_GAP;
+        float height = side;
+        if (const unsigned text = FrameGetChild(m_frameId, RULE_CHILD_TEXT))
+        {
+            const Vec2 size = FrameMeasure(text, {std::max(0.0f, width - textX), 10000});
+            height = std::max(height, size.y);
+            if (place)
+                FrameSetRect(text, {textX, 0}, {std::max(0.0f, width - textX), size.y});
+        }
+        if (const unsigned image = FrameGetChild(m_frameId, RULE_CHILD_IMAGE); image && place)
+            FrameSetRect(image, {0, height - side}, {side, side});
+        return height;
+    }
+
+    unsigned m_check = 0;
+    unsigned m_creatorType = 0;
+    uint32_t m_mode = UI_NAME_MODE_NONE;
+    bool m_satisfied = false;
+};
 
 class CUiNameCreator : public UiCtlInstance
 {
@@ -205,8 +303,9 @@ private:
             // Lines are recreated so that they stand in this mode's order.
             if (const unsigned old = FrameGetChild(m_frameId, code))
                 FrameDestroy(old);
-            FrameCreate(m_frameId, 0, code, CtlTextProc, 0, nullptr);
-            m_satisfied[checks[i]] = false;
+            const UiNameRuleParam param = {checks[i], m_creatorType};
+            const unsigned line = FrameCreate(m_frameId, 0, code, UiNameRuleFrameProc, (uintptr_t)&param, nullptr);
+            FrameSendMsg(line, RULE_MSG_SET_MODE, mode, 0);
         }
         m_mode = mode;
         FrameRequestLayout(m_frameId);
@@ -248,21 +347,13 @@ private:
         }
         unsigned checks[RULE_CHECKS];
         const unsigned count = UiNameRuleChecks(UiNameRules(m_mode, m_creatorType), checks);
-        unsigned minChars = 0, maxChars = 0;
-        if (m_mode < NAME_MODES)
-            IGetLengths(m_creatorType, m_mode, &minChars, &maxChars);
         for (unsigned i = 0; i < count; ++i)
         {
             const unsigned check = checks[i];
             const unsigned line = FrameGetChild(m_frameId, UI_NAME_CHILD_RULES + check);
             ASSERT_TEXT(line, "childFrameId");
             const bool satisfied = !(verdict.failedRules & UiNameRuleCheckFlags(check));
-            m_satisfied[check] = satisfied;
-            const uint32_t text = UiNameRuleTextId(check, m_creatorType, m_mode, satisfied);
-            const unsigned parameter = check == 0 ? maxChars : check == 1 ? minChars : 0;
-            CtlTextSetCodedText(line, TextEncodeStringArgs(text, TEXT_PARAM_NUMBER_FIRST,
-                                                           parameter, 0));
-            FrameSendMsg(line, CTLTEXT_MSG_SET_COLOR, satisfied ? 0 : UI_COLOR_TEXT_DISABLED, 0);
+            FrameSendMsg(line, RULE_MSG_SET_SATISFIED, satisfied ? 1 : 0, 0);
         }
         m_nameIsValid = verdict.failedRules == 0;
     }
@@ -311,7 +402,6 @@ private:
     unsigned m_creatorType = 0;
     uint32_t m_mode = UI_NAME_MODE_NONE;
     bool m_nameIsValid = false;
-    bool m_satisfied[RULE_CHECKS] = {};
 };
 
 } // namespace
@@ -420,6 +510,25 @@ uint32_t UiNameStatusTextId(const UiNameVerdict& verdict)
     if (verdict.failedRules & NAME_RULE_FLAG_MAXIMUM_CHARS)
         return 1173;
     return verdict.vacantEnglish ? 1171 : 1172;
+}
+
+uintptr_t UiNameRuleFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_ruleImages, "!sm_imageList");
+            s_ruleImages = UiImageListCreate(UI_NAME_RULE_ART, 0, UI_ART_OP, 0, {32, 32}, {64, 64}, 4);
+            break;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            ASSERT_TEXT(s_ruleImages, "sm_imageList");
+            HandleClose(s_ruleImages);
+            s_ruleImages = HFrameImageList();
+            break;
+        default:
+            break;
+    }
+    return UiCtlInstance::FrameProc<CUiNameRule>(hdr, wparam, lparam);
 }
 
 uintptr_t UiNameCreatorFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -7,6 +7,8 @@
 // rules; 2 (tags) has its own modes, always the rule set 0x73 and no hint. Create parameter: the
 // creator type. The parent hears notification 7 whenever the name or the mode changed.
 //
+// Each rule line shows a tick when the name keeps the rule and a cross when it breaks it.
+//
 // Messages: UI_NAME_MSG_GET_NAME (wparam capacity in characters, lparam char16_t* buffer),
 // UI_NAME_MSG_GET_LENGTH (lparam uint32_t*), UI_NAME_MSG_IS_VALID (lparam uint32_t*: 1 when the
 // last check failed no rule), UI_NAME_MSG_RELEASE_FOCUS.
@@ -68,3 +70,16 @@ void UiNameCheck(const char16_t* name, uint32_t mode, unsigned creatorType, UiNa
 uint32_t UiNameStatusTextId(const UiNameVerdict& verdict);
 
 uintptr_t UiNameCreatorFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// A rule line: child 0 the tick (image 1) or the cross (image 3) of a 64 x 64 art of four 32 x 32
+// images, child 1 the rule's text. Message 84 (wparam the mode, UI_NAME_MODE_NONE before one is
+// known) words the text for the mode; 85 (wparam 1 kept, 0 broken) sets the image and the text.
+constexpr uint32_t UI_NAME_RULE_ART = 134741;
+constexpr unsigned UI_NAME_RULE_IMAGE_SATISFIED = 1;
+constexpr unsigned UI_NAME_RULE_IMAGE_VIOLATED = 3;
+struct UiNameRuleParam
+{
+    unsigned ruleCheck;
+    unsigned creatorType;
+};
+uintptr_t UiNameRuleFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -1,6 +1,8 @@
 // The loading screen.
 #include "Vy/Ui/Loading/LdFrame.h"
 
+#include "Base/Os/Exe/IoSocket.h"
+#include "Base/Os/Exe/Nt/ExeAddr.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -13,13 +15,19 @@
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Gr/Img/ImgScale.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapFrame.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Download/DnApi.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Controls/UiCtlProgress.h"
 #include "Vy/Ui/Ui.h"
 
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -44,6 +52,12 @@ constexpr float LD_FADE_SECONDS = 1.5f;
 constexpr uint32_t LD_STATE_INFO = 0x1;
 constexpr uint32_t LD_STATE_FINISHED = 0x2;
 constexpr uint32_t LD_BACKGROUND_STYLES = 0x2080;
+constexpr uint32_t LD_ART_ONLY_MISSION = 855;
+constexpr float LD_PICTURE_FOV = 1.308997f;
+constexpr float LD_PICTURE_FAR = 48000;
+constexpr uint32_t LD_PICTURE_MAX_SIDE = 1024;
+constexpr uint32_t LD_SERVER_IP_COLOR = 0xFF7F7F7F;
+constexpr int32_t LD_SERVER_IP_STYLE = 2;
 
 struct ILoading
 {
@@ -66,24 +80,82 @@ unsigned IText(unsigned parent, uint32_t code, const char16_t* name, int32_t dep
     return text;
 }
 
-void IBackground(unsigned frameId, uint32_t mission)
+// The loaded map drawn from its mission camera into the back buffer and read back, resampled to
+// powers of two no larger than 1024; null when the map gives no camera or the screen has no size.
+HGrTexture IMapPicture(Vec2* screenSize)
+{
+    Vec3 eye, target;
+    MapGetMissionCamera(&eye, &target);
+    if (eye.x == target.x && eye.y == target.y && eye.z == target.z)
+        return HGrTexture();
+    const HGrDevice device;
+    const Coord2u screen = {GrDeviceGetMetric(device, GR_METRIC_WIDTH), GrDeviceGetMetric(device, GR_METRIC_HEIGHT)};
+    if (!screen.x || !screen.y)
+        return HGrTexture();
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, LD_PICTURE_FOV, LD_PICTURE_FAR,
+                              (float)screen.x / (float)screen.y, GR_PERSPECTIVE_VERTICAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 0, -1});
+    MapRenderView(eye, target, {0, 0, -1}, HGrTexture());
+    GrDeviceFlush(device);
+    std::vector<uint32_t> shot((size_t)screen.x * screen.y);
+    const int read = GrDeviceReadPixels(device, GR_FORMAT_ARGB8888, screen.x, screen.y, shot.data());
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
+    GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+    if (!read)
+        return HGrTexture();
+    const Coord2u dims = LdPictureDims(screen);
+    std::vector<uint32_t> texels((size_t)dims.x * dims.y);
+    ImgScale(texels.data(), dims, shot.data(), screen, 0.5f);
+    void* bits[1] = {texels.data()};
+    *screenSize = {(float)screen.x, (float)screen.y};
+    return GrTextureCreate(bits, GR_FORMAT_ARGB8888, dims, 1, 0);
+}
+
+void IBackground(unsigned frameId, uint32_t mission, bool sameMap)
 {
     if (const unsigned old = FrameGetChild(frameId, LD_CHILD_BACKGROUND))
         FrameDestroy(old);
-    const ConstMissionClientData* data = ConstMissionGetClientData(mission);
-    char16_t path[32];
-    FileMakeArchivePath(LdGetBackgroundArt(data ? data->region : 0), path);
     CtlImgRec image = {};
-    image.texture = GrTextureCreateFromFile(path, 0);
-    image.uvOrigin = {0.5f / 1024, 0.5f / 512};
-    image.uvExtent = {1 - 1.0f / 1024 - image.uvOrigin.x, 1 - 1.0f / 512 - image.uvOrigin.y};
-    image.size = {1024, 768};
+    if (LdUsesMapPicture(mission, sameMap, MapIsCreated(),
+                         GrDeviceExists() ? GrDeviceGetMetric(HGrDevice(), GR_METRIC_CAPS) : 0))
+    {
+        image.texture = IMapPicture(&image.size);
+        image.uvExtent = {1, 1};
+    }
+    if (!image.texture)
+    {
+        const ConstMissionClientData* data = ConstMissionGetClientData(mission);
+        char16_t path[32];
+        FileMakeArchivePath(LdGetBackgroundArt(data ? data->region : 0), path);
+        image.texture = GrTextureCreateFromFile(path, 0);
+        image.uvOrigin = {0.5f / 1024, 0.5f / 512};
+        image.uvExtent = {1 - 1.0f / 1024 - image.uvOrigin.x, 1 - 1.0f / 512 - image.uvOrigin.y};
+        image.size = {1024, 768};
+    }
     const unsigned background = FrameCreate(frameId, LD_BACKGROUND_STYLES, LD_CHILD_BACKGROUND, CtlImgProc,
                                             image.texture ? (uintptr_t)&image : 0, nullptr);
     FrameSetDepth(background, -1);
     FrameSetStateFlag4000(background, false);
     if (image.texture)
         HandleClose(image.texture);
+}
+
+// Shows the game server's address once the mission client knows it.
+void IShowServerAddress(unsigned frameId)
+{
+    const unsigned ip = FrameGetChild(frameId, LD_CHILD_SERVER_IP);
+    if (!ip || FrameIsShown(ip))
+        return;
+    ExeNetAddr address = {};
+    MissionCliGetServerAddress(&address);
+    if (!address.family)
+        return;
+    char16_t text[LD_ADDRESS_CHARS + 1];
+    ExeAddrToString(&address, text, LD_ADDRESS_CHARS + 1, EXE_ADDR_FORMAT_HOST);
+    CtlTextSetText(ip, text);
+    FrameShow(ip, true);
 }
 
 void ISetCoded(unsigned parent, uint32_t code, const uint16_t* text)
@@ -112,6 +184,7 @@ void IUpdate(unsigned frameId)
 {
     if (s_ld.state & LD_STATE_FINISHED)
         return;
+    IShowServerAddress(frameId);
     uint32_t change, percent, phase, bytes, rate;
     int32_t files;
     DownloadGetProgress(&change, &percent, &phase, &bytes, &rate, &files);
@@ -178,10 +251,12 @@ void ICreate(unsigned frameId, const LdFrameParam* param)
     }
     const unsigned ip = FrameCreate(frameId, FRAME_STYLE_HIDDEN, LD_CHILD_SERVER_IP, CtlTextProc, 0, u"ServerIp");
     FrameSetDepth(ip, 2);
+    FrameSendMsg(ip, CTLTEXT_MSG_SET_COLOR, LD_SERVER_IP_COLOR, 0);
+    FrameSetTextStyle(ip, LD_SERVER_IP_STYLE);
     s_ld.frameId = frameId;
     s_ld.mission = param ? param->mission : 0;
     s_ld.state = LD_STATE_INFO;
-    IBackground(frameId, s_ld.mission);
+    IBackground(frameId, s_ld.mission, param && param->sameMap);
     FrameRegisterMsg(frameId, FRAME_MSG_UPDATE_TICK);
     DownloadCancelAll();
     DownloadTrackStart(param && param->track ? 1 : 0, 1);
@@ -222,6 +297,30 @@ void IDestroy(unsigned frameId)
 uint32_t LdGetBackgroundArt(uint32_t region)
 {
     return region < std::size(s_backgroundArt) ? s_backgroundArt[region] : s_backgroundArt[0];
+}
+
+bool LdUsesMapPicture(uint32_t mission, bool sameMap, bool mapCreated, uint32_t deviceCaps)
+{
+    if (mission == LD_ART_ONLY_MISSION || !sameMap || !(deviceCaps & GR_CAPS_RENDER_TARGETS))
+        return false;
+    // A travel within the map the client has not loaded is a server fault: the art serves.
+    if (!mapCreated)
+    {
+        LogMsg(LOG_ERROR, "Loading: a travel within the same map while no map is loaded");
+        return false;
+    }
+    return true;
+}
+
+Coord2u LdPictureDims(Coord2u screen)
+{
+    auto side = [](uint32_t pixels) {
+        uint32_t side = 1;
+        while (side * 2 <= pixels && side * 2 <= LD_PICTURE_MAX_SIDE)
+            side *= 2;
+        return side;
+    };
+    return {side(screen.x), side(screen.y)};
 }
 
 LdStatusText LdGetStatusText(uint32_t phase, uint32_t bytes, uint32_t rate)

@@ -8,14 +8,16 @@
 // starts afresh: requests before it are cancelled) and lets every click through. Its texts change
 // at most ten times a second and only when the tracker reports a new value.
 //
-// The picture of the map already loaded (a travel within one map) and the game server's address
-// line need the map's overview camera and the mission client's server address, which this build
-// does not have: the art table is always used and the address line stays hidden.
+// A travel within the map already loaded (the same-map word) shows that map drawn from its
+// mission camera, read back from the screen, when the device can draw into textures; mission 855
+// and every other travel show the art of the destination's region. The game server's address
+// (gray, at most 32 characters) appears once the mission client knows it.
 //
 // Interface thread only; one loading screen at a time (a second is an assertion).
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 
 enum : uint32_t
 {
@@ -49,6 +51,14 @@ struct LdStatusText
 uintptr_t LdFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The background art of a mission region (1-26; any other: row 0).
 uint32_t LdGetBackgroundArt(uint32_t region);
+// Whether the background is the picture of the loaded map: not for mission 855, only for a travel
+// within the same map while a map is loaded (without one, logged), on a device with the render
+// target capability.
+bool LdUsesMapPicture(uint32_t mission, bool sameMap, bool mapCreated, uint32_t deviceCaps);
+// The size of the map picture's texture for a screen: the largest powers of two not above the
+// screen's sides or 1024.
+Coord2u LdPictureDims(Coord2u screen);
+constexpr unsigned LD_ADDRESS_CHARS = 32;
 // The status line of a download phase with the bytes received and the rate in bytes a second;
 // text 0 for a phase the tracker does not give.
 LdStatusText LdGetStatusText(uint32_t phase, uint32_t bytes, uint32_t rate);

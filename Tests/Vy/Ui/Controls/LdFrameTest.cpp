@@ -3,8 +3,16 @@
 // time, a fade once loading finished.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
-#include "Engine/Frame/FrameContent.h"
 #include "Vy/Ui/Loading/LdFrame.h"
+
+#include "Base/Os/Exe/IoSocket.h"
+#include "Base/Os/Exe/Nt/ExeAddr.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Net/Gc/GcCmd.h"
+
+#include <string>
 
 namespace
 {
@@ -72,6 +80,62 @@ TEST_F(LdFrameTest, OneScreenFadesOutOnceLoadingFinished)
     // A new screen may come after the last one went.
     const unsigned next = At(LdFrameProc, {0, 0, 1280, 960}, 0, (uintptr_t)&param, 2);
     EXPECT_TRUE(FrameIsValid(next));
+}
+
+
+TEST(LdFrame, MapPictureOnlyForATravelWithinTheLoadedMap)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t mission;
+        bool sameMap, mapCreated;
+        uint32_t caps;
+        bool picture;
+    } cases[] = {
+        {"same map, drawable", 12, true, true, GR_CAPS_RENDER_TARGETS, true},
+        {"another map", 12, false, true, GR_CAPS_RENDER_TARGETS, false},
+        {"mission 855 always takes the art", 855, true, true, GR_CAPS_RENDER_TARGETS, false},
+        {"no render targets", 12, true, true, GR_CAPS_RENDER_TARGET_ALPHA, false},
+        {"same map but none loaded (logged)", 12, true, false, GR_CAPS_RENDER_TARGETS, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LdUsesMapPicture(c.mission, c.sameMap, c.mapCreated, c.caps), c.picture) << c.what;
+
+    const struct
+    {
+        Coord2u screen, dims;
+    } sizes[] = {{{1280, 960}, {1024, 512}}, {{800, 600}, {512, 512}}, {{1024, 768}, {1024, 512}},
+                 {{640, 480}, {512, 256}}, {{1, 3000}, {1, 1024}}};
+    for (const auto& s : sizes)
+    {
+        const Coord2u dims = LdPictureDims(s.screen);
+        EXPECT_EQ(dims.x, s.dims.x) << s.screen.x << "x" << s.screen.y;
+        EXPECT_EQ(dims.y, s.dims.y) << s.screen.x << "x" << s.screen.y;
+    }
+}
+
+TEST_F(LdFrameTest, TheServerAddressAppearsOnceTheMissionClientKnowsIt)
+{
+    const LdFrameParam param = {12, 0, 0};
+    const unsigned loading = At(LdFrameProc, {0, 0, 1280, 960}, 0, (uintptr_t)&param, 0);
+    const unsigned ip = FrameGetChild(loading, LD_CHILD_SERVER_IP);
+    Steps(3);
+    EXPECT_FALSE(FrameIsShown(ip));
+
+    ExeNetAddr address = {};
+    ExeAddrFromString(&address, u"203.0.113.7:6112", 6112);
+    GcGameCmdSetServerAddressForTests(&address);
+    Steps(3);
+    GcGameCmdSetServerAddressForTests(nullptr);
+    EXPECT_TRUE(FrameIsShown(ip));
+    TArray<char16_t> text;
+    CtlTextGetDecodedText(ip, &text);
+    EXPECT_EQ(std::u16string(text.Ptr()), u"203.0.113.7") << "the host without its port";
+    uint32_t color = 0;
+    FrameSendMsg(ip, CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&color);
+    EXPECT_EQ(color, 0xFF7F7F7Fu);
+    FrameDestroy(loading);
 }
 
 } // namespace

@@ -7,7 +7,11 @@
 
 #include "Base/Os/OsInput.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -38,6 +42,16 @@ protected:
         });
         Step();
         return selector;
+    }
+
+    static void MoveTo(float x, float y) { PostOs({OS_MSG_MOUSE_MOVE, Px(x), Py(y), 0, 0, nullptr}); }
+
+    static bool Logged(const std::string& prefix)
+    {
+        for (const std::string& line : s_log)
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        return false;
     }
 
     int32_t Selected(unsigned selector)
@@ -131,6 +145,131 @@ TEST_F(UiCardSelectTest, ArrowKeysSkipUnselectableCardsWrapAndMayBeVetoed)
     evtest::IRunInContext([&] { FrameSendMsg(selector, UI_CARD_MSG_DISABLE, 3, 0); });
     Step();
     EXPECT_EQ(Selected(selector), 0);
+}
+
+// Three cards on five places stand at 0.25, 0.5 and 0.75 of the path: card 1 in the middle of
+// the frame, straight ahead of the camera.
+TEST_F(UiCardSelectTest, AClickChoosesTheCardUnderThePointerOrReportsOneThatCannotBeChosen)
+{
+    const unsigned selector = Selector({1, 0, 1});
+    Steps(30);
+    s_log.clear();
+    Click(200, 150);
+    EXPECT_EQ(Selected(selector), -1);
+    EXPECT_TRUE(Logged("n9:1:1")) << "card 1 cannot be chosen";
+    EXPECT_FALSE(Logged("n8:"));
+
+    evtest::IRunInContext([&] { FrameSendMsg(selector, UI_CARD_MSG_ENABLE, 1, 0); });
+    Step();
+    s_log.clear();
+    Click(200, 150);
+    EXPECT_EQ(Selected(selector), 1);
+    EXPECT_TRUE(Logged("n8:1:")) << "the parent was asked";
+
+    // Beside every card a click does nothing.
+    s_log.clear();
+    Click(3, 3);
+    EXPECT_EQ(Selected(selector), 1);
+    EXPECT_FALSE(Logged("n9:"));
+    EXPECT_FALSE(Logged("n8:"));
+}
+
+TEST_F(UiCardSelectTest, HoveringACardWithAButtonHeldChoosesItAndTheParentHearsOfTheHover)
+{
+    const unsigned selector = Selector({1, 1, 1});
+    Steps(30);
+    s_log.clear();
+    MoveTo(200, 150);
+    Steps(3);
+    EXPECT_TRUE(Logged("n7:1:1")) << "the pointer came over a card";
+    EXPECT_EQ(Selected(selector), -1) << "hovering alone chooses nothing";
+    MoveTo(3, 3);
+    Steps(3);
+    EXPECT_TRUE(Logged("n7:1:0")) << "and left it";
+
+    // Pressed beside the cards, then moved over card 1 with the button held.
+    Down(3, 3);
+    Step();
+    MoveTo(200, 150);
+    Steps(3);
+    EXPECT_EQ(Selected(selector), 1);
+    Up(200, 150);
+    Step();
+}
+
+// Each card on the path draws its face and its body. Three cards start 0.5 / (3 - 1) = 0.25 s
+// apart; a lone card shows on the first frame that advances the clock.
+TEST_F(UiCardSelectTest, CardsAppearOneAfterAnotherAQuarterSecondApart)
+{
+    SteadySteps(20);
+    static const UiCardSelectParams params = {0.6f, 0.6f, -0.2f, 0, 1.0f, 5};
+    const unsigned selector = At(UiCardSelectFrameProc, {0, 0, 400, 300}, 0, (uintptr_t)&params);
+    evtest::IRunInContext([&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            const UiCardAdd add = {1, HGrMaterial(), {0, 0, 1, 1}};
+            FrameSendMsg(selector, UI_CARD_MSG_ADD, (uintptr_t)&add, 0);
+        }
+    });
+    m_recorder->TakeDump();
+    std::vector<unsigned> firstFrame(4, 0);
+    for (unsigned frame = 1; frame <= 60; ++frame)
+    {
+        Steps(1, 20);
+        std::istringstream in(m_recorder->TakeDump());
+        unsigned geosets = 0;
+        for (std::string line; std::getline(in, line);)
+            geosets += line.rfind("    DRAW_GEOSET", 0) == 0;
+        const unsigned cards = std::min(3u, geosets / 2);
+        for (unsigned c = 1; c <= cards; ++c)
+            if (!firstFrame[c])
+                firstFrame[c] = frame;
+    }
+    ASSERT_TRUE(firstFrame[1] && firstFrame[2] && firstFrame[3]) << "every card appeared";
+    EXPECT_LE(firstFrame[1], 3u) << "the first card at once";
+    EXPECT_NEAR((double)(firstFrame[2] - firstFrame[1]), 0.25 / 0.02, 1.5);
+    EXPECT_NEAR((double)(firstFrame[3] - firstFrame[1]), 0.5 / 0.02, 1.5);
+}
+
+// A caption is laid out once decoded and drawn with its card, whether the card may be chosen or
+// not; cleared, it goes.
+TEST_F(UiCardSelectTest, CaptionsAreDrawnWithTheirCards)
+{
+    const unsigned selector = Selector({1, 0});
+    Steps(40);
+    m_recorder->TakeDump();
+    Step();
+    const std::map<uint32_t, uint32_t> before = DrawnColors();
+    ASSERT_EQ(before.size(), 4u) << "two faces and two bodies";
+    const uint16_t* texts[2] = {Coded(u"Now"), Coded(u"Later")};
+    evtest::IRunInContext([&] {
+        for (uint32_t index : {0u, 1u})
+        {
+            const UiCardCaption caption = {index, 0, texts[index]};
+            FrameSendMsg(selector, UI_CARD_MSG_SET_CAPTION, (uintptr_t)&caption, 0);
+        }
+    });
+    Steps(3);
+    m_recorder->TakeDump();
+    Step();
+    unsigned added = 0;
+    for (const auto& [model, color] : DrawnColors())
+        added += !before.count(model);
+    EXPECT_EQ(added, 2u) << "a caption model over each card";
+
+    // An empty caption draws nothing.
+    const uint16_t* empty = Coded(u"");
+    evtest::IRunInContext([&] {
+        const UiCardCaption caption = {1, 0, empty};
+        FrameSendMsg(selector, UI_CARD_MSG_SET_CAPTION, (uintptr_t)&caption, 0);
+    });
+    Steps(3);
+    m_recorder->TakeDump();
+    Step();
+    added = 0;
+    for (const auto& [model, color] : DrawnColors())
+        added += !before.count(model);
+    EXPECT_EQ(added, 1u) << "card 0's caption alone";
 }
 
 TEST_F(UiCardSelectTest, WithNoSelectableCardTheKeysDoNothing)

@@ -4,6 +4,7 @@
 
 #include "Vy/Ui/Controls/UiNameCreator.h"
 
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Net/Gm/GmName.h"
 
@@ -23,6 +24,21 @@ std::vector<unsigned> IChecks(uint32_t flags)
 
 class UiNameCreatorTest : public UiFixture
 {
+protected:
+    // The image a rule line shows (1 tick, 3 cross), or -1 without a line.
+    static int Mark(unsigned creator, unsigned check)
+    {
+        const unsigned line = FrameGetChild(creator, UI_NAME_CHILD_RULES + check);
+        const unsigned image = line ? FrameGetChild(line, 0) : 0;
+        if (!image)
+            return -1;
+        CtlImageListRec rec = {};
+        CtlImageListGetImage(image, &rec);
+        if (!rec.imageList)
+            return -1;
+        HandleClose(rec.imageList);
+        return (int)rec.imageIndex;
+    }
 };
 
 } // namespace
@@ -107,6 +123,9 @@ TEST_F(UiNameCreatorTest, OneNamingModeHidesTheChoiceAndTheNameIsCheckedAsTyped)
     evtest::IRunInContext([&] { FrameSendMsg(creator, UI_NAME_MSG_IS_VALID, 0, (uintptr_t)&valid); });
     Step();
     EXPECT_EQ(valid, 0u);
+    // The empty name breaks the minimum length and keeps the maximum.
+    EXPECT_EQ(Mark(creator, 1), (int)UI_NAME_RULE_IMAGE_VIOLATED);
+    EXPECT_EQ(Mark(creator, 0), (int)UI_NAME_RULE_IMAGE_SATISFIED);
 
     FrameSetFocus(FrameGetChild(creator, UI_NAME_CHILD_EDIT));
     Step();
@@ -119,6 +138,19 @@ TEST_F(UiNameCreatorTest, OneNamingModeHidesTheChoiceAndTheNameIsCheckedAsTyped)
     evtest::IRunInContext([&] { FrameSendMsg(creator, UI_NAME_MSG_IS_VALID, 0, (uintptr_t)&valid); });
     Step();
     EXPECT_EQ(valid, 1u);
+    for (unsigned check : IChecks(GmNameGetRules(NAME_MODE_ENGLISH)))
+        EXPECT_EQ(Mark(creator, check), (int)UI_NAME_RULE_IMAGE_SATISFIED) << check;
+    // A digit breaks the foreign-characters rule: its line turns to the cross.
+    KeyDown(OS_KEY_F1 + 11);
+    Char(u'7');
+    KeyUp(OS_KEY_F1 + 11);
+    Step();
+    unsigned broken = 0;
+    for (unsigned check : IChecks(GmNameGetRules(NAME_MODE_ENGLISH)))
+        broken += Mark(creator, check) == (int)UI_NAME_RULE_IMAGE_VIOLATED;
+    EXPECT_EQ(broken, 1u);
+    Key(OS_KEY_BACKSPACE);
+    Step();
     char16_t name[8] = {};
     uint32_t length = 0;
     evtest::IRunInContext([&] {

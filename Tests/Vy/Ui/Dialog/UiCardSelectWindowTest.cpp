@@ -1,0 +1,197 @@
+// The card selector as the player sees it: under the private X server, through the graphics core
+// and the OpenGL ES 3 back end on the X11 main window, one card faded in and settled in front of
+// the selector's camera, its picture and face read from the test's archive. The window read back
+// matches the golden picture that the reference program draws from the scene's values with raw
+// OpenGL ES (Tools/UiGolden/MakeCardGolden, scripts/make-card-golden) within the picture tests'
+// tolerance (every channel within 2, at most 0.5 % of the pixels beyond). The pointer over the
+// card lights it (the parent hears of it) and grows it by a tenth; selected, it grows by a fifth
+// and its border shows around the face.
+#include "Tests/Engine/Frame/FrameWindowSupport.h"
+
+#include "Vy/Ui/Controls/UiCardSelect.h"
+#include "Vy/Ui/UiDraw.h"
+
+#include "Vy/Pref/Pref.h"
+
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Frame/FrameInput.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/CardScene.h"
+#include "Tests/Support/Ui/UiContent.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace card = cardscene;
+
+struct ICardShot
+{
+    unsigned ground = 0, selector = 0;
+    bool capture = false;
+    std::vector<std::string> notices;
+    frwin::WindowPicture picture;
+};
+
+ICardShot* s_cards = nullptr;
+
+uintptr_t ICardGroundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+        case FRAME_MSG_CLASS_INIT:
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            return 0;
+        case FRAME_MSG_PREPARE:
+        {
+            const uint32_t clear = card::CLEAR;
+            GrDeviceClear(HGrDevice(), GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
+            return 0;
+        }
+        case FRAME_MSG_RENDER_DONE:
+            if (s_cards->capture)
+                s_cards->picture.Read(card::WIDTH, card::HEIGHT);
+            return 0;
+        case FRAME_MSG_NOTIFY:
+        {
+            const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+            s_cards->notices.push_back("n" + std::to_string(n.notifyId));
+            return 0;
+        }
+        default:
+            return FrameDefProc(hdr, wparam, lparam);
+    }
+}
+
+void ICardBuildScene()
+{
+    CtlStartup();
+    PrefResetForTests();
+    s_cards->ground = FrameCreate(0, 0, 1000, ICardGroundProc, 0, nullptr);
+    FrameSetRect(s_cards->ground, {0, 0}, {(float)card::WIDTH, (float)card::HEIGHT});
+    FrameRegisterMsg(s_cards->ground, FRAME_MSG_PREPARE);
+    FrameRegisterMsg(s_cards->ground, FRAME_MSG_RENDER_DONE);
+    static const UiCardSelectParams params = {card::CARD_WIDTH, card::CARD_HEIGHT, card::DEPTH_OFFSET, card::DEPTH, card::CAPTION_DIVISOR, card::PLACES};
+    s_cards->selector = FrameCreate(s_cards->ground, 0, 1, UiCardSelectFrameProc, (uintptr_t)&params, nullptr);
+    FrameSetRect(s_cards->selector, {0, 0}, {(float)card::WIDTH, (float)card::HEIGHT});
+    const HGrMaterial face = UiSolidMaterial(card::FACE_COLOR);
+    const UiCardAdd add = {1, face, {0, 0, 1, 1}};
+    FrameSendMsg(s_cards->selector, UI_CARD_MSG_ADD, (uintptr_t)&add, 0);
+    HandleClose(face);
+}
+
+class UiCardSelectWindow : public frwin::FrameWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameWindowFixture::SetUp();
+        if (!m_started)
+            return;
+        s_cards = &m_shot;
+        ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
+        for (const uicontent::ArtSpec& art : uicontent::Arts())
+            m_archive.Put(art.id, uicontent::ArtFile(art));
+        m_archive.Put(card::CARD_ART, uicontent::Tga32(64, 64, std::vector<uint32_t>(64 * 64, card::CARD_COLOR)));
+    }
+
+    void TearDown() override
+    {
+        FrameWindowFixture::TearDown();
+        CtlShutdown();
+        s_cards = nullptr;
+    }
+
+    // The real pointer moves there: the X server tells the window.
+    static void Pointer(float x, float y)
+    {
+        Display* display = OsX11GetDisplay();
+        const Window window = (Window)GrDeviceGetWindow(frwin::s_device);
+        XWarpPointer(display, 0, window, 0, 0, 0, 0, (int)x, (int)(card::HEIGHT - 1 - y));
+        XSync(display, False);
+    }
+
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ScheduleAfter(16);
+    }
+
+    void Capture()
+    {
+        m_shot.capture = true;
+        ScheduleAfter(16);
+        m_shot.capture = false;
+    }
+
+    // The width of what was drawn across the window's middle row.
+    unsigned CardWidth() const
+    {
+        unsigned first = card::WIDTH, last = 0;
+        for (unsigned x = 0; x < card::WIDTH; ++x)
+            if (!frwin::ColorNear(m_shot.picture.At((float)x, card::HEIGHT / 2.0f), card::CLEAR, 4))
+            {
+                first = std::min(first, x);
+                last = x;
+            }
+        return last >= first ? last - first + 1 : 0;
+    }
+
+    // The face's right edge on the middle row: the last pixel of its colour.
+    float FaceRight() const
+    {
+        float right = 0;
+        for (unsigned x = 0; x < card::WIDTH; ++x)
+            if (frwin::ColorNear(m_shot.picture.At((float)x, card::HEIGHT / 2.0f), card::FACE_COLOR, 4))
+                right = (float)x;
+        return right;
+    }
+
+    TempDir m_dir;
+    ICardShot m_shot;
+    CTestArchive m_archive;
+};
+
+TEST_F(UiCardSelectWindow, ASettledCardMatchesItsPictureGrowsUnderThePointerAndShowsItsBorderWhenSelected)
+{
+    Start(card::WIDTH, card::HEIGHT, true, ICardBuildScene);
+    for (int i = 0; i < 100 && FrameGetScreenDims().x != card::WIDTH; ++i)
+        ScheduleAfter(16);
+    ASSERT_FLOAT_EQ(FrameGetScale(), 1);
+    ASSERT_EQ(FrameGetScreenDims().x, (float)card::WIDTH);
+    ASSERT_EQ(FrameGetScreenDims().y, (float)card::HEIGHT);
+    // The pointer rests in a corner, off the card; the card fades in, tips up and settles.
+    Pointer(4, 4);
+    Frames(200);
+    Capture();
+    ASSERT_FALSE(m_shot.picture.Empty());
+    EXPECT_TRUE(m_shot.picture.MatchesGolden(VY_UI_GOLDEN_DIR, "UiCardSelect.png", "VY_REMAKE_UI_GOLDEN"));
+    PngWrite(TestOutputFile("UiCardSelect.png"), m_shot.picture.Rgb());
+    const unsigned settled = CardWidth();
+    const uint32_t besideFace = m_shot.picture.At(FaceRight() + 3, card::HEIGHT / 2.0f);
+
+    // The pointer over the card lights it: the parent hears of it and the card grows by a tenth.
+    m_shot.notices.clear();
+    Pointer(card::WIDTH / 2.0f, card::HEIGHT / 2.0f);
+    Frames(60);
+    Capture();
+    EXPECT_EQ(std::count(m_shot.notices.begin(), m_shot.notices.end(), "n7"), 1);
+    EXPECT_NEAR(CardWidth(), settled * 1.1, 3);
+
+    // Selected, it grows by a fifth and its border shows around the face.
+    evtest::IRunInContext([] { FrameSendMsg(s_cards->selector, UI_CARD_MSG_SELECT, 0, 0); });
+    Frames(60);
+    Capture();
+    EXPECT_NEAR(CardWidth(), settled * 1.2, 3);
+    EXPECT_FALSE(frwin::ColorNear(m_shot.picture.At(FaceRight() + 3, card::HEIGHT / 2.0f), besideFace, 8))
+        << "the border beside the face";
+}
+
+} // namespace
