@@ -152,13 +152,15 @@ void IMainRegister()
     ItemCliRegister();
     AccountCliRegister();
     UiAccountSetFeatureCounter(AccountCliGetFeatureAvailable);
-    PartyCliContextRegister();
-    TradeCliContextRegister();
+    PartyCliRegister();
+    TradeCliRegister();
     // What leaving a game server clears after the mission client itself, in this order.
     MissionCliAddLeaveStep(AccountCliReset);
     MissionCliAddLeaveStep(CommCliReset);
+    MissionCliAddLeaveStep(PartyCliReset);
     MissionCliAddLeaveStep(CharCliReset);
     MissionCliAddLeaveStep(ItemCliReset);
+    MissionCliAddLeaveStep(TradeCliReset);
     UiGameRegister();
     UiDialogRegister();
     UiGameSetLoadingScreen(LdFrameProc);
