@@ -411,7 +411,7 @@ std::vector<Desc> SessionServerRecv()
 {
     std::vector<Desc> all = kGameServerRecv;
     for (const auto* table : {&kMissionServerRecv, &kCharServerRecv, &kCommServerRecv, &kTravelServerRecv, &kItemServerRecv,
-                              &kPartyServerRecv, &kTradeServerRecv})
+                              &kPartyServerRecv, &kTradeServerRecv, &kGuildServerRecv})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }
@@ -420,7 +420,7 @@ std::vector<Desc> SessionServerSend()
 {
     std::vector<Desc> all = kGameServerSend;
     for (const auto* table : {&kMissionServerSend, &kCharServerSend, &kCommServerSend, &kItemServerSend, &kAccountServerSend,
-                              &kPartyServerSend, &kTradeServerSend})
+                              &kPartyServerSend, &kTradeServerSend, &kGuildServerSend})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }

@@ -90,6 +90,61 @@ const std::vector<Desc> kPartyServerSend = {
     {486, {Int(1)}},
 };
 
+// Client to game server: guild commands, each with its transaction id first.
+const std::vector<Desc> kGuildServerRecv = {
+    {179, {Int(4), String(20)}},
+    {180, {Int(4), String(20)}},
+    {181, {Int(4), String(32), Int(1)}},
+    {182, {Int(4), Block(16), Int(1)}},
+    {183, {Int(4), Block(16), Int(1)}},
+    {184, {Int(4), String(20)}},
+    {185, {Int(4), Int(2)}},
+    {186, {Int(4), String(20)}},
+    {187, {Int(4)}},
+    {188, {Int(4)}},
+    {189, {Int(4), String(20)}},
+    {190, {Int(4), String(256)}},
+    {191, {Int(4), Int(1), String(32)}},
+};
+
+#define REALM_EMBLEM Int(1), Int(1), Int(1), Int(1), Int(1), Int(2), Int(1)
+
+// Game server to client: guild messages.
+const std::vector<Desc> kGuildServerSend = {
+    {278, {Int(2), Block(16), Int(1), Int(4)}},
+    {279, {Block(16)}},
+    {280, {Int(2), Block(16), Int(1)}},
+    {281, {}},
+    {282, {Int(2), Int(1), Int(1), Int(4), String(32), String(6), REALM_EMBLEM}},
+    {283, {Int(4), Int(1)}},
+    {284, {}},
+    {285, {Int(1)}},
+    {286, {Int(2), Int(4)}},
+    {287, {Int(4), String(64)}},
+    {288, {Int(2), Block(16), String(32), String(6), Int(1), REALM_EMBLEM, Int(1), Int(4), Int(1)}},
+    {289, {Int(2), Block(16), String(32), String(6), Int(1), Int(1), REALM_EMBLEM, Int(1), Int(4), Int(4), Int(4), Int(4),
+           Int(1)}},
+    {290, {Int(2), Int(1), Int(4)}},
+    {291, {Block(16), String(32), String(6), String(20), Int(4), Int(4), Int(1)}},
+    {292, {Block(16), Int(1)}},
+    {293, {Int(2), Int(4)}},
+    {294, {Int(2), Int(1)}},
+    {295, {String(20), String(20), String(20), String(64), Int(4), Int(4), Int(4), Int(4), Int(1)}},
+    {296, {String(20)}},
+    {297, {String(20)}},
+    {298, {String(20)}},
+    {299, {Int(4), String(64)}},
+    {300, {Int(4), Int(4)}},
+    {301, {Int(1)}},
+    {302, {Int(2)}},
+    {303, {String(256), String(20)}},
+    {304, {Int(2), Int(4)}},
+    {305, {}},
+    {306, {Int(4), Int(1)}},
+    {307, {Int(4)}},
+    {308, {}},
+};
+
 // Client to game server: trade requests.
 const std::vector<Desc> kTradeServerRecv = {
     {0, {Int(4)}},
