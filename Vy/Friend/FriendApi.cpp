@@ -184,8 +184,13 @@ void IOnUpdate(const FriendEventUpdate& ev)
 {
     if (ev.error)
     {
-        const uint16_t* text =
-            TextEncodeStringArgs(CommCliGetCodeText(ev.error), TEXT_PARAM_LITERAL_FIRST, ev.friendName, 0);
+        // Control characters end or escape literal runs: the name is shown with '?' for them.
+        char16_t name[FRIEND_NAME_CHARS];
+        unsigned at = 0;
+        for (; ev.friendName[at] && at + 1 < FRIEND_NAME_CHARS; ++at)
+            name[at] = ev.friendName[at] < 0x20 || ev.friendName[at] == 0x7F ? u'?' : ev.friendName[at];
+        name[at] = 0;
+        const uint16_t* text = TextEncodeStringArgs(CommCliGetCodeText(ev.error), TEXT_PARAM_LITERAL_FIRST, name, 0);
         CommCliPostCodedMessage(FRIEND_CHAT_CHANNEL, text);
         IBroadcast(FRIEND_MSG_REFUSED, {});
         return;

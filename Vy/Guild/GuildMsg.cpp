@@ -159,6 +159,17 @@ struct GuMsgMotd
     char16_t author[GUILD_PLAYER_NAME_CHARS];
 };
 
+// A server text as a literal parameter of a coded string: control characters (which end or
+// escape literal runs) shown as '?'.
+template <size_t N>
+void ILiteral(char16_t (&dst)[N], const char16_t* src)
+{
+    unsigned at = 0;
+    for (; src[at] && at + 1 < N; ++at)
+        dst[at] = src[at] < 0x20 || src[at] == 0x7F ? u'?' : src[at];
+    dst[at] = 0;
+}
+
 const GuMsgWords* IWords(const void* msg)
 {
     return (const GuMsgWords*)msg;
@@ -502,9 +513,13 @@ int IRecvMotd(const void* msg, void*)
     StrCopy(ctx->motd, m->text, GUILD_MOTD_CHARS);
     StrCopy(ctx->motdAuthor, m->author, GUILD_PLAYER_NAME_CHARS);
     if (ctx->motd[0])
-        CommCliPostCodedMessage(GUILD_CHAT_CHANNEL,
-                                TextEncodeStringArgs(GUILD_TEXT_MOTD, TEXT_PARAM_LITERAL_FIRST, ctx->motdAuthor,
-                                                     TEXT_PARAM_LITERAL_FIRST + 1, ctx->motd, 0));
+    {
+        char16_t author[GUILD_PLAYER_NAME_CHARS], text[GUILD_MOTD_CHARS];
+        ILiteral(author, ctx->motdAuthor);
+        ILiteral(text, ctx->motd);
+        CommCliPostCodedMessage(GUILD_CHAT_CHANNEL, TextEncodeStringArgs(GUILD_TEXT_MOTD, TEXT_PARAM_LITERAL_FIRST, author,
+                                                                         TEXT_PARAM_LITERAL_FIRST + 1, text, 0));
+    }
     GuildBroadcast(GUILD_MSG_MOTD, {(uintptr_t)ctx->motd, (uintptr_t)(ctx->motd[0] ? ctx->motdAuthor : u"")});
     return 1;
 }

@@ -859,6 +859,14 @@ struct PySendName
     uint32_t id;
     char16_t name[20];
 };
+
+// The character client's question for skills that target a party member: a player by id, any
+// other agent by agent id, in the own party.
+bool IIsOwnPartyMember(uint32_t playerId, uint32_t agent)
+{
+    return playerId ? PartyCliFindMemberByPlayer(0, playerId) != nullptr
+                    : PartyCliFindMemberByAgent(0, agent) != nullptr;
+}
 } // namespace
 
 MsgDispatchProc PartyCliHandler(uint32_t id)
@@ -876,6 +884,7 @@ void PartyCliRegister()
     for (unsigned at = 0; at < PARTY_RECV_MESSAGES; ++at)
         recv[at] = {s_partyRecvDescs[at].cmds, s_partyRecvDescs[at].count, PartyCliHandler(s_partyRecvDescs[at].cmds[0])};
     MsgChannelRegister(0, nullptr, s_partySend, PARTY_SEND_MESSAGES, recv, PARTY_RECV_MESSAGES);
+    CharCliSetPartyMemberProc(IIsOwnPartyMember);
 }
 
 const MsgSendDesc* PartyCliGetSendTable(unsigned* count)

@@ -165,7 +165,8 @@ TEST(FriendEvents, UpdateAndStatusFlows)
 
     // A refusal posts the error text to chat and changes nothing.
     IUpdate(13, 0, 9, u"", u"Moss");
-    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f chat 7", "10000088 "}));
+    IUpdate(13, 0, 9, u"", u"M\x01ss"); // control characters are shown as '?'
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f chat 7", "10000088 ", "1000007f chat 7", "10000088 "}));
     EXPECT_NE(FriendFindByName(u"Moss"), nullptr);
 
     // A state beyond the categories is logged and dropped: no category 5 is ever counted.

@@ -311,6 +311,10 @@ TEST(GuildCliCommands, RankRulesMotdAndMaxValue)
     ASSERT_TRUE(s.Send(303, {T(u""), T(u"Ora")}));
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f chat 10", "100000dc p,p", "100000dc p,p"}));
     EXPECT_EQ(GuildCliGetMotdAuthor(), GuildCliGetMotd()); // empty message: the text itself
+    // Control characters cannot sit in a literal parameter: the chat line shows them as '?'.
+    ASSERT_TRUE(s.Send(303, {T(u"a\x01b\x09"), T(u"O\x02")}));
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f chat 10", "100000dc p,p"}));
+    EXPECT_EQ(std::u16string(GuildCliGetMotd()), u"a\x01b\x09");
 
     for (uint32_t value : {9u, 5u})
         ASSERT_TRUE(s.Send(307, {W(value)}));

@@ -304,6 +304,32 @@ TEST(PartyCliCommands, LeaveInvitesAndRedirectFollowTheirRules)
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
+// Markers of own-party players: the newest first; clearing the newest brings the previous one
+// back; a player leaving the party takes its mark along and the others keep theirs.
+TEST(PartyCliMarkers, NewestMarkFirstAndRemovalKeepsTheOthers)
+{
+    PartySession s;
+    s.Build(5, {10, 11, 12});
+    ASSERT_TRUE(s.Send(434, {W(5), W(0)}));
+    s.Trace();
+    PartyCliSetPlayerMarker(10, 1);
+    PartyCliSetPlayerMarker(11, 2);
+    ASSERT_NE(PartyCliGetMarkedPlayer(0), nullptr);
+    EXPECT_EQ(PartyCliGetMarkedPlayer(0)->playerId, 11u);
+    EXPECT_EQ(PartyCliGetMarkedPlayer(1)->playerId, 10u);
+    EXPECT_EQ(PartyCliGetMarkedPlayer(2), nullptr);
+    PartyCliSetPlayerMarker(11, 0);
+    PartyCliSetPlayerMarker(10, 0);
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000115 10,1,0", "10000115 11,2,0", "10000115 10,1,11",
+                                                   "10000115 0,0,10"}));
+
+    PartyCliSetPlayerMarker(12, 3);
+    ASSERT_TRUE(s.Send(464, {W(5), W(10)}));
+    ASSERT_NE(PartyCliGetMarkedPlayer(0), nullptr);
+    EXPECT_EQ(PartyCliGetMarkedPlayer(0)->playerId, 12u);
+    EXPECT_EQ(PartyCliGetMarkedPlayer(0)->marker, 3u);
+}
+
 // Locks taken by 441 and by the first non-zero wait state are counted; the interface hears of the
 // first taken and the last released only, and a release without a lock is dropped.
 TEST(PartyCliLocks, MembershipLocksAreReferenceCounted)
