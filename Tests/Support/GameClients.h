@@ -1,6 +1,6 @@
 // The registrations a game session needs, made once per process in the order the client's start
 // makes them: the constant tables, the agents' context slot, the game connection's and the agents'
-// messages, and the mission, character, communication, item and account clients. Header-only, for tests,
+// messages, and the mission, character, communication, item, account, party, trade and guild clients. Header-only, for tests,
 // benchmarks and fuzz targets that link those clients.
 #pragma once
 
@@ -11,7 +11,10 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/Const.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
+#include "Vy/Trade/TradeCli.h"
 
 inline void GameClientsRegisterOnce()
 {
@@ -27,8 +30,14 @@ inline void GameClientsRegisterOnce()
     CommCliRegister();
     ItemCliRegister();
     AccountCliRegister();
+    PartyCliRegister();
+    TradeCliRegister();
+    GuildCliRegister();
     MissionCliAddLeaveStep(AccountCliReset); // the leave steps as the start adds them
     MissionCliAddLeaveStep(CommCliReset);
+    MissionCliAddLeaveStep(PartyCliReset);
     MissionCliAddLeaveStep(CharCliReset);
     MissionCliAddLeaveStep(ItemCliReset);
+    MissionCliAddLeaveStep(GuildCliClearGuilds);
+    MissionCliAddLeaveStep(TradeCliReset);
 }

@@ -50,6 +50,7 @@
 #include "Vy/Download/DnArchive.h"
 #include "Vy/Download/DnBloat.h"
 #include "Vy/Download/DnUi.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Lang/LangApi.h"
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Mission/MissionCli.h"
@@ -154,13 +155,17 @@ void IMainRegister()
     ItemCliRegister();
     AccountCliRegister();
     UiAccountSetFeatureCounter(AccountCliGetFeatureAvailable);
-    PartyCliContextRegister();
-    TradeCliContextRegister();
+    PartyCliRegister();
+    TradeCliRegister();
+    GuildCliRegister();
     // What leaving a game server clears after the mission client itself, in this order.
     MissionCliAddLeaveStep(AccountCliReset);
     MissionCliAddLeaveStep(CommCliReset);
+    MissionCliAddLeaveStep(PartyCliReset);
     MissionCliAddLeaveStep(CharCliReset);
     MissionCliAddLeaveStep(ItemCliReset);
+    MissionCliAddLeaveStep(GuildCliClearGuilds);
+    MissionCliAddLeaveStep(TradeCliReset);
     UiGameRegister();
     UiDialogRegister();
     UiGameSetLoadingScreen(LdFrameProc);

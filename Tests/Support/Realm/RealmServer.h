@@ -108,6 +108,12 @@ extern const std::vector<Desc> kCommServerSend;
 extern const std::vector<Desc> kItemServerRecv;
 extern const std::vector<Desc> kItemServerSend;
 extern const std::vector<Desc> kAccountServerSend;
+extern const std::vector<Desc> kPartyServerRecv;
+extern const std::vector<Desc> kPartyServerSend;
+extern const std::vector<Desc> kGuildServerRecv;
+extern const std::vector<Desc> kGuildServerSend;
+extern const std::vector<Desc> kTradeServerRecv;
+extern const std::vector<Desc> kTradeServerSend;
 std::vector<Desc> SessionServerRecv();
 std::vector<Desc> SessionServerSend();
 

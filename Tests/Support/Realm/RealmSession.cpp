@@ -410,7 +410,8 @@ const std::vector<Desc> kCommServerSend = {
 std::vector<Desc> SessionServerRecv()
 {
     std::vector<Desc> all = kGameServerRecv;
-    for (const auto* table : {&kMissionServerRecv, &kCharServerRecv, &kCommServerRecv, &kTravelServerRecv, &kItemServerRecv})
+    for (const auto* table : {&kMissionServerRecv, &kCharServerRecv, &kCommServerRecv, &kTravelServerRecv, &kItemServerRecv,
+                              &kPartyServerRecv, &kTradeServerRecv, &kGuildServerRecv})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }
@@ -418,7 +419,8 @@ std::vector<Desc> SessionServerRecv()
 std::vector<Desc> SessionServerSend()
 {
     std::vector<Desc> all = kGameServerSend;
-    for (const auto* table : {&kMissionServerSend, &kCharServerSend, &kCommServerSend, &kItemServerSend, &kAccountServerSend})
+    for (const auto* table : {&kMissionServerSend, &kCharServerSend, &kCommServerSend, &kItemServerSend, &kAccountServerSend,
+                              &kPartyServerSend, &kTradeServerSend, &kGuildServerSend})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }
