@@ -170,15 +170,18 @@ bool ITakeAction(uint32_t pad, uint32_t action)
     return false;
 }
 
+// A binding naming a key beyond the key codes (a bindings file of another version) is dropped.
 void IPressKey(uint32_t key)
 {
-    if (key < KEYS)
+    if (key < FRAME_KEY_CODES)
         FrameKeyDown(key, false);
+    else
+        LogMsg(LOG_ERROR, "Gamepad binding to key %u dropped", key);
 }
 
 void IReleaseKey(uint32_t key)
 {
-    if (key < KEYS)
+    if (key < FRAME_KEY_CODES)
         FrameKeyUp(key);
 }
 

@@ -172,10 +172,13 @@ const char16_t* FrameGetTitle(unsigned frameId);
 const char16_t* FrameGetHotkeyText(unsigned frameId);
 
 // ---- Keyboard focus and keys ------------------------------------------------------------------
-// Engine key codes 0..KEYS-1 (0 Alt, 1 Ctrl, 2 Shift, 9 Escape, 32-43 F1-F12, 110 and 111 mouse
-// buttons 3 and 4). A key press goes to the focus frame unless a registration for the key beats
-// it; a remap entry lets a physical key stand for another. Modal frames keep keys inside them and
-// give the focus back when they go.
+// Engine key codes 0..KEYS-1 are the physical keys (0 Alt, 1 Ctrl, 2 Shift, 9 Escape, 32-43
+// F1-F12, 110 and 111 mouse buttons 3 and 4). Codes from 117 up to FRAME_KEY_CODES are key actions
+// (128-297) and the gamepad's keys (300 up): a physical key reaches them through its remap entry,
+// a gamepad button through its bindings, and frames register them like physical keys. A key press
+// goes to the focus frame unless a registration for the key beats it. Modal frames keep keys
+// inside them and give the focus back when they go.
+constexpr unsigned FRAME_KEY_CODES = 512;
 
 constexpr uint32_t FRAME_KEY_PRIORITY = 0x01;
 constexpr uint32_t FRAME_KEY_ALT = 0x02;

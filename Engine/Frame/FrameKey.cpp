@@ -29,9 +29,9 @@ struct IFrameKeyState
     uint32_t modifiers = 0;
     uint32_t imeState = 0;
     uint32_t remap[KEYS];
-    TList<FrameKeyNode> registrations[KEYS];
-    TList<FrameKeyNode> pressed[KEYS];
-    bool isPressed[KEYS] = {};
+    TList<FrameKeyNode> registrations[FRAME_KEY_CODES];
+    TList<FrameKeyNode> pressed[FRAME_KEY_CODES];
+    bool isPressed[FRAME_KEY_CODES] = {};
     TList<FrameKeyNode> hooks{LinkOffsetOf(&FrameKeyNode::keyLink)};
     TArray<FrameObject*> modalStack{8};
     TArray<FrameObject*> savedFocus{8};
@@ -39,8 +39,9 @@ struct IFrameKeyState
     IFrameKeyState()
     {
         for (uint32_t key = 0; key < KEYS; ++key)
-        {
             remap[key] = key;
+        for (uint32_t key = 0; key < FRAME_KEY_CODES; ++key)
+        {
             registrations[key].SetLinkOffset(LinkOffsetOf(&FrameKeyNode::keyLink));
             pressed[key].SetLinkOffset(LinkOffsetOf(&FrameKeyNode::keyLink));
         }
@@ -337,7 +338,7 @@ CFrameKey::~CFrameKey()
 
 void FrameKeyDown(uint32_t key, bool repeat)
 {
-    ASSERT_TEXT(key < KEYS, "key < KEYS");
+    ASSERT_TEXT(key < FRAME_KEY_CODES, "key < FRAME_KEY_CODES");
     if (FrameMouseEscape(key) || FrameGamepadKeyDownHook(key))
         return;
     IKeyboardUse();
@@ -358,8 +359,9 @@ void FrameKeyDown(uint32_t key, bool repeat)
             flags = best->flags;
             delivered = key;
         }
-    const uint32_t remapped = s.remap[key];
-    if (remapped != key && remapped < KEYS)
+    // Only physical keys have remap entries; a key action pressed by a gamepad binding is itself.
+    const uint32_t remapped = key < KEYS ? s.remap[key] : key;
+    if (remapped != key && remapped < FRAME_KEY_CODES)
         if (FrameKeyNode* best = IFindReg(remapped, s.modifiers, key))
             if (IBeats(receiver, flags, best->frame, best->flags, key))
             {
@@ -382,7 +384,7 @@ void FrameKeyDown(uint32_t key, bool repeat)
 
 void FrameKeyUp(uint32_t key)
 {
-    ASSERT_TEXT(key < KEYS, "key < KEYS");
+    ASSERT_TEXT(key < FRAME_KEY_CODES, "key < FRAME_KEY_CODES");
     if (FrameGamepadKeyUpHook(key))
         return;
     IKeyboardUse();
@@ -458,7 +460,7 @@ unsigned FrameGetFocus()
 void FrameRegisterKey(unsigned frameId, uint32_t key, uint32_t flags)
 {
     FrameObject* frame = IFrameGet(frameId);
-    ASSERT_TEXT(key < KEYS, "key < KEYS");
+    ASSERT_TEXT(key < FRAME_KEY_CODES, "key < FRAME_KEY_CODES");
     IFrameKeyState& s = IKeys();
     TList<FrameKeyNode>& list = s.registrations[key];
     for (FrameKeyNode* node = list.Head(); node;)
@@ -482,7 +484,7 @@ void FrameRegisterKey(unsigned frameId, uint32_t key, uint32_t flags)
 void FrameUnregisterKey(unsigned frameId, uint32_t key, uint32_t flags)
 {
     FrameObject* frame = IFrameGet(frameId);
-    ASSERT_TEXT(key < KEYS, "key < KEYS");
+    ASSERT_TEXT(key < FRAME_KEY_CODES, "key < FRAME_KEY_CODES");
     TList<FrameKeyNode>& list = IKeys().registrations[key];
     for (FrameKeyNode* node = list.Head(); node;)
     {
@@ -630,7 +632,7 @@ void IFrameKeyRegisterHandlers()
 void IFrameKeyShutdown()
 {
     IFrameKeyState& s = IKeys();
-    for (uint32_t key = 0; key < KEYS; ++key)
+    for (uint32_t key = 0; key < FRAME_KEY_CODES; ++key)
     {
         while (FrameKeyNode* node = s.registrations[key].Head())
             IFreeNode(node);

@@ -13,6 +13,7 @@
 #include "Engine/Text/Text.h"
 #include "Vy/Ui/UiError.h"
 #include "Vy/Ui/UiDistrictCounts.h"
+#include "Vy/Ui/UiResume.h"
 #include "Vy/Ui/UiStandIn.h"
 
 #include <cstring>
@@ -86,6 +87,19 @@ constexpr uint32_t GAME_CONTEXT_LEFT = 31;
 constexpr uint32_t GAME_TEXT_ACCOUNT_NOTICE = 1260;
 constexpr uint32_t GAME_ACCOUNT_EDIT_STYLES = 0x4000;
 constexpr unsigned GAME_SERVER_TEXT_WORDS = 122;
+constexpr uint32_t GAME_TEXT_RECONNECT_LEFT = 47342;
+constexpr uint32_t GAME_TEXT_RECONNECT_LOST = 47343;
+constexpr uint32_t GAME_TEXT_RECONNECT_FAILED = 47358;
+constexpr uint32_t GAME_LEFT_CONNECTION_LOST = 7;
+
+// Offers to return to the game the connection was lost to.
+void IGameReconnectPrompt(unsigned frameId, uint32_t text, bool countdown)
+{
+    if (s_dialogs && s_dialogs->reconnectPrompt)
+        s_dialogs->reconnectPrompt(frameId, UI_GAME_CHILD_RECONNECT, TextEncodeString(text), countdown);
+    else
+        LogMsg(LOG_ERROR, "Interface: a reconnect prompt (text %u) with no dialogs to show it", text);
+}
 
 // An error dialog of the Game frame (replacing one of the same code).
 void IGameErrorDialog(unsigned frameId, uint32_t childCode, uint32_t context, const UiErrorRecord& record)
@@ -277,6 +291,11 @@ void IGameLeft(unsigned frameId, uint32_t code)
     DistrictCountsPurge();
     if (MissionCliIsTravelPending())
         return;
+    if (code == GAME_LEFT_CONNECTION_LOST && UiResumeHasRecord(UI_RESUME_CURRENT_GAME))
+    {
+        IGameReconnectPrompt(frameId, GAME_TEXT_RECONNECT_LEFT, false);
+        return;
+    }
     if (s_flags & (GAME_FLAG_LOGIN | GAME_FLAG_TO_LOGIN))
     {
         s_flags &= ~(GAME_FLAG_LOGIN | GAME_FLAG_TO_LOGIN);
@@ -299,6 +318,12 @@ void IGameConnectionEnded(unsigned frameId, const uint32_t* words)
     if (!code)
         return;
     LogMsg(LOG_ERROR, "Interface: the game connection ended with code %u", code);
+    if ((code == 5 || code == 187) && UiResumeHasRecord(UI_RESUME_CURRENT_GAME))
+    {
+        IGameReconnectPrompt(frameId, GAME_TEXT_RECONNECT_LOST, true);
+        return;
+    }
+    UiResumeForget();
     if (code == 1)
     {
         if (!(s_flags & GAME_FLAG_LOGIN))
@@ -320,6 +345,27 @@ void IGameConnectionEnded(unsigned frameId, const uint32_t* words)
     record.code = code;
     record.flags = words[1];
     IGameErrorDialog(frameId, UI_GAME_CHILD_ERROR_CONNECTION, GAME_CONTEXT_CONNECTION, record);
+}
+
+// Yes (7) reconnects, or on failure returns to the login screen with a notice; No (8) forgets the
+// record and returns to the login screen.
+void IGameReconnectAnswer(unsigned frameId, uint32_t notify)
+{
+    if (notify == FRAME_NOTIFY_EX + 1)
+    {
+        UiResumeForget();
+        IGameBackToLogin(frameId);
+        return;
+    }
+    if (notify != FRAME_NOTIFY_EX)
+        return;
+    if (const unsigned prompt = FrameGetChild(frameId, UI_GAME_CHILD_RECONNECT))
+        FrameDestroy(prompt);
+    if (UiResumeReconnect())
+        return;
+    LogMsg(LOG_ERROR, "Interface: the reconnection could not be started");
+    IGameBackToLogin(frameId);
+    IGameMessageBox(frameId, UI_GAME_CHILD_ERROR_LEFT, TextEncodeString(GAME_TEXT_RECONNECT_FAILED));
 }
 
 // A server's message box: its text is checked before it is shown.
@@ -502,6 +548,11 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             {
                 IGameBackToLogin(frameId);
                 FrameBroadcastMsg(UI_MSG_PREGAME_INPUT, 0, 0);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_RECONNECT)
+            {
+                IGameReconnectAnswer(frameId, notify.notifyId);
                 return 0;
             }
             break;

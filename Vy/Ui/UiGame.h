@@ -44,6 +44,7 @@ enum : uint32_t
     UI_GAME_CHILD_STORE = 4,
     UI_GAME_CHILD_PREGAME = 5,
     CONTROL_GAME_VIEW = 6,
+    UI_GAME_CHILD_RECONNECT = 9,
     UI_GAME_CHILD_MESSAGE_BOX = 11,
     UI_GAME_CHILD_NOTICE = 14,
     UI_GAME_CHILD_ERROR_CONNECTION = 16,
@@ -125,6 +126,8 @@ struct UiGameDialogs
 {
     unsigned (*errorDialog)(unsigned parent, uint32_t childCode, uint32_t context, const UiErrorRecord& record);
     unsigned (*messageBox)(unsigned parent, uint32_t childCode, const uint16_t* text, unsigned length, bool modal);
+    // The reconnect prompt: Yes notifies 7, No 8; with the countdown Yes waits three seconds.
+    unsigned (*reconnectPrompt)(unsigned parent, uint32_t childCode, const uint16_t* text, bool countdown);
 };
 void UiGameSetDialogs(const UiGameDialogs* dialogs);
 // The loading screen's procedure (created with the travel's three words); without one the Game

@@ -15,26 +15,32 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiLanguage.h"
 #include "Vy/Ui/UiLocal.h"
+#include "Vy/Ui/UiScreenshot.h"
 #include "Vy/Ui/UiStandIn.h"
 
 namespace
 {
 
-// Physical keys the root registers: {key, registration flags}: H (hide the interface) and F10
-// (the network graph). The screenshot and alternate-language actions (174, 187) lie beyond the
-// frame system's physical keys and reach the root through the remap table instead.
+// Keys the root registers: {key, registration flags}.
 struct IRootKey
 {
     uint32_t key, flags;
 };
-constexpr IRootKey s_rootKeys[] = {{72, 41}, {41, 33}};
+constexpr IRootKey s_rootKeys[] = {
+    {UI_ROOT_KEY_SCREENSHOT, FRAME_KEY_PRIORITY | FRAME_KEY_ANY_MODIFIERS},
+    {UI_ROOT_KEY_ALT_LANGUAGE, FRAME_KEY_PRIORITY | FRAME_KEY_ANY_MODIFIERS},
+    {UI_ROOT_KEY_H, FRAME_KEY_PRIORITY | FRAME_KEY_CTRL | FRAME_KEY_SHIFT},
+    {UI_ROOT_KEY_F10, FRAME_KEY_PRIORITY | FRAME_KEY_SHIFT},
+};
 
 constexpr uint32_t ROOT_BUTTON_STYLE = 0x40000;
 constexpr uint32_t ROOT_BUTTON_STYLE_RESTORE = 0x2000000;
 constexpr uint32_t ROOT_BUTTON_STYLE_MINIMIZE = 0x1000000;
 
 unsigned s_count;
+bool s_uiHidden; // by Ctrl+Shift+H
 HFrameImageList s_buttonImages;
 FrameProc s_rootClasses[4];
 unsigned s_rootClassCount;
@@ -51,6 +57,8 @@ void IRootLayout(unsigned frameId)
         return;
     const HGrDevice device = IRootDevice();
     const uint32_t mode = GrDeviceGetMode(device);
+    if (mode >= GR_MODES)
+        return; // no mode selected yet: nothing to show or store
     const uint32_t borderless = GrDeviceGetModeMetric(device, mode, GR_METRIC_WINDOW_STYLE);
     const bool show = mode == GR_MODE_FULLSCREEN || borderless != 0;
     for (uint32_t code : {UI_ROOT_CHILD_EXIT, UI_ROOT_CHILD_RESTORE, UI_ROOT_CHILD_MINIMIZE})
@@ -95,6 +103,37 @@ void IRootButtonClicked(uint32_t code)
     }
 }
 
+void IRootKeyDown(unsigned frameId, const FrameKeyMsg& key)
+{
+    if (key.repeat)
+        return;
+    switch (key.key)
+    {
+        case UI_ROOT_KEY_F10:
+            if (key.modifiers == EVENT_MOD_SHIFT)
+                UiNetGraphToggle(frameId);
+            break;
+        case UI_ROOT_KEY_H:
+            if (key.modifiers == (EVENT_MOD_CTRL | EVENT_MOD_SHIFT))
+            {
+                s_uiHidden = !s_uiHidden;
+                FrameShowInterface(!s_uiHidden);
+            }
+            break;
+        case UI_ROOT_KEY_SCREENSHOT:
+            if (UiScreenshotIsWaiting())
+                break;
+            UiScreenshotBegin((key.modifiers & EVENT_MOD_SHIFT) != 0);
+            FrameRegisterMsg(frameId, FRAME_MSG_RENDER_DONE);
+            break;
+        case UI_ROOT_KEY_ALT_LANGUAGE:
+            UiLanguageToggleAlternate();
+            break;
+        default:
+            break;
+    }
+}
+
 } // namespace
 
 uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -125,7 +164,27 @@ uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         }
         case FRAME_MSG_DESTROY:
             ASSERT_TEXT(!--s_count, "!--s_count");
+            UiNetGraphClose(frameId);
+            if (s_uiHidden)
+                FrameShowInterface(true);
+            s_uiHidden = false;
             break;
+        case FRAME_MSG_KEY_DOWN:
+            IRootKeyDown(frameId, *(const FrameKeyMsg*)wparam);
+            return 0;
+        case FRAME_MSG_KEY_UP:
+            if (((const FrameKeyMsg*)wparam)->key == UI_ROOT_KEY_ALT_LANGUAGE)
+                UiLanguageRestore();
+            return 0;
+        case FRAME_MSG_RENDER_DONE:
+            FrameUnregisterMsg(frameId, FRAME_MSG_RENDER_DONE);
+            if (UiScreenshotIsWaiting())
+                UiScreenshotCapture();
+            return 0;
+        case FRAME_MSG_TIMER:
+            if (((const FrameMsgTimer*)wparam)->timerId == UI_ROOT_TIMER_NET_GRAPH)
+                UiNetGraphSample(frameId);
+            return 0;
         case FRAME_MSG_NOTIFY:
         {
             const FrameNotifyMsg& notify = *(const FrameNotifyMsg*)wparam;

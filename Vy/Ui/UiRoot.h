@@ -14,6 +14,23 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameImageList.h"
 
+// The root's timers.
+enum : uint32_t
+{
+    UI_ROOT_TIMER_NET_GRAPH = 2,
+};
+
+// Keys the root registers: physical keys H (with Ctrl and Shift: hide the interface) and F10
+// (with Shift: the network graph), and the screenshot and alternate-language actions that
+// physical keys reach through the remap table.
+enum : uint32_t
+{
+    UI_ROOT_KEY_F10 = 41,
+    UI_ROOT_KEY_H = 72,
+    UI_ROOT_KEY_SCREENSHOT = 174,
+    UI_ROOT_KEY_ALT_LANGUAGE = 187,
+};
+
 // Child codes of the root's frames.
 enum : uint32_t
 {
@@ -35,6 +52,17 @@ uintptr_t UiRootButtonFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
 // A class the root stacks on itself when it is created (the game menu's, UiGameMenu.h), after
 // its children; classes are stacked in the order they were added. Once per class, at start-up.
 void UiRootAddClass(FrameProc proc);
+
+// ---- Network graph ----------------------------------------------------------------------------
+// F10 with Shift switches the graph on and off (the device's debug mode with it). The first
+// switch-on makes the traffic graph (bytes in and out per second of the message layer), the ping
+// graph for game masters and the server-load graph for staff accounts; they are sampled every
+// second from then on, also while off, until the root goes (UiNetGraphClose).
+void UiNetGraphToggle(unsigned rootId);
+void UiNetGraphSample(unsigned rootId); // the root's UI_ROOT_TIMER_NET_GRAPH
+bool UiNetGraphIsOn();
+bool UiNetGraphExists();
+void UiNetGraphClose(unsigned rootId);
 
 // ---- Input icons ------------------------------------------------------------------------------
 // Which key or gamepad button triggers an action, as an icon: kind 1 a key cap (F1-F12, 0-9 and

@@ -9,6 +9,7 @@
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/UiFeature.h"
 #include "Vy/Ui/UiGame.h"
 
 #include "Engine/Event/Event.h"
@@ -105,8 +106,7 @@ uint32_t UiSkillGetIconFileId(uint32_t skill, bool highDetail)
     uint32_t icon = data->icon;
     if (MissionCliIsRegionType5or6() && data->iconRegional)
         icon = data->iconRegional;
-    // The high-detail feature has no switch of its own in this build: the preference decides.
-    if (highDetail && PrefGetFlag(UI_PREF_FLAG_HD_UI) && data->iconLarge)
+    if (highDetail && FeatureIsEnabled(FEATURE_HD_UI) && PrefGetFlag(UI_PREF_FLAG_HD_UI) && data->iconLarge)
         return data->iconLarge;
     return icon;
 }

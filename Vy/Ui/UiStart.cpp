@@ -10,17 +10,23 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Model/Impostor.h"
+#include "Engine/Model/ModelTex.h"
 #include "Engine/Sound/Snd.h"
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiDistrictCounts.h"
+#include "Vy/Ui/UiFeature.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiLanguage.h"
 #include "Vy/Ui/UiLocal.h"
 #include "Vy/Ui/UiRoot.h"
 
@@ -38,6 +44,14 @@ constexpr uint32_t UI_NOSHADERS_CAPS = 0x3008000;
 constexpr uint32_t UI_FORM_FILE = 96337;
 constexpr uint32_t UI_GAMEPAD_SETTINGS_FILE = 382125;
 constexpr unsigned UI_KEY_REMAP_ENTRIES = 117;
+constexpr uint32_t UI_INLINE_IMAGE_ART = 192402;
+constexpr Vec2 UI_INLINE_IMAGE_ART_DIMS = {128, 128};
+constexpr Vec2 UI_INLINE_IMAGE_CELL = {16, 16};
+constexpr unsigned UI_PREF_VALUE_LANGUAGE = 10;
+constexpr unsigned UI_PREF_VALUE_LANGUAGE_AUDIO = 11;
+constexpr unsigned UI_PREF_FLAG_AUDIO_MATCHES_TEXT = 19;
+// The languages tried, in order, when the saved one may not be used.
+constexpr uint32_t UI_LANGUAGE_FALLBACK_LAST = 10;
 
 // Embedded texts of the start's alerts.
 enum : int
@@ -89,6 +103,7 @@ UiStartRecord s_startRecord;
 UiContext* s_context;
 HGrDevice s_device; // the interface's device, from UiInitialize to UiShutdown
 bool s_driverHandler;
+bool s_impostors;
 
 bool IAdapterIn(const IAdapterRange* table, unsigned count, uint32_t vendor, uint32_t device)
 {
@@ -173,6 +188,29 @@ void IApplyAudio(const UiStartRecord& r)
     SndSetQuality((int)r.soundQuality);
     SndSetHardwareMixing(r.soundHardware3d ? 1 : 0);
     SndSetBackgroundPlay(r.soundGlobalFocus ? 1 : 0);
+}
+
+// The saved language of a use, else the first of 0 to 10 the rules allow; false when none is.
+bool IStartLanguage(uint32_t saved, unsigned use)
+{
+    uint32_t reason = 0;
+    if (UiLanguageSet(saved, use, &reason))
+        return true;
+    LogMsg(LOG_DEBUG, "Interface: language %u refused for use %u (reason %u)", saved, use, reason);
+    for (uint32_t language = 0; language <= UI_LANGUAGE_FALLBACK_LAST; ++language)
+        if (UiLanguageSet(language, use, &reason))
+            return true;
+    LogMsg(LOG_ERROR, "Interface: no language allowed for use %u", use);
+    return false;
+}
+
+void IStartLanguages()
+{
+    IStartLanguage(PrefGetValue(UI_PREF_VALUE_LANGUAGE), UI_LANGUAGE_USE_TEXT);
+    const uint32_t audio = PrefGetFlag(UI_PREF_FLAG_AUDIO_MATCHES_TEXT) ? UiLanguageGet(UI_LANGUAGE_USE_TEXT)
+                                                                       : PrefGetValue(UI_PREF_VALUE_LANGUAGE_AUDIO);
+    IStartLanguage(audio, UI_LANGUAGE_USE_AUDIO);
+    UiLanguageRegisterFiles();
 }
 
 } // namespace
@@ -305,14 +343,25 @@ int UiInitialize(const UiStartRecord* record)
         FrameSetScreenMode(1, profile->dpi);
     else
         FrameSetScreenMode(PrefGetFlag(UI_PREF_FLAG_DPI_SCALING) ? 1 : 0, 0);
+    IStartLanguages();
     FrameSetUiScale(profile ? profile->uiScale : PrefGetEnum(UI_PREF_ENUM_UI_SCALE));
+    // The sound layer follows the window's focus; the device stays the graphics core's current
+    // one, the interface's handle is closed at its end.
+    SndSetWindow((void*)GrDeviceGetWindow(device));
     s_device = device;
 
-    IApplyAudio(s_startRecord);
     // Without the interface: the player sees the world only.
     if (ParamGetFlag(PARAM_NOUI))
         FrameShowInterface(false);
     FrameSetKeyRemapTable(UI_KEY_REMAP_ENTRIES, ConstKeyGetDefaultBindings());
+    UiGamepadStart();
+    IApplyAudio(s_startRecord);
+    ImpostorStartup();
+    s_impostors = true;
+    ModelSetEffectFiles(MODEL_EFFECTS_FILE_ID, nullptr);
+    char16_t inlineArt[32];
+    FileMakeArchivePath(UI_INLINE_IMAGE_ART, inlineArt);
+    CtlTextMlSetBullet(inlineArt, UI_INLINE_IMAGE_ART_DIMS, {0, 0}, UI_INLINE_IMAGE_CELL, {0, 0});
     char16_t gamepad[32];
     FileMakeArchivePath(UI_GAMEPAD_SETTINGS_FILE, gamepad);
     UiLoadGamepadSettings(gamepad);
@@ -324,18 +373,27 @@ int UiInitialize(const UiStartRecord* record)
 
 void UiCreateRoot()
 {
+    UiGamepadSetCursorArt();
+    if (FeatureIsEnabled(FEATURE_ON_SCREEN_KEYBOARD))
+        CtlEditSetKeyboardEnabled(true);
     FrameCreate(0, 0, 0, UiRootFrameProc, 0, u"Root");
     FrameApplyForm(0, u"SCREEN");
 }
 
 void UiShutdown()
 {
+    CtlTextMlSetBullet(nullptr, {0, 0}, {0, 0}, {0, 0}, {0, 0});
     UiInputReleaseIcons();
     if (s_driverHandler)
     {
         EventUnregisterHandler(EVENT_DRIVER_ERROR, IOnDriverError);
         s_driverHandler = false;
     }
+    if (s_device)
+        SndSetWindow(nullptr);
+    if (s_impostors)
+        ImpostorShutdown();
+    s_impostors = false;
     FrameShutdown();
     if (s_device)
         HandleClose(s_device);
@@ -393,5 +451,6 @@ void UiStartResetForTests()
     if (s_context)
         UiContextDestroy();
     s_driverHandler = false;
+    s_impostors = false;
     s_device = HGrDevice();
 }

@@ -94,6 +94,11 @@ struct UiGamepadSettings
 // cannot be loaded keeps the settings as they were and logs its name (or its archive id).
 void UiLoadGamepadSettings(const char16_t* file);
 const UiGamepadSettings& UiGamepadGetSettings();
+// With the Gamepad feature: gamepad support on, the built-in bindings of the three modifier rows
+// (the shoulders are the modifiers), toggle mode from the EnableGamepad preference.
+void UiGamepadStart();
+// The cursor art (archive file 382127) at the settings' diameter; only while support is on.
+void UiGamepadSetCursorArt();
 float UiGamepadGetDefaultCursorSpeed(); // the middle of the three speeds
 float UiGamepadSpeedFromPref(uint32_t value);  // (value - 1) / 100
 uint32_t UiGamepadPrefFromSpeed(float speed);  // speed x 100 rounded, plus 1

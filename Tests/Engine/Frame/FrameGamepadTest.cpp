@@ -252,6 +252,32 @@ TEST_F(FrameGamepadTest, ModifierButtonsSelectAnotherRow)
     EXPECT_EQ(desc.key, 0u);
 }
 
+// The gamepad's own keys lie above the physical keys: a button bound to one presses it, one bound
+// to a modifier key selects the modifier row, and a key beyond the key codes is dropped.
+TEST_F(FrameGamepadTest, ButtonsPressKeysAboveThePhysicalKeys)
+{
+    constexpr uint32_t KEY_PAD_BACK = 302, KEY_PAD_MODIFIER = 307, KEY_PAD_SHIFTED = 311;
+    const uint32_t modifierKeys[OS_GAMEPAD_MODIFIER_COUNT] = {0, KEY_PAD_MODIFIER, 308};
+    FrameGamepadSetModifierKeys(OS_GAMEPAD_MODIFIER_COUNT, modifierKeys);
+    Bind(0, BUTTON_LB, {KEY_PAD_MODIFIER, 0, 0});
+    Bind(0, BUTTON_X, {KEY_PAD_BACK, 0, 0});
+    Bind(1, BUTTON_X, {KEY_PAD_SHIFTED, 0, 0});
+    Bind(0, BUTTON_RIGHT, {FRAME_KEY_CODES, 0, 0});
+    FrameRegisterKey(m_keys, KEY_PAD_BACK, 0);
+    FrameRegisterKey(m_keys, KEY_PAD_SHIFTED, 0);
+    Activate();
+    Run({
+        {[&] { Press(OS_PAD_RAW_X); }, {"80:kdown:302"}},
+        {[&] { Release(OS_PAD_RAW_X); }, {"80:kup:302"}},
+        {[&] { Press(OS_PAD_RAW_LEFT_SHOULDER); }, {"70:modifier:1,1"}},
+        {[&] { Press(OS_PAD_RAW_X); }, {"80:kdown:311"}},
+        {[&] { Release(OS_PAD_RAW_X); }, {"80:kup:311"}},
+        {[&] { Release(OS_PAD_RAW_LEFT_SHOULDER); }, {"70:modifier:1,0"}},
+        {[&] { Press(OS_PAD_RAW_DPAD_RIGHT); }, {}},
+        {[&] { Release(OS_PAD_RAW_DPAD_RIGHT); }, {}},
+    });
+}
+
 TEST_F(FrameGamepadTest, BackClosesTheEphemeralFrameInsteadOfItsKey)
 {
     Bind(0, 2, {61, 0, 0});

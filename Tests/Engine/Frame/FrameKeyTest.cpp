@@ -185,6 +185,36 @@ TEST_F(FrameKeyTest, RemappedKeysTakeTheMeaningOfAnother)
     EXPECT_ASSERT(FrameSetKeyRemapTable(10, table), "count == arrsize(s_remapTable)");
 }
 
+// Key actions lie above the physical keys: a frame registers one and gets it when a physical key
+// remapped to it is pressed, ahead of the focus.
+TEST_F(FrameKeyTest, KeyActionsAboveThePhysicalKeysArriveThroughTheRemap)
+{
+    constexpr uint32_t ACTION_SCREENSHOT = 174, ACTION_LAST = FRAME_KEY_CODES - 1;
+    uint32_t table[KEYS];
+    FrameGetKeyRemapTable(KEYS, table);
+    table[KEY_W] = ACTION_SCREENSHOT;
+    table[KEY_F5] = ACTION_LAST;
+    FrameSetKeyRemapTable(KEYS, table);
+    FrameSetFocus(m_edit);
+    FrameRegisterKey(m_other, ACTION_SCREENSHOT, FRAME_KEY_PRIORITY | FRAME_KEY_ANY_MODIFIERS);
+    FrameRegisterKey(m_other, ACTION_LAST, 0);
+    Run({
+        {[] { KeyDown(KEY_SHIFT); }, {"30:kdown:2"}},
+        {[] { KeyDown(KEY_W); }, {"31:kdown:174"}},
+        {[] { KeyUp(KEY_W); }, {"31:kup:174"}},
+        {[] { KeyUp(KEY_SHIFT); }, {"30:kup:2"}},
+        {[] { KeyDown(KEY_F5); }, {"31:kdown:511"}},
+        {[] { KeyUp(KEY_F5); }, {"31:kup:511"}},
+    });
+    // Without the registration the physical key is the focus's again.
+    FrameUnregisterKey(m_other, ACTION_SCREENSHOT, FRAME_KEY_PRIORITY | FRAME_KEY_ANY_MODIFIERS);
+    Run({
+        {[] { KeyDown(KEY_W); }, {"30:kdown:71"}},
+        {[] { KeyUp(KEY_W); }, {"30:kup:71"}},
+    });
+    EXPECT_ASSERT(FrameRegisterKey(m_other, FRAME_KEY_CODES, 0), "key < FRAME_KEY_CODES");
+}
+
 TEST_F(FrameKeyTest, HidingTheFocusClearsItAndDestroyingATakerEndsItsPress)
 {
     FrameSetFocus(m_edit);

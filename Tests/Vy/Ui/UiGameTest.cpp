@@ -7,6 +7,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiResume.h"
 #include "Vy/Ui/UiStandIn.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -222,6 +223,68 @@ TEST_F(UiGameDialogTest, EndsOpenTheirDialogs)
         Broadcast(c.msg, c.payload);
         EXPECT_EQ(Children(), c.children) << c.what;
     }
+}
+
+// A stand-in for the mission client's resume record.
+struct IResume
+{
+    static inline bool s_has, s_reconnects;
+    static inline unsigned s_forgets, s_reconnectCalls;
+    static bool Has(UiResumeGame game) { return s_has && game == UI_RESUME_CURRENT_GAME; }
+    static void Forget() { ++s_forgets; }
+    static bool Reconnect() { return ++s_reconnectCalls, s_reconnects; }
+};
+
+// With a record for the game, a lost connection (5, 187) or a game left with code 7 offers to
+// return; Yes reconnects (or goes back to the login screen with a notice when that fails), No
+// forgets the record. Without one the usual ends follow and the record is forgotten.
+TEST_F(UiGameDialogTest, ALostGameWithARecordOffersToReconnect)
+{
+    static const UiResumeSource s_source = {IResume::Has, IResume::Forget, IResume::Reconnect};
+    UiResumeSetSource(&s_source);
+    const struct
+    {
+        const char* what;
+        bool has;
+        uint32_t msg, code;
+        uint32_t answer; // notification of the prompt, 0 none
+        bool reconnects;
+        std::vector<uint32_t> children;
+        unsigned forgets, reconnectCalls;
+    } cases[] = {
+        {"lost, no record", false, UI_MSG_CONNECTION_ENDED, 5, 0, false,
+         {UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_ERROR_CONNECTION}, 1, 0},
+        {"lost with a record", true, UI_MSG_CONNECTION_ENDED, 187, 0, false,
+         {UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_RECONNECT}, 0, 0},
+        {"other code with a record", true, UI_MSG_CONNECTION_ENDED, 9, 0, false,
+         {UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_ERROR_CONNECTION}, 1, 0},
+        {"left with a record", true, UI_MSG_GAME_LEFT, 7, 0, false, {UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_RECONNECT}, 0, 0},
+        {"No", true, UI_MSG_CONNECTION_ENDED, 5, 8, false, {UI_GAME_CHILD_PREGAME}, 1, 0},
+        {"Yes", true, UI_MSG_CONNECTION_ENDED, 5, 7, true, {UI_GAME_CHILD_PREGAME}, 0, 1},
+        {"Yes but the reconnection fails", true, UI_MSG_CONNECTION_ENDED, 5, 7, false,
+         {UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_ERROR_LEFT}, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        FrameDestroy(m_game);
+        m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+        IResume::s_has = c.has;
+        IResume::s_reconnects = c.reconnects;
+        IResume::s_forgets = IResume::s_reconnectCalls = 0;
+        Broadcast(c.msg, {c.code});
+        if (c.answer)
+        {
+            const unsigned prompt = FrameGetChild(m_game, UI_GAME_CHILD_RECONNECT);
+            ASSERT_NE(prompt, 0u) << c.what;
+            FrameNotifyParent(prompt, c.answer, 0, 0);
+        }
+        EXPECT_EQ(Children(), c.children) << c.what;
+        EXPECT_EQ(IResume::s_forgets, c.forgets) << c.what;
+        EXPECT_EQ(IResume::s_reconnectCalls, c.reconnectCalls) << c.what;
+    }
+    UiResumeSetSource(nullptr);
+    EXPECT_FALSE(UiResumeHasRecord(UI_RESUME_CURRENT_GAME));
+    EXPECT_FALSE(UiResumeReconnect());
 }
 
 TEST_F(UiGameDialogTest, AServerMessageShowsOnlyAValidText)

@@ -3,12 +3,13 @@
 
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Dialog/UiGameMenu.h"
+#include "Vy/Ui/Dialog/UiReconnect.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiRoot.h"
 
 void UiDialogRegister()
 {
-    static const UiGameDialogs s_dialogs = {UiErrorCreateDialog, UiMessageBoxCreate};
+    static const UiGameDialogs s_dialogs = {UiErrorCreateDialog, UiMessageBoxCreate, UiReconnectCreate};
     UiGameSetDialogs(&s_dialogs);
     UiRootAddClass(UiGameMenuClassProc);
 }

@@ -24,6 +24,8 @@ constexpr uint32_t OPTIONS_TITLE_TEXT = 1345;
 constexpr uint32_t OPTIONS_SKIN_FLAGS = 89;
 constexpr unsigned PREF_VALUE_LAST_LOGIN_METHOD = 43;
 constexpr unsigned PREF_FLAG_PLATFORM_AUTO_LOGIN = 104;
+// The key actions the menu class takes on the root, whatever modifiers are held.
+constexpr uint32_t s_menuKeys[] = {UI_KEY_OPTIONS_ALT, UI_KEY_OPTIONS, UI_KEY_GAME_MENU};
 
 struct IMenuButton
 {
@@ -171,15 +173,28 @@ uintptr_t UiGameMenuClassProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
     switch (hdr.msgId)
     {
         case FRAME_MSG_CREATE:
+            for (uint32_t key : s_menuKeys)
+                FrameRegisterKey(hdr.frameId, key, FRAME_KEY_ANY_MODIFIERS);
             for (uint32_t msg : {(uint32_t)UI_MSG_TRAVEL_STARTED, (uint32_t)UI_MSG_OPEN_GAME_MENU,
                                  (uint32_t)UI_MSG_OPEN_OPTIONS})
                 FrameRegisterMsg(hdr.frameId, msg);
             break;
         case FRAME_MSG_DESTROY:
+            for (uint32_t key : s_menuKeys)
+                FrameUnregisterKey(hdr.frameId, key, FRAME_KEY_ANY_MODIFIERS);
             for (uint32_t msg : {(uint32_t)UI_MSG_TRAVEL_STARTED, (uint32_t)UI_MSG_OPEN_GAME_MENU,
                                  (uint32_t)UI_MSG_OPEN_OPTIONS})
                 FrameUnregisterMsg(hdr.frameId, msg);
             break;
+        case FRAME_MSG_KEY_DOWN:
+        {
+            const FrameKeyMsg& key = *(const FrameKeyMsg*)wparam;
+            if (key.key != UI_KEY_GAME_MENU && key.key != UI_KEY_OPTIONS && key.key != UI_KEY_OPTIONS_ALT)
+                break;
+            if (!key.repeat)
+                UiOptionsToggle(hdr.frameId, key.key);
+            return 0;
+        }
         case UI_MSG_OPEN_GAME_MENU:
             UiOptionsToggle(hdr.frameId, UI_KEY_GAME_MENU);
             break;

@@ -23,6 +23,7 @@
 namespace
 {
 
+constexpr uint32_t RECONNECT_STYLES = 0x20; // as the state machine creates it
 constexpr uint32_t RECONNECT_CLASS_STYLES = 0x10;
 constexpr uint32_t RECONNECT_YES_STYLES = 0x444000;
 constexpr uint32_t RECONNECT_NO_STYLES = 0x442000;
@@ -212,4 +213,12 @@ uintptr_t UiReconnectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 uintptr_t UiReauthPromptProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return CReauthPrompt::FrameProc(hdr, wparam, lparam);
+}
+
+unsigned UiReconnectCreate(unsigned parent, uint32_t childCode, const uint16_t* text, bool countdown)
+{
+    if (const unsigned old = FrameGetChild(parent, childCode))
+        FrameDestroy(old);
+    const UiReconnectParam param = {countdown ? 1u : 0u, text};
+    return FrameCreate(parent, RECONNECT_STYLES, childCode, UiReconnectProc, (uintptr_t)&param, nullptr);
 }

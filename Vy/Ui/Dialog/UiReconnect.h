@@ -55,4 +55,6 @@ struct UiCountdown
 };
 
 uintptr_t UiReconnectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A prompt with the coded text as the parent's child (styles 0x20), replacing one of that code.
+unsigned UiReconnectCreate(unsigned parent, uint32_t childCode, const uint16_t* text, bool countdown);
 uintptr_t UiReauthPromptProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -145,4 +145,32 @@ TEST_F(UiGameMenuTest, TheOptionsKeysToggleTheWindowByState)
     }
 }
 
+// The class takes the menu and options actions (above the physical keys) from the physical keys
+// the remap table binds to them, whatever modifiers are held.
+TEST_F(UiGameMenuTest, PhysicalKeysBoundToTheActionsOpenTheMenuAndToggleTheOptions)
+{
+    constexpr uint32_t KEY_SHIFT = 2, KEY_F10 = 41, KEY_F11 = 42, KEY_F12 = 43;
+    uint32_t table[KEYS];
+    FrameGetKeyRemapTable(KEYS, table);
+    table[KEY_F10] = UI_KEY_OPTIONS_ALT;
+    table[KEY_F11] = UI_KEY_OPTIONS;
+    table[KEY_F12] = UI_KEY_GAME_MENU;
+    FrameSetKeyRemapTable(KEYS, table);
+    s_state = UI_STATE_GAME;
+    Key(KEY_F11);
+    ASSERT_NE(Options(), 0u);
+    EXPECT_EQ(FrameTestStyles(Options(), 0x3020), 0x20u);
+    KeyDown(KEY_SHIFT);
+    Key(KEY_F11);
+    KeyUp(KEY_SHIFT);
+    Step();
+    EXPECT_EQ(Options(), 0u);
+    Key(KEY_F10);
+    ASSERT_NE(Options(), 0u);
+    EXPECT_EQ(FrameTestStyles(Options(), 0x3020), 0x2020u);
+    Key(KEY_F12);
+    EXPECT_NE(Menu(), 0u);
+    EXPECT_EQ(FrameGetFocus(), Menu());
+}
+
 } // namespace

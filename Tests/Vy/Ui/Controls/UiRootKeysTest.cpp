@@ -1,0 +1,134 @@
+// The root frame's keys: the network graph on Shift+F10, the interface hidden by Ctrl+Shift+H,
+// and the screenshot action that a physical key reaches through the remap table.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Base/Os/Install/Install.h"
+#include "Base/Os/Path.h"
+#include "Base/Rtl/Prop.h"
+#include "Tests/Support/TestSupport.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/UiRoot.h"
+#include "Vy/Ui/UiScreenshot.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+
+using namespace uitest;
+
+constexpr uint32_t KEY_CTRL = 1, KEY_SHIFT = 2, KEY_F10 = 41, KEY_F11 = 42, KEY_H = 72;
+
+class UiRootKeysTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        // The network graph asks the mission client whether the player is a game master.
+        evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate()); });
+        m_root = FrameCreate(0, 0, 0, UiRootFrameProc, 0, u"Root");
+        ASSERT_NE(m_root, 0u);
+        Step();
+    }
+
+    void TearDown() override
+    {
+        if (m_root && FrameIsValid(m_root))
+            FrameDestroy(m_root);
+        evtest::IRunInContext([] {
+            MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+            PropSetSlot(PROP_SLOT_MISSION, nullptr);
+        });
+        Step();
+        UiFixture::TearDown();
+    }
+
+    // The key pressed and released while the modifier keys are held.
+    void KeyWith(std::initializer_list<uint32_t> modifiers, uint32_t key)
+    {
+        for (uint32_t m : modifiers)
+            KeyDown(m);
+        Step();
+        Key(key);
+        for (uint32_t m : modifiers)
+            KeyUp(m);
+        Step();
+    }
+
+    unsigned m_root = 0;
+};
+
+TEST_F(UiRootKeysTest, ShiftF10TogglesTheNetworkGraphMadeOnce)
+{
+    KeyWith({}, KEY_F10);
+    KeyWith({KEY_CTRL}, KEY_F10);
+    EXPECT_FALSE(UiNetGraphExists());
+    const struct
+    {
+        bool on;
+        unsigned debugMode;
+    } presses[] = {{true, 1}, {false, 0}, {true, 1}};
+    for (const auto& p : presses)
+    {
+        KeyWith({KEY_SHIFT}, KEY_F10);
+        EXPECT_EQ(UiNetGraphIsOn(), p.on);
+        EXPECT_TRUE(UiNetGraphExists());
+        EXPECT_EQ(GrDeviceGetDebugMode(HGrDevice()), p.debugMode);
+        Steps(70); // sampled every second, on or off
+    }
+    FrameDestroy(m_root);
+    Step();
+    EXPECT_FALSE(UiNetGraphExists());
+    EXPECT_FALSE(UiNetGraphIsOn());
+}
+
+TEST_F(UiRootKeysTest, CtrlShiftHAloneHidesAndShowsTheInterface)
+{
+    KeyWith({KEY_SHIFT}, KEY_H);
+    KeyWith({KEY_CTRL}, KEY_H);
+    EXPECT_TRUE(FrameIsInterfaceShown());
+    KeyWith({KEY_CTRL, KEY_SHIFT}, KEY_H);
+    EXPECT_FALSE(FrameIsInterfaceShown());
+    KeyWith({KEY_CTRL, KEY_SHIFT}, KEY_H);
+    EXPECT_TRUE(FrameIsInterfaceShown());
+    // A root that goes while the interface is hidden shows it again.
+    KeyWith({KEY_CTRL, KEY_SHIFT}, KEY_H);
+    FrameDestroy(m_root);
+    Step();
+    EXPECT_TRUE(FrameIsInterfaceShown());
+}
+
+TEST_F(UiRootKeysTest, TheScreenshotActionTakesAShotAfterTheNextDrawnFrame)
+{
+    TempDir documents;
+    ScopedEnv env("XDG_DOCUMENTS_DIR", documents.Path());
+    char16_t folder[MAX_PATH], path[MAX_PATH];
+    InGetUserDataPath(folder, MAX_PATH);
+    ASSERT_EQ(UiScreenshotMakePath(folder, MAX_PATH, path), 1);
+    const std::string name = INarrow(std::u16string(path).substr(std::u16string(path).find_last_of(u"\\/") + 1));
+
+    uint32_t table[KEYS];
+    FrameGetKeyRemapTable(KEYS, table);
+    table[KEY_F11] = UI_ROOT_KEY_SCREENSHOT;
+    FrameSetKeyRemapTable(KEYS, table);
+    KeyWith({KEY_SHIFT}, KEY_F11);
+    Steps(2);
+    EXPECT_FALSE(UiScreenshotIsWaiting());
+    EXPECT_TRUE(FrameIsInterfaceShown());
+    // The file layer writes in the background: waited for, 5 s at most.
+    bool written = false;
+    for (int tries = 0; tries < 500 && !written; ++tries)
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(documents.Path()))
+            written = written || (entry.path().filename() == name && std::filesystem::file_size(entry.path()) > 2);
+        if (!written)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(written) << name;
+}
+
+} // namespace

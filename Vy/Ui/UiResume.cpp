@@ -1,0 +1,30 @@
+// The resume record's queries, answered by the installed source or as "no record".
+#include "Vy/Ui/UiResume.h"
+
+namespace
+{
+
+const UiResumeSource* s_source;
+
+} // namespace
+
+bool UiResumeHasRecord(UiResumeGame game)
+{
+    return s_source && s_source->hasRecord(game);
+}
+
+void UiResumeForget()
+{
+    if (s_source)
+        s_source->forget();
+}
+
+bool UiResumeReconnect()
+{
+    return s_source && s_source->reconnect();
+}
+
+void UiResumeSetSource(const UiResumeSource* source)
+{
+    s_source = source;
+}

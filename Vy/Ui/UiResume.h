@@ -1,0 +1,30 @@
+// The record of the game a player may return to after the connection to it was lost, as the
+// interface state machine asks for it: whether one is kept for the game just left (or, after
+// login, for the account's last game), forgetting it, and reconnecting to it.
+//
+// The mission client keeps no such record yet: until it does, every query answers that there is
+// none, forgetting does nothing and a reconnection fails. Tests put a source of their own in its
+// place. Interface thread.
+#pragma once
+
+#include "Base/Rtl/Types.h"
+
+enum UiResumeGame : uint32_t
+{
+    UI_RESUME_CURRENT_GAME = 0,      // the game the connection was lost to
+    UI_RESUME_ACCOUNT_LAST_GAME = 1, // the last game of the account that just logged in
+};
+
+bool UiResumeHasRecord(UiResumeGame game);
+void UiResumeForget();
+// Starts connecting to the recorded game; false when it could not be started.
+bool UiResumeReconnect();
+
+struct UiResumeSource
+{
+    bool (*hasRecord)(UiResumeGame game);
+    void (*forget)();
+    bool (*reconnect)();
+};
+// Null: back to "no record".
+void UiResumeSetSource(const UiResumeSource* source);
