@@ -317,7 +317,7 @@ int ICharRecvPrefData(const void* msg, void*)
 {
     const CharMsgBlock* m = (const CharMsgBlock*)msg;
     if (s_prefData)
-        s_prefData(m->count, m->data);
+        s_prefData(m->count, m->count ? m->data : nullptr);
     return 1;
 }
 

@@ -21,6 +21,8 @@
 
 #include "Base/Rtl/Types.h"
 
+struct FrameMsgHdr;
+
 enum : unsigned
 {
     CHAT_LOG_SIZE = 512,
@@ -55,3 +57,10 @@ void ChatLogOnPostEvent(unsigned kind, const void* data, unsigned bytes);
 
 // Tests: how often the whisper sound was started.
 unsigned ChatLogGetWhisperSoundsForTests();
+
+// The chat's class on the interface root (UiRootAddClass, at start-up): it creates the chat with
+// the root and clears it when the pre-game screens show and when the root goes; it logs every
+// chat line posted (COMM_MSG_POST); it shows the whispers held back and keeps the names once the
+// player's agent is set, holds whispers again and stops keeping names when the player leaves the
+// game; and it rebuilds the name set on the party, guild and friend messages that change names.
+uintptr_t ChatRootClassProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

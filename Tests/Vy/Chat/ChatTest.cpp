@@ -486,3 +486,30 @@ TEST_F(Chat, DumpFilesAreNumberedAndHoldTheDecodedText)
         TextUpdate(16);
     EXPECT_FALSE(fs::exists(dumps / "vy003.txt"));
 }
+
+TEST_F(Chat, TheRootClassLogsPostedLinesAndFollowsTheGame)
+{
+    ChatReset();
+    const unsigned root = FrameCreate(0, 0, 4, ChatRootClassProc, 0, nullptr);
+    ASSERT_TRUE(ChatLogExists());
+    CommCliPostCodedMessage(5, TextEncodeStringArgs(3, TEXT_PARAM_LITERAL_FIRST, u"posted", 0));
+    unsigned index = 0, channel = 0;
+    const uint16_t* line = ChatLogGetLine(&index, &channel, nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(channel, 5u);
+    EXPECT_EQ(ILiterals(line), "posted|");
+
+    Whisper(u"Mira", u"early");
+    Posts();
+    const uint32_t agent[2] = {40, 0};
+    FrameBroadcastMsg(0x10000070, (uintptr_t)agent, 0); // the player's agent is set
+    EXPECT_EQ(Posts(), (std::vector<std::string>{"14 Mira|early|"}));
+    EXPECT_EQ(INarrow(ChatEditGetLastWhisperName()), "Mira");
+    const uint32_t leave[2] = {1, 0};
+    FrameBroadcastMsg(0x1000009d, (uintptr_t)leave, 0);
+    Whisper(u"Mira", u"later");
+    EXPECT_TRUE(Posts().empty());
+
+    FrameDestroy(root);
+    EXPECT_FALSE(ChatLogExists());
+}
