@@ -9,10 +9,12 @@
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
 #include "Tests/Support/GameClients.h"
 #include "Vy/Account/AcctTemplateStore.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +40,17 @@ AccountTemplateDataSkill IWarrior()
 }
 
 fs::path s_docs;
+const uint8_t* s_input;
+size_t s_inputSize;
+
+// The program's crash handler ends the process before libFuzzer can keep the input: keep it here
+// ("template-store-failure" in the current folder) and name the broken promise.
+[[noreturn]] void IFail(const char* what)
+{
+    fprintf(stderr, "AcctTemplateStoreFuzz: %s\n", what);
+    std::ofstream("template-store-failure", std::ios::binary).write((const char*)s_input, (std::streamsize)s_inputSize);
+    std::abort();
+}
 
 void ISetUpOnce()
 {
@@ -105,12 +118,12 @@ void ICheckListing()
         char16_t clean[ACCOUNT_TEMPLATE_NAME_CHARS];
         if (!AccountCliTemplateCleanName(clean, name, ACCOUNT_TEMPLATE_NAME_CHARS) ||
             std::u16string(clean) != name)
-            std::abort();
+            IFail("a listed name is not clean");
         AccountTemplateDataSkill data;
         unsigned error = 99;
         const bool read = AccountCliTemplateGetSkillData(id, &data, &error);
         if (read != (error == ACCOUNT_TEMPLATE_ERROR_NONE) || error == ACCOUNT_TEMPLATE_ERROR_NAME || error > 3)
-            std::abort();
+            IFail("reading gave an undocumented result");
     }
 }
 
@@ -127,6 +140,8 @@ uint32_t IPick(unsigned n)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ISetUpOnce();
+    s_input = data;
+    s_inputSize = size;
     PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
     FrameInitializeForTests(640, 480);
@@ -167,7 +182,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const bool usable = AccountCliTemplateCleanName(clean, wide.c_str(), ACCOUNT_TEMPLATE_NAME_CHARS);
             const bool saved = AccountCliTemplateSaveSkill(ACCOUNT_TEMPLATE_STORE_LOCAL, wide.c_str(), &warrior, &err);
             if (saved != (err == ACCOUNT_TEMPLATE_ERROR_NONE) || (!usable && err != ACCOUNT_TEMPLATE_ERROR_NAME))
-                std::abort();
+                IFail("a save's result and error disagree");
+            if (saved)
+            {
+                bool listed = false;
+                uint32_t id = 0;
+                while (!listed && AccountCliTemplateNext(ACCOUNT_TEMPLATE_TYPE_SKILL, ACCOUNT_TEMPLATE_STORE_LOCAL, &id))
+                    listed = !StrCmpI(AccountCliTemplateGetFullName(id), clean); // names ignore case
+                if (!listed)
+                    IFail("a saved template is not listed");
+            }
             break;
         }
         case 3:
@@ -175,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 const bool renamed = AccountCliTemplateRename(id, wide.c_str(), &err);
                 if (renamed != (err == ACCOUNT_TEMPLATE_ERROR_NONE))
-                    std::abort();
+                    IFail("a rename's result and error disagree");
             }
             break;
         case 4:

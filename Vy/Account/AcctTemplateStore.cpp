@@ -359,12 +359,11 @@ bool AccountCliTemplateCleanName(char16_t* dest, const char16_t* name, unsigned 
     ASSERT_TEXT(dest, "dest");
     ASSERT_TEXT(name, "name");
     ASSERT_TEXT(destChars, "destChars");
-    // Any leading mix of blanks, control characters and full stops, so that cleaning is idempotent.
-    while (*name && (*name <= 32 || *name == u'.'))
-        ++name;
+    // The dropped characters go first and the blanks around what is left after them, so that a
+    // clean name cleans to itself (".*  x" is "x", not "  x").
     unsigned out = 0;
     for (; *name && out + 1 < destChars; ++name)
-        if (!IIsDropped(*name))
+        if (!IIsDropped(*name) && (out || *name > 32))
             dest[out++] = *name;
     while (out && dest[out - 1] <= 32)
         --out;

@@ -132,6 +132,7 @@ TEST(AccountTemplateCleanName, CleansOnceAndForAll)
         {u"Pvp\\Monk one", u"Pvp\\Monk one"},
         {u". x", u"x"},        // any leading mix of blanks and full stops
         {u" . .\tx ", u"x"},
+        {u".*  x", u"x"},      // blanks left once the dropped characters went
         {u"a*b:c/d<e>f|g\"h", u"abcdefgh"},
         {u"tab\there", u"tabhere"},
         {u". . .", nullptr},
