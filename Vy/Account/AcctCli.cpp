@@ -1,4 +1,6 @@
 #include "Vy/Account/AcctCli.h"
+#include "Vy/Account/AcctCliLocal.h"
+#include "Vy/Account/AcctTemplateStore.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
@@ -44,6 +46,7 @@ struct AcctCliContext
     AcctPvpTable staged;
     std::vector<uint32_t> skills;
     uint32_t flags = 0;
+    AcctTemplateStore* templates = nullptr;
 };
 
 constexpr uint32_t kWarnings[ACCOUNT_PROMOTION_WARNINGS] = {2700, 1800, 600, 300, 60, 30};
@@ -423,12 +426,21 @@ const MsgSendDesc* AccountCliGetRecvDescs(unsigned* count)
 
 void* AccountCliContextCreate()
 {
-    return new AcctCliContext{};
+    AcctCliContext* ctx = new AcctCliContext{};
+    ctx->templates = AccountCliTemplateStoreCreate();
+    return ctx;
 }
 
 void AccountCliContextDestroy(void* context)
 {
-    delete (AcctCliContext*)context;
+    AcctCliContext* ctx = (AcctCliContext*)context;
+    AccountCliTemplateStoreDestroy(ctx->templates);
+    delete ctx;
+}
+
+AcctTemplateStore* AccountCliGetTemplateStore()
+{
+    return IAcct()->templates;
 }
 
 void AccountCliReset()

@@ -519,3 +519,103 @@ int CharCliPetFind(uint32_t agent, CharPet* out);
 // The monster class record of a monster-class agent; null for any other agent.
 const uint32_t* CharCliMinionGetClassData(uint32_t agent);
 uint32_t CharCliMoraleGet(uint32_t agent);
+
+// Text relays: coded lines of players and agents (the pieces of messages 93 and 128 joined into
+// one text), hints and notices for the game view and the windows. A coded text that does not
+// validate is logged and dropped; a line from a player whose name the blocked-name procedure
+// names (the friend list's ignored players) is dropped silently.
+enum : uint32_t
+{
+    CHAR_TEXT_PIECE_CHARS = 122,
+    CHAR_MSG_PLAYER_LINE = 0x1000007F,  // by value: channel, coded text (as the communication client posts)
+    CHAR_MSG_AGENT_LINE = 0x10000080,   // {kind, text, short text, agent, 0}
+    CHAR_MSG_NAMED_LINE = 0x10000081,   // {kind, text, name, tag}
+    CHAR_MSG_PLAIN_LINE = 0x10000082,   // {kind, text, playerId}
+    CHAR_MSG_DIALOG_TEXT = 0x100000A6,  // {1, agent, text or null}
+    CHAR_MSG_HINT = 0x100000E1,         // CharHint
+    CHAR_MSG_HINT_VALUE = 0x100000E2,   // {value}
+    CHAR_MSG_SERVER_TEXT = 0x10000028,  // by value: the text
+    CHAR_MSG_NOTICE = 0x10000029,       // {short text or null, text or null, value, -1.0f, value}
+    CHAR_MSG_FLOATS = 0x10000071,       // {first, second}
+    CHAR_MSG_FLOATS_AGENT = 0x10000073, // {first, second, agent}
+    CHAR_MSG_FLOATS_POINT = 0x10000074, // {first, second, x, y, plane, 0}
+    CHAR_MSG_VALUE_RATE = 0x10000034,   // {value, byte / 5 as a float}
+    CHAR_MSG_PARTY_WINDOW = 0x10000035, // {value}
+    CHAR_MSG_TEXT_VALUES = 0x100000A3,  // {byte, text, value1, value2}
+    CHAR_MSG_SKILL_BIT = 0x100000A5,    // {agent, bit, 1 when the skill is owned}
+    CHAR_MSG_AGENT_FLAGS = 0x10000040,  // {agent, value & 1, value & 2}
+    CHAR_MSG_AGENT_MARK = 0x10000041,   // {agent}
+    CHAR_MSG_AGENT_VALUE = 0x10000042,  // {agent, value}
+    CHAR_MSG_AGENT_KIND3 = 0x10000043,  // no payload (also 0x44, 0x45 for kinds 4 and 5)
+    CHAR_MSG_SERVER_WARNING = 0x1000014B, // {0, 0, 1}
+    CHAR_MSG_TEXT_LIST_ADD = 0x1000014C,  // {text, value}
+    CHAR_MSG_TEXT_LIST_CLEAR = 0x1000014D,
+    CHAR_MSG_TEXTS = 0x1000015D,        // {value1, value2, value3, text1, text2}
+    CHAR_MSG_NAME_VALUE = 0x1000006E,   // {value, name}
+    CHAR_HINT_ID_BIT_CLIENT = 0x10000000,
+};
+struct CharHint
+{
+    uint32_t hintId;
+    const char16_t* text[3];
+    uint32_t value[3];
+    uint32_t showMs; // seconds * 1000 + 500
+    uint32_t value4;
+};
+struct CharTextListEntry
+{
+    const char16_t* text;
+    uint32_t value;
+};
+int CharCliTextListEnum(unsigned* cursor, CharTextListEntry* out);
+uint32_t CharCliGetPartyWindowFlag();
+uint32_t CharCliGetSummaryValue();
+// Whether a character name is one whose lines are not shown (the friend client registers it).
+using CharCliBlockedNameProc = bool (*)(const char16_t* characterName);
+void CharCliSetBlockedNameProc(CharCliBlockedNameProc proc);
+// Asks the file client for an archive file the server named (message 106); null: nothing asked.
+using CharCliFileRequestProc = void (*)(uint32_t fileId);
+void CharCliSetFileRequestProc(CharCliFileRequestProc proc);
+// Hands a preference block of the server (message 181) to the preferences; null: dropped.
+using CharCliPrefDataProc = void (*)(unsigned bytes, const void* data);
+void CharCliSetPrefDataProc(CharCliPrefDataProc proc);
+
+// Merchant and service dialogs: two accumulation lists of 32-bit values filled by list messages
+// and consumed by the relays that follow them, and the agent of the current dialog. Every dialog
+// relay starts with CharDialogMsg; `isNew` is 1 for the first relay after a new dialog partner.
+// A relay whose lists do not match (134 with lists of different lengths, 197 with an empty first
+// list) is logged at severity 2 and dropped, and its lists are emptied.
+enum : uint32_t
+{
+    CHAR_TRANSACTION_BUY = 1,
+    CHAR_TRANSACTION_COLLECT = 2,
+    CHAR_TRANSACTION_CRAFT = 3,
+    CHAR_TRANSACTION_CUSTOMIZE = 4,
+    CHAR_TRANSACTION_GUILD_ADD_SERVICE = 5,
+    CHAR_TRANSACTION_GUILD_ADJUST_FACTION = 6,
+    CHAR_TRANSACTION_GUILD_REGISTER = 8,
+    CHAR_TRANSACTION_GUILD_TABARD = 9,
+    CHAR_TRANSACTION_LEARN_SKILL = 10,
+    CHAR_TRANSACTION_SELL = 11,
+    CHAR_TRANSACTION_TRADE_BUY = 12,
+    CHAR_TRANSACTION_TRADE_SELL = 13,
+    CHAR_TRANSACTION_UNLOCK_ITEM = 15,
+    CHAR_TRANSACTION_UNLOCK_SKILL = 16,
+    CHAR_MSG_DIALOG = 0x100000B5,       // {CharDialogMsg, ...}
+    CHAR_MSG_DIALOG_VALUE = 0x100000B6, // {kind, value}
+    CHAR_MSG_HERO_OFFERS = 0x100000B7,  // {kind, count, CharHeroData records}
+    CHAR_MSG_LIST = 0x100000B8,         // {kind, count, list 0}
+    CHAR_MSG_LIST_PAIRS = 0x100000B9,   // {kind, count, list 0, list 1}
+    CHAR_MSG_DIALOG_KIND = 0x100000BB,  // {kind}
+    CHAR_MSG_UNLOCK_ITEM = 0x100000BC,  // {15, value1, value2}
+    CHAR_MSG_DIALOG_PAIR = 0x100000BD,  // {value1, value2}
+    CHAR_MSG_LISTS = 0x10000052,        // {count 1, list 1, count 0, list 0}
+};
+struct CharDialogMsg
+{
+    uintptr_t kind;
+    uintptr_t agent;
+    uintptr_t value;
+    uintptr_t isNew;
+};
+uint32_t CharCliGetDialogAgent();

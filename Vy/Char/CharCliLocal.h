@@ -35,6 +35,8 @@ extern const CharRecvHandlers g_charBuffHandlers;
 extern const CharRecvHandlers g_charAgentHandlers;
 extern const CharRecvHandlers g_charSkillHandlers;
 extern const CharRecvHandlers g_charHeroHandlers;
+extern const CharRecvHandlers g_charTextHandlers;
+extern const CharRecvHandlers g_charDialogHandlers;
 // The skill bar, hero and pet records of a released agent go (message 248, agent clean-up).
 void CharCliSkillRelease(uint32_t agent);
 void CharCliHeroRelease(uint32_t agent);
@@ -177,6 +179,14 @@ struct CharCliTables
     bool hasOwnName = false;
     std::vector<uint32_t> statusWords; // by agent id
     uint32_t eventStash[5] = {};       // agent events 23 to 27
+    // Text relays and dialogs.
+    std::vector<uint16_t> pendingText;  // message 93 pieces with the terminator; empty when none
+    std::vector<uint16_t> pendingText2; // message 128 pieces
+    std::vector<uint32_t> requestedFiles; // sorted
+    std::vector<std::pair<uint32_t, std::u16string>> textList;
+    std::vector<uint32_t> accumIntList[2];
+    uint32_t dialogAgent = 0;
+    uint32_t dialogNew = 0;
 };
 
 struct CharStat

@@ -43,6 +43,7 @@
 #include "Vy/Const/Const.h"
 #include "Vy/Account/AcctCli.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Chat/ChatLog.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstText.h"
@@ -63,6 +64,7 @@
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStart.h"
 
 #include <cerrno>
@@ -128,6 +130,12 @@ void IMainOpenLogFile(const char16_t* dataFolder)
     LogMsg(LOG_ERROR, "Main: cannot open the log file %S", shown);
 }
 
+// A file the game server names (the character client asks once per file).
+void IMainRequestServerFile(uint32_t fileId)
+{
+    DownloadRequestFiles(1, &fileId, 20);
+}
+
 // Registrations the start makes in a known order, before any other thread works: the orderly
 // end, the render back ends (a device on interface 0 takes the first of Direct3D 9 and OpenGL ES 3
 // whose adapter probe answers; Direct3D 9 draws through its layer over OpenGL ES on this
@@ -151,6 +159,8 @@ void IMainRegister()
     // The game clients: their context slots and their messages of the game channel.
     MissionCliRegister();
     CharCliRegister();
+    CharCliSetFileRequestProc(IMainRequestServerFile);
+    CharCliSetPrefDataProc(PrefLoadCharacter);
     CommCliRegister();
     ItemCliRegister();
     AccountCliRegister();
@@ -168,6 +178,7 @@ void IMainRegister()
     MissionCliAddLeaveStep(TradeCliReset);
     UiGameRegister();
     UiDialogRegister();
+    UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(UiPrefGetMapping);

@@ -1,0 +1,30 @@
+// The chat filter: masks ("-" for every character) or drops unwanted words in chat text before it
+// is shown, in place, in three stages: the built-in filter at the chat filter level, the player's
+// own lists from "ChatFilter.ini" in the user-data folder, and the lists the authentication server
+// delivers into the data archive (file 10; only at a level above 0, loaded once per process after
+// the server delivered it).
+//
+// A filter file is an INI profile with the section "ChatFilter": each key is a word or phrase;
+// its first value is the action, "Censor" (also when missing) or "Suppress", any other action
+// ignores the entry; its second value "Word" makes a whole-word entry, anything else an entry
+// that matches anywhere. Case is ignored for A to Z only. A whole-word occurrence has a space,
+// double quote, comma, hyphen, full stop, colon, semicolon, "<" or ">" (or the text's start or
+// end) on both sides. A suppress entry that matches empties the whole text and no censoring
+// follows; every occurrence of a censor entry is masked, in list order.
+//
+// The user file is looked at no more than once a second (one file search for its time stamp) and
+// read again only when its last-write time moved forward; a missing file keeps the lists loaded
+// last.
+//
+// Costs: a text is scanned once per list through an index of the entries' first characters, then
+// only the entries that occur in it are applied; no allocation per call once the work buffers
+// have grown. Threads: the interface's thread only; process-wide state without locks.
+#pragma once
+
+#include "Base/Rtl/Types.h"
+
+void ChatFilterText(char16_t* text, unsigned level);
+
+// Tests: drops every list and the loaded flags; makes the next call look at the user file at once.
+void ChatFilterResetForTests();
+void ChatFilterExpireCheckForTests();
