@@ -614,7 +614,7 @@ MsgDispatchProc ICharHandler(uint32_t id)
 {
     for (const CharRecvHandlers* table :
          {&g_charStatHandlers, &g_charPlayerHandlers, &g_charAttribHandlers, &g_charBuffHandlers, &g_charAgentHandlers,
-          &g_charSkillHandlers, &g_charHeroHandlers})
+          &g_charSkillHandlers, &g_charHeroHandlers, &g_charQuestHandlers, &g_charMapHandlers, &g_charScoreHandlers})
         for (unsigned at = 0; at < table->count; ++at)
             if (table->rows[at].id == id)
                 return table->rows[at].proc;
