@@ -41,6 +41,7 @@
 #include "Vy/Const/Const.h"
 #include "Vy/Account/AcctCli.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Cinematic/CinematicCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstText.h"
@@ -151,11 +152,14 @@ void IMainRegister()
     CommCliRegister();
     ItemCliRegister();
     AccountCliRegister();
+    CinematicCliRegister();
+    MainCinematicHostInstall();
     UiAccountSetFeatureCounter(AccountCliGetFeatureAvailable);
     PartyCliContextRegister();
     TradeCliContextRegister();
     // What leaving a game server clears after the mission client itself, in this order.
     MissionCliAddLeaveStep(AccountCliReset);
+    MissionCliAddLeaveStep(CinematicCliReset);
     MissionCliAddLeaveStep(CommCliReset);
     MissionCliAddLeaveStep(CharCliReset);
     MissionCliAddLeaveStep(ItemCliReset);

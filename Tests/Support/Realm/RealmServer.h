@@ -108,6 +108,8 @@ extern const std::vector<Desc> kCommServerSend;
 extern const std::vector<Desc> kItemServerRecv;
 extern const std::vector<Desc> kItemServerSend;
 extern const std::vector<Desc> kAccountServerSend;
+extern const std::vector<Desc> kCinematicServerRecv;
+extern const std::vector<Desc> kCinematicServerSend;
 std::vector<Desc> SessionServerRecv();
 std::vector<Desc> SessionServerSend();
 

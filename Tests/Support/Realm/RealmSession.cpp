@@ -407,10 +407,25 @@ const std::vector<Desc> kCommServerSend = {
     {262, {Int(4)}},
 };
 
+// The cinematic messages: the skip request, and playback with the script's bytes.
+const std::vector<Desc> kCinematicServerRecv = {
+    {99, {}},
+};
+const std::vector<Desc> kCinematicServerSend = {
+    {254, {}},
+    {255, {Int(1), Int(1)}},
+    {256, {Int(1)}},
+    {257, {Int(1)}},
+    {258, {Int(4), Int(2), String(80)}},
+    {259, {}},
+    {260, {Array(1, 1024)}},
+    {261, {}},
+};
+
 std::vector<Desc> SessionServerRecv()
 {
     std::vector<Desc> all = kGameServerRecv;
-    for (const auto* table : {&kMissionServerRecv, &kCharServerRecv, &kCommServerRecv, &kTravelServerRecv, &kItemServerRecv})
+    for (const auto* table : {&kMissionServerRecv, &kCharServerRecv, &kCommServerRecv, &kTravelServerRecv, &kItemServerRecv, &kCinematicServerRecv})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }
@@ -418,7 +433,7 @@ std::vector<Desc> SessionServerRecv()
 std::vector<Desc> SessionServerSend()
 {
     std::vector<Desc> all = kGameServerSend;
-    for (const auto* table : {&kMissionServerSend, &kCharServerSend, &kCommServerSend, &kItemServerSend, &kAccountServerSend})
+    for (const auto* table : {&kMissionServerSend, &kCharServerSend, &kCommServerSend, &kItemServerSend, &kAccountServerSend, &kCinematicServerSend})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }
