@@ -42,6 +42,7 @@
 #include "Vy/Account/AcctCli.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Cinematic/CinematicCli.h"
+#include "Vy/Gadget/GadgetCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstText.h"
@@ -154,6 +155,7 @@ void IMainRegister()
     AccountCliRegister();
     CinematicCliRegister();
     MainCinematicHostInstall();
+    GadgetCliRegister();
     UiAccountSetFeatureCounter(AccountCliGetFeatureAvailable);
     PartyCliContextRegister();
     TradeCliContextRegister();

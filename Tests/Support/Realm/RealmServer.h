@@ -110,6 +110,7 @@ extern const std::vector<Desc> kItemServerSend;
 extern const std::vector<Desc> kAccountServerSend;
 extern const std::vector<Desc> kCinematicServerRecv;
 extern const std::vector<Desc> kCinematicServerSend;
+extern const std::vector<Desc> kGadgetServerSend;
 std::vector<Desc> SessionServerRecv();
 std::vector<Desc> SessionServerSend();
 

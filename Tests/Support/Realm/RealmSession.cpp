@@ -422,6 +422,25 @@ const std::vector<Desc> kCinematicServerSend = {
     {261, {}},
 };
 
+// The gadget messages: kinds, texts, gadget agents and the map's props.
+const std::vector<Desc> kGadgetServerSend = {
+    {263, {Words(1), Int(4), Int(4), Int(1), String(32)}},
+    {264, {Words(1)}},
+    {265, {Int(4), String(122)}},
+    {266, {Int(1), String(122), Int(4), Int(2)}},
+    {267, {String(122)}},
+    {268, {Int(4)}},
+    {269, {Int(4)}},
+    {270, {Int(2), Int(1), Int(4)}},
+    {271, {Int(2), Int(1)}},
+    {272, {Int(2), Int(4)}},
+    {273, {Int(2), Int(4), Int(4)}},
+    {274, {Int(4), Int(1)}},
+    {275, {Int(4), String(32)}},
+    {276, {Int(4), Int(4)}},
+    {277, {Int(4), Int(4)}},
+};
+
 std::vector<Desc> SessionServerRecv()
 {
     std::vector<Desc> all = kGameServerRecv;
@@ -433,7 +452,7 @@ std::vector<Desc> SessionServerRecv()
 std::vector<Desc> SessionServerSend()
 {
     std::vector<Desc> all = kGameServerSend;
-    for (const auto* table : {&kMissionServerSend, &kCharServerSend, &kCommServerSend, &kItemServerSend, &kAccountServerSend, &kCinematicServerSend})
+    for (const auto* table : {&kMissionServerSend, &kCharServerSend, &kCommServerSend, &kItemServerSend, &kAccountServerSend, &kCinematicServerSend, &kGadgetServerSend})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }
