@@ -240,6 +240,9 @@ enum : uint32_t
     CHAR_AV_EVENT22,         // {variant, value, first word, second word}
     CHAR_AV_FLOAT_EVENT,     // {channel, source agent, stash word, the float's bits}
     CHAR_AV_MESSAGE,         // {message id, its first three words}
+    CHAR_AV_OBSERVE_AGENT,   // the agent becomes the controlled agent of the view (observing)
+    CHAR_AV_OBSERVE_MARKER,  // {marker id}: the view follows the map marker
+    CHAR_AV_SELECT,          // {target}: the selected target (0: none)
     CHAR_AV_EVENT22_A = 0,
     CHAR_AV_EVENT22_B,
     CHAR_AV_EVENT22_C,
@@ -737,3 +740,23 @@ const uint16_t* CharCliTitleTierGetText(uint32_t tier, bool style, bool withValu
 const uint16_t* CharCliTitleFormatPoints(uint32_t flags, uint32_t points);
 void CharCliSendMsg88(uint32_t value);
 void CharCliSendMsg89();
+
+// Observer focus: the agent or map marker the camera follows while the player observes a match,
+// and every 5 seconds of agent time the ranking of the teams by how much of their action is near
+// it (interface message CHAR_MSG_OBSERVE_RANKING, in order of weight).
+enum : uint32_t
+{
+    CHAR_MSG_OBSERVE_RANKING = 0x1000010E, // CharObserveRanking
+    CHAR_OBSERVE_PERIOD_MS = 5000,
+};
+struct CharObserveRanking
+{
+    uint32_t count;
+    const uint32_t* tokens;
+};
+void CharCliObserveRank();
+uint32_t CharCliObserveGetFocusAgent();
+uint32_t CharCliObserveGetFocusMarker();
+// The agent view's manually selected target (null: none).
+using CharCliManualTargetProc = uint32_t (*)();
+void CharCliSetManualTargetProc(CharCliManualTargetProc proc);

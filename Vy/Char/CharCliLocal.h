@@ -10,6 +10,7 @@
 
 
 class CCharacter;
+class CCharObserver;
 
 struct CharRecvHandler
 {
@@ -38,6 +39,10 @@ extern const CharRecvHandlers g_charHeroHandlers;
 extern const CharRecvHandlers g_charQuestHandlers;
 extern const CharRecvHandlers g_charMapHandlers;
 extern const CharRecvHandlers g_charScoreHandlers;
+extern const CharRecvHandlers g_charObserveHandlers;
+CCharObserver* CharObserverCreate();
+void CharObserverDestroy(CCharObserver* observer);
+void CharObserverReset(CCharObserver* observer);
 // The skill bar, hero and pet records of a released agent go (message 248, agent clean-up).
 void CharCliSkillRelease(uint32_t agent);
 void CharCliHeroRelease(uint32_t agent);
@@ -265,6 +270,8 @@ struct CharCliContext
     CharCliTables tables;
     // The character objects of the agents; they live with their agents, not with the tables.
     std::vector<CCharacter*> characters;
+    CCharObserver* observer; // lives with the context
+
 };
 
 CharCliContext* CharCliGetContext();
