@@ -48,12 +48,22 @@ uintptr_t IFuzzCameraView(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+PropContext* s_fuzzContext;
+
 bool IFuzzSetUp()
 {
-    PropContextSet(PropContextCreate(0));
+    s_fuzzContext = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(s_fuzzContext);
     FrameInitializeForTests(640, 480);
     FrameRegisterMsg(FrameCreate(0, 0, 1, IFuzzCameraView, 0, nullptr), CINE_MSG_CAMERA_QUERY);
     CinematicSetHost(&s_fuzzHost);
+    // The process's exit runs on the default context.
+    atexit([]
+           {
+               FrameShutdown();
+               PropContextSet(nullptr);
+               PropContextDestroy(s_fuzzContext);
+           });
     return true;
 }
 } // namespace
