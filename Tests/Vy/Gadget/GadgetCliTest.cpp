@@ -1,4 +1,5 @@
 #include "Tests/Support/GameSession.h"
+#include "Tests/Vy/Gadget/GadgetTestClients.h"
 #include "Vy/Gadget/GadgetCli.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,7 @@ struct GadgetSession : GameSession
 {
     static std::map<uint32_t, Formatter> Registered(std::map<uint32_t, Formatter> recorded)
     {
-        static const bool s_once = []
-        {
-            GameClientsRegisterOnce();
-            GadgetCliRegister();
-            return true;
-        }();
-        (void)s_once;
+        GadgetTestRegisterOnce();
         return recorded;
     }
     explicit GadgetSession(std::map<uint32_t, Formatter> recorded) : GameSession(Registered(std::move(recorded)))
