@@ -58,7 +58,9 @@ enum : uint32_t
 {
     VY_AGENTDEF_CHAR = 1,
     VY_AGENTDEF_GADGET = 2,
+    VY_AGENTDEF_GADGET_PLAIN = 3, // gadgets without an object of the client
     VY_AGENTDEF_ITEM = 4,
+    VY_AGENTDEF_CINEMATIC = 5,
 };
 
 // Flags: bits 0..15 and 22..31 come from the server; 16..21 are the system's own.

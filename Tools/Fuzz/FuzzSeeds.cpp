@@ -261,6 +261,38 @@ void IAtexFiles()
     }
 }
 
+// Cinematic scripts: position tokens, a camera turn with look-at and field of view, texts, sounds,
+// fades, and group runs (header 1, with group bytes).
+void ICinematicScripts()
+{
+    const std::vector<uint8_t> camera = {
+        0,                                                   // no group bytes
+        8, 1, 100, 0, 0, 0, 200, 0, 0, 0, 50, 0, 0, 0,       // position token 1
+        9, 2, 44, 1, 0, 0, 200, 0, 0, 0,                     // position token 2 on the terrain
+        23, 0, 0, 0, 0, 0, 100, 0, 172, 0, 10, 0,            // angle at 0 ms
+        23, 0, 232, 3, 0, 0, 200, 0, 0x54, 0xFF, 30, 1,      // angle at 1000 ms, interpolated
+        25, 0, 0, 0, 0, 0, 20, 0, 25, 0, 208, 7, 0, 0, 116, 9, // field of view
+        30, 0, 0, 0, 0, 0, 1, 0, 30, 0, 232, 3, 0, 0, 2, 1,  // look-at from token 1 to 2
+        33, 1, 0, 0, 0, 0, 1, 24, 1, 0, 0, 0, 0, 0,          // track 1: a character, the game camera
+        27, 1, 100, 0, 0, 0, 1, 0, 0, 0,                     // height offset of token 1
+    };
+    ISave("CinematicScriptFuzz", "camera", camera);
+    const std::vector<uint8_t> actions = {
+        1,                                                          // group bytes
+        90, 5, 0, 0, 0, 0, 0, 3,                                    // run group 5, three levels
+        10, 5, 0, 10, 0, 0, 0, 0xE8, 3,                             // fades in group 5
+        12, 5, 0, 20, 0, 0, 0, 0xF4, 1, 3,
+        34, 6, 0, 0, 0, 0, 0, 'H', 0, 'i', 0, 0, 0, 4,              // a text
+        41, 6, 0, 0, 0, 0, 0, 1, 0, 0, 0, 'A', 0, 0, 0, 'B', 0, 0, 0, // speech of token 1
+        13, 6, 0, 0, 0, 0, 0, 2, 50, 44, 1,                         // a volume fade
+        15, 6, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x45, 0x23, 0, 0, 80,     // a sound at token 1
+        51, 6, 0, 0, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0,               // an animation
+        86, 6, 0, 0, 0, 0, 0, 50, 20, 5,                            // post-processing
+        90, 5, 0, 0, 0, 0, 0, 1,                                    // group 5 again
+    };
+    ISave("CinematicScriptFuzz", "actions", actions);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -276,6 +308,7 @@ int main(int argc, char** argv)
     ISoundScripts();
     IFileServerStreams();
     IAtexFiles();
+    ICinematicScripts();
     printf("%u seed files\n", s_written);
     return s_written ? 0 : 1;
 }

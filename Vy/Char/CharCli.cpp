@@ -614,7 +614,8 @@ MsgDispatchProc ICharHandler(uint32_t id)
 {
     for (const CharRecvHandlers* table :
          {&g_charStatHandlers, &g_charPlayerHandlers, &g_charAttribHandlers, &g_charBuffHandlers, &g_charAgentHandlers,
-          &g_charSkillHandlers, &g_charHeroHandlers, &g_charTextHandlers, &g_charDialogHandlers})
+          &g_charSkillHandlers, &g_charHeroHandlers, &g_charTextHandlers, &g_charDialogHandlers,
+          &g_charQuestHandlers, &g_charMapHandlers, &g_charScoreHandlers, &g_charObserveHandlers})
         for (unsigned at = 0; at < table->count; ++at)
             if (table->rows[at].id == id)
                 return table->rows[at].proc;
@@ -712,6 +713,7 @@ void* CharCliContextCreate()
 {
     CharCliContext* ctx = new CharCliContext{};
     ICharContextClear(ctx);
+    ctx->observer = CharObserverCreate();
     // Character agents get their objects from this context's factory.
     if (PropGetSlot(PROP_SLOT_AGENT))
         AgentRegisterDef(VY_AGENTDEF_CHAR, CharObjectFactory);
@@ -726,6 +728,7 @@ void CharCliContextDestroy(void* context)
     characters.swap(ctx->characters);
     for (CCharacter* character : characters)
         delete character;
+    CharObserverDestroy(ctx->observer);
     delete ctx;
 }
 
@@ -739,6 +742,7 @@ CharCliContext* CharCliGetContext()
 void CharCliReset()
 {
     ICharContextClear(CharCliGetContext());
+    CharObserverReset(CharCliGetContext()->observer);
 }
 
 CharMapPoint CharCliGetMapTarget()

@@ -23,6 +23,9 @@
 
 #include "Base/Rtl/Types.h"
 
+#include <cstddef>
+#include <vector>
+
 enum : unsigned
 {
     CHAR_STATS = 15,
@@ -237,6 +240,9 @@ enum : uint32_t
     CHAR_AV_EVENT22,         // {variant, value, first word, second word}
     CHAR_AV_FLOAT_EVENT,     // {channel, source agent, stash word, the float's bits}
     CHAR_AV_MESSAGE,         // {message id, its first three words}
+    CHAR_AV_OBSERVE_AGENT,   // the agent becomes the controlled agent of the view (observing)
+    CHAR_AV_OBSERVE_MARKER,  // {marker id}: the view follows the map marker
+    CHAR_AV_SELECT,          // {target}: the selected target (0: none)
     CHAR_AV_EVENT22_A = 0,
     CHAR_AV_EVENT22_B,
     CHAR_AV_EVENT22_C,
@@ -619,3 +625,237 @@ struct CharDialogMsg
     uintptr_t isNew;
 };
 uint32_t CharCliGetDialogAgent();
+// Quests (challenges): records sorted by id that the server adds, describes, locates and removes;
+// one of them is active. Beside them the done bits, the quest-log groups and the completion
+// notices the quest-complete window shows. Texts named coded are coded strings; an unset text
+// reads as an empty string.
+struct CharLocation
+{
+    float x, y; // both +infinity: no location
+    uint32_t plane;
+    uint32_t word;
+};
+struct CharBitSet
+{
+    const uint32_t* words;
+    unsigned count;
+};
+bool CharBitSetTest(const CharBitSet& set, uint32_t bit); // bits past the words read clear
+enum : uint32_t
+{
+    CHAR_CHALLENGE_FLAG_DESC_FILLED = 1,
+    CHAR_CHALLENGE_FLAG_LOCATED = 2,     // a location came with message 77
+    CHAR_CHALLENGE_NONE = 0,
+    CHAR_CHALLENGE_OTHER = 0xFFFFFFFF,   // the active quest is one the client does not list
+    CHAR_CHALLENGE_DONE_LIMIT = 64 * 32, // done bits are kept for ids below this (message 75's size)
+    CHAR_MISSION_NONE = 877,
+    CHAR_MSG_QUEST_ADDED = 0x1000014E,        // CharChallengeMsg
+    CHAR_MSG_QUEST_DESCRIBED = 0x1000014F,    // CharChallengeMsg
+    CHAR_MSG_QUEST_ACTIVE_OTHER = 0x10000150, // no payload
+    CHAR_MSG_QUEST_ACTIVE_MOVED = 0x10000151, // CharChallengeMsg
+    CHAR_MSG_QUEST_REMOVED = 0x10000152,      // the id by value
+    CHAR_MSG_QUEST_ACTIVATED = 0x10000153,    // CharChallengeMsg
+    CHAR_MSG_QUEST_LOCATED = 0x10000154,      // CharChallengeMsg
+    CHAR_MSG_NOTICE_78 = 0x10000155,          // CharNoticeMsg
+    CHAR_MSG_NOTICE_108 = 0x10000156,         // CharNoticeMsg
+    CHAR_MSG_NOTICE_LIST = 0x10000157,        // CharNoticeListMsg
+    CHAR_MSG_NOTICE_150 = 0x10000158,         // CharNoticeFlagsMsg
+    CHAR_MSG_NOTICE_BIT = 0x10000159,         // CharNoticeMsg of one entry {4, value1, 0, value2}
+    CHAR_MSG_QUEST_GROUP_ADDED = 0x1000015A,  // CharQuestGroupMsg
+    CHAR_MSG_QUEST_GROUP_FLAG = 0x1000015B,   // the id by value
+    CHAR_MSG_QUEST_GROUP_NAME = 0x1000015C,   // the id by value
+    CHAR_MSG_QUEST_RESET = 0x10000013,        // no payload
+};
+struct CharChallengeMsg
+{
+    uint32_t id;
+    CharLocation location;
+    uint32_t mapId;
+    uint32_t flags;
+};
+static_assert(sizeof(CharChallengeMsg) == 28);
+struct CharNoticeEntry
+{
+    uint32_t kind, value1, value2, value3;
+};
+struct CharNoticeMsg
+{
+    uint32_t zero;
+    uint32_t count; // 0 with a null entry
+    const CharNoticeEntry* entry;
+};
+struct CharNoticeFlagsMsg
+{
+    uint32_t zero;
+    uint32_t count;
+    const CharNoticeEntry* entry;
+    uint32_t flags2; // the second flag word & 3
+    uint32_t flags1; // the first flag word & 3
+};
+struct CharNoticeListMsg
+{
+    uint32_t kind;
+    uint32_t count;
+    const CharNoticeEntry* entries;
+    const char16_t* text;
+};
+struct CharQuestGroupMsg
+{
+    uint32_t id;
+    uint32_t flags;
+    const char16_t* name;
+};
+struct CharChallengeInfo
+{
+    const uint16_t* name; // coded
+    const uint16_t* text2;
+    uint32_t flags;
+};
+struct CharChallengeTexts
+{
+    const char16_t* desc1;
+    const char16_t* desc2;
+    const uint16_t* text3; // coded
+    uint32_t value;
+};
+// Enumerations answer the next id and move the cursor past it; 0xFFFFFFFF at the end.
+uint32_t CharCliQuestEnum(unsigned* cursor);
+bool CharCliQuestExists(uint32_t id);
+void CharCliQuestGetInfo(uint32_t id, CharChallengeInfo* out); // the id must exist (assertion)
+int CharCliQuestGetTexts(uint32_t id, CharChallengeTexts* out); // 0 until the descriptions came
+int CharCliQuestGetActive(uint32_t* id, CharLocation* location, uint32_t* mapId); // each may be null
+void CharCliQuestSetActive(uint32_t id);
+void CharCliQuestSetActiveOther();
+void CharCliQuestSendMsg17(uint32_t id);
+void CharCliQuestRequestDescription(uint32_t id);
+CharBitSet CharCliChallengeGetDoneBits();
+CharBitSet CharCliNoticeGetBits();
+uint32_t CharCliQuestGroupEnum(unsigned* cursor);
+void CharCliQuestGroupGetInfo(uint32_t id, const char16_t** name, uint32_t* flags); // must exist
+
+// Map markers, the map target, minimap drawings and pings, and the five mission completion sets
+// (by map id). Marker ids index a table that grows to the largest id; an id at or past
+// CHAR_MARKER_LIMIT is logged and dropped.
+enum : uint32_t
+{
+    CHAR_MARKER_LIMIT = 1024,
+    CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT = 16,
+    CHAR_MSG_MARKER = 0x10000091,         // the marker id by value
+    CHAR_MSG_MINIMAP_DRAW = 0x1000009E,   // CharMinimapDrawMsg
+    CHAR_MSG_MINIMAP_PING = 0x1000009F,   // {x, y, value}
+    CHAR_MSG_MAP_TARGET = 0x100000A1,     // the CharLocation
+    CHAR_MSG_MISSION_SET5 = 0x100000C2,   // {mapId, value}
+    CHAR_MSG_MISSION_COMPLETION = 0x100000C7,
+};
+struct CharMarker
+{
+    uint32_t markerId;
+    CharLocation location;
+    uint32_t value1, value2, value3;
+    const uint16_t* name; // coded; null when none
+};
+struct CharMinimapDrawMsg
+{
+    uint32_t playerId;
+    uint32_t value;
+    uint32_t knotCount;
+    const uint32_t* knots; // {x, y} pairs
+};
+int CharCliMarkerEnum(unsigned* cursor, CharMarker* out);
+int CharCliMarkerGet(uint32_t markerId, CharMarker* out);
+void CharCliGetMapTargetLocation(CharLocation* out);
+uint32_t CharCliMissionGetCompletion(uint32_t mapId);    // sets 3 and 4: 2 + 1
+uint32_t CharCliMissionGetCompletionAlt(uint32_t mapId); // sets 1 and 2: 2 + 1
+CharBitSet CharCliMissionCompletionSet(unsigned set);    // sets 1 to 5
+
+// The explored map: one bit per cell, row-major, x a multiple of 32. The server sends it run-length
+// coded in bands of 16 rows (CharMapBitsDecode), then single cells as the character walks. A size
+// of more than CHAR_MAP_BITS_LIMIT cells is logged and refused.
+enum : uint32_t
+{
+    CHAR_MAP_BITS_LIMIT = 1u << 26,
+    CHAR_MSG_MAP_EXPLORED = 0x10000090,
+};
+struct CharMapDims
+{
+    uint32_t x, y;
+};
+const CharMapDims* CharCliGetMapDims();
+CharBitSet CharCliGetMapBits();
+// Decodes an explored map of x by y cells from its bands into words (x * y / 32 of them, cleared
+// here first). x must be a multiple of 32.
+void CharMapBitsDecode(const uint8_t* data, size_t bytes, uint32_t x, uint32_t y, uint32_t* words);
+
+// The score history: up to 32 series of time slices of three values each. Series 0 is never
+// enumerated, since 0 also ends the enumeration.
+enum : uint32_t
+{
+    CHAR_SCORE_SERIES = 32,
+    CHAR_SCORE_SLICE_LIMIT = 0x10000, // slices of one history
+    CHAR_MSG_SCORE_HISTORY = 0x1000015E,
+    CHAR_MSG_SCORE_SLICE = 0x1000015F, // a pointer to the new slice count
+};
+uint32_t CharCliScoreEnumSeries(unsigned* cursor);
+// Appends the column (0-2) of every slice of the series to out.
+void CharCliScoreGetColumn(uint32_t series, unsigned column, std::vector<uint32_t>* out);
+uint32_t CharCliScoreGetSliceCount();
+
+// Titles and their tiers, indexed by the server's numbers (at most CHAR_TITLE_LIMIT and
+// CHAR_TITLE_TIER_LIMIT; a larger number is logged and dropped).
+enum : uint32_t
+{
+    CHAR_TITLE_LIMIT = 256,
+    CHAR_TITLE_TIER_LIMIT = 1024,
+    CHAR_MSG_PLAYER_TITLE = 0x10000064, // {player, tier}
+    CHAR_MSG_TITLE = 0x10000065,        // the title index by value
+};
+struct CharTitleTier
+{
+    uint32_t flags; // bit 0: points in tenths
+    uint32_t maxPoints;
+    const uint16_t* name; // coded; null until defined
+};
+struct CharTitle
+{
+    uint32_t flags;
+    uint32_t points;
+    uint32_t currentTier;
+    uint32_t currentTierPoints;
+    uint32_t displayFlags;
+    uint32_t nextTier;
+    uint32_t nextTierPoints; // 0xFFFFFFFF: the last tier is reached
+    uint32_t divisor;
+    uint32_t maxTier;
+    const uint16_t* pointsFormat; // coded; null until defined
+    const uint16_t* tierFormat;
+};
+uint32_t CharCliTitleEnum(unsigned* cursor);
+const CharTitle* CharCliTitleGet(uint32_t index);
+uint32_t CharCliTitleGetPoints(uint32_t index);
+const uint16_t* CharCliTitleGetPointsFormat(uint32_t index);
+const uint16_t* CharCliTitleGetTierFormat(uint32_t index);
+const CharTitleTier* CharCliTitleTierGet(uint32_t tier);
+const uint16_t* CharCliTitleTierGetText(uint32_t tier, bool style, bool withValue);
+const uint16_t* CharCliTitleFormatPoints(uint32_t flags, uint32_t points);
+void CharCliSendMsg88(uint32_t value);
+void CharCliSendMsg89();
+
+// Observer focus: the agent or map marker the camera follows while the player observes a match,
+// and every 5 seconds of agent time the ranking of the teams by how much of their action is near
+// it (interface message CHAR_MSG_OBSERVE_RANKING, in order of weight).
+enum : uint32_t
+{
+    CHAR_MSG_OBSERVE_RANKING = 0x1000010E, // CharObserveRanking
+    CHAR_OBSERVE_PERIOD_MS = 5000,
+};
+struct CharObserveRanking
+{
+    uint32_t count;
+    const uint32_t* tokens;
+};
+void CharCliObserveRank();
+uint32_t CharCliObserveGetFocusAgent();
+uint32_t CharCliObserveGetFocusMarker();
+// The agent view's manually selected target (null: none).
+using CharCliManualTargetProc = uint32_t (*)();
+void CharCliSetManualTargetProc(CharCliManualTargetProc proc);

@@ -10,6 +10,7 @@
 
 
 class CCharacter;
+class CCharObserver;
 
 struct CharRecvHandler
 {
@@ -37,6 +38,13 @@ extern const CharRecvHandlers g_charSkillHandlers;
 extern const CharRecvHandlers g_charHeroHandlers;
 extern const CharRecvHandlers g_charTextHandlers;
 extern const CharRecvHandlers g_charDialogHandlers;
+extern const CharRecvHandlers g_charQuestHandlers;
+extern const CharRecvHandlers g_charMapHandlers;
+extern const CharRecvHandlers g_charScoreHandlers;
+extern const CharRecvHandlers g_charObserveHandlers;
+CCharObserver* CharObserverCreate();
+void CharObserverDestroy(CCharObserver* observer);
+void CharObserverReset(CCharObserver* observer);
 // The skill bar, hero and pet records of a released agent go (message 248, agent clean-up).
 void CharCliSkillRelease(uint32_t agent);
 void CharCliHeroRelease(uint32_t agent);
@@ -155,8 +163,62 @@ struct CharSkillInventory
     std::vector<std::pair<uint32_t, uint32_t>> counts; // {skill, copies >= 2}, sorted
     std::vector<uint32_t> unlockLists[2];
 };
+struct CharChallenge
+{
+    uint32_t id;
+    uint32_t flags;
+    std::u16string name, text2, text3; // coded
+    uint32_t value;
+    CharLocation location;
+    uint32_t mapId;
+    std::u16string desc1, desc2;
+};
+struct CharQuestGroup
+{
+    uint32_t id;
+    std::u16string name;
+    uint32_t flags;
+};
+struct CharMarkerRec
+{
+    CharMarker marker; // name points into the text below
+    std::u16string name;
+};
+struct CharTitleTierRec
+{
+    CharTitleTier tier;
+    std::u16string name;
+};
+struct CharTitleRec
+{
+    CharTitle title;
+    std::u16string pointsFormat, tierFormat;
+    bool defined;
+};
+struct CharQuestTables
+{
+    std::vector<CharChallenge> challenges; // sorted by id
+    uint32_t activeChallenge = 0;
+    std::vector<uint32_t> doneBits;
+    std::vector<CharQuestGroup> groups; // sorted by id
+    std::vector<CharNoticeEntry> notices;
+    std::vector<uint32_t> noticeBits;
+    std::vector<CharMarkerRec> markers; // by marker id; id 0 is a free entry
+    std::vector<uint32_t> completion[5];
+    CharMapDims mapDims = {};
+    std::vector<uint32_t> mapBits;
+    std::vector<uint8_t> mapInit;
+    CharMapDims mapInitDims = {};
+    uint32_t mapInitOffset = 0;
+    std::vector<uint32_t> scoreWords;
+    std::vector<std::vector<uint32_t>> scoreSeries; // three words a slice
+    uint32_t scoreSlices = 0;
+    std::vector<CharTitleTierRec> tiers;
+    std::vector<CharTitleRec> titles;
+};
 struct CharCliTables
 {
+    CharQuestTables quest;
     std::vector<CharHotKeyState> hotKeys;           // sorted by agent
     std::vector<uint32_t> adrenalineUpdates;        // agents waiting for the deferred update
     CharSkillInventory skills;
@@ -218,6 +280,10 @@ struct CharCliContext
     CharCliTables tables;
     // The character objects of the agents; they live with their agents, not with the tables.
     std::vector<CCharacter*> characters;
+    CCharObserver* observer; // lives with the context
+
 };
 
 CharCliContext* CharCliGetContext();
+// The player's entry, growing the table to it; null (logged with the operation) past its limit.
+CharCliPlayer* CharCliPlayerGrow(uint32_t playerId, const char* operation);

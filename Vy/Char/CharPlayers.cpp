@@ -387,6 +387,11 @@ const CharCliPlayer* IPlayerAccess(uint32_t playerId)
 }
 } // namespace
 
+CharCliPlayer* CharCliPlayerGrow(uint32_t playerId, const char* operation)
+{
+    return IPlayerGrow(playerId, operation);
+}
+
 const CharRecvHandlers g_charPlayerHandlers = {s_charPlayerRows,
                                                sizeof(s_charPlayerRows) / sizeof(s_charPlayerRows[0])};
 

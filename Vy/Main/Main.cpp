@@ -44,6 +44,8 @@
 #include "Vy/Account/AcctCli.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Chat/ChatLog.h"
+#include "Vy/Cinematic/CinematicCli.h"
+#include "Vy/Gadget/GadgetCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstText.h"
@@ -164,12 +166,16 @@ void IMainRegister()
     CommCliRegister();
     ItemCliRegister();
     AccountCliRegister();
+    CinematicCliRegister();
+    MainCinematicHostInstall();
+    GadgetCliRegister();
     UiAccountSetFeatureCounter(AccountCliGetFeatureAvailable);
     PartyCliRegister();
     TradeCliRegister();
     GuildCliRegister();
     // What leaving a game server clears after the mission client itself, in this order.
     MissionCliAddLeaveStep(AccountCliReset);
+    MissionCliAddLeaveStep(CinematicCliReset);
     MissionCliAddLeaveStep(CommCliReset);
     MissionCliAddLeaveStep(PartyCliReset);
     MissionCliAddLeaveStep(CharCliReset);

@@ -23,3 +23,5 @@ void NetDiagRun(const char16_t* reportFolder);
 // Composite models (subsystem 15).
 void CompositeCacheInit();
 void CompositeReleaseAll();
+// Installs the cinematic scripts' host of the running client (MainCinematic.cpp).
+void MainCinematicHostInstall();

@@ -114,6 +114,9 @@ extern const std::vector<Desc> kGuildServerRecv;
 extern const std::vector<Desc> kGuildServerSend;
 extern const std::vector<Desc> kTradeServerRecv;
 extern const std::vector<Desc> kTradeServerSend;
+extern const std::vector<Desc> kCinematicServerRecv;
+extern const std::vector<Desc> kCinematicServerSend;
+extern const std::vector<Desc> kGadgetServerSend;
 std::vector<Desc> SessionServerRecv();
 std::vector<Desc> SessionServerSend();
 

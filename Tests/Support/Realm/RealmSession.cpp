@@ -407,11 +407,45 @@ const std::vector<Desc> kCommServerSend = {
     {262, {Int(4)}},
 };
 
+// The cinematic messages: the skip request, and playback with the script's bytes.
+const std::vector<Desc> kCinematicServerRecv = {
+    {99, {}},
+};
+const std::vector<Desc> kCinematicServerSend = {
+    {254, {}},
+    {255, {Int(1), Int(1)}},
+    {256, {Int(1)}},
+    {257, {Int(1)}},
+    {258, {Int(4), Int(2), String(80)}},
+    {259, {}},
+    {260, {Array(1, 1024)}},
+    {261, {}},
+};
+
+// The gadget messages: kinds, texts, gadget agents and the map's props.
+const std::vector<Desc> kGadgetServerSend = {
+    {263, {Words(1), Int(4), Int(4), Int(1), String(32)}},
+    {264, {Words(1)}},
+    {265, {Int(4), String(122)}},
+    {266, {Int(1), String(122), Int(4), Int(2)}},
+    {267, {String(122)}},
+    {268, {Int(4)}},
+    {269, {Int(4)}},
+    {270, {Int(2), Int(1), Int(4)}},
+    {271, {Int(2), Int(1)}},
+    {272, {Int(2), Int(4)}},
+    {273, {Int(2), Int(4), Int(4)}},
+    {274, {Int(4), Int(1)}},
+    {275, {Int(4), String(32)}},
+    {276, {Int(4), Int(4)}},
+    {277, {Int(4), Int(4)}},
+};
+
 std::vector<Desc> SessionServerRecv()
 {
     std::vector<Desc> all = kGameServerRecv;
     for (const auto* table : {&kMissionServerRecv, &kCharServerRecv, &kCommServerRecv, &kTravelServerRecv, &kItemServerRecv,
-                              &kPartyServerRecv, &kTradeServerRecv, &kGuildServerRecv})
+                              &kPartyServerRecv, &kTradeServerRecv, &kGuildServerRecv, &kCinematicServerRecv})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }
@@ -420,7 +454,8 @@ std::vector<Desc> SessionServerSend()
 {
     std::vector<Desc> all = kGameServerSend;
     for (const auto* table : {&kMissionServerSend, &kCharServerSend, &kCommServerSend, &kItemServerSend, &kAccountServerSend,
-                              &kPartyServerSend, &kTradeServerSend, &kGuildServerSend})
+                              &kPartyServerSend, &kTradeServerSend, &kGuildServerSend, &kCinematicServerSend,
+                              &kGadgetServerSend})
         all.insert(all.end(), table->begin(), table->end());
     return all;
 }
