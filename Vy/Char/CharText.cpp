@@ -326,7 +326,7 @@ struct CharMsgServerText
     uint32_t id;
     char16_t text[64];
 };
-struct CharMsgNotice
+struct CharTextMsgNotice
 {
     uint32_t id;
     char16_t shortText[8];
@@ -367,7 +367,7 @@ int ICharRecvTexts(const void* msg, void*)
         break;
     case 61:
     {
-        const CharMsgNotice* m = (const CharMsgNotice*)msg;
+        const CharTextMsgNotice* m = (const CharTextMsgNotice*)msg;
         const uintptr_t payload[5] = {(uintptr_t)ITextOrNull(m->shortText), (uintptr_t)ITextOrNull(m->text),
                                       m->byteValue, ITxFloatBits(-1.0f), m->value};
         FrameBroadcastMsg(CHAR_MSG_NOTICE, (uintptr_t)payload, 0);
