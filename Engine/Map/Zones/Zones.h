@@ -399,7 +399,8 @@ void ZnClusterFreeTextures(ZnMap* map);
 // The cluster of the 4 x 4 level-0 block from (x0, y0); no model when the block has no cover.
 void ZnClusterBuild(Zones* zones, int32_t x0, int32_t y0, ZnCluster* cluster);
 // The cluster's material from the device's capabilities: the built-in material file, else the
-// program material (tried until it first fails), else the atlas alone; sets the cluster's
+// program material (the first one built by the device to learn whether it can; after a refusal
+// never tried again), else the atlas alone; sets the cluster's
 // CLUSTER_FLAG_MULTITEXTURED and swaying flags to match. light may be null.
 HGrMaterial ZnClusterCreateMaterial(ZnMap* map, HGrTexture atlas, HGrTexture light, ZnCluster* cluster, bool swaying);
 // Texture transform 0 of a multitextured cluster: world positions into its terrain tile's light
