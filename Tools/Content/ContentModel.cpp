@@ -10,6 +10,7 @@
 // - "model.sword": an item of container type 5 with its interface picture and mask;
 // - "model.barrel": a prop, an eight-sided barrel with a lid and a square ground outline;
 // - "model.bush", "model.tree": ground cover, crossed upright cards (and a tree's trunk).
+// The props and the cover stand on the ground: their z is the world's, smaller is higher.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/ModelFileWriter.h"
@@ -175,10 +176,11 @@ Model ICrate()
     g.lod1 = kLod1;
     g.lod2 = kLod2;
     g.layered = {ISkinMaterial(0)};
+    // Standing on the ground: model z as the world's, smaller is higher.
     Geoset lid = GridGeoset(12, 32.0f, 1);
     for (size_t v = 2; v < lid.positions.size(); v += 3)
-        lid.positions[v] += 32;
-    Geoset side = IStandingQuad(0, 0, 0, 32, 32, 1);
+        lid.positions[v] -= 32;
+    Geoset side = IStandingQuad(0, 0, 0, 32, -32, 1);
     g.geosets = {lid, side};
     m.geometry = g;
     Skeleton k = SimpleSkeleton(1, g.modelSig, g.visSig);
@@ -197,8 +199,9 @@ Model ICrate()
     return m;
 }
 
-// An upright quad from ground point (x0, y0) to (x1, y1), from height z0 up by `height`, its
-// normal to the right of the direction of travel.
+// An upright quad from ground point (x0, y0) to (x1, y1), from z0 to z0 + height (model z as the
+// world's: smaller is higher, so a quad rising from the ground has a negative height), its normal
+// to the right of the direction of travel.
 Geoset IUpright(uint32_t material, float x0, float y0, float x1, float y1, float z0, float height)
 {
     Geoset g = QuadGeoset(material, 0, 0, 1, 1);
@@ -254,18 +257,18 @@ Model IBarrel()
     {
         const float a0 = 6.2831853f * (float)i / kSides, a1 = 6.2831853f * (float)(i + 1) / kSides;
         parts.push_back(IUpright(0, kRadius * std::cos(a0), kRadius * std::sin(a0), kRadius * std::cos(a1),
-                                 kRadius * std::sin(a1), 0, kHeight));
+                                 kRadius * std::sin(a1), 0, -kHeight));
     }
     Geoset lid = QuadGeoset(0, -kRadius * 0.7f, -kRadius * 0.7f, kRadius * 1.4f, 1);
     for (size_t v = 2; v < lid.positions.size(); v += 3)
-        lid.positions[v] = kHeight;
+        lid.positions[v] = -kHeight;
     parts.push_back(lid);
     Model m = IStill(0x4E5A0300, parts, kRadius, kHeight, u"Props\\Barrel.dds");
     m.collisionShapes = IOutline({{-kRadius, -kRadius}, {kRadius, -kRadius}, {kRadius, kRadius}, {-kRadius, kRadius}});
     return m;
 }
 
-// Three cards crossed at 60 degrees about the model's axis, `width` across and `height` tall from z0.
+// Three cards crossed at 60 degrees about the model's axis, `width` across, from z0 to z0 + height.
 std::vector<Geoset> ICrossedCards(float width, float z0, float height)
 {
     std::vector<Geoset> cards;
@@ -279,16 +282,16 @@ std::vector<Geoset> ICrossedCards(float width, float z0, float height)
 
 Model IBush()
 {
-    return IStill(0x4E5A0400, ICrossedCards(48, 0, 32), 20, 32, u"Cover\\Bush.dds");
+    return IStill(0x4E5A0400, ICrossedCards(48, 0, -32), 20, 32, u"Cover\\Bush.dds");
 }
 
 Model ITree()
 {
-    std::vector<Geoset> parts = ICrossedCards(160, 70, 130);
+    std::vector<Geoset> parts = ICrossedCards(160, -70, -130);
     const float t = 6;
     const float corners[5][2] = {{-t, -t}, {t, -t}, {t, t}, {-t, t}, {-t, -t}};
     for (unsigned i = 0; i < 4; ++i)
-        parts.push_back(IUpright(0, corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], 0, 80));
+        parts.push_back(IUpright(0, corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], 0, -80));
     return IStill(0x4E5A0500, parts, 60, 200, u"Cover\\Tree.dds");
 }
 
