@@ -235,7 +235,8 @@ HModel ZnMapTakeModel(ZnMap* map, const std::u16string* name, bool lit, const Ve
             return model;
         }
     }
-    const HModel model = ModelCreateFromFile(name->c_str(), position, lit ? (uint32_t)MODEL_FLAG_MTL_VARIANT : 0u, nullptr);
+    const uint32_t flags = lit ? (uint32_t)MODEL_FLAG_MTL_VARIANT : 0u;
+    const HModel model = ModelCreateFromFile(name->c_str(), position, flags, nullptr);
     ModelSetLayer(model, 8);
     return model;
 }

@@ -54,7 +54,8 @@ std::vector<uint8_t> IOneColourDds(uint32_t argb)
         u32(v);
     for (int i = 0; i < 11; ++i)
         u32(0);
-    for (uint32_t v : {32u, 0x41u, 0u, 32u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, 0x1000u, 0u, 0u, 0u, 0u})
+    for (uint32_t v : {32u, 0x41u, 0u, 32u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, 0x1000u, 0u, 0u, 0u,
+                       0u})
         u32(v);
     for (int i = 0; i < 16; ++i)
         u32(argb);
