@@ -8,15 +8,20 @@
 // - "map.vale": a valley of 4 x 2 chunks running north to south, its floor along x = 0, with two
 //   cube maps (one the global one), three occluders, start points of every type, more places and
 //   three sound emitters; props (a row of crates and barrels along the floor, one with an id, one
-//   always drawn) and ground cover (a meadow of grass cards, bushes and trees over the floor).
+//   always drawn) and ground cover (a meadow of grass cards, bushes and trees over the floor); the
+//   props and the cover's bushes and trees name the store's model files ("model.crate",
+//   "model.barrel", "model.bush", "model.tree"), which the first patch fetches before any map.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/MapFileWriter.h"
+#include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/PropsChunkWriter.h"
 #include "Tests/Support/TerrainWriter.h"
 #include "Tests/Support/ZonesChunkWriter.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 // A namespace of its own: the model writer shares the unity build and uses names alike.
 namespace contentmap
@@ -98,7 +103,13 @@ Bytes IValeZones()
     return zoneschunk::WriteStripped(c);
 }
 
-Container IVale()
+// The archive names of the vale's models, by the base ids of their rows.
+struct IValeModels
+{
+    std::u16string crate, barrel, bush, tree;
+};
+
+Container IVale(const IValeModels& models)
 {
     constexpr unsigned kChunksX = 4, kChunksY = 2;
     const float x0 = -2 * 3072.0f, y0 = -3072.0f, x1 = 2 * 3072.0f, y1 = 3072.0f;
@@ -146,10 +157,10 @@ Container IVale()
                                    u"Sound\\Mill.mp3", u"Sound\\Falls.mp3"}));
     map.Data(TERRAIN, STAGE_STRIP, IValeGround());
     map.Data(PROPS, STAGE_STRIP, IValeProps());
-    map.Dependencies(PROPS, STAGE_STRIP, Dependencies({u"Props\\Crate.mdl", u"Props\\Barrel.mdl"}));
+    map.Dependencies(PROPS, STAGE_STRIP, Dependencies({models.crate, models.barrel}));
     map.Data(ZONES, STAGE_STRIP, IValeZones());
     map.Dependencies(ZONES, STAGE_STRIP,
-                     Dependencies({u"Cover\\Grass.dds", u"Cover\\Bush.mdl", u"Cover\\Tree.mdl"}));
+                     Dependencies({u"Cover\Grass.dds", models.bush, models.tree}));
     // A walled yard by the mill with a gate (a portal edge) in its south wall.
     map.Data(COLLISION, STAGE_STRIP,
              CollisionPolygons({{{2000, 1000, 0}, {2800, 1000, 0}, {2800, 1600, 0}, {2000, 1600, 1}}}));
@@ -159,9 +170,20 @@ Container IVale()
 
 } // namespace contentmap
 
-bool ContentWriteMap(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out,
+bool ContentWriteMap(const ContentSources& sources, const ContentRow& row, std::vector<uint8_t>* out,
                      std::string* error)
 {
+    const auto archiveName = [&](const char* name, std::u16string* out)
+    {
+        for (const ContentRow& r : *sources.rows)
+            if (r.name == name)
+            {
+                *out = mdlfile::ArchiveName(r.base);
+                return true;
+            }
+        *error = row.name + " names " + name + ", which the table lacks";
+        return false;
+    };
     mapfile::Bytes bytes;
     if (row.name == "map.meadow")
     {
@@ -170,7 +192,13 @@ bool ContentWriteMap(const ContentSources&, const ContentRow& row, std::vector<u
         bytes = map.Save();
     }
     else if (row.name == "map.vale")
-        bytes = contentmap::IVale().Save();
+    {
+        contentmap::IValeModels models;
+        if (!archiveName("model.crate", &models.crate) || !archiveName("model.barrel", &models.barrel) ||
+            !archiveName("model.bush", &models.bush) || !archiveName("model.tree", &models.tree))
+            return false;
+        bytes = contentmap::IVale(models).Save();
+    }
     else
     {
         *error = "not a map's name: " + row.name;

@@ -7,11 +7,20 @@
 //   signatures, every vertex with its group), sewn to the torso by seam keys;
 // - "model.crate": a prop with a one-bone skeleton, a gridded lid and side reduced on download,
 //   and collision shapes;
-// - "model.sword": an item of container type 5 with its interface picture and mask.
+// - "model.sword": an item of container type 5 with its interface picture and mask;
+// - "model.barrel": a prop, an eight-sided barrel with a lid and a square ground outline;
+// - "model.bush", "model.tree": ground cover, crossed upright cards (and a tree's trunk).
+// The props and the cover stand on the ground: their z is the world's, smaller is higher.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/Ui/UiContent.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 // A namespace of its own: the map writer shares the unity build and uses names alike.
 namespace contentmodel
@@ -167,10 +176,11 @@ Model ICrate()
     g.lod1 = kLod1;
     g.lod2 = kLod2;
     g.layered = {ISkinMaterial(0)};
+    // Standing on the ground: model z as the world's, smaller is higher.
     Geoset lid = GridGeoset(12, 32.0f, 1);
     for (size_t v = 2; v < lid.positions.size(); v += 3)
-        lid.positions[v] += 32;
-    Geoset side = IStandingQuad(0, 0, 0, 32, 32, 1);
+        lid.positions[v] -= 32;
+    Geoset side = IStandingQuad(0, 0, 0, 32, -32, 1);
     g.geosets = {lid, side};
     m.geometry = g;
     Skeleton k = SimpleSkeleton(1, g.modelSig, g.visSig);
@@ -187,6 +197,102 @@ Model ICrate()
     m.collisionShapes = {box};
     m.texturePaths = {u"Props\\Crate.dds"};
     return m;
+}
+
+// An upright quad from ground point (x0, y0) to (x1, y1), from z0 to z0 + height (model z as the
+// world's: smaller is higher, so a quad rising from the ground has a negative height), its normal
+// to the right of the direction of travel.
+Geoset IUpright(uint32_t material, float x0, float y0, float x1, float y1, float z0, float height)
+{
+    Geoset g = QuadGeoset(material, 0, 0, 1, 1);
+    g.positions = {x0, y0, z0, x1, y1, z0, x1, y1, z0 + height, x0, y0, z0 + height};
+    const float dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy);
+    const float nx = dy / len, ny = -dx / len;
+    g.normals = PackDirections({nx, ny, 0, nx, ny, 0, nx, ny, 0, nx, ny, 0});
+    return g;
+}
+
+// A still model on a one-bone skeleton with one collision cylinder, drawn from one texture.
+Model IStill(uint32_t signature, std::vector<Geoset> geosets, float radius, float height,
+             const char16_t* texture)
+{
+    Model m;
+    Geometry g;
+    g.modelSig = g.visSig = signature;
+    g.layered = {ISkinMaterial(0)};
+    g.geosets = std::move(geosets);
+    m.geometry = g;
+    Skeleton k = SimpleSkeleton(1, signature, signature);
+    k.tracks[0].positions = {{0, 0, 0}, {0, 0, 0}};
+    k.tracks[0].rotations = {{32768, 32768, 32768}, {32768, 32768, 32768}};
+    k.signature = signature + 0x10;
+    k.cylinders = {Cylinder{0, radius, height, 0}};
+    m.skeleton = k;
+    m.texturePaths = {texture};
+    return m;
+}
+
+// A closed ground outline through the points, the last vertex ending the polyline.
+std::vector<std::array<uint8_t, 16>> IOutline(const std::vector<std::array<float, 2>>& points)
+{
+    std::vector<std::array<uint8_t, 16>> out;
+    for (size_t i = 0; i <= points.size(); ++i)
+    {
+        const std::array<float, 2>& p = points[i % points.size()];
+        std::array<uint8_t, 16> v{};
+        v[1] = i == points.size() ? 0x02 : 0;
+        const float xyz[3] = {p[0], p[1], 0};
+        std::memcpy(&v[4], xyz, sizeof xyz);
+        out.push_back(v);
+    }
+    return out;
+}
+
+Model IBarrel()
+{
+    constexpr unsigned kSides = 8;
+    constexpr float kRadius = 16, kHeight = 40;
+    std::vector<Geoset> parts;
+    for (unsigned i = 0; i < kSides; ++i)
+    {
+        const float a0 = 6.2831853f * (float)i / kSides, a1 = 6.2831853f * (float)(i + 1) / kSides;
+        parts.push_back(IUpright(0, kRadius * std::cos(a0), kRadius * std::sin(a0), kRadius * std::cos(a1),
+                                 kRadius * std::sin(a1), 0, -kHeight));
+    }
+    Geoset lid = QuadGeoset(0, -kRadius * 0.7f, -kRadius * 0.7f, kRadius * 1.4f, 1);
+    for (size_t v = 2; v < lid.positions.size(); v += 3)
+        lid.positions[v] = -kHeight;
+    parts.push_back(lid);
+    Model m = IStill(0x4E5A0300, parts, kRadius, kHeight, u"Props\\Barrel.dds");
+    m.collisionShapes = IOutline({{-kRadius, -kRadius}, {kRadius, -kRadius}, {kRadius, kRadius}, {-kRadius, kRadius}});
+    return m;
+}
+
+// Three cards crossed at 60 degrees about the model's axis, `width` across, from z0 to z0 + height.
+std::vector<Geoset> ICrossedCards(float width, float z0, float height)
+{
+    std::vector<Geoset> cards;
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        const float a = 3.1415927f * (float)i / 3, c = 0.5f * width * std::cos(a), s = 0.5f * width * std::sin(a);
+        cards.push_back(IUpright(0, -c, -s, c, s, z0, height));
+    }
+    return cards;
+}
+
+Model IBush()
+{
+    return IStill(0x4E5A0400, ICrossedCards(48, 0, -32), 20, 32, u"Cover\\Bush.dds");
+}
+
+Model ITree()
+{
+    std::vector<Geoset> parts = ICrossedCards(160, -70, -130);
+    const float t = 6;
+    const float corners[5][2] = {{-t, -t}, {t, -t}, {t, t}, {-t, t}, {-t, -t}};
+    for (unsigned i = 0; i < 4; ++i)
+        parts.push_back(IUpright(0, corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], 0, -80));
+    return IStill(0x4E5A0500, parts, 60, 200, u"Cover\\Tree.dds");
 }
 
 // The interface picture: the impostor header (1, 0, 1, the image's offset) and a small picture.
@@ -231,7 +337,8 @@ struct IModelRow
 
 const IModelRow s_models[] = {
     {"model.body", IBody}, {"model.head", IHead},   {"model.legs", ILegs},
-    {"model.crate", ICrate}, {"model.sword", ISword},
+    {"model.crate", ICrate}, {"model.sword", ISword}, {"model.barrel", IBarrel},
+    {"model.bush", IBush},   {"model.tree", ITree},
 };
 
 } // namespace contentmodel

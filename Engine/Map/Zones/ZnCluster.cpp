@@ -240,9 +240,8 @@ HGrMaterial ZnClusterCreateMaterial(ZnMap* map, HGrTexture atlas, HGrTexture lig
             return material;
         }
         map->clusterMaterialState &= ~ZN_CLUSTER_PROGRAM_UNTRIED;
-        // The graphics core has no separate validation: a program material that it makes is one
-        // the device draws.
-        if (material)
+        // The first one is built by the device now, to learn whether it can; a refusal is final.
+        if (material && GrDeviceValidateMaterial(HGrDevice(), material))
         {
             map->clusterMaterialState |= ZN_CLUSTER_PROGRAM_VALID;
             cluster->flags = CLUSTER_FLAG_MULTITEXTURED | sway;
@@ -253,6 +252,7 @@ HGrMaterial ZnClusterCreateMaterial(ZnMap* map, HGrTexture atlas, HGrTexture lig
             ISetConstant("znAfs", zero);
             return material;
         }
+        HandleCloseSafe(material);
         map->clusterMaterialState = 0;
     }
     cluster->flags = 0;

@@ -5,10 +5,13 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Model/Model.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -55,6 +58,12 @@ unsigned IClusterIndex(const ZnLevelGrid* g, int32_t x, int32_t y)
     i = (i % (int32_t)g->w + (int32_t)g->w) % (int32_t)g->w;
     j = (j % (int32_t)g->h + (int32_t)g->h) % (int32_t)g->h;
     return (unsigned)(i / 4) + (g->w / 4) * (unsigned)(j / 4);
+}
+
+uintptr_t ISpareKey(const std::u16string* name, bool lit)
+{
+    static_assert(alignof(std::u16string) >= 2, "the low bit of the name's address is free");
+    return (uintptr_t)name | (lit ? 1u : 0u);
 }
 
 int32_t IRound(float v)
@@ -180,7 +189,11 @@ void ZnMapClearRect(Zones* zones, unsigned level, const ZnCellRect& rect)
             for (unsigned k = 0; k < n; ++k)
                 if (props[k].model)
                 {
-                    HandleClose(props[k].model);
+                    if (map->keepSpares)
+                        map->spareModels[ISpareKey(&props[k].layer->names[props[k].fileIndex], props[k].lit)]
+                            .push_back(props[k].model);
+                    else
+                        HandleClose(props[k].model);
                     props[k].model = HModel();
                 }
             map->freeRuns[n - 1].push_back(index);
@@ -208,6 +221,35 @@ void ZnMapFillRect(Zones* zones, unsigned level, const ZnCellRect& rect)
     for (int32_t y = rect.y0; y < rect.y1; y += ZN_CLUSTER_CELLS)
         for (int32_t x = rect.x0; x < rect.x1; x += ZN_CLUSTER_CELLS)
             ZnClusterBuild(zones, x, y, &zones->map.clusters[IClusterIndex(g, x, y)]);
+}
+
+HModel ZnMapTakeModel(ZnMap* map, const std::u16string* name, bool lit, const Vec3& position)
+{
+    if (map->keepSpares)
+    {
+        const auto it = map->spareModels.find(ISpareKey(name, lit));
+        if (it != map->spareModels.end() && !it->second.empty())
+        {
+            const HModel model = it->second.back();
+            it->second.pop_back();
+            return model;
+        }
+    }
+    const uint32_t flags = lit ? (uint32_t)MODEL_FLAG_MTL_VARIANT : 0u;
+    const HModel model = ModelCreateFromFile(name->c_str(), position, flags, nullptr);
+    ModelSetLayer(model, 8);
+    return model;
+}
+
+void ZnMapCloseSpares(ZnMap* map)
+{
+    map->keepSpares = false;
+    for (auto& [key, models] : map->spareModels)
+    {
+        for (HModel m : models)
+            HandleClose(m);
+        models.clear();
+    }
 }
 
 void ZnMapMoveWindow(Zones* zones, unsigned level, int32_t cx, int32_t cy)
@@ -259,6 +301,8 @@ void ZnSetView(Zones* zones, const Vec3& eye, const Vec3& target)
         const int32_t ny = (int32_t)std::floor(eye.y / ZN_LEVEL0_CELL);
         map->eye = eye;
         map->propsInvalid = 1;
+        // Instances leaving a window hand their models to those entering it.
+        map->keepSpares = true;
         if (std::abs(nx - ox) > ZN_LARGE_MOVE || std::abs(ny - oy) > ZN_LARGE_MOVE)
         {
             for (unsigned l = ZONE_LEVEL_COUNT - 1; l >= 1; --l)
@@ -273,6 +317,7 @@ void ZnSetView(Zones* zones, const Vec3& eye, const Vec3& target)
             if (nx / 4 != ox / 4 || ny / 4 != oy / 4)
                 ZnMapMoveWindow(zones, 0, (nx / 4) * 4, (ny / 4) * 4);
         }
+        ZnMapCloseSpares(map);
     }
     else if (target.x != map->target.x || target.y != map->target.y || target.z != map->target.z)
     {
@@ -296,6 +341,7 @@ void ZnSetView(Zones* zones, const Vec3& eye, const Vec3& target)
 
 void ZnMapFinishImport(Zones* zones)
 {
+    zones->map.keepSpares = true;
     for (unsigned l = ZONE_LEVEL_COUNT; l-- > 0;)
     {
         ZnLevelGrid* g = &zones->map.levels[l];
@@ -305,6 +351,7 @@ void ZnMapFinishImport(Zones* zones)
         ZnMapClearRect(zones, l, active);
         ZnMapFillRect(zones, l, active);
     }
+    ZnMapCloseSpares(&zones->map);
     zones->map.propsInvalid = 1;
 }
 
@@ -381,5 +428,6 @@ void ZnMapDestroy(Zones* zones)
         if (c.model)
             HandleClose(c.model);
     map->clusters.clear();
+    ZnMapCloseSpares(map);
     ZnClusterFreeTextures(map);
 }

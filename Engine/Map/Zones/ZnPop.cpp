@@ -292,11 +292,9 @@ void IPopCell(Zones* zones, unsigned level, const IZoneLayer* layers, unsigned l
             p.mipLevel = (uint8_t)level;
             p.fileIndex = (uint8_t)file;
             p.layer = d;
+            p.lit = lit == 1;
             if (level >= 1 && !collecting)
-            {
-                p.model = ModelCreateFromFile(d->names[file].c_str(), p.position, lit == 1 ? 0x40 : 0, nullptr);
-                ModelSetLayer(p.model, 8);
-            }
+                p.model = ZnMapTakeModel(map, &d->names[file], p.lit, p.position);
             const float heading = RandomGenFloat(&gen) * ZN_TWO_PI;
             IOrient(set->terrain, at, normal, flags, heading, &p);
             if (level >= 1)

@@ -166,6 +166,7 @@ struct ZnProp
     uint32_t texture = 0; // level 0: the texture number
     uint8_t mipLevel = 0;
     uint8_t fileIndex = 0;
+    uint8_t lit = 0; // the model was made for fully lit ground
     Vec3 position = {}, forward = {0, 1, 0}, up = {0, 0, -1};
     float scale = 1;
     float timer = ZN_FADE_DELAY;
@@ -224,6 +225,10 @@ struct ZnMap
     TArray<ZnProp> pools[ZN_SLOTS_PER_CHUNK]{TArray<ZnProp>(8192), TArray<ZnProp>(8192), TArray<ZnProp>(8192),
                                              TArray<ZnProp>(8192), TArray<ZnProp>(8192)};
     std::vector<uint32_t> freeRuns[ZN_SLOTS_PER_CHUNK];
+    // While a view move runs, the models of cleared instances wait here, by file name string and
+    // lit flag, for the cells it fills; what is left is closed when the move ends.
+    bool keepSpares = false;
+    std::unordered_map<uintptr_t, std::vector<HModel>> spareModels;
     uint32_t propsInvalid = 1;
     uint32_t occlusionFadeOff = 0;
     uint32_t detail = 1;
@@ -375,6 +380,9 @@ void ZnMapStoreCell(ZnMap* map, unsigned level, int32_t x, int32_t y, unsigned c
                     const ZnProp* props);
 void ZnMapClearRect(Zones* zones, unsigned level, const ZnCellRect& rect);
 void ZnMapFillRect(Zones* zones, unsigned level, const ZnCellRect& rect);
+// A model of the file for an instance: a spare one of a cleared instance when a move keeps them.
+HModel ZnMapTakeModel(ZnMap* map, const std::u16string* name, bool lit, const Vec3& position);
+void ZnMapCloseSpares(ZnMap* map);
 
 // ---- Drawing -------------------------------------------------------------------------------------
 
@@ -391,7 +399,8 @@ void ZnClusterFreeTextures(ZnMap* map);
 // The cluster of the 4 x 4 level-0 block from (x0, y0); no model when the block has no cover.
 void ZnClusterBuild(Zones* zones, int32_t x0, int32_t y0, ZnCluster* cluster);
 // The cluster's material from the device's capabilities: the built-in material file, else the
-// program material (tried until it first fails), else the atlas alone; sets the cluster's
+// program material (the first one built by the device to learn whether it can; after a refusal
+// never tried again), else the atlas alone; sets the cluster's
 // CLUSTER_FLAG_MULTITEXTURED and swaying flags to match. light may be null.
 HGrMaterial ZnClusterCreateMaterial(ZnMap* map, HGrTexture atlas, HGrTexture light, ZnCluster* cluster, bool swaying);
 // Texture transform 0 of a multitextured cluster: world positions into its terrain tile's light

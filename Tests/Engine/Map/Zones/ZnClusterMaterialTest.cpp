@@ -1,16 +1,19 @@
 #include "Engine/Map/Zones/Zones.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/Ddi.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
+#include "Tests/Support/Gr/GrRecorder.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -46,45 +49,63 @@ protected:
 } // namespace
 
 // The material follows the device's capabilities and the light texture: the material file, the
-// program material (whose first success is remembered) or the atlas alone; the cluster's flags
-// say which cards are light-textured and sway.
+// program material (the first one built by the device to learn whether it can, a refusal final)
+// or the atlas alone; the cluster's flags say which cards are light-textured and sway.
 TEST_F(ZnClusterMaterialTest, PathFollowsCapabilitiesAndLight)
 {
+    const unsigned ok = DDI_RESULT_OK, refused = DDI_RESULT_NOT_SUPPORTED;
     const struct
     {
         uint32_t caps;
         bool light, swaying;
         uint32_t stateBefore;
+        unsigned answer; // to building a shader
         uint8_t flags;
         uint32_t stateAfter;
+        size_t builds;
     } cases[] = {
-        {kFiles | kVertex, true, false, 1, CLUSTER_FLAG_MULTITEXTURED, 1},
-        {kFiles | kVertex, true, true, 1, CLUSTER_FLAG_MULTITEXTURED | ZN_CLUSTER_FLAG_SWAYING, 1},
-        {kFiles | kVertex, false, true, 1, 0, 1},
-        {kFiles, true, true, 1, 0, 1},
-        {kVertex | kPrograms, true, true, 1, 0, 1},
-        {kFiles | kVertex | kPrograms, true, false, 1, CLUSTER_FLAG_MULTITEXTURED, 2},
-        {kFiles | kVertex | kPrograms, true, true, 1, CLUSTER_FLAG_MULTITEXTURED | ZN_CLUSTER_FLAG_SWAYING, 2},
-        {kFiles | kVertex | kPrograms, true, true, 2, CLUSTER_FLAG_MULTITEXTURED | ZN_CLUSTER_FLAG_SWAYING, 2},
-        {kFiles | kVertex | kPrograms, false, true, 1, 0, 1},
+        {kFiles | kVertex, true, false, 1, ok, CLUSTER_FLAG_MULTITEXTURED, 1, 0},
+        {kFiles | kVertex, true, true, 1, ok, CLUSTER_FLAG_MULTITEXTURED | ZN_CLUSTER_FLAG_SWAYING, 1, 0},
+        {kFiles | kVertex, false, true, 1, ok, 0, 1, 0},
+        {kFiles, true, true, 1, ok, 0, 1, 0},
+        {kVertex | kPrograms, true, true, 1, ok, 0, 1, 0},
+        {kFiles | kVertex | kPrograms, true, false, 1, ok, CLUSTER_FLAG_MULTITEXTURED, 2, 1},
+        {kFiles | kVertex | kPrograms, true, true, 1, ok, CLUSTER_FLAG_MULTITEXTURED | ZN_CLUSTER_FLAG_SWAYING, 2, 1},
+        // Once it validated, later clusters take it without asking the device again.
+        {kFiles | kVertex | kPrograms, true, true, 2, ok, CLUSTER_FLAG_MULTITEXTURED | ZN_CLUSTER_FLAG_SWAYING, 2, 0},
+        {kFiles | kVertex | kPrograms, false, true, 1, ok, 0, 1, 0},
+        // A device that cannot build it: the atlas alone, and the program path is closed.
+        {kFiles | kVertex | kPrograms, true, true, 1, refused, 0, 0, 1},
+        {kFiles | kVertex | kPrograms, true, false, 1, refused, 0, 0, 1},
         // A program material that failed once is never tried again.
-        {kFiles | kVertex | kPrograms, true, true, 0, 0, 0},
+        {kFiles | kVertex | kPrograms, true, true, 0, ok, 0, 0, 0},
+    };
+    const auto builds = [this]
+    {
+        const std::string dump = m_recorder->TakeDump();
+        size_t count = 0;
+        for (size_t at = dump.find("CREATE_SHADER"); at != std::string::npos; at = dump.find("CREATE_SHADER", at + 1))
+            ++count;
+        return count;
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << std::hex << c.caps << " light " << c.light << " sway " << c.swaying
-                                        << " state " << c.stateBefore);
+                                        << " state " << c.stateBefore << " answer " << c.answer);
         GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_CAPS, c.caps);
         ASSERT_EQ(GrDeviceGetMetric(m_device, GR_METRIC_CAPS), c.caps);
+        m_recorder->SetResult(DDI_CMD_CREATE_SHADER, c.answer);
         auto map = std::make_unique<ZnMap>();
         map->clusterMaterialState = c.stateBefore;
         ZnCluster cluster;
         cluster.flags = 0xFF;
+        builds();
         HGrMaterial material =
             ZnClusterCreateMaterial(map.get(), m_atlas, c.light ? m_light : HGrTexture(), &cluster, c.swaying);
         EXPECT_TRUE(material);
         EXPECT_EQ(cluster.flags, c.flags);
         EXPECT_EQ(map->clusterMaterialState, c.stateAfter);
+        EXPECT_EQ(builds(), c.builds);
         HandleCloseSafe(material);
     }
 }

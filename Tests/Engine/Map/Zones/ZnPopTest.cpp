@@ -179,6 +179,51 @@ TEST_F(ZnPopTest, SameAcrossRunsAndAfterLeavingAndReturning)
     EXPECT_TRUE(Snapshot(a) == Snapshot(b));
 }
 
+// A move hands the models of the instances leaving the windows to those entering them: every
+// instance keeps a model of its own with its own scale, and no model outlives its instance.
+TEST_F(ZnPopTest, MovesReuseModelsOnePerInstance)
+{
+    zoneschunk::Layer bushes = Bushes(0, 0.6f, 0.5f);
+    bushes.weights = {0.5f, 1};
+    bushes.flags = {0, 0};
+    zoneschunk::Layer ferns = Bushes(3, 1, 0.25f);
+    ferns.radius = 25;
+    const Rect map = {0, 0, 24576, 24576};
+    Zones* zones = Load(Meadow(24576, {ferns, bushes}), map);
+    ASSERT_TRUE(zones);
+    const auto check = [&](const char* where)
+    {
+        std::vector<uint64_t> models;
+        for (unsigned l = 1; l < ZONE_LEVEL_COUNT; ++l)
+        {
+            const ZnLevelGrid& g = zones->map.levels[l];
+            for (int32_t y = g.active.y0; y < g.active.y1; ++y)
+                for (int32_t x = g.active.x0; x < g.active.x1; ++x)
+                {
+                    unsigned count = 0, slots = 0;
+                    const ZnProp* p = ZnMapGetCellProps(&zones->map, l, x, y, &count, &slots);
+                    for (unsigned k = 0; k < count; ++k)
+                    {
+                        ASSERT_TRUE(p[k].model) << where;
+                        EXPECT_EQ(p[k].scale, ModelGetScale(p[k].model)) << where;
+                        models.push_back((uint64_t)(uintptr_t)p[k].model.rec);
+                    }
+                }
+        }
+        ASSERT_GT(models.size(), 100u) << where;
+        std::sort(models.begin(), models.end());
+        EXPECT_TRUE(std::adjacent_find(models.begin(), models.end()) == models.end()) << where;
+        EXPECT_EQ(models.size(), ModelGetLiveCount()) << where;
+    };
+    ZnSetView(zones, {3000, 3000, -100}, {3100, 3000, 0});
+    check("first view");
+    ZnSetView(zones, {20000, 21000, -100}, {20100, 21000, 0});
+    check("jump");
+    for (float x = 20000; x >= 18000; x -= 150)
+        ZnSetView(zones, {x, 21000 - (20000 - x) / 3, -100}, {x + 100, 21000, 0});
+    check("steps");
+}
+
 TEST_F(ZnPopTest, CollectedPlacementsEqualTheWindows)
 {
     zoneschunk::Layer ferns = Bushes(2, 1, 0);
