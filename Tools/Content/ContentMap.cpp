@@ -160,7 +160,7 @@ Container IVale(const IValeModels& models)
     map.Dependencies(PROPS, STAGE_STRIP, Dependencies({models.crate, models.barrel}));
     map.Data(ZONES, STAGE_STRIP, IValeZones());
     map.Dependencies(ZONES, STAGE_STRIP,
-                     Dependencies({u"Cover\Grass.dds", models.bush, models.tree}));
+                     Dependencies({u"Cover\\Grass.dds", models.bush, models.tree}));
     // A walled yard by the mill with a gate (a portal edge) in its south wall.
     map.Data(COLLISION, STAGE_STRIP,
              CollisionPolygons({{{2000, 1000, 0}, {2800, 1000, 0}, {2800, 1600, 0}, {2000, 1600, 1}}}));
