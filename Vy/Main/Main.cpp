@@ -51,6 +51,7 @@
 #include "Vy/Lang/LangApi.h"
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliGame.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/PrConst.h"
@@ -147,6 +148,7 @@ void IMainRegister()
     ConstSetRegionQuery(MissionCliIsRegionType5or6);
     // The game clients: their context slots and their messages of the game channel.
     MissionCliRegister();
+    MissionCliSetPrefSource(PrefGetValue);
     CharCliRegister();
     CommCliRegister();
     ItemCliRegister();
