@@ -39,9 +39,16 @@ enum : uint32_t
 };
 constexpr unsigned RECORD_HEADER_BYTES = 12;
 
+// Low-priority requests are refused while the loading screen tracks the download, so a manifest
+// that would make one then is dropped as while the module is restricted.
+int IDownloadRestricted()
+{
+    return DownloadIsRestricted() || DownloadIsLoadingScreenActive();
+}
+
 constexpr MissionCliDownload DOWNLOAD_MODULE = {DownloadRequestFiles, DownloadWhenIdle,
                                                 DownloadCancelWhenIdle, DownloadCancelAll,
-                                                DownloadIsRestricted};
+                                                IDownloadRestricted};
 const MissionCliDownload* s_download;
 
 const MissionCliDownload& IDownload()

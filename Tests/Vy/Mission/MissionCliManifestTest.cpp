@@ -154,6 +154,8 @@ TEST(MissionCliManifest, PriorityAndRestrictionOfTheTypes)
         {"type 0 while type 3 runs", 3, 0, 0,
          {"cancel callback", "cancel all", "request 3: 10 11", "when idle 1"}},
         {"type 2 while type 0 runs: equal priority", 0, 2, 0, {"request 1: 10 11"}},
+        // A type-2 manifest has no completion to wait for: it does not hold back later ones.
+        {"type 3 after a type-2 manifest", 2, 3, 0, {"request 9: 10 11", "when idle 0"}},
         {"type 1 while type 3 runs", 3, 1, 0, {"cancel callback", "cancel all", "request 17: 10 11", "when idle 1"}},
     };
     for (const Case& c : cases)
