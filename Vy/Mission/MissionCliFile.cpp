@@ -34,6 +34,8 @@ bool MissionCliFileWrite(uint32_t fileId, const void* data, unsigned bytes)
 {
     if (s_writer)
         return s_writer(fileId, data, bytes);
+    if (!FileHasDefaultArchive())
+        return false;
     unsigned error = 0;
     HFile file = FileOpenId(fileId, FILE_OPEN_WRITE, &error);
     if (!file)
