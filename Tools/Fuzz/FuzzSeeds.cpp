@@ -2,6 +2,7 @@
 // formats' layouts rather than the client's code, each into <folder>/<Target>/:
 //   AcctTemplateFuzz    skill and equipment template codes, as UTF-16 text
 //   MissionSummaryFuzz  character summary records of versions 3 to 7
+//   MissionRecordFuzz   resume records, manifest record files and manifest step bytes
 //   SndScriptFuzz       sound-script files (loops, waits, keys, strings)
 //   FcProtoFuzz         a file server's byte stream (info, headers, data, keep-alives, the answer
 //                       to a clear-queue request), cut into the target's reads
@@ -15,6 +16,8 @@
 #include "Tests/Support/SummaryRecordWriter.h"
 #include "Tests/Support/TemplateCodeWriter.h"
 #include "Tests/Support/TestRng.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +98,51 @@ void ISummaryRecords()
         for (unsigned count : {0u, 2u, 5u})
             ISave("MissionSummaryFuzz", "v" + std::to_string(version) + "-" + std::to_string(count),
                   SummaryRecordWriter::Record(version, 7u << 20 | 0x1234, 0x1 | 0x3 << 4 | 1 << 9 | 1 << 14, count));
+}
+
+void IPut32(Bytes& b, uint32_t v)
+{
+    for (unsigned i = 0; i < 4; ++i)
+        b.push_back((uint8_t)(v >> (8 * i)));
+}
+
+// The mission client's records, laid out from their formats: a selector byte and an age byte,
+// then the record.
+void IMissionRecords()
+{
+    for (uint8_t age : {0, 10, 11})
+    {
+        Bytes r = {0, age, 1};
+        IPut32(r, 38024);
+        for (uint32_t v : {21u, 4u, 1u})
+            IPut32(r, v);
+        for (unsigned i = 0; i < 24; ++i)
+            r.push_back((uint8_t)(0xA0 + i));
+        IPut32(r, 33);
+        IPut32(r, 0);
+        for (unsigned i = 0; i < 16; ++i)
+            r.push_back((uint8_t)i);
+        IPut32(r, 13000000);
+        IPut32(r, (uint32_t)crc32(0, r.data() + 2, 69));
+        ISave("MissionRecordFuzz", "resume-" + std::to_string(age), r);
+    }
+    // A chunk container of type 4: {time, 877}, the 112-byte mask, the 877 values.
+    Bytes m = {1, 0, 'f', 'f', 's', 't', 4};
+    IPut32(m, 0);
+    IPut32(m, 12);
+    IPut32(m, 0x89ABCDEF);
+    IPut32(m, 0x01234567);
+    IPut32(m, 877);
+    IPut32(m, 1);
+    IPut32(m, 112);
+    for (unsigned i = 0; i < 112; ++i)
+        m.push_back((uint8_t)(i * 7));
+    IPut32(m, 2);
+    IPut32(m, 877 * 4);
+    for (uint32_t i = 0; i < 877; ++i)
+        IPut32(m, i * i);
+    ISave("MissionRecordFuzz", "manifest-record", m);
+    ISave("MissionRecordFuzz", "steps", Bytes{2, 0, 2, 0, 10, 0, 0, 0, 0x00, 0xFE, 1, 0, 0xFF, 0x10, 0, 0, 0});
 }
 
 Bytes IFileOf(const std::string& text)
@@ -305,6 +353,7 @@ int main(int argc, char** argv)
     s_folder = argv[1];
     ITemplateCodes();
     ISummaryRecords();
+    IMissionRecords();
     ISoundScripts();
     IFileServerStreams();
     IAtexFiles();

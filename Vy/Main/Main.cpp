@@ -46,6 +46,8 @@
 #include "Vy/Chat/ChatLog.h"
 #include "Vy/Cinematic/CinematicCli.h"
 #include "Vy/Gadget/GadgetCli.h"
+#include "Vy/Ui/UiResume.h"
+#include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstText.h"
@@ -57,6 +59,7 @@
 #include "Vy/Lang/LangApi.h"
 #include "Vy/Main/MainLocal.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliGame.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/PrConst.h"
@@ -160,6 +163,7 @@ void IMainRegister()
     ConstSetRegionQuery(MissionCliIsRegionType5or6);
     // The game clients: their context slots and their messages of the game channel.
     MissionCliRegister();
+    MissionCliSetPrefSource(PrefGetValue);
     CharCliRegister();
     CharCliSetFileRequestProc(IMainRequestServerFile);
     CharCliSetPrefDataProc(PrefLoadCharacter);
@@ -169,6 +173,19 @@ void IMainRegister()
     CinematicCliRegister();
     MainCinematicHostInstall();
     GadgetCliRegister();
+    static const GadgetHost s_gadgetHost = {[](const GadgetCall&) {},
+                                            [](uint32_t token) { return MissionCliValidateTeam(token) != 0; }};
+    GadgetCliSetHost(&s_gadgetHost);
+    // The interface offers to reconnect from the mission client's resume record.
+    static const UiResumeSource s_resume = {
+        [](UiResumeGame) {
+            MissionResumeInfo info;
+            return MissionCliGetResumeInfo(&info) != 0;
+        },
+        [] { MissionCliDeleteResumeRecord(); },
+        [] { return MissionCliResume() != 0; },
+    };
+    UiResumeSetSource(&s_resume);
     UiAccountSetFeatureCounter(AccountCliGetFeatureAvailable);
     PartyCliRegister();
     TradeCliRegister();

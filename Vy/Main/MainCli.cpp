@@ -25,6 +25,7 @@
 #include "Vy/Download/DnTrack.h"
 #include "Vy/Main/Main.h"
 #include "Vy/Main/MainLocal.h"
+#include "Vy/Mission/MissionCliGame.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/PrData.h"
@@ -115,6 +116,8 @@ void MainOnShutdown(const EventHandlerHdr*, const void*)
         AgentClear(true);
     if (s_networkStarted)
     {
+        // Leaves a game server the player is on before the connection goes.
+        MissionCliShutdown();
         NetGameClientShutdown();
         s_networkStarted = false;
     }
@@ -265,6 +268,7 @@ void MainStartGame()
         return;
     }
     s_networkStarted = true;
+    MissionCliRegisterEvents();
     // What the network start-up gives the preferences: where records go, the account's territory.
     PrefDataSetSendProc(MainSendPrefs);
     PrefSetTerritoryProc(NetGameClientGetAccountTerritory);

@@ -64,6 +64,10 @@ void IMissionReset(MissionCliContext* ctx)
     ctx->serverTimeOffset = 0;
     ctx->accountValue = 0;
     ctx->textBuffer.Clear();
+    ctx->manifest.downloadMission = MISSIONS;
+    ctx->manifest.downloadPhase = MANIFEST_PHASE_NONE;
+    ctx->manifest.manifestType = MANIFEST_TYPES;
+    MissionCliTablesReset(ctx);
 }
 } // namespace
 
@@ -72,6 +76,7 @@ void* MissionCliContextCreate()
     MissionCliContext* ctx = new MissionCliContext{};
     ctx->playerMission = MISSIONS;
     ctx->playerMap = MISSION_MAPS;
+    ctx->manifest.record.flags = MISSION_MANIFEST_DIRTY; // loaded on first use
     IMissionReset(ctx);
     return ctx;
 }
@@ -109,6 +114,7 @@ void MissionCliAddLeaveStep(MissionLeaveProc proc)
 
 void MissionCliLeaveGame()
 {
+    MissionCliManifestReset();
     MissionCliReset();
     for (unsigned at = 0; at < s_leaveStepCount; ++at)
         s_leaveSteps[at]();
@@ -345,4 +351,9 @@ uint32_t MissionCliGetGameType(uint32_t mission, uint32_t flag)
         if (row.flag == wanted && row.missionType == type)
             return row.gameType;
     return GAME_TYPES;
+}
+
+uint32_t MissionCliMissionType(uint32_t mission)
+{
+    return mission < MISSIONS ? ConstMissionGetClientData(mission)->mapType : MISSION_TYPE_NONE;
 }

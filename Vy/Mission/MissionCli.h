@@ -109,8 +109,9 @@ void MissionCliReset();
 
 // Leaving a game server. The game-state clients above this module add their reset here, in the
 // order the start gives (a step added again is kept once; a fixed number of steps, one past it is
-// logged and dropped). Leaving runs MissionCliReset, then each added step in turn, and clears
-// PLAYER_FLAG_CONNECTED.
+// logged and dropped). Leaving stops the manifest download (MissionCliManifestReset), runs
+// MissionCliReset, then each added step in turn, and clears PLAYER_FLAG_CONNECTED. It runs when
+// the game connection closes while the player was connected and from MissionCliShutdown.
 using MissionLeaveProc = void (*)();
 void MissionCliAddLeaveStep(MissionLeaveProc proc);
 void MissionCliLeaveGame();

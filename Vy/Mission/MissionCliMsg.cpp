@@ -155,6 +155,44 @@ int IMissionRecvCharCreated(const void* msg, void*)
 int IMissionRecvEntered(const void*, void*)
 {
     MissionCliGetContext()->stateFlags |= MISSION_STATE_NO_RESUME | MISSION_STATE_ENTERED;
+    MissionCliRunReadyStep();
+    return 1;
+}
+
+int IMissionRecvMapReady(const void*, void*)
+{
+    MissionCliManifestStartQueue();
+    MissionCliResumeStart();
+    return 1;
+}
+
+int IMissionRecvErrorRedirect(const void* msg, void*)
+{
+    MissionCliOnErrorRedirect(((const MissionMsgValue*)msg)->value);
+    return 1;
+}
+
+struct MissionMsgGameConnect
+{
+    uint32_t id;
+    uint8_t server[24];
+    uint32_t connectValue;
+    uint32_t territory; // a signed byte
+    uint32_t mission;
+    uint32_t flag;
+    uint32_t value;
+};
+
+int IMissionRecvGameConnect(const void* msg, void*)
+{
+    const MissionMsgGameConnect* m = (const MissionMsgGameConnect*)msg;
+    if (m->mission >= MISSIONS)
+    {
+        LogMsg(2, "MissionCliGameConnect (mission %u): out of range", m->mission);
+        return 1;
+    }
+    MissionCliRecvGameConnect(m->connectValue, (int32_t)(int8_t)(uint8_t)m->territory, m->mission, m->flag,
+                              m->server, m->value);
     return 1;
 }
 
@@ -230,6 +268,7 @@ int IMissionRecvEnter(const void* msg, void*)
         return 1;
     IMissionObserveRule(*m);
     MissionCliGetContext()->stateFlags |= MISSION_STATE_ENTERED;
+    MissionCliRunReadyStep();
     return 1;
 }
 
@@ -306,7 +345,8 @@ const MissionHandler s_missionHandlers[] = {
     {366, IMissionRecvPlayerFlags}, {378, IMissionRecvShowNotice}, {379, IMissionRecvShowText},
     {381, IMissionRecvPlayerName},  {391, IMissionRecvStatusValue}, {392, IMissionRecvCharCreated},
     {393, IMissionRecvEntered},     {394, IMissionRecvReplyRequest}, {395, IMissionRecvCharRefused},
-    {396, IMissionRecv396},         {404, IMissionRecv404},          {405, IMissionRecvMapChange},
+    {396, IMissionRecv396},         {398, IMissionRecvMapReady},     {401, IMissionRecvErrorRedirect},
+    {421, IMissionRecvGameConnect},         {404, IMissionRecv404},          {405, IMissionRecvMapChange},
     {409, IMissionRecvEnter},       {410, IMissionRecvServerPerf},   {412, IMissionRecvText412},
     {420, IMissionRecvEnterLoad},   {427, IMissionRecvAccountValue}, {431, IMissionRecvAppendText},
     {432, IMissionRecvDistrict},    {433, IMissionRecv433},
@@ -317,6 +357,8 @@ MsgDispatchProc IMissionHandler(uint32_t id)
     for (const MissionHandler& row : s_missionHandlers)
         if (row.id == id)
             return row.proc;
+    if (MsgDispatchProc proc = MissionCliTopicHandler(id))
+        return proc;
     return IMissionRecvAccept;
 }
 

@@ -8,7 +8,7 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Vy/Pref/Pref.h"
-#include "Vy/Ui/UiFeature.h"
+#include "Vy/Mission/MissionCliMatch.h"
 
 #include <cmath>
 

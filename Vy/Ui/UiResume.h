@@ -2,9 +2,9 @@
 // interface state machine asks for it: whether one is kept for the game just left (or, after
 // login, for the account's last game), forgetting it, and reconnecting to it.
 //
-// The mission client keeps no such record yet: until it does, every query answers that there is
-// none, forgetting does nothing and a reconnection fails. Tests put a source of their own in its
-// place. Interface thread.
+// The client's start hands in the mission client's resume record as the source; without a source
+// every query answers that there is none, forgetting does nothing and a reconnection fails. Tests
+// put a source of their own in its place. Interface thread.
 #pragma once
 
 #include "Base/Rtl/Types.h"

@@ -9,7 +9,7 @@
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Mission/MissionCli.h"
-#include "Vy/Ui/UiFeature.h"
+#include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Ui/UiGame.h"
 
 #include "Engine/Event/Event.h"

@@ -24,7 +24,7 @@
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiDistrictCounts.h"
-#include "Vy/Ui/UiFeature.h"
+#include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiLanguage.h"
 #include "Vy/Ui/UiLocal.h"

@@ -343,6 +343,11 @@ int FileDelete(const char16_t* path, unsigned* error)
     return ExeFileDeletePath(full, error);
 }
 
+int FileHasDefaultArchive()
+{
+    return s_defaultArchive != nullptr;
+}
+
 int FileDeleteId(HArchive archive, uint32_t fileId)
 {
     CFile* source = archive ? IGet(archive) : s_defaultArchive;

@@ -46,6 +46,8 @@ HArchive FileOpenArchive(const char16_t* path, unsigned flags, unsigned* error,
                          ArchiveProgressProc progress);
 void FileAddArchive(HArchive archive);
 void FileSetDefaultArchive(HArchive archive);
+// 1 while a default archive is set (writing a file id without an archive needs one).
+int FileHasDefaultArchive();
 
 int FileIsReady(HFile file);
 void* FileLockData(HFile file, unsigned* bytes);
