@@ -86,7 +86,9 @@ function(vy_test)
   # Crash reports of death tests and anything else a test writes to the user's data folder stay
   # in the build folder, never in the real one (the test main sets the same folder when a program
   # is run by hand); a test that needs its own sets the variable itself.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Listing the tests of a large sanitized program is mostly the loader's relocations, which a busy
+  # machine stretches past the default 5 s: ctest then stops the whole run, so it may take longer.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                                   ENVIRONMENT "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/DataHome")

@@ -27,7 +27,9 @@ void OsX11CloseDisplay();
 // nothing, "X11: the connection to the display was lost" is logged, the display reads as absent
 // (window pumps answer 0, as for a closed window) and the loss procedure runs once, on that
 // thread, to start the program's orderly exit. Nothing calls the library on the broken
-// connection again, so nothing waits on it for ever. Any thread.
+// connection again, so nothing waits on it for ever. The loss reads as such here only once the
+// log line is written and the loss procedure has returned, so a loop that ends on it never ends
+// the program before the log says why. Any thread.
 bool OsX11IsDisplayLost();
 // The connection's lock: recursive, taken around every call into the library on the connection
 // and never held across a wait for events or a window owner's handlers. The break is recorded by

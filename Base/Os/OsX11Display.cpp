@@ -44,6 +44,10 @@ DisplayState& IDisplay()
 // that waits for an event on a broken connection never comes back), and the display reads as
 // absent. Any thread may see it.
 std::atomic<bool> s_lost{false};
+// Set once the break has been logged and the loss procedure has returned: what
+// OsX11IsDisplayLost answers. A loop on another thread that ends on the loss would otherwise
+// close the log before its line, or end the program before the procedure set its status.
+std::atomic<bool> s_lossRecorded{false};
 std::atomic<OsX11LostProc> s_lostProc{nullptr};
 
 std::recursive_mutex& IConnectionLock()
@@ -87,6 +91,7 @@ void IOsX11RecordLoss()
     LogMsg(LOG_ERROR, "X11: the connection to the display was lost");
     if (OsX11LostProc proc = s_lostProc.load())
         proc();
+    s_lossRecorded.store(true, std::memory_order_release);
 }
 
 // Called by the library on the thread whose call found the connection broken. It returns, so the
@@ -181,6 +186,7 @@ void OsX11CloseDisplay()
     d.display = nullptr;
     d.openFailed = false;
     d.procs.Clear();
+    s_lossRecorded.store(false);
     s_lost.store(false);
 }
 
@@ -191,7 +197,7 @@ Display* OsX11GetLostDisplay()
 
 bool OsX11IsDisplayLost()
 {
-    return s_lost.load(std::memory_order_acquire);
+    return s_lossRecorded.load(std::memory_order_acquire);
 }
 
 bool OsX11CheckServer()
@@ -205,7 +211,7 @@ bool OsX11CheckServer()
     pollfd socket = {ConnectionNumber(display), POLLIN | POLLRDHUP, 0};
     if (poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)))
         IOsX11RecordLoss();
-    return !OsX11IsDisplayLost();
+    return !s_lost.load(std::memory_order_acquire);
 }
 
 void OsX11SetLostProc(OsX11LostProc proc)
@@ -257,7 +263,7 @@ int OsInputPumpMessage(int* quit)
         // The event is taken under the lock; its window's procedure runs without it.
         const OsX11Lock lock;
         Display* display = OsX11GetDisplay();
-        if (!display || !XPending(display) || OsX11IsDisplayLost())
+        if (!display || !XPending(display) || s_lost.load(std::memory_order_acquire))
             return 0;
         XNextEvent(display, &event);
         // The input method sees every event first and may keep it.
