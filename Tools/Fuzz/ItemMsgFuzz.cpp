@@ -16,6 +16,7 @@
 #include "Tests/Support/GameClients.h"
 #include "Tests/Support/Realm/RealmKey.h"
 #include "Tools/Fuzz/GameFuzzPack.h"
+#include "Tools/Fuzz/GameFuzzSession.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Item/ItemName.h"
 #include "Engine/Text/Text.h"
@@ -29,30 +30,6 @@
 namespace
 {
 const uint8_t s_contribution[20] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4};
-constexpr unsigned kBlock = 1460;
-
-void IDiscard(void*, const void*, unsigned)
-{
-}
-
-struct ISession
-{
-    PropContext* context = nullptr;
-    MsgConn* mc = nullptr;
-    CptRc4 cipher;
-};
-
-void IReceive(ISession* s, std::vector<uint8_t>* plain)
-{
-    CptRc4Process(&s->cipher, plain->data(), plain->data(), plain->size());
-    for (size_t at = 0; at < plain->size(); at += kBlock)
-    {
-        const size_t take = plain->size() - at < kBlock ? plain->size() - at : kBlock;
-        if (!MsgConnReceive(s->mc, plain->data() + at, (unsigned)take, nullptr))
-            break;
-    }
-    plain->clear();
-}
 
 // Item ids of the steps: the set-up's and a few beyond.
 uint32_t IItemId(ISource* src)
@@ -144,17 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     IRegisterOnce();
     ISession s;
-    s.context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(s.context);
-    FrameInitializeForTests(640, 480);
-    s.mc = MsgConnCreate(nullptr, 0, nullptr, 0, nullptr, sizeof(s_contribution), s_contribution);
-    MsgConnSetOutputForTests(s.mc, IDiscard, nullptr);
-    uint8_t reply[22] = {1, 22};
-    memcpy(reply + 2, s_contribution, 20);
-    MsgConnReceive(s.mc, reply, sizeof(reply), nullptr);
-    const std::vector<uint8_t> key = Realm::MixKey(std::vector<uint8_t>(s_contribution, s_contribution + 20));
-    CptRc4Init(&s.cipher, key.data(), (unsigned)key.size());
-    GcGameCmdSetConnForTests(s.mc);
+    IOpen(&s, s_contribution);
 
     std::vector<uint8_t> plain;
     IFixed(&plain, 0x144, {7, 0});
@@ -197,10 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     IReceive(&s, &plain);
 
-    GcGameCmdSetConnForTests(nullptr);
-    MsgConnDestroy(s.mc, false, 0);
-    FrameShutdown();
-    PropContextSet(nullptr);
-    PropContextDestroy(s.context);
+    IClose(&s);
     return 0;
 }
