@@ -1,6 +1,7 @@
 // The registrations a game session needs, made once per process in the order the client's start
 // makes them: the constant tables, the agents' context slot, the game connection's and the agents'
-// messages, and the mission, character, communication, item, account, party, trade and guild clients. Header-only, for tests,
+// messages, and the mission, character, communication, item, account, party, trade and guild clients, and the
+// chat's links to the social clients. Header-only, for tests,
 // benchmarks and fuzz targets that link those clients.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Social/Social.h"
 #include "Vy/Trade/TradeCli.h"
 
 inline void GameClientsRegisterOnce()
@@ -33,6 +35,7 @@ inline void GameClientsRegisterOnce()
     PartyCliRegister();
     TradeCliRegister();
     GuildCliRegister();
+    SocialRegister();
     MissionCliAddLeaveStep(AccountCliReset); // the leave steps as the start adds them
     MissionCliAddLeaveStep(CommCliReset);
     MissionCliAddLeaveStep(PartyCliReset);

@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
@@ -302,9 +303,12 @@ void FriendClearAll()
 void FriendStart()
 {
     FriendClearAll();
-    if (!s_handlerRegistered)
+    // Outside an event context (interface tests) there are no posted events to hear.
+    if (!s_handlerRegistered && PropContextGet() && PropGetSlot(PROP_SLOT_EVENT))
+    {
         EventRegisterHandler(EVENT_POST, FriendOnNetEvent, 0);
-    s_handlerRegistered = true;
+        s_handlerRegistered = true;
+    }
 }
 
 void FriendStop()

@@ -64,6 +64,7 @@
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Social/Social.h"
 #include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/UiAccountUnlock.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
@@ -190,6 +191,7 @@ void IMainRegister()
     PartyCliRegister();
     TradeCliRegister();
     GuildCliRegister();
+    SocialRegister();
     // What leaving a game server clears after the mission client itself, in this order.
     MissionCliAddLeaveStep(AccountCliReset);
     MissionCliAddLeaveStep(CinematicCliReset);

@@ -8,6 +8,7 @@
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Msg/Msg.h"
 #include "Net/Msg/MsgFieldWords.h"
+#include "Vy/Friend/Friend.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Engine/Text/Text.h"
@@ -78,6 +79,7 @@ static_assert(sizeof(GameCmdTravelOutpost) == 8);
 unsigned s_instance;
 uint32_t s_flags;
 uint32_t s_missionConnectFlags;
+bool s_friendsRunning; // FriendStart made, FriendStop not yet
 UiTravelTarget s_travelTarget = UiTravelTarget::NoTarget();
 const UiGameDialogs* s_dialogs;
 FrameProc s_loadingScreen;
@@ -176,9 +178,26 @@ void IGameBroadcastPlayState(uint32_t active)
     FrameBroadcastMsg(UI_MSG_PLAY_STATE, (uintptr_t)payload, 0);
 }
 
+// The friend list runs from the first game view after the account screens until the player
+// leaves the game; map changes in between keep it.
+void IGameStartFriends()
+{
+    if (s_friendsRunning)
+        return;
+    s_friendsRunning = true;
+    FriendStart();
+}
+
+// Also sends the player's status 0 (offline).
+void IGameStopFriends()
+{
+    s_friendsRunning = false;
+    FriendStop();
+}
+
 void IGameBackToCharSelect(unsigned frameId)
 {
-    NetGameClientSetFriendStatus(0);
+    IGameStopFriends();
     IGameBroadcastPlayState(0);
     s_flags = 0;
     FrameDestroyChildren(frameId);
@@ -187,7 +206,7 @@ void IGameBackToCharSelect(unsigned frameId)
 
 void IGameBackToLogin(unsigned frameId)
 {
-    NetGameClientSetFriendStatus(0);
+    IGameStopFriends();
     if (NetGameClientIsLoggedIn())
         NetGameClientLogout();
     IGameBroadcastPlayState(0);
@@ -231,6 +250,7 @@ void IGameCreateView(unsigned frameId)
         if (const unsigned child = FrameGetChild(frameId, code))
             FrameDestroy(child);
     IGameCreateStage(frameId, CONTROL_GAME_VIEW, UI_STANDIN_GAME_VIEW, -1);
+    IGameStartFriends();
     if (!(s_missionConnectFlags & 1))
     {
         const unsigned loading = IGameLiveChild(frameId, UI_GAME_CHILD_LOADING);

@@ -3,7 +3,8 @@
 // and the game view. Each stage is one child frame; at most one stage frame exists at a time and
 // the interface state is read from which child exists (UiGetState). The frame listens to the
 // game-wide messages of the game clients and to its children's notifications, and sends the
-// travel requests that take the player into a game (game-server commands 176-178).
+// travel requests that take the player into a game (game-server commands 176-178). The friend list
+// runs from the first game view until the player leaves the game (FriendStart, FriendStop).
 //
 // Screens that are not part of this build (login and character selection, account screens,
 // character creation, the store, the game view) are stand-ins (UiStandIn.h) that show which

@@ -4,6 +4,7 @@
 #include "Tests/Support/GameSession.h"
 
 #include "Engine/Text/Text.h"
+#include "Vy/Friend/Friend.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/UiGame.h"
@@ -131,6 +132,36 @@ TEST_F(UiGameTest, TravelStartedWhileLeavingForTheLoginScreenGoesBackToThePregam
     // A second departure from the pregame changes nothing.
     Broadcast(UI_MSG_GAME_LEFT, {0});
     EXPECT_EQ(Children(), std::vector<uint32_t>{UI_GAME_CHILD_PREGAME});
+}
+
+// The friend list runs while the player is in the game: leaving it sends the offline status and
+// empties the list.
+TEST_F(UiGameTest, TheFriendListRunsFromEnteringTheGameUntilLeavingIt)
+{
+    static std::vector<uint32_t> s_statuses;
+    s_statuses.clear();
+    static const FriendNet recorder = {[](const char16_t*, const char16_t*, uint32_t) {},
+                                       [](const uint8_t*, const char16_t*, uint32_t) {},
+                                       [](const uint8_t*, const char16_t*) {},
+                                       [](uint32_t status) { s_statuses.push_back(status); }};
+    FriendSetNet(&recorder);
+    FriendClearAll();
+    Broadcast(UI_MSG_TRAVEL_STARTED, {12, 0, 0});
+    Broadcast(UI_MSG_AGENT_INIT_REPORTING);
+    ASSERT_EQ(UiGetState(), UI_STATE_GAME);
+    ASSERT_NE(FriendAdd(u"Ada Char", u"Ada", 3), nullptr);
+    FriendSetPlayerStatus(2);
+    Broadcast(UI_MSG_AGENT_INIT_REPORTING); // a second initialisation does not restart the list
+    EXPECT_EQ(FriendGetCategoryCount(3), 1u);
+    EXPECT_EQ(FriendGetPlayerStatus(), 2u);
+
+    Broadcast(UI_MSG_GAME_LEAVE, {1, 1});
+    Broadcast(UI_MSG_GAME_LEFT, {0});
+    EXPECT_EQ(UiGetState(), UI_STATE_PREGAME);
+    EXPECT_EQ(s_statuses, (std::vector<uint32_t>{2, 0}));
+    EXPECT_EQ(FriendGetCategoryCount(3), 0u);
+    EXPECT_EQ(FriendGetPlayerStatus(), FRIEND_STATUSES);
+    FriendSetNet(nullptr);
 }
 
 std::vector<uint32_t> IWordsOf(const Message& m)
