@@ -130,7 +130,7 @@ bool MapPathCollectSegments(const MapPathBloatSources& sources, unsigned startCo
     MapPathFloodBuildSegments(flood, segments);
     if (!segments->Count())
     {
-        LogMsg(LOG_ERROR, "Path: the ground of mission %u has no walls (no terrain or no start point)", 0u);
+        LogMsg(LOG_ERROR, "Path: the ground has no walls (no terrain or no start point)");
         return false;
     }
     if (progress)

@@ -147,14 +147,19 @@ void IClassifyTerrain(IFlood* f, const MapPathFloodInput& in)
         }
 }
 
-bool ICellOf(const IFlood& f, const Vec2& p, int64_t* c, int64_t* r)
+// Where a point lies on the grid, clamped into it (a point off the map takes its nearest edge
+// cell): its cell and the triangle of that cell, the lower-right (odd) one when the point's
+// fractions within the cell add up to more than 1. False for a point that is not finite.
+bool ICellOf(const IFlood& f, const Vec2& p, int64_t* c, int64_t* r, bool* odd)
 {
     const Rect g = f.GridRect();
     if (!std::isfinite(p.x) || !std::isfinite(p.y))
         return false;
     const float x = std::clamp(p.x, g.x0, g.x1), y = std::clamp(p.y, g.y0, g.y1);
-    *c = std::clamp<int64_t>((int64_t)std::floor((x - f.left) / CELL), 0, f.cols - 1);
-    *r = std::clamp<int64_t>((int64_t)std::floor((f.top - y) / CELL), 0, f.rows - 1);
+    const float a = (f.top - y) / CELL, b = (x - f.left) / CELL;
+    *c = std::clamp<int64_t>((int64_t)std::floor(b), 0, f.cols - 1);
+    *r = std::clamp<int64_t>((int64_t)std::floor(a), 0, f.rows - 1);
+    *odd = (a - std::floor(a)) + (b - std::floor(b)) > 1;
     return true;
 }
 
@@ -483,7 +488,8 @@ void MapPathFloodBuildSegments(const MapPathFloodInput& in, TArray<MapPathSegmen
     for (unsigned i = 0; i < in.startCount; ++i)
     {
         int64_t c, r;
-        if (ICellOf(f, in.starts[i], &c, &r))
+        bool odd;
+        if (ICellOf(f, in.starts[i], &c, &r, &odd))
             IProtectCell(&f, c, r);
     }
     for (int64_t r = 0; r < f.rows; ++r)
@@ -494,16 +500,10 @@ void MapPathFloodBuildSegments(const MapPathFloodInput& in, TArray<MapPathSegmen
 
     for (unsigned i = 0; i < in.startCount; ++i)
     {
-        const Vec2& p = in.starts[i];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        int64_t col, row;
+        bool odd;
+        if (!ICellOf(f, in.starts[i], &col, &row, &odd))
             continue;
-        // Clamped into the grid: a start point off the map floods from its nearest edge cell.
-        const Rect g = f.GridRect();
-        const float x = std::clamp(p.x, g.x0, g.x1), y = std::clamp(p.y, g.y0, g.y1);
-        const float a = (f.top - y) / CELL, b = (x - f.left) / CELL;
-        const int64_t row = std::clamp<int64_t>((int64_t)std::floor(a), 0, f.rows - 1);
-        const int64_t col = std::clamp<int64_t>((int64_t)std::floor(b), 0, f.cols - 1);
-        const bool odd = (a - std::floor(a)) + (b - std::floor(b)) > 1;
         IFloodFrom(&f, f.Tri(col, row, odd ? 1 : 0));
         IEmitEdges(&f);
         f.polylines.clear();

@@ -30,9 +30,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/MathTypes.h"
 
-#include <memory>
 #include <unordered_map>
-#include <vector>
 
 struct Props;
 struct Zones;

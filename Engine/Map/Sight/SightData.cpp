@@ -135,22 +135,16 @@ void IComputeBounds(const SightData* data, SightSlot* slots)
         }
         if (found->second.empty())
             continue;
-        const float(&m)[3][4] = placement.transform;
-        const double a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0],
-                     h = m[2][1], k = m[2][2];
-        const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
-        if (!(std::fabs(det) > 1e-12))
+        float world[3][4];
+        if (!SightInvertAffine(placement.transform, 1e-12, world))
             continue;
-        const double r[3][3] = {{(e * k - f * h) / det, (c * h - b * k) / det, (b * f - c * e) / det},
-                                {(f * g - d * k) / det, (a * k - c * g) / det, (c * d - a * f) / det},
-                                {(d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det}};
         double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
         for (const Vec3& p : found->second)
         {
-            const double local[3] = {p.x - m[0][3], p.y - m[1][3], p.z - m[2][3]};
             for (int axis = 0; axis < 3; ++axis)
             {
-                const double w = r[axis][0] * local[0] + r[axis][1] * local[1] + r[axis][2] * local[2];
+                const double w = (double)world[axis][0] * p.x + (double)world[axis][1] * p.y +
+                                 (double)world[axis][2] * p.z + world[axis][3];
                 lo[axis] = std::min(lo[axis], w);
                 hi[axis] = std::max(hi[axis], w);
             }

@@ -39,3 +39,22 @@ bool SightSolidCorners(const Plane* planes, size_t n, std::vector<Vec3>* corners
             }
     return corners->size() > before;
 }
+
+bool SightInvertAffine(const float m[3][4], double minDeterminant, float out[3][4])
+{
+    const double a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0],
+                 h = m[2][1], i = m[2][2];
+    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > minDeterminant))
+        return false;
+    const double r[3][3] = {{(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det},
+                            {(f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det},
+                            {(d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det}};
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int col = 0; col < 3; ++col)
+            out[row][col] = (float)r[row][col];
+        out[row][3] = (float)-(r[row][0] * m[0][3] + r[row][1] * m[1][3] + r[row][2] * m[2][3]);
+    }
+    return true;
+}

@@ -226,28 +226,6 @@ void IPutF32(TArray<uint8_t>* out, float v)
     LeAppend32(out, bits);
 }
 
-// The inverse of an affine 3 x 4 transform; one that cannot be inverted is kept as it is.
-void IInverse(const float m[3][4], float out[3][4])
-{
-    const double a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0],
-                 h = m[2][1], i = m[2][2];
-    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    if (std::fabs(det) <= INVERSE_DETERMINANT)
-    {
-        memcpy(out, m, sizeof(float) * 12);
-        return;
-    }
-    const double r[3][3] = {{(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det},
-                            {(f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det},
-                            {(d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det}};
-    for (int row = 0; row < 3; ++row)
-    {
-        for (int col = 0; col < 3; ++col)
-            out[row][col] = (float)r[row][col];
-        out[row][3] = (float)-(r[row][0] * m[0][3] + r[row][1] * m[1][3] + r[row][2] * m[2][3]);
-    }
-}
-
 void IWriteModels(IBuild* build, TArray<uint8_t>* out)
 {
     IPreOrder(&build->root, [&](INode* node) {
@@ -292,8 +270,10 @@ void IWritePlacements(IBuild* build, TArray<uint8_t>* out)
             ASSERT_TEXT(out->Count() % sizeof(StPlacement) == 0, "buffer->Count() % sizeof(StPlacement) == 0");
             ASSERT_TEXT(p->model->byteOffset != UNWRITTEN, "placement.model->byteOffset != (unsigned)-1");
             p->index = out->Count() / (unsigned)sizeof(StPlacement);
+            // A transform that cannot be inverted is stored as it is.
             float inverse[3][4];
-            IInverse(p->world, inverse);
+            if (!SightInvertAffine(p->world, INVERSE_DETERMINANT, inverse))
+                memcpy(inverse, p->world, sizeof(inverse));
             LeAppend32(out, p->model->byteOffset);
             for (const auto& row : inverse)
                 for (float v : row)

@@ -6,6 +6,8 @@
 #include "Engine/Gr/Ddi/DdiGlsl.h"
 #include "Tests/Support/Gles/GlesContext.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -108,4 +110,14 @@ inline bool AssembledProgramGlsl(const AssembledProgram& p, CDdiText* text)
 inline bool AssembledProgramIsFragment(const AssembledProgram& p)
 {
     return (p.words[0] >> 16) == 0xFFFF;
+}
+
+// The program translates as the back end does it and its text compiles (a test's assertion).
+inline void ExpectAssembledProgramCompiles(const AssembledProgram& p)
+{
+    CDdiText text;
+    ASSERT_TRUE(AssembledProgramGlsl(p, &text)) << p.name;
+    std::string messages;
+    EXPECT_TRUE(GlslCompiles(text.Str(), AssembledProgramIsFragment(p), &messages))
+        << p.name << "\n" << text.Str() << messages;
 }

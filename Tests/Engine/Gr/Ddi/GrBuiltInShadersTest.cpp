@@ -23,13 +23,7 @@ TEST(GrBuiltInShaders, TranslateAndCompile)
         VY_PROGRAM(TrnFarReflectivePs),  VY_PROGRAM(TrnNearShinyPs),     VY_PROGRAM(TrnFarShinyPs),
     };
     for (const AssembledProgram& p : programs)
-    {
-        CDdiText text;
-        ASSERT_TRUE(AssembledProgramGlsl(p, &text)) << p.name;
-        std::string messages;
-        EXPECT_TRUE(GlslCompiles(text.Str(), AssembledProgramIsFragment(p), &messages))
-            << p.name << "\n" << text.Str() << messages;
-    }
+        ExpectAssembledProgramCompiles(p);
 }
 
 TEST(GrBuiltInShaders, MaterialFilesHoldOneHighTechnique)

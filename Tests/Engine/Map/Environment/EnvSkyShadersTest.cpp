@@ -24,13 +24,7 @@ TEST(EnvSkyShaders, TranslateAndCompile)
         MakeAssembledProgram("SkyOuterMatVs", g_shaderSkyOuterMatVs, g_shaderSkyOuterMatVsConsts, g_shaderSkyOuterMatVsConstCount),
     };
     for (const AssembledProgram& p : programs)
-    {
-        CDdiText text;
-        ASSERT_TRUE(AssembledProgramGlsl(p, &text)) << p.name;
-        std::string messages;
-        EXPECT_TRUE(GlslCompiles(text.Str(), AssembledProgramIsFragment(p), &messages))
-            << p.name << "\n" << text.Str() << messages;
-    }
+        ExpectAssembledProgramCompiles(p);
 }
 
 TEST(EnvSkyShaders, MaterialFilesHoldOneHighTechnique)

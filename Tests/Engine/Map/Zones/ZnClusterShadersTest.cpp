@@ -1,7 +1,6 @@
 #include "Engine/Map/Zones/ZnClusterShaders.h"
 
 #include "Engine/Gr/Ddi/DdiDx9s.h"
-#include "Engine/Gr/Ddi/DdiGlsl.h"
 #include "Tests/Engine/Gr/Ddi/GlslCheck.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +13,6 @@
 namespace
 {
 
-struct IProgram
-{
-    const char* name;
-    const uint32_t* words;
-    unsigned count;
-    const char* const* names;
-    unsigned constCount;
-};
-
-template <size_t N>
-IProgram IProg(const char* name, const uint32_t (&words)[N], const char* const* names, unsigned constCount)
-{
-    return {name, words, (unsigned)N, names, constCount};
-}
-
 uint32_t ILe32(const uint8_t* p)
 {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -39,39 +23,19 @@ uint32_t ILe32(const uint8_t* p)
 // Every cluster program goes through the back end's translator and compiles with Mesa.
 TEST(ZnClusterShaders, ProgramsTranslateAndCompile)
 {
-    const IProgram programs[] = {
-        IProg("ZnClusterPs", g_shaderZnClusterPs, g_shaderZnClusterPsConsts, g_shaderZnClusterPsConstCount),
-        IProg("ZnClusterTintPs", g_shaderZnClusterTintPs, g_shaderZnClusterTintPsConsts,
+    const AssembledProgram programs[] = {
+        MakeAssembledProgram("ZnClusterPs", g_shaderZnClusterPs, g_shaderZnClusterPsConsts, g_shaderZnClusterPsConstCount),
+        MakeAssembledProgram("ZnClusterTintPs", g_shaderZnClusterTintPs, g_shaderZnClusterTintPsConsts,
               g_shaderZnClusterTintPsConstCount),
-        IProg("ZnClusterSwayVs", g_shaderZnClusterSwayVs, g_shaderZnClusterSwayVsConsts,
+        MakeAssembledProgram("ZnClusterSwayVs", g_shaderZnClusterSwayVs, g_shaderZnClusterSwayVsConsts,
               g_shaderZnClusterSwayVsConstCount),
-        IProg("ZnClusterStillMatVs", g_shaderZnClusterStillMatVs, g_shaderZnClusterStillMatVsConsts,
+        MakeAssembledProgram("ZnClusterStillMatVs", g_shaderZnClusterStillMatVs, g_shaderZnClusterStillMatVsConsts,
               g_shaderZnClusterStillMatVsConstCount),
-        IProg("ZnClusterSwayMatVs", g_shaderZnClusterSwayMatVs, g_shaderZnClusterSwayMatVsConsts,
+        MakeAssembledProgram("ZnClusterSwayMatVs", g_shaderZnClusterSwayMatVs, g_shaderZnClusterSwayMatVsConsts,
               g_shaderZnClusterSwayMatVsConstCount),
     };
-    for (const IProgram& p : programs)
-    {
-        std::vector<const char*> names;
-        std::vector<uint32_t> registers;
-        for (unsigned r = 0; r < p.constCount; ++r)
-        {
-            if (!*p.names[r])
-                continue;
-            unsigned count = 1;
-            while (r + count < p.constCount && !*p.names[r + count])
-                ++count;
-            names.push_back(p.names[r]);
-            registers.push_back(r | count << 16);
-        }
-        const bool fragment = (p.words[0] >> 16) == 0xFFFF;
-        const DdiGlslRequest request = {p.words, p.count, (unsigned)names.size(), names.data(), registers.data(),
-                                        0x109, 0, 0, false};
-        CDdiText text;
-        ASSERT_TRUE(GlShaderGlslText(request, &text)) << p.name;
-        std::string messages;
-        EXPECT_TRUE(GlslCompiles(text.Str(), fragment, &messages)) << p.name << "\n" << text.Str() << messages;
-    }
+    for (const AssembledProgram& p : programs)
+        ExpectAssembledProgramCompiles(p);
 }
 
 // The swaying cards' program of devices without the material files reads the 17 constants the
