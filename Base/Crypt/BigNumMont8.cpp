@@ -202,26 +202,56 @@ inline __attribute__((always_inline)) void IBn8Reduce(Limb* out, const Limb* t, 
     IBn8AddRow<8>(w + 5, w[5] * minv, m);
     IBn8AddRow<8>(w + 6, w[6] * minv, m);
     IBn8AddRow<8>(w + 7, w[7] * minv, m);
-    // r = w[8, 16) + t[8, 16) < 2m: one carry limb.
-    Limb r[8];
-    Wide sum = 0;
-    for (unsigned i = 0; i < 8; ++i)
-    {
-        sum += (Wide)w[8 + i] + t[8 + i];
-        r[i] = (Limb)sum;
-        sum >>= 64;
-    }
-    Limb borrow = 0, d[8];
-    for (unsigned i = 0; i < 8; ++i)
-    {
-        const Wide diff = (Wide)r[i] - m[i] - borrow;
-        d[i] = (Limb)diff;
-        borrow = (Limb)(diff >> 64) & 1;
-    }
-    // r >= m exactly when the carry limb is set or the subtraction did not borrow.
-    const Limb keep = (Limb)0 - (borrow & ~(Limb)sum & 1);
-    for (unsigned i = 0; i < 8; ++i)
-        out[i] = (r[i] & keep) | (d[i] & ~keep);
+    // r = w[8, 16) + t[8, 16) < 2m, with its carry limb c, goes to out; then r - m is taken in
+    // place and replaces it unless it borrowed and c is clear.
+    Limb c;
+    asm("add (%[t]), %[r0]\n\t"
+        "adc 8(%[t]), %[r1]\n\t"
+        "adc 16(%[t]), %[r2]\n\t"
+        "adc 24(%[t]), %[r3]\n\t"
+        "adc 32(%[t]), %[r4]\n\t"
+        "adc 40(%[t]), %[r5]\n\t"
+        "adc 48(%[t]), %[r6]\n\t"
+        "adc 56(%[t]), %[r7]\n\t"
+        "sbb %[c], %[c]\n\t" // c = -carry
+        "mov %[r0], (%[out])\n\t"
+        "mov %[r1], 8(%[out])\n\t"
+        "mov %[r2], 16(%[out])\n\t"
+        "mov %[r3], 24(%[out])\n\t"
+        "mov %[r4], 32(%[out])\n\t"
+        "mov %[r5], 40(%[out])\n\t"
+        "mov %[r6], 48(%[out])\n\t"
+        "mov %[r7], 56(%[out])\n\t"
+        "sub (%[m]), %[r0]\n\t"
+        "sbb 8(%[m]), %[r1]\n\t"
+        "sbb 16(%[m]), %[r2]\n\t"
+        "sbb 24(%[m]), %[r3]\n\t"
+        "sbb 32(%[m]), %[r4]\n\t"
+        "sbb 40(%[m]), %[r5]\n\t"
+        "sbb 48(%[m]), %[r6]\n\t"
+        "sbb 56(%[m]), %[r7]\n\t"
+        // The carry flag is now set exactly when r < m: a borrow with c clear.
+        "sbb $0, %[c]\n\t"
+        "cmovc (%[out]), %[r0]\n\t"
+        "cmovc 8(%[out]), %[r1]\n\t"
+        "cmovc 16(%[out]), %[r2]\n\t"
+        "cmovc 24(%[out]), %[r3]\n\t"
+        "cmovc 32(%[out]), %[r4]\n\t"
+        "cmovc 40(%[out]), %[r5]\n\t"
+        "cmovc 48(%[out]), %[r6]\n\t"
+        "cmovc 56(%[out]), %[r7]\n\t"
+        "mov %[r0], (%[out])\n\t"
+        "mov %[r1], 8(%[out])\n\t"
+        "mov %[r2], 16(%[out])\n\t"
+        "mov %[r3], 24(%[out])\n\t"
+        "mov %[r4], 32(%[out])\n\t"
+        "mov %[r5], 40(%[out])\n\t"
+        "mov %[r6], 48(%[out])\n\t"
+        "mov %[r7], 56(%[out])\n\t"
+        : [r0] "+r"(w[8]), [r1] "+r"(w[9]), [r2] "+r"(w[10]), [r3] "+r"(w[11]), [r4] "+r"(w[12]),
+          [r5] "+r"(w[13]), [r6] "+r"(w[14]), [r7] "+r"(w[15]), [c] "=&r"(c)
+        : [t] "r"(t + 8), [m] "r"(m), [out] "r"(out)
+        : "cc", "memory");
 }
 
 } // namespace
