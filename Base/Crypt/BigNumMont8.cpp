@@ -166,7 +166,7 @@ inline __attribute__((always_inline)) void IBn8Square(Limb* t, const Limb* a)
     // t = 2t + the squares: the doubling on the overflow chain, the squares on the carry chain.
     // The square of an 8-limb value fits in 16 limbs, so neither chain carries out of the top.
     Limb lo, hi, x, y;
-    asm("xor %k[lo], %k[lo]\n\t"
+    asm volatile("xor %k[lo], %k[lo]\n\t"
 #define BN8_DIAGONAL(I)                                                                            \
     "mov 8*" #I "(%[a]), %%rdx\n\t"                                                                \
     "mulx %%rdx, %[lo], %[hi]\n\t"                                                                 \
@@ -178,12 +178,12 @@ inline __attribute__((always_inline)) void IBn8Square(Limb* t, const Limb* a)
     "adcx %[hi], %[y]\n\t"                                                                         \
     "mov %[x], 16*" #I "(%[t])\n\t"                                                                \
     "mov %[y], 16*" #I "+8(%[t])\n\t"
-        BN8_DIAGONAL(0) BN8_DIAGONAL(1) BN8_DIAGONAL(2) BN8_DIAGONAL(3) BN8_DIAGONAL(4)
-            BN8_DIAGONAL(5) BN8_DIAGONAL(6) BN8_DIAGONAL(7)
+                 BN8_DIAGONAL(0) BN8_DIAGONAL(1) BN8_DIAGONAL(2) BN8_DIAGONAL(3) BN8_DIAGONAL(4)
+                     BN8_DIAGONAL(5) BN8_DIAGONAL(6) BN8_DIAGONAL(7)
 #undef BN8_DIAGONAL
-        : [lo] "=&r"(lo), [hi] "=&r"(hi), [x] "=&r"(x), [y] "=&r"(y), "+m"(*(Limb(*)[16])t)
-        : [a] "r"(a), [t] "r"(t), "m"(*(const Limb(*)[8])a)
-        : "rdx", "cc");
+                 : [lo] "=&r"(lo), [hi] "=&r"(hi), [x] "=&r"(x), [y] "=&r"(y), "+m"(*(Limb(*)[16])t)
+                 : [a] "r"(a), [t] "r"(t), "m"(*(const Limb(*)[8])a)
+                 : "rdx", "cc");
 }
 
 // out = t / 2^512 mod m for t < m^2 (Montgomery's reduction): eight rows each clear the lowest
@@ -203,9 +203,11 @@ inline __attribute__((always_inline)) void IBn8Reduce(Limb* out, const Limb* t, 
     IBn8AddRow<8>(w + 6, w[6] * minv, m);
     IBn8AddRow<8>(w + 7, w[7] * minv, m);
     // r = w[8, 16) + t[8, 16) < 2m, with its carry limb c, goes to out; then r - m is taken in
-    // place and replaces it unless it borrowed and c is clear.
+    // place and replaces it unless it borrowed and c is clear. Volatile: the result leaves only
+    // through memory, so the compiler would otherwise see nothing that uses it.
     Limb c;
-    asm("add (%[t]), %[r0]\n\t"
+    asm volatile(
+        "add (%[t]), %[r0]\n\t"
         "adc 8(%[t]), %[r1]\n\t"
         "adc 16(%[t]), %[r2]\n\t"
         "adc 24(%[t]), %[r3]\n\t"
