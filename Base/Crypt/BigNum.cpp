@@ -1,6 +1,7 @@
 // Big integers: construction, conversion, comparison, shifts and products.
 #include "Base/Crypt/BigNumLocal.h"
 
+#include <algorithm>
 #include <cstring>
 
 BigNum::BigNum(uint32_t value)
@@ -148,17 +149,15 @@ void BigNumShiftRight(BigNum* result, const BigNum& a, unsigned bits)
 
 void BigNumSetBitRange(BigNum* result, unsigned first, unsigned count)
 {
-    const unsigned words = count ? (first + count + 31) / 32 : 0;
+    const unsigned end = first + count;
+    const unsigned words = count ? (end + 31) / 32 : 0;
     result->m_val.SetCount(words);
     for (unsigned w = 0; w < words; ++w)
     {
-        Val word = 0;
-        for (unsigned b = 0; b < 32; ++b)
-        {
-            const unsigned bit = 32 * w + b;
-            if (bit >= first && bit - first < count)
-                word |= (Val)1 << b;
-        }
-        result->m_val[w] = word;
+        // The word's bits from `low` to below `high`, both within 0 to 32.
+        const unsigned low = first > 32 * w ? std::min(first - 32 * w, 32u) : 0;
+        const unsigned high = std::min(end - 32 * w, 32u);
+        const Val below = high == 32 ? ~(Val)0 : ((Val)1 << high) - 1;
+        result->m_val[w] = low < high ? below & ~(((Val)1 << low) - 1) : 0;
     }
 }

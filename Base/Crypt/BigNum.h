@@ -8,8 +8,9 @@
 //
 // Cost: multiplication and division are quadratic in the word count; modular exponentiation is
 // cubic (about 0.1 ms for a 512-bit exponent and modulus; odd moduli of up to 2304 bits run in
-// Montgomery's form, about twice as fast). Temporaries inside an operation live
-// on the stack for operands of up to 1024 bits, so those inner loops allocate nothing.
+// Montgomery's form, about twice as fast, and odd 512-bit moduli two to three times as fast
+// again, about 40 us, on processors with mulx, adcx and adox). Temporaries inside an operation
+// live on the stack for operands of up to 1024 bits, so those inner loops allocate nothing.
 //
 // Results may be the same object as an operand unless a function says otherwise. All misuse is
 // an assertion: a zero or unnormalized divisor, the remainder output equal to the quotient output,
@@ -66,6 +67,10 @@ void BigNumModPow(BigNum* result, const BigNum& base, const BigNum& exponent,
 // through Montgomery's form, so that tests can hold the two to the same results. Not for
 // concurrent use with BigNumModPow.
 void BigNumSetPortablePowForTests(bool portable);
+// With `fast` false, odd 512-bit moduli take the portable Montgomery loops even where the
+// processor has mulx, adcx and adox (CPU_ADX in Base/Rtl/Cpu.h). Returns whether the fast kernels
+// are now in use. Not for concurrent use with BigNumModPow.
+bool BigNumSetPowKernelsForTests(bool fast);
 // A value below 2^bits drawn from the seed, which it advances. The seed's words are generator
 // state and are kept as they are (an empty seed becomes the single word 0).
 void BigNumRandom(BigNum* result, unsigned bits, BigNum* seed);

@@ -65,6 +65,12 @@ BigNumDivisor BigNumMakeDivisor(const Limb* d, unsigned n);
 // un - n + 1 limbs go to q when given. u must hold un + 1 limbs; the last is scratch.
 void BigNumDivLimbs(Limb* u, unsigned un, const BigNumDivisor& divisor, Limb* q);
 
+// Montgomery's product and square modulo an odd 8-limb m on mulx, adcx and adox (x86-64 with
+// CPU_ADX only): out = a * b / 2^512 mod m for a, b < m, minv = -m^-1 mod 2^64; out may be an
+// operand.
+void BigNumMontMul8Adx(Limb* out, const Limb* a, const Limb* b, const Limb* m, Limb minv);
+void BigNumMontSquare8Adx(Limb* out, const Limb* a, const Limb* m, Limb minv);
+
 // out[0, n] = a[0, n) << bits and out[0, n) = a[0, n) >> bits (bits < 64; out may be a).
 void BigNumShiftLimbsLeft(Limb* out, const Limb* a, unsigned n, unsigned bits);
 void BigNumShiftLimbsRight(Limb* out, const Limb* a, unsigned n, unsigned bits);

@@ -1,5 +1,6 @@
 // Big integers: modular exponentiation and the seeded random value.
 #include "Base/Crypt/BigNumLocal.h"
+#include "Base/Rtl/Cpu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,14 +66,48 @@ void IMontMul(Limb* out, const Limb* a, const Limb* b, const Limb* m, unsigned k
     memcpy(out, keep ? t : diff, n * sizeof(Limb));
 }
 
-using MontMulFn = void (*)(Limb*, const Limb*, const Limb*, const Limb*, unsigned, Limb);
+// The kernels of Montgomery's form the exponentiation runs on: Mul(out, a, b, m, k, minv) and
+// Square(out, a, m, k, minv), out = a * b / 2^(64 k) mod m for a, b < m.
+template <unsigned K> struct IMontPortable
+{
+    static void Mul(Limb* out, const Limb* a, const Limb* b, const Limb* m, unsigned k, Limb minv)
+    {
+        IMontMul<K>(out, a, b, m, k, minv);
+    }
+    static void Square(Limb* out, const Limb* a, const Limb* m, unsigned k, Limb minv)
+    {
+        IMontMul<K>(out, a, a, m, k, minv);
+    }
+};
+
+#if defined(__x86_64__)
+struct IMontAdx8
+{
+    static void Mul(Limb* out, const Limb* a, const Limb* b, const Limb* m, unsigned, Limb minv)
+    {
+        BigNumMontMul8Adx(out, a, b, m, minv);
+    }
+    static void Square(Limb* out, const Limb* a, const Limb* m, unsigned, Limb minv)
+    {
+        BigNumMontSquare8Adx(out, a, m, minv);
+    }
+};
+#endif
 
 // base^exponent mod an odd modulus above 1 of at most BIGNUM_LOCAL_LIMBS limbs, in Montgomery's
-// form with a fixed window of exponent bits.
-void IModPowOdd(BigNum* result, const BigNum& base, const BigNum& exponent, const BigNum& modulus)
+// form with a sliding window over the exponent's bits and a table of the base's odd powers.
+template <class Kernels>
+void IModPowOddWith(BigNum* result, const BigNum& base, const BigNum& exponent,
+                    const BigNum& modulus)
 {
+    const unsigned words = exponent.Count();
+    const unsigned bits = words ? 32 * words - (unsigned)__builtin_clz(exponent[words - 1]) : 0;
+    if (!bits)
+    {
+        BigNumSetWord(result, 1);
+        return;
+    }
     const unsigned k = BigNumLimbCount(modulus);
-    const MontMulFn mul = k == 8 ? IMontMul<8> : k == 4 ? IMontMul<4> : k == 16 ? IMontMul<16> : IMontMul<0>;
     Limb m[BIGNUM_LOCAL_LIMBS];
     BigNumToLimbs(m, k, modulus);
     const Limb minv = IMontInverse(m[0]);
@@ -85,49 +120,98 @@ void IModPowOdd(BigNum* result, const BigNum& base, const BigNum& exponent, cons
     Limb r2Limbs[BIGNUM_LOCAL_LIMBS], one[BIGNUM_LOCAL_LIMBS] = {1};
     BigNumToLimbs(r2Limbs, k, r2);
 
-    const unsigned words = exponent.Count();
-    const unsigned bits = words ? 32 * words - (unsigned)__builtin_clz(exponent[words - 1]) : 0;
-    const unsigned window = bits > 384 ? 5 : bits > 128 ? 4 : bits > 24 ? 3 : 1;
-    // table[i] = base^i in Montgomery's form, i < 2^window.
-    BigNumTemp tableTemp(k << window);
+    // table[i] = base^(2i + 1) in Montgomery's form, i < 2^(window - 1).
+    const unsigned window = bits > 672   ? 6
+                            : bits > 240 ? 5
+                            : bits > 80  ? 4
+                            : bits > 24  ? 3
+                            : bits > 6   ? 2
+                                         : 1;
+    BigNumTemp tableTemp(k << (window - 1));
     Limb* table = tableTemp.Ptr();
-    mul(table, one, r2Limbs, m, k, minv); // R mod m: 1
-    BigNumToLimbs(table + k, k, reduced);
-    mul(table + k, table + k, r2Limbs, m, k, minv);
-    for (unsigned i = 2; i < (1u << window); ++i)
-        mul(table + i * k, table + (i - 1) * k, table + k, m, k, minv);
-
-    Limb x[BIGNUM_LOCAL_LIMBS];
-    memcpy(x, table, k * sizeof(Limb));
-    const auto bit = [&exponent](unsigned i) { return (exponent[i / 32] >> (i % 32)) & 1; };
-    // Windows from the top; the first may be short.
-    unsigned at = bits;
-    bool started = false;
-    while (at)
+    BigNumToLimbs(table, k, reduced);
+    Kernels::Mul(table, table, r2Limbs, m, k, minv);
+    if (window > 1)
     {
-        const unsigned take = at % window ? at % window : window;
-        unsigned v = 0;
-        for (unsigned b = 0; b < take; ++b)
-            v = v << 1 | bit(at - 1 - b);
-        at -= take;
-        if (started)
-            for (unsigned b = 0; b < take; ++b)
-                mul(x, x, x, m, k, minv);
-        if (v)
-            mul(x, x, table + v * k, m, k, minv);
-        started = true;
+        Limb square[BIGNUM_LOCAL_LIMBS];
+        Kernels::Square(square, table, m, k, minv);
+        for (unsigned i = 1; i < (1u << (window - 1)); ++i)
+            Kernels::Mul(table + i * k, table + (i - 1) * k, square, m, k, minv);
     }
-    mul(x, x, one, m, k, minv); // out of Montgomery's form
+
+    // From the top bit down: a zero bit between windows is one squaring; a window starts at a
+    // set bit and ends at the lowest set bit within reach, so its value is odd.
+    const auto bit = [&exponent](unsigned i) { return (exponent[i / 32] >> (i % 32)) & 1; };
+    Limb x[BIGNUM_LOCAL_LIMBS];
+    bool started = false;
+    for (unsigned at = bits; at;)
+    {
+        if (!bit(at - 1))
+        {
+            Kernels::Square(x, x, m, k, minv); // the top bit is set: x is started here
+            --at;
+            continue;
+        }
+        unsigned low = at > window ? at - window : 0;
+        while (!bit(low))
+            ++low;
+        unsigned v = 0;
+        for (unsigned b = at; b-- > low;)
+            v = v << 1 | bit(b);
+        const Limb* power = table + (v >> 1) * k;
+        if (started)
+        {
+            for (unsigned b = low; b < at; ++b)
+                Kernels::Square(x, x, m, k, minv);
+            Kernels::Mul(x, x, power, m, k, minv);
+        }
+        else
+            memcpy(x, power, k * sizeof(Limb));
+        started = true;
+        at = low;
+    }
+    Kernels::Mul(x, x, one, m, k, minv); // out of Montgomery's form
     BigNumFromLimbs(result, x, k);
 }
 
 bool s_bigNumPowPortable;
+bool s_bigNumPowSlowKernels;
+
+void IModPowOdd(BigNum* result, const BigNum& base, const BigNum& exponent, const BigNum& modulus)
+{
+    const unsigned k = BigNumLimbCount(modulus);
+#if defined(__x86_64__)
+    if (k == 8 && !s_bigNumPowSlowKernels && CpuHas(CPU_ADX))
+    {
+        IModPowOddWith<IMontAdx8>(result, base, exponent, modulus);
+        return;
+    }
+#endif
+    if (k == 8)
+        IModPowOddWith<IMontPortable<8>>(result, base, exponent, modulus);
+    else if (k == 4)
+        IModPowOddWith<IMontPortable<4>>(result, base, exponent, modulus);
+    else if (k == 16)
+        IModPowOddWith<IMontPortable<16>>(result, base, exponent, modulus);
+    else
+        IModPowOddWith<IMontPortable<0>>(result, base, exponent, modulus);
+}
 
 } // namespace
 
 void BigNumSetPortablePowForTests(bool portable)
 {
     s_bigNumPowPortable = portable;
+}
+
+bool BigNumSetPowKernelsForTests(bool fast)
+{
+    s_bigNumPowSlowKernels = !fast;
+#if defined(__x86_64__)
+    return fast && CpuHas(CPU_ADX);
+#else
+    return false;
+#endif
 }
 
 void BigNumModPow(BigNum* result, const BigNum& base, const BigNum& exponent, const BigNum& modulus)

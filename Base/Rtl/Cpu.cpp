@@ -2,6 +2,10 @@
 
 #include "Base/Os/Exe/ExeCpu.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace
 {
 
@@ -24,6 +28,11 @@ uint32_t ICpuDetect()
         features |= CPU_VPCLMUL512;
     if (ExeCpuHasX86V3())
         features |= CPU_X86V3;
+    // Asked of the processor itself: not every compiler's feature check knows ADX, and it has
+    // no register state for the operating system to enable.
+    unsigned a, b, c, d;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_BMI2) && (b & bit_ADX))
+        features |= CPU_ADX;
     return features;
 #else
     return 0;

@@ -17,6 +17,7 @@ enum ECpuFeature : uint32_t
     CPU_AVX512 = 1u << 3,      // AVX-512 F, BW and VL
     CPU_VPCLMUL512 = 1u << 4,  // carry-less multiplication on 512-bit vectors (with CPU_AVX512)
     CPU_X86V3 = 1u << 5,       // the whole x86-64-v3 set (AVX2, BMI1/2, FMA, F16C, LZCNT, MOVBE)
+    CPU_ADX = 1u << 6,         // BMI2 and ADX: mulx, adcx and adox for long integer products
 };
 
 uint32_t CpuGetFeatures();

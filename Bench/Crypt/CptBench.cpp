@@ -114,6 +114,22 @@ void BM_ModPow(benchmark::State& state)
     mpz_import(gmpBase, 64, -1, 1, 0, 0, op.base);
     mpz_import(gmpExponent, 64, -1, 1, 0, 0, op.exponent);
     mpz_import(gmpModulus, 64, -1, 1, 0, 0, op.modulus);
+    // The two sides must agree before either is timed.
+    BigNumModPow(&result, base, exponent, modulus);
+    mpz_powm(gmpResult, gmpBase, gmpExponent, gmpModulus);
+    unsigned resultBytes;
+    const void* resultData = BigNumGetBytes(result, &resultBytes);
+    mpz_t ours;
+    mpz_init(ours);
+    mpz_import(ours, resultBytes, -1, 1, 0, 0, resultData);
+    const bool agree = !mpz_cmp(ours, gmpResult);
+    mpz_clear(ours);
+    if (!agree)
+    {
+        state.SkipWithError("BigNumModPow differs from mpz_powm");
+        mpz_clears(gmpBase, gmpExponent, gmpModulus, gmpResult, nullptr);
+        return;
+    }
     BenchInterleaved(
         state, 1, BenchUnit::ITEMS,
         [&]
