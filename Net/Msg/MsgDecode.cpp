@@ -215,9 +215,24 @@ unsigned IDecodeWhole(MsgConn* mc, const uint8_t* const in, const uint8_t* const
         w += 4;
     };
     store(id);
+    // The leading words as one block.
+    const MsgRecvPlan plan = mc->channel->recvPlans[id];
+    if ((size_t)(end - p) < plan.fixedBytes)
+        return 0;
+    // Words in pairs, inline: a library call costs more than these few bytes.
+    unsigned fixed = plan.fixedBytes;
+    for (; fixed >= 8; fixed -= 8, p += 8, w += 8)
+        memcpy(buffer + w, p, 8);
+    if (fixed)
+    {
+        memcpy(buffer + w, p, 4);
+        p += 4;
+        w += 4;
+    }
     const uint32_t* const cmds = row->cmds;
     const unsigned count = row->count;
-    unsigned field = 1, structStart = 0, structCount = 0, varBytes = 0, varMax = 0;
+    unsigned field = 1 + plan.fixedFields, structStart = 0, structCount = 0, varBytes = 0,
+             varMax = 0;
     for (;;)
     {
         for (; field < count; ++field)
@@ -336,6 +351,29 @@ int IHandlerFailed(MsgConn* mc)
 }
 
 } // namespace
+
+MsgRecvPlan MsgRecvPlanMake(const MsgRecvDesc& row)
+{
+    MsgRecvPlan plan = {0, 0};
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (unsigned field = 1; field < row.count && plan.fixedBytes < 0xFF00; ++field)
+    {
+        const uint32_t cmd = row.cmds[field];
+        const unsigned type = MSG_FIELD_TYPE_GET(cmd);
+        unsigned words;
+        if (type <= MSG_FIELD_DWORD_3)
+            words = type ? type : 1;
+        else if ((type == MSG_FIELD_INT || type == MSG_FIELD_INT_PRIVATE) &&
+                 MSG_FIELD_COUNT_GET(cmd) == 4)
+            words = 1;
+        else
+            break;
+        plan.fixedBytes = (uint16_t)(plan.fixedBytes + 4 * words);
+        ++plan.fixedFields;
+    }
+#endif
+    return plan;
+}
 
 int MsgDispatchStream(MsgConn* mc, void* context)
 {
