@@ -79,6 +79,10 @@ void GrFvfConvertGeneric(void* dest, GrFvf destFvf, const void* source, GrFvf so
                          unsigned count, const GrMatrix* matrices, int transform);
 // Whether a fast path is registered for exactly this triple.
 bool GrFvfHasFastPath(GrFvf destFvf, GrFvf sourceFvf, int transform);
+// Limits the fast paths to vectors of at most bits (0: the portable kernels only; 512: AVX-512
+// kernels where the processor has them, the default) and returns the width now in use.
+// Tests and benchmarks only.
+unsigned GrFvfSetWidthForTests(unsigned bits);
 
 // Position, the first texCoordCount sets, a normal when asked and a group when groupCount > 1.
 void GrFvfMake(int hasNormal, unsigned texCoordCount, unsigned groupCount, GrFvf* fvf,

@@ -2,10 +2,21 @@
 // triple, registered in a fixed order on the registry's first use.
 #include "Engine/Gr/GrFvfLocal.h"
 
+#include "Base/Rtl/Cpu.h"
 #include "Base/Rtl/Err.h"
+
+#include <atomic>
 
 namespace
 {
+
+// The widest vectors the converters may use (GrFvfSetWidthForTests).
+std::atomic<unsigned> s_widthLimit{512};
+
+bool IGrFvfWideOn()
+{
+    return s_widthLimit.load(std::memory_order_relaxed) >= 512 && CpuHas(CPU_AVX512);
+}
 
 template <GrFvf D, GrFvf S, uint32_t X>
 class CGrFvfFastPath final : public CGrFvfConverter
@@ -19,6 +30,14 @@ public:
         constexpr GrFvfFixedFormats<D, S, X != 0> formats{};
         constexpr unsigned destStride = GrFvfStrideOf(D);
         constexpr unsigned sourceStride = GrFvfStrideOf(S);
+        // The wide kernel, where there is one, stops short of the buffers' ends.
+        if (IGrFvfWideOn())
+        {
+            const unsigned done = IGrFvfConvertWide(D, S, X, dest, source, count, matrices);
+            dest += (size_t)done * destStride;
+            source += (size_t)done * sourceStride;
+            count -= done;
+        }
         if constexpr (!X)
         {
             for (unsigned i = 0; i < count; ++i, dest += destStride, source += sourceStride)
@@ -65,6 +84,12 @@ constexpr GrFvf UV1 = GR_FVF_TEXCOORDS(1), UV2 = GR_FVF_TEXCOORDS(2), UV3 = GR_F
                 UV4 = GR_FVF_TEXCOORDS(4);
 
 } // namespace
+
+unsigned GrFvfSetWidthForTests(unsigned bits)
+{
+    s_widthLimit.store(bits, std::memory_order_relaxed);
+    return IGrFvfWideOn() ? 512 : 0;
+}
 
 void IGrFvfRegisterConverters(GrFvfConverterHash* hash)
 {

@@ -52,6 +52,12 @@ public:
 
 using GrFvfConverterHash = THash<CGrFvfConverter, GrFvfKey>;
 
+// The wide kernel of a fast path's triple, where there is one (GrFvfWide.cpp): converts the
+// first vertices and returns how many (0 when the triple has none or the build has no wide code);
+// the caller converts the rest. The caller checks the processor.
+unsigned IGrFvfConvertWide(GrFvf destFvf, GrFvf sourceFvf, uint32_t transform, uint8_t* dest,
+                       const uint8_t* source, unsigned count, const GrMatrix* matrices);
+
 // Adds the fast paths to the registry in their fixed order (GrFvfConverters.cpp).
 void IGrFvfRegisterConverters(GrFvfConverterHash* hash);
 

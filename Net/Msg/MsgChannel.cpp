@@ -78,12 +78,14 @@ void IMsgChannelSetRecvMsgs(MsgChannel* channel, const MsgRecvDesc* msgs, unsign
 {
     const unsigned largest = ILargestId(msgs, count);
     IGrow(&channel->recvMsgs, largest + 1);
+    IGrow(&channel->recvPlans, largest + 1);
     for (unsigned at = 0; at < count; ++at)
     {
         MsgRecvDesc* dst = &channel->recvMsgs[msgs[at].cmds[0]];
         ASSERT_TEXT(!dst->count, "!dst->count");
         ASSERT_TEXT(msgs[at].dispatch, "src->dispatch");
         *dst = msgs[at];
+        channel->recvPlans[msgs[at].cmds[0]] = MsgRecvPlanMake(*dst);
         const unsigned bytes = MsgFieldsGetSize(dst->cmds, dst->count, channel->recvLimit);
         ASSERT(bytes <= MSG_MAX_BUFFER_SIZE);
         if (bytes > channel->maxRecvBytes)

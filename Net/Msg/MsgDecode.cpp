@@ -1,6 +1,8 @@
 // The decoder: received bytes go straight into the message buffer, field by field, and a field
 // cut by the end of a block resumes with the next one. Only a value of up to 4 bytes that the
-// block ends inside is held back, in the accumulator.
+// block ends inside is held back, in the accumulator. A message that lies whole in the block (the
+// common case) is decoded first without the resumable state; anything else goes the resumable
+// way.
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
@@ -191,12 +193,203 @@ int IDecodeFields(MsgConn* mc)
         mc->recvField = mc->recvStructStart;
     }
 }
+// A whole message at in: decoded with the cursor and the write offset in registers, none of the
+// resumable state touched. Answers the bytes it took, or 0 when the message does not end before
+// end or holds anything out of the ordinary (a value out of range, a field word that the
+// resumable decoder alone handles); the resumable decoder then decodes the same message from its
+// start, writing the same bytes and reporting the same errors.
+unsigned IDecodeWhole(MsgConn* mc, const uint8_t* const in, const uint8_t* const end,
+                      const MsgRecvDesc** rowOut)
+{
+    if (end - in < 2)
+        return 0;
+    const unsigned id = LeLoad16(in);
+    const MsgRecvDesc* const row = MsgChannelGetRecvMsg(mc->channel, id);
+    if (!row)
+        return 0;
+    uint8_t* const buffer = mc->msgBuffer;
+    const uint8_t* p = in + 2;
+    unsigned w = 0;
+    auto store = [&](uint32_t value) {
+        memcpy(buffer + w, &value, 4);
+        w += 4;
+    };
+    store(id);
+    // The leading words as one block.
+    const MsgRecvPlan plan = mc->channel->recvPlans[id];
+    if ((size_t)(end - p) < plan.fixedBytes)
+        return 0;
+    // Words in pairs, inline: a library call costs more than these few bytes.
+    unsigned fixed = plan.fixedBytes;
+    for (; fixed >= 8; fixed -= 8, p += 8, w += 8)
+        memcpy(buffer + w, p, 8);
+    if (fixed)
+    {
+        memcpy(buffer + w, p, 4);
+        p += 4;
+        w += 4;
+    }
+    const uint32_t* const cmds = row->cmds;
+    const unsigned count = row->count;
+    unsigned field = 1 + plan.fixedFields, structStart = 0, structCount = 0, varBytes = 0,
+             varMax = 0;
+    for (;;)
+    {
+        for (; field < count; ++field)
+        {
+            const uint32_t cmd = cmds[field];
+            const unsigned n = MSG_FIELD_COUNT_GET(cmd);
+            const size_t have = (size_t)(end - p);
+            switch (MSG_FIELD_TYPE_GET(cmd))
+            {
+            case MSG_FIELD_DWORD:
+            case MSG_FIELD_DWORD_1:
+                if (have < 4)
+                    return 0;
+                store(LeLoad32(p));
+                p += 4;
+                break;
+            case MSG_FIELD_DWORD_2:
+            case MSG_FIELD_DWORD_3:
+            {
+                const unsigned words = MSG_FIELD_TYPE_GET(cmd);
+                if (have < 4 * words)
+                    return 0;
+                for (unsigned k = 0; k < words; ++k, p += 4)
+                    store(LeLoad32(p));
+                break;
+            }
+            case MSG_FIELD_INT:
+            case MSG_FIELD_INT_PRIVATE:
+            {
+                if (n < 1 || n > 4 || have < n)
+                    return 0;
+                uint32_t value = 0;
+                for (unsigned b = 0; b < n; ++b)
+                    value |= (uint32_t)p[b] << (8 * b);
+                store(value);
+                p += n;
+                break;
+            }
+            case MSG_FIELD_BYTES:
+            case MSG_FIELD_BYTES_PRIVATE:
+                if (have < n)
+                    return 0;
+                memcpy(buffer + w, p, n);
+                p += n;
+                w += n;
+                break;
+            case MSG_FIELD_VAR_COUNT:
+            {
+                if (have < 2)
+                    return 0;
+                const unsigned value = LeLoad16(p);
+                if (value > n)
+                    return 0;
+                store(value);
+                p += 2;
+                varBytes = value << MSG_FIELD_INDEX_GET(cmd);
+                varMax = n << MSG_FIELD_INDEX_GET(cmd);
+                break;
+            }
+            case MSG_FIELD_VAR_DATA:
+            case MSG_FIELD_VAR_DATA_PRIVATE:
+                if (have < varBytes)
+                    return 0;
+                memcpy(buffer + w, p, varBytes);
+                p += varBytes;
+                w += varMax;
+                varBytes = varMax = 0;
+                break;
+            case MSG_FIELD_WSTRING:
+            {
+                // A string right after an array count that no data field took is the resumable
+                // decoder's case.
+                if (varMax || have < 2)
+                    return 0;
+                const unsigned chars = LeLoad16(p);
+                if (chars >= n || have - 2 < 2 * chars)
+                    return 0;
+                memcpy(buffer + w, p + 2, 2 * chars);
+                buffer[w + 2 * chars] = buffer[w + 2 * chars + 1] = 0;
+                p += 2 + 2 * chars;
+                w += 2 * n;
+                break;
+            }
+            case MSG_FIELD_STRUCT:
+            {
+                if (have < 1 || *p > n)
+                    return 0;
+                const unsigned value = *p++;
+                store(value);
+                if (!value)
+                    goto whole;
+                structStart = field + 1;
+                structCount = value - 1;
+                break;
+            }
+            default:
+                return 0;
+            }
+        }
+        if (!structCount)
+            break;
+        --structCount;
+        field = structStart;
+    }
+whole:
+    mc->msgId = id;
+    *rowOut = row;
+    return (unsigned)(p - in);
+}
+
+int IHandlerFailed(MsgConn* mc)
+{
+    LogMsg(LOG_ERROR, "%S - msgId = {%u}", u"DispatchStream", mc->msgId);
+    mc->error = MSGCONN_ERROR_HANDLER;
+    return 0;
+}
+
 } // namespace
+
+MsgRecvPlan MsgRecvPlanMake(const MsgRecvDesc& row)
+{
+    MsgRecvPlan plan = {0, 0};
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (unsigned field = 1; field < row.count && plan.fixedBytes < 0xFF00; ++field)
+    {
+        const uint32_t cmd = row.cmds[field];
+        const unsigned type = MSG_FIELD_TYPE_GET(cmd);
+        unsigned words;
+        if (type <= MSG_FIELD_DWORD_3)
+            words = type ? type : 1;
+        else if ((type == MSG_FIELD_INT || type == MSG_FIELD_INT_PRIVATE) &&
+                 MSG_FIELD_COUNT_GET(cmd) == 4)
+            words = 1;
+        else
+            break;
+        plan.fixedBytes = (uint16_t)(plan.fixedBytes + 4 * words);
+        ++plan.fixedFields;
+    }
+#endif
+    return plan;
+}
 
 int MsgDispatchStream(MsgConn* mc, void* context)
 {
     while (mc->in != mc->inEnd || mc->accBytes)
     {
+        if (!mc->recvMsg && !mc->accBytes)
+        {
+            const MsgRecvDesc* row;
+            if (const unsigned took = IDecodeWhole(mc, mc->in, mc->inEnd, &row))
+            {
+                mc->in += took;
+                if (!row->dispatch(mc->msgBuffer, context))
+                    return IHandlerFailed(mc);
+                continue;
+            }
+        }
         if (!mc->recvMsg)
         {
             uint32_t id;
@@ -224,11 +417,7 @@ int MsgDispatchStream(MsgConn* mc, void* context)
         mc->recvMsg = nullptr;
         mc->recvStructCount = 0;
         if (!row->dispatch(mc->msgBuffer, context))
-        {
-            LogMsg(LOG_ERROR, "%S - msgId = {%u}", u"DispatchStream", mc->msgId);
-            mc->error = MSGCONN_ERROR_HANDLER;
-            return 0;
-        }
+            return IHandlerFailed(mc);
     }
     return 1;
 }

@@ -7,6 +7,15 @@
 
 #include <atomic>
 
+// What the decoder of whole messages knows of a received row beforehand: its leading fields that
+// are whole 32-bit words on the wire and in the message (DWORD forms and 4-byte INTs), copied as
+// one block on a little-endian host.
+struct MsgRecvPlan
+{
+    uint16_t fixedBytes;
+    uint16_t fixedFields;
+};
+
 struct MsgChannel
 {
     std::atomic<unsigned> refCount{1};
@@ -18,6 +27,7 @@ struct MsgChannel
     unsigned recvLimit = 0;
     TArray<MsgSendDesc> sendMsgs;
     TArray<MsgRecvDesc> recvMsgs;
+    TArray<MsgRecvPlan> recvPlans; // by id, as many as recvMsgs
 };
 
 struct MsgQueue
@@ -85,6 +95,9 @@ void MsgKeyAgreement(unsigned paramBytes, const void* params, unsigned seedBytes
                      uint8_t shared[64], unsigned* sharedBytes, uint8_t publicValue[64],
                      unsigned* publicBytes);
 void MsgCipherInit(CptRc4* cipher, const uint8_t* key, unsigned bytes);
+
+// The plan of a received row (MsgDecode.cpp).
+MsgRecvPlan MsgRecvPlanMake(const MsgRecvDesc& row);
 
 // Decoder (MsgDecode.cpp): runs over mc->in .. mc->inEnd; 0 on a decode failure.
 int MsgDispatchStream(MsgConn* mc, void* context);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -79,6 +80,33 @@ uint32_t Pack(float x, float y, float z)
     return byte(x) << 16 | byte(y) << 8 | byte(z);
 }
 
+struct Triple
+{
+    GrFvf dest, source;
+    int transform;
+};
+// Every registered fast path.
+const Triple fastPaths[] = {
+    {P, P | N, 0},         {P | N, P, 0},         {P | N, P | G | N, 1},
+    {P | UV1, P | N | UV1, 0}, {P | N | UV1, P | UV1, 0}, {P | N | UV1, P | N | UV1, 1},
+    {P | UV1, P | G | UV1, 1}, {P | N | UV1, P | G | N | UV1, 1},
+    {P | UV2, P | N | UV2, 0}, {P | N | UV2, P | UV2, 0}, {P | N | UV2, P | N | UV2, 1},
+    {P | N | UV2, P | G | N | UV2, 1},
+    {P | UV3, P | N | UV3, 0}, {P | N | UV3, P | UV3, 0}, {P | N | UV3, P | N | UV3, 1},
+    {P | N | UV3, P | G | N | UV3, 1},
+    {P | UV4, P | N | UV4, 0}, {P | N | UV4, P | UV4, 0}, {P | N | UV4, P | N | UV4, 1},
+    {P | N | UV4, P | G | N | UV4, 1},
+    {P | N, P | N | UV1, 0}, {P | N, P | N | UV2, 0}, {P | N, P | N | UV3, 0},
+    {P | N, P | N | UV4, 0}, {P | N, P | G | N | UV1, 1}, {P | N, P | G | N | UV2, 1},
+    {P | N, P | G | N | UV3, 1}, {P | N, P | G | N | UV4, 1},
+    {P | N | UV3, P | N | UV1, 0}, {P | N | UV3, P | N | UV2, 0}, {P | N | UV1, P | N | UV2, 0},
+    {P | N | UV3, P | N | UV1, 1}, {P | N | UV3, P | N | UV2, 1}, {P | N | UV1, P | N | UV2, 1},
+    {P | F | UV1, P | N | T | B | UV1, 0}, {P | F | UV2, P | N | T | B | UV2, 0},
+    {P | F | UV2, P | G | N | T | B | UV2, 1}, {P | G | F | UV2, P | G | N | T | B | UV2, 0},
+    {P | F | UV3, P | N | T | B | UV3, 0}, {P | F | UV3, P | G | N | T | B | UV3, 1},
+    {P | G | F | UV3, P | G | N | T | B | UV3, 0}, {P | F | UV4, P | G | N | T | B | UV4, 1},
+    {P | G | F | UV4, P | G | N | T | B | UV4, 0}, {P | F | UV4, P | N | T | B | UV4, 0},
+};
 } // namespace
 
 TEST(GrFvf, StridesAndMadeFormats)
@@ -104,32 +132,6 @@ TEST(GrFvf, StridesAndMadeFormats)
 
 TEST(GrFvf, EveryFastPathEqualsTheGenericPath)
 {
-    struct Triple
-    {
-        GrFvf dest, source;
-        int transform;
-    };
-    const Triple fastPaths[] = {
-        {P, P | N, 0},         {P | N, P, 0},         {P | N, P | G | N, 1},
-        {P | UV1, P | N | UV1, 0}, {P | N | UV1, P | UV1, 0}, {P | N | UV1, P | N | UV1, 1},
-        {P | UV1, P | G | UV1, 1}, {P | N | UV1, P | G | N | UV1, 1},
-        {P | UV2, P | N | UV2, 0}, {P | N | UV2, P | UV2, 0}, {P | N | UV2, P | N | UV2, 1},
-        {P | N | UV2, P | G | N | UV2, 1},
-        {P | UV3, P | N | UV3, 0}, {P | N | UV3, P | UV3, 0}, {P | N | UV3, P | N | UV3, 1},
-        {P | N | UV3, P | G | N | UV3, 1},
-        {P | UV4, P | N | UV4, 0}, {P | N | UV4, P | UV4, 0}, {P | N | UV4, P | N | UV4, 1},
-        {P | N | UV4, P | G | N | UV4, 1},
-        {P | N, P | N | UV1, 0}, {P | N, P | N | UV2, 0}, {P | N, P | N | UV3, 0},
-        {P | N, P | N | UV4, 0}, {P | N, P | G | N | UV1, 1}, {P | N, P | G | N | UV2, 1},
-        {P | N, P | G | N | UV3, 1}, {P | N, P | G | N | UV4, 1},
-        {P | N | UV3, P | N | UV1, 0}, {P | N | UV3, P | N | UV2, 0}, {P | N | UV1, P | N | UV2, 0},
-        {P | N | UV3, P | N | UV1, 1}, {P | N | UV3, P | N | UV2, 1}, {P | N | UV1, P | N | UV2, 1},
-        {P | F | UV1, P | N | T | B | UV1, 0}, {P | F | UV2, P | N | T | B | UV2, 0},
-        {P | F | UV2, P | G | N | T | B | UV2, 1}, {P | G | F | UV2, P | G | N | T | B | UV2, 0},
-        {P | F | UV3, P | N | T | B | UV3, 0}, {P | F | UV3, P | G | N | T | B | UV3, 1},
-        {P | G | F | UV3, P | G | N | T | B | UV3, 0}, {P | F | UV4, P | G | N | T | B | UV4, 1},
-        {P | G | F | UV4, P | G | N | T | B | UV4, 0}, {P | F | UV4, P | N | T | B | UV4, 0},
-    };
     ASSERT_EQ(std::size(fastPaths), 44u);
 
     TestRng rng(FVF_SEED);
@@ -329,4 +331,62 @@ TEST(GrFvf, PlaneDistancesFollowTheGroupWord)
     EXPECT_EQ(out[1], 3.0f);
     DdiFvfPlaneDistances(out, p, P, 1, &planes[1][0]);
     EXPECT_EQ(out[0], 3.0f);
+}
+
+// The wide kernels against the portable ones and the generic path on every fast path: counts
+// around the kernels' stopping points, buffers that end exactly where the vertices do (the
+// sanitizer build catches any read or write past them), odd alignments, and source floats that
+// include signed zeros, infinities and NaNs.
+TEST(GrFvf, WideAndPortableKernelsWriteTheSameBytes)
+{
+    const unsigned widest = GrFvfSetWidthForTests(512);
+    std::vector<unsigned> widths = {0};
+    if (widest)
+        widths.push_back(widest);
+    TestRng rng(FVF_SEED + 1);
+    const unsigned groups = 7;
+    const std::vector<GrMatrix> matrices =
+        RandomMatrices(rng, groups, GR_MATRIX_ROTATION | GR_MATRIX_SCALE);
+    const float specials[] = {-0.0f, 0.0f, INFINITY, -INFINITY, NAN, 1e-40f, -3e38f};
+    for (const Triple& t : fastPaths)
+        for (const unsigned count : {0u, 1u, 2u, 3u, 4u, 5u, 9u, 64u, 131u})
+        {
+            SCOPED_TRACE(testing::Message() << std::hex << "dest 0x" << t.dest << " source 0x"
+                                            << t.source << " transform " << t.transform
+                                            << std::dec << " count " << count);
+            const size_t destBytes = (size_t)GrFvfGetStride(t.dest) * count;
+            std::vector<uint8_t> source = RandomVertices(rng, t.source, count, groups);
+            // Specials in float fields only: the group word stays a valid index.
+            const unsigned sourceStride = GrFvfGetStride(t.source);
+            for (size_t v = 0; v < count; v += 3)
+            {
+                const size_t at = v * sourceStride + ((t.source & G) ? 16 : 0) + 4 * (v % 3);
+                std::memcpy(source.data() + at, &specials[v % std::size(specials)], 4);
+                const size_t middle = (sourceStride / 2) & ~3u;
+                if (!(t.source & G) || middle != 12)
+                    std::memcpy(source.data() + v * sourceStride + middle,
+                                &specials[(v + 3) % std::size(specials)], 4);
+                std::memcpy(source.data() + (v + 1) * sourceStride - 4,
+                            &specials[(v + 5) % std::size(specials)], 4);
+            }
+            std::vector<uint8_t> expected(destBytes);
+            GrFvfConvertGeneric(expected.data(), t.dest, source.data(), t.source, count,
+                                matrices.data(), t.transform);
+            for (const unsigned width : widths)
+            {
+                SCOPED_TRACE(testing::Message() << "width " << width);
+                GrFvfSetWidthForTests(width);
+                // The source copied to an exact, oddly aligned heap block; the destination too.
+                std::unique_ptr<uint8_t[]> in(new uint8_t[source.size() + 4]);
+                std::unique_ptr<uint8_t[]> out(new uint8_t[destBytes + 4]);
+                uint8_t* const s = in.get() + 4;
+                uint8_t* const d = out.get() + 4;
+                if (count)
+                    std::memcpy(s, source.data(), source.size());
+                std::memset(d, 0xCD, destBytes);
+                ConvertFvf(d, 0, t.dest, s, t.source, count, matrices.data(), t.transform);
+                EXPECT_EQ(destBytes ? std::memcmp(d, expected.data(), destBytes) : 0, 0);
+            }
+        }
+    GrFvfSetWidthForTests(512);
 }
