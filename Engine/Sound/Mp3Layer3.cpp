@@ -14,18 +14,22 @@ namespace
 constexpr unsigned kReservoirHigh = 8187;
 constexpr unsigned kReservoirShift = 4096;
 constexpr float kInvSqrt2 = 0.70710678118654752f;
+// Lines of a granule and channel, with room for a quadruple that starts at line 574.
+constexpr unsigned kLineRoom = 580;
 
 struct IMainBits
 {
     const uint8_t* p;
     unsigned pos;
 
-    // 1 <= n <= 25.
+    // 1 <= n <= 32. Reads eight bytes from the current one: the reservoir's slack keeps them
+    // inside the buffer.
     unsigned Peek(unsigned n) const
     {
-        const uint8_t* b = p + (pos >> 3);
-        uint32_t w = ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3];
-        return (w << (pos & 7)) >> (32 - n);
+        uint64_t w;
+        memcpy(&w, p + (pos >> 3), sizeof(w));
+        w = __builtin_bswap64(w) << (pos & 7);
+        return (unsigned)(w >> (64 - n));
     }
     unsigned Get(unsigned n)
     {
@@ -36,6 +40,18 @@ struct IMainBits
         return v;
     }
 };
+
+// The line of magnitude `v` (already a power 4/3) with its sign bit, which is only present
+// when the magnitude is not zero.
+inline float ISignedLine(float magnitude, unsigned nonZero, IMainBits& bits)
+{
+    uint32_t u;
+    memcpy(&u, &magnitude, sizeof(u));
+    u |= (bits.Peek(1) & nonZero) << 31;
+    bits.pos += nonZero;
+    memcpy(&magnitude, &u, sizeof(u));
+    return magnitude;
+}
 
 // What the stereo step needs to know about the right channel's scale factors in MPEG-2
 // intensity stereo: the illegal (escape) position of each band.
@@ -211,7 +227,8 @@ void IReadScalefacsMpeg2(Mp3Decoder* mp, IMainBits& bits, unsigned ch, IIsLimits
         limits->shortMax[12] = limits->shortMax[11];
 }
 
-inline void IHuffPair(const Mp3HuffTable& t, IMainBits& bits, int* out)
+// One pair of lines as signed powers 4/3 of the decoded values.
+inline void IHuffPair(const Mp3HuffTable& t, IMainBits& bits, float* out)
 {
     int x, y;
     unsigned look = bits.Peek(8);
@@ -237,19 +254,13 @@ inline void IHuffPair(const Mp3HuffTable& t, IMainBits& bits, int* out)
         x = tree[node].x < 0 ? 0 : tree[node].x;
         y = tree[node].y < 0 ? 0 : tree[node].y;
     }
-    if (t.linbits)
-    {
-        if (x == 15)
-            x += (int)bits.Get(t.linbits);
-    }
-    if (x && bits.Get(1))
-        x = -x;
+    const float* pow43 = s_mp3.pow43;
+    if (t.linbits && x == 15)
+        x += (int)bits.Get(t.linbits);
+    out[0] = ISignedLine(pow43[x], x != 0, bits);
     if (t.linbits && y == 15)
         y += (int)bits.Get(t.linbits);
-    if (y && bits.Get(1))
-        y = -y;
-    out[0] = x;
-    out[1] = y;
+    out[1] = ISignedLine(pow43[y], y != 0, bits);
 }
 
 inline unsigned IHuffQuad(const Mp3HuffTable& t, IMainBits& bits)
@@ -272,10 +283,11 @@ inline unsigned IHuffQuad(const Mp3HuffTable& t, IMainBits& bits)
     return (unsigned)t.tree[node].x;
 }
 
-// Decodes the lines of one granule and channel into `is` (580 entries); returns the count of
-// lines decoded (at most 576), after which every line is zero.
+// Decodes the lines of one granule and channel into `xr` (kLineRoom entries) as signed powers
+// 4/3, not yet scaled; returns the count of lines decoded (at most 576), after which every line
+// is zero.
 unsigned IHuffman(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, IMainBits& bits, unsigned end,
-                  int* is)
+                  float* xr)
 {
     const Mp3Bands& bands = IBands(mp);
     unsigned big = gi.bigValues * 2u;
@@ -303,10 +315,10 @@ unsigned IHuffman(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, IMainBits& bit
         const Mp3HuffTable& t = s_mp3.huff[gi.tableSelect[region]];
         if (!t.tree)
         {
-            is[i] = is[i + 1] = 0;
+            xr[i] = xr[i + 1] = 0.0f;
             continue;
         }
-        IHuffPair(t, bits, is + i);
+        IHuffPair(t, bits, xr + i);
     }
     const Mp3HuffTable& q = s_mp3.huff[32 + gi.count1Table];
     while (i < 576 && bits.pos < end)
@@ -314,38 +326,34 @@ unsigned IHuffman(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, IMainBits& bit
         unsigned v = IHuffQuad(q, bits);
         for (unsigned k = 0; k < 4; ++k)
         {
-            int value = (int)((v >> (3 - k)) & 1);
-            if (value && bits.Get(1))
-                value = -value;
-            is[i + k] = value;
+            unsigned one = (v >> (3 - k)) & 1;
+            xr[i + k] = ISignedLine((float)one, one, bits);
         }
         i += 4;
     }
     if (i > 576)
         i = 576;
+    memset(xr + i, 0, (576 - i) * sizeof(float));
     bits.pos = end;
     return i;
 }
 
-void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, const int* is,
-                 unsigned count, float* xr)
+// Lines [lo, hi) times the band's gain.
+inline void IScaleLines(float* xr, unsigned lo, unsigned hi, float g)
+{
+    for (unsigned i = lo; i < hi; ++i)
+        xr[i] *= g;
+}
+
+// Scales the decoded lines below `count` by the global gain and each band's scale factor.
+void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, unsigned count,
+                 float* xr)
 {
     const Mp3Bands& bands = IBands(mp);
-    memset(xr, 0, 576 * sizeof(float));
     float global = exp2f(((float)gi.globalGain - 210.0f) * 0.25f);
     unsigned shift = gi.scalefacScale + 1u;
-    const float* pow43 = s_mp3.pow43;
     const uint8_t* l = mp->scalefacL[ch];
     const uint8_t(*s)[3] = mp->scalefacS[ch];
-
-    auto line = [&](unsigned i, float g)
-    {
-        int v = is[i];
-        if (v > 0)
-            xr[i] = pow43[v] * g;
-        else if (v < 0)
-            xr[i] = -pow43[-v] * g;
-    };
 
     unsigned longEnd = 576;
     unsigned shortFrom = 13;
@@ -361,8 +369,7 @@ void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, co
         unsigned hi = bands.l[sfb + 1] < longEnd ? bands.l[sfb + 1] : longEnd;
         if (hi > count)
             hi = count;
-        for (unsigned i = bands.l[sfb]; i < hi; ++i)
-            line(i, g);
+        IScaleLines(xr, bands.l[sfb], hi, g);
     }
     if (longEnd == 576)
         return;
@@ -380,8 +387,7 @@ void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, co
             unsigned hi = lo + width;
             if (hi > count)
                 hi = count;
-            for (unsigned i = lo; i < hi; ++i)
-                line(i, g);
+            IScaleLines(xr, lo, hi, g);
         }
     }
 }
@@ -433,7 +439,7 @@ void IIntensityLines(float* l, float* r, unsigned lo, unsigned hi, float kl, flo
     }
 }
 
-void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count,
+void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[kLineRoom], unsigned* count,
              const IIsLimits& limits)
 {
     bool ms = mp->header.mode == 1 && (mp->header.modeExt & 2);
@@ -699,8 +705,7 @@ int Mp3DecodeFrameL3(Mp3Decoder* mp)
     }
     IMainBits bits{mp->reservoir, (fill - mp->mainDataBegin) * 8u};
 
-    alignas(16) float xr[2][576];
-    int is[580];
+    alignas(64) float xr[2][kLineRoom];
     alignas(16) float time[18][32];
     for (unsigned gr = 0; gr < mp->granules; ++gr)
     {
@@ -715,8 +720,8 @@ int Mp3DecodeFrameL3(Mp3Decoder* mp)
                 IReadScalefacsMpeg1(mp, bits, gr, ch);
             else
                 IReadScalefacsMpeg2(mp, bits, ch, ch == 1 ? &limits : nullptr);
-            count[ch] = IHuffman(mp, gi, bits, end, is);
-            IRequantise(mp, gi, ch, is, count[ch], xr[ch]);
+            count[ch] = IHuffman(mp, gi, bits, end, xr[ch]);
+            IRequantise(mp, gi, ch, count[ch], xr[ch]);
         }
         if (nch == 2)
             IStereo(mp, gr, xr, count, limits);
