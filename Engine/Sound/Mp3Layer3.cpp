@@ -543,26 +543,6 @@ void IAlias(float* xr, unsigned boundaries)
     }
 }
 
-// 36-point inverse MDCT of one subband with window and overlap-add; writes 18 time samples.
-void IImdct36(const float* in, const float* win, float* overlap, float* out)
-{
-    float u[18];
-    s_mp3Imdct36(in, u);
-    float y[36];
-    for (unsigned i = 0; i < 9; ++i)
-    {
-        y[i] = u[i];
-        y[17 - i] = -u[i];
-        y[18 + i] = u[9 + i];
-        y[35 - i] = u[9 + i];
-    }
-    for (unsigned i = 0; i < 18; ++i)
-    {
-        out[i] = y[i] * win[i] + overlap[i];
-        overlap[i] = y[18 + i] * win[18 + i];
-    }
-}
-
 // Three 12-point inverse MDCTs of one subband with overlap-add. `in` holds the three windows'
 // six lines each.
 void IImdct12(const float (*in)[6], float* overlap, float* out)
@@ -630,7 +610,7 @@ void IHybrid(Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, float* xr, u
         else if (sb < longSb)
         {
             unsigned bt = isShort ? 0 : blockType;
-            IImdct36(xr + 18 * sb, s_mp3.win[bt], overlap, out);
+            s_mp3Imdct36(xr + 18 * sb, bt, overlap, out);
         }
         else
         {
@@ -645,29 +625,6 @@ void IHybrid(Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, float* xr, u
                 out[t] = -out[t];
         for (unsigned t = 0; t < 18; ++t)
             time[t][sb] = out[t];
-    }
-}
-
-void ISynthesis(Mp3Decoder* mp, unsigned ch, const float (*time)[32], int16_t* pcm)
-{
-    unsigned nch = mp->channels;
-    float(*ring)[64] = mp->synth[ch];
-    for (unsigned t = 0; t < 18; ++t)
-    {
-        float x[32];
-        Mp3Dct32(time[t], x);
-        unsigned slot = (mp->synthSlot[ch] - 1) & 15;
-        mp->synthSlot[ch] = slot;
-        float* v = ring[slot];
-        for (unsigned i = 0; i < 16; ++i)
-        {
-            v[i] = x[16 + i];
-            v[48 + i] = -x[i];
-        }
-        v[16] = 0.0f;
-        for (unsigned m = 0; m < 31; ++m)
-            v[17 + m] = -x[31 - m];
-        s_mp3SynthOut(ring, slot, pcm + t * 32 * nch + ch, nch);
     }
 }
 
@@ -753,7 +710,7 @@ int Mp3DecodeFrameL3(Mp3Decoder* mp)
             else if (gi.mixedBlock)
                 IAlias(xr[ch], 1);
             IHybrid(mp, gi, ch, xr[ch], limit, time);
-            ISynthesis(mp, ch, time, pcm);
+            s_mp3Synth(mp->synth[ch], &mp->synthSlot[ch], time, pcm, ch, nch);
         }
         pcm += samples;
         mp->pcmBytes += samples * 2;

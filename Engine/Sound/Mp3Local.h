@@ -51,7 +51,12 @@ struct Mp3Tables
     float dctScale[5][16]; // 1 / (2 cos) of each recursion level of the 32-point DCT
     float aliasCs[8];
     float aliasCa[8];
-    alignas(16) float synthWin[512]; // the standard's window, scaled by 32768
+    alignas(64) float synthWin[512]; // the standard's window, scaled by 32768
+    // The 32-point DCT of the synthesis as a matrix, by input: dct32T[n][k] = cos(pi (2n+1) k / 64).
+    alignas(64) float dct32T[32][32];
+    // The 36-point inverse MDCT with each block type's window folded in, by input line: columns
+    // 0..17 give the samples added to the overlap, 24..41 the next overlap; the others are zero.
+    alignas(32) float imdctWin[4][18][48];
     bool hasSse;
     bool has3dNow;
 };
@@ -61,10 +66,15 @@ extern const Mp3Bands s_mp3Bands[9];
 extern const uint8_t s_mp3Pretab[22];
 
 // Kernels picked at start-up.
-using Mp3SynthOutProc = void (*)(float (*ring)[64], unsigned slot, int16_t* out, unsigned stride);
-extern Mp3SynthOutProc s_mp3SynthOut;
-// The 18 unique outputs of the 36-point inverse MDCT.
-using Mp3Imdct36Proc = void (*)(const float* in, float* u);
+// Synthesis of one granule of one channel: the 18 time slots of 32 subband samples through the
+// DCT, the channel's ring (`*slot` is its newest vector) and the window, to the channel's 16-bit
+// samples of the granule's interleaved PCM (`pcm` is its first sample).
+using Mp3SynthProc = void (*)(float (*ring)[64], unsigned* slot, const float (*time)[32],
+                              int16_t* pcm, unsigned channel, unsigned channels);
+extern Mp3SynthProc s_mp3Synth;
+// 36-point inverse MDCT of one subband's 18 lines, windowed by `blockType` and overlapped:
+// writes 18 samples to `out` and the next overlap.
+using Mp3Imdct36Proc = void (*)(const float* in, unsigned blockType, float* overlap, float* out);
 extern Mp3Imdct36Proc s_mp3Imdct36;
 
 void Mp3BuildTables();
@@ -72,10 +82,6 @@ void Mp3PickKernels();
 void Mp3FreeTables();
 
 void Mp3Dct32(const float* in, float* out);
-void Mp3SynthOutScalar(float (*ring)[64], unsigned slot, int16_t* out, unsigned stride);
-void Mp3SynthOutSse(float (*ring)[64], unsigned slot, int16_t* out, unsigned stride);
-void Mp3Imdct36Scalar(const float* in, float* u);
-void Mp3Imdct36Sse(const float* in, float* u);
 
 // Decodes the current frame's audio; appends PCM to `mp->pcm`. Always 1.
 int Mp3DecodeFrameL3(Mp3Decoder* mp);
