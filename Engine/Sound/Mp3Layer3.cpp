@@ -41,17 +41,71 @@ struct IMainBits
     }
 };
 
-// The line of magnitude `v` (already a power 4/3) with its sign bit, which is only present
-// when the magnitude is not zero.
-inline float ISignedLine(float magnitude, unsigned nonZero, IMainBits& bits)
+// The main data read through a register: `w` holds the next bits left-aligned, `n` of them
+// valid (at least 56 after a refill, enough for a pair with its linbits and signs); `next` is
+// the byte that holds the first bit not yet in `w`. Each refill loads eight bytes, which the
+// reservoir's slack keeps inside the buffer.
+struct IBitReader
 {
-    uint32_t u;
-    memcpy(&u, &magnitude, sizeof(u));
-    u |= (bits.Peek(1) & nonZero) << 31;
-    bits.pos += nonZero;
-    memcpy(&magnitude, &u, sizeof(u));
-    return magnitude;
-}
+    const uint8_t* base;
+    const uint8_t* next;
+    uint64_t w;
+    unsigned n;
+
+    explicit IBitReader(const IMainBits& bits)
+        : base(bits.p), next(bits.p + (bits.pos >> 3)), w(0), n(0)
+    {
+        Refill();
+        Skip(bits.pos & 7);
+    }
+    void Refill()
+    {
+        uint64_t v;
+        memcpy(&v, next, sizeof(v));
+        w |= __builtin_bswap64(v) >> n;
+        next += (63 - n) >> 3;
+        n |= 56;
+    }
+    // The bit position in the main data.
+    unsigned Pos() const
+    {
+        return (unsigned)(next - base) * 8u - n;
+    }
+    // 1 <= k <= 32.
+    unsigned Peek(unsigned k) const
+    {
+        return (unsigned)(w >> (64 - k));
+    }
+    void Skip(unsigned k)
+    {
+        w <<= k;
+        n -= k;
+    }
+    // The next code word's value in `look`, its bits taken.
+    unsigned Code(const uint32_t* look)
+    {
+        uint32_t e = look[Peek(MP3_HUFF_ROOT_BITS)];
+        if (e & MP3_HUFF_LINK)
+        {
+            unsigned sub = (e >> 16) & 31;
+            e = look[(e & 0xFFFF) + (unsigned)((w << MP3_HUFF_ROOT_BITS) >> (64 - sub))];
+        }
+        Skip((e >> 8) & 0xFF);
+        return e & 0xFF;
+    }
+    // The line of value `v`, whose power 4/3 is `magnitude`, with its sign bit (present only
+    // when `v` is not zero).
+    float Signed(float magnitude, unsigned v)
+    {
+        unsigned nonZero = v != 0;
+        uint32_t u;
+        memcpy(&u, &magnitude, sizeof(u));
+        u |= ((unsigned)(w >> 63) & nonZero) << 31;
+        Skip(nonZero);
+        memcpy(&magnitude, &u, sizeof(u));
+        return magnitude;
+    }
+};
 
 // What the stereo step needs to know about the right channel's scale factors in MPEG-2
 // intensity stereo: the illegal (escape) position of each band.
@@ -228,59 +282,36 @@ void IReadScalefacsMpeg2(Mp3Decoder* mp, IMainBits& bits, unsigned ch, IIsLimits
 }
 
 // One pair of lines as signed powers 4/3 of the decoded values.
-inline void IHuffPair(const Mp3HuffTable& t, IMainBits& bits, float* out)
+inline void IHuffPair(const Mp3HuffTable& t, IBitReader& in, float* out)
 {
-    int x, y;
-    unsigned look = bits.Peek(8);
-    unsigned len = t.lookLen[look];
-    if (len <= 8)
-    {
-        unsigned v = t.lookValue[look];
-        x = (int)(v & 15);
-        y = (int)(v >> 4);
-        bits.pos += len;
-    }
-    else
-    {
-        const Mp3HuffNode* tree = t.tree;
-        unsigned node = 0;
-        while (tree[node].x < 0)
-        {
-            unsigned child = (unsigned)tree[node].child[bits.Get(1)];
-            if (!child)
-                break;
-            node = child;
-        }
-        x = tree[node].x < 0 ? 0 : tree[node].x;
-        y = tree[node].y < 0 ? 0 : tree[node].y;
-    }
+    in.Refill();
+    unsigned v = in.Code(t.look);
+    unsigned x = v & 15, y = v >> 4;
     const float* pow43 = s_mp3.pow43;
     if (t.linbits && x == 15)
-        x += (int)bits.Get(t.linbits);
-    out[0] = ISignedLine(pow43[x], x != 0, bits);
+    {
+        x += in.Peek(t.linbits);
+        in.Skip(t.linbits);
+    }
+    out[0] = in.Signed(pow43[x], x);
     if (t.linbits && y == 15)
-        y += (int)bits.Get(t.linbits);
-    out[1] = ISignedLine(pow43[y], y != 0, bits);
+    {
+        y += in.Peek(t.linbits);
+        in.Skip(t.linbits);
+    }
+    out[1] = in.Signed(pow43[y], y);
 }
 
-inline unsigned IHuffQuad(const Mp3HuffTable& t, IMainBits& bits)
+// One quadruple of lines (each 0 or 1 with its sign).
+inline void IHuffQuad(const Mp3HuffTable& t, IBitReader& in, float* out)
 {
-    unsigned look = bits.Peek(8);
-    unsigned len = t.lookLen[look];
-    if (len <= 8)
+    in.Refill();
+    unsigned v = in.Code(t.look);
+    for (unsigned k = 0; k < 4; ++k)
     {
-        bits.pos += len;
-        return t.lookValue[look];
+        unsigned one = (v >> (3 - k)) & 1;
+        out[k] = in.Signed((float)one, one);
     }
-    unsigned node = 0;
-    while (t.tree[node].x < 0)
-    {
-        unsigned child = (unsigned)t.tree[node].child[bits.Get(1)];
-        if (!child)
-            return 0;
-        node = child;
-    }
-    return (unsigned)t.tree[node].x;
 }
 
 // Decodes the lines of one granule and channel into `xr` (kLineRoom entries) as signed powers
@@ -306,31 +337,32 @@ unsigned IHuffman(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, IMainBits& bit
         r1 = bands.l[a > 22 ? 22 : a];
         r2 = bands.l[b > 22 ? 22 : b];
     }
+    // Region by region; corrupt data whose codes run past this channel's bits ends the pairs.
     unsigned i = 0;
-    for (; i < big; i += 2)
+    bool overrun = false;
+    IBitReader in(bits);
+    for (unsigned region = 0; region < 3 && !overrun; ++region)
     {
-        if (bits.pos > end)
-            break; // corrupt data: the codes ran past this channel's bits
-        unsigned region = i < r1 ? 0 : i < r2 ? 1 : 2;
+        unsigned stop = region == 0 ? r1 : region == 1 ? r2 : big;
+        if (stop > big)
+            stop = big;
         const Mp3HuffTable& t = s_mp3.huff[gi.tableSelect[region]];
-        if (!t.tree)
+        for (; i < stop; i += 2)
         {
-            xr[i] = xr[i + 1] = 0.0f;
-            continue;
+            if (in.Pos() > end)
+            {
+                overrun = true;
+                break;
+            }
+            if (t.look)
+                IHuffPair(t, in, xr + i);
+            else
+                xr[i] = xr[i + 1] = 0.0f;
         }
-        IHuffPair(t, bits, xr + i);
     }
     const Mp3HuffTable& q = s_mp3.huff[32 + gi.count1Table];
-    while (i < 576 && bits.pos < end)
-    {
-        unsigned v = IHuffQuad(q, bits);
-        for (unsigned k = 0; k < 4; ++k)
-        {
-            unsigned one = (v >> (3 - k)) & 1;
-            xr[i + k] = ISignedLine((float)one, one, bits);
-        }
-        i += 4;
-    }
+    for (; i < 576 && in.Pos() < end; i += 4)
+        IHuffQuad(q, in, xr + i);
     if (i > 576)
         i = 576;
     memset(xr + i, 0, (576 - i) * sizeof(float));

@@ -10,7 +10,8 @@ enum : unsigned
     MP3_HUFF_TABLES = 34, // 0..31 pairs, 32 and 33 the quadruple tables A and B
     MP3_HUFF_MAX_NODES = 512,
     MP3_POW_ENTRIES = 8208,
-    MP3_LOOKUP_LONG = 0xFF, // lookup length that sends the decode to the tree
+    MP3_HUFF_ROOT_BITS = 10, // bits of the first lookup of a code word
+    MP3_HUFF_LINK = 0x80000000u,
 };
 
 struct Mp3HuffNode
@@ -20,14 +21,17 @@ struct Mp3HuffNode
     int16_t y;
 };
 
+// Code words are decoded by lookups: the next MP3_HUFF_ROOT_BITS bits index the root, whose
+// entry is either a result or (MP3_HUFF_LINK set) a link to a second table indexed by the bits
+// that follow: bits 0..15 its start in `look`, bits 16..20 its index bits. A result holds the
+// value in bits 0..7 (x low nibble, y high nibble; v w x y in bits 3..0 for quadruples) and the
+// bits the code took in bits 8..15. Bit patterns that are no code word take the bits up to
+// the first one that leaves the code tree and give the value 0.
 struct Mp3HuffTable
 {
     const Mp3HuffNode* tree; // null for table 0
+    const uint32_t* look;    // null for table 0
     uint8_t linbits;
-    // First level: value (x low nibble, y high nibble; v w x y in bits 3..0 for quadruples) and
-    // code length (1..8, or MP3_LOOKUP_LONG).
-    uint8_t lookValue[256];
-    uint8_t lookLen[256];
 };
 
 struct Mp3Bands
@@ -40,6 +44,7 @@ struct Mp3Tables
 {
     Mp3HuffTable huff[MP3_HUFF_TABLES];
     Mp3HuffNode* trees;  // heap: every table's nodes
+    uint32_t* looks;     // heap: every table's lookups
     float* pow43;        // heap: MP3_POW_ENTRIES
     float gainHalf[256]; // 2^(-k/2)
     float gainQuad[256]; // 2^(-2k)
