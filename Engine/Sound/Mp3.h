@@ -76,8 +76,8 @@ struct Mp3Decoder
 {
     // Synthesis: per channel a ring of 16 vectors of 64 floats and the newest slot's index.
     alignas(16) float synth[2][16][64];
-    // Overlap halves of the inverse MDCT.
-    alignas(16) float overlap[2][32][18];
+    // Overlap halves of the inverse MDCT, per channel by time sample, then subband.
+    alignas(16) float overlap[2][18][32];
     alignas(16) int16_t pcm[MP3_MAX_FRAME_PCM_BYTES / 2];
     unsigned synthSlot[2];
 

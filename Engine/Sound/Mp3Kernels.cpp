@@ -1,5 +1,6 @@
 // The hot kernels of the decoder: the synthesis (32-point DCT, ring and window with 16-bit
-// output) and the 36-point inverse MDCT, in a portable form and SSE, AVX2 and AVX-512 forms
+// output) and the 36-point inverse MDCT of long blocks, in a portable form and SSE (synthesis
+// only), AVX2 and AVX-512 forms
 // picked at start-up by the processor's features. The vector forms keep to the portable one
 // within a sample's rounding (the tests hold them to it).
 #include "Engine/Sound/Mp3Local.h"
@@ -12,7 +13,7 @@
 #include <immintrin.h>
 
 Mp3SynthProc s_mp3Synth;
-Mp3Imdct36Proc s_mp3Imdct36;
+Mp3ImdctLongProc s_mp3ImdctLong;
 
 #define MP3_TARGET_AVX2 __attribute__((target("avx2,fma")))
 #define MP3_TARGET_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw,avx512vl")))
@@ -151,84 +152,106 @@ void ISynthWith(float (*ring)[64], unsigned* slot, const float (*time)[32], int1
     }
 }
 
-void IImdct36Scalar(const float* in, unsigned blockType, float* overlap, float* out)
+// The portable transform subband by subband.
+void IImdctLongScalar(const float* xr, unsigned blockType, float (*overlap)[32], float (*time)[32])
 {
-    float u[18];
-    for (unsigned r = 0; r < 18; ++r)
+    const float* win = s_mp3.win[blockType];
+    for (unsigned sb = 0; sb < 32; ++sb)
     {
-        const float* c = s_mp3.imdct36[r];
-        float sum = 0;
+        float prev[18], out[18];
+        for (unsigned i = 0; i < 18; ++i)
+            prev[i] = overlap[i][sb];
+        Mp3Imdct36(xr + 18 * sb, win, prev, out);
+        for (unsigned i = 0; i < 18; ++i)
+        {
+            overlap[i][sb] = prev[i];
+            time[i][sb] = (sb & i & 1) ? -out[i] : out[i];
+        }
+    }
+}
+
+// The vector forms take 8 (or 16) subbands at once, one per lane: the lines come in by gathers
+// (stride 18), the time samples go out as rows.
+MP3_TARGET_AVX2 void IImdctLongAvx2(const float* xr, unsigned blockType, float (*overlap)[32],
+                                    float (*time)[32])
+{
+    const float* win = s_mp3.win[blockType];
+    const __m256i lines = _mm256_setr_epi32(0, 18, 36, 54, 72, 90, 108, 126);
+    const __m256 oddNegated = _mm256_castsi256_ps(_mm256_setr_epi32(
+        0, (int)0x80000000u, 0, (int)0x80000000u, 0, (int)0x80000000u, 0, (int)0x80000000u));
+    for (unsigned g = 0; g < 32; g += 8)
+    {
+        __m256 x[18];
         for (unsigned k = 0; k < 18; ++k)
-            sum += c[k] * in[k];
-        u[r] = sum;
-    }
-    float y[36];
-    for (unsigned i = 0; i < 9; ++i)
-    {
-        y[i] = u[i];
-        y[17 - i] = -u[i];
-        y[18 + i] = u[9 + i];
-        y[35 - i] = u[9 + i];
-    }
-    const float* win = s_mp3.win[blockType];
-    for (unsigned i = 0; i < 18; ++i)
-    {
-        out[i] = y[i] * win[i] + overlap[i];
-        overlap[i] = y[18 + i] * win[18 + i];
-    }
-}
-
-// Four outputs at a time: each input scales a column of the transposed matrix.
-void IImdct36Sse(const float* in, unsigned blockType, float* overlap, float* out)
-{
-    __m128 acc[5] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(),
-                     _mm_setzero_ps()};
-    for (unsigned k = 0; k < 18; ++k)
-    {
-        __m128 x = _mm_set1_ps(in[k]);
-        const float* col = s_mp3.imdct36T[k];
-        for (unsigned j = 0; j < 5; ++j)
-            acc[j] = _mm_add_ps(acc[j], _mm_mul_ps(x, _mm_load_ps(col + 4 * j)));
-    }
-    alignas(16) float u[20];
-    for (unsigned j = 0; j < 5; ++j)
-        _mm_store_ps(u + 4 * j, acc[j]);
-    const float* win = s_mp3.win[blockType];
-    for (unsigned i = 0; i < 9; ++i)
-    {
-        out[i] = u[i] * win[i] + overlap[i];
-        out[17 - i] = -u[i] * win[17 - i] + overlap[17 - i];
-        overlap[i] = u[9 + i] * win[18 + i];
-        overlap[17 - i] = u[9 + i] * win[35 - i];
+            x[k] = _mm256_i32gather_ps(xr + 18 * g + k, lines, 4);
+        __m256 u[18];
+        for (unsigned r = 0; r < 18; ++r)
+        {
+            const float* c = s_mp3.imdct36[r];
+            __m256 acc = _mm256_mul_ps(_mm256_set1_ps(c[0]), x[0]);
+            for (unsigned k = 1; k < 18; ++k)
+                acc = _mm256_fmadd_ps(_mm256_set1_ps(c[k]), x[k], acc);
+            u[r] = acc;
+        }
+        for (unsigned i = 0; i < 9; ++i)
+        {
+            float* lo = overlap[i] + g;
+            float* hi = overlap[17 - i] + g;
+            __m256 a = _mm256_fmadd_ps(u[i], _mm256_set1_ps(win[i]), _mm256_loadu_ps(lo));
+            __m256 b = _mm256_fnmadd_ps(u[i], _mm256_set1_ps(win[17 - i]), _mm256_loadu_ps(hi));
+            _mm256_storeu_ps(lo, _mm256_mul_ps(u[9 + i], _mm256_set1_ps(win[18 + i])));
+            _mm256_storeu_ps(hi, _mm256_mul_ps(u[9 + i], _mm256_set1_ps(win[35 - i])));
+            // Slots i and 17 - i: one of them is odd.
+            if (i & 1)
+                a = _mm256_xor_ps(a, oddNegated);
+            else
+                b = _mm256_xor_ps(b, oddNegated);
+            _mm256_storeu_ps(time[i] + g, a);
+            _mm256_storeu_ps(time[17 - i] + g, b);
+        }
     }
 }
 
-// The whole transform with the window folded into the matrix: 18 columns of 36 outputs.
-MP3_TARGET_AVX2 void IImdct36Avx2(const float* in, unsigned blockType, float* overlap,
-                                  float* out)
+MP3_TARGET_AVX512 void IImdctLongAvx512(const float* xr, unsigned blockType,
+                                        float (*overlap)[32], float (*time)[32])
 {
-    const float(*m)[48] = s_mp3.imdctWin[blockType];
-    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), b0 = _mm256_setzero_ps(),
-           b1 = _mm256_setzero_ps();
-    __m128 a2 = _mm_setzero_ps(), b2 = _mm_setzero_ps();
-    for (unsigned k = 0; k < 18; ++k)
+    const float* win = s_mp3.win[blockType];
+    const __m512i lines = _mm512_setr_epi32(0, 18, 36, 54, 72, 90, 108, 126, 144, 162, 180, 198,
+                                            216, 234, 252, 270);
+    const __m512i oddNegated = _mm512_setr_epi32(
+        0, (int)0x80000000u, 0, (int)0x80000000u, 0, (int)0x80000000u, 0, (int)0x80000000u, 0,
+        (int)0x80000000u, 0, (int)0x80000000u, 0, (int)0x80000000u, 0, (int)0x80000000u);
+    // The masked gather stands for the plain one, which leaves a source undefined that the
+    // compiler then warns about.
+    const __m512 zero = _mm512_setzero_ps();
+    for (unsigned g = 0; g < 32; g += 16)
     {
-        __m256 x = _mm256_broadcast_ss(in + k);
-        const float* c = m[k];
-        a0 = _mm256_fmadd_ps(x, _mm256_load_ps(c), a0);
-        a1 = _mm256_fmadd_ps(x, _mm256_load_ps(c + 8), a1);
-        a2 = _mm_fmadd_ps(_mm256_castps256_ps128(x), _mm_load_ps(c + 16), a2);
-        b0 = _mm256_fmadd_ps(x, _mm256_load_ps(c + 24), b0);
-        b1 = _mm256_fmadd_ps(x, _mm256_load_ps(c + 32), b1);
-        b2 = _mm_fmadd_ps(_mm256_castps256_ps128(x), _mm_load_ps(c + 40), b2);
+        __m512 x[18];
+        for (unsigned k = 0; k < 18; ++k)
+            x[k] = _mm512_mask_i32gather_ps(zero, (__mmask16)0xFFFF, lines, xr + 18 * g + k, 4);
+        __m512 u[18];
+        for (unsigned r = 0; r < 18; ++r)
+        {
+            const float* c = s_mp3.imdct36[r];
+            __m512 acc = _mm512_mul_ps(_mm512_set1_ps(c[0]), x[0]);
+            for (unsigned k = 1; k < 18; ++k)
+                acc = _mm512_fmadd_ps(_mm512_set1_ps(c[k]), x[k], acc);
+            u[r] = acc;
+        }
+        for (unsigned i = 0; i < 9; ++i)
+        {
+            float* lo = overlap[i] + g;
+            float* hi = overlap[17 - i] + g;
+            __m512 a = _mm512_fmadd_ps(u[i], _mm512_set1_ps(win[i]), _mm512_loadu_ps(lo));
+            __m512 b = _mm512_fnmadd_ps(u[i], _mm512_set1_ps(win[17 - i]), _mm512_loadu_ps(hi));
+            _mm512_storeu_ps(lo, _mm512_mul_ps(u[9 + i], _mm512_set1_ps(win[18 + i])));
+            _mm512_storeu_ps(hi, _mm512_mul_ps(u[9 + i], _mm512_set1_ps(win[35 - i])));
+            __m512* odd = i & 1 ? &a : &b;
+            *odd = _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(*odd), oddNegated));
+            _mm512_storeu_ps(time[i] + g, a);
+            _mm512_storeu_ps(time[17 - i] + g, b);
+        }
     }
-    _mm256_storeu_ps(out, _mm256_add_ps(a0, _mm256_loadu_ps(overlap)));
-    _mm256_storeu_ps(out + 8, _mm256_add_ps(a1, _mm256_loadu_ps(overlap + 8)));
-    __m128 tail = _mm_add_ps(a2, _mm_castpd_ps(_mm_load_sd((const double*)(overlap + 16))));
-    _mm_store_sd((double*)(out + 16), _mm_castps_pd(tail));
-    _mm256_storeu_ps(overlap, b0);
-    _mm256_storeu_ps(overlap + 8, b1);
-    _mm_store_sd((double*)(overlap + 16), _mm_castps_pd(b2));
 }
 
 MP3_TARGET_AVX2 __m256 IDctPermute8(__m256 v)
@@ -393,7 +416,7 @@ MP3_TARGET_AVX512 void ISynthAvx512(float (*ring)[64], unsigned* slot, const flo
 struct IKernelSet
 {
     Mp3SynthProc synth;
-    Mp3Imdct36Proc imdct36;
+    Mp3ImdctLongProc imdctLong;
 };
 
 bool IKernelsAvailable(unsigned kernels)
@@ -414,10 +437,10 @@ bool IKernelsAvailable(unsigned kernels)
 }
 
 const IKernelSet s_mp3KernelSets[MP3_KERNELS_COUNT] = {
-    {ISynthWith<IWindowScalar>, IImdct36Scalar},
-    {ISynthWith<IWindowSse>, IImdct36Sse},
-    {ISynthAvx2, IImdct36Avx2},
-    {ISynthAvx512, IImdct36Avx2},
+    {ISynthWith<IWindowScalar>, IImdctLongScalar},
+    {ISynthWith<IWindowSse>, IImdctLongScalar},
+    {ISynthAvx2, IImdctLongAvx2},
+    {ISynthAvx512, IImdctLongAvx512},
 };
 
 } // namespace
@@ -425,6 +448,32 @@ const IKernelSet s_mp3KernelSets[MP3_KERNELS_COUNT] = {
 void Mp3Dct32(const float* in, float* out)
 {
     IDct<32, 0>(in, out);
+}
+
+void Mp3Imdct36(const float* in, const float* win, float* overlap, float* out)
+{
+    float u[18];
+    for (unsigned r = 0; r < 18; ++r)
+    {
+        const float* c = s_mp3.imdct36[r];
+        float sum = 0;
+        for (unsigned k = 0; k < 18; ++k)
+            sum += c[k] * in[k];
+        u[r] = sum;
+    }
+    float y[36];
+    for (unsigned i = 0; i < 9; ++i)
+    {
+        y[i] = u[i];
+        y[17 - i] = -u[i];
+        y[18 + i] = u[9 + i];
+        y[35 - i] = u[9 + i];
+    }
+    for (unsigned i = 0; i < 18; ++i)
+    {
+        out[i] = y[i] * win[i] + overlap[i];
+        overlap[i] = y[18 + i] * win[18 + i];
+    }
 }
 
 void Mp3PickKernels()
@@ -447,6 +496,6 @@ bool Mp3UseKernelsForTests(unsigned kernels)
     if (!IKernelsAvailable(kernels))
         return false;
     s_mp3Synth = s_mp3KernelSets[kernels].synth;
-    s_mp3Imdct36 = s_mp3KernelSets[kernels].imdct36;
+    s_mp3ImdctLong = s_mp3KernelSets[kernels].imdctLong;
     return true;
 }

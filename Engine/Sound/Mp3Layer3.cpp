@@ -609,40 +609,35 @@ void IImdct12(const float (*in)[6], float* overlap, float* out)
 }
 
 // Inverse MDCT of every subband of one channel into `time` [18][32].
-void IHybrid(Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, float* xr, unsigned limit,
-             float (*time)[32])
+void IHybrid(Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, float* xr, float (*time)[32])
 {
-    const Mp3Bands& bands = IBands(mp);
-    bool isShort = IIsShort(gi);
-    unsigned longSb = isShort ? (gi.mixedBlock ? 2 : 0) : 32;
-    float shortLines[3][192];
-    if (isShort)
+    float(*overlap)[32] = mp->overlap[ch];
+    if (!IIsShort(gi))
     {
-        memset(shortLines, 0, sizeof(shortLines));
-        unsigned from = gi.mixedBlock ? 3 : 0;
-        for (unsigned sfb = from; sfb < 13; ++sfb)
-        {
-            unsigned width = bands.s[sfb + 1] - bands.s[sfb];
-            unsigned start = bands.s[sfb] * 3u;
-            for (unsigned w = 0; w < 3; ++w)
-                for (unsigned j = 0; j < width; ++j)
-                    shortLines[w][bands.s[sfb] + j] = xr[start + w * width + j];
-        }
+        s_mp3ImdctLong(xr, gi.windowSwitching ? gi.blockType : 0, overlap, time);
+        return;
     }
-    unsigned blockType = gi.windowSwitching ? gi.blockType : 0;
+    const Mp3Bands& bands = IBands(mp);
+    unsigned longSb = gi.mixedBlock ? 2 : 0;
+    float shortLines[3][192];
+    memset(shortLines, 0, sizeof(shortLines));
+    unsigned from = gi.mixedBlock ? 3 : 0;
+    for (unsigned sfb = from; sfb < 13; ++sfb)
+    {
+        unsigned width = bands.s[sfb + 1] - bands.s[sfb];
+        unsigned start = bands.s[sfb] * 3u;
+        for (unsigned w = 0; w < 3; ++w)
+            for (unsigned j = 0; j < width; ++j)
+                shortLines[w][bands.s[sfb] + j] = xr[start + w * width + j];
+    }
     for (unsigned sb = 0; sb < 32; ++sb)
     {
-        float out[18];
-        float* overlap = mp->overlap[ch][sb];
-        if (sb >= limit && sb >= 2)
+        float prev[18], out[18];
+        for (unsigned t = 0; t < 18; ++t)
+            prev[t] = overlap[t][sb];
+        if (sb < longSb)
         {
-            memcpy(out, overlap, sizeof(out));
-            memset(overlap, 0, 18 * sizeof(float));
-        }
-        else if (sb < longSb)
-        {
-            unsigned bt = isShort ? 0 : blockType;
-            s_mp3Imdct36(xr + 18 * sb, bt, overlap, out);
+            Mp3Imdct36(xr + 18 * sb, s_mp3.win[0], prev, out);
         }
         else
         {
@@ -650,13 +645,13 @@ void IHybrid(Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, float* xr, u
             for (unsigned w = 0; w < 3; ++w)
                 for (unsigned k = 0; k < 6; ++k)
                     in[w][k] = shortLines[w][6 * sb + k];
-            IImdct12(in, overlap, out);
+            IImdct12(in, prev, out);
         }
-        if (sb & 1)
-            for (unsigned t = 1; t < 18; t += 2)
-                out[t] = -out[t];
         for (unsigned t = 0; t < 18; ++t)
-            time[t][sb] = out[t];
+        {
+            overlap[t][sb] = prev[t];
+            time[t][sb] = (sb & t & 1) ? -out[t] : out[t];
+        }
     }
 }
 
@@ -741,7 +736,7 @@ int Mp3DecodeFrameL3(Mp3Decoder* mp)
             }
             else if (gi.mixedBlock)
                 IAlias(xr[ch], 1);
-            IHybrid(mp, gi, ch, xr[ch], limit, time);
+            IHybrid(mp, gi, ch, xr[ch], time);
             s_mp3Synth(mp->synth[ch], &mp->synthSlot[ch], time, pcm, ch, nch);
         }
         pcm += samples;

@@ -51,7 +51,6 @@ struct Mp3Tables
     float win[4][36];    // by block type; 2 unused (short blocks use winShort)
     float winShort[12];
     float imdct36[18][18];
-    alignas(16) float imdct36T[18][20]; // transposed, rows padded for the SIMD kernel
     float imdct12[6][6];
     float dctScale[5][16]; // 1 / (2 cos) of each recursion level of the 32-point DCT
     float aliasCs[8];
@@ -59,9 +58,6 @@ struct Mp3Tables
     alignas(64) float synthWin[512]; // the standard's window, scaled by 32768
     // The 32-point DCT of the synthesis as a matrix, by input: dct32T[n][k] = cos(pi (2n+1) k / 64).
     alignas(64) float dct32T[32][32];
-    // The 36-point inverse MDCT with each block type's window folded in, by input line: columns
-    // 0..17 give the samples added to the overlap, 24..41 the next overlap; the others are zero.
-    alignas(32) float imdctWin[4][18][48];
     bool hasSse;
     bool has3dNow;
 };
@@ -77,16 +73,22 @@ extern const uint8_t s_mp3Pretab[22];
 using Mp3SynthProc = void (*)(float (*ring)[64], unsigned* slot, const float (*time)[32],
                               int16_t* pcm, unsigned channel, unsigned channels);
 extern Mp3SynthProc s_mp3Synth;
-// 36-point inverse MDCT of one subband's 18 lines, windowed by `blockType` and overlapped:
-// writes 18 samples to `out` and the next overlap.
-using Mp3Imdct36Proc = void (*)(const float* in, unsigned blockType, float* overlap, float* out);
-extern Mp3Imdct36Proc s_mp3Imdct36;
+// 36-point inverse MDCT of all 32 subbands of a granule of long blocks (18 lines each in `xr`),
+// windowed by `blockType`, overlapped with the channel's `overlap` (which takes the next one)
+// and with the odd samples of the odd subbands negated: the 18 time slots of 32 subband
+// samples that the synthesis takes.
+using Mp3ImdctLongProc = void (*)(const float* xr, unsigned blockType, float (*overlap)[32],
+                                  float (*time)[32]);
+extern Mp3ImdctLongProc s_mp3ImdctLong;
 
 void Mp3BuildTables();
 void Mp3PickKernels();
 void Mp3FreeTables();
 
 void Mp3Dct32(const float* in, float* out);
+// 36-point inverse MDCT of one subband's 18 lines with the window `win` (36 values) and
+// overlap-add: writes 18 samples to `out` and the next overlap (18 values).
+void Mp3Imdct36(const float* in, const float* win, float* overlap, float* out);
 
 // Decodes the current frame's audio; appends PCM to `mp->pcm`. Always 1.
 int Mp3DecodeFrameL3(Mp3Decoder* mp);

@@ -567,16 +567,8 @@ void Mp3BuildTables()
         for (unsigned k = 0; k < 18; ++k)
         {
             s_mp3.imdct36[r][k] = (float)cos(pi / 72 * (2 * i + 19) * (2 * k + 1));
-            s_mp3.imdct36T[k][r] = s_mp3.imdct36[r][k];
         }
     }
-    for (unsigned bt = 0; bt < 4; ++bt)
-        for (unsigned k = 0; k < 18; ++k)
-            for (unsigned i = 0; i < 36; ++i)
-            {
-                double c = cos(pi / 72 * (2 * i + 19) * (2 * k + 1));
-                s_mp3.imdctWin[bt][k][i < 18 ? i : i + 6] = (float)(c * s_mp3.win[bt][i]);
-            }
     for (unsigned n = 0; n < 32; ++n)
         for (unsigned k = 0; k < 32; ++k)
             s_mp3.dct32T[n][k] = (float)cos(pi * (2 * n + 1) * k / 64);
