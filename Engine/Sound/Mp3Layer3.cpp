@@ -41,6 +41,15 @@ struct IMainBits
     }
 };
 
+inline float INegatedIf(float v, unsigned negative)
+{
+    uint32_t u;
+    memcpy(&u, &v, sizeof(u));
+    u |= negative << 31;
+    memcpy(&v, &u, sizeof(u));
+    return v;
+}
+
 // The main data read through a register: `w` holds the next bits left-aligned, `n` of them
 // valid (at least 56 after a refill, enough for a pair with its linbits and signs); `next` is
 // the byte that holds the first bit not yet in `w`. Each refill loads eight bytes, which the
@@ -81,8 +90,8 @@ struct IBitReader
         w <<= k;
         n -= k;
     }
-    // The next code word's value in `look`, its bits taken.
-    unsigned Code(const uint32_t* look)
+    // The next code word's lookup result in `look`, its bits taken.
+    uint32_t Code(const uint32_t* look)
     {
         uint32_t e = look[Peek(MP3_HUFF_ROOT_BITS)];
         if (e & MP3_HUFF_LINK)
@@ -91,19 +100,16 @@ struct IBitReader
             e = look[(e & 0xFFFF) + (unsigned)((w << MP3_HUFF_ROOT_BITS) >> (64 - sub))];
         }
         Skip((e >> 8) & 0xFF);
-        return e & 0xFF;
+        return e;
     }
     // The line of value `v`, whose power 4/3 is `magnitude`, with its sign bit (present only
     // when `v` is not zero).
     float Signed(float magnitude, unsigned v)
     {
         unsigned nonZero = v != 0;
-        uint32_t u;
-        memcpy(&u, &magnitude, sizeof(u));
-        u |= ((unsigned)(w >> 63) & nonZero) << 31;
+        unsigned negative = (unsigned)(w >> 63) & nonZero;
         Skip(nonZero);
-        memcpy(&magnitude, &u, sizeof(u));
-        return magnitude;
+        return INegatedIf(magnitude, negative);
     }
 };
 
@@ -285,9 +291,15 @@ void IReadScalefacsMpeg2(Mp3Decoder* mp, IMainBits& bits, unsigned ch, IIsLimits
 inline void IHuffPair(const Mp3HuffTable& t, IBitReader& in, float* out)
 {
     in.Refill();
-    unsigned v = in.Code(t.look);
-    unsigned x = v & 15, y = v >> 4;
+    uint32_t e = in.Code(t.look);
+    unsigned x = e & 15, y = (e >> 4) & 15;
     const float* pow43 = s_mp3.pow43;
+    if (e & MP3_HUFF_SIGNED)
+    {
+        out[0] = INegatedIf(pow43[x], (e >> 16) & 1);
+        out[1] = INegatedIf(pow43[y], (e >> 17) & 1);
+        return;
+    }
     if (t.linbits && x == 15)
     {
         x += in.Peek(t.linbits);
@@ -306,10 +318,16 @@ inline void IHuffPair(const Mp3HuffTable& t, IBitReader& in, float* out)
 inline void IHuffQuad(const Mp3HuffTable& t, IBitReader& in, float* out)
 {
     in.Refill();
-    unsigned v = in.Code(t.look);
+    uint32_t e = in.Code(t.look);
+    if (e & MP3_HUFF_SIGNED)
+    {
+        for (unsigned k = 0; k < 4; ++k)
+            out[k] = INegatedIf((float)((e >> (3 - k)) & 1), (e >> (16 + k)) & 1);
+        return;
+    }
     for (unsigned k = 0; k < 4; ++k)
     {
-        unsigned one = (v >> (3 - k)) & 1;
+        unsigned one = (e >> (3 - k)) & 1;
         out[k] = in.Signed((float)one, one);
     }
 }

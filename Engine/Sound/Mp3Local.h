@@ -12,6 +12,7 @@ enum : unsigned
     MP3_POW_ENTRIES = 8208,
     MP3_HUFF_ROOT_BITS = 10, // bits of the first lookup of a code word
     MP3_HUFF_LINK = 0x80000000u,
+    MP3_HUFF_SIGNED = 0x40000000u,
 };
 
 struct Mp3HuffNode
@@ -26,7 +27,10 @@ struct Mp3HuffNode
 // that follow: bits 0..15 its start in `look`, bits 16..20 its index bits. A result holds the
 // value in bits 0..7 (x low nibble, y high nibble; v w x y in bits 3..0 for quadruples) and the
 // bits the code took in bits 8..15. Bit patterns that are no code word take the bits up to
-// the first one that leaves the code tree and give the value 0.
+// the first one that leaves the code tree and give the value 0. Where the looked-up bits also
+// hold the value's sign bits (and no linbits come between), the result has MP3_HUFF_SIGNED
+// set, counts them in its bits and holds them in bits 16..19 (x, y; or v, w, x, y), 1 for
+// negative.
 struct Mp3HuffTable
 {
     const Mp3HuffNode* tree; // null for table 0

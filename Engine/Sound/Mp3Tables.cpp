@@ -439,17 +439,39 @@ unsigned IHuffDepth(const Mp3HuffNode* tree, unsigned node)
     return deepest + 1;
 }
 
-uint32_t IHuffResult(const Mp3HuffNode* tree, const IHuffWalk& w, bool quad)
+// The lookup result of a walk along `pattern`, of which the first `known` bits are looked up.
+uint32_t IHuffResult(const Mp3HuffNode* tree, const IHuffWalk& w, uint32_t pattern,
+                     unsigned known, bool quad, bool escapes)
 {
     const Mp3HuffNode& n = tree[w.node];
     unsigned value = 0;
+    unsigned count = quad ? 4 : 2;
+    unsigned parts[4] = {};
     if (n.x >= 0)
+    {
         value = quad ? (unsigned)n.x : (unsigned)(n.x | (n.y << 4));
-    return (w.bits << 8) | value;
+        for (unsigned k = 0; k < count; ++k)
+            parts[k] = quad ? (value >> (3 - k)) & 1 : (value >> (4 * k)) & 15;
+    }
+    uint32_t result = (w.bits << 8) | value;
+    if (escapes && (parts[0] == 15 || parts[1] == 15))
+        return result; // the linbits come before the signs
+    unsigned bits = w.bits;
+    uint32_t signs = 0;
+    for (unsigned k = 0; k < count; ++k)
+    {
+        if (!parts[k])
+            continue;
+        if (bits == known)
+            return result;
+        signs |= ((pattern >> (31 - bits)) & 1) << k;
+        ++bits;
+    }
+    return MP3_HUFF_SIGNED | (signs << 16) | (bits << 8) | value;
 }
 
 // Fills the lookups of a table into `look` (null to count them); returns the entries used.
-unsigned IHuffLookups(const Mp3HuffNode* tree, bool quad, uint32_t* look)
+unsigned IHuffLookups(const Mp3HuffNode* tree, bool quad, bool escapes, uint32_t* look)
 {
     constexpr unsigned root = MP3_HUFF_ROOT_BITS;
     unsigned used = 1u << root;
@@ -460,7 +482,7 @@ unsigned IHuffLookups(const Mp3HuffNode* tree, bool quad, uint32_t* look)
         if (w.ended)
         {
             if (look)
-                look[i] = IHuffResult(tree, w, quad);
+                look[i] = IHuffResult(tree, w, pattern, root, quad, escapes);
             continue;
         }
         unsigned sub = IHuffDepth(tree, w.node);
@@ -471,7 +493,8 @@ unsigned IHuffLookups(const Mp3HuffNode* tree, bool quad, uint32_t* look)
             for (uint32_t k = 0; k < (1u << sub); ++k)
             {
                 uint32_t full = pattern | (k << (32 - root - sub));
-                look[used + k] = IHuffResult(tree, IHuffFollow(tree, full, 32), quad);
+                look[used + k] =
+                    IHuffResult(tree, IHuffFollow(tree, full, 32), full, root + sub, quad, escapes);
             }
         }
         used += 1u << sub;
@@ -509,14 +532,15 @@ void Mp3BuildTables()
     auto sharesWith = [](unsigned t) -> unsigned
     {
         for (unsigned e = 0; e < t && t < 32; ++e)
-            if (s_mp3HuffSources[e].code == s_mp3HuffSources[t].code)
+            if (s_mp3HuffSources[e].code == s_mp3HuffSources[t].code &&
+                (s_mp3HuffSources[e].linbits != 0) == (s_mp3HuffSources[t].linbits != 0))
                 return e;
         return t;
     };
     size_t total = 0;
     for (unsigned t = 0; t < MP3_HUFF_TABLES; ++t)
         if (s_mp3.huff[t].tree && sharesWith(t) == t)
-            total += IHuffLookups(s_mp3.huff[t].tree, t >= 32, nullptr);
+            total += IHuffLookups(s_mp3.huff[t].tree, t >= 32, s_mp3.huff[t].linbits, nullptr);
     s_mp3.looks = (uint32_t*)ALLOC(sizeof(uint32_t) * total);
     uint32_t* next = s_mp3.looks;
     for (unsigned t = 0; t < MP3_HUFF_TABLES; ++t)
@@ -530,7 +554,7 @@ void Mp3BuildTables()
             continue;
         }
         s_mp3.huff[t].look = next;
-        next += IHuffLookups(s_mp3.huff[t].tree, t >= 32, next);
+        next += IHuffLookups(s_mp3.huff[t].tree, t >= 32, s_mp3.huff[t].linbits, next);
     }
 
     s_mp3.pow43 = (float*)ALLOC(sizeof(float) * MP3_POW_ENTRIES);
