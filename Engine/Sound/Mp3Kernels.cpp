@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cpuid.h>
-#include <cstring>
 #include <immintrin.h>
 
 Mp3SynthProc s_mp3Synth;

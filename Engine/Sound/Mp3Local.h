@@ -60,7 +60,8 @@ struct Mp3Tables
     float aliasCs[8];
     float aliasCa[8];
     alignas(64) float synthWin[512]; // the standard's window, scaled by 32768
-    // The 32-point DCT of the synthesis as a matrix, by input: dct32T[n][k] = cos(pi (2n+1) k / 64).
+    // The 32-point DCT of the synthesis as a matrix, by input:
+    // dct32T[n][k] = cos(pi (2n + 1) k / 64).
     alignas(64) float dct32T[32][32];
     bool hasSse;
     bool has3dNow;
