@@ -76,8 +76,8 @@ struct Mp3Decoder
 {
     // Synthesis: per channel a ring of 16 vectors of 64 floats and the newest slot's index.
     alignas(16) float synth[2][16][64];
-    // Overlap halves of the inverse MDCT.
-    alignas(16) float overlap[2][32][18];
+    // Overlap halves of the inverse MDCT, per channel by time sample, then subband.
+    alignas(16) float overlap[2][18][32];
     alignas(16) int16_t pcm[MP3_MAX_FRAME_PCM_BYTES / 2];
     unsigned synthSlot[2];
 
@@ -134,5 +134,18 @@ int Mp3Decode(Mp3Decoder* mp, uint8_t** dstPtr, unsigned* dstBytes);
 // PCM bytes of one frame: (576 below 32000 Hz, else 1152) x channels x 2.
 unsigned Mp3FrameBytes(unsigned samplesPerSec, unsigned channels, unsigned bytesPerSample);
 
-// Test seam: forces the portable kernels (0) or the SIMD ones the processor has (1).
-void Mp3UseSimdForTests(bool simd);
+// Kernel sets of the synthesis and inverse MDCT, from the portable one up; `Mp3Startup` picks
+// the widest the processor has.
+enum EMp3Kernels : unsigned
+{
+    MP3_KERNELS_PORTABLE,
+    MP3_KERNELS_SSE,
+    MP3_KERNELS_AVX2,   // x86-64-v3, with fused multiply-add
+    MP3_KERNELS_AVX512, // AVX-512 F, BW and VL
+    MP3_KERNELS_COUNT,
+};
+
+// Test seam: forces a kernel set. False, and nothing changes, when the processor lacks it.
+bool Mp3UseKernelsForTests(unsigned kernels);
+// The set `Mp3Startup` picked.
+unsigned Mp3BestKernels();

@@ -14,18 +14,22 @@ namespace
 constexpr unsigned kReservoirHigh = 8187;
 constexpr unsigned kReservoirShift = 4096;
 constexpr float kInvSqrt2 = 0.70710678118654752f;
+// Lines of a granule and channel, with room for a quadruple that starts at line 574.
+constexpr unsigned kLineRoom = 580;
 
 struct IMainBits
 {
     const uint8_t* p;
     unsigned pos;
 
-    // 1 <= n <= 25.
+    // 1 <= n <= 32. Reads eight bytes from the current one: the reservoir's slack keeps them
+    // inside the buffer.
     unsigned Peek(unsigned n) const
     {
-        const uint8_t* b = p + (pos >> 3);
-        uint32_t w = ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3];
-        return (w << (pos & 7)) >> (32 - n);
+        uint64_t w;
+        memcpy(&w, p + (pos >> 3), sizeof(w));
+        w = __builtin_bswap64(w) << (pos & 7);
+        return (unsigned)(w >> (64 - n));
     }
     unsigned Get(unsigned n)
     {
@@ -34,6 +38,78 @@ struct IMainBits
         unsigned v = Peek(n);
         pos += n;
         return v;
+    }
+};
+
+inline float INegatedIf(float v, unsigned negative)
+{
+    uint32_t u;
+    memcpy(&u, &v, sizeof(u));
+    u |= negative << 31;
+    memcpy(&v, &u, sizeof(u));
+    return v;
+}
+
+// The main data read through a register: `w` holds the next bits left-aligned, `n` of them
+// valid (at least 56 after a refill, enough for a pair with its linbits and signs); `next` is
+// the byte that holds the first bit not yet in `w`. Each refill loads eight bytes, which the
+// reservoir's slack keeps inside the buffer.
+struct IBitReader
+{
+    const uint8_t* base;
+    const uint8_t* next;
+    uint64_t w;
+    unsigned n;
+
+    explicit IBitReader(const IMainBits& bits)
+        : base(bits.p), next(bits.p + (bits.pos >> 3)), w(0), n(0)
+    {
+        Refill();
+        Skip(bits.pos & 7);
+    }
+    void Refill()
+    {
+        uint64_t v;
+        memcpy(&v, next, sizeof(v));
+        w |= __builtin_bswap64(v) >> n;
+        next += (63 - n) >> 3;
+        n |= 56;
+    }
+    // The bit position in the main data.
+    unsigned Pos() const
+    {
+        return (unsigned)(next - base) * 8u - n;
+    }
+    // 1 <= k <= 32.
+    unsigned Peek(unsigned k) const
+    {
+        return (unsigned)(w >> (64 - k));
+    }
+    void Skip(unsigned k)
+    {
+        w <<= k;
+        n -= k;
+    }
+    // The next code word's lookup result in `look`, its bits taken.
+    uint32_t Code(const uint32_t* look)
+    {
+        uint32_t e = look[Peek(MP3_HUFF_ROOT_BITS)];
+        if (e & MP3_HUFF_LINK)
+        {
+            unsigned sub = (e >> 16) & 31;
+            e = look[(e & 0xFFFF) + (unsigned)((w << MP3_HUFF_ROOT_BITS) >> (64 - sub))];
+        }
+        Skip((e >> 8) & 0xFF);
+        return e;
+    }
+    // The line of value `v`, whose power 4/3 is `magnitude`, with its sign bit (present only
+    // when `v` is not zero).
+    float Signed(float magnitude, unsigned v)
+    {
+        unsigned nonZero = v != 0;
+        unsigned negative = (unsigned)(w >> 63) & nonZero;
+        Skip(nonZero);
+        return INegatedIf(magnitude, negative);
     }
 };
 
@@ -211,71 +287,56 @@ void IReadScalefacsMpeg2(Mp3Decoder* mp, IMainBits& bits, unsigned ch, IIsLimits
         limits->shortMax[12] = limits->shortMax[11];
 }
 
-inline void IHuffPair(const Mp3HuffTable& t, IMainBits& bits, int* out)
+// One pair of lines as signed powers 4/3 of the decoded values.
+inline void IHuffPair(const Mp3HuffTable& t, IBitReader& in, float* out)
 {
-    int x, y;
-    unsigned look = bits.Peek(8);
-    unsigned len = t.lookLen[look];
-    if (len <= 8)
+    in.Refill();
+    uint32_t e = in.Code(t.look);
+    unsigned x = e & 15, y = (e >> 4) & 15;
+    const float* pow43 = s_mp3.pow43;
+    if (e & MP3_HUFF_SIGNED)
     {
-        unsigned v = t.lookValue[look];
-        x = (int)(v & 15);
-        y = (int)(v >> 4);
-        bits.pos += len;
+        out[0] = INegatedIf(pow43[x], (e >> 16) & 1);
+        out[1] = INegatedIf(pow43[y], (e >> 17) & 1);
+        return;
     }
-    else
+    if (t.linbits && x == 15)
     {
-        const Mp3HuffNode* tree = t.tree;
-        unsigned node = 0;
-        while (tree[node].x < 0)
-        {
-            unsigned child = (unsigned)tree[node].child[bits.Get(1)];
-            if (!child)
-                break;
-            node = child;
-        }
-        x = tree[node].x < 0 ? 0 : tree[node].x;
-        y = tree[node].y < 0 ? 0 : tree[node].y;
+        x += in.Peek(t.linbits);
+        in.Skip(t.linbits);
     }
-    if (t.linbits)
-    {
-        if (x == 15)
-            x += (int)bits.Get(t.linbits);
-    }
-    if (x && bits.Get(1))
-        x = -x;
+    out[0] = in.Signed(pow43[x], x);
     if (t.linbits && y == 15)
-        y += (int)bits.Get(t.linbits);
-    if (y && bits.Get(1))
-        y = -y;
-    out[0] = x;
-    out[1] = y;
+    {
+        y += in.Peek(t.linbits);
+        in.Skip(t.linbits);
+    }
+    out[1] = in.Signed(pow43[y], y);
 }
 
-inline unsigned IHuffQuad(const Mp3HuffTable& t, IMainBits& bits)
+// One quadruple of lines (each 0 or 1 with its sign).
+inline void IHuffQuad(const Mp3HuffTable& t, IBitReader& in, float* out)
 {
-    unsigned look = bits.Peek(8);
-    unsigned len = t.lookLen[look];
-    if (len <= 8)
+    in.Refill();
+    uint32_t e = in.Code(t.look);
+    if (e & MP3_HUFF_SIGNED)
     {
-        bits.pos += len;
-        return t.lookValue[look];
+        for (unsigned k = 0; k < 4; ++k)
+            out[k] = INegatedIf((float)((e >> (3 - k)) & 1), (e >> (16 + k)) & 1);
+        return;
     }
-    unsigned node = 0;
-    while (t.tree[node].x < 0)
+    for (unsigned k = 0; k < 4; ++k)
     {
-        unsigned child = (unsigned)t.tree[node].child[bits.Get(1)];
-        if (!child)
-            return 0;
-        node = child;
+        unsigned one = (e >> (3 - k)) & 1;
+        out[k] = in.Signed((float)one, one);
     }
-    return (unsigned)t.tree[node].x;
 }
 
-// Decodes the lines of one granule and channel into `is` (580 entries); returns the count of
-// lines decoded (at most 576), after which every line is zero.
+// Decodes the lines of one granule and channel into `xr` (kLineRoom entries) as signed powers
+// 4/3, not yet scaled; returns the count of lines decoded (at most 576), after which every line
+// is zero.
 unsigned IHuffman(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, IMainBits& bits, unsigned end,
-                  int* is)
+                  float* xr)
 {
     const Mp3Bands& bands = IBands(mp);
     unsigned big = gi.bigValues * 2u;
@@ -294,58 +355,55 @@ unsigned IHuffman(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, IMainBits& bit
         r1 = bands.l[a > 22 ? 22 : a];
         r2 = bands.l[b > 22 ? 22 : b];
     }
+    // Region by region; corrupt data whose codes run past this channel's bits ends the pairs.
     unsigned i = 0;
-    for (; i < big; i += 2)
+    bool overrun = false;
+    IBitReader in(bits);
+    for (unsigned region = 0; region < 3 && !overrun; ++region)
     {
-        if (bits.pos > end)
-            break; // corrupt data: the codes ran past this channel's bits
-        unsigned region = i < r1 ? 0 : i < r2 ? 1 : 2;
+        unsigned stop = region == 0 ? r1 : region == 1 ? r2 : big;
+        if (stop > big)
+            stop = big;
         const Mp3HuffTable& t = s_mp3.huff[gi.tableSelect[region]];
-        if (!t.tree)
+        for (; i < stop; i += 2)
         {
-            is[i] = is[i + 1] = 0;
-            continue;
+            if (in.Pos() > end)
+            {
+                overrun = true;
+                break;
+            }
+            if (t.look)
+                IHuffPair(t, in, xr + i);
+            else
+                xr[i] = xr[i + 1] = 0.0f;
         }
-        IHuffPair(t, bits, is + i);
     }
     const Mp3HuffTable& q = s_mp3.huff[32 + gi.count1Table];
-    while (i < 576 && bits.pos < end)
-    {
-        unsigned v = IHuffQuad(q, bits);
-        for (unsigned k = 0; k < 4; ++k)
-        {
-            int value = (int)((v >> (3 - k)) & 1);
-            if (value && bits.Get(1))
-                value = -value;
-            is[i + k] = value;
-        }
-        i += 4;
-    }
+    for (; i < 576 && in.Pos() < end; i += 4)
+        IHuffQuad(q, in, xr + i);
     if (i > 576)
         i = 576;
+    memset(xr + i, 0, (576 - i) * sizeof(float));
     bits.pos = end;
     return i;
 }
 
-void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, const int* is,
-                 unsigned count, float* xr)
+// Lines [lo, hi) times the band's gain.
+inline void IScaleLines(float* xr, unsigned lo, unsigned hi, float g)
+{
+    for (unsigned i = lo; i < hi; ++i)
+        xr[i] *= g;
+}
+
+// Scales the decoded lines below `count` by the global gain and each band's scale factor.
+void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, unsigned count,
+                 float* xr)
 {
     const Mp3Bands& bands = IBands(mp);
-    memset(xr, 0, 576 * sizeof(float));
     float global = exp2f(((float)gi.globalGain - 210.0f) * 0.25f);
     unsigned shift = gi.scalefacScale + 1u;
-    const float* pow43 = s_mp3.pow43;
     const uint8_t* l = mp->scalefacL[ch];
     const uint8_t(*s)[3] = mp->scalefacS[ch];
-
-    auto line = [&](unsigned i, float g)
-    {
-        int v = is[i];
-        if (v > 0)
-            xr[i] = pow43[v] * g;
-        else if (v < 0)
-            xr[i] = -pow43[-v] * g;
-    };
 
     unsigned longEnd = 576;
     unsigned shortFrom = 13;
@@ -361,8 +419,7 @@ void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, co
         unsigned hi = bands.l[sfb + 1] < longEnd ? bands.l[sfb + 1] : longEnd;
         if (hi > count)
             hi = count;
-        for (unsigned i = bands.l[sfb]; i < hi; ++i)
-            line(i, g);
+        IScaleLines(xr, bands.l[sfb], hi, g);
     }
     if (longEnd == 576)
         return;
@@ -380,8 +437,7 @@ void IRequantise(const Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, co
             unsigned hi = lo + width;
             if (hi > count)
                 hi = count;
-            for (unsigned i = lo; i < hi; ++i)
-                line(i, g);
+            IScaleLines(xr, lo, hi, g);
         }
     }
 }
@@ -433,7 +489,7 @@ void IIntensityLines(float* l, float* r, unsigned lo, unsigned hi, float kl, flo
     }
 }
 
-void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[576], unsigned* count,
+void IStereo(Mp3Decoder* mp, unsigned gr, float (*xr)[kLineRoom], unsigned* count,
              const IIsLimits& limits)
 {
     bool ms = mp->header.mode == 1 && (mp->header.modeExt & 2);
@@ -537,26 +593,6 @@ void IAlias(float* xr, unsigned boundaries)
     }
 }
 
-// 36-point inverse MDCT of one subband with window and overlap-add; writes 18 time samples.
-void IImdct36(const float* in, const float* win, float* overlap, float* out)
-{
-    float u[18];
-    s_mp3Imdct36(in, u);
-    float y[36];
-    for (unsigned i = 0; i < 9; ++i)
-    {
-        y[i] = u[i];
-        y[17 - i] = -u[i];
-        y[18 + i] = u[9 + i];
-        y[35 - i] = u[9 + i];
-    }
-    for (unsigned i = 0; i < 18; ++i)
-    {
-        out[i] = y[i] * win[i] + overlap[i];
-        overlap[i] = y[18 + i] * win[18 + i];
-    }
-}
-
 // Three 12-point inverse MDCTs of one subband with overlap-add. `in` holds the three windows'
 // six lines each.
 void IImdct12(const float (*in)[6], float* overlap, float* out)
@@ -591,40 +627,35 @@ void IImdct12(const float (*in)[6], float* overlap, float* out)
 }
 
 // Inverse MDCT of every subband of one channel into `time` [18][32].
-void IHybrid(Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, float* xr, unsigned limit,
-             float (*time)[32])
+void IHybrid(Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, float* xr, float (*time)[32])
 {
-    const Mp3Bands& bands = IBands(mp);
-    bool isShort = IIsShort(gi);
-    unsigned longSb = isShort ? (gi.mixedBlock ? 2 : 0) : 32;
-    float shortLines[3][192];
-    if (isShort)
+    float(*overlap)[32] = mp->overlap[ch];
+    if (!IIsShort(gi))
     {
-        memset(shortLines, 0, sizeof(shortLines));
-        unsigned from = gi.mixedBlock ? 3 : 0;
-        for (unsigned sfb = from; sfb < 13; ++sfb)
-        {
-            unsigned width = bands.s[sfb + 1] - bands.s[sfb];
-            unsigned start = bands.s[sfb] * 3u;
-            for (unsigned w = 0; w < 3; ++w)
-                for (unsigned j = 0; j < width; ++j)
-                    shortLines[w][bands.s[sfb] + j] = xr[start + w * width + j];
-        }
+        s_mp3ImdctLong(xr, gi.windowSwitching ? gi.blockType : 0, overlap, time);
+        return;
     }
-    unsigned blockType = gi.windowSwitching ? gi.blockType : 0;
+    const Mp3Bands& bands = IBands(mp);
+    unsigned longSb = gi.mixedBlock ? 2 : 0;
+    float shortLines[3][192];
+    memset(shortLines, 0, sizeof(shortLines));
+    unsigned from = gi.mixedBlock ? 3 : 0;
+    for (unsigned sfb = from; sfb < 13; ++sfb)
+    {
+        unsigned width = bands.s[sfb + 1] - bands.s[sfb];
+        unsigned start = bands.s[sfb] * 3u;
+        for (unsigned w = 0; w < 3; ++w)
+            for (unsigned j = 0; j < width; ++j)
+                shortLines[w][bands.s[sfb] + j] = xr[start + w * width + j];
+    }
     for (unsigned sb = 0; sb < 32; ++sb)
     {
-        float out[18];
-        float* overlap = mp->overlap[ch][sb];
-        if (sb >= limit && sb >= 2)
+        float prev[18], out[18];
+        for (unsigned t = 0; t < 18; ++t)
+            prev[t] = overlap[t][sb];
+        if (sb < longSb)
         {
-            memcpy(out, overlap, sizeof(out));
-            memset(overlap, 0, 18 * sizeof(float));
-        }
-        else if (sb < longSb)
-        {
-            unsigned bt = isShort ? 0 : blockType;
-            IImdct36(xr + 18 * sb, s_mp3.win[bt], overlap, out);
+            Mp3Imdct36(xr + 18 * sb, s_mp3.win[0], prev, out);
         }
         else
         {
@@ -632,36 +663,13 @@ void IHybrid(Mp3Decoder* mp, const Mp3GranuleInfo& gi, unsigned ch, float* xr, u
             for (unsigned w = 0; w < 3; ++w)
                 for (unsigned k = 0; k < 6; ++k)
                     in[w][k] = shortLines[w][6 * sb + k];
-            IImdct12(in, overlap, out);
+            IImdct12(in, prev, out);
         }
-        if (sb & 1)
-            for (unsigned t = 1; t < 18; t += 2)
-                out[t] = -out[t];
         for (unsigned t = 0; t < 18; ++t)
-            time[t][sb] = out[t];
-    }
-}
-
-void ISynthesis(Mp3Decoder* mp, unsigned ch, const float (*time)[32], int16_t* pcm)
-{
-    unsigned nch = mp->channels;
-    float(*ring)[64] = mp->synth[ch];
-    for (unsigned t = 0; t < 18; ++t)
-    {
-        float x[32];
-        Mp3Dct32(time[t], x);
-        unsigned slot = (mp->synthSlot[ch] - 1) & 15;
-        mp->synthSlot[ch] = slot;
-        float* v = ring[slot];
-        for (unsigned i = 0; i < 16; ++i)
         {
-            v[i] = x[16 + i];
-            v[48 + i] = -x[i];
+            overlap[t][sb] = prev[t];
+            time[t][sb] = (sb & t & 1) ? -out[t] : out[t];
         }
-        v[16] = 0.0f;
-        for (unsigned m = 0; m < 31; ++m)
-            v[17 + m] = -x[31 - m];
-        s_mp3SynthOut(ring, slot, pcm + t * 32 * nch + ch, nch);
     }
 }
 
@@ -699,8 +707,7 @@ int Mp3DecodeFrameL3(Mp3Decoder* mp)
     }
     IMainBits bits{mp->reservoir, (fill - mp->mainDataBegin) * 8u};
 
-    alignas(16) float xr[2][576];
-    int is[580];
+    alignas(64) float xr[2][kLineRoom];
     alignas(16) float time[18][32];
     for (unsigned gr = 0; gr < mp->granules; ++gr)
     {
@@ -715,8 +722,8 @@ int Mp3DecodeFrameL3(Mp3Decoder* mp)
                 IReadScalefacsMpeg1(mp, bits, gr, ch);
             else
                 IReadScalefacsMpeg2(mp, bits, ch, ch == 1 ? &limits : nullptr);
-            count[ch] = IHuffman(mp, gi, bits, end, is);
-            IRequantise(mp, gi, ch, is, count[ch], xr[ch]);
+            count[ch] = IHuffman(mp, gi, bits, end, xr[ch]);
+            IRequantise(mp, gi, ch, count[ch], xr[ch]);
         }
         if (nch == 2)
             IStereo(mp, gr, xr, count, limits);
@@ -747,8 +754,8 @@ int Mp3DecodeFrameL3(Mp3Decoder* mp)
             }
             else if (gi.mixedBlock)
                 IAlias(xr[ch], 1);
-            IHybrid(mp, gi, ch, xr[ch], limit, time);
-            ISynthesis(mp, ch, time, pcm);
+            IHybrid(mp, gi, ch, xr[ch], time);
+            s_mp3Synth(mp->synth[ch], &mp->synthSlot[ch], time, pcm, ch, nch);
         }
         pcm += samples;
         mp->pcmBytes += samples * 2;

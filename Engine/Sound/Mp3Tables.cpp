@@ -387,27 +387,119 @@ void IHuffBuild(Mp3HuffTable* t, Mp3HuffNode* nodes, const uint16_t* code, const
     nodes[0].child[0] = nodes[0].child[1] = 0;
     nodes[0].x = nodes[0].y = -1;
     int count = 1;
-    memset(t->lookLen, MP3_LOOKUP_LONG, sizeof(t->lookLen));
-    memset(t->lookValue, 0, sizeof(t->lookValue));
     for (unsigned i = 0; i < entries; ++i)
     {
-        unsigned c = code[i];
-        unsigned l = len[i];
         int x = quad ? (int)i : (int)(i / size);
         int y = quad ? 0 : (int)(i % size);
-        count = IHuffInsert(nodes, count, c, l, x, y);
-        uint8_t value = quad ? (uint8_t)i : (uint8_t)(x | (y << 4));
-        if (l <= 8)
-        {
-            unsigned first = c << (8 - l);
-            for (unsigned k = 0; k < (1u << (8 - l)); ++k)
-            {
-                t->lookLen[first + k] = (uint8_t)l;
-                t->lookValue[first + k] = value;
-            }
-        }
+        count = IHuffInsert(nodes, count, code[i], len[i], x, y);
     }
     t->tree = nodes;
+}
+
+// Where the walk down the tree along a bit pattern (the first bit in bit 31) stops.
+struct IHuffWalk
+{
+    unsigned bits; // taken, including the one that left the tree
+    unsigned node;
+    bool ended;    // at a leaf or off the tree
+};
+
+IHuffWalk IHuffFollow(const Mp3HuffNode* tree, uint32_t pattern, unsigned maxBits)
+{
+    IHuffWalk w{0, 0, false};
+    while (tree[w.node].x < 0)
+    {
+        if (w.bits == maxBits)
+            return w;
+        unsigned child = (unsigned)tree[w.node].child[(pattern >> (31 - w.bits)) & 1];
+        ++w.bits;
+        if (!child)
+        {
+            w.ended = true;
+            return w;
+        }
+        w.node = child;
+    }
+    w.ended = true;
+    return w;
+}
+
+// Bits the longest walk below `node` takes (a missing child takes one).
+unsigned IHuffDepth(const Mp3HuffNode* tree, unsigned node)
+{
+    if (tree[node].x >= 0)
+        return 0;
+    unsigned deepest = 0;
+    for (unsigned bit = 0; bit < 2; ++bit)
+    {
+        unsigned child = (unsigned)tree[node].child[bit];
+        unsigned d = child ? IHuffDepth(tree, child) : 0;
+        deepest = d > deepest ? d : deepest;
+    }
+    return deepest + 1;
+}
+
+// The lookup result of a walk along `pattern`, of which the first `known` bits are looked up.
+uint32_t IHuffResult(const Mp3HuffNode* tree, const IHuffWalk& w, uint32_t pattern,
+                     unsigned known, bool quad, bool escapes)
+{
+    const Mp3HuffNode& n = tree[w.node];
+    unsigned value = 0;
+    unsigned count = quad ? 4 : 2;
+    unsigned parts[4] = {};
+    if (n.x >= 0)
+    {
+        value = quad ? (unsigned)n.x : (unsigned)(n.x | (n.y << 4));
+        for (unsigned k = 0; k < count; ++k)
+            parts[k] = quad ? (value >> (3 - k)) & 1 : (value >> (4 * k)) & 15;
+    }
+    uint32_t result = (w.bits << 8) | value;
+    if (escapes && (parts[0] == 15 || parts[1] == 15))
+        return result; // the linbits come before the signs
+    unsigned bits = w.bits;
+    uint32_t signs = 0;
+    for (unsigned k = 0; k < count; ++k)
+    {
+        if (!parts[k])
+            continue;
+        if (bits == known)
+            return result;
+        signs |= ((pattern >> (31 - bits)) & 1) << k;
+        ++bits;
+    }
+    return MP3_HUFF_SIGNED | (signs << 16) | (bits << 8) | value;
+}
+
+// Fills the lookups of a table into `look` (null to count them); returns the entries used.
+unsigned IHuffLookups(const Mp3HuffNode* tree, bool quad, bool escapes, uint32_t* look)
+{
+    constexpr unsigned root = MP3_HUFF_ROOT_BITS;
+    unsigned used = 1u << root;
+    for (uint32_t i = 0; i < (1u << root); ++i)
+    {
+        uint32_t pattern = i << (32 - root);
+        IHuffWalk w = IHuffFollow(tree, pattern, root);
+        if (w.ended)
+        {
+            if (look)
+                look[i] = IHuffResult(tree, w, pattern, root, quad, escapes);
+            continue;
+        }
+        unsigned sub = IHuffDepth(tree, w.node);
+        ASSERT(sub + root <= 32 && used + (1u << sub) <= 0xFFFF);
+        if (look)
+        {
+            look[i] = MP3_HUFF_LINK | (sub << 16) | used;
+            for (uint32_t k = 0; k < (1u << sub); ++k)
+            {
+                uint32_t full = pattern | (k << (32 - root - sub));
+                look[used + k] =
+                    IHuffResult(tree, IHuffFollow(tree, full, 32), full, root + sub, quad, escapes);
+            }
+        }
+        used += 1u << sub;
+    }
+    return used;
 }
 
 } // namespace
@@ -435,6 +527,35 @@ void Mp3BuildTables()
         lenB[i] = 4;
     }
     IHuffBuild(&s_mp3.huff[33], s_mp3.trees + 33 * MP3_HUFF_MAX_NODES, codeB, lenB, 16, 0, true);
+
+    // Lookups, shared by the tables that share code words (they differ in linbits only).
+    auto sharesWith = [](unsigned t) -> unsigned
+    {
+        for (unsigned e = 0; e < t && t < 32; ++e)
+            if (s_mp3HuffSources[e].code == s_mp3HuffSources[t].code &&
+                (s_mp3HuffSources[e].linbits != 0) == (s_mp3HuffSources[t].linbits != 0))
+                return e;
+        return t;
+    };
+    size_t total = 0;
+    for (unsigned t = 0; t < MP3_HUFF_TABLES; ++t)
+        if (s_mp3.huff[t].tree && sharesWith(t) == t)
+            total += IHuffLookups(s_mp3.huff[t].tree, t >= 32, s_mp3.huff[t].linbits, nullptr);
+    s_mp3.looks = (uint32_t*)ALLOC(sizeof(uint32_t) * total);
+    uint32_t* next = s_mp3.looks;
+    for (unsigned t = 0; t < MP3_HUFF_TABLES; ++t)
+    {
+        if (!s_mp3.huff[t].tree)
+            continue;
+        unsigned e = sharesWith(t);
+        if (e != t)
+        {
+            s_mp3.huff[t].look = s_mp3.huff[e].look;
+            continue;
+        }
+        s_mp3.huff[t].look = next;
+        next += IHuffLookups(s_mp3.huff[t].tree, t >= 32, s_mp3.huff[t].linbits, next);
+    }
 
     s_mp3.pow43 = (float*)ALLOC(sizeof(float) * MP3_POW_ENTRIES);
     for (unsigned i = 0; i < MP3_POW_ENTRIES; ++i)
@@ -470,9 +591,11 @@ void Mp3BuildTables()
         for (unsigned k = 0; k < 18; ++k)
         {
             s_mp3.imdct36[r][k] = (float)cos(pi / 72 * (2 * i + 19) * (2 * k + 1));
-            s_mp3.imdct36T[k][r] = s_mp3.imdct36[r][k];
         }
     }
+    for (unsigned n = 0; n < 32; ++n)
+        for (unsigned k = 0; k < 32; ++k)
+            s_mp3.dct32T[n][k] = (float)cos(pi * (2 * n + 1) * k / 64);
     for (unsigned r = 0; r < 6; ++r)
     {
         unsigned i = r < 3 ? r : r + 3;
@@ -503,7 +626,9 @@ void Mp3BuildTables()
 void Mp3FreeTables()
 {
     FREE(s_mp3.trees);
+    FREE(s_mp3.looks);
     FREE(s_mp3.pow43);
     s_mp3.trees = nullptr;
+    s_mp3.looks = nullptr;
     s_mp3.pow43 = nullptr;
 }

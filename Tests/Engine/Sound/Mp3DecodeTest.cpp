@@ -114,7 +114,7 @@ class Mp3Matrix : public ::testing::TestWithParam<MatrixCase>
 };
 
 // Every fixture decodes to the reference's PCM: at most 2 LSB apart and under 0.5 LSB RMS, with
-// both kernel sets.
+// every kernel set the processor has.
 TEST_P(Mp3Matrix, MatchesReferenceDecoder)
 {
     const MatrixCase& c = GetParam();
@@ -124,10 +124,12 @@ TEST_P(Mp3Matrix, MatchesReferenceDecoder)
     ASSERT_TRUE(Mp3RefDecode(data, &ref));
     ASSERT_EQ(ref.rate, c.rate);
     ASSERT_EQ(ref.channels, c.channels);
-    for (bool simd : {true, false})
+    Mp3Startup();
+    std::vector<int16_t> portable;
+    for (unsigned kernels = 0; kernels < MP3_KERNELS_COUNT; ++kernels)
     {
-        Mp3Startup();
-        Mp3UseSimdForTests(simd);
+        if (!Mp3UseKernelsForTests(kernels))
+            continue; // the processor lacks this set
         OurPcm ours;
         ASSERT_TRUE(DecodeAll(data, &ours));
         EXPECT_EQ(ours.format.nSamplesPerSec, c.rate);
@@ -137,8 +139,8 @@ TEST_P(Mp3Matrix, MatchesReferenceDecoder)
         EXPECT_EQ(ours.format.wBitsPerSample, 16);
         ASSERT_EQ(ours.samples.size(), ref.samples.size()) << c.file;
         Diff d = Compare(ours.samples.data(), ref.samples.data(), ref.samples.size());
-        EXPECT_LE(d.maxAbs, 2) << c.file << " simd " << simd;
-        EXPECT_LT(d.rms, 0.5) << c.file << " simd " << simd;
+        EXPECT_LE(d.maxAbs, 2) << c.file << " kernels " << kernels;
+        EXPECT_LT(d.rms, 0.5) << c.file << " kernels " << kernels;
         EXPECT_EQ(ours.lastResult, 0);
         if (c.expect & EXPECT_SHORT)
         {
@@ -154,8 +156,18 @@ TEST_P(Mp3Matrix, MatchesReferenceDecoder)
             EXPECT_EQ(Rms(ours.samples), 0.0);
         else
             EXPECT_GT(Rms(ref.samples), 1000.0);
+        // Every vector set keeps to the portable one within a sample's rounding.
+        if (kernels == MP3_KERNELS_PORTABLE)
+        {
+            portable = ours.samples;
+        }
+        else if (ours.samples.size() == portable.size())
+        {
+            EXPECT_LE(Compare(ours.samples.data(), portable.data(), portable.size()).maxAbs, 1)
+                << c.file << " kernels " << kernels;
+        }
     }
-    Mp3UseSimdForTests(true);
+    Mp3UseKernelsForTests(Mp3BestKernels());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatrixCase{"m2-22k-transient-cbr.mp3", 22050, 2, EXPECT_SHORT},
                       MatrixCase{"m1-44k-silence-cbr.mp3", 44100, 2, EXPECT_SILENCE},
                       MatrixCase{"m1-44k-fullscale-cbr.mp3", 44100, 2, EXPECT_SATURATION},
-                      MatrixCase{"sine440-44k-mono.mp3", 44100, 1, 0}),
+                      MatrixCase{"sine440-44k-mono.mp3", 44100, 1, 0},
+                      MatrixCase{"bench-44k-192k.mp3", 44100, 2, 0}),
     [](const ::testing::TestParamInfo<MatrixCase>& info)
     {
         std::string name = info.param.file;
