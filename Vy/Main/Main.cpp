@@ -67,6 +67,7 @@
 #include "Vy/Social/Social.h"
 #include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/UiAccountUnlock.h"
+#include "Vy/Ui/Account/ActDlgAuth.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/UiGame.h"
@@ -203,6 +204,7 @@ void IMainRegister()
     MissionCliAddLeaveStep(TradeCliReset);
     UiGameRegister();
     UiDialogRegister();
+    ActRegister();
     UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
