@@ -180,7 +180,9 @@ void IMainRegister()
     GadgetCliSetHost(&s_gadgetHost);
     // The interface offers to reconnect from the mission client's resume record.
     static const UiResumeSource s_resume = {
-        [](UiResumeGame) {
+        [](UiResumeGame game, const uint8_t* characterGuid) {
+            if (game == UI_RESUME_ACCOUNT_LAST_GAME)
+                return characterGuid && MissionCliResumeRecordMatches(characterGuid) != 0;
             MissionResumeInfo info;
             return MissionCliGetResumeInfo(&info) != 0;
         },
