@@ -285,6 +285,35 @@ TEST_F(ActDlgAuthTest, TheAccountFieldAddsTheSuffixAndCompletesWithoutAPasswordA
     EXPECT_EQ(request(), u"dom\\Kes@westmark.orrendel.net|");
 }
 
+// Outside the re-authentication dialog the control offers to remember the account; taking that
+// back also stops remembering the password.
+TEST_F(ActDlgAuthTest, UncheckingRememberTheAccountAlsoForgetsThePassword)
+{
+    // The preferences keep their save times on the live context's clock: they change inside it.
+    evtest::IRunInContext([] {
+        PrefSetFlag(ACT_PREF_FLAG_EMAIL_ADDRESS, 1);
+        PrefSetFlag(ACT_PREF_FLAG_SAVE_PASSWORD, 1);
+    });
+    Step();
+    const ActDlgLoginInputs inputs = {u"kestrel", nullptr};
+    const unsigned container = At(ActDlgLoginContainerProc, {100, 100, 700, 400}, 0, (uintptr_t)&inputs, 1);
+    const unsigned control = FrameGetChild(container, 0);
+    const unsigned remember = FrameGetChild(control, ACT_CTL_LOGIN_BTN_REMEMBER);
+    ASSERT_NE(remember, 0u);
+    uint32_t checked = 0;
+    FrameSendMsg(remember, CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&checked);
+    EXPECT_NE(checked, 0u);
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(control, ACT_CTL_LOGIN_EDIT_ACCOUNT)));
+    evtest::IRunInContext([&] { FrameSendMsg(remember, CTLBTN_MSG_CLICK, 0, 0); });
+    Step();
+    EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_EMAIL_ADDRESS), 0u);
+    EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_SAVE_PASSWORD), 0u);
+    evtest::IRunInContext([&] { FrameSendMsg(remember, CTLBTN_MSG_CLICK, 0, 0); });
+    Step();
+    EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_EMAIL_ADDRESS), 1u);
+    EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_SAVE_PASSWORD), 0u);
+}
+
 TEST(ActCtlAccountEdit, SuffixCodesByTerritoryLanguageAndRegion)
 {
     const struct
