@@ -67,6 +67,7 @@
 #include "Vy/Social/Social.h"
 #include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/UiAccountUnlock.h"
+#include "Vy/Ui/Account/ActDlgAuth.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/UiGame.h"
@@ -179,7 +180,9 @@ void IMainRegister()
     GadgetCliSetHost(&s_gadgetHost);
     // The interface offers to reconnect from the mission client's resume record.
     static const UiResumeSource s_resume = {
-        [](UiResumeGame) {
+        [](UiResumeGame game, const uint8_t* characterGuid) {
+            if (game == UI_RESUME_ACCOUNT_LAST_GAME)
+                return characterGuid && MissionCliResumeRecordMatches(characterGuid) != 0;
             MissionResumeInfo info;
             return MissionCliGetResumeInfo(&info) != 0;
         },
@@ -203,6 +206,7 @@ void IMainRegister()
     MissionCliAddLeaveStep(TradeCliReset);
     UiGameRegister();
     UiDialogRegister();
+    ActRegister();
     UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);

@@ -16,6 +16,7 @@
 #include "Vy/Ui/UiDistrictCounts.h"
 #include "Vy/Ui/UiResume.h"
 #include "Vy/Ui/UiStandIn.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <cstring>
 
@@ -92,13 +93,26 @@ constexpr unsigned GAME_SERVER_TEXT_WORDS = 122;
 constexpr uint32_t GAME_TEXT_RECONNECT_LEFT = 47342;
 constexpr uint32_t GAME_TEXT_RECONNECT_LOST = 47343;
 constexpr uint32_t GAME_TEXT_RECONNECT_FAILED = 47358;
+constexpr uint32_t GAME_TEXT_RECONNECT_LOGIN = 47344;
 constexpr uint32_t GAME_LEFT_CONNECTION_LOST = 7;
+constexpr uint32_t GAME_FRIEND_STATUS_ONLINE = 1;
 
-// Offers to return to the game the connection was lost to.
-void IGameReconnectPrompt(unsigned frameId, uint32_t text, bool countdown)
+// The login reply (the authentication client's event 14) as far as the Game frame reads it.
+constexpr unsigned LOGIN_REPLY_CHARACTER_NAME_AT = 196;
+constexpr unsigned LOGIN_REPLY_ACCOUNT_ID_AT = 284;
+constexpr unsigned LOGIN_REPLY_CHARACTER_ID_AT = 300;
+constexpr unsigned LOGIN_CHARACTER_CHARS = 20;
+
+// The character of the last completed login, played when the player returns to its game.
+uint8_t s_loginCharacterGuid[16];
+char16_t s_loginCharacterName[LOGIN_CHARACTER_CHARS];
+
+// Offers to return to the game the connection was lost to (child 9) or, after login, the game of
+// the login's character (child 10).
+void IGameReconnectPrompt(unsigned frameId, uint32_t childCode, uint32_t text, bool countdown)
 {
     if (s_dialogs && s_dialogs->reconnectPrompt)
-        s_dialogs->reconnectPrompt(frameId, UI_GAME_CHILD_RECONNECT, TextEncodeString(text), countdown);
+        s_dialogs->reconnectPrompt(frameId, childCode, TextEncodeString(text), countdown);
     else
         LogMsg(LOG_ERROR, "Interface: a reconnect prompt (text %u) with no dialogs to show it", text);
 }
@@ -313,7 +327,7 @@ void IGameLeft(unsigned frameId, uint32_t code)
         return;
     if (code == GAME_LEFT_CONNECTION_LOST && UiResumeHasRecord(UI_RESUME_CURRENT_GAME))
     {
-        IGameReconnectPrompt(frameId, GAME_TEXT_RECONNECT_LEFT, false);
+        IGameReconnectPrompt(frameId, UI_GAME_CHILD_RECONNECT, GAME_TEXT_RECONNECT_LEFT, false);
         return;
     }
     if (s_flags & (GAME_FLAG_LOGIN | GAME_FLAG_TO_LOGIN))
@@ -340,7 +354,7 @@ void IGameConnectionEnded(unsigned frameId, const uint32_t* words)
     LogMsg(LOG_ERROR, "Interface: the game connection ended with code %u", code);
     if ((code == 5 || code == 187) && UiResumeHasRecord(UI_RESUME_CURRENT_GAME))
     {
-        IGameReconnectPrompt(frameId, GAME_TEXT_RECONNECT_LOST, true);
+        IGameReconnectPrompt(frameId, UI_GAME_CHILD_RECONNECT, GAME_TEXT_RECONNECT_LOST, true);
         return;
     }
     UiResumeForget();
@@ -385,6 +399,49 @@ void IGameReconnectAnswer(unsigned frameId, uint32_t notify)
         return;
     LogMsg(LOG_ERROR, "Interface: the reconnection could not be started");
     IGameBackToLogin(frameId);
+    IGameMessageBox(frameId, UI_GAME_CHILD_ERROR_LEFT, TextEncodeString(GAME_TEXT_RECONNECT_FAILED));
+}
+
+void IGameLoginCompleted(unsigned frameId, const uint8_t* reply, uintptr_t bytes)
+{
+    if (!reply || bytes < NET_LOGIN_RECORD_BYTES)
+    {
+        LogMsg(LOG_ERROR, "Interface: a completed login without its reply (%u bytes); ignored", (unsigned)bytes);
+        return;
+    }
+    uint32_t account[4];
+    memcpy(account, reply + LOGIN_REPLY_ACCOUNT_ID_AT, sizeof(account));
+    UiContextSetAccount(account);
+    FriendClearAll();
+    memcpy(s_loginCharacterGuid, reply + LOGIN_REPLY_CHARACTER_ID_AT, sizeof(s_loginCharacterGuid));
+    memcpy(s_loginCharacterName, reply + LOGIN_REPLY_CHARACTER_NAME_AT, sizeof(s_loginCharacterName));
+    s_loginCharacterName[LOGIN_CHARACTER_CHARS - 1] = 0;
+    if (const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME))
+        FrameSendMsg(pregame, UI_GAME_MSG_LOGIN_REPLY, (uintptr_t)reply, bytes);
+    if (UiResumeHasRecord(UI_RESUME_ACCOUNT_LAST_GAME, s_loginCharacterGuid))
+        IGameReconnectPrompt(frameId, UI_GAME_CHILD_RECONNECT_LOGIN, GAME_TEXT_RECONNECT_LOGIN, false);
+}
+
+// After login: Yes plays the login's character and reconnects to its game, a failure shows a
+// notice; No forgets the record.
+void IGameLoginReconnectAnswer(unsigned frameId, uint32_t notify)
+{
+    if (notify != FRAME_NOTIFY_EX && notify != FRAME_NOTIFY_EX + 1)
+        return;
+    if (const unsigned prompt = FrameGetChild(frameId, UI_GAME_CHILD_RECONNECT_LOGIN))
+        FrameDestroy(prompt);
+    if (notify == FRAME_NOTIFY_EX + 1)
+    {
+        UiResumeForget();
+        return;
+    }
+    MissionCliSetCharacterGuid(s_loginCharacterGuid);
+    MissionCliSetPlayerName(s_loginCharacterName);
+    IGameBroadcastPlayState(1);
+    FriendSetPlayerStatus(GAME_FRIEND_STATUS_ONLINE);
+    if (UiResumeReconnect())
+        return;
+    LogMsg(LOG_ERROR, "Interface: the reconnection after login could not be started");
     IGameMessageBox(frameId, UI_GAME_CHILD_ERROR_LEFT, TextEncodeString(GAME_TEXT_RECONNECT_FAILED));
 }
 
@@ -573,6 +630,16 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             if (notify.childCode == UI_GAME_CHILD_RECONNECT)
             {
                 IGameReconnectAnswer(frameId, notify.notifyId);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_RECONNECT_LOGIN)
+            {
+                IGameLoginReconnectAnswer(frameId, notify.notifyId);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_LOGIN)
+            {
+                IGameLoginCompleted(frameId, (const uint8_t*)notify.wparam, notify.lparam);
                 return 0;
             }
             break;

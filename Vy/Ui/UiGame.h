@@ -46,6 +46,7 @@ enum : uint32_t
     UI_GAME_CHILD_PREGAME = 5,
     CONTROL_GAME_VIEW = 6,
     UI_GAME_CHILD_RECONNECT = 9,
+    UI_GAME_CHILD_RECONNECT_LOGIN = 10,
     UI_GAME_CHILD_MESSAGE_BOX = 11,
     UI_GAME_CHILD_NOTICE = 14,
     UI_GAME_CHILD_ERROR_CONNECTION = 16,
@@ -82,6 +83,18 @@ enum : uint32_t
 {
     UI_GAME_MSG_LOAD_FINISHED = 84,
     UI_GAME_MSG_GET_PREGAME_STATE = 92, // lparam -> uint32_t state
+    UI_GAME_MSG_LOGIN_REPLY = 94,       // to the pregame: wparam -> the login reply, lparam its bytes
+};
+
+// Notifications of the pregame the Game frame acts on.
+enum : uint32_t
+{
+    // A login completed: wparam -> the authentication client's login reply (event 14), lparam
+    // its bytes. The account's key goes to the interface context, the friend list is emptied,
+    // the pregame gets the reply, and when the resume record is of the game of the login's
+    // character the reconnect prompt (child 10) offers to return to it: Yes plays that
+    // character and reconnects (a failure shows a notice), No forgets the record.
+    UI_PREGAME_NOTIFY_LOGIN = 12,
 };
 
 constexpr uint32_t UI_MISSION_NONE = 877;

@@ -71,11 +71,20 @@ void UiNetGraphSample(unsigned rootId)
     }
     if (s_graph.server)
     {
-        // The game server reports no load to this client: the graph stays at zero.
-        const float load[2] = {0, 0};
+        float load[2];
+        UiNetGraphServerSample(load);
         GrPerfGraphUpdate(s_graph.server, load);
     }
     FrameSetTimer(rootId, UI_ROOT_TIMER_NET_GRAPH, NET_GRAPH_SAMPLE_SECONDS);
+}
+
+void UiNetGraphServerSample(float sample[2])
+{
+    float load = 0;
+    uint32_t rate = 0;
+    NetGameClientGetServerPerf(&load, &rate);
+    sample[0] = load * 100;
+    sample[1] = (float)rate;
 }
 
 bool UiNetGraphIsOn()

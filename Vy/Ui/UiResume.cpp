@@ -8,9 +8,9 @@ const UiResumeSource* s_source;
 
 } // namespace
 
-bool UiResumeHasRecord(UiResumeGame game)
+bool UiResumeHasRecord(UiResumeGame game, const uint8_t* characterGuid)
 {
-    return s_source && s_source->hasRecord(game);
+    return s_source && s_source->hasRecord(game, characterGuid);
 }
 
 void UiResumeForget()

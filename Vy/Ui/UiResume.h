@@ -15,14 +15,16 @@ enum UiResumeGame : uint32_t
     UI_RESUME_ACCOUNT_LAST_GAME = 1, // the last game of the account that just logged in
 };
 
-bool UiResumeHasRecord(UiResumeGame game);
+// characterGuid: for UI_RESUME_ACCOUNT_LAST_GAME the login's last character, whose game the
+// record must be of; ignored for the current game.
+bool UiResumeHasRecord(UiResumeGame game, const uint8_t* characterGuid = nullptr);
 void UiResumeForget();
 // Starts connecting to the recorded game; false when it could not be started.
 bool UiResumeReconnect();
 
 struct UiResumeSource
 {
-    bool (*hasRecord)(UiResumeGame game);
+    bool (*hasRecord)(UiResumeGame game, const uint8_t* characterGuid);
     void (*forget)();
     bool (*reconnect)();
 };

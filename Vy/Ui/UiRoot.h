@@ -60,6 +60,9 @@ void UiRootAddClass(FrameProc proc);
 // second from then on, also while off, until the root goes (UiNetGraphClose).
 void UiNetGraphToggle(unsigned rootId);
 void UiNetGraphSample(unsigned rootId); // the root's UI_ROOT_TIMER_NET_GRAPH
+// The server graph's sample: the game server's last reported load (message 410) as a percentage
+// of its context's CPU, and its tick rate.
+void UiNetGraphServerSample(float sample[2]);
 bool UiNetGraphIsOn();
 bool UiNetGraphExists();
 void UiNetGraphClose(unsigned rootId);

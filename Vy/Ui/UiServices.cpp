@@ -117,7 +117,22 @@ void UiPrefGetEnumList(unsigned, const uint32_t** list, unsigned* count)
     *count = 0;
 }
 
+namespace
+{
+UiSoundHook s_soundHook;
+} // namespace
+
 HSound UiPlaySound(const char16_t* name, bool flag)
 {
+    if (s_soundHook)
+    {
+        s_soundHook(name, flag);
+        return HSound();
+    }
     return SndPlay(name, UI_SOUND_FLAGS | (flag ? UI_SOUND_FLAG_EXTRA : 0));
+}
+
+void UiSetSoundHookForTests(UiSoundHook hook)
+{
+    s_soundHook = hook;
 }

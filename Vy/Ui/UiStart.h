@@ -142,6 +142,9 @@ uint32_t UiSkillGetIconFileId(uint32_t skill, bool highDetail);
 void UiPrefGetEnumList(unsigned enumId, const uint32_t** list, unsigned* count);
 // Plays an interface sound (sound flags 0x2042, 0x2062 with the flag).
 HSound UiPlaySound(const char16_t* name, bool flag);
+// Tests: the interface's sounds go to the hook instead of the sound layer (null: back to it).
+using UiSoundHook = void (*)(const char16_t* name, bool flag);
+void UiSetSoundHookForTests(UiSoundHook hook);
 
 // Tests: forget the start record, the context and the device flags.
 void UiStartResetForTests();

@@ -261,7 +261,7 @@ struct IResume
 {
     static inline bool s_has, s_reconnects;
     static inline unsigned s_forgets, s_reconnectCalls;
-    static bool Has(UiResumeGame game) { return s_has && game == UI_RESUME_CURRENT_GAME; }
+    static bool Has(UiResumeGame game, const uint8_t*) { return s_has && game == UI_RESUME_CURRENT_GAME; }
     static void Forget() { ++s_forgets; }
     static bool Reconnect() { return ++s_reconnectCalls, s_reconnects; }
 };
@@ -316,6 +316,105 @@ TEST_F(UiGameDialogTest, ALostGameWithARecordOffersToReconnect)
     UiResumeSetSource(nullptr);
     EXPECT_FALSE(UiResumeHasRecord(UI_RESUME_CURRENT_GAME));
     EXPECT_FALSE(UiResumeReconnect());
+}
+
+// A resume record of the game of the login's character.
+struct ILoginResume
+{
+    static inline uint8_t s_guid[16];
+    static inline bool s_reconnects;
+    static inline unsigned s_forgets, s_reconnectCalls;
+    static bool Has(UiResumeGame game, const uint8_t* guid)
+    {
+        return game == UI_RESUME_ACCOUNT_LAST_GAME && guid && !memcmp(guid, s_guid, 16);
+    }
+    static void Forget() { ++s_forgets; }
+    static bool Reconnect() { return ++s_reconnectCalls, s_reconnects; }
+};
+
+// After login the pregame hands over the login reply: when the resume record is of the game of
+// the login's character, the prompt (child 10) offers to return; Yes plays that character and
+// reconnects (a failure shows a notice), No forgets the record.
+TEST_F(UiGameDialogTest, AfterLoginARecordOfTheCharactersGameOffersToReturn)
+{
+    static const UiResumeSource s_source = {ILoginResume::Has, ILoginResume::Forget, ILoginResume::Reconnect};
+    UiResumeSetSource(&s_source);
+    static std::vector<uint32_t> s_statuses;
+    static const FriendNet recorder = {[](const char16_t*, const char16_t*, uint32_t) {},
+                                       [](const uint8_t*, const char16_t*, uint32_t) {},
+                                       [](const uint8_t*, const char16_t*) {},
+                                       [](uint32_t status) { s_statuses.push_back(status); }};
+    FriendSetNet(&recorder);
+    const uint8_t recorded[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    memcpy(ILoginResume::s_guid, recorded, 16);
+    // The login reply: the character's name at byte 196, the account's id at 284, the
+    // character's at 300.
+    const auto reply = [](uint8_t firstIdByte) {
+        std::vector<uint8_t> r(352);
+        const std::u16string name = u"Tamsin Oro";
+        memcpy(r.data() + 196, name.data(), name.size() * 2);
+        for (unsigned i = 0; i < 16; ++i)
+        {
+            r[284 + i] = (uint8_t)(0xA0 + i);
+            r[300 + i] = (uint8_t)(i + 1);
+        }
+        r[300] = firstIdByte;
+        return r;
+    };
+    const struct
+    {
+        const char* what;
+        uint8_t firstIdByte; // 1: the recorded character
+        unsigned bytes;
+        uint32_t answer; // 0 none
+        bool reconnects;
+        std::vector<uint32_t> children;
+        unsigned forgets, reconnectCalls;
+        std::vector<uint32_t> statuses;
+    } cases[] = {
+        {"a record of another character", 9, 352, 0, false, {UI_GAME_CHILD_PREGAME}, 0, 0, {}},
+        {"a short reply", 1, 351, 0, false, {UI_GAME_CHILD_PREGAME}, 0, 0, {}},
+        {"offered", 1, 352, 0, false, {UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_RECONNECT_LOGIN}, 0, 0, {}},
+        {"No", 1, 352, 8, false, {UI_GAME_CHILD_PREGAME}, 1, 0, {}},
+        {"Yes", 1, 352, 7, true, {UI_GAME_CHILD_PREGAME}, 0, 1, {1}},
+        {"Yes but the reconnection fails", 1, 352, 7, false,
+         {UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_ERROR_LEFT}, 0, 1, {1}},
+    };
+    for (const auto& c : cases)
+    {
+        FrameDestroy(m_game);
+        m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+        MissionCliSetPlayerName(u"");
+        ILoginResume::s_reconnects = c.reconnects;
+        ILoginResume::s_forgets = ILoginResume::s_reconnectCalls = 0;
+        s_statuses.clear();
+        m_session->ErrorLines();
+        const std::vector<uint8_t> r = reply(c.firstIdByte);
+        FrameNotifyParent(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), UI_PREGAME_NOTIFY_LOGIN, (uintptr_t)r.data(),
+                          c.bytes);
+        if (c.answer)
+        {
+            const unsigned prompt = FrameGetChild(m_game, UI_GAME_CHILD_RECONNECT_LOGIN);
+            ASSERT_NE(prompt, 0u) << c.what;
+            FrameNotifyParent(prompt, c.answer, 0, 0);
+        }
+        EXPECT_EQ(Children(), c.children) << c.what;
+        EXPECT_EQ(ILoginResume::s_forgets, c.forgets) << c.what;
+        EXPECT_EQ(ILoginResume::s_reconnectCalls, c.reconnectCalls) << c.what;
+        EXPECT_EQ(s_statuses, c.statuses) << c.what;
+        // A reply too short to read is logged; the prompt's art is not in this test's archive.
+        if (!c.answer && c.children.size() == 1)
+        {
+            EXPECT_EQ(m_session->ErrorLines(), c.bytes < 352 ? 1u : 0u) << c.what;
+        }
+        if (c.reconnectCalls)
+        {
+            EXPECT_EQ(std::u16string(MissionCliGetPlayerName()), u"Tamsin Oro") << c.what;
+            EXPECT_EQ(memcmp(MissionCliGetCharacterGuid(), recorded, 16), 0) << c.what;
+        }
+    }
+    FriendSetNet(nullptr);
+    UiResumeSetSource(nullptr);
 }
 
 TEST_F(UiGameDialogTest, AServerMessageShowsOnlyAValidText)

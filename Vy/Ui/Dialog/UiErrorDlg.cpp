@@ -23,6 +23,8 @@ constexpr uint32_t PROMPT_STYLES = 0x49000;
 constexpr uint32_t HOST_STYLES = 48;
 constexpr uint32_t REAUTH_NOTICE_TEXT = 484;
 
+FrameProc s_reauthDialog;
+
 // The web addresses of the links 1-9 of a message box's text.
 constexpr unsigned s_linkUrls[] = {17, 8, 37, 13, 14, 16, 18, 11, 12};
 
@@ -117,7 +119,17 @@ uintptr_t IQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 uintptr_t IReauthHostProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == FRAME_MSG_CREATE)
-        IDialog(hdr.frameId, HOST_STYLES | DLG_MSG_STYLE_STAY, TextEncodeString(REAUTH_NOTICE_TEXT), 0, CANCEL_TEXT);
+    {
+        if (s_reauthDialog)
+        {
+            const unsigned dialog = FrameCreate(hdr.frameId, HOST_STYLES, DIALOG_CODE, s_reauthDialog, 0, nullptr);
+            if (dialog && FrameIsValid(dialog))
+                FrameAddClass(dialog, UiCtlDlgFrameProc, 0);
+        }
+        else
+            IDialog(hdr.frameId, HOST_STYLES | DLG_MSG_STYLE_STAY, TextEncodeString(REAUTH_NOTICE_TEXT), 0,
+                    CANCEL_TEXT);
+    }
     else if (const FrameNotifyMsg* notify = IDialogNotify(hdr, wparam))
     {
         // The password dialog answers 7 (re-authenticated) or 8 (cancelled); the host swaps them.
@@ -236,6 +248,11 @@ unsigned UiMessageBoxCreate(unsigned parent, uint32_t childCode, const uint16_t*
 {
     const uint32_t styles = 0xa0u | (length ? (uint32_t)UI_MSGBOX_LENGTH : 0u) | (modal ? (uint32_t)UI_MSGBOX_MODAL : 0u);
     return ICreateHost(parent, childCode, styles, UiMessageBoxProc, text);
+}
+
+void UiReauthHostSetDialog(FrameProc proc)
+{
+    s_reauthDialog = proc;
 }
 
 unsigned UiReauthHostCreate(unsigned parent, uint32_t childCode)

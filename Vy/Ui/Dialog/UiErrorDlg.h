@@ -6,8 +6,9 @@
 //   again and ends this one; Cancel (24) tells the parent 7;
 // - the OK/Cancel question (error 104): OK tells the parent 8, Cancel 7;
 // - the password re-entry host (error 14): its dialog's 7 becomes the host's 8 and its 8 the
-//   host's 7, then the host closes. The account screens' password dialog is not part of this
-//   build: the host holds a notice with one button in its place, which answers as a cancel.
+//   host's 7, then the host closes. The password dialog is the account screens'
+//   (UiReauthHostSetDialog); until one is set the host holds a notice with one button in its
+//   place, which answers as a cancel.
 // Every text but the question's is shown as text 1240 with the code written "%03d".
 //
 // Interface thread only; nothing is locked.
@@ -46,5 +47,8 @@ unsigned UiErrorShow(unsigned parent, uint32_t childCode, const uint16_t* text, 
 // A message box; length 0 when the text came without one.
 unsigned UiMessageBoxCreate(unsigned parent, uint32_t childCode, const uint16_t* text, unsigned length, bool modal);
 unsigned UiReauthHostCreate(unsigned parent, uint32_t childCode);
+// The password dialog the host holds (created with styles 48 and the dialog skin); once, at
+// start-up.
+void UiReauthHostSetDialog(FrameProc proc);
 
 uintptr_t UiMessageBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

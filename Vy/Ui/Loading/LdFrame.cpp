@@ -105,9 +105,8 @@ HGrTexture IMapPicture(Vec2* screenSize)
     GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
     if (!read)
         return HGrTexture();
-    const Coord2u dims = LdPictureDims(screen);
-    std::vector<uint32_t> texels((size_t)dims.x * dims.y);
-    ImgScale(texels.data(), dims, shot.data(), screen, 0.5f);
+    std::vector<uint32_t> texels;
+    const Coord2u dims = LdPictureFromScreen(shot.data(), screen, &texels);
     void* bits[1] = {texels.data()};
     *screenSize = {(float)screen.x, (float)screen.y};
     return GrTextureCreate(bits, GR_FORMAT_ARGB8888, dims, 1, 0);
@@ -310,6 +309,14 @@ bool LdUsesMapPicture(uint32_t mission, bool sameMap, bool mapCreated, uint32_t 
         return false;
     }
     return true;
+}
+
+Coord2u LdPictureFromScreen(const uint32_t* shot, Coord2u screen, std::vector<uint32_t>* texels)
+{
+    const Coord2u dims = LdPictureDims(screen);
+    texels->assign((size_t)dims.x * dims.y, 0);
+    ImgScale(texels->data(), dims, shot, screen, 0.5f);
+    return dims;
 }
 
 Coord2u LdPictureDims(Coord2u screen)

@@ -19,6 +19,8 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 
+#include <vector>
+
 enum : uint32_t
 {
     LD_MSG_LOAD_FINISHED = 84,
@@ -58,6 +60,9 @@ bool LdUsesMapPicture(uint32_t mission, bool sameMap, bool mapCreated, uint32_t 
 // The size of the map picture's texture for a screen: the largest powers of two not above the
 // screen's sides or 1024.
 Coord2u LdPictureDims(Coord2u screen);
+// The map picture's texels from the screen read back as ARGB8888, rows as read: resampled to
+// LdPictureDims(screen), which it returns.
+Coord2u LdPictureFromScreen(const uint32_t* shot, Coord2u screen, std::vector<uint32_t>* texels);
 constexpr unsigned LD_ADDRESS_CHARS = 32;
 // The status line of a download phase with the bytes received and the rate in bytes a second;
 // text 0 for a phase the tracker does not give.

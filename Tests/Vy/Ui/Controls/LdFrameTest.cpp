@@ -12,7 +12,9 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Net/Gc/GcCmd.h"
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -112,6 +114,42 @@ TEST(LdFrame, MapPictureOnlyForATravelWithinTheLoadedMap)
         const Coord2u dims = LdPictureDims(s.screen);
         EXPECT_EQ(dims.x, s.dims.x) << s.screen.x << "x" << s.screen.y;
         EXPECT_EQ(dims.y, s.dims.y) << s.screen.x << "x" << s.screen.y;
+    }
+}
+
+// The screen read back becomes the picture: four quadrants of a 1280 x 960 screen land in the
+// same quadrants of the 1024 x 512 texture, rows and columns kept in order; away from the seams
+// every texel keeps its quadrant's colour.
+TEST(LdFrame, TheMapPictureKeepsTheScreensLayoutAtItsTextureSize)
+{
+    const uint32_t colors[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}}; // [row half][column half]
+    const struct
+    {
+        Coord2u screen, dims;
+    } sizes[] = {{{1280, 960}, {1024, 512}}, {{640, 480}, {512, 256}}};
+    for (const auto& size : sizes)
+    {
+        const Coord2u screen = size.screen;
+        std::vector<uint32_t> shot((size_t)screen.x * screen.y);
+        for (unsigned y = 0; y < screen.y; ++y)
+            for (unsigned x = 0; x < screen.x; ++x)
+                shot[(size_t)y * screen.x + x] = colors[y * 2 / screen.y][x * 2 / screen.x];
+        std::vector<uint32_t> texels;
+        const Coord2u dims = LdPictureFromScreen(shot.data(), screen, &texels);
+        ASSERT_EQ(dims.x, size.dims.x);
+        ASSERT_EQ(dims.y, size.dims.y);
+        ASSERT_EQ(texels.size(), (size_t)dims.x * dims.y);
+        unsigned off = 0;
+        for (unsigned y = 0; y < dims.y; ++y)
+            for (unsigned x = 0; x < dims.x; ++x)
+            {
+                // Texels more than 4 away from the seams.
+                const int dx = (int)x - (int)dims.x / 2, dy = (int)y - (int)dims.y / 2;
+                if (std::abs(dx) <= 4 || std::abs(dy) <= 4)
+                    continue;
+                off += texels[(size_t)y * dims.x + x] != colors[y * 2 / dims.y][x * 2 / dims.x];
+            }
+        EXPECT_EQ(off, 0u) << screen.x << "x" << screen.y;
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include "Vy/Ui/Controls/UiCardSelect.h"
 #include "Vy/Ui/Controls/UiPlayStyle.h"
+#include "Vy/Ui/UiStart.h"
+
+#include "Engine/Frame/FrameGamepadLocal.h"
 
 #include "Base/Os/OsInput.h"
 
@@ -294,3 +297,97 @@ TEST_F(UiCardSelectTest, ThePlayStyleChoiceReportsCard0WithoutATouch)
     EXPECT_NE(std::find(s_log.begin(), s_log.end(), "n7:1:0"), s_log.end());
     EXPECT_FALSE(FrameIsEnabled(choice));
 }
+
+namespace
+{
+
+// The interface sounds the selector plays, by archive file: 175326 a card appears, 175324 a
+// card's highlight changes, 175330 a card is selected.
+std::vector<uint32_t> s_sounds;
+
+void IRecordSound(const char16_t* name, bool)
+{
+    for (uint32_t file : {175324u, 175326u, 175330u})
+    {
+        char16_t expected[UI_ART_NAME_CHARS];
+        if (std::u16string(name) == UiArtName(file, expected))
+        {
+            s_sounds.push_back(file);
+            return;
+        }
+    }
+    s_sounds.push_back(0);
+}
+
+TEST_F(UiCardSelectTest, CardsSoundAsTheyAppearTheHighlightChangesAndOneIsSelected)
+{
+    s_sounds.clear();
+    UiSetSoundHookForTests(IRecordSound);
+    MoveTo(3, 3);
+    const unsigned selector = Selector({1, 1, 1});
+    Steps(40);
+    EXPECT_EQ(s_sounds, (std::vector<uint32_t>{175326, 175326, 175326})) << "one appear sound a card";
+
+    s_sounds.clear();
+    MoveTo(200, 150);
+    Steps(3);
+    EXPECT_EQ(s_sounds, std::vector<uint32_t>{175324}) << "the pointer came over card 1";
+    s_sounds.clear();
+    Click(200, 150);
+    EXPECT_EQ(Selected(selector), 1);
+    EXPECT_EQ(s_sounds, std::vector<uint32_t>{175330}) << "selected; it stays highlighted";
+    s_sounds.clear();
+    MoveTo(3, 3);
+    Steps(3);
+    EXPECT_TRUE(s_sounds.empty()) << "the selected card keeps its highlight when the pointer leaves";
+    Key(OS_KEY_RIGHT);
+    EXPECT_EQ(Selected(selector), 2);
+    // The selection, then card 2 lit and card 1 no longer.
+    std::sort(s_sounds.begin(), s_sounds.end());
+    EXPECT_EQ(s_sounds, (std::vector<uint32_t>{175324, 175324, 175330}));
+    UiSetSoundHookForTests(nullptr);
+}
+
+// The gamepad cursor steps from the card under it to the nearest card beyond it in the flick's
+// direction (the cards of the path's middle, 0.1 to 0.9); with none beyond it stays. Where it
+// lands, a click chooses that card: the step and the pointer's ray test agree.
+TEST_F(UiCardSelectTest, TheGamepadCursorStepsToTheNearestCardInTheFlicksDirection)
+{
+    evtest::IRunInContext([] { FrameGamepadEnable(); });
+    Step();
+    const unsigned selector = Selector({1, 1, 1});
+    Steps(40);
+    MoveTo(200, 150);
+    Steps(3);
+    // Flick directions of the frame system: 0 left, 1 right.
+    const auto flick = [&](Vec2 from, uint32_t direction, Vec2* to) {
+        bool handled = false;
+        evtest::IRunInContext([&] {
+            IFrameGamepadState& pad = IFrameGamepad();
+            pad.cursorOn = true;
+            FrameGamepadSetCursorPos(from);
+            handled = FrameGamepadNavigate(direction);
+
+            *to = pad.cursorPoint;
+            pad.cursorOn = false;
+        });
+        Step();
+        return handled;
+    };
+    Vec2 right = {0, 0}, left = {0, 0}, last = {0, 0};
+    ASSERT_TRUE(flick({200, 150}, 1, &right));
+    ASSERT_TRUE(flick({200, 150}, 0, &left));
+    EXPECT_GT(right.x, 200);
+    EXPECT_LT(left.x, 200);
+    EXPECT_NEAR(right.x - 200, 200 - left.x, 2) << "cards 0 and 2 stand alike either side";
+    EXPECT_FALSE(flick(right, 1, &last) && last.x > right.x + 1) << "nothing beyond the last card";
+
+    Click(right.x, right.y);
+    EXPECT_EQ(Selected(selector), 2);
+    Click(left.x, left.y);
+    EXPECT_EQ(Selected(selector), 0);
+    evtest::IRunInContext([] { IFrameGamepad().support = false; });
+    Step();
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Tests/Support/TestSupport.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Net/Gc/NetGameClient.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiScreenshot.h"
@@ -84,6 +85,27 @@ TEST_F(UiRootKeysTest, ShiftF10TogglesTheNetworkGraphMadeOnce)
     Step();
     EXPECT_FALSE(UiNetGraphExists());
     EXPECT_FALSE(UiNetGraphIsOn());
+}
+
+// The server graph shows what the game server last reported (message 410, kept by the
+// authentication client): its load as a percentage and its tick rate.
+TEST(UiNetGraph, TheServerGraphShowsTheLastReportedLoadAndTickRate)
+{
+    const struct
+    {
+        float load;
+        uint32_t rate;
+        float shown[2];
+    } cases[] = {{0, 0, {0, 0}}, {0.37f, 55, {37, 55}}, {1.0f, 20, {100, 20}}};
+    for (const auto& c : cases)
+    {
+        NetGameClientSetServerPerf(c.load, c.rate);
+        float sample[2] = {-1, -1};
+        UiNetGraphServerSample(sample);
+        EXPECT_FLOAT_EQ(sample[0], c.shown[0]) << c.load;
+        EXPECT_FLOAT_EQ(sample[1], c.shown[1]) << c.rate;
+    }
+    NetGameClientSetServerPerf(0, 0);
 }
 
 TEST_F(UiRootKeysTest, CtrlShiftHAloneHidesAndShowsTheInterface)
