@@ -99,6 +99,7 @@ constexpr uint32_t FRAME_TEXT_PARAM_BOUNDS = 0x1;
 constexpr uint32_t FRAME_TEXT_PARAM_CHARS = 0x2;
 constexpr uint32_t FRAME_TEXT_PARAM_LINES = 0x4;
 constexpr uint32_t FRAME_TEXT_PARAM_PEN = 0x8;
+constexpr uint32_t FRAME_TEXT_PARAM_HEIGHT = 0x10;
 
 constexpr unsigned FRAME_TEXT_MAX_LINES = 1000;
 
@@ -118,6 +119,7 @@ struct FrameTextParams
     uint32_t* chars;                // out: characters consumed
     TArray<FrameTextLine>* lineData; // out: one entry appended per line
     Vec2* pen; // in: x indent of the first line, y lowering of the top; out: end of the last line
+    float height; // in: the line height (frame units, above 0) the style's font is drawn at
 };
 
 // The text's rect in the frame's client coordinates; colour alpha 0 means the style's colour.
