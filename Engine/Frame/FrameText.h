@@ -71,6 +71,7 @@ void FrameFontSetTextStep(int32_t step);          // flushes when it changes
 void FrameFontSetDpiScale(float scale);           // flushes when the chosen step changes
 // The interface size factor of the interface and DPI steps (the text step is not in it).
 float FrameFontGetSizeFactor();
+// Forgets the registered fonts and styles and the selection.
 void FrameFontShutdown();
 // Tests: no font data, no styles, the start selection.
 void FrameFontResetForTests();
