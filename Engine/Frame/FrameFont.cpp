@@ -307,7 +307,9 @@ float FrameFontGetSizeFactor()
 
 void FrameFontShutdown()
 {
+    // The fonts and styles go with the frame system: a new start registers them again.
     FrameFontFlushCache();
+    IFonts() = IFontState();
 }
 
 void FrameFontResetForTests()

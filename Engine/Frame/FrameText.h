@@ -71,6 +71,7 @@ void FrameFontSetTextStep(int32_t step);          // flushes when it changes
 void FrameFontSetDpiScale(float scale);           // flushes when the chosen step changes
 // The interface size factor of the interface and DPI steps (the text step is not in it).
 float FrameFontGetSizeFactor();
+// Forgets the registered fonts and styles and the selection.
 void FrameFontShutdown();
 // Tests: no font data, no styles, the start selection.
 void FrameFontResetForTests();
@@ -99,6 +100,7 @@ constexpr uint32_t FRAME_TEXT_PARAM_BOUNDS = 0x1;
 constexpr uint32_t FRAME_TEXT_PARAM_CHARS = 0x2;
 constexpr uint32_t FRAME_TEXT_PARAM_LINES = 0x4;
 constexpr uint32_t FRAME_TEXT_PARAM_PEN = 0x8;
+constexpr uint32_t FRAME_TEXT_PARAM_HEIGHT = 0x10;
 
 constexpr unsigned FRAME_TEXT_MAX_LINES = 1000;
 
@@ -118,6 +120,7 @@ struct FrameTextParams
     uint32_t* chars;                // out: characters consumed
     TArray<FrameTextLine>* lineData; // out: one entry appended per line
     Vec2* pen; // in: x indent of the first line, y lowering of the top; out: end of the last line
+    float height; // in: the line height (frame units, above 0) the style's font is drawn at
 };
 
 // The text's rect in the frame's client coordinates; colour alpha 0 means the style's colour.

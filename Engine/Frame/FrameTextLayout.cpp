@@ -154,6 +154,13 @@ void ILayout(unsigned frameId, const char16_t* text, unsigned count, const Rect&
     float vOffset = 0;
     FrameFontGet(data->face, &f.font, &f.height, &faceFlags, &vOffset);
     ASSERT_TEXT(f.height != 0, "fontHeight");
+    if (p.flags & FRAME_TEXT_PARAM_HEIGHT)
+    {
+        // The font drawn at another size: its offset grows with it.
+        ASSERT_TEXT(p.height > 0, "params->height > 0");
+        vOffset *= p.height / f.height;
+        f.height = p.height;
+    }
     f.flags = IReduceEffects(fontFlags | data->flags | faceFlags);
     if (!(color >> 24))
         color = data->color;

@@ -52,6 +52,8 @@ bool ContentWriteUiArt(const ContentSources&, const ContentRow&, std::vector<uin
                        std::string*);
 bool ContentWriteUiForms(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                          std::string*);
+bool ContentWriteUiSound(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                         std::string*);
 
 // ---- The check --------------------------------------------------------------------------------
 

@@ -76,7 +76,8 @@ std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
         if (!byName.emplace(row.name, &row).second)
             problems.push_back(row.name + ": the name is used twice");
         const bool ownsFixed = row.kind == kContentKindDepend || row.kind == kContentKindProgram;
-        const bool ownsFixedBase = row.kind == kContentKindUiArt || row.kind == kContentKindUiForms;
+        const bool ownsFixedBase = row.kind == kContentKindUiArt || row.kind == kContentKindUiForms ||
+                                   row.kind == kContentKindUiSound;
         for (uint32_t id : {row.base, row.file})
         {
             if (!owner.emplace(id, row.name).second && !(id == row.base && id == row.file))

@@ -28,6 +28,8 @@ inline constexpr const char* kContentKindProgram = "program";
 // The interface kit's art and form files: their base ids are the ones the kit draws and reads by.
 inline constexpr const char* kContentKindUiArt = "ui-art";
 inline constexpr const char* kContentKindUiForms = "ui-forms";
+// The interface's sounds: their base ids are the ones the controls play.
+inline constexpr const char* kContentKindUiSound = "ui-sound";
 // Models and maps: packed and stripped files that the client expands when they arrive.
 inline constexpr const char* kContentKindModel = "model";
 inline constexpr const char* kContentKindMap = "map";

@@ -1,11 +1,14 @@
 // The interface kit's content, written with the test-side kit content writer: row
 // "ui.art.<file id>" holds that art file (its base id is the id the kit draws it by), row
-// "ui.forms" the kit's form file.
+// "ui.forms" the kit's form file, row "ui.sound.<file id>" a sound the interface plays.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/Ui/UiContent.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 bool ContentWriteUiArt(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out,
                        std::string* error)
@@ -45,4 +48,32 @@ std::vector<ContentNamed> ContentKitNames()
         named.push_back({"ui.art." + std::to_string(art.id), art.id});
     named.push_back({"ui.forms", uicontent::FORM_FILE_ID});
     return named;
+}
+
+bool ContentWriteUiSound(const ContentSources& sources, const ContentRow& row,
+                         std::vector<uint8_t>* out, std::string* error)
+{
+    // The card selector's hover, appear and select sounds: short MP3 files of the sound tests.
+    static const std::map<std::string, const char*> s_sounds = {
+        {"ui.sound.175324", "m25-8k-mono-cbr.mp3"},
+        {"ui.sound.175326", "m2-24k-mono-vbr.mp3"},
+        {"ui.sound.175330", "m25-12k-mono-cbr.mp3"},
+    };
+    const auto it = s_sounds.find(row.name);
+    if (it == s_sounds.end())
+    {
+        *error = "not a sound of the interface: " + row.name;
+        return false;
+    }
+    const std::string path = sources.root + "/Tests/Data/Sound/" + it->second;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    if (bytes.empty())
+    {
+        *error = "cannot read " + path;
+        return false;
+    }
+    out->insert(out->end(), bytes.begin(), bytes.end());
+    return true;
 }

@@ -15,6 +15,7 @@ const ContentWriter s_writers[] = {
     {"map", ContentWriteMap},
     {"ui-art", ContentWriteUiArt},
     {"ui-forms", ContentWriteUiForms},
+    {"ui-sound", ContentWriteUiSound},
     {"depend", ContentWriteDependTable},
 };
 

@@ -6,8 +6,7 @@
 // a PNG file.
 //   MakeCoverGolden <output file>
 #include "Tests/Support/CoverScene.h"
-#include "Tests/Support/Gles/GlesContext.h"
-#include "Tests/Support/Png.h"
+#include "Tools/GlesGolden/GoldenGles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,19 +156,7 @@ unsigned ICards(CTriangles* out)
 
 RgbImage IDraw(GLuint program, const std::vector<float>& vertices)
 {
-    GLuint fbo, colour, depth;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-
-    glViewport(0, 0, WIDTH, HEIGHT);
+    CGoldenTarget target(WIDTH, HEIGHT, true);
     glClearColor((CLEAR >> 16 & 0xFF) / 255.0f, (CLEAR >> 8 & 0xFF) / 255.0f, (CLEAR & 0xFF) / 255.0f, 1.0f);
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -189,21 +176,10 @@ RgbImage IDraw(GLuint program, const std::vector<float>& vertices)
     glUseProgram(program);
     glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(vertices.size() / 7));
 
-    std::vector<uint8_t> rgba((size_t)WIDTH * HEIGHT * 4);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    RgbImage image;
-    image.width = WIDTH;
-    image.height = HEIGHT;
-    for (unsigned y = 0; y < HEIGHT; ++y)
-        for (unsigned x = 0; x < WIDTH; ++x)
-            for (unsigned k = 0; k < 3; ++k)
-                image.rgb.push_back(rgba[((size_t)(HEIGHT - 1 - y) * WIDTH + x) * 4 + k]);
+    const RgbImage image = target.Read();
 
     glDeleteVertexArrays(1, &array);
     glDeleteBuffers(1, &buffer);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteFramebuffers(1, &fbo);
     return image;
 }
 
@@ -217,26 +193,16 @@ int main(int argc, char** argv)
         return 2;
     }
     CGlesContext gles;
-    if (!gles.Ok())
-    {
-        fprintf(stderr, "no OpenGL ES 3 context\n");
+    if (!GoldenContextOk(gles))
         return 1;
-    }
-    std::string log;
-    const GLuint program = gles.Link(s_vertex, s_fragment, &log);
+    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
     if (!program)
-    {
-        fprintf(stderr, "%s\n", log.c_str());
         return 1;
-    }
     CTriangles triangles;
     IBoxes(&triangles);
     const unsigned cards = ICards(&triangles);
-    if (!PngWrite(argv[1], IDraw(program, triangles.Data())))
-    {
-        fprintf(stderr, "cannot write %s\n", argv[1]);
+    if (!GoldenWrite(argv[1], IDraw(program, triangles.Data())))
         return 1;
-    }
-    printf("%s: %u boxes, %u cards\n", argv[1], COLUMNS * ROWS, cards);
+    printf("%u boxes, %u cards\n", COLUMNS * ROWS, cards);
     return 0;
 }

@@ -15,8 +15,7 @@
 //   the fog colour by 1 - (grey k of the vertices) / haze distance^2.
 //   MakeEnvGoldens <environment data folder> <water data folder>
 #include "Tests/Support/EnvScene.h"
-#include "Tests/Support/Gles/GlesContext.h"
-#include "Tests/Support/Png.h"
+#include "Tools/GlesGolden/GoldenGles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -129,19 +128,7 @@ std::vector<float> IVertices()
 RgbImage IDraw(GLuint program)
 {
     using namespace envscene;
-    GLuint fbo, colour, depth;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-
-    glViewport(0, 0, WIDTH, HEIGHT);
+    CGoldenTarget target(WIDTH, HEIGHT, true);
     glClearColor(IChannel(CLEAR, 16), IChannel(CLEAR, 8), IChannel(CLEAR, 0), 1.0f);
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -165,21 +152,10 @@ RgbImage IDraw(GLuint program)
     glUniform2f(glGetUniformLocation(program, "fogRange"), FOG_START, FOG_END);
     glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(vertices.size() / 8));
 
-    std::vector<uint8_t> rgba((size_t)WIDTH * HEIGHT * 4);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    RgbImage image;
-    image.width = WIDTH;
-    image.height = HEIGHT;
-    for (unsigned y = 0; y < HEIGHT; ++y)
-        for (unsigned x = 0; x < WIDTH; ++x)
-            for (unsigned k = 0; k < 3; ++k)
-                image.rgb.push_back(rgba[((size_t)(HEIGHT - 1 - y) * WIDTH + x) * 4 + k]);
+    const RgbImage image = target.Read();
 
     glDeleteVertexArrays(1, &array);
     glDeleteBuffers(1, &buffer);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteFramebuffers(1, &fbo);
     return image;
 }
 
@@ -317,39 +293,13 @@ GLuint ITexture(GLenum internal, unsigned width, unsigned height, GLenum format,
     return texture;
 }
 
-// A framebuffer over a colour texture (or renderbuffer when texture is 0) with depth.
-GLuint IFramebuffer(unsigned width, unsigned height, GLuint texture, GLuint* renderbuffers)
-{
-    GLuint fbo;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(2, renderbuffers);
-    if (texture)
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    else
-    {
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, (GLsizei)width, (GLsizei)height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, (GLsizei)width, (GLsizei)height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-    glViewport(0, 0, (GLsizei)width, (GLsizei)height);
-    return fbo;
-}
-
 bool IDrawWater(CGlesContext& gles, RgbImage* image)
 {
     using namespace waterscene;
-    std::string log;
-    const GLuint quadProgram = gles.Link(s_quadVertex, s_quadFragment, &log);
-    const GLuint waterProgram = gles.Link(s_waterVertex, s_waterFragment, &log);
-    if (!quadProgram || !waterProgram)
-    {
-        fprintf(stderr, "%s\n", log.c_str());
+    const GLuint quadProgram = GoldenLink(gles, s_quadVertex, s_quadFragment);
+    const GLuint waterProgram = quadProgram ? GoldenLink(gles, s_waterVertex, s_waterFragment) : 0;
+    if (!waterProgram)
         return false;
-    }
     const ICamera camera(EYE, TARGET, UP, FOV, (double)WIDTH / HEIGHT, FAR);
     const ICamera mirrored(MIRRORED_EYE, MIRRORED_TARGET, UP, FOV, (double)WIDTH / HEIGHT, FAR);
 
@@ -376,8 +326,7 @@ bool IDrawWater(CGlesContext& gles, RgbImage* image)
     const GLuint bumpTexture = ITexture(GL_RG8_SNORM, 256, 256, GL_RG, GL_BYTE, bump.data(), GL_REPEAT);
 
     // The reflection: the quads from the mirrored eye, nothing below the surface plane z = 0 (+1).
-    GLuint reflectionBuffers[2];
-    const GLuint reflectionFbo = IFramebuffer(REFLECTION_WIDTH, REFLECTION_HEIGHT, reflection, reflectionBuffers);
+    CGoldenTarget reflectionTarget(REFLECTION_WIDTH, REFLECTION_HEIGHT, true, reflection);
     glClearDepthf(1.0f);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -387,8 +336,7 @@ bool IDrawWater(CGlesContext& gles, RgbImage* image)
     IDrawArrays(IWaterQuads(mirrored), 8, 4, 4);
 
     // The scene from the eye, then the water over it.
-    GLuint sceneBuffers[2];
-    const GLuint sceneFbo = IFramebuffer(WIDTH, HEIGHT, 0, sceneBuffers);
+    CGoldenTarget sceneTarget(WIDTH, HEIGHT, true);
     glClearColor(IChannel(CLEAR, 16), IChannel(CLEAR, 8), IChannel(CLEAR, 0), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glUniform1f(glGetUniformLocation(quadProgram, "clipAbove"), 1e30f);
@@ -411,20 +359,8 @@ bool IDrawWater(CGlesContext& gles, RgbImage* image)
     IDrawArrays(IWaterDisc(camera, mirrored), 8, 4, 4);
     glDisable(GL_BLEND);
 
-    std::vector<uint8_t> rgba((size_t)WIDTH * HEIGHT * 4);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    image->width = WIDTH;
-    image->height = HEIGHT;
-    for (unsigned y = 0; y < HEIGHT; ++y)
-        for (unsigned x = 0; x < WIDTH; ++x)
-            for (unsigned k = 0; k < 3; ++k)
-                image->rgb.push_back(rgba[((size_t)(HEIGHT - 1 - y) * WIDTH + x) * 4 + k]);
+    *image = sceneTarget.Read();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &reflectionFbo);
-    glDeleteFramebuffers(1, &sceneFbo);
-    glDeleteRenderbuffers(2, reflectionBuffers);
-    glDeleteRenderbuffers(2, sceneBuffers);
     const GLuint textures[3] = {reflection, rampTexture, bumpTexture};
     glDeleteTextures(3, textures);
     return true;
@@ -501,13 +437,9 @@ std::vector<float> ISkyDome(const ICamera& camera)
 bool IDrawSky(CGlesContext& gles, RgbImage* image)
 {
     using namespace skyscene;
-    std::string log;
-    const GLuint program = gles.Link(s_skyVertex, s_skyFragment, &log);
+    const GLuint program = GoldenLink(gles, s_skyVertex, s_skyFragment);
     if (!program)
-    {
-        fprintf(stderr, "%s\n", log.c_str());
         return false;
-    }
     const ICamera camera(EYE, TARGET, UP, FOV, (double)WIDTH / HEIGHT, FAR);
     // Texel rows top first, as the files hold them: row 0 is v = 0.
     std::vector<uint8_t> ramp, cloud;
@@ -524,8 +456,7 @@ bool IDrawSky(CGlesContext& gles, RgbImage* image)
     const GLuint cloudTexture =
         ITexture(GL_RGBA8, CLOUD_WIDTH, CLOUD_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, cloud.data(), GL_REPEAT);
 
-    GLuint buffers[2];
-    const GLuint fbo = IFramebuffer(WIDTH, HEIGHT, 0, buffers);
+    CGoldenTarget target(WIDTH, HEIGHT, true);
     glClearColor(IChannel(CLEAR, 16), IChannel(CLEAR, 8), IChannel(CLEAR, 0), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
@@ -542,18 +473,8 @@ bool IDrawSky(CGlesContext& gles, RgbImage* image)
     glUniform1f(glGetUniformLocation(program, "haze"), 1.0f / (d * d));
     IDrawArrays(ISkyDome(camera), 8, 4, 4);
 
-    std::vector<uint8_t> rgba((size_t)WIDTH * HEIGHT * 4);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    image->width = WIDTH;
-    image->height = HEIGHT;
-    for (unsigned y = 0; y < HEIGHT; ++y)
-        for (unsigned x = 0; x < WIDTH; ++x)
-            for (unsigned k = 0; k < 3; ++k)
-                image->rgb.push_back(rgba[((size_t)(HEIGHT - 1 - y) * WIDTH + x) * 4 + k]);
+    *image = target.Read();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(2, buffers);
     const GLuint textures[2] = {rampTexture, cloudTexture};
     glDeleteTextures(2, textures);
     return true;
@@ -569,40 +490,17 @@ int main(int argc, char** argv)
         return 2;
     }
     CGlesContext gles;
-    if (!gles.Ok())
-    {
-        fprintf(stderr, "no OpenGL ES 3 context\n");
+    if (!GoldenContextOk(gles))
         return 1;
-    }
-    std::string log;
-    const GLuint program = gles.Link(s_vertex, s_fragment, &log);
+    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
     if (!program)
-    {
-        fprintf(stderr, "%s\n", log.c_str());
         return 1;
-    }
-    const std::string fog = std::string(argv[1]) + "/EnvFog.png";
-    if (!PngWrite(fog, IDraw(program)))
-    {
-        fprintf(stderr, "cannot write %s\n", fog.c_str());
+    if (!GoldenWrite(std::string(argv[1]) + "/EnvFog.png", IDraw(program)))
         return 1;
-    }
-    printf("%s\n", fog.c_str());
-    RgbImage water;
-    const std::string waterPath = std::string(argv[2]) + "/WaterReflection.png";
-    if (!IDrawWater(gles, &water) || !PngWrite(waterPath, water))
-    {
-        fprintf(stderr, "cannot draw or write %s\n", waterPath.c_str());
+    RgbImage water, sky;
+    if (!IDrawWater(gles, &water) || !GoldenWrite(std::string(argv[2]) + "/WaterReflection.png", water))
         return 1;
-    }
-    printf("%s\n", waterPath.c_str());
-    RgbImage sky;
-    const std::string skyPath = std::string(argv[1]) + "/EnvSky.png";
-    if (!IDrawSky(gles, &sky) || !PngWrite(skyPath, sky))
-    {
-        fprintf(stderr, "cannot draw or write %s\n", skyPath.c_str());
+    if (!IDrawSky(gles, &sky) || !GoldenWrite(std::string(argv[1]) + "/EnvSky.png", sky))
         return 1;
-    }
-    printf("%s\n", skyPath.c_str());
     return 0;
 }

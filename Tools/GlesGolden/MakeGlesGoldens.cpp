@@ -2,9 +2,8 @@
 // GlesScenes.h into an off-screen framebuffer of a Mesa surfaceless context with hand-written
 // shaders and raw GL calls, and writes the pictures (top row first) as PNG files.
 //   MakeGlesGoldens <output folder>
-#include "Tests/Support/Gles/GlesContext.h"
 #include "Tests/Support/Gles/GlesScenes.h"
-#include "Tests/Support/Png.h"
+#include "Tools/GlesGolden/GoldenGles.h"
 
 #include <cstdio>
 #include <string>
@@ -70,41 +69,15 @@ const char s_fragment[] = "#version 300 es\n"
                           "  color.rgb = mix(fogColor, color.rgb, clamp(v_fog, 0.0, 1.0));\n"
                           "}\n";
 
-// A colour target of the scenes' size: a texture (for the render-texture scene's first pass) or
-// a renderbuffer.
-struct Target
+// The colour texture of the render-texture scene's first pass.
+GLuint ISceneTexture()
 {
-    GLuint fbo = 0, color = 0;
-    bool texture = false;
-
-    explicit Target(bool asTexture) : texture(asTexture)
-    {
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        if (texture)
-        {
-            glGenTextures(1, &color);
-            glBindTexture(GL_TEXTURE_2D, color);
-            glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, GLES_SCENE_WIDTH, GLES_SCENE_HEIGHT);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-        }
-        else
-        {
-            glGenRenderbuffers(1, &color);
-            glBindRenderbuffer(GL_RENDERBUFFER, color);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLES_SCENE_WIDTH, GLES_SCENE_HEIGHT);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        }
-    }
-    ~Target()
-    {
-        if (texture)
-            glDeleteTextures(1, &color);
-        else
-            glDeleteRenderbuffers(1, &color);
-        glDeleteFramebuffers(1, &fbo);
-    }
-};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, GLES_SCENE_WIDTH, GLES_SCENE_HEIGHT);
+    return texture;
+}
 
 // The quad of a scene as x, y, z, u, v: the plain quad, its corners at their heights in the hazed
 // scene, moved by their bones in the skinned one.
@@ -205,35 +178,26 @@ void IDraw(GLuint program, unsigned scene, GLuint texture)
         glDeleteTextures(1, &own);
 }
 
-RgbImage IRead()
-{
-    const unsigned w = GLES_SCENE_WIDTH, h = GLES_SCENE_HEIGHT;
-    std::vector<uint8_t> rgba((size_t)w * h * 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    RgbImage image;
-    image.width = w;
-    image.height = h;
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
-            for (unsigned k = 0; k < 3; ++k)
-                image.rgb.push_back(rgba[((size_t)(h - 1 - y) * w + x) * 4 + k]);
-    return image;
-}
-
 RgbImage IScene(GLuint program, unsigned scene)
 {
     if (scene != GLES_SCENE_RENDER_TEXTURE_LINEAR)
     {
-        Target target(false);
+        CGoldenTarget target(GLES_SCENE_WIDTH, GLES_SCENE_HEIGHT, false);
         IDraw(program, scene, 0);
-        return IRead();
+        return target.Read();
     }
     // The textured scene into a texture, then the quad sampling it.
-    Target texture(true);
-    IDraw(program, GLES_SCENE_TEXTURED_LINEAR, 0);
-    Target target(false);
-    IDraw(program, scene, texture.color);
-    return IRead();
+    const GLuint texture = ISceneTexture();
+    RgbImage image;
+    {
+        CGoldenTarget first(GLES_SCENE_WIDTH, GLES_SCENE_HEIGHT, false, texture);
+        IDraw(program, GLES_SCENE_TEXTURED_LINEAR, 0);
+        CGoldenTarget target(GLES_SCENE_WIDTH, GLES_SCENE_HEIGHT, false);
+        IDraw(program, scene, texture);
+        image = target.Read();
+    }
+    glDeleteTextures(1, &texture);
+    return image;
 }
 
 } // namespace
@@ -246,32 +210,16 @@ int main(int argc, char** argv)
         return 2;
     }
     CGlesContext gles;
-    if (!gles.Ok())
-    {
-        fprintf(stderr, "no OpenGL ES 3 context\n");
+    if (!GoldenContextOk(gles))
         return 1;
-    }
-    std::string log;
-    const GLuint vertex = gles.Compile(GL_VERTEX_SHADER, s_vertex, &log);
-    const GLuint fragment = gles.Compile(GL_FRAGMENT_SHADER, s_fragment, &log);
-    if (!vertex || !fragment)
-    {
-        fprintf(stderr, "%s\n", log.c_str());
+    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
+    if (!program)
         return 1;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
     for (unsigned scene = 0; scene < GLES_SCENE_COUNT; ++scene)
     {
         const std::string path = std::string(argv[1]) + "/" + GlesSceneFile(scene);
-        if (!PngWrite(path, IScene(program, scene)))
-        {
-            fprintf(stderr, "cannot write %s\n", path.c_str());
+        if (!GoldenWrite(path, IScene(program, scene)))
             return 1;
-        }
-        printf("%s\n", path.c_str());
     }
     return 0;
 }

@@ -13,9 +13,8 @@
 //   of its distance;
 // - the picture fills the target's rectangle with the window's x to the right and its y up.
 //   MakeImpostorGolden <output file>
-#include "Tests/Support/Gles/GlesContext.h"
 #include "Tests/Support/ImpostorScene.h"
-#include "Tests/Support/Png.h"
+#include "Tools/GlesGolden/GoldenGles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,18 +145,7 @@ std::vector<float> IVertices(unsigned angle, const Window& w)
 
 RgbImage IDraw(GLuint program)
 {
-    GLuint fbo, colour, depth;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, CELL, CELL);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, CELL, CELL);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    glViewport(0, 0, CELL, CELL);
+    CGoldenTarget target(CELL, CELL, true);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glUseProgram(program);
@@ -176,7 +164,6 @@ RgbImage IDraw(GLuint program)
     image.height = HEIGHT_PX;
     image.rgb.resize((size_t)WIDTH * HEIGHT_PX * 3);
     const Window w = IWindow();
-    std::vector<uint8_t> rgba((size_t)CELL * CELL * 4);
     for (unsigned angle = 0; angle < ANGLES; ++angle)
     {
         glClearColor((CLEAR >> 16 & 0xFF) / 255.0f, (CLEAR >> 8 & 0xFF) / 255.0f, (CLEAR & 0xFF) / 255.0f, 1.0f);
@@ -185,19 +172,15 @@ RgbImage IDraw(GLuint program)
         const std::vector<float> vertices = IVertices(angle, w);
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(vertices.size() / 7));
-        glReadPixels(0, 0, CELL, CELL, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        // The angle's cell, in its column of the picture.
+        const RgbImage cell = target.Read();
         for (unsigned y = 0; y < CELL; ++y)
-            for (unsigned x = 0; x < CELL; ++x)
-                for (unsigned k = 0; k < 3; ++k)
-                    image.rgb[((size_t)y * WIDTH + angle * CELL + x) * 3 + k] =
-                        rgba[((size_t)(CELL - 1 - y) * CELL + x) * 4 + k];
+            std::copy_n(&cell.rgb[(size_t)y * CELL * 3], CELL * 3,
+                        &image.rgb[((size_t)y * WIDTH + angle * CELL) * 3]);
     }
 
     glDeleteVertexArrays(1, &array);
     glDeleteBuffers(1, &buffer);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteFramebuffers(1, &fbo);
     return image;
 }
 
@@ -211,23 +194,10 @@ int main(int argc, char** argv)
         return 2;
     }
     CGlesContext gles;
-    if (!gles.Ok())
-    {
-        fprintf(stderr, "no OpenGL ES 3 context\n");
+    if (!GoldenContextOk(gles))
         return 1;
-    }
-    std::string log;
-    const GLuint program = gles.Link(s_vertex, s_fragment, &log);
+    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
     if (!program)
-    {
-        fprintf(stderr, "%s\n", log.c_str());
         return 1;
-    }
-    if (!PngWrite(argv[1], IDraw(program)))
-    {
-        fprintf(stderr, "cannot write %s\n", argv[1]);
-        return 1;
-    }
-    printf("%s\n", argv[1]);
-    return 0;
+    return GoldenWrite(argv[1], IDraw(program)) ? 0 : 1;
 }

@@ -12,10 +12,9 @@
 //   of the far one;
 // - each face flat: grey x light colour x intensity x max(0, n . -d), no ambient.
 //   MakeRidgeGolden <output file>
-#include "Tests/Support/Gles/GlesContext.h"
 #include "Tests/Support/ModelFileWriter.h"
-#include "Tests/Support/Png.h"
 #include "Tests/Support/RidgeScene.h"
+#include "Tools/GlesGolden/GoldenGles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,18 +119,7 @@ std::vector<float> IVertices()
 
 RgbImage IDraw(GLuint program)
 {
-    GLuint fbo, colour, depth;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    glViewport(0, 0, WIDTH, HEIGHT);
+    CGoldenTarget target(WIDTH, HEIGHT, true);
     glClearColor((CLEAR >> 16 & 0xFF) / 255.0f, (CLEAR >> 8 & 0xFF) / 255.0f, (CLEAR & 0xFF) / 255.0f, 1.0f);
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -152,21 +140,10 @@ RgbImage IDraw(GLuint program)
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 28, (const void*)16);
     glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(vertices.size() / 7));
 
-    std::vector<uint8_t> rgba((size_t)WIDTH * HEIGHT * 4);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    RgbImage image;
-    image.width = WIDTH;
-    image.height = HEIGHT;
-    for (unsigned y = 0; y < HEIGHT; ++y)
-        for (unsigned x = 0; x < WIDTH; ++x)
-            for (unsigned k = 0; k < 3; ++k)
-                image.rgb.push_back(rgba[((size_t)(HEIGHT - 1 - y) * WIDTH + x) * 4 + k]);
+    const RgbImage image = target.Read();
 
     glDeleteVertexArrays(1, &array);
     glDeleteBuffers(1, &buffer);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteFramebuffers(1, &fbo);
     return image;
 }
 
@@ -180,23 +157,10 @@ int main(int argc, char** argv)
         return 2;
     }
     CGlesContext gles;
-    if (!gles.Ok())
-    {
-        fprintf(stderr, "no OpenGL ES 3 context\n");
+    if (!GoldenContextOk(gles))
         return 1;
-    }
-    std::string log;
-    const GLuint program = gles.Link(s_vertex, s_fragment, &log);
+    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
     if (!program)
-    {
-        fprintf(stderr, "%s\n", log.c_str());
         return 1;
-    }
-    if (!PngWrite(argv[1], IDraw(program)))
-    {
-        fprintf(stderr, "cannot write %s\n", argv[1]);
-        return 1;
-    }
-    printf("%s\n", argv[1]);
-    return 0;
+    return GoldenWrite(argv[1], IDraw(program)) ? 0 : 1;
 }

@@ -23,10 +23,9 @@
 // - As the graphics core's pictures are made, a pixel's centre lies on whole units (geometry
 //   half a pixel right of and below GL's), and the picture is rasterised top row first, so that
 //   edges through pixel centres fall as on the window.
-#include "Tests/Support/Gles/GlesContext.h"
-#include "Tests/Support/Png.h"
 #include "Tests/Support/Ui/UiContent.h"
 #include "Tests/Support/Ui/UiSkinScene.h"
+#include "Tools/GlesGolden/GoldenGles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -382,20 +381,6 @@ void IScene()
     }
 }
 
-RgbImage IRead()
-{
-    std::vector<uint8_t> rgba((size_t)WIDTH * HEIGHT * 4);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    RgbImage image;
-    image.width = WIDTH;
-    image.height = HEIGHT;
-    for (unsigned y = 0; y < HEIGHT; ++y)
-        for (unsigned x = 0; x < WIDTH; ++x)
-            for (unsigned k = 0; k < 3; ++k)
-                image.rgb.push_back(rgba[((size_t)y * WIDTH + x) * 4 + k]);
-    return image;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -406,32 +391,13 @@ int main(int argc, char** argv)
         return 2;
     }
     CGlesContext gles;
-    if (!gles.Ok())
-    {
-        fprintf(stderr, "no OpenGL ES 3 context\n");
+    if (!GoldenContextOk(gles))
         return 1;
-    }
-    std::string log;
-    const GLuint vertex = gles.Compile(GL_VERTEX_SHADER, s_vertex, &log);
-    const GLuint fragment = gles.Compile(GL_FRAGMENT_SHADER, s_fragment, &log);
-    if (!vertex || !fragment)
-    {
-        fprintf(stderr, "%s\n", log.c_str());
+    s_program = GoldenLink(gles, s_vertex, s_fragment);
+    if (!s_program)
         return 1;
-    }
-    s_program = glCreateProgram();
-    glAttachShader(s_program, vertex);
-    glAttachShader(s_program, fragment);
-    glLinkProgram(s_program);
-
-    GLuint fbo, color;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glViewport(0, 0, WIDTH, HEIGHT);
+    // Rasterised top row first: GL's row 0 is the picture's top row.
+    CGoldenTarget target(WIDTH, HEIGHT, false);
     const uint32_t c = CLEAR;
     glClearColor((c >> 16 & 0xFF) / 255.0f, (c >> 8 & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -444,11 +410,5 @@ int main(int argc, char** argv)
     glEnable(GL_SCISSOR_TEST);
     IScene();
 
-    if (!PngWrite(argv[1], IRead()))
-    {
-        fprintf(stderr, "cannot write %s\n", argv[1]);
-        return 1;
-    }
-    printf("%s\n", argv[1]);
-    return 0;
+    return GoldenWrite(argv[1], target.Read(false)) ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Model/Impostor.h"
 #include "Engine/Model/ModelTex.h"
@@ -213,6 +214,39 @@ void IStartLanguages()
     UiLanguageRegisterFiles();
 }
 
+// Every font of the font table under its set, size step and face, with the file of each of its
+// character ranges, then the text styles.
+void IRegisterFonts()
+{
+    FrameFontRange ranges[CONST_FONT_RANGES];
+    for (unsigned i = 0; i < CONST_FONT_RANGES; ++i)
+        ranges[i] = {ConstFontGetCharRanges()[i].first, ConstFontGetCharRanges()[i].last};
+    for (unsigned row = 0; row < CONST_FONTS; ++row)
+    {
+        const ConstFontRow* font = ConstFontGet(row);
+        char16_t paths[CONST_FONT_RANGES][32];
+        const char16_t* names[CONST_FONT_RANGES];
+        for (unsigned i = 0; i < CONST_FONT_RANGES; ++i)
+        {
+            names[i] = nullptr;
+            if (const uint32_t fileId = ConstArchiveNameToFileId(font->files[i]))
+            {
+                FileMakeArchivePath(fileId, paths[i]);
+                names[i] = paths[i];
+            }
+        }
+        const FrameFontExtents extents = {(int32_t)font->metric1, (int32_t)font->metric2};
+        FrameFontRegister(font->first, font->second, font->third, font->flag, &extents,
+                          CONST_FONT_RANGES, names, ranges, font->offset);
+    }
+    for (unsigned i = 0; i < CONST_TEXT_STYLES; ++i)
+    {
+        const ConstTextStyleRow* style = ConstTxtStyleGet(i);
+        const uint32_t color = ConstTxtStyleGetArgb(style);
+        FrameTextStyleRegister(style->index, style->font, style->flags, &color, style->name);
+    }
+}
+
 } // namespace
 
 const UiMockProfile* UiFindMockProfile(const char16_t* name)
@@ -359,6 +393,7 @@ int UiInitialize(const UiStartRecord* record)
     ImpostorStartup();
     s_impostors = true;
     ModelSetEffectFiles(MODEL_EFFECTS_FILE_ID, nullptr);
+    IRegisterFonts();
     char16_t inlineArt[32];
     FileMakeArchivePath(UI_INLINE_IMAGE_ART, inlineArt);
     CtlTextMlSetBullet(inlineArt, UI_INLINE_IMAGE_ART_DIMS, {0, 0}, UI_INLINE_IMAGE_CELL, {0, 0});

@@ -156,6 +156,25 @@ TEST_F(FrameFont, FontFilesServeTheirInclusiveRangesAndANullNameKeepsItsPlace)
                   "data->fileCount == 0");
 }
 
+// The frame system's end forgets the fonts and styles, so that the next start registers its
+// fonts with files again instead of asserting on them.
+TEST_F(FrameFont, TheEndOfTheFontsForgetsWhatWasRegistered)
+{
+    const FrameFontExtents extents = {16, 20};
+    const char16_t* names[] = {u"fontA.dat"};
+    const FrameFontRange ranges[] = {{0x20, 0x7F}};
+    const uint32_t white = 0xFFFFFFFF;
+    FrameFontRegister(0, 0, 0, 0, &extents, 1, names, ranges, 0);
+    FrameTextStyleRegister(2, 0, 0, &white, u"Named");
+    EXPECT_FLOAT_EQ(Height(0), 20);
+    FrameFontShutdown();
+    EXPECT_EQ(FrameTextStyleFind(u"Named"), -1);
+    FrameFontRegister(0, 0, 0, 0, &extents, 1, names, ranges, 0);
+    EXPECT_FLOAT_EQ(Height(0), 20);
+    FrameFontShutdown();
+    EXPECT_FLOAT_EQ(Height(0), 14); // the built-in font: no font data
+}
+
 TEST_F(FrameFont, ChangingTheSelectionMakesNewFontsAndKeepsHandedOutOnes)
 {
     Builtin(0, 0, 0, 10);

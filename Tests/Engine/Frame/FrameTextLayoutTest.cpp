@@ -200,6 +200,32 @@ TEST_F(FrameTextLayout, LinesAreAlignedAndSnappedToWholePixels)
         EXPECT_NEAR(lines[i].rect.y0, snap(first - (float)i * (h + 2 * s)), 1e-4f) << i;
 }
 
+// A line height given with the text draws the style's font at that size: lines as high as it,
+// as wide as the font measures at it, a line and 2 units apart.
+TEST_F(FrameTextLayout, ALineHeightGivenWithTheTextSetsTheSizeOfTheLines)
+{
+    const float h = 64;
+    float wide = 0;
+    GrFontMeasureText(m_font, u"ab", 2, 1e6f, h, 0, nullptr, &wide);
+    ASSERT_GT(wide, W(u"ab") * 3) << "the font grows with the height";
+    TArray<FrameTextLine> lines;
+    FrameTextParams params = {FRAME_TEXT_PARAM_LINES | FRAME_TEXT_PARAM_HEIGHT, nullptr, nullptr,
+                              &lines, nullptr, h};
+    FrameLayoutText(m_frame, u"ab\ncd", 5, {0, 0, 1000, 1000}, 0, FRAME_TEXT_STYLE_DEFAULT, 0, 0,
+                    &params, nullptr);
+    ASSERT_EQ(lines.Count(), 2u);
+    EXPECT_NEAR(lines[0].rect.y1 - lines[0].rect.y0, h, 1e-4f);
+    EXPECT_NEAR(lines[0].rect.x1 - lines[0].rect.x0, wide, 1e-4f);
+    EXPECT_NEAR(lines[0].rect.y1, 1000, 1e-4f);
+    EXPECT_NEAR(lines[0].rect.y0 - lines[1].rect.y0, h + 2, 1e-4f);
+    // Words that share a line at the font's own height wrap at this one.
+    ASSERT_LT(W(u"ab cd"), wide);
+    lines.SetCount(0);
+    FrameLayoutText(m_frame, u"ab cd", 5, {0, 0, wide + 1, 1000}, 0, FRAME_TEXT_STYLE_DEFAULT, 0, 0,
+                    &params, nullptr);
+    ASSERT_EQ(lines.Count(), 2u);
+}
+
 TEST_F(FrameTextLayout, ARectTooLowForTwoLinesTakesOneAndAnInvertedOneTakesWhatFitsNothing)
 {
     const float h = 14;

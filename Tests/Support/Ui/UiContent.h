@@ -79,6 +79,8 @@ inline const std::vector<ArtSpec>& Arts()
         // Bullets, pages, header band.
         {108147, 32, 16, 13, 13}, {134721, 32, 32, 0, 0}, {134722, 32, 32, 0, 0},
         {134720, 32, 32, 0, 0}, {134732, 128, 32, 0, 0},
+        // The card selector's card picture.
+        {164307, 64, 64, 0, 0},
         // The root's window buttons.
         {143762, 128, 32, 21, 21},
         // The name entry's rule marks (a tick in image 1, a cross in image 3).

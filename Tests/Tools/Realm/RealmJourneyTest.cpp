@@ -36,6 +36,7 @@
 #include <atomic>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -257,6 +258,11 @@ IColorBox IFindColor(const RgbImage& image, uint32_t argb)
     return box;
 }
 
+// The first window's text lies below the window buttons' rows; the client's lines may end this
+// far on either side of the golden's.
+constexpr unsigned kWindowTextTop = 32;
+constexpr int kWindowTextMargin = 64;
+
 // The window buttons minimise, restore and exit, each found by the colour of the normal cell of
 // its pair in the buttons' art (exit 0, restore 2, minimise 4). Empty when not all show.
 std::vector<IColorBox> IWindowButtons(const RgbImage& shot)
@@ -270,6 +276,135 @@ std::vector<IColorBox> IWindowButtons(const RgbImage& shot)
         boxes.push_back(box);
     }
     return boxes;
+}
+
+// Rows of ink (pixels off the backdrop by more than 2 in a channel) that follow one another: a
+// line of text, with its extent and its count of inked pixels.
+struct IInkBand
+{
+    IColorBox box;
+    size_t ink = 0;
+};
+
+bool IInked(const RgbImage& image, unsigned x, unsigned y, const uint8_t* backdrop)
+{
+    const uint8_t* p = &image.rgb[((size_t)y * image.width + x) * 3];
+    for (unsigned k = 0; k < 3; ++k)
+        if (std::abs((int)p[k] - (int)backdrop[k]) > 2)
+            return true;
+    return false;
+}
+
+// The bands of ink below the window buttons' rows.
+std::vector<IInkBand> IInkBands(const RgbImage& image, const uint8_t* backdrop)
+{
+    std::vector<IInkBand> bands;
+    bool open = false;
+    for (unsigned y = kWindowTextTop; y < image.height; ++y)
+    {
+        IInkBand row;
+        for (unsigned x = 0; x < image.width; ++x)
+            if (IInked(image, x, y, backdrop))
+            {
+                ++row.ink;
+                row.box.x0 = std::min(row.box.x0, (int)x);
+                row.box.x1 = std::max(row.box.x1, (int)x + 1);
+            }
+        if (!row.ink)
+        {
+            open = false;
+            continue;
+        }
+        if (!open)
+        {
+            bands.push_back(row);
+            bands.back().box.y0 = (int)y;
+        }
+        else
+        {
+            IInkBand& band = bands.back();
+            band.ink += row.ink;
+            band.box.x0 = std::min(band.box.x0, row.box.x0);
+            band.box.x1 = std::max(band.box.x1, row.box.x1);
+        }
+        bands.back().box.y1 = (int)y + 1;
+        open = true;
+    }
+    return bands;
+}
+
+// The game window against the golden of its reference program (Tools/UiGolden/
+// MakeWindowGolden). The reference reads the realm's font files itself but sets glyphs side by
+// side where the client's font core tucks them against their neighbours' ink, so the text's
+// region (the golden's ink grown by kWindowTextMargin across and 6 rows up and down) is compared
+// loosely: the same lines, each within 4 rows of the golden's at top and bottom, centred within
+// 8 pixels of it, 0.85 to 1.1 of its width, with 0.75 to 1.33 of its ink. The rest of the window
+// (backdrop and window buttons) is compared tightly: every channel within 2, at most 0.1 % of its
+// pixels beyond.
+::testing::AssertionResult IWindowMatchesGolden(const RgbImage& got, const std::string& goldenPath,
+                                                const std::string& failedPath)
+{
+    RgbImage golden;
+    if (!PngRead(goldenPath, &golden))
+        return ::testing::AssertionFailure() << "cannot read " << goldenPath;
+    if (got.width != golden.width || got.height != golden.height)
+        return ::testing::AssertionFailure() << "a window of " << got.width << " x " << got.height;
+    const uint8_t* backdrop = &golden.rgb[((size_t)golden.height - 1) * golden.width * 3];
+    const std::vector<IInkBand> want = IInkBands(golden, backdrop);
+    if (want.empty())
+        return ::testing::AssertionFailure() << goldenPath << " holds no text";
+    IColorBox text = want[0].box;
+    for (const IInkBand& band : want)
+    {
+        text.x0 = std::min(text.x0, band.box.x0 - kWindowTextMargin);
+        text.x1 = std::max(text.x1, band.box.x1 + kWindowTextMargin);
+        text.y0 = std::min(text.y0, band.box.y0 - 6);
+        text.y1 = std::max(text.y1, band.box.y1 + 6);
+    }
+    size_t outside = 0, differing = 0;
+    for (unsigned y = 0; y < golden.height; ++y)
+        for (unsigned x = 0; x < golden.width; ++x)
+        {
+            if ((int)x >= text.x0 && (int)x < text.x1 && (int)y >= text.y0 && (int)y < text.y1)
+                continue;
+            ++outside;
+            const size_t at = ((size_t)y * golden.width + x) * 3;
+            for (unsigned k = 0; k < 3; ++k)
+                if (std::abs((int)got.rgb[at + k] - (int)golden.rgb[at + k]) > 2)
+                {
+                    ++differing;
+                    break;
+                }
+        }
+    std::string problems;
+    if (differing * 1000 > outside)
+        problems += "outside the text " + std::to_string(differing) + " of " +
+                    std::to_string(outside) + " pixels differ; ";
+    const std::vector<IInkBand> lines = IInkBands(got, backdrop);
+    if (lines.size() != want.size())
+        problems += std::to_string(lines.size()) + " lines of text, not " +
+                    std::to_string(want.size()) + "; ";
+    for (size_t i = 0; i < std::min(lines.size(), want.size()); ++i)
+    {
+        const IColorBox& a = lines[i].box;
+        const IColorBox& b = want[i].box;
+        const double width = (double)a.Width() / b.Width();
+        const double ink = (double)lines[i].ink / (double)want[i].ink;
+        if (std::abs(a.y0 - b.y0) > 4 || std::abs(a.y1 - b.y1) > 4 ||
+            std::abs((a.x0 + a.x1) - (b.x0 + b.x1)) > 16 || width < 0.85 || width > 1.1 ||
+            ink < 0.75 || ink > 1.33)
+            problems += "line " + std::to_string(i) + " at (" + std::to_string(a.x0) + ", " +
+                        std::to_string(a.y0) + ")-(" + std::to_string(a.x1) + ", " +
+                        std::to_string(a.y1) + ") with " + std::to_string(lines[i].ink) +
+                        " inked, the golden's at (" + std::to_string(b.x0) + ", " +
+                        std::to_string(b.y0) + ")-(" + std::to_string(b.x1) + ", " +
+                        std::to_string(b.y1) + ") with " + std::to_string(want[i].ink) + "; ";
+    }
+    if (problems.empty())
+        return ::testing::AssertionSuccess();
+    PngWrite(failedPath, got);
+    return ::testing::AssertionFailure() << goldenPath << ": " << problems << "the picture is in "
+                                         << failedPath;
 }
 
 // The client on an X display: its patch window at the end of patching matches its golden; then
@@ -353,8 +488,8 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     ASSERT_GT(looks, 0u) << "the patch window never showed";
     if (remake)
     {
+        // The game window's golden comes from its reference program (scripts/make-window-golden).
         ASSERT_TRUE(PngWrite(golden, last));
-        ASSERT_TRUE(game.width && PngWrite(gameGolden, game));
         return;
     }
     ASSERT_TRUE(end.width) << "the patch window never showed the end of patching";
@@ -375,7 +510,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_NEAR((double)game.width - exit.x1, gap, 1.0);
     EXPECT_NEAR(buttons[2].x0 - buttons[1].x1, gap, 1.0);
     EXPECT_NEAR(buttons[1].x0 - buttons[0].x1, gap, 1.0);
-    EXPECT_TRUE(ImageMatchesGolden(game, gameGolden, "GameWindowStart.png"));
+    EXPECT_TRUE(IWindowMatchesGolden(game, gameGolden, "GameWindowStart.png"));
 }
 
 } // namespace

@@ -620,8 +620,9 @@ private:
         const Rect box = vertical ? Rect{0, 0, CAPTION_TEXT_SIZE, m_captionBox.y} : Rect{0, 0, m_captionBox.x, m_captionBox.y};
         Rect bounds = {0, 0, 0, 0};
         FrameTextParams params = {};
-        params.flags = FRAME_TEXT_PARAM_BOUNDS;
+        params.flags = FRAME_TEXT_PARAM_BOUNDS | FRAME_TEXT_PARAM_HEIGHT;
         params.bounds = &bounds;
+        params.height = CAPTION_TEXT_SIZE;
         FrameLayoutText(m_frameId, text.c_str(), (unsigned)text.size(), box, FRAME_TEXT_CENTER | FRAME_TEXT_VCENTER,
                         FRAME_TEXT_STYLE_DEFAULT, 0, color, &params, &card.caption.models);
         card.caption.centre = {(bounds.x0 + bounds.x1) / 2, (bounds.y0 + bounds.y1) / 2};
