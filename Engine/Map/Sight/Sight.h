@@ -85,11 +85,32 @@ struct SightSlot
     uint32_t state; // 0 at load
 };
 
+// The tree as queries walk it, decoded from the node blob at load: nodes by index (the root 0,
+// so 0 is no child), each with its placements' world boxes in packets of four, axis by axis, so
+// that one node's boxes are tested side by side.
+struct SightNode
+{
+    uint32_t child[2];
+    float split;
+    uint32_t firstPacket, packetCount;
+};
+
+struct SightBoxPacket
+{
+    float lo[3][4], hi[3][4];
+    uint32_t index[4]; // placements
+    uint32_t lanes;    // bit i: lane i holds a placement
+    uint32_t pad[3];
+};
+static_assert(sizeof(SightBoxPacket) == 128);
+
 // What the map holds.
 struct Sight
 {
     SightData* data = nullptr; // one reference
     TArray<SightSlot> slots;   // one per placement
+    TArray<SightNode> nodes;
+    TArray<SightBoxPacket> packets;
     uint32_t queryCounter = 0;
 };
 using SightHandle = Sight;

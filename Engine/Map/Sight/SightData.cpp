@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <vector>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+#include <xmmintrin.h>
 
 namespace
 {
@@ -47,12 +49,16 @@ bool ICheckNodes(const SightData& data)
     };
     TArray<Visit> stack(16);
     stack.Add({0, 0});
+    std::unordered_set<uint32_t> seen;
     while (stack.Count())
     {
         const Visit visit = stack[stack.Count() - 1];
         stack.SetCount(stack.Count() - 1);
         if (visit.depth > MAX_DEPTH)
             return IRefuse("the tree is too deep");
+        // Children shared by parents would make a walk of the tree grow with every level.
+        if (!seen.insert(visit.offset).second)
+            return IRefuse("a node is reached twice");
         if (visit.offset + (uint64_t)SIGHT_NODE_BYTES > size)
             return IRefuse("a node lies past the node data");
         const uint8_t* node = data.nodes.Ptr() + visit.offset;
@@ -251,6 +257,56 @@ bool IClipSolid(const uint8_t* planes, uint32_t count, const Vec3& a, const Vec3
     return true;
 }
 
+// The tree decoded for queries (SightNode, SightBoxPacket): the blob's nodes, checked, given
+// indices as they are reached, and each node's placements with their world boxes in packets of
+// four.
+void IDecodeTree(Sight* sight)
+{
+    const SightData* data = sight->data;
+    if (!data->nodes.Count())
+        return;
+    struct Item
+    {
+        uint32_t offset, index;
+    };
+    TArray<Item> stack(16);
+    sight->nodes.SetCountZero(1);
+    stack.Add({0, 0});
+    while (stack.Count())
+    {
+        const Item item = stack[stack.Count() - 1];
+        stack.SetCount(stack.Count() - 1);
+        const uint8_t* node = data->nodes.Ptr() + item.offset;
+        const uint32_t count = LeLoad32(node + 12);
+        SightNode decoded = {{0, 0}, IF32(node + 8), sight->packets.Count(), (count + 3) / 4};
+        for (uint32_t first = 0; first < count; first += 4)
+        {
+            SightBoxPacket packet = {};
+            for (uint32_t lane = 0; lane < 4 && first + lane < count; ++lane)
+            {
+                const uint32_t index = LeLoad32(node + SIGHT_NODE_BYTES + 4 * (first + lane));
+                const float* box = sight->slots[index].box;
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    packet.lo[axis][lane] = box[axis];
+                    packet.hi[axis][lane] = box[3 + axis];
+                }
+                packet.index[lane] = index;
+                packet.lanes |= 1u << lane;
+            }
+            sight->packets.Add(packet);
+        }
+        for (unsigned c = 0; c < 2; ++c)
+            if (const uint32_t child = LeLoad32(node + 4 * c))
+            {
+                decoded.child[c] = sight->nodes.Count();
+                sight->nodes.Add({});
+                stack.Add({child, decoded.child[c]});
+            }
+        sight->nodes[item.index] = decoded;
+    }
+}
+
 struct IQuery
 {
     Sight* sight;
@@ -260,17 +316,21 @@ struct IQuery
     uint32_t flags;
     float radius;
     float t;
+    // The segment's box tests four at a time, when its start, direction and their inverse are all
+    // finite and the radius is too; otherwise one by one on the placements' own boxes, which
+    // handles a direction without one of the axes.
+    bool packed;
+    __m128 start[3], inverse[3], widen;
 };
 
-inline void ITestPlacement(IQuery* q, uint32_t index)
+// Clips the segment by the placement's solids once a query.
+void IClipPlacement(IQuery* q, uint32_t index)
 {
     Sight* sight = q->sight;
     SightSlot& slot = sight->slots[index];
     if (slot.stamp == sight->queryCounter)
         return;
     slot.stamp = sight->queryCounter;
-    if (!ISegmentMeetsBox(slot.box, q->segment, q->radius, q->t))
-        return;
     const StPlacement& placement = q->data->placements[index];
     const uint32_t state = slot.state;
     const Vec3 a = ITransform(placement.transform, q->a), b = ITransform(placement.transform, q->b);
@@ -290,49 +350,100 @@ inline void ITestPlacement(IQuery* q, uint32_t index)
     }
 }
 
-// The part [t0, t1] of the query's segment steers the descent: placements are always tested with
-// the whole segment. The child holding the part's start is searched first, and a part that starts
-// beyond the nearest hit found so far is not searched at all: nothing there can be nearer.
-void IDescend(IQuery* q, uint32_t offset, unsigned axis, float t0, float t1)
+// The lanes of a packet whose boxes (widened by the radius) the segment meets before the nearest
+// hit so far: the slab test of ISegmentMeetsBox, four boxes at once.
+unsigned IPacketLanesMet(const IQuery* q, const SightBoxPacket& packet)
 {
-    if (t0 >= q->t)
-        return;
-    const uint8_t* node = q->data->nodes.Ptr() + offset;
-    const uint32_t count = LeLoad32(node + 12);
-    for (uint32_t i = 0; i < count; ++i)
-        ITestPlacement(q, LeLoad32(node + SIGHT_NODE_BYTES + 4 * i));
-    const uint32_t child0 = LeLoad32(node), child1 = LeLoad32(node + 4);
-    const float split = IF32(node + 8);
+    __m128 t0 = _mm_setzero_ps(), t1 = _mm_set1_ps(q->t);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const __m128 lo = _mm_sub_ps(_mm_loadu_ps(packet.lo[axis]), q->widen);
+        const __m128 hi = _mm_add_ps(_mm_loadu_ps(packet.hi[axis]), q->widen);
+        const __m128 ta = _mm_mul_ps(_mm_sub_ps(lo, q->start[axis]), q->inverse[axis]);
+        const __m128 tb = _mm_mul_ps(_mm_sub_ps(hi, q->start[axis]), q->inverse[axis]);
+        t0 = _mm_max_ps(t0, _mm_min_ps(ta, tb));
+        t1 = _mm_min_ps(t1, _mm_max_ps(ta, tb));
+    }
+    return (unsigned)_mm_movemask_ps(_mm_cmple_ps(t0, t1)) & packet.lanes;
+}
+
+void ITestNode(IQuery* q, const SightNode& node)
+{
+    const SightBoxPacket* packet = q->sight->packets.Ptr() + node.firstPacket;
+    for (uint32_t p = 0; p < node.packetCount; ++p, ++packet)
+    {
+        if (q->packed)
+        {
+            for (unsigned lanes = IPacketLanesMet(q, *packet); lanes; lanes &= lanes - 1)
+                IClipPlacement(q, packet->index[__builtin_ctz(lanes)]);
+            continue;
+        }
+        for (unsigned lanes = packet->lanes; lanes; lanes &= lanes - 1)
+        {
+            const uint32_t index = packet->index[__builtin_ctz(lanes)];
+            if (ISegmentMeetsBox(q->sight->slots[index].box, q->segment, q->radius, q->t))
+                IClipPlacement(q, index);
+        }
+    }
+}
+
+// The part [t0, t1] of the query's segment steers the descent: placements are always tested with
+// the whole segment. The child holding the part's start is searched first (the other waits on the
+// stack), and a part that starts beyond the nearest hit found so far is not searched at all:
+// nothing there can be nearer.
+void IDescend(IQuery* q)
+{
+    struct Part
+    {
+        uint32_t node, axis;
+        float t0, t1;
+    };
+    // Every level leaves at most one part waiting, and the tree is at most MAX_DEPTH deep.
+    Part stack[MAX_DEPTH + 2];
+    unsigned waiting = 0;
+    stack[waiting++] = {0, 0, 0.0f, 1.0f};
+    const SightNode* nodes = q->sight->nodes.Ptr();
     const ISegment& s = q->segment;
-    const float da = s.a[axis] + t0 * s.d[axis] - split, db = s.a[axis] + t1 * s.d[axis] - split;
     const float r = q->radius;
-    if (da > r && db > r)
+    while (waiting)
     {
-        if (child1)
-            IDescend(q, child1, axis ^ 1, t0, t1);
-        return;
+        Part part = stack[--waiting];
+        while (part.t0 < q->t)
+        {
+            const SightNode& node = nodes[part.node];
+            ITestNode(q, node);
+            const unsigned axis = part.axis, next = axis ^ 1;
+            const float da = s.a[axis] + part.t0 * s.d[axis] - node.split;
+            const float db = s.a[axis] + part.t1 * s.d[axis] - node.split;
+            uint32_t nearChild, farChild;
+            float cut;
+            if (da > r && db > r)
+            {
+                nearChild = node.child[1];
+                farChild = 0;
+                cut = part.t1;
+            }
+            else if (da <= -r && db <= -r)
+            {
+                nearChild = node.child[0];
+                farChild = 0;
+                cut = part.t1;
+            }
+            else
+            {
+                nearChild = da <= 0 ? node.child[0] : node.child[1];
+                farChild = da <= 0 ? node.child[1] : node.child[0];
+                cut = (r > 0 || da == db) ? part.t0 : part.t0 + da / (da - db) * (part.t1 - part.t0);
+                if (farChild)
+                    stack[waiting++] = {farChild, next, cut, part.t1};
+                if (r > 0 || da == db)
+                    cut = part.t1;
+            }
+            if (!nearChild)
+                break;
+            part = {nearChild, next, part.t0, cut};
+        }
     }
-    if (da <= -r && db <= -r)
-    {
-        if (child0)
-            IDescend(q, child0, axis ^ 1, t0, t1);
-        return;
-    }
-    const uint32_t nearChild = da <= 0 ? child0 : child1, farChild = da <= 0 ? child1 : child0;
-    if (r > 0 || da == db)
-    {
-        // A sphere near the split reaches both sides: both children see the part unchanged.
-        if (nearChild)
-            IDescend(q, nearChild, axis ^ 1, t0, t1);
-        if (farChild)
-            IDescend(q, farChild, axis ^ 1, t0, t1);
-        return;
-    }
-    const float cut = t0 + da / (da - db) * (t1 - t0);
-    if (nearChild)
-        IDescend(q, nearChild, axis ^ 1, t0, cut);
-    if (farChild)
-        IDescend(q, farChild, axis ^ 1, cut, t1);
 }
 
 } // namespace
@@ -405,6 +516,7 @@ Sight* SightLoad(unsigned bytes, const void* bloatData, const Rect& first, const
             data->keys.emplace(data->placements[i].key, i);
     sight->slots.SetCountZero(placementCount);
     IComputeBounds(data, sight->slots.Ptr());
+    IDecodeTree(sight);
     return sight;
 }
 
@@ -415,9 +527,17 @@ bool SightQuery(Sight* sight, const Vec3& a, const Vec3& b, uint32_t flags, floa
     const SightData* data = sight->data;
     if (!data->nodes.Count())
         return false;
-    IQuery q = {sight, data, a, b, IMakeSegment(a, b), flags ? flags : SIGHT_SOLID_KIND_8, radius, 1.0f};
+    IQuery q = {sight, data, a, b, IMakeSegment(a, b), flags ? flags : SIGHT_SOLID_KIND_8, radius, 1.0f, true, {},
+                {}, _mm_set1_ps(radius)};
+    q.packed = std::isfinite(radius);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        q.packed &= std::isfinite(q.segment.a[axis]) && std::isfinite(q.segment.inv[axis]) && q.segment.inv[axis] != 0;
+        q.start[axis] = _mm_set1_ps(q.segment.a[axis]);
+        q.inverse[axis] = _mm_set1_ps(q.segment.inv[axis]);
+    }
     ++sight->queryCounter;
-    IDescend(&q, 0, 0, 0.0f, 1.0f);
+    IDescend(&q);
     *fraction = q.t;
     return q.t < 1.0f;
 }

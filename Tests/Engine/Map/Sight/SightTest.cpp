@@ -187,6 +187,8 @@ TEST(SightData, ChunksThatAreRefused)
     cases.back().chunk.placements[1].model = 5000;
     cases.push_back({"a child before its parent", TwoBoxes()});
     cases.back().chunk.nodes[1].child[0] = 16;
+    cases.push_back({"one child under both sides", TwoBoxes()});
+    cases.back().chunk.nodes[0].child[1] = 16;
     cases.push_back({"a child past the node data", TwoBoxes()});
     cases.back().chunk.nodes[0].child[1] = 400;
     cases.push_back({"a placement index past the placements", TwoBoxes()});
@@ -383,7 +385,8 @@ TEST(SightBuild, FiveSmallPlacementsShareALeafAndTheSixthSplitsIt)
 }
 
 // The built tree answers as testing every placement would: random boxes, turned and scaled, and
-// random segments, against a plain clip of each segment by every box in its own frame.
+// random segments (some level, some along an axis), against a plain clip of each segment by every
+// box in its own frame.
 TEST(SightBuild, QueriesAgreeWithTestingEveryPlacement)
 {
     TempDir dir;
@@ -461,7 +464,12 @@ TEST(SightBuild, QueriesAgreeWithTestingEveryPlacement)
     int hits = 0, compared = 0;
     for (int q = 0; q < 2000; ++q)
     {
-        const Vec3 a = {pos(rng), pos(rng), unit(rng) * 20}, b = {pos(rng), pos(rng), unit(rng) * 20};
+        Vec3 a = {pos(rng), pos(rng), unit(rng) * 20}, b = {pos(rng), pos(rng), unit(rng) * 20};
+        // Some segments run level or along an axis, without one of the directions.
+        if (q % 4 == 1)
+            b.z = a.z;
+        else if (q % 4 == 2)
+            b.x = a.x;
         bool expectHit = false, grazing = false;
         double best = 1;
         for (const Frame& f : frames)
