@@ -1,5 +1,5 @@
 // Line-of-sight queries: 100,000 segments across a map of 3,000 placed boxes (rotated and scaled,
-// each a solid of six planes), through the sight data's placement tree, against Embree's
+// each a solid of six planes), through the sight data's queries, against Embree's
 // occlusion rays (rtcOccluded1, the ray limited to the segment) on the boxes' triangles, twelve
 // a box, built once. Both sides answer "blocked or not" for the same segments. SightQuery prints
 // the pair in queries a second.

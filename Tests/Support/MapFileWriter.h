@@ -376,6 +376,21 @@ inline Bytes SightStripped()
     return Out().U32(0x53474854).U32(2).U8(255).bytes;
 }
 
+// The stripped path chunk: its header (version 12 and a sequence number), the ground's start points
+// and the checksum of the path data the client is to build; the client builds the rest from the
+// terrain, the collision polygons, the props and the zones.
+inline Bytes PathStripped(const std::vector<std::pair<float, float>>& starts, uint32_t checksum, uint32_t sequence = 1)
+{
+    Out out;
+    out.U32(0xEEFE704C).U8(12).U32(sequence);
+    out.U8(7).U16((uint32_t)starts.size());
+    for (const auto& p : starts)
+        out.F32(p.first).F32(p.second);
+    out.U8(14).U32(checksum).U8(0);
+    out.U8(255);
+    return out.bytes;
+}
+
 inline Bytes Occluders(const std::vector<OccluderQuad>& occluders)
 {
     Out out;

@@ -23,6 +23,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -41,6 +44,44 @@ int IWriteSnapshot(const std::string& path)
         fprintf(stderr, "Content: cannot write the archive %s (error %u)\n", path.c_str(), error);
     return archive ? 0 : 1;
 }
+
+// The model files as the client's archive holds them, by their base ids, for the map compiler's
+// step of the path data (ContentMapPath.cpp): a scratch archive, the default one while the tool
+// runs, removed at the end.
+class IModelArchive
+{
+public:
+    IModelArchive()
+    {
+        m_path = (std::filesystem::temp_directory_path() / ("Content-" + std::to_string(getpid()) + ".dat")).string();
+        m_archive = FileOpenArchive(ProgramPathOf(m_path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        if (m_archive)
+            FileSetDefaultArchive(m_archive);
+    }
+    ~IModelArchive()
+    {
+        if (m_archive)
+        {
+            FileSetDefaultArchive(HArchive());
+            HandleClose(m_archive);
+        }
+        std::error_code gone;
+        std::filesystem::remove(m_path, gone);
+    }
+    bool Put(uint32_t id, const std::vector<uint8_t>& bytes)
+    {
+        HFile file = m_archive ? FileOpenArchiveId(m_archive, id, 0, FILE_OPEN_WRITE, nullptr) : HFile();
+        if (!file)
+            return false;
+        FileWrite(file, bytes.data(), (unsigned)bytes.size());
+        HandleClose(file);
+        return true;
+    }
+
+private:
+    std::string m_path;
+    HArchive m_archive;
+};
 
 } // namespace
 
@@ -86,6 +127,7 @@ int main(int argc, char** argv)
     unsigned writers = 0, files = 0;
     size_t bytes = 0;
     const ContentWriter* writer = ContentGetWriters(&writers);
+    IModelArchive models;
     for (unsigned w = 0; w < writers; ++w)
         for (const ContentRow& row : rows)
         {
@@ -100,6 +142,11 @@ int main(int argc, char** argv)
             if (!SaveFileBytes(out + "/" + std::to_string(row.file), file.data(), file.size()))
             {
                 fprintf(stderr, "Content: cannot write %s/%u\n", out.c_str(), row.file);
+                return 1;
+            }
+            if (row.writer == "model" && !models.Put(row.base, file))
+            {
+                fprintf(stderr, "Content: cannot put %s into the scratch archive\n", row.name.c_str());
                 return 1;
             }
             ++files;

@@ -10,8 +10,12 @@
 //   three sound emitters; props (a row of crates and barrels along the floor, one with an id, one
 //   always drawn) and ground cover (a meadow of grass cards, bushes and trees over the floor); the
 //   props and the cover's bushes and trees name the store's model files ("model.crate",
-//   "model.barrel", "model.bush", "model.tree"), which the first patch fetches before any map.
+//   "model.barrel", "model.bush", "model.tree"), which the first patch fetches before any map;
+//   and the stripped path chunk: a start point on the valley floor and the checksum of the path
+//   data the client builds (ContentMapPath.cpp), for which those model files must be in the
+//   default archive.
 #include "Tools/Content/Content.h"
+#include "Tools/Content/ContentMapPath.h"
 
 #include "Tests/Support/MapFileWriter.h"
 #include "Tests/Support/ModelFileWriter.h"
@@ -109,7 +113,10 @@ struct IValeModels
     std::u16string crate, barrel, bush, tree;
 };
 
-Container IVale(const IValeModels& models)
+// Where the vale's path data start: the valley floor.
+const std::vector<std::pair<float, float>> kValePathStarts = {{0.0f, 0.0f}};
+
+Container IVale(const IValeModels& models, uint32_t pathChecksum)
 {
     constexpr unsigned kChunksX = 4, kChunksY = 2;
     const float x0 = -2 * 3072.0f, y0 = -3072.0f, x1 = 2 * 3072.0f, y1 = 3072.0f;
@@ -165,6 +172,7 @@ Container IVale(const IValeModels& models)
     map.Data(COLLISION, STAGE_STRIP,
              CollisionPolygons({{{2000, 1000, 0}, {2800, 1000, 0}, {2800, 1600, 0}, {2000, 1600, 1}}}));
     map.Data(SIGHT, STAGE_STRIP, SightStripped());
+    map.Data(PATH, STAGE_STRIP, PathStripped(kValePathStarts, pathChecksum));
     return map;
 }
 
@@ -197,7 +205,15 @@ bool ContentWriteMap(const ContentSources& sources, const ContentRow& row, std::
         if (!archiveName("model.crate", &models.crate) || !archiveName("model.barrel", &models.barrel) ||
             !archiveName("model.bush", &models.bush) || !archiveName("model.tree", &models.tree))
             return false;
-        bytes = contentmap::IVale(models).Save();
+        // The map compiler's step: the path chunk carries the checksum of the path data the
+        // client will build from the map, which the engine's builder works out from the map as
+        // it stands otherwise.
+        uint32_t pathChecksum = 0;
+        if (!ContentMapPathChecksum(contentmap::IVale(models, 0).Save(), &pathChecksum, error))
+        {
+            return false;
+        }
+        bytes = contentmap::IVale(models, pathChecksum).Save();
     }
     else
     {

@@ -6,7 +6,7 @@
 // - "model.head", "model.legs": parts of that character on the body's skeleton (same
 //   signatures, every vertex with its group), sewn to the torso by seam keys;
 // - "model.crate": a prop with a one-bone skeleton, a gridded lid and side reduced on download,
-//   and collision shapes;
+//   and a square ground outline;
 // - "model.sword": an item of container type 5 with its interface picture and mask;
 // - "model.barrel": a prop, an eight-sided barrel with a lid and a square ground outline;
 // - "model.bush", "model.tree": ground cover, crossed upright cards (and a tree's trunk).
@@ -168,6 +168,8 @@ Model ILegs()
     return m;
 }
 
+std::vector<std::array<uint8_t, 16>> IOutline(const std::vector<std::array<float, 2>>& points);
+
 Model ICrate()
 {
     Model m;
@@ -189,12 +191,8 @@ Model ICrate()
     k.signature = 0x4E5A0110;
     k.cylinders = {Cylinder{0, 24, 32, 0}};
     m.skeleton = k;
-    std::array<uint8_t, 16> box{};
-    box[0] = 1;
-    box[4] = 32;
-    box[8] = 32;
-    box[12] = 32;
-    m.collisionShapes = {box};
+    // Its ground outline, a wall round the crate for the path data.
+    m.collisionShapes = IOutline({{0, 0}, {32, 0}, {32, 32}, {0, 32}});
     m.texturePaths = {u"Props\\Crate.dds"};
     return m;
 }

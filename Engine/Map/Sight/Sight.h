@@ -1,9 +1,11 @@
 // Line of sight over a map's placed objects: does a straight segment, or a sphere swept along it,
 // meet a solid, and at what fraction of the segment. Solids are convex sets of planes belonging to
 // models; a map places each model many times (its props and zones), each placement with its
-// world-to-model transform; a 2-D tree over the placements' ground footprints keeps a query to the
-// placements near the segment. A placement may carry a key by which the game switches its state,
-// and a solid may count only in state 1 or only in state 2 (a gate open or closed).
+// world-to-model transform. The chunk sorts the placements into a 2-D tree by their ground
+// footprints; at load the placements the tree lists go into a grid by their world boxes, which
+// keeps a query to the placements near the segment. A placement may carry a key by which the game
+// switches its state, and a solid may count only in state 1 or only in state 2 (a gate open or
+// closed).
 //
 // Chunk ("Sight" component, expanded stage): {u32 signature 0x53474854, u32 version 2}, then the
 // records 0 (node blob), 1 (placements, 56 bytes each), 2 (model blob) and the end record 255. In
@@ -77,12 +79,41 @@ struct SightData : CRefObject
 
 // Per placement, what a query touches first, side by side: the world box around its solids'
 // corners {x0, y0, z0, x1, y1, z1} worked out at load (infinite when the corners cannot be found;
-// a segment that misses it misses the placement), the query that last tested it, and its state.
+// a segment that misses it misses the placement), how far a unit in the model's frame reaches in
+// the world at most (a swept sphere's radius applies in the model's frame, so the box is widened
+// by the radius times this), the query that last tested it, and its state.
 struct SightSlot
 {
     float box[6];
+    float reach; // 0 with an infinite box
     uint32_t stamp;
     uint32_t state; // 0 at load
+};
+
+// What queries walk, built at load beside the chunk: the placements the tree lists, sorted by
+// their world boxes into a grid of square cells over the ground (a box into every cell it
+// overlaps), each cell's boxes in packets of four, axis by axis, so that they are tested side by
+// side. Placements whose boxes are open or span many cells are tested by every query instead.
+struct SightBoxPacket
+{
+    float lo[3][4], hi[3][4];
+    float reach[4];
+    uint32_t index[4]; // placements
+    uint32_t lanes;    // bit i: lane i holds a placement
+    uint32_t pad[3];
+};
+static_assert(sizeof(SightBoxPacket) == 144);
+
+struct SightGrid
+{
+    float x0 = 0, y0 = 0;        // the first cell's low corner
+    float cell = 1, inverse = 1; // the cells' side and its inverse
+    float reach = 0;             // the largest reach of the placements in cells
+    float edge = 0;              // how near a box a cell counts as under it
+    uint32_t cols = 0, rows = 0;
+    TArray<uint32_t> cellPackets; // cols x rows + 1: cell c's packets are [c], up to [c + 1]
+    TArray<SightBoxPacket> packets;
+    uint32_t everywhere = 0; // the packets from here on are tested by every query
 };
 
 // What the map holds.
@@ -90,6 +121,7 @@ struct Sight
 {
     SightData* data = nullptr; // one reference
     TArray<SightSlot> slots;   // one per placement
+    SightGrid grid;
     uint32_t queryCounter = 0;
 };
 using SightHandle = Sight;

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <vector>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+#include <emmintrin.h>
 
 namespace
 {
@@ -47,12 +49,16 @@ bool ICheckNodes(const SightData& data)
     };
     TArray<Visit> stack(16);
     stack.Add({0, 0});
+    std::unordered_set<uint32_t> seen;
     while (stack.Count())
     {
         const Visit visit = stack[stack.Count() - 1];
         stack.SetCount(stack.Count() - 1);
         if (visit.depth > MAX_DEPTH)
             return IRefuse("the tree is too deep");
+        // Children shared by parents would make a walk of the tree grow with every level.
+        if (!seen.insert(visit.offset).second)
+            return IRefuse("a node is reached twice");
         if (visit.offset + (uint64_t)SIGHT_NODE_BYTES > size)
             return IRefuse("a node lies past the node data");
         const uint8_t* node = data.nodes.Ptr() + visit.offset;
@@ -152,8 +158,15 @@ void IComputeBounds(const SightData* data, SightSlot* slots)
         bool finite = true;
         for (int axis = 0; axis < 3; ++axis)
             finite &= std::isfinite(lo[axis]) && std::isfinite(hi[axis]);
-        if (!finite)
+        // The world matrix's Frobenius norm bounds its largest stretch.
+        double stretch = 0;
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                stretch += (double)world[row][col] * world[row][col];
+        stretch = std::sqrt(stretch) * (1 + 1e-4);
+        if (!finite || !(stretch < 1e30))
             continue;
+        slots[i].reach = (float)stretch;
         for (int axis = 0; axis < 3; ++axis)
         {
             const double slack = 0.01 + 1e-4 * (hi[axis] - lo[axis] + std::fabs(lo[axis]) + std::fabs(hi[axis]));
@@ -251,6 +264,154 @@ bool IClipSolid(const uint8_t* planes, uint32_t count, const Vec3& a, const Vec3
     return true;
 }
 
+// Placements whose boxes span more cells than this are tested by every query, which bounds the
+// grid's size by the placement count.
+constexpr unsigned GRID_SPAN_CELLS = 64;
+constexpr double GRID_CELLS_PER_PLACEMENT = 1;
+constexpr uint32_t GRID_MAX_SIDE = 1024;
+// Boxes go into the cells within this fraction of a cell of them (and a little more far from the
+// origin), and queries visit the cells so near them, so that rounding at a cell's edge never loses
+// one.
+constexpr float GRID_EDGE = 1.0f / 256;
+
+void IPackBoxes(const Sight* sight, const uint32_t* indices, size_t count, TArray<SightBoxPacket>* out)
+{
+    for (size_t first = 0; first < count; first += 4)
+    {
+        SightBoxPacket packet = {};
+        for (size_t lane = 0; lane < 4 && first + lane < count; ++lane)
+        {
+            const uint32_t index = indices[first + lane];
+            const float* box = sight->slots[index].box;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                packet.lo[axis][lane] = box[axis];
+                packet.hi[axis][lane] = box[3 + axis];
+            }
+            packet.reach[lane] = sight->slots[index].reach;
+            packet.index[lane] = index;
+            packet.lanes |= 1u << lane;
+        }
+        out->Add(packet);
+    }
+}
+
+int32_t ICellOf(const SightGrid& grid, float x, float origin, uint32_t cells)
+{
+    const float at = (x - origin) * grid.inverse;
+    if (!(at >= 0))
+        return 0;
+    return at >= (float)cells ? (int32_t)cells - 1 : (int32_t)at;
+}
+
+// The grid over the placements the tree lists (checked before).
+void IBuildGrid(Sight* sight)
+{
+    const SightData* data = sight->data;
+    SightGrid& grid = sight->grid;
+    std::vector<uint8_t> listed(data->placements.Count());
+    std::vector<uint32_t> everywhere, placed; // placements tested by every query, and those in cells
+    // The lists of the nodes reachable from the root.
+    TArray<uint32_t> stack(16);
+    if (data->nodes.Count())
+        stack.Add(0);
+    while (stack.Count())
+    {
+        const uint32_t offset = stack[stack.Count() - 1];
+        stack.SetCount(stack.Count() - 1);
+        const uint8_t* node = data->nodes.Ptr() + offset;
+        const uint32_t count = LeLoad32(node + 12);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t index = LeLoad32(node + SIGHT_NODE_BYTES + 4 * i);
+            if (listed[index])
+                continue;
+            listed[index] = 1;
+            const float* box = sight->slots[index].box;
+            const bool finite = std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[3]) &&
+                                std::isfinite(box[4]);
+            (finite ? placed : everywhere).push_back(index);
+        }
+        for (unsigned c = 0; c < 2; ++c)
+            if (const uint32_t child = LeLoad32(node + 4 * c))
+                stack.Add(child);
+    }
+
+    if (!placed.empty())
+    {
+        float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+        for (uint32_t index : placed)
+        {
+            grid.reach = std::max(grid.reach, sight->slots[index].reach);
+            for (int axis = 0; axis < 2; ++axis)
+            {
+                lo[axis] = std::min(lo[axis], sight->slots[index].box[axis]);
+                hi[axis] = std::max(hi[axis], sight->slots[index].box[3 + axis]);
+            }
+        }
+        const double w = std::max((double)hi[0] - lo[0], 1.0), h = std::max((double)hi[1] - lo[1], 1.0);
+        const double target = (double)GRID_CELLS_PER_PLACEMENT * (double)placed.size();
+        // One spare cell each way keeps the highest boxes inside the last cell despite rounding.
+        const double cell =
+            std::max({std::sqrt(w * h / target), w / (GRID_MAX_SIDE - 2), h / (GRID_MAX_SIDE - 2)});
+        grid.x0 = lo[0];
+        grid.y0 = lo[1];
+        grid.cell = (float)cell;
+        grid.inverse = (float)(1.0 / cell);
+        grid.cols = (uint32_t)std::floor(w / cell) + 2;
+        grid.rows = (uint32_t)std::floor(h / cell) + 2;
+        const double far = std::max({std::fabs((double)lo[0]), std::fabs((double)lo[1]), std::fabs((double)hi[0]),
+                                     std::fabs((double)hi[1])});
+        grid.edge = (float)(cell * GRID_EDGE + far * 1e-5);
+        // Each placement's cells, counted, then laid out cell by cell.
+        const float edge = grid.edge;
+        struct Span
+        {
+            int32_t c0, r0, c1, r1;
+        };
+        std::vector<Span> spans(placed.size());
+        std::vector<uint32_t> counts((size_t)grid.cols * grid.rows + 1);
+        for (size_t i = 0; i < placed.size(); ++i)
+        {
+            const float* box = sight->slots[placed[i]].box;
+            Span& s = spans[i];
+            s = {ICellOf(grid, box[0] - edge, grid.x0, grid.cols), ICellOf(grid, box[1] - edge, grid.y0, grid.rows),
+                 ICellOf(grid, box[3] + edge, grid.x0, grid.cols), ICellOf(grid, box[4] + edge, grid.y0, grid.rows)};
+            if ((uint64_t)(s.c1 - s.c0 + 1) * (uint64_t)(s.r1 - s.r0 + 1) > GRID_SPAN_CELLS)
+            {
+                everywhere.push_back(placed[i]);
+                s = {0, 0, -1, -1};
+                continue;
+            }
+            for (int32_t r = s.r0; r <= s.r1; ++r)
+                for (int32_t c = s.c0; c <= s.c1; ++c)
+                    ++counts[(size_t)r * grid.cols + c];
+        }
+        std::vector<uint32_t> starts(counts.size());
+        uint32_t total = 0;
+        for (size_t c = 0; c < counts.size(); ++c)
+        {
+            starts[c] = total;
+            total += counts[c];
+        }
+        std::vector<uint32_t> cellLists(total);
+        std::vector<uint32_t> fill = starts;
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (int32_t r = spans[i].r0; r <= spans[i].r1; ++r)
+                for (int32_t c = spans[i].c0; c <= spans[i].c1; ++c)
+                    cellLists[fill[(size_t)r * grid.cols + c]++] = placed[i];
+        grid.cellPackets.SetCount(grid.cols * grid.rows + 1);
+        for (size_t c = 0; c + 1 < counts.size(); ++c)
+        {
+            grid.cellPackets[(unsigned)c] = grid.packets.Count();
+            IPackBoxes(sight, cellLists.data() + starts[c], counts[c], &grid.packets);
+        }
+        grid.cellPackets[grid.cols * grid.rows] = grid.packets.Count();
+    }
+    grid.everywhere = grid.packets.Count();
+    IPackBoxes(sight, everywhere.data(), everywhere.size(), &grid.packets);
+}
+
 struct IQuery
 {
     Sight* sight;
@@ -260,17 +421,22 @@ struct IQuery
     uint32_t flags;
     float radius;
     float t;
+    // Box tests four at a time, when the segment's start and direction are finite, and the radius
+    // too, and every axis is either along none of it (a level segment's z) or has a finite
+    // inverse; otherwise one by one on the placements' own boxes.
+    bool packed;
+    bool flat[3]; // the segment has no extent along the axis
+    __m128 start[3], inverse[3], radius4;
 };
 
-inline void ITestPlacement(IQuery* q, uint32_t index)
+// Clips the segment by the placement's solids once a query.
+void IClipPlacement(IQuery* q, uint32_t index)
 {
     Sight* sight = q->sight;
     SightSlot& slot = sight->slots[index];
     if (slot.stamp == sight->queryCounter)
         return;
     slot.stamp = sight->queryCounter;
-    if (!ISegmentMeetsBox(slot.box, q->segment, q->radius, q->t))
-        return;
     const StPlacement& placement = q->data->placements[index];
     const uint32_t state = slot.state;
     const Vec3 a = ITransform(placement.transform, q->a), b = ITransform(placement.transform, q->b);
@@ -290,49 +456,114 @@ inline void ITestPlacement(IQuery* q, uint32_t index)
     }
 }
 
-// The part [t0, t1] of the query's segment steers the descent: placements are always tested with
-// the whole segment. The child holding the part's start is searched first, and a part that starts
-// beyond the nearest hit found so far is not searched at all: nothing there can be nearer.
-void IDescend(IQuery* q, uint32_t offset, unsigned axis, float t0, float t1)
+// The lanes of a packet whose boxes (widened by the radius) the segment meets before the nearest
+// hit so far: the slab test of ISegmentMeetsBox, four boxes at once.
+unsigned IPacketLanesMet(const IQuery* q, const SightBoxPacket& packet)
 {
-    if (t0 >= q->t)
+    __m128 t0 = _mm_setzero_ps(), t1 = _mm_set1_ps(q->t);
+    __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 widen = _mm_mul_ps(q->radius4, _mm_loadu_ps(packet.reach));
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const __m128 lo = _mm_sub_ps(_mm_loadu_ps(packet.lo[axis]), widen);
+        const __m128 hi = _mm_add_ps(_mm_loadu_ps(packet.hi[axis]), widen);
+        if (q->flat[axis])
+        {
+            inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmple_ps(lo, q->start[axis]), _mm_cmple_ps(q->start[axis], hi)));
+            continue;
+        }
+        const __m128 ta = _mm_mul_ps(_mm_sub_ps(lo, q->start[axis]), q->inverse[axis]);
+        const __m128 tb = _mm_mul_ps(_mm_sub_ps(hi, q->start[axis]), q->inverse[axis]);
+        t0 = _mm_max_ps(t0, _mm_min_ps(ta, tb));
+        t1 = _mm_min_ps(t1, _mm_max_ps(ta, tb));
+    }
+    return (unsigned)_mm_movemask_ps(_mm_and_ps(inside, _mm_cmple_ps(t0, t1))) & packet.lanes;
+}
+
+void ITestPackets(IQuery* q, uint32_t first, uint32_t end)
+{
+    const SightBoxPacket* packets = q->sight->grid.packets.Ptr();
+    for (uint32_t p = first; p < end; ++p)
+    {
+        const SightBoxPacket& packet = packets[p];
+        if (q->packed)
+        {
+            for (unsigned lanes = IPacketLanesMet(q, packet); lanes; lanes &= lanes - 1)
+                IClipPlacement(q, packet.index[__builtin_ctz(lanes)]);
+            continue;
+        }
+        for (unsigned lanes = packet.lanes; lanes; lanes &= lanes - 1)
+        {
+            const uint32_t index = packet.index[__builtin_ctz(lanes)];
+            const SightSlot& slot = q->sight->slots[index];
+            if (ISegmentMeetsBox(slot.box, q->segment, q->radius * slot.reach, q->t))
+                IClipPlacement(q, index);
+        }
+    }
+}
+
+// The cells the segment (widened by the radius) passes, in slabs of cells across its longer
+// ground axis taken in its direction: a slab whose part of the segment starts beyond the nearest
+// hit so far ends the walk, since nothing after it can be nearer.
+void IWalkGrid(IQuery* q)
+{
+    const SightGrid& grid = q->sight->grid;
+    ITestPackets(q, grid.everywhere, grid.packets.Count());
+    if (!grid.cols)
         return;
-    const uint8_t* node = q->data->nodes.Ptr() + offset;
-    const uint32_t count = LeLoad32(node + 12);
-    for (uint32_t i = 0; i < count; ++i)
-        ITestPlacement(q, LeLoad32(node + SIGHT_NODE_BYTES + 4 * i));
-    const uint32_t child0 = LeLoad32(node), child1 = LeLoad32(node + 4);
-    const float split = IF32(node + 8);
     const ISegment& s = q->segment;
-    const float da = s.a[axis] + t0 * s.d[axis] - split, db = s.a[axis] + t1 * s.d[axis] - split;
-    const float r = q->radius;
-    if (da > r && db > r)
+    bool finite = std::isfinite(q->radius);
+    for (int axis = 0; axis < 3; ++axis)
+        finite &= std::isfinite(s.a[axis]) && std::isfinite(s.d[axis]);
+    if (!finite)
     {
-        if (child1)
-            IDescend(q, child1, axis ^ 1, t0, t1);
+        ITestPackets(q, 0, grid.everywhere);
         return;
     }
-    if (da <= -r && db <= -r)
-    {
-        if (child0)
-            IDescend(q, child0, axis ^ 1, t0, t1);
+    const unsigned major = std::fabs(s.d[0]) >= std::fabs(s.d[1]) ? 0 : 1, minor = major ^ 1;
+    const float origin[2] = {grid.x0, grid.y0};
+    const uint32_t cells[2] = {grid.cols, grid.rows};
+    const float w = std::max(q->radius, 0.0f) * grid.reach + grid.edge;
+    const float from = std::min(s.a[major], s.a[major] + s.d[major]) - w;
+    const float to = std::max(s.a[major], s.a[major] + s.d[major]) + w;
+    const float end = origin[major] + grid.cell * (float)cells[major];
+    if (to < origin[major] || from > end)
         return;
-    }
-    const uint32_t nearChild = da <= 0 ? child0 : child1, farChild = da <= 0 ? child1 : child0;
-    if (r > 0 || da == db)
+    const int32_t first = ICellOf(grid, from, origin[major], cells[major]);
+    const int32_t last = ICellOf(grid, to, origin[major], cells[major]);
+    const int32_t step = s.d[major] < 0 ? -1 : 1;
+    for (int32_t i = step > 0 ? first : last;; i += step)
     {
-        // A sphere near the split reaches both sides: both children see the part unchanged.
-        if (nearChild)
-            IDescend(q, nearChild, axis ^ 1, t0, t1);
-        if (farChild)
-            IDescend(q, farChild, axis ^ 1, t0, t1);
-        return;
+        // The part of the segment within the slab, widened.
+        float t0 = 0, t1 = 1;
+        if (s.d[major] != 0)
+        {
+            const float lo = origin[major] + grid.cell * (float)i - w, hi = lo + grid.cell + 2 * w;
+            float ta = (lo - s.a[major]) / s.d[major], tb = (hi - s.a[major]) / s.d[major];
+            if (ta > tb)
+                std::swap(ta, tb);
+            t0 = std::max(ta, 0.0f);
+            t1 = std::min(tb, 1.0f);
+        }
+        if (t0 >= q->t)
+            break;
+        if (t0 <= t1)
+        {
+            const float m0 = s.a[minor] + t0 * s.d[minor], m1 = s.a[minor] + t1 * s.d[minor];
+            const int32_t j0 = ICellOf(grid, std::min(m0, m1) - w, origin[minor], cells[minor]);
+            const int32_t j1 = ICellOf(grid, std::max(m0, m1) + w, origin[minor], cells[minor]);
+            const int32_t jStep = s.d[minor] < 0 ? -1 : 1;
+            for (int32_t j = jStep > 0 ? j0 : j1;; j += jStep)
+            {
+                const uint32_t cell = major == 0 ? (uint32_t)j * grid.cols + (uint32_t)i : (uint32_t)i * grid.cols + (uint32_t)j;
+                ITestPackets(q, grid.cellPackets[cell], grid.cellPackets[cell + 1]);
+                if (j == (jStep > 0 ? j1 : j0))
+                    break;
+            }
+        }
+        if (i == (step > 0 ? last : first))
+            break;
     }
-    const float cut = t0 + da / (da - db) * (t1 - t0);
-    if (nearChild)
-        IDescend(q, nearChild, axis ^ 1, t0, cut);
-    if (farChild)
-        IDescend(q, farChild, axis ^ 1, cut, t1);
 }
 
 } // namespace
@@ -405,6 +636,7 @@ Sight* SightLoad(unsigned bytes, const void* bloatData, const Rect& first, const
             data->keys.emplace(data->placements[i].key, i);
     sight->slots.SetCountZero(placementCount);
     IComputeBounds(data, sight->slots.Ptr());
+    IBuildGrid(sight);
     return sight;
 }
 
@@ -415,9 +647,19 @@ bool SightQuery(Sight* sight, const Vec3& a, const Vec3& b, uint32_t flags, floa
     const SightData* data = sight->data;
     if (!data->nodes.Count())
         return false;
-    IQuery q = {sight, data, a, b, IMakeSegment(a, b), flags ? flags : SIGHT_SOLID_KIND_8, radius, 1.0f};
+    IQuery q = {sight, data, a, b, IMakeSegment(a, b), flags ? flags : SIGHT_SOLID_KIND_8, radius, 1.0f, true, {},
+                {}, {}, _mm_set1_ps(radius)};
+    q.packed = std::isfinite(radius);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const ISegment& s = q.segment;
+        q.flat[axis] = s.d[axis] == 0;
+        q.packed &= std::isfinite(s.a[axis]) && std::isfinite(s.d[axis]) && (q.flat[axis] || std::isfinite(s.inv[axis]));
+        q.start[axis] = _mm_set1_ps(s.a[axis]);
+        q.inverse[axis] = _mm_set1_ps(s.inv[axis]);
+    }
     ++sight->queryCounter;
-    IDescend(&q, 0, 0, 0.0f, 1.0f);
+    IWalkGrid(&q);
     *fraction = q.t;
     return q.t < 1.0f;
 }

@@ -1,8 +1,11 @@
 // The client's start joins the terrain to the map's component table, so the local realm's maps,
 // as the content tool writes them, expand and load with their ground: a terrain over the whole map
 // rectangle whose altitudes follow the shapes the content gives them.
+#include "Base/Rtl/Endian.h"
+#include "Base/Rtl/Exe/Riff.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Map/MapFile.h"
+#include "Engine/Map/Path/Path.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Services/MsProgress.h"
@@ -17,6 +20,7 @@
 #include "Vy/Main/Main.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -169,6 +173,82 @@ TEST_F(MainMapCoverTest, TheValeLoadsWithPropsAndGroundCover)
             }
     EXPECT_GT(models, 10u);
     EXPECT_EQ(models, loaded);
+    MapFreeData(map);
+}
+
+} // namespace
+
+namespace
+{
+
+class MainMapPathTest : public ValeStoreTest
+{
+};
+
+// The vale carries a stripped path chunk whose checksum the content tool worked out as a map
+// compiler would. The client's expansion agrees with it (the chunk's answer 0, the path data in
+// sync), the checksum is the CRC-32 of the path maps' record XOR that of the obstacle grid's
+// (worked out here with zlib), and the runtime finds a route along the valley around the props,
+// whose outlines are walls.
+TEST_F(MainMapPathTest, TheValesPathDataMatchItsChecksumAndLeadAcrossIt)
+{
+    MainRegisterMapComponents();
+    std::vector<uint8_t> stripped;
+    ASSERT_TRUE(WriteMap("map.vale", &stripped));
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    TArray<uint8_t> bloated(1 << 16);
+    ASSERT_TRUE(MapBloatData(u"realm.map", (unsigned)stripped.size(), stripped.data(), MAP_TYPE_CLIENT,
+                             MAP_STAGE_BLOATED, &progress, &bloated, nullptr, nullptr));
+
+    // The expanded path chunk: a 12-byte header, then records {u8 tag, u32 length, payload}.
+    HRiff riff = RiffOpen(RIFF_OPEN_NO_COPY, bloated.Count(), bloated.Ptr());
+    ASSERT_TRUE(riff);
+    const uint32_t id = MapChunkId(MAP_COMPONENT_PATH, MAP_CHUNK_DATA, MAP_STAGE_BLOATED);
+    unsigned bytes = 0;
+    const uint8_t* chunk = (const uint8_t*)RiffChunkLock(riff, id, &bytes);
+    ASSERT_TRUE(chunk && bytes > 12) << "the vale's path chunk expanded";
+    std::vector<uint8_t> records[256];
+    for (unsigned at = 12; at + 5 <= bytes;)
+    {
+        const uint32_t length = LeLoad32(chunk + at + 1);
+        ASSERT_LE(length, bytes - at - 5);
+        records[chunk[at]].assign(chunk + at + 5, chunk + at + 5 + length);
+        at += 5 + length;
+    }
+    RiffChunkUnlock(riff, id);
+    HandleClose(riff);
+    const std::vector<uint8_t>& maps = records[MAPPATH_TAG_MAPS];
+    const std::vector<uint8_t>& obstacles = records[MAPPATH_TAG_OBSTACLES];
+    const std::vector<uint8_t>& checksum = records[MAPPATH_TAG_CHECKSUM];
+    ASSERT_FALSE(maps.empty());
+    ASSERT_FALSE(obstacles.empty());
+    ASSERT_EQ(5u, checksum.size());
+    const uint32_t expected = (uint32_t)crc32(0, maps.data(), (uInt)maps.size()) ^
+                              (uint32_t)crc32(0, obstacles.data(), (uInt)obstacles.size());
+    EXPECT_EQ(expected, LeLoad32(checksum.data()));
+    EXPECT_EQ(0, checksum[4]) << "the client's build matches the map's checksum";
+
+    MapData* map = MapLoadData(MAP_TYPE_CLIENT, u"realm.map", 0, bloated.Count(), bloated.Ptr(), &progress);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->path);
+    EXPECT_EQ(1, MapPathIsInSync(map->path));
+    // The first crate's model outline walls off its 32 x 32 units from (-300, -2400), and the
+    // walled yard by the mill is no ground to walk.
+    EXPECT_EQ(nullptr, MapPathFindTrapezoid(map->path, {-284, -2384, 0, nullptr}));
+    EXPECT_NE(nullptr, MapPathFindTrapezoid(map->path, {-284, -2420, 0, nullptr}));
+    EXPECT_EQ(nullptr, MapPathFindTrapezoid(map->path, {2400, 1300, 0, nullptr}));
+    const MapPathPoint start = {-284, -2900, 0, nullptr}, goal = {-284, 2900, 0, nullptr};
+    ASSERT_NE(nullptr, MapPathFindTrapezoid(map->path, start));
+    ASSERT_NE(nullptr, MapPathFindTrapezoid(map->path, goal));
+    MapPathPoint route[64];
+    uint32_t count = 0;
+    MapPathFind(map->path, start, goal, 20000, 64, &count, route);
+    ASSERT_GE(count, 3u) << "the route turns round the crate in its way";
+    EXPECT_NEAR(goal.x, route[count - 1].x, 0.5f);
+    EXPECT_NEAR(goal.y, route[count - 1].y, 0.5f);
+    for (uint32_t i = 0; i < count; ++i)
+        EXPECT_NE(nullptr, MapPathFindBufferTrapezoid(map->path, {route[i].x, route[i].y, 0, nullptr})) << i;
     MapFreeData(map);
 }
 

@@ -187,6 +187,8 @@ TEST(SightData, ChunksThatAreRefused)
     cases.back().chunk.placements[1].model = 5000;
     cases.push_back({"a child before its parent", TwoBoxes()});
     cases.back().chunk.nodes[1].child[0] = 16;
+    cases.push_back({"one child under both sides", TwoBoxes()});
+    cases.back().chunk.nodes[0].child[1] = 16;
     cases.push_back({"a child past the node data", TwoBoxes()});
     cases.back().chunk.nodes[0].child[1] = 400;
     cases.push_back({"a placement index past the placements", TwoBoxes()});
@@ -383,7 +385,8 @@ TEST(SightBuild, FiveSmallPlacementsShareALeafAndTheSixthSplitsIt)
 }
 
 // The built tree answers as testing every placement would: random boxes, turned and scaled, and
-// random segments, against a plain clip of each segment by every box in its own frame.
+// random segments (some level, some along an axis), against a plain clip of each segment by every
+// box in its own frame.
 TEST(SightBuild, QueriesAgreeWithTestingEveryPlacement)
 {
     TempDir dir;
@@ -461,7 +464,12 @@ TEST(SightBuild, QueriesAgreeWithTestingEveryPlacement)
     int hits = 0, compared = 0;
     for (int q = 0; q < 2000; ++q)
     {
-        const Vec3 a = {pos(rng), pos(rng), unit(rng) * 20}, b = {pos(rng), pos(rng), unit(rng) * 20};
+        Vec3 a = {pos(rng), pos(rng), unit(rng) * 20}, b = {pos(rng), pos(rng), unit(rng) * 20};
+        // Some segments run level or along an axis, without one of the directions.
+        if (q % 4 == 1)
+            b.z = a.z;
+        else if (q % 4 == 2)
+            b.x = a.x;
         bool expectHit = false, grazing = false;
         double best = 1;
         for (const Frame& f : frames)
@@ -496,4 +504,76 @@ TEST(SightBuild, QueriesAgreeWithTestingEveryPlacement)
     EXPECT_GT(hits, 100) << "the random segments should meet boxes often";
     EXPECT_GT(compared, 1900);
     SightDestroy(sight);
+}
+
+// A query over many placements answers, to the bit, as the nearest of the same query over each
+// placement alone (where nothing narrows the search): segments long and short, level, along an
+// axis and from far off the placements, with and without a radius.
+TEST(SightBuild, ManyPlacementsAnswerAsEachAlone)
+{
+    TempDir dir;
+    const std::u16string box = U16(WriteBoxModel(dir, "box.col"));
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<float> pos(0, 1000), unit(-1, 1), size(2, 40);
+    std::vector<SightPlacementInput> inputs;
+    for (int i = 0; i < 200; ++i)
+    {
+        const float angle = unit(rng) * 3.14159f;
+        inputs.push_back({box.c_str(), {pos(rng), pos(rng), unit(rng) * 10}, {std::cos(angle), std::sin(angle), 0},
+                          {0, 0, -1}, size(rng), SIGHT_NO_KEY});
+    }
+    // One big box over much of the map.
+    inputs.push_back({box.c_str(), {500, 500, 0}, {1, 0, 0}, {0, 0, -1}, 300, SIGHT_NO_KEY});
+    auto load = [](const SightPlacementInput* in, unsigned count) {
+        TArray<uint8_t> chunk;
+        LeAppend32(&chunk, SIGHT_SIGNATURE);
+        LeAppend32(&chunk, SIGHT_VERSION);
+        SightBuildRecords(kRect, in, count, &chunk);
+        chunk.Add(255);
+        LeAppend32(&chunk, 0);
+        return SightLoad(chunk.Count(), chunk.Ptr(), kRect, kRect);
+    };
+    Sight* all = load(inputs.data(), (unsigned)inputs.size());
+    ASSERT_NE(all, nullptr);
+    std::vector<Sight*> alone;
+    for (const SightPlacementInput& in : inputs)
+    {
+        alone.push_back(load(&in, 1));
+        ASSERT_NE(alone.back(), nullptr);
+    }
+    std::uniform_real_distribution<float> wide(-300, 1300), length(0, 150), radius(0, 8);
+    int hits = 0;
+    for (int q = 0; q < 1500; ++q)
+    {
+        Vec3 a = {wide(rng), wide(rng), unit(rng) * 30}, b = {wide(rng), wide(rng), unit(rng) * 30};
+        if (q % 3 == 1)
+        {
+            // A short one.
+            const float l = length(rng);
+            b = {a.x + l * unit(rng), a.y + l * unit(rng), a.z + l * unit(rng)};
+        }
+        if (q % 5 == 2)
+            b.z = a.z;
+        else if (q % 5 == 3)
+            b.y = a.y;
+        else if (q % 5 == 4)
+            b = {a.x, a.y, -a.z};
+        const float r = q % 2 ? radius(rng) : 0.0f;
+        float expected = 1, t = -1;
+        for (Sight* s : alone)
+        {
+            float f;
+            if (SightQuery(s, a, b, 0, &f, r))
+                expected = std::min(expected, f);
+        }
+        const bool hit = SightQuery(all, a, b, 0, &t, r);
+        ASSERT_EQ(hit, expected < 1) << "segment " << q;
+        ASSERT_EQ(t, expected) << "segment " << q;
+        hits += hit;
+    }
+    EXPECT_GT(hits, 300);
+    EXPECT_LT(hits, 1400);
+    for (Sight* s : alone)
+        SightDestroy(s);
+    SightDestroy(all);
 }
