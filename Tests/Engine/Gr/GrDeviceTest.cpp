@@ -2,6 +2,7 @@
 // Every expected dump is written from the record layouts of the stream (sizes with 64-bit
 // pointers) and the device's frame rules, not from a run.
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrMaterial.h"

@@ -1,3 +1,4 @@
+#include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrMaterial.h"
 
 #include "Tests/Engine/Gr/GrTextureTestUtil.h"
@@ -80,6 +81,14 @@ struct Amat
 class GrMaterialFileTest : public GrTextureCoreTest
 {
 protected:
+    // A line logged once is not logged again for ten seconds: the words these tests wait for may
+    // have been logged by an earlier test of the program (the device test's built-in materials
+    // log a texture count), so the log starts afresh.
+    void SetUp() override
+    {
+        LogResetForTests();
+        GrTextureCoreTest::SetUp();
+    }
     void TearDown() override
     {
         for (HGrTexture t : m_textures)

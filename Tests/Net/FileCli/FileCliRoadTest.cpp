@@ -24,7 +24,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -49,14 +51,34 @@ uint32_t IClock()
     return ExeTimeGetMs() + (uint32_t)s_offsetMs.load();
 }
 
+// The host names that resolve, read on the lookup thread: a test changes them only through
+// SetHosts and SetHost.
+std::mutex s_hostsLock;
 std::map<std::string, uint32_t> s_hosts;
 unsigned IResolve(const char* name, uint32_t* addrs, unsigned)
 {
+    std::lock_guard<std::mutex> lock(s_hostsLock);
     auto host = s_hosts.find(name);
     if (host == s_hosts.end())
         return 0;
     addrs[0] = htonl(host->second);
     return 1;
+}
+
+void SetHosts(std::map<std::string, uint32_t> hosts)
+{
+    std::lock_guard<std::mutex> lock(s_hostsLock);
+    s_hosts = std::move(hosts);
+}
+
+// Address 0: the name no longer resolves.
+void SetHost(const std::string& name, uint32_t address)
+{
+    std::lock_guard<std::mutex> lock(s_hostsLock);
+    if (address)
+        s_hosts[name] = address;
+    else
+        s_hosts.erase(name);
 }
 
 // Text-like bytes that compress well.
@@ -89,7 +111,7 @@ protected:
     {
         s_offsetMs = 0;
         s_slowClock = false;
-        s_hosts = {{"File1.realm.test", kLoopbackA}, {"File2.realm.test", kLoopbackB}};
+        SetHosts({{"File1.realm.test", kLoopbackA}, {"File2.realm.test", kLoopbackB}});
         DnsNameSetBase(0, "realm.test");
         ExeAddrSetResolveProcForTests(IResolve);
         FileCliSetClockForTests(IClock);
@@ -471,7 +493,7 @@ TEST_F(FileCliRoad, APacketSplitOverThreeReadsIsAssembled)
 
 TEST_F(FileCliRoad, WithoutServersTheClientReportsThatNoneCanBeReached)
 {
-    s_hosts.clear();
+    SetHosts({});
     Start();
     const uint32_t base = 1;
     const uint32_t sequence = FileCliRequest(&base, 1, 1);
@@ -492,6 +514,12 @@ struct HostileCase
 // Server A turns hostile on the requested file; each fault is logged, the connection dropped,
 // and once the retry time has passed the file comes from a server that behaves. The archive
 // never holds anything but the true file.
+//
+// B's name resolves only once A has turned hostile. Were B known from the start, the client
+// would connect to it too and close that connection on choosing A; the close is handled on an I/O
+// thread whenever that thread runs, and it marks B as just tried. Handled after the clock jump
+// below (a loaded machine), it would keep B resting for ten real seconds, the whole wait. A server
+// the client has never met is tried at once.
 TEST_F(FileCliRoad, HostileServersAreDroppedAndTheArchiveKeepsOnlyVerifiedFiles)
 {
     const HostileCase cases[] = {
@@ -515,7 +543,7 @@ TEST_F(FileCliRoad, HostileServersAreDroppedAndTheArchiveKeepsOnlyVerifiedFiles)
         OpenArchive();
         StartServers(true);
         Serve({{80001, 80000, {}}}, {{80001, file}});
-        b->SetHoldInfo(true); // B is not ready until A has turned hostile
+        SetHost("File2.realm.test", 0);
         a->SetFault(c.fault, 80001, c.times, c.gone);
         Start();
         const uint32_t base = 80000;
@@ -524,9 +552,10 @@ TEST_F(FileCliRoad, HostileServersAreDroppedAndTheArchiveKeepsOnlyVerifiedFiles)
             << a->Requests().size() << " " << b->Requests().size() << " " << a->Accepted() << " " << b->Accepted() << DumpLog();
         ASSERT_TRUE(WaitUntil([&] { return Logged(c.logged); })) << "not logged";
         EXPECT_FALSE(FileIdExists(m_archive, 80001, 0));
-        b->SetHoldInfo(false);
-        s_offsetMs += 11000; // the servers may be tried again
-        ASSERT_TRUE(Done(sequence));
+        EXPECT_TRUE(b->Hellos().empty());
+        SetHost("File2.realm.test", kLoopbackB);
+        s_offsetMs += 31000; // the servers may be tried again, and the names looked up again
+        ASSERT_TRUE(Done(sequence)) << DumpLog();
         EXPECT_EQ(Read(80001), file);
         if (c.gone)
         {
