@@ -1,6 +1,7 @@
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handles.h"
+#include "Net/Gc/NetGameClient.h"
 #include "Net/Msg/Msg.h"
 #include "Tests/Support/GameSession.h"
 #include "Vy/Char/CharCli.h"
@@ -97,6 +98,21 @@ TEST(MissionCliTables, SendSizesMatchTheWireFormat)
     unsigned count = 0;
     const MsgSendDesc* table = MissionCliGetSendTable(&count);
     ExpectSendSizes(table, count, expected);
+}
+
+// Message 410 carries the game server's load (the bits of a float) and tick rate, kept for the
+// network graph.
+TEST(MissionCliSession, TheServersLoadIsKeptForTheNetworkGraph)
+{
+    GameSession s(IRecorded());
+    ASSERT_TRUE(s.Connected());
+    ASSERT_TRUE(s.Send(410, {W(IBits(0.375f)), W(48)}));
+    float load = 0;
+    uint32_t rate = 0;
+    NetGameClientGetServerPerf(&load, &rate);
+    EXPECT_FLOAT_EQ(load, 0.375f);
+    EXPECT_EQ(rate, 48u);
+    NetGameClientSetServerPerf(0, 0);
 }
 
 TEST(MissionCliSession, EnterMapLoadAndInterfaceMessages)
