@@ -199,11 +199,16 @@ TEST(RealmRoad, LoginCharactersAndTheGameServerAgainstTheRealmAcrossTwoSessions)
             steps.insert(steps.end(), {"auth: demo created Aril Venn"});
         else
             steps.back() += ", 1 characters";
-        steps.insert(steps.end(),
-                     {"auth: demo plays Aril Venn on the game server",
-                      "game: connection 1 from build", "game: system report of connection 1",
-                      "game: platform report of connection 1", "auth: demo logged out", "stopped"});
+        steps.push_back("auth: demo plays Aril Venn on the game server");
+        // The game connection and the login connection are two sockets: each keeps its own order,
+        // but the game server's reports and the logout may reach the realm either way round.
+        std::vector<std::string> gameSteps = steps;
+        gameSteps.insert(gameSteps.end(),
+                         {"game: connection 1 from build", "game: system report of connection 1",
+                          "game: platform report of connection 1", "stopped"});
+        steps.insert(steps.end(), {"auth: demo logged out", "stopped"});
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, steps));
+        EXPECT_TRUE(ILogShowsInOrder(run.realmLog, gameSteps));
     }
 }
 
