@@ -191,9 +191,25 @@ CRC_TARGET_512 inline __m512i ICrcFold512(__m512i x, __m512i k, __m512i next)
                                      _mm512_clmulepi64_epi128(x, k, 0x11), next, 0x96);
 }
 
+enum : size_t
+{
+    // Long buffers are first brought to a 64-byte boundary through the tables, so that no
+    // 512-bit load splits a cache line...
+    I_CRC_ALIGN_FROM = 4096,
+    // ...and the loop asks for the data this far ahead of its loads.
+    I_CRC_PREFETCH = 8192,
+};
+
 // Four 512-bit accumulators, 256 bytes a step.
 CRC_TARGET_512 uint32_t ICrcFold512Update(uint32_t reg, const uint8_t* p, size_t bytes)
 {
+    if (bytes >= I_CRC_ALIGN_FROM)
+    {
+        const size_t lead = (size_t)-(uintptr_t)p & 63;
+        reg = ICrcTablesUpdate(reg, p, lead);
+        p += lead;
+        bytes -= lead;
+    }
     if (bytes < 512)
         return ICrcFold128Update(reg, p, bytes);
     const __m512i k2048 = _mm512_set_epi64(CRC_FOLD_PAIR(2048), CRC_FOLD_PAIR(2048),
@@ -206,6 +222,9 @@ CRC_TARGET_512 uint32_t ICrcFold512Update(uint32_t reg, const uint8_t* p, size_t
     __m512i x3 = _mm512_loadu_si512(p + 192);
     for (p += 256, bytes -= 256; bytes >= 256; p += 256, bytes -= 256)
     {
+        // A prefetch never faults, so it may run past the end of the buffer.
+        for (size_t line = 0; line < 256; line += 64)
+            _mm_prefetch((const char*)p + I_CRC_PREFETCH + line, _MM_HINT_T0);
         x0 = ICrcFold512(x0, k2048, _mm512_loadu_si512(p));
         x1 = ICrcFold512(x1, k2048, _mm512_loadu_si512(p + 64));
         x2 = ICrcFold512(x2, k2048, _mm512_loadu_si512(p + 128));

@@ -94,6 +94,39 @@ TEST(CrcWidths, EachWidthMatchesZlibOnEveryLengthAndOffset)
     CrcSetPortableForTests(false);
 }
 
+// Long buffers first step to a 64-byte boundary: lengths past that threshold, the lead before the
+// boundary taking every value, and chained pieces, against zlib on each width.
+TEST(CrcWidths, LongBuffersFromEveryOffsetMatchZlib)
+{
+    std::vector<uint8_t> buffer(8192 + 1024);
+    TestRng rng(0x6A09E667);
+    rng.Fill(buffer.data(), buffer.size());
+    unsigned tried = ~0u;
+    for (unsigned bits : {512u, 256u, 128u})
+    {
+        const unsigned width = CrcSetWidthForTests(bits);
+        if (width == tried)
+            continue;
+        tried = width;
+        for (size_t offset = 0; offset < 64; ++offset)
+            for (size_t length : {4095, 4096, 4097, 4160, 4351, 5000, 8191, 8192 + 600})
+            {
+                const uint8_t* p = buffer.data() + offset;
+                const uint32_t start = rng.Next();
+                const uint32_t expected = (uint32_t)crc32(start, p, (uInt)length);
+                const size_t split = 1 + rng.Next() % 300;
+                const uint32_t chained = CrcCompute(CrcCompute(start, p, split), p + split, length - split);
+                const uint32_t whole = CrcCompute(start, p, length);
+                if (whole != expected || chained != expected)
+                {
+                    CrcSetPortableForTests(false);
+                    FAIL() << "width " << width << " length " << length << " offset " << offset;
+                }
+            }
+    }
+    CrcSetPortableForTests(false);
+}
+
 TEST(CrcDeathTest, NullDataWithBytesAsserts)
 {
     EXPECT_ASSERT(CrcCompute(0, nullptr, 1), "data || !bytes");
