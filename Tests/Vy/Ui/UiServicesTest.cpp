@@ -3,6 +3,7 @@
 // the account may use them.
 #include "Tests/Support/GameSession.h"
 
+#include "Base/Rtl/Time.h"
 #include "Net/Gc/GcAccount.h"
 #include "Net/Gm/Gm.h"
 #include "Vy/Const/ConstMission.h"
@@ -23,6 +24,10 @@ constexpr int32_t INTERNATIONAL = GM_TERRITORY_INTERNATIONAL;
 TEST(UiGetPreferredDistrict, ReplacesWhatCannotBeUsedAndPrefersInternationalDistricts)
 {
     GameSession session({});
+    // The session's property context selects the event contexts' clock when an earlier test of
+    // the program used them, and no event context runs here to start it: the preferences read the
+    // system's clock.
+    TimeUseOsClock();
     PrefResetForTests();
     ASSERT_EQ(ConstMissionGetClientData(MISSION_INTERNATIONAL)->mapType, 19u);
     ASSERT_NE(ConstMissionGetClientData(MISSION_PLAIN)->mapType, 19u);
