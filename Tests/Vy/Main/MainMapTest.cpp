@@ -60,6 +60,20 @@ protected:
         return written;
     }
 
+    // A map of the content written stripped, then expanded as the client does on download.
+    bool BloatMap(const char* name, MsProgress* progress, TArray<uint8_t>* bloated)
+    {
+        std::vector<uint8_t> stripped;
+        if (!WriteMap(name, &stripped))
+            return false;
+        MsProgressInit(progress, nullptr, 0);
+        const bool expanded =
+            MapBloatData(u"realm.map", (unsigned)stripped.size(), stripped.data(), MAP_TYPE_CLIENT,
+                         MAP_STAGE_BLOATED, progress, bloated, nullptr, nullptr);
+        EXPECT_TRUE(expanded) << name;
+        return expanded;
+    }
+
     TempDir m_dir;
     CTestArchive m_archive;
     std::vector<ContentRow> m_rows;
@@ -90,13 +104,9 @@ TEST_F(MainMapTest, TheRealmsMapsLoadWithTheirGround)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> stripped;
-        ASSERT_TRUE(WriteMap(c.name, &stripped));
         MsProgress progress;
-        MsProgressInit(&progress, nullptr, 0);
         TArray<uint8_t> bloated(1 << 16);
-        ASSERT_TRUE(MapBloatData(u"realm.map", (unsigned)stripped.size(), stripped.data(), MAP_TYPE_CLIENT,
-                                 MAP_STAGE_BLOATED, &progress, &bloated, nullptr, nullptr));
+        ASSERT_TRUE(BloatMap(c.name, &progress, &bloated));
         MapData* map = MapLoadData(MAP_TYPE_CLIENT, u"realm.map", 0, bloated.Count(), bloated.Ptr(), &progress);
         ASSERT_TRUE(map);
         ASSERT_TRUE(map->terrain);
@@ -127,13 +137,9 @@ class MainMapCoverTest : public ValeStoreTest
 TEST_F(MainMapCoverTest, TheValeLoadsWithPropsAndGroundCover)
 {
     MainRegisterMapComponents();
-    std::vector<uint8_t> stripped;
-    ASSERT_TRUE(WriteMap("map.vale", &stripped));
     MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
     TArray<uint8_t> bloated(1 << 16);
-    ASSERT_TRUE(MapBloatData(u"realm.map", (unsigned)stripped.size(), stripped.data(), MAP_TYPE_CLIENT,
-                             MAP_STAGE_BLOATED, &progress, &bloated, nullptr, nullptr));
+    ASSERT_TRUE(BloatMap("map.vale", &progress, &bloated));
     MapData* map = MapLoadData(MAP_TYPE_CLIENT, u"realm.map", 0, bloated.Count(), bloated.Ptr(), &progress);
     ASSERT_TRUE(map);
     ASSERT_TRUE(map->props);
@@ -193,13 +199,9 @@ class MainMapPathTest : public ValeStoreTest
 TEST_F(MainMapPathTest, TheValesPathDataMatchItsChecksumAndLeadAcrossIt)
 {
     MainRegisterMapComponents();
-    std::vector<uint8_t> stripped;
-    ASSERT_TRUE(WriteMap("map.vale", &stripped));
     MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
     TArray<uint8_t> bloated(1 << 16);
-    ASSERT_TRUE(MapBloatData(u"realm.map", (unsigned)stripped.size(), stripped.data(), MAP_TYPE_CLIENT,
-                             MAP_STAGE_BLOATED, &progress, &bloated, nullptr, nullptr));
+    ASSERT_TRUE(BloatMap("map.vale", &progress, &bloated));
 
     // The expanded path chunk: a 12-byte header, then records {u8 tag, u32 length, payload}.
     HRiff riff = RiffOpen(RIFF_OPEN_NO_COPY, bloated.Count(), bloated.Ptr());

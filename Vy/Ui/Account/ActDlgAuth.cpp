@@ -49,13 +49,6 @@ enum : uint32_t
     REPLY_REGION_SHOWN = 247,
 };
 
-unsigned IButton(unsigned parent, uint32_t styles, uint32_t code, uint32_t text, const char16_t* name)
-{
-    const unsigned button = FrameCreate(parent, styles, code, UiCtlBtnFrameProc, 0, name);
-    CtlBtnSetCodedText(button, TextEncodeString(text));
-    return button;
-}
-
 class CActDlgAuth : public CtlInstance<CActDlgAuth>
 {
 public:
@@ -80,8 +73,8 @@ public:
         FrameSetTextStyle(title, TITLE_TEXT_STYLE);
         FrameCreate(m_frameId, fromPlayer ? CONTROL_STYLES_PLAYER : CONTROL_STYLES_PREFERENCE, ACT_DLG_AUTH_LOGIN,
                     ActDlgLoginContainerProc, (uintptr_t)&inputs, u"CtlLogin");
-        const unsigned login = IButton(m_frameId, LOGIN_STYLES, ACT_DLG_AUTH_BTN_LOGIN, TEXT_LOGIN, u"BtnLogin");
-        IButton(m_frameId, CANCEL_STYLES, ACT_DLG_AUTH_BTN_CANCEL, TEXT_CANCEL, u"BtnCancel");
+        const unsigned login = UiCtlBtnCreate(m_frameId, LOGIN_STYLES, ACT_DLG_AUTH_BTN_LOGIN, TEXT_LOGIN, u"BtnLogin");
+        UiCtlBtnCreate(m_frameId, CANCEL_STYLES, ACT_DLG_AUTH_BTN_CANCEL, TEXT_CANCEL, u"BtnCancel");
         // Log in waits for a password.
         FrameEnable(login, IsComplete());
         FrameApplyForm(m_frameId, u"ActDlgAuth");

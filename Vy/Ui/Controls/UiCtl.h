@@ -63,6 +63,9 @@ constexpr uint32_t UI_BTN_CLASS_MIN_100 = 0x2;
 constexpr uint32_t UI_BTN_CLASS_MIN_120 = 0x4;
 
 uintptr_t UiCtlBtnFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A framed button of a dialog with the string `text` as its coded label.
+unsigned UiCtlBtnCreate(unsigned parent, uint32_t styles, uint32_t code, uint32_t text,
+                        const char16_t* name);
 uintptr_t UiCtlBtnExpandFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiCtlViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 

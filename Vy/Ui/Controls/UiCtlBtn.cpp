@@ -8,6 +8,7 @@
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
@@ -229,4 +230,12 @@ uintptr_t UiCtlViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             break;
     }
     return FrameDefProc(hdr, wparam, lparam);
+}
+
+unsigned UiCtlBtnCreate(unsigned parent, uint32_t styles, uint32_t code, uint32_t text,
+                        const char16_t* name)
+{
+    const unsigned button = FrameCreate(parent, styles, code, UiCtlBtnFrameProc, 0, name);
+    CtlBtnSetCodedText(button, TextEncodeString(text));
+    return button;
 }

@@ -41,13 +41,6 @@ constexpr uint32_t REAUTH_TEXT = 484;
 
 HFrameImageList s_imageList;
 
-unsigned IButton(unsigned parent, uint32_t styles, uint32_t code, uint32_t text, const char16_t* name)
-{
-    const unsigned button = FrameCreate(parent, styles, code, UiCtlBtnFrameProc, 0, name);
-    CtlBtnSetCodedText(button, TextEncodeString(text));
-    return button;
-}
-
 class CReconnect : public CtlInstance<CReconnect>
 {
 public:
@@ -69,8 +62,8 @@ public:
         ASSERT_TEXT(createParam, "msg.createParam");
         const UiReconnectParam& param = *(const UiReconnectParam*)createParam;
         FrameAddClass(m_frameId, UiCtlDlgFrameProc, 0);
-        IButton(m_frameId, RECONNECT_YES_STYLES, UI_RECONNECT_CHILD_YES, RECONNECT_YES_TEXT, u"BtnYes");
-        IButton(m_frameId, RECONNECT_NO_STYLES, UI_RECONNECT_CHILD_NO, RECONNECT_NO_TEXT, u"BtnNo");
+        UiCtlBtnCreate(m_frameId, RECONNECT_YES_STYLES, UI_RECONNECT_CHILD_YES, RECONNECT_YES_TEXT, u"BtnYes");
+        UiCtlBtnCreate(m_frameId, RECONNECT_NO_STYLES, UI_RECONNECT_CHILD_NO, RECONNECT_NO_TEXT, u"BtnNo");
         const CtlTextMlCreateParam text = {param.message};
         FrameCreate(m_frameId, RECONNECT_MESSAGE_STYLES, UI_RECONNECT_CHILD_MESSAGE, CtlTextMlProc,
                     (uintptr_t)&text, u"TxtMessage");
@@ -135,7 +128,7 @@ class CReauthPrompt : public CtlInstance<CReauthPrompt>
 public:
     void OnCreate(uintptr_t)
     {
-        IButton(m_frameId, REAUTH_BUTTON_STYLES, UI_REAUTH_CHILD_BUTTON, REAUTH_BUTTON_TEXT, nullptr);
+        UiCtlBtnCreate(m_frameId, REAUTH_BUTTON_STYLES, UI_REAUTH_CHILD_BUTTON, REAUTH_BUTTON_TEXT, nullptr);
         const unsigned text = FrameCreate(m_frameId, REAUTH_TEXT_STYLES, UI_REAUTH_CHILD_TEXT, CtlTextProc, 0, nullptr);
         CtlTextSetCodedText(text, TextEncodeString(REAUTH_TEXT));
     }
