@@ -5,6 +5,8 @@
 // Connect" box waits and while the game window presents its frames (the whole client in a child
 // process on a private X server).
 #include <gtest/gtest.h>
+// Before anything that includes Xlib, whose macro None clashes with the file server's Fault::None.
+#include "Tests/Support/Realm/RealmFileServer.h"
 
 #include "Base/Os/DnsName.h"
 #include "Base/Os/Exe/Nt/ExeAddr.h"
@@ -16,7 +18,6 @@
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/ProgramPath.h"
-#include "Tests/Support/Realm/RealmFileServer.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Xvfb.h"
 #include "Tests/Support/XvfbUser.h"
