@@ -28,6 +28,7 @@
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/Ui/UiContent.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiStart.h"
@@ -167,6 +168,8 @@ struct IBenchWindow
     {
         if (!OsX11GetDisplay() || !content.archive)
             return;
+        // The mission client's context, which the interface reads from its start on.
+        MissionCliRegister();
         static const EventTestClock realClocks = {nullptr, nullptr};
         EventSetTestModeForTests(&realClocks);
         EventResetForTests();
