@@ -18,6 +18,7 @@
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/UiError.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiStart.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
     FrameInitializeForTests(640, 480);
+    // The Game frame lives inside the UI context (and its district counts), as in the client.
+    UiContextCreate();
     const unsigned game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
     IInput in = {data, data + size};
     CommCliSendChatText(u"recent", 0);
@@ -154,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (FrameIsValid(game))
         FrameDestroy(game);
     CommCliReset();
+    UiContextDestroy();
     TextRecycleBuffers();
     FrameShutdown();
     PropContextSet(nullptr);
