@@ -85,3 +85,19 @@ bool GoldenWrite(const std::string& path, const RgbImage& image)
     printf("%s\n", path.c_str());
     return true;
 }
+
+const char GOLDEN_COLOUR_VERTEX[] = "#version 300 es\n"
+                                   "layout(location = 0) in vec4 position;\n"
+                                   "layout(location = 1) in vec3 colour;\n"
+                                   "out vec3 v_colour;\n"
+                                   "void main() {\n"
+                                   "  v_colour = colour;\n"
+                                   "  gl_Position = position;\n"
+                                   "}\n";
+const char GOLDEN_COLOUR_FRAGMENT[] = "#version 300 es\n"
+                                     "precision highp float;\n"
+                                     "in vec3 v_colour;\n"
+                                     "out vec4 color;\n"
+                                     "void main() {\n"
+                                     "  color = vec4(v_colour, 1.0);\n"
+                                     "}\n";

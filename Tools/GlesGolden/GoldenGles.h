@@ -6,6 +6,7 @@
 #include "Tests/Support/Gles/GlesContext.h"
 #include "Tests/Support/Png.h"
 
+#include <cmath>
 #include <string>
 
 // An off-screen framebuffer: the colour in a renderbuffer of its own (RGBA 8 bits) or in the
@@ -35,3 +36,31 @@ bool GoldenContextOk(const CGlesContext& gles);
 GLuint GoldenLink(CGlesContext& gles, const char* vertex, const char* fragment);
 // Writes the picture and prints its path; false, with a line on stderr, when it cannot.
 bool GoldenWrite(const std::string& path, const RgbImage& image);
+
+// The program of the plain scenes: a clip-space position at attribute 0 and an RGB colour at
+// attribute 1, drawn unlit.
+extern const char GOLDEN_COLOUR_VERTEX[];
+extern const char GOLDEN_COLOUR_FRAGMENT[];
+
+// The scenes' camera and geometry maths, in doubles.
+struct GoldenV3
+{
+    double x, y, z;
+};
+inline GoldenV3 GoldenSub(GoldenV3 a, GoldenV3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline GoldenV3 GoldenCross(GoldenV3 a, GoldenV3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double GoldenDot(GoldenV3 a, GoldenV3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline GoldenV3 GoldenNormal(GoldenV3 a)
+{
+    const double l = std::sqrt(GoldenDot(a, a));
+    return {a.x / l, a.y / l, a.z / l};
+}

@@ -19,44 +19,6 @@ namespace
 
 using namespace coverscene;
 
-const char s_vertex[] = "#version 300 es\n"
-                        "layout(location = 0) in vec4 position;\n"
-                        "layout(location = 1) in vec3 colour;\n"
-                        "out vec3 v_colour;\n"
-                        "void main() {\n"
-                        "  v_colour = colour;\n"
-                        "  gl_Position = position;\n"
-                        "}\n";
-const char s_fragment[] = "#version 300 es\n"
-                          "precision highp float;\n"
-                          "in vec3 v_colour;\n"
-                          "out vec4 color;\n"
-                          "void main() {\n"
-                          "  color = vec4(v_colour, 1.0);\n"
-                          "}\n";
-
-struct V3
-{
-    double x, y, z;
-};
-V3 ISub(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 ICross(V3 a, V3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double IDot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 INormal(V3 a)
-{
-    const double l = std::sqrt(IDot(a, a));
-    return {a.x / l, a.y / l, a.z / l};
-}
-
 // Clip-space triangles with a colour per vertex (7 floats a vertex). The view looks along +z at
 // the target with up x forward as +x; the projection scales x by the cotangent of half the
 // horizontal field of view, y by that times the aspect, and maps view depth from the near plane
@@ -66,30 +28,30 @@ class CTriangles
 public:
     CTriangles()
     {
-        const V3 eye = {EYE[0], EYE[1], EYE[2]}, target = {TARGET[0], TARGET[1], TARGET[2]};
+        const GoldenV3 eye = {EYE[0], EYE[1], EYE[2]}, target = {TARGET[0], TARGET[1], TARGET[2]};
         m_eye = eye;
-        m_f = INormal(ISub(target, eye));
-        m_right = INormal(ICross({UP[0], UP[1], UP[2]}, m_f));
-        m_top = ICross(m_f, m_right);
+        m_f = GoldenNormal(GoldenSub(target, eye));
+        m_right = GoldenNormal(GoldenCross({UP[0], UP[1], UP[2]}, m_f));
+        m_top = GoldenCross(m_f, m_right);
         m_xs = 1.0 / std::tan(FOV / 2);
         m_ys = m_xs * WIDTH / HEIGHT;
     }
 
     // A quad a, b, c, d in one colour (ARGB).
-    void Quad(V3 a, V3 b, V3 c, V3 d, uint32_t argb)
+    void Quad(GoldenV3 a, GoldenV3 b, GoldenV3 c, GoldenV3 d, uint32_t argb)
     {
-        for (V3 p : {a, b, c, a, c, d})
+        for (GoldenV3 p : {a, b, c, a, c, d})
             Vertex(p, argb);
     }
 
     const std::vector<float>& Data() const { return m_data; }
 
 private:
-    void Vertex(V3 p, uint32_t argb)
+    void Vertex(GoldenV3 p, uint32_t argb)
     {
         const double n = FAR / 1024.0;
-        const V3 d = ISub(p, m_eye);
-        const double vx = IDot(d, m_right), vy = IDot(d, m_top), vz = IDot(d, m_f);
+        const GoldenV3 d = GoldenSub(p, m_eye);
+        const double vx = GoldenDot(d, m_right), vy = GoldenDot(d, m_top), vz = GoldenDot(d, m_f);
         m_data.push_back((float)(vx * m_xs));
         m_data.push_back((float)(vy * m_ys));
         m_data.push_back((float)((vz * (FAR + n) - 2 * FAR * n) / (FAR - n)));
@@ -98,7 +60,7 @@ private:
             m_data.push_back((float)((argb >> shift & 0xFF) / 255.0));
     }
 
-    V3 m_eye, m_f, m_right, m_top;
+    GoldenV3 m_eye, m_f, m_right, m_top;
     double m_xs, m_ys;
     std::vector<float> m_data;
 };
@@ -110,10 +72,10 @@ void IBoxes(CTriangles* out)
     {
         float cx = 0, cy = 0;
         BoxCentre(i, &cx, &cy);
-        const V3 c[4] = {{cx - s, cy - s, 0}, {cx + s, cy - s, 0}, {cx + s, cy + s, 0}, {cx - s, cy + s, 0}};
+        const GoldenV3 c[4] = {{cx - s, cy - s, 0}, {cx + s, cy - s, 0}, {cx + s, cy + s, 0}, {cx - s, cy + s, 0}};
         for (unsigned k = 0; k < 4; ++k)
         {
-            const V3 a = c[k], b = c[(k + 1) % 4];
+            const GoldenV3 a = c[k], b = c[(k + 1) % 4];
             out->Quad(a, b, {b.x, b.y, h}, {a.x, a.y, h}, BOX_ARGB);
         }
         out->Quad({c[0].x, c[0].y, h}, {c[1].x, c[1].y, h}, {c[2].x, c[2].y, h}, {c[3].x, c[3].y, h}, BOX_ARGB);
@@ -145,8 +107,8 @@ unsigned ICards(CTriangles* out)
                 gen.Next(); // the file: there is one
                 const float h = gen.Next() * 6.2831855f;
                 const double sx = h == 0 ? 0.0 : std::sin(h), cxh = h == 0 ? 1.0 : std::cos(h);
-                const V3 a = {-CARD_HALF * sx + px, CARD_HALF * cxh + py, 0};
-                const V3 b = {CARD_HALF * sx + px, -CARD_HALF * cxh + py, 0};
+                const GoldenV3 a = {-CARD_HALF * sx + px, CARD_HALF * cxh + py, 0};
+                const GoldenV3 b = {CARD_HALF * sx + px, -CARD_HALF * cxh + py, 0};
                 out->Quad(a, b, {b.x, b.y, -CARD_HEIGHT}, {a.x, a.y, -CARD_HEIGHT}, CARD_ARGB);
                 ++cards;
             }
@@ -195,7 +157,7 @@ int main(int argc, char** argv)
     CGlesContext gles;
     if (!GoldenContextOk(gles))
         return 1;
-    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
+    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
     if (!program)
         return 1;
     CTriangles triangles;

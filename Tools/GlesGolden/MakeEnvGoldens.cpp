@@ -47,27 +47,6 @@ const char s_fragment[] = "#version 300 es\n"
                           "  color = vec4(mix(fogColor, v_colour.rgb, left), 1.0);\n"
                           "}\n";
 
-struct V3
-{
-    double x, y, z;
-};
-V3 ISub(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 ICross(V3 a, V3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double IDot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 INormal(V3 a)
-{
-    const double l = std::sqrt(IDot(a, a));
-    return {a.x / l, a.y / l, a.z / l};
-}
 float IChannel(uint32_t argb, int shift)
 {
     return (float)((argb >> shift) & 0xFF) / 255.0f;
@@ -78,24 +57,24 @@ float IChannel(uint32_t argb, int shift)
 // view depth from the near plane (far / 1024) to far onto the depth range.
 struct ICamera
 {
-    V3 eye, right, top, forward;
+    GoldenV3 eye, right, top, forward;
     double xs, ys, far;
 
     ICamera(const float e[3], const float t[3], const float u[3], double fov, double aspect, double farDist)
     {
         eye = {e[0], e[1], e[2]};
-        forward = INormal(ISub({t[0], t[1], t[2]}, eye));
-        right = INormal(ICross({u[0], u[1], u[2]}, forward));
-        top = ICross(forward, right);
+        forward = GoldenNormal(GoldenSub({t[0], t[1], t[2]}, eye));
+        right = GoldenNormal(GoldenCross({u[0], u[1], u[2]}, forward));
+        top = GoldenCross(forward, right);
         xs = 1.0 / std::tan(fov / 2);
         ys = xs * aspect;
         far = farDist;
     }
     // Clip-space x, y, z, w of a world point.
-    void Clip(V3 p, float out[4]) const
+    void Clip(GoldenV3 p, float out[4]) const
     {
-        const V3 d = ISub(p, eye);
-        const double vx = IDot(d, right), vy = IDot(d, top), vz = IDot(d, forward);
+        const GoldenV3 d = GoldenSub(p, eye);
+        const double vx = GoldenDot(d, right), vy = GoldenDot(d, top), vz = GoldenDot(d, forward);
         const double n = far / 1024.0;
         out[0] = (float)(vx * xs);
         out[1] = (float)(vy * ys);
@@ -231,7 +210,7 @@ std::vector<float> IWaterQuads(const ICamera& camera)
 std::vector<float> IWaterDisc(const ICamera& camera, const ICamera& mirrored)
 {
     using namespace waterscene;
-    std::vector<V3> points = {{0, 0, 0}};
+    std::vector<GoldenV3> points = {{0, 0, 0}};
     for (unsigned k = 0; k < 16; ++k)
         for (unsigned i = 0; i < 24; ++i)
         {
@@ -249,13 +228,13 @@ std::vector<float> IWaterDisc(const ICamera& camera, const ICamera& mirrored)
     std::vector<float> out;
     for (unsigned index : triangles)
     {
-        const V3 p = points[index];
+        const GoldenV3 p = points[index];
         float clip[4], seen[4];
         camera.Clip(p, clip);
         mirrored.Clip(p, seen);
         out.insert(out.end(), clip, clip + 4);
         out.insert(out.end(), {seen[0], seen[1], seen[3]});
-        const V3 toEye = INormal(ISub(camera.eye, p));
+        const GoldenV3 toEye = GoldenNormal(GoldenSub(camera.eye, p));
         out.push_back((float)-toEye.z); // up is -z
     }
     return out;
@@ -405,7 +384,7 @@ std::vector<float> ISkyDome(const ICamera& camera)
                                        {1, 0.0625f, 0.015625f}, {1, 0, 0.001953f}};
     struct Point
     {
-        V3 p;
+        GoldenV3 p;
         float u, v, k;
     };
     std::vector<Point> points;

@@ -27,66 +27,28 @@ namespace
 
 using namespace impostorscene;
 
-const char s_vertex[] = "#version 300 es\n"
-                        "layout(location = 0) in vec4 position;\n"
-                        "layout(location = 1) in vec3 colour;\n"
-                        "out vec3 v_colour;\n"
-                        "void main() {\n"
-                        "  v_colour = colour;\n"
-                        "  gl_Position = position;\n"
-                        "}\n";
-const char s_fragment[] = "#version 300 es\n"
-                          "precision highp float;\n"
-                          "in vec3 v_colour;\n"
-                          "out vec4 color;\n"
-                          "void main() {\n"
-                          "  color = vec4(v_colour, 1.0);\n"
-                          "}\n";
-
 constexpr double PI = 3.14159265358979323846;
 constexpr double EYE_HEIGHT = 76.0, CAMERA_RISE = 129.4;
-
-struct V3
-{
-    double x, y, z;
-};
-V3 ISub(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 ICross(V3 a, V3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double IDot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 INormal(V3 a)
-{
-    const double l = std::sqrt(IDot(a, a));
-    return {a.x / l, a.y / l, a.z / l};
-}
 
 // A camera's axes: right (s), up in the picture (u) and forward (f).
 struct Camera
 {
-    V3 eye, s, u, f;
+    GoldenV3 eye, s, u, f;
 };
-Camera ILookAt(V3 eye, V3 target)
+Camera ILookAt(GoldenV3 eye, GoldenV3 target)
 {
-    const V3 up = {0, 0, -1};
+    const GoldenV3 up = {0, 0, -1};
     Camera c;
     c.eye = eye;
-    c.f = INormal(ISub(target, eye));
-    c.s = INormal(ICross(up, c.f));
-    c.u = INormal(ICross(c.f, c.s));
+    c.f = GoldenNormal(GoldenSub(target, eye));
+    c.s = GoldenNormal(GoldenCross(up, c.f));
+    c.u = GoldenNormal(GoldenCross(c.f, c.s));
     return c;
 }
-V3 IView(const Camera& c, V3 p)
+GoldenV3 IView(const Camera& c, GoldenV3 p)
 {
-    const V3 d = ISub(p, c.eye);
-    return {IDot(d, c.s), IDot(d, c.u), IDot(d, c.f)};
+    const GoldenV3 d = GoldenSub(p, c.eye);
+    return {GoldenDot(d, c.s), GoldenDot(d, c.u), GoldenDot(d, c.f)};
 }
 
 // The frustum's window (x0, y0, x1, y1) on the plane at `depth`.
@@ -98,13 +60,13 @@ Window IWindow()
 {
     const double d = VIS_DISTANCE;
     const Camera c = ILookAt({d * std::cos(15 * PI / 180), 0, -EYE_HEIGHT - CAMERA_RISE}, {0, 0, -EYE_HEIGHT});
-    std::vector<V3> corners;
+    std::vector<GoldenV3> corners;
     for (int i = 0; i < 8; ++i)
         corners.push_back(IView(c, {(i & 1) ? RADIUS : -RADIUS, (i & 2) ? RADIUS : -RADIUS, (i & 4) ? -TOP : -BOTTOM}));
     Window w = {1e30, 1e30, -1e30, -1e30, 0};
-    for (const V3& v : corners)
+    for (const GoldenV3& v : corners)
         w.depth = std::max(w.depth, v.z);
-    for (const V3& v : corners)
+    for (const GoldenV3& v : corners)
     {
         const double k = w.depth / v.z;
         w.x0 = std::min(w.x0, v.x * k);
@@ -120,8 +82,8 @@ Window IWindow()
 std::vector<float> IVertices(unsigned angle, const Window& w)
 {
     const double heading = (-22.5 - 45.0 * angle) * PI / 180, reach = VIS_DISTANCE * std::cos(15 * PI / 180);
-    const V3 centre = {CENTRE[0], CENTRE[1], CENTRE[2]};
-    const V3 eye = {centre.x + reach * std::cos(heading), centre.y + reach * std::sin(heading),
+    const GoldenV3 centre = {CENTRE[0], CENTRE[1], CENTRE[2]};
+    const GoldenV3 eye = {centre.x + reach * std::cos(heading), centre.y + reach * std::sin(heading),
                     centre.z - EYE_HEIGHT - CAMERA_RISE};
     const Camera c = ILookAt(eye, {centre.x, centre.y, centre.z - EYE_HEIGHT});
     const double n = w.depth / 1024, f = w.depth;
@@ -130,7 +92,7 @@ std::vector<float> IVertices(unsigned angle, const Window& w)
         for (const unsigned i : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 1u, 0u, 3u, 2u})
         {
             const float* p = CORNERS[face][i];
-            const V3 v = IView(c, {centre.x + p[0], centre.y + p[1], centre.z + p[2]});
+            const GoldenV3 v = IView(c, {centre.x + p[0], centre.y + p[1], centre.z + p[2]});
             const double nx = (2 * v.x * w.depth / v.z - (w.x0 + w.x1)) / (w.x1 - w.x0);
             const double ny = (2 * v.y * w.depth / v.z - (w.y0 + w.y1)) / (w.y1 - w.y0);
             out.push_back((float)(nx * v.z));
@@ -196,7 +158,7 @@ int main(int argc, char** argv)
     CGlesContext gles;
     if (!GoldenContextOk(gles))
         return 1;
-    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
+    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
     if (!program)
         return 1;
     return GoldenWrite(argv[1], IDraw(program)) ? 0 : 1;

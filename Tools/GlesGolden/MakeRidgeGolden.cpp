@@ -27,49 +27,11 @@ namespace
 
 using namespace ridgescene;
 
-const char s_vertex[] = "#version 300 es\n"
-                        "layout(location = 0) in vec4 position;\n"
-                        "layout(location = 1) in vec3 colour;\n"
-                        "out vec3 v_colour;\n"
-                        "void main() {\n"
-                        "  v_colour = colour;\n"
-                        "  gl_Position = position;\n"
-                        "}\n";
-const char s_fragment[] = "#version 300 es\n"
-                          "precision highp float;\n"
-                          "in vec3 v_colour;\n"
-                          "out vec4 color;\n"
-                          "void main() {\n"
-                          "  color = vec4(v_colour, 1.0);\n"
-                          "}\n";
-
-struct V3
-{
-    double x, y, z;
-};
-V3 ISub(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 ICross(V3 a, V3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double IDot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 INormal(V3 a)
-{
-    const double l = std::sqrt(IDot(a, a));
-    return {a.x / l, a.y / l, a.z / l};
-}
-
 // The turn: rows of the rotation by the conjugate of the key's quaternion.
 struct Turn
 {
     double r[3][3];
-    V3 Apply(V3 p) const
+    GoldenV3 Apply(GoldenV3 p) const
     {
         return {r[0][0] * p.x + r[0][1] * p.y + r[0][2] * p.z, r[1][0] * p.x + r[1][1] * p.y + r[1][2] * p.z,
                 r[2][0] * p.x + r[2][1] * p.y + r[2][2] * p.z};
@@ -87,25 +49,25 @@ Turn ITurn()
 // The ridge's triangles (both windings): clip-space position (4 floats) and colour (3 floats).
 std::vector<float> IVertices()
 {
-    const V3 eye = {EYE[0], EYE[1], EYE[2]}, target = {TARGET[0], TARGET[1], TARGET[2]}, up = {0, 0, -1};
-    const V3 f = INormal(ISub(target, eye));
-    const V3 s = INormal(ICross(up, f));
-    const V3 u = ICross(f, s);
+    const GoldenV3 eye = {EYE[0], EYE[1], EYE[2]}, target = {TARGET[0], TARGET[1], TARGET[2]}, up = {0, 0, -1};
+    const GoldenV3 f = GoldenNormal(GoldenSub(target, eye));
+    const GoldenV3 s = GoldenNormal(GoldenCross(up, f));
+    const GoldenV3 u = GoldenCross(f, s);
     const double a = (double)WIDTH / HEIGHT;
     const double hy = FAR * std::tan(FOV / 2) / std::sqrt(a * a + 1), hx = a * hy;
     const double n = FAR / 1024.0;
     const Turn turn = ITurn();
-    const V3 light = {LIGHT_DIRECTION[0], LIGHT_DIRECTION[1], LIGHT_DIRECTION[2]};
+    const GoldenV3 light = {LIGHT_DIRECTION[0], LIGHT_DIRECTION[1], LIGHT_DIRECTION[2]};
     std::vector<float> out;
     for (unsigned face = 0; face < 2; ++face)
     {
-        const V3 normal = turn.Apply({NORMALS[face][0], NORMALS[face][1], NORMALS[face][2]});
-        const double lit = std::max(0.0, -IDot(normal, light)) * LIGHT_INTENSITY;
+        const GoldenV3 normal = turn.Apply({NORMALS[face][0], NORMALS[face][1], NORMALS[face][2]});
+        const double lit = std::max(0.0, -GoldenDot(normal, light)) * LIGHT_INTENSITY;
         for (const unsigned i : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 1u, 0u, 3u, 2u})
         {
             const float* c = CORNERS[face][i];
-            const V3 d = ISub(turn.Apply({c[0], c[1], c[2]}), eye);
-            const double vx = IDot(d, s), vy = IDot(d, u), vz = IDot(d, f);
+            const GoldenV3 d = GoldenSub(turn.Apply({c[0], c[1], c[2]}), eye);
+            const double vx = GoldenDot(d, s), vy = GoldenDot(d, u), vz = GoldenDot(d, f);
             out.push_back((float)(vx * FAR / hx));
             out.push_back((float)(vy * FAR / hy));
             out.push_back((float)((vz * (FAR + n) - 2 * FAR * n) / (FAR - n)));
@@ -159,7 +121,7 @@ int main(int argc, char** argv)
     CGlesContext gles;
     if (!GoldenContextOk(gles))
         return 1;
-    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
+    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
     if (!program)
         return 1;
     return GoldenWrite(argv[1], IDraw(program)) ? 0 : 1;

@@ -17,54 +17,16 @@ namespace
 
 using namespace terrainscene;
 
-const char s_vertex[] = "#version 300 es\n"
-                        "layout(location = 0) in vec4 position;\n"
-                        "layout(location = 1) in vec3 colour;\n"
-                        "out vec3 v_colour;\n"
-                        "void main() {\n"
-                        "  v_colour = colour;\n"
-                        "  gl_Position = position;\n"
-                        "}\n";
-const char s_fragment[] = "#version 300 es\n"
-                          "precision highp float;\n"
-                          "in vec3 v_colour;\n"
-                          "out vec4 color;\n"
-                          "void main() {\n"
-                          "  color = vec4(v_colour, 1.0);\n"
-                          "}\n";
-
-struct V3
-{
-    double x, y, z;
-};
-V3 ISub(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 ICross(V3 a, V3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double IDot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 INormal(V3 a)
-{
-    const double l = std::sqrt(IDot(a, a));
-    return {a.x / l, a.y / l, a.z / l};
-}
-
 // The scene's vertices as clip-space position (4 floats) and colour (3 floats). The view looks
 // along +z at the target with up x forward as +x; the projection scales x by the cotangent of
 // half the horizontal field of view, y by that times the aspect, and maps view depth from the
 // near plane (FAR / 1024) to FAR onto the depth range.
 std::vector<float> IVertices()
 {
-    const V3 eye = {EYE[0], EYE[1], EYE[2]}, target = {TARGET[0], TARGET[1], TARGET[2]}, up = {UP[0], UP[1], UP[2]};
-    const V3 f = INormal(ISub(target, eye));
-    const V3 right = INormal(ICross(up, f));
-    const V3 top = ICross(f, right);
+    const GoldenV3 eye = {EYE[0], EYE[1], EYE[2]}, target = {TARGET[0], TARGET[1], TARGET[2]}, up = {UP[0], UP[1], UP[2]};
+    const GoldenV3 f = GoldenNormal(GoldenSub(target, eye));
+    const GoldenV3 right = GoldenNormal(GoldenCross(up, f));
+    const GoldenV3 top = GoldenCross(f, right);
     const double xs = 1.0 / std::tan(FOV / 2), ys = xs * WIDTH / HEIGHT;
     const double n = FAR / 1024.0;
     uint8_t light[3];
@@ -75,9 +37,9 @@ std::vector<float> IVertices()
         for (unsigned x = 0; x <= SAMPLES; ++x)
         {
             const unsigned sx = x < SAMPLES ? x : SAMPLES - 1, sy = y < SAMPLES ? y : SAMPLES - 1;
-            const V3 p = {x * (double)SPACING, SIDE - y * (double)SPACING, Height(sx, sy)};
-            const V3 d = ISub(p, eye);
-            const double vx = IDot(d, right), vy = IDot(d, top), vz = IDot(d, f);
+            const GoldenV3 p = {x * (double)SPACING, SIDE - y * (double)SPACING, Height(sx, sy)};
+            const GoldenV3 d = GoldenSub(p, eye);
+            const double vx = GoldenDot(d, right), vy = GoldenDot(d, top), vz = GoldenDot(d, f);
             out.push_back((float)(vx * xs));
             out.push_back((float)(vy * ys));
             out.push_back((float)((vz * (FAR + n) - 2 * FAR * n) / (FAR - n)));
@@ -148,7 +110,7 @@ int main(int argc, char** argv)
     CGlesContext gles;
     if (!GoldenContextOk(gles))
         return 1;
-    const GLuint program = GoldenLink(gles, s_vertex, s_fragment);
+    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
     if (!program)
         return 1;
     return GoldenWrite(argv[1], IDraw(program)) ? 0 : 1;
