@@ -12,7 +12,9 @@
 #include "Vy/Composite/CompositeSummary.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Friend/Friend.h"
+#include "Vy/Download/DnApi.h"
 #include "Vy/Param/Param.h"
+#include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Pref/Pref.h"
 #include "Base/Rtl/Time.h"
 #include "Vy/Mission/MissionCli.h"
@@ -46,6 +48,8 @@ protected:
             s_registered = true;
         }
         m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
+        // The interface context reads the clock: the system's, as no event context runs here.
+        TimeUseOsClock();
         // Leaving a game purges the district counts the UI context holds.
         UiContextCreate();
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
@@ -530,8 +534,7 @@ protected:
         static const UiGameComposite s_composite = {IComposite::Get, IComposite::IsItem, IComposite::Clear};
         UiGameSetAccount(&s_account);
         UiGameSetComposite(&s_composite);
-        // The preferred district reads the preferences on the system's clock (no event context).
-        TimeUseOsClock();
+        // The preferred district reads the preferences.
         PrefResetForTests();
         ISummaryAccount::s_sent.clear();
         ISummaryAccount::s_stored = {};
@@ -782,6 +785,42 @@ TEST_F(UiGameDialogTest, TheReasonQuestionRepeatsTheTravelOnYes)
         EXPECT_EQ(s_inputs, c.inputs) << c.what;
     }
     FrameDestroy(listener);
+}
+
+// A low-priority manifest (type 3) that arrives while the loading screen tracks the download is
+// dropped; once the screen has gone the same manifest is fetched. A manifest of
+// a higher priority (type 0) is fetched meanwhile. With nothing to fetch here a fetched manifest
+// completes at once: type 0 tells the server so (136), type 3 asks for the next mission (146).
+TEST_F(UiGameTest, ALowPriorityManifestDuringTheLoadingScreenIsDropped)
+{
+    PrefResetForTests();
+    DownloadApiResetForTests();
+    DownloadSetEnabled(0);
+    UiGameSetLoadingScreen(LdFrameProc);
+    ASSERT_TRUE(m_session->Send(409, {Realm::W(1), Realm::W(4), Realm::W(MISSION_MAP_OUTPOST), Realm::W(1),
+                                      Realm::W(0), Realm::W(0)}));
+    Broadcast(UI_MSG_TRAVEL_STARTED, {12, 0, 0});
+    ASSERT_EQ(UiGetState(), UI_STATE_LOADING);
+    ASSERT_NE(DownloadIsLoadingScreenActive(), 0);
+    const auto manifest = [&](uint32_t type)
+    {
+        m_session->Sent();
+        EXPECT_TRUE(m_session->Send(408, {Realm::W(1)}));
+        EXPECT_TRUE(m_session->Send(406, {Realm::B({2, 0, 10, 0, 0, 0, 0})}));
+        EXPECT_TRUE(m_session->Send(407, {Realm::W(type), Realm::W(21), Realm::W(2)}));
+        std::vector<uint16_t> ids;
+        for (const Message& m : m_session->Sent())
+            ids.push_back(m.id);
+        return ids;
+    };
+    EXPECT_EQ(manifest(3), std::vector<uint16_t>{}) << "dropped while loading";
+    EXPECT_EQ(manifest(0), std::vector<uint16_t>{136}) << "fetched while loading";
+    Broadcast(UI_MSG_GAME_LEFT, {0});
+    ASSERT_EQ(UiGetState(), UI_STATE_PREGAME);
+    EXPECT_EQ(DownloadIsLoadingScreenActive(), 0);
+    EXPECT_EQ(manifest(3), std::vector<uint16_t>{146}) << "fetched after loading";
+    UiGameSetLoadingScreen(nullptr);
+    DownloadApiResetForTests();
 }
 
 } // namespace
