@@ -35,6 +35,22 @@ namespace
 using Realm::Message;
 using Realm::Value;
 
+// The player's friend-list statuses as the friend client sends them, recorded from Record() on.
+struct IFriendStatuses
+{
+    static inline std::vector<uint32_t> s_sent;
+    static std::vector<uint32_t>& Record()
+    {
+        static const FriendNet recorder = {[](const char16_t*, const char16_t*, uint32_t) {},
+                                           [](const uint8_t*, const char16_t*, uint32_t) {},
+                                           [](const uint8_t*, const char16_t*) {},
+                                           [](uint32_t status) { s_sent.push_back(status); }};
+        s_sent.clear();
+        FriendSetNet(&recorder);
+        return s_sent;
+    }
+};
+
 // A session whose game channel carries the travel commands; the Game frame under the root.
 class UiGameTest : public ::testing::Test
 {
@@ -153,13 +169,7 @@ TEST_F(UiGameTest, TravelStartedWhileLeavingForTheLoginScreenGoesBackToThePregam
 // empties the list.
 TEST_F(UiGameTest, TheFriendListRunsFromEnteringTheGameUntilLeavingIt)
 {
-    static std::vector<uint32_t> s_statuses;
-    s_statuses.clear();
-    static const FriendNet recorder = {[](const char16_t*, const char16_t*, uint32_t) {},
-                                       [](const uint8_t*, const char16_t*, uint32_t) {},
-                                       [](const uint8_t*, const char16_t*) {},
-                                       [](uint32_t status) { s_statuses.push_back(status); }};
-    FriendSetNet(&recorder);
+    std::vector<uint32_t>& s_statuses = IFriendStatuses::Record();
     FriendClearAll();
     Broadcast(UI_MSG_TRAVEL_STARTED, {12, 0, 0});
     Broadcast(UI_MSG_AGENT_INIT_REPORTING);
@@ -354,12 +364,7 @@ TEST_F(UiGameDialogTest, AfterLoginARecordOfTheCharactersGameOffersToReturn)
 {
     static const UiResumeSource s_source = {ILoginResume::Has, ILoginResume::Forget, ILoginResume::Reconnect};
     UiResumeSetSource(&s_source);
-    static std::vector<uint32_t> s_statuses;
-    static const FriendNet recorder = {[](const char16_t*, const char16_t*, uint32_t) {},
-                                       [](const uint8_t*, const char16_t*, uint32_t) {},
-                                       [](const uint8_t*, const char16_t*) {},
-                                       [](uint32_t status) { s_statuses.push_back(status); }};
-    FriendSetNet(&recorder);
+    std::vector<uint32_t>& s_statuses = IFriendStatuses::Record();
     const uint8_t recorded[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     memcpy(ILoginResume::s_guid, recorded, 16);
     // The login reply: the character's name at byte 196, the account's id at 284, the
@@ -664,13 +669,7 @@ TEST_F(UiGameSummaryTest, NoSummaryWhileCharacterCreationHoldsTheGame)
 // type 21 becomes mission 0. Play starts and the friend status 4 becomes 1.
 TEST_F(UiGameSummaryTest, JoiningTravelsToTheTargetOfTheCharacter)
 {
-    static std::vector<uint32_t> s_statuses;
-    s_statuses.clear();
-    static const FriendNet recorder = {[](const char16_t*, const char16_t*, uint32_t) {},
-                                       [](const uint8_t*, const char16_t*, uint32_t) {},
-                                       [](const uint8_t*, const char16_t*) {},
-                                       [](uint32_t status) { s_statuses.push_back(status); }};
-    FriendSetNet(&recorder);
+    std::vector<uint32_t>& s_statuses = IFriendStatuses::Record();
     const uint32_t outpost = IMissionOfType(0);
     const uint32_t type21 = IMissionOfType(21);
     ASSERT_LT(outpost, UI_MISSION_NONE);

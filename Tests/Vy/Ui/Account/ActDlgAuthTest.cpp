@@ -101,6 +101,19 @@ protected:
         Step();
     }
     unsigned Dialog() { return At(ActDlgAuthProc, {100, 100, 700, 500}, 0, 0, 9); }
+    // The control in its container for the account "kestrel", remembering the account and the
+    // password. The preferences keep their save times on the live context's clock: they change
+    // inside it.
+    unsigned Remembering()
+    {
+        evtest::IRunInContext([] {
+            PrefSetFlag(ACT_PREF_FLAG_EMAIL_ADDRESS, 1);
+            PrefSetFlag(ACT_PREF_FLAG_SAVE_PASSWORD, 1);
+        });
+        Step();
+        static const ActDlgLoginInputs s_inputs = {u"kestrel", nullptr};
+        return At(ActDlgLoginContainerProc, {100, 100, 700, 400}, 0, (uintptr_t)&s_inputs, 1);
+    }
 };
 
 // The account is fixed to the logged-in one; Log in waits for a password, which the field masks;
@@ -293,14 +306,7 @@ TEST_F(ActDlgAuthTest, TheAccountFieldAddsTheSuffixAndCompletesWithoutAPasswordA
 // back also stops remembering the password.
 TEST_F(ActDlgAuthTest, UncheckingRememberTheAccountAlsoForgetsThePassword)
 {
-    // The preferences keep their save times on the live context's clock: they change inside it.
-    evtest::IRunInContext([] {
-        PrefSetFlag(ACT_PREF_FLAG_EMAIL_ADDRESS, 1);
-        PrefSetFlag(ACT_PREF_FLAG_SAVE_PASSWORD, 1);
-    });
-    Step();
-    const ActDlgLoginInputs inputs = {u"kestrel", nullptr};
-    const unsigned container = At(ActDlgLoginContainerProc, {100, 100, 700, 400}, 0, (uintptr_t)&inputs, 1);
+    const unsigned container = Remembering();
     const unsigned control = FrameGetChild(container, 0);
     const unsigned remember = FrameGetChild(control, ACT_CTL_LOGIN_BTN_REMEMBER);
     ASSERT_NE(remember, 0u);
@@ -403,13 +409,7 @@ TEST_F(ActDlgAuthTest, AStoredPasswordOfTheFieldsAccountIsRestored)
         else
             OsCredDelete(nullptr, nullptr);
         ParamParseTextForTests(c.autologin ? u"-autologin" : u"");
-        evtest::IRunInContext([] {
-            PrefSetFlag(ACT_PREF_FLAG_EMAIL_ADDRESS, 1);
-            PrefSetFlag(ACT_PREF_FLAG_SAVE_PASSWORD, 1);
-        });
-        Step();
-        const ActDlgLoginInputs inputs = {u"kestrel", nullptr};
-        const unsigned container = At(ActDlgLoginContainerProc, {100, 100, 700, 400}, 0, (uintptr_t)&inputs, 1);
+        const unsigned container = Remembering();
         const unsigned control = FrameGetChild(container, 0);
         const unsigned password = FrameGetChild(control, ACT_CTL_LOGIN_EDIT_PASSWORD);
         ASSERT_NE(FrameGetChild(control, ACT_CTL_LOGIN_BTN_REMEMBER_PASS), 0u) << c.what;
