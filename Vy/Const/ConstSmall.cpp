@@ -35,6 +35,12 @@ const uint16_t* ConstObserveFormatMatch(const ConstObserveMatch* match)
     return TextEncodeStringArgs(id, 1, match->value1, 2, match->value2, 0);
 }
 
+const uint16_t* ConstTournamentGetFormatText(uint32_t format, uint32_t rounds, uint32_t round)
+{
+    const ConstObserveMatch match = {format, rounds, round};
+    return ConstObserveFormatMatch(&match);
+}
+
 uint32_t ConstTournamentGetTicketName(unsigned ticketType)
 {
     ASSERT_TEXT(ticketType < CONST_ARRSIZE(g_constTicketName),

@@ -110,6 +110,10 @@ uint32_t ConstObserveGetCategoryName(unsigned category);
 uint32_t ConstObserveGetTypeName(unsigned type);
 const uint16_t* ConstObserveFormatMatch(const ConstObserveMatch* match);
 uint32_t ConstTournamentGetTicketName(unsigned ticketType);
+// The wording of a tournament's format (its round kind: 0 to 4, any other the generic wording)
+// as a coded text with number 1 = the tournament's rounds and number 2 = its round; the words
+// of the observer's match texts.
+const uint16_t* ConstTournamentGetFormatText(uint32_t format, uint32_t rounds, uint32_t round);
 
 void ConstGuildGetService(unsigned service, uint32_t* cost, uint32_t* second);
 unsigned ConstGuildGetEmblemCount();

@@ -4,6 +4,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/Const.h"
+#include "Vy/Const/ConstSmall.h"
 #include "Vy/Mission/MissionCliLocal.h"
 
 #include <algorithm>
@@ -474,14 +475,16 @@ void MissionCliTournUpdate()
             TextEncodeIntoNoArgs(&name, t->nameTextId);
             text = TextEncodeStringArgs(id, TEXT_PARAM_NUMBER_FIRST, t->number1, TEXT_PARAM_NUMBER_FIRST + 1,
                                         t->number2, TEXT_PARAM_CODED_FIRST, name.Ptr(),
-                                        TEXT_PARAM_LITERAL_FIRST + 1, s->name, 0);
+                                        TEXT_PARAM_LITERAL_FIRST + 1, s->name, TEXT_PARAM_CODED_FIRST + 2,
+                                        ConstTournamentGetFormatText(t->format, t->number1, t->number2), 0);
         }
         else if (t->state == 3)
         {
             TArray<uint16_t> name;
             TextEncodeIntoNoArgs(&name, t->nameTextId);
-            text = TextEncodeStringArgs(59901, TEXT_PARAM_CODED_FIRST, name.Ptr(), TEXT_PARAM_NUMBER_FIRST,
-                                        t->number1, TEXT_PARAM_NUMBER_FIRST + 1, t->number2, 0);
+            text = TextEncodeStringArgs(59901, TEXT_PARAM_CODED_FIRST, name.Ptr(), TEXT_PARAM_CODED_FIRST + 1,
+                                        ConstTournamentGetFormatText(t->format, t->number1, t->number2),
+                                        TEXT_PARAM_NUMBER_FIRST, t->number1, TEXT_PARAM_NUMBER_FIRST + 1, t->number2, 0);
         }
         else if (t->state == 1)
         {

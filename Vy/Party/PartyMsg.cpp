@@ -9,6 +9,8 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliMatch.h"
+#include "Vy/Mission/MissionCliTourn.h"
 #include "Vy/Party/PartyCliLocal.h"
 
 #include <algorithm>
@@ -885,6 +887,22 @@ void PartyCliRegister()
         recv[at] = {s_partyRecvDescs[at].cmds, s_partyRecvDescs[at].count, PartyCliHandler(s_partyRecvDescs[at].cmds[0])};
     MsgChannelRegister(0, nullptr, s_partySend, PARTY_SEND_MESSAGES, recv, PARTY_RECV_MESSAGES);
     CharCliSetPartyMemberProc(IIsOwnPartyMember);
+    // The mission client words its tournament notice and its game-status notices by the party
+    // this client keeps; the battle entries see the mission client's tournaments.
+    static const MissionTournParty s_tournParty = {PartyCliIsInMatch, PartyCliIsWaiting, PartyCliIsLeader};
+    MissionCliSetTournParty(&s_tournParty);
+    MissionCliSetPartyIdSource(PartyCliGetPartyId);
+    static const PartyCliTournaments s_tournaments = {
+        [](uint32_t tournament, bool* flagged)
+        {
+            if (!MissionCliTournGetItem(tournament))
+                return false;
+            *flagged = MissionCliTournIsFlagged(tournament) != 0;
+            return true;
+        },
+        MissionCliTournUpdate,
+    };
+    PartyCliSetTournaments(&s_tournaments);
 }
 
 const MsgSendDesc* PartyCliGetSendTable(unsigned* count)

@@ -3,15 +3,23 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Map/Map.h"
 #include "Net/Gc/GcCmd.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Msg/Msg.h"
 #include "Net/Msg/MsgFieldWords.h"
+#include "Net/Gm/Gm.h"
+#include "Vy/Char/CharData.h"
+#include "Vy/Composite/CompositeSummary.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Friend/Friend.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
 #include "Engine/Text/Text.h"
+#include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiError.h"
 #include "Vy/Ui/UiDistrictCounts.h"
 #include "Vy/Ui/UiResume.h"
@@ -77,13 +85,30 @@ struct GameCmdTravelOutpost
 };
 static_assert(sizeof(GameCmdTravelOutpost) == 8);
 
+constexpr uint32_t GAME_MISSION_TYPE_GUILD_HALL = 4;
+constexpr uint32_t GAME_MISSION_TYPE_NO_TRAVEL = 21;
+constexpr uint32_t GAME_FRIEND_STATUS_UNSET = 4;
+constexpr uint32_t GAME_LEAVE_LOCATION_FLAG = 2;
+constexpr unsigned GAME_APPEARANCE_PROFESSION = 3;
+constexpr unsigned GAME_CHARACTER_NAME_CHARS = 20;
+
 unsigned s_instance;
 uint32_t s_flags;
 uint32_t s_missionConnectFlags;
 bool s_friendsRunning; // FriendStart made, FriendStop not yet
 UiTravelTarget s_travelTarget = UiTravelTarget::NoTarget();
+uint32_t s_travelFlags;
 const UiGameDialogs* s_dialogs;
 FrameProc s_loadingScreen;
+const UiGameComposite* s_composite;
+UiGameSkillFilesProc s_skillFiles;
+const UiGameAccount s_netAccount = {NetGameClientGetCharacterByName, NetGameClientCharacterCreate};
+const UiGameAccount* s_account = &s_netAccount;
+
+// The summary of the character being played, kept for the whole run, and whose it is (empty:
+// nobody's).
+UiChSummary s_summary;
+char16_t s_summaryName[GAME_CHARACTER_NAME_CHARS];
 
 constexpr uint32_t GAME_CONTEXT_CONNECTION = 29;
 constexpr uint32_t GAME_CONTEXT_LEFT = 31;
@@ -138,7 +163,8 @@ constexpr uint32_t s_gameMessages[] = {
     UI_MSG_AGENT_INIT_REPORTING, UI_MSG_AGENT_SET,       UI_MSG_LOAD_MAY_CLOSE,
     UI_MSG_CHAR_CREATE_READY,    UI_MSG_MAP_LOAD,        UI_MSG_GAME_LEAVE,
     UI_MSG_GAME_LEFT,            UI_MSG_CONNECTION_ENDED, UI_MSG_TRAVEL_STARTED,
-    UI_MSG_SERVER_MESSAGE,
+    UI_MSG_SERVER_MESSAGE,       UI_MSG_SEND_SUMMARY,    UI_MSG_SKILL_FILES,
+    UI_MSG_QUESTION,             UI_MSG_PLAY_ACCOUNT,
     UI_MSG_GET_STATE,            UI_MSG_TRAVEL_549,      UI_MSG_TRAVEL_DISTRICT,
     UI_MSG_TRAVEL_LAST,          UI_MSG_TRAVEL_OUTPOST,  UI_MSG_TRAVEL_MISSION,
 };
@@ -227,10 +253,44 @@ void IGameBackToLogin(unsigned frameId)
     IGameEnterPregame(frameId);
 }
 
-void IGameEndMap()
+// Character creation answers the query when it holds the game (a preview of its own).
+bool IGameCreationAnswers(uint32_t query)
+{
+    uint32_t answered = 0;
+    FrameBroadcastMsg(query, (uintptr_t)&answered, 0);
+    return answered != 0;
+}
+
+void IGameDestroyMap()
 {
     if (MapIsCreated())
         MapDestroy();
+}
+
+// Leaving a map: the character's summary goes to the server (unless a login is under way or
+// character creation holds the game), the current composite is released and the map destroyed.
+void IGameEndMap()
+{
+    if (!(s_flags & GAME_FLAG_LOGIN) && !IGameCreationAnswers(UI_MSG_CREATION_QUERY_C))
+        UiGameUploadCharacterSummary(UI_MISSION_NONE, GAME_LEAVE_LOCATION_FLAG, 0);
+    if (s_composite && s_composite->clearCurrent)
+        s_composite->clearCurrent();
+    IGameDestroyMap();
+}
+
+// The kept summary belongs to the player: a summary of another character is replaced by the
+// authentication client's record of the player's.
+void IGameSummaryOf(const char16_t* name)
+{
+    if (!StrCmp(s_summaryName, name))
+        return;
+    NetCharacter character{};
+    s_account->getCharacter(name, &character);
+    s_summary = UiChSummary();
+    if (character.dataBytes > sizeof(character.data) ||
+        !UiChSummaryDecode(&s_summary, character.dataBytes, character.data, nullptr))
+        LogMsg(LOG_ERROR, "Interface: the stored summary of the player's character is not valid; its defaults serve");
+    StrCopy(s_summaryName, name, GAME_CHARACTER_NAME_CHARS);
 }
 
 // The last visited district, kept when the server's values are in range.
@@ -287,7 +347,7 @@ void IGameCreateView(unsigned frameId)
 void IGameMapLoad(const MissionMapLoad* load)
 {
     uint32_t taken = 0;
-    IGameEndMap();
+    IGameDestroyMap();
     if (load->path && MapCreate(load->path, 0, nullptr, 0))
         taken = 1;
     else
@@ -323,8 +383,21 @@ void IGameLeft(unsigned frameId, uint32_t code)
         FrameDestroy(view);
     IGameEndMap();
     DistrictCountsPurge();
+    if (IGameCreationAnswers(UI_MSG_CREATION_QUERY_D))
+        return;
     if (MissionCliIsTravelPending())
         return;
+    if (IGameCreationAnswers(UI_MSG_CREATION_QUERY_C))
+    {
+        // Character creation's preview game ended: creation goes, the pregame shows again.
+        const unsigned create = IGameLiveChild(frameId, UI_GAME_CHILD_CHAR_CREATE);
+        const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME);
+        ASSERT_TEXT(create, "createFrame");
+        ASSERT_TEXT(pregame, "pregameFrame");
+        FrameDestroy(create);
+        FrameSendMsg(pregame, UI_GAME_MSG_LOAD_FINISHED, 0, 0);
+        return;
+    }
     if (code == GAME_LEFT_CONNECTION_LOST && UiResumeHasRecord(UI_RESUME_CURRENT_GAME))
     {
         IGameReconnectPrompt(frameId, UI_GAME_CHILD_RECONNECT, GAME_TEXT_RECONNECT_LEFT, false);
@@ -467,6 +540,70 @@ uint32_t IGameWord(uintptr_t wparam, unsigned index)
     return word;
 }
 
+// A word of a payload of pointer-sized words.
+uintptr_t IGameWide(uintptr_t wparam, unsigned index)
+{
+    return wparam ? ((const uintptr_t*)wparam)[index] : 0;
+}
+
+// The party client's reason: a question whether to travel to the last target again.
+void IGameQuestion(unsigned frameId, const uint16_t* text)
+{
+    if (!text || !text[0])
+        return;
+    if (!s_dialogs || !s_dialogs->question)
+    {
+        LogMsg(LOG_ERROR, "Interface: a question with no dialogs to show it");
+        return;
+    }
+    if (const unsigned old = FrameGetChild(frameId, UI_GAME_CHILD_QUESTION))
+        FrameDestroy(old);
+    s_dialogs->question(frameId, UI_GAME_CHILD_QUESTION, text);
+}
+
+void IGameQuestionAnswer(unsigned frameId, uint32_t notify)
+{
+    if (notify == UI_QUESTION_NOTIFY_YES)
+        UiGameTravel(frameId, s_travelTarget, s_travelFlags);
+    else if (notify == UI_QUESTION_NOTIFY_NO)
+        FrameBroadcastMsg(UI_MSG_PREGAME_INPUT, 0, 0);
+}
+
+void IGameSkillFiles(uintptr_t wparam)
+{
+    const unsigned count = (unsigned)IGameWide(wparam, 0);
+    const uint32_t* ids = (const uint32_t*)IGameWide(wparam, 1);
+    if (!count || !ids)
+        return;
+    if (s_skillFiles)
+        s_skillFiles(count, ids);
+    else
+        LogMsg(LOG_DEBUG, "Interface: %u skill files arrived with no skill module to take them", count);
+}
+
+// The target of a character to play (see UiGameJoin).
+UiTravelTarget IGameJoinTarget(uint32_t mission, const uint32_t* key, bool summary)
+{
+    if (mission != UI_MISSION_NONE)
+        return UiTravelTarget::ByMission(mission);
+    if (key && (key[0] | key[1] | key[2] | key[3]))
+        return UiTravelTarget::ByKey(key);
+    if (ParamGetFlag(PARAM_RESETMAP))
+        return UiTravelTarget::ByMission(0);
+    if (!summary)
+        return UiTravelTarget::ByMission(0);
+    if (UiChSummaryHasHallId(s_summary))
+        return UiTravelTarget::ByKey(s_summary.hallId);
+    if (s_summary.mission >= UI_MISSION_NONE)
+        return UiTravelTarget::ByMission(s_summary.mission);
+    int32_t territory = 0;
+    uint32_t language = 0;
+    UiGetPreferredDistrict(s_summary.mission, &territory, &language);
+    if (GmTerritoriesMatch((int32_t)NetGameClientGetAccountTerritory(), territory))
+        return UiTravelTarget::ByMission(s_summary.mission, 0, (int32_t)language, territory);
+    return UiTravelTarget::ByMission(s_summary.mission);
+}
+
 } // namespace
 
 UiTravelTarget UiTravelTarget::NoTarget()
@@ -487,6 +624,100 @@ UiTravelTarget UiTravelTarget::ByMission(uint32_t mission)
 UiTravelTarget UiTravelTarget::ByMission(uint32_t mission, uint32_t number, int32_t language, int32_t territory)
 {
     return {{0, 0, 0, 0}, number, language, mission, territory, KIND_MISSION};
+}
+
+void UiGameJoin(unsigned frameId, uint32_t mission, const uint32_t districtKey[4], uint32_t friendStatus,
+                const char16_t* name, unsigned dataBytes, const uint8_t* data)
+{
+    IGameBroadcastPlayState(1);
+    FriendSetPlayerStatus(friendStatus == GAME_FRIEND_STATUS_UNSET ? GAME_FRIEND_STATUS_ONLINE : friendStatus);
+    s_summary = UiChSummary();
+    s_summaryName[0] = 0;
+    bool summary = false;
+    if (name && name[0])
+    {
+        summary = data && dataBytes <= NET_CHARACTER_BYTES && UiChSummaryDecode(&s_summary, dataBytes, data, nullptr);
+        if (summary)
+            StrCopy(s_summaryName, name, GAME_CHARACTER_NAME_CHARS);
+        else
+            LogMsg(LOG_ERROR, "Character summary invalid for '%S'.  Please log in with this character to correct the problem.",
+                   name);
+    }
+    UiTravelTarget target = IGameJoinTarget(mission, districtKey, summary);
+    if (target.kind == UiTravelTarget::KIND_MISSION)
+    {
+        const ConstMissionClientData* row =
+            target.mission < UI_MISSION_NONE ? ConstMissionGetClientData(target.mission) : nullptr;
+        if (!row || row->mapType == GAME_MISSION_TYPE_NO_TRAVEL)
+            target.mission = 0;
+    }
+    UiGameTravel(frameId, target, 0);
+}
+
+int UiGameUploadCharacterSummary(uint32_t mission, uint32_t locationFlag, uint32_t missionValue)
+{
+    CompositeSummary look{};
+    if (!s_composite || !s_composite->getSummary || !s_composite->getSummary(&look))
+        return 0;
+    const uint32_t profession = CharDataAppearanceGet(GAME_APPEARANCE_PROFESSION, look.appearance);
+    if (profession >= UI_CH_SUMMARY_PROFESSIONS)
+    {
+        LogMsg(LOG_ERROR, "Interface: character summary profession invalid (%u); the summary is not sent", profession);
+        return 0;
+    }
+    if (mission == UI_MISSION_NONE)
+        mission = MissionCliGetPlayerMission();
+    const char16_t* name = MissionCliGetPlayerName();
+    if (mission >= UI_MISSION_NONE || !name || !name[0])
+        return 0;
+    IGameSummaryOf(name);
+    UiChSummaryState state = {};
+    state.isPvp = s_summary.isPvp;
+    state.location = locationFlag != 0;
+    state.mission = mission;
+    state.missionValue = missionValue;
+    // A guild hall is named by the own guild's key once the hall is known.
+    const ConstMissionClientData* row = ConstMissionGetClientData(mission);
+    if (row && row->mapType == GAME_MISSION_TYPE_GUILD_HALL && GuildCliGetHallMission() != UI_MISSION_NONE)
+        if (const uint8_t* guild = GuildCliGetPlayerMemberData())
+            memcpy(state.hallId, guild, sizeof(state.hallId));
+    state.appearance = look.appearance;
+    state.chapter = s_summary.chapter;
+    state.profSecondary = s_summary.profSecondary;
+    state.level = s_summary.level;
+    state.visFlag3 = s_summary.visFlag3;
+    state.badge0 = s_summary.badge0;
+    state.badge1 = s_summary.badge1;
+    const unsigned count = look.count < COMPOSITE_SUMMARY_ITEMS ? look.count : COMPOSITE_SUMMARY_ITEMS;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (s_composite->isItem && !s_composite->isItem(look.itemIds[i]))
+        {
+            LogMsg(LOG_ERROR, "Interface: character summary item invalid (%u); left out", look.itemIds[i]);
+            continue;
+        }
+        state.items[state.itemCount++] = {look.itemIds[i], look.dyeColors[i], look.dyeTints[i]};
+    }
+    if (!UiChSummaryUpdate(&s_summary, state))
+        return 0;
+    const std::vector<uint8_t> record = UiChSummaryPack(s_summary);
+    s_account->characterCreate(name, MissionCliGetCharacterGuid(), (unsigned)record.size(), record.data());
+    return 1;
+}
+
+void UiGameSetComposite(const UiGameComposite* composite)
+{
+    s_composite = composite;
+}
+
+void UiGameSetAccount(const UiGameAccount* account)
+{
+    s_account = account ? account : &s_netAccount;
+}
+
+void UiGameSetSkillFilesProc(UiGameSkillFilesProc proc)
+{
+    s_skillFiles = proc;
 }
 
 void UiGameSetLoadingScreen(FrameProc proc)
@@ -516,6 +747,7 @@ UiState UiGetState()
 void UiGameTravel(unsigned, const UiTravelTarget& target, uint32_t flags)
 {
     s_travelTarget = target;
+    s_travelFlags = flags;
     // Without a game connection (or while observing, or before the server allows a resume) the
     // travel would open a connection of its own: that road is not part of this build.
     MsgConn* conn = GcGameCmdGetConn();
@@ -617,6 +849,19 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         case UI_MSG_SERVER_MESSAGE:
             IGameServerMessage(frameId, (const MissionTextPayload*)wparam);
             return 0;
+        case UI_MSG_SEND_SUMMARY:
+            UiGameUploadCharacterSummary(IGameWord(wparam, 0), IGameWord(wparam, 1), IGameWord(wparam, 2));
+            return 0;
+        case UI_MSG_SKILL_FILES:
+            IGameSkillFiles(wparam);
+            return 0;
+        case UI_MSG_QUESTION:
+            IGameQuestion(frameId, (const uint16_t*)IGameWide(wparam, 1));
+            return 0;
+        case UI_MSG_PLAY_ACCOUNT:
+            MissionCliSetLoginText(UiGetStartRecord()->email);
+            UiGameJoin(frameId, UI_MISSION_NONE, nullptr, GAME_FRIEND_STATUS_UNSET, nullptr, 0, nullptr);
+            return 0;
         case FRAME_MSG_NOTIFY:
         {
             const FrameNotifyMsg& notify = *(const FrameNotifyMsg*)wparam;
@@ -630,6 +875,11 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             if (notify.childCode == UI_GAME_CHILD_RECONNECT)
             {
                 IGameReconnectAnswer(frameId, notify.notifyId);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_QUESTION)
+            {
+                IGameQuestionAnswer(frameId, notify.notifyId);
                 return 0;
             }
             if (notify.childCode == UI_GAME_CHILD_RECONNECT_LOGIN)

@@ -12,7 +12,16 @@
 //
 // Server data never asserts: a map-ready message without a loading screen, a second agent
 // initialisation while a game view exists, an out-of-range district language or territory are
-// logged and ignored.
+// logged and ignored. A composite summary with a profession of 11 or more is logged and not sent;
+// an item the composite module does not know is logged and left out of the summary.
+//
+// The character summary: UiGameJoin decodes the summary of the character it plays and keeps it
+// for the whole run; UiGameUploadCharacterSummary updates it with the look of the current
+// composite and the player's location and, when that changed it, sends it to the authentication
+// server as the character's record (authentication message 9 with the player's name, through
+// NetGameClientCharacterCreate, which replaces the summary of a character of that name). The
+// game server asks for it with game message 433 (UI message 0x1000009b {mission, location flag,
+// mission value}); leaving a map sends it too (mission 877: the player's last mission).
 //
 // Interface thread only; nothing is locked. A second Game frame is an assertion.
 #pragma once
@@ -48,6 +57,7 @@ enum : uint32_t
     UI_GAME_CHILD_RECONNECT = 9,
     UI_GAME_CHILD_RECONNECT_LOGIN = 10,
     UI_GAME_CHILD_MESSAGE_BOX = 11,
+    UI_GAME_CHILD_QUESTION = 12,
     UI_GAME_CHILD_NOTICE = 14,
     UI_GAME_CHILD_ERROR_CONNECTION = 16,
     UI_GAME_CHILD_ERROR_LEFT = 17,
@@ -63,11 +73,17 @@ enum : uint32_t
     UI_MSG_LOAD_MAY_CLOSE = 0x10000076,
     UI_MSG_CHAR_CREATE_READY = 0x10000095,
     UI_MSG_MAP_LOAD = 0x10000098,      // MissionMapLoad
+    UI_MSG_SEND_SUMMARY = 0x1000009b,  // {mission, location flag, mission value}
     UI_MSG_GAME_LEAVE = 0x1000009d,    // {leave, toCharSelect}
     UI_MSG_SERVER_MESSAGE = 0x100000aa, // {coded text}
     UI_MSG_GAME_LEFT = 0x10000110,     // {code}
     UI_MSG_TRAVEL_STARTED = 0x10000111, // {mission, same-map flag, download track}
     UI_MSG_CONNECTION_ENDED = 0x10000112, // {code, seven more words}
+    UI_MSG_SKILL_FILES = 0x10000113,   // uintptr_t {count, const uint32_t* file ids}
+    UI_MSG_QUESTION = 0x1000013e,      // uintptr_t {reason, coded text}: the party client's reason
+    UI_MSG_CREATION_QUERY_C = 0x1000016c, // wparam -> uint32_t, non-zero when answered
+    UI_MSG_CREATION_QUERY_D = 0x1000016d, // wparam -> uint32_t, non-zero when answered
+    UI_MSG_PLAY_ACCOUNT = 0x10000174,
     UI_MSG_PREGAME_ENTERED = 0x10000148,
     UI_MSG_GET_STATE = 0x10000175,     // wparam -> uint32_t state
     UI_MSG_PREGAME_INPUT = 0x10000176,
@@ -84,6 +100,14 @@ enum : uint32_t
     UI_GAME_MSG_LOAD_FINISHED = 84,
     UI_GAME_MSG_GET_PREGAME_STATE = 92, // lparam -> uint32_t state
     UI_GAME_MSG_LOGIN_REPLY = 94,       // to the pregame: wparam -> the login reply, lparam its bytes
+};
+
+// Notifications of the yes/no question (child 12): Yes travels to the last target again, No lets
+// the pregame take input again.
+enum : uint32_t
+{
+    UI_QUESTION_NOTIFY_NO = 10,
+    UI_QUESTION_NOTIFY_YES = 12,
 };
 
 // Notifications of the pregame the Game frame acts on.
@@ -132,6 +156,44 @@ UiState UiGetState();
 void UiGameTravel(unsigned frameId, const UiTravelTarget& target, uint32_t flags);
 // The game channel's rows of the travel commands; once, at start-up.
 void UiGameRegister();
+// Plays a character: tells the interface that play starts, sets the friend-list status (1 for
+// 4), decodes and keeps the character's summary, chooses the target and travels (flags 0). The
+// target: a mission other than UI_MISSION_NONE; else a non-zero district key; else mission 0 with
+// the "resetmap" parameter; else, with a summary, its hall id (the last district key) or its last
+// mission in the preferred district when the account may use that territory, or the mission
+// alone; else mission 0. A mission target of UI_MISSION_NONE or above, or of mission type 21,
+// becomes mission 0. name may be null (no character).
+void UiGameJoin(unsigned frameId, uint32_t mission, const uint32_t districtKey[4], uint32_t friendStatus,
+                const char16_t* name, unsigned dataBytes, const uint8_t* data);
+// 1 when the summary changed and was sent, else 0 (no composite, an invalid profession, no
+// mission to name, or nothing changed). mission UI_MISSION_NONE: the player's last mission; a
+// location flag of 0 leaves the location out.
+int UiGameUploadCharacterSummary(uint32_t mission, uint32_t locationFlag, uint32_t missionValue);
+
+// The composite module's share: the current composite's summary (0 when there is none), whether
+// a composite item id is an item it knows, and releasing the current composite (leaving a map).
+// Without it no summary is sent.
+struct CompositeSummary;
+struct UiGameComposite
+{
+    int (*getSummary)(CompositeSummary* out);
+    bool (*isItem)(uint32_t compositeId);
+    void (*clearCurrent)();
+};
+void UiGameSetComposite(const UiGameComposite* composite);
+// What the Game frame asks of the authentication client; null: its own calls. Tests put a
+// recorder in its place.
+struct NetCharacter;
+struct UiGameAccount
+{
+    void (*getCharacter)(const char16_t* name, NetCharacter* out);
+    void (*characterCreate)(const char16_t* name, const uint8_t value[16], unsigned bytes, const void* data);
+};
+void UiGameSetAccount(const UiGameAccount* account);
+// The game view's skill module, told which skill files the last manifest brought; without it the
+// list is dropped.
+using UiGameSkillFilesProc = void (*)(unsigned count, const uint32_t* fileIds);
+void UiGameSetSkillFilesProc(UiGameSkillFilesProc proc);
 
 // The dialogs the Game frame opens, supplied by the dialog module at start-up (UiDialogRegister).
 // Without them the Game frame logs what it would have shown.
@@ -142,6 +204,8 @@ struct UiGameDialogs
     unsigned (*messageBox)(unsigned parent, uint32_t childCode, const uint16_t* text, unsigned length, bool modal);
     // The reconnect prompt: Yes notifies 7, No 8; with the countdown Yes waits three seconds.
     unsigned (*reconnectPrompt)(unsigned parent, uint32_t childCode, const uint16_t* text, bool countdown);
+    // The yes/no question: the dialog itself is the child; Yes notifies 12, No 10.
+    unsigned (*question)(unsigned parent, uint32_t childCode, const uint16_t* text);
 };
 void UiGameSetDialogs(const UiGameDialogs* dialogs);
 // The loading screen's procedure (created with the travel's three words); without one the Game

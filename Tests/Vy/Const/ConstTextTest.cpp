@@ -5,6 +5,7 @@
 #include "Vy/Const/ConstTime.h"
 
 #include "Engine/Text/Text.h"
+#include "Tests/Support/CodedText.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,61 +18,12 @@
 namespace
 {
 
-// One coded segment read back from the wire words: its string id and parameters by type.
-struct ISegment
-{
-    uint32_t id = 0;
-    std::map<unsigned, uint32_t> numbers;
-    std::map<unsigned, std::u16string> literals;
-    std::map<unsigned, uint32_t> nested; // the nested string's id
-};
-
-uint32_t IReadValue(const uint16_t*& w)
-{
-    uint32_t value = 0;
-    for (;;)
-    {
-        const uint16_t word = *w++;
-        value = value * 0x7F00 + ((word & 0x7FFF) - 0x100);
-        if (!(word & 0x8000))
-            return value;
-    }
-}
-
-ISegment IParseAt(const uint16_t*& w)
-{
-    ISegment s;
-    s.id = IReadValue(w);
-    while (*w != 0 && *w != 1)
-    {
-        const unsigned type = IReadValue(w);
-        if ((type >= 1 && type <= 6) || (type >= 13 && type <= 15))
-            s.numbers[type] = IReadValue(w);
-        else if (type >= 7 && type <= 9)
-        {
-            std::u16string text;
-            while (*w != 1)
-            {
-                if (*w == '\\')
-                    ++w;
-                text += (char16_t)*w++;
-            }
-            ++w;
-            s.literals[type] = text;
-        }
-        else
-        {
-            s.nested[type] = IParseAt(w).id;
-            ++w; // TERM_INTERMEDIATE
-        }
-    }
-    return s;
-}
+using ISegment = CodedSegment;
 
 ISegment IParse(const uint16_t* coded)
 {
     EXPECT_TRUE(TextValidateCoded(coded));
-    return IParseAt(coded);
+    return CodedReadSegment(coded);
 }
 
 class ConstText : public ::testing::Test
@@ -312,6 +264,24 @@ TEST(ConstTextObserve, TypeNamesAndMatches)
         const ISegment s = IParse(ConstObserveFormatMatch(&match));
         EXPECT_EQ(s.id, kinds[kind]);
         EXPECT_EQ(s.numbers, (std::map<unsigned, uint32_t>{{1, 3}, {2, 11}}));
+    }
+    TextRecycleBuffers();
+}
+
+// A tournament's format: rounds in slot 1, the round in slot 2; a format beyond 4 words itself
+// generically.
+TEST(ConstTextTournament, FormatTexts)
+{
+    const struct
+    {
+        uint32_t format;
+        uint32_t text;
+    } cases[] = {{0, 73504}, {1, 73499}, {2, 73500}, {3, 73501}, {4, 73497}, {5, 73496}, {0xFFFFFFFF, 73496}};
+    for (const auto& c : cases)
+    {
+        const ISegment s = IParse(ConstTournamentGetFormatText(c.format, 5, 2));
+        EXPECT_EQ(s.id, c.text) << c.format;
+        EXPECT_EQ(s.numbers, (std::map<unsigned, uint32_t>{{1, 5}, {2, 2}})) << c.format;
     }
     TextRecycleBuffers();
 }

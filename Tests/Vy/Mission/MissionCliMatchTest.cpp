@@ -3,6 +3,7 @@
 // loopback game server's messages.
 #include "Base/Rtl/Time.h"
 #include "Engine/Text/Text.h"
+#include "Tests/Support/CodedText.h"
 #include "Tests/Support/GameSession.h"
 #include "Vy/Const/ConstColor.h"
 #include "Vy/Const/ConstMission.h"
@@ -440,7 +441,7 @@ TEST(MissionCliNotice, WordedForTheSideAndTheObserver)
             EXPECT_EQ(s_capture.colour, c.colour) << c.what;
         }
     }
-    MissionCliSetPartyIdSource(nullptr);
+    MissionCliSetPartyIdSource(PartyCliGetPartyId); // as the party client registered it
 }
 
 namespace
@@ -530,6 +531,55 @@ TEST(MissionCliTourn, BatchesAreDoubleBufferedAndTheNoticeFollows)
     EXPECT_EQ(e->values[4], 10u); // field 10 before field 9
     EXPECT_EQ(MissionCliTournGetEntrant(5, 2, 2), nullptr);
     EXPECT_EQ(s.Trace(), std::vector<std::string>{"10000161 5,2"});
+}
+
+// The notice's text by the tournament's state: its name (text 500), the schedule entry's name and
+// the tournament's numbers (11, 13) and format (1: text 73499 with the same numbers).
+TEST(MissionCliTourn, TheNoticeNamesTheTournamentItsEntryAndItsFormat)
+{
+    static CodedSegment s_text;
+    GameSession s({{MISSION_MSG_TOURN_NOTICE, [](uintptr_t w)
+                    {
+                        const uint16_t* text = ((const MissionTournNotice*)w)->text;
+                        s_text = text ? CodedReadSegment(text) : CodedSegment();
+                        return std::string();
+                    }}});
+    const uint32_t outpost = MatchIFirstMissionOfType(4);
+    ASSERT_LT(outpost, MISSIONS);
+    ASSERT_TRUE(s.Send(409, {W(1), W(outpost), W(MISSION_MAP_OUTPOST), W(1), W(0), W(0)}));
+    ASSERT_TRUE(s.Send(373, {W(1), W(0), W(1), T(u"Sched")}));
+    using Numbers = std::map<unsigned, uint32_t>;
+    using Nested = std::map<unsigned, uint32_t>;
+    const struct
+    {
+        const char* what;
+        uint32_t state, category;
+        uint32_t text;
+        Numbers numbers;
+        Nested nested;
+        std::u16string entry; // the literal in slot 8
+    } cases[] = {
+        {"starting soon", 1, 1, 59884, {}, {{10, 500}}, u""},
+        {"under way", 3, 1, 59901, {{1, 11}, {2, 13}}, {{10, 500}, {11, 73499}}, u""},
+        {"open for entry, category 1", 2, 1, 63053, {{1, 11}, {2, 13}}, {{10, 500}, {12, 73499}}, u"Sched"},
+        {"open for entry, outside a match", 2, 4, 61782, {{1, 11}, {2, 13}}, {{10, 500}, {12, 73499}}, u"Sched"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(s.Send(375, {W(1), W(0), W(c.category), T(u"Sched")}));
+        ASSERT_TRUE(s.Send(369, MatchITourn(1, 2, 0, c.state)));
+        EXPECT_EQ(s_text.id, c.text) << c.what;
+        EXPECT_EQ(s_text.numbers, c.numbers) << c.what;
+        EXPECT_EQ(s_text.nested, c.nested) << c.what;
+        EXPECT_EQ(s_text.literals.count(8) ? s_text.literals.at(8) : u"", c.entry) << c.what;
+        for (const CodedSegment& nested : s_text.nestedSegments)
+        {
+            if (nested.id == 73499)
+            {
+                EXPECT_EQ(nested.numbers, (Numbers{{1, 11}, {2, 13}})) << c.what;
+            }
+        }
+    }
 }
 
 TEST(MissionCliTourn, BracketRequestsAreThrottledAndReportedApart)

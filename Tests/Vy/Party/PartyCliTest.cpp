@@ -3,9 +3,14 @@
 // membership lock count, the battle entry limit, the party search and the server values that are
 // dropped.
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Time.h"
 #include "Net/Msg/Msg.h"
 #include "Tests/Support/GameSession.h"
 #include "Vy/Comm/CommCli.h"
+#include "Tests/Support/CodedText.h"
+#include "Vy/Const/ConstMission.h"
+#include "Vy/Mission/MissionCliMatch.h"
+#include "Vy/Mission/MissionCliTourn.h"
 #include "Vy/Party/PartyCli.h"
 
 #include <gtest/gtest.h>
@@ -519,4 +524,61 @@ TEST(PartyCliTables, EveryReceiveRowTakesTheServersEncoding)
             ASSERT_TRUE(s.Send(desc.id, values)) << "message " << desc.id << " error " << MsgConnGetError(s.Conn());
         }
     EXPECT_TRUE(s.Connected());
+}
+
+// The party client joins the mission client at start: the tournament notice words itself by the
+// party's match, wait and lead and follows a change of the wait state, the battle entries see the
+// mission client's tournaments, and the game-status notices know the own party's side.
+TEST(PartyCliRegistration, TheMissionClientAndThePartyClientSeeEachOthersState)
+{
+    GameSession s({{MISSION_MSG_TOURN_NOTICE,
+                    [](uintptr_t w)
+                    {
+                        const MissionTournNotice* n = (const MissionTournNotice*)w;
+                        const uint16_t* text = n->text;
+                        return "tournament " + std::to_string(n->kind) + " " +
+                               std::to_string(text ? CodedReadSegment(text).id : 0);
+                    }},
+                   {MISSION_MSG_NOTICE, [](uintptr_t) { return std::string("status"); }}});
+    uint32_t outpost = 0, battle = 0;
+    while (outpost < MISSIONS && ConstMissionGetClientData(outpost)->mapType != 4)
+        ++outpost;
+    while (battle < MISSIONS && ConstMissionGetClientData(battle)->mapType != 1)
+        ++battle;
+    ASSERT_LT(outpost, MISSIONS);
+    ASSERT_LT(battle, MISSIONS);
+    // The own party 5, led by the player.
+    ASSERT_TRUE(s.Send(466, {W(5)}));
+    ASSERT_TRUE(s.Send(459, {W(5), W(10), W(0)}));
+    ASSERT_TRUE(s.Send(467, {W(5)}));
+    ASSERT_TRUE(s.Send(434, {W(5), W(1)}));
+    // Tournament 3 is open for entry (state 2) in schedule category 4 on an outpost of type 4.
+    ASSERT_TRUE(s.Send(409, {W(1), W(outpost), W(MISSION_MAP_OUTPOST), W(1), W(0), W(0)}));
+    ASSERT_TRUE(s.Send(369, {W(3), W(2), W(500), W(4), W(TimeGetUnixTime()), W(6), W(7), W(0), W(9), W(10), W(11),
+                             W(1), W(13), W(14), W(15), W(16), W(17), W(18), W(19), W(20), W(21), W(22), W(2)}));
+    s.Trace();
+    ASSERT_TRUE(s.Send(373, {W(3), W(0), W(4), T(u"Sched")}));
+    EXPECT_EQ(s.Trace(), std::vector<std::string>{"1000013d tournament 5 61782"}) << "outside a match";
+    // In a match, waiting, and the player leads.
+    ASSERT_TRUE(s.Send(473, {W(3), W(1), T(u"")}));
+    const std::vector<std::string> waiting = s.Trace();
+    ASSERT_FALSE(waiting.empty());
+    EXPECT_EQ(waiting.back(), "1000013d tournament 6 59885");
+
+    // Kind 6 shows for a known tournament whose flag (its schedule value) is clear, not for one
+    // the mission client does not know.
+    ASSERT_TRUE(s.Send(435, {W(1), W(6), T(u"Known"), W(0), W(0), W(3)}));
+    ASSERT_TRUE(s.Send(435, {W(2), W(6), T(u"Unknown"), W(0), W(0), W(9)}));
+    unsigned cursor = 0;
+    std::vector<uint32_t> shown;
+    while (const PartyBattleEntry* entry = PartyCliBattleEntryIterate(&cursor))
+        shown.push_back(entry->index);
+    EXPECT_EQ(shown, std::vector<uint32_t>{1});
+
+    // A game-status notice meant for the own side (party 5's token) is shown to its player.
+    ASSERT_TRUE(s.Send(429, {W(5), W(0x77), W(0), W(1), W(2), T(u"Mine")}));
+    ASSERT_TRUE(s.Send(409, {W(1), W(battle), W(MISSION_MAP_GAME), W(1), W(0), W(0)}));
+    s.Trace();
+    ASSERT_TRUE(s.Send(400, {W(0), W(0x77)}));
+    EXPECT_EQ(s.Trace(), std::vector<std::string>{"10000029 status"});
 }

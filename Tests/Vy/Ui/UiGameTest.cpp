@@ -3,8 +3,20 @@
 // its travel requests on the game connection as the loopback game server reads them.
 #include "Tests/Support/GameSession.h"
 
+#include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Text/Text.h"
+#include "Engine/Controls/CtlButton.h"
+#include "Net/Gc/NetGameClient.h"
+#include "Tests/Support/SummaryRecordWriter.h"
+#include "Vy/Char/CharData.h"
+#include "Vy/Composite/CompositeSummary.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Friend/Friend.h"
+#include "Vy/Download/DnApi.h"
+#include "Vy/Param/Param.h"
+#include "Vy/Ui/Loading/LdFrame.h"
+#include "Vy/Pref/Pref.h"
+#include "Base/Rtl/Time.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/UiGame.h"
@@ -14,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 namespace
@@ -21,6 +34,22 @@ namespace
 
 using Realm::Message;
 using Realm::Value;
+
+// The player's friend-list statuses as the friend client sends them, recorded from Record() on.
+struct IFriendStatuses
+{
+    static inline std::vector<uint32_t> s_sent;
+    static std::vector<uint32_t>& Record()
+    {
+        static const FriendNet recorder = {[](const char16_t*, const char16_t*, uint32_t) {},
+                                           [](const uint8_t*, const char16_t*, uint32_t) {},
+                                           [](const uint8_t*, const char16_t*) {},
+                                           [](uint32_t status) { s_sent.push_back(status); }};
+        s_sent.clear();
+        FriendSetNet(&recorder);
+        return s_sent;
+    }
+};
 
 // A session whose game channel carries the travel commands; the Game frame under the root.
 class UiGameTest : public ::testing::Test
@@ -35,6 +64,8 @@ protected:
             s_registered = true;
         }
         m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
+        // The interface context reads the clock: the system's, as no event context runs here.
+        TimeUseOsClock();
         // Leaving a game purges the district counts the UI context holds.
         UiContextCreate();
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
@@ -138,13 +169,7 @@ TEST_F(UiGameTest, TravelStartedWhileLeavingForTheLoginScreenGoesBackToThePregam
 // empties the list.
 TEST_F(UiGameTest, TheFriendListRunsFromEnteringTheGameUntilLeavingIt)
 {
-    static std::vector<uint32_t> s_statuses;
-    s_statuses.clear();
-    static const FriendNet recorder = {[](const char16_t*, const char16_t*, uint32_t) {},
-                                       [](const uint8_t*, const char16_t*, uint32_t) {},
-                                       [](const uint8_t*, const char16_t*) {},
-                                       [](uint32_t status) { s_statuses.push_back(status); }};
-    FriendSetNet(&recorder);
+    std::vector<uint32_t>& s_statuses = IFriendStatuses::Record();
     FriendClearAll();
     Broadcast(UI_MSG_TRAVEL_STARTED, {12, 0, 0});
     Broadcast(UI_MSG_AGENT_INIT_REPORTING);
@@ -339,12 +364,7 @@ TEST_F(UiGameDialogTest, AfterLoginARecordOfTheCharactersGameOffersToReturn)
 {
     static const UiResumeSource s_source = {ILoginResume::Has, ILoginResume::Forget, ILoginResume::Reconnect};
     UiResumeSetSource(&s_source);
-    static std::vector<uint32_t> s_statuses;
-    static const FriendNet recorder = {[](const char16_t*, const char16_t*, uint32_t) {},
-                                       [](const uint8_t*, const char16_t*, uint32_t) {},
-                                       [](const uint8_t*, const char16_t*) {},
-                                       [](uint32_t status) { s_statuses.push_back(status); }};
-    FriendSetNet(&recorder);
+    std::vector<uint32_t>& s_statuses = IFriendStatuses::Record();
     const uint8_t recorded[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     memcpy(ILoginResume::s_guid, recorded, 16);
     // The login reply: the character's name at byte 196, the account's id at 284, the
@@ -432,6 +452,374 @@ TEST_F(UiGameDialogTest, AServerMessageShowsOnlyAValidText)
     const MissionTextPayload goodPayload = {good.c_str()};
     FrameBroadcastMsg(UI_MSG_SERVER_MESSAGE, (uintptr_t)&goodPayload, 0);
     EXPECT_NE(FrameGetChild(m_game, UI_GAME_CHILD_MESSAGE_BOX), 0u);
+}
+
+// ---- The character summary, joining a game, the question, the skill files --------------------
+
+// The authentication client's record of the character as a recorder keeps it: what the Game frame
+// reads and what it sends (which then becomes the stored record, as the server's reply makes it).
+struct ISummaryAccount
+{
+    static inline NetCharacter s_stored;
+    static inline std::vector<std::vector<uint8_t>> s_sent;
+    static inline std::u16string s_sentName;
+    static inline std::vector<uint8_t> s_sentValue;
+    static void Get(const char16_t*, NetCharacter* out) { *out = s_stored; }
+    static void Create(const char16_t* name, const uint8_t value[16], unsigned bytes, const void* data)
+    {
+        s_sentName = name;
+        s_sentValue.assign(value, value + 16);
+        s_sent.emplace_back((const uint8_t*)data, (const uint8_t*)data + bytes);
+        s_stored.dataBytes = bytes;
+        memcpy(s_stored.data, data, bytes);
+    }
+};
+
+// The composite module's side: the current look, its known items (all but 999) and the releases.
+struct IComposite
+{
+    static inline bool s_has;
+    static inline CompositeSummary s_look;
+    static inline unsigned s_cleared;
+    static int Get(CompositeSummary* out) { return s_has ? (*out = s_look, 1) : 0; }
+    static bool IsItem(uint32_t id) { return id != 999; }
+    static void Clear() { ++s_cleared; }
+};
+
+// A summary record written from its layout: version 7, mission (u16), mission value, appearance,
+// the hall id, the bit field (chapter 0-3, level 4-8, PvP 9, secondary profession 10-13,
+// visibility 14, badges 15 and 16), the count, a zero word, then {u16 id, u16 colour, u8 flags}.
+struct ISummaryFields
+{
+    uint32_t mission, value, appearance;
+    uint32_t hall[4];
+    uint32_t chapter, level, pvp, secondary;
+    std::vector<std::array<uint32_t, 3>> items;
+};
+std::vector<uint8_t> ISummaryRecord(const ISummaryFields& f)
+{
+    SummaryRecordWriter w;
+    w.U16(7);
+    w.U16(f.mission);
+    w.U32(f.value);
+    w.U32(f.appearance);
+    for (uint32_t h : f.hall)
+        w.U32(h);
+    w.U32(f.chapter | f.level << 4 | f.pvp << 9 | f.secondary << 10);
+    w.U8((uint32_t)f.items.size());
+    w.U32(0);
+    for (const auto& item : f.items)
+    {
+        w.U16(item[0]);
+        w.U16(item[1]);
+        w.U8(item[2]);
+    }
+    return w.bytes;
+}
+
+// The first mission of a map type, without the view flag, from `from` on.
+uint32_t IMissionOfType(uint32_t type, uint32_t from = 0)
+{
+    for (uint32_t m = from; m < UI_MISSION_NONE; ++m)
+    {
+        const ConstMissionClientData* row = ConstMissionGetClientData(m);
+        if (row && row->mapType == type && !(row->flags & MISSION_FLAG_VIEW))
+            return m;
+    }
+    return UI_MISSION_NONE;
+}
+
+class UiGameSummaryTest : public UiGameTest
+{
+protected:
+    void SetUp() override
+    {
+        UiGameTest::SetUp();
+        static const UiGameAccount s_account = {ISummaryAccount::Get, ISummaryAccount::Create};
+        static const UiGameComposite s_composite = {IComposite::Get, IComposite::IsItem, IComposite::Clear};
+        UiGameSetAccount(&s_account);
+        UiGameSetComposite(&s_composite);
+        // The preferred district reads the preferences.
+        PrefResetForTests();
+        ISummaryAccount::s_sent.clear();
+        ISummaryAccount::s_stored = {};
+        IComposite::s_has = true;
+        IComposite::s_cleared = 0;
+        // Playing no character forgets the summary kept from before.
+        UiGameJoin(m_game, 12, nullptr, 1, nullptr, 0, nullptr);
+        m_session->Sent();
+        m_session->ErrorLines();
+    }
+    void TearDown() override
+    {
+        UiGameSetAccount(nullptr);
+        UiGameSetComposite(nullptr);
+        UiGameTest::TearDown();
+    }
+    static uint32_t Appearance(uint32_t profession) { return CharDataAppearanceMake(3, profession) | 0x5; }
+};
+
+// The game server asks for the summary (433 {mission, location flag, value}): the current look and
+// location replace the stored summary's and a change goes to the authentication server with the
+// player's name and character id; an item the composite module does not know is left out, and a
+// profession beyond the table sends nothing; both are logged. Leaving the game sends the player's
+// last mission without a value and releases the current composite.
+TEST_F(UiGameSummaryTest, TheServersRequestAndLeavingTheGameSendTheChangedSummary)
+{
+    const uint32_t played = IMissionOfType(1);
+    const uint32_t asked = IMissionOfType(1, played + 1);
+    ASSERT_LT(asked, UI_MISSION_NONE);
+    const uint32_t stored = Appearance(2);
+    const std::vector<uint8_t> before = ISummaryRecord({10, 0x1234, stored, {}, 2, 20, 0, 3, {{500, 7, 0}}});
+    ISummaryAccount::s_stored.dataBytes = (uint32_t)before.size();
+    memcpy(ISummaryAccount::s_stored.data, before.data(), before.size());
+    const uint8_t guid[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    MissionCliSetCharacterGuid(guid);
+    MissionCliSetPlayerName(u"Ada Vell");
+    ASSERT_TRUE(m_session->Send(409, {Realm::W(1), Realm::W(played), Realm::W(MISSION_MAP_GAME), Realm::W(1),
+                                      Realm::W(0), Realm::W(0)}));
+    m_session->ErrorLines();
+
+    const uint32_t look = Appearance(4);
+    struct Step
+    {
+        const char* what;
+        uint32_t appearance;
+        std::vector<std::array<uint32_t, 3>> items; // {id, colour, tint}
+        std::vector<uint32_t> request;              // {mission, location flag, value}; empty: leave the game
+        std::vector<uint8_t> sent;                  // empty: nothing sent
+        unsigned errors;
+    };
+    const Step steps[] = {
+        {"a new look and place", look, {{1001, 5, 0}, {1002, 6, 43}}, {asked, 1, 0x99},
+         ISummaryRecord({asked, 0x99, look, {}, 2, 20, 0, 3, {{1001, 5, 0}, {1002, 6, 43}}}), 0},
+        {"the same again", look, {{1001, 5, 0}, {1002, 6, 43}}, {asked, 1, 0x99}, {}, 0},
+        {"without the location flag the place stays", look, {{1001, 5, 0}}, {played, 0, 7},
+         ISummaryRecord({asked, 0x99, look, {}, 2, 20, 0, 3, {{1001, 5, 0}}}), 0},
+        {"an unknown item is left out", look, {{999, 1, 0}, {1003, 8, 0}}, {asked, 1, 0x99},
+         ISummaryRecord({asked, 0x99, look, {}, 2, 20, 0, 3, {{1003, 8, 0}}}), 1},
+        {"a profession beyond the table", Appearance(11), {}, {asked, 1, 0x99}, {}, 1},
+        {"mission 877: the player's last mission", look, {}, {UI_MISSION_NONE, 1, 3},
+         ISummaryRecord({played, 3, look, {}, 2, 20, 0, 3, {}}), 0},
+        {"leaving the game", look, {{1004, 2, 0}}, {},
+         ISummaryRecord({played, 0, look, {}, 2, 20, 0, 3, {{1004, 2, 0}}}), 0},
+    };
+    for (const Step& step : steps)
+    {
+        IComposite::s_look = {step.appearance, (uint32_t)step.items.size(), {}, {}, {}};
+        for (size_t i = 0; i < step.items.size(); ++i)
+        {
+            IComposite::s_look.itemIds[i] = step.items[i][0];
+            IComposite::s_look.dyeColors[i] = step.items[i][1];
+            IComposite::s_look.dyeTints[i] = step.items[i][2];
+        }
+        ISummaryAccount::s_sent.clear();
+        if (step.request.empty())
+            Broadcast(UI_MSG_GAME_LEFT, {0});
+        else
+            ASSERT_TRUE(m_session->Send(433, {Realm::W(step.request[0]), Realm::W(step.request[1]),
+                                              Realm::W(step.request[2])}))
+                << step.what;
+        if (step.sent.empty())
+            EXPECT_TRUE(ISummaryAccount::s_sent.empty()) << step.what;
+        else
+        {
+            ASSERT_EQ(ISummaryAccount::s_sent.size(), 1u) << step.what;
+            EXPECT_EQ(ISummaryAccount::s_sent[0], step.sent) << step.what;
+            EXPECT_EQ(ISummaryAccount::s_sentName, u"Ada Vell") << step.what;
+            EXPECT_EQ(ISummaryAccount::s_sentValue, std::vector<uint8_t>(guid, guid + 16)) << step.what;
+        }
+        EXPECT_EQ(m_session->ErrorLines(), step.errors) << step.what;
+    }
+    EXPECT_EQ(IComposite::s_cleared, 1u);
+    // Without a composite there is nothing to send.
+    ISummaryAccount::s_sent.clear();
+    IComposite::s_has = false;
+    ASSERT_TRUE(m_session->Send(433, {Realm::W(played), Realm::W(1), Realm::W(1)}));
+    EXPECT_TRUE(ISummaryAccount::s_sent.empty());
+}
+
+// Character creation holding the game answers 0x1000016c: leaving it then sends no summary.
+TEST_F(UiGameSummaryTest, NoSummaryWhileCharacterCreationHoldsTheGame)
+{
+    MissionCliSetPlayerName(u"Ada Vell");
+    ASSERT_TRUE(m_session->Send(409, {Realm::W(1), Realm::W(IMissionOfType(1)), Realm::W(MISSION_MAP_GAME),
+                                      Realm::W(1), Realm::W(0), Realm::W(0)}));
+    IComposite::s_look = {Appearance(4), 0, {}, {}, {}};
+    const unsigned answering = FrameCreate(0, 0, 0x7EEE0002,
+                                           [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t
+                                           {
+                                               if (hdr.msgId == UI_MSG_CREATION_QUERY_C && w)
+                                                   *(uint32_t*)w = 1;
+                                               return FrameDefProc(hdr, w, l);
+                                           },
+                                           0, nullptr);
+    FrameRegisterMsg(answering, UI_MSG_CREATION_QUERY_C);
+    ASSERT_EQ(UiGameUploadCharacterSummary(UI_MISSION_NONE, 1, 0), 1) << "asked directly it is sent";
+    ISummaryAccount::s_sent.clear();
+    IComposite::s_look.appearance = Appearance(5);
+    FrameDestroy(m_game);
+    m_game = 0;
+    EXPECT_TRUE(ISummaryAccount::s_sent.empty());
+    FrameDestroy(answering);
+}
+
+// Joining chooses its target: the mission given, the district key, mission 0 for "resetmap" or
+// without a character, the summary's hall id or last mission; a target beyond the missions or of
+// type 21 becomes mission 0. Play starts and the friend status 4 becomes 1.
+TEST_F(UiGameSummaryTest, JoiningTravelsToTheTargetOfTheCharacter)
+{
+    std::vector<uint32_t>& s_statuses = IFriendStatuses::Record();
+    const uint32_t outpost = IMissionOfType(0);
+    const uint32_t type21 = IMissionOfType(21);
+    ASSERT_LT(outpost, UI_MISSION_NONE);
+    const uint32_t key[4] = {0x11, 0x22, 0x33, 0x44};
+    const uint32_t none[4] = {};
+    const std::vector<uint8_t> atOutpost = ISummaryRecord({outpost, 1, Appearance(1), {}, 1, 3, 0, 0, {}});
+    const std::vector<uint8_t> inHall = ISummaryRecord({outpost, 1, Appearance(1), {7, 8, 9, 10}, 1, 3, 0, 0, {}});
+    const std::vector<uint8_t> beyond = ISummaryRecord({900, 1, Appearance(1), {}, 1, 3, 0, 0, {}});
+    struct Case
+    {
+        const char* what;
+        uint32_t mission;
+        const uint32_t* key;
+        const char16_t* name;
+        std::vector<uint8_t> data;
+        const char16_t* params;
+        uint16_t command;
+        std::vector<uint32_t> start; // the first words the server reads
+        unsigned errors;
+    } cases[] = {
+        {"a mission", 12, none, u"Ada", atOutpost, u"", 177, {12}, 0},
+        {"a district key", UI_MISSION_NONE, key, u"Ada", atOutpost, u"", 176, {0x11, 0x22, 0x33, 0x44, 0}, 0},
+        {"resetmap", UI_MISSION_NONE, none, u"Ada", atOutpost, u"-resetmap", 177, {0}, 0},
+        {"no character", UI_MISSION_NONE, none, nullptr, {}, u"", 177, {0}, 0},
+        {"the summary's hall", UI_MISSION_NONE, none, u"Ada", inHall, u"", 176, {7, 8, 9, 10, 0}, 0},
+        {"the summary's mission", UI_MISSION_NONE, none, u"Ada", atOutpost, u"", 177, {outpost}, 0},
+        {"a summary beyond the missions", UI_MISSION_NONE, none, u"Ada", beyond, u"", 177, {0}, 0},
+        {"a summary that does not decode", UI_MISSION_NONE, none, u"Ada", {7, 0, 1}, u"", 177, {0}, 1},
+        {"a mission of type 21", type21, none, u"Ada", atOutpost, u"", 177, {0}, 0},
+    };
+    m_session->Sent();
+    for (const Case& c : cases)
+    {
+        if (c.mission == type21 && type21 == UI_MISSION_NONE)
+            continue; // no mission of type 21 in the table
+        ParamParseTextForTests(c.params);
+        s_statuses.clear();
+        UiGameJoin(m_game, c.mission, c.key, 4, c.name, (unsigned)c.data.size(), c.data.data());
+        const std::vector<Message> sent = m_session->Sent();
+        ASSERT_EQ(sent.size(), 1u) << c.what;
+        EXPECT_EQ(sent[0].id, c.command) << c.what;
+        const std::vector<uint32_t> words = IWordsOf(sent[0]);
+        ASSERT_GE(words.size(), c.start.size()) << c.what;
+        EXPECT_EQ(std::vector<uint32_t>(words.begin(), words.begin() + c.start.size()), c.start) << c.what;
+        EXPECT_EQ(words.back(), 0u) << c.what << ": flags";
+        EXPECT_EQ(s_statuses, std::vector<uint32_t>{1}) << c.what;
+        EXPECT_EQ(m_session->ErrorLines(), c.errors) << c.what;
+    }
+    ParamParseTextForTests(u"");
+    // Playing the start record's account: no character, mission 0.
+    Broadcast(UI_MSG_PLAY_ACCOUNT);
+    const std::vector<Message> sent = m_session->Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 177);
+    EXPECT_EQ(IWordsOf(sent[0])[0], 0u);
+    FriendSetNet(nullptr);
+}
+
+// The skill files a manifest brought reach the game view's skill module.
+TEST_F(UiGameTest, SkillFilesGoToTheSkillModule)
+{
+    static std::vector<uint32_t> s_files;
+    s_files.clear();
+    UiGameSetSkillFilesProc([](unsigned count, const uint32_t* ids) { s_files.assign(ids, ids + count); });
+    const uint32_t ids[] = {300, 301, 302};
+    const uintptr_t payload[2] = {3, (uintptr_t)ids};
+    FrameBroadcastMsg(UI_MSG_SKILL_FILES, (uintptr_t)payload, 0);
+    UiGameSetSkillFilesProc(nullptr);
+    EXPECT_EQ(s_files, (std::vector<uint32_t>{300, 301, 302}));
+}
+
+// The party client's reason (game message 486) asks whether to travel again: Yes (button 6)
+// repeats the last travel request, No (button 4) lets the pregame take input again.
+TEST_F(UiGameDialogTest, TheReasonQuestionRepeatsTheTravelOnYes)
+{
+    static unsigned s_inputs;
+    s_inputs = 0;
+    const unsigned listener = FrameCreate(0, 0, 0x7EEE0003,
+                                          [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t
+                                          {
+                                              if (hdr.msgId == UI_MSG_PREGAME_INPUT)
+                                                  ++s_inputs;
+                                              return FrameDefProc(hdr, w, l);
+                                          },
+                                          0, nullptr);
+    FrameRegisterMsg(listener, UI_MSG_PREGAME_INPUT);
+    Broadcast(UI_MSG_TRAVEL_OUTPOST);
+    m_session->Sent();
+    const struct
+    {
+        const char* what;
+        uint32_t button;
+        std::vector<uint16_t> sent;
+        unsigned inputs;
+    } cases[] = {
+        {"yes", DLG_MSG_CHILD_BUTTON6, {178}, 0},
+        {"no", DLG_MSG_CHILD_BUTTON4, {}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        s_inputs = 0;
+        ASSERT_TRUE(m_session->Send(486, {Realm::W(0)})) << c.what;
+        const unsigned question = FrameGetChild(m_game, UI_GAME_CHILD_QUESTION);
+        ASSERT_NE(question, 0u) << c.what;
+        const unsigned button = FrameGetChild(question, c.button);
+        ASSERT_NE(button, 0u) << c.what;
+        FrameSendMsg(button, CTLBTN_MSG_CLICK, 0, 0);
+        std::vector<uint16_t> ids;
+        for (const Message& m : m_session->Sent())
+            ids.push_back(m.id);
+        EXPECT_EQ(ids, c.sent) << c.what;
+        EXPECT_EQ(s_inputs, c.inputs) << c.what;
+    }
+    FrameDestroy(listener);
+}
+
+// A low-priority manifest (type 3) that arrives while the loading screen tracks the download is
+// dropped; once the screen has gone the same manifest is fetched. A manifest of
+// a higher priority (type 0) is fetched meanwhile. With nothing to fetch here a fetched manifest
+// completes at once: type 0 tells the server so (136), type 3 asks for the next mission (146).
+TEST_F(UiGameTest, ALowPriorityManifestDuringTheLoadingScreenIsDropped)
+{
+    PrefResetForTests();
+    DownloadApiResetForTests();
+    DownloadSetEnabled(0);
+    UiGameSetLoadingScreen(LdFrameProc);
+    ASSERT_TRUE(m_session->Send(409, {Realm::W(1), Realm::W(4), Realm::W(MISSION_MAP_OUTPOST), Realm::W(1),
+                                      Realm::W(0), Realm::W(0)}));
+    Broadcast(UI_MSG_TRAVEL_STARTED, {12, 0, 0});
+    ASSERT_EQ(UiGetState(), UI_STATE_LOADING);
+    ASSERT_NE(DownloadIsLoadingScreenActive(), 0);
+    const auto manifest = [&](uint32_t type)
+    {
+        m_session->Sent();
+        EXPECT_TRUE(m_session->Send(408, {Realm::W(1)}));
+        EXPECT_TRUE(m_session->Send(406, {Realm::B({2, 0, 10, 0, 0, 0, 0})}));
+        EXPECT_TRUE(m_session->Send(407, {Realm::W(type), Realm::W(21), Realm::W(2)}));
+        std::vector<uint16_t> ids;
+        for (const Message& m : m_session->Sent())
+            ids.push_back(m.id);
+        return ids;
+    };
+    EXPECT_EQ(manifest(3), std::vector<uint16_t>{}) << "dropped while loading";
+    EXPECT_EQ(manifest(0), std::vector<uint16_t>{136}) << "fetched while loading";
+    Broadcast(UI_MSG_GAME_LEFT, {0});
+    ASSERT_EQ(UiGetState(), UI_STATE_PREGAME);
+    EXPECT_EQ(DownloadIsLoadingScreenActive(), 0);
+    EXPECT_EQ(manifest(3), std::vector<uint16_t>{146}) << "fetched after loading";
+    UiGameSetLoadingScreen(nullptr);
+    DownloadApiResetForTests();
 }
 
 } // namespace

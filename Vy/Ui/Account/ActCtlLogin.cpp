@@ -480,6 +480,15 @@ uintptr_t ActCtlAccountEditProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
             FrameSetUserData(frameId, ACT_TERRITORY_NONE);
             FrameSendMsg(frameId, 88, ACT_ACCOUNT_CHARS, 0);
             IUpdateSuffix(frameId, false);
+            FrameRegisterMsg(frameId, FRAME_MSG_SCALE_OPTION);
+            return result;
+        }
+        case FRAME_MSG_SCALE_OPTION:
+        {
+            // The text language changed: the suffix follows it.
+            const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
+            IUpdateSuffix(frameId, false);
+            FrameRequestLayout(frameId);
             return result;
         }
         case FRAME_MSG_LAYOUT:

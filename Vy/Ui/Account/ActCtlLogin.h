@@ -20,6 +20,11 @@
 // text language ("@" and a partner domain) as a label after the typed text, unless the typed
 // text holds an "@"; it marks the characters an account name may not hold.
 //
+// A language change reaches the control as the frame system's broadcast FRAME_MSG_SCALE_OPTION
+// (76, wparam -> {language, flag}), which the language selection sends with the new text
+// language whenever it applies one (UiLanguageApply, through FrameSetScaleOption): the labels and
+// check boxes decode their texts again and the account edit works out its suffix anew.
+//
 // Interface thread only; nothing is locked. A control without its create record and a territory
 // of 3 or more are assertions.
 #pragma once

@@ -9,7 +9,8 @@
 
 void UiDialogRegister()
 {
-    static const UiGameDialogs s_dialogs = {UiErrorCreateDialog, UiMessageBoxCreate, UiReconnectCreate};
+    static const UiGameDialogs s_dialogs = {UiErrorCreateDialog, UiMessageBoxCreate, UiReconnectCreate,
+                                            UiQuestionCreate};
     UiGameSetDialogs(&s_dialogs);
     UiRootAddClass(UiGameMenuClassProc);
 }

@@ -22,6 +22,9 @@ constexpr uint32_t RESTART_TEXT = 79557;
 constexpr uint32_t PROMPT_STYLES = 0x49000;
 constexpr uint32_t HOST_STYLES = 48;
 constexpr uint32_t REAUTH_NOTICE_TEXT = 484;
+constexpr uint32_t YES_TEXT = 25;
+constexpr uint32_t NO_TEXT = 26;
+constexpr uint32_t QUESTION_STYLES = DLG_MSG_STYLE_ICON1 | DLG_MSG_STYLE_PAIR_TOO | DLG_MSG_STYLE_PAIR;
 
 FrameProc s_reauthDialog;
 
@@ -253,6 +256,20 @@ unsigned UiMessageBoxCreate(unsigned parent, uint32_t childCode, const uint16_t*
 void UiReauthHostSetDialog(FrameProc proc)
 {
     s_reauthDialog = proc;
+}
+
+unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text)
+{
+    if (const unsigned old = FrameGetChild(parent, childCode))
+        FrameDestroy(old);
+    const DlgMsgCreateParam param = {text};
+    const unsigned dialog = FrameCreate(parent, QUESTION_STYLES, childCode, UiCtlDlgMsgProc, (uintptr_t)&param, nullptr);
+    if (!dialog || !FrameIsValid(dialog))
+        return 0;
+    FrameAddClass(dialog, UiCtlDlgFrameProc, 0);
+    FrameSendMsg(dialog, 92, (uintptr_t)TextEncodeString(YES_TEXT), 0);
+    FrameSendMsg(dialog, 90, (uintptr_t)TextEncodeString(NO_TEXT), 0);
+    return dialog;
 }
 
 unsigned UiReauthHostCreate(unsigned parent, uint32_t childCode)

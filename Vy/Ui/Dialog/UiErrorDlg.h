@@ -47,6 +47,9 @@ unsigned UiErrorShow(unsigned parent, uint32_t childCode, const uint16_t* text, 
 // A message box; length 0 when the text came without one.
 unsigned UiMessageBoxCreate(unsigned parent, uint32_t childCode, const uint16_t* text, unsigned length, bool modal);
 unsigned UiReauthHostCreate(unsigned parent, uint32_t childCode);
+// A yes/no question: the game dialog itself is the parent's child, button 6 Yes (text 25)
+// telling it 12 and button 4 No (text 26) telling it 10; the dialog closes after either.
+unsigned UiQuestionCreate(unsigned parent, uint32_t childCode, const uint16_t* text);
 // The password dialog the host holds (created with styles 48 and the dialog skin); once, at
 // start-up.
 void UiReauthHostSetDialog(FrameProc proc);

@@ -7,11 +7,15 @@
 #include "Vy/Ui/Account/ActCtlLogin.h"
 #include "Vy/Ui/Account/ActDlgAuth.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
+#include "Vy/Ui/UiLanguage.h"
+#include "Vy/Param/Param.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Net/Gc/NetGameClient.h"
+#include "Base/Os/Exe/OsCred.h"
+#include "Tests/Support/TestSupport.h"
 
 namespace
 {
@@ -97,6 +101,19 @@ protected:
         Step();
     }
     unsigned Dialog() { return At(ActDlgAuthProc, {100, 100, 700, 500}, 0, 0, 9); }
+    // The control in its container for the account "kestrel", remembering the account and the
+    // password. The preferences keep their save times on the live context's clock: they change
+    // inside it.
+    unsigned Remembering()
+    {
+        evtest::IRunInContext([] {
+            PrefSetFlag(ACT_PREF_FLAG_EMAIL_ADDRESS, 1);
+            PrefSetFlag(ACT_PREF_FLAG_SAVE_PASSWORD, 1);
+        });
+        Step();
+        static const ActDlgLoginInputs s_inputs = {u"kestrel", nullptr};
+        return At(ActDlgLoginContainerProc, {100, 100, 700, 400}, 0, (uintptr_t)&s_inputs, 1);
+    }
 };
 
 // The account is fixed to the logged-in one; Log in waits for a password, which the field masks;
@@ -289,14 +306,7 @@ TEST_F(ActDlgAuthTest, TheAccountFieldAddsTheSuffixAndCompletesWithoutAPasswordA
 // back also stops remembering the password.
 TEST_F(ActDlgAuthTest, UncheckingRememberTheAccountAlsoForgetsThePassword)
 {
-    // The preferences keep their save times on the live context's clock: they change inside it.
-    evtest::IRunInContext([] {
-        PrefSetFlag(ACT_PREF_FLAG_EMAIL_ADDRESS, 1);
-        PrefSetFlag(ACT_PREF_FLAG_SAVE_PASSWORD, 1);
-    });
-    Step();
-    const ActDlgLoginInputs inputs = {u"kestrel", nullptr};
-    const unsigned container = At(ActDlgLoginContainerProc, {100, 100, 700, 400}, 0, (uintptr_t)&inputs, 1);
+    const unsigned container = Remembering();
     const unsigned control = FrameGetChild(container, 0);
     const unsigned remember = FrameGetChild(control, ACT_CTL_LOGIN_BTN_REMEMBER);
     ASSERT_NE(remember, 0u);
@@ -339,3 +349,132 @@ TEST(ActCtlAccountEdit, SuffixCodesByTerritoryLanguageAndRegion)
 }
 
 } // namespace
+
+namespace
+{
+
+// The stored credential as the authentication client posts it, read from the platform's store (a
+// file in the user's data folder): event 210 of 336 bytes, the result first (0 found, 254 none),
+// then the account name in 64 characters and the password in 101, the rest zero.
+void IReadStoredLogin()
+{
+    std::vector<uint8_t> event(336);
+    const uint32_t none = 254;
+    memcpy(event.data(), &none, 4);
+    OsCredRead(
+        [](const OsCredential* credential, void* param)
+        {
+            uint8_t* out = (uint8_t*)param;
+            if (!credential)
+                return;
+            memset(out, 0, 4);
+            const std::u16string account = credential->userName, password = credential->password;
+            memcpy(out + 4, account.data(), std::min<size_t>(account.size(), 63) * 2);
+            memcpy(out + 4 + 128, password.data(), std::min<size_t>(password.size(), 100) * 2);
+        },
+        event.data());
+    ASSERT_TRUE(EventPost(evtest::s_context, 0, 210, event.data(), (unsigned)event.size()));
+}
+
+} // namespace
+
+// With SavePassword set the control reads the stored credential: one of the account in the field
+// fills the password unseen (the field stays empty) and, with "autologin", submits; one of another
+// account, or none, leaves the field empty and usable. Editing a field forgets a restored password.
+TEST_F(ActDlgAuthTest, AStoredPasswordOfTheFieldsAccountIsRestored)
+{
+    TempDir data;
+    ScopedEnv xdg("XDG_DATA_HOME", data.Path());
+    ActClients store = s_net;
+    store.readLogin = IReadStoredLogin;
+    ActSetClients(&store);
+    const struct
+    {
+        const char* what;
+        const char16_t* storedAccount; // null: nothing stored
+        const char16_t* storedPassword;
+        bool autologin;
+        std::u16string password; // what a login sends
+        Log submits;
+    } cases[] = {
+        {"the field's account, autologin", u"kestrel", u"Secret9", true, u"Secret9", {"n8:1:0"}},
+        {"the field's account", u"kestrel", u"Secret9", false, u"Secret9", {}},
+        {"another account", u"osprey", u"Other1", true, u"", {}},
+        {"nothing stored", nullptr, nullptr, true, u"", {}},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.storedAccount)
+            ASSERT_EQ(OsCredWrite(c.storedAccount, c.storedPassword, nullptr, nullptr), 1) << c.what;
+        else
+            OsCredDelete(nullptr, nullptr);
+        ParamParseTextForTests(c.autologin ? u"-autologin" : u"");
+        const unsigned container = Remembering();
+        const unsigned control = FrameGetChild(container, 0);
+        const unsigned password = FrameGetChild(control, ACT_CTL_LOGIN_EDIT_PASSWORD);
+        ASSERT_NE(FrameGetChild(control, ACT_CTL_LOGIN_BTN_REMEMBER_PASS), 0u) << c.what;
+        EXPECT_FALSE(FrameIsEnabled(password)) << c.what << ": waiting for the store";
+        const auto request = [&] {
+            ActLoginRequest r;
+            FrameSendMsg(container, ACT_CTL_MSG_GET_REQUEST, (uintptr_t)&r, 0);
+            return std::u16string(r.password);
+        };
+        Take();
+        Step();
+        EXPECT_TRUE(FrameIsEnabled(password)) << c.what;
+        EXPECT_EQ(Text(password), u"") << c.what;
+        EXPECT_EQ(request(), c.password) << c.what;
+        uint32_t complete = 7;
+        FrameSendMsg(container, ACT_CTL_MSG_IS_COMPLETE, 0, (uintptr_t)&complete);
+        EXPECT_EQ(complete, c.password.empty() ? 0u : 1u) << c.what;
+        Log submitted;
+        for (const std::string& line : Take({"n"}))
+            if (line.rfind("n8:", 0) == 0)
+                submitted.push_back(line);
+        EXPECT_EQ(submitted, c.submits) << c.what;
+        if (!c.password.empty())
+        {
+            // Typing in the account field forgets the restored password.
+            FrameSetFocus(FrameGetChild(control, ACT_CTL_LOGIN_EDIT_ACCOUNT));
+            Typed(u"x");
+            EXPECT_EQ(request(), u"") << c.what;
+        }
+        FrameDestroy(container);
+        Step();
+    }
+    ParamParseTextForTests(u"");
+}
+
+// A language change from the language selection reaches the account field: its partner suffix
+// follows the new text language, and goes again with a language that has none.
+TEST_F(ActDlgAuthTest, TheAccountSuffixFollowsALanguageChange)
+{
+    const ActDlgLoginInputs inputs = {nullptr, nullptr};
+    const unsigned container = At(ActDlgLoginContainerProc, {100, 100, 700, 400}, ACT_CTL_LOGIN_STYLE_NO_REMEMBER,
+                                  (uintptr_t)&inputs, 1);
+    const auto account = [&] {
+        ActLoginRequest r;
+        FrameSendMsg(container, ACT_CTL_MSG_GET_REQUEST, (uintptr_t)&r, 0);
+        return std::u16string(r.account);
+    };
+    Step();
+    Typed(u"kestrel");
+    EXPECT_EQ(account(), u"kestrel");
+    const struct
+    {
+        uint32_t language;
+        std::u16string account;
+    } cases[] = {
+        {1, u"kestrel@moorgate.orrendel.net"},
+        {6, u"kestrel@harrow.orrendel.net"},
+        {8, u"kestrel@tessel.orrendel.net"},
+        {0, u"kestrel"},
+    };
+    for (const auto& c : cases)
+    {
+        evtest::IRunInContext([&] { UiLanguageApply(c.language, UI_LANGUAGE_USE_TEXT); });
+        Step();
+        EXPECT_EQ(account(), c.account) << c.language;
+    }
+    UiLanguageResetForTests();
+}
