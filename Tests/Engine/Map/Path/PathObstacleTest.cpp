@@ -2,10 +2,7 @@
 // record cannot hold it, and the sweep of a moving circle against it.
 #include "Tests/Engine/Map/Path/PathTestMaps.h"
 
-#include "Base/Rtl/Prop.h"
-#include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapQuery.h"
-#include "Engine/Map/Services/MsProgress.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -168,20 +165,9 @@ TEST(PathObstacle, TheMapsQueryMeetsThePathMapsObstacles)
     PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
     MapPathRegister();
-    const Vec2 size = {3 * 3072, 2 * 3072};
-    MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
-    MapData* map = MapCreateEmpty(MAP_TYPE_CLIENT, &size, &progress);
+    MapData* map = UseTwoPlanesMap();
     ASSERT_NE(map, nullptr);
-    map->params.x0 = 0;
-    map->params.y0 = 0;
-    map->params.x1 = 8192;
-    map->params.y1 = 4096;
-    MapPathDestroy(map->path);
-    const std::vector<uint8_t> bytes = pathchunk::Write(TwoPlanesChunk());
-    map->path = MapPathImport(map->params.guid, (unsigned)bytes.size(), bytes.data(), nullptr);
     ASSERT_NE(map->path, nullptr);
-    PropSetSlot(PROP_SLOT_MAP, map);
 
     const Rect search = {0, 0, 8192, 4096};
     Vec2 center = {};

@@ -1,8 +1,9 @@
-// The content's character through the OpenGL ES 3 back end on Mesa (a pbuffer): the body, head and
-// legs of the realm's store, expanded as the client expands a download, combined on the body's
-// skeleton and drawn in the rest pose at the world's origin, stands upright in the world (feet on the ground, head above: the map's z grows
-// downward), against the picture the reference program draws from Tests/Support/CharacterScene.h
-// (scripts/make-character-golden): every channel within 8, at most 1 % of the pixels beyond.
+// The content's character through the OpenGL ES 3 back end on Mesa (a pbuffer): the body, head
+// and legs of the realm's store, expanded as the client expands a download, combined on the
+// body's skeleton and drawn in the rest pose at the world's origin, stand upright in the world
+// (feet on the ground, head above: the map's z grows downward), as in the picture the reference
+// program draws from Tests/Support/CharacterScene.h (scripts/make-character-golden), within the
+// picture tests' tolerance.
 #include "Tests/Support/CharacterScene.h"
 
 #include "Base/Os/Exe/ExeIo.h"
@@ -18,6 +19,7 @@
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
 #include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
@@ -34,28 +36,6 @@ namespace
 {
 
 using namespace characterscene;
-
-// A 4 x 4 DDS image of one level, 32-bit ARGB, all one colour.
-std::vector<uint8_t> ICharOneColourDds(uint32_t argb)
-{
-    std::vector<uint8_t> out;
-    const auto u32 = [&out](uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            out.push_back((uint8_t)(v >> (8 * i)));
-    };
-    u32(0x20534444); // "DDS "
-    for (uint32_t v : {124u, 0x1u | 0x2 | 0x4 | 0x8 | 0x1000, 4u, 4u, 16u, 0u, 1u})
-        u32(v);
-    for (int i = 0; i < 11; ++i)
-        u32(0);
-    for (uint32_t v : {32u, 0x41u, 0u, 32u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, 0x1000u, 0u, 0u, 0u,
-                       0u})
-        u32(v);
-    for (int i = 0; i < 16; ++i)
-        u32(argb);
-    return out;
-}
 
 class CharacterGlesTest : public GrGlesCoreTest
 {
@@ -108,7 +88,7 @@ TEST_F(CharacterGlesTest, TheBodyStandsUprightInTheWorld)
         names.push_back(FromUtf8(file));
     }
     std::filesystem::create_directories(dir.File("Character"));
-    WriteFileBytes(dir.File("Character/Skin.dds"), ICharOneColourDds(SKIN_ARGB));
+    WriteFileBytes(dir.File("Character/Skin.dds"), ddsfile::OneColour(SKIN_ARGB));
 
     // The body's skeleton dressed in all three parts.
     const HModel body = ModelCreateFromSkeleton(names[0].c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
@@ -139,17 +119,8 @@ TEST_F(CharacterGlesTest, TheBodyStandsUprightInTheWorld)
     }
     HandleClose(body);
 
-    RgbImage got;
-    got.width = WIDTH;
-    got.height = HEIGHT;
-    for (uint32_t p : pixels)
-        for (int shift : {16, 8, 0})
-            got.rgb.push_back((uint8_t)(p >> shift));
+    const RgbImage got = ImageFromArgb(WIDTH, HEIGHT, pixels.data());
     PngWrite(TestOutputFile("Character.png"), got);
-    RgbImage golden;
-    ASSERT_TRUE(PngRead(std::string(VY_CONTENT_GOLDEN_DIR) + "/Character.png", &golden));
-    const size_t differing = ImageCountDiffering(got, golden, 8);
-    EXPECT_LE(differing, (size_t)WIDTH * HEIGHT / 100) << "pixels differing by more than 8";
-    if (HasFailure())
-        PngWrite(TestOutputFile("Character-failed.png"), got);
+    EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_CONTENT_GOLDEN_DIR) + "/Character.png",
+                                   TestOutputFile("Character-failed.png")));
 }
