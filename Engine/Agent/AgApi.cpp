@@ -133,7 +133,7 @@ float AgentMapObstacleTime(const AgentPoint& p, const Vec2& velocity, float radi
         *obstacleRadius = 0;
         return INFINITY;
     }
-    return MapQueryObstacleTime(IToMap(p), velocity, radius, search, center, obstacleRadius);
+    return MapQueryPathObstacle(IToMap(p), velocity, radius, search, center, obstacleRadius);
 }
 
 bool AgentMapWalk(const AgentPoint& p, const Vec2& move, uint32_t maxCount, uint32_t* count, AgentPoint* nodes)

@@ -66,6 +66,12 @@ void MapPrefsResetForTests();
 HGrTextureCube MapCubeMapFindNearest(const Vec3& point);
 HGrTextureCube MapCubeMapGetGlobal(int32_t which);
 void MapEnvFade(uint32_t a, uint32_t b, float time);
+// Starts the environment's fireworks show, unless one runs, and turns its global light to night:
+// the textures of the four particle rows, the sky's night ramp, the show's sound (may be null)
+// and the palette (0 the first, any other value the second). The names are the environment's to
+// load (archive names or paths). Stop ends the show and gives the light back.
+void MapEnvFireworksStart(const char16_t* row0, const char16_t* row1, const char16_t* row2, const char16_t* row3,
+                          const char16_t* skyRamp, const char16_t* sound, uint32_t palette);
 void MapEnvFireworksStop();
 // type 0 the current light group, 1 the global one.
 const EnvLightGroup* MapGetEnvLight(unsigned type);

@@ -116,6 +116,16 @@ struct MapTerrainServices
     // and checksum are refreshed in place; true when the geoset changed.
     bool (*buildDecalCircle)(Terrain* terrain, const Circle& circle, HGrGeoset* geoset, uint32_t* checksum);
     bool (*buildDecalQuad)(Terrain* terrain, const Vec2 corners[4], HGrGeoset* geoset, uint32_t* checksum);
+    // The drawn surface's profile from `from` to `to`, appended to `points`; when it cannot be
+    // built the two end points at z 0 are appended instead. True when built.
+    bool (*queryLine)(Terrain* terrain, const Vec2& from, const Vec2& to, TArray<Vec3>* points);
+    // The vertices of a world rectangle centred on its nearest vertex, aligned outwards to a power
+    // of two and clipped to the terrain; the centre vertex and the rectangle's own size in
+    // vertices (two words each) when asked. False when empty.
+    bool (*queryVertexRect)(Terrain* terrain, const Rect& worldRect, unsigned alignment, MapTileRect* vertexRect,
+                            uint32_t* centre, uint32_t* size);
+    // The flag words of the tile types, indexed by tile type, and their count.
+    const uint32_t* (*getTileFlags)(Terrain* terrain, unsigned* count);
 };
 void MapRegisterTerrain(const MapComponentRow& row, const MapTerrainServices& services);
 
@@ -222,6 +232,10 @@ struct MapEnvServices
     void (*fade)(Environment* env, uint32_t a, uint32_t b, float time);
     void (*fireworksStop)(Environment* env);
     void (*setDistanceScale)(float scale); // process-wide
+    // Starts a fireworks show unless one runs: the four particle rows' textures, the sky's night
+    // ramp, the sound (may be null) and the palette.
+    void (*fireworksStart)(Environment* env, const char16_t* const textures[4], const char16_t* skyRamp,
+                           const char16_t* sound, uint32_t palette);
 };
 void MapRegisterEnvironment(const MapComponentRow& row, const MapEnvServices& services);
 

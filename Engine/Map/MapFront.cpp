@@ -357,6 +357,13 @@ void MapEnvFade(uint32_t a, uint32_t b, float time)
     MapEnvApi().fade(IMapRequire()->environment, a, b, time);
 }
 
+void MapEnvFireworksStart(const char16_t* row0, const char16_t* row1, const char16_t* row2, const char16_t* row3,
+                          const char16_t* skyRamp, const char16_t* sound, uint32_t palette)
+{
+    const char16_t* const rows[4] = {row0, row1, row2, row3};
+    MapEnvApi().fireworksStart(IMapRequire()->environment, rows, skyRamp, sound, palette);
+}
+
 void MapEnvFireworksStop()
 {
     MapEnvApi().fireworksStop(IMapRequire()->environment);

@@ -99,3 +99,59 @@ CMapOverlay* MapOverlayFromHandle(HMapOverlay overlay)
 {
     return static_cast<CMapOverlay*>(HandleGetObject(overlay));
 }
+
+void MapHideOverlay(HMapOverlay overlay)
+{
+    MapOverlaySetHidden(MapOverlayFromHandle(overlay), true);
+}
+
+void MapShowOverlay(HMapOverlay overlay)
+{
+    MapOverlaySetHidden(MapOverlayFromHandle(overlay), false);
+}
+
+void MapSetOverlayColor(HMapOverlay overlay, uint32_t argb)
+{
+    MapOverlaySetColor(MapOverlayFromHandle(overlay), argb);
+}
+
+void MapSetOverlayAlpha(HMapOverlay overlay, uint8_t alpha)
+{
+    MapOverlaySetAlpha(MapOverlayFromHandle(overlay), alpha);
+}
+
+void MapSetOverlayParams(HMapOverlay overlay, unsigned count, const MapOverlayParam* params)
+{
+    MapOverlaySetParams(MapOverlayFromHandle(overlay), count, params);
+}
+
+void MapSetOverlayPosition(HMapOverlay overlay, const MapOverlayPosition& position, const Vec2& direction)
+{
+    MapOverlaySetPosition(MapOverlayFromHandle(overlay), position, direction);
+}
+
+void MapSetOverlayRect(HMapOverlay overlay, const Rect& rect)
+{
+    MapOverlaySetRect(MapOverlayFromHandle(overlay), rect);
+}
+
+void MapSetOverlayRadius(HMapOverlay overlay, float radius)
+{
+    MapOverlaySetRadius(MapOverlayFromHandle(overlay), radius);
+}
+
+void MapSetOverlayLayerTexture(HMapOverlay overlay, unsigned layerIndex, HGrTexture texture)
+{
+    MapOverlaySetLayerTexture(MapOverlayFromHandle(overlay), layerIndex, texture);
+}
+
+void MapSetOverlayScale(HMapOverlay overlay, float scale)
+{
+    ASSERT_TEXT(scale <= 1.0f, "scale <= 1.0f");
+    MapOverlaySetScale(MapOverlayFromHandle(overlay), scale);
+}
+
+HGrTexture MapOverlayGetLayerTexture(HMapOverlay overlay, unsigned layerIndex)
+{
+    return MapOverlayGetLayerTexture(MapOverlayFromHandle(overlay), layerIndex);
+}

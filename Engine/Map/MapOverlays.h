@@ -15,3 +15,21 @@ HMapOverlay MapCreateOverlayCircle(float radius, unsigned layerCount, const HGrT
                                    const uint32_t* layerFlags);
 // The overlay behind a handle (asserts the handle's kind); its operations are MapOverlay*.
 CMapOverlay* MapOverlayFromHandle(HMapOverlay overlay);
+
+// The operations on an overlay through its handle (what each does: MapOverlay.h). Hidden overlays
+// are neither rebuilt nor drawn until shown again.
+void MapHideOverlay(HMapOverlay overlay);
+void MapShowOverlay(HMapOverlay overlay);
+void MapSetOverlayColor(HMapOverlay overlay, uint32_t argb);
+void MapSetOverlayAlpha(HMapOverlay overlay, uint8_t alpha);
+void MapSetOverlayParams(HMapOverlay overlay, unsigned count, const MapOverlayParam* params);
+// position: plane 0 the ground, another a prop's path plane; direction: the unit vector (dx, dy)
+// a rectangle is turned to.
+void MapSetOverlayPosition(HMapOverlay overlay, const MapOverlayPosition& position, const Vec2& direction);
+void MapSetOverlayRect(HMapOverlay overlay, const Rect& rect);
+void MapSetOverlayRadius(HMapOverlay overlay, float radius);
+void MapSetOverlayLayerTexture(HMapOverlay overlay, unsigned layerIndex, HGrTexture texture);
+// 0 < scale <= 1 (asserts "scale <= 1.0f"): the layers' textures drawn that much smaller.
+void MapSetOverlayScale(HMapOverlay overlay, float scale);
+// A duplicate of the layer's texture (layerIndex below the layer count; the caller closes it).
+HGrTexture MapOverlayGetLayerTexture(HMapOverlay overlay, unsigned layerIndex);

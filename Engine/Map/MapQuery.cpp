@@ -52,10 +52,26 @@ bool MapHeightCursorInit(MapHeightCursor* cursor, const MapTileRect& rect)
     return MapTerrainApi().heightCursorInit(cursor, IMapRequire()->terrain, rect);
 }
 
-bool MapTileCursorInit(MapTileCursor* cursor, const MapTileRect& rect)
+MapTileCursor* MapGetTerrainRegion(MapTileCursor* out, const MapTileRect& rect)
 {
-    *cursor = MapTileCursor();
-    return MapTerrainApi().tileCursorInit(cursor, IMapRequire()->terrain, rect);
+    *out = MapTileCursor();
+    if (MapTerrainApi().tileCursorInit(out, IMapRequire()->terrain, rect))
+        return out;
+    *out = MapTileCursor();
+    return nullptr;
+}
+
+const uint32_t* MapGetTileFlags(unsigned* count)
+{
+    ASSERT_TEXT(count, "count");
+    return MapTerrainApi().getTileFlags(IMapRequire()->terrain, count);
+}
+
+bool MapQueryTerrainVertices(const Rect& worldRect, unsigned alignment, MapTileRect* vertexRect, uint32_t* centre,
+                             uint32_t* size)
+{
+    ASSERT_TEXT(vertexRect, "vertexRect");
+    return MapTerrainApi().queryVertexRect(IMapRequire()->terrain, worldRect, alignment, vertexRect, centre, size);
 }
 
 bool MapQueryAltitude(const MapPoint& point, float heightHint, float* altitude, Vec3* normal)
@@ -201,6 +217,13 @@ bool MapQueryTerrainIntersect(const Vec3& origin, const Vec3& direction, float* 
     return MapTerrainApi().queryIntersect(IMapRequire()->terrain, origin, direction, distance);
 }
 
+bool MapQueryTerrainLine(const Vec2& start, const Vec2& end, TArray<Vec3>* points)
+{
+    ASSERT_TEXT(points, "lineVertices");
+    points->SetCount(0);
+    return MapTerrainApi().queryLine(IMapRequire()->terrain, start, end, points);
+}
+
 bool MapQuerySight(const Vec3& a, const Vec3& b, uint32_t flags, float* distance, float radius)
 {
     if (a.x == b.x && a.y == b.y && a.z == b.z)
@@ -337,13 +360,13 @@ bool MapIsPathPointValid(const MapPoint& point)
     return MapPathApi().isPointValid(map->path, map->params, point);
 }
 
-float MapQueryObstacleTime(const MapPoint& point, const Vec2& velocity, float radius, const Rect& searchRect,
+float MapQueryPathObstacle(const MapPoint& point, const Vec2& move, float radius, const Rect& searchRect,
                            Vec2* center, float* obstacleRadius)
 {
     ASSERT_TEXT(center, "obstacleCenter");
     ASSERT_TEXT(obstacleRadius, "obstacleRadius");
     MapData* map = IMapRequire();
-    return MapPathApi().queryObstacle(map->path, map->params, {point.x, point.y}, velocity, radius, searchRect, center,
+    return MapPathApi().queryObstacle(map->path, map->params, {point.x, point.y}, move, radius, searchRect, center,
                                       obstacleRadius);
 }
 

@@ -29,15 +29,34 @@ void MapGetSurfaceNormal(const MapPoint& point, float heightHint, Vec3* normal);
 Vec2* MapGetElementSize(Vec2* out, unsigned element);
 Rect* MapGetRect(Rect* out);
 MapTileRect* MapGetVertexRect(MapTileRect* out);
-// The terrain's height samples and tile bytes of a rectangle of vertices or tiles.
+// The terrain's height samples (z) of a rectangle of vertices, inside MapGetVertexRect.
 bool MapHeightCursorInit(MapHeightCursor* cursor, const MapTileRect& rect);
-bool MapTileCursorInit(MapTileCursor* cursor, const MapTileRect& rect);
+// The terrain's tile type bytes of a rectangle of tiles (the map window and the visibility debug
+// view read them): `out`, or null (and `out` empty) when the rectangle leaves the terrain.
+MapTileCursor* MapGetTerrainRegion(MapTileCursor* out, const MapTileRect& rect);
+// The terrain's table of flag words, indexed by tile type (bits 0x3c the surface kind), and its
+// length; null and 0 without a terrain.
+const uint32_t* MapGetTileFlags(unsigned* count);
+// The terrain vertices of a world rectangle: centred on the vertex nearest the rectangle's centre,
+// aligned outwards to `alignment` (a power of two) and clipped to the terrain, into *vertexRect
+// (required; x1 and y1 exclusive); the centre vertex and the rectangle's own size in vertices
+// (two words each) when asked, else null. False when nothing of it lies on the terrain.
+bool MapQueryTerrainVertices(const Rect& worldRect, unsigned alignment, MapTileRect* vertexRect, uint32_t* centre,
+                             uint32_t* size);
 
 // The nearest of the visible props and the terrain within 25000 units: the hit point and its
 // plane (the prop's layer named by the ray is 1-based; its path plane is looked up with layer - 1).
 bool MapQueryRay(const Vec3& origin, const Vec3& direction, Vec3* hit, uint32_t* plane);
 bool MapPickProp(const Vec3& origin, const Vec3& direction, float* distance, uint32_t* propIndex);
 bool MapQueryTerrainIntersect(const Vec3& origin, const Vec3& direction, float* distance);
+// The ground's profile under the segment start..end, as the terrain draws it (at its level of
+// detail): `points` is emptied and filled with (x, y, z) points from the start's to the end's,
+// the first at the start, a point closer than 0.1 in every coordinate to the next one left out,
+// the last kept. True when the terrain built the profile; otherwise (no terrain there, the
+// segment off the map) `points` holds just the two end points at z 0 and the answer is false, so
+// it always holds at least two points. The camera's terrain pitch and the projectiles' arcs read
+// it; each call may run terrain updates until the chunks it crosses are triangulated.
+bool MapQueryTerrainLine(const Vec2& start, const Vec2& end, TArray<Vec3>* points);
 bool MapQuerySight(const Vec3& a, const Vec3& b, uint32_t flags, float* distance, float radius);
 bool MapQuerySightBetween(const Vec3& a, const Vec3& b);
 // Switches the sight state of the placement that carries the key (a prop's id); solids that count
@@ -51,10 +70,12 @@ bool MapTracePath(const MapPoint& start, const Vec2& move, uint32_t flags, uint3
 bool MapFindPath(const MapPoint& start, const MapPoint& end, float maxDistance, uint32_t maxCount, uint32_t* count,
                  MapPoint* nodes);
 bool MapIsPathPointValid(const MapPoint& point);
-// Seconds until a circle of the radius at the point, moving with the velocity (units a second),
-// first touches an obstacle of the path map, looking in the cells the search rectangle overlaps:
-// +infinity when none, 0 when touching now; the obstacle's centre and radius go out.
-float MapQueryObstacleTime(const MapPoint& point, const Vec2& velocity, float radius, const Rect& searchRect,
+// The path map's obstacle sweep, with the map parameters added: the time, in units of `move`
+// (seconds for a velocity in units a second), until a circle of the radius at the point moving
+// along `move` first touches an obstacle of the path map, looking in the cells the search
+// rectangle overlaps: +infinity when none, 0 when touching now; the obstacle's centre and radius
+// go out (both required). The agents' obstacle-time question.
+float MapQueryPathObstacle(const MapPoint& point, const Vec2& move, float radius, const Rect& searchRect,
                            Vec2* center, float* obstacleRadius);
 void MapLocatePathPoint(MapPoint* point);
 void MapSetPropPathState(uint32_t propId, uint32_t layer, bool on);

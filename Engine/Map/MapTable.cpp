@@ -107,6 +107,14 @@ const MapTerrainServices s_terrainStandIn = {
     INo<unsigned, const void*, TArray<uint8_t>*>,
     INo<Terrain*, const Circle&, HGrGeoset*, uint32_t*>,
     INo<Terrain*, const Vec2*, HGrGeoset*, uint32_t*>,
+    [](Terrain*, const Vec2& from, const Vec2& to, TArray<Vec3>* points)
+    {
+        points->Add({from.x, from.y, 0});
+        points->Add({to.x, to.y, 0});
+        return false;
+    },
+    INo<Terrain*, const Rect&, unsigned, MapTileRect*, uint32_t*, uint32_t*>,
+    [](Terrain*, unsigned* count) -> const uint32_t* { *count = 0; return nullptr; },
 };
 
 const MapZonesServices s_zonesStandIn = {
@@ -186,6 +194,7 @@ const MapEnvServices s_envStandIn = {
     INothing<Environment*, uint32_t, uint32_t, float>,
     INothing<Environment*>,
     INothing<float>,
+    INothing<Environment*, const char16_t* const*, const char16_t*, const char16_t*, uint32_t>,
 };
 
 const MapShoreServices s_shoreStandIn = {

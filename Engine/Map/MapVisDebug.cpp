@@ -93,7 +93,7 @@ void IFillImage(DebugState& d, const MapVisWindow& w)
     const MapTileRect rect = {(uint32_t)x0, (uint32_t)y0, (uint32_t)x1, (uint32_t)y1};
     MapTileCursor tiles;
     MapHeightCursor heights;
-    if (!MapTileCursorInit(&tiles, rect) || !MapHeightCursorInit(&heights, rect))
+    if (!MapGetTerrainRegion(&tiles, rect) || !MapHeightCursorInit(&heights, rect))
         return;
     unsigned colorCount = 0;
     const uint16_t* colors = MapGetTerrainTexArray(&colorCount);

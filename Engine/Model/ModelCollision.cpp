@@ -116,6 +116,73 @@ HGrGeoset IColMesh(const CModel* model, unsigned layer)
     return layer && layer <= meshes.Count() ? meshes[layer - 1].geoset : HGrGeoset();
 }
 
+// The corners of the triangles of mesh `layer` that a vertical cylinder of the radius through the
+// point touches, in the mesh's own space, into `out` (emptied first).
+void IColGather(HModel handle, const Vec3& point, unsigned layer, float radius, TArray<Vec3>* out)
+{
+    CModel* model = IColPlaced(handle);
+    out->SetCount(0);
+    if (HGrGeoset mesh = IColMesh(model, layer))
+    {
+        const Vec3 origin = {point.x, point.y, point.z - MODEL_COLLISION_LIFT};
+        const Vec3 down = {0, 0, 1};
+        GrGeosetCollectTriangles(mesh, &origin, &down, radius, out);
+    }
+}
+
+void IColNothing(HGrGeoset* geoset, uint32_t* checksum)
+{
+    HandleCloseSafe(*geoset);
+    *geoset = HGrGeoset();
+    *checksum = 0;
+}
+
+// The geoset of the world-space triangle corners (at least one triangle, at most 65,535 corners),
+// made anew unless the checksum says the one held has them; true when made.
+bool IColMake(const TArray<Vec3>& v, HGrGeoset* geoset, uint32_t* checksum)
+{
+    const unsigned n = v.Count();
+    uint32_t c = n;
+    for (const Vec3& p : v)
+        c = (c * 16) ^ IColBits(p.x) ^ IColBits(p.y) ^ IColBits(p.z);
+    if (c == *checksum && *geoset)
+        return false;
+    TArray<uint16_t>& indices = IColBuffers().indices;
+    indices.SetCount(n);
+    for (unsigned i = 0; i < n; ++i)
+        indices[i] = (uint16_t)i;
+    HandleCloseSafe(*geoset);
+    *geoset = GrGeosetCreate(n, GR_FVF_POSITION, v.Ptr(), n, indices.Ptr(), 0);
+    *checksum = c;
+    return true;
+}
+
+// Clips the convex polygon (in, n corners) to one side of an axis-aligned line: the points whose
+// coordinate `axis` (0 x, 1 y) times `sign` is at most `limit` times `sign`. Answers the corners
+// written to out (room for n + 1).
+unsigned IColClipSide(const Vec3* in, unsigned n, unsigned axis, float sign, float limit, Vec3* out)
+{
+    unsigned m = 0;
+    auto inside = [&](const Vec3& p) { return sign * ((axis ? p.y : p.x) - limit) <= 0; };
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const Vec3& a = in[i];
+        const Vec3& b = in[(i + 1) % n];
+        const bool ia = inside(a), ib = inside(b);
+        if (ia)
+            out[m++] = a;
+        if (ia != ib)
+        {
+            const float da = (axis ? a.y : a.x) - limit, db = (axis ? b.y : b.x) - limit;
+            const float t = da / (da - db);
+            Vec3 p = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+            (axis ? p.y : p.x) = limit; // exactly on the box's side
+            out[m++] = p;
+        }
+    }
+    return m;
+}
+
 } // namespace
 
 // ---- Queries ----
@@ -127,41 +194,69 @@ void ModelGetCollisionGeoset(HModel handle, const Vec3& point, unsigned layer, f
     ASSERT_TEXT(geoset, "geoset");
     ASSERT_TEXT(checksum, "checksum");
     ASSERT_TEXT(geosetChanged, "geosetChanged");
-    CModel* model = IColPlaced(handle);
-    IColBuffersRec& b = IColBuffers();
-    b.vertices.SetCount(0);
-    b.indices.SetCount(0);
-    if (HGrGeoset mesh = IColMesh(model, layer))
-    {
-        const Vec3 origin = {point.x, point.y, point.z - MODEL_COLLISION_LIFT};
-        const Vec3 down = {0, 0, 1};
-        GrGeosetCollectTriangles(mesh, &origin, &down, radius, &b.vertices);
-    }
-    const unsigned n = b.vertices.Count();
+    TArray<Vec3>& v = IColBuffers().vertices;
+    IColGather(handle, point, layer, radius, &v);
+    const unsigned n = v.Count();
     if (!n || n > 0xFFFF)
     {
-        HandleCloseSafe(*geoset);
-        *geoset = HGrGeoset();
-        *checksum = 0;
+        IColNothing(geoset, checksum);
         *geosetChanged = 1;
         return;
     }
-    GrTransformPoints(GR_TRANSFORM_WORLD, 0, n, b.vertices.Ptr());
-    uint32_t c = n;
-    for (const Vec3& v : b.vertices)
-        c = (c * 16) ^ IColBits(v.x) ^ IColBits(v.y) ^ IColBits(v.z);
-    if (c == *checksum && *geoset)
+    GrTransformPoints(GR_TRANSFORM_WORLD, 0, n, v.Ptr());
+    *geosetChanged = IColMake(v, geoset, checksum) ? 1 : 0;
+}
+
+bool ModelBuildDecalGeoset(HModel handle, const Vec3& point, uint32_t layer, float radius, HGrGeoset* geoset,
+                           uint32_t* checksum, uint32_t* geosetChanged)
+{
+    ASSERT_TEXT(handle, "iModel");
+    ASSERT_TEXT(layer, "layer");
+    ASSERT_TEXT(geoset, "geoset");
+    ASSERT_TEXT(checksum, "checksum");
+    ASSERT_TEXT(geosetChanged, "geosetChanged");
+    // Every triangle that reaches into the box lies within its circumscribed circle's cylinder.
+    TArray<Vec3>& found = IColBuffers().vertices;
+    IColGather(handle, point, layer, radius * 1.41421357f, &found);
+    GrTransformPoints(GR_TRANSFORM_WORLD, 0, found.Count(), found.Ptr());
+    static TLasting<TArray<Vec3>> s_decal(1024u);
+    TArray<Vec3>& decal = *s_decal;
+    decal.SetCount(0);
+    bool full = false;
+    const float x0 = point.x - radius, x1 = point.x + radius, y0 = point.y - radius, y1 = point.y + radius;
+    for (unsigned t = 0; t + 3 <= found.Count() && !full; t += 3)
     {
-        *geosetChanged = 0;
-        return;
+        // A triangle clipped by four sides has at most seven corners.
+        Vec3 a[8], b[8];
+        unsigned n = IColClipSide(&found[t], 3, 0, -1, x0, a);
+        n = IColClipSide(a, n, 0, 1, x1, b);
+        n = IColClipSide(b, n, 1, -1, y0, a);
+        n = IColClipSide(a, n, 1, 1, y1, b);
+        for (unsigned k = 1; k + 1 < n; ++k)
+        {
+            const Vec3 &p = b[0], &q = b[k], &r = b[k + 1];
+            // Left out: slivers with no area seen from above (walls, and corners the box cuts).
+            const float area = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+            if (std::fabs(area) < 1e-4f)
+                continue;
+            if (decal.Count() + 3 > 0xFFFF)
+            {
+                LogMsg(LOG_ERROR, "Model: decal geoset over %u vertices; the rest is left out", 0xFFFFu);
+                full = true;
+                break;
+            }
+            decal.Add(p);
+            decal.Add(q);
+            decal.Add(r);
+        }
     }
-    b.indices.SetCount(n);
-    for (unsigned i = 0; i < n; ++i)
-        b.indices[i] = (uint16_t)i;
-    HandleCloseSafe(*geoset);
-    *geoset = GrGeosetCreate(n, GR_FVF_POSITION, b.vertices.Ptr(), n, b.indices.Ptr(), 0);
-    *checksum = c;
-    *geosetChanged = 1;
+    bool changed = true;
+    if (decal.Count())
+        changed = IColMake(decal, geoset, checksum);
+    else
+        IColNothing(geoset, checksum);
+    *geosetChanged = changed ? 1 : 0;
+    return changed;
 }
 
 bool ModelIntersectCollision(HModel handle, const Vec3& origin, const Vec3& direction, float maxDist, float* dist,

@@ -32,6 +32,16 @@ constexpr uint32_t MODEL_COLLISION_TYPE_FLAGS[5] = {12, 13, 14, 4, 8};
 // geoset was replaced (or emptied), 0 when the triangles are the ones of the checksum given.
 void ModelGetCollisionGeoset(HModel model, const Vec3& point, unsigned layer, float radius, HGrGeoset* geoset,
                              uint32_t* checksum, int* geosetChanged);
+// A decal's mesh on the model: the triangles of collision mesh `layer` (from 1) under the square
+// box of half-side `radius` around the point (x and y; any height), in world space, cut to the
+// box, so that the decal lies on the model's surface and inside its box; slivers with no area
+// seen from above (walls) are left out. Like the terrain's decal geosets: positions only, three
+// vertices a triangle, *geoset replaced only when the triangles differ from those the checksum
+// stands for (*geosetChanged and the answer 1 then), nothing under the box closes the geoset,
+// zeroes the checksum and counts as a change. At most 65,535 vertices (the rest is left out with
+// a log line).
+bool ModelBuildDecalGeoset(HModel model, const Vec3& point, uint32_t layer, float radius, HGrGeoset* geoset,
+                           uint32_t* checksum, uint32_t* geosetChanged);
 // The first mesh the ray hits: *dist the distance and *layer its number; on a miss false, layer 0
 // and *dist as given.
 bool ModelIntersectCollision(HModel model, const Vec3& origin, const Vec3& direction, float maxDist, float* dist,

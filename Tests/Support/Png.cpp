@@ -172,6 +172,18 @@ bool PngReadRgba(const std::string& path, RgbaImage* image)
     return true;
 }
 
+RgbImage ImageFromArgb(unsigned width, unsigned height, const uint32_t* pixels)
+{
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.rgb.reserve((size_t)width * height * 3);
+    for (size_t i = 0; i < (size_t)width * height; ++i)
+        for (int shift : {16, 8, 0})
+            image.rgb.push_back((uint8_t)(pixels[i] >> shift));
+    return image;
+}
+
 size_t ImageCountDiffering(const RgbImage& a, const RgbImage& b, unsigned tolerance)
 {
     if (a.width != b.width || a.height != b.height)

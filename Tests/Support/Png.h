@@ -31,6 +31,9 @@ bool PngWriteRgba(const std::string& path, const RgbaImage& image);
 // Reads 8-bit RGBA or RGB files (RGB as opaque), not interlaced; false on anything else.
 bool PngReadRgba(const std::string& path, RgbaImage* image);
 
+// A picture of ARGB words (a device's read-back), rows top-down.
+RgbImage ImageFromArgb(unsigned width, unsigned height, const uint32_t* pixels);
+
 // Pixels whose largest channel difference exceeds `tolerance`; images of different sizes differ
 // everywhere.
 size_t ImageCountDiffering(const RgbImage& a, const RgbImage& b, unsigned tolerance);

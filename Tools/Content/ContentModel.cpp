@@ -10,7 +10,7 @@
 // - "model.sword": an item of container type 5 with its interface picture and mask;
 // - "model.barrel": a prop, an eight-sided barrel with a lid and a square ground outline;
 // - "model.bush", "model.tree": ground cover, crossed upright cards (and a tree's trunk).
-// The props and the cover stand on the ground: their z is the world's, smaller is higher.
+// Every model stands as the world has it: its z is the world's, smaller is higher.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/ModelFileWriter.h"
@@ -52,36 +52,56 @@ LayeredMtl ISkinMaterial(uint8_t texture)
     return m;
 }
 
-// A quad standing in the xz plane at height z0, on one transform.
+// Turns every triangle of a geoset the other way round.
+void IReverseWinding(Geoset* g)
+{
+    for (size_t t = 0; t + 2 < g->indices.size(); t += 3)
+        std::swap(g->indices[t + 1], g->indices[t + 2]);
+}
+
+// A quad standing in the xz plane from z0 to z0 + height, on one transform (model z as the
+// world's: smaller is higher, so a quad rising from z0 has a negative height), its front and its
+// normal towards -y.
 Geoset IStandingQuad(uint32_t material, float x0, float z0, float width, float height, uint8_t bone)
 {
     Geoset g = QuadGeoset(material, 0, 0, 1, bone);
     g.positions = {x0, 0, z0, x0 + width, 0, z0, x0 + width, 0, z0 + height, x0, 0, z0 + height};
     g.normals = PackDirections({0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0});
+    if (height < 0)
+        IReverseWinding(&g);
     return g;
 }
 
+// The character stands on the ground, as the world has it: z grows downward, the hips at 40
+// above the ground (z -40), the neck at 64 and the top of the head at 78. Each transform turns
+// about its joint (its pivot, in model space); at rest every key is the identity, so the parts
+// draw where they are written.
 Skeleton ICharacterSkeleton()
 {
     Skeleton k = SimpleSkeleton(BONES, kCharacterModelSig, kCharacterVisSig);
     const uint32_t parents[BONES] = {0, 1, 2, 1, 1};
-    const float bases[BONES][3] = {{0, 0, 40}, {0, 0, 20}, {0, 0, 24}, {-8, 0, 0}, {8, 0, 0}};
+    const float pivots[BONES][3] = {{0, 0, -40}, {0, 0, -40}, {0, 0, -64}, {-4.5f, 0, -40}, {4.5f, 0, -40}};
+    const std::array<uint16_t, 3> rest = {32768, 32768, 32768};
     for (unsigned i = 0; i < BONES; ++i)
     {
         Track& t = k.tracks[i];
         t.flags = parents[i];
         for (int a = 0; a < 3; ++a)
-            t.base[a] = bases[i][a];
+            t.base[a] = pivots[i][a];
         t.posTimes = {0};
-        t.positions = {{bases[i][0], bases[i][1], bases[i][2]}};
-        t.rotTimes = {0, 50000, 100000};
-        t.rotations = {{32768, 32768, 32768}, {32768, 32768, 32768}, {32768, 32768, 32768}};
+        t.positions = {{0, 0, 0}};
+        t.rotTimes = {0};
+        t.rotations = {rest};
     }
-    // Walking swings the legs against each other and bobs the hips.
-    k.tracks[BONE_LEFT_LEG].rotations = {{28000, 32768, 32768}, {37536, 32768, 32768}, {28000, 32768, 32768}};
-    k.tracks[BONE_RIGHT_LEG].rotations = {{37536, 32768, 32768}, {28000, 32768, 32768}, {37536, 32768, 32768}};
-    k.tracks[BONE_HIPS].posTimes = {0, 50000, 100000};
-    k.tracks[BONE_HIPS].positions = {{0, 0, 40}, {0, 0, 41.5f}, {0, 0, 40}};
+    // Idle (0 .. 100000) stands still; walking (100000 .. 200000) swings the legs against each
+    // other about x and bobs the hips up (smaller z) and down.
+    const std::array<uint16_t, 3> forward = {37536, 32768, 32768}, back = {28000, 32768, 32768};
+    k.tracks[BONE_LEFT_LEG].rotTimes = {0, 99999, 100000, 150000, 200000};
+    k.tracks[BONE_LEFT_LEG].rotations = {rest, rest, forward, back, forward};
+    k.tracks[BONE_RIGHT_LEG].rotTimes = {0, 99999, 100000, 150000, 200000};
+    k.tracks[BONE_RIGHT_LEG].rotations = {rest, rest, back, forward, back};
+    k.tracks[BONE_HIPS].posTimes = {0, 100000, 150000, 200000};
+    k.tracks[BONE_HIPS].positions = {{0, 0, 0}, {0, 0, 0}, {0, 0, -1.5f}, {0, 0, 0}};
     k.keys = {{0, 1}, {100000, 2}, {100000, 3}, {200000, 4}};
     Sequence idle;
     idle.id = 100;
@@ -99,7 +119,7 @@ Skeleton ICharacterSkeleton()
     k.sequences = {idle, walk};
     k.signature = 0x4E5A0010;
     k.visDistance = 400;
-    k.cylinders = {Cylinder{0, 18, 72, 0}, Cylinder{2, 6, 72, 60}};
+    k.cylinders = {Cylinder{0, 18, 78, 0}, Cylinder{2, 6, 78, 64}};
     k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD + 1, 0}}};
     // A step of each foot while walking.
     k.events = {SoundEvent{20000, 200, 0, 0, 1.0f, -8, 0, 0}, SoundEvent{70000, 200, 0, 0, 1.0f, 8, 0, 0}};
@@ -123,16 +143,18 @@ Model IBody()
     Model m = ICharacterPart();
     m.geometry->lod1 = kLod1;
     m.geometry->lod2 = kLod2;
-    // The torso: a 12 x 12 grid 16 wide and 24 high on the spine, its top corners the neck seams
-    // and its bottom corners the hip seams.
+    // The torso: a 12 x 12 grid 16 wide and 24 high on the spine, from the hips (its first row,
+    // whose corners are the hip seams) up to the neck (its last row, the neck seams).
     Geoset torso = GridGeoset(12, 1.0f, BONE_SPINE);
     for (size_t v = 0; v < torso.positions.size(); v += 3)
     {
         const float x = torso.positions[v], y = torso.positions[v + 1];
         torso.positions[v] = -8 + 16 * x;
         torso.positions[v + 1] = 0;
-        torso.positions[v + 2] = 40 + 24 * y;
+        torso.positions[v + 2] = -40 - 24 * y;
     }
+    IReverseWinding(&torso); // facing -y, as its normals
+
     std::vector<float> normals;
     for (unsigned v = 0; v < torso.VertexCount(); ++v)
         normals.insert(normals.end(), {0, -1, 0});
@@ -149,7 +171,7 @@ Model IBody()
 Model IHead()
 {
     Model m = ICharacterPart();
-    Geoset face = IStandingQuad(0, -8, 64, 16, 14, BONE_HEAD);
+    Geoset face = IStandingQuad(0, -8, -64, 16, -14, BONE_HEAD);
     face.seams = {{0, 3, 0}, {1, 4, 0}};
     m.geometry->geosets = {face};
     m.texturePaths = {u"Character\\Skin.dds"};
@@ -159,9 +181,9 @@ Model IHead()
 Model ILegs()
 {
     Model m = ICharacterPart();
-    Geoset left = IStandingQuad(0, -8, 0, 7, 40, BONE_LEFT_LEG);
+    Geoset left = IStandingQuad(0, -8, 0, 7, -40, BONE_LEFT_LEG);
     left.seams = {{3, 1, 0}};
-    Geoset right = IStandingQuad(0, 1, 0, 7, 40, BONE_RIGHT_LEG);
+    Geoset right = IStandingQuad(0, 1, 0, 7, -40, BONE_RIGHT_LEG);
     right.seams = {{2, 2, 0}};
     m.geometry->geosets = {left, right};
     m.texturePaths = {u"Character\\Skin.dds"};
@@ -317,8 +339,8 @@ Model ISword()
     Geometry g;
     g.modelSig = g.visSig = 0x4E5A0200;
     g.layered = {ISkinMaterial(0)};
-    Geoset blade = IStandingQuad(0, -1, 0, 2, 36, 1);
-    Geoset guard = IStandingQuad(0, -5, 6, 10, 2, 1);
+    Geoset blade = IStandingQuad(0, -1, 0, 2, -36, 1);
+    Geoset guard = IStandingQuad(0, -5, -6, 10, -2, 1);
     g.geosets = {blade, guard};
     m.geometry = g;
     m.texturePaths = {u"Items\\Sword.dds"};

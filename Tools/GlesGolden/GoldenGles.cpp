@@ -101,3 +101,63 @@ const char GOLDEN_COLOUR_FRAGMENT[] = "#version 300 es\n"
                                      "void main() {\n"
                                      "  color = vec4(v_colour, 1.0);\n"
                                      "}\n";
+
+CGoldenTriangles::CGoldenTriangles(GoldenV3 eye, GoldenV3 target, GoldenV3 up, double fov, double aspect, double far)
+{
+    m_eye = eye;
+    m_f = GoldenNormal(GoldenSub(target, eye));
+    m_right = GoldenNormal(GoldenCross(up, m_f));
+    m_top = GoldenCross(m_f, m_right);
+    m_xs = 1.0 / std::tan(fov / 2);
+    m_ys = m_xs * aspect;
+    m_far = far;
+}
+
+void CGoldenTriangles::Quad(GoldenV3 a, GoldenV3 b, GoldenV3 c, GoldenV3 d, uint32_t argb)
+{
+    for (GoldenV3 p : {a, b, c, a, c, d})
+        Vertex(p, argb);
+}
+
+void CGoldenTriangles::Vertex(GoldenV3 p, uint32_t argb)
+{
+    const double n = m_far / 1024.0;
+    const GoldenV3 d = GoldenSub(p, m_eye);
+    const double vx = GoldenDot(d, m_right), vy = GoldenDot(d, m_top), vz = GoldenDot(d, m_f);
+    m_data.push_back((float)(vx * m_xs));
+    m_data.push_back((float)(vy * m_ys));
+    m_data.push_back((float)((vz * (m_far + n) - 2 * m_far * n) / (m_far - n)));
+    m_data.push_back((float)vz);
+    for (int shift : {16, 8, 0})
+        m_data.push_back((float)((argb >> shift & 0xFF) / 255.0));
+}
+
+RgbImage GoldenDrawTriangles(GLuint program, const std::vector<float>& vertices, unsigned width, unsigned height,
+                             uint32_t clear)
+{
+    CGoldenTarget target(width, height, true);
+    glClearColor((clear >> 16 & 0xFF) / 255.0f, (clear >> 8 & 0xFF) / 255.0f, (clear & 0xFF) / 255.0f, 1.0f);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+
+    GLuint array, buffer;
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 28, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 28, (const void*)16);
+    glUseProgram(program);
+    glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(vertices.size() / 7));
+
+    const RgbImage image = target.Read();
+
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(1, &buffer);
+    return image;
+}

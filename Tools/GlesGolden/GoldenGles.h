@@ -7,7 +7,9 @@
 #include "Tests/Support/Png.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // An off-screen framebuffer: the colour in a renderbuffer of its own (RGBA 8 bits) or in the
 // caller's texture, a 24-bit depth renderbuffer when asked for. It is bound and the viewport
@@ -64,3 +66,29 @@ inline GoldenV3 GoldenNormal(GoldenV3 a)
     const double l = std::sqrt(GoldenDot(a, a));
     return {a.x / l, a.y / l, a.z / l};
 }
+
+// Clip-space triangles with a colour per vertex (7 floats a vertex: x, y, z, w, r, g, b) for the
+// colour program, seen by a perspective camera: the view looks from the eye along +z at the
+// target with up x forward as +x; the projection scales x by the cotangent of half the horizontal
+// field of view, y by that times the aspect (width / height), and maps view depth from the near
+// plane (far / 1024) to the far one onto the depth range.
+class CGoldenTriangles
+{
+public:
+    CGoldenTriangles(GoldenV3 eye, GoldenV3 target, GoldenV3 up, double fov, double aspect, double far);
+    // A quad a, b, c, d in one colour (ARGB).
+    void Quad(GoldenV3 a, GoldenV3 b, GoldenV3 c, GoldenV3 d, uint32_t argb);
+    const std::vector<float>& Data() const { return m_data; }
+
+private:
+    void Vertex(GoldenV3 p, uint32_t argb);
+
+    GoldenV3 m_eye, m_f, m_right, m_top;
+    double m_xs, m_ys, m_far;
+    std::vector<float> m_data;
+};
+
+// Draws the triangles with the colour program over a clear colour (ARGB), depth-tested, into an
+// off-screen target of the size; the picture top row first.
+RgbImage GoldenDrawTriangles(GLuint program, const std::vector<float>& vertices, unsigned width, unsigned height,
+                             uint32_t clear);

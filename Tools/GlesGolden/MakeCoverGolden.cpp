@@ -19,50 +19,15 @@ namespace
 
 using namespace coverscene;
 
-// Clip-space triangles with a colour per vertex (7 floats a vertex). The view looks along +z at
-// the target with up x forward as +x; the projection scales x by the cotangent of half the
-// horizontal field of view, y by that times the aspect, and maps view depth from the near plane
-// (FAR / 1024) to FAR onto the depth range.
-class CTriangles
+// The scene's camera.
+class CTriangles : public CGoldenTriangles
 {
 public:
     CTriangles()
+        : CGoldenTriangles({EYE[0], EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]}, {UP[0], UP[1], UP[2]}, FOV,
+                           (double)WIDTH / HEIGHT, FAR)
     {
-        const GoldenV3 eye = {EYE[0], EYE[1], EYE[2]}, target = {TARGET[0], TARGET[1], TARGET[2]};
-        m_eye = eye;
-        m_f = GoldenNormal(GoldenSub(target, eye));
-        m_right = GoldenNormal(GoldenCross({UP[0], UP[1], UP[2]}, m_f));
-        m_top = GoldenCross(m_f, m_right);
-        m_xs = 1.0 / std::tan(FOV / 2);
-        m_ys = m_xs * WIDTH / HEIGHT;
     }
-
-    // A quad a, b, c, d in one colour (ARGB).
-    void Quad(GoldenV3 a, GoldenV3 b, GoldenV3 c, GoldenV3 d, uint32_t argb)
-    {
-        for (GoldenV3 p : {a, b, c, a, c, d})
-            Vertex(p, argb);
-    }
-
-    const std::vector<float>& Data() const { return m_data; }
-
-private:
-    void Vertex(GoldenV3 p, uint32_t argb)
-    {
-        const double n = FAR / 1024.0;
-        const GoldenV3 d = GoldenSub(p, m_eye);
-        const double vx = GoldenDot(d, m_right), vy = GoldenDot(d, m_top), vz = GoldenDot(d, m_f);
-        m_data.push_back((float)(vx * m_xs));
-        m_data.push_back((float)(vy * m_ys));
-        m_data.push_back((float)((vz * (FAR + n) - 2 * FAR * n) / (FAR - n)));
-        m_data.push_back((float)vz);
-        for (int shift : {16, 8, 0})
-            m_data.push_back((float)((argb >> shift & 0xFF) / 255.0));
-    }
-
-    GoldenV3 m_eye, m_f, m_right, m_top;
-    double m_xs, m_ys;
-    std::vector<float> m_data;
 };
 
 void IBoxes(CTriangles* out)
@@ -116,35 +81,6 @@ unsigned ICards(CTriangles* out)
     return cards;
 }
 
-RgbImage IDraw(GLuint program, const std::vector<float>& vertices)
-{
-    CGoldenTarget target(WIDTH, HEIGHT, true);
-    glClearColor((CLEAR >> 16 & 0xFF) / 255.0f, (CLEAR >> 8 & 0xFF) / 255.0f, (CLEAR & 0xFF) / 255.0f, 1.0f);
-    glClearDepthf(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-
-    GLuint array, buffer;
-    glGenVertexArrays(1, &array);
-    glBindVertexArray(array);
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 28, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 28, (const void*)16);
-    glUseProgram(program);
-    glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(vertices.size() / 7));
-
-    const RgbImage image = target.Read();
-
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(1, &buffer);
-    return image;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,7 +99,7 @@ int main(int argc, char** argv)
     CTriangles triangles;
     IBoxes(&triangles);
     const unsigned cards = ICards(&triangles);
-    if (!GoldenWrite(argv[1], IDraw(program, triangles.Data())))
+    if (!GoldenWrite(argv[1], GoldenDrawTriangles(program, triangles.Data(), WIDTH, HEIGHT, CLEAR)))
         return 1;
     printf("%u boxes, %u cards\n", COLUMNS * ROWS, cards);
     return 0;

@@ -230,6 +230,7 @@ void MainRegisterMapComponents()
     ShrRegister();
     SightRegister();
     MapPeRegister();
+    MainRegisterMapModels();
 }
 
 LogQueue* MainGetLogQueue()

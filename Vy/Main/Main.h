@@ -21,7 +21,7 @@ void MainShutdown();
 
 // Joins the map components the client has to the map's component table, in component-id order
 // (terrain, water, path map, environment, shores, the path-finding library's mesh; the others
-// stay the map's stand-ins). MainStartup calls it once, after its other registrations and before any map exists;
+// stay the map's stand-ins), then the engine model (prop overlays' meshes, surface kinds). MainStartup calls it once, after its other registrations and before any map exists;
 // tests call it to load maps as the client does.
 void MainRegisterMapComponents();
 

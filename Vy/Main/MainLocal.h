@@ -14,6 +14,8 @@ unsigned MainGetDataFolder(char16_t* dst, unsigned dstChars);
 LogQueue* MainGetLogQueue();
 // Hands the install layer its texts and the installation's GUID.
 void MainInstSetRegistry();
+// Joins the engine model to the map (MainMapModels.cpp); the last of the map's registrations.
+void MainRegisterMapModels();
 
 // Stand-ins for subsystems that are not built yet, each answering as that subsystem's absence
 // requires. They live together in MainStubs.cpp and go as their modules land.

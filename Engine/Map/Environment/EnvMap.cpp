@@ -100,6 +100,7 @@ MapEnvServices IEnvServices()
     s.getWaterMode = [](Environment* env) { return EnvGetWaterMode(env); };
     s.fade = [](Environment* env, uint32_t from, uint32_t to, float) { EnvFade(env, from, to); };
     s.fireworksStop = [](Environment* env) { EnvFireworksStop(env); };
+    s.fireworksStart = EnvFireworksStart;
     s.setDistanceScale = [](float scale) { EnvSetDistanceScale(scale); };
     return s;
 }

@@ -131,6 +131,9 @@ MapTerrainServices IServices()
         TrnQueryGeoQuad(t, corners, geoset, checksum, &changed);
         return changed;
     };
+    s.queryLine = TrnQueryLine;
+    s.queryVertexRect = TrnQueryVertexRect;
+    s.getTileFlags = TrnMapGetTileTable;
     return s;
 }
 

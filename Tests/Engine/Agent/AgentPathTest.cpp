@@ -22,21 +22,9 @@ protected:
     {
         AgentTest::SetUp();
         MapPathRegister();
-        const Vec2 size = {3 * 3072, 2 * 3072}; // whole chunks; the rectangle is the grid's below
-        MsProgress progress;
-        MsProgressInit(&progress, nullptr, 0);
-        MapData* map = MapCreateEmpty(MAP_TYPE_CLIENT, &size, &progress);
+        MapData* map = UseTwoPlanesMap();
         ASSERT_NE(map, nullptr);
-        map->params.x0 = 0;
-        map->params.y0 = 0;
-        map->params.x1 = 8192;
-        map->params.y1 = 4096;
-        if (map->path)
-            MapPathDestroy(map->path);
-        const std::vector<uint8_t> bytes = pathchunk::Write(TwoPlanesChunk());
-        map->path = MapPathImport(map->params.guid, (unsigned)bytes.size(), bytes.data(), nullptr);
         ASSERT_NE(map->path, nullptr);
-        PropSetSlot(PROP_SLOT_MAP, map);
         AgentSetWorldRect({0, 0, 8192, 4096});
     }
     void TearDown() override

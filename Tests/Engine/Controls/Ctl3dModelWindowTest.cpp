@@ -10,6 +10,7 @@
 #include "Engine/Model/Model.h"
 
 #include "Tests/Support/ModelFileWriter.h"
+#include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/RidgeScene.h"
 #include "Tests/Support/TestSupport.h"
@@ -69,26 +70,6 @@ mdlfile::Model RidgeModel(const TurnCodes& first = {32768, 32768, 32000},
     m.skeleton = k;
     m.texturePaths = {u"ridge.dds"};
     return m;
-}
-
-// A 4 x 4 DDS image of one level, 32-bit ARGB, all one colour.
-std::vector<uint8_t> IWinDds(uint32_t argb)
-{
-    std::vector<uint8_t> out;
-    const auto u32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back((uint8_t)(v >> (8 * i)));
-    };
-    u32(0x20534444); // "DDS "
-    for (uint32_t v : {124u, 0x1u | 0x2 | 0x4 | 0x8 | 0x1000, 4u, 4u, 16u, 0u, 1u})
-        u32(v);
-    for (int i = 0; i < 11; ++i)
-        u32(0);
-    for (uint32_t v : {32u, 0x41u, 0u, 32u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, 0x1000u, 0u, 0u, 0u, 0u})
-        u32(v);
-    for (int i = 0; i < 16; ++i)
-        u32(argb);
-    return out;
 }
 
 struct IWinState
@@ -168,7 +149,7 @@ protected:
         m_state.modelFile = FromUtf8(m_dir.File("ridge.mdl"));
         WriteFileBytes(m_dir.File("ridge.mdl"), mdlfile::Expanded(model));
         const uint32_t grey = scene::GREY;
-        WriteFileBytes(m_dir.File("ridge.dds"), IWinDds(0xFF000000 | grey << 16 | grey << 8 | grey));
+        WriteFileBytes(m_dir.File("ridge.dds"), ddsfile::OneColour(0xFF000000 | grey << 16 | grey << 8 | grey));
         m_state.lightDirection = lightDirection;
         s_win = &m_state;
         Start(kWidth, kHeight, false, IWinBuildScene);

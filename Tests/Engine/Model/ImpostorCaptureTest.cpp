@@ -8,6 +8,7 @@
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Model/Impostor.h"
 #include "Engine/Model/ModelLocal.h"
+#include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/ImpostorScene.h"
 #include "Tests/Support/Png.h"
 
@@ -69,23 +70,7 @@ mdlfile::Model CaptureBoxModel()
 // The scene's texture as a DDS image of one level, 32-bit ARGB, rows from the top.
 Bytes CaptureBoxDds()
 {
-    Bytes out;
-    const auto u32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back((uint8_t)(v >> (8 * i)));
-    };
-    const uint32_t edge = scene::TEXTURE;
-    u32(0x20534444); // "DDS "
-    for (uint32_t v : {124u, 0x1u | 0x2 | 0x4 | 0x8 | 0x1000, edge, edge, 4 * edge, 0u, 1u})
-        u32(v);
-    for (int i = 0; i < 11; ++i)
-        u32(0);
-    for (uint32_t v : {32u, 0x41u, 0u, 32u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, 0x1000u, 0u, 0u, 0u, 0u})
-        u32(v);
-    for (unsigned y = 0; y < edge; ++y)
-        for (unsigned x = 0; x < edge; ++x)
-            u32(scene::Texel(x, y));
-    return out;
+    return ddsfile::Argb(scene::TEXTURE, scene::TEXTURE, [](unsigned x, unsigned y) { return scene::Texel(x, y); });
 }
 
 class ImpostorCaptureTest : public EngineModelTest

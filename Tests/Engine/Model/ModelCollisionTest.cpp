@@ -3,6 +3,7 @@
 // with damaged chunks.
 #include "Tests/Engine/Model/EngineModelSupport.h"
 
+#include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Model/ModelCollision.h"
 
@@ -95,6 +96,121 @@ TEST_F(ModelCollisionTest, RaysAndHeightsHitTheMeshOrLeaveTheirOutputs)
     EXPECT_FALSE(ModelGetCollisionHeight(model, {300, 4, 0}, 1, 1.0f, &height));
     EXPECT_EQ(height, std::numeric_limits<float>::infinity());
     EXPECT_FALSE(ModelGetCollisionHeight(model, {3, 4, 0}, 2, 1.0f, &height)) << "no second mesh";
+    HandleClose(model);
+}
+
+// ---- Decals ----
+
+// A roof: ridge along y over x = 0, falling 0.5 a unit each side (z grows downward), a 6 x 6 grid
+// of 10-unit cells over x, y in [-30, 30], each cell two triangles; and a wall standing across it
+// at x = 5 on the same mesh.
+float IDecalRoofZ(float x, float)
+{
+    return -40.0f + 0.5f * std::fabs(x);
+}
+
+mdlfile::PosMesh IDecalRoof()
+{
+    mdlfile::PosMesh mesh;
+    for (int j = 0; j <= 6; ++j)
+        for (int i = 0; i <= 6; ++i)
+        {
+            const float x = -30.0f + 10.0f * (float)i, y = -30.0f + 10.0f * (float)j;
+            mesh.positions.insert(mesh.positions.end(), {x, y, IDecalRoofZ(x, y)});
+        }
+    for (uint16_t j = 0; j < 6; ++j)
+        for (uint16_t i = 0; i < 6; ++i)
+        {
+            const uint16_t a = (uint16_t)(j * 7 + i), b = (uint16_t)(a + 1), c = (uint16_t)(a + 7), d = (uint16_t)(c + 1);
+            mesh.indices.insert(mesh.indices.end(), {a, c, b, b, c, d});
+        }
+    const uint16_t w = (uint16_t)(mesh.positions.size() / 3);
+    mesh.positions.insert(mesh.positions.end(), {5, -30, 0, 5, 30, 0, 5, 30, -60, 5, -30, -60});
+    mesh.indices.insert(mesh.indices.end(), {w, (uint16_t)(w + 1), (uint16_t)(w + 2), w, (uint16_t)(w + 2),
+                                             (uint16_t)(w + 3)});
+    return mesh;
+}
+
+// The decal's triangles as world positions, read back from the geoset's vertex data.
+std::vector<Vec3> IDecalTriangles(HGrGeoset geoset)
+{
+    unsigned count = 0;
+    const void* data = nullptr;
+    GrFvf fvf;
+    DdiGeosetGetData(IGrObjectGetId(IGrGeosetFromHandle(geoset)), &count, &data, &fvf);
+    EXPECT_EQ(fvf, (GrFvf)GR_FVF_POSITION);
+    const Vec3* v = (const Vec3*)data;
+    return std::vector<Vec3>(v, v + count);
+}
+
+// A decal on a placed model: its triangles lie on the roof (every corner and every centroid at the
+// roof's height there, so no wall and no triangle bridging the ridge), inside the box, and cover
+// the box exactly, seen from above; the same box again changes nothing.
+TEST_F(ModelCollisionTest, DecalsLieOnTheSurfaceInsideTheirBox)
+{
+    mdlfile::Model m = PlainModel();
+    m.geometry->posMeshes = {IDecalRoof()};
+    HModel model = Make(kColFileId, m);
+    const Vec3 place = {1000, 2000, 500};
+    ModelMoveTo(model, place);
+    struct Case
+    {
+        const char* what;
+        float x, y, radius; // model coordinates of the box's centre, and its half-side
+        float area;         // of the box that lies over the roof
+    };
+    const Case cases[] = {
+        {"across the ridge and the wall", 2, 3, 7, 14 * 14},
+        {"within one cell", -14, -16, 3, 6 * 6},
+        {"over the roof's edge", 27, 0, 6, 9 * 12},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Vec3 point = {place.x + c.x, place.y + c.y, place.z};
+        HGrGeoset geoset;
+        uint32_t checksum = 0, changed = 9;
+        EXPECT_TRUE(ModelBuildDecalGeoset(model, point, 1, c.radius, &geoset, &checksum, &changed));
+        EXPECT_EQ(changed, 1u);
+        ASSERT_TRUE(geoset);
+        const std::vector<Vec3> v = IDecalTriangles(geoset);
+        ASSERT_EQ(v.size() % 3, 0u);
+        double area = 0;
+        for (size_t t = 0; t < v.size(); t += 3)
+        {
+            Vec3 centroid = {0, 0, 0};
+            for (size_t k = t; k < t + 3; ++k)
+            {
+                EXPECT_LE(std::fabs(v[k].x - point.x), c.radius + 1e-3f) << v[k].x;
+                EXPECT_LE(std::fabs(v[k].y - point.y), c.radius + 1e-3f) << v[k].y;
+                EXPECT_NEAR(v[k].z, place.z + IDecalRoofZ(v[k].x - place.x, 0), 1e-3f) << v[k].x << ", " << v[k].y;
+                centroid = {centroid.x + v[k].x / 3, centroid.y + v[k].y / 3, centroid.z + v[k].z / 3};
+            }
+            EXPECT_NEAR(centroid.z, place.z + IDecalRoofZ(centroid.x - place.x, 0), 1e-3f);
+            area += std::fabs((double)(v[t + 1].x - v[t].x) * (v[t + 2].y - v[t].y) -
+                              (double)(v[t + 1].y - v[t].y) * (v[t + 2].x - v[t].x)) / 2;
+        }
+        EXPECT_NEAR(area, c.area, 1e-2);
+
+        const HGrGeoset first = geoset;
+        EXPECT_FALSE(ModelBuildDecalGeoset(model, point, 1, c.radius, &geoset, &checksum, &changed));
+        EXPECT_EQ(changed, 0u);
+        EXPECT_EQ(geoset, first) << "the same triangles";
+        HandleClose(geoset);
+    }
+
+    // Off the roof, or on a layer the model lacks: no geoset, the one handed in closed.
+    for (uint32_t layer : {1u, 2u})
+    {
+        HGrGeoset geoset;
+        uint32_t checksum = 0, changed = 0;
+        const Vec3 point = layer == 1 ? Vec3{place.x + 100, place.y, place.z} : place;
+        ModelBuildDecalGeoset(model, place, 1, 4, &geoset, &checksum, &changed);
+        ASSERT_TRUE(geoset);
+        EXPECT_TRUE(ModelBuildDecalGeoset(model, point, layer, 4, &geoset, &checksum, &changed)) << layer;
+        EXPECT_FALSE(geoset);
+        EXPECT_EQ(checksum, 0u);
+    }
     HandleClose(model);
 }
 

@@ -1,6 +1,9 @@
 #include "Engine/Map/Environment/EnvMap.h"
 
+#include "Base/Rtl/Prop.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/Environment/EnvFireworks.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Map/MapComponent.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapFile.h"
@@ -67,4 +70,32 @@ TEST_F(EnvMapTest, ARefusedPayloadFailsTheMap)
     envchunk::Chunk chunk;
     chunk.water[0].mode = 9;
     EXPECT_EQ(nullptr, LoadWith(envchunk::Write(chunk)));
+}
+
+// The map's fireworks entry points reach the current map's environment: the show starts once with
+// the palette asked for, the global light turns to night, and stopping gives it back.
+TEST_F(EnvMapTest, TheMapStartsAndStopsItsEnvironmentsFireworks)
+{
+    envchunk::Chunk chunk;
+    chunk.sky.push_back({});
+    chunk.sky.back().ramp = 0;
+    MapData* map = LoadWith(envchunk::Write(chunk));
+    ASSERT_TRUE(map && map->environment);
+    PropSetSlot(PROP_SLOT_MAP, map);
+    const float ambient = map->environment->envGlobal.params.ambientIntensity;
+    ASSERT_NE(0.2f, ambient);
+
+    MapEnvFireworksStart(u"Fx\\A.dds", u"Fx\\B.dds", u"Fx\\C.dds", u"Fx\\D.dds", u"Sky\\Night.dds", nullptr, 1);
+    ASSERT_TRUE(map->environment->fireworks);
+    EXPECT_EQ(1u, map->environment->fireworks->palette);
+    EXPECT_EQ(0.2f, map->environment->envGlobal.params.ambientIntensity);
+    const EnvFireworks* first = map->environment->fireworks;
+    MapEnvFireworksStart(u"Fx\\A.dds", u"Fx\\B.dds", u"Fx\\C.dds", u"Fx\\D.dds", u"Sky\\Night.dds", nullptr, 0);
+    EXPECT_EQ(first, map->environment->fireworks) << "a running show is kept";
+
+    MapEnvFireworksStop();
+    EXPECT_EQ(nullptr, map->environment->fireworks);
+    EXPECT_EQ(ambient, map->environment->envGlobal.params.ambientIntensity);
+    PropSetSlot(PROP_SLOT_MAP, nullptr);
+    MapFreeData(map);
 }

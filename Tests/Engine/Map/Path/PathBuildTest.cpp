@@ -1,4 +1,5 @@
 #include "Engine/Map/Path/PathBuild.h"
+#include "Tests/Engine/Map/Path/PathTestMaps.h"
 
 #include "Base/Rtl/Endian.h"
 #include "Engine/Map/Services/MsChunk.h"
@@ -408,4 +409,64 @@ TEST(PathTiles, ARoomClearsExactlyTheTilesItCovers)
             const bool covered = c >= 1 && c <= 3 && r >= 1 && r <= 4;
             EXPECT_EQ(tiles[r * 6 + c], covered ? 0 : 1) << "tile " << c << ", " << r;
         }
+}
+
+// ---- Planes of props ------------------------------------------------------------------------------
+
+namespace
+{
+
+// A closed square polyline of plane `map` around (x, y) with a start point inside it, as the props
+// hand their walls over; side 0 gives a polyline of one repeated point, every segment degenerate.
+void IPlaneRecords(std::vector<PropCollisionPoint>* out, uint32_t map, float x, float y, float side)
+{
+    out->push_back({x, y, 0, map, 0x1, 0, 0});
+    const float h = side / 2;
+    const float corners[5][2] = {{x - h, y - h}, {x + h, y - h}, {x + h, y + h}, {x - h, y + h}, {x - h, y - h}};
+    for (unsigned i = 0; i < 5; ++i)
+        out->push_back({corners[i][0], corners[i][1], 0, map, i == 4 ? 0x2u : 0u, 0, 0});
+}
+
+} // namespace
+
+// A prop plane whose walls were all dropped as degenerate builds no path map: the expansion says
+// how many pathable props there are against the maps built, and fails, whether the plane was the
+// last one or one between others.
+TEST(PathBuild, APlaneWhoseWallsAllDropFailsWithItsCounts)
+{
+    struct Case
+    {
+        const char* what;
+        float sides[3]; // of planes 0, 1 and 2; 0: every segment degenerate
+        bool built;
+        const char16_t* line;
+    } cases[] = {
+        {"every plane walled", {1000, 400, 400}, true, nullptr},
+        {"the last plane dropped", {1000, 400, 0}, false, u"This map has 3 pathable props but only 2 pathing maps"},
+        {"a middle plane dropped", {1000, 0, 400}, false, u"This map has 3 pathable props but only 1 pathing maps"},
+    };
+    LogQueue* log = LogQueueCreate(0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<PropCollisionPoint> records;
+        for (uint32_t map = 0; map < 3; ++map)
+            IPlaneRecords(&records, map, 2000.0f * (float)map, 0, c.sides[map]);
+        TArray<MapPathSegment> segments(64);
+        TArray<MapPathPortalInput> portals(4);
+        TArray<MapPathStartPoint> starts(4);
+        MapPathAddSegmentInputs((unsigned)records.size(), records.data(), &segments, &portals, &starts);
+        ReadLog(log);
+        TArray<uint8_t> out(1024);
+        MsProgress progress;
+        MsProgressInit(&progress, nullptr, 0);
+        EXPECT_EQ(c.built, MapPathBuildMaps(MAP_STAGE_BLOATED, 3, segments, portals, starts, &progress, &out));
+        const std::vector<std::u16string> lines = ReadLog(log);
+        EXPECT_EQ(c.line ? 1u : 0u, CountLines(lines, u"pathable props but only"));
+        if (c.line)
+        {
+            EXPECT_EQ(1u, CountLines(lines, c.line));
+        }
+    }
+    LogQueueDestroy(log);
 }

@@ -2,6 +2,8 @@
 // record cannot hold it, and the sweep of a moving circle against it.
 #include "Tests/Engine/Map/Path/PathTestMaps.h"
 
+#include "Engine/Map/MapQuery.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -154,6 +156,36 @@ TEST(PathObstacle, SweepFindsTheFirstContactInTheCellsTheMoveCrosses)
         EXPECT_EQ(center.y, c.hit.y);
         EXPECT_EQ(radius, c.hit.radius);
     }
+}
+
+// The map's obstacle query reaches the path component of the current map with the map's
+// parameters: the shared test map's obstacle of radius 100 at (1000, 2500) is met head-on.
+TEST(PathObstacle, TheMapsQueryMeetsThePathMapsObstacles)
+{
+    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    MapPathRegister();
+    MapData* map = UseTwoPlanesMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->path, nullptr);
+
+    const Rect search = {0, 0, 8192, 4096};
+    Vec2 center = {};
+    float radius = 0;
+    // A circle of radius 20 from x 500 moving 100 a second: it touches at x 1000 - 100 - 20.
+    EXPECT_NEAR(3.8f, MapQueryPathObstacle({500, 2500, 0, 0}, {100, 0}, 20, search, &center, &radius), 1e-4f);
+    EXPECT_EQ(1000.0f, center.x);
+    EXPECT_EQ(2500.0f, center.y);
+    EXPECT_EQ(100.0f, radius);
+    EXPECT_EQ(std::numeric_limits<float>::infinity(),
+              MapQueryPathObstacle({500, 2500, 0, 0}, {-100, 0}, 20, search, &center, &radius))
+        << "moving away";
+
+    PropSetSlot(PROP_SLOT_MAP, nullptr);
+    MapFreeData(map);
+    MapComponentsResetForTests();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Map/Path/Path.h"
 #include "Tests/Support/PathChunkWriter.h"
 
@@ -84,4 +87,28 @@ inline unsigned CountLines(const std::vector<std::u16string>& lines, const std::
     for (const std::u16string& line : lines)
         n += line.find(part) != std::u16string::npos;
     return n;
+}
+
+// The shared test map as the current map of the property context: an empty client map of 3 x 2
+// chunks whose rectangle is the obstacle grid's (x 0..8192, y 0..4096) and whose path data is
+// TwoPlanesChunk, read by the path component (MapPathRegister must have been called). Null when it
+// cannot be made; the caller frees it (MapFreeData) after clearing the slot.
+inline MapData* UseTwoPlanesMap()
+{
+    const Vec2 size = {3 * 3072, 2 * 3072}; // whole chunks; the rectangle is the grid's below
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapData* map = MapCreateEmpty(MAP_TYPE_CLIENT, &size, &progress);
+    if (!map)
+        return nullptr;
+    map->params.x0 = 0;
+    map->params.y0 = 0;
+    map->params.x1 = 8192;
+    map->params.y1 = 4096;
+    if (map->path)
+        MapPathDestroy(map->path);
+    const std::vector<uint8_t> bytes = pathchunk::Write(TwoPlanesChunk());
+    map->path = MapPathImport(map->params.guid, (unsigned)bytes.size(), bytes.data(), nullptr);
+    PropSetSlot(PROP_SLOT_MAP, map);
+    return map;
 }

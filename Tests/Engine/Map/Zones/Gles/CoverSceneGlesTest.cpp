@@ -20,6 +20,7 @@
 #include "Engine/Model/MdlLoad.h"
 #include "Engine/Model/Model.h"
 #include "Tests/Support/CoverScene.h"
+#include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/Gr/GrGlesCore.h"
 #include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/Png.h"
@@ -39,28 +40,6 @@ namespace
 {
 
 using namespace coverscene;
-
-// A 4 x 4 DDS image of one level, 32-bit ARGB, all one colour.
-std::vector<uint8_t> IOneColourDds(uint32_t argb)
-{
-    std::vector<uint8_t> out;
-    const auto u32 = [&out](uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            out.push_back((uint8_t)(v >> (8 * i)));
-    };
-    u32(0x20534444); // "DDS "
-    for (uint32_t v : {124u, 0x1u | 0x2 | 0x4 | 0x8 | 0x1000, 4u, 4u, 16u, 0u, 1u})
-        u32(v);
-    for (int i = 0; i < 11; ++i)
-        u32(0);
-    for (uint32_t v : {32u, 0x41u, 0u, 32u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, 0x1000u, 0u, 0u, 0u,
-                       0u})
-        u32(v);
-    for (int i = 0; i < 16; ++i)
-        u32(argb);
-    return out;
-}
 
 // The box: four sides and a top around its base centre (model z as the world's: smaller is
 // higher), both faces of each, unlit, on one transform.
@@ -158,7 +137,7 @@ TEST_F(CoverSceneGlesTest, AThousandPropsInAMeadowMatchTheReferencePicture)
 {
     const Rect map = {0, 0, MAP_SIDE, MAP_SIDE};
     TempDir dir;
-    WriteFileBytes(dir.File("box.dds"), IOneColourDds(BOX_ARGB));
+    WriteFileBytes(dir.File("box.dds"), ddsfile::OneColour(BOX_ARGB));
     WriteFileBytes(dir.File("box.mdl"), mdlfile::Expanded(IBoxModel(FromUtf8(dir.File("box.dds")))));
 
     // The props: a bloated chunk of the grid, every prop the box.

@@ -1,0 +1,126 @@
+// The content's character through the OpenGL ES 3 back end on Mesa (a pbuffer): the body, head
+// and legs of the realm's store, expanded as the client expands a download, combined on the
+// body's skeleton and drawn in the rest pose at the world's origin, stand upright in the world
+// (feet on the ground, head above: the map's z grows downward), as in the picture the reference
+// program draws from Tests/Support/CharacterScene.h (scripts/make-character-golden), within the
+// picture tests' tolerance.
+#include "Tests/Support/CharacterScene.h"
+
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Str.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDrawModels.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Model/MdlBloat.h"
+#include "Engine/Model/MdlFile.h"
+#include "Engine/Model/MdlLoad.h"
+#include "Engine/Model/Model.h"
+#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/DdsWriter.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tools/Content/Content.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace characterscene;
+
+class CharacterGlesTest : public GrGlesCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        GrGlesCoreTest::SetUp();
+        m_device = OpenDevice(WIDTH, HEIGHT);
+        ASSERT_TRUE(m_device);
+    }
+    void TearDown() override
+    {
+        ModelFlushUnused();
+        ModelResetForTests();
+        MdlLoadResetForTests();
+        HandleCloseSafe(m_device);
+        m_archive.reset();
+        GrGlesCoreTest::TearDown();
+        ExeIoShutdown();
+    }
+
+    HGrDevice m_device;
+    std::unique_ptr<CTestArchive> m_archive;
+};
+
+} // namespace
+
+TEST_F(CharacterGlesTest, TheBodyStandsUprightInTheWorld)
+{
+    // The packed parts as the store holds them, expanded as a download is; the expanded files are
+    // then loaded as loose files beside their skin texture (Character\Skin.dds, one colour).
+    TempDir dir;
+    m_archive = std::make_unique<CTestArchive>();
+    ASSERT_TRUE(m_archive->Open(dir.File("Vy.dat")));
+    std::vector<std::u16string> names;
+    uint32_t id = 0x7001;
+    for (const char* part : {"model.body", "model.head", "model.legs"})
+    {
+        SCOPED_TRACE(part);
+        const ContentRow row = {part, id, id + 1, "model", "model"};
+        id += 2;
+        std::vector<uint8_t> packed;
+        std::string error;
+        ASSERT_TRUE(ContentWriteModel({}, row, &packed, &error)) << error;
+        ASSERT_TRUE(MdlBloat(row.base, (unsigned)packed.size(), packed.data(), nullptr));
+        const std::vector<uint8_t> expanded = ReadArchiveFile(HArchive(), row.base, MDL_STREAM_EXPANDED);
+        ASSERT_FALSE(expanded.empty());
+        const std::string file = dir.File(std::string(part + 6) + ".mdl");
+        WriteFileBytes(file, expanded);
+        names.push_back(FromUtf8(file));
+    }
+    std::filesystem::create_directories(dir.File("Character"));
+    WriteFileBytes(dir.File("Character/Skin.dds"), ddsfile::OneColour(SKIN_ARGB));
+
+    // The body's skeleton dressed in all three parts.
+    const HModel body = ModelCreateFromSkeleton(names[0].c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
+    ASSERT_TRUE(body);
+    const char16_t* parts[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
+    ModelSetGeometryFiles(body, 3, parts);
+    ASSERT_TRUE(ModelIsLoaded(body));
+
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, FOV, FAR, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {EYE[0], EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]},
+                      {UP[0], UP[1], UP[2]});
+    std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+    TArray<HGrModel> models(16);
+    for (unsigned frame = 1; frame <= 4; ++frame)
+    {
+        models.SetCount(0);
+        ModelFrameUpdate(0);
+        ModelUpdate(body, 0, &models, 0);
+        GrModelUpdateFrustums(models.Count(), models.Ptr());
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+        GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
+        if (frame == 4)
+        {
+            EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, WIDTH, HEIGHT, pixels.data()), 1);
+        }
+        GrDevicePresent(m_device);
+    }
+    HandleClose(body);
+
+    const RgbImage got = ImageFromArgb(WIDTH, HEIGHT, pixels.data());
+    PngWrite(TestOutputFile("Character.png"), got);
+    EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_CONTENT_GOLDEN_DIR) + "/Character.png",
+                                   TestOutputFile("Character-failed.png")));
+}

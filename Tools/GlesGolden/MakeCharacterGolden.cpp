@@ -1,0 +1,32 @@
+// The reference program of the content character's golden picture: draws the figure of
+// CharacterScene.h (its upright quads in the skin's colour, standing on the ground with z growing
+// downward) with raw OpenGL ES 3 into an off-screen framebuffer of a Mesa surfaceless context,
+// with the camera worked out from the scene's eye, target, up, field of view and far plane, and
+// writes the picture (top row first) as a PNG file.
+//   MakeCharacterGolden <output file>
+#include "Tests/Support/CharacterScene.h"
+#include "Tools/GlesGolden/GoldenGles.h"
+
+#include <cstdio>
+
+using namespace characterscene;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: MakeCharacterGolden <output file>\n");
+        return 2;
+    }
+    CGlesContext gles;
+    if (!GoldenContextOk(gles))
+        return 1;
+    const GLuint program = GoldenLink(gles, GOLDEN_COLOUR_VERTEX, GOLDEN_COLOUR_FRAGMENT);
+    if (!program)
+        return 1;
+    CGoldenTriangles triangles({EYE[0], EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]}, {UP[0], UP[1], UP[2]},
+                               FOV, (double)WIDTH / HEIGHT, FAR);
+    for (const auto& q : QUADS)
+        triangles.Quad({q[0], 0, q[3]}, {q[1], 0, q[3]}, {q[1], 0, q[2]}, {q[0], 0, q[2]}, SKIN_ARGB);
+    return GoldenWrite(argv[1], GoldenDrawTriangles(program, triangles.Data(), WIDTH, HEIGHT, CLEAR)) ? 0 : 1;
+}
