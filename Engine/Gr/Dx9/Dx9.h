@@ -1,4 +1,4 @@
-// The Direct3D 9 render back end, drawing on the Direct3D 9 layer of Platform/D3d9.
+// The Direct3D 9 render back end, drawing on the Direct3D 9 layer of Engine/Gr/D3d9.
 //
 // Dx9DdiExecute is the back end's one entry (the contract of Engine/Gr/Ddi/DdiDispatch.h); it and
 // everything it reaches run on the one thread the dispatcher pins. The back end binds Direct3D at

@@ -7,7 +7,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
-#include "Platform/D3d9/D3d9Layer.h"
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 
 #include <algorithm>
 #include <cstdio>

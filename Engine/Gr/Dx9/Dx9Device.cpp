@@ -7,10 +7,10 @@
 #include "Base/Os/OsInput.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
-#include "Platform/D3d9/D3d9Layer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The layer's own state: configuration, faults, counters, misuse reports and the registry of live
 // objects with the kept shells of released ones.
-#include "Platform/D3d9/D3d9Local.h"
+#include "Engine/Gr/D3d9/D3d9Local.h"
 
 #include "Base/Os/OsX11.h"
 #include "Base/Rtl/Log.h"

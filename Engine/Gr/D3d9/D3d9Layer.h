@@ -10,7 +10,7 @@
 // from the thread that drives the layer; tests reset it all with D3d9LayerResetForTests.
 #pragma once
 
-#include "Platform/D3d9/D3d9.h"
+#include "Engine/Gr/D3d9/D3d9.h"
 
 constexpr unsigned D3D9_LAYER_MAX_MODES = 32;
 

@@ -1,7 +1,7 @@
 // States, shaders, vertex layouts and draws: the device's state calls with their checks, the GL
 // state they become when a draw needs it, the GL programs of the shaders (translated from their
 // tokens, or built from the texture stages) and the draw calls.
-#include "Platform/D3d9/D3d9Local.h"
+#include "Engine/Gr/D3d9/D3d9Local.h"
 
 #include "Base/Os/OsX11.h"
 #include "Base/Rtl/Log.h"

@@ -1,6 +1,6 @@
 // The Direct3D object: adapters, their identities, capabilities and display modes, the format and
 // multisample checks, and device creation.
-#include "Platform/D3d9/D3d9Local.h"
+#include "Engine/Gr/D3d9/D3d9Local.h"
 
 #include "Base/Rtl/Log.h"
 

@@ -3,7 +3,7 @@
 // interfaces, the format table and the device.
 #pragma once
 
-#include "Platform/D3d9/D3d9Layer.h"
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi/DdiGlsl.h"
