@@ -280,10 +280,9 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
             unsigned count = 0;
             if (context->adapter.deviceType == D3DDEVTYPE_HAL)
             {
-                // A pure device needs hardware vertex processing: with software processing the
-                // attempt is a wrong call, so it is left out.
-                if (!context->softwareVertexProcessing)
-                    attempts[count++] = behavior | D3DCREATE_PUREDEVICE;
+                // The pure device comes first also with software processing, which Direct3D
+                // refuses at once; the next attempt then takes the behaviour alone.
+                attempts[count++] = behavior | D3DCREATE_PUREDEVICE;
                 attempts[count++] = behavior;
             }
             attempts[count++] = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
