@@ -287,7 +287,8 @@ inline Bytes Locations(uint32_t stage, const std::vector<std::pair<uint8_t, std:
             if (stage == STAGE_STRIP)
                 data.U8(p.angle).U16(p.value);
             else
-                data.F32((float)(p.value * (65535.0 / 65536.0))).F32((float)(p.angle * 0.0245436933));
+                data.F32((float)(p.value * (65535.0 / 65536.0)))
+                    .F32((float)(p.angle * 0.0245436933));
         }
         out.Tag(stage, tag, data.bytes);
     }

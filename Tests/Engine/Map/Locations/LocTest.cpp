@@ -61,7 +61,8 @@ TEST(Locations, AnglesExpandInTheFormatsUnitToTheLastBit)
     for (const Case& c : cases)
     {
         bool ok;
-        const Bytes bloated = LocBloated(mapfile::LocationsStripped({{0, {{0, 0, c.angle, 0}}}}), &ok);
+        const Bytes bloated =
+            LocBloated(mapfile::LocationsStripped({{0, {{0, 0, c.angle, 0}}}}), &ok);
         ASSERT_TRUE(ok);
         // Header 8 bytes, record tag and length 5, count 2, then x, y and value before the angle.
         ASSERT_GE(bloated.size(), 8u + 5 + 2 + 16);
