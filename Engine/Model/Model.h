@@ -187,6 +187,8 @@ unsigned ModelGetUnusedCount();
 void ModelResetForTests();
 // Tests: the clock set to a value (to run it across the wrap), for models and material sets.
 void ModelSetClockForTests(uint32_t clock);
+// Tests: the force last given to ModelSetWind.
+Vec3 ModelGetWindForTests();
 
 // Tests: a model's material sets (null without) and the process-wide idle sets.
 struct ModelMtlInfo

@@ -196,6 +196,11 @@ void ModelSetWind(const Vec3& force)
     ModelWind = force;
 }
 
+Vec3 ModelGetWindForTests()
+{
+    return ModelWind;
+}
+
 int ModelSuspendImpostors(bool on)
 {
     const int step = on ? 1 : -1;

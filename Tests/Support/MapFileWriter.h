@@ -265,14 +265,14 @@ inline std::u16string ArchiveName(uint32_t fileId)
 struct LocPoint
 {
     float x, y;
-    uint8_t angle;  // pi / 128 units
+    uint8_t angle;  // pi / 128 units (0.0245436933, as the format fixes it)
     uint16_t value; // 65535 / 65536 units
 };
 
 // A locations payload: records of points in the given tag order, then the end record. Stripped:
 // packed points {f32 x, f32 y, u8 angle, u16 value}, tags alone. Bloated: each point expanded to
-// {x, y, value x 65535 / 65536, angle x pi / 128} (products in double precision, stored as floats),
-// records with their lengths.
+// {x, y, value x 65535 / 65536, angle x 0.0245436933} (products in double precision, stored as
+// floats), records with their lengths.
 inline Bytes Locations(uint32_t stage, const std::vector<std::pair<uint8_t, std::vector<LocPoint>>>& records)
 {
     Out out;
@@ -287,7 +287,8 @@ inline Bytes Locations(uint32_t stage, const std::vector<std::pair<uint8_t, std:
             if (stage == STAGE_STRIP)
                 data.U8(p.angle).U16(p.value);
             else
-                data.F32((float)(p.value * (65535.0 / 65536.0))).F32((float)(p.angle * (3.14159265358979323846 / 128.0)));
+                data.F32((float)(p.value * (65535.0 / 65536.0)))
+                    .F32((float)(p.angle * 0.0245436933));
         }
         out.Tag(stage, tag, data.bytes);
     }

@@ -8,6 +8,7 @@
 // Input: a sequence of commands, each chosen by one byte and filled from the bytes after it. The
 // device opens once for the whole run (opening costs an EGL context); each input ends with a
 // present.
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 #include "Engine/Gr/Ddi/DdiDispatch.h"
 #include "Engine/Gr/Dx9/Dx9.h"
 #include "Engine/Gr/Gles3/Gles3.h"
@@ -17,7 +18,6 @@
 #include "Engine/Gr/GrMatrix.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Base/Rtl/Log.h"
-#include "Platform/D3d9/D3d9Layer.h"
 #include "Tests/Support/Gr/DdiWriter.h"
 
 #include <cmath>

@@ -1,16 +1,18 @@
 // The Direct3D binding: the Direct3D object for the process, the adapters that pass the checks
 // with their capability and compatibility flags and video memory, and the two probes without a
-// device (adapter identifier, display mode).
+// device (adapter identifier, display mode). A probe binds once and keeps the binding: it goes
+// when the last device context releases it, or at the process's end.
 #include "Engine/Gr/Dx9/Dx9Local.h"
 
 #include "Base/Os/OsSys.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
-#include "Platform/D3d9/D3d9Layer.h"
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -212,6 +214,24 @@ void IEnumerate(IDirect3D9* d3d)
         IExamine(d3d, ordinal, D3DDEVTYPE_HAL);
 }
 
+void IDx9BindTeardown()
+{
+    IDx9Binding& binding = IBinding();
+    binding.adapters.SetCount(0);
+    if (binding.d3d)
+        binding.d3d->Release();
+    binding.d3d = nullptr;
+}
+
+// Probes alone keep the binding until the process ends. A device context still open then (an
+// exit without its close, as after a lost display) keeps it too: the process ending frees it, and
+// an exit is never turned into an assertion.
+void IDx9BindExit()
+{
+    if (!IBinding().refCount)
+        IDx9BindTeardown();
+}
+
 int IDx9BindInit()
 {
     IDx9Binding& binding = IBinding();
@@ -220,17 +240,15 @@ int IDx9BindInit()
     binding.d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!binding.d3d)
         return 0;
+    // Registered once the layer's own state exists, so that the exit routine runs before it goes.
+    static bool s_exitRegistered = false;
+    if (!s_exitRegistered)
+    {
+        s_exitRegistered = true;
+        atexit(IDx9BindExit);
+    }
     IEnumerate(binding.d3d);
     return 1;
-}
-
-void IDx9BindTeardown()
-{
-    IDx9Binding& binding = IBinding();
-    binding.adapters.SetCount(0);
-    if (binding.d3d)
-        binding.d3d->Release();
-    binding.d3d = nullptr;
 }
 
 } // namespace
@@ -256,6 +274,12 @@ IDirect3D9* IDx9BindGetD3D()
     return IBinding().d3d;
 }
 
+void Dx9ResetBindingForTests()
+{
+    if (!IBinding().refCount)
+        IDx9BindTeardown();
+}
+
 int IDx9AdapterGet(uint32_t index, Dx9Adapter* out)
 {
     const IDx9Binding& binding = IBinding();
@@ -272,11 +296,7 @@ unsigned IDx9AdapterIdentify(const DdiCmdAdapterIdentifier& cmd)
         return DDI_NO_API;
     Dx9Adapter adapter;
     if (!IDx9AdapterGet(cmd.adapter, &adapter))
-    {
-        if (!IBinding().refCount)
-            IDx9BindTeardown();
         return DDI_NO_DEVICE;
-    }
     D3DADAPTER_IDENTIFIER9 id = {};
     DX9_CHECK(d3d->GetAdapterIdentifier(adapter.ordinal, 0, &id));
     if (cmd.name && cmd.nameChars)
@@ -285,9 +305,6 @@ unsigned IDx9AdapterIdentify(const DdiCmdAdapterIdentifier& cmd)
         *cmd.flags = adapter.caps;
     if (cmd.value)
         *cmd.value = adapter.videoMemory;
-    // A probe keeps nothing: the binding goes again when no context holds it.
-    if (!IBinding().refCount)
-        IDx9BindTeardown();
     return DDI_OK;
 }
 
@@ -298,17 +315,9 @@ unsigned IDx9AdapterEnumMode(const DdiCmdDisplayMode& cmd)
         return DDI_NO_API;
     Dx9Adapter adapter;
     if (!IDx9AdapterGet(cmd.adapter, &adapter))
-    {
-        if (!IBinding().refCount)
-            IDx9BindTeardown();
         return DDI_NO_DEVICE;
-    }
     if (cmd.index >= d3d->GetAdapterModeCount(adapter.ordinal, D3DFMT_X8R8G8B8))
-    {
-        if (!IBinding().refCount)
-            IDx9BindTeardown();
         return DDI_NO_MODE;
-    }
     D3DDISPLAYMODE mode = {};
     DX9_CHECK(d3d->EnumAdapterModes(adapter.ordinal, D3DFMT_X8R8G8B8, cmd.index, &mode));
     const bool wide = mode.Format == D3DFMT_R8G8B8 || mode.Format == D3DFMT_A8R8G8B8 ||
@@ -321,7 +330,5 @@ unsigned IDx9AdapterEnumMode(const DdiCmdDisplayMode& cmd)
         *cmd.colorBits = wide ? 24 : 16;
     if (cmd.refreshRate)
         *cmd.refreshRate = mode.RefreshRate;
-    if (!IBinding().refCount)
-        IDx9BindTeardown();
     return DDI_OK;
 }

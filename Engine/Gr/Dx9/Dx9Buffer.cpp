@@ -10,6 +10,7 @@
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrPerf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -310,8 +311,9 @@ uint32_t IDxBufferPrepareGeoset(Dx9DeviceContext* context, uint32_t drawFlags, D
     item->softwareTransformed = software;
     item->vertexAlloc = vertexAlloc;
     item->indexAlloc = indexAlloc;
-    (void)drawVertexCount;
-    item->vertexCount = elements; // every vertex the indices may name
+    // The vertices the draw covers (the geoset's used count, which bounds its indices), not the
+    // allocation's: never more than the allocation holds.
+    item->vertexCount = std::min(drawVertexCount, elements);
     return d3dFvf;
 }
 

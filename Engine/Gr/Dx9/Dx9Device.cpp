@@ -7,10 +7,10 @@
 #include "Base/Os/OsInput.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/Window/X11/GrWindow.h"
-#include "Platform/D3d9/D3d9Layer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -280,10 +280,9 @@ bool IDx9DeviceCreate(Dx9DeviceContext* context)
             unsigned count = 0;
             if (context->adapter.deviceType == D3DDEVTYPE_HAL)
             {
-                // A pure device needs hardware vertex processing: with software processing the
-                // attempt is a wrong call, so it is left out.
-                if (!context->softwareVertexProcessing)
-                    attempts[count++] = behavior | D3DCREATE_PUREDEVICE;
+                // The pure device comes first also with software processing, which Direct3D
+                // refuses at once; the next attempt then takes the behaviour alone.
+                attempts[count++] = behavior | D3DCREATE_PUREDEVICE;
                 attempts[count++] = behavior;
             }
             attempts[count++] = D3DCREATE_SOFTWARE_VERTEXPROCESSING;

@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/List.h"
+#include "Engine/Gr/D3d9/D3d9.h"
 #include "Engine/Gr/Ddi/DdiBuffer.h"
 #include "Engine/Gr/Ddi/DdiConst.h"
 #include "Engine/Gr/Ddi/DdiDispatch.h"
@@ -17,7 +18,6 @@
 #include "Engine/Gr/Dx9/Dx9.h"
 #include "Engine/Gr/Dx9/Dx9ShaderCache.h"
 #include "Engine/Gr/GrId.h"
-#include "Platform/D3d9/D3d9.h"
 
 class Win32Window;
 struct Win32WindowEvent;

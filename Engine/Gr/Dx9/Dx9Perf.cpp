@@ -4,8 +4,8 @@
 #include "Engine/Gr/Dx9/Dx9Local.h"
 
 #include "Base/Rtl/Err.h"
+#include "Engine/Gr/D3d9/D3d9Text.h"
 #include "Engine/Gr/GrId.h"
-#include "Platform/D3d9/D3d9Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Gr/D3d9/D3d9.h"
 #include "Engine/Gr/Ddi.h"
-#include "Platform/D3d9/D3d9.h"
 
 class Dx9ShaderCache;
 

@@ -204,9 +204,6 @@ void EnvParamsRelease(const EnvParams* p)
 
 // ---- Life ----------------------------------------------------------------------------------------
 
-namespace
-{
-
 void IEnvSendFog(const EnvParams& p, float scale)
 {
     if (!GrDeviceExists())
@@ -219,15 +216,6 @@ void IEnvSendHeightFog(const EnvParams& p)
 {
     if (GrDeviceExists())
         GrDeviceSetDepthRange(HGrDevice(), -p.heightFogLow, -p.heightFogHigh);
-}
-
-} // namespace
-
-void IEnvSetFog(const EnvParams& params, float scale, bool height)
-{
-    IEnvSendFog(params, scale);
-    if (height)
-        IEnvSendHeightFog(params);
 }
 
 void EnvInit(Environment* env, const Rect& mapRect)
@@ -250,7 +238,8 @@ void EnvInit(Environment* env, const Rect& mapRect)
         r->index = (int32_t)i;
     }
     env->initialised = true;
-    IEnvSetFog(env->envGlobal.params, s_distanceScale, true);
+    IEnvSendFog(env->envGlobal.params, s_distanceScale);
+    IEnvSendHeightFog(env->envGlobal.params);
 }
 
 Environment* EnvCreate(const Rect& mapRect)

@@ -7,6 +7,7 @@
 #include "Engine/Map/Environment/EnvSky.h"
 #include "Engine/Map/Environment/EnvLight.h"
 #include "Engine/Map/Environment/EnvLocal.h"
+#include "Engine/Model/Model.h"
 #include "Engine/Services/Planar.h"
 
 #include <cmath>
@@ -251,9 +252,9 @@ void EnvUpdate(Environment* env, float seconds, const Vec3& focus, const Vec3& v
     const bool fogChanged = scale != env->distanceScaleUsed || memcmp(blended.fogColor, old.fogColor, 3) != 0 ||
                             blended.fogStart != old.fogStart || blended.fogEnd != old.fogEnd;
     if (fogChanged)
-        IEnvSetFog(blended, scale, false);
+        IEnvSendFog(blended, scale);
     if (blended.heightFogLow != old.heightFogLow || blended.heightFogHigh != old.heightFogHigh)
-        IEnvSetFog(blended, scale, true);
+        IEnvSendHeightFog(blended);
 
     // Wind: a gusting direction swaying about the blended heading.
     if (blended.windGust > 0 || !ISameWind(blended, old))
@@ -271,6 +272,7 @@ void EnvUpdate(Environment* env, float seconds, const Vec3& focus, const Vec3& v
         float gSq = g.x * g.x + g.y * g.y + g.z * g.z;
         const float s = MathInvSqrt(&gSq) * blended.windSpeed;
         env->clothWind = {g.x * s, g.y * s, g.z * s};
+        ModelSetWind(env->clothWind); // what moves every model's cloth
     }
 
     // The frame's cloud and sky layers.

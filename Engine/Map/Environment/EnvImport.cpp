@@ -33,6 +33,9 @@ constexpr unsigned s_tableRowBytes[ENV_TABLES] = {10, 6, 19, 8, 2, 15, 57, 4};
 constexpr uint32_t s_tableGroup[ENV_TABLES] = {ENV_GROUP_CLOUDS, ENV_GROUP_POST,  ENV_GROUP_FOG,   ENV_GROUP_LIGHT,
                                                ENV_GROUP_EXTRA,  ENV_GROUP_SKY,   ENV_GROUP_WATER, ENV_GROUP_WIND};
 constexpr double ENV_IMPORT_PI = 3.14159265358979323846;
+// An angle byte's unit, pi / 128, as the format fixes it (not the exact quotient): the angles read
+// must match those of every other reader of the format to the last bit.
+constexpr double ENV_IMPORT_ANGLE_UNIT = 0.0245436933;
 
 struct EnvImportContext
 {
@@ -182,8 +185,8 @@ bool IEnvImportParams(const EnvImportContext* c, const uint8_t* envRow, EnvParam
             break;
         case ENV_TABLE_WIND:
         {
-            e->windYaw = (float)(row[0] * (ENV_IMPORT_PI / 128));
-            double pitch = row[1] * (ENV_IMPORT_PI / 128);
+            e->windYaw = (float)(row[0] * ENV_IMPORT_ANGLE_UNIT);
+            double pitch = row[1] * ENV_IMPORT_ANGLE_UNIT;
             if (pitch > ENV_IMPORT_PI / 2)
                 pitch -= 2 * ENV_IMPORT_PI;
             e->windPitch = (float)pitch;
@@ -217,7 +220,7 @@ bool IEnvImportGlobal(EnvImportContext* c, const uint8_t** cursor, const uint8_t
         return false;
     EnvRecord& global = c->environment->envGlobal;
     EnvParams values = global.params;
-    values.sunAngle = (float)((*cursor)[ENV_ROW_BYTES] * (ENV_IMPORT_PI / 128));
+    values.sunAngle = (float)((*cursor)[ENV_ROW_BYTES] * ENV_IMPORT_ANGLE_UNIT);
     if (!IEnvImportParams(c, *cursor, &values))
         return false;
     *cursor += ENV_ROW_BYTES + 1;

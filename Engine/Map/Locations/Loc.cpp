@@ -10,7 +10,9 @@ namespace
 
 constexpr unsigned LOC_END_TAG = 255;
 constexpr double LOC_VALUE_SCALE = 65535.0 / 65536.0;
-constexpr double LOC_ANGLE_SCALE = 3.14159265358979323846 / 128.0;
+// pi / 128 as the format fixes it (not the exact quotient): expanded angles are compared by
+// checksum, so each must be the same float to the last bit.
+constexpr double LOC_ANGLE_SCALE = 0.0245436933;
 
 bool ILocHeader(const uint8_t** cursor, const uint8_t* end)
 {

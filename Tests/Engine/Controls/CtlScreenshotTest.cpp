@@ -21,6 +21,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 #include "Engine/Gr/Dx9/Dx9.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
@@ -29,7 +30,6 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
-#include "Platform/D3d9/D3d9Layer.h"
 
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/StringFileWriter.h"

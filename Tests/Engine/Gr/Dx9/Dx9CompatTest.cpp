@@ -56,6 +56,13 @@ Identity IIdentify(uint32_t adapter)
     return out;
 }
 
+// The layer offers these adapters to a process that has not bound Direct3D yet.
+void IOffer(const D3d9LayerAdapter& adapter)
+{
+    D3d9LayerSetAdapters(&adapter, 1);
+    Dx9ResetBindingForTests();
+}
+
 D3d9LayerAdapter IAdapter(uint32_t vendor, uint32_t device, uint64_t driver)
 {
     D3d9LayerAdapter a;
@@ -149,16 +156,22 @@ class Dx9AdapterTest : public Dx9DeviceTest
 TEST_F(Dx9AdapterTest, AnIntelFamily30AdapterGetsVertexShaders11AndA64MbBudget)
 {
     const D3d9LayerAdapter intel = IAdapter(0x8086, 0x2582, IDriver(6, 14, 10, 4500));
-    D3d9LayerSetAdapters(&intel, 1);
+    IOffer(intel);
     const Identity id = IIdentify(0);
     ASSERT_EQ(id.result, DDI_OK);
     EXPECT_EQ(id.memory, 0x4000000u);
     EXPECT_EQ(id.flags & 0x2000100u, 0x2000100u); // vertex shaders (forced to 1.1) and transform
     EXPECT_EQ(id.name, u"Direct3D 9 over OpenGL ES 3 (Mesa)");
-    // Software vertex processing at the first attempt: a pure device, which would need hardware
-    // processing, is not tried (the layer would report the wrong call).
+    // Software vertex processing: the pure device is tried first all the same, refused at once
+    // (no misuse), and the device is made by the second attempt.
     ASSERT_EQ(Open(), DDI_OK);
-    EXPECT_EQ(D3d9LayerCallCount(D3D9_CALL_CREATE_DEVICE), 1u);
+    EXPECT_EQ(D3d9LayerCallCount(D3D9_CALL_CREATE_DEVICE), 2u);
+    Close();
+    // With hardware processing the pure device is made at once.
+    IOffer(IAdapter(0x1234, 0x0001, IDriver(1, 0, 0, 0)));
+    const uint64_t before = D3d9LayerCallCount(D3D9_CALL_CREATE_DEVICE);
+    ASSERT_EQ(Open(), DDI_OK);
+    EXPECT_EQ(D3d9LayerCallCount(D3D9_CALL_CREATE_DEVICE), before + 1);
 }
 
 TEST_F(Dx9AdapterTest, NonMaskableLevelsAreOfferedOnlyBelowTheQualityCount)
@@ -178,7 +191,7 @@ TEST_F(Dx9AdapterTest, NonMaskableLevelsAreOfferedOnlyBelowTheQualityCount)
         D3d9LayerAdapter a = IAdapter(c.vendor, 0x0001, IDriver(6, 14, 10, 7000));
         a.multiSampleMask = 0;
         a.nonMaskableQualities = c.qualities;
-        D3d9LayerSetAdapters(&a, 1);
+        IOffer(a);
         EXPECT_EQ(IIdentify(0).flags & 0x3C00, c.levels)
             << std::hex << c.vendor << " " << c.qualities;
     }
@@ -205,7 +218,7 @@ TEST_F(Dx9AdapterTest, VideoMemoryFromTheDescriptionTheOlderQueryOrTheDefault)
         a.dedicatedMemory = c.dedicated;
         a.sharedMemory = c.shared;
         a.availableVideoMemory = c.available;
-        D3d9LayerSetAdapters(&a, 1);
+        IOffer(a);
         EXPECT_EQ(IIdentify(0).memory, c.memory)
             << c.dedicated << " " << c.shared << " " << c.available;
     }
@@ -230,7 +243,7 @@ TEST_F(Dx9AdapterTest, ProbesAnswerForMissingLayersAdaptersAndModes)
     a.modeCount = 2;
     a.modes[0] = {800, 600, 60, D3DFMT_X8R8G8B8};
     a.modes[1] = {640, 480, 75, D3DFMT_R5G6B5};
-    D3d9LayerSetAdapters(&a, 1);
+    IOffer(a);
     EXPECT_EQ(mode(0, 0), DDI_OK);
     EXPECT_EQ(width, 800u);
     EXPECT_EQ(height, 600u);
@@ -240,7 +253,37 @@ TEST_F(Dx9AdapterTest, ProbesAnswerForMissingLayersAdaptersAndModes)
     EXPECT_EQ(mode(0, 1), DDI_RESULT_BAD_MODE);
     EXPECT_EQ(mode(1, 0), DDI_NO_DEVICE);
     EXPECT_EQ(IIdentify(1).result, DDI_NO_DEVICE);
+    // A process without Direct3D.
     D3d9LayerSetAbsent(true);
+    Dx9ResetBindingForTests();
     EXPECT_EQ(IIdentify(0).result, DDI_NO_API);
     EXPECT_EQ(mode(0, 0), DDI_NO_API);
+}
+
+TEST_F(Dx9AdapterTest, ProbesBindOnceForTheProcess)
+{
+    uint32_t width = 0;
+    const auto mode = [&]
+    {
+        CDdiWriter w;
+        DdiCmdDisplayMode* cmd = w.Add<DdiCmdDisplayMode>(DDI_CMD_DISPLAY_MODE);
+        cmd->width = &width;
+        return Dx9DdiExecute(0, w.Bytes(), w.Data());
+    };
+    ASSERT_EQ(IIdentify(0).result, DDI_OK);
+    // Later probes find the binding: each asks the layer only what it reports, without creating
+    // the Direct3D object and examining the adapters again.
+    uint64_t calls = D3d9LayerCallCount(D3D9_CALL_OTHER);
+    ASSERT_EQ(IIdentify(0).result, DDI_OK);
+    EXPECT_EQ(D3d9LayerCallCount(D3D9_CALL_OTHER) - calls, 1u) << "the identifier";
+    calls = D3d9LayerCallCount(D3D9_CALL_OTHER);
+    ASSERT_EQ(mode(), DDI_OK);
+    EXPECT_EQ(D3d9LayerCallCount(D3D9_CALL_OTHER) - calls, 2u) << "the mode count and the mode";
+    EXPECT_EQ(IIdentify(1).result, DDI_NO_DEVICE);
+    // A device opened and closed on that binding leaves none behind: the next probe binds again.
+    ASSERT_EQ(Open(), DDI_OK);
+    Close();
+    calls = D3d9LayerCallCount(D3D9_CALL_OTHER);
+    ASSERT_EQ(IIdentify(0).result, DDI_OK);
+    EXPECT_GT(D3d9LayerCallCount(D3D9_CALL_OTHER) - calls, 1u);
 }

@@ -87,6 +87,52 @@ TEST_F(Dx9DrawTest, ASecondIdenticalFrameSendsNoStateTheDeviceHas)
     GlesExpectGolden(pixels, GlesSceneFile(GLES_SCENE_TEXTURED_LINEAR));
 }
 
+TEST_F(Dx9DrawTest, AGeosetDrawsTheVerticesItUsesNotAllItHolds)
+{
+    // Six vertices of the quad's layout (five floats each): its four and two spare ones with its
+    // indices, or its two triangles' six without indices.
+    struct Case
+    {
+        const char* what;
+        bool indexed;
+        uint32_t used, drawn;
+    };
+    const Case cases[] = {
+        {"indexed, four of six used", true, 4, 4},
+        {"no indices, one triangle of two used", false, 3, 3},
+        {"no indices, all used", false, 0, 6},
+    };
+    ASSERT_EQ(Open(), DDI_OK);
+    uint32_t id = 60;
+    for (const Case& c : cases)
+    {
+        const FakeGeoset& quad = GlesFakeGeoset(kQuad);
+        FakeGeoset& g = GlesFakeGeoset(id);
+        g.fvf = quad.fvf;
+        g.vertices.clear();
+        g.indices.clear();
+        if (c.indexed)
+        {
+            g.vertices = quad.vertices;
+            g.vertices.insert(g.vertices.end(), quad.vertices.begin(), quad.vertices.begin() + 10);
+            g.indices = quad.indices;
+        }
+        else
+            for (uint16_t index : quad.indices)
+                g.vertices.insert(g.vertices.end(), quad.vertices.begin() + 5 * index,
+                                  quad.vertices.begin() + 5 * index + 5);
+        ASSERT_EQ(g.vertices.size(), 30u) << c.what;
+        g.vertexCount = 6;
+        g.usedVertexCount = c.used;
+        CDdiWriter w;
+        GlesSceneBufferDrawTextured(&w);
+        IBatch(&w, kTextured, kSet, id++);
+        ASSERT_EQ(Run(w), DDI_OK) << c.what;
+        EXPECT_EQ(D3d9LayerLastDrawVertices(), c.drawn) << c.what;
+        ASSERT_EQ(Present(), DDI_OK);
+    }
+}
+
 TEST_F(Dx9DrawTest, GeosetsShareAVertexBufferThatIsRetiredAfter600IdleFrames)
 {
     ASSERT_EQ(Open(), DDI_OK);

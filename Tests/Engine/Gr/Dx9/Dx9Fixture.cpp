@@ -2,6 +2,7 @@
 
 void Dx9DeviceTest::SetUp()
 {
+    Dx9ResetBindingForTests();
     D3d9LayerResetForTests();
     GlDdiSetSurfaceSeam(GlSurfaceSeamPbuffer());
     GlesFakeOfferFormats({{0, 32}});
@@ -15,5 +16,6 @@ void Dx9DeviceTest::TearDown()
         EXPECT_EQ(D3d9LayerMisuseCount(), 0u) << "the back end misused the Direct3D 9 layer";
     }
     EXPECT_EQ(D3d9LayerLiveObjects(), 0u);
+    Dx9ResetBindingForTests();
     D3d9LayerResetForTests();
 }

@@ -4,8 +4,8 @@
 // it expects some) and no object of the layer left alive.
 #pragma once
 
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 #include "Engine/Gr/Dx9/Dx9.h"
-#include "Platform/D3d9/D3d9Layer.h"
 #include "Tests/Engine/Gr/Gles3/GlesFixture.h"
 
 class Dx9DeviceTest : public GlesDeviceTest

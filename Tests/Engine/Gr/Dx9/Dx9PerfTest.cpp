@@ -4,9 +4,9 @@
 // knows.
 #include "Tests/Engine/Gr/Dx9/Dx9Fixture.h"
 
+#include "Engine/Gr/D3d9/D3d9Text.h"
 #include "Engine/Gr/Dx9/Dx9Local.h"
 #include "Engine/Gr/GrDevice.h"
-#include "Platform/D3d9/D3d9Text.h"
 
 #include <map>
 #include <string>

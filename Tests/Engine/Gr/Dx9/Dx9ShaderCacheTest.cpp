@@ -4,9 +4,9 @@
 #include "Engine/Gr/Dx9/Dx9ShaderCache.h"
 
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 #include "Engine/Gr/Ddi/DdiShaderGen.h"
 #include "Engine/Gr/Gles3/Gles3.h"
-#include "Platform/D3d9/D3d9Layer.h"
 
 #include <gtest/gtest.h>
 #include <string>

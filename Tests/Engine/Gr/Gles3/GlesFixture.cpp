@@ -38,7 +38,7 @@ void IFakeGeosetCounts(uint32_t id, uint32_t* indexCount, const uint16_t** indic
     const FakeGeoset& g = s_geosets[id];
     *indexCount = (uint32_t)g.indices.size();
     *indices = g.indices.data();
-    *usedVertexCount = g.vertexCount;
+    *usedVertexCount = g.usedVertexCount ? g.usedVertexCount : g.vertexCount;
 }
 
 void IFakeGeosetData(uint32_t id, uint32_t* vertexCount, const void** vertices, uint32_t* fvf)

@@ -64,6 +64,7 @@ struct FakeGeoset
 {
     uint32_t fvf = 0;
     uint32_t vertexCount = 0;
+    uint32_t usedVertexCount = 0; // the vertices its draws cover; 0: all of them
     std::vector<float> vertices;
     std::vector<uint16_t> indices;
     unsigned fetched = 0; // calls for its vertices (or fills of the dynaset)

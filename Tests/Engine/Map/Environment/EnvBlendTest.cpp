@@ -3,6 +3,7 @@
 #include "Engine/Map/Environment/EnvImport.h"
 #include "Engine/Map/Environment/EnvLight.h"
 #include "Engine/Map/Water/MapWater.h"
+#include "Engine/Model/Model.h"
 #include "Engine/Services/PostProc/PostProc.h"
 
 #include "Tests/Support/EnvChunkWriter.h"
@@ -154,15 +155,24 @@ TEST_F(EnvBlendTest, FogReachesTheDeviceOnlyWhenItChanges)
     ASSERT_TRUE(device);
     Chunk chunk = BlendChunk();
     chunk.regions.push_back({Row(1), 1000, 1000, 10, 20});
+    // The global's fog with another height fog only.
+    chunk.fog.push_back({{0, 0, 0}, 500, 9000, 10, 200});
+    chunk.regions.push_back({Row(3), 5000, 5000, 10, 20});
     ASSERT_TRUE(Load(chunk));
+    unsigned heights = 0; // height-fog commands of the last flush
     auto fogs = [&]
     {
         GrDeviceFlush(device);
         const std::string dump = m_recorder->TakeDump();
-        unsigned n = 0;
-        for (size_t at = dump.find("SET_FOG"); at != std::string::npos; at = dump.find("SET_FOG", at + 1))
-            ++n;
-        return n;
+        const auto count = [&](const char* name)
+        {
+            unsigned n = 0;
+            for (size_t at = dump.find(name); at != std::string::npos; at = dump.find(name, at + 1))
+                ++n;
+            return n;
+        };
+        heights = count("SET_DEPTH_RANGE");
+        return count("SET_FOG");
     };
     fogs();
     Update(3000, 3000);
@@ -174,6 +184,14 @@ TEST_F(EnvBlendTest, FogReachesTheDeviceOnlyWhenItChanges)
     EnvSetDistanceScale(1.55f);
     Update(1000, 1000);
     EXPECT_EQ(1u, fogs()) << "a new distance scale re-sends the fog";
+    EXPECT_EQ(0u, heights);
+    EnvSetDistanceScale(1);
+    fogs();
+    Update(3000, 3000);
+    fogs();
+    Update(5000, 5000);
+    EXPECT_EQ(0u, fogs()) << "a change of the height fog alone sends no fog";
+    EXPECT_EQ(1u, heights);
     EnvDestroy(m_env);
     m_env = nullptr;
     HandleClose(device);
@@ -208,6 +226,31 @@ TEST_F(EnvBlendTest, WindSettlesWithoutGusts)
     EXPECT_EQ(clock, m_env->windClock) << "no gust and an unchanged wind: the clock stops";
     EXPECT_FLOAT_EQ(500.0f / 800.0f, EnvGetWindFactor(m_env));
     EXPECT_GT(clock, 0.0f);
+}
+
+TEST_F(EnvBlendTest, AGustingBlendedWindMovesTheCloth)
+{
+    Chunk chunk = BlendChunk();
+    chunk.wind.push_back({64, 0, 128, 128}); // north, gust 0.5, speed 500; the global's is calm
+    chunk.regions.push_back({{0, 0, 0, 0, 0, 0, 0, 1}, 1000, 1000, 10, 20});
+    ASSERT_TRUE(Load(chunk));
+    ModelSetWind({0, 0, 0});
+    Update(1000 + 15, 1000 + 5); // weight 0.5: half the region's wind, half the global's
+    // The blended wind and its gust at the wind clock's first step (0.1 s), from the formula.
+    const double yaw = 0.5 * (float)(64 * 0.0245436933), gust = 0.25, speed = 250;
+    const double t = 0.1;
+    const double a = std::sin(t * 3.223 + 0.1243123), b = std::sin(t * 2.223);
+    const double r = 1 / std::sqrt(a * a + b * b);
+    const double dir[3] = {std::cos(yaw), std::sin(yaw), 0};
+    double g[3] = {dir[0] + gust * (r * b - dir[0]), dir[1] + gust * (r * a - dir[1]), 0};
+    const double s = speed / std::sqrt(g[0] * g[0] + g[1] * g[1]);
+    const Vec3 wind = ModelGetWindForTests();
+    EXPECT_NEAR(g[0] * s, wind.x, 0.5);
+    EXPECT_NEAR(g[1] * s, wind.y, 0.5);
+    EXPECT_EQ(0.0f, wind.z);
+    // Still gusting: the next frame sways it on.
+    Update(1000 + 15, 1000 + 5);
+    EXPECT_NE(wind.x, ModelGetWindForTests().x);
 }
 
 TEST(EnvRegionWeight, CirclesGradeBySquaredDistance)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -156,7 +157,8 @@ TEST(EnvDataImport, SkyRowSizeAndWindPitchFollowTheData)
     const Case cases[] = {
         {0, 100, 0.0f, (float)(100 * kPi / 128 - 2 * kPi)},
         {1, 32, 0.25f, (float)(kPi / 4)},
-        {3, 64, 0.25f, (float)(kPi / 2)},
+        // 64 units of 0.0245436933 lie just above pi / 2: the turn down is taken.
+        {3, 64, 0.25f, (float)(64 * 0.0245436933 - 2 * kPi)},
     };
     for (const Case& c : cases)
     {
@@ -167,6 +169,41 @@ TEST(EnvDataImport, SkyRowSizeAndWindPitchFollowTheData)
         ASSERT_TRUE(r.env) << c.subVersion;
         EXPECT_FLOAT_EQ(c.hazeOffset, r.env->envGlobal.params.skyHazeOffset) << c.subVersion;
         EXPECT_NEAR(c.windPitch, r.env->envGlobal.params.windPitch, 1e-6) << (int)c.pitch;
+    }
+}
+
+TEST(EnvDataImport, AngleBytesTakeTheFormatsUnitToTheLastBit)
+{
+    // Bits of the floats of byte x 0.0245436933 (pitches above pi / 2 less 2 pi), worked out
+    // apart; the exact quotient pi / 128 gives other last bits for all but the last row's.
+    struct Case
+    {
+        uint8_t yaw, pitch, sun;
+        uint32_t yawBits, pitchBits, sunBits;
+    };
+    const Case cases[] = {
+        {5, 7, 112, 0x3dfb53d2, 0x3e2fede0, 0x402fede0},
+        {10, 200, 27, 0x3e7b53d2, 0xbfafedde, 0x3f29a561},
+        {128, 32, 128, 0x40490fdb, 0x3f490fdb, 0x40490fdb},
+    };
+    const auto bits = [](float f)
+    {
+        uint32_t u;
+        memcpy(&u, &f, 4);
+        return u;
+    };
+    for (const Case& c : cases)
+    {
+        Chunk chunk = FullChunk();
+        chunk.wind[1].yaw = c.yaw;
+        chunk.wind[1].pitch = c.pitch;
+        chunk.sunAngle = c.sun;
+        EnvImported r{Import(chunk, kNames)};
+        ASSERT_TRUE(r.env) << (int)c.yaw;
+        const EnvParams& g = r.env->envGlobal.params;
+        EXPECT_EQ(c.yawBits, bits(g.windYaw)) << std::hex << (int)c.yaw;
+        EXPECT_EQ(c.pitchBits, bits(g.windPitch)) << std::hex << (int)c.pitch;
+        EXPECT_EQ(c.sunBits, bits(g.sunAngle)) << std::hex << (int)c.sun;
     }
 }
 

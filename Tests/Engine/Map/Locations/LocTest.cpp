@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 
@@ -44,6 +46,30 @@ TEST(Locations, StrippedRecordsExpandAsTheBloatedLayout)
     EXPECT_FLOAT_EQ(loc->lists[0][2].x, 9.0f);
     EXPECT_FLOAT_EQ(loc->lists[1][0].y, 4.0f);
     LocDestroy(loc);
+}
+
+TEST(Locations, AnglesExpandInTheFormatsUnitToTheLastBit)
+{
+    // Bits of the floats of byte x 0.0245436933, worked out apart; the exact quotient pi / 128
+    // gives other last bits for all but 128.
+    struct Case
+    {
+        uint8_t angle;
+        uint32_t bits;
+    };
+    const Case cases[] = {{5, 0x3dfb53d2}, {7, 0x3e2fede0}, {112, 0x402fede0}, {128, 0x40490fdb}};
+    for (const Case& c : cases)
+    {
+        bool ok;
+        const Bytes bloated =
+            LocBloated(mapfile::LocationsStripped({{0, {{0, 0, c.angle, 0}}}}), &ok);
+        ASSERT_TRUE(ok);
+        // Header 8 bytes, record tag and length 5, count 2, then x, y and value before the angle.
+        ASSERT_GE(bloated.size(), 8u + 5 + 2 + 16);
+        uint32_t bits;
+        memcpy(&bits, &bloated[8 + 5 + 2 + 12], 4);
+        EXPECT_EQ(c.bits, bits) << (int)c.angle;
+    }
 }
 
 TEST(Locations, BadPayloadsAreRefused)

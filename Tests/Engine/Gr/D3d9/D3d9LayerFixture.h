@@ -2,7 +2,7 @@
 // draw the plain scenes of the OpenGL ES back end's golden pictures straight through the layer.
 #pragma once
 
-#include "Platform/D3d9/D3d9Layer.h"
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 
 #include "Tests/Support/Png.h"
 

@@ -1,6 +1,6 @@
 // The layer's own state: configuration, faults, counters, misuse reports and the registry of live
 // objects with the kept shells of released ones.
-#include "Platform/D3d9/D3d9Local.h"
+#include "Engine/Gr/D3d9/D3d9Local.h"
 
 #include "Base/Os/OsX11.h"
 #include "Base/Rtl/Log.h"
@@ -44,6 +44,7 @@ struct ID3dLayerState
     unsigned misuse = 0;
     uint64_t calls[D3D9_CALL_COUNT] = {};
     uint64_t callTotal = 0;
+    uint32_t lastDrawVertices = 0;
     std::unordered_map<const void*, CD3dObject*> live;
     std::unordered_set<const void*> released;
     std::deque<std::unique_ptr<CD3dObject>> shells;
@@ -282,6 +283,14 @@ unsigned D3d9LayerLiveObjects()
 {
     return (unsigned)ILayer().live.size();
 }
+uint32_t D3d9LayerLastDrawVertices()
+{
+    return ILayer().lastDrawVertices;
+}
+void ID3dNoteDrawVertices(uint32_t vertices)
+{
+    ILayer().lastDrawVertices = vertices;
+}
 
 void D3d9LayerResetForTests()
 {
@@ -299,6 +308,7 @@ void D3d9LayerResetForTests()
     layer.misuse = 0;
     memset(layer.calls, 0, sizeof(layer.calls));
     layer.callTotal = 0;
+    layer.lastDrawVertices = 0;
 }
 
 // ---- Objects -----------------------------------------------------------------------------------

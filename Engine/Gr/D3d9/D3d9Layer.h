@@ -10,7 +10,7 @@
 // from the thread that drives the layer; tests reset it all with D3d9LayerResetForTests.
 #pragma once
 
-#include "Platform/D3d9/D3d9.h"
+#include "Engine/Gr/D3d9/D3d9.h"
 
 constexpr unsigned D3D9_LAYER_MAX_MODES = 32;
 
@@ -125,6 +125,9 @@ uint64_t D3d9LayerCallCount(D3d9Call call);
 uint64_t D3d9LayerCallTotal();
 // Objects of the layer alive (devices, resources, shaders, declarations).
 unsigned D3d9LayerLiveObjects();
+// The vertices the last accepted draw from a vertex buffer named: DrawIndexedPrimitive's vertex
+// count, or the vertices DrawPrimitive read; 0 before any.
+uint32_t D3d9LayerLastDrawVertices();
 
 // Back to the defaults: one default adapter, version word 0x0106, no faults, counters zero.
 void D3d9LayerResetForTests();

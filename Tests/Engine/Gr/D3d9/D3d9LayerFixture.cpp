@@ -1,4 +1,4 @@
-#include "Tests/Platform/D3d9/D3d9LayerFixture.h"
+#include "Tests/Engine/Gr/D3d9/D3d9LayerFixture.h"
 
 #include "Engine/Gr/Gles3/Gles3.h"
 #include "Tests/Support/Gles/GlesScenes.h"

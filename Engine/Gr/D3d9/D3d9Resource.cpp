@@ -1,6 +1,6 @@
 // Resources: textures and cube textures with their level surfaces, render-target, depth and
 // system-memory surfaces, vertex and index buffers; their creation, locks, uploads and copies.
-#include "Platform/D3d9/D3d9Local.h"
+#include "Engine/Gr/D3d9/D3d9Local.h"
 
 #include "Base/Rtl/Log.h"
 

@@ -1,6 +1,6 @@
 // The device's life: creation on an EGL context, the back buffer and depth surface, the lost
 // state and reset, scenes, present, render targets, viewport, clear and the small state calls.
-#include "Platform/D3d9/D3d9Local.h"
+#include "Engine/Gr/D3d9/D3d9Local.h"
 
 #include "Base/Os/OsX11.h"
 #include "Base/Rtl/Log.h"

@@ -1,6 +1,6 @@
 // Formats: which Direct3D formats the layer offers, how each is stored in GL and how its bytes are
 // converted on the way in and out.
-#include "Platform/D3d9/D3d9Local.h"
+#include "Engine/Gr/D3d9/D3d9Local.h"
 
 #include <cstring>
 

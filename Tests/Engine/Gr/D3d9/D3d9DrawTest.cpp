@@ -1,7 +1,7 @@
 // The layer draws the plain scenes of the OpenGL ES back end's golden pictures (drawn by a
 // reference program with raw GLES, scripts/make-gles-goldens) through its interface alone: each
 // channel within 2, at most 0.5 % of the pixels beyond.
-#include "Tests/Platform/D3d9/D3d9LayerFixture.h"
+#include "Tests/Engine/Gr/D3d9/D3d9LayerFixture.h"
 
 #include "Tests/Support/Gles/GlesScenes.h"
 #include "Tests/Support/Gr/D3dTokens.h"

@@ -3,7 +3,7 @@
 // interfaces, the format table and the device.
 #pragma once
 
-#include "Platform/D3d9/D3d9Layer.h"
+#include "Engine/Gr/D3d9/D3d9Layer.h"
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Ddi/DdiGlsl.h"
@@ -30,6 +30,8 @@ HRESULT ID3dUnsupported(const char* format, ...);
 HRESULT ID3dMisuse(const char* format, ...);
 // Counts a device call; true with *result when a failure was scheduled for it.
 bool ID3dCall(D3d9Call call, HRESULT* result);
+// Remembers what an accepted draw from a vertex buffer named (D3d9LayerLastDrawVertices).
+void ID3dNoteDrawVertices(uint32_t vertices);
 // Direct3DCreate9 answers null.
 bool ID3dAbsent();
 // The live objects of a device (device itself excluded).

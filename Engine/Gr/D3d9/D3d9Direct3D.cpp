@@ -1,6 +1,6 @@
 // The Direct3D object: adapters, their identities, capabilities and display modes, the format and
 // multisample checks, and device creation.
-#include "Platform/D3d9/D3d9Local.h"
+#include "Engine/Gr/D3d9/D3d9Local.h"
 
 #include "Base/Rtl/Log.h"
 
@@ -329,8 +329,10 @@ HRESULT CD3d9::CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t foc
         processing != D3DCREATE_MIXED_VERTEXPROCESSING)
         return ID3dMisuse("CreateDevice: behaviour 0x%x names no one vertex processing",
                           behaviorFlags);
+    // A pure device needs hardware vertex processing: the interface refuses the request at once,
+    // as it documents, so a caller may try it first (not misuse).
     if ((behaviorFlags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
-        return ID3dMisuse("CreateDevice: a pure device needs hardware vertex processing");
+        return D3DERR_INVALIDCALL;
     const D3d9LayerAdapter& a = m_adapters[adapter];
     if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
         !(a.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))

@@ -1,7 +1,7 @@
 // States, shaders, vertex layouts and draws: the device's state calls with their checks, the GL
 // state they become when a draw needs it, the GL programs of the shaders (translated from their
 // tokens, or built from the texture stages) and the draw calls.
-#include "Platform/D3d9/D3d9Local.h"
+#include "Engine/Gr/D3d9/D3d9Local.h"
 
 #include "Base/Os/OsX11.h"
 #include "Base/Rtl/Log.h"
@@ -1556,6 +1556,7 @@ HRESULT CD3dDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t 
     if (m_stream.offset + ((uint64_t)startVertex + vertices) * m_stream.stride > stream->m_length)
         return ID3dMisuse("DrawPrimitive: vertices %u to %u beyond the %u-byte buffer", startVertex,
                           startVertex + vertices, stream->m_length);
+    ID3dNoteDrawVertices(vertices);
     return Draw("DrawPrimitive", type, primitiveCount, nullptr, stream->m_name, m_stream.stride, 0,
                 false, 0, startVertex);
 }
@@ -1616,6 +1617,7 @@ HRESULT CD3dDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint
         (int64_t)m_stream.offset + (int64_t)baseVertex * m_stream.stride < 0)
         return ID3dMisuse("DrawIndexedPrimitive: vertices beyond the %u-byte buffer",
                           stream->m_length);
+    ID3dNoteDrawVertices(vertexCount);
     return Draw("DrawIndexedPrimitive", type, primitiveCount, nullptr, stream->m_name,
                 m_stream.stride, baseVertex, true, startIndex, 0);
 }

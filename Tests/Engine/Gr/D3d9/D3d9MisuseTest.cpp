@@ -1,7 +1,7 @@
 // Wrong calls to the layer, each answered D3DERR_INVALIDCALL with one error line naming it, as a
 // debug runtime would: objects used after their last release, locks not undone, draws outside a
 // scene, states out of range, resources in the wrong pool.
-#include "Tests/Platform/D3d9/D3d9LayerFixture.h"
+#include "Tests/Engine/Gr/D3d9/D3d9LayerFixture.h"
 
 #include "Base/Rtl/Log.h"
 

@@ -1,5 +1,5 @@
 // The 5 x 7 bitmap font of the layer's text rasteriser.
-#include "Platform/D3d9/D3d9Text.h"
+#include "Engine/Gr/D3d9/D3d9Text.h"
 
 #include <cstddef>
 
