@@ -240,6 +240,20 @@ TEST_F(Chat, HistoryRecallsNewestFirstAndKeepsFifty)
     EXPECT_EQ(text(ChatEditHistoryPrev()), "B2");
     EXPECT_EQ(text(ChatEditHistoryPrev()), "C");
 
+    // A line sent while the cursor is at the end goes after the cursor: browsing goes on from the
+    // line shown before the send.
+    ChatEditClear();
+    ChatEditHistoryAdd(u"A");
+    ChatEditHistoryAdd(u"B");
+    EXPECT_EQ(text(ChatEditHistoryPrev()), "B");
+    ChatEditHistoryAdd(u"C");
+    EXPECT_EQ(text(ChatEditHistoryPrev()), "A");
+    EXPECT_EQ(text(ChatEditHistoryNext()), "B");
+    EXPECT_EQ(text(ChatEditHistoryNext()), "C");
+    EXPECT_EQ(text(ChatEditHistoryNext()), "null");
+    ChatEditHistoryResetCursor();
+    EXPECT_EQ(text(ChatEditHistoryPrev()), "C");
+
     ChatEditClear();
     ChatEditHistoryResetCursor();
     EXPECT_EQ(text(ChatEditHistoryNext()), "null");
