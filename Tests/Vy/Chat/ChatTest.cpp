@@ -217,6 +217,15 @@ TEST_F(Chat, FilterFileIsReadAgainWhenItsTimeMovesForward)
     EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn ----");
 }
 
+// While no list is loaded the file is looked for on every call: one made a moment after a call
+// that found none is read at once.
+TEST_F(Chat, FilterFileIsReadAtOnceWhileNoneIsLoaded)
+{
+    EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn heck");
+    WriteFilter(u"darn=Censor\r\n");
+    EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "---- heck");
+}
+
 TEST_F(Chat, HistoryRecallsNewestFirstAndKeepsFifty)
 {
     ChatEditHistoryAdd(u"A");
