@@ -541,7 +541,7 @@ int ICharRecvForward(const void* msg, void*)
 const CharRecvHandler s_charAgentRows[] = {
     {53, ICharRecvForward},     {72, ICharRecvForward},    {92, ICharRecvForward},     {135, ICharRecvForward},
     {136, ICharRecvForward},    {137, ICharRecvForward},   {157, ICharRecvForward},    {161, ICharRecvForward},
-    {164, ICharRecvForward},    {166, ICharRecvAgentProfessions},   {167, ICharRecvForward},    {169, ICharRecvForward},
+    {164, ICharRecvForward},    {166, ICharRecvAgentProfessions}, {167, ICharRecvForward}, {169, ICharRecvForward},
     {91, ICharRecvClientFlags}, {109, ICharRecvHeld},      {110, ICharRecvHeld},       {111, ICharRecvHeldOne},
     {158, ICharRecvSpeech},     {159, ICharRecvEvent},     {160, ICharRecvEventFrom},  {162, ICharRecvFloat},
     {163, ICharRecvFloatFrom},  {165, ICharRecvText},      {190, ICharRecv190},        {240, ICharRecvStatus},

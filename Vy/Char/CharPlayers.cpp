@@ -389,8 +389,7 @@ const CharRecvHandler s_charPlayerRows[] = {
     {87, ICharRecvMonsterComposite}, {88, ICharRecvPlayerName},  {89, ICharRecvPlayerInfo},
     {90, ICharRecvPlayerReset},     {154, ICharRecvAgentClassCode}, {155, ICharRecvAgentName},
     {170, ICharRecvAgentDisplay},   {174, ICharRecvAppearanceClass}, {175, ICharRecvOwnName},
-    {176, ICharRecvLinkValue},
-    {177, ICharRecvPlayerLink},     {248, ICharRecvAgentRelease},
+    {176, ICharRecvLinkValue},      {177, ICharRecvPlayerLink},  {248, ICharRecvAgentRelease},
 };
 
 void IAssertPlayerId(uint32_t playerId)
