@@ -1,7 +1,7 @@
 // The registrations a game session needs, made once per process in the order the client's start
 // makes them: the constant tables, the agents' context slot, the game connection's and the agents'
 // messages, and the mission, character, communication, item, account, party, trade and guild clients, and the
-// chat's links to the social clients. Header-only, for tests,
+// chat's links to the social clients, the leave steps and the resume's guild reset. Header-only, for tests,
 // benchmarks and fuzz targets that link those clients.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "Vy/Const/Const.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliGame.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Social/Social.h"
 #include "Vy/Trade/TradeCli.h"
@@ -43,4 +44,5 @@ inline void GameClientsRegisterOnce()
     MissionCliAddLeaveStep(ItemCliReset);
     MissionCliAddLeaveStep(GuildCliClearGuilds);
     MissionCliAddLeaveStep(TradeCliReset);
+    MissionCliSetResumeReset(GuildCliReset);
 }

@@ -1,6 +1,8 @@
 #include "Vy/Account/AcctTemplateStore.h"
 
+#include "Base/Os/Exe/ExeFd.h"
 #include "Base/Os/Install/Install.h"
+#include "Base/Os/Os.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
@@ -10,6 +12,9 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
 #include "Vy/Account/AcctCliLocal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -283,15 +288,21 @@ bool ISave(unsigned store, unsigned type, const char16_t* name, const AccountTem
         *error = ACCOUNT_TEMPLATE_ERROR_FILE;
         return false;
     }
-    unsigned openError = 0;
-    HFile file = FileOpen(path, FILE_OPEN_WRITE, &openError);
-    if (!file)
+    // Written here and now, not through the asynchronous file layer: when the save returns, a read
+    // sees the new bytes and a delete finds the file closed.
+    const int fd = OsCreateFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
     {
         *error = ACCOUNT_TEMPLATE_ERROR_FILE;
         return false;
     }
-    FileWrite(file, bytes.data(), (unsigned)bytes.size());
-    HandleClose(file);
+    const bool written = ExeFdWriteAll(fd, bytes.data(), bytes.size());
+    if (close(fd) != 0 || !written)
+    {
+        LogMsg(LOG_ERROR, "Template file %S not written", path);
+        *error = ACCOUNT_TEMPLATE_ERROR_FILE;
+        return false;
+    }
 
     if (const uint32_t id = IFindTemplate(clean, store, type))
     {

@@ -202,7 +202,10 @@ void IHeldSet(uint32_t agent, unsigned prop, uint32_t item)
             FrameBroadcastMsg(CHAR_MSG_BUNDLE_TAKEN, (uintptr_t)payload, 0);
         }
         else if (old && CharCliItemGetType(old) == CHAR_ITEM_TYPE_BUNDLE)
-            FrameBroadcastMsg(CHAR_MSG_BUNDLE_DROPPED, agent, 0);
+        {
+            const uint32_t payload[1] = {agent};
+            FrameBroadcastMsg(CHAR_MSG_BUNDLE_DROPPED, (uintptr_t)payload, 0);
+        }
     }
     const uint32_t slot = kPropViewSlot[prop];
     if (slot == 7 || slot == 8)
@@ -354,12 +357,17 @@ void IAgentEvent(uint32_t type, uint32_t agent, uint32_t source, uint32_t value)
         break;
     case 36:
     case 37:
-        if (CharCliAgentRec* rec = IAgentRecGrow(agent, "CharAgentEvent"))
-            rec->classWord7 = value;
+    {
+        // An agent the per-agent table refuses gets nothing from the event.
+        CharCliAgentRec* rec = IAgentRecGrow(agent, "CharAgentEvent");
+        if (!rec)
+            break;
+        rec->classWord7 = value;
         if (type == 37)
             CharCliHeroSetLevel(agent, value);
         IView(CHAR_AV_EVENT, agent, type, value);
         break;
+    }
     case 48:
     {
         const uint32_t payload[2] = {agent, value};
@@ -501,6 +509,18 @@ int ICharRecv190(const void* msg, void*)
     return 1;
 }
 
+// The professions an agent shows.
+int ICharRecvAgentProfessions(const void* msg, void*)
+{
+    struct CharMsgShownProfessions
+    {
+        uint32_t id, agent, primary, secondary;
+    };
+    const CharMsgShownProfessions* m = (const CharMsgShownProfessions*)msg;
+    IView(CHAR_AV_PROFESSIONS, m->agent, m->primary, m->secondary);
+    return 1;
+}
+
 // Messages the agent view shows as they come: their first words go to it; 92 only for the
 // controlled agent.
 int ICharRecvForward(const void* msg, void*)
@@ -521,7 +541,7 @@ int ICharRecvForward(const void* msg, void*)
 const CharRecvHandler s_charAgentRows[] = {
     {53, ICharRecvForward},     {72, ICharRecvForward},    {92, ICharRecvForward},     {135, ICharRecvForward},
     {136, ICharRecvForward},    {137, ICharRecvForward},   {157, ICharRecvForward},    {161, ICharRecvForward},
-    {164, ICharRecvForward},    {166, ICharRecvForward},   {167, ICharRecvForward},    {169, ICharRecvForward},
+    {164, ICharRecvForward},    {166, ICharRecvAgentProfessions}, {167, ICharRecvForward}, {169, ICharRecvForward},
     {91, ICharRecvClientFlags}, {109, ICharRecvHeld},      {110, ICharRecvHeld},       {111, ICharRecvHeldOne},
     {158, ICharRecvSpeech},     {159, ICharRecvEvent},     {160, ICharRecvEventFrom},  {162, ICharRecvFloat},
     {163, ICharRecvFloatFrom},  {165, ICharRecvText},      {190, ICharRecv190},        {240, ICharRecvStatus},

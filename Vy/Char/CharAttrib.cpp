@@ -262,16 +262,24 @@ void IRefresh(CharAttribState* state)
         const uint32_t payload[2] = {state->agent, attrib};
         FrameBroadcastMsg(CHAR_MSG_ATTRIB_LEFT, (uintptr_t)payload, 0);
     }
-    // New attributes of the primary profession first, then of the secondary one.
-    for (uint64_t add : {masks.primary & ~state->listedMask, masks.secondary & ~state->listedMask})
-        while (add)
-        {
-            const unsigned attrib = (unsigned)__builtin_ctzll(add);
-            add &= add - 1;
-            IListInsert(state, attrib);
-            ISetRecord(state, professions, attrib, 0, 0);
-            IBroadcastRecord(*state, attrib);
-        }
+    // New attributes of the primary profession first, then of the secondary one, each in its
+    // profession's order of the attribute table.
+    const uint32_t order[2] = {professions.primary, professions.secondary};
+    const uint64_t given[2] = {masks.primary, masks.secondary};
+    for (unsigned side = 0; side < 2; ++side)
+    {
+        if (!(given[side] & ~state->listedMask))
+            continue;
+        unsigned cursor = 0;
+        for (uint32_t attrib = ConstAttribNextOfProfession(order[side], &cursor); attrib < CHAR_ATTRIB_IDS;
+             attrib = ConstAttribNextOfProfession(order[side], &cursor))
+            if (((given[side] & ~state->listedMask) >> attrib) & 1)
+            {
+                IListInsert(state, attrib);
+                ISetRecord(state, professions, attrib, 0, 0);
+                IBroadcastRecord(*state, attrib);
+            }
+    }
 }
 
 void ISendRequest(uint32_t id, uint32_t agent, uint32_t sequence, uint32_t attrib)
@@ -311,13 +319,12 @@ int ICharRecvAttribCreate(const void* msg, void*)
         LogMsg(2, "CharAttribCreate (agent %u): state exists or agent out of range", m->agent);
         return 1;
     }
+    // The 51 records start zeroed; a record takes its id when it is first set.
     CharAttribState state{};
     state.zeroMask = kAllAttribs;
     state.agent = m->agent;
     state.pointsAvail = (int32_t)m->pointsAvail;
     state.pointsTotal = (int32_t)m->pointsTotal;
-    for (unsigned attrib = 0; attrib < CHAR_ATTRIB_IDS; ++attrib)
-        state.attrib[attrib].attrib = attrib;
     IStates().insert(at, std::move(state));
     return 1;
 }
@@ -360,9 +367,10 @@ int ICharRecvAttribList(const void* msg, void*)
         return 1;
     const unsigned n = m->count / 3;
     for (unsigned at = 0; at < n; ++at)
-        if (m->words[at] >= CHAR_ATTRIB_IDS)
+        if (m->words[at] >= CHAR_ATTRIB_IDS || m->words[n + at] > CHAR_ATTRIB_RANK_MAX)
         {
-            LogMsg(2, "CharAttribList (agent %u, attrib %u): attribute out of range", m->agent, m->words[at]);
+            LogMsg(2, "CharAttribList (agent %u, attrib %u, rank %u): out of range", m->agent, m->words[at],
+                   m->words[n + at]);
             return 1;
         }
     for (const CharAttribMod& mod : state->mods)
@@ -371,8 +379,8 @@ int ICharRecvAttribList(const void* msg, void*)
         IUndo(state, mod);
     }
     state->mods.clear();
-    for (unsigned attrib = 0; attrib < CHAR_ATTRIB_IDS; ++attrib)
-        state->attrib[attrib] = CharAttrib{attrib, 0, 0, 0, 0};
+    for (CharAttrib& a : state->attrib)
+        a = CharAttrib{};
     state->attribList.clear();
     state->listedMask = 0;
     state->zeroMask = kAllAttribs;
@@ -394,9 +402,10 @@ int ICharRecvAttribOne(const void* msg, void*)
     CharAttribState* state = IStateOrLog(m->agent, "CharAttribSet");
     if (!state)
         return 1;
-    if (m->attrib >= CHAR_ATTRIB_IDS)
+    if (m->attrib >= CHAR_ATTRIB_IDS || m->baseValue > CHAR_ATTRIB_RANK_MAX)
     {
-        LogMsg(2, "CharAttribSet (agent %u, attrib %u): attribute out of range", m->agent, m->attrib);
+        LogMsg(2, "CharAttribSet (agent %u, attrib %u, rank %u): out of range", m->agent, m->attrib,
+               m->baseValue);
         return 1;
     }
     const CharProfessionPair professions = IProfessionsOf(m->agent);

@@ -2,6 +2,7 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
 #include "Vy/Char/CharCliLocal.h"
+#include "Vy/Char/CharObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -300,4 +301,12 @@ void CharCliBuffSendMsg34(uint32_t agent, uint32_t skill)
 {
     const CharMsgBuffRequest msg = {34, agent, skill};
     CharCliSend(&msg, sizeof(msg));
+}
+
+void CharCliBuffSendMsg41(uint32_t buffId)
+{
+    if (!CharObjectControlled())
+        return;
+    const uint32_t msg[2] = {41, buffId};
+    CharCliSend(msg, sizeof(msg));
 }

@@ -175,6 +175,8 @@ uint32_t CharCliEffectGetMapCounter();
 uint32_t CharCliEffectGetMapShown();
 void CharCliBuffSendMsg33(uint32_t agent, uint32_t buffId);
 void CharCliBuffSendMsg34(uint32_t agent, uint32_t skill);
+// Sent only while the controlled character exists.
+void CharCliBuffSendMsg41(uint32_t buffId);
 
 // Players, monster classes and per-agent records. Class ids: the top four bits select the base,
 // monsters are CHAR_CLASS_MONSTER_BASE + class index, players CHAR_CLASS_PLAYER_BASE + player
@@ -240,6 +242,11 @@ enum : uint32_t
     CHAR_AV_EVENT22,         // {variant, value, first word, second word}
     CHAR_AV_FLOAT_EVENT,     // {channel, source agent, stash word, the float's bits}
     CHAR_AV_MESSAGE,         // {message id, its first three words}
+    CHAR_AV_PROFESSIONS,     // {primary, secondary}
+    CHAR_AV_FORGET,          // no args: the agent's pending character data goes
+    CHAR_AV_APPEARANCE,      // {monster class id the character is shown as (0: cleared)}
+    CHAR_AV_STAT_GAIN,       // {amount}: a gain of stat 0 on the controlled character
+    CHAR_AV_STAT_GAIN_KIND,  // {kind 0-3 (stats 1-4), amount}
     CHAR_AV_OBSERVE_AGENT,   // the agent becomes the controlled agent of the view (observing)
     CHAR_AV_OBSERVE_MARKER,  // {marker id}: the view follows the map marker
     CHAR_AV_SELECT,          // {target}: the selected target (0: none)
@@ -420,9 +427,12 @@ using CharCliPartyMemberProc = bool (*)(uint32_t playerId, uint32_t agent);
 void CharCliSetPartyMemberProc(CharCliPartyMemberProc proc);
 
 // The skill inventory of the player's character: owned skills with their copies, the unlock lists
-// that the vendors show, the learning prices and a search of the skill table.
+// that the vendors show, the learning prices and a search of the skill table. A skill is held in
+// at most CHAR_SKILL_COPIES_MAX copies, one for each key of a skill bar; messages that give more
+// are logged and refused.
 enum : uint32_t
 {
+    CHAR_SKILL_COPIES_MAX = CHAR_SKILL_HOTKEYS,
     CHAR_MSG_SKILL_COPY_ADDED = 0x10000051,   // {skill, copy index, -1}
     CHAR_MSG_SKILL_CAPTURE = 0x10000053,
     CHAR_MSG_SKILL_REPLACED = 0x10000054,     // the target skill by value
@@ -759,7 +769,7 @@ struct CharMinimapDrawMsg
     uint32_t playerId;
     uint32_t value;
     uint32_t knotCount;
-    const uint32_t* knots; // {x, y} pairs
+    const uint32_t* knots; // {x, y} pairs, each a signed 16-bit coordinate widened with its sign
 };
 int CharCliMarkerEnum(unsigned* cursor, CharMarker* out);
 int CharCliMarkerGet(uint32_t markerId, CharMarker* out);
@@ -770,7 +780,9 @@ CharBitSet CharCliMissionCompletionSet(unsigned set);    // sets 1 to 5
 
 // The explored map: one bit per cell, row-major, x a multiple of 32. The server sends it run-length
 // coded in bands of 16 rows (CharMapBitsDecode), then single cells as the character walks. A size
-// of more than CHAR_MAP_BITS_LIMIT cells is logged and refused.
+// of more than CHAR_MAP_BITS_LIMIT cells, rows without columns, or more coded bytes than the bands
+// of the size can hold (one byte a bit and one more, as a band's 16-bit length allows) is logged and
+// refused.
 enum : uint32_t
 {
     CHAR_MAP_BITS_LIMIT = 1u << 26,

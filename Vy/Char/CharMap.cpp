@@ -152,10 +152,11 @@ int ICharRecvMinimapDraw(const void* msg, void*)
 {
     const CharMsgMinimapDraw* m = (const CharMsgMinimapDraw*)msg;
     uint32_t knots[2 * CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
+    // Each coordinate is a signed 16-bit value, widened with its sign.
     for (unsigned at = 0; at < m->count; ++at)
     {
-        knots[2 * at] = m->knots[at] & 0xFFFF;
-        knots[2 * at + 1] = m->knots[at] >> 16;
+        knots[2 * at] = (uint32_t)(int32_t)(int16_t)(m->knots[at] & 0xFFFF);
+        knots[2 * at + 1] = (uint32_t)(int32_t)(int16_t)(m->knots[at] >> 16);
     }
     const CharMinimapDrawMsg payload = {m->playerId, m->value, m->count, knots};
     FrameBroadcastMsg(CHAR_MSG_MINIMAP_DRAW, (uintptr_t)&payload, 0);
@@ -247,8 +248,14 @@ int ICharRecvMapStart(const void* msg, void*)
 {
     const CharMsgMapStart* m = (const CharMsgMapStart*)msg;
     CharQuestTables& q = IMap();
+    // Rows without columns hold nothing. Each band of 16 rows is its 2-byte length and at most one
+    // byte per bit it covers, plus one for an empty first run (and never more than its length can
+    // say): a byte count beyond what the bands of the announced size can hold is refused before
+    // anything is allocated.
     const uint64_t cells = (uint64_t)m->x * m->y;
-    if (m->x % 32 || cells > CHAR_MAP_BITS_LIMIT || m->bytes > (m->y / kBandRows) * kBandMaxBytes)
+    const uint64_t bandBytes = 2 + std::min<uint64_t>(kBandMaxBytes - 2, kBandRows * (uint64_t)m->x + 1);
+    if (m->x % 32 || (!m->x && m->y) || cells > CHAR_MAP_BITS_LIMIT ||
+        m->bytes > (m->y / kBandRows) * bandBytes)
     {
         LogMsg(2, "ExploredMapStart (%u x %u, %u bytes): size refused", m->x, m->y, m->bytes);
         std::vector<uint8_t>().swap(q.mapInit);

@@ -4,6 +4,7 @@
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharData.h"
 #include "Vy/Char/CharCliLocal.h"
+#include "Vy/Char/CharObject.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <algorithm>
@@ -134,15 +135,19 @@ void IPlayerSetName(CharCliPlayer* player, const char16_t* name)
     player->name = ICodedName(name);
 }
 
+// The agent goes from the display table, the agent view, its per-agent record and the
+// party-search list, in that order.
 void IAgentForget(uint32_t agent)
 {
     bool found = false;
     auto at = IDisplayFind(agent, &found);
     if (found)
         ITables().display.erase(at);
+    CharCliAgentViewNotify({CHAR_AV_FORGET, agent, {}});
     std::vector<CharCliAgentRec>& agents = ITables().agents;
     if (agent < agents.size())
         agents[agent] = CharCliAgentRec{};
+    CharCliPartySearchForget(agent);
 }
 
 int ICharRecvPlayerFlags(const void* msg, void*)
@@ -160,7 +165,6 @@ int ICharRecvPlayerFlags(const void* msg, void*)
 int ICharRecvAgentForget(const void* msg, void*)
 {
     IAgentForget(((const CharMsgAgent*)msg)->agent);
-    CharCliPartySearchForget(((const CharMsgAgent*)msg)->agent);
     return 1;
 }
 
@@ -237,6 +241,8 @@ int ICharRecvPlayerInfo(const void* msg, void*)
     player->classData[5] = CharDataAppearanceGet(3, m->appearance);
     player->classData[6] = m->secondary;
     IPlayerSetName(player, m->name);
+    if (m->agent)
+        CharCliAgentViewNotify({CHAR_AV_PROFESSIONS, m->agent, {player->classData[5], player->classData[6]}});
     return 1;
 }
 
@@ -295,6 +301,21 @@ int ICharRecvAgentDisplay(const void* msg, void*)
     return 1;
 }
 
+// The character is shown as a monster class (index 0: as its own class again).
+int ICharRecvAppearanceClass(const void* msg, void*)
+{
+    const CharMsgAgentValue* m = (const CharMsgAgentValue*)msg;
+    CCharacter* c = CharObjectFind(m->agent);
+    if (!c || (m->value && !CharCliMonsterGetClassData(m->value)))
+    {
+        LogMsg(2, "CharAppearanceClass (agent %u, class %u): no character or unknown class", m->agent, m->value);
+        return 1;
+    }
+    c->m_appearanceClass = m->value ? CHAR_CLASS_MONSTER_BASE + m->value : 0;
+    CharCliAgentViewNotify({CHAR_AV_APPEARANCE, m->agent, {c->m_appearanceClass}});
+    return 1;
+}
+
 int ICharRecvOwnName(const void* msg, void*)
 {
     const char16_t* name = ((const CharMsgOwnName*)msg)->name;
@@ -322,9 +343,15 @@ int ICharRecvLinkValue(const void* msg, void*)
 int ICharRecvPlayerLink(const void* msg, void*)
 {
     const CharMsgPlayerPair* m = (const CharMsgPlayerPair*)msg;
-    if (!IPlayerGrow(m->playerId, "CharPlayerLink") || !IPlayerGrow(m->value, "CharPlayerLink"))
+    if (!IPlayerGrow(m->playerId, "CharPlayerLink"))
         return 1;
     std::vector<CharCliPlayer>& players = ITables().players;
+    // The link names a player the table holds already.
+    if (m->value >= players.size())
+    {
+        LogMsg(2, "CharPlayerLink (player %u, link %u): link not in the player table", m->playerId, m->value);
+        return 1;
+    }
     CharCliPlayer& player = players[m->playerId];
     if (player.link == m->value)
         return 1;
@@ -361,8 +388,8 @@ const CharRecvHandler s_charPlayerRows[] = {
     {60, ICharRecvPlayerFlags},     {62, ICharRecvAgentForget},  {86, ICharRecvMonster},
     {87, ICharRecvMonsterComposite}, {88, ICharRecvPlayerName},  {89, ICharRecvPlayerInfo},
     {90, ICharRecvPlayerReset},     {154, ICharRecvAgentClassCode}, {155, ICharRecvAgentName},
-    {170, ICharRecvAgentDisplay},   {175, ICharRecvOwnName},     {176, ICharRecvLinkValue},
-    {177, ICharRecvPlayerLink},     {248, ICharRecvAgentRelease},
+    {170, ICharRecvAgentDisplay},   {174, ICharRecvAppearanceClass}, {175, ICharRecvOwnName},
+    {176, ICharRecvLinkValue},      {177, ICharRecvPlayerLink},  {248, ICharRecvAgentRelease},
 };
 
 void IAssertPlayerId(uint32_t playerId)

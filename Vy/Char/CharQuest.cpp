@@ -197,11 +197,16 @@ int ICharRecvQuestAddAt(const void* msg, void*)
 int ICharRecvQuestAdd(const void* msg, void*)
 {
     const CharMsgQuestAdd* m = (const CharMsgQuestAdd*)msg;
+    // The descriptions come only with message 76: an add that claims them is refused.
+    if (m->flags & CHAR_CHALLENGE_FLAG_DESC_FILLED)
+    {
+        LogMsg(2, "ChallengeAdd (id %u, flags %x): descriptions flag set", m->id, m->flags);
+        return 1;
+    }
     if (!ITextsOk(m->name, m->text2, m->text3))
         return 1;
     CharChallenge& c = IFindOrInsert(m->id, m->flags);
-    // The descriptions come only with message 76.
-    c.flags = m->flags & ~CHAR_CHALLENGE_FLAG_DESC_FILLED;
+    c.flags = m->flags;
     c.name = IText(m->name, 8);
     c.text2 = IText(m->text2, 8);
     c.text3 = IText(m->text3, 8);

@@ -447,6 +447,13 @@ int ICharRecvSkillInventory(const void* msg, void*)
         LogMsg(2, "SkillInventory (skill %u): skill out of range", m->a);
         return 1;
     }
+    // Each copy of a skill can sit on a key of its own: more copies than the skill bar has keys
+    // are refused, which also bounds the broadcasts of a removal.
+    if ((m->id == 220 || m->id == 221) && m->b > CHAR_SKILL_COPIES_MAX)
+    {
+        LogMsg(2, "SkillInventory (skill %u, copies %u): more copies than keys", m->a, m->b);
+        return 1;
+    }
     switch (m->id)
     {
     case 213: FrameBroadcastMsg(CHAR_MSG_SKILL_CAPTURE, 0, 0); break;

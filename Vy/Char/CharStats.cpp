@@ -2,6 +2,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Frame/Frame.h"
 #include "Vy/Char/CharCliLocal.h"
+#include "Vy/Char/CharObject.h"
 
 #include <cstring>
 
@@ -147,6 +148,15 @@ int ICharRecvStatChange(const void* msg, void*)
     }
     CharCliContext* ctx = CharCliGetContext();
     ctx->stat[m->a].pending += m->b;
+    // A gain of stats 0 to 4 shows over the controlled character.
+    const CCharacter* controlled = CharObjectControlled();
+    if (controlled && (int32_t)m->b >= 0)
+    {
+        if (m->a == 0)
+            CharCliAgentViewNotify({CHAR_AV_STAT_GAIN, controlled->m_agent, {m->b}});
+        else if (m->a <= 4)
+            CharCliAgentViewNotify({CHAR_AV_STAT_GAIN_KIND, controlled->m_agent, {m->a - 1, m->b}});
+    }
     if (ctx->pendingStat)
         return 1;
     ctx->pendingStat = 1;

@@ -127,6 +127,9 @@ void ChatEditHistoryAdd(const char16_t* text)
         }
     }
     e.history.emplace_back(text);
+    // The new line goes after a cursor at the end: browsing goes on from where it was.
+    if (e.cursorPlaced && e.cursorNext == e.history.end())
+        e.cursorNext = std::prev(e.history.end());
     if (e.history.size() > CHAT_EDIT_HISTORY_LINES)
     {
         if (e.cursorPlaced && e.cursorNext == e.history.begin())

@@ -47,6 +47,8 @@ struct ChatSocialProcs
 void ChatSetSocialProcs(const ChatSocialProcs* procs);
 const ChatSocialProcs* ChatGetSocialProcs();
 
+// A sent line goes to the end of the history, behind a placed cursor: browsing goes on from the
+// line it showed.
 void ChatEditHistoryAdd(const char16_t* text);
 const char16_t* ChatEditHistoryPrev();
 const char16_t* ChatEditHistoryNext();

@@ -101,7 +101,6 @@ struct IFilterState
 {
     IFilterList userSuppress, userCensor, serverSuppress, serverCensor;
     bool userLoaded = false;
-    bool checkedOnce = false;
     uint32_t lastCheckMs = 0;
     uint64_t userWriteTime = 0;
     bool serverLoaded = false;
@@ -232,9 +231,9 @@ void IUserStage(char16_t* text)
 {
     IFilterState& state = IState();
     const uint32_t now = TimeGetOsMs();
-    if (!state.checkedOnce || now - state.lastCheckMs >= kUserCheckMs)
+    // Until a file was loaded it is looked for on every call; afterwards once a second.
+    if (!state.userLoaded || now - state.lastCheckMs >= kUserCheckMs)
     {
-        state.checkedOnce = true;
         state.lastCheckMs = now;
         char16_t userData[MAX_PATH], path[MAX_PATH];
         InGetUserDataPath(userData, MAX_PATH);
@@ -288,11 +287,11 @@ void ChatFilterResetForTests()
     IFilterState& state = IState();
     for (IFilterList* list : {&state.userSuppress, &state.userCensor, &state.serverSuppress, &state.serverCensor})
         list->Clear();
-    state.userLoaded = state.serverLoaded = state.checkedOnce = false;
+    state.userLoaded = state.serverLoaded = false;
     state.userWriteTime = 0;
 }
 
 void ChatFilterExpireCheckForTests()
 {
-    IState().checkedOnce = false;
+    IState().lastCheckMs = TimeGetOsMs() - kUserCheckMs;
 }

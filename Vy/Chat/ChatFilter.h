@@ -12,9 +12,9 @@
 // end) on both sides. A suppress entry that matches empties the whole text and no censoring
 // follows; every occurrence of a censor entry is masked, in list order.
 //
-// The user file is looked at no more than once a second (one file search for its time stamp) and
-// read again only when its last-write time moved forward; a missing file keeps the lists loaded
-// last.
+// Once loaded, the user file is looked at no more than once a second (one file search for its time
+// stamp) and read again only when its last-write time moved forward; a missing file keeps the
+// lists loaded last. Until a file was loaded, every call looks for it.
 //
 // Costs: a text is scanned once per list through an index of the entries' first characters, then
 // only the entries that occur in it are applied; no allocation per call once the work buffers

@@ -863,11 +863,11 @@ void ItemNameComposer::Word(const uint32_t* words, unsigned at, unsigned count)
             IEnc(&m_value, 2442, kCoded1, S(2378), kCoded2, colorName);
             Frag(0, 1);
         }
-        if (AffixAllowed() && !(m_flags & F_NO_MODIFIERS))
+        // The colour names the item only when no suffix modifier has: a dyed item keeps its suffix.
+        if (!m_suffix.Count() && AffixAllowed() && !(m_flags & F_NO_MODIFIERS))
         {
             TArray<uint16_t>* s = &m_scratch[m_scratchAt++ & 7];
             IEnc(s, 8, kCoded1, S(ConstItemGetColor(a1)));
-            m_suffix.SetCount(0);
             IAppCoded(&m_suffix, s->Ptr());
         }
         m_flags |= F_COLOR_CODE;

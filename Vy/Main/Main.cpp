@@ -204,6 +204,7 @@ void IMainRegister()
     MissionCliAddLeaveStep(ItemCliReset);
     MissionCliAddLeaveStep(GuildCliClearGuilds);
     MissionCliAddLeaveStep(TradeCliReset);
+    MissionCliSetResumeReset(GuildCliReset); // a resume starts without the guilds of before
     UiGameRegister();
     UiDialogRegister();
     ActRegister();

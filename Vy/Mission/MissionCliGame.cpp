@@ -44,6 +44,7 @@ constexpr MissionCliNet NET_CLIENT = {INetTravelDefault, NetGameClientMapTravel,
                                       INetSetTerritory};
 const MissionCliNet* s_net;
 MissionPrefProc s_prefSource;
+void (*s_resumeReset)();
 bool s_eventsRegistered;
 
 const MissionCliNet& INet()
@@ -221,6 +222,11 @@ void MissionCliSetNet(const MissionCliNet* net)
 void MissionCliSetPrefSource(MissionPrefProc proc)
 {
     s_prefSource = proc;
+}
+
+void MissionCliSetResumeReset(void (*proc)())
+{
+    s_resumeReset = proc;
 }
 
 void MissionCliRegisterEvents()
@@ -507,6 +513,8 @@ int MissionCliResume()
         LogMsg(LOG_ERROR, "MissionCli: resume record names mission %u", r.connectMission);
         return 0;
     }
+    if (s_resumeReset)
+        s_resumeReset();
     MissionCliGameConnect(r.connectValue, r.connectMission, r.connectFlag, r.serverRecord,
                           r.connectParam, r.connectParam2, 0);
     return 1;

@@ -68,8 +68,10 @@ void MissionCliGameConnect(uint32_t connectValue, uint32_t mission, uint32_t fla
 void MissionCliDisconnect();
 void MissionCliCancelPending();
 
-// The resume record. Resume connects to its game server and answers 1, or answers 0 when there is
-// no valid record.
+// The resume record. Resume clears the guild client first (the reset registered at start; null:
+// none), then connects to the record's game server and answers 1; it answers 0 when there is no
+// valid record.
+void MissionCliSetResumeReset(void (*proc)());
 int MissionCliResume();
 int MissionCliResumeRecordMatches(const uint8_t guid[16]);
 void MissionCliGetResumeServer(uint8_t out[24]);

@@ -84,6 +84,15 @@ inline Value B(std::vector<uint8_t> v)
 {
     return {{}, std::move(v), {}};
 }
+// An array of 32-bit words as its little-endian bytes (an Array field of 4-byte elements).
+inline Value BW(const std::vector<uint32_t>& words)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t w : words)
+        for (unsigned b = 0; b < 4; ++b)
+            bytes.push_back((uint8_t)(w >> (8 * b)));
+    return B(std::move(bytes));
+}
 inline Value T(std::u16string v)
 {
     return {{}, {}, std::move(v)};

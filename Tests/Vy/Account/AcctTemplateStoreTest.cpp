@@ -1,8 +1,6 @@
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/Path.h"
-#include "Base/Rtl/Exe/ExeFile.h"
 #include "Tests/Support/GameSession.h"
-#include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/Account/AcctTemplateStore.h"
 
@@ -67,19 +65,6 @@ protected:
         std::stringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
-    }
-
-    // Files are written through the I/O layer: wait for their bytes.
-    static bool Holds(const fs::path& path, const std::string& bytes)
-    {
-        return WaitUntil([&] { return Read(path) == bytes; });
-    }
-
-    // Until the file layer has finished with a file, it cannot be deleted.
-    static void Settle(const fs::path& path)
-    {
-        const std::u16string name = ProgramPathOf(path.string());
-        EXPECT_TRUE(WaitUntil([&] { return !ExeFileIsPathOpenForTests(name.c_str()); })) << path;
     }
 
     static AccountTemplateDataSkill Warrior()
@@ -162,7 +147,7 @@ TEST_F(TemplateStore, SavesUnderTheCleanNameAsTheBareCode)
     unsigned error = 99;
     ASSERT_TRUE(AccountCliTemplateSaveSkill(ACCOUNT_TEMPLATE_STORE_LOCAL, u"  my.build?", &data, &error));
     EXPECT_EQ(error, ACCOUNT_TEMPLATE_ERROR_NONE);
-    EXPECT_TRUE(Holds(Skills() / "mybuild.txt", kWarriorCode)); // no terminator, no line end
+    EXPECT_EQ(Read(Skills() / "mybuild.txt"), kWarriorCode); // no terminator, no line end
     const uint32_t id = Find("mybuild");
     ASSERT_NE(id, 0u);
     EXPECT_EQ(IStoreNarrow(AccountCliTemplateGetName(id)), "mybuild");
@@ -197,8 +182,6 @@ TEST_F(TemplateStore, RenameAndDeleteMoveTheFiles)
     ASSERT_TRUE(AccountCliTemplateSaveSkill(ACCOUNT_TEMPLATE_STORE_LOCAL, u"first", &data, &error));
     ASSERT_TRUE(AccountCliTemplateSaveSkill(ACCOUNT_TEMPLATE_STORE_LOCAL, u"second", &data, &error));
     const uint32_t first = Find("first"), second = Find("second");
-    Settle(Skills() / "first.txt");
-    Settle(Skills() / "second.txt");
     m_session.Trace();
 
     // The new name is taken: nothing changes.
@@ -210,8 +193,7 @@ TEST_F(TemplateStore, RenameAndDeleteMoveTheFiles)
 
     ASSERT_TRUE(AccountCliTemplateRename(first, u"Pvp\\renamed", &error));
     EXPECT_FALSE(fs::exists(Skills() / "first.txt"));
-    EXPECT_TRUE(Holds(Skills() / "Pvp" / "renamed.txt", kWarriorCode));
-    Settle(Skills() / "Pvp" / "renamed.txt");
+    EXPECT_EQ(Read(Skills() / "Pvp" / "renamed.txt"), kWarriorCode);
     const uint32_t renamed = Find("Pvp\\renamed");
     EXPECT_EQ(Find("first"), 0u);
     EXPECT_EQ(m_session.Trace(), (std::vector<std::string>{"10000002 " + std::to_string(renamed),
@@ -272,4 +254,32 @@ TEST_F(TemplateStore, LoadListsWholeFoldersAndReadsLazily)
     EXPECT_NE(Find("new"), 0u);
     AccountCliTemplateLoad(ACCOUNT_TEMPLATE_TYPE_SKILL);
     EXPECT_EQ(InFolder(u""), (std::set<std::string>{"broken", "new"}));
+}
+
+// Saves, reads and deletes are synchronous: what a save wrote is on disk when it returns, so a
+// read from the file at once sees it and a delete at once removes it. The ranks change every round,
+// so a read of an older file or of an empty one shows.
+TEST_F(TemplateStore, EachSaveIsOnDiskWhenItReturns)
+{
+    AccountCliTemplateLoad(ACCOUNT_TEMPLATE_TYPE_SKILL);
+    for (unsigned round = 0; round < 200; ++round)
+    {
+        AccountTemplateDataSkill saved = Warrior();
+        saved.attribValue[0] = round % 13;
+        unsigned error = 99;
+        ASSERT_TRUE(AccountCliTemplateSaveSkill(ACCOUNT_TEMPLATE_STORE_LOCAL, u"round", &saved, &error)) << round;
+        ASSERT_FALSE(Read(Skills() / "round.txt").empty()) << round;
+
+        // Listed again from the folder, the record reads its data from the file.
+        AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_SKILL);
+        AccountCliTemplateLoad(ACCOUNT_TEMPLATE_TYPE_SKILL);
+        const uint32_t id = Find("round");
+        ASSERT_NE(id, 0u) << round;
+        AccountTemplateDataSkill read;
+        ASSERT_TRUE(AccountCliTemplateGetSkillData(id, &read, &error)) << round << " error " << error;
+        ASSERT_EQ(memcmp(&read, &saved, sizeof(read)), 0) << round;
+
+        ASSERT_TRUE(AccountCliTemplateDelete(id, &error)) << round << " error " << error;
+        ASSERT_FALSE(fs::exists(Skills() / "round.txt")) << round;
+    }
 }

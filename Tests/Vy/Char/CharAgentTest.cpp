@@ -50,15 +50,19 @@ std::map<uint32_t, GameSession::Formatter> ICharAgentRecorded()
     const auto word = [](uintptr_t w) { return std::to_string(w); };
     return {
         {CHAR_MSG_CONTROL_GAINED, word}, {CHAR_MSG_CONTROL_LOST, nullptr}, {CHAR_MSG_BUNDLE_TAKEN, pair},
-        {CHAR_MSG_BUNDLE_DROPPED, word}, {CHAR_MSG_STOPPED, nullptr},      {CHAR_MSG_AGENT_EVENT_48, pair},
+        {CHAR_MSG_BUNDLE_DROPPED, [](uintptr_t w) { return std::to_string(*(const uint32_t*)w); }},
+        {CHAR_MSG_STOPPED, nullptr},      {CHAR_MSG_AGENT_EVENT_48, pair},
     };
 }
 
 void ICharAgentView(const CharAgentViewCall& c)
 {
-    static const char* const kOps[] = {"",       "create",  "gone",  "allegiance", "controlled", "held",
-                                       "composite", "aura", "flagsA", "flagsB",    "event",      "event22",
-                                       "float"};
+    static const char* const kOps[] = {"",          "create",  "gone",     "allegiance",  "controlled",
+                                       "held",      "composite", "aura",   "flagsA",      "flagsB",
+                                       "event",     "event22", "float",    "message",     "professions",
+                                       "forget",    "appearance", "gain",  "gainKind",    "observe",
+                                       "marker",    "select"};
+    static_assert(sizeof(kOps) / sizeof(kOps[0]) == CHAR_AV_SELECT + 1);
     std::string line = std::string(kOps[c.op]) + " " + std::to_string(c.agent);
     for (uint32_t a : c.args)
         line += " " + ICharAgentHex(a);
@@ -122,7 +126,8 @@ TEST_F(CharAgentSession, ControlHeldItemsAndEvents)
 {
     EXPECT_EQ(CharCliGetControlledPlayerId(), 5u);
     EXPECT_EQ(CharCliAgentGetAllegiance(40), (uint32_t)CHAR_ALLEGIANCE_OWN);
-    EXPECT_EQ(s_charAgentView, (std::vector<std::string>{"create 40 30000005 5 1 0", "controlled 40 1 0 0 0"}));
+    EXPECT_EQ(s_charAgentView, (std::vector<std::string>{"professions 40 0 1 0 0", "create 40 30000005 5 1 0",
+                                                         "controlled 40 1 0 0 0"}));
     s_charAgentView.clear();
 
     ASSERT_TRUE(s.Send(110, {W(40), W(kCharAgentBundle), W(0), W(0), W(33), W(0), W(0), W(0), W(0), W(0)}));
@@ -331,6 +336,73 @@ TEST_F(CharAgentSession, HostileValuesAreLoggedAndDropped)
     ASSERT_TRUE(s.Send(111, {W(40), W(8), W(5)}));
     EXPECT_EQ(CharCliAgentGetProp(40, 8), 5u);
     EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// The agent view hears what the client learns of a character: its professions (89 with an agent,
+// 166), that it is forgotten (62, and 90 for a player's agent), the monster class it is shown as
+// (174) and the gains of stats 0 to 4 over the controlled character (238). What names no
+// character, no described class or an agent the per-agent table refuses is logged and reaches
+// nothing.
+TEST_F(CharAgentSession, TheAgentViewHearsProfessionsForgettingLooksAndGains)
+{
+    ASSERT_TRUE(s.Send(86, {W(3), W(0), W(0), W(0), W(0), W(0), W(0), W(0), T(u"\x010c")})); // named by string 12
+    ASSERT_NE(CharCliMonsterGetClassData(3), nullptr);
+    ASSERT_TRUE(s.Send(32, ICharAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, kCharAgentTeam, 2000, 2000)));
+    s_charAgentView.clear();
+    const uint32_t warriorLook = CharCliAppearanceMake(3, 4);
+    struct Case
+    {
+        const char* what;
+        uint16_t id;
+        std::vector<Value> values;
+        std::vector<std::string> view;
+    } cases[] = {
+        {"player info with an agent", 89, {W(6), W(50), W(warriorLook), W(7), W(0), W(0), T(u"Bren")},
+         {"professions 50 4 7 0 0"}},
+        {"player info without an agent", 89, {W(7), W(0), W(warriorLook), W(7), W(0), W(0), T(u"Cade")}, {}},
+        {"a player's reset forgets its agent", 90, {W(6)}, {"forget 50 0 0 0 0"}},
+        {"professions shown", 166, {W(41), W(3), W(9)}, {"professions 41 3 9 0 0"}},
+        {"shown as monster class 3", 174, {W(40), W(3)}, {"appearance 40 20000003 0 0 0"}},
+        {"shown as itself again", 174, {W(40), W(0)}, {"appearance 40 0 0 0 0"}},
+        {"a gain of stat 0", 238, {W(0), W(5)}, {"gain 40 5 0 0 0"}},
+        {"a gain of stat 3", 238, {W(3), W(7)}, {"gainKind 40 2 7 0 0"}},
+        {"a gain of stat 5", 238, {W(5), W(7)}, {}},
+        {"a loss of stat 1", 238, {W(1), W(0xFFFFFFFF)}, {}},
+        {"agent forgotten", 62, {W(41)}, {"forget 41 0 0 0 0"}},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(s.Send(c.id, c.values)) << c.what;
+        EXPECT_EQ(s_charAgentView, c.view) << c.what;
+        s_charAgentView.clear();
+    }
+
+    // The class shown is the one the queries answer for.
+    ASSERT_TRUE(s.Send(174, {W(40), W(3)}));
+    EXPECT_EQ(CharCliAgentGetClassData(40), CharCliGetClassData(CHAR_CLASS_MONSTER_BASE + 3));
+    ASSERT_TRUE(s.Send(174, {W(40), W(0)}));
+    EXPECT_EQ(CharCliAgentGetClassData(40), CharCliPlayerGetInfo(5));
+    s_charAgentView.clear();
+
+    const Case refused[] = {
+        {"appearance of an agent without a character", 174, {W(77), W(3)}, {}},
+        {"appearance of a class never described", 174, {W(40), W(0xFFF)}, {}},
+        {"event 36 of an agent past the per-agent table", 159, {W(36), W(CHAR_AGENT_LIMIT), W(1)}, {}},
+        {"event 37 of an agent past the per-agent table", 159, {W(37), W(0xFFFFFFFF), W(1)}, {}},
+    };
+    s.ErrorLines();
+    for (const Case& c : refused)
+    {
+        ASSERT_TRUE(s.Send(c.id, c.values)) << c.what;
+        EXPECT_EQ(s.ErrorLines(), 1u) << c.what;
+        EXPECT_TRUE(s_charAgentView.empty()) << c.what;
+    }
+    EXPECT_EQ(CharCliAgentGetClassData(40), CharCliPlayerGetInfo(5));
+
+    // The effect request goes out while the controlled character exists.
+    s.Sent();
+    CharCliBuffSendMsg41(901);
+    EXPECT_EQ(ICharAgentAllWords(s.Sent()), (std::vector<std::vector<uint32_t>>{{41, 901}}));
 }
 
 // A skill's target type outside the known ones allows no target and is logged.

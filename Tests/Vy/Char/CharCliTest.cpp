@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace Realm;
 
@@ -259,6 +260,7 @@ TEST(CharCliPlayers, HostileIdsAreLoggedAndDropped)
         {"player flags at the limit", 60, {W(0xFFFF), W(1), W(0)}},
         {"player reset at the limit", 90, {W(CHAR_PLAYER_LIMIT)}},
         {"link to a player at the limit", 177, {W(1), W(0xFFFF)}},
+        {"link to a player the table does not hold", 177, {W(1), W(200)}},
         {"agent name at the agent limit", 155, {W(CHAR_AGENT_LIMIT), T(u"x")}},
         {"agent class code past the limit", 154, {W(0xFFFFFFFF), W(1)}},
         {"monster class at its limit", 86, {W(CHAR_MONSTER_LIMIT), W(0), W(0), W(0), W(0), W(0), W(0), W(0), T(u"")}},
@@ -355,6 +357,44 @@ TEST(CharCliAttrib, RaiseAcknowledgeAndSequenceReuse)
     EXPECT_EQ(CharCliAgentGetSecondaryProfession(40), (uint32_t)CHAR_PROFESSION_COUNT);
 }
 
+// The refresh lists the primary profession's attributes, then the secondary one's that are not
+// primary-only, each profession in the attribute table's order; records start zeroed; a server
+// rank above 12 is refused.
+TEST(CharCliAttrib, RefreshInTheProfessionsOrderFromZeroedRecords)
+{
+    GameSession s({{CHAR_MSG_ATTRIB_CHANGED, [](uintptr_t w)
+                    { return std::to_string(((const CharAttrib*)((const uintptr_t*)w)[1])->attrib); }}});
+    ASSERT_TRUE(s.Send(183, {W(40), W(1), W(2), W(0)}));
+    ASSERT_TRUE(s.Send(55, {W(40), W(10), W(20)}));
+    const CharAttrib zero = {};
+    EXPECT_EQ(memcmp(CharCliAttribGet(40, 30), &zero, sizeof(zero)), 0);
+    EXPECT_EQ(memcmp(CharCliAttribGet(40, 20), &zero, sizeof(zero)), 0);
+
+    ASSERT_TRUE(s.Send(58, {W(40), BW({})}));
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000030 20", "10000030 21", "10000030 17", "10000030 19",
+                                                   "10000030 18", "10000030 25", "10000030 22", "10000030 24"}));
+    unsigned cursor = 0;
+    std::vector<uint32_t> listed;
+    while (const CharAttrib* a = CharCliAttribEnum(40, &cursor))
+        listed.push_back(a->attrib);
+    EXPECT_EQ(listed, (std::vector<uint32_t>{17, 18, 19, 20, 21, 22, 24, 25}));
+    EXPECT_EQ(memcmp(CharCliAttribGet(40, 30), &zero, sizeof(zero)), 0);
+
+    ASSERT_TRUE(s.Send(59, {W(40), W(20), W(12), W(12)}));
+    EXPECT_EQ(CharCliAttribGet(40, 20)->cost, -1);
+    s.ErrorLines();
+    const std::vector<std::pair<uint16_t, std::vector<Value>>> ranks = {
+        {59, {W(40), W(20), W(13), W(13)}},
+        {58, {W(40), BW({20, 13, 13})}},
+    };
+    for (const auto& [id, values] : ranks)
+    {
+        ASSERT_TRUE(s.Send(id, values)) << id;
+        EXPECT_EQ(s.ErrorLines(), 1u) << id;
+        EXPECT_EQ(CharCliAttribGet(40, 20)->baseValue, 12) << id;
+    }
+}
+
 TEST(CharCliBuff, SourcesTargetsTimedBuffsAndEffectValues)
 {
     GameSession s({{CHAR_MSG_BUFF_TARGET_ADDED, [](uintptr_t w)
@@ -417,4 +457,9 @@ TEST(CharCliBuff, SourcesTargetsTimedBuffsAndEffectValues)
     cursor = 0;
     EXPECT_EQ(CharCliBuffEnumTargets(50, &cursor), nullptr);
     EXPECT_EQ(CharCliEffectGetAgentValue(50), 0u);
+
+    // No controlled character: the effect request is not sent.
+    s.Sent();
+    CharCliBuffSendMsg41(901);
+    EXPECT_TRUE(s.Sent().empty());
 }

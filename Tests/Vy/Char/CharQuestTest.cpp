@@ -11,14 +11,6 @@ using namespace Realm;
 
 namespace
 {
-Value IWordBytes(const std::vector<uint32_t>& words)
-{
-    std::vector<uint8_t> bytes(words.size() * 4);
-    if (!words.empty())
-        memcpy(bytes.data(), words.data(), bytes.size());
-    return B(bytes);
-}
-
 uint32_t IFloatBits(float f)
 {
     uint32_t w;
@@ -158,12 +150,14 @@ TEST(CharCliQuest, AddLocateDescribeActivateAndRemove)
     EXPECT_EQ(sent[2].id, 19);
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000151 30 (7,8,0) map 9 flags 10", "10000150 "}));
 
-    // Hostile: a bad coded name, a location of an unknown quest.
+    // Hostile: a bad coded name, a location of an unknown quest, an add that claims descriptions.
     s.ErrorLines();
     ASSERT_TRUE(s.Send(80, {W(22), W(0), T(u"\x0004"), T(u""), T(u""), W(0)}));
     ASSERT_TRUE(s.Send(83, {W(77), WS({0, 0}), W(0), W(0)}));
-    EXPECT_EQ(s.ErrorLines(), 2u);
+    ASSERT_TRUE(s.Send(80, {W(23), W(CHAR_CHALLENGE_FLAG_DESC_FILLED), T(u""), T(u""), T(u""), W(0)}));
+    EXPECT_EQ(s.ErrorLines(), 3u);
     EXPECT_FALSE(CharCliQuestExists(22));
+    EXPECT_FALSE(CharCliQuestExists(23));
     EXPECT_TRUE(s.Trace().empty());
 }
 
@@ -187,7 +181,7 @@ TEST(CharCliQuest, DoneBitsAreKeptByIdWithinTheirLimit)
     EXPECT_FALSE(CharCliQuestExists(0xFFFFFFF0));
     EXPECT_EQ(CharCliChallengeGetDoneBits().count, 3u);
 
-    ASSERT_TRUE(s.Send(75, {IWordBytes({1, 2})}));
+    ASSERT_TRUE(s.Send(75, {BW({1, 2})}));
     done = CharCliChallengeGetDoneBits();
     EXPECT_EQ(done.count, 2u);
     EXPECT_TRUE(CharBitSetTest(done, 0) && CharBitSetTest(done, 33) && !CharBitSetTest(done, 70));
@@ -210,7 +204,7 @@ TEST(CharCliQuest, CompletionNoticesAndGroups)
                              "10000158 0 none 2,1", "10000157 6 2 11 12 done", "10000157 6 0",
                              "10000159 1 {4,5,0,6}"}));
     EXPECT_TRUE(CharBitSetTest(CharCliNoticeGetBits(), 40));
-    ASSERT_TRUE(s.Send(250, {IWordBytes({4})}));
+    ASSERT_TRUE(s.Send(250, {BW({4})}));
     EXPECT_TRUE(CharBitSetTest(CharCliNoticeGetBits(), 2));
     EXPECT_FALSE(CharBitSetTest(CharCliNoticeGetBits(), 40));
 
@@ -251,7 +245,7 @@ std::map<uint32_t, GameSession::Formatter> IMapRecorded()
              const CharMinimapDrawMsg* m = (const CharMinimapDrawMsg*)w;
              std::string out = std::to_string(m->playerId) + " " + std::to_string(m->value);
              for (unsigned at = 0; at < 2 * m->knotCount; ++at)
-                 out += " " + std::to_string(m->knots[at]);
+                 out += " " + std::to_string((int32_t)m->knots[at]);
              return out;
          }},
         {CHAR_MSG_MINIMAP_PING,
@@ -307,14 +301,15 @@ TEST(CharCliMarkers, MarkersTargetMinimapAndCompletionSets)
     CharLocation target;
     CharCliGetMapTargetLocation(&target);
     EXPECT_EQ(target.x, -4.0f);
-    ASSERT_TRUE(s.Send(145, {W(7), W(8), IWordBytes({0x00020001, 0xFFFF0003})}));
+    // Knot coordinates are signed 16-bit values.
+    ASSERT_TRUE(s.Send(145, {W(7), W(8), BW({0x00020001, 0xFFFF0003, 0x8000FFFE})}));
     ASSERT_TRUE(s.Send(146, {W(0x00050006), W(1)}));
-    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"100000a1 -4 9 2", "1000009e 7 8 1 2 3 65535",
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"100000a1 -4 9 2", "1000009e 7 8 1 2 3 -1 -2 -32768",
                                                    "1000009f 6 5 1"}));
 
     // Completion: 149 with flags 5 sets set 3 and clears set 4; flags 0 clears pair A.
-    ASSERT_TRUE(s.Send(148, {IWordBytes({0x2}), IWordBytes({0x2}), IWordBytes({}), IWordBytes({0x2}),
-                             IWordBytes({})}));
+    ASSERT_TRUE(s.Send(148, {BW({0x2}), BW({0x2}), BW({}), BW({0x2}),
+                             BW({})}));
     EXPECT_EQ(CharCliMissionGetCompletionAlt(1), 3u);
     EXPECT_EQ(CharCliMissionGetCompletion(1), 1u);
     ASSERT_TRUE(s.Send(149, {W(1), W(5)}));
@@ -417,16 +412,25 @@ TEST(CharCliExploredMap, TransferRevealAndHostileSizes)
     EXPECT_EQ(IBits(bits.words, 31 * 64 + 60, 4), "0011");
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000090 ", "10000090 "}));
 
-    // Hostile: x not a multiple of 32, x * y past the limit, more bytes than the bands hold, a
-    // cell outside: each logged, the map kept.
+    // A band of 32 columns takes at most its length and 16 x 32 + 1 bytes of runs.
     s.ErrorLines();
-    ASSERT_TRUE(s.Send(139, {W(33), W(16), W(0)}));
-    ASSERT_TRUE(s.Send(139, {W(0x10000), W(0x10000), W(0)}));
-    ASSERT_TRUE(s.Send(139, {W(32), W(16), W(65538)}));
-    ASSERT_TRUE(s.Send(139, {W(32), W(16), W(0xFFFFFFFF)}));
+    ASSERT_TRUE(s.Send(139, {W(32), W(32), W(2 * 515)}));
+    EXPECT_EQ(s.ErrorLines(), 0u);
+
+    // Hostile: x not a multiple of 32, x * y past the limit, more bytes than the bands of the size
+    // hold, rows without columns, a cell outside: each logged, the map kept.
+    const std::vector<std::vector<uint32_t>> refusedStarts = {
+        {33, 16, 0},     {0x10000, 0x10000, 0}, {32, 16, 65538}, {32, 16, 0xFFFFFFFF},
+        {32, 32, 1031},  {0, 0x70000000, 0x73737373}, {0, 16, 0},
+    };
+    for (const std::vector<uint32_t>& start : refusedStarts)
+    {
+        ASSERT_TRUE(s.Send(139, {W(start[0]), W(start[1]), W(start[2])}));
+        EXPECT_EQ(s.ErrorLines(), 1u) << start[0] << " x " << start[1] << ", " << start[2] << " bytes";
+    }
     ASSERT_TRUE(s.Send(140, {W(64), W(0)}));
     ASSERT_TRUE(s.Send(140, {W(0), W(32)}));
-    EXPECT_EQ(s.ErrorLines(), 6u);
+    EXPECT_EQ(s.ErrorLines(), 2u);
     EXPECT_EQ(CharCliGetMapDims()->x, 64u);
     EXPECT_EQ(IBits(CharCliGetMapBits().words, 0, 2), "11");
     EXPECT_TRUE(s.Trace().empty());
@@ -439,8 +443,8 @@ TEST(CharCliScore, HistorySlicesAndRefusedWordCounts)
     GameSession s({{CHAR_MSG_SCORE_HISTORY, nullptr},
                    {CHAR_MSG_SCORE_SLICE, [](uintptr_t w) { return std::to_string(*(const uint32_t*)w); }}});
     // Series 0 and 2, two slices each: series 0 first.
-    ASSERT_TRUE(s.Send(191, {IWordBytes({1, 2, 3, 4, 5, 6})}));
-    ASSERT_TRUE(s.Send(191, {IWordBytes({7, 8, 9, 10, 11, 12})}));
+    ASSERT_TRUE(s.Send(191, {BW({1, 2, 3, 4, 5, 6})}));
+    ASSERT_TRUE(s.Send(191, {BW({7, 8, 9, 10, 11, 12})}));
     ASSERT_TRUE(s.Send(193, {W(2), W(0b101)}));
     std::vector<uint32_t> column;
     CharCliScoreGetColumn(0, 1, &column);
@@ -452,14 +456,14 @@ TEST(CharCliScore, HistorySlicesAndRefusedWordCounts)
 
     // One slice of series 1 and 2 after a history of one slice; then slices 1 to 3 of series 1
     // only, then slice 4 of both: series 2 grows from 2 to 5 entries with 2 to 3 zero.
-    ASSERT_TRUE(s.Send(191, {IWordBytes({1, 1, 1, 2, 2, 2})}));
+    ASSERT_TRUE(s.Send(191, {BW({1, 1, 1, 2, 2, 2})}));
     ASSERT_TRUE(s.Send(193, {W(1), W(0b110)}));
     for (uint32_t slice = 1; slice < 4; ++slice)
     {
-        ASSERT_TRUE(s.Send(191, {IWordBytes({slice, 0, 0})}));
+        ASSERT_TRUE(s.Send(191, {BW({slice, 0, 0})}));
         ASSERT_TRUE(s.Send(194, {W(slice), W(0b10)}));
     }
-    ASSERT_TRUE(s.Send(191, {IWordBytes({9, 9, 9, 8, 8, 8})}));
+    ASSERT_TRUE(s.Send(191, {BW({9, 9, 9, 8, 8, 8})}));
     ASSERT_TRUE(s.Send(194, {W(4), W(0b110)}));
     column.clear();
     CharCliScoreGetColumn(2, 0, &column);
@@ -475,16 +479,16 @@ TEST(CharCliScore, HistorySlicesAndRefusedWordCounts)
     // Refused with a log line, the history kept: a word count that only matches modulo 2^32
     // (3 x 0x55555556 x 1 bit), a slice out of sequence, a wrong word count.
     s.ErrorLines();
-    ASSERT_TRUE(s.Send(191, {IWordBytes({1, 2})}));
+    ASSERT_TRUE(s.Send(191, {BW({1, 2})}));
     ASSERT_TRUE(s.Send(193, {W(0x55555556), W(1)}));
-    ASSERT_TRUE(s.Send(191, {IWordBytes({1, 2, 3})}));
+    ASSERT_TRUE(s.Send(191, {BW({1, 2, 3})}));
     ASSERT_TRUE(s.Send(194, {W(9), W(1)}));
-    ASSERT_TRUE(s.Send(191, {IWordBytes({1, 2})}));
+    ASSERT_TRUE(s.Send(191, {BW({1, 2})}));
     ASSERT_TRUE(s.Send(194, {W(5), W(1)}));
     EXPECT_EQ(s.ErrorLines(), 3u);
     EXPECT_EQ(CharCliScoreGetSliceCount(), 5u);
     // The pending words went with each refusal: a good slice follows.
-    ASSERT_TRUE(s.Send(191, {IWordBytes({4, 5, 6})}));
+    ASSERT_TRUE(s.Send(191, {BW({4, 5, 6})}));
     ASSERT_TRUE(s.Send(194, {W(5), W(0b10)}));
     EXPECT_EQ(CharCliScoreGetSliceCount(), 6u);
 }

@@ -74,20 +74,11 @@ std::vector<Value> ICharSkillEnter(uint32_t map)
             B({0, 0, 0, 0, 0, 0, 0, 0})};
 }
 
-Value ICharSkillArray(const std::vector<uint32_t>& words)
-{
-    std::vector<uint8_t> bytes;
-    for (uint32_t w : words)
-        for (unsigned b = 0; b < 4; ++b)
-            bytes.push_back((uint8_t)(w >> (8 * b)));
-    return B(bytes);
-}
-
 // Message 218: a bar load.
 std::vector<Value> ICharSkillLoad(uint32_t agent, std::vector<uint32_t> skills, std::vector<uint32_t> copies,
                                   uint32_t reset)
 {
-    return {W(agent), ICharSkillArray(skills), ICharSkillArray(copies), W(reset)};
+    return {W(agent), BW(skills), BW(copies), W(reset)};
 }
 
 // Message 32 for a character agent standing at (x, y) on plane 0.
@@ -321,6 +312,30 @@ TEST(CharSkillInventory, CopiesReplacementAndLists)
     ASSERT_TRUE(s.Send(224, {W(1), B({7, 0, 0, 0})}));
     ASSERT_TRUE(s.Send(225, s.Words({4})));
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"100000ba 3,0,0", "100000ba 4,0,1"}));
+}
+
+// A skill is held in at most as many copies as a skill bar has keys: more are logged and refused,
+// so that a removal announces at most one copy per key.
+TEST(CharSkillInventory, CopiesPastTheKeysAreRefused)
+{
+    CharSkillSession s;
+    ASSERT_TRUE(s.Send(220, s.Words({10, CHAR_SKILL_HOTKEYS})));
+    EXPECT_EQ(CharCliSkillGetCopies(10), (uint32_t)CHAR_SKILL_HOTKEYS);
+    s.Trace();
+    ASSERT_TRUE(s.Send(222, s.Words({10})));
+    EXPECT_EQ(s.Trace().size(), (size_t)CHAR_SKILL_HOTKEYS);
+
+    s.ErrorLines();
+    const std::vector<std::pair<uint16_t, std::vector<uint32_t>>> refused = {
+        {220, {11, CHAR_SKILL_HOTKEYS + 1}}, {220, {12, 0x10000000}}, {221, {13, 0xFFFFFFFF}}, {221, {13, 9}},
+    };
+    for (const auto& [id, words] : refused)
+    {
+        ASSERT_TRUE(s.Send(id, s.Words(words))) << id << " " << words[1];
+        EXPECT_EQ(s.ErrorLines(), 1u) << id << " " << words[1];
+        EXPECT_EQ(CharCliSkillGetCopies(words[0]), 0u) << id << " " << words[1];
+    }
+    EXPECT_TRUE(s.Trace().empty());
 }
 
 TEST(CharHeroes, PoolActivationAndCommands)

@@ -217,6 +217,15 @@ TEST_F(Chat, FilterFileIsReadAgainWhenItsTimeMovesForward)
     EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn ----");
 }
 
+// While no list is loaded the file is looked for on every call: one made a moment after a call
+// that found none is read at once.
+TEST_F(Chat, FilterFileIsReadAtOnceWhileNoneIsLoaded)
+{
+    EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn heck");
+    WriteFilter(u"darn=Censor\r\n");
+    EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "---- heck");
+}
+
 TEST_F(Chat, HistoryRecallsNewestFirstAndKeepsFifty)
 {
     ChatEditHistoryAdd(u"A");
@@ -238,6 +247,20 @@ TEST_F(Chat, HistoryRecallsNewestFirstAndKeepsFifty)
     ChatEditHistoryAdd(u"B2");
     ChatEditHistoryResetCursor();
     EXPECT_EQ(text(ChatEditHistoryPrev()), "B2");
+    EXPECT_EQ(text(ChatEditHistoryPrev()), "C");
+
+    // A line sent while the cursor is at the end goes after the cursor: browsing goes on from the
+    // line shown before the send.
+    ChatEditClear();
+    ChatEditHistoryAdd(u"A");
+    ChatEditHistoryAdd(u"B");
+    EXPECT_EQ(text(ChatEditHistoryPrev()), "B");
+    ChatEditHistoryAdd(u"C");
+    EXPECT_EQ(text(ChatEditHistoryPrev()), "A");
+    EXPECT_EQ(text(ChatEditHistoryNext()), "B");
+    EXPECT_EQ(text(ChatEditHistoryNext()), "C");
+    EXPECT_EQ(text(ChatEditHistoryNext()), "null");
+    ChatEditHistoryResetCursor();
     EXPECT_EQ(text(ChatEditHistoryPrev()), "C");
 
     ChatEditClear();

@@ -39,6 +39,7 @@ protected:
             {2352, u"%str2% %str1%"},
             {2353, u"%str2% %str1% %str3%"},
             {2355, u"%str1% %str2%"},
+            {2356, u"%str1% %str2% (dyed)"},
             {2357, u"%num1% %str1%"},
             {2358, u"%num1% %str2% %str1%"},
             {2361, u"%num1% %str1% %str2%"},
@@ -71,6 +72,7 @@ protected:
         m_texts[ConstItemGetAttributeName(5)] = u"Fiery";
         m_texts[ConstItemGetAttributeName(6)] = u"Warding";
         m_texts[ConstItemGetAttributeName(9)] = u"Carved";
+        m_texts[ConstItemGetColor(3)] = u"Umber";
         m_texts[ConstAttribGetNameTextId(20)] = u"Axe Mastery";
         m_texts[ConstAttribGetNameTextId(21)] = u"Strength";
         std::map<unsigned, std::vector<strfile::Bytes>> files;
@@ -118,6 +120,11 @@ TEST_F(ItemNameText, NamesAndDescriptionsOfCodeWordSets)
         {"a prefix and a suffix", 2, 0, 0, 1,
          {IModifier(5, false), IWord(528, 0, 3) | 0x80000, IModifier(6, true), IWord(542, 21, 0)},
          u"Fiery Sword of Strength", u"Fiery Sword of Strength", u"Damage +3 | Strength +0(while enchanted)"},
+        {"a dyed item without a suffix is named by its colour", 2, 0, 0, 1, {IWord(589, 3, 0)},
+         u"Sword of Umber (dyed)", u"Sword of Umber (dyed)", u""},
+        {"a dyed item keeps its suffix modifier's name", 2, 0, 0, 1,
+         {IModifier(6, true), IWord(528, 0, 3) | 0x80000, IWord(589, 3, 0)}, u"Sword Warding (dyed)",
+         u"Sword Warding (dyed)", u"Damage +3"},
         {"a quantity with a prefix", 2, 0, 0, 3, {IModifier(5, false), IWord(528, 0, 3)}, u"3 Fiery Sword",
          u"Fiery Sword", u"Damage +3"},
         {"flag 0x10 without 0x10000000 keeps the base name", 2, 0, 0x10, 1,

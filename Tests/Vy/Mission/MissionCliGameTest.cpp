@@ -8,6 +8,7 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Event/Event.h"
 #include "Tests/Support/GameSession.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Lang/LangApi.h"
 #include "Vy/Mission/MissionCli.h"
@@ -155,7 +156,8 @@ struct TravelTravelSession : GameSession
     TravelTravelSession()
         : GameSession({{MISSION_MSG_CONNECTING, [](uintptr_t w) { return TravelIWords(w, 3); }},
                        {MISSION_MSG_TRAVEL_RESULT, [](uintptr_t w) { return TravelIWords(w, 2) + ".." + TravelIWords(w + 28, 1); }},
-                       {MISSION_MSG_CONNECTION_CLOSED, [](uintptr_t w) { return TravelIWords(w, 1); }}})
+                       {MISSION_MSG_CONNECTION_CLOSED, [](uintptr_t w) { return TravelIWords(w, 1); }},
+                       {GUILD_MSG_RESET, nullptr}})
     {
         Travels_net.clear();
         MissionCliSetNet(&TravelkNet);
@@ -338,15 +340,20 @@ TEST(MissionCliResume, RecordWrittenOnErrorAndResumedWithinTenMinutes)
     MissionCliGetResumeServer(server);
     EXPECT_EQ(server[23], 0xA0 + 23);
     s.Net();
+    const std::vector<std::string> trace = s.Trace();
+    // The guilds of before go first, then the connection starts.
     ASSERT_EQ(MissionCliResume(), 1);
     EXPECT_EQ(s.Net(), std::vector<std::string>{"connect 21 " + std::to_string(region) + " a0a1a2 33 0"});
+    const std::vector<std::string> resumed = s.Trace();
+    ASSERT_EQ(resumed.size(), 2u);
+    EXPECT_EQ(resumed[0], "100000cc ");
+    EXPECT_EQ(resumed[1].substr(0, 8), "10000111");
     // Eleven minutes: stale.
     TimeContextAdvance(2 * 60000);
     EXPECT_EQ(MissionCliGetResumeInfo(&info), 0);
     EXPECT_EQ(MissionCliResume(), 0);
     MissionCliGetResumeServer(server);
     EXPECT_EQ(server[23], 0);
-    const std::vector<std::string> trace = s.Trace();
     ASSERT_GE(trace.size(), 3u);
     EXPECT_EQ(trace[2], "10000110 7");
 }
