@@ -398,7 +398,15 @@ TEST(PathFlood, FlatGroundIsOneRoomAlongItsEdge)
     TArray<MapPathSegment> again;
     MapPathFloodBuildSegments(FloodInput(g, starts), &again);
     ASSERT_EQ(again.Count(), walls.Count());
-    EXPECT_EQ(memcmp(again.Ptr(), walls.Ptr(), walls.Count() * sizeof(MapPathSegment)), 0);
+    // Field by field: the records' padding holds whatever the memory held.
+    for (unsigned i = 0; i < walls.Count(); ++i)
+    {
+        const MapPathSegment &a = again[i], &w = walls[i];
+        const double ends[2][6] = {{a.x0, a.y0, a.x1, a.y1, a.dx, a.dy}, {w.x0, w.y0, w.x1, w.y1, w.dx, w.dy}};
+        EXPECT_EQ(memcmp(ends[0], ends[1], sizeof(ends[0])), 0) << i;
+        EXPECT_EQ(a.map, w.map) << i;
+        EXPECT_EQ(a.portal, w.portal) << i;
+    }
 }
 
 TEST(PathFlood, HighGroundSplitsTheMap)
