@@ -362,11 +362,8 @@ void AgentTrackApply(AgentContext* context)
             if (!p || p->IsDestroying() || !AgentPointIsValid(p->m_point))
                 continue;
             const AgentPoint cur = p->GetPoint(t);
-            IHistoryHit hit = IHistoryPoint(t, cur, p->m_velocity, &states[id]);
+            const IHistoryHit hit = IHistoryPoint(t, cur, p->m_velocity, &states[id]);
             ASSERT_TEXT(AgentPointIsValid(hit.q), "historyPoint.position != AGENT_INVALID_POSITION");
-            // A recorded movement carried on across a jump of the server's clock can point far
-            // past the world; the agent stays at its border.
-            hit.q.position = AgentClampToWorld(context, hit.q.position);
             if (AgentMapPathDistance(hit.q, cur, TRACK_MATCH, false) <= TRACK_MATCH)
             {
                 if (!AgentPointIsValid(hit.segEnd) || ISameTrackPoint(hit.segEnd, cur) ||
