@@ -201,7 +201,7 @@ void ModelAnimateBench(benchmark::State& state)
             state.SkipWithError("the model did not load");
             return;
         }
-        ModelPlaySequenceById(model, MDL_SEQ_CUT, 1);
+        ModelPlaySequenceById(model, MdlSeqId{1}, MDL_SEQ_CUT);
         CModel* m = IModelFromHandle(model);
         // A blend that lasts the whole run at a steady weight.
         ModelBlendSequence(m, 1, (float)(rng.Next() % 100000) / 100000.0f, 10000.0f, 0, 0, ANIM_BLEND);

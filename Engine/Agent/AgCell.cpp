@@ -41,8 +41,9 @@ uint32_t IMsCeil(float seconds)
 
 // ---- The grid ---------------------------------------------------------------------------------
 
-AgentCellRect AgentCellRectOf(const Vec2& p, float r)
+AgentCellRect AgentCellRectOf(const AgentContext* context, Vec2 p, float r)
 {
+    p = AgentClampToWorld(context, p);
     return {(int32_t)std::ceil((p.x - r) / AGENT_CELL_SIZE) - 1, (int32_t)std::ceil((p.y - r) / AGENT_CELL_SIZE) - 1,
             (int32_t)std::floor((p.x + r) / AGENT_CELL_SIZE) + 1, (int32_t)std::floor((p.y + r) / AGENT_CELL_SIZE) + 1};
 }
@@ -153,7 +154,7 @@ AgentCellRect CAgent::LinkRect(unsigned link, const Vec2& p) const
 {
     if (link == 0 && (m_flags & AGENT_FLAG_INVISIBLE))
         return CELL_EMPTY;
-    return AgentCellRectOf(p, LinkRadius());
+    return AgentCellRectOf(m_context, p, LinkRadius());
 }
 
 float CAgent::CombinedRadiusSq(const CAgent* other) const
@@ -225,7 +226,7 @@ bool CAgent::ObstacleEvent(uint32_t t, const AgentPoint& p)
             m_timeObstacleEvent = 0;
             return acted;
         }
-        const Rect search = ICellWorldRect(AgentCellRectOf(p.position, LinkRadius()));
+        const Rect search = ICellWorldRect(AgentCellRectOf(m_context, p.position, LinkRadius()));
         Vec2 center = {0, 0};
         float obstacleRadius = 0;
         const float tau = AgentMapObstacleTime(p, m_velocity, m_boundingRadius, search, &center, &obstacleRadius);
@@ -291,7 +292,7 @@ AgentPoint CAgent::DetourPoint(const AgentPoint& p, const Vec2& c, float r2)
 
 bool CAgent::CanReach(const AgentPoint& p, const AgentPoint& q)
 {
-    const AgentCellRect rect = AgentCellRectOf(p.position, LinkRadius());
+    const AgentCellRect rect = AgentCellRectOf(m_context, p.position, LinkRadius());
     std::vector<uint32_t>& candidates = m_context->scratchA;
     m_context->world[m_world].cells.Collect(&candidates, 0, rect);
     const Vec2 way = ICellNormalise({q.position.x - p.position.x, q.position.y - p.position.y});
@@ -325,7 +326,7 @@ bool CAgent::RadiusEvent(uint32_t t, const AgentPoint& p, bool all, bool force)
     float bestSec = (float)best * 0.001f;
     bool acted = false;
     std::vector<uint32_t> candidates;
-    m_context->world[m_world].cells.Collect(&candidates, 0, AgentCellRectOf(p.position, LinkRadius()));
+    m_context->world[m_world].cells.Collect(&candidates, 0, AgentCellRectOf(m_context, p.position, LinkRadius()));
     bool restart = true;
     while (restart)
     {
@@ -410,7 +411,7 @@ void CAgent::VisibilityUpdate(uint32_t t, const AgentPoint& p, bool all, bool fo
     if ((m_flags & AGENT_FLAG_INVISIBLE) || !IsInWorld())
         return;
     std::vector<uint32_t>& candidates = m_context->scratchB;
-    m_context->world[m_world].cells.Collect(&candidates, 1, AgentCellRectOf(p.position, LinkRadius()));
+    m_context->world[m_world].cells.Collect(&candidates, 1, AgentCellRectOf(m_context, p.position, LinkRadius()));
     // A rescheduled neighbour may run its own pass and reuse the scratch set.
     const std::vector<uint32_t> ids = candidates;
     AgentForEachId(ids, [&](uint32_t id) {

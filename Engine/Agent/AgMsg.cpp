@@ -106,9 +106,13 @@ bool IMoveSpeedOk(float speed, uint32_t mode)
     return speed >= AGENT_MIN_MOVE_SPEED && speed <= AGENT_MAX_MOVE_SPEED && mode <= AGENT_FACING_MASK;
 }
 
-bool IMaxSpeedOk(float speed)
+// A maximum speed at which an agent would cross the whole world in less than a second is no speed
+// the map can hold: far beyond any agent's, and one that carries extrapolated positions out of
+// any range the cells can index.
+bool IMaxSpeedOk(const AgentContext* context, float speed)
 {
-    return std::isfinite(speed) && speed >= 0;
+    const Rect& d = context->worldDims;
+    return speed >= 0 && speed <= std::fmax(d.x1 - d.x0, d.y1 - d.y0);
 }
 
 bool ITurnOk(float angle, float rate)
@@ -169,7 +173,7 @@ bool ICreateCheck(AgentContext* context, const IWords& m)
     if (!IInside(context, m.V(5), 32, agent))
         return false;
     const float bounding = m.F(13), team = m.F(15);
-    if (!IFiniteVec(m.V(8)) || m.U(10) > AGENT_FACING_MASK || !IMaxSpeedOk(m.F(11)) ||
+    if (!IFiniteVec(m.V(8)) || m.U(10) > AGENT_FACING_MASK || !IMaxSpeedOk(context, m.F(11)) ||
         !IMoveSpeedOk(m.F(12), 0) || !(bounding >= 0 && bounding <= MSG_MAX_RADIUS) ||
         !(team >= 0 && team <= bounding) || !IFiniteVec(m.V(20)))
         return IDrop("field out of range", 32, agent);
@@ -300,7 +304,7 @@ void IHandle(AgentContext* context, const IWords& m)
     case AGENT_MSG_MAX_SPEED:
         if (!ITwins(context, id, agent, false, &sync, &predicted))
             break;
-        if (!IMaxSpeedOk(m.F(2)))
+        if (!IMaxSpeedOk(context, m.F(2)))
         {
             IDrop("bad maximum speed", id, agent);
             break;
@@ -457,7 +461,7 @@ bool AgentUpdateDispatch(AgentContext* context)
             ptr->SetFlags(m.U(2));
         break;
     case AGENT_MSG_MAX_SPEED:
-        if (IMaxSpeedOk(m.F(2)))
+        if (IMaxSpeedOk(context, m.F(2)))
             ptr->SetMaxSpeed(m.F(2));
         break;
     case AGENT_MSG_STOP:

@@ -104,7 +104,9 @@ struct AgentCellMap
     bool Contains(const Vec2& p) const;
 };
 
-AgentCellRect AgentCellRectOf(const Vec2& p, float radius);
+// The cells a disc touches, its centre first clamped to the world rectangle: a position computed
+// far outside (a long extrapolation) converts to the border cells, never past an index's range.
+AgentCellRect AgentCellRectOf(const AgentContext* context, Vec2 p, float radius);
 float AgentTimeToContact(float d2, float v2, float dot, float r2);
 
 // Calls fn(id) for every bit set in the set, in ascending order.

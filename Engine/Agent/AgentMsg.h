@@ -13,7 +13,8 @@
 //
 // Nothing in a message is trusted: a message for an id without an agent (or a creation for an id
 // that has one, or beyond AGENT_MAX_ID), a position outside the world rectangle, a number that is
-// not finite, a speed, radius or facing mode out of range, or an unregistered def is logged at
+// not finite, a speed, radius or facing mode out of range (a maximum speed above the world
+// rectangle's larger side per second among them), or an unregistered def is logged at
 // severity 2 ("Agent: ...") and dropped; the handler still answers success, so the connection
 // stays up.
 //

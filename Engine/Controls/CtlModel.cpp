@@ -205,7 +205,7 @@ uintptr_t Ctl3dModelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         {
             const Ctl3dModelSeq& seq = *(const Ctl3dModelSeq*)wparam;
             if (props->model)
-                ModelPlaySequenceById(props->model, seq.flags, seq.id);
+                ModelPlaySequenceById(props->model, MdlSeqId{seq.id}, seq.flags);
             return 0;
         }
         case 89:

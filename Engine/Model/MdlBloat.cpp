@@ -2,6 +2,7 @@
 // user-interface blocks; the geometry, skeleton and cloths have files of their own.
 #include "Engine/Model/MdlBloat.h"
 #include "Engine/Model/MdlFile.h"
+#include "Engine/Model/MdlLoadLocal.h"
 #include "Engine/Model/MdlLocal.h"
 
 #include "Base/Rtl/Exe/File.h"
@@ -9,6 +10,8 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+
+#include <initializer_list>
 
 struct MdlBloatState
 {
@@ -120,6 +123,33 @@ bool IMdlBloatCollisionMeshes(const char16_t* name, HRiff packed, HRiff collisio
     return true;
 }
 
+// Refuses an expanded chunk that the loader would refuse: logged with the loader's code and as the
+// damage of its packed chunk, then emptied with the chunks that only it gives meaning to.
+void IMdlRefuseExpanded(const char16_t* name, HRiff packed, uint32_t from, HRiff expanded,
+                        std::initializer_list<uint32_t> emptied, uint32_t word, unsigned code)
+{
+    char16_t display[FILE_DISPLAY_NAME_CHARS];
+    FileGetDisplayName(name, display, FILE_DISPLAY_NAME_CHARS);
+    LogMsg(LOG_ERROR, "Model: expanded chunk %u of '%S' would not load (%u)", *emptied.begin(), display, code);
+    CMdlChunk chunk(packed, from);
+    IMdlBloatDamage(name, from, chunk.Data(), chunk.Bytes(), word);
+    for (uint32_t id : emptied)
+    {
+        RiffChunkBeginWrite(expanded, id)->SetCount(0);
+        RiffChunkEndWrite(expanded, id);
+    }
+}
+
+// What a load of the expanded container as it stands would answer for its skeleton and geometry.
+void IMdlCheckLoads(HRiff expanded, unsigned* skeletonCode, unsigned* geometryCode)
+{
+    TArray<uint8_t> image(256);
+    RiffSave(expanded, &image);
+    HRiff view = RiffOpen(RIFF_OPEN_NO_COPY, image.Count(), image.Ptr());
+    MdlLoadCheck(view, skeletonCode, geometryCode);
+    HandleClose(view);
+}
+
 // Every chunk of the packed container into the expanded and collision containers; false when
 // any failed.
 bool IMdlExpand(const char16_t* name, HRiff packed, HRiff expanded, HRiff collision)
@@ -166,6 +196,23 @@ bool IMdlExpand(const char16_t* name, HRiff packed, HRiff expanded, HRiff collis
         for (char16_t c : info.borrowedNames)
             LeAppend16(out, c);
         RiffChunkEndWrite(expanded, MDL_CHUNK_BORROWED);
+    }
+    // The loader's rules hold for what is written, so that a bad file is expanded once and
+    // refused once: a skeleton the loader refused would be expanded again at every load.
+    unsigned skeletonCode = 0, geometryCode = 0;
+    IMdlCheckLoads(expanded, &skeletonCode, &geometryCode);
+    if (skeletonCode)
+    {
+        IMdlRefuseExpanded(name, packed, MDL_CHUNK_PACKED_SKELETON, expanded, {MDL_CHUNK_SKELETON, MDL_CHUNK_BORROWED},
+                           info.signature, skeletonCode);
+        info.cylinderCount = 0;
+        ok = false;
+    }
+    if (geometryCode)
+    {
+        IMdlRefuseExpanded(name, packed, MDL_CHUNK_PACKED_GEOMETRY, expanded, {MDL_CHUNK_GEOMETRY}, geometryFlags,
+                           geometryCode);
+        ok = false;
     }
 
     TArray<uint8_t>* header = RiffChunkBeginWrite(collision, MDL_CHUNK_COLLISION_HEADER);

@@ -10,7 +10,10 @@
 // Costs: one pass per chunk plus the mesh reductions, which dominate for large geosets. Any thread
 // (the download writer runs it in the background, the loader on the client's context); each call
 // keeps its state on its own. A damaged chunk is logged with a checksum of its bytes and expands
-// to an empty chunk; the call then answers false and the loader fails the load with a code.
+// to an empty chunk; so does a skeleton or geometry whose expanded form the loader would refuse
+// (a reference out of range: a missing track, path, material...), logged with the loader's code
+// too, so that a bad file is expanded and refused once, not at every load. The call then answers
+// false.
 #pragma once
 
 #include "Base/Rtl/Types.h"

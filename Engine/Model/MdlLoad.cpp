@@ -128,7 +128,8 @@ void IMdlDefaultCylinders(MdlSkel* s)
         c = {36.0f, 72.0f, 0.0f};
 }
 
-unsigned IMdlLoadSkeleton(MdlSkel* s, const char16_t* name, HRiff riff)
+// The skeleton's name lists and chunk into the record: a code. The borrowed files are not loaded.
+unsigned IMdlReadSkeleton(MdlSkel* s, HRiff riff)
 {
     IMdlReadNameChunk(riff, MDL_CHUNK_SOUND_PATHS, &s->soundPaths);
     IMdlReadNameChunk(riff, MDL_CHUNK_BORROWED, &s->borrowedNames);
@@ -140,6 +141,22 @@ unsigned IMdlLoadSkeleton(MdlSkel* s, const char16_t* name, HRiff riff)
     for (const MdlSequence& q : s->sequences)
         if (!code && q.source > s->borrowedNames.Count())
             code = MDL_LOAD_SEQUENCES;
+    return code;
+}
+
+// The geometry's name lists and chunk into the record: a code. `handles`: make the graphics
+// objects and constant ids the geometry needs (the loader's thread only).
+unsigned IMdlReadGeometry(MdlGeom* geom, HRiff riff, bool handles)
+{
+    IMdlReadNameChunk(riff, MDL_CHUNK_TEXTURE_PATHS, &geom->texturePaths);
+    IMdlReadNameChunk(riff, MDL_CHUNK_AMAT_PATHS, &geom->amatPaths);
+    return IMdlReadVersioned(riff, MDL_CHUNK_GEOMETRY, [geom, handles](const uint8_t* d, unsigned b)
+                             { return IMdlLoadGeometry(geom, d, b, handles); });
+}
+
+unsigned IMdlLoadSkeleton(MdlSkel* s, const char16_t* name, HRiff riff)
+{
+    const unsigned code = IMdlReadSkeleton(s, riff);
     if (code)
     {
         IMdlLogFailure(name, code);
@@ -270,10 +287,7 @@ void MdlLoadModelFile(const char16_t* name, MdlGeom** geometrySlot, MdlSkel** sk
         }
         if (geom && f.riff)
         {
-            IMdlReadNameChunk(f.riff, MDL_CHUNK_TEXTURE_PATHS, &geom->texturePaths);
-            IMdlReadNameChunk(f.riff, MDL_CHUNK_AMAT_PATHS, &geom->amatPaths);
-            const unsigned code = IMdlReadVersioned(f.riff, MDL_CHUNK_GEOMETRY, [geom](const uint8_t* d, unsigned b)
-                                                    { return IMdlLoadGeometry(geom, d, b); });
+            const unsigned code = IMdlReadGeometry(geom, f.riff, true);
             if (code)
             {
                 IMdlLogFailure(name, code);
@@ -301,6 +315,16 @@ void MdlLoadModelFile(const char16_t* name, MdlGeom** geometrySlot, MdlSkel** sk
         *fileSlot = f.file;
     else if (f.file)
         HandleClose(f.file);
+}
+
+void MdlLoadCheck(HRiff expanded, unsigned* skeletonCode, unsigned* geometryCode)
+{
+    MdlSkel* s = MdlSkeletonRecordCreate(u"");
+    *skeletonCode = IMdlReadSkeleton(s, expanded);
+    MdlRecordDestroy(s);
+    MdlGeom* g = MdlGeometryRecordCreate(u"");
+    *geometryCode = IMdlReadGeometry(g, expanded, false);
+    MdlRecordDestroy(g);
 }
 
 void MdlLoadResetForTests()

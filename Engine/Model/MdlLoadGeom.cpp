@@ -153,7 +153,7 @@ bool IMdlReadLayered(CMdlReader* r, MdlGeom* g, unsigned mtlCount, unsigned shad
 }
 
 bool IMdlReadBinary(CMdlReader* r, MdlGeom* g, unsigned mtlCount, unsigned textureCount, unsigned constCount,
-                    unsigned uvCount, uint32_t blitWord)
+                    unsigned uvCount, uint32_t blitWord, bool handles)
 {
     MdlBinaryMtls& t = g->binary;
     const uint8_t* records = r->Block(mtlCount, MDL_BINARY_MTL_BYTES);
@@ -179,7 +179,7 @@ bool IMdlReadBinary(CMdlReader* r, MdlGeom* g, unsigned mtlCount, unsigned textu
         k.trackId = LeLoad32(valuesB + 4 * c);
         k.nameOffset = t.names.Count();
         t.names.Append(name, (unsigned)strlen(name) + 1);
-        k.nameId = GrMatConstGetId(name);
+        k.nameId = handles ? GrMatConstGetId(name) : 0;
     }
     const uint8_t* uvA = r->Block(uvCount, 4);
     const uint8_t* uvB = r->Block(uvCount, 4);
@@ -351,7 +351,7 @@ bool IMdlReadGeoset(CMdlReader* r, MdlGeoset* g)
     return true;
 }
 
-bool IMdlReadPosMeshes(CMdlReader* r, unsigned count, bool keyed, TArray<MdlPosMesh>* meshes)
+bool IMdlReadPosMeshes(CMdlReader* r, unsigned count, bool keyed, TArray<MdlPosMesh>* meshes, bool handles)
 {
     if (count > r->Left() / 8)
         return false;
@@ -368,7 +368,8 @@ bool IMdlReadPosMeshes(CMdlReader* r, unsigned count, bool keyed, TArray<MdlPosM
         m.indices.SetCount(indexCount);
         for (uint32_t k = 0; k < indexCount; ++k)
             m.indices[k] = LeLoad16(indices + 2 * k);
-        m.geoset = GrGeosetCreate(vertexCount, GR_FVF_POSITION, m.positions.Ptr(), indexCount, m.indices.Ptr(), 0);
+        if (handles)
+            m.geoset = GrGeosetCreate(vertexCount, GR_FVF_POSITION, m.positions.Ptr(), indexCount, m.indices.Ptr(), 0);
     }
     return true;
 }
@@ -473,7 +474,7 @@ bool IMdlReadNames(const uint8_t* data, unsigned bytes, MdlNames* names)
     return true;
 }
 
-unsigned IMdlLoadGeometry(MdlGeom* g, const uint8_t* data, unsigned bytes)
+unsigned IMdlLoadGeometry(MdlGeom* g, const uint8_t* data, unsigned bytes, bool handles)
 {
     if (!bytes)
         return MDL_LOAD_OK;
@@ -494,7 +495,7 @@ unsigned IMdlLoadGeometry(MdlGeom* g, const uint8_t* data, unsigned bytes)
         return MDL_LOAD_MATERIALS;
     if (!IMdlReadLayered(&r, g, layeredCount, shaderCount, blitWord) ||
         !IMdlReadBinary(&r, g, h[MDL_GEOM_BINARY_COUNT], h[MDL_GEOM_BINARY_TEXTURES], LeLoad16(h + MDL_GEOM_CONST_COUNT),
-                        LeLoad16(h + MDL_GEOM_UV_ANIM_COUNT), blitWord))
+                        LeLoad16(h + MDL_GEOM_UV_ANIM_COUNT), blitWord, handles))
         return MDL_LOAD_MATERIALS;
 
     if (sections & MDL_GEOM_HAS_CLOTHS)
@@ -544,10 +545,10 @@ unsigned IMdlLoadGeometry(MdlGeom* g, const uint8_t* data, unsigned bytes)
         }
     }
     if ((sections & MDL_GEOM_HAS_POS_MESHES) &&
-        !IMdlReadPosMeshes(&r, LeLoad16(h + MDL_GEOM_POS_MESH_COUNT), false, &g->posMeshes))
+        !IMdlReadPosMeshes(&r, LeLoad16(h + MDL_GEOM_POS_MESH_COUNT), false, &g->posMeshes, handles))
         return MDL_LOAD_GEOSETS;
     if ((sections & MDL_GEOM_HAS_KEYED_MESHES) &&
-        !IMdlReadPosMeshes(&r, LeLoad16(h + MDL_GEOM_KEYED_MESH_COUNT), true, &g->keyedMeshes))
+        !IMdlReadPosMeshes(&r, LeLoad16(h + MDL_GEOM_KEYED_MESH_COUNT), true, &g->keyedMeshes, handles))
         return MDL_LOAD_GEOSETS;
     if (sections & MDL_GEOM_HAS_STREAKS)
     {

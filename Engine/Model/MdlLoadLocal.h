@@ -1,6 +1,7 @@
 // Internals of the model loader: the chunk readers and the cache's bookkeeping.
 #pragma once
 
+#include "Base/Rtl/Handles.h"
 #include "Base/Rtl/Types.h"
 
 struct MdlGeom;
@@ -41,8 +42,9 @@ enum : unsigned
     MDL_LOAD_ATTACHED = 34,
 };
 
-// The geometry chunk (after its version word was checked) into a record: a code.
-unsigned IMdlLoadGeometry(MdlGeom* geom, const uint8_t* data, unsigned bytes);
+// The geometry chunk (after its version word was checked) into a record: a code. `handles`: make
+// the position-only meshes' graphics geosets and the constants' ids (the loader's thread only).
+unsigned IMdlLoadGeometry(MdlGeom* geom, const uint8_t* data, unsigned bytes, bool handles);
 // The skeleton chunk into a record: a code.
 unsigned IMdlLoadSkeletonChunk(MdlSkel* skel, const uint8_t* data, unsigned bytes);
 // An expanded name list (count, then names) into a record's list; false when it does not hold.
@@ -50,3 +52,8 @@ bool IMdlReadNames(const uint8_t* data, unsigned bytes, MdlNames* names);
 
 // Takes a record out of the cache (MdlRecordDestroy).
 void MdlLoadForget(MdlRecord* record);
+
+// The codes a load of an expanded container would give its skeleton and its geometry (0 when they
+// load), found without keeping anything, loading borrowed files or making graphics objects: the
+// expansion's check that it writes nothing the loader refuses. Any thread.
+void MdlLoadCheck(HRiff expanded, unsigned* skeletonCode, unsigned* geometryCode);

@@ -219,10 +219,10 @@ void IMdlSeqPlayById(MdlSeqState* model, uint32_t id, uint32_t flags)
     IMdlSeqPlay(model, IMdlSeqFind(model, id), flags);
 }
 
-void ModelPlaySequenceById(MdlSeqState* model, uint32_t id, uint32_t flags)
+void ModelPlaySequenceById(MdlSeqState* model, MdlSeqId id, uint32_t flags)
 {
     ASSERT_TEXT(model, "iModel");
-    IMdlSeqPlayById(model, id, flags);
+    IMdlSeqPlayById(model, (uint32_t)id, flags);
 }
 
 void ModelBlendSequence(MdlSeqState* model, uint32_t seqIndex, float offset, float blendTime, float rampInTime,

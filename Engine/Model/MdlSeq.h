@@ -15,6 +15,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
+#include "Engine/Model/MdlSeqId.h"
 
 struct MdlSequence;
 struct MdlSeqKey;
@@ -88,7 +89,7 @@ struct MdlSeqInfo
 float ModelGetBlendWeight(const MdlSeqState* model);
 
 void ModelPlaySequence(MdlSeqState* model, uint32_t seqIndex, uint32_t flags);
-void ModelPlaySequenceById(MdlSeqState* model, uint32_t id, uint32_t flags);
+void ModelPlaySequenceById(MdlSeqState* model, MdlSeqId id, uint32_t flags);
 // Requires 0 < blendRatio <= 1 and rampIn + rampOut <= blendTime.
 void ModelBlendSequence(MdlSeqState* model, uint32_t seqIndex, float offset, float blendTime, float rampInTime,
                         float rampOutTime, float blendRatio);

@@ -31,6 +31,7 @@
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Base/Rtl/Types.h"
+#include "Engine/Model/MdlSeqId.h"
 
 constexpr unsigned MODEL_NUM_TEX_IDS = 4;
 constexpr unsigned MODEL_VIEW_ABUSE = 10;
@@ -145,7 +146,7 @@ bool ModelGetBoundingSphere(HModel model, unsigned which, Vec3* center, float* r
 void ModelGetCamera(HModel model, uint32_t cameraKey, Vec3* position, float* rotation, float* fov);
 void ModelGetSequenceSoundFiles(HModel model, unsigned sequence, TArray<const char16_t*>* files);
 // Plays a sequence by id (flags as MdlSeq.h: 2 at once without a cross-fade).
-void ModelPlaySequenceById(HModel model, uint32_t flags, uint32_t id);
+void ModelPlaySequenceById(HModel model, MdlSeqId id, uint32_t flags);
 uint32_t ModelGetFlags(HModel model);
 
 // ---- Placement, update, views (model time) ---------------------------------------------------

@@ -512,7 +512,7 @@ void ModelGetSequenceSoundFiles(HModel handle, unsigned sequence, TArray<const c
             files->Add(skel->soundPaths.Get(skel->events[i].pathIndex));
 }
 
-void ModelPlaySequenceById(HModel handle, uint32_t flags, uint32_t id)
+void ModelPlaySequenceById(HModel handle, MdlSeqId id, uint32_t flags)
 {
-    IMdlSeqPlayById(IModelFromHandle(handle), id, flags);
+    IMdlSeqPlayById(IModelFromHandle(handle), (uint32_t)id, flags);
 }

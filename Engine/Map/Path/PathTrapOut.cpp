@@ -421,15 +421,16 @@ void MapPathBuildPortals(MapPathBuilder* b)
         const bool left = def.list[MAPPATH_SIDE_LEFT].count != 0, right = def.list[MAPPATH_SIDE_RIGHT].count != 0;
         if (left && right && def.otherMap == b->map)
         {
-            // A portal inside one map: one record per side.
+            // A portal inside one map: one record per side. The side it is closed from keeps
+            // only the no-search flag.
             MapPathPortalDef copy = def;
             copy.list[MAPPATH_SIDE_LEFT] = {};
             def.list[MAPPATH_SIDE_RIGHT] = {};
             const unsigned bits = def.flags & 3;
             if (bits == 1)
-                copy.flags |= MAPPATH_PORTAL_NO_SEARCH;
+                copy.flags = MAPPATH_PORTAL_NO_SEARCH;
             else if (bits == 2)
-                def.flags |= MAPPATH_PORTAL_NO_SEARCH;
+                def.flags = MAPPATH_PORTAL_NO_SEARCH;
             const uint16_t copyIndex = (uint16_t)b->portals.size();
             for (MapPathTag* tag = copy.list[MAPPATH_SIDE_RIGHT].head; tag; tag = tag->next)
                 tag->trapezoid->portalLeft = copyIndex;

@@ -159,8 +159,8 @@ bool IPropsImportIds(Props* props, IPropsCursor* c)
             LogMsg(LOG_ERROR, "Prop id %u names prop %u of %u", id, index, props->propArray.Count());
             return false;
         }
-        auto [entry, added] = props->ids.insert_or_assign(id, PropIdRecord{id, index});
-        (void)added;
+        // A repeated id keeps the prop listed first; the later prop still carries the id.
+        const auto entry = props->ids.emplace(id, PropIdRecord{id, index}).first;
         Prop* prop = props->propArray[index];
         prop->idRecord = &entry->second;
         if (!(prop->flags & PROP_FLAG_NO_ID_FLAG))

@@ -211,7 +211,6 @@ bool PropsCollisionBuild(unsigned count, unsigned recordBytes, uint8_t* records,
 {
     ASSERT_TEXT(points && layerProps && portalPairs && missing, "outputs");
     auto b = std::make_unique<IPropsCollisionBuilder>();
-    b->layerProps.Add(0);
     unsigned missingCount = 0;
     uint64_t offset = 0;
     const float step = count ? 1.0f / (float)count : 0;

@@ -43,10 +43,11 @@ void PropsSetCollisionSource(PropsCollisionSource source);
 constexpr float PROPS_SIMPLIFY_DISTANCE = 2.0f;
 
 // Runs over `count` consecutive 48-byte records with their outlines (writing each record's radius
-// field). Outputs: ground points then layered points; the owner prop of every global layer (entry
-// 0 is 0); two points per portal segment. False (outputs untouched) when a record does not fit or
-// names a file outside `names`. *missing counts the props whose model file is not in the archive
-// (their collision is skipped, logged).
+// field). Outputs: ground points then layered points; the owner prop of every global layer (empty
+// without layered models, else entry 0 is 0 and layers 1 and up follow); two points per portal
+// segment. False (outputs untouched) when a record does not fit or names a file outside `names`.
+// *missing counts the props whose model file is not in the archive (their collision is skipped,
+// logged).
 bool PropsCollisionBuild(unsigned count, unsigned recordBytes, uint8_t* records, const TArray<const char16_t*>& names,
                          MsProgress* progress, TArray<PropCollisionPoint>* points, TArray<uint16_t>* layerProps,
                          TArray<Vec3>* portalPairs, unsigned* missing);

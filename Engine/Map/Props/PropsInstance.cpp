@@ -141,7 +141,7 @@ void PropsBindModel(Props* props, Prop* prop)
     }
     prop->model = ModelCreateFromFile(prop->modelData->fileName.c_str(), prop->position,
                                       (prop->flags & PROP_FLAG_MODEL_VARIANT) << 3, textures);
-    ModelPlaySequenceById(prop->model, prop->sequenceFlags, prop->sequenceId);
+    ModelPlaySequenceById(prop->model, MdlSeqId{prop->sequenceId}, prop->sequenceFlags);
     if (prop->textureCallback)
         PropsApplyTextureCallback(props, prop);
     else if (prop->colorAdjust)

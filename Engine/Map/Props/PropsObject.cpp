@@ -154,7 +154,7 @@ void PropsPlaySequence(Props* props, uint32_t index, uint32_t sequenceId, uint32
     prop->sequenceId = sequenceId;
     prop->sequenceFlags = flags;
     if (prop->model)
-        ModelPlaySequenceById(prop->model, flags, sequenceId);
+        ModelPlaySequenceById(prop->model, MdlSeqId{sequenceId}, flags);
 }
 
 void PropsSetColorAdjust(Props* props, uint32_t index, const float params[5])

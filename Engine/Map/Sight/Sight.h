@@ -79,13 +79,11 @@ struct SightData : CRefObject
 
 // Per placement, what a query touches first, side by side: the world box around its solids'
 // corners {x0, y0, z0, x1, y1, z1} worked out at load (infinite when the corners cannot be found;
-// a segment that misses it misses the placement), how far a unit in the model's frame reaches in
-// the world at most (a swept sphere's radius applies in the model's frame, so the box is widened
-// by the radius times this), the query that last tested it, and its state.
+// a segment without a radius that misses it misses the placement), the query that last tested
+// it, and its state.
 struct SightSlot
 {
     float box[6];
-    float reach; // 0 with an infinite box
     uint32_t stamp;
     uint32_t state; // 0 at load
 };
@@ -94,21 +92,20 @@ struct SightSlot
 // their world boxes into a grid of square cells over the ground (a box into every cell it
 // overlaps), each cell's boxes in packets of four, axis by axis, so that they are tested side by
 // side. Placements whose boxes are open or span many cells are tested by every query instead.
+// Queries with a radius test every placement: see SightQuery.
 struct SightBoxPacket
 {
     float lo[3][4], hi[3][4];
-    float reach[4];
     uint32_t index[4]; // placements
     uint32_t lanes;    // bit i: lane i holds a placement
     uint32_t pad[3];
 };
-static_assert(sizeof(SightBoxPacket) == 144);
+static_assert(sizeof(SightBoxPacket) == 128);
 
 struct SightGrid
 {
     float x0 = 0, y0 = 0;        // the first cell's low corner
     float cell = 1, inverse = 1; // the cells' side and its inverse
-    float reach = 0;             // the largest reach of the placements in cells
     float edge = 0;              // how near a box a cell counts as under it
     uint32_t cols = 0, rows = 0;
     TArray<uint32_t> cellPackets; // cols x rows + 1: cell c's packets are [c], up to [c + 1]
@@ -133,6 +130,11 @@ void SightDestroy(Sight* sight); // null is ignored
 // Whether the segment a-b (swept by a sphere of `radius`) meets a solid whose kind matches
 // `flags` (0 means 8); *fraction becomes the fraction of a-b at the first contact (1 without a
 // hit). A segment that starts inside a solid is no hit with radius 0 and a hit at 0 with a radius.
+// With a radius each plane of a solid moves out by it and only the planes the segment moves
+// against narrow its entry, so a solid reaches far beyond its box (r / sin(a / 2) past an edge of
+// angle a, and further for segments whose two ends lie inside different planes): such a query
+// tests every placement the tree lists, where one without a radius visits only the grid cells
+// the segment passes.
 bool SightQuery(Sight* sight, const Vec3& a, const Vec3& b, uint32_t flags, float* fraction, float radius);
 // Sets the state of the placement that carries the key; an unknown key changes nothing.
 void SightSetPlacementState(Sight* sight, uint32_t key, uint32_t state);

@@ -158,15 +158,8 @@ void IComputeBounds(const SightData* data, SightSlot* slots)
         bool finite = true;
         for (int axis = 0; axis < 3; ++axis)
             finite &= std::isfinite(lo[axis]) && std::isfinite(hi[axis]);
-        // The world matrix's Frobenius norm bounds its largest stretch.
-        double stretch = 0;
-        for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 3; ++col)
-                stretch += (double)world[row][col] * world[row][col];
-        stretch = std::sqrt(stretch) * (1 + 1e-4);
-        if (!finite || !(stretch < 1e30))
+        if (!finite)
             continue;
-        slots[i].reach = (float)stretch;
         for (int axis = 0; axis < 3; ++axis)
         {
             const double slack = 0.01 + 1e-4 * (hi[axis] - lo[axis] + std::fabs(lo[axis]) + std::fabs(hi[axis]));
@@ -190,13 +183,13 @@ ISegment IMakeSegment(const Vec3& a, const Vec3& b)
     return s;
 }
 
-// Whether the segment, widened by r, can meet the box before fraction `limit`.
-bool ISegmentMeetsBox(const float* box, const ISegment& s, float r, float limit)
+// Whether the segment can meet the box before fraction `limit`.
+bool ISegmentMeetsBox(const float* box, const ISegment& s, float limit)
 {
     float t0 = 0, t1 = limit;
     for (int axis = 0; axis < 3; ++axis)
     {
-        const float lo = box[axis] - r, hi = box[3 + axis] + r;
+        const float lo = box[axis], hi = box[3 + axis];
         if (s.d[axis] == 0)
         {
             if (s.a[axis] < lo || s.a[axis] > hi)
@@ -288,7 +281,6 @@ void IPackBoxes(const Sight* sight, const uint32_t* indices, size_t count, TArra
                 packet.lo[axis][lane] = box[axis];
                 packet.hi[axis][lane] = box[3 + axis];
             }
-            packet.reach[lane] = sight->slots[index].reach;
             packet.index[lane] = index;
             packet.lanes |= 1u << lane;
         }
@@ -342,7 +334,6 @@ void IBuildGrid(Sight* sight)
         float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
         for (uint32_t index : placed)
         {
-            grid.reach = std::max(grid.reach, sight->slots[index].reach);
             for (int axis = 0; axis < 2; ++axis)
             {
                 lo[axis] = std::min(lo[axis], sight->slots[index].box[axis]);
@@ -421,12 +412,12 @@ struct IQuery
     uint32_t flags;
     float radius;
     float t;
-    // Box tests four at a time, when the segment's start and direction are finite, and the radius
-    // too, and every axis is either along none of it (a level segment's z) or has a finite
-    // inverse; otherwise one by one on the placements' own boxes.
+    // Box tests four at a time, when the segment's start and direction are finite and every axis
+    // is either along none of it (a level segment's z) or has a finite inverse; otherwise one by
+    // one on the placements' own boxes.
     bool packed;
     bool flat[3]; // the segment has no extent along the axis
-    __m128 start[3], inverse[3], radius4;
+    __m128 start[3], inverse[3];
 };
 
 // Clips the segment by the placement's solids once a query.
@@ -456,17 +447,16 @@ void IClipPlacement(IQuery* q, uint32_t index)
     }
 }
 
-// The lanes of a packet whose boxes (widened by the radius) the segment meets before the nearest
-// hit so far: the slab test of ISegmentMeetsBox, four boxes at once.
+// The lanes of a packet whose boxes the segment meets before the nearest hit so far: the slab
+// test of ISegmentMeetsBox, four boxes at once.
 unsigned IPacketLanesMet(const IQuery* q, const SightBoxPacket& packet)
 {
     __m128 t0 = _mm_setzero_ps(), t1 = _mm_set1_ps(q->t);
     __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    const __m128 widen = _mm_mul_ps(q->radius4, _mm_loadu_ps(packet.reach));
     for (int axis = 0; axis < 3; ++axis)
     {
-        const __m128 lo = _mm_sub_ps(_mm_loadu_ps(packet.lo[axis]), widen);
-        const __m128 hi = _mm_add_ps(_mm_loadu_ps(packet.hi[axis]), widen);
+        const __m128 lo = _mm_loadu_ps(packet.lo[axis]);
+        const __m128 hi = _mm_loadu_ps(packet.hi[axis]);
         if (q->flat[axis])
         {
             inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmple_ps(lo, q->start[axis]), _mm_cmple_ps(q->start[axis], hi)));
@@ -495,16 +485,25 @@ void ITestPackets(IQuery* q, uint32_t first, uint32_t end)
         for (unsigned lanes = packet.lanes; lanes; lanes &= lanes - 1)
         {
             const uint32_t index = packet.index[__builtin_ctz(lanes)];
-            const SightSlot& slot = q->sight->slots[index];
-            if (ISegmentMeetsBox(slot.box, q->segment, q->radius * slot.reach, q->t))
+            if (ISegmentMeetsBox(q->sight->slots[index].box, q->segment, q->t))
                 IClipPlacement(q, index);
         }
     }
 }
 
-// The cells the segment (widened by the radius) passes, in slabs of cells across its longer
-// ground axis taken in its direction: a slab whose part of the segment starts beyond the nearest
-// hit so far ends the walk, since nothing after it can be nearer.
+// Every placement the grid holds, without box tests: what a query with a radius hits is bounded by
+// no box around the solids (Sight.h).
+void ITestEvery(IQuery* q)
+{
+    for (const SightBoxPacket& packet : q->sight->grid.packets)
+        for (unsigned lanes = packet.lanes; lanes; lanes &= lanes - 1)
+            IClipPlacement(q, packet.index[__builtin_ctz(lanes)]);
+}
+
+// The cells the segment passes, in slabs of cells across its longer ground axis taken in its
+// direction: a slab whose part of the segment starts beyond the nearest hit so far ends the walk,
+// since nothing after it can be nearer. For queries without a radius, whose hits lie in the
+// solids.
 void IWalkGrid(IQuery* q)
 {
     const SightGrid& grid = q->sight->grid;
@@ -512,7 +511,7 @@ void IWalkGrid(IQuery* q)
     if (!grid.cols)
         return;
     const ISegment& s = q->segment;
-    bool finite = std::isfinite(q->radius);
+    bool finite = true;
     for (int axis = 0; axis < 3; ++axis)
         finite &= std::isfinite(s.a[axis]) && std::isfinite(s.d[axis]);
     if (!finite)
@@ -523,7 +522,7 @@ void IWalkGrid(IQuery* q)
     const unsigned major = std::fabs(s.d[0]) >= std::fabs(s.d[1]) ? 0 : 1, minor = major ^ 1;
     const float origin[2] = {grid.x0, grid.y0};
     const uint32_t cells[2] = {grid.cols, grid.rows};
-    const float w = std::max(q->radius, 0.0f) * grid.reach + grid.edge;
+    const float w = grid.edge;
     const float from = std::min(s.a[major], s.a[major] + s.d[major]) - w;
     const float to = std::max(s.a[major], s.a[major] + s.d[major]) + w;
     const float end = origin[major] + grid.cell * (float)cells[major];
@@ -648,8 +647,7 @@ bool SightQuery(Sight* sight, const Vec3& a, const Vec3& b, uint32_t flags, floa
     if (!data->nodes.Count())
         return false;
     IQuery q = {sight, data, a, b, IMakeSegment(a, b), flags ? flags : SIGHT_SOLID_KIND_8, radius, 1.0f, true, {},
-                {}, {}, _mm_set1_ps(radius)};
-    q.packed = std::isfinite(radius);
+                {}, {}};
     for (int axis = 0; axis < 3; ++axis)
     {
         const ISegment& s = q.segment;
@@ -659,7 +657,11 @@ bool SightQuery(Sight* sight, const Vec3& a, const Vec3& b, uint32_t flags, floa
         q.inverse[axis] = _mm_set1_ps(s.inv[axis]);
     }
     ++sight->queryCounter;
-    IWalkGrid(&q);
+    // A radius (or one that is no number) makes the solids reach beyond their boxes.
+    if (radius <= 0)
+        IWalkGrid(&q);
+    else
+        ITestEvery(&q);
     *fraction = q.t;
     return q.t < 1.0f;
 }

@@ -45,9 +45,9 @@ uint8_t IShadeFrom(float h, float west, float north, float east, float south, Ve
     for (const Vec3& v : t)
         sum = {sum.x + v.x, sum.y + v.y, sum.z + v.z};
     const float len = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
-    // Descending heights go downhill in z-down space: the surface faces the way z grows, so the
-    // x component flips to face the sun standing in +x.
-    float d = (-sum.x * lightDir.x + sum.z * lightDir.z) / len;
+    // The light direction and the normal share the samples' frame (x east, z the height axis), so
+    // the dot product takes both components as they are.
+    float d = (sum.x * lightDir.x + sum.z * lightDir.z) / len;
     d = d < 0 ? 0 : d > 1 ? 1 : d;
     const float dark = 1 - d;
     const float shade = 1 - dark * dark * dark * dark;

@@ -67,6 +67,11 @@ TEST_F(AgentTest, MessagesThatDoNotFitAreLoggedAndDropped)
         {"a turn at rate 0", {46, 1, AgentBits(1), AgentBits(0)}},
         {"a turn beyond pi", {46, 1, AgentBits(4), AgentBits(1)}},
         {"a maximum speed that is not a number", {39, 1, AgentBits(nan)}},
+        // The world here spans 12,048 units a side with its margins: no agent crosses it in a second.
+        {"a maximum speed above the world's side per second", {39, 1, AgentBits(12049)}},
+        {"an infinite maximum speed", {39, 1, AgentBits(INFINITY)}},
+        {"a creation at a maximum speed above the world's side per second",
+         ICreateWith([](AgentSpec* s) { s->maxSpeed = 3.8e22f; }, nullptr)},
         {"a removal of an unknown agent", {33, 12}},
         {"flags of an unknown agent", {38, 12, 1}},
         {"a negative tick", AgentTick(0x80000000u)},
@@ -85,6 +90,17 @@ TEST_F(AgentTest, MessagesThatDoNotFitAreLoggedAndDropped)
     }
     EXPECT_EQ(AgentGetTime(), 0u);
     EXPECT_EQ(AgentNotes().size(), 1u);
+    // The agent kept its maximum speed of 200 (at move speed 0.5), and the world's side per second
+    // is a speed still taken.
+    AgentSendMsg(AgentMoveMsg(1, 9000, 1000));
+    Run(100);
+    Vec2 v;
+    EXPECT_FLOAT_EQ(AgentGetVelocity(&v, 1)->x, 100);
+    Lines();
+    AgentSendMsg({39, 1, AgentBits(12048)});
+    EXPECT_EQ(ICount(Lines(), u"Agent: message"), 0u);
+    Run(100);
+    EXPECT_FLOAT_EQ(AgentGetVelocity(&v, 1)->x, 6024);
 }
 
 TEST_F(AgentTest, APositionCheckThatDiffersIsLoggedUnlessSilenced)

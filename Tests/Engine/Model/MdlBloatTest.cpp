@@ -24,6 +24,16 @@ protected:
     std::map<uint32_t, Bytes> Expanded(uint32_t id = BLOAT_ID) { return mdlfile::Chunks(Stream(id, MDL_STREAM_EXPANDED)); }
 };
 
+// A geometry holding the one material that its geosets and cloths name (layered, without
+// shaders): the expansion refuses what the loader would, a material that does not exist among it.
+// In the expanded chunk it takes MDL_LAYERED_MTL_BYTES before the sections that follow.
+mdlfile::Geometry OneMaterialGeometry()
+{
+    mdlfile::Geometry g;
+    g.layered = {mdlfile::LayeredMtl{}};
+    return g;
+}
+
 // Chunk by chunk, so that a failure names the chunk.
 void ExpectSameChunks(const std::map<uint32_t, Bytes>& actual, const std::map<uint32_t, Bytes>& expected)
 {
@@ -133,7 +143,7 @@ TEST_F(MdlBloatTest, ReducedLevelsAreKeptOnlyWhenTheySaveATenth)
         SCOPED_TRACE(c.ratio1);
         SCOPED_TRACE(c.flags);
         Model model;
-        Geometry g;
+        Geometry g = OneMaterialGeometry();
         g.lod1 = c.ratio1;
         g.lod2 = c.ratio2;
         Geoset grid = GridGeoset(12, 12.0f, 1);
@@ -143,7 +153,8 @@ TEST_F(MdlBloatTest, ReducedLevelsAreKeptOnlyWhenTheySaveATenth)
         model.geometry = g;
         ASSERT_TRUE(Bloat(Packed(model)));
         const Bytes geometry = Expanded()[MDL_CHUNK_GEOMETRY];
-        const LodHeader h = ReadGeosetHeader(geometry, MDL_GEOM_HEADER);
+        const size_t geoset = MDL_GEOM_HEADER + MDL_LAYERED_MTL_BYTES; // after the one material
+        const LodHeader h = ReadGeosetHeader(geometry, geoset);
         const uint32_t full = (uint32_t)grid.indices.size();
         EXPECT_EQ(h.counts[0], full);
         EXPECT_EQ(h.counts[1] != full, c.level1);
@@ -153,7 +164,7 @@ TEST_F(MdlBloatTest, ReducedLevelsAreKeptOnlyWhenTheySaveATenth)
             EXPECT_LT(h.counts[1], 0.9 * full);
         }
         // Every stored list is made of the geoset's vertices, and the seam vertices stay.
-        size_t at = MDL_GEOM_HEADER + 36;
+        size_t at = geoset + 36;
         std::vector<std::vector<uint16_t>> lists;
         for (int level = 0; level < 3; ++level)
         {
@@ -329,6 +340,7 @@ TEST_F(MdlBloatTest, SoundEventsResolveToSequenceIndices)
                 SoundEvent{1, 6, 0},                        // no such id
                 SoundEvent{2, 0xD3BDF2C9, 40}};             // no sequence, whatever its variant
     model.skeleton = k;
+    model.soundPaths = {u"step.wav"};
     SkipLog();
     ASSERT_TRUE(Bloat(Packed(model)));
     EXPECT_TRUE(Logged(u"Sound effect missing sequence 9:2"));
@@ -493,9 +505,10 @@ struct ExpandedCloth
 ExpandedCloth ReadCloth(const Bytes& geometry, const mdlfile::Geometry& g)
 {
     // The cloth section follows the lights, light animations and materials of the geometry;
-    // tests build geometries of one cloth and nothing before it.
-    (void)g;
-    size_t at = MDL_GEOM_HEADER + 8;
+    // tests build geometries of one cloth and, before it, only materials without shaders.
+    for (const mdlfile::LayeredMtl& m : g.layered)
+        EXPECT_TRUE(m.shaders.empty());
+    size_t at = MDL_GEOM_HEADER + MDL_LAYERED_MTL_BYTES * g.layered.size() + 8;
     ExpandedCloth c;
     const uint32_t groups = Word(geometry, at), trans = Word(geometry, at + 4);
     c.flags = geometry[at + 12];
@@ -561,7 +574,7 @@ TEST_F(MdlBloatTest, ClothConstraintsAndLevels)
     {
         SCOPED_TRACE("all pinned: one level, no constraints");
         Model m;
-        m.geometry = Geometry();
+        m.geometry = OneMaterialGeometry();
         Cloth c = StripCloth(2, 6, 0);
         m.geometry->cloths = {c};
         ASSERT_TRUE(Bloat(Packed(m)));
@@ -573,7 +586,7 @@ TEST_F(MdlBloatTest, ClothConstraintsAndLevels)
     {
         SCOPED_TRACE("edges only, pinned pairs left out, soft locks");
         Model m;
-        m.geometry = Geometry();
+        m.geometry = OneMaterialGeometry();
         Cloth c = StripCloth(2, 2, 0x02);
         c.softLocks = {{4, 255}, {5, 0}};
         m.geometry->cloths = {c};
@@ -591,7 +604,7 @@ TEST_F(MdlBloatTest, ClothConstraintsAndLevels)
     {
         SCOPED_TRACE("two levels of a long strip pinned at one end");
         Model m;
-        m.geometry = Geometry();
+        m.geometry = OneMaterialGeometry();
         m.geometry->cloths = {StripCloth(24, 2, 0)};
         ASSERT_TRUE(Bloat(Packed(m)));
         const ExpandedCloth e = ReadCloth(Expanded()[4000], *m.geometry);
@@ -608,7 +621,7 @@ TEST_F(MdlBloatTest, ClothConstraintsAndLevels)
     {
         SCOPED_TRACE("a coarse level that loses an island is dropped");
         Model m;
-        m.geometry = Geometry();
+        m.geometry = OneMaterialGeometry();
         Cloth c = StripCloth(12, 2, 0);
         // An island far away: one triangle of three free vertices.
         const uint16_t base = (uint16_t)c.VertexCount();

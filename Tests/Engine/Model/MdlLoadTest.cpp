@@ -269,6 +269,61 @@ TEST_F(MdlLoadTest, ADamagedSkeletonIsExpandedAgainOnce)
     EXPECT_EQ(CountLogged(u"Model: rebloating"), 1u);
 }
 
+// A packed file whose expanded form breaks a rule of the loader (a reference out of range) is
+// refused by its expansion: the load that expands it logs the damage once and no refusal of the
+// loader's, the refused part stays empty and the other loads, and a later load reads the stored
+// expansion without expanding it again.
+TEST_F(MdlLoadTest, AFileTheLoaderWouldRefuseIsRefusedOnceByItsExpansion)
+{
+    using mdlfile::Model;
+    const struct
+    {
+        char part; // 'g' the geometry is refused, 's' the skeleton
+        const char* name;
+        std::function<void(Model*)> damage;
+    } cases[] = {
+        {'s', "action point on visibility track 3 of 2", [](Model* m) { m->skeleton->actionPoints[0][5] = 3; }},
+        {'s', "action point on transform 99", [](Model* m) { m->skeleton->actionPoints[0][4] = 99; }},
+        {'s', "deformer of transform 0", [](Model* m) { m->skeleton->deformers[0].transforms = {0}; }},
+        {'s', "deformer of transform 4 of 3", [](Model* m) { m->skeleton->deformers[0].transforms = {2, 4}; }},
+        {'s', "sound event of path 9", [](Model* m) { m->skeleton->events[0].path = 9; }},
+        {'s', "keyed sound of path 2 of 2", [](Model* m) { m->skeleton->keyedSounds[1].path = 2; }},
+        {'g', "binary material of AMAT path 1 of 1", [](Model* m) { m->geometry->binary[0].amatPath = 1; }},
+        {'g', "binary texture past the paths", [](Model* m) { m->geometry->binary[0].textures[0].ref = 2; }},
+        {'g', "layered texture past the paths", [](Model* m) { m->geometry->layered[0].shaders[0].textureRef = 5; }},
+        {'g', "geoset of material 2 of 2", [](Model* m) { m->geometry->geosets[1].material = 2; }},
+        {'g', "cloth of material 7", [](Model* m) { m->geometry->cloths[0].material = 7; }},
+    };
+    uint32_t id = LOAD_ID;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ++id;
+        Model model = FullModel(2);
+        c.damage(&model);
+        PutStream(id, MDL_STREAM_PACKED, mdlfile::Packed(model));
+        SkipLog();
+        MdlGeom* g = nullptr;
+        MdlSkel* s = nullptr;
+        Load(id, &g, &s);
+        char line[80];
+        snprintf(line, sizeof(line), "Model Decomp failed on '%#08x' chunk %u", id, c.part == 's' ? 3001u : 3000u);
+        EXPECT_EQ(CountLogged(Widen(line).c_str()), 1u);
+        EXPECT_EQ(CountLogged(u"Model Decomp failed"), 1u);
+        EXPECT_EQ(CountLogged(u"Model: load failed"), 0u);
+        EXPECT_EQ(CountLogged(u"Model: rebloating"), 0u);
+        EXPECT_EQ(s->IsValid(), c.part != 's');
+        EXPECT_EQ(g->HasContent(), c.part != 'g');
+        // Loaded again from the stored expansion: nothing is expanded or refused.
+        MdlLoadResetForTests();
+        SkipLog();
+        Load(id, &g, &s);
+        EXPECT_EQ(CountLogged(u"Model"), 0u);
+        EXPECT_EQ(s->IsValid(), c.part != 's');
+        EXPECT_EQ(g->HasContent(), c.part != 'g');
+    }
+}
+
 TEST_F(MdlLoadTest, MissingStreamTwoIsExpandedFromStreamZero)
 {
     PutStream(LOAD_ID, MDL_STREAM_PACKED, mdlfile::Packed(FullModel(2)));

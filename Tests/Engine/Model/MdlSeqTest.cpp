@@ -57,7 +57,7 @@ TEST_F(MdlSeqTest, IdsFindTheirFirstSequenceElseTheFallbackElseTheFirst)
     };
     for (const Case& c : cases)
     {
-        ModelPlaySequenceById(&m_model, c.id, MDL_SEQ_CUT);
+        ModelPlaySequenceById(&m_model, MdlSeqId{c.id}, MDL_SEQ_CUT);
         EXPECT_EQ(Current(), c.index) << c.id;
     }
     uint32_t count, first;
@@ -214,7 +214,7 @@ TEST_F(MdlSeqTest, QueriesAndLinkedModels)
         for (const Link& l : s_links)
             visit(l.model, l.key, context);
     };
-    ModelPlaySequenceById(&m_model, 30, MDL_SEQ_CUT);
+    ModelPlaySequenceById(&m_model, MdlSeqId{30}, MDL_SEQ_CUT);
     EXPECT_EQ(follower.cur, &m_skel->sequences[3]);
     EXPECT_TRUE(follower.curFlags & MDL_SEQ_NO_RESTART);
     EXPECT_EQ(other.cur, nullptr);
@@ -222,7 +222,7 @@ TEST_F(MdlSeqTest, QueriesAndLinkedModels)
     MdlSkel* empty = MdlSkeletonRecordCreate(u"empty");
     MdlSeqState none;
     none.skel = empty;
-    ModelPlaySequenceById(&none, 10, 0);
+    ModelPlaySequenceById(&none, MdlSeqId{10}, 0);
     ModelAddSequenceLayer(&none, 10, 1, 0);
     EXPECT_EQ(none.cur, nullptr);
     MdlRecordDestroy(empty);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -183,6 +184,40 @@ TEST(ModelKeySearch, EdgesAndInsideOfTheKeyList)
     EXPECT_EQ(ModelKeyFindStep(keys, 0, 150), 0u) << "no keys";
 }
 
+// ---- Playing by id ----
+
+// Whether ModelPlaySequenceById takes arguments of these types.
+template <typename... A>
+constexpr auto ICanPlayById(int) -> decltype(ModelPlaySequenceById(std::declval<A>()...), true)
+{
+    return true;
+}
+template <typename...>
+constexpr bool ICanPlayById(...)
+{
+    return false;
+}
+static_assert(ICanPlayById<HModel, MdlSeqId, uint32_t>(0), "(model, id, flags)");
+static_assert(!ICanPlayById<HModel, uint32_t, MdlSeqId>(0), "flags and id swapped");
+static_assert(!ICanPlayById<HModel, uint32_t, uint32_t>(0), "an id that is a plain number");
+
+// Through a model's handle an id comes before the flags: id 200 of a skeleton with ids 100 and
+// 200, played at once (flag 2), is the model's sequence with no other fading out.
+TEST_F(ModelAnimTest, PlayingByIdTakesTheIdBeforeTheFlags)
+{
+    mdlfile::Model file = PlainModel(1);
+    mdlfile::Sequence second = file.skeleton->sequences[0];
+    second.id = 200;
+    file.skeleton->sequences.push_back(second);
+    HModel model = Make(kModelId, file);
+    CModel* m = Object(model);
+    ModelPlaySequenceById(model, MdlSeqId{200}, MDL_SEQ_CUT);
+    ASSERT_NE(m->cur, nullptr);
+    EXPECT_EQ(m->cur->id, 200u);
+    EXPECT_EQ(m->prev, nullptr);
+    HandleClose(model);
+}
+
 // ---- Level of detail and fade-in ----
 
 // With a size of 72 (a cylinder 72 high, radius 20) the thresholds fall at distances 500 and 1250.
@@ -273,7 +308,7 @@ TEST_F(ModelAnimTest, AModelWaitingForItsMaterialsFadesInOverFourTenthsOfASecond
 
     // As the update finds it when its materials come ready after a wait, near the clock's wrap;
     // the playing sequence keeps it updating every frame.
-    ModelPlaySequenceById(model, 0, 100);
+    ModelPlaySequenceById(model, MdlSeqId{100}, 0);
     ModelSetClockForTests(0xFFFFFFFFu - 10000);
     ModelSetAlpha(model, 200);
     m->m_fadeStart = ModelGetClock();

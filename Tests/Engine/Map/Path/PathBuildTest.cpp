@@ -50,11 +50,12 @@ struct Built
     }
 };
 
-void BuildPlane(Built* out, const std::vector<MapPathSegment>& walls, const std::vector<MapPathStartPoint>& starts)
+void BuildPlane(Built* out, const std::vector<MapPathSegment>& walls, const std::vector<MapPathStartPoint>& starts,
+                const std::vector<MapPathPortalInput>& portals = {})
 {
     MapPathBuildContext* context = MapPathBuildContextCreate();
-    out->ok = MapPathBuildMap(MAP_STAGE_BLOATED, 0, (unsigned)walls.size(), walls.data(), 0, nullptr,
-                              (unsigned)starts.size(), starts.data(), nullptr, context, &out->records);
+    out->ok = MapPathBuildMap(MAP_STAGE_BLOATED, 0, (unsigned)walls.size(), walls.data(), (unsigned)portals.size(),
+                              portals.data(), (unsigned)starts.size(), starts.data(), nullptr, context, &out->records);
     MapPathBuildContextFree(context);
     if (!out->ok)
         return;
@@ -80,6 +81,22 @@ void BuildPlane(Built* out, const std::vector<MapPathSegment>& walls, const std:
     chunk.Add(0);
     MsChunkWriteTag(MAP_STAGE_BLOATED, MAPPATH_TAG_END, 0, nullptr, &chunk);
     out->path = MapPathImport(kId, chunk.Count(), chunk.Ptr(), nullptr);
+}
+
+// The payload of a plane's record with the tag (bloated framing: u8 tag, u32 length; the start
+// points' record declares twice the bytes that follow it).
+std::vector<uint8_t> RecordOf(const TArray<uint8_t>& records, uint8_t tag)
+{
+    for (unsigned at = 0; at + 5 <= records.Count();)
+    {
+        uint32_t length = LeLoad32(records.Ptr() + at + 1);
+        if (records[at] == MAPPATH_TAG_START_POINTS)
+            length /= 2;
+        if (records[at] == tag)
+            return std::vector<uint8_t>(records.Ptr() + at + 5, records.Ptr() + at + 5 + length);
+        at += 5 + length;
+    }
+    return {};
 }
 
 double TrapezoidArea(const MapPathMap& map)
@@ -168,6 +185,39 @@ TEST(PathBuild, ARoomWithAPillarCoversItsFloorExactly)
     ASSERT_GE(count, 2u);
     EXPECT_FLOAT_EQ(out[count - 1].x, 700);
     EXPECT_FLOAT_EQ(out[count - 1].y, 500);
+}
+
+// A portal inside one plane with floor on both sides is written as one record per side, each
+// naming the plane itself and the portal's id; when the portal is open from one side only, the
+// record of the other side carries the flags 4 (searches do not pass) and nothing more. Records:
+// {u16 trapezoid count, u16 first list index, u16 other map, u16 portal id, u8 flags}.
+TEST(PathBuild, APortalInsideOnePlaneIsWrittenOncePerSide)
+{
+    struct Case
+    {
+        uint8_t sides;    // bit 0: open from its first side, bit 1: from its second
+        uint8_t flags[2]; // the portal's own record, then the one added for its other side
+    } cases[] = {{1, {1, 4}}, {2, {4, 2}}, {3, {3, 3}}, {0, {0, 0}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE((int)c.sides);
+        std::vector<MapPathSegment> walls;
+        Box(&walls, 0, 0, 1000, 1000);
+        walls.push_back(Wall(500, 1000, 500, 0, 0, 0));
+        Built b;
+        BuildPlane(&b, walls, {{250, 500, 0}, {750, 500, 0}}, {{0, 0, 7, c.sides}});
+        ASSERT_TRUE(b.ok);
+        const std::vector<uint8_t> portals = RecordOf(b.records, MAPPATH_TAG_PORTALS);
+        ASSERT_EQ(portals.size(), 18u);
+        for (unsigned k = 0; k < 2; ++k)
+        {
+            const uint8_t* r = portals.data() + 9 * k;
+            EXPECT_GE(LeLoad16(r), 1u) << k;
+            EXPECT_EQ(LeLoad16(r + 4), 0u) << k;
+            EXPECT_EQ(LeLoad16(r + 6), 7u) << k;
+            EXPECT_EQ(r[8], c.flags[k]) << k;
+        }
+    }
 }
 
 // Random pillars in a walled field, the walls in a shuffled order: the trapezoids cover exactly the
@@ -349,7 +399,15 @@ TEST(PathFlood, FlatGroundIsOneRoomAlongItsEdge)
     TArray<MapPathSegment> again;
     MapPathFloodBuildSegments(FloodInput(g, starts), &again);
     ASSERT_EQ(again.Count(), walls.Count());
-    EXPECT_EQ(memcmp(again.Ptr(), walls.Ptr(), walls.Count() * sizeof(MapPathSegment)), 0);
+    // Field by field: the records' padding holds whatever the memory held.
+    for (unsigned i = 0; i < walls.Count(); ++i)
+    {
+        const MapPathSegment &a = again[i], &w = walls[i];
+        const double ends[2][6] = {{a.x0, a.y0, a.x1, a.y1, a.dx, a.dy}, {w.x0, w.y0, w.x1, w.y1, w.dx, w.dy}};
+        EXPECT_EQ(memcmp(ends[0], ends[1], sizeof(ends[0])), 0) << i;
+        EXPECT_EQ(a.map, w.map) << i;
+        EXPECT_EQ(a.portal, w.portal) << i;
+    }
 }
 
 TEST(PathFlood, HighGroundSplitsTheMap)

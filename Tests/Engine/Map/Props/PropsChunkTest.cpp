@@ -275,9 +275,62 @@ TEST_F(PropsChunk, EmptyChunkRoundTrips)
     Props* props = PropsImport(kMap, bloated.Count(), bloated.Ptr(), kNames.c_str(), true);
     ASSERT_TRUE(props);
     EXPECT_EQ(0u, PropsGetCount(props));
-    unsigned layers = 5;
-    PropsGetLayerProps(props, &layers);
-    EXPECT_EQ(1u, layers); // entry 0 alone
+    PropsDestroy(props);
+}
+
+// The layer table gets entries only for models with layers: without any, the expansion writes
+// tag 2 with a count of 0; with the fixture's two layered huts, entry 0 and layers 1 to 6.
+TEST_F(PropsChunk, TheLayerTableGrowsOnlyWithLayeredModels)
+{
+    propschunk::Chunk plain;
+    plain.stripped = {{ROCK, 100, 200, 0, 0, 0, 0, 128, 0, {{-5, -5}, {5, 5}}},
+                      {DUP, 500, 500, 0, 0, 0, 0, 127, 0, {}},
+                      {HUT, 900, 900, 0, 0, 0, 0, 127, 0x01, {}}};
+    const struct
+    {
+        const char* name;
+        propschunk::Chunk chunk;
+        uint32_t layers;
+    } cases[] = {{"no props", propschunk::Chunk{}, 0}, {"props without layered models", plain, 0},
+                 {"two layered huts", Fixture(), 7}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TArray<uint8_t> bloated(256);
+        ASSERT_TRUE(Bloat(propschunk::Write(c.chunk, mapfile::STAGE_STRIP), &bloated));
+        // The records after the 5-byte header: {u8 tag, u32 length, payload}; tag 2 is {u32 count, entries}.
+        unsigned at = 5;
+        while (at + MS_CHUNK_HEADER_BYTES <= bloated.Count() && bloated[at] != 2)
+            at += MS_CHUNK_HEADER_BYTES + LeLoad32(bloated.Ptr() + at + 1);
+        ASSERT_LT(at + MS_CHUNK_HEADER_BYTES + 4, bloated.Count());
+        EXPECT_EQ(4 + 2 * c.layers, LeLoad32(bloated.Ptr() + at + 1));
+        EXPECT_EQ(c.layers, LeLoad32(bloated.Ptr() + at + MS_CHUNK_HEADER_BYTES));
+        Props* props = Import(mapfile::Bytes(bloated.Ptr(), bloated.Ptr() + bloated.Count()), true);
+        ASSERT_TRUE(props);
+        unsigned count = 99;
+        PropsGetLayerProps(props, &count);
+        EXPECT_EQ(c.layers, count);
+        PropsDestroy(props);
+    }
+}
+
+// Two id entries with one id: finding the id answers the prop listed first, and both props carry
+// the id.
+TEST_F(PropsChunk, ARepeatedIdFindsThePropListedFirst)
+{
+    propschunk::Chunk c = Fixture();
+    c.ids = {{77, 3}, {77, 1}, {90, 2}};
+    TArray<uint8_t> bloated(256);
+    ASSERT_TRUE(Bloat(propschunk::Write(c, mapfile::STAGE_STRIP), &bloated));
+    Props* props = PropsImport(kMap, bloated.Count(), bloated.Ptr(), kNames.c_str(), false);
+    ASSERT_TRUE(props);
+    EXPECT_EQ(3, PropsFindById(props, 77));
+    EXPECT_EQ(2, PropsFindById(props, 90));
+    TArray<PropInfo> info(4);
+    PropsGetInfo(props, &info);
+    ASSERT_EQ(4u, info.Count());
+    EXPECT_EQ(77, info[1].id);
+    EXPECT_EQ(77, info[3].id);
     PropsDestroy(props);
 }
 

@@ -261,6 +261,150 @@ TEST(SightData, KindsAndPlacementStates)
     SightDestroy(sight);
 }
 
+namespace
+{
+
+// A wedge along +x with its edge on the z axis at x = 0: the two faces make `angle` radians
+// between them, the back face stands at x = -length, and the solid is 2 units thick (|z| <= 1).
+// The whole wedge is then turned by `turn` radians about z.
+std::vector<PlaneF> WedgePlanes(double angle, double length, double turn = 0)
+{
+    const double s = std::sin(angle / 2), c = std::cos(angle / 2);
+    const double local[3][3] = {{s, c, 0}, {s, -c, 0}, {-1, 0, -length}}; // nx, ny, d
+    std::vector<PlaneF> planes;
+    for (const auto& p : local)
+        planes.push_back({(float)(p[0] * std::cos(turn) - p[1] * std::sin(turn)),
+                          (float)(p[0] * std::sin(turn) + p[1] * std::cos(turn)), 0, (float)p[2]});
+    planes.push_back({0, 0, 1, -1});
+    planes.push_back({0, 0, -1, -1});
+    return planes;
+}
+
+// The clip of a segment by a convex solid as the sight rule states it, in double with the rule's
+// epsilon of 1e-8: each plane moved out by r; a plane that both ends lie outside misses; a start
+// inside every plane misses without a radius and hits at 0 with one; with a radius only the planes
+// the segment moves against (n.(b - a) < 0) narrow the entry and exit; otherwise the fraction is
+// max(entry, 0) unless the entry is not before the exit while the end lies outside some plane.
+// *grazing is set when an end lies within 0.001 of a moved plane, where single precision may
+// decide otherwise.
+bool RuleClip(const std::vector<PlaneF>& planes, const double a[3], const double b[3], double r, double* t,
+              bool* grazing)
+{
+    double enter = -1, exit = 1;
+    bool startOutside = false, endOutside = false;
+    for (const PlaneF& p : planes)
+    {
+        const double da = p.nx * a[0] + p.ny * a[1] + p.nz * a[2] + p.d - r;
+        const double db = p.nx * b[0] + p.ny * b[1] + p.nz * b[2] + p.d - r;
+        *grazing |= std::fabs(da) < 1e-3 || std::fabs(db) < 1e-3;
+        if (da > 0 && db > 0)
+            return false;
+        startOutside |= da > 0;
+        endOutside |= db > 0;
+        if (da < 0 && db < 0)
+            continue;
+        if (r > 0 && !(da > db))
+            continue;
+        if (da > db)
+            enter = std::max(enter, (da - 1e-8) / (da - db));
+        else
+            exit = std::min(exit, (da + 1e-8) / (da - db));
+    }
+    if (!startOutside)
+    {
+        *t = 0;
+        return r > 0;
+    }
+    if ((enter >= exit && endOutside) || enter <= -1)
+        return false;
+    *t = std::max(enter, 0.0);
+    return true;
+}
+
+} // namespace
+
+// A swept sphere meets a sharp solid where its moved planes meet, far beyond the solid's box: a
+// 10-degree wedge swept by a sphere of radius 1 along a segment that crosses its axis 3 units
+// past its edge is hit where the segment enters the lower face's moved plane,
+// t = (3 sin 5 + 10 cos 5 - 1) / (20 cos 5) for a segment from y = -10 to y = 10.
+TEST(SightData, ASweptSphereMeetsASharpWedgeBeyondItsEdge)
+{
+    const double half = 5 * 3.14159265358979 / 180;
+    Chunk c;
+    c.models = {{{8, WedgePlanes(2 * half, 20)}}};
+    c.placements = {{0, 500, 500, 0, 0xFFFFFFFF}};
+    c.nodes = {{{0, 0}, 500, {0}}};
+    Sight* sight = Load(c.Write());
+    ASSERT_NE(sight, nullptr);
+    float t = -1;
+    EXPECT_TRUE(SightQuery(sight, {503, 490, 0}, {503, 510, 0}, 0, &t, 1.0f));
+    EXPECT_NEAR(t, (3 * std::sin(half) + 10 * std::cos(half) - 1) / (20 * std::cos(half)), 1e-5);
+    // Without the radius the segment passes the edge.
+    EXPECT_FALSE(SightQuery(sight, {503, 490, 0}, {503, 510, 0}, 0, &t, 0));
+    EXPECT_EQ(t, 1.0f);
+    SightDestroy(sight);
+}
+
+// Queries over wedges of every sharpness, turned every way, and boxes answer as clipping the
+// segment by every solid of every placement: random segments long and short, with radii from 0
+// to 3.
+TEST(SightData, QueriesWithARadiusAgreeWithClippingEverySolid)
+{
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<double> unit(0, 1);
+    Chunk c;
+    ChunkNode root = {{0, 0}, 500, {}};
+    for (uint32_t i = 0; i < 40; ++i)
+    {
+        const double angle = (2 + 58 * unit(rng)) * 3.14159265358979 / 180;
+        if (i % 5 == 4)
+            c.models.push_back({{8, BoxPlanes(-2, 2)}});
+        else
+            c.models.push_back({{8, WedgePlanes(angle, 5 + 30 * unit(rng), 6.2831853 * unit(rng))}});
+        c.placements.push_back({i, (float)(100 + 800 * unit(rng)), (float)(100 + 800 * unit(rng)), 0, 0xFFFFFFFF});
+        root.placements.push_back(i);
+    }
+    c.nodes = {root};
+    Sight* sight = Load(c.Write());
+    ASSERT_NE(sight, nullptr);
+    int hits = 0, misses = 0;
+    for (int q = 0; q < 3000; ++q)
+    {
+        // Ends in single precision, as the query takes them.
+        const float reach = q % 2 ? 60.0f : 600.0f;
+        const Vec3 fa = {(float)(1000 * unit(rng)), (float)(1000 * unit(rng)), (float)(4 * unit(rng) - 2)};
+        const Vec3 fb = {fa.x + reach * (float)(2 * unit(rng) - 1), fa.y + reach * (float)(2 * unit(rng) - 1),
+                         (float)(4 * unit(rng) - 2)};
+        const double a[3] = {fa.x, fa.y, fa.z}, b[3] = {fb.x, fb.y, fb.z};
+        const double r = q % 3 ? std::floor(3 * unit(rng) * 64) / 64 : 0;
+        bool expected = false, grazing = false;
+        double best = 1;
+        for (const ChunkPlacement& p : c.placements)
+        {
+            const double la[3] = {a[0] - p.tx, a[1] - p.ty, a[2] - p.tz}, lb[3] = {b[0] - p.tx, b[1] - p.ty, b[2] - p.tz};
+            double f;
+            if (RuleClip(c.models[p.model][0].planes, la, lb, r, &f, &grazing))
+            {
+                expected = true;
+                best = std::min(best, f);
+            }
+        }
+        if (grazing)
+            continue;
+        float t;
+        const bool hit = SightQuery(sight, fa, fb, 0, &t, (float)r);
+        ASSERT_EQ(hit, expected) << "segment " << q << " radius " << r;
+        if (hit)
+        {
+            ASSERT_NEAR(t, best, 1e-4) << "segment " << q << " radius " << r;
+        }
+        (hit ? hits : misses) += 1;
+    }
+    EXPECT_GT(hits, 300);
+    EXPECT_GT(misses, 300);
+    SightDestroy(sight);
+}
+
 // ---- The expansion --------------------------------------------------------------------------
 
 namespace

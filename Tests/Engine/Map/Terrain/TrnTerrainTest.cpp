@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -517,6 +518,97 @@ TEST_F(TerrainTest, ExpansionWritesListsShadeAndEmptyRecords)
         ASSERT_EQ(flat, b);
     m_terrain = Load(g.rect, bloated);
     EXPECT_NE(nullptr, m_terrain);
+}
+
+// 255 x the shade of sample (x, y) of a side x side height grid, unrounded, as the lighting rule
+// states it: the unit normals of the four triangles the sample makes with its neighbours 96 units
+// to the west (-x), north, east (+x) and south (a neighbour off the grid takes the sample's own
+// height), oriented so that level ground gives (0, 0, 1), summed and normalised to n; then
+// d = n.x cos e + n.z sin e, clamped to 0..1, and shade = 1 - (1 - d)^4. Worked in double.
+double RuleShade(const std::vector<float>& h, unsigned side, unsigned x, unsigned y, double e)
+{
+    const auto at = [&](int cx, int cy) {
+        if (cx < 0 || cy < 0 || cx >= (int)side || cy >= (int)side)
+            return (double)h[(size_t)y * side + x];
+        return (double)h[(size_t)cy * side + cx];
+    };
+    const double p[3] = {0, 0, at((int)x, (int)y)};
+    const double ring[4][3] = {{-SAMPLE, 0, at((int)x - 1, (int)y)},
+                               {0, SAMPLE, at((int)x, (int)y - 1)},
+                               {SAMPLE, 0, at((int)x + 1, (int)y)},
+                               {0, -SAMPLE, at((int)x, (int)y + 1)}};
+    double sum[3] = {0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+    {
+        const double* a = ring[i];
+        const double* b = ring[(i + 1) % 4];
+        const double u[3] = {a[0] - p[0], a[1] - p[1], a[2] - p[2]}, v[3] = {b[0] - p[0], b[1] - p[1], b[2] - p[2]};
+        double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double sign = n[2] < 0 ? -1 : 1, len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k)
+            sum[k] += sign * n[k] / len;
+    }
+    const double len = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    const double d = std::clamp((sum[0] * std::cos(e) + sum[2] * std::sin(e)) / len, 0.0, 1.0);
+    return 255 * (1 - std::pow(1 - d, 4));
+}
+
+// Every shade byte of an expanded chunk follows the lighting rule: generated hills sample by
+// sample, and ramps whose inner samples all take the value of their plane's normal
+// (-sx, -sy, 1) / |.| for heights z = c + sx x + sy y. Under the light of code 127, whose
+// direction points along +x, a ramp whose height value grows towards +x is darker than level
+// ground, one falling towards +x lighter, and one along y darker by its tilt alone; a shade
+// mirrored east-west swaps the first two.
+TEST_F(TerrainTest, ExpansionShadesEverySampleByTheLightingRule)
+{
+    const double e = terrainfile::SunAngle(127);
+    struct Case
+    {
+        const char* name;
+        std::function<float(unsigned, unsigned)> z; // null: the generated hills
+        double sx, sy;                              // the ramp's height per unit along x and y
+    } cases[] = {
+        {"the generated hills", nullptr, 0, 0},
+        {"a ramp growing towards +x", [](unsigned x, unsigned) { return -2000.0f + 48.0f * (float)x; }, 0.5, 0},
+        {"a ramp falling towards +x", [](unsigned x, unsigned) { return -100.0f - 48.0f * (float)x; }, -0.5, 0},
+        {"a ramp along y", [](unsigned, unsigned y) { return -2000.0f + 96.0f * (float)y; }, 0, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GeneratedTerrain g(64);
+        if (c.z)
+        {
+            g.spec.z = c.z;
+            terrainfile::EncodeHeights(64, 64, g.spec.z, &g.decoded);
+        }
+        bool ok = false;
+        const TArray<uint8_t> bloated = Bloat(g.rect, g.Stripped(), &ok);
+        ASSERT_TRUE(ok);
+        const std::vector<uint8_t> shade = RecordPayload(bloated, 9);
+        ASSERT_EQ(64u * 64u, shade.size());
+        for (unsigned y = 0; y < 64; ++y)
+            for (unsigned x = 0; x < 64; ++x)
+            {
+                // The grid lies in 32 x 32 tiles, tile rows first.
+                const uint8_t got = shade[((y / 32) * 2 + x / 32) * 1024 + (y % 32) * 32 + x % 32];
+                const double rule = RuleShade(g.decoded, 64, x, y, e);
+                // A value within a hair of a half may round either way in single precision.
+                if (std::fabs(rule - std::floor(rule) - 0.5) > 0.01)
+                {
+                    ASSERT_EQ(std::lround(rule), got) << x << "," << y;
+                }
+                if (c.z && x > 0 && y > 0 && x < 63 && y < 63)
+                {
+                    // The sample's plane: the ramp's gradient is sx per unit along x (x grows with
+                    // the sample column) and sy along y (y falls with the sample row).
+                    ASSERT_EQ(c.z(x + 1, y) - c.z(x, y), g.decoded[y * 64 + x + 1] - g.decoded[y * 64 + x]);
+                    const double n = std::sqrt(1 + c.sx * c.sx + c.sy * c.sy);
+                    const double d = (-c.sx * std::cos(e) + std::sin(e)) / n;
+                    ASSERT_EQ(std::lround(255 * (1 - std::pow(1 - d, 4))), got) << x << "," << y;
+                }
+            }
+    }
 }
 
 TEST(TrnCalcDims, RoundsUpToChunksAndKeepsTheTopLeftCorner)
