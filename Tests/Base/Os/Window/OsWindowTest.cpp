@@ -253,6 +253,41 @@ TEST_F(NativeWindowTest, CloseRequestDestroysTheWindowWithoutAnEvent)
     EXPECT_EQ(OsWindowGetCurrent(), 0u);
 }
 
+// Minimising asks the window manager to iconify the window (a WM_CHANGE_STATE message with
+// IconicState on the root window); a second connection stands for the window manager.
+TEST_F(NativeWindowTest, MinimizeAsksTheWindowManagerToIconify)
+{
+    Dialog dialog;
+    OsWindowCreate(&dialog, "Minimise", 100, 50, true);
+    Settle();
+    const uintptr_t handle = OsWindowGetHandle(&dialog);
+    ASSERT_NE(handle, 0u);
+    Display* manager = XOpenDisplay(XvfbDisplayName().c_str());
+    ASSERT_NE(manager, nullptr);
+    XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(manager, False);
+
+    OsWindowMinimize(handle);
+    OsWindowMinimize(0); // no window: nothing
+    XSync(display, False);
+    XSync(manager, False);
+    const Atom changeState = XInternAtom(manager, "WM_CHANGE_STATE", False);
+    unsigned iconify = 0;
+    while (XPending(manager))
+    {
+        XEvent event;
+        XNextEvent(manager, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == changeState)
+        {
+            EXPECT_EQ(event.xclient.window, (Window)handle);
+            EXPECT_EQ(event.xclient.data.l[0], IconicState);
+            ++iconify;
+        }
+    }
+    EXPECT_EQ(iconify, 1u);
+    XCloseDisplay(manager);
+}
+
 // The dialog of the screenshot: a bold title centred, a wrapped paragraph, an underlined line
 // at the bottom right, on the dialog face colour.
 void PaintSample(Dialog& d, unsigned title, unsigned body, unsigned link)
