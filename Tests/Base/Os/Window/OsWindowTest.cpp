@@ -254,7 +254,8 @@ TEST_F(NativeWindowTest, CloseRequestDestroysTheWindowWithoutAnEvent)
 }
 
 // Minimising asks the window manager to iconify the window (a WM_CHANGE_STATE message with
-// IconicState on the root window); a second connection stands for the window manager.
+// IconicState on the root window), unless it already is; a second connection stands for the
+// window manager.
 TEST_F(NativeWindowTest, MinimizeAsksTheWindowManagerToIconify)
 {
     Dialog dialog;
@@ -285,6 +286,23 @@ TEST_F(NativeWindowTest, MinimizeAsksTheWindowManagerToIconify)
         }
     }
     EXPECT_EQ(iconify, 1u);
+
+    // Once the window manager says it is iconic, nothing more is asked.
+    const Atom wmState = XInternAtom(manager, "WM_STATE", False);
+    const long iconic[2] = {IconicState, None};
+    XChangeProperty(manager, (Window)handle, wmState, wmState, 32, PropModeReplace, (const unsigned char*)iconic, 2);
+    XSync(manager, False);
+    OsWindowMinimize(handle);
+    XSync(display, False);
+    XSync(manager, False);
+    unsigned more = 0;
+    while (XPending(manager))
+    {
+        XEvent event;
+        XNextEvent(manager, &event);
+        more += event.type == ClientMessage && event.xclient.message_type == changeState;
+    }
+    EXPECT_EQ(more, 0u);
     XCloseDisplay(manager);
 }
 
