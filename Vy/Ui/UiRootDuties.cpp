@@ -38,8 +38,8 @@ struct IRootCursor
     FrameCursorHotSpot hotSpot;
 };
 constexpr IRootCursor s_rootCursors[] = {
-    {8957, {0, 0}},       {134682, {8, 0}},    {134688, {16, 16}},
-    {134690, {16, 16}},   {134692, {16, 16}},  {134694, {16, 16}},
+    {8957, {0, 0}},     {134682, {8, 0}},   {134688, {16, 16}},
+    {134690, {16, 16}}, {134692, {16, 16}}, {134694, {16, 16}},
 };
 static_assert(arrsize(s_rootCursors) <= FRAME_CURSORS);
 
@@ -86,14 +86,16 @@ void UiRootSetDialogProcs(FrameProc msgProc, FrameProc windowClass)
     s_dialogClass = windowClass;
 }
 
-unsigned IRootDialogCreate(unsigned rootId, uint32_t childCode, uint32_t styles, const uint16_t* text,
-                           unsigned okText, unsigned cancelText, unsigned checkText)
+unsigned IRootDialogCreate(unsigned rootId, uint32_t childCode, uint32_t styles,
+                           const uint16_t* text, unsigned okText, unsigned cancelText,
+                           unsigned checkText)
 {
     if (const unsigned old = FrameGetChild(rootId, childCode))
         FrameDestroy(old);
     const DlgMsgCreateParam param = {text};
     const unsigned dialog =
-        FrameCreate(rootId, styles, childCode, s_dialogProc ? s_dialogProc : DlgMsgProc, (uintptr_t)&param, nullptr);
+        FrameCreate(rootId, styles, childCode, s_dialogProc ? s_dialogProc : DlgMsgProc,
+                    (uintptr_t)&param, nullptr);
     if (!dialog || !FrameIsValid(dialog))
         return 0;
     if (s_dialogClass)
@@ -134,9 +136,10 @@ void UiRootFrameDuties(float elapsed)
     DownloadPump();
     TextUpdate((unsigned)(elapsed * 1000));
     TextRecycleBuffers();
-    const uint32_t flushMs = PropGetSlot(PROP_SLOT_MISSION)
-                                 ? MissionCliConfigGetValue(ROOT_FLUSH_CONFIG, ROOT_FLUSH_DEFAULT_MS)
-                                 : ROOT_FLUSH_DEFAULT_MS;
+    const uint32_t flushMs =
+        PropGetSlot(PROP_SLOT_MISSION)
+            ? MissionCliConfigGetValue(ROOT_FLUSH_CONFIG, ROOT_FLUSH_DEFAULT_MS)
+            : ROOT_FLUSH_DEFAULT_MS;
     NetGameClientSetMsgQueueFlushMs(flushMs);
     if (SndGetDevice())
         SndUpdate();

@@ -16,7 +16,8 @@ enum : unsigned
     LEAVE_TEXT_OK = 23,
     LEAVE_TEXT_CANCEL = 24,
 };
-constexpr uint32_t LEAVE_STYLES = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BUTTON5 | DLG_MSG_STYLE_THIRD_BUTTON;
+constexpr uint32_t LEAVE_STYLES =
+    DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BUTTON5 | DLG_MSG_STYLE_THIRD_BUTTON;
 static_assert(LEAVE_STYLES == 0x89000);
 constexpr uint32_t LEAVE_NOTIFY_OK = 11; // button 5
 
@@ -28,8 +29,8 @@ void IRootLeavePrompt(unsigned rootId, uint32_t value)
 {
     s_leaveValue = value;
     if (value)
-        IRootDialogCreate(rootId, UI_ROOT_CHILD_LEAVE_PROMPT, LEAVE_STYLES, TextEncodeString(LEAVE_TEXT),
-                          LEAVE_TEXT_OK, LEAVE_TEXT_CANCEL, 0);
+        IRootDialogCreate(rootId, UI_ROOT_CHILD_LEAVE_PROMPT, LEAVE_STYLES,
+                          TextEncodeString(LEAVE_TEXT), LEAVE_TEXT_OK, LEAVE_TEXT_CANCEL, 0);
 }
 
 uint32_t IRootLeaveValue()

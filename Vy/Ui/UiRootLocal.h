@@ -11,8 +11,9 @@
 // ---- Dialogs ----------------------------------------------------------------------------------
 // A message box of the root (styles: the message box's button and icon bits) replacing its child
 // of that code; 0 when it could not be made. Captions are text ids; check 0: no check box.
-unsigned IRootDialogCreate(unsigned rootId, uint32_t childCode, uint32_t styles, const uint16_t* text,
-                           unsigned okText, unsigned cancelText, unsigned checkText);
+unsigned IRootDialogCreate(unsigned rootId, uint32_t childCode, uint32_t styles,
+                           const uint16_t* text, unsigned okText, unsigned cancelText,
+                           unsigned checkText);
 
 // ---- Web addresses ----------------------------------------------------------------------------
 void IRootUrlRequest(unsigned rootId, const char* url);

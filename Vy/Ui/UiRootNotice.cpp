@@ -54,7 +54,8 @@ uintptr_t IRatingFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         {
             const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
             if (paint.layers & 0x1)
-                UiAddArt(hdr.frameId, paint.client, RATING_ART, {RATING_ART_WIDTH, RATING_ART_HEIGHT}, {0, 0},
+                UiAddArt(hdr.frameId, paint.client, RATING_ART,
+                         {RATING_ART_WIDTH, RATING_ART_HEIGHT}, {0, 0},
                          {RATING_ART_WIDTH, RATING_ART_HEIGHT}, UI_ART_OP, UI_ART_FLAGS, 0);
             break;
         }
@@ -108,7 +109,8 @@ void IRootRatingCheck(unsigned rootId)
     unsigned notice = FrameGetChild(rootId, UI_ROOT_CHILD_RATING);
     if (!notice)
     {
-        notice = FrameCreate(rootId, RATING_STYLES, UI_ROOT_CHILD_RATING, IRatingFrameProc, 0, u"RatingKorea");
+        notice = FrameCreate(rootId, RATING_STYLES, UI_ROOT_CHILD_RATING, IRatingFrameProc, 0,
+                             u"RatingKorea");
         FrameSetRect(notice, {0, 0}, {RATING_ART_WIDTH, RATING_ART_HEIGHT});
     }
     FrameSetDepth(notice, 1);

@@ -32,8 +32,8 @@ enum : unsigned
     URL_TEXT_OK = 23,
     URL_TEXT_CANCEL = 24,
 };
-constexpr uint32_t URL_CONFIRM_STYLES = DLG_MSG_STYLE_ICON2 | DLG_MSG_STYLE_BUTTON5 | DLG_MSG_STYLE_BTN_CHECK |
-                                        DLG_MSG_STYLE_THIRD_BUTTON;
+constexpr uint32_t URL_CONFIRM_STYLES = DLG_MSG_STYLE_ICON2 | DLG_MSG_STYLE_BUTTON5 |
+                                        DLG_MSG_STYLE_BTN_CHECK | DLG_MSG_STYLE_THIRD_BUTTON;
 static_assert(URL_CONFIRM_STYLES == 0x2b000);
 constexpr uint32_t URL_NOTIFY_CANCEL = 8; // button 2
 constexpr uint32_t URL_NOTIFY_OK = 11;    // button 5
@@ -79,8 +79,8 @@ void IRootUrlRequest(unsigned rootId, const char* url)
     }
     TArray<uint16_t> words{64};
     const unsigned dialog = IRootDialogCreate(rootId, UI_ROOT_CHILD_URL_CONFIRM, URL_CONFIRM_STYLES,
-                                              IUrlConfirmText(UiUrlIsWiki(url), &words), URL_TEXT_OK,
-                                              URL_TEXT_CANCEL, URL_TEXT_DO_NOT_ASK);
+                                              IUrlConfirmText(UiUrlIsWiki(url), &words),
+                                              URL_TEXT_OK, URL_TEXT_CANCEL, URL_TEXT_DO_NOT_ASK);
     if (dialog)
         FrameSetUserData(dialog, (uintptr_t)StrDupAnsi(url));
 }

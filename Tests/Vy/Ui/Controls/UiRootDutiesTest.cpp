@@ -50,7 +50,8 @@ uintptr_t IListenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             s_seen.push_back({hdr.msgId, (const char*)wparam, {}, {}});
             break;
         case UI_MSG_GAME_LEAVE:
-            s_seen.push_back({hdr.msgId, {}, {((const uint32_t*)wparam)[0], ((const uint32_t*)wparam)[1]}, {}});
+            s_seen.push_back(
+                {hdr.msgId, {}, {((const uint32_t*)wparam)[0], ((const uint32_t*)wparam)[1]}, {}});
             break;
         case COMM_MSG_POST:
         {
@@ -76,8 +77,8 @@ protected:
         s_seen.clear();
         UrlSetOpenProc(IOpenRecorder);
         const unsigned listener = FrameCreate(0, 0, 0x7EEE0002, IListenerProc, 0, nullptr);
-        for (uint32_t msg : {(uint32_t)UI_MSG_URL_DECLINED, (uint32_t)UI_MSG_URL_OPENED, (uint32_t)UI_MSG_GAME_LEAVE,
-                             (uint32_t)COMM_MSG_POST})
+        for (uint32_t msg : {(uint32_t)UI_MSG_URL_DECLINED, (uint32_t)UI_MSG_URL_OPENED,
+                             (uint32_t)UI_MSG_GAME_LEAVE, (uint32_t)COMM_MSG_POST})
             FrameRegisterMsg(listener, msg);
     }
 
@@ -134,7 +135,10 @@ TEST_F(UiRootDutiesTest, AnAddressIsConfirmedWhereItsKindsFlagAsks)
         uint32_t warnGeneric, warnWiki;
         bool asks;
     } cases[] = {
-        {generic, 0, 1, false}, {generic, 1, 0, true}, {wiki, 1, 0, false}, {wiki, 0, 1, true},
+        {generic, 0, 1, false},
+        {generic, 1, 0, true},
+        {wiki, 1, 0, false},
+        {wiki, 0, 1, true},
     };
     for (const auto& c : cases)
     {
@@ -145,7 +149,8 @@ TEST_F(UiRootDutiesTest, AnAddressIsConfirmedWhereItsKindsFlagAsks)
         OpenUrl(c.url);
         const unsigned dialog = FrameGetChild(m_root, UI_ROOT_CHILD_URL_CONFIRM);
         EXPECT_EQ(dialog != 0, c.asks) << c.url << " " << c.warnGeneric << c.warnWiki;
-        EXPECT_EQ(s_opened, c.asks ? std::vector<std::string>{} : std::vector<std::string>{c.url}) << c.url;
+        EXPECT_EQ(s_opened, c.asks ? std::vector<std::string>{} : std::vector<std::string>{c.url})
+            << c.url;
         EXPECT_EQ(Seen(UI_MSG_URL_OPENED).size(), c.asks ? 0u : 1u);
         if (dialog)
         {
@@ -244,10 +249,12 @@ bool IHasElapsed(const std::vector<uint16_t>& coded, uint32_t minutes)
 TEST_F(UiRootDutiesTest, ThePlayTimeNoticeIsPostedAtMostOnceAnHourWhilePlaying)
 {
     uint32_t now = 0;
-    evtest::IRunInContext([&] {
-        UiContextCreate();
-        now = TimeGetMinutes2001();
-    });
+    evtest::IRunInContext(
+        [&]
+        {
+            UiContextCreate();
+            now = TimeGetMinutes2001();
+        });
     Step();
     UiContext* context = UiContextGet();
     // The root looks every 300 s of interface time; the minutes follow the live context's clock,
@@ -302,7 +309,8 @@ TEST_F(UiRootDutiesTest, TheRatingNoticeShowsForTerritoryOneWithItsFlagAndFadesA
         SetFlag(PREF_RATING, c.flag);
         FrameBroadcastMsg(UI_MSG_PREGAME_CHAR_SELECT, 0, 0);
         Steps(70); // the first showing one second after the character selection opens
-        EXPECT_EQ(FrameGetChild(m_root, UI_ROOT_CHILD_RATING) != 0, c.shown) << c.territory << c.flag;
+        EXPECT_EQ(FrameGetChild(m_root, UI_ROOT_CHILD_RATING) != 0, c.shown)
+            << c.territory << c.flag;
         Steps(5, 1000); // 3.5 s shown, then faded out and gone
         EXPECT_EQ(FrameGetChild(m_root, UI_ROOT_CHILD_RATING), 0u);
         FrameBroadcastMsg(UI_MSG_PREGAME_ENTERED, 0, 0);
@@ -332,7 +340,11 @@ TEST_F(UiRootDutiesTest, ScreensOfAtMost800By600TakeTheAutomaticScaleOthersThePr
     const struct
     {
         uint32_t width, height, scale;
-    } cases[] = {{800, 600, (uint32_t)-1}, {801, 600, 2}, {640, 480, (uint32_t)-1}, {800, 601, 2}, {1280, 960, 2}};
+    } cases[] = {{800, 600, (uint32_t)-1},
+                 {801, 600, 2},
+                 {640, 480, (uint32_t)-1},
+                 {800, 601, 2},
+                 {1280, 960, 2}};
     for (const auto& c : cases)
     {
         FrameSetUiScale(c.scale == 2 ? (uint32_t)-1 : 2); // the other choice before
@@ -370,7 +382,8 @@ TEST_F(UiRootDutiesTest, AMovedFramedWindowKeepsItsPositionInThePreferences)
 TEST(UiRootFrameDuties, AFaultOfTheStressTestEndsTheClient)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto run = [] {
+    auto run = []
+    {
         ParamParseTextForTests(u"-stress 5");
         PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
         EXPECT_EQ(HwTestRun(0), 1);

@@ -19,10 +19,12 @@ protected:
     {
         UiFixture::SetUp();
         // Made in the live context, whose events (such as window moves) the root handles.
-        evtest::IRunInContext([this] {
-            PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
-            m_root = FrameCreate(0, 0, 0, UiRootFrameProc, 0, u"Root");
-        });
+        evtest::IRunInContext(
+            [this]
+            {
+                PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+                m_root = FrameCreate(0, 0, 0, UiRootFrameProc, 0, u"Root");
+            });
         Step();
         ASSERT_NE(m_root, 0u);
     }
@@ -31,10 +33,12 @@ protected:
     {
         if (m_root && FrameIsValid(m_root))
             FrameDestroy(m_root);
-        evtest::IRunInContext([] {
-            MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
-            PropSetSlot(PROP_SLOT_MISSION, nullptr);
-        });
+        evtest::IRunInContext(
+            []
+            {
+                MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+                PropSetSlot(PROP_SLOT_MISSION, nullptr);
+            });
         Step();
         UiFixture::TearDown();
     }
