@@ -126,6 +126,7 @@ struct ActClients
     int (*getAuthRegion)(int* region);
     void (*getAccountName)(char16_t* buffer, unsigned chars);
     const char16_t* (*getPlayerName)(); // the current player's character; empty: none
+    uint32_t (*getInstallTerritory)();  // the installation's registered territory
 };
 // Null: the clients' own calls.
 void ActSetClients(const ActClients* net);

@@ -48,7 +48,7 @@ struct INet
     static const char16_t* Player() { return s_player.c_str(); }
 };
 const ActClients s_net = {INet::Login,  INet::Cancel,  INet::Logout, INet::ReadLogin,
-                          INet::Region, INet::Account, INet::Player};
+                          INet::Region, INet::Account, INet::Player, [] { return 0u; }};
 
 class ActDlgAuthTest : public UiFixture
 {
