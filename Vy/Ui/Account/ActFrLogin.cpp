@@ -16,6 +16,7 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActLocal.h"
+#include "Vy/Ui/Account/ActMotd.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Dialog/UiDlg.h"
@@ -87,6 +88,7 @@ public:
         if (ActGetClients().getAuthRegion(&region))
             m_authRegion = region;
         ShowLogin();
+        CreateMotd();
         FrameApplyForm(m_frameId, u"ActFrLogin");
         FrameRegisterMsg(m_frameId, FRAME_MSG_SCALE_OPTION);
     }
@@ -144,6 +146,17 @@ private:
                  UI_ART_FLAGS, 0);
     }
 
+    // The message of the day, when missing; hidden while the one-time code is asked for.
+    void CreateMotd()
+    {
+        if (Child(ACT_FR_LOGIN_MOTD))
+            return;
+        const unsigned motd = FrameCreate(m_frameId, 0, ACT_FR_LOGIN_MOTD, ActMotdPanelProc, 0, u"Motd");
+        FrameApplyForm(m_frameId, u"ActFrLogin");
+        if (Dialog(DLG_ONE_TIME_CODE))
+            FrameShow(motd, false);
+    }
+
     void ShowLogin()
     {
         if (const unsigned login = Dialog(DLG_LOGIN))
@@ -182,6 +195,9 @@ private:
         {
             case EVENT_AUTH_REGION:
                 m_authRegion = (int32_t)value;
+                break;
+            case NET_EVENT_AUTH_FILE:
+                CreateMotd();
                 break;
             case EVENT_CREDENTIAL_STORED:
                 if (!m_waitCredential)

@@ -7,7 +7,12 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActFrLogin.h"
+#include "Vy/Ui/Account/ActMotd.h"
 
+#include "Base/Os/Exe/OsTime.h"
+#include "Engine/Controls/CtlList.h"
+
+#include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Tests/Support/TestSupport.h"
@@ -37,7 +42,8 @@ struct IFrNet
     static void Cancel(uint32_t kind) { s_calls.push_back("cancel " + std::to_string(kind)); }
     static void Logout() { s_calls.push_back("logout"); }
     static void Read() {}
-    static int Region(int* region) { return *region = 0, 0; }
+    static inline int s_region = -1;
+    static int Region(int* region) { return *region = s_region, s_region != -1; }
     static void Account(char16_t* buffer, unsigned) { buffer[0] = 0; }
     static const char16_t* Player() { return u""; }
     static uint32_t Install() { return 0; }
@@ -89,6 +95,7 @@ protected:
         IFrNet::s_calls.clear();
         IFrNet::s_canStore = 1;
         IFrNet::s_territory = 0;
+        IFrNet::s_region = -1;
         s_parentNotes.clear();
         s_dialogParams.clear();
         ActFrLoginSetNet(&s_frNetRec);
@@ -294,6 +301,38 @@ TEST_F(ActFrLoginTest, CreateAccountAndTheAccountChoiceGoThroughTheFrame)
     Step();
     EXPECT_EQ(IFrNet::s_calls.back(), "cancel 1");
     EXPECT_FALSE(Open(Child(frame, DLG_CHOOSE_ACCOUNT)));
+}
+
+uint64_t IMotdNewYear()
+{
+    const OsTimeDesc desc = {2027, 1, 1, 0, 12, 0, 0};
+    return OsTimeFromDesc(&desc);
+}
+const ActMotdClock s_motdClock = {IMotdNewYear, [] { return 24u; }, [] { return 5u; }};
+
+// The panel stays empty until the region is known; then the calendar's and the rotation's messages
+// fill it, the first one open.
+TEST_F(ActFrLoginTest, TheMessagePanelFillsOnceTheRegionIsKnown)
+{
+    ActMotdSetClock(&s_motdClock);
+    const unsigned frame = Frame();
+    const unsigned motd = FrameGetChild(frame, ACT_FR_LOGIN_MOTD);
+    ASSERT_TRUE(Open(motd));
+    const unsigned list = FrameGetChild(motd, ACT_MOTD_LIST);
+    EXPECT_EQ(CtlFrameListGetItemFrameId(list, 0), 0u);
+    IFrNet::s_region = 0;
+    Event(NET_EVENT_HELLO, 0);
+    const unsigned first = CtlFrameListGetItemFrameId(list, 0);
+    const unsigned second = CtlFrameListGetItemFrameId(list, 1);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(CtlFrameListGetItemFrameId(list, 2), 0u);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(first, ACT_MOTD_ITEM_BODY)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(second, ACT_MOTD_ITEM_BODY)));
+    // The header toggles its message.
+    FrameSendMsg(FrameGetChild(second, ACT_MOTD_ITEM_BUTTON), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(second, ACT_MOTD_ITEM_BODY)));
+    ActMotdSetClock(nullptr);
 }
 
 TEST(ActFrLoginGetValueMapping, MapsOnlyTheLoginMethod)
