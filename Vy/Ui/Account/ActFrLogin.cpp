@@ -14,6 +14,7 @@
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Account/ActDlgEula.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActLocal.h"
 #include "Vy/Ui/Account/ActMotd.h"
@@ -44,7 +45,7 @@ constexpr float LOGO_WIDTH = 512;
 constexpr float LOGO_HEIGHT = 256;
 
 ActFrLoginDialogRow s_dialogs[DIALOGS] = {
-    {nullptr, u"Eula", 0, 292},
+    {ActDlgEulaProc, u"Eula", 0, 292},
     {ActDlgLoginProc, u"Login", 0, 173},
     {nullptr, u"MatrixCard", 0, 58760},
     {nullptr, u"Rename", 0, 311},

@@ -5,6 +5,7 @@
 
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Account/ActDlgEula.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActFrLogin.h"
 #include "Vy/Ui/Account/ActMotd.h"
@@ -103,7 +104,8 @@ protected:
     }
     void TearDown() override
     {
-        for (uint32_t d : {DLG_EULA, DLG_VALIDATION_ERROR, DLG_CHOOSE_ACCOUNT})
+        ActFrLoginSetDialogProc(DLG_EULA, ActDlgEulaProc);
+        for (uint32_t d : {DLG_VALIDATION_ERROR, DLG_CHOOSE_ACCOUNT})
             ActFrLoginSetDialogProc(d, nullptr);
         ActFrLoginSetNet(nullptr);
         ActSetClients(nullptr);
@@ -255,6 +257,7 @@ TEST_F(ActFrLoginTest, ANewerAgreementShowsAndItsAnswerEndsOrRestartsTheRoad)
 TEST_F(ActFrLoginTest, AnAddressProblemAsksFirstAndPlayingOnEndsTheRoad)
 {
     IFrNet::s_canStore = 0;
+    IFrNet::s_territory = 0xFFFFFFFF;
     unsigned frame = Frame();
     Complete(frame, 25, NET_MAIL_VALIDATION_REJECTED);
     EXPECT_EQ(s_parentNotes, std::vector<std::string>{"done 25"});
