@@ -52,7 +52,8 @@ struct StoredLogin
 
 const ActClients s_clients = {NetGameClientPortalLogin, NetGameClientCancel, NetGameClientLogout,
                             NetGameClientReadLogin, NetGameClientGetAuthRegion, NetGameClientGetAccountName,
-                              MissionCliGetPlayerName, InGetTerritory};
+                              MissionCliGetPlayerName, InGetTerritory,
+                              NetGameClientPortalLoginSecondary};
 const ActClients* s_net = &s_clients;
 
 unsigned IText(unsigned parent, uint32_t code, uint32_t text, const char16_t* name)

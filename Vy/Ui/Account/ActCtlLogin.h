@@ -127,6 +127,7 @@ struct ActClients
     void (*getAccountName)(char16_t* buffer, unsigned chars);
     const char16_t* (*getPlayerName)(); // the current player's character; empty: none
     uint32_t (*getInstallTerritory)();  // the installation's registered territory
+    void (*portalLoginSecondary)(const char16_t* code, bool remember); // the one-time code
 };
 // Null: the clients' own calls.
 void ActSetClients(const ActClients* net);

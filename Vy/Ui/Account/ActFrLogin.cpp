@@ -16,6 +16,7 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Account/ActDlgEula.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
+#include "Vy/Ui/Account/ActDlgOneTimeCode.h"
 #include "Vy/Ui/Account/ActLocal.h"
 #include "Vy/Ui/Account/ActMotd.h"
 #include "Vy/Ui/Controls/UiCtl.h"
@@ -51,7 +52,7 @@ ActFrLoginDialogRow s_dialogs[DIALOGS] = {
     {nullptr, u"Rename", 0, 311},
     {nullptr, u"ValidationError", 0, 333},
     {nullptr, u"ChooseAccount", 0, 1},
-    {nullptr, nullptr, 0, 1},
+    {ActDlgOneTimeCodeProc, nullptr, 0, 1},
     {nullptr, u"PlatformAccountLink", 0, 292},
 };
 

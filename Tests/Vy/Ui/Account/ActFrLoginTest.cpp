@@ -7,6 +7,7 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Account/ActDlgEula.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
+#include "Vy/Ui/Account/ActDlgOneTimeCode.h"
 #include "Vy/Ui/Account/ActFrLogin.h"
 #include "Vy/Ui/Account/ActMotd.h"
 
@@ -48,11 +49,16 @@ struct IFrNet
     static void Account(char16_t* buffer, unsigned) { buffer[0] = 0; }
     static const char16_t* Player() { return u""; }
     static uint32_t Install() { return 0; }
+    static void Secondary(const char16_t* code, bool remember)
+    {
+        s_calls.push_back("code " + INarrow(std::u16string(code)) + (remember ? " remember" : ""));
+    }
 };
 const ActFrLoginNet s_frNetRec = {IFrNet::CanStore, IFrNet::Store, IFrNet::Forget,
                                   IFrNet::Territory, IFrNet::Accept, IFrNet::Select};
 const ActClients s_frClients = {IFrNet::Login,  IFrNet::Cancel,  IFrNet::Logout, IFrNet::Read,
-                                IFrNet::Region, IFrNet::Account, IFrNet::Player, IFrNet::Install};
+                                IFrNet::Region, IFrNet::Account, IFrNet::Player, IFrNet::Install,
+                                IFrNet::Secondary};
 
 // The parent: what the frame told it, the reply's agreement byte with the done notice.
 std::vector<std::string> s_parentNotes;
@@ -336,6 +342,32 @@ TEST_F(ActFrLoginTest, TheMessagePanelFillsOnceTheRegionIsKnown)
     FrameSendMsg(FrameGetChild(second, ACT_MOTD_ITEM_BUTTON), CTLBTN_MSG_CLICK, 0, 0);
     EXPECT_TRUE(FrameIsShown(FrameGetChild(second, ACT_MOTD_ITEM_BODY)));
     ActMotdSetClock(nullptr);
+}
+
+// A one-time code request hides the login and the messages behind the code dialog; the code goes
+// with the remember box's state; the login's reply closes the dialog, cancels what is left of the
+// login and brings the login dialog back.
+TEST_F(ActFrLoginTest, TheOneTimeCodeIsAskedForAndTheReplyClosesItsDialog)
+{
+    const unsigned frame = Frame();
+    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ONE_TIME, 4, 0);
+    Step();
+    const unsigned dialog = Child(frame, DLG_ONE_TIME_CODE);
+    ASSERT_TRUE(Open(dialog));
+    EXPECT_FALSE(FrameIsShown(Child(frame, DLG_LOGIN)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(frame, ACT_FR_LOGIN_MOTD)));
+    CtlEditSetText(FrameGetChild(dialog, ACT_OTC_CODE), u"482913");
+    FrameSendMsg(FrameGetChild(dialog, ACT_OTC_SUBMIT), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(IFrNet::s_calls, std::vector<std::string>{"code 482913 remember"});
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_OTC_SUBMIT)));
+    std::vector<uint8_t> reply(NET_LOGIN_RECORD_BYTES);
+    reply[0] = 42;
+    ASSERT_TRUE(EventPost(evtest::s_context, 0, NET_EVENT_LOGIN, reply.data(), (unsigned)reply.size()));
+    Step();
+    EXPECT_FALSE(Open(Child(frame, DLG_ONE_TIME_CODE)));
+    EXPECT_EQ(IFrNet::s_calls.back(), "cancel 1");
+    EXPECT_TRUE(FrameIsShown(Child(frame, DLG_LOGIN)));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(frame, ACT_FR_LOGIN_MOTD)));
 }
 
 TEST(ActFrLoginGetValueMapping, MapsOnlyTheLoginMethod)
