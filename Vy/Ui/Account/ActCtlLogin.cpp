@@ -53,7 +53,8 @@ struct StoredLogin
 const ActClients s_clients = {NetGameClientPortalLogin, NetGameClientCancel, NetGameClientLogout,
                             NetGameClientReadLogin, NetGameClientGetAuthRegion, NetGameClientGetAccountName,
                               MissionCliGetPlayerName, InGetTerritory,
-                              NetGameClientPortalLoginSecondary};
+                              NetGameClientPortalLoginSecondary, NetGameClientAccountResendEmail,
+                              NetGameClientAccountChangeName};
 const ActClients* s_net = &s_clients;
 
 unsigned IText(unsigned parent, uint32_t code, uint32_t text, const char16_t* name)

@@ -14,6 +14,7 @@
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Account/ActDlgEmail.h"
 #include "Vy/Ui/Account/ActDlgEula.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActDlgOneTimeCode.h"
@@ -49,8 +50,8 @@ ActFrLoginDialogRow s_dialogs[DIALOGS] = {
     {ActDlgEulaProc, u"Eula", 0, 292},
     {ActDlgLoginProc, u"Login", 0, 173},
     {nullptr, u"MatrixCard", 0, 58760},
-    {nullptr, u"Rename", 0, 311},
-    {nullptr, u"ValidationError", 0, 333},
+    {ActCtlChangeEmailProc, u"Rename", 0, 311},
+    {ActDlgValidationErrorProc, u"ValidationError", 0, 333},
     {nullptr, u"ChooseAccount", 0, 1},
     {ActDlgOneTimeCodeProc, nullptr, 0, 1},
     {nullptr, u"PlatformAccountLink", 0, 292},

@@ -3,8 +3,10 @@
 // parent; the dialogs it falls back from when they are not there.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
+#include "Base/Rtl/Str.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Account/ActDlgEmail.h"
 #include "Vy/Ui/Account/ActDlgEula.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActDlgOneTimeCode.h"
@@ -46,9 +48,17 @@ struct IFrNet
     static void Read() {}
     static inline int s_region = -1;
     static int Region(int* region) { return *region = s_region, s_region != -1; }
-    static void Account(char16_t* buffer, unsigned) { buffer[0] = 0; }
+    static void Account(char16_t* buffer, unsigned chars)
+    {
+        StrCopy(buffer, u"old@orrendel.test", chars);
+    }
     static const char16_t* Player() { return u""; }
     static uint32_t Install() { return 0; }
+    static void Resend() { s_calls.push_back("resend"); }
+    static void ChangeName(const char16_t* name, const char16_t* password)
+    {
+        s_calls.push_back("change " + INarrow(std::u16string(name)) + " " + INarrow(std::u16string(password)));
+    }
     static void Secondary(const char16_t* code, bool remember)
     {
         s_calls.push_back("code " + INarrow(std::u16string(code)) + (remember ? " remember" : ""));
@@ -58,7 +68,7 @@ const ActFrLoginNet s_frNetRec = {IFrNet::CanStore, IFrNet::Store, IFrNet::Forge
                                   IFrNet::Territory, IFrNet::Accept, IFrNet::Select};
 const ActClients s_frClients = {IFrNet::Login,  IFrNet::Cancel,  IFrNet::Logout, IFrNet::Read,
                                 IFrNet::Region, IFrNet::Account, IFrNet::Player, IFrNet::Install,
-                                IFrNet::Secondary};
+                                IFrNet::Secondary, IFrNet::Resend, IFrNet::ChangeName};
 
 // The parent: what the frame told it, the reply's agreement byte with the done notice.
 std::vector<std::string> s_parentNotes;
@@ -111,8 +121,8 @@ protected:
     void TearDown() override
     {
         ActFrLoginSetDialogProc(DLG_EULA, ActDlgEulaProc);
-        for (uint32_t d : {DLG_VALIDATION_ERROR, DLG_CHOOSE_ACCOUNT})
-            ActFrLoginSetDialogProc(d, nullptr);
+        ActFrLoginSetDialogProc(DLG_VALIDATION_ERROR, ActDlgValidationErrorProc);
+        ActFrLoginSetDialogProc(DLG_CHOOSE_ACCOUNT, nullptr);
         ActFrLoginSetNet(nullptr);
         ActSetClients(nullptr);
         UiFixture::TearDown();
@@ -259,18 +269,12 @@ TEST_F(ActFrLoginTest, ANewerAgreementShowsAndItsAnswerEndsOrRestartsTheRoad)
 }
 
 // A rejected or returned address opens the validation dialog with the completion; playing on
-// checks the agreement and ends the road. Without the dialog the road goes straight on.
+// checks the agreement and ends the road.
 TEST_F(ActFrLoginTest, AnAddressProblemAsksFirstAndPlayingOnEndsTheRoad)
 {
     IFrNet::s_canStore = 0;
     IFrNet::s_territory = 0xFFFFFFFF;
-    unsigned frame = Frame();
-    Complete(frame, 25, NET_MAIL_VALIDATION_REJECTED);
-    EXPECT_EQ(s_parentNotes, std::vector<std::string>{"done 25"});
-    FrameDestroy(FrameGetParent(frame));
-    Step();
-
-    s_parentNotes.clear();
+    unsigned frame = 0;
     ActFrLoginSetDialogProc(DLG_VALIDATION_ERROR, IFakeDialogProc);
     for (uint32_t status : {NET_MAIL_VALIDATION_REJECTED, NET_MAIL_VALIDATION_RETURNED})
     {
@@ -368,6 +372,79 @@ TEST_F(ActFrLoginTest, TheOneTimeCodeIsAskedForAndTheReplyClosesItsDialog)
     EXPECT_EQ(IFrNet::s_calls.back(), "cancel 1");
     EXPECT_TRUE(FrameIsShown(Child(frame, DLG_LOGIN)));
     EXPECT_TRUE(FrameIsShown(FrameGetChild(frame, ACT_FR_LOGIN_MOTD)));
+}
+
+// The change of address refuses an address that breaks the e-mail rule, the current name and a
+// confirmation that differs, each before anything is sent; a good one goes with the password and
+// the server's answer decides.
+TEST_F(ActFrLoginTest, TheChangeOfAddressChecksBeforeItSends)
+{
+    const struct
+    {
+        const char16_t *address, *confirmation;
+        bool sent;
+    } cases[] = {
+        {u"no address", u"no address", false},
+        {u"old@orrendel.test", u"old@orrendel.test", false},
+        {u"new@orrendel.test", u"other@orrendel.test", false},
+        {u"new@orrendel.test", u"new@orrendel.test", true},
+    };
+    for (const auto& c : cases)
+    {
+        IFrNet::s_calls.clear();
+        const unsigned dialog = At(ActCtlChangeEmailProc, {100, 100, 600, 400});
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_CHANGE_EMAIL_SUBMIT)));
+        CtlEditSetText(FrameGetChild(dialog, ACT_CHANGE_EMAIL_EDIT1), c.address);
+        CtlEditSetText(FrameGetChild(dialog, ACT_CHANGE_EMAIL_EDIT2), c.confirmation);
+        CtlEditSetText(FrameGetChild(dialog, ACT_CHANGE_EMAIL_PASSWORD), u"pw");
+        FrameNotifyParent(FrameGetChild(dialog, ACT_CHANGE_EMAIL_PASSWORD), FRAME_NOTIFY_EX, 0, 0);
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_CHANGE_EMAIL_SUBMIT)));
+        FrameSendMsg(FrameGetChild(dialog, ACT_CHANGE_EMAIL_SUBMIT), CTLBTN_MSG_CLICK, 0, 0);
+        Step();
+        const std::vector<std::string> calls =
+            c.sent ? std::vector<std::string>{"change new@orrendel.test pw"} : std::vector<std::string>{};
+        EXPECT_EQ(IFrNet::s_calls, calls);
+        EXPECT_EQ(Open(FrameGetChild(dialog, ACT_CHANGE_EMAIL_MSGBOX)), !c.sent);
+        EXPECT_EQ(Open(FrameGetChild(dialog, ACT_CHANGE_EMAIL_WAIT)), c.sent);
+        FrameDestroy(dialog);
+        Step();
+    }
+}
+
+// The answers of a name change and of a mail resend: done tells the host, cancelled makes the
+// dialog usable, an error shows its box.
+TEST_F(ActFrLoginTest, TheMailDialogsFollowTheServersAnswers)
+{
+    for (uint32_t result : {0u, 1u, 9u})
+    {
+        const unsigned change = At(ActCtlChangeEmailProc, {100, 100, 600, 400});
+        CtlEditSetText(FrameGetChild(change, ACT_CHANGE_EMAIL_EDIT1), u"new@orrendel.test");
+        CtlEditSetText(FrameGetChild(change, ACT_CHANGE_EMAIL_EDIT2), u"new@orrendel.test");
+        CtlEditSetText(FrameGetChild(change, ACT_CHANGE_EMAIL_PASSWORD), u"pw");
+        FrameNotifyParent(FrameGetChild(change, ACT_CHANGE_EMAIL_PASSWORD), FRAME_NOTIFY_EX, 0, 0);
+        FrameSendMsg(FrameGetChild(change, ACT_CHANGE_EMAIL_SUBMIT), CTLBTN_MSG_CLICK, 0, 0);
+        Take();
+        Event(16, result);
+        EXPECT_EQ(Take({"n7"}).size(), result == 0 ? 1u : 0u) << result;
+        EXPECT_EQ(FrameIsEnabled(change), result == 1) << result;
+        EXPECT_EQ(Open(FrameGetChild(change, ACT_CHANGE_EMAIL_MSGBOX)), result == 9) << result;
+        FrameDestroy(change);
+        Step();
+
+        std::vector<uint8_t> reply(NET_LOGIN_RECORD_BYTES);
+        const ActLoginCompletion completion = {reply.data(), NET_MAIL_VALIDATION_RETURNED, 0};
+        const unsigned problem = At(ActDlgValidationErrorProc, {100, 100, 600, 400}, 0, (uintptr_t)&completion);
+        IFrNet::s_calls.clear();
+        FrameSendMsg(FrameGetChild(problem, ACT_VALIDATION_RESEND), CTLBTN_MSG_CLICK, 0, 0);
+        EXPECT_EQ(IFrNet::s_calls, std::vector<std::string>{"resend"});
+        Take();
+        Event(17, result);
+        EXPECT_EQ(Take({"n10"}).size(), result == 0 ? 1u : 0u) << result;
+        EXPECT_EQ(FrameIsEnabled(problem), result == 1) << result;
+        EXPECT_EQ(Open(FrameGetChild(problem, ACT_VALIDATION_ERROR)), result == 9) << result;
+        FrameDestroy(problem);
+        Step();
+    }
 }
 
 TEST(ActFrLoginGetValueMapping, MapsOnlyTheLoginMethod)
