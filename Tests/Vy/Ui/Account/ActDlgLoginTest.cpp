@@ -1,6 +1,7 @@
 // The login dialog: what a login sends, how each reply leaves the dialog and what it hands its
 // host, the e-mail rule on the account name, the one-time code request and the territory choice.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Account/ActTestSupport.h"
 
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
@@ -93,15 +94,9 @@ protected:
         UiFixture::TearDown();
     }
 
-    static bool Open(unsigned id) { return id && FrameIsValid(id) && !FrameIsDestroying(id); }
-    static unsigned Control(unsigned dialog) { return FrameGetChild(FrameGetChild(dialog, ACT_DLG_LOGIN_LOGIN), 0); }
-    static unsigned Field(unsigned dialog, uint32_t code) { return FrameGetChild(Control(dialog), code); }
-    static std::u16string Text(unsigned edit)
-    {
-        char16_t text[128];
-        CtlEditGetText(edit, text, 128);
-        return text;
-    }
+    static bool Open(unsigned id) { return acttest::Open(id); }
+    static unsigned Field(unsigned dialog, uint32_t code) { return acttest::Field(dialog, ACT_DLG_LOGIN_LOGIN, code); }
+    static std::u16string Text(unsigned edit) { return acttest::EditText(edit); }
     void Post(uint32_t event, const std::vector<uint8_t>& record)
     {
         ASSERT_TRUE(EventPost(evtest::s_context, 0, event, record.data(), (unsigned)record.size()));

@@ -2,6 +2,7 @@
 // validation problem, the user agreement of the account's territory and the end of the road at the
 // parent; the dialogs it falls back from when they are not there.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Account/ActTestSupport.h"
 
 #include "Base/Rtl/Str.h"
 #include "Vy/Pref/PrConst.h"
@@ -130,7 +131,7 @@ protected:
 
     unsigned Frame() { return FrameGetChild(At(IFrParentProc, {0, 0, 800, 600}), 1); }
     static unsigned Child(unsigned frame, uint32_t dialog) { return FrameGetChild(frame, dialog + ACT_FR_LOGIN_DIALOG_CODE); }
-    static bool Open(unsigned id) { return id && FrameIsValid(id) && !FrameIsDestroying(id); }
+    static bool Open(unsigned id) { return acttest::Open(id); }
     // The login dialog's completion with a reply of the agreement version and the status.
     void Complete(unsigned frame, uint8_t agreement, uint32_t emailStatus = 0)
     {
