@@ -135,6 +135,15 @@ void CompositeSetItemDataProcForTests(CompositeItemDataProc proc);
 
 // ---- Textures ---------------------------------------------------------------------------------
 
+// The 2-D picture of an item for the interface, which the caller closes: the picture of its model
+// file (of the composite item's geometry with ITEM_FLAG_COMPOSITE), its mask's region dyed into a
+// new 64 x 64 texture when a dye is given. A model without a picture gives the fallback picture;
+// a composite item without geometry a white texture (both logged).
+HGrTexture CompositeLoadUiTexture(uint32_t fileId);
+HGrTexture CompositeLoadUiTextureFlags(uint32_t fileId, uint32_t itemFlags);
+HGrTexture CompositeLoadUiTextureDyed(uint32_t fileId, uint32_t itemFlags, uint32_t dye, uint32_t tint);
+HGrTexture CompositeLoadItemUiTexture(uint32_t itemId);
+
 // An empty modifiable cape texture: 256 x 128 at full resolution, 128 x 64 at half.
 HGrTexture CompositeCreateTabardTexture(unsigned resolution);
 void CompositeRenderTabard(HGrTexture texture, unsigned resolution, const CompositeTabard* tabard,

@@ -2,12 +2,15 @@
 // texture is copied rectangle by rectangle; guild capes and team colours.
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Model/Model.h"
 #include "Vy/Composite/CompositeCache.h"
+#include "Vy/Composite/CompositeUiTex.h"
 #include "Vy/Composite/CompositeLocal.h"
 #include "Vy/Const/ConstChar.h"
+#include "Vy/Const/ConstItem.h"
 #include "Vy/Const/ConstSmall.h"
 
 namespace
@@ -276,4 +279,99 @@ HGrTexture CompositeCreateTabardTexture(unsigned resolution)
 void CompositeRenderTabard(HGrTexture texture, unsigned resolution, const CompositeTabard* tabard, uint32_t teamColorId)
 {
     ICompositeRenderTabard(texture, resolution, teamColorId, tabard);
+}
+
+// ---- Interface pictures -------------------------------------------------------------------------
+
+namespace
+{
+constexpr uint32_t kUiPictureFlags = 0x70;
+constexpr uint32_t kUiMaskFlags = 2;
+constexpr uint32_t kUiFallbackPicture = 54560;
+constexpr uint32_t kUiFallbackMask = 54561;
+constexpr unsigned kUiDyedSide = 64;
+
+HGrTexture IUiFallback(uint32_t fileId)
+{
+    char16_t path[8];
+    ICompositePath(fileId, path);
+    return GrTextureCreateFromFile(path, kUiPictureFlags);
+}
+
+HGrTexture ILoadUiTexture(uint32_t id, uint32_t flags, uint32_t dye, uint32_t tint)
+{
+    if (flags & ITEM_FLAG_COMPOSITE)
+    {
+        const uint32_t geometry = CICompositePlayer::GetCompositeGeometry(id, ICompositeCurrentPlayer());
+        if (!geometry)
+        {
+            LogMsg(LOG_ERROR, "LoadUiTexture(): Composite %u does not have geometry.", id);
+            const uint32_t white = 0xFFFFFFFF;
+            return GrTextureCreateSolidColor(&white);
+        }
+        id = geometry;
+    }
+    char16_t path[8];
+    ICompositePath(id, path);
+    HGrTexture picture, mask;
+    ModelLoadUiImpostorTextures(path, &picture, kUiPictureFlags, &mask, kUiMaskFlags);
+    if (!picture)
+    {
+        ASSERT_TEXT(!mask, "texture || !maskTexture");
+        picture = IUiFallback(kUiFallbackPicture);
+        mask = IUiFallback(kUiFallbackMask);
+        LogMsg(LOG_ERROR, "LoadUiTexture(): Model (fileId = 0x%x) missing ui texture.", id);
+    }
+    if (!mask)
+        return picture;
+    if (ConstItemColorIsDefault(dye, flags))
+    {
+        HandleClose(mask);
+        return picture;
+    }
+    // Only the masked region takes the dye.
+    ConstDyeRecord adjust;
+    ConstItemColorDecode(dye, flags, tint, &adjust);
+    HGrTexture dyed = GrTextureCreateInstance(picture);
+    ICompositeAdjust(dyed, adjust);
+    GrTextureBlt(dyed, {0, 0}, mask, GR_BLT_PRESERVE_DEST_RGB);
+    HGrTexture out = GrTextureCreateEmpty(GR_FORMAT_DXT3, {kUiDyedSide, kUiDyedSide}, 0, kUiPictureFlags);
+    GrTextureBlt(out, {0, 0}, picture, 0);
+    HandleClose(picture);
+    GrTextureBlt(out, {0, 0}, dyed, GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA);
+    HandleClose(dyed);
+    HandleClose(mask);
+    return out;
+}
+} // namespace
+
+HGrTexture CompositeLoadUiTexture(uint32_t fileId)
+{
+    ASSERT(fileId);
+    return ILoadUiTexture(fileId, COMPOSITE_ITEM_CUSTOM_COLOR, 0, 0);
+}
+
+HGrTexture CompositeLoadUiTextureFlags(uint32_t fileId, uint32_t itemFlags)
+{
+    ASSERT_TEXT(fileId || !(itemFlags & ITEM_FLAG_COMPOSITE), "fileId || !(itemFlags & ITEM_FLAG_COMPOSITE)");
+    return ILoadUiTexture(fileId, itemFlags | COMPOSITE_ITEM_CUSTOM_COLOR, 0, 0);
+}
+
+HGrTexture CompositeLoadUiTextureDyed(uint32_t fileId, uint32_t itemFlags, uint32_t dye, uint32_t tint)
+{
+    ASSERT_TEXT(fileId || !(itemFlags & ITEM_FLAG_COMPOSITE), "fileId || !(itemFlags & ITEM_FLAG_COMPOSITE)");
+    return ILoadUiTexture(fileId, itemFlags | COMPOSITE_ITEM_CUSTOM_COLOR, dye, tint);
+}
+
+HGrTexture CompositeLoadItemUiTexture(uint32_t itemId)
+{
+    ASSERT(itemId);
+    const ItemCliData* data = ICompositeItemData(itemId);
+    if (!data)
+    {
+        LogMsg(LOG_ERROR, "LoadUiTexture(): item %u is unknown", itemId);
+        const uint32_t white = 0xFFFFFFFF;
+        return GrTextureCreateSolidColor(&white);
+    }
+    return ILoadUiTexture(data->fileId, data->flags, data->dye, data->fileIdExt);
 }
