@@ -3,6 +3,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Model/Model.h"
@@ -282,7 +283,8 @@ void CICompositeBase::RefreshCostume(unsigned slot)
     {
         for (unsigned s : {5u, 3u, 6u, 2u})
             SetSlotItem(s, m_slotItemId[s], 0);
-        if (MissionCliConfigGetValue("CostumeRefreshFix", 1))
+        // Without a mission client (no game joined yet) the server's value is its default, 1.
+        if (!PropGetSlot(PROP_SLOT_MISSION) || MissionCliConfigGetValue("CostumeRefreshFix", 1))
             SetSlotItem(4, m_slotItemId[4], 0);
     }
     else if (slot == 8)

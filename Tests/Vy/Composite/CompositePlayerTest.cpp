@@ -254,3 +254,35 @@ TEST_F(CompositePlayerTest, ItemQueriesAndManifest)
     EXPECT_EQ(std::find(all.begin(), all.end(), CHEST + 0x10), all.end());
     EXPECT_NE(std::find(all.begin(), all.end(), CHEST), all.end());
 }
+
+// A costume body in slot 7 overrides slots 5, 3, 6 and 2 with its set's parts for the profession
+// and its own dye, also where they were empty; taking it off gives the slots back their items.
+TEST_F(CompositePlayerTest, CostumeBodyOverridesTheBodySlots)
+{
+    const uint32_t key = ConstCostumeGetBodyPart(1, 0, 1); // set 1, found by the first profession's part
+    ASSERT_EQ(ConstCostumeFindBodySet(key, 1), 1u);
+    HComposite c = CompositeCreatePlayer(0, 0, Appearance(0, 0), {}, nullptr, nullptr);
+    CompositeSetSlotItem(c, 2, AddComposite(11, m_chest), 0);
+    CompositeSetSlotItem(c, 7, AddComposite(17, key), 0x33);
+    CompositeSummary s{};
+    ASSERT_EQ(CompositeGetSummary(c, &s), 1);
+    ASSERT_EQ(s.count, 4u);
+    // Summary order: slots 2, 6, 3, 5 (no hat in slot 4); parts 3, 2, 1, 0 of the set.
+    const uint32_t parts[4] = {3, 2, 1, 0};
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(s.itemIds[i], ConstCostumeGetBodyPart(1, parts[i], PROFESSION)) << i;
+        EXPECT_EQ(s.dyeColors[i], 0x33u) << i;
+        EXPECT_EQ(s.dyeTints[i], 43u) << i;
+    }
+    EXPECT_EQ(CompositeGetSlotItem(c, 2), 11u) << "the slot keeps its item under the costume";
+
+    CompositeSetSlotItem(c, 7, 0, 0);
+    ASSERT_EQ(CompositeGetSummary(c, &s), 1);
+    ASSERT_EQ(s.count, 1u);
+    EXPECT_EQ(s.itemIds[0], m_chest);
+    EXPECT_EQ(s.dyeTints[0], 0u);
+    Pump(1);
+    EXPECT_EQ(Parts(c), (std::vector<uint32_t>{FACE_A, HAIR, CHEST, BODY4, BODY5, BODY6}));
+    HandleClose(c);
+}
