@@ -134,6 +134,9 @@ void ModelSetImpostorDistance(HModel model, float dist);
 
 void ModelGetFileName(HModel model, unsigned chars, char16_t* buffer);
 uint32_t ModelGetDataFlags(HModel model);
+// The flags word of the model's file (0x10 follow, 0x20 face, 0x100 tilts along its facing); 0
+// until it is loaded.
+uint32_t ModelGetFileFlags(HModel model);
 uint32_t ModelGetSkelClass(HModel model);
 uint32_t ModelGetLinkKey(HModel model);
 float ModelGetFileScale(HModel model);

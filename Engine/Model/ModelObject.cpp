@@ -374,6 +374,12 @@ uint32_t ModelGetDataFlags(HModel handle)
     return IModelFromHandle(handle)->m_geom->geometryFlags;
 }
 
+uint32_t ModelGetFileFlags(HModel handle)
+{
+    const CModel* model = IModelFromHandle(handle);
+    return model->m_geom ? model->m_geom->fileFlags : 0;
+}
+
 uint32_t ModelGetSkelClass(HModel handle)
 {
     return IModelFromHandle(handle)->m_skel->signature;
