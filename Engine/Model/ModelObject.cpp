@@ -522,3 +522,23 @@ void ModelPlaySequenceById(HModel handle, MdlSeqId id, uint32_t flags)
 {
     IMdlSeqPlayById(IModelFromHandle(handle), (uint32_t)id, flags);
 }
+
+void ModelGetSequenceRange(HModel handle, uint32_t id, uint32_t* count, uint32_t* firstIndex)
+{
+    ModelGetSequenceRange(static_cast<const MdlSeqState*>(IModelFromHandle(handle)), id, count, firstIndex);
+}
+
+void ModelGetSequenceInfo(HModel handle, uint32_t index, MdlSeqInfo* info)
+{
+    ModelGetSequenceInfo(static_cast<const MdlSeqState*>(IModelFromHandle(handle)), index, info);
+}
+
+const MdlSeqKey* ModelGetSequenceTriggers(HModel handle, uint32_t index, uint32_t* count)
+{
+    return ModelGetSequenceKeys(static_cast<const MdlSeqState*>(IModelFromHandle(handle)), index, count);
+}
+
+void ModelGetSequenceIds(HModel handle, TArray<uint32_t>* ids)
+{
+    ModelGetSequenceIds(static_cast<const MdlSeqState*>(IModelFromHandle(handle)), ids);
+}

@@ -11,6 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Const/ConstSkill.h"
 
@@ -355,10 +356,10 @@ void CAvAgent::SetGroundAligned(bool on)
 
 // ---- Queries ----
 
-void CAvAgent::GetActionPoint(unsigned, Vec3* out)
+void CAvAgent::GetActionPoint(unsigned index, Vec3* out)
 {
-    // Model action points come with the model's point keys; until a view has them, the middle of
-    // the pick cylinder stands in.
+    if ((m_flags & AV_VIEW_FLAG_MODEL_PICK) && m_model && AvUtilGetActionPoint(m_model, index, out))
+        return;
     *out = {m_position.x, m_position.y, m_position.z - m_shape[1].height * 0.5f};
 }
 
