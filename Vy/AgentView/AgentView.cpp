@@ -6,6 +6,7 @@
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvTrigger.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
@@ -21,6 +22,7 @@ void AvInitialize()
 {
     ManagerInitialize();
     AvMapStart();
+    AvSelectInitialize();
     AvTriggerResetClock();
 }
 
@@ -29,6 +31,7 @@ void AvShutdown()
     AgentClear(true);
     AvUtilShutdown();
     AvTriggerShutdown();
+    AvSelectShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
     ManagerShutdown();
@@ -40,6 +43,7 @@ void AvUpdate(float seconds)
         return;
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
+    AvSelectFrame(seconds);
 }
 
 void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first, uint32_t* count)

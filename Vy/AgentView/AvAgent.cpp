@@ -11,6 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Const/ConstSkill.h"
@@ -516,7 +517,7 @@ void CAvAgent::CreateSelectCircle(bool highlighted)
     AvSelectStyle style;
     GetSelectStyle(highlighted, &style);
     HandleCloseSafe(m_selectCircle);
-    m_selectCircle = ManagerCreateSelectCircle(m_shape[1].radius, style.art);
+    m_selectCircle = AvSelectCreateCircle(m_shape[1].radius, style.art);
     if (!m_selectCircle)
         return;
     MapSetOverlayPosition(m_selectCircle, {m_position.x, m_position.y, m_plane, 0}, m_facing);
@@ -540,15 +541,21 @@ void CAvAgent::PostFloatingText(uint32_t kind, const char16_t* text, const uint3
     FrameBroadcastMsg(UI_MSG_AGENT_TEXT, (uintptr_t)&msg, 0);
 }
 
+static UiMsgAgentFloat IFloatRecord(uint32_t agent, uint32_t a, uint32_t b, uint32_t c)
+{
+    UiMsgAgentFloat msg = {};
+    msg.agent = agent;
+    msg.a = a;
+    msg.b = b;
+    msg.c = c;
+    return msg;
+}
+
 void CAvAgent::PostFloatingNumber(uint32_t a, uint32_t b, uint32_t c)
 {
     if (!IMayPost(this))
         return;
-    UiMsgAgentFloat msg = {};
-    msg.agent = m_agentId;
-    msg.a = a;
-    msg.b = b;
-    msg.c = c;
+    UiMsgAgentFloat msg = IFloatRecord(m_agentId, a, b, c);
     FrameBroadcastMsg(UI_MSG_AGENT_FLOAT, (uintptr_t)&msg, 0);
 }
 
@@ -556,11 +563,7 @@ void CAvAgent::PostFloatingSkill(uint32_t skill, uint32_t a, uint32_t b, uint32_
 {
     if (!IMayPost(this))
         return;
-    UiMsgAgentFloat msg = {};
-    msg.agent = m_agentId;
-    msg.a = a;
-    msg.b = b;
-    msg.c = c;
+    UiMsgAgentFloat msg = IFloatRecord(m_agentId, a, b, c);
     msg.kind = 7;
     msg.skill = skill;
     msg.style = ManagerGetTextStyle() ? 2 : 1;

@@ -9,6 +9,7 @@
 #include "Engine/Services/Partition.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
@@ -132,8 +133,8 @@ void ManagerAddAgent(CAvAgent* view)
 void ManagerDestroyAgent(CAvAgent* view)
 {
     AvManagerState& m = IState();
-    // The target cycler and target selection forget the view (its link goes with it).
-    view->m_selectLink.Unlink();
+    if (view->m_selectLink.IsLinked())
+        ManagerCycleForget(view);
     if (view->m_flags & AV_VIEW_FLAG_CURSOR_NEAR)
     {
         for (unsigned i = 0; i < m.cursorNear.Count(); ++i)
@@ -146,6 +147,7 @@ void ManagerDestroyAgent(CAvAgent* view)
             }
         }
     }
+    AvSelectOnAgentRemoved(view->m_agentId, view->m_viewType == AV_VIEW_TYPE_CHAR);
     view->Flush();
     view->m_typeLink.Unlink();
     const uint32_t id = view->m_agentId;
@@ -499,6 +501,7 @@ void ManagerDisableSelection()
         --m.selectNest;
         return;
     }
+    AvSelectSuspend(true);
     IForEach(m, [](CAvAgent* view) { view->SetFlag(AV_VIEW_FLAG_SELECT_OFF, true); });
     m.selectNest = -1;
 }
@@ -509,6 +512,7 @@ void ManagerEnableSelection()
     if (m.selectNest++ != -1)
         return;
     IForEach(m, [](CAvAgent* view) { view->SetFlag(AV_VIEW_FLAG_SELECT_OFF, false); });
+    AvSelectSuspend(false);
 }
 
 bool AvSelectionIsEnabled()
@@ -562,10 +566,4 @@ void ManagerSetTextStyle(uint32_t style)
 uint32_t ManagerGetTextStyle()
 {
     return s_manager ? s_manager->textStyle : 0;
-}
-
-HMapOverlay ManagerCreateSelectCircle(float, uint32_t)
-{
-    // The circle's art belongs to target selection; until it is loaded no circle is drawn.
-    return {};
 }

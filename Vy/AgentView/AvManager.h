@@ -87,8 +87,5 @@ bool ManagerHasAlertRef();
 void ManagerSetTextStyle(uint32_t style);
 uint32_t ManagerGetTextStyle();
 
-// The selection circle under a view: a ground overlay of the pick radius with the selection art.
-HMapOverlay ManagerCreateSelectCircle(float radius, uint32_t art);
-
 // The partition (its pass counter orders the views' stamps).
 CPartition* ManagerGetPartition();

@@ -8,10 +8,11 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Map/MapData.h"
-#include "Tests/Support/GameClients.h"
+#include "Tests/Support/GameSession.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvTrigger.h"
 #include "Vy/AgentView/AvWorld.h"
 
@@ -122,20 +123,17 @@ public:
     std::vector<uint32_t> triggers;
 };
 
-// A manager over the fake world, with the messages of the labels and floating texts recorded.
+// A manager over the fake world in a game session (what the client sends reaches the loopback
+// game server), with the messages of the labels, floating texts and targets recorded.
 class AvTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        GameClientsRegisterOnce();
-        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-        PropContextSet(m_context);
-        FrameInitializeForTests(640, 480);
         s_self = this;
         const unsigned frame = FrameCreate(0, 0, 1, IRecord, 0, nullptr);
-        for (uint32_t id : {UI_MSG_AGENT_LABEL_SHOW, UI_MSG_AGENT_LABEL_HIDE, UI_MSG_AGENT_LABEL_UPDATE,
-                            UI_MSG_AGENT_TEXT, UI_MSG_AGENT_FLOAT, UI_MSG_AGENT_EVENT})
+        for (uint32_t id : std::initializer_list<uint32_t>{UI_MSG_AGENT_LABEL_SHOW, UI_MSG_AGENT_LABEL_HIDE, UI_MSG_AGENT_LABEL_UPDATE,
+                            UI_MSG_AGENT_TEXT, UI_MSG_AGENT_FLOAT, UI_MSG_AGENT_EVENT, UI_MSG_AGENT_TARGET})
             FrameRegisterMsg(frame, id);
         m_log = LogQueueCreate(0);
         AvFake() = AvFakeWorld();
@@ -149,13 +147,11 @@ protected:
     {
         AvTriggerShutdown();
         ManagerShutdown();
+        AvSelectShutdown();
         AvEffectPoolsDestroy();
         AvWorldSetForTests(nullptr);
         LogQueueDestroy(m_log);
-        FrameShutdown();
         s_self = nullptr;
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
     }
 
     // Puts an agent into the fake world and a view of it into the manager.
@@ -201,6 +197,11 @@ private:
                 const uint32_t* w = (const uint32_t*)wparam;
                 msg.words.assign(w, w + 11);
             }
+            else if (hdr.msgId == UI_MSG_AGENT_TARGET)
+            {
+                const uint32_t* w = (const uint32_t*)wparam;
+                msg.words.assign(w, w + 6);
+            }
             else if (hdr.msgId == UI_MSG_AGENT_FLOAT)
             {
                 const auto* f = (const UiMsgAgentFloat*)wparam;
@@ -216,6 +217,8 @@ private:
     }
 
     inline static AvTest* s_self;
-    PropContext* m_context = nullptr;
     LogQueue* m_log = nullptr;
+
+protected:
+    GameSession m_session{{}};
 };
