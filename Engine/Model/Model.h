@@ -156,6 +156,7 @@ void ModelPlaySequenceById(HModel model, MdlSeqId id, uint32_t flags);
 // The sequences of the model's skeleton, as MdlSeq.h answers them for its state (nothing until the
 // skeleton is loaded). The triggers of a sequence are its keys {code, time in seconds}, in file
 // order.
+void ModelPlaySequence(HModel model, uint32_t index, uint32_t flags);
 void ModelGetSequenceRange(HModel model, uint32_t id, uint32_t* count, uint32_t* firstIndex);
 void ModelGetSequenceInfo(HModel model, uint32_t index, MdlSeqInfo* info);
 const MdlSeqKey* ModelGetSequenceTriggers(HModel model, uint32_t index, uint32_t* count);

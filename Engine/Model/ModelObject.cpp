@@ -523,6 +523,11 @@ void ModelPlaySequenceById(HModel handle, MdlSeqId id, uint32_t flags)
     IMdlSeqPlayById(IModelFromHandle(handle), (uint32_t)id, flags);
 }
 
+void ModelPlaySequence(HModel handle, uint32_t index, uint32_t flags)
+{
+    ModelPlaySequence(static_cast<MdlSeqState*>(IModelFromHandle(handle)), index, flags);
+}
+
 void ModelGetSequenceRange(HModel handle, uint32_t id, uint32_t* count, uint32_t* firstIndex)
 {
     ModelGetSequenceRange(static_cast<const MdlSeqState*>(IModelFromHandle(handle)), id, count, firstIndex);

@@ -5,6 +5,8 @@
 #include "Engine/Agent/Agent.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvFlag.h"
+#include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvTrigger.h"
@@ -30,8 +32,10 @@ void AvShutdown()
 {
     AgentClear(true);
     AvUtilShutdown();
+    AvGhostShutdown();
     AvTriggerShutdown();
     AvSelectShutdown();
+    AvFlagShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
     ManagerShutdown();
@@ -48,6 +52,7 @@ void AvUpdate(float seconds)
 
 void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first, uint32_t* count)
 {
+    AvGhostUpdateAll(seconds, drawList);
     *first = drawList->Count();
     ManagerGatherModels(seconds, drawList);
     *count = drawList->Count() - *first;

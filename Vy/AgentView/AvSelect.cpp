@@ -9,6 +9,8 @@
 #include "Engine/Map/MapOverlays.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvFlag.h"
+#include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
@@ -50,6 +52,7 @@ struct AvSelectState
 AvSelectState s_sel;
 HGrTexture s_texSelect;
 HGrTexture s_texSelectDashed;
+AvGhost* s_targetCursor;
 
 struct AvCycler
 {
@@ -275,6 +278,7 @@ void AvSelectShutdown()
     HandleCloseSafe(s_texSelectDashed);
     s_texSelect = {};
     s_texSelectDashed = {};
+    s_targetCursor = nullptr;
     delete s_cycler;
     s_cycler = nullptr;
     s_sel = {};
@@ -533,6 +537,33 @@ void AvSelectRefreshAgent(uint32_t agent)
         s_sel.hover = 0;
         AvSelectSetHover(agent);
     }
+}
+
+// ---- Target cursor ----
+
+static void IOnCursorGone(AvGhost* ghost)
+{
+    ASSERT_TEXT(ghost == s_targetCursor, "ghost == s_targetCursor");
+    s_targetCursor = nullptr;
+}
+
+void AvSelectShowTargetCursor(const AvFlagPoint& point)
+{
+    if (s_targetCursor)
+    {
+        AvGhostRelease(s_targetCursor);
+        s_targetCursor = nullptr;
+    }
+    if (!AvSelectionIsEnabled())
+        return;
+    Vec3 ground;
+    const float xy[2] = {point.x, point.y};
+    AvMapGroundPointOnPlane(&ground, xy, point.plane);
+    char16_t name[8];
+    FileMakeArchivePath(AV_SELECT_CURSOR_FILE, name);
+    s_targetCursor = AvGhostCreateFromFile(name, 0, 0, &ground, GHOST_FLAG_NO_PRELOAD);
+    ASSERT_TEXT(s_targetCursor, "s_targetCursor");
+    AvGhostSetEndCallback(s_targetCursor, IOnCursorGone);
 }
 
 // ---- Circles ----

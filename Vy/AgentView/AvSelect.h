@@ -36,6 +36,7 @@ enum : uint32_t
     SELECT_ART = 3,
     AV_SELECT_TEX_FILE = 9089,
     AV_SELECT_TEX_DASHED_FILE = 9091,
+    AV_SELECT_CURSOR_FILE = 9097,
 };
 
 struct UiMsgAgentTarget
@@ -78,6 +79,11 @@ void AvSelectSuspend(bool suspend);
 void AvSelectOnAgentAdded(uint32_t agent);
 void AvSelectOnAgentRemoved(uint32_t agent, bool isChar);
 void AvSelectRefreshAgent(uint32_t agent);
+
+// Shows the target cursor on the ground at the point (replacing the last one) while selection is
+// enabled.
+struct AvFlagPoint;
+void AvSelectShowTargetCursor(const AvFlagPoint& point);
 
 // The selection circle of an art; null while the selection textures are absent.
 HMapOverlay AvSelectCreateCircle(float radius, uint32_t art);

@@ -41,6 +41,8 @@ struct IAgentView
         TLink link1; // in the list of the record it is listed under
         TLink link2; // in a trigger's action list
         TList<ActionChar> actions{LinkOffsetOf(&ActionChar::link1)};
+        uint32_t code = 0;  // what the action does (the owner's code)
+        uint32_t value = 0; // its argument (a sequence id for a ghost's sequence change)
     };
 
     // An effect record of the character view (fields as for ActionChar).

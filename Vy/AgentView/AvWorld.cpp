@@ -36,9 +36,10 @@ static const uint32_t* IVisibilityBits(unsigned kind, unsigned level)
     return MapGetVisLevel(kind, level, nullptr);
 }
 
-static const AvWorld s_real = {IAgentPoint,         IAgentDirection, IAgentVelocity,           AgentIsValid,
-                               MapQueryAltitude,    MapGetAltitude,  MapQueryTerrainIntersect, IMapRect,
-                               IVisibilityBits};
+static const AvWorld s_real = {IAgentPoint,      IAgentDirection,          IAgentVelocity,
+                               AgentIsValid,     MapQueryAltitude,         MapGetAltitude,
+                               MapQueryTerrainIntersect, IMapRect,        IVisibilityBits,
+                               MapGetWaterSurfaceZ};
 static const AvWorld* s_world = &s_real;
 
 const AvWorld& AvWorldGet()

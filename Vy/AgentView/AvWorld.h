@@ -27,6 +27,7 @@ struct AvWorld
     Rect (*mapRect)();
     // The map's visibility bits of a kind (0, 1) at a level; null without.
     const uint32_t* (*visibilityBits)(unsigned kind, unsigned level);
+    float (*waterLevel)(); // z of the water surface
 };
 
 const AvWorld& AvWorldGet();

@@ -40,6 +40,7 @@ struct AvFakeWorld
     unsigned groundQueries = 0;
     float terrainHit = -1; // distance along any ray, < 0 none
     bool visible = true;   // every cell in both visibility sets
+    float waterLevel = 0;
 };
 
 inline AvFakeWorld& AvFake()
@@ -89,6 +90,7 @@ inline const AvWorld* AvFakeTable()
         },
         []() { return Rect{0, 0, 6144, 6144}; },
         [](unsigned, unsigned) { return AvFake().visible ? s_bits : s_none; },
+        []() { return AvFake().waterLevel; },
     };
     return &s_table;
 }
