@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Model/MdlCluster.h"
 #include "Engine/Model/MdlSeq.h"
 #include "Engine/Model/Model.h"
@@ -9,6 +10,7 @@
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
+#include "Vy/Const/ConstColor.h"
 
 #include <cmath>
 #include <new>
@@ -242,6 +244,17 @@ void AvGhostSetScale(AvGhost* ghost, float scale)
 {
     if (scale != 0)
         ModelSetScale(ghost->model, scale);
+}
+
+void AvGhostSetColor(AvGhost* ghost, uint32_t colorId)
+{
+    HGrTexture tex;
+    ModelGetTexture(ghost->model, 0, &tex, nullptr);
+    if (!tex)
+        return;
+    const ConstDyeRecord* c = ConstColorGetInfo(colorId);
+    GrTextureAdjust(tex, c->brightness, c->contrast, c->hue, c->saturation, c->lightness);
+    HandleClose(tex);
 }
 
 void AvGhostPlaySequence(AvGhost* ghost, uint32_t sequenceId)

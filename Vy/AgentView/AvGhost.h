@@ -60,6 +60,8 @@ void AvGhostSetBeamTarget(AvGhost* ghost, uint32_t agent);
 void AvGhostFaceAgent(AvGhost* ghost, uint32_t agent);
 void AvGhostSetDirection(AvGhost* ghost, const Vec2& direction);
 void AvGhostSetScale(AvGhost* ghost, float scale);
+// Tints the model's first blit texture, when it has one, by the team colour's adjustment.
+void AvGhostSetColor(AvGhost* ghost, uint32_t colorId);
 void AvGhostPlaySequence(AvGhost* ghost, uint32_t sequenceId);
 void AvGhostDestroyAfter(AvGhost* ghost, float seconds);
 // Called when the ghost's end starts by its time, not on AvGhostRelease.
