@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 
 // The library's internals, for the connection's own mutex only (LockDisplay); last, since it
@@ -149,7 +150,12 @@ Display* OsX11GetDisplay()
     if (!d.display)
     {
         d.openFailed = true;
-        LogMsg(LOG_ERROR, "X11: cannot open the display");
+        // No display named is the ordinary headless run; a named one that fails is an error.
+        const char* name = getenv("DISPLAY");
+        if (name && *name)
+            LogMsg(LOG_ERROR, "X11: cannot open the display %s", name);
+        else
+            LogMsg(LOG_DEBUG, "X11: no display (DISPLAY is not set)");
         return nullptr;
     }
     IOsX11CatchBrokenPipe();

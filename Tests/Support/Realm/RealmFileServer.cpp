@@ -105,6 +105,29 @@ void FileServer::AddFile(uint32_t fileId, std::vector<uint8_t> bytes, Form form)
         it = it->first.first == fileId || it->first.second == fileId ? m_prepared.erase(it) : std::next(it);
 }
 
+bool FileServer::AddPackedFile(uint32_t fileId, std::vector<uint8_t> bytes, std::vector<uint8_t> packed)
+{
+    if (packed.size() > bytes.size() || (packed.empty() && !bytes.empty()))
+        return false;
+    auto prepared = std::make_shared<Prepared>();
+    prepared->size = (uint32_t)bytes.size();
+    prepared->checksum = FileChecksum(bytes, fileId);
+    prepared->compressed = std::move(packed);
+    AddFile(fileId, std::move(bytes));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_prepared[{fileId, 0}] = std::move(prepared);
+    return true;
+}
+
+std::vector<uint8_t> FileServer::Pack(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> packed(bytes.size());
+    unsigned size = 0;
+    CmpCompress(packed.data(), &size, bytes.data(), (unsigned)bytes.size(), nullptr, 0, 0);
+    packed.resize(size);
+    return packed;
+}
+
 bool FileServer::HasFile(uint32_t fileId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -388,12 +411,14 @@ std::shared_ptr<FileServer::Prepared> FileServer::Prepare(uint32_t fileId, uint3
     prepared->checksum = FileChecksum(bytes, fileId);
     if (file->second.form == Form::Stored)
         prepared->compressed = bytes;
+    else if (!delta)
+        prepared->compressed = Pack(bytes);
     else
     {
         prepared->compressed.resize(bytes.size());
         unsigned packed = 0;
         CmpCompress(prepared->compressed.data(), &packed, bytes.data(), (unsigned)bytes.size(),
-                    delta ? old->second.bytes.data() : nullptr, delta ? (unsigned)old->second.bytes.size() : 0, 0);
+                    old->second.bytes.data(), (unsigned)old->second.bytes.size(), 0);
         prepared->compressed.resize(packed);
     }
     m_prepared[key] = prepared;

@@ -71,6 +71,13 @@ public:
     // Content.
     void SetInfo(uint32_t programFileId, uint32_t dependFileId, uint32_t thirdId);
     void AddFile(uint32_t fileId, std::vector<uint8_t> bytes, Form form = Form::Compressed);
+    // A file whose compressed form was made beforehand by Pack (a store written once, served by
+    // many runs). False, and nothing added, when `packed` cannot be that: longer than the bytes,
+    // or empty for bytes that are not.
+    bool AddPackedFile(uint32_t fileId, std::vector<uint8_t> bytes, std::vector<uint8_t> packed);
+    // The compressed form the server sends for these bytes (the bytes themselves when compression
+    // does not pay).
+    static std::vector<uint8_t> Pack(const std::vector<uint8_t>& bytes);
     bool HasFile(uint32_t fileId);
     // Compresses every file now rather than on its first request (benchmarks).
     void PrepareAll();

@@ -721,4 +721,32 @@ TEST_F(DownloadPatcher, TheTerminalLabelsTheFoldersItShowsAndSpellsThemNatively)
     EXPECT_NE(said.find("Installing Orrendel to: " + m_dir.File("install") + "\n"), std::string::npos) << said;
 }
 
+// A download that ends within the terminal's second between progress lines still gets its last
+// figures said before the next phase's line: the line printed when the first bytes came would
+// otherwise stand as the whole download.
+TEST_F(DownloadPatcher, TheTerminalSaysTheDownloadsLastFiguresBeforeTheNextPhase)
+{
+    auto info = [](uint32_t change, uint32_t phase, uint32_t bytes, uint32_t speed, int32_t left)
+    {
+        DownloadTrackInfo i{};
+        i.change = change;
+        i.phase = phase;
+        i.bytes = bytes;
+        i.speed = speed;
+        i.filesLeft = left;
+        return i;
+    };
+    testing::internal::CaptureStderr();
+    IDnPatchView* view = DownloadTerminalUi()->openPatch();
+    view->Update(FILECLI_STATE_CONNECTED, info(1, DOWNLOAD_PHASE_DOWNLOADING, 2048, 0, 615));
+    view->Update(FILECLI_STATE_CONNECTED, info(2, DOWNLOAD_PHASE_DOWNLOADING, 2400000, 1024000, 160));
+    view->Update(FILECLI_STATE_CONNECTED, info(3, DOWNLOAD_PHASE_DECOMPRESSING, 2400000, 1024000, 160));
+    delete view;
+    const std::string said = testing::internal::GetCapturedStderr();
+    // 2,400,000 bytes in MB of 1,024,000 with one decimal; 1,024,000 bytes a second in KB.
+    const std::string last = "Downloading 2.3MB (1000KB/sec), 160 files remaining\n";
+    EXPECT_EQ(said.rfind("Downloading 2KB (0KB/sec), 615 files remaining\n", 0), 0u) << said;
+    EXPECT_NE(said.find(last + "Decompressing, 160 files remaining\n"), std::string::npos) << said;
+}
+
 } // namespace
