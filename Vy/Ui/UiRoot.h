@@ -2,10 +2,11 @@
 // the "Game" frame that runs the interface state machine (UiGame.h), the global keys, and the
 // per-interface-frame work while no game view runs.
 //
-// The window buttons show when the window fills the screen (full screen or borderless) and hide
-// in a framed window; each interface layout stores the window's mode and size in the
-// preferences. Exit asks the client to end (EventQuit), restore leaves the borderless style or
-// full screen for a framed window.
+// The window buttons always show, in a framed window too (without a window manager they are the
+// only way out on screen); each interface layout stores the window's mode and size in the
+// preferences. Exit asks the client to end (EventQuit); restore turns a window that fills the
+// screen (full screen or borderless) into a framed window of UI_ROOT_RESTORED_SHARE of the
+// screen, centred, and a framed window back to full screen.
 //
 // Interface thread only; nothing is locked. A second root, or destroying the root twice, is an
 // assertion.
@@ -41,6 +42,9 @@ enum : uint32_t
     UI_ROOT_CHILD_RESTORE = 4,
     UI_ROOT_CHILD_MINIMIZE = 5,
 };
+
+// The share of the screen's width and height a restored window takes: {numerator, denominator}.
+constexpr uint32_t UI_ROOT_RESTORED_SHARE[2] = {3, 4};
 
 // The window buttons' art: six cells of 21 x 21 in a 128 x 32 texture, {exit, restore, minimise}
 // each as {normal, pushed}.
