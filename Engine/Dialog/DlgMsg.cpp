@@ -54,8 +54,7 @@ bool s_shutdownRegistered = false;
 
 void IOnShutdown(const EventHandlerHdr*, const void*)
 {
-    HandleCloseSafe(s_imageList);
-    s_imageList = HFrameImageList();
+    DlgMsgReleaseImageList();
     s_shutdownRegistered = false; // a later context registers again
 }
 
@@ -369,6 +368,12 @@ uintptr_t DlgMsgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
             break;
     }
     return FrameDefProc(hdr, wparam, lparam);
+}
+
+void DlgMsgReleaseImageList()
+{
+    HandleCloseSafe(s_imageList);
+    s_imageList = HFrameImageList();
 }
 
 void DlgMsgSetImageList(HFrameImageList imageList)

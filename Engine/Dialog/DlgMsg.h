@@ -59,3 +59,5 @@ uintptr_t DlgMsgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 
 // The icon list every message box shares (a duplicate is kept until event 6, the shutdown).
 void DlgMsgSetImageList(HFrameImageList imageList);
+// Releases it before the frame system that made it goes (boxes made later show no icon).
+void DlgMsgReleaseImageList();

@@ -102,8 +102,11 @@ HModel ModelCreateFromFile(const char16_t* fileName, const Vec3& position, uint3
 HModel ModelCreateFromSkeleton(const char16_t* skelFileName, const Vec3& position, uint32_t flags,
                                const HGrTexture* blitTextures);
 // Rebuilds a composite from the geometry of several files (combined with MdlCombine.h).
-void ModelSetGeometryFiles(HModel model, unsigned geomCount, const char16_t* const* geomFileNames);
-void ModelSetGeometryFileIds(HModel model, unsigned count, const uint32_t* fileIds);
+// partFlags (may be null): for each file its header flags word, 0 for a file left out or while
+// a file is not drawable.
+void ModelSetGeometryFiles(HModel model, unsigned geomCount, const char16_t* const* geomFileNames,
+                           uint32_t* partFlags = nullptr);
+void ModelSetGeometryFileIds(HModel model, unsigned count, const uint32_t* fileIds, uint32_t* partFlags = nullptr);
 
 // ---- Links, textures, materials, colours -----------------------------------------------------
 

@@ -683,7 +683,8 @@ HModel ModelCreateFromSkeleton(const char16_t* skelFileName, const Vec3& positio
     return handle;
 }
 
-void ModelSetGeometryFiles(HModel handle, unsigned geomCount, const char16_t* const* geomFileNames)
+void ModelSetGeometryFiles(HModel handle, unsigned geomCount, const char16_t* const* geomFileNames,
+                           uint32_t* partFlags)
 {
     ASSERT_TEXT(geomCount, "geomCount");
     ASSERT_TEXT(geomFileNames, "geomFileNames");
@@ -729,7 +730,11 @@ void ModelSetGeometryFiles(HModel handle, unsigned geomCount, const char16_t* co
         TArray<uint32_t> results(8);
         results.SetCountZero(geomCount);
         ModelCombineGeometry(model->m_geom, geomCount, files.Ptr(), model->m_skel, model->m_blitTexs, results.Ptr());
+        if (partFlags)
+            memcpy(partFlags, results.Ptr(), geomCount * sizeof(uint32_t));
     }
+    else if (partFlags)
+        memset(partFlags, 0, geomCount * sizeof(uint32_t));
     for (MdlGeom* file : files)
         ModelDataRelease(file, false);
 
@@ -764,7 +769,7 @@ void ModelSetGeometryFiles(HModel handle, unsigned geomCount, const char16_t* co
     model->Flags() |= MODEL_FLAG_DIRTY | (model->m_curAlpha != 255 ? (uint32_t)MODEL_FLAG_COLORS_DIRTY : 0u);
 }
 
-void ModelSetGeometryFileIds(HModel handle, unsigned count, const uint32_t* fileIds)
+void ModelSetGeometryFileIds(HModel handle, unsigned count, const uint32_t* fileIds, uint32_t* partFlags)
 {
     TArray<char16_t> names(64);
     names.SetCount(count * 8);
@@ -774,7 +779,7 @@ void ModelSetGeometryFileIds(HModel handle, unsigned count, const uint32_t* file
         FileMakeArchivePath(fileIds[i], names.Ptr() + 8 * i);
         list.Add(names.Ptr() + 8 * i);
     }
-    ModelSetGeometryFiles(handle, count, list.Ptr());
+    ModelSetGeometryFiles(handle, count, list.Ptr(), partFlags);
 }
 
 void ModelDestroyedOne()

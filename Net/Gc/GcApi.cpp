@@ -406,6 +406,8 @@ void NetGameClientAttachQueue(MsgConn* mc)
 void NetGameClientSetMsgQueueFlushMs(unsigned ms)
 {
     MsgQueue* queue = GcAccountData().queue;
+    if (!queue)
+        return;
     MsgQueueSetFlushMs(queue, ms);
     NetGameClientPumpQueue();
 }
@@ -530,6 +532,11 @@ uint32_t NetGameClientGetAccountType()
 uint32_t NetGameClientGetAccountTerritory()
 {
     return GcAccountData().accountTerritory;
+}
+
+void NetGameClientSetAccountTerritoryForTests(uint32_t territory)
+{
+    GcAccountData().accountTerritory = territory;
 }
 
 uint32_t NetGameClientGetTerritory()

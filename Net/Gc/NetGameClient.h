@@ -118,6 +118,8 @@ void NetGameClientGetClientGuid(uint8_t guid[16]);
 void NetGameClientGetGuid(uint8_t guid[16]);
 uint32_t NetGameClientGetAccountType();
 uint32_t NetGameClientGetAccountTerritory();
+// Tests: the account's territory as a login would have set it.
+void NetGameClientSetAccountTerritoryForTests(uint32_t territory);
 uint32_t NetGameClientGetTerritory();
 uint64_t NetGameClientGetAccountAccessFlags(int effective);
 uint64_t NetGameClientGetAccountFeatureFlags(int effective);

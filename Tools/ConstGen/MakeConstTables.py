@@ -1293,9 +1293,14 @@ def gen_small(notes, out, feat_counts, content):
     src.array('const ConstIdList g_constManifest[CONST_MANIFESTS]',
               ['{%d, s_manifest%d}' % (n, m) for m, n in enumerate(sizes)])
     eula_value = ints(after(sec, '`s_eula`, 7 rows {territory,', 10))[0]
-    rng = Rng('eula')
+    # Every territory reads the same agreement files, by language: the user agreement dialog's
+    # table (French, German and Spanish their own, every other language the first).
+    eula_files = dict((int(lang), int(fid)) for lang, fid in re.findall(
+        r'\| (\d+) \([A-Za-z]+\) \| (\d+) \|', notes.section('User agreement dialog')))
+    eula_first = ints(after(notes.section('User agreement dialog'), '| 0, 1, 4, 6 to 10 |', 12))[0]
     src.array('const ConstEulaRow g_constEula[CONST_EULA_TERRITORIES]',
-              ['{%d, %d, {%s}}' % (t, eula_value, ', '.join(archive_name(file_id(rng)) for _ in range(11)))
+              ['{%d, %d, {%s}}' % (t, eula_value, ', '.join(archive_name(eula_files.get(lang, eula_first))
+                                                             for lang in range(11)))
                for t in range(7)])
     feat = after(sec, 'rows {id, a value, name string id, a maximum (', 40)
     maxima = ints(feat.split(')')[0])

@@ -2,7 +2,9 @@
 
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Url.h"
+#include "Base/Os/Window/OsWindow.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Vy/Const/ConstText.h"
 #include "Vy/Download/DnDlg.h"
 
@@ -33,7 +35,10 @@ public:
     {
         if (id == ALERT_ID_LINK)
         {
-            // The box stays open; the page opens in the user's browser.
+            // The box stays open; the game window makes way and the page opens in the user's
+            // browser.
+            if (GrDeviceExists())
+                OsWindowMinimize(GrDeviceGetWindow(HGrDevice()));
             if (m_urlId)
                 UrlOpenById(m_urlId);
             return;

@@ -2,6 +2,7 @@
 // and of the graphics driver and for questions the graphics options ask when old video settings
 // cannot be restored. It is a dialog of the download front end's window (DnDlg.h) with a message,
 // a link to a web page of the program's address table, and an OK button or Yes and No buttons.
+// The link minimises the game window, when a graphics device has one, and opens the page.
 //
 // Both calls block the calling thread and pump the box's native window until it is answered or
 // its window is gone (closed, or never created: no display), then destroy it.

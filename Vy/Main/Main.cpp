@@ -68,6 +68,8 @@
 #include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/UiAccountUnlock.h"
 #include "Vy/Ui/Account/ActDlgAuth.h"
+#include "Vy/Ui/Account/ActDlgLogin.h"
+#include "Vy/Ui/Account/ActFrLogin.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/UiGame.h"
@@ -115,6 +117,22 @@ void IMainOnDisplayLost()
     ExeSetExitStatus(MAIN_EXIT_DISPLAY_LOST);
     fprintf(stderr, "Vy: the connection to the display was lost; ending\n");
     IMainRequestEnd();
+}
+
+// The preference mappings: the login method's is the login frame's, the others the interface's.
+void IMainPrefMapping(unsigned valueId, const PrefMapping** table, unsigned* count)
+{
+    ActFrLoginGetValueMapping(valueId, table, count);
+    if (!*count)
+        UiPrefGetMapping(valueId, table, count);
+}
+
+// The login dialog's network diagnostic writes its report into the data folder.
+void IMainLoginNetDiag()
+{
+    char16_t dataFolder[MAX_PATH];
+    MainGetDataFolder(dataFolder, arrsize(dataFolder));
+    NetDiagRun(dataFolder);
 }
 
 void IMainOpenLogFile(const char16_t* dataFolder)
@@ -211,7 +229,8 @@ void IMainRegister()
     UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
-    PrConstSetMappingSource(UiPrefGetMapping);
+    PrConstSetMappingSource(IMainPrefMapping);
+    ActSetNetDiagProc(IMainLoginNetDiag);
     DownloadBloatStartup();
     GcWebStartup();
     MainRegisterMapComponents();

@@ -20,6 +20,7 @@
 #include "Net/FileCli/FileCli.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Composite/Composite.h"
 #include "Vy/Download/DnApi.h"
 #include "Vy/Download/DnPatch.h"
 #include "Vy/Download/DnTrack.h"
@@ -260,7 +261,7 @@ void MainOnCreate(const EventHandlerHdr* hdr, const void* data)
 
 void MainStartGame()
 {
-    CompositeCacheInit();
+    MainCompositeStart();
     if (!NetGameClientInit(FileCliGetClientPort(), ParamGetString(PARAM_PORTAL)[0] ? ParamGetString(PARAM_PORTAL) : nullptr,
                            ParamGetValue(PARAM_PORTAL_PORT)))
     {

@@ -16,14 +16,11 @@ LogQueue* MainGetLogQueue();
 void MainInstSetRegistry();
 // Joins the engine model to the map (MainMapModels.cpp); the last of the map's registrations.
 void MainRegisterMapModels();
-
-// Stand-ins for subsystems that are not built yet, each answering as that subsystem's absence
-// requires. They live together in MainStubs.cpp and go as their modules land.
+// Loads the composite data and joins the composites to the item client, the character client and
+// the Game frame (MainComposite.cpp).
+void MainCompositeStart();
 
 // The network diagnostic with its report in the data folder (MainDiag.cpp).
 void NetDiagRun(const char16_t* reportFolder);
-// Composite models (subsystem 15).
-void CompositeCacheInit();
-void CompositeReleaseAll();
 // Installs the cinematic scripts' host of the running client (MainCinematic.cpp).
 void MainCinematicHostInstall();

@@ -51,6 +51,8 @@ constexpr MissionCliDownload DOWNLOAD_MODULE = {DownloadRequestFiles, DownloadWh
                                                 IDownloadRestricted};
 const MissionCliDownload* s_download;
 
+MissionCliCompositeFilesProc s_compositeFiles;
+
 const MissionCliDownload& IDownload()
 {
     return s_download ? *s_download : DOWNLOAD_MODULE;
@@ -505,8 +507,11 @@ int MissionCliRecvManifestComplete(const void* msg, void*)
     if (!MissionCliManifestDecode(m.phaseBytes[1].Ptr(), m.phaseBytes[1].Count(), &files) ||
         !MissionCliManifestDecode(m.phaseBytes[0].Ptr(), m.phaseBytes[0].Count(), &items))
         LogMsg(LOG_ERROR, "MissionCliManifest: manifest bytes end inside a step");
-    // The composite item ids of phase 0 name model files that the composite models resolve;
-    // until they take part, the manifest's own file ids are what is fetched.
+    // The composite item ids of phase 0 name model files that the composite models resolve; an
+    // outpost's full manifest fetches every composite item's files.
+    if (s_compositeFiles)
+        s_compositeFiles((unsigned)items.size(), items.data(), in->type == 0 && ctx->map == MISSION_MAP_OUTPOST,
+                         &files);
     if (in->type != 2 && ctx->map == MISSION_MAP_GAME)
         for (uint32_t id : files)
             if (std::binary_search(m.skillFileSet.begin(), m.skillFileSet.end(), id))
@@ -549,4 +554,9 @@ int MissionCliRecvManifestValues(const void* msg, void*)
     MissionCliManifestSave();
     IAskNext();
     return 1;
+}
+
+void MissionCliSetCompositeFilesProc(MissionCliCompositeFilesProc proc)
+{
+    s_compositeFiles = proc;
 }

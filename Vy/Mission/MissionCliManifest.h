@@ -51,6 +51,12 @@ struct MissionCliDownload
 // Null: the download module's own functions.
 void MissionCliSetDownload(const MissionCliDownload* download);
 
+// The composite models' share of a manifest: appends the model files of the composite items
+// (phase 0) and, with allItems, of every composite item first. Null: composite items are dropped.
+using MissionCliCompositeFilesProc = void (*)(unsigned count, const uint32_t* items, bool allItems,
+                                              std::vector<uint32_t>* files);
+void MissionCliSetCompositeFilesProc(MissionCliCompositeFilesProc proc);
+
 // Decodes one phase's bytes: u16 count, u32 first id, then steps (<= 253: +b+1; 254: +u16+255;
 // 255: +u32). A step cut by the end of the bytes ends the list (logged). Answers false when the
 // bytes were cut.

@@ -91,8 +91,11 @@ bool UiChSummaryHasHallId(const UiChSummary& summary)
 bool UiChSummaryUpdate(UiChSummary* summary, const UiChSummaryState& state)
 {
     const unsigned count = state.itemCount < UI_CH_SUMMARY_ITEMS ? state.itemCount : UI_CH_SUMMARY_ITEMS;
+    // The chapter is compared in the form it is stored in, so a PvP character of chapter 1 is not
+    // sent again on every update.
+    const uint32_t chapter = state.isPvp && state.chapter == 1 ? 0 : state.chapter;
     bool same = state.isPvp == summary->isPvp && state.appearance == summary->appearance &&
-                state.level == summary->level && state.chapter == summary->chapter &&
+                state.level == summary->level && chapter == summary->chapter &&
                 state.profSecondary == summary->profSecondary && state.badge0 == summary->badge0 &&
                 state.badge1 == summary->badge1 && count == summary->items.size();
     if (same && state.location)
@@ -121,7 +124,7 @@ bool UiChSummaryUpdate(UiChSummary* summary, const UiChSummaryState& state)
     summary->badge0 = state.badge0;
     summary->badge1 = state.badge1;
     summary->isPvp = state.isPvp;
-    summary->chapter = state.isPvp && state.chapter == 1 ? 0 : state.chapter;
+    summary->chapter = chapter;
     summary->items.assign(state.items, state.items + count);
     return true;
 }

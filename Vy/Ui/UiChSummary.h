@@ -79,7 +79,7 @@ bool UiChSummaryHasHallId(const UiChSummary& summary);
 // Takes the state of the character being played; true when the summary changed. The visibility
 // flag takes no part in the comparison; a location on a mission below 877 whose client data
 // carries MISSION_FLAG_VIEW keeps the previous location; a PvP character of chapter 1 is kept with
-// chapter 0.
+// chapter 0, and compared in that form.
 bool UiChSummaryUpdate(UiChSummary* summary, const UiChSummaryState& state);
 // The version-7 blob.
 std::vector<uint8_t> UiChSummaryPack(const UiChSummary& summary);

@@ -1,5 +1,6 @@
 // The root frame and its window buttons.
 #include "Vy/Ui/UiRoot.h"
+#include "Vy/Ui/UiRootLocal.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
@@ -17,6 +18,7 @@
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiLanguage.h"
 #include "Vy/Ui/UiLocal.h"
+#include "Vy/Ui/UiPregameScene.h"
 #include "Vy/Ui/UiScreenshot.h"
 #include "Vy/Ui/UiStandIn.h"
 
@@ -95,8 +97,7 @@ void IRootButtonClicked(uint32_t code)
             break;
         }
         case UI_ROOT_CHILD_MINIMIZE:
-            // The window layer has no minimise request on this platform.
-            LogMsg(LOG_DEBUG, "Interface: minimising the window is not available");
+            UiMinimizeWindow();
             break;
         default:
             break;
@@ -134,6 +135,47 @@ void IRootKeyDown(unsigned frameId, const FrameKeyMsg& key)
     }
 }
 
+// The game-wide messages of the root's duties (UiRootLocal.h).
+void IRootDutyMsg(unsigned frameId, uint32_t msgId, uintptr_t wparam)
+{
+    switch (msgId)
+    {
+        case FRAME_MSG_RENDER_TICK:
+            UiRootFrameDuties(((const FrameMsgRenderTick*)wparam)->step);
+            break;
+        case UI_MSG_AGENT_INIT_REPORTING:
+        case UI_MSG_AGENT_SET:
+            FrameUnregisterMsg(frameId, FRAME_MSG_RENDER_TICK); // the game view's now
+            break;
+        case UI_MSG_GAME_LEAVE:
+            FrameRegisterMsg(frameId, FRAME_MSG_RENDER_TICK);
+            break;
+        case FRAME_MSG_SCREEN_CHANGED:
+            IRootScreenResized();
+            break;
+        case UI_MSG_PLAY_STATE:
+            IRootPlayState(frameId, ((const uint32_t*)wparam)[0], ((const uint32_t*)wparam)[1]);
+            break;
+        case UI_MSG_PREGAME_CHAR_SELECT:
+            IRootRatingStart(frameId);
+            break;
+        case UI_MSG_PREGAME_ENTERED:
+            IRootRatingStop(frameId);
+            break;
+        case UI_MSG_OPEN_URL:
+            IRootUrlRequest(frameId, (const char*)wparam);
+            break;
+        case UI_MSG_LEAVE_PROMPT:
+            IRootLeavePrompt(frameId, (uint32_t)wparam);
+            break;
+        case UI_MSG_LEAVE_PROMPT_GET:
+            *(uint32_t*)wparam = IRootLeaveValue();
+            break;
+        default:
+            break;
+    }
+}
+
 } // namespace
 
 uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -147,8 +189,12 @@ uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             UiFrameFillParent(frameId);
             for (const IRootKey& key : s_rootKeys)
                 FrameRegisterKey(frameId, key.key, key.flags);
-            for (uint32_t msg : {(uint32_t)UI_MSG_AGENT_INIT_REPORTING, (uint32_t)UI_MSG_AGENT_SET,
-                                 (uint32_t)UI_MSG_GAME_LEAVE, (uint32_t)FRAME_MSG_SCREEN_CHANGED})
+            IRootResourcesCreate();
+            for (uint32_t msg :
+                 {(uint32_t)UI_MSG_AGENT_INIT_REPORTING, (uint32_t)UI_MSG_AGENT_SET, (uint32_t)UI_MSG_GAME_LEAVE,
+                  (uint32_t)FRAME_MSG_SCREEN_CHANGED, (uint32_t)FRAME_MSG_RENDER_TICK, (uint32_t)UI_MSG_PLAY_STATE,
+                  (uint32_t)UI_MSG_PREGAME_CHAR_SELECT, (uint32_t)UI_MSG_PREGAME_ENTERED, (uint32_t)UI_MSG_OPEN_URL,
+                  (uint32_t)UI_MSG_LEAVE_PROMPT, (uint32_t)UI_MSG_LEAVE_PROMPT_GET})
                 FrameRegisterMsg(frameId, msg);
             FrameCreate(frameId, ROOT_BUTTON_STYLE, UI_ROOT_CHILD_EXIT, UiRootButtonFrameProc, 0, u"BtnExit");
             FrameCreate(frameId, ROOT_BUTTON_STYLE | ROOT_BUTTON_STYLE_RESTORE, UI_ROOT_CHILD_RESTORE,
@@ -165,6 +211,8 @@ uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         case FRAME_MSG_DESTROY:
             ASSERT_TEXT(!--s_count, "!--s_count");
             UiNetGraphClose(frameId);
+            IRootResourcesDestroy();
+            IRootLeaveReset();
             if (s_uiHidden)
                 FrameShowInterface(true);
             s_uiHidden = false;
@@ -182,12 +230,19 @@ uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
                 UiScreenshotCapture();
             return 0;
         case FRAME_MSG_TIMER:
-            if (((const FrameMsgTimer*)wparam)->timerId == UI_ROOT_TIMER_NET_GRAPH)
-                UiNetGraphSample(frameId);
+            switch (((const FrameMsgTimer*)wparam)->timerId)
+            {
+                case UI_ROOT_TIMER_NET_GRAPH: UiNetGraphSample(frameId); break;
+                case UI_ROOT_TIMER_PLAY_TIME: IRootPlayTimeCheck(frameId); break;
+                case UI_ROOT_TIMER_RATING: IRootRatingCheck(frameId); break;
+                default: break;
+            }
             return 0;
         case FRAME_MSG_NOTIFY:
         {
             const FrameNotifyMsg& notify = *(const FrameNotifyMsg*)wparam;
+            if (IRootUrlNotify(notify) || IRootLeaveNotify(notify))
+                break;
             if (notify.notifyId == CTLBTN_NOTIFY_CLICK)
                 IRootButtonClicked(notify.childCode);
             break;
@@ -196,6 +251,7 @@ uintptr_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             IRootLayout(frameId);
             break;
         default:
+            IRootDutyMsg(frameId, hdr.msgId, wparam);
             break;
     }
     return FrameDefProc(hdr, wparam, lparam);

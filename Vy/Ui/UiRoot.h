@@ -7,6 +7,13 @@
 // preferences. Exit asks the client to end (EventQuit), restore leaves the borderless style or
 // full screen for a framed window.
 //
+// Its duties besides (UiRootLocal.h lists the files): the confirmation before a web address
+// opens (child 8) and the leave prompt (child 9); the hourly play-time notice in the chat and the
+// rating notice (child 6); the per-frame work while no game view runs (downloads, the text cache,
+// the message queue's flush delay, sound, the hardware stress test); the interface scale chosen
+// again when the screen changes size; the native dialogs' caption and icons, the system cursors,
+// and the window's position kept in the preferences.
+//
 // Interface thread only; nothing is locked. A second root, or destroying the root twice, is an
 // assertion.
 #pragma once
@@ -17,6 +24,8 @@
 // The root's timers.
 enum : uint32_t
 {
+    UI_ROOT_TIMER_RATING = 0,    // the rating notice, every hour
+    UI_ROOT_TIMER_PLAY_TIME = 1, // the play-time notice's check, every 300 s while playing
     UI_ROOT_TIMER_NET_GRAPH = 2,
 };
 
@@ -40,7 +49,35 @@ enum : uint32_t
     UI_ROOT_CHILD_EXIT = 3,
     UI_ROOT_CHILD_RESTORE = 4,
     UI_ROOT_CHILD_MINIMIZE = 5,
+    UI_ROOT_CHILD_RATING = 6,
+    UI_ROOT_CHILD_URL_CONFIRM = 8,
+    UI_ROOT_CHILD_LEAVE_PROMPT = 9,
 };
+
+// Game-wide interface messages the root answers or sends besides the Game frame's (UiGame.h).
+enum : uint32_t
+{
+    UI_MSG_URL_DECLINED = 0x10000181,    // wparam -> UTF-8 address: the player cancelled it
+    UI_MSG_URL_OPENED = 0x10000182,      // wparam -> UTF-8 address: handed to the system
+    UI_MSG_LEAVE_PROMPT = 0x10000183,    // wparam value: non-zero asks whether to leave
+    UI_MSG_LEAVE_PROMPT_GET = 0x10000185, // wparam -> uint32_t: the value last stored
+};
+
+// The dialogs the root opens (the address confirmation and the leave prompt): a message box
+// procedure over the engine's (DlgMsg.h) and the window class stacked on it, supplied by the
+// dialog module at start-up (UiDialogRegister). Without them the engine's message box is used
+// bare.
+void UiRootSetDialogProcs(FrameProc msgProc, FrameProc windowClass);
+
+// Minimises the game window (the device's window, when a device exists).
+void UiMinimizeWindow();
+
+// The work of one interface frame that the root does while no game view runs and the game view
+// does while it runs (elapsed: the frame's seconds): the download pump, the text cache, the
+// buffers of coded texts, the message queue's flush delay (the server's "MsgQueueFlushMs",
+// 16 ms without one), the sound layer and, with the "stress" value, a slice of the hardware
+// self-test (a fault shows the malfunction notice in a framed window and ends the client).
+void UiRootFrameDuties(float elapsed);
 
 // The window buttons' art: six cells of 21 x 21 in a 128 x 32 texture, {exit, restore, minimise}
 // each as {normal, pushed}.

@@ -6,6 +6,7 @@
 #include "Engine/Frame/FrameText.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiRoot.h"
 
 namespace
 {
@@ -50,8 +51,14 @@ uintptr_t UiStandInFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         {
             FrameSetUserData(hdr.frameId, *(const uintptr_t*)wparam);
             UiFrameFillParent(hdr.frameId);
+            // The game view takes the interface's per-frame work over from the root.
+            if (IStandInScreen(hdr.frameId) == UI_STANDIN_GAME_VIEW)
+                FrameRegisterMsg(hdr.frameId, FRAME_MSG_RENDER_TICK);
             break;
         }
+        case FRAME_MSG_RENDER_TICK:
+            UiRootFrameDuties(((const FrameMsgRenderTick*)wparam)->step);
+            break;
         case FRAME_MSG_PAINT:
         {
             const FrameMsgContent& content = *(const FrameMsgContent*)wparam;

@@ -572,11 +572,35 @@ int OsWindowPumpMessage(int wait)
     return 1;
 }
 
+namespace
+{
+
+// The window manager's state of a window (WM_STATE): IconicState while it is minimised.
+bool IIsIconic(Display* display, Window window)
+{
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(display, window, wmState, 0, 1, False, wmState, &type, &format, &count, &after, &data) ==
+            Success &&
+        data)
+    {
+        iconic = format == 32 && count == 1 && *(const long*)data == IconicState;
+        XFree(data);
+    }
+    return iconic;
+}
+
+} // namespace
+
 void OsWindowMinimize(uintptr_t window)
 {
     const OsX11Lock lock;
     Display* display = IOffscreen().on ? nullptr : OsX11GetDisplay();
-    if (!display || !window || IOffscreen().on)
+    if (!display || !window || IOffscreen().on || IIsIconic(display, (Window)window))
         return;
     XIconifyWindow(display, (Window)window, DefaultScreen(display));
     XFlush(display);

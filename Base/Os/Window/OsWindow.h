@@ -84,6 +84,7 @@ int OsWindowClose(OsWindow* window);
 // and returns 1 at once unless `wait`; then handles one event (or timer tick) and returns 1.
 int OsWindowPumpMessage(int wait);
 
+// Asks the window manager to iconify the window, unless its state (WM_STATE) says it already is.
 void OsWindowMinimize(uintptr_t window);
 void OsWindowRestore(uintptr_t window);
 void OsWindowCenterOnScreen(uintptr_t window);

@@ -4,7 +4,10 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Handles.h"
 #include "Base/Rtl/Time.h"
+#include "Tests/Support/CompositeDataWriter.h"
 #include "Tests/Support/GameSession.h"
+#include "Vy/Composite/Composite.h"
+#include "Vy/Composite/CompositeData.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliGame.h"
 #include "Vy/Mission/MissionCliLocal.h"
@@ -169,6 +172,50 @@ TEST(MissionCliManifest, PriorityAndRestrictionOfTheTypes)
         EXPECT_EQ(s.Download(), c.download) << c.what;
         Mans_restricted = 0;
     }
+}
+
+// Phase 0's composite items bring their model files (textures as they are); an outpost's type-0
+// manifest first brings every composite item's, textures by their half-resolution companions.
+TEST(MissionCliManifest, CompositeItemsBringTheirFiles)
+{
+    CompositeDataWriter w;
+    std::array<uint32_t, 11> helm{}, chest{};
+    helm[0] = 100;
+    helm[1] = 200; // a texture
+    chest[5] = 300;
+    w.AddItem(CompositeDataWriter::Header(17, 1), helm);
+    w.AddItem(CompositeDataWriter::Header(15, 1), chest);
+    const std::vector<uint8_t> data = w.Bytes();
+    ASSERT_TRUE(CompositeDataParse(data.data(), (unsigned)data.size()));
+    MissionCliSetCompositeFilesProc(CompositeAddManifestFiles);
+    ManManifestSession s;
+    // Phase 0: item 2 alone.
+    const std::vector<uint8_t> items = {1, 0, 2, 0, 0, 0};
+    struct Case
+    {
+        uint32_t map, type;
+        const char* request;
+    } cases[] = {
+        {MISSION_MAP_OUTPOST, 0, "request 3: 10 11 100 201 300 300"},
+        {MISSION_MAP_OUTPOST, 2, "request 1: 10 11 300"},
+        {MISSION_MAP_GAME, 0, "request 3: 10 11 300"},
+    };
+    for (const Case& c : cases)
+    {
+        MissionCliManifestReset();
+        s.Enter(c.map);
+        s.Download();
+        ASSERT_TRUE(s.Send(408, {W(0)}));
+        ASSERT_TRUE(s.Send(406, {B(items)}));
+        ASSERT_TRUE(s.Send(408, {W(1)}));
+        ASSERT_TRUE(s.Send(406, {B(MankTenEleven)}));
+        ASSERT_TRUE(s.Send(407, {W(c.type), W(21), W(2)}));
+        const std::vector<std::string> download = s.Download();
+        ASSERT_FALSE(download.empty()) << c.map << " " << c.type;
+        EXPECT_EQ(download[0], c.request) << c.map << " " << c.type;
+    }
+    MissionCliSetCompositeFilesProc(nullptr);
+    CompositeDataFree();
 }
 
 TEST(MissionCliManifest, ValuesQueueAndTheRecordInTheArchive)

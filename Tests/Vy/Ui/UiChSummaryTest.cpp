@@ -134,13 +134,13 @@ TEST(UiChSummary, UpdatesReportChangesAndKeepTheRules)
     EXPECT_FALSE(UiChSummaryUpdate(&s, state));
     EXPECT_EQ(s.mission, 900u);
 
-    // A PvP character of chapter 1 is kept with chapter 0, so each update reports a change; one of
-    // chapter 2 keeps it.
+    // A PvP character of chapter 1 is kept with chapter 0 and compared in that form, so the same
+    // state again is no change; one of chapter 2 keeps it.
     state.isPvp = 1;
     state.chapter = 1;
     EXPECT_TRUE(UiChSummaryUpdate(&s, state));
     EXPECT_EQ(s.chapter, 0u);
-    EXPECT_TRUE(UiChSummaryUpdate(&s, state));
+    EXPECT_FALSE(UiChSummaryUpdate(&s, state));
     state.chapter = 2;
     EXPECT_TRUE(UiChSummaryUpdate(&s, state));
     EXPECT_EQ(s.chapter, 2u);

@@ -130,6 +130,32 @@ TEST_F(UiGameTest, TheMissionClientsMessagesWalkTheStatesFromPregameThroughTheGa
     EXPECT_EQ(m_session->ErrorLines(), 0u);
 }
 
+// Leaving a game that character creation answers 0x1000016d for changes no stage: the game view
+// goes, and neither the pregame nor an error dialog comes; unanswered, the pregame returns.
+TEST_F(UiGameTest, ALeftGameThatCharacterCreationClaimsChangesNoStage)
+{
+    for (const bool answered : {true, false})
+    {
+        Broadcast(UI_MSG_TRAVEL_STARTED, {12, 0, 0});
+        Broadcast(UI_MSG_AGENT_INIT_REPORTING, {});
+        ASSERT_EQ(Children(), std::vector<uint32_t>{CONTROL_GAME_VIEW});
+        const unsigned answering = FrameCreate(0, 0, 0x7EEE0003,
+                                               [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t
+                                               {
+                                                   if (hdr.msgId == UI_MSG_CREATION_QUERY_D && w)
+                                                       *(uint32_t*)w = 1;
+                                                   return FrameDefProc(hdr, w, l);
+                                               },
+                                               0, nullptr);
+        if (answered)
+            FrameRegisterMsg(answering, UI_MSG_CREATION_QUERY_D);
+        Broadcast(UI_MSG_GAME_LEFT, {0});
+        EXPECT_EQ(Children(), answered ? std::vector<uint32_t>{} : std::vector<uint32_t>{UI_GAME_CHILD_PREGAME})
+            << answered;
+        FrameDestroy(answering);
+    }
+}
+
 TEST_F(UiGameTest, WithoutAGameFrameTheStateIsNone)
 {
     FrameDestroy(m_game);

@@ -1,6 +1,7 @@
 // The account-and-password control, its container and the account edit.
 #include "Vy/Ui/Account/ActCtlLogin.h"
 
+#include "Base/Os/Install/Install.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
@@ -51,7 +52,9 @@ struct StoredLogin
 
 const ActClients s_clients = {NetGameClientPortalLogin, NetGameClientCancel, NetGameClientLogout,
                             NetGameClientReadLogin, NetGameClientGetAuthRegion, NetGameClientGetAccountName,
-                              MissionCliGetPlayerName};
+                              MissionCliGetPlayerName, InGetTerritory,
+                              NetGameClientPortalLoginSecondary, NetGameClientAccountResendEmail,
+                              NetGameClientAccountChangeName};
 const ActClients* s_net = &s_clients;
 
 unsigned IText(unsigned parent, uint32_t code, uint32_t text, const char16_t* name)

@@ -126,6 +126,10 @@ struct ActClients
     int (*getAuthRegion)(int* region);
     void (*getAccountName)(char16_t* buffer, unsigned chars);
     const char16_t* (*getPlayerName)(); // the current player's character; empty: none
+    uint32_t (*getInstallTerritory)();  // the installation's registered territory
+    void (*portalLoginSecondary)(const char16_t* code, bool remember); // the one-time code
+    void (*resendEmail)();                                             // event 17
+    void (*changeName)(const char16_t* newName, const char16_t* password); // event 16
 };
 // Null: the clients' own calls.
 void ActSetClients(const ActClients* net);

@@ -14,6 +14,7 @@
 #include "Vy/Chat/ChatEdit.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Account/ActCtlLogin.h"
+#include "Vy/Ui/Account/ActLocal.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
@@ -32,22 +33,6 @@ constexpr uint32_t LOGIN_STYLES = 0x444002;
 constexpr uint32_t CANCEL_STYLES = 0x442000;
 constexpr uint32_t CONTROL_STYLES_PLAYER = 0x7000;
 constexpr uint32_t CONTROL_STYLES_PREFERENCE = 0x5000;
-constexpr uint32_t ERROR_CONTEXT_LOGIN = 14;
-constexpr uint32_t CANCEL_LOGIN = 1;
-
-// The login reply (event 14) as far as the dialog reads it.
-constexpr unsigned REPLY_TERRITORY_AT = 260;
-constexpr unsigned REPLY_PORTAL_ERROR_AT = 264;
-
-enum : uint32_t
-{
-    REPLY_OK = 0,
-    REPLY_CANCELLED = 1,
-    REPLY_LOGGED_OUT = 8,
-    REPLY_BAD_PASSWORD = 11,
-    REPLY_REGION = 3039,
-    REPLY_REGION_SHOWN = 247,
-};
 
 class CActDlgAuth : public CtlInstance<CActDlgAuth>
 {
@@ -137,7 +122,7 @@ private:
             case ACT_DLG_AUTH_WAIT:
                 if (n.notifyId == FRAME_NOTIFY_EX + 1)
                 {
-                    ActGetClients().cancel(CANCEL_LOGIN);
+                    ActGetClients().cancel(ACT_CANCEL_LOGIN);
                     FrameEnable(Child(ACT_DLG_AUTH_WAIT), false);
                 }
                 break;
@@ -164,14 +149,7 @@ private:
 
     void ErrorBox(uint32_t code, uint32_t error, const uint8_t* reply, unsigned bytes)
     {
-        UiErrorRecord record = {};
-        record.code = error;
-        if (bytes >= REPLY_PORTAL_ERROR_AT + sizeof(record.diag))
-        {
-            memcpy(&record.territory, reply + REPLY_TERRITORY_AT, sizeof(record.territory));
-            memcpy(record.diag, reply + REPLY_PORTAL_ERROR_AT, sizeof(record.diag));
-        }
-        UiErrorCreateDialog(m_frameId, code, ERROR_CONTEXT_LOGIN, record);
+        UiErrorCreateDialog(m_frameId, code, ACT_ERROR_CONTEXT_LOGIN, ActLoginErrorRecord(error, reply, bytes));
     }
 
     void OnNetEvent(const FrameMsgNetEvent& event)
@@ -183,7 +161,7 @@ private:
         if (const unsigned wait = Child(ACT_DLG_AUTH_WAIT))
             FrameDestroy(wait);
         const uint8_t* reply = (const uint8_t*)event.data;
-        uint32_t error = REPLY_CANCELLED;
+        uint32_t error = ACT_REPLY_CANCELLED;
         if (reply && event.bytes >= sizeof(error))
             memcpy(&error, reply, sizeof(error));
         else
@@ -191,21 +169,21 @@ private:
         const unsigned bytes = reply ? event.bytes : 0;
         switch (error)
         {
-            case REPLY_OK:
+            case ACT_REPLY_OK:
                 FrameNotifyParent(m_frameId, ACT_DLG_AUTH_NOTIFY_DONE, 0, 0);
                 return;
-            case REPLY_CANCELLED:
+            case ACT_REPLY_CANCELLED:
                 FrameEnable(m_frameId, true);
                 return;
-            case REPLY_LOGGED_OUT:
+            case ACT_REPLY_LOGGED_OUT:
                 ActGetClients().logout();
                 ErrorBox(ACT_DLG_AUTH_ERROR, error, reply, bytes);
                 return;
-            case REPLY_BAD_PASSWORD:
+            case ACT_REPLY_BAD_PASSWORD:
                 ErrorBox(ACT_DLG_AUTH_ERROR_PASSWORD, error, reply, bytes);
                 return;
-            case REPLY_REGION:
-                ErrorBox(ACT_DLG_AUTH_ERROR_247, REPLY_REGION_SHOWN, reply, bytes);
+            case ACT_REPLY_REGION:
+                ErrorBox(ACT_DLG_AUTH_ERROR_247, ACT_REPLY_REGION_SHOWN, reply, bytes);
                 return;
             default:
                 ErrorBox(ACT_DLG_AUTH_ERROR, error, reply, bytes);

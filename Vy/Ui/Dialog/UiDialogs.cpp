@@ -1,6 +1,7 @@
 // The dialog module's registrations.
 #include "Vy/Ui/Dialog/UiDialogs.h"
 
+#include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Dialog/UiGameMenu.h"
 #include "Vy/Ui/Dialog/UiReconnect.h"
@@ -13,4 +14,5 @@ void UiDialogRegister()
                                             UiQuestionCreate};
     UiGameSetDialogs(&s_dialogs);
     UiRootAddClass(UiGameMenuClassProc);
+    UiRootSetDialogProcs(UiCtlDlgMsgProc, UiCtlDlgFrameProc);
 }

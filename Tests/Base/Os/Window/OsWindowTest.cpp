@@ -253,6 +253,59 @@ TEST_F(NativeWindowTest, CloseRequestDestroysTheWindowWithoutAnEvent)
     EXPECT_EQ(OsWindowGetCurrent(), 0u);
 }
 
+// Minimising asks the window manager to iconify the window (a WM_CHANGE_STATE message with
+// IconicState on the root window), unless it already is; a second connection stands for the
+// window manager.
+TEST_F(NativeWindowTest, MinimizeAsksTheWindowManagerToIconify)
+{
+    Dialog dialog;
+    OsWindowCreate(&dialog, "Minimise", 100, 50, true);
+    Settle();
+    const uintptr_t handle = OsWindowGetHandle(&dialog);
+    ASSERT_NE(handle, 0u);
+    Display* manager = XOpenDisplay(XvfbDisplayName().c_str());
+    ASSERT_NE(manager, nullptr);
+    XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(manager, False);
+
+    OsWindowMinimize(handle);
+    OsWindowMinimize(0); // no window: nothing
+    XSync(display, False);
+    XSync(manager, False);
+    const Atom changeState = XInternAtom(manager, "WM_CHANGE_STATE", False);
+    unsigned iconify = 0;
+    while (XPending(manager))
+    {
+        XEvent event;
+        XNextEvent(manager, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == changeState)
+        {
+            EXPECT_EQ(event.xclient.window, (Window)handle);
+            EXPECT_EQ(event.xclient.data.l[0], IconicState);
+            ++iconify;
+        }
+    }
+    EXPECT_EQ(iconify, 1u);
+
+    // Once the window manager says it is iconic, nothing more is asked.
+    const Atom wmState = XInternAtom(manager, "WM_STATE", False);
+    const long iconic[2] = {IconicState, None};
+    XChangeProperty(manager, (Window)handle, wmState, wmState, 32, PropModeReplace, (const unsigned char*)iconic, 2);
+    XSync(manager, False);
+    OsWindowMinimize(handle);
+    XSync(display, False);
+    XSync(manager, False);
+    unsigned more = 0;
+    while (XPending(manager))
+    {
+        XEvent event;
+        XNextEvent(manager, &event);
+        more += event.type == ClientMessage && event.xclient.message_type == changeState;
+    }
+    EXPECT_EQ(more, 0u);
+    XCloseDisplay(manager);
+}
+
 // The dialog of the screenshot: a bold title centred, a wrapped paragraph, an underlined line
 // at the bottom right, on the dialog face colour.
 void PaintSample(Dialog& d, unsigned title, unsigned body, unsigned link)

@@ -2,6 +2,7 @@
 // sees, what a login sends, how the replies and the error boxes leave the dialog, and the host of
 // the error dialogs turning the dialog's answers into its own.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Account/ActTestSupport.h"
 
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Account/ActCtlLogin.h"
@@ -48,7 +49,7 @@ struct INet
     static const char16_t* Player() { return s_player.c_str(); }
 };
 const ActClients s_net = {INet::Login,  INet::Cancel,  INet::Logout, INet::ReadLogin,
-                          INet::Region, INet::Account, INet::Player};
+                          INet::Region, INet::Account, INet::Player, [] { return 0u; }};
 
 class ActDlgAuthTest : public UiFixture
 {
@@ -69,15 +70,10 @@ protected:
         UiFixture::TearDown();
     }
 
-    static bool Open(unsigned id) { return id && FrameIsValid(id) && !FrameIsDestroying(id); }
+    static bool Open(unsigned id) { return acttest::Open(id); }
     static unsigned Control(unsigned dialog) { return FrameGetChild(FrameGetChild(dialog, ACT_DLG_AUTH_LOGIN), 0); }
-    static unsigned Field(unsigned dialog, uint32_t code) { return FrameGetChild(Control(dialog), code); }
-    static std::u16string Text(unsigned edit)
-    {
-        char16_t text[128];
-        CtlEditGetText(edit, text, 128);
-        return text;
-    }
+    static unsigned Field(unsigned dialog, uint32_t code) { return acttest::Field(dialog, ACT_DLG_AUTH_LOGIN, code); }
+    static std::u16string Text(unsigned edit) { return acttest::EditText(edit); }
     static void Press(unsigned dialog, uint32_t button)
     {
         FrameSendMsg(FrameGetChild(dialog, button), CTLBTN_MSG_CLICK, 0, 0);

@@ -1,15 +1,12 @@
 // The root frame's keys: the network graph on Shift+F10, the interface hidden by Ctrl+Shift+H,
 // and the screenshot action that a physical key reaches through the remap table.
-#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Controls/UiRootTestSupport.h"
 
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/Path.h"
-#include "Base/Rtl/Prop.h"
 #include "Tests/Support/TestSupport.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Net/Gc/NetGameClient.h"
-#include "Vy/Mission/MissionCli.h"
-#include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiScreenshot.h"
 
 #include <chrono>
@@ -23,31 +20,9 @@ using namespace uitest;
 
 constexpr uint32_t KEY_CTRL = 1, KEY_SHIFT = 2, KEY_F10 = 41, KEY_F11 = 42, KEY_H = 72;
 
-class UiRootKeysTest : public UiFixture
+class UiRootKeysTest : public UiRootFixture
 {
 protected:
-    void SetUp() override
-    {
-        UiFixture::SetUp();
-        // The network graph asks the mission client whether the player is a game master.
-        evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate()); });
-        m_root = FrameCreate(0, 0, 0, UiRootFrameProc, 0, u"Root");
-        ASSERT_NE(m_root, 0u);
-        Step();
-    }
-
-    void TearDown() override
-    {
-        if (m_root && FrameIsValid(m_root))
-            FrameDestroy(m_root);
-        evtest::IRunInContext([] {
-            MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
-            PropSetSlot(PROP_SLOT_MISSION, nullptr);
-        });
-        Step();
-        UiFixture::TearDown();
-    }
-
     // The key pressed and released while the modifier keys are held.
     void KeyWith(std::initializer_list<uint32_t> modifiers, uint32_t key)
     {
@@ -59,8 +34,6 @@ protected:
             KeyUp(m);
         Step();
     }
-
-    unsigned m_root = 0;
 };
 
 TEST_F(UiRootKeysTest, ShiftF10TogglesTheNetworkGraphMadeOnce)

@@ -1,0 +1,464 @@
+// The login frame's road after a login: the saved password stored or forgotten, the e-mail
+// validation problem, the user agreement of the account's territory and the end of the road at the
+// parent; the dialogs it falls back from when they are not there.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Account/ActTestSupport.h"
+
+#include "Base/Rtl/Str.h"
+#include "Vy/Pref/PrConst.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Account/ActDlgEmail.h"
+#include "Vy/Ui/Account/ActDlgEula.h"
+#include "Vy/Ui/Account/ActDlgLogin.h"
+#include "Vy/Ui/Account/ActDlgOneTimeCode.h"
+#include "Vy/Ui/Account/ActFrLogin.h"
+#include "Vy/Ui/Account/ActMotd.h"
+
+#include "Base/Os/Exe/OsTime.h"
+#include "Engine/Controls/CtlList.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Net/Gc/NetGameClient.h"
+#include "Tests/Support/TestSupport.h"
+
+namespace
+{
+
+using namespace uitest;
+
+struct IFrNet
+{
+    static inline std::vector<std::string> s_calls;
+    static inline unsigned s_canStore = 1;
+    static inline uint32_t s_territory = 0;
+
+    static unsigned CanStore() { return s_canStore; }
+    static void Store(const char16_t* account, const char16_t* password)
+    {
+        s_calls.push_back("store " + INarrow(std::u16string(account)) + " " + INarrow(std::u16string(password)));
+    }
+    static void Forget() { s_calls.push_back("forget"); }
+    static uint32_t Territory() { return s_territory; }
+    static void Accept(uint8_t version) { s_calls.push_back("accept " + std::to_string(version)); }
+    static void Select(const char16_t* name) { s_calls.push_back("select " + INarrow(std::u16string(name))); }
+
+    static void Login(const char16_t*, const char16_t*, const char16_t*) {}
+    static void Cancel(uint32_t kind) { s_calls.push_back("cancel " + std::to_string(kind)); }
+    static void Logout() { s_calls.push_back("logout"); }
+    static void Read() {}
+    static inline int s_region = -1;
+    static int Region(int* region) { return *region = s_region, s_region != -1; }
+    static void Account(char16_t* buffer, unsigned chars)
+    {
+        StrCopy(buffer, u"old@orrendel.test", chars);
+    }
+    static const char16_t* Player() { return u""; }
+    static uint32_t Install() { return 0; }
+    static void Resend() { s_calls.push_back("resend"); }
+    static void ChangeName(const char16_t* name, const char16_t* password)
+    {
+        s_calls.push_back("change " + INarrow(std::u16string(name)) + " " + INarrow(std::u16string(password)));
+    }
+    static void Secondary(const char16_t* code, bool remember)
+    {
+        s_calls.push_back("code " + INarrow(std::u16string(code)) + (remember ? " remember" : ""));
+    }
+};
+const ActFrLoginNet s_frNetRec = {IFrNet::CanStore, IFrNet::Store, IFrNet::Forget,
+                                  IFrNet::Territory, IFrNet::Accept, IFrNet::Select};
+const ActClients s_frClients = {IFrNet::Login,  IFrNet::Cancel,  IFrNet::Logout, IFrNet::Read,
+                                IFrNet::Region, IFrNet::Account, IFrNet::Player, IFrNet::Install,
+                                IFrNet::Secondary, IFrNet::Resend, IFrNet::ChangeName};
+
+// The parent: what the frame told it, the reply's agreement byte with the done notice.
+std::vector<std::string> s_parentNotes;
+uintptr_t IFrParentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameCreate(hdr.frameId, 0, 1, ActFrLoginProc, 0, u"Login");
+    else if (hdr.msgId == FRAME_MSG_NOTIFY)
+    {
+        const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+        if (n.notifyId == ACT_FR_LOGIN_NOTIFY_DONE)
+        {
+            const uint8_t* reply = *(const uint8_t* const*)n.wparam;
+            s_parentNotes.push_back("done " + std::to_string(reply[ACT_REPLY_AGREEMENT_AT]));
+        }
+        else if (n.notifyId == ACT_FR_LOGIN_NOTIFY_CREATE)
+            s_parentNotes.push_back("create " + std::to_string(*(const int32_t*)n.wparam));
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// A stand-in dialog of the table: it keeps its create parameter's first word.
+std::vector<uint32_t> s_dialogParams;
+uintptr_t IFakeDialogProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CREATE)
+    {
+        const uintptr_t param = *(const uintptr_t*)wparam;
+        s_dialogParams.push_back(param ? *(const uint32_t*)param : 0xFFFFFFFF);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+class ActFrLoginTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        IFrNet::s_calls.clear();
+        IFrNet::s_canStore = 1;
+        IFrNet::s_territory = 0;
+        IFrNet::s_region = -1;
+        s_parentNotes.clear();
+        s_dialogParams.clear();
+        ActFrLoginSetNet(&s_frNetRec);
+        ActSetClients(&s_frClients);
+    }
+    void TearDown() override
+    {
+        ActFrLoginSetDialogProc(DLG_EULA, ActDlgEulaProc);
+        ActFrLoginSetDialogProc(DLG_VALIDATION_ERROR, ActDlgValidationErrorProc);
+        ActFrLoginSetDialogProc(DLG_CHOOSE_ACCOUNT, nullptr);
+        ActFrLoginSetNet(nullptr);
+        ActSetClients(nullptr);
+        UiFixture::TearDown();
+    }
+
+    unsigned Frame() { return FrameGetChild(At(IFrParentProc, {0, 0, 800, 600}), 1); }
+    static unsigned Child(unsigned frame, uint32_t dialog) { return FrameGetChild(frame, dialog + ACT_FR_LOGIN_DIALOG_CODE); }
+    static bool Open(unsigned id) { return acttest::Open(id); }
+    // The login dialog's completion with a reply of the agreement version and the status.
+    void Complete(unsigned frame, uint8_t agreement, uint32_t emailStatus = 0)
+    {
+        std::vector<uint8_t> reply(NET_LOGIN_RECORD_BYTES);
+        reply[ACT_REPLY_AGREEMENT_AT] = agreement;
+        const ActLoginCompletion completion = {reply.data(), emailStatus, 0};
+        FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_DONE, (uintptr_t)&completion, 0);
+        Step();
+    }
+    void Event(uint32_t code, uint32_t value)
+    {
+        ASSERT_TRUE(EventPost(evtest::s_context, 0, code, &value, sizeof(value)));
+        Step();
+    }
+    static void SetSavePassword(bool on)
+    {
+        evtest::IRunInContext([on] { PrefSetFlag(ACT_PREF_FLAG_SAVE_PASSWORD, on); });
+    }
+    void SavePassword(bool on)
+    {
+        SetSavePassword(on);
+        Step();
+    }
+};
+
+// The road by the saved-password setting and the credential store's answer; every road ends at
+// the parent with the kept reply, and the frame is disabled.
+TEST_F(ActFrLoginTest, TheSavedPasswordIsStoredOrForgottenBeforeTheRoadGoesOn)
+{
+    const struct
+    {
+        unsigned canStore;
+        bool save;
+        const char16_t* password;
+        uint32_t event; // 0 none awaited
+        uint32_t result;
+        const char* call;
+        bool saveAfter;
+    } cases[] = {
+        {0, true, u"pw", 0, 0, nullptr, true},
+        {1, false, u"pw", 212, 0, "forget", false},
+        {1, false, u"pw", 212, 256, "forget", false},
+        {1, true, u"pw", 211, 0, "store demo@orrendel.test pw", true},
+        {1, true, u"pw", 211, 255, "store demo@orrendel.test pw", false},
+        {1, true, u"", 0, 0, nullptr, true},
+    };
+    for (const auto& c : cases)
+    {
+        IFrNet::s_calls.clear();
+        s_parentNotes.clear();
+        IFrNet::s_canStore = c.canStore;
+        SavePassword(c.save);
+        const unsigned frame = Frame();
+        const unsigned login = Child(frame, DLG_LOGIN);
+        ASSERT_TRUE(Open(login));
+        // No stored credential: the control takes the typed password.
+        Event(210, 254);
+        const unsigned control = FrameGetChild(FrameGetChild(login, ACT_DLG_LOGIN_LOGIN), 0);
+        CtlEditSetText(FrameGetChild(control, ACT_CTL_LOGIN_EDIT_ACCOUNT), u"demo@orrendel.test");
+        CtlEditSetText(FrameGetChild(control, ACT_CTL_LOGIN_EDIT_PASSWORD), c.password);
+        Complete(frame, 25);
+        const std::vector<std::string> calls = c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
+        EXPECT_EQ(IFrNet::s_calls, calls) << c.event << " " << c.result;
+        if (c.event)
+        {
+            EXPECT_TRUE(s_parentNotes.empty());
+            Event(c.event, c.result);
+        }
+        EXPECT_EQ(s_parentNotes, std::vector<std::string>{"done 25"}) << c.event << " " << c.result;
+        EXPECT_FALSE(FrameIsEnabled(frame));
+        EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_SAVE_PASSWORD) != 0, c.saveAfter) << c.event << " " << c.result;
+        FrameDestroy(FrameGetParent(frame));
+        Step();
+    }
+}
+
+// The agreement shows when the territory's version differs from the accepted one; not for an
+// unknown territory, nor for one the server gives beyond the table (logged); accepting sends the
+// version and ends the road, declining logs out and goes back to the login dialog.
+TEST_F(ActFrLoginTest, ANewerAgreementShowsAndItsAnswerEndsOrRestartsTheRoad)
+{
+    IFrNet::s_canStore = 0;
+    ActFrLoginSetDialogProc(DLG_EULA, IFakeDialogProc);
+    const struct
+    {
+        uint32_t territory;
+        uint8_t accepted;
+        bool shown;
+    } cases[] = {
+        {0, 25, false}, {0, 24, true}, {6, 0, true}, {0xFFFFFFFF, 0, false}, {7, 0, false}, {200, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        IFrNet::s_territory = c.territory;
+        s_parentNotes.clear();
+        s_dialogParams.clear();
+        const unsigned frame = Frame();
+        Complete(frame, c.accepted);
+        EXPECT_EQ(Open(Child(frame, DLG_EULA)), c.shown) << c.territory << " " << (int)c.accepted;
+        if (c.shown)
+        {
+            EXPECT_EQ(s_dialogParams, std::vector<uint32_t>{c.territory});
+            EXPECT_FALSE(FrameIsShown(Child(frame, DLG_LOGIN)));
+            EXPECT_TRUE(s_parentNotes.empty());
+        }
+        else
+            EXPECT_EQ(s_parentNotes, std::vector<std::string>{"done " + std::to_string(c.accepted)});
+        FrameDestroy(FrameGetParent(frame));
+        Step();
+    }
+
+    IFrNet::s_territory = 0;
+    IFrNet::s_calls.clear();
+    s_parentNotes.clear();
+    unsigned frame = Frame();
+    Complete(frame, 3);
+    FrameNotifyParent(Child(frame, DLG_EULA), FRAME_NOTIFY_EX, 25, 0);
+    Step();
+    EXPECT_EQ(IFrNet::s_calls, std::vector<std::string>{"accept 25"});
+    EXPECT_EQ(s_parentNotes, std::vector<std::string>{"done 3"});
+    EXPECT_FALSE(Open(Child(frame, DLG_EULA)));
+    FrameDestroy(FrameGetParent(frame));
+    Step();
+
+    IFrNet::s_calls.clear();
+    s_parentNotes.clear();
+    frame = Frame();
+    Complete(frame, 3);
+    FrameNotifyParent(Child(frame, DLG_EULA), FRAME_NOTIFY_EX + 1, 0, 0);
+    Step();
+    EXPECT_EQ(IFrNet::s_calls, std::vector<std::string>{"logout"});
+    EXPECT_TRUE(s_parentNotes.empty());
+    EXPECT_FALSE(Open(Child(frame, DLG_EULA)));
+    EXPECT_TRUE(FrameIsShown(Child(frame, DLG_LOGIN)));
+    EXPECT_TRUE(FrameIsEnabled(frame));
+}
+
+// A rejected or returned address opens the validation dialog with the completion; playing on
+// checks the agreement and ends the road.
+TEST_F(ActFrLoginTest, AnAddressProblemAsksFirstAndPlayingOnEndsTheRoad)
+{
+    IFrNet::s_canStore = 0;
+    IFrNet::s_territory = 0xFFFFFFFF;
+    unsigned frame = 0;
+    ActFrLoginSetDialogProc(DLG_VALIDATION_ERROR, IFakeDialogProc);
+    for (uint32_t status : {NET_MAIL_VALIDATION_REJECTED, NET_MAIL_VALIDATION_RETURNED})
+    {
+        s_parentNotes.clear();
+        frame = Frame();
+        Complete(frame, 25, status);
+        EXPECT_TRUE(Open(Child(frame, DLG_VALIDATION_ERROR))) << status;
+        EXPECT_FALSE(FrameIsShown(Child(frame, DLG_LOGIN)));
+        EXPECT_TRUE(s_parentNotes.empty());
+        FrameNotifyParent(Child(frame, DLG_VALIDATION_ERROR), FRAME_NOTIFY_EX + 2, 0, 0);
+        Step();
+        EXPECT_EQ(s_parentNotes, std::vector<std::string>{"done 25"}) << status;
+        FrameDestroy(FrameGetParent(frame));
+        Step();
+    }
+}
+
+// Create account passes the territory on; several game accounts open the choice, whose answer
+// selects the account (or cancels the login) and brings the login dialog back.
+TEST_F(ActFrLoginTest, CreateAccountAndTheAccountChoiceGoThroughTheFrame)
+{
+    ActFrLoginSetDialogProc(DLG_CHOOSE_ACCOUNT, IFakeDialogProc);
+    const unsigned frame = Frame();
+    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_CREATE, 0, 0);
+    EXPECT_EQ(s_parentNotes, std::vector<std::string>{"create 0"});
+    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
+    Step();
+    ASSERT_TRUE(Open(Child(frame, DLG_CHOOSE_ACCOUNT)));
+    EXPECT_FALSE(FrameIsShown(Child(frame, DLG_LOGIN)));
+    FrameNotifyParent(Child(frame, DLG_CHOOSE_ACCOUNT), FRAME_NOTIFY_EX, (uintptr_t)u"second", 0);
+    Step();
+    EXPECT_EQ(IFrNet::s_calls, std::vector<std::string>{"select second"});
+    EXPECT_TRUE(FrameIsShown(Child(frame, DLG_LOGIN)));
+    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
+    Step();
+    FrameNotifyParent(Child(frame, DLG_CHOOSE_ACCOUNT), FRAME_NOTIFY_EX + 1, 0, 0);
+    Step();
+    EXPECT_EQ(IFrNet::s_calls.back(), "cancel 1");
+    EXPECT_FALSE(Open(Child(frame, DLG_CHOOSE_ACCOUNT)));
+}
+
+uint64_t IMotdNewYear()
+{
+    const OsTimeDesc desc = {2027, 1, 1, 0, 12, 0, 0};
+    return OsTimeFromDesc(&desc);
+}
+const ActMotdClock s_motdClock = {IMotdNewYear, [] { return 24u; }, [] { return 5u; }};
+
+// The panel stays empty until the region is known; then the calendar's and the rotation's messages
+// fill it, the first one open.
+TEST_F(ActFrLoginTest, TheMessagePanelFillsOnceTheRegionIsKnown)
+{
+    ActMotdSetClock(&s_motdClock);
+    const unsigned frame = Frame();
+    const unsigned motd = FrameGetChild(frame, ACT_FR_LOGIN_MOTD);
+    ASSERT_TRUE(Open(motd));
+    const unsigned list = FrameGetChild(motd, ACT_MOTD_LIST);
+    EXPECT_EQ(CtlFrameListGetItemFrameId(list, 0), 0u);
+    IFrNet::s_region = 0;
+    Event(NET_EVENT_HELLO, 0);
+    const unsigned first = CtlFrameListGetItemFrameId(list, 0);
+    const unsigned second = CtlFrameListGetItemFrameId(list, 1);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(CtlFrameListGetItemFrameId(list, 2), 0u);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(first, ACT_MOTD_ITEM_BODY)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(second, ACT_MOTD_ITEM_BODY)));
+    // The header toggles its message.
+    FrameSendMsg(FrameGetChild(second, ACT_MOTD_ITEM_BUTTON), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(second, ACT_MOTD_ITEM_BODY)));
+    ActMotdSetClock(nullptr);
+}
+
+// A one-time code request hides the login and the messages behind the code dialog; the code goes
+// with the remember box's state; the login's reply closes the dialog, cancels what is left of the
+// login and brings the login dialog back.
+TEST_F(ActFrLoginTest, TheOneTimeCodeIsAskedForAndTheReplyClosesItsDialog)
+{
+    const unsigned frame = Frame();
+    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ONE_TIME, 4, 0);
+    Step();
+    const unsigned dialog = Child(frame, DLG_ONE_TIME_CODE);
+    ASSERT_TRUE(Open(dialog));
+    EXPECT_FALSE(FrameIsShown(Child(frame, DLG_LOGIN)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(frame, ACT_FR_LOGIN_MOTD)));
+    CtlEditSetText(FrameGetChild(dialog, ACT_OTC_CODE), u"482913");
+    FrameSendMsg(FrameGetChild(dialog, ACT_OTC_SUBMIT), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(IFrNet::s_calls, std::vector<std::string>{"code 482913 remember"});
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_OTC_SUBMIT)));
+    std::vector<uint8_t> reply(NET_LOGIN_RECORD_BYTES);
+    reply[0] = 42;
+    ASSERT_TRUE(EventPost(evtest::s_context, 0, NET_EVENT_LOGIN, reply.data(), (unsigned)reply.size()));
+    Step();
+    EXPECT_FALSE(Open(Child(frame, DLG_ONE_TIME_CODE)));
+    EXPECT_EQ(IFrNet::s_calls.back(), "cancel 1");
+    EXPECT_TRUE(FrameIsShown(Child(frame, DLG_LOGIN)));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(frame, ACT_FR_LOGIN_MOTD)));
+}
+
+// The change of address refuses an address that breaks the e-mail rule, the current name and a
+// confirmation that differs, each before anything is sent; a good one goes with the password and
+// the server's answer decides.
+TEST_F(ActFrLoginTest, TheChangeOfAddressChecksBeforeItSends)
+{
+    const struct
+    {
+        const char16_t *address, *confirmation;
+        bool sent;
+    } cases[] = {
+        {u"no address", u"no address", false},
+        {u"old@orrendel.test", u"old@orrendel.test", false},
+        {u"new@orrendel.test", u"other@orrendel.test", false},
+        {u"new@orrendel.test", u"new@orrendel.test", true},
+    };
+    for (const auto& c : cases)
+    {
+        IFrNet::s_calls.clear();
+        const unsigned dialog = At(ActCtlChangeEmailProc, {100, 100, 600, 400});
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_CHANGE_EMAIL_SUBMIT)));
+        CtlEditSetText(FrameGetChild(dialog, ACT_CHANGE_EMAIL_EDIT1), c.address);
+        CtlEditSetText(FrameGetChild(dialog, ACT_CHANGE_EMAIL_EDIT2), c.confirmation);
+        CtlEditSetText(FrameGetChild(dialog, ACT_CHANGE_EMAIL_PASSWORD), u"pw");
+        FrameNotifyParent(FrameGetChild(dialog, ACT_CHANGE_EMAIL_PASSWORD), FRAME_NOTIFY_EX, 0, 0);
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_CHANGE_EMAIL_SUBMIT)));
+        FrameSendMsg(FrameGetChild(dialog, ACT_CHANGE_EMAIL_SUBMIT), CTLBTN_MSG_CLICK, 0, 0);
+        Step();
+        const std::vector<std::string> calls =
+            c.sent ? std::vector<std::string>{"change new@orrendel.test pw"} : std::vector<std::string>{};
+        EXPECT_EQ(IFrNet::s_calls, calls);
+        EXPECT_EQ(Open(FrameGetChild(dialog, ACT_CHANGE_EMAIL_MSGBOX)), !c.sent);
+        EXPECT_EQ(Open(FrameGetChild(dialog, ACT_CHANGE_EMAIL_WAIT)), c.sent);
+        FrameDestroy(dialog);
+        Step();
+    }
+}
+
+// The answers of a name change and of a mail resend: done tells the host, cancelled makes the
+// dialog usable, an error shows its box.
+TEST_F(ActFrLoginTest, TheMailDialogsFollowTheServersAnswers)
+{
+    for (uint32_t result : {0u, 1u, 9u})
+    {
+        const unsigned change = At(ActCtlChangeEmailProc, {100, 100, 600, 400});
+        CtlEditSetText(FrameGetChild(change, ACT_CHANGE_EMAIL_EDIT1), u"new@orrendel.test");
+        CtlEditSetText(FrameGetChild(change, ACT_CHANGE_EMAIL_EDIT2), u"new@orrendel.test");
+        CtlEditSetText(FrameGetChild(change, ACT_CHANGE_EMAIL_PASSWORD), u"pw");
+        FrameNotifyParent(FrameGetChild(change, ACT_CHANGE_EMAIL_PASSWORD), FRAME_NOTIFY_EX, 0, 0);
+        FrameSendMsg(FrameGetChild(change, ACT_CHANGE_EMAIL_SUBMIT), CTLBTN_MSG_CLICK, 0, 0);
+        Take();
+        Event(16, result);
+        EXPECT_EQ(Take({"n7"}).size(), result == 0 ? 1u : 0u) << result;
+        EXPECT_EQ(FrameIsEnabled(change), result == 1) << result;
+        EXPECT_EQ(Open(FrameGetChild(change, ACT_CHANGE_EMAIL_MSGBOX)), result == 9) << result;
+        FrameDestroy(change);
+        Step();
+
+        std::vector<uint8_t> reply(NET_LOGIN_RECORD_BYTES);
+        const ActLoginCompletion completion = {reply.data(), NET_MAIL_VALIDATION_RETURNED, 0};
+        const unsigned problem = At(ActDlgValidationErrorProc, {100, 100, 600, 400}, 0, (uintptr_t)&completion);
+        IFrNet::s_calls.clear();
+        FrameSendMsg(FrameGetChild(problem, ACT_VALIDATION_RESEND), CTLBTN_MSG_CLICK, 0, 0);
+        EXPECT_EQ(IFrNet::s_calls, std::vector<std::string>{"resend"});
+        Take();
+        Event(17, result);
+        EXPECT_EQ(Take({"n10"}).size(), result == 0 ? 1u : 0u) << result;
+        EXPECT_EQ(FrameIsEnabled(problem), result == 1) << result;
+        EXPECT_EQ(Open(FrameGetChild(problem, ACT_VALIDATION_ERROR)), result == 9) << result;
+        FrameDestroy(problem);
+        Step();
+    }
+}
+
+TEST(ActFrLoginGetValueMapping, MapsOnlyTheLoginMethod)
+{
+    unsigned count = 9;
+    const PrefMapping* map = nullptr;
+    ActFrLoginGetValueMapping(43, &map, &count);
+    ASSERT_EQ(count, 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(map[i].clientValue == i && map[i].storedValue == i);
+    ActFrLoginGetValueMapping(44, &map, &count);
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(count, 0u);
+}
+
+} // namespace

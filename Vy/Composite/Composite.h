@@ -1,0 +1,150 @@
+// Composite models: characters dressed in their equipment. A player's model is put together from a
+// skeleton chosen by race, sex and profession, eight body components chosen by the packed
+// appearance word (face, hair, four body parts, the emblem) and eight item components for the
+// armour worn; each component adds one geometry part and blits up to four textures into the
+// model's three composite textures. Weapons and other non-composite items hang as linked models at
+// four attach points. A monster is one model file, optionally with one geometry part.
+//
+// Handles: every composite is reached through an HComposite (access key 'comp'); player-only
+// operations check the kind and log and ignore a monster's handle. Creation returns a new handle
+// (the caller closes it); the object lives while a handle or the current-composite reference
+// holds it. Operations that take 0 act on the current composite (CompositeSetCurrent).
+//
+// Nothing is drawn differently until CompositePump, called once per interface frame by every
+// scene that shows composites, has run the changed composites' updates: geometry rebuilt, textures
+// blitted, links attached. A composite whose full-resolution textures are still downloading stays
+// queued and swaps them in as they arrive.
+//
+// Content problems are logged and survived (items refused, parts missing, fallback models and
+// textures); missing assets for a race, sex and profession are substituted by the nearest that has
+// them. Programming errors (null out-records, slots of 9 or more) assert.
+//
+// Threads: the interface thread only.
+#pragma once
+
+#include "Base/Rtl/Handles.h"
+#include "Base/Rtl/MathTypes.h"
+#include "Base/Rtl/Types.h"
+#include "Vy/Composite/CompositeSummary.h"
+#include "Vy/Const/ConstSmall.h" // COMPOSITE_COMPONENTS, MODEL_NUM_TEX_BLITIDS
+
+#include <vector>
+
+template <typename T>
+class TArray;
+
+constexpr unsigned COMPOSITE_SLOTS = 9; // the item client's equip slots; 7 costume body, 8 costume head
+constexpr unsigned COMPOSITE_LINKS = 4;
+constexpr uint32_t COMPOSITE_ITEM_CUSTOM_COLOR = 0x20000000;
+
+// Creation flags of a player composite.
+enum : uint32_t
+{
+    COMPOSITE_CREATE_ALT_SKELETON = 0x1, // the alternative skeleton list
+    COMPOSITE_CREATE_FULL_DETAIL = 0x2,
+    COMPOSITE_CREATE_LOADED_LINKS = 0x4, // only linked models that are already loaded
+};
+
+enum : unsigned
+{
+    COMPOSITE_RES_FULL = 0,
+    COMPOSITE_RES_HALF = 1,
+};
+
+// A guild cape: colours are packed guild colour bytes; shape < 9, pattern < 32, emblem < 174,
+// finish 1-13 (0 none). A field out of range is logged and drawn as none.
+struct CompositeTabard
+{
+    uint32_t backgroundColor;
+    uint32_t patternColor;
+    uint32_t emblemColor;
+    uint32_t shape;
+    uint32_t pattern;
+    uint32_t emblem;
+    uint32_t finish;
+};
+static_assert(sizeof(CompositeTabard) == 28);
+
+// ---- Module ----------------------------------------------------------------------------------
+
+// Loads the composite data file (archive file 13290); false when it is missing or corrupt (then
+// removed from the archive so that the next start fetches it), and the caller ends the program.
+bool CompositeLoadData();
+// Empties the texture caches and drops the current composite.
+void CompositeReleaseAll();
+void CompositePump();
+void CompositeSetCurrent(HComposite composite);
+
+// ---- Creation ---------------------------------------------------------------------------------
+// outModel (may be null) receives a second handle to the composite's model, which the caller
+// closes; outScale (may be null) the model's uniform scale.
+
+HComposite CompositeCreatePlayer(uint32_t createFlags, unsigned resolution, uint32_t appearance, const Vec3& position,
+                                 HModel* outModel, float* outScale);
+HComposite CompositeCreateMonster(uint32_t modelFileId, uint32_t geometryFileId, const Vec3& position,
+                                  HModel* outModel, float* outScale);
+// One composite item alone (a mannequin's, a gadget's): a model, not a composite.
+HModel CompositeCreateItemModel(uint32_t itemId, const Vec3& position);
+
+// ---- Operations -------------------------------------------------------------------------------
+
+HModel CompositeGetModel(HComposite composite);
+void CompositeSetSlotItem(HComposite composite, unsigned slot, uint32_t itemId, uint32_t dye);
+uint32_t CompositeGetSlotItem(HComposite composite, unsigned slot);
+// The model linked for the slot's item (a new handle) or null; second picks the second hand's
+// model of an item that uses both.
+HModel CompositeGetSlotLinkModel(HComposite composite, unsigned slot, int second);
+uint32_t CompositeGetSlotFlags(HComposite composite, unsigned slot);
+void CompositeSetItem(HComposite composite, uint32_t compositeItemId, uint32_t dye, uint32_t tint);
+void CompositeClearItems(HComposite composite);
+// 1 when applied in place; 0 when race, sex or profession changed and the caller must build a new
+// composite.
+int CompositeSetAppearance(HComposite composite, uint32_t appearance, float* outScale);
+void CompositeSetVisibility(HComposite composite, uint32_t baseSet, uint32_t baseClear, uint32_t itemSet,
+                            uint32_t itemClear);
+void CompositeSetTabard(HComposite composite, const CompositeTabard* tabard, uint32_t teamColorId);
+void CompositeSetTeamColor(HComposite composite, uint32_t teamColorId);
+void CompositeClearEmblem(HComposite composite);
+// 1 with the record filled; 0 with it zeroed when there is no composite.
+int CompositeGetSummary(HComposite composite, CompositeSummary* summary);
+
+// ---- Composite items (no composite needed) ----------------------------------------------------
+
+bool CompositeIsItem(uint32_t compositeItemId);
+unsigned CompositeItemGetClass(uint32_t compositeItemId); // 20 for 0 or an unknown id
+bool CompositeItemMatches(uint32_t compositeItemId, unsigned profession, unsigned itemClass);
+uint32_t CompositeGetItemGeometry(uint32_t compositeItemId);
+const uint16_t* CompositeGetList(unsigned listType, unsigned row, unsigned profession, unsigned* count);
+// Appends the files of the items (duplicates kept); items marked DEV are left out.
+void CompositeGetItemFileIds(unsigned count, const uint32_t* compositeItemIds, TArray<uint32_t>* files);
+// Every item's files, textures by their half-resolution companion (id + 1): a mission's manifest.
+void CompositeGetAllFileIds(TArray<uint32_t>* files);
+// A map manifest's composite items: appends their files, and with allItems every item's first
+// (the seam MissionCliSetCompositeFilesProc takes).
+void CompositeAddManifestFiles(unsigned count, const uint32_t* compositeItemIds, bool allItems,
+                               std::vector<uint32_t>* files);
+// The item client's item changed (a dye): every composite wearing it dresses it afresh.
+void CompositeRefreshItem(uint32_t itemId);
+
+// The geometry files of a player's last rebuild, in part order (tests and diagnostics); at most 16.
+unsigned CompositeGetPartsForTests(HComposite composite, uint32_t* ids);
+// Item data from the tests instead of the item client (null: the item client again).
+struct ItemCliData;
+using CompositeItemDataProc = const ItemCliData* (*)(uint32_t itemId);
+void CompositeSetItemDataProcForTests(CompositeItemDataProc proc);
+
+// ---- Textures ---------------------------------------------------------------------------------
+
+// The 2-D picture of an item for the interface, which the caller closes: the picture of its model
+// file (of the composite item's geometry with ITEM_FLAG_COMPOSITE), its mask's region dyed into a
+// new 64 x 64 texture when a dye is given. A model without a picture gives the fallback picture;
+// a composite item without geometry a white texture (both logged).
+HGrTexture CompositeLoadUiTexture(uint32_t fileId);
+HGrTexture CompositeLoadUiTextureFlags(uint32_t fileId, uint32_t itemFlags);
+HGrTexture CompositeLoadUiTextureDyed(uint32_t fileId, uint32_t itemFlags, uint32_t dye, uint32_t tint);
+HGrTexture CompositeLoadItemUiTexture(uint32_t itemId);
+
+// An empty modifiable cape texture: 256 x 128 at full resolution, 128 x 64 at half.
+HGrTexture CompositeCreateTabardTexture(unsigned resolution);
+void CompositeRenderTabard(HGrTexture texture, unsigned resolution, const CompositeTabard* tabard,
+                           uint32_t teamColorId);
