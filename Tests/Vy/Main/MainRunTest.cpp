@@ -31,7 +31,7 @@ unsigned IRunResolveNothing(const char*, uint32_t*, unsigned)
 
 // The whole life of the process: start, run until exit is asked for, shut down, and before the
 // run step returns the I/O layer stops every thread it started. The archive lives in `folder`; no
-// file server answers.
+// file server answers, so the run ends as a failed patch does, with status 1.
 void RunProcess(const std::string& folder)
 {
     ExeAddrSetResolveProcForTests(IRunResolveNothing);
@@ -42,7 +42,7 @@ void RunProcess(const std::string& folder)
     const bool ran = s_idleCalls > 0;
     const uint32_t left = IoPerfGetCounter(IOPERF_THREADS_RUNNING);
     fprintf(stderr, "result %d idle %s threads left %u\n", result, ran ? "ran" : "never ran", left);
-    exit(result == 0 && ran && left == 0 ? 0 : 2);
+    exit(result == 1 && ran && left == 0 ? 0 : 2);
 }
 
 TEST(MainRun, StartsRunsTheWorkersAndShutsDownCleanly)
@@ -51,7 +51,7 @@ TEST(MainRun, StartsRunsTheWorkersAndShutsDownCleanly)
     ScopedEnv runtime("XDG_RUNTIME_DIR", folder.Path());
     ScopedEnv display("DISPLAY");
     unsetenv("DISPLAY"); // the terminal's road: no window waits for a user
-    EXPECT_EXIT(RunProcess(folder.Path()), ::testing::ExitedWithCode(0), "result 0 idle ran threads left 0");
+    EXPECT_EXIT(RunProcess(folder.Path()), ::testing::ExitedWithCode(0), "result 1 idle ran threads left 0");
 }
 
 } // namespace

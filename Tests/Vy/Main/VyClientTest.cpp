@@ -439,8 +439,12 @@ TEST_P(MainDisplayLoss, EndsThroughTheOrderlyExitWithinSecondsAndLeavesACleanArc
     EXPECT_FALSE(std::filesystem::exists(folder + "/data/Orrendel/Crash.dmp"));
     const std::string log = ReadFileBytes(logPath);
     EXPECT_NE(log.find("X11: the connection to the display was lost"), std::string::npos) << log;
-    // The archive was flushed and closed: its header says nothing is being changed.
-    EXPECT_EQ(ArchiveHeaderFlags(folder + "/Vy.dat"), 0u);
+    // The archive was flushed and closed: its header says nothing is being changed. A first
+    // install that failed to connect leaves no archive at all.
+    if (c.view == LossView::FailureBox)
+        EXPECT_FALSE(std::filesystem::exists(folder + "/Vy.dat"));
+    else
+        EXPECT_EQ(ArchiveHeaderFlags(folder + "/Vy.dat"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, MainDisplayLoss,
