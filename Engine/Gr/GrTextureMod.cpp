@@ -223,6 +223,12 @@ void IGrTextureModQueueCopy(CIGrTexture2dData* target, CIGrTexture2dData* source
     IGrModQueue(m);
 }
 
+namespace
+{
+constexpr unsigned kForcedDepthMax = 8;
+thread_local unsigned s_forcedDepth;
+} // namespace
+
 void IGrTextureProcessMods(CIGrTexture2dData* d, int force)
 {
     if (!d->m_modHead || (!d->m_ready && !IGrModIsCopyInto(d->m_modHead, d)))
@@ -256,6 +262,18 @@ void IGrTextureProcessMods(CIGrTexture2dData* d, int force)
                 {
                     IGrTextureFilePoll(file, 1, nullptr);
                     continue;
+                }
+                // A forced run first runs what the other texture has queued ahead of this
+                // record (a blit from a source still waiting for its own adjustment), within a
+                // bounded depth so that two queues waiting on each other cannot recurse for ever.
+                if (force && other->m_modHead && other->m_modHead != m && s_forcedDepth < kForcedDepthMax)
+                {
+                    const CIGrTextureMod* ahead = other->m_modHead;
+                    ++s_forcedDepth;
+                    IGrTextureProcessMods(other, force);
+                    --s_forcedDepth;
+                    if (other->m_modHead != ahead)
+                        continue;
                 }
                 break;
             }
