@@ -1,5 +1,6 @@
 // The input record queue: push, pop, the per-frame compaction, and the raw-device records.
 #include "Base/Os/OsInputLocal.h"
+#include "Base/Os/OsInputWait.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Math.h"
 #include "Base/Rtl/Mem.h"
@@ -59,6 +60,7 @@ int OsInputPostMsg(const OsWinMsg& record)
     if (record.message == OS_WM_CLOSE)
         s.closeOffset = (int)s.queue.Count();
     IQueuePush(s, &record, sizeof(record));
+    OsInputWake();
     return 1;
 }
 

@@ -1,4 +1,5 @@
 // The display connection, the window procedures and the pump of OS input.
+#include "Base/Os/OsInputWait.h"
 #include "Base/Os/OsX11Local.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
@@ -7,9 +8,13 @@
 #include <X11/extensions/XInput2.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 
 // The library's internals, for the connection's own mutex only (LockDisplay); last, since it
@@ -149,7 +154,12 @@ Display* OsX11GetDisplay()
     if (!d.display)
     {
         d.openFailed = true;
-        LogMsg(LOG_ERROR, "X11: cannot open the display");
+        // No display named is the ordinary headless run; a named one that fails is an error.
+        const char* name = getenv("DISPLAY");
+        if (name && *name)
+            LogMsg(LOG_ERROR, "X11: cannot open the display %s", name);
+        else
+            LogMsg(LOG_DEBUG, "X11: no display (DISPLAY is not set)");
         return nullptr;
     }
     IOsX11CatchBrokenPipe();
@@ -272,6 +282,47 @@ int OsInputPumpMessage(int* quit)
     }
     OsX11Dispatch(event);
     return 1;
+}
+
+namespace
+{
+
+// The wake of OsInputWait: an event counter any thread may raise.
+int IWakeFd()
+{
+    static const int s_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return s_fd;
+}
+
+} // namespace
+
+void OsInputWake()
+{
+    const uint64_t one = 1;
+    if (IWakeFd() >= 0)
+        (void)!write(IWakeFd(), &one, sizeof(one));
+}
+
+int OsInputWait(uint32_t timeoutMs)
+{
+    pollfd fds[2] = {{IWakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
+    {
+        const OsX11Lock lock;
+        Display* display = OsX11GetDisplay();
+        if (display && !s_lost.load(std::memory_order_acquire))
+        {
+            // Events already read from the connection (by any thread) wait in Xlib's queue.
+            if (XEventsQueued(display, QueuedAfterFlush) > 0)
+                return 1;
+            fds[1].fd = ConnectionNumber(display);
+        }
+    }
+    const int timeout = timeoutMs > (uint32_t)INT_MAX ? INT_MAX : (int)timeoutMs;
+    const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+    uint64_t count;
+    if (fds[0].revents & POLLIN)
+        (void)!read(IWakeFd(), &count, sizeof(count));
+    return ready > 0 ? 1 : 0;
 }
 
 void OsInputPostQuit()

@@ -1,5 +1,8 @@
 // Event contexts: creation in their own property context, the run step and destruction.
 #include "Engine/Event/EventLocal.h"
+#include "Engine/Event/EventIdle.h"
+
+#include "Base/Os/OsInputWait.h"
 
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Rtl/Err.h"
@@ -265,6 +268,11 @@ bool EventIsPlayback()
     return (IEventContextGet()->flags & EVENT_CONTEXT_PLAYBACK) != 0;
 }
 
+uint32_t EventGetDispatchCount()
+{
+    return IEventContextGet()->dispatched;
+}
+
 void EventSetMapId(unsigned mapId)
 {
     IEventContextGet()->mapId = mapId;
@@ -320,11 +328,14 @@ int EventPost(EventContext* context, unsigned target, unsigned code, const void*
     if ((kind & EVENT_CONTEXT_PLAYBACK) && !target)
         return 1; // replayed from the recording instead
     const EventPostMsg header = {code, target, bytes};
-    // The live context runs on every pass of the scheduler: it needs no wake-up.
+    // The live context runs on every pass of the scheduler, unless it waits idle for input:
+    // the post ends that wait.
     const bool live = (kind & EVENT_CONTEXT_LIVE) != 0;
     bool first = false;
     if (!IEventQueuePost(&context->queue, header, data, live ? nullptr : &first))
         return 0;
+    if (live)
+        OsInputWake();
     // Behind events still unread, the post that queued the first of them wakes the context.
     if (first)
         IEventWake(context, IEventOsMs());

@@ -55,6 +55,8 @@ void IEventDispatch(EventContext* context, unsigned id, unsigned bytes, const vo
                     uint32_t hdrFlags, void* extra)
 {
     ASSERT_TEXT(id < arrsize(context->handlers), "id < arrsize(m_handler)");
+    if (id != EVENT_TICK && id != EVENT_UPDATE)
+        ++context->dispatched;
     TList<EventHandlerNode>& list = context->handlers[id];
     EventHandlerNode* node = list.Head();
     if (!node)

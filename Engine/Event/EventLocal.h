@@ -282,6 +282,7 @@ struct EventContext : CPriQElem<EventDue>
     uint32_t contextTime = 0;
     uint32_t timeBase = 0;
     uint64_t lastFrameUs = 0;
+    uint32_t dispatched = 0; // events dispatched other than the tick and the update
     uint32_t mapId = 0;
     CEventPlaybackSource* playback = nullptr;
     EventLog* log = nullptr;

@@ -1,9 +1,11 @@
 // The scheduler: one queue of contexts by due time under one lock that is never held while a
 // context runs; the live context runs on every pass, on the worker that first ran it.
 #include "Engine/Event/EventLocal.h"
+#include "Engine/Event/EventIdle.h"
 
 #include "Base/Os/Exe/ExeIdle.h"
 #include "Base/Os/Exe/ExeIo.h"
+#include "Base/Os/OsInputWait.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Lasting.h"
 #include "Base/Rtl/Prop.h"
@@ -22,6 +24,9 @@ using EventSchedQueue = TPriQ<EventContext, EventDue, PriQOrderEventDue>;
 // re-sort the queue but cannot wake a sleeping worker.
 constexpr uint32_t EVENT_SLEEP_MAX = 16;
 constexpr uint64_t EVENT_SPIN_US = 250;
+// The longest an idle live context waits for input before it runs again: work that polls once a
+// pass (downloads, the text cache, gamepads) goes on at this pace while nothing else happens.
+constexpr uint32_t EVENT_IDLE_WAIT_MAX = 250;
 
 CritSect s_lock = CRITSECT_STATIC_INIT;
 std::atomic<uint32_t> s_sequence;
@@ -29,6 +34,8 @@ bool s_quit;
 unsigned s_contextCount;
 EventRenderHook s_renderHook;
 uint64_t s_framePeriodUs;
+bool s_idleSet; // the live context's run just asked to wait for input (EventSetIdle)
+uint32_t s_idleMs;
 
 bool s_testMode;
 EventTestClock s_testClock;
@@ -112,6 +119,21 @@ uint32_t INextDue(EventContext* context, uint32_t now)
             return now + ((int32_t)wait > 0 ? wait : 0);
     }
     return now + context->maxWait;
+}
+
+// How long the live context that just ran and asked to wait idle for `wanted` ms may wait for
+// input: not past its next timer, and not at all with events queued or quit asked (lock held).
+uint32_t IIdleWait(EventContext* context, uint32_t wanted)
+{
+    if (s_quit || s_testMode || !IEventQueueIsEmpty(&context->queue))
+        return 0;
+    uint32_t wait = std::min(wanted, EVENT_IDLE_WAIT_MAX);
+    if (EventTimer* timer = context->timers.Root())
+    {
+        const int32_t due = (int32_t)(timer->GetPriority() - context->contextTime);
+        wait = std::min(wait, due > 0 ? (uint32_t)due : 0u);
+    }
+    return wait;
 }
 
 } // namespace
@@ -219,6 +241,13 @@ void EventSetFrameRateCap(unsigned fps)
     s_framePeriodUs = fps ? (uint64_t)(1000000 / fps) : 0;
 }
 
+void EventSetIdle(uint32_t ms)
+{
+    CritSectScope lock(&s_lock);
+    s_idleSet = true;
+    s_idleMs = ms;
+}
+
 void EventSetGrHook(EventRenderHook hook)
 {
     CritSectScope lock(&s_lock);
@@ -234,6 +263,7 @@ uint32_t EventSchedule(uint32_t nowMs, unsigned worker)
     bool haveNextDue = false;
     uint32_t nextDue = 0;
     bool interactive = false;
+    uint32_t idleWait = 0;
 
     CritSectEnter(&s_lock);
     EventSchedQueue& queue = IQueue();
@@ -285,11 +315,15 @@ uint32_t EventSchedule(uint32_t nowMs, unsigned worker)
         }
 
         queue.Remove(head);
+        if (live)
+            s_idleSet = false;
         CritSectLeave(&s_lock);
         IEventCrashContextSet(head);
         const int alive = IEventContextRun(head, now);
         IEventCrashContextSet(nullptr);
         CritSectEnter(&s_lock);
+        if (live && alive && s_idleSet)
+            idleWait = IIdleWait(head, s_idleMs);
 
         if (alive)
             IQueueAt(head, INextDue(head, now));
@@ -308,6 +342,12 @@ uint32_t EventSchedule(uint32_t nowMs, unsigned worker)
     CritSectLeave(&s_lock);
     PropContextSet(nullptr);
 
+    // An idle interface waits for input (or a post), at most until its next timer.
+    if (interactive && idleWait)
+    {
+        OsInputWait(idleWait);
+        return 0;
+    }
     if (interactive && sleep && sleep != EXE_IDLE_NO_DEADLINE)
     {
         ExeSleep(sleep == 1 ? 0 : 1);

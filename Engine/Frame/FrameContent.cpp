@@ -386,9 +386,12 @@ void FrameContentInvalidate(FrameObject* frame, uint32_t layerMask)
     IContent().invalid.Link(&frame->content, LIST_LINK_BEFORE);
 }
 
-void FrameContentUpdate(float elapsed)
+bool IFrameContentUpdate(float elapsed)
 {
     IContentState& s = IContent();
+    // Anything painted, fading, blinking or backing a modal frame changes the picture.
+    bool changed = !s.invalid.IsEmpty() || !s.fading.IsEmpty() || !s.fadeDone.IsEmpty() ||
+                   !s.backdrops.IsEmpty();
 
     // Paint; a frame invalidated while painting is painted again in this step, up to a bound.
     ++s.paintRound;
@@ -421,7 +424,10 @@ void FrameContentUpdate(float elapsed)
     if (s.blink > FRAME_CARET_BLINK_SECONDS)
     {
         if (s.caret)
+        {
             ISetLayerPartsEnabled(s.caret->owner, FRAME_CONTENT_CARET_LAYER, !s.caretOn);
+            changed = true;
+        }
         s.blink = 0;
         s.caretOn = !s.caretOn;
     }
@@ -438,6 +444,18 @@ void FrameContentUpdate(float elapsed)
             b->link.Unlink();
         b = next;
     }
+    return changed;
+}
+
+void FrameContentUpdate(float elapsed)
+{
+    IFrameContentUpdate(elapsed);
+}
+
+float IFrameContentCaretWait()
+{
+    const IContentState& s = IContent();
+    return s.caret ? std::max(0.0f, FRAME_CARET_BLINK_SECONDS - s.blink) : -1.0f;
 }
 
 bool FrameContentGetLayerModels(FrameObject* frame, unsigned layer, TArray<HGrModel>* out)

@@ -371,9 +371,10 @@ void FrameRelayoutAll()
         IRelayout(root);
 }
 
-void FrameLayoutPass()
+bool IFrameLayoutPass()
 {
     TList<FrameObject>& dirty = IDirty();
+    const bool any = !dirty.IsEmpty();
     while (FrameObject* frame = dirty.Head())
     {
         dirty.Unlink(frame);
@@ -388,4 +389,10 @@ void FrameLayoutPass()
         if (IFrameValidate(id))
             FrameSetState(frame, FRAME_STATE_PLACED, 0, 0);
     }
+    return any;
+}
+
+void FrameLayoutPass()
+{
+    IFrameLayoutPass();
 }

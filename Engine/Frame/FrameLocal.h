@@ -337,6 +337,15 @@ FrameSize16 IFrameDefaultSize(const FrameObject* frame);
 // Timers.
 void IFrameTimersKill(FrameObject* frame);
 void IFrameTimersUpdate(float dt);
+// Seconds until the first frame timer is due, or -1 with none.
+float IFrameTimersNextDue();
+// FrameLayoutPass, true when any frame was queued.
+bool IFrameLayoutPass();
+// FrameContentUpdate, true when the picture changed: a frame painted, a fade or a backdrop
+// running, a frame gone after its fade, the caret blinked.
+bool IFrameContentUpdate(float elapsed);
+// Seconds until the caret blinks next, or -1 with no caret.
+float IFrameContentCaretWait();
 
 // Metrics.
 float IFramePixelSize();

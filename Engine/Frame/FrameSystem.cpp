@@ -1,10 +1,13 @@
 // Frame system start-up, the tick and update events that drive it, and shutdown.
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameIdle.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/FrameText.h"
 
 #include "Engine/Event/Event.h"
+#include "Engine/Event/EventIdle.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrPending.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Engine/Gr/Img/ImgMem.h"
@@ -47,6 +50,12 @@ struct IFrameSystem
     void** captureBits = nullptr;
     void** bufferBits = nullptr;
     uint32_t captureCounter = 0;
+    // Drawing only on change (FrameSetDrawOnChange): the dispatch count at the last look, the
+    // settling time left, a draw asked for.
+    bool drawOnChange = false;
+    uint32_t seenDispatches = 0;
+    float settle = 0;
+    bool drawRequested = false;
 };
 
 IFrameSystem& ISystem()
@@ -156,6 +165,38 @@ void ICaptureFree(IFrameSystem& s)
     s.bufferBits = nullptr;
 }
 
+// Whether this update draws (FrameSetDrawOnChange); an update that does not tells the live
+// context how long it may wait for input.
+bool IDrawWanted(IFrameSystem& s, bool changed)
+{
+    if (!s.drawOnChange)
+        return true;
+    const uint32_t dispatches = EventGetDispatchCount();
+    changed = changed || s.drawRequested || s.screenChanged || s.captureBits ||
+              dispatches != s.seenDispatches || GrHasPendingLoads();
+    s.seenDispatches = dispatches;
+    s.drawRequested = false;
+    if (changed)
+    {
+        s.settle = FRAME_DRAW_SETTLE_SECONDS;
+        return true;
+    }
+    if (s.settle > 0)
+    {
+        s.settle -= s.raw;
+        return true;
+    }
+    float wait = 1.0f;
+    const float timer = IFrameTimersNextDue();
+    if (timer >= 0)
+        wait = std::min(wait, timer);
+    const float caret = IFrameContentCaretWait();
+    if (caret >= 0)
+        wait = std::min(wait, caret);
+    EventSetIdle((uint32_t)(wait * 1000.0f));
+    return false;
+}
+
 // One interface frame.
 void IUpdate(const EventHandlerHdr* hdr, const void* data)
 {
@@ -180,7 +221,7 @@ void IUpdate(const EventHandlerHdr* hdr, const void* data)
     }
     ASSERT_TEXT(render >= 0, "renderElapsed >= 0");
     render = std::min(render, 1.0f);
-    FrameLayoutPass();
+    bool changed = IFrameLayoutPass();
     // Input: the mouse finds what is under it after the changes, the gamepad moves its cursor and
     // times its held buttons.
     FrameMouseTick();
@@ -195,8 +236,10 @@ void IUpdate(const EventHandlerHdr* hdr, const void* data)
     IFrameBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&prepare, 0);
     // Content is made of the graphics core's models: without a device (tests of the frame core)
     // nothing is painted or drawn.
-    if (s.device)
-        FrameContentUpdate(render);
+    if (s.device && IFrameContentUpdate(render))
+        changed = true;
+    if (!IDrawWanted(s, changed))
+        return;
     if (s.screenChanged)
     {
         s.screenChanged = false;
@@ -321,6 +364,16 @@ void IStart(uint32_t width, uint32_t height, EventPair dpi)
 }
 
 } // namespace
+
+void FrameSetDrawOnChange(bool on)
+{
+    ISystem().drawOnChange = on;
+}
+
+void FrameRequestDraw()
+{
+    ISystem().drawRequested = true;
+}
 
 void FrameInitialize(HGrDevice device)
 {

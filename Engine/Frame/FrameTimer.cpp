@@ -4,6 +4,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Pool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -74,6 +75,27 @@ void IUpdateFrame(FrameObject* frame, float dt, uint32_t generation)
 
 CFrameTimers::CFrameTimers() : nodes(LinkOffsetOf(&FrameTimerNode::link))
 {
+}
+
+float IFrameTimersNextDue()
+{
+    float next = -1;
+    IFrameTimerGlobals& globals = ITimerGlobals();
+    for (FrameTimerOwner* owner = globals.active.Head(); owner; owner = globals.active.Next(owner))
+    {
+        if (!owner->frame)
+            continue;
+        TList<FrameTimerNode>& nodes = owner->frame->timers.nodes;
+        for (FrameTimerNode* node = nodes.Head(); node; node = nodes.Next(node))
+        {
+            if (node->due == FRAME_TIMER_MARKER)
+                continue;
+            const float left = std::max(0.0f, node->due - node->elapsed);
+            if (next < 0 || left < next)
+                next = left;
+        }
+    }
+    return next;
 }
 
 void FrameSetTimer(unsigned frameId, uint32_t timerId, float seconds)

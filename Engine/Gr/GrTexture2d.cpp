@@ -3,6 +3,8 @@
 #include "Engine/Gr/GrTextureLocal.h"
 
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrPending.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgMem.h"
 #include "Engine/Gr/Img/ImgSample.h"
@@ -451,6 +453,11 @@ unsigned GrTextureSampleAlpha(HGrTexture texture, Vec2 uv, unsigned level)
         return 255;
     }
     return ImgSampleAlpha(bits, format, dims, uv);
+}
+
+bool GrHasPendingLoads()
+{
+    return !IGrTexture2d().files.pending.IsEmpty() || GrMaterialGetPendingFileCount() != 0;
 }
 
 void GrTextureFrameUpdate()

@@ -33,6 +33,9 @@
 #include "Base/Rtl/Types.h"
 #include "Engine/Model/MdlSeqId.h"
 
+struct MdlSeqInfo;
+struct MdlSeqKey;
+
 constexpr unsigned MODEL_NUM_TEX_IDS = 4;
 constexpr unsigned MODEL_VIEW_ABUSE = 10;
 constexpr uint32_t MODEL_TIME_PER_SECOND = 100000;
@@ -137,6 +140,9 @@ void ModelSetImpostorDistance(HModel model, float dist);
 
 void ModelGetFileName(HModel model, unsigned chars, char16_t* buffer);
 uint32_t ModelGetDataFlags(HModel model);
+// The flags word of the model's file (0x10 follow, 0x20 face, 0x100 tilts along its facing); 0
+// until it is loaded.
+uint32_t ModelGetFileFlags(HModel model);
 uint32_t ModelGetSkelClass(HModel model);
 uint32_t ModelGetLinkKey(HModel model);
 float ModelGetFileScale(HModel model);
@@ -150,6 +156,14 @@ void ModelGetCamera(HModel model, uint32_t cameraKey, Vec3* position, float* rot
 void ModelGetSequenceSoundFiles(HModel model, unsigned sequence, TArray<const char16_t*>* files);
 // Plays a sequence by id (flags as MdlSeq.h: 2 at once without a cross-fade).
 void ModelPlaySequenceById(HModel model, MdlSeqId id, uint32_t flags);
+// The sequences of the model's skeleton, as MdlSeq.h answers them for its state (nothing until the
+// skeleton is loaded). The triggers of a sequence are its keys {code, time in seconds}, in file
+// order.
+void ModelPlaySequence(HModel model, uint32_t index, uint32_t flags);
+void ModelGetSequenceRange(HModel model, uint32_t id, uint32_t* count, uint32_t* firstIndex);
+void ModelGetSequenceInfo(HModel model, uint32_t index, MdlSeqInfo* info);
+const MdlSeqKey* ModelGetSequenceTriggers(HModel model, uint32_t index, uint32_t* count);
+void ModelGetSequenceIds(HModel model, TArray<uint32_t>* ids);
 uint32_t ModelGetFlags(HModel model);
 
 // ---- Placement, update, views (model time) ---------------------------------------------------

@@ -374,6 +374,12 @@ uint32_t ModelGetDataFlags(HModel handle)
     return IModelFromHandle(handle)->m_geom->geometryFlags;
 }
 
+uint32_t ModelGetFileFlags(HModel handle)
+{
+    const CModel* model = IModelFromHandle(handle);
+    return model->m_geom ? model->m_geom->fileFlags : 0;
+}
+
 uint32_t ModelGetSkelClass(HModel handle)
 {
     return IModelFromHandle(handle)->m_skel->signature;
@@ -515,4 +521,29 @@ void ModelGetSequenceSoundFiles(HModel handle, unsigned sequence, TArray<const c
 void ModelPlaySequenceById(HModel handle, MdlSeqId id, uint32_t flags)
 {
     IMdlSeqPlayById(IModelFromHandle(handle), (uint32_t)id, flags);
+}
+
+void ModelPlaySequence(HModel handle, uint32_t index, uint32_t flags)
+{
+    ModelPlaySequence(static_cast<MdlSeqState*>(IModelFromHandle(handle)), index, flags);
+}
+
+void ModelGetSequenceRange(HModel handle, uint32_t id, uint32_t* count, uint32_t* firstIndex)
+{
+    ModelGetSequenceRange(static_cast<const MdlSeqState*>(IModelFromHandle(handle)), id, count, firstIndex);
+}
+
+void ModelGetSequenceInfo(HModel handle, uint32_t index, MdlSeqInfo* info)
+{
+    ModelGetSequenceInfo(static_cast<const MdlSeqState*>(IModelFromHandle(handle)), index, info);
+}
+
+const MdlSeqKey* ModelGetSequenceTriggers(HModel handle, uint32_t index, uint32_t* count)
+{
+    return ModelGetSequenceKeys(static_cast<const MdlSeqState*>(IModelFromHandle(handle)), index, count);
+}
+
+void ModelGetSequenceIds(HModel handle, TArray<uint32_t>* ids)
+{
+    ModelGetSequenceIds(static_cast<const MdlSeqState*>(IModelFromHandle(handle)), ids);
 }

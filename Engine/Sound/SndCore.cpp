@@ -221,6 +221,8 @@ void SndInit(uint32_t seed)
     if (!dev->Init())
     {
         LogMsg(LOG_ERROR, "Sound failed to init");
+        LogMsg(LOG_DEBUG, "Sound: no output device opened (a machine without a sound card); the "
+                          "client goes on silent");
         SndShutdown();
         return;
     }

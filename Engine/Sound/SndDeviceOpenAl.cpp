@@ -4,6 +4,7 @@
 // source's environment to its direct filter and its send to that slot.
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndOpenAlLoad.h"
+#include "Platform/AudioKit/AudioKit.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
@@ -286,6 +287,7 @@ public:
             LogMsg(LOG_ERROR, "OpenAL: failed to open default device");
             return 0;
         }
+        KitQuietSystemLibraries();
         if (s_alLoopbackRate)
             m_device = alcLoopbackOpenDeviceSOFT(nullptr);
         else

@@ -14,7 +14,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <mutex>
 
 struct KitSound
 {
@@ -378,6 +381,34 @@ int KitSystemSetOutput(KitSystem* system, int output)
     return KIT_OK;
 }
 
+namespace
+{
+// ALSA's error handler's shape; its lines are dropped.
+void IAlsaQuiet(const char*, int, const char*, int, const char*, ...)
+{
+}
+} // namespace
+
+void KitQuietSystemLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       // openal-soft reads its level when it configures itself, on its first call.
+                       setenv("ALSOFT_LOGLEVEL", "0", 0);
+                       // openal-soft loads ALSA itself; the handler set here is the one that
+                       // library keeps, as it stays loaded.
+                       void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NODELETE);
+                       if (!alsa)
+                           return;
+                       using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+                       if (auto set = (int (*)(Handler))dlsym(alsa, "snd_lib_error_set_handler"))
+                           set(IAlsaQuiet);
+                       dlclose(alsa);
+                   });
+}
+
 int KitSystemInit(KitSystem* system, int maxChannels, uint32_t, void*)
 {
     if (!system || maxChannels <= 0)
@@ -386,6 +417,7 @@ int KitSystemInit(KitSystem* system, int maxChannels, uint32_t, void*)
     if (system->initialised)
         return KIT_OK;
     system->loopback = s_kitLoopbackRate != 0;
+    KitQuietSystemLibraries();
     system->device = system->loopback ? alcLoopbackOpenDeviceSOFT(nullptr) : alcOpenDevice(nullptr);
     if (!system->device)
         return KIT_ERR_OUTPUT;

@@ -71,6 +71,12 @@ struct KitVector
     float x, y, z;
 };
 
+// Keeps the sound libraries' own error printing off the terminal: ALSA's error handler (its
+// lines when a machine has no sound card) and openal-soft's log level (unless ALSOFT_LOGLEVEL
+// asks for one). A failed open is still reported by the caller, in the log. Called before the
+// first device opens (KitSystemInit and the sound layer's OpenAL device do); once per process.
+void KitQuietSystemLibraries();
+
 int KitSystemCreate(KitSystem** system);
 int KitSystemRelease(KitSystem* system);
 int KitSystemGetNumDrivers(KitSystem* system, int* count);

@@ -76,3 +76,5 @@ uint32_t RegDeleteKey(RegKey* parent, const char16_t* subKey);
 
 // The native file of a root; null restores the default. Deployment and tests.
 void RegSetRootFile(RegRoot root, const char* nativePath);
+// The native file of a root (default or set); empty when the user's has no home to lie in.
+void RegGetRootFile(RegRoot root, char* dst, unsigned dstBytes);

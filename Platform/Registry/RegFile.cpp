@@ -113,7 +113,7 @@ void RegSetRootFile(RegRoot root, const char* nativePath)
     s_rootFiles[root] = nativePath ? StrDupAnsi(nativePath) : nullptr;
 }
 
-void IRegRootFile(RegRoot root, char* dst, unsigned dstBytes)
+void RegGetRootFile(RegRoot root, char* dst, unsigned dstBytes)
 {
     if (s_rootFiles[root])
     {
@@ -245,7 +245,7 @@ RegTree* IRegLoad(RegRoot root)
 {
     IRegCached& cache = IRegCacheOf(root);
     char file[EXE_NATIVE_PATH_BYTES];
-    IRegRootFile(root, file, sizeof(file));
+    RegGetRootFile(root, file, sizeof(file));
     const int fd = file[0] ? open(file, O_RDONLY | O_CLOEXEC) : -1;
     struct stat st;
     if (fd < 0 || fstat(fd, &st))
@@ -286,7 +286,7 @@ void IRegForget(RegRoot root)
 uint32_t IRegSave(RegRoot root, const RegTree& tree)
 {
     char file[EXE_NATIVE_PATH_BYTES];
-    IRegRootFile(root, file, sizeof(file));
+    RegGetRootFile(root, file, sizeof(file));
     if (!file[0])
         return EXE_ERROR_PATH_NOT_FOUND;
     if (const uint32_t error = IRegMakeFolder(file, IRegFolderMode(root)))
@@ -324,7 +324,7 @@ uint32_t IRegSave(RegRoot root, const RegTree& tree)
 int IRegLockRoot(RegRoot root)
 {
     char file[EXE_NATIVE_PATH_BYTES];
-    IRegRootFile(root, file, sizeof(file));
+    RegGetRootFile(root, file, sizeof(file));
     if (!file[0] || IRegMakeFolder(file, IRegFolderMode(root)))
         return -1;
     char lock[EXE_NATIVE_PATH_BYTES + 8];
@@ -346,7 +346,7 @@ void IRegUnlockRoot(int fd)
 int IRegRootWritable(RegRoot root)
 {
     char file[EXE_NATIVE_PATH_BYTES];
-    IRegRootFile(root, file, sizeof(file));
+    RegGetRootFile(root, file, sizeof(file));
     if (!file[0])
         return 0;
     if (IRegMakeFolder(file, IRegFolderMode(root)))

@@ -28,8 +28,6 @@ struct RegTree
     TArray<RegKeyRec> keys;
 };
 
-// The native file of a root (default or set).
-void IRegRootFile(RegRoot root, char* dst, unsigned dstBytes);
 // A root's tree as its file holds it: a missing file is an empty tree; a damaged one is logged
 // and empty. The tree decoded last is kept with the file's identity, size and change and
 // modification times (to the nanosecond), and the file is decoded again only when one of them

@@ -5,8 +5,9 @@
 //
 // Reads <root>/Tools/Content/ids.tsv, checks it against the client's tables and the ids the
 // client's design fixes (Tools/Content/fixed-ids.txt), runs every stored row's writer (in the
-// order of the writer table) and writes each file as <out>/<file id>, then the table as
-// <out>/ids.tsv, which the realm program reads and the build takes as the store's stamp. Any
+// order of the writer table) and writes each file as <out>/<file id> and its compressed form, as the
+// file server sends it, as <out>/<file id>.packed (compressed here once, so that the realm starts
+// at once), then the table as <out>/ids.tsv, which the realm program reads and the build takes as the store's stamp. Any
 // problem is printed and ends the tool with status 1 before the stamp is written.
 //
 // With --snapshot it writes an empty archive instead, for beside a client that plays against the
@@ -19,6 +20,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/Realm/RealmFileServer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -142,6 +144,13 @@ int main(int argc, char** argv)
             if (!SaveFileBytes(out + "/" + std::to_string(row.file), file.data(), file.size()))
             {
                 fprintf(stderr, "Content: cannot write %s/%u\n", out.c_str(), row.file);
+                return 1;
+            }
+            const std::vector<uint8_t> packed = Realm::FileServer::Pack(file);
+            if (!SaveFileBytes(out + "/" + std::to_string(row.file) + ".packed", packed.data(),
+                               packed.size()))
+            {
+                fprintf(stderr, "Content: cannot write %s/%u.packed\n", out.c_str(), row.file);
                 return 1;
             }
             if (row.writer == "model" && !models.Put(row.base, file))

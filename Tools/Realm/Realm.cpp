@@ -9,13 +9,15 @@
 // (the accounts and the host names for the name wrapper). Once it listens it prints one line,
 // "ready" followed by the arguments the client needs to reach it, on standard output; its log
 // goes to standard error. It ends when its standard input closes, on SIGTERM or on SIGINT, so it
-// never outlives the one who started it. Run it under the socket and name wrappers
+// never outlives the one who started it. Everything it writes is its user's alone (the accounts
+// hold password digests). Run it under the socket and name wrappers
 // (scripts/realm-session does) to give it a private loopback network and the client's host names.
 #include "Tools/Realm/RealmWorld.h"
 
 #include <arpa/inet.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -74,6 +76,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    umask(077);
     // SIGTERM and SIGINT end the loop like a closed input.
     sigset_t ending;
     sigemptyset(&ending);

@@ -191,21 +191,28 @@ bool World::LoadStore(const std::string& store, std::string* error)
         if (!row.Stored())
             continue;
         const std::string path = store + "/" + std::to_string(row.file);
-        const std::string data = ReadFileBytes(path);
-        std::ifstream exists(path);
-        if (!exists)
+        std::ifstream exists(path), packedExists(path + ".packed");
+        if (!exists || !packedExists)
         {
-            *error = "cannot read " + path;
+            *error = "cannot read " + path + (exists ? ".packed" : "") +
+                     " (the content tool writes the store: build the RealmStore target)";
             return false;
         }
-        m_files.AddFile(row.file, std::vector<uint8_t>(data.begin(), data.end()));
+        const std::string data = ReadFileBytes(path), packed = ReadFileBytes(path + ".packed");
+        if (!m_files.AddPackedFile(row.file, std::vector<uint8_t>(data.begin(), data.end()),
+                                   std::vector<uint8_t>(packed.begin(), packed.end())))
+        {
+            *error = path + ".packed is not a compressed form of " + path +
+                     " (build the RealmStore target again)";
+            return false;
+        }
         bytes += data.size();
         ++files;
     }
     // The program the servers carry is the client's own, so it never replaces itself here.
     m_files.SetInfo(program->file, depend->file, 0);
-    m_files.PrepareAll();
-    Log("files: %zu files of %zu bytes from %s, compressed", files, bytes, store.c_str());
+    m_files.SetLogProc([](const std::string& line) { Log("%s", line.c_str()); });
+    Log("files: %zu files of %zu bytes from %s", files, bytes, store.c_str());
     return true;
 }
 

@@ -9,7 +9,8 @@
 //   5-6-5 bits, each channel widened by repeating its high bits.
 // - The window buttons are squares of ROOT_BUTTON_SIZE, ROOT_BUTTON_GAP from the top and right
 //   edges and from each other, each in the colour of its normal cell of the buttons' art.
-// - The text is broken at spaces into lines no wider than the window and centred both ways as
+// - The text is broken at spaces into lines no wider than the window less TEXT_MARGIN at either
+//   side, and centred both ways as
 //   the frame text layout centres (a line is the font's cell high, lines LINE_GAP apart, the
 //   block's middle at the window's). Glyphs stand one after the other, each its record's width
 //   plus a twenty-fourth of the cell apart (rounded up), a space a quarter of the cell; each
@@ -284,7 +285,7 @@ RgbImage IDraw(const std::map<char, IGlyph>& glyphs)
     const ConstFontRow* font = ConstFontGet(FONT_ROW);
     const unsigned cell = font->metric2;
     const ILayout layout = {cell, (cell + 23) / 24, (cell + 3) / 4, &glyphs};
-    const std::vector<std::string> lines = IBreak(layout, TEXT, WIDTH);
+    const std::vector<std::string> lines = IBreak(layout, TEXT, WIDTH - 2 * TEXT_MARGIN);
     const double h = cell;
     // Frame units, y up: the first line's bottom.
     const double bottom = HEIGHT / 2.0 + ((double)lines.size() * (h + LINE_GAP) - LINE_GAP) / 2 - h;

@@ -906,6 +906,11 @@ void CharCliSendActHostile(uint32_t agent, uint32_t flag)
     ISendWords({38, agent, flag});
 }
 
+void CharCliSendTarget(uint32_t target, uint32_t marker)
+{
+    ISendWords({193, target, marker});
+}
+
 void CharCliSendCancelAction()
 {
     if (IAlive())

@@ -334,6 +334,9 @@ int CharCliReportPosition();
 void CharCliSendMsg32(uint32_t value);
 void CharCliSendMsg35(uint32_t kind, uint32_t agent);
 void CharCliSendActHostile(uint32_t agent, uint32_t flag);
+// Message 193: the player's current target and the agent that carries the auto-target marker
+// (0 for none of either).
+void CharCliSendTarget(uint32_t target, uint32_t marker);
 void CharCliSendCancelAction();
 void CharCliSendDropItem(uint32_t item);
 void CharCliSendDropItemCount(uint32_t item, uint32_t quantity);

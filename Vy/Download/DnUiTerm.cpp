@@ -106,6 +106,17 @@ public:
         char line[256];
         IStatus(progress, line, arrsize(line));
         const bool phaseMoved = progress.phase != m_phase;
+        // The downloading line last printed may be a second old, and a fast download has
+        // finished since: the figures it ended with come before the next phase's line.
+        if (phaseMoved && m_phase == DOWNLOAD_PHASE_DOWNLOADING && progress.bytes)
+        {
+            DownloadTrackInfo ended = progress;
+            ended.phase = DOWNLOAD_PHASE_DOWNLOADING;
+            char last[256];
+            IStatus(ended, last, arrsize(last));
+            if (StrCmpAnsi(last, m_line))
+                IDownloadPrint(last);
+        }
         if (progress.change != m_change && (phaseMoved || now - m_lineMs >= TERM_LINE_MS || progress.percent == 100) &&
             StrCmpAnsi(line, m_line))
         {

@@ -277,7 +277,7 @@ void MainStartGame()
     if (!OsX11GetDisplay())
     {
         const char* text = "Orrendel is up to date; without a display its game window cannot open.";
-        LogMsg(LOG_ERROR, "%s", text);
+        LogMsg(LOG_DEBUG, "%s", text);
         fprintf(stderr, "%s\n", text);
         EventQuit();
         return;

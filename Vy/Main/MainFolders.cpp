@@ -6,6 +6,9 @@
 #include "Base/Rtl/Str.h"
 #include "Vy/Main/MainLocal.h"
 
+#include <cstdio>
+#include <cstring>
+
 unsigned MainGetDataFolder(char16_t* dst, unsigned dstChars)
 {
     char native[EXE_NATIVE_PATH_BYTES];
@@ -16,6 +19,13 @@ unsigned MainGetDataFolder(char16_t* dst, unsigned dstChars)
         if (!error)
             return StrLen(dst);
         LogMsg(LOG_ERROR, "Main: cannot create the data folder %S (errno %d)", dst, error);
+        // Said where the user looks: the log file (-log) and reports land beside the program.
+        PathGetProgramDir(dst, dstChars);
+        char program[EXE_NATIVE_PATH_BYTES];
+        if (!ExePathToNative(dst, program, sizeof(program)))
+            program[0] = 0;
+        fprintf(stderr, "Vy: cannot create the data folder %s (%s); the log and reports go to %s\n",
+                native, strerror(error), program);
     }
     PathGetProgramDir(dst, dstChars);
     unsigned length = StrLen(dst);

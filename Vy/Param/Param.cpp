@@ -1,5 +1,6 @@
 // Command-line parameters: the option table, the three stores and the parse.
 #include "Vy/Param/Param.h"
+#include "Vy/Param/ParamUsage.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Exe/Cmd.h"
@@ -126,6 +127,20 @@ void ParamLogErrors()
     for (unsigned i = 0; i < s_errorCount; ++i)
         LogMsg(LOG_ERROR, "Command line: %S", s_errors[i]);
     s_errorCount = 0;
+}
+
+void ParamPrintUsage(FILE* to)
+{
+    fprintf(to, "usage: Vy [-option [value]]...\n"
+                "Options (a value follows its option, as in -portal <host>):\n");
+    for (const CmdArgDef& row : PARAM_OPTIONS)
+    {
+        char name[64];
+        StrToUtf8(name, row.name, sizeof(name));
+        const unsigned type = row.flags & CMD_TYPE_MASK;
+        fprintf(to, "  -%s%s\n", name,
+                type == CMD_TYPE_STRING ? " <text>" : type == CMD_TYPE_UNSIGNED ? " <number>" : "");
+    }
 }
 
 void ParamParse()

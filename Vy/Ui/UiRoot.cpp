@@ -2,6 +2,7 @@
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiRootLocal.h"
 
+#include "Base/Os/Window/OsWindow.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
@@ -52,7 +53,8 @@ HGrDevice IRootDevice()
     return HGrDevice();
 }
 
-// Buttons show over a window that fills the screen, and hide in a framed window.
+// The buttons always show: a framed window keeps them too, since without a window manager they
+// are its only way out on screen. Each layout stores the window's mode and size.
 void IRootLayout(unsigned frameId)
 {
     if (!GrDeviceExists())
@@ -62,10 +64,9 @@ void IRootLayout(unsigned frameId)
     if (mode >= GR_MODES)
         return; // no mode selected yet: nothing to show or store
     const uint32_t borderless = GrDeviceGetModeMetric(device, mode, GR_METRIC_WINDOW_STYLE);
-    const bool show = mode == GR_MODE_FULLSCREEN || borderless != 0;
     for (uint32_t code : {UI_ROOT_CHILD_EXIT, UI_ROOT_CHILD_RESTORE, UI_ROOT_CHILD_MINIMIZE})
         if (const unsigned button = FrameGetChild(frameId, code))
-            FrameShow(button, show);
+            FrameShow(button, true);
     PrefSetFlag(UI_PREF_FLAG_WINDOWED, mode == GR_MODE_WINDOWED);
     PrefSetValue(UI_PREF_VALUE_BORDERLESS, borderless);
     const uint32_t width = GrDeviceGetMetric(device, GR_METRIC_WIDTH);
@@ -76,6 +77,38 @@ void IRootLayout(unsigned frameId)
     PrefSetValue(mode != GR_MODE_FULLSCREEN ? UI_PREF_VALUE_WINDOW_Y : UI_PREF_VALUE_SCREEN_Y, height);
 }
 
+// Restore: a window that fills the screen (full screen or borderless) becomes a framed window of
+// UI_ROOT_RESTORED_SHARE of the screen, centred; a framed window goes back to full screen.
+void IRootRestore()
+{
+    if (!GrDeviceExists())
+        return;
+    const HGrDevice device = IRootDevice();
+    const bool framed = GrDeviceGetMode(device) == GR_MODE_WINDOWED &&
+                        GrDeviceGetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE) ==
+                            GR_WINDOW_STYLE_FRAMED;
+    if (framed)
+        GrDeviceSetMode(device, GR_MODE_FULLSCREEN);
+    else
+    {
+        int32_t screen[2] = {};
+        OsGetScreenSize(screen);
+        if (screen[0] > 0 && screen[1] > 0)
+        {
+            const uint32_t width = (uint32_t)screen[0] * UI_ROOT_RESTORED_SHARE[0] / UI_ROOT_RESTORED_SHARE[1];
+            const uint32_t height = (uint32_t)screen[1] * UI_ROOT_RESTORED_SHARE[0] / UI_ROOT_RESTORED_SHARE[1];
+            GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, width);
+            GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, height);
+            GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_X, ((uint32_t)screen[0] - width) / 2);
+            GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_Y, ((uint32_t)screen[1] - height) / 2);
+        }
+        GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, GR_WINDOW_STYLE_FRAMED);
+        GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    }
+    GrDeviceValidate(device);
+    FrameRequestLayout(FrameGetChild(0, 0));
+}
+
 void IRootButtonClicked(uint32_t code)
 {
     switch (code)
@@ -84,18 +117,8 @@ void IRootButtonClicked(uint32_t code)
             EventQuit();
             break;
         case UI_ROOT_CHILD_RESTORE:
-        {
-            if (!GrDeviceExists())
-                break;
-            const HGrDevice device = IRootDevice();
-            if (GrDeviceGetMode(device) == GR_MODE_WINDOWED)
-                GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, GR_WINDOW_STYLE_FRAMED);
-            else
-                GrDeviceSetMode(device, GR_MODE_WINDOWED);
-            GrDeviceValidate(device);
-            FrameRequestLayout(FrameGetChild(0, 0));
+            IRootRestore();
             break;
-        }
         case UI_ROOT_CHILD_MINIMIZE:
             UiMinimizeWindow();
             break;

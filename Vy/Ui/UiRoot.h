@@ -2,10 +2,11 @@
 // the "Game" frame that runs the interface state machine (UiGame.h), the global keys, and the
 // per-interface-frame work while no game view runs.
 //
-// The window buttons show when the window fills the screen (full screen or borderless) and hide
-// in a framed window; each interface layout stores the window's mode and size in the
-// preferences. Exit asks the client to end (EventQuit), restore leaves the borderless style or
-// full screen for a framed window.
+// The window buttons always show, in a framed window too (without a window manager they are the
+// only way out on screen); each interface layout stores the window's mode and size in the
+// preferences. Exit asks the client to end (EventQuit); restore turns a window that fills the
+// screen (full screen or borderless) into a framed window of UI_ROOT_RESTORED_SHARE of the
+// screen, centred, and a framed window back to full screen.
 //
 // Its duties besides (UiRootLocal.h lists the files): the confirmation before a web address
 // opens (child 8) and the leave prompt (child 9); the hourly play-time notice in the chat and the
@@ -53,6 +54,9 @@ enum : uint32_t
     UI_ROOT_CHILD_URL_CONFIRM = 8,
     UI_ROOT_CHILD_LEAVE_PROMPT = 9,
 };
+
+// The share of the screen's width and height a restored window takes: {numerator, denominator}.
+constexpr uint32_t UI_ROOT_RESTORED_SHARE[2] = {3, 4};
 
 // Game-wide interface messages the root answers or sends besides the Game frame's (UiGame.h).
 enum : uint32_t

@@ -8,6 +8,8 @@
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiRoot.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -67,7 +69,10 @@ uintptr_t UiStandInFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             if (content.layers & (1u << FRAME_CONTENT_TEXT_LAYER))
             {
                 const char16_t* text = UiStandInText(IStandInScreen(hdr.frameId));
-                UiDrawText(hdr.frameId, text, StrLen(text), content.client,
+                Rect area = content.client;
+                area.x0 += UI_STANDIN_TEXT_MARGIN;
+                area.x1 = std::max(area.x0, area.x1 - UI_STANDIN_TEXT_MARGIN);
+                UiDrawText(hdr.frameId, text, StrLen(text), area,
                            FRAME_TEXT_CENTER | FRAME_TEXT_VCENTER, 0, STANDIN_TEXT_COLOR,
                            FRAME_CONTENT_TEXT_LAYER);
             }

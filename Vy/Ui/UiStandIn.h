@@ -1,6 +1,6 @@
 // Stand-ins for the screens that are not part of this build: a frame over its parent's whole
-// client rect on a dark backdrop, with one line of text in the middle saying which screen it
-// holds and that the screen is not part of this build. The Game frame creates them where it
+// client rect on a dark backdrop, with a text in the middle saying which screen it holds and that
+// the screen is not part of this build. The Game frame creates them where it
 // would create the real screens; the pre-game stand-in answers the pre-game's state query
 // (UI_STATE_PREGAME: none of its own screens is open).
 //
@@ -24,6 +24,9 @@ enum UiStandInScreen : uint32_t
 
 // The backdrop's colour.
 constexpr uint32_t UI_STANDIN_BACKDROP = 0xFF101820;
+// The text keeps this many frame units from the frame's left and right edges, and breaks into
+// lines to stay within them.
+constexpr float UI_STANDIN_TEXT_MARGIN = 16;
 
 uintptr_t UiStandInFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // Places the frame over its parent's whole client rect, following it when it resizes.

@@ -14,6 +14,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameIdle.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Gr/GrDevice.h"
@@ -373,6 +374,8 @@ int UiInitialize(const UiStartRecord* record)
     if (ParamGetFlag(PARAM_NOSHADERS))
         GrDeviceDisableCaps(device, UI_NOSHADERS_CAPS);
     FrameInitialize(device);
+    // An idle interface draws nothing and waits for input.
+    FrameSetDrawOnChange(true);
     if (profile)
         FrameSetScreenMode(1, profile->dpi);
     else

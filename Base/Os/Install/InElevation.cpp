@@ -44,7 +44,10 @@ uint32_t IInReadEnableLua()
     const uint32_t error = RegOpenKey(RegGetRootKey(REG_ROOT_LOCAL_MACHINE), POLICY_KEY, REG_KEY_READ, &key);
     if (error)
     {
-        LogMsg(LOG_DEBUG, "Failed to open registry key (%u): %S", error, POLICY_KEY);
+        // Named as the file that holds it: the key's path alone names no file on this system.
+        char file[4096];
+        RegGetRootFile(REG_ROOT_LOCAL_MACHINE, file, sizeof(file));
+        LogMsg(LOG_DEBUG, "Failed to open registry key (%u): %s, key %S", error, file, POLICY_KEY);
         return 0;
     }
     if (!OsRegGetDword(key, u"EnableLUA", &value))

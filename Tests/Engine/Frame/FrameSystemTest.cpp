@@ -214,6 +214,7 @@ TEST_F(FrameSystemTest, TimersFollowTheRenderTick)
 
 // The same system drawing through a device on the recording back end.
 #include "FrameDeviceSupport.h"
+#include "Engine/Frame/FrameIdle.h"
 
 namespace
 {
@@ -255,6 +256,38 @@ TEST_F(FrameDeviceTest, EachInterfaceFramePresentsAndAScreenChangeClearsOnce)
     OsInputPostMsg({0, OS_WM_IME_OSMSG, 0, 0, MemDup(&ime, sizeof(ime), 0, __FILE__, __LINE__)});
     ScheduleAfter(16);
     EXPECT_EQ(GrDeviceGetModeMetric(s_device, GR_MODE_FULLSCREEN, GR_METRIC_DIALOG_MODE), 1u);
+}
+
+// Drawing only on change: an interface that nothing changes stops presenting once it settled,
+// and input or a frame's request draws again.
+TEST_F(FrameDeviceTest, DrawingOnChangeStopsPresentingWhileNothingChanges)
+{
+    FrameSetDrawOnChange(true);
+    auto presents = [&] {
+        const std::vector<std::string> records = IRecords(m_recorder->TakeDump());
+        return std::count(records.begin(), records.end(), "PRESENT");
+    };
+    IPostClientSize(800, 600);
+    ScheduleAfter(16);
+    EXPECT_EQ(presents(), 1);
+    // Still drawing while it settles, then nothing.
+    for (int i = 0; i < 10; ++i)
+        ScheduleAfter(100);
+    presents();
+    for (int i = 0; i < 5; ++i)
+        ScheduleAfter(100);
+    EXPECT_EQ(presents(), 0);
+    // Input reaches the interface: it draws.
+    const OsMsg ime = {OS_MSG_IME_STATE, 0, 0, 0, 0, nullptr};
+    OsInputPostMsg({0, OS_WM_IME_OSMSG, 0, 0, MemDup(&ime, sizeof(ime), 0, __FILE__, __LINE__)});
+    ScheduleAfter(100);
+    EXPECT_EQ(presents(), 1);
+    for (int i = 0; i < 10; ++i)
+        ScheduleAfter(100);
+    presents();
+    FrameRequestDraw();
+    ScheduleAfter(100);
+    EXPECT_EQ(presents(), 1);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "Engine/Map/MapVis.h"
 
 #include "Base/Rtl/Handle.h"
-#include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDrawModels.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -20,6 +19,7 @@
 #include "Engine/Sound/SndDevice.h"
 #include "Tests/Engine/Map/MapTestSupport.h"
 #include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/Gr/GrTestModels.h"
 #include "Tests/Support/MapFileWriter.h"
 #include "Tests/Support/Png.h"
 
@@ -78,14 +78,8 @@ protected:
     }
     HGrModel Box(const Vec3& at, float size, uint32_t argb)
     {
-        const Vec3 lo = {at.x - size, at.y - size, at.z - size}, hi = {at.x + size, at.y + size, at.z + size};
-        const HGrMaterial material = GrMaterialCreateSolidColor(&argb);
-        const HGrGeoset geoset = GrBuildBox(&lo, &hi);
-        const HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-        GrModelSetTransform(model, 0);
-        HandleClose(geoset);
-        HandleClose(material);
+        const HGrModel model = GrTestSolidBox({at.x - size, at.y - size, at.z - size},
+                                              {at.x + size, at.y + size, at.z + size}, argb);
         m_models.push_back(model);
         return model;
     }

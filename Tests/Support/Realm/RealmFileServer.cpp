@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace Realm
@@ -105,6 +106,29 @@ void FileServer::AddFile(uint32_t fileId, std::vector<uint8_t> bytes, Form form)
         it = it->first.first == fileId || it->first.second == fileId ? m_prepared.erase(it) : std::next(it);
 }
 
+bool FileServer::AddPackedFile(uint32_t fileId, std::vector<uint8_t> bytes, std::vector<uint8_t> packed)
+{
+    if (packed.size() > bytes.size() || (packed.empty() && !bytes.empty()))
+        return false;
+    auto prepared = std::make_shared<Prepared>();
+    prepared->size = (uint32_t)bytes.size();
+    prepared->checksum = FileChecksum(bytes, fileId);
+    prepared->compressed = std::move(packed);
+    AddFile(fileId, std::move(bytes));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_prepared[{fileId, 0}] = std::move(prepared);
+    return true;
+}
+
+std::vector<uint8_t> FileServer::Pack(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> packed(bytes.size());
+    unsigned size = 0;
+    CmpCompress(packed.data(), &size, bytes.data(), (unsigned)bytes.size(), nullptr, 0, 0);
+    packed.resize(size);
+    return packed;
+}
+
 bool FileServer::HasFile(uint32_t fileId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -125,6 +149,18 @@ void FileServer::SetFault(Fault fault, uint32_t fileId, unsigned times, bool gon
     m_faultFile = fileId;
     m_faultTimes = times;
     m_goneAfterFault = goneAfterFault;
+}
+
+void FileServer::SetLogProc(std::function<void(const std::string& line)> proc)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_logProc = std::move(proc);
+}
+
+std::vector<uint32_t> FileServer::Refused()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_refused;
 }
 
 void FileServer::SetDataChunk(unsigned bytes)
@@ -388,12 +424,14 @@ std::shared_ptr<FileServer::Prepared> FileServer::Prepare(uint32_t fileId, uint3
     prepared->checksum = FileChecksum(bytes, fileId);
     if (file->second.form == Form::Stored)
         prepared->compressed = bytes;
+    else if (!delta)
+        prepared->compressed = Pack(bytes);
     else
     {
         prepared->compressed.resize(bytes.size());
         unsigned packed = 0;
         CmpCompress(prepared->compressed.data(), &packed, bytes.data(), (unsigned)bytes.size(),
-                    delta ? old->second.bytes.data() : nullptr, delta ? (unsigned)old->second.bytes.size() : 0, 0);
+                    old->second.bytes.data(), (unsigned)old->second.bytes.size(), 0);
         prepared->compressed.resize(packed);
     }
     m_prepared[key] = prepared;
@@ -451,7 +489,18 @@ bool FileServer::StartFile(Conn& conn, uint32_t fileId, uint32_t deltaId)
 {
     std::shared_ptr<Prepared> prepared = Prepare(fileId, deltaId);
     if (!prepared)
+    {
+        m_refused.push_back(fileId);
+        if (m_logProc)
+        {
+            char line[128];
+            snprintf(line, sizeof(line), "files: file %#x refused: the store does not hold it; its connection closes",
+                     fileId);
+            m_logProc(line);
+        }
+        Close(conn);
         return false;
+    }
     const Fault fault = TakeFault(fileId);
     uint32_t checksum = prepared->checksum;
     int seqStep = 0;

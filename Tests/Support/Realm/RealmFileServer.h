@@ -24,10 +24,12 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -71,6 +73,13 @@ public:
     // Content.
     void SetInfo(uint32_t programFileId, uint32_t dependFileId, uint32_t thirdId);
     void AddFile(uint32_t fileId, std::vector<uint8_t> bytes, Form form = Form::Compressed);
+    // A file whose compressed form was made beforehand by Pack (a store written once, served by
+    // many runs). False, and nothing added, when `packed` cannot be that: longer than the bytes,
+    // or empty for bytes that are not.
+    bool AddPackedFile(uint32_t fileId, std::vector<uint8_t> bytes, std::vector<uint8_t> packed);
+    // The compressed form the server sends for these bytes (the bytes themselves when compression
+    // does not pay).
+    static std::vector<uint8_t> Pack(const std::vector<uint8_t>& bytes);
     bool HasFile(uint32_t fileId);
     // Compresses every file now rather than on its first request (benchmarks).
     void PrepareAll();
@@ -91,6 +100,9 @@ public:
     // than hoping that a loaded machine keeps a pace. Files already on their way are not held.
     void HoldFiles(std::vector<uint32_t> fileIds);
     void ReleaseFiles();
+    // Where the server says what it refuses (a request for a file it does not hold: it closes
+    // that connection, as a server that cannot serve it). Called on the serving thread.
+    void SetLogProc(std::function<void(const std::string& line)> proc);
 
     // Observations.
     std::vector<std::pair<uint32_t, uint32_t>> Requests(); // {file id, delta file id} in arrival order
@@ -98,6 +110,7 @@ public:
     std::vector<uint32_t> Windows();                       // window packets' sizes
     std::vector<std::vector<uint8_t>> Hellos();            // the 21 connect bytes of each connection
     unsigned ClearQueues();
+    std::vector<uint32_t> Refused(); // requested ids the server does not hold, in order
     unsigned Accepted() const { return m_accepted; }
     unsigned FaultsSent() const { return m_faultsSent; }
     uint64_t FilesSent() const { return m_filesSent; }
@@ -167,6 +180,8 @@ private:
     std::set<uint32_t> m_held;
     std::chrono::steady_clock::time_point m_nextFile;
     std::vector<std::pair<uint32_t, uint32_t>> m_requests;
+    std::vector<uint32_t> m_refused;
+    std::function<void(const std::string&)> m_logProc;
     std::vector<unsigned> m_requestPackets;
     std::vector<uint32_t> m_windows;
     std::vector<std::vector<uint8_t>> m_hellos;

@@ -25,6 +25,8 @@ constexpr unsigned FONT_ROW = 0;
 constexpr uint32_t BUTTON_ART = 143762;
 constexpr unsigned BUTTON_CELLS[3] = {4, 2, 0};
 
+// The text breaks into lines within the window less this many units at either side.
+constexpr unsigned TEXT_MARGIN = 16;
 // Lines of the frame text layout: the line height plus 2 units apart.
 constexpr unsigned LINE_GAP = 2;
 

@@ -67,6 +67,13 @@ void IExpectPatchedRun(const std::string& root, const std::string& display)
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << run.realmLog;
     EXPECT_EQ(run.output.find("Crash"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+    // The sound libraries keep their own error lines (a machine without a sound card) to
+    // themselves, and the socket wrapper its notices.
+    for (const char* noise : {"ALSA lib", "AL lib:", "SWRAP_"})
+        EXPECT_EQ(run.output.find(noise), std::string::npos) << run.output;
+    // The realm's log is its user's alone, as its state is.
+    EXPECT_EQ(std::filesystem::status(root + "/realm.log").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
     {
         const std::string name = entry.path().filename().string();

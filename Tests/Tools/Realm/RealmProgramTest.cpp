@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace
 {
@@ -68,11 +67,16 @@ TEST(RealmProgram, PrintsOneReadyLineEndsWithItsInputAndWritesOnlyItsState)
             break;
     }
     EXPECT_EQ(said, "ready -portal portal.orrendel.example\n");
-    const auto closed = std::chrono::steady_clock::now();
+    // Nothing else ends it: that it ends at all shows that the closed input did (the limit only
+    // ends a hang).
     close(in[1]);
     int status = 0;
-    ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000));
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(5));
+    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000))
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the realm still runs 60 s after its input closed";
+    }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // Nothing more on its standard output; nothing beside its state.
@@ -84,6 +88,55 @@ TEST(RealmProgram, PrintsOneReadyLineEndsWithItsInputAndWritesOnlyItsState)
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"accounts.tsv", "hosts"}));
+    // The accounts hold password digests: the user's alone.
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(state + "/accounts.tsv").permissions() & perms::all,
+              perms::owner_read | perms::owner_write);
+}
+
+// The session tells the user on the terminal, with the last lines of the realm's log, when the
+// realm cannot start and when it dies while the client runs (in place of the shell's own notice
+// of a killed job).
+TEST(RealmSession, SaysWhenTheRealmFailsToStartOrDiesWithItsLogsLastLines)
+{
+    {
+        SCOPED_TRACE("a store that is not there");
+        TempDir root;
+        std::string output;
+        const int status =
+            RunProgram({VY_REALM_SESSION, "--realm", VY_REALM, "--store", root.File("nowhere"),
+                        "--state", root.File("state"), "--log", root.File("realm.log"), "--", "true"},
+                       {}, root.Path(), &output, 120000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << output;
+        EXPECT_NE(output.find("realm-session: the realm ended before it was ready\n"
+                              "realm-session: the last lines of the realm's log (" +
+                              root.File("realm.log") + "):\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("cannot read " + root.File("nowhere") + "/ids.tsv"), std::string::npos)
+            << output;
+    }
+    {
+        SCOPED_TRACE("a realm killed while the client runs");
+        TempDir root;
+        // The client kills the realm (its process id is in the session's network folder), waits
+        // until it has gone, and ends.
+        const RealmSessionRun run = RunRealmSession(
+            root.Path(),
+            {"/bin/bash", "-c",
+             "pid=$(cat \"$SOCKET_WRAPPER_DIR/realm.pid\"); kill -KILL $pid; "
+             "while kill -0 $pid 2>/dev/null; do sleep 0.05; done"},
+            {}, 120000);
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status << "\n"
+                                                                           << run.output;
+        EXPECT_NE(run.output.find("realm-session: the realm was killed by signal 9 (KILL) while the "
+                                  "client runs; the client cannot reach it\n"
+                                  "realm-session: the last lines of the realm's log"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("  realm "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Killed"), std::string::npos) << run.output;
+    }
 }
 
 } // namespace

@@ -169,6 +169,16 @@ TEST_F(AlertTest, ABoxClosedFromOutsideAnswersNo)
     EXPECT_EQ(AlertAskYesNo("Closed.", "Really?", 0), 0);
 }
 
+namespace
+{
+// The default button's black frame around Yes in a picture of the box.
+bool IYesFramed(const RgbImage& shot)
+{
+    const uint8_t* frame = &shot.rgb[(178 * shot.width + 220) * 3];
+    return frame[0] + frame[1] + frame[2] == 0;
+}
+} // namespace
+
 TEST(AlertScreen, AUserSeesTheBoxAndAnswersNo)
 {
     VY_REQUIRE_XVFB();
@@ -182,16 +192,18 @@ TEST(AlertScreen, AUserSeesTheBoxAndAnswersNo)
         {
             XvfbUser screen;
             XvfbUser::Shown box;
-            if (!screen.WaitFor("Orrendel", &box, 10000, 200))
+            if (!screen.WaitFor("Orrendel", &box, 60000, 200))
                 return;
-            // Painted after mapping: wait for the face colour.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            // Painted after mapping: the user looks until the whole first frame shows, the face
+            // colour and the default button's black frame around Yes (the limit only ends a hang).
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (!seen && std::chrono::steady_clock::now() < deadline)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 if (!screen.Shot(box, &got))
                     break;
-                seen = got.width == 600 && got.rgb[0] == 0xEC && got.rgb[1] == 0xE9 && got.rgb[2] == 0xD8;
+                seen = got.width == 600 && got.height >= 200 && got.rgb[0] == 0xEC &&
+                       got.rgb[1] == 0xE9 && got.rgb[2] == 0xD8 && IYesFramed(got);
             }
             screen.Point(box, 300, 60);
             screen.Key(XK_Tab);
@@ -201,10 +213,7 @@ TEST(AlertScreen, AUserSeesTheBoxAndAnswersNo)
     user.join();
     OsInputResetForTests();
     UrlResetForTests();
-    EXPECT_TRUE(seen);
+    // The box showed with the focus on Yes, and the Tab moved it to No.
+    EXPECT_TRUE(seen) << "the box never showed its face with the default frame around Yes";
     EXPECT_EQ(answer, 0);
-    ASSERT_EQ(got.width, 600);
-    // The default button's frame moved with the focus; on the first shot it is around Yes.
-    const uint8_t* frame = &got.rgb[(178 * got.width + 220) * 3];
-    EXPECT_EQ(frame[0] + frame[1] + frame[2], 0);
 }

@@ -178,6 +178,15 @@ TEST_F(CharAgentSession, ControlHeldItemsAndEvents)
     EXPECT_EQ(CharCliReportPosition(), 0);
 }
 
+// The target and the auto-target marker reach the game server as message 193.
+TEST_F(CharAgentSession, TargetGoesToTheServer)
+{
+    s.Sent();
+    CharCliSendTarget(41, 0);
+    CharCliSendTarget(41, 40);
+    EXPECT_EQ(ICharAgentAllWords(s.Sent()), (std::vector<std::vector<uint32_t>>{{193, 41, 0}, {193, 41, 40}}));
+}
+
 // Position reports at the thresholds, a move to a point, and the map's far edge.
 TEST_F(CharAgentSession, MoveToPointAndPositionReports)
 {

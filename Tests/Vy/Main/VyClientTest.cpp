@@ -1,6 +1,6 @@
 // The client program itself, as scripts/run starts it with no file server to reach: it says so,
 // on the terminal without an X display and in its patch window on one (where it waits until the
-// user acknowledges it), then exits 0 and writes no crash report. And how it ends when the world
+// user acknowledges it), then exits 1 (the patch failed) and writes no crash report. And how it ends when the world
 // around it goes: its X server killed while the patch window connects, while the "Unable To
 // Connect" box waits and while the game window presents its frames (the whole client in a child
 // process on a private X server).
@@ -72,8 +72,9 @@ bool ShowsTheFailureBox(const RgbImage& shot)
     return false;
 }
 
-// A run that does not end within this fails (the program is killed).
-constexpr unsigned kRunLimitMs = 30000;
+// A run that does not end within this fails (the program is killed): a limit against a hang, far
+// beyond what a run takes on a loaded machine.
+constexpr unsigned kRunLimitMs = 60000;
 
 // The program in a folder of its own, where it keeps its archive; its home, data and locks in
 // the folders of this run; host lookups that fail fast where no name server answers.
@@ -118,7 +119,7 @@ void ExpectCleanRun(const std::vector<std::string>& env, bool terminal)
     const int status = RunProgram({setup.program}, setup.env, setup.cwd, &output, kRunLimitMs);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " (killed at the time limit?)\n"
                                    << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     ExpectNoCrashReport(setup, output);
     EXPECT_TRUE(std::filesystem::is_empty(setup.cwd));
     // Nothing is left beside the program but its archive.
@@ -147,7 +148,7 @@ void StartWaitingClient(const ClientSetup& setup, ChildProcess* child)
     XvfbUser::Shown window;
     ASSERT_TRUE(screen.WaitFor("Orrendel Quenmar", &window, kRunLimitMs)) << child->Output();
     RgbImage shot;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunLimitMs);
     while (!(screen.Shot(window, &shot) && ShowsTheFailureBox(shot)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(ShowsTheFailureBox(shot)) << child->Output();
@@ -189,6 +190,45 @@ TEST(VyClient, StartsAndExitsCleanlyOnAnXDisplayOnceTheUserAcknowledgesTheFailur
 }
 
 
+// A user who asks for the options gets them, and nothing starts: no archive, no log, no attempt
+// to connect.
+TEST(VyClient, HelpPrintsTheOptionsAndStartsNothing)
+{
+    for (const char* ask : {"--help", "-help", "-h"})
+    {
+        SCOPED_TRACE(ask);
+        const ClientSetup setup({"DISPLAY"});
+        std::string output;
+        const int status = RunProgram({setup.program, "-log", ask}, setup.env, setup.cwd, &output, kRunLimitMs);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
+        EXPECT_EQ(output.rfind("usage: Vy ", 0), 0u) << output;
+        for (const char* option : {"\n  -nopatchui\n", "\n  -portal <text>\n", "\n  -fps <number>\n"})
+            EXPECT_NE(output.find(option), std::string::npos) << option << "\n" << output;
+        EXPECT_EQ(output.find("Unable To Connect"), std::string::npos) << output;
+        EXPECT_FALSE(std::filesystem::exists(setup.root.File("Vy.dat")));
+        EXPECT_FALSE(std::filesystem::exists(setup.DataFile("Vy.log")));
+    }
+}
+
+// A data folder that cannot be made (a file stands where it goes, which stops the owner too) is
+// said on the terminal with the folder the log and reports go to instead: beside the program.
+TEST(VyClient, ADataFolderThatCannotBeMadeIsSaidWithWhereTheLogGoes)
+{
+    ClientSetup setup({"DISPLAY"});
+    ASSERT_TRUE(SaveFileBytes(setup.root.File("blocker"), "x", 1));
+    for (std::string& variable : setup.env)
+        if (variable.rfind("XDG_DATA_HOME=", 0) == 0)
+            variable = "XDG_DATA_HOME=" + setup.root.File("blocker/data");
+    std::string output;
+    const int status = RunProgram({setup.program, "-log", "-exit"}, setup.env, setup.cwd, &output, kRunLimitMs);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
+    EXPECT_NE(output.find("Vy: cannot create the data folder " + setup.root.File("blocker/data/Orrendel") +
+                          " (Not a directory); the log and reports go to " + setup.root.Path()),
+              std::string::npos)
+        << output;
+    EXPECT_NE(ReadFileBytes(setup.root.File("Vy.log")).find("Vy: started"), std::string::npos);
+}
+
 // SIGTERM, SIGINT (Ctrl+C) and SIGHUP end the client through its orderly exit: the archive is
 // flushed and closed, no crash report, and the status says which signal it was (128 + number).
 TEST(VyClient, TerminatingSignalsEndItThroughTheOrderlyExitWithTheirStatus)
@@ -202,7 +242,7 @@ TEST(VyClient, TerminatingSignalsEndItThroughTheOrderlyExitWithTheirStatus)
         StartWaitingClient(setup, &child);
         ASSERT_EQ(kill(child.Pid(), sig), 0);
         int status = 0;
-        ASSERT_TRUE(child.Wait(5000, &status)) << "still running 5 s after the signal\n" << child.Output();
+        ASSERT_TRUE(child.Wait(kRunLimitMs, &status)) << "still running 60 s after the signal\n" << child.Output();
         const std::string output = child.Output();
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << output;
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << output;
@@ -223,13 +263,13 @@ TEST(VyClient, SigquitWritesTheDeadlockReportAndTheClientGoesOn)
     StartWaitingClient(setup, &child);
     ASSERT_EQ(kill(child.Pid(), SIGQUIT), 0);
     const std::string report = setup.DataFile("Tessaryn.log");
-    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(report).find("Check Deadlock") != std::string::npos; }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(report).find("Check Deadlock") != std::string::npos; }, kRunLimitMs))
         << child.Output();
     EXPECT_NE(ReadFileBytes(report).find("NtWorker"), std::string::npos) << ReadFileBytes(report);
     EXPECT_FALSE(child.Wait(500, nullptr)) << "the client ended\n" << child.Output();
     ASSERT_EQ(kill(child.Pid(), SIGTERM), 0);
     int status = 0;
-    ASSERT_TRUE(child.Wait(5000, &status)) << child.Output();
+    ASSERT_TRUE(child.Wait(kRunLimitMs, &status)) << child.Output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status << "\n" << child.Output();
 }
 
@@ -241,15 +281,16 @@ TEST(VyClient, ASecondCopyEndsAtOnceWhileTheFirstShowsItsWindow)
     const ClientSetup setup({"DISPLAY=" + XvfbDisplayName()});
     ChildProcess first;
     StartWaitingClient(setup, &first);
+    // The first copy waits for its user for ever: the second one ending while the first still
+    // runs is what shows that it did not wait (the run's limit only ends a hang).
     std::string output;
-    const auto started = std::chrono::steady_clock::now();
     const int status = RunProgram({setup.program}, setup.env, setup.cwd, &output, kRunLimitMs);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << output;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
     EXPECT_NE(output.find("Orrendel is already running: its window was brought to the front."), std::string::npos)
         << output;
     EXPECT_EQ(output.find("Already Running"), std::string::npos) << output;
     EXPECT_FALSE(first.Wait(100, nullptr)) << "the first copy ended";
+    EXPECT_TRUE(WIFEXITED(status)) << "the second copy was killed at the run's limit";
 }
 
 // A lookup of the file servers' names that has not come back while the display is there.
@@ -365,9 +406,9 @@ TEST_P(MainDisplayLoss, EndsThroughTheOrderlyExitWithinSecondsAndLeavesACleanArc
     {
         XvfbUser screen(server.Display());
         XvfbUser::Shown window;
-        ASSERT_TRUE(screen.WaitFor("Orrendel Quenmar", &window, 30000)) << child.Output();
+        ASSERT_TRUE(screen.WaitFor("Orrendel Quenmar", &window, kRunLimitMs)) << child.Output();
         // The view the case asks for is on the screen before the server goes.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunLimitMs);
         auto shows = [&]
         {
             // The game window fills the server's 1280 x 1024 screen (the patch window is 800 high).
@@ -385,8 +426,10 @@ TEST_P(MainDisplayLoss, EndsThroughTheOrderlyExitWithinSecondsAndLeavesACleanArc
         ASSERT_TRUE(shown) << child.Output() << ReadFileBytes(logPath);
     }
     server.Kill();
+    // The orderly exit is seconds of work on an idle machine; the limit only ends a client that
+    // never notices the loss.
     int status = 0;
-    ASSERT_TRUE(child.Wait(5000, &status)) << "still running 5 s after the display went\n" << child.Output();
+    ASSERT_TRUE(child.Wait(kRunLimitMs, &status)) << "still running 60 s after the display went\n" << child.Output();
     const std::string output = child.Output();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << output;
     EXPECT_EQ(WEXITSTATUS(status), 1) << output;

@@ -1,10 +1,13 @@
 // The root frame's keys: the network graph on Shift+F10, the interface hidden by Ctrl+Shift+H,
-// and the screenshot action that a physical key reaches through the remap table.
+// and the screenshot action that a physical key reaches through the remap table; and its window
+// buttons' restore, which must leave the user a usable window.
 #include "Tests/Vy/Ui/Controls/UiRootTestSupport.h"
 
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/Path.h"
+#include "Base/Os/Window/OsWindow.h"
 #include "Tests/Support/TestSupport.h"
+#include "Engine/Controls/CtlButton.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Ui/UiScreenshot.h"
@@ -124,6 +127,72 @@ TEST_F(UiRootKeysTest, TheScreenshotActionTakesAShotAfterTheNextDrawnFrame)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(written) << name;
+}
+
+} // namespace
+
+namespace
+{
+
+using UiRootButtons = UiRootKeysTest;
+
+// Preference rows of the window's state.
+enum : unsigned
+{
+    T_PREF_WINDOW_SIZE_X = 32,
+    T_PREF_WINDOW_SIZE_Y = 33,
+    T_PREF_BORDERLESS = 38,
+    T_PREF_FLAG_WINDOWED = 46,
+};
+
+// Restore turns a window that fills the screen into a framed window of three quarters of the
+// screen, centred, and a framed window back to full screen; the three buttons stay on screen
+// throughout (without a window manager they are the only way out), and the preferences keep
+// the framed window for the next start.
+TEST_F(UiRootButtons, RestoreGivesACentredFramedWindowAndTheButtonsStay)
+{
+    OsWindowOffscreenBegin(1600, 1200, 96);
+    const HGrDevice device;
+    const struct
+    {
+        const char* what;
+        uint32_t mode, style;
+        uint32_t wantMode, wantStyle;
+    } cases[] = {
+        {"full screen", GR_MODE_FULLSCREEN, GR_WINDOW_STYLE_FRAMED, GR_MODE_WINDOWED, GR_WINDOW_STYLE_FRAMED},
+        {"borderless", GR_MODE_WINDOWED, GR_WINDOW_STYLE_MONITOR, GR_MODE_WINDOWED, GR_WINDOW_STYLE_FRAMED},
+        {"framed", GR_MODE_WINDOWED, GR_WINDOW_STYLE_FRAMED, GR_MODE_FULLSCREEN, GR_WINDOW_STYLE_FRAMED},
+    };
+    for (const auto& c : cases)
+    {
+        GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, c.style);
+        GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 1600);
+        GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 1200);
+        GrDeviceSetMode(device, c.mode);
+        GrDeviceValidate(device);
+        Step();
+        FrameNotifyParent(FrameGetChild(m_root, UI_ROOT_CHILD_RESTORE), CTLBTN_NOTIFY_CLICK, 0, 0);
+        Step();
+        EXPECT_EQ(GrDeviceGetMode(device), c.wantMode) << c.what;
+        for (uint32_t code : {UI_ROOT_CHILD_EXIT, UI_ROOT_CHILD_RESTORE, UI_ROOT_CHILD_MINIMIZE})
+            EXPECT_TRUE(FrameIsShown(FrameGetChild(m_root, code))) << c.what << " button " << code;
+        if (c.wantMode != GR_MODE_WINDOWED)
+            continue;
+        EXPECT_EQ(GrDeviceGetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE), c.wantStyle)
+            << c.what;
+        EXPECT_EQ(GrDeviceGetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH), 1200u) << c.what;
+        EXPECT_EQ(GrDeviceGetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT), 900u) << c.what;
+        EXPECT_EQ(GrDeviceGetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_X), 200u) << c.what;
+        EXPECT_EQ(GrDeviceGetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_Y), 150u) << c.what;
+        // What the next start reads: a framed window of that size.
+        evtest::IRunInContext([&] {
+            EXPECT_TRUE(PrefGetFlag(T_PREF_FLAG_WINDOWED)) << c.what;
+            EXPECT_EQ(PrefGetValue(T_PREF_BORDERLESS), 0u) << c.what;
+            EXPECT_EQ(PrefGetValue(T_PREF_WINDOW_SIZE_X), 1200u) << c.what;
+            EXPECT_EQ(PrefGetValue(T_PREF_WINDOW_SIZE_Y), 900u) << c.what;
+        });
+    }
+    OsWindowOffscreenEnd();
 }
 
 } // namespace

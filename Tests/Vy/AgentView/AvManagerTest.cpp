@@ -1,0 +1,204 @@
+// The manager: the table by agent id, the highlight queries, the nestable selection switch,
+// collecting by query and rectangle, the visibility pass and picking along a ray.
+#include "Tests/Vy/AgentView/AvTestSupport.h"
+
+#include <algorithm>
+
+namespace
+{
+
+class AvManagerTest : public AvTest
+{
+protected:
+    // The eye over the scene and one visibility pass, as a frame draws before the cursor is read.
+    void Pass()
+    {
+        const Vec3 eye = {0, 1000, -300}, target = {1000, 1000, 0};
+        AvSetCamera(&eye, &target);
+        TArray<HGrModel> models;
+        ManagerGatherModels(0, &models);
+    }
+    uint32_t Pick(const Vec3& origin, const Vec3& dir, uint32_t query = AV_VIEW_TYPE_GADGET)
+    {
+        CAvAgent* view = ManagerPickAgentAlongRay(query, origin, dir);
+        return view ? view->m_agentId : 0;
+    }
+};
+
+} // namespace
+
+TEST_F(AvManagerTest, TableShrinksToTheHighestRemainingView)
+{
+    CAvTestView* a = AddView(3, 100, 100);
+    CAvTestView* b = AddView(7, 200, 100, AV_VIEW_TYPE_ITEM);
+    CAvTestView* c = AddView(5, 300, 100);
+    EXPECT_EQ(ManagerGetCount(), 8u);
+    EXPECT_EQ(ManagerFindAgent(7), b);
+    EXPECT_EQ(ManagerFindItem(7), b);
+    EXPECT_EQ(ManagerFindGadget(7), nullptr);
+    EXPECT_EQ(ManagerFindChar(3), nullptr);
+    EXPECT_EQ(ManagerFindAgent(6), nullptr);
+    EXPECT_EQ(ManagerFindAgent(800), nullptr);
+    ManagerDestroyAgent(b);
+    EXPECT_EQ(ManagerGetCount(), 6u);
+    ManagerDestroyAgent(c);
+    EXPECT_EQ(ManagerGetCount(), 4u);
+    ManagerDestroyAgent(a);
+    EXPECT_EQ(ManagerGetCount(), 0u);
+}
+
+TEST_F(AvManagerTest, HighlightQueriesMarkMatchingViewsAlsoWhenAddedLater)
+{
+    CAvTestView* gadget = AddView(1, 100, 100);
+    CAvTestView* item = AddView(2, 200, 100, AV_VIEW_TYPE_ITEM);
+    ManagerSetHighlightQueryA(AV_VIEW_TYPE_GADGET);
+    EXPECT_TRUE(gadget->m_flags & AV_VIEW_FLAG_QUERY_A);
+    EXPECT_FALSE(item->m_flags & AV_VIEW_FLAG_QUERY_A);
+    CAvTestView* later = AddView(3, 300, 100);
+    EXPECT_TRUE(later->m_flags & AV_VIEW_FLAG_QUERY_A) << "a view entering while A matches it";
+    ManagerSetHighlightQueryB(AV_VIEW_TYPE_ITEM | AV_VIEW_TYPE_GADGET);
+    EXPECT_TRUE(item->m_flags & AV_VIEW_FLAG_QUERY_B);
+    ManagerSetHighlightQueryA(0);
+    EXPECT_FALSE(gadget->m_flags & AV_VIEW_FLAG_QUERY_A);
+    EXPECT_FALSE(later->m_flags & AV_VIEW_FLAG_QUERY_A);
+}
+
+TEST_F(AvManagerTest, SelectionReturnsWhenEveryDisableIsMatched)
+{
+    CAvTestView* view = AddView(1, 100, 100);
+    ManagerDisableSelection();
+    ManagerDisableSelection();
+    EXPECT_TRUE(view->m_flags & AV_VIEW_FLAG_SELECT_OFF);
+    CAvTestView* created = AddView(2, 200, 100);
+    EXPECT_TRUE(created->m_flags & AV_VIEW_FLAG_SELECT_OFF) << "views made while it is off start off";
+    ManagerEnableSelection();
+    EXPECT_FALSE(AvSelectionIsEnabled());
+    ManagerEnableSelection();
+    EXPECT_TRUE(AvSelectionIsEnabled());
+    EXPECT_FALSE(view->m_flags & AV_VIEW_FLAG_SELECT_OFF);
+    EXPECT_FALSE(created->m_flags & AV_VIEW_FLAG_SELECT_OFF);
+    // An enable at 0 goes to 1; a disable then only brings it back to 0.
+    ManagerEnableSelection();
+    ManagerDisableSelection();
+    EXPECT_TRUE(AvSelectionIsEnabled());
+}
+
+TEST_F(AvManagerTest, CollectsByQueryAndByRectangleOnceEach)
+{
+    AddView(4, 100, 100);
+    AddView(2, 2000, 2000, AV_VIEW_TYPE_ITEM);
+    AddView(6, 760, 100, AV_VIEW_TYPE_GADGET, 30); // spans the cell edge at 768
+    TArray<uint32_t> ids;
+    ManagerCollectAgents(AV_VIEW_TYPE_GADGET | AV_VIEW_TYPE_ITEM, &ids);
+    EXPECT_EQ(std::vector<uint32_t>(ids.begin(), ids.end()), (std::vector<uint32_t>{2, 4, 6})) << "table order";
+    ids.SetCount(0);
+    ManagerCollectAgentsInRect({0, 0, 1536, 1536}, AV_VIEW_TYPE_GADGET | AV_VIEW_TYPE_ITEM, &ids);
+    std::vector<uint32_t> found(ids.begin(), ids.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<uint32_t>{4, 6}));
+
+    // The update moves views in the partition.
+    AvFake().agents[2].x = 500;
+    AvFake().agents[2].y = 500;
+    ManagerUpdate(0.1f);
+    ids.SetCount(0);
+    ManagerCollectAgentsInRect({0, 0, 1536, 1536}, AV_VIEW_TYPE_ITEM, &ids);
+    EXPECT_EQ(std::vector<uint32_t>(ids.begin(), ids.end()), std::vector<uint32_t>{2});
+}
+
+TEST_F(AvManagerTest, PicksTheNearestAcceptedCylinderAlongTheRay)
+{
+    // Views on the line y = 1000; the ray runs along it 50 above the ground (cylinders -101..-1).
+    const Vec3 origin = {0, 1000, -50}, along = {1, 0, 0};
+    struct Case
+    {
+        const char* what;
+        std::vector<float> views; // x of views 1, 2, ...
+        float controlledAt;       // x of the controlled agent, 500 to the side; 0 none
+        float terrain;            // terrain hit, < 0 none
+        bool visible;
+        uint32_t query;
+        uint32_t expect;
+    };
+    const Case cases[] = {
+        {"the nearest", {800, 1200}, 0, -1, true, AV_VIEW_TYPE_GADGET, 1},
+        {"nearer than 500 without a controlled view", {300, 1200}, 0, -1, true, AV_VIEW_TYPE_GADGET, 2},
+        // Controlled at (1000, 1500): 0.9 x 1118 = 1006 refuses the hit at 770, not the one behind.
+        {"inside 0.9 x the controlled distance", {800, 1200}, 1000, -1, true, AV_VIEW_TYPE_GADGET, 2},
+        {"behind the terrain", {1200}, 0, 1000, true, AV_VIEW_TYPE_GADGET, 0},
+        {"before the terrain", {800, 1200}, 0, 1000, true, AV_VIEW_TYPE_GADGET, 1},
+        {"outside the visibility pass", {800}, 0, -1, false, AV_VIEW_TYPE_GADGET, 0},
+        {"not matching the query", {800}, 0, -1, true, AV_VIEW_TYPE_ITEM, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ManagerShutdown();
+        AvFake() = AvFakeWorld();
+        ManagerInitialize();
+        uint32_t agent = 1;
+        for (float x : c.views)
+            AddView(agent++, x, 1000);
+        if (c.controlledAt)
+        {
+            AddView(100, c.controlledAt, 1500);
+            ManagerSetControlledAgent(100);
+        }
+        AvFake().terrainHit = c.terrain;
+        AvFake().visible = c.visible;
+        Pass();
+        EXPECT_EQ(Pick(origin, along, c.query), c.expect) << c.what;
+    }
+}
+
+TEST_F(AvManagerTest, CursorNearSetKeepsViewsTheWidenedRayStillTouches)
+{
+    CAvTestView* onRay = AddView(1, 800, 1000);
+    CAvTestView* beside = AddView(2, 1600, 1060); // 60 to the side, within 30 + 1600 x 0.025
+    CAvTestView* far = AddView(3, 1600, 1200);
+    Pass();
+    EXPECT_EQ(Pick({0, 1000, -50}, {1, 0, 0}), 1u);
+    EXPECT_TRUE(onRay->m_flags & AV_VIEW_FLAG_CURSOR_NEAR);
+    EXPECT_TRUE(beside->m_flags & AV_VIEW_FLAG_CURSOR_NEAR) << "within radius + t x 0.025";
+    EXPECT_FALSE(far->m_flags & AV_VIEW_FLAG_CURSOR_NEAR);
+    // The ray turns a little: 85 to the side of view 2 it leaves the entry width but keeps the
+    // wider one (30 + 1600 x 0.125).
+    const float dy = -25.0f / 1600;
+    const float inv = 1 / std::sqrt(1 + dy * dy);
+    EXPECT_EQ(Pick({0, 1000, -50}, {inv, dy * inv, 0}), 1u);
+    EXPECT_TRUE(beside->m_flags & AV_VIEW_FLAG_CURSOR_NEAR);
+    // Off toward nothing: every flag goes.
+    EXPECT_EQ(Pick({0, 1000, -50}, {0, -1, 0}), 0u);
+    EXPECT_FALSE(onRay->m_flags & AV_VIEW_FLAG_CURSOR_NEAR);
+    EXPECT_FALSE(beside->m_flags & AV_VIEW_FLAG_CURSOR_NEAR);
+    // A view that is not in the latest pass neither keeps nor gains the flag.
+    EXPECT_EQ(Pick({0, 1000, -50}, {1, 0, 0}), 1u);
+    AvFake().visible = false;
+    Pass();
+    EXPECT_EQ(Pick({0, 1000, -50}, {1, 0, 0}), 0u);
+    EXPECT_FALSE(onRay->m_flags & AV_VIEW_FLAG_CURSOR_NEAR);
+}
+
+TEST_F(AvManagerTest, AnUnknownObservedMarkerIsLoggedAndObserved)
+{
+    AddView(4, 100, 100);
+    ManagerSetControlledAgent(4);
+    EXPECT_EQ(ManagerGetControlledAgent(), 4u);
+    ManagerSetReferencePoint({1, 2, 3});
+    ManagerSetObservedMarker(77);
+    EXPECT_TRUE(Logged(u"observed marker 77 is unknown"));
+    EXPECT_EQ(ManagerGetObservedMarker(), 77u);
+    EXPECT_EQ(ManagerGetControlledAgent(), 0u);
+    EXPECT_TRUE(ManagerIsObserving());
+    EXPECT_EQ(ManagerGetReferencePoint()->z, 3.0f) << "the reference point stays";
+}
+
+TEST_F(AvManagerTest, AlertReferencesCount)
+{
+    EXPECT_FALSE(ManagerHasAlertRef());
+    ManagerAddAlertRef();
+    ManagerAddAlertRef();
+    ManagerReleaseAlertRef();
+    EXPECT_TRUE(ManagerHasAlertRef());
+    ManagerReleaseAlertRef();
+    EXPECT_FALSE(ManagerHasAlertRef());
+}

@@ -1,0 +1,157 @@
+// Target selection: the targets' flags, interface records and server messages, hover and the
+// selection switch, the target cycler, and auto-targeting by hand-computed scores.
+#include "Tests/Vy/AgentView/AvTestSupport.h"
+
+namespace
+{
+
+class AvSelectTest : public AvTest
+{
+protected:
+    std::vector<std::vector<uint32_t>> ServerGot()
+    {
+        std::vector<std::vector<uint32_t>> out;
+        for (const Realm::Message& m : m_session.Sent())
+        {
+            std::vector<uint32_t> words = {m.id};
+            for (const Realm::Value& v : m.values)
+                words.insert(words.end(), v.words.begin(), v.words.end());
+            out.push_back(words);
+        }
+        return out;
+    }
+    std::vector<std::vector<uint32_t>> TargetRecords()
+    {
+        std::vector<std::vector<uint32_t>> out;
+        for (const Msg& m : m_msgs)
+            if (m.id == UI_MSG_AGENT_TARGET)
+                out.push_back(m.words);
+        m_msgs.clear();
+        return out;
+    }
+    static uint32_t Flags(uint32_t agent) { return ManagerFindAgent(agent)->m_flags; }
+};
+
+} // namespace
+
+TEST_F(AvSelectTest, TargetsSetFlagsTellTheInterfaceAndTheServer)
+{
+    AddView(1, 100, 100);
+    AddView(2, 200, 100);
+    ServerGot();
+    m_msgs.clear();
+
+    AvSelectSet(0, 2);
+    EXPECT_TRUE(Flags(2) & AV_VIEW_FLAG_TARGET);
+    EXPECT_EQ(ServerGot(), (std::vector<std::vector<uint32_t>>{{193, 2, 0}}));
+    // target, changed, auto, changed, manual, changed
+    EXPECT_EQ(TargetRecords(), (std::vector<std::vector<uint32_t>>{{2, 1, 2, 1, 0, 0}}));
+
+    AvSelectSet(1, 2); // a manual target beside the automatic one: the marker goes on the latter
+    EXPECT_TRUE(Flags(1) & AV_VIEW_FLAG_TARGET);
+    EXPECT_FALSE(Flags(2) & AV_VIEW_FLAG_TARGET);
+    EXPECT_TRUE(Flags(2) & AV_VIEW_FLAG_AUTO_TARGET);
+    EXPECT_EQ(ServerGot(), (std::vector<std::vector<uint32_t>>{{193, 1, 2}}));
+    EXPECT_EQ(TargetRecords(), (std::vector<std::vector<uint32_t>>{{1, 1, 2, 0, 1, 1}}));
+
+    AvSelectSet(1, 2);
+    EXPECT_TRUE(ServerGot().empty());
+    EXPECT_TRUE(TargetRecords().empty()) << "the same pair changes nothing";
+
+    AvSelectSet(2, 2); // the manual target is the automatic one: no marker
+    EXPECT_FALSE(Flags(2) & AV_VIEW_FLAG_AUTO_TARGET);
+    EXPECT_TRUE(Flags(2) & AV_VIEW_FLAG_TARGET);
+    EXPECT_EQ(ServerGot(), (std::vector<std::vector<uint32_t>>{{193, 2, 0}}));
+
+    // The target's view goes: the target is dropped.
+    ManagerDestroyAgent(ManagerFindAgent(2));
+    EXPECT_EQ(AvSelectGetTarget(), 0u);
+    EXPECT_EQ(ServerGot(), (std::vector<std::vector<uint32_t>>{{193, 0, 0}}));
+}
+
+TEST_F(AvSelectTest, SelectionSwitchSavesAndRestoresTargetAndHover)
+{
+    AvMapStart();
+    ASSERT_NE(AvMapGetKind(), 0u) << "not an outpost";
+    AddView(1, 100, 100);
+    AddView(3, 300, 100);
+    AvSelectSetTarget(1);
+    AvSelectSetHover(3);
+    EXPECT_TRUE(Flags(3) & AV_VIEW_FLAG_HOVER);
+    ManagerDisableSelection();
+    EXPECT_EQ(AvSelectGetTarget(), 0u);
+    EXPECT_EQ(AvSelectGetHover(), 0u);
+    EXPECT_FALSE(Flags(1) & AV_VIEW_FLAG_TARGET);
+    AvSelectSetTarget(3);
+    EXPECT_EQ(AvSelectGetTarget(), 0u) << "nothing changes while selection is off";
+    ManagerEnableSelection();
+    EXPECT_EQ(AvSelectGetTarget(), 1u);
+    EXPECT_EQ(AvSelectGetHover(), 3u);
+    EXPECT_TRUE(Flags(1) & AV_VIEW_FLAG_TARGET);
+    EXPECT_TRUE(Flags(3) & AV_VIEW_FLAG_HOVER);
+    AvMapStop();
+}
+
+TEST_F(AvSelectTest, CyclerWalksByAngleAndDistanceAndStartsAfreshForANewQuery)
+{
+    // The controlled agent at (1000, 1000) faces +x; score = angle x 10/pi + distance.
+    AddView(10, 1000, 1000, AV_VIEW_TYPE_ITEM);
+    ManagerSetControlledAgent(10);
+    AddView(1, 1100, 1000); // 0 + 100
+    AddView(2, 1000, 1300); // 5 + 300
+    AddView(3, 700, 1000);  // 10 + 300
+    AddView(4, 1000, 6000); // beyond 4500
+    const uint32_t q = AV_VIEW_TYPE_GADGET;
+    EXPECT_EQ(AvSelectNearest(q), 1u);
+    EXPECT_EQ(AvSelectNext(q), 2u);
+    EXPECT_EQ(AvSelectNext(q), 3u);
+    EXPECT_EQ(AvSelectNext(q), 1u) << "round again from the first visited";
+    EXPECT_EQ(AvSelectNext(q), 2u);
+    EXPECT_EQ(AvSelectPrev(q), 1u);
+    EXPECT_EQ(AvSelectGetManualTarget(), 1u);
+    // Visited now 3, 1, 2 with 1 current. It goes: its next visited neighbour, 2, becomes
+    // current, and the cycle goes on from there, round to 3.
+    ManagerDestroyAgent(ManagerFindAgent(1));
+    EXPECT_EQ(AvSelectNext(q), 3u);
+    EXPECT_EQ(AvSelectNext(q | 0x1000), 2u) << "a new query: the lowest score again";
+    ManagerSetControlledAgent(0);
+    EXPECT_EQ(AvSelectNext(q | 0x1000), 0u) << "no controlled view, no cycling";
+}
+
+TEST_F(AvSelectTest, NearTargetingTakesTheNearestWithin200EveryThirdFrame)
+{
+    AvSelectSetPrefs(AV_VIEW_TYPE_GADGET, 0x680); // gadgets join the near query
+    AddView(1, 150, 0);
+    AddView(2, 100, 0);
+    AddView(3, 250, 0); // beyond 200
+    AvSelectEnableNearTarget(true); // runs at once
+    EXPECT_EQ(AvSelectGetAutoTarget(), 2u);
+    EXPECT_TRUE(Flags(2) & AV_VIEW_FLAG_TARGET);
+    AvFake().agents[2].x = 190;
+    AvUpdate(0.02f); // frame 1 runs, then two frames wait
+    EXPECT_EQ(AvSelectGetAutoTarget(), 1u);
+    AvFake().agents[1].x = 195;
+    AvUpdate(0.02f);
+    AvUpdate(0.02f);
+    EXPECT_EQ(AvSelectGetAutoTarget(), 1u);
+    AvUpdate(0.02f);
+    EXPECT_EQ(AvSelectGetAutoTarget(), 2u);
+}
+
+TEST_F(AvSelectTest, AheadTargetingScoresNearAndAimedAndSticks)
+{
+    // The camera looks along +x from the reference point (0, 0).
+    AvSelectSetPrefs(0x8, 0x8);
+    AddView(1, 0, 50, AV_VIEW_TYPE_CHAR);  // beside: score 0.7372 (no aim)
+    AddView(2, 100, 0, AV_VIEW_TYPE_CHAR); // ahead: 0.9343
+    AddView(3, -60, 0, AV_VIEW_TYPE_CHAR); // behind: 0.6812
+    AvSelectEnableMoveTarget(true);
+    EXPECT_EQ(AvSelectGetAutoTarget(), 2u);
+    // View 1 moves to (0, 10): 0.9498, above 0.9343 but not above it x 1.1 while the choice sticks.
+    AvFake().agents[1].y = 10;
+    ManagerUpdate(0.01f);
+    AvSelectUpdateAuto(0);
+    EXPECT_EQ(AvSelectGetAutoTarget(), 2u);
+    AvSelectFrame(0.3f); // the stickiness runs out (and this frame scores again)
+    EXPECT_EQ(AvSelectGetAutoTarget(), 1u);
+}

@@ -1,0 +1,176 @@
+#include "Vy/AgentView/AgentView.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Agent/Agent.h"
+#include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvFlag.h"
+#include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvSelect.h"
+#include "Vy/AgentView/AvTrigger.h"
+#include "Vy/AgentView/AvUtil.h"
+#include "Vy/AgentView/AvWorld.h"
+
+static CAvAgent* IRequire(uint32_t agent)
+{
+    CAvAgent* view = ManagerFindAgent(agent);
+    ASSERT_TEXT(view, "ptr");
+    return view;
+}
+
+void AvInitialize()
+{
+    ManagerInitialize();
+    AvMapStart();
+    AvSelectInitialize();
+    AvTriggerResetClock();
+}
+
+void AvShutdown()
+{
+    AgentClear(true);
+    AvUtilShutdown();
+    AvGhostShutdown();
+    AvTriggerShutdown();
+    AvSelectShutdown();
+    AvFlagShutdown();
+    AvMapStop();
+    AvEffectPoolsDestroy();
+    ManagerShutdown();
+}
+
+void AvUpdate(float seconds)
+{
+    if (seconds == 0)
+        return;
+    AvTriggerUpdate(seconds);
+    ManagerUpdate(seconds);
+    AvSelectFrame(seconds);
+}
+
+void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first, uint32_t* count)
+{
+    AvGhostUpdateAll(seconds, drawList);
+    *first = drawList->Count();
+    ManagerGatherModels(seconds, drawList);
+    *count = drawList->Count() - *first;
+}
+
+void AvLogSaved()
+{
+    LogMsgW(LOG_ERROR, u"AgentView log saved to disk");
+}
+
+Vec3* AvGetPosition(Vec3* out, uint32_t agent)
+{
+    *out = IRequire(agent)->m_position;
+    return out;
+}
+
+Vec2* AvGetDirection(Vec2* out, uint32_t agent)
+{
+    *out = IRequire(agent)->m_facing;
+    return out;
+}
+
+float AvGetHeight(uint32_t agent)
+{
+    return IRequire(agent)->PickHeight();
+}
+
+Vec3* AvGetVelocity(Vec3* out, uint32_t agent)
+{
+    IRequire(agent)->GetVelocity(out);
+    return out;
+}
+
+uint32_t AvGetType(uint32_t agent)
+{
+    CAvAgent* view = ManagerFindAgent(agent);
+    return view ? view->m_viewType : 0;
+}
+
+bool AvValidate(uint32_t agent)
+{
+    return ManagerFindAgent(agent) && AvWorldGet().agentIsValid(agent);
+}
+
+bool AvMatchQuery(uint32_t agent, uint32_t query)
+{
+    CAvAgent* view = ManagerFindAgent(agent);
+    return view && view->MatchQuery(query, nullptr);
+}
+
+uint32_t AvPickAgent(uint32_t query, const Vec2& screenPoint)
+{
+    CAvAgent* view = ManagerPickAgent(query, screenPoint);
+    return view ? view->m_agentId : 0;
+}
+
+void AvCollectAgents(uint32_t query, TArray<uint32_t>* out)
+{
+    ManagerCollectAgents(query, out);
+}
+
+void AvCollectAgentsInRect(const Rect& rect, uint32_t query, TArray<uint32_t>* out)
+{
+    ManagerCollectAgentsInRect(rect, query, out);
+}
+
+uint32_t AvGetControlledAgent()
+{
+    return ManagerGetControlledAgent();
+}
+
+uint32_t AvGetObservedMarker()
+{
+    return ManagerGetObservedMarker();
+}
+
+Vec3* AvGetReferencePoint(Vec3* out)
+{
+    *out = *ManagerGetReferencePoint();
+    return out;
+}
+
+bool AvIsCinematic()
+{
+    return ManagerTestFlags(AV_MANAGER_FLAG_CINEMATIC) != 0;
+}
+
+void AvSetHighlightQueryA(uint32_t query)
+{
+    ManagerSetHighlightQueryA(query);
+}
+
+void AvSetHighlightQueryB(uint32_t query)
+{
+    ManagerSetHighlightQueryB(query);
+}
+
+void AvSelectionDisable()
+{
+    ManagerDisableSelection();
+}
+
+void AvSelectionEnable()
+{
+    ManagerEnableSelection();
+}
+
+void AvClearCursorNear()
+{
+    ManagerClearCursorNear();
+}
+
+void AvSetTextStyle(uint32_t style)
+{
+    ManagerSetTextStyle(style);
+}
+
+void AvSetOpacity(uint32_t agent, uint8_t opacity)
+{
+    IRequire(agent)->SetOpacity(opacity);
+}

@@ -1,0 +1,48 @@
+// The agent view's front door: its start and end on a map, the per-frame update and draw list,
+// and the queries and controls the interface and the game-state clients reach views by agent id
+// through.
+//
+// The Game frame calls AvInitialize when a map is entered and AvShutdown when it is left (before
+// the map goes); the game view calls AvSetCamera (AvEye.h), AvUpdate and AvBuildDrawList once per
+// frame in that order. Triggers fire in AvUpdate before the views move. Entry points that need a
+// view assert one ("ptr"); the others answer 0 or false without one.
+//
+// Threads: the game's main thread only; no locks.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Handles.h"
+#include "Base/Rtl/MathTypes.h"
+#include "Base/Rtl/Types.h"
+
+void AvInitialize();
+void AvShutdown();
+// Nothing happens for 0 seconds.
+void AvUpdate(float seconds);
+// Appends the views' model handles (the manager's for this pass: not closed by the caller);
+// *first and *count give the range the views themselves added.
+void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first, uint32_t* count);
+void AvLogSaved();
+
+Vec3* AvGetPosition(Vec3* out, uint32_t agent);
+Vec2* AvGetDirection(Vec2* out, uint32_t agent);
+float AvGetHeight(uint32_t agent);
+Vec3* AvGetVelocity(Vec3* out, uint32_t agent);
+uint32_t AvGetType(uint32_t agent); // 0 without a view
+bool AvValidate(uint32_t agent);
+bool AvMatchQuery(uint32_t agent, uint32_t query);
+uint32_t AvPickAgent(uint32_t query, const Vec2& screenPoint);
+void AvCollectAgents(uint32_t query, TArray<uint32_t>* out);
+void AvCollectAgentsInRect(const Rect& rect, uint32_t query, TArray<uint32_t>* out);
+uint32_t AvGetControlledAgent();
+uint32_t AvGetObservedMarker();
+Vec3* AvGetReferencePoint(Vec3* out);
+bool AvIsCinematic();
+
+void AvSetHighlightQueryA(uint32_t query);
+void AvSetHighlightQueryB(uint32_t query);
+void AvSelectionDisable();
+void AvSelectionEnable();
+void AvClearCursorNear();
+void AvSetTextStyle(uint32_t style);
+void AvSetOpacity(uint32_t agent, uint8_t opacity);
