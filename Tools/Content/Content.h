@@ -47,6 +47,8 @@ bool ContentWriteFontRange(const ContentSources&, const ContentRow&, std::vector
                            std::string*);
 bool ContentWriteModel(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                        std::string*);
+bool ContentWriteCompositeData(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                               std::string*);
 bool ContentWriteMap(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
 bool ContentWriteUiArt(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                        std::string*);
@@ -79,9 +81,9 @@ bool ContentReadIdList(const std::string& path, std::set<uint32_t>* ids, std::st
 
 // Every problem of the table, empty when none: a name or an id used twice; an id the client's
 // design fixes (`fixed`) in a row whose kind does not own it (the dependency table's and the
-// program's rows own theirs, the kit's rows their base ids); an id the client names that the
-// store lacks or holds under another id; a stored file the first manifest does not list; a writer
-// that is not registered.
+// program's rows own theirs, the kit's rows and the composite data's row their base ids); an id
+// the client names that the store lacks or holds under another id; a stored file the first
+// manifest does not list; a writer that is not registered.
 std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
                                       const std::set<uint32_t>& fixed,
                                       const std::vector<ContentNamed>& named,

@@ -30,6 +30,8 @@ inline constexpr const char* kContentKindUiArt = "ui-art";
 inline constexpr const char* kContentKindUiForms = "ui-forms";
 // The interface's sounds: their base ids are the ones the controls play.
 inline constexpr const char* kContentKindUiSound = "ui-sound";
+// The composite data file: its base id is the one the client opens it by.
+inline constexpr const char* kContentKindCompositeData = "composite-data";
 // Models and maps: packed and stripped files that the client expands when they arrive.
 inline constexpr const char* kContentKindModel = "model";
 inline constexpr const char* kContentKindMap = "map";

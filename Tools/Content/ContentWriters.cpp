@@ -12,6 +12,7 @@ const ContentWriter s_writers[] = {
     {"strings", ContentWriteStringFile},
     {"font-range", ContentWriteFontRange},
     {"model", ContentWriteModel},
+    {"composite-data", ContentWriteCompositeData},
     {"map", ContentWriteMap},
     {"ui-art", ContentWriteUiArt},
     {"ui-forms", ContentWriteUiForms},

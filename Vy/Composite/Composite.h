@@ -77,7 +77,9 @@ void CompositeSetCurrent(HComposite composite);
 
 // ---- Creation ---------------------------------------------------------------------------------
 // outModel (may be null) receives a second handle to the composite's model, which the caller
-// closes; outScale (may be null) the model's uniform scale.
+// closes; outScale (may be null) the model's uniform scale. When no race, sex and profession has
+// assets (no composite data), the player is logged and made without geometry: every call on it is
+// safe and it takes no parts.
 
 HComposite CompositeCreatePlayer(uint32_t createFlags, unsigned resolution, uint32_t appearance, const Vec3& position,
                                  HModel* outModel, float* outScale);

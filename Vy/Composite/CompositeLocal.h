@@ -150,6 +150,7 @@ public:
     uint32_t m_resolution;
     uint32_t m_race = 0;
     uint32_t m_sex = 0;
+    bool m_empty = false; // no combination has assets: no geometry, no parts
 
 private:
     void InitAppearance();

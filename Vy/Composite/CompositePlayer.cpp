@@ -199,9 +199,15 @@ CICompositePlayer::CICompositePlayer(uint32_t createFlags, unsigned resolution, 
             continue;
         profession = (profession + 1) % CHAR_PROFESSIONS;
         if (profession == profession0)
-            ASSERT_FAIL("Failed to find any composite assets");
+        {
+            m_empty = true;
+            break;
+        }
     }
-    if (!log)
+    if (m_empty)
+        LogMsg(LOG_ERROR, "Composite: Failed to find any composite assets [race %u, sex %u, profession %u]", race, sex,
+               profession);
+    else if (!log)
         LogMsg(LOG_PERF, "Composite: %s [race %u, sex %u, profession %u]", "Substituting", race, sex, profession);
     m_race = race;
     m_sex = sex;
@@ -209,14 +215,16 @@ CICompositePlayer::CICompositePlayer(uint32_t createFlags, unsigned resolution, 
 
     const unsigned skeletonList = (createFlags & COMPOSITE_CREATE_ALT_SKELETON) ? COMPOSITE_LIST_SKELETON_ALT
                                                                                  : COMPOSITE_LIST_SKELETON;
-    const uint32_t skeleton = ISexFile(IFirst(skeletonList, m_race, m_profession), m_sex);
+    // Without assets the composite keeps a model without geometry and takes no parts.
+    const uint32_t skeleton = m_empty ? 0 : ISexFile(IFirst(skeletonList, m_race, m_profession), m_sex);
     const uint32_t modelFlags = MODEL_FLAG_MTL_100 | ((createFlags & COMPOSITE_CREATE_FULL_DETAIL) ? 0x10 : 0);
     m_model = ICompositeCreateModel(skeleton, m_resolution, position, modelFlags);
     const float scale = IHeightScale(appearance, m_sex, m_profession);
     ModelSetScale(m_model, scale);
     if (outScale)
         *outScale = scale;
-    InitAppearance();
+    if (!m_empty)
+        InitAppearance();
     QueueUpdate();
 }
 
@@ -279,6 +287,11 @@ bool CICompositePlayer::SetAppearance(uint32_t appearance, float* outScale)
         ModelSetScale(m_model, scale);
     if (outScale)
         *outScale = scale;
+    if (m_empty)
+    {
+        m_appearance = appearance;
+        return true;
+    }
     const ConstDyeEntry hair = IHairColor(appearance, m_sex, m_profession);
     const ConstDyeEntry skin = ISkinColor(appearance, m_sex, m_profession);
     if (changed & (1u << FIELD_SKIN))
@@ -313,6 +326,8 @@ bool CICompositePlayer::SetAppearance(uint32_t appearance, float* outScale)
 
 void CICompositePlayer::SetItem(uint32_t id, uint32_t dye, uint32_t flags, uint32_t tint)
 {
+    if (m_empty)
+        return;
     const CompositeItemRecord* r = ICompositeFindItem(id, "CICompositePlayer::SetItem()");
     if (!r)
         return;

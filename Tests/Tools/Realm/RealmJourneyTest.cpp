@@ -79,10 +79,20 @@ void IExpectPatchedRun(const std::string& root, const std::string& display)
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name != "Tessaryn.log" && name != "Crash.dmp") << entry.path();
     }
-    // Without a display the headless patch ends with the archive up to date.
+    // Without a display the headless patch ends with the archive up to date; with one the game
+    // starts and reads the composite data the patch fetched.
     if (display.empty())
     {
         EXPECT_NE(run.output.find("is up to date"), std::string::npos) << run.output;
+    }
+    else
+    {
+        std::string log;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (entry.path().filename() == "Vy.log")
+                log += ReadFileBytes(entry.path().string());
+        EXPECT_NE(log.find("Vy: started"), std::string::npos) << "the client's log: " << log;
+        EXPECT_EQ(log.find("composite data"), std::string::npos) << log;
     }
 
     // Every stored file came, as the store holds it, linked under its base id.

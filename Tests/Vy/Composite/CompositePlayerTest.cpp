@@ -87,6 +87,36 @@ TEST_F(CompositePlayerTest, MissingAssetsAreSubstituted)
     HandleClose(composite);
 }
 
+// Without composite data no combination has assets: the player is logged and made without
+// geometry, and every call on it stays safe and adds nothing.
+TEST_F(CompositePlayerTest, NoDataGivesAPlayerWithoutGeometry)
+{
+    CompositeDataFree();
+    HModel model;
+    float scale = 0;
+    HComposite c = CompositeCreatePlayer(0, 0, Appearance(2, 1, 3), {}, &model, &scale);
+    EXPECT_TRUE(Logged(u"Composite: Failed to find any composite assets [race 2, sex 1, profession 1]"));
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(model);
+    EXPECT_NEAR(scale, 0.91f + 8 * 0.16f / 15, 1e-5f) << "the scale of the asked sex";
+    Pump(1);
+    EXPECT_TRUE(Parts(c).empty());
+    CompositeSetSlotItem(c, 2, AddComposite(11, m_chest), 0);
+    CompositeSetItem(c, 12, 0, 0);
+    EXPECT_EQ(CompositeSetAppearance(c, Appearance(2, 1, 5, 3), &scale), 1);
+    const CompositeTabard tabard{};
+    CompositeSetTabard(c, &tabard, 0);
+    CompositeClearItems(c);
+    CompositeClearEmblem(c);
+    CompositeSummary summary{};
+    CompositeGetSummary(c, &summary);
+    EXPECT_EQ(summary.appearance, Appearance(2, 1, 5, 3));
+    Pump(1);
+    EXPECT_TRUE(Parts(c).empty());
+    HandleClose(model);
+    HandleClose(c);
+}
+
 // Items: a chest replaces body part 3; a helm (class 17, an overlay) adds to the hair; gloves
 // (class 19) fill component 1; removing the helm also clears the gloves; an item of another
 // profession is refused and the component keeps what it had.
