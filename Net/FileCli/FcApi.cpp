@@ -50,6 +50,7 @@ struct FileCliFileReq : THashKeyVal<uint32_t>
     uint32_t baseId = 0;
     uint32_t deltaFileId = 0;
     uint32_t flags = 0;
+    unsigned serversLost = 0; // times the current server went while this was the next file
 
     uint32_t FileId() const { return GetValue(); }
 };
@@ -91,6 +92,8 @@ uint32_t s_thirdId;
 ExeTimer* s_depTimer;
 uint32_t s_state;
 std::atomic<FileCliClockProc> s_clock{nullptr};
+unsigned s_failure;        // EFileCliFailure: the first of this run
+uint32_t s_failureFileId;
 
 void IRequestsInit()
 {
@@ -389,9 +392,27 @@ bool IReadFile(HArchive archive, uint32_t fileId, TArray<uint8_t>* bytes)
     return true;
 }
 
-[[noreturn]] void IDependTableFatal(uint32_t fileId, uint32_t baseId, unsigned error)
+// The first failure of the run is kept; with the request lock held.
+void IFail(unsigned failure, uint32_t fileId)
 {
-    ExeFatal("File %#x:%#x corrupt (%u)", fileId, baseId, error);
+    if (s_failure)
+        return;
+    s_failure = failure;
+    s_failureFileId = fileId;
+}
+
+// A dependency table that does not parse is deleted (the next run fetches it again) and ends the
+// fetch as a failure: nothing is requested by it. With the request lock held.
+void IDependTableDamaged(uint32_t fileId, uint32_t baseId, unsigned error)
+{
+    LogMsg(LOG_ERROR, "File %#x:%#x corrupt (%u)", fileId, baseId, error);
+    if (s_requestArchive)
+    {
+        FileDeleteId(s_requestArchive, fileId);
+        FileDeleteId(s_requestArchive, baseId);
+        FileSetAutoFlush(s_requestArchive, 1);
+    }
+    IFail(FILECLI_FAILURE_DEPEND_TABLE, fileId);
 }
 
 int IDependLoadTimer(void*)
@@ -424,14 +445,9 @@ int IDependLoadTimer(void*)
         {
             const unsigned error = FcDepLoad(table.Count(), table.Ptr());
             if (error)
-            {
-                // Gone before the end, so that the next run fetches it again.
-                FileDeleteId(s_requestArchive, d);
-                FileDeleteId(s_requestArchive, FILECLI_BASE_DEPEND_TABLE);
-                FileSetAutoFlush(s_requestArchive, 1);
-                IDependTableFatal(d, FILECLI_BASE_DEPEND_TABLE, error);
-            }
-            IMarkDependLoaded();
+                IDependTableDamaged(d, FILECLI_BASE_DEPEND_TABLE, error);
+            else
+                IMarkDependLoaded();
             done = true;
         }
         if (!done)
@@ -526,6 +542,8 @@ void FileCliShutdown()
         s_requestStaticArchive = HArchive();
         s_programFileId = s_dependFileId = s_thirdId = 0;
         s_state = 0;
+        s_failure = FILECLI_FAILURE_NONE;
+        s_failureFileId = 0;
         s_inFlight = 0;
         s_downloadIndex = s_countedNotArrived = s_bloatIndex = s_indexTotal = 0;
     }
@@ -755,14 +773,39 @@ void FileCliCorruptDependTable(uint32_t fileId, uint32_t baseId, unsigned error)
 {
     if (!error)
         return;
+    CritSectScope lock(&s_requestLock);
+    IDependTableDamaged(fileId, baseId, error);
+    FcSrvDropCurrent(); // what the server sent cannot be used: as a protocol error
+}
+
+void FileCliOnServerLost(unsigned servers)
+{
+    CritSectScope lock(&s_requestLock);
+    FileCliFileReq* req = s_sent.Head();
+    while (req && !req->FileId())
+        req = s_sent.Next(req); // a batch marker
+    if (!req)
+        return;
+    const unsigned limit = 2 * (servers ? servers : 1);
+    ++req->serversLost;
+    LogMsg(LOG_ERROR, "FileCli: the server went instead of sending file %#x (%u of %u)", req->FileId(),
+           req->serversLost, limit);
+    if (req->serversLost >= limit)
     {
-        CritSectScope lock(&s_requestLock);
-        if (s_requestArchive)
-        {
-            FileDeleteId(s_requestArchive, fileId);
-            FileDeleteId(s_requestArchive, baseId);
-            FileSetAutoFlush(s_requestArchive, 1);
-        }
+        LogMsg(LOG_ERROR, "FileCli: no server sends file %#x; giving up", req->FileId());
+        IFail(FILECLI_FAILURE_REFUSED, req->FileId());
     }
-    IDependTableFatal(fileId, baseId, error);
+}
+
+void FileCliOnDamagedFile(uint32_t fileId)
+{
+    CritSectScope lock(&s_requestLock);
+    IFail(FILECLI_FAILURE_DAMAGED_FILE, fileId);
+}
+
+unsigned FileCliGetFailure(uint32_t* fileId)
+{
+    CritSectScope lock(&s_requestLock);
+    *fileId = s_failureFileId;
+    return s_failure;
 }

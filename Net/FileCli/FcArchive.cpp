@@ -488,8 +488,12 @@ int IExpandAndWrite(FcWork* work, bool defer, bool force)
     }
     if (failed)
     {
-        IRefetch(work, "does not expand");
-        return PROCESS_WAIT;
+        // It passed its check, so the server holds it so: fetching it again cannot mend it.
+        LogMsg(LOG_ERROR, "FcArchive: file %#x:%#x does not expand: the server's copy is damaged", fileId,
+               work->baseId);
+        ExeFileDelete(s_archive, fileId);
+        IWriterUnlocked([&] { FileCliOnDamagedFile(fileId); });
+        return PROCESS_FINISHED;
     }
     const TArray<uint8_t>& out = work->expanded.Count() ? work->expanded : work->data;
     CExeStream* stream = nullptr;

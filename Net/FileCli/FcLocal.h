@@ -51,4 +51,10 @@ void FileCliOnQueueCleared(uint32_t fileId);
 void FileCliRetryFile(uint32_t fileId, uint32_t baseId);
 // The dependency table was stored: 0, or the parse error.
 unsigned FileCliOnDependTable(uint32_t baseId, const void* data, unsigned bytes);
+// A dependency table that does not parse (error not 0): deleted, and the run's failure.
 void FileCliCorruptDependTable(uint32_t fileId, uint32_t baseId, unsigned error);
+// The current server went (silent, or closed) while the client waited for the next file, out of
+// `servers` known: once every one has done so twice for the same file, the run fails on it.
+void FileCliOnServerLost(unsigned servers);
+// A file the servers hold damaged (sizes out of range, or it does not expand): the run's failure.
+void FileCliOnDamagedFile(uint32_t fileId);

@@ -230,9 +230,15 @@ bool CFcProtoConn::Dispatch(const uint8_t* packet, unsigned length, uint32_t now
             return Fail("second file header");
         const uint32_t uncompressed = LeLoad32(packet + 8);
         const uint32_t compressed = LeLoad32(packet + 12);
-        if (!LeLoad32(packet + 4) || !uncompressed || uncompressed > FCPROTO_MAX_FILE_BYTES || !compressed ||
-            compressed > FCPROTO_MAX_FILE_BYTES)
+        const uint32_t fileId = LeLoad32(packet + 4);
+        if (!fileId)
             return Fail("file sizes");
+        if (!uncompressed || uncompressed > FCPROTO_MAX_FILE_BYTES || !compressed || compressed > FCPROTO_MAX_FILE_BYTES)
+        {
+            LogMsg(LOG_ERROR, "FcSrv: file %#x has sizes %u and %u", fileId, uncompressed, compressed);
+            m_sink->OnDamagedFile(fileId);
+            return Fail("file sizes");
+        }
         m_incoming = {LeLoad32(packet + 4), uncompressed, compressed, LeLoad32(packet + 16)};
         m_data.Clear();
         return true;

@@ -54,6 +54,9 @@ public:
     // A whole file; the sink takes the data (it may swap it out). 0 refuses it.
     virtual int OnFile(uint32_t fileId, uint32_t checksum, uint32_t uncompressedBytes, TArray<uint8_t>* data) = 0;
     virtual void OnQueueCleared(uint32_t fileId) = 0;
+    // The server announced a file with sizes out of range (0 bytes, or too many): its copy is
+    // damaged. The packet is a protocol error as well.
+    virtual void OnDamagedFile(uint32_t fileId) = 0;
     // Requests are outstanding (asked again after a file was handed over).
     virtual bool IsBusy() = 0;
     // Bytes to send on the connection.

@@ -107,6 +107,7 @@ struct FileSrv final : IFcProtoSink
     void OnInfo(uint32_t program, uint32_t depend, uint32_t third) override;
     int OnFile(uint32_t fileId, uint32_t checksum, uint32_t uncompressedBytes, TArray<uint8_t>* data) override;
     void OnQueueCleared(uint32_t fileId) override;
+    void OnDamagedFile(uint32_t fileId) override;
     bool IsBusy() override;
     void Send(const uint8_t* bytes, unsigned count) override
     {
@@ -156,6 +157,17 @@ void IDrop(FileSrv* srv)
     s_current = nullptr;
     srv->conn.ForgetIncoming();
     INotifyChanged(0, 0, 0);
+}
+
+// The current server goes while requests are out and nothing of a file is arriving: it went
+// silent or closed the connection instead of sending the next file. The request layer counts
+// that against the file it waits for.
+void ILostWhileWaiting(FileSrv* srv)
+{
+    if (srv != s_current || !s_busy || srv->conn.Incoming().fileId)
+        return;
+    const unsigned servers = s_servers.Count();
+    IServerUnlocked([&] { FileCliOnServerLost(servers); });
 }
 
 void IDisconnect(FileSrv* srv)
@@ -372,6 +384,11 @@ int FileSrv::OnFile(uint32_t fileId, uint32_t checksum, uint32_t uncompressedByt
     return IServerUnlocked([&] { return FileCliOnFileReceived(fileId, checksum, uncompressedBytes, compressed, data); });
 }
 
+void FileSrv::OnDamagedFile(uint32_t fileId)
+{
+    IServerUnlocked([&] { FileCliOnDamagedFile(fileId); });
+}
+
 void FileSrv::OnQueueCleared(uint32_t fileId)
 {
     IServerUnlocked([&] { FileCliOnQueueCleared(fileId); });
@@ -431,6 +448,7 @@ int ITimer(void*)
     if (now - srv->lastReceive >= (s_busy ? FCSRV_BUSY_SILENCE_MS : FCSRV_IDLE_SILENCE_MS))
     {
         LogMsg(LOG_ERROR, "FcSrv: the current server went silent");
+        ILostWhileWaiting(srv);
         IDisconnect(srv);
         IDrop(srv);
         IChoose();
@@ -496,6 +514,8 @@ int FcSrvOnSocket(NtSock* sock, unsigned code, void* notice, void** userSlot)
             LogMsg(LOG_ERROR, "FcSrv: the connection closed in the middle of file %#x", srv->conn.Incoming().fileId);
         if (!srv->ready && !srv->closing)
             srv->switchPort = true;
+        if (!srv->closing)
+            ILostWhileWaiting(srv);
         const unsigned dc = srv->dc;
         IDrop(srv);
         // Only now may shutdown free the record (the drop let the lock go).

@@ -15,8 +15,12 @@
 //
 // Server data is hostile: a file that was never requested or is not outstanding is refused and
 // the server dropped; a file that fails its check is fetched again without a delta, and a second
-// failure drops the server first. A dependency table that cannot be used ends the program
-// through the fatal-error report after it was deleted, so that the next run fetches it again.
+// failure drops the server first. What fetching again cannot mend is the run's failure
+// (FileCliGetFailure), logged, with nothing of it written: a dependency table that does not
+// parse (deleted, so that the next run fetches it again; the server that sent it is dropped), a
+// file whose announced sizes are out of range, a file that passes its check but does not expand,
+// a file that every known server, twice each, went silent or closed the connection instead of
+// sending (a server that does not hold it).
 //
 // Threads: every call may come from any thread; one lock, the request lock, guards the tasks and
 // requests. Lock order: the request lock, then the archive writer's, the dependency table's or
@@ -74,6 +78,15 @@ unsigned FileCliGetProgramFileId(uint32_t* fileId);
 // The file-server port in use (6112 unless another worked).
 unsigned FileCliGetClientPort();
 PropContext* FileCliGetPropContext();
+enum EFileCliFailure : unsigned
+{
+    FILECLI_FAILURE_NONE = 0,
+    FILECLI_FAILURE_DEPEND_TABLE = 1, // the servers' dependency table is damaged
+    FILECLI_FAILURE_DAMAGED_FILE = 2, // the servers' copy of a file is damaged
+    FILECLI_FAILURE_REFUSED = 3,      // every server went (silent, or closed) instead of sending a file
+};
+// The first failure of the run, and the file id it names.
+unsigned FileCliGetFailure(uint32_t* fileId);
 // Runs the request pump and, when asked, the completion scan (after archive work).
 void FileCliKick(int complete);
 

@@ -138,8 +138,9 @@ void INameCheck(char16_t* dst, const char16_t* src, unsigned dstChars, unsigned 
     unsigned length = 0;
     unsigned copied = 0;
     bool spaceRule = rules & NAME_RULE_FLAG_NO_SPACES;
-    // The copy keeps room for its terminator: a name of dstChars characters or more is cut.
-    for (; src[copied] && copied < dstChars - 1; ++copied)
+    // Up to dstChars characters are classified and counted; only dstChars - 1 are stored, so the
+    // terminator always fits. A name of dstChars characters or more is too long and is cut.
+    for (; src[copied] && copied < dstChars; ++copied)
     {
         char16_t ch = src[copied];
         unsigned weight;
@@ -159,13 +160,16 @@ void INameCheck(char16_t* dst, const char16_t* src, unsigned dstChars, unsigned 
         }
         if (replace)
             ch = '#';
-        dst[copied] = ch;
+        if (copied < dstChars - 1)
+            dst[copied] = ch;
         *vacant = *vacant > weight ? *vacant - weight : 0;
         length += weight;
         seen |= cls;
         prev = cls == CLASS_DIGIT || cls == CLASS_OTHER ? CLASS_OTHER : cls;
     }
-    const bool cut = src[copied] != 0;
+    const bool cut = copied == dstChars;
+    if (cut)
+        copied = dstChars - 1;
     dst[copied] = 0;
 
     if (length < minimum)

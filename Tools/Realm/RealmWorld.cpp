@@ -211,6 +211,7 @@ bool World::LoadStore(const std::string& store, std::string* error)
     }
     // The program the servers carry is the client's own, so it never replaces itself here.
     m_files.SetInfo(program->file, depend->file, 0);
+    m_files.SetLogProc([](const std::string& line) { Log("%s", line.c_str()); });
     Log("files: %zu files of %zu bytes from %s", files, bytes, store.c_str());
     return true;
 }

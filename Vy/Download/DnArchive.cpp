@@ -32,6 +32,8 @@ namespace
 constexpr unsigned ARCHIVE_OPEN_ATTEMPTS = 10;
 constexpr unsigned ARCHIVE_OPEN_PAUSE_MS = 500;
 constexpr uint32_t DISC_PROGRESS_MS = 500;
+constexpr unsigned ARCHIVE_DISCARD_WAITS = 200;
+constexpr unsigned ARCHIVE_DISCARD_PAUSE_MS = 10;
 constexpr char INSTANCE_TITLE[] = "Orrendel Quenmar";
 
 // Embedded texts.
@@ -44,6 +46,9 @@ enum : int
 HArchive s_archive;
 HArchive s_snapshot;
 unsigned s_refCount;
+bool s_madeNow;  // this run made the archive's file
+bool s_discard;  // a failed install: the file this run made goes when the archive closes
+char16_t s_path[MAX_PATH];
 char16_t s_testFolder[MAX_PATH];
 
 void IFolder(char16_t* folder, unsigned chars)
@@ -171,6 +176,9 @@ int DownloadArchiveOpen(int open)
     char16_t shown[MAX_PATH];
     ExePathToDisplay(path, shown, arrsize(shown));
     unsigned error = 0;
+    s_madeNow = !PathIsFile(path);
+    s_discard = false;
+    StrCopy(s_path, path, arrsize(s_path));
     if (PathIsFile(snapshot))
         s_snapshot = FileOpenArchive(snapshot, FILE_OPEN_READ | FILE_OPEN_SHARED_READ, &error, nullptr);
     for (unsigned attempt = 0; attempt < ARCHIVE_OPEN_ATTEMPTS; ++attempt)
@@ -213,6 +221,24 @@ void DownloadArchiveRelease()
         HandleClose(s_snapshot);
         s_snapshot = HArchive();
     }
+    if (s_discard)
+    {
+        // The file layer closes the file in the background: the delete waits for it, briefly.
+        unsigned error = FILE_ERROR_SHARING;
+        for (unsigned wait = 0; wait < ARCHIVE_DISCARD_WAITS && !FileDelete(s_path, &error) &&
+                                error == FILE_ERROR_SHARING;
+             ++wait)
+            ExeSleepMs(ARCHIVE_DISCARD_PAUSE_MS);
+        char16_t shown[MAX_PATH];
+        ExePathToDisplay(s_path, shown, arrsize(shown));
+        LogMsg(LOG_DEBUG, "Download: the failed install's archive %S is gone (error %u)", shown, error);
+        s_discard = false;
+    }
+}
+
+void IDownloadArchiveDiscardIfNew()
+{
+    s_discard = s_madeNow;
 }
 
 void DownloadArchiveFlush(int)

@@ -95,6 +95,13 @@ void DownloadBloat(uint32_t fileId, unsigned bytes, const void* data, int* faile
 {
     const unsigned kind = DownloadBloatKind(bytes, data);
     *failed = 0;
+    if (!*continuation && RiffGetType(data, bytes) != RIFF_TYPE_INVALID && !RiffIsWhole(data, bytes))
+    {
+        // Cut, or with damaged chunk sizes: nothing would load it whole.
+        LogMsg(LOG_ERROR, "Download: file %#x is cut or damaged: its chunks do not fill its %u bytes", fileId, bytes);
+        *failed = 1;
+        return;
+    }
     if (kind == DOWNLOAD_KIND_SERVER_MAP)
     {
         // Server maps are never meant for the client: stored as they came, refused by the loader.

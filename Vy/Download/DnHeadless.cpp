@@ -1,5 +1,6 @@
 // The headless patcher: the patcher's road in steps, driven by the client's event timer, with
 // no window.
+#include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Install/OsPatch.h"
 #include "Base/Os/Path.h"
@@ -60,13 +61,14 @@ bool INoServerForTooLong(unsigned known)
     return false;
 }
 
-// A write of the archive failed (the disk is full): the patch ends here, said where it is.
-bool IWriteFailed()
+// A write of the archive failed (the disk is full), or the servers' data is damaged: the patch
+// ends here, said where or which.
+bool IPatchFailed()
 {
     char message[1024];
-    if (!IDownloadArchiveWriteFailure(message, sizeof(message)))
+    if (!IDownloadFailure(message, sizeof(message)))
         return false;
-    IDownloadEndOnWriteFailure(message);
+    IDownloadEndOnFailure(message);
     // The headless patch has no window: the terminal hears it in every case.
     if (DownloadGetUi() != DownloadTerminalUi())
         return true;
@@ -80,7 +82,7 @@ unsigned DownloadHeadlessStep()
 {
     ASSERT_TEXT(!PropIsDefault(), "!PropIsDefault()");
     ASSERT_TEXT(PropIsInteractive(), "PropIsInteractive()");
-    if (s_state < DOWNLOAD_HEADLESS_PATCHED && IWriteFailed())
+    if (s_state < DOWNLOAD_HEADLESS_PATCHED && IPatchFailed())
     {
         if (s_sequence)
             FileCliCancel(s_sequence);
@@ -163,6 +165,8 @@ unsigned DownloadHeadlessStep()
     }
     default: break;
     }
+    if (s_state == DOWNLOAD_HEADLESS_FAILED)
+        ExeSetExitStatus(DOWNLOAD_EXIT_FAILURE);
     return s_state;
 }
 

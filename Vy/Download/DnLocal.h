@@ -18,14 +18,20 @@ void IDownloadFreeRequests();
 // Where the headless patcher writes a new executable: the default install folder's program.
 void IDownloadHeadlessTarget(char16_t* target, unsigned chars);
 
+// A self-install failed: when this run made the archive's file, it is deleted once the archive
+// closes, so that nothing is left beside a program that never installed.
+void IDownloadArchiveDiscardIfNew();
 // The data archive's path (beside the program, or the tests' folder).
 void IDownloadArchivePath(char16_t* path, unsigned chars);
-// 0, or the error of the archive's first failed write (a full disk): then the 8-bit message that
+// The status of a run that ended on a failure: no server, a failed write, damaged server data.
+constexpr int DOWNLOAD_EXIT_FAILURE = 1;
+// 0, or the failure that ends the patch: the archive's first failed write (a full disk; its
+// error), else the file client's failure (damaged server data). Then the 8-bit message that
 // tells the user what happened and where (a heading, "\n\n", the body) is in `message`.
-unsigned IDownloadArchiveWriteFailure(char* message, unsigned chars);
-// Ends the patch on a write failure: logs the message, says it on the terminal when the windows
+unsigned IDownloadFailure(char* message, unsigned chars);
+// Ends the patch on such a failure: logs the message, says it on the terminal when the windows
 // show it otherwise, and sets the exit status (1). The caller stops its requests.
-void IDownloadEndOnWriteFailure(const char* message);
+void IDownloadEndOnFailure(const char* message);
 // The patchers' limit for having no working file server.
 uint32_t IDownloadConnectLimitMs();
 // An 8-bit text of the user's code page on standard error, as UTF-8, on a line of its own.

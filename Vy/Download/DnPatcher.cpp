@@ -1,4 +1,5 @@
 // The patcher loop with its window, the executable's replacement, the install choice.
+#include "Base/Os/Exe/ExeIo.h"
 #include "Base/Os/Exe/ExeQuit.h"
 #include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Install/Install.h"
@@ -229,11 +230,12 @@ int IPatchLoop(int install, int image, int update, int arg)
         default: break;
         }
 
-        // Writes that fail (the disk is full) end the patch: nothing more is fetched, and the
-        // user learns what happened and where. Done is only done once the archive is on disk.
-        if (!failure[0] && IDownloadArchiveWriteFailure(failure, sizeof(failure)))
+        // Writes that fail (the disk is full) and damaged server data end the patch: nothing
+        // more is fetched, and the user learns what happened and where. Done is only done once
+        // the archive is on disk.
+        if (!failure[0] && IDownloadFailure(failure, sizeof(failure)))
         {
-            IDownloadEndOnWriteFailure(failure);
+            IDownloadEndOnFailure(failure);
             if (sequence)
                 FileCliCancel(sequence);
             sequence = 0;
@@ -267,6 +269,14 @@ int IPatchLoop(int install, int image, int update, int arg)
         }
         if (!s_view->Update(fileCliState, info))
         {
+            // A failed patch ends the run with its status once the user has seen why (a signal
+            // meanwhile ends it with the signal's).
+            if (state == PATCH_FAILED)
+            {
+                ExeSetExitStatus(DOWNLOAD_EXIT_FAILURE);
+                if (s_installMode)
+                    IDownloadArchiveDiscardIfNew();
+            }
             ICloseView();
             return 0;
         }

@@ -62,6 +62,11 @@ int ExeGetExitStatus()
     return s_exitStatus.load();
 }
 
+void ExeResetExitStatusForTests()
+{
+    s_exitStatus.store(0);
+}
+
 void ExeSleep(unsigned ms)
 {
     g_ntIoApi.sleep(ms);

@@ -65,6 +65,8 @@ void ExeRequestExit();
 // stays (a later one does not hide the cause that ended the run). Any thread; async-signal-safe.
 void ExeSetExitStatus(int status);
 int ExeGetExitStatus();
+// Tests: the status back to 0, so that the next one set is kept.
+void ExeResetExitStatusForTests();
 
 // Sleeps; fails "AssertCanWait" on a worker.
 void ExeSleep(unsigned ms);

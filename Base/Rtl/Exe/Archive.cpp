@@ -149,15 +149,13 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
     if (crc != reserved[INDEX_MFT].crc)
         return false;
 
-    // Entries; the descriptor and the never-used entries 4..15 stay zero in memory. A file's
-    // entry past the end of the file fails the load, except in the repair scan: a copy of a file
-    // that was cut short still names every file before the cut, and the scan's CRC check drops
-    // the ones past it.
+    // Entries; the descriptor and the never-used entries 4..15 stay zero in memory. An entry
+    // past the end of the file fails the load: in a file cut short, a copy naming bytes past the
+    // cut is passed over for an older copy whose files are all whole.
     const uint32_t blockMask = archive->m_header.blockSize - 1;
     TArray<MftEntry>& entries = archive->m_entryArray;
     entries.SetCountZero(0);
     entries.SetCountZero(count);
-    uint64_t spaceEnd = fileSize;
     for (uint32_t i = 1; i < count; ++i)
     {
         if (i >= 4 && i < INDEX_FIRST_FILE)
@@ -166,14 +164,9 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
         ArchiveEntryLoad(&entry, p + (size_t)i * ARCHIVE_ENTRY_BYTES);
         if (i >= INDEX_FIRST_FILE && !(entry.flags & FLAG_ENTRY_USED))
             continue; // unused entries are zero
-        if (entry.size && (entry.offset & blockMask))
+        if (entry.size && ((entry.offset & blockMask) || entry.offset > fileSize ||
+                           entry.size > fileSize - entry.offset))
             return false;
-        if (entry.size && (entry.offset > fileSize || entry.size > fileSize - entry.offset))
-        {
-            if (!archive->m_scanning || i < INDEX_FIRST_FILE || entry.offset > ARCHIVE_MAX_OFFSET)
-                return false;
-            spaceEnd = std::max(spaceEnd, entry.offset + entry.size);
-        }
         if (!entry.size)
             entry.offset = 0;
         entries[i] = entry;
@@ -226,7 +219,7 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
         }
     }
 
-    return ArchiveRebuildSpace(archive, spaceEnd);
+    return ArchiveRebuildSpace(archive, fileSize);
 }
 
 bool ArchiveRebuildSpace(CArchiveMgr* archive, uint64_t end)
@@ -358,7 +351,9 @@ CArchiveMgr* ExeArchiveOpen(uint64_t fileSize, bool writable, const ArchiveCallb
 
     if (!fileSize)
     {
-        // A file just made (a first start): nothing to repair, nothing was lost.
+        // Like any file too short for a header it is repaired, but the scan has nothing to read
+        // and a file just made (a first start) has lost nothing: it is created without an error.
+        LogMsg(LOG_PERF, "Repairing corrupt archive");
         if (!writable)
         {
             delete archive;

@@ -5,9 +5,6 @@
 #include "Base/Rtl/Exe/ArchiveIndex.h"
 #include "Base/Rtl/Endian.h"
 
-// The furthest offset an entry may name (1 TiB): beyond any archive, so that sums stay small.
-constexpr uint64_t ARCHIVE_MAX_OFFSET = 1ull << 40;
-
 enum : unsigned
 {
     STATE_READY = 0,
@@ -46,9 +43,6 @@ struct CArchiveMgr
     bool m_autoFlush = true;
     bool m_writable = false;
     bool m_writeFailed = false; // a write or flush failed: nothing more reaches the disk
-    // The repair scan loads MFT copies whose entries may lie past the end of a cut file: those
-    // entries fail their CRC check afterwards instead of failing the whole copy.
-    bool m_scanning = false;
     uint32_t m_generation = 0;
     uint64_t m_fileSize = 0;
 

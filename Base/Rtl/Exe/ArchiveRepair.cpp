@@ -1,6 +1,6 @@
-// The archive's repair scan: find the newest valid MFT copy, then drop every file whose stored
-// bytes fail their CRC (or lie past the end of a file cut short) and every entry that belongs to
-// no file. Every file whose record and bytes check out is kept.
+// The archive's repair scan: find the newest MFT copy that loads (one naming bytes past the end
+// of the file does not), then drop every file whose stored bytes fail their CRC and every entry
+// that belongs to no file. Every file whose record and bytes check out is kept.
 #include "Base/Rtl/Exe/ArchiveLocal.h"
 
 #include "Base/Rtl/Crc.h"
@@ -108,10 +108,7 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
     const uint64_t scanSteps = chunks > 10 ? chunks : 10;
     const uint64_t total = (mftGood ? 0 : chunks) + scanSteps;
 
-    archive->m_scanning = !mftGood;
-    const bool found = mftGood || IFindMft(archive, buffer, chunks, total);
-    archive->m_scanning = false;
-    if (!found)
+    if (!mftGood && !IFindMft(archive, buffer, chunks, total))
     {
         FREE(buffer);
         return false;
@@ -151,8 +148,7 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
         if (entry.flags & FLAG_ENTRY_USED)
         {
             uint32_t crc = 0;
-            const bool inFile = entry.offset <= fileSize && entry.size <= fileSize - entry.offset;
-            if (inFile)
+            if (entry.offset <= fileSize && entry.size <= fileSize - entry.offset)
             {
                 for (uint32_t at = 0; at < entry.size;)
                 {
@@ -165,7 +161,7 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
                     at += piece;
                 }
             }
-            if (crc != entry.crc || (!inFile && entry.size))
+            if (crc != entry.crc)
             {
                 LogMsgW(LOG_ERROR, u"Entry %u fails its CRC; its file is dropped", i);
                 IDropFile(archive, i, prev);
@@ -179,8 +175,5 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
     }
     IProgress(archive, total, total);
     FREE(buffer);
-    // The free space anew from what survived: a copy loaded from a cut file counted the space of
-    // the files past the cut, which are gone now. Nothing on disk names the dropped files' bytes
-    // that is still to be trusted, so their space is free at once.
-    return ArchiveRebuildSpace(archive, fileSize);
+    return true;
 }

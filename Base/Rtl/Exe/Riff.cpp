@@ -130,6 +130,22 @@ unsigned RiffGetType(const void* data, unsigned bytes)
     return p[4];
 }
 
+bool RiffIsWhole(const void* data, unsigned bytes)
+{
+    const uint8_t* image = (const uint8_t*)data;
+    if (bytes < RIFF_HEADER_BYTES)
+        return false;
+    unsigned at = RIFF_HEADER_BYTES;
+    while (bytes - at >= RIFF_CHUNK_HEADER_BYTES)
+    {
+        const uint32_t chunkBytes = LeLoad32(image + at + 4);
+        if (chunkBytes > bytes - at - RIFF_CHUNK_HEADER_BYTES)
+            return false;
+        at += RIFF_CHUNK_HEADER_BYTES + chunkBytes;
+    }
+    return at == bytes;
+}
+
 const void* RiffChunkLock(HRiff handle, uint32_t id, unsigned* bytes)
 {
     CRiff* riff = IGet(handle);

@@ -9,7 +9,7 @@
 //
 // Structural errors of an opened image (short header, wrong signature, bad type) and misuse are
 // assertions: callers check data from outside with RiffGetType first. Truncated trailing chunks
-// are dropped silently. An HRiff is used by one thread at a time.
+// are dropped silently (RiffIsWhole tells such an image). An HRiff is used by one thread at a time.
 #pragma once
 
 #include "Base/Rtl/Array.h"
@@ -39,6 +39,9 @@ HRiff RiffOpen(unsigned flags, unsigned dataBytes, const void* data);
 HRiff RiffCreate(unsigned type);
 // The type of an image, or 0 when it is not a container.
 unsigned RiffGetType(const void* data, unsigned bytes);
+// Whether a container image's chunks fill it exactly: false for an image cut inside a chunk, or
+// with bytes after its last chunk (the type is checked apart, with RiffGetType).
+bool RiffIsWhole(const void* data, unsigned bytes);
 // Null and 0 bytes for a missing or empty chunk (no lock taken).
 const void* RiffChunkLock(HRiff riff, uint32_t id, unsigned* bytes);
 void RiffChunkUnlock(HRiff riff, uint32_t id);

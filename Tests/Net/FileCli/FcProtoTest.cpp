@@ -2,6 +2,7 @@
 #include "Net/FileCli/FcProto.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ struct Recorder : IFcProtoSink
         return accept;
     }
     void OnQueueCleared(uint32_t fileId) override { events.push_back("cleared " + std::to_string(fileId)); }
+    void OnDamagedFile(uint32_t fileId) override { events.push_back("damaged " + std::to_string(fileId)); }
     bool IsBusy() override { return busy; }
     void Send(const uint8_t* bytes, unsigned count) override { sent.emplace_back(bytes, bytes + count); }
 };
@@ -235,6 +237,33 @@ TEST_F(FcProto, HostilePacketsAreProtocolErrorsAndLeaveNoFileBehind)
         EXPECT_EQ(m_conn.Incoming().fileId, 0u) << c.name;
         EXPECT_TRUE(m_sink.files.empty()) << c.name;
     }
+    // Sizes out of range name their file as damaged, whatever else the error does; nothing else
+    // does.
+    struct Damaged
+    {
+        Bytes bytes;
+        const char16_t* logged;
+        const char* event;
+    };
+    const Damaged damaged[] = {
+        {Packet(0xF1, 5, WordBytes({9, 0, 4, 0})), u"FcSrv: file 0x9 has sizes 0 and 4", "damaged 9"},
+        {Packet(0xF1, 5, WordBytes({0x1234, 0x3F00001, 4, 0})), u"FcSrv: file 0x1234 has sizes 66060289 and 4",
+         "damaged 4660"},
+    };
+    EXPECT_EQ(std::count_if(m_sink.events.begin(), m_sink.events.end(),
+                            [](const std::string& e) { return e.rfind("damaged", 0) == 0; }),
+              2) << "compressed size 0 and size above the largest";
+    for (const Damaged& d : damaged)
+    {
+        m_conn.Connected(m_now);
+        m_sink.events.clear();
+        LogQueue* reader = LogQueueCreate(0);
+        EXPECT_EQ(Feed(d.bytes), -1);
+        EXPECT_TRUE(ReadLogUntil(reader, d.logged));
+        LogQueueDestroy(reader);
+        EXPECT_EQ(m_sink.events, std::vector<std::string>{d.event});
+    }
+
     // A file the request layer refuses ends the connection's use too.
     m_conn.Connected(m_now);
     m_sink.accept = 0;

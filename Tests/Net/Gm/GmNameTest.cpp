@@ -125,7 +125,8 @@ TEST(GmNameValidateEmail, PatternAndCharacters)
 TEST(GmNameValidate, ResultsFitTheBufferWithTheirTerminator)
 {
     // A buffer of 8 characters and a guard word after it: names and addresses of 7 characters
-    // fit; of 8 and 9 they are cut to 7 and reported too long.
+    // fit; of 8 and 9 they are cut to 7 and reported too long. A name's vacant count (English,
+    // at most 19) counts every character the check reads, up to the buffer's 8.
     constexpr unsigned CCH = 8;
     constexpr char16_t GUARD = 0xBEEF;
     struct Case
@@ -134,14 +135,15 @@ TEST(GmNameValidate, ResultsFitTheBufferWithTheirTerminator)
         bool email;
         unsigned result; // the failed flags of a name, the e-mail check's answer
         std::u16string dst;
+        unsigned vacant; // names only
     };
     const Case cases[] = {
-        {u"Abc Def", false, 0, u"Abc Def"},
-        {u"Abc Defg", false, NAME_RULE_FLAG_MAXIMUM_CHARS, u"Abc Def"},
-        {u"Abc Defgh", false, NAME_RULE_FLAG_MAXIMUM_CHARS, u"Abc Def"},
-        {u"ab@c.de", true, 0, u"ab@c.de"},
-        {u"ab@cd.ef", true, GM_NAME_TOO_LONG, u"ab@cd.e"},
-        {u"ab@cd.efg", true, GM_NAME_TOO_LONG, u"ab@cd.e"},
+        {u"Abc Def", false, 0, u"Abc Def", 19 - 7},
+        {u"Abc Defg", false, NAME_RULE_FLAG_MAXIMUM_CHARS, u"Abc Def", 19 - 8},
+        {u"Abc Defgh", false, NAME_RULE_FLAG_MAXIMUM_CHARS, u"Abc Def", 19 - 8},
+        {u"ab@c.de", true, 0, u"ab@c.de", 0},
+        {u"ab@cd.ef", true, GM_NAME_TOO_LONG, u"ab@cd.e", 0},
+        {u"ab@cd.efg", true, GM_NAME_TOO_LONG, u"ab@cd.e", 0},
     };
     for (const Case& c : cases)
     {
@@ -151,11 +153,24 @@ TEST(GmNameValidate, ResultsFitTheBufferWithTheirTerminator)
         if (c.email)
             result = GmNameValidateEmail(dst.data(), c.src.c_str(), CCH, 0);
         else
+        {
             GmNameValidate(dst.data(), c.src.c_str(), CCH, NAME_MODE_ENGLISH, &result, &vacant);
+            EXPECT_EQ(vacant, c.vacant) << INarrow(c.src);
+        }
         EXPECT_EQ(result, c.result) << INarrow(c.src);
         EXPECT_EQ(dst[CCH], GUARD) << INarrow(c.src);
         EXPECT_EQ(INarrow(dst.data()), INarrow(c.dst)) << INarrow(c.src);
     }
+
+    // A name filling a buffer of 10 leaves 9 of its 19 characters vacant; 9 are kept.
+    char16_t ten[11];
+    ten[10] = GUARD;
+    unsigned failed = 0, vacant = 0;
+    GmNameValidate(ten, u"Abcde Fghijkl", 10, NAME_MODE_ENGLISH, &failed, &vacant);
+    EXPECT_EQ(vacant, 9u);
+    EXPECT_EQ(failed, (unsigned)NAME_RULE_FLAG_MAXIMUM_CHARS);
+    EXPECT_EQ(INarrow(ten), "Abcde Fgh");
+    EXPECT_EQ(ten[10], GUARD);
 
     // A long address is checked whole, not a copy cut at some fixed length.
     std::u16string longAddress = u"user@" + std::u16string(300, u'h') + u".example";

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace Realm
@@ -148,6 +149,18 @@ void FileServer::SetFault(Fault fault, uint32_t fileId, unsigned times, bool gon
     m_faultFile = fileId;
     m_faultTimes = times;
     m_goneAfterFault = goneAfterFault;
+}
+
+void FileServer::SetLogProc(std::function<void(const std::string& line)> proc)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_logProc = std::move(proc);
+}
+
+std::vector<uint32_t> FileServer::Refused()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_refused;
 }
 
 void FileServer::SetDataChunk(unsigned bytes)
@@ -476,7 +489,18 @@ bool FileServer::StartFile(Conn& conn, uint32_t fileId, uint32_t deltaId)
 {
     std::shared_ptr<Prepared> prepared = Prepare(fileId, deltaId);
     if (!prepared)
+    {
+        m_refused.push_back(fileId);
+        if (m_logProc)
+        {
+            char line[128];
+            snprintf(line, sizeof(line), "files: file %#x refused: the store does not hold it; its connection closes",
+                     fileId);
+            m_logProc(line);
+        }
+        Close(conn);
         return false;
+    }
     const Fault fault = TakeFault(fileId);
     uint32_t checksum = prepared->checksum;
     int seqStep = 0;

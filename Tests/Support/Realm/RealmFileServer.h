@@ -24,10 +24,12 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -98,6 +100,9 @@ public:
     // than hoping that a loaded machine keeps a pace. Files already on their way are not held.
     void HoldFiles(std::vector<uint32_t> fileIds);
     void ReleaseFiles();
+    // Where the server says what it refuses (a request for a file it does not hold: it closes
+    // that connection, as a server that cannot serve it). Called on the serving thread.
+    void SetLogProc(std::function<void(const std::string& line)> proc);
 
     // Observations.
     std::vector<std::pair<uint32_t, uint32_t>> Requests(); // {file id, delta file id} in arrival order
@@ -105,6 +110,7 @@ public:
     std::vector<uint32_t> Windows();                       // window packets' sizes
     std::vector<std::vector<uint8_t>> Hellos();            // the 21 connect bytes of each connection
     unsigned ClearQueues();
+    std::vector<uint32_t> Refused(); // requested ids the server does not hold, in order
     unsigned Accepted() const { return m_accepted; }
     unsigned FaultsSent() const { return m_faultsSent; }
     uint64_t FilesSent() const { return m_filesSent; }
@@ -174,6 +180,8 @@ private:
     std::set<uint32_t> m_held;
     std::chrono::steady_clock::time_point m_nextFile;
     std::vector<std::pair<uint32_t, uint32_t>> m_requests;
+    std::vector<uint32_t> m_refused;
+    std::function<void(const std::string&)> m_logProc;
     std::vector<unsigned> m_requestPackets;
     std::vector<uint32_t> m_windows;
     std::vector<std::vector<uint8_t>> m_hellos;

@@ -1,6 +1,7 @@
 #include "Base/Rtl/Exe/Riff.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Base/Os/Exe/ExeIo.h"
@@ -13,6 +14,7 @@
 #include "Vy/Download/DnBloat.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -214,6 +216,56 @@ TEST(DownloadBloat, MapsExpandIntoStreamOne)
     EXPECT_TRUE(ReadLogUntil(reader, u"Map '0x002346' missing chunk 'Header Stripped Data'"));
     EXPECT_TRUE(ReadArchiveFile(HArchive(), 0x2346, 1).empty());
     LogQueueDestroy(reader);
+    DownloadBloatResetForTests();
+    archive.reset();
+    ExeIoShutdown();
+}
+
+// A container cut short or with damaged chunk sizes is refused before any expander runs, and the
+// log names the file: models and maps cut in the middle of a chunk, a map whose bytes after its
+// first chunks are noise, a container with bytes after its last chunk.
+TEST(DownloadBloat, CutOrDamagedContainersAreRefused)
+{
+    TempDir dir;
+    auto archive = std::make_unique<CTestArchive>();
+    ASSERT_TRUE(archive->Open(dir.File("Vy.dat")));
+    DownloadBloatResetForTests();
+    DownloadBloatStartup();
+    mdlfile::Model model;
+    model.type = 2;
+    model.skeleton = mdlfile::SimpleSkeleton(2, 1, 1);
+    const Bytes packed = mdlfile::Packed(model);
+    const Bytes map = mapfile::ClientMap(mapfile::STAGE_STRIP).Save();
+    Bytes noisyMap = map;
+    for (size_t i = 64; i < noisyMap.size(); ++i)
+        noisyMap[i] = (uint8_t)(i * 2654435761u >> 13);
+    Bytes trailing = map;
+    trailing.push_back(0);
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"model cut to 100 bytes", Bytes(packed.begin(), packed.begin() + 100)},
+        {"model cut in half", Bytes(packed.begin(), packed.begin() + packed.size() / 2)},
+        {"map cut in half", Bytes(map.begin(), map.begin() + map.size() / 2)},
+        {"map of noise", noisyMap},
+        {"a byte after the last chunk", trailing},
+    };
+    uint32_t id = 0x3000;
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE(name);
+        ++id;
+        LogQueue* reader = LogQueueCreate(0);
+        TArray<uint8_t> expanded;
+        void* continuation = nullptr;
+        int failed = 0;
+        DownloadBloat(id, (unsigned)bytes.size(), bytes.data(), &failed, &expanded, &continuation);
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(continuation, nullptr);
+        char16_t line[96];
+        StrPrintf(line, 96, u"Download: file %#x is cut or damaged", id);
+        EXPECT_TRUE(ReadLogUntil(reader, line));
+        LogQueueDestroy(reader);
+        EXPECT_TRUE(ReadArchiveFile(HArchive(), id, 1).empty());
+    }
     DownloadBloatResetForTests();
     archive.reset();
     ExeIoShutdown();

@@ -27,6 +27,7 @@
 #include "Tests/Support/TestSupport.h"
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Download/DnApi.h"
+#include "Vy/Download/DnBloat.h"
 #include "Vy/Download/DnArchive.h"
 #include "Vy/Download/DnPatch.h"
 #include "Vy/Download/DnSplash.h"
@@ -41,9 +42,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -284,6 +287,7 @@ protected:
         DnsNameSetBase(0, "realm.test");
         ExeAddrSetResolveProcForTests(IResolveLoopback);
         m_log = LogQueueCreate(0);
+        ExeResetExitStatusForTests();
         ASSERT_TRUE(m_server.Start());
     }
 
@@ -372,6 +376,22 @@ protected:
         OsRegCloseKey(key);
     }
 
+    // The patch ends on damaged server data: one message, starting so and naming the file,
+    // status 1, and the file is not in the archive.
+    void ExpectDamagedDataEnds(const std::string& start, uint32_t fileId)
+    {
+        char named[32];
+        snprintf(named, sizeof(named), "%#x", fileId);
+        OpenArchive();
+        RunInClientContext([&] { EXPECT_EQ(DownloadCheck(0, 0, 0, 0, 0), 0); });
+        ASSERT_EQ(s_record.failures.size(), 1u);
+        const std::string& message = s_record.failures[0];
+        EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+        EXPECT_NE(message.find(named), std::string::npos) << message;
+        EXPECT_EQ(ExeGetExitStatus(), 1);
+        EXPECT_FALSE(FileIdExists(DownloadArchiveGetInterface(), fileId, 0));
+    }
+
     TempDir m_dir;
     std::unique_ptr<ScopedEnv> m_runtime;
     FileServer m_server;
@@ -449,6 +469,79 @@ TEST_F(DownloadPatcher, WithoutAServerTheWindowShowsTheFailureAndTheLoopEnds)
     EXPECT_EQ(s_record.states.back(), (unsigned)FILECLI_STATE_CONNECT_FAILURE);
     EXPECT_EQ(s_record.closes, 1u);
     EXPECT_TRUE(ReadLogUntil(m_log, u"cannot reach the file servers"));
+    EXPECT_EQ(ExeGetExitStatus(), 1);
+}
+
+// A server that answers nothing for a while, less than the limit, and then comes back is used:
+// the patch completes and the run's status stays 0.
+TEST_F(DownloadPatcher, AServerSilentForLessThanTheLimitIsUsedWhenItComesBack)
+{
+    Serve(kOurProgram);
+    OpenArchive();
+    DownloadSetConnectLimitForTests(4000);
+    m_server.SetHoldInfo(true);
+    std::thread back([&] { ExeSleep(1500); m_server.SetHoldInfo(false); });
+    int result = -1;
+    RunInClientContext([&] { result = DownloadCheck(0, 0, 0, 0, 0); DownloadSplashClose(); });
+    back.join();
+    EXPECT_EQ(result, 1);
+    ASSERT_FALSE(s_record.states.empty());
+    EXPECT_EQ(s_record.states.back(), (unsigned)FILECLI_STATE_COMPLETE);
+    EXPECT_TRUE(s_record.failures.empty());
+    EXPECT_EQ(ExeGetExitStatus(), 0);
+}
+
+// Server data that fetching again cannot mend ends the patch with a message naming the file and
+// status 1, and nothing of it is kept: a dependency table that does not parse, a file announced
+// with 0 bytes, a file that passes its check but does not expand.
+TEST_F(DownloadPatcher, ADamagedDependencyTableEndsThePatchNamingIt)
+{
+    Serve(kOurProgram);
+    m_server.AddFile(kTable, Bytes(40, 0xEE));
+    ExpectDamagedDataEnds("Damaged Server Data\n\nThe file servers' table of files (file 0x1388) is damaged", kTable);
+}
+
+TEST_F(DownloadPatcher, AnEmptyFileEndsThePatchNamingIt)
+{
+    Serve(kOurProgram);
+    m_server.AddFile(m_items[0] + 1, Bytes());
+    ExpectDamagedDataEnds("Damaged Server Data\n\nThe file servers' copy of file ", m_items[0] + 1);
+}
+
+TEST_F(DownloadPatcher, AFileThatDoesNotExpandEndsThePatchNamingIt)
+{
+    Serve(kOurProgram);
+    Bytes image = {'A', 'T', 'E', 'X'};
+    image.resize(3000, 7);
+    m_server.AddFile(m_items[1] + 1, image);
+    DownloadBloatRegister(DOWNLOAD_KIND_IMAGE,
+                          [](uint32_t, unsigned, const void*, TArray<uint8_t>*, void** continuation)
+                          {
+                              *continuation = nullptr;
+                              return 0;
+                          });
+    ExpectDamagedDataEnds("Damaged Server Data\n\nThe file servers' copy of file ", m_items[1] + 1);
+    DownloadBloatResetForTests();
+}
+
+// A client that installs itself asks for a program file the server does not hold: the server
+// closes the connection each time, and once it has done so twice the install ends with a message
+// naming the file and status 1, instead of asking for ever.
+TEST_F(DownloadPatcher, AFileNoServerSendsEndsThePatchNamingIt)
+{
+    constexpr uint32_t kMissingProgram = 0x7777;
+    Serve(kMissingProgram);
+    OpenArchive();
+    RunInClientContext([&] { EXPECT_EQ(DownloadCheck(1, 0, 0, 0, 0), 0); });
+    ASSERT_EQ(s_record.failures.size(), 1u);
+    const std::string& message = s_record.failures[0];
+    EXPECT_EQ(message.rfind("File Not Available\n\nThe file servers do not send file 0x7777,", 0), 0u) << message;
+    EXPECT_EQ(ExeGetExitStatus(), 1);
+    EXPECT_EQ(m_server.Refused(), std::vector<uint32_t>({kMissingProgram, kMissingProgram}));
+    EXPECT_TRUE(ReadLogUntil(m_log, u"FileCli: no server sends file 0x7777; giving up"));
+    // The install failed: the archive it made beside the program goes.
+    DownloadShutdown();
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("program/Vy.dat")));
 }
 
 TEST_F(DownloadPatcher, ThePatchWindowsBarFollowsTheEstimatorThroughARealDownload)
@@ -690,6 +783,8 @@ TEST_F(DownloadPatcher, AFullDiskShowsWhereAndStopsTheFetch)
 
     DownloadShutdown();
     IoFileSetTransferProcForTests(nullptr);
+    LogQueueDestroy(m_log); // the first start's creation said it repaired an empty file
+    m_log = LogQueueCreate(0);
     unsigned error = 0;
     HArchive archive = FileOpenArchive(ProgramPathOf(m_dir.File("program/Vy.dat")).c_str(), FILE_OPEN_READ, &error, nullptr);
     ASSERT_TRUE(archive);

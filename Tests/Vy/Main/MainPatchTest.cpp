@@ -366,7 +366,7 @@ TEST_F(MainPatch, SavedCopiesAreExpandedWithoutDownloading)
 
 TEST_F(MainPatch, WithoutAServerTheHeadlessPatchFailsAndWritesNothing)
 {
-    Run(u"-nopatchui", nullptr, "Download failed, shutting down.*result 0", {.reachable = false});
+    Run(u"-nopatchui", nullptr, "Download failed, shutting down.*result 1", {.reachable = false, .exitCode = 1});
     EXPECT_TRUE(PatchReadText(m_dir.File("Vy.tmp")).empty());
     Inspect([&](HArchive archive) { EXPECT_FALSE(FileIdExists(archive, kTable, 0)); });
 }

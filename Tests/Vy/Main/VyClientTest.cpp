@@ -1,6 +1,6 @@
 // The client program itself, as scripts/run starts it with no file server to reach: it says so,
 // on the terminal without an X display and in its patch window on one (where it waits until the
-// user acknowledges it), then exits 0 and writes no crash report. And how it ends when the world
+// user acknowledges it), then exits 1 (the patch failed) and writes no crash report. And how it ends when the world
 // around it goes: its X server killed while the patch window connects, while the "Unable To
 // Connect" box waits and while the game window presents its frames (the whole client in a child
 // process on a private X server).
@@ -119,7 +119,7 @@ void ExpectCleanRun(const std::vector<std::string>& env, bool terminal)
     const int status = RunProgram({setup.program}, setup.env, setup.cwd, &output, kRunLimitMs);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " (killed at the time limit?)\n"
                                    << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     ExpectNoCrashReport(setup, output);
     EXPECT_TRUE(std::filesystem::is_empty(setup.cwd));
     // Nothing is left beside the program but its archive.

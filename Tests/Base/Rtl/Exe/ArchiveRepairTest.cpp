@@ -102,45 +102,100 @@ TEST_F(ArchiveRepair, AnMftPointerPastTheEndFindsTheNewestCopyByGeneration)
     }
 }
 
-// An archive cut short (a full disk, a copy that stopped): its newest MFT copy before the cut
-// names a file whose bytes lay past it. That copy still counts: every file it names whose bytes
-// lie before the cut and check out is kept, the one past the cut is dropped; the older copy,
-// which names fewer files, does not win.
-TEST_F(ArchiveRepair, ACutArchiveKeepsEveryFileOfItsNewestCopyWhoseBytesAreWhole)
+// An archive cut short (a full disk, a copy that stopped) after B was rewritten: the newest MFT
+// copy before the cut names B's new bytes, which lay past it. That copy fails to load, and the
+// older one wins: A and B's old bytes are kept whole (C, named only by the lost copies, is gone).
+TEST_F(ArchiveRepair, ACutArchiveFallsBackToTheNewestCopyWhoseFilesAreWhole)
 {
-    const std::string d0 = TaPattern(3000, 14);
+    const std::string b1 = TaPattern(3000, 14);
     TaWriter w;
     AddAB(&w);
-    w.WriteMft(1); // an early copy: A and B
+    w.WriteMft(1); // A and B
     w.AddFile({30}, {{0, C0}});
-    // D's bytes come after the newest copy before the cut.
-    const uint64_t dOffset = (w.image.size() + 64 * 1024) / w.blockSize * w.blockSize;
-    TaEntry d;
-    d.offset = dOffset;
-    d.size = (uint32_t)d0.size();
-    d.flags = 3;
-    d.crc = TaCrc(d0);
-    w.directory.push_back({40, (uint32_t)w.entries.size()});
-    w.entries.push_back(d);
-    const uint64_t copy = w.WriteMft(2); // A, B, C and D
+    // B's new bytes come after the newest copy before the cut.
+    const uint64_t bOffset = (w.image.size() + 64 * 1024) / w.blockSize * w.blockSize;
+    TaEntry& b = w.entries[18];
+    b.offset = bOffset;
+    b.size = (uint32_t)b1.size();
+    b.crc = TaCrc(b1);
+    const uint64_t copy = w.WriteMft(2); // A, B's new bytes and C
     const uint64_t cut = copy + w.MftBytes();
-    ASSERT_LT(cut, dOffset);
-    w.image.resize(dOffset, 0);
-    w.image += d0;
+    ASSERT_LT(cut, bOffset);
+    w.image.resize(bOffset, 0);
+    w.image += b1;
     const uint64_t last = w.WriteMft(3);
     w.SetHeader(last, w.MftBytes());
     w.image.resize(cut);
 
-    const auto log = Check(w.image, true, true, true);
+    const auto log = Check(w.image, true, true, false);
     EXPECT_TRUE(TaLogged(log, "Repairing corrupt archive"));
-    EXPECT_TRUE(TaLogged(log, "fails its CRC; its file is dropped"));
-    HArchive archive = TaOpen(m_path, FILE_OPEN_READ);
-    ASSERT_TRUE(archive);
-    bool found = true;
-    TaReadStream(archive, 40, 0, &found);
-    EXPECT_FALSE(found);
-    TaClose(archive, m_path);
+    EXPECT_FALSE(TaLogged(log, "fails its CRC"));
     ExpectCleanOnDisk();
+}
+
+// An archive written in six rounds, each adding five files and then an MFT copy, cut at many
+// points: the files kept are exactly those named by the newest copy that lies, with everything it
+// names, before the cut; every one of them reads back whole. Of the files wholly inside the kept
+// bytes, only those written after that copy are lost: no record of them survives.
+TEST_F(ArchiveRepair, ACutAnywhereKeepsEveryFileOfTheNewestWholeCopy)
+{
+    TaWriter w;
+    std::vector<std::pair<uint32_t, std::string>> files; // in the order written
+    std::vector<uint64_t> copyEnds;                     // where each round's copy ends
+    std::vector<uint64_t> fileEnds;
+    uint64_t lastCopy = 0;
+    for (uint32_t round = 1; round <= 6; ++round)
+    {
+        for (uint32_t n = 0; n < 5; ++n)
+        {
+            const uint32_t id = round * 100 + n;
+            files.push_back({id, TaPattern(300 + (id * 2654435761u) % 9000, id)});
+            w.AddFile({id}, {{0, files.back().second}});
+            fileEnds.push_back(w.image.size());
+        }
+        lastCopy = w.WriteMft(round);
+        copyEnds.push_back(w.image.size());
+    }
+    w.SetHeader(lastCopy, w.MftBytes());
+    const std::string whole = w.image;
+
+    std::vector<uint64_t> cuts;
+    for (uint64_t end : copyEnds)
+        cuts.insert(cuts.end(), {end - 1, end, end + 700});
+    for (uint64_t end : fileEnds)
+        cuts.push_back(end - 100);
+    for (const uint64_t cut : cuts)
+    {
+        if (cut >= whole.size())
+            continue;
+        SCOPED_TRACE(cut);
+        size_t named = 0; // files named by the newest copy before the cut
+        for (size_t round = 0; round < copyEnds.size(); ++round)
+            if (copyEnds[round] <= cut)
+                named = 5 * (round + 1);
+        size_t inside = 0;
+        for (uint64_t end : fileEnds)
+            inside += end <= cut;
+        ASSERT_LE(named, inside);
+        ASSERT_LE(inside - named, 5u);
+
+        WriteFileBytes(m_path, whole.substr(0, cut));
+        HArchive archive = TaOpen(m_path, FILE_OPEN_READ | FILE_OPEN_WRITE);
+        ASSERT_TRUE(archive);
+        size_t kept = 0;
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            bool found = false;
+            const std::string data = TaReadStream(archive, files[i].first, 0, &found);
+            kept += found;
+            EXPECT_EQ(found, i < named) << files[i].first;
+            EXPECT_TRUE(!found || data == files[i].second) << files[i].first;
+        }
+        TaClose(archive, m_path);
+        EXPECT_EQ(kept, named) << "of " << inside << " wholly inside";
+        EXPECT_TRUE(TaLogged(TaLogLines(m_log), "Repairing corrupt archive"));
+        ExpectCleanOnDisk();
+    }
 }
 
 TEST_F(ArchiveRepair, DamageIsRepairedOrTheLastGoodCopyWins)
@@ -278,9 +333,11 @@ TEST_F(ArchiveRepair, UnreadableArchivesAreRecreatedForWritingAndRefusedForReadi
         unsigned error = 0;
         EXPECT_FALSE(TaOpen(m_path, FILE_OPEN_READ, &error));
         EXPECT_EQ(error, (unsigned)FILE_ERROR_ARCHIVE);
+        EXPECT_TRUE(TaLogged(TaLogLines(m_log), "Repairing corrupt archive"));
 
         HArchive archive = TaOpen(m_path, FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
         ASSERT_TRUE(archive);
+        EXPECT_TRUE(TaLogged(TaLogLines(m_log), "Repairing corrupt archive"));
         EXPECT_FALSE(FileIdExists(archive, 10, 0));
         TaClose(archive, m_path);
         const TaContents contents = TaRead(ReadFileBytes(m_path));
@@ -289,3 +346,4 @@ TEST_F(ArchiveRepair, UnreadableArchivesAreRecreatedForWritingAndRefusedForReadi
         EXPECT_EQ(TaGet64(ReadFileBytes(m_path), 16), 512u);
     }
 }
+

@@ -384,6 +384,7 @@ TEST_F(ExeFileTest, AFullDiskStopsTheWritesAndKeepsTheLastFlushedStateWhole)
     ASSERT_TRUE(kept.ok) << kept.error;
     EXPECT_EQ(kept.generation, flushed.generation);
     EXPECT_EQ(kept.ids, flushed.ids);
+    EXPECT_TRUE(TaLogged(TaLogLines(m_log), "the disk is full"));
     HArchive again = OpenNew();
     EXPECT_EQ(TaReadStream(again, 1, 0), one);
     EXPECT_EQ(TaReadStream(again, 2, 0), two);
@@ -392,7 +393,6 @@ TEST_F(ExeFileTest, AFullDiskStopsTheWritesAndKeepsTheLastFlushedStateWhole)
     EXPECT_FALSE(found);
     const std::vector<std::string> lines = TaLogLines(m_log);
     EXPECT_FALSE(TaLogged(lines, "Repairing"));
-    EXPECT_TRUE(TaLogged(lines, "the disk is full"));
     TaClose(again, m_path);
 }
 
