@@ -8,7 +8,9 @@
 // - The backdrop covers the window in the stand-in's colour as a solid colour material holds it:
 //   5-6-5 bits, each channel widened by repeating its high bits.
 // - The window buttons are squares of ROOT_BUTTON_SIZE, ROOT_BUTTON_GAP from the top and right
-//   edges and from each other, each in the colour of its normal cell of the buttons' art.
+//   edges and from each other, each its normal cell of the buttons' art as the client's image
+//   lists show a cell: the centres of its outer texels at the square's edges, each pixel
+//   blending the four texels nearest its centre by distance (ISampleCell).
 // - The text is broken at spaces into lines no wider than the window less TEXT_MARGIN at either
 //   side, and centred both ways as
 //   the frame text layout centres (a line is the font's cell high, lines LINE_GAP apart, the
@@ -257,6 +259,35 @@ void IFill(RgbImage* image, unsigned x0, unsigned y0, unsigned x1, unsigned y1, 
         }
 }
 
+// The colour of the pixel (x, y) of a square of size pixels showing the art's cell at (ax, ay):
+// the pixel's centre stands between texel centres, the cell's outer texel centres at the
+// square's edges, and the four texels around it are blended by distance.
+uint32_t ISampleCell(const uicontent::ArtSpec& art, const std::vector<uint32_t>& pixels, unsigned ax,
+                     unsigned ay, unsigned size, unsigned x, unsigned y)
+{
+    auto axis = [size](unsigned p, unsigned cellSize, unsigned* t0, unsigned* t1, double* w)
+    {
+        const double s = (p + 0.5) * (double)(cellSize - 1) / (double)size;
+        *t0 = std::min((unsigned)s, cellSize - 1);
+        *t1 = std::min(*t0 + 1, cellSize - 1);
+        *w = s - *t0;
+    };
+    unsigned x0, x1, y0, y1;
+    double wx, wy;
+    axis(x, art.cellWidth, &x0, &x1, &wx);
+    axis(y, art.cellHeight, &y0, &y1, &wy);
+    auto texel = [&](unsigned tx, unsigned ty) { return pixels[(size_t)(ay + ty) * art.width + ax + tx]; };
+    uint32_t argb = 0xFF000000u;
+    for (unsigned shift : {16u, 8u, 0u})
+    {
+        auto c = [shift](uint32_t v) { return (double)((v >> shift) & 0xFF); };
+        const double top = c(texel(x0, y0)) * (1 - wx) + c(texel(x1, y0)) * wx;
+        const double bottom = c(texel(x0, y1)) * (1 - wx) + c(texel(x1, y1)) * wx;
+        argb |= (uint32_t)std::lround(top * (1 - wy) + bottom * wy) << shift;
+    }
+    return argb;
+}
+
 RgbImage IDraw(const std::map<char, IGlyph>& glyphs)
 {
     RgbImage image;
@@ -275,10 +306,12 @@ RgbImage IDraw(const std::map<char, IGlyph>& glyphs)
     for (unsigned i = 0; i < 3; ++i)
     {
         const unsigned cell = BUTTON_CELLS[i];
-        const unsigned cx = (cell % columns) * art->cellWidth + art->cellWidth / 2;
-        const unsigned cy = (cell / columns) * art->cellHeight + art->cellHeight / 2;
+        const unsigned ax = (cell % columns) * art->cellWidth, ay = (cell / columns) * art->cellHeight;
         const unsigned x1 = WIDTH - gap - (2 - i) * (size + gap);
-        IFill(&image, x1 - size, gap, x1, gap + size, artPixels[(size_t)cy * art->width + cx]);
+        for (unsigned y = 0; y < size; ++y)
+            for (unsigned x = 0; x < size; ++x)
+                IFill(&image, x1 - size + x, gap + y, x1 - size + x + 1, gap + y + 1,
+                      ISampleCell(*art, artPixels, ax, ay, size, x, y));
     }
 
     // The text.

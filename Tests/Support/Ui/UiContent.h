@@ -7,10 +7,12 @@
 // The pictures are plain and opaque so that any renderer shows them the same: an image list's
 // art is a grid of cells, each of one colour; other art is a ring of 4 texels (or of a quarter
 // of its smaller side) around a centre of another colour. Colours are made from the file id and
-// hold exactly in 5-6-5 bits.
+// hold exactly in 5-6-5 bits. Two arts carry drawings: the name entry's rule marks (a tick and a
+// cross) and the root's window buttons (bevelled faces with their signs, PaintRootButtons).
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@ namespace uicontent
 
 // The name entry's rule marks.
 constexpr uint32_t RULE_MARKS_ART = 134741;
+// The root's window buttons: six 21 x 21 cells side by side, exit, restore and minimise, each as
+// {normal, pushed}.
+constexpr uint32_t ROOT_BUTTONS_ART = 143762;
+constexpr unsigned ROOT_BUTTON_CELL = 21;
+constexpr unsigned ROOT_BUTTON_OUTLINE = 2;
 
 struct ArtSpec
 {
@@ -81,8 +88,8 @@ inline const std::vector<ArtSpec>& Arts()
         {134720, 32, 32, 0, 0}, {134732, 128, 32, 0, 0},
         // The card selector's card picture.
         {164307, 64, 64, 0, 0},
-        // The root's window buttons.
-        {143762, 128, 32, 21, 21},
+        // The root's window buttons (PaintRootButtons).
+        {ROOT_BUTTONS_ART, 128, 32, 21, 21},
         // The name entry's rule marks (a tick in image 1, a cross in image 3).
         {RULE_MARKS_ART, 64, 64, 32, 32},
     };
@@ -142,6 +149,111 @@ inline void PaintRuleMarks(std::vector<uint32_t>* px)
         }
 }
 
+// The outline of a window button's cell, ROOT_BUTTON_OUTLINE texels wide: dark bronze, a colour
+// of its own for each cell (blue 0-5, red above green, unlike the backdrop and the text over it),
+// so that a picture shows where each button lies. Two texels wide, it keeps its exact colour on
+// screen where a cell's edge pixels blend its two outer texels.
+inline uint32_t RootButtonOutline(unsigned cell)
+{
+    return Color565(7, 10, cell);
+}
+
+// The nearest 5-6-5 colour of an ARGB colour, opaque.
+inline uint32_t Nearest565(float r, float g, float b)
+{
+    auto level = [](float c, float top) { return (uint32_t)std::lround(std::clamp(c, 0.0f, 255.0f) * top / 255.0f); };
+    return Color565(level(r, 31), level(g, 63), level(b, 31));
+}
+
+// How much of the texel (x, y) of a cell a window button's sign covers, 0 to 1, sampled 4 x 4:
+// a cross (exit), two overlapping windows (restore) or a bar at the foot (minimise). The pushed
+// look shifts the sign one texel to the lower right.
+inline float RootButtonSign(unsigned button, bool pushed, unsigned x, unsigned y)
+{
+    const float shift = pushed ? 1.0f : 0.0f;
+    unsigned hits = 0;
+    for (unsigned sy = 0; sy < 4; ++sy)
+        for (unsigned sx = 0; sx < 4; ++sx)
+        {
+            const float fx = (float)x + ((float)sx + 0.5f) / 4 - shift;
+            const float fy = (float)y + ((float)sy + 0.5f) / 4 - shift;
+            bool in = false;
+            if (button == 0)
+                in = NearSegment(fx, fy, 6.5f, 6.5f, 14.5f, 14.5f, 1.3f) ||
+                     NearSegment(fx, fy, 14.5f, 6.5f, 6.5f, 14.5f, 1.3f);
+            else if (button == 1)
+            {
+                // The front window's frame, its title bar thicker, and the back window's edges
+                // above and to the right of it.
+                auto frame = [&](float x0, float y0, float x1, float y1)
+                {
+                    const bool inside = fx >= x0 && fx < x1 && fy >= y0 && fy < y1;
+                    const bool hole = fx >= x0 + 1 && fx < x1 - 1 && fy >= y0 + 2 && fy < y1 - 1;
+                    return inside && !hole;
+                };
+                const bool front = frame(5, 9, 13, 16);
+                const bool back = frame(8, 5, 16, 12) && !(fx >= 5 && fx < 13 && fy >= 9 && fy < 16);
+                in = front || back;
+            }
+            else
+                in = fx >= 6 && fx < 15 && fy >= 13 && fy < 15.5f;
+            hits += in ? 1 : 0;
+        }
+    return (float)hits / 16;
+}
+
+// The window buttons: an outline, a bevelled bronze face (lit from the upper left, the light
+// reversed when pushed) whose exit button is reddened, and a parchment-coloured sign.
+inline void PaintRootButtons(std::vector<uint32_t>* px, unsigned width)
+{
+    for (unsigned cell = 0; cell < 6; ++cell)
+    {
+        const unsigned button = cell / 2;
+        const bool pushed = cell % 2 != 0;
+        for (unsigned y = 0; y < ROOT_BUTTON_CELL; ++y)
+            for (unsigned x = 0; x < ROOT_BUTTON_CELL; ++x)
+            {
+                // The face's first and last texels in either direction.
+                const unsigned first = ROOT_BUTTON_OUTLINE, last = ROOT_BUTTON_CELL - 1 - ROOT_BUTTON_OUTLINE;
+                uint32_t& texel = (*px)[(size_t)y * width + cell * ROOT_BUTTON_CELL + x];
+                if (x < first || y < first || x > last || y > last)
+                {
+                    texel = RootButtonOutline(cell);
+                    continue;
+                }
+                // The face darkens downwards; pushed faces are darker throughout.
+                const float t = (float)(y - first) / (float)(last - first);
+                float r = 120 - 50 * t, g = 92 - 42 * t, b = 56 - 26 * t;
+                if (button == 0)
+                {
+                    r += 36;
+                    g -= 22;
+                    b -= 14;
+                }
+                if (pushed)
+                {
+                    r *= 0.75f;
+                    g *= 0.75f;
+                    b *= 0.75f;
+                }
+                const bool lit = x == first || y == first, shaded = x == last || y == last;
+                if (lit != shaded)
+                {
+                    const bool light = lit != pushed;
+                    const float k = light ? 1.6f : 0.55f;
+                    r *= k;
+                    g *= k;
+                    b *= k;
+                }
+                const float sign = RootButtonSign(button, pushed, x, y);
+                r += (238 - r) * sign;
+                g += (226 - g) * sign;
+                b += (190 - b) * sign;
+                texel = Nearest565(r, g, b);
+            }
+    }
+}
+
 // The art's texels, ARGB, the top row first.
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
@@ -167,6 +279,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         }
     if (art.id == RULE_MARKS_ART)
         PaintRuleMarks(&px);
+    if (art.id == ROOT_BUTTONS_ART)
+        PaintRootButtons(&px, art.width);
     return px;
 }
 

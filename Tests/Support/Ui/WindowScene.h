@@ -3,10 +3,10 @@
 // MakeWindowGolden, and the regions the journey test compares. Header-only, without GoogleTest.
 //
 // The window covers the screen. The root frame's three window buttons stand in its top-right
-// corner (UiContent.h: their art is one colour a cell); the first screen's stand-in fills the
-// rest with its backdrop and centres its text in it, in the body text style, in the font of font
-// row 0 of the client's font table (font set 0, size step 0, face 0), whose range files the realm
-// serves.
+// corner (UiContent.h: bevelled faces with their signs, each cell shown on a square of its own
+// size); the first screen's stand-in fills the rest with its backdrop and centres its text in
+// it, in the body text style, in the font of font row 0 of the client's font table (font set 0,
+// size step 0, face 0), whose range files the realm serves.
 #pragma once
 
 #include <cstdint>

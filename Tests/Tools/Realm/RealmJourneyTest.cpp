@@ -280,14 +280,14 @@ IColorBox IFindColor(const RgbImage& image, uint32_t argb)
 constexpr unsigned kWindowTextTop = 32;
 constexpr int kWindowTextMargin = 64;
 
-// The window buttons minimise, restore and exit, each found by the colour of the normal cell of
+// The window buttons minimise, restore and exit, each found by the outline of the normal cell of
 // its pair in the buttons' art (exit 0, restore 2, minimise 4). Empty when not all show.
 std::vector<IColorBox> IWindowButtons(const RgbImage& shot)
 {
     std::vector<IColorBox> boxes;
     for (unsigned cell : {4u, 2u, 0u})
     {
-        const IColorBox box = IFindColor(shot, uicontent::ArtColor(143762, 2 + cell));
+        const IColorBox box = IFindColor(shot, uicontent::RootButtonOutline(cell));
         if (box.Empty())
             return {};
         boxes.push_back(box);
