@@ -269,10 +269,13 @@ void IGrTextureProcessMods(CIGrTexture2dData* d, int force)
                 if (force && other->m_modHead && other->m_modHead != m && s_forcedDepth < kForcedDepthMax)
                 {
                     const CIGrTextureMod* ahead = other->m_modHead;
+                    other->IncRef();
                     ++s_forcedDepth;
                     IGrTextureProcessMods(other, force);
                     --s_forcedDepth;
-                    if (other->m_modHead != ahead)
+                    const bool moved = other->m_modHead != ahead;
+                    other->DecRef();
+                    if (moved)
                         continue;
                 }
                 break;

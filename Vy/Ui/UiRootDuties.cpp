@@ -11,6 +11,7 @@
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
