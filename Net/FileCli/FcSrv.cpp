@@ -97,6 +97,7 @@ struct FileSrv final : IFcProtoSink
     uint32_t ping = 0;
     uint32_t lastAttempt = 0;
     NtSock* sock = nullptr;
+    bool sockDeleted = false; // the socket is deleted while its record is still being dropped
     uint32_t lastReceive = 0;
     uint32_t lastActivity = 0;
     uint32_t programFileId = 0;
@@ -111,7 +112,7 @@ struct FileSrv final : IFcProtoSink
     bool IsBusy() override;
     void Send(const uint8_t* bytes, unsigned count) override
     {
-        if (sock)
+        if (sock && !sockDeleted)
             IoSocketSend(sock, bytes, count);
     }
 };
@@ -172,7 +173,7 @@ void ILostWhileWaiting(FileSrv* srv)
 
 void IDisconnect(FileSrv* srv)
 {
-    if (!srv->sock || srv->closing)
+    if (!srv->sock || srv->sockDeleted || srv->closing)
         return;
     srv->closing = true;
     IoSocketDisconnect(srv->sock);
@@ -344,7 +345,7 @@ void IChoose()
             IDrop(old);
             if (s_shutdown)
                 return;
-            if (!chosen->ready || chosen->closing || !chosen->sock || s_current)
+            if (!chosen->ready || chosen->closing || !chosen->sock || chosen->sockDeleted || s_current)
                 continue; // things moved while the request layer heard of it
         }
         for (FileSrv* srv : s_servers)
@@ -496,6 +497,7 @@ int FcSrvOnSocket(NtSock* sock, unsigned code, void* notice, void** userSlot)
         --s_connectsPending;
         *userSlot = srv;
         srv->sock = sock;
+        srv->sockDeleted = false;
         srv->pendingConnect = 0;
         srv->ready = false;
         srv->closing = false;
@@ -510,6 +512,8 @@ int FcSrvOnSocket(NtSock* sock, unsigned code, void* notice, void** userSlot)
         IoSocketDelete(sock);
         if (!srv)
             return 0;
+        // The drop below lets the lock go; meanwhile nothing may send on the deleted socket.
+        srv->sockDeleted = true;
         if (srv->conn.Incoming().fileId)
             LogMsg(LOG_ERROR, "FcSrv: the connection closed in the middle of file %#x", srv->conn.Incoming().fileId);
         if (!srv->ready && !srv->closing)
