@@ -6,6 +6,7 @@
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvFlag.h"
+#include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvSelect.h"
@@ -36,6 +37,7 @@ void AvShutdown()
     AvTriggerShutdown();
     AvSelectShutdown();
     AvFlagShutdown();
+    AvGadgetShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
     ManagerShutdown();
