@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Agent/Agent.h"
 #include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvFlag.h"
 #include "Vy/AgentView/AvGadget.h"
@@ -37,6 +38,7 @@ void AvShutdown()
     AvTriggerShutdown();
     AvSelectShutdown();
     AvFlagShutdown();
+    AvCharAnimSetClear();
     AvGadgetShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
