@@ -8,7 +8,11 @@
 #include "Vy/AgentView/AvFlag.h"
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvMusic.h"
+#include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/AgentView/AvSound.h"
+#include "Vy/AgentView/AvStreak.h"
 #include "Vy/AgentView/AvTrigger.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
@@ -25,6 +29,8 @@ void AvInitialize()
     ManagerInitialize();
     AvMapStart();
     AvSelectInitialize();
+    AvSoundInitialize();
+    AvMusicInitialize();
     AvTriggerResetClock();
 }
 
@@ -33,6 +39,10 @@ void AvShutdown()
     AgentClear(true);
     AvUtilShutdown();
     AvGhostShutdown();
+    AvProjShutdown();
+    AvStreakShutdown();
+    AvSoundShutdown();
+    AvMusicShutdown();
     AvTriggerShutdown();
     AvSelectShutdown();
     AvFlagShutdown();
@@ -45,6 +55,7 @@ void AvUpdate(float seconds)
 {
     if (seconds == 0)
         return;
+    AvMusicUpdate(seconds);
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
     AvSelectFrame(seconds);
@@ -56,6 +67,13 @@ void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first,
     *first = drawList->Count();
     ManagerGatherModels(seconds, drawList);
     *count = drawList->Count() - *first;
+    AvProjUpdateAll(seconds, drawList);
+    AvStreakUpdateAll(seconds, drawList);
+}
+
+void AvPlayMusicCue(unsigned cue)
+{
+    AvMusicPlayCue(cue);
 }
 
 void AvLogSaved()
