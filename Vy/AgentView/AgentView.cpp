@@ -11,7 +11,11 @@
 #include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvMusic.h"
+#include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/AgentView/AvSound.h"
+#include "Vy/AgentView/AvStreak.h"
 #include "Vy/AgentView/AvTrigger.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
@@ -29,6 +33,8 @@ void AvInitialize()
     AvMapStart();
     AvDecalInitialize();
     AvSelectInitialize();
+    AvSoundInitialize();
+    AvMusicInitialize();
     AvTriggerResetClock();
 }
 
@@ -37,6 +43,10 @@ void AvShutdown()
     AgentClear(true);
     AvUtilShutdown();
     AvGhostShutdown();
+    AvProjShutdown();
+    AvStreakShutdown();
+    AvSoundShutdown();
+    AvMusicShutdown();
     AvTriggerShutdown();
     AvSelectShutdown();
     AvFlagShutdown();
@@ -53,6 +63,7 @@ void AvUpdate(float seconds)
     if (seconds == 0)
         return;
     AvDecalUpdate(seconds);
+    AvMusicUpdate(seconds);
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
     AvSelectFrame(seconds);
@@ -64,6 +75,13 @@ void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first,
     *first = drawList->Count();
     ManagerGatherModels(seconds, drawList);
     *count = drawList->Count() - *first;
+    AvProjUpdateAll(seconds, drawList);
+    AvStreakUpdateAll(seconds, drawList);
+}
+
+void AvPlayMusicCue(unsigned cue)
+{
+    AvMusicPlayCue(cue);
 }
 
 void AvLogSaved()
