@@ -222,3 +222,5 @@ void ModelGetMtlInfoForTests(HModel model, ModelMtlInfo* info);
 // Tests: the active texture ids (four bytes, largest first) and the model's applied alpha.
 uint32_t ModelGetTexIdsForTests(HModel model);
 uint32_t ModelGetAppliedAlphaForTests(HModel model);
+// Tests: the id and play flags of the sequence the model plays; false when it plays none.
+bool ModelGetCurrentSequenceForTests(HModel model, uint32_t* id, uint32_t* flags);

@@ -4,8 +4,10 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Agent/Agent.h"
 #include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvFlag.h"
+#include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvSelect.h"
@@ -36,6 +38,8 @@ void AvShutdown()
     AvTriggerShutdown();
     AvSelectShutdown();
     AvFlagShutdown();
+    AvCharAnimSetClear();
+    AvGadgetShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
     ManagerShutdown();

@@ -132,6 +132,8 @@ void CompositeRefreshItem(uint32_t itemId);
 unsigned CompositeGetPartsForTests(HComposite composite, uint32_t* ids);
 // Item data from the tests instead of the item client (null: the item client again).
 struct ItemCliData;
+// The data composites dress an item by: the item client's (or the tests'); null for no item.
+const ItemCliData* CompositeGetItemData(uint32_t itemId);
 using CompositeItemDataProc = const ItemCliData* (*)(uint32_t itemId);
 void CompositeSetItemDataProcForTests(CompositeItemDataProc proc);
 

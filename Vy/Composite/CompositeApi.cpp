@@ -81,6 +81,11 @@ const ItemCliData* ICompositeItemData(uint32_t itemId)
     return s_itemData ? s_itemData(itemId) : ItemCliGetData(itemId);
 }
 
+const ItemCliData* CompositeGetItemData(uint32_t itemId)
+{
+    return ICompositeItemData(itemId);
+}
+
 void CompositeSetItemDataProcForTests(CompositeItemDataProc proc)
 {
     s_itemData = proc;

@@ -45,6 +45,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Chat/ChatLog.h"
 #include "Vy/Cinematic/CinematicCli.h"
+#include "Vy/AgentView/AvGadget.h"
 #include "Vy/Gadget/GadgetCli.h"
 #include "Vy/Ui/UiResume.h"
 #include "Vy/Mission/MissionCliMatch.h"
@@ -194,7 +195,7 @@ void IMainRegister()
     CinematicCliRegister();
     MainCinematicHostInstall();
     GadgetCliRegister();
-    static const GadgetHost s_gadgetHost = {[](const GadgetCall&) {},
+    static const GadgetHost s_gadgetHost = {AvGadgetHostCall,
                                             [](uint32_t token) { return MissionCliValidateTeam(token) != 0; }};
     GadgetCliSetHost(&s_gadgetHost);
     // The interface offers to reconnect from the mission client's resume record.

@@ -115,12 +115,14 @@ public:
     {
         if (first)
             *first = {labelText, 0, 0xFF00FF00u, 0xFF0000FFu, 7};
+        static const uint16_t s_second[] = {99, 0};
         if (second)
-            *second = {99, 0, 0xFFFFFFFFu, 0, 8};
+            *second = {s_second, 0, 0xFFFFFFFFu, 0, 8};
     }
     void OnTrigger(IAgentView::CTrigger* trigger) override { triggers.push_back(trigger->type); }
 
-    uint32_t labelText = 42;
+    static constexpr uint16_t kLabel[] = {42, 0};
+    const uint16_t* labelText = kLabel;
     bool drawnCulled = false;
     std::vector<uint32_t> triggers;
 };
@@ -196,8 +198,10 @@ private:
             }
             else if (hdr.msgId == UI_MSG_AGENT_LABEL_SHOW || hdr.msgId == UI_MSG_AGENT_LABEL_UPDATE)
             {
-                const uint32_t* w = (const uint32_t*)wparam;
-                msg.words.assign(w, w + 11);
+                // The texts as their first code unit.
+                const auto* l = (const UiMsgAgentLabel*)wparam;
+                msg.words = {l->agent, l->full,  l->full2, l->text ? l->text[0] : 0u, l->mode, l->color, l->extra,
+                             l->hover, l->text2 ? l->text2[0] : 0u, l->color2, l->extra2};
             }
             else if (hdr.msgId == UI_MSG_AGENT_TARGET)
             {

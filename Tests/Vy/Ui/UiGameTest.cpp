@@ -16,7 +16,6 @@
 #include "Vy/Param/Param.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Pref/Pref.h"
-#include "Base/Rtl/Time.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/UiGame.h"
@@ -64,8 +63,6 @@ protected:
             s_registered = true;
         }
         m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
-        // The interface context reads the clock: the system's, as no event context runs here.
-        TimeUseOsClock();
         // Leaving a game purges the district counts the UI context holds.
         UiContextCreate();
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
