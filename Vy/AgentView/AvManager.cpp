@@ -103,6 +103,11 @@ void ManagerShutdown()
     s_manager = nullptr;
 }
 
+bool ManagerIsStarted()
+{
+    return s_manager != nullptr;
+}
+
 CPartition* ManagerGetPartition()
 {
     return &IState().partition;
