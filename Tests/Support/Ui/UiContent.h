@@ -337,7 +337,7 @@ inline std::u16string LoginFormText()
            u"ValidationError = 332, 234, 360, 300\r\n"
            u"Rename = 332, 204, 360, 360\r\n"
            u"ChooseAccount = 352, 234, 320, 300\r\n"
-           u"Motd = 24, 84, 330, 660, LB\r\n"
+           u"Motd = 24, 240, 330, 420, LB\r\n"
            u"BottomBar = 0, 0, 1024, 40, LRT\r\n"
            u"OptionsBtn = 16, 8, 140, 24, LT\r\n"
            u"HideUi = 168, 10, 20, 20, LT\r\n"
@@ -366,9 +366,9 @@ inline std::u16string LoginFormText()
            u"BtnAccept = 150, 16, 110, 28, LT\r\n"
            u"BtnDecline = 280, 16, 110, 28, LT\r\n"
            u"[Motd]\r\n"
-           u"DefSize = 330, 660\r\n"
-           u"Announce = 0, 630, 330, 30, LT\r\n"
-           u"List = 0, 6, 330, 620, LT\r\n";
+           u"DefSize = 330, 420\r\n"
+           u"Announce = 0, 390, 330, 30, LT\r\n"
+           u"List = 0, 6, 330, 380, LT\r\n";
 }
 
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
