@@ -7,9 +7,13 @@
 // The pictures are plain and opaque so that any renderer shows them the same: an image list's
 // art is a grid of cells, each of one colour; other art is a ring of 4 texels (or of a quarter
 // of its smaller side) around a centre of another colour. Colours are made from the file id and
-// hold exactly in 5-6-5 bits. Two arts carry drawings: the name entry's rule marks (a tick and a
-// cross) and the root's window buttons (bevelled faces with their signs, PaintRootButtons).
+// hold exactly in 5-6-5 bits. Some arts carry drawings: the name entry's rule marks (a tick and a
+// cross), the root's window buttons (bevelled faces with their signs, PaintRootButtons), and the
+// root's dialog icons and system cursors (UiRootArt.h), which are transparent around their shapes.
 #pragma once
+
+#include "Tests/Support/Ui/UiArtPaint.h"
+#include "Tests/Support/Ui/UiRootArt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +96,10 @@ inline const std::vector<ArtSpec>& Arts()
         {ROOT_BUTTONS_ART, 128, 32, 21, 21},
         // The name entry's rule marks (a tick in image 1, a cross in image 3).
         {RULE_MARKS_ART, 64, 64, 32, 32},
+        // The root's dialog icons and system cursors (UiRootArt.h).
+        {DIALOG_ICONS_ART, 256, 64, DIALOG_ICON_CELL, DIALOG_ICON_CELL},
+        {CURSOR_ARTS[0], 32, 32, 0, 0}, {CURSOR_ARTS[1], 32, 32, 0, 0}, {CURSOR_ARTS[2], 32, 32, 0, 0},
+        {CURSOR_ARTS[3], 32, 32, 0, 0}, {CURSOR_ARTS[4], 32, 32, 0, 0}, {CURSOR_ARTS[5], 32, 32, 0, 0},
     };
     return s_arts;
 }
@@ -104,13 +112,6 @@ inline const ArtSpec* FindArt(uint32_t id)
     return nullptr;
 }
 
-// A colour of 5-6-5 bits, widened as the 8-bit channels repeat their high bits.
-inline uint32_t Color565(uint32_t r5, uint32_t g6, uint32_t b5)
-{
-    const uint32_t r = (r5 << 3) | (r5 >> 2), g = (g6 << 2) | (g6 >> 4), b = (b5 << 3) | (b5 >> 2);
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
-
 // The colour of a file id, varied by a shade: mid-range channels, darker for higher shades.
 inline uint32_t ArtColor(uint32_t id, uint32_t shade)
 {
@@ -121,16 +122,6 @@ inline uint32_t ArtColor(uint32_t id, uint32_t shade)
     const uint32_t r5 = 8 + h % 20, g6 = 16 + (h >> 8) % 40, b5 = 8 + (h >> 16) % 20;
     const uint32_t dim = shade % 2 ? 2 : 1;
     return Color565(r5 / dim, g6 / dim, b5 / dim);
-}
-
-// Whether (x, y) lies within `half` texels of the segment from a to b.
-inline bool NearSegment(float x, float y, float ax, float ay, float bx, float by, float half)
-{
-    const float dx = bx - ax, dy = by - ay;
-    float t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy);
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float ex = ax + t * dx - x, ey = ay + t * dy - y;
-    return ex * ex + ey * ey <= half * half;
 }
 
 // A green tick over the 32 x 32 cell of image 1 (top right) and a red cross over image 3 (bottom
@@ -156,13 +147,6 @@ inline void PaintRuleMarks(std::vector<uint32_t>* px)
 inline uint32_t RootButtonOutline(unsigned cell)
 {
     return Color565(7, 10, cell);
-}
-
-// The nearest 5-6-5 colour of an ARGB colour, opaque.
-inline uint32_t Nearest565(float r, float g, float b)
-{
-    auto level = [](float c, float top) { return (uint32_t)std::lround(std::clamp(c, 0.0f, 255.0f) * top / 255.0f); };
-    return Color565(level(r, 31), level(g, 63), level(b, 31));
 }
 
 // How much of the texel (x, y) of a cell a window button's sign covers, 0 to 1, sampled 4 x 4:
@@ -281,6 +265,11 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintRuleMarks(&px);
     if (art.id == ROOT_BUTTONS_ART)
         PaintRootButtons(&px, art.width);
+    if (art.id == DIALOG_ICONS_ART)
+        PaintDialogIcons(&px, art.width);
+    for (unsigned cursor = 0; cursor < 6; ++cursor)
+        if (art.id == CURSOR_ARTS[cursor])
+            PaintCursor(&px, cursor);
     return px;
 }
 
