@@ -5,6 +5,7 @@
 #include "Engine/Agent/Agent.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvAnimSet.h"
+#include "Vy/AgentView/AvDecal.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvFlag.h"
 #include "Vy/AgentView/AvGadget.h"
@@ -30,6 +31,7 @@ void AvInitialize()
 {
     ManagerInitialize();
     AvMapStart();
+    AvDecalInitialize();
     AvSelectInitialize();
     AvSoundInitialize();
     AvMusicInitialize();
@@ -50,6 +52,7 @@ void AvShutdown()
     AvFlagShutdown();
     AvCharAnimSetClear();
     AvGadgetShutdown();
+    AvDecalShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
     ManagerShutdown();
@@ -59,6 +62,7 @@ void AvUpdate(float seconds)
 {
     if (seconds == 0)
         return;
+    AvDecalUpdate(seconds);
     AvMusicUpdate(seconds);
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
