@@ -1,6 +1,7 @@
 // Target selection: the targets' flags, interface records and server messages, hover and the
 // selection switch, the target cycler, and auto-targeting by hand-computed scores.
 #include "Tests/Vy/AgentView/AvTestSupport.h"
+#include "Vy/AgentView/AgentView.h"
 
 namespace
 {
