@@ -74,6 +74,7 @@
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiStandIn.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -229,6 +230,7 @@ void IMainRegister()
     ActRegister();
     UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);
+    UiStandInSetLoginScreen(ActFrLoginProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(IMainPrefMapping);
     ActSetNetDiagProc(IMainLoginNetDiag);

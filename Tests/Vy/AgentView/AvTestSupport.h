@@ -41,6 +41,8 @@ struct AvFakeWorld
     float terrainHit = -1; // distance along any ray, < 0 none
     bool visible = true;   // every cell in both visibility sets
     float waterLevel = 0;
+    bool terrain = true;      // false: the terrain line finds no terrain
+    unsigned lineSteps = 16;  // the terrain line samples the ground in this many equal steps
 };
 
 inline AvFakeWorld& AvFake()
@@ -91,6 +93,17 @@ inline const AvWorld* AvFakeTable()
         []() { return Rect{0, 0, 6144, 6144}; },
         [](unsigned, unsigned) { return AvFake().visible ? s_bits : s_none; },
         []() { return AvFake().waterLevel; },
+        [](const Vec2& a, const Vec2& b, TArray<Vec3>* points) {
+            points->SetCount(0);
+            const unsigned steps = AvFake().lineSteps;
+            for (unsigned i = 0; i <= steps; ++i)
+            {
+                const float t = (float)i / (float)steps;
+                const float x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+                points->Add({x, y, AvFake().ground(x, y, 0)});
+            }
+            return AvFake().terrain;
+        },
     };
     return &s_table;
 }
