@@ -104,8 +104,10 @@ int IGrTextureFilePoll(CIGrTextureFile* file, int force, uint32_t* byteCounter)
         file->m_file = FileOpen(file->m_name, FILE_OPEN_READ, nullptr);
         if (!file->m_file)
         {
-            // An archive file that has not arrived yet is looked for again at the next poll.
-            if (ExtractArchiveFileId(file->m_name, nullptr))
+            // An archive file that has not arrived yet is looked for again at the next poll, for
+            // as long as it may still come; one that cannot is missing.
+            const uint32_t fileId = ExtractArchiveFileId(file->m_name, nullptr);
+            if (fileId && FileMayArrive(fileId))
                 return 1;
             IGrTextureReportLoadFailure(set, file->m_data, file->m_name, "file not found");
             return 0;
@@ -169,10 +171,15 @@ void IGrTextureFilesFrameUpdate(IGrTextureFiles* set)
             break;
         file->m_lastPollFrame = set->frame;
         set->pending.Link(file, LIST_LINK_BEFORE);
-        // A plain file gone since it was first opened (a reload of released bits) is reported
-        // and leaves the list with its data a placeholder, instead of stopping the program.
+        // A file not found (a plain file gone since it was first opened, for a reload of released
+        // bits, or an archive file that can no longer come) is reported and leaves the list and
+        // the cache with its data a placeholder, instead of stopping the program: a later request
+        // for the name tries again.
         if (!IGrTextureFilePoll(file, 0, &bytes))
+        {
             file->m_pendingLink.Unlink();
+            IGrTextureFileLeaveCache(file);
+        }
         if (bytes >= GR_TEXTURE_FILE_FRAME_BYTES)
             break;
     }

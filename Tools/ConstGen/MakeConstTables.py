@@ -1320,15 +1320,35 @@ def gen_small(notes, out, feat_counts, content):
                                                   rng.pick([TEXTSTRS, string_id(rng)])))
     check(len(rows) == 209, 'credits rows')
     src.array('const ConstFeatRow g_constFeat[CONST_FEAT_ROWS]', rows, 2)
+    src.array('const ConstStreakClass g_constStreakClass[CONST_STREAK_CLASSES]', streak_classes(notes), 3)
     rng = Rng('streaks')
-    rows = ['{0, 0.0f, 0, 0}'] + ['{128, %s, %d, %d}' % (c_float(rng.range(1, 15) / 10), rng.range(1, 100),
-                                                         rng.range(1, MASK)) for _ in range(21)]
-    rows[1] = '{128, 0.1f, 1, 1}'
-    rows[21] = '{128, 1.5f, 100, 0x7FFFFFFF}'
-    src.array('const ConstStreakClass g_constStreakClass[CONST_STREAK_CLASSES]', rows, 3)
+    for _ in range(21 * 3):  # the stream once drew the class rows too; the sounds keep their values
+        rng.range(1, MASK)
     src.array('const uint32_t g_constStreakSound[CONST_STREAK_SOUNDS][2]',
               ['{4, %d}' % rng.range(1, MASK) for _ in range(22)], 6)
+    src.array('const ConstMusicCue g_constMusicCue[CONST_MUSIC_CUES]', music_cues(notes), 6)
     src.write(os.path.join(out, 'ConstSmallData.cpp'))
+
+
+def streak_classes(notes):
+    m = re.search(r'`ConstStreakGetClass`:.*?Rows: (.*?)\.\n', notes.text)
+    check(m, 'streak class rows')
+    rows = []
+    for index, fields in re.findall(r'(\d+) \{([^}]*)\}', m.group(1)):
+        f = [x.strip() for x in fields.split(',')]
+        check(int(index) == len(rows) and len(f) == 7, 'streak class row %s' % index)
+        rows.append('{%s, %s, %s}' % (f[0], c_float(f[1]), ', '.join(f[2:])))
+    check(len(rows) == 22, 'streak class rows')
+    return rows
+
+
+def music_cues(notes):
+    m = re.search(r'`ConstMusicGetCue`:.*?rows 0-(\d+) state (\d+), row (\d+) state (\d+); values in order: ([\d, ]+)\.',
+                  notes.text)
+    check(m, 'music cues')
+    values = [int(v) for v in m.group(5).split(',')]
+    check(len(values) == int(m.group(3)) + 1 == int(m.group(1)) + 2, 'music cue count')
+    return ['{%s, %d}' % (m.group(2) if i <= int(m.group(1)) else m.group(4), v) for i, v in enumerate(values)]
 
 
 def credits_counts(notes):

@@ -7,10 +7,14 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Model/Model.h"
+#include "Engine/Map/MapData.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSeq.h"
+#include "Vy/AgentView/AvWorld.h"
 #include "Vy/Composite/Composite.h"
 #include "Vy/Const/ConstColor.h"
+#include "Vy/Const/ConstSkill.h"
 #include "Vy/Gadget/GadgetCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
 
@@ -185,6 +189,7 @@ void CAvGadget::OnTrigger(CTrigger* trigger)
         {
             float flight = 0;
             memcpy(&flight, &action->payload[0], sizeof(flight));
+            LaunchProjectile(*action, flight);
             AddTrigger(AV_GADGET_TRIGGER_IMPACT, flight);
             AvActionFree(action);
         }
@@ -196,6 +201,30 @@ void CAvGadget::OnTrigger(CTrigger* trigger)
     default:
         break;
     }
+}
+
+void CAvGadget::LaunchProjectile(const ActionChar& action, float flightTime)
+{
+    // The effect id comes from the server: one the constants do not hold flies nothing.
+    const uint32_t effect = action.payload[5];
+    if (effect >= EFFECTS)
+    {
+        LogMsg(LOG_ERROR, "Gadget view: projectile of unknown effect %u", effect);
+        return;
+    }
+    const uint32_t fileId = ConstEffectGetModelFileId(effect);
+    if (!fileId)
+        return;
+    Vec3 start;
+    GetActionPoint(AV_GADGET_LAUNCH_POINT, &start);
+    MapPoint target = {};
+    memcpy(&target.x, &action.payload[2], sizeof(float));
+    memcpy(&target.y, &action.payload[3], sizeof(float));
+    target.plane = action.payload[4];
+    const Vec3 end = {target.x, target.y, AvWorldGet().getAltitude(target, 5)};
+    char16_t name[8];
+    FileMakeArchivePath(fileId, name);
+    AvProjCreate(name, &start, &end, flightTime, 0);
 }
 
 CTrigger* CAvGadget::AddTrigger(uint32_t type, float delay)

@@ -80,6 +80,9 @@ public:
     // The first listed trigger of the type, or a new one with delay 0 appended.
     IAgentView::CTrigger* FindOrAddTrigger(uint32_t type);
     IAgentView::CTrigger* AddTrigger(uint32_t type, float delay);
+    // A queued projectile leaves: its effect's model flies from the launch point to the ground
+    // under its aim point.
+    void LaunchProjectile(const IAgentView::ActionChar& action, float flightTime);
 
     TList<IAgentView::ActionChar> m_actionList{LinkOffsetOf(&IAgentView::ActionChar::link0)};
     uint32_t m_gadgetId;

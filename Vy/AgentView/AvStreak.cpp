@@ -65,6 +65,7 @@ public:
     // False when the streak is finished.
     bool Update(float dt);
     void Emit(unsigned count, const AvEdge& now);
+    void Grow(const AvEdge& edge); // the bounds take both points
 
     float m_age = 0;
     const ConstStreakClass* m_class;
@@ -143,6 +144,16 @@ CStreak::~CStreak()
     m_link.Unlink();
 }
 
+void CStreak::Grow(const AvEdge& edge)
+{
+    for (const Vec3* p : {&edge.a, &edge.b})
+    {
+        ASSERT_TEXT(p->x != HUGE_VALF, "position.x != (float)HUGE_VAL");
+        m_max = {std::fmax(m_max.x, p->x), std::fmax(m_max.y, p->y), std::fmax(m_max.z, p->z)};
+        m_min = {std::fmin(m_min.x, p->x), std::fmin(m_min.y, p->y), std::fmin(m_min.z, p->z)};
+    }
+}
+
 void CStreak::Emit(unsigned count, const AvEdge& now)
 {
     TArray<unsigned>& freeSlots = IStreaks().freeSlots;
@@ -195,12 +206,7 @@ void CStreak::Emit(unsigned count, const AvEdge& now)
         ISetAlpha(&v[3], prevAlphaB);
         ISetAlpha(&v[4], alphaA);
         ISetAlpha(&v[5], alphaB);
-        for (const Vec3* p : {&next.a, &next.b})
-        {
-            ASSERT_TEXT(p->x != HUGE_VALF, "position.x != (float)HUGE_VAL");
-            m_max = {std::fmax(m_max.x, p->x), std::fmax(m_max.y, p->y), std::fmax(m_max.z, p->z)};
-            m_min = {std::fmin(m_min.x, p->x), std::fmin(m_min.y, p->y), std::fmin(m_min.z, p->z)};
-        }
+        Grow(next);
         m_lastSegment = (int)slot;
         ++m_emitted;
     }
@@ -249,15 +255,7 @@ bool CStreak::Update(float dt)
             return false;
         finished = false;
         if (!m_emitted)
-        {
-            for (const Vec3* p : {&now.a, &now.b})
-            {
-                m_max = {std::fmax(m_max.x, p->x), std::fmax(m_max.y, p->y),
-                         std::fmax(m_max.z, p->z)};
-                m_min = {std::fmin(m_min.x, p->x), std::fmin(m_min.y, p->y),
-                         std::fmin(m_min.z, p->z)};
-            }
-        }
+            Grow(now);
         Emit(target - m_emitted, now);
         m_now = now;
         m_twoBack = m_oneBack;

@@ -6,6 +6,7 @@
 #include "Base/Os/Install/Install.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
@@ -183,6 +184,7 @@ void IDownloadStartFileClient(int fqdn)
     static const FcBloater s_bloater = {DownloadBloatOnContext, DownloadBloat};
     FcArchiveSetBloater(&s_bloater);
     FileCliStart(DownloadArchiveGetInterface(), DownloadArchiveGetSnapshot(), fqdn ? 1 : 0);
+    FileSetArrivalProc(DownloadMayArrive);
 }
 
 bool IDownloadFileClientStarted()
@@ -194,6 +196,7 @@ void IDownloadStopFileClient()
 {
     if (!s_fileClientStarted)
         return;
+    FileSetArrivalProc(nullptr);
     FileCliShutdown();
     s_fileClientStarted = false;
 }
@@ -331,6 +334,18 @@ int DownloadIsBusy()
     return s_busy;
 }
 
+int DownloadMayArrive(uint32_t)
+{
+    if (s_batch.Count())
+        return 1;
+    if (!s_busy)
+        return 0;
+    // Read as IOnProgress decides, without its side effects (the reader is a texture poll).
+    FileCliProgress progress;
+    FileCliGetProgress(&progress);
+    return progress.downloadIndex != progress.totalFileCount || progress.waiting ? 1 : 0;
+}
+
 int DownloadWhenIdle(DownloadIdleProc proc, int onComplete)
 {
     DownloadFlushBatch();
@@ -412,4 +427,5 @@ void DownloadApiResetForTests()
     s_onDownloaded.Clear();
     s_onComplete.Clear();
     s_fileClientStarted = false;
+    FileSetArrivalProc(nullptr);
 }

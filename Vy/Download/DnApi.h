@@ -43,6 +43,10 @@ void DownloadSetSuspended(int suspend);
 void DownloadSetEnabled(int enable);
 int DownloadIsEnabled();
 int DownloadIsBusy();
+// Whether an archive file the archive lacks may still come: while requests are batched or the
+// file client has files outstanding. The file client's start makes it the File API's arrival procedure (FileMayArrive),
+// so that a reader stops waiting for a file nothing fetches.
+int DownloadMayArrive(uint32_t fileId);
 
 // A procedure to run when idle: its result is passed through.
 using DownloadIdleProc = int (*)();

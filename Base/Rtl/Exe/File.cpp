@@ -27,6 +27,7 @@ public:
 };
 
 CFile* s_defaultArchive = nullptr;
+FileArrivalProc s_arrivalProc = nullptr;
 TArray<CFile*>& IAdded()
 {
     static TArray<CFile*> s_added;
@@ -239,6 +240,17 @@ void FileSetDefaultArchive(HArchive archive)
 {
     ASSERT_TEXT(PropIsDefault(), "PropIsDefault()");
     s_defaultArchive = IGet(archive);
+}
+
+void FileSetArrivalProc(FileArrivalProc proc)
+{
+    s_arrivalProc = proc;
+}
+
+int FileMayArrive(uint32_t fileId)
+{
+    const FileArrivalProc proc = s_arrivalProc;
+    return proc ? proc(fileId) : 1;
 }
 
 int FileIsReady(HFile handle)

@@ -49,6 +49,13 @@ void FileSetDefaultArchive(HArchive archive);
 // 1 while a default archive is set (writing a file id without an archive needs one).
 int FileHasDefaultArchive();
 
+// Whether an archive file that no archive holds yet may still come (a reader waits for it, or
+// else reports it missing). The program's arrival procedure answers, on the reader's thread (the
+// client's: while its downloads run); without one every missing archive file may still come.
+using FileArrivalProc = int (*)(uint32_t fileId);
+void FileSetArrivalProc(FileArrivalProc proc);
+int FileMayArrive(uint32_t fileId);
+
 int FileIsReady(HFile file);
 void* FileLockData(HFile file, unsigned* bytes);
 // UTF-16 text starting with the byte order mark 0xFEFF.

@@ -349,12 +349,13 @@ public:
     }
 };
 
-// The source drawn over the destination (ImgBlend), written back in the destination's format.
-template <class D, class S>
-class CImgCvtBlendPx final : public ImgBlitter
+// Each source pixel merged into its destination pixel (both as ARGB 8888) by MERGE::Apply(source,
+// destination), written back in the destination's format.
+template <class D, class S, class MERGE>
+class CImgCvtMergePx final : public ImgBlitter
 {
 public:
-    constexpr CImgCvtBlendPx() = default;
+    constexpr CImgCvtMergePx() = default;
     void Blt(uint8_t* dest, const uint32_t* destPalette, const uint8_t* destInverse, uint32_t destStride,
              const uint8_t* source, const uint32_t* sourcePalette, uint32_t sourceStride,
              Coord2u size) const override
@@ -365,32 +366,25 @@ public:
             for (uint32_t x = 0; x < size.x; ++x)
             {
                 uint8_t* d = dest + x * D::BYTES;
-                D::Store(d, ImgBlend(S::Load(source + x * S::BYTES, sctx), D::Load(d, dctx)), dctx);
+                D::Store(d, MERGE::Apply(S::Load(source + x * S::BYTES, sctx), D::Load(d, dctx)), dctx);
             }
     }
 };
 
-// The source's alpha into the destination, whose colour stays (GR_BLT_PRESERVE_DEST_RGB).
-template <class D, class S>
-class CImgCvtAlphaPx final : public ImgBlitter
+// The source drawn over the destination (ImgBlend).
+struct IImgMergeBlend
 {
-public:
-    constexpr CImgCvtAlphaPx() = default;
-    void Blt(uint8_t* dest, const uint32_t* destPalette, const uint8_t* destInverse, uint32_t destStride,
-             const uint8_t* source, const uint32_t* sourcePalette, uint32_t sourceStride,
-             Coord2u size) const override
-    {
-        const IImgPxCtx dctx{destPalette, destInverse};
-        const IImgPxCtx sctx{sourcePalette, nullptr};
-        for (uint32_t y = 0; y < size.y; ++y, dest += destStride, source += sourceStride)
-            for (uint32_t x = 0; x < size.x; ++x)
-            {
-                uint8_t* d = dest + x * D::BYTES;
-                const uint32_t alpha = S::Load(source + x * S::BYTES, sctx) & 0xFF000000u;
-                D::Store(d, (D::Load(d, dctx) & 0x00FFFFFFu) | alpha, dctx);
-            }
-    }
+    static uint32_t Apply(uint32_t source, uint32_t dest) { return ImgBlend(source, dest); }
 };
+// The source's alpha, the destination's colour (GR_BLT_PRESERVE_DEST_RGB).
+struct IImgMergeAlpha
+{
+    static uint32_t Apply(uint32_t source, uint32_t dest) { return (dest & 0x00FFFFFFu) | (source & 0xFF000000u); }
+};
+template <class D, class S>
+using CImgCvtBlendPx = CImgCvtMergePx<D, S, IImgMergeBlend>;
+template <class D, class S>
+using CImgCvtAlphaPx = CImgCvtMergePx<D, S, IImgMergeAlpha>;
 
 // Between ARGB 8888 and XRGB 8888: whole words, streamed to memory in large images.
 template <>

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
+#include "Engine/Gr/GrPending.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ class GrTextureFile : public GrTextureCoreTest
 protected:
     void TearDown() override
     {
+        FileSetArrivalProc(nullptr);
         if (m_archive)
         {
             PropContext* context = PropContextGet();
@@ -86,6 +88,13 @@ protected:
 
 using GrTextureCube = GrTextureFile;
 
+// Whether the program still fetches files, as the arrival procedure answers it.
+bool s_fetching;
+int IMayArrive(uint32_t)
+{
+    return s_fetching ? 1 : 0;
+}
+
 } // namespace
 
 TEST_F(GrTextureFile, ThePlaceholderComesFirstAndTheImageOnTheTenthPresent)
@@ -114,6 +123,53 @@ TEST_F(GrTextureFile, ThePlaceholderComesFirstAndTheImageOnTheTenthPresent)
     EXPECT_EQ(levels, 4u);
     HandleClose(reader);
     HandleClose(texture);
+}
+
+// An archive file waits while it may still come and keeps the loads pending; once nothing can
+// bring it, its next look reports it missing once, the texture keeps the placeholder and no load
+// is left pending (an idle window stops drawing). A later request looks for the file again.
+TEST_F(GrTextureFile, AnArchiveFileThatCanNoLongerComeFailsOnceAndEndsThePendingLoad)
+{
+    OpenArchive();
+    s_fetching = true;
+    FileSetArrivalProc(IMayArrive);
+    const std::u16string name = ArchiveName(12);
+    const HGrTexture texture = GrTextureCreateFromFile(name.c_str(), 0);
+    for (unsigned present = 0; present < 2 * GR_TEXTURE_FILE_POLL_FRAMES; ++present)
+        Present();
+    EXPECT_FALSE(Ready(texture));
+    EXPECT_TRUE(GrHasPendingLoads());
+    EXPECT_FALSE(Logged(u"not found"));
+
+    s_fetching = false;
+    for (unsigned present = 0; present < GR_TEXTURE_FILE_POLL_FRAMES; ++present)
+        Present();
+    EXPECT_TRUE(Logged(u"file not found"));
+    EXPECT_TRUE(Ready(texture));
+    EXPECT_EQ(Data(texture)->m_valid, 0u);
+    EXPECT_EQ(Read(texture, {4, 4}), std::vector<uint32_t>(16, 0x00FFFFFF));
+    EXPECT_FALSE(GrHasPendingLoads());
+    for (unsigned present = 0; present < 3 * GR_TEXTURE_FILE_POLL_FRAMES; ++present)
+        Present();
+    EXPECT_FALSE(Logged(u"not found"));
+
+    // Asked for again while nothing fetches: missing at once, a line for the request.
+    const HGrTexture again = GrTextureCreateFromFile(name.c_str(), 0);
+    EXPECT_NE(Id(again), Id(texture));
+    EXPECT_TRUE(Logged(u"file not found"));
+    EXPECT_TRUE(Ready(again));
+    // Once the file is there, the next request loads it.
+    const Coord2u dims = {8, 8};
+    const std::vector<uint32_t> pixels = TestPixels(dims, 5);
+    HFile reader = PutArchived(12, TestTga32(dims, pixels));
+    const HGrTexture loaded = GrTextureCreateFromFile(name.c_str(), 0);
+    for (unsigned present = 0; present < GR_TEXTURE_FILE_POLL_FRAMES; ++present)
+        Present();
+    ASSERT_TRUE(Ready(loaded));
+    EXPECT_EQ(Read(loaded, dims), pixels);
+    HandleClose(reader);
+    for (HGrTexture t : {texture, again, loaded})
+        HandleClose(t);
 }
 
 TEST_F(GrTextureFile, DecodingStopsForTheFrameOnceTheByteBudgetIsPassed)

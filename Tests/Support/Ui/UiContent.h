@@ -7,10 +7,14 @@
 // The pictures are plain and opaque so that any renderer shows them the same: an image list's
 // art is a grid of cells, each of one colour; other art is a ring of 4 texels (or of a quarter
 // of its smaller side) around a centre of another colour. Colours are made from the file id and
-// hold exactly in 5-6-5 bits. Three arts carry drawings: the name entry's rule marks (a tick and a
-// cross), the root's window buttons (bevelled faces with their signs, PaintRootButtons) and the
-// icon overlays (frames round transparent middles, PaintIconOverlays).
+// hold exactly in 5-6-5 bits. Some arts carry drawings: the name entry's rule marks (a tick and a
+// cross), the root's window buttons (bevelled faces with their signs, PaintRootButtons), the
+// root's dialog icons and system cursors (UiRootArt.h), which are transparent around their shapes,
+// and the icon overlays (frames round transparent middles, PaintIconOverlays).
 #pragma once
+
+#include "Tests/Support/Ui/UiArtPaint.h"
+#include "Tests/Support/Ui/UiRootArt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +101,10 @@ inline const std::vector<ArtSpec>& Arts()
         {ROOT_BUTTONS_ART, 128, 32, 21, 21},
         // The name entry's rule marks (a tick in image 1, a cross in image 3).
         {RULE_MARKS_ART, 64, 64, 32, 32},
+        // The root's dialog icons and system cursors (UiRootArt.h).
+        {DIALOG_ICONS_ART, 256, 64, DIALOG_ICON_CELL, DIALOG_ICON_CELL},
+        {CURSOR_ARTS[0], 32, 32, 0, 0}, {CURSOR_ARTS[1], 32, 32, 0, 0}, {CURSOR_ARTS[2], 32, 32, 0, 0},
+        {CURSOR_ARTS[3], 32, 32, 0, 0}, {CURSOR_ARTS[4], 32, 32, 0, 0}, {CURSOR_ARTS[5], 32, 32, 0, 0},
         // The icon images' frame overlays (PaintIconOverlays) and placeholder picture.
         {ICON_OVERLAYS_ART, 256, 128, ICON_CELL, ICON_CELL}, {ICON_PLACEHOLDER_ART, 64, 64, 0, 0},
     };
@@ -111,13 +119,6 @@ inline const ArtSpec* FindArt(uint32_t id)
     return nullptr;
 }
 
-// A colour of 5-6-5 bits, widened as the 8-bit channels repeat their high bits.
-inline uint32_t Color565(uint32_t r5, uint32_t g6, uint32_t b5)
-{
-    const uint32_t r = (r5 << 3) | (r5 >> 2), g = (g6 << 2) | (g6 >> 4), b = (b5 << 3) | (b5 >> 2);
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
-
 // The colour of a file id, varied by a shade: mid-range channels, darker for higher shades.
 inline uint32_t ArtColor(uint32_t id, uint32_t shade)
 {
@@ -128,16 +129,6 @@ inline uint32_t ArtColor(uint32_t id, uint32_t shade)
     const uint32_t r5 = 8 + h % 20, g6 = 16 + (h >> 8) % 40, b5 = 8 + (h >> 16) % 20;
     const uint32_t dim = shade % 2 ? 2 : 1;
     return Color565(r5 / dim, g6 / dim, b5 / dim);
-}
-
-// Whether (x, y) lies within `half` texels of the segment from a to b.
-inline bool NearSegment(float x, float y, float ax, float ay, float bx, float by, float half)
-{
-    const float dx = bx - ax, dy = by - ay;
-    float t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy);
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float ex = ax + t * dx - x, ey = ay + t * dy - y;
-    return ex * ex + ey * ey <= half * half;
 }
 
 // A green tick over the 32 x 32 cell of image 1 (top right) and a red cross over image 3 (bottom
@@ -163,13 +154,6 @@ inline void PaintRuleMarks(std::vector<uint32_t>* px)
 inline uint32_t RootButtonOutline(unsigned cell)
 {
     return Color565(7, 10, cell);
-}
-
-// The nearest 5-6-5 colour of an ARGB colour, opaque.
-inline uint32_t Nearest565(float r, float g, float b)
-{
-    auto level = [](float c, float top) { return (uint32_t)std::lround(std::clamp(c, 0.0f, 255.0f) * top / 255.0f); };
-    return Color565(level(r, 31), level(g, 63), level(b, 31));
 }
 
 // How much of the texel (x, y) of a cell a window button's sign covers, 0 to 1, sampled 4 x 4:
@@ -316,6 +300,11 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintRuleMarks(&px);
     if (art.id == ROOT_BUTTONS_ART)
         PaintRootButtons(&px, art.width);
+    if (art.id == DIALOG_ICONS_ART)
+        PaintDialogIcons(&px, art.width);
+    for (unsigned cursor = 0; cursor < 6; ++cursor)
+        if (art.id == CURSOR_ARTS[cursor])
+            PaintCursor(&px, cursor);
     if (art.id == ICON_OVERLAYS_ART)
         PaintIconOverlays(&px, art.width, art.height);
     return px;
@@ -374,7 +363,7 @@ inline std::u16string LoginFormText()
            u"ValidationError = 332, 234, 360, 300\r\n"
            u"Rename = 332, 204, 360, 360\r\n"
            u"ChooseAccount = 352, 234, 320, 300\r\n"
-           u"Motd = 24, 84, 330, 660, LB\r\n"
+           u"Motd = 24, 240, 330, 420, LB\r\n"
            u"BottomBar = 0, 0, 1024, 40, LRT\r\n"
            u"OptionsBtn = 16, 8, 140, 24, LT\r\n"
            u"HideUi = 168, 10, 20, 20, LT\r\n"
@@ -403,9 +392,9 @@ inline std::u16string LoginFormText()
            u"BtnAccept = 150, 16, 110, 28, LT\r\n"
            u"BtnDecline = 280, 16, 110, 28, LT\r\n"
            u"[Motd]\r\n"
-           u"DefSize = 330, 660\r\n"
-           u"Announce = 0, 630, 330, 30, LT\r\n"
-           u"List = 0, 6, 330, 620, LT\r\n";
+           u"DefSize = 330, 420\r\n"
+           u"Announce = 0, 390, 330, 30, LT\r\n"
+           u"List = 0, 6, 330, 380, LT\r\n";
 }
 
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's

@@ -5,9 +5,12 @@
 #include "Tests/Support/GameSession.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Tests/Vy/Gadget/GadgetTestClients.h"
+#include "Engine/Model/MdlCluster.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvGadget.h"
+#include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSeq.h"
+#include "Vy/Const/ConstSkill.h"
 
 #include <cmath>
 
@@ -71,6 +74,7 @@ protected:
     {
         GadgetCliSetHost(nullptr);
         AgentClear(true);
+        AvProjShutdown();
         AvGadgetShutdown();
         AvTriggerShutdown();
         ManagerShutdown();
@@ -199,6 +203,28 @@ TEST_F(AvGadgetTest, LaunchSendsTheQueuedProjectilesAndTimesTheirImpacts)
     EXPECT_EQ(Count(view, AV_GADGET_TRIGGER_IMPACT), 1u);
     AvTriggerUpdate(1.0f);
     EXPECT_EQ(AvTriggerGetQueuedCount(), 0u);
+}
+
+// The launched projectile is the effect's model in flight; an effect the constants do not hold
+// flies nothing, though its impact is still timed.
+TEST_F(AvGadgetTest, ALaunchFliesTheEffectsModel)
+{
+    CAvGadget* view = MakeGadget(IGadgetModel(0.25f, 0.5f));
+    ASSERT_TRUE(view && view->m_model);
+    unsigned effect = 1;
+    while (effect < EFFECTS && !ConstEffectGetModelFileId(effect))
+        ++effect;
+    ASSERT_LT(effect, EFFECTS);
+    const uint32_t file = ConstEffectGetModelFileId(effect);
+    PutStream(file, 2, mdlfile::Expanded(emtest::PlainModel(1, 100000)));
+    ASSERT_TRUE(WaitUntil([&] { return ModelPreload(Name(file).c_str()); }));
+
+    AvGadgetQueueProjectile(kGadget, 900, 500, 0, 1.0f, effect, 0);
+    AvGadgetQueueProjectile(kGadget, 900, 600, 0, 1.0f, EFFECTS + 5, 0);
+    EXPECT_EQ(AvProjGetActiveCount(), 0u) << "nothing flies before the launch";
+    AvTriggerUpdate(0.01f);
+    EXPECT_EQ(AvProjGetActiveCount(), 1u);
+    EXPECT_EQ(Count(view, AV_GADGET_TRIGGER_IMPACT), 2u);
 }
 
 TEST_F(AvGadgetTest, ALaunchWithoutSequenceOrExecuteTriggerIsLoggedAndLeavesAtOnce)

@@ -1,4 +1,5 @@
-// Download requests: batching, remembered requests across suspension, idle callbacks, disabling.
+// Download requests: batching, remembered requests across suspension, idle callbacks, disabling,
+// and whether a missing archive file may still come.
 // No server answers here, so every task the file client holds reads "connect failure" (4) and a
 // task that is gone reads "complete" (3).
 #include "Base/Os/Exe/ExeIo.h"
@@ -120,6 +121,19 @@ TEST_F(DownloadApi, DisablingDropsTheRememberedRequestsAndAsksNothing)
     EXPECT_EQ(phase, (uint32_t)DOWNLOAD_PHASE_DONE);
     FileCliCancel(sequence);
     DownloadSetEnabled(1);
+}
+
+// A reader waits for a missing archive file only while requests are batched or outstanding.
+TEST_F(DownloadApi, AMissingArchiveFileMayComeOnlyWhileRequestsAreOut)
+{
+    EXPECT_FALSE(DownloadMayArrive(77));
+    DownloadSetMode(1);
+    EXPECT_EQ(DownloadRequestFiles(1, &m_ids[0], DOWNLOAD_FLAG_CANCELABLE), DOWNLOAD_FLAG_CANCELABLE);
+    EXPECT_TRUE(DownloadMayArrive(77)); // batched
+    DownloadFlushBatch();
+    EXPECT_TRUE(DownloadMayArrive(77)); // asked of the file client, which knows no files yet
+    DownloadCancelAll();
+    DownloadSetMode(0);
 }
 
 } // namespace

@@ -23,6 +23,18 @@ namespace
 {
 using namespace uitest;
 
+// The constant tables and an archive holding the base of cape shape 0: two grey halves.
+std::unique_ptr<CTestArchive> ICapeArchive(TempDir& dir)
+{
+    ConstStartup();
+    auto archive = std::make_unique<CTestArchive>();
+    if (!archive->Open(dir.File("Vy.dat")))
+        return nullptr;
+    archive->Put(ConstGuildGetShape(0)->fileId[0],
+                 ddsfile::Argb(256, 128, [](unsigned x, unsigned) { return x < 128 ? 0xFF808080 : 0xFF404040; }));
+    return archive;
+}
+
 class UiTabardTest : public UiFixture
 {
 protected:
@@ -31,11 +43,8 @@ protected:
         UiFixture::SetUp();
         evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_GUILD, GuildCliContextCreate()); });
         Step();
-        ConstStartup();
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
-        m_archive->Put(ConstGuildGetShape(0)->fileId[0],
-                       ddsfile::Argb(256, 128, [](unsigned x, unsigned) { return x < 128 ? 0xFF808080 : 0xFF404040; }));
+        m_archive = ICapeArchive(m_dir);
+        ASSERT_TRUE(m_archive);
     }
     void TearDown() override
     {
@@ -149,11 +158,8 @@ protected:
     void SetUp() override
     {
         GrCoreTest::SetUp();
-        ConstStartup();
-        m_archive = std::make_unique<CTestArchive>();
-        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
-        m_archive->Put(ConstGuildGetShape(0)->fileId[0],
-                       ddsfile::Argb(256, 128, [](unsigned x, unsigned) { return x < 128 ? 0xFF808080 : 0xFF404040; }));
+        m_archive = ICapeArchive(m_dir);
+        ASSERT_TRUE(m_archive);
     }
     void TearDown() override
     {
