@@ -1,4 +1,5 @@
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrModelMeasure.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrDynaset.h"
@@ -852,4 +853,29 @@ void GrModelResetForTests()
 {
     RenderQueues().clear();
     GrCombinerResetForTests();
+}
+
+void GrModelsMeasure(unsigned count, const HGrModel* models, const Vec2& centre, float* reach, float zRange[2])
+{
+    float outReach = 0, zMin = 0, zMax = 0;
+    bool any = false;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const GrSphere* spheres;
+        const unsigned n = IGrModelGetBoundSpheres(IGrModelFromHandle(models[i]), &spheres);
+        for (unsigned k = 0; k < n; ++k)
+        {
+            const GrSphere& s = spheres[k];
+            const float dx = s.center.x - centre.x, dy = s.center.y - centre.y;
+            const float r = std::sqrt(dx * dx + dy * dy) + s.radius;
+            const float lo = s.center.z - s.radius, hi = s.center.z + s.radius;
+            outReach = any ? std::max(outReach, r) : r;
+            zMin = any ? std::min(zMin, lo) : lo;
+            zMax = any ? std::max(zMax, hi) : hi;
+            any = true;
+        }
+    }
+    *reach = outReach;
+    zRange[0] = zMin;
+    zRange[1] = zMax;
 }

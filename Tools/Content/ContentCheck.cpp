@@ -77,7 +77,7 @@ std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
             problems.push_back(row.name + ": the name is used twice");
         const bool ownsFixed = row.kind == kContentKindDepend || row.kind == kContentKindProgram;
         const bool ownsFixedBase = row.kind == kContentKindUiArt || row.kind == kContentKindUiForms ||
-                                   row.kind == kContentKindUiSound ||
+                                   row.kind == kContentKindUiSound || row.kind == kContentKindPicture ||
                                    row.kind == kContentKindCompositeData ||
                                    row.kind == kContentKindLogin;
         for (uint32_t id : {row.base, row.file})

@@ -30,6 +30,8 @@ inline constexpr const char* kContentKindUiArt = "ui-art";
 inline constexpr const char* kContentKindUiForms = "ui-forms";
 // The interface's sounds: their base ids are the ones the controls play.
 inline constexpr const char* kContentKindUiSound = "ui-sound";
+// Pictures the client loads by a fixed id outside the kit (the shadow's blob).
+inline constexpr const char* kContentKindPicture = "picture";
 // The composite data file: its base id is the one the client opens it by.
 inline constexpr const char* kContentKindCompositeData = "composite-data";
 // The login screen's files (the news file and the user agreements): their base ids are the ones

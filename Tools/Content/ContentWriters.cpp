@@ -18,6 +18,7 @@ const ContentWriter s_writers[] = {
     {"ui-forms", ContentWriteUiForms},
     {"ui-sound", ContentWriteUiSound},
     {"agreement", ContentWriteAgreement},
+    {"picture", ContentWritePicture},
     {"depend", ContentWriteDependTable},
 };
 

@@ -11,9 +11,11 @@
 #include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvMannequin.h"
 #include "Vy/AgentView/AvMusic.h"
 #include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/AgentView/AvShadow.h"
 #include "Vy/AgentView/AvSound.h"
 #include "Vy/AgentView/AvStreak.h"
 #include "Vy/AgentView/AvTrigger.h"
@@ -35,6 +37,7 @@ void AvInitialize()
     AvSelectInitialize();
     AvSoundInitialize();
     AvMusicInitialize();
+    AvShadowInitialize();
     AvTriggerResetClock();
 }
 
@@ -49,6 +52,8 @@ void AvShutdown()
     AvMusicShutdown();
     AvTriggerShutdown();
     AvSelectShutdown();
+    AvMannequinShutdown();
+    AvShadowShutdown();
     AvFlagShutdown();
     AvCharAnimSetClear();
     AvGadgetShutdown();
@@ -66,11 +71,13 @@ void AvUpdate(float seconds)
     AvMusicUpdate(seconds);
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
+    AvShadowEndTransition();
     AvSelectFrame(seconds);
 }
 
 void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first, uint32_t* count)
 {
+    AvShadowUpdateProximity(ManagerGetControlledAgent());
     AvGhostUpdateAll(seconds, drawList);
     *first = drawList->Count();
     ManagerGatherModels(seconds, drawList);

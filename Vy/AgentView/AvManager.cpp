@@ -10,6 +10,7 @@
 #include "Engine/Services/Partition.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvMannequin.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Char/CharCli.h"
@@ -268,6 +269,7 @@ void ManagerGatherModels(float time, TArray<HGrModel>* out)
     }
     IDrawList(m, m.chars, pass, time);
     IDrawList(m, m.others, pass, time);
+    AvMannequinGather(AvGetEyePoint(), time, &m.gathered);
     for (HGrModel& model : m.gathered)
     {
         model = HandleDuplicate(model);

@@ -3,8 +3,15 @@
 // the least recently used one when a new icon comes in full. Lookups hash a 32-bit key; eviction
 // takes the head of the use list.
 //
+// It also composes the 56 x 56 icons the icon controls draw: an icon image list has two layers,
+// the picture (layer 0) and the frame overlays (layer 1) taken from the overlay art (five 56 x 56
+// frames in a 256 x 128 art file: normal, empty slot, the frame of skills with constant flag 0x4,
+// two state overlays). UiIconInit makes the overlay list when the interface starts; the
+// placeholder picture is loaded on first use; UiIconShutdown closes both and empties the caches.
+//
 // The UiIconGet* answers are new handles the caller closes; IconCacheGet's stay the cache's and
-// are valid only until their entry is evicted. A zero id asserts.
+// are valid only until their entry is evicted. A zero id asserts. A skill id the constant tables
+// do not know (it comes from the server) is logged and composed as an empty slot.
 //
 // Interface thread only.
 #pragma once
@@ -38,5 +45,33 @@ HGrTexture UiIconGetSkill(uint32_t skillId);
 void UiIconForgetItem(uint32_t itemId);
 // The same without the broadcast.
 void UiIconDropItem(uint32_t itemId);
-// Empties every cache.
+// Makes the overlay list (asserts "!s_overlaysSkills": once per interface start).
+void UiIconInit();
+// Closes the overlay list and the placeholder picture and empties every cache.
 void UiIconShutdown();
+
+// ---- Icon images ----
+
+constexpr unsigned UI_ICON_SIZE = 56;
+constexpr uint32_t UI_ICON_OVERLAY_ART = 98140;     // 256 x 128: five 56 x 56 frames
+constexpr uint32_t UI_ICON_PLACEHOLDER_ART = 98142; // a 64 x 64 picture
+constexpr unsigned UI_ICON_OVERLAYS = 5;
+
+// Flags of the icon images.
+enum : uint32_t
+{
+    UI_ICON_GREYED = 0x1,      // the list's layer 0 is DXT1; a composed icon is desaturated
+    UI_ICON_PLACEHOLDER = 0x4, // the placeholder picture instead of the skill's
+    UI_ICON_STATE_A = 0x8,     // overlay 3 over the frame
+    UI_ICON_STATE_B = 0x10,    // overlay 4 over the frame (under overlay 3)
+};
+
+// An empty image list of 56 x 56 icon images with the overlay layer; the caller allocates its
+// images (FrameImageListAllocIndex). count: how many the caller means to use (pages are made as
+// images are, so it is only a hint); flags: UI_ICON_GREYED.
+HFrameImageList UiIconCreateImage(unsigned count, uint32_t flags);
+// Composes a skill's icon (0: the empty slot) into the image: the picture (the skill's icon, its
+// 4-texel border left out, or the placeholder) and the frame with its state overlays.
+void UiIconSetSkillImage(HFrameImageList list, unsigned index, uint32_t skillId, uint32_t flags);
+// The picture of a file (its archive path; asserts a non-empty name) under the normal frame.
+void UiIconSetFileImage(HFrameImageList list, unsigned index, const char16_t* fileName);

@@ -28,6 +28,7 @@
 #include "Vy/Ui/UiDistrictCounts.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiIcon.h"
 #include "Vy/Ui/UiLanguage.h"
 #include "Vy/Ui/UiLocal.h"
 #include "Vy/Ui/UiRoot.h"
@@ -406,6 +407,7 @@ int UiInitialize(const UiStartRecord* record)
     char16_t forms[32];
     FileMakeArchivePath(UI_FORM_FILE, forms);
     FrameLoadFormFile(forms);
+    UiIconInit();
     return 1;
 }
 
@@ -432,6 +434,7 @@ void UiShutdown()
     if (s_impostors)
         ImpostorShutdown();
     s_impostors = false;
+    UiIconShutdown();
     FrameShutdown();
     if (s_device)
         HandleClose(s_device);

@@ -7,6 +7,7 @@
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrModelMeasure.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
 
@@ -613,4 +614,26 @@ TEST_F(GrModelTest, DebugModesReplaceMaterialsOnTheirDevice)
     ASSERT_EQ(back.size(), 1u);
     EXPECT_NE(back[0].find("shader=" + litShader + " "), std::string::npos) << back[0];
     HandleClose(second);
+}
+
+TEST_F(GrModelTest, MeasuringModelsTakesTheirPartsBoundingSpheres)
+{
+    // One part spanning x -1..1: its sphere has centre 0 and radius 1 (the core pads bounds a
+    // little) wherever it is placed.
+    const float v[3][3] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, 0}};
+    const uint16_t tri[3] = {0, 1, 2};
+    HGrGeoset geoset = GrGeosetCreate(3, GR_FVF_POSITION, v, 3, tri, 0);
+    HGrMaterial lit = LitMaterial();
+    const HGrModel models[2] = {Model(geoset, lit, {10, 0, 0}), Model(geoset, lit, {0, 5, -3})};
+    float reach = -1, z[2] = {-1, -1};
+    GrModelsMeasure(2, models, {0, 0}, &reach, z);
+    EXPECT_NEAR(reach, 11.0f, 0.01f) << "the farther part: distance 10 plus radius 1";
+    EXPECT_NEAR(z[0], -4.0f, 0.01f);
+    EXPECT_NEAR(z[1], 1.0f, 0.01f);
+    GrModelsMeasure(1, &models[1], {0, 2}, &reach, z);
+    EXPECT_NEAR(reach, 4.0f, 0.01f);
+    GrModelsMeasure(0, models, {0, 0}, &reach, z);
+    EXPECT_EQ(reach, 0.0f);
+    EXPECT_EQ(z[0], 0.0f);
+    HandleClose(geoset);
 }

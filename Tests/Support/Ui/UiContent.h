@@ -8,8 +8,9 @@
 // art is a grid of cells, each of one colour; other art is a ring of 4 texels (or of a quarter
 // of its smaller side) around a centre of another colour. Colours are made from the file id and
 // hold exactly in 5-6-5 bits. Some arts carry drawings: the name entry's rule marks (a tick and a
-// cross), the root's window buttons (bevelled faces with their signs, PaintRootButtons), and the
-// root's dialog icons and system cursors (UiRootArt.h), which are transparent around their shapes.
+// cross), the root's window buttons (bevelled faces with their signs, PaintRootButtons), the
+// root's dialog icons and system cursors (UiRootArt.h), which are transparent around their shapes,
+// and the icon overlays (frames round transparent middles, PaintIconOverlays).
 #pragma once
 
 #include "Tests/Support/Ui/UiArtPaint.h"
@@ -30,6 +31,10 @@ constexpr uint32_t RULE_MARKS_ART = 134741;
 // {normal, pushed}.
 constexpr uint32_t ROOT_BUTTONS_ART = 143762;
 constexpr unsigned ROOT_BUTTON_CELL = 21;
+// The icon images' overlays (five 56 x 56 cells, four to a row) and their placeholder picture.
+constexpr uint32_t ICON_OVERLAYS_ART = 98140;
+constexpr uint32_t ICON_PLACEHOLDER_ART = 98142;
+constexpr unsigned ICON_CELL = 56;
 constexpr unsigned ROOT_BUTTON_OUTLINE = 2;
 
 struct ArtSpec
@@ -100,6 +105,8 @@ inline const std::vector<ArtSpec>& Arts()
         {DIALOG_ICONS_ART, 256, 64, DIALOG_ICON_CELL, DIALOG_ICON_CELL},
         {CURSOR_ARTS[0], 32, 32, 0, 0}, {CURSOR_ARTS[1], 32, 32, 0, 0}, {CURSOR_ARTS[2], 32, 32, 0, 0},
         {CURSOR_ARTS[3], 32, 32, 0, 0}, {CURSOR_ARTS[4], 32, 32, 0, 0}, {CURSOR_ARTS[5], 32, 32, 0, 0},
+        // The icon images' frame overlays (PaintIconOverlays) and placeholder picture.
+        {ICON_OVERLAYS_ART, 256, 128, ICON_CELL, ICON_CELL}, {ICON_PLACEHOLDER_ART, 64, 64, 0, 0},
     };
     return s_arts;
 }
@@ -239,6 +246,34 @@ inline void PaintRootButtons(std::vector<uint32_t>* px, unsigned width)
 }
 
 // The art's texels, ARGB, the top row first.
+// The icon overlays: 0 the normal frame (a 3-texel bronze ring), 1 the empty slot (a grey ring
+// round a dark middle), 2 the frame of skills with a frame of their own (gold), 3 a half-dark veil
+// and 4 a faint red veil (the two states); the middles of 0 and 2, and everything outside the
+// five cells, transparent.
+inline void PaintIconOverlays(std::vector<uint32_t>* px, unsigned width, unsigned height)
+{
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const unsigned cell = (y / ICON_CELL) * (width / ICON_CELL) + x / ICON_CELL;
+            const unsigned cx = x % ICON_CELL, cy = y % ICON_CELL;
+            const bool inside = x < width / ICON_CELL * ICON_CELL && y < height / ICON_CELL * ICON_CELL;
+            const bool ring = cx < 3 || cy < 3 || cx >= ICON_CELL - 3 || cy >= ICON_CELL - 3;
+            uint32_t c = 0;
+            if (inside && cell == 0)
+                c = ring ? Color565(22, 36, 10) : 0;
+            else if (inside && cell == 1)
+                c = ring ? Color565(16, 32, 16) : Color565(3, 6, 3);
+            else if (inside && cell == 2)
+                c = ring ? Color565(31, 52, 6) : 0;
+            else if (inside && cell == 3)
+                c = 0x80000000u;
+            else if (inside && cell == 4)
+                c = 0x40FF0000u;
+            (*px)[(size_t)y * width + x] = c;
+        }
+}
+
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
     std::vector<uint32_t> px((size_t)art.width * art.height);
@@ -270,6 +305,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
     for (unsigned cursor = 0; cursor < 6; ++cursor)
         if (art.id == CURSOR_ARTS[cursor])
             PaintCursor(&px, cursor);
+    if (art.id == ICON_OVERLAYS_ART)
+        PaintIconOverlays(&px, art.width, art.height);
     return px;
 }
 

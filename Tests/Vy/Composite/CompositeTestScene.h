@@ -14,6 +14,7 @@
 #include "Tests/Support/CompositeDataWriter.h"
 #include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/Gr/GrTestCore.h"
+#include "Tests/Support/Gr/GrTexels.h"
 #include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
@@ -236,13 +237,8 @@ protected:
     // The ARGB colour of one texel of a texture (its data decoded).
     static uint32_t Texel(HGrTexture texture, unsigned x, unsigned y)
     {
-        CIGrTexture* object = IGrTextureFromHandle(texture);
-        IGrTextureFlush(object);
         Coord2u dims{};
-        uint32_t levels = 0, flags = 0;
-        DdiTextureGetInfo(IGrTextureGetId(object), &dims, &levels, &flags);
-        std::vector<uint32_t> texels((size_t)dims.x * dims.y);
-        DdiTextureBlt(IGrTextureGetId(object), texels.data(), GR_FORMAT_ARGB8888, dims.x * 4, 0);
+        const std::vector<uint32_t> texels = GrTestReadTexels(texture, &dims);
         return texels[(size_t)y * dims.x + x];
     }
 
