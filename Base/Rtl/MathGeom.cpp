@@ -1,6 +1,7 @@
 // Vectors, rectangles and 2-D/3-D geometry.
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Math.h"
+#include "Base/Rtl/MathSpline.h"
 
 #include <cmath>
 
@@ -55,6 +56,14 @@ Vec3* MathVec3Sub(Vec3* out, const Vec3& a, const Vec3& b)
 Vec3* MathVec3Cross(Vec3* out, const Vec3& a, const Vec3& b)
 {
     *out = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return out;
+}
+
+Vec3* MathSplineStep(Vec3* out, float t, const Vec3& p0, const Vec3& p1, const Vec3& p2)
+{
+    const float h = 0.75f * t * t - 0.25f * t * t * t;
+    const float a = 1 - 2 * h, b = h - t / 2, c = h + t / 2;
+    *out = {a * p1.x + b * p0.x + c * p2.x, a * p1.y + b * p0.y + c * p2.y, a * p1.z + b * p0.z + c * p2.z};
     return out;
 }
 

@@ -516,6 +516,19 @@ void IGrLightReportStats()
     State().frameMax = 0;
 }
 
+void GrLightGetInfoForTests(HGrLight light, GrLightInfoForTests* info)
+{
+    const CGrLight* ptr = LightFrom(light);
+    info->type = ptr->m_type;
+    for (int i = 0; i < 3; ++i)
+    {
+        info->color[i] = ptr->m_color[i];
+        info->secondaryColor[i] = ptr->m_secondaryColor[i];
+    }
+    info->directionOrPosition = ptr->m_position;
+    info->zone = ptr->m_zone;
+}
+
 void GrLightResetForTests()
 {
     LightState& state = State();

@@ -67,5 +67,16 @@ void IGrLightDeviceDestroy(uint32_t device);
 // Adds the frame's largest per-zone light count to GR_COUNTER_LIGHTS and restarts it.
 void IGrLightReportStats();
 
+// Tests: what a light holds (colours after intensity; direction normalised, or position).
+struct GrLightInfoForTests
+{
+    uint32_t type;
+    float color[3];
+    float secondaryColor[3];
+    Vec3 directionOrPosition;
+    const CGrLightZone* zone;
+};
+void GrLightGetInfoForTests(HGrLight light, GrLightInfoForTests* info);
+
 // Default and current zone, slot tables and statistics back to the start (tests).
 void GrLightResetForTests();

@@ -154,6 +154,9 @@ bool ModelGetBoundingSphere(HModel model, unsigned which, Vec3* center, float* r
 // rotation: a quaternion (x, y, z, w).
 void ModelGetCamera(HModel model, uint32_t cameraKey, Vec3* position, float* rotation, float* fov);
 void ModelGetSequenceSoundFiles(HModel model, unsigned sequence, TArray<const char16_t*>* files);
+// Appends the sound files the model's keyed sound list gives the key, in list order (the list is
+// sorted by key; nothing until the skeleton is loaded).
+void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const char16_t*>* files);
 // Plays a sequence by id (flags as MdlSeq.h: 2 at once without a cross-fade).
 void ModelPlaySequenceById(HModel model, MdlSeqId id, uint32_t flags);
 // The sequences of the model's skeleton, as MdlSeq.h answers them for its state (nothing until the
@@ -222,3 +225,5 @@ void ModelGetMtlInfoForTests(HModel model, ModelMtlInfo* info);
 // Tests: the active texture ids (four bytes, largest first) and the model's applied alpha.
 uint32_t ModelGetTexIdsForTests(HModel model);
 uint32_t ModelGetAppliedAlphaForTests(HModel model);
+// Tests: the id and play flags of the sequence the model plays; false when it plays none.
+bool ModelGetCurrentSequenceForTests(HModel model, uint32_t* id, uint32_t* flags);

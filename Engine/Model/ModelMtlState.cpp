@@ -312,3 +312,13 @@ uint32_t ModelGetAppliedAlphaForTests(HModel handle)
 {
     return IModelFromHandle(handle)->m_curAlpha;
 }
+
+bool ModelGetCurrentSequenceForTests(HModel handle, uint32_t* id, uint32_t* flags)
+{
+    const CModel* model = IModelFromHandle(handle);
+    if (!model->cur)
+        return false;
+    *id = model->cur->id;
+    *flags = model->curFlags;
+    return true;
+}

@@ -518,6 +518,26 @@ void ModelGetSequenceSoundFiles(HModel handle, unsigned sequence, TArray<const c
             files->Add(skel->soundPaths.Get(skel->events[i].pathIndex));
 }
 
+void ModelGetSoundFiles(HModel handle, uint32_t key, TArray<const char16_t*>* files)
+{
+    ASSERT_TEXT(files, "files");
+    const MdlSkel* skel = IModelFromHandle(handle)->m_skel;
+    if (!skel)
+        return;
+    const TArray<MdlKeyedSound>& list = skel->keyedSounds;
+    unsigned lo = 0, hi = list.Count();
+    while (lo < hi)
+    {
+        const unsigned mid = lo + (hi - lo) / 2;
+        if (list[mid].key < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (; lo < list.Count() && list[lo].key == key; ++lo)
+        files->Add(skel->soundPaths.Get(list[lo].pathIndex));
+}
+
 void ModelPlaySequenceById(HModel handle, MdlSeqId id, uint32_t flags)
 {
     IMdlSeqPlayById(IModelFromHandle(handle), (uint32_t)id, flags);

@@ -61,6 +61,7 @@ struct ITexStateRec
     ModelEffectTable tables[MODEL_EFFECT_TABLES];
     char16_t artRoot[MAX_PATH] = {};
     int highQuality = 0;
+    int lowMode = 0;
     int32_t syncDepth = 0;
 };
 
@@ -541,6 +542,16 @@ void ModelSetHighQualityShaders(int on)
     ITex().highQuality = on;
 }
 
+int ModelTexGetMode()
+{
+    return ITex().lowMode;
+}
+
+void ModelTexSetMode(int on)
+{
+    ITex().lowMode = on ? 1 : 0;
+}
+
 void ModelSetSyncLoad(int enable)
 {
     ITex().syncDepth += enable ? 1 : -1;
@@ -661,6 +672,7 @@ void ModelTexResetForTests()
 {
     ModelTexDestroy();
     ITex().highQuality = 0;
+    ITex().lowMode = 0;
     ITex().syncDepth = 0;
     ITex().artRoot[0] = 0;
 }

@@ -155,6 +155,10 @@ HGrMaterialProgram ModelGlowProgram();
 
 int ModelGetHighQualityShaders();
 void ModelSetHighQualityShaders(int on);
+// The low texture mode flag of the map parameters and the pre-game scenes (0 or 1); previews
+// light their models at half intensity while it is on.
+int ModelTexGetMode();
+void ModelTexSetMode(int on);
 void ModelSetSyncLoad(int enable);
 int32_t ModelGetSyncLoadDepth();
 

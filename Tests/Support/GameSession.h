@@ -8,6 +8,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/GcCmd.h"
@@ -44,6 +45,10 @@ public:
         m_archive.Open(m_dir.File("Vy.dat")); // the client's identifier is kept there
         m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
         PropContextSet(m_context);
+        // No event context runs a session, so its clock is never started: once the event module
+        // has given contexts its slot (any earlier test on a live context), creating this one
+        // selects the context clock, and every reader would find it unstarted.
+        TimeUseOsClock();
         FrameInitializeForTests(640, 480);
         s_self = this;
         m_recorded = std::move(recorded);

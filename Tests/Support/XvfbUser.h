@@ -9,6 +9,8 @@
 #include "Tests/Support/Xvfb.h"
 
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -97,6 +99,27 @@ public:
         XTestFakeKeyEvent(m_display, code, False, 0);
         XFlush(m_display);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+
+    // Types ASCII text key by key, holding Shift for the characters the keyboard's shifted level
+    // gives (capitals, '@').
+    void Type(const char* text)
+    {
+        const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+        for (; *text; ++text)
+        {
+            const KeySym symbol = (KeySym)(unsigned char)*text;
+            const KeyCode code = XKeysymToKeycode(m_display, symbol);
+            const bool shifted = XkbKeycodeToKeysym(m_display, code, 0, 0) != symbol;
+            if (shifted)
+                XTestFakeKeyEvent(m_display, shift, True, 0);
+            XTestFakeKeyEvent(m_display, code, True, 0);
+            XTestFakeKeyEvent(m_display, code, False, 0);
+            if (shifted)
+                XTestFakeKeyEvent(m_display, shift, False, 0);
+            XFlush(m_display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
     }
 
     // The window's pixels as the screen shows them; false when it cannot be read.

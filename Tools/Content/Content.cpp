@@ -7,7 +7,8 @@
 // client's design fixes (Tools/Content/fixed-ids.txt), runs every stored row's writer (in the
 // order of the writer table) and writes each file as <out>/<file id> and its compressed form, as the
 // file server sends it, as <out>/<file id>.packed (compressed here once, so that the realm starts
-// at once), then the table as <out>/ids.tsv, which the realm program reads and the build takes as the store's stamp. Any
+// at once), the message-of-the-day file the authentication server sends as <out>/news, then the
+// table as <out>/ids.tsv, which the realm program reads and the build takes as the store's stamp. Any
 // problem is printed and ends the tool with status 1 before the stamp is written.
 //
 // With --snapshot it writes an empty archive instead, for beside a client that plays against the
@@ -161,6 +162,12 @@ int main(int argc, char** argv)
             ++files;
             bytes += file.size();
         }
+    const std::vector<uint8_t> news = ContentNewsFile();
+    if (!SaveFileBytes(out + "/news", news.data(), news.size()))
+    {
+        fprintf(stderr, "Content: cannot write %s/news\n", out.c_str());
+        return 1;
+    }
     const std::string copy = ReadFileBytes(table);
     if (!SaveFileBytes(out + "/ids.tsv", copy.data(), copy.size()))
     {

@@ -56,6 +56,12 @@ bool ContentWriteUiForms(const ContentSources&, const ContentRow&, std::vector<u
                          std::string*);
 bool ContentWriteUiSound(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                          std::string*);
+bool ContentWriteAgreement(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                           std::string*);
+
+// The message-of-the-day file, which the realm's authentication server sends as its file (the
+// client keeps it as archive file 10); the tool writes it beside the store as <out>/news.
+std::vector<uint8_t> ContentNewsFile();
 
 // ---- The check --------------------------------------------------------------------------------
 
@@ -81,9 +87,9 @@ bool ContentReadIdList(const std::string& path, std::set<uint32_t>* ids, std::st
 
 // Every problem of the table, empty when none: a name or an id used twice; an id the client's
 // design fixes (`fixed`) in a row whose kind does not own it (the dependency table's and the
-// program's rows own theirs, the kit's rows and the composite data's row their base ids); an id
-// the client names that the store lacks or holds under another id; a stored file the first
-// manifest does not list; a writer that is not registered.
+// program's rows own theirs, the kit's rows, the composite data's row and the login screen's
+// files their base ids); an id the client names that the store lacks or holds under another id;
+// a stored file the first manifest does not list; a writer that is not registered.
 std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
                                       const std::set<uint32_t>& fixed,
                                       const std::vector<ContentNamed>& named,

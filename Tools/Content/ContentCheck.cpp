@@ -78,7 +78,8 @@ std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
         const bool ownsFixed = row.kind == kContentKindDepend || row.kind == kContentKindProgram;
         const bool ownsFixedBase = row.kind == kContentKindUiArt || row.kind == kContentKindUiForms ||
                                    row.kind == kContentKindUiSound ||
-                                   row.kind == kContentKindCompositeData;
+                                   row.kind == kContentKindCompositeData ||
+                                   row.kind == kContentKindLogin;
         for (uint32_t id : {row.base, row.file})
         {
             if (!owner.emplace(id, row.name).second && !(id == row.base && id == row.file))

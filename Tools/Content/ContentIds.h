@@ -32,6 +32,9 @@ inline constexpr const char* kContentKindUiForms = "ui-forms";
 inline constexpr const char* kContentKindUiSound = "ui-sound";
 // The composite data file: its base id is the one the client opens it by.
 inline constexpr const char* kContentKindCompositeData = "composite-data";
+// The login screen's files (the news file and the user agreements): their base ids are the ones
+// the login screen opens them by.
+inline constexpr const char* kContentKindLogin = "login";
 // Models and maps: packed and stripped files that the client expands when they arrive.
 inline constexpr const char* kContentKindModel = "model";
 inline constexpr const char* kContentKindMap = "map";

@@ -17,6 +17,7 @@ const ContentWriter s_writers[] = {
     {"ui-art", ContentWriteUiArt},
     {"ui-forms", ContentWriteUiForms},
     {"ui-sound", ContentWriteUiSound},
+    {"agreement", ContentWriteAgreement},
     {"depend", ContentWriteDependTable},
 };
 

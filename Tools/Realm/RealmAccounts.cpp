@@ -148,9 +148,18 @@ bool AccountStore::Load(const std::string& folder, std::string* error)
             if (ok)
                 account->characters.push_back(std::move(character));
         }
+        else if (f[0] == "agreement" && f.size() == 3)
+        {
+            Account* account = Find(f[1]);
+            char* end = nullptr;
+            const unsigned long version = strtoul(f[2].c_str(), &end, 10);
+            ok = account && !f[2].empty() && !*end && version <= 0xFF;
+            if (ok)
+                account->agreement = (uint8_t)version;
+        }
         if (!ok)
         {
-            *error = m_path + ":" + std::to_string(number) + ": not an account or character line";
+            *error = m_path + ":" + std::to_string(number) + ": not an account, character or agreement line";
             return false;
         }
     }
@@ -162,7 +171,8 @@ bool AccountStore::Save(std::string* error) const
     std::ostringstream out;
     out << "# The local realm's accounts: account, name, salt, password digest, user id, account "
            "id,\n"
-           "# stored preference record; character, account, name, id, summary.\n";
+           "# stored preference record; character, account, name, id, summary; agreement, account,\n"
+           "# accepted version.\n";
     for (const Account& a : m_accounts)
     {
         out << "account\t" << a.name << '\t' << IHex(a.salt.data(), a.salt.size()) << '\t'
@@ -172,6 +182,8 @@ bool AccountStore::Save(std::string* error) const
         for (const Character& c : a.characters)
             out << "character\t" << a.name << '\t' << IUtf8(c.name) << '\t' << IHex(c.id.data(), 16)
                 << '\t' << IHex(c.data.data(), c.data.size()) << '\n';
+        if (a.agreement)
+            out << "agreement\t" << a.name << '\t' << (unsigned)a.agreement << '\n';
     }
     const std::string fresh = m_path + ".new";
     {

@@ -1,5 +1,5 @@
 // The realm's one account store: accounts with their password, portal user id, account id,
-// stored preference record and characters. It lives in <state>/accounts.tsv, read once at start
+// stored preference record, characters and the version of the user agreement they accepted. It lives in <state>/accounts.tsv, read once at start
 // and written whole (to a new file that then replaces the old one) after every change, so that
 // what a session made survives the next. Passwords are kept as a salted SHA-256 digest.
 //
@@ -33,6 +33,7 @@ struct Account
     Id16 accountId{};
     std::vector<uint8_t> authData; // the client's stored preference record
     std::vector<Character> characters;
+    uint8_t agreement = 0; // the version of the user agreement the player accepted; 0: none
 };
 
 class AccountStore

@@ -31,6 +31,7 @@ enum : uint16_t
     kAuthCharacterPlay = 10,
     kAuthLogout = 13,
     kAuthLanguage = 22,
+    kAuthLoginAnswer = 38, // the player accepted the user agreement of this version
     kAuthDataUpload = 32,
     kAuthDataHeader = 33,
     kAuthFileCrc = 35,
@@ -65,6 +66,10 @@ enum : uint16_t
     kGameStatusRequest = 12,
     kGamePing = 13,
 };
+
+// Every account of the realm is of territory 0 and its e-mail address counts as validated.
+constexpr uint32_t kAccountTerritory = 0;
+constexpr uint32_t kEmailValidated = 0;
 
 // Errors of the realm's own choosing in transaction results.
 constexpr uint32_t kErrorRefused = 5;     // no such account, token, character or name
@@ -222,18 +227,19 @@ bool World::Start(uint32_t firstAddress, const std::string& store, const std::st
     m_address = firstAddress;
     if (!LoadStore(store, error))
         return false;
-    static const std::vector<uint8_t> s_motd = []
+    // The authentication server's file: the message of the day the content tool wrote.
+    const std::string news = ReadFileBytes(store + "/news");
+    if (news.empty())
     {
-        const std::string text = "Welcome to the local realm of Orrendel.\n";
-        return std::vector<uint8_t>(text.begin(), text.end());
-    }();
-    m_authFileCrc = (uint32_t)crc32(crc32(0, nullptr, 0), s_motd.data(), (uInt)s_motd.size());
+        *error = "cannot read " + store + "/news (build the RealmStore target)";
+        return false;
+    }
+    m_authFileCrc = (uint32_t)crc32(crc32(0, nullptr, 0), (const Bytef*)news.data(), (uInt)news.size());
     m_authFile.clear();
-    for (uint32_t word : {(uint32_t)s_motd.size(), m_authFileCrc})
+    for (uint32_t word : {(uint32_t)news.size(), m_authFileCrc})
         for (unsigned b = 0; b < 4; ++b)
             m_authFile.push_back((uint8_t)(word >> (8 * b)));
-    m_authFile.insert(m_authFile.end(), s_motd.begin(),
-                      s_motd.end()); // stored: as many bytes as the size
+    m_authFile.insert(m_authFile.end(), news.begin(), news.end()); // stored: as many bytes as the size
 
     m_portal.SetHandler([this](const std::string& path, const Portal::Request& r)
                         { return OnPortal(path, r); });
@@ -387,8 +393,9 @@ void World::SendAccountInfo(Server& server, Server::Conn& conn, uint32_t trans,
                             const Account& account, const Id16& character)
 {
     server.Send(conn, kAuthAccountInfo,
-                {W(trans), W(0), W(0), B(std::vector<uint8_t>(8)), B(std::vector<uint8_t>(8)),
-                 B(IBytes(account.accountId)), B(IBytes(character)), W(0), B({}), W(0), W(0)});
+                {W(trans), W(kAccountTerritory), W(0), B(std::vector<uint8_t>(8)),
+                 B(std::vector<uint8_t>(8)), B(IBytes(account.accountId)), B(IBytes(character)),
+                 W(0), B({}), W(account.agreement), W(0)});
 }
 
 void World::Login(Server& server, Server::Conn& conn, uint32_t trans, const Message& msg)
@@ -406,7 +413,7 @@ void World::Login(Server& server, Server::Conn& conn, uint32_t trans, const Mess
     m_authSessions[conn.id].account = account->name;
     Log("auth: %s logged in with a portal token (%s), %zu characters", account->name.c_str(),
         IAnsi(msg.values[4].text).c_str(), account->characters.size());
-    server.Send(conn, kAuthAccountValue, {W(trans), W(0)});
+    server.Send(conn, kAuthAccountValue, {W(trans), W(kEmailValidated)});
     for (const Character& c : account->characters)
         server.Send(conn, kAuthCharacter, {W(trans), B(IBytes(c.id)), W(0), T(c.name), B(c.data)});
     const Character* current = FindCharacter(*account, msg.values[3].text);
@@ -459,6 +466,16 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
             return;
         case kAuthLogin:
             Login(server, conn, trans, msg);
+            return;
+        case kAuthLoginAnswer:
+            if (!account)
+            {
+                Log("auth: an agreement answer without a login ignored");
+                return;
+            }
+            account->agreement = (uint8_t)msg.values[0].words[0];
+            Save();
+            Log("auth: %s accepted agreement %u", account->name.c_str(), account->agreement);
             return;
         case kAuthLogout:
             Log("auth: %s logged out", session.account.c_str());
@@ -532,7 +549,8 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         }
         else
             Log("auth: %s travels", account->name.c_str());
-        server.Send(conn, kAuthGameServer, {W(trans), W(0), B(GameServerRecord()), W(0)});
+        server.Send(conn, kAuthGameServer,
+                    {W(trans), W(kAccountTerritory), B(GameServerRecord()), W(0)});
         return;
     }
     else if (msg.id == kAuthDataHeader)

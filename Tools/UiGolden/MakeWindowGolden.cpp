@@ -1,7 +1,8 @@
-// The reference program of the client's first window against the local realm (WindowScene.h):
-// draws the picture pixel by pixel from the scene's values, the art of the content writer
-// (UiContent.h), the font table's cell size of the scene's font row and the realm's font range
-// files, read here with a reader of the glyph record layout of its own, and writes it as a PNG.
+// The reference program of the client's window after the login against the local realm
+// (WindowScene.h): draws the picture pixel by pixel from the scene's values, the art of the
+// content writer (UiContent.h), the font table's cell size of the scene's font row and the
+// realm's font range files, read here with a reader of the glyph record layout of its own, and
+// writes it as a PNG.
 //   MakeWindowGolden <realm store folder> <output file>
 //
 // The rules, in the window's pixels (one frame unit a pixel, y down):

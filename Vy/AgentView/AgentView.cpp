@@ -4,11 +4,18 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Agent/Agent.h"
 #include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvAnimSet.h"
+#include "Vy/AgentView/AvDecal.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvFlag.h"
+#include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvMusic.h"
+#include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSelect.h"
+#include "Vy/AgentView/AvSound.h"
+#include "Vy/AgentView/AvStreak.h"
 #include "Vy/AgentView/AvTrigger.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
@@ -24,7 +31,10 @@ void AvInitialize()
 {
     ManagerInitialize();
     AvMapStart();
+    AvDecalInitialize();
     AvSelectInitialize();
+    AvSoundInitialize();
+    AvMusicInitialize();
     AvTriggerResetClock();
 }
 
@@ -33,9 +43,16 @@ void AvShutdown()
     AgentClear(true);
     AvUtilShutdown();
     AvGhostShutdown();
+    AvProjShutdown();
+    AvStreakShutdown();
+    AvSoundShutdown();
+    AvMusicShutdown();
     AvTriggerShutdown();
     AvSelectShutdown();
     AvFlagShutdown();
+    AvCharAnimSetClear();
+    AvGadgetShutdown();
+    AvDecalShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
     ManagerShutdown();
@@ -45,6 +62,8 @@ void AvUpdate(float seconds)
 {
     if (seconds == 0)
         return;
+    AvDecalUpdate(seconds);
+    AvMusicUpdate(seconds);
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
     AvSelectFrame(seconds);
@@ -56,6 +75,13 @@ void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first,
     *first = drawList->Count();
     ManagerGatherModels(seconds, drawList);
     *count = drawList->Count() - *first;
+    AvProjUpdateAll(seconds, drawList);
+    AvStreakUpdateAll(seconds, drawList);
+}
+
+void AvPlayMusicCue(unsigned cue)
+{
+    AvMusicPlayCue(cue);
 }
 
 void AvLogSaved()

@@ -23,6 +23,8 @@ void AvUpdate(float seconds);
 // *first and *count give the range the views themselves added.
 void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first, uint32_t* count);
 void AvLogSaved();
+// The music cue the mission client receives; 23 and more are ignored.
+void AvPlayMusicCue(unsigned cue);
 
 Vec3* AvGetPosition(Vec3* out, uint32_t agent);
 Vec2* AvGetDirection(Vec2* out, uint32_t agent);

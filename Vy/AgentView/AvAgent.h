@@ -68,7 +68,7 @@ constexpr float AV_TEXT_RANGE = 5000.0f;
 
 struct AvLabel
 {
-    uint32_t text; // coded string id (0 = no label)
+    const uint16_t* text; // coded text (null = no label), the owner's
     uint32_t force;
     uint32_t color;
     uint32_t groupColor;
@@ -79,14 +79,14 @@ struct UiMsgAgentLabel
 {
     uint32_t agent;
     uint32_t full, full2;
-    uint32_t text;
-    uint32_t mode; // 2 hovered, 1 targeted, 0
+    const uint16_t* text; // coded
+    uint32_t mode;        // 2 hovered, 1 targeted, 0
     uint32_t color;
     uint32_t extra;
     uint32_t hover; // 0x100 when hovered
-    uint32_t text2, color2, extra2;
+    const uint16_t* text2;
+    uint32_t color2, extra2;
 };
-static_assert(sizeof(UiMsgAgentLabel) == 44);
 
 struct UiMsgAgentText
 {

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Gr/GrFrustum.h"
+#include "Engine/Map/MapData.h"
 #include "Engine/Services/Partition.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
@@ -100,6 +101,11 @@ void ManagerShutdown()
     PartitionDestroy(&m.partition);
     delete s_manager;
     s_manager = nullptr;
+}
+
+bool ManagerIsStarted()
+{
+    return s_manager != nullptr;
 }
 
 CPartition* ManagerGetPartition()

@@ -36,6 +36,7 @@ constexpr unsigned AV_PARTITION_VIS_LEVEL = 2;
 
 void ManagerInitialize();
 void ManagerShutdown();
+bool ManagerIsStarted(); // between the two
 
 void ManagerAddAgent(CAvAgent* view);
 void ManagerDestroyAgent(CAvAgent* view);

@@ -43,6 +43,10 @@ struct IAgentView
         TList<ActionChar> actions{LinkOffsetOf(&ActionChar::link1)};
         uint32_t code = 0;  // what the action does (the owner's code)
         uint32_t value = 0; // its argument (a sequence id for a ghost's sequence change)
+        uint32_t agentId = 0;
+        double time = 0;        // the clock when it was queued
+        uint32_t payload[6] = {}; // the code's words
+        uintptr_t callback = 0;   // a callback action's callback
     };
 
     // An effect record of the character view (fields as for ActionChar).

@@ -28,6 +28,9 @@ struct AvWorld
     // The map's visibility bits of a kind (0, 1) at a level; null without.
     const uint32_t* (*visibilityBits)(unsigned kind, unsigned level);
     float (*waterLevel)(); // z of the water surface
+    // The ground's profile under the segment as (x, y, z) points from start to end; false (the
+    // points then meaningless) where there is no terrain.
+    bool (*terrainLine)(const Vec2& start, const Vec2& end, TArray<Vec3>* points);
 };
 
 const AvWorld& AvWorldGet();

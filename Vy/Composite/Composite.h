@@ -85,6 +85,11 @@ HComposite CompositeCreatePlayer(uint32_t createFlags, unsigned resolution, uint
                                  HModel* outModel, float* outScale);
 HComposite CompositeCreateMonster(uint32_t modelFileId, uint32_t geometryFileId, const Vec3& position,
                                   HModel* outModel, float* outScale);
+// A monster agent's model: its class's model file with the agent's composite parts, the class
+// skin (shared by every agent of the class once made) hue-shifted by the agent's tint, and the
+// tint's scale.
+HComposite CompositeCreateFromAgent(uint32_t agentId, uint32_t classId, const Vec3& position, HModel* outModel,
+                                    float* outScale);
 // One composite item alone (a mannequin's, a gadget's): a model, not a composite.
 HModel CompositeCreateItemModel(uint32_t itemId, const Vec3& position);
 
@@ -109,6 +114,9 @@ void CompositeSetTeamColor(HComposite composite, uint32_t teamColorId);
 void CompositeClearEmblem(HComposite composite);
 // 1 with the record filled; 0 with it zeroed when there is no composite.
 int CompositeGetSummary(HComposite composite, CompositeSummary* summary);
+// The model's geometry parts from the composite ids of a monster agent whose class asks for them
+// (at most 8; more are logged and left out).
+void CompositeSetAgentParts(HComposite composite, uint32_t agentId);
 
 // ---- Composite items (no composite needed) ----------------------------------------------------
 
@@ -128,11 +136,25 @@ void CompositeAddManifestFiles(unsigned count, const uint32_t* compositeItemIds,
 // The item client's item changed (a dye): every composite wearing it dresses it afresh.
 void CompositeRefreshItem(uint32_t itemId);
 
-// The geometry files of a player's last rebuild, in part order (tests and diagnostics); at most 16.
+// The geometry files last given to the composite's model, in part order (tests and
+// diagnostics); at most 16.
 unsigned CompositeGetPartsForTests(HComposite composite, uint32_t* ids);
 // Item data from the tests instead of the item client (null: the item client again).
 struct ItemCliData;
+// The data composites dress an item by: the item client's (or the tests'); null for no item.
+const ItemCliData* CompositeGetItemData(uint32_t itemId);
 using CompositeItemDataProc = const ItemCliData* (*)(uint32_t itemId);
+// What composites ask the character client about an agent, from the tests instead (null: the
+// character client again): its class data words and its composite ids one by one.
+struct CompositeAgentProcs
+{
+    const uint32_t* (*classData)(uint32_t agentId);
+    bool (*enumCompositeIds)(uint32_t agentId, unsigned* cursor, uint32_t* id);
+    const uint32_t* (*classDataById)(uint32_t classId);
+    // Byte 0 hue, 1 saturation, 2 value (signed), 3 scale percent.
+    uint32_t (*tint)(uint32_t agentId);
+};
+void CompositeSetAgentProcsForTests(const CompositeAgentProcs* procs);
 void CompositeSetItemDataProcForTests(CompositeItemDataProc proc);
 
 // ---- Textures ---------------------------------------------------------------------------------

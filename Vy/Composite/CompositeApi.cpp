@@ -7,6 +7,7 @@
 #include "Vy/Composite/CompositeCache.h"
 #include "Vy/Composite/CompositeData.h"
 #include "Vy/Composite/CompositeLocal.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstItem.h"
 
 #include <cstring>
@@ -15,6 +16,7 @@ namespace
 {
 CICompositeBase* s_controlledPlayer;
 CompositeItemDataProc s_itemData;
+const CompositeAgentProcs* s_agentProcs;
 
 struct ICpsLists
 {
@@ -79,6 +81,38 @@ void IAppendFiles(const CompositeItemRecord& r, bool companions, TArray<uint32_t
 const ItemCliData* ICompositeItemData(uint32_t itemId)
 {
     return s_itemData ? s_itemData(itemId) : ItemCliGetData(itemId);
+}
+
+const ItemCliData* CompositeGetItemData(uint32_t itemId)
+{
+    return ICompositeItemData(itemId);
+}
+
+const uint32_t* ICompositeAgentClassData(uint32_t agentId)
+{
+    return s_agentProcs ? s_agentProcs->classData(agentId) : CharCliAgentGetClassData(agentId);
+}
+
+bool ICompositeAgentEnumCompositeIds(uint32_t agentId, unsigned* cursor, uint32_t* id)
+{
+    return s_agentProcs ? s_agentProcs->enumCompositeIds(agentId, cursor, id)
+                        : CharCliCharacterEnumCompositeData(agentId, cursor, id);
+}
+
+const uint32_t* ICompositeClassData(uint32_t classId)
+{
+    return s_agentProcs ? s_agentProcs->classDataById(classId) : CharCliGetClassData(classId);
+}
+
+uint32_t ICompositeAgentTint(uint32_t agentId)
+{
+    // The character client keeps no per-agent tint: every agent is shown untinted at full size.
+    return s_agentProcs ? s_agentProcs->tint(agentId) : COMPOSITE_TINT_NONE;
+}
+
+void CompositeSetAgentProcsForTests(const CompositeAgentProcs* procs)
+{
+    s_agentProcs = procs;
 }
 
 void CompositeSetItemDataProcForTests(CompositeItemDataProc proc)
@@ -186,6 +220,12 @@ HComposite CompositeCreateMonster(uint32_t modelFileId, uint32_t geometryFileId,
     if (outScale)
         *outScale = 1.0f;
     return IHandleOf(new CICompositeMonster(modelFileId, geometryFileId, position), outModel);
+}
+
+HComposite CompositeCreateFromAgent(uint32_t agentId, uint32_t classId, const Vec3& position, HModel* outModel,
+                                    float* outScale)
+{
+    return IHandleOf(new CICompositeMonster(agentId, classId, position, outScale), outModel);
 }
 
 HModel CompositeCreateItemModel(uint32_t itemId, const Vec3& position)
@@ -392,9 +432,13 @@ void CompositeRefreshItem(uint32_t itemId)
 
 unsigned CompositeGetPartsForTests(HComposite composite, uint32_t* ids)
 {
-    CICompositePlayer* player = IPlayer(IRequire(composite), "CompositeGetPartsForTests");
-    if (!player)
-        return 0;
-    memcpy(ids, player->m_parts, player->m_partCount * sizeof(uint32_t));
-    return player->m_partCount;
+    const CICompositeBase* object = IRequire(composite);
+    memcpy(ids, object->m_parts, object->m_partCount * sizeof(uint32_t));
+    return object->m_partCount;
+}
+
+void CompositeSetAgentParts(HComposite composite, uint32_t agentId)
+{
+    ASSERT_TEXT(agentId, "agentId");
+    IRequire(composite)->SetAgentParts(agentId);
 }

@@ -7,10 +7,14 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Model/Model.h"
+#include "Vy/Composite/CompositeCache.h"
 #include "Vy/Composite/CompositeLocal.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstItem.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Mission/MissionCliMatch.h"
+
+#include <cstring>
 
 namespace
 {
@@ -352,6 +356,48 @@ bool CICompositeBase::UpdateLinks()
     return true;
 }
 
+// ---- Agent parts ----------------------------------------------------------------------------
+
+namespace
+{
+constexpr unsigned kClassFlagsWord = 4;
+constexpr uint32_t kClassHasCompositeParts = 0x10;
+constexpr uint32_t kClassOutpostFlag = 0x8000;
+constexpr unsigned kAgentPartsMax = 8;
+constexpr uint32_t kSkinTextureFlags = 64;
+constexpr uint32_t kOutpostModelFlags = MODEL_FLAG_NO_SOUNDS;
+constexpr unsigned kSkinBlit = 0;
+} // namespace
+
+unsigned CICompositeBase::CollectAgentParts(uint32_t agentId, uint32_t* ids)
+{
+    const uint32_t* classData = ICompositeAgentClassData(agentId);
+    if (!classData || !(classData[kClassFlagsWord] & kClassHasCompositeParts))
+        return 0;
+    unsigned count = 0, cursor = 0;
+    while (ICompositeAgentEnumCompositeIds(agentId, &cursor, &ids[count]))
+        if (++count == kAgentPartsMax)
+        {
+            LogMsg(LOG_PERF,
+                   "CharCliCharacterEnumCompositeData() returned more than %u composite ids and the model geometry "
+                   "was truncated.",
+                   kAgentPartsMax - 1);
+            break;
+        }
+    return count;
+}
+
+void CICompositeBase::SetAgentParts(uint32_t agentId)
+{
+    uint32_t ids[kAgentPartsMax];
+    const unsigned count = CollectAgentParts(agentId, ids);
+    if (!count)
+        return;
+    ModelSetGeometryFileIds(m_model, count, ids);
+    memcpy(m_parts, ids, count * sizeof(uint32_t));
+    m_partCount = count;
+}
+
 // ---- Monster --------------------------------------------------------------------------------
 
 CICompositeMonster::CICompositeMonster(uint32_t modelFileId, uint32_t geometryFileId, const Vec3& position)
@@ -362,10 +408,80 @@ CICompositeMonster::CICompositeMonster(uint32_t modelFileId, uint32_t geometryFi
     {
         m_model = ModelCreateFromSkeleton(path, position, 0, nullptr);
         if (m_model)
+        {
             ModelSetGeometryFileIds(m_model, 1, &geometryFileId);
+            m_parts[0] = geometryFileId;
+            m_partCount = 1;
+        }
     }
     if (!m_model)
         m_model = ModelCreateFromFile(path, position, 0, nullptr);
     ASSERT(m_model);
     ModelSetLayer(m_model, 1);
+}
+
+CICompositeMonster::CICompositeMonster(uint32_t agentId, uint32_t classId, const Vec3& position, float* outScale)
+{
+    const uint32_t tint = ICompositeAgentTint(agentId);
+    const bool hueShift = (tint & 0xFFFFFF) != 0;
+    const uint32_t* c = ICompositeClassData(classId);
+    HGrTexture blits[MODEL_NUM_TEX_BLITIDS] = {};
+    HGrTexture cached = CompositeCacheGetSkin(classId);
+    if (cached)
+        blits[kSkinBlit] = cached;
+    else if (c[1])
+    {
+        char16_t skinPath[8] = {};
+        ICompositePath(c[1], skinPath);
+        blits[kSkinBlit] = GrTextureCreateFromFile(skinPath, kSkinTextureFlags);
+    }
+    const uint32_t* agentClass = ICompositeAgentClassData(agentId);
+    const uint32_t classFlags = agentClass ? agentClass[kClassFlagsWord] : 0;
+    const uint32_t flags = (classFlags & kClassOutpostFlag) && MissionCliGetMap() == 0 ? kOutpostModelFlags : 0;
+    char16_t path[8] = {};
+    ICompositePath(c[0], path);
+    uint32_t ids[kAgentPartsMax];
+    const unsigned count = CollectAgentParts(agentId, ids);
+    if (count)
+    {
+        m_model = ModelCreateFromSkeleton(path, position, flags, blits);
+        if (m_model)
+        {
+            ModelSetGeometryFileIds(m_model, count, ids);
+            memcpy(m_parts, ids, count * sizeof(uint32_t));
+            m_partCount = count;
+        }
+    }
+    if (!m_model)
+        m_model = ModelCreateFromFile(path, position, flags, blits);
+    ASSERT_TEXT(m_model, "model");
+    ModelSetLayer(m_model, 1);
+    HandleCloseSafe(blits[kSkinBlit]);
+    if (!cached && (hueShift || c[1]))
+    {
+        HGrTexture skin;
+        ModelGetTexture(m_model, kSkinBlit, &skin, nullptr);
+        if (hueShift)
+        {
+            if (skin)
+                GrTextureAdjust(skin, 0, 1, (float)(int8_t)(tint & 0xFF) * 0.0628f,
+                                1 + 0.01f * (float)(int8_t)(tint >> 8), 1 + 0.01f * (float)(int8_t)(tint >> 16));
+            else
+                LogMsg(LOG_ERROR,
+                       "Monster class %u specifies a hue shift but model does not use MODEL_TEX_BLITID_SKIN.  "
+                       "FileId=%x.",
+                       classId, c[0]);
+        }
+        if (skin)
+        {
+            CompositeCacheAddSkin(classId, skin);
+            HandleClose(skin);
+        }
+    }
+    const unsigned percent = tint >> 24;
+    const float scale = (float)percent * 0.01f;
+    if (percent != 100)
+        ModelSetScale(m_model, scale);
+    if (outScale)
+        *outScale = scale;
 }

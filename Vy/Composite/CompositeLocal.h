@@ -85,6 +85,13 @@ public:
     uint32_t m_slotOverride[COMPOSITE_SLOTS]{};
     TLink m_allLink;
     TLink m_pendingLink;
+    uint32_t m_parts[16]{}; // the geometry files last given to the model (tests and diagnostics)
+    unsigned m_partCount = 0;
+
+    // The model's geometry parts from a monster agent's composite ids.
+    void SetAgentParts(uint32_t agentId);
+    // Up to 8 composite ids of an agent whose class asks for them (more are logged); the count.
+    static unsigned CollectAgentParts(uint32_t agentId, uint32_t* ids);
 
 protected:
     void RefreshCostume(unsigned slot);
@@ -102,6 +109,7 @@ class CICompositeMonster : public CICompositeBase
 {
 public:
     CICompositeMonster(uint32_t modelFileId, uint32_t geometryFileId, const Vec3& position);
+    CICompositeMonster(uint32_t agentId, uint32_t classId, const Vec3& position, float* outScale);
 };
 
 // ---- Player ---------------------------------------------------------------------------------
@@ -136,8 +144,6 @@ public:
     uint32_t m_appearance;
     CICompositeComponent m_componentBase[COMPOSITE_COMPONENTS];
     uint32_t m_partFlags[16]{};
-    uint32_t m_parts[16]{}; // the last rebuild's geometry files
-    unsigned m_partCount = 0;
     uint8_t m_componentClassIndex[COMPOSITE_COMPONENTS]{};
     CICompositeComponent m_componentItem[COMPOSITE_COMPONENTS];
     uint16_t m_rebuildMask = 0xFFFF;
@@ -162,6 +168,12 @@ private:
 
 // The item client's data of an item (null for none), or the tests' source.
 const ItemCliData* ICompositeItemData(uint32_t itemId);
+// The character client's answers about an agent (or the tests').
+const uint32_t* ICompositeAgentClassData(uint32_t agentId);
+bool ICompositeAgentEnumCompositeIds(uint32_t agentId, unsigned* cursor, uint32_t* id);
+const uint32_t* ICompositeClassData(uint32_t classId);
+constexpr uint32_t COMPOSITE_TINT_NONE = 100u << 24; // no hue shift, scale 100 %
+uint32_t ICompositeAgentTint(uint32_t agentId);
 
 void ICompositeLinkLive(CICompositeBase* composite);
 void ICompositeUnlinkLive(CICompositeBase* composite);

@@ -113,11 +113,16 @@ float IHeightScale(uint32_t appearance, unsigned sex, unsigned profession)
     return low + (float)(height + 8) * (high - low) / 15.0f;
 }
 
-const uint16_t* IList(unsigned type, unsigned row, unsigned profession, unsigned* count)
+// The id at index (modulo the list's length) of a list; 0, logged, when the data file left the
+// list empty: the part is built without it.
+uint16_t IListPick(unsigned type, unsigned row, unsigned profession, unsigned index, const char* what)
 {
-    const uint16_t* ids = CompositeDataGetList(type, row, profession, count);
-    ASSERT_TEXT(*count, "count");
-    return ids;
+    unsigned count = 0;
+    const uint16_t* ids = CompositeDataGetList(type, row, profession, &count);
+    if (count)
+        return ids[index % count];
+    LogMsg(LOG_ERROR, "Composite: no %s in row %u for profession %u; built without it", what, row, profession);
+    return 0;
 }
 
 uint16_t IFace(uint32_t appearance, unsigned race, unsigned sex, unsigned profession)
@@ -133,18 +138,14 @@ uint16_t IFace(uint32_t appearance, unsigned race, unsigned sex, unsigned profes
         row = 1, v -= c0;
     else if (v < c0 + c1 + c2)
         row = 2, v -= c0 + c1;
-    unsigned count = 0;
-    const uint16_t* ids = IList(sex ? COMPOSITE_LIST_FACES_SEX1 : COMPOSITE_LIST_FACES_SEX0, row, profession, &count);
-    return ids[v % count];
+    return IListPick(sex ? COMPOSITE_LIST_FACES_SEX1 : COMPOSITE_LIST_FACES_SEX0, row, profession, v, "face");
 }
 
 uint16_t IHair(uint32_t appearance, unsigned sex, unsigned profession)
 {
     unsigned row = 0, index = 0;
     ConstCharMapSecondStyleChoice(IField(FIELD_HAIR_STYLE, appearance), profession, sex, &row, &index);
-    unsigned count = 0;
-    const uint16_t* ids = IList(sex ? COMPOSITE_LIST_HAIR_SEX1 : COMPOSITE_LIST_HAIR_SEX0, row, profession, &count);
-    return ids[index % count];
+    return IListPick(sex ? COMPOSITE_LIST_HAIR_SEX1 : COMPOSITE_LIST_HAIR_SEX0, row, profession, index, "hair");
 }
 
 ConstDyeEntry IHairColor(uint32_t appearance, unsigned sex, unsigned profession)
@@ -238,6 +239,11 @@ CICompositePlayer::~CICompositePlayer()
 
 void CICompositePlayer::LoadBase(unsigned component, uint32_t id, uint32_t pendingBit)
 {
+    if (!id)
+    {
+        m_componentBase[component].Clear(); // the data file left its list empty (logged)
+        return;
+    }
     bool pending = false;
     m_componentBase[component].Load(id, m_sex, m_resolution, pendingBit ? &pending : nullptr);
     if (pending)

@@ -236,6 +236,12 @@ extern const ConstEulaRow g_constEula[CONST_EULA_TERRITORIES];
 extern const ConstFeatData g_constFeatData[CONST_FEAT_DATA];
 extern const ConstFeatRow g_constFeat[CONST_FEAT_ROWS];
 extern const ConstStreakClass g_constStreakClass[CONST_STREAK_CLASSES];
+struct ConstMusicCue
+{
+    int32_t state;
+    uint32_t value;
+};
+extern const ConstMusicCue g_constMusicCue[CONST_MUSIC_CUES];
 extern const uint32_t g_constStreakSound[CONST_STREAK_SOUNDS][2];
 
 // ---- Derived tables (ConstStartup) ------------------------------------------------------------

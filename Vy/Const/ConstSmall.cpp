@@ -204,6 +204,13 @@ const ConstStreakClass* ConstStreakGetClass(unsigned index)
     return &g_constStreakClass[index];
 }
 
+void ConstMusicGetCue(unsigned index, int32_t* state, uint32_t* value)
+{
+    ASSERT_TEXT(index < CONST_ARRSIZE(g_constMusicCue), "index < arrsize(s_musicCue)");
+    *state = g_constMusicCue[index].state;
+    *value = g_constMusicCue[index].value;
+}
+
 void ConstStreakGetSound(unsigned index, uint32_t* first, uint32_t* second)
 {
     ASSERT_TEXT(index < CONST_ARRSIZE(g_constStreakSound), "index < arrsize(s_streakSound)");

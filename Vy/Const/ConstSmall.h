@@ -98,13 +98,17 @@ struct ConstFeatRow
     uint32_t names2;
 };
 
+// A ribbon trail's look: segments over its whole duration, seconds a segment takes to fade, the
+// archive file of its texture (0: a plain colour), the colour adjustment and the full alpha.
 struct ConstStreakClass
 {
-    uint32_t flags;
-    float scale;
-    uint32_t value;
-    uint32_t key;
+    uint32_t segments;
+    float fadeTime;
+    uint32_t textureFileId;
+    int8_t hue, saturation, value;
+    uint8_t alpha;
 };
+static_assert(sizeof(ConstStreakClass) == 16);
 
 uint32_t ConstObserveGetCategoryName(unsigned category);
 uint32_t ConstObserveGetTypeName(unsigned type);
@@ -144,3 +148,6 @@ const ConstFeatRow* ConstFeatFindNext(uint32_t key, unsigned* cursor);
 
 const ConstStreakClass* ConstStreakGetClass(unsigned index);
 void ConstStreakGetSound(unsigned index, uint32_t* first, uint32_t* second);
+constexpr unsigned CONST_MUSIC_CUES = 23;
+// The music state and value a cue index names; asserts on an index past the table.
+void ConstMusicGetCue(unsigned index, int32_t* state, uint32_t* value);

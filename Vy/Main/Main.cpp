@@ -45,6 +45,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Chat/ChatLog.h"
 #include "Vy/Cinematic/CinematicCli.h"
+#include "Vy/AgentView/AvGadget.h"
 #include "Vy/Gadget/GadgetCli.h"
 #include "Vy/Ui/UiResume.h"
 #include "Vy/Mission/MissionCliMatch.h"
@@ -73,6 +74,7 @@
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiStandIn.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -193,7 +195,7 @@ void IMainRegister()
     CinematicCliRegister();
     MainCinematicHostInstall();
     GadgetCliRegister();
-    static const GadgetHost s_gadgetHost = {[](const GadgetCall&) {},
+    static const GadgetHost s_gadgetHost = {AvGadgetHostCall,
                                             [](uint32_t token) { return MissionCliValidateTeam(token) != 0; }};
     GadgetCliSetHost(&s_gadgetHost);
     // The interface offers to reconnect from the mission client's resume record.
@@ -228,6 +230,7 @@ void IMainRegister()
     ActRegister();
     UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);
+    UiStandInSetLoginScreen(ActFrLoginProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(IMainPrefMapping);
     ActSetNetDiagProc(IMainLoginNetDiag);

@@ -116,7 +116,7 @@ void ArchiveEntryLoad(MftEntry* entry, const uint8_t* in)
 }
 
 bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint32_t* generation,
-                    bool* needRepair, TArray<uint32_t>* orphans)
+                    bool* needRepair, TArray<uint32_t>* orphans, bool pastEnd)
 {
     const uint64_t fileSize = archive->m_fileSize;
     if (bytes % ARCHIVE_ENTRY_BYTES || bytes / ARCHIVE_ENTRY_BYTES < INDEX_FIRST_FILE ||
@@ -149,13 +149,15 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
     if (crc != reserved[INDEX_MFT].crc)
         return false;
 
-    // Entries; the descriptor and the never-used entries 4..15 stay zero in memory. An entry
-    // past the end of the file fails the load: in a file cut short, a copy naming bytes past the
-    // cut is passed over for an older copy whose files are all whole.
+    // Entries; the descriptor and the never-used entries 4..15 stay zero in memory. A file's
+    // entry past the end of the file fails the load, except in the repair scan (`pastEnd`): there
+    // a copy from before a cut still names every file that lies before the cut, and the scan's
+    // CRC check drops the ones past it.
     const uint32_t blockMask = archive->m_header.blockSize - 1;
     TArray<MftEntry>& entries = archive->m_entryArray;
     entries.SetCountZero(0);
     entries.SetCountZero(count);
+    uint64_t spaceEnd = fileSize;
     for (uint32_t i = 1; i < count; ++i)
     {
         if (i >= 4 && i < INDEX_FIRST_FILE)
@@ -164,9 +166,14 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
         ArchiveEntryLoad(&entry, p + (size_t)i * ARCHIVE_ENTRY_BYTES);
         if (i >= INDEX_FIRST_FILE && !(entry.flags & FLAG_ENTRY_USED))
             continue; // unused entries are zero
-        if (entry.size && ((entry.offset & blockMask) || entry.offset > fileSize ||
-                           entry.size > fileSize - entry.offset))
+        if (entry.size && (entry.offset & blockMask))
             return false;
+        if (entry.size && (entry.offset > fileSize || entry.size > fileSize - entry.offset))
+        {
+            if (!pastEnd || i < INDEX_FIRST_FILE || entry.offset > ARCHIVE_MAX_OFFSET)
+                return false;
+            spaceEnd = std::max(spaceEnd, entry.offset + entry.size);
+        }
         if (!entry.size)
             entry.offset = 0;
         entries[i] = entry;
@@ -219,7 +226,7 @@ bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint3
         }
     }
 
-    return ArchiveRebuildSpace(archive, fileSize);
+    return ArchiveRebuildSpace(archive, spaceEnd);
 }
 
 bool ArchiveRebuildSpace(CArchiveMgr* archive, uint64_t end)
@@ -231,7 +238,8 @@ bool ArchiveRebuildSpace(CArchiveMgr* archive, uint64_t end)
             extents.Add({entries[i].offset, entries[i].size});
     std::sort(extents.begin(), extents.end(),
               [](const ArchiveExtent& a, const ArchiveExtent& b) { return a.offset < b.offset; });
-    return ArchiveSpaceRebuild(&archive->m_space, archive->m_header.blockSize, extents.Ptr(), extents.Count(), end);
+    return ArchiveSpaceRebuild(&archive->m_space, archive->m_header.blockSize, extents.Ptr(),
+                               extents.Count(), end);
 }
 
 bool ArchiveLoadDirectory(CArchiveMgr* archive)

@@ -9,7 +9,11 @@
 // Crash safety: data, the directory and the MFT are written only to space that no on-disk MFT
 // references; the header points at a new MFT only after a flush made it durable, and freed space
 // is reused only after that. A torn or stale header is mended by the repair scan, which looks for
-// the newest valid MFT copy (by generation) and drops every file whose bytes fail their CRC.
+// the newest valid MFT copy (by generation) and drops every file whose bytes fail their CRC or
+// lie past the end of a file cut short; such a file keeps the newest record of it, in an older
+// copy, whose bytes are whole. The writer keeps its MFT copies in slots of their own (a slot
+// outgrown keeps its last copy for the session), so that a file cut short still holds a copy
+// that names what lies before the cut.
 //
 // The engine does no I/O of its own: its owner (the file layer, ExeFile.h) hands it callbacks at
 // open and calls every operation under its one file lock; flush, marker and write completions

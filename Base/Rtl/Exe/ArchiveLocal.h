@@ -5,6 +5,9 @@
 #include "Base/Rtl/Exe/ArchiveIndex.h"
 #include "Base/Rtl/Endian.h"
 
+// The furthest offset an entry may name (1 TiB): beyond any archive, so that sums stay small.
+constexpr uint64_t ARCHIVE_MAX_OFFSET = 1ull << 40;
+
 enum : unsigned
 {
     STATE_READY = 0,
@@ -35,6 +38,22 @@ struct MftEntry
     uint32_t crc;
 };
 
+// Room the writer keeps for its copies of the MFT and directory (the MFT at the start, the
+// directory after it). Each flush writes its copy into a slot other than the one holding the copy
+// the header points at, so two slots take turns; a slot is made with room for twice the copy, so
+// a growing archive moves its copies seldom. When the copies outgrow their slots, of the slots
+// left behind the one with the newest copy is kept as it is for the rest of the session: in a
+// file cut short before the slots in use, that copy still names every file written before it,
+// where best fit would soon have written data over it. On disk the room beyond a copy is free
+// space like any other.
+struct ArchiveIndexSlot
+{
+    uint64_t offset;
+    uint64_t capacity;
+    uint32_t generation; // of the copy it holds
+    bool kept;           // outgrown; holds its last copy for a repair after a cut
+};
+
 struct CArchiveMgr
 {
     ArchiveHeader m_header{};
@@ -50,6 +69,7 @@ struct CArchiveMgr
     TArray<uint32_t> m_freeEntries;
     ArchiveSpace m_space;
     ArchiveDir m_dir;
+    TArray<ArchiveIndexSlot> m_indexSlots;
 
     ArchiveCallbacks m_callbacks{};
     void* m_owner = nullptr;
@@ -70,7 +90,7 @@ void ArchiveEntryLoad(MftEntry* entry, const uint8_t* in);
 // entries that no file's chain reaches hold nothing anyone can read: they need no repair scan,
 // only freeing by a writable open, and are listed in `orphans` (when given) for it.
 bool ArchiveLoadMft(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint32_t* generation,
-                    bool* needRepair, TArray<uint32_t>* orphans = nullptr);
+                    bool* needRepair, TArray<uint32_t>* orphans = nullptr, bool pastEnd = false);
 bool ArchiveLoadDirectory(CArchiveMgr* archive);
 // The free space anew from the used entries' extents, none of which may end past `end`.
 bool ArchiveRebuildSpace(CArchiveMgr* archive, uint64_t end);

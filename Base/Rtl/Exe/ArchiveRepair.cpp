@@ -1,6 +1,8 @@
-// The archive's repair scan: find the newest MFT copy that loads (one naming bytes past the end
-// of the file does not), then drop every file whose stored bytes fail their CRC and every entry
-// that belongs to no file. Every file whose record and bytes check out is kept.
+// The archive's repair scan: find the newest MFT copy that loads, then drop every file whose
+// stored bytes fail their CRC or lie past the end of a file cut short, and every entry that
+// belongs to no file. An id whose file was dropped is given the newest older record of it whose
+// bytes are whole, from the other copies the scan found. Every file whose record and bytes check
+// out is kept.
 #include "Base/Rtl/Exe/ArchiveLocal.h"
 
 #include "Base/Rtl/Crc.h"
@@ -8,8 +10,21 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <utility>
+
 namespace
 {
+
+// An MFT copy that loads: where it lies and its generation.
+struct ICopy
+{
+    uint64_t offset;
+    uint64_t bytes;
+    uint32_t generation;
+};
 
 void IProgress(CArchiveMgr* archive, uint64_t done, uint64_t total)
 {
@@ -20,12 +35,14 @@ void IProgress(CArchiveMgr* archive, uint64_t done, uint64_t total)
 bool ILoadCandidate(CArchiveMgr* archive, uint64_t offset, uint64_t bytes, uint32_t* generation,
                     bool* chainRepair)
 {
-    return ArchiveLoadMft(archive, offset, bytes, generation, chainRepair) &&
+    return ArchiveLoadMft(archive, offset, bytes, generation, chainRepair, nullptr, true) &&
            ArchiveLoadDirectory(archive);
 }
 
-// Scans the file for MFT copies and leaves the newest loaded. False when none loads.
-bool IFindMft(CArchiveMgr* archive, uint8_t* buffer, uint64_t chunks, uint64_t total)
+// Scans the file for MFT copies, lists those that load and leaves the newest loaded. False when
+// none loads.
+bool IFindMft(CArchiveMgr* archive, uint8_t* buffer, uint64_t chunks, uint64_t total,
+              TArray<ICopy>* copies)
 {
     const uint64_t fileSize = archive->m_fileSize;
     const uint32_t blockSize = archive->m_header.blockSize;
@@ -55,6 +72,7 @@ bool IFindMft(CArchiveMgr* archive, uint8_t* buffer, uint64_t chunks, uint64_t t
                 continue;
             }
             lastOffset = base + at;
+            copies->Add({base + at, mftBytes, generation});
             if (!found || (int32_t)(generation - bestGeneration) >= 1)
             {
                 found = true;
@@ -79,8 +97,10 @@ bool IFindMft(CArchiveMgr* archive, uint8_t* buffer, uint64_t chunks, uint64_t t
     return true;
 }
 
-// Frees a damaged entry's whole file: the chain from its head and every id naming the head.
-void IDropFile(CArchiveMgr* archive, uint32_t index, const TArray<uint32_t>& prev)
+// Frees a damaged entry's whole file: the chain from its head and every id naming the head, which
+// are added to `lost`.
+void IDropFile(CArchiveMgr* archive, uint32_t index, const TArray<uint32_t>& prev,
+               TArray<uint32_t>* lost)
 {
     TArray<MftEntry>& entries = archive->m_entryArray;
     uint32_t head = index;
@@ -92,8 +112,146 @@ void IDropFile(CArchiveMgr* archive, uint32_t index, const TArray<uint32_t>& pre
         ArchiveFreeEntry(archive, index); // an orphan: no file to drop
         return;
     }
+    const ArchiveDir& dir = archive->m_dir;
+    if (head < dir.m_mftArray.Count())
+        for (const ArchiveDirNode* node = dir.m_mftArray[head].head; node; node = node->nextInMft)
+            lost->Add(node->fileId);
     ArchiveDirRemoveEntry(&archive->m_dir, head);
     ArchiveFreeChain(archive, head);
+}
+
+bool IInFile(const CArchiveMgr* archive, const MftEntry& entry)
+{
+    return entry.offset <= archive->m_fileSize && entry.size <= archive->m_fileSize - entry.offset;
+}
+
+// Whether an entry's stored bytes lie within the file and match its CRC.
+bool IEntryWhole(const CArchiveMgr* archive, const MftEntry& entry, uint8_t* buffer)
+{
+    if (!IInFile(archive, entry))
+        return false;
+    uint32_t crc = 0;
+    for (uint32_t at = 0; at < entry.size;)
+    {
+        const uint32_t piece =
+            entry.size - at < ARCHIVE_REPAIR_CHUNK ? entry.size - at : ARCHIVE_REPAIR_CHUNK;
+        archive->m_callbacks.readSync(archive->m_owner, entry.offset + at, buffer, piece);
+        crc = CrcCompute(crc, buffer, piece);
+        at += piece;
+    }
+    return crc == entry.crc;
+}
+
+// The extents in use, by start (whole blocks), to keep a restored file off them.
+class IUsedExtents
+{
+public:
+    explicit IUsedExtents(const CArchiveMgr* archive) : m_mask(archive->m_header.blockSize - 1)
+    {
+        for (uint32_t i = 1; i < archive->m_entryArray.Count(); ++i)
+            Add(archive->m_entryArray[i]);
+    }
+    void Add(const MftEntry& entry)
+    {
+        if (entry.size)
+            m_ends[entry.offset] = End(entry);
+    }
+    bool Overlaps(const MftEntry& entry) const
+    {
+        if (!entry.size)
+            return false;
+        const auto after = m_ends.lower_bound(End(entry));
+        return after != m_ends.begin() && std::prev(after)->second > entry.offset;
+    }
+
+private:
+    uint64_t End(const MftEntry& entry) const
+    {
+        return entry.offset + ((entry.size + m_mask) & ~m_mask);
+    }
+
+    uint64_t m_mask;
+    std::map<uint64_t, uint64_t> m_ends;
+};
+
+// Copies an older copy's chain into the archive when every entry of it is whole and free of the
+// extents in use; the new head, or 0.
+uint32_t IRestoreChain(CArchiveMgr* archive, const CArchiveMgr& older, uint32_t head,
+                       IUsedExtents* used, uint8_t* buffer)
+{
+    TArray<uint32_t> chain;
+    for (uint32_t c = head; c && chain.Count() <= older.m_entryArray.Count();
+         c = older.m_entryArray[c].nextStream)
+    {
+        const MftEntry& entry = older.m_entryArray[c];
+        if (used->Overlaps(entry) || !IEntryWhole(archive, entry, buffer))
+            return 0;
+        chain.Add(c);
+    }
+    TArray<uint32_t> taken;
+    for (uint32_t c : chain)
+    {
+        const uint32_t index = ArchiveTakeEntry(archive);
+        archive->m_entryArray[index] = older.m_entryArray[c];
+        archive->m_entryArray[index].nextStream = 0;
+        if (taken.Count())
+            archive->m_entryArray[taken[taken.Count() - 1]].nextStream = index;
+        used->Add(older.m_entryArray[c]);
+        taken.Add(index);
+    }
+    return taken[0];
+}
+
+// Gives each lost id the newest older record of it whose bytes are whole: the copies are tried
+// from the newest down.
+void IRestoreLost(CArchiveMgr* archive, TArray<ICopy>* copies, TArray<uint32_t>* lost,
+                  uint8_t* buffer)
+{
+    const uint32_t newest = archive->m_generation;
+    std::sort(copies->begin(), copies->end(),
+              [newest](const ICopy& a, const ICopy& b)
+              { return newest - a.generation < newest - b.generation; });
+    IUsedExtents used(archive);
+    for (const ICopy& copy : *copies)
+    {
+        if (!lost->Count())
+            break;
+        if (copy.offset == archive->m_header.mftOffset)
+            continue;
+        CArchiveMgr older;
+        older.m_header.blockSize = archive->m_header.blockSize;
+        older.m_fileSize = archive->m_fileSize;
+        older.m_callbacks = archive->m_callbacks;
+        older.m_callbacks.entryFreed = nullptr;
+        older.m_owner = archive->m_owner;
+        uint32_t generation = 0;
+        bool chainRepair = false;
+        if (!ILoadCandidate(&older, copy.offset, copy.bytes, &generation, &chainRepair))
+            continue;
+        TArray<uint32_t> still;
+        std::map<uint32_t, uint32_t> restored; // older head -> new head
+        for (uint32_t id : *lost)
+        {
+            const uint32_t head = ArchiveDirFind(&older.m_dir, id);
+            uint32_t newHead = 0;
+            if (head)
+            {
+                const auto found = restored.find(head);
+                newHead = found != restored.end()
+                              ? found->second
+                              : IRestoreChain(archive, older, head, &used, buffer);
+                restored[head] = newHead;
+            }
+            if (!newHead)
+            {
+                still.Add(id);
+                continue;
+            }
+            ArchiveDirAdd(&archive->m_dir, id, newHead);
+            LogMsgW(LOG_ERROR, u"File 0x%x keeps its record of generation %u", id, generation);
+        }
+        *lost = std::move(still);
+    }
 }
 
 } // namespace
@@ -108,7 +266,8 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
     const uint64_t scanSteps = chunks > 10 ? chunks : 10;
     const uint64_t total = (mftGood ? 0 : chunks) + scanSteps;
 
-    if (!mftGood && !IFindMft(archive, buffer, chunks, total))
+    TArray<ICopy> copies;
+    if (!mftGood && !IFindMft(archive, buffer, chunks, total, &copies))
     {
         FREE(buffer);
         return false;
@@ -142,29 +301,22 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
 
     const uint32_t count = entries.Count();
     uint64_t steps = 0;
+    TArray<uint32_t> lost;
     for (uint32_t i = INDEX_FIRST_FILE; i < entries.Count(); ++i)
     {
         const MftEntry entry = entries[i];
         if (entry.flags & FLAG_ENTRY_USED)
         {
-            uint32_t crc = 0;
-            if (entry.offset <= fileSize && entry.size <= fileSize - entry.offset)
+            if (!IInFile(archive, entry))
             {
-                for (uint32_t at = 0; at < entry.size;)
-                {
-                    const uint32_t piece = entry.size - at < ARCHIVE_REPAIR_CHUNK
-                                               ? entry.size - at
-                                               : ARCHIVE_REPAIR_CHUNK;
-                    archive->m_callbacks.readSync(archive->m_owner, entry.offset + at, buffer,
-                                                  piece);
-                    crc = CrcCompute(crc, buffer, piece);
-                    at += piece;
-                }
+                LogMsgW(LOG_ERROR, u"Entry %u lies past the end of the file; its file is dropped",
+                        i);
+                IDropFile(archive, i, prev, &lost);
             }
-            if (crc != entry.crc)
+            else if (!IEntryWhole(archive, entry, buffer))
             {
                 LogMsgW(LOG_ERROR, u"Entry %u fails its CRC; its file is dropped", i);
-                IDropFile(archive, i, prev);
+                IDropFile(archive, i, prev, &lost);
             }
         }
         while (steps < scanSteps && (uint64_t)i * 65536 / count >= steps * 65536 / scanSteps)
@@ -173,7 +325,9 @@ bool ArchiveRepair(CArchiveMgr* archive, bool mftGood)
             IProgress(archive, done + steps, total);
         }
     }
+    IRestoreLost(archive, &copies, &lost, buffer);
     IProgress(archive, total, total);
     FREE(buffer);
-    return true;
+    // A copy loaded from a cut file counted the space of the files past the cut, which are gone.
+    return ArchiveRebuildSpace(archive, fileSize);
 }

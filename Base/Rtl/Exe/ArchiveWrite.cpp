@@ -5,6 +5,8 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Mem.h"
 
+#include <utility>
+
 void ArchiveWriteHeaderTail(CArchiveMgr* archive)
 {
     // After a failed write the header keeps pointing at the last MFT that was made durable.
@@ -26,6 +28,65 @@ void ArchiveMarkDirty(CArchiveMgr* archive)
     }
 }
 
+namespace
+{
+
+uint64_t IRound(const CArchiveMgr* archive, uint64_t bytes)
+{
+    const uint64_t mask = archive->m_header.blockSize - 1;
+    return (bytes + mask) & ~mask;
+}
+
+ArchiveIndexSlot* ISlotHolding(CArchiveMgr* archive, uint64_t offset, uint64_t size)
+{
+    if (!size)
+        return nullptr;
+    for (ArchiveIndexSlot& slot : archive->m_indexSlots)
+        if (offset >= slot.offset && offset - slot.offset < slot.capacity)
+            return &slot;
+    return nullptr;
+}
+
+// Frees an extent of the old MFT or directory unless a slot owns it.
+void IFreeIndexExtent(CArchiveMgr* archive, const MftEntry& entry)
+{
+    if (entry.size && !ISlotHolding(archive, entry.offset, entry.size))
+        ArchiveSpaceFree(&archive->m_space, entry.offset, entry.size);
+}
+
+// The slot for the next copy (`need` bytes): one in turn that fits, else a new one. Of the slots
+// too small for it, the one with the newest copy is kept and the others are freed.
+ArchiveIndexSlot* ITakeIndexSlot(CArchiveMgr* archive, uint64_t need)
+{
+    const MftEntry& mft = archive->m_entryArray[INDEX_MFT];
+    const ArchiveIndexSlot* current = ISlotHolding(archive, mft.offset, mft.size);
+    TArray<ArchiveIndexSlot>& slots = archive->m_indexSlots;
+    for (ArchiveIndexSlot& slot : slots)
+        if (&slot != current && !slot.kept && slot.capacity >= need)
+            return &slot;
+    const ArchiveIndexSlot* newest = nullptr;
+    for (const ArchiveIndexSlot& slot : slots)
+        if (!slot.kept && slot.capacity < need &&
+            (!newest || (int32_t)(slot.generation - newest->generation) > 0))
+            newest = &slot;
+    TArray<ArchiveIndexSlot> remaining;
+    for (const ArchiveIndexSlot& slot : slots)
+    {
+        if (slot.kept || slot.capacity >= need)
+            remaining.Add(slot);
+        else if (&slot == newest)
+            remaining.Add({slot.offset, slot.capacity, slot.generation, true});
+        else
+            ArchiveSpaceFree(&archive->m_space, slot.offset, slot.capacity);
+    }
+    const uint64_t capacity = IRound(archive, 2 * need);
+    remaining.Add({ArchiveSpaceAlloc(&archive->m_space, capacity), capacity, 0, false});
+    slots = std::move(remaining);
+    return &slots[slots.Count() - 1];
+}
+
+} // namespace
+
 void ArchiveFlush(CArchiveMgr* archive)
 {
     ASSERT_TEXT(archive->m_dirty, "m_dirty");
@@ -38,41 +99,45 @@ void ArchiveFlush(CArchiveMgr* archive)
     TArray<MftEntry>& entries = archive->m_entryArray;
     void* owner = archive->m_owner;
 
-    // The directory, in a new extent.
+    // The new copy's slot; the old copy's extents outside a slot are freed.
+    const TArray<ArchiveDirRecord>& records = archive->m_dir.m_records;
+    const uint32_t dirBytes = records.Count() * 8;
+    const uint32_t count = entries.Count();
+    const uint32_t bytes = count * ARCHIVE_ENTRY_BYTES;
+    ArchiveIndexSlot* slotTaken =
+        ITakeIndexSlot(archive, IRound(archive, bytes) + IRound(archive, dirBytes));
+    const uint64_t slot = slotTaken->offset;
+    IFreeIndexExtent(archive, entries[INDEX_DIRECTORY]);
+    IFreeIndexExtent(archive, entries[INDEX_MFT]);
+
+    // The directory.
     {
         MftEntry& dirEntry = entries[INDEX_DIRECTORY];
-        if (dirEntry.size)
-            ArchiveSpaceFree(&archive->m_space, dirEntry.offset, dirEntry.size);
-        const TArray<ArchiveDirRecord>& records = archive->m_dir.m_records;
-        const uint32_t bytes = records.Count() * 8;
-        dirEntry.size = bytes;
+        dirEntry.size = dirBytes;
         dirEntry.offset = 0;
         dirEntry.crc = 0;
-        if (bytes)
+        if (dirBytes)
         {
             TArray<uint8_t> image;
-            image.SetCount(bytes);
+            image.SetCount(dirBytes);
             for (unsigned i = 0; i < records.Count(); ++i)
             {
                 LeStore32(image.Ptr() + i * 8, records[i].fileId);
                 LeStore32(image.Ptr() + i * 8 + 4, records[i].mftIndex);
             }
-            dirEntry.offset = ArchiveSpaceAlloc(&archive->m_space, bytes);
-            dirEntry.crc = CrcCompute(0, image.Ptr(), bytes);
-            archive->m_callbacks.writeAsync(owner, dirEntry.offset, image.Ptr(), bytes);
+            dirEntry.offset = slot + IRound(archive, bytes);
+            dirEntry.crc = CrcCompute(0, image.Ptr(), dirBytes);
+            archive->m_callbacks.writeAsync(owner, dirEntry.offset, image.Ptr(), dirBytes);
         }
     }
 
-    // The MFT, in a new extent.
+    // The MFT.
     if (++archive->m_generation == 0)
         archive->m_generation = 1;
+    slotTaken->generation = archive->m_generation;
     MftEntry& mftEntry = entries[INDEX_MFT];
-    if (mftEntry.size)
-        ArchiveSpaceFree(&archive->m_space, mftEntry.offset, mftEntry.size);
-    const uint32_t count = entries.Count();
-    const uint32_t bytes = count * ARCHIVE_ENTRY_BYTES;
     mftEntry.size = bytes;
-    mftEntry.offset = ArchiveSpaceAlloc(&archive->m_space, bytes);
+    mftEntry.offset = slot;
     TArray<uint8_t> image;
     image.SetCount(bytes);
     uint8_t* p = image.Ptr();

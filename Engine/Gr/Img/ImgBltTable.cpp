@@ -17,6 +17,8 @@ template <class D, class S>
 using Px = CImgCvtPx<D, S>;
 template <class D, class S>
 using Blend = CImgCvtBlendPx<D, S>;
+template <class D, class S>
+using AlphaOnly = CImgCvtAlphaPx<D, S>;
 template <unsigned F, class D>
 using Dec = CImgCvtDxtDecode<F, D>;
 template <unsigned F, class S, unsigned FLAGS>
@@ -148,6 +150,9 @@ const IImgBltRow s_bltTable[] = {
     ROW(A8, A8, B, Blend<PxA8, PxA8>),
     ROW(P8, ARGB8888, B, Blend<PxP8, PxArgb8888>),
     ROW(P8, P8, B, CImgCvtBlendP8),
+
+    // The source's alpha only, into uncompressed destinations.
+    ROW(ARGB8888, ARGB8888, PR, AlphaOnly<PxArgb8888, PxArgb8888>),
 
     // Decoding block formats.
     ROW(ARGB8888, DXT1, 0, Dec<DXT1, PxArgb8888>),

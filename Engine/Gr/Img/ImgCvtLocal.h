@@ -370,6 +370,28 @@ public:
     }
 };
 
+// The source's alpha into the destination, whose colour stays (GR_BLT_PRESERVE_DEST_RGB).
+template <class D, class S>
+class CImgCvtAlphaPx final : public ImgBlitter
+{
+public:
+    constexpr CImgCvtAlphaPx() = default;
+    void Blt(uint8_t* dest, const uint32_t* destPalette, const uint8_t* destInverse, uint32_t destStride,
+             const uint8_t* source, const uint32_t* sourcePalette, uint32_t sourceStride,
+             Coord2u size) const override
+    {
+        const IImgPxCtx dctx{destPalette, destInverse};
+        const IImgPxCtx sctx{sourcePalette, nullptr};
+        for (uint32_t y = 0; y < size.y; ++y, dest += destStride, source += sourceStride)
+            for (uint32_t x = 0; x < size.x; ++x)
+            {
+                uint8_t* d = dest + x * D::BYTES;
+                const uint32_t alpha = S::Load(source + x * S::BYTES, sctx) & 0xFF000000u;
+                D::Store(d, (D::Load(d, dctx) & 0x00FFFFFFu) | alpha, dctx);
+            }
+    }
+};
+
 // Between ARGB 8888 and XRGB 8888: whole words, streamed to memory in large images.
 template <>
 void CImgCvtPx<PxXrgb8888, PxArgb8888>::Blt(uint8_t* dest, const uint32_t*, const uint8_t*, uint32_t destStride,

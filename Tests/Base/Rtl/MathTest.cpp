@@ -1,4 +1,5 @@
 #include "Base/Rtl/Math.h"
+#include "Base/Rtl/MathSpline.h"
 
 #include "Tests/Support/TestSupport.h"
 
@@ -268,5 +269,27 @@ TEST(MathMatrixInverse4, InvertsAndRefusesSmallDeterminants)
         MathMatrixInverse4(bad, inv);
         for (float v : inv)
             EXPECT_EQ(v, 0.0f);
+    }
+}
+
+TEST(MathGeometry, SplineStepRunsFromTheMiddlePointToTheLast)
+{
+    const Vec3 p0 = {0, 0, 0}, p1 = {10, 0, 0}, p2 = {20, 0, 30};
+    Vec3 out;
+    MathSplineStep(&out, 0, p0, p1, p2);
+    EXPECT_EQ(out.x, 10);
+    MathSplineStep(&out, 1, p0, p1, p2);
+    EXPECT_FLOAT_EQ(out.x, 20);
+    EXPECT_FLOAT_EQ(out.z, 30);
+    // t = 0.5: h = 0.15625, weights 0.6875 (p1), -0.09375 (p0), 0.40625 (p2).
+    MathSplineStep(&out, 0.5f, p0, p1, p2);
+    EXPECT_FLOAT_EQ(out.x, 6.875f + 8.125f);
+    EXPECT_FLOAT_EQ(out.z, 12.1875f);
+    // Points evenly along a line are followed at an even pace.
+    for (float t : {0.1f, 0.25f, 0.7f})
+    {
+        MathSplineStep(&out, t, {0, 0, 0}, {4, 2, 0}, {8, 4, 0});
+        EXPECT_NEAR(out.x, 4 + 4 * t, 1e-5) << t;
+        EXPECT_NEAR(out.y, 2 + 2 * t, 1e-5) << t;
     }
 }

@@ -324,8 +324,56 @@ constexpr uint32_t FORM_FILE_ID = 96337;
 constexpr float ROOT_BUTTON_SIZE = 21;
 constexpr float ROOT_BUTTON_GAP = 2;
 
+// The login screen's forms (y counts up from the bottom edge; T anchors there, B to the top): the
+// login dialog in the middle of the screen with the news beside it on the left and the options
+// button, hide-interface toggle and bottom bar along the bottom; the agreement and the e-mail
+// dialogs in the middle too.
+inline std::u16string LoginFormText()
+{
+    return u"[ActFrLogin]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"Login = 372, 214, 340, 330\r\n"
+           u"Eula = 232, 124, 560, 540\r\n"
+           u"ValidationError = 332, 234, 360, 300\r\n"
+           u"Rename = 332, 204, 360, 360\r\n"
+           u"ChooseAccount = 352, 234, 320, 300\r\n"
+           u"Motd = 24, 240, 330, 420, LB\r\n"
+           u"BottomBar = 0, 0, 1024, 40, LRT\r\n"
+           u"OptionsBtn = 16, 8, 140, 24, LT\r\n"
+           u"HideUi = 168, 10, 20, 20, LT\r\n"
+           u"[ActDlgLogin]\r\n"
+           u"DefSize = 320, 290\r\n"
+           u"Login = 10, 132, 300, 150, LT\r\n"
+           u"BtnLogin = 10, 98, 300, 28, LT\r\n"
+           u"TxtTerritory = 10, 70, 140, 22, LT\r\n"
+           u"DrpTerritory = 160, 70, 150, 22, LT\r\n"
+           u"BtnCreate = 10, 66, 300, 20, LT\r\n"
+           u"BtnForgot = 10, 46, 300, 20, LT\r\n"
+           u"BtnNetDiag = 10, 26, 300, 20, LT\r\n"
+           u"UrlSupport = 10, 6, 300, 20, LT\r\n"
+           u"[ActCtlLogin]\r\n"
+           u"DefSize = 300, 150\r\n"
+           u"TxtAccount = 0, 130, 300, 20, LT\r\n"
+           u"EditAccount = 0, 102, 300, 26, LT\r\n"
+           u"BtnRemember = 0, 80, 300, 20, LT\r\n"
+           u"TxtPassword = 0, 54, 300, 20, LT\r\n"
+           u"EditPassword = 0, 26, 300, 26, LT\r\n"
+           u"BtnRememberPass = 0, 4, 300, 20, LT\r\n"
+           u"[ActDlgEula]\r\n"
+           u"DefSize = 540, 500\r\n"
+           u"TxtTitle = 10, 462, 520, 30, LT\r\n"
+           u"TxtEula = 10, 56, 520, 400, LT\r\n"
+           u"BtnAccept = 150, 16, 110, 28, LT\r\n"
+           u"BtnDecline = 280, 16, 110, 28, LT\r\n"
+           u"[Motd]\r\n"
+           u"DefSize = 330, 420\r\n"
+           u"Announce = 0, 390, 330, 30, LT\r\n"
+           u"List = 0, 6, 330, 380, LT\r\n";
+}
+
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
-// window buttons in the screen's top-right corner (anchored to the x1 and y1 edges).
+// window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
+// login screen's.
 inline std::u16string FormText()
 {
     return u"[UiCtlGroupHeader]\r\n"
@@ -336,19 +384,26 @@ inline std::u16string FormText()
            u"DefSize = 1024, 768\r\n"
            u"BtnMin = 955, 745, 21, 21, RB\r\n"
            u"BtnRestore = 978, 745, 21, 21, RB\r\n"
-           u"BtnExit = 1001, 745, 21, 21, RB\r\n";
+           u"BtnExit = 1001, 745, 21, 21, RB\r\n" +
+           LoginFormText();
 }
 
-// UTF-16 little-endian with its byte-order mark.
-inline std::vector<uint8_t> FormFile()
+// A text file as the client reads its profiles and agreements: UTF-16 little-endian with its
+// byte-order mark.
+inline std::vector<uint8_t> Utf16File(const std::u16string& text)
 {
     std::vector<uint8_t> bytes = {0xFF, 0xFE};
-    for (char16_t ch : FormText())
+    for (char16_t ch : text)
     {
         bytes.push_back((uint8_t)ch);
         bytes.push_back((uint8_t)(ch >> 8));
     }
     return bytes;
+}
+
+inline std::vector<uint8_t> FormFile()
+{
+    return Utf16File(FormText());
 }
 
 } // namespace uicontent

@@ -280,6 +280,20 @@ IColorBox IFindColor(const RgbImage& image, uint32_t argb)
 constexpr unsigned kWindowTextTop = 32;
 constexpr int kWindowTextMargin = 64;
 
+// Waits up to 30 s for a line holding `text` in the realm's log of the run in `root`; false when
+// it does not come or the run ended.
+bool IAwaitLogLine(const std::string& root, const std::string& text, const std::atomic<bool>& ended)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < deadline)
+    {
+        if (ReadFileBytes(root + "/realm.log").find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // The window buttons minimise, restore and exit, each found by the outline of the normal cell of
 // its pair in the buttons' art (exit 0, restore 2, minimise 4). Empty when not all show.
 std::vector<IColorBox> IWindowButtons(const RgbImage& shot)
@@ -425,15 +439,17 @@ std::vector<IInkBand> IInkBands(const RgbImage& image, const uint8_t* backdrop)
 }
 
 // The client on an X display: its patch window at the end of patching matches its golden; then
-// its game window opens over the screen with the first screen's stand-in and the root frame's
-// window buttons in the top-right corner (each 21 units square, 2 units apart and from the
-// edges), matches its golden, and the exit button ends the client with status 0.
+// its game window opens over the screen on the login screen with the root frame's window buttons
+// in the top-right corner (each 21 units square, 2 units apart and from the edges); the realm's
+// account logs in from the keyboard, its agreement (not yet accepted) shows and is accepted at the
+// realm, the window then shows character selection's stand-in and matches its golden, and the exit
+// button ends the client with status 0.
 TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEndsIt)
 {
     VY_REQUIRE_XVFB();
     TempDir root;
     const std::string golden = std::string(VY_TEST_DATA_DIR) + "/PatchWindowDone.png";
-    const std::string gameGolden = std::string(VY_TEST_DATA_DIR) + "/GameWindowStart.png";
+    const std::string gameGolden = std::string(VY_TEST_DATA_DIR) + "/GameWindowAfterLogin.png";
     const bool remake = getenv("VY_REMAKE_REALM_GOLDEN") != nullptr;
     RgbImage expected;
     ASSERT_TRUE(remake || PngRead(golden, &expected)) << golden;
@@ -448,6 +464,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     RgbImage last, end, game;
     std::vector<IColorBox> buttons;
     unsigned looks = 0;
+    bool agreed = false;
     std::thread user(
         [&]
         {
@@ -478,16 +495,38 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            // The game window covers the screen; the user waits until its buttons show, looks
-            // once more after a moment (the picture is still), and presses exit.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            // The game window covers the screen and opens on the login screen: once its buttons
+            // show, the user types the account, Tab, the password and Enter, and presses Enter
+            // again on the agreement that shows after the login; on character selection (here
+            // its stand-in) the user looks once more after a moment (the picture is still) and
+            // presses exit.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+            bool loggedIn = false;
             while (screen.Ok() && !ended && std::chrono::steady_clock::now() < deadline)
             {
                 RgbImage shot;
-                if (screen.Find("Orrendel Quenmar", height, &window) && screen.Shot(window, &shot) &&
-                    !IWindowButtons(shot).empty())
+                if (!loggedIn && screen.Find("Orrendel Quenmar", height, &window) &&
+                    screen.Shot(window, &shot) && !IWindowButtons(shot).empty())
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    screen.Point(window, window.width / 2, window.height / 2);
+                    screen.Type(kRealmAccount);
+                    screen.Key(XK_Tab);
+                    screen.Type(kRealmPassword);
+                    screen.Key(XK_Return);
+                    loggedIn = IAwaitLogLine(root.Path(), std::string("auth: ") + kRealmAccount +
+                                                              " logged in with a portal token",
+                                             ended);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                    screen.Key(XK_Return);
+                    agreed = IAwaitLogLine(root.Path(),
+                                           std::string("auth: ") + kRealmAccount + " accepted agreement 25",
+                                           ended);
+                    continue;
+                }
+                if (loggedIn && screen.Shot(window, &shot) && !IWindowButtons(shot).empty())
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                     if (!screen.Shot(window, &game))
                         break;
                     buttons = IWindowButtons(game);
@@ -512,6 +551,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     ASSERT_TRUE(end.width) << "the patch window never showed the end of patching";
     EXPECT_TRUE(ImageMatchesGolden(end, golden, "PatchWindowDone.png"));
 
+    EXPECT_TRUE(agreed) << "the agreement was not accepted at the realm";
     ASSERT_EQ(buttons.size(), 3u) << "the game window's buttons never showed";
     // One unit is `scale` pixels: the exit button is 21 units square, 2 units from the top and
     // right edges, and each button 2 units left of the next.
@@ -527,7 +567,7 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_NEAR((double)game.width - exit.x1, gap, 1.0);
     EXPECT_NEAR(buttons[2].x0 - buttons[1].x1, gap, 1.0);
     EXPECT_NEAR(buttons[1].x0 - buttons[0].x1, gap, 1.0);
-    EXPECT_TRUE(IWindowMatchesGolden(game, gameGolden, "GameWindowStart.png"));
+    EXPECT_TRUE(IWindowMatchesGolden(game, gameGolden, "GameWindowAfterLogin.png"));
 }
 
 } // namespace

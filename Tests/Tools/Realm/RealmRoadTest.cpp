@@ -1,5 +1,6 @@
-// The road the login screen will take, against the realm program: portal session, login and
-// token, authentication, the character list, a new character, playing it, the game server's
+// The road the login screen takes, against the realm program: portal session, login and token,
+// authentication with the account's territory, accepted agreement and e-mail status, accepting the
+// agreement, the character list, a new character, playing it, the game server's
 // handshake and reports, through NetGameClient* on the client's event context. The client side
 // runs in a second run of this test program under scripts/realm-session (so that it reaches the
 // realm on its private network by the client's own host names and ports); this test starts it
@@ -30,6 +31,10 @@ using Bytes = std::vector<uint8_t>;
 constexpr unsigned kRoadLimitMs = 180000;
 constexpr uint32_t kEventCharacterCreate = 36, kEventGameConnect = 30;
 const char16_t* const kCharacter = u"Aril Venn";
+// Where the login reply (event 14) keeps the account's territory and accepted agreement version,
+// and the version of the realm's agreement.
+constexpr size_t kReplyTerritoryAt = 260, kReplyAgreementAt = 336;
+constexpr uint8_t kAgreementVersion = 25;
 
 // ---- The client's side: runs only under the realm session ---------------------------------------
 
@@ -106,13 +111,22 @@ std::u16string IName(const NetCharacter& c)
 TEST_F(RealmRoadClient, Road)
 {
     ASSERT_FALSE(Await(NET_EVENT_HELLO).empty());
-    Act([] { NetGameClientPortalLogin(u"demo", u"orrendel", nullptr); });
+    Act([] { NetGameClientPortalLogin(u"demo@orrendel.test", u"orrendel", nullptr); });
     const Bytes login = Await(NET_EVENT_LOGIN);
     ASSERT_EQ(login.size(), (size_t)NET_LOGIN_RECORD_BYTES);
     ASSERT_EQ(LeLoad32(login.data()), 0u) << "login error";
+    // The account's territory, the agreement version it accepted (none before the first session
+    // accepts 25) and its e-mail address's validation status 0, which came before the reply.
+    EXPECT_EQ(LeLoad32(login.data() + kReplyTerritoryAt), 0u);
+    EXPECT_EQ(NetGameClientGetAccountTerritory(), 0u);
+    EXPECT_EQ(login[kReplyAgreementAt], m_step == "create" ? 0 : kAgreementVersion);
+    const NetPostedEvent* mail = FindEvent(NET_EVENT_ACCOUNT_VALUE);
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->bytes, Bytes(4, 0));
 
     if (m_step == "create")
     {
+        Act([] { NetGameClientSendLoginAnswer(kAgreementVersion); });
         ASSERT_EQ(NetGameClientGetCharacterCount(), 0u);
         const uint8_t value[16] = {1};
         const uint8_t summary[6] = {'r', 'e', 'a', 'l', 'm', 1};
@@ -191,22 +205,23 @@ TEST(RealmRoad, LoginCharactersAndTheGameServerAgainstTheRealmAcrossTwoSessions)
         std::vector<std::string> steps = {"auth: connection 1 (login) from build",
                                           "auth: hello to connection 1",
                                           "portal: session",
-                                          "portal: demo logged in",
-                                          "portal: demo has one game account",
-                                          "portal: login token for demo",
-                                          "auth: demo logged in with a portal token (Portal)"};
+                                          "portal: demo@orrendel.test logged in",
+                                          "portal: demo@orrendel.test has one game account",
+                                          "portal: login token for demo@orrendel.test",
+                                          "auth: demo@orrendel.test logged in with a portal token (Portal)"};
         if (std::string(step) == "create")
-            steps.insert(steps.end(), {"auth: demo created Aril Venn"});
+            steps.insert(steps.end(), {"auth: demo@orrendel.test accepted agreement 25",
+                                       "auth: demo@orrendel.test created Aril Venn"});
         else
             steps.back() += ", 1 characters";
-        steps.push_back("auth: demo plays Aril Venn on the game server");
+        steps.push_back("auth: demo@orrendel.test plays Aril Venn on the game server");
         // The game connection and the login connection are two sockets: each keeps its own order,
         // but the game server's reports and the logout may reach the realm either way round.
         std::vector<std::string> gameSteps = steps;
         gameSteps.insert(gameSteps.end(),
                          {"game: connection 1 from build", "game: system report of connection 1",
                           "game: platform report of connection 1", "stopped"});
-        steps.insert(steps.end(), {"auth: demo logged out", "stopped"});
+        steps.insert(steps.end(), {"auth: demo@orrendel.test logged out", "stopped"});
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, steps));
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, gameSteps));
     }

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// The realm's account as scripts/run makes it: an e-mail address, which the login dialog asks for.
+constexpr const char* kRealmAccount = "demo@orrendel.test";
+constexpr const char* kRealmPassword = "orrendel";
+
 struct RealmSessionRun
 {
     int status = -1; // the wait status
@@ -38,8 +42,8 @@ inline RealmSessionRun RunRealmSession(const std::string& root,
                                        const std::vector<std::string>& env, unsigned limitMs)
 {
     std::vector<std::string> argv = {
-        VY_REALM_SESSION, "--realm",   VY_REALM,        "--store", VY_REALM_STORE,      "--state",
-        root + "/state",  "--account", "demo:orrendel", "--log",   root + "/realm.log", "--"};
+        VY_REALM_SESSION, "--realm", VY_REALM, "--store", VY_REALM_STORE, "--state", root + "/state",
+        "--account", std::string(kRealmAccount) + ":" + kRealmPassword, "--log", root + "/realm.log", "--"};
     argv.insert(argv.end(), command.begin(), command.end());
     RealmSessionRun run;
     const size_t before = ReadFileBytes(root + "/realm.log").size();

@@ -41,6 +41,8 @@ struct AvFakeWorld
     float terrainHit = -1; // distance along any ray, < 0 none
     bool visible = true;   // every cell in both visibility sets
     float waterLevel = 0;
+    bool terrain = true;      // false: the terrain line finds no terrain
+    unsigned lineSteps = 16;  // the terrain line samples the ground in this many equal steps
 };
 
 inline AvFakeWorld& AvFake()
@@ -91,6 +93,17 @@ inline const AvWorld* AvFakeTable()
         []() { return Rect{0, 0, 6144, 6144}; },
         [](unsigned, unsigned) { return AvFake().visible ? s_bits : s_none; },
         []() { return AvFake().waterLevel; },
+        [](const Vec2& a, const Vec2& b, TArray<Vec3>* points) {
+            points->SetCount(0);
+            const unsigned steps = AvFake().lineSteps;
+            for (unsigned i = 0; i <= steps; ++i)
+            {
+                const float t = (float)i / (float)steps;
+                const float x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+                points->Add({x, y, AvFake().ground(x, y, 0)});
+            }
+            return AvFake().terrain;
+        },
     };
     return &s_table;
 }
@@ -115,12 +128,14 @@ public:
     {
         if (first)
             *first = {labelText, 0, 0xFF00FF00u, 0xFF0000FFu, 7};
+        static const uint16_t s_second[] = {99, 0};
         if (second)
-            *second = {99, 0, 0xFFFFFFFFu, 0, 8};
+            *second = {s_second, 0, 0xFFFFFFFFu, 0, 8};
     }
     void OnTrigger(IAgentView::CTrigger* trigger) override { triggers.push_back(trigger->type); }
 
-    uint32_t labelText = 42;
+    static constexpr uint16_t kLabel[] = {42, 0};
+    const uint16_t* labelText = kLabel;
     bool drawnCulled = false;
     std::vector<uint32_t> triggers;
 };
@@ -196,8 +211,10 @@ private:
             }
             else if (hdr.msgId == UI_MSG_AGENT_LABEL_SHOW || hdr.msgId == UI_MSG_AGENT_LABEL_UPDATE)
             {
-                const uint32_t* w = (const uint32_t*)wparam;
-                msg.words.assign(w, w + 11);
+                // The texts as their first code unit.
+                const auto* l = (const UiMsgAgentLabel*)wparam;
+                msg.words = {l->agent, l->full,  l->full2, l->text ? l->text[0] : 0u, l->mode, l->color, l->extra,
+                             l->hover, l->text2 ? l->text2[0] : 0u, l->color2, l->extra2};
             }
             else if (hdr.msgId == UI_MSG_AGENT_TARGET)
             {

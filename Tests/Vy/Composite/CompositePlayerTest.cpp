@@ -316,3 +316,41 @@ TEST_F(CompositePlayerTest, CostumeBodyOverridesTheBodySlots)
     EXPECT_EQ(Parts(c), (std::vector<uint32_t>{FACE_A, HAIR, CHEST, BODY4, BODY5, BODY6}));
     HandleClose(c);
 }
+
+// A data file whose face or hair list is empty in the row the appearance picks and in the home
+// row it falls back to builds the player without that part, logged, instead of stopping. Race 2
+// passes the asset check on its own row's lists.
+TEST_F(CompositePlayerTest, AnEmptyFaceOrHairListLeavesThePartOut)
+{
+    unsigned hairRow = 1, hairIndex = 0, style = 0;
+    ConstCharMapSecondStyleChoice(style, PROFESSION, 0, &hairRow, &hairIndex);
+    ASSERT_EQ(hairRow, 0u) << "hair style 0 is the home row's";
+    struct Case
+    {
+        unsigned list;
+        const char16_t* logged;
+        std::vector<uint32_t> parts, partsAfterFace1;
+    } cases[] = {
+        {COMPOSITE_LIST_FACES_SEX0, u"Composite: no face in row 0 for profession 1", {HAIR, BODY3, BODY4, BODY5, BODY6},
+         {HAIR, BODY3, BODY4, BODY5, BODY6}},
+        {COMPOSITE_LIST_HAIR_SEX0, u"Composite: no hair in row 0 for profession 1", {FACE_A, BODY3, BODY4, BODY5, BODY6},
+         {FACE_B, BODY3, BODY4, BODY5, BODY6}},
+    };
+    for (const Case& c : cases)
+    {
+        CompositeDataWriter w = m_writer;
+        w.SetList(0, PROFESSION, c.list, {});
+        const std::vector<uint8_t> bytes = w.Bytes();
+        ASSERT_TRUE(CompositeDataParse(bytes.data(), (unsigned)bytes.size()));
+        HComposite composite = CompositeCreatePlayer(0, 0, Appearance(2, 0, 0), {}, nullptr, nullptr);
+        EXPECT_TRUE(Logged(c.logged));
+        Pump(1);
+        EXPECT_EQ(Parts(composite), c.parts);
+        // A changed face takes the same road.
+        float scale = 0;
+        EXPECT_EQ(CompositeSetAppearance(composite, Appearance(2, 0, 1), &scale), 1);
+        Pump(1);
+        EXPECT_EQ(Parts(composite), c.partsAfterFace1);
+        HandleClose(composite);
+    }
+}

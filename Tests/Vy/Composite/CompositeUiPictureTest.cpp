@@ -48,9 +48,18 @@ std::vector<uint8_t> IDxt5(unsigned side, const std::function<std::pair<uint8_t,
 class CompositeUiPictureTest : public CompositeScene
 {
 protected:
-    // A 32 x 32 grey picture whose mask covers the left half.
-    void PutPicture()
+    // A 32 x 32 grey picture whose mask covers the left half: DXT5 as item pictures mostly come, or
+    // uncompressed.
+    void PutPicture(bool uncompressed = false)
     {
+        if (uncompressed)
+        {
+            PutStream(kModel, MODEL_UI_STREAM_PICTURE, ddsfile::Argb(32, 32, [](unsigned, unsigned) { return kGrey; }));
+            PutStream(kModel, MODEL_UI_STREAM_MASK, ddsfile::Argb(32, 32, [](unsigned x, unsigned) {
+                          return x < 16 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+                      }));
+            return;
+        }
         PutStream(kModel, MODEL_UI_STREAM_PICTURE,
                   IDxt5(32, [](unsigned, unsigned) { return std::pair<uint8_t, uint16_t>(255, kGrey565); }));
         PutStream(kModel, MODEL_UI_STREAM_MASK, IDxt5(32, [](unsigned bx, unsigned) {
@@ -77,24 +86,31 @@ bool INear(uint32_t a, uint32_t b)
 }
 } // namespace
 
+// The same for a DXT5 picture and an uncompressed one (whose mask is laid into the dyed copy by
+// an ARGB-to-ARGB alpha blit).
 TEST_F(CompositeUiPictureTest, OnlyTheMaskedRegionTakesTheDye)
 {
-    PutPicture();
-    HGrTexture plain = CompositeLoadUiTexture(kModel);
-    ASSERT_TRUE(plain);
-    EXPECT_EQ(Side(plain), 32u) << "undyed: the model's own picture";
-    EXPECT_TRUE(INear(Texel(plain, 4, 4), kGrey));
+    for (bool uncompressed : {false, true})
+    {
+        SCOPED_TRACE(uncompressed ? "uncompressed" : "DXT5");
+        PutPicture(uncompressed);
+        ModelResetForTests();
+        HGrTexture plain = CompositeLoadUiTexture(kModel);
+        ASSERT_TRUE(plain);
+        EXPECT_EQ(Side(plain), 32u) << "undyed: the model's own picture";
+        EXPECT_TRUE(INear(Texel(plain, 4, 4), kGrey));
 
-    const uint32_t dye = 3; // a dye colour of the indexed dyes
-    ASSERT_FALSE(ConstItemColorIsDefault(dye, COMPOSITE_ITEM_CUSTOM_COLOR));
-    HGrTexture dyed = CompositeLoadUiTextureDyed(kModel, 0, dye, 0);
-    ASSERT_TRUE(dyed);
-    EXPECT_EQ(Side(dyed), 64u) << "dyed: always 64 x 64";
-    const uint32_t inMask = Texel(dyed, 4, 4), outside = Texel(dyed, 24, 4);
-    EXPECT_FALSE(INear(inMask, kGrey)) << std::hex << inMask;
-    EXPECT_TRUE(INear(outside, kGrey)) << std::hex << outside;
-    HandleClose(plain);
-    HandleClose(dyed);
+        const uint32_t dye = 3; // a dye colour of the indexed dyes
+        ASSERT_FALSE(ConstItemColorIsDefault(dye, COMPOSITE_ITEM_CUSTOM_COLOR));
+        HGrTexture dyed = CompositeLoadUiTextureDyed(kModel, 0, dye, 0);
+        ASSERT_TRUE(dyed);
+        EXPECT_EQ(Side(dyed), 64u) << "dyed: always 64 x 64";
+        const uint32_t inMask = Texel(dyed, 4, 4), outside = Texel(dyed, 24, 4);
+        EXPECT_FALSE(INear(inMask, kGrey)) << std::hex << inMask;
+        EXPECT_TRUE(INear(outside, kGrey)) << std::hex << outside;
+        HandleClose(plain);
+        HandleClose(dyed);
+    }
 }
 
 TEST_F(CompositeUiPictureTest, Fallbacks)

@@ -782,10 +782,22 @@ TEST_F(ConstTables, KeysStoreAndSmallTables)
     }
     for (unsigned i = 1; i < CONST_STREAK_CLASSES; ++i)
     {
-        EXPECT_EQ(ConstStreakGetClass(i)->flags, 128u);
-        EXPECT_GE(ConstStreakGetClass(i)->scale, 0.1f);
-        EXPECT_LE(ConstStreakGetClass(i)->scale, 1.5f);
+        EXPECT_EQ(ConstStreakGetClass(i)->segments, 128u);
+        EXPECT_GE(ConstStreakGetClass(i)->fadeTime, 0.1f);
+        EXPECT_LE(ConstStreakGetClass(i)->fadeTime, 1.5f);
     }
+    const ConstStreakClass& wide = *ConstStreakGetClass(9);
+    EXPECT_EQ(wide.textureFileId, 9192u);
+    EXPECT_EQ(wide.hue, -120);
+    EXPECT_EQ(wide.alpha, 200u);
+    int32_t state;
+    uint32_t value;
+    ConstMusicGetCue(21, &state, &value);
+    EXPECT_EQ(state, 4);
+    EXPECT_EQ(value, 1413734861u);
+    ConstMusicGetCue(22, &state, &value);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(value, 805308235u);
     uint32_t first, second;
     ConstStreakGetSound(0, &first, &second);
     EXPECT_EQ(first, 4u);

@@ -49,22 +49,6 @@ std::vector<std::string> ICalls()
     return out;
 }
 
-uint32_t IBits(float f)
-{
-    uint32_t w;
-    memcpy(&w, &f, 4);
-    return w;
-}
-
-// Message 32 for an agent of the given definition standing at (x, y).
-std::vector<Value> IAgentCreate(uint32_t agent, uint32_t word, uint32_t def, float x, float y)
-{
-    const uint32_t inf = IBits(INFINITY);
-    return {W(agent), W(word), W(def), W(0), WS({IBits(x), IBits(y)}), W(0), WS({IBits(1), IBits(0)}), W(0),
-            W(IBits(200)), W(IBits(1)), W(IBits(20)), W(0), W(IBits(0)), W(0), W(0), W(0), W(0), WS({0, 0}),
-            WS({inf, inf}), W(0), W(0), WS({inf, inf}), W(0)};
-}
-
 std::string IText(const char16_t* text)
 {
     if (!text)
@@ -180,9 +164,9 @@ TEST(GadgetCli, GadgetAgentsTheirViewsNamesAndStates)
     ASSERT_TRUE(s.Send(263, {W(3), W(1), W(0), W(0), T(ICoded(30))}));
     ASSERT_TRUE(s.Send(264, {W(4)}));
     ASSERT_TRUE(s.Send(31, {W(1000)}));
-    ASSERT_TRUE(s.Send(32, IAgentCreate(50, 3, VY_AGENTDEF_GADGET, 500, 500)));
-    ASSERT_TRUE(s.Send(32, IAgentCreate(51, 4, VY_AGENTDEF_GADGET, 600, 500)));
-    ASSERT_TRUE(s.Send(32, IAgentCreate(52, 0, VY_AGENTDEF_GADGET_PLAIN, 700, 500)));
+    ASSERT_TRUE(s.Send(32, GadgetTestAgentCreate(50, 3, VY_AGENTDEF_GADGET, 500, 500)));
+    ASSERT_TRUE(s.Send(32, GadgetTestAgentCreate(51, 4, VY_AGENTDEF_GADGET, 600, 500)));
+    ASSERT_TRUE(s.Send(32, GadgetTestAgentCreate(52, 0, VY_AGENTDEF_GADGET_PLAIN, 700, 500)));
     EXPECT_EQ(ICalls(), (std::vector<std::string>{"create 50 3 0"}));
 
     ASSERT_TRUE(s.Send(276, {W(50), W(0x7EA3)}));
@@ -211,7 +195,7 @@ TEST(GadgetCli, GadgetAgentsTheirViewsNamesAndStates)
     // Hostile: an unknown team token for a gadget, a gadget of a kind nobody defined.
     s.ErrorLines();
     ASSERT_TRUE(s.Send(276, {W(50), W(0x5555)}));
-    ASSERT_TRUE(s.Send(32, IAgentCreate(53, 900, VY_AGENTDEF_GADGET, 800, 500)));
+    ASSERT_TRUE(s.Send(32, GadgetTestAgentCreate(53, 900, VY_AGENTDEF_GADGET, 800, 500)));
     EXPECT_EQ(s.ErrorLines(), 2u);
     ASSERT_TRUE(s.Send(277, {W(53), W(1)}));
     EXPECT_TRUE(ICalls().empty());

@@ -16,7 +16,6 @@
 #include "Vy/Param/Param.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Pref/Pref.h"
-#include "Base/Rtl/Time.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/UiGame.h"
@@ -64,8 +63,6 @@ protected:
             s_registered = true;
         }
         m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
-        // The interface context reads the clock: the system's, as no event context runs here.
-        TimeUseOsClock();
         // Leaving a game purges the district counts the UI context holds.
         UiContextCreate();
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
@@ -849,3 +846,83 @@ TEST_F(UiGameTest, ALowPriorityManifestDuringTheLoadingScreenIsDropped)
 }
 
 } // namespace
+
+namespace
+{
+
+// A login screen that records its creation and, on message 1000, notifies its parent as a login
+// frame does: wparam the notification, lparam its parameter.
+struct IFakeLogin
+{
+    static inline unsigned s_created;
+    static uintptr_t Proc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+    {
+        if (hdr.msgId == FRAME_MSG_CREATE)
+            ++s_created;
+        if (hdr.msgId == 1000)
+        {
+            FrameNotifyParent(hdr.frameId, (uint32_t)wparam, lparam, 0);
+            return 0;
+        }
+        return FrameDefProc(hdr, wparam, lparam);
+    }
+};
+
+// The codes and notifications the pregame's parent got.
+struct IPregameNotes
+{
+    static inline std::vector<std::pair<uint32_t, uintptr_t>> s_notes;
+    static uintptr_t Proc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+    {
+        if (hdr.msgId == FRAME_MSG_NOTIFY)
+        {
+            const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+            s_notes.push_back({n.notifyId, n.wparam});
+            return 0;
+        }
+        return FrameDefProc(hdr, wparam, lparam);
+    }
+};
+
+} // namespace
+
+// The pregame stand-in hosts the login screen: login state while it shows; a completed login goes
+// to the Game frame with the kept reply, which hands it back, and the stand-in then stands for
+// character selection; the login screen's account notifications go up renumbered.
+TEST_F(UiGameTest, ThePregameStandInHostsTheLoginScreenUntilTheLoginIsDone)
+{
+    UiStandInSetLoginScreen(IFakeLogin::Proc);
+    FrameDestroy(m_game);
+    IFakeLogin::s_created = 0;
+    m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+    const unsigned pregame = FrameGetChild(m_game, UI_GAME_CHILD_PREGAME);
+    const unsigned login = FrameGetChild(pregame, UI_STANDIN_CHILD_LOGIN);
+    ASSERT_NE(login, 0u);
+    EXPECT_EQ(IFakeLogin::s_created, 1u);
+    EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_LOGIN);
+
+    const std::vector<uint8_t> reply(NET_LOGIN_RECORD_BYTES, 0);
+    const uint8_t* kept = reply.data();
+    FrameSendMsg(login, 1000, UI_STANDIN_LOGIN_DONE, (uintptr_t)&kept);
+    EXPECT_TRUE(!FrameIsValid(login) || FrameIsDestroying(login));
+    EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_CHAR_SELECT);
+    EXPECT_EQ(Children(), std::vector<uint32_t>{UI_GAME_CHILD_PREGAME});
+
+    // Under another parent: creating and editing an account go up as the pregame's 7 and 10.
+    const unsigned parent = FrameCreate(0, 0, 30, IPregameNotes::Proc, 0, nullptr);
+    const unsigned other = FrameCreate(parent, 0, UI_GAME_CHILD_PREGAME, UiStandInFrameProc, UI_STANDIN_PREGAME, nullptr);
+    const unsigned otherLogin = FrameGetChild(other, UI_STANDIN_CHILD_LOGIN);
+    ASSERT_NE(otherLogin, 0u);
+    IPregameNotes::s_notes.clear();
+    int32_t territory = 1;
+    FrameSendMsg(otherLogin, 1000, UI_STANDIN_LOGIN_CREATE_ACCOUNT, (uintptr_t)&territory);
+    FrameSendMsg(otherLogin, 1000, UI_STANDIN_LOGIN_EDIT_ACCOUNT, 0);
+    FrameSendMsg(otherLogin, 1000, UI_STANDIN_LOGIN_DONE, (uintptr_t)&kept);
+    const std::vector<std::pair<uint32_t, uintptr_t>> want = {
+        {UI_PREGAME_NOTIFY_CREATE_ACCOUNT, (uintptr_t)&territory},
+        {UI_PREGAME_NOTIFY_EDIT_ACCOUNT, 0},
+        {UI_PREGAME_NOTIFY_LOGIN, (uintptr_t)kept}};
+    EXPECT_EQ(IPregameNotes::s_notes, want);
+    FrameDestroy(parent);
+    UiStandInSetLoginScreen(nullptr);
+}

@@ -50,8 +50,15 @@ struct StoredLogin
     char16_t password[ACT_PASSWORD_CHARS];
 };
 
+// The network client answers its status (0 once the region is known) with the region, -1 while
+// it connects; the account screens ask whether the region is known.
+int IAuthRegionKnown(int* region)
+{
+    return NetGameClientGetAuthRegion(region) == 0 && *region != -1;
+}
+
 const ActClients s_clients = {NetGameClientPortalLogin, NetGameClientCancel, NetGameClientLogout,
-                            NetGameClientReadLogin, NetGameClientGetAuthRegion, NetGameClientGetAccountName,
+                            NetGameClientReadLogin, IAuthRegionKnown, NetGameClientGetAccountName,
                               MissionCliGetPlayerName, InGetTerritory,
                               NetGameClientPortalLoginSecondary, NetGameClientAccountResendEmail,
                               NetGameClientAccountChangeName};

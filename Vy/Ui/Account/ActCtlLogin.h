@@ -123,7 +123,7 @@ struct ActClients
     void (*cancel)(uint32_t kind);
     void (*logout)();
     void (*readLogin)(); // the stored credential, answered by event 210
-    int (*getAuthRegion)(int* region);
+    int (*getAuthRegion)(int* region); // non-zero when the region is known, with it in *region
     void (*getAccountName)(char16_t* buffer, unsigned chars);
     const char16_t* (*getPlayerName)(); // the current player's character; empty: none
     uint32_t (*getInstallTerritory)();  // the installation's registered territory

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -272,4 +273,67 @@ TEST(ArchiveEngine, RequestedRepairReachesTheHeaderOnDisk)
     ExeArchiveWrite(e.archive, 5, 0, data.data(), 10, 0);
     Drain(&e.file, e.archive);
     EXPECT_EQ(TaGet32(e.file.image, 28), 2u);
+}
+
+// Several hundred files written one after another with auto-flush (a download), the flushes
+// completing now after each write, now after two, then the file cut at points from 5 % to 99 %:
+// the repair keeps exactly the files whose every stream lies wholly inside the kept bytes, each
+// with its bytes as written.
+TEST(ArchiveEngine, ACutAnywhereKeepsEveryFileWhollyInsideTheKeptBytes)
+{
+    Engine e;
+    TestRng rng(7);
+    Model written;
+    for (uint32_t n = 0; n < 600; ++n)
+    {
+        const uint32_t r = rng.Next();
+        size_t size = 100 + r % (r % 3 ? 12000 : 900);
+        if (r % 50 == 0)
+            size = 60000 + r % 90000;
+        const uint32_t id = 1000 + n;
+        written[id][0] = TaPattern(size, n + 1);
+        if (n % 7 == 0)
+            written[id][2] = TaPattern(50 + r % 3000, n + 5000);
+        for (const auto& [stream, data] : written[id])
+            ExeArchiveWrite(e.archive, id, stream, data.data(), (uint32_t)data.size(), 0);
+        if (n % 3 != 1)
+            Drain(&e.file, e.archive);
+    }
+    Drain(&e.file, e.archive);
+    const std::string whole = e.file.image;
+    const TaContents all = TaRead(whole);
+    ASSERT_TRUE(all.ok) << all.error;
+    ASSERT_EQ(ReadModel(all), written);
+
+    for (const unsigned percent : {5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 95, 99})
+    {
+        SCOPED_TRACE(percent);
+        const size_t cut = whole.size() * percent / 100;
+        std::set<uint32_t> inside;
+        for (const auto& [id, head] : all.ids)
+        {
+            bool within = true;
+            for (uint32_t i = head; i; i = all.entries[i].nextStream)
+                within = within && all.entries[i].offset + all.entries[i].size <= cut;
+            if (within)
+                inside.insert(id);
+        }
+        MemFile file;
+        file.image = whole.substr(0, cut);
+        ArchiveCallbacks callbacks = MemCallbacks();
+        CArchiveMgr* archive = ExeArchiveOpen(cut, true, &callbacks, &file);
+        Drain(&file, archive);
+        ExeArchiveClose(archive);
+        const TaContents repaired = TaRead(file.image);
+        ASSERT_TRUE(repaired.ok) << repaired.error;
+        const Model kept = ReadModel(repaired);
+        std::set<uint32_t> keptIds;
+        for (const auto& [id, streams] : kept)
+        {
+            keptIds.insert(id);
+            EXPECT_TRUE(streams == written[id]) << id;
+        }
+        EXPECT_EQ(keptIds, inside)
+            << inside.size() << " files wholly inside, " << kept.size() << " kept";
+    }
 }

@@ -103,9 +103,9 @@ TEST_F(ArchiveRepair, AnMftPointerPastTheEndFindsTheNewestCopyByGeneration)
 }
 
 // An archive cut short (a full disk, a copy that stopped) after B was rewritten: the newest MFT
-// copy before the cut names B's new bytes, which lay past it. That copy fails to load, and the
-// older one wins: A and B's old bytes are kept whole (C, named only by the lost copies, is gone).
-TEST_F(ArchiveRepair, ACutArchiveFallsBackToTheNewestCopyWhoseFilesAreWhole)
+// copy before the cut names A, C and B's new bytes, which lay past the cut. That record of B is
+// dropped and B keeps its record of the older copy, whose bytes are whole; A and C are kept.
+TEST_F(ArchiveRepair, ACutArchiveKeepsEachFileByItsNewestWholeRecord)
 {
     const std::string b1 = TaPattern(3000, 14);
     TaWriter w;
@@ -127,8 +127,10 @@ TEST_F(ArchiveRepair, ACutArchiveFallsBackToTheNewestCopyWhoseFilesAreWhole)
     w.SetHeader(last, w.MftBytes());
     w.image.resize(cut);
 
-    const auto log = Check(w.image, true, true, false);
+    const auto log = Check(w.image, true, true, true);
     EXPECT_TRUE(TaLogged(log, "Repairing corrupt archive"));
+    EXPECT_TRUE(TaLogged(log, "Entry 18 lies past the end of the file"));
+    EXPECT_TRUE(TaLogged(log, "File 0x14 keeps its record of generation 1"));
     EXPECT_FALSE(TaLogged(log, "fails its CRC"));
     ExpectCleanOnDisk();
 }
@@ -141,7 +143,7 @@ TEST_F(ArchiveRepair, ACutAnywhereKeepsEveryFileOfTheNewestWholeCopy)
 {
     TaWriter w;
     std::vector<std::pair<uint32_t, std::string>> files; // in the order written
-    std::vector<uint64_t> copyEnds;                     // where each round's copy ends
+    std::vector<uint64_t> copyEnds;                      // where each round's copy ends
     std::vector<uint64_t> fileEnds;
     uint64_t lastCopy = 0;
     for (uint32_t round = 1; round <= 6; ++round)
@@ -346,4 +348,3 @@ TEST_F(ArchiveRepair, UnreadableArchivesAreRecreatedForWritingAndRefusedForReadi
         EXPECT_EQ(TaGet64(ReadFileBytes(m_path), 16), 512u);
     }
 }
-

@@ -67,7 +67,8 @@ std::set<Triple> ExpectedTriples()
     add(3, {D2, D4, D5}, {F0, OWN});
     add(3, {D3}, {F0, D2, D3});
     add(3, {DA, DL}, {F0});
-    add(4, {D1}, {F0, D1});
+    add(4, {F0, D1}, {F0});
+    add(4, {D1}, {D1});
     add(4, {D3, D5}, {F0, OWN, DA});
     add(5, {D5}, {D5});
     return set;
@@ -78,7 +79,7 @@ std::set<Triple> ExpectedTriples()
 TEST(ImgBlitter, RegistryHoldsExactlyTheServedTriples)
 {
     const std::set<Triple> expected = ExpectedTriples();
-    ASSERT_EQ(expected.size(), 171u);
+    ASSERT_EQ(expected.size(), 172u);
     std::set<Triple> registered;
     unsigned d, s, f, index = 0;
     while (ImgBlitterGetTriple(index, &d, &s, &f))
@@ -86,7 +87,7 @@ TEST(ImgBlitter, RegistryHoldsExactlyTheServedTriples)
         EXPECT_TRUE(registered.insert({d, s, f}).second) << "duplicate " << d << " " << s << " " << f;
         ++index;
     }
-    EXPECT_EQ(index, 171u);
+    EXPECT_EQ(index, 172u);
     EXPECT_EQ(registered, expected);
 
     // Every other triple takes the route through ARGB 8888 when both legs exist, else is refused.
@@ -158,6 +159,23 @@ TEST(ImgBltLevels, PassCountsAndRoundTrips)
     unsigned passes = 0;
     ASSERT_TRUE(ImgBltLevels(d, nullptr, D1, nullptr, s, nullptr, F2, nullptr, {4, 4}, 1, 0, &passes));
     EXPECT_EQ(passes, 2u);
+}
+
+// Keeping the destination's colour takes only the source's alpha (a picture's mask laid into a dyed
+// copy).
+TEST(ImgBltLevels, PreservingTheColourTakesOnlyTheAlpha)
+{
+    std::vector<uint32_t> dest(16, 0xFF123456), source(16);
+    for (unsigned i = 0; i < 16; ++i)
+        source[i] = (uint32_t)(i * 16) << 24 | 0xABCDEF;
+    void* d[1] = {dest.data()};
+    const void* s[1] = {source.data()};
+    unsigned passes = 0;
+    ASSERT_TRUE(
+        ImgBltLevels(d, nullptr, F0, nullptr, s, nullptr, F0, nullptr, {4, 4}, 1, GR_BLT_PRESERVE_DEST_RGB, &passes));
+    EXPECT_EQ(passes, 1u);
+    for (unsigned i = 0; i < 16; ++i)
+        EXPECT_EQ(dest[i], (uint32_t)(i * 16) << 24 | 0x123456) << i;
 }
 
 TEST(ImgBltLevels, RefusesPitchesTooSmallForTheirRows)
