@@ -9,7 +9,14 @@
 //   and a square ground outline;
 // - "model.sword": an item of container type 5 with its interface picture and mask;
 // - "model.barrel": a prop, an eight-sided barrel with a lid and a square ground outline;
-// - "model.bush", "model.tree": ground cover, crossed upright cards (and a tree's trunk).
+// - "model.bush", "model.tree": ground cover, crossed upright cards (and a tree's trunk);
+// - "model.backdrop.ground": a backdrop scene's landscape, a square of ground with the stand
+//   point (point 0x8EBF) in its middle;
+// - "model.backdrop.marker": the first scene's marker, four marker points (0x5F84D798), the
+//   fourth where the character stands;
+// - "model.backdrop.birds": a bird and its flight path: ten bird places (0x5F84D798) in a ring
+//   high above the ground and ten headings (0x23EDD3) along it, the path sequence 0x3049478F and
+//   the flapping sequence 0x9D32401F.
 // Every model stands as the world has it: its z is the world's, smaller is higher.
 #include "Tools/Content/Content.h"
 
@@ -349,6 +356,98 @@ Model ISword()
     return m;
 }
 
+// ---- Backdrop scenes ---------------------------------------------------------------------------
+
+constexpr uint32_t kBackdropSig = 0x4E5A0300;
+constexpr uint32_t kPointStand = 0x8EBF;
+constexpr uint32_t kPointMarker = 0x5F84D798;
+constexpr uint32_t kPointHeading = 0x23EDD3;
+constexpr unsigned kBirds = 10;
+
+// A skeleton whose transforms stand still at the given pivots (parents all the root), with the
+// given sequences of 1 s each.
+Skeleton IStillSkeleton(const std::vector<std::array<float, 3>>& pivots, const std::vector<uint32_t>& sequences)
+{
+    Skeleton k = SimpleSkeleton((unsigned)pivots.size(), kBackdropSig, kBackdropSig);
+    const std::array<uint16_t, 3> rest = {32768, 32768, 32768};
+    for (size_t i = 0; i < pivots.size(); ++i)
+    {
+        Track& t = k.tracks[i];
+        t.flags = 0;
+        t.base[0] = pivots[i][0];
+        t.base[1] = pivots[i][1];
+        t.base[2] = pivots[i][2];
+        t.posTimes = {0};
+        t.positions = {{0, 0, 0}};
+        t.rotTimes = {0};
+        t.rotations = {rest};
+    }
+    k.sequences.clear();
+    uint32_t start = 0;
+    for (uint32_t id : sequences)
+    {
+        Sequence q;
+        q.id = id;
+        q.start = start;
+        q.end = start + 100000;
+        k.sequences.push_back(q);
+        start += 100000;
+    }
+    k.signature = kBackdropSig + 0x10;
+    return k;
+}
+
+// A backdrop model of one geoset on the given skeleton.
+Model IBackdropModel(const Geoset& geoset, const Skeleton& skeleton, const char16_t* texture)
+{
+    Model m;
+    Geometry g;
+    g.modelSig = g.visSig = kBackdropSig;
+    g.layered = {ISkinMaterial(0)};
+    g.geosets = {geoset};
+    m.geometry = g;
+    m.skeleton = skeleton;
+    m.texturePaths = {texture};
+    return m;
+}
+
+Model IBackdropGround()
+{
+    Geoset ground = GridGeoset(8, 1600.0f, 0);
+    for (size_t v = 0; v + 2 < ground.positions.size(); v += 3)
+    {
+        ground.positions[v] -= 800;
+        ground.positions[v + 1] -= 800;
+    }
+    Skeleton k = IStillSkeleton({{0, 0, 0}, {0, 0, 0}}, {1});
+    k.actionPoints = {{{kPointStand, 0, 0, 0, 1, 0}}};
+    return IBackdropModel(ground, k, u"Backdrop\\Ground.dds");
+}
+
+Model IBackdropMarker()
+{
+    // Three markers round the stand and the stand itself, fourth.
+    Skeleton k = IStillSkeleton({{0, 0, 0}, {-200, 100, 0}, {200, 100, 0}, {0, 300, 0}, {0, 0, 0}}, {0x3001B0A7});
+    for (uint32_t i = 1; i <= 4; ++i)
+        k.actionPoints.push_back({kPointMarker, 0, 0, 0, i, 0});
+    return IBackdropModel(QuadGeoset(0, -1, -1, 2, 0), k, u"Backdrop\\Marker.dds");
+}
+
+Model IBackdropBirds()
+{
+    std::vector<std::array<float, 3>> pivots = {{0, 0, 0}};
+    for (unsigned i = 0; i < kBirds; ++i)
+    {
+        const float a = 6.2831853f * (float)i / (float)kBirds;
+        pivots.push_back({600 * std::cos(a), 600 * std::sin(a), -500 - 20 * (float)(i % 3)});
+    }
+    Skeleton k = IStillSkeleton(pivots, {0x3049478F, 0x9D32401F});
+    for (uint32_t key : {kPointMarker, kPointHeading})
+        for (uint32_t i = 1; i <= kBirds; ++i)
+            k.actionPoints.push_back({key, 0, 0, 0, i, 0});
+    return IBackdropModel(QuadGeoset(0, -6, -2, 12, 0), k, u"Backdrop\\Bird.dds"); // spread wings
+}
+
 struct IModelRow
 {
     const char* name;
@@ -359,6 +458,8 @@ const IModelRow s_models[] = {
     {"model.body", IBody}, {"model.head", IHead},   {"model.legs", ILegs},
     {"model.crate", ICrate}, {"model.sword", ISword}, {"model.barrel", IBarrel},
     {"model.bush", IBush},   {"model.tree", ITree},
+    {"model.backdrop.ground", IBackdropGround}, {"model.backdrop.marker", IBackdropMarker},
+    {"model.backdrop.birds", IBackdropBirds},
 };
 
 } // namespace contentmodel

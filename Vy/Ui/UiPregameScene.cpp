@@ -10,6 +10,9 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/Model.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Ui/UiPregame.h"
+#include "Vy/Ui/UiPregameBackdrop.h"
+#include "Vy/Ui/UiPregameCamera.h"
 
 #include <cmath>
 
@@ -20,26 +23,12 @@ constexpr uint32_t CHAR_SELECT_CHILD = 1;
 constexpr uint32_t CHAR_SELECT_STYLES = 0x80;
 constexpr uint32_t CHAR_SELECT_KEYS[] = {28, 29, 30, 31};
 constexpr uint32_t CHAR_SELECT_KEY_FLAGS = 4;
-constexpr float CHAR_SELECT_PITCH = 0.0190058f;
-constexpr float CHAR_SELECT_DISTANCE = 100;
-constexpr float WIND_STRENGTH = 5.6f;
 constexpr unsigned VIEW_TRANSFORM = 1;
-
-// The character selection screen comes with the pre-game screens; until then its frame is bare.
-uintptr_t IChSelectFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    return FrameDefProc(hdr, wparam, lparam);
-}
 
 // Dressing the slot's model in its equipment comes with the character screens.
 bool IDressSlot(UiPregameScene* scene, unsigned index)
 {
     return UiPregameSlotAt(scene, index)->model != nullptr;
-}
-
-// The camera targets of the chosen slot come with the pre-game screens.
-void IUpdateCameraTargets(UiPregameScene*, int)
-{
 }
 
 unsigned INameChars(const char16_t* name)
@@ -48,11 +37,6 @@ unsigned INameChars(const char16_t* name)
     while (n < UI_PREGAME_NAME_CHARS && name[n])
         ++n;
     return n;
-}
-
-void ISnap(UiSpring* spring)
-{
-    spring->current = spring->target;
 }
 
 // sin and cos in double precision, each product rounded to float before it is added.
@@ -69,45 +53,26 @@ void UiChModelSetAppearance(CUiChModel* model, uint32_t appearance)
     model->m_appearance = appearance;
 }
 
-UiPregameSlot::UiPregameSlot(UiPregameSlot&& other) noexcept
-    : appearance(other.appearance), entries(std::move(other.entries)), model(other.model)
+void UiChModelGetHeights(const CUiChModel* model, float heights[3])
 {
-    MemCopy(words1, other.words1, sizeof(words1));
-    MemCopy(words2, other.words2, sizeof(words2));
-    MemCopy(name, other.name, sizeof(name));
+    ASSERT_TEXT(model, "model");
+    for (unsigned i = 0; i < 3; ++i)
+        heights[i] = model->m_heights[i];
 }
 
-UiPregameSlot::UiPregameSlot(const UiPregameSlot& other)
-    : appearance(other.appearance), entries(21), model(other.model)
+void UiChModelUpdateComposites(CUiChModel* model)
 {
-    MemCopy(words1, other.words1, sizeof(words1));
-    MemCopy(words2, other.words2, sizeof(words2));
-    MemCopy(name, other.name, sizeof(name));
-    entries.Append(other.entries.Ptr(), other.entries.Count());
+    ASSERT_TEXT(model, "model");
 }
 
-void CPregameChapter::Destroy()
+void UiChModelAppendModels(CUiChModel* model, TArray<HGrModel>*)
 {
-    if (m_initialised)
-        Shutdown();
-    m_initialised = false;
-    delete this;
+    ASSERT_TEXT(model, "model");
 }
 
-bool CPregameChapter::GetSelectCamera(float, Vec3*, Vec3*, float*) const
+void UiChModelGetPoint(CUiChModel* model, uint32_t, Vec3*, Vec3*)
 {
-    return false;
-}
-
-void CPreChapter1::UpdateWind(float dt)
-{
-    const float t = m_windClock + dt;
-    m_windClock = t;
-    float a = (float)std::sin((double)(2.223f * t));
-    float b = (float)std::sin((double)(3.223f * t + 0.1243123f));
-    float lengthSq = a * a + b * b;
-    const float s = MathInvSqrt(&lengthSq);
-    ModelSetWind({WIND_STRENGTH * (a * s), WIND_STRENGTH * (b * s), 0});
+    ASSERT_TEXT(model, "model");
 }
 
 UiPregameScene::UiPregameScene(unsigned frame) : frameId(frame)
@@ -126,7 +91,7 @@ UiPregameScene::~UiPregameScene()
         }
     if (chapter)
     {
-        chapter->Destroy();
+        chapter->Release();
         chapter = nullptr;
     }
     charSlots.Clear();
@@ -165,7 +130,7 @@ int32_t UiPregameFindSlot(const UiPregameScene* scene, const char16_t* name)
 bool UiPregameSlotRefreshModel(UiPregameScene* scene, unsigned index)
 {
     UiPregameSlot* slot = UiPregameSlotAt(scene, index);
-    const uint32_t word = slot->appearance;
+    const uint32_t word = slot->summary.appearance;
     const uint32_t kind = CharCliAppearanceGet(4, word);
     UiChModelSetAppearance(slot->model, kind < 3 ? word : 0);
     return IDressSlot(scene, index);
@@ -177,7 +142,9 @@ void UiPregameCameraCompute(const UiPregameScene* scene, bool targets, Vec3* eye
     const float distance = targets ? scene->distance.target : scene->distance.current;
     const float yaw = targets ? scene->yaw.target : scene->yaw.current;
     const Vec2 offset = targets ? scene->lookAtOffset.target : scene->lookAtOffset.current;
-    const Vec3 focus = scene->chapter ? scene->chapter->GetFocus() : Vec3{0, 0, 0};
+    Vec3 focus = {0, 0, 0};
+    if (scene->chapter)
+        scene->chapter->StandPoint(&focus, nullptr);
     const double sinYaw = std::sin((double)yaw), cosYaw = std::cos((double)yaw);
     const double sinPitch = std::sin((double)pitch), cosPitch = std::cos((double)pitch);
     *lookAt = {focus.x + IMul(offset.x, sinYaw), focus.y + IMul(offset.x, cosYaw),
@@ -198,28 +165,7 @@ void UiPregameEnterCharSelect(UiPregameScene* scene)
     FrameBroadcastMsg(UI_MSG_PREGAME_CHAR_SELECT, 0, 0);
     for (const uint32_t key : CHAR_SELECT_KEYS)
         FrameRegisterKey(scene->frameId, key, CHAR_SELECT_KEY_FLAGS);
-    FrameCreate(scene->frameId, CHAR_SELECT_STYLES, CHAR_SELECT_CHILD, IChSelectFrameProc, 0,
+    FrameCreate(scene->frameId, CHAR_SELECT_STYLES, CHAR_SELECT_CHILD, UiPregameScreenProc(CHAR_SELECT_CHILD), 0,
                 nullptr);
-    scene->fov.target = UI_PREGAME_FOV;
-    if (scene->cameraMode == 0)
-    {
-        scene->pitch.target = CHAR_SELECT_PITCH;
-        scene->distance.target = CHAR_SELECT_DISTANCE;
-        scene->yaw.target = 0;
-        Vec3 eye, lookAt;
-        float fov;
-        if (scene->chapter && scene->chapter->GetSelectCamera(0, &eye, &lookAt, &fov))
-        {
-            scene->cameraMode = UI_PREGAME_CAMERA_CHAR_SELECT;
-            IUpdateCameraTargets(scene, 1);
-            ISnap(&scene->pitch);
-            scene->lookAtOffset.current = scene->lookAtOffset.target;
-            ISnap(&scene->distance);
-            ISnap(&scene->fov);
-            ISnap(&scene->yaw);
-            return;
-        }
-    }
-    scene->cameraMode = UI_PREGAME_CAMERA_CHAR_SELECT;
-    IUpdateCameraTargets(scene, 1);
+    UiPregameSetCameraMode(scene, PREGAME_CAMERA_MODE_SELECT);
 }

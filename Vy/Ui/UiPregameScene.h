@@ -3,7 +3,7 @@
 // their models, and the orbit camera (pitch, yaw, distance, field of view and look-at offset on
 // critically damped springs). The pre-game frame creates the record on its creation and deletes
 // it on its destruction; this module is the record's construction and release, the slot array,
-// the camera and the first chapter scene's wind.
+// and the camera's pose (UiPregameCamera.h has the rest of the camera).
 //
 // Slots are appended one at a time and destroyed together. A slot holds one reference to its
 // character model; moving slots to new storage keeps the pointer and the count as they are, and
@@ -15,9 +15,13 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Handles.h"
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Vy/Ui/Ui.h"
+#include "Vy/Ui/UiChSummary.h"
+
+class PreEnvironment;
 
 constexpr unsigned UI_PREGAME_NAME_CHARS = 20;
 constexpr unsigned UI_PREGAME_CHAPTER_NONE = 4; // no chapter scene chosen yet
@@ -30,55 +34,23 @@ class CUiChModel : public CRefObject
 {
 public:
     uint32_t m_appearance = 0;
+    // Full height, height at the smallest and at the largest body size; 0 while unknown.
+    float m_heights[3] = {};
 };
 void UiChModelSetAppearance(CUiChModel* model, uint32_t appearance);
+void UiChModelGetHeights(const CUiChModel* model, float heights[3]);
+// Brings the model's composite parts up to date before it is measured.
+void UiChModelUpdateComposites(CUiChModel* model);
+// Appends the models the character shows to a draw list.
+void UiChModelAppendModels(CUiChModel* model, TArray<HGrModel>* list);
+// The character's point `key`; position and direction stay as given when it has none.
+void UiChModelGetPoint(CUiChModel* model, uint32_t key, Vec3* position, Vec3* direction);
 
 struct UiPregameSlot
 {
-    UiPregameSlot() = default;
-    // Moves keep the model pointer without touching its count.
-    UiPregameSlot(UiPregameSlot&& other) noexcept;
-    UiPregameSlot(const UiPregameSlot& other);
-    UiPregameSlot& operator=(const UiPregameSlot&) = delete;
-
-    uint32_t appearance = 0;
-    uint32_t words1[5] = {};
-    TArray<uint32_t> entries{21};
-    uint32_t words2[8] = {};
-    CUiChModel* model = nullptr; // one reference while set
+    UiChSummary summary;        // the character's look and progress, owned
+    CUiChModel* model = nullptr; // one reference while set; moves and copies leave the count
     char16_t name[UI_PREGAME_NAME_CHARS] = {};
-};
-
-// A chapter scene of the pre-game (the scenes themselves come with the pre-game screens).
-class CPregameChapter
-{
-public:
-    virtual ~CPregameChapter() = default;
-    // Shuts the scene down when it was started, then deletes it.
-    virtual void Destroy();
-    // The point the camera orbits.
-    virtual Vec3 GetFocus() const { return {0, 0, 0}; }
-    // The selection camera's eye, look-at and field of view; false when the scene has none.
-    virtual bool GetSelectCamera(float t, Vec3* eye, Vec3* lookAt, float* fov) const;
-
-protected:
-    virtual void Shutdown() {}
-    bool m_initialised = false;
-};
-
-class CPreChapter1 : public CPregameChapter
-{
-public:
-    // The wind clock moves by the elapsed seconds; the cloth of the scene's models sways in a
-    // wind of strength 5.6 whose direction wanders in the horizontal plane.
-    void UpdateWind(float dt);
-    float WindClock() const { return m_windClock; }
-
-private:
-    TArray<uint32_t> m_arrays[5] = {TArray<uint32_t>(64), TArray<uint32_t>(64), TArray<uint32_t>(21),
-                                    TArray<uint32_t>(21), TArray<uint32_t>(21)};
-    float m_windClock = 0;
-    Vec3 m_cameraPoints[2] = {};
 };
 
 struct UiPregameDeferred
@@ -96,7 +68,7 @@ struct UiPregameScene
 
     unsigned frameId;
     uint32_t chapterShown = UI_PREGAME_CHAPTER_NONE;
-    CPregameChapter* chapter = nullptr;
+    PreEnvironment* chapter = nullptr; // the backdrop scene, owned
     UiSpring pitch = {1.0f, 0, 0, 0};
     uint32_t frameState[12] = {}; // the pre-game frame's own
     uint32_t cameraMode = 0;
@@ -123,8 +95,10 @@ int32_t UiPregameFindSlot(const UiPregameScene* scene, const char16_t* name);
 // Gives the slot's model its appearance (0 when the character client's fourth word of it is 3 or
 // more) and dresses it; what the dressing answers.
 bool UiPregameSlotRefreshModel(UiPregameScene* scene, unsigned index);
-// The orbit camera from the springs' targets (targets set) or their current values.
+// The orbit camera from the springs' targets (targets set) or their current values, around the
+// backdrop scene's stand point.
 void UiPregameCameraCompute(const UiPregameScene* scene, bool targets, Vec3* eye, Vec3* lookAt);
 void UiPregameSetViewLookAt(const Vec3& eye, const Vec3& lookAt, const Vec3& up);
-// Opens character selection under the pre-game frame and moves the camera to it.
+// Opens character selection under the pre-game frame and moves the camera to it (the selection
+// mode of UiPregameCamera.h).
 void UiPregameEnterCharSelect(UiPregameScene* scene);

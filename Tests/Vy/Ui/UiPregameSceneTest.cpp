@@ -2,6 +2,8 @@
 // way into character selection.
 #include "Vy/Ui/UiPregameScene.h"
 
+#include "Vy/Ui/UiPregameBackdrop.h"
+
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
 
@@ -12,12 +14,19 @@
 namespace
 {
 
-class CTestChapter : public CPregameChapter
+class CTestChapter : public PreEnvironment
 {
 public:
     explicit CTestChapter(bool hasSelectCamera) : m_hasSelectCamera(hasSelectCamera) {}
-    Vec3 GetFocus() const override { return {1, 2, 3}; }
-    bool GetSelectCamera(float, Vec3*, Vec3*, float*) const override { return m_hasSelectCamera; }
+    HGrLightZone LightZone() override { return HGrLightZone(); }
+    void StandPoint(Vec3* position, Vec3*) override { *position = {1, 2, 3}; }
+
+protected:
+    void ChapterLoad() override {}
+    void ChapterUnload() override {}
+    void ChapterActivate() override {}
+    void ChapterRender(float, const Vec3&, const Vec3&) override {}
+    bool ChapterCameraPath(float, Vec3*, Vec3*, float*) override { return m_hasSelectCamera; }
     bool m_hasSelectCamera;
 };
 
@@ -57,19 +66,19 @@ TEST(UiPregameScene, GrowingTheSlotsKeepsEntriesAndModelReferences)
         UiPregameSlot* first = UiPregameSlotAppend(&scene);
         first->model = model;
         for (uint32_t v : {7u, 8u, 9u})
-            first->entries.Add(v);
-        first->words2[7] = 42;
-        UiPregameSlotAppend(&scene); // empty entries
+            first->summary.items.push_back({v, 1, 0});
+        first->summary.level = 42;
+        UiPregameSlotAppend(&scene); // no items
         for (int i = 0; i < 5; ++i)
             UiPregameSlotAppend(&scene); // the storage grows and moves
         ASSERT_EQ(scene.charSlots.Count(), 7u);
         const UiPregameSlot* moved = UiPregameSlotAt(&scene, 0);
         EXPECT_EQ(moved->model, model);
         EXPECT_EQ(model->m_refCount.load(), 2);
-        ASSERT_EQ(moved->entries.Count(), 3u);
-        EXPECT_EQ(moved->entries[2], 9u);
-        EXPECT_EQ(moved->words2[7], 42u);
-        EXPECT_EQ(UiPregameSlotAt(&scene, 1)->entries.Ptr(), nullptr);
+        ASSERT_EQ(moved->summary.items.size(), 3u);
+        EXPECT_EQ(moved->summary.items[2].compositeId, 9u);
+        EXPECT_EQ(moved->summary.level, 42u);
+        EXPECT_TRUE(UiPregameSlotAt(&scene, 1)->summary.items.empty());
     }
     // Releasing the record drops the slot's reference.
     EXPECT_EQ(model->m_refCount.load(), 1);
@@ -121,14 +130,4 @@ TEST(UiPregameScene, EnteringCharacterSelectionSnapsTheCameraOnlyTheFirstTime)
         EXPECT_FLOAT_EQ(scene.distance.target, 60);
     }
     FrameShutdown();
-}
-
-TEST(UiPregameScene, TheWindClockStartsAtZero)
-{
-    CPreChapter1* chapter = new CPreChapter1;
-    EXPECT_EQ(chapter->WindClock(), 0);
-    chapter->UpdateWind(0.25f);
-    chapter->UpdateWind(0.5f);
-    EXPECT_FLOAT_EQ(chapter->WindClock(), 0.75f);
-    chapter->Destroy();
 }

@@ -1,0 +1,189 @@
+// The backdrop scenes: the chapter of each preference value, what each chapter asks of the
+// pregame, the wind, the light direction, the birds' places, and stand points read from small
+// generated models.
+#include "Vy/Ui/UiPregameBackdrop.h"
+
+#include "Engine/Gr/GrDevice.h"
+#include "Tests/Engine/Model/EngineModelSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+constexpr uint32_t CHAPTER1_MARKER = 386738;
+constexpr uint32_t CHAPTER2_ENVIRONMENT = 386797;
+constexpr uint32_t CHAPTER2_BIRDS = 164367;
+constexpr uint32_t CHAPTER3_ENVIRONMENT = 164364;
+
+// A model whose transform 1 lies 5 along x and transform 3 lies 7 along y, with the given points
+// on its transforms.
+mdlfile::Model IPointModel(const std::vector<std::pair<uint32_t, uint32_t>>& points)
+{
+    mdlfile::Model m = emtest::PlainModel(4);
+    m.skeleton->tracks[1].base[0] = 5;
+    m.skeleton->tracks[3].base[1] = 7;
+    for (const auto& [key, transform] : points)
+        m.skeleton->actionPoints.push_back(emtest::Point(key, transform));
+    return m;
+}
+
+class PreBackdropTest : public emtest::EngineModelTest
+{
+protected:
+    static void Put(uint32_t id, const mdlfile::Model& m) { PutStream(id, 2, mdlfile::Expanded(m)); }
+};
+
+} // namespace
+
+TEST(PreEnvironment, EachPreferenceValueBuildsItsChapter)
+{
+    struct Row
+    {
+        uint32_t scene;
+        unsigned chapter;
+        bool locks;
+        uint32_t textureWish;
+    };
+    const Row rows[] = {{0, 1, true, 0}, {1, 2, false, 0}, {2, 3, false, 1}, {3, 4, false, 1}, {77, 4, false, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.scene);
+        EXPECT_EQ(PreChapterOfScene(row.scene), row.chapter);
+        PreEnvironment* scene = PreEnvironmentCreate(row.scene);
+        EXPECT_EQ(scene->LocksCamera(), row.locks);
+        EXPECT_EQ(scene->TextureModeWish(), row.textureWish);
+        EXPECT_FALSE(scene->IsLoaded());
+        scene->Release();
+    }
+}
+
+TEST(PreEnvironment, TheWindWandersWithItsPhase)
+{
+    ModelResetForTests();
+    PreEnvironment* scene = PreEnvironmentCreate(0);
+    EXPECT_EQ(scene->WindPhase(), 0);
+    scene->UpdateWind(0.25f);
+    scene->UpdateWind(0.5f);
+    EXPECT_FLOAT_EQ(scene->WindPhase(), 0.75f);
+    const double a = std::sin(2.223 * 0.75), b = std::sin(3.223 * 0.75 + 0.1243123);
+    const double length = std::sqrt(a * a + b * b);
+    const Vec3 wind = ModelGetWindForTests();
+    EXPECT_NEAR(wind.x, 5.6 * a / length, 1e-4);
+    EXPECT_NEAR(wind.y, 5.6 * b / length, 1e-4);
+    EXPECT_EQ(wind.z, 0);
+    scene->Release();
+}
+
+TEST(PreEnvironment, LightDirectionsFollowTheirTwoAngles)
+{
+    struct Row
+    {
+        float alpha, beta;
+        Vec3 direction;
+    };
+    const Row rows[] = {{0, 0, {1, 0, 0}}, {0, 1.5707964f, {0, 1, 0}}, {1.5707964f, 0.7f, {0, 0, 1}},
+                        {0.5235988f, 3.1415927f, {-0.8660254f, 0, 0.5f}}};
+    for (const Row& row : rows)
+    {
+        const Vec3 d = PreLightDirection(row.alpha, row.beta);
+        EXPECT_NEAR(d.x, row.direction.x, 1e-6);
+        EXPECT_NEAR(d.y, row.direction.y, 1e-6);
+        EXPECT_NEAR(d.z, row.direction.z, 1e-6);
+    }
+}
+
+TEST(PreEnvironment, BirdsNeedExactlyTenPointsOfEachKind)
+{
+    for (unsigned count : {0u, 9u, 10u, 11u})
+    {
+        SCOPED_TRACE(count);
+        TArray<Vec3> positions(16), directions(16);
+        for (unsigned i = 0; i < count; ++i)
+        {
+            positions.Add({(float)i, 0, -100});
+            directions.Add({3, 4, 7});
+        }
+        Vec3 place[BIRD_MODELS], facing[BIRD_MODELS];
+        ASSERT_EQ(PreBirdPlaces(positions, directions, place, facing), count == BIRD_MODELS);
+        if (count != BIRD_MODELS)
+            continue;
+        EXPECT_EQ(place[9].x, 9);
+        EXPECT_EQ(place[9].z, -100);
+        EXPECT_FLOAT_EQ(facing[9].x, 0.6f); // the heading loses its height and is normalised
+        EXPECT_FLOAT_EQ(facing[9].y, 0.8f);
+        EXPECT_EQ(facing[9].z, 0);
+    }
+}
+
+TEST_F(PreBackdropTest, TheCharacterStandsAtTheEnvironmentsFirstStandPoint)
+{
+    // Chapter 2: the first point 0x8EBF of its environment; chapter 3 without one: the origin.
+    Put(CHAPTER2_ENVIRONMENT, IPointModel({{0x1111, 3}, {PRE_POINT_STAND, 1}, {PRE_POINT_STAND, 3}}));
+    Put(CHAPTER3_ENVIRONMENT, IPointModel({{0x1111, 3}}));
+    for (uint32_t sceneValue : {1u, 2u})
+    {
+        SCOPED_TRACE(sceneValue);
+        PreEnvironment* scene = PreEnvironmentCreate(sceneValue);
+        scene->Load();
+        scene->Start();
+        Vec3 position = {9, 9, 9}, facing = {9, 9, 9};
+        scene->StandPoint(&position, nullptr);
+        scene->StandPoint(nullptr, &facing);
+        EXPECT_FLOAT_EQ(position.x, sceneValue == 1 ? 5 : 0);
+        EXPECT_FLOAT_EQ(position.y, 0);
+        EXPECT_FLOAT_EQ(facing.z, 0);
+        scene->Release();
+        EXPECT_EQ(ModelGetLiveCount(), 0u);
+    }
+}
+
+TEST_F(PreBackdropTest, TooFewMarkerPointsAreLoggedAndTheFirstSceneStillStands)
+{
+    Put(CHAPTER1_MARKER, IPointModel({{PRE_POINT_MARKER, 1}, {PRE_POINT_MARKER, 2}, {PRE_POINT_MARKER, 3}}));
+    PreEnvironment* scene = PreEnvironmentCreate(0);
+    scene->Load();
+    scene->Start();
+    Vec3 position = {9, 9, 9};
+    scene->StandPoint(&position, nullptr);
+    EXPECT_EQ(position.x, 0);
+    EXPECT_TRUE(Logged(u"marker points"));
+    // The login camera path answers in the first scene only.
+    Vec3 eye, lookAt;
+    float fov = 0;
+    EXPECT_TRUE(scene->CameraPath(0, &eye, &lookAt, &fov));
+    EXPECT_FLOAT_EQ(lookAt.y, eye.y - 1);
+    scene->Release();
+
+    PreEnvironment* other = PreEnvironmentCreate(2);
+    EXPECT_FALSE(other->CameraPath(0, &eye, &lookAt, &fov));
+    other->Release();
+}
+
+TEST_F(PreBackdropTest, ABirdPathWithoutTenBirdsIsLoggedAndTheSceneDrawsOn)
+{
+    // Nine birds on the path: logged, no birds; the scene renders its other models.
+    std::vector<std::pair<uint32_t, uint32_t>> points;
+    for (unsigned i = 0; i < 9; ++i)
+        points.push_back({PRE_POINT_MARKER, i % 4});
+    for (unsigned i = 0; i < 10; ++i)
+        points.push_back({PRE_POINT_HEADING, i % 4});
+    Put(CHAPTER2_BIRDS, IPointModel(points));
+    Put(CHAPTER2_ENVIRONMENT, IPointModel({}));
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    ASSERT_TRUE(device);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    PreEnvironment* scene = PreEnvironmentCreate(1);
+    scene->Load();
+    scene->Start();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        scene->Render(0.1f, {0, 200, -50}, {0, 0, -50});
+        GrDeviceFlush(device);
+    }
+    EXPECT_TRUE(Logged(u"no birds"));
+    scene->Release();
+    HandleClose(device);
+}
