@@ -49,6 +49,7 @@ struct IContentState
     CFrameContent* caret = nullptr;
     bool caretOn = false;
     float blink = 0;
+    bool blinked = false; // the caret blinked since IFrameContentTakeBlink
     uint32_t paintRound = 0; // counts the paint steps
 };
 
@@ -389,7 +390,8 @@ void FrameContentInvalidate(FrameObject* frame, uint32_t layerMask)
 bool IFrameContentUpdate(float elapsed)
 {
     IContentState& s = IContent();
-    // Anything painted, fading, blinking or backing a modal frame changes the picture.
+    // Anything painted, fading or backing a modal frame changes the picture (a blink is told apart:
+    // IFrameContentTakeBlink).
     bool changed = !s.invalid.IsEmpty() || !s.fading.IsEmpty() || !s.fadeDone.IsEmpty() ||
                    !s.backdrops.IsEmpty();
 
@@ -426,7 +428,7 @@ bool IFrameContentUpdate(float elapsed)
         if (s.caret)
         {
             ISetLayerPartsEnabled(s.caret->owner, FRAME_CONTENT_CARET_LAYER, !s.caretOn);
-            changed = true;
+            s.blinked = true;
         }
         s.blink = 0;
         s.caretOn = !s.caretOn;
@@ -450,6 +452,14 @@ bool IFrameContentUpdate(float elapsed)
 void FrameContentUpdate(float elapsed)
 {
     IFrameContentUpdate(elapsed);
+}
+
+bool IFrameContentTakeBlink()
+{
+    IContentState& s = IContent();
+    const bool blinked = s.blinked;
+    s.blinked = false;
+    return blinked;
 }
 
 float IFrameContentCaretWait()
@@ -504,6 +514,7 @@ void IFrameContentResetForShutdown()
     s.caret = nullptr;
     s.caretOn = false;
     s.blink = 0;
+    s.blinked = false;
     s.layerInvalid = 0;
 }
 

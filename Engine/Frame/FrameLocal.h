@@ -342,8 +342,10 @@ float IFrameTimersNextDue();
 // FrameLayoutPass, true when any frame was queued.
 bool IFrameLayoutPass();
 // FrameContentUpdate, true when the picture changed: a frame painted, a fade or a backdrop
-// running, a frame gone after its fade, the caret blinked.
+// running, a frame gone after its fade.
 bool IFrameContentUpdate(float elapsed);
+// Whether the caret blinked since the last call: a change of one frame, which needs no settling.
+bool IFrameContentTakeBlink();
 // Seconds until the caret blinks next, or -1 with no caret.
 float IFrameContentCaretWait();
 

@@ -167,7 +167,7 @@ void ICaptureFree(IFrameSystem& s)
 
 // Whether this update draws (FrameSetDrawOnChange); an update that does not tells the live
 // context how long it may wait for input.
-bool IDrawWanted(IFrameSystem& s, bool changed)
+bool IDrawWanted(IFrameSystem& s, bool changed, bool blinked)
 {
     if (!s.drawOnChange)
         return true;
@@ -186,6 +186,10 @@ bool IDrawWanted(IFrameSystem& s, bool changed)
         s.settle -= s.raw;
         return true;
     }
+    // A caret blink shows in the one frame it needs: settling after each would keep a window
+    // with a blinking caret drawing for ever, as the blink comes every settling period.
+    if (blinked)
+        return true;
     float wait = 1.0f;
     const float timer = IFrameTimersNextDue();
     if (timer >= 0)
@@ -238,7 +242,8 @@ void IUpdate(const EventHandlerHdr* hdr, const void* data)
     // nothing is painted or drawn.
     if (s.device && IFrameContentUpdate(render))
         changed = true;
-    if (!IDrawWanted(s, changed))
+    const bool blinked = IFrameContentTakeBlink();
+    if (!IDrawWanted(s, changed, blinked))
         return;
     if (s.screenChanged)
     {

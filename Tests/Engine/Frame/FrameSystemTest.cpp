@@ -288,6 +288,21 @@ TEST_F(FrameDeviceTest, DrawingOnChangeStopsPresentingWhileNothingChanges)
     FrameRequestDraw();
     ScheduleAfter(100);
     EXPECT_EQ(presents(), 1);
+
+    // A focused frame's caret blinks about every half second: each blink draws its one frame and
+    // nothing between (settling after each blink would draw every frame).
+    const unsigned edit = FrameCreate(0, 0, 9, FrameDefProc, 0, nullptr);
+    FrameSetRect(edit, {0, 0}, {10, 10});
+    FrameSetFocus(edit);
+    ASSERT_TRUE(FrameHasFocus(edit));
+    for (int i = 0; i < 10; ++i)
+        ScheduleAfter(100);
+    presents();
+    for (int i = 0; i < 30; ++i)
+        ScheduleAfter(100);
+    const auto blinks = presents();
+    EXPECT_GE(blinks, 4);
+    EXPECT_LE(blinks, 6);
 }
 
 } // namespace
