@@ -120,10 +120,15 @@ void IRunCallbacks(TArray<DownloadIdleProc>* callbacks)
     }
 }
 
+// Files not yet known (the table or the program's id still missing) are outstanding too.
+bool IFilesOutstanding(const FileCliProgress& progress)
+{
+    return progress.downloadIndex != progress.totalFileCount || progress.waiting;
+}
+
 void IOnProgress(unsigned state, const FileCliProgress& progress)
 {
-    // Files not yet known (the table or the program's id still missing) are outstanding too.
-    if (progress.downloadIndex != progress.totalFileCount || progress.waiting)
+    if (IFilesOutstanding(progress))
         return;
     s_busy = false;
     IRunCallbacks(&s_onDownloaded);
@@ -343,7 +348,7 @@ int DownloadMayArrive(uint32_t)
     // Read as IOnProgress decides, without its side effects (the reader is a texture poll).
     FileCliProgress progress;
     FileCliGetProgress(&progress);
-    return progress.downloadIndex != progress.totalFileCount || progress.waiting ? 1 : 0;
+    return IFilesOutstanding(progress) ? 1 : 0;
 }
 
 int DownloadWhenIdle(DownloadIdleProc proc, int onComplete)

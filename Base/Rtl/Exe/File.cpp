@@ -9,6 +9,8 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
 
+#include <atomic>
+
 namespace
 {
 
@@ -27,7 +29,7 @@ public:
 };
 
 CFile* s_defaultArchive = nullptr;
-FileArrivalProc s_arrivalProc = nullptr;
+std::atomic<FileArrivalProc> s_arrivalProc{nullptr}; // set by the downloader, read by readers
 TArray<CFile*>& IAdded()
 {
     static TArray<CFile*> s_added;
@@ -244,12 +246,12 @@ void FileSetDefaultArchive(HArchive archive)
 
 void FileSetArrivalProc(FileArrivalProc proc)
 {
-    s_arrivalProc = proc;
+    s_arrivalProc.store(proc, std::memory_order_release);
 }
 
 int FileMayArrive(uint32_t fileId)
 {
-    const FileArrivalProc proc = s_arrivalProc;
+    const FileArrivalProc proc = s_arrivalProc.load(std::memory_order_acquire);
     return proc ? proc(fileId) : 1;
 }
 
