@@ -15,6 +15,7 @@
 #include "Vy/Mission/MissionCli.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using ActionChar = IAgentView::ActionChar;
@@ -231,16 +232,44 @@ void CAvChar::UpdateWater()
 
 bool CAvChar::Draw(bool culled, float seconds, TArray<HGrModel>* models)
 {
+    UpdateAlpha();
+    const float scale = m_animScale != 0 ? m_animScale : 1.0f;
+    float step = scale * seconds;
+    if (!(step >= 0 && step < AV_CHAR_STEP_LIMIT))
+    {
+        // A stall or a clock jump: the model steps as far as it may, and the log says so once.
+        if (!AvCharS().stepLogged)
+            AvLog(2, u"scale=%g elapsed=%g", (double)scale, (double)seconds);
+        AvCharS().stepLogged = true;
+        step = step >= AV_CHAR_STEP_LIMIT ? std::nextafter(AV_CHAR_STEP_LIMIT, 0.0f) : 0.0f;
+    }
     if (m_charFlags & (AV_CHAR_FLAG_SEQ_CHANGED | AV_CHAR_FLAG_SEQ_STARTED))
         ApplySequence();
-    if (culled || !m_model)
+    if (!m_model)
         return false;
-    UpdateAlpha();
-    if (!m_alpha)
+    ModelUpdate(m_model, step, culled ? nullptr : models, 0);
+    if (culled)
         return false;
-    ModelUpdate(m_model, seconds, models, 0);
-    SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
+    if (!(m_flags & AV_VIEW_FLAG_MODEL_PICK))
+        SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
     return true;
+}
+
+void CAvChar::FadeTo(float opacity, uint32_t milliseconds)
+{
+    m_fadeTarget = opacity;
+    if (milliseconds)
+    {
+        m_fadeRate = (opacity - m_fade) / ((float)milliseconds / 1000.0f);
+    }
+    else
+    {
+        m_fade = opacity;
+        m_fadeRate = 0;
+    }
+    const uint8_t alpha = (uint8_t)(std::clamp(m_fade, 0.0f, 1.0f) * 255.0f);
+    SetOpacity(alpha);
+    SetKeepOpacity(alpha < 255);
 }
 
 void CAvChar::Flush()
@@ -278,7 +307,7 @@ void AvCharInit()
     ASSERT_TEXT(!s.placeholder, "!s_material");
     s.lastActionAgent = 0;
     s.nextSkillActivateTime = AV_CHAR_FOREVER;
-    s.congestionLogged = false;
+    s.stepLogged = false;
     s.placeholder = new CAvChar(0, AV_VIEW_TYPE_CHAR, 0, 1, 0);
     AvMusicSetCharProc(IMusicChar);
 }

@@ -40,6 +40,8 @@ constexpr unsigned CHAR_ANIMATIONS = 63;
 constexpr unsigned AV_CHAR_TRIGGER_TYPES = 22;
 constexpr unsigned AV_CHAR_DISPATCH_LIMIT = 500;
 constexpr unsigned AV_CHAR_FLUSH_LIMIT = 100;
+constexpr float AV_CHAR_STEP_LIMIT = 10000.0f; // seconds of one model step
+constexpr float AV_CHAR_DELAY_LIMIT = 3600.0f; // seconds a trigger may lie ahead
 
 enum : uint32_t
 {
@@ -203,6 +205,8 @@ public:
     void AttachModel(HModel model, bool wantIdleEmotes);
     void RefreshSide();
     void UpdateWater();
+    // Opacity 0..1 reached over the milliseconds (0: at once).
+    void FadeTo(float opacity, uint32_t milliseconds);
     CAvCharAnimSet* AnimSet() const { return m_animSetOverride ? m_animSetOverride : m_animSet; }
 
     // Animation state (AvCharAnim.cpp).

@@ -163,6 +163,12 @@ bool AvCharExists(uint32_t agent)
     return IFind(agent) || AvCharDataIsKnown(agent);
 }
 
+void AvCharFadeTo(uint32_t agent, float opacity, uint32_t milliseconds)
+{
+    if (CAvChar* view = IFind(agent))
+        view->FadeTo(opacity, milliseconds);
+}
+
 void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier)
 {
     if (CAvChar* view = IFind(agent))

@@ -28,6 +28,7 @@ void AvGetStat(uint32_t agent, AvCharStatBar* bar);
 uint32_t AvCharGetPlayerId(uint32_t agent);
 bool AvCharExists(uint32_t agent);
 
+void AvCharFadeTo(uint32_t agent, float opacity, uint32_t milliseconds);
 void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier);
 void AvCharQueueAttack(uint32_t agent, uint32_t target, uint32_t offHand);
 void AvCharQueueMeleeHit(uint32_t agent);

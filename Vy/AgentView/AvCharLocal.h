@@ -17,7 +17,7 @@ struct AvCharStatics
     float nextSkillActivateTime = AV_CHAR_FOREVER;
     uint32_t detailStamp = 0;
     CAvChar* placeholder = nullptr;
-    bool congestionLogged = false;
+    bool stepLogged = false; // a model step out of range was logged
 };
 AvCharStatics& AvCharS();
 

@@ -32,6 +32,12 @@ uint32_t IBits(uint32_t type)
 
 CTrigger* CAvChar::AddTrigger(float delay, uint32_t type, uintptr_t first, uintptr_t second)
 {
+    // Times come from the server's numbers (durations, activation times): one that is broken
+    // must not upset the trigger queue's order.
+    if (!(delay >= 0))
+        delay = 0;
+    else if (delay > AV_CHAR_DELAY_LIMIT)
+        delay = AV_CHAR_DELAY_LIMIT;
     m_animFlags |= IBits(type);
     CTrigger* trigger = AvTriggerCreateForAgent(type, delay, first, (void*)second, m_agentId);
     m_triggerList.Link(trigger, LIST_LINK_BEFORE);

@@ -517,3 +517,63 @@ TEST_F(AvCharTest, WaterDepthBarFillAndADeadCharsStats)
     EXPECT_EQ(b->m_dataVisible.stats[0].value, 0.5f) << "a dead char's stats stay";
     b->SetTargeted(false);
 }
+
+TEST_F(AvCharTest, AStalledFrameStepsTheModelAndAClockJumpIsClampedWithOneLogLine)
+{
+    HModel model = Model(4808, {{Key(kIdle), 2.0f, {}}});
+    CAvChar* a = Char(kAttacker, model);
+    TArray<HGrModel> list(8);
+    EXPECT_TRUE(a->Draw(false, 300.0f, &list)) << "a 300 s stall is a step like any other";
+    EXPECT_FALSE(Logged(u"scale="));
+    a->Draw(false, 20000.0f, &list);
+    a->Draw(false, -1.0f, &list);
+    EXPECT_TRUE(Logged(u"scale=1 elapsed=20000"));
+    EXPECT_FALSE(Logged(u"scale=")) << "logged once";
+    EXPECT_FALSE(a->Draw(true, 0.01f, &list)) << "culled";
+
+    // A fade at -2 per second from 1.0 toward 0.3 stops there.
+    AvCharFadeTo(kAttacker, 0.3f, 350);
+    EXPECT_FLOAT_EQ(a->m_fadeRate, -2.0f);
+    Run(0.5f, 0.05f);
+    EXPECT_FLOAT_EQ(a->m_fade, 0.3f);
+    EXPECT_EQ(a->m_opacity, (uint8_t)(0.3f * 255.0f));
+    EXPECT_TRUE(a->m_flags & AV_VIEW_FLAG_KEEP_OPACITY);
+}
+
+TEST_F(AvCharTest, HostileServerValuesAreSurvived)
+{
+    HModel model = Model(4809, {{Key(kIdle), 2.0f, {}},
+                                {Key(kSwing), 1.0f, {{0.5f, 1}}},
+                                {Key(kFall), 0.8f, {}},
+                                {Key(kRise), 0.6f, {}},
+                                {Key(kCastSelf), 1.0f, {}}});
+    CAvChar* a = Char(kAttacker, model);
+    Char(kTarget, model);
+    const float nan = std::nanf(""), inf = INFINITY;
+    for (float v : {nan, inf, -inf, -5.0f, 0.0f, 1e30f})
+    {
+        SCOPED_TRACE(v);
+        AvCharSetAttackSpeed(kAttacker, v, v);
+        AvCharQueueAttack(kAttacker, kTarget, 1);
+        AvCharQueueMeleeHit(kAttacker);
+        AvCharChangeHealth(kTarget, kAttacker, v, 0, 0);
+        AvCharChangeEnergy(kTarget, AV_CHAR_STAT_ENERGY, v);
+        AvCharSetStatLimit(kTarget, 7, v, v); // no such stat
+        AvCharSetStatMax(kTarget, AV_CHAR_STAT_HEALTH, 0xFFFFFFFFu);
+        AvCharSetStatRate(kTarget, AV_CHAR_STAT_HEALTH, v);
+        AvCharQueueKnockdown(kTarget, v);
+        a->QueueSkillTime(v);
+        AvCharQueueSkillFinish(kAttacker, 0, 0xFFFFFF);
+        AvCharQueueSkill(kAttacker, kTarget, 70000);
+        AvCharChangeStatus(kTarget, 0xFFFFFFFFu);
+        AvCharChangeStatus(kTarget, 0);
+        Run(0.3f, 0.05f);
+        for (auto* t = a->m_triggerList.Head(); t; t = a->m_triggerList.Next(t))
+            EXPECT_TRUE(t->FireTime() >= 0 && t->FireTime() <= (float)AvTriggerGetTime() + AV_CHAR_DELAY_LIMIT + 1);
+    }
+    AvCharSetLevel(CHAR_AGENT_LIMIT + 5, 3); // no view, an id past the table: logged and dropped
+    ManagerUpdate(0.01f);
+    a->Flush();
+    EXPECT_TRUE(a->m_actionQueue.IsEmpty());
+    EXPECT_TRUE(a->m_triggerList.IsEmpty());
+}
