@@ -171,6 +171,16 @@ enum : uint32_t
 
 using AvCharCallback = void (*)(uint32_t argument);
 
+constexpr uint32_t AV_CHAR_NO_ITEM_TYPE = 46;
+
+// The weapon stance (the row of the animation set) and the weapon sound class of the held items'
+// types (46: none); the item's code 598 value and code 587 argument pick among variants.
+struct AvCharWeapon
+{
+    uint8_t stance, sound;
+};
+AvCharWeapon AvCharWeaponStance(uint32_t mainType, uint32_t offType, uint32_t code598, uint32_t code587);
+
 struct AvCharAnimRow
 {
     int32_t base;     // the sequence name id without stance; < 0: only with an explicit sequence
@@ -320,6 +330,11 @@ public:
     void DoSkillStop(ActionChar* action);
     void DoSkillInterrupt(ActionChar* action);
     void EndAttackOrSkill();
+
+    // Equipment (AvCharEquip.cpp): the held items set the stance and the weapon sound.
+    void SetWeapons(uint32_t main, uint32_t off);
+    void EquipItem(uint32_t slot, uint32_t item);
+    void UnequipItem(uint32_t slot);
 
     // Status, death and knock-down.
     void PlayStatus(uint32_t status, bool set);

@@ -336,7 +336,13 @@ void CAvChar::DispatchActions()
                 FreeAction(action);
                 break;
             case ACTION_CHAR_EQUIP:
+                EquipItem(action->payload[0], action->payload[1]);
+                FreeAction(action);
+                break;
             case ACTION_CHAR_UNEQUIP:
+                UnequipItem(action->payload[0]);
+                FreeAction(action);
+                break;
             case ACTION_CHAR_REFRESH_PARTS:
                 FreeAction(action); // the composite's part
                 break;

@@ -223,6 +223,18 @@ void AvCharQueueSkillInterrupt(uint32_t agent)
         view->QueueSkillInterrupt();
 }
 
+void AvCharQueueEquip(uint32_t agent, uint32_t slot, uint32_t item)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->QueueEquip(slot, item);
+}
+
+void AvCharQueueUnequip(uint32_t agent, uint32_t slot)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->QueueUnequip(slot);
+}
+
 void AvCharQueueKnockdown(uint32_t agent, float seconds)
 {
     if (CAvChar* view = IFind(agent))

@@ -38,6 +38,8 @@ void AvCharQueueSkill(uint32_t agent, uint32_t target, uint32_t skill);
 void AvCharQueueSkillFinish(uint32_t agent, uint32_t target, uint32_t skill);
 void AvCharQueueSkillStop(uint32_t agent);
 void AvCharQueueSkillInterrupt(uint32_t agent);
+void AvCharQueueEquip(uint32_t agent, uint32_t slot, uint32_t item);
+void AvCharQueueUnequip(uint32_t agent, uint32_t slot);
 void AvCharQueueKnockdown(uint32_t agent, float seconds);
 void AvCharQueueAllegiance(uint32_t agent, uint32_t allegiance);
 

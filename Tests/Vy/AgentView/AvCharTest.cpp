@@ -9,6 +9,7 @@
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvSeq.h"
+#include "Vy/AgentView/AvSound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -565,15 +566,41 @@ TEST_F(AvCharTest, HostileServerValuesAreSurvived)
         a->QueueSkillTime(v);
         AvCharQueueSkillFinish(kAttacker, 0, 0xFFFFFF);
         AvCharQueueSkill(kAttacker, kTarget, 70000);
+        AvCharQueueEquip(kAttacker, 0, 0xFFFFFFu); // an item nobody reported
+        AvCharQueueUnequip(kAttacker, 200);
         AvCharChangeStatus(kTarget, 0xFFFFFFFFu);
         AvCharChangeStatus(kTarget, 0);
         Run(0.3f, 0.05f);
         for (auto* t = a->m_triggerList.Head(); t; t = a->m_triggerList.Next(t))
             EXPECT_TRUE(t->FireTime() >= 0 && t->FireTime() <= (float)AvTriggerGetTime() + AV_CHAR_DELAY_LIMIT + 1);
     }
+    EXPECT_EQ(a->m_weaponType, AV_CHAR_NO_ITEM_TYPE);
+    EXPECT_EQ(a->m_stance, 0);
     AvCharSetLevel(CHAR_AGENT_LIMIT + 5, 3); // no view, an id past the table: logged and dropped
     ManagerUpdate(0.01f);
     a->Flush();
     EXPECT_TRUE(a->m_actionQueue.IsEmpty());
     EXPECT_TRUE(a->m_triggerList.IsEmpty());
+}
+
+TEST(AvCharWeaponStance, HeldItemTypesGiveStanceAndWeaponSound)
+{
+    struct Case
+    {
+        uint32_t main, off, code598;
+        uint8_t stance, sound;
+    };
+    const uint8_t blade = (uint8_t)AvSoundHitClass(14);
+    const Case cases[] = {
+        {2, 46, 0, 2, 2},   {5, 46, 0, 4, 1},    {6, 46, 0, 6, 0},     {6, 46, 1, 3, 0},   {15, 46, 0, 3, 3},
+        {22, 46, 0, 7, blade}, {26, 46, 0, 8, blade}, {27, 46, 0, 2, 7}, {28, 46, 0, 5, 0}, {42, 46, 0, 5, 0},
+        {32, 46, 0, 9, 4},  {35, 46, 0, 10, 5},  {36, 46, 0, 11, 6},   {46, 46, 0, 0, 0},  {24, 46, 0, 0, 0},
+        {5, 24, 0, 1, 1},   {22, 24, 0, 7, blade}, {36, 24, 0, 11, 6}, {46, 24, 0, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const AvCharWeapon w = AvCharWeaponStance(c.main, c.off, c.code598, 14);
+        EXPECT_EQ(w.stance, c.stance) << c.main << "/" << c.off;
+        EXPECT_EQ(w.sound, c.sound) << c.main << "/" << c.off;
+    }
 }
