@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Random.h"
+#include "Engine/Text/Text.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvEye.h"
@@ -147,6 +148,17 @@ void CAvChar::PlayEffect(EffectChar* e)
         m_marker = (uint8_t)p[0];
         const uint32_t words[2] = {m_agentId, p[0]};
         AvCharBroadcast(UI_MSG_AGENT_MARKER, words);
+        break;
+    }
+    case EFFECT_CHAR_TEXT_COUNT: {
+        const uint32_t green = 0xFF00FF00u;
+        PostFloatingText(2, (const char16_t*)TextEncodeStringArgs(1149, 1u, p[0], 0u), &green, 8, 0);
+        break;
+    }
+    case EFFECT_CHAR_TEXT_VALUE: {
+        static const uint32_t s_colors[4] = {0xFF0000FFu, 0xFFFF0000u, 0xFFFADC46u, 0xFF7D6E96u};
+        const uint32_t color = p[0] < 4 ? s_colors[p[0]] : 0xFFFFFFFFu;
+        PostFloatingText(2, (const char16_t*)TextEncodeStringArgs(1150, 1u, p[1], 0u), &color, 8, 0);
         break;
     }
     case EFFECT_CHAR_LEVEL_UP:

@@ -72,7 +72,9 @@ protected:
         m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
         PropContextSet(context);
         m_frame = FrameCreate(0, 0, 1, IRecord, 0, nullptr);
-        for (uint32_t id : {(uint32_t)UI_MSG_AGENT_STATUS, (uint32_t)UI_MSG_AGENT_SKILL_ACTIVATE})
+        for (uint32_t id : {(uint32_t)UI_MSG_AGENT_STATUS, (uint32_t)UI_MSG_AGENT_SKILL_ACTIVATE,
+                            (uint32_t)UI_MSG_AGENT_TEXT, (uint32_t)UI_MSG_AGENT_FLOAT, (uint32_t)UI_MSG_DAMAGE_TAKEN,
+                            (uint32_t)UI_MSG_DAMAGE_UNSEEN})
             FrameRegisterMsg(m_frame, id);
         s_self = this;
         AvFake() = AvFakeWorld();
@@ -80,6 +82,8 @@ protected:
         AvTriggerResetClock();
         ManagerInitialize();
         AvCharInit();
+        const Vec3 eye = {0, 0, -500}, target = {100, 0, 0};
+        AvSetCamera(&eye, &target);
     }
     void TearDown() override
     {
@@ -164,8 +168,23 @@ private:
         if (s_self && hdr.msgId >= 0x10000000u && wparam)
         {
             const uint32_t* w = (const uint32_t*)wparam;
-            const unsigned n = hdr.msgId == UI_MSG_AGENT_SKILL_ACTIVATE ? 4 : 3;
-            s_self->m_msgs.push_back({hdr.msgId, std::vector<uint32_t>(w, w + n)});
+            std::vector<uint32_t> words;
+            if (hdr.msgId == UI_MSG_AGENT_TEXT)
+            {
+                const auto* t = (const UiMsgAgentText*)wparam;
+                words = {t->agent, t->kind, t->color, t->value};
+            }
+            else if (hdr.msgId == UI_MSG_AGENT_FLOAT)
+            {
+                const auto* f = (const UiMsgAgentFloat*)wparam;
+                words = {f->agent, f->a, f->b};
+            }
+            else
+            {
+                const unsigned n = hdr.msgId == UI_MSG_AGENT_SKILL_ACTIVATE ? 4 : hdr.msgId == UI_MSG_AGENT_STATUS ? 3 : 2;
+                words.assign(w, w + n);
+            }
+            s_self->m_msgs.push_back({hdr.msgId, words});
         }
         return FrameDefProc(hdr, wparam, lparam);
     }
@@ -603,4 +622,47 @@ TEST(AvCharWeaponStance, HeldItemTypesGiveStanceAndWeaponSound)
         EXPECT_EQ(w.stance, c.stance) << c.main << "/" << c.off;
         EXPECT_EQ(w.sound, c.sound) << c.main << "/" << c.off;
     }
+}
+
+TEST_F(AvCharTest, DamageShowsItsNumberToThePlayerAndFloatingTextsTakeTheirColours)
+{
+    CAvChar* b = Char(kTarget);
+    b->m_charFlags |= AV_CHAR_FLAG_PLAYER_SELF;
+    b->m_allegiance = CHAR_ALLEGIANCE_OWN;
+    b->SetStatMax(AV_CHAR_STAT_HEALTH, 480);
+    b->PlayFreeEffects();
+    m_msgs.clear();
+    b->ChangeHealth(kAttacker, -0.125f, 0, 0);
+    b->PlayFreeEffects();
+    auto find = [this](uint32_t id) {
+        for (const Msg& m : m_msgs)
+            if (m.id == id)
+                return m.words;
+        return std::vector<uint32_t>{};
+    };
+    EXPECT_EQ(find(UI_MSG_DAMAGE_TAKEN), (std::vector<uint32_t>{60, 0}));
+    EXPECT_EQ(find(UI_MSG_AGENT_FLOAT), (std::vector<uint32_t>{kTarget, (uint32_t)-60, kAttacker}));
+    EXPECT_FLOAT_EQ(b->m_dataVisible.stats[1].value, 0.875f);
+
+    m_msgs.clear();
+    b->m_alpha = 0; // not seen: no number, the interface hears of it
+    b->ChangeHealth(kAttacker, -0.125f, 0, 0);
+    b->PlayFreeEffects();
+    EXPECT_TRUE(find(UI_MSG_AGENT_FLOAT).empty());
+    EXPECT_EQ(find(UI_MSG_DAMAGE_UNSEEN), (std::vector<uint32_t>{0xFFFF8080u, 1}));
+
+    m_msgs.clear();
+    b->QueueTextValue(2, 5);
+    b->QueueTextValue(9, 5);
+    b->QueueTextCount(3);
+    b->PlayFreeEffects();
+    std::vector<uint32_t> colors;
+    for (const Msg& m : m_msgs)
+        if (m.id == UI_MSG_AGENT_TEXT)
+        {
+            EXPECT_EQ(m.words[1], 2u);
+            EXPECT_EQ(m.words[3], 8u);
+            colors.push_back(m.words[2]);
+        }
+    EXPECT_EQ(colors, (std::vector<uint32_t>{0xFFFADC46u, 0xFFFFFFFFu, 0xFF00FF00u}));
 }
