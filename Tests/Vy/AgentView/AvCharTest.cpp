@@ -666,3 +666,15 @@ TEST_F(AvCharTest, DamageShowsItsNumberToThePlayerAndFloatingTextsTakeTheirColou
         }
     EXPECT_EQ(colors, (std::vector<uint32_t>{0xFFFADC46u, 0xFFFFFFFFu, 0xFF00FF00u}));
 }
+
+TEST_F(AvCharTest, ACastOfATenthOfASecondWithoutAHitMomentPlaysAtItsOwnLength)
+{
+    HModel model = Model(4810, {{Key(kIdle), 2.0f, {}}, {Key(kCastFast), 1.0f, {}}});
+    CAvChar* a = Char(kAttacker, model);
+    a->QueueSkillTime(0.1f);
+    a->QueueSkillFinish(0, 0);
+    a->ProcessActions();
+    EXPECT_EQ(a->m_animation, 52u);
+    EXPECT_FLOAT_EQ(a->m_animScale, 1.0f);
+    EXPECT_NEAR(FireTime(a, AV_CHAR_TRIGGER_HIT), 0.1f, 1e-5f);
+}
