@@ -5,6 +5,8 @@
 #include "Engine/Agent/Agent.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvAnimSet.h"
+#include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvDecal.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvFlag.h"
@@ -21,6 +23,7 @@
 #include "Vy/AgentView/AvTrigger.h"
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
+#include "Vy/Char/CharCli.h"
 
 static CAvAgent* IRequire(uint32_t agent)
 {
@@ -38,11 +41,14 @@ void AvInitialize()
     AvSoundInitialize();
     AvMusicInitialize();
     AvShadowInitialize();
+    AvCharInit();
+    CharCliSetAgentViewProc(AvCharOnCharCli);
     AvTriggerResetClock();
 }
 
 void AvShutdown()
 {
+    CharCliSetAgentViewProc(nullptr);
     AgentClear(true);
     AvUtilShutdown();
     AvGhostShutdown();
@@ -52,6 +58,7 @@ void AvShutdown()
     AvMusicShutdown();
     AvTriggerShutdown();
     AvSelectShutdown();
+    AvCharShutdown();
     AvMannequinShutdown();
     AvShadowShutdown();
     AvFlagShutdown();
@@ -70,6 +77,8 @@ void AvUpdate(float seconds)
     AvDecalUpdate(seconds);
     AvMusicUpdate(seconds);
     AvTriggerUpdate(seconds);
+    AvCharDataTickAll(seconds);
+    AvCharCheckCongestion();
     ManagerUpdate(seconds);
     AvShadowEndTransition();
     AvSelectFrame(seconds);

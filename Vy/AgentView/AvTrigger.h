@@ -23,6 +23,7 @@ struct IAgentView
 {
     struct ActionChar;
     struct CTrigger;
+    struct CCharData; // a character's shown state (AvCharData.h)
     using TriggerCallback = void (*)(CTrigger* trigger);
 
     // Trigger types of the ghosts.
@@ -31,6 +32,18 @@ struct IAgentView
         TRIGGER_TYPE_GHOST_DESTROY_FINAL = 11,
         TRIGGER_TYPE_GHOST_DESTROY_START = 12,
         TRIGGER_TYPE_SEQUENCE_CHANGE = 17,
+    };
+
+    // An effect record of the character view: link0 in its char's effect queue, link1 in the
+    // effect list of the action it is tied to.
+    struct EffectChar
+    {
+        TLink link0;
+        TLink link1;
+        uint32_t code = 0;
+        uint32_t agentId = 0;
+        ActionChar* action = nullptr;
+        uint32_t payload[6] = {};
     };
 
     // An action record of the character view: its own fields belong to the character view; here
@@ -47,14 +60,9 @@ struct IAgentView
         double time = 0;        // the clock when it was queued
         uint32_t payload[6] = {}; // the code's words
         uintptr_t callback = 0;   // a callback action's callback
+        TList<EffectChar> effects{LinkOffsetOf(&EffectChar::link1)}; // tied to the action
     };
 
-    // An effect record of the character view (fields as for ActionChar).
-    struct EffectChar
-    {
-        TLink link0;
-        TLink link1;
-    };
 
     struct CTrigger : CPriQElem<float>
     {

@@ -1,0 +1,98 @@
+// Character views behind the character client in a game session: the views registered as the
+// client's agent-view procedure come and go with the server's agents, follow their status (death
+// and resurrection), and survive the server's hostile values.
+#include "Engine/Agent/Agent.h"
+#include "Tests/Vy/AgentView/AvTestSupport.h"
+#include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvCharEntry.h"
+#include "Vy/Char/CharCli.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace Realm;
+
+namespace
+{
+
+constexpr uint32_t kTeam = 0x7EA3;
+
+uint32_t IBits(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// Message 32 for a character agent standing still at (x, y) on plane 0, facing +x.
+std::vector<Value> IAgentCreate(uint32_t agent, uint32_t classId, float x, float y)
+{
+    const uint32_t inf = IBits(INFINITY);
+    return {W(agent), W(classId), W(VY_AGENTDEF_CHAR), W(0), WS({IBits(x), IBits(y)}), W(0), WS({IBits(1), IBits(0)}),
+            W(0), W(IBits(200)), W(IBits(1)), W(IBits(20)), W(kTeam), W(IBits(0)), W(0), W(0), W(0), W(0), WS({0, 0}),
+            WS({inf, inf}), W(0), W(0), WS({inf, inf}), W(0)};
+}
+
+class AvCharSessionTest : public AvTest
+{
+protected:
+    void SetUp() override
+    {
+        AvTest::SetUp();
+        AvCharInit();
+        CharCliSetAgentViewProc(AvCharOnCharCli);
+        AgentSetWorldRect({0, 0, 10000, 10000});
+        ASSERT_TRUE(m_session.Send(31, {W(1000)}));
+        ASSERT_TRUE(m_session.Send(242, {W(kTeam)}));
+        ASSERT_TRUE(m_session.Send(86, {W(3), W(0), W(0), W(0), W(0), W(0), W(0), W(0), T(u"\x010c")})); // named by string 12
+    }
+    void TearDown() override
+    {
+        CharCliSetAgentViewProc(nullptr);
+        AgentClear(true);
+        AvCharShutdown();
+        AvTest::TearDown();
+    }
+    static CAvChar* View(uint32_t agent) { return static_cast<CAvChar*>(ManagerFindChar(agent)); }
+};
+
+} // namespace
+
+TEST_F(AvCharSessionTest, ViewsFollowTheServersAgentsAndTheirStatus)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->m_classId, CHAR_CLASS_MONSTER_BASE + 3);
+    EXPECT_EQ(view->m_playerId, 0u);
+
+    ASSERT_TRUE(m_session.Send(240, {W(41), W(CHAR_STATUS_DEAD)}));
+    EXPECT_EQ(AvCharDataGetStatus(41), CHAR_STATUS_DEAD) << "the record at once";
+    ManagerUpdate(0.05f);
+    EXPECT_TRUE(view->IsDead());
+    EXPECT_EQ(view->m_animation, 62u);
+    ASSERT_TRUE(m_session.Send(240, {W(41), W(0)}));
+    ManagerUpdate(0.05f);
+    EXPECT_FALSE(view->IsDead());
+
+    ASSERT_TRUE(m_session.Send(33, {W(41)}));
+    EXPECT_FALSE(View(41)) << "the agent's removal removes its view";
+}
+
+TEST_F(AvCharSessionTest, HostileStatusValuesAreSurvived)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    const uint32_t dead = CHAR_STATUS_DEAD;
+    for (uint32_t status : {0xFFFFFFFFu, 0u, dead, dead, 0x7FFF0000u, 0u})
+    {
+        ASSERT_TRUE(m_session.Send(240, {W(41), W(status)}));
+        ASSERT_TRUE(m_session.Send(241, {W(41), W(status ^ 0x1000)}));
+        ManagerUpdate(0.05f);
+    }
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000))); // again
+    ASSERT_TRUE(m_session.Send(33, {W(41)}));
+    ASSERT_TRUE(m_session.Send(33, {W(41)}));
+    EXPECT_FALSE(View(41));
+}

@@ -1,0 +1,680 @@
+// Character views on fake models whose sequences carry events at known times, driven in fixed
+// steps: attack timing and the effects tied to a hit, knock-downs, death and resurrection, casts,
+// the action queue's waiting, deferred callbacks and limits, the stance lookup and its cache.
+#include "Tests/Engine/Model/EngineModelSupport.h"
+#include "Tests/Support/GameSession.h"
+#include "Tests/Vy/AgentView/AvTestSupport.h"
+#include "Vy/AgentView/AgentView.h"
+#include "Vy/AgentView/AvAnimSet.h"
+#include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvCharEntry.h"
+#include "Vy/AgentView/AvSeq.h"
+#include "Vy/AgentView/AvSound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace
+{
+
+constexpr uint32_t kAttacker = 10, kTarget = 20;
+constexpr uint32_t kLetterU = 19; // stance 0
+
+// The base ids of the animations the tests play.
+constexpr uint32_t kIdle = 0x33E46F23, kReady = 0x3712868A, kSwing = 0x337C96C1, kFall = 0x3001EFF5,
+                   kRise = 0x33D7112B, kDie = 0x30213BC4, kCastFast = 0x37306E37, kCastSelf = 0x305009BE,
+                   kCastAt = 0x3176ABA3, kCastLong = 0x30398267;
+
+uint32_t Key(uint32_t base)
+{
+    return AvSeqLetterKey(base, kLetterU);
+}
+
+struct Seq
+{
+    uint32_t id;
+    float length;
+    std::vector<std::pair<float, uint8_t>> events; // {time, kind}
+};
+
+mdlfile::Model IModel(std::vector<Seq> seqs)
+{
+    std::sort(seqs.begin(), seqs.end(), [](const Seq& a, const Seq& b) { return a.id < b.id; });
+    mdlfile::Model m = emtest::PlainModel();
+    mdlfile::Skeleton& k = *m.skeleton;
+    k.sequences.clear();
+    k.keys.clear();
+    for (const Seq& s : seqs)
+    {
+        mdlfile::Sequence q;
+        q.id = s.id;
+        q.start = 0;
+        q.end = (uint32_t)std::lround(s.length * 100000);
+        q.firstKey = (uint8_t)k.keys.size();
+        for (const auto& [time, kind] : s.events)
+            k.keys.push_back({(uint32_t)std::lround(time * 100000), kind});
+        q.endKey = (uint8_t)k.keys.size();
+        k.sequences.push_back(q);
+    }
+    return m;
+}
+
+class AvCharTest : public emtest::EngineModelTest
+{
+protected:
+    void SetUp() override
+    {
+        emtest::EngineModelTest::SetUp();
+        PropContext* context = PropContextGet();
+        m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
+        PropContextSet(context);
+        m_frame = FrameCreate(0, 0, 1, IRecord, 0, nullptr);
+        for (uint32_t id : {(uint32_t)UI_MSG_AGENT_STATUS, (uint32_t)UI_MSG_AGENT_SKILL_ACTIVATE,
+                            (uint32_t)UI_MSG_AGENT_TEXT, (uint32_t)UI_MSG_AGENT_FLOAT, (uint32_t)UI_MSG_DAMAGE_TAKEN,
+                            (uint32_t)UI_MSG_DAMAGE_UNSEEN})
+            FrameRegisterMsg(m_frame, id);
+        s_self = this;
+        AvFake() = AvFakeWorld();
+        AvWorldSetForTests(AvFakeTable());
+        AvTriggerResetClock();
+        ManagerInitialize();
+        AvCharInit();
+        const Vec3 eye = {0, 0, -500}, target = {100, 0, 0};
+        AvSetCamera(&eye, &target);
+    }
+    void TearDown() override
+    {
+        AvCharShutdown();
+        AvTriggerShutdown();
+        ManagerShutdown();
+        AvSelectShutdown();
+        AvEffectPoolsDestroy();
+        AvCharAnimSetClear();
+        AvWorldSetForTests(nullptr);
+        for (HModel model : m_models)
+            HandleClose(model);
+        s_self = nullptr;
+        FrameDestroy(m_frame);
+        PropContext* context = PropContextGet();
+        m_session.reset();
+        PropContextSet(context);
+        emtest::EngineModelTest::TearDown();
+    }
+
+    HModel Model(uint32_t file, const std::vector<Seq>& seqs)
+    {
+        HModel model = Make(file, IModel(seqs));
+        for (int i = 0; i < 1000 && !ModelIsLoaded(model); ++i)
+            Update(model, 0.01f);
+        EXPECT_TRUE(ModelIsLoaded(model));
+        m_models.push_back(model);
+        return model;
+    }
+
+    CAvChar* Char(uint32_t agent, HModel model = {})
+    {
+        AvFake().agents[agent] = {100.0f * agent, 0, 0, {1, 0}, {0, 0}};
+        auto* view = new CAvChar(agent, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, 0);
+        ManagerAddAgent(view);
+        if (model)
+            view->AttachModel(model, false);
+        return view;
+    }
+
+    // One frame of dt: the triggers due, then every view.
+    static void Step(float dt)
+    {
+        AvTriggerUpdate(dt);
+        ManagerUpdate(dt);
+    }
+    static void Run(float seconds, float dt = 0.01f)
+    {
+        for (float t = 0; t < seconds - dt / 2; t += dt)
+            Step(dt);
+    }
+
+    // Pending triggers of the view as {type: fire times}.
+    static std::multimap<uint32_t, float> Triggers(const CAvChar* view)
+    {
+        std::multimap<uint32_t, float> out;
+        for (auto* t = view->m_triggerList.Head(); t; t = view->m_triggerList.Next(t))
+            out.insert({t->type, t->FireTime()});
+        return out;
+    }
+    static float FireTime(const CAvChar* view, uint32_t type)
+    {
+        for (auto* t = view->m_triggerList.Head(); t; t = view->m_triggerList.Next(t))
+            if (t->type == type)
+                return t->FireTime();
+        return -1;
+    }
+
+    struct Msg
+    {
+        uint32_t id;
+        std::vector<uint32_t> words;
+    };
+    std::vector<Msg> m_msgs;
+    std::vector<HModel> m_models;
+    std::unique_ptr<GameSession> m_session;
+    unsigned m_frame = 0;
+
+private:
+    static uintptr_t IRecord(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+    {
+        if (s_self && hdr.msgId >= 0x10000000u && wparam)
+        {
+            const uint32_t* w = (const uint32_t*)wparam;
+            std::vector<uint32_t> words;
+            if (hdr.msgId == UI_MSG_AGENT_TEXT)
+            {
+                const auto* t = (const UiMsgAgentText*)wparam;
+                words = {t->agent, t->kind, t->color, t->value};
+            }
+            else if (hdr.msgId == UI_MSG_AGENT_FLOAT)
+            {
+                const auto* f = (const UiMsgAgentFloat*)wparam;
+                words = {f->agent, f->a, f->b};
+            }
+            else
+            {
+                const unsigned n = hdr.msgId == UI_MSG_AGENT_SKILL_ACTIVATE ? 4 : hdr.msgId == UI_MSG_AGENT_STATUS ? 3 : 2;
+                words.assign(w, w + n);
+            }
+            s_self->m_msgs.push_back({hdr.msgId, words});
+        }
+        return FrameDefProc(hdr, wparam, lparam);
+    }
+    inline static AvCharTest* s_self;
+};
+
+} // namespace
+
+TEST_F(AvCharTest, AnAttackLandsItsHitAtTheTimeTheSpeedAsksAndShowsTheTiedDamageThen)
+{
+    // Interval 2.0, modifier 1, unmarked: the hit is wanted at 1.0 s.
+    struct Case
+    {
+        float hitEvent;
+        bool ready; // the swing waits behind the ready stance
+        float swingScale;
+    };
+    for (const Case& c : {Case{0.6f, true, 1.0f}, Case{1.2f, false, 1.2f}})
+    {
+        SCOPED_TRACE(c.hitEvent);
+        HModel model = Model(c.ready ? 4801 : 4802, {{Key(kIdle), 2.0f, {}},
+                                                     {Key(kReady), 1.0f, {}},
+                                                     {Key(kSwing), 1.5f, {{c.hitEvent, 1}}}});
+        AvTriggerResetClock();
+        CAvChar* a = Char(kAttacker, model);
+        CAvChar* b = Char(kTarget, model);
+        a->SetAttackSpeed(2.0f, 1.0f);
+        a->QueueAttack(kTarget, 0);
+        a->QueueMeleeHit();
+        AvCharChangeHealth(kTarget, kAttacker, -0.25f, 0, 0);
+        EXPECT_FLOAT_EQ(AvCharDataGet(kTarget)->stats[1].value, 0.75f) << "the record changes at once";
+
+        a->ProcessActions(); // at clock 0
+        if (c.ready)
+        {
+            EXPECT_EQ(a->m_animation, 35u);
+            EXPECT_NEAR(FireTime(a, AV_CHAR_TRIGGER_LATE_ATTACK), 0.4f, 1e-5f);
+        }
+        else
+        {
+            EXPECT_EQ(a->m_animation, 41u);
+            EXPECT_NEAR(a->m_animScale, 1.2f, 1e-4f);
+            EXPECT_EQ(FireTime(a, AV_CHAR_TRIGGER_LATE_ATTACK), -1.0f);
+        }
+        EXPECT_NEAR(FireTime(a, AV_CHAR_TRIGGER_SWING), 0.9f, 1e-5f);
+        EXPECT_NEAR(FireTime(a, AV_CHAR_TRIGGER_HIT_REACTION), 0.95f, 1e-5f);
+        EXPECT_NEAR(FireTime(a, AV_CHAR_TRIGGER_HIT), 1.0f, 1e-5f);
+        EXPECT_TRUE(a->m_animFlags & AV_CHAR_ANIM_WAITING) << "the hit waits for its moment";
+        EXPECT_TRUE(b->m_charFlags & AV_CHAR_FLAG_ALERT) << "the target takes its stance";
+
+        Run(0.5f);
+        EXPECT_EQ(a->m_animation, 41u) << "the swing runs by 0.5 s";
+        Run(0.47f);
+        EXPECT_FLOAT_EQ(b->m_dataVisible.stats[1].value, 1.0f) << "no damage before the hit";
+        Run(0.05f);
+        EXPECT_FLOAT_EQ(b->m_dataVisible.stats[1].value, 0.75f) << "the damage shows at the hit";
+        EXPECT_FALSE(a->m_animFlags & AV_CHAR_ANIM_WAITING);
+        EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
+        ManagerDestroyAgent(a);
+        ManagerDestroyAgent(b);
+    }
+}
+
+TEST_F(AvCharTest, WithoutAnAttackSpeedTheSwingKeepsItsOwnTiming)
+{
+    HModel model = Model(4803, {{Key(kIdle), 2.0f, {}}, {Key(kSwing), 1.0f, {{0.6f, 1}}}});
+    CAvChar* a = Char(kAttacker, model);
+    a->SetAttackSpeed(0, 1.0f); // ignored
+    a->QueueAttack(kTarget, 0);
+    a->ProcessActions();
+    EXPECT_EQ(a->m_animation, 41u);
+    EXPECT_FLOAT_EQ(a->m_animScale, 1.0f);
+    EXPECT_NEAR(FireTime(a, AV_CHAR_TRIGGER_HIT), 0.6f, 1e-5f);
+}
+
+TEST_F(AvCharTest, AKnockDownFallsAndRisesWithinItsDuration)
+{
+    // Fall 0.8 s and rise 0.6 s squeezed into 1.0 s: both scaled by 1 / 1.4.
+    HModel model = Model(4804, {{Key(kIdle), 2.0f, {}}, {Key(kFall), 0.8f, {}}, {Key(kRise), 0.6f, {}}});
+    CAvChar* b = Char(kTarget, model);
+    AvTriggerResetClock();
+    b->QueueKnockdown(1.0f);
+    b->PlayFreeEffects();
+    EXPECT_EQ(b->m_animation, 56u);
+    EXPECT_TRUE(b->m_animFlags & AV_CHAR_ANIM_KNOCKED_DOWN);
+    EXPECT_NEAR(b->m_animScale, 1.4f, 1e-4f);
+    EXPECT_NEAR(FireTime(b, AV_CHAR_TRIGGER_RISE), 0.571428f, 1e-4f);
+    Run(0.6f);
+    EXPECT_EQ(b->m_animation, 58u) << "rising";
+    EXPECT_NEAR(b->m_animScale, 1.4f, 1e-3f);
+}
+
+TEST_F(AvCharTest, DeathPlaysOnTheNextUpdateAndResurrectionRaisesTheBody)
+{
+    HModel model = Model(4805, {{Key(kIdle), 2.0f, {}}, {Key(kDie), 1.0f, {}}, {Key(kRise), 1.0f, {}}});
+    CAvChar* b = Char(kTarget, model);
+    AvCharSetStatus(kTarget, CHAR_STATUS_DEAD);
+    Step(0.01f);
+    EXPECT_TRUE(b->IsDead());
+    EXPECT_EQ(b->m_animation, 62u);
+    AvCharStatBar bar;
+    AvGetStat(kTarget, &bar);
+    EXPECT_EQ(bar.fraction, 0.0f);
+    EXPECT_EQ(bar.valueRate, 0.0f);
+    EXPECT_EQ(bar.limit, 1.0f);
+    ASSERT_FALSE(m_msgs.empty());
+    EXPECT_EQ(m_msgs.back().id, UI_MSG_AGENT_STATUS);
+    EXPECT_EQ(m_msgs.back().words[1], CHAR_STATUS_DEAD);
+
+    AvCharChangeStatus(kTarget, 0);
+    Step(0.01f);
+    EXPECT_FALSE(b->IsDead());
+    EXPECT_EQ(b->m_animation, 34u);
+    EXPECT_FALSE(b->m_flags & AV_VIEW_FLAG_GROUND_ALIGNED);
+}
+
+TEST_F(AvCharTest, CastsPickTheirAnimationBySpeedAndTarget)
+{
+    struct Case
+    {
+        float seconds;
+        uint32_t target;
+        unsigned animation;
+    };
+    HModel model = Model(4806, {{Key(kIdle), 2.0f, {}},
+                                {Key(kCastFast), 1.0f, {{0.5f, 1}}},
+                                {Key(kCastSelf), 1.0f, {{0.5f, 1}}},
+                                {Key(kCastAt), 1.0f, {{0.5f, 1}}},
+                                {Key(kCastLong), 1.0f, {{0.5f, 1}}}});
+    for (const Case& c : {Case{0.5f, 0, 52}, Case{1.0f, 0, 50}, Case{1.0f, kTarget, 51}, Case{2.0f, kAttacker, 48}})
+    {
+        SCOPED_TRACE(c.seconds);
+        CAvChar* a = Char(kAttacker, model);
+        a->QueueSkillTime(c.seconds);
+        a->QueueSkillFinish(c.target, 0);
+        a->ProcessActions();
+        Run(c.seconds - 0.5f + 0.02f); // past the cast's lead
+        EXPECT_EQ(a->m_animation, c.animation);
+        ManagerDestroyAgent(a);
+    }
+}
+
+TEST_F(AvCharTest, AWaitingQueueHangsHitsOnTheirTriggersAndKeepsOtherActions)
+{
+    CAvChar* a = Char(kAttacker);
+    a->QueueMeleeHit();
+    a->QueueMeleeHit();
+    const float point[3] = {0, 0, 0};
+    a->QueueProjectile(0, 1.0f, kTarget, point);
+    a->QueueEquip(0, 5);
+    a->DispatchActions();
+    ASSERT_TRUE(a->FindTrigger(AV_CHAR_TRIGGER_HIT_REACTION));
+    unsigned reacting = 0, hitting = 0;
+    for (auto* t = a->m_triggerList.Head(); t; t = a->m_triggerList.Next(t))
+        for (auto* w = t->actions.Head(); w; w = t->actions.Next(w))
+            (t->type == AV_CHAR_TRIGGER_HIT_REACTION ? reacting : hitting) += 1;
+    EXPECT_EQ(reacting, 2u) << "both hits on one trigger";
+    EXPECT_EQ(hitting, 1u) << "the projectile on the hit";
+    ASSERT_TRUE(a->m_actionQueue.Head());
+    EXPECT_EQ(a->m_actionQueue.Head()->code, (uint32_t)ACTION_CHAR_EQUIP);
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 4u) << "waiting hits hold back deferred callbacks";
+
+    static std::vector<uint32_t> s_ran;
+    s_ran.clear();
+    AvCharQueueDeferred([](uint32_t v) { s_ran.push_back(v); }, 7);
+    EXPECT_TRUE(s_ran.empty());
+    a->Flush();
+    EXPECT_EQ(s_ran, std::vector<uint32_t>{7});
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
+    AvCharQueueDeferred([](uint32_t v) { s_ran.push_back(v); }, 8);
+    EXPECT_EQ(s_ran, (std::vector<uint32_t>{7, 8})) << "nothing queued: at once";
+}
+
+TEST_F(AvCharTest, AFloodOfActionsPlaysOverFramesWithoutEndingTheProcess)
+{
+    CAvChar* a = Char(kAttacker);
+    for (unsigned i = 0; i < 1200; ++i)
+        a->QueueEmoteRanked(0x1234, 0);
+    a->DispatchActions();
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 700u) << "500 a call";
+    a->DispatchActions();
+    a->DispatchActions();
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
+}
+
+TEST_F(AvCharTest, EffectsTieToTheNewestMarkingActionAndAHealingDamageIsDropped)
+{
+    CAvChar* a = Char(kAttacker);
+    CAvChar* b = Char(kTarget);
+    a->QueueSkillEffect();
+    a->QueueSkillEffect();
+    b->ChangeHealth(kAttacker, -0.5f, 0, 0);
+    ASSERT_TRUE(b->m_effectQueue.Head());
+    EXPECT_EQ(b->m_effectQueue.Head()->action, a->m_actionQueue.Tail()) << "the newer of the two";
+
+    // A heal reported as damage is dropped when it plays; the record already took it (at full).
+    auto* heal = b->QueueEffect(EFFECT_CHAR_DAMAGE);
+    const float half = 0.5f;
+    std::memcpy(&heal->payload[1], &half, 4);
+    std::memcpy(&heal->payload[2], &half, 4);
+    a->Flush();
+    b->PlayFreeEffects();
+    EXPECT_FLOAT_EQ(b->m_dataVisible.stats[1].value, 0.5f);
+    EXPECT_TRUE(b->m_effectQueue.IsEmpty());
+}
+
+TEST_F(AvCharTest, TheStanceLookupFallsBackInOrderAndCachesEveryEntryIndex)
+{
+    // 300 groups; the idle of stance 0 ("u") is the 256th (entry 255), and the swing exists only
+    // for stance 0 and stance 9 ("d").
+    std::vector<Seq> seqs;
+    const uint32_t swings[2] = {Key(kSwing), AvSeqLetterKey(kSwing, 3)}; // "u" and "d"
+    const uint32_t below = (swings[0] < Key(kIdle)) + (swings[1] < Key(kIdle));
+    std::vector<uint32_t> ids(swings, swings + 2);
+    for (uint32_t i = 0; i < 298; ++i) // consecutive ids with 255 groups before the idle's
+        ids.push_back(Key(kIdle) - (255 - below) + i);
+    ASSERT_EQ(std::count(ids.begin(), ids.end(), swings[0]) + std::count(ids.begin(), ids.end(), swings[1]), 2);
+    for (uint32_t id : ids)
+        seqs.push_back({id, 1.0f, {}});
+    HModel model = Model(4807, seqs);
+    CAvChar* a = Char(kAttacker, model);
+    CAvCharAnimSet* set = a->AnimSet();
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->m_dataArray[255].id, Key(kIdle));
+    for (int round = 0; round < 2; ++round)
+    {
+        uint32_t id;
+        int32_t index;
+        ASSERT_TRUE(AvCharAnimLookup(set, model, 0, 2, &id, &index)) << "round " << round;
+        EXPECT_EQ(id, Key(kIdle));
+        EXPECT_EQ(index, 255);
+        // Stance 1 ("s") tries 1, 9, 5, 0...: the "d" swing comes before the "u" one.
+        ASSERT_TRUE(AvCharAnimLookup(set, model, 1, 41, &id, &index));
+        EXPECT_EQ(id, AvSeqLetterKey(kSwing, 3));
+        EXPECT_FALSE(AvCharAnimLookup(set, model, 0, 53, &id, &index)) << "none, and remembered";
+        EXPECT_EQ(id, SEQ_NONE);
+    }
+}
+
+namespace
+{
+
+// A char view that notes the types of the triggers it receives.
+class CRecordingChar : public CAvChar
+{
+public:
+    explicit CRecordingChar(uint32_t agent) : CAvChar(agent, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, 0) {}
+    void OnTrigger(CTrigger* t) override
+    {
+        fired.push_back(t->type);
+        CAvChar::OnTrigger(t);
+    }
+    std::vector<uint32_t> fired;
+};
+
+} // namespace
+
+TEST_F(AvCharTest, TriggersHoldTheirBitsWhilePendingAndAFlushFiresOnlyWhatItShould)
+{
+    AvFake().agents[kAttacker] = {};
+    auto* a = new CRecordingChar(kAttacker);
+    ManagerAddAgent(a);
+    a->CancelTriggers(AV_CHAR_TRIGGER_IDLE);
+    a->CancelTriggers(AV_CHAR_TRIGGER_SEQ_END);
+    a->fired.clear();
+
+    a->AddTrigger(0.1f, AV_CHAR_TRIGGER_SEQ_END, CHAR_ANIMATIONS, 0);
+    a->AddTrigger(0.2f, AV_CHAR_TRIGGER_SEQ_END, CHAR_ANIMATIONS, 0);
+    Run(0.15f);
+    EXPECT_TRUE(a->m_animFlags & AV_CHAR_ANIM_SEQ_END_PENDING) << "one is still pending";
+    Run(0.1f);
+    EXPECT_FALSE(a->m_animFlags & AV_CHAR_ANIM_SEQ_END_PENDING);
+
+    // A hit trigger carrying a waiting action survives a cancel.
+    a->QueueMeleeHit();
+    a->QueueSkillEffect(); // waits on the hit trigger
+    a->DispatchActions();
+    a->AddTrigger(5, AV_CHAR_TRIGGER_HIT, 0, 0);
+    a->CancelTriggers(AV_CHAR_TRIGGER_HIT);
+    unsigned hits = 0;
+    for (auto* t = a->m_triggerList.Head(); t; t = a->m_triggerList.Next(t))
+        hits += t->type == AV_CHAR_TRIGGER_HIT;
+    EXPECT_EQ(hits, 1u);
+    a->Flush();
+    EXPECT_TRUE(a->m_triggerList.IsEmpty());
+    EXPECT_TRUE(a->m_actionSidelineQueue.IsEmpty());
+
+    a->fired.clear();
+    for (uint32_t type : {AV_CHAR_TRIGGER_SEQ_END, AV_CHAR_TRIGGER_IDLE, AV_CHAR_TRIGGER_HIT, AV_CHAR_TRIGGER_STEP,
+                          AV_CHAR_TRIGGER_END})
+        a->AddTrigger(10, type, CHAR_ANIMATIONS, 0);
+    a->FireAllTriggers();
+    EXPECT_EQ(a->fired, (std::vector<uint32_t>{AV_CHAR_TRIGGER_SEQ_END, AV_CHAR_TRIGGER_HIT, AV_CHAR_TRIGGER_END}));
+    EXPECT_TRUE(a->m_triggerList.IsEmpty()) << "idle and step triggers removed unfired";
+}
+
+TEST_F(AvCharTest, TheCombatStanceEndsFourSecondsAfterItsLastCall)
+{
+    CAvChar* a = Char(kAttacker);
+    a->m_charFlags |= AV_CHAR_FLAG_OWN_SIDE;
+    a->EnterAlert();
+    Run(3.0f, 0.05f);
+    a->EnterAlert();
+    EXPECT_TRUE(ManagerHasAlertRef());
+    Run(3.9f, 0.05f);
+    EXPECT_TRUE(a->m_charFlags & AV_CHAR_FLAG_ALERT) << "6.9 s";
+    Run(0.2f, 0.05f);
+    EXPECT_FALSE(a->m_charFlags & AV_CHAR_FLAG_ALERT) << "7.1 s";
+    EXPECT_FALSE(ManagerHasAlertRef()) << "counted once";
+}
+
+TEST_F(AvCharTest, WaterDepthBarFillAndADeadCharsStats)
+{
+    struct Case
+    {
+        float z;
+        bool in, deep;
+    };
+    // The view stands one unit above the ground (z - 1); the surface is at 0.
+    for (const Case& c : {Case{0.5f, false, false}, Case{25.0f, true, false}, Case{25.01f, true, true}})
+    {
+        AvFake().ground = [z = c.z](float, float, uint32_t) { return z; };
+        CAvChar* a = Char(kAttacker);
+        AvFake().agents[kAttacker].x += 1; // a step, so the view asks for the ground
+        Step(0.01f);
+        EXPECT_EQ((a->m_charFlags & AV_CHAR_FLAG_IN_WATER) != 0, c.in) << c.z;
+        EXPECT_EQ((a->m_charFlags & AV_CHAR_FLAG_DEEP_WATER) != 0, c.deep) << c.z;
+        ManagerDestroyAgent(a);
+    }
+
+    CAvChar* b = Char(kTarget);
+    b->m_barFill = 0.5f;
+    Step(0.01f);
+    EXPECT_EQ(b->m_barFill, 0.5f) << "an unmarked char at full health is left alone";
+    b->SetTargeted(true);
+    Step(0.01f);
+    EXPECT_EQ(b->m_barFill, 1.0f);
+    b->m_data = nullptr; // the shown copy alone
+    b->m_dataVisible.stats[1].value = 0.003f;
+    Step(0.01f);
+    EXPECT_FLOAT_EQ(b->m_barFill, 0.003f);
+    b->m_dataVisible.stats[1].value = 0;
+    Step(0.01f);
+    EXPECT_EQ(b->m_barFill, 0.0f) << "an empty bar shows although the change is small";
+
+    b->m_dataVisible.stats[0].valueRate = 0.1f;
+    b->m_dataVisible.stats[0].value = 0.5f;
+    b->m_charFlags |= AV_CHAR_FLAG_DEAD;
+    Step(1.0f);
+    EXPECT_EQ(b->m_dataVisible.stats[0].value, 0.5f) << "a dead char's stats stay";
+    b->SetTargeted(false);
+}
+
+TEST_F(AvCharTest, AStalledFrameStepsTheModelAndAClockJumpIsClampedWithOneLogLine)
+{
+    HModel model = Model(4808, {{Key(kIdle), 2.0f, {}}});
+    CAvChar* a = Char(kAttacker, model);
+    TArray<HGrModel> list(8);
+    EXPECT_TRUE(a->Draw(false, 300.0f, &list)) << "a 300 s stall is a step like any other";
+    EXPECT_FALSE(Logged(u"scale="));
+    a->Draw(false, 20000.0f, &list);
+    a->Draw(false, -1.0f, &list);
+    EXPECT_TRUE(Logged(u"scale=1 elapsed=20000"));
+    EXPECT_FALSE(Logged(u"scale=")) << "logged once";
+    EXPECT_FALSE(a->Draw(true, 0.01f, &list)) << "culled";
+
+    // A fade at -2 per second from 1.0 toward 0.3 stops there.
+    AvCharFadeTo(kAttacker, 0.3f, 350);
+    EXPECT_FLOAT_EQ(a->m_fadeRate, -2.0f);
+    Run(0.5f, 0.05f);
+    EXPECT_FLOAT_EQ(a->m_fade, 0.3f);
+    EXPECT_EQ(a->m_opacity, (uint8_t)(0.3f * 255.0f));
+    EXPECT_TRUE(a->m_flags & AV_VIEW_FLAG_KEEP_OPACITY);
+}
+
+TEST_F(AvCharTest, HostileServerValuesAreSurvived)
+{
+    HModel model = Model(4809, {{Key(kIdle), 2.0f, {}},
+                                {Key(kSwing), 1.0f, {{0.5f, 1}}},
+                                {Key(kFall), 0.8f, {}},
+                                {Key(kRise), 0.6f, {}},
+                                {Key(kCastSelf), 1.0f, {}}});
+    CAvChar* a = Char(kAttacker, model);
+    Char(kTarget, model);
+    const float nan = std::nanf(""), inf = INFINITY;
+    for (float v : {nan, inf, -inf, -5.0f, 0.0f, 1e30f})
+    {
+        SCOPED_TRACE(v);
+        AvCharSetAttackSpeed(kAttacker, v, v);
+        AvCharQueueAttack(kAttacker, kTarget, 1);
+        AvCharQueueMeleeHit(kAttacker);
+        AvCharChangeHealth(kTarget, kAttacker, v, 0, 0);
+        AvCharChangeEnergy(kTarget, AV_CHAR_STAT_ENERGY, v);
+        AvCharSetStatLimit(kTarget, 7, v, v); // no such stat
+        AvCharSetStatMax(kTarget, AV_CHAR_STAT_HEALTH, 0xFFFFFFFFu);
+        AvCharSetStatRate(kTarget, AV_CHAR_STAT_HEALTH, v);
+        AvCharQueueKnockdown(kTarget, v);
+        a->QueueSkillTime(v);
+        AvCharQueueSkillFinish(kAttacker, 0, 0xFFFFFF);
+        AvCharQueueSkill(kAttacker, kTarget, 70000);
+        AvCharQueueEquip(kAttacker, 0, 0xFFFFFFu); // an item nobody reported
+        AvCharQueueUnequip(kAttacker, 200);
+        AvCharChangeStatus(kTarget, 0xFFFFFFFFu);
+        AvCharChangeStatus(kTarget, 0);
+        Run(0.3f, 0.05f);
+        for (auto* t = a->m_triggerList.Head(); t; t = a->m_triggerList.Next(t))
+            EXPECT_TRUE(t->FireTime() >= 0 && t->FireTime() <= (float)AvTriggerGetTime() + AV_CHAR_DELAY_LIMIT + 1);
+    }
+    EXPECT_EQ(a->m_weaponType, AV_CHAR_NO_ITEM_TYPE);
+    EXPECT_EQ(a->m_stance, 0);
+    AvCharSetLevel(CHAR_AGENT_LIMIT + 5, 3); // no view, an id past the table: logged and dropped
+    ManagerUpdate(0.01f);
+    a->Flush();
+    EXPECT_TRUE(a->m_actionQueue.IsEmpty());
+    EXPECT_TRUE(a->m_triggerList.IsEmpty());
+}
+
+TEST(AvCharWeaponStance, HeldItemTypesGiveStanceAndWeaponSound)
+{
+    struct Case
+    {
+        uint32_t main, off, code598;
+        uint8_t stance, sound;
+    };
+    const uint8_t blade = (uint8_t)AvSoundHitClass(14);
+    const Case cases[] = {
+        {2, 46, 0, 2, 2},   {5, 46, 0, 4, 1},    {6, 46, 0, 6, 0},     {6, 46, 1, 3, 0},   {15, 46, 0, 3, 3},
+        {22, 46, 0, 7, blade}, {26, 46, 0, 8, blade}, {27, 46, 0, 2, 7}, {28, 46, 0, 5, 0}, {42, 46, 0, 5, 0},
+        {32, 46, 0, 9, 4},  {35, 46, 0, 10, 5},  {36, 46, 0, 11, 6},   {46, 46, 0, 0, 0},  {24, 46, 0, 0, 0},
+        {5, 24, 0, 1, 1},   {22, 24, 0, 7, blade}, {36, 24, 0, 11, 6}, {46, 24, 0, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const AvCharWeapon w = AvCharWeaponStance(c.main, c.off, c.code598, 14);
+        EXPECT_EQ(w.stance, c.stance) << c.main << "/" << c.off;
+        EXPECT_EQ(w.sound, c.sound) << c.main << "/" << c.off;
+    }
+}
+
+TEST_F(AvCharTest, DamageShowsItsNumberToThePlayerAndFloatingTextsTakeTheirColours)
+{
+    CAvChar* b = Char(kTarget);
+    b->m_charFlags |= AV_CHAR_FLAG_PLAYER_SELF;
+    b->m_allegiance = CHAR_ALLEGIANCE_OWN;
+    b->SetStatMax(AV_CHAR_STAT_HEALTH, 480);
+    b->PlayFreeEffects();
+    m_msgs.clear();
+    b->ChangeHealth(kAttacker, -0.125f, 0, 0);
+    b->PlayFreeEffects();
+    auto find = [this](uint32_t id) {
+        for (const Msg& m : m_msgs)
+            if (m.id == id)
+                return m.words;
+        return std::vector<uint32_t>{};
+    };
+    EXPECT_EQ(find(UI_MSG_DAMAGE_TAKEN), (std::vector<uint32_t>{60, 0}));
+    EXPECT_EQ(find(UI_MSG_AGENT_FLOAT), (std::vector<uint32_t>{kTarget, (uint32_t)-60, kAttacker}));
+    EXPECT_FLOAT_EQ(b->m_dataVisible.stats[1].value, 0.875f);
+
+    m_msgs.clear();
+    b->m_alpha = 0; // not seen: no number, the interface hears of it
+    b->ChangeHealth(kAttacker, -0.125f, 0, 0);
+    b->PlayFreeEffects();
+    EXPECT_TRUE(find(UI_MSG_AGENT_FLOAT).empty());
+    EXPECT_EQ(find(UI_MSG_DAMAGE_UNSEEN), (std::vector<uint32_t>{0xFFFF8080u, 1}));
+
+    m_msgs.clear();
+    b->QueueTextValue(2, 5);
+    b->QueueTextValue(9, 5);
+    b->QueueTextCount(3);
+    b->PlayFreeEffects();
+    std::vector<uint32_t> colors;
+    for (const Msg& m : m_msgs)
+        if (m.id == UI_MSG_AGENT_TEXT)
+        {
+            EXPECT_EQ(m.words[1], 2u);
+            EXPECT_EQ(m.words[3], 8u);
+            colors.push_back(m.words[2]);
+        }
+    EXPECT_EQ(colors, (std::vector<uint32_t>{0xFFFADC46u, 0xFFFFFFFFu, 0xFF00FF00u}));
+}
+
+TEST_F(AvCharTest, ACastOfATenthOfASecondWithoutAHitMomentPlaysAtItsOwnLength)
+{
+    HModel model = Model(4810, {{Key(kIdle), 2.0f, {}}, {Key(kCastFast), 1.0f, {}}});
+    CAvChar* a = Char(kAttacker, model);
+    a->QueueSkillTime(0.1f);
+    a->QueueSkillFinish(0, 0);
+    a->ProcessActions();
+    EXPECT_EQ(a->m_animation, 52u);
+    EXPECT_FLOAT_EQ(a->m_animScale, 1.0f);
+    EXPECT_NEAR(FireTime(a, AV_CHAR_TRIGGER_HIT), 0.1f, 1e-5f);
+}

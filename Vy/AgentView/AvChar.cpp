@@ -1,0 +1,354 @@
+#include "Vy/AgentView/AvChar.h"
+
+#include "Base/Rtl/Err.h"
+#include "Engine/Frame/Frame.h"
+#include "Engine/Model/Model.h"
+#include "Vy/AgentView/AvAnimSet.h"
+#include "Vy/AgentView/AvCharLocal.h"
+#include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvMusic.h"
+#include "Vy/AgentView/AvUtil.h"
+#include "Vy/AgentView/AvWorld.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Mission/MissionCli.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using ActionChar = IAgentView::ActionChar;
+using EffectChar = IAgentView::EffectChar;
+using CTrigger = IAgentView::CTrigger;
+
+AvCharStatics& AvCharS()
+{
+    static AvCharStatics s_statics;
+    return s_statics;
+}
+
+void AvCharBroadcast(uint32_t message, const uint32_t* words)
+{
+    FrameBroadcastMsg(message, (uintptr_t)words, 0);
+}
+
+float AvCharWordFloat(uint32_t word)
+{
+    float value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+uint32_t AvCharFloatWord(float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+}
+
+CAvChar::CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t allegiance, uint32_t playerId)
+    : CAvAgent(agentId, viewType),
+      m_actionQueue(LinkOffsetOf(&ActionChar::link0)),
+      m_actionSidelineQueue(LinkOffsetOf(&ActionChar::link0)),
+      m_classId(classId),
+      m_effectQueue(LinkOffsetOf(&EffectChar::link0)),
+      m_playerId(playerId),
+      m_triggerList(LinkOffsetOf(&CTrigger::link)),
+      m_allegiance(allegiance)
+{
+    AvCharDataInit(&m_dataVisible);
+    if (!agentId)
+        return; // the placeholder
+    if (playerId && playerId == MissionCliGetPlayerId())
+        m_charFlags |= AV_CHAR_FLAG_PLAYER_SELF;
+    m_data = AvCharDataGet(agentId);
+    m_dataVisible = *m_data;
+    ArmIdleTimer();
+    if (m_dataVisible.status & CHAR_STATUS_DEAD)
+    {
+        m_charFlags |= AV_CHAR_FLAG_DEAD;
+        SetGroundAligned(true);
+    }
+    if (m_dataVisible.status & 0x1000)
+        TakeSeatedPose();
+    else
+        PlayAnimationTimed(GetIdleAnimation(), AV_CHAR_FOREVER);
+    RefreshSide();
+}
+
+CAvChar::~CAvChar()
+{
+    if (m_data && !(m_charFlags & AV_CHAR_FLAG_OWN_SIDE))
+    {
+        const uint8_t reserved = m_data->reserved, pose = m_data->pose;
+        AvCharDataInit(m_data);
+        m_data->reserved = reserved;
+        m_data->pose = pose;
+    }
+    while (EffectChar* effect = m_effectQueue.Head())
+        FreeEffect(effect);
+    while (ActionChar* action = m_actionQueue.Head())
+        FreeAction(action);
+    while (ActionChar* action = m_actionSidelineQueue.Head())
+        FreeAction(action);
+    if (m_playerId && (m_animFlags & AV_CHAR_ANIM_EMOTE))
+        AvMusicForgetEvent(m_agentId);
+    if (m_charFlags & AV_CHAR_FLAG_ALERT)
+    {
+        m_charFlags &= ~AV_CHAR_FLAG_ALERT;
+        if (CTrigger* trigger = FindPendingTrigger(AV_CHAR_TRIGGER_ALERT_END))
+            AvTriggerFire(trigger);
+        if (m_charFlags & AV_CHAR_FLAG_OWN_SIDE)
+            ManagerReleaseAlertRef();
+    }
+    if (m_animSet)
+        AvCharAnimSetRelease(m_animSet);
+    if (m_animSetOverride)
+        AvCharAnimSetRelease(m_animSetOverride);
+    while (CTrigger* trigger = m_triggerList.Head())
+        AvTriggerRemove(trigger);
+}
+
+uint32_t CAvChar::ClassFlags() const
+{
+    const uint32_t base = m_classId & CHAR_CLASS_BASE_MASK;
+    if (base != CHAR_CLASS_MONSTER_BASE && base != CHAR_CLASS_PLAYER_BASE)
+        return 0;
+    const uint32_t* data = CharCliGetClassData(m_classId);
+    return data ? data[4] : 0;
+}
+
+void CAvChar::AttachModel(HModel model, bool wantIdleEmotes)
+{
+    if (m_animSet)
+        AvCharAnimSetRelease(m_animSet);
+    m_animSet = nullptr;
+    SetModel(model);
+    if (model)
+        m_animSet = AvCharAnimSetGetOrCreate(model, wantIdleEmotes);
+    // The sequence now playing is looked up again in the new set.
+    if (m_animation < CHAR_ANIMATIONS)
+        PlayAnimation(m_animation);
+}
+
+void CAvChar::RefreshSide()
+{
+    const bool was = m_charFlags & AV_CHAR_FLAG_OWN_SIDE;
+    if (AvMapGetKind() == 1)
+    {
+        m_charFlags &= ~AV_CHAR_FLAG_OWN_SIDE;
+        if ((m_playerId && (m_charFlags & AV_CHAR_FLAG_PLAYER_SELF)) || m_allegiance == CHAR_ALLEGIANCE_OWN)
+            m_charFlags |= AV_CHAR_FLAG_OWN_SIDE;
+    }
+    else if (m_playerId || (ClassFlags() & 0x10))
+    {
+        m_charFlags |= AV_CHAR_FLAG_OWN_SIDE;
+    }
+    const bool now = m_charFlags & AV_CHAR_FLAG_OWN_SIDE;
+    if ((m_charFlags & AV_CHAR_FLAG_ALERT) && was != now)
+    {
+        if (now)
+            ManagerAddAlertRef();
+        else
+            ManagerReleaseAlertRef();
+    }
+}
+
+void CAvChar::Update(float seconds)
+{
+    CAvAgent::Update(seconds);
+    if (m_charFlags & AV_CHAR_FLAG_CONTROLLED)
+        ManagerSetReferencePoint(m_position);
+    UpdateWater();
+
+    PlayFreeEffects();
+    ProcessActions();
+
+    AvGhost* wake = (m_charFlags & AV_CHAR_FLAG_IN_WATER) ? AvGhostFindByAgent(m_agentId) : nullptr;
+    const unsigned move = GetMoveAnimation();
+    if (move == CHAR_ANIMATIONS)
+    {
+        if (m_animFlags & AV_CHAR_ANIM_MOVING)
+        {
+            if (m_playerId)
+                ArmIdleTimer();
+            PlayAnimation(GetIdleAnimation());
+        }
+        if (wake)
+            AvGhostPlaySequence(wake, 0xC45A93E0);
+    }
+    else if (move != m_animation && AvCharGetAnimRow(move).priority >= Priority())
+    {
+        PlayAnimation(move);
+        if (wake)
+            AvGhostPlaySequence(wake, 0x58EF8DB8);
+    }
+
+    if (m_fadeTarget != m_fade && m_fadeRate != 0)
+    {
+        m_fade += m_fadeRate * seconds;
+        if ((m_fadeRate > 0 && m_fade > m_fadeTarget) || (m_fadeRate < 0 && m_fade < m_fadeTarget))
+            m_fade = m_fadeTarget;
+        const uint8_t opacity = (uint8_t)(std::clamp(m_fade, 0.0f, 1.0f) * 255.0f);
+        SetOpacity(opacity);
+        SetKeepOpacity(opacity < 255);
+    }
+
+    if (m_charFlags & AV_CHAR_FLAG_DEAD)
+        return;
+    AvCharStatTick(&m_dataVisible.stats[AV_CHAR_STAT_ENERGY], seconds);
+    AvCharStatTick(&m_dataVisible.stats[AV_CHAR_STAT_HEALTH], seconds);
+
+    const AvCharStat& health = m_dataVisible.stats[AV_CHAR_STAT_HEALTH];
+    float shown = std::min(health.limit, health.value);
+    if (!(m_flags & 0x190) && shown >= 1)
+        return;
+    shown = std::clamp(shown, 0.0f, 1.0f);
+    if (std::fabs(shown - m_barFill) >= 0.005f || (shown == 0 && m_barFill != 0))
+        m_barFill = shown;
+}
+
+void CAvChar::UpdateWater()
+{
+    // Heights grow downward: below the surface is a greater z.
+    const float surface = AvWorldGet().waterLevel();
+    const bool inWater = m_position.z > surface;
+    if (m_position.z > surface + 24)
+        m_charFlags |= AV_CHAR_FLAG_DEEP_WATER;
+    else
+        m_charFlags &= ~AV_CHAR_FLAG_DEEP_WATER;
+    if (inWater)
+    {
+        m_charFlags |= AV_CHAR_FLAG_IN_WATER;
+    }
+    else if (m_charFlags & AV_CHAR_FLAG_IN_WATER)
+    {
+        m_charFlags &= ~AV_CHAR_FLAG_IN_WATER;
+        if (AvGhost* wake = AvGhostFindByAgent(m_agentId))
+            AvGhostDestroyAfter(wake, 0);
+    }
+}
+
+bool CAvChar::Draw(bool culled, float seconds, TArray<HGrModel>* models)
+{
+    UpdateAlpha();
+    const float scale = m_animScale != 0 ? m_animScale : 1.0f;
+    float step = scale * seconds;
+    if (!(step >= 0 && step < AV_CHAR_STEP_LIMIT))
+    {
+        // A stall or a clock jump: the model steps as far as it may, and the log says so once.
+        if (!AvCharS().stepLogged)
+            AvLog(2, u"scale=%g elapsed=%g", (double)scale, (double)seconds);
+        AvCharS().stepLogged = true;
+        step = step >= AV_CHAR_STEP_LIMIT ? std::nextafter(AV_CHAR_STEP_LIMIT, 0.0f) : 0.0f;
+    }
+    if (m_charFlags & (AV_CHAR_FLAG_SEQ_CHANGED | AV_CHAR_FLAG_SEQ_STARTED))
+        ApplySequence();
+    if (!m_model)
+        return false;
+    ModelUpdate(m_model, step, culled ? nullptr : models, 0);
+    if (culled)
+        return false;
+    if (!(m_flags & AV_VIEW_FLAG_MODEL_PICK))
+        SetFlag(AV_VIEW_FLAG_MODEL_PICK, true);
+    return true;
+}
+
+void CAvChar::FadeTo(float opacity, uint32_t milliseconds)
+{
+    m_fadeTarget = opacity;
+    if (milliseconds)
+    {
+        m_fadeRate = (opacity - m_fade) / ((float)milliseconds / 1000.0f);
+    }
+    else
+    {
+        m_fade = opacity;
+        m_fadeRate = 0;
+    }
+    const uint8_t alpha = (uint8_t)(std::clamp(m_fade, 0.0f, 1.0f) * 255.0f);
+    SetOpacity(alpha);
+    SetKeepOpacity(alpha < 255);
+}
+
+void CAvChar::Flush()
+{
+    while (EffectChar* effect = m_effectQueue.Head())
+        PlayEffect(effect);
+    DrainQueues();
+}
+
+CAvChar* AvCharPlaceholder()
+{
+    return AvCharS().placeholder;
+}
+
+CAvChar* AvCharFind(uint32_t agent)
+{
+    if (!agent)
+        return AvCharS().placeholder;
+    return static_cast<CAvChar*>(ManagerFindChar(agent));
+}
+
+static bool IMusicChar(uint32_t agent, uint32_t* level, uint32_t* charFlags)
+{
+    const CAvChar* view = static_cast<const CAvChar*>(ManagerFindChar(agent));
+    if (!view)
+        return false;
+    *level = view->m_dataVisible.level;
+    *charFlags = view->m_charFlags;
+    return true;
+}
+
+void AvCharInit()
+{
+    AvCharStatics& s = AvCharS();
+    ASSERT_TEXT(!s.placeholder, "!s_material");
+    s.lastActionAgent = 0;
+    s.nextSkillActivateTime = AV_CHAR_FOREVER;
+    s.stepLogged = false;
+    s.placeholder = new CAvChar(0, AV_VIEW_TYPE_CHAR, 0, 1, 0);
+    AvMusicSetCharProc(IMusicChar);
+}
+
+void AvCharShutdown()
+{
+    AvCharStatics& s = AvCharS();
+    AvMusicSetCharProc(nullptr);
+    // The char views go first: they hold records of the pools and the table ended here.
+    TArray<uint32_t> agents;
+    ManagerCollectAgents(AV_VIEW_TYPE_CHAR, &agents);
+    for (uint32_t agent : agents)
+        if (CAvAgent* view = ManagerFindChar(agent))
+            ManagerDestroyAgent(view);
+    delete s.placeholder;
+    s.placeholder = nullptr;
+    while (ActionChar* action = s.actionGlobalList.Head())
+    {
+        s.actionGlobalList.Unlink(action);
+        AvActionFree(action);
+    }
+    AvCharDataShutdown();
+    s.actionMarkNext = 0;
+    s.lastActionAgent = 0;
+}
+
+void AvCharCheckCongestion()
+{
+    if (!AvCharS().placeholder || !AvCharSequenceCongested())
+        return;
+    AvLog(2, u"Sequence queue congestion");
+    AvCharFlushPlaceholder();
+    TArray<uint32_t> agents;
+    ManagerCollectAgents(AV_VIEW_TYPE_CHAR, &agents);
+    for (uint32_t agent : agents)
+        if (CAvAgent* view = ManagerFindChar(agent))
+            view->Flush();
+}
+
+void AvCharFlushPlaceholder()
+{
+    if (AvCharS().placeholder)
+        AvCharS().placeholder->Flush();
+}

@@ -1,0 +1,402 @@
+// CAvChar: the character view, the 3-D presentation of one character agent (player, hero,
+// henchman, monster or other non-player character).
+//
+// The game-state clients feed a character view by agent id (AvCharEntry.h): its state changes go
+// into the agent's record at once (AvCharData.h) and are queued as effects; what it does (attacks,
+// hits, skills, emotes, equipping, picking up) is queued as actions. Actions play strictly in
+// order; one that must wait for a moment of the running animation (the hit of a swing, the end of
+// an attack) is moved aside and hung on the timed trigger of that moment. An effect queued right
+// after the action that caused it is tied to that action and shows only when the action's moment
+// comes; others show at the next update. So the shown copy of the record (m_dataVisible), the
+// animation, damage numbers and sounds follow the server's reports in step, while the interface
+// reads the latest state from the record.
+//
+// One animation of 63 fixed character animations plays at a time, realised by a model sequence
+// found by the weapon stance (AvCharAnim.cpp). Timed triggers of the agent view's clock
+// (AvTrigger.h) carry every later moment: the end of a sequence, the hit, the end of the combat
+// stance, the idle timer.
+//
+// The model comes from the character's composite; AttachModel hands it to the view with its
+// animation set. A placeholder view (agent 0) carries actions and effects addressed to no agent.
+//
+// Bad data never ends the process: a dispatch stops after 500 actions and a flush after 100
+// passes ("ActionChar queue congestion"), going on at the next frame; a damage report that heals
+// is dropped; an attack speed of 0 is ignored and an attack without one plays at the animation's
+// own length. Programming errors assert with the expression's text.
+//
+// Threads: the agent view's frame thread only; nothing is locked.
+#pragma once
+
+#include "Base/Rtl/List.h"
+#include "Base/Rtl/Types.h"
+#include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvCharData.h"
+#include "Vy/AgentView/AvMusic.h"
+#include "Vy/AgentView/AvTrigger.h"
+
+class CAvCharAnimSet;
+
+constexpr unsigned CHAR_ANIMATIONS = 63;
+constexpr unsigned AV_CHAR_TRIGGER_TYPES = 22;
+constexpr unsigned AV_CHAR_DISPATCH_LIMIT = 500;
+constexpr unsigned AV_CHAR_FLUSH_LIMIT = 100;
+constexpr float AV_CHAR_STEP_LIMIT = 10000.0f; // seconds of one model step
+constexpr float AV_CHAR_DELAY_LIMIT = 3600.0f; // seconds a trigger may lie ahead
+
+enum : uint32_t
+{
+    AV_CHAR_FLAG_ALERT = 0x1,
+    AV_CHAR_FLAG_BUNDLE = 0x2,
+    AV_CHAR_FLAG_PLAYER_SELF = 0x4,
+    AV_CHAR_FLAG_DEAD = 0x8,
+    AV_CHAR_FLAG_PROP = 0x40,
+    AV_CHAR_FLAG_DANCER = 0x80,
+    AV_CHAR_FLAG_APPEARANCE6 = 0x200,
+    AV_CHAR_FLAG_TINT = 0x400,
+    // AV_CHAR_FLAG_GLOW 0x800: AvMusic.h
+    AV_CHAR_FLAG_NO_CAPE = 0x1000,
+    AV_CHAR_FLAG_HIT_FLASH = 0x2000,
+    AV_CHAR_FLAG_IN_WATER = 0x4000,
+    AV_CHAR_FLAG_DEEP_WATER = 0x8000,
+    AV_CHAR_FLAG_DYING = 0x10000,
+    // AV_CHAR_FLAG_OWN_SIDE 0x20000: AvMusic.h
+    AV_CHAR_FLAG_SEATED = 0x40000,
+    AV_CHAR_FLAG_SEQ_CHANGED = 0x100000,
+    AV_CHAR_FLAG_SEQ_STARTED = 0x200000,
+    AV_CHAR_FLAG_CONTROLLED = 0x400000,
+};
+
+// m_animFlags: animation bits, and the bits of pending triggers (types 3, 10, 4, 5).
+enum : uint32_t
+{
+    AV_CHAR_ANIM_ATTACK_CAST = 0x1,
+    AV_CHAR_ANIM_EMOTE = 0x2,
+    AV_CHAR_ANIM_LOOPING = 0x4,
+    AV_CHAR_ANIM_MOVING = 0x8,
+    AV_CHAR_ANIM_KNOCKED_DOWN = 0x10,
+    AV_CHAR_ANIM_ATTACKING = 0x20,
+    AV_CHAR_ANIM_SEQ_END_PENDING = 0x40,
+    AV_CHAR_ANIM_STEP_PENDING = 0x80,
+    AV_CHAR_ANIM_LATE_HIT_PENDING = 0x100,
+    AV_CHAR_ANIM_CAST_LEAD_PENDING = 0x200,
+    AV_CHAR_ANIM_WAITING = 0x400,
+};
+
+enum : uint32_t
+{
+    AV_CHAR_TRIGGER_ALERT_END = 1,
+    AV_CHAR_TRIGGER_LAUNCH = 2,
+    AV_CHAR_TRIGGER_SEQ_END = 3,
+    AV_CHAR_TRIGGER_LATE_ATTACK = 4,
+    AV_CHAR_TRIGGER_LATE_CAST = 5,
+    AV_CHAR_TRIGGER_HIT = 6,
+    AV_CHAR_TRIGGER_END = 7,
+    AV_CHAR_TRIGGER_HIT_REACTION = 8,
+    AV_CHAR_TRIGGER_IDLE = 9,
+    AV_CHAR_TRIGGER_STEP = 10,
+    AV_CHAR_TRIGGER_HIT_FLASH = 13,
+    AV_CHAR_TRIGGER_ARRIVAL = 14,
+    AV_CHAR_TRIGGER_PICK_UP = 16,
+    AV_CHAR_TRIGGER_SWING = 18,
+    AV_CHAR_TRIGGER_RISE = 19,
+    AV_CHAR_TRIGGER_LINK_FADE = 21,
+};
+
+enum : uint32_t
+{
+    ACTION_CHAR_MELEE_HIT = 0,
+    ACTION_CHAR_ATTACK_END = 1,
+    ACTION_CHAR_ATTACK_STOP = 2,
+    ACTION_CHAR_ATTACK = 3,
+    ACTION_CHAR_EMOTE = 5,
+    ACTION_CHAR_CLASS_EMOTE = 6,
+    ACTION_CHAR_EMOTE_RANKED = 7,
+    ACTION_CHAR_EMOTE_COUNTED = 8,
+    ACTION_CHAR_EQUIP = 9,
+    ACTION_CHAR_PROJECTILE = 11,
+    ACTION_CHAR_CALLBACK = 12,
+    ACTION_CHAR_PICK_UP = 13,
+    ACTION_CHAR_REFRESH_PARTS = 15,
+    ACTION_CHAR_DEFERRED = 16,
+    ACTION_CHAR_SKILL_HIT = 17,
+    ACTION_CHAR_SKILL_END = 18,
+    ACTION_CHAR_SKILL_STOP = 19,
+    ACTION_CHAR_SKILL = 21,
+    ACTION_CHAR_SKILL_EFFECT = 22,
+    ACTION_CHAR_SKILL_INTERRUPT = 23,
+    ACTION_CHAR_SKILL_TIME = 24,
+    ACTION_CHAR_SKILL_FINISH = 25,
+    ACTION_CHAR_UNEQUIP = 27,
+    ACTION_CHAR_CODES = 28,
+};
+
+enum : uint32_t
+{
+    EFFECT_CHAR_AURA = 0,
+    EFFECT_CHAR_NOTIFY = 1,
+    EFFECT_CHAR_DAMAGE = 2,
+    EFFECT_CHAR_MARKER = 3,
+    EFFECT_CHAR_TEXT_COUNT = 4,
+    EFFECT_CHAR_TEXT_VALUE = 5,
+    EFFECT_CHAR_LEVEL_UP = 6,
+    EFFECT_CHAR_ATTACK_RESULT = 7,
+    EFFECT_CHAR_ALLEGIANCE = 8,
+    EFFECT_CHAR_EFFECT_MODEL = 9,
+    EFFECT_CHAR_GROUND_EFFECT = 10,
+    EFFECT_CHAR_STAT_CHANGE = 11,
+    EFFECT_CHAR_STAT_LIMIT = 12,
+    EFFECT_CHAR_NUMBER = 13,
+    EFFECT_CHAR_STAT_MAX = 14,
+    EFFECT_CHAR_STAT_RATE = 15,
+    EFFECT_CHAR_ENERGY_CHANGE = 16,
+    EFFECT_CHAR_STATUS_SET = 17,
+    EFFECT_CHAR_STATUS_CHANGE = 18,
+    EFFECT_CHAR_KNOCKDOWN = 19,
+};
+
+// Interface messages of the character view (wparam: a pointer to the payload words).
+enum : uint32_t
+{
+    UI_MSG_AGENT_ADDED = 0x10000007,         // wparam agent
+    UI_MSG_AGENT_REMOVED = 0x10000008,       // wparam agent
+    UI_MSG_DAMAGE_TAKEN = 0x1000000B,        // {health lost, skill}
+    UI_MSG_DAMAGE_UNSEEN = 0x1000001F,       // {colour, 1}
+    UI_MSG_AGENT_MARKER = 0x10000020,        // {agent, marker}
+    UI_MSG_AGENT_SKILL_HIT = 0x10000024,     // {agent, skill}
+    UI_MSG_AGENT_SKILL_END = 0x10000026,     // {agent, skill}
+    UI_MSG_AGENT_SKILL_ACTIVATE = 0x10000027, // {agent, skill, time to effect (float), activation (float)}
+    UI_MSG_AGENT_NOTIFY = 0x10000073,        // {float, float, agent}
+    UI_MSG_AGENT_DEATH_DONE = 0x1000008D,    // no payload
+};
+
+using AvCharCallback = void (*)(uint32_t argument);
+
+constexpr uint32_t AV_CHAR_NO_ITEM_TYPE = 46;
+
+// The weapon stance (the row of the animation set) and the weapon sound class of the held items'
+// types (46: none); the item's code 598 value and code 587 argument pick among variants.
+struct AvCharWeapon
+{
+    uint8_t stance, sound;
+};
+AvCharWeapon AvCharWeaponStance(uint32_t mainType, uint32_t offType, uint32_t code598, uint32_t code587);
+
+struct AvCharAnimRow
+{
+    int32_t base;     // the sequence name id without stance; < 0: only with an explicit sequence
+    int32_t fallback; // -1: none
+    uint32_t priority;
+    uint32_t flags; // 0x1: the first attempt tries only the own stance
+    uint32_t setA, setB, keep, play;
+};
+const AvCharAnimRow& AvCharGetAnimRow(unsigned animation);
+void AvCharAnimTableFlags(unsigned from, unsigned to, uint32_t* set, uint32_t* clear);
+// The sequence of an animation in the stance: from the set's cache, else by the stance's
+// preferences and the fallbacks. False (id -1, index 0) when the model has none.
+bool AvCharAnimLookup(CAvCharAnimSet* set, HModel model, unsigned stance, unsigned animation, uint32_t* id,
+                      int32_t* index);
+
+class CAvChar : public CAvAgent
+{
+public:
+    using ActionChar = IAgentView::ActionChar;
+    using EffectChar = IAgentView::EffectChar;
+    using CTrigger = IAgentView::CTrigger;
+
+    CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t allegiance, uint32_t playerId);
+    ~CAvChar() override;
+
+    void Update(float seconds) override;
+    void Flush() override;
+    bool Draw(bool culled, float time, TArray<HGrModel>* models) override;
+    void OnTrigger(CTrigger* trigger) override;
+
+    // The model of the char's composite and its animation set (one reference taken).
+    void AttachModel(HModel model, bool wantIdleEmotes);
+    void RefreshSide();
+    void UpdateWater();
+    // Opacity 0..1 reached over the milliseconds (0: at once).
+    void FadeTo(float opacity, uint32_t milliseconds);
+    CAvCharAnimSet* AnimSet() const { return m_animSetOverride ? m_animSetOverride : m_animSet; }
+
+    // Animation state (AvCharAnim.cpp).
+    void PlayAnimation(unsigned animation);
+    void PlayAnimationTimed(unsigned animation, float duration);
+    void SetAnimation(unsigned animation, uint32_t id, int32_t index, float duration);
+    void PlaySequence(uint32_t id, int32_t index, float duration);
+    void ApplySequence();
+    void OnSequenceEnd(unsigned animation);
+    unsigned GetMoveAnimation() const;
+    unsigned GetIdleAnimation() const;
+    unsigned GetRestAnimation() const;
+    int32_t PlayNamedSequence(uint32_t id, bool loop, uint32_t variant);
+    void StopNamedSequence();
+    void TakeSeatedPose();
+    void ArmIdleTimer();
+    void OnIdleTimer();
+    uint32_t Priority() const; // of m_animation; 0 for none
+
+    // Triggers (AvCharTrigger.cpp).
+    CTrigger* AddTrigger(float delay, uint32_t type, uintptr_t first, uintptr_t second);
+    CTrigger* FindTrigger(uint32_t type) const;
+    CTrigger* FindPendingTrigger(uint32_t type) const;
+    void CancelTriggers(uint32_t type);
+    void CancelTrigger(uint32_t type);
+    void FireAllTriggers();
+
+    // Action queue (AvCharAction.cpp).
+    ActionChar* QueueAction(uint32_t code);
+    void QueueMeleeHit();
+    void QueueAttackEnd();
+    void QueueAttackStop();
+    void QueueAttack(uint32_t target, uint32_t offHand);
+    void QueueEmote(uint32_t sequence, uint32_t flags, uint32_t variant);
+    void QueueClassEmote(uint32_t word, uint32_t effect);
+    void QueueEmoteRanked(uint32_t sequence, uint32_t rank);
+    void QueueEmoteCounted(uint32_t sequence, uint32_t count);
+    void QueueEquip(uint32_t slot, uint32_t item);
+    void QueueUnequip(uint32_t slot);
+    void QueueProjectile(uint32_t flags, float flightTime, uint32_t target, const float point[3]);
+    void QueueCallback(AvCharCallback callback, uint32_t argument);
+    void QueuePickUp(uint32_t word);
+    void QueueRefreshParts();
+    void QueueSkillHit();
+    void QueueSkillEnd();
+    void QueueSkillStop();
+    void QueueSkill(uint32_t target, uint32_t skill);
+    void QueueSkillEffect();
+    void QueueSkillInterrupt();
+    void QueueSkillTime(float seconds);
+    void QueueSkillFinish(uint32_t target, uint32_t skill);
+    void ProcessActions();
+    void DispatchActions();
+    void SidelineAction(ActionChar* action, bool leaveGlobal);
+    void FreeAction(ActionChar* action);
+    void WaitOnHit(ActionChar* action);
+    void WaitOnEnd(ActionChar* action);
+    void DrainQueues();
+    void EnterAlert();
+    void LeaveAlert(bool fromTrigger);
+
+    // Effect queue (AvCharEffect.cpp).
+    EffectChar* QueueEffect(uint32_t code);
+    void FreeEffect(EffectChar* effect);
+    void PlayEffect(EffectChar* effect);
+    void PlayFreeEffects();
+    void PlayActionEffects(ActionChar* action);
+    void SetMarker(uint32_t value);
+    void QueueAura(uint32_t aura, uint32_t on);
+    void QueueNotify();
+    void QueueTextCount(uint32_t number);
+    void QueueTextValue(uint32_t colorKind, uint32_t number);
+    void QueueAttackResult(uint32_t agent, uint32_t outcome);
+    void QueueAllegiance(uint32_t allegiance);
+    void QueueEffectModel(uint32_t target, uint32_t effect);
+    void QueueNumber(uint32_t word, uint32_t number);
+    void QueueKnockdown(float seconds);
+    void ShowStatChange(uint32_t source, float delta, float applied, uint32_t skill, uint32_t style);
+
+    // Record updates with a view (AvCharEffect.cpp): m_data at once, the shown copy by effect.
+    void SetGuild(uint16_t guild);
+    void SetProfessions(uint8_t primary, uint8_t secondary);
+    void SetLevel(uint8_t level);
+    void LevelUp(uint8_t level);
+    void SetTeamColor(uint8_t color);
+    void SetPose(uint8_t pose);
+    void ChangeHealth(uint32_t source, float delta, uint32_t kind, uint32_t flags);
+    void ChangeStat(uint32_t source, unsigned stat, float delta, uint32_t kind, uint32_t flags);
+    void ChangeEnergy(unsigned stat, float delta);
+    void SetStatLimit(unsigned stat, float limit, float limitRate);
+    void SetStatValue(unsigned stat, float value);
+    void SetStatMax(unsigned stat, uint32_t maximum);
+    void SetStatRate(unsigned stat, float rate);
+    void SetStatus(uint32_t status);
+    void ChangeStatus(uint32_t status);
+
+    // Attacks, skills and emotes (AvCharAttack.cpp).
+    void SetAttackSpeed(float interval, float modifier);
+    void TimeAttack(unsigned animation, uint32_t id, int32_t index, bool marked, float duration, uint32_t streak,
+                    uint32_t launch, float* outDuration, float* outHit, uint32_t* actionWord);
+    bool PlayHitOn(uint32_t target, uint32_t flags, uint32_t kind);
+    void OnHitReaction(CTrigger* trigger);
+    void OnHit(CTrigger* trigger);
+    void OnEnd(CTrigger* trigger);
+    void OnDeferredAnimation(CTrigger* trigger);
+    void DoAttack(ActionChar* action);
+    void DoEmote(ActionChar* action);
+    void DoClassEmote(ActionChar* action);
+    void DoSkill(ActionChar* action);
+    void DoSkillFinish(ActionChar* action);
+    void DoSkillStop(ActionChar* action);
+    void DoSkillInterrupt(ActionChar* action);
+    void EndAttackOrSkill();
+
+    // Equipment (AvCharEquip.cpp): the held items set the stance and the weapon sound.
+    void SetWeapons(uint32_t main, uint32_t off);
+    void EquipItem(uint32_t slot, uint32_t item);
+    void UnequipItem(uint32_t slot);
+
+    // Status, death and knock-down.
+    void PlayStatus(uint32_t status, bool set);
+    void PlayKnockdown(float seconds);
+
+    bool IsControlled() const { return m_charFlags & AV_CHAR_FLAG_CONTROLLED; }
+    bool IsDead() const { return m_charFlags & AV_CHAR_FLAG_DEAD; }
+    uint32_t ClassFlags() const;
+
+    TList<ActionChar> m_actionQueue;
+    TList<ActionChar> m_actionSidelineQueue;
+    uint32_t m_animation = CHAR_ANIMATIONS;
+    float m_animScale = 1;
+    CAvCharAnimSet* m_animSet = nullptr;
+    CAvCharAnimSet* m_animSetOverride = nullptr;
+    float m_attackInterval = 0;
+    float m_attackModifier = 1;
+    uint32_t m_classId;
+    uint32_t m_transformClassId = 0;
+    int32_t m_detail = 2;
+    IAgentView::CCharData* m_data = nullptr;
+    IAgentView::CCharData m_dataVisible;
+    TList<EffectChar> m_effectQueue;
+    float m_fade = 1;
+    float m_fadeRate = 0;
+    float m_fadeTarget = 1;
+    uint32_t m_animFlags = 0;
+    uint32_t m_charFlags = 0;
+    float m_barFill = 1; // the overhead bar's fill
+    uint32_t m_playerId;
+    float m_seqLength = 0;
+    uint32_t m_seqId = 0;
+    int32_t m_seqIndex = -1;
+    TList<CTrigger> m_triggerList;
+    uint8_t m_marker = 0;
+    uint8_t m_allegiance;
+    uint8_t m_weaponSound = 0;
+    uint8_t m_attackStreak = 0;
+    uint16_t m_skillId = 0;
+    uint8_t m_stance = 0;
+    uint8_t m_weaponType = 46;
+    uint8_t m_offhandType = 46;
+    uint16_t m_weaponItem = 0;
+    uint16_t m_offhandItem = 0;
+    bool m_transformed = false; // a transformation model is shown
+};
+
+// Module start and end, and the module-wide services.
+void AvCharInit();
+void AvCharShutdown();
+void AvCharFlushPlaceholder();
+// Once a frame: a congested sequence ("Sequence queue congestion") flushes every char view.
+void AvCharCheckCongestion();
+// True when the oldest queued action of any char is older than 5 s after the first 30 s.
+bool AvCharSequenceCongested();
+CAvChar* AvCharPlaceholder();
+CAvChar* AvCharFind(uint32_t agent); // the char view, the placeholder for agent 0
+void AvCharQueueWorldCallback(AvCharCallback callback, uint32_t argument);
+void AvCharCancelWorldCallback(AvCharCallback callback);
+// Runs now when nothing is queued; else after every action queued before it has played.
+void AvCharQueueDeferred(AvCharCallback callback, uint32_t argument);
+void AvCharQueueGroundEffect(const float point[2], uint32_t plane, uint32_t word, uint32_t effect,
+                             uint32_t duration, uint8_t color);
+void AvCharMarkNextAction();
+unsigned AvCharGetGlobalActionCount();

@@ -1,0 +1,439 @@
+#include "Vy/AgentView/AvChar.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Random.h"
+#include "Vy/AgentView/AvAnimSet.h"
+#include "Vy/AgentView/AvCharLocal.h"
+#include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvSeq.h"
+#include "Vy/AgentView/AvSound.h"
+#include "Vy/AgentView/AvUtil.h"
+#include "Vy/Const/ConstSkill.h"
+
+#include <cmath>
+
+using ActionChar = IAgentView::ActionChar;
+using EffectChar = IAgentView::EffectChar;
+using CTrigger = IAgentView::CTrigger;
+
+namespace
+{
+
+const ConstSkillData* ISkill(uint32_t skill)
+{
+    if (skill < SKILLS)
+        return ConstSkillGetData(skill);
+    AvLog(2, u"Skill %u unknown", skill);
+    return nullptr;
+}
+
+float IEventTime(HModel model, int32_t index, uint32_t kind)
+{
+    if (!model || index == SEQ_INDEX_UNDEFINED)
+        return AV_CHAR_FOREVER;
+    return AvSeqGetTriggerTime(model, index, kind);
+}
+
+// The explicit sequence of a skill's animation id, when the set has it.
+bool IExplicit(CAvChar* view, uint32_t id, uint32_t* outId, int32_t* outIndex)
+{
+    CAvCharAnimSet* set = view->AnimSet();
+    if (!id || !set || !set->FindEntry(id) || !view->m_model)
+        return false;
+    *outId = id;
+    *outIndex = AvSeqFindIndex(view->m_model, id, 0);
+    return *outIndex != SEQ_INDEX_UNDEFINED;
+}
+
+void IBroadcastSkill(uint32_t message, uint32_t agent, uint32_t skill)
+{
+    const uint32_t words[2] = {agent, skill};
+    AvCharBroadcast(message, words);
+}
+
+void IBroadcastActivate(uint32_t agent, uint32_t skill, float toEffect, float activation)
+{
+    const uint32_t words[4] = {agent, skill, AvCharFloatWord(toEffect), AvCharFloatWord(activation)};
+    AvCharBroadcast(UI_MSG_AGENT_SKILL_ACTIVATE, words);
+}
+
+} // namespace
+
+void CAvChar::SetAttackSpeed(float interval, float modifier)
+{
+    // A speed of 0 (or a broken number) from the server is ignored.
+    if (!(interval > 0) || !(modifier > 0) || std::isinf(interval) || std::isinf(modifier))
+    {
+        AvLog(2, u"Attack speed of agent %u ignored", m_agentId);
+        return;
+    }
+    m_attackInterval = interval;
+    m_attackModifier = modifier;
+}
+
+void CAvChar::TimeAttack(unsigned a, uint32_t id, int32_t index, bool marked, float x, uint32_t streak, uint32_t launch,
+                         float* outDuration, float* outHit, uint32_t* actionWord)
+{
+    float hit = IEventTime(m_model, index, SEQ_TRIGGER_EXECUTE);
+    if (std::isinf(hit))
+        hit = 0.001f;
+    float launchAt = AV_CHAR_FOREVER;
+    if ((m_weaponType == 5 || m_weaponType == 28) && actionWord)
+        *actionWord = launch;
+    if (m_weaponType == 5)
+        launchAt = IEventTime(m_model, index, 19);
+    const float k = marked ? 0.4f : 0.5f;
+    if (!(x > 0)) // no attack speed yet: the animation's own timing
+        x = hit / k;
+    const float T = x * k - 0.1f, H = x * k;
+    float end = IEventTime(m_model, index, 21);
+    if (std::isinf(end) && marked)
+        end = 0.3f * x + H;
+    float played = x;
+    if (H > hit + 0.05f)
+    {
+        const float delay = H - hit;
+        launchAt += delay;
+        end += delay;
+        PlayAnimation(35);
+        const uint32_t packed = (a << 24) | ((m_transformed ? 1u : 0u) << 23) | ((streak & 0x7F) << 16) |
+                                ((uint32_t)index & 0xFFFF);
+        AddTrigger(delay, AV_CHAR_TRIGGER_LATE_ATTACK, id, packed);
+    }
+    else
+    {
+        const float scale = H / hit;
+        const float length = m_model && index != SEQ_INDEX_UNDEFINED ? AvSeqGetLength(m_model, index) : 1.0f;
+        SetAnimation(a, id, index, length * scale);
+        played = length * scale;
+        launchAt *= scale;
+        end *= scale;
+    }
+    AddTrigger(T, AV_CHAR_TRIGGER_SWING, 0, 0);
+    AddTrigger(T + 0.05f, AV_CHAR_TRIGGER_HIT_REACTION, 0, 0);
+    AddTrigger(H, AV_CHAR_TRIGGER_HIT, 0, 0);
+    if (!std::isinf(launchAt))
+        AddTrigger(launchAt, AV_CHAR_TRIGGER_LAUNCH, 0, 0);
+    if (!std::isinf(end))
+    {
+        AddTrigger(std::max(end - 0.05f, 0.0f), AV_CHAR_TRIGGER_SWING, 0, 0);
+        AddTrigger(end, AV_CHAR_TRIGGER_END, 0, 0);
+    }
+    if (outDuration)
+        *outDuration = played;
+    if (outHit)
+        *outHit = H;
+}
+
+void CAvChar::DoAttack(ActionChar* action)
+{
+    const bool marked = action->payload[3] != 0;
+    unsigned a = 41;
+    if (marked)
+        a = 42;
+    else if (action->payload[2])
+        a = 43;
+    else if (m_animFlags & AV_CHAR_ANIM_ATTACKING)
+        a = 44;
+    uint32_t id;
+    int32_t index;
+    AvCharAnimLookup(AnimSet(), m_model, m_stance, a, &id, &index);
+    float x = m_attackModifier * m_attackInterval * (marked ? 1.25f : 1.0f);
+    uint32_t streak = 1, launch = 2;
+    const uint32_t form = (m_dataVisible.status >> 16) & 0xFF;
+    if (form >= 6 && form <= 15)
+    {
+        streak = form == 15 ? 12 : form + 7;
+        action->payload[1] = streak;
+    }
+    else if (((m_dataVisible.status >> 24) & 0x7F) == 2)
+    {
+        switch (m_weaponType)
+        {
+        case 27: streak = 10; break;
+        case 36: streak = 10; launch = 10; action->payload[1] = 10; break;
+        case 35: streak = 9; break;
+        case 15: streak = 11; break;
+        default: break;
+        }
+    }
+    TimeAttack(a, id, index, marked, x, streak, launch, nullptr, nullptr, &action->payload[1]);
+    m_attackStreak = (uint8_t)action->payload[1];
+    if (CAvChar* target = static_cast<CAvChar*>(ManagerFindChar(action->payload[0])))
+        target->EnterAlert();
+    FreeAction(action);
+}
+
+bool CAvChar::PlayHitOn(uint32_t targetAgent, uint32_t flags, uint32_t kind)
+{
+    CAvChar* target = static_cast<CAvChar*>(ManagerFindChar(targetAgent));
+    if (!target)
+        return false;
+    // The armour a hit sounds on comes with the target's equipment; none known, no hit sound.
+    const uint32_t armor = 0;
+    if (!(flags & 0x40000) && m_model && armor)
+    {
+        const unsigned hitClass = (flags & 0x80000) ? AvSoundHitClass(kind) : m_weaponSound;
+        const bool fatal = target->m_data && std::min(target->m_data->stats[AV_CHAR_STAT_HEALTH].limit,
+                                                      target->m_data->stats[AV_CHAR_STAT_HEALTH].value) <= 0;
+        const uint32_t extra = IsControlled() && (m_stance == 4 || m_stance == 7 || m_stance == 8) ? 2000 : 0;
+        AvSoundPlayHit(m_model, hitClass, armor, &target->m_position, extra, (flags & 0x1) != 0, fatal,
+                       IsControlled() || target->IsControlled());
+    }
+    if (!(flags & 0x10000) && !(target->m_animFlags & AV_CHAR_ANIM_KNOCKED_DOWN) && !target->IsDead() &&
+        target->m_model)
+    {
+        uint32_t id;
+        int32_t index;
+        const unsigned flinch = (target->m_dataVisible.status & 0x4000) ? 54 : 53;
+        if (AvCharAnimLookup(target->AnimSet(), target->m_model, target->m_stance, flinch, &id, &index))
+            ModelPlaySequence(target->m_model, (uint32_t)index, 0x4);
+    }
+    return true;
+}
+
+void CAvChar::OnHitReaction(CTrigger* trigger)
+{
+    if (m_flags & AV_VIEW_FLAG_MODEL_PICK)
+    {
+        EffectChar* damage = nullptr;
+        bool death = false;
+        for (ActionChar* a = trigger->actions.Head(); a; a = trigger->actions.Next(a))
+            for (EffectChar* e = a->effects.Head(); e; e = a->effects.Next(e))
+            {
+                if (e->code == EFFECT_CHAR_DAMAGE)
+                    damage = e;
+                else if (e->code == EFFECT_CHAR_KNOCKDOWN ||
+                         (e->code == EFFECT_CHAR_STATUS_CHANGE && (e->payload[0] & CHAR_STATUS_DEAD)))
+                    death = true;
+            }
+        if (damage)
+        {
+            if (death)
+                damage->payload[4] |= 0x10000;
+            PlayHitOn(damage->agentId, damage->payload[4], 0);
+            if (CTrigger* end = FindPendingTrigger(AV_CHAR_TRIGGER_END))
+            {
+                end->data = damage->agentId;
+                end->owner = nullptr;
+            }
+            damage->payload[4] |= 0x20000;
+        }
+    }
+    CTrigger* hit = FindPendingTrigger(AV_CHAR_TRIGGER_HIT);
+    if (!hit)
+        hit = AddTrigger(0, AV_CHAR_TRIGGER_HIT, 0, 0);
+    while (ActionChar* a = trigger->actions.Head())
+        hit->actions.Link(a, LIST_LINK_BEFORE);
+}
+
+void CAvChar::OnHit(CTrigger* trigger)
+{
+    m_animFlags &= ~AV_CHAR_ANIM_WAITING;
+    bool any = false;
+    while (ActionChar* a = trigger->actions.Head())
+    {
+        any = true;
+        if (a->code == ACTION_CHAR_SKILL_HIT || a->code == ACTION_CHAR_SKILL_EFFECT)
+            IBroadcastSkill(UI_MSG_AGENT_SKILL_HIT, m_agentId, m_skillId);
+        PlayActionEffects(a);
+        FreeAction(a);
+    }
+    if (any && !FindPendingTrigger(AV_CHAR_TRIGGER_END))
+    {
+        m_skillId = 0;
+        m_attackStreak = 0;
+    }
+}
+
+void CAvChar::OnEnd(CTrigger* trigger)
+{
+    if (trigger->data)
+        PlayHitOn((uint32_t)trigger->data, 0x10000, 0);
+    m_animFlags &= ~AV_CHAR_ANIM_WAITING;
+    bool any = false;
+    while (ActionChar* a = trigger->actions.Head())
+    {
+        any = true;
+        PlayActionEffects(a);
+        FreeAction(a);
+    }
+    if (any)
+    {
+        m_skillId = 0;
+        m_attackStreak = 0;
+    }
+}
+
+void CAvChar::OnDeferredAnimation(CTrigger* trigger)
+{
+    const uint32_t packed = (uint32_t)(uintptr_t)trigger->owner;
+    unsigned a;
+    bool transformed;
+    if (trigger->type == AV_CHAR_TRIGGER_LATE_ATTACK)
+    {
+        a = packed >> 24;
+        transformed = (packed >> 23) & 1;
+    }
+    else
+    {
+        a = (packed >> 16) & 0xFF;
+        transformed = (packed >> 24) & 1;
+    }
+    if (a >= CHAR_ANIMATIONS)
+        return;
+    if (transformed != m_transformed)
+    {
+        PlayAnimation(a);
+        return;
+    }
+    const uint32_t id = (uint32_t)trigger->data;
+    SetAnimation(a, id, id ? (int32_t)(packed & 0xFFFF) : -1, AV_CHAR_FOREVER);
+}
+
+void CAvChar::DoEmote(ActionChar* action)
+{
+    if (Priority() > AvCharGetAnimRow(12).priority)
+    {
+        FreeAction(action);
+        return;
+    }
+    const uint32_t flags = action->payload[1];
+    const unsigned a = (flags & 0x10) ? 13 : 12;
+    uint32_t sequence = action->payload[0];
+    if ((flags & 0x10) && (flags & 0x8) && m_seqId == sequence)
+    {
+        FreeAction(action);
+        return;
+    }
+    if ((flags & 0x10) && !(flags & 0x8))
+        m_charFlags |= AV_CHAR_FLAG_SEQ_CHANGED;
+    if (sequence == 0x43394F1D) // the dance: the classes without a dance of their own shrug
+        sequence = 0x31939CBB;
+    const int32_t index = m_model ? AvSeqFindIndex(m_model, sequence, action->payload[2]) : SEQ_INDEX_UNDEFINED;
+    if (index == SEQ_INDEX_UNDEFINED)
+        PlayAnimation(GetRestAnimation());
+    else
+        SetAnimation(a, sequence, index, AV_CHAR_FOREVER);
+    FreeAction(action);
+}
+
+void CAvChar::DoClassEmote(ActionChar* action)
+{
+    FreeAction(action); // the class's sequence comes with the class's appearance
+}
+
+void CAvChar::DoSkill(ActionChar* action)
+{
+    const uint32_t skillId = action->payload[2];
+    m_skillId = (uint16_t)skillId;
+    const ConstSkillData* skill = ISkill(skillId);
+    const float t = skill ? skill->activation : 0;
+    float shown = t;
+    if (skill && skill->type == 14)
+    {
+        const bool marked = action->payload[3] != 0;
+        uint32_t id;
+        int32_t index;
+        if (!IExplicit(this, skill->animation1, &id, &index) && !IExplicit(this, skill->animation2, &id, &index))
+            AvCharAnimLookup(AnimSet(), m_model, m_stance, marked ? 42 : 41, &id, &index);
+        const float x = (t != 0 ? t : m_attackInterval) * m_attackModifier * (marked ? 1.25f : 1.0f);
+        float duration, hit;
+        TimeAttack(45, id, index, marked, x, 0, 2, &duration, &hit, &action->payload[1]);
+        m_attackStreak = (uint8_t)action->payload[1];
+        shown = hit;
+        if (CAvChar* target = static_cast<CAvChar*>(ManagerFindChar(action->payload[0])))
+            target->EnterAlert();
+    }
+    IBroadcastActivate(m_agentId, skillId, shown, t);
+    FreeAction(action);
+}
+
+void CAvChar::DoSkillFinish(ActionChar* action)
+{
+    const uint32_t skillId = action->payload[1];
+    m_skillId = (uint16_t)skillId;
+    const ConstSkillData* skill = ISkill(skillId);
+    float t = skill ? skill->activation : 0;
+    AvCharStatics& s = AvCharS();
+    if (!std::isinf(s.nextSkillActivateTime))
+    {
+        t = s.nextSkillActivateTime;
+        s.nextSkillActivateTime = AV_CHAR_FOREVER;
+    }
+    if (t < 0.1f)
+    {
+        AddTrigger(std::max(t, 0.0f), AV_CHAR_TRIGGER_HIT, 0, 0);
+        IBroadcastActivate(m_agentId, skillId, t, t);
+        FreeAction(action);
+        return;
+    }
+    unsigned cast, endAnim;
+    const uint32_t target = action->payload[0];
+    if (skill && (skill->flags & 0x100))
+    {
+        cast = skill->type == 22 ? 46 : 47;
+        endAnim = skill->type == 22 ? 38 : 39;
+    }
+    else if (!target || target == m_agentId)
+    {
+        cast = t <= 0.667f ? 52 : t <= 1.5f ? 50 : 48;
+        endAnim = 36;
+    }
+    else
+    {
+        cast = t <= 0.667f ? 52 : t <= 1.5f ? 51 : 49;
+        endAnim = 37;
+    }
+    uint32_t id;
+    int32_t index;
+    if (!skill || (!IExplicit(this, skill->animation1, &id, &index) && !IExplicit(this, skill->animation2, &id, &index)))
+        AvCharAnimLookup(AnimSet(), m_model, m_stance, cast, &id, &index);
+    float e = IEventTime(m_model, index, SEQ_TRIGGER_EXECUTE);
+    if (std::isinf(e))
+        e = 0;
+    const float lead = t - e;
+    if (lead > 0.1f)
+    {
+        PlayAnimation(endAnim);
+        const uint32_t packed = ((m_transformed ? 1u : 0u) << 24) | (cast << 16) | ((uint32_t)index & 0xFFFF);
+        AddTrigger(lead, AV_CHAR_TRIGGER_LATE_CAST, id, packed);
+    }
+    else if (e > 0 && m_model && index != SEQ_INDEX_UNDEFINED)
+    {
+        SetAnimation(cast, id, index, AvSeqGetLength(m_model, index) * t / e);
+    }
+    else
+    {
+        SetAnimation(cast, id, index, AV_CHAR_FOREVER); // no hit moment: its natural length
+    }
+    AddTrigger(t, AV_CHAR_TRIGGER_HIT, 0, 0);
+    IBroadcastActivate(m_agentId, skillId, t, t);
+    FreeAction(action);
+}
+
+void CAvChar::DoSkillStop(ActionChar* action)
+{
+    EndAttackOrSkill();
+    if (m_animation == 45)
+        PlayAnimation(GetRestAnimation());
+    IBroadcastSkill(UI_MSG_AGENT_SKILL_END, m_agentId, m_skillId);
+    FreeAction(action);
+    m_skillId = 0;
+    m_attackStreak = 0;
+}
+
+void CAvChar::DoSkillInterrupt(ActionChar* action)
+{
+    AvCharS().nextSkillActivateTime = AV_CHAR_FOREVER;
+    if (m_animFlags & AV_CHAR_ANIM_CAST_LEAD_PENDING)
+        CancelTriggers(AV_CHAR_TRIGGER_LATE_CAST);
+    CancelTriggers(AV_CHAR_TRIGGER_HIT);
+    if (m_animFlags & AV_CHAR_ANIM_ATTACK_CAST)
+        PlayAnimation(GetRestAnimation());
+    AvSoundPlayEffect(0, &m_position, IsControlled());
+    IBroadcastSkill(UI_MSG_AGENT_SKILL_END, m_agentId, m_skillId);
+    FreeAction(action);
+    m_skillId = 0;
+    m_attackStreak = 0;
+}

@@ -1,0 +1,336 @@
+#include "Vy/AgentView/AvCharEntry.h"
+
+#include "Base/Rtl/Err.h"
+#include "Engine/Frame/Frame.h"
+#include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvManager.h"
+#include "Vy/AgentView/AvSelect.h"
+#include "Vy/AgentView/AvUtil.h"
+#include "Vy/Char/CharCli.h"
+
+namespace
+{
+
+CAvChar* IFind(uint32_t agent)
+{
+    return static_cast<CAvChar*>(ManagerFindChar(agent));
+}
+
+CAvChar* IFindChecked(uint32_t agent)
+{
+    ASSERT_TEXT(agent, "agent");
+    return IFind(agent);
+}
+
+void ICreate(uint32_t agent, uint32_t classId, uint32_t playerId, uint32_t allegiance)
+{
+    if (!agent || agent >= CHAR_AGENT_LIMIT)
+    {
+        AvLog(2, u"Character view for agent %u refused", agent);
+        return;
+    }
+    if (ManagerFindAgent(agent))
+    {
+        AvLog(2, u"Agent %u already has a view", agent);
+        return;
+    }
+    auto* view = new CAvChar(agent, AV_VIEW_TYPE_CHAR, classId, (uint8_t)allegiance, playerId);
+    ManagerAddAgent(view);
+    AvSelectOnAgentAdded(agent);
+    FrameBroadcastMsg(UI_MSG_AGENT_ADDED, agent, 0);
+}
+
+} // namespace
+
+void AvCharCreate(uint32_t agent, uint32_t classId)
+{
+    ICreate(agent, classId, 0, CharCliAgentGetAllegiance(agent));
+}
+
+void AvCharCreatePlayer(uint32_t agent, uint32_t classId, uint32_t playerId)
+{
+    ICreate(agent, classId, playerId, CharCliAgentGetAllegiance(agent));
+}
+
+void AvCharDestroy(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        ManagerDestroyAgent(view);
+    FrameBroadcastMsg(UI_MSG_AGENT_REMOVED, agent, 0);
+}
+
+void AvCharResetData(uint32_t agent)
+{
+    AvCharDataReset(agent);
+}
+
+void AvCharOnCharCli(const CharAgentViewCall& call)
+{
+    const uint32_t agent = call.agent;
+    const uint32_t* a = call.args;
+    switch (call.op)
+    {
+    case CHAR_AV_CREATE:
+        ICreate(agent, a[0], a[1], a[2]);
+        break;
+    case CHAR_AV_AGENT_GONE:
+        AvCharDestroy(agent);
+        break;
+    case CHAR_AV_ALLEGIANCE:
+        AvCharQueueAllegiance(agent, a[0]);
+        break;
+    case CHAR_AV_CONTROLLED:
+        if (CAvChar* view = IFind(agent))
+        {
+            if (a[0])
+                view->m_charFlags |= AV_CHAR_FLAG_CONTROLLED;
+            else
+                view->m_charFlags &= ~AV_CHAR_FLAG_CONTROLLED;
+        }
+        if (a[0])
+            ManagerSetControlledAgent(agent);
+        break;
+    case CHAR_AV_FLAGS_A:
+    case CHAR_AV_FLAGS_B:
+        if (agent)
+            AvCharChangeStatus(agent, a[0]);
+        break;
+    case CHAR_AV_PROFESSIONS:
+        if (agent)
+            AvCharSetProfessions(agent, (uint8_t)a[0], (uint8_t)a[1]);
+        break;
+    case CHAR_AV_FORGET:
+        if (agent)
+            AvCharResetData(agent);
+        break;
+    default:
+        break; // the others belong to views not built here
+    }
+}
+
+uint8_t AvGetLevel(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        return view->m_dataVisible.level;
+    return AvCharDataGetLevel(agent);
+}
+
+uint32_t AvGetFlags(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        return view->m_dataVisible.status;
+    return AvCharDataGetStatus(agent);
+}
+
+uint32_t AvGetAllegiance(uint32_t agent)
+{
+    CAvChar* view = IFind(agent);
+    return view ? view->m_allegiance : 7;
+}
+
+static void IVisibleBar(uint32_t agent, unsigned stat, AvCharStatBar* bar)
+{
+    ASSERT_TEXT(bar, "stat");
+    CAvChar* view = IFind(agent);
+    if (!view)
+    {
+        AvCharDataGetStat(agent, stat, bar);
+        return;
+    }
+    AvCharDataFillBar(view->m_dataVisible, stat, bar);
+    if (view->m_dataVisible.status & CHAR_STATUS_DEAD)
+        bar->limit = 1;
+}
+
+void AvGetEnergy(uint32_t agent, AvCharStatBar* bar)
+{
+    IVisibleBar(agent, AV_CHAR_STAT_ENERGY, bar);
+}
+
+void AvGetStat(uint32_t agent, AvCharStatBar* bar)
+{
+    IVisibleBar(agent, AV_CHAR_STAT_HEALTH, bar);
+}
+
+uint32_t AvCharGetPlayerId(uint32_t agent)
+{
+    CAvChar* view = IFind(agent);
+    return view ? view->m_playerId : 0;
+}
+
+bool AvCharExists(uint32_t agent)
+{
+    return IFind(agent) || AvCharDataIsKnown(agent);
+}
+
+void AvCharFadeTo(uint32_t agent, float opacity, uint32_t milliseconds)
+{
+    if (CAvChar* view = IFind(agent))
+        view->FadeTo(opacity, milliseconds);
+}
+
+void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier)
+{
+    if (CAvChar* view = IFind(agent))
+        view->SetAttackSpeed(interval, modifier);
+}
+
+void AvCharQueueAttack(uint32_t agent, uint32_t target, uint32_t offHand)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueAttack(target, offHand);
+}
+
+void AvCharQueueMeleeHit(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueMeleeHit();
+}
+
+void AvCharQueueAttackEnd(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueAttackEnd();
+}
+
+void AvCharQueueAttackStop(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueAttackStop();
+}
+
+void AvCharQueueSkill(uint32_t agent, uint32_t target, uint32_t skill)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueSkill(target, skill);
+}
+
+void AvCharQueueSkillFinish(uint32_t agent, uint32_t target, uint32_t skill)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueSkillFinish(target, skill);
+}
+
+void AvCharQueueSkillStop(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueSkillStop();
+}
+
+void AvCharQueueSkillInterrupt(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueSkillInterrupt();
+}
+
+void AvCharQueueEquip(uint32_t agent, uint32_t slot, uint32_t item)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->QueueEquip(slot, item);
+}
+
+void AvCharQueueUnequip(uint32_t agent, uint32_t slot)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->QueueUnequip(slot);
+}
+
+void AvCharQueueKnockdown(uint32_t agent, float seconds)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueKnockdown(seconds);
+}
+
+void AvCharQueueAllegiance(uint32_t agent, uint32_t allegiance)
+{
+    if (CAvChar* view = IFind(agent))
+        view->QueueAllegiance(allegiance);
+}
+
+void AvCharSetProfessions(uint32_t agent, uint8_t primary, uint8_t secondary)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->SetProfessions(primary, secondary);
+    else
+        AvCharDataSetProfessions(agent, primary, secondary);
+}
+
+void AvCharSetLevel(uint32_t agent, uint8_t level)
+{
+    if (CAvChar* view = IFind(agent))
+        view->SetLevel(level);
+    else
+        AvCharDataSetLevel(agent, level);
+}
+
+void AvCharLevelUp(uint32_t agent, uint8_t level)
+{
+    if (CAvChar* view = IFind(agent))
+        view->LevelUp(level);
+    else
+        AvCharDataSetLevel(agent, level);
+}
+
+void AvCharChangeHealth(uint32_t agent, uint32_t source, float delta, uint32_t kind, uint32_t flags)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->ChangeHealth(source, delta, kind, flags);
+    else
+        AvCharDataChangeHealth(agent, source, delta, flags);
+}
+
+void AvCharChangeEnergy(uint32_t agent, unsigned stat, float delta)
+{
+    if (CAvChar* view = IFind(agent))
+        view->ChangeEnergy(stat, delta);
+    else
+        AvCharDataChangeEnergy(agent, stat, delta);
+}
+
+void AvCharSetStatLimit(uint32_t agent, unsigned stat, float limit, float limitRate)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->SetStatLimit(stat, limit, limitRate);
+    else
+        AvCharDataSetStatLimit(agent, stat, limit, limitRate);
+}
+
+void AvCharSetStatValue(uint32_t agent, unsigned stat, float value)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->SetStatValue(stat, value);
+    else
+        AvCharDataSetStatValue(agent, stat, value);
+}
+
+void AvCharSetStatMax(uint32_t agent, unsigned stat, uint32_t maximum)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->SetStatMax(stat, maximum);
+    else
+        AvCharDataSetStatMax(agent, stat, maximum);
+}
+
+void AvCharSetStatRate(uint32_t agent, unsigned stat, float rate)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->SetStatRate(stat, rate);
+    else
+        AvCharDataSetStatRate(agent, stat, rate);
+}
+
+void AvCharSetStatus(uint32_t agent, uint32_t status)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->SetStatus(status);
+    else
+        AvCharDataSetStatus(agent, status);
+}
+
+void AvCharChangeStatus(uint32_t agent, uint32_t status)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->ChangeStatus(status);
+    else
+        AvCharDataChangeStatus(agent, status);
+}

@@ -1,0 +1,56 @@
+// The character view's entry points: what the character client and the interface ask of
+// character views, by agent id. Each finds the agent's char view and forwards to it; without a
+// view, state changes go to the agent's record (AvCharData.h) and the rest does nothing.
+// AvCharOnCharCli is the procedure the character client's agent notifications reach the views
+// through (CharCliSetAgentViewProc; AvInitialize registers it, AvShutdown clears it).
+//
+// Threads: the game's main thread only.
+#pragma once
+
+#include "Base/Rtl/Types.h"
+#include "Vy/AgentView/AvCharData.h"
+
+class CAvChar;
+struct CharAgentViewCall;
+
+void AvCharCreate(uint32_t agent, uint32_t classId);
+void AvCharCreatePlayer(uint32_t agent, uint32_t classId, uint32_t playerId);
+// Always tells the interface the agent is gone, also without a view.
+void AvCharDestroy(uint32_t agent);
+void AvCharResetData(uint32_t agent);
+void AvCharOnCharCli(const CharAgentViewCall& call);
+
+uint8_t AvGetLevel(uint32_t agent);
+uint32_t AvGetFlags(uint32_t agent);
+uint32_t AvGetAllegiance(uint32_t agent); // 7 without a view
+void AvGetEnergy(uint32_t agent, AvCharStatBar* bar);
+void AvGetStat(uint32_t agent, AvCharStatBar* bar);
+uint32_t AvCharGetPlayerId(uint32_t agent);
+bool AvCharExists(uint32_t agent);
+
+void AvCharFadeTo(uint32_t agent, float opacity, uint32_t milliseconds);
+void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier);
+void AvCharQueueAttack(uint32_t agent, uint32_t target, uint32_t offHand);
+void AvCharQueueMeleeHit(uint32_t agent);
+void AvCharQueueAttackEnd(uint32_t agent);
+void AvCharQueueAttackStop(uint32_t agent);
+void AvCharQueueSkill(uint32_t agent, uint32_t target, uint32_t skill);
+void AvCharQueueSkillFinish(uint32_t agent, uint32_t target, uint32_t skill);
+void AvCharQueueSkillStop(uint32_t agent);
+void AvCharQueueSkillInterrupt(uint32_t agent);
+void AvCharQueueEquip(uint32_t agent, uint32_t slot, uint32_t item);
+void AvCharQueueUnequip(uint32_t agent, uint32_t slot);
+void AvCharQueueKnockdown(uint32_t agent, float seconds);
+void AvCharQueueAllegiance(uint32_t agent, uint32_t allegiance);
+
+void AvCharSetProfessions(uint32_t agent, uint8_t primary, uint8_t secondary);
+void AvCharSetLevel(uint32_t agent, uint8_t level);
+void AvCharLevelUp(uint32_t agent, uint8_t level);
+void AvCharChangeHealth(uint32_t agent, uint32_t source, float delta, uint32_t kind, uint32_t flags);
+void AvCharChangeEnergy(uint32_t agent, unsigned stat, float delta);
+void AvCharSetStatLimit(uint32_t agent, unsigned stat, float limit, float limitRate);
+void AvCharSetStatValue(uint32_t agent, unsigned stat, float value);
+void AvCharSetStatMax(uint32_t agent, unsigned stat, uint32_t maximum);
+void AvCharSetStatRate(uint32_t agent, unsigned stat, float rate);
+void AvCharSetStatus(uint32_t agent, uint32_t status);
+void AvCharChangeStatus(uint32_t agent, uint32_t status);
