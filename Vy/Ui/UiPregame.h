@@ -23,6 +23,7 @@ enum : uint32_t
     UI_PREGAME_CHILD_LOGIN = 0,
     UI_PREGAME_CHILD_SELECT = 1,
     UI_PREGAME_CHILD_CHOICE = 2,
+    UI_PREGAME_CHILD_STATUS = 3, // "DnStat", the network indicator
 };
 
 enum : uint32_t
@@ -95,6 +96,7 @@ struct UiPregameScreens
     FrameProc login;  // child 0; created with the login parameter
     FrameProc select; // child 1
     FrameProc choice; // child 2
+    FrameProc status; // child 3
 };
 
 // Once at start; null entries leave bare frames.
