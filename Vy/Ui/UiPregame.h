@@ -91,6 +91,18 @@ struct UiPregameRename
     char16_t newName[UI_PREGAME_NAME_CHARS];
 };
 
+// The play record of selection notification 15, which the pregame hands to the Game frame as its
+// notification 13.
+struct UiChPlayRecord
+{
+    uint8_t value[16];
+    char16_t name[UI_PREGAME_NAME_CHARS];
+    uint32_t summaryBytes;
+    uint8_t summary[64];
+    uint32_t status;
+};
+static_assert(sizeof(UiChPlayRecord) == 128);
+
 struct UiPregameScreens
 {
     FrameProc login;  // child 0; created with the login parameter

@@ -13,6 +13,7 @@
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Pregame/UiChCardSelector.h"
 #include "Vy/Ui/Pregame/UiChDelete.h"
+#include "Vy/Ui/Pregame/UiChInfo.h"
 #include "Vy/Ui/UiChModel.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -366,10 +367,32 @@ private:
             StrCopy(m_selected, name, SELECTED_CHARS);
         else
             m_selected[0] = 0;
+        Info();
         Buttons();
         if (notify)
             FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_SELECT, m_selected[0] ? (uintptr_t)m_selected : 0, 0);
         FrameSendMsg(Selector(), UI_CH_CARDS_MSG_SELECT, m_selected[0] ? (uintptr_t)m_selected : 0, 0);
+    }
+
+    // The info panel shows the selected character and fades out without one.
+    void Info()
+    {
+        unsigned info = Child(UI_CH_SELECT_CHILD_INFO);
+        if (!m_selected[0])
+        {
+            if (info)
+                FrameFadeOpacity(info, 1, 0, SELECT_FADE_SECONDS, 4);
+            return;
+        }
+        if (!info)
+        {
+            info = FrameCreate(m_frameId, 0, UI_CH_SELECT_CHILD_INFO, UiChInfoProc, (uintptr_t)m_selected, u"Info");
+            FrameSetDepth(info, 1);
+            FrameApplyForm(m_frameId, u"UiCharSelect");
+        }
+        else
+            FrameSendMsg(info, UI_CH_INFO_MSG_SHOW, (uintptr_t)m_selected, 0);
+        FrameFadeOpacity(info, 0, 1, SELECT_FADE_SECONDS, 4);
     }
 
     void Buttons()
@@ -527,6 +550,11 @@ private:
 void UiChSelectSetNet(const UiChSelectNet* net)
 {
     s_net = net ? net : &s_netClient;
+}
+
+const UiChSelectNet* UiChSelectGetNet()
+{
+    return s_net;
 }
 
 bool UiChSelectApplyOrder(std::vector<UiChSelectEntry>* list, const std::u16string& saved)

@@ -10,7 +10,7 @@
 // repaired (the rest take the lowest free positions in list order) and saved again.
 //
 // What the screen asks of the authentication client goes through UiChSelectNet, which tests
-// replace. Not built yet: the info panel (child 14), the rename dialogs (19, 20), the status
+// replace. Not built yet: the rename dialogs (19, 20), the status
 // drop list (the status is always the first item's, 1), the sort control's own drop list (the sort
 // mode comes from enumerated preference 0 and notification 7 of child 23), the network-wait
 // dialogs (the screen is disabled while a request runs).
@@ -20,6 +20,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Vy/Ui/UiPregame.h" // UiChPlayRecord
 
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ enum : uint32_t
     UI_CH_SELECT_CHILD_CREATE_NO_CHAR = 11,
     UI_CH_SELECT_CHILD_DELETE = 12,
     UI_CH_SELECT_CHILD_EDIT_ACCOUNT = 13,
+    UI_CH_SELECT_CHILD_INFO = 14,
     UI_CH_SELECT_CHILD_DELETE_DIALOG = 15,
     UI_CH_SELECT_CHILD_RENAME = 16,
     UI_CH_SELECT_CHILD_SELECTOR = 21,
@@ -56,17 +58,6 @@ enum : uint32_t
     UI_CH_SELECT_PLAY_ERROR_RENAME = 107,
 };
 
-// The play record handed to the pregame (notification 15).
-struct UiChPlayRecord
-{
-    uint8_t value[16];
-    char16_t name[20];
-    uint32_t summaryBytes;
-    uint8_t summary[64];
-    uint32_t status;
-};
-static_assert(sizeof(UiChPlayRecord) == 128);
-
 struct UiChSelectNet
 {
     int (*getCharacter)(unsigned index, NetCharacter* out);
@@ -80,6 +71,7 @@ struct UiChSelectNet
 };
 // Null: the authentication client.
 void UiChSelectSetNet(const UiChSelectNet* net);
+const UiChSelectNet* UiChSelectGetNet();
 
 // A listed entry: the slot position of the custom order (-1 unassigned) and the record (zeroed
 // for an empty slot).
