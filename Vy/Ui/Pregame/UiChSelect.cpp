@@ -14,6 +14,7 @@
 #include "Vy/Ui/Pregame/UiChCardSelector.h"
 #include "Vy/Ui/Pregame/UiChDelete.h"
 #include "Vy/Ui/Pregame/UiChInfo.h"
+#include "Vy/Ui/Pregame/UiChRename.h"
 #include "Vy/Ui/UiChModel.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -69,7 +70,7 @@ unsigned INetRenamesBought()
 
 const UiChSelectNet s_netClient = {NetGameClientGetCharacter, NetGameClientGetCharacterByName, INetSlotTotal,
                                    INetRenamesBought, NetGameClientGetPaidRenamesUsed, NetGameClientCharacterPlay,
-                                   NetGameClientCharacterDelete, NetGameClientCancel};
+                                   NetGameClientCharacterDelete, NetGameClientCancel, NetGameClientCharacterRename};
 const UiChSelectNet* s_net = &s_netClient;
 
 std::u16string IName(const char16_t* name)
@@ -193,6 +194,14 @@ public:
                     m_deletePending = true;
                     s_net->remove((const char16_t*)n.wparam);
                 }
+                return;
+            case UI_CH_SELECT_CHILD_RENAME_DIALOG:
+                if (n.notifyId == FRAME_NOTIFY_CREATED)
+                    FrameEnable(m_frameId, false);
+                else if (n.notifyId == FRAME_NOTIFY_DESTROYING)
+                    FrameEnable(m_frameId, true);
+                else if (n.notifyId == SELECT_CLICKED && n.wparam)
+                    Renamed((const char16_t*)n.wparam);
                 return;
             case UI_CH_SELECT_CHILD_SORT:
                 if (n.notifyId == SELECT_CLICKED)
@@ -459,7 +468,9 @@ private:
         s_net->getCharacterByName(m_selected, &record);
         if (record.value == UI_CH_SELECT_PLAY_ERROR_RENAME)
         {
-            LogMsg(LOG_DEBUG, "Character selection: the character must be renamed before it plays");
+            const unsigned dialog = FrameCreate(m_frameId, SELECT_DIALOG_STYLES, UI_CH_SELECT_CHILD_RENAME_DIALOG,
+                                                UiChRenameProc, (uintptr_t)m_selected, nullptr);
+            FrameSetDepth(dialog, 1);
             return;
         }
         if (record.value)
@@ -526,6 +537,23 @@ private:
             FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_CREATE, 0, 0);
         }
         Refresh(m_sortMode);
+    }
+
+    // names: the old name, the new one at 20.
+    void Renamed(const char16_t* names)
+    {
+        UiPregameRename rename = {};
+        memcpy(rename.oldName, names, sizeof(rename.oldName));
+        memcpy(rename.newName, names + SELECT_NAME_CHARS, sizeof(rename.newName));
+        char16_t fresh[SELECT_NAME_CHARS + 1] = {};
+        memcpy(fresh, rename.newName, sizeof(rename.newName));
+        if (const unsigned info = Child(UI_CH_SELECT_CHILD_INFO))
+            FrameFadeOpacity(info, 1, 0, SELECT_FADE_SECONDS, 4);
+        StrCopy(m_selected, fresh, SELECTED_CHARS);
+        FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_RENAMED, (uintptr_t)&rename, 0);
+        FrameSendMsg(Selector(), UI_CH_CARDS_MSG_RENAME, (uintptr_t)names, 0);
+        Info();
+        Buttons();
     }
 
     void Error(uint32_t event, uint32_t code)

@@ -3,14 +3,14 @@
 // PvP characters first), keeps the pregame's slots in step with it, and offers play, create,
 // delete, rename, edit account and log out. Play sends the play request and, on success, hands
 // the pregame the play record (its notification 15); a character whose play-error code is 107
-// must be renamed first.
+// must be renamed first: the rename dialog (child 20) opens instead.
 //
 // The custom order is string preference 1 ("SlotOrder"): character k of the name-sorted list
 // stands at position saved[k] - 1. A saved order with repeated or out-of-range positions is
 // repaired (the rest take the lowest free positions in list order) and saved again.
 //
 // What the screen asks of the authentication client goes through UiChSelectNet, which tests
-// replace. Not built yet: the rename dialogs (19, 20), the status
+// replace. Not built yet: the paid rename dialog (19), the status
 // drop list (the status is always the first item's, 1), the sort control's own drop list (the sort
 // mode comes from enumerated preference 0 and notification 7 of child 23), the network-wait
 // dialogs (the screen is disabled while a request runs).
@@ -39,6 +39,7 @@ enum : uint32_t
     UI_CH_SELECT_CHILD_INFO = 14,
     UI_CH_SELECT_CHILD_DELETE_DIALOG = 15,
     UI_CH_SELECT_CHILD_RENAME = 16,
+    UI_CH_SELECT_CHILD_RENAME_DIALOG = 20,
     UI_CH_SELECT_CHILD_SELECTOR = 21,
     UI_CH_SELECT_CHILD_SLOT_COUNT = 22,
     UI_CH_SELECT_CHILD_SORT = 23,
@@ -68,6 +69,7 @@ struct UiChSelectNet
     void (*play)(const char16_t* name);
     void (*remove)(const char16_t* name);
     void (*cancel)(uint32_t kind);
+    void (*rename)(const char16_t* oldName, const char16_t* newName);
 };
 // Null: the authentication client.
 void UiChSelectSetNet(const UiChSelectNet* net);

@@ -278,6 +278,16 @@ TEST_F(UiChSelectTest, PlaySendsTheRequestAndHandsThePregameTheExactRecord)
     s_notices.clear();
     Send(screen, UI_CH_SELECT_MSG_PLAY_NAMED, (uintptr_t)u"Cael");
     EXPECT_TRUE(s_requests.empty());
+    const unsigned rename = FrameGetChild(screen, UI_CH_SELECT_CHILD_RENAME_DIALOG);
+    ASSERT_NE(rename, 0u) << "asks for a new name";
+    // The renamed character stays selected under its new name, and the pregame is told both.
+    char16_t names[40] = {};
+    std::u16string(u"Cael").copy(names, 4);
+    std::u16string(u"Cael Anew").copy(names + 20, 9);
+    s_notices.clear();
+    Do([&] { FrameNotifyParent(rename, 7, (uintptr_t)names, 0); });
+    ASSERT_FALSE(s_notices.empty());
+    EXPECT_EQ(s_notices[0].id, UI_CH_SELECT_NOTIFY_RENAMED);
     for (const Notice& n : s_notices)
         EXPECT_NE(n.id, UI_CH_SELECT_NOTIFY_PLAY);
 }

@@ -1,0 +1,109 @@
+// The rename dialog: Rename is offered only for an acceptable name other than the current one, the
+// request carries both names, a result for another rename is ignored, and success reports both
+// names and closes.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Vy/Ui/Controls/UiNameCreator.h"
+#include "Vy/Ui/Pregame/UiChRename.h"
+#include "Vy/Ui/Pregame/UiChSelect.h"
+
+#include <functional>
+#include <string>
+
+namespace
+{
+
+using namespace uitest;
+
+std::vector<std::u16string> s_renames;
+std::vector<std::u16string> s_reported;
+
+UiChSelectNet IRenameNet()
+{
+    UiChSelectNet net = {};
+    net.rename = [](const char16_t* oldName, const char16_t* newName) {
+        s_renames.push_back(std::u16string(oldName) + u" -> " + newName);
+    };
+    return net;
+}
+const UiChSelectNet s_renameNet = IRenameNet();
+
+class UiChRenameTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        s_renames.clear();
+        s_reported.clear();
+        UiChSelectSetNet(&s_renameNet);
+        s_onNotify = [](const FrameNotifyMsg& n) {
+            if (n.notifyId == 7 && n.wparam)
+            {
+                const char16_t* names = (const char16_t*)n.wparam;
+                s_reported = {std::u16string(names), std::u16string(names + 20)};
+            }
+        };
+    }
+    void TearDown() override
+    {
+        s_onNotify = nullptr;
+        UiChSelectSetNet(nullptr);
+        UiFixture::TearDown();
+    }
+    void Do(std::function<void()> fn)
+    {
+        evtest::IRunInContext(std::move(fn));
+        Step();
+    }
+    void Type(const std::u16string& text)
+    {
+        KeyDown(OS_KEY_F1 + 11);
+        for (char16_t ch : text)
+            Char(ch);
+        KeyUp(OS_KEY_F1 + 11);
+        Step();
+    }
+    void Result(uint32_t result, const std::u16string& newName, const std::u16string& oldName)
+    {
+        struct
+        {
+            uint32_t result;
+            char16_t newName[20];
+            char16_t oldName[20];
+        } record = {result, {}, {}};
+        newName.copy(record.newName, 20);
+        oldName.copy(record.oldName, 20);
+        ASSERT_TRUE(EventPost(evtest::s_context, 0, UI_CH_RENAME_NET_RESULT, &record, sizeof(record)));
+        Step();
+    }
+};
+
+} // namespace
+
+TEST_F(UiChRenameTest, ANewAcceptableNameRenamesAndOnlyItsOwnResultCounts)
+{
+    unsigned dialog = 0;
+    Do([&] { dialog = At(UiChRenameProc, {100, 100, 540, 400}, 0, (uintptr_t)u"Cael Old"); });
+    ASSERT_NE(dialog, 0u);
+    const unsigned rename = FrameGetChild(dialog, UI_CH_RENAME_CHILD_RENAME);
+    EXPECT_FALSE(FrameIsEnabled(rename));
+    Do([&] { FrameSetFocus(FrameGetChild(FrameGetChild(dialog, UI_CH_RENAME_CHILD_NAME), UI_NAME_CHILD_EDIT)); });
+    Type(u"Cael Old");
+    EXPECT_FALSE(FrameIsEnabled(rename)) << "the current name";
+    Do([&] { CtlEditSetText(FrameGetChild(FrameGetChild(dialog, UI_CH_RENAME_CHILD_NAME), UI_NAME_CHILD_EDIT), u""); });
+    Type(u"Mira Stone");
+    ASSERT_TRUE(FrameIsEnabled(rename));
+
+    Do([&] { FrameSendMsg(rename, CTLBTN_MSG_CLICK, 0, 0); });
+    EXPECT_EQ(s_renames, std::vector<std::u16string>{u"Cael Old -> Mira Stone"});
+    EXPECT_FALSE(FrameIsEnabled(dialog));
+    Result(0, u"Other Name", u"Cael Old"); // not this dialog's rename
+    EXPECT_FALSE(FrameIsEnabled(dialog));
+    EXPECT_TRUE(s_reported.empty());
+    Result(0, u"Mira Stone", u"Cael Old");
+    EXPECT_EQ(s_reported, (std::vector<std::u16string>{u"Cael Old", u"Mira Stone"}));
+    EXPECT_TRUE(!FrameIsValid(dialog) || FrameIsDestroying(dialog));
+}
