@@ -42,23 +42,6 @@ constexpr uint32_t CARD_ART[] = {164400, 164406, 164414, 164418, 164410, 164402,
                                  164408, 164416, 164412, 256676, 256674, 256670, 256672, 256678, 283980,
                                  283986, 283982, 283984, 293931, 256674, 283984, 164412, 164400, 164400};
 
-HGrMaterial IArtMaterial(uint32_t fileId)
-{
-    char16_t name[8];
-    FileMakeArchivePath(fileId, name);
-    const HGrTexture texture = GrTextureCreateFromFile(name, ART_TEXTURE_FLAGS);
-    const int32_t op = 0;
-    const HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
-    HandleCloseSafe(texture);
-    return material;
-}
-
-HGrMaterial ITargetMaterial(HGrTexture texture)
-{
-    const int32_t op = 0;
-    return GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
-}
-
 struct Card
 {
     CUiChModel* model = nullptr; // one reference
@@ -84,7 +67,7 @@ public:
         FrameCreate(m_frameId, CONTROL_STYLES, UI_CH_CARDS_CHILD_CONTROL, UiCardSelectFrameProc, (uintptr_t)&params,
                     nullptr);
         FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
-        m_empty = IArtMaterial(UI_CH_CARDS_EMPTY_ART);
+        m_empty = UiCardFaceFromArt(UI_CH_CARDS_EMPTY_ART, ART_TEXTURE_FLAGS);
         MakeTargets();
     }
 
@@ -193,7 +176,7 @@ private:
             GrDeviceSetRenderTarget(device, HGrTexture(), 1, HGrTexture());
             if (!flushed)
                 break;
-            m_materials[t] = ITargetMaterial(m_targets[t]);
+            m_materials[t] = UiCardFaceFromTexture(m_targets[t]);
             m_made = t + 1;
         }
         if (m_made < UI_CH_CARDS_TARGETS)
@@ -257,7 +240,7 @@ private:
             UiChSummary summary;
             const bool decoded = card->record.dataBytes <= sizeof(card->record.data) &&
                                  UiChSummaryDecode(&summary, card->record.dataBytes, card->record.data, nullptr);
-            card->art = IArtMaterial(UiChCardArt(decoded, summary.mission));
+            card->art = UiCardFaceFromArt(UiChCardArt(decoded, summary.mission), ART_TEXTURE_FLAGS);
         }
         const UiCardAdd entry = {1, card ? card->art : m_empty, {0, 0, 1, 1}};
         FrameSendMsg(Control(), UI_CARD_MSG_ADD, (uintptr_t)&entry, 0);

@@ -1,7 +1,7 @@
 // The rename dialog: Rename is offered only for an acceptable name other than the current one, the
 // request carries both names, a result for another rename is ignored, and success reports both
 // names and closes.
-#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -30,12 +30,12 @@ UiChSelectNet IRenameNet()
 }
 const UiChSelectNet s_renameNet = IRenameNet();
 
-class UiChRenameTest : public UiFixture
+class UiChRenameTest : public UiChFixture
 {
 protected:
     void SetUp() override
     {
-        UiFixture::SetUp();
+        UiChFixture::SetUp();
         s_renames.clear();
         s_reported.clear();
         UiChSelectSetNet(&s_renameNet);
@@ -51,12 +51,7 @@ protected:
     {
         s_onNotify = nullptr;
         UiChSelectSetNet(nullptr);
-        UiFixture::TearDown();
-    }
-    void Do(std::function<void()> fn)
-    {
-        evtest::IRunInContext(std::move(fn));
-        Step();
+        UiChFixture::TearDown();
     }
     void Type(const std::u16string& text)
     {
@@ -76,8 +71,7 @@ protected:
         } record = {result, {}, {}};
         newName.copy(record.newName, 20);
         oldName.copy(record.oldName, 20);
-        ASSERT_TRUE(EventPost(evtest::s_context, 0, UI_CH_RENAME_NET_RESULT, &record, sizeof(record)));
-        Step();
+        Post(UI_CH_RENAME_NET_RESULT, record);
     }
 };
 

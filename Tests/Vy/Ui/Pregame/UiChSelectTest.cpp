@@ -1,7 +1,7 @@
 // Character selection: the saved custom order and its repair, the PvP order, and the screen
 // over a scripted account: the pregame's slots in order, play with its exact record, a character
 // that must be renamed first, and a deletion that keeps the saved order.
-#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Net/Gc/NetGameClient.h"
@@ -72,12 +72,12 @@ struct Notice
 };
 std::vector<Notice> s_notices;
 
-class UiChSelectTest : public UiFixture
+class UiChSelectTest : public UiChFixture
 {
 protected:
     void SetUp() override
     {
-        UiFixture::SetUp();
+        UiChFixture::SetUp();
         s_requests.clear();
         s_notices.clear();
         s_current.clear();
@@ -107,13 +107,7 @@ protected:
     {
         s_onNotify = nullptr;
         UiChSelectSetNet(nullptr);
-        UiFixture::TearDown();
-    }
-    // Runs on the live context, whose clock the preferences keep their save times on.
-    void Do(std::function<void()> fn)
-    {
-        evtest::IRunInContext(std::move(fn));
-        Step();
+        UiChFixture::TearDown();
     }
     unsigned Screen()
     {
@@ -159,8 +153,7 @@ protected:
         if (name)
             std::u16string(name).copy(record.name, 20);
         (void)screen;
-        ASSERT_TRUE(EventPost(evtest::s_context, 0, event, &record, sizeof(record)));
-        Step();
+        Post(event, record);
     }
 };
 
