@@ -6,9 +6,15 @@
 // the parent 7 with {old name[20], new name[20]} and closes, 1 (cancelled) leaves the dialog open,
 // any other result shows the error display (child 3). Cancel tells the parent 8 and closes.
 //
+// The paid rename dialog (child 19, from the "CharRename" button) spends one of the account's
+// paid renames: it shows how many are left, asks the player to retype the current name (checked
+// as names are normalised), offers Rename only when the retyped name matches, a new name is
+// acceptable and a paid rename is left (more bought than used), confirms with a yes/no question (child 13), then sends the
+// paid rename request and waits for network event 203; success also counts one paid rename used.
+// Its two indicator pictures are not shown yet: the indicator is its text alone.
+//
 // A result for another rename (its names are not this dialog's) is logged and ignored. The
-// request goes through the selection screen's authentication hook (UiChSelectNet). The paid
-// rename dialog is not built yet.
+// requests go through the selection screen's authentication hook (UiChSelectNet).
 //
 // Interface thread only.
 #pragma once
@@ -23,6 +29,16 @@ enum : uint32_t
     UI_CH_RENAME_CHILD_NAME = 4,
     UI_CH_RENAME_CHILD_TEXT = 5,
     UI_CH_RENAME_NET_RESULT = 37,
+    UI_CH_PAID_RENAME_CHILD_PROMPT = 6,
+    UI_CH_PAID_RENAME_CHILD_RETYPE_TEXT = 7,
+    UI_CH_PAID_RENAME_CHILD_NEW_TEXT = 8,
+    UI_CH_PAID_RENAME_CHILD_LEFT = 10,
+    UI_CH_PAID_RENAME_CHILD_RETYPE = 4, // the edit box where the current name is retyped
+    UI_CH_PAID_RENAME_CHILD_NAME = 5,
+    UI_CH_PAID_RENAME_CHILD_CONFIRM = 12,
+    UI_CH_PAID_RENAME_CHILD_QUESTION = 13,
+    UI_CH_PAID_RENAME_NET_RESULT = 203,
 };
 
 uintptr_t UiChRenameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t UiChPaidRenameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

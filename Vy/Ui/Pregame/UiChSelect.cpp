@@ -70,7 +70,8 @@ unsigned INetRenamesBought()
 
 const UiChSelectNet s_netClient = {NetGameClientGetCharacter, NetGameClientGetCharacterByName, INetSlotTotal,
                                    INetRenamesBought, NetGameClientGetPaidRenamesUsed, NetGameClientCharacterPlay,
-                                   NetGameClientCharacterDelete, NetGameClientCancel, NetGameClientCharacterRename};
+                                   NetGameClientCharacterDelete, NetGameClientCancel, NetGameClientCharacterRename,
+                                   NetGameClientCharacterPaidRename, NetGameClientAddPaidRenameUsed};
 const UiChSelectNet* s_net = &s_netClient;
 
 std::u16string IName(const char16_t* name)
@@ -196,6 +197,9 @@ public:
                 }
                 return;
             case UI_CH_SELECT_CHILD_RENAME_DIALOG:
+            case UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG:
+                if (n.notifyId == FRAME_NOTIFY_DESTROYING && n.childCode == UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG)
+                    RenameButton();
                 if (n.notifyId == FRAME_NOTIFY_CREATED)
                     FrameEnable(m_frameId, false);
                 else if (n.notifyId == FRAME_NOTIFY_DESTROYING)
@@ -229,6 +233,11 @@ public:
                 if (m_selected[0])
                     FrameCreate(m_frameId, SELECT_DIALOG_STYLES, UI_CH_SELECT_CHILD_DELETE_DIALOG, UiChDeleteProc,
                                 (uintptr_t)m_selected, nullptr);
+                break;
+            case UI_CH_SELECT_CHILD_RENAME:
+                if (m_selected[0])
+                    FrameCreate(m_frameId, SELECT_DIALOG_STYLES, UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG,
+                                UiChPaidRenameProc, (uintptr_t)m_selected, nullptr);
                 break;
             case UI_CH_SELECT_CHILD_LOGOUT:
                 FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_LOG_OUT, 0, 0);
@@ -429,7 +438,8 @@ private:
 
     void RenameButton()
     {
-        m_renames = s_net->renamesBought() != s_net->renamesUsed();
+        // A paid rename is left when more were bought than used (not merely a different count).
+        m_renames = s_net->renamesBought() > s_net->renamesUsed();
         if (const unsigned rename = Child(UI_CH_SELECT_CHILD_RENAME))
             FrameFadeOpacity(rename, m_renames ? 1.0f : 0.0f, m_renames ? 1.0f : 0.0f, 0, 0);
         Buttons();

@@ -10,7 +10,7 @@
 // repaired (the rest take the lowest free positions in list order) and saved again.
 //
 // What the screen asks of the authentication client goes through UiChSelectNet, which tests
-// replace. Not built yet: the paid rename dialog (19), the status
+// replace. Not built yet: the status
 // drop list (the status is always the first item's, 1), the sort control's own drop list (the sort
 // mode comes from enumerated preference 0 and notification 7 of child 23), the network-wait
 // dialogs (the screen is disabled while a request runs).
@@ -39,6 +39,7 @@ enum : uint32_t
     UI_CH_SELECT_CHILD_INFO = 14,
     UI_CH_SELECT_CHILD_DELETE_DIALOG = 15,
     UI_CH_SELECT_CHILD_RENAME = 16,
+    UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG = 19,
     UI_CH_SELECT_CHILD_RENAME_DIALOG = 20,
     UI_CH_SELECT_CHILD_SELECTOR = 21,
     UI_CH_SELECT_CHILD_SLOT_COUNT = 22,
@@ -70,6 +71,8 @@ struct UiChSelectNet
     void (*remove)(const char16_t* name);
     void (*cancel)(uint32_t kind);
     void (*rename)(const char16_t* oldName, const char16_t* newName);
+    void (*paidRename)(const char16_t* oldName, const char16_t* newName);
+    void (*addPaidRenameUsed)();
 };
 // Null: the authentication client.
 void UiChSelectSetNet(const UiChSelectNet* net);
