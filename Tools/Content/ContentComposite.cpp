@@ -20,6 +20,7 @@ namespace
 enum : unsigned
 {
     LIST_SKELETON = 1,
+    LIST_SKELETON_ALT = 2, // the pregame's characters: the same skeleton
     LIST_FACES_SEX1 = 10,
     LIST_FACES_SEX0 = 11,
     LIST_HAIR_SEX1 = 12,
@@ -72,6 +73,7 @@ bool ContentWriteCompositeData(const ContentSources& sources, const ContentRow&,
         const uint16_t torso = w.AddItem(W::Header(3, p), IGeometry(body));
         const uint16_t lower = w.AddItem(W::Header(4, p), IGeometry(legs));
         w.SetList(0, p, LIST_SKELETON, {skeleton});
+        w.SetList(0, p, LIST_SKELETON_ALT, {skeleton});
         w.SetList(0, p, LIST_FACES_SEX0, {face});
         w.SetList(0, p, LIST_FACES_SEX1, {face});
         w.SetList(0, p, LIST_HAIR_SEX0, {hair});

@@ -23,6 +23,7 @@
 #include "Vy/Ui/UiError.h"
 #include "Vy/Ui/UiDistrictCounts.h"
 #include "Vy/Ui/UiResume.h"
+#include "Vy/Ui/UiPregame.h"
 #include "Vy/Ui/UiStandIn.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -518,6 +519,20 @@ void IGameLoginReconnectAnswer(unsigned frameId, uint32_t notify)
     IGameMessageBox(frameId, UI_GAME_CHILD_ERROR_LEFT, TextEncodeString(GAME_TEXT_RECONNECT_FAILED));
 }
 
+// The character selection's play record: its key and name go to the mission client, then the
+// character plays.
+void IGamePlay(unsigned frameId, const UiChPlayRecord* play)
+{
+    if (!play)
+        return;
+    char16_t name[UI_PREGAME_NAME_CHARS + 1] = {};
+    memcpy(name, play->name, sizeof(play->name));
+    MissionCliSetCharacterGuid(play->value);
+    MissionCliSetPlayerName(name);
+    const unsigned bytes = play->summaryBytes <= sizeof(play->summary) ? play->summaryBytes : 0;
+    UiGameJoin(frameId, UI_MISSION_NONE, nullptr, play->status, name, bytes, play->summary);
+}
+
 // A server's message box: its text is checked before it is shown.
 void IGameServerMessage(unsigned frameId, const MissionTextPayload* payload)
 {
@@ -890,6 +905,11 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_LOGIN)
             {
                 IGameLoginCompleted(frameId, (const uint8_t*)notify.wparam, notify.lparam);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_PLAY)
+            {
+                IGamePlay(frameId, (const UiChPlayRecord*)notify.wparam);
                 return 0;
             }
             break;

@@ -119,6 +119,10 @@ enum : uint32_t
     // character the reconnect prompt (child 10) offers to return to it: Yes plays that
     // character and reconnects (a failure shows a notice), No forgets the record.
     UI_PREGAME_NOTIFY_LOGIN = 12,
+    // Play: wparam -> UiChPlayRecord (UiPregame.h). The character's key and name go to the
+    // mission client and UiGameJoin plays it (no mission, no district key) with the record's
+    // status and summary.
+    UI_PREGAME_NOTIFY_PLAY = 13,
 };
 
 constexpr uint32_t UI_MISSION_NONE = 877;

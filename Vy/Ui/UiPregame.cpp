@@ -18,6 +18,10 @@
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiPregameBackdrop.h"
 #include "Vy/Ui/UiPregameCamera.h"
+#include "Vy/Ui/UiCharModel.h"
+#include "Vy/Composite/Composite.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Model/ModelTex.h"
 
 namespace
 {
@@ -33,7 +37,6 @@ constexpr uint32_t MUSIC_REQUEST_FLAGS = 0x11;
 constexpr uint32_t MUSIC_PLAY_FLAGS = 0x43;
 constexpr uint32_t START_SOUND = 96693;
 constexpr uint32_t START_SOUND_FLAGS = 0x41;
-constexpr uint32_t TIMER_DEFERRED = 1;
 constexpr uint32_t TIMER_MUSIC = 2;
 constexpr uint32_t UI_MSG_PREGAME_OPEN_SELECT = 0x10000147;
 constexpr uint32_t UI_STATE_NO_MOUSE = 6;
@@ -129,12 +132,6 @@ void IClearSlots(UiPregameScene* scene)
     scene->charSlots.Clear();
 }
 
-void IPlaceModel(UiPregameScene*, CUiChModel*)
-{
-    // Standing the model at the scene's stand point with its idle set and a random phase comes
-    // with the character model display.
-}
-
 void IOverviewCamera(UiPregameScene* scene)
 {
     scene->pitch.target = 0;
@@ -161,7 +158,10 @@ void IReturnToSelect(UiPregameScene* scene)
         FrameSendMsg(select, UI_CH_SELECT_MSG_GET_SELECTED, 0, (uintptr_t)&selected);
     ASSERT_TEXT(selected == (uint32_t)-1 || selected < scene->charSlots.Count(),
                 "index == (unsigned)-1 || index < m_charSlots.Count()");
-    ISelect(scene, selected == (uint32_t)-1 || !scene->charSlots[selected].model ? -1 : (int32_t)selected);
+    CUiChModel* shown = selected == (uint32_t)-1 ? nullptr : scene->charSlots[selected].model;
+    if (shown)
+        UiChModelMakeCurrent(shown);
+    ISelect(scene, shown ? (int32_t)selected : -1);
     if (select)
     {
         FrameShow(select, true);
@@ -173,7 +173,7 @@ void IReturnToSelect(UiPregameScene* scene)
 
 void IBackToLogin(UiPregameScene* scene, bool extraStyle)
 {
-    FrameKillTimer(scene->frameId, TIMER_DEFERRED);
+    FrameKillTimer(scene->frameId, UI_PREGAME_TIMER_DEFERRED);
     while (UiPregameDeferred* node = scene->deferred.Head())
         delete node;
     FrameUnregisterAllKeys(scene->frameId);
@@ -206,7 +206,7 @@ void IAddSlot(UiPregameScene* scene, const UiPregameAddSlot* add)
     slot->model = add->model;
     for (unsigned i = 0; i < UI_PREGAME_NAME_CHARS; ++i)
         slot->name[i] = add->record->name[i];
-    IPlaceModel(scene, slot->model);
+    UiPregamePlaceModel(scene, slot->model);
     const unsigned bytes = add->record->dataBytes <= sizeof(add->record->data) ? add->record->dataBytes : 0;
     if (!UiChSummaryDecode(&slot->summary, bytes, add->record->data, nullptr) ||
         add->record->dataBytes > sizeof(add->record->data))
@@ -394,7 +394,7 @@ void IBeginCreation(UiPregameScene* scene)
     slot->model = new CUiChModel;
     slot->model->IncRef();
     slot->name[0] = 0;
-    IPlaceModel(scene, slot->model);
+    UiPregamePlaceModel(scene, slot->model);
     ISelect(scene, -1);
 }
 
@@ -442,8 +442,20 @@ void IPrepare(UiPregameScene* scene, float dt)
             }
         }
     UiPregameCameraUpdate(scene, dt);
+    CompositePump();
     ModelFrameUpdate(dt);
-    scene->frameItems.Clear();
+    scene->frameModels.Clear();
+    for (unsigned i = 0; i < scene->charSlots.Count(); ++i)
+        if (CUiChModel* model = scene->charSlots[i].model)
+        {
+            UiChModelApplyTextureFlag(model);
+            UiChModelUpdate(model, dt, &scene->frameModels);
+        }
+    const HGrLightZone zone = scene->chapter ? scene->chapter->LightZone() : HGrLightZone();
+    if (zone)
+        GrModelSetLightZone(scene->frameModels.Count(), scene->frameModels.Ptr(), zone);
+    else if (scene->frameModels.Count())
+        UiCharModelLightApply(scene->frameModels.Count(), scene->frameModels.Ptr());
 }
 
 void IPlayMusicWhenHere(unsigned frameId)
@@ -466,6 +478,7 @@ void ICreate(unsigned frameId, const void* loginParam)
     ASSERT_TEXT(!s_scene, "!s_scene");
     UiPregameScene* scene = new UiPregameScene(frameId);
     s_scene = scene;
+    UiCharModelLightAcquire();
     FrameSetStateFlag4000(frameId, false);
     FrameRegisterMsg(frameId, FRAME_MSG_PREPARE);
     FrameSetMouseFlags(frameId, PREGAME_MOUSE_FLAGS, 0);
@@ -474,6 +487,10 @@ void ICreate(unsigned frameId, const void* loginParam)
         ICreateChild(scene, UI_PREGAME_CHILD_LOGIN, 0, loginParam);
     else
         IOpenCharSelect(scene);
+    const unsigned status = FrameCreate(frameId, 0, UI_PREGAME_CHILD_STATUS,
+                                        s_screens.status ? s_screens.status : FrameDefProc, 0, u"DnStat");
+    FrameSetDepth(status, 1);
+    FrameApplyForm(frameId, u"UiPregame");
     const uint32_t music = MUSIC_FILE;
     DownloadRequestFiles(1, &music, MUSIC_REQUEST_FLAGS);
     char16_t path[8];
@@ -490,6 +507,7 @@ void IDestroy()
     UiPregameScene* scene = s_scene;
     s_scene = nullptr;
     delete scene;
+    UiCharModelLightRelease();
 }
 
 uintptr_t IMouseDown(UiPregameScene* scene, const FrameMouseMsg& msg)
@@ -544,15 +562,45 @@ void UiPregameCheckScene(UiPregameScene* scene)
     if (scene->chapter)
         scene->chapter->Release();
     scene->chapter = PreEnvironmentCreate(value);
-    // The model texture mode and the slot models rebuilt for it come with the character model
-    // display.
+    bool reopen = false;
+    const int wish = (int)scene->chapter->TextureModeWish();
+    if (wish != ModelTexGetMode())
+    {
+        TArray<unsigned> rebuilt{8};
+        for (unsigned i = 0; i < scene->charSlots.Count(); ++i)
+            if (scene->charSlots[i].model)
+            {
+                IDropModel(&scene->charSlots[i]);
+                rebuilt.Add(i);
+            }
+        if (const unsigned select = ILiveChild(scene->frameId, UI_PREGAME_CHILD_SELECT))
+        {
+            FrameDestroy(select);
+            reopen = true;
+        }
+        ModelTexSetMode(wish);
+        for (unsigned i = 0; i < rebuilt.Count(); ++i)
+        {
+            UiPregameSlot* slot = &scene->charSlots[rebuilt[i]];
+            slot->model = new CUiChModel;
+            slot->model->IncRef();
+            IRemoveDeferred(scene, rebuilt[i]);
+            UiPregameSlotRefreshModel(scene, rebuilt[i]);
+        }
+    }
     scene->chapter->Load();
     scene->chapter->Start();
     for (unsigned i = 0; i < scene->charSlots.Count(); ++i)
         if ((int32_t)i != scene->charCreation && scene->charSlots[i].model)
-            IPlaceModel(scene, scene->charSlots[i].model);
-    if (scene->selectedSlot >= 0)
-        IShowModel(scene, scene->selectedSlot);
+            UiPregamePlaceModel(scene, scene->charSlots[i].model);
+    if (scene->selectedSlot >= 0 && (unsigned)scene->selectedSlot < scene->charSlots.Count())
+        if (CUiChModel* model = scene->charSlots[(unsigned)scene->selectedSlot].model)
+        {
+            UiChModelMakeCurrent(model);
+            IShowModel(scene, scene->selectedSlot);
+        }
+    if (reopen)
+        IOpenCharSelect(scene);
     if (scene->chapter->LocksCamera())
     {
         const uint32_t mode = scene->cameraMode;
@@ -621,6 +669,8 @@ uintptr_t UiPregameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         case FRAME_MSG_TIMER:
             if (((const FrameMsgTimer*)wparam)->timerId == TIMER_MUSIC)
                 IPlayMusicWhenHere(hdr.frameId);
+            else if (((const FrameMsgTimer*)wparam)->timerId == UI_PREGAME_TIMER_DEFERRED)
+                UiPregameDressDeferred(scene);
             return 1;
         case FRAME_MSG_PREPARE:
             IPrepare(scene, *(const float*)wparam);
@@ -645,10 +695,26 @@ uintptr_t UiPregameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
             ASSERT_TEXT(scene->charCreation != -1, "m_charCreation != (unsigned)-1");
             ASSERT_TEXT((unsigned)scene->charCreation < scene->charSlots.Count(), "m_charCreation < m_charSlots.Count()");
             ASSERT_TEXT(scene->charSlots[(unsigned)scene->charCreation].model, "m_charSlots[m_charCreation].model");
-            UiChModelSetAppearance(scene->charSlots[(unsigned)scene->charCreation].model, (uint32_t)wparam);
+        {
+            CUiChModel* model = scene->charSlots[(unsigned)scene->charCreation].model;
+            UiChModelSetAppearance(model, (uint32_t)wparam);
+            CompositePump();
+            UiChModelUpdate(model, 0, nullptr);
             if (scene->cameraMode != PREGAME_CAMERA_MODE_FULL && scene->cameraMode != PREGAME_CAMERA_MODE_CLOSE)
                 UiPregameReframe(scene, true);
             return 1;
+        }
+        case UI_PREGAME_MSG_CREATE_SET_CHANNEL:
+        {
+            const uint32_t* pair = (const uint32_t*)wparam;
+            ASSERT_TEXT(scene->charCreation != -1, "m_charCreation != (unsigned)-1");
+            ASSERT_TEXT((unsigned)scene->charCreation < scene->charSlots.Count(), "m_charCreation < m_charSlots.Count()");
+            CUiChModel* model = scene->charSlots[(unsigned)scene->charCreation].model;
+            ASSERT_TEXT(model, "m_charSlots[m_charCreation].model");
+            if (pair && pair[1] < UI_CH_MODEL_SLOTS)
+                UiChModelSetSlotItem(model, pair[0], pair[1]);
+            return 1;
+        }
         case UI_PREGAME_MSG_CREATE_SHOW:
             ISelect(scene, wparam ? scene->charCreation : -1);
             return 1;

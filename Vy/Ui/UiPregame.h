@@ -23,6 +23,7 @@ enum : uint32_t
     UI_PREGAME_CHILD_LOGIN = 0,
     UI_PREGAME_CHILD_SELECT = 1,
     UI_PREGAME_CHILD_CHOICE = 2,
+    UI_PREGAME_CHILD_STATUS = 3, // "DnStat", the network indicator
 };
 
 enum : uint32_t
@@ -90,11 +91,24 @@ struct UiPregameRename
     char16_t newName[UI_PREGAME_NAME_CHARS];
 };
 
+// The play record of selection notification 15, which the pregame hands to the Game frame as its
+// notification 13.
+struct UiChPlayRecord
+{
+    uint8_t value[16];
+    char16_t name[UI_PREGAME_NAME_CHARS];
+    uint32_t summaryBytes;
+    uint8_t summary[64];
+    uint32_t status;
+};
+static_assert(sizeof(UiChPlayRecord) == 128);
+
 struct UiPregameScreens
 {
     FrameProc login;  // child 0; created with the login parameter
     FrameProc select; // child 1
     FrameProc choice; // child 2
+    FrameProc status; // child 3
 };
 
 // Once at start; null entries leave bare frames.

@@ -9,7 +9,11 @@
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/Model.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Composite/Composite.h"
+#include "Vy/Const/ConstChar.h"
+#include "Vy/Download/DnApi.h"
 #include "Vy/Ui/UiPregame.h"
 #include "Vy/Ui/UiPregameBackdrop.h"
 #include "Vy/Ui/UiPregameCamera.h"
@@ -25,10 +29,38 @@ constexpr uint32_t CHAR_SELECT_KEYS[] = {28, 29, 30, 31};
 constexpr uint32_t CHAR_SELECT_KEY_FLAGS = 4;
 constexpr unsigned VIEW_TRANSFORM = 1;
 
-// Dressing the slot's model in its equipment comes with the character screens.
-bool IDressSlot(UiPregameScene* scene, unsigned index)
+constexpr uint32_t DRESS_REQUEST_FLAGS = 0x10;
+constexpr uint32_t DEFAULT_OUTFIT_COLOR = 14;
+constexpr unsigned ITEM_KIND_LINKED = 17;
+constexpr unsigned ITEM_KIND_HIDDEN = 19;
+constexpr unsigned FIELD_PROFESSION = 3;
+
+// The summary's composite items' model files; true when every one is in the archive. Missing
+// ones are asked for.
+bool IItemFilesPresent(const UiChSummary& summary)
 {
-    return UiPregameSlotAt(scene, index)->model != nullptr;
+    TArray<uint32_t> ids{8}, files{16};
+    for (const UiChSummaryItem& item : summary.items)
+        if (CompositeIsItem(item.compositeId))
+            ids.Add(item.compositeId);
+    if (!ids.Count())
+        return true;
+    CompositeGetItemFileIds(ids.Count(), ids.Ptr(), &files);
+    bool present = true;
+    for (unsigned i = 0; i < files.Count(); ++i)
+        present &= FileIdExists(HArchive(), files[i], 0) != 0;
+    if (!present)
+        DownloadRequestFiles(files.Count(), files.Ptr(), DRESS_REQUEST_FLAGS);
+    return present;
+}
+
+unsigned IDefaultChapter(const UiChSummary& summary)
+{
+    if (summary.chapter)
+        return summary.chapter;
+    const unsigned profession = CharCliAppearanceGet(FIELD_PROFESSION, summary.appearance);
+    const unsigned chapter = profession < CHAR_PROFESSIONS ? ConstCharGetProfessionChapter(profession) : 0;
+    return chapter ? chapter : 1;
 }
 
 unsigned INameChars(const char16_t* name)
@@ -46,34 +78,6 @@ float IMul(double a, double b)
 }
 
 } // namespace
-
-void UiChModelSetAppearance(CUiChModel* model, uint32_t appearance)
-{
-    ASSERT_TEXT(model, "model");
-    model->m_appearance = appearance;
-}
-
-void UiChModelGetHeights(const CUiChModel* model, float heights[3])
-{
-    ASSERT_TEXT(model, "model");
-    for (unsigned i = 0; i < 3; ++i)
-        heights[i] = model->m_heights[i];
-}
-
-void UiChModelUpdateComposites(CUiChModel* model)
-{
-    ASSERT_TEXT(model, "model");
-}
-
-void UiChModelAppendModels(CUiChModel* model, TArray<HGrModel>*)
-{
-    ASSERT_TEXT(model, "model");
-}
-
-void UiChModelGetPoint(CUiChModel* model, uint32_t, Vec3*, Vec3*)
-{
-    ASSERT_TEXT(model, "model");
-}
 
 UiPregameScene::UiPregameScene(unsigned frame) : frameId(frame)
 {
@@ -95,7 +99,7 @@ UiPregameScene::~UiPregameScene()
         chapter = nullptr;
     }
     charSlots.Clear();
-    frameItems.Clear();
+    frameModels.Clear();
 }
 
 UiPregameSlot* UiPregameSlotAt(UiPregameScene* scene, unsigned index)
@@ -133,7 +137,73 @@ bool UiPregameSlotRefreshModel(UiPregameScene* scene, unsigned index)
     const uint32_t word = slot->summary.appearance;
     const uint32_t kind = CharCliAppearanceGet(4, word);
     UiChModelSetAppearance(slot->model, kind < 3 ? word : 0);
-    return IDressSlot(scene, index);
+    return UiPregameDressSlot(scene, index);
+}
+
+bool UiPregameDressSlot(UiPregameScene* scene, unsigned index)
+{
+    UiPregameSlot* slot = UiPregameSlotAt(scene, index);
+    CUiChModel* model = slot->model;
+    if (!model || !model->m_composite)
+        return false;
+    if (!IItemFilesPresent(slot->summary))
+    {
+        if (!scene->deferred.Head())
+            FrameSetTimer(scene->frameId, UI_PREGAME_TIMER_DEFERRED, 1.0f);
+        UiPregameDeferred* node = new UiPregameDeferred;
+        node->slot = index;
+        scene->deferred.Link(node, LIST_LINK_BEFORE);
+        UiChModelDressDefault(model, IDefaultChapter(slot->summary), DEFAULT_OUTFIT_COLOR);
+        return false;
+    }
+    const unsigned profession = CharCliAppearanceGet(FIELD_PROFESSION, model->m_appearance);
+    for (const UiChSummaryItem& item : slot->summary.items)
+    {
+        const unsigned kind = CompositeItemGetClass(item.compositeId);
+        if ((kind == ITEM_KIND_LINKED || kind == ITEM_KIND_HIDDEN) && !slot->summary.visFlag3)
+            continue;
+        if (CompositeItemMatches(item.compositeId, profession, ITEM_KIND_LINKED))
+        {
+            if (!model->m_linked)
+                UiChModelLoadLinked(model, CompositeGetItemGeometry(item.compositeId));
+        }
+        else if (CompositeIsItem(item.compositeId))
+            UiChModelSetItem(model, item.compositeId, item.color, item.flags);
+    }
+    return true;
+}
+
+void UiPregameDressDeferred(UiPregameScene* scene)
+{
+    for (UiPregameDeferred* node = scene->deferred.Head(); node;)
+    {
+        UiPregameDeferred* next = scene->deferred.Next(node);
+        UiPregameSlot* slot = node->slot < scene->charSlots.Count() ? &scene->charSlots[node->slot] : nullptr;
+        if (!slot || !slot->model || !slot->model->m_composite)
+            delete node;
+        else if (IItemFilesPresent(slot->summary))
+        {
+            UiChModelClearItems(slot->model);
+            for (const UiChSummaryItem& item : slot->summary.items)
+                if (CompositeIsItem(item.compositeId))
+                    UiChModelSetItem(slot->model, item.compositeId, item.color, item.flags);
+            delete node;
+        }
+        node = next;
+    }
+    if (scene->deferred.Head())
+        FrameSetTimer(scene->frameId, UI_PREGAME_TIMER_DEFERRED, 1.0f);
+}
+
+void UiPregamePlaceModel(UiPregameScene* scene, CUiChModel* model)
+{
+    Vec3 position = {0, 0, 0}, facing = {1, 0, 0};
+    if (scene->chapter)
+        scene->chapter->StandPoint(&position, &facing);
+    UiChModelSetPlacement(model, position, facing);
+    const uint32_t idle = UI_CH_MODEL_IDLE_SEQUENCE;
+    UiChModelSetSequenceSet(model, UI_CH_MODEL_SET_IDLE, 1, &idle);
+    UiChModelRandomisePhase(model);
 }
 
 void UiPregameCameraCompute(const UiPregameScene* scene, bool targets, Vec3* eye, Vec3* lookAt)

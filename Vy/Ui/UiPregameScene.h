@@ -19,6 +19,7 @@
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Vy/Ui/Ui.h"
+#include "Vy/Ui/UiChModel.h"
 #include "Vy/Ui/UiChSummary.h"
 
 class PreEnvironment;
@@ -28,23 +29,7 @@ constexpr unsigned UI_PREGAME_CHAPTER_NONE = 4; // no chapter scene chosen yet
 constexpr uint32_t UI_PREGAME_CAMERA_CHAR_SELECT = 3;
 constexpr float UI_PREGAME_FOV = 1.3089970f; // 75 degrees
 constexpr uint32_t UI_MSG_PREGAME_CHAR_SELECT = 0x10000147;
-
-// A character model of the pre-game screens (the character screens give it its looks).
-class CUiChModel : public CRefObject
-{
-public:
-    uint32_t m_appearance = 0;
-    // Full height, height at the smallest and at the largest body size; 0 while unknown.
-    float m_heights[3] = {};
-};
-void UiChModelSetAppearance(CUiChModel* model, uint32_t appearance);
-void UiChModelGetHeights(const CUiChModel* model, float heights[3]);
-// Brings the model's composite parts up to date before it is measured.
-void UiChModelUpdateComposites(CUiChModel* model);
-// Appends the models the character shows to a draw list.
-void UiChModelAppendModels(CUiChModel* model, TArray<HGrModel>* list);
-// The character's point `key`; position and direction stay as given when it has none.
-void UiChModelGetPoint(CUiChModel* model, uint32_t key, Vec3* position, Vec3* direction);
+constexpr uint32_t UI_PREGAME_TIMER_DEFERRED = 1;
 
 struct UiPregameSlot
 {
@@ -79,7 +64,7 @@ struct UiPregameScene
     UiSpring fov = {1.0f, UI_PREGAME_FOV, UI_PREGAME_FOV, 0};
     float modelSize[3] = {70, 70, 70};
     UiSpring yaw = {1.0f, 0, 0, 0};
-    TArray<uint32_t> frameItems{64}; // the pre-game frame's own
+    TArray<HGrModel> frameModels{64}; // this frame's slot models, the models' own handles
     int32_t charCreation = -1;
     int32_t selectedSlot = -1;
     int32_t thirdSlot = -1;
@@ -95,6 +80,14 @@ int32_t UiPregameFindSlot(const UiPregameScene* scene, const char16_t* name);
 // Gives the slot's model its appearance (0 when the character client's fourth word of it is 3 or
 // more) and dresses it; what the dressing answers.
 bool UiPregameSlotRefreshModel(UiPregameScene* scene, unsigned index);
+// Dresses the slot's model from its summary; false when it has no composite or when item files
+// are missing: then the files are asked for, the slot waits on the deferred list (timer
+// UI_PREGAME_TIMER_DEFERRED, armed with the first node) and wears its chapter's default outfit.
+bool UiPregameDressSlot(UiPregameScene* scene, unsigned index);
+// Timer 1: dresses every waiting slot whose files have all arrived; re-armed while any wait.
+void UiPregameDressDeferred(UiPregameScene* scene);
+// Stands the model at the scene's stand point with the idle set and a random phase.
+void UiPregamePlaceModel(UiPregameScene* scene, CUiChModel* model);
 // The orbit camera from the springs' targets (targets set) or their current values, around the
 // backdrop scene's stand point.
 void UiPregameCameraCompute(const UiPregameScene* scene, bool targets, Vec3* eye, Vec3* lookAt);

@@ -19,6 +19,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/UiGame.h"
+#include "Vy/Ui/UiPregame.h"
 #include "Vy/Ui/UiResume.h"
 #include "Vy/Ui/UiStandIn.h"
 #include "Vy/Ui/UiStart.h"
@@ -748,6 +749,34 @@ TEST_F(UiGameSummaryTest, JoiningTravelsToTheTargetOfTheCharacter)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 177);
     EXPECT_EQ(IWordsOf(sent[0])[0], 0u);
+    FriendSetNet(nullptr);
+}
+
+// Playing from character selection: the pregame's play record names the character to the mission
+// client and travels to the place its summary keeps, with the chosen status.
+TEST_F(UiGameSummaryTest, ThePregamesPlayRecordPlaysTheCharacter)
+{
+    std::vector<uint32_t>& s_statuses = IFriendStatuses::Record();
+    const uint32_t outpost = IMissionOfType(0);
+    ASSERT_LT(outpost, UI_MISSION_NONE);
+    const std::vector<uint8_t> summary = ISummaryRecord({outpost, 1, Appearance(1), {}, 1, 3, 0, 0, {}});
+    UiChPlayRecord play = {};
+    for (unsigned i = 0; i < 16; ++i)
+        play.value[i] = (uint8_t)(0xA0 + i);
+    std::u16string(u"Tamsin Oro").copy(play.name, 20);
+    play.summaryBytes = (uint32_t)summary.size();
+    std::copy(summary.begin(), summary.end(), play.summary);
+    play.status = 3;
+    m_session->Sent();
+    s_statuses.clear();
+    FrameNotifyParent(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), UI_PREGAME_NOTIFY_PLAY, (uintptr_t)&play, 0);
+    const std::vector<Message> sent = m_session->Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 177);
+    EXPECT_EQ(IWordsOf(sent[0])[0], outpost);
+    EXPECT_EQ(s_statuses, std::vector<uint32_t>{3});
+    EXPECT_EQ(std::u16string(MissionCliGetPlayerName()), u"Tamsin Oro");
+    EXPECT_EQ(memcmp(MissionCliGetCharacterGuid(), play.value, 16), 0);
     FriendSetNet(nullptr);
 }
 

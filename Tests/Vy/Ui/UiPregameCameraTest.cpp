@@ -56,9 +56,10 @@ struct Pregame
         scene->chapter = new CFlatScene(path);
         model = new CUiChModel;
         model->IncRef();
-        model->m_heights[0] = full;
-        model->m_heights[1] = small;
-        model->m_heights[2] = large;
+        model->m_heightsForTests = true;
+        model->m_testHeights[0] = full;
+        model->m_testHeights[1] = small;
+        model->m_testHeights[2] = large;
         UiPregameSlotAppend(scene)->model = model;
     }
     ~Pregame()
@@ -254,7 +255,7 @@ TEST(UiPregameCamera, TheCreationModelIsMeasuredOnlyWhenItHasHeights)
     EXPECT_LT(span.x, span.y);
     EXPECT_GT(span.x, -1);
     EXPECT_LT(span.y, 1);
-    pregame.model->m_heights[1] = pregame.model->m_heights[2] = 0;
+    pregame.model->m_testHeights[1] = pregame.model->m_testHeights[2] = 0;
     EXPECT_EQ(UiPregameCreationHeight(scene), 0);
     EXPECT_EQ(UiPregameCreationScreenSpan(scene).y, 0);
 }

@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
@@ -926,3 +927,19 @@ uintptr_t UiCardSelectFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
     return UiCtlInstance::FrameProc<CUiCardSelect>(hdr, wparam, lparam);
 }
 
+
+HGrMaterial UiCardFaceFromArt(uint32_t fileId, uint32_t textureFlags)
+{
+    char16_t name[8];
+    FileMakeArchivePath(fileId, name);
+    const HGrTexture texture = GrTextureCreateFromFile(name, textureFlags);
+    const HGrMaterial material = UiCardFaceFromTexture(texture);
+    HandleCloseSafe(texture);
+    return material;
+}
+
+HGrMaterial UiCardFaceFromTexture(HGrTexture texture)
+{
+    const int32_t op = 0;
+    return GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+}

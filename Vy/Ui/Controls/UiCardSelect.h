@@ -103,3 +103,7 @@ unsigned UiCardPathLayout(const UiCardSelectParams& params, float aspect, Vec3* 
 Vec3 UiCardPathEvaluate(const Vec3* points, unsigned count, float t);
 
 uintptr_t UiCardSelectFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A card face: one texture, from an art file (loaded with the texture flags) or a texture the
+// caller keeps; the caller closes the material.
+HGrMaterial UiCardFaceFromArt(uint32_t fileId, uint32_t textureFlags);
+HGrMaterial UiCardFaceFromTexture(HGrTexture texture);

@@ -1,13 +1,11 @@
 // The play-style choice.
 #include "Vy/Ui/Controls/UiPlayStyle.h"
 
-#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Gr/GrMaterial.h"
-#include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Ui/Controls/UiCardSelect.h"
 #include "Vy/Ui/Controls/UiCtl.h"
@@ -35,17 +33,6 @@ struct ICardSpec
     uint32_t caption;
 };
 constexpr ICardSpec CARDS[] = {{164471, 380}, {164473, 382}};
-
-HGrMaterial ICardMaterial(uint32_t fileId)
-{
-    char16_t name[8];
-    FileMakeArchivePath(fileId, name);
-    const HGrTexture texture = GrTextureCreateFromFile(name, CARD_TEXTURE_FLAGS);
-    const int32_t op = 0;
-    const HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
-    HandleCloseSafe(texture);
-    return material;
-}
 
 class CUiPlayStyle : public UiCtlInstance
 {
@@ -75,7 +62,7 @@ public:
         FrameSetTextStyle(cards, CARDS_TEXT_STYLE);
         for (uint32_t i = 0; i < 2; ++i)
         {
-            const UiCardAdd add = {1, ICardMaterial(CARDS[i].textureFile), {0, 0, 1, 1}};
+            const UiCardAdd add = {1, UiCardFaceFromArt(CARDS[i].textureFile, CARD_TEXTURE_FLAGS), {0, 0, 1, 1}};
             FrameSendMsg(cards, UI_CARD_MSG_ADD, (uintptr_t)&add, 0);
             HandleCloseSafe(add.face);
             const UiCardCaption caption = {i, 0, TextEncodeString(CARDS[i].caption)};

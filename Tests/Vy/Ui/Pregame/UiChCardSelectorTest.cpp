@@ -1,0 +1,115 @@
+// The character card selector: the art by the place a character was last, cards by name (select,
+// delete keeping the place, rename), and no portraits on a device without render targets.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Net/Gc/NetGameClient.h"
+#include "Vy/Const/ConstMission.h"
+#include "Vy/Ui/Controls/UiCardSelect.h"
+#include "Vy/Ui/Pregame/UiChCardSelector.h"
+#include "Vy/Ui/UiChModel.h"
+
+#include <string>
+
+namespace
+{
+
+using namespace uitest;
+
+NetCharacter IRecord(const std::u16string& name)
+{
+    NetCharacter c = {};
+    name.copy(c.name, 20);
+    c.dataBytes = 1; // the empty summary
+    return c;
+}
+
+
+class UiChCardSelectorTest : public UiFixture
+{
+protected:
+    unsigned Selector(const std::vector<std::u16string>& names)
+    {
+        const unsigned selector = At(UiChCardSelectorProc, {0, 0, 600, 200}, 0, 0);
+        for (const std::u16string& name : names)
+        {
+            if (name.empty())
+            {
+                const UiChCardAdd empty = {nullptr, nullptr};
+                FrameSendMsg(selector, UI_CH_CARDS_MSG_ADD, (uintptr_t)&empty, 0);
+                continue;
+            }
+            const NetCharacter record = IRecord(name);
+            CUiChModel* model = new CUiChModel;
+            model->IncRef();
+            const UiChCardAdd add = {&record, model};
+            FrameSendMsg(selector, UI_CH_CARDS_MSG_ADD, (uintptr_t)&add, 0);
+            model->DecRef(); // the card keeps its own
+        }
+        return selector;
+    }
+    static int32_t Selected(unsigned selector)
+    {
+        int32_t index = -2;
+        FrameSendMsg(selector, UI_CH_CARDS_MSG_GET_SELECTED, 0, (uintptr_t)&index);
+        return index;
+    }
+};
+
+} // namespace
+
+TEST_F(UiChCardSelectorTest, TheArtFollowsThePlaceTheCharacterWasLast)
+{
+    EXPECT_EQ(UiChCardArt(false, 0), 164404u); // a summary that did not decode
+    EXPECT_EQ(UiChCardArt(true, 877), 164404u);
+    // The art of each mission type, as the selection screen's table gives it.
+    const uint32_t byType[27] = {164400, 164406, 164414, 164418, 164410, 164402, 164422, 164404, 164420,
+                                 164408, 164416, 164412, 256676, 256674, 256670, 256672, 256678, 283980,
+                                 283986, 283982, 283984, 293931, 256674, 283984, 164412, 164400, 164400};
+    unsigned checked = 0;
+    for (uint32_t mission = 0; mission < 877; ++mission)
+        if (const ConstMissionClientData* row = ConstMissionGetClientData(mission))
+        {
+            const uint32_t expected = row->mapType < 27 ? byType[row->mapType] : 164404u;
+            EXPECT_EQ(UiChCardArt(true, mission), expected) << mission;
+            ++checked;
+        }
+    EXPECT_GT(checked, 0u);
+}
+
+TEST_F(UiChCardSelectorTest, CardsAreFoundByNameAndADeletedOneKeepsItsPlace)
+{
+    const unsigned selector = Selector({u"Aril Venn", u"", u"Cato"});
+    FrameSendMsg(selector, UI_CH_CARDS_MSG_SELECT, (uintptr_t)u"Cato", 0);
+    EXPECT_EQ(Selected(selector), 2);
+    FrameSendMsg(selector, UI_CH_CARDS_MSG_SELECT, (uintptr_t)u"Nobody", 0); // nothing changes
+    EXPECT_EQ(Selected(selector), 2);
+
+    char16_t names[40] = {};
+    std::u16string(u"Cato").copy(names, 4);
+    std::u16string(u"Cato Renamed").copy(names + 20, 12);
+    FrameSendMsg(selector, UI_CH_CARDS_MSG_RENAME, (uintptr_t)names, 0);
+    FrameSendMsg(selector, UI_CH_CARDS_MSG_SELECT, (uintptr_t)u"Cato Renamed", 0);
+    EXPECT_EQ(Selected(selector), 2);
+
+    FrameSendMsg(selector, UI_CH_CARDS_MSG_DELETED, (uintptr_t)u"Aril Venn", 0);
+    FrameSendMsg(selector, UI_CH_CARDS_MSG_SELECT, (uintptr_t)u"Aril Venn", 0);
+    EXPECT_EQ(Selected(selector), 2); // no card has the name now
+    FrameSendMsg(selector, UI_CH_CARDS_MSG_SELECT, (uintptr_t)u"Cato Renamed", 0);
+    EXPECT_EQ(Selected(selector), 2); // the deleted card's place is still there
+}
+
+TEST_F(UiChCardSelectorTest, WithoutRenderTargetsNoCardTakesAPortrait)
+{
+    std::vector<std::u16string> names;
+    for (char16_t c = u'A'; c < u'A' + 11; ++c)
+        names.push_back(std::u16string(u"Hero ") + c);
+    const unsigned selector = Selector(names);
+    for (unsigned i = 0; i < 10; ++i)
+        Step();
+    int32_t owners[UI_CH_CARDS_TARGETS];
+    bool portraits = true;
+    UiChCardSelectorTargetsForTests(selector, owners, &portraits);
+    EXPECT_FALSE(portraits); // the test device reports no render targets
+    for (int32_t owner : owners)
+        EXPECT_EQ(owner, -1);
+}

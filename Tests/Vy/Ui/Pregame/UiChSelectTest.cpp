@@ -1,0 +1,307 @@
+// Character selection: the saved custom order and its repair, the PvP order, and the screen
+// over a scripted account: the pregame's slots in order, play with its exact record, a character
+// that must be renamed first, and a deletion that keeps the saved order.
+#include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Net/Gc/NetGameClient.h"
+#include "Tests/Support/SummaryRecordWriter.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Pregame/UiChSelect.h"
+#include "Vy/Ui/UiPregame.h"
+
+#include <functional>
+#include <string>
+
+namespace
+{
+
+using namespace uitest;
+
+std::vector<NetCharacter> s_characters;
+std::u16string s_current;
+std::vector<std::string> s_requests;
+
+NetCharacter ICharacter(const std::u16string& name, std::vector<uint8_t> summary, uint32_t playError = 0)
+{
+    NetCharacter c = {};
+    name.copy(c.name, 20);
+    c.dataBytes = (uint32_t)summary.size();
+    std::copy(summary.begin(), summary.end(), c.data);
+    c.value = playError;
+    for (unsigned i = 0; i < 16; ++i)
+        c.id[i] = (uint8_t)(name[0] + i);
+    return c;
+}
+
+std::string INarrow(const char16_t* name)
+{
+    std::string s;
+    for (unsigned i = 0; i < 20 && name[i]; ++i)
+        s.push_back((char)name[i]);
+    return s;
+}
+
+const UiChSelectNet s_net = {
+    [](unsigned index, NetCharacter* out) {
+        if (index >= s_characters.size())
+            return 0;
+        *out = s_characters[index];
+        return 1;
+    },
+    [](const char16_t* name, NetCharacter* out) {
+        *out = {};
+        const std::u16string wanted = name ? std::u16string(name) : s_current;
+        for (const NetCharacter& c : s_characters)
+            if (!wanted.empty() && std::u16string(c.name, std::min<size_t>(20, std::char_traits<char16_t>::length(c.name))) == wanted)
+                *out = c;
+    },
+    [] { return 4u; },
+    [] { return 1u; },
+    [] { return 0u; },
+    [](const char16_t* name) { s_requests.push_back("play " + INarrow(name)); },
+    [](const char16_t* name) { s_requests.push_back("delete " + INarrow(name)); },
+    [](uint32_t kind) { s_requests.push_back("cancel " + std::to_string(kind)); },
+};
+
+struct Notice
+{
+    uint32_t id;
+    std::string name;      // add slot: the record's name ("" for an empty slot); select: the name
+    UiChPlayRecord play{}; // play
+};
+std::vector<Notice> s_notices;
+
+class UiChSelectTest : public UiChFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiChFixture::SetUp();
+        s_requests.clear();
+        s_notices.clear();
+        s_current.clear();
+        UiChSelectSetNet(&s_net);
+        s_onNotify = [](const FrameNotifyMsg& n) {
+            if (n.childCode != 1)
+                return;
+            Notice notice = {n.notifyId, ""};
+            if (n.notifyId == UI_CH_SELECT_NOTIFY_ADD_SLOT)
+            {
+                const UiPregameAddSlot& add = *(const UiPregameAddSlot*)n.wparam;
+                notice.name = add.record ? INarrow(add.record->name) : "";
+            }
+            else if (n.notifyId == UI_CH_SELECT_NOTIFY_SELECT || n.notifyId == UI_CH_SELECT_NOTIFY_DELETED)
+                notice.name = n.wparam ? INarrow((const char16_t*)n.wparam) : "(none)";
+            else if (n.notifyId == UI_CH_SELECT_NOTIFY_PLAY)
+                notice.play = *(const UiChPlayRecord*)n.wparam;
+            s_notices.push_back(notice);
+        };
+        // A PvP character of chapter 1 (summary bit 9), a plain one, one that must be renamed and
+        // one whose summary does not decode.
+        s_characters = {ICharacter(u"Dara", SummaryRecordWriter::Record(7, 0, 0x201, 0)),
+                        ICharacter(u"Bren", {0}), ICharacter(u"Cael", {0}, UI_CH_SELECT_PLAY_ERROR_RENAME),
+                        ICharacter(u"Abel", {1, 2, 3})};
+    }
+    void TearDown() override
+    {
+        s_onNotify = nullptr;
+        UiChSelectSetNet(nullptr);
+        UiChFixture::TearDown();
+    }
+    unsigned Screen()
+    {
+        unsigned screen = 0;
+        Do([&] { screen = At(UiChSelectProc, {0, 0, 640, 480}); });
+        return screen;
+    }
+    void Prefs(uint32_t mode, const std::u16string& saved)
+    {
+        Do([&] {
+            PrefSetEnum(0, mode);
+            PrefSetString(1, saved.c_str());
+        });
+    }
+    std::u16string SavedOrder()
+    {
+        std::u16string saved;
+        Do([&] { saved = PrefGetString(1); });
+        return saved;
+    }
+    void Send(unsigned frame, uint32_t msg, uintptr_t wparam)
+    {
+        Do([&] { FrameSendMsg(frame, msg, wparam, 0); });
+    }
+    std::vector<std::string> Slots()
+    {
+        std::vector<std::string> names;
+        for (const Notice& n : s_notices)
+            if (n.id == UI_CH_SELECT_NOTIFY_CLEAR)
+                names.clear();
+            else if (n.id == UI_CH_SELECT_NOTIFY_ADD_SLOT)
+                names.push_back(n.name.empty() ? "-" : n.name);
+        return names;
+    }
+    void Click(unsigned screen, uint32_t button) { Send(FrameGetChild(screen, button), CTLBTN_MSG_CLICK, 0); }
+    void Result(unsigned screen, uint32_t event, uint32_t result, const char16_t* name = nullptr)
+    {
+        struct
+        {
+            uint32_t result;
+            char16_t name[20];
+        } record = {result, {}};
+        if (name)
+            std::u16string(name).copy(record.name, 20);
+        (void)screen;
+        Post(event, record);
+    }
+};
+
+std::vector<UiChSelectEntry> IEntries(std::initializer_list<const char16_t*> names)
+{
+    std::vector<UiChSelectEntry> list;
+    for (const char16_t* n : names)
+        list.push_back({(uint32_t)-1, n, false, true});
+    return list;
+}
+
+} // namespace
+
+TEST(UiChSelectOrder, TheSavedOrderIsAppliedAndRepaired)
+{
+    const struct
+    {
+        std::u16string saved;
+        std::vector<uint32_t> positions;
+        bool valid;
+    } cases[] = {
+        {{3, 1, 2}, {2, 0, 1}, true},
+        {{2, 2, 1}, {1, 2, 0}, false},  // a repeated position: the third takes the lowest free one
+        {{9, 1}, {1, 0, 2}, false},     // out of range
+        {{}, {0, 1, 2}, true},          // nothing saved: list order
+        {{2}, {1, 0, 2}, true},         // shorter than the list: the rest fill the free places
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<UiChSelectEntry> list = IEntries({u"Abel", u"Bren", u"Cael"});
+        EXPECT_EQ(UiChSelectApplyOrder(&list, c.saved), c.valid);
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(list[i].index, c.positions[i]) << i;
+        const std::u16string saved = UiChSelectSavedOrder(list);
+        ASSERT_EQ(saved.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ((uint32_t)saved[i], c.positions[i] + 1);
+    }
+    std::vector<UiChSelectEntry> withEmpty = IEntries({u"Abel", u"", u"Cael"});
+    UiChSelectApplyOrder(&withEmpty, u"");
+    EXPECT_EQ(UiChSelectSavedOrder(withEmpty).size(), 1u); // saved up to the first empty slot
+}
+
+TEST(UiChSelectOrder, PvpCharactersComeFirstThenByNameWithBrokenAndEmptyLast)
+{
+    std::vector<UiChSelectEntry> list = {{0, u"", false, false},
+                                         {0, u"Zed", false, false},
+                                         {0, u"Bren", false, true},
+                                         {0, u"Yara", true, true},
+                                         {0, u"Abel", false, true},
+                                         {0, u"Cyd", true, true}};
+    std::sort(list.begin(), list.end(),
+              [](const UiChSelectEntry& a, const UiChSelectEntry& b) { return UiChSelectPvpCompare(a, b) < 0; });
+    const std::vector<std::u16string> expected = {u"Cyd", u"Yara", u"Abel", u"Bren", u"Zed", u""};
+    for (size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list[i].name, expected[i]) << i;
+}
+
+TEST_F(UiChSelectTest, TheSlotsFollowTheSortModeAndABrokenOrderIsSavedRepaired)
+{
+    const struct
+    {
+        uint32_t mode;
+        std::vector<std::string> slots;
+    } cases[] = {
+        {0, {"Cael", "Abel", "Bren", "Dara"}}, // the saved order below
+        {1, {"Abel", "Bren", "Cael", "Dara"}},
+        {2, {"Dara", "Bren", "Cael", "Abel"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        Prefs(c.mode, {2, 3, 1, 4});
+        s_notices.clear();
+        const unsigned screen = Screen();
+        EXPECT_EQ(Slots(), c.slots);
+        Do([&] { FrameDestroy(screen); });
+    }
+    // Positions 2, 2, 9: repaired and saved again.
+    Prefs(0, {2, 2, 9});
+    s_notices.clear();
+    Screen();
+    EXPECT_EQ(Slots(), (std::vector<std::string>{"Bren", "Abel", "Cael", "Dara"}));
+    EXPECT_EQ(SavedOrder(), (std::u16string{2, 1, 3, 4}));
+}
+
+TEST_F(UiChSelectTest, PlaySendsTheRequestAndHandsThePregameTheExactRecord)
+{
+    Prefs(1, u"");
+    const unsigned screen = Screen();
+    Send(screen, UI_CH_SELECT_MSG_SELECT_NAMED, (uintptr_t)u"Dara");
+    Click(screen, UI_CH_SELECT_CHILD_PLAY);
+    EXPECT_EQ(s_requests, (std::vector<std::string>{"play Dara"}));
+    EXPECT_FALSE(FrameIsEnabled(screen));
+    Result(screen, UI_CH_SELECT_NET_PLAY, 0);
+    EXPECT_TRUE(FrameIsEnabled(screen));
+    ASSERT_FALSE(s_notices.empty());
+    const Notice& play = s_notices.back();
+    ASSERT_EQ(play.id, UI_CH_SELECT_NOTIFY_PLAY);
+    const NetCharacter& dara = s_characters[0];
+    EXPECT_EQ(memcmp(play.play.value, dara.id, 16), 0);
+    EXPECT_EQ(INarrow(play.play.name), "Dara");
+    EXPECT_EQ(play.play.summaryBytes, dara.dataBytes);
+    EXPECT_EQ(memcmp(play.play.summary, dara.data, 64), 0);
+    EXPECT_EQ(play.play.status, 1u); // the first status item
+
+    // The current character plays without a request; one that must be renamed does not play.
+    s_requests.clear();
+    s_current = u"Bren";
+    s_notices.clear();
+    Send(screen, UI_CH_SELECT_MSG_PLAY_NAMED, (uintptr_t)u"Bren");
+    EXPECT_TRUE(s_requests.empty());
+    ASSERT_FALSE(s_notices.empty());
+    EXPECT_EQ(s_notices.back().id, UI_CH_SELECT_NOTIFY_PLAY);
+    s_notices.clear();
+    Send(screen, UI_CH_SELECT_MSG_PLAY_NAMED, (uintptr_t)u"Cael");
+    EXPECT_TRUE(s_requests.empty());
+    const unsigned rename = FrameGetChild(screen, UI_CH_SELECT_CHILD_RENAME_DIALOG);
+    ASSERT_NE(rename, 0u) << "asks for a new name";
+    // The renamed character stays selected under its new name, and the pregame is told both.
+    char16_t names[40] = {};
+    std::u16string(u"Cael").copy(names, 4);
+    std::u16string(u"Cael Anew").copy(names + 20, 9);
+    s_notices.clear();
+    Do([&] { FrameNotifyParent(rename, 7, (uintptr_t)names, 0); });
+    ASSERT_FALSE(s_notices.empty());
+    EXPECT_EQ(s_notices[0].id, UI_CH_SELECT_NOTIFY_RENAMED);
+    for (const Notice& n : s_notices)
+        EXPECT_NE(n.id, UI_CH_SELECT_NOTIFY_PLAY);
+}
+
+TEST_F(UiChSelectTest, ADeletionEmptiesItsSlotAndKeepsTheOthersInPlace)
+{
+    Prefs(0, {4, 3, 2, 1});
+    const unsigned screen = Screen();
+    EXPECT_EQ(Slots(), (std::vector<std::string>{"Dara", "Cael", "Bren", "Abel"}));
+    Send(screen, UI_CH_SELECT_MSG_SELECT_NAMED, (uintptr_t)u"Bren");
+    Click(screen, UI_CH_SELECT_CHILD_DELETE);
+    const unsigned dialog = FrameGetChild(screen, UI_CH_SELECT_CHILD_DELETE_DIALOG);
+    ASSERT_TRUE(dialog);
+    Do([&] { FrameNotifyParent(dialog, 7, (uintptr_t)u"Bren", 0); });
+    EXPECT_EQ(s_requests, (std::vector<std::string>{"delete Bren"}));
+    s_characters[1].status = 1; // the server deleted it
+    s_notices.clear();
+    Result(screen, UI_CH_SELECT_NET_DELETE, 0, u"Bren");
+    ASSERT_FALSE(s_notices.empty());
+    EXPECT_EQ(s_notices[0].id, UI_CH_SELECT_NOTIFY_DELETED);
+    EXPECT_EQ(s_notices[0].name, "Bren");
+    // The others keep their places: Dara first, Cael second, Abel fourth.
+    EXPECT_EQ(Slots(), (std::vector<std::string>{"Dara", "Cael", "-", "Abel"}));
+}

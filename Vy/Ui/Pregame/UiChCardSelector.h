@@ -1,0 +1,61 @@
+// The card selector of character selection (child 21, "Selector"): one card per slot on the
+// interface's card-select control (child 0). A character's card shows a portrait of the
+// character rendered into one of eight 128 x 128 render targets, or, without render targets, the
+// art of the kind of place where the character was last; an empty slot shows the empty-card art.
+// Each character's card carries its name as its caption.
+//
+// Portraits: every prepared frame while the selector is shown, each card that stands on the
+// control's path and has no portrait yet gets the next target in turn (0 to 7, then 0 again), so
+// more than eight cards share the targets. When a target passes to another card, the card that
+// held it loses its portrait and is rendered again the next time it is on the path.
+//
+// Messages (from the selection screen): 84 add {record, model} or {0, 0} for an empty slot; 85
+// clear; 86 select by name (null: none); 87 the selected index (lparam -> int32_t); 88 a deleted
+// name (its place stays, empty); 89 rename {old name, new name}. Notification 8 to the screen:
+// UiChCardSelectNotify.
+//
+// Interface thread only. A card index the control reports past the cards asserts.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+
+struct NetCharacter;
+class CUiChModel;
+
+enum : uint32_t
+{
+    UI_CH_CARDS_MSG_ADD = 84,      // wparam -> UiChCardAdd
+    UI_CH_CARDS_MSG_CLEAR = 85,
+    UI_CH_CARDS_MSG_SELECT = 86,   // wparam -> name or null
+    UI_CH_CARDS_MSG_GET_SELECTED = 87, // lparam -> int32_t
+    UI_CH_CARDS_MSG_DELETED = 88,  // wparam -> name
+    UI_CH_CARDS_MSG_RENAME = 89,   // wparam -> char16_t[40]: old name, new name at 20
+    UI_CH_CARDS_NOTIFY_SELECT = 8, // wparam -> UiChCardSelectNotify
+    UI_CH_CARDS_CHILD_CONTROL = 0,
+    UI_CH_CARDS_TARGETS = 8,
+    UI_CH_CARDS_PORTRAIT_SIZE = 128,
+};
+
+constexpr uint32_t UI_CH_CARDS_EMPTY_ART = 164398;
+constexpr uint32_t UI_CH_CARDS_UNKNOWN_ART = 164404;
+constexpr uint32_t UI_CH_CARDS_HEAD_POINT = 0x9A20;
+
+struct UiChCardAdd
+{
+    const NetCharacter* record; // null: an empty slot
+    CUiChModel* model;
+};
+
+struct UiChCardSelectNotify
+{
+    const char16_t* name; // null for an empty card
+    uint32_t activate;
+    uint32_t index;
+};
+
+// The card art of a character last on `mission` (decoded tells whether its summary decoded).
+uint32_t UiChCardArt(bool decoded, uint32_t mission);
+uintptr_t UiChCardSelectorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// Tests: which card each target's portrait belongs to (-1 none), and whether portraits are on.
+void UiChCardSelectorTargetsForTests(unsigned frameId, int32_t owners[UI_CH_CARDS_TARGETS], bool* portraits);

@@ -1,0 +1,98 @@
+// The character selection screen: the pregame's child 1. It lists the account's characters and
+// empty slots on the card selector (child 21) in the order the player chose (custom, by name, or
+// PvP characters first), keeps the pregame's slots in step with it, and offers play, create,
+// delete, rename, edit account and log out. Play sends the play request and, on success, hands
+// the pregame the play record (its notification 15); a character whose play-error code is 107
+// must be renamed first: the rename dialog (child 20) opens instead.
+//
+// The custom order is string preference 1 ("SlotOrder"): character k of the name-sorted list
+// stands at position saved[k] - 1. A saved order with repeated or out-of-range positions is
+// repaired (the rest take the lowest free positions in list order) and saved again.
+//
+// What the screen asks of the authentication client goes through UiChSelectNet, which tests
+// replace. Not built yet: the status
+// drop list (the status is always the first item's, 1), the sort control's own drop list (the sort
+// mode comes from enumerated preference 0 and notification 7 of child 23), the network-wait
+// dialogs (the screen is disabled while a request runs).
+//
+// Interface thread only. Playing without a selected name and deleting with no character are
+// assertions.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+#include "Vy/Ui/UiPregame.h" // UiChPlayRecord
+
+#include <string>
+#include <vector>
+
+struct NetCharacter;
+
+enum : uint32_t
+{
+    UI_CH_SELECT_CHILD_LOGOUT = 6,
+    UI_CH_SELECT_CHILD_PLAY = 7,
+    UI_CH_SELECT_CHILD_PLAY_NO_CHAR = 8,
+    UI_CH_SELECT_CHILD_CREATE = 10,
+    UI_CH_SELECT_CHILD_CREATE_NO_CHAR = 11,
+    UI_CH_SELECT_CHILD_DELETE = 12,
+    UI_CH_SELECT_CHILD_EDIT_ACCOUNT = 13,
+    UI_CH_SELECT_CHILD_INFO = 14,
+    UI_CH_SELECT_CHILD_DELETE_DIALOG = 15,
+    UI_CH_SELECT_CHILD_RENAME = 16,
+    UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG = 19,
+    UI_CH_SELECT_CHILD_RENAME_DIALOG = 20,
+    UI_CH_SELECT_CHILD_SELECTOR = 21,
+    UI_CH_SELECT_CHILD_SLOT_COUNT = 22,
+    UI_CH_SELECT_CHILD_SORT = 23,
+    UI_CH_SELECT_CHILD_ERROR = 26,
+};
+
+enum : uint32_t
+{
+    UI_CH_SELECT_MSG_PLAY_NAMED = 85, // wparam -> name
+    UI_CH_SELECT_MSG_SELECT_NAMED = 86,
+    UI_MSG_ACCOUNT_REFRESH = 0x10000006,
+    UI_CH_SELECT_NET_DELETE = 33, // {result, name[20]}
+    UI_CH_SELECT_NET_PLAY = 35,   // {result}
+    UI_CH_SELECT_NET_REFRESH = 36,
+    UI_CH_SELECT_TRANS_DELETE = 12,
+    UI_CH_SELECT_TRANS_PLAY = 17,
+    UI_CH_SELECT_PLAY_ERROR_RENAME = 107,
+};
+
+struct UiChSelectNet
+{
+    int (*getCharacter)(unsigned index, NetCharacter* out);
+    void (*getCharacterByName)(const char16_t* name, NetCharacter* out); // null: the current one
+    unsigned (*slotTotal)();
+    unsigned (*renamesBought)();
+    uint32_t (*renamesUsed)();
+    void (*play)(const char16_t* name);
+    void (*remove)(const char16_t* name);
+    void (*cancel)(uint32_t kind);
+    void (*rename)(const char16_t* oldName, const char16_t* newName);
+    void (*paidRename)(const char16_t* oldName, const char16_t* newName);
+    void (*addPaidRenameUsed)();
+};
+// Null: the authentication client.
+void UiChSelectSetNet(const UiChSelectNet* net);
+const UiChSelectNet* UiChSelectGetNet();
+
+// A listed entry: the slot position of the custom order (-1 unassigned) and the record (zeroed
+// for an empty slot).
+struct UiChSelectEntry
+{
+    uint32_t index;
+    std::u16string name;
+    bool pvp;
+    bool valid; // the summary decoded
+};
+// Applies the saved order to a name-sorted list; false when the saved order was not fully valid.
+bool UiChSelectApplyOrder(std::vector<UiChSelectEntry>* list, const std::u16string& saved);
+// The order to save: one character per entry until the first empty one.
+std::u16string UiChSelectSavedOrder(const std::vector<UiChSelectEntry>& list);
+// Above 0 when a goes after b: empty names last, then undecodable summaries, PvP characters first,
+// then by name.
+int UiChSelectPvpCompare(const UiChSelectEntry& a, const UiChSelectEntry& b);
+
+uintptr_t UiChSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
