@@ -34,15 +34,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -52,7 +54,8 @@ constexpr unsigned kJourneyLimitMs = 240000;
 // Runs the client from its own folder in `root` (where it keeps its archive, beside the empty
 // snapshot archive that makes it run there rather than as the installer), headless without a
 // display, and checks that it patched and ended cleanly.
-void IExpectPatchedRun(const std::string& root, const std::string& display)
+// The client's program in <root>/client, beside the snapshot archive: its path.
+std::string IPlaceClient(const std::string& root)
 {
     const std::string program = root + "/client/Vy";
     std::filesystem::create_directories(root + "/client");
@@ -61,6 +64,12 @@ void IExpectPatchedRun(const std::string& root, const std::string& display)
     if (linked)
         std::filesystem::copy_file(VY_CLIENT, program);
     std::filesystem::copy_file(VY_REALM_SNAPSHOT, root + "/client/Vy.snapshot");
+    return program;
+}
+
+void IExpectPatchedRun(const std::string& root, const std::string& display)
+{
+    const std::string program = IPlaceClient(root);
     std::vector<std::string> command = {program, "-log"};
     if (display.empty())
         command.push_back("-nopatchui");
@@ -239,6 +248,61 @@ TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsClean
     IExpectPatchedRun(root.Path(), "");
     IExpectExpandedContent(root.Path());
     ExeIoShutdown();
+}
+
+// The last "N files remaining" of the client's log in `root`, -1 before the first.
+int ILastFilesRemaining(const std::string& root)
+{
+    const std::string log = ReadFileBytes(root + "/data/Orrendel/Vy.log");
+    const std::string mark = " files remaining (";
+    const size_t at = log.rfind(mark);
+    if (at == std::string::npos)
+        return -1;
+    size_t begin = at;
+    while (begin > 0 && isdigit((unsigned char)log[begin - 1]))
+        --begin;
+    return begin == at ? -1 : atoi(log.c_str() + begin);
+}
+
+// The realm stopped (SIGSTOP) in the middle of a patch and continued (SIGCONT) 10 s later, well
+// within the client's minute without a server: the client waits meanwhile, then finishes the
+// patch from the same realm and ends with status 0, up to date.
+TEST(RealmJourney, AClientWaitsForARealmStoppedInThePatchAndFinishesOnceItGoesOn)
+{
+    TempDir root;
+    const std::string program = IPlaceClient(root.Path());
+    // The session makes its network folder, where it keeps the realm's process id, in TMPDIR.
+    const std::string net = root.Path() + "/net";
+    std::filesystem::create_directories(net);
+    std::vector<std::string> env = RealmClientEnv(root.Path(), "");
+    env.push_back("TMPDIR=" + net);
+    ChildProcess session;
+    ASSERT_TRUE(session.StartProgram(RealmSessionArgv(root.Path(), {program, "-log", "-nopatchui"}), env,
+                                     root.Path()));
+    int realm = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            for (const auto& entry : std::filesystem::directory_iterator(net))
+                if (std::filesystem::exists(entry.path() / "realm.pid"))
+                    realm = atoi(ReadFileBytes((entry.path() / "realm.pid").string()).c_str());
+            return realm > 0 && ILastFilesRemaining(root.Path()) > 0;
+        },
+        120000))
+        << "the patch never began: " << session.Output();
+    ASSERT_EQ(kill(realm, SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const int remaining = ILastFilesRemaining(root.Path());
+    int status = -1;
+    const bool endedWhileStopped = session.Wait(1, &status);
+    ASSERT_EQ(kill(realm, SIGCONT), 0);
+    EXPECT_FALSE(endedWhileStopped) << "status " << status << ": " << session.Output();
+    EXPECT_GT(remaining, 0) << "the patch ended before the realm stopped";
+    ASSERT_TRUE(endedWhileStopped || session.Wait(kJourneyLimitMs, &status)) << session.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << session.Output() << ReadFileBytes(root.Path() + "/realm.log");
+    EXPECT_NE(session.Output().find("is up to date"), std::string::npos) << session.Output();
+    EXPECT_EQ(ILastFilesRemaining(root.Path()), 0);
 }
 
 // Rows from `top` down of an image.
