@@ -39,8 +39,9 @@ void IStop()
     }
 }
 
-// Starts Xvfb and waits for its display number: the pid and ":<n>", else false and why.
-bool IStartServer(int* pidOut, std::string* display, std::string* why)
+// Starts Xvfb with a screen of `screen` ("<width>x<height>x<depth>") and waits for its display
+// number: the pid and ":<n>", else false and why.
+bool IStartServer(int* pidOut, std::string* display, std::string* why, const char* screen = "1280x1024x24")
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -49,7 +50,7 @@ bool IStartServer(int* pidOut, std::string* display, std::string* why)
         return false;
     }
     const std::string fdText = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24",
+    const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen,
                           "-nolisten", "tcp", "-noreset", nullptr};
     // The server ends with this process however it ends (a crash or a kill included): the
     // kernel sends it SIGTERM when the thread that started it, the test's main thread, is gone.
@@ -155,10 +156,10 @@ const std::string& XvfbDisplayName()
     return IState().display;
 }
 
-bool XvfbServer::Start(std::string* why)
+bool XvfbServer::Start(std::string* why, const char* screen)
 {
     std::string reason;
-    if (!IStartServer(&m_pid, &m_display, why ? why : &reason))
+    if (!IStartServer(&m_pid, &m_display, why ? why : &reason, screen))
     {
         m_pid = 0;
         return false;

@@ -26,8 +26,8 @@ public:
     ~XvfbServer() { Kill(); }
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
-    // False with the reason in *why when it cannot start.
-    bool Start(std::string* why);
+    // False with the reason in *why when it cannot start. The screen is "<width>x<height>x<depth>".
+    bool Start(std::string* why, const char* screen = "1280x1024x24");
     // Ends the server at once (SIGKILL), as a crash or a lost connection would, and reaps it.
     void Kill();
     const std::string& Display() const { return m_display; }

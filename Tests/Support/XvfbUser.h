@@ -2,7 +2,7 @@
 // that finds a program's top-level window by its title and clicks and types into it through
 // XTest, as a person would, and looks at it (a screenshot). For tests whose program, in this
 // process or a child, waits for the user. Header-only; the user links X11 and Xtst (X11::X11
-// X11::Xtst).
+// X11::Xtst), and Xrandr (X11::Xrandr) when it resizes the screen.
 #pragma once
 
 #include "Tests/Support/Png.h"
@@ -13,9 +13,11 @@
 #include <X11/keysym.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -192,6 +194,53 @@ public:
         if (children)
             XFree(children);
         return ok;
+    }
+
+    // Sets the screen to width x height through XRandR, as a user changing the display's resolution
+    // would: a mode of that size on the server's one output (Xvfb makes any size up to the one it
+    // started with). False when the server refuses.
+    bool ResizeScreen(int width, int height)
+    {
+        const Window root = DefaultRootWindow(m_display);
+        XRRScreenResources* resources = XRRGetScreenResources(m_display, root);
+        if (!resources || !resources->noutput || !resources->ncrtc)
+        {
+            if (resources)
+                XRRFreeScreenResources(resources);
+            return false;
+        }
+        RRMode mode = 0;
+        for (int i = 0; i < resources->nmode; ++i)
+            if ((int)resources->modes[i].width == width && (int)resources->modes[i].height == height)
+                mode = resources->modes[i].id;
+        if (!mode)
+        {
+            char name[32];
+            snprintf(name, sizeof(name), "%dx%d", width, height);
+            XRRModeInfo info = {};
+            info.width = (unsigned)width;
+            info.height = (unsigned)height;
+            info.hTotal = (unsigned)width;
+            info.vTotal = (unsigned)height;
+            info.dotClock = (unsigned long)width * (unsigned long)height * 60;
+            info.name = name;
+            info.nameLength = (unsigned)strlen(name);
+            mode = XRRCreateMode(m_display, root, &info);
+            XRRAddOutputMode(m_display, resources->outputs[0], mode);
+        }
+        // The screen holds the output's mode at every step: it grows before and shrinks after.
+        const int screen = DefaultScreen(m_display);
+        const bool grows = width > DisplayWidth(m_display, screen) || height > DisplayHeight(m_display, screen);
+        const int mmWidth = width * 254 / 960, mmHeight = height * 254 / 960; // 96 dots per inch
+        if (grows)
+            XRRSetScreenSize(m_display, root, width, height, mmWidth, mmHeight);
+        const Status set = XRRSetCrtcConfig(m_display, resources, resources->crtcs[0], CurrentTime, 0, 0,
+                                            mode, RR_Rotate_0, &resources->outputs[0], 1);
+        if (!grows)
+            XRRSetScreenSize(m_display, root, width, height, mmWidth, mmHeight);
+        XSync(m_display, False);
+        XRRFreeScreenResources(resources);
+        return set == RRSetConfigSuccess;
     }
 
 private:

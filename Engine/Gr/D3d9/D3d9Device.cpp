@@ -457,6 +457,7 @@ HRESULT CD3dDevice::Reset(D3DPRESENT_PARAMETERS* params)
     if (m_autoDepth && m_autoDepth->m_refs > 1 + (m_depth == m_autoDepth ? 1u : 0u))
         return ID3dMisuse("Reset while the depth surface is still referenced");
     (void)held;
+    D3d9LayerFollowScreen(&m_adapter);
     const HRESULT checked = ID3dCheckPresent(m_adapter, *params, "Reset");
     if (checked != D3D_OK)
     {

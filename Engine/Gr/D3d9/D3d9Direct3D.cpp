@@ -121,6 +121,7 @@ uint32_t CD3d9::GetAdapterModeCount(uint32_t adapter, uint32_t format)
     if (m_dead || adapter >= m_adapters.size())
         return 0;
     uint32_t count = 0;
+    D3d9LayerFollowScreen(&m_adapters[adapter]);
     const D3d9LayerAdapter& a = m_adapters[adapter];
     for (unsigned i = 0; i < a.modeCount; ++i)
         count += a.modes[i].Format == format;
@@ -136,6 +137,7 @@ HRESULT CD3d9::EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode
         return failure;
     if (adapter >= m_adapters.size() || !out)
         return ID3dMisuse("EnumAdapterModes: adapter %u", adapter);
+    D3d9LayerFollowScreen(&m_adapters[adapter]);
     const D3d9LayerAdapter& a = m_adapters[adapter];
     for (unsigned i = 0; i < a.modeCount; ++i)
         if (a.modes[i].Format == format && !mode--)
@@ -155,6 +157,7 @@ HRESULT CD3d9::GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* mode)
         return failure;
     if (adapter >= m_adapters.size() || !mode)
         return ID3dMisuse("GetAdapterDisplayMode: adapter %u", adapter);
+    D3d9LayerFollowScreen(&m_adapters[adapter]);
     *mode = m_adapters[adapter].desktop;
     return D3D_OK;
 }
@@ -333,6 +336,7 @@ HRESULT CD3d9::CreateDevice(uint32_t adapter, uint32_t deviceType, uintptr_t foc
     // as it documents, so a caller may try it first (not misuse).
     if ((behaviorFlags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
+    D3d9LayerFollowScreen(&m_adapters[adapter]);
     const D3d9LayerAdapter& a = m_adapters[adapter];
     if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
         !(a.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))

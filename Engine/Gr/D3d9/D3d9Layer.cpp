@@ -9,6 +9,7 @@
 #include "Engine/Gr/Window/X11/GrWindow.h"
 
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,27 @@ void ICopyText(char* dest, size_t size, const char* text)
 
 // ---- Configuration -----------------------------------------------------------------------------
 
+void D3d9LayerFollowScreen(D3d9LayerAdapter* adapter)
+{
+    Display* display = adapter->followsScreen ? OsX11GetDisplay() : nullptr;
+    if (!display)
+        return;
+    D3DDISPLAYMODE& desktop = adapter->desktop;
+    const int screen = DefaultScreen(display);
+    desktop.Width = (uint32_t)DisplayWidth(display, screen);
+    desktop.Height = (uint32_t)DisplayHeight(display, screen);
+    desktop.Format = DefaultDepth(display, screen) <= 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+    for (unsigned i = 0; i < adapter->modeCount; ++i)
+    {
+        const D3DDISPLAYMODE& m = adapter->modes[i];
+        if (m.Width == desktop.Width && m.Height == desktop.Height && m.Format == desktop.Format)
+            return;
+    }
+    const unsigned at = std::min(adapter->modeCount, D3D9_LAYER_MAX_MODES - 1);
+    adapter->modes[at] = desktop;
+    adapter->modeCount = at + 1;
+}
+
 void D3d9LayerDefaultAdapter(D3d9LayerAdapter* out)
 {
     memset(out, 0, sizeof(*out));
@@ -92,21 +114,16 @@ void D3d9LayerDefaultAdapter(D3d9LayerAdapter* out)
     caps.MaxVertexShaderConst = D3D_MAX_VS_CONSTANTS;
     caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
 
+    // The screen may open after the adapter is made (a probe at start): it is read when asked.
     out->desktop = {1024, 768, 60, D3DFMT_X8R8G8B8};
-    if (Display* display = OsX11GetDisplay())
-    {
-        const int screen = DefaultScreen(display);
-        out->desktop.Width = (uint32_t)DisplayWidth(display, screen);
-        out->desktop.Height = (uint32_t)DisplayHeight(display, screen);
-        if (DefaultDepth(display, screen) <= 16)
-            out->desktop.Format = D3DFMT_R5G6B5;
-    }
+    out->followsScreen = 1;
     GrDisplayMode mode;
     for (unsigned i = 0; out->modeCount < D3D9_LAYER_MAX_MODES && GrDisplayModeGet(0, i, &mode);
          ++i)
         out->modes[out->modeCount++] = {mode.width, mode.height, mode.refreshRate,
                                         mode.colorBits > 16 ? (uint32_t)D3DFMT_X8R8G8B8
                                                             : (uint32_t)D3DFMT_R5G6B5};
+    D3d9LayerFollowScreen(out);
     out->dedicatedMemory = (uint64_t)256 << 20;
     ICopyText(out->memoryDescription, sizeof(out->memoryDescription), id.Description);
 }

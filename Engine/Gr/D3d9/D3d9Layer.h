@@ -23,6 +23,9 @@ struct D3d9LayerAdapter
     // Quality levels of D3DMULTISAMPLE_NONMASKABLE; 0 when not offered.
     uint32_t nonMaskableQualities;
     D3DDISPLAYMODE desktop;
+    // 1 for the default adapter: on an X11 screen its desktop is the screen as it is now, and the
+    // screen's size is always one of its modes (D3d9LayerFollowScreen).
+    uint32_t followsScreen;
     unsigned modeCount;
     D3DDISPLAYMODE modes[D3D9_LAYER_MAX_MODES];
     // What the adapter's memory description gives (dedicated, shared system memory; both 0 when
@@ -35,6 +38,10 @@ struct D3d9LayerAdapter
 
 // The adapter the layer offers by default.
 void D3d9LayerDefaultAdapter(D3d9LayerAdapter* out);
+// An adapter that follows the screen takes its size as it is now (it may have been resized since)
+// as the desktop's, and lists it among its modes: the display mode never changes here, so full
+// screen is the screen at its own size. Others are left alone.
+void D3d9LayerFollowScreen(D3d9LayerAdapter* adapter);
 // Replaces the adapters (at most 8); count 0 offers none.
 void D3d9LayerSetAdapters(const D3d9LayerAdapter* adapters, unsigned count);
 unsigned D3d9LayerAdapterCount();

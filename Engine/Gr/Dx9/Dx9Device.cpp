@@ -83,8 +83,18 @@ void IPlaceWindow(Dx9DeviceContext* context, uint32_t bits)
         rect.left = (int32_t)IDx9MetricOr(context, GR_METRIC_WINDOW_X, (uint32_t)rect.left);
         rect.top = (int32_t)IDx9MetricOr(context, GR_METRIC_WINDOW_Y, (uint32_t)rect.top);
     }
-    width = (int32_t)IDx9MetricOr(context, GR_METRIC_WIDTH, (uint32_t)width);
-    height = (int32_t)IDx9MetricOr(context, GR_METRIC_HEIGHT, (uint32_t)height);
+    if (mode == GR_MODE_FULLSCREEN && context->desktopMode.Width && context->desktopMode.Height)
+    {
+        // The display mode never changes on this platform: full screen covers the desktop at its
+        // own size, whatever size the mode's metrics ask for (they learn it below).
+        width = (int32_t)context->desktopMode.Width;
+        height = (int32_t)context->desktopMode.Height;
+    }
+    else
+    {
+        width = (int32_t)IDx9MetricOr(context, GR_METRIC_WIDTH, (uint32_t)width);
+        height = (int32_t)IDx9MetricOr(context, GR_METRIC_HEIGHT, (uint32_t)height);
+    }
     Win32WindowRect placed = {rect.left, rect.top, rect.left + width, rect.top + height};
     if (context->devWindow)
     {
@@ -451,7 +461,7 @@ int IDx9DeviceUpdate(Dx9DeviceContext* context, uint32_t bits)
     if (callbacks.deviceSetMode)
         callbacks.deviceSetMode(context->deviceIndex, mode, 0);
 
-    if (mode == GR_MODE_WINDOWED || (bits & DX9_CHANGES_DESKTOP))
+    if (mode == GR_MODE_WINDOWED || mode == GR_MODE_FULLSCREEN || (bits & DX9_CHANGES_DESKTOP))
         IDx9DeviceReadDesktopMode(context);
     if (bits & DX9_CHANGE_SHADERS)
         IDxShaderDestroyAll(context);
@@ -750,9 +760,8 @@ void IDx9DeviceWindowEvent(const Win32WindowEvent& event, void* userData)
             }
             break;
         case GR_WINDOW_EVENT_DISPLAY_CHANGE:
-            if (mode == GR_MODE_FULLSCREEN)
-                IDx9DeviceReadDesktopMode(context);
-            else if (mode == GR_MODE_WINDOWED)
+            // Full screen follows the screen's new size as a window does its work area.
+            if (mode == GR_MODE_FULLSCREEN || mode == GR_MODE_WINDOWED)
             {
                 if (s_updating)
                     context->pendingChanges = DX9_CHANGES_DISPLAY;

@@ -399,7 +399,10 @@ inline std::u16string LoginFormText()
 
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
 // window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
-// login screen's.
+// login screen's. A form's default size is also the least size of the frame it is applied to, so
+// the root's is the least screen the frame system lays out (792 x 536 units: a smaller window gets
+// a larger screen of units): a larger one would make the root outgrow a small screen and put the
+// buttons off it.
 inline std::u16string FormText()
 {
     return u"[UiCtlGroupHeader]\r\n"
@@ -407,10 +410,10 @@ inline std::u16string FormText()
            u"CheckOpen = 4, 4, 16, 16, LT\r\n"
            u"TxtName = 24, 0, 176, 24, LRT\r\n"
            u"[UiRoot]\r\n"
-           u"DefSize = 1024, 768\r\n"
-           u"BtnMin = 955, 745, 21, 21, RB\r\n"
-           u"BtnRestore = 978, 745, 21, 21, RB\r\n"
-           u"BtnExit = 1001, 745, 21, 21, RB\r\n" +
+           u"DefSize = 792, 536\r\n"
+           u"BtnMin = 723, 513, 21, 21, RB\r\n"
+           u"BtnRestore = 746, 513, 21, 21, RB\r\n"
+           u"BtnExit = 769, 513, 21, 21, RB\r\n" +
            LoginFormText();
 }
 

@@ -34,11 +34,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
+#include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -48,7 +54,8 @@ constexpr unsigned kJourneyLimitMs = 240000;
 // Runs the client from its own folder in `root` (where it keeps its archive, beside the empty
 // snapshot archive that makes it run there rather than as the installer), headless without a
 // display, and checks that it patched and ended cleanly.
-void IExpectPatchedRun(const std::string& root, const std::string& display)
+// The client's program in <root>/client, beside the snapshot archive: its path.
+std::string IPlaceClient(const std::string& root)
 {
     const std::string program = root + "/client/Vy";
     std::filesystem::create_directories(root + "/client");
@@ -57,6 +64,12 @@ void IExpectPatchedRun(const std::string& root, const std::string& display)
     if (linked)
         std::filesystem::copy_file(VY_CLIENT, program);
     std::filesystem::copy_file(VY_REALM_SNAPSHOT, root + "/client/Vy.snapshot");
+    return program;
+}
+
+void IExpectPatchedRun(const std::string& root, const std::string& display)
+{
+    const std::string program = IPlaceClient(root);
     std::vector<std::string> command = {program, "-log"};
     if (display.empty())
         command.push_back("-nopatchui");
@@ -235,6 +248,61 @@ TEST(RealmJourney, TheHeadlessClientPatchesAFreshArchiveFromTheRealmAndEndsClean
     IExpectPatchedRun(root.Path(), "");
     IExpectExpandedContent(root.Path());
     ExeIoShutdown();
+}
+
+// The last "N files remaining" of the client's log in `root`, -1 before the first.
+int ILastFilesRemaining(const std::string& root)
+{
+    const std::string log = ReadFileBytes(root + "/data/Orrendel/Vy.log");
+    const std::string mark = " files remaining (";
+    const size_t at = log.rfind(mark);
+    if (at == std::string::npos)
+        return -1;
+    size_t begin = at;
+    while (begin > 0 && isdigit((unsigned char)log[begin - 1]))
+        --begin;
+    return begin == at ? -1 : atoi(log.c_str() + begin);
+}
+
+// The realm stopped (SIGSTOP) in the middle of a patch and continued (SIGCONT) 10 s later, well
+// within the client's minute without a server: the client waits meanwhile, then finishes the
+// patch from the same realm and ends with status 0, up to date.
+TEST(RealmJourney, AClientWaitsForARealmStoppedInThePatchAndFinishesOnceItGoesOn)
+{
+    TempDir root;
+    const std::string program = IPlaceClient(root.Path());
+    // The session makes its network folder, where it keeps the realm's process id, in TMPDIR.
+    const std::string net = root.Path() + "/net";
+    std::filesystem::create_directories(net);
+    std::vector<std::string> env = RealmClientEnv(root.Path(), "");
+    env.push_back("TMPDIR=" + net);
+    ChildProcess session;
+    ASSERT_TRUE(session.StartProgram(RealmSessionArgv(root.Path(), {program, "-log", "-nopatchui"}), env,
+                                     root.Path()));
+    int realm = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            for (const auto& entry : std::filesystem::directory_iterator(net))
+                if (std::filesystem::exists(entry.path() / "realm.pid"))
+                    realm = atoi(ReadFileBytes((entry.path() / "realm.pid").string()).c_str());
+            return realm > 0 && ILastFilesRemaining(root.Path()) > 0;
+        },
+        120000))
+        << "the patch never began: " << session.Output();
+    ASSERT_EQ(kill(realm, SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const int remaining = ILastFilesRemaining(root.Path());
+    int status = -1;
+    const bool endedWhileStopped = session.Wait(1, &status);
+    ASSERT_EQ(kill(realm, SIGCONT), 0);
+    EXPECT_FALSE(endedWhileStopped) << "status " << status << ": " << session.Output();
+    EXPECT_GT(remaining, 0) << "the patch ended before the realm stopped";
+    ASSERT_TRUE(endedWhileStopped || session.Wait(kJourneyLimitMs, &status)) << session.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << session.Output() << ReadFileBytes(root.Path() + "/realm.log");
+    EXPECT_NE(session.Output().find("is up to date"), std::string::npos) << session.Output();
+    EXPECT_EQ(ILastFilesRemaining(root.Path()), 0);
 }
 
 // Rows from `top` down of an image.
@@ -577,6 +645,241 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_NEAR(buttons[2].x0 - buttons[1].x1, gap, 1.0);
     EXPECT_NEAR(buttons[1].x0 - buttons[0].x1, gap, 1.0);
     EXPECT_TRUE(IWindowMatchesGolden(game, gameGolden, "GameWindowAfterLogin.png"));
+}
+
+// The window buttons where the root's form puts them: 21 units square, 2 units from the window's
+// top and right edges and from each other, a unit being what the exit button's width says.
+// `scale` receives the pixels of a unit.
+::testing::AssertionResult IButtonsInTheCorner(const RgbImage& shot, double* scale)
+{
+    const std::vector<IColorBox> buttons = IWindowButtons(shot);
+    if (buttons.size() != 3)
+        return ::testing::AssertionFailure() << "the window buttons do not all show";
+    const IColorBox& exit = buttons[2];
+    *scale = exit.Width() / (double)uicontent::ROOT_BUTTON_SIZE;
+    const double gap = uicontent::ROOT_BUTTON_GAP * *scale;
+    std::string problems;
+    const auto near = [&](double got, double want, const char* what)
+    {
+        if (std::abs(got - want) > 1.5)
+            problems += std::string(what) + " " + std::to_string(got) + " (not " + std::to_string(want) + "); ";
+    };
+    for (const IColorBox& box : buttons)
+    {
+        near(box.Width(), exit.Width(), "a button's width");
+        near(box.Height(), exit.Width(), "a button's height");
+        near(box.y0, gap, "a button's top");
+    }
+    near((double)shot.width - exit.x1, gap, "the exit button's right margin");
+    near(buttons[2].x0 - buttons[1].x1, gap, "the gap left of exit");
+    near(buttons[1].x0 - buttons[0].x1, gap, "the gap left of restore");
+    if (problems.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problems;
+}
+
+// The stand-in's line whole and centred in the window: every band of ink below the buttons clear
+// of both side edges, the lines together centred within a twentieth of the width.
+::testing::AssertionResult ITextWholeAndCentred(const RgbImage& shot)
+{
+    const uint8_t* backdrop = &shot.rgb[((size_t)shot.height - 1) * shot.width * 3];
+    const std::vector<IInkBand> lines = IInkBands(shot, backdrop);
+    if (lines.empty())
+        return ::testing::AssertionFailure() << "no text shows";
+    int x0 = INT32_MAX, x1 = 0;
+    for (const IInkBand& line : lines)
+    {
+        if (line.box.x0 <= 0 || line.box.x1 >= (int)shot.width)
+            return ::testing::AssertionFailure() << "a line from x " << line.box.x0 << " to "
+                                                 << line.box.x1 << " reaches a side edge";
+        x0 = std::min(x0, line.box.x0);
+        x1 = std::max(x1, line.box.x1);
+    }
+    if (std::abs((x0 + x1) / 2.0 - shot.width / 2.0) > shot.width / 20.0)
+        return ::testing::AssertionFailure() << "the text from x " << x0 << " to " << x1
+                                             << " is not centred in " << shot.width;
+    return ::testing::AssertionSuccess();
+}
+
+// What the user saw of the game window on one screen: its size and picture.
+struct IScreenLook
+{
+    std::string what;
+    unsigned width, height;
+    bool buttons; // whole at that size: a unit of at least 0.7 pixels keeps their outlines' colours
+    RgbImage shot;
+};
+
+// The client against the realm once more in `root`, whose archive is up to date: it ends with
+// status 0 and no crash.
+void IExpectCleanRun(const std::string& root, const std::string& display)
+{
+    const RealmSessionRun run = RunRealmSession(root, {root + "/client/Vy", "-log"},
+                                                RealmClientEnv(root, display), kJourneyLimitMs);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output << run.realmLog;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << run.realmLog;
+    EXPECT_EQ(run.output.find("Crash"), std::string::npos) << run.output;
+}
+
+// The game window is laid out for the screen it is on, whatever its size: on a 640 x 480 screen
+// (below the 792 x 536 that the frame system lays out at least, so a unit is less than a pixel),
+// in the window it opens with, after the login (the stand-in's line), in full screen (restore
+// twice: a framed window, then full screen) and after the screen shrinks to 600 x 400 by XRandR
+// while full screen; then, started again full screen on a 3840 x 2160 screen, at that size. Each
+// time the window covers the screen and the buttons sit in its top-right corner; after the login
+// the stand-in's line shows whole and centred. VY_SCREEN_SHOTS names a folder to keep the pictures
+// in.
+TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
+{
+    TempDir root;
+    std::vector<IScreenLook> looks;
+    std::mutex looked;
+    const auto keep = [&](const char* what, unsigned width, unsigned height, bool buttons, RgbImage shot)
+    {
+        const std::lock_guard<std::mutex> lock(looked);
+        looks.push_back({what, width, height, buttons, std::move(shot)});
+    };
+    const std::string account = std::string("auth: ") + kRealmAccount;
+    // One run on a screen of `size` (begun at that size) with the user's steps at that screen.
+    const auto run = [&](const char* size, bool first,
+                         const std::function<void(XvfbUser&, const std::atomic<bool>&)>& steps)
+    {
+        XvfbServer server;
+        std::string why;
+        if (!server.Start(&why, size))
+        {
+            ADD_FAILURE() << "no X server of " << size << ": " << why;
+            return;
+        }
+        std::atomic<bool> ended{false};
+        std::thread user(
+            [&]
+            {
+                XvfbUser screen(server.Display());
+                if (screen.Ok())
+                    steps(screen, ended);
+            });
+        if (first)
+            IExpectPatchedRun(root.Path(), server.Display());
+        else
+            IExpectCleanRun(root.Path(), server.Display());
+        ended = true;
+        user.join();
+    };
+    // Waits for the game window of width x height (with its buttons, when they show whole at
+    // that size), then looks again a moment later (the picture settles) and keeps that look;
+    // false when it does not come.
+    const auto look = [&](XvfbUser& screen, const std::atomic<bool>& ended, const char* what,
+                          int width, int height, bool buttons, XvfbUser::Shown* window) -> bool
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!ended && std::chrono::steady_clock::now() < deadline)
+        {
+            RgbImage shot;
+            if (screen.Find("Orrendel Quenmar", height, window) && window->width == width &&
+                screen.Shot(*window, &shot) && (!buttons || !IWindowButtons(shot).empty()))
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                if (!screen.Shot(*window, &shot))
+                    return false;
+                keep(what, (unsigned)width, (unsigned)height, buttons, shot);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        keep(what, (unsigned)width, (unsigned)height, buttons, RgbImage());
+        return false;
+    };
+    // The centre of a window button (0 minimise, 1 restore, 2 exit) as {from the right edge,
+    // from the top}; {0, 0} when the buttons do not show.
+    const auto buttonAt = [&](XvfbUser& screen, const XvfbUser::Shown& window, unsigned button)
+    {
+        RgbImage shot;
+        std::vector<IColorBox> buttons;
+        if (screen.Shot(window, &shot))
+            buttons = IWindowButtons(shot);
+        if (buttons.size() != 3)
+            return std::pair<double, double>(0, 0);
+        return std::pair<double, double>(window.width - (buttons[button].x0 + buttons[button].x1) / 2.0,
+                                         (buttons[button].y0 + buttons[button].y1) / 2.0);
+    };
+    const auto press = [&](XvfbUser& screen, const XvfbUser::Shown& window, std::pair<double, double> at)
+    {
+        if (at.first > 0)
+            screen.ClickSlowly(window, window.width - (int)std::lround(at.first), (int)std::lround(at.second));
+    };
+    const auto login = [&](XvfbUser& screen, const XvfbUser::Shown& window,
+                           const std::atomic<bool>& ended) -> bool
+    {
+        screen.Point(window, window.width / 2, window.height / 2);
+        screen.Type(kRealmAccount);
+        screen.Key(XK_Tab);
+        screen.Type(kRealmPassword);
+        screen.Key(XK_Return);
+        if (!IAwaitLogLine(root.Path(), account + " logged in with a portal token", ended))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        screen.Key(XK_Return);
+        return IAwaitLogLine(root.Path(), account + " accepted agreement 25", ended);
+    };
+
+    run("640x480x24", true,
+        [&](XvfbUser& screen, const std::atomic<bool>& ended)
+        {
+            XvfbUser::Shown window;
+            if (!look(screen, ended, "640 x 480, login", 640, 480, true, &window) ||
+                !login(screen, window, ended) ||
+                !look(screen, ended, "640 x 480, stand-in", 640, 480, true, &window))
+                return;
+            // Restore: a framed window of 3/4 of the screen. Both windows are below 792 x 536,
+            // where the frame system lays out the same screen of units, so the framed window is
+            // the 3/4 picture of the first: its restore button lies at 3/4 of the first's place.
+            const std::pair<double, double> restore = buttonAt(screen, window, 1);
+            press(screen, window, restore);
+            if (!look(screen, ended, "640 x 480, framed", 480, 360, false, &window))
+                return;
+            press(screen, window, {restore.first * 0.75, restore.second * 0.75}); // full screen
+            if (!look(screen, ended, "640 x 480, full screen", 640, 480, true, &window))
+                return;
+            if (!screen.ResizeScreen(600, 400))
+                ADD_FAILURE() << "the X server refused 600 x 400";
+            if (look(screen, ended, "600 x 400, full screen", 600, 400, true, &window))
+                press(screen, window, buttonAt(screen, window, 2));
+        });
+    // The client keeps the mode it ended in: full screen, now on the large screen; the login
+    // screen shows with the account it remembers.
+    run("3840x2160x24", false,
+        [&](XvfbUser& screen, const std::atomic<bool>& ended)
+        {
+            XvfbUser::Shown window;
+            if (look(screen, ended, "3840 x 2160, full screen, login", 3840, 2160, true, &window))
+                press(screen, window, buttonAt(screen, window, 2));
+        });
+
+    const char* keepIn = getenv("VY_SCREEN_SHOTS");
+    ASSERT_EQ(looks.size(), 6u);
+    for (const IScreenLook& seen : looks)
+    {
+        SCOPED_TRACE(seen.what);
+        ASSERT_TRUE(seen.shot.width) << "the window never showed at that size";
+        if (keepIn)
+            PngWrite(std::string(keepIn) + "/" + seen.what + ".png", seen.shot);
+        double scale = 0;
+        if (seen.buttons)
+        {
+            EXPECT_TRUE(IButtonsInTheCorner(seen.shot, &scale));
+            // Below 792 x 536 pixels the frame system lays out a larger screen and draws it
+            // scaled down: a unit is less than a pixel; a large screen is laid out at its size.
+            if (seen.width < 792)
+                EXPECT_LT(scale, 0.95);
+            else
+                EXPECT_GE(scale, 0.95);
+        }
+        if (seen.what.find("login") == std::string::npos)
+        {
+            EXPECT_TRUE(ITextWholeAndCentred(seen.shot));
+        }
+    }
 }
 
 } // namespace

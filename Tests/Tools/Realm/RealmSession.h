@@ -35,16 +35,25 @@ inline std::vector<std::string> RealmClientEnv(const std::string& root, const st
             display.empty() ? "DISPLAY" : "DISPLAY=" + display};
 }
 
-// `command` under scripts/realm-session, the realm's state in <root>/state; a run that does not
-// end within limitMs is killed.
-inline RealmSessionRun RunRealmSession(const std::string& root,
-                                       const std::vector<std::string>& command,
-                                       const std::vector<std::string>& env, unsigned limitMs)
+// The command line that runs `command` under scripts/realm-session, the realm's state in
+// <root>/state and its log in <root>/realm.log.
+inline std::vector<std::string> RealmSessionArgv(const std::string& root,
+                                                 const std::vector<std::string>& command)
 {
     std::vector<std::string> argv = {
         VY_REALM_SESSION, "--realm", VY_REALM, "--store", VY_REALM_STORE, "--state", root + "/state",
         "--account", std::string(kRealmAccount) + ":" + kRealmPassword, "--log", root + "/realm.log", "--"};
     argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+// `command` under scripts/realm-session (RealmSessionArgv); a run that does not end within
+// limitMs is killed.
+inline RealmSessionRun RunRealmSession(const std::string& root,
+                                       const std::vector<std::string>& command,
+                                       const std::vector<std::string>& env, unsigned limitMs)
+{
+    const std::vector<std::string> argv = RealmSessionArgv(root, command);
     RealmSessionRun run;
     const size_t before = ReadFileBytes(root + "/realm.log").size();
     run.status = RunProgram(argv, env, root, &run.output, limitMs);

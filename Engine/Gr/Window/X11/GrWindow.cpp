@@ -200,7 +200,8 @@ bool IGrWindowMessage(Win32Window* w, Display* display, const XEvent& event, con
             ISend(w, GR_WINDOW_EVENT_MOVE, ILow(msg.lParam), IHigh(msg.lParam));
             break;
         case OS_WM_SIZE:
-            if (!w->m_minimized && !w->m_maximized)
+            // Full screen takes the screen's size, whatever the server reports on the way there.
+            if (!w->m_minimized && !w->m_maximized && w->m_mode != GR_MODE_FULLSCREEN)
                 ISend(w, GR_WINDOW_EVENT_SIZE, ILow(msg.lParam), IHigh(msg.lParam));
             break;
         case OS_WM_ACTIVATEAPP:

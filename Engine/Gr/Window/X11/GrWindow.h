@@ -24,7 +24,7 @@ enum : uint32_t
     GR_WINDOW_EVENT_CREATE = 0,         // a = the window object
     GR_WINDOW_EVENT_DESTROY = 1,
     GR_WINDOW_EVENT_MOVE = 2,           // a, b = client position (signed 16-bit values)
-    GR_WINDOW_EVENT_SIZE = 3,           // a, b = client size; not while minimised or maximised
+    GR_WINDOW_EVENT_SIZE = 3,           // a, b = client size; not while minimised, maximised or full screen
     GR_WINDOW_EVENT_DISPLAY_CHANGE = 4,
     GR_WINDOW_EVENT_MAXIMIZE = 5,       // maximise asked, or Alt+Enter in windowed mode
     GR_WINDOW_EVENT_RESTORE = 6,        // Alt+Enter in full-screen mode
@@ -72,7 +72,9 @@ public:
     // mode GR_MODE_*, style GR_WINDOW_STYLE_*, parent window or 0.
     void SetStyle(uint32_t mode, uint32_t style, uintptr_t parent);
     // Places the client area (windowed, framed, top-level: the frame goes around it); full screen
-    // does not move but reports the size to the input as a maximised size.
+    // puts the window at the screen's corner with that size (the display mode never changes here,
+    // so the caller gives the screen's size) and reports the size to the input as a maximised
+    // size, without a GR_WINDOW_EVENT_SIZE.
     void MoveClient(int32_t x, int32_t y, int32_t width, int32_t height);
     void SetTitle(const char* title);
     // Hidden in GR_MODE_HIDDEN, shown otherwise.

@@ -344,7 +344,10 @@ void Win32Window::MoveClient(int32_t x, int32_t y, int32_t width, int32_t height
         return;
     if (m_mode == GR_MODE_FULLSCREEN)
     {
-        // The window covers the monitor already; the input learns the size as a maximised one.
+        // The window covers the screen (a window manager keeps it there by its full-screen state;
+        // without one it is placed here); the input learns the size as a maximised one.
+        XMoveResizeWindow(display, (Window)m_window, 0, 0, (unsigned)IMax(width, 1), (unsigned)IMax(height, 1));
+        XFlush(display);
         OsInputPostWindowMessage(m_window, OS_WM_SIZE, 2,
                                  ((uint32_t)height & 0xFFFF) << 16 | ((uint32_t)width & 0xFFFF));
         return;

@@ -302,8 +302,8 @@ TEST_F(GrWindowX11, KeysCloseAndDestroy)
     Key(XK_Alt_L, false);
     EXPECT_TRUE(PumpUntil([this] { return Seen(GR_WINDOW_EVENT_RESTORE, 0, 0); }));
 
-    // A move in full screen does not move: the input learns the size as a maximised one, and no
-    // size event comes.
+    // A move in full screen puts the window over the screen at the size given (no window manager
+    // does it here): the input learns the size as a maximised one, and no size event comes.
     const size_t before = m_events.size();
     DrainInput();
     m_window->MoveClient(0, 0, 640, 480);
@@ -314,6 +314,12 @@ TEST_F(GrWindowX11, KeysCloseAndDestroy)
     PumpBriefly();
     for (size_t i = before; i < m_events.size(); ++i)
         EXPECT_NE(m_events[i].event, GR_WINDOW_EVENT_SIZE);
+    XWindowAttributes placed = {};
+    ASSERT_TRUE(XGetWindowAttributes(m_display, Handle(), &placed));
+    EXPECT_EQ(placed.x, 0);
+    EXPECT_EQ(placed.y, 0);
+    EXPECT_EQ(placed.width, 640);
+    EXPECT_EQ(placed.height, 480);
     m_window->SetStyle(GR_MODE_WINDOWED, GR_WINDOW_STYLE_FRAMED, 0);
 
     // The close request does not close the window; the input layer, reading the close record,
