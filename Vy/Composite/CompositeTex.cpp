@@ -39,9 +39,10 @@ constexpr ConstDyeRecord s_finish[kCapeFinishes] = {
     {0.9f, 1.0f, 2.8f, 0.9f, 1.0f},
 };
 
+// At least 4, the smallest side a texture may have: a small box at half resolution would give less.
 unsigned IPow2(unsigned v)
 {
-    unsigned p = 1;
+    unsigned p = 4;
     while (p < v)
         p *= 2;
     return p;
