@@ -182,6 +182,32 @@ bool AvIsCinematic()
     return ManagerTestFlags(AV_MANAGER_FLAG_CINEMATIC) != 0;
 }
 
+namespace
+{
+unsigned s_avCinematicShadowQuality = AV_SHADOW_QUALITY_START;
+} // namespace
+
+void AvCinematicBegin()
+{
+    if (!ManagerIsStarted())
+        return;
+    ManagerSetFlags(AV_MANAGER_FLAG_CINEMATIC);
+    ManagerDisableSelection();
+    s_avCinematicShadowQuality = AvShadowGetQuality();
+    AvShadowSetQuality(1);
+}
+
+// The character views' hand items come back with the character view; until it exists there is
+// nothing to re-equip.
+void AvCinematicEnd()
+{
+    if (!ManagerIsStarted())
+        return;
+    ManagerClearFlags(AV_MANAGER_FLAG_CINEMATIC);
+    ManagerEnableSelection();
+    AvShadowSetQuality(s_avCinematicShadowQuality);
+}
+
 void AvSetHighlightQueryA(uint32_t query)
 {
     ManagerSetHighlightQueryA(query);

@@ -40,6 +40,12 @@ uint32_t AvGetControlledAgent();
 uint32_t AvGetObservedMarker();
 Vec3* AvGetReferencePoint(Vec3* out);
 bool AvIsCinematic();
+// A cinematic's presentation, from the cinematic client (not nested: a second begin forgets the
+// first one's level): views fade as cinematics ask, selection is off and shadows are blobs
+// (level 1) until the end puts the level in force before back. Nothing happens while the agent
+// view is not started.
+void AvCinematicBegin();
+void AvCinematicEnd();
 
 void AvSetHighlightQueryA(uint32_t query);
 void AvSetHighlightQueryB(uint32_t query);

@@ -1,6 +1,7 @@
 // The front door: a zero update changes nothing, the draw list's range, queries without a view.
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Vy/AgentView/AgentView.h"
+#include "Vy/AgentView/AvShadow.h"
 
 namespace
 {
@@ -49,4 +50,17 @@ TEST_F(AgentViewTest, QueriesAnswerForViewsAndNothingWithout)
     AvBuildDrawList(0.1f, &list, &first, &count);
     EXPECT_EQ(first, 1u);
     EXPECT_EQ(count, 0u) << "the plain test views draw nothing";
+}
+
+// A cinematic holds the shadows at blobs (level 1) and puts the level in force before back.
+TEST_F(AgentViewTest, ACinematicHoldsShadowsAtBlobsUntilItEnds)
+{
+    AvShadowSetQuality(4);
+    AvCinematicBegin();
+    EXPECT_TRUE(AvIsCinematic());
+    EXPECT_EQ(AvShadowGetQuality(), 1u);
+    AvCinematicEnd();
+    EXPECT_FALSE(AvIsCinematic());
+    EXPECT_EQ(AvShadowGetQuality(), 4u);
+    AvShadowSetQuality(AV_SHADOW_QUALITY_START);
 }
