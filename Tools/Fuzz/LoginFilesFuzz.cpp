@@ -81,9 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!s_started)
     {
         s_started = true;
-        PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+        static PropContext* s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(s_context);
         atexit([] {
             unlink(IFile().c_str());
+            PropContextSet(nullptr);
+            PropContextDestroy(s_context);
             ExeIoShutdown();
         });
     }
