@@ -76,10 +76,12 @@ struct CamWorldFake
             [](uint32_t a) { return s_self->agents.at(a).position; },
             [](uint32_t a) { return s_self->agents.at(a).direction; },
             [](uint32_t a) { return s_self->agents.at(a).height; },
-            [](uint32_t a) { return s_self->agents.count(a) ? s_self->agents.at(a).viewFlags : 0u; },
+            [](uint32_t a)
+            { return s_self->agents.count(a) ? s_self->agents.at(a).viewFlags : 0u; },
             [](uint32_t a) { return s_self->agents.count(a) ? s_self->agents.at(a).stat : 0u; },
             [](uint32_t a) { return s_self->agents.count(a) ? s_self->agents.at(a).team : 0u; },
-            [](const Rect* r, uint32_t mask, TArray<uint32_t>* out) {
+            [](const Rect* r, uint32_t mask, TArray<uint32_t>* out)
+            {
                 for (const auto& [id, agent] : s_self->agents)
                     if ((agent.kindMask & mask) &&
                         (!r || (agent.position.x >= r->x0 && agent.position.x <= r->x1 &&
@@ -87,7 +89,8 @@ struct CamWorldFake
                         out->Add(id);
             },
             []() { return s_self->controlled; },
-            [](uint32_t a, uint8_t alpha) {
+            [](uint32_t a, uint8_t alpha)
+            {
                 if (s_self->agents.count(a))
                     s_self->agents[a].alpha = alpha;
             },
@@ -95,21 +98,24 @@ struct CamWorldFake
             [](const Vec2& d) { s_self->heading = d; },
             [](bool h) { s_self->hidden = h; },
             [](unsigned) { return s_self->headingRecent; },
-            [](uint32_t m, Vec2* out) {
+            [](uint32_t m, Vec2* out)
+            {
                 if (!s_self->markers.count(m))
                     return false;
                 *out = s_self->markers[m];
                 return true;
             },
             [](const Vec2& p) { return s_self->ground(p.x, p.y); },
-            [](const Vec3& a, const Vec3& b, float* fraction) {
+            [](const Vec3& a, const Vec3& b, float* fraction)
+            {
                 const float w = s_self->wallX;
                 if (std::isnan(w) || (a.x - w) * (b.x - w) >= 0)
                     return false;
                 *fraction = (w - a.x) / (b.x - a.x);
                 return true;
             },
-            [](const Vec2& start, const Vec2& end, TArray<Vec3>* points) {
+            [](const Vec2& start, const Vec2& end, TArray<Vec3>* points)
+            {
                 points->SetCount(0);
                 if (s_self->useProfile)
                 {
@@ -120,14 +126,18 @@ struct CamWorldFake
                 for (int i = 0; i <= 32; ++i)
                 {
                     const float t = i / 32.0f;
-                    const float x = start.x + (end.x - start.x) * t, y = start.y + (end.y - start.y) * t;
+                    const float x = start.x + (end.x - start.x) * t,
+                                y = start.y + (end.y - start.y) * t;
                     points->Add({x, y, s_self->ground(x, y)});
                 }
                 return true;
             },
             []() { return s_self->rect; },
-            []() { return MapTileRect{0, 0, 65, 65}; },
-            [](const MapTileRect& r, MapHeightCursor* cursor) {
+            []() {
+                return MapTileRect{0, 0, 65, 65};
+            },
+            [](const MapTileRect& r, MapHeightCursor* cursor)
+            {
                 *cursor = MapHeightCursor();
                 cursor->grid = &s_self->grid;
                 cursor->x0 = r.x0, cursor->y0 = r.y0;
@@ -137,13 +147,15 @@ struct CamWorldFake
             [](unsigned budget) { s_self->terrainBudget = budget; },
             []() { return s_self->mission; },
             []() { return s_self->followsPlayer; },
-            []() {
+            []()
+            {
                 ++s_self->randomCalls;
                 const float v = s_self->randomValue;
                 s_self->randomValue = std::fmod(v + 0.1f, 1.0f);
                 return v;
             },
-            [](float, Vec3* eye, Vec3* target, float* fov, uint32_t* flags) {
+            [](float, Vec3* eye, Vec3* target, float* fov, uint32_t* flags)
+            {
                 *eye = s_self->cineEye, *target = s_self->cineTarget, *fov = s_self->cineFov,
                 *flags = s_self->cineFlags;
             },

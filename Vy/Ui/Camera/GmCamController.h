@@ -35,7 +35,10 @@ public:
     virtual void OnEffectAdded(uint32_t code) {}
     virtual void OnDetach(GmCamRig* rig) {}
     virtual void OnMoveVector(const Vec2& v) {}
-    virtual void OnInput(GmCamRig* rig, uint32_t code, const float data[2]) { GmCamRigInput(rig, code, data); }
+    virtual void OnInput(GmCamRig* rig, uint32_t code, const float data[2])
+    {
+        GmCamRigInput(rig, code, data);
+    }
     virtual void OnZoom(GmCamRig* rig, float steps) { GmCamRigZoomSteps(rig, steps); }
     virtual void OnEffectRemoved(uint32_t code) {}
 };
@@ -43,8 +46,8 @@ public:
 // A controller of the kind for the rig: the look-at agent serves kinds 0 and 4, the followed
 // agent and the marker kinds 7 and 8. Null for a watch or group camera of a marker that does not
 // exist (logged).
-GmCamController* GmCamControllerCreate(GmCamKind kind, GmCamRig* rig, uint32_t lookAtAgent, uint32_t agent,
-                                       uint32_t marker);
+GmCamController* GmCamControllerCreate(GmCamKind kind, GmCamRig* rig, uint32_t lookAtAgent,
+                                       uint32_t agent, uint32_t marker);
 
 // First person, shared by the follow and key-move cameras; it outlives controllers.
 bool GmCamIsFirstPerson();

@@ -112,7 +112,27 @@ void IGmAutoZoomIn(GmCamRig* rig, float dt)
         GmCamRigZoom(rig, std::fmax(-5 * dt, 275 - rig->m_targetDistance), false);
 }
 
-class GmCamFollowController final : public GmCamController
+// What the character cameras share: the two effects, the zoom limits they restore, and camera
+// input that also turns the character (unless free look).
+class IGmCharacterCamera : public GmCamController
+{
+public:
+    void OnEffectAdded(uint32_t code) override { m_fx.Set(code, true); }
+    void OnEffectRemoved(uint32_t code) override { m_fx.Set(code, false); }
+    void OnDetach(GmCamRig* rig) override { IGmRestoreLimits(rig, m_fx); }
+
+protected:
+    static void InputTurnsHeading(GmCamRig* rig, uint32_t code, const float data[2])
+    {
+        GmCamRigInput(rig, code, data);
+        if (!(rig->m_flags & GM_CAM_FLAG_FREE_LOOK))
+            IGmHeadingFromYaw(rig);
+    }
+
+    IGmEffects m_fx;
+};
+
+class GmCamFollowController final : public IGmCharacterCamera
 {
 public:
     GmCamFollowController(GmCamRig* rig, uint32_t lookAtAgent) : m_lookAtAgent(lookAtAgent)
@@ -158,15 +178,9 @@ public:
         return true;
     }
 
-    void OnEffectAdded(uint32_t code) override { m_fx.Set(code, true); }
-    void OnEffectRemoved(uint32_t code) override { m_fx.Set(code, false); }
-    void OnDetach(GmCamRig* rig) override { IGmRestoreLimits(rig, m_fx); }
-
     void OnInput(GmCamRig* rig, uint32_t code, const float data[2]) override
     {
-        GmCamRigInput(rig, code, data);
-        if (!(rig->m_flags & GM_CAM_FLAG_FREE_LOOK))
-            IGmHeadingFromYaw(rig);
+        InputTurnsHeading(rig, code, data);
     }
 
     void OnZoom(GmCamRig* rig, float steps) override
@@ -184,11 +198,10 @@ public:
 
 private:
     uint32_t m_lookAtAgent;
-    IGmEffects m_fx;
     bool m_autoTurn = true;
 };
 
-class GmCamStickController final : public GmCamController
+class GmCamStickController final : public IGmCharacterCamera
 {
 public:
     GmCamStickController(GmCamRig* rig, uint32_t lookAtAgent) : m_lookAtAgent(lookAtAgent)
@@ -228,9 +241,6 @@ public:
         return true;
     }
 
-    void OnEffectAdded(uint32_t code) override { m_fx.Set(code, true); }
-    void OnEffectRemoved(uint32_t code) override { m_fx.Set(code, false); }
-
     void OnDetach(GmCamRig* rig) override
     {
         IGmFaceView(rig);
@@ -262,12 +272,11 @@ private:
     }
 
     uint32_t m_lookAtAgent;
-    IGmEffects m_fx;
     bool m_locked = false;
     Vec2 m_move = {0, 0};
 };
 
-class GmCamKeyMoveController final : public GmCamController
+class GmCamKeyMoveController final : public IGmCharacterCamera
 {
 public:
     explicit GmCamKeyMoveController(GmCamRig* rig) { IGmRestorePersistentView(rig); }
@@ -288,15 +297,9 @@ public:
         return true;
     }
 
-    void OnEffectAdded(uint32_t code) override { m_fx.Set(code, true); }
-    void OnEffectRemoved(uint32_t code) override { m_fx.Set(code, false); }
-    void OnDetach(GmCamRig* rig) override { IGmRestoreLimits(rig, m_fx); }
-
     void OnInput(GmCamRig* rig, uint32_t code, const float data[2]) override
     {
-        GmCamRigInput(rig, code, data);
-        if (!(rig->m_flags & GM_CAM_FLAG_FREE_LOOK))
-            IGmHeadingFromYaw(rig);
+        InputTurnsHeading(rig, code, data);
     }
 
     void OnZoom(GmCamRig* rig, float steps) override
@@ -306,12 +309,9 @@ public:
         else
             GmCamRigZoomSteps(rig, steps);
     }
-
-private:
-    IGmEffects m_fx;
 };
 
-class GmCamSteerController final : public GmCamController
+class GmCamSteerController final : public IGmCharacterCamera
 {
 public:
     explicit GmCamSteerController(GmCamRig* rig) { IGmRestorePersistentView(rig); }
@@ -331,9 +331,6 @@ public:
         return true;
     }
 
-    void OnEffectAdded(uint32_t code) override { m_fx.Set(code, true); }
-    void OnEffectRemoved(uint32_t code) override { m_fx.Set(code, false); }
-
     void OnDetach(GmCamRig* rig) override
     {
         IGmFaceView(rig);
@@ -342,9 +339,6 @@ public:
 
     void OnInput(GmCamRig*, uint32_t, const float*) override {}
     void OnZoom(GmCamRig*, float) override {}
-
-private:
-    IGmEffects m_fx;
 };
 
 class GmCamPairController final : public GmCamController
@@ -487,24 +481,24 @@ void GmCamResetFirstPerson()
     s_firstPersonZoomOut = 0;
 }
 
-GmCamController* GmCamControllerCreate(GmCamKind kind, GmCamRig* rig, uint32_t lookAtAgent, uint32_t agent,
-                                       uint32_t marker)
+GmCamController* GmCamControllerCreate(GmCamKind kind, GmCamRig* rig, uint32_t lookAtAgent,
+                                       uint32_t agent, uint32_t marker)
 {
     switch (kind)
     {
-    case GM_CAM_KIND_FOLLOW:
-        return new GmCamFollowController(rig, lookAtAgent);
-    case GM_CAM_KIND_CINEMATIC:
-        return new GmCamCinematicController();
-    case GM_CAM_KIND_STICK:
-        return new GmCamStickController(rig, lookAtAgent);
-    case GM_CAM_KIND_KEY_MOVE:
-        return new GmCamKeyMoveController(rig);
-    case GM_CAM_KIND_STEER:
-        return new GmCamSteerController(rig);
-    case GM_CAM_KIND_PAIR:
-        return new GmCamPairController(rig);
-    default:
-        return GmCamSpecialCreate(kind, rig, agent, marker);
+        case GM_CAM_KIND_FOLLOW:
+            return new GmCamFollowController(rig, lookAtAgent);
+        case GM_CAM_KIND_CINEMATIC:
+            return new GmCamCinematicController();
+        case GM_CAM_KIND_STICK:
+            return new GmCamStickController(rig, lookAtAgent);
+        case GM_CAM_KIND_KEY_MOVE:
+            return new GmCamKeyMoveController(rig);
+        case GM_CAM_KIND_STEER:
+            return new GmCamSteerController(rig);
+        case GM_CAM_KIND_PAIR:
+            return new GmCamPairController(rig);
+        default:
+            return GmCamSpecialCreate(kind, rig, agent, marker);
     }
 }

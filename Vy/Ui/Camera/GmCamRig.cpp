@@ -43,8 +43,9 @@ void IGmRigPersistDistance(GmCamRig* rig)
 } // namespace
 
 GmCamRig::GmCamRig()
-    : m_yaw(INF), m_persistentAngle(INF), m_sinceTurn(INF), m_sinceCamInput(INF), m_sinceInteract(INF),
-      m_sinceSelect(INF), m_sinceReset(INF), m_sinceZoom(INF), m_targetYaw(INF)
+    : m_yaw(INF), m_persistentAngle(INF), m_sinceTurn(INF), m_sinceCamInput(INF),
+      m_sinceInteract(INF), m_sinceSelect(INF), m_sinceReset(INF), m_sinceZoom(INF),
+      m_targetYaw(INF)
 {
     const Vec3 unset = {INF, INF, INF};
     m_eye = m_reverseEye = m_lookAt = {unset, unset};
@@ -88,8 +89,8 @@ float GmCamPitchFromDistance(const GmCamRig* rig, float d)
     return rig->m_pitchNear + (rig->m_pitchFar - rig->m_pitchNear) * t;
 }
 
-void GmCamSmoothPointUpdate(GmCamSmoothPoint* point, float dt, float maxSpeed, float tension, const Vec3& raw,
-                            bool snapFar)
+void GmCamSmoothPointUpdate(GmCamSmoothPoint* point, float dt, float maxSpeed, float tension,
+                            const Vec3& raw, bool snapFar)
 {
     const float jx = raw.x - point->last.x, jy = raw.y - point->last.y, jz = raw.z - point->last.z;
     if (snapFar && !(jx * jx + jy * jy + jz * jz < GM_CAM_TELEPORT_SQ))
@@ -99,7 +100,8 @@ void GmCamSmoothPointUpdate(GmCamSmoothPoint* point, float dt, float maxSpeed, f
     }
     point->last = raw;
     const float f = IGmFactor(dt, tension);
-    Vec3 step = {f * (raw.x - point->current.x), f * (raw.y - point->current.y), f * (raw.z - point->current.z)};
+    Vec3 step = {f * (raw.x - point->current.x), f * (raw.y - point->current.y),
+                 f * (raw.z - point->current.z)};
     const float lengthSq = step.x * step.x + step.y * step.y + step.z * step.z;
     const float limit = dt * maxSpeed;
     if (lengthSq > limit * limit)
@@ -107,7 +109,8 @@ void GmCamSmoothPointUpdate(GmCamSmoothPoint* point, float dt, float maxSpeed, f
         const float scale = limit / std::sqrt(lengthSq);
         step = {step.x * scale, step.y * scale, step.z * scale};
     }
-    point->current = {point->current.x + step.x, point->current.y + step.y, point->current.z + step.z};
+    point->current = {point->current.x + step.x, point->current.y + step.y,
+                      point->current.z + step.z};
 }
 
 void GmCamSmoothPointOrbit(GmCamSmoothPoint* point, float dt, const Vec3& raw, const Vec3& pivot)
@@ -123,7 +126,8 @@ void GmCamSmoothPointOrbit(GmCamSmoothPoint* point, float dt, const Vec3& raw, c
     {
         float radius, yaw, pitch;
     };
-    auto toPolar = [&](const Vec3& p) {
+    auto toPolar = [&](const Vec3& p)
+    {
         const float x = p.x - pivot.x, y = p.y - pivot.y, z = p.z - pivot.z;
         const float flat = std::sqrt(x * x + y * y);
         return Polar{std::sqrt(x * x + y * y + z * z), std::atan2(y, x), std::atan2(z, flat)};
@@ -139,7 +143,8 @@ void GmCamSmoothPointOrbit(GmCamSmoothPoint* point, float dt, const Vec3& raw, c
     const float yaw = from.yaw + f * yawDelta;
     const float pitch = from.pitch + f * (to.pitch - from.pitch);
     point->current = {pivot.x + radius * std::cos(pitch) * std::cos(yaw),
-                      pivot.y + radius * std::cos(pitch) * std::sin(yaw), pivot.z + radius * std::sin(pitch)};
+                      pivot.y + radius * std::cos(pitch) * std::sin(yaw),
+                      pivot.z + radius * std::sin(pitch)};
 }
 
 void GmCamSmoothFov(GmCamRig* rig, float dt, float target)
@@ -188,7 +193,8 @@ void GmCamRigRotateYaw(GmCamRig* rig, float delta, bool snap)
 void GmCamRigRotatePitch(GmCamRig* rig, float delta, bool snap)
 {
     rig->m_pitchMode = 1;
-    rig->m_targetPitch = IGmClamp(rig->m_targetPitch + delta, -GM_CAM_PITCH_LIMIT, GM_CAM_PITCH_LIMIT);
+    rig->m_targetPitch =
+        IGmClamp(rig->m_targetPitch + delta, -GM_CAM_PITCH_LIMIT, GM_CAM_PITCH_LIMIT);
     if (snap)
         rig->m_pitch = rig->m_targetPitch;
 }
@@ -214,7 +220,8 @@ bool GmCamRigFaceAgent(GmCamRig* rig, uint32_t agent, uint32_t otherAgent, float
 
 void GmCamRigZoom(GmCamRig* rig, float delta, bool snap)
 {
-    rig->m_targetDistance = IGmClamp(rig->m_targetDistance + delta, rig->m_minDistance, rig->m_maxDistance);
+    rig->m_targetDistance =
+        IGmClamp(rig->m_targetDistance + delta, rig->m_minDistance, rig->m_maxDistance);
     IGmRigPersistDistance(rig);
     if (snap)
         rig->m_distance = rig->m_targetDistance;
@@ -224,8 +231,8 @@ void GmCamRigZoomSteps(GmCamRig* rig, float steps)
 {
     if (steps == 0)
         return;
-    rig->m_targetDistance =
-        IGmClamp(rig->m_targetDistance - steps * GM_CAM_ZOOM_STEP, rig->m_minDistance, rig->m_maxDistance);
+    rig->m_targetDistance = IGmClamp(rig->m_targetDistance - steps * GM_CAM_ZOOM_STEP,
+                                     rig->m_minDistance, rig->m_maxDistance);
     IGmRigPersistDistance(rig);
     rig->m_distance = rig->m_targetDistance;
     rig->m_sinceZoom = 0;
@@ -270,7 +277,8 @@ float GmCamRigViewYaw(const GmCamRig* rig)
     return std::atan2(at.y - eye.y, at.x - eye.x);
 }
 
-void GmCamRigUpdate(GmCamRig* rig, float dt, float tension, const Vec3& lookAt, const Vec2& facing, float fov)
+void GmCamRigUpdate(GmCamRig* rig, float dt, float tension, const Vec3& lookAt, const Vec2& facing,
+                    float fov)
 {
     const GmCamWorld& world = GmCamWorldGet();
     // 1. Unset angles come from the facing.
@@ -300,7 +308,8 @@ void GmCamRigUpdate(GmCamRig* rig, float dt, float tension, const Vec3& lookAt, 
     if (rig->m_pitchMode != 0 && rig->m_pitch < 0)
     {
         const float c = std::fmax(std::cos(rig->m_pitch + PI / 2), 0.001f);
-        rig->m_distance = std::fmax(std::fmin(rig->m_distance, LOW_EYE_LIMIT / c), rig->m_minDistance);
+        rig->m_distance =
+            std::fmax(std::fmin(rig->m_distance, LOW_EYE_LIMIT / c), rig->m_minDistance);
     }
 
     // 4. The look-at point, never below the ceiling height.
@@ -319,8 +328,8 @@ void GmCamRigUpdate(GmCamRig* rig, float dt, float tension, const Vec3& lookAt, 
     }
     Vec3 eye = {target.x - distance * cy * std::cos(p1), target.y - distance * sy * std::cos(p1),
                 target.z - distance * std::sin(p1)};
-    Vec3 reverse = {target.x + distance * cy * std::cos(p2), target.y + distance * sy * std::cos(p2),
-                    target.z - distance * std::sin(p2)};
+    Vec3 reverse = {target.x + distance * cy * std::cos(p2),
+                    target.y + distance * sy * std::cos(p2), target.z - distance * std::sin(p2)};
 
     // 7. Ground clamp.
     if ((rig->m_flags & GM_CAM_FLAG_GROUND_CLAMP) && !(rig->m_flags & GM_CAM_FLAG_NO_TERRAIN))
@@ -346,7 +355,8 @@ void GmCamRigUpdate(GmCamRig* rig, float dt, float tension, const Vec3& lookAt, 
     {
         float fraction = 1;
         if (world.sight(target, eye, &fraction))
-            eye = {target.x + (eye.x - target.x) * fraction, target.y + (eye.y - target.y) * fraction,
+            eye = {target.x + (eye.x - target.x) * fraction,
+                   target.y + (eye.y - target.y) * fraction,
                    target.z + (eye.z - target.z) * fraction};
         eye = GmCamPushAboveTerrain(eye, GM_CAM_PUSH_RADIUS);
     }
@@ -356,7 +366,7 @@ void GmCamRigUpdate(GmCamRig* rig, float dt, float tension, const Vec3& lookAt, 
     GmCamSmoothPointUpdate(&rig->m_reverseEye, dt, INF, POINT_TENSION, reverse, true);
     GmCamSmoothPointUpdate(&rig->m_lookAt, dt, INF, POINT_TENSION, target, true);
     GmCamSmoothFov(rig, dt, fov);
-    for (float* timer : {&rig->m_sinceTurn, &rig->m_sinceCamInput, &rig->m_sinceInteract, &rig->m_sinceSelect,
-                         &rig->m_sinceReset, &rig->m_sinceZoom})
+    for (float* timer : {&rig->m_sinceTurn, &rig->m_sinceCamInput, &rig->m_sinceInteract,
+                         &rig->m_sinceSelect, &rig->m_sinceReset, &rig->m_sinceZoom})
         *timer += dt;
 }

@@ -28,14 +28,14 @@ enum : uint32_t
 };
 
 // Tunables of the rig.
-constexpr float GM_CAM_PITCH_LIMIT = 0.9424779f;      // free pitch input, +-54 degrees
-constexpr float GM_CAM_INPUT_ANGLE = -0.0013962634f;  // radians per input unit (-0.08 degrees)
-constexpr float GM_CAM_ZOOM_STEP = 93.75f;            // one stepped zoom
-constexpr float GM_CAM_ZOOM_INPUT = 750.0f;           // one unit of zoom input
-constexpr float GM_CAM_TELEPORT_SQ = 250000.0f;       // a raw point 500 units away snaps
-constexpr float GM_CAM_DEFAULT_TENSION = 6.0f;        // eased in rather than applied at once
-constexpr float GM_CAM_LOOKAT_CEILING = -20.0f;       // look-at and eyes stay above this z
-constexpr float GM_CAM_COLLIDE_DISTANCE = 55.0f;      // no collision at or below this distance
+constexpr float GM_CAM_PITCH_LIMIT = 0.9424779f;     // free pitch input, +-54 degrees
+constexpr float GM_CAM_INPUT_ANGLE = -0.0013962634f; // radians per input unit (-0.08 degrees)
+constexpr float GM_CAM_ZOOM_STEP = 93.75f;           // one stepped zoom
+constexpr float GM_CAM_ZOOM_INPUT = 750.0f;          // one unit of zoom input
+constexpr float GM_CAM_TELEPORT_SQ = 250000.0f;      // a raw point 500 units away snaps
+constexpr float GM_CAM_DEFAULT_TENSION = 6.0f;       // eased in rather than applied at once
+constexpr float GM_CAM_LOOKAT_CEILING = -20.0f;      // look-at and eyes stay above this z
+constexpr float GM_CAM_COLLIDE_DISTANCE = 55.0f;     // no collision at or below this distance
 constexpr float GM_CAM_PUSH_RADIUS = 50.0f;
 constexpr float GM_CAM_TERRAIN_CELL = 96.0f;
 
@@ -69,7 +69,8 @@ struct GmCamRig
 float GmCamGetFov();
 float GmCamGetSensitivity();
 
-void GmCamRigUpdate(GmCamRig* rig, float dt, float tension, const Vec3& lookAt, const Vec2& facing, float fov);
+void GmCamRigUpdate(GmCamRig* rig, float dt, float tension, const Vec3& lookAt, const Vec2& facing,
+                    float fov);
 // Clears free look; yaw, persistent yaw and the three points unset (so the next update snaps);
 // tension 6, target height 0, m_sinceReset 0, both fovs the global one. Other fields stay.
 void GmCamRigReset(GmCamRig* rig);
@@ -96,17 +97,19 @@ float GmCamWrapAngle(float a);
 float GmCamSmoothAngle(float current, float target, float tension, float dt);
 float GmCamSmoothLinear(float current, float target, float tension, float dt);
 float GmCamPitchFromDistance(const GmCamRig* rig, float d);
-void GmCamSmoothPointUpdate(GmCamSmoothPoint* point, float dt, float maxSpeed, float tension, const Vec3& raw,
-                            bool snapFar);
+void GmCamSmoothPointUpdate(GmCamSmoothPoint* point, float dt, float maxSpeed, float tension,
+                            const Vec3& raw, bool snapFar);
 void GmCamSmoothPointOrbit(GmCamSmoothPoint* point, float dt, const Vec3& raw, const Vec3& pivot);
 void GmCamSmoothFov(GmCamRig* rig, float dt, float target);
 
 // Terrain: the pitch that keeps the camera ray (and its 40-unit clearance) above the ground
 // profile toward dir; the eye point pushed up until a sphere of radius r clears the terrain.
-float GmCamTerrainPitch(GmCamRig* rig, const Vec2& dir, float pitch, float distance, const Vec3& target);
-float GmCamTerrainSlope(GmCamRig* rig, const Vec2& dir, float s0, float distance, const Vec3& target);
+float GmCamTerrainPitch(GmCamRig* rig, const Vec2& dir, float pitch, float distance,
+                        const Vec3& target);
+float GmCamTerrainSlope(GmCamRig* rig, const Vec2& dir, float s0, float distance,
+                        const Vec3& target);
 Vec3 GmCamPushAboveTerrain(const Vec3& p, float r);
 // The moving sphere {centre, r} along the unit d against triangle abc: the contact distance
 // below maxDist, or false.
-bool GmCamSweepSphereTriangle(const Vec3& centre, float r, const Vec3& d, float maxDist, const Vec3& a,
-                              const Vec3& b, const Vec3& c, float* t);
+bool GmCamSweepSphereTriangle(const Vec3& centre, float r, const Vec3& d, float maxDist,
+                              const Vec3& a, const Vec3& b, const Vec3& c, float* t);

@@ -12,8 +12,8 @@ namespace
 {
 
 constexpr float HALF_TURN = 3.14159265f;
-constexpr float ORBIT_SPIN = 0.04f;         // radians a second
-constexpr float ORBIT_HEIGHT_SPEED = 100;   // units a second
+constexpr float ORBIT_SPIN = 0.04f;       // radians a second
+constexpr float ORBIT_HEIGHT_SPEED = 100; // units a second
 constexpr float FREE_TURN_SCALE = 0.0008726647f;
 constexpr float FREE_MIN_SPEED = 50, FREE_MAX_SPEED = 5000;
 constexpr float FREE_ACCEL = 1750, FREE_DECEL = 3500;
@@ -59,7 +59,9 @@ public:
         const GmCamWorld& world = GmCamWorldGet();
         const Vec2 f = agent && world.agentValid(agent) ? world.agentDirection(agent) : Vec2{1, 0};
         m_facingYaw = std::atan2(f.y, f.x);
-        m_sign = ((viewYaw < m_facingYaw) == (std::fabs(m_facingYaw - viewYaw) < HALF_TURN)) ? 1.0f : -1.0f;
+        m_sign = ((viewYaw < m_facingYaw) == (std::fabs(m_facingYaw - viewYaw) < HALF_TURN))
+                     ? 1.0f
+                     : -1.0f;
     }
 
     bool Update(GmCamRig* rig, float dt, uint32_t agent) override
@@ -69,11 +71,13 @@ public:
             return false;
         if (m_spinning != 0)
             GmCamRigRotateYaw(rig, dt * ORBIT_SPIN * m_sign, false);
-        const float wanted = (world.agentStat(agent) & 0x10) ? 0 : -0.92f * world.agentHeight(agent);
+        const float wanted =
+            (world.agentStat(agent) & 0x10) ? 0 : -0.92f * world.agentHeight(agent);
         const float step = dt * ORBIT_HEIGHT_SPEED;
         m_heightOffset += std::fmax(-step, std::fmin(step, wanted - m_heightOffset));
         rig->m_targetHeight = m_heightOffset;
-        GmCamRigUpdate(rig, dt, 0.2f, world.agentPosition(agent), world.agentDirection(agent), GmCamGetFov());
+        GmCamRigUpdate(rig, dt, 0.2f, world.agentPosition(agent), world.agentDirection(agent),
+                       GmCamGetFov());
         return true;
     }
 
@@ -135,10 +139,12 @@ public:
             GmCamRigRotatePitch(rig, turn, true);
         if (keys & 0x400)
             GmCamRigRotatePitch(rig, -turn, true);
-        Vec3 v = {rig->m_lookAt.current.x - rig->m_eye.current.x, rig->m_lookAt.current.y - rig->m_eye.current.y,
+        Vec3 v = {rig->m_lookAt.current.x - rig->m_eye.current.x,
+                  rig->m_lookAt.current.y - rig->m_eye.current.y,
                   rig->m_lookAt.current.z - rig->m_eye.current.z};
         const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        v = length > 0 && std::isfinite(length) ? Vec3{v.x / length, v.y / length, v.z / length} : Vec3{0, 0, 0};
+        v = length > 0 && std::isfinite(length) ? Vec3{v.x / length, v.y / length, v.z / length}
+                                                : Vec3{0, 0, 0};
         const float move = m_moveSpeed * dt;
         if (keys & 0x01)
             Move(v.x * move, v.y * move, v.z * move);
@@ -189,7 +195,10 @@ public:
     float MoveSpeed() const { return m_moveSpeed; }
 
 private:
-    void Move(float x, float y, float z) { m_position = {m_position.x + x, m_position.y + y, m_position.z + z}; }
+    void Move(float x, float y, float z)
+    {
+        m_position = {m_position.x + x, m_position.y + y, m_position.z + z};
+    }
 
     static float Accelerate(float speed, bool held, float dt, float k)
     {
@@ -208,10 +217,11 @@ private:
         const float pitch = std::atan2(-dz, std::sqrt(dx * dx + dy * dy)) * 57.295776f;
         char line[256];
         std::snprintf(line, sizeof line,
-                      "TargetPos: (%.0f, %.0f, %.0f)    CameraPos: (%.0f, %0.f, %0.f)    Angle: (%.0f, %.0f)    "
+                      "TargetPos: (%.0f, %.0f, %.0f)    CameraPos: (%.0f, %0.f, %0.f)    Angle: "
+                      "(%.0f, %.0f)    "
                       "ViewDistance: (%.0f)    Fov: (%.0f)",
-                      (double)t.x, (double)t.y, (double)t.z, (double)e.x, (double)e.y, (double)e.z, (double)yaw,
-                      (double)pitch, (double)std::sqrt(dx * dx + dy * dy + dz * dz),
+                      (double)t.x, (double)t.y, (double)t.z, (double)e.x, (double)e.y, (double)e.z,
+                      (double)yaw, (double)pitch, (double)std::sqrt(dx * dx + dy * dy + dz * dz),
                       (double)(rig->m_fov * 57.295776f));
         GmCamWorldGet().postChatLine(line);
     }
@@ -263,8 +273,8 @@ public:
 
 protected:
     // The persistent view of the character cameras gives way to the observer's pitch curve.
-    static void TakeOverView(GmCamRig* rig, float pitchNear, float distNear, float pitchFar, float distFar,
-                             float distance)
+    static void TakeOverView(GmCamRig* rig, float pitchNear, float distNear, float pitchFar,
+                             float distFar, float distance)
     {
         if (!(rig->m_flags & GM_CAM_FLAG_PERSISTENT))
             return;
@@ -341,25 +351,32 @@ public:
         }
         const Vec3& eye = rig->m_eye.current;
         const float wantedYaw = std::atan2(p.y + lead * d.y - eye.y, p.x + lead * d.x - eye.x);
-        const float fx = p.x - m_focus.current.x, fy = p.y - m_focus.current.y, fz = p.z - m_focus.current.z;
+        const float fx = p.x - m_focus.current.x, fy = p.y - m_focus.current.y,
+                    fz = p.z - m_focus.current.z;
         const float focusGapSq = fx * fx + fy * fy + fz * fz;
         const float wantedDistance = focusGapSq >= 2000.0f * 2000.0f ? 2250 : 500;
-        const float yawError = std::isfinite(wantedYaw) ? GmCamWrapAngle(wantedYaw - rig->m_targetYaw) : 0;
+        const float yawError =
+            std::isfinite(wantedYaw) ? GmCamWrapAngle(wantedYaw - rig->m_targetYaw) : 0;
         const float pitchError = GmCamPitchFromDistance(rig, wantedDistance) - rig->m_targetPitch;
         const float distanceError = wantedDistance - rig->m_targetDistance;
-        m_yawBlend = std::fmax(0.0f, std::fmin(2.0f, m_yawBlend + (std::fabs(yawError) <= 0.19634955f ? -dt : dt)));
-        const float w = rig->m_sinceCamInput >= 7 ? 1 : std::fmax(0.0f, (rig->m_sinceCamInput - 2) * 0.2f);
-        GmCamRigSetTargetYaw(rig,
-                             GmCamWrapAngle(rig->m_targetYaw + std::fmin(1.0f, m_yawBlend * w * dt) * yawError));
+        m_yawBlend = std::fmax(
+            0.0f, std::fmin(2.0f, m_yawBlend + (std::fabs(yawError) <= 0.19634955f ? -dt : dt)));
+        const float w =
+            rig->m_sinceCamInput >= 7 ? 1 : std::fmax(0.0f, (rig->m_sinceCamInput - 2) * 0.2f);
+        GmCamRigSetTargetYaw(rig, GmCamWrapAngle(rig->m_targetYaw +
+                                                 std::fmin(1.0f, m_yawBlend * w * dt) * yawError));
         GmCamRigKeepYawNear(rig);
         rig->m_pitchMode = 1;
         const float step = std::fmin(1.0f, w * dt);
         rig->m_targetPitch =
-            std::fmax(-GM_CAM_PITCH_LIMIT, std::fmin(GM_CAM_PITCH_LIMIT, rig->m_targetPitch + step * pitchError));
+            std::fmax(-GM_CAM_PITCH_LIMIT,
+                      std::fmin(GM_CAM_PITCH_LIMIT, rig->m_targetPitch + step * pitchError));
         GmCamRigZoom(rig, step * distanceError, false);
-        m_focusBlend = std::fmax(0.0f, std::fmin(2.0f, m_focusBlend + (focusGapSq <= 28224 ? -dt : dt)));
+        m_focusBlend =
+            std::fmax(0.0f, std::fmin(2.0f, m_focusBlend + (focusGapSq <= 28224 ? -dt : dt)));
         const float scale = rig->m_targetDistance / 500;
-        GmCamSmoothPointUpdate(&m_focus, dt, 300 * std::fmin(6.0f, scale * scale), m_focusBlend * 0.8f, p, false);
+        GmCamSmoothPointUpdate(&m_focus, dt, 300 * std::fmin(6.0f, scale * scale),
+                               m_focusBlend * 0.8f, p, false);
         GmCamRigUpdate(rig, dt, GM_CAM_DEFAULT_TENSION, m_focus.current, {0, 1}, GmCamGetFov());
         return true;
     }
@@ -373,7 +390,8 @@ private:
     {
         const GmCamWorld& world = GmCamWorldGet();
         ASSERT_TEXT(!m_reusableAgentArray.Count(), "!m_reusableAgentArray.Count()");
-        const Rect square = {centre.x - maxRadius, centre.y - maxRadius, centre.x + maxRadius, centre.y + maxRadius};
+        const Rect square = {centre.x - maxRadius, centre.y - maxRadius, centre.x + maxRadius,
+                             centre.y + maxRadius};
         world.collectAgents(&square, 0x88, &m_reusableAgentArray);
         Vec3 sum = {0, 0, 0};
         unsigned count = 0;
@@ -404,21 +422,21 @@ GmCamController* GmCamSpecialCreate(GmCamKind kind, GmCamRig* rig, uint32_t agen
 {
     switch (kind)
     {
-    case GM_CAM_KIND_ORBIT:
-        return new GmCamOrbitController(rig, agent);
-    case GM_CAM_KIND_FREE:
-        return new GmCamFreeController(rig);
-    case GM_CAM_KIND_WATCH:
-    case GM_CAM_KIND_GROUP:
-    {
-        Vec3 subject;
-        if (!IGmSubject(agent, marker, &subject))
+        case GM_CAM_KIND_ORBIT:
+            return new GmCamOrbitController(rig, agent);
+        case GM_CAM_KIND_FREE:
+            return new GmCamFreeController(rig);
+        case GM_CAM_KIND_WATCH:
+        case GM_CAM_KIND_GROUP:
+        {
+            Vec3 subject;
+            if (!IGmSubject(agent, marker, &subject))
+                return nullptr;
+            if (kind == GM_CAM_KIND_WATCH)
+                return new GmCamWatchController(rig, agent, subject);
+            return new GmCamGroupController(rig, agent, subject);
+        }
+        default:
             return nullptr;
-        if (kind == GM_CAM_KIND_WATCH)
-            return new GmCamWatchController(rig, agent, subject);
-        return new GmCamGroupController(rig, agent, subject);
-    }
-    default:
-        return nullptr;
     }
 }

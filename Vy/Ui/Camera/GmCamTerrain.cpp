@@ -9,8 +9,8 @@
 namespace
 {
 
-constexpr float CLEARANCE = 40.0f;      // grows from 0 at the look-at point to this at the eye
-constexpr float NEAR_IGNORED = 25.0f;   // profile points this close never raise the ray
+constexpr float CLEARANCE = 40.0f;    // grows from 0 at the look-at point to this at the eye
+constexpr float NEAR_IGNORED = 25.0f; // profile points this close never raise the ray
 constexpr float SWEEP_HEIGHT = 10000.0f;
 
 float IGmDot(const Vec3& a, const Vec3& b)
@@ -39,7 +39,8 @@ bool IGmBarycentric(const Vec3& q, const Vec3& a, const Vec3& b, const Vec3& c, 
 
 } // namespace
 
-float GmCamTerrainPitch(GmCamRig* rig, const Vec2& dir, float pitch, float distance, const Vec3& target)
+float GmCamTerrainPitch(GmCamRig* rig, const Vec2& dir, float pitch, float distance,
+                        const Vec3& target)
 {
     if ((dir.x == 0 && dir.y == 0) || (rig->m_flags & GM_CAM_FLAG_NO_TERRAIN))
         return pitch;
@@ -48,7 +49,8 @@ float GmCamTerrainPitch(GmCamRig* rig, const Vec2& dir, float pitch, float dista
     return s != s0 ? -std::atan(s) : pitch;
 }
 
-float GmCamTerrainSlope(GmCamRig* rig, const Vec2& dir, float s0, float distance, const Vec3& target)
+float GmCamTerrainSlope(GmCamRig* rig, const Vec2& dir, float s0, float distance,
+                        const Vec3& target)
 {
     if (distance == 0)
         return s0;
@@ -114,8 +116,8 @@ float GmCamTerrainSlope(GmCamRig* rig, const Vec2& dir, float s0, float distance
     return (slope * h + offset) / h;
 }
 
-bool GmCamSweepSphereTriangle(const Vec3& centre, float r, const Vec3& d, float maxDist, const Vec3& a,
-                              const Vec3& b, const Vec3& c, float* outT)
+bool GmCamSweepSphereTriangle(const Vec3& centre, float r, const Vec3& d, float maxDist,
+                              const Vec3& a, const Vec3& b, const Vec3& c, float* outT)
 {
     Vec3 n;
     MathVec3Cross(&n, IGmSub(c, b), IGmSub(a, b));
@@ -174,15 +176,20 @@ Vec3 GmCamPushAboveTerrain(const Vec3& p, float r)
     const MapTileRect grid = world.terrainVertexRect();
     if (grid.x1 <= grid.x0 || grid.y1 <= grid.y0)
         return p;
-    auto clampIndex = [](float v, uint32_t lo, uint32_t hiExclusive) {
+    auto clampIndex = [](float v, uint32_t lo, uint32_t hiExclusive)
+    {
         const float last = (float)(hiExclusive - 1);
         return (uint32_t)(v < lo ? lo : v > last ? last : v);
     };
     const float fx = p.x - map.x0, fy = map.y1 - p.y;
-    const uint32_t c0 = clampIndex(std::floor(std::fmax(0.0f, fx - r) / GM_CAM_TERRAIN_CELL), grid.x0, grid.x1);
-    const uint32_t c1 = clampIndex(std::ceil(std::fmax(0.0f, fx + r) / GM_CAM_TERRAIN_CELL), grid.x0, grid.x1);
-    const uint32_t r0 = clampIndex(std::floor(std::fmax(0.0f, fy - r) / GM_CAM_TERRAIN_CELL), grid.y0, grid.y1);
-    const uint32_t r1 = clampIndex(std::ceil(std::fmax(0.0f, fy + r) / GM_CAM_TERRAIN_CELL), grid.y0, grid.y1);
+    const uint32_t c0 =
+        clampIndex(std::floor(std::fmax(0.0f, fx - r) / GM_CAM_TERRAIN_CELL), grid.x0, grid.x1);
+    const uint32_t c1 =
+        clampIndex(std::ceil(std::fmax(0.0f, fx + r) / GM_CAM_TERRAIN_CELL), grid.x0, grid.x1);
+    const uint32_t r0 =
+        clampIndex(std::floor(std::fmax(0.0f, fy - r) / GM_CAM_TERRAIN_CELL), grid.y0, grid.y1);
+    const uint32_t r1 =
+        clampIndex(std::ceil(std::fmax(0.0f, fy + r) / GM_CAM_TERRAIN_CELL), grid.y0, grid.y1);
     if (c0 >= c1 || r0 >= r1)
         return p;
     MapHeightCursor heights;
@@ -195,12 +202,14 @@ Vec3 GmCamPushAboveTerrain(const Vec3& p, float r)
     for (uint32_t row = r0; row < r1; ++row)
         for (uint32_t col = c0; col < c1; ++col)
         {
-            const float x0 = map.x0 + GM_CAM_TERRAIN_CELL * col, y0 = map.y1 - GM_CAM_TERRAIN_CELL * row;
+            const float x0 = map.x0 + GM_CAM_TERRAIN_CELL * col,
+                        y0 = map.y1 - GM_CAM_TERRAIN_CELL * row;
             const unsigned cc = col - c0, rr = row - r0;
             const Vec3 a = {x0, y0, heights.At(cc, rr)};
             const Vec3 b = {x0 + GM_CAM_TERRAIN_CELL, y0, heights.At(cc + 1, rr)};
             const Vec3 c = {x0, y0 - GM_CAM_TERRAIN_CELL, heights.At(cc, rr + 1)};
-            const Vec3 d = {x0 + GM_CAM_TERRAIN_CELL, y0 - GM_CAM_TERRAIN_CELL, heights.At(cc + 1, rr + 1)};
+            const Vec3 d = {x0 + GM_CAM_TERRAIN_CELL, y0 - GM_CAM_TERRAIN_CELL,
+                            heights.At(cc + 1, rr + 1)};
             float t;
             if (GmCamSweepSphereTriangle(origin, r, down, best, a, b, c, &t) && t < best)
                 best = t, hit = true;

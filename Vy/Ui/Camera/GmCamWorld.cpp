@@ -56,9 +56,7 @@ void IGmWorldSetHeading(const Vec2& dir)
     CharCliControlledMoveTo(dir.x, dir.y);
 }
 
-void IGmWorldSetHidden(bool)
-{
-}
+void IGmWorldSetHidden(bool) {}
 
 bool IGmWorldHeadingChanged(unsigned)
 {
@@ -126,33 +124,13 @@ void IGmWorldChat(const char* text)
 }
 
 const GmCamWorld s_realWorld = {
-    AvValidate,
-    IGmWorldPosition,
-    IGmWorldDirection,
-    AvGetHeight,
-    IGmWorldNone,
-    IGmWorldNone,
-    AgentGetTeamToken,
-    IGmWorldCollect,
-    AvGetControlledAgent,
-    AvSetOpacity,
-    IGmWorldHeading,
-    IGmWorldSetHeading,
-    IGmWorldSetHidden,
-    IGmWorldHeadingChanged,
-    IGmWorldMarker,
-    IGmWorldAltitude,
-    IGmWorldSight,
-    MapQueryTerrainLine,
-    IGmWorldRect,
-    IGmWorldVertexRect,
-    IGmWorldHeights,
-    MapSetTerrainBudget,
-    MissionCliGetMission,
-    IGmWorldFeature,
-    RandomFloat,
-    IGmWorldCinematic,
-    IGmWorldChat,
+    AvValidate,           IGmWorldPosition,       IGmWorldDirection,    AvGetHeight,
+    IGmWorldNone,         IGmWorldNone,           AgentGetTeamToken,    IGmWorldCollect,
+    AvGetControlledAgent, AvSetOpacity,           IGmWorldHeading,      IGmWorldSetHeading,
+    IGmWorldSetHidden,    IGmWorldHeadingChanged, IGmWorldMarker,       IGmWorldAltitude,
+    IGmWorldSight,        MapQueryTerrainLine,    IGmWorldRect,         IGmWorldVertexRect,
+    IGmWorldHeights,      MapSetTerrainBudget,    MissionCliGetMission, IGmWorldFeature,
+    RandomFloat,          IGmWorldCinematic,      IGmWorldChat,
 };
 
 const GmCamWorld* s_world = &s_realWorld;

@@ -27,9 +27,9 @@ struct IGmModeRow
     GmCamKind kind;
 };
 constexpr IGmModeRow MODE_TABLE[] = {
-    {2, GM_CAM_KIND_FREE},   {8, GM_CAM_KIND_GROUP},  {7, GM_CAM_KIND_WATCH},
+    {2, GM_CAM_KIND_FREE},      {8, GM_CAM_KIND_GROUP}, {7, GM_CAM_KIND_WATCH},
     {0, GM_CAM_KIND_CINEMATIC}, {1, GM_CAM_KIND_ORBIT}, {10, GM_CAM_KIND_PAIR},
-    {6, GM_CAM_KIND_STEER},  {3, GM_CAM_KIND_STICK},  {4, GM_CAM_KIND_KEY_MOVE},
+    {6, GM_CAM_KIND_STEER},     {3, GM_CAM_KIND_STICK}, {4, GM_CAM_KIND_KEY_MOVE},
 };
 
 struct IGmShake
@@ -91,7 +91,8 @@ void IGmRebuild(IGmCamera& cam)
     if (kind == GM_CAM_KIND_FREE || kind == GM_CAM_KIND_WATCH || kind == GM_CAM_KIND_GROUP)
     {
         if (kind == GM_CAM_KIND_FREE || cam.followAgent || cam.marker)
-            cam.controller = GmCamControllerCreate(kind, &cam.rig, cam.lookAtAgent, cam.followAgent, cam.marker);
+            cam.controller =
+                GmCamControllerCreate(kind, &cam.rig, cam.lookAtAgent, cam.followAgent, cam.marker);
         if (cam.controller || kind != GM_CAM_KIND_FREE)
             return;
         kind = GM_CAM_KIND_FOLLOW; // a kind not built yet: the follow camera stands in
@@ -101,12 +102,14 @@ void IGmRebuild(IGmCamera& cam)
         cam.controller = GmCamControllerCreate(GM_CAM_KIND_FOLLOW, &cam.rig, cam.lookAtAgent, 0, 0);
         return;
     }
-    cam.controller = GmCamControllerCreate(kind, &cam.rig, cam.lookAtAgent, cam.followAgent, cam.marker);
+    cam.controller =
+        GmCamControllerCreate(kind, &cam.rig, cam.lookAtAgent, cam.followAgent, cam.marker);
     if (!cam.controller)
     {
         LogMsg(LOG_DEBUG, "Camera kind %d not built; following instead", (int)kind);
         kind = GM_CAM_KIND_FOLLOW;
-        cam.controller = GmCamControllerCreate(kind, &cam.rig, cam.lookAtAgent, cam.followAgent, cam.marker);
+        cam.controller =
+            GmCamControllerCreate(kind, &cam.rig, cam.lookAtAgent, cam.followAgent, cam.marker);
     }
     ASSERT_TEXT(cam.controller, "m_controller");
     if (kind == GM_CAM_KIND_FOLLOW || kind == GM_CAM_KIND_STICK || kind == GM_CAM_KIND_KEY_MOVE ||
@@ -253,7 +256,8 @@ void GmCamUpdate(float dt, Vec3* eye, Vec3* target, float* fov)
         return;
     if (cam.rotateRate.x != 0 || cam.rotateRate.y != 0)
     {
-        const float data[2] = {cam.rotateRate.x * dt * ROTATE_RATE_SCALE, cam.rotateRate.y * dt * ROTATE_RATE_SCALE};
+        const float data[2] = {cam.rotateRate.x * dt * ROTATE_RATE_SCALE,
+                               cam.rotateRate.y * dt * ROTATE_RATE_SCALE};
         cam.controller->OnInput(&cam.rig, 0x04, data);
         cam.rig.m_sinceCamInput = 0;
     }
@@ -293,7 +297,8 @@ void GmCamGetDefaultView(const Vec2& point, float yaw, Vec3* eye, Vec3* target)
 {
     *target = {point.x, point.y, GmCamWorldGet().altitude(point) - 80};
     const float c = std::cos(0.224f), s = std::sin(0.224f);
-    *eye = {target->x - 400 * c * std::cos(yaw), target->y - 400 * c * std::sin(yaw), target->z - 400 * s};
+    *eye = {target->x - 400 * c * std::cos(yaw), target->y - 400 * c * std::sin(yaw),
+            target->z - 400 * s};
 }
 
 void GmCamSetAgent(uint32_t agent)
@@ -414,7 +419,8 @@ void GmCamInput(uint32_t code, const Vec2& data)
     IGmCamera& cam = ICam();
     if (cam.controller)
     {
-        const float values[2] = {data.x, (cam.rig.m_flags & GM_CAM_FLAG_INVERT_PITCH) ? -data.y : data.y};
+        const float values[2] = {data.x,
+                                 (cam.rig.m_flags & GM_CAM_FLAG_INVERT_PITCH) ? -data.y : data.y};
         cam.controller->OnInput(&cam.rig, code, values);
     }
     cam.rig.m_sinceCamInput = 0;
@@ -456,7 +462,8 @@ bool GmCamIsFreeLook()
 void GmCamSetInvertPitch(bool on)
 {
     GmCamRig& rig = ICam().rig;
-    rig.m_flags = on ? rig.m_flags | GM_CAM_FLAG_INVERT_PITCH : rig.m_flags & ~GM_CAM_FLAG_INVERT_PITCH;
+    rig.m_flags =
+        on ? rig.m_flags | GM_CAM_FLAG_INVERT_PITCH : rig.m_flags & ~GM_CAM_FLAG_INVERT_PITCH;
 }
 
 void GmCamResetTurnTimer()

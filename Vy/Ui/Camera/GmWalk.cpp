@@ -26,8 +26,8 @@ constexpr unsigned MODE_STICK = 3, MODE_KEY_MOVE = 4, MODE_STEER = 6;
 uint32_t s_player = 0;
 uint32_t s_walkFlags = 0;
 bool s_autoRun = false;
-bool s_forward = false, s_backward = false, s_strafePlus = false, s_strafeMinus = false, s_turnPlus = false,
-     s_turnMinus = false;
+bool s_forward = false, s_backward = false, s_strafePlus = false, s_strafeMinus = false,
+     s_turnPlus = false, s_turnMinus = false;
 bool s_keyStates[KEYSTATES] = {};
 uint32_t s_keyExpiry[KEYSTATES] = {}; // the double-tap timers: when each window closes
 bool s_aboutFacePending = false;
@@ -92,7 +92,8 @@ void IExpireKeyStates()
         }
 }
 
-void ISendMove(const Vec2& position, const Vec2& direction, float distance, int forward, int strafe, bool remember)
+void ISendMove(const Vec2& position, const Vec2& direction, float distance, int forward, int strafe,
+               bool remember)
 {
     const Vec2 u = IUnit(direction);
     const Vec2 target = {position.x + u.x * distance, position.y + u.y * distance};
@@ -184,7 +185,8 @@ bool IKeyboard(float dt, uint32_t agent, const Vec2& p, Vec2 h, uint32_t now, bo
 {
     const GmWalkWorld& w = IW();
     const bool strafeByTurn = (s_mouseButtons & 0x4) && !GmCamIsFreeLook();
-    int forward = (s_autoRun || s_forward || ((s_mouseButtons & 0x1) && (s_mouseButtons & 0x4))) ? 1 : 0;
+    int forward =
+        (s_autoRun || s_forward || ((s_mouseButtons & 0x1) && (s_mouseButtons & 0x4))) ? 1 : 0;
     if (s_backward)
         forward -= 1;
     int strafe = (int)s_strafeMinus - (int)s_strafePlus;
@@ -212,7 +214,10 @@ bool IKeyboard(float dt, uint32_t agent, const Vec2& p, Vec2 h, uint32_t now, bo
         s_turnTime = INFINITY;
     else
     {
-        turn *= s_turnTime < 0.5f ? 0.425f : s_turnTime < 0.75f ? 0.565f : s_turnTime < 1 ? 0.752f : 1.0f;
+        turn *= s_turnTime < 0.5f    ? 0.425f
+                : s_turnTime < 0.75f ? 0.565f
+                : s_turnTime < 1     ? 0.752f
+                                     : 1.0f;
         s_turnTime += dt;
     }
     if (!suppressed && turn != 0)
@@ -260,7 +265,8 @@ bool IKeyboard(float dt, uint32_t agent, const Vec2& p, Vec2 h, uint32_t now, bo
                     const Vec2 u = IUnit(d);
                     const float e = (u.x - m.x) * (u.x - m.x) + (u.y - m.y) * (u.y - m.y);
                     const uint32_t elapsed = now - s_lastSendTime;
-                    send = (elapsed >= 500 && e >= 0.0003f) || (elapsed >= 250 && elapsed < 500 && e >= 0.268f);
+                    send = (elapsed >= 500 && e >= 0.0003f) ||
+                           (elapsed >= 250 && elapsed < 500 && e >= 0.268f);
                 }
             }
         }
@@ -346,65 +352,65 @@ void GmWalkKeyDown(uint32_t command, int* handled)
     const bool doubleTap = (s_walkFlags & FLAG_DOUBLE_TAP) != 0;
     switch (command)
     {
-    case GM_WALK_CMD_STRAFE_PLUS:
-    case GM_WALK_CMD_STRAFE_MINUS:
-        s_strafePlus = command == GM_WALK_CMD_STRAFE_PLUS;
-        s_strafeMinus = !s_strafePlus;
-        break;
-    case GM_WALK_CMD_TURN_PLUS:
-    case GM_WALK_CMD_TURN_MINUS:
-        s_turnPlus = command == GM_WALK_CMD_TURN_PLUS;
-        s_turnMinus = !s_turnPlus;
-        break;
-    case GM_WALK_CMD_BACKWARD:
-        if (doubleTap)
-        {
-            if (s_keyStates[KEY_BACKWARD])
+        case GM_WALK_CMD_STRAFE_PLUS:
+        case GM_WALK_CMD_STRAFE_MINUS:
+            s_strafePlus = command == GM_WALK_CMD_STRAFE_PLUS;
+            s_strafeMinus = !s_strafePlus;
+            break;
+        case GM_WALK_CMD_TURN_PLUS:
+        case GM_WALK_CMD_TURN_MINUS:
+            s_turnPlus = command == GM_WALK_CMD_TURN_PLUS;
+            s_turnMinus = !s_turnPlus;
+            break;
+        case GM_WALK_CMD_BACKWARD:
+            if (doubleTap)
             {
-                ITriggerAboutFace();
-                break;
+                if (s_keyStates[KEY_BACKWARD])
+                {
+                    ITriggerAboutFace();
+                    break;
+                }
+                s_keyStates[KEY_BACKWARD] = true;
+                IStartKeyTimer(KEY_BACKWARD);
             }
-            s_keyStates[KEY_BACKWARD] = true;
-            IStartKeyTimer(KEY_BACKWARD);
-        }
-        s_backward = true;
-        s_autoRun = false;
-        s_forward = false;
-        break;
-    case GM_WALK_CMD_FORWARD:
-        if (doubleTap)
-        {
-            if (s_keyStates[KEY_FORWARD])
+            s_backward = true;
+            s_autoRun = false;
+            s_forward = false;
+            break;
+        case GM_WALK_CMD_FORWARD:
+            if (doubleTap)
             {
-                s_keyExpiry[KEY_FORWARD] = 0;
-                s_autoRun = true;
-                s_forward = false;
+                if (s_keyStates[KEY_FORWARD])
+                {
+                    s_keyExpiry[KEY_FORWARD] = 0;
+                    s_autoRun = true;
+                    s_forward = false;
+                }
+                else
+                {
+                    IStartKeyTimer(KEY_FORWARD);
+                    s_forward = true;
+                    s_autoRun = false;
+                }
+                s_backward = false;
+                s_keyStates[KEY_FORWARD] = !s_keyStates[KEY_FORWARD];
             }
             else
             {
-                IStartKeyTimer(KEY_FORWARD);
                 s_forward = true;
                 s_autoRun = false;
+                s_backward = false;
             }
-            s_backward = false;
-            s_keyStates[KEY_FORWARD] = !s_keyStates[KEY_FORWARD];
-        }
-        else
-        {
-            s_forward = true;
-            s_autoRun = false;
-            s_backward = false;
-        }
-        break;
-    case GM_WALK_CMD_ABOUT_FACE:
-        ITriggerAboutFace();
-        break;
-    case GM_WALK_CMD_AUTO_RUN:
-        s_forward = s_backward = false;
-        s_autoRun = !s_autoRun;
-        break;
-    default:
-        return;
+            break;
+        case GM_WALK_CMD_ABOUT_FACE:
+            ITriggerAboutFace();
+            break;
+        case GM_WALK_CMD_AUTO_RUN:
+            s_forward = s_backward = false;
+            s_autoRun = !s_autoRun;
+            break;
+        default:
+            return;
     }
     *handled = 1;
     s_walkFlags &= ~FLAG_SUPPRESSED;
@@ -576,7 +582,8 @@ void GmWalkUpdate(float dt)
     if ((s_mouseButtons & 7) == 1 && s_mouseDownTime != 0)
     {
         // Held on the ground: steer toward the cursor; keys, stick and about face wait.
-        if (now - s_mouseDownTime >= STEER_START_MS || (s_steering && now - s_mouseDownTime >= STEER_REFRESH_MS))
+        if (now - s_mouseDownTime >= STEER_START_MS ||
+            (s_steering && now - s_mouseDownTime >= STEER_REFRESH_MS))
         {
             Vec3 hit;
             uint32_t plane = 0;

@@ -22,8 +22,8 @@ enum : uint32_t
     GM_WALK_CMD_STRAFE_MINUS = 146, // toward the heading turned by -90 degrees
     GM_WALK_CMD_TURN_PLUS = 162,    // heading angle increases
     GM_WALK_CMD_TURN_MINUS = 163,
-    GM_WALK_CMD_BACKWARD = 172,     // double-tap turns about
-    GM_WALK_CMD_FORWARD = 173,      // double-tap starts auto-run
+    GM_WALK_CMD_BACKWARD = 172, // double-tap turns about
+    GM_WALK_CMD_FORWARD = 173,  // double-tap starts auto-run
     GM_WALK_CMD_ABOUT_FACE = 177,
     GM_WALK_CMD_AUTO_RUN = 183,
 };

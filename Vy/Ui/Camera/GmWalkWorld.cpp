@@ -101,19 +101,30 @@ bool IGmWalkMissionPoint(unsigned, Vec2*)
     return false;
 }
 
-void IGmWalkShowTarget(const Vec3&)
-{
-}
+void IGmWalkShowTarget(const Vec3&) {}
 
-void IGmWalkAim(const Vec2&)
-{
-}
+void IGmWalkAim(const Vec2&) {}
 
 const GmWalkWorld s_realWalkWorld = {
-    TimeGetMs,          CharCliPlayerGetAgent, AvValidate,        IGmWalkPoint,      IGmWalkStill,
-    IGmWalkHeading,     IGmWalkView,           IGmWalkRay,        IGmWalkHeld,       IGmWalkCancelAngle,
-    IGmWalkMoveDir,     IGmWalkMoveToPoint,    CharCliControlledRotate, IGmWalkStop, IGmWalkSetHeading,
-    IGmWalkMapMove,     IGmWalkMissionPoint,   IGmWalkShowTarget, IGmWalkAim,
+    TimeGetMs,
+    CharCliPlayerGetAgent,
+    AvValidate,
+    IGmWalkPoint,
+    IGmWalkStill,
+    IGmWalkHeading,
+    IGmWalkView,
+    IGmWalkRay,
+    IGmWalkHeld,
+    IGmWalkCancelAngle,
+    IGmWalkMoveDir,
+    IGmWalkMoveToPoint,
+    CharCliControlledRotate,
+    IGmWalkStop,
+    IGmWalkSetHeading,
+    IGmWalkMapMove,
+    IGmWalkMissionPoint,
+    IGmWalkShowTarget,
+    IGmWalkAim,
 };
 
 const GmWalkWorld* s_walkWorld = &s_realWalkWorld;

@@ -28,14 +28,16 @@ struct GmCamControllerTest : ::testing::Test
 
     std::unique_ptr<GmCamController> Make(GmCamKind kind, uint32_t agent = 1, uint32_t marker = 0)
     {
-        return std::unique_ptr<GmCamController>(GmCamControllerCreate(kind, &rig, 0, agent, marker));
+        return std::unique_ptr<GmCamController>(
+            GmCamControllerCreate(kind, &rig, 0, agent, marker));
     }
 };
 
 TEST_F(GmCamControllerTest, CharacterCamerasNeedAValidAgent)
 {
-    for (GmCamKind kind : {GM_CAM_KIND_FOLLOW, GM_CAM_KIND_STICK, GM_CAM_KIND_KEY_MOVE, GM_CAM_KIND_STEER,
-                           GM_CAM_KIND_PAIR, GM_CAM_KIND_ORBIT, GM_CAM_KIND_FREE})
+    for (GmCamKind kind :
+         {GM_CAM_KIND_FOLLOW, GM_CAM_KIND_STICK, GM_CAM_KIND_KEY_MOVE, GM_CAM_KIND_STEER,
+          GM_CAM_KIND_PAIR, GM_CAM_KIND_ORBIT, GM_CAM_KIND_FREE})
     {
         auto c = Make(kind);
         EXPECT_FALSE(c->Update(&rig, 0.02f, 0)) << kind;

@@ -109,7 +109,7 @@ TEST(GmCamRigUpdate, SightClipsOnlyBeyond55)
     world.Install();
     GmCamRig rig = FreshRig();
     rig.m_flags = GM_CAM_FLAG_NO_TERRAIN;
-    GmCamRigRotatePitch(&rig, -rig.m_targetPitch, true); // level
+    GmCamRigRotatePitch(&rig, -rig.m_targetPitch, true);        // level
     GmCamRigUpdate(&rig, 0.02f, 8, {0, 0, -100}, {1, 0}, 1.0f); // eye at x = -400
     EXPECT_NEAR(rig.m_eye.last.x, -100, 1e-3f);
     rig.m_targetDistance = rig.m_distance = rig.m_minDistance = 50;
@@ -126,11 +126,11 @@ TEST(GmCamRigInput, ZoomInSlowsNearTheCharacterAndRotationScales)
         float distance, input, expected;
     };
     const Case cases[] = {
-        {100, 0.1f, 100 - 0.2f * 75},  // (100 - 25) / 375 = 0.2
-        {400, 0.1f, 400 - 75},         // full step
+        {100, 0.1f, 100 - 0.2f * 75}, // (100 - 25) / 375 = 0.2
+        {400, 0.1f, 400 - 75},        // full step
         {700, 0.1f, 700 - 75},
-        {100, -0.1f, 100 + 75},        // zoom out always full
-        {30, 0.5f, 25},                // clamped to the minimum
+        {100, -0.1f, 100 + 75}, // zoom out always full
+        {30, 0.5f, 25},         // clamped to the minimum
     };
     for (const Case& c : cases)
     {
@@ -173,14 +173,21 @@ TEST(GmCamTerrainSlope, RowsOfTheCircleCrossing)
         {"flat below the ray", 0, {{0, 0, 50}, {50, 0, 50}, {100, 0, 50}}, 0},
         {"a point nearer than 25 never raises", 0, {{0, 0, 0}, {10, 0, -50}, {40, 0, 5}}, 0},
         {"a hill raises the ray over it", 0, {{0, 0, 0}, {40, 0, -20}, {60, 0, 10}}, -0.5},
-        {"the eye sits on the terrain crossing the circle", 0, {{0, 0, 0}, {50, 0, 10}, {100, 0, -20}},
+        {"the eye sits on the terrain crossing the circle",
+         0,
+         {{0, 0, 0}, {50, 0, 10}, {100, 0, -20}},
          CrossingSlope(-0.6, 40, 50, 100, d)},
-        {"terrain at the circle below the ray keeps s", 0, {{0, 0, 0}, {50, 0, 10}, {120, 0, 30}}, 0},
+        {"terrain at the circle below the ray keeps s",
+         0,
+         {{0, 0, 0}, {50, 0, 10}, {120, 0, 30}},
+         0},
         // The segment meets the circle at h = 0: the crossing would divide by zero.
         {"a crossing at h = 0 keeps s", 1, {{0, 0, -100}, {20, 0, -120}}, 1},
         {"a single point keeps s", 0.5f, {{0, 0, -500}}, 0.5},
         {"a profile that turns back keeps s", 0, {{0, 0, 0}, {40, 0, 0}, {30, 0, -200}}, 0},
-        {"points at prev's distance are skipped", 0, {{0, 0, 0}, {50, 0, 10}, {50, 0, -100}, {100, 0, -20}},
+        {"points at prev's distance are skipped",
+         0,
+         {{0, 0, 0}, {50, 0, 10}, {50, 0, -100}, {100, 0, -20}},
          CrossingSlope(-0.6, 40, 50, 100, d)},
     };
     for (const SlopeRow& row : rows)
@@ -223,11 +230,11 @@ TEST(GmCamPushAboveTerrain, SphereRestsOnFlatAndSlopedGround)
         float expectedZ;
     };
     const Case flat[] = {
-        {{10, 20, -30}, -50},   // 30 above: pushed to rest 50 above
-        {{10, 20, 40}, -50},    // below the ground
-        {{10, 20, -80}, -80},   // clear of it
-        {{5000, 0, 40}, 40},    // outside the map: untouched
-        {{-3072, 0, 40}, 40},   // on its edge
+        {{10, 20, -30}, -50}, // 30 above: pushed to rest 50 above
+        {{10, 20, 40}, -50},  // below the ground
+        {{10, 20, -80}, -80}, // clear of it
+        {{5000, 0, 40}, 40},  // outside the map: untouched
+        {{-3072, 0, 40}, 40}, // on its edge
     };
     for (const Case& c : flat)
         EXPECT_NEAR(GmCamPushAboveTerrain(c.p, 50).z, c.expectedZ, 1e-2f) << c.p.x << " " << c.p.z;

@@ -47,17 +47,10 @@ TEST_F(GmCameraTest, ModeFlagPriorityPicksTheController)
         int32_t kind;
     };
     const Case cases[] = {
-        {{}, GM_CAM_KIND_FOLLOW},
-        {{4}, GM_CAM_KIND_KEY_MOVE},
-        {{4, 3}, GM_CAM_KIND_STICK},
-        {{4, 3, 6}, GM_CAM_KIND_STEER},
-        {{6, 10}, GM_CAM_KIND_PAIR},
-        {{10, 1}, GM_CAM_KIND_ORBIT},
-        {{1, 0}, GM_CAM_KIND_CINEMATIC},
-        {{0, 7}, GM_CAM_KIND_WATCH},
-        {{7, 8}, GM_CAM_KIND_GROUP},
-        {{8, 2, 4}, GM_CAM_KIND_FREE},
-        {{5, 9}, GM_CAM_KIND_FOLLOW}, // stored, but select nothing
+        {{}, GM_CAM_KIND_FOLLOW},        {{4}, GM_CAM_KIND_KEY_MOVE},  {{4, 3}, GM_CAM_KIND_STICK},
+        {{4, 3, 6}, GM_CAM_KIND_STEER},  {{6, 10}, GM_CAM_KIND_PAIR},  {{10, 1}, GM_CAM_KIND_ORBIT},
+        {{1, 0}, GM_CAM_KIND_CINEMATIC}, {{0, 7}, GM_CAM_KIND_WATCH},  {{7, 8}, GM_CAM_KIND_GROUP},
+        {{8, 2, 4}, GM_CAM_KIND_FREE},   {{5, 9}, GM_CAM_KIND_FOLLOW}, // stored, but select nothing
     };
     for (const Case& c : cases)
     {

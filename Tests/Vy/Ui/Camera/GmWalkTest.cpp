@@ -30,7 +30,8 @@ struct WalkRecorder
 
     static inline WalkRecorder* s_self = nullptr;
 
-    void Add(const char* format, double a = 0, double b = 0, double c = 0, double d = 0, double e = 0)
+    void Add(const char* format, double a = 0, double b = 0, double c = 0, double d = 0,
+             double e = 0)
     {
         // Rounded first, so that a negative zero prints as 0.
         auto r = [](double v) { return std::round(v * 1000) / 1000 + 0.0; };
@@ -50,14 +51,16 @@ struct WalkRecorder
             [](uint32_t) { return s_self->still; },
             []() { return s_self->heading; },
             []() { return s_self->view; },
-            [](const Vec2&, Vec3* hit, uint32_t* plane) {
+            [](const Vec2&, Vec3* hit, uint32_t* plane)
+            {
                 *hit = s_self->rayHit;
                 *plane = 0;
                 return s_self->rayHits;
             },
             [](uint32_t command) { return s_self->heldKeys.count(command) != 0; },
             []() { return 45.0f; },
-            [](const Vec2& u, float distance, int forward, int strafe, bool remember) {
+            [](const Vec2& u, float distance, int forward, int strafe, bool remember)
+            {
                 s_self->Add("move %.3f,%.3f %.0f %.0f %.0f", u.x, u.y, distance, forward, strafe);
                 if (!remember)
                     s_self->calls.back() += " local";
@@ -65,7 +68,8 @@ struct WalkRecorder
             [](const GmWalkPoint& p) { s_self->Add("point %.0f,%.0f,%.0f", p.x, p.y, p.plane); },
             [](float turn) { s_self->Add("turn %.3f", turn); },
             []() { s_self->calls.push_back("stop"); },
-            [](const Vec2& h) {
+            [](const Vec2& h)
+            {
                 s_self->heading = h;
                 s_self->Add("heading %.3f,%.3f", h.x, h.y);
             },
