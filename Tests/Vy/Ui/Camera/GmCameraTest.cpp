@@ -192,3 +192,38 @@ TEST_F(GmCameraTest, ZoomingInReachesFirstPersonAndThreeStepsOutLeaveIt)
 }
 
 } // namespace
+
+namespace
+{
+
+// The look-at agent is shown by the follow camera turning toward it: the same agent twice, or
+// the followed agent itself, clears it, and the rebuilt follow camera turns back to the
+// character's heading (0, -1) instead.
+TEST_F(GmCameraTest, LookAtAgentSetTwiceOrToTheFollowedAgentClears)
+{
+    world.AddAgent(2, {0, 500, 0});
+    world.heading = {0, -1};
+    world.Install();
+    auto settle = [&](Vec2 expected) {
+        Vec3 e, t, v;
+        float fov;
+        for (int i = 0; i < 200; ++i)
+            GmCamUpdate(0.05f, &e, &t, &fov);
+        GmCamGetViewVector(&v, false);
+        const float length = std::sqrt(v.x * v.x + v.y * v.y);
+        EXPECT_NEAR(v.x / length, expected.x, 0.02f);
+        EXPECT_NEAR(v.y / length, expected.y, 0.02f);
+    };
+    GmCamSetLookAtAgent(2);
+    settle({0, 1});
+    GmCamSetLookAtAgent(2); // cleared
+    world.agents[2].position = {-500, 0, 0};
+    settle({0, -1});
+    GmCamSetLookAtAgent(2);
+    settle({-1, 0});
+    GmCamSetLookAtAgent(1); // the followed agent: cleared
+    world.agents[2].position = {0, 500, 0};
+    settle({0, -1});
+}
+
+} // namespace
