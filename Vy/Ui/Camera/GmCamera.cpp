@@ -240,10 +240,15 @@ void GmCamUpdate(float dt, Vec3* eye, Vec3* target, float* fov)
         if (cam.smoothShake != 0 && cam.shake.period > 0)
         {
             cam.shake.phase += dt / cam.shake.period;
-            while (cam.shake.phase >= 1)
+            // Each completed phase draws a new offset. Past three every offset is new anyway, so
+            // a tiny period (or a long frame) draws three and keeps the fraction.
+            if (!(cam.shake.phase < 1))
             {
-                IGmShakeStep(&cam.shake);
-                cam.shake.phase -= 1;
+                const bool finite = std::isfinite(cam.shake.phase);
+                const float whole = finite ? std::floor(cam.shake.phase) : 3;
+                for (int step = 0; step < 3 && step < whole; ++step)
+                    IGmShakeStep(&cam.shake);
+                cam.shake.phase = finite ? cam.shake.phase - whole : 0;
             }
         }
     }

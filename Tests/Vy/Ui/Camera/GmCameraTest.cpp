@@ -227,3 +227,22 @@ TEST_F(GmCameraTest, LookAtAgentSetTwiceOrToTheFollowedAgentClears)
 }
 
 } // namespace
+
+namespace
+{
+
+// A period far below a frame completes billions of phases at once: the frame still ends, with
+// three fresh offsets.
+TEST_F(GmCameraTest, SmoothShakeWithATinyPeriodDrawsThreeOffsetsAFrame)
+{
+    CutTo({0, 0, -100}, {100, 0, -100});
+    GmCamShakeSmooth(10, 1e-30f, 1);
+    Vec3 e, t;
+    float fov;
+    const unsigned start = world.randomCalls;
+    GmCamUpdate(0.05f, &e, &t, &fov);
+    EXPECT_EQ(world.randomCalls - start, 9u);
+    EXPECT_TRUE(std::isfinite(e.x + e.y + e.z));
+}
+
+} // namespace
