@@ -417,8 +417,8 @@ private:
     bool m_autoTurn = false;
 };
 
-// The running cinematic's camera. A field of view of 0 from the server's cinematic keeps the
-// last output rather than handing the view a degenerate projection.
+// The running cinematic's camera. A field of view of 0 (or outside (0, pi)) from the server's
+// cinematic keeps the last output rather than handing the view a degenerate projection.
 class GmCamCinematicController final : public GmCamController
 {
 public:
@@ -430,7 +430,9 @@ public:
         GmCamWorldGet().cinematicCamera(dt, &eye, &target, &fov, &flags);
         if (flags & 1)
             GmCamDeferModeOff(GM_CAM_MODE_CINEMATIC);
-        if (fov == 0 || !std::isfinite(fov))
+        // Only a field of view inside (0, pi) makes a view; smoothing toward a huge one could
+        // also round the rig's to 0.
+        if (!(fov > 0 && fov < 3.1415927f))
         {
             LogMsg(LOG_ERROR, "Cinematic camera with field of view %f ignored", (double)fov);
             return true;

@@ -115,6 +115,13 @@ TEST_F(GmCameraTest, CinematicWithoutFieldOfViewKeepsTheLastOutput)
     EXPECT_EQ(e.x, 10);
     EXPECT_EQ(t.x, 200);
     EXPECT_EQ(fov, 1.0f);
+    // A huge one neither: smoothing back from it would round the rig's field of view to 0.
+    world.cineFov = 1e30f;
+    world.cineFlags = 2;
+    GmCamUpdate(0.2f, &e, &t, &fov);
+    world.cineFov = 1;
+    GmCamUpdate(0.2f, &e, &t, &fov);
+    EXPECT_EQ(fov, 1.0f);
     // The cinematic's end clears its mode flag, which gives the camera back.
     world.cineFov = 1;
     world.cineFlags = 1;
