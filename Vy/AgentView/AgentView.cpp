@@ -10,6 +10,7 @@
 #include "Vy/AgentView/AvFlag.h"
 #include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvMannequin.h"
 #include "Vy/AgentView/AvMusic.h"
@@ -57,6 +58,7 @@ void AvShutdown()
     AvFlagShutdown();
     AvCharAnimSetClear();
     AvGadgetShutdown();
+    AvItemShutdown();
     AvDecalShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
