@@ -8,6 +8,7 @@
 #include "Vy/AgentView/AvDecal.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvFlag.h"
+#include "Vy/AgentView/AvFootprint.h"
 #include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvItem.h"
@@ -39,6 +40,7 @@ void AvInitialize()
     AvSoundInitialize();
     AvMusicInitialize();
     AvShadowInitialize();
+    AvFootprintInitialize();
     AvTriggerResetClock();
 }
 
@@ -60,6 +62,7 @@ void AvShutdown()
     AvGadgetShutdown();
     AvItemShutdown();
     AvDecalShutdown();
+    AvFootprintShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
     ManagerShutdown();
@@ -84,6 +87,7 @@ void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first,
     *first = drawList->Count();
     ManagerGatherModels(seconds, drawList);
     *count = drawList->Count() - *first;
+    AvFootprintCollect(drawList);
     AvProjUpdateAll(seconds, drawList);
     AvStreakUpdateAll(seconds, drawList);
 }
