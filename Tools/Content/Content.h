@@ -97,8 +97,8 @@ bool ContentReadIdList(const std::string& path, std::set<uint32_t>* ids, std::st
 
 // Every problem of the table, empty when none: a name or an id used twice; an id the client's
 // design fixes (`fixed`) in a row whose kind does not own it (the dependency table's and the
-// program's rows own theirs; the kit's, the pictures', the composite data's and the login screen's
-// rows their base ids); an id the client names that the store lacks or holds under another id; a
+// program's rows own theirs; the kit's, the pictures', the composite data's, the login screen's
+// and the models' rows their base ids); an id the client names that the store lacks or holds under another id; a
 // stored file the first manifest does not list; a writer that is not registered.
 std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
                                       const std::set<uint32_t>& fixed,

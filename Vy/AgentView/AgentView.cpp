@@ -10,8 +10,10 @@
 #include "Vy/AgentView/AvDecal.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvFlag.h"
+#include "Vy/AgentView/AvFootprint.h"
 #include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvMannequin.h"
 #include "Vy/AgentView/AvMusic.h"
@@ -43,6 +45,7 @@ void AvInitialize()
     AvShadowInitialize();
     AvCharInit();
     CharCliSetAgentViewProc(AvCharOnCharCli);
+    AvFootprintInitialize();
     AvTriggerResetClock();
 }
 
@@ -64,7 +67,9 @@ void AvShutdown()
     AvFlagShutdown();
     AvCharAnimSetClear();
     AvGadgetShutdown();
+    AvItemShutdown();
     AvDecalShutdown();
+    AvFootprintShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
     ManagerShutdown();
@@ -91,6 +96,7 @@ void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first,
     *first = drawList->Count();
     ManagerGatherModels(seconds, drawList);
     *count = drawList->Count() - *first;
+    AvFootprintCollect(drawList);
     AvProjUpdateAll(seconds, drawList);
     AvStreakUpdateAll(seconds, drawList);
 }

@@ -10,6 +10,7 @@
 #include "Engine/Services/Partition.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvMannequin.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvWorld.h"
@@ -426,6 +427,7 @@ void ManagerSetControlledAgent(uint32_t agent)
         m.flags |= AV_MANAGER_FLAG_FOREIGN_CONTROL;
     else
         m.flags &= ~AV_MANAGER_FLAG_FOREIGN_CONTROL;
+    AvItemRefreshAll();
     if (CAvAgent* view = ManagerFindAgent(agent))
         ISetQueryFlags(m, view);
     if (CAvAgent* view = ManagerFindAgent(old))
@@ -450,6 +452,7 @@ void ManagerSetObservedMarker(uint32_t marker)
         // The server named a marker the character client does not know: the reference point stays.
         LogMsg(LOG_ERROR, "AgentView: observed marker %u is unknown", marker);
     }
+    AvItemRefreshAll();
     if (CAvAgent* view = ManagerFindAgent(old))
         ISetQueryFlags(m, view);
 }
