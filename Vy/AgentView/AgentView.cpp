@@ -22,6 +22,8 @@
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
 
+static unsigned s_cinematicShadowQuality;
+
 static CAvAgent* IRequire(uint32_t agent)
 {
     CAvAgent* view = ManagerFindAgent(agent);
@@ -206,4 +208,41 @@ void AvSetTextStyle(uint32_t style)
 void AvSetOpacity(uint32_t agent, uint8_t opacity)
 {
     IRequire(agent)->SetOpacity(opacity);
+}
+
+void AvCinematicBegin()
+{
+    ManagerSetFlags(AV_MANAGER_FLAG_CINEMATIC);
+    ManagerDisableSelection();
+    s_cinematicShadowQuality = AvShadowGetQuality();
+    AvShadowSetQuality(1);
+}
+
+void AvCinematicEnd()
+{
+    ManagerClearFlags(AV_MANAGER_FLAG_CINEMATIC);
+    ManagerEnableSelection();
+    TArray<uint32_t> chars(64);
+    ManagerCollectAgents(AV_VIEW_TYPE_CHAR, &chars);
+    const AvManagerViewProcs* procs = ManagerGetViewProcs();
+    for (uint32_t agent : chars)
+    {
+        CAvAgent* view = ManagerFindChar(agent);
+        ASSERT_TEXT(view, "charAgent");
+        if (procs && procs->charCinematicEnd)
+            procs->charCinematicEnd(view);
+    }
+    AvShadowSetQuality(s_cinematicShadowQuality);
+}
+
+uint32_t AvGetPref(uint32_t pref)
+{
+    ASSERT_TEXT(pref == AV_PREF_SHADOW_QUALITY, "No valid case for switch variable 'pref'");
+    return AvShadowGetQuality();
+}
+
+void AvSetPref(uint32_t pref, uint32_t value)
+{
+    ASSERT_TEXT(pref == AV_PREF_SHADOW_QUALITY, "No valid case for switch variable 'pref'");
+    AvShadowSetQuality(value);
 }
