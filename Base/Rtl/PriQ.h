@@ -170,11 +170,13 @@ private:
         return removed.rec;
     }
 
-    void SiftUp(unsigned index, const Slot slot)
+    // The slot enters at `index` and climbs while it goes strictly before the parent, never
+    // above `top`.
+    void Climb(unsigned index, unsigned top, const Slot slot)
     {
         Slot* heap = m_heap.Ptr();
         unsigned* where = m_index.Ptr();
-        while (index)
+        while (index > top)
         {
             const unsigned parent = (index - 1) / 2;
             if (!Order::Before(slot.key, heap[parent].key))
@@ -186,6 +188,8 @@ private:
         heap[index] = slot;
         where[slot.handle] = index;
     }
+
+    void SiftUp(unsigned index, const Slot slot) { Climb(index, 0, slot); }
 
     // The hole at `index` goes down to a leaf along the earlier child (the left one of equals),
     // one comparison a level; the slot then climbs back from there while it goes strictly before
@@ -217,17 +221,7 @@ private:
             index = child;
             child = 2 * index + 1;
         }
-        while (index > top)
-        {
-            const unsigned parent = (index - 1) / 2;
-            if (!Order::Before(slot.key, heap[parent].key))
-                break;
-            heap[index] = heap[parent];
-            where[heap[index].handle] = index;
-            index = parent;
-        }
-        heap[index] = slot;
-        where[slot.handle] = index;
+        Climb(index, top, slot);
     }
 
     TArray<Slot> m_heap;
