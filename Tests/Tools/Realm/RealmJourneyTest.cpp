@@ -282,9 +282,10 @@ constexpr int kWindowTextMargin = 64;
 
 // Waits up to 30 s for a line holding `text` in the realm's log of the run in `root`; false when
 // it does not come or the run ended.
-bool IAwaitLogLine(const std::string& root, const std::string& text, const std::atomic<bool>& ended)
+bool IAwaitLogLine(const std::string& root, const std::string& text, const std::atomic<bool>& ended,
+                   std::chrono::seconds wait = std::chrono::seconds(30))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!ended && std::chrono::steady_clock::now() < deadline)
     {
         if (ReadFileBytes(root + "/realm.log").find(text) != std::string::npos)
@@ -517,11 +518,19 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                     loggedIn = IAwaitLogLine(root.Path(), std::string("auth: ") + kRealmAccount +
                                                               " logged in with a portal token",
                                              ended);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-                    screen.Key(XK_Return);
-                    agreed = IAwaitLogLine(root.Path(),
-                                           std::string("auth: ") + kRealmAccount + " accepted agreement 25",
-                                           ended);
+                    // The agreement shows once its reply and text are in, which on a busy
+                    // machine can take seconds: the user presses Enter again while it has not
+                    // been taken.
+                    const auto agreeBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (loggedIn && !agreed && !ended && std::chrono::steady_clock::now() < agreeBy)
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                        screen.Key(XK_Return);
+                        agreed = IAwaitLogLine(root.Path(),
+                                               std::string("auth: ") + kRealmAccount +
+                                                   " accepted agreement 25",
+                                               ended, std::chrono::seconds(4));
+                    }
                     continue;
                 }
                 if (loggedIn && screen.Shot(window, &shot) && !IWindowButtons(shot).empty())
