@@ -63,6 +63,7 @@ TEST_F(AgentViewTest, ACinematicTakesSelectionAndShadowsAndGivesThemBack)
     ManagerAddAgent(new CAvTestView(5, AV_VIEW_TYPE_CHAR));
     AddView(6, 100, 100); // a gadget
     AvSetPref(AV_PREF_SHADOW_QUALITY, 3);
+    AvMapStart(); // not an outpost: the target comes back
     AvSelectSetTarget(6);
 
     AvCinematicBegin();
@@ -76,6 +77,7 @@ TEST_F(AgentViewTest, ACinematicTakesSelectionAndShadowsAndGivesThemBack)
     EXPECT_EQ(AvSelectGetTarget(), 6u);
     EXPECT_EQ(AvGetPref(AV_PREF_SHADOW_QUALITY), 3u);
     EXPECT_EQ(s_cinematicEnded, std::vector<uint32_t>{5}) << "the character views only";
+    AvMapStop();
     ManagerSetViewProcs(nullptr);
     EXPECT_EXIT(AvGetPref(1), testing::ExitedWithCode(1), "No valid case for switch variable 'pref'");
 }
