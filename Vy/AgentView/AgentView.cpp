@@ -27,6 +27,8 @@
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Char/CharCli.h"
 
+static unsigned s_cinematicShadowQuality;
+
 static CAvAgent* IRequire(uint32_t agent)
 {
     CAvAgent* view = ManagerFindAgent(agent);
@@ -188,32 +190,6 @@ bool AvIsCinematic()
     return ManagerTestFlags(AV_MANAGER_FLAG_CINEMATIC) != 0;
 }
 
-namespace
-{
-unsigned s_avCinematicShadowQuality = AV_SHADOW_QUALITY_START;
-} // namespace
-
-void AvCinematicBegin()
-{
-    if (!ManagerIsStarted())
-        return;
-    ManagerSetFlags(AV_MANAGER_FLAG_CINEMATIC);
-    ManagerDisableSelection();
-    s_avCinematicShadowQuality = AvShadowGetQuality();
-    AvShadowSetQuality(1);
-}
-
-// The character views' hand items come back with the character view; until it exists there is
-// nothing to re-equip.
-void AvCinematicEnd()
-{
-    if (!ManagerIsStarted())
-        return;
-    ManagerClearFlags(AV_MANAGER_FLAG_CINEMATIC);
-    ManagerEnableSelection();
-    AvShadowSetQuality(s_avCinematicShadowQuality);
-}
-
 void AvSetHighlightQueryA(uint32_t query)
 {
     ManagerSetHighlightQueryA(query);
@@ -247,4 +223,45 @@ void AvSetTextStyle(uint32_t style)
 void AvSetOpacity(uint32_t agent, uint8_t opacity)
 {
     IRequire(agent)->SetOpacity(opacity);
+}
+
+void AvCinematicBegin()
+{
+    if (!ManagerIsStarted())
+        return;
+    ManagerSetFlags(AV_MANAGER_FLAG_CINEMATIC);
+    ManagerDisableSelection();
+    s_cinematicShadowQuality = AvShadowGetQuality();
+    AvShadowSetQuality(1);
+}
+
+void AvCinematicEnd()
+{
+    if (!ManagerIsStarted())
+        return;
+    ManagerClearFlags(AV_MANAGER_FLAG_CINEMATIC);
+    ManagerEnableSelection();
+    TArray<uint32_t> chars(64);
+    ManagerCollectAgents(AV_VIEW_TYPE_CHAR, &chars);
+    const AvManagerViewProcs* procs = ManagerGetViewProcs();
+    for (uint32_t agent : chars)
+    {
+        CAvAgent* view = ManagerFindChar(agent);
+        ASSERT_TEXT(view, "charAgent");
+        if (procs && procs->charCinematicEnd)
+            procs->charCinematicEnd(view);
+    }
+    AvShadowSetQuality(s_cinematicShadowQuality);
+}
+
+uint32_t AvGetPref(uint32_t pref)
+{
+    ASSERT_TEXT(pref == AV_PREF_SHADOW_QUALITY, "No valid case for switch variable 'pref'");
+    return AvShadowGetQuality();
+}
+
+void AvSetPref(uint32_t pref, uint32_t value)
+{
+    ASSERT_TEXT(pref == AV_PREF_SHADOW_QUALITY, "No valid case for switch variable 'pref'");
+    AvShadowSetQuality(value);
 }

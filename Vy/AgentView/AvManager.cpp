@@ -5,7 +5,9 @@
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrFrustum.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Services/Partition.h"
 #include "Vy/AgentView/AvAgent.h"
@@ -51,6 +53,21 @@ struct AvManagerState
 };
 
 AvManagerState* s_manager;
+const AvManagerViewProcs* s_viewProcs;
+
+// The registered procedure of a step, or null.
+template <typename P>
+P IProc(P AvManagerViewProcs::*member)
+{
+    return s_viewProcs ? s_viewProcs->*member : nullptr;
+}
+
+void ISetControlled(uint32_t agent, bool controlled)
+{
+    if (auto proc = IProc(&AvManagerViewProcs::charSetControlled))
+        if (CAvAgent* view = ManagerFindChar(agent))
+            proc(view, controlled);
+}
 
 AvManagerState& IState()
 {
@@ -74,6 +91,16 @@ void IForEach(AvManagerState& m, F&& f)
 }
 
 } // namespace
+
+void ManagerSetViewProcs(const AvManagerViewProcs* procs)
+{
+    s_viewProcs = procs;
+}
+
+const AvManagerViewProcs* ManagerGetViewProcs()
+{
+    return s_viewProcs;
+}
 
 void ManagerInitialize()
 {
@@ -213,6 +240,16 @@ void ManagerUpdate(float seconds)
     for (HModel model : m.releaseList)
         HandleClose(model);
     m.releaseList.SetCount(0);
+    if (auto tick = IProc(&AvManagerViewProcs::charTickData))
+        tick(seconds);
+    if (auto congested = IProc(&AvManagerViewProcs::charCongested); congested && congested())
+    {
+        LogMsg(LOG_ERROR, "Sequence queue congestion");
+        if (auto flush = IProc(&AvManagerViewProcs::charFlushPlaceholder))
+            flush();
+        for (CAvAgent* view = m.chars.Head(); view; view = m.chars.Next(view))
+            view->Flush();
+    }
     for (unsigned i = 0; i < m.table.Count(); ++i)
     {
         CAvAgent* view = m.table[i];
@@ -244,6 +281,8 @@ static void IDrawList(AvManagerState& m, TList<CAvAgent>& list, uint32_t pass, f
 void ManagerGatherModels(float time, TArray<HGrModel>* out)
 {
     AvManagerState& m = IState();
+    if (auto passTime = IProc(&AvManagerViewProcs::charPassTime))
+        passTime(time);
     for (HGrModel model : m.gathered)
         HandleClose(model);
     m.gathered.SetCount(0);
@@ -268,7 +307,18 @@ void ManagerGatherModels(float time, TArray<HGrModel>* out)
             }
         }
     }
-    IDrawList(m, m.chars, pass, time);
+    // Character views may move the view and projection and render into targets of their own
+    // (their shadows): both stacks and the back buffer are theirs again afterwards.
+    if (m.chars.Head())
+    {
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        IDrawList(m, m.chars, pass, time);
+        if (IGrDeviceGetCount())
+            GrDeviceSetRenderTarget(HGrDevice(), HGrTexture(), 1, HGrTexture());
+        GrTransformPop(GR_TRANSFORM_VIEW, 1);
+        GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+    }
     IDrawList(m, m.others, pass, time);
     AvMannequinGather(AvGetEyePoint(), time, &m.gathered);
     for (HGrModel& model : m.gathered)
@@ -420,6 +470,8 @@ void ManagerSetControlledAgent(uint32_t agent)
 {
     AvManagerState& m = IState();
     const uint32_t old = m.controlled;
+    ISetControlled(old, false);
+    ISetControlled(agent, true);
     m.controlled = agent;
     m.observedMarker = 0;
     const uint32_t own = CharCliPlayerGetAgent(MissionCliGetPlayerId());
@@ -438,6 +490,7 @@ void ManagerSetObservedMarker(uint32_t marker)
 {
     AvManagerState& m = IState();
     const uint32_t old = m.controlled;
+    ISetControlled(old, false);
     m.flags |= AV_MANAGER_FLAG_FOREIGN_CONTROL;
     m.controlled = 0;
     m.observedMarker = marker;
