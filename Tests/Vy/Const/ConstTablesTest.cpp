@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -35,11 +35,17 @@ protected:
 TEST(ConstStartupTime, BuildsTheDerivedTablesQuickly)
 {
     // The goal is well under a millisecond in a release build; the bound only catches work that
-    // does not belong in start-up (sanitizer builds are several times slower).
-    const auto start = std::chrono::steady_clock::now();
+    // does not belong in start-up (sanitizer builds are several times slower). It is the thread's
+    // processor time, not the wall clock's, which a busy machine stretches past any bound.
+    const auto cpuMicroseconds = []
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
+    };
+    const double start = cpuMicroseconds();
     ConstStartup();
-    const double us =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    const double us = cpuMicroseconds() - start;
     RecordProperty("startup_us", std::to_string(us));
     std::printf("ConstStartup: %.1f us\n", us);
     EXPECT_LT(us, 20000.0);

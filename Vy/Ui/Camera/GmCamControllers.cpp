@@ -431,8 +431,9 @@ public:
         if (flags & 1)
             GmCamDeferModeOff(GM_CAM_MODE_CINEMATIC);
         // Only a field of view inside (0, pi) makes a view; smoothing toward a huge one could
-        // also round the rig's to 0.
-        if (!(fov > 0 && fov < 3.1415927f))
+        // also round the rig's to 0, and so could one so small that the rig's current value
+        // swallows it (1 + (1e-40 - 1) is 0): a thousandth of a radian is the least taken.
+        if (!(fov >= GM_CAM_MIN_FOV && fov < 3.1415927f))
         {
             LogMsg(LOG_ERROR, "Cinematic camera with field of view %f ignored", (double)fov);
             return true;

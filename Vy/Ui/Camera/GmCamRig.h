@@ -17,6 +17,9 @@
 #include "Base/Rtl/MathTypes.h"
 #include "Base/Rtl/Types.h"
 
+// The narrowest field of view the camera takes from a cinematic, in radians.
+constexpr float GM_CAM_MIN_FOV = 0.001f;
+
 enum : uint32_t
 {
     GM_CAM_FLAG_FREE_LOOK = 0x01,    // camera input does not steer; some automatic turns pause

@@ -122,6 +122,10 @@ TEST_F(GmCameraTest, CinematicWithoutFieldOfViewKeepsTheLastOutput)
     world.cineFov = 1;
     GmCamUpdate(0.2f, &e, &t, &fov);
     EXPECT_EQ(fov, 1.0f);
+    // Nor a tiny one, which the rig's smoothing (a factor of 1 at this step) would round to 0.
+    world.cineFov = 1e-40f;
+    GmCamUpdate(10.0f, &e, &t, &fov);
+    EXPECT_EQ(fov, 1.0f);
     // The cinematic's end clears its mode flag, which gives the camera back.
     world.cineFov = 1;
     world.cineFlags = 1;
