@@ -233,7 +233,6 @@ const AvManagerViewProcs s_standInProcs = {
     [](CAvAgent* view, bool controlled)
     { s_asked.push_back((controlled ? "controlled " : "released ") + std::to_string(view->m_agentId)); },
     [](float time) { s_asked.push_back("pass " + std::to_string((int)(time * 1000))); },
-    [] { s_asked.push_back("items"); },
 };
 
 } // namespace
@@ -260,8 +259,7 @@ TEST_F(AvManagerTest, CharacterStepsGoToTheRegisteredProcedures)
     ManagerSetControlledAgent(3);
     ManagerSetControlledAgent(2);
     ManagerSetObservedMarker(9);
-    EXPECT_EQ(s_asked, (std::vector<std::string>{"controlled 1", "items", "released 1", "items", "controlled 2",
-                                                 "items", "released 2", "items"}));
+    EXPECT_EQ(s_asked, (std::vector<std::string>{"controlled 1", "released 1", "controlled 2", "released 2"}));
 
     // The pass: its time first; the character views' transforms do not outlast their drawing.
     s_asked.clear();
