@@ -210,6 +210,14 @@ public:
     void Flush() override;
     bool Draw(bool culled, float time, TArray<HGrModel>* models) override;
     void OnTrigger(CTrigger* trigger) override;
+    void GetSelectStyle(bool highlighted, AvSelectStyle* style) override;
+    bool HitTest(const Vec3& origin, const Vec3& direction, float* distance) override;
+    bool MatchQuery(uint32_t query, float* penalty) override;
+
+    // Names and picking (AvCharName.cpp). alternate: the second team-colour table.
+    uint32_t GetNameColor(bool alternate) const;
+    void SetControlled(bool on);
+    float GetVisibleHealth() const; // of the shown record: the smaller of limit and value
 
     // The model of the char's composite and its animation set (one reference taken).
     void AttachModel(HModel model, bool wantIdleEmotes);
@@ -381,6 +389,52 @@ public:
     uint16_t m_offhandItem = 0;
     bool m_transformed = false; // a transformation model is shown
 };
+
+// The side colour of a char's name and selection circle (ARGB): grey when dead, red hostile,
+// yellow-green non-combatant, else green; player characters on an outpost (map kind 0) in the
+// player colours; team colours in a team mission (mission flag 0x40000), dimmed to three quarters
+// when dead.
+struct AvCharColorInput
+{
+    bool dead, player, playerSelf;
+    uint8_t allegiance;
+    uint32_t mapKind, missionFlags;
+    unsigned playerRecordCount; // of another player's record
+    uint8_t teamColor;          // 0: none
+    uint32_t teamArgb;          // of teamColor
+    uint32_t teamCount;         // of the mission
+};
+uint32_t AvCharNameColor(const AvCharColorInput& in);
+// The name colour with alpha 192 highlighted, else 96; art 0 for a foe in a team mission, else 1.
+AvSelectStyle AvCharSelectStyle(uint32_t nameColor, bool highlighted, uint32_t missionFlags, uint8_t allegiance);
+// Query bits (each selects or excludes chars; see AvManager.h for the masks). The penalty is 0,
+// or 1 for a dead char under query 0x4000000 or a non-combatant under 0x8000000.
+struct AvCharQueryInput
+{
+    uint32_t viewType, classFlags, charFlags, status;
+    uint8_t allegiance;
+    bool player;
+};
+bool AvCharQueryMatches(const AvCharQueryInput& in, uint32_t query, float* penalty);
+// The pick cylinder on the char's ground point: the middle 60 % of the pick height when living,
+// the lowest fifth when dead (lying).
+AvCylinder AvCharPickCylinder(const Vec3& position, float radius, float height, bool dead);
+
+// The overhead bar: four quads of four vertices {x, y, z, u1, v1, u2, v2} in the model's y-z plane,
+// 27 long and 3 high, drawn as the triangles 0-2-1 and 1-2-3 of each quad. The texture's rows are
+// 32 of 128 pixels high and 252 of 256 pixels wide: row 2 the filled bar, row 3 the empty one
+// (first coordinates); the second coordinates take row 0 (plain) or 1 (marked).
+constexpr unsigned AV_CHAR_BAR_VERTEX_FLOATS = 7;
+constexpr unsigned AV_CHAR_BAR_FLOATS = 16 * AV_CHAR_BAR_VERTEX_FLOATS;
+// Quad q from start along the bar (0..1) over length, its first coordinates from texStart.
+void AvCharWriteBarQuad(float* vertices, unsigned quad, float start, float texStart, float length,
+                        unsigned secondRow, unsigned firstRow);
+// The left cap, the filled body, the right cap (from the texture's right end) and the empty rest
+// for a fill of 0..1; the caps are 1/63 long each, or half the fill when it is shorter than both.
+void AvCharBuildBar(float* vertices, float fill, unsigned style);
+// The target pointer bobs at 8 radians a second; advanced once per pass.
+void AvCharAdvancePointerPhase(float seconds);
+float AvCharPointerPhase();
 
 // Module start and end, and the module-wide services.
 void AvCharInit();

@@ -81,12 +81,7 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         break;
     case CHAR_AV_CONTROLLED:
         if (CAvChar* view = IFind(agent))
-        {
-            if (a[0])
-                view->m_charFlags |= AV_CHAR_FLAG_CONTROLLED;
-            else
-                view->m_charFlags &= ~AV_CHAR_FLAG_CONTROLLED;
-        }
+            view->SetControlled(a[0] != 0);
         if (a[0])
             ManagerSetControlledAgent(agent);
         break;
