@@ -101,6 +101,7 @@ UiTravelTarget s_travelTarget = UiTravelTarget::NoTarget();
 uint32_t s_travelFlags;
 const UiGameDialogs* s_dialogs;
 FrameProc s_loadingScreen;
+FrameProc s_pregameScreen;
 const UiGameComposite* s_composite;
 UiGameSkillFilesProc s_skillFiles;
 const UiGameAccount s_netAccount = {NetGameClientGetCharacterByName, NetGameClientCharacterCreate};
@@ -205,11 +206,25 @@ UiState IGameState(unsigned frameId)
     return UI_STATE_NONE;
 }
 
+// The pregame, opening on the login screen or on character selection.
+void IGameCreatePregame(unsigned frameId, bool login)
+{
+    if (!s_pregameScreen)
+    {
+        IGameCreateStage(frameId, UI_GAME_CHILD_PREGAME, UI_STANDIN_PREGAME, 0);
+        return;
+    }
+    static const uint32_t loginParam = 0;
+    const unsigned pregame = FrameCreate(frameId, GAME_CHILD_STYLES, UI_GAME_CHILD_PREGAME, s_pregameScreen,
+                                         login ? (uintptr_t)&loginParam : 0, nullptr);
+    FrameSetDepth(pregame, 0);
+}
+
 void IGameEnterPregame(unsigned frameId)
 {
     s_flags = 0;
     FrameDestroyChildren(frameId);
-    IGameCreateStage(frameId, UI_GAME_CHILD_PREGAME, UI_STANDIN_PREGAME, 0);
+    IGameCreatePregame(frameId, true);
     FrameBroadcastMsg(UI_MSG_PREGAME_ENTERED, 0, 0);
 }
 
@@ -242,7 +257,7 @@ void IGameBackToCharSelect(unsigned frameId)
     IGameBroadcastPlayState(0);
     s_flags = 0;
     FrameDestroyChildren(frameId);
-    IGameCreateStage(frameId, UI_GAME_CHILD_PREGAME, UI_STANDIN_PREGAME, 0);
+    IGameCreatePregame(frameId, false);
 }
 
 void IGameBackToLogin(unsigned frameId)
@@ -738,6 +753,11 @@ void UiGameSetSkillFilesProc(UiGameSkillFilesProc proc)
 void UiGameSetLoadingScreen(FrameProc proc)
 {
     s_loadingScreen = proc;
+}
+
+void UiGameSetPregameScreen(FrameProc proc)
+{
+    s_pregameScreen = proc;
 }
 
 void UiGameSetDialogs(const UiGameDialogs* dialogs)

@@ -215,3 +215,7 @@ void UiGameSetDialogs(const UiGameDialogs* dialogs);
 // The loading screen's procedure (created with the travel's three words); without one the Game
 // frame shows a stand-in.
 void UiGameSetLoadingScreen(FrameProc proc);
+// The pregame's procedure: the Game frame creates it at start and after logging out with a login
+// parameter (the login screen opens first), and back from the game without one (character
+// selection opens). Without one the Game frame shows the pregame stand-in.
+void UiGameSetPregameScreen(FrameProc proc);

@@ -282,9 +282,16 @@ void INotify(UiPregameScene* scene, const FrameNotifyMsg& msg)
     switch (msg.childCode)
     {
         case UI_PREGAME_CHILD_LOGIN:
-            if (msg.notifyId == 7 || msg.notifyId == 8)
-                FrameNotifyParent(frameId, msg.notifyId == 7 ? PARENT_NOTIFY_LOGIN : PARENT_NOTIFY_DONE, msg.wparam,
-                                  msg.lparam);
+            if (msg.notifyId == 7)
+            {
+                // The login screen points at its pointer to the kept login reply; the Game frame
+                // takes the reply and its length.
+                const uint8_t* reply = msg.wparam ? *(const uint8_t* const*)msg.wparam : nullptr;
+                FrameNotifyParent(frameId, PARENT_NOTIFY_LOGIN, (uintptr_t)reply,
+                                  reply ? (uintptr_t)NET_LOGIN_RECORD_BYTES : 0);
+            }
+            else if (msg.notifyId == 8)
+                FrameNotifyParent(frameId, PARENT_NOTIFY_DONE, msg.wparam, msg.lparam);
             else if (msg.notifyId == 9)
                 FrameNotifyParent(frameId, PARENT_NOTIFY_LOGIN_9, 0, 0);
             break;

@@ -399,6 +399,30 @@ inline std::u16string LoginFormText()
            u"List = 0, 6, 330, 380, LT\r\n";
 }
 
+// The pregame's forms (y up from the bottom as above): the network indicator in the top-left
+// corner; on character selection the cards in a band above the bottom row of buttons, the slot
+// count above the cards, the info panel at the right under the root's window buttons, log out and
+// account editing at the left of the bottom row and rename, delete, create and play at its right.
+inline std::u16string PregameFormText()
+{
+    return u"[UiPregame]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"DnStat = 8, 744, 16, 16, LB\r\n"
+           u"[UiCharSelect]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"Selector = 16, 60, 992, 160, LRT\r\n"
+           u"SlotCount = 16, 224, 300, 20, LT\r\n"
+           u"Info = 744, 260, 264, 440, RB\r\n"
+           u"Logout = 16, 16, 120, 28, LT\r\n"
+           u"EditAcct = 144, 16, 150, 28, LT\r\n"
+           u"CharRename = 412, 16, 140, 28, RT\r\n"
+           u"CharDelete = 560, 16, 140, 28, RT\r\n"
+           u"CharCreate = 708, 16, 140, 28, RT\r\n"
+           u"CharCreateNoChar = 708, 16, 140, 28, RT\r\n"
+           u"Play = 856, 16, 152, 28, RT\r\n"
+           u"PlayNoChar = 856, 16, 152, 28, RT\r\n";
+}
+
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
 // window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
 // login screen's. A form's default size is also the least size of the frame it is applied to, so
@@ -416,7 +440,7 @@ inline std::u16string FormText()
            u"BtnMin = 723, 513, 21, 21, RB\r\n"
            u"BtnRestore = 746, 513, 21, 21, RB\r\n"
            u"BtnExit = 769, 513, 21, 21, RB\r\n" +
-           LoginFormText();
+           LoginFormText() + PregameFormText();
 }
 
 // A text file as the client reads its profiles and agreements: UTF-16 little-endian with its

@@ -955,3 +955,58 @@ TEST_F(UiGameTest, ThePregameStandInHostsTheLoginScreenUntilTheLoginIsDone)
     FrameDestroy(parent);
     UiStandInSetLoginScreen(nullptr);
 }
+
+namespace
+{
+
+// A registered pregame: how it was created and the login reply handed to it.
+struct IFakePregame
+{
+    static inline std::vector<bool> s_withLogin;
+    static inline const uint8_t* s_reply;
+    static inline uintptr_t s_replyBytes;
+    static uintptr_t Proc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+    {
+        if (hdr.msgId == FRAME_MSG_CREATE)
+            s_withLogin.push_back(*(const uintptr_t*)wparam != 0);
+        if (hdr.msgId == UI_GAME_MSG_LOGIN_REPLY)
+        {
+            s_reply = (const uint8_t*)wparam;
+            s_replyBytes = lparam;
+            return 1;
+        }
+        if (hdr.msgId == 1000)
+        {
+            FrameNotifyParent(hdr.frameId, UI_PREGAME_NOTIFY_LOGIN, wparam, lparam);
+            return 0;
+        }
+        return FrameDefProc(hdr, wparam, lparam);
+    }
+};
+
+} // namespace
+
+// With a pregame registered the Game frame creates it in place of the stand-in: at start with a
+// login parameter, back from a game without one (character selection); the pregame's login
+// notification (the reply and its length) comes back to it as the login reply.
+TEST_F(UiGameTest, TheRegisteredPregameOpensOnLoginAtStartAndOnSelectionAfterAGame)
+{
+    UiGameSetPregameScreen(IFakePregame::Proc);
+    IFakePregame::s_withLogin.clear();
+    FrameDestroy(m_game);
+    m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+    const std::vector<uint8_t> reply(NET_LOGIN_RECORD_BYTES, 0);
+    FrameSendMsg(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), 1000, (uintptr_t)reply.data(), reply.size());
+    EXPECT_EQ(IFakePregame::s_reply, reply.data());
+    EXPECT_EQ(IFakePregame::s_replyBytes, reply.size());
+
+    Broadcast(UI_MSG_TRAVEL_STARTED, {12, 0, 0});
+    Broadcast(UI_MSG_AGENT_INIT_REPORTING);
+    Broadcast(UI_MSG_GAME_LEAVE, {1, 1});
+    Broadcast(UI_MSG_GAME_LEFT, {0});
+    EXPECT_EQ(Children(), std::vector<uint32_t>{UI_GAME_CHILD_PREGAME});
+    EXPECT_EQ(IFakePregame::s_withLogin, (std::vector<bool>{true, false}));
+    FrameDestroy(m_game);
+    UiGameSetPregameScreen(nullptr);
+    m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+}

@@ -24,6 +24,7 @@ struct Notice
 {
     uint32_t id;
     uintptr_t wparam;
+    uintptr_t lparam;
 };
 std::vector<Notice> s_notices;
 std::vector<std::pair<uint32_t, std::u16string>> s_selectMsgs;
@@ -34,7 +35,7 @@ uintptr_t IGameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
     {
         const FrameNotifyMsg& msg = *(const FrameNotifyMsg*)wparam;
         if (msg.notifyId >= 7) // not the frame system's own created and destroyed notices
-            s_notices.push_back({msg.notifyId, msg.wparam});
+            s_notices.push_back({msg.notifyId, msg.wparam, msg.lparam});
         return 1;
     }
     return FrameDefProc(hdr, wparam, lparam);
@@ -130,7 +131,11 @@ TEST_F(UiPregameTest, ChildNotificationsReachTheGameFrameRenumbered)
 {
     Open(true);
     EXPECT_EQ(State(), UI_PREGAME_STATE_LOGIN);
-    NotifyFrom(UI_PREGAME_CHILD_LOGIN, 7, 0x70);
+    // The login screen's done points at its pointer to the kept reply; the Game frame gets the
+    // reply and its length.
+    const uint8_t reply[NET_LOGIN_RECORD_BYTES] = {};
+    const uint8_t* kept = reply;
+    NotifyFrom(UI_PREGAME_CHILD_LOGIN, 7, (uintptr_t)&kept);
     NotifyFrom(UI_PREGAME_CHILD_LOGIN, 8, 0x80);
     NotifyFrom(UI_PREGAME_CHILD_LOGIN, 9, 0x90);
     FrameSendMsg(m_pregame, UI_PREGAME_MSG_LOGIN_DONE, 0, 0);
@@ -139,7 +144,7 @@ TEST_F(UiPregameTest, ChildNotificationsReachTheGameFrameRenumbered)
     NotifyFrom(UI_PREGAME_CHILD_SELECT, 13, 0xD);
     NotifyFrom(UI_PREGAME_CHILD_SELECT, 17, 0x11);
     NotifyFrom(UI_PREGAME_CHILD_SELECT, UI_CH_SELECT_NOTIFY_PLAY, 0xF);
-    const std::vector<std::pair<uint32_t, uintptr_t>> expected = {{12, 0x70}, {7, 0x80}, {10, 0},  {8, 0},
+    const std::vector<std::pair<uint32_t, uintptr_t>> expected = {{12, (uintptr_t)reply}, {7, 0x80}, {10, 0},  {8, 0},
                                                                   {11, 0xD},  {14, 0x11}, {13, 0xF}};
     ASSERT_EQ(s_notices.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -147,6 +152,7 @@ TEST_F(UiPregameTest, ChildNotificationsReachTheGameFrameRenumbered)
         EXPECT_EQ(s_notices[i].id, expected[i].first) << i;
         EXPECT_EQ(s_notices[i].wparam, expected[i].second) << i;
     }
+    EXPECT_EQ(s_notices[0].lparam, (uintptr_t)NET_LOGIN_RECORD_BYTES);
 }
 
 TEST_F(UiPregameTest, SlotsAreAddedDeletedRenamedAndSelectedByName)
