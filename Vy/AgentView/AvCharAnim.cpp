@@ -5,6 +5,7 @@
 #include "Engine/Model/Model.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvCharLocal.h"
+#include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvMusic.h"
 #include "Vy/AgentView/AvSeq.h"
