@@ -32,6 +32,14 @@ constexpr unsigned MathBitCount(uint32_t value)
 {
     return (unsigned)__builtin_popcount(value);
 }
+// The same count in portable arithmetic: sums of 3-bit groups, then of 6-bit groups.
+constexpr unsigned BitCount32(uint32_t value)
+{
+    const uint32_t threes = value - ((value >> 1) & 0x5B6DB6DBu) - ((value >> 2) & 0x09249249u);
+    const uint32_t sixes = (threes + (threes >> 3)) & 0xC71C71C7u;
+    const uint32_t sums = sixes + (sixes >> 6) + (sixes >> 12) + (sixes >> 18) + (sixes >> 24) + (sixes >> 30);
+    return (unsigned)(sums & 0x3Fu);
+}
 // The low `bits` bits set (bits 0..32).
 constexpr uint32_t MathBitMaskCreate(unsigned bits)
 {
@@ -68,10 +76,19 @@ float MathAtan2(float dy, float dx); // radians in -pi..pi
 
 // Vectors. The Unit forms divide by the exact length; a vector of zero length gives (or, in
 // place, stays) a zero vector. MathVec3Normalize scales by the table inverse square root.
+Vec2* MathVec2Add(Vec2* out, const Vec2& a, const Vec2& b);
+Vec2* MathVec2Sub(Vec2* out, const Vec2& a, const Vec2& b);
 Vec2* MathVec2Scale(Vec2* out, const Vec2& v, float s);
+Vec2* MathVec2Lerp(Vec2* out, const Vec2& a, const Vec2& b, float t); // a + (b - a) t
+// v scaled by the table inverse square root of its squared length: (0, 0) stays (0, 0).
+Vec2* MathVec2Normalize(Vec2* out, const Vec2& v);
 Vec2* MathVec2Unit(Vec2* dst, const Vec2& src);
 void MathVec2NormalizeInPlace(Vec2* v);
 Vec3* MathVec3Sub(Vec3* out, const Vec3& a, const Vec3& b);
+Vec3* MathVec3Lerp(Vec3* out, const Vec3& a, const Vec3& b, float t); // a + t (b - a)
+// v turned about the unit axis by the transpose of the right-handed axis-angle matrix: a positive
+// angle turns against the right-hand rule (the doll's light directions and the map rely on it).
+Vec3* MathVec3RotateAxis(Vec3* out, const Vec3& v, const Vec3& axis, float angle);
 Vec3* MathVec3Cross(Vec3* out, const Vec3& a, const Vec3& b);
 Vec3* MathVec3Unit(Vec3* dst, const Vec3& src);
 void MathVec3NormalizeInPlace(Vec3* v);
@@ -82,6 +99,8 @@ bool MathRectIsValid(const Rect& rect); // x0 <= x1 and y0 <= y1
 bool MathRectIsEmpty(const Rect& rect); // x0 >= x1 or y0 >= y1
 Rect* MathRectFromPosSize(Rect* out, const Vec2& pos, const Vec2& size);
 Vec2* MathRectGetDims(Vec2* out, const Rect& rect); // asserts "MathRectIsValid(rect)"
+// The four components added; grows a rectangle by signed insets.
+Rect* MathRectAdd(Rect* out, const Rect& a, const Rect& b);
 // The overlap {max x0, max y0, min x1, min y1}; it may be empty.
 Rect* MathRectIntersect(Rect* out, const Rect& a, const Rect& b);
 

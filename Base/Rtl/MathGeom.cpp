@@ -20,6 +20,32 @@ float IMathDot3(const Vec3& a, const Vec3& b)
 
 } // namespace
 
+Vec2* MathVec2Add(Vec2* out, const Vec2& a, const Vec2& b)
+{
+    *out = {a.x + b.x, a.y + b.y};
+    return out;
+}
+
+Vec2* MathVec2Sub(Vec2* out, const Vec2& a, const Vec2& b)
+{
+    *out = {a.x - b.x, a.y - b.y};
+    return out;
+}
+
+Vec2* MathVec2Lerp(Vec2* out, const Vec2& a, const Vec2& b, float t)
+{
+    *out = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    return out;
+}
+
+Vec2* MathVec2Normalize(Vec2* out, const Vec2& v)
+{
+    float scale = IMathDot2(v, v);
+    MathInvSqrt(&scale);
+    *out = {v.x * scale, v.y * scale};
+    return out;
+}
+
 Vec2* MathVec2Scale(Vec2* out, const Vec2& v, float s)
 {
     *out = {v.x * s, v.y * s};
@@ -53,13 +79,30 @@ Vec3* MathVec3Sub(Vec3* out, const Vec3& a, const Vec3& b)
     return out;
 }
 
+Vec3* MathVec3Lerp(Vec3* out, const Vec3& a, const Vec3& b, float t)
+{
+    *out = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+    return out;
+}
+
+Vec3* MathVec3RotateAxis(Vec3* out, const Vec3& v, const Vec3& axis, float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle), k = 1 - c;
+    const float x = axis.x, y = axis.y, z = axis.z;
+    const Vec3 r = {v.x * (k * x * x + c) + v.y * (k * x * y + s * z) + v.z * (k * x * z - s * y),
+                    v.x * (k * x * y - s * z) + v.y * (k * y * y + c) + v.z * (k * y * z + s * x),
+                    v.x * (k * x * z + s * y) + v.y * (k * y * z - s * x) + v.z * (k * z * z + c)};
+    *out = r;
+    return out;
+}
+
 Vec3* MathVec3Cross(Vec3* out, const Vec3& a, const Vec3& b)
 {
     *out = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     return out;
 }
 
-Vec3* MathSplineStep(Vec3* out, float t, const Vec3& p0, const Vec3& p1, const Vec3& p2)
+Vec3* MathCurveThreePoint(Vec3* out, float t, const Vec3& p0, const Vec3& p1, const Vec3& p2)
 {
     const float h = 0.75f * t * t - 0.25f * t * t * t;
     const float a = 1 - 2 * h, b = h - t / 2, c = h + t / 2;
@@ -114,6 +157,12 @@ Vec2* MathRectGetDims(Vec2* out, const Rect& rect)
 {
     ASSERT_TEXT(MathRectIsValid(rect), "MathRectIsValid(rect)");
     *out = {rect.x1 - rect.x0, rect.y1 - rect.y0};
+    return out;
+}
+
+Rect* MathRectAdd(Rect* out, const Rect& a, const Rect& b)
+{
+    *out = {a.x0 + b.x0, a.y0 + b.y0, a.x1 + b.x1, a.y1 + b.y1};
     return out;
 }
 

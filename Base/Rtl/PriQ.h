@@ -1,10 +1,16 @@
 // TPriQ and CPriQElem: the intrusive binary-heap priority queue.
 //
 // An element derives from CPriQElem<K>, its priority record: the owning queue (null while not
-// queued), its heap index and its key. The key type and its order belong to the queue instance:
-// the order's Before(a, b) says that a goes nearer the root than b (PriQOrderLess: a min-heap by
-// "<", e.g. float times; PriQOrderTick: 32-bit millisecond ticks by the sign of the wrapping
-// difference; PriQOrderGreater: a max-heap). Equal keys never move an element up.
+// queued), its handle in that queue and its key. The key type and its order belong to the queue
+// instance: the order's Before(a, b) says that a goes nearer the root than b (PriQOrderLess: a
+// min-heap by "<", e.g. float times; PriQOrderTick: 32-bit millisecond ticks by the sign of the
+// wrapping difference; PriQOrderGreater: a max-heap). Equal keys never move an element up.
+//
+// The heap never reads or writes its elements while it reorders: each heap slot holds a copy of
+// its element's key (the key cannot change while queued) and the element's handle, and the
+// queue's position table maps a handle to the element's heap index. Both arrays are dense, so a
+// large queue stays in cache while its elements may lie anywhere. Handles are reused once their
+// element leaves.
 //
 // Add and Remove are O(log n), Root O(1). An element is in at most one queue; destroying a queued
 // element removes it first. Destroying a queue leaves its elements unqueued (not freed). No
@@ -21,12 +27,14 @@
 template <typename K>
 class CPriQElem;
 
-// What a priority record needs of its queue: removal of a record that is going away.
+// What a priority record needs of its queue: removal of a record that is going away, and the
+// heap index behind a handle.
 template <typename K>
 class TPriQBase
 {
 public:
     virtual void IRemoveRecord(CPriQElem<K>* record) = 0;
+    virtual unsigned IIndexOf(unsigned handle) const = 0;
 
 protected:
     ~TPriQBase() = default;
@@ -54,10 +62,11 @@ public:
         ASSERT_TEXT(!IsLinked(), "!priority->IsLinked()");
         m_priority = priority;
     }
-    unsigned GetIndex() const { return m_index; }
+    // The heap index (0 while not queued).
+    unsigned GetIndex() const { return m_queue ? m_queue->IIndexOf(m_handle) : 0; }
 
     TPriQBase<K>* m_queue = nullptr;
-    unsigned m_index = 0;
+    unsigned m_handle = 0;
     K m_priority{};
 };
 
@@ -88,14 +97,21 @@ class TPriQ final : public TPriQBase<K>
     using Rec = CPriQElem<K>;
     static_assert(std::is_base_of_v<Rec, T>, "queue elements derive from CPriQElem");
 
+    struct Slot
+    {
+        K key;
+        unsigned handle;
+        Rec* rec;
+    };
+
 public:
-    explicit TPriQ(unsigned chunk = 64) : m_heap(chunk) {}
+    explicit TPriQ(unsigned chunk = 64) : m_heap(chunk), m_index(chunk), m_freeHandles(chunk) {}
     ~TPriQ()
     {
-        for (Rec* rec : m_heap)
+        for (const Slot& slot : m_heap)
         {
-            rec->m_queue = nullptr;
-            rec->m_index = 0;
+            slot.rec->m_queue = nullptr;
+            slot.rec->m_handle = 0;
         }
     }
     TPriQ(const TPriQ&) = delete;
@@ -103,23 +119,27 @@ public:
 
     unsigned Count() const { return m_heap.Count(); }
     // The element nearest the root by the order, or null.
-    T* Root() const { return m_heap.Count() ? static_cast<T*>(m_heap[0]) : nullptr; }
+    T* Root() const { return m_heap.Count() ? static_cast<T*>(m_heap[0].rec) : nullptr; }
     // The element at a heap position.
-    T* At(unsigned index) const { return static_cast<T*>(m_heap[index]); }
+    T* At(unsigned index) const { return static_cast<T*>(m_heap[index].rec); }
 
     void Add(T* element)
     {
         Rec* priority = element;
         ASSERT_TEXT(!priority->IsLinked(), "!priority->IsLinked()");
-        m_heap.Add(priority);
-        SiftUp(m_heap.Count() - 1, priority);
+        const unsigned handle = m_freeHandles.Count() ? m_freeHandles.Pop() : m_index.Add(0);
+        priority->m_queue = this;
+        priority->m_handle = handle;
+        const Slot slot{priority->m_priority, handle, priority};
+        m_heap.Add(slot);
+        SiftUp(m_heap.Count() - 1, slot);
     }
 
     void Remove(T* element)
     {
         Rec* priority = element;
         ASSERT_TEXT(priority->m_queue == this, "priority->m_queue == this");
-        RemoveRecordAt(priority->m_index);
+        RemoveRecordAt(m_index[priority->m_handle]);
     }
 
     // Removes and returns the element at a heap position (0: the root).
@@ -129,64 +149,87 @@ public:
         return static_cast<T*>(RemoveRecordAt(index));
     }
 
-    void IRemoveRecord(Rec* record) override { RemoveRecordAt(record->m_index); }
+    void IRemoveRecord(Rec* record) override { RemoveRecordAt(m_index[record->m_handle]); }
+    unsigned IIndexOf(unsigned handle) const override { return m_index[handle]; }
 
 private:
     Rec* RemoveRecordAt(unsigned index)
     {
-        Rec* removed = m_heap[index];
-        removed->m_queue = nullptr;
-        removed->m_index = 0;
-        Rec* last = m_heap.Pop();
+        const Slot removed = m_heap[index];
+        removed.rec->m_queue = nullptr;
+        removed.rec->m_handle = 0;
+        m_freeHandles.Add(removed.handle);
+        const Slot last = m_heap.Pop();
         if (index < m_heap.Count())
         {
-            if (index && Order::Before(last->m_priority, m_heap[(index - 1) / 2]->m_priority))
+            if (index && Order::Before(last.key, m_heap[(index - 1) / 2].key))
                 SiftUp(index, last);
             else
                 SiftDown(index, last);
         }
-        return removed;
+        return removed.rec;
     }
 
-    void Place(unsigned index, Rec* rec)
+    // The slot enters at `index` and climbs while it goes strictly before the parent, never
+    // above `top`.
+    void Climb(unsigned index, unsigned top, const Slot slot)
     {
-        m_heap[index] = rec;
-        rec->m_queue = this;
-        rec->m_index = index;
-    }
-
-    void SiftUp(unsigned index, Rec* rec)
-    {
-        while (index)
+        Slot* heap = m_heap.Ptr();
+        unsigned* where = m_index.Ptr();
+        while (index > top)
         {
             const unsigned parent = (index - 1) / 2;
-            if (!Order::Before(rec->m_priority, m_heap[parent]->m_priority))
+            if (!Order::Before(slot.key, heap[parent].key))
                 break;
-            Place(index, m_heap[parent]);
+            heap[index] = heap[parent];
+            where[heap[index].handle] = index;
             index = parent;
         }
-        Place(index, rec);
+        heap[index] = slot;
+        where[slot.handle] = index;
     }
 
-    void SiftDown(unsigned index, Rec* rec)
+    void SiftUp(unsigned index, const Slot slot) { Climb(index, 0, slot); }
+
+    // The hole at `index` goes down to a leaf along the earlier child (the left one of equals),
+    // one comparison a level; the slot then climbs back from there while it goes strictly before
+    // the parent, never above `index`. The slot lands where a plain sift-down would put it (the
+    // keys along the path do not decrease) with about half the comparisons, since a slot taken
+    // from the heap's end mostly belongs near the leaves.
+    void SiftDown(unsigned index, const Slot slot)
     {
+        Slot* heap = m_heap.Ptr();
+        unsigned* where = m_index.Ptr();
         const unsigned count = m_heap.Count();
+        const unsigned top = index;
         unsigned child = 2 * index + 1;
         while (child < count)
         {
-            if (child + 1 < count &&
-                Order::Before(m_heap[child + 1]->m_priority, m_heap[child]->m_priority))
+            // In a large heap the walk waits on memory at every level: the slots three levels
+            // down (eight, over three cache lines) are fetched now.
+            const size_t below = 8 * (size_t)index + 7;
+            if (below + 7 < count)
+            {
+                __builtin_prefetch(&heap[below]);
+                __builtin_prefetch(&heap[below + 3]);
+                __builtin_prefetch(&heap[below + 7]);
+            }
+            if (child + 1 < count && Order::Before(heap[child + 1].key, heap[child].key))
                 ++child;
-            if (Order::Before(rec->m_priority, m_heap[child]->m_priority))
-                break;
-            Place(index, m_heap[child]);
+            heap[index] = heap[child];
+            where[heap[index].handle] = index;
             index = child;
             child = 2 * index + 1;
         }
-        Place(index, rec);
+        Climb(index, top, slot);
     }
 
-    TArray<Rec*> m_heap;
+    TArray<Slot> m_heap;
+    // By handle: the heap index of a queued element.
+    TArray<unsigned> m_index;
+    // Handles of elements that left, reused last first (an array, so that taking one does not
+    // wait on the table).
+    TArray<unsigned> m_freeHandles;
 };
 
 template <typename T>

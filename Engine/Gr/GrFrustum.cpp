@@ -248,6 +248,14 @@ Vec2* GrTransformProjectPoint(Vec2* out, const Vec3& point)
     return out;
 }
 
+Vec3* GrTransformProjectPointDepth(Vec3* out, const Vec3& point)
+{
+    const Vec3 v = IApply(IGrTransformCurrent(GR_TRANSFORM_VIEW), point);
+    const Vec3 s = IApply(IGrTransformCurrent(GR_TRANSFORM_PROJECTION), v);
+    *out = s.z > 0 ? Vec3{s.x / s.z, s.y / s.z, s.z} : Vec3{0, 0, s.z};
+    return out;
+}
+
 void GrTransformProjectPoints(unsigned count, float* points)
 {
     float e[16];

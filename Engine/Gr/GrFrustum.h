@@ -56,6 +56,9 @@ const GrMatrix* IGrFrustumGetView(const GrFrustum* frustum);
 // ---- Screen projection (from the current stacks) ----------------------------------------------
 
 Vec2* GrTransformProjectPoint(Vec2* out, const Vec3& point);
+// The screen point (x, y) and its depth (z: the projection's w, 0 or less at or behind the eye,
+// where x and y are left 0).
+Vec3* GrTransformProjectPointDepth(Vec3* out, const Vec3& point);
 // 4-float points (x, y, z, w) as row vectors times the perspective 4x4 form, in place.
 void GrTransformProjectPoints(unsigned count, float* points);
 // The world point under (x, y) on the far plane (farPlane non-zero) or the near plane.

@@ -536,6 +536,13 @@ void CIGrTexture2dData::ProcessBlt(CIGrTexture2dData* source, Coord2u pos, ImgRe
         MarkDirty();
     if (!source->m_valid)
         return;
+    // The source's format comes from its file: a pair no converter serves is the file's fault.
+    if (!ImgBltHasRoute(m_format, source->m_format, bltFlags))
+    {
+        LogMsg(LOG_ERROR, "ProcessBlt(): No conversion from format %u to format %u with flags %u",
+               source->m_format, m_format, bltFlags);
+        return;
+    }
     if (!m_levels || levelOffset >= source->m_levels)
     {
         LogMsg(LOG_ERROR, "ProcessBlt(): Level offset beyond available level data");

@@ -242,3 +242,16 @@ unsigned NetGameClientPortalGetAliasCount()
 {
     return s_aliases.Count() / ALIAS_CHARS;
 }
+
+void GcGetGameAccounts(TArray<TArray<char16_t>>* names)
+{
+    names->Clear();
+    for (unsigned i = 0; i < NetGameClientPortalGetAliasCount(); ++i)
+    {
+        TArray<char16_t>& name = *names->New();
+        const char16_t* alias = s_aliases.Ptr() + i * ALIAS_CHARS;
+        for (unsigned k = 0; k + 1 < ALIAS_CHARS && alias[k]; ++k)
+            name.Add(alias[k]);
+        name.Add(0);
+    }
+}

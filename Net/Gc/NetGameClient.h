@@ -92,6 +92,9 @@ void NetGameClientPortalLogin(const char16_t* user, const char16_t* password,
 void NetGameClientPortalLoginSecondary(const char16_t* code, bool allowlist);
 void NetGameClientPortalSelectAlias(const char16_t* alias);
 unsigned NetGameClientPortalGetAliasCount();
+// The game account names the portal offered with its last list of them (the login ends with error
+// 245 when there are several), each a terminated string of at most 63 characters, in its order.
+void GcGetGameAccounts(TArray<TArray<char16_t>>* names);
 
 // Login with a portal token (the portal's last step), logout, state.
 void NetGameClientLoginWithToken(const uint8_t userId[16], const uint8_t token[16],

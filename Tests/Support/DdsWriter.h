@@ -1,5 +1,6 @@
 // DDS images written from the file layout for tests: one level of 32-bit ARGB texels (the
-// uncompressed DDS header, the pixel format's masks for A8R8G8B8), rows from the top. Header-only,
+// uncompressed DDS header, the pixel format's masks for A8R8G8B8), rows from the top, or of DXT5
+// blocks. Header-only,
 // standard C++ alone.
 #pragma once
 
@@ -30,6 +31,26 @@ inline std::vector<uint8_t> Argb(unsigned width, unsigned height, const std::fun
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x)
             u32(texel(x, y));
+    return out;
+}
+
+// One level of DXT5 blocks (16 bytes each, rows of blocks from the top) as they stand.
+inline std::vector<uint8_t> Dxt5(unsigned width, unsigned height, const std::vector<uint8_t>& blocks)
+{
+    std::vector<uint8_t> out;
+    const auto u32 = [&out](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back((uint8_t)(v >> (8 * i)));
+    };
+    u32(0x20534444); // "DDS "
+    for (uint32_t v : {124u, 0x1u | 0x2 | 0x4 | 0x1000 | 0x80000, height, width, (uint32_t)blocks.size(), 0u, 1u})
+        u32(v);
+    for (int i = 0; i < 11; ++i)
+        u32(0);
+    for (uint32_t v : {32u, 0x4u, 0x35545844u, 0u, 0u, 0u, 0u, 0u, 0x1000u, 0u, 0u, 0u, 0u}) // "DXT5"
+        u32(v);
+    out.insert(out.end(), blocks.begin(), blocks.end());
     return out;
 }
 

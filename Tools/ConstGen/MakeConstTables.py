@@ -322,6 +322,18 @@ def gen_text(notes, out, content):
     metric2 = [rng.range(12, 116) for _ in range(200)]
     metric1[rng.below(200)], metric1[rng.below(200)] = 12, 147
     metric2[rng.below(200)], metric2[rng.below(200)] = 12, 116
+    # The draws above stay, so that the rest of the stream (the font files) is unchanged, but the
+    # metrics are not drawn: text set in a cell of any size would not fit the interface's forms.
+    # Metric 2 is the cell height, a type scale: each face (third selector) a size of its own at
+    # size step 0 (body 15, emphasis 15, small 13, header 19 and 16, then 22, 26 and 32), each
+    # size step a quarter of it larger (the steps follow the display's scale), the CJK font sets
+    # 2 pixels taller at step 0. Metric 1, the widest glyph, is the cell height: no glyph of the
+    # drawn sets is wider than tall.
+    face_heights = [15, 15, 13, 19, 16, 22, 26, 32]
+    for row in range(200):
+        base = face_heights[row % 8] + (2 if firsts[row // 40] else 0)
+        metric2[row] = base * (4 + row // 8 % 5) // 4
+        metric1[row] = metric2[row]
     names = []
     rows = []
     for row in range(200):

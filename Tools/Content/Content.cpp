@@ -5,11 +5,13 @@
 //
 // Reads <root>/Tools/Content/ids.tsv, checks it against the client's tables and the ids the
 // client's design fixes (Tools/Content/fixed-ids.txt), runs every stored row's writer (in the
-// order of the writer table) and writes each file as <out>/<file id> and its compressed form, as the
-// file server sends it, as <out>/<file id>.packed (compressed here once, so that the realm starts
-// at once), the message-of-the-day file the authentication server sends as <out>/news, then the
-// table as <out>/ids.tsv, which the realm program reads and the build takes as the store's stamp. Any
-// problem is printed and ends the tool with status 1 before the stamp is written.
+// order of the writer table) and writes each file as <out>/<file id> and its compressed form, as
+// the file server sends it, as <out>/<file id>.packed (compressed here once, so that the realm
+// starts at once), the message-of-the-day file the authentication server sends as <out>/news,
+// then the table as <out>/ids.tsv, which the realm program reads and the build takes as the
+// store's stamp; its dependency table row holds the id made from the table's records
+// (ContentDependFileId). Any problem is printed and ends the tool with status 1 before the stamp
+// is written.
 //
 // With --snapshot it writes an empty archive instead, for beside a client that plays against the
 // realm: a client with a snapshot archive runs where it is and patches in its patch window,
@@ -123,6 +125,21 @@ int main(int argc, char** argv)
     if (!problems.empty())
         return 1;
 
+    // The dependency table goes out under an id made from its records (see ContentDependFileId).
+    ContentRow* depend = nullptr;
+    for (ContentRow& row : rows)
+        if (row.kind == kContentKindDepend)
+            depend = &row;
+    const uint32_t dependFile = ContentDependFileId(rows);
+    for (const ContentRow& row : rows)
+        if (row.file == dependFile || row.base == dependFile)
+        {
+            fprintf(stderr, "Content: the dependency table's id %u is %s's\n", dependFile, row.name.c_str());
+            return 1;
+        }
+    if (depend)
+        depend->file = dependFile;
+
     std::error_code made;
     std::filesystem::create_directories(out, made);
     std::filesystem::remove(out + "/ids.tsv", made);
@@ -168,7 +185,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "Content: cannot write %s/news\n", out.c_str());
         return 1;
     }
-    const std::string copy = ReadFileBytes(table);
+    const std::string copy =
+        depend ? ContentIdsWithFile(ReadFileBytes(table), depend->name, depend->file) : ReadFileBytes(table);
     if (!SaveFileBytes(out + "/ids.tsv", copy.data(), copy.size()))
     {
         fprintf(stderr, "Content: cannot write %s/ids.tsv\n", out.c_str());

@@ -38,6 +38,14 @@ struct ContentWriter
 const ContentWriter* ContentGetWriters(unsigned* count);
 const ContentWriter* ContentFindWriter(const std::string& name);
 
+// The file id the dependency table is served under, in place of the id its row names: one made
+// from the table's records (0x10000000 and up, clear of every row's id), so that a table whose
+// records changed never keeps an id that a client already holds: a client reads the table of an
+// id it has from its own archive and would go on fetching the files that table names.
+uint32_t ContentDependFileId(const std::vector<ContentRow>& rows);
+// The table's text with the file id of the row `name` replaced (the other lines as they were).
+std::string ContentIdsWithFile(const std::string& text, const std::string& name, uint32_t file);
+
 // The writers.
 bool ContentWriteDependTable(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                              std::string*);
@@ -89,8 +97,8 @@ bool ContentReadIdList(const std::string& path, std::set<uint32_t>* ids, std::st
 
 // Every problem of the table, empty when none: a name or an id used twice; an id the client's
 // design fixes (`fixed`) in a row whose kind does not own it (the dependency table's and the
-// program's rows own theirs; the kit's, the pictures', the composite data's and the login screen's
-// rows their base ids); an id the client names that the store lacks or holds under another id; a
+// program's rows own theirs; the kit's, the pictures', the composite data's, the login screen's
+// and the models' rows their base ids); an id the client names that the store lacks or holds under another id; a
 // stored file the first manifest does not list; a writer that is not registered.
 std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
                                       const std::set<uint32_t>& fixed,

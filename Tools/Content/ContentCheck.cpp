@@ -79,7 +79,7 @@ std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
         const bool ownsFixedBase = row.kind == kContentKindUiArt || row.kind == kContentKindUiForms ||
                                    row.kind == kContentKindUiSound || row.kind == kContentKindPicture ||
                                    row.kind == kContentKindCompositeData ||
-                                   row.kind == kContentKindLogin;
+                                   row.kind == kContentKindLogin || row.kind == kContentKindModel;
         for (uint32_t id : {row.base, row.file})
         {
             if (!owner.emplace(id, row.name).second && !(id == row.base && id == row.file))

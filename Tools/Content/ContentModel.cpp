@@ -17,6 +17,9 @@
 // - "model.backdrop.birds": a bird and its flight path: ten bird places (0x5F84D798) in a ring
 //   high above the ground and ten headings (0x23EDD3) along it, the path sequence 0x3049478F and
 //   the flapping sequence 0x9D32401F.
+// - "model.item.drop" (base 84584): what carries a dropped item down, its one sequence (id 0, half
+//   a second) tossing the point 0x8EBF up and back to the ground;
+// - "model.item.glint" (base 23098): a small flat glint under an item lying on the ground.
 // Every model stands as the world has it: its z is the world's, smaller is higher.
 #include "Tools/Content/Content.h"
 
@@ -448,6 +451,25 @@ Model IBackdropBirds()
     return IBackdropModel(QuadGeoset(0, -6, -2, 12, 0), k, u"Backdrop\\Bird.dds"); // spread wings
 }
 
+// The item views' models. The drop model carries an item on its point 0x8EBF through its one
+// sequence (id 0, half a second: the item is tossed 30 units up and lands); the glint lies flat on
+// the ground under an item that has landed.
+Model IItemDrop()
+{
+    Skeleton k = IStillSkeleton({{0, 0, 0}, {0, 0, 0}}, {0});
+    k.sequences[0].end = 50000;
+    Track& carrier = k.tracks[1];
+    carrier.posTimes = {0, 25000, 50000};
+    carrier.positions = {{0, 0, 0}, {0, 0, -30}, {0, 0, 0}};
+    k.actionPoints = {{{kPointStand, 0, 0, 0, 1, 0}}};
+    return IBackdropModel(QuadGeoset(0, -3, -3, 6, 0), k, u"Item\\Dust.dds");
+}
+
+Model IItemGlint()
+{
+    return IBackdropModel(QuadGeoset(0, -12, -12, 24, 0), IStillSkeleton({{0, 0, 0}}, {1}), u"Item\\Glint.dds");
+}
+
 struct IModelRow
 {
     const char* name;
@@ -459,7 +481,8 @@ const IModelRow s_models[] = {
     {"model.crate", ICrate}, {"model.sword", ISword}, {"model.barrel", IBarrel},
     {"model.bush", IBush},   {"model.tree", ITree},
     {"model.backdrop.ground", IBackdropGround}, {"model.backdrop.marker", IBackdropMarker},
-    {"model.backdrop.birds", IBackdropBirds},
+    {"model.backdrop.birds", IBackdropBirds}, {"model.item.drop", IItemDrop},
+    {"model.item.glint", IItemGlint},
 };
 
 } // namespace contentmodel

@@ -10,8 +10,10 @@
 #include "Vy/AgentView/AvDecal.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvFlag.h"
+#include "Vy/AgentView/AvFootprint.h"
 #include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvMannequin.h"
 #include "Vy/AgentView/AvMusic.h"
@@ -24,6 +26,8 @@
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Char/CharCli.h"
+
+static unsigned s_cinematicShadowQuality;
 
 static CAvAgent* IRequire(uint32_t agent)
 {
@@ -43,6 +47,7 @@ void AvInitialize()
     AvShadowInitialize();
     AvCharInit();
     CharCliSetAgentViewProc(AvCharOnCharCli);
+    AvFootprintInitialize();
     AvTriggerResetClock();
 }
 
@@ -64,7 +69,9 @@ void AvShutdown()
     AvFlagShutdown();
     AvCharAnimSetClear();
     AvGadgetShutdown();
+    AvItemShutdown();
     AvDecalShutdown();
+    AvFootprintShutdown();
     AvMapStop();
     AvEffectPoolsDestroy();
     ManagerShutdown();
@@ -91,6 +98,7 @@ void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first,
     *first = drawList->Count();
     ManagerGatherModels(seconds, drawList);
     *count = drawList->Count() - *first;
+    AvFootprintCollect(drawList);
     AvProjUpdateAll(seconds, drawList);
     AvStreakUpdateAll(seconds, drawList);
 }
@@ -215,4 +223,45 @@ void AvSetTextStyle(uint32_t style)
 void AvSetOpacity(uint32_t agent, uint8_t opacity)
 {
     IRequire(agent)->SetOpacity(opacity);
+}
+
+void AvCinematicBegin()
+{
+    if (!ManagerIsStarted())
+        return;
+    ManagerSetFlags(AV_MANAGER_FLAG_CINEMATIC);
+    ManagerDisableSelection();
+    s_cinematicShadowQuality = AvShadowGetQuality();
+    AvShadowSetQuality(1);
+}
+
+void AvCinematicEnd()
+{
+    if (!ManagerIsStarted())
+        return;
+    ManagerClearFlags(AV_MANAGER_FLAG_CINEMATIC);
+    ManagerEnableSelection();
+    TArray<uint32_t> chars(64);
+    ManagerCollectAgents(AV_VIEW_TYPE_CHAR, &chars);
+    const AvManagerViewProcs* procs = ManagerGetViewProcs();
+    for (uint32_t agent : chars)
+    {
+        CAvAgent* view = ManagerFindChar(agent);
+        ASSERT_TEXT(view, "charAgent");
+        if (procs && procs->charCinematicEnd)
+            procs->charCinematicEnd(view);
+    }
+    AvShadowSetQuality(s_cinematicShadowQuality);
+}
+
+uint32_t AvGetPref(uint32_t pref)
+{
+    ASSERT_TEXT(pref == AV_PREF_SHADOW_QUALITY, "No valid case for switch variable 'pref'");
+    return AvShadowGetQuality();
+}
+
+void AvSetPref(uint32_t pref, uint32_t value)
+{
+    ASSERT_TEXT(pref == AV_PREF_SHADOW_QUALITY, "No valid case for switch variable 'pref'");
+    AvShadowSetQuality(value);
 }

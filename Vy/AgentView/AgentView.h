@@ -48,3 +48,18 @@ void AvSelectionEnable();
 void AvClearCursorNear();
 void AvSetTextStyle(uint32_t style);
 void AvSetOpacity(uint32_t agent, uint8_t opacity);
+
+// A cinematic shows the agents: the manager's cinematic flag, selection off and the simplest
+// shadows until its end, which gives the characters their hand items back and the shadow quality
+// they had. The two do not nest (a second begin forgets the first's quality); nothing happens
+// while the agent view is not started.
+void AvCinematicBegin();
+void AvCinematicEnd();
+
+enum : uint32_t
+{
+    AV_PREF_SHADOW_QUALITY = 0,
+};
+// Preference 0 is the shadow quality; any other is an assertion.
+uint32_t AvGetPref(uint32_t pref);
+void AvSetPref(uint32_t pref, uint32_t value);

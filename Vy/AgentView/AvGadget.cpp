@@ -8,6 +8,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Map/MapData.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvProj.h"
 #include "Vy/AgentView/AvSeq.h"
@@ -70,9 +71,12 @@ void IReleaseDrops(uint32_t source)
             ++i;
             continue;
         }
-        // The item view shows its drop once it exists; until then the pair just goes.
+        // An item whose view went meanwhile just leaves the table.
+        const uint32_t item = drops[i].item;
         drops[i] = drops[drops.Count() - 1];
         drops.SetCount(drops.Count() - 1);
+        if (auto* view = dynamic_cast<CAvItem*>(ManagerFindItem(item)))
+            view->Reveal(true);
     }
 }
 

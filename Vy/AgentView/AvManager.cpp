@@ -5,11 +5,14 @@
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrFrustum.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Services/Partition.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvMannequin.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvWorld.h"
@@ -50,6 +53,21 @@ struct AvManagerState
 };
 
 AvManagerState* s_manager;
+const AvManagerViewProcs* s_viewProcs;
+
+// The registered procedure of a step, or null.
+template <typename P>
+P IProc(P AvManagerViewProcs::*member)
+{
+    return s_viewProcs ? s_viewProcs->*member : nullptr;
+}
+
+void ISetControlled(uint32_t agent, bool controlled)
+{
+    if (auto proc = IProc(&AvManagerViewProcs::charSetControlled))
+        if (CAvAgent* view = ManagerFindChar(agent))
+            proc(view, controlled);
+}
 
 AvManagerState& IState()
 {
@@ -73,6 +91,16 @@ void IForEach(AvManagerState& m, F&& f)
 }
 
 } // namespace
+
+void ManagerSetViewProcs(const AvManagerViewProcs* procs)
+{
+    s_viewProcs = procs;
+}
+
+const AvManagerViewProcs* ManagerGetViewProcs()
+{
+    return s_viewProcs;
+}
 
 void ManagerInitialize()
 {
@@ -212,6 +240,16 @@ void ManagerUpdate(float seconds)
     for (HModel model : m.releaseList)
         HandleClose(model);
     m.releaseList.SetCount(0);
+    if (auto tick = IProc(&AvManagerViewProcs::charTickData))
+        tick(seconds);
+    if (auto congested = IProc(&AvManagerViewProcs::charCongested); congested && congested())
+    {
+        LogMsg(LOG_ERROR, "Sequence queue congestion");
+        if (auto flush = IProc(&AvManagerViewProcs::charFlushPlaceholder))
+            flush();
+        for (CAvAgent* view = m.chars.Head(); view; view = m.chars.Next(view))
+            view->Flush();
+    }
     for (unsigned i = 0; i < m.table.Count(); ++i)
     {
         CAvAgent* view = m.table[i];
@@ -243,6 +281,8 @@ static void IDrawList(AvManagerState& m, TList<CAvAgent>& list, uint32_t pass, f
 void ManagerGatherModels(float time, TArray<HGrModel>* out)
 {
     AvManagerState& m = IState();
+    if (auto passTime = IProc(&AvManagerViewProcs::charPassTime))
+        passTime(time);
     for (HGrModel model : m.gathered)
         HandleClose(model);
     m.gathered.SetCount(0);
@@ -267,7 +307,18 @@ void ManagerGatherModels(float time, TArray<HGrModel>* out)
             }
         }
     }
-    IDrawList(m, m.chars, pass, time);
+    // Character views may move the view and projection and render into targets of their own
+    // (their shadows): both stacks and the back buffer are theirs again afterwards.
+    if (m.chars.Head())
+    {
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        IDrawList(m, m.chars, pass, time);
+        if (IGrDeviceGetCount())
+            GrDeviceSetRenderTarget(HGrDevice(), HGrTexture(), 1, HGrTexture());
+        GrTransformPop(GR_TRANSFORM_VIEW, 1);
+        GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+    }
     IDrawList(m, m.others, pass, time);
     AvMannequinGather(AvGetEyePoint(), time, &m.gathered);
     for (HGrModel& model : m.gathered)
@@ -419,6 +470,8 @@ void ManagerSetControlledAgent(uint32_t agent)
 {
     AvManagerState& m = IState();
     const uint32_t old = m.controlled;
+    ISetControlled(old, false);
+    ISetControlled(agent, true);
     m.controlled = agent;
     m.observedMarker = 0;
     const uint32_t own = CharCliPlayerGetAgent(MissionCliGetPlayerId());
@@ -426,6 +479,7 @@ void ManagerSetControlledAgent(uint32_t agent)
         m.flags |= AV_MANAGER_FLAG_FOREIGN_CONTROL;
     else
         m.flags &= ~AV_MANAGER_FLAG_FOREIGN_CONTROL;
+    AvItemRefreshAll();
     if (CAvAgent* view = ManagerFindAgent(agent))
         ISetQueryFlags(m, view);
     if (CAvAgent* view = ManagerFindAgent(old))
@@ -436,6 +490,7 @@ void ManagerSetObservedMarker(uint32_t marker)
 {
     AvManagerState& m = IState();
     const uint32_t old = m.controlled;
+    ISetControlled(old, false);
     m.flags |= AV_MANAGER_FLAG_FOREIGN_CONTROL;
     m.controlled = 0;
     m.observedMarker = marker;
@@ -450,6 +505,7 @@ void ManagerSetObservedMarker(uint32_t marker)
         // The server named a marker the character client does not know: the reference point stays.
         LogMsg(LOG_ERROR, "AgentView: observed marker %u is unknown", marker);
     }
+    AvItemRefreshAll();
     if (CAvAgent* view = ManagerFindAgent(old))
         ISetQueryFlags(m, view);
 }

@@ -34,6 +34,24 @@ constexpr float AV_PICK_MAX_DISTANCE = 5000.0f;
 constexpr unsigned AV_PARTITION_TILES = 8;
 constexpr unsigned AV_PARTITION_VIS_LEVEL = 2;
 
+// What the manager asks of the character and item views' modules. They register it when they
+// start (ManagerSetViewProcs; null or a null entry: that step is skipped), so the manager does not
+// depend on them.
+struct AvManagerViewProcs
+{
+    void (*charTickData)(float seconds); // advances the stats of every character record
+    bool (*charCongested)();             // the oldest queued character action waited too long
+    void (*charFlushPlaceholder)();      // flushes the placeholder character view
+    // Tells a character view whether it is the controlled one.
+    void (*charSetControlled)(CAvAgent* view, bool controlled);
+    void (*charPassTime)(float time);  // the time of the render pass about to be gathered
+    // A character view at the end of a cinematic: stops its named sequence and queues its hand
+    // items again.
+    void (*charCinematicEnd)(CAvAgent* view);
+};
+void ManagerSetViewProcs(const AvManagerViewProcs* procs);
+const AvManagerViewProcs* ManagerGetViewProcs(); // null when none
+
 void ManagerInitialize();
 void ManagerShutdown();
 bool ManagerIsStarted(); // between the two

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/List.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Map/MapOverlays.h"
 #include "Vy/AgentView/AvAgent.h"
@@ -420,6 +421,16 @@ uint32_t AvSelectPrev(uint32_t query)
     return IPicked(ManagerCyclePrev(query));
 }
 
+uint32_t AvSelectRight(uint32_t query)
+{
+    return IPicked(ManagerCycleSide(query, true));
+}
+
+uint32_t AvSelectLeft(uint32_t query)
+{
+    return IPicked(ManagerCycleSide(query, false));
+}
+
 // ---- Settings ----
 
 void AvSelectSetHold(bool hold)
@@ -726,6 +737,60 @@ CAvAgent* ManagerCycleNext(uint32_t query)
 CAvAgent* ManagerCyclePrev(uint32_t query)
 {
     return ICycleStep(query, false);
+}
+
+// The screen point of a view's position through the current view and projection stacks; false
+// behind the eye or off the screen.
+static bool ICycleOnScreen(const CAvAgent* view, float* x)
+{
+    Vec3 screen;
+    GrTransformProjectPointDepth(&screen, view->m_position);
+    *x = screen.x;
+    return screen.z > 0 && std::fabs(screen.x) <= 1 && std::fabs(screen.y) <= 1;
+}
+
+CAvAgent* ManagerCycleSide(uint32_t query, bool right)
+{
+    AvCycler& c = ICycler();
+    ICycleUse(c, query);
+    if (!ICycleRefresh(c))
+        return nullptr;
+    const float s = right ? 1.0f : -1.0f;
+    float x0 = 0;
+    if (c.current)
+        ICycleOnScreen(c.current, &x0);
+    CAvAgent* side = nullptr;
+    CAvAgent* wrap = nullptr;
+    float sideKey = 0, wrapKey = 0;
+    TArray<uint32_t> ids(32);
+    ManagerCollectAgents(0xFFFFFFFFu, &ids);
+    for (uint32_t id : ids)
+    {
+        CAvAgent* view = ManagerFindAgent(id);
+        float x = 0, score = 0;
+        if (!ICycleOnScreen(view, &x) || !ICycleScore(c, view, &score))
+            continue;
+        const float key = s * x;
+        if (s * (x - x0) > 0)
+        {
+            if (!side || key < sideKey)
+            {
+                side = view;
+                sideKey = key;
+            }
+        }
+        else if (!wrap || key < wrapKey)
+        {
+            wrap = view;
+            wrapKey = key;
+        }
+    }
+    CAvAgent* winner = side ? side : wrap ? wrap : c.current;
+    if (winner)
+    {
+        c.visited.Link(winner, LIST_LINK_BEFORE); // to the tail
+    }
+    return c.current = winner;
 }
 
 void ManagerCycleReset()

@@ -64,6 +64,10 @@ void AvSelectClear();
 uint32_t AvSelectNearest(uint32_t query);
 uint32_t AvSelectNext(uint32_t query);
 uint32_t AvSelectPrev(uint32_t query);
+// The next candidate on the screen to the right (left) of the current one, round to the far
+// side after the last; the screen is that of the current view and projection stacks.
+uint32_t AvSelectRight(uint32_t query);
+uint32_t AvSelectLeft(uint32_t query);
 
 void AvSelectSetHold(bool hold);
 void AvSelectEnableMoveTarget(bool on);
@@ -92,5 +96,6 @@ HMapOverlay AvSelectCreateCircle(float radius, uint32_t art);
 CAvAgent* ManagerCycleFirst(uint32_t query);
 CAvAgent* ManagerCycleNext(uint32_t query);
 CAvAgent* ManagerCyclePrev(uint32_t query);
+CAvAgent* ManagerCycleSide(uint32_t query, bool right);
 void ManagerCycleReset();
 void ManagerCycleForget(CAvAgent* view);

@@ -19,6 +19,7 @@
 #include "Engine/Model/Model.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvManager.h"
+#include "Vy/Pref/Pref.h"
 
 #include <algorithm>
 #include <cmath>
@@ -572,7 +573,9 @@ void AvShadowSetQuality(unsigned level)
 
 float AvShadowDistanceMax()
 {
-    return IModule().quality == 4 ? 2500.0f : 1500.0f;
+    // The player's setting, not the level in force: a cinematic lowers the level to blobs only
+    // but keeps the distance at which shadows end.
+    return PrefGetEnum(AV_SHADOW_PREF) == 4 ? 2500.0f : 1500.0f;
 }
 
 float AvShadowDarkness(const EnvLightGroup* light)

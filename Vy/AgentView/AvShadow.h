@@ -9,7 +9,7 @@
 // shadow (the controlled agent's) sorts first and is given a texture at once when made. A model too
 // large for a silhouette (scaled radius 150 or height 200 and more) is a blob for life. The
 // darkness follows the map's light; shadows fade out between eye distance 1000 and
-// AvShadowDistanceMax.
+// AvShadowDistanceMax. While a cinematic plays the agent view holds the level at 1 (blobs).
 //
 // Quality levels 0 and 1 give blobs only; 2 one 128 x 128 texture, 3 (the start) nine, 4 thirty-two
 // of 256 x 256. Without render-target support every shadow is a blob. The level survives
@@ -44,7 +44,9 @@ void AvShadowFadeOut(HShadow shadow, float seconds);
 
 unsigned AvShadowGetQuality();
 void AvShadowSetQuality(unsigned level); // 0..4
-// Beyond this eye distance the caller closes the shadow: 2500 at level 4, else 1500.
+// Beyond this eye distance the caller closes the shadow: 2500 when the ShadowQuality preference
+// is 4, else 1500 (whatever level is in force).
+constexpr unsigned AV_SHADOW_PREF = 4; // the ShadowQuality enumerated preference
 float AvShadowDistanceMax();
 
 // Once per frame from the draw-list builder: the focus is the agent's view position, or the

@@ -1,5 +1,6 @@
 #include "Vy/AgentView/AvTrigger.h"
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Pool.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvManager.h"
@@ -14,13 +15,27 @@ static double s_time;
 static CPool s_triggerPool;
 static CPool s_actionPool;
 static CPool s_effectPool;
-static TPriQ<CTrigger, float, PriQOrderLess>* s_queue;
 
-static TPriQ<CTrigger, float, PriQOrderLess>* IQueue()
+struct ITriggerQueue
 {
-    if (!s_queue)
-        s_queue = new TPriQ<CTrigger, float, PriQOrderLess>;
-    return s_queue;
+    TPriQ<CTrigger, float, PriQOrderLess> queue;
+    // Freed records wait here for reuse before the pool's own free list: triggers fire in time
+    // order, not in the order they were made, so freed blocks lie scattered through the pool, and
+    // taking them from an array lets their fetches overlap, where a linked free list waits on
+    // each block for the address of the next.
+    TArray<void*> spare;
+};
+static ITriggerQueue* s_triggers;
+// How many creations ahead a spare record is fetched.
+constexpr unsigned SPARE_PREFETCH = 8;
+// Heap slots below this whose records are fetched while the root fires (the top three levels).
+constexpr unsigned FIRE_PREFETCH = 7;
+
+static ITriggerQueue* ITriggers()
+{
+    if (!s_triggers)
+        s_triggers = new ITriggerQueue;
+    return s_triggers;
 }
 
 CTrigger::~CTrigger()
@@ -32,29 +47,45 @@ CTrigger::~CTrigger()
 void CTrigger::Unlink()
 {
     if (IsLinked())
-        s_queue->Remove(this);
+        s_triggers->queue.Remove(this);
     link.Unlink();
 }
 
 static CTrigger* ICreate(uint32_t type, float delay, uintptr_t data, void* owner, uint32_t agentId,
                          IAgentView::TriggerCallback callback)
 {
-    CTrigger* trigger = new (PoolAlloc(&s_triggerPool, sizeof(CTrigger), "IAgentView::CTrigger")) CTrigger;
+    ITriggerQueue* triggers = ITriggers();
+    void* block;
+    if (const unsigned spare = triggers->spare.Count())
+    {
+        // The record a few creations ahead is fetched now, so that its writes do not wait.
+        if (spare > SPARE_PREFETCH)
+            __builtin_prefetch(triggers->spare[spare - 1 - SPARE_PREFETCH], 1);
+        block = triggers->spare.Pop();
+    }
+    else
+        block = PoolAlloc(&s_triggerPool, sizeof(CTrigger), "IAgentView::CTrigger");
+    CTrigger* trigger = new (block) CTrigger;
     trigger->SetPriority((float)(s_time + delay));
     trigger->agentId = agentId;
     trigger->type = type;
     trigger->callback = callback;
     trigger->data = data;
     trigger->owner = owner;
-    IQueue()->Add(trigger);
+    triggers->queue.Add(trigger);
     return trigger;
+}
+
+static void IRelease(CTrigger* trigger)
+{
+    trigger->~CTrigger();
+    s_triggers->spare.Add(trigger);
 }
 
 static void IFree(CTrigger* trigger)
 {
     trigger->Unlink();
-    trigger->~CTrigger();
-    PoolFree(&s_triggerPool, trigger);
+    IRelease(trigger);
 }
 
 CTrigger* AvTriggerCreateForAgent(uint32_t type, float delay, uintptr_t data, void* owner, uint32_t agentId)
@@ -87,22 +118,24 @@ void AvTriggerRemove(CTrigger* trigger)
 {
     trigger->Unlink();
     if (!trigger->fired)
-    {
-        trigger->~CTrigger();
-        PoolFree(&s_triggerPool, trigger);
-    }
+        IRelease(trigger);
 }
 
 void AvTriggerUpdate(float seconds)
 {
     s_time += seconds;
-    TPriQ<CTrigger, float, PriQOrderLess>* queue = IQueue();
+    TPriQ<CTrigger, float, PriQOrderLess>& queue = ITriggers()->queue;
     // A firing trigger stays on top until its firing ends; one its callback removed is no longer
     // the root, so the next root is taken each time.
-    while (CTrigger* top = queue->Root())
+    while (CTrigger* top = queue.Root())
     {
         if ((double)top->FireTime() > s_time)
             break;
+        // The records of the next triggers lie anywhere in the pool: those of the heap's top
+        // levels are fetched now, overlapping this firing and the next ones.
+        const unsigned ahead = queue.Count() < FIRE_PREFETCH ? queue.Count() : FIRE_PREFETCH;
+        for (unsigned i = 1; i < ahead; ++i)
+            __builtin_prefetch(queue.At(i));
         AvTriggerFire(top);
     }
 }
@@ -114,7 +147,7 @@ double AvTriggerGetTime()
 
 unsigned AvTriggerGetQueuedCount()
 {
-    return s_queue ? s_queue->Count() : 0;
+    return s_triggers ? s_triggers->queue.Count() : 0;
 }
 
 void AvTriggerResetClock()
@@ -124,12 +157,12 @@ void AvTriggerResetClock()
 
 void AvTriggerShutdown()
 {
-    if (s_queue)
+    if (s_triggers)
     {
-        while (CTrigger* top = s_queue->Root())
+        while (CTrigger* top = s_triggers->queue.Root())
             IFree(top);
-        delete s_queue;
-        s_queue = nullptr;
+        delete s_triggers;
+        s_triggers = nullptr;
     }
     PoolDestroy(&s_triggerPool);
 }

@@ -39,7 +39,7 @@ static const uint32_t* IVisibilityBits(unsigned kind, unsigned level)
 static const AvWorld s_real = {IAgentPoint,      IAgentDirection,          IAgentVelocity,
                                AgentIsValid,     MapQueryAltitude,         MapGetAltitude,
                                MapQueryTerrainIntersect, IMapRect,        IVisibilityBits,
-                               MapGetWaterSurfaceZ,      MapQueryTerrainLine};
+                               MapGetWaterSurfaceZ,      MapQueryTerrainLine,      MapGetSurfaceType};
 static const AvWorld* s_world = &s_real;
 
 const AvWorld& AvWorldGet()

@@ -31,6 +31,7 @@ struct AvWorld
     // The ground's profile under the segment as (x, y, z) points from start to end; false (the
     // points then meaningless) where there is no terrain.
     bool (*terrainLine)(const Vec2& start, const Vec2& end, TArray<Vec3>* points);
+    uint32_t (*surfaceType)(const MapPoint& point); // the ground's surface code
 };
 
 const AvWorld& AvWorldGet();

@@ -46,6 +46,7 @@
 #include "Vy/Chat/ChatLog.h"
 #include "Vy/Cinematic/CinematicCli.h"
 #include "Vy/AgentView/AvGadget.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/Gadget/GadgetCli.h"
 #include "Vy/Ui/UiResume.h"
 #include "Vy/Mission/MissionCliMatch.h"
@@ -198,6 +199,7 @@ void IMainRegister()
     static const GadgetHost s_gadgetHost = {AvGadgetHostCall,
                                             [](uint32_t token) { return MissionCliValidateTeam(token) != 0; }};
     GadgetCliSetHost(&s_gadgetHost);
+    ItemCliSetViewProc(AvItemViewCall);
     // The interface offers to reconnect from the mission client's resume record.
     static const UiResumeSource s_resume = {
         [](UiResumeGame game, const uint8_t* characterGuid) {

@@ -1,12 +1,14 @@
 // The cinematic scripts' host in the running client: sounds, post-processing, the map's
-// environment, terrain altitude and downloads. The agent view's characters, the map's cinematic
-// mode and the terrain's cinematic detail are not built yet: those operations do nothing.
+// environment, terrain altitude, downloads and the agent view's cinematic presentation. The
+// agent view's characters, the map's cinematic mode and the terrain's cinematic detail are not
+// built yet: those operations do nothing.
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Services/PostProc/PostProc.h"
 #include "Engine/Sound/Snd.h"
+#include "Vy/AgentView/AgentView.h"
 #include "Vy/Cinematic/CiScript.h"
 #include "Vy/Download/DnApi.h"
 #include "Vy/Main/MainLocal.h"
@@ -62,7 +64,8 @@ void IMainCineOp(const CinematicOp& op)
         PostProcSetTintTarget(op.f[0], 0xFF000000u | op.i[0] << 16 | op.i[1] << 8 | op.i[2], op.f[1]);
         break;
     case CINE_OP_DOWNLOADS_SUSPEND: DownloadSetSuspended((int)op.i[0]); break;
-    default: break; // the agent view, the map's cinematic mode, the terrain's detail
+    case CINE_OP_VIEW_CINEMATIC: op.i[0] ? AvCinematicBegin() : AvCinematicEnd(); break;
+    default: break; // the map's cinematic mode, the terrain's detail
     }
 }
 

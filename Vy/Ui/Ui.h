@@ -92,6 +92,17 @@ struct UiSpring2
 void UiSmoothDampStep(UiSpring* spring, float dt);
 void UiSmoothDampStep2(UiSpring2* spring, float dt);
 
+// Three axes (the store backdrop's colour); the step answers the last axis's new velocity.
+struct UiSpring3
+{
+    float smoothTime;
+    float current[3];
+    float target[3];
+    float velocity[3];
+};
+
+float UiSmoothDampStep3(UiSpring3* spring, float dt);
+
 // ---- Web addresses ----------------------------------------------------------------------------
 // The kit asks the interface root to open an address by broadcasting UI_MSG_OPEN_URL; the root
 // confirms where the preferences want it and opens the address.

@@ -248,3 +248,10 @@ void UiSmoothDampStep2(UiSpring2* spring, float dt)
     spring->current = {x.current, y.current};
     spring->velocity = {x.velocity, y.velocity};
 }
+
+float UiSmoothDampStep3(UiSpring3* spring, float dt)
+{
+    for (unsigned i = 0; i < 3; ++i)
+        MathSmoothDamp(&spring->current[i], &spring->velocity[i], spring->target[i], spring->smoothTime, dt);
+    return spring->velocity[2];
+}

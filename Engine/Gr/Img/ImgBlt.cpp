@@ -170,6 +170,13 @@ void ImgBltSelect(unsigned destFormat, unsigned sourceFormat, unsigned bltFlags,
     ASSERT_TEXT(*passTwo, "*passTwo");
 }
 
+bool ImgBltHasRoute(unsigned destFormat, unsigned sourceFormat, unsigned bltFlags)
+{
+    return ImgBlitterFind(destFormat, sourceFormat, bltFlags) ||
+           (ImgBlitterFind(GR_FORMAT_ARGB8888, sourceFormat, 0) &&
+            ImgBlitterFind(destFormat, GR_FORMAT_ARGB8888, bltFlags));
+}
+
 void ImgBltCalcPitches(unsigned format, uint32_t width, unsigned levels, uint32_t* pitches)
 {
     for (unsigned level = 0; level < levels; ++level)

@@ -56,6 +56,10 @@ bool ImgBlitterGetTriple(unsigned index, unsigned* destFormat, unsigned* sourceF
 void ImgBltSelect(unsigned destFormat, unsigned sourceFormat, unsigned bltFlags, bool palettesEqual,
                   const ImgBlitter** passOne, const ImgBlitter** passTwo);
 
+// Whether ImgBltSelect finds converters for the triple (one, or two through ARGB 8888). A
+// format that comes from a file may have none for a blit its reader asks for: callers check.
+bool ImgBltHasRoute(unsigned destFormat, unsigned sourceFormat, unsigned bltFlags);
+
 // Packed pitches of `levels` levels whose level 0 is `width` pixels wide.
 void ImgBltCalcPitches(unsigned format, uint32_t width, unsigned levels, uint32_t* pitches);
 

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace
@@ -291,5 +292,78 @@ TEST(MathGeometry, SplineStepRunsFromTheMiddlePointToTheLast)
         MathSplineStep(&out, t, {0, 0, 0}, {4, 2, 0}, {8, 4, 0});
         EXPECT_NEAR(out.x, 4 + 4 * t, 1e-5) << t;
         EXPECT_NEAR(out.y, 2 + 2 * t, 1e-5) << t;
+    }
+}
+
+TEST(MathBits, BitCount32MatchesPopcount)
+{
+    std::mt19937 random(63);
+    for (uint32_t v : {0u, 1u, 0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x5B6DB6DBu, 0xC71C71C7u})
+        EXPECT_EQ(BitCount32(v), (unsigned)std::popcount(v)) << std::hex << v;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const uint32_t v = (uint32_t)random();
+        ASSERT_EQ(BitCount32(v), (unsigned)std::popcount(v)) << std::hex << v;
+    }
+}
+
+TEST(MathVectors, AddSubLerpAndTableNormalize)
+{
+    Vec2 v;
+    MathVec2Add(&v, {1, 2}, {3, -5});
+    EXPECT_EQ(v.x, 4);
+    EXPECT_EQ(v.y, -3);
+    MathVec2Sub(&v, {1, 2}, {3, -5});
+    EXPECT_EQ(v.x, -2);
+    EXPECT_EQ(v.y, 7);
+    MathVec2Lerp(&v, {0, 10}, {4, 20}, 0.25f);
+    EXPECT_EQ(v.x, 1);
+    EXPECT_EQ(v.y, 12.5f);
+    // The table's inverse square root of 0 is large but finite, so (0, 0) stays (0, 0).
+    MathVec2Normalize(&v, {0, 0});
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(v.y, 0);
+    MathVec2Normalize(&v, {3, 4});
+    EXPECT_NEAR(v.x, 0.6f, 0.005f);
+    EXPECT_NEAR(v.y, 0.8f, 0.005f);
+    Vec3 w;
+    MathVec3Lerp(&w, {0, 0, 8}, {10, -10, 0}, 0.5f);
+    EXPECT_EQ(w.x, 5);
+    EXPECT_EQ(w.y, -5);
+    EXPECT_EQ(w.z, 4);
+    Rect r;
+    MathRectAdd(&r, {1, 2, 3, 4}, {-1, -1, 1, 2});
+    EXPECT_EQ(r.x0, 0);
+    EXPECT_EQ(r.y0, 1);
+    EXPECT_EQ(r.x1, 4);
+    EXPECT_EQ(r.y1, 6);
+}
+
+// The rotation is the transpose of the right-handed axis-angle matrix: a quarter turn about +z
+// takes +x to -y, not to +y.
+TEST(MathVectors, RotateAxisTurnsAgainstTheRightHandRule)
+{
+    struct Case
+    {
+        Vec3 v, axis;
+        float angle;
+        Vec3 expected;
+    };
+    const float quarter = 1.5707964f;
+    const Case cases[] = {
+        {{1, 0, 0}, {0, 0, 1}, quarter, {0, -1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, quarter, {1, 0, 0}},
+        {{0, 1, 0}, {1, 0, 0}, quarter, {0, 0, -1}},
+        {{0, 0, 1}, {0, 1, 0}, quarter, {-1, 0, 0}},
+        {{2, 3, 4}, {0, 0, 1}, 0, {2, 3, 4}},
+        {{0, 0, 5}, {0, 0, 1}, 1.0f, {0, 0, 5}}, // along the axis: unchanged
+    };
+    for (const Case& c : cases)
+    {
+        Vec3 out;
+        MathVec3RotateAxis(&out, c.v, c.axis, c.angle);
+        EXPECT_NEAR(out.x, c.expected.x, 1e-6f);
+        EXPECT_NEAR(out.y, c.expected.y, 1e-6f);
+        EXPECT_NEAR(out.z, c.expected.z, 1e-6f);
     }
 }

@@ -24,7 +24,7 @@ void ExpectHeap(TPriQ<T, K, Order>& queue)
     {
         T* e = queue.At(i);
         ASSERT_EQ(e->m_queue, &queue);
-        ASSERT_EQ(e->m_index, i);
+        ASSERT_EQ(e->GetIndex(), i);
         if (i)
         {
             ASSERT_FALSE(Order::Before(e->m_priority, queue.At((i - 1) / 2)->m_priority)) << i;
@@ -112,12 +112,12 @@ TEST(TPriQ, EqualKeysKeepTheirPlaces)
     queue.Add(&second);
     queue.Add(&third);
     EXPECT_EQ(queue.Root(), &first);
-    EXPECT_EQ(second.m_index, 1u);
-    EXPECT_EQ(third.m_index, 2u);
+    EXPECT_EQ(second.GetIndex(), 1u);
+    EXPECT_EQ(third.GetIndex(), 2u);
     // Sifting down, an equal child moves up past the moved element: the second goes to the top.
     queue.RemoveAt(0);
     EXPECT_EQ(queue.Root(), &second);
-    EXPECT_EQ(third.m_index, 1u);
+    EXPECT_EQ(third.GetIndex(), 1u);
 }
 
 TEST(TPriQ, ElementsAndQueuesLetGoOfEachOther)
@@ -132,7 +132,7 @@ TEST(TPriQ, ElementsAndQueuesLetGoOfEachOther)
     } // destroying a queued element removes it
     EXPECT_EQ(queue->Count(), 1u);
     EXPECT_EQ(queue->Root(), &kept);
-    EXPECT_EQ(kept.m_index, 0u);
+    EXPECT_EQ(kept.GetIndex(), 0u);
     queue.reset();
     EXPECT_FALSE(kept.IsLinked());
 }
@@ -149,7 +149,7 @@ TEST(TPriQ, RemoveAtMaxTakesAnyPositionOfAMaxHeap)
     EXPECT_EQ(PriQRemoveAtMax(&queue, 0)->m_priority, 70u);
     Item<uint32_t>* middle = PriQRemoveAtMax(&queue, 3);
     EXPECT_FALSE(middle->IsLinked());
-    EXPECT_EQ(middle->m_index, 0u);
+    EXPECT_EQ(middle->GetIndex(), 0u);
     ExpectHeap(queue);
     std::vector<uint32_t> drained;
     while (queue.Count())

@@ -94,6 +94,16 @@ TEST_F(GrFrustumTest, CentredPerspectiveCornersPlanesAndDepth)
     GrTransformProjectPoint(&screen, {hx / 2, hy / 4, depth});
     EXPECT_NEAR(screen.x, 0.5f, 1e-5f);
     EXPECT_NEAR(screen.y, 0.25f, 1e-5f);
+    // With its depth: a point at half the depth has w 1/2; one behind the eye has none.
+    Vec3 deep;
+    GrTransformProjectPointDepth(&deep, {hx / 4, hy / 8, depth / 2});
+    EXPECT_NEAR(deep.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(deep.y, 0.25f, 1e-5f);
+    EXPECT_NEAR(deep.z, 0.5f, 1e-5f);
+    GrTransformProjectPointDepth(&deep, {hx, hy, -10});
+    EXPECT_LT(deep.z, 0);
+    EXPECT_EQ(deep.x, 0);
+    EXPECT_EQ(deep.y, 0);
 }
 
 TEST_F(GrFrustumTest, ScreenPerspectiveTakesTheDevicesAspect)

@@ -210,6 +210,25 @@ TEST_F(GrTextureMod, BlitRectanglesAreClippedToBothTextures)
     HandleClose(source);
 }
 
+// A source whose format (its file's) has no conversion for the blit asked of it: logged, and
+// the target keeps its texels instead of the process ending.
+TEST_F(GrTextureMod, ABlitNoConverterServesIsLoggedAndSkipped)
+{
+    std::vector<uint8_t> blocks(4 * 4 * 16, 0);
+    void* levels[1] = {blocks.data()};
+    const HGrTexture t =
+        GrTextureCreate(levels, GR_FORMAT_DXT5, {16, 16}, 1, GR_TEXTURE_NO_MIPMAP | GR_TEXTURE_ENABLE_MODIFICATION);
+    const HGrTexture source = Filled({16, 16}, 0xFFFFFFFF);
+    const unsigned flags = GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_RGB;
+    ASSERT_FALSE(ImgBltHasRoute(GR_FORMAT_DXT5, GR_FORMAT_ARGB8888, flags));
+    ASSERT_TRUE(ImgBltHasRoute(GR_FORMAT_DXT5, GR_FORMAT_DXT5, flags));
+    GrTextureBlt(t, {0, 0}, source, flags);
+    EXPECT_TRUE(Logged(u"ProcessBlt(): No conversion from format 0 to format 19 with flags 5"));
+    EXPECT_EQ(blocks, std::vector<uint8_t>((const uint8_t*)Data(t)->m_bits[0], (const uint8_t*)Data(t)->m_bits[0] + blocks.size()));
+    HandleClose(source);
+    HandleClose(t);
+}
+
 TEST_F(GrTextureMod, RemovingLevelsOfADxtTextureStopsAtOneBlock)
 {
     std::vector<uint8_t> blocks(16 * 8, 0);

@@ -107,6 +107,8 @@ inline const std::vector<ArtSpec>& Arts()
         {CURSOR_ARTS[3], 32, 32, 0, 0}, {CURSOR_ARTS[4], 32, 32, 0, 0}, {CURSOR_ARTS[5], 32, 32, 0, 0},
         // The icon images' frame overlays (PaintIconOverlays) and placeholder picture.
         {ICON_OVERLAYS_ART, 256, 128, ICON_CELL, ICON_CELL}, {ICON_PLACEHOLDER_ART, 64, 64, 0, 0},
+        // The login screen's message of the day: each message's panel.
+        {192406, 128, 128, 0, 0},
     };
     return s_arts;
 }

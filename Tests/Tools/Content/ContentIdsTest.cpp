@@ -33,6 +33,31 @@ TEST(ContentIds, TheRealmsTableAgreesWithTheClientsTables)
     EXPECT_TRUE(problems.empty()) << IJoin(problems);
 }
 
+// A client keeps the dependency table of an id it holds: the table's id follows its records, so
+// raising one file's id gives the table a new id, and the same records keep theirs. The store's
+// table text carries the new id in the table's row only.
+TEST(ContentIds, TheDependencyTableIdFollowsItsRecords)
+{
+    std::vector<ContentRow> rows = {{"depend", 4097, 700001, "depend", "depend"},
+                                    {"ui.forms", 96337, 750227, "ui-forms", "ui-forms"},
+                                    {"program", 4102, 386862, "program", "-"}};
+    const uint32_t first = ContentDependFileId(rows);
+    EXPECT_GE(first, 0x10000000u);
+    EXPECT_LT(first, 0x20000000u);
+    EXPECT_EQ(ContentDependFileId(rows), first);
+    rows[0].file = 700003; // the table's own row does not count
+    rows[2].file = 386864; // nor does a file the store does not hold
+    EXPECT_EQ(ContentDependFileId(rows), first);
+    rows[1].file = 750229;
+    EXPECT_NE(ContentDependFileId(rows), first);
+
+    const std::string text = "# note\tdepend\nname\tbase\tfile\tkind\twriter\ndepend\t4097\t700001\tdepend\tdepend\n"
+                             "dependx\t4\t5\tdepend\tdepend\n";
+    EXPECT_EQ(ContentIdsWithFile(text, "depend", 268435457),
+              "# note\tdepend\nname\tbase\tfile\tkind\twriter\ndepend\t4097\t268435457\tdepend\tdepend\n"
+              "dependx\t4\t5\tdepend\tdepend\n");
+}
+
 TEST(ContentIds, TheCheckFindsEachKindOfFault)
 {
     const ContentRow depend = {"depend", 4097, 800001, "depend", "depend"};
@@ -78,6 +103,16 @@ TEST(ContentIds, TheCheckFindsEachKindOfFault)
          {},
          {800010, 175192},
          nullptr},
+        {"a model under the fixed id the client opens it by",
+         {depend, text, {"model.item.drop", 175192, 800031, "model", "model"}},
+         {},
+         {800010, 175192},
+         nullptr},
+        {"a model with a fixed file id",
+         {depend, text, {"model.item.drop", 800030, 175192, "model", "model"}},
+         {},
+         {800010, 800030},
+         "one the client fixes"},
         {"an agreement file with a fixed file id",
          {depend, text, {"login.agreement.800030", 800030, 175192, "login", "agreement"}},
          {},

@@ -417,19 +417,22 @@ std::vector<IColorBox> IWindowButtons(const RgbImage& shot)
 
 // Rows of ink (pixels off the backdrop by more than 2 in a channel) that follow one another: a
 // line of text, with its extent and its count of inked pixels.
+// A band's ink is the sum of its pixels' distances from the backdrop (the largest channel's),
+// which a filter that spreads a glyph's coverage over more pixels leaves as it was; a pixel more
+// than 2 away counts for the band's box.
 struct IInkBand
 {
     IColorBox box;
     size_t ink = 0;
 };
 
-bool IInked(const RgbImage& image, unsigned x, unsigned y, const uint8_t* backdrop)
+unsigned IInk(const RgbImage& image, unsigned x, unsigned y, const uint8_t* backdrop)
 {
     const uint8_t* p = &image.rgb[((size_t)y * image.width + x) * 3];
+    unsigned most = 0;
     for (unsigned k = 0; k < 3; ++k)
-        if (std::abs((int)p[k] - (int)backdrop[k]) > 2)
-            return true;
-    return false;
+        most = std::max(most, (unsigned)std::abs((int)p[k] - (int)backdrop[k]));
+    return most > 2 ? most : 0;
 }
 
 // The bands of ink below the window buttons' rows.
@@ -441,9 +444,9 @@ std::vector<IInkBand> IInkBands(const RgbImage& image, const uint8_t* backdrop)
     {
         IInkBand row;
         for (unsigned x = 0; x < image.width; ++x)
-            if (IInked(image, x, y, backdrop))
+            if (const unsigned ink = IInk(image, x, y, backdrop))
             {
-                ++row.ink;
+                row.ink += ink;
                 row.box.x0 = std::min(row.box.x0, (int)x);
                 row.box.x1 = std::max(row.box.x1, (int)x + 1);
             }

@@ -1,8 +1,11 @@
 // The manager: the table by agent id, the highlight queries, the nestable selection switch,
 // collecting by query and rectangle, the visibility pass and picking along a ray.
+#include "Engine/Gr/GrTransform.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -201,4 +204,72 @@ TEST_F(AvManagerTest, AlertReferencesCount)
     EXPECT_TRUE(ManagerHasAlertRef());
     ManagerReleaseAlertRef();
     EXPECT_FALSE(ManagerHasAlertRef());
+}
+
+namespace
+{
+
+// What the manager asked of the character and item modules, in order.
+std::vector<std::string> s_asked;
+bool s_congested;
+
+class CAvCharStandIn : public CAvTestView
+{
+public:
+    CAvCharStandIn(uint32_t agent) : CAvTestView(agent, AV_VIEW_TYPE_CHAR) {}
+    void Flush() override { s_asked.push_back("flush " + std::to_string(m_agentId)); }
+    // A character view moves the view transform for its own drawing and does not undo it.
+    bool Draw(bool culled, float time, TArray<HGrModel>* out) override
+    {
+        GrTransformTranslate(GR_TRANSFORM_VIEW, {5, 6, 7});
+        return CAvTestView::Draw(culled, time, out);
+    }
+};
+
+const AvManagerViewProcs s_standInProcs = {
+    [](float seconds) { s_asked.push_back("tick " + std::to_string((int)(seconds * 1000))); },
+    [] { return s_congested; },
+    [] { s_asked.push_back("placeholder"); },
+    [](CAvAgent* view, bool controlled)
+    { s_asked.push_back((controlled ? "controlled " : "released ") + std::to_string(view->m_agentId)); },
+    [](float time) { s_asked.push_back("pass " + std::to_string((int)(time * 1000))); },
+    [] { s_asked.push_back("items"); },
+};
+
+} // namespace
+
+TEST_F(AvManagerTest, CharacterStepsGoToTheRegisteredProcedures)
+{
+    s_asked.clear();
+    s_congested = false;
+    ManagerSetViewProcs(&s_standInProcs);
+    AvFake().agents[1] = {};
+    AvFake().agents[2] = {};
+    ManagerAddAgent(new CAvCharStandIn(1));
+    ManagerAddAgent(new CAvCharStandIn(2));
+    AddView(3, 100, 100); // a gadget
+
+    ManagerUpdate(0.25f);
+    s_congested = true;
+    ManagerUpdate(0.5f);
+    EXPECT_EQ(s_asked, (std::vector<std::string>{"tick 250", "tick 500", "placeholder", "flush 1", "flush 2"}));
+    EXPECT_TRUE(Logged(u"Sequence queue congestion"));
+
+    s_asked.clear();
+    ManagerSetControlledAgent(1);
+    ManagerSetControlledAgent(3);
+    ManagerSetControlledAgent(2);
+    ManagerSetObservedMarker(9);
+    EXPECT_EQ(s_asked, (std::vector<std::string>{"controlled 1", "items", "released 1", "items", "controlled 2",
+                                                 "items", "released 2", "items"}));
+
+    // The pass: its time first; the character views' transforms do not outlast their drawing.
+    s_asked.clear();
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    const GrMatrix before = *IGrTransformGetCurrent(GR_TRANSFORM_VIEW);
+    TArray<HGrModel> models;
+    ManagerGatherModels(0.125f, &models);
+    EXPECT_EQ(s_asked, (std::vector<std::string>{"pass 125"}));
+    EXPECT_EQ(std::memcmp(IGrTransformGetCurrent(GR_TRANSFORM_VIEW), &before, sizeof before), 0);
+    ManagerSetViewProcs(nullptr);
 }

@@ -1,7 +1,11 @@
 // Target selection: the targets' flags, interface records and server messages, hover and the
 // selection switch, the target cycler, and auto-targeting by hand-computed scores.
 #include "Tests/Vy/AgentView/AvTestSupport.h"
+#include "Engine/Gr/GrFrustum.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Vy/AgentView/AgentView.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -117,6 +121,65 @@ TEST_F(AvSelectTest, CyclerWalksByAngleAndDistanceAndStartsAfreshForANewQuery)
     EXPECT_EQ(AvSelectNext(q | 0x1000), 2u) << "a new query: the lowest score again";
     ManagerSetControlledAgent(0);
     EXPECT_EQ(AvSelectNext(q | 0x1000), 0u) << "no controlled view, no cycling";
+}
+
+TEST_F(AvSelectTest, SideCyclingStepsAcrossTheScreenAndWrapsRound)
+{
+    // The controlled agent at the origin; the camera looks over it along +y (z runs down).
+    AddView(10, 0, 0, AV_VIEW_TYPE_ITEM);
+    ManagerSetControlledAgent(10);
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.2f, 10000, 1.0f, GR_PERSPECTIVE_VERTICAL);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, -1000, -300}, {0, 500, 0}, {0, 0, -1});
+    const std::vector<uint32_t> onScreen = {1, 2, 3, 4};
+    AddView(1, -400, 800);
+    AddView(2, -100, 800);
+    AddView(3, 200, 800);
+    AddView(4, 500, 800);
+    AddView(5, 0, -1500);  // behind the eye
+    AddView(6, 2500, 800); // off the screen to the side
+    AddView(7, 0, 5000);   // on the screen, but scores above 4500
+    // Which way the screen's x runs over the ground is the projection's business: the order the
+    // cycler follows is taken from it.
+    std::vector<std::pair<float, uint32_t>> byX;
+    for (uint32_t id : onScreen)
+    {
+        Vec2 p;
+        GrTransformProjectPoint(&p, ManagerFindAgent(id)->m_position);
+        ASSERT_LT(std::fabs(p.x), 1.0f);
+        ASSERT_LT(std::fabs(p.y), 1.0f);
+        byX.push_back({p.x, id});
+    }
+    std::sort(byX.begin(), byX.end());
+    ASSERT_LT(byX[1].first, 0);
+    ASSERT_GT(byX[2].first, 0);
+    Vec3 p;
+    ASSERT_LE(GrTransformProjectPointDepth(&p, ManagerFindAgent(5)->m_position)->z, 0);
+    ASSERT_GT(std::fabs(GrTransformProjectPointDepth(&p, ManagerFindAgent(6)->m_position)->x), 1);
+    const uint32_t a = byX[0].second, b = byX[1].second, c = byX[2].second, d = byX[3].second;
+
+    const uint32_t q = AV_VIEW_TYPE_GADGET;
+    EXPECT_EQ(AvSelectRight(q), c) << "from the middle of the screen without a current view";
+    EXPECT_EQ(AvSelectGetManualTarget(), c);
+    EXPECT_EQ(AvSelectRight(q), d);
+    EXPECT_EQ(AvSelectRight(q), a) << "round to the far left";
+    EXPECT_EQ(AvSelectRight(q), b);
+    EXPECT_EQ(AvSelectLeft(q), a);
+    EXPECT_EQ(AvSelectLeft(q), d) << "round to the far right";
+    // The side steps keep the visited list, the winner at its tail: from there the next step
+    // takes the lowest scoring view not visited yet, the one behind the eye (1500 + 5).
+    EXPECT_EQ(AvSelectNext(q), 5u);
+    ManagerCycleReset();
+    EXPECT_EQ(AvSelectLeft(q), b) << "from the middle, leftwards";
+    ManagerDestroyAgent(ManagerFindAgent(a));
+    ManagerDestroyAgent(ManagerFindAgent(d));
+    ManagerDestroyAgent(ManagerFindAgent(c));
+    EXPECT_EQ(AvSelectLeft(q), b) << "the only candidate stays";
+    ManagerSetControlledAgent(0);
+    EXPECT_EQ(AvSelectRight(q), 0u) << "no controlled view, no cycling";
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
 }
 
 TEST_F(AvSelectTest, NearTargetingTakesTheNearestWithin200EveryThirdFrame)

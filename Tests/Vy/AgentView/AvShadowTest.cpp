@@ -6,6 +6,7 @@
 #include "Vy/AgentView/AvShadow.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Vy/Pref/Pref.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/MapComponent.h"
@@ -37,6 +38,9 @@ protected:
         m_map = MapCreateEmpty(MAP_TYPE_CLIENT, &size, &progress);
         ASSERT_TRUE(m_map);
         PropSetSlot(PROP_SLOT_MAP, m_map);
+        PrefResetForTests();
+        // The ShadowQuality preference (its values are its indexes), set without a save.
+        PrefSetEnumIndex(AV_SHADOW_PREF, AV_SHADOW_QUALITY_START, 0);
         AvShadowSetQuality(AV_SHADOW_QUALITY_START);
         AvShadowInitialize();
         // A small figure: radius 20, 60 high.
@@ -183,6 +187,7 @@ TEST_F(AvShadowTest, QualityLevelsRebuildThePool)
     EXPECT_EQ(AvShadowGetPoolSize(), 9u);
 
     AvShadowSetQuality(4);
+    PrefSetEnumIndex(AV_SHADOW_PREF, 4, 0);
     EXPECT_EQ(AvShadowGetPoolSize(), 32u);
     EXPECT_EQ(AvShadowDistanceMax(), 2500.0f);
     EXPECT_EQ(AvShadowGetInfo(s.shadow).textureIndex, -1) << "a blob until the next transition";
@@ -194,6 +199,9 @@ TEST_F(AvShadowTest, QualityLevelsRebuildThePool)
     AvShadowSetQuality(1);
     EXPECT_EQ(AvShadowGetPoolSize(), 0u);
     EXPECT_EQ(AvShadowGetInfo(s.shadow).group, -1) << "every shadow a blob at once";
+    // The far limit follows the preference, not the level in force (a cinematic's level 1).
+    EXPECT_EQ(AvShadowDistanceMax(), 2500.0f);
+    PrefSetEnumIndex(AV_SHADOW_PREF, 1, 0);
     EXPECT_EQ(AvShadowDistanceMax(), 1500.0f);
     Shadow& later = Add(200);
     EXPECT_EQ(AvShadowGetInfo(later.shadow).group, -1);
@@ -220,6 +228,7 @@ TEST_F(AvShadowTest, FadesWithEyeDistanceBetween1000AndTheFarLimit)
     for (const auto& c : cases)
     {
         AvShadowSetQuality(c.quality);
+        PrefSetEnumIndex(AV_SHADOW_PREF, c.quality, 0);
         Shadow& s = Add(100);
         ASSERT_NE(AvShadowGetInfo(s.shadow).textureIndex, -1);
         m_recorder->TakeDump();

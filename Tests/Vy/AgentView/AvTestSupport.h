@@ -43,6 +43,7 @@ struct AvFakeWorld
     float waterLevel = 0;
     bool terrain = true;      // false: the terrain line finds no terrain
     unsigned lineSteps = 16;  // the terrain line samples the ground in this many equal steps
+    uint32_t surface = 0;     // the surface code everywhere
 };
 
 inline AvFakeWorld& AvFake()
@@ -104,6 +105,7 @@ inline const AvWorld* AvFakeTable()
             }
             return AvFake().terrain;
         },
+        [](const MapPoint&) { return AvFake().surface; },
     };
     return &s_table;
 }

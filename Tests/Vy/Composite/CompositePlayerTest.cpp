@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace cpstest;
 
 namespace
@@ -192,6 +195,58 @@ TEST_F(CompositePlayerTest, BlitsAndPlaceholders)
     HandleClose(blit1);
     HandleClose(model);
     HandleClose(c);
+}
+
+// A dye reaches a texture only through its mask: with the mask's alpha full the rectangle takes
+// the dyed colour, with it empty the item's own colour stays. At half resolution the chest's box
+// on blit 1 (8 x 4 texels) halves below the smallest texture side.
+TEST_F(CompositePlayerTest, ADyeTintsOnlyWhatTheMaskCovers)
+{
+    for (unsigned resolution : {COMPOSITE_RES_FULL, COMPOSITE_RES_HALF})
+    {
+        SCOPED_TRACE(resolution ? "half resolution" : "full resolution");
+        const uint32_t tex0 = CHEST + 0x10, mask0 = CHEST + 0x20, own = 0xFFC04020;
+        CompositeDataWriter w = m_writer;
+        w.items[m_chest].files[2] = mask0;
+        w.items[m_chest].header |= 1u << 2;
+        const std::vector<uint8_t> bytes = w.Bytes();
+        ASSERT_TRUE(CompositeDataParse(bytes.data(), (unsigned)bytes.size()));
+        PutTexture(tex0, 512, own);
+        unsigned count = 0;
+        const ConstCompositeRect* r = ConstCompositeGetRects(PROFESSION, 0, 1, 3, &count);
+        ASSERT_GT(count, 0u);
+        auto channelGap = [](uint32_t a, uint32_t b)
+        {
+            int gap = 0;
+            for (int s = 0; s < 24; s += 8)
+                gap = std::max(gap, std::abs((int)((a >> s) & 255) - (int)((b >> s) & 255)));
+            return gap;
+        };
+        uint32_t texel[2];
+        for (unsigned covered = 0; covered < 2; ++covered)
+        {
+            SCOPED_TRACE(covered ? "mask full" : "mask empty");
+            PutTexture(mask0, 512, covered ? 0xFF000000 : 0x00000000);
+            PutTexture(mask0 + 1, 256, covered ? 0xFF000000 : 0x00000000);
+            PutTexture(tex0 + 1, 256, own);
+            CompositeCacheFlush();
+            HComposite c =
+                CompositeCreatePlayer(0, resolution, Appearance(0, 0), {}, nullptr, nullptr);
+            CompositeSetSlotItem(c, 2, AddComposite(11, m_chest), 0x1234);
+            Pump(2);
+            HModel model = CompositeGetModel(c);
+            HGrTexture blit1;
+            ModelGetTexture(model, 1, &blit1, nullptr);
+            ASSERT_TRUE(blit1);
+            texel[covered] = Texel(blit1, r->x >> resolution, r->y >> resolution);
+            EXPECT_FALSE(Logged(u"ProcessBlt()"));
+            HandleClose(blit1);
+            HandleClose(model);
+            HandleClose(c);
+        }
+        EXPECT_LE(channelGap(texel[0], own), 8) << std::hex << texel[0];
+        EXPECT_GT(channelGap(texel[1], own), 24) << std::hex << texel[1];
+    }
 }
 
 // Summaries: slots 4, 2, 6, 3 and 5 in that order; a custom colour with tint 0 reports 43.

@@ -147,6 +147,17 @@ TEST_F(ConstTables, StringFilesAndFonts)
         EXPECT_LE(f->flag, 1u);
         flagged += f->flag;
         offsets += f->offset == -1;
+        // The cells are a type scale: a size step is a larger cell of the same face, and at the
+        // first step the body and label faces (0, 1 and 4) fit the 20-unit rows that forms give
+        // a line of text.
+        if (f->second > 0)
+        {
+            EXPECT_GT(f->metric2, ConstFontGet(row - 8)->metric2) << row;
+        }
+        else if (f->third <= 1 || f->third == 4)
+        {
+            EXPECT_LE(f->metric2, 20u) << row;
+        }
     }
     EXPECT_EQ(flagged, 5u);
     EXPECT_EQ(offsets, 8u);

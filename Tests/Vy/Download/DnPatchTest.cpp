@@ -326,6 +326,23 @@ protected:
         HandleClose(profile);
     }
 
+    // The server, made silent by the test, answers again (`back`) 1.5 s into a 4 s limit: the
+    // patch completes from it and the run's status stays 0.
+    void ExpectUsedAfterSilence(const std::function<void()>& back)
+    {
+        OpenArchive();
+        DownloadSetConnectLimitForTests(4000);
+        std::thread later([&] { ExeSleep(1500); back(); });
+        int result = -1;
+        RunInClientContext([&] { result = DownloadCheck(0, 0, 0, 0, 0); DownloadSplashClose(); });
+        later.join();
+        EXPECT_EQ(result, 1);
+        ASSERT_FALSE(s_record.states.empty());
+        EXPECT_EQ(s_record.states.back(), (unsigned)FILECLI_STATE_COMPLETE);
+        EXPECT_TRUE(s_record.failures.empty());
+        EXPECT_EQ(ExeGetExitStatus(), 0);
+    }
+
     // The table holds two items of the main manifest and one that no manifest names.
     void Serve(uint32_t programFileId)
     {
@@ -477,18 +494,8 @@ TEST_F(DownloadPatcher, WithoutAServerTheWindowShowsTheFailureAndTheLoopEnds)
 TEST_F(DownloadPatcher, AServerSilentForLessThanTheLimitIsUsedWhenItComesBack)
 {
     Serve(kOurProgram);
-    OpenArchive();
-    DownloadSetConnectLimitForTests(4000);
     m_server.SetHoldInfo(true);
-    std::thread back([&] { ExeSleep(1500); m_server.SetHoldInfo(false); });
-    int result = -1;
-    RunInClientContext([&] { result = DownloadCheck(0, 0, 0, 0, 0); DownloadSplashClose(); });
-    back.join();
-    EXPECT_EQ(result, 1);
-    ASSERT_FALSE(s_record.states.empty());
-    EXPECT_EQ(s_record.states.back(), (unsigned)FILECLI_STATE_COMPLETE);
-    EXPECT_TRUE(s_record.failures.empty());
-    EXPECT_EQ(ExeGetExitStatus(), 0);
+    ExpectUsedAfterSilence([&] { m_server.SetHoldInfo(false); });
 }
 
 // A server that stops answering on an open connection in the middle of the fetch (a file
@@ -517,17 +524,7 @@ TEST_F(DownloadPatcher, AServerSilentOnAnOpenConnectionWithinTheLimitIsUsed)
 {
     Serve(kOurProgram);
     m_server.HoldFiles({m_items[1] + 1});
-    OpenArchive();
-    DownloadSetConnectLimitForTests(4000);
-    std::thread back([&] { ExeSleep(1500); m_server.ReleaseFiles(); });
-    int result = -1;
-    RunInClientContext([&] { result = DownloadCheck(0, 0, 0, 0, 0); DownloadSplashClose(); });
-    back.join();
-    EXPECT_EQ(result, 1);
-    ASSERT_FALSE(s_record.states.empty());
-    EXPECT_EQ(s_record.states.back(), (unsigned)FILECLI_STATE_COMPLETE);
-    EXPECT_TRUE(s_record.failures.empty());
-    EXPECT_EQ(ExeGetExitStatus(), 0);
+    ExpectUsedAfterSilence([&] { m_server.ReleaseFiles(); });
 }
 
 // Server data that fetching again cannot mend ends the patch with a message naming the file and

@@ -16,6 +16,7 @@
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Gm/GmName.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
@@ -57,11 +58,17 @@ int IAuthRegionKnown(int* region)
     return NetGameClientGetAuthRegion(region) == 0 && *region != -1;
 }
 
+const char16_t* IGameAccount()
+{
+    const CharAcctNameData* data = CharCliGetAcctNameData();
+    return data ? data->name : nullptr;
+}
+
 const ActClients s_clients = {NetGameClientPortalLogin, NetGameClientCancel, NetGameClientLogout,
-                            NetGameClientReadLogin, IAuthRegionKnown, NetGameClientGetAccountName,
+                              NetGameClientReadLogin, IAuthRegionKnown, NetGameClientGetAccountName,
                               MissionCliGetPlayerName, InGetTerritory,
                               NetGameClientPortalLoginSecondary, NetGameClientAccountResendEmail,
-                              NetGameClientAccountChangeName};
+                              NetGameClientAccountChangeName, GcGetGameAccounts, IGameAccount};
 const ActClients* s_net = &s_clients;
 
 unsigned IText(unsigned parent, uint32_t code, uint32_t text, const char16_t* name)

@@ -29,6 +29,7 @@
 // of 3 or more are assertions.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Engine/Frame/Frame.h"
 
 // The create record of the control and its container: either string may be null.
@@ -130,6 +131,8 @@ struct ActClients
     void (*portalLoginSecondary)(const char16_t* code, bool remember); // the one-time code
     void (*resendEmail)();                                             // event 17
     void (*changeName)(const char16_t* newName, const char16_t* password); // event 16
+    void (*getGameAccounts)(TArray<TArray<char16_t>>* names); // the portal's game accounts
+    const char16_t* (*getGameAccount)(); // the game account in use; null or empty: none
 };
 // Null: the clients' own calls.
 void ActSetClients(const ActClients* net);

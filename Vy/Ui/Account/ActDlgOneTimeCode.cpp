@@ -53,7 +53,9 @@ public:
         FrameSetFocus(code);
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {400, 200}; }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
         switch (hdr.msgId)
         {
@@ -67,10 +69,6 @@ public:
                     FrameNotifyParent(m_frameId, ACT_OTC_NOTIFY_CLOSED, 0, 0);
                 }
                 break;
-            case FRAME_MSG_MEASURE:
-                ((FrameMsgMeasure*)wparam)->result = {400, 200};
-                *result = 1;
-                return true;
             default:
                 break;
         }

@@ -14,11 +14,13 @@
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Account/ActDlgChooseAcct.h"
 #include "Vy/Ui/Account/ActDlgEmail.h"
 #include "Vy/Ui/Account/ActDlgEula.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActDlgOneTimeCode.h"
 #include "Vy/Ui/Account/ActLocal.h"
+#include "Vy/Ui/Account/ActMatrixCard.h"
 #include "Vy/Ui/Account/ActMotd.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
@@ -49,10 +51,10 @@ constexpr float LOGO_HEIGHT = 256;
 ActFrLoginDialogRow s_dialogs[DIALOGS] = {
     {ActDlgEulaProc, u"Eula", 0, 292},
     {ActDlgLoginProc, u"Login", 0, 173},
-    {nullptr, u"MatrixCard", 0, 58760},
+    {ActMatrixCardProc, u"MatrixCard", 0, 58760},
     {ActCtlChangeEmailProc, u"Rename", 0, 311},
     {ActDlgValidationErrorProc, u"ValidationError", 0, 333},
-    {nullptr, u"ChooseAccount", 0, 1},
+    {ActDlgChooseAcctProc, u"ChooseAccount", 0, 1},
     {ActDlgOneTimeCodeProc, nullptr, 0, 1},
     {nullptr, u"PlatformAccountLink", 0, 292},
 };

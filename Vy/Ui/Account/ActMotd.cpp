@@ -137,7 +137,7 @@ public:
             Toggle();
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
         switch (hdr.msgId)
         {
@@ -152,10 +152,6 @@ public:
             case FRAME_MSG_LAYOUT:
                 Layout();
                 break;
-            case FRAME_MSG_MEASURE:
-                ((FrameMsgMeasure*)wparam)->result = Measure();
-                *result = 1;
-                return true;
             case FRAME_MSG_PAINT:
             {
                 const FrameMsgContent& content = *(const FrameMsgContent*)wparam;
@@ -168,6 +164,8 @@ public:
         }
         return false;
     }
+
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = Measure(); }
 
     bool Expanded() const { return m_expanded; }
 

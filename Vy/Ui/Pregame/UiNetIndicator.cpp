@@ -77,7 +77,9 @@ public:
         Refresh();
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {NET_ICON, NET_ICON}; }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
         switch (hdr.msgId)
         {
@@ -102,10 +104,6 @@ public:
                 FrameSetRect(FrameGetChild(m_frameId, 0), {0, 0}, {layout.clientWidth, layout.clientHeight});
                 break;
             }
-            case FRAME_MSG_MEASURE:
-                ((FrameMsgMeasure*)wparam)->result = {NET_ICON, NET_ICON};
-                *result = 1;
-                return true;
             default:
                 break;
         }

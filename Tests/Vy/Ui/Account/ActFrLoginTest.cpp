@@ -7,6 +7,7 @@
 #include "Base/Rtl/Str.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Account/ActDlgChooseAcct.h"
 #include "Vy/Ui/Account/ActDlgEmail.h"
 #include "Vy/Ui/Account/ActDlgEula.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
@@ -21,6 +22,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/UiContent.h"
 
 namespace
 {
@@ -60,6 +62,15 @@ struct IFrNet
     {
         s_calls.push_back("change " + INarrow(std::u16string(name)) + " " + INarrow(std::u16string(password)));
     }
+    static inline std::vector<std::u16string> s_accounts;
+    static inline const char16_t* s_current = nullptr;
+    static void GameAccounts(TArray<TArray<char16_t>>* names)
+    {
+        names->Clear();
+        for (const std::u16string& account : s_accounts)
+            names->New()->Append(account.c_str(), (unsigned)account.size() + 1);
+    }
+    static const char16_t* Current() { return s_current; }
     static void Secondary(const char16_t* code, bool remember)
     {
         s_calls.push_back("code " + INarrow(std::u16string(code)) + (remember ? " remember" : ""));
@@ -69,7 +80,8 @@ const ActFrLoginNet s_frNetRec = {IFrNet::CanStore, IFrNet::Store, IFrNet::Forge
                                   IFrNet::Territory, IFrNet::Accept, IFrNet::Select};
 const ActClients s_frClients = {IFrNet::Login,  IFrNet::Cancel,  IFrNet::Logout, IFrNet::Read,
                                 IFrNet::Region, IFrNet::Account, IFrNet::Player, IFrNet::Install,
-                                IFrNet::Secondary, IFrNet::Resend, IFrNet::ChangeName};
+                                IFrNet::Secondary, IFrNet::Resend, IFrNet::ChangeName,
+                                IFrNet::GameAccounts, IFrNet::Current};
 
 // The parent: what the frame told it, the reply's agreement byte with the done notice.
 std::vector<std::string> s_parentNotes;
@@ -114,6 +126,8 @@ protected:
         IFrNet::s_canStore = 1;
         IFrNet::s_territory = 0;
         IFrNet::s_region = -1;
+        IFrNet::s_accounts.clear();
+        IFrNet::s_current = nullptr;
         s_parentNotes.clear();
         s_dialogParams.clear();
         ActFrLoginSetNet(&s_frNetRec);
@@ -123,13 +137,26 @@ protected:
     {
         ActFrLoginSetDialogProc(DLG_EULA, ActDlgEulaProc);
         ActFrLoginSetDialogProc(DLG_VALIDATION_ERROR, ActDlgValidationErrorProc);
-        ActFrLoginSetDialogProc(DLG_CHOOSE_ACCOUNT, nullptr);
+        ActFrLoginSetDialogProc(DLG_CHOOSE_ACCOUNT, ActDlgChooseAcctProc);
         ActFrLoginSetNet(nullptr);
         ActSetClients(nullptr);
         UiFixture::TearDown();
+        if (m_forms)
+            FrameFormResetForTests();
+    }
+
+    // The login screen's forms as the realm serves them.
+    void LoadForms()
+    {
+        const std::string file = m_dir.File("forms.txt");
+        WriteFileBytes(file, uicontent::Utf16File(uicontent::LoginFormText()));
+        FrameLoadFormFile(std::u16string(file.begin(), file.end()).c_str());
+        m_forms = true;
     }
 
     unsigned Frame() { return FrameGetChild(At(IFrParentProc, {0, 0, 800, 600}), 1); }
+    TempDir m_dir;
+    bool m_forms = false;
     static unsigned Child(unsigned frame, uint32_t dialog) { return FrameGetChild(frame, dialog + ACT_FR_LOGIN_DIALOG_CODE); }
     static bool Open(unsigned id) { return acttest::Open(id); }
     // The login dialog's completion with a reply of the agreement version and the status.
@@ -317,6 +344,59 @@ TEST_F(ActFrLoginTest, CreateAccountAndTheAccountChoiceGoThroughTheFrame)
     EXPECT_FALSE(Open(Child(frame, DLG_CHOOSE_ACCOUNT)));
 }
 
+// The choice lists the portal's names sorted, the first selected; Log in sends the selected one
+// once (the button stays disabled after it); a double press on a name logs in with it; the game
+// account already in use cannot be chosen; without names Log in is disabled.
+TEST_F(ActFrLoginTest, TheAccountChoiceSendsOneSortedNameOnce)
+{
+    IFrNet::s_accounts = {u"zed", u"amy", u"kim"};
+    const unsigned frame = Frame();
+    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
+    Step();
+    const unsigned dialog = Child(frame, DLG_CHOOSE_ACCOUNT);
+    ASSERT_TRUE(Open(dialog));
+    const unsigned list = FrameGetChild(dialog, ACT_CHOOSE_LIST);
+    const char16_t* const sorted[] = {u"amy", u"kim", u"zed"};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        TArray<char16_t> name;
+        FrameSendMsg(CtlFrameListGetItemFrameId(list, i), ACT_CHOOSE_ITEM_MSG_GET_NAME, 0, (uintptr_t)&name);
+        EXPECT_EQ(std::u16string(name.Ptr()), sorted[i]) << i;
+    }
+    uint32_t selected = 9;
+    EXPECT_TRUE(CtlFrameListGetSelection(list, &selected));
+    EXPECT_EQ(selected, 0u);
+    const unsigned login = FrameGetChild(dialog, ACT_CHOOSE_LOGIN);
+    EXPECT_TRUE(FrameIsEnabled(login));
+    FrameSendMsg(login, CTLBTN_MSG_CLICK, 0, 0);
+    Step();
+    EXPECT_EQ(IFrNet::s_calls, std::vector<std::string>{"select amy"});
+    EXPECT_FALSE(Open(dialog));
+    EXPECT_TRUE(FrameIsShown(Child(frame, DLG_LOGIN)));
+
+    // The account in use cannot be chosen again; another one can, by a double press.
+    IFrNet::s_calls.clear();
+    IFrNet::s_current = u"amy";
+    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
+    Step();
+    const unsigned again = Child(frame, DLG_CHOOSE_ACCOUNT);
+    ASSERT_TRUE(Open(again));
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(again, ACT_CHOOSE_LOGIN)));
+    const unsigned kim = CtlFrameListGetItemFrameId(FrameGetChild(again, ACT_CHOOSE_LIST), 1);
+    FrameNotifyParent(kim, 8, 0, 0);
+    Step();
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(again, ACT_CHOOSE_LOGIN)));
+    FrameNotifyParent(kim, 9, 0, 0);
+    Step();
+    EXPECT_EQ(IFrNet::s_calls, std::vector<std::string>{"select kim"});
+
+    IFrNet::s_accounts.clear();
+    FrameNotifyParent(Child(frame, DLG_LOGIN), ACT_DLG_LOGIN_NOTIFY_ACCOUNTS, 0, 0);
+    Step();
+    ASSERT_TRUE(Open(Child(frame, DLG_CHOOSE_ACCOUNT)));
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(Child(frame, DLG_CHOOSE_ACCOUNT), ACT_CHOOSE_LOGIN)));
+}
+
 uint64_t IMotdNewYear()
 {
     const OsTimeDesc desc = {2027, 1, 1, 0, 12, 0, 0};
@@ -349,6 +429,43 @@ TEST_F(ActFrLoginTest, TheMessagePanelFillsOnceTheRegionIsKnown)
     ActMotdSetClock(nullptr);
 }
 
+bool IInside(const Rect& inner, const Rect& outer)
+{
+    return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 && inner.y1 <= outer.y1;
+}
+
+// Placed by the forms, the messages stand in their list from its top down, each below the one
+// before and each as tall as it measures: the open one taller than the closed one, their headers
+// inside them.
+TEST_F(ActFrLoginTest, TheMessagesStandInTheirListOneBelowTheOther)
+{
+    LoadForms();
+    ActMotdSetClock(&s_motdClock);
+    const unsigned frame = Frame();
+    IFrNet::s_region = 0;
+    Event(NET_EVENT_HELLO, 0);
+    Step();
+    const unsigned list = FrameGetChild(FrameGetChild(frame, ACT_FR_LOGIN_MOTD), ACT_MOTD_LIST);
+    const Rect bounds = FrameGetOuterRect(list);
+    EXPECT_GT(bounds.y1 - bounds.y0, 300.0f);
+    float top = bounds.y1;
+    float heights[2] = {};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const unsigned item = CtlFrameListGetItemFrameId(list, i);
+        ASSERT_NE(item, 0u);
+        const Rect r = FrameGetOuterRect(item);
+        EXPECT_TRUE(IInside(r, bounds)) << i;
+        EXPECT_FLOAT_EQ(r.y1, top) << i;
+        EXPECT_TRUE(IInside(FrameGetOuterRect(FrameGetChild(item, ACT_MOTD_ITEM_HEADER)), r)) << i;
+        heights[i] = r.y1 - r.y0;
+        top = r.y0;
+    }
+    EXPECT_GT(heights[1], 0.0f);
+    EXPECT_GT(heights[0], heights[1]);
+    ActMotdSetClock(nullptr);
+}
+
 // A one-time code request hides the login and the messages behind the code dialog; the code goes
 // with the remember box's state; the login's reply closes the dialog, cancels what is left of the
 // login and brings the login dialog back.
@@ -359,6 +476,11 @@ TEST_F(ActFrLoginTest, TheOneTimeCodeIsAskedForAndTheReplyClosesItsDialog)
     Step();
     const unsigned dialog = Child(frame, DLG_ONE_TIME_CODE);
     ASSERT_TRUE(Open(dialog));
+    // Its client measures 400 x 200, within the dialog skin's margins.
+    const Rect outer = FrameGetOuterRect(dialog), client = FrameGetClientRect(dialog);
+    const Vec2 measured = FrameMeasureUnbounded(dialog);
+    EXPECT_FLOAT_EQ(measured.x - (outer.x1 - outer.x0) + (client.x1 - client.x0), 400.0f);
+    EXPECT_FLOAT_EQ(measured.y - (outer.y1 - outer.y0) + (client.y1 - client.y0), 200.0f);
     EXPECT_FALSE(FrameIsShown(Child(frame, DLG_LOGIN)));
     EXPECT_FALSE(FrameIsShown(FrameGetChild(frame, ACT_FR_LOGIN_MOTD)));
     CtlEditSetText(FrameGetChild(dialog, ACT_OTC_CODE), u"482913");
@@ -462,3 +584,4 @@ TEST(ActFrLoginGetValueMapping, MapsOnlyTheLoginMethod)
 }
 
 } // namespace
+

@@ -158,4 +158,19 @@ TEST(UiSmoothDamp, ANullStepChangesNothingAndTheSpringSettlesWithoutOvershoot)
     EXPECT_EQ(two.current.y, y.current);
 }
 
+// One step worked by hand: T 1, dt 0.5 gives omega 2, x 1, k = 1 / (1 + 1 + 1/2 + 1/6) = 0.375;
+// from 1 toward 0 at rest: temp 1, current (1 + 1) k = 0.75, velocity -2 k = -0.75. An axis at
+// rest on its target stays there.
+TEST(UiSmoothDamp, ThreeAxisStepWorkedByHandAndAtRestStaysPut)
+{
+    UiSpring3 spring = {1, {1, 5, 0}, {0, 5, 0}, {0, 0, 0}};
+    EXPECT_EQ(UiSmoothDampStep3(&spring, 0.5f), 0);
+    EXPECT_FLOAT_EQ(spring.current[0], 0.75f);
+    EXPECT_FLOAT_EQ(spring.velocity[0], -0.75f);
+    EXPECT_EQ(spring.current[1], 5);
+    EXPECT_EQ(spring.velocity[1], 0);
+    spring.current[2] = 1;
+    EXPECT_FLOAT_EQ(UiSmoothDampStep3(&spring, 0.5f), -0.75f);
+}
+
 } // namespace

@@ -83,6 +83,8 @@ TEST_F(UiNetIndicatorTest, TheIconShowsWhileDownloadsRunAndThreeSecondsAfter)
 {
     const unsigned indicator = At(UiNetIndicatorProc, {0, 0, 16, 16});
     const unsigned icon = FrameGetChild(indicator, 0);
+    const Vec2 measured = FrameMeasureUnbounded(indicator);
+    EXPECT_TRUE(measured.x == 16 && measured.y == 16) << measured.x << " x " << measured.y;
     IDownloads::s_busy = true;
     Steps(5, 100);
     EXPECT_FALSE(FrameIsShown(icon));
