@@ -1,7 +1,6 @@
 // The headless patcher: the patcher's road in steps, driven by the client's event timer, with
 // no window.
 #include "Base/Os/Exe/ExeIo.h"
-#include "Base/Os/Exe/ExeTime.h"
 #include "Base/Os/Install/OsPatch.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Err.h"
@@ -26,7 +25,7 @@ constexpr unsigned HEADLESS_MANIFEST = 0;
 unsigned s_state;
 uint32_t s_sequence;
 int s_image;
-uint32_t s_lastWorkingMs; // the last time the file client had a working server
+DnServerWatch s_watch;
 
 } // namespace
 
@@ -41,25 +40,11 @@ void DownloadHeadlessBegin(int image, int fqdn)
     s_image = image;
     s_state = DOWNLOAD_HEADLESS_CONNECTING;
     s_sequence = 0;
-    s_lastWorkingMs = ExeTimeGetMs();
+    IDownloadWatchBegin(&s_watch);
 }
 
 namespace
 {
-
-// Whether the servers' state `known` means no working server for the patchers' limit.
-bool INoServerForTooLong(unsigned known)
-{
-    const uint32_t now = ExeTimeGetMs();
-    if (known == FILECLI_STATE_CONNECTED || known == FILECLI_STATE_COMPLETE)
-        s_lastWorkingMs = now;
-    else if (known < FILECLI_STATE_COMPLETE && now - s_lastWorkingMs >= IDownloadConnectLimitMs())
-    {
-        LogMsg(LOG_ERROR, "Download: no file server answered for %u s", IDownloadConnectLimitMs() / 1000);
-        return true;
-    }
-    return false;
-}
 
 // A write of the archive failed (the disk is full), or the servers' data is damaged: the patch
 // ends here, said where or which.
@@ -97,7 +82,7 @@ unsigned DownloadHeadlessStep()
         IDownloadPassWriter();
         uint32_t programFileId = 0;
         const unsigned known = FileCliGetProgramFileId(&programFileId);
-        if (INoServerForTooLong(known))
+        if (IDownloadNoServerForTooLong(&s_watch, known))
         {
             s_state = DOWNLOAD_HEADLESS_FAILED;
             return s_state;
@@ -125,7 +110,7 @@ unsigned DownloadHeadlessStep()
     case DOWNLOAD_HEADLESS_EXECUTABLE:
     {
         unsigned task = FileCliGetTaskState(s_sequence);
-        if (INoServerForTooLong(task))
+        if (IDownloadNoServerForTooLong(&s_watch, task))
         {
             FileCliCancel(s_sequence);
             task = FILECLI_STATE_CONNECT_FAILURE;
@@ -146,7 +131,7 @@ unsigned DownloadHeadlessStep()
     case DOWNLOAD_HEADLESS_MANIFEST:
     {
         const unsigned task = FileCliGetTaskState(s_sequence);
-        if (task > FILECLI_STATE_COMPLETE || INoServerForTooLong(task))
+        if (task > FILECLI_STATE_COMPLETE || IDownloadNoServerForTooLong(&s_watch, task))
         {
             if (task <= FILECLI_STATE_COMPLETE)
                 FileCliCancel(s_sequence);

@@ -34,5 +34,18 @@ unsigned IDownloadFailure(char* message, unsigned chars);
 void IDownloadEndOnFailure(const char* message);
 // The patchers' limit for having no working file server.
 uint32_t IDownloadConnectLimitMs();
+// The patchers' watch over the file servers: a server works while the file client is done, or
+// connected and receiving. A connection on which nothing arrives counts as no server, so a server
+// that stops answering on an open connection ends the patch once the limit has passed, as one
+// that refuses or is gone does; one that answers again before it is used.
+struct DnServerWatch
+{
+    uint32_t lastWorkingMs = 0; // the last time a server worked
+    uint32_t lastBytes = 0;     // the file client's received bytes then
+};
+void IDownloadWatchBegin(DnServerWatch* watch);
+// Whether the file client's state `state` (a task's or the servers') means no working server for
+// the limit; logged when it does.
+bool IDownloadNoServerForTooLong(DnServerWatch* watch, unsigned state);
 // An 8-bit text of the user's code page on standard error, as UTF-8, on a line of its own.
 void IDownloadPrint(const char* text);

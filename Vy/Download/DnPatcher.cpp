@@ -132,19 +132,11 @@ uint32_t IRequestMainManifest(int image)
     return FileCliRequest(ids, count, image ? 0x42 : 2);
 }
 
-// The file client's state as the patcher takes it: a client that has had no working server
-// (connected, or done) for the limit counts as finding none. `lastWorking` is the last time it had.
-unsigned IWithConnectLimit(unsigned fileCliState, uint32_t* lastWorking)
+// The file client's state as the patcher takes it: a client that has had no working server for
+// the limit counts as finding none.
+unsigned IWithConnectLimit(unsigned fileCliState, DnServerWatch* watch)
 {
-    const uint32_t now = ExeTimeGetMs();
-    if (fileCliState == FILECLI_STATE_CONNECTED || fileCliState == FILECLI_STATE_COMPLETE)
-        *lastWorking = now;
-    else if (fileCliState < FILECLI_STATE_COMPLETE && now - *lastWorking >= s_connectLimitMs)
-    {
-        LogMsg(LOG_ERROR, "Download: no file server answered for %u s", s_connectLimitMs / 1000);
-        return FILECLI_STATE_CONNECT_FAILURE;
-    }
-    return fileCliState;
+    return IDownloadNoServerForTooLong(watch, fileCliState) ? FILECLI_STATE_CONNECT_FAILURE : fileCliState;
 }
 
 int IPatchLoop(int install, int image, int update, int arg)
@@ -157,7 +149,8 @@ int IPatchLoop(int install, int image, int update, int arg)
     unsigned fileCliState = PATCH_STATE_NONE;
     uint32_t sequence = 0;
     uint32_t programFileId = 0;
-    uint32_t lastWorking = ExeTimeGetMs();
+    DnServerWatch watch;
+    IDownloadWatchBegin(&watch);
     bool settling = false;   // done: waiting until the archive holds everything on disk
     char failure[1024] = {}; // the message of a failure that ends the patch
     bool failureShown = false;
@@ -180,7 +173,7 @@ int IPatchLoop(int install, int image, int update, int arg)
             FileCliProgress progress;
             if (FileCliGetProgress(&progress) == FILECLI_STATE_COMPLETE && fileCliState < FILECLI_STATE_COMPLETE)
                 FileCliGetProgramFileId(&programFileId);
-            fileCliState = IWithConnectLimit(fileCliState, &lastWorking);
+            fileCliState = IWithConnectLimit(fileCliState, &watch);
             if (fileCliState > FILECLI_STATE_COMPLETE)
                 state = PATCH_FAILED;
             else if (fileCliState == FILECLI_STATE_COMPLETE)
@@ -208,7 +201,7 @@ int IPatchLoop(int install, int image, int update, int arg)
             if (!sequence)
                 sequence = FileCliRequestProgramFile();
             IDownloadPassWriter();
-            fileCliState = IWithConnectLimit(ITaskState(sequence), &lastWorking);
+            fileCliState = IWithConnectLimit(ITaskState(sequence), &watch);
             if (fileCliState > FILECLI_STATE_COMPLETE)
                 state = PATCH_FAILED;
             else if (fileCliState == FILECLI_STATE_COMPLETE)
@@ -221,7 +214,7 @@ int IPatchLoop(int install, int image, int update, int arg)
             if (!sequence)
                 sequence = IRequestMainManifest(image);
             IDownloadPassWriter();
-            fileCliState = IWithConnectLimit(ITaskState(sequence), &lastWorking);
+            fileCliState = IWithConnectLimit(ITaskState(sequence), &watch);
             if (fileCliState > FILECLI_STATE_COMPLETE)
                 state = PATCH_FAILED;
             else if (fileCliState == FILECLI_STATE_COMPLETE)
@@ -351,6 +344,29 @@ void DownloadSetConnectLimitForTests(uint32_t ms)
 uint32_t IDownloadConnectLimitMs()
 {
     return s_connectLimitMs;
+}
+
+void IDownloadWatchBegin(DnServerWatch* watch)
+{
+    watch->lastWorkingMs = ExeTimeGetMs();
+    watch->lastBytes = 0;
+}
+
+bool IDownloadNoServerForTooLong(DnServerWatch* watch, unsigned state)
+{
+    const uint32_t now = ExeTimeGetMs();
+    FileCliProgress progress;
+    FileCliGetProgress(&progress);
+    const bool receiving = state == FILECLI_STATE_CONNECTED && progress.totalBytes != watch->lastBytes;
+    watch->lastBytes = progress.totalBytes;
+    if (state == FILECLI_STATE_COMPLETE || receiving)
+        watch->lastWorkingMs = now;
+    else if (state < FILECLI_STATE_COMPLETE && now - watch->lastWorkingMs >= s_connectLimitMs)
+    {
+        LogMsg(LOG_ERROR, "Download: no file server answered for %u s", s_connectLimitMs / 1000);
+        return true;
+    }
+    return false;
 }
 
 void DownloadPatchResetForTests()

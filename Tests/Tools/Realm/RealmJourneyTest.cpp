@@ -264,32 +264,39 @@ int ILastFilesRemaining(const std::string& root)
     return begin == at ? -1 : atoi(log.c_str() + begin);
 }
 
+// Starts the client under a realm session in `root` and waits until its patch is under way:
+// the realm's process id in `realm`.
+void IStartPatch(const std::string& root, ChildProcess* session, int* realm)
+{
+    const std::string program = IPlaceClient(root);
+    // The session makes its network folder, where it keeps the realm's process id, in TMPDIR.
+    const std::string net = root + "/net";
+    std::filesystem::create_directories(net);
+    std::vector<std::string> env = RealmClientEnv(root, "");
+    env.push_back("TMPDIR=" + net);
+    ASSERT_TRUE(session->StartProgram(RealmSessionArgv(root, {program, "-log", "-nopatchui"}), env, root));
+    *realm = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            for (const auto& entry : std::filesystem::directory_iterator(net))
+                if (std::filesystem::exists(entry.path() / "realm.pid"))
+                    *realm = atoi(ReadFileBytes((entry.path() / "realm.pid").string()).c_str());
+            return *realm > 0 && ILastFilesRemaining(root) > 0;
+        },
+        120000))
+        << "the patch never began: " << session->Output();
+}
+
 // The realm stopped (SIGSTOP) in the middle of a patch and continued (SIGCONT) 10 s later, well
 // within the client's minute without a server: the client waits meanwhile, then finishes the
 // patch from the same realm and ends with status 0, up to date.
 TEST(RealmJourney, AClientWaitsForARealmStoppedInThePatchAndFinishesOnceItGoesOn)
 {
     TempDir root;
-    const std::string program = IPlaceClient(root.Path());
-    // The session makes its network folder, where it keeps the realm's process id, in TMPDIR.
-    const std::string net = root.Path() + "/net";
-    std::filesystem::create_directories(net);
-    std::vector<std::string> env = RealmClientEnv(root.Path(), "");
-    env.push_back("TMPDIR=" + net);
     ChildProcess session;
-    ASSERT_TRUE(session.StartProgram(RealmSessionArgv(root.Path(), {program, "-log", "-nopatchui"}), env,
-                                     root.Path()));
     int realm = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&]
-        {
-            for (const auto& entry : std::filesystem::directory_iterator(net))
-                if (std::filesystem::exists(entry.path() / "realm.pid"))
-                    realm = atoi(ReadFileBytes((entry.path() / "realm.pid").string()).c_str());
-            return realm > 0 && ILastFilesRemaining(root.Path()) > 0;
-        },
-        120000))
-        << "the patch never began: " << session.Output();
+    ASSERT_NO_FATAL_FAILURE(IStartPatch(root.Path(), &session, &realm));
     ASSERT_EQ(kill(realm, SIGSTOP), 0);
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const int remaining = ILastFilesRemaining(root.Path());
@@ -303,6 +310,36 @@ TEST(RealmJourney, AClientWaitsForARealmStoppedInThePatchAndFinishesOnceItGoesOn
     EXPECT_EQ(WEXITSTATUS(status), 0) << session.Output() << ReadFileBytes(root.Path() + "/realm.log");
     EXPECT_NE(session.Output().find("is up to date"), std::string::npos) << session.Output();
     EXPECT_EQ(ILastFilesRemaining(root.Path()), 0);
+}
+
+// The realm stopped in the middle of a patch and left so: its connection stays open and silent.
+// The client gives up once it has heard nothing for its minute without a server (not before),
+// while the realm is still stopped, and ends with status 1 and the patch unfinished.
+TEST(RealmJourney, AClientGivesUpOnARealmStoppedInThePatchForLongerThanItsLimit)
+{
+    constexpr auto kLimit = std::chrono::seconds(60);
+    TempDir root;
+    ChildProcess session;
+    int realm = 0;
+    ASSERT_NO_FATAL_FAILURE(IStartPatch(root.Path(), &session, &realm));
+    ASSERT_EQ(kill(realm, SIGSTOP), 0);
+    const auto stopped = std::chrono::steady_clock::now();
+    const std::string log = root.Path() + "/data/Orrendel/Vy.log";
+    const bool gaveUp = WaitUntil([&] { return ReadFileBytes(log).find("Download failed") != std::string::npos; },
+                                  (unsigned)std::chrono::milliseconds(kLimit * 3).count());
+    const auto waited = std::chrono::steady_clock::now() - stopped;
+    const int remaining = ILastFilesRemaining(root.Path());
+    ASSERT_EQ(kill(realm, SIGCONT), 0);
+    ASSERT_TRUE(gaveUp) << "still waiting " << std::chrono::duration_cast<std::chrono::seconds>(waited).count()
+                        << " s after the realm stopped: " << session.Output();
+    EXPECT_GE(waited, kLimit - std::chrono::seconds(2)) << "gave up before the limit";
+    EXPECT_NE(ReadFileBytes(log).find("no file server answered for 60 s"), std::string::npos);
+    int status = -1;
+    ASSERT_TRUE(session.Wait(kJourneyLimitMs, &status)) << session.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << session.Output();
+    EXPECT_EQ(session.Output().find("is up to date"), std::string::npos) << session.Output();
+    EXPECT_GT(remaining, 0);
 }
 
 // Rows from `top` down of an image.

@@ -326,6 +326,23 @@ protected:
         HandleClose(profile);
     }
 
+    // The server, made silent by the test, answers again (`back`) 1.5 s into a 4 s limit: the
+    // patch completes from it and the run's status stays 0.
+    void ExpectUsedAfterSilence(const std::function<void()>& back)
+    {
+        OpenArchive();
+        DownloadSetConnectLimitForTests(4000);
+        std::thread later([&] { ExeSleep(1500); back(); });
+        int result = -1;
+        RunInClientContext([&] { result = DownloadCheck(0, 0, 0, 0, 0); DownloadSplashClose(); });
+        later.join();
+        EXPECT_EQ(result, 1);
+        ASSERT_FALSE(s_record.states.empty());
+        EXPECT_EQ(s_record.states.back(), (unsigned)FILECLI_STATE_COMPLETE);
+        EXPECT_TRUE(s_record.failures.empty());
+        EXPECT_EQ(ExeGetExitStatus(), 0);
+    }
+
     // The table holds two items of the main manifest and one that no manifest names.
     void Serve(uint32_t programFileId)
     {
@@ -477,18 +494,37 @@ TEST_F(DownloadPatcher, WithoutAServerTheWindowShowsTheFailureAndTheLoopEnds)
 TEST_F(DownloadPatcher, AServerSilentForLessThanTheLimitIsUsedWhenItComesBack)
 {
     Serve(kOurProgram);
-    OpenArchive();
-    DownloadSetConnectLimitForTests(4000);
     m_server.SetHoldInfo(true);
-    std::thread back([&] { ExeSleep(1500); m_server.SetHoldInfo(false); });
-    int result = -1;
-    RunInClientContext([&] { result = DownloadCheck(0, 0, 0, 0, 0); DownloadSplashClose(); });
-    back.join();
-    EXPECT_EQ(result, 1);
+    ExpectUsedAfterSilence([&] { m_server.SetHoldInfo(false); });
+}
+
+// A server that stops answering on an open connection in the middle of the fetch (a file
+// requested and held): the connection stays up, but a silent one counts as no server, so the
+// patch ends with the connection failure and status 1 once the limit has passed, long before the
+// file client would drop the server itself; one that answers again within the limit is used.
+TEST_F(DownloadPatcher, AServerSilentOnAnOpenConnectionForTheLimitEndsThePatch)
+{
+    Serve(kOurProgram);
+    m_server.HoldFiles({m_items[1] + 1});
+    OpenArchive();
+    DownloadSetConnectLimitForTests(1500);
+    const auto started = std::chrono::steady_clock::now();
+    RunInClientContext([&] { EXPECT_EQ(DownloadCheck(0, 0, 0, 0, 0), 0); });
+    const auto waited = std::chrono::steady_clock::now() - started;
+    m_server.ReleaseFiles();
+    EXPECT_GE(waited, std::chrono::milliseconds(1500));
+    EXPECT_LT(waited, std::chrono::seconds(20));
     ASSERT_FALSE(s_record.states.empty());
-    EXPECT_EQ(s_record.states.back(), (unsigned)FILECLI_STATE_COMPLETE);
-    EXPECT_TRUE(s_record.failures.empty());
-    EXPECT_EQ(ExeGetExitStatus(), 0);
+    EXPECT_EQ(s_record.states.back(), (unsigned)FILECLI_STATE_CONNECT_FAILURE);
+    EXPECT_TRUE(ReadLogUntil(m_log, u"Download: no file server answered for 1 s"));
+    EXPECT_EQ(ExeGetExitStatus(), 1);
+}
+
+TEST_F(DownloadPatcher, AServerSilentOnAnOpenConnectionWithinTheLimitIsUsed)
+{
+    Serve(kOurProgram);
+    m_server.HoldFiles({m_items[1] + 1});
+    ExpectUsedAfterSilence([&] { m_server.ReleaseFiles(); });
 }
 
 // Server data that fetching again cannot mend ends the patch with a message naming the file and
