@@ -1,6 +1,7 @@
 // Character views on fake models whose sequences carry events at known times, driven in fixed
 // steps: attack timing and the effects tied to a hit, knock-downs, death and resurrection, casts,
 // the action queue's waiting, deferred callbacks and limits, the stance lookup and its cache.
+#include "Base/Rtl/Prop.h"
 #include "Tests/Engine/Model/EngineModelSupport.h"
 #include "Tests/Support/GameSession.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
@@ -70,7 +71,11 @@ protected:
         emtest::EngineModelTest::SetUp();
         PropContext* context = PropContextGet();
         m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
+        // Equipping asks the session's item client whether an item is known: the test's context
+        // lends it the session's.
+        void* items = PropGetSlot(PROP_SLOT_ITEM);
         PropContextSet(context);
+        PropSetSlot(PROP_SLOT_ITEM, items);
         m_frame = FrameCreate(0, 0, 1, IRecord, 0, nullptr);
         for (uint32_t id : {(uint32_t)UI_MSG_AGENT_STATUS, (uint32_t)UI_MSG_AGENT_SKILL_ACTIVATE,
                             (uint32_t)UI_MSG_AGENT_TEXT, (uint32_t)UI_MSG_AGENT_FLOAT, (uint32_t)UI_MSG_DAMAGE_TAKEN,
@@ -98,6 +103,7 @@ protected:
             HandleClose(model);
         s_self = nullptr;
         FrameDestroy(m_frame);
+        PropSetSlot(PROP_SLOT_ITEM, nullptr);
         PropContext* context = PropContextGet();
         m_session.reset();
         PropContextSet(context);
