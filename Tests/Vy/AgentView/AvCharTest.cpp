@@ -71,11 +71,19 @@ protected:
         emtest::EngineModelTest::SetUp();
         PropContext* context = PropContextGet();
         m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
-        // Equipping asks the session's item client whether an item is known: the test's context
-        // lends it the session's.
-        void* items = PropGetSlot(PROP_SLOT_ITEM);
+        // Equipping asks the session's item and character clients whether an item is known:
+        // the test's context borrows the session's clients for the slots it leaves empty.
+        void* session[PROP_SLOTS];
+        for (unsigned slot = 0; slot < PROP_SLOTS; ++slot)
+            session[slot] = PropGetSlot(slot);
         PropContextSet(context);
-        PropSetSlot(PROP_SLOT_ITEM, items);
+        m_borrowed.clear();
+        for (unsigned slot = 0; slot < PROP_SLOTS; ++slot)
+            if (!PropGetSlot(slot) && session[slot])
+            {
+                PropSetSlot(slot, session[slot]);
+                m_borrowed.push_back(slot);
+            }
         m_frame = FrameCreate(0, 0, 1, IRecord, 0, nullptr);
         for (uint32_t id : {(uint32_t)UI_MSG_AGENT_STATUS, (uint32_t)UI_MSG_AGENT_SKILL_ACTIVATE,
                             (uint32_t)UI_MSG_AGENT_TEXT, (uint32_t)UI_MSG_AGENT_FLOAT, (uint32_t)UI_MSG_DAMAGE_TAKEN,
@@ -103,7 +111,8 @@ protected:
             HandleClose(model);
         s_self = nullptr;
         FrameDestroy(m_frame);
-        PropSetSlot(PROP_SLOT_ITEM, nullptr);
+        for (unsigned slot : m_borrowed)
+            PropSetSlot(slot, nullptr);
         PropContext* context = PropContextGet();
         m_session.reset();
         PropContextSet(context);
@@ -166,6 +175,7 @@ protected:
     std::vector<Msg> m_msgs;
     std::vector<HModel> m_models;
     std::unique_ptr<GameSession> m_session;
+    std::vector<unsigned> m_borrowed; // the slots lent from the session's context
     unsigned m_frame = 0;
 
 private:
