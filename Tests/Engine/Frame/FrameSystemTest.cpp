@@ -215,6 +215,7 @@ TEST_F(FrameSystemTest, TimersFollowTheRenderTick)
 // The same system drawing through a device on the recording back end.
 #include "FrameDeviceSupport.h"
 #include "Engine/Frame/FrameIdle.h"
+#include "Engine/Frame/FrameInput.h"
 
 namespace
 {
