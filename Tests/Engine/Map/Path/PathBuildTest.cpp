@@ -1,4 +1,5 @@
 #include "Engine/Map/Path/PathBuild.h"
+#include "Engine/Map/Props/Props.h"
 #include "Tests/Engine/Map/Path/PathTestMaps.h"
 
 #include "Base/Rtl/Endian.h"
