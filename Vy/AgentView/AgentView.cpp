@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Frame/Frame.h"
 #include "Engine/Agent/Agent.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvAnimSet.h"
@@ -26,6 +27,8 @@
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Char/CharCli.h"
+
+#include <cmath>
 
 static unsigned s_cinematicShadowQuality;
 
@@ -188,6 +191,38 @@ Vec3* AvGetReferencePoint(Vec3* out)
 bool AvIsCinematic()
 {
     return ManagerTestFlags(AV_MANAGER_FLAG_CINEMATIC) != 0;
+}
+
+CAvChar* AvFindChar(uint32_t agent)
+{
+    return static_cast<CAvChar*>(ManagerFindChar(agent));
+}
+
+void AvSetControlledAgent(uint32_t agent)
+{
+    ManagerSetControlledAgent(agent);
+    FrameBroadcastMsg(UI_MSG_AGENT_CONTROLLED, agent, 0);
+}
+
+void AvObserveMarker(uint32_t marker)
+{
+    ManagerSetObservedMarker(marker); // logs a marker the character client does not know
+    CharMarker record = {};
+    AvMsgObserveMarker msg = {marker, INFINITY, INFINITY, 0, 0};
+    if (CharCliMarkerGet(marker, &record))
+        msg = {marker, record.location.x, record.location.y, record.location.plane, record.location.word};
+    FrameBroadcastMsg(UI_MSG_AGENT_OBSERVE_MARKER, (uintptr_t)&msg, 0);
+}
+
+void AvQueueDeferred(void (*callback)(uint32_t argument), uint32_t argument)
+{
+    AvCharQueueDeferred(callback, argument);
+}
+
+void AvQueueGroundEffect(const float point[2], uint32_t plane, uint32_t word, uint32_t effect, uint32_t duration,
+                         uint8_t color)
+{
+    AvCharQueueGroundEffect(point, plane, word, effect, duration, color);
 }
 
 void AvSetHighlightQueryA(uint32_t query)

@@ -15,6 +15,8 @@
 #include "Base/Rtl/MathTypes.h"
 #include "Base/Rtl/Types.h"
 
+class CAvChar;
+
 void AvInitialize();
 void AvShutdown();
 // Nothing happens for 0 seconds.
@@ -40,6 +42,35 @@ uint32_t AvGetControlledAgent();
 uint32_t AvGetObservedMarker();
 Vec3* AvGetReferencePoint(Vec3* out);
 bool AvIsCinematic();
+// The travel marks of the player's own character, row by row (AvFootprint.h); null before the start.
+const uint16_t* AvGetTravelMarks(int* width, int* height);
+// The character view of an agent, null when it has none; the character client reaches views with it.
+CAvChar* AvFindChar(uint32_t agent);
+
+// Game-wide interface messages of the controls below.
+enum : uint32_t
+{
+    UI_MSG_AGENT_CONTROLLED = 0x10000022,     // wparam agent
+    UI_MSG_AGENT_OBSERVE_MARKER = 0x10000070, // AvMsgObserveMarker (the Game frame's UI_MSG_AGENT_SET)
+};
+struct AvMsgObserveMarker
+{
+    uint32_t marker;
+    float x, y; // both +infinity when the character client does not know the marker
+    uint32_t plane;
+    uint32_t word;
+};
+
+// The view follows the agent; broadcasts UI_MSG_AGENT_CONTROLLED.
+void AvSetControlledAgent(uint32_t agent);
+// The view follows the map marker (no agent is controlled); broadcasts UI_MSG_AGENT_OBSERVE_MARKER.
+// A marker the character client does not know is logged and still observed.
+void AvObserveMarker(uint32_t marker);
+// Runs the callback now when no character action is queued, else once every queued one has played.
+void AvQueueDeferred(void (*callback)(uint32_t argument), uint32_t argument);
+// A ground effect at a point, needing no view (the character views' effect 10).
+void AvQueueGroundEffect(const float point[2], uint32_t plane, uint32_t word, uint32_t effect, uint32_t duration,
+                         uint8_t color);
 
 void AvSetHighlightQueryA(uint32_t query);
 void AvSetHighlightQueryB(uint32_t query);

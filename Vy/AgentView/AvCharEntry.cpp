@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Engine/Frame/Frame.h"
+#include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvSelect.h"
@@ -83,7 +84,16 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         if (CAvChar* view = IFind(agent))
             view->SetControlled(a[0] != 0);
         if (a[0])
-            ManagerSetControlledAgent(agent);
+            AvSetControlledAgent(agent);
+        break;
+    case CHAR_AV_OBSERVE_AGENT:
+        AvSetControlledAgent(agent);
+        break;
+    case CHAR_AV_OBSERVE_MARKER:
+        AvObserveMarker(a[0]);
+        break;
+    case CHAR_AV_SELECT:
+        AvSelectSetTarget(a[0]);
         break;
     case CHAR_AV_FLAGS_A:
     case CHAR_AV_FLAGS_B:

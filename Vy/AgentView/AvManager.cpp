@@ -234,6 +234,28 @@ unsigned ManagerGetCount()
 
 // ---- Frame ----
 
+// True when the view's square lies inside the map and covers the very cells it was last tagged
+// into: the partition's update would then leave it as it is after the same arithmetic, so the
+// frame skips it. Most views keep their cells from one frame to the next.
+static bool IPartitionKeeps(const CPartition& p, const CAvAgent& view)
+{
+    const float r = view.PickRadius();
+    const float x0 = view.m_position.x - r, x1 = view.m_position.x + r;
+    const float y0 = view.m_position.y - r, y1 = view.m_position.y + r;
+    const Rect& w = p.m_worldRect;
+    if (!(x0 >= w.x0 && y0 >= w.y0 && x1 <= w.x1 && y1 <= w.y1 && x0 < x1 && y0 < y1))
+        return false;
+    const auto floorU = [](float v) { return (unsigned)(uint64_t)std::floor(v); };
+    const auto ceilU = [](float v) { return (unsigned)(uint64_t)std::ceil(v); };
+    const auto clampX = [&p](unsigned v) { return v < p.m_dimsX ? v : p.m_dimsX; };
+    const auto clampY = [&p](unsigned v) { return v < p.m_dimsY ? v : p.m_dimsY; };
+    const float inv = p.m_invCellEdge;
+    const PartitionRecord& record = view.m_partition;
+    return clampX(floorU((x0 - w.x0) * inv)) == record.x0 && clampY(floorU((w.y1 - y1) * inv)) == record.y0 &&
+           clampX(ceilU((x1 - w.x0) * inv)) == record.x1 && clampY(ceilU((w.y1 - y0) * inv)) == record.y1 &&
+           record.x0 < record.x1 && record.y0 < record.y1;
+}
+
 void ManagerUpdate(float seconds)
 {
     AvManagerState& m = IState();
@@ -256,7 +278,8 @@ void ManagerUpdate(float seconds)
         if (!view)
             continue;
         view->Update(seconds);
-        PartitionUpdateCircle(&m.partition, view, {view->m_position.x, view->m_position.y}, view->PickRadius());
+        if (!IPartitionKeeps(m.partition, *view))
+            PartitionUpdateCircle(&m.partition, view, {view->m_position.x, view->m_position.y}, view->PickRadius());
     }
 }
 

@@ -1,7 +1,13 @@
-// The front door: a zero update changes nothing, the draw list's range, queries without a view.
+// The front door: a zero update changes nothing, the draw list's range, queries without a view, the
+// controlled agent and the observed marker as the server's observer messages set them.
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Vy/AgentView/AgentView.h"
+#include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvShadow.h"
+#include "Vy/Char/CharCli.h"
+
+#include <cstring>
 
 namespace
 {
@@ -93,4 +99,86 @@ TEST_F(AgentViewTest, ACinematicTakesSelectionAndShadowsAndGivesThemBack)
     AvMapStop();
     ManagerSetViewProcs(nullptr);
     EXPECT_EXIT(AvGetPref(1), testing::ExitedWithCode(1), "No valid case for switch variable 'pref'");
+}
+
+namespace
+{
+
+uint32_t IFloatWord(float f)
+{
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+} // namespace
+
+// The server's observer messages reach the view through the character client: the followed agent
+// and the followed marker are broadcast, and the selection follows the messages.
+TEST_F(AgentViewTest, ObserverMessagesSetTheControlledAgentAndTheObservedMarker)
+{
+    using namespace Realm;
+    CharCliSetAgentViewProc(AvCharOnCharCli);
+    AddView(40, 100, 100);
+    AddView(41, 300, 100);
+    AvMapStart();
+    ASSERT_TRUE(m_session.Send(141, {W(6), WS({IFloatWord(10), IFloatWord(20)}), W(1), W(0), W(0), W(0), T(u"")}));
+
+    ASSERT_TRUE(m_session.Send(172, {W(40), W(1)}));
+    EXPECT_EQ(AvGetControlledAgent(), 40u);
+    EXPECT_EQ(AvSelectGetTarget(), 40u);
+    ASSERT_TRUE(m_session.Send(172, {W(41), W(0)}));
+    EXPECT_EQ(AvGetControlledAgent(), 41u);
+    EXPECT_EQ(AvSelectGetTarget(), 40u) << "without the select byte the target stays";
+
+    ASSERT_TRUE(m_session.Send(173, {W(6), W(0)}));
+    EXPECT_EQ(AvGetControlledAgent(), 0u);
+    EXPECT_EQ(AvGetObservedMarker(), 6u);
+    EXPECT_EQ(AvSelectGetTarget(), 0u);
+    Vec3 reference;
+    EXPECT_EQ(AvGetReferencePoint(&reference)->x, 10.0f);
+    EXPECT_EQ(reference.y, 20.0f);
+
+    // A marker the character client does not know is logged and still observed, its point unknown.
+    ASSERT_TRUE(m_session.Send(173, {W(9), W(0)}));
+    EXPECT_EQ(AvGetObservedMarker(), 9u);
+    EXPECT_TRUE(Logged(u"observed marker 9 is unknown"));
+
+    std::vector<Msg> shown;
+    for (const Msg& m : m_msgs)
+        if (m.id == UI_MSG_AGENT_CONTROLLED || m.id == UI_MSG_AGENT_OBSERVE_MARKER)
+            shown.push_back(m);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].id, 0x10000022u);
+    EXPECT_EQ(shown[0].words, std::vector<uint32_t>{40});
+    EXPECT_EQ(shown[1].words, std::vector<uint32_t>{41});
+    EXPECT_EQ(shown[2].id, 0x10000070u);
+    EXPECT_EQ(shown[2].words, (std::vector<uint32_t>{6, IFloatWord(10), IFloatWord(20), 1, 0}));
+    EXPECT_EQ(shown[3].words, (std::vector<uint32_t>{9, IFloatWord(INFINITY), IFloatWord(INFINITY), 0, 0}));
+    AvMapStop();
+    CharCliSetAgentViewProc(nullptr);
+}
+
+namespace
+{
+
+std::vector<uint32_t> s_deferred;
+
+} // namespace
+
+// The entries that forward to the character views: the deferred callback runs at once when no
+// action is queued, the character view of an agent is found only for a character.
+TEST_F(AgentViewTest, DeferredCallbacksAndCharacterLookUp)
+{
+    s_deferred.clear();
+    AvCharInit();
+    AvQueueDeferred([](uint32_t v) { s_deferred.push_back(v); }, 7);
+    EXPECT_EQ(s_deferred, std::vector<uint32_t>{7});
+    AddView(3, 100, 100);
+    EXPECT_EQ(AvFindChar(3), nullptr) << "a gadget is no character";
+    EXPECT_EQ(AvFindChar(4), nullptr);
+    int width = -1, height = -1;
+    EXPECT_EQ(AvGetTravelMarks(&width, &height), nullptr) << "no marks before the start";
+    EXPECT_EQ(width, 0);
+    AvCharShutdown();
 }

@@ -9,6 +9,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Map/MapData.h"
 #include "Tests/Support/GameSession.h"
+#include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvManager.h"
@@ -152,7 +153,8 @@ protected:
         s_self = this;
         const unsigned frame = FrameCreate(0, 0, 1, IRecord, 0, nullptr);
         for (uint32_t id : std::initializer_list<uint32_t>{UI_MSG_AGENT_LABEL_SHOW, UI_MSG_AGENT_LABEL_HIDE, UI_MSG_AGENT_LABEL_UPDATE,
-                            UI_MSG_AGENT_TEXT, UI_MSG_AGENT_FLOAT, UI_MSG_AGENT_EVENT, UI_MSG_AGENT_TARGET})
+                            UI_MSG_AGENT_TEXT, UI_MSG_AGENT_FLOAT, UI_MSG_AGENT_EVENT, UI_MSG_AGENT_TARGET,
+                            UI_MSG_AGENT_CONTROLLED, UI_MSG_AGENT_OBSERVE_MARKER})
             FrameRegisterMsg(frame, id);
         m_log = LogQueueCreate(0);
         AvFake() = AvFakeWorld();
@@ -207,7 +209,7 @@ private:
         if (s_self && hdr.msgId >= 0x10000000u)
         {
             Msg msg = {hdr.msgId, {}};
-            if (hdr.msgId == UI_MSG_AGENT_LABEL_HIDE)
+            if (hdr.msgId == UI_MSG_AGENT_LABEL_HIDE || hdr.msgId == UI_MSG_AGENT_CONTROLLED)
             {
                 msg.words = {(uint32_t)wparam};
             }
@@ -217,6 +219,11 @@ private:
                 const auto* l = (const UiMsgAgentLabel*)wparam;
                 msg.words = {l->agent, l->full,  l->full2, l->text ? l->text[0] : 0u, l->mode, l->color, l->extra,
                              l->hover, l->text2 ? l->text2[0] : 0u, l->color2, l->extra2};
+            }
+            else if (hdr.msgId == UI_MSG_AGENT_OBSERVE_MARKER)
+            {
+                const uint32_t* w = (const uint32_t*)wparam;
+                msg.words.assign(w, w + 5);
             }
             else if (hdr.msgId == UI_MSG_AGENT_TARGET)
             {
