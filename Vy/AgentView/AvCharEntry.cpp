@@ -80,10 +80,11 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         AvCharQueueAllegiance(agent, a[0]);
         break;
     case CHAR_AV_CONTROLLED:
-        if (CAvChar* view = IFind(agent))
-            view->SetControlled(a[0] != 0);
+        // Gaining control goes through the manager, which tells the views that lose and gain it.
         if (a[0])
             ManagerSetControlledAgent(agent);
+        else if (CAvChar* view = IFind(agent))
+            view->SetControlled(false);
         break;
     case CHAR_AV_FLAGS_A:
     case CHAR_AV_FLAGS_B:
