@@ -86,6 +86,19 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         else if (CAvChar* view = IFind(agent))
             view->SetControlled(false);
         break;
+    case CHAR_AV_AURA:
+        if (CAvChar* view = IFind(agent))
+            view->QueueAura(a[0], a[1]);
+        break;
+    case CHAR_AV_HELD_ITEM:
+        if (CAvChar* view = IFind(agent))
+        {
+            if (a[1])
+                view->QueueEquip(a[0], a[1]);
+            else
+                view->QueueUnequip(a[0]);
+        }
+        break;
     case CHAR_AV_FLAGS_A:
     case CHAR_AV_FLAGS_B:
         if (agent)
@@ -100,7 +113,9 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
             AvCharResetData(agent);
         break;
     default:
-        break; // the others belong to views not built here
+        // The agent events, float events and messages: the server gives them their meaning and
+        // the character client only routes them; what each shows is not decided here.
+        break;
     }
 }
 
