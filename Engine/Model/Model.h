@@ -163,6 +163,12 @@ void ModelPlaySequenceById(HModel model, MdlSeqId id, uint32_t flags);
 // skeleton is loaded). The triggers of a sequence are its keys {code, time in seconds}, in file
 // order.
 void ModelPlaySequence(HModel model, uint32_t index, uint32_t flags);
+// A further sequence played over the current one at a weight (a layer; nothing when the model
+// lacks the id), its end, and its weight; false when it does not play.
+void ModelPlaySequenceByIdEx(HModel model, uint32_t id, float weight, uint32_t flags);
+void ModelStopSequenceById(HModel model, uint32_t id);
+void ModelSetSequenceWeightById(HModel model, uint32_t id, float weight);
+bool ModelGetSequenceWeightById(HModel model, uint32_t id, float* weight);
 void ModelGetSequenceRange(HModel model, uint32_t id, uint32_t* count, uint32_t* firstIndex);
 void ModelGetSequenceInfo(HModel model, uint32_t index, MdlSeqInfo* info);
 const MdlSeqKey* ModelGetSequenceTriggers(HModel model, uint32_t index, uint32_t* count);

@@ -543,6 +543,34 @@ void ModelPlaySequenceById(HModel handle, MdlSeqId id, uint32_t flags)
     IMdlSeqPlayById(IModelFromHandle(handle), (uint32_t)id, flags);
 }
 
+void ModelPlaySequenceByIdEx(HModel handle, uint32_t id, float weight, uint32_t flags)
+{
+    ModelAddSequenceLayer(IModelFromHandle(handle), id, weight, flags);
+}
+
+void ModelStopSequenceById(HModel handle, uint32_t id)
+{
+    ModelRemoveSequenceLayer(IModelFromHandle(handle), id);
+}
+
+void ModelSetSequenceWeightById(HModel handle, uint32_t id, float weight)
+{
+    for (MdlSeqLayer& layer : IModelFromHandle(handle)->layers)
+        if (layer.sequence->id == id)
+            layer.weight = weight;
+}
+
+bool ModelGetSequenceWeightById(HModel handle, uint32_t id, float* weight)
+{
+    for (const MdlSeqLayer& layer : IModelFromHandle(handle)->layers)
+        if (layer.sequence->id == id)
+        {
+            *weight = layer.weight;
+            return true;
+        }
+    return false;
+}
+
 void ModelPlaySequence(HModel handle, uint32_t index, uint32_t flags)
 {
     ModelPlaySequence(static_cast<MdlSeqState*>(IModelFromHandle(handle)), index, flags);

@@ -84,11 +84,10 @@ void AvUpdate(float seconds)
 {
     if (seconds == 0)
         return;
+    AvCharRetryEffectModels();
     AvDecalUpdate(seconds);
     AvMusicUpdate(seconds);
     AvTriggerUpdate(seconds);
-    AvCharDataTickAll(seconds);
-    AvCharCheckCongestion();
     ManagerUpdate(seconds);
     AvShadowEndTransition();
     AvSelectFrame(seconds);

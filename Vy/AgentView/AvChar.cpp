@@ -1,12 +1,16 @@
 #include "Vy/AgentView/AvChar.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/Model.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvFootprint.h"
 #include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvMusic.h"
 #include "Vy/AgentView/AvUtil.h"
@@ -53,6 +57,7 @@ CAvChar::CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t 
       m_actionSidelineQueue(LinkOffsetOf(&ActionChar::link0)),
       m_classId(classId),
       m_effectQueue(LinkOffsetOf(&EffectChar::link0)),
+      m_linkObjects(LinkOffsetOf(&AvCharLinkObject::link)),
       m_playerId(playerId),
       m_triggerList(LinkOffsetOf(&CTrigger::link)),
       m_allegiance(allegiance)
@@ -62,6 +67,11 @@ CAvChar::CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t 
         return; // the placeholder
     if (playerId && playerId == MissionCliGetPlayerId())
         m_charFlags |= AV_CHAR_FLAG_PLAYER_SELF;
+    const uint32_t base = classId & CHAR_CLASS_BASE_MASK;
+    if (base == CHAR_CLASS_MONSTER_BASE || base == CHAR_CLASS_PLAYER_BASE)
+        if (const uint32_t* data = CharCliGetClassData(classId))
+            if (CharCliAppearanceGet(6, data[CHAR_CLASS_WORD_APPEARANCE]) == 1)
+                m_charFlags |= AV_CHAR_FLAG_APPEARANCE6;
     m_data = AvCharDataGet(agentId);
     m_dataVisible = *m_data;
     ArmIdleTimer();
@@ -79,6 +89,9 @@ CAvChar::CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t 
 
 CAvChar::~CAvChar()
 {
+    StopLipSync();
+    if (m_voiceSound)
+        HandleClose(m_voiceSound);
     if (m_data && !(m_charFlags & AV_CHAR_FLAG_OWN_SIDE))
     {
         const uint8_t reserved = m_data->reserved, pose = m_data->pose;
@@ -92,6 +105,7 @@ CAvChar::~CAvChar()
         FreeAction(action);
     while (ActionChar* action = m_actionSidelineQueue.Head())
         FreeAction(action);
+    AvCharForgetEffectModels(this);
     if (m_playerId && (m_animFlags & AV_CHAR_ANIM_EMOTE))
         AvMusicForgetEvent(m_agentId);
     if (m_charFlags & AV_CHAR_FLAG_ALERT)
@@ -102,6 +116,13 @@ CAvChar::~CAvChar()
         if (m_charFlags & AV_CHAR_FLAG_OWN_SIDE)
             ManagerReleaseAlertRef();
     }
+    if (m_charFlags & AV_CHAR_FLAG_DANCER)
+        AvCharRemoveDancer(m_agentId);
+    // What the char dropped shows when it dies or when its view goes, dead or not: an item held
+    // back for a view that no longer exists would stay hidden for good.
+    ReleaseHeldDrops();
+    // The links hold bones of the model and the animation set says which bones there are.
+    DetachAllLinkObjects(true, AV_CHAR_LINK_NONE);
     if (m_animSet)
         AvCharAnimSetRelease(m_animSet);
     if (m_animSetOverride)
@@ -121,6 +142,7 @@ uint32_t CAvChar::ClassFlags() const
 
 void CAvChar::AttachModel(HModel model, bool wantIdleEmotes)
 {
+    DetachAllLinkObjects(true, AV_CHAR_LINK_NONE); // they hang on the old model's bones
     if (m_animSet)
         AvCharAnimSetRelease(m_animSet);
     m_animSet = nullptr;
@@ -130,6 +152,9 @@ void CAvChar::AttachModel(HModel model, bool wantIdleEmotes)
     // The sequence now playing is looked up again in the new set.
     if (m_animation < CHAR_ANIMATIONS)
         PlayAnimation(m_animation);
+    if (model && (m_dataVisible.status & CHAR_STATUS_LINKED_MODEL))
+        AttachLinkObject(AV_CHAR_LINK_STATUS, 0, AV_CHAR_STATUS_LINK_FILE, 1.0f,
+                         AV_CHAR_LINK_ATTACH_REUSE | AV_CHAR_LINK_ATTACH_UNLOADED);
 }
 
 void CAvChar::RefreshSide()
@@ -164,6 +189,7 @@ void CAvChar::Update(float seconds)
 
     PlayFreeEffects();
     ProcessActions();
+    UpdateSounds();
 
     AvGhost* wake = (m_charFlags & AV_CHAR_FLAG_IN_WATER) ? AvGhostFindByAgent(m_agentId) : nullptr;
     const unsigned move = GetMoveAnimation();
@@ -178,12 +204,22 @@ void CAvChar::Update(float seconds)
         if (wake)
             AvGhostPlaySequence(wake, 0xC45A93E0);
     }
-    else if (move != m_animation && AvCharGetAnimRow(move).priority >= Priority())
+    else
     {
-        PlayAnimation(move);
-        if (wake)
-            AvGhostPlaySequence(wake, 0x58EF8DB8);
+        if (move != m_animation && AvCharGetAnimRow(move).priority >= Priority())
+        {
+            PlayAnimation(move);
+            if (wake)
+                AvGhostPlaySequence(wake, 0x58EF8DB8);
+        }
+        // The player's own walk leaves travel marks, unless the player watches another agent.
+        if ((m_charFlags & AV_CHAR_FLAG_PLAYER_SELF) && !ManagerTestFlags(AV_MANAGER_FLAG_FOREIGN_CONTROL))
+        {
+            const float point[2] = {m_position.x, m_position.y};
+            AvMarkTravel(point);
+        }
     }
+    UpdateMouth();
 
     if (m_fadeTarget != m_fade && m_fadeRate != 0)
     {
@@ -193,6 +229,19 @@ void CAvChar::Update(float seconds)
         const uint8_t opacity = (uint8_t)(std::clamp(m_fade, 0.0f, 1.0f) * 255.0f);
         SetOpacity(opacity);
         SetKeepOpacity(opacity < 255);
+    }
+
+    // Emote props and the dance end with the emote animation.
+    if ((m_charFlags & (AV_CHAR_FLAG_PROP | AV_CHAR_FLAG_DANCER)) && m_animation != 12 && m_animation != 13)
+    {
+        if (m_charFlags & AV_CHAR_FLAG_PROP)
+        {
+            DetachLinkObject(AV_CHAR_LINK_PROP_PAIR, 0);
+            DetachLinkObject(AV_CHAR_LINK_AURA, 0);
+        }
+        if (m_charFlags & AV_CHAR_FLAG_DANCER)
+            AvCharRemoveDancer(m_agentId);
+        m_charFlags &= ~(AV_CHAR_FLAG_PROP | AV_CHAR_FLAG_DANCER);
     }
 
     if (m_charFlags & AV_CHAR_FLAG_DEAD)
@@ -301,6 +350,31 @@ static bool IMusicChar(uint32_t agent, uint32_t* level, uint32_t* charFlags)
     return true;
 }
 
+static void ISetControlledProc(CAvAgent* view, bool controlled)
+{
+    static_cast<CAvChar*>(view)->SetControlled(controlled);
+}
+
+// At the end of a cinematic: the named sequence stops and the hand items come back.
+static void ICinematicEndProc(CAvAgent* agentView)
+{
+    CAvChar* view = static_cast<CAvChar*>(agentView);
+    view->StopNamedSequence();
+    uint32_t def = 0;
+    void* object = nullptr;
+    if (!AgentGetDef(view->m_agentId, &def, &object) || def != VY_AGENTDEF_CHAR || !object)
+        return; // the character client has no character behind the view
+    for (uint32_t slot = 0; slot < 2; ++slot)
+        if (const uint32_t item = CharCliAgentGetProp(view->m_agentId, slot))
+            view->QueueEquip(slot, item);
+}
+
+// The frame's character steps, run by the manager.
+static const AvManagerViewProcs s_charViewProcs = {
+    AvCharDataTickAll,         AvCharSequenceCongested,   AvCharFlushPlaceholder,
+    ISetControlledProc,        AvCharAdvancePointerPhase, ICinematicEndProc,
+};
+
 void AvCharInit()
 {
     AvCharStatics& s = AvCharS();
@@ -310,16 +384,22 @@ void AvCharInit()
     s.stepLogged = false;
     s.placeholder = new CAvChar(0, AV_VIEW_TYPE_CHAR, 0, 1, 0);
     AvMusicSetCharProc(IMusicChar);
+    ManagerSetViewProcs(&s_charViewProcs);
+    AvItemSetCharHeldDropProc(AvCharAddHeldDrop);
 }
 
 void AvCharShutdown()
 {
     AvCharStatics& s = AvCharS();
     AvMusicSetCharProc(nullptr);
+    if (ManagerGetViewProcs() == &s_charViewProcs)
+        ManagerSetViewProcs(nullptr);
+    AvItemSetCharHeldDropProc(nullptr);
+    // The ghost module may have ended first and freed the dance ghosts with the rest.
+    s.dancers.SetCount(0);
     // The char views go first: they hold records of the pools and the table ended here.
-    TArray<uint32_t> agents;
-    ManagerCollectAgents(AV_VIEW_TYPE_CHAR, &agents);
-    for (uint32_t agent : agents)
+    // Every one by id: a query would pass over the dead.
+    for (uint32_t agent = ManagerGetCount(); agent-- > 1;)
         if (CAvAgent* view = ManagerFindChar(agent))
             ManagerDestroyAgent(view);
     delete s.placeholder;
@@ -330,21 +410,10 @@ void AvCharShutdown()
         AvActionFree(action);
     }
     AvCharDataShutdown();
+    AvCharGhostShutdown();
+    AvCharLinkShutdown();
     s.actionMarkNext = 0;
     s.lastActionAgent = 0;
-}
-
-void AvCharCheckCongestion()
-{
-    if (!AvCharS().placeholder || !AvCharSequenceCongested())
-        return;
-    AvLog(2, u"Sequence queue congestion");
-    AvCharFlushPlaceholder();
-    TArray<uint32_t> agents;
-    ManagerCollectAgents(AV_VIEW_TYPE_CHAR, &agents);
-    for (uint32_t agent : agents)
-        if (CAvAgent* view = ManagerFindChar(agent))
-            view->Flush();
 }
 
 void AvCharFlushPlaceholder()

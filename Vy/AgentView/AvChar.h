@@ -34,7 +34,70 @@
 #include "Vy/AgentView/AvMusic.h"
 #include "Vy/AgentView/AvTrigger.h"
 
+class CAvChar;
 class CAvCharAnimSet;
+struct AvGhost;
+
+// A model linked to a bone of the char's model (AvCharLink.cpp). A removed object whose particle
+// emitters still live fades: it stays until they die out (trigger 21), invisible to reuse.
+struct AvCharLinkObject
+{
+    uint32_t type;
+    uint32_t key;      // the caller's identifier: aura id, prop index or 0
+    uint32_t fading;   // 1 while its emitters die out
+    HModel models[2];  // the second only for the two-handed types 4, 5 and 7
+    TLink link;        // in m_linkObjects
+};
+
+enum : uint32_t
+{
+    AV_CHAR_LINK_HIT_ITEM = 0,  // shown in the hand during an attack
+    AV_CHAR_LINK_AURA = 1,      // auras and single emote props
+    AV_CHAR_LINK_MISSION = 2,
+    AV_CHAR_LINK_BUNDLE = 3,
+    AV_CHAR_LINK_PROP_PAIR = 5, // two-handed emote props
+    AV_CHAR_LINK_STATUS = 6,    // the model of status 0x200
+    AV_CHAR_LINK_ATTACH_REUSE = 0x1,
+    AV_CHAR_LINK_ATTACH_UNLOADED = 0x2,
+    AV_CHAR_LINK_NONE = 0xFFFFFFFF, // DetachAllLinkObjects: no type kept
+    AV_CHAR_HIT_ITEM_FILE = 8502,
+    AV_CHAR_STATUS_LINK_FILE = 195371,
+    AV_CHAR_MISSION_LINK_FILE = 14930,
+    AV_CHAR_BONE_MAIN_HAND = 0x5F19EA9B,
+    AV_CHAR_BONE_OFF_HAND = 0x932B878,
+    AV_CHAR_BONE_FALLBACK = 0x8EBF,
+    AV_CHAR_SEQ_MOUTH = 0x339EC012,
+    // Words of the class data (CharCliGetClassData).
+    CHAR_CLASS_WORD_APPEARANCE = 3,
+    CHAR_CLASS_WORD_FLAGS = 4,
+    CHAR_CLASS_WORD_PROFESSION = 5,
+};
+
+// A request for an effect model of a char (AvCharGhost.cpp): made at once when its file is
+// loaded, else kept on the pending list and made in the first frame its file is there.
+struct AvCharPendingGhost
+{
+    CAvChar* view;
+    float duration;   // 0: the sequence's own length
+    uint32_t fileId;
+    bool named;       // the file's name is known (it is loaded)
+    TLink link;       // in the pending list while waiting
+    uint32_t mode;    // AV_CHAR_GHOST_MODE_*
+    uint32_t sequenceId;
+    uint32_t colorId;
+    uint32_t ghostFlags;
+    uint32_t modelFlags;
+    float point[3];
+    uint32_t target; // beam end or agent to face, 0: none
+};
+
+enum : uint32_t
+{
+    AV_CHAR_GHOST_MODE_LINK = 0x1,   // may be linked into the char model
+    AV_CHAR_GHOST_MODE_SCALE = 0x2,  // scaled to the char
+    AV_CHAR_GHOST_MODE_FOLLOW = 0x4, // follows the char
+    AV_CHAR_GHOST_MODE_POINT = 0x8,  // stands at the point
+};
 
 constexpr unsigned CHAR_ANIMATIONS = 63;
 constexpr unsigned AV_CHAR_TRIGGER_TYPES = 22;
@@ -344,6 +407,32 @@ public:
     void EquipItem(uint32_t slot, uint32_t item);
     void UnequipItem(uint32_t slot);
 
+    // Link objects, carried bundles and held-back drops (AvCharLink.cpp).
+    AvCharLinkObject* AttachLinkObject(uint32_t type, uint32_t key, uint32_t fileId, float scale, uint32_t flags);
+    void DetachLinkObject(uint32_t type, uint32_t key);
+    void DetachAllLinkObjects(bool atOnce, uint32_t keptType);
+    uint32_t GetLinkBone(uint32_t type, HModel model, bool second) const;
+    // files: the prop row's three model files (default, class flag 0x40, class flag 0x80).
+    void AttachBundle(uint32_t propIndex, const uint32_t files[3]);
+    void RemoveBundle();
+    void ReleaseHeldDrops();
+    void OnLinkFaded(uint32_t type, uint32_t key); // trigger 21
+
+    // Effect models (AvCharGhost.cpp).
+    void SpawnEffectModelById(uint32_t fileId, uint32_t target);
+    void SpawnHitSpark(uint32_t source, uint32_t variant);
+
+    // Voice, lip sync and footsteps (AvCharVoice.cpp). A voice asked for while the last one plays
+    // is not heard; flag 0x10000 lets it move the mouth.
+    HSound PlayVoice(const char16_t* sound, uint32_t flags);
+    void StartLipSync(HSound sound);
+    void StopLipSync();
+    void UpdateSounds(); // the voice follows the char; an ended one is let go
+    void UpdateMouth();  // the mouth opens with the voice's level
+    void OnFootstep(unsigned foot); // trigger 10: 0 left, 1 right
+    // The shown profession (0 primary, 1 secondary); a primary of 0 falls back to the class's.
+    unsigned GetProfession(unsigned which) const;
+
     // Status, death and knock-down.
     void PlayStatus(uint32_t status, bool set);
     void PlayKnockdown(float seconds);
@@ -366,6 +455,9 @@ public:
     IAgentView::CCharData* m_data = nullptr;
     IAgentView::CCharData m_dataVisible;
     TList<EffectChar> m_effectQueue;
+    TList<AvCharLinkObject> m_linkObjects;
+    HSound m_voiceSound = {};
+    HSound m_lipSyncSound = {};
     float m_fade = 1;
     float m_fadeRate = 0;
     float m_fadeTarget = 1;
@@ -436,12 +528,11 @@ void AvCharBuildBar(float* vertices, float fill, unsigned style);
 void AvCharAdvancePointerPhase(float seconds);
 float AvCharPointerPhase();
 
-// Module start and end, and the module-wide services.
+// Module start and end, and the module-wide services. AvCharInit registers the frame's character
+// steps with the manager (AvManagerViewProcs); AvCharShutdown takes them back.
 void AvCharInit();
 void AvCharShutdown();
 void AvCharFlushPlaceholder();
-// Once a frame: a congested sequence ("Sequence queue congestion") flushes every char view.
-void AvCharCheckCongestion();
 // True when the oldest queued action of any char is older than 5 s after the first 30 s.
 bool AvCharSequenceCongested();
 CAvChar* AvCharPlaceholder();
@@ -453,4 +544,30 @@ void AvCharQueueDeferred(AvCharCallback callback, uint32_t argument);
 void AvCharQueueGroundEffect(const float point[2], uint32_t plane, uint32_t word, uint32_t effect,
                              uint32_t duration, uint8_t color);
 void AvCharMarkNextAction();
+
+// Dancers (chars with a dance ghost) and the items chars dropped that wait hidden until the char
+// dies or its view goes (AvCharLink.cpp).
+void AvCharAddDancer(uint32_t agent, AvGhost* ghost);
+void AvCharRemoveDancer(uint32_t agent);
+AvGhost* AvCharFindDancer(uint32_t agent);
+void AvCharAddHeldDrop(uint32_t item, uint32_t character);
+unsigned AvCharCountHeldDrops();
+
+// Effect model requests (AvCharGhost.cpp). New gives a request with the defaults; the caller sets
+// flags, colour, point or target, then Start makes it now or keeps it pending.
+AvCharPendingGhost* AvCharEffectModelNew(CAvChar* view, uint32_t fileId, uint32_t sequenceId, float duration,
+                                         uint32_t mode);
+void AvCharEffectModelStart(AvCharPendingGhost* request);
+void AvCharEffectModelCreate(AvCharPendingGhost* request);
+void AvCharEffectModelFree(AvCharPendingGhost* request);
+// Once a frame: the pending requests whose file has loaded are made, in order.
+void AvCharRetryEffectModels();
+unsigned AvCharCountPendingEffectModels();
+// The file of an effect: its regional model in territories 5 and 6 when it has one; 0: none.
+uint32_t AvCharEffectFile(uint32_t effect);
+// Where a hit from the source sparks on a char at `at`: half its radius toward the source (+x when
+// they stand on one spot), 0.45 of its height above its feet.
+Vec3 AvCharHitSparkPoint(const Vec3& at, const Vec3& source, float radius, float height);
+// Starts loading the effect models of a skill.
+void AvCharPreloadSkillEffects(uint32_t skill);
 unsigned AvCharGetGlobalActionCount();

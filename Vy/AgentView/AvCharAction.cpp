@@ -282,6 +282,7 @@ void CAvChar::WaitOnEnd(ActionChar* action)
 
 void CAvChar::EndAttackOrSkill()
 {
+    DetachLinkObject(AV_CHAR_LINK_HIT_ITEM, 0);
     AvCharS().nextSkillActivateTime = AV_CHAR_FOREVER;
     if (m_animFlags & AV_CHAR_ANIM_LATE_HIT_PENDING)
         CancelTriggers(AV_CHAR_TRIGGER_LATE_ATTACK);

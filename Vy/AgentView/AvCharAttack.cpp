@@ -20,6 +20,9 @@ using CTrigger = IAgentView::CTrigger;
 namespace
 {
 
+constexpr uint32_t kSkillEndFile = 22223;
+constexpr uint32_t kAttackSkillEffect = 620;
+
 const ConstSkillData* ISkill(uint32_t skill)
 {
     if (skill < SKILLS)
@@ -181,6 +184,7 @@ bool CAvChar::PlayHitOn(uint32_t targetAgent, uint32_t flags, uint32_t kind)
         AvSoundPlayHit(m_model, hitClass, armor, &target->m_position, extra, (flags & 0x1) != 0, fatal,
                        IsControlled() || target->IsControlled());
     }
+    target->SpawnHitSpark(m_agentId, 0);
     if (!(flags & 0x10000) && !(target->m_animFlags & AV_CHAR_ANIM_KNOCKED_DOWN) && !target->IsDead() &&
         target->m_model)
     {
@@ -235,6 +239,8 @@ void CAvChar::OnHit(CTrigger* trigger)
     while (ActionChar* a = trigger->actions.Head())
     {
         any = true;
+        if (a->code == ACTION_CHAR_MELEE_HIT)
+            DetachLinkObject(AV_CHAR_LINK_HIT_ITEM, 0);
         if (a->code == ACTION_CHAR_SKILL_HIT || a->code == ACTION_CHAR_SKILL_EFFECT)
             IBroadcastSkill(UI_MSG_AGENT_SKILL_HIT, m_agentId, m_skillId);
         PlayActionEffects(a);
@@ -329,10 +335,12 @@ void CAvChar::DoSkill(ActionChar* action)
     const uint32_t skillId = action->payload[2];
     m_skillId = (uint16_t)skillId;
     const ConstSkillData* skill = ISkill(skillId);
+    AvCharPreloadSkillEffects(skillId);
     const float t = skill ? skill->activation : 0;
     float shown = t;
     if (skill && skill->type == 14)
     {
+        SpawnEffectModelById(AvCharEffectFile(kAttackSkillEffect), 0);
         const bool marked = action->payload[3] != 0;
         uint32_t id;
         int32_t index;
@@ -355,6 +363,9 @@ void CAvChar::DoSkillFinish(ActionChar* action)
     const uint32_t skillId = action->payload[1];
     m_skillId = (uint16_t)skillId;
     const ConstSkillData* skill = ISkill(skillId);
+    AvCharPreloadSkillEffects(skillId);
+    if (skill && skill->type == 14)
+        SpawnEffectModelById(AvCharEffectFile(kAttackSkillEffect), 0);
     float t = skill ? skill->activation : 0;
     AvCharStatics& s = AvCharS();
     if (!std::isinf(s.nextSkillActivateTime))
@@ -418,6 +429,7 @@ void CAvChar::DoSkillStop(ActionChar* action)
     EndAttackOrSkill();
     if (m_animation == 45)
         PlayAnimation(GetRestAnimation());
+    SpawnEffectModelById(kSkillEndFile, 0);
     IBroadcastSkill(UI_MSG_AGENT_SKILL_END, m_agentId, m_skillId);
     FreeAction(action);
     m_skillId = 0;
@@ -432,6 +444,7 @@ void CAvChar::DoSkillInterrupt(ActionChar* action)
     CancelTriggers(AV_CHAR_TRIGGER_HIT);
     if (m_animFlags & AV_CHAR_ANIM_ATTACK_CAST)
         PlayAnimation(GetRestAnimation());
+    SpawnEffectModelById(kSkillEndFile, 0);
     AvSoundPlayEffect(0, &m_position, IsControlled());
     IBroadcastSkill(UI_MSG_AGENT_SKILL_END, m_agentId, m_skillId);
     FreeAction(action);

@@ -26,6 +26,7 @@ enum : uint32_t
     AV_CHAR_STAT_HEALTH = 1,
     AV_CHAR_STATS = 2,
     CHAR_STATUS_DEAD = 0x10,
+    CHAR_STATUS_LINKED_MODEL = 0x200, // a model hangs on the char (link object type 6)
     AV_CHAR_STATUS_MASK = 0x80008892, // the status bits the interface is told about
 };
 constexpr uint8_t AV_CHAR_LEVEL_UNKNOWN = 255;

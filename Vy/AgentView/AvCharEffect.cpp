@@ -2,16 +2,21 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Random.h"
+#include "Engine/Map/MapData.h"
+#include "Engine/Model/Model.h"
 #include "Engine/Text/Text.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvCharLocal.h"
 #include "Vy/AgentView/AvEye.h"
+#include "Vy/AgentView/AvGhost.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvMusic.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
 #include "Vy/AgentView/AvUtil.h"
+#include "Vy/AgentView/AvWorld.h"
+#include "Vy/Const/ConstSmall.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
 
@@ -25,6 +30,7 @@ namespace
 {
 
 constexpr uint32_t kUiMsgAgentResurrected = 0x1000008E;
+constexpr uint32_t kLevelUpFile = 9190;
 
 AvCharStat* IVisibleStat(CAvChar* view, uint32_t stat)
 {
@@ -161,17 +167,47 @@ void CAvChar::PlayEffect(EffectChar* e)
         PostFloatingText(2, (const char16_t*)TextEncodeStringArgs(1150, 1u, p[1], 0u), &color, 8, 0);
         break;
     }
-    case EFFECT_CHAR_LEVEL_UP:
+    case EFFECT_CHAR_LEVEL_UP: {
         m_dataVisible.level = (uint8_t)p[0];
+        AvCharPendingGhost* r = AvCharEffectModelNew(this, kLevelUpFile, 0, 0, 0);
+        r->ghostFlags = IsControlled() ? 5 : 1;
+        AvCharEffectModelStart(r);
         AvCharDataBroadcastLevel(m_agentId, (uint8_t)p[0]);
         break;
+    }
     case EFFECT_CHAR_ATTACK_RESULT: {
         CAvChar* a = e->action ? AvCharFind(e->action->agentId) : nullptr;
         EnterAlert();
         if (a && a != this)
+        {
             a->EnterAlert();
+            if (p[1] == 0)
+                SpawnHitSpark(p[0], 1);
+        }
         break;
     }
+    case EFFECT_CHAR_AURA:
+        if (p[1] == 0)
+            DetachLinkObject(AV_CHAR_LINK_AURA, p[0]);
+        else if (p[0] < CONST_AURAS)
+            AttachLinkObject(AV_CHAR_LINK_AURA, p[0], ConstAuraGetData(p[0])->modelFileId, PickRadius() / 14.0f, 0);
+        break;
+    case EFFECT_CHAR_EFFECT_MODEL:
+        SpawnEffectModelById(AvCharEffectFile(p[1]), p[0]);
+        break;
+    case EFFECT_CHAR_GROUND_EFFECT:
+        if (const uint32_t file = AvCharEffectFile(p[1]))
+        {
+            const MapPoint ground = {AvCharWordFloat(p[2]), AvCharWordFloat(p[3]), p[4] & 0xFFFF, 0};
+            const uint32_t seconds = (p[4] >> 16) & 0xFF;
+            AvCharPendingGhost* r = AvCharEffectModelNew(this, file, 0, (float)seconds, AV_CHAR_GHOST_MODE_POINT);
+            r->point[0] = ground.x;
+            r->point[1] = ground.y;
+            r->point[2] = AvWorldGet().getAltitude(ground, 5.0f);
+            r->colorId = p[4] >> 24;
+            AvCharEffectModelStart(r);
+        }
+        break;
     case EFFECT_CHAR_ALLEGIANCE:
         m_allegiance = (uint8_t)p[0];
         AvSelectRefreshAgent(m_agentId);
@@ -588,9 +624,15 @@ void CAvChar::PlayStatus(uint32_t f, bool)
                 stat.value = stat.valueRate = 0;
             if (m_allegiance != CHAR_ALLEGIANCE_OWN)
                 AvSelectOnAgentRemoved(m_agentId, false);
+            DetachAllLinkObjects(false, AV_CHAR_LINK_AURA);
+            if ((m_charFlags & AV_CHAR_FLAG_HIT_FLASH) && m_model)
+                ModelRemoveTexId(m_model, 8);
             m_charFlags &= ~AV_CHAR_FLAG_HIT_FLASH;
+            ReleaseHeldDrops();
             m_animFlags &= ~AV_CHAR_ANIM_WAITING;
             m_charFlags |= AV_CHAR_FLAG_DYING;
+            if (AvGhost* wake = AvGhostFindByAgent(m_agentId))
+                AvGhostDestroyAfter(wake, 0);
         }
         else
         {
@@ -598,6 +640,9 @@ void CAvChar::PlayStatus(uint32_t f, bool)
             if (std::min(health.limit, health.value) != 0)
                 AvLogChar(2, CharCliAgentGetName(m_agentId), u"Health non-zero on resurrect");
             m_charFlags &= ~(AV_CHAR_FLAG_DYING | AV_CHAR_FLAG_DEAD);
+            if (m_playerId && (AvMapGetMissionType() == 3 || AvMapGetMissionType() == 19))
+                AttachLinkObject(AV_CHAR_LINK_MISSION, 0, AV_CHAR_MISSION_LINK_FILE, 1.0f,
+                                 AV_CHAR_LINK_ATTACH_REUSE | AV_CHAR_LINK_ATTACH_UNLOADED);
             SetGroundAligned(false);
             ManagerRefreshHighlight(this);
             m_dataVisible.status = f; // the rest animation reads the shown status
@@ -607,6 +652,21 @@ void CAvChar::PlayStatus(uint32_t f, bool)
             RefreshLabel(m_flags, m_flags, true);
             AvSelectRefreshAgent(m_agentId);
         }
+    }
+    if ((diff & 0x4) && m_model)
+    {
+        if (f & 0x4)
+            ModelAddTexId(m_model, 3);
+        else
+            ModelRemoveTexId(m_model, 3);
+    }
+    if (diff & CHAR_STATUS_LINKED_MODEL)
+    {
+        if (f & CHAR_STATUS_LINKED_MODEL)
+            AttachLinkObject(AV_CHAR_LINK_STATUS, 0, AV_CHAR_STATUS_LINK_FILE, 1.0f,
+                             AV_CHAR_LINK_ATTACH_REUSE | AV_CHAR_LINK_ATTACH_UNLOADED);
+        else
+            DetachLinkObject(AV_CHAR_LINK_STATUS, 0);
     }
     if (diff & 0x1000)
     {

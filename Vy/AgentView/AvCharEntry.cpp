@@ -81,10 +81,11 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         AvCharQueueAllegiance(agent, a[0]);
         break;
     case CHAR_AV_CONTROLLED:
-        if (CAvChar* view = IFind(agent))
-            view->SetControlled(a[0] != 0);
+        // Gaining control goes through the manager, which tells the views that lose and gain it.
         if (a[0])
             AvSetControlledAgent(agent);
+        else if (CAvChar* view = IFind(agent))
+            view->SetControlled(false);
         break;
     case CHAR_AV_OBSERVE_AGENT:
         AvSetControlledAgent(agent);
@@ -94,6 +95,19 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         break;
     case CHAR_AV_SELECT:
         AvSelectSetTarget(a[0]);
+        break;
+    case CHAR_AV_AURA:
+        if (CAvChar* view = IFind(agent))
+            view->QueueAura(a[0], a[1]);
+        break;
+    case CHAR_AV_HELD_ITEM:
+        if (CAvChar* view = IFind(agent))
+        {
+            if (a[1])
+                view->QueueEquip(a[0], a[1]);
+            else
+                view->QueueUnequip(a[0]);
+        }
         break;
     case CHAR_AV_FLAGS_A:
     case CHAR_AV_FLAGS_B:
@@ -109,7 +123,9 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
             AvCharResetData(agent);
         break;
     default:
-        break; // the others belong to views not built here
+        // The agent events, float events and messages: the server gives them their meaning and
+        // the character client only routes them; what each shows is not decided here.
+        break;
     }
 }
 

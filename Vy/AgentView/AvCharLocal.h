@@ -1,7 +1,9 @@
 // Shared by the character view's own files only.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/List.h"
+#include "Base/Rtl/Pool.h"
 #include "Vy/AgentView/AvChar.h"
 
 #include <limits>
@@ -18,6 +20,20 @@ struct AvCharStatics
     uint32_t detailStamp = 0;
     CAvChar* placeholder = nullptr;
     bool stepLogged = false; // a model step out of range was logged
+    struct Dancer
+    {
+        uint32_t agent;
+        AvGhost* ghost;
+    };
+    TArray<Dancer> dancers; // sorted by agent
+    struct HeldDrop
+    {
+        uint32_t item, character;
+    };
+    TArray<HeldDrop> heldDrops;
+    CPool linkObjectPool{};
+    TList<AvCharPendingGhost> pendingGhosts{LinkOffsetOf(&AvCharPendingGhost::link)};
+    CPool pendingGhostPool{};
 };
 AvCharStatics& AvCharS();
 
@@ -27,3 +43,8 @@ void AvCharPlayStatChange(CAvChar* view, IAgentView::EffectChar* effect);
 void AvCharBroadcast(uint32_t message, const uint32_t* words);
 float AvCharWordFloat(uint32_t word);
 uint32_t AvCharFloatWord(float value);
+// The module's tables at its end (AvCharLink.cpp, AvCharGhost.cpp).
+void AvCharLinkShutdown();
+void AvCharGhostShutdown();
+// Drops the view's waiting effect model requests (its destructor).
+void AvCharForgetEffectModels(CAvChar* view);

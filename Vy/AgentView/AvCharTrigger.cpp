@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Vy/AgentView/AvCharLocal.h"
+#include "Vy/AgentView/AvItem.h"
 
 using CTrigger = IAgentView::CTrigger;
 
@@ -139,6 +140,18 @@ void CAvChar::OnTrigger(CTrigger* t)
     {
     case AV_CHAR_TRIGGER_ALERT_END:
         LeaveAlert(true);
+        break;
+    case AV_CHAR_TRIGGER_LAUNCH:
+        AttachLinkObject(AV_CHAR_LINK_HIT_ITEM, 0, AV_CHAR_HIT_ITEM_FILE, 1.0f, AV_CHAR_LINK_ATTACH_REUSE);
+        break;
+    case AV_CHAR_TRIGGER_STEP:
+        OnFootstep((unsigned)t->data);
+        break;
+    case AV_CHAR_TRIGGER_PICK_UP:
+        AvItemPickUpDone(m_agentId);
+        break;
+    case AV_CHAR_TRIGGER_LINK_FADE:
+        OnLinkFaded((uint32_t)t->data, (uint32_t)(uintptr_t)t->owner);
         break;
     case AV_CHAR_TRIGGER_SEQ_END:
         OnSequenceEnd((unsigned)t->data);

@@ -96,3 +96,39 @@ TEST_F(AvCharSessionTest, HostileStatusValuesAreSurvived)
     ASSERT_TRUE(m_session.Send(33, {W(41)}));
     EXPECT_FALSE(View(41));
 }
+
+// The character client's auras (agent events 6 and 7) become aura effects of the view, and its
+// held items equip actions; an out-of-range aura from the server is survived.
+TEST_F(AvCharSessionTest, AurasAndHeldItemsReachTheView)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    CAvChar* view = View(41);
+    ASSERT_TRUE(view);
+    struct Case
+    {
+        uint32_t event, aura, on;
+    } cases[] = {{6, 3, 1}, {7, 3, 0}, {6, 0xFFFF, 1}};
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(m_session.Send(159, {W(c.event), W(41), W(c.aura)}));
+        const auto* e = view->m_effectQueue.Tail();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->code, EFFECT_CHAR_AURA);
+        EXPECT_EQ(e->payload[0], c.aura);
+        EXPECT_EQ(e->payload[1], c.on);
+    }
+    ManagerUpdate(0.05f);
+    EXPECT_TRUE(view->m_effectQueue.IsEmpty());
+
+    ASSERT_TRUE(m_session.Send(111, {W(41), W(0), W(77)}));
+    const auto* a = view->m_actionQueue.Tail();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->code, ACTION_CHAR_EQUIP);
+    EXPECT_EQ(a->payload[1], 77u);
+    ASSERT_TRUE(m_session.Send(111, {W(41), W(0), W(0)}));
+    a = view->m_actionQueue.Tail();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->code, ACTION_CHAR_UNEQUIP);
+    ManagerUpdate(0.05f);
+}

@@ -9,6 +9,10 @@
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvCharEntry.h"
+#include "Vy/AgentView/AvFootprint.h"
+#include "Vy/AgentView/AvGhost.h"
+#include "Engine/Model/MdlCluster.h"
+#include "Tests/Support/TestSupport.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvSound.h"
 
@@ -101,6 +105,7 @@ protected:
     void TearDown() override
     {
         AvCharShutdown();
+        AvGhostShutdown(); // hit sparks and other effect models
         AvTriggerShutdown();
         ManagerShutdown();
         AvSelectShutdown();
@@ -693,4 +698,191 @@ TEST_F(AvCharTest, ACastOfATenthOfASecondWithoutAHitMomentPlaysAtItsOwnLength)
     EXPECT_EQ(a->m_animation, 52u);
     EXPECT_FLOAT_EQ(a->m_animScale, 1.0f);
     EXPECT_NEAR(FireTime(a, AV_CHAR_TRIGGER_HIT), 0.1f, 1e-5f);
+}
+
+// The frame's character steps run from the manager once the module has started: the records'
+// stats advance, a congested queue is flushed, and control goes to the view that gains it.
+TEST_F(AvCharTest, TheManagerRunsTheCharacterStepsOfTheFrame)
+{
+    ASSERT_NE(ManagerGetViewProcs(), nullptr);
+    AvCharDataSetStatValue(33, AV_CHAR_STAT_HEALTH, 0.5f);
+    AvCharDataSetStatRate(33, AV_CHAR_STAT_HEALTH, 0.1f);
+    ManagerUpdate(2.0f);
+    AvCharStatBar bar{};
+    AvCharDataGetStat(33, AV_CHAR_STAT_HEALTH, &bar);
+    EXPECT_NEAR(bar.fraction, 0.7f, 1e-5f) << "records without a view tick too";
+
+    CAvChar* a = Char(kAttacker);
+    CAvChar* b = Char(kTarget);
+    ManagerSetControlledAgent(kAttacker);
+    EXPECT_TRUE(a->IsControlled());
+    ManagerSetControlledAgent(kTarget);
+    EXPECT_FALSE(a->IsControlled());
+    EXPECT_TRUE(b->IsControlled());
+
+    // An action on the placeholder waits (nothing updates it); after 30 s of clock and 5 s of
+    // waiting the manager flushes it.
+    AvTriggerUpdate(31.0f);
+    AvCharQueueWorldCallback([](uint32_t) {}, 7);
+    ManagerUpdate(0.01f);
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 1u);
+    EXPECT_FALSE(Logged(u"Sequence queue congestion"));
+    AvTriggerUpdate(5.5f);
+    ManagerUpdate(0.01f);
+    EXPECT_TRUE(Logged(u"Sequence queue congestion"));
+    EXPECT_EQ(AvCharGetGlobalActionCount(), 0u);
+
+    AvCharShutdown();
+    EXPECT_EQ(ManagerGetViewProcs(), nullptr);
+    AvCharInit();
+}
+
+// Link objects hang on bones the model has (else on the fallback bone); the reuse flag keeps one
+// per type and key, a char model's own scale wins, a faded object goes only while it still fades,
+// and death takes everything but the auras.
+TEST_F(AvCharTest, LinkObjectsAreReusedScaledFadedAndDroppedAtDeath)
+{
+    constexpr uint32_t kPropFile = 4820;
+    mdlfile::Model m = IModel({{Key(kIdle), 2.0f, {}}});
+    m.skeleton->actionPoints = {emtest::Point(AV_CHAR_BONE_MAIN_HAND, 0)};
+    HModel model = Make(4819, m);
+    for (int i = 0; i < 1000 && !ModelIsLoaded(model); ++i)
+        Update(model, 0.01f);
+    m_models.push_back(model);
+    CAvChar* a = Char(kAttacker, model);
+    PutStream(kPropFile, 2, mdlfile::Expanded(emtest::PlainModel()));
+    ASSERT_TRUE(WaitUntil([&] { return ModelPreload(Name(kPropFile).c_str()); }));
+    auto count = [&] {
+        unsigned n = 0;
+        for (auto* o = a->m_linkObjects.Head(); o; o = a->m_linkObjects.Next(o))
+            ++n;
+        return n;
+    };
+
+    // Bones: the hand the model has, the fallback for the one it lacks.
+    EXPECT_EQ(a->GetLinkBone(AV_CHAR_LINK_HIT_ITEM, {}, false), (uint32_t)AV_CHAR_BONE_MAIN_HAND);
+    EXPECT_EQ(a->GetLinkBone(AV_CHAR_LINK_PROP_PAIR, {}, true), (uint32_t)AV_CHAR_BONE_MAIN_HAND);
+    EXPECT_EQ(a->GetLinkBone(AV_CHAR_LINK_PROP_PAIR, {}, false), (uint32_t)AV_CHAR_BONE_FALLBACK);
+    EXPECT_EQ(a->GetLinkBone(2, {}, false), (uint32_t)AV_CHAR_BONE_FALLBACK);
+
+    AvCharLinkObject* aura = a->AttachLinkObject(AV_CHAR_LINK_AURA, 5, kPropFile, 1.0f, AV_CHAR_LINK_ATTACH_REUSE);
+    ASSERT_TRUE(aura);
+    EXPECT_TRUE(aura->models[0] && !aura->models[1]);
+    EXPECT_EQ(a->AttachLinkObject(AV_CHAR_LINK_AURA, 5, kPropFile, 1.0f, AV_CHAR_LINK_ATTACH_REUSE), aura);
+    AvCharLinkObject* pair = a->AttachLinkObject(AV_CHAR_LINK_PROP_PAIR, 0, kPropFile, 2.0f, 0);
+    ASSERT_TRUE(pair);
+    EXPECT_TRUE(pair->models[0] && pair->models[1]);
+    EXPECT_FLOAT_EQ(ModelGetScale(pair->models[1]), 2.0f);
+    EXPECT_EQ(count(), 2u);
+
+    ModelSetScale(model, 1.3f);
+    AvCharLinkObject* bundle = a->AttachLinkObject(AV_CHAR_LINK_BUNDLE, 2, kPropFile, 1.0f, 0);
+    ASSERT_TRUE(bundle);
+    EXPECT_FLOAT_EQ(ModelGetScale(bundle->models[0]), 1.3f) << "the char's scale, whatever was asked";
+
+    // A fading object is neither reused nor detached again; its fade trigger removes it and not
+    // the one attached meanwhile.
+    bundle->fading = 1;
+    AvCharLinkObject* again = a->AttachLinkObject(AV_CHAR_LINK_BUNDLE, 2, kPropFile, 1.0f, AV_CHAR_LINK_ATTACH_REUSE);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, bundle);
+    a->OnLinkFaded(AV_CHAR_LINK_BUNDLE, 2);
+    EXPECT_EQ(count(), 3u);
+    EXPECT_EQ(again->fading, 0u);
+    a->OnLinkFaded(AV_CHAR_LINK_BUNDLE, 2);
+    EXPECT_EQ(count(), 3u) << "nothing fades any more";
+
+    // Without emitters a detach is at once; death keeps only the auras; the dead get nothing.
+    a->DetachLinkObject(AV_CHAR_LINK_BUNDLE, 2);
+    EXPECT_EQ(count(), 2u);
+    AvCharSetStatus(kAttacker, CHAR_STATUS_DEAD);
+    Step(0.01f);
+    ASSERT_TRUE(a->IsDead());
+    EXPECT_EQ(count(), 1u);
+    EXPECT_EQ(a->m_linkObjects.Head(), aura);
+    EXPECT_FALSE(a->AttachLinkObject(AV_CHAR_LINK_AURA, 6, kPropFile, 1.0f, 0));
+}
+
+// Effect model requests wait while their file loads and are all made once it is there; a view
+// that goes takes its waiting requests with it. A spark lies toward its source, on +x when the
+// source stands on the char's own spot.
+TEST_F(AvCharTest, EffectModelsWaitForTheirFilesAndSparksFaceTheirSource)
+{
+    constexpr uint32_t kEffectFile = 4830;
+    CAvChar* a = Char(kAttacker);
+    PutStream(kEffectFile, 2, mdlfile::Expanded(emtest::PlainModel()));
+    for (int i = 0; i < 2; ++i)
+    {
+        AvCharPendingGhost* r = AvCharEffectModelNew(a, kEffectFile, 0, 0, AV_CHAR_GHOST_MODE_POINT);
+        r->point[0] = 100.0f * (float)i;
+        AvCharEffectModelStart(r);
+    }
+    EXPECT_EQ(AvGhostGetLiveCount() + AvCharCountPendingEffectModels(), 2u) << "none lost";
+    ASSERT_TRUE(WaitUntil([&] {
+        AvCharRetryEffectModels();
+        return AvCharCountPendingEffectModels() == 0;
+    }));
+    EXPECT_EQ(AvGhostGetLiveCount(), 2u);
+
+    AvCharPendingGhost* waiting = AvCharEffectModelNew(a, kEffectFile + 1, 0, 0, 0);
+    PutStream(kEffectFile + 1, 2, mdlfile::Expanded(emtest::PlainModel()));
+    AvCharEffectModelStart(waiting);
+    ManagerDestroyAgent(a);
+    EXPECT_EQ(AvCharCountPendingEffectModels(), 0u);
+
+    struct Case
+    {
+        Vec3 at, source;
+        Vec3 want;
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 0}, {15, 0, -45}},
+        {{100, 100, 10}, {100, 200, 10}, {100, 115, -35}},
+        {{0, 0, 0}, {-30, -40, 0}, {-9, -12, -45}},
+    };
+    for (const Case& c : cases)
+    {
+        const Vec3 p = AvCharHitSparkPoint(c.at, c.source, 30, 100);
+        EXPECT_NEAR(p.x, c.want.x, 1e-4f);
+        EXPECT_NEAR(p.y, c.want.y, 1e-4f);
+        EXPECT_NEAR(p.z, c.want.z, 1e-4f);
+    }
+}
+
+// A footstep leaves its footprint where the char stands when its model was not drawn; the
+// controlled char gets the step effect of a surface that has one, and none in shallow water.
+TEST_F(AvCharTest, FootstepsLeaveFootprintsAndTheControlledCharsStepEffects)
+{
+    AvFootprintInitialize();
+    CAvChar* a = Char(kAttacker);
+    AvFake().agents[kAttacker].x = 4000;
+    AvFake().agents[kAttacker].y = 100;
+    AvFake().surface = 4;
+    PutStream(9167, 2, mdlfile::Expanded(emtest::PlainModel())); // the step effect of surface 4
+    ManagerSetControlledAgent(kAttacker);
+    Step(0.01f);
+    auto effects = [] { return AvGhostGetLiveCount() + AvCharCountPendingEffectModels(); };
+    const unsigned before = effects();
+    a->OnFootstep(0);
+    AvFootprintChunkInfo chunk{};
+    EXPECT_TRUE(AvFootprintGetChunk(1, 0, &chunk)) << "at the char's own spot";
+    EXPECT_EQ(chunk.footprints, 1u);
+    EXPECT_EQ(effects(), before + 1);
+
+    AvFake().waterLevel = -10; // heights grow downward: the char stands 10 below the surface
+    AvFake().agents[kAttacker].x = 4100;
+    Step(0.01f);
+    EXPECT_TRUE(a->m_charFlags & AV_CHAR_FLAG_IN_WATER);
+    EXPECT_FALSE(a->m_charFlags & AV_CHAR_FLAG_DEEP_WATER);
+    a->OnFootstep(1);
+    EXPECT_EQ(effects(), before + 1);
+    EXPECT_TRUE(AvFootprintGetChunk(1, 0, &chunk));
+    EXPECT_EQ(chunk.footprints, 2u);
+
+    AvFake().waterLevel = 0;
+    AvFake().agents[kAttacker].x = 4200;
+    ManagerSetControlledAgent(kTarget);
+    Step(0.01f);
+    a->OnFootstep(0);
+    EXPECT_EQ(effects(), before + 1) << "not the controlled char";
+    AvFootprintShutdown();
 }

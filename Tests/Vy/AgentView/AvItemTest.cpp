@@ -7,6 +7,8 @@
 #include "Tests/Vy/AgentView/AvSoundRecorder.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Tests/Vy/Gadget/GadgetTestClients.h"
+#include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvGadget.h"
 #include "Vy/AgentView/AvItem.h"
 #include "Vy/AgentView/AvProj.h"
@@ -328,4 +330,49 @@ TEST_F(AvItemTest, CinematicsAndReplacedViews)
     AvItemCreate(kItemOther, 9);
     EXPECT_TRUE(ManagerFindItem(kItemOther));
     EXPECT_TRUE(Logged(u"Agentview type 219 replaced by item"));
+}
+
+// With the character module started, a character's drops wait in its table: its death reveals
+// its own drops only, its view's end reveals the rest, and its pick-up trigger carries an item
+// off.
+TEST_F(AvItemTest, CharacterViewsHoldTheirDropsUntilDeathAndTakeTheirPickUps)
+{
+    AvCharInit();
+    const uint32_t carriers[2] = {kItemPicker, kItemOther};
+    for (uint32_t agent : carriers)
+    {
+        AvFake().agents[agent] = {320, 300, 0, {1, 0}, {0, 0}};
+        ManagerAddAgent(new CAvChar(agent, AV_VIEW_TYPE_CHAR, 0, CHAR_ALLEGIANCE_HOSTILE, 0));
+    }
+    const uint32_t sources[3] = {kItemPicker, kItemPicker, kItemOther};
+    CAvItem* items[3] = {};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(m_session->Send(0x168, {W(kItemAgent + i), W(sources[i])}));
+        items[i] = Drop(9 + i, 5, 0, kItemAgent + i, 300 + 20.0f * (float)i);
+        ASSERT_TRUE(items[i]);
+        EXPECT_FALSE(Shown(items[i]));
+    }
+    EXPECT_EQ(AvCharCountHeldDrops(), 3u);
+
+    AvCharSetStatus(kItemPicker, CHAR_STATUS_DEAD);
+    ManagerUpdate(0.01f);
+    EXPECT_TRUE(Shown(items[0]));
+    EXPECT_TRUE(Shown(items[1]));
+    EXPECT_FALSE(Shown(items[2])) << "another char's drop";
+    EXPECT_EQ(AvCharCountHeldDrops(), 1u);
+
+    // The other carrier picks the first item up: it goes at the pick-up moment.
+    ASSERT_TRUE(m_session->Send(0x159, {W(9), W(kItemOther)}));
+    auto* other = static_cast<CAvChar*>(ManagerFindChar(kItemOther));
+    other->QueuePickUp(0);
+    ManagerUpdate(0.01f);
+    EXPECT_EQ(ManagerFindItem(kItemAgent), items[0]) << "until its trigger fires";
+    AvTriggerUpdate(0.01f);
+    EXPECT_FALSE(ManagerFindItem(kItemAgent));
+
+    ManagerDestroyAgent(other);
+    EXPECT_TRUE(Shown(items[2]));
+    EXPECT_EQ(AvCharCountHeldDrops(), 0u);
+    AvCharShutdown();
 }
