@@ -73,6 +73,9 @@
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActFrLogin.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
+#include "Vy/Ui/GameView/GmApi.h"
+#include "Vy/Ui/GameView/GmContext.h"
+#include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStandIn.h"
@@ -127,7 +130,7 @@ void IMainPrefMapping(unsigned valueId, const PrefMapping** table, unsigned* cou
 {
     ActFrLoginGetValueMapping(valueId, table, count);
     if (!*count)
-        UiPrefGetMapping(valueId, table, count);
+        GmApiGetPrefValueMapping(valueId, table, count);
 }
 
 // The login dialog's network diagnostic writes its report into the data folder.
@@ -228,6 +231,8 @@ void IMainRegister()
     MissionCliAddLeaveStep(TradeCliReset);
     MissionCliSetResumeReset(GuildCliReset); // a resume starts without the guilds of before
     UiGameRegister();
+    UiContextSetGameProcs(GmContextCreate, GmContextDestroy);
+    UiGameSetGameView(GmViewFrameProc);
     UiDialogRegister();
     ActRegister();
     UiRootAddClass(ChatRootClassProc);

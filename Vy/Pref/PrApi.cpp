@@ -135,6 +135,17 @@ void PrefWindowFromPosition(unsigned pref, const FramePlacement& placement, Pref
     *window = {flags, placement.x1, placement.y2, placement.x2, placement.y1};
 }
 
+void PrefWindowToPosition(const PrefWindow& window, FramePlacement* placement)
+{
+    ASSERT_TEXT(placement, "placement");
+    static const unsigned s_placementBit[6] = {0, 1, 4, 3, 2, 5}; // of window bits 1 to 6
+    uint32_t flags = 0;
+    for (unsigned bit = 0; bit < 6; ++bit)
+        if (window.flags & (2u << bit))
+            flags |= 1u << s_placementBit[bit];
+    *placement = {flags, window.a, window.d, window.c, window.b};
+}
+
 void PrApiClearStores()
 {
     MemZero(s_enums, sizeof(s_enums));

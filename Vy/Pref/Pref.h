@@ -34,6 +34,9 @@ void PrefWindowGetDefault(unsigned pref, PrefWindow* window);
 // bits 1, 2, 5, 4, 3, 6, and the floats a = x1, b = y2, c = x2, d = y1 of the placement.
 struct FramePlacement;
 void PrefWindowFromPosition(unsigned pref, const FramePlacement& placement, PrefWindow* window);
+// The frame placement of a record, the inverse of PrefWindowFromPosition: window bits 1-6 as
+// placement bits 0, 1, 4, 3, 2, 5 and x1 = a, y1 = d, x2 = c, y2 = b.
+void PrefWindowToPosition(const PrefWindow& window, FramePlacement* placement);
 
 // Broadcast messages of changes: wparam the pref number, lparam the new enumeration index, flag,
 // client value or a pointer to the stored PrefWindow.

@@ -102,6 +102,7 @@ uint32_t s_travelFlags;
 const UiGameDialogs* s_dialogs;
 FrameProc s_loadingScreen;
 FrameProc s_pregameScreen;
+FrameProc s_gameView;
 const UiGameComposite* s_composite;
 UiGameSkillFilesProc s_skillFiles;
 const UiGameAccount s_netAccount = {NetGameClientGetCharacterByName, NetGameClientCharacterCreate};
@@ -339,7 +340,15 @@ void IGameCreateView(unsigned frameId)
     for (uint32_t code = 1; code < UI_GAME_CHILDREN; ++code)
         if (const unsigned child = FrameGetChild(frameId, code))
             FrameDestroy(child);
-    IGameCreateStage(frameId, CONTROL_GAME_VIEW, UI_STANDIN_GAME_VIEW, -1);
+    if (s_gameView)
+    {
+        // The view reads the entry flags of the map load (bit 0: an opening cinematic follows).
+        const unsigned view = FrameCreate(frameId, GAME_CHILD_STYLES, CONTROL_GAME_VIEW, s_gameView,
+                                          (uintptr_t)&s_missionConnectFlags, nullptr);
+        FrameSetDepth(view, -1);
+    }
+    else
+        IGameCreateStage(frameId, CONTROL_GAME_VIEW, UI_STANDIN_GAME_VIEW, -1);
     IGameStartFriends();
     if (!(s_missionConnectFlags & 1))
     {
@@ -758,6 +767,11 @@ void UiGameSetLoadingScreen(FrameProc proc)
 void UiGameSetPregameScreen(FrameProc proc)
 {
     s_pregameScreen = proc;
+}
+
+void UiGameSetGameView(FrameProc proc)
+{
+    s_gameView = proc;
 }
 
 void UiGameSetDialogs(const UiGameDialogs* dialogs)

@@ -6,9 +6,10 @@
 // travel requests that take the player into a game (game-server commands 176-178). The friend list
 // runs from the first game view until the player leaves the game (FriendStart, FriendStop).
 //
-// Screens that are not part of this build (login and character selection, account screens,
-// character creation, the store, the game view) are stand-ins (UiStandIn.h) that show which
-// screen they hold; they answer the state queries the real screens answer.
+// Screens that are not part of this build (account screens, character creation, the store) are
+// stand-ins (UiStandIn.h) that show which screen they hold; they answer the state queries the real
+// screens answer. The pregame, the loading screen and the game view are registered at start; a
+// Game frame without them (tests) shows their stand-ins.
 //
 // Server data never asserts: a map-ready message without a loading screen, a second agent
 // initialisation while a game view exists, an out-of-range district language or territory are
@@ -219,3 +220,6 @@ void UiGameSetLoadingScreen(FrameProc proc);
 // parameter (the login screen opens first), and back from the game without one (character
 // selection opens). Without one the Game frame shows the pregame stand-in.
 void UiGameSetPregameScreen(FrameProc proc);
+// The game view's procedure, created when the controlled agent is set up in a map, with a pointer
+// to the map's entry flags as its create parameter. Without one the Game frame shows a stand-in.
+void UiGameSetGameView(FrameProc proc);

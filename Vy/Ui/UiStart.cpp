@@ -104,6 +104,8 @@ struct IDisplayMode
 
 UiStartRecord s_startRecord;
 UiContext* s_context;
+void (*s_gameContextCreate)();
+void (*s_gameContextDestroy)();
 HGrDevice s_device; // the interface's device, from UiInitialize to UiShutdown
 bool s_driverHandler;
 bool s_impostors;
@@ -443,17 +445,27 @@ void UiShutdown()
         UiContextDestroy();
 }
 
+void UiContextSetGameProcs(void (*create)(), void (*destroy)())
+{
+    s_gameContextCreate = create;
+    s_gameContextDestroy = destroy;
+}
+
 void UiContextCreate()
 {
     ASSERT_TEXT(!s_context, "!s_context");
     s_context = new UiContext{};
     s_context->createMinutes = s_context->lastNoticeMinutes = TimeGetMinutes2001();
     DistrictCountsCreate();
+    if (s_gameContextCreate)
+        s_gameContextCreate();
 }
 
 void UiContextDestroy()
 {
     ASSERT_TEXT(s_context, "s_context");
+    if (s_gameContextDestroy)
+        s_gameContextDestroy();
     DistrictCountsDestroy();
     delete s_context;
     s_context = nullptr;
@@ -478,12 +490,6 @@ void UiContextSetAccount(const uint32_t key[4])
 const UiStartRecord* UiGetStartRecord()
 {
     return &s_startRecord;
-}
-
-void UiPrefGetMapping(unsigned, const PrefMapping** table, unsigned* count)
-{
-    *table = nullptr;
-    *count = 0;
 }
 
 void UiStartResetForTests()

@@ -112,8 +112,11 @@ struct UiContext
     uint32_t lastNoticeMinutes; // the play-time notice's last showing
 };
 
+// Creating and destroying the context also create and destroy the game interface's own context
+// (UiContextSetGameProcs, set once at start; none by default).
 void UiContextCreate();
 void UiContextDestroy();
+void UiContextSetGameProcs(void (*create)(), void (*destroy)());
 UiContext* UiContextGet();
 // A key other than the stored one starts the account's times again.
 void UiContextSetAccount(const uint32_t key[4]);
@@ -126,9 +129,6 @@ void UiContextSetAccount(const uint32_t key[4]);
 unsigned UiSetFrameRateLimit(unsigned fps);
 // The copy UiInitialize keeps; zeroes before it.
 const UiStartRecord* UiGetStartRecord();
-struct PrefMapping;
-// The mapping table of an interface-owned value preference: none is built yet, so none.
-void UiPrefGetMapping(unsigned pref, const PrefMapping** table, unsigned* count);
 
 // The territory and language of the district to prefer for a mission (not UI_MISSION_NONE): the
 // last visited district's, each replaced where the current or the account's territory does not

@@ -1,0 +1,195 @@
+// The game view's picture as the player sees it: under the private X server, through the
+// graphics core and the OpenGL ES 3 back end on the X11 main window, a map whose terrain shows the
+// boxes of GameViewScene.h is loaded, the game view is created under the Game frame and given the
+// scene's camera, and draws the map through its view transform. The window read back matches the
+// golden picture that the reference program draws from the scene's values with raw OpenGL ES
+// (Tools/UiGolden/MakeGameViewGolden, scripts/make-game-view-golden) within the picture
+// tolerance. A mirrored, flipped or wrongly fitted picture moves the box and the marker.
+#include "Tests/Engine/Frame/FrameWindowSupport.h"
+
+#include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/GameView/GmView.h"
+
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Map/Map.h"
+#include "Vy/Pref/Pref.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Tests/Support/Gr/GrTestModels.h"
+#include "Tests/Support/MapFileWriter.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/CamWorldFake.h"
+#include "Tests/Support/Ui/GameViewScene.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace scene = gameviewscene;
+
+struct IViewShot
+{
+    unsigned game = 0;
+    unsigned view = 0;
+    bool capture = false;
+    std::string mapFile;
+    std::vector<HGrModel> boxes;
+    frwin::WindowPicture picture;
+};
+
+IViewShot* s_viewShot = nullptr;
+uint32_t s_viewEntry = 0;
+
+uintptr_t IShotGameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+        case FRAME_MSG_CLASS_INIT:
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            return 0;
+        case FRAME_MSG_RENDER_DONE:
+            if (s_viewShot->capture)
+                s_viewShot->picture.Read(scene::WIDTH, scene::HEIGHT);
+            return 0;
+        default:
+            return FrameDefProc(hdr, wparam, lparam);
+    }
+}
+
+void IShotCollectBoxes(Terrain*, unsigned, TArray<HGrModel>* models)
+{
+    for (HGrModel box : s_viewShot->boxes)
+        models->Add(box);
+}
+
+const GmViewWorld s_shotViewWorld = {
+    []() { return (uint64_t)1000000000; },
+    []() { return false; },
+    [](uint32_t) {},
+    []() { return false; },
+    []() { return false; },
+    []() { return 1u; },
+    [](float) {},
+    []() {},
+    []() {},
+    [](float) {},
+    [](float, TArray<HGrModel>*) {},
+    []() { return 0u; },
+    []() { return 0u; },
+    [](unsigned) { return false; },
+    [](unsigned) { return false; },
+    [](unsigned, bool) {},
+    [](unsigned, PrefWindow* w) { *w = {2, 0, 0, 0, 0}; },
+    [](unsigned, const PrefWindow&) {},
+};
+
+void IBuildViewScene()
+{
+    CtlStartup();
+    PrefResetForTests();
+    s_viewShot->game = FrameCreate(0, 0, 2, IShotGameProc, 0, u"Game");
+    FrameSetRect(s_viewShot->game, {0, 0}, {(float)scene::WIDTH, (float)scene::HEIGHT});
+    FrameRegisterMsg(s_viewShot->game, FRAME_MSG_RENDER_DONE);
+    for (const scene::Box& box : scene::BOXES)
+        s_viewShot->boxes.push_back(
+            GrTestSolidBox({box.lo[0], box.lo[1], box.lo[2]}, {box.hi[0], box.hi[1], box.hi[2]}, box.argb));
+    MapTerrainServices terrain = MapTerrainApi();
+    terrain.collectModels = IShotCollectBoxes;
+    MapRegisterTerrain(MapGetComponentRow(MAP_COMPONENT_TERRAIN), terrain);
+    ASSERT_TRUE(MapCreate(FromUtf8(s_viewShot->mapFile).c_str(), 0, nullptr, 0));
+}
+
+class GmViewPicture : public frwin::FrameWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameWindowFixture::SetUp();
+        if (!m_started)
+            return;
+        s_viewShot = &m_shot;
+        m_camWorld.Install();
+        GmViewWorldSetForTests(&s_shotViewWorld);
+        GmViewResetForTests();
+        ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
+        using namespace mapfile;
+        Container map;
+        map.Data(HEADER, STAGE_BLOATED, Header());
+        map.Data(PARAMS, STAGE_BLOATED, Params(-6144, -6144, 6144, 6144));
+        m_shot.mapFile = m_dir.File("scene.map");
+        WriteFileBytes(m_shot.mapFile, map.Save());
+    }
+
+    void TearDown() override
+    {
+        if (m_started)
+        {
+            evtest::IRunInContext(
+                []
+                {
+                    if (s_viewShot->view && FrameIsValid(s_viewShot->view))
+                        FrameDestroy(s_viewShot->view);
+                    MapDestroy();
+                    for (HGrModel box : s_viewShot->boxes)
+                        HandleClose(box);
+                    s_viewShot->boxes.clear();
+                    MapComponentsResetForTests();
+                });
+            Schedule();
+        }
+        FrameWindowFixture::TearDown();
+        CtlShutdown();
+        GmCamReset();
+        GmViewWorldSetForTests(nullptr);
+        GmViewResetForTests();
+        s_viewShot = nullptr;
+    }
+
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ScheduleAfter(16);
+    }
+
+    CamWorldFake m_camWorld;
+    TempDir m_dir;
+    IViewShot m_shot;
+    CTestArchive m_archive;
+};
+
+TEST_F(GmViewPicture, TheViewDrawsTheMapThroughItsCamera)
+{
+    Start(scene::WIDTH, scene::HEIGHT, true, IBuildViewScene);
+    for (int i = 0; i < 100 && FrameGetScreenDims().x != scene::WIDTH; ++i)
+        ScheduleAfter(16);
+    ASSERT_EQ(FrameGetScreenDims().x, (float)scene::WIDTH);
+    ASSERT_EQ(FrameGetScreenDims().y, (float)scene::HEIGHT);
+    evtest::IRunInContext(
+        []
+        {
+            ASSERT_TRUE(MapIsCreated());
+            s_viewShot->view = FrameCreate(s_viewShot->game, GM_VIEW_STYLES, 6, GmViewFrameProc,
+                                           (uintptr_t)&s_viewEntry, nullptr);
+            FrameSetDepth(s_viewShot->view, GM_VIEW_DEPTH);
+            GmViewSetCamera(s_viewShot->view, {scene::EYE[0], scene::EYE[1], scene::EYE[2]},
+                            {scene::TARGET[0], scene::TARGET[1], scene::TARGET[2]}, (float)scene::FOV);
+        });
+    Frames(10);
+    m_shot.capture = true;
+    ScheduleAfter(16);
+    m_shot.capture = false;
+    ASSERT_FALSE(m_shot.picture.Empty());
+    const RgbImage got = m_shot.picture.Rgb();
+    PngWrite(TestOutputFile("GmViewScene.png"), got);
+    EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_GAME_VIEW_GOLDEN_DIR) + "/GmViewScene.png",
+                                   TestOutputFile("GmViewScene-failed.png")));
+    // The ground under the middle of the view, as the player would stand on it.
+    EXPECT_EQ(m_shot.picture.At(scene::WIDTH / 2.0f, scene::HEIGHT / 4.0f), 0x42A242u);
+}
+
+} // namespace

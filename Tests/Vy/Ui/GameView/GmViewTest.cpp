@@ -1,0 +1,416 @@
+// The game view frame and its floating windows on a frame system without a device, with the
+// platform, clock and preferences faked.
+#include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameView/GmViewDialog.h"
+
+#include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Text/Text.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/CamWorldFake.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/Camera/GmWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace
+{
+
+struct ViewFake
+{
+    static uint64_t now;
+    static bool deck, observing, cinematic;
+    static std::vector<uint32_t> disconnects;
+    static std::map<unsigned, bool> flags;
+    static std::map<unsigned, PrefWindow> windows;
+
+    static uint64_t Now() { return now; }
+    static bool Deck() { return deck; }
+    static void Disconnect(uint32_t reason) { disconnects.push_back(reason); }
+    static bool Observing() { return observing; }
+    static bool Cinematic() { return cinematic; }
+    static uint32_t MapKind() { return 1; }
+    static void Duties(float) {}
+    static void Nothing() {}
+    static void AgentUpdate(float) {}
+    static void AgentModels(float, TArray<HGrModel>*) {}
+    static uint32_t Controlled() { return 0; }
+    static uint32_t Player() { return 0; }
+    static bool Flag(unsigned pref) { return flags[pref]; }
+    static bool IsOpen(unsigned pref) { return windows[pref].flags & 1; }
+    static void SetOpen(unsigned pref, bool open)
+    {
+        PrefWindow& w = windows[pref];
+        w.flags = open ? (w.flags | 1) : (w.flags & ~1u);
+    }
+    static void Get(unsigned pref, PrefWindow* w)
+    {
+        auto it = windows.find(pref);
+        *w = it == windows.end() ? PrefWindow{2, 0, 0, 0, 0} : it->second;
+    }
+    static void Set(unsigned pref, const PrefWindow& w) { windows[pref] = w; }
+};
+uint64_t ViewFake::now;
+bool ViewFake::deck, ViewFake::observing, ViewFake::cinematic;
+std::vector<uint32_t> ViewFake::disconnects;
+std::map<unsigned, bool> ViewFake::flags;
+std::map<unsigned, PrefWindow> ViewFake::windows;
+
+const GmViewWorld s_viewFakeWorld = {ViewFake::Now,      ViewFake::Deck,     ViewFake::Disconnect, ViewFake::Observing,
+                                     ViewFake::Cinematic, ViewFake::MapKind, ViewFake::Duties,     ViewFake::Nothing,
+                                     ViewFake::Nothing,  ViewFake::AgentUpdate, ViewFake::AgentModels,
+                                     ViewFake::Controlled,
+                                     ViewFake::Player,   ViewFake::Flag,     ViewFake::IsOpen,     ViewFake::SetOpen,
+                                     ViewFake::Get,      ViewFake::Set};
+
+// The movement input with nobody to move.
+const GmWalkWorld s_viewWalkWorld = {
+    []() { return 1000u; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t) { return false; },
+    [](uint32_t) { return Vec2{0, 0}; },
+    [](uint32_t) { return true; },
+    []() { return Vec2{1, 0}; },
+    []() { return Vec3{1, 0, 0}; },
+    [](const Vec2&, Vec3*, uint32_t*) { return false; },
+    [](uint32_t) { return false; },
+    []() { return 45.0f; },
+    [](const Vec2&, float, int, int, bool) {},
+    [](const GmWalkPoint&) {},
+    [](float) {},
+    []() {},
+    [](const Vec2&) {},
+    [](const GmWalkPoint&) {},
+    [](unsigned, Vec2*) { return false; },
+    [](const Vec3&) {},
+    [](const Vec2&) {},
+};
+
+class GmViewTest : public ::testing::Test
+{
+protected:
+    CamWorldFake m_camWorld;
+
+    void SetUp() override
+    {
+        m_camWorld.Install();
+        GmWalkWorldSetForTests(&s_viewWalkWorld);
+        ViewFake::now = 1000000000;
+        ViewFake::deck = ViewFake::observing = ViewFake::cinematic = false;
+        ViewFake::disconnects.clear();
+        ViewFake::flags.clear();
+        ViewFake::windows.clear();
+        ViewFake::flags[23] = ViewFake::flags[21] = true;
+        GmViewWorldSetForTests(&s_viewFakeWorld);
+        GmViewResetForTests();
+        PrefResetForTests(); // the dialog skin reads its preferences
+        FrameInitializeForTests(1024, 768);
+        GrTransformResetForTests();
+        m_game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
+        FrameSetRect(m_game, {0, 0}, {1024, 768});
+    }
+
+    void TearDown() override
+    {
+        FrameShutdown();
+        GmCamReset();
+        GmWalkWorldSetForTests(nullptr);
+        GmViewWorldSetForTests(nullptr);
+        GmViewDialogSetStartMenuUsable(nullptr);
+        GmViewResetForTests();
+        TextRecycleBuffers();
+    }
+
+    unsigned CreateView(uint32_t entry = 0)
+    {
+        m_entry = entry;
+        m_view = FrameCreate(m_game, GM_VIEW_STYLES, 6, GmViewFrameProc, (uintptr_t)&m_entry, nullptr);
+        return m_view;
+    }
+
+    // An engine message as the frame system delivers it to the view's procedure.
+    uintptr_t Deliver(uint32_t msgId, uintptr_t wparam)
+    {
+        const FrameMsgHdr hdr = {m_view, msgId, nullptr, GM_VIEW_STYLES, 0, 0};
+        return GmViewFrameProc(hdr, wparam, 0);
+    }
+
+    void Tick(float dt)
+    {
+        FrameMsgRenderTick tick = {dt, dt, nullptr};
+        Deliver(FRAME_MSG_RENDER_TICK, (uintptr_t)&tick);
+    }
+
+    unsigned m_game = 0;
+    unsigned m_view = 0;
+    uint32_t m_entry = 0;
+};
+
+TEST_F(GmViewTest, AChildIsShownOnlyWhenEveryShowTypeLetsIt)
+{
+    const unsigned view = CreateView();
+    const unsigned child = FrameCreate(view, 0, 50, FrameDefProc, 0, nullptr);
+    GmViewSetShowMask(view, 50, false, GM_SHOW_GAME);
+    GmViewSetShowMask(view, 50, false, GM_SHOW_HUD_LAYOUT);
+    EXPECT_FALSE(FrameIsShown(child));
+    GmViewSetShowMask(view, 50, true, GM_SHOW_GAME);
+    EXPECT_EQ(GmViewGetShowMask(50), 1u << GM_SHOW_HUD_LAYOUT);
+    EXPECT_FALSE(FrameIsShown(child));
+    GmViewSetShowMask(view, 50, true, GM_SHOW_HUD_LAYOUT);
+    EXPECT_TRUE(FrameIsShown(child));
+    EXPECT_ASSERT(GmViewSetShowMask(view, 146, false, 0), "controlCode < CONTROL_DIRECTLY_MAPPED_TERM");
+    EXPECT_ASSERT(GmViewSetShowMask(view, 50, false, 4), "showType < SHOW_TYPES");
+}
+
+TEST_F(GmViewTest, TheHudRangesOfTheCinematicAndTheWorldMap)
+{
+    const unsigned view = CreateView();
+    GmViewShowHud(view, GM_SHOW_WORLD_MAP, false);
+    for (uint32_t code : {10u, 144u, 145u})
+        EXPECT_EQ(GmViewGetShowMask(code), 0u) << code;
+    for (uint32_t code : {11u, 99u, 143u})
+        EXPECT_EQ(GmViewGetShowMask(code), 1u << GM_SHOW_WORLD_MAP) << code;
+    GmViewShowHud(view, GM_SHOW_WORLD_MAP, true);
+    GmViewShowHud(view, GM_SHOW_CINEMATIC, false);
+    for (uint32_t code : {10u, 144u, 145u})
+        EXPECT_EQ(GmViewGetShowMask(code), 1u << GM_SHOW_CINEMATIC) << code;
+    EXPECT_EQ(GmViewGetShowMask(9), 0u);
+    EXPECT_ASSERT(GmViewShowHud(view, GM_SHOW_GAME, false), "No valid case for switch variable '\"\"'");
+}
+
+TEST_F(GmViewTest, AnOpeningCinematicHidesTheHudUntilItEnds)
+{
+    const unsigned view = CreateView(GM_VIEW_ENTRY_CINEMATIC);
+    EXPECT_TRUE(GmViewGetFlags() & GM_VIEW_FLAG_AWAIT_CINEMATIC);
+    EXPECT_EQ(GmViewGetShowMask(10), 1u << GM_SHOW_CINEMATIC);
+    EXPECT_TRUE(FrameGetChild(view, GM_VIEW_CHILD_CINEMATIC_FX));
+    FrameDestroy(view);
+    CreateView(0);
+    EXPECT_FALSE(GmViewGetFlags() & GM_VIEW_FLAG_AWAIT_CINEMATIC);
+    EXPECT_EQ(GmViewGetShowMask(10), 0u); // a new view starts from clear masks
+}
+
+TEST_F(GmViewTest, AHandheldThatSleptPastFiveSecondsDropsTheGame)
+{
+    CreateView();
+    ViewFake::deck = true;
+    ViewFake::now += GM_VIEW_SUSPEND_LIMIT; // exactly 5 s
+    Tick(0.016f);
+    EXPECT_TRUE(ViewFake::disconnects.empty());
+    ViewFake::now += GM_VIEW_SUSPEND_LIMIT + 1; // 5 s and 100 ns
+    Tick(0.016f);
+    EXPECT_EQ(ViewFake::disconnects, std::vector<uint32_t>{1});
+    ViewFake::deck = false;
+    ViewFake::now += 10 * GM_VIEW_SUSPEND_LIMIT;
+    Tick(0.016f);
+    EXPECT_EQ(ViewFake::disconnects.size(), 1u);
+}
+
+// Where the view transform puts a world point.
+Vec3 InView(Vec3 p)
+{
+    GrTransformPoints(GR_TRANSFORM_VIEW, 0, 1, &p);
+    return p;
+}
+
+TEST_F(GmViewTest, TheViewTransformLooksFromTheEyeAndKeepsTheLastCameraOnAServerFovOfZero)
+{
+    const unsigned view = CreateView();
+    const Vec3 eye = {100, 200, -300}, target = {400, 200, -300};
+    GmViewSetCamera(view, eye, target, 1.0f);
+    Vec3 e = InView(eye), t = InView(target);
+    EXPECT_NEAR(e.x, 0, 1e-3);
+    EXPECT_NEAR(e.y, 0, 1e-3);
+    EXPECT_NEAR(e.z, 0, 1e-3);
+    EXPECT_NEAR(t.z, 300, 1e-2); // straight ahead, 300 units away
+    EXPECT_NEAR(t.x, 0, 1e-3);
+    // Up is -z in the world: a point above the target lies up on the screen.
+    EXPECT_GT(InView({400, 200, -400}).y, 0);
+
+    GmViewSetCamera(view, {0, 0, 0}, {1, 0, 0}, 0.0f); // a cinematic's fov of 0
+    Vec3 keptEye, keptTarget;
+    float keptFov = 0;
+    GmViewGetCamera(&keptEye, &keptTarget, &keptFov);
+    EXPECT_EQ(keptEye.x, eye.x);
+    EXPECT_EQ(keptFov, 1.0f);
+    EXPECT_NEAR(InView(eye).x, 0, 1e-3);
+    GmViewSetCamera(view, {5, 5, 5}, {5, 5, 5}, 1.0f); // no direction
+    GmViewSetCamera(view, {NAN, 0, 0}, {1, 0, 0}, 1.0f);
+    GmViewGetCamera(&keptEye, &keptTarget, &keptFov);
+    EXPECT_EQ(keptTarget.x, target.x);
+
+    // A message to the view re-applies the camera; one whose eye equals its target leaves the
+    // transform alone.
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    Deliver(FRAME_MSG_CURSOR_SHOW, 1);
+    EXPECT_NEAR(InView(eye).x, 0, 1e-3);
+    GmViewResetForTests();
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    Deliver(FRAME_MSG_CURSOR_SHOW, 1);
+    EXPECT_EQ(InView(eye).x, eye.x);
+}
+
+TEST_F(GmViewTest, AViewVolumeBeyondAMillionUnitsLeavesTheViewAtIdentity)
+{
+    const unsigned view = CreateView();
+    GmViewSetCamera(view, {2000000, 0, 0}, {2000100, 0, 0}, 1.0f);
+    EXPECT_EQ(InView({7, 8, 9}).x, 7);
+    EXPECT_EQ(InView({7, 8, 9}).z, 9);
+}
+
+TEST_F(GmViewTest, EveryWindowOpensTogglesAndClosesAsChild19PlusItsRow)
+{
+    const unsigned view = CreateView();
+    for (unsigned row = 0; row < GM_VIEW_DIALOGS; ++row)
+    {
+        const GmViewDialogInfo& info = GmViewDialogGetInfo(row);
+        const unsigned window = GmViewDialogShow(view, row, true, 0);
+        ASSERT_NE(window, 0u) << row;
+        EXPECT_EQ(FrameGetChildCode(window), 19 + row);
+        EXPECT_EQ(DialogGetFrame(view, row), window);
+        const bool remembered = (info.flags & GM_DLG_FLAG_REMEMBER_OPEN) != 0;
+        EXPECT_TRUE(!remembered || ViewFake::IsOpen(info.windowPref)) << row;
+        EXPECT_EQ(GmViewDialogShow(view, row, true, 0), window) << "raised, not made again";
+        const unsigned again = GmViewDialogShow(view, row, true, 7);
+        EXPECT_NE(again, window) << "a new create parameter makes it again";
+        GmViewDialogToggle(view, row, 0);
+        EXPECT_EQ(DialogGetFrame(view, row) && !FrameIsDestroying(DialogGetFrame(view, row)), false) << row;
+        EXPECT_TRUE(!remembered || !ViewFake::IsOpen(info.windowPref)) << row;
+        GmViewDialogToggle(view, row, 0);
+        EXPECT_NE(DialogGetFrame(view, row), 0u) << row;
+        EXPECT_EQ(GmViewDialogShow(view, row, false, 0), 0u);
+    }
+    EXPECT_ASSERT(GmViewDialogShow(view, GM_VIEW_DIALOGS, true, 0), "dialog < arrsize(s_floatingDialogs)");
+    EXPECT_EQ(GmViewTemplateDialog(0), 47u);
+    EXPECT_EQ(GmViewTemplateDialog(6), 53u);
+    EXPECT_ASSERT(GmViewTemplateDialog(7), "templatesDialog < arrsize(templateToDialogMap)");
+}
+
+TEST_F(GmViewTest, ClosingAllKeepsTheTradeWindowAndTheMinionsWhenAsked)
+{
+    const unsigned view = CreateView();
+    for (unsigned row : {13u, 29u, 54u, 57u})
+        GmViewDialogShow(view, row, true, 0);
+    EXPECT_TRUE(GmViewCloseAllDialogs(view, true));
+    auto open = [&](unsigned row) {
+        const unsigned w = DialogGetFrame(view, row);
+        return w && !FrameIsDestroying(w);
+    };
+    EXPECT_FALSE(open(13));
+    EXPECT_FALSE(open(57));
+    EXPECT_TRUE(open(29));
+    EXPECT_TRUE(open(54));
+    EXPECT_TRUE(GmViewCloseAllDialogs(view, false));
+    EXPECT_FALSE(open(29));
+    EXPECT_TRUE(open(54));
+    EXPECT_FALSE(GmViewCloseAllDialogs(view, false));
+
+    for (unsigned row : {25u, 28u, 56u, 13u})
+        GmViewDialogShow(view, row, true, 0);
+    GmViewClosePopups(view);
+    EXPECT_FALSE(open(25));
+    EXPECT_FALSE(open(28));
+    EXPECT_FALSE(open(56));
+    EXPECT_TRUE(open(13));
+}
+
+TEST_F(GmViewTest, OnAHandheldTheInventoryBringsTheAggregateAndIsMadeAfresh)
+{
+    const unsigned view = CreateView();
+    ViewFake::deck = true;
+    const unsigned first = GmViewDialogShow(view, GM_DLG_INVENTORY, true, 0);
+    const unsigned aggregate = DialogGetFrame(view, GM_DLG_INV_AGGREGATE);
+    EXPECT_NE(aggregate, 0u);
+    const unsigned second = GmViewDialogShow(view, GM_DLG_INVENTORY, true, 0);
+    EXPECT_NE(second, first);
+    EXPECT_NE(DialogGetFrame(view, GM_DLG_INV_AGGREGATE), aggregate);
+    GmViewDialogShow(view, GM_DLG_INVENTORY, false, 0);
+    EXPECT_EQ(DialogGetFrame(view, GM_DLG_INV_AGGREGATE), 0u);
+}
+
+TEST_F(GmViewTest, PinningNeedsAWindowPreferenceAndThePinningPreference)
+{
+    // Rows 0 (preference 54) and 12 (none) have the pinnable flag, row 8 (preference 57) too.
+    EXPECT_EQ(GmViewDialogClassFlags(0) & 0x100, 0u);
+    ViewFake::flags[GM_VIEW_PREF_DIALOG_PINNING] = true;
+    EXPECT_EQ(GmViewDialogClassFlags(0) & 0x100, 0x100u);
+    EXPECT_EQ(GmViewDialogClassFlags(8), 0x159u);
+    EXPECT_EQ(GmViewDialogClassFlags(12) & 0x100, 0u);
+    EXPECT_EQ(GmViewDialogClassFlags(12), 0x059u);
+}
+
+TEST_F(GmViewTest, WindowRecordsAndFramePlacementsConvertBothWays)
+{
+    struct Case
+    {
+        uint32_t windowBit, placementBit;
+    };
+    const Case bits[] = {{0x2, 0x1}, {0x4, 0x2}, {0x8, 0x10}, {0x10, 0x8}, {0x20, 0x4}, {0x40, 0x20}};
+    for (const Case& c : bits)
+    {
+        FramePlacement placement;
+        PrefWindowToPosition({c.windowBit | 1, 1, 2, 3, 4}, &placement);
+        EXPECT_EQ(placement.flags, c.placementBit) << c.windowBit;
+        EXPECT_EQ(placement.x1, 1);
+        EXPECT_EQ(placement.y1, 4);
+        EXPECT_EQ(placement.x2, 3);
+        EXPECT_EQ(placement.y2, 2);
+        PrefWindow back;
+        PrefWindowFromPosition(65, placement, &back);
+        EXPECT_EQ(back.flags & ~1u, c.windowBit);
+        EXPECT_EQ(back.a, 1);
+        EXPECT_EQ(back.b, 2);
+        EXPECT_EQ(back.c, 3);
+        EXPECT_EQ(back.d, 4);
+    }
+}
+
+TEST_F(GmViewTest, APlacedWindowIsSavedAndRestoredButNotWithTheMobileHud)
+{
+    const unsigned view = CreateView();
+    const unsigned window = GmViewDialogShow(view, 13, true, 0);
+    const FramePlacement placed = {FRAME_PLACE_X0 | FRAME_PLACE_Y0, 40, 60, 440, 360};
+    FrameSetPlacement(window, &placed);
+    GmViewSavePlacement(window, 61);
+    ASSERT_TRUE(ViewFake::windows.count(61));
+    FramePlacement got;
+    PrefWindowToPosition(ViewFake::windows[61], &got);
+    EXPECT_EQ(got.flags, placed.flags);
+    EXPECT_EQ(got.x1, 40);
+    EXPECT_EQ(got.y2, 360);
+
+    GmViewDialogShow(view, 13, false, 0);
+    const unsigned reopened = GmViewDialogShow(view, 13, true, 0);
+    FramePlacement restored;
+    FrameGetPlacement(reopened, &restored);
+    EXPECT_EQ(restored.flags, placed.flags);
+    EXPECT_EQ(restored.x1, 40);
+    EXPECT_EQ(restored.y1, 60);
+
+    GmViewSetMobileHud(true);
+    ViewFake::windows.erase(61);
+    GmViewSavePlacement(reopened, 61);
+    EXPECT_FALSE(ViewFake::windows.count(61));
+    GmViewSetMobileHud(false);
+}
+
+TEST_F(GmViewTest, RememberedWindowsReopenAtCreationUnlessTheirItemIsNotUsableHere)
+{
+    ViewFake::windows[61] = {3, 0, 0, 0, 0};  // Friends (item 4)
+    ViewFake::windows[62] = {3, 0, 0, 0, 0};  // Guild (item 5)
+    ViewFake::windows[96] = {3, 0, 0, 0, 0};  // PartyMinions: no item, reopens by its flag
+    ViewFake::windows[54] = {3, 0, 0, 0, 0};  // AgentCommander0: no item, not reopened here
+    GmViewDialogSetStartMenuUsable([](unsigned item) { return item != 5; });
+    const unsigned view = CreateView();
+    EXPECT_NE(DialogGetFrame(view, 13), 0u);
+    EXPECT_EQ(DialogGetFrame(view, 14), 0u);
+    EXPECT_NE(DialogGetFrame(view, 29), 0u);
+    EXPECT_EQ(DialogGetFrame(view, 0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "Vy/Ui/GameView/GmApi.h"
+
+#include "Base/Rtl/Err.h"
+#include "Vy/Pref/PrConst.h"
+#include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/GameView/GmSkill.h"
+
+namespace
+{
+
+// {client value, stored value}: the value shown in the interface and the one the store keeps.
+constexpr PrefMapping s_tournamentPartySort[] = {{1, 0}, {0, 1}};
+constexpr PrefMapping s_skillListRarity[] = {{2, 2}, {0, 0}, {1, 1}};
+constexpr PrefMapping s_skillListSort[] = {{0, 0}, {1, 1}, {2, 2}, {7, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}};
+constexpr PrefMapping s_skillListView[] = {{2, 2}, {0, 0}, {1, 1}};
+constexpr PrefMapping s_pregameScene[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+
+struct IApiMapping
+{
+    unsigned pref;
+    const PrefMapping* table;
+    unsigned count;
+};
+constexpr IApiMapping s_apiMappings[] = {
+    {0, s_tournamentPartySort, arrsize(s_tournamentPartySort)},
+    {16, s_skillListRarity, arrsize(s_skillListRarity)},
+    {17, s_skillListSort, arrsize(s_skillListSort)},
+    {18, s_skillListView, arrsize(s_skillListView)},
+    {44, s_pregameScene, arrsize(s_pregameScene)},
+};
+
+// Item types whose category line is the same whatever the type (A: flag 0x10000, B: 0x100000).
+struct IApiCategory
+{
+    uint32_t type;
+    uint32_t withA;
+    uint32_t withB; // A clear
+};
+constexpr IApiCategory s_apiCategories[] = {
+    {2, 8624, 8636},    {5, 8625, 8637},    {15, 8626, 8638},   {26, 8627, 8639},
+    {27, 8628, 8640},   {32, 21694, 21697}, {35, 39535, 39539}, {36, 39536, 39540},
+};
+
+} // namespace
+
+float GmApiTextDisplaySeconds(const char16_t* text)
+{
+    ASSERT_TEXT(text, "text");
+    unsigned length = 0;
+    while (text[length])
+        ++length;
+    return 1.0f + 0.075f * (float)length;
+}
+
+uint32_t GmApiItemCategoryText(uint32_t itemType, uint32_t flags)
+{
+    if (flags & 0x4000000)
+        return 39906;
+    const bool a = (flags & 0x10000) != 0;
+    const bool b = (flags & 0x100000) != 0;
+    switch (itemType)
+    {
+    case 0:
+    case 4:
+    case 7:
+    case 13:
+    case 16:
+    case 19:
+        return a ? 53717 : 8629;
+    case 12:
+        return b ? 39659 : GM_TEXT_NONE;
+    case 22:
+        return b ? 39660 : GM_TEXT_NONE;
+    case 24:
+        return b ? 39661 : GM_TEXT_NONE;
+    default:
+        break;
+    }
+    for (const IApiCategory& row : s_apiCategories)
+        if (row.type == itemType)
+            return a ? row.withA : b ? row.withB : GM_TEXT_NONE;
+    return GM_TEXT_NONE;
+}
+
+void GmApiGetPrefValueMapping(unsigned valuePref, const PrefMapping** table, unsigned* count)
+{
+    *table = nullptr;
+    *count = 0;
+    for (const IApiMapping& mapping : s_apiMappings)
+        if (mapping.pref == valuePref)
+        {
+            *table = mapping.table;
+            *count = mapping.count;
+            return;
+        }
+}
+
+void GmApiSetFieldOfView(float degrees)
+{
+    GmCamSetFovDegrees(degrees);
+}
+
+void GmApiSetMouseSensitivity(float value)
+{
+    GmCamSetSensitivity(value);
+}
+
+const uint16_t* GmApiSkillDescription(unsigned skill, bool concise)
+{
+    return GmSkBuildDescription(skill, 0, GmSkHasTitle(skill) ? 15 : 12, concise);
+}
+
+void GmApiCameraViewpoint(const Vec2& point, float yaw, Vec3* eye, Vec3* target)
+{
+    GmCamGetDefaultView(point, yaw, eye, target);
+}
