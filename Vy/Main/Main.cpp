@@ -74,6 +74,7 @@
 #include "Vy/Ui/Account/ActFrLogin.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/Loading/LdFrame.h"
+#include "Vy/Ui/Create/CrFrame.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStandIn.h"
 #include "Vy/Ui/UiRoot.h"
@@ -232,6 +233,7 @@ void IMainRegister()
     ActRegister();
     UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);
+    UiGameSetCreationScreen(CharCreateProc);
     UiStandInSetLoginScreen(ActFrLoginProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(IMainPrefMapping);

@@ -76,19 +76,13 @@ const char16_t* const s_stateForm[CREATE_STATES] = {
     u"CharCreate-StateAppearance",       u"CharCreate-StateBody",       u"CharCreate-StateName",
 };
 
-void INetSendCreate(const char16_t* name, uint32_t appearance, uint32_t mode)
-{
-    uint8_t pair[8] = {(uint8_t)appearance, (uint8_t)(appearance >> 8), (uint8_t)(appearance >> 16),
-                       (uint8_t)(appearance >> 24), 0, 0, 0, 0};
-    MissionCliSendCreateCharacter(name, pair, mode);
-}
-
 void INetCancelPlay()
 {
     NetGameClientCancel(NET_EVENT_CHARACTER_PLAY);
 }
 
-const CrFrameNet s_ownNet = {NetGameClientGetCharacter, NetGameClientCharacterPlay, INetCancelPlay, INetSendCreate};
+const CrFrameNet s_ownNet = {NetGameClientGetCharacter, NetGameClientCharacterPlay, INetCancelPlay, CrSendCreateRequest,
+                              PrefGetString,             PrefSetString};
 const CrFrameNet* s_net = &s_ownNet;
 
 uint32_t IWord(uintptr_t wparam, unsigned index)
@@ -359,8 +353,8 @@ private:
         uint32_t slot = 0;
         if (const unsigned owner = CrContextGetOwnerFrame(m_context))
             FrameSendMsg(owner, UI_PREGAME_MSG_GET_CREATION_SLOT, 0, (uintptr_t)&slot);
-        const char16_t* old = PrefGetString(PREF_STRING_SLOT_ORDER);
-        PrefSetString(PREF_STRING_SLOT_ORDER,
+        const char16_t* old = s_net->getString(PREF_STRING_SLOT_ORDER);
+        s_net->setString(PREF_STRING_SLOT_ORDER,
                       CrSlotOrderInsert(old ? old : u"", names, m_result.name, slot).c_str());
     }
 
@@ -377,7 +371,7 @@ private:
         char16_t name[CR_NAME_CHARS + 1] = {};
         if (msg.name)
             StrCopy(name, msg.name, CR_NAME_CHARS + 1);
-        PrefSetString(PREF_STRING_SECURITY_NAME, name);
+        s_net->setString(PREF_STRING_SECURITY_NAME, name);
         EnableControls(false);
         if (const unsigned entry = FrameGetChild(m_frameId, CR_CHILD_NAME))
             FrameSendMsg(entry, CR_NAME_MSG_RELEASE_FOCUS, 0, 0);
@@ -419,6 +413,13 @@ private:
 };
 
 } // namespace
+
+void CrSendCreateRequest(const char16_t* name, uint32_t appearance, uint32_t mode)
+{
+    const uint8_t pair[8] = {(uint8_t)appearance,         (uint8_t)(appearance >> 8), (uint8_t)(appearance >> 16),
+                             (uint8_t)(appearance >> 24), 0, 0, 0, 0};
+    MissionCliSendCreateCharacter(name, pair, mode);
+}
 
 void CrFrameSetNet(const CrFrameNet* net)
 {

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Vy/Ui/UiGame.h"
 
 #include <string>
 #include <vector>
@@ -80,21 +81,10 @@ enum : uint32_t
     CR_NOTIFY_CREATED = 9,
 };
 
-struct CrCreateParam
-{
-    uint32_t pvp;
-    unsigned pregameFrame;
-};
-
-// The server's created record as the frame keeps and passes it on.
-struct CrCreatedRecord
-{
-    uint32_t value[4];
-    char16_t name[CR_NAME_CHARS + 1];
-    uint32_t value5;
-    uint32_t summaryBytes;
-    uint8_t summary[CR_SUMMARY_MAX];
-};
+// The Game frame's create parameter, and the server's created record as the frame keeps and
+// passes it on.
+using CrCreateParam = UiCreateParam;
+using CrCreatedRecord = UiCreatedRecord;
 
 // What the frame asks of the servers; tests put recorders in its place (null: the client's own).
 struct NetCharacter;
@@ -104,8 +94,14 @@ struct CrFrameNet
     void (*play)(const char16_t* name);
     void (*cancelPlay)();
     void (*sendCreate)(const char16_t* name, uint32_t appearance, uint32_t mode); // game message 139
+    const char16_t* (*getString)(unsigned pref);                                  // string preferences
+    void (*setString)(unsigned pref, const char16_t* text);
 };
 void CrFrameSetNet(const CrFrameNet* net);
+
+// Game message 139 on the game connection: the name (20 units), the pair {appearance, 0} and the
+// mode. The frame's own sender.
+void CrSendCreateRequest(const char16_t* name, uint32_t appearance, uint32_t mode);
 
 uintptr_t CharCreateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 

@@ -53,6 +53,8 @@ struct INet
                 s_calls.push_back("create '" + Narrow(name) + "' mode " + std::to_string(mode) +
                                   (appearance ? " look" : " nolook"));
             },
+            PrefGetString,
+            PrefSetString,
         };
         return &net;
     }
