@@ -77,6 +77,7 @@
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/Loading/LdFrame.h"
+#include "Vy/Ui/Create/CrFrame.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStandIn.h"
 #include "Vy/Ui/UiRoot.h"
@@ -237,6 +238,7 @@ void IMainRegister()
     ActRegister();
     UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);
+    UiGameSetCreationScreen(CharCreateProc);
     UiStandInSetLoginScreen(ActFrLoginProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(IMainPrefMapping);

@@ -103,6 +103,7 @@ const UiGameDialogs* s_dialogs;
 FrameProc s_loadingScreen;
 FrameProc s_pregameScreen;
 FrameProc s_gameView;
+FrameProc s_creationScreen;
 const UiGameComposite* s_composite;
 UiGameSkillFilesProc s_skillFiles;
 const UiGameAccount s_netAccount = {NetGameClientGetCharacterByName, NetGameClientCharacterCreate};
@@ -545,6 +546,60 @@ void IGameLoginReconnectAnswer(unsigned frameId, uint32_t notify)
 
 // The character selection's play record: its key and name go to the mission client, then the
 // character plays.
+// Creation may start: the creation frame over the pregame's scene.
+void IGameCreationReady(unsigned frameId)
+{
+    if (!(s_flags & GAME_FLAG_LOGIN))
+        return;
+    const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME);
+    if (IGameLiveChild(frameId, UI_GAME_CHILD_CHAR_CREATE) || !pregame || !s_creationScreen)
+    {
+        LogMsg(LOG_ERROR, "Interface: character creation may start, but %s; ignored",
+               pregame ? (s_creationScreen ? "it exists already" : "there is no creation screen") : "there is no pregame");
+        return;
+    }
+    FrameSendMsg(pregame, UI_PREGAME_MSG_CREATE_BEGIN, 0, 0);
+    const UiCreateParam param = {(s_flags & GAME_FLAG_LOGIN_PAYLOAD) ? 1u : 0u, pregame};
+    const unsigned create = FrameCreate(frameId, GAME_CHILD_STYLES, UI_GAME_CHILD_CHAR_CREATE, s_creationScreen,
+                                        (uintptr_t)&param, nullptr);
+    FrameSetDepth(create, 1);
+}
+
+void IGameCreationNotify(unsigned frameId, const FrameNotifyMsg& notify)
+{
+    switch (notify.notifyId)
+    {
+        case 7:
+            IGameBackToLogin(frameId);
+            break;
+        case 8:
+        {
+            s_flags &= ~GAME_FLAG_LOGIN;
+            const uint32_t leave[2] = {0, 0};
+            FrameBroadcastMsg(UI_MSG_GAME_LEAVE, (uintptr_t)leave, 0);
+            break;
+        }
+        case 9:
+        {
+            const UiCreatedRecord* record = (const UiCreatedRecord*)notify.wparam;
+            if (!record)
+                break;
+            s_flags &= ~GAME_FLAG_LOGIN;
+            char16_t name[GAME_CHARACTER_NAME_CHARS + 1] = {};
+            memcpy(name, record->name, sizeof(char16_t) * GAME_CHARACTER_NAME_CHARS);
+            uint8_t key[16];
+            memcpy(key, record->value, sizeof(key));
+            MissionCliSetCharacterGuid(key);
+            MissionCliSetPlayerName(name);
+            const unsigned bytes = record->summaryBytes <= sizeof(record->summary) ? record->summaryBytes : 0;
+            UiGameJoin(frameId, record->value5, nullptr, GAME_FRIEND_STATUS_UNSET, name, bytes, record->summary);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 void IGamePlay(unsigned frameId, const UiChPlayRecord* play)
 {
     if (!play)
@@ -764,6 +819,11 @@ void UiGameSetLoadingScreen(FrameProc proc)
     s_loadingScreen = proc;
 }
 
+void UiGameSetCreationScreen(FrameProc proc)
+{
+    s_creationScreen = proc;
+}
+
 void UiGameSetPregameScreen(FrameProc proc)
 {
     s_pregameScreen = proc;
@@ -867,6 +927,9 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
                 if (const unsigned loading = IGameLiveChild(frameId, UI_GAME_CHILD_LOADING))
                     FrameSendMsg(loading, UI_GAME_MSG_LOAD_FINISHED, 0, 0);
             return 0;
+        case UI_MSG_CHAR_CREATE_READY:
+            IGameCreationReady(frameId);
+            return 0;
         case UI_MSG_MAP_LOAD:
             if (wparam)
                 IGameMapLoad((const MissionMapLoad*)wparam);
@@ -939,6 +1002,19 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_LOGIN)
             {
                 IGameLoginCompleted(frameId, (const uint8_t*)notify.wparam, notify.lparam);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_CHAR_CREATE)
+            {
+                IGameCreationNotify(frameId, notify);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_KIND_CHOSEN)
+            {
+                // The kind of character to create is chosen: the creation game comes next.
+                s_flags = (s_flags | GAME_FLAG_LOGIN) & ~GAME_FLAG_LOGIN_PAYLOAD;
+                if (notify.wparam == 1)
+                    s_flags |= GAME_FLAG_LOGIN_PAYLOAD;
                 return 0;
             }
             if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_PLAY)

@@ -223,3 +223,26 @@ void UiGameSetPregameScreen(FrameProc proc);
 // The game view's procedure, created when the controlled agent is set up in a map, with a pointer
 // to the map's entry flags as its create parameter. Without one the Game frame shows a stand-in.
 void UiGameSetGameView(FrameProc proc);
+
+// Character creation (child 3). The Game frame creates it when the mission client reports that
+// creation may start (0x10000095) after the pregame's kind choice (its notification 15, wparam
+// the choice: 1 a PvP character), with UiCreateParam. Its notifications: 7 back to the login
+// screen; 8 cancelled (the creation game is left); 9 created, wparam -> UiCreatedRecord: the
+// character's key and name go to the mission client and UiGameJoin plays it with the record's
+// fifth value as its mission and its summary. A second "may start" while creation exists, or one
+// without a kind choice, is logged and ignored. Without a procedure nothing is created.
+struct UiCreateParam
+{
+    uint32_t pvp;
+    unsigned pregameFrame;
+};
+struct UiCreatedRecord
+{
+    uint32_t value[4]; // the character's key
+    char16_t name[21];
+    uint32_t value5;   // the mission to join
+    uint32_t summaryBytes;
+    uint8_t summary[64];
+};
+void UiGameSetCreationScreen(FrameProc proc);
+constexpr uint32_t UI_PREGAME_NOTIFY_KIND_CHOSEN = 15;

@@ -1010,3 +1010,58 @@ TEST_F(UiGameTest, TheRegisteredPregameOpensOnLoginAtStartAndOnSelectionAfterAGa
     UiGameSetPregameScreen(nullptr);
     m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
 }
+
+namespace
+{
+
+// A creation screen that keeps its create parameter.
+struct IFakeCreation
+{
+    static inline std::vector<UiCreateParam> s_params;
+    static uintptr_t Proc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+    {
+        if (hdr.msgId == FRAME_MSG_CREATE && wparam && *(const uintptr_t*)wparam)
+            s_params.push_back(*(const UiCreateParam*)*(const uintptr_t*)wparam);
+        return FrameDefProc(hdr, wparam, lparam);
+    }
+};
+
+} // namespace
+
+// After the pregame's kind choice, "creation may start" opens creation over the pregame once;
+// without the choice, or a second time, it is ignored. Cancelling leaves the creation game.
+TEST_F(UiGameTest, CreationOpensAfterTheKindChoiceAndItsCancelLeavesTheCreationGame)
+{
+    IFakeCreation::s_params.clear();
+    UiGameSetCreationScreen(IFakeCreation::Proc);
+    const unsigned pregame = FrameGetChild(m_game, UI_GAME_CHILD_PREGAME);
+    Broadcast(UI_MSG_CHAR_CREATE_READY);
+    EXPECT_FALSE(FrameGetChild(m_game, UI_GAME_CHILD_CHAR_CREATE)); // no choice yet
+    FrameNotifyParent(pregame, UI_PREGAME_NOTIFY_KIND_CHOSEN, 1, 0);
+    Broadcast(UI_MSG_CHAR_CREATE_READY);
+    const unsigned create = FrameGetChild(m_game, UI_GAME_CHILD_CHAR_CREATE);
+    ASSERT_TRUE(create);
+    ASSERT_EQ(IFakeCreation::s_params.size(), 1u);
+    EXPECT_EQ(IFakeCreation::s_params[0].pvp, 1u);
+    EXPECT_EQ(IFakeCreation::s_params[0].pregameFrame, pregame);
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_CREATE);
+    Broadcast(UI_MSG_CHAR_CREATE_READY);
+    EXPECT_EQ(IFakeCreation::s_params.size(), 1u);
+    EXPECT_EQ(m_session->ErrorLines(), 1u);
+    // Cancel: the Game frame asks the creation game to end, toward character selection.
+    const unsigned listener = FrameCreate(0, 0, 0x7EEE0004,
+                                          [](const FrameMsgHdr& hdr, uintptr_t w, uintptr_t l) -> uintptr_t
+                                          {
+                                              if (hdr.msgId == UI_MSG_GAME_LEAVE && w)
+                                                  IFakeCreation::s_params.push_back({99, ((const uint32_t*)w)[0]});
+                                              return FrameDefProc(hdr, w, l);
+                                          },
+                                          0, nullptr);
+    FrameRegisterMsg(listener, UI_MSG_GAME_LEAVE);
+    FrameNotifyParent(create, 8, 0, 0);
+    ASSERT_EQ(IFakeCreation::s_params.size(), 2u);
+    EXPECT_EQ(IFakeCreation::s_params[1].pvp, 99u);
+    EXPECT_EQ(IFakeCreation::s_params[1].pregameFrame, 0u);
+    FrameDestroy(listener);
+    UiGameSetCreationScreen(nullptr);
+}

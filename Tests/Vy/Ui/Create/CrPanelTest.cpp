@@ -1,0 +1,255 @@
+// The creation panels on the recording back end: picker keys and grid, the swatch grid, the
+// body-scale slider's rules, the mode options after a rebuild, and the preview's download wait.
+#include "Tests/Vy/Ui/Pregame/UiChTestSupport.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Vy/Ui/Create/CrBody.h"
+#include "Vy/Ui/Create/CrContext.h"
+#include "Vy/Ui/Create/CrDoll.h"
+#include "Vy/Ui/Create/CrPanels.h"
+#include "Vy/Ui/Create/CrPicker.h"
+#include "Vy/Ui/UiPregame.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace uitest;
+
+TEST(CrPickerKeys, DirectionKeysWrapInAGridOfFourColumns)
+{
+    struct Case
+    {
+        uint32_t key, from, n, to;
+    };
+    const Case cases[] = {
+        {CR_KEY_DOWN, 1, 7, 5},  {CR_KEY_DOWN, 5, 7, 1}, {CR_KEY_UP, 1, 7, 5},    {CR_KEY_UP, 2, 7, 6},
+        {CR_KEY_UP, 3, 7, 3},    {CR_KEY_LEFT, 0, 7, 6}, {CR_KEY_RIGHT, 6, 7, 0}, {CR_KEY_RIGHT, 2, 7, 3},
+        {CR_KEY_DOWN, 0, 16, 4}, {CR_KEY_UP, 0, 16, 12}, {CR_KEY_DOWN, 13, 16, 1}, {CR_KEY_UP, 0, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CrPickerKey(c.key, c.from, c.n), c.to) << c.key << " from " << c.from << " of " << c.n;
+}
+
+TEST(CrPickerGrid, CellsSitInFourColumnsFromTheTopAndTheSizeFollowsTheRows)
+{
+    const Vec2 first = CrPickerCellOrigin(0, 400);
+    EXPECT_FLOAT_EQ(first.x, 8);
+    EXPECT_FLOAT_EQ(first.y, 400 - 73 - 23);
+    const Vec2 sixth = CrPickerCellOrigin(5, 400);
+    EXPECT_FLOAT_EQ(sixth.x, 73 + 8);
+    EXPECT_FLOAT_EQ(sixth.y, 400 - 2 * 73 - 23);
+    EXPECT_FLOAT_EQ(CrPickerSize(7).y, 2 * 73 + 27);
+    EXPECT_FLOAT_EQ(CrPickerSize(16).y, 4 * 73 + 27);
+    EXPECT_FLOAT_EQ(CrPickerSize(30).y, 4 * 73 + 27); // at most 16 shown
+    EXPECT_FLOAT_EQ(CrPickerSize(1).x, 308);
+}
+
+TEST(CrBodyRules, TheSliderHidesOffScreenAndMovesOnATenthOfTheSpan)
+{
+    EXPECT_TRUE(CrBodySpanOffScreen(0, 0));
+    EXPECT_TRUE(CrBodySpanOffScreen(1.2f, 0.1f));
+    EXPECT_TRUE(CrBodySpanOffScreen(0.5f, -1.5f));
+    EXPECT_FALSE(CrBodySpanOffScreen(0.6f, -0.6f));
+    const float last[2] = {0.5f, -0.5f};
+    const float small[2] = {0.54f, -0.5f}, large[2] = {0.62f, -0.5f};
+    EXPECT_FALSE(CrBodySpanMoved(last, small));
+    EXPECT_TRUE(CrBodySpanMoved(last, large));
+    // The swatch grid: eight dyes in two rows, square cells limited by the smaller side.
+    EXPECT_FLOAT_EQ(GmColorPickLayout(8, 2, 200, 30).side, 30);
+    EXPECT_FLOAT_EQ(GmColorPickLayout(8, 2, 100, 60).side, 25);
+}
+
+struct IPanelWorld
+{
+    static inline uint32_t s_now = 90000;
+    static inline uint32_t s_random = 0;
+    static inline uint32_t s_equipped[9];
+    static inline std::vector<uint32_t> s_channels; // item, equip slot pairs to the scene
+    static inline unsigned s_polls = 0;
+    static inline int s_fileState = 0;
+
+    static const CrContextClients* Clients()
+    {
+        static const CrContextClients clients = {
+            [] { return s_now; },
+            [] { return s_random++; },
+            [](uint32_t, uint32_t) {},
+            [](uint32_t, uint32_t) {},
+            [](uint32_t item) { return item >= 100 && item < 109 ? item - 100 : 9u; },
+            [](unsigned slot) { return slot < 9 ? s_equipped[slot] : 0u; },
+            [](uint32_t msg, uintptr_t wparam) { FrameBroadcastMsg(msg, wparam, 0); },
+            [](unsigned, uint32_t) {},
+            [](unsigned) {},
+            [](uint32_t) {},
+        };
+        return &clients;
+    }
+    static const CrDollFiles* Files()
+    {
+        static const CrDollFiles files = {
+            [](uint32_t) {
+                ++s_polls;
+                return s_fileState;
+            },
+            [](uint32_t item, uint32_t* out, unsigned, unsigned* count) {
+                out[0] = item * 10;
+                *count = 1;
+                return true;
+            },
+            [](uint32_t) { return true; },
+        };
+        return &files;
+    }
+};
+
+uintptr_t IPanelOwnerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == UI_PREGAME_MSG_CREATE_SET_CHANNEL && wparam)
+    {
+        IPanelWorld::s_channels.push_back(((const uint32_t*)wparam)[0]);
+        IPanelWorld::s_channels.push_back(((const uint32_t*)wparam)[1]);
+        return 1;
+    }
+    if (hdr.msgId >= FRAME_MSG_EX)
+        return 0;
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+class CrPanelTest : public UiChFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiChFixture::SetUp();
+        IPanelWorld::s_random = 0;
+        IPanelWorld::s_channels.clear();
+        IPanelWorld::s_polls = 0;
+        IPanelWorld::s_fileState = 0;
+        memset(IPanelWorld::s_equipped, 0, sizeof(IPanelWorld::s_equipped));
+        CrContextSetClients(IPanelWorld::Clients());
+        CrDollSetFiles(IPanelWorld::Files());
+        Do([&] {
+            m_owner = FrameCreate(0, 0, 0x7EEE0101, IPanelOwnerProc, 0, nullptr);
+            m_context = CrContextCreate(m_owner);
+            CrContextSetPve(m_context);
+        });
+    }
+    void TearDown() override
+    {
+        Do([&] {
+            if (m_panel && FrameIsValid(m_panel))
+                FrameDestroy(m_panel);
+            FrameDestroy(m_owner);
+        });
+        Step();
+        CrContextDestroy(m_context);
+        CrDollSetFiles(nullptr);
+        CrContextSetClients(nullptr);
+        UiChFixture::TearDown();
+    }
+    bool Checked(uint32_t code)
+    {
+        const unsigned button = FrameGetChild(m_panel, code);
+        EXPECT_TRUE(button) << code;
+        uint32_t checked = 0;
+        if (button)
+            FrameSendMsg(button, CTLBTN_MSG_GET_CHECKED, 0, (uintptr_t)&checked);
+        return checked != 0;
+    }
+
+    unsigned m_owner = 0;
+    unsigned m_panel = 0;
+    CrContext* m_context = nullptr;
+};
+
+TEST_F(CrPanelTest, RebuiltModeButtonsShowTheirFlagsAndOptionBNeedsChapterOne)
+{
+    Do([&] {
+        CrContextSetChapter(m_context, 1);
+        m_panel = At(CrModesProc, {100, 100, 400, 300}, 0, (uintptr_t)m_context, 6);
+    });
+    ASSERT_TRUE(FrameGetChild(m_panel, 0));
+    ASSERT_TRUE(FrameGetChild(m_panel, 1));
+    Do([&] { FrameSendMsg(FrameGetChild(m_panel, 0), CTLBTN_MSG_CLICK, 0, 0); });
+    EXPECT_TRUE(CrContextTestFlags(m_context, CR_FLAG_MODE_A));
+    EXPECT_EQ(CrContextGetMode(m_context), 2u);
+    // Another chapter rebuilds the panel: B's button goes with its flag, A's shows its flag.
+    Do([&] { CrContextSetChapter(m_context, 2); });
+    EXPECT_FALSE(FrameGetChild(m_panel, 1));
+    EXPECT_TRUE(Checked(0));
+    EXPECT_TRUE(CrContextTestFlags(m_context, CR_FLAG_MODE_A));
+    // A PvP character has no buttons.
+    Do([&] { CrContextSetPvp(m_context); });
+    Do([&] { CrContextSetChapter(m_context, 1); });
+    EXPECT_FALSE(FrameGetChild(m_panel, 0));
+    EXPECT_FALSE(FrameGetChild(m_panel, 1));
+}
+
+TEST_F(CrPanelTest, TheDollStopsWaitingForAnItemThatWentOrWhoseFileWillNotCome)
+{
+    IPanelWorld::s_equipped[2] = 102; // the torso's item equip slot holds item 102
+    Do([&] {
+        CrContextSetState(m_context, CR_STATE_APPEARANCE);
+        m_panel = At(CrDollProc, {0, 0, 640, 480}, 0, (uintptr_t)m_context, 4);
+    });
+    Steps(3);
+    const unsigned waiting = IPanelWorld::s_polls;
+    EXPECT_GT(waiting, 1u); // asked again each frame while the file comes
+    // The item went: the slot is cleared once and then left alone.
+    IPanelWorld::s_equipped[2] = 0;
+    Steps(2);
+    const unsigned after = IPanelWorld::s_polls;
+    const size_t sent = IPanelWorld::s_channels.size();
+    Steps(5);
+    EXPECT_EQ(IPanelWorld::s_polls, after);
+    EXPECT_EQ(IPanelWorld::s_channels.size(), sent);
+    // An item whose file will not come is dropped after one failed poll.
+    IPanelWorld::s_equipped[3] = 103;
+    Do([&] { FrameBroadcastMsg(CR_MSG_SLOT_ITEM, 2, 0); }); // creation slot 2: the legs
+    IPanelWorld::s_fileState = -1;
+    Steps(2);
+    const unsigned failed = IPanelWorld::s_polls;
+    Steps(5);
+    EXPECT_EQ(IPanelWorld::s_polls, failed);
+    // A file that is here puts the item on at once.
+    IPanelWorld::s_fileState = 1;
+    IPanelWorld::s_channels.clear();
+    Do([&] { FrameBroadcastMsg(CR_MSG_SLOT_ITEM, 2, 0); });
+    ASSERT_GE(IPanelWorld::s_channels.size(), 2u);
+    EXPECT_EQ(IPanelWorld::s_channels[IPanelWorld::s_channels.size() - 2], 103u);
+    EXPECT_EQ(IPanelWorld::s_channels.back(), 3u);
+}
+
+TEST_F(CrPanelTest, TheDollShowsWeaponsAndTheHeadOnlyInTheBodyStep)
+{
+    IPanelWorld::s_fileState = 1;
+    IPanelWorld::s_equipped[0] = 100; // a weapon
+    IPanelWorld::s_equipped[4] = 104; // a helm
+    Do([&] {
+        CrContextSetState(m_context, CR_STATE_APPEARANCE);
+        m_panel = At(CrDollProc, {0, 0, 640, 480}, 0, (uintptr_t)m_context, 4);
+    });
+    auto shown = [](uint32_t slot) {
+        uint32_t item = 0xFFFFFFFF;
+        for (size_t i = 0; i + 1 < IPanelWorld::s_channels.size(); i += 2)
+            if (IPanelWorld::s_channels[i + 1] == slot)
+                item = IPanelWorld::s_channels[i];
+        return item;
+    };
+    EXPECT_EQ(shown(0), 0u);
+    EXPECT_EQ(shown(4), 0u);
+    Do([&] { CrContextSetState(m_context, CR_STATE_BODY); });
+    EXPECT_EQ(shown(0), 100u);
+    EXPECT_EQ(shown(4), 0u); // the head waits for "show head"
+    Do([&] { CrContextSetFlags(m_context, CR_FLAG_SHOW_HEAD); });
+    EXPECT_EQ(shown(4), 104u);
+    Do([&] { CrContextSetState(m_context, CR_STATE_NAME); });
+    EXPECT_EQ(shown(0), 0u);
+    EXPECT_EQ(shown(4), 0u);
+}
+
+} // namespace

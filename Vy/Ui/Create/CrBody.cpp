@@ -1,0 +1,446 @@
+// The body step's panels: the body-scale slider beside the character and the equipment colours.
+#include "Vy/Ui/Create/CrBody.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlSlider.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Text/Text.h"
+#include "Vy/Const/ConstColor.h"
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Create/CrContext.h"
+#include "Vy/Ui/Create/CrLocal.h"
+#include "Vy/Ui/Create/CrPanels.h"
+#include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiPregame.h"
+
+#include <cmath>
+
+namespace
+{
+
+constexpr uint32_t SLOT_MSG_COLOR = 84;
+constexpr uint32_t SLOT_MSG_ITEM = 85;
+constexpr uint32_t SLOT_MSG_REFRESH = 86;
+constexpr uint32_t UI_MSG_MISSION_PHASE = 0x10000110;
+constexpr unsigned COLOR_SLOTS = 5;
+constexpr float SLOT_DIM = 0.1f;
+const char16_t* const s_slotName[COLOR_SLOTS] = {u"Head", u"Torso", u"Legs", u"Hands", u"Feet"};
+const char16_t* const s_labelName[COLOR_SLOTS] = {u"HeadLabel", u"TorsoLabel", u"LegsLabel", u"HandsLabel",
+                                                   u"FeetLabel"};
+const uint32_t s_slotLabel[COLOR_SLOTS] = {385, 386, 387, 388, 389};
+
+bool INoHelmProfession(uint32_t profession)
+{
+    return profession == 6 || profession == 9;
+}
+
+// ---- Body scale -------------------------------------------------------------------------------
+
+class CCrBodyScale : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_context = CrPanelContext(createParam);
+        const unsigned label = FrameCreate(m_frameId, 0, 0, UiCtlTextFrameProc, 0, u"Label");
+        CtlTextSetCodedText(label, TextEncodeString(418));
+        FrameSetTextStyle(label, 8);
+        const CtlSliderRange range = {-8, 7};
+        FrameCreate(m_frameId, CTL_SLIDER_STYLE_VERTICAL, 1, UiCtlSliderFrameProc, (uintptr_t)&range, u"ScaleSlider");
+        FrameCreate(m_frameId, 0, 2, FrameDefProc, 0, u"SliderMarker");
+        SetSlider();
+        FrameApplyForm(m_frameId, u"CharCreate-AppearanceBodyScale");
+        for (uint32_t msg : {(uint32_t)CR_MSG_APPEARANCE, (uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_PROFESSION})
+            FrameRegisterMsg(m_frameId, msg);
+        FrameRegisterMsg(m_frameId, FRAME_MSG_PREPARE);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        if (hdr.msgId != CR_MSG_APPEARANCE && hdr.msgId != CR_MSG_SEX && hdr.msgId != CR_MSG_PROFESSION)
+            return false;
+        SetSlider();
+        return true;
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode == 1 && (n.notifyId == FRAME_NOTIFY_EX + 1 || n.notifyId == FRAME_NOTIFY_EX + 2))
+            CrContextSetAppearanceField(m_context, CR_FIELD_BODY_SCALE, (int32_t)n.wparam);
+    }
+
+    void OnFrameShow(bool shown) override
+    {
+        if (shown)
+            FrameFadeOpacity(m_frameId, 0, 1, 1.0f, 4);
+    }
+
+    void OnFramePrepare(float elapsed) override
+    {
+        float span[2] = {0, 0};
+        if (const unsigned owner = CrContextGetOwnerFrame(m_context))
+            FrameSendMsg(owner, UI_PREGAME_MSG_CREATE_GET_SCREEN_SPAN, 0, (uintptr_t)span);
+        const unsigned slider = FrameGetChild(m_frameId, 1);
+        if (CrBodySpanOffScreen(span[0], span[1]))
+        {
+            if (m_onScreen && slider)
+                FrameFadeOpacity(slider, 1, 0, 1.0f, 0);
+            m_onScreen = false;
+        }
+        else
+        {
+            if (!m_onScreen || CrBodySpanMoved(m_span, span))
+                Place(span);
+            m_onScreen = true;
+            m_span[0] = span[0];
+            m_span[1] = span[1];
+        }
+        m_elapsed += elapsed;
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        m_size = Vec2{layout.clientWidth, layout.clientHeight};
+        if (m_onScreen)
+            Place(m_span);
+    }
+
+private:
+    void SetSlider()
+    {
+        if (const unsigned slider = FrameGetChild(m_frameId, 1))
+            FrameSendMsg(slider, 85, (uintptr_t)(intptr_t)CrContextGetBodyScale(m_context), 0);
+    }
+
+    void Place(const float span[2])
+    {
+        const unsigned slider = FrameGetChild(m_frameId, 1);
+        if (!slider)
+            return;
+        if (!m_onScreen)
+            FrameFadeOpacity(slider, 0, 1, 1.0f, 0);
+        const float y0 = (span[1] + 1) / 2 * m_size.y, y1 = (span[0] + 1) / 2 * m_size.y;
+        const float h = m_size.x / 2;
+        FrameSetRect(slider, Vec2{0, y0 - 48}, Vec2{h, y1 - y0 + 32});
+        if (const unsigned marker = FrameGetChild(m_frameId, 2))
+            FrameSetRect(marker, Vec2{h - 32, y0 - 32}, Vec2{32, y1 - y0});
+        if (const unsigned label = FrameGetChild(m_frameId, 0))
+            FrameMoveTo(label, Vec2{h - 144, y0 + 82});
+    }
+
+    CrContext* m_context = nullptr;
+    float m_span[2] = {1, 1};
+    float m_elapsed = 0;
+    bool m_onScreen = false;
+    Vec2 m_size = {};
+};
+
+// ---- Swatch grid ------------------------------------------------------------------------------
+
+class CGmColorPick : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        ASSERT_TEXT(createParam, "msg.createParam");
+        const GmColorPickParam& param = *(const GmColorPickParam*)createParam;
+        m_count = param.count < GM_COLOR_PICK_MAX ? param.count : GM_COLOR_PICK_MAX;
+        m_rows = param.rows ? param.rows : 1;
+        for (unsigned i = 0; i < m_count; ++i)
+        {
+            m_colors[i] = param.colors[i];
+            FrameCreate(m_frameId, CTLBTN_STYLE_CHECKBOX, i, UiCtlBtnFrameProc, 0, nullptr);
+        }
+        Select(param.selected);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        switch (hdr.msgId)
+        {
+            case GM_COLOR_PICK_MSG_GET:
+                *result = (uintptr_t)(intptr_t)m_selected;
+                return true;
+            case GM_COLOR_PICK_MSG_SELECT:
+                Select((int32_t)wparam);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.notifyId != CTLBTN_NOTIFY_CLICK && n.notifyId != CTLBTN_NOTIFY_CHECKED)
+            return;
+        if (n.childCode >= m_count)
+            return;
+        Select((int32_t)n.childCode);
+        FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, n.childCode, 0);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const unsigned perRow = (m_count + m_rows - 1) / m_rows;
+        if (!perRow)
+            return;
+        const GmColorPickCell cell = GmColorPickLayout(m_count, m_rows, layout.clientWidth, layout.clientHeight);
+        for (unsigned i = 0; i < m_count; ++i)
+        {
+            const float x = (float)(i % perRow) * cell.side;
+            const float y = layout.clientHeight - (float)(i / perRow + 1) * cell.side;
+            FrameSetRect(FrameGetChild(m_frameId, i), Vec2{x, y}, Vec2{cell.side, cell.side});
+        }
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const unsigned perRow = (m_count + m_rows - 1) / m_rows;
+        measure->result = Vec2{(float)perRow * 32, (float)m_rows * 32};
+    }
+
+private:
+    void Select(int32_t index)
+    {
+        if (index >= (int32_t)m_count)
+            index = -1;
+        if (m_selected >= 0)
+            FrameSendMsg(FrameGetChild(m_frameId, (uint32_t)m_selected), CTLBTN_MSG_SET_CHECKED, 0, 0);
+        m_selected = index;
+        if (index >= 0)
+            FrameSendMsg(FrameGetChild(m_frameId, (uint32_t)index), CTLBTN_MSG_SET_CHECKED, 1, 0);
+    }
+
+    uint32_t m_colors[GM_COLOR_PICK_MAX] = {};
+    unsigned m_count = 0;
+    unsigned m_rows = 1;
+    int32_t m_selected = -1;
+};
+
+// ---- Equipment colours ------------------------------------------------------------------------
+
+const uint32_t s_dyes[8] = {9, 2, 3, 4, 5, 6, 7, 8};
+
+int32_t IDyeIndex(uint32_t color)
+{
+    for (int32_t i = 0; i < 8; ++i)
+        if (ConstItemColorGetStarter((unsigned)i) == color)
+            return i;
+    return -1;
+}
+
+class CCrItemColorSlot : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_slot = (unsigned)createParam;
+        ASSERT_TEXT(m_slot < CR_EQUIPMENT_SLOTS, "m_slot < EQUIPMENT_SLOTS");
+        FrameCreate(m_frameId, 0, 1, FrameDefProc, 0, u"ItemIcon");
+        const GmColorPickParam param = {s_dyes, 0, 0, 8, 2, -1};
+        FrameCreate(m_frameId, 0, 2, GmCtlColorPickProc, (uintptr_t)&param, u"Colors");
+        if (m_slot == 0)
+        {
+            const CtlBtnCreateParam show = {TextEncodeString(409)};
+            FrameCreate(m_frameId, CTLBTN_STYLE_CHECKBOX, 0, UiCtlBtnFrameProc, (uintptr_t)&show, u"ShowHead");
+            FrameApplyForm(m_frameId, u"CharCreate-ItemColorPickHead");
+        }
+        else
+            FrameApplyForm(m_frameId, u"CharCreate-ItemColorPick");
+        FrameRegisterMsg(m_frameId, UI_MSG_MISSION_PHASE);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        switch (hdr.msgId)
+        {
+            case SLOT_MSG_COLOR:
+                FrameSendMsg(FrameGetChild(m_frameId, 2), GM_COLOR_PICK_MSG_SELECT,
+                             (uintptr_t)(intptr_t)IDyeIndex((uint32_t)wparam), 0);
+                return true;
+            case SLOT_MSG_ITEM:
+                Item((uint32_t)wparam);
+                return true;
+            case SLOT_MSG_REFRESH:
+                return true;
+            case UI_MSG_MISSION_PHASE:
+                Item(0);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode == 2 && n.notifyId == FRAME_NOTIFY_EX)
+        {
+            const uint32_t pick[2] = {m_slot, (uint32_t)n.wparam};
+            FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX + 1, (uintptr_t)pick, 0);
+            if (m_slot == 0)
+            {
+                FrameSendMsg(FrameGetChild(m_frameId, 0), CTLBTN_MSG_SET_CHECKED, 1, 0);
+                FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, 1, 0);
+            }
+        }
+        else if (n.childCode == 0 && (n.notifyId == CTLBTN_NOTIFY_CHECKED || n.notifyId == CTLBTN_NOTIFY_CHECKED + 1))
+            FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, n.notifyId == CTLBTN_NOTIFY_CHECKED, 0);
+    }
+
+    unsigned m_slot = 0;
+
+private:
+    void Item(uint32_t item)
+    {
+        m_item = item;
+        const unsigned colors = FrameGetChild(m_frameId, 2);
+        const bool noHelm = m_slot == 0 && item && INoHelmProfession(ItemCliGetProfession(item));
+        FrameShow(colors, !noHelm);
+        FrameApplyForm(m_frameId, noHelm ? u"CharCreate-ItemColorNoHelmColor"
+                                         : m_slot == 0 ? u"CharCreate-ItemColorPickHead" : u"CharCreate-ItemColorPick");
+        if (const unsigned parent = FrameGetParent(m_frameId))
+            FrameRequestLayout(parent);
+    }
+
+    uint32_t m_item = 0;
+};
+
+uintptr_t ISlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrItemColorSlot>(hdr, wparam, lparam);
+}
+
+class CCrItemColor : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_context = CrPanelContext(createParam);
+        for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
+        {
+            const unsigned frame = FrameCreate(m_frameId, 0, slot, ISlotProc, slot, s_slotName[slot]);
+            const unsigned label = FrameCreate(m_frameId, 0, slot + 5, UiCtlTextFrameProc, 0, s_labelName[slot]);
+            CtlTextSetCodedText(label, TextEncodeString(s_slotLabel[slot]));
+            FrameSetTextStyle(label, 8);
+            FrameSendMsg(frame, SLOT_MSG_COLOR, CrContextGetSlotColor(m_context, slot), 0);
+            FrameSendMsg(frame, SLOT_MSG_ITEM, CrSlotGetEquippedItem(slot), 0);
+        }
+        Opacity();
+        for (uint32_t msg : {(uint32_t)CR_MSG_SEX, (uint32_t)CR_MSG_SLOT_ITEM, (uint32_t)CR_MSG_PROFESSION})
+            FrameRegisterMsg(m_frameId, msg);
+        GroupForm();
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        switch (hdr.msgId)
+        {
+            case CR_MSG_SLOT_ITEM:
+                if (wparam < COLOR_SLOTS)
+                {
+                    const unsigned frame = FrameGetChild(m_frameId, (uint32_t)wparam);
+                    FrameSendMsg(frame, SLOT_MSG_ITEM, CrSlotGetEquippedItem((unsigned)wparam), 0);
+                    FrameSendMsg(frame, SLOT_MSG_COLOR, CrContextGetSlotColor(m_context, (unsigned)wparam), 0);
+                }
+                return true;
+            case CR_MSG_SEX:
+                return true;
+            case CR_MSG_PROFESSION:
+                for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
+                {
+                    const unsigned frame = FrameGetChild(m_frameId, slot);
+                    if (const uint32_t item = CrSlotGetEquippedItem(slot))
+                    {
+                        FrameSendMsg(frame, SLOT_MSG_ITEM, item, 0);
+                        FrameSendMsg(frame, SLOT_MSG_COLOR, CrContextGetSlotColor(m_context, slot), 0);
+                    }
+                }
+                Opacity();
+                GroupForm();
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode >= COLOR_SLOTS)
+            return;
+        if (n.notifyId == FRAME_NOTIFY_EX)
+        {
+            if (n.wparam)
+                CrContextSetFlags(m_context, CR_FLAG_SHOW_HEAD);
+            else
+                CrContextClearFlags(m_context, CR_FLAG_SHOW_HEAD);
+        }
+        else if (n.notifyId == FRAME_NOTIFY_EX + 1 && n.wparam)
+        {
+            const uint32_t* pick = (const uint32_t*)n.wparam;
+            if (pick[0] < COLOR_SLOTS && pick[1] < 8)
+                CrContextSetSlotColor(m_context, pick[0], ConstItemColorGetStarter(pick[1]));
+        }
+    }
+
+private:
+    void Opacity()
+    {
+        const unsigned active = CrContextGetProfession(m_context) == 6 ? 1 : 0;
+        for (unsigned slot = 0; slot < COLOR_SLOTS; ++slot)
+            FrameFadeOpacity(FrameGetChild(m_frameId, slot), slot == active ? 1.0f : SLOT_DIM,
+                             slot == active ? 1.0f : SLOT_DIM, 0, 0);
+    }
+
+    void GroupForm()
+    {
+        FrameApplyForm(m_frameId, INoHelmProfession(CrContextGetProfession(m_context))
+                                      ? u"CharCreate-ItemColorGroupNoHelmColor"
+                                      : u"CharCreate-ItemColorGroup");
+    }
+
+    CrContext* m_context = nullptr;
+};
+
+} // namespace
+
+bool CrBodySpanOffScreen(float top, float bottom)
+{
+    return (top == 0 && bottom == 0) || top > 1 || bottom < -1;
+}
+
+bool CrBodySpanMoved(const float last[2], const float now[2])
+{
+    const float lastHeight = std::fabs(last[0] - last[1]);
+    const float moved = std::fabs(now[0] - last[0]) + std::fabs(now[1] - last[1]);
+    return moved > 0.1f * lastHeight;
+}
+
+GmColorPickCell GmColorPickLayout(unsigned count, unsigned rows, float width, float height)
+{
+    const unsigned perRow = rows ? (count + rows - 1) / rows : count;
+    const float byWidth = perRow ? width / (float)perRow : width;
+    return GmColorPickCell{height < byWidth ? height : byWidth};
+}
+
+uintptr_t GmCtlColorPickProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CGmColorPick>(hdr, wparam, lparam);
+}
+
+uintptr_t CrBodyScaleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrBodyScale>(hdr, wparam, lparam);
+}
+
+uintptr_t CrItemColorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrItemColor>(hdr, wparam, lparam);
+}

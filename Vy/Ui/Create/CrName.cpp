@@ -1,0 +1,204 @@
+// The name step's panels: the name entry and the mode options, and the camera help beside them.
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Text/Text.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiNameCreator.h"
+#include "Vy/Ui/Create/CrContext.h"
+#include "Vy/Ui/Create/CrLocal.h"
+#include "Vy/Ui/Create/CrPanels.h"
+#include "Vy/Ui/UiCtlInstance.h"
+
+namespace
+{
+
+constexpr uint32_t NAME_LABEL_TEXT = 359;
+constexpr uint32_t NAME_STYLES = 0x300;
+constexpr float MODE_GAP = 4;
+
+class CCrName : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_context = CrPanelContext(createParam);
+        const unsigned label = FrameCreate(m_frameId, NAME_STYLES, 0, UiCtlTextFrameProc, 0, nullptr);
+        CtlTextSetCodedText(label, TextEncodeString(NAME_LABEL_TEXT));
+        FrameSetTextStyle(label, 7);
+        const unsigned entry = FrameCreate(m_frameId, NAME_STYLES, 1, UiNameCreatorFrameProc, 0, nullptr);
+        FrameSetFocus(entry);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
+    {
+        *result = 0;
+        const unsigned entry = FrameGetChild(m_frameId, 1);
+        switch (hdr.msgId)
+        {
+            case CR_NAME_MSG_GET:
+                if (entry)
+                    *result = FrameSendMsg(entry, UI_NAME_MSG_GET_NAME, wparam, lparam);
+                return true;
+            case CR_NAME_MSG_RELEASE_FOCUS:
+                if (entry)
+                    FrameSendMsg(entry, UI_NAME_MSG_RELEASE_FOCUS, 0, 0);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode != 1 || n.notifyId != FRAME_NOTIFY_EX)
+            return;
+        uint32_t valid = 0;
+        FrameSendMsg(FrameGetChild(m_frameId, 1), UI_NAME_MSG_IS_VALID, 0, (uintptr_t)&valid);
+        CrContextSetNameValid(m_context, valid != 0);
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        const Vec2 available = {measure->availableWidth, measure->availableHeight};
+        Vec2 label = {}, entry = {};
+        if (const unsigned child = FrameGetChild(m_frameId, 0))
+            label = FrameMeasure(child, available);
+        if (const unsigned child = FrameGetChild(m_frameId, 1))
+            entry = FrameMeasure(child, available);
+        measure->result = Vec2{label.x > entry.x ? label.x : entry.x, label.y + 4 + entry.y};
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float width = layout.clientWidth, height = layout.clientHeight;
+        const unsigned label = FrameGetChild(m_frameId, 0), entry = FrameGetChild(m_frameId, 1);
+        const Vec2 labelSize = label ? FrameMeasure(label, Vec2{width, height}) : Vec2{};
+        if (label)
+            FrameSetRect(label, Vec2{0, height - labelSize.y}, Vec2{width, labelSize.y});
+        if (entry)
+            FrameSetRect(entry, Vec2{0, 0}, Vec2{width, height - labelSize.y - 4});
+    }
+
+private:
+    CrContext* m_context = nullptr;
+};
+
+struct ModeRow
+{
+    uint32_t label;
+    uint32_t icon;
+    uint32_t tooltip;
+    uint32_t flag;
+    uint32_t styles;
+};
+const ModeRow s_modes[2] = {
+    {79790, 0, 79791, CR_FLAG_MODE_A, 0},
+    {79792, 3, 79793, CR_FLAG_MODE_B, CTLBTN_STYLE_CHECKBOX},
+};
+
+class CCrModes : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_context = CrPanelContext(createParam);
+        FrameRegisterMsg(m_frameId, CR_MSG_CHAPTER);
+        FrameRegisterMsg(m_frameId, CR_MSG_FLAGS);
+        Build();
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        if (hdr.msgId != CR_MSG_CHAPTER && hdr.msgId != CR_MSG_FLAGS)
+            return false;
+        if (hdr.msgId == CR_MSG_FLAGS && m_updating)
+            return true;
+        Build();
+        FrameRequestLayout(m_frameId);
+        if (const unsigned parent = FrameGetParent(m_frameId))
+            FrameRequestLayout(parent);
+        return true;
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode > 1 || (n.notifyId != CTLBTN_NOTIFY_CHECKED && n.notifyId != CTLBTN_NOTIFY_CHECKED + 1))
+            return;
+        m_updating = true;
+        if (n.notifyId == CTLBTN_NOTIFY_CHECKED)
+            CrContextSetFlags(m_context, s_modes[n.childCode].flag);
+        else
+            CrContextClearFlags(m_context, s_modes[n.childCode].flag);
+        m_updating = false;
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float width = layout.clientWidth;
+        float y = layout.clientHeight;
+        for (uint32_t code = 0; code < 2; ++code)
+        {
+            const unsigned button = FrameGetChild(m_frameId, code);
+            if (!button)
+                continue;
+            const Vec2 size = FrameMeasure(button, Vec2{width, y});
+            y -= size.y;
+            FrameSetRect(button, Vec2{0, y}, Vec2{width, size.y});
+            y -= MODE_GAP;
+        }
+    }
+
+private:
+    // The buttons whose condition holds, each showing its context flag.
+    void Build()
+    {
+        FrameDestroyChildren(m_frameId);
+        if (CrContextIsPvp(m_context))
+            return;
+        for (uint32_t code = 0; code < 2; ++code)
+        {
+            if (code == 1 && CrContextGetChapter(m_context) != 1)
+                continue;
+            const ModeRow& row = s_modes[code];
+            const CtlBtnCreateParam param = {TextEncodeString(row.label)};
+            const unsigned button = FrameCreate(m_frameId, row.styles | CTLBTN_STYLE_CHECKBOX, code,
+                                                UiCtlBtnFrameProc, (uintptr_t)&param, nullptr);
+            FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, CrContextTestFlags(m_context, row.flag), 0);
+        }
+    }
+
+    CrContext* m_context = nullptr;
+    bool m_updating = false;
+};
+
+class CCrCameraHelp : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        const unsigned text = FrameCreate(m_frameId, 0, 0, UiCtlTextFrameProc, 0, u"TxtHelp");
+        CtlTextSetCodedText(text, TextEncodeString(438));
+        FrameSetTextStyle(text, 16);
+        FrameApplyForm(m_frameId, u"CharCreate-CameraHelp");
+    }
+};
+
+} // namespace
+
+uintptr_t CrNameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrName>(hdr, wparam, lparam);
+}
+
+uintptr_t CrModesProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrModes>(hdr, wparam, lparam);
+}
+
+uintptr_t CrCameraHelpProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrCameraHelp>(hdr, wparam, lparam);
+}

@@ -1,0 +1,377 @@
+// The state bar and the three card steps of character creation.
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Text/Text.h"
+#include "Vy/Const/ConstChar.h"
+#include "Vy/Const/ConstStore.h"
+#include "Vy/Ui/Controls/UiCardSelect.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Create/CrContext.h"
+#include "Vy/Ui/Create/CrLocal.h"
+#include "Vy/Ui/Create/CrPanels.h"
+#include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiPregame.h"
+
+namespace
+{
+
+constexpr uint32_t CARD_STYLES = 128;
+constexpr int32_t CARD_TEXT_STYLE = 9;
+constexpr uint32_t CARD_TEXTURE_FLAGS = 64;
+constexpr uint32_t NOTIFY_NEXT = 7;
+constexpr unsigned STATE_BUTTONS = 6;
+constexpr uint32_t STATE_BUTTON_MSG_STATE = 84;
+const uint32_t s_stateLabel[STATE_BUTTONS] = {348, 349, 351, 346, 347, 350};
+
+// The selected card of a selector's notification: {default action, index}; -1 for none.
+bool ICardChosen(const FrameNotifyMsg& n, bool* defaultAction, uint32_t* index)
+{
+    if (n.childCode != 0 || n.notifyId != UI_CARD_NOTIFY_SELECTING || !n.wparam)
+        return false;
+    const UiCardSelectChange& change = *(const UiCardSelectChange*)n.wparam;
+    *defaultAction = change.silent != 0;
+    *index = change.index;
+    return true;
+}
+
+unsigned INewSelector(unsigned frameId, const UiCardSelectParams& params)
+{
+    if (const unsigned old = FrameGetChild(frameId, 0))
+        FrameDestroy(old);
+    const unsigned cards = FrameCreate(frameId, CARD_STYLES, 0, UiCardSelectFrameProc, (uintptr_t)&params, nullptr);
+    FrameSetTextStyle(cards, CARD_TEXT_STYLE);
+    return cards;
+}
+
+void IAddCard(unsigned cards, uint32_t artFile, const Rect& rect, uint32_t index, uint32_t caption)
+{
+    const UiCardAdd add = {1, UiCardFaceFromArt(artFile, CARD_TEXTURE_FLAGS), rect};
+    FrameSendMsg(cards, UI_CARD_MSG_ADD, (uintptr_t)&add, 0);
+    HandleCloseSafe(add.face);
+    const UiCardCaption text = {index, 0, TextEncodeString(caption)};
+    FrameSendMsg(cards, UI_CARD_MSG_SET_CAPTION, (uintptr_t)&text, 0);
+}
+
+// ---- State bar --------------------------------------------------------------------------------
+
+class CCrStateBar : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_context = CrPanelContext(createParam);
+        for (uint32_t i = 0; i < STATE_BUTTONS; ++i)
+        {
+            const CtlBtnCreateParam param = {TextEncodeString(s_stateLabel[i])};
+            const unsigned button = FrameCreate(m_frameId, 0, i, UiCtlBtnFrameProc, (uintptr_t)&param, nullptr);
+            FrameSetTextStyle(button, 8);
+        }
+        Update();
+        FrameRegisterMsg(m_frameId, CR_MSG_STATE);
+        FrameRegisterMsg(m_frameId, CR_MSG_PROFESSION);
+        FrameSetDepth(m_frameId, 1);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        if (hdr.msgId != CR_MSG_STATE && hdr.msgId != CR_MSG_PROFESSION)
+            return false;
+        Update();
+        return true;
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.notifyId != CTLBTN_NOTIFY_CLICK || n.childCode >= STATE_BUTTONS)
+            return;
+        CrContextSetState(m_context, n.childCode);
+        Update();
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        // The buttons side by side, the current one wide enough for its label, centred.
+        const uint32_t state = CrContextGetState(m_context);
+        float widths[STATE_BUTTONS], total = 0;
+        for (uint32_t i = 0; i < STATE_BUTTONS; ++i)
+        {
+            widths[i] = i == state ? 128.0f : 32.0f;
+            total += widths[i];
+        }
+        float x = (layout.clientWidth - total) / 2;
+        for (uint32_t i = 0; i < STATE_BUTTONS; ++i)
+        {
+            const unsigned button = FrameGetChild(m_frameId, i);
+            ASSERT_TEXT(button, "stateFrames[state]");
+            FrameSetRect(button, Vec2{x, 0}, Vec2{widths[i], 32});
+            x += widths[i];
+        }
+    }
+
+private:
+    void Update()
+    {
+        const uint32_t state = CrContextGetState(m_context);
+        if (state >= STATE_BUTTONS)
+            return;
+        for (uint32_t i = 0; i < STATE_BUTTONS; ++i)
+        {
+            const unsigned button = FrameGetChild(m_frameId, i);
+            ASSERT_TEXT(button, "stateFrame");
+            FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, i == state, 0);
+        }
+        FrameRequestLayout(m_frameId);
+        if (state >= CR_STATE_APPEARANCE)
+            m_detailVisited = true;
+        const uint32_t mode = CrStateCameraMode(state, m_detailVisited);
+        if (const unsigned owner = CrContextGetOwnerFrame(m_context))
+            FrameSendMsg(owner, UI_PREGAME_MSG_SET_CAMERA_MODE, mode, 0);
+    }
+
+    CrContext* m_context = nullptr;
+    bool m_detailVisited = false;
+};
+
+// ---- Chapter ----------------------------------------------------------------------------------
+
+const uint32_t s_chapterArt[3] = {164429, 164431, 205456};
+
+class CCrChapter : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_context = CrPanelContext(createParam);
+        const UiCardSelectParams params = {0.5f, 0.5f, 0.0f, 0.5f, 1.0f, 5};
+        const unsigned cards = INewSelector(m_frameId, params);
+        for (uint32_t chapter = 1; chapter <= 3; ++chapter)
+            IAddCard(cards, s_chapterArt[chapter - 1], Rect{0, 0, 1, 1}, chapter - 1,
+                     ConstChapterGetNameTextId(chapter));
+        FrameSendMsg(cards, UI_CARD_MSG_SELECT, 2, 0);
+        CrContextSetChapter(m_context, 3);
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        bool defaultAction = false;
+        uint32_t index = 0;
+        if (!ICardChosen(n, &defaultAction, &index) || index >= 3)
+            return;
+        CrContextSetChapter(m_context, index + 1);
+        if (defaultAction)
+            FrameNotifyParent(m_frameId, NOTIFY_NEXT, 0, 0);
+    }
+
+    void OnFrameShow(bool shown) override
+    {
+        if (shown)
+            if (const unsigned cards = FrameGetChild(m_frameId, 0))
+                FrameSendMsg(cards, UI_CARD_MSG_RESTART_FADE, 0, 0);
+    }
+
+private:
+    CrContext* m_context = nullptr;
+};
+
+// ---- Profession -------------------------------------------------------------------------------
+
+const uint32_t s_professionArt[10] = {164455, 164451, 164447, 164449, 164445,
+                                      164443, 164441, 164453, 205464, 205462};
+const uint32_t s_professionText[10] = {425, 428, 429, 430, 431, 432, 426, 427, 31546, 31547};
+
+class CCrProfession : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_context = CrPanelContext(createParam);
+        FrameCreate(m_frameId, 0, 1, UiCtlTextFrameProc, 0, nullptr);
+        const unsigned name = FrameCreate(m_frameId, 0, 2, UiCtlTextFrameProc, 0, u"Name");
+        FrameSetTextStyle(name, 8);
+        BuildCards();
+        Texts();
+        FrameApplyForm(m_frameId, u"CharCreate-Profession");
+        Language();
+        for (uint32_t msg : {(uint32_t)CR_MSG_CHAPTER, (uint32_t)CR_MSG_PROFESSION, (uint32_t)CR_MSG_SEX})
+            FrameRegisterMsg(m_frameId, msg);
+        FrameRegisterMsg(m_frameId, FRAME_MSG_SCALE_OPTION);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        switch (hdr.msgId)
+        {
+            case CR_MSG_CHAPTER:
+                BuildCards();
+                return true;
+            case CR_MSG_SEX:
+                BuildCards();
+                Texts();
+                return true;
+            case CR_MSG_PROFESSION:
+                Texts();
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameScale(uintptr_t) override { Language(); }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        bool defaultAction = false;
+        uint32_t index = 0;
+        if (!ICardChosen(n, &defaultAction, &index) || index >= m_professions.Count())
+            return;
+        CrContextSetProfessionDeferred(m_context, m_professions[index]);
+        if (defaultAction)
+            FrameNotifyParent(m_frameId, NOTIFY_NEXT, 0, 0);
+    }
+
+    void OnFrameShow(bool shown) override
+    {
+        if (shown)
+            if (const unsigned cards = FrameGetChild(m_frameId, 0))
+                FrameSendMsg(cards, UI_CARD_MSG_RESTART_FADE, 0, 0);
+    }
+
+private:
+    void BuildCards()
+    {
+        const UiCardSelectParams params = {0.33296215f, 1.3f, 0.0f, 0.988989f, 1.0f,
+                                           CrContextGetChapter(m_context) == 1 ? 8u : 10u};
+        const unsigned cards = INewSelector(m_frameId, params);
+        FrameSetDepth(cards, -1);
+        m_professions.Clear();
+        for (uint32_t p = 1; p <= 10; ++p)
+        {
+            if (!CrContextIsProfessionAvailable(m_context, p))
+                continue;
+            const uint32_t index = m_professions.Count();
+            m_professions.Add(p);
+            IAddCard(cards, s_professionArt[p - 1], Rect{0, 0, 0.8984375f, 0.876953125f}, index,
+                     ConstCharGetProfessionName(p));
+            if (p == 1)
+                FrameSendMsg(cards, UI_CARD_MSG_SELECT, index, 0);
+        }
+    }
+
+    void Texts()
+    {
+        const uint32_t p = CrContextGetProfession(m_context);
+        if (p < 1 || p > 10)
+            return;
+        const uint32_t name = ConstCharGetProfessionName(p);
+        if (const unsigned child = FrameGetChild(m_frameId, 2))
+            CtlTextSetCodedText(child, TextEncodeString(name));
+        if (const unsigned child = FrameGetChild(m_frameId, 1))
+            CtlTextSetCodedText(child, TextEncodeStringArgs(s_professionText[p - 1], (unsigned)TEXT_PARAM_CODED_FIRST, TextEncodeString(name), 0u));
+    }
+
+    void Language()
+    {
+        const uint32_t language = TextGetLanguage();
+        if (const unsigned name = FrameGetChild(m_frameId, 2))
+            FrameShow(name, language == 1 || language == 6 || language == 7 || language == 8);
+    }
+
+    CrContext* m_context = nullptr;
+    TArray<uint32_t> m_professions;
+};
+
+// ---- Sex --------------------------------------------------------------------------------------
+
+const uint32_t s_sexArt[2] = {164467, 164465};
+const uint32_t s_sexCaption[2] = {421, 420};
+
+class CCrSex : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_context = CrPanelContext(createParam);
+        const UiCardSelectParams params = {0.4f, 0.8f, -0.2f, 0.0f, 1.0f, 4};
+        const unsigned cards = INewSelector(m_frameId, params);
+        for (uint32_t sex = 0; sex < 2; ++sex)
+            IAddCard(cards, s_sexArt[sex], Rect{0, 0, 1, 1}, sex, s_sexCaption[sex]);
+        FrameSendMsg(cards, UI_CARD_MSG_SELECT, CrContextGetSex(m_context), 0);
+        FrameRegisterMsg(m_frameId, CR_MSG_PROFESSION);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        if (hdr.msgId != CR_MSG_PROFESSION)
+            return false;
+        if (const unsigned cards = FrameGetChild(m_frameId, 0))
+            for (uint32_t sex = 0; sex < 2; ++sex)
+                FrameSendMsg(cards, UI_CARD_MSG_ENABLE, sex, 0);
+        return true;
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        bool defaultAction = false;
+        uint32_t index = 0;
+        if (!ICardChosen(n, &defaultAction, &index) || index >= 2)
+            return;
+        CrContextSetSex(m_context, index);
+        if (defaultAction)
+            FrameNotifyParent(m_frameId, NOTIFY_NEXT, 0, 0);
+    }
+
+    void OnFrameShow(bool shown) override
+    {
+        if (shown)
+            if (const unsigned cards = FrameGetChild(m_frameId, 0))
+                FrameSendMsg(cards, UI_CARD_MSG_RESTART_FADE, 0, 0);
+    }
+
+private:
+    CrContext* m_context = nullptr;
+};
+
+} // namespace
+
+uint32_t CrStateCameraMode(uint32_t state, bool detailVisited)
+{
+    switch (state)
+    {
+        case CR_STATE_APPEARANCE:
+            return 2;
+        case CR_STATE_BODY:
+            return 1;
+        case CR_STATE_NAME:
+            return 3;
+        default:
+            return detailVisited ? 3 : 0;
+    }
+}
+
+uintptr_t CrStateBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrStateBar>(hdr, wparam, lparam);
+}
+
+uintptr_t CrChapterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrChapter>(hdr, wparam, lparam);
+}
+
+uintptr_t CrProfessionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrProfession>(hdr, wparam, lparam);
+}
+
+uintptr_t CrSexProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CCrSex>(hdr, wparam, lparam);
+}
