@@ -494,6 +494,8 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         Log("auth: message %u", msg.id);
         return;
     }
+    if (account && m_shop.Answer(server, conn, msg))
+        return;
     uint32_t error = 0;
     if (!account)
         error = kErrorRefused;

@@ -14,6 +14,7 @@
 #include "Tests/Support/Realm/RealmFileServer.h"
 #include "Tests/Support/Realm/RealmPortal.h"
 #include "Tests/Support/Realm/RealmServer.h"
+#include "Tests/Support/Realm/RealmShop.h"
 #include "Tools/Realm/RealmAccounts.h"
 
 #include <map>
@@ -63,6 +64,8 @@ private:
         Id16 account;
         Id16 character;
     };
+
+    Shop m_shop;
 
     bool LoadStore(const std::string& store, std::string* error);
     Portal::Reply OnPortal(const std::string& path, const Portal::Request& request);

@@ -1,0 +1,351 @@
+// The store window on the recording back end: opening against a fake shop, the states its pages
+// follow, replies out of their bounds, the checkout request and the confirmation.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Store/StorePages.h"
+#include "Vy/Ui/Store/StoreWindow.h"
+
+#include "Vy/Ui/UiGame.h"
+
+#include "Base/Rtl/Endian.h"
+
+#include <cstring>
+
+namespace
+{
+
+using namespace uitest;
+
+struct IShop
+{
+    static inline std::vector<std::string> s_calls;
+    static inline std::vector<uint32_t> s_products, s_quantities;
+    static void Init() { s_calls.push_back("init"); }
+    static void Catalog() { s_calls.push_back("catalog"); }
+    static void Checkout(unsigned count, const uint32_t* products, const uint32_t* quantities, uint32_t value)
+    {
+        s_calls.push_back("checkout:" + std::to_string(count) + ":" + std::to_string(value));
+        s_products.assign(products, products + count);
+        s_quantities.assign(quantities, quantities + count);
+    }
+    static void End() { s_calls.push_back("end"); }
+};
+const StoreNet s_fakeShop = {IShop::Init, IShop::Catalog, IShop::Checkout, IShop::End, nullptr};
+
+std::vector<uint8_t> ICatalogue(uint32_t currency, uint32_t discount, uint32_t count)
+{
+    std::vector<uint8_t> bytes(STORE_CATALOGUE_REPLY_BYTES);
+    LeStore32(&bytes[4], currency);
+    LeStore32(&bytes[8], discount);
+    LeStore32(&bytes[12], count);
+    // Products 1, 2, 3, 24 and 37 (items 0-5, 7-12, 19, 49, 61) at 4.99 in every currency.
+    const uint32_t products[] = {1, 2, 3, 24, 37};
+    for (unsigned i = 0; i < 5 && i < count; ++i)
+    {
+        LeStore32(&bytes[16 + 4 * i], products[i]);
+        for (unsigned k = 0; k < 4; ++k)
+        {
+            const float price = 4.99f;
+            uint32_t bits;
+            memcpy(&bits, &price, 4);
+            LeStore32(&bytes[528 + 4 * (128 * k + i)], bits);
+        }
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> ICheckoutReply(uint32_t error, uint32_t currency, uint32_t order, const float amounts[5])
+{
+    std::vector<uint8_t> bytes(STORE_CHECKOUT_REPLY_BYTES);
+    LeStore32(&bytes[0], error);
+    LeStore32(&bytes[8], currency);
+    LeStore32(&bytes[12], order);
+    for (unsigned i = 0; i < 5; ++i)
+    {
+        uint32_t bits;
+        memcpy(&bits, &amounts[i], 4);
+        LeStore32(&bytes[16 + 4 * i], bits);
+    }
+    return bytes;
+}
+
+class StoreWindowFixture : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        ConstStartup();
+        IShop::s_calls.clear();
+        StoreSetNet(&s_fakeShop);
+    }
+    void TearDown() override
+    {
+        StoreSetNet(nullptr);
+        UiFixture::TearDown();
+    }
+
+    unsigned Open(uint32_t flags = 0, uint32_t promotion = 0)
+    {
+        const StoreCreateParam param = {0, flags, promotion};
+        const unsigned store = At(StoreFrameProc, {0, 0, 1024, 768}, 0x40, (uintptr_t)&param, 4);
+        Step();
+        return store;
+    }
+
+    // A network event as the shop transactions post it.
+    void Net(unsigned, uint32_t code, const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_TRUE(EventPost(evtest::s_context, 0, code, bytes.data(), (unsigned)bytes.size()));
+        Step();
+    }
+
+    unsigned OpenWithCatalogue(uint32_t flags = 0, uint32_t promotion = 0)
+    {
+        const unsigned store = Open(flags, promotion);
+        Net(store, STORE_NET_SHOP_INIT, {0, 0, 0, 0});
+        Net(store, STORE_NET_CATALOG, ICatalogue(1, 0, 5));
+        Step();
+        return store;
+    }
+
+    static bool Shown(unsigned store, uint32_t code)
+    {
+        const unsigned child = FrameGetChild(store, code);
+        return child && FrameIsShown(child);
+    }
+};
+
+TEST_F(StoreWindowFixture, OpensOnTheStartPageOnceTheCatalogueArrives)
+{
+    const unsigned store = Open();
+    EXPECT_EQ(IShop::s_calls, std::vector<std::string>{"init"});
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_GET_CATALOG);
+    EXPECT_TRUE(FrameGetChild(store, STORE_CHILD_SERVER_WAIT));
+    for (uint32_t code = 0; code < STORE_LAYOUT_ROWS; ++code)
+        EXPECT_FALSE(FrameGetChild(store, code)) << code; // no page before the catalogue
+
+    Net(store, STORE_NET_SHOP_INIT, {0, 0, 0, 0});
+    EXPECT_EQ(IShop::s_calls, (std::vector<std::string>{"init", "catalog"}));
+    EXPECT_FALSE(FrameGetChild(store, STORE_CHILD_SERVER_WAIT));
+    Net(store, STORE_NET_CATALOG, ICatalogue(1, 0, 5));
+    Step();
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+    for (uint32_t code : {STORE_CHILD_START_PAGE, STORE_CHILD_NAV_BAR, STORE_CHILD_TOP_BAR})
+        EXPECT_TRUE(Shown(store, code)) << code;
+    // The logo stands in every state but the start page's.
+    for (uint32_t code : {STORE_CHILD_CHECKOUT, STORE_CHILD_STORE, STORE_CHILD_PROMO, STORE_CHILD_BTN_CANCEL,
+                          STORE_CHILD_LOGO})
+        EXPECT_FALSE(Shown(store, code)) << code;
+    EXPECT_EQ(StoreGetNextForTests(store), -1);
+}
+
+TEST_F(StoreWindowFixture, WithThePromotionFlagItStandsOnThePromotionAndTheLogoLeadsBack)
+{
+    const unsigned store = OpenWithCatalogue(0, 1);
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_PROMO);
+    EXPECT_TRUE(Shown(store, STORE_CHILD_PROMO));
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_LOGO), 7, 0, 0);
+    Step();
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+    EXPECT_FALSE(Shown(store, STORE_CHILD_PROMO));
+}
+
+TEST_F(StoreWindowFixture, CategoriesAreProductStatesAndAnswerTheirNumber)
+{
+    const unsigned store = OpenWithCatalogue();
+    for (uint32_t category : {1u, 0u, 1u})
+    {
+        FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, category, 0);
+        Step();
+        EXPECT_EQ(StoreGetStateForTests(store), (int32_t)(STORE_STATE_STORE_START + category));
+        uint32_t answer = 9;
+        FrameBroadcastMsg(STORE_MSG_GET_CATEGORY, 0, (uintptr_t)&answer);
+        EXPECT_EQ(answer, category);
+        EXPECT_TRUE(Shown(store, STORE_CHILD_STORE));
+        EXPECT_TRUE(Shown(store, STORE_CHILD_CATEGORIES));
+        EXPECT_FALSE(Shown(store, STORE_CHILD_START_PAGE));
+    }
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_BTN_SHOP_PREV), 7, 0, 0);
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+}
+
+TEST_F(StoreWindowFixture, RepliesOutOfTheirBoundsOpenTheErrorBoxOfAFailedReply)
+{
+    const struct
+    {
+        uint32_t currency, discount, count, error;
+        bool refused;
+    } cases[] = {{4, 0, 1, 0, true}, {0, 4, 1, 0, true}, {0, 0, 79, 0, true}, {0, 0, 128, 0, true},
+                 {2, 3, 0, 0, false}, {0, 0, 78, 0, false}, {1, 1, 1, 5, true}};
+    for (const auto& c : cases)
+    {
+        const unsigned store = Open();
+        Net(store, STORE_NET_SHOP_INIT, {0, 0, 0, 0});
+        std::vector<uint8_t> reply = ICatalogue(c.currency, c.discount, c.count);
+        LeStore32(reply.data(), c.error);
+        Net(store, STORE_NET_CATALOG, reply);
+        Step();
+        EXPECT_EQ(FrameGetChild(store, STORE_CHILD_ERROR_CATALOG) != 0, c.refused) << c.currency << " " << c.count;
+        EXPECT_EQ(StoreGetStateForTests(store), c.refused ? STORE_STATE_GET_CATALOG : STORE_STATE_DISPLAY);
+        FrameDestroy(store);
+        Step();
+    }
+    // A short reply is refused too.
+    const unsigned store = Open();
+    Net(store, STORE_NET_CATALOG, std::vector<uint8_t>(100));
+    Step();
+    EXPECT_TRUE(FrameGetChild(store, STORE_CHILD_ERROR_CATALOG));
+}
+
+TEST_F(StoreWindowFixture, CheckoutSendsTheCartLinesAndTheConfirmationShowsTheReceipt)
+{
+    const unsigned store = OpenWithCatalogue();
+    CShopCart* cart = StoreGetCartForTests(store);
+    ASSERT_TRUE(cart);
+    cart->Add(19);
+    cart->Add(7);
+    cart->Add(19);
+    Step();
+    EXPECT_EQ(StoreGetNextForTests(store), STORE_STATE_CHECKOUT);
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(FrameGetChild(store, STORE_CHILD_NAV_BAR), 1)));
+
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 84, 0, 0);
+    Step();
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_CHECKOUT);
+    EXPECT_TRUE(Shown(store, STORE_CHILD_CHECKOUT));
+    EXPECT_TRUE(Shown(store, STORE_CHILD_CHECKOUT_NEXT));
+
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_CHECKOUT_NEXT), 7, 0, 0);
+    Step();
+    ASSERT_EQ(IShop::s_calls.back(), "checkout:2:0");
+    EXPECT_EQ(IShop::s_products, (std::vector<uint32_t>{3, 2}));
+    EXPECT_EQ(IShop::s_quantities, (std::vector<uint32_t>{2, 1}));
+    EXPECT_FALSE(FrameIsEnabled(store));
+    EXPECT_TRUE(FrameGetChild(store, STORE_CHILD_CHECKOUT_WAIT));
+
+    const float amounts[5] = {9.98f, 0.0f, 1.5f, 0.0f, 11.48f};
+    Net(store, STORE_NET_CHECKOUT, ICheckoutReply(0, 1, 41001, amounts));
+    Step();
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_CONFIRMATION);
+    EXPECT_EQ(StoreGetNextForTests(store), STORE_STATES);
+    EXPECT_TRUE(FrameIsEnabled(store));
+    EXPECT_FALSE(FrameGetChild(store, STORE_CHILD_CHECKOUT_WAIT));
+    EXPECT_EQ(cart->Receipt(), 1u);
+    EXPECT_EQ(cart->LineCount(), 2u); // the confirmation shows them
+    // Cost rows: amounts 1 and 5 always, 2 to 4 only above 0.
+    const unsigned confirm = FrameGetChild(store, STORE_CHILD_CONFIRM);
+    ASSERT_TRUE(confirm);
+    std::vector<bool> rows;
+    for (uint32_t i = 0; i < 5; ++i)
+        rows.push_back(FrameGetChild(confirm, 10 + i) != 0);
+    EXPECT_EQ(rows, (std::vector<bool>{true, false, true, false, true}));
+
+    // Keep shopping: the cart empties and the start page returns.
+    FrameNotifyParent(confirm, 8, 0, 0);
+    Step();
+    EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_DISPLAY);
+    EXPECT_EQ(cart->LineCount(), 0u);
+}
+
+TEST_F(StoreWindowFixture, AFailedCheckoutOpensOneBoxTheWindowsAndAnOutOfBoundsReplyFailsLikeIt)
+{
+    for (uint32_t error : {7u, 0u})
+    {
+        const unsigned store = OpenWithCatalogue();
+        StoreGetCartForTests(store)->Add(0);
+        FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 84, 0, 0);
+        FrameNotifyParent(FrameGetChild(store, STORE_CHILD_CHECKOUT_NEXT), 7, 0, 0);
+        Step();
+        const float amounts[5] = {1, 0, 0, 0, 1};
+        Net(store, STORE_NET_CHECKOUT, ICheckoutReply(error, error ? 1 : 4, 5, amounts));
+        Step();
+        EXPECT_TRUE(FrameGetChild(store, STORE_CHILD_ERROR_CHECKOUT)) << error;
+        EXPECT_FALSE(FrameGetChild(FrameGetChild(store, STORE_CHILD_CHECKOUT), 6)) << error;
+        EXPECT_EQ(StoreGetStateForTests(store), STORE_STATE_CHECKOUT);
+        EXPECT_TRUE(FrameIsEnabled(store));
+        FrameDestroy(store);
+        Step();
+    }
+}
+
+TEST_F(StoreWindowFixture, LeavingAsksOnlyWithGoodsAndTheGameLeaveClosesTheStore)
+{
+    unsigned store = OpenWithCatalogue();
+    s_log.clear();
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 85, 0, 0);
+    Step();
+    EXPECT_EQ(Take({"n"}), (Log{"n7:4:0"}));
+    Steps(30);
+
+    store = OpenWithCatalogue();
+    StoreGetCartForTests(store)->Add(61);
+    s_log.clear();
+    FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), 85, 0, 0);
+    Step();
+    EXPECT_TRUE(FrameGetChild(store, STORE_CHILD_LEAVE_QUESTION));
+    EXPECT_TRUE(Take({"n"}).empty());
+    FrameBroadcastMsg(UI_MSG_GAME_LEAVE, 0, 0);
+    Step();
+    EXPECT_EQ(Take({"n"}), (Log{"n7:4:0"}));
+}
+
+TEST_F(StoreWindowFixture, ALanguageChangeMovesTheCartToTheRegionalVariants)
+{
+    const unsigned store = OpenWithCatalogue();
+    CShopCart* cart = StoreGetCartForTests(store);
+    // An item of product 1 whose region is not the player's.
+    const unsigned region = StorePlayerRegion();
+    unsigned item = 0;
+    while (item < 6 && StoreItemApplies(ConstStoreGetItem(item), region))
+        ++item;
+    ASSERT_LT(item, 6u);
+    cart->Add(item);
+    FrameSetScaleOption(TextGetLanguage(), 1); // the text language's broadcast
+    Step();
+    const ConstStoreItem* now = cart->Line(0).row;
+    EXPECT_EQ(StoreGetProduct(now->id), 1u);
+    EXPECT_EQ(now->category, ConstStoreGetItem(item)->category);
+    EXPECT_TRUE(StoreItemApplies(now, region) || now->id == item);
+}
+
+TEST_F(StoreWindowFixture, TheProductPageListsPricedItemsAndTheirButtonsAskTheCart)
+{
+    const unsigned store = OpenWithCatalogue();
+    FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, 1, 0);
+    Step();
+    const unsigned page = FrameGetChild(store, STORE_CHILD_STORE);
+    ASSERT_TRUE(page);
+    CShopCart* cart = StoreGetCartForTests(store);
+    uint32_t expected[64];
+    const unsigned count = StoreCategoryItems(*cart, 1, StorePlayerRegion(), expected, 64);
+    ASSERT_GT(count, 0u);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const unsigned tile = FrameGetChild(page, 100 + i);
+        ASSERT_TRUE(tile) << i;
+        uint32_t item = 1000;
+        FrameSendMsg(tile, 84, 0, (uintptr_t)&item);
+        EXPECT_EQ(item, expected[i]);
+        EXPECT_TRUE(cart->IsFeatured(item));
+    }
+    // A full cart (128 units) refuses the tile's add: the button is disabled.
+    const unsigned tile = FrameGetChild(page, 100);
+    uint32_t item = 0;
+    FrameSendMsg(tile, 84, 0, (uintptr_t)&item);
+    unsigned big = 0;
+    while (StoreItemMaxQuantity(ConstStoreGetItem(big)) < 128 || big == item)
+        ++big;
+    cart->Add(big);
+    cart->SetQuantity(big, 127);
+    Step();
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(tile, 0))) << "127 units admit one more";
+    cart->Add(big);
+    Step();
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(tile, 0)));
+    const unsigned lines = cart->LineCount();
+    FrameNotifyParent(FrameGetChild(tile, 0), 7, 0, 0);
+    EXPECT_EQ(cart->LineCount(), lines);
+}
+
+} // namespace

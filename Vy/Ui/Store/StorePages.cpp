@@ -1,0 +1,931 @@
+#include "Vy/Ui/Store/StorePages.h"
+
+#include "Vy/Ui/Store/StoreWindow.h"
+
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiStart.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Text/Text.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
+
+#include <cstring>
+
+namespace
+{
+
+constexpr uint32_t STORE_CLICK_SOUND = 175330;
+constexpr float STORE_FADE = 0.25f;
+constexpr float STORE_PAD = 10.0f;
+constexpr float STORE_BUTTON_HEIGHT = 32.0f;
+constexpr float STORE_LINE = 24.0f;
+
+// Featured lists of the product pages.
+constexpr uint32_t s_featured0[] = {17, 66, 14, 65, 7, 8, 9, 10, 11, 12, 64, 31, 32,
+                                    33, 34, 35, 36, 0,  1,  2,  3,  4,  5,  67, 63};
+constexpr uint32_t s_featured1[] = {90, 91, 92, 87, 88, 89, 83, 86, 84, 80, 85, 81, 82, 76,
+                                    74, 75, 79, 77, 78, 73, 71, 72, 70, 68, 69, 61, 58, 59,
+                                    60, 62, 56, 49, 54, 55, 37, 38, 39, 40, 41, 42, 19};
+
+unsigned IText(unsigned parent, uint32_t styles, uint32_t code, uint32_t text, const char16_t* name)
+{
+    return FrameCreate(parent, styles, code, UiCtlTextFrameProc, text ? (uintptr_t)TextEncodeString(text) : 0, name);
+}
+
+unsigned IButton(unsigned parent, uint32_t styles, uint32_t code, uint32_t text, const char16_t* name)
+{
+    const CtlBtnCreateParam param = {TextEncodeString(text)};
+    return FrameCreate(parent, styles | UI_BTN_STYLE_FRAMED, code, UiCtlBtnFrameProc, (uintptr_t)&param, name);
+}
+
+Vec2 IMeasured(unsigned frame, float width)
+{
+    return frame ? FrameMeasure(frame, {width, 0}) : Vec2{0, 0};
+}
+
+// Places a child and answers the height it took.
+float IPlace(unsigned parent, uint32_t code, float x, float y, float width, float height = 0)
+{
+    const unsigned child = FrameGetChild(parent, code);
+    if (!child)
+        return 0;
+    if (height <= 0)
+    {
+        height = IMeasured(child, width).y;
+        if (height < STORE_LINE)
+            height = STORE_LINE;
+    }
+    FrameSetRect(child, {x, y}, {width, height});
+    return height;
+}
+
+void IEnable(unsigned frame, bool enable)
+{
+    if (frame)
+        FrameEnable(frame, enable);
+}
+
+void IShow(unsigned frame, bool show)
+{
+    if (frame)
+        FrameShow(frame, show);
+}
+
+void IItemPrice(const CShopCart& cart, unsigned item, StorePriceRecord* record)
+{
+    cart.PriceOf(item, record);
+}
+
+} // namespace
+
+// ---- Shared ---------------------------------------------------------------------------------
+
+CShopCart* StoreFindCart()
+{
+    CShopCart* cart = nullptr;
+    FrameBroadcastMsg(STORE_MSG_GET_CART, 0, (uintptr_t)&cart);
+    return cart;
+}
+
+void StorePlayClick()
+{
+    char16_t name[UI_ART_NAME_CHARS];
+    HandleCloseSafe(UiPlaySound(UiArtName(STORE_CLICK_SOUND, name), false));
+}
+
+void StoreSetPriceText(unsigned textFrame, const StorePriceRecord& record)
+{
+    if (!textFrame)
+        return;
+    TArray<uint16_t> text;
+    StoreFormatPriceLine(&text, record);
+    text.Add(TERM_FINAL);
+    CtlTextSetCodedText(textFrame, text.Ptr());
+}
+
+unsigned StoreBannerNumber(const CShopCart& cart)
+{
+    static const uint32_t s_banners[][2] = {{4, 1},        {8, 4},         {0x20, 7},     {0x40, 8},
+                                            {0x40000, 20}, {0x80, 9},      {0x80000, 21}, {0x100, 10},
+                                            {0x200, 11},   {0x400, 12},    {0x4000, 16},  {0x8000, 17},
+                                            {0x10000, 18}, {0x20000, 19}};
+    for (const auto& b : s_banners)
+        if (cart.TestFlags(b[0]))
+            return b[1];
+    return 12;
+}
+
+unsigned StoreBannerItem(const CShopCart& cart)
+{
+    static const uint32_t s_items[][2] = {{0x20, 73},     {8, 61},    {0x40, 76},   {0x40000, 95}, {0x80, 79},
+                                          {0x80000, 98},  {0x200, 83}, {0x400, 87}, {0x20000, 92}};
+    for (const auto& b : s_items)
+        if (cart.TestFlags(b[0]))
+            return b[1];
+    return STORE_ITEM_NONE;
+}
+
+unsigned StoreStartItems(const CShopCart& cart, unsigned regionKey, uint32_t out[6])
+{
+    static const uint32_t s_candidates[][7] = {
+        {0x800, 87, 49, 50, 51, 52, 53},     {0x1000, 70, 79, 98, 100, 100, 100}, {0x2000, 19, 61, 87, 89, 58, 49},
+        {0x4000, 59, 58, 87, 89, 61, 19},    {0x10000, 19, 87, 88, 89, 61, 58},
+    };
+    static const uint32_t s_default[6] = {61, 58, 49, 87, 89, 19};
+    const uint32_t* items = s_default;
+    for (const auto& row : s_candidates)
+        if (cart.TestFlags(row[0]))
+        {
+            items = row + 1;
+            break;
+        }
+    unsigned count = 0;
+    for (unsigned i = 0; i < 6; ++i)
+        if (items[i] < CONST_STORE_ITEMS && StoreItemApplies(ConstStoreGetItem(items[i]), regionKey) &&
+            cart.IsFeatured(items[i]))
+            out[count++] = items[i];
+    return count;
+}
+
+unsigned StoreCategoryItems(const CShopCart& cart, unsigned category, unsigned regionKey, uint32_t* out,
+                            unsigned capacity)
+{
+    const uint32_t* list = category ? s_featured1 : s_featured0;
+    const unsigned size = category ? sizeof(s_featured1) / 4 : sizeof(s_featured0) / 4;
+    unsigned count = 0;
+    for (unsigned i = 0; i < size && count < capacity; ++i)
+        if (StoreItemApplies(ConstStoreGetItem(list[i]), regionKey) && cart.IsFeatured(list[i]))
+            out[count++] = list[i];
+    return count;
+}
+
+// ---- Decorations --------------------------------------------------------------------------------
+
+uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+            ((FrameClassCreateMsg*)wparam)->baseProc = CtlDefProc;
+            return 0;
+        case FRAME_MSG_CREATE:
+        {
+            const unsigned text = IText(hdr.frameId, 0x4300, 0, STORE_TEXT_LOGO, u"LogoText");
+            FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
+            FrameSendMsg(text, CTLTEXT_MSG_SET_EFFECTS, 64, 0);
+            break;
+        }
+        case FRAME_MSG_MOUSE_DOWN:
+            if (wparam && ((const FrameMouseMsg*)wparam)->button == 0)
+            {
+                FrameNotifyParent(hdr.frameId, 7, 0, 0);
+                StorePlayClick();
+            }
+            break;
+        case FRAME_MSG_LAYOUT:
+        {
+            const FrameMsgLayout& layout = *(const FrameMsgLayout*)wparam;
+            IPlace(hdr.frameId, 0, 0, 0, layout.clientWidth, layout.clientHeight);
+            break;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
+    {
+        ((FrameClassCreateMsg*)wparam)->baseProc = CtlDefProc;
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+namespace
+{
+
+// ---- Navigation bar -----------------------------------------------------------------------------
+
+class CStoreNavBar : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        IButton(m_frameId, 0, 0, STORE_TEXT_CART, u"Cart");
+        const unsigned checkout = IButton(m_frameId, 0, 1, STORE_TEXT_CHECKOUT, u"Checkout");
+        IButton(m_frameId, 0, 2, STORE_TEXT_LEAVE, u"Leave");
+        const unsigned list = FrameCreate(m_frameId, 0, 3, StoreCartListProc, 0, u"DropDown");
+        FrameShow(list, false);
+        CShopCart* cart = StoreFindCart();
+        FrameEnable(checkout, cart && cart->LineCount());
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& notify) override
+    {
+        switch (notify.childCode)
+        {
+            case 0:
+                if (notify.notifyId == 7)
+                    ShowList(!m_open);
+                break;
+            case 1:
+                if (notify.notifyId == 7)
+                    StorePlayClick(), FrameNotifyParent(m_frameId, 84, 0, 0);
+                break;
+            case 2:
+                if (notify.notifyId == 7)
+                    StorePlayClick(), FrameNotifyParent(m_frameId, 85, 0, 0);
+                break;
+            case 3:
+                if (notify.notifyId == 85)
+                    FrameNotifyParent(m_frameId, 84, 0, 0);
+                else if (notify.notifyId == 86)
+                    ShowList(false);
+                else if (notify.notifyId == 84)
+                {
+                    IEnable(FrameGetChild(m_frameId, 1), notify.wparam != 0);
+                    ShowList(notify.wparam != 0);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case STORE_NAV_MSG_CART_RECT:
+                if (lparam)
+                    *(Rect*)lparam = FrameGetRect(FrameGetChild(m_frameId, 0));
+                return true;
+            case STORE_NAV_MSG_LEAVE:
+                FrameNotifyParent(m_frameId, 85, 0, 0);
+                return true;
+            case STORE_NAV_MSG_HAS_GOODS:
+                IEnable(FrameGetChild(m_frameId, 1), wparam != 0);
+                return true;
+            case STORE_MSG_PAGE_RESET:
+                ShowList(false);
+                return false;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        // From the right: checkout, cart, leave.
+        float right = layout.clientWidth - STORE_PAD;
+        for (uint32_t code : {1u, 0u, 2u})
+        {
+            const unsigned button = FrameGetChild(m_frameId, code);
+            const float width = IMeasured(button, 0).x + 2 * STORE_PAD;
+            right -= width;
+            FrameSetRect(button, {right, (layout.clientHeight - STORE_BUTTON_HEIGHT) / 2},
+                         {width, STORE_BUTTON_HEIGHT});
+            right -= STORE_PAD;
+        }
+        // The drop-down grows upwards out of the bar.
+        const float listHeight = 300;
+        FrameSetRect(FrameGetChild(m_frameId, 3), {layout.clientWidth - 385, -listHeight - 4}, {375, listHeight});
+    }
+
+private:
+    void ShowList(bool open)
+    {
+        m_open = open;
+        const unsigned list = FrameGetChild(m_frameId, 3);
+        FrameShow(list, open);
+        if (open)
+            FrameFadeOpacity(list, 0, 1, 0.125f, 4);
+    }
+
+    bool m_open = false;
+};
+
+// ---- Category bar -------------------------------------------------------------------------------
+
+class CStoreCategoryBar : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        IButton(m_frameId, 0, 0, STORE_TEXT_CATEGORY_1, u"Category1");
+        IButton(m_frameId, 0, 1, STORE_TEXT_CATEGORY_0, u"Category0");
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& notify) override
+    {
+        if (notify.notifyId != 7 || notify.childCode > 1)
+            return;
+        StorePlayClick();
+        FrameSendMsg(FrameGetChild(m_frameId, notify.childCode), 85, 1, 0);
+        FrameSendMsg(FrameGetChild(m_frameId, 1 - notify.childCode), 85, 0, 0);
+        FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, notify.childCode == 0 ? 1 : 0, 0);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        float right = layout.clientWidth - STORE_PAD;
+        for (uint32_t code : {0u, 1u})
+        {
+            const unsigned button = FrameGetChild(m_frameId, code);
+            const float width = IMeasured(button, 0).x + 2 * STORE_PAD;
+            right -= width;
+            FrameSetRect(button, {right, (layout.clientHeight - STORE_BUTTON_HEIGHT) / 2},
+                         {width, STORE_BUTTON_HEIGHT});
+            right -= 50;
+        }
+    }
+};
+
+// ---- Item tile ----------------------------------------------------------------------------------
+
+// A row: the item's name, its price and an add button; a click on the name shows its details.
+class CStoreItemTile : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t item) override
+    {
+        m_item = (uint32_t)(item < CONST_STORE_ITEMS ? item : 0);
+        const ConstStoreItem* row = ConstStoreGetItem(m_item);
+        IText(m_frameId, 0x300, 1, row->name, u"Name");
+        IText(m_frameId, 0x8300, 3, 0, u"Price");
+        IButton(m_frameId, 0, 0, 32948, u"Add");
+        IText(m_frameId, 0x300, 2, 54242, u"Reason");
+        FrameSetMouseFlags(m_frameId, 1, 0);
+        for (uint32_t msg : {STORE_MSG_ADD_TO_CART, STORE_MSG_REMOVE_FROM_CART, STORE_MSG_UPDATE_IN_CART,
+                             STORE_MSG_ITEM_SHOW_DETAILS})
+            FrameRegisterMsg(m_frameId, msg);
+        Refresh();
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case STORE_MSG_ADD_TO_CART:
+            case STORE_MSG_REMOVE_FROM_CART:
+            case STORE_MSG_UPDATE_IN_CART:
+                Refresh();
+                return false;
+            case 84:
+                if (lparam)
+                    *(uint32_t*)lparam = m_item;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameMouseDown(const FrameMouseMsg& mouse) override
+    {
+        if (mouse.button != 0)
+            return;
+        FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, ConstStoreGetItem(m_item)->category, 0);
+        FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, m_item, 0);
+        StorePlayClick();
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& notify) override
+    {
+        if (notify.childCode != 0 || notify.notifyId != 7)
+            return;
+        CShopCart* cart = StoreFindCart();
+        // The page asks the cart: 127 units admit one more, 128 none.
+        if (!cart || cart->CanAdd(m_item) != STORE_CART_CAN_ADD)
+            return;
+        cart->Add(m_item);
+        StorePlayClick();
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float w = layout.clientWidth;
+        const unsigned add = FrameGetChild(m_frameId, 0);
+        const float addWidth = IMeasured(add, 0).x + 2 * STORE_PAD;
+        FrameSetRect(add, {w - addWidth - STORE_PAD, 2}, {addWidth, STORE_BUTTON_HEIGHT - 4});
+        const float priceWidth = 150;
+        const float priceX = w - addWidth - priceWidth - 2 * STORE_PAD;
+        IPlace(m_frameId, 3, priceX, 4, priceWidth, STORE_LINE);
+        IPlace(m_frameId, 2, priceX, 4, priceWidth, STORE_LINE);
+        IPlace(m_frameId, 1, STORE_PAD, 4, priceX - 2 * STORE_PAD, STORE_LINE);
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        measure->result = {measure->availableWidth, STORE_BUTTON_HEIGHT};
+    }
+
+private:
+    void Refresh()
+    {
+        CShopCart* cart = StoreFindCart();
+        if (!cart)
+            return;
+        StorePriceRecord record;
+        IItemPrice(*cart, m_item, &record);
+        const unsigned price = FrameGetChild(m_frameId, 3);
+        StoreSetPriceText(price, record);
+        const unsigned reason = cart->CanAdd(m_item);
+        IEnable(FrameGetChild(m_frameId, 0), reason == STORE_CART_CAN_ADD);
+        FrameShow(price, reason == STORE_CART_CAN_ADD);
+        IShow(FrameGetChild(m_frameId, 2), reason != STORE_CART_CAN_ADD && !cart->QuantityOf(m_item));
+    }
+
+    uint32_t m_item = 0;
+};
+
+// ---- Product pages ------------------------------------------------------------------------------
+
+class CStoreProductPage : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        uint32_t category = 2;
+        FrameBroadcastMsg(STORE_MSG_GET_CATEGORY, 0, (uintptr_t)&category);
+        FrameRegisterMsg(m_frameId, STORE_MSG_CATEGORY_CHANGED);
+        FrameRegisterMsg(m_frameId, STORE_MSG_CART_REGION_DONE);
+        Fill(category);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case STORE_PAGE_MSG_RESET:
+                m_category = 2;
+                FrameDestroyChildren(m_frameId);
+                FrameBroadcastMsg(STORE_MSG_PAGE_RESET, 0, 0);
+                return true;
+            case STORE_MSG_CATEGORY_CHANGED:
+                if (wparam != m_category)
+                    Fill((uint32_t)wparam);
+                return false;
+            case STORE_MSG_CART_REGION_DONE:
+                Fill(m_category);
+                return false;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        float y = 66;
+        for (unsigned i = 0; i < m_count; ++i)
+            y += IPlace(m_frameId, 100 + i, STORE_PAD, y, layout.clientWidth - 2 * STORE_PAD, STORE_BUTTON_HEIGHT) + 4;
+    }
+
+private:
+    void Fill(uint32_t category)
+    {
+        FrameDestroyChildren(m_frameId);
+        m_category = category;
+        m_count = 0;
+        CShopCart* cart = StoreFindCart();
+        if (!cart || category >= STORE_CATEGORIES)
+            return;
+        uint32_t items[64];
+        m_count = StoreCategoryItems(*cart, category, StorePlayerRegion(), items, 64);
+        for (unsigned i = 0; i < m_count; ++i)
+            FrameCreate(m_frameId, 0x300, 100 + i, StoreItemTileProc, items[i], u"Tile");
+        FrameRequestLayout(m_frameId);
+    }
+
+    uint32_t m_category = 2;
+    unsigned m_count = 0;
+};
+
+// ---- Start page ---------------------------------------------------------------------------------
+
+class CStoreStartPage : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        const unsigned text = IText(m_frameId, 0x300, 4, STORE_TEXT_START, u"Text");
+        FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
+        CShopCart* cart = StoreFindCart();
+        const unsigned banner = cart ? StoreBannerNumber(*cart) : 12;
+        (void)banner;
+        IButton(m_frameId, 0, 0, STORE_TEXT_SECTION_1, u"Banner");
+        IText(m_frameId, 0x300, 1, STORE_TEXT_SECTION_1, u"Section");
+        FrameRegisterMsg(m_frameId, STORE_MSG_CART_REGION_DONE);
+        Fill();
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
+    {
+        if (hdr.msgId == STORE_MSG_CART_REGION_DONE)
+            Fill();
+        return false;
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& notify) override
+    {
+        if (notify.childCode != 0 || notify.notifyId != 7)
+            return;
+        StorePlayClick();
+        CShopCart* cart = StoreFindCart();
+        const unsigned item = cart ? StoreBannerItem(*cart) : STORE_ITEM_NONE;
+        // Without a banner item the banner leads to the section's category.
+        const uint32_t category = item < CONST_STORE_ITEMS ? ConstStoreGetItem(item)->category : 1;
+        FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, category, 0);
+        if (item < CONST_STORE_ITEMS)
+            FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, item, 0);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float w = layout.clientWidth - 2 * STORE_PAD;
+        float y = STORE_PAD;
+        y += IPlace(m_frameId, 4, STORE_PAD, y, w) + STORE_PAD;
+        const unsigned banner = FrameGetChild(m_frameId, 0);
+        const float bannerWidth = IMeasured(banner, 0).x + 2 * STORE_PAD;
+        FrameSetRect(banner, {STORE_PAD, y}, {bannerWidth, STORE_BUTTON_HEIGHT});
+        y += STORE_BUTTON_HEIGHT + STORE_PAD;
+        y += IPlace(m_frameId, 1, STORE_PAD, y, w, STORE_LINE) + 4;
+        for (unsigned i = 0; i < m_count; ++i)
+            y += IPlace(m_frameId, 100 + i, STORE_PAD, y, w, STORE_BUTTON_HEIGHT) + 4;
+    }
+
+private:
+    void Fill()
+    {
+        for (unsigned i = 0; i < m_count; ++i)
+            if (const unsigned tile = FrameGetChild(m_frameId, 100 + i))
+                FrameDestroy(tile);
+        m_count = 0;
+        CShopCart* cart = StoreFindCart();
+        if (!cart)
+            return;
+        uint32_t items[6];
+        m_count = StoreStartItems(*cart, StorePlayerRegion(), items);
+        for (unsigned i = 0; i < m_count; ++i)
+            FrameCreate(m_frameId, 0x2300, 100 + i, StoreItemTileProc, items[i], u"Tile");
+        FrameRequestLayout(m_frameId);
+    }
+
+    unsigned m_count = 0;
+};
+
+// ---- Promotion page -----------------------------------------------------------------------------
+
+class CStorePromoPage : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        static const uint32_t s_lines[][4] = {
+            {63737, 63737, 63737, 63737}, {75236, 75236, 75236, 75236}, {75240, 75240, 75241, 75242},
+            {63494, 63494, 63494, 63494}, {63611, 63611, 63611, 63611}, {63728, 63728, 63728, 63728},
+            {63729, 63729, 63729, 63729}, {63438, 63438, 63438, 63438}, {63731, 63731, 63732, 63733},
+            {63730, 63730, 63730, 63730}, {63736, 63736, 63736, 63736}, {63735, 63735, 63735, 63735},
+        };
+        CShopCart* cart = StoreFindCart();
+        const uint32_t currency = cart && cart->Currency() < NET_SHOP_CURRENCIES ? cart->Currency() : 0;
+        for (unsigned i = 0; i < 12; ++i)
+        {
+            const unsigned text = IText(m_frameId, 0x300, 5 + i, s_lines[i][currency], u"Line");
+            FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, 0xffffffff, 0);
+        }
+    }
+
+    void OnFrameMouseDown(const FrameMouseMsg& mouse) override
+    {
+        if (mouse.button != 0)
+            return;
+        StorePlayClick();
+        FrameNotifyParent(m_frameId, 7, 0, 0);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        float y = STORE_PAD;
+        for (unsigned i = 0; i < 12; ++i)
+            y += IPlace(m_frameId, 5 + i, STORE_PAD, y, layout.clientWidth - 2 * STORE_PAD) + 4;
+    }
+};
+
+// ---- Cart list ----------------------------------------------------------------------------------
+
+class CStoreCartList : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        m_dropDown = !FrameTestStyles(m_frameId, 0x1000);
+        if (m_dropDown)
+        {
+            IButton(m_frameId, 0, 1, STORE_TEXT_CHECKOUT, u"Checkout");
+            IButton(m_frameId, 0, 2, STORE_TEXT_CART_EMPTY, u"Close");
+        }
+        for (uint32_t msg : {STORE_MSG_ADD_TO_CART, STORE_MSG_REMOVE_FROM_CART, STORE_MSG_UPDATE_IN_CART,
+                             STORE_MSG_CART_ITEM_REPLACED})
+            FrameRegisterMsg(m_frameId, msg);
+        Rebuild();
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case STORE_MSG_ADD_TO_CART:
+            case STORE_MSG_REMOVE_FROM_CART:
+            case STORE_MSG_CART_ITEM_REPLACED:
+            {
+                Rebuild();
+                CShopCart* cart = StoreFindCart();
+                FrameNotifyParent(m_frameId, 84, cart && cart->LineCount(), 0);
+                return false;
+            }
+            case STORE_MSG_UPDATE_IN_CART:
+                Rebuild();
+                return false;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& notify) override
+    {
+        if (notify.notifyId != 7)
+            return;
+        if (m_dropDown && notify.childCode == 1)
+            StorePlayClick(), FrameNotifyParent(m_frameId, 85, 0, 0);
+        else if (m_dropDown && notify.childCode == 2)
+            StorePlayClick(), FrameNotifyParent(m_frameId, 86, 0, 0);
+        else if (notify.childCode >= 100 && notify.childCode < 200 && FrameIsEnabledInTree(m_frameId))
+        {
+            // A line's remove button.
+            const unsigned index = notify.childCode - 100;
+            CShopCart* cart = StoreFindCart();
+            if (cart && index < m_items.Count() && cart->FindLine(m_items[index]) >= 0)
+            {
+                StorePlayClick();
+                cart->Remove(m_items[index]);
+            }
+        }
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float w = layout.clientWidth;
+        float y = STORE_PAD;
+        if (m_dropDown)
+        {
+            float right = w - STORE_PAD;
+            for (uint32_t code : {1u, 2u})
+            {
+                const unsigned button = FrameGetChild(m_frameId, code);
+                const float width = IMeasured(button, 0).x + 2 * STORE_PAD;
+                right -= width;
+                FrameSetRect(button, {right, y}, {width, STORE_BUTTON_HEIGHT});
+                right -= STORE_PAD;
+            }
+            y += STORE_BUTTON_HEIGHT + STORE_PAD;
+        }
+        for (unsigned i = 0; i < m_items.Count(); ++i)
+        {
+            const unsigned remove = FrameGetChild(m_frameId, 100 + i);
+            const float removeWidth = IMeasured(remove, 0).x + 2 * STORE_PAD;
+            FrameSetRect(remove, {w - removeWidth - STORE_PAD, y}, {removeWidth, STORE_LINE + 4});
+            const float priceX = w - removeWidth - 170;
+            IPlace(m_frameId, 300 + i, priceX, y + 2, 150, STORE_LINE);
+            IPlace(m_frameId, 200 + i, STORE_PAD, y + 2, priceX - 2 * STORE_PAD, STORE_LINE);
+            y += STORE_LINE + 8;
+        }
+    }
+
+private:
+    void Rebuild()
+    {
+        for (unsigned i = 0; i < m_items.Count(); ++i)
+            for (uint32_t base : {100u, 200u, 300u})
+                if (const unsigned child = FrameGetChild(m_frameId, base + i))
+                    FrameDestroy(child);
+        m_items.Clear();
+        CShopCart* cart = StoreFindCart();
+        if (!cart)
+            return;
+        for (unsigned i = 0; i < cart->LineCount(); ++i)
+        {
+            const StoreCartLine& line = cart->Line(i);
+            const uint32_t item = line.row->id;
+            m_items.Add(item);
+            IButton(m_frameId, 0, 100 + i, STORE_TEXT_REMOVE, u"Remove");
+            // The line's own text: the quantity and the name, red while the quantity is 0.
+            const uint16_t* name = TextEncodeStringArgs(34888, TEXT_PARAM_NUMBER_FIRST, line.quantity,
+                                                        TEXT_PARAM_CODED_FIRST, TextEncodeString(line.row->name), 0u);
+            const unsigned text = FrameCreate(m_frameId, 0x300, 200 + i, UiCtlTextFrameProc, (uintptr_t)name, u"Line");
+            FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, line.quantity ? 0xfff0f0f0 : 0xffff0000, 0);
+            const unsigned price = IText(m_frameId, 0x8300, 300 + i, 0, u"Price");
+            StorePriceRecord record;
+            IItemPrice(*cart, item, &record);
+            StoreSetPriceText(price, record);
+        }
+        IEnable(FrameGetChild(m_frameId, 1), cart->HoldsGoods());
+        FrameRequestLayout(m_frameId);
+    }
+
+    TArray<uint32_t> m_items;
+    bool m_dropDown = false;
+};
+
+// ---- Checkout page ------------------------------------------------------------------------------
+
+class CStoreCheckoutPage : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        FrameCreate(m_frameId, 0x1300, 0, StoreCartListProc, 0, u"CartList");
+        IText(m_frameId, 0x300, 4, STORE_TEXT_CHECKOUT_INTRO, u"Text");
+        FrameRegisterMsg(m_frameId, STORE_MSG_CHECKOUT_COMPLETE);
+        FrameRegisterMsg(m_frameId, FRAME_MSG_NET_EVENT);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case STORE_CHECKOUT_MSG_GET:
+                if (CShopCart* cart = StoreFindCart(); cart && lparam)
+                    cart->FillCheckoutRequest((StoreCheckoutRequest*)lparam);
+                IEnable(FrameGetChild(m_frameId, 0), false);
+                FrameSetTimer(m_frameId, 1, 600);
+                return true;
+            case STORE_MSG_UPDATE_CART:
+            {
+                const bool was = m_succeeded;
+                m_succeeded = false;
+                if (was)
+                    FrameNotifyParent(m_frameId, 7, 0, 0);
+                return true;
+            }
+            case STORE_MSG_CHECKOUT_COMPLETE:
+                FrameKillTimer(m_frameId, 1);
+                IEnable(FrameGetChild(m_frameId, 0), true);
+                return false;
+            default:
+                return false;
+        }
+    }
+
+    void OnFrameNet(const FrameMsgNetEvent& event) override
+    {
+        if (event.code != STORE_NET_CHECKOUT)
+            return;
+        // A failed reply is the window's to show (one box); the page only follows success.
+        StoreCheckoutReply reply;
+        if (!StoreReadCheckoutReply(event.data, event.bytes, &reply))
+            return;
+        const bool was = m_succeeded;
+        if (reply.error == 0)
+            m_succeeded = true;
+        else if (reply.error == 34)
+            m_succeeded = false;
+        if (was != m_succeeded)
+            FrameNotifyParent(m_frameId, 7, 0, 0);
+    }
+
+    void OnFrameTimer(const FrameMsgTimer&) override
+    {
+        FrameKillTimer(m_frameId, 1);
+        FrameNotifyParent(m_frameId, 8, 0, 0);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float w = layout.clientWidth - 2 * STORE_PAD;
+        float y = STORE_LINE;
+        y += IPlace(m_frameId, 4, STORE_PAD, y, w) + STORE_LINE;
+        IPlace(m_frameId, 0, STORE_PAD, y, w, layout.clientHeight - y - STORE_PAD);
+    }
+
+private:
+    bool m_succeeded = false;
+};
+
+// ---- Confirmation page --------------------------------------------------------------------------
+
+class CStoreConfirmPage : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        IText(m_frameId, 0x300, 2, 0, u"Text");
+        IButton(m_frameId, 0, 0, STORE_TEXT_KEEP_SHOPPING, u"KeepShopping");
+        IButton(m_frameId, 0, 1, STORE_TEXT_DONE, u"Done");
+        FrameCreate(m_frameId, 0x1300, 3, StoreCartListProc, 0, u"Lines");
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        if (hdr.msgId != STORE_PAGE_MSG_REPLY || !wparam)
+            return false;
+        const StoreCheckoutReply& reply = *(const StoreCheckoutReply*)wparam;
+        CtlTextSetCodedText(FrameGetChild(m_frameId, 2),
+                            TextEncodeStringArgs(STORE_TEXT_ORDER, TEXT_PARAM_NUMBER_FIRST, reply.order, 0u));
+        // The cost summary: amount 1 and 5 always, 2 to 4 when above 0.
+        static const uint32_t s_labels[5] = {34880, 34885, 34893, 34883, 34881};
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            for (uint32_t code : {10 + i, 20 + i})
+                if (const unsigned child = FrameGetChild(m_frameId, code))
+                    FrameDestroy(child);
+            if ((i >= 1 && i <= 3) && !(reply.amounts[i] > 0.0f))
+                continue;
+            IText(m_frameId, 0x8300, 10 + i, s_labels[i], u"Label");
+            StorePriceRecord record = {{0, 0, 0, 0}, reply.currency, 0};
+            record.prices[reply.currency < NET_SHOP_CURRENCIES ? reply.currency : 0] = reply.amounts[i];
+            StoreSetPriceText(IText(m_frameId, 0x300, 20 + i, 0, u"Value"), record);
+        }
+        FrameRequestLayout(m_frameId);
+        return true;
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& notify) override
+    {
+        if (notify.notifyId != 7 || notify.childCode > 1)
+            return;
+        StorePlayClick();
+        FrameNotifyParent(m_frameId, notify.childCode == 0 ? 8 : 7, 0, 0);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float w = layout.clientWidth - 2 * STORE_PAD;
+        float y = STORE_LINE;
+        y += IPlace(m_frameId, 2, STORE_PAD, y, w) + STORE_PAD;
+        for (unsigned i = 0; i < 5; ++i)
+            if (FrameGetChild(m_frameId, 10 + i))
+            {
+                IPlace(m_frameId, 10 + i, STORE_PAD, y, w / 2 - STORE_PAD, STORE_LINE);
+                y += IPlace(m_frameId, 20 + i, w / 2 + STORE_PAD, y, w / 2 - STORE_PAD, STORE_LINE);
+            }
+        y += STORE_PAD;
+        float x = STORE_PAD;
+        for (uint32_t code : {0u, 1u})
+        {
+            const unsigned button = FrameGetChild(m_frameId, code);
+            const float width = IMeasured(button, 0).x + 2 * STORE_PAD;
+            FrameSetRect(button, {x, y}, {width, STORE_BUTTON_HEIGHT});
+            x += width + STORE_PAD;
+        }
+        y += STORE_BUTTON_HEIGHT + STORE_PAD;
+        IPlace(m_frameId, 3, STORE_PAD, y, w, layout.clientHeight - y - STORE_PAD);
+    }
+};
+
+} // namespace
+
+uintptr_t StoreNavBarProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreNavBar>(h, w, l);
+}
+uintptr_t StoreCategoryBarProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreCategoryBar>(h, w, l);
+}
+uintptr_t StoreProductPageProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreProductPage>(h, w, l);
+}
+uintptr_t StoreStartPageProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreStartPage>(h, w, l);
+}
+uintptr_t StorePromoPageProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStorePromoPage>(h, w, l);
+}
+uintptr_t StoreCheckoutPageProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreCheckoutPage>(h, w, l);
+}
+uintptr_t StoreCartListProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreCartList>(h, w, l);
+}
+uintptr_t StoreConfirmPageProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreConfirmPage>(h, w, l);
+}
+uintptr_t StoreItemTileProc(const FrameMsgHdr& h, uintptr_t w, uintptr_t l)
+{
+    return UiCtlInstance::FrameProc<CStoreItemTile>(h, w, l);
+}

@@ -1,0 +1,67 @@
+// The store's pages and small controls: the navigation bar with the cart, the category bar, the
+// product pages, the start page, the promotion page, the checkout page with its cart list, the
+// confirmation page, and the window's fixed decorations. The window (StoreWindow.h) creates them
+// from its layout table; each reads the cart with STORE_MSG_GET_CART and reports by
+// notifications.
+//
+// Interface thread only.
+#pragma once
+
+#include "Vy/Ui/Store/StoreCart.h"
+
+#include "Engine/Frame/Frame.h"
+
+uintptr_t StoreNavBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t StoreCategoryBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t StoreProductPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t StoreStartPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t StorePromoPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t StoreCheckoutPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t StoreCartListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t StoreConfirmPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t StoreLogoProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t StoreTopBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A product tile: the item's name, its price and a button that puts it into the cart (create
+// parameter: the store item).
+uintptr_t StoreItemTileProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The cart of the store window the frame belongs to (asked with STORE_MSG_GET_CART); null
+// outside a store.
+CShopCart* StoreFindCart();
+// The click of every store control (archive file 175330).
+void StorePlayClick();
+// Shows a price record on a text control.
+void StoreSetPriceText(unsigned textFrame, const StorePriceRecord& record);
+
+// Banner and candidate items of the start page by the opener's flags.
+unsigned StoreBannerNumber(const CShopCart& cart);
+unsigned StoreBannerItem(const CShopCart& cart); // STORE_ITEM_NONE: no action
+// The items the start page's section offers: candidates by the opener's flags that apply to the
+// region key and that the catalogue prices. Returns their count.
+unsigned StoreStartItems(const CShopCart& cart, unsigned regionKey, uint32_t out[6]);
+// The items a product page lists for a category: its featured list's items that apply to the
+// region key and that the catalogue prices, in the list's order.
+unsigned StoreCategoryItems(const CShopCart& cart, unsigned category, unsigned regionKey, uint32_t* out,
+                            unsigned capacity);
+
+// Strings the pages show.
+enum : uint32_t
+{
+    STORE_TEXT_CART = 32947,
+    STORE_TEXT_CHECKOUT = 38536,
+    STORE_TEXT_LEAVE = 38551,
+    STORE_TEXT_CATEGORY_1 = 32944,
+    STORE_TEXT_CATEGORY_0 = 32943,
+    STORE_TEXT_ADD = 33143,
+    STORE_TEXT_REMOVE = 40824,
+    STORE_TEXT_START = 73491,
+    STORE_TEXT_SECTION_1 = 73495,
+    STORE_TEXT_SECTION_0 = 73494,
+    STORE_TEXT_CHECKOUT_INTRO = 37711,
+    STORE_TEXT_ORDER = 34894,
+    STORE_TEXT_KEEP_SHOPPING = 38394,
+    STORE_TEXT_DONE = 38393,
+    STORE_TEXT_LOGO = 33141,
+    STORE_TEXT_WARNING = 40542,
+    STORE_TEXT_CART_EMPTY = 40,
+};
