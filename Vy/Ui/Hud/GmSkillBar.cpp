@@ -206,8 +206,9 @@ GmSkBarGrid GmSkBarCalcGrid(float width, float height, bool singleRow, bool game
     if (height == 0)
         return {8, 1, 0};
     const float gap = gamepad ? GAMEPAD_GAP : 0;
+    // A space narrower than the gamepad gap holds cells of no size, never of a negative one.
     if (singleRow)
-        return {8, 1, std::min(height, (width - gap) * 0.125f)};
+        return {8, 1, std::max(0.0f, std::min(height, (width - gap) * 0.125f))};
     unsigned columns = 1;
     float best = 0;
     bool first = true;
@@ -224,7 +225,7 @@ GmSkBarGrid GmSkBarCalcGrid(float width, float height, bool singleRow, bool game
     const unsigned rows = 8 / columns;
     const float gapX = rows == 1 ? gap : 0, gapY = columns == 1 ? gap : 0;
     return {columns, rows,
-            std::min((width - gapX) / (float)columns, (height - gapY) / (float)rows)};
+            std::max(0.0f, std::min((width - gapX) / (float)columns, (height - gapY) / (float)rows))};
 }
 
 uint32_t GmSkBarEdgeOf(float x, float y, float width, float height, float parentWidth,

@@ -112,6 +112,7 @@ TEST(GmSkBarGrid, TheColumnCountNearestTheSpacesAspect)
         {400, 50, false, true, 8, 49.25f}, {50, 400, false, true, 1, 49.25f},
         {100, 100, false, true, 2, 25},    {400, 0, false, false, 8, 0},
         {800, 30, true, false, 8, 30},     {80, 300, true, true, 8, 9.25f},
+        {3, 30, true, true, 8, 0},         {5, 0.5f, false, true, 8, 0}, // narrower than the gap
     };
     for (const Row& r : rows)
     {
