@@ -1,0 +1,341 @@
+// The skill bar and its slots: the grid for each shape, edges and layout rects, the slots' hot
+// keys through a fake world (placing copies, conflicts, swaps, drags off the bar), and the mend
+// that re-reads a hot key the character client changed before its broadcast.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Hud/GmSkillBar.h"
+
+#include "Vy/Const/Const.h"
+#include "Vy/Const/ConstSkill.h"
+#include "Vy/Mission/MissionCli.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+
+// Skill rows as the rules need them, found in the table: a plain skill that may stand twice on
+// a bar, or an elite one.
+uint32_t IFindSkill(bool elite)
+{
+    constexpr uint32_t ELITE = 0x4, LINKED = 0x400000;
+    for (uint32_t s = 1; s < SKILLS; ++s)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s);
+        if ((row->flags & LINKED) || s == 3068 || s == 411 || row->title == 5 || row->title == 6)
+            continue;
+        if (elite)
+        {
+            if (row->flags & ELITE)
+                return s;
+            continue;
+        }
+        const uint32_t bar[8] = {s, 0, 0, 0, 0, 0, 0, 0};
+        if (!(row->flags & ELITE) && ConstSkillGetBarConflicts(s, 1, bar) == 0)
+            return s;
+    }
+    return 0;
+}
+
+struct IFakeWorld
+{
+    uint32_t map = MISSION_MAP_OUTPOST;
+    uint32_t controlled = 7;
+    uint32_t hero = 0;
+    uint32_t skills[8] = {};
+    uint32_t copies[8] = {};
+    std::map<uint32_t, uint32_t> owned;
+    std::set<uint32_t> unlocked;
+    std::vector<std::string> calls;
+};
+
+IFakeWorld* s_fake = nullptr;
+
+const GmSkWorld FAKE_WORLD = {
+    [] { return s_fake->map; },
+    [] { return s_fake->controlled; },
+    [](uint32_t agent) { return agent == s_fake->hero; },
+    [](uint32_t, unsigned k, uint32_t* skill, uint32_t* copy) {
+        *skill = s_fake->skills[k];
+        *copy = s_fake->copies[k];
+    },
+    [](uint32_t agent, unsigned k, uint32_t skill, uint32_t copy) {
+        s_fake->calls.push_back("set " + std::to_string(k) + " " + std::to_string(skill) + " " +
+                                std::to_string(copy));
+        s_fake->skills[k] = skill;
+        s_fake->copies[k] = copy;
+    },
+    [](uint32_t agent, unsigned a, unsigned b) {
+        s_fake->calls.push_back("swap " + std::to_string(a) + " " + std::to_string(b));
+        std::swap(s_fake->skills[a], s_fake->skills[b]);
+        std::swap(s_fake->copies[a], s_fake->copies[b]);
+    },
+    [](uint32_t skill) {
+        const auto it = s_fake->owned.find(skill);
+        return it == s_fake->owned.end() ? 0u : it->second;
+    },
+    [](uint32_t skill) { return s_fake->unlocked.count(skill) != 0; },
+};
+
+class GmSkWorldScope
+{
+public:
+    GmSkWorldScope()
+    {
+        s_fake = &fake;
+        GmSkSetWorld(&FAKE_WORLD);
+    }
+    ~GmSkWorldScope()
+    {
+        GmSkSetWorld(nullptr);
+        s_fake = nullptr;
+    }
+    IFakeWorld fake;
+};
+
+} // namespace
+
+TEST(GmSkBarGrid, TheColumnCountNearestTheSpacesAspect)
+{
+    struct Row
+    {
+        float w, h;
+        bool singleRow, gamepad;
+        unsigned columns;
+        float cell;
+    };
+    const Row rows[] = {
+        {400, 50, false, false, 8, 50},    {50, 400, false, false, 1, 50},
+        {100, 100, false, false, 2, 25},   {125, 100, false, false, 2, 25},
+        {400, 50, false, true, 8, 49.25f}, {50, 400, false, true, 1, 49.25f},
+        {100, 100, false, true, 2, 25},    {400, 0, false, false, 8, 0},
+        {800, 30, true, false, 8, 30},     {80, 300, true, true, 8, 9.25f},
+        {3, 30, true, true, 8, 0},         {5, 0.5f, false, true, 8, 0}, // narrower than the gap
+    };
+    for (const Row& r : rows)
+    {
+        const GmSkBarGrid grid = GmSkBarCalcGrid(r.w, r.h, r.singleRow, r.gamepad);
+        EXPECT_EQ(grid.columns, r.columns) << r.w << "x" << r.h;
+        EXPECT_EQ(grid.rows, 8 / r.columns) << r.w << "x" << r.h;
+        EXPECT_FLOAT_EQ(grid.cell, r.cell) << r.w << "x" << r.h;
+    }
+}
+
+TEST(GmSkBarGrid, SlotsRunFromTheTopLeftAndAGamepadSplitsOnlyASingleRowOrColumn)
+{
+    Rect rects[8];
+    GmSkBarSlotRects(GmSkBarCalcGrid(406, 50, false, true), 50, true, rects);
+    EXPECT_FLOAT_EQ(rects[0].x0, 0);
+    EXPECT_FLOAT_EQ(rects[3].x0, 150);
+    EXPECT_FLOAT_EQ(rects[4].x0, 206);
+    EXPECT_FLOAT_EQ(rects[7].x1, 406);
+
+    GmSkBarSlotRects(GmSkBarCalcGrid(100, 200, false, true), 200, true, rects); // 2 x 4
+    EXPECT_FLOAT_EQ(rects[0].y1, 200);
+    EXPECT_FLOAT_EQ(rects[1].x0, 50);
+    EXPECT_FLOAT_EQ(rects[2].y1, 150);
+    EXPECT_FLOAT_EQ(rects[4].y1, 100); // no gap in a 2 x 4 grid
+    EXPECT_FLOAT_EQ(rects[7].y0, 0);
+
+    GmSkBarSlotRects(GmSkBarCalcGrid(50, 406, false, true), 406, true, rects); // one column
+    EXPECT_FLOAT_EQ(rects[0].y1, 406);
+    EXPECT_FLOAT_EQ(rects[3].y0, 206);
+    EXPECT_FLOAT_EQ(rects[4].y1, 200);
+}
+
+TEST(GmSkBarGrid, EdgesAndTheirLayoutRows)
+{
+    EXPECT_EQ(GmSkBarEdgeOf(100, 10, 400, 50, 1000, 800), SKILL_BAR_EDGE_BOTTOM);
+    EXPECT_EQ(GmSkBarEdgeOf(100, 700, 400, 50, 1000, 800), SKILL_BAR_EDGE_TOP);
+    EXPECT_EQ(GmSkBarEdgeOf(100, 375, 400, 50, 1000, 800), SKILL_BAR_EDGE_BOTTOM); // centred
+    EXPECT_EQ(GmSkBarEdgeOf(10, 100, 50, 400, 1000, 800), SKILL_BAR_EDGE_LEFT);
+    EXPECT_EQ(GmSkBarEdgeOf(900, 100, 50, 400, 1000, 800), SKILL_BAR_EDGE_RIGHT);
+    EXPECT_EQ(GmSkBarEdgeOf(900, 100, 60, 60, 1000, 800), SKILL_BAR_EDGE_BOTTOM); // square
+
+    const GmSkBarLayout* right = GmSkBarGetLayout(0, SKILL_BAR_EDGE_RIGHT);
+    EXPECT_EQ(right->art, 143022u);
+    EXPECT_EQ(right->flags, 1u);
+    EXPECT_EQ(right->marginRight, 11.0f);
+    EXPECT_EQ(right->tipOffset.x, -18.0f);
+    EXPECT_EQ(GmSkBarGetLayout(1, SKILL_BAR_EDGE_TOP)->art, 143023u);
+    EXPECT_EQ(GmSkBarGetLayout(1, SKILL_BAR_EDGE_TOP)->marginTop, 11.0f);
+}
+
+TEST(GmSkSlotPlace, CopiesConflictsAndTheSkillsOthersStandFor)
+{
+    ConstStartup();
+    GmSkWorldScope scope;
+    IFakeWorld& w = scope.fake;
+    const uint32_t plain = IFindSkill(false);
+    const uint32_t elite = IFindSkill(true);
+    ASSERT_TRUE(plain && elite);
+
+    // Both owned copies already on the bar: copy 0 moves to the target, copy 1 stays.
+    w.owned[plain] = 2;
+    w.skills[1] = plain;
+    w.copies[1] = 0;
+    w.skills[5] = plain;
+    w.copies[5] = 1;
+    EXPECT_TRUE(GmSkSlotPlaceSkill(7, 3, plain));
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"set 1 0 0", "set 3 " + std::to_string(plain) + " 0"}));
+    EXPECT_EQ(w.skills[5], plain);
+    EXPECT_EQ(w.copies[5], 1u);
+
+    // None owned: nothing placed. Another agent (neither the character nor a hero): nothing.
+    w.calls.clear();
+    w.owned.clear();
+    EXPECT_FALSE(GmSkSlotPlaceSkill(7, 0, elite));
+    w.owned[elite] = 1;
+    EXPECT_FALSE(GmSkSlotPlaceSkill(99, 0, elite));
+    EXPECT_TRUE(w.calls.empty());
+
+    // A second elite clears the first, in hot-key order before the new one goes in.
+    const uint32_t otherElite = [&] {
+        for (uint32_t s = elite + 1; s < SKILLS; ++s)
+            if ((ConstSkillGetData(s)->flags & 0x4) && !(ConstSkillGetData(s)->flags & 0x400000))
+                return s;
+        return 0u;
+    }();
+    ASSERT_NE(otherElite, 0u);
+    w.skills[6] = otherElite;
+    w.copies[6] = 0;
+    EXPECT_TRUE(GmSkSlotPlaceSkill(7, 2, elite));
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"set 6 0 0", "set 2 " + std::to_string(elite) + " 0"}));
+
+    // 3068 goes in as 411; a hero takes only unlocked skills (others are logged, not asserted).
+    w.calls.clear();
+    w.owned[411] = 1;
+    EXPECT_TRUE(GmSkSlotPlaceSkill(7, 7, 3068));
+    EXPECT_EQ(w.skills[7], 411u);
+    w.hero = 12;
+    EXPECT_FALSE(GmSkSlotPlaceSkill(12, 0, plain));
+    w.unlocked.insert(plain);
+    EXPECT_TRUE(GmSkSlotPlaceSkill(12, 0, plain));
+    EXPECT_FALSE(GmSkSlotPlaceSkill(7, 0, SKILLS + 5));
+}
+
+namespace
+{
+
+using namespace uitest;
+
+constexpr uint32_t BAR_AGENT = 7;
+
+class GmSkillBarTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        evtest::IRunInContext([] { ConstStartup(); });
+        Step();
+        m_world.fake.skills[0] = 100;
+        m_world.fake.skills[1] = 200;
+    }
+
+    unsigned MakeBar(uint32_t styles)
+    {
+        unsigned bar = At(GmSkBarProc, {100, 100, 500, 150}, styles, 0, 3);
+        evtest::IRunInContext([&] { FrameSendMsg(bar, SKILL_BAR_MSG_SET_AGENT, BAR_AGENT, 0); });
+        Steps(3);
+        return bar;
+    }
+
+    static Vec2 Centre(unsigned slot)
+    {
+        const Rect r = FrameGetOuterRect(slot);
+        return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+    }
+
+    void Drag(const Vec2& from, const Vec2& to)
+    {
+        Move(from.x, from.y);
+        Step();
+        Down(from.x, from.y);
+        Step();
+        Move((from.x + to.x) / 2, (from.y + to.y) / 2);
+        Step();
+        Move(to.x, to.y);
+        Step();
+        Up(to.x, to.y);
+        Steps(2);
+    }
+
+    GmSkWorldScope m_world;
+};
+
+} // namespace
+
+TEST_F(GmSkillBarTest, ItsSlotsFillTheGridAndFollowTheBar)
+{
+    const unsigned bar = MakeBar(0xE000);
+    ASSERT_NE(bar, 0u);
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        const Rect r = FrameGetOuterRect(FrameGetChild(bar, i));
+        EXPECT_FLOAT_EQ(r.x0, 100 + 50.0f * i) << i;
+        EXPECT_FLOAT_EQ(r.y0, 100) << i;
+        EXPECT_FLOAT_EQ(r.x1 - r.x0, 50) << i;
+        EXPECT_EQ(FrameTestStyles(FrameGetChild(bar, i), 0xF000), 0x6000u) << i;
+    }
+    Vec2 dims = {0, 0};
+    evtest::IRunInContext([&] { FrameSendMsg(bar, SKILL_BAR_MSG_GET_ICON_DIMS, 0, (uintptr_t)&dims); });
+    Step();
+    EXPECT_EQ(dims.x, 50);
+    EXPECT_EQ(dims.y, 50);
+    Vec2 size = {0, 0};
+    evtest::IRunInContext([&] { size = FrameMeasure(bar, {100, 100}); });
+    Step();
+    EXPECT_EQ(size.x, 50); // 2 x 4 cells of 25
+    EXPECT_EQ(size.y, 100);
+}
+
+TEST_F(GmSkillBarTest, DraggingOntoAnotherSlotSwapsAndOffTheBarClears)
+{
+    const unsigned bar = MakeBar(0); // slots neither usable nor deck-builder buttons
+    ASSERT_NE(bar, 0u);
+    IFakeWorld& w = m_world.fake;
+    Drag(Centre(FrameGetChild(bar, 0)), Centre(FrameGetChild(bar, 2)));
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"swap 0 2"}));
+
+    // The character client changed hot key 1 and has not told anyone yet: the slot reads it.
+    w.calls.clear();
+    w.skills[1] = 300;
+    Drag(Centre(FrameGetChild(bar, 1)), Centre(FrameGetChild(bar, 2)));
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"swap 1 2"}));
+    EXPECT_EQ(w.skills[2], 300u);
+
+    // Onto empty space: the hot key is cleared.
+    w.calls.clear();
+    Drag(Centre(FrameGetChild(bar, 2)), {900, 700});
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"set 2 0 0"}));
+
+    // A drop on a slot holding the same skill is refused, and nothing changes.
+    w.calls.clear();
+    w.skills[4] = w.skills[1];
+    w.copies[4] = 1;
+    Drag(Centre(FrameGetChild(bar, 1)), Centre(FrameGetChild(bar, 4)));
+    EXPECT_EQ(w.calls, (std::vector<std::string>{}));
+}
+
+TEST_F(GmSkillBarTest, DropsOfAnotherKindAreIgnored)
+{
+    const unsigned bar = MakeBar(0xE000);
+    ASSERT_NE(bar, 0u);
+    IFakeWorld& w = m_world.fake;
+    const Vec2 from = {50, 500}, to = Centre(FrameGetChild(bar, 3));
+    Move(from.x, from.y);
+    Step();
+    Down(from.x, from.y);
+    Step();
+    const GmSkillDrag data = {100, BAR_AGENT, 8};
+    evtest::IRunInContext([&] { FrameDragStart(m_parent, 0, 0, 5, &data, sizeof(data)); });
+    Step();
+    Move(to.x, to.y);
+    Step();
+    Up(to.x, to.y);
+    Steps(2);
+    EXPECT_EQ(w.calls, (std::vector<std::string>{}));
+}

@@ -1,0 +1,139 @@
+// The HUD's tooltips as their texts, read back from the coded strings as "T<id>{args}": the
+// element tooltip's two lines by the element's kind, and the upkeep tooltip's three lines.
+#include "Tests/Support/CodedText.h"
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Hud/GmTipItem.h"
+#include "Vy/Ui/Hud/GmUpkeepTip.h"
+
+#include "Vy/Const/Const.h"
+#include "Vy/Const/ConstItem.h"
+#include "Vy/Const/ConstSkill.h"
+
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace uitest;
+
+std::string ISegmentForm(const CodedSegment& s)
+{
+    std::string out = "T" + std::to_string(s.id);
+    std::string args;
+    for (const auto& [type, value] : s.numbers)
+        args += (args.empty() ? "" : ",") + std::to_string(value);
+    for (const CodedSegment& nested : s.nestedSegments)
+        args += (args.empty() ? "" : ",") + ISegmentForm(nested);
+    return args.empty() ? out : out + "{" + args + "}";
+}
+
+std::string ICodedForm(const TArray<char16_t>& words)
+{
+    if (!words.Count())
+        return "";
+    const uint16_t* w = (const uint16_t*)words.Ptr();
+    return ISegmentForm(CodedReadSegment(w));
+}
+
+class GmTipsTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        evtest::IRunInContext([] { ConstStartup(); });
+        Step();
+    }
+
+    unsigned MakeTip(FrameProc proc, const void* record, uint32_t code)
+    {
+        unsigned tip = 0;
+        evtest::IRunInContext([&] {
+            uintptr_t param = (uintptr_t)record;
+            tip = FrameCreate(m_parent, 0, code, proc, param, nullptr);
+        });
+        Step();
+        return tip;
+    }
+
+    static std::string MlText(unsigned tip, uint32_t code)
+    {
+        TArray<char16_t> words;
+        CtlTextMlGetCodedText(FrameGetChild(tip, code), &words);
+        return ICodedForm(words);
+    }
+
+    static std::string PlainText(unsigned tip, uint32_t code)
+    {
+        TArray<char16_t> words;
+        FrameSendMsg(FrameGetChild(tip, code), 84, 0, (uintptr_t)&words);
+        return ICodedForm(words);
+    }
+};
+
+} // namespace
+
+TEST_F(GmTipsTest, TheElementTooltipNamesTheElementAndItsKind)
+{
+    uint32_t code = 1;
+    for (unsigned element : {1u, 7u, 20u})
+    {
+        const ConstItemElement* row = ConstItemGetElement(element);
+        const uint32_t record = element;
+        const unsigned tip = MakeTip(GmTipItemElementProc, &record, code++);
+        ASSERT_NE(tip, 0u);
+        std::string name, info;
+        evtest::IRunInContext([&] {
+            name = MlText(tip, GM_TIP_ITEM_CHILD_NAME);
+            info = MlText(tip, GM_TIP_ITEM_CHILD_INFO);
+        });
+        Step();
+        EXPECT_EQ(name, "T" + std::to_string(row->name)) << element;
+        EXPECT_EQ(info, (row->flags & 1) ? "T2458" : "T2457") << element;
+    }
+    // An element past the table (item data come from the server) shows an empty name.
+    const uint32_t bad = ITEM_ELEMENTS + 3;
+    const unsigned tip = MakeTip(GmTipItemElementProc, &bad, 50);
+    ASSERT_NE(tip, 0u);
+    std::string name;
+    evtest::IRunInContext([&] { name = MlText(tip, GM_TIP_ITEM_CHILD_NAME); });
+    Step();
+    EXPECT_EQ(name, "T1");
+}
+
+TEST_F(GmTipsTest, TheUpkeepTooltipNamesSkillTargetAndCaption)
+{
+    const uint32_t skill = 345;
+    const GmUpkeepTipCreate record = {9, skill, 77}; // agent 77 has no character view
+    const unsigned tip = MakeTip(GmUpkeepInfoProc, &record, 1);
+    ASSERT_NE(tip, 0u);
+    std::string lines[3];
+    uint32_t colors[3] = {};
+    evtest::IRunInContext([&] {
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            lines[i] = PlainText(tip, i);
+            FrameSendMsg(FrameGetChild(tip, i), 85, 0, (uintptr_t)&colors[i]);
+        }
+    });
+    Step();
+    EXPECT_EQ(lines[0], "T" + std::to_string(ConstSkillGetData(skill)->name));
+    EXPECT_EQ(lines[1], "T704");
+    EXPECT_EQ(lines[2], "T1114");
+    EXPECT_EQ(colors[0], 0xFFFFFF80u);
+    EXPECT_EQ(colors[1], 0xFFFFFFFFu);
+    EXPECT_EQ(colors[2], 0xFFFFFFFFu);
+
+    // A skill id past the table is logged and leaves the name empty.
+    const GmUpkeepTipCreate bad = {9, SKILLS + 10, 0};
+    const unsigned other = MakeTip(GmUpkeepInfoProc, &bad, 2);
+    ASSERT_NE(other, 0u);
+    std::string line;
+    evtest::IRunInContext([&] { line = PlainText(other, 0); });
+    Step();
+    EXPECT_EQ(line, "T1");
+}

@@ -1,0 +1,121 @@
+// The skill bar (GmSkBarProc) and its eight skill slots (GmSkSlotProc).
+//
+// The bar fits its slots into the space it is given as a grid of 1 x 8, 2 x 4, 4 x 2 or 8 x 1
+// square cells (the count whose aspect is nearest the space's, ties to the fewer columns), the
+// first row at the top; with a gamepad active the two halves of a single row or column stand 6
+// units apart and two markers name the gamepad's modifier buttons over slots 0 and 4. Its
+// background art follows the screen edge it sits nearest (from every placement) and whether the
+// bar's skills may be changed (an outpost, decided at creation). The bar passes its styles
+// 0x1000, 0x2000 and 0x4000 on to its slots and tells them its agent and edge.
+//
+// A slot mirrors one hot key of its agent as the character client reports it: it reads the hot
+// key again on every refresh, so a change not yet broadcast is taken as it is. Dropping a skill
+// from a list places a copy the character owns (the first free copy, or moves copy 0 when all
+// are on the bar), clearing the hot keys that conflict with it in hot-key order; dropping one
+// of the bar's own skills swaps the two hot keys; dragging a skill off the bar clears its hot key.
+// Drags of another kind are ignored. What the slots ask of the game goes through GmSkWorld, which
+// tests replace.
+//
+// Interface thread only.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+
+#include "Base/Rtl/MathTypes.h"
+
+constexpr unsigned CHAR_SKILL_HOTKEYS_SHOWN = 8;
+
+enum : uint32_t
+{
+    SKILL_BAR_MSG_GET_ICON_DIMS = 84, // lparam -> Vec2
+    SKILL_BAR_MSG_SET_AGENT = 85,     // wparam agent
+    SKILL_SLOT_MSG_SET_AGENT = 84,    // wparam agent
+    SKILL_SLOT_MSG_SET_MODE = 85,     // wparam -> GmSkBarMode
+};
+
+enum : uint32_t
+{
+    SKILL_SLOT_STYLE_ALWAYS_TIP = 0x1000,
+    SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON = 0x2000,
+    SKILL_SLOT_STYLE_USABLE = 0x4000,
+    SKILL_SLOT_STYLE_NO_KEY_LABEL = 0x8000,
+    SKILL_BAR_STYLE_BACKGROUND = 0x8000,
+    SKILL_BAR_STYLE_SINGLE_ROW = 0x10000,
+};
+
+enum : uint32_t
+{
+    SKILL_BAR_EDGE_BOTTOM = 0,
+    SKILL_BAR_EDGE_LEFT = 1,
+    SKILL_BAR_EDGE_RIGHT = 2,
+    SKILL_BAR_EDGE_TOP = 3,
+    SKILL_BAR_MODE_EDGES = 4,
+    SKILL_BAR_MODE_TYPES = 2, // 0 locked, 1 unlocked
+};
+
+constexpr uint32_t SKILL_BAR_CHILD_MARKER_FIRST = 9; // 9 and 10, while a gamepad is active
+constexpr uint32_t MOUSE_OP_DRAG_SKILL = 8;
+constexpr uint32_t SKILL_BAR_MARKER_ART = 382148;
+
+struct GmSkBarMode
+{
+    uint32_t modeEdge;
+    uint32_t modeType;
+};
+
+struct GmSkBarLayout
+{
+    uint32_t art; // archive file id
+    uint32_t artWidth, artHeight;
+    float marginLeft, marginBottom, marginRight, marginTop;
+    uint32_t tipFlags, tipValue;
+    Vec2 tipOffset;
+    uint32_t flags; // bit 0 mirror horizontally, bit 1 vertically
+};
+
+struct GmSkBarGrid
+{
+    unsigned columns, rows;
+    float cell;
+};
+
+// The drag data of a skill drag (MOUSE_OP_DRAG_SKILL); hotKeyIndex 8: from outside the bar.
+struct GmSkillDrag
+{
+    uint32_t skillId;
+    uint32_t agentId;
+    uint32_t hotKeyIndex;
+};
+
+const GmSkBarLayout* GmSkBarGetLayout(uint32_t modeType, uint32_t modeEdge);
+GmSkBarGrid GmSkBarCalcGrid(float width, float height, bool singleRow, bool gamepad);
+// The edge of a bar placed at (x, y) with its size inside a parent of the size given.
+uint32_t GmSkBarEdgeOf(float x, float y, float width, float height, float parentWidth,
+                       float parentHeight);
+// The rects of the eight slots for the grid in a bar of height H (slot 0 top left).
+void GmSkBarSlotRects(const GmSkBarGrid& grid, float height, bool gamepad, Rect rects[8]);
+
+uintptr_t GmSkBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t GmSkSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// ---- What the slots ask of the game ----------------------------------------------------------
+
+struct GmSkWorld
+{
+    uint32_t (*mapKind)(); // MISSION_MAP_OUTPOST or MISSION_MAP_GAME
+    uint32_t (*controlledAgent)();
+    bool (*isHero)(uint32_t agent);
+    void (*getHotKey)(uint32_t agent, unsigned hotKey, uint32_t* skill, uint32_t* copy);
+    void (*setHotKey)(uint32_t agent, unsigned hotKey, uint32_t skill, uint32_t copy);
+    void (*swapHotKeys)(uint32_t agent, unsigned from, unsigned to);
+    uint32_t (*copiesOwned)(uint32_t skill);   // of the controlled character
+    bool (*heroUnlocked)(uint32_t skill);      // the account's unlocked skills
+};
+
+// The character client's (the default); tests pass their own; null restores the default.
+void GmSkSetWorld(const GmSkWorld* world);
+const GmSkWorld& GmSkGetWorld();
+
+// Places a skill from outside the bar into a hot key of the agent by the rules above; false
+// when the agent may not have it.
+bool GmSkSlotPlaceSkill(uint32_t agent, unsigned hotKey, uint32_t skill);
