@@ -36,6 +36,10 @@ class TArray;
 constexpr unsigned COMPOSITE_SLOTS = 9; // the item client's equip slots; 7 costume body, 8 costume head
 constexpr unsigned COMPOSITE_LINKS = 4;
 constexpr uint32_t COMPOSITE_ITEM_CUSTOM_COLOR = 0x20000000;
+// A player model's texture slots: 0-2 the blit textures, 4 the reflection cube (the current map's
+// global cube map, else the stock cube of archive file 296939).
+constexpr unsigned COMPOSITE_CUBE_SLOT = 4;
+constexpr uint32_t COMPOSITE_CUBE_FILE_ID = 296939;
 
 // Creation flags of a player composite.
 enum : uint32_t

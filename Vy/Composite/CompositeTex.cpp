@@ -5,6 +5,7 @@
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Model/Model.h"
 #include "Vy/Composite/CompositeCache.h"
 #include "Vy/Composite/CompositeUiTex.h"
@@ -135,6 +136,17 @@ HModel ICompositeCreateModel(uint32_t skeletonFileId, unsigned resolution, const
         textures[2] = ICompositeCreateTexture(2, resolution, COMPOSITE_CACHE_TEXTURE_FLAGS);
         textures[0] = ICompositeCreateTexture(0, resolution, COMPOSITE_CACHE_TEXTURE_FLAGS);
     }
+    // The reflection cube: the current map's global one, else the archive's stock cube (also for a
+    // map that has none of its own, so shiny armour never reflects the missing texture).
+    HGrTextureCube cube = MapCubeMapGetGlobal(1);
+    if (!cube)
+    {
+        char16_t cubePath[8] = {};
+        ICompositePath(COMPOSITE_CUBE_FILE_ID, cubePath);
+        cube = GrTextureCubeCreateFromFile(cubePath, 0);
+    }
+    // Cube and flat textures share one handle table and access key: the model takes it as a slot.
+    textures[COMPOSITE_CUBE_SLOT] = HGrTexture(cube.rec);
     char16_t path[8] = {};
     if (skeletonFileId)
         ICompositePath(skeletonFileId, path);

@@ -1,7 +1,9 @@
 // The realm's composite data: the file the content tool writes parses with the client's reader,
 // and every profession and sex finds a skeleton, a face, hair and the four body lists whose
 // geometry names the content's character models.
+#include "Engine/Gr/Img/ImgFile.h"
 #include "Tools/Content/Content.h"
+#include "Vy/Composite/Composite.h"
 #include "Vy/Composite/CompositeData.h"
 
 #include <gtest/gtest.h>
@@ -67,3 +69,27 @@ TEST(ContentComposite, EveryProfessionAndSexHasABody)
 }
 
 } // namespace
+
+// Players reflect the stock cube map where the map has none: the store holds it under the id the
+// client opens, as a DDS cube map (six faces).
+TEST(ContentComposite, TheStoreHoldsTheStockReflectionCube)
+{
+    std::vector<ContentRow> rows;
+    std::string error;
+    ASSERT_TRUE(ContentReadIds(std::string(VY_CONTENT_DIR) + "/ids.tsv", &rows, &error)) << error;
+    const ContentRow* cube = nullptr;
+    for (const ContentRow& row : rows)
+        if (row.base == COMPOSITE_CUBE_FILE_ID)
+            cube = &row;
+    ASSERT_TRUE(cube && cube->Stored());
+    const ContentWriter* writer = ContentFindWriter(cube->writer);
+    ASSERT_TRUE(writer);
+    const ContentSources sources{"", &rows};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(writer->write(sources, *cube, &bytes, &error)) << error;
+    unsigned format = 0, levels = 0, kind = 0;
+    Coord2u dims{};
+    ASSERT_TRUE(ImgDdsProbe(bytes.data(), bytes.size(), &format, &dims, &levels, &kind));
+    EXPECT_EQ(kind, (unsigned)IMG_DDS_CUBE);
+    EXPECT_EQ(dims.x, dims.y);
+}

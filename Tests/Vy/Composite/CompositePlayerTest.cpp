@@ -1,6 +1,11 @@
 // The player composite: appearance to geometry, substitution, items into components, blits,
 // placeholders, links and costume slots.
 #include "CompositeTestScene.h"
+#include "Engine/Map/CubeMap/CubeMap.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapData.h"
+#include "Engine/Map/MapFile.h"
+#include "Tests/Support/MapFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +319,65 @@ TEST_F(CompositePlayerTest, LinkedModelsScaleByHeight)
     Pump(1);
     EXPECT_FALSE(CompositeGetSlotLinkModel(c, 1, 0));
     HandleClose(c);
+}
+
+// Slot 4 of a player's model is a reflection cube: the current map's global cube map, else (no
+// map, or a map without one) the stock cube of file 296939. Told apart by face 0's colour.
+TEST_F(CompositePlayerTest, TheReflectionCubeIsTheMapsGlobalOneElseTheStockCube)
+{
+    constexpr uint32_t kStock = 0xFF20C040, kMapCube = 0xFFC02060;
+    m_archive->Put(COMPOSITE_CUBE_FILE_ID, mapfile::DdsCube({kStock, kStock, kStock, kStock, kStock, kStock}, 8));
+    auto face0 = [](HComposite c) -> uint32_t {
+        HModel model = CompositeGetModel(c);
+        HGrTexture slot;
+        ModelGetTexture(model, COMPOSITE_CUBE_SLOT, &slot, nullptr);
+        HandleClose(model);
+        if (!slot)
+            return 0;
+        CIGrTexture* object = IGrTextureFromHandle(slot);
+        uint32_t texel = 1;
+        if (IGrTextureGetType(object) == DDI_TEXTURE_CUBE)
+        {
+            const uint32_t id = IGrTextureGetId(object);
+            Coord2u dims{};
+            uint32_t levels = 0, flags = 0;
+            DdiTextureGetInfo(id, &dims, &levels, &flags);
+            std::vector<uint32_t> texels((size_t)dims.x * dims.y);
+            DdiTextureCubeBlt(id, 0, texels.data(), GR_FORMAT_ARGB8888, dims.x * 4, 0);
+            texel = texels[0];
+        }
+        HandleClose(slot);
+        return texel;
+    };
+    auto player = [] {
+        HComposite c = CompositeCreatePlayer(0, 0, Appearance(0, 0), {}, nullptr, nullptr);
+        Pump(2);
+        return c;
+    };
+
+    HComposite c = player();
+    EXPECT_EQ(face0(c), kStock) << "no map";
+    HandleClose(c);
+
+    const Vec2 size = {6144, 6144};
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapData* map = MapCreateEmpty(MAP_TYPE_CLIENT, &size, &progress);
+    ASSERT_TRUE(map);
+    PropSetSlot(PROP_SLOT_MAP, map);
+    c = player();
+    EXPECT_EQ(face0(c), kStock) << "a map without a global cube map";
+    HandleClose(c);
+
+    const mapfile::Bytes cubes = mapfile::CubeMaps(
+        {{0, 0, 0, CUBEMAP_FLAG_GLOBAL, mapfile::DdsCube({kMapCube, kMapCube, kMapCube, kMapCube, kMapCube, kMapCube})}});
+    CubeMapDestroy(map->cubeMap);
+    map->cubeMap = CubeMapCreate((unsigned)cubes.size(), cubes.data());
+    ASSERT_TRUE(map->cubeMap);
+    c = player();
+    EXPECT_EQ(face0(c), kMapCube) << "the map's global cube map";
+    HandleClose(c);
+    MapDestroy();
 }
 
 TEST_F(CompositePlayerTest, ItemQueriesAndManifest)

@@ -72,12 +72,15 @@ inline const ItemCliData* ItemData(uint32_t id)
     return it == Items().end() ? nullptr : &it->second;
 }
 
-class CompositeScene : public GrCoreTest
+// On the recording back end (CompositeScene), or on another graphics fixture (a Mesa one for
+// pictures).
+template <class Base>
+class CompositeSceneOn : public Base
 {
 protected:
     void SetUp() override
     {
-        GrCoreTest::SetUp();
+        Base::SetUp();
         ConstStartup();
         m_archive = std::make_unique<CTestArchive>();
         ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
@@ -94,7 +97,7 @@ protected:
         ModelResetForTests();
         LogQueueDestroy(m_log);
         m_archive.reset();
-        GrCoreTest::TearDown();
+        Base::TearDown();
         ExeIoShutdown();
     }
 
@@ -249,4 +252,5 @@ protected:
     uint16_t m_skeleton = 0, m_faceA = 0, m_faceB = 0, m_hair = 0, m_body[4] = {}, m_emblem = 0, m_chest = 0,
              m_helm = 0, m_gloves = 0, m_otherProf = 0;
 };
+using CompositeScene = CompositeSceneOn<GrCoreTest>;
 } // namespace cpstest
