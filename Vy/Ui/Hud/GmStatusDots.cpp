@@ -9,6 +9,7 @@
 #include "Engine/Controls/CtlImage.h"
 #include "Engine/Frame/FrameImageList.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Handle.h"

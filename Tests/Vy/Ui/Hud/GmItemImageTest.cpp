@@ -8,6 +8,10 @@
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstItem.h"
 
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Prop.h"
+#include "Tests/Support/ProgramPath.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -313,4 +317,49 @@ TEST_F(GmItemImageTest, ItsSizeIsTheOneItWasGiven)
     Step();
     EXPECT_EQ(size.x, 48);
     EXPECT_EQ(size.y, 52);
+}
+
+TEST_F(GmItemImageTest, ThePlaceholderFadesOnceThePictureArrives)
+{
+    const uint32_t unlock = UnlockWithPicture();
+    const uint32_t fileId = ConstItemPvpGetUnlock(unlock)->fileId;
+    const std::u16string path = ProgramPathOf(m_dir.File("Vy.dat"));
+    const HArchive archive =
+        FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    PropContextSet(nullptr);
+    FileSetDefaultArchive(archive);
+    PropContextSet(m_prop);
+
+    SteadySteps(16);
+    const unsigned image = MakeImage({0, 0, unlock, GM_ITEM_KIND_PVP_UNLOCK});
+    LayerCounts(image);
+    const unsigned wait = FrameGetChild(image, GM_ITEM_IMAGE_CHILD_WAIT);
+    ASSERT_NE(wait, 0u);
+    Steps(10);
+    EXPECT_EQ(FrameGetOpacity(wait), 1.0f);
+
+    // The picture arrives: within 0.1 s the placeholder starts fading, over 0.75 s.
+    if (HFile file = FileOpenArchiveId(archive, fileId, 0, FILE_OPEN_WRITE, nullptr))
+    {
+        const uint8_t bytes[16] = {};
+        FileWrite(file, bytes, sizeof(bytes));
+        HandleClose(file);
+    }
+    ASSERT_TRUE(GmCtlItemImageFileReady(unlock, GM_ITEM_KIND_PVP_UNLOCK));
+    Steps(8); // 0.128 s: the poll has seen it
+    const float fading = FrameGetOpacity(wait);
+    EXPECT_LT(fading, 1.0f);
+    EXPECT_GT(fading, 0.5f);
+    Steps(20); // 0.32 s more: about halfway
+    EXPECT_LT(FrameGetOpacity(wait), 0.75f);
+    EXPECT_GT(FrameGetOpacity(wait), 0.25f);
+    Steps(40);
+    EXPECT_EQ(FrameGetOpacity(wait), 0.0f);
+    EXPECT_TRUE(FrameIsValid(wait)); // it stays, at opacity 0
+
+    PropContextSet(nullptr);
+    FileSetDefaultArchive(HArchive());
+    PropContextSet(m_prop);
+    HandleClose(archive);
 }
