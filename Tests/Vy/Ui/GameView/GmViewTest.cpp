@@ -11,10 +11,13 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
+#include "Engine/Frame/FrameInput.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <map>
 #include <vector>
 
@@ -40,7 +43,8 @@ struct ViewFake
     static void AgentUpdate(float) {}
     static void AgentModels(float, TArray<HGrModel>*) {}
     static uint32_t Controlled() { return 0; }
-    static uint32_t Player() { return 0; }
+    static uint32_t player;
+    static uint32_t Player() { return player; }
     static bool Flag(unsigned pref) { return flags[pref]; }
     static bool IsOpen(unsigned pref) { return windows[pref].flags & 1; }
     static void SetOpen(unsigned pref, bool open)
@@ -56,6 +60,7 @@ struct ViewFake
     static void Set(unsigned pref, const PrefWindow& w) { windows[pref] = w; }
 };
 uint64_t ViewFake::now;
+uint32_t ViewFake::player;
 bool ViewFake::deck, ViewFake::observing, ViewFake::cinematic;
 std::vector<uint32_t> ViewFake::disconnects;
 std::map<unsigned, bool> ViewFake::flags;
@@ -91,6 +96,48 @@ const GmWalkWorld s_viewWalkWorld = {
     [](const Vec2&) {},
 };
 
+// What the movement input told the character client, and where the camera's ray met the ground.
+std::vector<std::string> s_walkCalls;
+Vec2 s_rayScreen;
+
+const GmWalkWorld s_viewWalkRecorder = {
+    []() { return 1000u; },
+    [](uint32_t player) { return player == 7 ? 1u : 0u; },
+    [](uint32_t agent) { return agent == 1; },
+    [](uint32_t) { return Vec2{0, 0}; },
+    [](uint32_t) { return true; },
+    []() { return Vec2{0, 1}; },
+    []() { return Vec3{0, 1, 0}; },
+    [](const Vec2& screen, Vec3* hit, uint32_t* plane)
+    {
+        s_rayScreen = screen;
+        *hit = {120, 340, 0};
+        *plane = 0;
+        return true;
+    },
+    [](uint32_t) { return false; },
+    []() { return 45.0f; },
+    [](const Vec2& u, float, int forward, int strafe, bool)
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "move %.0f,%.0f %d %d", u.x, u.y, forward, strafe);
+        s_walkCalls.push_back(line);
+    },
+    [](const GmWalkPoint& p)
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "point %.0f,%.0f", p.x, p.y);
+        s_walkCalls.push_back(line);
+    },
+    [](float) {},
+    []() { s_walkCalls.push_back("stop"); },
+    [](const Vec2&) {},
+    [](const GmWalkPoint&) {},
+    [](unsigned, Vec2*) { return false; },
+    [](const Vec3&) {},
+    [](const Vec2&) {},
+};
+
 class GmViewTest : public ::testing::Test
 {
 protected:
@@ -101,6 +148,7 @@ protected:
         m_camWorld.Install();
         GmWalkWorldSetForTests(&s_viewWalkWorld);
         ViewFake::now = 1000000000;
+        ViewFake::player = 0;
         ViewFake::deck = ViewFake::observing = ViewFake::cinematic = false;
         ViewFake::disconnects.clear();
         ViewFake::flags.clear();
@@ -261,6 +309,44 @@ TEST_F(GmViewTest, AViewVolumeBeyondAMillionUnitsLeavesTheViewAtIdentity)
     GmViewSetCamera(view, {2000000, 0, 0}, {2000100, 0, 0}, 1.0f);
     EXPECT_EQ(InView({7, 8, 9}).x, 7);
     EXPECT_EQ(InView({7, 8, 9}).z, 9);
+}
+
+TEST_F(GmViewTest, AClickOnTheGroundWalksThereAndTheForwardKeyWalksAhead)
+{
+    GmWalkWorldSetForTests(&s_viewWalkRecorder);
+    s_walkCalls.clear();
+    ViewFake::player = 7;
+    CreateView();
+    FrameLayoutPass();
+    // A click three quarters across and a quarter up the view.
+    FrameMouseMsg click = {FRAME_MOUSE_BUTTON_LEFT, 0, 768, 192, 0, 1, 0};
+    EXPECT_EQ(Deliver(FRAME_MSG_MOUSE_DOWN, (uintptr_t)&click), 1u);
+    EXPECT_FLOAT_EQ(s_rayScreen.x, 0.5f);
+    EXPECT_FLOAT_EQ(s_rayScreen.y, -0.5f);
+    EXPECT_EQ(s_walkCalls, std::vector<std::string>{"point 120,340"});
+    click.buttonState = 0;
+    Deliver(FRAME_MSG_MOUSE_UP, (uintptr_t)&click);
+
+    // With click-to-move off the click only presses the button.
+    FrameDestroy(m_view);
+    ViewFake::flags[23] = false;
+    s_walkCalls.clear();
+    CreateView();
+    FrameLayoutPass();
+    click.buttonState = 1;
+    Deliver(FRAME_MSG_MOUSE_DOWN, (uintptr_t)&click);
+    EXPECT_TRUE(s_walkCalls.empty());
+    click.buttonState = 0;
+    Deliver(FRAME_MSG_MOUSE_UP, (uintptr_t)&click);
+
+    const FrameKeyMsg forward = {GM_WALK_CMD_FORWARD, 0, 0};
+    EXPECT_EQ(Deliver(FRAME_MSG_KEY_DOWN, (uintptr_t)&forward), 1u);
+    FrameMsgUpdateTick tick = {0.016f, 0.016f};
+    Deliver(FRAME_MSG_UPDATE_TICK, (uintptr_t)&tick);
+    ASSERT_FALSE(s_walkCalls.empty());
+    EXPECT_EQ(s_walkCalls.back().rfind("move 0,1 1 0", 0), 0u) << s_walkCalls.back();
+    FrameDestroy(m_view);
+    GmWalkWorldSetForTests(&s_viewWalkWorld);
 }
 
 TEST_F(GmViewTest, EveryWindowOpensTogglesAndClosesAsChild19PlusItsRow)
