@@ -76,8 +76,10 @@ void AvShutdown()
     AvDecalShutdown();
     AvFootprintShutdown();
     AvMapStop();
-    AvEffectPoolsDestroy();
+    // The views still in the manager (a gadget's queued projectiles among them) free their action
+    // records as they go, so the pools go after them.
     ManagerShutdown();
+    AvEffectPoolsDestroy();
 }
 
 void AvUpdate(float seconds)

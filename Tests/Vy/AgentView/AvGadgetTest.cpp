@@ -347,3 +347,16 @@ TEST_F(AvGadgetTest, TheHostRefusesWhatItCannotShow)
     EXPECT_FALSE(ManagerIsStarted());
     ManagerInitialize();
 }
+
+// The agent view's end with a gadget still holding queued projectiles: the views free their action
+// records before the pools go (the other order reads freed memory, which the sanitizer build
+// reports).
+TEST_F(AvGadgetTest, TheEndOfTheAgentViewFreesQueuedProjectilesBeforeThePools)
+{
+    MakeGadget(IGadgetModel(0.5f, 0.3f));
+    AvGadgetQueueProjectile(kGadget, 900, 500, 0, 1.0f, 3, 0);
+    AvGadgetQueueProjectile(kGadget, 900, 600, 0, 2.0f, 3, 0);
+    AvShutdown();
+    EXPECT_FALSE(ManagerIsStarted());
+    EXPECT_EQ(AvTriggerGetQueuedCount(), 0u);
+}
