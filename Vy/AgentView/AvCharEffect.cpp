@@ -686,6 +686,11 @@ void CAvChar::PlayStatus(uint32_t f, bool)
 
 void CAvChar::PlayKnockdown(float seconds)
 {
+    if (!(seconds > 0) || !std::isfinite(seconds))
+    {
+        AvLog(2, u"Knock-down of %g s ignored", (double)seconds);
+        return;
+    }
     if (Priority() > AvCharGetAnimRow(56).priority)
         return;
     uint32_t fallId, riseId;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -296,6 +297,18 @@ TEST_F(AvCharTest, AKnockDownFallsAndRisesWithinItsDuration)
     Run(0.6f);
     EXPECT_EQ(b->m_animation, 58u) << "rising";
     EXPECT_NEAR(b->m_animScale, 1.4f, 1e-3f);
+
+    // A knock-down time from the server that is not above 0, or not finite, plays nothing.
+    Run(1.0f);
+    const unsigned standing = b->m_animation;
+    for (float seconds : {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::nanf("")})
+    {
+        b->QueueKnockdown(seconds);
+        b->PlayFreeEffects();
+        EXPECT_EQ(b->m_animation, standing) << seconds;
+        EXPECT_EQ(FireTime(b, AV_CHAR_TRIGGER_RISE), -1.0f) << seconds;
+    }
+    EXPECT_TRUE(Logged(u"Knock-down of"));
 }
 
 TEST_F(AvCharTest, DeathPlaysOnTheNextUpdateAndResurrectionRaisesTheBody)
