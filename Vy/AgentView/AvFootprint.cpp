@@ -97,9 +97,17 @@ FootprintState& IScratch()
     return *s_state;
 }
 
+// A point far outside any map, or not a number, falls in an outermost cell whose neighbours are
+// still representable.
 int32_t IChunkCell(float v)
 {
-    return (int32_t)std::floor(v / AV_FOOTPRINT_CHUNK);
+    constexpr float kLimit = 1 << 30;
+    const float cell = std::floor(v / AV_FOOTPRINT_CHUNK);
+    if (!(cell > -kLimit))
+        return -(1 << 30);
+    if (cell > kLimit)
+        return 1 << 30;
+    return (int32_t)cell;
 }
 
 CFootprintChunk* IFindChunk(int32_t x, int32_t y)

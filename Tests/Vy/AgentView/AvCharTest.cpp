@@ -11,6 +11,7 @@
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvFootprint.h"
 #include "Vy/AgentView/AvGhost.h"
+#include "Vy/AgentView/AvSelect.h"
 #include "Engine/Model/MdlCluster.h"
 #include "Tests/Support/TestSupport.h"
 #include "Vy/AgentView/AvSeq.h"
@@ -92,7 +93,8 @@ protected:
         m_frame = FrameCreate(0, 0, 1, IRecord, 0, nullptr);
         for (uint32_t id : {(uint32_t)UI_MSG_AGENT_STATUS, (uint32_t)UI_MSG_AGENT_SKILL_ACTIVATE,
                             (uint32_t)UI_MSG_AGENT_TEXT, (uint32_t)UI_MSG_AGENT_FLOAT, (uint32_t)UI_MSG_DAMAGE_TAKEN,
-                            (uint32_t)UI_MSG_DAMAGE_UNSEEN})
+                            (uint32_t)UI_MSG_DAMAGE_UNSEEN, (uint32_t)UI_MSG_AGENT_MARKER,
+                            (uint32_t)UI_MSG_AGENT_TARGET})
             FrameRegisterMsg(m_frame, id);
         s_self = this;
         AvFake() = AvFakeWorld();
@@ -107,6 +109,7 @@ protected:
     {
         AvCharShutdown();
         AvGhostShutdown(); // hit sparks and other effect models
+        ModelPreloadShutdown(); // effect model files still being read hold the archive open
         AvTriggerShutdown();
         ManagerShutdown();
         AvSelectShutdown();
@@ -699,6 +702,26 @@ TEST_F(AvCharTest, DamageShowsItsNumberToThePlayerAndFloatingTextsTakeTheirColou
             colors.push_back(m.words[2]);
         }
     EXPECT_EQ(colors, (std::vector<uint32_t>{0xFFFADC46u, 0xFFFFFFFFu, 0xFF00FF00u}));
+}
+
+// A marker change reaches the interface as its own message, never as a change of target.
+TEST_F(AvCharTest, AMarkerChangeIsNotATargetChange)
+{
+    CAvChar* b = Char(kTarget);
+    b->PlayFreeEffects();
+    m_msgs.clear();
+    b->SetMarker(5);
+    b->SetMarker(7);
+    b->PlayFreeEffects();
+    b->SetMarker(0);
+    std::vector<std::vector<uint32_t>> markers;
+    for (const Msg& m : m_msgs)
+    {
+        EXPECT_NE(m.id, UI_MSG_AGENT_TARGET);
+        if (m.id == UI_MSG_AGENT_MARKER)
+            markers.push_back(m.words);
+    }
+    EXPECT_EQ(markers, (std::vector<std::vector<uint32_t>>{{kTarget, 7}, {kTarget, 0}}));
 }
 
 TEST_F(AvCharTest, ACastOfATenthOfASecondWithoutAHitMomentPlaysAtItsOwnLength)

@@ -7,6 +7,7 @@
 #include "Vy/AgentView/AvFootprint.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -122,6 +123,21 @@ TEST_F(AvFootprintTest, StepsTooCloseLeaveOneFootprint)
     Step(504, 501);
     ASSERT_TRUE(AvFootprintGetChunk(0, 0, &info));
     EXPECT_EQ(info.footprints, 2u);
+}
+
+// An eye far outside any map, or not a number (a bad camera from the server), draws no chunk.
+TEST_F(AvFootprintTest, AnEyeFarOutsideTheMapDrawsNothing)
+{
+    Step(100, 100);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Vec3 eye : {Vec3{1e30f, -1e30f, 0}, Vec3{-8.6e29f, 3e38f, 0}, Vec3{nan, nan, 0}})
+    {
+        const Vec3 target = {0, 0, 0};
+        AvSetCamera(&eye, &target);
+        TArray<HGrModel> drawn;
+        AvFootprintCollect(&drawn);
+        EXPECT_EQ(drawn.Count(), 0u) << eye.x;
+    }
 }
 
 // A chunk stepped on for ever keeps at most 512 vertices, every index naming one of them.
