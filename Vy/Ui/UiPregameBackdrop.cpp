@@ -165,8 +165,11 @@ public:
         IFindStand();
         if (position)
             *position = m_stand;
+        // Without a stand heading (no stand point, or one pointing straight up or down) the
+        // character faces along x, as the pedestal does: a zero heading is no direction to place
+        // a model by.
         if (facing)
-            *facing = m_facing;
+            *facing = IPlacingFacing(m_facing);
     }
 
     bool LocksCamera() const override { return m_content.camera; }

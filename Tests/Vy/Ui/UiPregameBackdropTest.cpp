@@ -138,6 +138,12 @@ TEST_F(PreBackdropTest, TheCharacterStandsAtTheEnvironmentsFirstStandPoint)
         EXPECT_FLOAT_EQ(position.x, sceneValue == 1 ? 5 : 0);
         EXPECT_FLOAT_EQ(position.y, 0);
         EXPECT_FLOAT_EQ(facing.z, 0);
+        // A heading to place the character by: without a stand point it faces along x.
+        EXPECT_NEAR(facing.x * facing.x + facing.y * facing.y, 1.0f, 1e-5f);
+        if (sceneValue == 2)
+        {
+            EXPECT_EQ(facing.x, 1);
+        }
         scene->Release();
         EXPECT_EQ(ModelGetLiveCount(), 0u);
     }
