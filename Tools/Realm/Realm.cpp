@@ -96,7 +96,12 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const auto& [name, password] : accounts)
-        store_.Ensure(name, password);
+    {
+        const bool made = !store_.Find(name);
+        Realm::Account& account = store_.Ensure(name, password);
+        if (made)
+            Realm::AddDemoCharacters(account);
+    }
     if (!store_.Save(&error))
     {
         Realm::Log("accounts: %s", error.c_str());

@@ -139,14 +139,32 @@ bool AccountStore::Load(const std::string& folder, std::string* error)
                  IUnhex(f[6], &account.authData);
             m_accounts.push_back(std::move(account));
         }
-        else if (f[0] == "character" && f.size() == 5)
+        else if (f[0] == "character" && (f.size() == 5 || f.size() == 6))
         {
             Account* account = Find(f[1]);
             Character character;
             character.name = IUtf16(f[2]);
-            ok = account && IUnhexFixed(f[3], &character.id) && IUnhex(f[4], &character.data);
+            char* end = nullptr;
+            if (f.size() == 6)
+                character.playError = (uint32_t)strtoul(f[5].c_str(), &end, 10);
+            ok = account && IUnhexFixed(f[3], &character.id) && IUnhex(f[4], &character.data) &&
+                 (f.size() == 5 || (!f[5].empty() && !*end));
             if (ok)
                 account->characters.push_back(std::move(character));
+        }
+        else if (f[0] == "renames" && f.size() == 4)
+        {
+            Account* account = Find(f[1]);
+            char *endBought = nullptr, *endUsed = nullptr;
+            const unsigned long bought = strtoul(f[2].c_str(), &endBought, 10);
+            const unsigned long used = strtoul(f[3].c_str(), &endUsed, 10);
+            ok = account && !f[2].empty() && !*endBought && !f[3].empty() && !*endUsed &&
+                 bought <= 0xFFFF && used <= 0xFFFF;
+            if (ok)
+            {
+                account->renamesBought = (uint16_t)bought;
+                account->renamesUsed = (uint16_t)used;
+            }
         }
         else if (f[0] == "agreement" && f.size() == 3)
         {
@@ -159,7 +177,8 @@ bool AccountStore::Load(const std::string& folder, std::string* error)
         }
         if (!ok)
         {
-            *error = m_path + ":" + std::to_string(number) + ": not an account, character or agreement line";
+            *error = m_path + ":" + std::to_string(number) +
+                     ": not an account, character, renames or agreement line";
             return false;
         }
     }
@@ -171,8 +190,8 @@ bool AccountStore::Save(std::string* error) const
     std::ostringstream out;
     out << "# The local realm's accounts: account, name, salt, password digest, user id, account "
            "id,\n"
-           "# stored preference record; character, account, name, id, summary; agreement, account,\n"
-           "# accepted version.\n";
+           "# stored preference record; character, account, name, id, summary, play error; renames,\n"
+           "# account, bought, used; agreement, account, accepted version.\n";
     for (const Account& a : m_accounts)
     {
         out << "account\t" << a.name << '\t' << IHex(a.salt.data(), a.salt.size()) << '\t'
@@ -181,7 +200,8 @@ bool AccountStore::Save(std::string* error) const
             << '\n';
         for (const Character& c : a.characters)
             out << "character\t" << a.name << '\t' << IUtf8(c.name) << '\t' << IHex(c.id.data(), 16)
-                << '\t' << IHex(c.data.data(), c.data.size()) << '\n';
+                << '\t' << IHex(c.data.data(), c.data.size()) << '\t' << c.playError << '\n';
+        out << "renames\t" << a.name << '\t' << a.renamesBought << '\t' << a.renamesUsed << '\n';
         if (a.agreement)
             out << "agreement\t" << a.name << '\t' << (unsigned)a.agreement << '\n';
     }

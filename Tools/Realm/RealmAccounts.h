@@ -1,5 +1,6 @@
 // The realm's one account store: accounts with their password, portal user id, account id,
-// stored preference record, characters and the version of the user agreement they accepted. It lives in <state>/accounts.tsv, read once at start
+// stored preference record, characters (with their play-error codes), paid renames bought and
+// used and the version of the user agreement they accepted. It lives in <state>/accounts.tsv, read once at start
 // and written whole (to a new file that then replaces the old one) after every change, so that
 // what a session made survives the next. Passwords are kept as a salted SHA-256 digest.
 //
@@ -22,6 +23,7 @@ struct Character
     std::u16string name;
     Id16 id{};
     std::vector<uint8_t> data; // the summary the client made it with (at most 64 bytes)
+    uint32_t playError = 0;    // 0: playable; 107: must be renamed first (a rename clears it)
 };
 
 struct Account
@@ -34,6 +36,9 @@ struct Account
     std::vector<uint8_t> authData; // the client's stored preference record
     std::vector<Character> characters;
     uint8_t agreement = 0; // the version of the user agreement the player accepted; 0: none
+    uint16_t extraSlots = 2;   // character slots beyond the two every account has
+    uint16_t renamesBought = 1;
+    uint16_t renamesUsed = 0;
 };
 
 class AccountStore
@@ -56,6 +61,10 @@ private:
     std::string m_path;
     std::deque<Account> m_accounts; // references stay valid as accounts are added
 };
+
+// The characters a new account starts with (RealmCharacterList.cpp): summaries of version 7 from
+// the content's bodies, one of them to be renamed before it may play.
+void AddDemoCharacters(Account& account);
 
 // A character name the realm accepts: 3 to 19 characters, letters and single spaces.
 bool CharacterNameValid(const std::u16string& name);

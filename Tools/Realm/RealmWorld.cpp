@@ -2,6 +2,7 @@
 
 #include "Net/Msg/MsgDeploy.h"
 #include "Tests/Support/FileBytes.h"
+#include "Tests/Support/Realm/RealmCharacters.h"
 #include "Tools/Content/ContentIds.h"
 
 #include <openssl/evp.h>
@@ -395,7 +396,10 @@ void World::SendAccountInfo(Server& server, Server::Conn& conn, uint32_t trans,
     server.Send(conn, kAuthAccountInfo,
                 {W(trans), W(kAccountTerritory), W(0), B(std::vector<uint8_t>(8)),
                  B(std::vector<uint8_t>(8)), B(IBytes(account.accountId)), B(IBytes(character)),
-                 W(0), B({}), W(account.agreement), W(0)});
+                 W(0),
+                 B(FeatureCounts({{kFeatureCharacterSlots, account.extraSlots},
+                                  {kFeaturePaidRenames, account.renamesBought}})),
+                 W(account.agreement), W(account.renamesUsed)});
 }
 
 void World::Login(Server& server, Server::Conn& conn, uint32_t trans, const Message& msg)
@@ -415,7 +419,8 @@ void World::Login(Server& server, Server::Conn& conn, uint32_t trans, const Mess
         IAnsi(msg.values[4].text).c_str(), account->characters.size());
     server.Send(conn, kAuthAccountValue, {W(trans), W(kEmailValidated)});
     for (const Character& c : account->characters)
-        server.Send(conn, kAuthCharacter, {W(trans), B(IBytes(c.id)), W(0), T(c.name), B(c.data)});
+        server.Send(conn, kAuthCharacter,
+                    {W(trans), B(IBytes(c.id)), W(c.playError), T(c.name), B(c.data)});
     const Character* current = FindCharacter(*account, msg.values[3].text);
     if (!current && !account->characters.empty())
         current = &account->characters.front();
@@ -521,13 +526,17 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
     {
         Character* c = FindCharacter(*account, msg.values[1].text);
         const std::u16string& name = msg.values[2].text;
-        if (!c || !CharacterNameValid(name) || FindCharacter(*account, name))
+        if (!c || !CharacterNameValid(name) || FindCharacter(*account, name) ||
+            (msg.id == kAuthPaidRename && account->renamesUsed >= account->renamesBought))
             error = kErrorRefused;
         else
         {
-            Log("auth: %s renamed %s to %s", account->name.c_str(), IAnsi(c->name).c_str(),
-                IAnsi(name).c_str());
+            Log("auth: %s renamed %s to %s%s", account->name.c_str(), IAnsi(c->name).c_str(),
+                IAnsi(name).c_str(), msg.id == kAuthPaidRename ? " (a paid rename)" : "");
             c->name = name;
+            c->playError = 0;
+            if (msg.id == kAuthPaidRename)
+                ++account->renamesUsed;
             Save();
         }
     }
@@ -535,9 +544,12 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
     {
         const Character* c =
             msg.id == kAuthCharacterPlay ? FindCharacter(*account, msg.values[1].text) : nullptr;
-        if (msg.id == kAuthCharacterPlay && !c)
+        if (msg.id == kAuthCharacterPlay && (!c || c->playError))
         {
-            server.Send(conn, kAuthResult, {W(trans), W(kErrorRefused)});
+            if (c)
+                Log("auth: %s may not play %s before it is renamed (error %u)",
+                    account->name.c_str(), IAnsi(c->name).c_str(), c->playError);
+            server.Send(conn, kAuthResult, {W(trans), W(c ? c->playError : kErrorRefused)});
             return;
         }
         if (c)

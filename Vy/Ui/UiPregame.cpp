@@ -27,7 +27,6 @@ namespace
 {
 
 constexpr uint32_t PREGAME_CHILD_STYLES = 0x80;
-constexpr uint32_t PREGAME_CLASS_FLAGS = 0x40;
 constexpr uint32_t PREGAME_MOUSE_FLAGS = 0x26;
 constexpr uint32_t PREF_VALUE_LAST_LOGIN_METHOD = 43;
 constexpr uint32_t PREF_VALUE_PREGAME_SCENE = 44;
@@ -621,8 +620,10 @@ uintptr_t UiPregameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
 {
     if (hdr.msgId == FRAME_MSG_CLASS_CREATE)
     {
-        FrameDefProc(hdr, wparam, lparam);
-        return PREGAME_CLASS_FLAGS;
+        // A viewport of its own: without it the frame system never asks for the 3-D render, the
+        // scene is not drawn and the screen behind the interface is never cleared.
+        *((FrameClassCreateMsg*)wparam)->styles |= FRAME_STYLE_VIEWPORT;
+        return FrameDefProc(hdr, wparam, lparam);
     }
     if (hdr.msgId == FRAME_MSG_CREATE)
     {

@@ -271,8 +271,17 @@ protected:
         const uint32_t fog = m_content.fogColor;
         GrDeviceSetFog(device, &fog, m_content.fogNear, m_content.fogFar);
         GrDeviceSetDepthRange(device, DEPTH_NEAR, DEPTH_FAR);
-        GrDeviceDrawModels(device, m_drawSecond.Count(), m_drawSecond.Ptr(), 0);
-        GrDeviceDrawModels(device, m_drawMain.Count(), m_drawMain.Ptr(), 0);
+        // The frame clears colour and depth to the fog colour before it draws: the scene stands
+        // behind everything the interface shows, so nothing of an earlier frame (a closed dialog)
+        // may stay where the scene's models do not reach. The sky goes first.
+        m_drawFrame.Clear();
+        for (HGrModel model : m_drawSecond)
+            m_drawFrame.Add(model);
+        for (HGrModel model : m_drawMain)
+            m_drawFrame.Add(model);
+        PostProcUpdate(t);
+        PostProcRenderFrame(&m_drawFrame, nullptr, 1, &fog);
+        m_drawFrame.Clear();
         m_drawMain.Clear();
         m_drawSecond.Clear();
     }

@@ -19,7 +19,8 @@
 // first scene has always used; it is kept for every scene.
 //
 // A model file not yet in the archive loads later through the model layer; the scene keeps its
-// handle. Interface thread only.
+// handle. Each main pass clears colour and depth to the chapter's fog colour and draws the sky
+// and the main list through the post-processing frame. Interface thread only.
 #pragma once
 
 #include "Base/Rtl/Array.h"
@@ -94,6 +95,7 @@ protected:
     uint32_t m_loaded = 0;
     TArray<HGrModel> m_drawMain{64};
     TArray<HGrModel> m_drawSecond{64};
+    TArray<HGrModel> m_drawFrame{128}; // the sky, then the main list, as the frame draws them
     TArray<Vec3> m_points{21};
     float m_windPhase = 0;
 };

@@ -29,7 +29,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 constexpr unsigned kRoadLimitMs = 180000;
-constexpr uint32_t kEventCharacterCreate = 36, kEventGameConnect = 30;
+constexpr uint32_t kEventCharacterCreate = 36, kEventGameConnect = 30, kEventPaidRename = 203;
 const char16_t* const kCharacter = u"Aril Venn";
 // Where the login reply (event 14) keeps the account's territory and accepted agreement version,
 // and the version of the realm's agreement.
@@ -124,10 +124,42 @@ TEST_F(RealmRoadClient, Road)
     ASSERT_TRUE(mail);
     EXPECT_EQ(mail->bytes, Bytes(4, 0));
 
+    // The account's slots beyond its two and its paid renames, bought and used.
+    EXPECT_EQ(NetGameClientGetAccountFeatureCount(1), 2u);
+    EXPECT_EQ(NetGameClientGetAccountFeatureCount(89), 1u);
+    EXPECT_EQ(NetGameClientGetPaidRenamesUsed(), m_step == "create" ? 0u : 1u);
+
     if (m_step == "create")
     {
         Act([] { NetGameClientSendLoginAnswer(kAgreementVersion); });
-        ASSERT_EQ(NetGameClientGetCharacterCount(), 0u);
+        // The account's first characters: summaries of version 7 without items (37 bytes); the
+        // third must be renamed before it plays, and the realm refuses to play it.
+        ASSERT_EQ(NetGameClientGetCharacterCount(), 3u);
+        const struct
+        {
+            const char16_t* name;
+            uint32_t playError;
+            uint32_t bits; // level, chapter, PvP and secondary profession (word 28)
+        } demo[] = {{u"Aren Vale", 0, 20 << 4 | 1}, {u"Corvin Ashe", 0, 20 << 4 | 1 << 9 | 4 << 10},
+                    {u"Tamsin Rhee", 107, 8 << 4 | 1}};
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            NetCharacter c;
+            ASSERT_TRUE(NetGameClientGetCharacter(i, &c));
+            EXPECT_EQ(IName(c), demo[i].name);
+            EXPECT_EQ(c.value, demo[i].playError);
+            ASSERT_EQ(c.dataBytes, 37u);
+            EXPECT_EQ(LeLoad16(c.data), 7u);
+            EXPECT_EQ(LeLoad32(c.data + 28), demo[i].bits);
+            EXPECT_EQ(c.data[32], 0u);
+        }
+        Act([] { NetGameClientCharacterPlay(u"Tamsin Rhee"); });
+        EXPECT_EQ(LeLoad32(Await(NET_EVENT_CHARACTER_PLAY).data()), 107u);
+        // A paid rename clears it and counts as used; none is left for a second.
+        Act([] { NetGameClientCharacterPaidRename(u"Tamsin Rhee", u"Tamsin Vey"); });
+        EXPECT_EQ(LeLoad32(Await(kEventPaidRename).data()), 0u);
+        Act([] { NetGameClientCharacterPaidRename(u"Aren Vale", u"Aren Dune"); });
+        EXPECT_NE(LeLoad32(Await(kEventPaidRename).data()), 0u);
         const uint8_t value[16] = {1};
         const uint8_t summary[6] = {'r', 'e', 'a', 'l', 'm', 1};
         Act([&] { NetGameClientCharacterCreate(kCharacter, value, sizeof(summary), summary); });
@@ -138,10 +170,14 @@ TEST_F(RealmRoadClient, Road)
     }
     else
     {
-        // The character of the first session, as the realm listed it at login.
-        ASSERT_EQ(NetGameClientGetCharacterCount(), 1u);
+        // The character of the first session, as the realm listed it at login, after the demo
+        // characters, the renamed one now playable.
+        ASSERT_EQ(NetGameClientGetCharacterCount(), 4u);
         NetCharacter c;
-        ASSERT_TRUE(NetGameClientGetCharacter(0, &c));
+        NetGameClientGetCharacterByName(u"Tamsin Vey", &c);
+        EXPECT_EQ(IName(c), u"Tamsin Vey");
+        EXPECT_EQ(c.value, 0u);
+        ASSERT_TRUE(NetGameClientGetCharacter(3, &c));
         EXPECT_EQ(IName(c), kCharacter);
         EXPECT_EQ(c.dataBytes, 6u);
         EXPECT_EQ(memcmp(c.data, "realm\1", 6), 0);
@@ -210,10 +246,16 @@ TEST(RealmRoad, LoginCharactersAndTheGameServerAgainstTheRealmAcrossTwoSessions)
                                           "portal: login token for demo@orrendel.test",
                                           "auth: demo@orrendel.test logged in with a portal token (Portal)"};
         if (std::string(step) == "create")
-            steps.insert(steps.end(), {"auth: demo@orrendel.test accepted agreement 25",
-                                       "auth: demo@orrendel.test created Aril Venn"});
+        {
+            steps.back() += ", 3 characters";
+            steps.insert(steps.end(),
+                         {"auth: demo@orrendel.test accepted agreement 25",
+                          "auth: demo@orrendel.test may not play Tamsin Rhee before it is renamed (error 107)",
+                          "auth: demo@orrendel.test renamed Tamsin Rhee to Tamsin Vey (a paid rename)",
+                          "auth: demo@orrendel.test created Aril Venn"});
+        }
         else
-            steps.back() += ", 1 characters";
+            steps.back() += ", 4 characters";
         steps.push_back("auth: demo@orrendel.test plays Aril Venn on the game server");
         // The game connection and the login connection are two sockets: each keeps its own order,
         // but the game server's reports and the logout may reach the realm either way round.

@@ -1,9 +1,12 @@
 // The interface's character summary: decoding the stored blob (its short forms and the failures
 // that leave the defaults), the update from the character being played (what counts as a change,
-// the chapter of a PvP character, the location a view mission keeps) and the packed blob.
+// the chapter of a PvP character, the location a view mission keeps), the packed blob and the
+// realm's own records.
 #include "Vy/Ui/UiChSummary.h"
 
+#include "Tests/Support/Realm/RealmCharacters.h"
 #include "Tests/Support/SummaryRecordWriter.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstMission.h"
 
@@ -148,3 +151,66 @@ TEST(UiChSummary, UpdatesReportChangesAndKeepTheRules)
 }
 
 } // namespace
+
+// The realm packs its characters' summaries with its own codec: the record of the layout above,
+// and one the interface decodes to the fields the realm gave; what does not fit is refused.
+TEST(UiChSummary, TheRealmsRecordsDecodeToTheFieldsItPacked)
+{
+    Realm::CharacterSummary r;
+    r.mission = 12;
+    r.missionValue = 0x77;
+    r.appearance = 0xA1B2;
+    r.hallId = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4};
+    r.chapter = 3;
+    r.level = 15;
+    r.pvp = true;
+    r.secondary = 6;
+    r.statsVisible = true;
+    r.badge1 = true;
+    r.items = {{100, 200, 30}, {101, 201, 31}};
+    std::vector<uint8_t> packed;
+    ASSERT_TRUE(Realm::PackSummary(r, &packed));
+    EXPECT_EQ(packed, IBlob(2));
+
+    Realm::CharacterSummary demo;
+    demo.appearance = Realm::AppearanceWord({3, 4, 5, 2, 1, 6, 1, 7});
+    demo.level = 20;
+    demo.badge0 = true;
+    ASSERT_TRUE(Realm::PackSummary(demo, &packed));
+    ASSERT_EQ(packed.size(), 37u);
+    UiChSummary s;
+    ASSERT_TRUE(UiChSummaryDecode(&s, (unsigned)packed.size(), packed.data(), nullptr));
+    EXPECT_EQ(s.chapter, 1u);
+    EXPECT_EQ(s.level, 20u);
+    EXPECT_EQ(s.badge0, 1u);
+    EXPECT_EQ(s.isPvp, 0u);
+    EXPECT_EQ(s.mission, 0u);
+    EXPECT_EQ(s.missionValue, UI_CH_SUMMARY_MISSION_VALUE);
+    EXPECT_TRUE(s.items.empty());
+    // Each field of the appearance word where the character client reads it.
+    const uint32_t want[8] = {3, 4, 5, 2, 1, 6, 1, 7};
+    for (unsigned field = 0; field < 8; ++field)
+        EXPECT_EQ(CharCliAppearanceGet(field, s.appearance), want[field]) << "field " << field;
+    EXPECT_EQ(UiChSummaryGetProfession(s), 2u);
+
+    const struct
+    {
+        const char* what;
+        void (*spoil)(Realm::CharacterSummary*);
+    } refused[] = {
+        {"six items", [](Realm::CharacterSummary* c) { c->items.resize(6); }},
+        {"level 32", [](Realm::CharacterSummary* c) { c->level = 32; }},
+        {"chapter 16", [](Realm::CharacterSummary* c) { c->chapter = 16; }},
+        {"secondary profession 16", [](Realm::CharacterSummary* c) { c->secondary = 16; }},
+    };
+    for (const auto& c : refused)
+    {
+        Realm::CharacterSummary bad = demo;
+        c.spoil(&bad);
+        std::vector<uint8_t> out = {9};
+        EXPECT_FALSE(Realm::PackSummary(bad, &out)) << c.what;
+        EXPECT_EQ(out, std::vector<uint8_t>{9}) << c.what;
+    }
+    EXPECT_EQ(Realm::FeatureCounts({{1, 2}, {89, 0x0103}}),
+              (std::vector<uint8_t>{1, 0, 2, 0, 89, 0, 3, 1}));
+}

@@ -1,14 +1,17 @@
 // The backdrop scenes: the chapter of each preference value, what each chapter asks of the
 // pregame, the wind, the light direction, the birds' places, and stand points read from small
-// generated models.
+// generated models; each frame of a scene cleared to its fog colour on the OpenGL ES 3 back end.
 #include "Vy/Ui/UiPregameBackdrop.h"
 
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Tests/Engine/Model/EngineModelSupport.h"
+#include "Tests/Support/Gr/GrGlesCore.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -185,5 +188,65 @@ TEST_F(PreBackdropTest, ABirdPathWithoutTenBirdsIsLoggedAndTheSceneDrawsOn)
     }
     EXPECT_TRUE(Logged(u"no birds"));
     scene->Release();
+    HandleClose(device);
+}
+
+namespace
+{
+
+// The scenes drawn through the OpenGL ES 3 back end on a Mesa pbuffer and read back.
+class PreBackdropGlesTest : public PreBackdropTest
+{
+protected:
+    void SetUp() override
+    {
+        PreBackdropTest::SetUp();
+        m_recorder.reset();
+        GlDdiSetSurfaceSeam(GlSurfaceSeamPbuffer());
+        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, GlDdiExecute);
+    }
+    void TearDown() override
+    {
+        GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
+        PreBackdropTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(PreBackdropGlesTest, EachFrameCoversWhatTheLastLeftWithTheChaptersFogColour)
+{
+    // The interface drew a dialog (here: red over everything) and closed it; the scene, whose
+    // models are not in the archive yet, must not leave the dialog on the screen.
+    constexpr uint32_t kWidth = 64, kHeight = 48;
+    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
+    ASSERT_TRUE(device);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    const struct
+    {
+        uint32_t scene;
+        uint32_t fog; // the chapter's fog colour, 0xAARRGGBB
+    } kCases[] = {{0, 0xFF242A2A}, {1, 0xFF242A2A}, {2, 0xFF0E162B}, {3, 0xFF111523}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.scene);
+        const uint32_t red = 0xFFFF0000;
+        GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &red);
+        GrDevicePresent(device);
+        PreEnvironment* scene = PreEnvironmentCreate(c.scene);
+        scene->Load();
+        scene->Start();
+        scene->Render(0.1f, {0, 200, -50}, {0, 0, -50});
+        std::vector<uint32_t> pixels(kWidth * kHeight);
+        ASSERT_EQ(GrDeviceReadPixels(device, GR_FORMAT_ARGB8888, kWidth, kHeight, pixels.data()), 1);
+        GrDevicePresent(device);
+        size_t fogged = 0;
+        for (uint32_t p : pixels)
+            fogged += (p & 0xFFFFFF) == (c.fog & 0xFFFFFF);
+        EXPECT_EQ(fogged, pixels.size()) << std::hex << "first pixel 0x" << pixels[0];
+        scene->Release();
+    }
     HandleClose(device);
 }

@@ -205,6 +205,8 @@ TEST_F(UiPregameTest, SlotsAreAddedDeletedRenamedAndSelectedByName)
 TEST_F(UiPregameTest, TheSceneFollowsThePreferenceExceptWhileTheChoiceIsOpen)
 {
     UiPregameScene* scene = Open(false);
+    // A viewport of its own, without which the frame system never asks it for the scene.
+    EXPECT_TRUE(FrameTestStyles(m_pregame, FRAME_STYLE_VIEWPORT));
     EXPECT_EQ(scene->chapterShown, 1u);
     EXPECT_FALSE(scene->chapter->LocksCamera());
     SetScene(0); // chapter 1, which locks the camera

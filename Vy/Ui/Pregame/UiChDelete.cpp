@@ -47,7 +47,10 @@ public:
         FrameSetFocus(edit);
     }
 
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    // The binding answers the measure itself and calls this after it, never OnMessage.
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = Measure(); }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
         switch (hdr.msgId)
         {
@@ -57,10 +60,6 @@ public:
             case FRAME_MSG_LAYOUT:
                 Layout(*(const FrameMsgLayout*)wparam);
                 break;
-            case FRAME_MSG_MEASURE:
-                ((FrameMsgMeasure*)wparam)->result = Measure();
-                *result = 1;
-                return true;
             default:
                 break;
         }

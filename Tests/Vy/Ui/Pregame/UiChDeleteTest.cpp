@@ -1,11 +1,14 @@
 // The character delete dialog: deletion is offered only for the typed name as character names
-// are normalised; Delete answers with the name and Cancel without, and the dialog closes.
+// are normalised; its measure; Delete answers with the name and Cancel without, and the dialog
+// closes.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Pregame/UiChDelete.h"
 
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlEdit.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -41,6 +44,21 @@ TEST_F(UiChDeleteTest, OnlyTheTypedNameOffersDeletion)
         Type(dialog, c.typed);
         EXPECT_EQ(FrameIsEnabled(FrameGetChild(dialog, UI_CH_DELETE_DELETE)), c.offered);
     }
+}
+
+// Its measure: the question and the field within 300, the buttons within 120; as wide as the wider
+// of question and field but at least 240; as high as question, field and the taller button with a
+// line of 20 between each.
+TEST_F(UiChDeleteTest, ItMeasuresItsQuestionFieldAndButtons)
+{
+    const unsigned dialog = Dialog();
+    const auto size = [&](uint32_t child, float width)
+    { return FrameMeasure(FrameGetChild(dialog, child), {width, 100000}); };
+    const Vec2 text = size(UI_CH_DELETE_TEXT, 300), edit = size(UI_CH_DELETE_EDIT, 300);
+    const Vec2 remove = size(UI_CH_DELETE_DELETE, 120), cancel = size(UI_CH_DELETE_CANCEL, 120);
+    const Vec2 measured = FrameMeasureUnbounded(dialog);
+    EXPECT_FLOAT_EQ(measured.x, std::max({text.x, edit.x, 240.0f}));
+    EXPECT_FLOAT_EQ(measured.y, text.y + 20 + edit.y + 20 + std::max(remove.y, cancel.y));
 }
 
 TEST_F(UiChDeleteTest, DeleteAnswersWithTheNameAndCancelWithoutAndBothClose)

@@ -1,0 +1,44 @@
+// The characters a new account of the realm starts with: a warrior to play at once, a PvP
+// character, and one whose name must change before it plays (play error 107), each with a summary
+// of version 7 on the content's bodies (race 0, the first face and hair).
+#include "Tools/Realm/RealmAccounts.h"
+
+#include "Tests/Support/Realm/RealmCharacters.h"
+
+namespace Realm
+{
+
+void AddDemoCharacters(Account& account)
+{
+    const struct
+    {
+        const char16_t* name;
+        unsigned profession, sex, level, chapter, secondary;
+        bool pvp;
+        uint32_t playError;
+    } demo[] = {
+        {u"Aren Vale", 1, 1, 20, 1, 0, false, 0},
+        {u"Corvin Ashe", 3, 1, 20, 0, 4, true, 0},
+        {u"Tamsin Rhee", 2, 0, 8, 1, 0, false, kPlayErrorRename},
+    };
+    for (const auto& d : demo)
+    {
+        CharacterSummary summary;
+        Appearance look;
+        look.profession = d.profession;
+        look.sex = d.sex;
+        summary.appearance = AppearanceWord(look);
+        summary.level = d.level;
+        summary.chapter = d.chapter;
+        summary.pvp = d.pvp;
+        summary.secondary = d.secondary;
+        Character c;
+        c.name = d.name;
+        c.id = AccountStore::NewId();
+        PackSummary(summary, &c.data);
+        c.playError = d.playError;
+        account.characters.push_back(std::move(c));
+    }
+}
+
+} // namespace Realm
