@@ -257,6 +257,14 @@ Account* AccountStore::FindByUserId(const Id16& userId)
     return nullptr;
 }
 
+Account* AccountStore::FindByAccountId(const Id16& accountId)
+{
+    for (Account& a : m_accounts)
+        if (a.accountId == accountId)
+            return &a;
+    return nullptr;
+}
+
 bool AccountStore::CheckPassword(const Account& account, const std::string& password) const
 {
     return IDigest(account.salt, password) == account.digest;

@@ -52,6 +52,7 @@ public:
     Account& Ensure(const std::string& name, const std::string& password);
     Account* Find(const std::string& name);
     Account* FindByUserId(const Id16& userId);
+    Account* FindByAccountId(const Id16& accountId);
     bool CheckPassword(const Account& account, const std::string& password) const;
     size_t Count() const { return m_accounts.size(); }
 

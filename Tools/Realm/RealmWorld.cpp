@@ -175,7 +175,7 @@ void Log(const char* format, ...)
 
 World::World(Reactor& reactor, AccountStore& accounts)
     : m_reactor(reactor), m_accounts(accounts), m_auth(kAuthServerRecv, kAuthServerSend, 16),
-      m_game(kGameServerRecv, kGameServerSend, 64)
+      m_game(SessionServerRecv(), SessionServerSend(), 64)
 {
 }
 
@@ -562,7 +562,11 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
                 IAnsi(c->name).c_str());
         }
         else
+        {
+            // A game server without a character: the creation map.
+            m_tickets.push_back({account->accountId, Id16{}});
             Log("auth: %s travels", account->name.c_str());
+        }
         server.Send(conn, kAuthGameServer,
                     {W(trans), W(kAccountTerritory), B(GameServerRecord()), W(0)});
         return;
@@ -624,16 +628,40 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
         return;
     }
     m_tickets.erase(ticket);
+    const Account* creator = characterId == Id16{} ? m_accounts.FindByAccountId(accountId) : nullptr;
     Log("game: connection %u from build %u, product %u, values %u %u %u %u %u", conn.id,
         ILe32(hello, 4), ILe32(hello, 8), ILe32(hello, 12), ILe32(hello, 16), ILe32(hello, 20),
         ILe32(hello, 56), ILe32(hello, 60));
     server.Send(conn, kGamePing, {W(1)});
     server.Send(conn, kGameStatusRequest, {});
+    if (creator)
+    {
+        m_creations[conn.id] = {creator->name, CreationState()};
+        Log("game: connection %u is %s's creation game", conn.id, creator->name.c_str());
+        CreationBegin([&](uint16_t id, const std::vector<Value>& values)
+                      { server.Send(conn, id, values); });
+    }
 }
 
-void World::OnGameMessage(Server&, Server::Conn& conn, const Message& msg)
+void World::OnGameMessage(Server& server, Server::Conn& conn, const Message& msg)
 {
     const std::vector<Value>& v = msg.values;
+    if (const auto creation = m_creations.find(conn.id); creation != m_creations.end())
+        if (Account* account = m_accounts.Find(creation->second.account))
+        {
+            std::string note;
+            bool stored = false;
+            if (CreationOnMessage(
+                    creation->second.state, *account, msg,
+                    [&](uint16_t id, const std::vector<Value>& values) { server.Send(conn, id, values); },
+                    &note, &stored))
+            {
+                Log("game: creation of connection %u: %s", conn.id, note.c_str());
+                if (stored)
+                    Save();
+                return;
+            }
+        }
     switch (msg.id)
     {
         case kGameSystemReport:

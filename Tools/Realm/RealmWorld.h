@@ -16,6 +16,7 @@
 #include "Tests/Support/Realm/RealmServer.h"
 #include "Tests/Support/Realm/RealmShop.h"
 #include "Tools/Realm/RealmAccounts.h"
+#include "Tools/Realm/RealmCreation.h"
 
 #include <map>
 #include <string>
@@ -88,7 +89,13 @@ private:
         m_sessions;                       // portal session -> account name (empty: none yet)
     std::map<Id16, std::string> m_tokens; // login token -> account name, used once
     std::map<unsigned, AuthSession> m_authSessions;
-    std::vector<Ticket> m_tickets;   // characters sent to the game server
+    std::vector<Ticket> m_tickets;   // characters sent to the game server (none: creation)
+    struct CreationGame
+    {
+        std::string account;
+        CreationState state;
+    };
+    std::map<unsigned, CreationGame> m_creations; // game connection -> its creation game
     std::vector<uint8_t> m_authFile; // {size, CRC-32, stored bytes}
     uint32_t m_authFileCrc = 0;
     uint64_t m_filesReported = 0;

@@ -353,6 +353,12 @@ private:
         uint32_t slot = 0;
         if (const unsigned owner = CrContextGetOwnerFrame(m_context))
             FrameSendMsg(owner, UI_PREGAME_MSG_GET_CREATION_SLOT, 0, (uintptr_t)&slot);
+        if (slot >= 255)
+        {
+            // One byte a slot: without a creation slot the saved order stays as it is.
+            LogMsg(LOG_ERROR, "Creation: no creation slot (%u); the slot order is kept", slot);
+            return;
+        }
         const char16_t* old = s_net->getString(PREF_STRING_SLOT_ORDER);
         s_net->setString(PREF_STRING_SLOT_ORDER,
                       CrSlotOrderInsert(old ? old : u"", names, m_result.name, slot).c_str());
@@ -368,9 +374,10 @@ private:
             Failed(0);
             return;
         }
+        // The server's name field holds 20 units, terminated only when shorter.
         char16_t name[CR_NAME_CHARS + 1] = {};
-        if (msg.name)
-            StrCopy(name, msg.name, CR_NAME_CHARS + 1);
+        for (unsigned i = 0; msg.name && i < CR_NAME_CHARS && msg.name[i]; ++i)
+            name[i] = msg.name[i];
         s_net->setString(PREF_STRING_SECURITY_NAME, name);
         EnableControls(false);
         if (const unsigned entry = FrameGetChild(m_frameId, CR_CHILD_NAME))

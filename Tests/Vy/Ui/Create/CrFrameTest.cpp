@@ -279,6 +279,17 @@ TEST_F(CrFrameTest, AcceptingTheNameErrorSendsTheRequestAgainAndOrdersTheSlots)
     EXPECT_TRUE(FrameIsEnabled(FrameGetChild(m_frame, CR_CHILD_STATE_NEXT)));
 }
 
+TEST_F(CrFrameTest, WithoutACreationSlotTheSavedOrderIsKept)
+{
+    INet::s_slot = 0xFFFFFFFF; // the pregame has no slot for the new character
+    Do([] { PrefSetString(1, u"\x01\x02"); });
+    const uint32_t error[1] = {104};
+    Do([&] { FrameBroadcastMsg(UI_MSG_CHAR_CREATE_FAILED, (uintptr_t)error, 0); });
+    NotifyFrom(CR_CHILD_NAME_ERROR, 8);
+    EXPECT_EQ(INet::s_calls.size(), 1u); // the request still goes
+    EXPECT_EQ(std::u16string(PrefGetString(1)), std::u16string(u"\x01\x02"));
+}
+
 TEST_F(CrFrameTest, NextAndBackWalkTheStepsShowingEachStepsPanels)
 {
     EXPECT_TRUE(FrameIsShown(FrameGetChild(m_frame, CR_CHILD_CHAPTER)));
