@@ -74,6 +74,7 @@
 #include "Vy/Ui/Account/ActFrLogin.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/Loading/LdFrame.h"
+#include "Vy/Ui/Store/StoreWindow.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStandIn.h"
 #include "Vy/Ui/UiRoot.h"
@@ -232,6 +233,7 @@ void IMainRegister()
     ActRegister();
     UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);
+    UiGameSetStoreScreen(StoreFrameProc);
     UiStandInSetLoginScreen(ActFrLoginProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(IMainPrefMapping);

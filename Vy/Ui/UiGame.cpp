@@ -12,6 +12,7 @@
 #include "Net/Gm/Gm.h"
 #include "Vy/Char/CharData.h"
 #include "Vy/Composite/CompositeSummary.h"
+#include "Vy/Download/DnApi.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Friend/Friend.h"
 #include "Vy/Guild/GuildCli.h"
@@ -102,6 +103,7 @@ uint32_t s_travelFlags;
 const UiGameDialogs* s_dialogs;
 FrameProc s_loadingScreen;
 FrameProc s_pregameScreen;
+FrameProc s_storeScreen;
 const UiGameComposite* s_composite;
 UiGameSkillFilesProc s_skillFiles;
 const UiGameAccount s_netAccount = {NetGameClientGetCharacterByName, NetGameClientCharacterCreate};
@@ -183,6 +185,22 @@ unsigned IGameCreateStage(unsigned frameId, uint32_t code, UiStandInScreen scree
     const unsigned child = FrameCreate(frameId, GAME_CHILD_STYLES, code, UiStandInFrameProc, screen, nullptr);
     FrameSetDepth(child, depth);
     return child;
+}
+
+// The pregame asked for the store.
+void IGameOpenStore(unsigned frameId, unsigned pregame, const uint32_t* words)
+{
+    if (!s_storeScreen || IGameLiveChild(frameId, UI_GAME_CHILD_STORE))
+    {
+        LogMsg(LOG_ERROR, "Interface: the store is not part of this build or already open");
+        return;
+    }
+    DownloadCancelAll();
+    FrameSendMsg(pregame, UI_PREGAME_MSG_SHOW, 0, 0);
+    uint32_t param[3] = {};
+    if (words)
+        memcpy(param, words, sizeof(param));
+    FrameCreate(frameId, 0x40, UI_GAME_CHILD_STORE, s_storeScreen, (uintptr_t)param, u"Store");
 }
 
 UiState IGameState(unsigned frameId)
@@ -760,6 +778,11 @@ void UiGameSetPregameScreen(FrameProc proc)
     s_pregameScreen = proc;
 }
 
+void UiGameSetStoreScreen(FrameProc proc)
+{
+    s_storeScreen = proc;
+}
+
 void UiGameSetDialogs(const UiGameDialogs* dialogs)
 {
     s_dialogs = dialogs;
@@ -925,6 +948,20 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_LOGIN)
             {
                 IGameLoginCompleted(frameId, (const uint8_t*)notify.wparam, notify.lparam);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_STORE)
+            {
+                IGameOpenStore(frameId, notify.childId, (const uint32_t*)notify.wparam);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_STORE && notify.notifyId == FRAME_NOTIFY_EX)
+            {
+                if (const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME))
+                {
+                    FrameSendMsg(pregame, UI_PREGAME_MSG_SHOW, 1, 0);
+                    FrameSendMsg(pregame, UI_PREGAME_MSG_SELECT_FORWARD, 0, 0);
+                }
                 return 0;
             }
             if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_PLAY)
