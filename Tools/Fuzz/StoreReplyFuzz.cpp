@@ -13,6 +13,7 @@
 
 #include "Base/Rtl/Prop.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,12 @@ namespace
 
 void IQuiet(uint32_t, uintptr_t, uintptr_t) {}
 
+[[noreturn]] void IFail(const char* what)
+{
+    fprintf(stderr, "StoreReplyFuzz: %s\n", what);
+    abort();
+}
+
 void ICheckLimits(const CShopCart& cart)
 {
     unsigned units = 0;
@@ -29,11 +36,14 @@ void ICheckLimits(const CShopCart& cart)
     {
         const StoreCartLine& line = cart.Line(i);
         if (line.quantity > StoreItemMaxQuantity(line.row))
-            abort();
+            IFail("a line above its item's maximum");
+        for (unsigned j = 0; j < i; ++j)
+            if (cart.Line(j).row == line.row)
+                IFail("two lines of one item");
         units += line.quantity;
     }
     if (units > STORE_CART_MAX_UNITS || cart.LineCount() > CONST_STORE_ITEMS)
-        abort();
+        IFail("more units or lines than the cart holds");
 }
 
 void IPriceLines(const CShopCart& cart)
