@@ -19,7 +19,36 @@ enum : unsigned
     KIND_SHOP_CHECKOUT = 0x1E,
     KIND_SHOP_PROMOTION = 0x22,
     ERROR_TOO_MANY_ITEMS = 10,
+    SHOP_CURRENCIES = 4,
 };
+
+// The last catalogue the server sent without an error: the checkout reply's currency and amounts
+// come from it, since the server answers a checkout with its order number only.
+struct ShopPriceList
+{
+    uint32_t currency = SHOP_CURRENCIES;
+    unsigned count = 0;
+    uint32_t itemIds[SHOP_MAX_ITEMS] = {};
+    float prices[SHOP_CURRENCIES][SHOP_MAX_ITEMS] = {};
+};
+ShopPriceList s_priceList;
+
+// The cost of an order in the catalogue's currency: each line's price times its quantity; lines
+// the catalogue does not price cost nothing.
+float IOrderCost(unsigned count, const uint32_t* itemIds, const uint32_t* quantities)
+{
+    if (s_priceList.currency >= SHOP_CURRENCIES)
+        return 0.0f;
+    float cost = 0.0f;
+    for (unsigned line = 0; line < count; ++line)
+        for (unsigned at = 0; at < s_priceList.count; ++at)
+            if (s_priceList.itemIds[at] == itemIds[line])
+            {
+                cost += s_priceList.prices[s_priceList.currency][at] * (float)quantities[line];
+                break;
+            }
+    return cost;
+}
 
 class GcTransShopInit : public GcTrans
 {
@@ -59,6 +88,13 @@ public:
         if (m_error)
             LogMsgW(LOG_ERROR, u"%s error = %u", u"Gc::GcTransShopCatalog::OnPostEvent", m_error);
         m_event.error = m_error;
+        if (!m_error)
+        {
+            s_priceList.currency = m_event.currency;
+            s_priceList.count = m_event.count;
+            memcpy(s_priceList.itemIds, m_event.itemIds, sizeof(s_priceList.itemIds));
+            memcpy(s_priceList.prices, m_event.values, sizeof(s_priceList.prices));
+        }
         GcPostEvent(56, &m_event, sizeof(m_event));
     }
     struct Event
@@ -88,6 +124,15 @@ public:
         LogMsgW(LOG_DEBUG, u"%s transId = %u error = %u", u"Gc::GcTransShopCheckout::OnPostEvent",
                 m_transId, m_error);
         m_event.error = m_error;
+        if (!m_error)
+        {
+            // The status the server answers is the order's number.
+            m_event.order = m_event.status;
+            m_event.currency = s_priceList.currency < SHOP_CURRENCIES ? s_priceList.currency : 0;
+            const float cost = IOrderCost(m_count, m_itemIds, m_seconds);
+            m_event.amounts[0] = cost; // subtotal
+            m_event.amounts[4] = cost; // total
+        }
         GcPostEvent(59, &m_event, sizeof(m_event));
     }
     unsigned m_count = 0;
@@ -95,11 +140,13 @@ public:
     uint32_t m_seconds[SHOP_MAX_ITEMS] = {};
     uint32_t m_value = 0;
     uint64_t m_platformUser = 0;
-    struct
+    struct Event
     {
-        uint32_t error, status;
-        uint32_t zero[7];
+        uint32_t error, status, currency, order;
+        float amounts[5];
     } m_event{};
+    static_assert(sizeof(Event) == 36);
+    static_assert(offsetof(Event, amounts) == 16);
 };
 
 class GcTransShopPromotionBits : public GcTrans
@@ -174,6 +221,7 @@ void IGcApiAuth_RecvShopPromotionBits(uint32_t trans, uint32_t bits)
 
 void NetGameClientShopInit()
 {
+    s_priceList = {};
     new GcTransShopInit;
     GcTransPump();
 }

@@ -69,6 +69,9 @@ bool ContentWriteAgreement(const ContentSources&, const ContentRow&, std::vector
 bool ContentWritePicture(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                          std::string*);
 
+// The store's own English text of a string id, or null (its strings are generated like any other).
+const char16_t* ContentStoreText(uint32_t id);
+
 // The message-of-the-day file, which the realm's authentication server sends as its file (the
 // client keeps it as archive file 10); the tool writes it beside the store as <out>/news.
 std::vector<uint8_t> ContentNewsFile();

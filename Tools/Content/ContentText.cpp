@@ -29,6 +29,8 @@ constexpr unsigned kSyllables = sizeof(s_syllables) / sizeof(s_syllables[0]);
 
 std::u16string IText(uint32_t id)
 {
+    if (const char16_t* text = ContentStoreText(id))
+        return text;
     TestRng rng(id * 2654435761u + 0x5EED);
     const unsigned words = 1 + rng.Next() % 6;
     std::u16string text;
@@ -65,8 +67,9 @@ bool ContentWriteStringFile(const ContentSources&, const ContentRow& row, std::v
          ++id)
     {
         const std::u16string text = IText(id);
-        records.push_back(id % 4 ? strfile::PackedRecord(text, kPackedBase, kPackedBits)
-                                 : strfile::RawRecord(text));
+        // The store's texts hold characters below the packed alphabet: raw.
+        records.push_back(id % 4 && !ContentStoreText(id) ? strfile::PackedRecord(text, kPackedBase, kPackedBits)
+                                                           : strfile::RawRecord(text));
     }
     const strfile::Bytes bytes = strfile::File(records);
     out->insert(out->end(), bytes.begin(), bytes.end());

@@ -78,6 +78,7 @@
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/Create/CrFrame.h"
+#include "Vy/Ui/Store/StoreWindow.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiStandIn.h"
 #include "Vy/Ui/UiRoot.h"
@@ -239,6 +240,7 @@ void IMainRegister()
     UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);
     UiGameSetCreationScreen(CharCreateProc);
+    UiGameSetStoreScreen(StoreFrameProc);
     UiStandInSetLoginScreen(ActFrLoginProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(IMainPrefMapping);

@@ -12,6 +12,7 @@
 #include "Net/Gm/Gm.h"
 #include "Vy/Char/CharData.h"
 #include "Vy/Composite/CompositeSummary.h"
+#include "Vy/Download/DnApi.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Friend/Friend.h"
 #include "Vy/Guild/GuildCli.h"
@@ -104,6 +105,7 @@ FrameProc s_loadingScreen;
 FrameProc s_pregameScreen;
 FrameProc s_gameView;
 FrameProc s_creationScreen;
+FrameProc s_storeScreen;
 const UiGameComposite* s_composite;
 UiGameSkillFilesProc s_skillFiles;
 const UiGameAccount s_netAccount = {NetGameClientGetCharacterByName, NetGameClientCharacterCreate};
@@ -185,6 +187,22 @@ unsigned IGameCreateStage(unsigned frameId, uint32_t code, UiStandInScreen scree
     const unsigned child = FrameCreate(frameId, GAME_CHILD_STYLES, code, UiStandInFrameProc, screen, nullptr);
     FrameSetDepth(child, depth);
     return child;
+}
+
+// The pregame asked for the store.
+void IGameOpenStore(unsigned frameId, unsigned pregame, const uint32_t* words)
+{
+    if (!s_storeScreen || IGameLiveChild(frameId, UI_GAME_CHILD_STORE))
+    {
+        LogMsg(LOG_ERROR, "Interface: the store is not part of this build or already open");
+        return;
+    }
+    DownloadCancelAll();
+    FrameSendMsg(pregame, UI_PREGAME_MSG_SHOW, 0, 0);
+    uint32_t param[3] = {};
+    if (words)
+        memcpy(param, words, sizeof(param));
+    FrameCreate(frameId, 0x40, UI_GAME_CHILD_STORE, s_storeScreen, (uintptr_t)param, u"Store");
 }
 
 UiState IGameState(unsigned frameId)
@@ -834,6 +852,11 @@ void UiGameSetGameView(FrameProc proc)
     s_gameView = proc;
 }
 
+void UiGameSetStoreScreen(FrameProc proc)
+{
+    s_storeScreen = proc;
+}
+
 void UiGameSetDialogs(const UiGameDialogs* dialogs)
 {
     s_dialogs = dialogs;
@@ -1015,6 +1038,20 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
                 s_flags = (s_flags | GAME_FLAG_LOGIN) & ~GAME_FLAG_LOGIN_PAYLOAD;
                 if (notify.wparam == 1)
                     s_flags |= GAME_FLAG_LOGIN_PAYLOAD;
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_STORE)
+            {
+                IGameOpenStore(frameId, notify.childId, (const uint32_t*)notify.wparam);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_STORE && notify.notifyId == FRAME_NOTIFY_EX)
+            {
+                if (const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME))
+                {
+                    FrameSendMsg(pregame, UI_PREGAME_MSG_SHOW, 1, 0);
+                    FrameSendMsg(pregame, UI_PREGAME_MSG_SELECT_FORWARD, 0, 0);
+                }
                 return 0;
             }
             if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_PLAY)

@@ -124,6 +124,10 @@ enum : uint32_t
     // mission client and UiGameJoin plays it (no mission, no district key) with the record's
     // status and summary.
     UI_PREGAME_NOTIFY_PLAY = 13,
+    // Open the store: wparam -> three words (not used, the opener's flags, show the promotion).
+    // Downloads are cancelled, the pregame hides and the store (child 4) opens; when it closes
+    // (its notification 7) the pregame shows again.
+    UI_PREGAME_NOTIFY_STORE = 11,
 };
 
 constexpr uint32_t UI_MISSION_NONE = 877;
@@ -246,3 +250,7 @@ struct UiCreatedRecord
 };
 void UiGameSetCreationScreen(FrameProc proc);
 constexpr uint32_t UI_PREGAME_NOTIFY_KIND_CHOSEN = 15;
+
+// The store's procedure (created with the pregame's three words); without one the request is
+// logged and the pregame stays.
+void UiGameSetStoreScreen(FrameProc proc);

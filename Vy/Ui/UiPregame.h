@@ -63,6 +63,7 @@ enum : uint32_t
     UI_CH_SELECT_NOTIFY_DELETED = 11,   // wparam -> the name
     UI_CH_SELECT_NOTIFY_LOG_OUT = 12,
     UI_CH_SELECT_NOTIFY_13 = 13,
+    UI_CH_SELECT_NOTIFY_STORE = UI_CH_SELECT_NOTIFY_13, // wparam -> three words for the store
     UI_CH_SELECT_NOTIFY_RENAMED = 14,   // wparam -> UiPregameRename
     UI_CH_SELECT_NOTIFY_PLAY = 15,      // wparam -> the play record
     UI_CH_SELECT_NOTIFY_SELECT = 16,    // wparam -> the name or null

@@ -22,6 +22,7 @@
 #include "Tests/Support/ProgramPath.h"
 #include "Tests/Support/Realm/RealmPortal.h"
 #include "Tests/Support/Realm/RealmServer.h"
+#include "Tests/Support/Realm/RealmShop.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <openssl/sha.h>
@@ -50,6 +51,8 @@ std::atomic<bool> s_holdPlay;
 bool s_lookUpAuthServer; // no command-line server: the host name is looked up
 bool s_agents;            // the client's context holds agents on a 10000-unit world
 unsigned s_catalogItems;
+// The realm's store answers the authentication server's store requests while set.
+std::atomic<Shop*> s_shop;
 
 
 uint32_t W32(const Bytes& b, size_t at)
@@ -162,6 +165,8 @@ protected:
     {
         auth.onMessage = [](Server& s, Server::Conn& c, const Message& m)
         {
+            if (Shop* shop = s_shop.load(); shop && shop->Answer(s, c, m))
+                return;
             switch (m.id)
             {
             case 2:
@@ -958,6 +963,53 @@ TEST_F(GcRoadTest, StoreCatalogAndCheckout)
     EXPECT_EQ(last.values[2].words[0], 77u);
     EXPECT_EQ(last.values[3].bytes, (Bytes{0xE9, 3, 0, 0, 0xEA, 3, 0, 0}));
     EXPECT_EQ(last.values[4].bytes, (Bytes{5, 0, 0, 0, 6, 0, 0, 0}));
+}
+
+// The realm answers a checkout with its order number only: the reply carries it as the order,
+// with the catalogue's currency and the order's cost in it.
+TEST_F(GcRoadTest, CheckoutReplyAgainstTheRealmsStore)
+{
+    Shop shop;
+    s_shop = &shop;
+    struct Unset
+    {
+        ~Unset() { s_shop = nullptr; }
+    } unset;
+    Login();
+    Run([] { NetGameClientShopInit(); });
+    ASSERT_TRUE(RunUntilEvent(55));
+    Run([] { NetGameClientShopCatalog(); });
+    ASSERT_TRUE(RunUntilEvent(56));
+    ASSERT_EQ(W32(FindEvent(56)->bytes, 0), 0u);
+
+    const std::vector<ShopProduct>& catalogue = ShopCatalogue();
+    ASSERT_GE(catalogue.size(), 2u);
+    // Two priced lines and one the catalogue does not hold.
+    const uint32_t ids[3] = {catalogue[0].product, catalogue[1].product, 999999};
+    const uint32_t quantities[3] = {2, 3, 4};
+    const float cost = catalogue[0].prices[kShopCurrency] * 2 + catalogue[1].prices[kShopCurrency] * 3;
+    for (uint32_t order : {41001u, 41002u})
+    {
+        SCOPED_TRACE(order);
+        g_netEvents.clear();
+        Run([&] { NetGameClientShopCheckout(3, ids, quantities, 0); });
+        ASSERT_TRUE(RunUntilEvent(59));
+        const Bytes reply = FindEvent(59)->bytes;
+        ASSERT_EQ(reply.size(), 36u);
+        EXPECT_EQ(W32(reply, 0), 0u);
+        EXPECT_EQ(W32(reply, 4), order);
+        EXPECT_EQ(W32(reply, 8), kShopCurrency);
+        EXPECT_EQ(W32(reply, 12), order);
+        float amounts[5];
+        memcpy(amounts, reply.data() + 16, sizeof(amounts));
+        EXPECT_FLOAT_EQ(amounts[0], cost);
+        EXPECT_EQ(amounts[1], 0.0f);
+        EXPECT_EQ(amounts[2], 0.0f);
+        EXPECT_EQ(amounts[3], 0.0f);
+        EXPECT_FLOAT_EQ(amounts[4], cost);
+    }
+    ASSERT_EQ(shop.Checkouts().size(), 2u);
+    EXPECT_EQ(shop.Checkouts()[0].quantities, (std::vector<uint32_t>{2, 3, 4}));
 }
 
 TEST_F(GcRoadTest, StoredLoginEvents)

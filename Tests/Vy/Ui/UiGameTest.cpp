@@ -1026,6 +1026,44 @@ struct IFakeCreation
     }
 };
 
+// A registered store: the words it was opened with; message 1001 closes it as the store does.
+struct IFakeStore
+{
+    static inline std::vector<uint32_t> s_words;
+    static uintptr_t Proc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+    {
+        if (hdr.msgId == FRAME_MSG_CREATE)
+        {
+            const uint32_t* words = *(const uint32_t* const*)wparam;
+            s_words.assign(words, words + 3);
+        }
+        if (hdr.msgId == 1001)
+        {
+            FrameNotifyParent(hdr.frameId, FRAME_NOTIFY_EX, 0, 0);
+            FrameDestroy(hdr.frameId);
+            return 0;
+        }
+        return FrameDefProc(hdr, wparam, lparam);
+    }
+};
+
+// The pregame's messages in order: 97 (show) with its flag, 96.
+struct IStorePregame
+{
+    static inline std::vector<std::string> s_msgs;
+    static uintptr_t Proc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+    {
+        if (hdr.msgId == UI_PREGAME_MSG_SHOW || hdr.msgId == UI_PREGAME_MSG_SELECT_FORWARD)
+            s_msgs.push_back(std::to_string(hdr.msgId) + ":" + std::to_string(wparam));
+        if (hdr.msgId == 1000)
+        {
+            FrameNotifyParent(hdr.frameId, UI_PREGAME_NOTIFY_STORE, wparam, 0);
+            return 0;
+        }
+        return FrameDefProc(hdr, wparam, lparam);
+    }
+};
+
 } // namespace
 
 // After the pregame's kind choice, "creation may start" opens creation over the pregame once;
@@ -1064,4 +1102,30 @@ TEST_F(UiGameTest, CreationOpensAfterTheKindChoiceAndItsCancelLeavesTheCreationG
     EXPECT_EQ(IFakeCreation::s_params[1].pregameFrame, 0u);
     FrameDestroy(listener);
     UiGameSetCreationScreen(nullptr);
+}
+
+// The pregame's store request hides it and opens the registered store as child 4 with the three
+// words; the store's closing shows the pregame again.
+TEST_F(UiGameTest, ThePregamesStoreRequestOpensTheStoreAndItsClosingShowsThePregame)
+{
+    UiGameSetPregameScreen(IStorePregame::Proc);
+    UiGameSetStoreScreen(IFakeStore::Proc);
+    IStorePregame::s_msgs.clear();
+    FrameDestroy(m_game);
+    m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+    const uint32_t words[3] = {0, 0x800, 1};
+    FrameSendMsg(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), 1000, (uintptr_t)words, 0);
+    const unsigned store = FrameGetChild(m_game, UI_GAME_CHILD_STORE);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(IFakeStore::s_words, (std::vector<uint32_t>{0, 0x800, 1}));
+    EXPECT_EQ(UiGetState(), UI_STATE_STORE);
+    // A second request while the store is open opens nothing more.
+    FrameSendMsg(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), 1000, (uintptr_t)words, 0);
+    EXPECT_EQ(FrameGetChild(m_game, UI_GAME_CHILD_STORE), store);
+    FrameSendMsg(store, 1001, 0, 0);
+    EXPECT_EQ(IStorePregame::s_msgs, (std::vector<std::string>{"97:0", "97:1", "96:0"}));
+    FrameDestroy(m_game);
+    UiGameSetPregameScreen(nullptr);
+    UiGameSetStoreScreen(nullptr);
+    m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
 }

@@ -56,7 +56,11 @@ constexpr ButtonRow BUTTONS[] = {
     {UI_CH_SELECT_CHILD_DELETE, u"CharDelete", 0x440002, 448},
     {UI_CH_SELECT_CHILD_EDIT_ACCOUNT, u"EditAcct", 0x440000, 449},
     {UI_CH_SELECT_CHILD_RENAME, u"CharRename", 0x440002, 87533},
+    {UI_CH_SELECT_CHILD_STORE, u"Store", 0x440000, 33141},
 };
+
+// What the store link opens the store with: no opener flags, no promotion.
+const uint32_t s_storeRequest[3] = {0, 0, 0};
 
 unsigned INetSlotTotal()
 {
@@ -244,6 +248,9 @@ public:
                 break;
             case UI_CH_SELECT_CHILD_EDIT_ACCOUNT:
                 FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_EDIT_ACCOUNT, 0, 0);
+                break;
+            case UI_CH_SELECT_CHILD_STORE:
+                FrameNotifyParent(m_frameId, UI_CH_SELECT_NOTIFY_STORE, (uintptr_t)s_storeRequest, 0);
                 break;
             default:
                 break;

@@ -10,6 +10,14 @@ namespace
 
 constexpr unsigned s_storeExclusiveItems[STORE_EXCLUSIVE_ITEMS] = {14, 7, 8, 9, 10, 11, 12, 31, 32, 33, 34, 35, 36};
 
+// Items that some opener may have on offer: 17, 19, 49-53, 61, 63, 70, 79, 87, 98 and the group.
+bool IMayBeOnOffer(unsigned item)
+{
+    constexpr uint64_t LOW = 1ull << 17 | 1ull << 19 | 0x1full << 49 | 1ull << 61 | 1ull << 63;
+    constexpr uint64_t HIGH = 1ull << (70 - 64) | 1ull << (79 - 64) | 1ull << (87 - 64) | 1ull << (98 - 64);
+    return StoreIsExclusiveItem(item) || (item < 64 ? (LOW >> item & 1) : item < 128 && (HIGH >> (item - 64) & 1));
+}
+
 // Items whose offer is the half price of every currency.
 bool IHalfPriceItem(unsigned item)
 {
@@ -20,10 +28,9 @@ bool IHalfPriceItem(unsigned item)
 
 bool StoreIsExclusiveItem(unsigned item)
 {
-    for (unsigned groupItem : s_storeExclusiveItems)
-        if (groupItem == item)
-            return true;
-    return false;
+    // Items 7-12, 14 and 31-36.
+    constexpr uint64_t GROUP = 0x3full << 7 | 1ull << 14 | 0x3full << 31;
+    return item < 64 && (GROUP >> item & 1);
 }
 
 CShopCart::CShopCart(StoreBroadcastProc broadcast) : m_broadcast(broadcast ? broadcast : FrameBroadcastMsg)
@@ -105,7 +112,15 @@ void CShopCart::SetQuantity(unsigned item, unsigned quantity)
 {
     const int line = FindLine(item);
     ASSERT_TEXT(line != -1, "index != (unsigned)-1");
-    const unsigned most = StoreItemMaxQuantity(m_lines[line].row);
+    // At most the item's maximum, and the whole cart at most 128 units as when adding.
+    unsigned others = 0;
+    for (unsigned i = 0; i < m_lines.Count(); ++i)
+        if (i != (unsigned)line)
+            others += m_lines[i].quantity;
+    unsigned most = StoreItemMaxQuantity(m_lines[line].row);
+    const unsigned room = others < STORE_CART_MAX_UNITS ? STORE_CART_MAX_UNITS - others : 0;
+    if (most > room)
+        most = room;
     m_lines[line].quantity = quantity < most ? quantity : most;
     const uint32_t changed = item;
     Broadcast(STORE_MSG_UPDATE_IN_CART, (uintptr_t)&changed);
@@ -185,8 +200,7 @@ bool CShopCart::IsFeatured(unsigned item) const
 {
     if (item >= CONST_STORE_ITEMS)
         return false;
-    float prices[NET_SHOP_CURRENCIES];
-    StoreGetPrices(item, prices);
+    const float* prices = StorePricesOf(item);
     if (m_currency == 0)
         return prices[2] > 0.0f || prices[3] > 0.0f;
     return m_currency < NET_SHOP_CURRENCIES && prices[m_currency] > 0.0f;
@@ -202,24 +216,51 @@ void CShopCart::RegionalPass(unsigned regionKey)
 {
     if (m_lines.Count() && StoreItemRegion(m_lines[0].row) == regionKey)
         return;
-    for (StoreCartLine& line : m_lines)
+    for (unsigned i = 0; i < m_lines.Count();)
     {
+        StoreCartLine& line = m_lines[i];
         const uint32_t old = line.row->id;
-        if (line.row->category >= ConstStoreGetCategoryCount())
-            continue;
-        const ConstStoreCategory* category = ConstStoreGetCategory(line.row->category);
-        const uint32_t product = StoreGetProduct(old);
-        for (const ConstStoreItem* const* row = category->first; row != category->end; ++row)
+        const ConstStoreItem* row = nullptr;
+        if (line.row->category < ConstStoreGetCategoryCount())
         {
-            if (StoreGetProduct((*row)->id) != product || !StoreItemApplies(*row, regionKey))
-                continue;
-            line.row = *row;
-            if (m_choice == old)
-                m_choice = (*row)->id;
-            const uint32_t replaced[2] = {old, (*row)->id};
-            Broadcast(STORE_MSG_CART_ITEM_REPLACED, (uintptr_t)replaced);
-            break;
+            const ConstStoreCategory* category = ConstStoreGetCategory(line.row->category);
+            const uint32_t product = StoreGetProduct(old);
+            for (const ConstStoreItem* const* other = category->first; other != category->end && !row; ++other)
+                if (StoreGetProduct((*other)->id) == product && StoreItemApplies(*other, regionKey))
+                    row = *other;
         }
+        if (!row)
+        {
+            ++i;
+            continue;
+        }
+        line.row = row;
+        if (m_choice == old)
+            m_choice = row->id;
+        const uint32_t replaced[2] = {old, row->id};
+        Broadcast(STORE_MSG_CART_ITEM_REPLACED, (uintptr_t)replaced);
+        // The variant may allow fewer units, and two variants of one product become one row: the
+        // line keeps at most the row's maximum and joins an earlier line of that row.
+        const unsigned most = StoreItemMaxQuantity(row);
+        int earlier = -1;
+        for (unsigned j = 0; j < i && earlier < 0; ++j)
+            if (m_lines[j].row == row)
+                earlier = (int)j;
+        const uint32_t item = row->id;
+        if (earlier >= 0)
+        {
+            const unsigned sum = m_lines[earlier].quantity + line.quantity;
+            m_lines[earlier].quantity = sum < most ? sum : most;
+            m_lines.DeleteOrdered(i);
+            Broadcast(STORE_MSG_UPDATE_IN_CART, (uintptr_t)&item);
+            continue;
+        }
+        if (line.quantity > most)
+        {
+            line.quantity = most;
+            Broadcast(STORE_MSG_UPDATE_IN_CART, (uintptr_t)&item);
+        }
+        ++i;
     }
     Broadcast(STORE_MSG_CART_REGION_DONE, 0);
 }
@@ -249,7 +290,7 @@ void CShopCart::PriceOf(unsigned item, StorePriceRecord* out) const
     StoreGetPrices(item, out->prices);
     out->currency = m_currency;
     out->regular = 0.0f;
-    if (!IsOnOffer(item, true))
+    if (!IMayBeOnOffer(item) || !IsOnOffer(item, true))
         return;
     const uint32_t c = m_currency < NET_SHOP_CURRENCIES ? m_currency : 0;
     if (IHalfPriceItem(item))

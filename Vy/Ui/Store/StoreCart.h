@@ -4,7 +4,8 @@
 // The store window owns one cart and answers STORE_MSG_GET_CART with its address. Pages change it
 // only through these operations; every change is broadcast as a store message so that the window,
 // the navigation bar, the checkout page and the item views follow it. Adding does not check the
-// limits: callers ask CanAdd first (at most 128 units in all, each item up to its maximum).
+// limits: callers ask CanAdd first (at most 128 units in all, each item up to its maximum). A
+// quantity set on a line is held to the same limits.
 //
 // Interface thread only.
 #pragma once

@@ -24,6 +24,7 @@ constexpr uint8_t s_storeProducts[CONST_STORE_ITEMS] = {
 };
 
 float s_storePrices[CONST_STORE_ITEMS][NET_SHOP_CURRENCIES];
+uint32_t s_catalogueGeneration;
 
 float IReadFloat(const uint8_t* p)
 {
@@ -64,6 +65,19 @@ bool StoreItemApplies(const ConstStoreItem* row, unsigned regionKey)
 {
     const unsigned region = StoreItemRegion(row);
     return region == 0 || region == regionKey;
+}
+
+const ConstStoreItem* StoreRegionalVariant(const ConstStoreItem* row, unsigned regionKey)
+{
+    if (StoreItemRegion(row) == regionKey || row->category >= ConstStoreGetCategoryCount())
+        return row;
+    const ConstStoreCategory* category = ConstStoreGetCategory(row->category);
+    const uint32_t product = StoreGetProduct(row->id);
+    for (const ConstStoreItem* const* other = category->first; other != category->end; ++other)
+        if (StoreGetProduct((*other)->id) == product && StoreItemApplies(*other, regionKey))
+            return *other;
+    LogMsg(LOG_ERROR, "Store: item %u has no variant for region %u; it stays", row->id, regionKey);
+    return row;
 }
 
 bool StoreReadCatalogueReply(const void* data, size_t bytes, StoreCatalogueReply* out)
@@ -127,6 +141,7 @@ bool StoreReadCheckoutReply(const void* data, size_t bytes, StoreCheckoutReply* 
 
 void StoreLoadPrices(const StoreCatalogueReply& reply)
 {
+    ++s_catalogueGeneration;
     memset(s_storePrices, 0, sizeof(s_storePrices));
     const unsigned count = reply.count < STORE_REPLY_SLOTS ? reply.count : STORE_REPLY_SLOTS;
     for (unsigned i = 0; i < count; ++i)
@@ -136,11 +151,20 @@ void StoreLoadPrices(const StoreCatalogueReply& reply)
                     s_storePrices[j][k] = reply.prices[k][i];
 }
 
-void StoreGetPrices(unsigned item, float out[NET_SHOP_CURRENCIES])
+uint32_t StoreCatalogueGeneration()
+{
+    return s_catalogueGeneration;
+}
+
+const float* StorePricesOf(unsigned item)
 {
     ASSERT_TEXT(item < CONST_STORE_ITEMS, "item < arrsize(s_storePrices)");
-    for (unsigned k = 0; k < NET_SHOP_CURRENCIES; ++k)
-        out[k] = s_storePrices[item][k];
+    return s_storePrices[item];
+}
+
+void StoreGetPrices(unsigned item, float out[NET_SHOP_CURRENCIES])
+{
+    memcpy(out, StorePricesOf(item), sizeof(s_storePrices[0]));
 }
 
 void StoreGetHalfPrices(unsigned item, float out[NET_SHOP_CURRENCIES])

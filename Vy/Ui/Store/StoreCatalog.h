@@ -42,6 +42,10 @@ unsigned StoreRegionKeyOf(uint32_t territory, unsigned language);
 unsigned StorePlayerRegion();
 bool StoreItemApplies(const ConstStoreItem* row, unsigned regionKey);
 
+// The row of the same product that applies to the region key, first in its category; the row
+// itself (logged) when the category has none, so a page keeps what it shows.
+const ConstStoreItem* StoreRegionalVariant(const ConstStoreItem* row, unsigned regionKey);
+
 struct StoreCatalogueReply
 {
     uint32_t error, currency, discount, count;
@@ -64,7 +68,11 @@ bool StoreReadCheckoutReply(const void* data, size_t bytes, StoreCheckoutReply* 
 // Zero the price table and fill it from a checked reply; answers the reply's currency and
 // discount kind through the cart (StoreCart.h does that part).
 void StoreLoadPrices(const StoreCatalogueReply& reply);
+// Changes with every catalogue loaded (what depends on the prices may keep its results until then).
+uint32_t StoreCatalogueGeneration();
 void StoreGetPrices(unsigned item, float out[NET_SHOP_CURRENCIES]);
+// The item's four prices in place (valid until the next catalogue).
+const float* StorePricesOf(unsigned item);
 void StoreGetHalfPrices(unsigned item, float out[NET_SHOP_CURRENCIES]);
 // The price before the discount for the discounted prices the store knows; 0 otherwise.
 float StoreRegularPrice(uint32_t currency, float price);

@@ -156,12 +156,35 @@ unsigned StoreStartItems(const CShopCart& cart, unsigned regionKey, uint32_t out
 unsigned StoreCategoryItems(const CShopCart& cart, unsigned category, unsigned regionKey, uint32_t* out,
                             unsigned capacity)
 {
-    const uint32_t* list = category ? s_featured1 : s_featured0;
-    const unsigned size = category ? sizeof(s_featured1) / 4 : sizeof(s_featured0) / 4;
-    unsigned count = 0;
-    for (unsigned i = 0; i < size && count < capacity; ++i)
-        if (StoreItemApplies(ConstStoreGetItem(list[i]), regionKey) && cart.IsFeatured(list[i]))
-            out[count++] = list[i];
+    // The list changes only with the catalogue, its currency and the region key: it is kept
+    // for them, so the cart's broadcasts refill the pages from it.
+    struct IKept
+    {
+        uint32_t generation = 0, currency = 0, region = 0;
+        bool valid = false;
+        unsigned count = 0;
+        uint32_t items[64];
+    };
+    static IKept s_kept[STORE_CATEGORIES];
+    if (category >= STORE_CATEGORIES)
+        return 0;
+    IKept& kept = s_kept[category];
+    if (!kept.valid || kept.generation != StoreCatalogueGeneration() || kept.currency != cart.Currency() ||
+        kept.region != regionKey)
+    {
+        const uint32_t* list = category ? s_featured1 : s_featured0;
+        const unsigned size = category ? sizeof(s_featured1) / 4 : sizeof(s_featured0) / 4;
+        kept.count = 0;
+        for (unsigned i = 0; i < size; ++i)
+            if (StoreItemApplies(ConstStoreGetItem(list[i]), regionKey) && cart.IsFeatured(list[i]))
+                kept.items[kept.count++] = list[i];
+        kept.generation = StoreCatalogueGeneration();
+        kept.currency = cart.Currency();
+        kept.region = regionKey;
+        kept.valid = true;
+    }
+    const unsigned count = kept.count < capacity ? kept.count : capacity;
+    memcpy(out, kept.items, 4 * count);
     return count;
 }
 
@@ -366,12 +389,12 @@ public:
         IText(m_frameId, 0x300, 2, 54242, u"Reason");
         FrameSetMouseFlags(m_frameId, 1, 0);
         for (uint32_t msg : {STORE_MSG_ADD_TO_CART, STORE_MSG_REMOVE_FROM_CART, STORE_MSG_UPDATE_IN_CART,
-                             STORE_MSG_ITEM_SHOW_DETAILS})
+                             STORE_MSG_ITEM_SHOW_DETAILS, STORE_MSG_CART_ITEM_REPLACED, STORE_MSG_CART_REGION_DONE})
             FrameRegisterMsg(m_frameId, msg);
         Refresh();
     }
 
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uintptr_t*)
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
     {
         switch (hdr.msgId)
         {
@@ -384,6 +407,13 @@ public:
                 if (lparam)
                     *(uint32_t*)lparam = m_item;
                 return true;
+            case STORE_MSG_CART_ITEM_REPLACED:
+                if (wparam && ((const uint32_t*)wparam)[0] == m_item && ((const uint32_t*)wparam)[1] < CONST_STORE_ITEMS)
+                    Show(((const uint32_t*)wparam)[1]);
+                return false;
+            case STORE_MSG_CART_REGION_DONE:
+                Show(StoreRegionalVariant(ConstStoreGetItem(m_item), StorePlayerRegion())->id);
+                return false;
             default:
                 return false;
         }
@@ -429,6 +459,15 @@ public:
     }
 
 private:
+    void Show(uint32_t item)
+    {
+        if (item == m_item)
+            return;
+        m_item = item;
+        CtlTextSetCodedText(FrameGetChild(m_frameId, 1), TextEncodeString(ConstStoreGetItem(item)->name));
+        Refresh();
+    }
+
     void Refresh()
     {
         CShopCart* cart = StoreFindCart();

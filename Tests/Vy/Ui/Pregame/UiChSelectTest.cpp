@@ -95,6 +95,11 @@ protected:
                 notice.name = n.wparam ? INarrow((const char16_t*)n.wparam) : "(none)";
             else if (n.notifyId == UI_CH_SELECT_NOTIFY_PLAY)
                 notice.play = *(const UiChPlayRecord*)n.wparam;
+            else if (n.notifyId == UI_CH_SELECT_NOTIFY_STORE && n.wparam)
+            {
+                const uint32_t* words = (const uint32_t*)n.wparam;
+                notice.name = std::to_string(words[0]) + "," + std::to_string(words[1]) + "," + std::to_string(words[2]);
+            }
             s_notices.push_back(notice);
         };
         // A PvP character of chapter 1 (summary bit 9), a plain one, one that must be renamed and
@@ -304,4 +309,15 @@ TEST_F(UiChSelectTest, ADeletionEmptiesItsSlotAndKeepsTheOthersInPlace)
     EXPECT_EQ(s_notices[0].name, "Bren");
     // The others keep their places: Dara first, Cael second, Abel fourth.
     EXPECT_EQ(Slots(), (std::vector<std::string>{"Dara", "Cael", "-", "Abel"}));
+}
+
+// The store link asks the pregame for the store with no opener flags and no promotion.
+TEST_F(UiChSelectTest, TheStoreLinkAsksThePregameForTheStore)
+{
+    const unsigned screen = Screen();
+    s_notices.clear();
+    Click(screen, UI_CH_SELECT_CHILD_STORE);
+    ASSERT_EQ(s_notices.size(), 1u);
+    EXPECT_EQ(s_notices[0].id, (uint32_t)UI_CH_SELECT_NOTIFY_STORE);
+    EXPECT_EQ(s_notices[0].name, "0,0,0");
 }

@@ -283,8 +283,17 @@ TEST_F(StoreCartFixture, AddingTwiceMakesOneLineAndTheLimitsStopAt128Units)
     const unsigned single = IItemWithMax(1) == item ? 2 : IItemWithMax(1);
     EXPECT_EQ(cart.CanAdd(single), (unsigned)STORE_CART_FULL);
 
-    cart.SetQuantity(item, 1000); // clamped to the row's maximum
-    EXPECT_EQ(cart.QuantityOf(item), StoreItemMaxQuantity(ConstStoreGetItem(item)));
+    cart.SetQuantity(item, 1000); // clamped to the row's maximum and the cart's 128 units
+    EXPECT_EQ(cart.QuantityOf(item), std::min(StoreItemMaxQuantity(ConstStoreGetItem(item)), 128u));
+    unsigned other = 0;
+    while (other == item || StoreItemMaxQuantity(ConstStoreGetItem(other)) < 4)
+        ++other;
+    cart.SetQuantity(item, 126);
+    cart.Add(other);
+    cart.SetQuantity(other, 4); // one unit of room is left
+    EXPECT_EQ(cart.QuantityOf(other), 2u);
+    cart.SetQuantity(item, 3);
+    EXPECT_EQ(cart.QuantityOf(item), 3u);
 }
 
 TEST_F(StoreCartFixture, AnItemAtItsMaximumIsFull)
@@ -493,6 +502,82 @@ TEST_F(StoreCartFixture, FilesAreAskedForOnceAndAMissingOneIsTriedAgain)
     StoreFileReleaseAll();
     EXPECT_EQ(StoreFileCount(), 0u);
     StoreFileSetProcs(nullptr, nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(StoreCartFixture, ARegionalVariantIsTheSameProductsRowOrTheShownRowWhenThereIsNone)
+{
+    // Items 0-5 are product 1: the first row of the category that applies to the key.
+    const ConstStoreItem* first = ConstStoreGetItem(0);
+    for (unsigned key = 1; key <= 6; ++key)
+    {
+        const ConstStoreItem* expected = first;
+        if (StoreItemRegion(first) != key)
+            for (unsigned i = 0; i < 6; ++i)
+            {
+                const ConstStoreItem* row = ConstStoreGetItem(i);
+                if (row->category == first->category && StoreItemApplies(row, key))
+                {
+                    expected = row;
+                    break;
+                }
+            }
+        EXPECT_EQ(StoreRegionalVariant(first, key), expected) << key;
+    }
+    // Item 14 is the only row of product 13: a key it does not serve keeps it (and logs).
+    const ConstStoreItem* only = ConstStoreGetItem(14);
+    for (unsigned key = 1; key <= 6; ++key)
+        EXPECT_EQ(StoreRegionalVariant(only, key), only) << key;
+}
+
+} // namespace
+
+namespace
+{
+
+// Two variants of one product in the cart become one line after the pass, and no line keeps more
+// units than its new row allows.
+TEST_F(StoreCartFixture, TheRegionalPassJoinsVariantsOfOneProductAndKeepsTheNewRowsMaximum)
+{
+    // The product-1 rows of item 0's category.
+    const ConstStoreItem* first = ConstStoreGetItem(0);
+    std::vector<unsigned> variants;
+    for (unsigned i = 0; i < 6; ++i)
+        if (ConstStoreGetItem(i)->category == first->category)
+            variants.push_back(i);
+    ASSERT_GE(variants.size(), 3u);
+    bool joined = false;
+    for (unsigned key = 1; key <= 6; ++key)
+        for (unsigned a : variants)
+            for (unsigned b : variants)
+            {
+                if (a == b)
+                    continue;
+                CShopCart cart(IRecord);
+                cart.Add(a);
+                cart.Add(b);
+                cart.SetQuantity(a, 3);
+                cart.SetQuantity(b, 2);
+                const unsigned qa = cart.QuantityOf(a), qb = cart.QuantityOf(b);
+                cart.RegionalPass(key);
+                for (unsigned i = 0; i < cart.LineCount(); ++i)
+                {
+                    EXPECT_LE(cart.Line(i).quantity, StoreItemMaxQuantity(cart.Line(i).row));
+                    for (unsigned j = 0; j < i; ++j)
+                        EXPECT_NE(cart.Line(j).row, cart.Line(i).row) << key << " " << a << " " << b;
+                }
+                if (cart.LineCount() == 1)
+                {
+                    joined = true;
+                    const unsigned most = StoreItemMaxQuantity(cart.Line(0).row);
+                    EXPECT_EQ(cart.Line(0).quantity, std::min(qa + qb, most)) << key << " " << a << " " << b;
+                }
+            }
+    EXPECT_TRUE(joined); // some key moves both variants to one row
 }
 
 } // namespace
