@@ -8,6 +8,7 @@
 // with FUZZ_AGENT_LAST=<file> every input is written there before it runs.
 #include "Engine/Agent/Agent.h"
 #include "Engine/Agent/AgentMsg.h"
+#include "Tools/Fuzz/FuzzBytes.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -40,21 +41,6 @@ void ICreate(uint32_t agent, float x, float y)
     AgentMsgDispatch(w, nullptr);
 }
 
-struct IReader
-{
-    const uint8_t* p;
-    const uint8_t* end;
-    bool More() const { return p < end; }
-    uint8_t Byte() { return p < end ? *p++ : 0; }
-    uint32_t Word()
-    {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w |= (uint32_t)Byte() << (8 * i);
-        return w;
-    }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -82,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t move[] = {41, 1, IBits(2000), IBits(1500), 0, 0};
     AgentMsgDispatch(move, nullptr);
     AgentMoveTo(3, {{3500, 3200}, 0, nullptr}, 0.7f, 1, 5);
-    IReader in = {data, data + size};
+    FuzzBytes in{data, size};
     std::vector<uint32_t> words;
     while (in.More())
     {

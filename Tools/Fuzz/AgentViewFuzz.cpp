@@ -26,6 +26,7 @@
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Gadget/GadgetCli.h"
+#include "Tools/Fuzz/FuzzBytes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -39,20 +40,8 @@ const uint8_t s_contribution[20] = {2, 7, 1, 8, 2, 8, 1, 8, 2, 8, 4, 5, 9, 0, 4,
 constexpr unsigned kAgents = 12;
 constexpr float kMap = 10000;
 
-struct IFuzzReader
+struct IFuzzReader : FuzzBytes
 {
-    const uint8_t* data;
-    size_t size, at = 0;
-
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w |= (uint32_t)Byte() << (8 * i);
-        return w;
-    }
     // A float from a small set of troublesome values or the raw bits.
     float Value()
     {
@@ -63,10 +52,7 @@ struct IFuzzReader
             return specials[pick];
         if (pick < 128)
             return (float)Byte() * 40; // a point on the map
-        const uint32_t bits = Word();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
+        return Float();
     }
     Vec3 Vec() { return {Value(), Value(), Value()}; }
     // An agent id: mostly one of the world's agents, sometimes 0 or any id the agent module takes
@@ -192,12 +178,7 @@ void IRegisterOnce()
     GameClientsRegisterOnce();
     GadgetCliRegister();
     GrDeviceSetBackEnd(GR_INTERFACE_GLES3, FuzzAcceptAllBackEnd);
-    unsigned maxRecv = 0;
-    MsgChannel* channel = MsgChannelAcquire(0, nullptr, &maxRecv);
-    for (uint32_t id = 0; id < 0x8000; ++id)
-        if (const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id))
-            s_rows.push_back({id, row->cmds, row->count});
-    MsgChannelRelease(channel);
+    IGatherRows();
 }
 
 uint32_t IBits(float f)
@@ -238,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const GadgetHost host = {AvGadgetHostCall, [](uint32_t token) { return token != 0; }};
     GadgetCliSetHost(&host);
 
-    IFuzzReader in{data, size};
+    IFuzzReader in{{data, size}};
     int disabled = 0;
     TArray<HGrModel> drawList;
     for (unsigned op = 0; op < 512 && in.More(); ++op)

@@ -30,6 +30,7 @@
 #include "Vy/Const/ConstItem.h"
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Item/ItemCli.h"
+#include "Tools/Fuzz/FuzzBytes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -216,16 +217,6 @@ void ISetUp()
     CompositeSetItemDataProcForTests(IItemData);
 }
 
-struct IReader
-{
-    const uint8_t* p;
-    const uint8_t* end;
-    bool More() const { return p < end; }
-    uint32_t U8() { return p < end ? *p++ : 0; }
-    uint32_t U16() { return U8() | U8() << 8; }
-    uint32_t U32() { return U16() | U16() << 16; }
-};
-
 // Every lookup of a parsed file.
 void ILookups()
 {
@@ -266,20 +257,20 @@ void ILookups()
     }
 }
 
-void IOperations(IReader in)
+void IOperations(FuzzBytes in)
 {
     HComposite composites[kComposites] = {};
     unsigned ops = 0;
     while (in.More() && ops++ < kOps)
     {
-        const unsigned op = in.U8();
+        const unsigned op = in.Byte();
         HComposite& c = composites[(op >> 4) % kComposites];
         switch (op % 9)
         {
         case 0:
         {
-            const uint32_t appearance = in.U32();
-            const uint32_t flags = in.U8();
+            const uint32_t appearance = in.Word();
+            const uint32_t flags = in.Byte();
             HandleCloseSafe(c);
             HModel model;
             float scale = 0;
@@ -290,31 +281,31 @@ void IOperations(IReader in)
         case 1:
             if (c)
             {
-                const unsigned slot = in.U8() % COMPOSITE_SLOTS;
-                const uint32_t item = in.U8() % (kItems + 2);
-                CompositeSetSlotItem(c, slot, item, in.U16());
+                const unsigned slot = in.Byte() % COMPOSITE_SLOTS;
+                const uint32_t item = in.Byte() % (kItems + 2);
+                CompositeSetSlotItem(c, slot, item, in.Half());
             }
             break;
         case 2:
             if (c)
             {
                 float scale = 0;
-                CompositeSetAppearance(c, in.U32(), &scale);
+                CompositeSetAppearance(c, in.Word(), &scale);
             }
             break;
         case 3:
             if (c)
             {
                 CompositeTabard t;
-                t.backgroundColor = in.U16();
-                t.patternColor = in.U16();
-                t.emblemColor = in.U16();
-                t.shape = in.U8();
-                t.pattern = in.U8();
-                t.emblem = in.U16();
-                t.finish = in.U8();
+                t.backgroundColor = in.Half();
+                t.patternColor = in.Half();
+                t.emblemColor = in.Half();
+                t.shape = in.Byte();
+                t.pattern = in.Byte();
+                t.emblem = in.Half();
+                t.finish = in.Byte();
                 // Odd: a team colour alone (never 0 then); even: the record with any team colour.
-                const uint32_t team = in.U8();
+                const uint32_t team = in.Byte();
                 if (team & 1)
                     CompositeSetTabard(c, nullptr, team >> 1 ? team >> 1 : 1);
                 else
@@ -324,14 +315,14 @@ void IOperations(IReader in)
         case 4:
             if (c)
             {
-                const uint32_t id = in.U8() % 18;
+                const uint32_t id = in.Byte() % 18;
                 if (id)
-                    CompositeSetItem(c, id, in.U16(), in.U8());
+                    CompositeSetItem(c, id, in.Half(), in.Byte());
             }
             break;
         case 5:
             if (c)
-                CompositeSetVisibility(c, in.U8(), in.U8(), in.U8(), in.U8());
+                CompositeSetVisibility(c, in.Byte(), in.Byte(), in.Byte(), in.Byte());
             break;
         case 6:
             if (c)
@@ -349,14 +340,14 @@ void IOperations(IReader in)
         case 7:
             if (c)
             {
-                if (in.U8() & 1)
+                if (in.Byte() & 1)
                     CompositeClearItems(c);
                 else
                     CompositeClearEmblem(c);
             }
             break;
         default:
-            if (const uint32_t item = 1 + in.U8() % kItems; in.U8() & 1)
+            if (const uint32_t item = 1 + in.Byte() % kItems; in.Byte() & 1)
                 CompositeRefreshItem(item);
             CompositePump();
             break;
@@ -439,7 +430,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!CompositeDataParse(s_validFile.data(), (unsigned)s_validFile.size()))
         abort();
-    IOperations({data + 1, data + size});
+    IOperations({data + 1, size - 1});
     CompositeDataFree();
     return 0;
 }

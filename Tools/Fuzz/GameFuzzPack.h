@@ -19,6 +19,24 @@ struct IRow
 };
 std::vector<IRow> s_rows;
 
+// Takes the game channel's receive rows (registered by the game clients) that keep(id) accepts.
+template <class Keep>
+void IGatherRows(Keep keep)
+{
+    unsigned maxRecv = 0;
+    MsgChannel* channel = MsgChannelAcquire(0, nullptr, &maxRecv);
+    for (uint32_t id = 0; id < 0x8000; ++id)
+        if (const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id))
+            if (keep(id))
+                s_rows.push_back({id, row->cmds, row->count});
+    MsgChannelRelease(channel);
+}
+
+void IGatherRows()
+{
+    IGatherRows([](uint32_t) { return true; });
+}
+
 // Where field bytes come from: the fuzzer's input, or fixed words of the set-up.
 struct ISource
 {

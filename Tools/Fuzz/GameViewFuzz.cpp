@@ -7,6 +7,7 @@
 #include "Vy/Ui/Camera/GmCamController.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
+#include "Tools/Fuzz/FuzzBytes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,22 +16,8 @@
 namespace
 {
 
-struct IFuzzReader
+struct IFuzzReader : FuzzBytes
 {
-    const uint8_t* data;
-    size_t size, at = 0;
-
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    float Float()
-    {
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= (uint32_t)Byte() << (8 * i);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
     // A float from a small set of troublesome values or the raw bits.
     float Value()
     {
@@ -88,7 +75,7 @@ const GmWalkWorld s_walkWorld = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    IFuzzReader in{data, size};
+    IFuzzReader in{{data, size}};
     CamWorldFake world;
     world.AddAgent(1, {0, 0, -10});
     world.AddAgent(2, {300, 0, -10}).team = 0x6E6F6E63;

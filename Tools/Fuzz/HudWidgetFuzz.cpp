@@ -11,6 +11,7 @@
 #include "Vy/Ui/Hud/GmEffectIcons.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Tools/Fuzz/FuzzBytes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -20,20 +21,8 @@
 namespace
 {
 
-struct IHudReader
+struct IHudReader : FuzzBytes
 {
-    const uint8_t* data;
-    size_t size, at = 0;
-
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w |= (uint32_t)Byte() << (8 * i);
-        return w;
-    }
     // A frame size or time: finite, from 0 to about 4096 in steps of 1/16.
     float Size() { return (float)(Word() & 0xFFFF) / 16.0f; }
 };
@@ -178,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)s_started;
-    IHudReader in = {data, size};
+    IHudReader in{{data, size}};
     while (in.More())
         switch (in.Byte() % 6)
         {

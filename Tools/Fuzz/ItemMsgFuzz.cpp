@@ -107,13 +107,7 @@ void IRegisterOnce()
         return;
     s_done = true;
     GameClientsRegisterOnce();
-    unsigned maxRecv = 0;
-    MsgChannel* channel = MsgChannelAcquire(0, nullptr, &maxRecv);
-    for (uint32_t id = 0; id < 0x8000; ++id)
-        if (const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id))
-            if ((id >= 15 && id <= 29) || (id >= 0x135 && id <= 0x16d) || id == 30)
-                s_rows.push_back({id, row->cmds, row->count});
-    MsgChannelRelease(channel);
+    IGatherRows([](uint32_t id) { return (id >= 15 && id <= 29) || (id >= 0x135 && id <= 0x16d) || id == 30; });
 }
 } // namespace
 

@@ -163,13 +163,7 @@ void IRegisterOnce()
         return;
     s_done = true;
     GameClientsRegisterOnce();
-    unsigned maxRecv = 0;
-    MsgChannel* channel = MsgChannelAcquire(0, nullptr, &maxRecv);
-    for (uint32_t id = 0; id < 0x8000; ++id)
-        if (const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id))
-            if ((id >= 434 && id <= 486) || (id >= 278 && id <= 308))
-                s_rows.push_back({id, row->cmds, row->count});
-    MsgChannelRelease(channel);
+    IGatherRows([](uint32_t id) { return (id >= 434 && id <= 486) || (id >= 278 && id <= 308); });
 }
 
 // A guid of one leading byte.

@@ -119,6 +119,17 @@ void CGoldenTriangles::Quad(GoldenV3 a, GoldenV3 b, GoldenV3 c, GoldenV3 d, uint
         Vertex(p, argb);
 }
 
+void CGoldenTriangles::Box(GoldenV3 lo, GoldenV3 hi, uint32_t argb)
+{
+    const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    Quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, argb); // y = lo
+    Quad({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, argb); // y = hi
+    Quad({x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}, argb); // x = lo
+    Quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, argb); // x = hi
+    Quad({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, argb); // z = lo
+    Quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, argb); // z = hi
+}
+
 void CGoldenTriangles::Vertex(GoldenV3 p, uint32_t argb)
 {
     const double n = m_far / 1024.0;

@@ -78,6 +78,8 @@ public:
     CGoldenTriangles(GoldenV3 eye, GoldenV3 target, GoldenV3 up, double fov, double aspect, double far);
     // A quad a, b, c, d in one colour (ARGB).
     void Quad(GoldenV3 a, GoldenV3 b, GoldenV3 c, GoldenV3 d, uint32_t argb);
+    // The six faces of the axis-aligned box from lo to hi, all in one colour (ARGB).
+    void Box(GoldenV3 lo, GoldenV3 hi, uint32_t argb);
     const std::vector<float>& Data() const { return m_data; }
 
 private:

@@ -14,25 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace
-{
-
 using namespace loadingscene;
-
-void IBox(CGoldenTriangles* out, const Box& box)
-{
-    const double x0 = box.lo[0], y0 = box.lo[1], z0 = box.lo[2];
-    const double x1 = box.hi[0], y1 = box.hi[1], z1 = box.hi[2];
-    const uint32_t c = box.argb;
-    out->Quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, c); // south
-    out->Quad({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, c); // north
-    out->Quad({x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}, c); // west
-    out->Quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, c); // east
-    out->Quad({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, c); // top
-    out->Quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, c); // bottom
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,7 +34,7 @@ int main(int argc, char** argv)
     CGoldenTriangles triangles({EYE[0], EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]},
                                {0, 0, -1}, horizontal, aspect, FAR);
     for (const Box& box : BOXES)
-        IBox(&triangles, box);
+        triangles.Box({box.lo[0], box.lo[1], box.lo[2]}, {box.hi[0], box.hi[1], box.hi[2]}, box.argb);
     // Every pixel is covered by a box; black would show a hole.
     return GoldenWrite(argv[1],
                        GoldenDrawTriangles(program, triangles.Data(), WIDTH, HEIGHT, 0xFF000000))
