@@ -5,6 +5,7 @@
 
 #include "Vy/Ui/Controls/GmClock.h"
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
+#include "Vy/Ui/Controls/GmCtlSkProgress.h"
 #include "Vy/Ui/Controls/GmCtlTextureCache.h"
 
 #include "Vy/Const/Const.h"
@@ -597,4 +598,74 @@ TEST_F(GmSkImageTest, TheFlashEndsAfterThreeSeconds)
     EXPECT_TRUE(Has(image, GM_SKIMG_CHILD_FLASH));
     Steps(60, 16);
     EXPECT_FALSE(Has(image, GM_SKIMG_CHILD_FLASH));
+}
+
+// ---- The skill progress control ------------------------------------------------------------------
+
+TEST(GmSkProgressLayout, TheBarBesideAWideControlAndUnderOrAboveANarrowOne)
+{
+    struct Row
+    {
+        const char* what;
+        float w, h;
+        bool icon, lower;
+        Rect wantIcon, wantBar;
+    };
+    const Row rows[] = {
+        {"wide", 200, 40, true, false, {0, 0, 40, 40}, {40, 15, 200, 25}},
+        {"narrow, upper half", 40, 40, true, false, {0, 0, 40, 40}, {0, -10, 40, 0}},
+        {"narrow, lower half", 40, 40, true, true, {0, 0, 40, 40}, {0, 40, 40, 50}},
+        {"bar only", 200, 40, false, false, {0, 40, 0, 40}, {0, 15, 200, 25}},
+    };
+    for (const Row& row : rows)
+    {
+        Rect icon, bar;
+        GmSkProgressLayout(row.w, row.h, 10, row.icon, row.lower, &icon, &bar);
+        EXPECT_FLOAT_EQ(icon.x0, row.wantIcon.x0) << row.what;
+        EXPECT_FLOAT_EQ(icon.y0, row.wantIcon.y0) << row.what;
+        EXPECT_FLOAT_EQ(icon.x1, row.wantIcon.x1) << row.what;
+        EXPECT_FLOAT_EQ(bar.x0, row.wantBar.x0) << row.what;
+        EXPECT_FLOAT_EQ(bar.y0, row.wantBar.y0) << row.what;
+        EXPECT_FLOAT_EQ(bar.x1, row.wantBar.x1) << row.what;
+        EXPECT_FLOAT_EQ(bar.y1, row.wantBar.y1) << row.what;
+    }
+}
+
+TEST_F(GmSkImageTest, AProgressBarFillsOverTheActivationAndAnInstantUseIsFullAtOnce)
+{
+    const unsigned progress = At(GmCtlSkProgressProc, {10, 10, 210, 50}, 0, 0, m_nextCode++);
+    ASSERT_NE(progress, 0u);
+    const unsigned bar = FrameGetChild(progress, GM_SKPROGRESS_CHILD_BAR);
+    ASSERT_NE(bar, 0u);
+    const float seconds = 0.75f;
+    Send(progress, SKILL_PROGRESS_MSG_START, (uintptr_t)&seconds);
+    uint32_t max = 0, value = 0;
+    Run([&] {
+        FrameSendMsg(bar, 85, 0, (uintptr_t)&max);
+        FrameSendMsg(bar, 84, 0, (uintptr_t)&value);
+    });
+    EXPECT_EQ(max, 750u);
+    EXPECT_LT(value, 100u);
+    Steps(60, 16);
+    Run([&] { FrameSendMsg(bar, 84, 0, (uintptr_t)&value); });
+    EXPECT_EQ(value, 750u);
+
+    // Stopped: the bar stays where it stands.
+    Send(progress, SKILL_PROGRESS_MSG_START, (uintptr_t)&seconds);
+    Steps(10, 16);
+    Send(progress, SKILL_PROGRESS_MSG_INTERRUPT, 0);
+    uint32_t stopped = 0, later = 0;
+    Run([&] { FrameSendMsg(bar, 84, 0, (uintptr_t)&stopped); });
+    Steps(20, 16);
+    Run([&] { FrameSendMsg(bar, 84, 0, (uintptr_t)&later); });
+    EXPECT_EQ(stopped, later);
+    EXPECT_NE(FrameGetChild(progress, GM_SKPROGRESS_CHILD_FLASH_STOP), 0u);
+
+    Send(progress, SKILL_PROGRESS_MSG_COMPLETE_INSTANT, 0);
+    Run([&] {
+        FrameSendMsg(bar, 85, 0, (uintptr_t)&max);
+        FrameSendMsg(bar, 84, 0, (uintptr_t)&value);
+    });
+    EXPECT_EQ(max, 1u);
+    EXPECT_EQ(value, 1u);
 }
