@@ -235,6 +235,7 @@ void IMainRegister()
     UiGameRegister();
     UiContextSetGameProcs(GmContextCreate, GmContextDestroy);
     UiGameSetGameView(GmViewFrameProc);
+    MainRegisterHud();
     UiDialogRegister();
     ActRegister();
     UiRootAddClass(ChatRootClassProc);

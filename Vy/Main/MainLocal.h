@@ -16,6 +16,7 @@ LogQueue* MainGetLogQueue();
 void MainInstSetRegistry();
 // Joins the engine model to the map (MainMapModels.cpp); the last of the map's registrations.
 void MainRegisterMapModels();
+void MainRegisterHud();
 // Loads the composite data and joins the composites to the item client, the character client and
 // the Game frame (MainComposite.cpp).
 void MainCompositeStart();

@@ -9,7 +9,13 @@
 // 0x1000, 0x2000 and 0x4000 on to its slots and tells them its agent and edge.
 //
 // A slot mirrors one hot key of its agent as the character client reports it: it reads the hot
-// key again on every refresh, so a change not yet broadcast is taken as it is. Dropping a skill
+// key again on every refresh, so a change not yet broadcast is taken as it is. It shows the skill
+// through a skill image child (GmCtlSkImage.h) kept in step with the hot key's adrenaline,
+// recharge, disabled, pending and active states, the not-usable-here mark and the key label, and
+// owns the skill tooltip. A click uses the skill on a game map (a hero's use, cancel or toggle
+// for a hero's slot), opens the deck builder from a deck-builder button, or starts a drag; the
+// deck builder may darken its slots. On a sealed-deck mission the character may place one copy
+// of each skill of its deck; a placed skill that clears a limited skill says so in the chat. Dropping a skill
 // from a list places a copy the character owns (the first free copy, or moves copy 0 when all
 // are on the bar), clearing the hot keys that conflict with it in hot-key order; dropping one
 // of the bar's own skills swaps the two hot keys; dragging a skill off the bar clears its hot key.
@@ -54,6 +60,20 @@ enum : uint32_t
 };
 
 constexpr uint32_t SKILL_BAR_CHILD_MARKER_FIRST = 9; // 9 and 10, while a gamepad is active
+constexpr uint32_t SKILL_SLOT_CHILD_DARKENER = 0;     // while the deck builder darkens the slot
+constexpr uint32_t SKILL_SLOT_CHILD_IMAGE = 2;        // the skill image, always
+
+// Game-wide messages of the slots.
+enum : uint32_t
+{
+    UI_MSG_DECK_BUILDER_DARKEN = 0x10000190,       // wparam darken
+    UI_MSG_DECK_BUILDER_QUERY_DARKEN = 0x10000191, // wparam -> reply word
+    UI_MSG_OPEN_DECK_BUILDER = 0x10000192,         // wparam -> {agent}
+    UI_MSG_HINT_HIGHLIGHT = 0x1000019F,            // wparam target id (6 + hot key: a slot)
+    UI_MSG_QUERY_SUPPRESSING_ACTIONS = 0x100001A0, // wparam -> reply word
+};
+constexpr uint32_t SKILL_SLOT_LIMITED_TEXT = 72196; // "<skill> was removed from your bar" kind
+constexpr unsigned SKILL_SLOT_CHAT_CHANNEL = 10;
 constexpr uint32_t MOUSE_OP_DRAG_SKILL = 8;
 constexpr uint32_t SKILL_BAR_MARKER_ART = 382148;
 
@@ -110,12 +130,38 @@ struct GmSkWorld
     void (*swapHotKeys)(uint32_t agent, unsigned from, unsigned to);
     uint32_t (*copiesOwned)(uint32_t skill);   // of the controlled character
     bool (*heroUnlocked)(uint32_t skill);      // the account's unlocked skills
+    // The hot key's state as the character client shows it.
+    uint32_t (*adrenaline)(uint32_t agent, unsigned hotKey);
+    bool (*disabled)(uint32_t agent, unsigned hotKey);
+    bool (*pending)(uint32_t agent, unsigned hotKey);
+    bool (*active)(uint32_t agent, unsigned hotKey);
+    uint32_t (*rechargeMs)(uint32_t agent, unsigned hotKey); // 0x7FFFFFFF: without end
+    // Using: the controlled character's hot key; a hero's use on a target, cancel and toggle.
+    void (*use)(uint32_t agent, unsigned hotKey);
+    void (*heroUse)(uint32_t agent, unsigned hotKey, uint32_t target);
+    void (*heroCancel)(uint32_t agent, unsigned hotKey);
+    void (*heroToggle)(uint32_t agent, unsigned hotKey);
+    uint32_t (*mission)();
+    uint32_t (*deckSeed)(); // the sealed-deck seed preference, 0 none
+    void (*postChat)(const uint16_t* coded, unsigned channel);
 };
 
-// The character client's (the default); tests pass their own; null restores the default.
+
+// The character client's (the default); tests pass their own (entries left null do nothing and
+// answer 0); null restores the default.
 void GmSkSetWorld(const GmSkWorld* world);
 const GmSkWorld& GmSkGetWorld();
 
 // Places a skill from outside the bar into a hot key of the agent by the rules above; false
 // when the agent may not have it.
 bool GmSkSlotPlaceSkill(uint32_t agent, unsigned hotKey, uint32_t skill);
+// How many copies of a skill the agent may have on its bar: the character's owned copies (one of
+// each skill of its sealed deck on a deck mission; one of any skill on the free-deck missions),
+// one of a hero's unlocked skill, none for anyone else.
+uint32_t GmSkSlotCopiesAllowed(uint32_t agent, uint32_t skill);
+// The recharge the skill image shows for a hot key's remaining milliseconds (0x7FFFFFFF:
+// without end) and the skill's recharge time in seconds (0x7FFFFFFF: none).
+struct GmSkImageTime;
+GmSkImageTime GmSkSlotRecharge(uint32_t remainingMs, uint32_t skillRechargeSeconds);
+// The darkener the deck builder lays over a slot: a translucent black quad.
+uintptr_t GmSkSlotDarkenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -3,14 +3,23 @@
 // that re-reads a hot key the character client changed before its broadcast.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
+#include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+
+#include "Vy/Const/ConstMission.h"
+#include "Vy/Const/ConstSealedDeck.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Controls/GmCtlSkImage.h"
 
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Mission/MissionCli.h"
 
+#include "Base/Rtl/Prop.h"
+
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 namespace
@@ -49,6 +58,10 @@ struct IFakeWorld
     std::map<uint32_t, uint32_t> owned;
     std::set<uint32_t> unlocked;
     std::vector<std::string> calls;
+    uint32_t active = 8; // the hot key in use, 8 none
+    uint32_t mission = 0;
+    uint32_t seed = 0;
+    std::vector<std::u16string> chat;
 };
 
 IFakeWorld* s_fake = nullptr;
@@ -77,6 +90,20 @@ const GmSkWorld FAKE_WORLD = {
         return it == s_fake->owned.end() ? 0u : it->second;
     },
     [](uint32_t skill) { return s_fake->unlocked.count(skill) != 0; },
+    [](uint32_t, unsigned) { return 0u; },
+    [](uint32_t, unsigned) { return false; },
+    [](uint32_t, unsigned) { return false; },
+    [](uint32_t, unsigned k) { return k == s_fake->active; },
+    [](uint32_t, unsigned) { return 0u; },
+    [](uint32_t, unsigned k) { s_fake->calls.push_back("use " + std::to_string(k)); },
+    [](uint32_t, unsigned k, uint32_t) { s_fake->calls.push_back("hero use " + std::to_string(k)); },
+    [](uint32_t, unsigned k) { s_fake->calls.push_back("hero cancel " + std::to_string(k)); },
+    [](uint32_t, unsigned k) { s_fake->calls.push_back("hero toggle " + std::to_string(k)); },
+    [] { return s_fake->mission; },
+    [] { return s_fake->seed; },
+    [](const uint16_t* coded, unsigned channel) {
+        s_fake->calls.push_back("chat " + std::to_string(channel));
+    },
 };
 
 class GmSkWorldScope
@@ -229,7 +256,10 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        evtest::IRunInContext([] { ConstStartup(); });
+        evtest::IRunInContext([] {
+            ConstStartup();
+            PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+        });
         Step();
         m_world.fake.skills[0] = 100;
         m_world.fake.skills[1] = 200;
@@ -261,6 +291,16 @@ protected:
         Step();
         Up(to.x, to.y);
         Steps(2);
+    }
+
+    void TearDown() override
+    {
+        evtest::IRunInContext([] {
+            MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+            PropSetSlot(PROP_SLOT_MISSION, nullptr);
+        });
+        Step();
+        UiFixture::TearDown();
     }
 
     GmSkWorldScope m_world;
@@ -338,4 +378,158 @@ TEST_F(GmSkillBarTest, DropsOfAnotherKindAreIgnored)
     Up(to.x, to.y);
     Steps(2);
     EXPECT_EQ(w.calls, (std::vector<std::string>{}));
+}
+
+TEST(GmSkSlotRecharge, RemainingAndTotalSecondsForTheSkillImage)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        uint32_t remainingMs, skillSeconds;
+        float remaining, total;
+    };
+    const Row rows[] = {
+        {0, 10, 0, 0},          {0x7FFFFFFF, 10, inf, inf}, {5000, 10, 5, 10},
+        {12000, 10, 12, 12},    {5000, 0x7FFFFFFF, 5, 5},   {1, 0, 0.001f, 0.001f},
+    };
+    for (const Row& row : rows)
+    {
+        const GmSkImageTime t = GmSkSlotRecharge(row.remainingMs, row.skillSeconds);
+        EXPECT_FLOAT_EQ(t.remaining, row.remaining) << row.remainingMs;
+        EXPECT_FLOAT_EQ(t.total, row.total) << row.remainingMs;
+    }
+}
+
+TEST(GmSkSlotPlace, SealedDeckAndFreeDeckMissionsAllowOneCopy)
+{
+    ConstStartup();
+    GmSkWorldScope scope;
+    IFakeWorld& w = scope.fake;
+    uint32_t deckMission = 0;
+    for (uint32_t m = 1; m < MISSIONS && !deckMission; ++m)
+        if (ConstSealedDeckIsDeckMission(m))
+            deckMission = m;
+    ASSERT_NE(deckMission, 0u);
+    const uint32_t seed = 12345;
+    uint32_t inDeck = 0, notInDeck = 0;
+    for (uint32_t s = 1; s < SKILLS && (!inDeck || !notInDeck); ++s)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s);
+        const bool elite = row->flags & 0x4;
+        const bool has = ConstSealedDeckContains(s, seed, row->profession, elite) ||
+                         ConstSealedDeckContains(s, seed, 0, elite);
+        uint32_t& found = has ? inDeck : notInDeck;
+        if (!found)
+            found = s;
+    }
+    ASSERT_TRUE(inDeck && notInDeck);
+    struct Row
+    {
+        const char* what;
+        uint32_t mission, seed, skill, owned, copies;
+    };
+    const Row rows[] = {
+        {"ordinary mission: the copies owned", 1, seed, inDeck, 2, 2},
+        {"deck mission, skill of the deck", deckMission, seed, inDeck, 0, 1},
+        {"deck mission, skill not in the deck", deckMission, seed, notInDeck, 0, 0},
+        {"deck mission without a seed", deckMission, 0, inDeck, 0, 0},
+        {"free-deck mission", 723, 0, notInDeck, 0, 1},
+    };
+    for (const Row& row : rows)
+    {
+        if (ConstSealedDeckIsDeckMission(row.mission) && row.mission != deckMission)
+            continue;
+        w.mission = row.mission;
+        w.seed = row.seed;
+        w.owned.clear();
+        w.owned[row.skill] = row.owned;
+        EXPECT_EQ(GmSkSlotCopiesAllowed(7, row.skill), row.copies) << row.what;
+    }
+}
+
+TEST(GmSkSlotPlace, ClearingALimitedSkillSaysSoInTheChat)
+{
+    ConstStartup();
+    GmSkWorldScope scope;
+    IFakeWorld& w = scope.fake;
+    // Two elite skills conflict; the one cleared is limited.
+    uint32_t limited = 0, other = 0;
+    for (uint32_t s = 1; s < SKILLS && (!limited || !other); ++s)
+    {
+        const ConstSkillData* row = ConstSkillGetData(s);
+        if (!(row->flags & 0x4) || (row->flags & 0x400000) || s == 3068)
+            continue;
+        if ((row->flags & 0x80000) && !limited)
+            limited = s;
+        else if (!(row->flags & 0x80000) && !other)
+            other = s;
+    }
+    ASSERT_TRUE(limited && other);
+    w.owned[other] = 1;
+    w.skills[4] = limited;
+    EXPECT_TRUE(GmSkSlotPlaceSkill(7, 1, other));
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"set 4 0 0", "chat 10", "set 1 " + std::to_string(other) + " 0"}));
+
+    // A plain skill cleared says nothing.
+    w.calls.clear();
+    w.owned[limited] = 1;
+    EXPECT_TRUE(GmSkSlotPlaceSkill(7, 6, limited));
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"set 1 0 0", "set 6 " + std::to_string(limited) + " 0"}));
+}
+
+TEST_F(GmSkillBarTest, AClickOnAGameMapUsesTheSkillAndAHerosSlotCancelsOrUses)
+{
+    IFakeWorld& w = m_world.fake;
+    w.map = MISSION_MAP_GAME;
+    const unsigned bar = MakeBar(0xC000); // the HUD bar on a game map: usable slots
+    ASSERT_NE(bar, 0u);
+    const Vec2 slot0 = Centre(FrameGetChild(bar, 0)), slot1 = Centre(FrameGetChild(bar, 1));
+    Click(slot1.x, slot1.y);
+    Steps(2);
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"use 1"}));
+    EXPECT_NE(FrameGetChild(FrameGetChild(bar, 1), SKILL_SLOT_CHILD_IMAGE), 0u);
+
+    // The bar shows a hero's skills: its active hot key is cancelled, another one used.
+    w.calls.clear();
+    w.hero = 12;
+    w.unlocked = {100, 200};
+    evtest::IRunInContext([&] { FrameSendMsg(bar, SKILL_BAR_MSG_SET_AGENT, 12, 0); });
+    Steps(2);
+    w.active = 0;
+    Click(slot0.x, slot0.y);
+    Steps(2);
+    Click(slot1.x, slot1.y);
+    Steps(2);
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"hero cancel 0", "hero use 1"}));
+}
+
+TEST_F(GmSkillBarTest, TheDeckBuilderDarkensOnlyItsButtonsAndThePreferenceHidesHudTips)
+{
+    const unsigned deck = MakeBar(0xE000); // an outpost bar: deck-builder buttons
+    ASSERT_NE(deck, 0u);
+    evtest::IRunInContext([] { FrameBroadcastMsg(UI_MSG_DECK_BUILDER_DARKEN, 1, 0); });
+    Steps(2);
+    EXPECT_NE(FrameGetChild(FrameGetChild(deck, 0), SKILL_SLOT_CHILD_DARKENER), 0u);
+    evtest::IRunInContext([] { FrameBroadcastMsg(UI_MSG_DECK_BUILDER_DARKEN, 0, 0); });
+    Steps(2);
+    EXPECT_EQ(FrameGetChild(FrameGetChild(deck, 0), SKILL_SLOT_CHILD_DARKENER), 0u);
+
+    // A slot with a skill has its tooltip; with preference 52 only the always-tip slots keep it.
+    EXPECT_TRUE(FrameHasTip(FrameGetChild(deck, 0)));
+    EXPECT_FALSE(FrameHasTip(FrameGetChild(deck, 5))); // empty
+    evtest::IRunInContext([] { PrefSetFlag(52, 1); });
+    Steps(2);
+    EXPECT_FALSE(FrameHasTip(FrameGetChild(deck, 0)));
+}
+
+TEST_F(GmSkillBarTest, ASkillNotUsableHereIsDimmed)
+{
+    GmSkSetUsableHereProc([](unsigned skill) { return skill != 200; });
+    const unsigned bar = MakeBar(0xE000);
+    ASSERT_NE(bar, 0u);
+    const unsigned image0 = FrameGetChild(FrameGetChild(bar, 0), SKILL_SLOT_CHILD_IMAGE);
+    const unsigned image1 = FrameGetChild(FrameGetChild(bar, 1), SKILL_SLOT_CHILD_IMAGE);
+    EXPECT_EQ(FrameGetChild(image0, GM_SKIMG_CHILD_DIMMED), 0u);
+    EXPECT_NE(FrameGetChild(image1, GM_SKIMG_CHILD_DIMMED), 0u);
+    GmSkSetUsableHereProc(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Hud/GmTipItem.h"
+#include "Vy/Ui/Hud/GmTipSkill.h"
 #include "Vy/Ui/Hud/GmUpkeepTip.h"
 
 #include "Vy/Const/Const.h"
@@ -136,4 +137,68 @@ TEST_F(GmTipsTest, TheUpkeepTooltipNamesSkillTargetAndCaption)
     evtest::IRunInContext([&] { line = PlainText(other, 0); });
     Step();
     EXPECT_EQ(line, "T1");
+}
+
+namespace
+{
+
+// The segments of a coded string joined by CONCAT_CODED, in the "T<id>{args}" form, with "+".
+std::string IJoinedForm(const uint16_t* w)
+{
+    std::string out;
+    for (;;)
+    {
+        std::vector<uint16_t> segment;
+        while (*w != 0 && *w != 2)
+            segment.push_back(*w++);
+        segment.push_back(0);
+        const uint16_t* s = segment.data();
+        out += ISegmentForm(CodedReadSegment(s));
+        if (*w != 2)
+            return out;
+        ++w;
+        out += "+";
+    }
+}
+
+} // namespace
+
+TEST_F(GmTipsTest, TheSkillTooltipNamesTheSkillAndAddsAHerosHint)
+{
+    const uint32_t skill = 345;
+    const ConstSkillData* row = ConstSkillGetData(skill);
+    const GmTipSkillCreate plain = {skill, 0, 1, 0, 0};
+    const unsigned tip = MakeTip(GmTipSkillProc, &plain, 1);
+    ASSERT_NE(tip, 0u);
+    std::string name, text;
+    uint32_t nameColor = 0;
+    evtest::IRunInContext([&] {
+        name = PlainText(tip, GM_TIP_SKILL_CHILD_NAME);
+        text = PlainText(tip, GM_TIP_SKILL_CHILD_DESCRIPTION);
+        FrameSendMsg(FrameGetChild(tip, GM_TIP_SKILL_CHILD_NAME), 85, 0, (uintptr_t)&nameColor);
+    });
+    Step();
+    EXPECT_EQ(name, "T" + std::to_string(row->name));
+    EXPECT_EQ(text, "T" + std::to_string(row->description));
+    EXPECT_EQ(nameColor, GM_TIP_SKILL_NAME_COLOR);
+
+    // A hero's enabled skill names the key of action 208; a disabled one the other hint. No key
+    // is bound in the test, so the hint names the action's own key name.
+    struct Row
+    {
+        uint32_t flags;
+        uint32_t hint;
+    };
+    for (const Row& r : {Row{GM_TIP_SKILL_FLAG_SHOW_KEY_HINT, 54515}, Row{GM_TIP_SKILL_FLAG_SHOW_ENABLE_AI_HINT, 56680}})
+    {
+        std::string joined;
+        evtest::IRunInContext([&] {
+            joined = IJoinedForm(GmTipSkillDescription({skill, r.flags, 1, 0, 0}));
+        });
+        Step();
+        EXPECT_EQ(joined.rfind("T" + std::to_string(row->description) + "+T7+T" + std::to_string(r.hint) + "{", 0), 0u)
+            << joined;
+    }
+    EXPECT_DEATH(GmTipSkillDescription({skill, 3, 1, 0, 0}), "FLAG_SHOW_ENABLE_AI_HINT");
+    EXPECT_DEATH(GmTipSkillDescription({skill, 0, 3, 0, 0}), "m_powerType");
 }

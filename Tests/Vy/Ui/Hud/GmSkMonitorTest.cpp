@@ -1,0 +1,163 @@
+// The skill-use monitor and the warm-up display on live frames: which monitor shows, when icons
+// come and fade, the warm-up threshold, and the mend that logs agents and skills out of range
+// instead of asserting.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Controls/GmCtlSkProgress.h"
+#include "Vy/Ui/Hud/GmSkMonitor.h"
+
+#include "Vy/Const/Const.h"
+#include "Vy/Mission/MissionCli.h"
+
+#include "Base/Rtl/Prop.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace uitest;
+
+constexpr uint32_t SKILL_A = 100, SKILL_B = 200;
+constexpr uint32_t ME = 7;
+
+class GmSkMonitorTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        Run([] {
+            ConstStartup();
+            PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+        });
+        GmSkMonitorSetControlledForTests([] { return ME; });
+    }
+    void TearDown() override
+    {
+        GmSkMonitorSetControlledForTests(nullptr);
+        Run([] {
+            MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+            PropSetSlot(PROP_SLOT_MISSION, nullptr);
+        });
+        UiFixture::TearDown();
+    }
+
+    void Run(std::function<void()> fn)
+    {
+        evtest::IRunInContext(std::move(fn));
+        Step();
+    }
+
+    void Broadcast(uint32_t msg, uint32_t agent, uint32_t skill, float seconds = 0)
+    {
+        uint32_t words[3] = {agent, skill, 0};
+        memcpy(&words[2], &seconds, 4);
+        Run([&] { FrameBroadcastMsg(msg, (uintptr_t)words, 0); });
+    }
+
+    void Select(uint32_t agent)
+    {
+        const uint32_t words[1] = {agent};
+        Run([&] { FrameBroadcastMsg(UI_MSG_SELECTION_CHANGED, (uintptr_t)words, 0); });
+    }
+
+    // Steps of 16 ms for about the seconds given.
+    void Wait(float seconds) { Steps((unsigned)(seconds * 1000 / 16) + 1, 16); }
+
+    unsigned MonitorOf(unsigned container, uint32_t agent)
+    {
+        return FrameGetChild(container, GM_SKMON_CHILD_MONITOR_FIRST + agent);
+    }
+};
+
+} // namespace
+
+TEST(GmSkMonitorCodes, CountersStartOverBeforeTheirTerm)
+{
+    EXPECT_EQ(GmSkMonitorNextCode(0x1000000, 0x1000000, 0x1FFFFFF), 0x1000001u);
+    EXPECT_EQ(GmSkMonitorNextCode(0x1FFFFFE, 0x1000000, 0x1FFFFFF), 0x1000000u);
+    EXPECT_EQ(GmSkMonitorNextCode(0x2FFFFFE, 0x2000000, 0x2FFFFFF), 0x2000000u);
+    EXPECT_FLOAT_EQ(GmSkWarmupHeight(1000, 500), 80);
+    EXPECT_FLOAT_EQ(GmSkWarmupHeight(100, 500), 20);
+    EXPECT_FLOAT_EQ(GmSkWarmupHeight(1000, 30), 30);
+}
+
+TEST_F(GmSkMonitorTest, OnlyTheSelectedAgentsMonitorShowsAndIconsFadeAfterTheirTime)
+{
+    const unsigned monitor = At(GmSkMonitorProc, {100, 100, 156, 156});
+    ASSERT_NE(monitor, 0u);
+    Select(12);
+    Broadcast(UI_MSG_AGENT_SKILL_INSTANT, 12, SKILL_A);
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, 12, SKILL_B, 3);
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, 13, SKILL_B, 3);
+    const unsigned mine = MonitorOf(monitor, 12), other = MonitorOf(monitor, 13);
+    ASSERT_NE(mine, 0u);
+    ASSERT_NE(other, 0u);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(other), 0);
+    EXPECT_NE(FrameGetChild(mine, GM_SKMON_CHILD_INSTANT_FIRST), 0u);
+    EXPECT_NE(FrameGetChild(mine, GM_SKMON_CHILD_WARMUP_FIRST), 0u);
+    EXPECT_NE(FrameGetChild(other, GM_SKMON_CHILD_WARMUP_FIRST), 0u);
+
+    // The instant icon fades after 5 s; the 3 s activation after 8 s.
+    Wait(4.5f);
+    EXPECT_NE(FrameGetChild(mine, GM_SKMON_CHILD_INSTANT_FIRST), 0u);
+    Wait(2.0f);
+    EXPECT_EQ(FrameGetChild(mine, GM_SKMON_CHILD_INSTANT_FIRST), 0u);
+    EXPECT_NE(FrameGetChild(mine, GM_SKMON_CHILD_WARMUP_FIRST), 0u);
+    Wait(2.5f);
+    EXPECT_EQ(FrameGetChild(mine, GM_SKMON_CHILD_WARMUP_FIRST), 0u);
+
+    // Selecting nobody fades the old monitor and shows none; a view that goes takes its monitor.
+    Select(0);
+    Wait(0.3f);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(mine), 0);
+    const uint32_t gone[1] = {13};
+    Run([&] { FrameBroadcastMsg(UI_MSG_AGENT_VIEW_DESTROYED, (uintptr_t)gone, 0); });
+    EXPECT_EQ(MonitorOf(monitor, 13), 0u);
+}
+
+TEST_F(GmSkMonitorTest, ASecondActivationTakesTheNextCodeSoTheCompletionReachesTheNewest)
+{
+    const unsigned monitor = At(GmSkMonitorProc, {100, 100, 156, 156});
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, 12, SKILL_A, 2);
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, 12, SKILL_B, 2);
+    const unsigned agent = MonitorOf(monitor, 12);
+    ASSERT_NE(agent, 0u);
+    const unsigned first = FrameGetChild(agent, GM_SKMON_CHILD_WARMUP_FIRST);
+    const unsigned second = FrameGetChild(agent, GM_SKMON_CHILD_WARMUP_FIRST + 1);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    uint32_t skill = 0;
+    Run([&] { FrameSendMsg(second, SKILL_PROGRESS_MSG_GET_SKILL, 0, (uintptr_t)&skill); });
+    EXPECT_EQ(skill, SKILL_B);
+}
+
+TEST_F(GmSkMonitorTest, AgentsAndSkillsOutOfRangeAreLoggedAndMakeNothing)
+{
+    const unsigned monitor = At(GmSkMonitorProc, {100, 100, 156, 156});
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, 0xFFFFFF, SKILL_A, 2);
+    Broadcast(UI_MSG_AGENT_SKILL_INSTANT, 0x12345678, SKILL_A);
+    Broadcast(UI_MSG_AGENT_SKILL_INSTANT, 12, 0);
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, 12, 0xFFFFFFFF, 2);
+    Select(0xFFFFFF);
+    EXPECT_EQ(FrameGetRelative(monitor, FRAME_REL_FIRST_CHILD, 0), 0u);
+}
+
+TEST_F(GmSkMonitorTest, TheWarmUpShowsOnlyTheCharactersLongActivations)
+{
+    const unsigned warmup = At(GmSkWarmupProc, {100, 100, 400, 124});
+    ASSERT_NE(warmup, 0u);
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, ME, SKILL_A, 1.4f);
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, 12, SKILL_A, 3);
+    EXPECT_EQ(FrameGetRelative(warmup, FRAME_REL_FIRST_CHILD, 0), 0u);
+    Broadcast(UI_MSG_AGENT_SKILL_STARTED, ME, SKILL_B, 2);
+    const unsigned icon = FrameGetChild(warmup, GM_SKMON_CHILD_INSTANT_FIRST + 1);
+    ASSERT_NE(icon, 0u);
+    Broadcast(UI_MSG_AGENT_SKILL_INTERRUPTED, ME, SKILL_B);
+    Wait(1.0f);
+    EXPECT_NE(FrameGetChild(warmup, GM_SKMON_CHILD_INSTANT_FIRST + 1), 0u); // fading over 2 s
+    Wait(1.5f);
+    EXPECT_EQ(FrameGetChild(warmup, GM_SKMON_CHILD_INSTANT_FIRST + 1), 0u);
+}

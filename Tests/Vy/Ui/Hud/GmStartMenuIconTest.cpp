@@ -1,0 +1,66 @@
+// The start-menu icon: its cells by item and state, the drag threshold, and what it tells its
+// parent when the dragging preference goes off.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Hud/GmStartMenuIcon.h"
+
+#include "Vy/Pref/Pref.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace uitest;
+
+} // namespace
+
+TEST(GmStartMenuIconCells, EachItemsIconHasFourStatesAndItems13And14ShareOne)
+{
+    struct Row
+    {
+        unsigned item;
+        bool hot, pressed;
+        unsigned cell;
+    };
+    const Row rows[] = {
+        {0, false, false, 8}, {0, true, false, 9},  {0, false, true, 10}, {0, true, true, 11},
+        {1, false, false, 0}, {6, false, false, 68}, {13, false, false, 52}, {14, true, false, 53},
+        {16, true, true, 43},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(GmStartMenuIconCell(r.item, r.hot, r.pressed), r.cell) << r.item;
+    EXPECT_EQ(GmStartMenuIconFirstCell(13), GmStartMenuIconFirstCell(14));
+    EXPECT_DEATH(GmStartMenuIconFirstCell(GM_START_MENU_ICON_ITEMS), "m_item < START_MENU_ITEMS");
+}
+
+TEST(GmStartMenuIconDrag, ADragStartsAtEightUnitsFromThePress)
+{
+    EXPECT_FALSE(GmStartMenuIconStartsDrag({10, 10}, {17, 10}));
+    EXPECT_TRUE(GmStartMenuIconStartsDrag({10, 10}, {18, 10}));
+    EXPECT_FALSE(GmStartMenuIconStartsDrag({10, 10}, {15, 15})); // 50
+    EXPECT_TRUE(GmStartMenuIconStartsDrag({10, 10}, {10, 2}));
+}
+
+class GmStartMenuIconTest : public UiFixture
+{
+};
+
+TEST_F(GmStartMenuIconTest, TurningDraggingOffAsksEveryShortcutToGo)
+{
+    evtest::IRunInContext([] { PrefSetFlag(GM_START_MENU_ICON_PREF_DRAGGING, 1); });
+    Step();
+    const unsigned a = At(GmStartMenuIconProc, {10, 10, 34, 34}, 0, 3, 1);
+    const unsigned b = At(GmStartMenuIconProc, {40, 10, 64, 34}, 0, 14, 2);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    Vec2 size = {0, 0};
+    evtest::IRunInContext([&] { size = FrameMeasure(a, {100, 100}); });
+    Step();
+    EXPECT_EQ(size.x, 24);
+    EXPECT_EQ(size.y, 24);
+    s_log.clear();
+    evtest::IRunInContext([] { PrefSetFlag(GM_START_MENU_ICON_PREF_DRAGGING, 0); });
+    Steps(2);
+    EXPECT_EQ(s_log, (std::vector<std::string>{"n10:1:0", "n10:2:0"}));
+}
