@@ -1,6 +1,7 @@
 // Area labels: the open-label list, the map-name subtitles and the label frame.
 #include "Vy/Ui/Hud/HudLabel.h"
 
+#include "Vy/Ui/Hud/HudLocal.h"
 #include "Vy/Ui/Hud/HudWorld.h"
 #include "Vy/Ui/UiCtlInstance.h"
 
@@ -46,11 +47,6 @@ void IOpenLabelRemove(unsigned frame)
         labels.erase(it);
 }
 
-bool ICodedEmpty(const uint16_t* coded)
-{
-    return !coded || !coded[0];
-}
-
 class CGmLabel : public UiCtlInstance
 {
 public:
@@ -69,7 +65,7 @@ public:
     void MakeLine(uint32_t code, const uint16_t* text, int32_t style, uint32_t color)
     {
         const unsigned line = FrameCreate(m_frameId, GM_LABEL_TEXT_STYLES, code, CtlTextProc,
-                                          ICodedEmpty(text) ? 0 : (uintptr_t)text, nullptr);
+                                          HudCodedEmpty(text) ? 0 : (uintptr_t)text, nullptr);
         FrameSetTextStyle(line, style);
         if (color)
             FrameSendMsg(line, CTLTEXT_MSG_SET_COLOR, color, 0);
@@ -169,7 +165,7 @@ GmLabelMapSubtitle GmLabelGetMapSubtitle(uint32_t mission, uint32_t statusKind, 
 
 GmLabelCreate GmLabelMakeCreate(const GmLabelRequest& request)
 {
-    const bool big = !ICodedEmpty(request.subText) && request.subFlag;
+    const bool big = !HudCodedEmpty(request.subText) && request.subFlag;
     return {request.mainText,
             request.subText,
             big ? 8 : 9,

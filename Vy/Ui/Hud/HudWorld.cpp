@@ -2,6 +2,7 @@
 #include "Vy/Ui/Hud/HudWorld.h"
 
 #include "Vy/Char/CharCli.h"
+#include "Vy/Chat/ChatLog.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Item/ItemCli.h"
@@ -50,6 +51,24 @@ bool IHudProgress(uint32_t id, HudProgress* out)
     return true;
 }
 
+unsigned IHudOwnHeroes(uint32_t* agents, unsigned max)
+{
+    const uint32_t party = PartyCliGetPartyId();
+    const uint32_t player = MissionCliGetPlayerId();
+    unsigned count = 0;
+    for (unsigned i = 0, n = PartyCliGetHeroCount(party); i < n && count < max; ++i)
+        if (const PartyHero* hero = PartyCliGetHero(party, i); hero && hero->ownerPlayerId == player)
+            agents[count++] = hero->agentId;
+    return count;
+}
+
+bool IHudLeaderName(const uint16_t** name)
+{
+    const PartyPlayer* leader = PartyCliGetPlayer(PartyCliGetPartyId(), 0);
+    *name = leader ? CharCliPlayerGetName(leader->playerId) : nullptr;
+    return leader != nullptr;
+}
+
 uint32_t IHudStatusKind()
 {
     const uint32_t mission = MissionCliGetMission();
@@ -92,6 +111,10 @@ const HudWorld s_realHudWorld = {
     [] { return PartyCliIsLeader() != 0; },
     [] { return PartyCliIsLocked() != 0; },
     [] { PartyCliCancelWait(); },
+    [] { return PartyCliGetOptionFlag() != 0; },
+    MissionCliGetPlayerId,
+    IHudOwnHeroes,
+    IHudLeaderName,
     IHudBoundKey,
     [] { return FrameIsKeyDown(OS_KEY_CTRL); },
     [](unsigned pref) { return PrefGetFlag(pref) != 0; },
@@ -100,6 +123,7 @@ const HudWorld s_realHudWorld = {
     PrefSetWindow,
     ItemCliGetActiveEquipSet,
     ItemCliGetEquipSetWeapons,
+    [](const uint16_t* coded, unsigned channel) { ChatLogAdd(coded, channel); },
     CharCliSendEquipSetIndex,
     CharCliSendEquipSet,
     CharCliSendMsg35,

@@ -48,6 +48,12 @@ struct HudWorld
     bool (*partyLeader)();
     bool (*partyLocked)();
     void (*partyCancelEntry)();
+    bool (*partyOption)(); // the party's option flag
+    uint32_t (*playerId)();
+    // The agents of the heroes of the player's party that the local player owns (at most max).
+    unsigned (*ownHeroes)(uint32_t* agents, unsigned max);
+    // The party's first player (its leader): false without one; the coded name or null.
+    bool (*partyLeaderName)(const uint16_t** name);
     // Input: the first key bound to a key action (117 when none); the chat's call key.
     uint32_t (*boundKey)(uint32_t keyAction);
     bool (*callKeyDown)();
@@ -59,6 +65,8 @@ struct HudWorld
     // Item client: the active weapon set and a set's two weapons.
     uint32_t (*activeSet)();
     void (*setWeapons)(unsigned set, uint32_t pair[2]);
+    // A line of the chat log.
+    void (*chatAdd)(const uint16_t* coded, unsigned channel);
     // Game-server requests: 50 {set}, 37 {agent, item, item}, 35 {kind, agent}.
     void (*sendEquipSet)(uint32_t set);
     void (*sendShowWeapons)(uint32_t agent, uint32_t first, uint32_t second);

@@ -26,6 +26,12 @@ struct IFakeHud
     uint32_t playerAgent = 7, bundle = 0;
     uint32_t partyId = 0;
     bool partyEntered = false, partyLeader = false, partyLocked = false;
+    bool hasLeader = true;
+    bool partyOption = false;
+    uint32_t playerId = 40;
+    std::vector<uint32_t> heroes;
+    std::vector<std::vector<uint16_t>> chat;
+    const uint16_t* leaderName = nullptr;
     std::map<uint32_t, uint32_t> boundKeys;
     bool callKey = false;
     std::map<unsigned, bool> flags;
@@ -75,6 +81,19 @@ inline const HudWorld FAKE_HUD_WORLD = {
     [] { return s_fakeHud->partyLeader; },
     [] { return s_fakeHud->partyLocked; },
     [] { ICall("cancel entry"); },
+    [] { return s_fakeHud->partyOption; },
+    [] { return s_fakeHud->playerId; },
+    [](uint32_t* agents, unsigned max) {
+        unsigned n = 0;
+        for (uint32_t a : s_fakeHud->heroes)
+            if (n < max)
+                agents[n++] = a;
+        return n;
+    },
+    [](const uint16_t** name) {
+        *name = s_fakeHud->leaderName;
+        return s_fakeHud->hasLeader;
+    },
     [](uint32_t action) {
         const auto it = s_fakeHud->boundKeys.find(action);
         return it == s_fakeHud->boundKeys.end() ? 117u : it->second;
@@ -94,6 +113,13 @@ inline const HudWorld FAKE_HUD_WORLD = {
     [](unsigned set, uint32_t pair[2]) {
         pair[0] = s_fakeHud->weapons[set][0];
         pair[1] = s_fakeHud->weapons[set][1];
+    },
+    [](const uint16_t* coded, unsigned channel) {
+        std::vector<uint16_t> words;
+        for (const uint16_t* w = coded; *w; ++w)
+            words.push_back(*w);
+        s_fakeHud->chat.push_back(words);
+        ICall("chat " + std::to_string(channel));
     },
     [](uint32_t set) { ICall("50 " + std::to_string(set)); },
     [](uint32_t agent, uint32_t a, uint32_t b) {
