@@ -10,6 +10,7 @@
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
