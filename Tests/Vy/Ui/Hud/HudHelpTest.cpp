@@ -1,0 +1,167 @@
+// The unlock blurb's and the hint's timings on the fixture clock, an unlock of an unknown type,
+// the hint's text and icon by platform, and the input guide's rows by page and modifier.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
+
+#include "Vy/Ui/Hud/HudHint.h"
+#include "Vy/Ui/Hud/HudNotify.h"
+#include "Vy/Ui/Hud/HudUnlock.h"
+
+#include <gtest/gtest.h>
+
+using hudtest::HudWorldScope;
+
+TEST(GmUnlockTiming, AtLeastSixSecondsOfReading)
+{
+    EXPECT_FLOAT_EQ(GmUnlockDisplaySeconds(0), 6);
+    EXPECT_FLOAT_EQ(GmUnlockDisplaySeconds(60), 6);    // 1 + 4.5
+    EXPECT_FLOAT_EQ(GmUnlockDisplaySeconds(200), 16);  // shown for 17 with its extra second
+    uint32_t title = 0, chat = 0;
+    EXPECT_TRUE(GmUnlockTexts(GM_UNLOCK_SKILL, &title, &chat));
+    EXPECT_EQ(title, 1156u);
+    EXPECT_EQ(chat, 1159u);
+    EXPECT_FALSE(GmUnlockTexts(4, &title, &chat));
+}
+
+TEST(GmHintChoose, DeckAndGamepadReplaceOnlyWithWhatTheyHave)
+{
+    const uint16_t plain[] = {0x10A, 0}, deck[] = {0x10B, 0}, pad[] = {0x10C, 0}, empty[] = {0};
+    struct Row
+    {
+        const uint16_t* textDeck;
+        const uint16_t* textPad;
+        uint32_t iconDeck, iconPad;
+        bool isDeck, isPad;
+        const uint16_t* text;
+        uint32_t icon;
+    };
+    const Row rows[] = {
+        {deck, pad, 2, 3, false, false, plain, 1}, {deck, pad, 2, 3, true, false, deck, 2},
+        {deck, pad, 2, 3, true, true, pad, 3},     {empty, nullptr, 0, 0, true, true, plain, 1},
+        {deck, empty, 0, 3, true, true, deck, 3},
+    };
+    for (const Row& r : rows)
+    {
+        const GmHintCreate hint = {1, plain, r.textDeck, r.textPad, 1, r.iconDeck, r.iconPad, 0, 9};
+        const uint16_t* text = nullptr;
+        uint32_t icon = 0;
+        GmHintChoose(hint, r.isDeck, r.isPad, &text, &icon);
+        EXPECT_EQ(text, r.text) << r.isDeck << r.isPad;
+        EXPECT_EQ(icon, r.icon) << r.isDeck << r.isPad;
+    }
+}
+
+TEST(GmInputGuide, RowsByPageAndModifier)
+{
+    struct Row
+    {
+        uint32_t page, modifier;
+        std::vector<uint32_t> buttons; // rows 0..6, 0 = empty
+        std::vector<uint32_t> texts;
+    };
+    const Row rows[] = {
+        {1, 0, {4, 14, 16, 0, 0, 0, 0}, {79579, 79590, 79591}},
+        {1, 1, {15, 13, 14, 16, 12, 0, 0}, {79580, 79580, 79581, 79582, 79584}},
+        {0, 2, {15, 13, 14, 16, 12, 0, 0}, {79585, 79586, 79587, 79588, 79589}},
+        {0, 0, {14, 16, 0, 0, 0, 0, 0}, {79590, 79591}},
+        {2, 0, {8, 0, 0, 0, 0, 0, 0}, {79583}},
+        {2, 1, {0, 0, 0, 0, 0, 0, 0}, {}},
+    };
+    for (const Row& r : rows)
+    {
+        std::vector<uint32_t> buttons, texts;
+        for (unsigned i = 0; i < GM_INPUT_GUIDE_ROWS; ++i)
+        {
+            const GmInputGuideEntry* e = GmInputGuideSelect(r.page, i, r.modifier);
+            buttons.push_back(e ? e->button : 0);
+            if (e)
+                texts.push_back(e->text);
+        }
+        EXPECT_EQ(buttons, r.buttons) << r.page << " " << r.modifier;
+        EXPECT_EQ(texts, r.texts) << r.page << " " << r.modifier;
+    }
+}
+
+namespace
+{
+
+class GmHudHelpTest : public uitest::UiFixture
+{
+protected:
+    void Run(float seconds) { Steps((unsigned)(seconds * 1000 / 16 + 0.5f)); }
+
+    HudWorldScope m_world;
+};
+
+} // namespace
+
+TEST_F(GmHudHelpTest, AnItemUnlockWithoutDescriptionShowsSevenSecondsAndPostsItsLine)
+{
+    uitest::s_onNotify = [](const FrameNotifyMsg& n) {
+        if (n.notifyId == GM_HUD_NOTIFY_READY)
+            *(uint32_t*)n.wparam = 1;
+    };
+    const uintptr_t data[4] = {0, (uintptr_t)Coded(u"Lantern"), 0, 0};
+    const GmUnlock unlock = {GM_UNLOCK_ITEM, data};
+    const unsigned blurb = At(GmUnlockBlurbProc, {400, 400, 800, 500}, 0, (uintptr_t)&unlock, 4);
+    ASSERT_NE(blurb, 0u);
+    Step();
+    EXPECT_EQ(m_world.fake.calls, (std::vector<std::string>{"chat 10"}));
+    Take();
+    Run(6.7f);
+    EXPECT_TRUE(Take({"n8"}).empty());
+    Run(0.6f);
+    EXPECT_EQ(Take({"n8"}), (uitest::Log{"n8:4:0"}));
+    Run(1.2f);
+    EXPECT_FALSE(FrameIsValid(blurb));
+    uitest::s_onNotify = nullptr;
+}
+
+TEST_F(GmHudHelpTest, AHeldBackBlurbWaitsAndAnUnknownTypeShowsNothing)
+{
+    const uintptr_t data[4] = {0, (uintptr_t)Coded(u"Lantern"), (uintptr_t)Coded(u"A lamp."), 0};
+    const GmUnlock unlock = {GM_UNLOCK_ITEM, data};
+    const unsigned blurb = At(GmUnlockBlurbProc, {400, 400, 800, 500}, 0, (uintptr_t)&unlock, 4);
+    Run(2);
+    EXPECT_TRUE(FrameIsValid(blurb));
+    EXPECT_EQ(FrameGetOpacity(blurb), 0);
+    EXPECT_TRUE(m_world.fake.calls.empty());
+    evtest::IRunInContext([&] { FrameSendMsg(blurb, GM_HUD_MSG_START, 0, 0); });
+    Run(1.2f);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(blurb), 1);
+
+    const GmUnlock unknown = {7, data};
+    const unsigned odd = At(GmUnlockBlurbProc, {400, 400, 800, 500}, 0, (uintptr_t)&unknown, 5);
+    Steps(3);
+    EXPECT_FALSE(FrameIsValid(odd));
+}
+
+TEST_F(GmHudHelpTest, AHintWithoutTimeWaitsForItsTextThenFlashesItsSlot)
+{
+    std::vector<uintptr_t> flashed;
+    static std::vector<uintptr_t>* s_flashed = nullptr;
+    s_flashed = &flashed;
+    uitest::s_onNotify = [](const FrameNotifyMsg& n) {
+        if (n.notifyId == GM_HUD_NOTIFY_READY)
+            *(uint32_t*)n.wparam = 1;
+    };
+    const unsigned listener = At([](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) -> uintptr_t {
+        if (hdr.msgId == UI_MSG_HINT_HIGHLIGHT && s_flashed)
+            s_flashed->push_back(wparam);
+        return FrameDefProc(hdr, wparam, lparam);
+    }, {0, 0, 1, 1}, 0, 0, 7);
+    evtest::IRunInContext([&] { FrameRegisterMsg(listener, UI_MSG_HINT_HIGHLIGHT); });
+    Step();
+    // 20 characters: 1 + 1.5 s of reading, shown for 3.5 s.
+    const GmHintCreate hint = {1, Coded(std::u16string(20, u'h')), nullptr, nullptr, 0, 0, 0, 0, 9};
+    const unsigned frame = At(GmHintProc, {100, 600, 400, 700}, 0, (uintptr_t)&hint, 6);
+    ASSERT_NE(frame, 0u);
+    Steps(2);
+    EXPECT_EQ(flashed, (std::vector<uintptr_t>{9}));
+    Run(3.2f);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(frame), 1);
+    Run(1.6f);
+    EXPECT_FALSE(FrameIsValid(frame));
+    s_flashed = nullptr;
+    uitest::s_onNotify = nullptr;
+}

@@ -1,0 +1,216 @@
+// The start menu: the 17 items' shown and enabled matrix in the situations the item table tells
+// apart, keys shared by two items, labels, shortcuts anchored to the nearest edges and stored in
+// the item's window preference, and the bar's popup chosen by press-drag-release.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
+
+#include "Vy/Ui/Hud/HudStartMenu.h"
+
+#include <gtest/gtest.h>
+
+using hudtest::HudWorldScope;
+
+namespace
+{
+
+std::string IMatrix(bool (*test)(unsigned))
+{
+    std::string out;
+    for (unsigned item = 0; item < START_MENU_ITEMS; ++item)
+        out += test(item) ? '1' : '0';
+    return out;
+}
+
+} // namespace
+
+TEST(GmStartMenuItems, ShownAndEnabledFollowTheMapTheObserverAndTheMission)
+{
+    struct Row
+    {
+        const char* what;
+        uint32_t mapKind, missionType, missionFlags;
+        bool observing, chapter5, steamDeck, hasScore, playerFlag4;
+        const char* shown;   // items 0..16
+        const char* enabled;
+    };
+    const Row rows[] = {
+        {"outpost", 0, 0, 0, false, false, false, false, false, //
+         "11111111111010111", "11111111111111110"},
+        {"observing a game of type 4 with score and 80000 flags", 1, 4, 0xC0000, true, true, false,
+         false, false, "11111111110111011", "00011110100111001"},
+        {"a chapter-5 game on a deck with a score entry", 1, 0, 0, false, true, true, true, true,
+         "01111111111011011", "00111110110111111"},
+    };
+    for (const Row& r : rows)
+    {
+        HudWorldScope world;
+        world.fake.mapKind = r.mapKind;
+        world.fake.missionType = r.missionType;
+        world.fake.missionFlags = r.missionFlags;
+        world.fake.observing = r.observing;
+        world.fake.chapter5 = r.chapter5;
+        world.fake.steamDeck = r.steamDeck;
+        world.fake.hasScore = r.hasScore;
+        world.fake.playerFlag4 = r.playerFlag4;
+        EXPECT_EQ(IMatrix(GmStartMenuIsItemShown), r.shown) << r.what;
+        EXPECT_EQ(IMatrix(GmStartMenuIsItemEnabled), r.enabled) << r.what;
+    }
+}
+
+TEST(GmStartMenuItems, PartySearchIsListedInOutpostsButUsableOnlyInAParty)
+{
+    HudWorldScope world;
+    EXPECT_TRUE(GmStartMenuIsItemShown(14));
+    EXPECT_TRUE(GmStartMenuIsItemEnabled(14));
+    EXPECT_FALSE(GmStartMenuIsItemUsable(14));
+    world.fake.partyId = 5;
+    EXPECT_TRUE(GmStartMenuIsItemUsable(14));
+}
+
+TEST(GmStartMenuItems, ASharedKeyRunsWhicheverItemIsUsable)
+{
+    HudWorldScope world;
+    world.fake.partyId = 5; // outpost: item 13 (game maps) is hidden, item 14 usable
+    unsigned ordinal = 0, found = START_MENU_ITEM_NONE;
+    std::vector<unsigned> tried;
+    while ((found = GmStartMenuFindItemByKey(191, &ordinal)) != START_MENU_ITEM_NONE)
+    {
+        tried.push_back(found);
+        if (GmStartMenuIsItemUsable(found))
+            break;
+    }
+    EXPECT_EQ(tried, (std::vector<unsigned>{13, 14}));
+    EXPECT_EQ(ordinal, 2u);
+    EXPECT_EQ(GmStartMenuFindItemByKey(191, &ordinal), START_MENU_ITEM_NONE);
+    ordinal = 0;
+    EXPECT_EQ(GmStartMenuFindItemByKey(999, &ordinal), START_MENU_ITEM_NONE);
+    EXPECT_EQ(ordinal, 0u);
+}
+
+TEST(GmStartMenuItems, LabelsAndBoundKeys)
+{
+    HudWorldScope world;
+    world.fake.boundKeys[139] = 'I';
+    EXPECT_EQ(GmStartMenuGetItemTextId(2), 35893u);
+    EXPECT_EQ(GmStartMenuGetItemTextId(16), 1151u);
+    world.fake.chapter5 = true;
+    EXPECT_EQ(GmStartMenuGetItemTextId(2), 78943u);
+    uint32_t action = 0, key = 0;
+    GmStartMenuGetItemKey(7, &action, &key);
+    EXPECT_EQ(action, 139u);
+    EXPECT_EQ(key, (uint32_t)'I');
+    GmStartMenuGetItemKey(1, nullptr, &key);
+    EXPECT_EQ(key, START_MENU_KEY_NONE);
+    EXPECT_EQ(GmStartMenuGetWindowPref(11), 48u);
+    EXPECT_EQ(GmStartMenuGetWindowPref(16), 53u);
+}
+
+TEST(GmStartMenuShortcut, AnchorsToTheNearestEdgeOrCentre)
+{
+    struct Row
+    {
+        Vec2 point;
+        uint32_t flags;
+        float x1, y1, x2, y2;
+    };
+    // A 24 x 24 icon in a 1000 x 600 parent.
+    const Row rows[] = {
+        {{10, 20}, FRAME_PLACE_X0 | FRAME_PLACE_Y0, 10, 20, 34, 44},
+        {{900, 500}, FRAME_PLACE_X1 | FRAME_PLACE_Y1, 100, 100, 76, 76},
+        {{490, 290}, 0, 10, 10, 14, 14}, // the centre in both directions
+        {{488, 0}, FRAME_PLACE_Y0, 12, 0, 12, 24},
+        {{488, 300}, 0, 12, 0, 12, 24},
+    };
+    for (const Row& r : rows)
+    {
+        FramePlacement p = {};
+        GmStartMenuAnchor(r.point, {24, 24}, {1000, 600}, &p);
+        EXPECT_EQ(p.flags, r.flags) << r.point.x << "," << r.point.y;
+        EXPECT_FLOAT_EQ(p.x1, r.x1) << r.point.x;
+        EXPECT_FLOAT_EQ(p.y1, r.y1) << r.point.y;
+        EXPECT_FLOAT_EQ(p.x2, r.x2) << r.point.x;
+        EXPECT_FLOAT_EQ(p.y2, r.y2) << r.point.y;
+    }
+    // An icon as large as its parent is as far from both edges as from the centre: the low
+    // edges win.
+    FramePlacement tie = {};
+    GmStartMenuAnchor({5, 5}, {24, 24}, {24, 24}, &tie);
+    EXPECT_EQ(tie.flags, FRAME_PLACE_X0 | FRAME_PLACE_Y0);
+}
+
+namespace
+{
+
+class GmStartMenuTest : public uitest::UiFixture
+{
+protected:
+    HudWorldScope m_world;
+};
+
+} // namespace
+
+TEST_F(GmStartMenuTest, APlainClickOpensThePopupAndPressDragReleaseChoosesARow)
+{
+    const unsigned bar = At(GmStartMenuBarProc, {100, 100, 184, 121}, 0, 0, GM_START_MENU_BAR_CODE);
+    ASSERT_NE(bar, 0u);
+    Steps(2);
+    Click(140, 110);
+    Steps(2);
+    const unsigned popup = FrameGetChild(bar, GM_START_MENU_CHILD_POPUP);
+    ASSERT_NE(popup, 0u);
+    // The rows of the shown items and the three separators; item 11 (observers) and 13 (game
+    // maps) are not listed in an outpost.
+    unsigned rows = 0, separators = 0;
+    for (unsigned c = FrameGetRelative(popup, FRAME_REL_FIRST_CHILD, 0); c;
+         c = FrameGetRelative(popup, FRAME_REL_NEXT_SIBLING, c))
+        ((int32_t)FrameGetChildCode(c) < 0 ? separators : rows)++;
+    EXPECT_EQ(rows, 15u);
+    EXPECT_EQ(separators, 3u);
+    EXPECT_EQ(FrameGetChild(popup, 11), 0u);
+    EXPECT_EQ(FrameGetChild(popup, 13), 0u);
+    // The popup opens upward over the bar (the bar lies in the lower half).
+    EXPECT_GT(FrameGetOuterRect(popup).y1, FrameGetOuterRect(bar).y1);
+    EXPECT_TRUE(Take({"n"}).empty());
+
+    // A second press closes it.
+    Click(140, 110);
+    Steps(2);
+    EXPECT_EQ(FrameGetChild(bar, GM_START_MENU_CHILD_POPUP), 0u);
+
+    // Press, drag over the row of item 9 and release there: the item is chosen.
+    Down(140, 110);
+    Step();
+    const unsigned open = FrameGetChild(bar, GM_START_MENU_CHILD_POPUP);
+    ASSERT_NE(open, 0u);
+    Steps(2);
+    const Rect row = FrameGetOuterRect(FrameGetChild(open, 9));
+    const Vec2 at = {(row.x0 + row.x1) / 2, (row.y0 + row.y1) / 2};
+    Move(at.x, at.y);
+    Step();
+    Up(at.x, at.y);
+    Steps(2);
+    EXPECT_EQ(Take({"n"}), (uitest::Log{"n11:121:9"}));
+    EXPECT_EQ(FrameGetChild(bar, GM_START_MENU_CHILD_POPUP), 0u);
+}
+
+TEST_F(GmStartMenuTest, ADroppedShortcutIsStoredAndRemovingItClosesIt)
+{
+    HudWorldScope& w = m_world;
+    unsigned icon = 0;
+    evtest::IRunInContext([&] { icon = GmStartMenuDropShortcut(7, m_parent, 133, {1250, 930}); });
+    Steps(2);
+    ASSERT_NE(icon, 0u);
+    const PrefWindow stored = w.fake.windows[45];
+    EXPECT_EQ(stored.flags & 0x3, 0x1u);
+    // Right and top anchors (placement X1 and Y1) in the window bits 0x10 and 0x8.
+    EXPECT_EQ(stored.flags & 0x3C, 0x18u);
+    const Rect r = FrameGetOuterRect(icon);
+    EXPECT_FLOAT_EQ(r.x0, 1250);
+    EXPECT_FLOAT_EQ(r.y0, 930);
+    EXPECT_TRUE(GmStartMenuIsShortcutShown(7));
+    evtest::IRunInContext([&] { GmStartMenuRemoveShortcut(7, m_parent, 133); });
+    Step();
+    EXPECT_EQ(FrameGetChild(m_parent, 133), 0u);
+    EXPECT_EQ(w.fake.windows[45].flags, 0x3u);
+    EXPECT_FALSE(GmStartMenuIsShortcutShown(7));
+}

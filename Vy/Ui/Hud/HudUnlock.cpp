@@ -1,0 +1,268 @@
+// The unlock blurb.
+#include "Vy/Ui/Hud/HudUnlock.h"
+
+#include "Vy/Ui/Hud/HudLocal.h"
+#include "Vy/Ui/Hud/HudNotify.h"
+#include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
+
+#include "Vy/Const/ConstChar.h"
+#include "Vy/Const/ConstMission.h"
+#include "Vy/Const/ConstSkill.h"
+
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Text/Text.h"
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Log.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+constexpr uint32_t GM_UNLOCK_BACK = 0xE0141008;
+constexpr uint32_t GM_UNLOCK_ICON = 0xFF605030;
+constexpr uint32_t GM_UNLOCK_NAME_COLOR = 0xFFFFEAB8;
+constexpr float GM_UNLOCK_GAP = 8;
+constexpr float GM_UNLOCK_TEXT_MIN = 200;
+constexpr uint32_t GM_UNLOCK_TIMER_CLOSE = 1; // an unlock that shows nothing closes at once
+
+std::vector<uint16_t> ICopyCoded(const uint16_t* coded)
+{
+    std::vector<uint16_t> words;
+    for (const uint16_t* w = coded; w && *w; ++w)
+        words.push_back(*w);
+    words.push_back(0);
+    return words;
+}
+
+class CUnlockBlurb : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        FrameSetOpacity(m_frameId, 0);
+        const GmUnlock* unlock = (const GmUnlock*)createParam;
+        uint32_t title = 0;
+        if (!unlock || !unlock->data || !GmUnlockTexts(unlock->type, &title, &m_chat))
+        {
+            LogMsg(2, "Unlock blurb: no unlock of type %u", unlock ? unlock->type : 0xFFFFFFFFu);
+            FrameSetTimer(m_frameId, GM_UNLOCK_TIMER_CLOSE, 0);
+            return;
+        }
+        const unsigned t = MakeText(GM_UNLOCK_CHILD_TITLE, 0x80300, 9);
+        FrameSendMsg(t, CTLTEXT_MSG_SET_CODED, (uintptr_t)TextEncodeString(title), 0);
+        const unsigned name = MakeText(GM_UNLOCK_CHILD_NAME, 0x80300, 8);
+        FrameSendMsg(name, CTLTEXT_MSG_SET_COLOR, GM_UNLOCK_NAME_COLOR, 0);
+        FrameSetUserData(name, unlock->type);
+        MakeText(GM_UNLOCK_CHILD_TEXT, 0x300, 0);
+        uint32_t nameText = 0, descText = 0;
+        const uint16_t* codedName = nullptr;
+        const uint16_t* codedDesc = nullptr;
+        const uintptr_t id = unlock->data[0];
+        switch (unlock->type)
+        {
+            case GM_UNLOCK_HERO:
+                if (const ConstHeroClientData* row = id < CHAR_HEROES ? ConstHeroGetClientData((unsigned)id) : nullptr)
+                {
+                    nameText = row->name;
+                    descText = row->description;
+                }
+                break;
+            case GM_UNLOCK_ITEM:
+                codedName = (const uint16_t*)unlock->data[1];
+                codedDesc = (const uint16_t*)unlock->data[2];
+                break;
+            case GM_UNLOCK_MAP:
+                if (const ConstMissionClientData* row = id < MISSIONS ? ConstMissionGetClientData((unsigned)id) : nullptr)
+                {
+                    nameText = row->name;
+                    descText = row->description;
+                }
+                break;
+            case GM_UNLOCK_SKILL:
+                if (const ConstSkillData* row = id && id < SKILLS ? ConstSkillGetData((unsigned)id) : nullptr)
+                {
+                    nameText = row->name;
+                    descText = row->description;
+                }
+                break;
+        }
+        if (unlock->type != GM_UNLOCK_ITEM && !nameText)
+        {
+            LogMsg(2, "Unlock blurb: type %u names %u, which is not in its table", unlock->type, (unsigned)id);
+            FrameSetTimer(m_frameId, GM_UNLOCK_TIMER_CLOSE, 0);
+            return;
+        }
+        m_name = ICopyCoded(codedName ? codedName : TextEncodeString(nameText));
+        FrameSendMsg(name, CTLTEXT_MSG_SET_CODED, (uintptr_t)m_name.data(), 0);
+        const std::vector<uint16_t> desc = ICopyCoded(codedDesc ? codedDesc : descText ? TextEncodeString(descText) : nullptr);
+        m_icon = FrameCreate(m_frameId, 0, unlock->type == GM_UNLOCK_ITEM ? 0 : unlock->type == GM_UNLOCK_HERO ? 1 : unlock->type == GM_UNLOCK_MAP ? 3 : 2,
+                             nullptr, 0, nullptr);
+        m_iconSize = unlock->type == GM_UNLOCK_ITEM ? Vec2{52, 64} : Vec2{64, 64};
+        if (HudCodedEmpty(desc.data()))
+        {
+            m_seconds = GM_UNLOCK_MIN_SECONDS;
+            AskParent();
+        }
+        else
+            FrameSendMsg(FrameGetChild(m_frameId, GM_UNLOCK_CHILD_TEXT), CTLTEXT_MSG_SET_CODED, (uintptr_t)desc.data(), 0);
+    }
+
+    unsigned MakeText(uint32_t code, uint32_t styles, int32_t style)
+    {
+        const unsigned c = FrameCreate(m_frameId, styles, code, CtlTextProc, 0, nullptr);
+        FrameSetTextStyle(c, style);
+        FrameSetMouseFlags(c, 0, 0xFFFFFFFF);
+        return c;
+    }
+
+    void AskParent()
+    {
+        uint32_t answer = 0;
+        FrameNotifyParent(m_frameId, GM_HUD_NOTIFY_READY, (uintptr_t)&answer, 0);
+        if (answer)
+            Start();
+    }
+
+    void Start()
+    {
+        FrameKillTimer(m_frameId, GM_HUD_TIMER_SHOW);
+        FrameFadeOpacity(m_frameId, 0, 1, 1, FRAME_FADE_FROM_SOURCE);
+        FrameSetTimer(m_frameId, GM_HUD_TIMER_SHOW, m_seconds + 1);
+        HudWorldGet().chatAdd(TextEncodeStringArgs(m_chat, 10, m_name.data(), 0), GM_UNLOCK_CHAT_CHANNEL);
+    }
+
+    void End()
+    {
+        FrameKillTimer(m_frameId, GM_HUD_TIMER_SHOW);
+        FrameFadeOpacity(m_frameId, 1, 0, 1, FRAME_FADE_DESTROY);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uintptr_t*)
+    {
+        if (hdr.msgId == GM_HUD_MSG_START)
+        {
+            if (m_seconds > 0)
+                Start();
+            return true;
+        }
+        if (hdr.msgId == GM_HUD_MSG_END)
+        {
+            if (lparam)
+                *(uint32_t*)lparam = 0;
+            End();
+            return true;
+        }
+        return false;
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode != GM_UNLOCK_CHILD_TEXT || n.notifyId != 7 || m_seconds > 0)
+            return;
+        TArray<char16_t> text;
+        CtlTextGetDecodedText(n.childId, &text);
+        unsigned length = 0;
+        while (length < text.Count() && text[length])
+            ++length;
+        m_seconds = GmUnlockDisplaySeconds(length);
+        AskParent();
+    }
+
+    void OnFrameMouseDown(const FrameMouseMsg& m) override
+    {
+        if (m.button == 0 && m_seconds > 0)
+            End();
+    }
+
+    void OnFrameTimer(const FrameMsgTimer& t) override
+    {
+        if (t.timerId == GM_UNLOCK_TIMER_CLOSE)
+            FrameDestroy(m_frameId);
+        if (t.timerId != GM_HUD_TIMER_SHOW)
+            return;
+        End();
+        FrameNotifyParent(m_frameId, GM_HUD_NOTIFY_DONE, 0, 0);
+    }
+
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, GM_UNLOCK_BACK, 0);
+        if (m_icon)
+        {
+            const Rect r = FrameGetOuterRect(m_icon), me = FrameGetClientRect(m_frameId);
+            UiAddSolidQuad(m_frameId, {r.x0 - me.x0, r.y0 - me.y0, r.x1 - me.x0, r.y1 - me.y0}, GM_UNLOCK_ICON, 0);
+        }
+    }
+
+    float TextWidth()
+    {
+        const float t = FrameMeasureUnbounded(FrameGetChild(m_frameId, GM_UNLOCK_CHILD_TITLE)).x;
+        const float n = FrameMeasureUnbounded(FrameGetChild(m_frameId, GM_UNLOCK_CHILD_NAME)).x;
+        const float wide = std::max({t, n, GM_UNLOCK_TEXT_MIN});
+        const float d = FrameMeasure(FrameGetChild(m_frameId, GM_UNLOCK_CHILD_TEXT), {wide, 0}).x;
+        return std::max({t, n, d});
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* m) override
+    {
+        const float w = TextWidth();
+        const float line = FrameMeasureUnbounded(FrameGetChild(m_frameId, GM_UNLOCK_CHILD_NAME)).y;
+        const float h = FrameMeasureUnbounded(FrameGetChild(m_frameId, GM_UNLOCK_CHILD_TITLE)).y + 4 + line + line +
+                        FrameMeasure(FrameGetChild(m_frameId, GM_UNLOCK_CHILD_TEXT), {w, 0}).y;
+        m->result = {w + m_iconSize.x + GM_UNLOCK_GAP, std::max(h, m_iconSize.y)};
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& l) override
+    {
+        if (m_icon)
+            FrameSetRect(m_icon, {0, l.clientHeight - m_iconSize.y}, m_iconSize);
+        const float x = m_iconSize.x + GM_UNLOCK_GAP, w = std::max(0.0f, l.clientWidth - x);
+        float top = l.clientHeight;
+        const unsigned title = FrameGetChild(m_frameId, GM_UNLOCK_CHILD_TITLE);
+        const unsigned name = FrameGetChild(m_frameId, GM_UNLOCK_CHILD_NAME);
+        const unsigned text = FrameGetChild(m_frameId, GM_UNLOCK_CHILD_TEXT);
+        const float th = FrameMeasure(title, {w, 0}).y, nh = FrameMeasure(name, {w, 0}).y;
+        FrameSetRect(title, {x, top - th}, {w, th});
+        top -= th + 2;
+        FrameSetRect(name, {x, top - nh}, {w, nh});
+        top -= nh + nh;
+        FrameSetRect(text, {x, 0}, {w, std::max(0.0f, top)});
+    }
+
+    float m_seconds = 0;
+    uint32_t m_chat = 0;
+    unsigned m_icon = 0;
+    Vec2 m_iconSize = {64, 64};
+    std::vector<uint16_t> m_name;
+};
+
+} // namespace
+
+float GmUnlockDisplaySeconds(unsigned characters)
+{
+    return std::max(GM_UNLOCK_MIN_SECONDS, GmHudReadingSeconds(characters));
+}
+
+bool GmUnlockTexts(uint32_t type, uint32_t* title, uint32_t* chat)
+{
+    static const uint32_t TITLES[4] = {55785, 1154, 1155, 1156};
+    static const uint32_t CHATS[4] = {55786, 1157, 1158, 1159};
+    if (type >= 4)
+        return false;
+    *title = TITLES[type];
+    *chat = CHATS[type];
+    return true;
+}
+
+uintptr_t GmUnlockBlurbProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CUnlockBlurb>(hdr, wparam, lparam);
+}

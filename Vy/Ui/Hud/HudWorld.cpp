@@ -1,0 +1,144 @@
+// The real client behind HudWorld.
+#include "Vy/Ui/Hud/HudWorld.h"
+
+#include "Vy/Char/CharCli.h"
+#include "Vy/Chat/ChatLog.h"
+#include "Vy/Const/ConstMission.h"
+#include "Vy/Guild/GuildCli.h"
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliMatch.h"
+#include "Vy/Party/PartyCli.h"
+#include "Vy/Pref/Pref.h"
+
+#include "Engine/Frame/FrameInput.h"
+#include "Net/Gc/NetGameClient.h"
+
+#include "Base/Os/OsInput.h"
+#include "Base/Rtl/Log.h"
+
+namespace
+{
+
+constexpr uint32_t HUD_KEY_NONE = 117;
+
+float IHudClock()
+{
+    uint32_t ms = 0;
+    return MissionCliClockGetTime(&ms) ? (float)ms / 1000.0f : 0.0f;
+}
+
+bool IHudHasScore()
+{
+    unsigned cursor = 0;
+    return CharCliScoreEnumSeries(&cursor) != 0;
+}
+
+uint32_t IHudBoundKey(uint32_t keyAction)
+{
+    unsigned at = 0;
+    uint32_t osKey = 0;
+    return FrameEnumRemappedKeys(keyAction, &at, &osKey) ? osKey : HUD_KEY_NONE;
+}
+
+// The mission client keeps its meters as a value from 0 to 1.
+bool IHudProgress(uint32_t id, HudProgress* out)
+{
+    MissionProgressBar bar = {};
+    if (!MissionCliProgressGet(id, &bar))
+        return false;
+    *out = {bar.text, bar.text2, 1.0f, bar.value, (uint32_t)bar.orientation, bar.a, bar.b};
+    return true;
+}
+
+unsigned IHudOwnHeroes(uint32_t* agents, unsigned max)
+{
+    const uint32_t party = PartyCliGetPartyId();
+    const uint32_t player = MissionCliGetPlayerId();
+    unsigned count = 0;
+    for (unsigned i = 0, n = PartyCliGetHeroCount(party); i < n && count < max; ++i)
+        if (const PartyHero* hero = PartyCliGetHero(party, i); hero && hero->ownerPlayerId == player)
+            agents[count++] = hero->agentId;
+    return count;
+}
+
+bool IHudLeaderName(const uint16_t** name)
+{
+    const PartyPlayer* leader = PartyCliGetPlayer(PartyCliGetPartyId(), 0);
+    *name = leader ? CharCliPlayerGetName(leader->playerId) : nullptr;
+    return leader != nullptr;
+}
+
+uint32_t IHudStatusKind()
+{
+    const uint32_t mission = MissionCliGetMission();
+    const ConstMissionClientData* row = mission < MISSIONS ? ConstMissionGetClientData(mission) : nullptr;
+    return row ? row->mapType : 0;
+}
+
+bool IHudHallGuild(const char16_t** name, const char16_t** tag)
+{
+    const uint32_t guild = GuildCliGetPlayerGuildId();
+    *name = guild ? GuildCliGetGuildName(guild) : nullptr;
+    *tag = guild ? GuildCliGetGuildTag(guild) : nullptr;
+    if (*name && *tag)
+        return true;
+    LogMsg(2, "HUD: the hall of guild %u has no guild record", guild);
+    return false;
+}
+
+// The chat's call key (which calls targets and weapons to the party) is the control key.
+const HudWorld s_realHudWorld = {
+    MissionCliGetMap,
+    MissionCliGetMission,
+    MissionCliGetMissionType,
+    MissionCliGetMissionFlags,
+    [] { return MissionCliIsChapter5Mission() != 0; },
+    [] { return MissionCliIsObserver() != 0; },
+    [] { return MissionCliHasPlayerFlag4() != 0; },
+    [] { return MissionCliIsGameMaster() != 0; },
+    [] { return GcPlatformIsSteamDeck() != 0; },
+    IHudClock,
+    IHudProgress,
+    IHudStatusKind,
+    IHudHallGuild,
+    IHudHasScore,
+    CharCliAgentGetControlled,
+    CharCliControlledGetBundle,
+    CharCliDropBundle,
+    PartyCliGetPartyId,
+    [] { return PartyCliIsWaiting() != 0; },
+    [] { return PartyCliIsLeader() != 0; },
+    [] { return PartyCliIsLocked() != 0; },
+    [] { PartyCliCancelWait(); },
+    [] { return PartyCliGetOptionFlag() != 0; },
+    MissionCliGetPlayerId,
+    IHudOwnHeroes,
+    IHudLeaderName,
+    IHudBoundKey,
+    [] { return FrameIsKeyDown(OS_KEY_CTRL); },
+    [](unsigned pref) { return PrefGetFlag(pref) != 0; },
+    [](unsigned pref, bool on) { PrefSetFlag(pref, on ? 1 : 0); },
+    PrefGetWindow,
+    PrefSetWindow,
+    ItemCliGetActiveEquipSet,
+    ItemCliGetEquipSetWeapons,
+    [](const uint16_t* coded, unsigned channel) { ChatLogAdd(coded, channel); },
+    CharCliSendEquipSetIndex,
+    CharCliSendEquipSet,
+    CharCliSendMsg35,
+};
+
+const HudWorld* s_hudWorld = &s_realHudWorld;
+
+} // namespace
+
+const HudWorld& HudWorldGet()
+{
+    return *s_hudWorld;
+}
+
+void HudWorldSetForTests(const HudWorld* world)
+{
+    s_hudWorld = world ? world : &s_realHudWorld;
+}
