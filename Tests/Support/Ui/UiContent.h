@@ -423,6 +423,27 @@ inline std::u16string PregameFormText()
            u"PlayNoChar = 856, 16, 152, 28, RT\r\n";
 }
 
+// The chat window's forms (y up from the bottom): the state button and the tab strip along the
+// top, the log under them, the filter boxes above the message line at the bottom; on the whisper
+// tab the name line takes the message line's left end.
+inline std::u16string ChatFormText()
+{
+    return u"[GmChat]\r\n"
+           u"DefSize = 440, 280\r\n"
+           u"BtnStateSwitch = 0, 250, 40, 30, LT\r\n"
+           u"Tabs = 44, 250, 396, 30, LRT\r\n"
+           u"Log = 0, 58, 440, 190, LRTB\r\n"
+           u"Filters = 0, 30, 440, 26, LRB\r\n"
+           u"EditMessage = 0, 0, 440, 28, LRB\r\n"
+           u"[GmChat-MessageOnly]\r\n"
+           u"DefSize = 440, 280\r\n"
+           u"EditMessage = 0, 0, 440, 28, LRB\r\n"
+           u"[GmChat-NameAndMessage]\r\n"
+           u"DefSize = 440, 280\r\n"
+           u"EditName = 0, 0, 130, 28, LB\r\n"
+           u"EditMessage = 134, 0, 306, 28, LRB\r\n";
+}
+
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
 // window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
 // login screen's. A form's default size is also the least size of the frame it is applied to, so
@@ -440,7 +461,7 @@ inline std::u16string FormText()
            u"BtnMin = 723, 513, 21, 21, RB\r\n"
            u"BtnRestore = 746, 513, 21, 21, RB\r\n"
            u"BtnExit = 769, 513, 21, 21, RB\r\n" +
-           LoginFormText() + PregameFormText();
+           LoginFormText() + PregameFormText() + ChatFormText();
 }
 
 // A text file as the client reads its profiles and agreements: UTF-16 little-endian with its
