@@ -22,6 +22,7 @@
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStandIn.h"
@@ -127,6 +128,7 @@ void IViewResetState(unsigned view)
 {
     (void)view;
     s_viewFlags = 0;
+    GmViewProximityClear();
     std::memset(s_showMask, 0, sizeof(s_showMask));
     const GmViewWorld& world = *s_viewWorld;
     GmCamSetAgent(world.controlled());
@@ -163,8 +165,10 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
     s_viewWorld->agentViewStart();
     IViewResetState(view);
     UiFrameFillParent(view);
+    GmViewCreateHud(view);
     GmViewDialogsReopen(view);
     FrameApplyForm(view, u"GmView");
+    GmViewCustomizeApplyAll(view);
     GmViewInputRegister(view);
     FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0);
     // The view does the interface's per-frame work while it exists.
@@ -196,6 +200,7 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
 
 void IViewOnDestroy()
 {
+    GmViewProximityClear();
     GmWalkDisable();
     GmCamReset();
     s_viewWorld->agentViewStop();
@@ -213,6 +218,8 @@ void IViewLayout(unsigned view, const FrameMsgLayout& layout)
         const float below = (s_viewFlags & GM_VIEW_FLAG_AWAIT_CINEMATIC) ? 195.0f : 95.0f;
         FrameSetRect(summary, {(layout.clientWidth - size.x) * 0.5f, (layout.clientHeight - below) - size.y}, size);
     }
+    if (GmViewIsMobileHud())
+        GmViewLayoutMobile(view, {layout.clientWidth, layout.clientHeight});
     FrameApplyForm(view, GrDeviceExists() && GrDeviceGetMode(HGrDevice()) == GR_MODE_WINDOWED
                              ? u"GmView-Windowed"
                              : u"GmView-FullScreen");
@@ -338,6 +345,14 @@ uint32_t GmViewGetFlags()
     return s_viewFlags;
 }
 
+void GmViewSetFlag(uint32_t flag, bool on)
+{
+    if (on)
+        s_viewFlags |= flag;
+    else
+        s_viewFlags &= ~flag;
+}
+
 uint8_t GmViewGetShowMask(uint32_t code)
 {
     ASSERT_TEXT(code < CONTROL_DIRECTLY_MAPPED_TERM, "controlCode < CONTROL_DIRECTLY_MAPPED_TERM");
@@ -378,7 +393,7 @@ void GmViewShowHud(unsigned view, uint32_t showType, bool show)
         // Every observed party's window follows the party window.
         const bool partyShown = s_showMask[GM_VIEW_CHILD_PARTY] == 0;
         for (unsigned child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child;
-             child = FrameGetRelative(child, FRAME_REL_NEXT_SIBLING, 0))
+             child = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child))
             if (FrameGetChildCode(child) == CONTROL_PARTY_SPAWNED)
                 FrameShow(child, partyShown);
     }
@@ -553,4 +568,5 @@ void GmViewResetForTests()
     s_fov = 0;
     s_viewSize[0] = s_viewSize[1] = 0;
     s_lastUpdate = 0;
+    GmHudResetForTests();
 }

@@ -104,6 +104,7 @@ uint32_t GmViewIsMobileHud();
 void GmViewSetMobileHud(bool on); // the HUD build's switch; never on for observers
 void GmViewGetViewSize(float size[2]);
 uint32_t GmViewGetFlags();
+void GmViewSetFlag(uint32_t flag, bool on);
 uint8_t GmViewGetShowMask(uint32_t code);
 // Clears (show) or sets bit showType of the code's mask; an existing child is shown exactly when
 // its mask became 0. Codes of 146 and more and show types of 4 and more assert.

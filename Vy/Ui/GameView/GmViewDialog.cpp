@@ -381,6 +381,22 @@ void GmViewSavePlacement(unsigned frame, unsigned windowPref)
     GmViewWorldGet().windowSet(windowPref, window);
 }
 
+bool GmViewStartMenuKeyBlocked(uint32_t keyAction)
+{
+    // The key action of every start-menu item; two items may share one.
+    static constexpr uint32_t itemKeys[GM_VIEW_NO_START_ITEM] = {184, 138, 143, 135, 185, 186, 228, 139, 140,
+                                                                 182, 194, 194, 141, 191, 191, 142, 189};
+    bool any = false;
+    for (unsigned item = 0; item < GM_VIEW_NO_START_ITEM; ++item)
+        if (itemKeys[item] == keyAction)
+        {
+            if (IDlgItemUsable(item))
+                return false;
+            any = true;
+        }
+    return any;
+}
+
 uint32_t GmViewStartMenuRun(unsigned view, unsigned item)
 {
     if (!IDlgItemUsable(item))

@@ -84,6 +84,8 @@ void GmViewRestorePlacement(unsigned frame, bool widthResizable, bool heightResi
 void GmViewSavePlacement(unsigned frame, unsigned windowPref);
 // Runs start-menu item 0..16; 0 when the item is not usable here or has nothing to run yet.
 uint32_t GmViewStartMenuRun(unsigned view, unsigned item);
+// Whether a key action belongs to start-menu items of which none is usable here.
+bool GmViewStartMenuKeyBlocked(uint32_t keyAction);
 void GmViewPartyBattleShow(unsigned view, bool show);
 unsigned GmViewTemplateDialog(unsigned templatesDialog);
 void GmViewOnDialogNotify(unsigned view, unsigned dialog, uint32_t notification, uintptr_t data);

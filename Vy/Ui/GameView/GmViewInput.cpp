@@ -1,9 +1,9 @@
-// The player's input on the world as far as the movement input and the camera take it: movement
-// keys, a left click or hold on the ground, the right button's drag turning the camera and the
-// wheel zooming it.
+// The player's input on the world: key commands (GmViewKeys.h), a left click or hold on the
+// ground, the right button's drag turning the camera and the wheel zooming it.
 #include "Engine/Frame/FrameInput.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
 
 namespace
@@ -32,7 +32,7 @@ uint32_t IInputButtonBits(uint32_t buttonState)
 
 void GmViewInputRegister(unsigned view)
 {
-    GmWalkRegisterKeys(view);
+    GmViewRegisterKeys(view);
 }
 
 void GmViewInputReset()
@@ -40,14 +40,9 @@ void GmViewInputReset()
     s_inputRightHeld = false;
 }
 
-uintptr_t GmViewInputKey(unsigned, uint32_t msgId, const FrameKeyMsg& key)
+uintptr_t GmViewInputKey(unsigned view, uint32_t msgId, const FrameKeyMsg& key)
 {
-    int handled = 0;
-    if (msgId == FRAME_MSG_KEY_DOWN)
-        GmWalkKeyDown(key.key, &handled);
-    else
-        GmWalkKeyUp(key.key, &handled);
-    return (uintptr_t)handled;
+    return msgId == FRAME_MSG_KEY_DOWN ? GmViewOnKeyCommand(view, key) : GmViewOnKeyRelease(view, key);
 }
 
 uintptr_t GmViewInputMouse(unsigned view, uint32_t msgId, const FrameMouseMsg& mouse)

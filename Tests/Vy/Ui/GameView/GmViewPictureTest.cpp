@@ -21,6 +21,7 @@
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/CamWorldFake.h"
+#include "Tests/Support/Ui/HudWorldFake.h"
 #include "Tests/Support/Ui/GameViewScene.h"
 
 #include <string>
@@ -116,6 +117,9 @@ protected:
         m_camWorld.Install();
         GmViewWorldSetForTests(&s_shotViewWorld);
         GmViewResetForTests();
+        // The world alone: the HUD's parts draw nothing here.
+        GmHudWorldSetForTests(&HudWorldQuiet());
+        HudQuietParts();
         ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
         using namespace mapfile;
         Container map;
@@ -146,6 +150,8 @@ protected:
         CtlShutdown();
         GmCamReset();
         GmViewWorldSetForTests(nullptr);
+        GmHudWorldSetForTests(nullptr);
+        GmHudPartsResetForTests();
         GmViewResetForTests();
         s_viewShot = nullptr;
     }

@@ -8,6 +8,7 @@
 #include "Engine/Text/Text.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/CamWorldFake.h"
+#include "Tests/Support/Ui/HudWorldFake.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
@@ -155,6 +156,7 @@ protected:
         ViewFake::windows.clear();
         ViewFake::flags[23] = ViewFake::flags[21] = true;
         GmViewWorldSetForTests(&s_viewFakeWorld);
+        GmHudWorldSetForTests(&HudWorldQuiet());
         GmViewResetForTests();
         PrefResetForTests(); // the dialog skin reads its preferences
         FrameInitializeForTests(1024, 768);
@@ -169,6 +171,7 @@ protected:
         GmCamReset();
         GmWalkWorldSetForTests(nullptr);
         GmViewWorldSetForTests(nullptr);
+        GmHudWorldSetForTests(nullptr);
         GmViewDialogSetStartMenuUsable(nullptr);
         GmViewResetForTests();
         TextRecycleBuffers();

@@ -1,0 +1,29 @@
+// A quiet game for the HUD the game view builds: no feature switch, no "perf" flag, no district,
+// no auxiliary bag, not a chapter-5 mission, no gamepad. Tests that create a game view for other
+// reasons install it (the real one reads the mission and item clients); QuietParts makes every
+// HUD part draw nothing, for pictures of the world alone.
+#pragma once
+
+#include "Vy/Ui/GameView/GmHud.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
+
+inline const GmHudWorld& HudWorldQuiet()
+{
+    static const GmHudWorld s_world = {
+        [](unsigned) { return false; },
+        []() { return false; },
+        [](uint32_t info[4]) { info[0] = info[1] = info[2] = info[3] = 0; },
+        []() { return false; },
+        []() { return false; },
+        []() { return false; },
+        [](uint32_t, bool) {},
+        []() { return 40.0f; },
+    };
+    return s_world;
+}
+
+inline void HudQuietParts()
+{
+    for (unsigned part = 0; part < GM_HUD_PARTS; ++part)
+        GmHudPartSetProc((GmHudPart)part, FrameDefProc);
+}

@@ -1,0 +1,286 @@
+// The game view's key commands, row by row from the command table, on the HUD fixture: which
+// window opens, which message a HUD part gets and what the game is asked.
+#include "Tests/Vy/Ui/GameView/HudFixture.h"
+
+using namespace hudtest;
+
+namespace
+{
+
+// A HUD part that records the control messages it gets ("code msg wparam").
+uintptr_t RecorderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId >= 84 && hdr.msgId <= 89)
+    {
+        HudFake::Call("part " + std::to_string(FrameGetChildCode(hdr.frameId)) + " " + std::to_string(hdr.msgId),
+                      (uint32_t)wparam);
+        if (hdr.msgId == 86 && FrameGetChildCode(hdr.frameId) == 13)
+            return 1; // the chat window says it is open
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+class GmViewKeysTest : public GmHudTest
+{
+protected:
+    void SetUp() override
+    {
+        GmHudTest::SetUp();
+        for (const GmHudPart part : {GM_HUD_PART_WEAPON_BAR, GM_HUD_PART_COMPASS, GM_HUD_PART_CHAT})
+            GmHudPartSetProc(part, RecorderProc);
+    }
+
+    std::vector<std::string> PressAndRecord(uint32_t key, uint32_t modifiers = 0)
+    {
+        HudFake::calls.clear();
+        Press(key, modifiers);
+        return HudFake::calls;
+    }
+};
+
+using Calls = std::vector<std::string>;
+
+} // namespace
+
+// Keys that open a window of the registry, by row.
+TEST_F(GmViewKeysTest, WindowKeysToggleTheirRows)
+{
+    struct Case
+    {
+        uint32_t key;
+        unsigned row;
+        uint32_t mapKind;
+    } cases[] = {
+        {138, 8, 1},  {139, 17, 1}, {310, 17, 1}, {142, 40, 1}, {143, 10, 1}, {182, 23, 1}, {184, 19, 1},
+        {185, 13, 1}, {186, 14, 1}, {189, 42, 1}, {191, 30, 0}, {194, 26, 1}, {228, 16, 1}, {253, 29, 1},
+    };
+    for (const Case& c : cases)
+    {
+        HudFake::mapKind = c.mapKind;
+        CreateView();
+        Press(c.key);
+        EXPECT_TRUE(DialogGetFrame(m_view, c.row)) << c.key;
+        Press(c.key);
+        EXPECT_FALSE(DialogGetFrame(m_view, c.row)) << c.key << " closes it again";
+        FrameDestroy(m_view);
+    }
+}
+
+TEST_F(GmViewKeysTest, WindowKeysWithConditions)
+{
+    // 184 on a handheld opens the inventory itself; 218 needs an outpost and character flag 11.
+    HudFake::steamDeck = true;
+    CreateView();
+    Press(184);
+    EXPECT_TRUE(DialogGetFrame(m_view, 17));
+    Press(218);
+    EXPECT_FALSE(DialogGetFrame(m_view, 39));
+    FrameDestroy(m_view);
+    HudFake::steamDeck = false;
+    HudFake::mapKind = 0;
+    CreateView();
+    Press(218);
+    EXPECT_FALSE(DialogGetFrame(m_view, 39));
+    HudFake::pvpFlag = true;
+    Press(218);
+    EXPECT_TRUE(DialogGetFrame(m_view, 39));
+    FrameDestroy(m_view);
+    // With the touch HUD a window key opens the mobile menu instead.
+    HudFake::mobile = true;
+    CreateView();
+    Press(139);
+    EXPECT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_MOBILE_MENU));
+    EXPECT_FALSE(DialogGetFrame(m_view, 17));
+}
+
+// Keys that ask the game: targets, interaction, skills, party slots, the character's actions.
+TEST_F(GmViewKeysTest, GameKeysAskTheGame)
+{
+    HudFake::target = 77;
+    HudFake::nearest = 31;
+    HudFake::next = 32;
+    HudFake::previous = 33;
+    CreateView();
+    struct Case
+    {
+        uint32_t key, modifiers;
+        Calls calls;
+    } cases[] = {
+        {128, 0, {"interact 77"}},
+        {204, 0, {"attack 77"}},
+        {147, 0, {"nearest 8200", "select 31"}},
+        {149, 0, {"next 8200", "select 32"}},
+        {149, 4, {"previous 8200", "select 33"}},
+        {158, 0, {"previous 8200", "select 33"}},
+        {158, 4, {"next 8200", "select 32"}},
+        {195, 0, {"nearest 16778752", "select 31"}},
+        {196, 0, {"next 16778752", "select 32"}},
+        {197, 4, {"next 16778752", "select 32"}},
+        {188, 0, {"nearest 167772307", "select 31"}},
+        {305, 0, {"next 8200", "select 32"}},
+        {306, 0, {"previous 8200", "select 33"}},
+        {160, 0, {"select 42"}},
+        {227, 0, {"select 0"}},
+        {150, 0, {"party slot 0"}},
+        {157, 0, {"party slot 7"}},
+        {198, 0, {"party slot 8"}},
+        {201, 0, {"party slot 11"}},
+        {164, 0, {"hot key 0"}},
+        {171, 0, {"hot key 7"}},
+        {205, 0, {"drop bundle"}},
+        {175, 0, {"cancel", "part 14 88 8"}},
+        {300, 0, {"nearest 8200", "select 31"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PressAndRecord(c.key, c.modifiers), c.calls) << c.key << " mods " << c.modifiers;
+}
+
+// Keys that speak to HUD parts: the weapon bar, the compass's hero commands, the chat window.
+TEST_F(GmViewKeysTest, HudKeysMessageTheirParts)
+{
+    CreateView();
+    struct Case
+    {
+        uint32_t key, modifiers;
+        Calls calls;
+    } cases[] = {
+        {129, 0, {"part 125 84 0"}},
+        {132, 0, {"part 125 84 3"}},
+        {134, 0, {"part 125 85 1"}},
+        {134, 4, {"part 125 85 0"}},
+        {315, 0, {"part 125 85 1"}},
+        {316, 0, {"part 125 85 0"}},
+        {214, 0, {"part 14 88 0"}},
+        {215, 0, {"part 14 88 1"}},
+        {217, 0, {"part 14 88 3"}},
+        {258, 0, {"part 14 88 4"}},
+        {261, 0, {"part 14 88 7"}},
+        {219, 0, {"part 14 89 0"}},
+        {136, 0, {"part 13 88 0", "part 13 85 0"}},
+        {161, 0, {"part 13 86 0", "part 13 87 0"}},
+        {190, 0, {"part 13 88 0", "part 13 89 0"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PressAndRecord(c.key, c.modifiers), c.calls) << c.key << " mods " << c.modifiers;
+    EXPECT_ASSERT(GmViewHeroCommand(m_view, 220),
+                  "CONST_KEY_COMMAND_HENCHMEN, HERO1..HERO7, PARTY_CANCEL or ACTION_CANCEL");
+}
+
+TEST_F(GmViewKeysTest, AKeyOfUnusableStartMenuItemsDoesNothing)
+{
+    // Inventory (item 7) unusable: its key does nothing; 194 is shared by items 10 and 11, one
+    // usable is enough.
+    GmViewDialogSetStartMenuUsable([](unsigned item) { return item != 7 && item != 10; });
+    CreateView();
+    EXPECT_EQ(Press(139), 0u);
+    EXPECT_FALSE(DialogGetFrame(m_view, 17));
+    Press(194);
+    EXPECT_TRUE(DialogGetFrame(m_view, 26));
+    GmViewDialogSetStartMenuUsable([](unsigned item) { return item != 10 && item != 11; });
+    Press(194);
+    EXPECT_TRUE(DialogGetFrame(m_view, 26)); // still open: the key did nothing
+}
+
+TEST_F(GmViewKeysTest, TheFullWorldMapLetsOnlyEscapeAndItsKeyThrough)
+{
+    CreateView();
+    Press(GM_KEY_WORLD_MAP);
+    const unsigned map = FrameGetChild(m_view, GM_VIEW_CHILD_WORLD_MAP);
+    ASSERT_TRUE(map);
+    EXPECT_FALSE(GmViewWorldMapIsFull(m_view)); // still fading in
+    const FrameMsgTimer timer = {1};
+    const FrameMsgHdr hdr = {m_view, FRAME_MSG_TIMER, nullptr, GM_VIEW_STYLES, 0, 0};
+    GmViewFrameProc(hdr, (uintptr_t)&timer, 0);
+    EXPECT_TRUE(GmViewWorldMapIsFull(m_view));
+    EXPECT_EQ(GmViewGetShowMask(112), 1u << GM_SHOW_WORLD_MAP);
+    EXPECT_EQ(PressAndRecord(147), Calls{});
+    Press(138);
+    EXPECT_FALSE(DialogGetFrame(m_view, 8));
+    Press(GM_KEY_ESCAPE);
+    EXPECT_FALSE(GmViewWorldMapIsFull(m_view));
+    EXPECT_EQ(GmViewGetShowMask(112), 0u);
+    EXPECT_FALSE(GmViewGetFlags() & GM_VIEW_FLAG_WORLD_MAP);
+    // Closing: the map key opens it again.
+    Press(GM_KEY_WORLD_MAP);
+    EXPECT_EQ(FrameGetUserData(FrameGetChild(m_view, GM_VIEW_CHILD_WORLD_MAP)), 0u);
+}
+
+// Escape closes one thing at a time: the target, then the bundle, then the windows, and with
+// nothing left it cancels the action.
+TEST_F(GmViewKeysTest, EscapeClosesOneThingAtATime)
+{
+    CreateView();
+    HudFake::manualTarget = 5;
+    HudFake::bundle = true;
+    Press(138);
+    EXPECT_EQ(PressAndRecord(GM_KEY_ESCAPE), Calls{"select 0"});
+    HudFake::manualTarget = 0;
+    EXPECT_EQ(PressAndRecord(GM_KEY_ESCAPE), Calls{"drop bundle"});
+    HudFake::bundle = false;
+    // Closing the windows tells the chat window (84) each time.
+    EXPECT_EQ(PressAndRecord(GM_KEY_ESCAPE), Calls{"part 13 84 0"});
+    EXPECT_FALSE(DialogGetFrame(m_view, 8));
+    EXPECT_EQ(PressAndRecord(GM_KEY_ESCAPE), (Calls{"part 13 84 0", "cancel", "part 14 88 8"}));
+}
+
+TEST_F(GmViewKeysTest, BagKeysOpenTheInventoryOnlyWhenClosed)
+{
+    static std::vector<uint32_t> s_bags;
+    s_bags.clear();
+    GmViewDialogSetProc(17, [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) -> uintptr_t
+                        {
+                            if (hdr.msgId == 86)
+                                s_bags.push_back((uint32_t)wparam);
+                            return GmViewDialogStandInProc(hdr, wparam, lparam);
+                        });
+    CreateView();
+    Press(180);
+    EXPECT_EQ(s_bags, std::vector<uint32_t>{2});
+    Press(181);
+    EXPECT_EQ(s_bags.size(), 1u); // already open
+    Press(139);
+    HudFake::chapter5 = true;
+    Press(178);
+    EXPECT_FALSE(DialogGetFrame(m_view, 17));
+    GmViewDialogSetProc(17, nullptr);
+}
+
+// Held switches: names, reverse camera, free look, suppressed actions; and the forced names.
+TEST_F(GmViewKeysTest, HeldKeysSwitchUntilReleased)
+{
+    HudFake::flags[89] = false;
+    HudFake::flags[90] = true;
+    CreateView();
+    EXPECT_EQ(PressAndRecord(137), Calls{"names " + std::to_string(8200 | 0xA000693)}); // group 1 on while held
+    HudFake::calls.clear();
+    Release(137);
+    EXPECT_EQ(HudFake::calls, Calls{"names 8200"});
+    EXPECT_EQ(PressAndRecord(148), Calls{"names 0"}); // group 2 off while held
+    HudFake::calls.clear();
+    Release(148);
+    EXPECT_EQ(HudFake::calls, Calls{"names 8200"});
+    EXPECT_EQ(PressAndRecord(304), Calls{"names " + std::to_string(8200 | 0xA000693)});
+    EXPECT_EQ(PressAndRecord(304), Calls{"names 8200"});
+    Press(208);
+    EXPECT_TRUE(GmViewActionsSuppressed());
+    Release(208);
+    EXPECT_FALSE(GmViewActionsSuppressed());
+}
+
+TEST_F(GmViewKeysTest, ACinematicSwallowsEveryKey)
+{
+    CreateView();
+    HudFake::cinematic = true;
+    EXPECT_EQ(PressAndRecord(147), Calls{});
+    Press(138);
+    EXPECT_FALSE(DialogGetFrame(m_view, 8));
+}
+
+TEST_F(GmViewKeysTest, ObserversLeaveThroughAConfirmation)
+{
+    HudFake::observing = true;
+    CreateView();
+    Press(194);
+    EXPECT_TRUE(FrameGetChild(m_view, 97));
+    EXPECT_FALSE(DialogGetFrame(m_view, 26));
+}

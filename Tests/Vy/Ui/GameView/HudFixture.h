@@ -1,0 +1,282 @@
+// The game view with its HUD on a frame system without a device: the game, the preferences and
+// the key commands' world faked, for the HUD and key command tests.
+#pragma once
+
+#include "Vy/Ui/GameView/GmHud.h"
+#include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
+
+#include "Base/Rtl/Str.h"
+#include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Text/Text.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tests/Support/Ui/CamWorldFake.h"
+#include "Vy/Mission/MissionCliMatch.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace hudtest
+{
+
+// The game and the preferences as the HUD sees them.
+struct HudFake
+{
+    static inline bool observing, cinematic, mobile, gamepad, gamepadActive, perf, auxBag, chapter5, steamDeck;
+    static inline uint32_t mapKind, districtNumber;
+    static inline std::map<unsigned, PrefWindow> windows;
+    static inline std::map<unsigned, bool> flags;
+    // What the HUD and the key commands asked of the game, in order.
+    static inline std::vector<std::string> calls;
+    // The key commands' game: targets and what the character carries.
+    static inline uint32_t target, manualTarget, autoTarget, nearest, next, previous;
+    static inline bool bundle, pvpFlag;
+
+    static void Reset()
+    {
+        observing = cinematic = mobile = gamepad = gamepadActive = perf = auxBag = chapter5 = steamDeck = false;
+        mapKind = 1;
+        districtNumber = 0;
+        windows.clear();
+        flags.clear();
+        calls.clear();
+        target = manualTarget = autoTarget = nearest = next = previous = 0;
+        bundle = pvpFlag = false;
+    }
+
+    static void Call(const std::string& call) { calls.push_back(call); }
+    static void Call(const std::string& call, uint32_t value) { calls.push_back(call + " " + std::to_string(value)); }
+};
+
+const GmKeyWorld s_keyWorld = {
+    []() { return HudFake::target; },
+    []() { return HudFake::manualTarget; },
+    []() { return HudFake::autoTarget; },
+    [](uint32_t agent) { HudFake::Call("select", agent); },
+    [](uint32_t filter)
+    {
+        HudFake::Call("nearest", filter);
+        return HudFake::nearest;
+    },
+    [](uint32_t filter, bool forward)
+    {
+        HudFake::Call(forward ? "next" : "previous", filter);
+        return forward ? HudFake::next : HudFake::previous;
+    },
+    [](uint32_t agent) { return agent != 0; },
+    [](uint32_t agent, uint32_t) { return agent != 0; },
+    [](uint32_t agent, uint32_t kind) { HudFake::Call(kind ? "attack" : "interact", agent); },
+    []() { HudFake::Call("cancel"); },
+    []() { return HudFake::bundle; },
+    []() { HudFake::Call("drop bundle"); },
+    [](unsigned hotKey) { HudFake::Call("hot key", hotKey); },
+    []() { return HudFake::chapter5; },
+    [](unsigned flag) { return flag == 11 && HudFake::pvpFlag; },
+    [](uint32_t mask) { HudFake::Call("names", mask); },
+    [](unsigned slot) { HudFake::Call("party slot", slot); },
+    []() { return false; },
+};
+
+const GmViewWorld s_viewWorld = {
+    []() { return (uint64_t)1000000000; },
+    []() { return HudFake::steamDeck; },
+    [](uint32_t) {},
+    []() { return HudFake::observing; },
+    []() { return HudFake::cinematic; },
+    []() { return HudFake::mapKind; },
+    [](float) {},
+    []() {},
+    []() {},
+    [](float) {},
+    [](float, TArray<HGrModel>*) {},
+    []() { return 42u; },
+    []() { return 7u; },
+    [](unsigned pref) { return HudFake::flags.count(pref) ? HudFake::flags[pref] : true; },
+    [](unsigned pref) { return HudFake::windows.count(pref) && (HudFake::windows[pref].flags & 1); },
+    [](unsigned, bool) {},
+    [](unsigned pref, PrefWindow* w)
+    {
+        const auto it = HudFake::windows.find(pref);
+        *w = it == HudFake::windows.end() ? PrefWindow{0x1, 0, 0, 0, 0} : it->second;
+    },
+    [](unsigned pref, const PrefWindow& w) { HudFake::windows[pref] = w; },
+};
+
+const GmHudWorld s_hudWorld = {
+    [](unsigned feature)
+    {
+        return feature == FEATURE_MOBILE_HUD ? HudFake::mobile : feature == FEATURE_GAMEPAD && HudFake::gamepad;
+    },
+    []() { return HudFake::perf; },
+    [](uint32_t info[4])
+    {
+        info[0] = 148;
+        info[1] = 2;
+        info[2] = 3;
+        info[3] = HudFake::districtNumber;
+    },
+    []() { return HudFake::auxBag; },
+    []() { return HudFake::chapter5; },
+    []() { return HudFake::gamepadActive; },
+    [](uint32_t bits, bool add) { HudFake::calls.push_back((add ? "filter+" : "filter-") + std::to_string(bits)); },
+    []() { return 40.0f; },
+};
+
+const GmWalkWorld s_walkWorld = {
+    []() { return 1000u; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t) { return false; },
+    [](uint32_t) { return Vec2{0, 0}; },
+    [](uint32_t) { return true; },
+    []() { return Vec2{1, 0}; },
+    []() { return Vec3{1, 0, 0}; },
+    [](const Vec2&, Vec3*, uint32_t*) { return false; },
+    [](uint32_t) { return false; },
+    []() { return 45.0f; },
+    [](const Vec2&, float, int, int, bool) {},
+    [](const GmWalkPoint&) {},
+    [](float) {},
+    []() {},
+    [](const Vec2&) {},
+    [](const GmWalkPoint&) {},
+    [](unsigned, Vec2*) { return false; },
+    [](const Vec3&) {},
+    [](const Vec2&) {},
+};
+
+// One expected child: its code, its frame name (null: none), the styles it must carry and
+// whether it starts hidden.
+struct Child
+{
+    uint32_t code;
+    const char16_t* name;
+    uint32_t styles;
+    bool hidden;
+};
+
+class GmHudTest : public ::testing::Test
+{
+protected:
+    CamWorldFake m_camWorld;
+
+    void SetUp() override
+    {
+        m_camWorld.Install();
+        GmWalkWorldSetForTests(&s_walkWorld);
+        HudFake::Reset();
+        GmViewWorldSetForTests(&s_viewWorld);
+        GmHudWorldSetForTests(&s_hudWorld);
+        GmKeyWorldSetForTests(&s_keyWorld);
+        GmViewResetForTests();
+        GmHudPartsResetForTests();
+        PrefResetForTests();
+        FrameInitializeForTests(1200, 900);
+        GrTransformResetForTests();
+        m_game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
+        FrameSetRect(m_game, {0, 0}, {1200, 900});
+    }
+
+    void TearDown() override
+    {
+        FrameShutdown();
+        GmCamReset();
+        GmWalkWorldSetForTests(nullptr);
+        GmViewWorldSetForTests(nullptr);
+        GmHudWorldSetForTests(nullptr);
+        GmKeyWorldSetForTests(nullptr);
+        GmViewDialogSetStartMenuUsable(nullptr);
+        GmHudPartsResetForTests();
+        GmViewResetForTests();
+        TextRecycleBuffers();
+    }
+
+    unsigned CreateView()
+    {
+        m_view = FrameCreate(m_game, GM_VIEW_STYLES, 6, GmViewFrameProc, (uintptr_t)&m_entry, nullptr);
+        return m_view;
+    }
+
+    std::set<uint32_t> ChildCodes() const
+    {
+        std::set<uint32_t> codes;
+        for (unsigned child = FrameGetRelative(m_view, FRAME_REL_FIRST_CHILD, 0); child;
+             child = FrameGetRelative(m_view, FRAME_REL_NEXT_SIBLING, child))
+            codes.insert(FrameGetChildCode(child));
+        return codes;
+    }
+
+    // Checks every expected child and that no other child exists.
+    void ExpectHud(const std::vector<Child>& expected) const
+    {
+        std::set<uint32_t> codes;
+        for (const Child& c : expected)
+        {
+            codes.insert(c.code);
+            const unsigned child = FrameGetChild(m_view, c.code);
+            ASSERT_TRUE(child) << c.code;
+            if (c.name)
+            {
+                EXPECT_EQ(FrameFindChildByName(FrameGetObject(m_view), StrHashI(c.name)), FrameGetObject(child))
+                    << c.code;
+            }
+            EXPECT_EQ(FrameTestStyles(child, c.styles), c.styles) << c.code;
+            EXPECT_EQ(FrameIsShown(child), !c.hidden) << c.code;
+        }
+        EXPECT_EQ(ChildCodes(), codes);
+    }
+
+    // No child of the view answers to any of the desktop names.
+    void ExpectNoDesktopNames() const
+    {
+        for (const char16_t* name : {u"Chat", u"Compass", u"Effects", u"LevelProgress", u"MissionProgress",
+                                     u"SkillMonitor", u"SkillUpkeep", u"StatEnergy", u"StatHealth", u"StartMenuBar",
+                                     u"Target", u"ProximityInteractions"})
+            EXPECT_EQ(FrameFindChildByName(FrameGetObject(m_view), StrHashI(name)), nullptr);
+    }
+
+    Vec2 Position(uint32_t code) const
+    {
+        FrameLayoutPass();
+        Vec2 position = {}, size = {};
+        FrameGetMetrics(FrameGetChild(m_view, code), &position, &size, nullptr, nullptr);
+        return position;
+    }
+    Vec2 Size(uint32_t code) const
+    {
+        FrameLayoutPass();
+        Vec2 position = {}, size = {};
+        FrameGetMetrics(FrameGetChild(m_view, code), &position, &size, nullptr, nullptr);
+        return size;
+    }
+
+    // A key action pressed and released as the frame system delivers them to the view.
+    uintptr_t Press(uint32_t key, uint32_t modifiers = 0)
+    {
+        const FrameKeyMsg msg = {key, 0, modifiers};
+        const FrameMsgHdr hdr = {m_view, FRAME_MSG_KEY_DOWN, nullptr, GM_VIEW_STYLES, 0, 0};
+        return GmViewFrameProc(hdr, (uintptr_t)&msg, 0);
+    }
+    uintptr_t Release(uint32_t key)
+    {
+        const FrameKeyMsg msg = {key, 0, 0};
+        const FrameMsgHdr hdr = {m_view, FRAME_MSG_KEY_UP, nullptr, GM_VIEW_STYLES, 0, 0};
+        return GmViewFrameProc(hdr, (uintptr_t)&msg, 0);
+    }
+
+    unsigned m_game = 0;
+    unsigned m_view = 0;
+    uint32_t m_entry = 0;
+};
+
+} // namespace hudtest

@@ -1,0 +1,695 @@
+#include "Vy/Ui/GameView/GmViewKeys.h"
+
+#include "Base/Rtl/Err.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Vy/AgentView/AgentView.h"
+#include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvSelect.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/GameView/GmHud.h"
+#include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/GameView/GmViewLocal.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
+
+namespace
+{
+
+constexpr uint32_t KEY_FLAGS = 4;
+constexpr uint32_t MOD_SHIFT = 0x4; // the modifier bit the commands read as "reverse"
+constexpr uint32_t MOD_CTRL = 0x2;
+
+// Registered only while playing.
+constexpr uint32_t s_playerKeys[] = {175, 204, 129, 130, 131, 132, 178, 179, 180, 181, 205, 134, 316, 315,
+                                     143, 138, 139, 194, 253, 142, 202, 203, 184, 301};
+constexpr uint32_t s_playerRanges[][2] = {{164, 171}, {229, 236}, {237, 244}, {245, 252},
+                                          {262, 269}, {270, 277}, {278, 285}, {286, 293}};
+// Registered always.
+constexpr uint32_t s_commonKeys[] = {128, 302, 176, 206, 207, 133, 317, 310, 140, 185, 186, 228, 194, 191,
+                                     189, 182, 189, 309, 303, 144, 208, 218, 136, 190, 161, 137, 148, 304,
+                                     147, 188, 195, 149, 227, 158, 196, 197, 159, 160, 300, 305, 306, 219};
+constexpr uint32_t s_commonRanges[][2] = {{209, 213}, {150, 157}, {198, 201}, {214, 217}, {258, 261},
+                                          {220, 222}, {294, 297}, {223, 226}, {254, 257}};
+
+// Window rows and mobile-menu tabs of the toggle keys.
+enum : unsigned
+{
+    ROW_ATTRIBUTES = 8,
+    ROW_DECK = 10,
+    ROW_FRIENDS = 13,
+    ROW_GUILD = 14,
+    ROW_HELP = 16,
+    ROW_INVENTORY = 17,
+    ROW_INV_AGGREGATE = 19,
+    ROW_MAP = 23,
+    ROW_OBSERVE_SELECT = 26,
+    ROW_PARTY_MINIONS = 29,
+    ROW_PARTY_SEARCH = 30,
+    ROW_PVP_ITEM_CREATE = 39,
+    ROW_QUEST = 40,
+    ROW_SCORE_CHART = 42,
+};
+
+// Chat window control messages.
+enum : uint32_t
+{
+    CHAT_MSG_OPEN = 84,
+    CHAT_MSG_REPLY = 85,
+    CHAT_MSG_IS_OPEN = 86,
+    CHAT_MSG_CLOSE = 87,
+    CHAT_MSG_FOCUS = 88,
+    CHAT_MSG_SET_TEXT = 89,
+};
+
+constexpr uint32_t WEAPON_MSG_SELECT = 84, WEAPON_MSG_CYCLE = 85;
+constexpr uint32_t COMPASS_MSG_COMMAND = 88, COMPASS_MSG_CANCEL = 89;
+constexpr uint32_t WORLD_MAP_MSG_SHOW = 84;
+constexpr uint32_t WORLD_MAP_OPENING = 0, WORLD_MAP_CLOSING = 1, WORLD_MAP_OPEN = 2;
+constexpr uint32_t WORLD_MAP_STYLES = 0xA0;
+constexpr float WORLD_MAP_FADE = 0.3f;
+constexpr uint32_t KEYS_TIMER_WORLD_MAP = 1;
+constexpr uint32_t PREF_FLAG_NAMES_A = 89, PREF_FLAG_NAMES_B = 90;
+constexpr unsigned CHAR_FLAG_PVP = 11;
+constexpr uint32_t NAMES_OUTPOST = 1696, NAMES_GAME_OBSERVING = 0x8000693, NAMES_GAME_PLAYING = 0xA000693;
+
+uint32_t s_keyFlags; // held switches beside the view's flags: 0x100000 forced names, 0x10000 suppressed
+constexpr uint32_t FLAG_SUPPRESSED = 0x10000;
+constexpr uint32_t FLAG_FORCED_NAMES = 0x100000;
+bool s_namesA, s_namesB;
+
+uint32_t IRealTarget()
+{
+    return AvSelectGetTarget();
+}
+
+uint32_t IRealNext(uint32_t filter, bool forward)
+{
+    return forward ? AvSelectNext(filter) : AvSelectPrev(filter);
+}
+
+void IRealSelect(uint32_t agent)
+{
+    if (agent)
+        AvSelectSetTarget(agent);
+    else
+        AvSelectClear();
+}
+
+bool IRealValid(uint32_t agent)
+{
+    return agent != 0 && AvValidate(agent);
+}
+
+bool IRealMatches(uint32_t agent, uint32_t filter)
+{
+    return agent != 0 && AvMatchQuery(agent, filter);
+}
+
+// The world action for an agent: pick up an item, use a gadget, attack a hostile character (or
+// any character when asked to attack), talk to the others.
+void IRealInteract(uint32_t agent, uint32_t kind)
+{
+    if (!agent || !AvValidate(agent) || agent == CharCliAgentGetControlled())
+        return;
+    switch (AvGetType(agent))
+    {
+        case AV_VIEW_TYPE_ITEM:
+            CharCliSendActItem(agent, 0);
+            break;
+        case AV_VIEW_TYPE_GADGET:
+            CharCliSendActGadget(agent, 0);
+            break;
+        case AV_VIEW_TYPE_CHAR:
+            if (kind == 1 || !CharCliAllegianceIsFriendly(CharCliAgentGetAllegiance(agent)))
+                CharCliSendActHostile(agent, 0);
+            else
+                CharCliSendActNpc(agent, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void IRealCancel()
+{
+    CharCliSendCancelAction();
+}
+
+bool IRealCarriesBundle()
+{
+    return CharCliControlledGetBundle() != 0;
+}
+
+void IRealUseHotKey(unsigned hotKey)
+{
+    const uint32_t agent = CharCliAgentGetControlled();
+    if (agent)
+        CharCliHotKeyUse(agent, hotKey, AvSelectGetTarget());
+}
+
+bool IRealChapter5()
+{
+    return MissionCliIsChapter5Mission() != 0;
+}
+
+bool IRealCharacterFlag(unsigned flag)
+{
+    return flag == CHAR_FLAG_PVP && CharCliLocalPlayerFlag11() != 0;
+}
+
+void IRealNameMask(uint32_t)
+{
+    // The agent view draws no name labels yet.
+}
+
+void IRealPartySlot(unsigned)
+{
+    // The party layout's slots come with the party window.
+}
+
+bool IRealGameMaster()
+{
+    return MissionCliIsGameMaster() != 0;
+}
+
+const GmKeyWorld s_realKeyWorld = {IRealTarget,        AvSelectGetManualTarget, AvSelectGetAutoTarget,
+                                   IRealSelect,        AvSelectNearest,         IRealNext,
+                                   IRealValid,         IRealMatches,            IRealInteract,
+                                   IRealCancel,        IRealCarriesBundle,      CharCliDropBundle,
+                                   IRealUseHotKey,     IRealChapter5,           IRealCharacterFlag,
+                                   IRealNameMask,      IRealPartySlot,          IRealGameMaster};
+const GmKeyWorld* s_keyWorld = &s_realKeyWorld;
+
+bool IKeyOutpost()
+{
+    return GmViewWorldGet().mapKind() == MISSION_MAP_OUTPOST;
+}
+
+uint32_t IKeyFilterF()
+{
+    return IKeyOutpost() ? GM_KEY_FILTER_F_OUTPOST : GM_KEY_FILTER_F_GAME;
+}
+
+bool IKeyDialogOpen(unsigned view, unsigned row)
+{
+    return DialogGetFrame(view, row) != 0;
+}
+
+// A window key: the window's row, or its tab of the touch HUD's menu.
+void IKeyToggle(unsigned view, unsigned row, unsigned tab)
+{
+    if (GmViewIsMobileHud() && tab)
+        GmViewMobileMenuShow(view, !FrameGetChild(view, GM_VIEW_CHILD_MOBILE_MENU), tab);
+    else
+        GmViewDialogShow(view, row, !IKeyDialogOpen(view, row), 0);
+}
+
+void IKeySend(unsigned view, uint32_t code, uint32_t msg, uintptr_t wparam)
+{
+    if (const unsigned child = FrameGetChild(view, code))
+        FrameSendMsg(child, msg, wparam, 0);
+}
+
+void IKeySelect(uint32_t agent)
+{
+    if (agent)
+        s_keyWorld->select(agent);
+}
+
+void IKeyRegisterRange(unsigned view, const uint32_t (&range)[2])
+{
+    for (uint32_t key = range[0]; key <= range[1]; ++key)
+        FrameRegisterKey(view, key, KEY_FLAGS);
+}
+
+// Escape: the world map, then the target, then the bundle, then the windows, then the action.
+void IKeyEscape(unsigned view)
+{
+    if (const unsigned map = FrameGetChild(view, GM_VIEW_CHILD_WORLD_MAP))
+    {
+        const uintptr_t state = FrameGetUserData(map);
+        if (state == WORLD_MAP_OPENING || state == WORLD_MAP_OPEN)
+        {
+            GmViewWorldMapShow(view, false);
+            return;
+        }
+    }
+    if (s_keyWorld->manualTarget())
+    {
+        s_keyWorld->select(0);
+        return;
+    }
+    if (s_keyWorld->carriesBundle())
+    {
+        s_keyWorld->dropBundle();
+        return;
+    }
+    if (!GmViewCloseAllDialogs(view, true))
+        GmViewCancelAction(view);
+}
+
+void IKeyNames(bool* held, bool down, unsigned pref)
+{
+    *held = down ? !GmViewWorldGet().prefFlag(pref) : GmViewWorldGet().prefFlag(pref);
+    GmViewApplyNameDisplay();
+}
+
+} // namespace
+
+const GmKeyWorld& GmKeyWorldGet()
+{
+    return *s_keyWorld;
+}
+
+void GmKeyWorldSetForTests(const GmKeyWorld* world)
+{
+    s_keyWorld = world ? world : &s_realKeyWorld;
+}
+
+void GmViewRegisterKeys(unsigned view)
+{
+    if (!GmViewWorldGet().observing())
+    {
+        for (const uint32_t key : s_playerKeys)
+            FrameRegisterKey(view, key, KEY_FLAGS);
+        for (const auto& range : s_playerRanges)
+            IKeyRegisterRange(view, range);
+        GmWalkRegisterKeys(view);
+    }
+    for (const uint32_t key : s_commonKeys)
+        FrameRegisterKey(view, key, KEY_FLAGS);
+    for (const auto& range : s_commonRanges)
+        IKeyRegisterRange(view, range);
+    if (GmCamGetModeFlag(2))
+        GmCamRegisterDebugKeys(view);
+    s_keyFlags = 0;
+    s_namesA = GmViewWorldGet().prefFlag(PREF_FLAG_NAMES_A);
+    s_namesB = GmViewWorldGet().prefFlag(PREF_FLAG_NAMES_B);
+}
+
+void GmViewApplyNameDisplay()
+{
+    const bool a = s_namesA || (s_keyFlags & FLAG_FORCED_NAMES);
+    const bool b = s_namesB || (s_keyFlags & FLAG_FORCED_NAMES);
+    uint32_t mask = 0;
+    if (b)
+        mask |= IKeyFilterF();
+    if (a)
+        mask |= IKeyOutpost() ? NAMES_OUTPOST : GmViewWorldGet().observing() ? NAMES_GAME_OBSERVING : NAMES_GAME_PLAYING;
+    s_keyWorld->nameMask(mask);
+}
+
+void GmViewCancelAction(unsigned view)
+{
+    s_keyWorld->cancelAction();
+    GmWalkStopAutoRun();
+    IKeySend(view, GM_VIEW_CHILD_COMPASS, COMPASS_MSG_COMMAND, 8);
+}
+
+void GmViewHeroCommand(unsigned view, uint32_t key)
+{
+    const unsigned compass = FrameGetChild(view, GM_VIEW_CHILD_COMPASS);
+    if (!compass)
+        return;
+    if (key == GM_KEY_COMMAND_PARTY_CANCEL)
+    {
+        FrameSendMsg(compass, COMPASS_MSG_CANCEL, 0, 0);
+        return;
+    }
+    uint32_t target = 0;
+    if (key == GM_KEY_COMMAND_HENCHMEN)
+        target = 0;
+    else if (key >= 215 && key <= 217)
+        target = key - 214;
+    else if (key >= 258 && key <= 261)
+        target = key - 254;
+    else if (key == GM_KEY_CANCEL)
+        target = 8;
+    else
+        ASSERT_FAIL("CONST_KEY_COMMAND_HENCHMEN, HERO1..HERO7, PARTY_CANCEL or ACTION_CANCEL");
+    FrameSendMsg(compass, COMPASS_MSG_COMMAND, target, 0);
+}
+
+bool GmViewWorldMapIsFull(unsigned view)
+{
+    const unsigned map = FrameGetChild(view, GM_VIEW_CHILD_WORLD_MAP);
+    return map && FrameGetUserData(map) == WORLD_MAP_OPEN;
+}
+
+void GmViewWorldMapShow(unsigned view, bool show)
+{
+    unsigned map = FrameGetChild(view, GM_VIEW_CHILD_WORLD_MAP);
+    if (show)
+    {
+        if (map && FrameGetUserData(map) != WORLD_MAP_CLOSING)
+            return;
+        if (!map)
+        {
+            const bool standIn = !GmHudPartGetProc(GM_HUD_PART_WORLD_MAP);
+            map = FrameCreate(view, WORLD_MAP_STYLES, GM_VIEW_CHILD_WORLD_MAP, GmHudPartProc(GM_HUD_PART_WORLD_MAP), 0,
+                              nullptr);
+            if (!map)
+                return;
+            if (standIn)
+                GmHudStandInSetPart(map, GM_HUD_PART_WORLD_MAP);
+            FrameShow(map, false);
+            FrameGamepadRegister(map);
+        }
+        FrameSetUserData(map, WORLD_MAP_OPENING);
+        FrameShow(map, true);
+        FrameFadeOpacity(map, 0, 1, WORLD_MAP_FADE, FRAME_FADE_FROM_SOURCE);
+        FrameSetTimer(view, KEYS_TIMER_WORLD_MAP, WORLD_MAP_FADE);
+        FrameSendMsg(map, WORLD_MAP_MSG_SHOW, 1, 0);
+        return;
+    }
+    if (!map)
+        return;
+    const uintptr_t state = FrameGetUserData(map);
+    if (state == WORLD_MAP_OPENING)
+        FrameKillTimer(view, KEYS_TIMER_WORLD_MAP);
+    else if (state == WORLD_MAP_OPEN)
+    {
+        GmViewSetFlag(GM_VIEW_FLAG_WORLD_MAP, false);
+        GmViewShowHud(view, GM_SHOW_WORLD_MAP, true);
+    }
+    FrameSendMsg(map, WORLD_MAP_MSG_SHOW, 0, 0);
+    FrameSetUserData(map, WORLD_MAP_CLOSING);
+    FrameFadeOpacity(map, 1, 0, WORLD_MAP_FADE, FRAME_FADE_DESTROY | FRAME_FADE_FROM_SOURCE);
+}
+
+void GmViewWorldMapToggle(unsigned view)
+{
+    const unsigned map = FrameGetChild(view, GM_VIEW_CHILD_WORLD_MAP);
+    const uintptr_t state = map ? FrameGetUserData(map) : WORLD_MAP_CLOSING;
+    switch (state)
+    {
+        case WORLD_MAP_OPENING:
+        case WORLD_MAP_OPEN:
+            GmViewWorldMapShow(view, false);
+            break;
+        case WORLD_MAP_CLOSING:
+            GmViewWorldMapShow(view, true);
+            break;
+        default:
+            ASSERT_FAIL("No valid case for switch variable '\"\"'");
+    }
+}
+
+uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& msg)
+{
+    const uint32_t key = msg.key;
+    const uint32_t mods = msg.modifiers;
+    const GmViewWorld& world = GmViewWorldGet();
+    const GmKeyWorld& game = *s_keyWorld;
+    if (GmCamGetModeFlag(2))
+    {
+        int handled = 0;
+        GmCamDebugKeyDown(key, &handled);
+        if (handled)
+            return 1;
+    }
+    if (world.cinematic())
+        return 0;
+    if (GmViewStartMenuKeyBlocked(key))
+        return 0;
+    if (key == GM_KEY_WORLD_MAP)
+    {
+        GmViewWorldMapToggle(view);
+        return 1;
+    }
+    if (GmViewWorldMapIsFull(view))
+    {
+        if (key == GM_KEY_ESCAPE)
+            GmViewWorldMapToggle(view);
+        return 1;
+    }
+    const bool observing = world.observing();
+    if (!observing && !GmCamGetModeFlag(2))
+    {
+        int handled = 0;
+        GmWalkKeyDown(key, &handled);
+        if (handled)
+        {
+            GmViewClosePopups(view);
+            return 1;
+        }
+    }
+    const bool reverse = (mods & MOD_SHIFT) != 0;
+    const uint32_t f = IKeyFilterF();
+    switch (key)
+    {
+        case 128:
+            game.interact(game.target(), 0);
+            break;
+        case 129: case 130: case 131: case 132:
+            IKeySend(view, GM_HUD_CHILD_WEAPON_BAR, WEAPON_MSG_SELECT, key - 129);
+            break;
+        case 133:
+            GmViewCloseAllDialogs(view, false);
+            break;
+        case 134:
+            IKeySend(view, GM_HUD_CHILD_WEAPON_BAR, WEAPON_MSG_CYCLE, reverse ? 0 : 1);
+            break;
+        case 136:
+            if (!(mods & MOD_CTRL))
+            {
+                IKeySend(view, GM_HUD_CHILD_CHAT, CHAT_MSG_FOCUS, 0);
+                IKeySend(view, GM_HUD_CHILD_CHAT, CHAT_MSG_REPLY, 0);
+            }
+            break;
+        case 137:
+            IKeyNames(&s_namesA, true, PREF_FLAG_NAMES_A);
+            break;
+        case 138:
+            GmViewDialogToggle(view, ROW_ATTRIBUTES, 0);
+            break;
+        case 139:
+        case 310:
+            IKeyToggle(view, ROW_INVENTORY, 5);
+            break;
+        case 142:
+            IKeyToggle(view, ROW_QUEST, 13);
+            break;
+        case 143:
+            IKeyToggle(view, ROW_DECK, 15);
+            break;
+        case 144:
+            GmCamSetReverse(true);
+            break;
+        case 147:
+            IKeySelect(game.nearest(f));
+            break;
+        case 148:
+            IKeyNames(&s_namesB, true, PREF_FLAG_NAMES_B);
+            break;
+        case 149:
+            IKeySelect(game.next(f, !reverse));
+            break;
+        case 150: case 151: case 152: case 153: case 154: case 155: case 156: case 157:
+            game.partySlot(key - 150);
+            break;
+        case 158:
+            IKeySelect(game.next(f, reverse));
+            break;
+        case 160:
+            if (game.agentValid(world.controlled()))
+                game.select(world.controlled());
+            break;
+        case 161:
+            if (const unsigned chat = FrameGetChild(view, GM_HUD_CHILD_CHAT))
+                FrameSendMsg(chat, FrameSendMsg(chat, CHAT_MSG_IS_OPEN, 0, 0) ? CHAT_MSG_CLOSE : CHAT_MSG_OPEN, 0, 0);
+            break;
+        case 164: case 165: case 166: case 167: case 168: case 169: case 170: case 171:
+            game.useHotKey(key - 164);
+            break;
+        case 175:
+            GmViewCancelAction(view);
+            break;
+        case 176:
+            GmCamSetFreeLook(true);
+            break;
+        case 178: case 179: case 180: case 181:
+            if (!IKeyDialogOpen(view, ROW_INVENTORY) && !game.chapter5())
+                if (const unsigned inventory = GmViewDialogShow(view, ROW_INVENTORY, true, 0))
+                    FrameSendMsg(inventory, 86, key - 178, 0);
+            break;
+        case 182:
+            IKeyToggle(view, ROW_MAP, 8);
+            break;
+        case 184:
+            if (world.steamDeck())
+                IKeyToggle(view, ROW_INVENTORY, 5);
+            else
+                IKeyToggle(view, ROW_INV_AGGREGATE, 5);
+            break;
+        case 185:
+            IKeyToggle(view, ROW_FRIENDS, 1);
+            break;
+        case 186:
+            IKeyToggle(view, ROW_GUILD, 2);
+            break;
+        case 188:
+            IKeySelect(game.nearest(IKeyOutpost() ? 160 : observing ? 0x8000093 : 0xA000093));
+            break;
+        case 189:
+            IKeyToggle(view, ROW_SCORE_CHART, 14);
+            break;
+        case 190:
+            IKeySend(view, GM_HUD_CHILD_CHAT, CHAT_MSG_FOCUS, 0);
+            IKeySend(view, GM_HUD_CHILD_CHAT, CHAT_MSG_SET_TEXT, 0);
+            break;
+        case 191:
+            if (IKeyOutpost())
+                IKeyToggle(view, ROW_PARTY_SEARCH, 11);
+            else
+                GmViewPartyBattleShow(view, !FrameGetChild(view, GM_VIEW_CHILD_PARTY));
+            break;
+        case 194:
+            if (observing)
+                GmViewObserveExitConfirm(view);
+            else
+                IKeyToggle(view, ROW_OBSERVE_SELECT, 9);
+            break;
+        case 195:
+            IKeySelect(game.nearest(GM_KEY_FILTER_G));
+            break;
+        case 196:
+            IKeySelect(game.next(GM_KEY_FILTER_G, !reverse));
+            break;
+        case 197:
+            IKeySelect(game.next(GM_KEY_FILTER_G, reverse));
+            break;
+        case 198: case 199: case 200: case 201:
+            game.partySlot(key - 190);
+            break;
+        case 204:
+            game.interact(game.target(), 1);
+            break;
+        case 205:
+            game.dropBundle();
+            break;
+        case 206:
+            GmCamZoom(1.0f);
+            break;
+        case 207:
+            GmCamZoom(-1.0f);
+            break;
+        case 208:
+            s_keyFlags |= FLAG_SUPPRESSED;
+            break;
+        case 214: case 215: case 216: case 217: case 219: case 258: case 259: case 260: case 261:
+            GmViewHeroCommand(view, key);
+            break;
+        case 218:
+            if (IKeyOutpost() && game.characterFlag(CHAR_FLAG_PVP))
+                IKeyToggle(view, ROW_PVP_ITEM_CREATE, 12);
+            break;
+        case 227:
+            game.select(0);
+            break;
+        case 228:
+            IKeyToggle(view, ROW_HELP, 3);
+            break;
+        case 253:
+            GmViewDialogShow(view, ROW_PARTY_MINIONS, !IKeyDialogOpen(view, ROW_PARTY_MINIONS), 0);
+            break;
+        case 300:
+        {
+            const uint32_t manual = game.manualTarget(), autoTarget = game.autoTarget();
+            if (manual && game.matches(manual, f))
+                IKeySelect(game.next(f, true));
+            else if (autoTarget && game.matches(autoTarget, f))
+                game.select(autoTarget);
+            else
+                IKeySelect(game.nearest(f));
+            break;
+        }
+        case 301:
+        {
+            uint32_t agent = game.manualTarget();
+            if (!agent)
+            {
+                agent = game.autoTarget();
+                IKeySelect(agent);
+            }
+            GmCamSetLookAtAgent(agent);
+            break;
+        }
+        case GM_KEY_ESCAPE:
+            IKeyEscape(view);
+            break;
+        case 303:
+            IKeySend(view, GM_HUD_CHILD_START_MENU_BAR, 84, 0);
+            break;
+        case 304:
+            s_keyFlags ^= FLAG_FORCED_NAMES;
+            if (!(s_keyFlags & FLAG_FORCED_NAMES))
+            {
+                s_namesA = world.prefFlag(PREF_FLAG_NAMES_A);
+                s_namesB = world.prefFlag(PREF_FLAG_NAMES_B);
+            }
+            GmViewApplyNameDisplay();
+            break;
+        case 305:
+            IKeySelect(game.next(f, true));
+            break;
+        case 306:
+            IKeySelect(game.next(f, false));
+            break;
+        case 309:
+            if (GmViewGetShowMask(GM_VIEW_CHILD_PARTY) == 0)
+                IKeySend(view, GM_VIEW_CHILD_PARTY, 84, 0);
+            break;
+        case 315:
+            IKeySend(view, GM_HUD_CHILD_WEAPON_BAR, WEAPON_MSG_CYCLE, 1);
+            break;
+        case 316:
+            IKeySend(view, GM_HUD_CHILD_WEAPON_BAR, WEAPON_MSG_CYCLE, 0);
+            break;
+        case 317:
+            FrameGamepadToggleCursor();
+            break;
+        default:
+            return 0;
+    }
+    return 1;
+}
+
+uintptr_t GmViewOnKeyRelease(unsigned view, const FrameKeyMsg& msg)
+{
+    (void)view;
+    switch (msg.key)
+    {
+        case 137:
+            IKeyNames(&s_namesA, false, PREF_FLAG_NAMES_A);
+            break;
+        case 148:
+            IKeyNames(&s_namesB, false, PREF_FLAG_NAMES_B);
+            break;
+        case 144:
+            GmCamSetReverse(false);
+            break;
+        case 176:
+            GmCamSetFreeLook(false);
+            break;
+        case 208:
+            s_keyFlags &= ~FLAG_SUPPRESSED;
+            break;
+        default:
+            break;
+    }
+    int handled = 0;
+    GmCamDebugKeyUp(msg.key, &handled);
+    if (!GmViewWorldGet().observing())
+        GmWalkKeyUp(msg.key, &handled);
+    return (uintptr_t)handled;
+}
+
+bool GmViewActionsSuppressed()
+{
+    return (s_keyFlags & FLAG_SUPPRESSED) != 0;
+}

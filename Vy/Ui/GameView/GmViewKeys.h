@@ -1,0 +1,87 @@
+// The game's key commands: the key actions the view registers, and what each does when pressed
+// or released (window toggles, weapon sets, targets, the camera's held switches, name display,
+// skill hot keys, party and hero commands, the chat's keys and escape). Keys that stand for
+// start-menu items of which none is usable here do nothing at all; while the full-screen world
+// map is up only escape and the map key reach the view.
+//
+// What the commands ask of the game (targets, interaction, the character's actions, the party)
+// goes through GmKeyWorld, which tests replace. Interface thread only; a hero command key outside
+// the hero commands is an assertion.
+#pragma once
+
+#include <cstdint>
+
+struct FrameKeyMsg;
+
+// Key actions the view names.
+enum : uint32_t
+{
+    GM_KEY_INTERACT = 128,
+    GM_KEY_WEAPON_SET1 = 129,
+    GM_KEY_CLOSE_ALL = 133,
+    GM_KEY_WEAPON_CYCLE = 134,
+    GM_KEY_CHAT_REPLY_FOCUS = 136,
+    GM_KEY_NAMES1 = 137,
+    GM_KEY_ATTRIBUTES = 138,
+    GM_KEY_INVENTORY = 139,
+    GM_KEY_WORLD_MAP = 140,
+    GM_KEY_QUEST = 142,
+    GM_KEY_DECK = 143,
+    GM_KEY_REVERSE = 144,
+    GM_KEY_TARGET_NEAREST = 147,
+    GM_KEY_NAMES2 = 148,
+    GM_KEY_PARTY_SLOT1 = 150,
+    GM_KEY_SELF = 160,
+    GM_KEY_HOTKEY1 = 164,
+    GM_KEY_CANCEL = 175,
+    GM_KEY_FREE_LOOK = 176,
+    GM_KEY_BAG1 = 178,
+    GM_KEY_MAP = 182,
+    GM_KEY_COMMAND_HENCHMEN = 214,
+    GM_KEY_COMMAND_PARTY_CANCEL = 219,
+    GM_KEY_SUPPRESS = 208,
+    GM_KEY_ESCAPE = 302,
+    GM_KEY_START_MENU = 303,
+    GM_KEY_FORCE_NAMES = 304,
+};
+
+// Target filters of the target commands.
+constexpr uint32_t GM_KEY_FILTER_F_GAME = 8200;
+constexpr uint32_t GM_KEY_FILTER_F_OUTPOST = 0x2000001;
+constexpr uint32_t GM_KEY_FILTER_G = 0x1000600;
+
+struct GmKeyWorld
+{
+    uint32_t (*target)();       // the current target, 0 none
+    uint32_t (*manualTarget)(); // the one the player chose, 0 none
+    uint32_t (*autoTarget)();
+    void (*select)(uint32_t agent); // 0 clears the target
+    uint32_t (*nearest)(uint32_t filter);
+    uint32_t (*next)(uint32_t filter, bool forward);
+    bool (*agentValid)(uint32_t agent);
+    bool (*matches)(uint32_t agent, uint32_t filter);
+    void (*interact)(uint32_t agent, uint32_t kind); // 0 interact, 1 attack
+    void (*cancelAction)();                          // the character's cancel operations
+    bool (*carriesBundle)();
+    void (*dropBundle)();
+    void (*useHotKey)(unsigned hotKey);
+    bool (*chapter5)();
+    bool (*characterFlag)(unsigned flag); // the local player's character flags
+    void (*nameMask)(uint32_t mask);      // the agent view's name display
+    void (*partySlot)(unsigned slot);     // selects party slot n when it holds someone
+    bool (*gameMaster)();
+};
+const GmKeyWorld& GmKeyWorldGet();
+void GmKeyWorldSetForTests(const GmKeyWorld* world); // null: the real one
+
+void GmViewRegisterKeys(unsigned view);
+uintptr_t GmViewOnKeyCommand(unsigned view, const FrameKeyMsg& key);
+uintptr_t GmViewOnKeyRelease(unsigned view, const FrameKeyMsg& key);
+void GmViewHeroCommand(unsigned view, uint32_t key);
+void GmViewCancelAction(unsigned view);
+void GmViewApplyNameDisplay();
+bool GmViewWorldMapIsFull(unsigned view);
+void GmViewWorldMapShow(unsigned view, bool show);
+void GmViewWorldMapToggle(unsigned view);
+// Whether the held key makes clicks select without acting.
+bool GmViewActionsSuppressed();
