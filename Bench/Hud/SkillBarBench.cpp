@@ -25,7 +25,7 @@ constexpr uint32_t BENCH_AGENT = 7;
 uint32_t s_hotKeys[8] = {10, 20, 30, 40, 50, 60, 70, 80};
 uint32_t s_sink = 0;
 
-const GmSkWorld BENCH_WORLD = {
+const GmSkBarWorld BENCH_WORLD = {
     [] { return (uint32_t)MISSION_MAP_GAME; },
     [] { return BENCH_AGENT; },
     [](uint32_t) { return false; },
@@ -63,7 +63,7 @@ void SkillBarRefresh(benchmark::State& state)
                 FrameBroadcastMsg(CHAR_MSG_SKILLBAR, (uintptr_t)words, 0);
         },
         [&] {
-            const GmSkWorld& world = GmSkGetWorld();
+            const GmSkBarWorld& world = GmSkGetWorld();
             for (unsigned i = 0; i < BROADCASTS; ++i)
                 for (unsigned k = 0; k < 8; ++k)
                 {

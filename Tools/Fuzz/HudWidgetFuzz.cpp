@@ -50,7 +50,7 @@ struct IHudBar
 
 IHudBar s_bar;
 
-const GmSkWorld HUD_FUZZ_WORLD = {
+const GmSkBarWorld HUD_FUZZ_WORLD = {
     [] { return (uint32_t)MISSION_MAP_OUTPOST; },
     [] { return s_bar.controlled; },
     [](uint32_t agent) { return agent == s_bar.hero; },

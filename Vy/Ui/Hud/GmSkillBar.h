@@ -19,7 +19,7 @@
 // from a list places a copy the character owns (the first free copy, or moves copy 0 when all
 // are on the bar), clearing the hot keys that conflict with it in hot-key order; dropping one
 // of the bar's own skills swaps the two hot keys; dragging a skill off the bar clears its hot key.
-// Drags of another kind are ignored. What the slots ask of the game goes through GmSkWorld, which
+// Drags of another kind are ignored. What the slots ask of the game goes through GmSkBarWorld, which
 // tests replace.
 //
 // Interface thread only.
@@ -120,7 +120,7 @@ uintptr_t GmSkSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
 
 // ---- What the slots ask of the game ----------------------------------------------------------
 
-struct GmSkWorld
+struct GmSkBarWorld
 {
     uint32_t (*mapKind)(); // MISSION_MAP_OUTPOST or MISSION_MAP_GAME
     uint32_t (*controlledAgent)();
@@ -149,8 +149,8 @@ struct GmSkWorld
 
 // The character client's (the default); tests pass their own (entries left null do nothing and
 // answer 0); null restores the default.
-void GmSkSetWorld(const GmSkWorld* world);
-const GmSkWorld& GmSkGetWorld();
+void GmSkSetWorld(const GmSkBarWorld* world);
+const GmSkBarWorld& GmSkGetWorld();
 
 // Places a skill from outside the bar into a hot key of the agent by the rules above; false
 // when the agent may not have it.

@@ -108,7 +108,7 @@ void IPostChat(const uint16_t* coded, unsigned channel)
     ChatLogAdd(coded, channel);
 }
 
-const GmSkWorld CHAR_CLI_WORLD = {
+const GmSkBarWorld CHAR_CLI_WORLD = {
     IMapKind,
     CharCliAgentGetControlled,
     IIsHero,
@@ -131,7 +131,7 @@ const GmSkWorld CHAR_CLI_WORLD = {
     IPostChat,
 };
 
-const GmSkWorld* s_skWorld = &CHAR_CLI_WORLD;
+const GmSkBarWorld* s_skWorld = &CHAR_CLI_WORLD;
 
 bool IUsableHere(uint32_t skill)
 {
@@ -244,7 +244,7 @@ public:
         if (mouse.button != FRAME_MOUSE_BUTTON_LEFT)
             return;
         ReadHotKey();
-        const GmSkWorld& world = GmSkGetWorld();
+        const GmSkBarWorld& world = GmSkGetWorld();
         const bool hero = m_agentId && world.isHero(m_agentId);
         if (hero && m_skillId)
         {
@@ -329,7 +329,7 @@ public:
         ReadHotKey();
         if (drag.skillId == m_skillId)
             return;
-        const GmSkWorld& world = GmSkGetWorld();
+        const GmSkBarWorld& world = GmSkGetWorld();
         if (drag.hotKeyIndex == CHAR_SKILL_HOTKEYS_SHOWN)
             GmSkSlotPlaceSkill(m_agentId, m_hotKey, drag.skillId);
         else
@@ -417,7 +417,7 @@ private:
     void Refresh()
     {
         ReadHotKey();
-        const GmSkWorld& world = GmSkGetWorld();
+        const GmSkBarWorld& world = GmSkGetWorld();
         const bool has = m_skillId != 0;
         Image(GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, m_skillId);
         SendAdrenaline();
@@ -450,7 +450,7 @@ private:
             return;
         }
         uint32_t flags = 0;
-        const GmSkWorld& world = GmSkGetWorld();
+        const GmSkBarWorld& world = GmSkGetWorld();
         if (m_agentId && world.isHero(m_agentId))
             flags = world.disabled(m_agentId, m_hotKey) ? GM_TIP_SKILL_FLAG_SHOW_ENABLE_AI_HINT
                                                          : GM_TIP_SKILL_FLAG_SHOW_KEY_HINT;
@@ -513,7 +513,7 @@ uintptr_t GmSkSlotDarkenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-void GmSkSetWorld(const GmSkWorld* world)
+void GmSkSetWorld(const GmSkBarWorld* world)
 {
     if (!world)
     {
@@ -521,7 +521,7 @@ void GmSkSetWorld(const GmSkWorld* world)
         return;
     }
     // A world that leaves entries out gets quiet ones: nothing shown, nothing used.
-    static GmSkWorld s_filled;
+    static GmSkBarWorld s_filled;
     s_filled = *world;
     if (!s_filled.adrenaline)
         s_filled.adrenaline = [](uint32_t, unsigned) { return 0u; };
@@ -550,7 +550,7 @@ void GmSkSetWorld(const GmSkWorld* world)
     s_skWorld = &s_filled;
 }
 
-const GmSkWorld& GmSkGetWorld()
+const GmSkBarWorld& GmSkGetWorld()
 {
     return *s_skWorld;
 }
@@ -578,7 +578,7 @@ GmSkImageTime GmSkSlotRecharge(uint32_t remainingMs, uint32_t skillRechargeSecon
 
 uint32_t GmSkSlotCopiesAllowed(uint32_t agent, uint32_t skill)
 {
-    const GmSkWorld& world = GmSkGetWorld();
+    const GmSkBarWorld& world = GmSkGetWorld();
     if (agent == world.controlledAgent())
     {
         uint32_t copies = world.copiesOwned(skill);
@@ -610,7 +610,7 @@ uint32_t GmSkSlotCopiesAllowed(uint32_t agent, uint32_t skill)
 
 bool GmSkSlotPlaceSkill(uint32_t agent, unsigned hotKey, uint32_t skill)
 {
-    const GmSkWorld& world = GmSkGetWorld();
+    const GmSkBarWorld& world = GmSkGetWorld();
     if (!skill || skill >= SKILLS || hotKey >= CHAR_SKILL_HOTKEYS_SHOWN)
     {
         LogMsg(LOG_ERROR, "Skill slot: cannot place skill %u in hot key %u", skill, hotKey);

@@ -66,7 +66,7 @@ struct IFakeWorld
 
 IFakeWorld* s_fake = nullptr;
 
-const GmSkWorld FAKE_WORLD = {
+const GmSkBarWorld FAKE_WORLD = {
     [] { return s_fake->map; },
     [] { return s_fake->controlled; },
     [](uint32_t agent) { return agent == s_fake->hero; },
