@@ -25,6 +25,8 @@
 // Interface thread only.
 #pragma once
 
+#include "Vy/Ui/Hud/HudHint.h" // UI_MSG_HINT_HIGHLIGHT: wparam target id (6 + hot key: a slot)
+
 #include "Engine/Frame/Frame.h"
 
 #include "Base/Rtl/MathTypes.h"
@@ -69,7 +71,6 @@ enum : uint32_t
     UI_MSG_DECK_BUILDER_DARKEN = 0x10000190,       // wparam darken
     UI_MSG_DECK_BUILDER_QUERY_DARKEN = 0x10000191, // wparam -> reply word
     UI_MSG_OPEN_DECK_BUILDER = 0x10000192,         // wparam -> {agent}
-    UI_MSG_HINT_HIGHLIGHT = 0x1000019F,            // wparam target id (6 + hot key: a slot)
     UI_MSG_QUERY_SUPPRESSING_ACTIONS = 0x100001A0, // wparam -> reply word
 };
 constexpr uint32_t SKILL_SLOT_LIMITED_TEXT = 72196; // "<skill> was removed from your bar" kind

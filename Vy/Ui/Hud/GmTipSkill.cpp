@@ -2,6 +2,7 @@
 #include "Vy/Ui/Hud/GmTipSkill.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
 
+#include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstKey.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Pref/Pref.h"
@@ -28,7 +29,6 @@ constexpr uint32_t TEXT_KEY_HINT = 54515;
 constexpr uint32_t TEXT_ENABLE_AI_HINT = 56680;
 constexpr uint32_t KEY_ACTION_HINT = 208;
 constexpr uint32_t PREF_CONCISE = 50;
-constexpr uint32_t CHAR_MSG_ATTRIB_CHANGED = 0x10000030;
 constexpr uint32_t CHAR_MSG_RANK_VALUE = 0x10000065;
 constexpr float TIP_GAP = 5;
 
