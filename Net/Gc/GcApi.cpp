@@ -727,6 +727,11 @@ void NetGameClientMapTravel(int32_t travelCode, uint32_t value1, uint32_t value2
 
 void NetGameClientMapTravelDefault()
 {
+    // Its ids are zero and become current, as a named travel's do: the game server it leads to
+    // (character creation's) is entered with no character.
+    GcAccount& a = GcAccountData();
+    a.characterName[0] = 0;
+    memset(a.characterId, 0, sizeof(a.characterId));
     GcTransCancelMatching(0x40000000);
     GcTransMapTravel* travel = new GcTransMapTravel;
     travel->m_event.travelCode = 11;

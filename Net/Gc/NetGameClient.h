@@ -176,6 +176,8 @@ void NetGameClientQueryDistricts(uint32_t a, uint32_t b, uint32_t c);
 void NetGameClientMapTravel(int32_t travelCode, uint32_t value1, uint32_t value2, int territory,
                             const char16_t* characterName, const uint8_t characterId[16],
                             const uint8_t targetId[16], uint32_t extra);
+// Travel code 11 with zero ids, made current: the game connection that follows names no
+// character (character creation's game).
 void NetGameClientMapTravelDefault();
 void NetGameClientGameConnect(uint32_t p, uint32_t q, const uint8_t record[24], uint32_t r,
                               uint32_t s, uint32_t t);

@@ -19,6 +19,8 @@ enum : uint16_t
     kItemGeneral = 0x15e,    // {item, file, type, file ext, dye, formula + 1, formula arg, flags, value}
     kCreated = 392,          // {id (16 bytes), name, mission (u16), summary}
     kCreationStart = 394,
+    kEnter = 409,            // {player, mission (u16), map (u8), district, language (u8), observe (u8)}
+    kPlayerInfo = 89,        // {player, agent, appearance, secondary (u8), flags, unused, name}
     kCreateRefused = 395,    // {error}
 };
 
@@ -49,6 +51,9 @@ uint32_t ILe32(const std::vector<uint8_t>& b)
 
 void CreationBegin(const CreationSend& send)
 {
+    // The player of the creation game and the agent it controls, whose updates the answers carry.
+    send(kEnter, {W(kCreationPlayer), W(0), W(0), W(0), W(0), W(0)});
+    send(kPlayerInfo, {W(kCreationPlayer), W(kCreationAgent), W(0), W(0), W(0), W(0), T(u"")});
     send(kCreationStart, {});
 }
 

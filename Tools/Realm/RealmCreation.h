@@ -1,5 +1,6 @@
 // The creation map of the realm's game server. A game connection that names the account but no
-// character is a creation game: the server tells the client creation may start (394), answers a
+// character is a creation game: the server enters the client's player into it (409) as the player
+// of the agent being made (89), tells the client creation may start (394), answers a
 // profession request (96 {chapter, profession}) with the professions of the character being made
 // (183) and the general updates of its seven dressed items (0x15e), answers an equipment colour
 // request (132 {slot, colour}) with that item's update, and a create request (139 {name, {appearance
@@ -23,8 +24,9 @@ namespace Realm
 
 // The error a refused name is answered with.
 constexpr uint32_t kCreateNameRefused = 104;
-// The agent of the character being made, the one the creation game controls.
+// The agent of the character being made, the one the creation game controls, and its player.
 constexpr uint32_t kCreationAgent = 1;
+constexpr uint32_t kCreationPlayer = 1;
 // Creation's dressed slots (head, torso, legs, hands, feet and the two weapon hands) as equipment
 // slots, and the item each wears: kCreationItemBase + the slot.
 constexpr unsigned kCreationSlots = 7;

@@ -17,6 +17,7 @@
 #include "Vy/Friend/Friend.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliGame.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
 #include "Engine/Text/Text.h"
@@ -40,6 +41,7 @@ enum : uint32_t
     GAME_FLAG_LOGIN_PAYLOAD = 0x2,
     GAME_FLAG_TO_LOGIN = 0x4,
     GAME_FLAG_LEAVING = 0x8,
+    GAME_FLAG_NET_WAIT = 0x10, // the creation login's wait is up and the pregame disabled
 };
 
 // The last-visited district preferences (value rows).
@@ -180,6 +182,18 @@ unsigned IGameLiveChild(unsigned frameId, uint32_t code)
 {
     const unsigned child = FrameGetChild(frameId, code);
     return child && !FrameIsDestroying(child) ? child : 0;
+}
+
+// The network wait of the creation login goes and the pregame takes input again.
+void IGameEndNetWait(unsigned frameId)
+{
+    if (!(s_flags & GAME_FLAG_NET_WAIT))
+        return;
+    s_flags &= ~GAME_FLAG_NET_WAIT;
+    if (const unsigned wait = FrameGetChild(frameId, UI_GAME_CHILD_NET_WAIT))
+        FrameDestroy(wait);
+    if (const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME))
+        FrameEnable(pregame, true);
 }
 
 unsigned IGameCreateStage(unsigned frameId, uint32_t code, UiStandInScreen screen, int32_t depth)
@@ -468,6 +482,7 @@ void IGameConnectionEnded(unsigned frameId, const uint32_t* words)
     const uint32_t code = words[0];
     if (!code)
         return;
+    IGameEndNetWait(frameId);
     LogMsg(LOG_ERROR, "Interface: the game connection ended with code %u", code);
     if ((code == 5 || code == 187) && UiResumeHasRecord(UI_RESUME_CURRENT_GAME))
     {
@@ -569,6 +584,7 @@ void IGameCreationReady(unsigned frameId)
 {
     if (!(s_flags & GAME_FLAG_LOGIN))
         return;
+    IGameEndNetWait(frameId);
     const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME);
     if (IGameLiveChild(frameId, UI_GAME_CHILD_CHAR_CREATE) || !pregame || !s_creationScreen)
     {
@@ -581,6 +597,34 @@ void IGameCreationReady(unsigned frameId)
     const unsigned create = FrameCreate(frameId, GAME_CHILD_STYLES, UI_GAME_CHILD_CHAR_CREATE, s_creationScreen,
                                         (uintptr_t)&param, nullptr);
     FrameSetDepth(create, 1);
+}
+
+// The kind of character to create is chosen: the mission client's login reaches the creation game,
+// a game connection that names no character.
+void IGameStartCreationLogin(unsigned frameId, uintptr_t choice)
+{
+    s_flags = (s_flags | GAME_FLAG_LOGIN) & ~GAME_FLAG_LOGIN_PAYLOAD;
+    if (choice == 1)
+        s_flags |= GAME_FLAG_LOGIN_PAYLOAD;
+    if (const unsigned old = FrameGetChild(frameId, UI_GAME_CHILD_NET_WAIT))
+        FrameDestroy(old);
+    if (s_dialogs && s_dialogs->netWait)
+        FrameCreate(frameId, 0xa0, UI_GAME_CHILD_NET_WAIT, s_dialogs->netWait, 0, nullptr);
+    if (const unsigned pregame = IGameLiveChild(frameId, UI_GAME_CHILD_PREGAME))
+        FrameEnable(pregame, false);
+    s_flags |= GAME_FLAG_NET_WAIT;
+    const uint8_t none[16] = {};
+    MissionCliSetCharacterGuid(none);
+    MissionCliSetPlayerName(u"");
+    MissionCliTravelDefault(choice == 1);
+}
+
+// The network wait's cancel: the travel or connect under way is cancelled; the kind choice stays.
+void IGameCancelCreationLogin(unsigned frameId)
+{
+    MissionCliCancelPending();
+    IGameEndNetWait(frameId);
+    s_flags &= ~(GAME_FLAG_LOGIN | GAME_FLAG_LOGIN_PAYLOAD);
 }
 
 void IGameCreationNotify(unsigned frameId, const FrameNotifyMsg& notify)
@@ -1034,10 +1078,13 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             }
             if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_KIND_CHOSEN)
             {
-                // The kind of character to create is chosen: the creation game comes next.
-                s_flags = (s_flags | GAME_FLAG_LOGIN) & ~GAME_FLAG_LOGIN_PAYLOAD;
-                if (notify.wparam == 1)
-                    s_flags |= GAME_FLAG_LOGIN_PAYLOAD;
+                IGameStartCreationLogin(frameId, notify.wparam);
+                return 0;
+            }
+            if (notify.childCode == UI_GAME_CHILD_NET_WAIT)
+            {
+                if (notify.notifyId == FRAME_NOTIFY_EX + 1)
+                    IGameCancelCreationLogin(frameId);
                 return 0;
             }
             if (notify.childCode == UI_GAME_CHILD_PREGAME && notify.notifyId == UI_PREGAME_NOTIFY_STORE)

@@ -55,6 +55,7 @@ enum : uint32_t
     UI_GAME_CHILD_STORE = 4,
     UI_GAME_CHILD_PREGAME = 5,
     CONTROL_GAME_VIEW = 6,
+    UI_GAME_CHILD_NET_WAIT = 8,
     UI_GAME_CHILD_RECONNECT = 9,
     UI_GAME_CHILD_RECONNECT_LOGIN = 10,
     UI_GAME_CHILD_MESSAGE_BOX = 11,
@@ -215,6 +216,8 @@ struct UiGameDialogs
     unsigned (*reconnectPrompt)(unsigned parent, uint32_t childCode, const uint16_t* text, bool countdown);
     // The yes/no question: the dialog itself is the child; Yes notifies 12, No 10.
     unsigned (*question)(unsigned parent, uint32_t childCode, const uint16_t* text);
+    // The network wait (child 8) while the creation game is being reached: its cancel notifies 8.
+    FrameProc netWait;
 };
 void UiGameSetDialogs(const UiGameDialogs* dialogs);
 // The loading screen's procedure (created with the travel's three words); without one the Game
@@ -228,9 +231,12 @@ void UiGameSetPregameScreen(FrameProc proc);
 // to the map's entry flags as its create parameter. Without one the Game frame shows a stand-in.
 void UiGameSetGameView(FrameProc proc);
 
-// Character creation (child 3). The Game frame creates it when the mission client reports that
-// creation may start (0x10000095) after the pregame's kind choice (its notification 15, wparam
-// the choice: 1 a PvP character), with UiCreateParam. Its notifications: 7 back to the login
+// Character creation (child 3). The pregame's kind choice (its notification 15, wparam the
+// choice: 1 a PvP character) starts the mission client's login into the creation game: no
+// character is current, the default travel goes out with the choice as its flag, and the
+// network wait (child 8) covers the disabled pregame; its cancel cancels the travel or connect.
+// The Game frame creates creation when the mission client reports that creation may start
+// (0x10000095), with UiCreateParam, and drops the wait; so does a failed travel or connection. Its notifications: 7 back to the login
 // screen; 8 cancelled (the creation game is left); 9 created, wparam -> UiCreatedRecord: the
 // character's key and name go to the mission client and UiGameJoin plays it with the record's
 // fifth value as its mission and its summary. A second "may start" while creation exists, or one

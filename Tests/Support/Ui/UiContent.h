@@ -109,6 +109,15 @@ inline const std::vector<ArtSpec>& Arts()
         {ICON_OVERLAYS_ART, 256, 128, ICON_CELL, ICON_CELL}, {ICON_PLACEHOLDER_ART, 64, 64, 0, 0},
         // The login screen's message of the day: each message's panel.
         {192406, 128, 128, 0, 0},
+        // Character creation's cards: the chapters, the professions (the face in 460 x 449 of
+        // each) and the two sexes.
+        {164429, 256, 256, 0, 0}, {164431, 256, 256, 0, 0}, {205456, 256, 256, 0, 0},
+        {164455, 512, 512, 0, 0}, {164451, 512, 512, 0, 0}, {164447, 512, 512, 0, 0},
+        {164449, 512, 512, 0, 0}, {164445, 512, 512, 0, 0}, {164443, 512, 512, 0, 0},
+        {164441, 512, 512, 0, 0}, {164453, 512, 512, 0, 0}, {205464, 512, 512, 0, 0},
+        {205462, 512, 512, 0, 0}, {164467, 256, 256, 0, 0}, {164465, 256, 256, 0, 0},
+        // Its state bar: the current step's tab and the step marks (2 a step, 1 a done step's tick).
+        {164424, 64, 64, 0, 0}, {144533, 64, 64, 32, 32},
     };
     return s_arts;
 }

@@ -29,7 +29,8 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 constexpr unsigned kRoadLimitMs = 180000;
-constexpr uint32_t kEventCharacterCreate = 36, kEventGameConnect = 30, kEventPaidRename = 203;
+constexpr uint32_t kEventCharacterCreate = 36, kEventGameConnect = 30, kEventPaidRename = 203,
+                   kEventTravel = 29;
 const char16_t* const kCharacter = u"Aril Venn";
 // Where the login reply (event 14) keeps the account's territory and accepted agreement version,
 // and the version of the realm's agreement.
@@ -199,6 +200,16 @@ TEST_F(RealmRoadClient, Road)
     NetGameClientGetPing(&newest, &mean);
     EXPECT_EQ(newest, 1u);
 
+    // The default travel, made after playing a character, still leads to the creation game: the
+    // connection that follows names the account and no character. Its record {error, code, two
+    // values, territory, extra, two ids, the server's 24 bytes, reply}.
+    Act([] { NetGameClientMapTravelDefault(); });
+    const Bytes travel = Await(kEventTravel);
+    ASSERT_EQ(travel.size(), 84u);
+    ASSERT_EQ(LeLoad32(travel.data()), 0u) << "travel error";
+    Act([&] { NetGameClientGameConnect(31, 32, travel.data() + 56, 33, 34, 35); });
+    EXPECT_EQ(LeLoad32(Await(kEventGameConnect).data()), 0u);
+
     Act([] { NetGameClientLogout(); });
     EXPECT_EQ(LeLoad32(Await(NET_EVENT_LOGIN_STATE).data()), 0u);
     // The logout goes out with the client's queue, flushed a few frames later.
@@ -262,7 +273,8 @@ TEST(RealmRoad, LoginCharactersAndTheGameServerAgainstTheRealmAcrossTwoSessions)
         std::vector<std::string> gameSteps = steps;
         gameSteps.insert(gameSteps.end(),
                          {"game: connection 1 from build", "game: system report of connection 1",
-                          "game: platform report of connection 1", "stopped"});
+                          "game: platform report of connection 1", "auth: demo@orrendel.test travels",
+                          "game: connection 2 is demo@orrendel.test's creation game", "stopped"});
         steps.insert(steps.end(), {"auth: demo@orrendel.test logged out", "stopped"});
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, steps));
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, gameSteps));

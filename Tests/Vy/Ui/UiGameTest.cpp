@@ -17,6 +17,7 @@
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Mission/MissionCliGame.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
 #include "Vy/Ui/UiGame.h"
 #include "Vy/Ui/UiPregame.h"
@@ -1102,6 +1103,74 @@ TEST_F(UiGameTest, CreationOpensAfterTheKindChoiceAndItsCancelLeavesTheCreationG
     EXPECT_EQ(IFakeCreation::s_params[1].pregameFrame, 0u);
     FrameDestroy(listener);
     UiGameSetCreationScreen(nullptr);
+}
+
+// What the mission client asked of the authentication side, in order.
+struct ITravelNet
+{
+    static inline std::vector<std::string> s_calls;
+    static const MissionCliNet* Net()
+    {
+        static const MissionCliNet net = {
+            [] { s_calls.push_back("travel default"); },
+            [](int32_t, uint32_t, uint32_t, int, const char16_t*, const uint8_t*, const uint8_t*, uint32_t)
+            { s_calls.push_back("travel"); },
+            [](uint32_t, uint32_t, const uint8_t*, uint32_t, uint32_t, uint32_t) { s_calls.push_back("connect"); },
+            [](uint32_t kind) { s_calls.push_back("cancel " + std::to_string(kind)); },
+            [](int) {},
+        };
+        s_calls.clear();
+        return &net;
+    }
+};
+
+// The kind choice logs the mission client into the creation game with no character, behind the
+// network wait over a disabled pregame; "may start" ends the wait; the wait's cancel cancels the
+// travel, and a failed travel ends the wait as well.
+TEST_F(UiGameDialogTest, TheKindChoiceLogsIntoTheCreationGameWithNoCharacterBehindAWait)
+{
+    MissionCliSetNet(ITravelNet::Net());
+    IFakeCreation::s_params.clear();
+    UiGameSetCreationScreen(IFakeCreation::Proc);
+    const unsigned pregame = FrameGetChild(m_game, UI_GAME_CHILD_PREGAME);
+    const uint8_t played[16] = {7, 7, 7};
+    MissionCliSetCharacterGuid(played);
+    MissionCliSetPlayerName(u"Aril Venn");
+
+    FrameNotifyParent(pregame, UI_PREGAME_NOTIFY_KIND_CHOSEN, 0, 0);
+    EXPECT_EQ(ITravelNet::s_calls, std::vector<std::string>{"travel default"});
+    EXPECT_EQ(std::vector<uint8_t>(MissionCliGetCharacterGuid(), MissionCliGetCharacterGuid() + 16),
+              std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(std::u16string(MissionCliGetPlayerName()), u"");
+    EXPECT_TRUE(FrameGetChild(m_game, UI_GAME_CHILD_NET_WAIT));
+    EXPECT_FALSE(FrameIsEnabled(pregame));
+    // The wait's cancel (its button notifies 8) cancels the travel; the pregame takes input again
+    // and a late "may start" opens nothing.
+    FrameNotifyParent(FrameGetChild(m_game, UI_GAME_CHILD_NET_WAIT), FRAME_NOTIFY_EX + 1, 0, 0);
+    EXPECT_EQ(ITravelNet::s_calls, (std::vector<std::string>{"travel default", "cancel 15"}));
+    EXPECT_FALSE(FrameGetChild(m_game, UI_GAME_CHILD_NET_WAIT));
+    EXPECT_TRUE(FrameIsEnabled(pregame));
+    Broadcast(UI_MSG_CHAR_CREATE_READY);
+    EXPECT_FALSE(FrameGetChild(m_game, UI_GAME_CHILD_CHAR_CREATE));
+
+    // Chosen again: a refused travel ends the wait with its error dialog.
+    FrameNotifyParent(pregame, UI_PREGAME_NOTIFY_KIND_CHOSEN, 1, 0);
+    ASSERT_TRUE(FrameGetChild(m_game, UI_GAME_CHILD_NET_WAIT));
+    Broadcast(UI_MSG_CONNECTION_ENDED, {5});
+    EXPECT_FALSE(FrameGetChild(m_game, UI_GAME_CHILD_NET_WAIT));
+    EXPECT_TRUE(FrameGetChild(m_game, UI_GAME_CHILD_ERROR_CONNECTION));
+    EXPECT_TRUE(FrameIsEnabled(pregame));
+
+    // Chosen a third time: "may start" ends the wait and opens creation for a PvP character.
+    FrameNotifyParent(pregame, UI_PREGAME_NOTIFY_KIND_CHOSEN, 1, 0);
+    Broadcast(UI_MSG_CHAR_CREATE_READY);
+    EXPECT_FALSE(FrameGetChild(m_game, UI_GAME_CHILD_NET_WAIT));
+    EXPECT_TRUE(FrameIsEnabled(pregame));
+    ASSERT_TRUE(FrameGetChild(m_game, UI_GAME_CHILD_CHAR_CREATE));
+    ASSERT_EQ(IFakeCreation::s_params.size(), 1u);
+    EXPECT_EQ(IFakeCreation::s_params[0].pvp, 1u);
+    UiGameSetCreationScreen(nullptr);
+    MissionCliSetNet(nullptr);
 }
 
 // The pregame's store request hides it and opens the registered store as child 4 with the three

@@ -3,9 +3,11 @@
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlButton.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstStore.h"
@@ -15,6 +17,9 @@
 #include "Vy/Ui/Create/CrLocal.h"
 #include "Vy/Ui/Create/CrPanels.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiStart.h"
+#include "Vy/Ui/Create/CrFrame.h"
 #include "Vy/Ui/UiPregame.h"
 
 namespace
@@ -27,6 +32,14 @@ constexpr uint32_t NOTIFY_NEXT = 7;
 constexpr unsigned STATE_BUTTONS = 6;
 constexpr uint32_t STATE_BUTTON_MSG_STATE = 84;
 const uint32_t s_stateLabel[STATE_BUTTONS] = {348, 349, 351, 346, 347, 350};
+const uint32_t s_stateOfButton[STATE_BUTTONS] = {0, 1, 2, 3, 4, 5};
+constexpr float STATE_BUTTON_SIZE = 32;
+constexpr uint32_t STATE_TAB_ART = 164424;    // 64 x 64
+constexpr float STATE_TAB_ART_SIZE = 64;
+constexpr float STATE_TAB_CAP = 16;
+constexpr uint32_t STATE_IMAGES_ART = 144533; // 64 x 64 in cells of 32 x 32
+constexpr unsigned STATE_IMAGE_DONE = 1;
+constexpr unsigned STATE_IMAGE_STEP = 2;
 
 // The selected card of a selector's notification: {default action, index}; -1 for none.
 bool ICardChosen(const FrameNotifyMsg& n, bool* defaultAction, uint32_t* index)
@@ -59,6 +72,110 @@ void IAddCard(unsigned cards, uint32_t artFile, const Rect& rect, uint32_t index
 
 // ---- State bar --------------------------------------------------------------------------------
 
+// A state button: the current step's is a tab with the step's label, the others a step mark
+// (image 2 of the shared list), completed steps ticked (image 1 over it).
+struct CrStateButtonParam
+{
+    uint32_t index;
+    uint32_t state;
+    uint32_t layoutType;
+};
+
+HFrameImageList s_stateImages;
+
+class CCrStateButton : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        const CrStateButtonParam param = *(const CrStateButtonParam*)createParam;
+        m_state = param.state;
+        const unsigned label = FrameCreate(m_frameId, 0, 1, UiCtlTextFrameProc, 0, nullptr);
+        CtlTextSetCodedText(label, TextEncodeString(s_stateLabel[param.state]));
+        FrameSetTextStyle(label, 7);
+        FrameShow(label, false);
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        if (hdr.msgId != STATE_BUTTON_MSG_STATE)
+            return false;
+        m_current = (uint32_t)wparam;
+        if (const unsigned label = FrameGetChild(m_frameId, 1))
+            FrameShow(label, m_current == m_state);
+        FrameRequestLayout(m_frameId);
+        FrameClearContent(m_frameId);
+        return true;
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* measure) override
+    {
+        measure->result = Vec2{STATE_BUTTON_SIZE, STATE_BUTTON_SIZE};
+        if (m_current == m_state)
+            if (const unsigned label = FrameGetChild(m_frameId, 1))
+                measure->result.x += FrameMeasure(label, Vec2{measure->availableWidth, measure->availableHeight}).x;
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const unsigned label = FrameGetChild(m_frameId, 1);
+        if (!label)
+            return;
+        const Vec2 size = FrameMeasure(label, Vec2{layout.clientWidth, layout.clientHeight});
+        FrameSetRect(label, Vec2{(layout.clientWidth - size.x) / 2, (layout.clientHeight - STATE_BUTTON_SIZE) / 2 + 9},
+                     size);
+    }
+
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 1))
+            return;
+        const float w = paint.clientWidth, h = paint.clientHeight;
+        if (m_current == m_state)
+        {
+            // The tab: caps of 16 pixels showing the art's left half (the right one mirrored),
+            // its middle column stretched under the label.
+            const Vec2 dims = {STATE_TAB_ART_SIZE, STATE_TAB_ART_SIZE};
+            const float cap = STATE_TAB_CAP < w / 2 ? STATE_TAB_CAP : w / 2;
+            UiAddArt(m_frameId, {0, 0, cap, h}, STATE_TAB_ART, dims, {1, 1}, {31, 62}, UI_ART_OP, UI_ART_FLAGS, 0);
+            UiAddArt(m_frameId, {cap, 0, w - cap, h}, STATE_TAB_ART, dims, {32, 1}, {0, 62}, UI_ART_OP,
+                     UI_ART_FLAGS, 0);
+            UiAddArt(m_frameId, {w - cap, 0, w, h}, STATE_TAB_ART, dims, {32, 1}, {-31, 62}, UI_ART_OP,
+                     UI_ART_FLAGS, 0);
+            return;
+        }
+        const Rect mark = {(w - STATE_BUTTON_SIZE) / 2, (h - STATE_BUTTON_SIZE) / 2, (w + STATE_BUTTON_SIZE) / 2,
+                           (h + STATE_BUTTON_SIZE) / 2};
+        UiAddImage(m_frameId, mark, s_stateImages, STATE_IMAGE_STEP, 0);
+        if (m_state < m_current)
+            UiAddImage(m_frameId, mark, s_stateImages, STATE_IMAGE_DONE, 0);
+    }
+
+private:
+    uint32_t m_state = 0;
+    uint32_t m_current = CREATE_STATES;
+};
+
+uintptr_t CrStateButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT_TEXT(!s_stateImages, "!s_imageList");
+            s_stateImages = UiImageListCreate(STATE_IMAGES_ART, 0, UI_ART_OP, UI_ART_FLAGS, {32, 32}, {64, 64}, 4);
+            break;
+        case FRAME_MSG_CLASS_SHUTDOWN:
+            if (s_stateImages)
+                HandleClose(s_stateImages);
+            s_stateImages = HFrameImageList();
+            break;
+        default:
+            break;
+    }
+    return UiCtlInstance::FrameProc<CCrStateButton>(hdr, wparam, lparam);
+}
+
 class CCrStateBar : public UiCtlInstance
 {
 public:
@@ -67,8 +184,8 @@ public:
         m_context = CrPanelContext(createParam);
         for (uint32_t i = 0; i < STATE_BUTTONS; ++i)
         {
-            const CtlBtnCreateParam param = {TextEncodeString(s_stateLabel[i])};
-            const unsigned button = FrameCreate(m_frameId, 0, i, UiCtlBtnFrameProc, (uintptr_t)&param, nullptr);
+            const CrStateButtonParam param = {i, i, 1};
+            const unsigned button = FrameCreate(m_frameId, 0, i, CrStateButtonProc, (uintptr_t)&param, nullptr);
             FrameSetTextStyle(button, 8);
         }
         Update();
@@ -88,29 +205,33 @@ public:
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.notifyId != CTLBTN_NOTIFY_CLICK || n.childCode >= STATE_BUTTONS)
+        // A plain click: the left button, the click's first word.
+        if (n.notifyId != FRAME_NOTIFY_CLICK || n.childCode >= STATE_BUTTONS || !n.wparam ||
+            *(const uint32_t*)n.wparam != 0)
             return;
-        CrContextSetState(m_context, n.childCode);
+        CrContextSetState(m_context, s_stateOfButton[n.childCode]);
         Update();
+        char16_t name[UI_ART_NAME_CHARS];
+        HandleCloseSafe(UiPlaySound(UiArtName(CR_CLICK_SOUND, name), false));
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        // The buttons side by side, the current one wide enough for its label, centred.
-        const uint32_t state = CrContextGetState(m_context);
-        float widths[STATE_BUTTONS], total = 0;
-        for (uint32_t i = 0; i < STATE_BUTTONS; ++i)
-        {
-            widths[i] = i == state ? 128.0f : 32.0f;
-            total += widths[i];
-        }
-        float x = (layout.clientWidth - total) / 2;
+        // The buttons side by side at their measured widths, the row centred.
+        Vec2 sizes[STATE_BUTTONS];
+        float total = 0;
         for (uint32_t i = 0; i < STATE_BUTTONS; ++i)
         {
             const unsigned button = FrameGetChild(m_frameId, i);
             ASSERT_TEXT(button, "stateFrames[state]");
-            FrameSetRect(button, Vec2{x, 0}, Vec2{widths[i], 32});
-            x += widths[i];
+            sizes[i] = FrameMeasure(button, Vec2{layout.clientWidth, layout.clientHeight});
+            total += sizes[i].x;
+        }
+        float x = (layout.clientWidth - total) / 2;
+        for (uint32_t i = 0; i < STATE_BUTTONS; ++i)
+        {
+            FrameSetRect(FrameGetChild(m_frameId, i), Vec2{x, 0}, sizes[i]);
+            x += sizes[i].x;
         }
     }
 
@@ -124,7 +245,7 @@ private:
         {
             const unsigned button = FrameGetChild(m_frameId, i);
             ASSERT_TEXT(button, "stateFrame");
-            FrameSendMsg(button, CTLBTN_MSG_SET_CHECKED, i == state, 0);
+            FrameSendMsg(button, STATE_BUTTON_MSG_STATE, state, 0);
         }
         FrameRequestLayout(m_frameId);
         if (state >= CR_STATE_APPEARANCE)

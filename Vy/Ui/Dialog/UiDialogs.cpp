@@ -2,6 +2,7 @@
 #include "Vy/Ui/Dialog/UiDialogs.h"
 
 #include "Vy/Ui/Dialog/UiDlg.h"
+#include "Vy/Ui/Dialog/UiDlgNet.h"
 #include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/Dialog/UiGameMenu.h"
 #include "Vy/Ui/Dialog/UiReconnect.h"
@@ -11,7 +12,7 @@
 void UiDialogRegister()
 {
     static const UiGameDialogs s_dialogs = {UiErrorCreateDialog, UiMessageBoxCreate, UiReconnectCreate,
-                                            UiQuestionCreate};
+                                            UiQuestionCreate,    DlgNetCancel};
     UiGameSetDialogs(&s_dialogs);
     UiRootAddClass(UiGameMenuClassProc);
     UiRootSetDialogProcs(UiCtlDlgMsgProc, UiCtlDlgFrameProc);

@@ -252,4 +252,50 @@ TEST_F(CrPanelTest, TheDollShowsWeaponsAndTheHeadOnlyInTheBodyStep)
     EXPECT_EQ(shown(4), 0u);
 }
 
+// The state bar: the current step's button is a tab (its art's caps and middle) with its label
+// shown, the others 32-unit step marks, the steps before the current one ticked; a plain
+// click on a button goes to its step, another button's click does nothing.
+TEST_F(CrPanelTest, TheStateBarShowsATabForTheCurrentStepAndTicksTheStepsBeforeIt)
+{
+    Do([&] {
+        CrContextSetState(m_context, CR_STATE_APPEARANCE);
+        m_panel = At(CrStateBarProc, {0, 0, 800, 40}, 0, (uintptr_t)m_context, 10);
+    });
+    auto prefixes = [](const std::vector<std::string>& lines)
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            out.push_back(line.substr(0, line.find('@')));
+        return out;
+    };
+    const std::vector<std::string> tab = {"art:164424:0", "art:164424:0", "art:164424:0"};
+    const std::vector<std::string> done = {"image:144533:2", "image:144533:1"};
+    const std::vector<std::string> ahead = {"image:144533:2"};
+    const std::vector<std::string> expected[6] = {done, done, done, tab, ahead, ahead};
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        const unsigned button = FrameGetChild(m_panel, i);
+        ASSERT_TRUE(button) << i;
+        EXPECT_EQ(prefixes(Redraw(button)), expected[i]) << i;
+        EXPECT_EQ(FrameIsShown(FrameGetChild(button, 1)), i == 3) << i;
+        if (i != 3)
+        {
+            const Rect r = FrameGetClientRect(button);
+            EXPECT_EQ(r.x1 - r.x0, 32.0f) << i;
+        }
+    }
+    const Rect second = FrameGetClientRect(FrameGetChild(m_panel, 1));
+    const float x = (second.x0 + second.x1) / 2, y = (second.y0 + second.y1) / 2;
+    Down(x, y, false, 2); // the right button
+    Step();
+    Up(x, y, 2);
+    Step();
+    EXPECT_EQ(CrContextGetState(m_context), (uint32_t)CR_STATE_APPEARANCE);
+    Click(x, y);
+    EXPECT_EQ(CrContextGetState(m_context), (uint32_t)CR_STATE_PROFESSION);
+    EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 0))), done);
+    EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 1))), tab);
+    EXPECT_EQ(prefixes(Redraw(FrameGetChild(m_panel, 3))), ahead);
+}
+
 } // namespace
