@@ -1,7 +1,8 @@
 // The road the login screen takes, against the realm program: portal session, login and token,
 // authentication with the account's territory, accepted agreement and e-mail status, accepting the
 // agreement, the character list, a new character, playing it, the game server's
-// handshake and reports, through NetGameClient* on the client's event context. The client side
+// handshake, the character entering the vale and the client's reports, through NetGameClient* on
+// the client's event context. The client side
 // runs in a second run of this test program under scripts/realm-session (so that it reaches the
 // realm on its private network by the client's own host names and ports); this test starts it
 // twice against one realm state and reads the realm's log of each step. The second session finds
@@ -262,7 +263,9 @@ TEST(RealmRoad, LoginCharactersAndTheGameServerAgainstTheRealmAcrossTwoSessions)
         std::vector<std::string> gameSteps = steps;
         gameSteps.insert(gameSteps.end(),
                          {"game: connection 1 from build", "game: system report of connection 1",
-                          "game: platform report of connection 1", "stopped"});
+                          "game: platform report of connection 1", "game: status of connection 1",
+                          "game: connection 1: Aril Venn enters the vale as player 1, agent 10",
+                          "stopped"});
         steps.insert(steps.end(), {"auth: demo@orrendel.test logged out", "stopped"});
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, steps));
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, gameSteps));
