@@ -580,7 +580,8 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         }
         else
         {
-            // A game server without a character: the creation map.
+            // A travel names no character: the game connection's hello does (none: the
+            // creation map).
             m_tickets.push_back({account->accountId, Id16{}});
             Log("auth: %s travels", account->name.c_str());
         }
@@ -634,9 +635,14 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
 {
     const std::vector<uint8_t>& hello = conn.connectRecord;
     const Id16 accountId = IId(hello, 24), characterId = IId(hello, 40);
+    // A ticket of the character, else one of a travel, which names no character: the hello then
+    // names the character the client travels with (none: the creation map).
     auto ticket = std::find_if(m_tickets.begin(), m_tickets.end(),
                                [&](const Ticket& t)
                                { return t.account == accountId && t.character == characterId; });
+    if (ticket == m_tickets.end())
+        ticket = std::find_if(m_tickets.begin(), m_tickets.end(),
+                              [&](const Ticket& t) { return t.account == accountId && t.character == Id16{}; });
     if (ILe32(hello, 0) != kConnectGame || ticket == m_tickets.end())
     {
         Log("game: connection %u names no character the authentication server sent here; closed",
