@@ -7,7 +7,8 @@
 // client's design fixes (Tools/Content/fixed-ids.txt), runs every stored row's writer (in the
 // order of the writer table) and writes each file as <out>/<file id> and its compressed form, as
 // the file server sends it, as <out>/<file id>.packed (compressed here once, so that the realm
-// starts at once), the message-of-the-day file the authentication server sends as <out>/news,
+// starts at once), each map's walkable area as <out>/<row name>.walk (ContentMapWalkable), the
+// message-of-the-day file the authentication server sends as <out>/news,
 // then the table as <out>/ids.tsv, which the realm program reads and the build takes as the
 // store's stamp; its dependency table row holds the id made from the table's records
 // (ContentDependFileId). Any problem is printed and ends the tool with status 1 before the stamp
@@ -17,6 +18,7 @@
 // realm: a client with a snapshot archive runs where it is and patches in its patch window,
 // where one without would run as the installer.
 #include "Tools/Content/Content.h"
+#include "Tools/Content/ContentMapPath.h"
 
 #include "Base/Os/Exe/ExeIo.h"
 #include "Base/Rtl/Exe/File.h"
@@ -170,6 +172,21 @@ int main(int argc, char** argv)
             {
                 fprintf(stderr, "Content: cannot write %s/%u.packed\n", out.c_str(), row.file);
                 return 1;
+            }
+            // A map's walkable area, which the realm's game server checks movement against.
+            if (row.writer == "map")
+            {
+                std::string walk;
+                if (!ContentMapWalkable(file, &walk, &error))
+                {
+                    fprintf(stderr, "Content: %s: %s\n", row.name.c_str(), error.c_str());
+                    return 1;
+                }
+                if (!walk.empty() && !SaveFileBytes(out + "/" + row.name + ".walk", walk.data(), walk.size()))
+                {
+                    fprintf(stderr, "Content: cannot write %s/%s.walk\n", out.c_str(), row.name.c_str());
+                    return 1;
+                }
             }
             if (row.writer == "model" && !models.Put(row.base, file))
             {

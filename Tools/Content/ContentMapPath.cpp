@@ -20,7 +20,15 @@
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Zones/ZnRow.h"
 
-bool ContentMapPathChecksum(const std::vector<uint8_t>& map, uint32_t* checksum, std::string* error)
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+// The map expanded as the client expands it, and its expanded path chunk; false with the reason.
+bool IContentPathChunk(const std::vector<uint8_t>& map, std::vector<uint8_t>* out, std::string* error,
+                       bool* none = nullptr)
 {
     TrnRegister();
     ZnRegister();
@@ -50,31 +58,100 @@ bool ContentMapPathChecksum(const std::vector<uint8_t>& map, uint32_t* checksum,
     const uint32_t id = MapChunkId(MAP_COMPONENT_PATH, MAP_CHUNK_DATA, MAP_STAGE_BLOATED);
     unsigned bytes = 0;
     const uint8_t* chunk = riff ? (const uint8_t*)RiffChunkLock(riff, id, &bytes) : nullptr;
+    if (chunk)
+    {
+        out->assign(chunk, chunk + bytes);
+        RiffChunkUnlock(riff, id);
+    }
+    if (riff)
+        HandleClose(riff);
+    if (!chunk)
+    {
+        if (none)
+            *none = true;
+        *error = "the map builds no path data";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ContentMapPathChecksum(const std::vector<uint8_t>& map, uint32_t* checksum, std::string* error)
+{
+    std::vector<uint8_t> chunk;
+    if (!IContentPathChunk(map, &chunk, error))
+        return false;
+    const unsigned bytes = (unsigned)chunk.size();
     // The expanded chunk: a 12-byte header, then records {u8 tag, u32 length, payload}.
     bool maps = false, obstacles = false;
     uint32_t crc = 0;
-    for (unsigned at = 12; chunk && at + 5 <= bytes;)
+    for (unsigned at = 12; at + 5 <= bytes;)
     {
         const unsigned tag = chunk[at];
-        const uint32_t length = LeLoad32(chunk + at + 1);
+        const uint32_t length = LeLoad32(chunk.data() + at + 1);
         if (length > bytes - at - 5)
             break;
         if (tag == MAPPATH_TAG_MAPS || tag == MAPPATH_TAG_OBSTACLES)
         {
-            crc ^= CrcCompute(0, chunk + at + 5, length);
+            crc ^= CrcCompute(0, chunk.data() + at + 5, length);
             (tag == MAPPATH_TAG_MAPS ? maps : obstacles) = true;
         }
         at += 5 + length;
     }
-    if (chunk)
-        RiffChunkUnlock(riff, id);
-    if (riff)
-        HandleClose(riff);
     if (!maps || !obstacles)
     {
         *error = "the map builds no path data";
         return false;
     }
     *checksum = crc;
+    return true;
+}
+
+bool ContentMapWalkable(const std::vector<uint8_t>& map, std::string* out, std::string* error)
+{
+    std::vector<uint8_t> chunk;
+    bool none = false;
+    out->clear();
+    if (!IContentPathChunk(map, &chunk, error, &none))
+        return none; // a map without path data has no walkable area
+    const uint32_t mapId[4] = {};
+    MapPath* path = MapPathImport(mapId, (unsigned)chunk.size(), chunk.data(), nullptr);
+    if (!path || !path->staticData->map.Count())
+    {
+        if (path)
+            MapPathDestroy(path);
+        *error = "the map's path data do not read back";
+        return false;
+    }
+    char line[160];
+    *out = "# The ground's walkable area: the start points of the path data, then the trapezoids of its\n"
+           "# first path map (y bottom, y top, x bottom left, x bottom right, x top left, x top right).\n";
+    // The first record after the 12-byte header: the ground's start points {u16 count, {f32 x, y}}.
+    const unsigned bytes = (unsigned)chunk.size();
+    if (bytes >= 19 && chunk[12] == MAPPATH_TAG_GROUND_STARTS)
+    {
+        const uint32_t length = LeLoad32(chunk.data() + 13);
+        const unsigned count = chunk[17] | chunk[18] << 8;
+        for (unsigned s = 0; s < count && length <= bytes - 17 && 2 + 8 * (s + 1) <= length; ++s)
+        {
+            float x, y;
+            const uint32_t xBits = LeLoad32(chunk.data() + 19 + 8 * s), yBits = LeLoad32(chunk.data() + 23 + 8 * s);
+            memcpy(&x, &xBits, 4);
+            memcpy(&y, &yBits, 4);
+            snprintf(line, sizeof(line), "start %.9g %.9g\n", x, y);
+            *out += line;
+        }
+    }
+    const MapPathStaticData& data = *path->staticData;
+    const MapPathMap& ground = data.map[0];
+    for (unsigned t = 0; t < ground.trapezoidCount; ++t)
+    {
+        const MapPathTrapezoid& z = ground.trapezoids[t];
+        snprintf(line, sizeof(line), "trapezoid %.9g %.9g %.9g %.9g %.9g %.9g\n", z.yBottom, z.yTop, z.xBottomLeft,
+                 z.xBottomRight, z.xTopLeft, z.xTopRight);
+        *out += line;
+    }
+    MapPathDestroy(path);
     return true;
 }

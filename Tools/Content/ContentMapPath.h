@@ -1,4 +1,4 @@
-// The map compiler's step for a map's path data (ContentMapPath.cpp).
+// The map compiler's steps for a map's path data (ContentMapPath.cpp).
 #pragma once
 
 #include <cstdint>
@@ -10,3 +10,9 @@
 // map's props name must be in the default archive, as they are on the client. False with the
 // reason in *error when the map does not expand or builds no path data.
 bool ContentMapPathChecksum(const std::vector<uint8_t>& map, uint32_t* checksum, std::string* error);
+
+// The walkable area a server checks movement against, as text the realm reads (RealmWalk.h): the
+// path data's start points ("start x y") and the trapezoids of its ground path map ("trapezoid
+// yBottom yTop xBottomLeft xBottomRight xTopLeft xTopRight"), built as the client builds them; an
+// empty text for a map without path data.
+bool ContentMapWalkable(const std::vector<uint8_t>& map, std::string* out, std::string* error);

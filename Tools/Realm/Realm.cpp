@@ -136,13 +136,14 @@ int main(int argc, char** argv)
                       reactor.Quit();
                   });
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    const itimerspec second = {{1, 0}, {1, 0}};
-    timerfd_settime(timer, 0, &second, nullptr);
+    const itimerspec quarter = {{0, 250000000}, {0, 250000000}};
+    timerfd_settime(timer, 0, &quarter, nullptr);
     reactor.Watch(timer,
                   [&]
                   {
                       uint64_t ticks;
                       (void)!read(timer, &ticks, sizeof(ticks));
+                      world.Tick();
                       world.Report();
                   });
 

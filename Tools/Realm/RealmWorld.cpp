@@ -215,6 +215,11 @@ bool World::LoadStore(const std::string& store, std::string* error)
         bytes += data.size();
         ++files;
     }
+    PlayContent play;
+    if (!PlayContentLoad(store, rows, &play, error))
+        return false;
+    m_play = std::make_unique<PlayInstance>(
+        play, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
     // The program the servers carry is the client's own, so it never replaces itself here.
     m_files.SetInfo(program->file, depend->file, 0);
     m_files.SetLogProc([](const std::string& line) { Log("%s", line.c_str()); });
@@ -251,6 +256,8 @@ bool World::Start(uint32_t firstAddress, const std::string& store, const std::st
     m_game.onReady = [this](Server& s, Server::Conn& c) { OnGameReady(s, c); };
     m_game.onMessage = [this](Server& s, Server::Conn& c, const Message& m)
     { OnGameMessage(s, c, m); };
+    m_game.onClosed = [this](Server&, Server::Conn& c) { OnGameClosed(c); };
+    m_lastTick = std::chrono::steady_clock::now();
     auto address = [](uint32_t a)
     {
         return std::to_string(a >> 24) + "." + std::to_string(a >> 16 & 255) + "." +
@@ -308,6 +315,16 @@ void World::Report()
     if (sent != m_filesReported)
         Log("files: %llu files sent", (unsigned long long)sent);
     m_filesReported = sent;
+}
+
+void World::Tick()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_lastTick).count();
+    if (elapsed <= 0 || !m_play)
+        return;
+    m_lastTick = now;
+    m_play->Tick((uint32_t)std::min<long long>(elapsed, 1000));
 }
 
 void World::Save()
@@ -563,7 +580,8 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         }
         else
         {
-            // A game server without a character: the creation map.
+            // A travel names no character: the game connection's hello does (none: the
+            // creation map).
             m_tickets.push_back({account->accountId, Id16{}});
             Log("auth: %s travels", account->name.c_str());
         }
@@ -617,9 +635,14 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
 {
     const std::vector<uint8_t>& hello = conn.connectRecord;
     const Id16 accountId = IId(hello, 24), characterId = IId(hello, 40);
+    // A ticket of the character, else one of a travel, which names no character: the hello then
+    // names the character the client travels with (none: the creation map).
     auto ticket = std::find_if(m_tickets.begin(), m_tickets.end(),
                                [&](const Ticket& t)
                                { return t.account == accountId && t.character == characterId; });
+    if (ticket == m_tickets.end())
+        ticket = std::find_if(m_tickets.begin(), m_tickets.end(),
+                              [&](const Ticket& t) { return t.account == accountId && t.character == Id16{}; });
     if (ILe32(hello, 0) != kConnectGame || ticket == m_tickets.end())
     {
         Log("game: connection %u names no character the authentication server sent here; closed",
@@ -634,6 +657,33 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
         ILe32(hello, 56), ILe32(hello, 60));
     server.Send(conn, kGamePing, {W(1)});
     server.Send(conn, kGameStatusRequest, {});
+    if (!creator)
+    {
+        // A character plays: it enters the vale.
+        const Account* account = m_accounts.FindByAccountId(accountId);
+        const Character* played = nullptr;
+        if (account)
+            for (const Character& c : account->characters)
+                if (c.id == characterId)
+                    played = &c;
+        if (!played || !m_play)
+        {
+            Log("game: connection %u names a character the account no longer has; closed", conn.id);
+            server.Close(conn);
+            return;
+        }
+        PlayCharacter character;
+        character.name = played->name;
+        const std::vector<uint8_t>& summary = played->data;
+        if (summary.size() >= 32)
+        {
+            character.mission = (uint16_t)(summary[2] | summary[3] << 8);
+            character.appearance = ILe32(summary, 8);
+            character.secondary = ILe32(summary, 28) >> 10 & 15;
+        }
+        // It enters once the client has answered the status request: its reports go first.
+        m_waitingPlays[conn.id] = character;
+    }
     if (creator)
     {
         m_creations[conn.id] = {creator->name, CreationState()};
@@ -662,6 +712,15 @@ void World::OnGameMessage(Server& server, Server::Conn& conn, const Message& msg
                 return;
             }
         }
+    if (m_play && m_play->Has(conn.id))
+    {
+        std::string note;
+        if (m_play->OnMessage(conn.id, msg, &note))
+        {
+            Log("game: connection %u: %s", conn.id, note.c_str());
+            return;
+        }
+    }
     switch (msg.id)
     {
         case kGameSystemReport:
@@ -677,11 +736,47 @@ void World::OnGameMessage(Server& server, Server::Conn& conn, const Message& msg
             break;
         case kGameStatusAnswer:
             Log("game: status of connection %u: %u, %u", conn.id, v[0].words[0], v[1].words[0]);
+            if (const auto waiting = m_waitingPlays.find(conn.id); waiting != m_waitingPlays.end())
+            {
+                const PlayCharacter character = waiting->second;
+                m_waitingPlays.erase(waiting);
+                // The server time: 100 ns units since 1601.
+                const uint64_t unixNs = (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count();
+                const uint64_t serverTime = unixNs / 100 + 116444736000000000ull;
+                const uint32_t player = m_play->Admit(conn.id, character);
+                Log("game: connection %u: %s enters the vale as player %u, agent %u", conn.id,
+                    IAnsi(character.name).c_str(), player, m_play->AgentOf(conn.id));
+                if (!m_play->Enter(conn.id, serverTime))
+                    Log("game: connection %u closed while it entered the vale", conn.id);
+            }
             break;
         default:
             Log("game: message %u from connection %u", msg.id, conn.id);
             break;
     }
+}
+
+void World::OnGameClosed(Server::Conn& conn)
+{
+    m_creations.erase(conn.id);
+    m_waitingPlays.erase(conn.id);
+    if (m_play && m_play->Has(conn.id))
+    {
+        Log("game: connection %u left the vale", conn.id);
+        m_play->Leave(conn.id);
+    }
+}
+
+void World::SendGame(unsigned conn, uint16_t id, const std::vector<Value>& values)
+{
+    for (Server::Conn* c : m_game.Conns())
+        if (c->id == conn && c->fd >= 0)
+        {
+            m_game.Send(*c, id, values);
+            return;
+        }
 }
 
 } // namespace Realm

@@ -17,8 +17,11 @@
 #include "Tests/Support/Realm/RealmShop.h"
 #include "Tools/Realm/RealmAccounts.h"
 #include "Tools/Realm/RealmCreation.h"
+#include "Tools/Realm/RealmPlay.h"
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Realm
@@ -47,6 +50,8 @@ public:
     std::string ClientArguments() const;
     // Logs what the file server sent since the last report.
     void Report();
+    // The game server's clock: the world's agents move on by the time since the last tick.
+    void Tick();
 
 private:
     struct Upload
@@ -73,6 +78,8 @@ private:
     void OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg);
     void OnGameReady(Server& server, Server::Conn& conn);
     void OnGameMessage(Server& server, Server::Conn& conn, const Message& msg);
+    void OnGameClosed(Server::Conn& conn);
+    void SendGame(unsigned conn, uint16_t id, const std::vector<Value>& values);
     void Login(Server& server, Server::Conn& conn, uint32_t trans, const Message& msg);
     void SendAccountInfo(Server& server, Server::Conn& conn, uint32_t trans, const Account& account,
                          const Id16& character);
@@ -96,6 +103,10 @@ private:
         CreationState state;
     };
     std::map<unsigned, CreationGame> m_creations; // game connection -> its creation game
+    std::unique_ptr<PlayInstance> m_play;         // the vale, which every character joins
+    std::map<unsigned, PlayCharacter> m_waitingPlays; // game connection -> its character, until
+                                                      // the client answers the status request
+    std::chrono::steady_clock::time_point m_lastTick;
     std::vector<uint8_t> m_authFile; // {size, CRC-32, stored bytes}
     uint32_t m_authFileCrc = 0;
     uint64_t m_filesReported = 0;

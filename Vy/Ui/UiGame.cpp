@@ -4,7 +4,9 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapQuery.h"
 #include "Net/Gc/GcCmd.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Msg/Msg.h"
@@ -412,8 +414,13 @@ void IGameMapLoad(const MissionMapLoad* load)
         LogMsg(LOG_ERROR, "Interface: the map of mission %u could not be created", load->mission);
     if (load->result)
         *load->result = taken;
-    if (taken)
-        s_missionConnectFlags = load->spawn;
+    if (!taken)
+        return;
+    s_missionConnectFlags = load->spawn;
+    // The agents stand in the map's rectangle: the server's agents are placed there.
+    Rect rect;
+    MapGetRect(&rect);
+    AgentSetWorldRect(rect);
 }
 
 uint32_t IGameWord(uintptr_t wparam, unsigned index);
@@ -925,12 +932,37 @@ void UiGameTravel(unsigned, const UiTravelTarget& target, uint32_t flags)
     s_travelTarget = target;
     s_travelFlags = flags;
     // Without a game connection (or while observing, or before the server allows a resume) the
-    // travel would open a connection of its own: that road is not part of this build.
+    // mission client travels: the authentication server names a game server for the target and the
+    // mission client connects to it. (The net-cancel dialog that would let the player stop the
+    // wait is not part of this build.)
     MsgConn* conn = GcGameCmdGetConn();
     if (!conn || MissionCliIsObserver() || MissionCliHasStateFlag1())
     {
-        LogMsg(LOG_DEBUG, "Interface: travel (kind %u) needs a new game connection, which this build cannot open",
-               target.kind);
+        switch (target.kind)
+        {
+            case UiTravelTarget::KIND_MISSION:
+            {
+                const ConstMissionClientData* row =
+                    target.mission < UI_MISSION_NONE ? ConstMissionGetClientData(target.mission) : nullptr;
+                if (!row)
+                {
+                    LogMsg(LOG_ERROR, "Interface: travel to mission %u, which is none", target.mission);
+                    return;
+                }
+                const uint32_t regionFlag = row->mapType == 2 || row->mapType == 14 || row->mapType == 18;
+                MissionCliRedirect(MissionCliGetGameType(target.mission, regionFlag), target.mission, target.territory,
+                                   target.districtNumber, target.language);
+                break;
+            }
+            case UiTravelTarget::KIND_DISTRICT:
+                MissionCliTravel(UI_TRAVEL_DISTRICT_KEY, (const uint8_t*)target.districtKey);
+                break;
+            case UiTravelTarget::KIND_OUTPOST:
+                MissionCliRedirect(1, 0, -3, 0, -1);
+                break;
+            default:
+                break;
+        }
         return;
     }
     switch (target.kind)

@@ -161,8 +161,13 @@ uintptr_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 // Asks every frame (0x10000175); UI_STATE_NONE when no Game frame answers.
 UiState UiGetState();
 // Sends the travel request of the target on the game connection (176 by district key, 177 by
-// mission, 178 back to the outpost). Without a game connection nothing is sent: opening one is
-// not part of this build.
+// mission, 178 back to the outpost). Without a game connection (or while observing, or while the
+// mission client's state flag 1 is set) the mission client travels instead and connects to the
+// game server the authentication server names: a mission by its game type (region flag from map
+// types 2, 14 and 18) with its territory, district number and language (MissionCliRedirect), a
+// district key by travel code UI_TRAVEL_DISTRICT_KEY (MissionCliTravel), the outpost as game type
+// 1, mission 0, the current territory (MissionCliRedirect (1, 0, -3, 0, -1)).
+constexpr uint32_t UI_TRAVEL_DISTRICT_KEY = 2;
 void UiGameTravel(unsigned frameId, const UiTravelTarget& target, uint32_t flags);
 // The game channel's rows of the travel commands; once, at start-up.
 void UiGameRegister();

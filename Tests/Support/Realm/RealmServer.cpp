@@ -236,6 +236,8 @@ void Server::Drop(Conn& conn)
     close(conn.fd);
     conn.fd = -1;
     ++m_closed;
+    if (onClosed)
+        onClosed(*this, conn);
 }
 
 } // namespace Realm

@@ -51,6 +51,7 @@ public:
     // Script (set before Start or from the loop thread).
     MessageProc onMessage;
     ConnProc onReady; // after the key went out
+    ConnProc onClosed; // the connection closed (by either side); nothing may be sent on it
     unsigned keyReplySplits = 1;
     std::vector<uint8_t> beforeKey; // bytes written before the key packet (hostile)
     bool refuse = false;

@@ -1,7 +1,9 @@
 // The road the login screen takes, against the realm program: portal session, login and token,
 // authentication with the account's territory, accepted agreement and e-mail status, accepting the
-// agreement, the character list, a new character, playing it, the game server's
-// handshake and reports, through NetGameClient* on the client's event context. The client side
+// agreement, the character list, a new character, playing it (the second time by a map travel that
+// names it, as the interface plays a character without a game connection), the game server's
+// handshake, the client's reports and the character entering the vale, through NetGameClient* on
+// the client's event context. The client side
 // runs in a second run of this test program under scripts/realm-session (so that it reaches the
 // realm on its private network by the client's own host names and ports); this test starts it
 // twice against one realm state and reads the realm's log of each step. The second session finds
@@ -29,8 +31,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 constexpr unsigned kRoadLimitMs = 180000;
-constexpr uint32_t kEventCharacterCreate = 36, kEventGameConnect = 30, kEventPaidRename = 203,
-                   kEventTravel = 29;
+constexpr uint32_t kEventCharacterCreate = 36, kEventGameConnect = 30, kEventPaidRename = 203, kEventMapTravel = 29;
 const char16_t* const kCharacter = u"Aril Venn";
 // Where the login reply (event 14) keeps the account's territory and accepted agreement version,
 // and the version of the realm's agreement.
@@ -185,11 +186,30 @@ TEST_F(RealmRoadClient, Road)
         EXPECT_NE(Bytes(c.id, c.id + 16), Bytes(16, 0));
     }
 
-    Act([] { NetGameClientCharacterPlay(kCharacter); });
-    const Bytes play = Await(NET_EVENT_CHARACTER_PLAY);
-    ASSERT_EQ(play.size(), 88u);
-    ASSERT_EQ(LeLoad32(play.data()), 0u) << "character play error";
-    const Bytes record(play.begin() + 60, play.begin() + 84);
+    Bytes record;
+    if (m_step == "create")
+    {
+        Act([] { NetGameClientCharacterPlay(kCharacter); });
+        const Bytes play = Await(NET_EVENT_CHARACTER_PLAY);
+        ASSERT_EQ(play.size(), 88u);
+        ASSERT_EQ(LeLoad32(play.data()), 0u) << "character play error";
+        record.assign(play.begin() + 60, play.begin() + 84);
+    }
+    else
+    {
+        // As the interface plays a character without a game connection: a map travel naming the
+        // character (event 29: its game server's record at 56).
+        NetCharacter c;
+        NetGameClientGetCharacterByName(kCharacter, &c);
+        Act([&] {
+            const uint8_t none[16] = {};
+            NetGameClientMapTravel(5, 0, 0, -3, kCharacter, c.id, none, 0xFFFFFFFF);
+        });
+        const Bytes travel = Await(kEventMapTravel);
+        ASSERT_EQ(travel.size(), 84u);
+        ASSERT_EQ(LeLoad32(travel.data()), 0u) << "map travel error";
+        record.assign(travel.begin() + 56, travel.begin() + 80);
+    }
     EXPECT_EQ(LeLoad16(record.data()), 2u); // an IPv4 address
 
     Act([&] { NetGameClientGameConnect(21, 22, record.data(), 23, 24, 25); });
@@ -204,7 +224,7 @@ TEST_F(RealmRoadClient, Road)
     // connection that follows names the account and no character. Its record {error, code, two
     // values, territory, extra, two ids, the server's 24 bytes, reply}.
     Act([] { NetGameClientMapTravelDefault(); });
-    const Bytes travel = Await(kEventTravel);
+    const Bytes travel = Await(kEventMapTravel);
     ASSERT_EQ(travel.size(), 84u);
     ASSERT_EQ(LeLoad32(travel.data()), 0u) << "travel error";
     Act([&] { NetGameClientGameConnect(31, 32, travel.data() + 56, 33, 34, 35); });
@@ -267,17 +287,25 @@ TEST(RealmRoad, LoginCharactersAndTheGameServerAgainstTheRealmAcrossTwoSessions)
         }
         else
             steps.back() += ", 4 characters";
-        steps.push_back("auth: demo@orrendel.test plays Aril Venn on the game server");
+        steps.push_back(std::string(step) == "create" ? "auth: demo@orrendel.test plays Aril Venn on the game server"
+                                                      : "auth: demo@orrendel.test travels");
         // The game connection and the login connection are two sockets: each keeps its own order,
         // but the game server's reports and the logout may reach the realm either way round.
         std::vector<std::string> gameSteps = steps;
         gameSteps.insert(gameSteps.end(),
                          {"game: connection 1 from build", "game: system report of connection 1",
-                          "game: platform report of connection 1", "auth: demo@orrendel.test travels",
-                          "game: connection 2 is demo@orrendel.test's creation game", "stopped"});
+                          "game: platform report of connection 1", "game: status of connection 1",
+                          "game: connection 1: Aril Venn enters the vale as player 1, agent 10",
+                          "stopped"});
+        // The default travel that follows goes on the login connection, the vale on the game one.
+        std::vector<std::string> creationSteps = steps;
+        creationSteps.insert(creationSteps.end(), {"auth: demo@orrendel.test travels",
+                                                   "game: connection 2 is demo@orrendel.test's creation game",
+                                                   "stopped"});
         steps.insert(steps.end(), {"auth: demo@orrendel.test logged out", "stopped"});
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, steps));
         EXPECT_TRUE(ILogShowsInOrder(run.realmLog, gameSteps));
+        EXPECT_TRUE(ILogShowsInOrder(run.realmLog, creationSteps));
     }
 }
 

@@ -3,9 +3,13 @@
 // its travel requests on the game connection as the loopback game server reads them.
 #include "Tests/Support/GameSession.h"
 
+#include "Engine/Agent/Agent.h"
 #include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapQuery.h"
 #include "Engine/Text/Text.h"
 #include "Engine/Controls/CtlButton.h"
+#include "Net/Gc/GcCmd.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Tests/Support/SummaryRecordWriter.h"
 #include "Vy/Char/CharData.h"
@@ -779,6 +783,84 @@ TEST_F(UiGameSummaryTest, ThePregamesPlayRecordPlaysTheCharacter)
     EXPECT_EQ(std::u16string(MissionCliGetPlayerName()), u"Tamsin Oro");
     EXPECT_EQ(memcmp(MissionCliGetCharacterGuid(), play.value, 16), 0);
     FriendSetNet(nullptr);
+}
+
+// Without a game connection a travel goes through the mission client: the authentication server is
+// asked for a game server for the target (map travel: travel code, two values, territory, the
+// player's name and character, a target record, an extra value), which the mission client then
+// connects to. A mission travels by its game type (map type 0 without the region flag: type 5;
+// map type 2 with it: type 1) with its district number and territory and the language as the
+// extra; a district key by travel code 2 with the key as the target; the outpost as game type 1,
+// mission 0, the current territory (-3) and extra -1. Nothing goes out on a game connection.
+TEST_F(UiGameSummaryTest, WithoutAGameConnectionTheMissionClientTravelsToTheTarget)
+{
+    static std::vector<std::vector<int64_t>> s_travels;
+    static std::vector<std::vector<uint8_t>> s_targets;
+    s_travels.clear();
+    s_targets.clear();
+    static const MissionCliNet s_net = {
+        [] {},
+        [](int32_t code, uint32_t v1, uint32_t v2, int territory, const char16_t* name, const uint8_t id[16],
+           const uint8_t target[16], uint32_t extra)
+        {
+            s_travels.push_back({code, v1, v2, territory, (int64_t)(int32_t)extra, id[0], id[15]});
+            EXPECT_EQ(std::u16string(name), u"Tamsin Oro");
+            s_targets.emplace_back(target, target + 16);
+        },
+        [](uint32_t, uint32_t, const uint8_t*, uint32_t, uint32_t, uint32_t) {},
+        [](uint32_t) {},
+        [](int) {},
+    };
+    const uint32_t outpost = IMissionOfType(0), region = IMissionOfType(2);
+    ASSERT_LT(outpost, UI_MISSION_NONE);
+    MissionCliSetNet(&s_net);
+    MissionCliSetPlayerName(u"Tamsin Oro");
+    uint8_t guid[16] = {};
+    guid[0] = 0xA1;
+    guid[15] = 0xAF;
+    MissionCliSetCharacterGuid(guid);
+    m_session->Sent();
+    GcGameCmdSetConnForTests(nullptr);
+    const uint32_t key[4] = {0x11, 0x22, 0x33, 0x44};
+    UiGameTravel(m_game, UiTravelTarget::ByMission(outpost, 4, 2, 1), 0);
+    if (region < UI_MISSION_NONE)
+        UiGameTravel(m_game, UiTravelTarget::ByMission(region, 0, -1, -3), 0);
+    UiGameTravel(m_game, UiTravelTarget::ByKey(key), 0);
+    UiTravelTarget home = UiTravelTarget::NoTarget();
+    home.kind = UiTravelTarget::KIND_OUTPOST;
+    UiGameTravel(m_game, home, 0);
+    GcGameCmdSetConnForTests(m_session->Conn());
+    MissionCliSetNet(nullptr);
+    std::vector<std::vector<int64_t>> expected = {{5, outpost, 4, 1, 2, 0xA1, 0xAF}};
+    if (region < UI_MISSION_NONE)
+        expected.push_back({1, region, 0, -3, -1, 0xA1, 0xAF});
+    expected.push_back({2, 0, 0, -3, -1, 0xA1, 0xAF});
+    expected.push_back({1, 0, 0, -3, -1, 0xA1, 0xAF});
+    EXPECT_EQ(s_travels, expected);
+    ASSERT_EQ(s_targets.size(), expected.size());
+    const std::vector<uint8_t> keyBytes = {0x11, 0, 0, 0, 0x22, 0, 0, 0, 0x33, 0, 0, 0, 0x44, 0, 0, 0};
+    EXPECT_EQ(s_targets[s_targets.size() - 2], keyBytes);
+    EXPECT_EQ(s_targets.back(), std::vector<uint8_t>(16, 0));
+    EXPECT_TRUE(m_session->Sent().empty());
+}
+
+// The map the mission client loads is the agents' world: its rectangle (the default map's, -3072
+// to 3072 each way) takes the server's agents, which a point outside it would not.
+TEST_F(UiGameTest, TheLoadedMapsRectangleIsTheAgentsWorld)
+{
+    AgentSetWorldRect({0, 0, 0, 0});
+    uint32_t result = 0;
+    const MissionMapLoad load = {u"(null)", 12, MISSION_MAP_GAME, 100.0f, 200.0f, 0.0f, 0, &result};
+    FrameBroadcastMsg(UI_MSG_MAP_LOAD, (uintptr_t)&load, 0);
+    EXPECT_EQ(result, 1u);
+    Rect world;
+    AgentGetWorldRect(&world);
+    EXPECT_LE(world.x0, -3072.0f);
+    EXPECT_LE(world.y0, -3072.0f);
+    EXPECT_GE(world.x1, 3072.0f);
+    EXPECT_GE(world.y1, 3072.0f);
+    EXPECT_LT(world.x1, 3072.0f + 4096.0f); // the map's, with a margin, not any rectangle
+    MapDestroy();
 }
 
 // The skill files a manifest brought reach the game view's skill module.

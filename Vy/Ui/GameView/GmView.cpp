@@ -175,6 +175,9 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
     for (const uint32_t msg : {FRAME_MSG_RENDER_TICK, FRAME_MSG_UPDATE_TICK, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP,
                                FRAME_MSG_GAMEPAD_CURSOR, FRAME_MSG_CURSOR_SHOW})
         FrameRegisterMsg(view, msg);
+    // The camera follows the agent the agent view is told the player controls, which the server
+    // may set up after the view exists.
+    FrameRegisterMsg(view, UI_MSG_AGENT_CONTROLLED);
     const uint32_t entry = createParam ? *(const uint32_t*)createParam : 0;
     uint32_t fxStyles = GM_VIEW_STYLES;
     if (entry & 1)
@@ -550,6 +553,9 @@ uintptr_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
             return 0;
         case FRAME_MSG_PREPARE:
             IViewPrepare(*(const float*)wparam);
+            return 0;
+        case UI_MSG_AGENT_CONTROLLED:
+            GmCamSetAgent((uint32_t)wparam);
             return 0;
         default:
             break;

@@ -14,6 +14,8 @@
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Engine/Frame/FrameInput.h"
 
+#include "Vy/AgentView/AgentView.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -304,6 +306,27 @@ TEST_F(GmViewTest, TheViewTransformLooksFromTheEyeAndKeepsTheLastCameraOnAServer
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
     Deliver(FRAME_MSG_CURSOR_SHOW, 1);
     EXPECT_EQ(InView(eye).x, eye.x);
+}
+
+// The view is made when the controlled agent is being set up; the agent itself may come later:
+// once the agent view says which agent the player controls, the camera follows it (it looks at
+// the agent's place from a field of view above 0).
+TEST_F(GmViewTest, TheCameraFollowsTheAgentThePlayerControlsOnceItIsSet)
+{
+    CreateView();
+    CamWorldFake::Agent agent;
+    agent.position = {500, 600, 0};
+    m_camWorld.agents[40] = agent;
+    m_camWorld.controlled = 40;
+    FrameBroadcastMsg(UI_MSG_AGENT_CONTROLLED, 40, 0);
+    for (int i = 0; i < 10; ++i)
+        Tick(0.1f);
+    Vec3 eye, target;
+    float fov = 0;
+    GmViewGetCamera(&eye, &target, &fov);
+    EXPECT_GT(fov, 0.0f);
+    EXPECT_NEAR(target.x, 500, 50);
+    EXPECT_NEAR(target.y, 600, 50);
 }
 
 TEST_F(GmViewTest, AViewVolumeBeyondAMillionUnitsLeavesTheViewAtIdentity)

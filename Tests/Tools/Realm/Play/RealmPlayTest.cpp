@@ -1,0 +1,404 @@
+// The vale of the realm's game server over a loopback game session: the realm's play instance
+// sends with its own codec, the client's mission, character and communication clients take the
+// messages, and the client's broadcasts and requests show what arrived. A second connection of the
+// instance is a plain recorder of what the realm sends it. The walkable area is checked against
+// hand-made trapezoids and against the one the content tool wrote for the store's vale.
+#include "Tests/Support/GameSession.h"
+
+#include "Engine/Agent/Agent.h"
+#include "Tools/Realm/RealmPlay.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Comm/CommCli.h"
+#include "Vy/Mission/MissionCli.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+using Realm::Message;
+using Realm::Value;
+
+uint32_t IPlayBits(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    return bits;
+}
+
+float IPlayFloat(uint32_t bits)
+{
+    float f;
+    memcpy(&f, &bits, 4);
+    return f;
+}
+
+std::string IPlayNarrow(const char16_t* text)
+{
+    std::string out;
+    for (; text && *text; ++text)
+        out += (char)*text;
+    return out;
+}
+
+// The walkable area of the session's vale: a band along the valley floor, x from -500 to 500
+// (narrowing to -300..300 at its north end) and y from -3000 to 3000; the spawn point (0, 0).
+const char* const kPlayWalk = "# a band\n"
+                              "start 9000 9000\n"
+                              "start 0 0\n"
+                              "trapezoid -3000 3000 -500 500 -300 300\n";
+
+// The map file and the models of the session's content.
+constexpr uint32_t kPlayMapFile = 740002, kPlayFigure = 730000, kPlayHead = 730002, kPlayLegs = 730004;
+
+// The map-load broadcast: the game view takes the map (the result word), as the client's Game frame
+// does, and gives the agents the map's rectangle.
+std::string IPlayMapLoad(uintptr_t w)
+{
+    const MissionMapLoad& load = *(const MissionMapLoad*)w;
+    *load.result = 1;
+    AgentSetWorldRect({-6144, -3072, 6144, 3072});
+    char text[128];
+    snprintf(text, sizeof(text), "%s %u %u %.1f %.1f", IPlayNarrow(load.path).c_str(), load.mission, load.map, load.x,
+             load.y);
+    return text;
+}
+
+class RealmPlayTest : public ::testing::Test
+{
+protected:
+    RealmPlayTest()
+        : s({{MISSION_MSG_MAP_LOAD, IPlayMapLoad},
+             {CHAR_MSG_CONTROL_LOST, nullptr},
+             {CHAR_MSG_CONTROL_GAINED, [](uintptr_t w) { return std::to_string(w); }},
+             {CHAR_MSG_PLAYER_LINE, [](uintptr_t w) { return std::to_string(w); }}}),
+          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
+                   {
+                       if (conn == kClient)
+                       {
+                           clientGot.push_back(id);
+                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
+                       }
+                       else
+                           other.push_back({id, values});
+                   })
+    {
+    }
+
+    static Realm::PlayContent Content()
+    {
+        Realm::PlayContent content;
+        content.mapFile = kPlayMapFile;
+        content.figureModel = kPlayFigure;
+        content.monsterParts[0] = kPlayHead;
+        content.monsterParts[1] = kPlayLegs;
+        std::string error;
+        EXPECT_TRUE(content.walk.Parse(kPlayWalk, &error)) << error;
+        return content;
+    }
+
+    // The realm serves what the client sent; the ids it answered the client with, in order.
+    std::vector<uint16_t> Serve()
+    {
+        clientGot.clear();
+        for (const Message& m : s.Sent())
+        {
+            std::string note;
+            if (instance.OnMessage(kClient, m, &note))
+                notes.push_back(note);
+        }
+        return clientGot;
+    }
+
+    static constexpr unsigned kClient = 1, kOther = 2;
+    GameSession s;
+    Realm::PlayInstance instance;
+    std::vector<uint16_t> clientGot;
+    std::vector<Message> other;
+    std::vector<std::string> notes;
+};
+
+} // namespace
+
+struct RealmWalkCase
+{
+    const char* text;
+    std::string error; // empty: read
+};
+
+// The walkable area's text: what is read, and what is refused with the line at fault.
+TEST(RealmWalkArea, ReadsStartPointsAndTrapezoidsAndRefusesWhatIsNeither)
+{
+    const RealmWalkCase cases[] = {
+        {"start 0 0\ntrapezoid -10 10 -5 5 -5 5\n", ""},
+        {"# only a comment\n\nstart 0 0\ntrapezoid -10 10 -5 5 -5 5", ""},
+        {"start 0 0\n", "no walkable trapezoid"},
+        {"trapezoid -10 10 -5 5 -5 5\n", "no start point on the walkable area"},
+        {"start 50 0\ntrapezoid -10 10 -5 5 -5 5\n", "no start point on the walkable area"},
+        {"start 0 0\ntrapezoid 10 -10 -5 5 -5 5\n", "line 2: a trapezoid's top is below its bottom"},
+        {"start 0 0\ntrapezoid 0 0 -5 5 -5 5\n", "no start point on the walkable area"}, // flat: holds nothing
+        {"start 0 0\ntrapezoid -10 10 -5 5 -5\n", "line 2: a trapezoid is six numbers"},
+        {"start 0 0\ntrapezoid -10 10 -5 5 -5 inf\n", "line 2: a trapezoid"},
+        {"start 0\ntrapezoid -10 10 -5 5 -5 5\n", "line 1: a start point is two finite numbers"},
+        {"begin 0 0\n", "line 1: neither a start point nor a trapezoid"},
+    };
+    for (const RealmWalkCase& c : cases)
+    {
+        Realm::WalkArea area;
+        std::string error;
+        EXPECT_EQ(area.Parse(c.text, &error), c.error.empty()) << c.text;
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.text;
+    }
+}
+
+// A trapezoid holds the points strictly between its bottom and top and between its sides, which
+// run from (xBottomLeft, yBottom) to (xTopLeft, yTop) and from (xBottomRight, yBottom) to
+// (xTopRight, yTop). Here the sides narrow from -500..500 at y -3000 to -300..300 at y 3000: at
+// y = 0 they stand at -400 and 400.
+TEST(RealmWalkArea, APointIsWalkableInsideATrapezoidOnly)
+{
+    Realm::WalkArea area;
+    std::string error;
+    ASSERT_TRUE(area.Parse(kPlayWalk, &error)) << error;
+    EXPECT_EQ(area.Spawn(), std::make_pair(0.0f, 0.0f)); // the first start point on the area
+    const struct
+    {
+        float x, y;
+        bool walkable;
+    } points[] = {{0, 0, true},        {399, 0, true},        {401, 0, false},     {-399, 0, true},
+                  {-401, 0, false},    {490, -2950, true},    {490, 2950, false},  {0, 3000, false},
+                  {0, -3000, false},   {0, 2999, true},       {NAN, 0, false},     {0, INFINITY, false}};
+    for (const auto& p : points)
+        EXPECT_EQ(area.Contains(p.x, p.y), p.walkable) << p.x << " " << p.y;
+}
+
+// The vale the content tool wrote: its path data start on the valley floor at (0, 0); the ground is
+// walkable across the map's rectangle (x -6144..6144, y -3072..3072) but where the props stand (a
+// crate's footprint around (-300, -2400)) and inside the walled yard (x 2000..2800, y 1000..1600).
+TEST(RealmWalkArea, TheStoresValeIsWalkableButItsPropsAndTheWalledYard)
+{
+    std::vector<ContentRow> rows;
+    std::string error;
+    ASSERT_TRUE(ContentReadIds(std::string(VY_REALM_STORE) + "/ids.tsv", &rows, &error)) << error;
+    Realm::PlayContent content;
+    ASSERT_TRUE(Realm::PlayContentLoad(VY_REALM_STORE, rows, &content, &error)) << error;
+    EXPECT_EQ(content.mapFile, 740002u); // the base id of "map.vale"
+    EXPECT_EQ(content.walk.Spawn(), std::make_pair(0.0f, 0.0f));
+    const struct
+    {
+        float x, y;
+        bool walkable;
+    } points[] = {{0, 0, true},        {100, 600, true},     {-5000, 2000, true}, {-280, -2390, false},
+                  {2400, 1300, false}, {7000, 0, false},     {0, 4000, false}};
+    for (const auto& p : points)
+        EXPECT_EQ(content.walk.Contains(p.x, p.y), p.walkable) << p.x << " " << p.y;
+}
+
+// Play: the enter message loads the vale at the spawn point, the reset tells the interface the
+// controlled agent is being set up, the player's agent is created and controlled, the realm's
+// three characters stand on the area with their allegiances, and the client is told it entered.
+TEST_F(RealmPlayTest, AJoiningCharacterLoadsTheValeAndControlsItsAgent)
+{
+    Realm::PlayCharacter character;
+    character.name = u"Aren Vale";
+    character.appearance = 0x0701;
+    const uint64_t serverTime = 0x01DB2C3D4E5F6071ull;
+    EXPECT_EQ(instance.Join(kClient, character, serverTime), 1u);
+    const uint32_t agent = instance.AgentOf(kClient);
+    EXPECT_EQ(agent, (uint32_t)Realm::kPlayFirstPlayerAgent);
+
+    // The map's archive name is the three characters of file 740002 (FileMakeArchivePath).
+    const std::vector<std::string> trace = s.Trace();
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[0].substr(0, 9), "10000098 ");
+    const std::string place = " 0 1 0.0 0.0"; // mission 0, map kind 1, the spawn point
+    ASSERT_GT(trace[0].size(), place.size());
+    EXPECT_EQ(trace[0].substr(trace[0].size() - place.size()), place);
+    EXPECT_EQ(trace[1], "10000013 ");
+    EXPECT_EQ(trace[2], "10000021 1");
+    EXPECT_EQ(MissionCliGetMap(), (uint32_t)MISSION_MAP_GAME);
+    EXPECT_EQ(MissionCliGetPlayerId(), 1u);
+    EXPECT_EQ(IPlayNarrow(MissionCliGetPlayerName()), "Aren Vale");
+    EXPECT_EQ(CharCliAgentGetControlled(), agent);
+    EXPECT_EQ(CharCliGetControlledPlayerId(), 1u);
+    EXPECT_EQ(CharCliAgentGetAllegiance(Realm::kPlayMonsterAgent), (uint32_t)CHAR_ALLEGIANCE_HOSTILE);
+    EXPECT_EQ(CharCliAgentGetAllegiance(Realm::kPlayVendorAgent), (uint32_t)CHAR_ALLEGIANCE_NONCOMBATANT);
+    EXPECT_EQ(CharCliAgentGetAllegiance(Realm::kPlayWalkerAgent), (uint32_t)CHAR_ALLEGIANCE_NONCOMBATANT);
+    // The monster classes carry their models: word 0 of the class data; the monster's parts are the
+    // body, head and legs, which it wears by its flag 0x10.
+    ASSERT_TRUE(CharCliMonsterGetClassData(0));
+    EXPECT_EQ(CharCliMonsterGetClassData(0)[0], kPlayFigure);
+    EXPECT_EQ(CharCliMonsterGetClassData(0)[4] & 0x10, 0x10u);
+    EXPECT_EQ(CharCliMonsterGetClassData(1)[0], kPlayFigure);
+    std::vector<uint32_t> parts;
+    unsigned cursor = 0;
+    uint32_t part = 0;
+    while (CharCliCharacterEnumCompositeData(Realm::kPlayMonsterAgent, &cursor, &part))
+        parts.push_back(part);
+    EXPECT_EQ(parts, (std::vector<uint32_t>{kPlayFigure, kPlayHead, kPlayLegs}));
+    for (uint32_t id : {(uint32_t)Realm::kPlayMonsterAgent, (uint32_t)Realm::kPlayVendorAgent, (uint32_t)Realm::kPlayWalkerAgent, agent})
+    {
+        AgentPoint p{};
+        ASSERT_TRUE(AgentIsValid(id)) << id;
+        AgentGetPoint(&p, id);
+        EXPECT_TRUE(instance.FindAgent(id));
+        EXPECT_TRUE(Content().walk.Contains(p.position.x, p.position.y)) << id;
+    }
+    // The map took no acknowledgement (420 loads without one); entering asks for the game (137).
+    std::vector<uint16_t> sent;
+    for (const Message& m : s.Sent())
+        sent.push_back(m.id);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 144), 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 140), 0);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// A move to a point on the area is answered with the agent's move there; one off the area is
+// refused: the agent is stopped and put back where the realm last had it. Both go to every client.
+TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
+{
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    Realm::PlayCharacter character;
+    character.name = u"Aren Vale";
+    instance.Join(kClient, character, 1);
+    const uint32_t agent = instance.AgentOf(kClient);
+    // The other client saw the newcomer: its player info and its agent.
+    ASSERT_GE(other.size(), 2u);
+    EXPECT_EQ(other[other.size() - 2].id, 89);
+    EXPECT_EQ(other.back().id, 32);
+    EXPECT_EQ(other.back().values[0].words[0], agent);
+    EXPECT_EQ(other.back().values[1].words[0], Realm::kPlayClassPlayer + 2);
+    s.Sent();
+    s.Trace();
+    other.clear();
+
+    EXPECT_EQ(CharCliControlledMoveToPoint({200.0f, 1000.0f, 0}), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41}));
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].id, 41);
+    EXPECT_EQ(other[0].values[0].words[0], agent);
+    EXPECT_EQ(other[0].values[1].words, (std::vector<uint32_t>{IPlayBits(200), IPlayBits(1000)}));
+    EXPECT_EQ(instance.FindAgent(agent)->x, 200.0f);
+
+    // Off the area (east of the band's side at 350 for y = 1000): stopped and put back at (200, 1000).
+    other.clear();
+    EXPECT_EQ(CharCliControlledMoveToPoint({1500.0f, 1000.0f, 0}), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{40, 44}));
+    ASSERT_EQ(other.size(), 2u);
+    EXPECT_EQ(other[1].values[1].words, (std::vector<uint32_t>{IPlayBits(200), IPlayBits(1000)}));
+    AgentPoint p{};
+    AgentGetPoint(&p, agent);
+    EXPECT_EQ(p.position.x, 200.0f);
+    EXPECT_EQ(p.position.y, 1000.0f);
+    EXPECT_NE(notes.back().find("refused"), std::string::npos) << notes.back();
+
+    // A direction moves one second's walk (288 units) from the point: north from (0, 0) is on the
+    // area, east from (300, 0) is not.
+    other.clear();
+    EXPECT_EQ(CharCliControlledMoveInDirection(0, 1, 1, 1, 0, true), 1);
+    Serve();
+    ASSERT_FALSE(other.empty());
+    const Message& move = other.back();
+    ASSERT_EQ(move.id, 41);
+    EXPECT_NEAR(IPlayFloat(move.values[1].words[0]), 200.0f, 1e-3f);
+    EXPECT_NEAR(IPlayFloat(move.values[1].words[1]), 1288.0f, 1e-3f);
+}
+
+// A line on the local channel ("!") goes to everyone in the vale as the coded literal text
+// {string 8 = 0x108, literal parameter 0x107, the characters with '[' escaped, 1} and the
+// speaker's line on channel 3; a line of another channel is not served.
+TEST_F(RealmPlayTest, ALocalChatLineIsEchoedToEveryClientInTheVale)
+{
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    s.Trace();
+    s.Sent();
+    other.clear();
+    CommCliSendChatText(u"!hi [all]", 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 94}));
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f 3"}));
+    ASSERT_EQ(other.size(), 2u);
+    EXPECT_EQ(other[0].values[0].text, (std::u16string{0x108, 0x107, u'h', u'i', u' ', u'\\', u'[', u'a', u'l', u'l',
+                                                       u'\\', u']', 1}));
+    EXPECT_EQ(other[1].values[0].words[0], 2u); // the speaker: player 2
+    EXPECT_EQ(other[1].values[1].words[0], 3u);
+
+    // A long line arrives in pieces of at most 121 units; the client joins them into one line.
+    other.clear();
+    CommCliSendChatText((u"!" + std::u16string(130, u'x')).c_str(), 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 93, 94}));
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f 3"}));
+    ASSERT_EQ(other.size(), 3u);
+    EXPECT_EQ(other[0].values[0].text.size() + other[1].values[0].text.size(), 2u + 130u + 1u);
+
+    other.clear();
+    CommCliSendChatText(u"#guild only", 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{}));
+    EXPECT_TRUE(other.empty());
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// The realm's clock: every client gets the agents' time tick, and the walker sets off back along
+// its path once it has walked its leg (1200 units at 288 a second) and rested a second.
+TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
+{
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    other.clear();
+    const std::pair<float, float> from = instance.WalkerFrom(), to = instance.WalkerTo();
+    EXPECT_EQ(from, std::make_pair(100.0f, -600.0f));
+    EXPECT_EQ(to, std::make_pair(100.0f, 600.0f));
+    const uint32_t legMs = (uint32_t)(1200.0f / 288.0f * 1000.0f) + 1000;
+    instance.Tick(250); // the walk is timed from here
+    for (uint32_t t = 250; t < legMs; t += 250)
+        instance.Tick(250);
+    for (const Message& m : other)
+        EXPECT_EQ(m.id, 30);
+    other.clear();
+    instance.Tick(250);
+    ASSERT_EQ(other.size(), 2u);
+    EXPECT_EQ(other[0].id, 30);
+    EXPECT_EQ(other[1].id, 41);
+    EXPECT_EQ(other[1].values[0].words[0], (uint32_t)Realm::kPlayWalkerAgent);
+    EXPECT_EQ(other[1].values[1].words, (std::vector<uint32_t>{IPlayBits(100), IPlayBits(-600)}));
+    EXPECT_EQ(instance.FindAgent(Realm::kPlayWalkerAgent)->y, 600.0f);
+
+    // Leaving removes the player's agent for the others.
+    instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    const uint32_t agent = instance.AgentOf(kClient);
+    other.clear();
+    instance.Leave(kClient);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].id, 33);
+    EXPECT_EQ(other[0].values[0].words[0], agent);
+    EXPECT_FALSE(instance.FindAgent(agent));
+}
+
+// A connection that closes while it is sent the vale (its send fails, and the realm's server drops
+// it) leaves no player behind: the rest is not sent to it, and the others never see its agent.
+TEST(RealmPlayInstance, AConnectionThatGoesWhileItEntersLeavesNoPlayerBehind)
+{
+    Realm::PlayContent content;
+    std::string error;
+    ASSERT_TRUE(content.walk.Parse("start 0 0\ntrapezoid -100 100 -100 100 -100 100\n", &error)) << error;
+    std::vector<std::pair<unsigned, uint16_t>> sent;
+    Realm::PlayInstance* self = nullptr;
+    unsigned closing = 0;
+    Realm::PlayInstance instance(content,
+                                 [&](unsigned conn, uint16_t id, const std::vector<Value>&)
+                                 {
+                                     sent.push_back({conn, id});
+                                     if (conn == closing)
+                                         self->Leave(conn);
+                                 });
+    self = &instance;
+    EXPECT_EQ(instance.Join(1, {u"Aren Vale", 0, 0, 0}, 1), 1u);
+    sent.clear();
+    closing = 2;
+    EXPECT_EQ(instance.Join(2, {u"Corvin Ashe", 0, 0, 0}, 1), 0u);
+    EXPECT_FALSE(instance.Has(2));
+    EXPECT_EQ(sent, (std::vector<std::pair<unsigned, uint16_t>>{{2, 420}}));
+    EXPECT_FALSE(instance.FindAgent(Realm::kPlayFirstPlayerAgent + 1));
+}

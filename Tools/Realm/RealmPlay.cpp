@@ -1,0 +1,420 @@
+#include "Tools/Realm/RealmPlay.h"
+
+#include "Tests/Support/FileBytes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Realm
+{
+namespace
+{
+
+enum : uint16_t
+{
+    // Client to server.
+    kCancelAction = 40,  // {}
+    kMoveDirection = 61, // {point {x, y}, plane, direction {x, y}, facing code}
+    kMoveToPoint = 62,   // {point {x, y}, plane}
+    kReportPosition = 71, // {point {x, y}, plane}
+    kChatText = 100,     // {target agent, text}
+    // Server to client.
+    kAgentTick = 30,     // {elapsed ms}
+    kAgentSetTime = 31,  // {time ms}
+    kAgentCreate = 32,
+    kAgentRemove = 33,   // {agent}
+    kAgentEvent = 34,    // {agent, value}: value 1 gives the player control
+    kAgentStop = 40,     // {agent}
+    kAgentMove = 41,     // {agent, target {x, y}, target plane, current plane}
+    kAgentTeleport = 44, // {agent, position {x, y}, plane}
+    kMonsterClass = 86,  // {index, model file, skin file, class code, value, flags, byte, byte, name}
+    kMonsterParts = 87,  // {index, composite ids}
+    kPlayerInfo = 89,    // {player, agent, appearance word, secondary, flags, 0, name}
+    kTextPiece = 93,     // {coded text piece}
+    kPlayerLine = 94,    // {player, channel}
+    kControlReset = 171, // {}
+    kTeamToken = 242,    // {team}
+    kEntered = 393,
+    kMapReady = 398,
+    kEnter = 420,
+};
+
+// The monster classes: the monster (index 0) and the figure the vendor and the walker are shown as
+// (index 1). Word 4's 0x200 makes one of the players' team a non-combatant; 0x10 would make it the
+// players' own (so only the monster, of another team, wears parts).
+constexpr uint32_t kClassMonster = 0, kClassFigure = 1;
+constexpr uint32_t kFlagNonCombatant = 0x200;
+constexpr uint32_t kFlagParts = 0x10; // the class wears composite parts (87)
+constexpr uint32_t kMapKindGame = 1;
+constexpr uint32_t kDistrict = 1;
+constexpr float kMaxSpeed = 288.0f;
+constexpr float kRadius = 20.0f;
+// A coded piece holds fewer than 122 units (the wire string's capacity with its terminator).
+constexpr size_t kPieceUnits = 121;
+constexpr uint16_t kLiteralString = 8;
+
+uint32_t IPlayBits(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    return bits;
+}
+
+Value IPlayPoint(float x, float y)
+{
+    return WS({IPlayBits(x), IPlayBits(y)});
+}
+
+// A literal text as coded text: {string 8, literal text}, without the final terminator.
+std::vector<uint16_t> IPlayCoded(const std::u16string& text)
+{
+    std::vector<uint16_t> words = {(uint16_t)(0x100 + kLiteralString), 0x100 + 7};
+    for (char16_t ch : text)
+    {
+        if (ch < 10)
+            continue; // no control words inside a literal run
+        if (ch == u'[' || ch == u']' || ch == u'\\')
+            words.push_back(u'\\');
+        words.push_back(ch);
+    }
+    words.push_back(1);
+    return words;
+}
+
+std::u16string IPlayUnits(const std::vector<uint16_t>& words)
+{
+    return std::u16string(words.begin(), words.end());
+}
+
+std::string IPlayNarrow(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t ch : text)
+        out += ch < 0x80 ? (char)ch : '?';
+    return out;
+}
+
+std::string IPlayPointText(float x, float y)
+{
+    char text[64];
+    snprintf(text, sizeof(text), "(%.0f, %.0f)", x, y);
+    return text;
+}
+
+} // namespace
+
+bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
+                     std::string* error)
+{
+    const auto base = [&](const char* name, uint32_t* id)
+    {
+        for (const ContentRow& row : rows)
+            if (row.name == name)
+            {
+                *id = row.base;
+                return true;
+            }
+        *error = store + "/ids.tsv has no row " + name;
+        return false;
+    };
+    if (!base("map.vale", &out->mapFile) || !base("model.body", &out->figureModel) ||
+        !base("model.head", &out->monsterParts[0]) || !base("model.legs", &out->monsterParts[1]))
+        return false;
+    const std::string path = store + "/map.vale.walk";
+    const std::string text = ReadFileBytes(path);
+    if (text.empty())
+    {
+        *error = "cannot read " + path + " (build the RealmStore target)";
+        return false;
+    }
+    if (!out->walk.Parse(text, error))
+    {
+        *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+void PlayInstance::Populate()
+{
+    const auto [sx, sy] = m_content.walk.Spawn();
+    // A place near the spawn point, on the walkable area (else the spawn point itself).
+    const auto place = [&](float dx, float dy) -> std::pair<float, float>
+    {
+        if (m_content.walk.Contains(sx + dx, sy + dy))
+            return {sx + dx, sy + dy};
+        return {sx, sy};
+    };
+    const auto add = [&](uint32_t id, uint32_t classIndex, uint32_t team, std::pair<float, float> at)
+    {
+        Agent a;
+        a.id = id;
+        a.classId = kPlayClassMonster + classIndex;
+        a.team = team;
+        a.x = at.first;
+        a.y = at.second;
+        m_agents[id] = a;
+    };
+    add(kPlayMonsterAgent, kClassMonster, kPlayTeamMonsters, place(0, 900));
+    add(kPlayVendorAgent, kClassFigure, kPlayTeamPlayers, place(-150, 200));
+    m_walkPoints[0] = place(100, -600);
+    m_walkPoints[1] = place(100, 600);
+    add(kPlayWalkerAgent, kClassFigure, kPlayTeamPlayers, m_walkPoints[0]);
+}
+
+const PlayInstance::Agent* PlayInstance::FindAgent(uint32_t id) const
+{
+    const auto it = m_agents.find(id);
+    return it == m_agents.end() ? nullptr : &it->second;
+}
+
+uint32_t PlayInstance::AgentOf(unsigned conn) const
+{
+    const auto it = m_players.find(conn);
+    return it == m_players.end() ? 0 : it->second.agent;
+}
+
+void PlayInstance::SendToAll(uint16_t id, const std::vector<Value>& values)
+{
+    // A send that fails closes its connection, which leaves the instance: walk a copy.
+    std::vector<unsigned> conns;
+    for (const auto& [conn, player] : m_players)
+        if (player.entered)
+            conns.push_back(conn);
+    for (unsigned conn : conns)
+        if (m_players.count(conn))
+            m_send(conn, id, values);
+}
+
+std::vector<Value> PlayInstance::Create(const Agent& a) const
+{
+    const uint32_t inf = IPlayBits(INFINITY);
+    const uint32_t def = 1; // a character
+    return {W(a.id), W(a.classId), W(def), W(0), IPlayPoint(a.x, a.y), W(0), IPlayPoint(1, 0), W(0),
+            W(IPlayBits(kMaxSpeed)), W(IPlayBits(1.0f)), W(IPlayBits(kRadius)), W(a.team), W(IPlayBits(0)), W(0), W(0), W(0), W(0),
+            IPlayPoint(0, 0), WS({inf, inf}), W(0), W(0), WS({inf, inf}), W(0)};
+}
+
+std::vector<Value> PlayInstance::PlayerInfo(const Player& p) const
+{
+    return {W(p.playerId), W(p.agent), W(p.character.appearance), W(p.character.secondary), W(0), W(0),
+            T(p.character.name)};
+}
+
+uint32_t PlayInstance::Admit(unsigned conn, const PlayCharacter& character)
+{
+    Leave(conn);
+    Player player;
+    player.playerId = m_nextPlayer++;
+    player.agent = m_nextAgent++;
+    player.character = character;
+    player.entered = false;
+    const auto [sx, sy] = m_content.walk.Spawn();
+    Agent agent;
+    agent.id = player.agent;
+    agent.classId = kPlayClassPlayer + player.playerId;
+    agent.team = kPlayTeamPlayers;
+    agent.x = sx;
+    agent.y = sy;
+    agent.conn = conn;
+    m_agents[agent.id] = agent;
+    m_players[conn] = player;
+    return player.playerId;
+}
+
+bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
+{
+    const auto it = m_players.find(conn);
+    if (it == m_players.end() || it->second.entered)
+        return false;
+    const Player player = it->second;
+    const Agent agent = m_agents[player.agent];
+    // A send that fails closes the connection, which leaves the instance: the rest is not sent.
+    const auto send = [&](uint16_t id, const std::vector<Value>& values)
+    {
+        if (m_players.count(conn))
+            m_send(conn, id, values);
+    };
+    std::vector<uint8_t> time(8);
+    for (unsigned b = 0; b < 8; ++b)
+        time[b] = (uint8_t)(serverTime >> (8 * b));
+    send(kEnter, {W(player.playerId), W(player.character.mission), W(kMapKindGame), W(kDistrict), W(0), W(0),
+                  W(m_content.mapFile), IPlayPoint(agent.x, agent.y), W(0), W(0), W(0), T(player.character.name),
+                  B(time)});
+    send(kControlReset, {});
+    send(kAgentSetTime, {W(m_clock)});
+    send(kTeamToken, {W(kPlayTeamPlayers)});
+    const std::vector<uint16_t> monsterName = IPlayCoded(u"Wolf");
+    const std::vector<uint16_t> figureName = IPlayCoded(u"Folk");
+    send(kMonsterClass, {W(kClassMonster), W(m_content.figureModel), W(0), W(0x444E4F48), W(0), W(kFlagParts), W(0),
+                         W(0), T(IPlayUnits(monsterName))});
+    send(kMonsterParts, {W(kClassMonster), BW({m_content.figureModel, m_content.monsterParts[0],
+                                               m_content.monsterParts[1]})});
+    send(kMonsterClass, {W(kClassFigure), W(m_content.figureModel), W(0), W(0x4B4C4F46), W(0), W(kFlagNonCombatant),
+                         W(0), W(0), T(IPlayUnits(figureName))});
+    // The players already there, then the realm's own characters.
+    std::vector<Player> others;
+    for (const auto& [otherConn, other] : m_players)
+        if (otherConn != conn && other.entered)
+            others.push_back(other);
+    for (const Player& other : others)
+    {
+        send(kPlayerInfo, PlayerInfo(other));
+        if (const Agent* a = FindAgent(other.agent))
+            send(kAgentCreate, Create(*a));
+    }
+    for (const auto& [id, a] : std::map<uint32_t, Agent>(m_agents))
+        if (!a.conn)
+            send(kAgentCreate, Create(a));
+    const auto [tx, ty] = WalkerTo();
+    send(kAgentMove, {W(kPlayWalkerAgent), IPlayPoint(tx, ty), W(0), W(0)});
+    // The newcomer to itself with its control, then to everyone already there.
+    send(kPlayerInfo, PlayerInfo(player));
+    send(kAgentCreate, Create(agent));
+    send(kAgentEvent, {W(agent.id), W(1)});
+    send(kEntered, {});
+    send(kMapReady, {});
+    if (!m_players.count(conn))
+        return false;
+    m_players[conn].entered = true;
+    for (const Player& other : others)
+    {
+        const auto there = std::find_if(m_players.begin(), m_players.end(),
+                                        [&](const auto& p) { return p.second.playerId == other.playerId; });
+        if (there == m_players.end())
+            continue;
+        const unsigned otherConn = there->first;
+        m_send(otherConn, kPlayerInfo, PlayerInfo(player));
+        if (m_players.count(otherConn) && m_agents.count(agent.id))
+            m_send(otherConn, kAgentCreate, Create(agent));
+    }
+    return m_players.count(conn) != 0;
+}
+
+uint32_t PlayInstance::Join(unsigned conn, const PlayCharacter& character, uint64_t serverTime)
+{
+    const uint32_t player = Admit(conn, character);
+    return Enter(conn, serverTime) ? player : 0;
+}
+
+void PlayInstance::Leave(unsigned conn)
+{
+    const auto it = m_players.find(conn);
+    if (it == m_players.end())
+        return;
+    const uint32_t agent = it->second.agent;
+    const bool entered = it->second.entered;
+    m_players.erase(it);
+    m_agents.erase(agent);
+    if (entered) // the others know its agent only once it entered
+        SendToAll(kAgentRemove, {W(agent)});
+}
+
+bool PlayInstance::Move(unsigned conn, float x, float y, std::string* note)
+{
+    Agent& a = m_agents[AgentOf(conn)];
+    if (!m_content.walk.Contains(x, y))
+    {
+        SendToAll(kAgentStop, {W(a.id)});
+        SendToAll(kAgentTeleport, {W(a.id), IPlayPoint(a.x, a.y), W(0)});
+        *note = "refused: " + IPlayPointText(x, y) + " is off the walkable area; agent " + std::to_string(a.id) +
+                " stays at " + IPlayPointText(a.x, a.y);
+        return false;
+    }
+    a.x = x;
+    a.y = y;
+    SendToAll(kAgentMove, {W(a.id), IPlayPoint(x, y), W(0), W(0)});
+    *note = "agent " + std::to_string(a.id) + " moves to " + IPlayPointText(x, y);
+    return true;
+}
+
+bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    const auto player = m_players.find(conn);
+    if (player == m_players.end())
+        return false;
+    const std::vector<Value>& v = msg.values;
+    const auto f = [](const Value& value, unsigned at)
+    {
+        float out;
+        memcpy(&out, &value.words[at], 4);
+        return out;
+    };
+    switch (msg.id)
+    {
+        case kMoveToPoint:
+        case kMoveDirection:
+        case kReportPosition:
+        {
+            float x = f(v[0], 0), y = f(v[0], 1);
+            // A direction moves the agent one step of a second at its speed from the point.
+            if (msg.id == kMoveDirection)
+            {
+                const float dx = f(v[2], 0), dy = f(v[2], 1);
+                const float length = std::sqrt(dx * dx + dy * dy);
+                if (std::isfinite(length) && length > 0)
+                    x += dx / length * kMaxSpeed, y += dy / length * kMaxSpeed;
+            }
+            Move(conn, x, y, note);
+            *note = (msg.id == kMoveToPoint ? "move to a point: " : msg.id == kMoveDirection ? "move along a direction: "
+                                                                                               : "position report: ") +
+                    *note;
+            return true;
+        }
+        case kCancelAction:
+        {
+            const Agent& a = m_agents[player->second.agent];
+            SendToAll(kAgentStop, {W(a.id)});
+            *note = "agent " + std::to_string(a.id) + " stops";
+            return true;
+        }
+        case kChatText:
+        {
+            const std::u16string& text = v[1].text;
+            if (text.empty() || text[0] != u'!')
+            {
+                *note = "a chat line on a channel the realm does not serve: " + IPlayNarrow(text.substr(0, 1));
+                return true;
+            }
+            const std::u16string line = text.substr(1);
+            const std::vector<uint16_t> coded = IPlayCoded(line);
+            for (size_t at = 0; at < coded.size(); at += kPieceUnits)
+            {
+                const size_t end = std::min(coded.size(), at + kPieceUnits);
+                SendToAll(kTextPiece, {T(std::u16string(coded.begin() + (ptrdiff_t)at, coded.begin() + (ptrdiff_t)end))});
+            }
+            SendToAll(kPlayerLine, {W(player->second.playerId), W(kPlayChatChannel)});
+            *note = IPlayNarrow(player->second.character.name) + " says \"" + IPlayNarrow(line) + "\" to " +
+                    std::to_string(m_players.size()) + " in the vale";
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void PlayInstance::Tick(uint32_t elapsedMs)
+{
+    m_clock += elapsedMs;
+    SendToAll(kAgentTick, {W(elapsedMs)});
+    Agent& walker = m_agents[kPlayWalkerAgent];
+    const auto [fx, fy] = WalkerFrom();
+    const auto [tx, ty] = WalkerTo();
+    if (!m_walkDue)
+    {
+        const float distance = std::hypot(tx - fx, ty - fy);
+        m_walkDue = m_clock + (uint32_t)(distance / kMaxSpeed * 1000.0f) + 1000; // and a second's rest
+    }
+    if ((int32_t)(m_clock - m_walkDue) < 0)
+        return;
+    // At the end of its walk: it stands there and sets off back.
+    walker.x = tx;
+    walker.y = ty;
+    ++m_walkLeg;
+    m_walkDue = 0;
+    const auto [nx, ny] = WalkerTo();
+    SendToAll(kAgentMove, {W(walker.id), IPlayPoint(nx, ny), W(0), W(0)});
+}
+
+} // namespace Realm

@@ -1,0 +1,147 @@
+// The realm's game server puts characters in the world: one instance of the vale (the store's map
+// "map.vale") that every character's game connection joins, with the non-player characters the
+// realm keeps there, the players' movement checked against the map's walkable area, and the local
+// chat channel.
+//
+// Joining (a game connection that names one of the account's characters, once the client has
+// answered the game server's status request, so that its reports come first) sends, in order:
+// the enter message with the map to load (420 {player id, mission, map kind 1, district 1,
+// language 0, observe 0, the map's file, the spawn point, 0, facing byte, spawn value 0, name,
+// server time}), the reset that tells the interface the controlled agent is being set up (171),
+// the agents' clock (31), the player side's team token (242), the monster classes (86), every
+// player already there (89 and the agent 32), the non-player characters (32; the walker's
+// current walk as 41), the joining player (89, 32) and its control (34 {agent, 1}), then
+// "entered" (393) and "map ready" (398). The others in the instance get the newcomer's 89 and 32.
+//
+// Movement: a move to a point (62) or along a direction (61) and a position report (71) are
+// answered, to every client in the instance, with the agent's move to the point (41) when the
+// point is on the walkable area, and refused otherwise: the mover's agent is stopped (40) and put
+// back where the realm last had it (44). A cancel (40 from the client) stops the agent for all.
+//
+// Chat: a line on the local channel (100 {target, "!" text}) goes to every client in the
+// instance as the coded text {string 8, literal text} in pieces (93) and the speaker's line on
+// channel 3 (94 {player, 3}). Lines of other channels are noted and not served.
+//
+// The non-player characters: a monster (hostile team), a vendor (the players' team, a
+// non-combatant) and a walker that walks its path on the valley floor back and forth, turning at
+// each end (Tick). Their models are the store's body ("model.body"); the monster wears the
+// store's head and legs as composite parts on it (its class's flag 0x10 and message 87).
+//
+// One thread: the realm's event loop. Sends go through the PlaySend given, by connection.
+#pragma once
+
+#include "Tests/Support/Realm/RealmWire.h"
+#include "Tools/Content/ContentIds.h"
+#include "Tools/Realm/RealmWalk.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Realm
+{
+
+// What the instance needs of the store: the map's base id, the models' base ids and the map's
+// walkable area (<store>/map.vale.walk).
+struct PlayContent
+{
+    uint32_t mapFile = 0;
+    uint32_t figureModel = 0;   // the body the vendor, the walker and the monster stand on
+    uint32_t monsterParts[2] = {}; // the monster's head and legs, composite parts on that body
+    WalkArea walk;
+};
+bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
+                     std::string* error);
+
+using PlaySend = std::function<void(unsigned conn, uint16_t id, const std::vector<Value>& values)>;
+
+struct PlayCharacter
+{
+    std::u16string name;
+    uint16_t mission = 0;
+    uint32_t appearance = 0;
+    unsigned secondary = 0;
+};
+
+// Agent and class numbers of the instance.
+enum : uint32_t
+{
+    kPlayMonsterAgent = 1,
+    kPlayVendorAgent = 2,
+    kPlayWalkerAgent = 3,
+    kPlayFirstPlayerAgent = 10,
+    kPlayClassMonster = 0x20000000,
+    kPlayClassPlayer = 0x30000000,
+    kPlayTeamPlayers = 0x7EA1,
+    kPlayTeamMonsters = 0x3A05,
+    kPlayChatChannel = 3, // the local channel
+};
+
+class PlayInstance
+{
+public:
+    struct Agent
+    {
+        uint32_t id = 0;
+        uint32_t classId = 0;
+        uint32_t team = 0;
+        float x = 0, y = 0;
+        unsigned conn = 0; // the player's connection; 0 for the realm's own
+    };
+
+    PlayInstance(const PlayContent& content, PlaySend send) : m_content(content), m_send(std::move(send))
+    {
+        Populate();
+    }
+
+    // A character's game connection joins in two steps: Admit gives it its player id and agent
+    // (nothing is sent), Enter sends it the vale and its agent and shows it to the others;
+    // serverTime is the enter message's 8-byte server time (100 ns since 1601). Enter is false
+    // when the connection went while it was being sent. Join does both: the player's id, or 0.
+    uint32_t Admit(unsigned conn, const PlayCharacter& character);
+    bool Enter(unsigned conn, uint64_t serverTime);
+    uint32_t Join(unsigned conn, const PlayCharacter& character, uint64_t serverTime);
+    // The connection went: its agent is removed for the others.
+    void Leave(unsigned conn);
+    // Serves one message of a connection in the instance; false when it is none of play's.
+    bool OnMessage(unsigned conn, const Message& msg, std::string* note);
+    // The realm's clock: the agents' time tick (30) to every client, the walker's next walk.
+    void Tick(uint32_t elapsedMs);
+
+    bool Has(unsigned conn) const { return m_players.count(conn) != 0; }
+    const Agent* FindAgent(uint32_t id) const;
+    uint32_t AgentOf(unsigned conn) const;
+    uint32_t Now() const { return m_clock; }
+    // The walker's path: it walks from the first point to the second and back.
+    std::pair<float, float> WalkerFrom() const { return m_walkPoints[m_walkLeg % 2]; }
+    std::pair<float, float> WalkerTo() const { return m_walkPoints[(m_walkLeg + 1) % 2]; }
+
+private:
+    struct Player
+    {
+        uint32_t playerId = 0;
+        uint32_t agent = 0;
+        PlayCharacter character;
+        bool entered = false; // in the vale: it gets what happens there
+    };
+
+    void Populate();
+    void SendToAll(uint16_t id, const std::vector<Value>& values);
+    std::vector<Value> Create(const Agent& a) const;
+    std::vector<Value> PlayerInfo(const Player& p) const;
+    bool Move(unsigned conn, float x, float y, std::string* note);
+
+    PlayContent m_content;
+    PlaySend m_send;
+    std::map<unsigned, Player> m_players; // by connection
+    std::map<uint32_t, Agent> m_agents;   // by agent id
+    uint32_t m_nextPlayer = 1;
+    uint32_t m_nextAgent = kPlayFirstPlayerAgent;
+    uint32_t m_clock = 1000; // the agents' clock, ms
+    std::pair<float, float> m_walkPoints[2];
+    unsigned m_walkLeg = 0;
+    uint32_t m_walkDue = 0; // when the walker turns
+};
+
+} // namespace Realm
