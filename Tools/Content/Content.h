@@ -69,6 +69,16 @@ bool ContentWriteAgreement(const ContentSources&, const ContentRow&, std::vector
 bool ContentWritePicture(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                          std::string*);
 
+// The textures of the content's own models, rows "picture.texture.<what>" under these base ids:
+// a model the client loads from its archive names its textures by their archive names, since it
+// has no folder beside it to find a loose file in.
+constexpr uint32_t kContentTextureSkin = 802100;     // the character's skin
+constexpr uint32_t kContentTextureGround = 802102;   // the first backdrop's ground
+constexpr uint32_t kContentTextureBird = 802104;     // the backdrops' birds
+constexpr uint32_t kContentTextureStone = 802106;    // the fourth backdrop's floor and pedestal
+constexpr uint32_t kContentTextureNight = 802108;    // the fourth backdrop's sky
+constexpr uint32_t kContentTextureHalo = 802110;     // the fourth backdrop's halo
+
 // The store's own English text of a string id, or null (its strings are generated like any other).
 const char16_t* ContentStoreText(uint32_t id);
 

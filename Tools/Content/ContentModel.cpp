@@ -1,8 +1,8 @@
 // Model files: row "model.<what>" holds the packed file (the form the file servers deliver) of
 // one of a handful of models, written with the test-side model writer:
 // - "model.body": a character's body with its skeleton (hips, spine, head, two legs), idle and
-//   walk sequences with their keys, collision cylinders, step sounds, and a skinned torso grid
-//   whose levels of detail the client reduces on download;
+//   walk sequences with their keys, collision cylinders, step sounds, the head point 0x9A20, and a
+//   skinned torso grid whose levels of detail the client reduces on download;
 // - "model.head", "model.legs": parts of that character on the body's skeleton (same
 //   signatures, every vertex with its group), sewn to the torso by seam keys;
 // - "model.crate": a prop with a one-bone skeleton, a gridded lid and side reduced on download,
@@ -17,10 +17,16 @@
 // - "model.backdrop.birds": a bird and its flight path: ten bird places (0x5F84D798) in a ring
 //   high above the ground and ten headings (0x23EDD3) along it, the path sequence 0x3049478F and
 //   the flapping sequence 0x9D32401F.
+// - "model.backdrop.night-floor", "model.backdrop.night-sky", "model.backdrop.pedestal",
+//   "model.backdrop.halo": the fourth scene (the pregame's default): a floor of stone tiles with
+//   the stand point in its middle, a night sky round it, the pedestal at the stand point and the
+//   halo over the selected character's head;
 // - "model.item.drop" (base 84584): what carries a dropped item down, its one sequence (id 0, half
 //   a second) tossing the point 0x8EBF up and back to the ground;
 // - "model.item.glint" (base 23098): a small flat glint under an item lying on the ground.
-// Every model stands as the world has it: its z is the world's, smaller is higher.
+// Every model stands as the world has it: its z is the world's, smaller is higher. The character
+// and the backdrops name their textures by archive name (Content.h), the other models by loose
+// paths.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/ModelFileWriter.h"
@@ -41,6 +47,8 @@ using namespace mdlfile;
 // The character's signatures: the body's skeleton and every part carry them.
 constexpr uint32_t kCharacterModelSig = 0x4E5A0001;
 constexpr uint32_t kCharacterVisSig = 0x4E5A0002;
+// The character's skin, found in the archive by its archive name.
+const std::u16string kSkinTexture = ArchiveName(kContentTextureSkin);
 // Levels of detail: ratios the reducer keeps both levels of a 12 x 12 grid at.
 constexpr float kLod1 = 0.5f, kLod2 = 5.0f;
 
@@ -130,7 +138,9 @@ Skeleton ICharacterSkeleton()
     k.signature = 0x4E5A0010;
     k.visDistance = 400;
     k.cylinders = {Cylinder{0, 18, 78, 0}, Cylinder{2, 6, 78, 64}};
-    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD + 1, 0}}};
+    // Point 9 and the head point 0x9A20 (where the pregame aims a portrait and hangs a halo) at
+    // the neck.
+    k.actionPoints = {{{9, 0, 0, 0, BONE_HEAD + 1, 0}}, {{0x9A20, 0, 0, 0, BONE_HEAD + 1, 0}}};
     // A step of each foot while walking.
     k.events = {SoundEvent{20000, 200, 0, 0, 1.0f, -8, 0, 0}, SoundEvent{70000, 200, 0, 0, 1.0f, 8, 0, 0}};
     return k;
@@ -173,7 +183,7 @@ Model IBody()
     torso.seams = {{0, 1, 0}, {12, 2, 0}, {last, 3, 0}, {last + 12, 4, 0}};
     m.geometry->geosets = {torso};
     m.skeleton = ICharacterSkeleton();
-    m.texturePaths = {u"Character\\Skin.dds"};
+    m.texturePaths = {kSkinTexture.c_str()};
     m.soundPaths = {u"Sound\\Step.wav"};
     return m;
 }
@@ -184,7 +194,7 @@ Model IHead()
     Geoset face = IStandingQuad(0, -8, -64, 16, -14, BONE_HEAD);
     face.seams = {{0, 3, 0}, {1, 4, 0}};
     m.geometry->geosets = {face};
-    m.texturePaths = {u"Character\\Skin.dds"};
+    m.texturePaths = {kSkinTexture.c_str()};
     return m;
 }
 
@@ -196,7 +206,7 @@ Model ILegs()
     Geoset right = IStandingQuad(0, 1, 0, 7, -40, BONE_RIGHT_LEG);
     right.seams = {{2, 2, 0}};
     m.geometry->geosets = {left, right};
-    m.texturePaths = {u"Character\\Skin.dds"};
+    m.texturePaths = {kSkinTexture.c_str()};
     return m;
 }
 
@@ -401,7 +411,7 @@ Skeleton IStillSkeleton(const std::vector<std::array<float, 3>>& pivots, const s
 }
 
 // A backdrop model of one geoset on the given skeleton.
-Model IBackdropModel(const Geoset& geoset, const Skeleton& skeleton, const char16_t* texture)
+Model IBackdropModel(const Geoset& geoset, const Skeleton& skeleton, const std::u16string& texture)
 {
     Model m;
     Geometry g;
@@ -424,7 +434,7 @@ Model IBackdropGround()
     }
     Skeleton k = IStillSkeleton({{0, 0, 0}, {0, 0, 0}}, {1});
     k.actionPoints = {{{kPointStand, 0, 0, 0, 1, 0}}};
-    return IBackdropModel(ground, k, u"Backdrop\\Ground.dds");
+    return IBackdropModel(ground, k, ArchiveName(kContentTextureGround));
 }
 
 Model IBackdropMarker()
@@ -433,7 +443,7 @@ Model IBackdropMarker()
     Skeleton k = IStillSkeleton({{0, 0, 0}, {-200, 100, 0}, {200, 100, 0}, {0, 300, 0}, {0, 0, 0}}, {0x3001B0A7});
     for (uint32_t i = 1; i <= 4; ++i)
         k.actionPoints.push_back({kPointMarker, 0, 0, 0, i, 0});
-    return IBackdropModel(QuadGeoset(0, -1, -1, 2, 0), k, u"Backdrop\\Marker.dds");
+    return IBackdropModel(QuadGeoset(0, -1, -1, 2, 0), k, u"Backdrop\\Marker.dds"); // posed, never drawn
 }
 
 Model IBackdropBirds()
@@ -448,7 +458,96 @@ Model IBackdropBirds()
     for (uint32_t key : {kPointMarker, kPointHeading})
         for (uint32_t i = 1; i <= kBirds; ++i)
             k.actionPoints.push_back({key, 0, 0, 0, i, 0});
-    return IBackdropModel(QuadGeoset(0, -6, -2, 12, 0), k, u"Backdrop\\Bird.dds"); // spread wings
+    return IBackdropModel(QuadGeoset(0, -6, -2, 12, 0), k, ArchiveName(kContentTextureBird)); // spread wings
+}
+
+// The fourth scene's models: a floor of stone tiles with the stand point in its middle, a night
+// sky all round (upright, facing in), the pedestal (a low eight-sided plinth) and the golden halo
+// over the selected character's head (a flat ring).
+Model IBackdropMultiple(std::vector<Geoset> geosets, const Skeleton& skeleton, const std::u16string& texture)
+{
+    Model m = IBackdropModel(geosets[0], skeleton, texture);
+    m.geometry->geosets = std::move(geosets);
+    return m;
+}
+
+// A flat ring (inner radius 0 for a disc) of `sides` segments at height z, normals as the
+// ground's.
+Geoset IFlatRing(float inner, float outer, float z, unsigned sides)
+{
+    Geoset g;
+    std::vector<float> normals, uv;
+    for (unsigned i = 0; i <= sides; ++i)
+    {
+        const float a = 6.2831853f * (float)i / (float)sides, c = std::cos(a), s = std::sin(a);
+        g.positions.insert(g.positions.end(), {inner * c, inner * s, z, outer * c, outer * s, z});
+        normals.insert(normals.end(), {0, 0, 1, 0, 0, 1});
+        const float u = (float)i / (float)sides;
+        uv.insert(uv.end(), {u, 0, u, 1});
+    }
+    for (unsigned i = 0; i < sides; ++i)
+    {
+        const uint16_t a = (uint16_t)(2 * i), b = (uint16_t)(a + 1), c = (uint16_t)(a + 3), d = (uint16_t)(a + 2);
+        g.indices.insert(g.indices.end(), {a, b, c, a, c, d});
+    }
+    g.normals = PackDirections(normals);
+    SetTexCoords(&g, 1, uv);
+    g.groupVertexCounts = {(uint16_t)(2 * (sides + 1))};
+    g.groupTransformCounts = {1};
+    g.transforms = {0};
+    return g;
+}
+
+// Upright quads round a circle from z0 to z0 + height; facing in or out.
+std::vector<Geoset> IUprightRing(float radius, float z0, float height, unsigned sides, bool facingIn)
+{
+    std::vector<Geoset> parts;
+    for (unsigned i = 0; i < sides; ++i)
+    {
+        const float a0 = 6.2831853f * (float)i / (float)sides, a1 = 6.2831853f * (float)(i + 1) / (float)sides;
+        const float x0 = radius * std::cos(a0), y0 = radius * std::sin(a0);
+        const float x1 = radius * std::cos(a1), y1 = radius * std::sin(a1);
+        Geoset side = facingIn ? IUpright(0, x1, y1, x0, y0, z0, height) : IUpright(0, x0, y0, x1, y1, z0, height);
+        side.transforms = {0};
+        parts.push_back(side);
+    }
+    return parts;
+}
+
+Model IBackdropNightFloor()
+{
+    // The tiles' picture repeats every 100 units.
+    Geoset floor = GridGeoset(16, 3200.0f, 0);
+    std::vector<float> uv;
+    for (size_t v = 0; v + 2 < floor.positions.size(); v += 3)
+    {
+        uv.insert(uv.end(), {floor.positions[v] / 100, floor.positions[v + 1] / 100});
+        floor.positions[v] -= 1600;
+        floor.positions[v + 1] -= 1600;
+    }
+    SetTexCoords(&floor, 1, uv);
+    Skeleton k = IStillSkeleton({{0, 0, 0}, {0, 0, 0}}, {1});
+    k.actionPoints = {{{kPointStand, 0, 0, 0, 1, 0}}};
+    return IBackdropModel(floor, k, ArchiveName(kContentTextureStone));
+}
+
+Model IBackdropNightSky()
+{
+    return IBackdropMultiple(IUprightRing(4000, 400, -4000, 16, true), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureNight));
+}
+
+Model IBackdropPedestal()
+{
+    std::vector<Geoset> parts = IUprightRing(42, 0, -3, 8, false);
+    parts.push_back(IFlatRing(0, 42, -3, 8));
+    return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureStone));
+}
+
+Model IBackdropHalo()
+{
+    return IBackdropModel(IFlatRing(9, 12, -18, 24), IStillSkeleton({{0, 0, 0}}, {1}),
+                          ArchiveName(kContentTextureHalo));
 }
 
 // The item views' models. The drop model carries an item on its point 0x8EBF through its one
@@ -481,7 +580,9 @@ const IModelRow s_models[] = {
     {"model.crate", ICrate}, {"model.sword", ISword}, {"model.barrel", IBarrel},
     {"model.bush", IBush},   {"model.tree", ITree},
     {"model.backdrop.ground", IBackdropGround}, {"model.backdrop.marker", IBackdropMarker},
-    {"model.backdrop.birds", IBackdropBirds}, {"model.item.drop", IItemDrop},
+    {"model.backdrop.birds", IBackdropBirds}, {"model.backdrop.night-floor", IBackdropNightFloor},
+    {"model.backdrop.night-sky", IBackdropNightSky}, {"model.backdrop.pedestal", IBackdropPedestal},
+    {"model.backdrop.halo", IBackdropHalo}, {"model.item.drop", IItemDrop},
     {"model.item.glint", IItemGlint},
 };
 

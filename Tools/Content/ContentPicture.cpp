@@ -3,6 +3,9 @@
 // the middle fading to black (none) at the edge, as the silhouettes are drawn; and
 // "picture.reflection-cube" (base id 296939), the cube map a player's armour reflects where the
 // map has none of its own: a pale sky above, a darker ground below, a horizon around.
+// "picture.texture.<what>": the textures of the content's own models (Content.h names their base
+// ids), small 32-bit pictures: the character's skin, the first backdrop's grass and its birds'
+// dark feathers, the fourth backdrop's stone tiles, its night sky with stars and its golden halo.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/MapFileWriter.h"
@@ -34,6 +37,82 @@ std::vector<uint32_t> IBlobPixels()
     return px;
 }
 
+// A small deterministic noise in [0, 1) of a texel.
+float INoise(unsigned x, unsigned y, unsigned seed)
+{
+    uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (float)((h ^ (h >> 16)) & 0xFFFF) / 65536.0f;
+}
+
+uint32_t IRgb(float r, float g, float b)
+{
+    const auto channel = [](float v) { return (uint32_t)std::lround(std::clamp(v, 0.0f, 1.0f) * 255); };
+    return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
+constexpr unsigned kTextureSide = 64;
+
+// The texel (x, y) of a model texture.
+using ITexel = uint32_t (*)(unsigned x, unsigned y);
+
+uint32_t ISkinTexel(unsigned x, unsigned y)
+{
+    const float n = 0.04f * INoise(x, y, 1) - 0.02f * (float)y / kTextureSide;
+    return IRgb(0.82f + n, 0.62f + n, 0.48f + n);
+}
+
+uint32_t IGrassTexel(unsigned x, unsigned y)
+{
+    const float n = INoise(x, y, 2);
+    return IRgb(0.26f + 0.10f * n, 0.38f + 0.16f * n, 0.18f + 0.06f * n);
+}
+
+uint32_t IFeatherTexel(unsigned x, unsigned y)
+{
+    const float n = 0.08f * INoise(x, y, 3);
+    return IRgb(0.16f + n, 0.15f + n, 0.14f + n);
+}
+
+uint32_t IStoneTexel(unsigned x, unsigned y)
+{
+    // Tiles of 16 texels with dark joints between them.
+    const bool joint = x % 16 == 0 || y % 16 == 0;
+    const float n = 0.10f * INoise(x / 16, y / 16, 4) + 0.05f * INoise(x, y, 5);
+    return joint ? IRgb(0.10f, 0.11f, 0.14f) : IRgb(0.34f + n, 0.36f + n, 0.42f + n);
+}
+
+uint32_t INightTexel(unsigned x, unsigned y)
+{
+    // Deep blue at the top (v = 0) paling toward the horizon, with sparse stars.
+    const float v = (float)y / (kTextureSide - 1);
+    if (INoise(x, y, 6) > 0.985f && v < 0.7f)
+        return IRgb(0.9f, 0.9f, 0.8f);
+    return IRgb(0.04f + 0.10f * v, 0.06f + 0.14f * v, 0.16f + 0.22f * v);
+}
+
+uint32_t IHaloTexel(unsigned x, unsigned y)
+{
+    const float n = 0.08f * INoise(x, y, 7);
+    return IRgb(0.95f + n, 0.80f + n, 0.35f + n);
+}
+
+struct ITexture
+{
+    const char* name;
+    uint32_t base;
+    ITexel texel;
+};
+
+const ITexture s_textures[] = {
+    {"picture.texture.skin", kContentTextureSkin, ISkinTexel},
+    {"picture.texture.ground", kContentTextureGround, IGrassTexel},
+    {"picture.texture.bird", kContentTextureBird, IFeatherTexel},
+    {"picture.texture.stone", kContentTextureStone, IStoneTexel},
+    {"picture.texture.night", kContentTextureNight, INightTexel},
+    {"picture.texture.halo", kContentTextureHalo, IHaloTexel},
+};
+
 } // namespace
 
 bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vector<uint8_t>* out,
@@ -47,6 +126,17 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
         out->insert(out->end(), cube.begin(), cube.end());
         return true;
     }
+    for (const ITexture& texture : s_textures)
+        if (row.name == texture.name && row.base == texture.base)
+        {
+            std::vector<uint32_t> px((size_t)kTextureSide * kTextureSide);
+            for (unsigned y = 0; y < kTextureSide; ++y)
+                for (unsigned x = 0; x < kTextureSide; ++x)
+                    px[(size_t)y * kTextureSide + x] = texture.texel(x, y);
+            const std::vector<uint8_t> bytes = uicontent::Tga32(kTextureSide, kTextureSide, px);
+            out->insert(out->end(), bytes.begin(), bytes.end());
+            return true;
+        }
     if (row.name != "picture.shadow-blob" || row.base != AV_SHADOW_BLOB_FILE)
     {
         *error = "not a picture the client loads: " + row.name + " (" + std::to_string(row.base) + ")";

@@ -27,9 +27,18 @@ const char* const s_syllables[] = {"or",   "ren", "del", "ka",  "mir", "tha", "e
                                    "we",   "cyn", "da",  "fen", "ur",  "po"};
 constexpr unsigned kSyllables = sizeof(s_syllables) / sizeof(s_syllables[0]);
 
+// Texts the interface fills in, which must keep their placeholders: 2729 shows a name given as
+// literal text (a character's name on its selection card, a player's name in the world).
+const char16_t* IFormatText(uint32_t id)
+{
+    return id == 2729 ? u"%str1%" : nullptr;
+}
+
 std::u16string IText(uint32_t id)
 {
     if (const char16_t* text = ContentStoreText(id))
+        return text;
+    if (const char16_t* text = IFormatText(id))
         return text;
     TestRng rng(id * 2654435761u + 0x5EED);
     const unsigned words = 1 + rng.Next() % 6;
@@ -67,9 +76,10 @@ bool ContentWriteStringFile(const ContentSources&, const ContentRow& row, std::v
          ++id)
     {
         const std::u16string text = IText(id);
-        // The store's texts hold characters below the packed alphabet: raw.
-        records.push_back(id % 4 && !ContentStoreText(id) ? strfile::PackedRecord(text, kPackedBase, kPackedBits)
-                                                           : strfile::RawRecord(text));
+        // The store's and the format texts hold characters below the packed alphabet: raw.
+        records.push_back(id % 4 && !ContentStoreText(id) && !IFormatText(id)
+                              ? strfile::PackedRecord(text, kPackedBase, kPackedBits)
+                              : strfile::RawRecord(text));
     }
     const strfile::Bytes bytes = strfile::File(records);
     out->insert(out->end(), bytes.begin(), bytes.end());

@@ -118,10 +118,14 @@ Vec3 IFlatNormal(Vec3 v)
     return length > 0 ? Vec3{v.x / length, v.y / length, 0} : Vec3{0, 0, 0};
 }
 
-// A facing the model layer takes: a model cannot face nowhere, so a zero facing becomes +x.
+// A facing the model layer takes: a direction of length 1; a model cannot face nowhere, so a
+// zero facing becomes +x.
 Vec3 IPlacingFacing(const Vec3& facing)
 {
-    return facing.x == 0 && facing.y == 0 && facing.z == 0 ? Vec3{1, 0, 0} : facing;
+    const float length = std::sqrt(facing.x * facing.x + facing.y * facing.y + facing.z * facing.z);
+    if (!(length > 0))
+        return {1, 0, 0};
+    return {facing.x / length, facing.y / length, facing.z / length};
 }
 
 // The view of a pass: mirrored below the water line for the reflection, and without sideways
@@ -295,6 +299,8 @@ protected:
             return;
         if (m_content.chapter == 4 && m_halo)
         {
+            // The default heading (1, 1, 0) and a point's direction are placed as unit
+            // directions.
             Vec3 head = {0, 0, -60}, heading = {1, 1, 0};
             UiChModelGetPoint(m_selected, POINT_HEAD, &head, &heading);
             ModelSetPosition(m_halo, head, IPlacingFacing(heading));

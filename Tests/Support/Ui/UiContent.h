@@ -118,6 +118,16 @@ inline const std::vector<ArtSpec>& Arts()
         {205462, 512, 512, 0, 0}, {164467, 256, 256, 0, 0}, {164465, 256, 256, 0, 0},
         // Its state bar: the current step's tab and the step marks (2 a step, 1 a done step's tick).
         {164424, 64, 64, 0, 0}, {144533, 64, 64, 32, 32},
+        // Character selection's cards: the empty card and the place art by the kind of place
+        // where a character was last (PaintCardPlace).
+        {164398, 128, 128, 0, 0}, {164400, 128, 128, 0, 0}, {164402, 128, 128, 0, 0},
+        {164404, 128, 128, 0, 0}, {164406, 128, 128, 0, 0}, {164408, 128, 128, 0, 0},
+        {164410, 128, 128, 0, 0}, {164412, 128, 128, 0, 0}, {164414, 128, 128, 0, 0},
+        {164416, 128, 128, 0, 0}, {164418, 128, 128, 0, 0}, {164420, 128, 128, 0, 0},
+        {164422, 128, 128, 0, 0}, {256670, 128, 128, 0, 0}, {256672, 128, 128, 0, 0},
+        {256674, 128, 128, 0, 0}, {256676, 128, 128, 0, 0}, {256678, 128, 128, 0, 0},
+        {283980, 128, 128, 0, 0}, {283982, 128, 128, 0, 0}, {283984, 128, 128, 0, 0},
+        {283986, 128, 128, 0, 0}, {293931, 128, 128, 0, 0},
     };
     return s_arts;
 }
@@ -285,6 +295,27 @@ inline void PaintIconOverlays(std::vector<uint32_t>* px, unsigned width, unsigne
         }
 }
 
+// The empty character card and the cards' place art.
+constexpr uint32_t CARD_EMPTY_ART = 164398;
+inline bool IsCardPlaceArt(uint32_t id)
+{
+    return id == CARD_EMPTY_ART || (id >= 164400 && id <= 164422) || (id >= 256670 && id <= 256678) ||
+           (id >= 283980 && id <= 283986) || id == 293931;
+}
+
+// A place on a card: a sky over a ground with a horizon a little below the middle, both in the
+// art's own shades, inside the art's frame; the empty card a dark slate with its frame only.
+inline void PaintCardPlace(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height)
+{
+    const uint32_t h = id * 2654435761u;
+    const uint32_t sky = Color565(10 + h % 8, 36 + (h >> 4) % 16, 22 + (h >> 8) % 8);
+    const uint32_t ground = Color565(8 + (h >> 12) % 10, 20 + (h >> 16) % 20, 4 + (h >> 20) % 6);
+    const unsigned ring = 4, horizon = height * 9 / 16;
+    for (unsigned y = ring; y < height - ring; ++y)
+        for (unsigned x = ring; x < width - ring; ++x)
+            (*px)[(size_t)y * width + x] = id == CARD_EMPTY_ART ? Color565(5, 10, 7) : y < horizon ? sky : ground;
+}
+
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
     std::vector<uint32_t> px((size_t)art.width * art.height);
@@ -318,6 +349,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
             PaintCursor(&px, cursor);
     if (art.id == ICON_OVERLAYS_ART)
         PaintIconOverlays(&px, art.width, art.height);
+    if (IsCardPlaceArt(art.id))
+        PaintCardPlace(&px, art.id, art.width, art.height);
     return px;
 }
 

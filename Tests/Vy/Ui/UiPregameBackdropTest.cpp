@@ -7,6 +7,7 @@
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Tests/Engine/Model/EngineModelSupport.h"
 #include "Tests/Support/Gr/GrGlesCore.h"
+#include "Vy/Ui/UiChModel.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ constexpr uint32_t CHAPTER1_MARKER = 386738;
 constexpr uint32_t CHAPTER2_ENVIRONMENT = 386797;
 constexpr uint32_t CHAPTER2_BIRDS = 164367;
 constexpr uint32_t CHAPTER3_ENVIRONMENT = 164364;
+constexpr uint32_t CHAPTER4_HALO = 301072;
 
 // A model whose transform 1 lies 5 along x and transform 3 lies 7 along y, with the given points
 // on its transforms.
@@ -169,6 +171,24 @@ TEST_F(PreBackdropTest, TooFewMarkerPointsAreLoggedAndTheFirstSceneStillStands)
     PreEnvironment* other = PreEnvironmentCreate(2);
     EXPECT_FALSE(other->CameraPath(0, &eye, &lookAt, &fov));
     other->Release();
+}
+
+TEST_F(PreBackdropTest, TheFourthScenesHaloFacesAUnitHeadingOverACharacterWithoutAHeadPoint)
+{
+    // A character whose model has no point 0x9A20: the halo takes the default heading (1, 1, 0),
+    // which the model layer refuses unless it is made a unit direction.
+    Put(CHAPTER4_HALO, IPointModel({}));
+    PreEnvironment* scene = PreEnvironmentCreate(3);
+    scene->Load();
+    scene->Start();
+    CUiChModel* character = new CUiChModel;
+    character->IncRef();
+    scene->Select(character);
+    EXPECT_FALSE(Logged(u"Invalid forward"));
+    scene->Select(nullptr);
+    character->DecRef();
+    scene->Release();
+    EXPECT_EQ(ModelGetLiveCount(), 0u);
 }
 
 TEST_F(PreBackdropTest, ABirdPathWithoutTenBirdsIsLoggedAndTheSceneDrawsOn)

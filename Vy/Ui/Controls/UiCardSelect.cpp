@@ -524,8 +524,11 @@ private:
     // The camera looks from CAMERA_Z toward the origin with y up; its axes are the world's.
     void SetCamera()
     {
+        // A camera of its own, whatever another viewport (the pregame's scene) left current.
         GrTransformPush(GR_TRANSFORM_PROJECTION);
         GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
         GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, CAMERA_Z}, {0, 0, 0}, {0, 1, 0});
         const float hw = HalfWidth(), hh = hw / Aspect();
         GrTransformPerspective(GR_TRANSFORM_PROJECTION, {-hw, -hh, hw, hh}, PROJECTION_DISTANCE);

@@ -20,6 +20,7 @@
 #include "Engine/Model/Model.h"
 #include "Tests/Support/Gr/GrGlesCore.h"
 #include "Tests/Support/DdsWriter.h"
+#include "Tests/Support/ModelFileWriter.h"
 #include "Tests/Support/Png.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
@@ -27,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,8 +65,8 @@ protected:
 
 TEST_F(CharacterGlesTest, TheBodyStandsUprightInTheWorld)
 {
-    // The packed parts as the store holds them, expanded as a download is; the expanded files are
-    // then loaded as loose files beside their skin texture (Character\Skin.dds, one colour).
+    // The packed parts as the store holds them, expanded into the archive as a download is, and
+    // their skin texture (one colour) in the archive under the id the parts name it by.
     TempDir dir;
     m_archive = std::make_unique<CTestArchive>();
     ASSERT_TRUE(m_archive->Open(dir.File("Vy.dat")));
@@ -81,14 +81,9 @@ TEST_F(CharacterGlesTest, TheBodyStandsUprightInTheWorld)
         std::string error;
         ASSERT_TRUE(ContentWriteModel({}, row, &packed, &error)) << error;
         ASSERT_TRUE(MdlBloat(row.base, (unsigned)packed.size(), packed.data(), nullptr));
-        const std::vector<uint8_t> expanded = ReadArchiveFile(HArchive(), row.base, MDL_STREAM_EXPANDED);
-        ASSERT_FALSE(expanded.empty());
-        const std::string file = dir.File(std::string(part + 6) + ".mdl");
-        WriteFileBytes(file, expanded);
-        names.push_back(FromUtf8(file));
+        names.push_back(mdlfile::ArchiveName(row.base));
     }
-    std::filesystem::create_directories(dir.File("Character"));
-    WriteFileBytes(dir.File("Character/Skin.dds"), ddsfile::OneColour(SKIN_ARGB));
+    m_archive->Put(kContentTextureSkin, ddsfile::OneColour(SKIN_ARGB));
 
     // The body's skeleton dressed in all three parts.
     const HModel body = ModelCreateFromSkeleton(names[0].c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);

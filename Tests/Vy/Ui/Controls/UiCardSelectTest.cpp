@@ -9,6 +9,7 @@
 #include "Engine/Frame/FrameGamepadLocal.h"
 
 #include "Base/Os/OsInput.h"
+#include "Engine/Gr/GrTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,30 @@ TEST_F(UiCardSelectTest, AClickChoosesTheCardUnderThePointerOrReportsOneThatCann
     EXPECT_EQ(Selected(selector), 1);
     EXPECT_FALSE(Logged("n9:"));
     EXPECT_FALSE(Logged("n8:"));
+}
+
+TEST_F(UiCardSelectTest, ACameraAnotherViewportLeftCurrentDoesNotHideTheCards)
+{
+    // A scene drawn before the cards (the pregame's backdrop) leaves its camera current, one that
+    // looks away from where the cards stand; the cards keep a camera of their own and all draw.
+    Selector({1, 1, 1});
+    Steps(40);
+    m_recorder->TakeDump();
+    Step();
+    const size_t shown = DrawnColors().size();
+    ASSERT_EQ(shown, 6u) << "three faces and three bodies";
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        evtest::IRunInContext([] {
+            GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+            GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 500, -200}, {0, 1000, -60}, {0, 0, -1});
+            GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+            GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 0.8f, 5000, 1.3f, GR_PERSPECTIVE_VERTICAL);
+        });
+        m_recorder->TakeDump();
+        Step();
+        EXPECT_EQ(DrawnColors().size(), shown);
+    }
 }
 
 TEST_F(UiCardSelectTest, HoveringACardWithAButtonHeldChoosesItAndTheParentHearsOfTheHover)
