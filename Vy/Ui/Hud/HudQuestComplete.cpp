@@ -38,16 +38,6 @@ uint32_t IMedalSequence(uint32_t medal, bool party)
     return 0;
 }
 
-// Copies a coded string out of the text buffers.
-std::vector<uint16_t> ICopy(const uint16_t* coded)
-{
-    std::vector<uint16_t> words;
-    for (const uint16_t* w = coded; w && *w; ++w)
-        words.push_back(*w);
-    words.push_back(0);
-    return words;
-}
-
 class CQuestComplete : public UiCtlInstance
 {
 public:
@@ -79,7 +69,7 @@ public:
             count = m.count;
             if (m.text && m.text[0])
             {
-                notesWords = ICopy(TextEncodeStringArgs(0, 7, m.text, 0));
+                notesWords = HudCopyCoded(TextEncodeStringArgs(0, 7, m.text, 0));
                 notes = notesWords.data();
             }
         }
@@ -167,21 +157,21 @@ public:
             const GmReward& r = rewards[0];
             const uint32_t id = GmQuestCompleteSimpleText(r);
             if (id == 61803)
-                text = ICopy(TextEncodeStringArgs(id, 1, r.a, 2, r.b, 3, r.c, 0));
+                text = HudCopyCoded(TextEncodeStringArgs(id, 1, r.a, 2, r.b, 3, r.c, 0));
             else if (id == 61802 || id == 64899)
-                text = ICopy(TextEncodeStringArgs(id, 1, r.a, 2, id == 61802 ? r.b : r.c, 0));
+                text = HudCopyCoded(TextEncodeStringArgs(id, 1, r.a, 2, id == 61802 ? r.b : r.c, 0));
             else if (id == 1237)
-                text = ICopy(TextEncodeStringArgs(id, 1, r.a, 0));
+                text = HudCopyCoded(TextEncodeStringArgs(id, 1, r.a, 0));
             else
-                text = ICopy(TextEncodeString(id));
+                text = HudCopyCoded(TextEncodeString(id));
         }
         else
         {
-            text = ICopy(TextEncodeString(33631));
+            text = HudCopyCoded(TextEncodeString(33631));
             for (const GmReward& r : rewards)
             {
-                text = ICopy(TextConcatCoded(text.data(), TextEncodeString(2)));
-                text = ICopy(TextConcatCoded(text.data(), RewardLine(33630, r)));
+                text = HudCopyCoded(TextConcatCoded(text.data(), TextEncodeString(2)));
+                text = HudCopyCoded(TextConcatCoded(text.data(), RewardLine(33630, r)));
             }
         }
         MakeText(GM_COMPLETE_CHILD_REWARDS, 0x100, text.data());
@@ -198,10 +188,10 @@ public:
     // A reward line: the values, the medal's name and the mission's name.
     static const uint16_t* RewardLine(uint32_t textId, const GmReward& r)
     {
-        const std::vector<uint16_t> medal = ICopy(TextEncodeString(ConstCharGetMissionMedalName(r.kind < CHAR_MISSION_MEDALS ? r.kind : 0)));
+        const std::vector<uint16_t> medal = HudCopyCoded(TextEncodeString(ConstCharGetMissionMedalName(r.kind < CHAR_MISSION_MEDALS ? r.kind : 0)));
         const uint32_t mission = HudWorldGet().mission();
         const ConstMissionClientData* row = mission < MISSIONS ? ConstMissionGetClientData(mission) : nullptr;
-        const std::vector<uint16_t> name = ICopy(TextEncodeString(row ? row->name : 3));
+        const std::vector<uint16_t> name = HudCopyCoded(TextEncodeString(row ? row->name : 3));
         return TextEncodeStringArgs(textId, 1, r.a, 2, r.b, 3, r.c, 10, medal.data(), 11, name.data(), 0);
     }
 

@@ -31,15 +31,6 @@ constexpr float GM_UNLOCK_GAP = 8;
 constexpr float GM_UNLOCK_TEXT_MIN = 200;
 constexpr uint32_t GM_UNLOCK_TIMER_CLOSE = 1; // an unlock that shows nothing closes at once
 
-std::vector<uint16_t> ICopyCoded(const uint16_t* coded)
-{
-    std::vector<uint16_t> words;
-    for (const uint16_t* w = coded; w && *w; ++w)
-        words.push_back(*w);
-    words.push_back(0);
-    return words;
-}
-
 class CUnlockBlurb : public UiCtlInstance
 {
 public:
@@ -98,9 +89,9 @@ public:
             FrameSetTimer(m_frameId, GM_UNLOCK_TIMER_CLOSE, 0);
             return;
         }
-        m_name = ICopyCoded(codedName ? codedName : TextEncodeString(nameText));
+        m_name = HudCopyCoded(codedName ? codedName : TextEncodeString(nameText));
         FrameSendMsg(name, CTLTEXT_MSG_SET_CODED, (uintptr_t)m_name.data(), 0);
-        const std::vector<uint16_t> desc = ICopyCoded(codedDesc ? codedDesc : descText ? TextEncodeString(descText) : nullptr);
+        const std::vector<uint16_t> desc = HudCopyCoded(codedDesc ? codedDesc : descText ? TextEncodeString(descText) : nullptr);
         m_icon = FrameCreate(m_frameId, 0, unlock->type == GM_UNLOCK_ITEM ? 0 : unlock->type == GM_UNLOCK_HERO ? 1 : unlock->type == GM_UNLOCK_MAP ? 3 : 2,
                              nullptr, 0, nullptr);
         m_iconSize = unlock->type == GM_UNLOCK_ITEM ? Vec2{52, 64} : Vec2{64, 64};

@@ -1,7 +1,10 @@
 // The real client behind HudWorld.
 #include "Vy/Ui/Hud/HudWorld.h"
 
+#include "Vy/Account/AcctCli.h"
+#include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Char/CharData.h"
 #include "Vy/Chat/ChatLog.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Guild/GuildCli.h"
@@ -106,6 +109,9 @@ const HudWorld s_realHudWorld = {
     CharCliAgentGetControlled,
     CharCliControlledGetBundle,
     CharCliDropBundle,
+    CharCliGetStat,
+    CharDataExperienceGetRange,
+    AvSelectSetTarget,
     PartyCliGetPartyId,
     [] { return PartyCliIsWaiting() != 0; },
     [] { return PartyCliIsLeader() != 0; },
@@ -123,6 +129,8 @@ const HudWorld s_realHudWorld = {
     PrefSetWindow,
     ItemCliGetActiveEquipSet,
     ItemCliGetEquipSetWeapons,
+    NetGameClientGetAccountFeatureCount,
+    AccountCliGetActivePromotion,
     [](const uint16_t* coded, unsigned channel) { ChatLogAdd(coded, channel); },
     CharCliSendEquipSetIndex,
     CharCliSendEquipSet,

@@ -42,6 +42,9 @@ struct HudWorld
     uint32_t (*playerAgent)();
     uint32_t (*controlledBundle)();
     void (*dropBundle)();
+    uint32_t (*charStat)(unsigned stat); // 0 experience, 9 level
+    void (*experienceRange)(uint32_t experience, uint64_t* start, uint64_t* end);
+    void (*selectTarget)(uint32_t agent);
     // Party client.
     uint32_t (*partyId)();
     bool (*partyEntered)();
@@ -65,6 +68,9 @@ struct HudWorld
     // Item client: the active weapon set and a set's two weapons.
     uint32_t (*activeSet)();
     void (*setWeapons)(unsigned set, uint32_t pair[2]);
+    // Account: a feature's count in the login's feature list; the current promotion (10: none).
+    unsigned (*accountFeature)(unsigned feature);
+    uint32_t (*currentPromotion)();
     // A line of the chat log.
     void (*chatAdd)(const uint16_t* coded, unsigned channel);
     // Game-server requests: 50 {set}, 37 {agent, item, item}, 35 {kind, agent}.

@@ -24,6 +24,8 @@ struct IFakeHud
     const char16_t* guildName = nullptr;
     const char16_t* guildTag = nullptr;
     uint32_t playerAgent = 7, bundle = 0;
+    uint32_t stats[16] = {};
+    uint64_t rangeStart = 0, rangeEnd = 1000;
     uint32_t partyId = 0;
     bool partyEntered = false, partyLeader = false, partyLocked = false;
     bool hasLeader = true;
@@ -37,6 +39,8 @@ struct IFakeHud
     std::map<unsigned, bool> flags;
     std::map<unsigned, PrefWindow> windows;
     uint32_t activeSet = 0;
+    std::map<unsigned, unsigned> features;
+    uint32_t promotion = 10;
     uint32_t weapons[4][2] = {};
     std::vector<std::string> calls;
 };
@@ -76,6 +80,12 @@ inline const HudWorld FAKE_HUD_WORLD = {
     [] { return s_fakeHud->playerAgent; },
     [] { return s_fakeHud->bundle; },
     [] { ICall("drop bundle"); },
+    [](unsigned stat) { return stat < 16 ? s_fakeHud->stats[stat] : 0u; },
+    [](uint32_t, uint64_t* start, uint64_t* end) {
+        *start = s_fakeHud->rangeStart;
+        *end = s_fakeHud->rangeEnd;
+    },
+    [](uint32_t agent) { ICall("target " + std::to_string(agent)); },
     [] { return s_fakeHud->partyId; },
     [] { return s_fakeHud->partyEntered; },
     [] { return s_fakeHud->partyLeader; },
@@ -114,6 +124,11 @@ inline const HudWorld FAKE_HUD_WORLD = {
         pair[0] = s_fakeHud->weapons[set][0];
         pair[1] = s_fakeHud->weapons[set][1];
     },
+    [](unsigned feature) {
+        const auto it = s_fakeHud->features.find(feature);
+        return it == s_fakeHud->features.end() ? 0u : it->second;
+    },
+    [] { return s_fakeHud->promotion; },
     [](const uint16_t* coded, unsigned channel) {
         std::vector<uint16_t> words;
         for (const uint16_t* w = coded; *w; ++w)
