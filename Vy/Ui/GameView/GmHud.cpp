@@ -375,7 +375,7 @@ void GmViewLayoutMobile(unsigned view, const Vec2& size)
 
     Rect m2 = {(W + 320) * 0.5f + 4, 4, W - 4, H - 4};
     unsigned columns = 0, rows = 0;
-    GmHudPartGetFns().clusterGrid(&columns, &rows);
+    GmHudPartGetFns().clusterGrid(&rows, &columns);
     IPlaceIn(view, GM_HUD_CHILD_ACTION_CLUSTER, 0x89, &m2, BOTH, columns * 64.0f, rows * 64.0f);
     if (FrameGetChild(view, GM_VIEW_CHILD_PARTY))
     {

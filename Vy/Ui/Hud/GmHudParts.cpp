@@ -112,7 +112,7 @@ uintptr_t GmHudStandInProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
 
 namespace
 {
-void IDefaultGrid(unsigned* columns, unsigned* rows)
+void IDefaultGrid(unsigned* rows, unsigned* columns)
 {
     *columns = GM_HUD_CLUSTER_COLUMNS;
     *rows = GM_HUD_CLUSTER_ROWS;

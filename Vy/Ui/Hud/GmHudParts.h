@@ -76,9 +76,9 @@ struct GmHudPartFns
     bool (*startItemShown)(unsigned item);
     bool (*shortcutShown)(unsigned item);
     // Creates item's shortcut icon as child `code` of `parent`, placed from the item's window
-    // preference.
-    void (*createShortcut)(unsigned item, unsigned parent, uint32_t code);
-    void (*clusterGrid)(unsigned* columns, unsigned* rows);
+    // preference; its frame.
+    unsigned (*createShortcut)(unsigned item, unsigned parent, uint32_t code);
+    void (*clusterGrid)(unsigned* rows, unsigned* columns);
     // Shows a mission label (area name, mission text) over the view from its record.
     void (*labelShow)(unsigned view, const void* record);
 };
