@@ -486,6 +486,44 @@ inline std::u16string ChatFormText()
            u"EditMessage = 134, 0, 306, 28, LRB\r\n";
 }
 
+// The game view's desktop HUD (y up from the bottom as above): the start menu, chat and skill
+// monitor on the left, the skill bar with its bars, weapon sets and effects along the bottom
+// middle, the target, mission progress and notices along the top middle, the compass, mission
+// status and task tracker on the right; the clock and the input guide in the corners.
+inline std::u16string GameViewFormText()
+{
+    return u"[GmView]\r\n"
+           u"DefSize = 1024, 768\r\n"
+           u"StartMenuBar = 8, 8, 120, 28, LT\r\n"
+           u"Chat = 8, 44, 420, 190, LT\r\n"
+           u"SkillMonitor = 8, 250, 200, 180, L\r\n"
+           u"DamageMonitor = 8, 600, 200, 40, LB\r\n"
+           u"Hint = 8, 650, 300, 60, LB\r\n"
+           u"DnStat = 8, 744, 16, 16, LB\r\n"
+           u"District = 32, 740, 160, 22, LB\r\n"
+           u"WeaponBar = 180, 8, 76, 56, T\r\n"
+           u"SkillBar = 262, 8, 500, 56, T\r\n"
+           u"Bundle = 770, 8, 56, 56, T\r\n"
+           u"StatHealth = 312, 70, 196, 20, T\r\n"
+           u"StatEnergy = 516, 70, 196, 20, T\r\n"
+           u"BtnTrade = 720, 94, 100, 22, T\r\n"
+           u"Effects = 312, 94, 400, 24, T\r\n"
+           u"SkillUpkeep = 312, 120, 400, 24, T\r\n"
+           u"SkillWarmup = 312, 146, 400, 20, T\r\n"
+           u"NpcDialogue1 = 312, 172, 400, 80, T\r\n"
+           u"NpcDialogue2 = 312, 256, 400, 80, T\r\n"
+           u"LevelProgress = 362, 744, 300, 16, B\r\n"
+           u"Target = 387, 710, 250, 28, B\r\n"
+           u"MissionProgress = 362, 680, 300, 24, B\r\n"
+           u"Blurb = 312, 620, 400, 50, B\r\n"
+           u"NotifyText = 312, 560, 400, 50, B\r\n"
+           u"Compass = 856, 560, 160, 160, RB\r\n"
+           u"MissionStatus = 800, 400, 216, 150, RB\r\n"
+           u"TaskTracker = 800, 200, 216, 190, R\r\n"
+           u"InputGuide = 860, 44, 156, 140, RT\r\n"
+           u"StClock = 950, 8, 66, 20, RT\r\n";
+}
+
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
 // window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
 // login screen's. A form's default size is also the least size of the frame it is applied to, so
@@ -503,7 +541,7 @@ inline std::u16string FormText()
            u"BtnMin = 723, 513, 21, 21, RB\r\n"
            u"BtnRestore = 746, 513, 21, 21, RB\r\n"
            u"BtnExit = 769, 513, 21, 21, RB\r\n" +
-           LoginFormText() + PregameFormText() + ChatFormText();
+           LoginFormText() + PregameFormText() + ChatFormText() + GameViewFormText();
 }
 
 // A text file as the client reads its profiles and agreements: UTF-16 little-endian with its

@@ -51,12 +51,6 @@ const uint32_t s_observerPrefs[GM_HUD_OBSERVER_ELEMENTS] = {5, 9, 17, 19, 20, 24
 // Element kinds that stay shown whatever the preference's open bit says.
 constexpr uint32_t KIND_ALWAYS_SHOWN = 0x1 | 0x4;
 
-// Window preference bits and the placement anchors they give.
-const struct
-{
-    uint32_t pref, place;
-} s_placeBits[] = {{0x2, 0x1}, {0x4, 0x2}, {0x8, 0x10}, {0x10, 0x8}, {0x20, 0x4}, {0x40, 0x20}};
-
 bool s_gamepadFeature;
 bool s_proximityShown;
 struct IProximityNotice
@@ -343,10 +337,8 @@ int GmViewCustomizeApply(unsigned view, unsigned index)
         return 0;
     PrefWindow pref;
     GmViewWorldGet().windowGet(list.windowPrefs[index], &pref);
-    FramePlacement placement = {0, pref.a, pref.d, pref.c, pref.b};
-    for (const auto& bit : s_placeBits)
-        if (pref.flags & bit.pref)
-            placement.flags |= bit.place;
+    FramePlacement placement;
+    PrefWindowToPosition(pref, &placement);
     FrameSetPlacement(child, &placement);
     const bool shown = (list.kinds[index] & KIND_ALWAYS_SHOWN) || (pref.flags & 0x1);
     GmViewSetShowMask(view, code, shown, GM_SHOW_HUD_LAYOUT);
@@ -383,7 +375,7 @@ void GmViewLayoutMobile(unsigned view, const Vec2& size)
 
     Rect m2 = {(W + 320) * 0.5f + 4, 4, W - 4, H - 4};
     unsigned columns = 0, rows = 0;
-    GmHudPartGetFns().clusterGrid(&columns, &rows);
+    GmHudPartGetFns().clusterGrid(&rows, &columns);
     IPlaceIn(view, GM_HUD_CHILD_ACTION_CLUSTER, 0x89, &m2, BOTH, columns * 64.0f, rows * 64.0f);
     if (FrameGetChild(view, GM_VIEW_CHILD_PARTY))
     {

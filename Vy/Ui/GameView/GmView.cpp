@@ -24,6 +24,7 @@
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
+#include "Vy/Ui/GameView/GmViewMsgs.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStandIn.h"
 
@@ -42,6 +43,7 @@ constexpr float VIEW_FOV_MAX = 3.14159265f;
 constexpr float VIEW_FOV_MIN = 0.001f;
 constexpr uint32_t VIEW_PERSPECTIVE_FLAGS = 2;
 constexpr uint32_t VIEW_CLEAR_COLOR = 0xFF000000;
+constexpr uint32_t UI_MSG_GAME_FIRST = 0x10000001;
 constexpr uint32_t VIEW_PREF_FLAG_CLICK_INTERACT = 21;
 constexpr uint32_t VIEW_PREF_FLAG_INVERT_PITCH = 22;
 constexpr uint32_t VIEW_PREF_FLAG_CLICK_MOVE = 23;
@@ -170,14 +172,12 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
     FrameApplyForm(view, u"GmView");
     GmViewCustomizeApplyAll(view);
     GmViewInputRegister(view);
+    GmViewRegisterMsgs(view);
     FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0);
     // The view does the interface's per-frame work while it exists.
     for (const uint32_t msg : {FRAME_MSG_RENDER_TICK, FRAME_MSG_UPDATE_TICK, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP,
                                FRAME_MSG_GAMEPAD_CURSOR, FRAME_MSG_CURSOR_SHOW})
         FrameRegisterMsg(view, msg);
-    // The camera follows the agent the agent view is told the player controls, which the server
-    // may set up after the view exists.
-    FrameRegisterMsg(view, UI_MSG_AGENT_CONTROLLED);
     const uint32_t entry = createParam ? *(const uint32_t*)createParam : 0;
     uint32_t fxStyles = GM_VIEW_STYLES;
     if (entry & 1)
@@ -554,13 +554,14 @@ uintptr_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         case FRAME_MSG_PREPARE:
             IViewPrepare(*(const float*)wparam);
             return 0;
-        case UI_MSG_AGENT_CONTROLLED:
-            GmCamSetAgent((uint32_t)wparam);
+        case FRAME_MSG_NOTIFY:
+            GmViewOnNotify(view, *(const FrameNotifyMsg*)wparam);
             return 0;
         default:
+            if (hdr.msgId >= UI_MSG_GAME_FIRST)
+                return GmViewOnUiMsg(view, hdr.msgId, wparam, lparam);
             break;
     }
-    (void)lparam;
     return 0;
 }
 

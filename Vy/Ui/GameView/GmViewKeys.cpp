@@ -81,17 +81,17 @@ constexpr uint32_t FLAG_SUPPRESSED = 0x10000;
 constexpr uint32_t FLAG_FORCED_NAMES = 0x100000;
 bool s_namesA, s_namesB;
 
-uint32_t IRealTarget()
+uint32_t IKeyRealTarget()
 {
     return AvSelectGetTarget();
 }
 
-uint32_t IRealNext(uint32_t filter, bool forward)
+uint32_t IKeyRealNext(uint32_t filter, bool forward)
 {
     return forward ? AvSelectNext(filter) : AvSelectPrev(filter);
 }
 
-void IRealSelect(uint32_t agent)
+void IKeyRealSelect(uint32_t agent)
 {
     if (agent)
         AvSelectSetTarget(agent);
@@ -99,19 +99,19 @@ void IRealSelect(uint32_t agent)
         AvSelectClear();
 }
 
-bool IRealValid(uint32_t agent)
+bool IKeyRealValid(uint32_t agent)
 {
     return agent != 0 && AvValidate(agent);
 }
 
-bool IRealMatches(uint32_t agent, uint32_t filter)
+bool IKeyRealMatches(uint32_t agent, uint32_t filter)
 {
     return agent != 0 && AvMatchQuery(agent, filter);
 }
 
 // The world action for an agent: pick up an item, use a gadget, attack a hostile character (or
 // any character when asked to attack), talk to the others.
-void IRealInteract(uint32_t agent, uint32_t kind)
+void IKeyRealInteract(uint32_t agent, uint32_t kind)
 {
     if (!agent || !AvValidate(agent) || agent == CharCliAgentGetControlled())
         return;
@@ -134,54 +134,54 @@ void IRealInteract(uint32_t agent, uint32_t kind)
     }
 }
 
-void IRealCancel()
+void IKeyRealCancel()
 {
     CharCliSendCancelAction();
 }
 
-bool IRealCarriesBundle()
+bool IKeyRealCarriesBundle()
 {
     return CharCliControlledGetBundle() != 0;
 }
 
-void IRealUseHotKey(unsigned hotKey)
+void IKeyRealUseHotKey(unsigned hotKey)
 {
     const uint32_t agent = CharCliAgentGetControlled();
     if (agent)
         CharCliHotKeyUse(agent, hotKey, AvSelectGetTarget());
 }
 
-bool IRealChapter5()
+bool IKeyRealChapter5()
 {
     return MissionCliIsChapter5Mission() != 0;
 }
 
-bool IRealCharacterFlag(unsigned flag)
+bool IKeyRealCharacterFlag(unsigned flag)
 {
     return flag == CHAR_FLAG_PVP && CharCliLocalPlayerFlag11() != 0;
 }
 
-void IRealNameMask(uint32_t)
+void IKeyRealNameMask(uint32_t)
 {
     // The agent view draws no name labels yet.
 }
 
-void IRealPartySlot(unsigned)
+void IKeyRealPartySlot(unsigned)
 {
     // The party layout's slots come with the party window.
 }
 
-bool IRealGameMaster()
+bool IKeyRealGameMaster()
 {
     return MissionCliIsGameMaster() != 0;
 }
 
-const GmKeyWorld s_realKeyWorld = {IRealTarget,        AvSelectGetManualTarget, AvSelectGetAutoTarget,
-                                   IRealSelect,        AvSelectNearest,         IRealNext,
-                                   IRealValid,         IRealMatches,            IRealInteract,
-                                   IRealCancel,        IRealCarriesBundle,      CharCliDropBundle,
-                                   IRealUseHotKey,     IRealChapter5,           IRealCharacterFlag,
-                                   IRealNameMask,      IRealPartySlot,          IRealGameMaster};
+const GmKeyWorld s_realKeyWorld = {IKeyRealTarget,        AvSelectGetManualTarget, AvSelectGetAutoTarget,
+                                   IKeyRealSelect,        AvSelectNearest,         IKeyRealNext,
+                                   IKeyRealValid,         IKeyRealMatches,            IKeyRealInteract,
+                                   IKeyRealCancel,        IKeyRealCarriesBundle,      CharCliDropBundle,
+                                   IKeyRealUseHotKey,     IKeyRealChapter5,           IKeyRealCharacterFlag,
+                                   IKeyRealNameMask,      IKeyRealPartySlot,          IKeyRealGameMaster};
 const GmKeyWorld* s_keyWorld = &s_realKeyWorld;
 
 bool IKeyOutpost()

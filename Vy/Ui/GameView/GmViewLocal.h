@@ -16,3 +16,6 @@ void GmViewInputRegister(unsigned view);
 uintptr_t GmViewInputKey(unsigned view, uint32_t msgId, const FrameKeyMsg& key);
 uintptr_t GmViewInputMouse(unsigned view, uint32_t msgId, const FrameMouseMsg& mouse);
 void GmViewInputReset();
+// The notifications of the view's children: windows, shortcuts, touch controls, buttons.
+struct FrameNotifyMsg;
+void GmViewOnNotify(unsigned view, const FrameNotifyMsg& msg);

@@ -23,7 +23,9 @@ const char16_t* const s_partNames[GM_HUD_PARTS] = {
     u"CameraSwipeZone", u"MobileActionCluster", u"Button",         u"Compass",        u"Effects",
     u"LevelProgress",   u"MissionProgress",    u"ProximityInteractions", u"SkillBar", u"SkillWarmup",
     u"SkillUpkeep",     u"StatEnergy",         u"StatHealth",      u"TextButton",     u"WeaponBar",
-    u"TaskTracker",     u"ConfirmBox",         u"WorldMap",
+    u"TaskTracker",     u"ConfirmBox",         u"WorldMap",        u"Monologue",      u"DialogueItem",
+    u"HintItem",        u"NotifyItem",         u"UnlockItem",      u"Promotion",      u"Completion",
+    u"ScoreSummary",
 };
 
 FrameProc s_partProcs[GM_HUD_PARTS];
@@ -110,12 +112,12 @@ uintptr_t GmHudStandInProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
 
 namespace
 {
-void IDefaultGrid(unsigned* columns, unsigned* rows)
+void IDefaultGrid(unsigned* rows, unsigned* columns)
 {
     *columns = GM_HUD_CLUSTER_COLUMNS;
     *rows = GM_HUD_CLUSTER_ROWS;
 }
-const GmHudPartFns s_defaultFns = {nullptr, nullptr, nullptr, IDefaultGrid};
+const GmHudPartFns s_defaultFns = {nullptr, nullptr, nullptr, IDefaultGrid, nullptr};
 GmHudPartFns s_fns = s_defaultFns;
 } // namespace
 

@@ -41,6 +41,14 @@ enum GmHudPart : unsigned
     GM_HUD_PART_TASK_TRACKER,
     GM_HUD_PART_CONFIRM_BOX,        // the game skin's confirmation box
     GM_HUD_PART_WORLD_MAP,          // full-screen world map
+    GM_HUD_PART_MONOLOGUE,          // speech over an agent
+    GM_HUD_PART_DIALOGUE_ITEM,      // an NPC's line in a dialogue queue
+    GM_HUD_PART_HINT_ITEM,          // a hint in the hint queue
+    GM_HUD_PART_NOTIFY_ITEM,        // a notice in the notification queue
+    GM_HUD_PART_UNLOCK_ITEM,        // an unlock notice
+    GM_HUD_PART_PROMOTION,          // store promotion or hint box
+    GM_HUD_PART_COMPLETION,         // quest-complete announcement
+    GM_HUD_PART_SCORE_SUMMARY,
     GM_HUD_PARTS,
 };
 
@@ -68,9 +76,11 @@ struct GmHudPartFns
     bool (*startItemShown)(unsigned item);
     bool (*shortcutShown)(unsigned item);
     // Creates item's shortcut icon as child `code` of `parent`, placed from the item's window
-    // preference.
-    void (*createShortcut)(unsigned item, unsigned parent, uint32_t code);
-    void (*clusterGrid)(unsigned* columns, unsigned* rows);
+    // preference; its frame.
+    unsigned (*createShortcut)(unsigned item, unsigned parent, uint32_t code);
+    void (*clusterGrid)(unsigned* rows, unsigned* columns);
+    // Shows a mission label (area name, mission text) over the view from its record.
+    void (*labelShow)(unsigned view, const void* record);
 };
 constexpr unsigned GM_HUD_CLUSTER_COLUMNS = 4, GM_HUD_CLUSTER_ROWS = 5;
 const GmHudPartFns& GmHudPartGetFns();

@@ -364,7 +364,7 @@ TEST_F(GmHudTest, StartMenuShortcutsForShownItemsOnly)
                      [](unsigned item, unsigned parent, uint32_t code)
                      {
                          s_created.push_back(item);
-                         FrameCreate(parent, 0, code, FrameDefProc, item, nullptr);
+                         return FrameCreate(parent, 0, code, FrameDefProc, item, nullptr);
                      },
                      nullptr});
     CreateView();

@@ -119,6 +119,7 @@ protected:
         GmViewResetForTests();
         // The world alone: the HUD's parts draw nothing here.
         GmHudWorldSetForTests(&HudWorldQuiet());
+        GmMsgWorldSetForTests(&MsgWorldQuiet());
         HudQuietParts();
         ASSERT_TRUE(m_archive.Open(m_dir.File("Vy.dat")));
         using namespace mapfile;
@@ -151,6 +152,7 @@ protected:
         GmCamReset();
         GmViewWorldSetForTests(nullptr);
         GmHudWorldSetForTests(nullptr);
+        GmMsgWorldSetForTests(nullptr);
         GmHudPartsResetForTests();
         GmViewResetForTests();
         s_viewShot = nullptr;

@@ -159,6 +159,7 @@ protected:
         ViewFake::flags[23] = ViewFake::flags[21] = true;
         GmViewWorldSetForTests(&s_viewFakeWorld);
         GmHudWorldSetForTests(&HudWorldQuiet());
+        GmMsgWorldSetForTests(&MsgWorldQuiet());
         GmViewResetForTests();
         PrefResetForTests(); // the dialog skin reads its preferences
         FrameInitializeForTests(1024, 768);
@@ -174,6 +175,7 @@ protected:
         GmWalkWorldSetForTests(nullptr);
         GmViewWorldSetForTests(nullptr);
         GmHudWorldSetForTests(nullptr);
+        GmMsgWorldSetForTests(nullptr);
         GmViewDialogSetStartMenuUsable(nullptr);
         GmViewResetForTests();
         TextRecycleBuffers();

@@ -5,6 +5,7 @@
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
+#include "Vy/Ui/GameView/GmViewMsgs.h"
 
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
@@ -42,6 +43,11 @@ struct HudFake
     // The key commands' game: targets and what the character carries.
     static inline uint32_t target, manualTarget, autoTarget, nearest, next, previous;
     static inline bool bundle, pvpFlag;
+    // The messages' game: hostile agents, player characters, heroes, account features.
+    static inline std::set<uint32_t> hostile, players, heroes;
+    static inline uint32_t featureUnits;
+    static inline bool flag40000;
+    static inline uint32_t picked, mission;
 
     static void Reset()
     {
@@ -53,6 +59,12 @@ struct HudFake
         calls.clear();
         target = manualTarget = autoTarget = nearest = next = previous = 0;
         bundle = pvpFlag = false;
+        hostile.clear();
+        players.clear();
+        heroes.clear();
+        featureUnits = 0;
+        flag40000 = false;
+        picked = mission = 0;
     }
 
     static void Call(const std::string& call) { calls.push_back(call); }
@@ -86,6 +98,37 @@ const GmKeyWorld s_keyWorld = {
     [](uint32_t mask) { HudFake::Call("names", mask); },
     [](unsigned slot) { HudFake::Call("party slot", slot); },
     []() { return false; },
+};
+
+const GmMsgWorld s_msgWorld = {
+    [](unsigned channel, const uint16_t*) { HudFake::Call("chat", channel); },
+    [](uint32_t) { return HudFake::featureUnits; },
+    [](uint32_t feature) { return feature == 7 ? 5u : 0u; },
+    [](uint32_t feature) { return 9000 + feature; },
+    [](uint32_t hero) -> const uint16_t* { return HudFake::heroes.count(hero) ? TextEncodeString(3) : nullptr; },
+    [](uint32_t agent) { return HudFake::players.count(agent) == 1; },
+    [](uint32_t agent) { return HudFake::hostile.count(agent) == 1; },
+    [](uint32_t agent) { return agent != 0 && agent < 100; },
+    [](uint32_t player) { return player ? player + 100 : 0u; },
+    [](uint32_t agent, Vec2* xy)
+    {
+        *xy = {(float)agent, 0};
+        return agent != 0;
+    },
+    [](uint32_t agent) { HudFake::Call("hover", agent); },
+    [](bool hold) { HudFake::Call("hold hover", hold); },
+    [](bool enabled) { HudFake::Call("selection", enabled); },
+    [](uint32_t agent, uint32_t) { HudFake::Call("send select", agent); },
+    []() { return HudFake::flag40000; },
+    [](uint32_t file) { HudFake::Call("sound", file); },
+    [](uint32_t agent) { HudFake::Call("trade request", agent); },
+    []() { HudFake::Call("trade cancel"); },
+    [](uint32_t filter, const Vec2&)
+    {
+        HudFake::Call("pick", filter);
+        return HudFake::picked;
+    },
+    []() { return HudFake::mission; },
 };
 
 const GmViewWorld s_viewWorld = {
@@ -178,6 +221,7 @@ protected:
         GmViewWorldSetForTests(&s_viewWorld);
         GmHudWorldSetForTests(&s_hudWorld);
         GmKeyWorldSetForTests(&s_keyWorld);
+        GmMsgWorldSetForTests(&s_msgWorld);
         GmViewResetForTests();
         GmHudPartsResetForTests();
         PrefResetForTests();
@@ -195,6 +239,7 @@ protected:
         GmViewWorldSetForTests(nullptr);
         GmHudWorldSetForTests(nullptr);
         GmKeyWorldSetForTests(nullptr);
+        GmMsgWorldSetForTests(nullptr);
         GmViewDialogSetStartMenuUsable(nullptr);
         GmHudPartsResetForTests();
         GmViewResetForTests();
@@ -267,6 +312,18 @@ protected:
         const FrameMsgHdr hdr = {m_view, FRAME_MSG_KEY_DOWN, nullptr, GM_VIEW_STYLES, 0, 0};
         return GmViewFrameProc(hdr, (uintptr_t)&msg, 0);
     }
+    // A game-wide message as the view receives it.
+    uintptr_t Send(uint32_t id, const void* payload, uintptr_t lparam = 0)
+    {
+        const FrameMsgHdr hdr = {m_view, id, nullptr, GM_VIEW_STYLES, 0, 0};
+        return GmViewFrameProc(hdr, (uintptr_t)payload, lparam);
+    }
+    uintptr_t SendWord(uint32_t id, uintptr_t word)
+    {
+        const FrameMsgHdr hdr = {m_view, id, nullptr, GM_VIEW_STYLES, 0, 0};
+        return GmViewFrameProc(hdr, word, 0);
+    }
+
     uintptr_t Release(uint32_t key)
     {
         const FrameKeyMsg msg = {key, 0, 0};

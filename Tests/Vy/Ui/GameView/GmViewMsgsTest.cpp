@@ -1,0 +1,387 @@
+// The game view's reactions to game-wide messages, one table row per message and case: the
+// payload, the children it leaves (a queue's items, a window's row, a HUD part) and what the game
+// was asked. The mends of bad server data (an unknown feature, behaviour or agent, a missing
+// record, a second trade) are rows of the same table.
+#include "Tests/Vy/Ui/GameView/HudFixture.h"
+
+#include "Vy/AgentView/AvSelect.h"
+
+#include <functional>
+
+using namespace hudtest;
+
+namespace
+{
+
+using Calls = std::vector<std::string>;
+
+class GmViewMsgsTest : public GmHudTest
+{
+protected:
+    unsigned Items(uint32_t code) const
+    {
+        unsigned count = 0;
+        const unsigned parent = FrameGetChild(m_view, code);
+        for (unsigned child = parent ? FrameGetRelative(parent, FRAME_REL_FIRST_CHILD, 0) : 0; child;
+             child = FrameGetRelative(parent, FRAME_REL_NEXT_SIBLING, child))
+            ++count;
+        return count;
+    }
+
+    unsigned Count(uint32_t code) const
+    {
+        unsigned count = 0;
+        for (unsigned child = FrameGetRelative(m_view, FRAME_REL_FIRST_CHILD, 0); child;
+             child = FrameGetRelative(m_view, FRAME_REL_NEXT_SIBLING, child))
+            count += FrameGetChildCode(child) == code;
+        return count;
+    }
+};
+
+// Payloads of the rows.
+const UiMsgAccountFeature s_feature3 = {3}, s_feature132 = {132}, s_feature7 = {7};
+const UiMsgHeroBehaviour s_behaviour1 = {0, 5, 0, 1}, s_behaviour3 = {0, 5, 0, 3}, s_behaviourNoHero = {0, 6, 0, 1};
+const UiGuildInvite s_invite = {1, u"Guild", u"Inviter"};
+const UiGuildInvite s_inviteKind9 = {9, u"Guild", u"Inviter"};
+const UiMsgGuildInvite s_guildInvite = {&s_invite}, s_guildNoRecord = {nullptr}, s_guildKind9 = {&s_inviteKind9};
+const UiMsgMonologue s_monologue9 = {9, nullptr, 3000, 0}, s_monologueBeyond = {0x01000000, nullptr, 3000, 0};
+const UiMsgSpeech s_speechKind1 = {1, nullptr, 0, 9, 0}, s_speechKind2 = {2, nullptr, 0, 9, 0},
+                  s_speechQuiet = {1, nullptr, 0, 9, 1};
+const UiMsgSpeech s_playerSpeech = {3, nullptr, 0, 4, 0};
+// Their texts are made afresh in each test (coded texts live until the test's end).
+UiMsgChatText s_error = {7, nullptr}, s_notError = {5, nullptr};
+
+void MakeTexts()
+{
+    s_error.text = s_notError.text = TextEncodeString(1);
+}
+const UiMsgHint s_hint = {77, 2243, {}, 15000, 18};
+const UiMsgNotify s_notify = {nullptr};
+const uintptr_t s_unlock2Off[2] = {0, 0}, s_unlock2On[2] = {0, 1};
+const UiMsgTradeStarted s_trade = {0, 4}, s_tradePrompt = {1, 4}, s_tradeNoPartner = {0, 0};
+const UiMsgPrefFlag s_pref21Off = {21, 0}, s_pref23Off = {23, 0}, s_pref999 = {999, 0};
+
+struct MsgRow
+{
+    const char* name;
+    uint32_t id;
+    const void* payload;
+    Calls calls;
+    uint32_t child;    // a child the message leaves (0: none checked)
+    unsigned items;    // the child's items, or the count of children with that code
+    std::function<void()> setup = nullptr;
+};
+
+} // namespace
+
+TEST_F(GmViewMsgsTest, EveryMessageRow)
+{
+    const MsgRow rows[] = {
+        {"feature notice", UI_MSG_ACCOUNT_FEATURE, &s_feature3, {"chat 10"}, 0, 0, [] { HudFake::featureUnits = 2; }},
+        {"feature without units", UI_MSG_ACCOUNT_FEATURE, &s_feature3, {}, 0, 0},
+        {"feature 132 or more: no line", UI_MSG_ACCOUNT_FEATURE, &s_feature132, {}, 0, 0,
+         [] { HudFake::featureUnits = 2; }},
+        {"feature that unlocks nothing", UI_MSG_ACCOUNT_FEATURE, &s_feature7, {}, 0, 0, [] { HudFake::featureUnits = 2; }},
+        {"hero behaviour", UI_MSG_HERO_BEHAVIOUR, &s_behaviour1, {"chat 11"}, 0, 0, [] { HudFake::heroes = {5}; }},
+        {"unknown behaviour: no line", UI_MSG_HERO_BEHAVIOUR, &s_behaviour3, {}, 0, 0, [] { HudFake::heroes = {5}; }},
+        {"behaviour of no hero of the account", UI_MSG_HERO_BEHAVIOUR, &s_behaviourNoHero, {}, 0, 0},
+        {"guild invitation", UI_MSG_GUILD_INVITE, &s_guildInvite, {"chat 10"}, 0, 0},
+        {"guild invitation without its record: none", UI_MSG_GUILD_INVITE, &s_guildNoRecord, {}, 0, 0},
+        {"guild invitation of an unknown kind", UI_MSG_GUILD_INVITE, &s_guildKind9, {}, 0, 0},
+        {"monologue", UI_MSG_MONOLOGUE, &s_monologue9, {}, 0x02000009, 1},
+        {"monologue beyond the agents: none", UI_MSG_MONOLOGUE, &s_monologueBeyond, {}, 0x03000000, 0},
+        {"speech of kind 1", UI_MSG_SPEECH, &s_speechKind1, {}, 0x02000009, 1},
+        {"speech of kind 2", UI_MSG_SPEECH, &s_speechKind2, {}, 0x02000009, 0},
+        {"quiet speech", UI_MSG_SPEECH, &s_speechQuiet, {}, 0x02000009, 0},
+        {"speech in a flagged game map", UI_MSG_SPEECH, &s_speechKind1, {}, 0x02000009, 0,
+         [] { HudFake::flag40000 = true; }},
+        {"player speech over the player's agent", UI_MSG_PLAYER_SPEECH, &s_playerSpeech, {}, 0x02000000 + 104, 1},
+        {"error line", UI_MSG_CHAT_TEXT, &s_error, {"sound 230194"}, GM_VIEW_CHILD_ERROR, 1},
+        {"other channels draw no line", UI_MSG_CHAT_TEXT, &s_notError, {}, GM_VIEW_CHILD_ERROR, 0},
+        {"hint", UI_MSG_HINT, &s_hint, {}, GM_HUD_CHILD_HINT, 1},
+        {"hint switched off", UI_MSG_HINT, &s_hint, {}, GM_HUD_CHILD_HINT, 0,
+         [] { GmViewSetShowMask(GmViewGetFrame(), GM_HUD_CHILD_HINT, false, GM_SHOW_HUD_LAYOUT); }},
+        {"notice", UI_MSG_NOTIFY, &s_notify, {}, GM_HUD_CHILD_NOTIFY_TEXT, 1},
+        {"system error line", UI_MSG_SYSTEM_ERROR, &s_error, {"chat 7"}, 0, 0},
+        {"promotion", UI_MSG_PROMOTION_0, &s_notify, {}, GM_VIEW_CHILD_PROMOTION, 1},
+        {"unlock notice", UI_MSG_UNLOCK_0, &s_notify, {}, GM_VIEW_CHILD_UNLOCK, 1},
+        {"unlock notice of kind 2 off", UI_MSG_UNLOCK_2, s_unlock2Off, {}, GM_VIEW_CHILD_UNLOCK, 0},
+        {"unlock notice of kind 2", UI_MSG_UNLOCK_2, s_unlock2On, {}, GM_VIEW_CHILD_UNLOCK, 1},
+        {"quest completed", UI_MSG_QUEST_COMPLETE_FIRST + 2, &s_notify, {}, GM_VIEW_CHILD_COMPLETION, 1},
+        {"score summary", UI_MSG_SCORE_SUMMARY, &s_notify, {}, GM_VIEW_CHILD_SCORE_SUMMARY, 1},
+        {"trade started", UI_MSG_TRADE_STARTED, &s_trade, {}, 19 + 54, 1},
+        {"trade prompt", UI_MSG_TRADE_STARTED, &s_tradePrompt, {"sound 134899"}, 19 + 54, 1},
+        {"trade with nobody", UI_MSG_TRADE_STARTED, &s_tradeNoPartner, {}, 19 + 54, 0},
+        {"a second trade while the window is open: ignored", UI_MSG_TRADE_STARTED, &s_trade, {}, 19 + 54, 1,
+         [] { GmViewDialogShow(GmViewGetFrame(), 54, true, 0); }},
+        {"pre-game message while the view exists: ignored", UI_MSG_PREGAME_ONLY, nullptr, {}, 0, 0},
+        {"window opened with its record", 0x10000041, &s_notify, {}, 19 + 9, 1},
+        {"window re-created with its record", 0x10000028, &s_notify, {}, 19 + 7, 1},
+        {"death", UI_MSG_DEATH_START, nullptr, {"sound 265625"}, 0, 0},
+    };
+    for (const MsgRow& row : rows)
+    {
+        HudFake::Reset();
+        CreateView();
+        MakeTexts();
+        if (row.setup)
+            row.setup();
+        HudFake::calls.clear();
+        Send(row.id, row.payload);
+        EXPECT_EQ(HudFake::calls, row.calls) << row.name;
+        if (row.child == GM_HUD_CHILD_HINT || row.child == GM_HUD_CHILD_NOTIFY_TEXT || row.child == GM_VIEW_CHILD_UNLOCK)
+        {
+            EXPECT_EQ(Items(row.child), row.items) << row.name;
+        }
+        else if (row.child)
+        {
+            EXPECT_EQ(Count(row.child), row.items) << row.name;
+        }
+        FrameDestroy(m_view);
+    }
+}
+
+TEST_F(GmViewMsgsTest, UnknownIdsAndMissingPayloadsAreIgnored)
+{
+    CreateView();
+    EXPECT_EQ(Send(0x10000003, &s_notify), 0u);
+    EXPECT_EQ(Send(UI_MSG_HERO_BEHAVIOUR, nullptr), 0u);
+    EXPECT_FALSE(GmViewHandlesMsg(0x10000003));
+    EXPECT_TRUE(GmViewHandlesMsg(UI_MSG_TRADE_STARTED));
+}
+
+TEST_F(GmViewMsgsTest, TheErrorLineIsReplacedNotStacked)
+{
+    CreateView();
+    MakeTexts();
+    Send(UI_MSG_CHAT_TEXT, &s_error);
+    const unsigned first = FrameGetChild(m_view, GM_VIEW_CHILD_ERROR);
+    Send(UI_MSG_CHAT_TEXT, &s_error);
+    EXPECT_EQ(Count(GM_VIEW_CHILD_ERROR), 1u);
+    EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_ERROR), first);
+}
+
+// An NPC's line goes to its dialogue queue, or, with the queue switched off, over the speaker.
+TEST_F(GmViewMsgsTest, NpcLinesGoToTheirQueueOrOverTheSpeaker)
+{
+    CreateView();
+    const UiMsgNpcLine first = {9, nullptr, 1, 0, 1}, second = {9, nullptr, 1, 0, 0};
+    Send(UI_MSG_NPC_LINE, &first);
+    Send(UI_MSG_NPC_LINE, &second);
+    EXPECT_EQ(Items(GM_HUD_CHILD_NPC_DIALOGUE1), 1u);
+    EXPECT_EQ(Items(GM_HUD_CHILD_NPC_DIALOGUE2), 1u);
+    // The bubble travels as a broadcast the view hears itself.
+    GmViewSetShowMask(m_view, GM_HUD_CHILD_NPC_DIALOGUE1, false, GM_SHOW_HUD_LAYOUT);
+    Send(UI_MSG_NPC_LINE, &first);
+    EXPECT_EQ(Items(GM_HUD_CHILD_NPC_DIALOGUE1), 1u);
+    EXPECT_EQ(Count(0x02000009), 1u);
+    SendWord(UI_MSG_MONOLOGUE_END, 9);
+    EXPECT_EQ(Count(0x02000009), 0u);
+}
+
+// Selection: what a click, a double click or a selection without interaction does, by target.
+TEST_F(GmViewMsgsTest, SelectionInteractsByTheRules)
+{
+    CreateView();
+    HudFake::hostile = {6};
+    struct Case
+    {
+        uint32_t flags, agent;
+        Calls calls;
+    } cases[] = {
+        {UI_SELECT_FLAG_DUE_TO_CLICK, 5, {"select 5", "send select 5"}}, // a friendly character: select only
+        {UI_SELECT_FLAG_DUE_TO_CLICK | UI_SELECT_FLAG_DBL_CLICK, 5, {"select 5", "send select 5", "interact 5"}},
+        {UI_SELECT_FLAG_DUE_TO_CLICK, 6, {"select 6", "send select 6", "interact 6"}}, // hostile
+        {UI_SELECT_FLAG_DUE_TO_CLICK, 500, {"select 500", "send select 500", "interact 500"}}, // not a character
+        {UI_SELECT_FLAG_NO_INTERACT, 6, {"select 6", "send select 6"}},
+        {0, 42, {"select 42", "send select 42"}}, // the controlled agent
+        {0, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        HudFake::calls.clear();
+        const UiMsgGameSelect msg = {c.flags, c.agent};
+        Send(UI_MSG_SELECT_AGENT, &msg);
+        EXPECT_EQ(HudFake::calls, c.calls) << c.agent << " flags " << c.flags;
+    }
+    // Single clicks that do not interact (flag preference 21 off), and suppressed actions.
+    const UiMsgPrefFlag off = {21, 0};
+    Send(UI_MSG_PREF_FLAG, &off);
+    HudFake::calls.clear();
+    const UiMsgGameSelect click = {UI_SELECT_FLAG_DUE_TO_CLICK, 6};
+    Send(UI_MSG_SELECT_AGENT, &click);
+    EXPECT_EQ(HudFake::calls, (Calls{"select 6", "send select 6"}));
+    Press(GM_KEY_SUPPRESS);
+    HudFake::calls.clear();
+    const UiMsgGameSelect dbl = {3, 6};
+    Send(UI_MSG_SELECT_AGENT, &dbl);
+    EXPECT_EQ(HudFake::calls, (Calls{"select 6"}));
+    // By player: the player's agent.
+    HudFake::calls.clear();
+    const UiMsgGameSelect player = {UI_SELECT_FLAG_NO_INTERACT, 3};
+    Release(GM_KEY_SUPPRESS);
+    Send(UI_MSG_SELECT_PLAYER, &player);
+    EXPECT_EQ(HudFake::calls, (Calls{"select 103", "send select 103"}));
+    EXPECT_ASSERT(GmViewInteract(6, false, UI_SELECT_FLAG_DBL_CLICK),
+                  "!(selectFlags & FLAG_DBL_CLICK) || (selectFlags & FLAG_DUE_TO_CLICK)");
+}
+
+// The trade button shows only for another player's character that is not hostile.
+TEST_F(GmViewMsgsTest, TheTradeButtonFollowsTheTarget)
+{
+    CreateView();
+    HudFake::players = {5, 6, 42};
+    HudFake::hostile = {6};
+    struct Case
+    {
+        uint32_t agent;
+        bool shown;
+    } cases[] = {{5, true}, {6, false}, {42, false}, {7, false}, {0, false}};
+    for (const Case& c : cases)
+    {
+        const UiMsgAgentTarget msg = {c.agent, 0, 0, 0, 0, 0};
+        Send(UI_MSG_TARGET_CHANGED, &msg);
+        EXPECT_EQ(FrameIsShown(FrameGetChild(m_view, GM_VIEW_CHILD_TRADE_BUTTON)), c.shown) << c.agent;
+    }
+    HudFake::calls.clear();
+    const UiMsgAgentTarget hovered = {5, 1, 0, 0, 0, 0};
+    Send(UI_MSG_TARGET_CHANGED, &hovered);
+    EXPECT_EQ(HudFake::calls, Calls{"hover 5"});
+}
+
+TEST_F(GmViewMsgsTest, ACinematicHidesTheHudAndSelection)
+{
+    CreateView();
+    HudFake::calls.clear();
+    Send(UI_MSG_CINEMATIC_START, nullptr);
+    EXPECT_EQ(GmViewGetShowMask(GM_HUD_CHILD_SKILL_BAR), 1u << GM_SHOW_CINEMATIC);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_HUD_CHILD_SKILL_BAR)));
+    EXPECT_EQ(HudFake::calls, Calls{"selection 0"});
+    HudFake::calls.clear();
+    Send(UI_MSG_CINEMATIC_END, nullptr);
+    EXPECT_EQ(GmViewGetShowMask(GM_HUD_CHILD_SKILL_BAR), 0u);
+    EXPECT_EQ(HudFake::calls, Calls{"selection 1"});
+}
+
+TEST_F(GmViewMsgsTest, PreferencesAndTheHudLayout)
+{
+    CreateView();
+    Send(UI_MSG_PREF_FLAG, &s_pref21Off);
+    Send(UI_MSG_PREF_FLAG, &s_pref23Off);
+    const uint32_t flags = GmViewGetFlags();
+    EXPECT_TRUE(flags & GM_VIEW_FLAG_NO_CLICK_INTERACT);
+    EXPECT_TRUE(flags & GM_VIEW_FLAG_NO_CLICK_MOVE);
+    Send(UI_MSG_PREF_FLAG, &s_pref999);
+    EXPECT_EQ(GmViewGetFlags(), flags);
+    GmHudLayoutList list = {};
+    Send(UI_MSG_HUD_LAYOUT_LIST, nullptr, (uintptr_t)&list);
+    EXPECT_EQ(list.count, 29u);
+    uint32_t suppressed = 7;
+    Send(UI_MSG_ACTIONS_SUPPRESSED, nullptr, (uintptr_t)&suppressed);
+    EXPECT_EQ(suppressed, 0u);
+    Press(GM_KEY_SUPPRESS);
+    Send(UI_MSG_ACTIONS_SUPPRESSED, nullptr, (uintptr_t)&suppressed);
+    EXPECT_EQ(suppressed, 1u);
+    // The compass's window preference closed: the element hides.
+    HudFake::windows[7] = {0, 0, 0, 0, 0};
+    const uintptr_t pref = 7;
+    Send(UI_MSG_PREF_WINDOW, &pref);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_HUD_CHILD_COMPASS)));
+}
+
+TEST_F(GmViewMsgsTest, TradeRequestsGoToTheGame)
+{
+    CreateView();
+    HudFake::calls.clear();
+    SendWord(UI_MSG_TRADE_REQUEST, 5);
+    SendWord(UI_MSG_TRADE_REQUEST, 0); // no such agent
+    EXPECT_EQ(HudFake::calls, Calls{"trade request 5"});
+}
+
+// A second trade start while the trade window is open leaves the running trade as it is.
+TEST_F(GmViewMsgsTest, ASecondTradeLeavesTheOpenTradeWindow)
+{
+    CreateView();
+    const unsigned trade = GmViewDialogShow(m_view, 54, true, 0);
+    HudFake::calls.clear();
+    Send(UI_MSG_TRADE_STARTED, &s_tradePrompt);
+    EXPECT_EQ(DialogGetFrame(m_view, 54), trade);
+    EXPECT_FALSE(DialogGetFrame(m_view, 17));
+    EXPECT_EQ(HudFake::calls, Calls{});
+}
+
+// A left click on the world: the agent under it is selected through the selection message (so
+// the interaction rules apply), else nobody is selected.
+TEST_F(GmViewMsgsTest, AClickSelectsTheAgentUnderIt)
+{
+    CreateView();
+    HudFake::hostile = {6};
+    struct Case
+    {
+        uint32_t picked;
+        bool doubleClick, observing;
+        Calls calls;
+    } cases[] = {
+        {5, false, false, {"pick 100673243", "select 5", "send select 5"}},
+        {5, true, false, {"pick 100673243", "select 5", "send select 5", "interact 5"}},
+        {6, false, false, {"pick 100673243", "select 6", "send select 6", "interact 6"}},
+        {0, false, false, {"pick 100673243"}},
+        {5, true, true, {"pick 67118811", "select 5", "send select 5"}},
+    };
+    for (const Case& c : cases)
+    {
+        HudFake::picked = c.picked;
+        HudFake::observing = c.observing;
+        HudFake::calls.clear();
+        GmViewOnWorldClick(m_view, {0.1f, 0.2f}, c.doubleClick);
+        EXPECT_EQ(HudFake::calls, c.calls) << c.picked << " " << c.doubleClick;
+    }
+    HudFake::calls.clear();
+    GmViewOnWorldClick(m_view, {INFINITY, 0}, false);
+    EXPECT_TRUE(HudFake::calls.empty());
+}
+
+// The children's notifications, by child and notification.
+TEST_F(GmViewMsgsTest, ChildNotifications)
+{
+    HudFake::target = 77;
+    HudFake::nearest = 31;
+    struct Case
+    {
+        uint32_t code, notification;
+        uintptr_t data;
+        Calls calls;
+        unsigned openRow; // a row the notification opens (58: none)
+        bool mobile;
+    } cases[] = {
+        {126 + 7, 7, 0, {}, 17, false},                      // the inventory's shortcut
+        {85, 7, 0, {}, 10, false},                           // the experience bar opens the deck
+        {121, 11, 7, {}, 17, false},                         // a start-menu item
+        {93, 7, 0, {"interact 77"}, 58, true},               // the cluster's status target
+        {93, 8, 147, {"nearest 8200", "select 31"}, 58, true}, // a cluster key runs its command
+        {124, 7, 0, {"trade request 77"}, 58, false},        // the trade button
+        {12, 7, 0, {}, 58, true},                            // not handled yet
+    };
+    for (const Case& c : cases)
+    {
+        HudFake::mobile = c.mobile;
+        CreateView();
+        HudFake::calls.clear();
+        const FrameNotifyMsg msg = {FrameGetChild(m_view, c.code), c.code, c.notification, c.data, 0, 0};
+        const FrameMsgHdr hdr = {m_view, FRAME_MSG_NOTIFY, nullptr, GM_VIEW_STYLES, 0, 0};
+        GmViewFrameProc(hdr, (uintptr_t)&msg, 0);
+        EXPECT_EQ(HudFake::calls, c.calls) << c.code << "/" << c.notification;
+        if (c.openRow < 58)
+        {
+            EXPECT_TRUE(DialogGetFrame(m_view, c.openRow)) << c.code << "/" << c.notification;
+        }
+        FrameDestroy(m_view);
+    }
+    // The touch button opens the mobile menu on the inventory.
+    HudFake::mobile = true;
+    CreateView();
+    const FrameNotifyMsg button = {FrameGetChild(m_view, 95), 95, 7, 0, 0, 0};
+    const FrameMsgHdr hdr = {m_view, FRAME_MSG_NOTIFY, nullptr, GM_VIEW_STYLES, 0, 0};
+    GmViewFrameProc(hdr, (uintptr_t)&button, 0);
+    EXPECT_TRUE(FrameGetChild(m_view, GM_VIEW_CHILD_MOBILE_MENU));
+}

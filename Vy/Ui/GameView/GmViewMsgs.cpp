@@ -1,0 +1,984 @@
+#include "Vy/Ui/GameView/GmViewMsgs.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Text/Text.h"
+#include "Vy/AgentView/AgentView.h"
+#include "Vy/AgentView/AvSelect.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Comm/CommCli.h"
+#include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/GameView/GmHud.h"
+#include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/UiPlace.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr uint32_t MSG_TEXT_HERO_NOTICE = 1643;
+constexpr uint32_t MSG_TEXT_FEATURE_UNITS = 1728;
+constexpr uint32_t MSG_TEXT_BEHAVIOUR_FIRST = 56359;
+constexpr uint32_t MSG_TEXT_GUILD_INVITED = 32919, MSG_TEXT_GUILD_ASKS = 1844, MSG_TEXT_GUILD_OTHER = 32920;
+constexpr uint32_t MSG_FEATURE_UNLOCK_NONE = 5;
+constexpr uint32_t MSG_SPEECH_MS = 3000;
+constexpr uint32_t MSG_ERROR_STYLES = 0x24020;
+constexpr uint32_t MSG_ERROR_COLOR = 0xFFFC423B;
+constexpr uint32_t MSG_ERROR_SOUND = 230194;
+constexpr uint32_t MSG_DEATH_SOUND = 265625, MSG_REVIVE_SOUND = 265626;
+constexpr uint32_t MSG_TRADE_SOUND = 134899;
+constexpr uint32_t MSG_TIMER_ERROR_FADE = 0;
+constexpr float MSG_SHAKE_FALLOFF = 0.0032f;
+constexpr unsigned MSG_ROW_INVENTORY = 17, MSG_ROW_TRADE = 54;
+constexpr uint32_t MSG_TRADE_IS_RUNNING = 85, MSG_TRADE_PARTNER = 86, MSG_TRADE_RAISE = 84;
+constexpr uint32_t QUEUE_ITEM_STYLES_SECOND = 0x1000;
+
+void IMsgRealChatLine(unsigned channel, const uint16_t* coded)
+{
+    CommCliPostCodedMessage(channel, coded);
+}
+
+uint32_t IMsgRealZero(uint32_t)
+{
+    return 0;
+}
+
+uint32_t IMsgRealUnlockNone(uint32_t)
+{
+    return MSG_FEATURE_UNLOCK_NONE;
+}
+
+const uint16_t* IMsgRealHeroName(uint32_t)
+{
+    // The account's heroes come with the hero panel; until then no hero is known here.
+    return nullptr;
+}
+
+bool IMsgRealPlayerCharacter(uint32_t agent)
+{
+    return AvValidate(agent) && CharCliAgentIsPlayerAgent(agent);
+}
+
+bool IMsgRealHostile(uint32_t agent)
+{
+    return AvValidate(agent) && !CharCliAllegianceIsFriendly(CharCliAgentGetAllegiance(agent));
+}
+
+bool IMsgRealCharacter(uint32_t agent)
+{
+    return AvGetType(agent) == 219;
+}
+
+uint32_t IMsgRealPlayerAgent(uint32_t player)
+{
+    return CharCliPlayerGetAgent(player);
+}
+
+bool IMsgRealPosition(uint32_t agent, Vec2* xy)
+{
+    if (!AvValidate(agent))
+        return false;
+    Vec3 p;
+    AvGetPosition(&p, agent);
+    *xy = {p.x, p.y};
+    return true;
+}
+
+void IMsgRealHover(uint32_t agent)
+{
+    if (!agent || AvValidate(agent))
+        AvSelectSetHover(agent);
+}
+
+void IMsgRealHoldHover(bool hold)
+{
+    AvSelectSetHold(hold);
+}
+
+void IMsgRealSelection(bool enabled)
+{
+    if (enabled)
+        AvSelectionEnable();
+    else
+        AvSelectionDisable();
+}
+
+void IMsgRealSendSelect(uint32_t agent, uint32_t)
+{
+    CharCliSendSelection(agent, agent);
+}
+
+bool IMsgRealFlag40000()
+{
+    return (MissionCliGetMissionFlags() & 0x40000) != 0;
+}
+
+void IMsgRealSound(uint32_t)
+{
+    // Interface sounds by archive file come with the sound kit's file player.
+}
+
+void IMsgRealTradeRequest(uint32_t)
+{
+    // Trading starts from the trade window, which is not part of this build.
+}
+
+void IMsgRealTradeCancel()
+{
+}
+
+uint32_t IMsgRealPick(uint32_t filter, const Vec2& point)
+{
+    return AvPickAgent(filter, point);
+}
+
+const GmMsgWorld s_realMsgWorld = {IMsgRealChatLine,    IMsgRealZero,        IMsgRealUnlockNone, IMsgRealZero,
+                                   IMsgRealHeroName,    IMsgRealPlayerCharacter, IMsgRealHostile, IMsgRealCharacter,
+                                   IMsgRealPlayerAgent, IMsgRealPosition,    IMsgRealHover,      IMsgRealHoldHover,
+                                   IMsgRealSelection,   IMsgRealSendSelect,  IMsgRealFlag40000,  IMsgRealSound,
+                                   IMsgRealTradeRequest, IMsgRealTradeCancel, IMsgRealPick,
+                                   MissionCliGetMission};
+const GmMsgWorld* s_msgWorld = &s_realMsgWorld;
+
+template <typename T>
+const T& IMsgPayload(uintptr_t wparam)
+{
+    return *(const T*)wparam;
+}
+
+bool IMsgSwitchedOff(uint32_t code)
+{
+    return (GmViewGetShowMask(code) & (1u << GM_SHOW_HUD_LAYOUT)) != 0;
+}
+
+// A part's frame: its procedure, or a stand-in naming it.
+unsigned IMsgPart(unsigned parent, uint32_t styles, uint32_t code, GmHudPart part, uintptr_t createParam,
+                     int32_t depth)
+{
+    const bool standIn = !GmHudPartGetProc(part);
+    const unsigned frame = FrameCreate(parent, styles, code, GmHudPartProc(part), createParam, nullptr);
+    if (frame && standIn)
+        GmHudStandInSetPart(frame, part);
+    if (frame && depth)
+        FrameSetDepth(frame, depth);
+    return frame;
+}
+
+// An item for a HUD queue: the part draws it, or a stand-in naming the part.
+void IMsgEnqueue(unsigned queue, uint32_t styles, GmHudPart part, uintptr_t createParam)
+{
+    UiPlaceItem item = {styles, 0, GmHudPartProc(part), createParam};
+    unsigned created = 0;
+    FrameSendMsg(queue, UI_QUEUE_MSG_ENQUEUE, (uintptr_t)&item, (uintptr_t)&created);
+    if (created && !GmHudPartGetProc(part))
+        GmHudStandInSetPart(created, part);
+}
+
+void IMsgHeroLine(uint32_t hero, const uint16_t* notice)
+{
+    const uint16_t* name = s_msgWorld->heroName(hero);
+    if (!name)
+    {
+        LogMsg(LOG_ERROR, "Game view: a notice for hero %u, who is not the account's", hero);
+        return;
+    }
+    s_msgWorld->chatLine(GM_CHAT_CHANNEL_PARTY,
+                         TextEncodeStringArgs(MSG_TEXT_HERO_NOTICE, (unsigned)TEXT_PARAM_CODED_FIRST, name,
+                                              (unsigned)TEXT_PARAM_CODED_FIRST + 1, notice, 0u));
+}
+
+// ---- Reactions --------------------------------------------------------------------------------
+
+void OnAgentRemoved(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmCamOnAgentRemoved((uint32_t)w);
+}
+
+void OnMonologue(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmViewCreateMonologue(view, IMsgPayload<UiMsgMonologue>(w));
+}
+
+void OnMonologueEnd(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (w >= GM_AGENT_LIMIT)
+        return;
+    GmViewDestroyChildren(view, GmViewCodeInRange(GM_VIEW_RANGE_MONOLOGUE, (uint32_t)w));
+}
+
+void OnTargetChanged(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgAgentTarget& msg = IMsgPayload<UiMsgAgentTarget>(w);
+    const uint32_t agent = msg.target;
+    if (FrameGetChild(view, GM_VIEW_CHILD_TRADE_BUTTON))
+    {
+        bool trading = false;
+        if (const unsigned trade = DialogGetFrame(view, MSG_ROW_TRADE))
+            trading = FrameSendMsg(trade, MSG_TRADE_IS_RUNNING, 0, 0) != 0;
+        const bool partner = agent && s_msgWorld->playerCharacter(agent) && agent != GmViewWorldGet().controlled() &&
+                             !s_msgWorld->hostile(agent) && !trading;
+        GmViewSetShowMask(view, GM_VIEW_CHILD_TRADE_BUTTON, partner, GM_SHOW_GAME);
+    }
+    if (msg.targetChanged)
+    {
+        GmViewSetFlag(GM_VIEW_FLAG_HOVER_DIRTY, false);
+        s_msgWorld->hover(agent);
+    }
+    if (msg.manualChanged)
+        GmCamSetLookAtAgent(0);
+}
+
+void OnWalkPlayer(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (!GmViewWorldGet().observing())
+        GmWalkEnable((uint32_t)w);
+}
+
+void OnCameraAgent(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmCamSetAgent((uint32_t)w);
+}
+
+void OnDeath(unsigned, uint32_t id, uintptr_t, uintptr_t)
+{
+    const bool start = id == UI_MSG_DEATH_START;
+    GmCamSetModeFlag(1, start);
+    if (!start)
+        GmWalkStopAutoRun();
+    if (!GmViewWorldGet().observing())
+        s_msgWorld->sound(start ? MSG_DEATH_SOUND : MSG_REVIVE_SOUND);
+}
+
+void OnHoverHold(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmViewSetFlag(0x2, w != 0);
+    if (w)
+        s_msgWorld->hover((uint32_t)w);
+    s_msgWorld->holdHover(w != 0);
+}
+
+void OnSelect(unsigned, uint32_t id, uintptr_t w, uintptr_t)
+{
+    const UiMsgGameSelect& msg = IMsgPayload<UiMsgGameSelect>(w);
+    const uint32_t flags = (uint32_t)msg.selectFlags;
+    uint32_t agent = (uint32_t)msg.agentId, player = 0;
+    if (id == UI_MSG_SELECT_PLAYER)
+    {
+        player = agent;
+        agent = s_msgWorld->playerAgent(player);
+    }
+    if (agent && GmKeyWorldGet().agentValid(agent))
+        GmKeyWorldGet().select(agent);
+    if (!GmViewActionsSuppressed() && agent)
+        s_msgWorld->sendSelect(agent, player);
+    if (flags & UI_SELECT_FLAG_DUE_TO_CLICK)
+        GmCamResetSelectTimer();
+    if (!(flags & UI_SELECT_FLAG_NO_INTERACT))
+        GmViewInteract(agent, false, flags);
+}
+
+void OnCameraEffect(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    struct Payload
+    {
+        uintptr_t agent;
+        const GmCamEffect* effect;
+    };
+    const Payload& msg = IMsgPayload<Payload>(w);
+    if (msg.effect && msg.agent == GmViewWorldGet().controlled())
+        GmCamAddEffect(*msg.effect);
+}
+
+void OnCameraEffectEnd(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmCamRemoveEffect((uint32_t)w);
+}
+
+void OnCameraTransform(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    struct Payload
+    {
+        Vec3* eye;
+        Vec3* target;
+        float* fov;
+    };
+    const Payload& msg = IMsgPayload<Payload>(w);
+    if (msg.eye && msg.target && msg.fov)
+        GmCamGetTransform(msg.eye, msg.target, msg.fov);
+}
+
+void OnCameraMarker(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmCamSetMarker((uint32_t)w);
+}
+
+void OnShake(unsigned, uint32_t id, uintptr_t w, uintptr_t)
+{
+    const UiMsgShake& msg = IMsgPayload<UiMsgShake>(w);
+    if (id == UI_MSG_CAMERA_SHAKE)
+    {
+        GmCamShake(msg.amplitude, msg.duration);
+        return;
+    }
+    if (id == UI_MSG_CAMERA_SHAKE_SMOOTH)
+    {
+        // {magnitude, period, duration}
+        const float* f = (const float*)w;
+        GmCamShakeSmooth(f[0], f[1], f[2]);
+        return;
+    }
+    Vec2 from, to;
+    if (!s_msgWorld->agentPosition(GmViewWorldGet().controlled(), &to))
+        return;
+    if (id == UI_MSG_CAMERA_SHAKE_AGENT)
+    {
+        if (!s_msgWorld->agentPosition((uint32_t)msg.agent, &from))
+            return;
+    }
+    else
+    {
+        // {amplitude, duration, x, y}
+        const float* f = (const float*)w;
+        from = {f[2], f[3]};
+    }
+    const float d = std::hypot(to.x - from.x, to.y - from.y);
+    const float amplitude = msg.amplitude - d * MSG_SHAKE_FALLOFF;
+    if (amplitude > 0)
+        GmCamShake(amplitude, msg.duration);
+}
+
+void OnCinematicStart(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    if (GmViewGetFlags() & GM_VIEW_FLAG_AWAIT_CINEMATIC)
+    {
+        GmViewSetFlag(GM_VIEW_FLAG_AWAIT_CINEMATIC, false);
+        FrameRequestLayout(view);
+    }
+    GmCamSetModeFlag(0, true);
+    FrameUnregisterMsg(view, UI_MSG_MONOLOGUE);
+    GmWalkStopAutoRun();
+    GmCamSetRotateRates({0, 0});
+    GmWalkSetStick({0, 0});
+    GmViewShowHud(view, GM_SHOW_CINEMATIC, false);
+    s_msgWorld->selection(false);
+    GmViewProximityUpdate(view, false);
+}
+
+void OnCinematicEnd(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    GmCamSetModeFlag(0, false);
+    FrameRegisterMsg(view, UI_MSG_MONOLOGUE);
+    GmViewShowHud(view, GM_SHOW_CINEMATIC, true);
+    GmViewSetFlag(GM_VIEW_FLAG_ENTRY_LABEL_SHOWN, true);
+    s_msgWorld->selection(true);
+    GmViewSetFlag(GM_VIEW_FLAG_ENTRY_LABEL_WAITS, false);
+    GmViewProximityUpdate(view, true);
+}
+
+void OnAccountFeature(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint32_t feature = (uint32_t)IMsgPayload<UiMsgAccountFeature>(w).feature;
+    if (feature >= GM_ACCOUNT_FEATURES)
+    {
+        LogMsg(LOG_ERROR, "Game view: account feature %u is not one of the %u", feature, GM_ACCOUNT_FEATURES);
+        return;
+    }
+    if (s_msgWorld->featureUnlockType(feature) == MSG_FEATURE_UNLOCK_NONE)
+        return;
+    const uint32_t units = s_msgWorld->featureUnits(feature);
+    if (!units)
+        return;
+    s_msgWorld->chatLine(GM_CHAT_CHANNEL_SYSTEM,
+                         TextEncodeStringArgs(MSG_TEXT_FEATURE_UNITS, (unsigned)TEXT_PARAM_NUMBER_FIRST, units,
+                                              (unsigned)TEXT_PARAM_CODED_FIRST,
+                                              TextEncodeString(s_msgWorld->featureName(feature)), 0u));
+}
+
+void OnNpcLine(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgNpcLine& msg = IMsgPayload<UiMsgNpcLine>(w);
+    const uint32_t code = msg.queue ? GM_HUD_CHILD_NPC_DIALOGUE1 : GM_HUD_CHILD_NPC_DIALOGUE2;
+    if (!IMsgSwitchedOff(code))
+    {
+        const unsigned queue = FrameGetChild(view, code);
+        ASSERT_TEXT(queue, "dialogueFrame");
+        IMsgEnqueue(queue, msg.queue ? 0 : QUEUE_ITEM_STYLES_SECOND, GM_HUD_PART_DIALOGUE_ITEM, w);
+        return;
+    }
+    const UiMsgSpeech speech = {11, msg.text, msg.kind, msg.agent, 0};
+    FrameBroadcastMsg(UI_MSG_SPEECH, (uintptr_t)&speech, 0);
+}
+
+void OnSpeech(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
+{
+    const UiMsgSpeech& msg = IMsgPayload<UiMsgSpeech>(w);
+    const bool playerSpeech = id == UI_MSG_PLAYER_SPEECH;
+    const bool kindShown = msg.kind == 1 || msg.kind == 11 || (playerSpeech && msg.kind == 3);
+    if (!kindShown || (!playerSpeech && msg.quiet))
+        return;
+    if (GmViewWorldGet().mapKind() != MISSION_MAP_OUTPOST && s_msgWorld->missionFlag40000())
+        return;
+    // UiMsgSpeech's third word names the player for player speech.
+    const uint32_t agent = playerSpeech ? s_msgWorld->playerAgent((uint32_t)msg.agent) : (uint32_t)msg.agent;
+    const UiMsgMonologue monologue = {agent, msg.text, MSG_SPEECH_MS, playerSpeech ? 1u : 0u};
+    GmViewCreateMonologue(view, monologue);
+}
+
+void OnChatText(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgChatText& msg = IMsgPayload<UiMsgChatText>(w);
+    if (msg.channel != GM_CHAT_CHANNEL_ERROR || !msg.text)
+        return;
+    if (GmViewRemoveChild(view, GM_VIEW_CHILD_ERROR))
+        FrameKillTimer(view, MSG_TIMER_ERROR_FADE);
+    const unsigned line =
+        FrameCreate(view, MSG_ERROR_STYLES, GM_VIEW_CHILD_ERROR, CtlTextProc, (uintptr_t)msg.text, u"TxtError");
+    if (!line)
+        return;
+    FrameSetDepth(line, 1);
+    FrameSetTextStyle(line, 8);
+    FrameSendMsg(line, CTLTEXT_MSG_SET_COLOR, MSG_ERROR_COLOR, 0);
+    FrameSendMsg(line, CTLTEXT_MSG_SET_EFFECTS, 8, 0);
+    FrameSetTimer(view, MSG_TIMER_ERROR_FADE, GM_ERROR_LINE_SECONDS);
+    s_msgWorld->sound(MSG_ERROR_SOUND);
+    FrameApplyForm(view, u"GmView-Popup");
+}
+
+void OnHeroBehaviour(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgHeroBehaviour& msg = IMsgPayload<UiMsgHeroBehaviour>(w);
+    if (msg.aiMode > 2)
+    {
+        LogMsg(LOG_ERROR, "Game view: hero %u has behaviour %u, which has no text", (uint32_t)msg.hero,
+               (uint32_t)msg.aiMode);
+        return;
+    }
+    IMsgHeroLine((uint32_t)msg.hero, TextEncodeString(MSG_TEXT_BEHAVIOUR_FIRST + (uint32_t)msg.aiMode));
+}
+
+void OnMissionLabel(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (const auto show = GmHudPartGetFns().labelShow)
+        show(view, (const void*)w);
+}
+
+void OnMissionStatusChanged(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    if (!(GmViewGetFlags() & GM_VIEW_FLAG_STATUS_LABEL_WAITS))
+        return;
+    GmViewSetFlag(GM_VIEW_FLAG_STATUS_LABEL_WAITS, false);
+    if (!(GmViewGetFlags() & GM_VIEW_FLAG_ENTRY_LABEL_WAITS))
+        if (const auto show = GmHudPartGetFns().labelShow)
+            show(view, nullptr);
+}
+
+void OnGuildInvite(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiGuildInvite* invite = IMsgPayload<UiMsgGuildInvite>(w).data;
+    if (!invite || !invite->guild)
+    {
+        LogMsg(LOG_ERROR, "Game view: a guild invitation without its record");
+        return;
+    }
+    const char16_t* inviter = invite->inviter ? invite->inviter : u"";
+    const unsigned literal = TEXT_PARAM_LITERAL_FIRST;
+    const uint16_t* line = nullptr;
+    switch (invite->kind)
+    {
+        case 0:
+            line = TextEncodeStringArgs(MSG_TEXT_GUILD_INVITED, literal, invite->guild, 0u);
+            break;
+        case 1:
+            line = TextEncodeStringArgs(MSG_TEXT_GUILD_ASKS, literal, inviter, literal + 1, invite->guild, 0u);
+            break;
+        case 2:
+            line = TextEncodeStringArgs(MSG_TEXT_GUILD_OTHER, literal, inviter, literal + 1, invite->guild, 0u);
+            break;
+        default:
+            LogMsg(LOG_ERROR, "Game view: guild invitation of kind %u", invite->kind);
+            return;
+    }
+    s_msgWorld->chatLine(GM_CHAT_CHANNEL_SYSTEM, line);
+}
+
+void OnHint(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (IMsgSwitchedOff(GM_HUD_CHILD_HINT))
+        return;
+    const unsigned queue = FrameGetChild(view, GM_HUD_CHILD_HINT);
+    ASSERT_TEXT(queue, "hintQueueFrame");
+    const UiMsgHint& hint = IMsgPayload<UiMsgHint>(w);
+    unsigned existing = 0;
+    FrameSendMsg(queue, UI_QUEUE_MSG_GET_ITEM, hint.hintId, (uintptr_t)&existing);
+    if (existing)
+        return;
+    UiPlaceItem item = {0, (uint32_t)hint.hintId, GmHudPartProc(GM_HUD_PART_HINT_ITEM), w};
+    unsigned created = 0;
+    FrameSendMsg(queue, UI_QUEUE_MSG_ENQUEUE, (uintptr_t)&item, (uintptr_t)&created);
+    if (created && !GmHudPartGetProc(GM_HUD_PART_HINT_ITEM))
+        GmHudStandInSetPart(created, GM_HUD_PART_HINT_ITEM);
+}
+
+void OnHintEnd(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (IMsgSwitchedOff(GM_HUD_CHILD_HINT))
+        return;
+    if (const unsigned queue = FrameGetChild(view, GM_HUD_CHILD_HINT))
+        FrameSendMsg(queue, UI_QUEUE_MSG_DEQUEUE, w, 0);
+}
+
+void OnNotify(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (const unsigned queue = FrameGetChild(view, GM_HUD_CHILD_NOTIFY_TEXT))
+        IMsgEnqueue(queue, 0, GM_HUD_PART_NOTIFY_ITEM, w);
+}
+
+void OnSystemError(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgChatText& msg = IMsgPayload<UiMsgChatText>(w);
+    if (msg.text)
+        s_msgWorld->chatLine(GM_CHAT_CHANNEL_ERROR, msg.text);
+}
+
+void OnPromotion(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
+{
+    const uint32_t kind = id - UI_MSG_PROMOTION_0;
+    const bool existed = GmViewRemoveChild(view, GM_VIEW_CHILD_PROMOTION) != 0;
+    static struct
+    {
+        uintptr_t kind;
+        uintptr_t record;
+    } s_param;
+    s_param = {kind, w};
+    const unsigned box =
+        IMsgPart(view, kind == 0 ? 0x330 : 0x320, GM_VIEW_CHILD_PROMOTION, GM_HUD_PART_PROMOTION, (uintptr_t)&s_param, 0);
+    if (!box)
+        return;
+    FrameSetMouseFlags(box, 0, 17);
+    if (!existed)
+        FrameFadeOpacity(box, 0, 1, 0.5f, FRAME_FADE_FROM_SOURCE);
+    float size[2];
+    GmViewGetViewSize(size);
+    if (kind == 0)
+        FrameSetRect(box, {(size[0] - 350) * 0.5f, (size[1] - 128) * 0.5f}, {350, 128});
+    else
+        FrameSetRect(box, {25, size[1] - 128 - 70}, {350, 128});
+}
+
+void OnUnlock(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
+{
+    uint32_t kind = 0;
+    switch (id)
+    {
+        case UI_MSG_UNLOCK_0:
+            kind = 0;
+            break;
+        case UI_MSG_UNLOCK_1:
+            kind = 1;
+            break;
+        case UI_MSG_UNLOCK_2:
+            if (!((const uintptr_t*)w)[1])
+                return;
+            kind = 2;
+            break;
+        default:
+            kind = 3;
+            break;
+    }
+    unsigned queue = FrameGetChild(view, GM_VIEW_CHILD_UNLOCK);
+    if (!queue)
+    {
+        static const UiFrameQueueCreate s_unlockQueue = {0, 0};
+        queue = FrameCreate(view, 0, GM_VIEW_CHILD_UNLOCK, UiFrameQueueProc, (uintptr_t)&s_unlockQueue, u"UnlockBlurb");
+        if (!queue)
+            return;
+        FrameApplyForm(view, u"GmView");
+    }
+    static uintptr_t s_param[2];
+    s_param[0] = kind;
+    s_param[1] = w;
+    IMsgEnqueue(queue, 0, GM_HUD_PART_UNLOCK_ITEM, (uintptr_t)s_param);
+}
+
+void OnQuestComplete(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
+{
+    unsigned announcement = FrameGetChild(view, GM_VIEW_CHILD_COMPLETION);
+    if (!announcement)
+        announcement = IMsgPart(view, 0x80, GM_VIEW_CHILD_COMPLETION, GM_HUD_PART_COMPLETION, 0, 6);
+    if (announcement)
+        FrameSendMsg(announcement, id, w, 0);
+}
+
+void OnScoreSummary(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (const unsigned summary = FrameGetChild(view, GM_VIEW_CHILD_SCORE_SUMMARY))
+        FrameSendMsg(summary, 84, w, 0);
+    else
+        IMsgPart(view, 0x100, GM_VIEW_CHILD_SCORE_SUMMARY, GM_HUD_PART_SCORE_SUMMARY, w, 3);
+}
+
+// ---- Windows and preferences ------------------------------------------------------------------
+
+void OnKeysChanged(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    FrameUnregisterAllKeys(view);
+    GmViewRegisterKeys(view);
+    GmViewCreateShortcuts(view);
+}
+
+void OnPregameOnly(unsigned, uint32_t, uintptr_t, uintptr_t)
+{
+    // The pre-game's message arrived while a map is up: nothing of it applies here.
+    LogMsg(LOG_ERROR, "Game view: message 0x100000a4 while the game view exists is ignored");
+}
+
+void OnTradeStarted(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgTradeStarted& msg = IMsgPayload<UiMsgTradeStarted>(w);
+    if (DialogGetFrame(view, MSG_ROW_TRADE))
+    {
+        LogMsg(LOG_ERROR, "Game view: a second trade started while the trade window is open; ignored");
+        return;
+    }
+    if (!s_msgWorld->playerAgent((uint32_t)msg.partner))
+        return;
+    const char16_t* form = u"GmView-Trade-Prompt";
+    if (msg.prompt)
+        s_msgWorld->sound(MSG_TRADE_SOUND);
+    else
+    {
+        GmViewDialogShow(view, MSG_ROW_INVENTORY, true, 0);
+        GmViewSetShowMask(view, GM_VIEW_CHILD_TRADE_BUTTON, false, GM_SHOW_GAME);
+        form = u"GmView-Trade";
+    }
+    GmViewDialogShow(view, MSG_ROW_TRADE, true, w);
+    FrameApplyForm(view, form);
+}
+
+void OnTradeRequest(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint32_t agent = (uint32_t)w;
+    if (!GmKeyWorldGet().agentValid(agent))
+    {
+        LogMsg(LOG_ERROR, "Game view: a trade request for agent %u, who has no view", agent);
+        return;
+    }
+    const unsigned trade = DialogGetFrame(view, MSG_ROW_TRADE);
+    if (!trade)
+    {
+        s_msgWorld->tradeRequest(agent);
+        return;
+    }
+    if (FrameSendMsg(trade, MSG_TRADE_PARTNER, 0, 0) == agent)
+    {
+        FrameSendMsg(trade, MSG_TRADE_RAISE, 0, 0);
+        return;
+    }
+    FrameDestroy(trade);
+    s_msgWorld->tradeCancel();
+    s_msgWorld->tradeRequest(agent);
+}
+
+void OnPrefFlag(unsigned, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgPrefFlag& msg = IMsgPayload<UiMsgPrefFlag>(w);
+    switch (msg.pref)
+    {
+        case 21:
+            GmViewSetFlag(GM_VIEW_FLAG_NO_CLICK_INTERACT, !msg.value);
+            break;
+        case 22:
+            GmCamSetInvertPitch(msg.value != 0);
+            break;
+        case 23:
+            GmViewSetFlag(GM_VIEW_FLAG_NO_CLICK_MOVE, !msg.value);
+            break;
+        case 66:
+            GmWalkSetDoubleTap(msg.value != 0);
+            break;
+        case 89:
+            GmViewSetFlag(GM_VIEW_FLAG_NAMES_A, msg.value != 0);
+            GmViewApplyNameDisplay();
+            break;
+        case 90:
+            GmViewSetFlag(GM_VIEW_FLAG_NAMES_B, msg.value != 0);
+            GmViewApplyNameDisplay();
+            break;
+        default:
+            break;
+    }
+}
+
+void OnPrefWindow(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmHudLayoutList list;
+    GmViewCustomizeGetList(view, &list);
+    for (unsigned i = 0; i < list.count; ++i)
+        if (list.windowPrefs[i] == (uint32_t)((const uintptr_t*)w)[0])
+            GmViewCustomizeApply(view, i);
+}
+
+void OnHudLayoutList(unsigned view, uint32_t, uintptr_t, uintptr_t l)
+{
+    if (l)
+        GmViewCustomizeGetList(view, (GmHudLayoutList*)l);
+}
+
+void OnActionsSuppressed(unsigned, uint32_t, uintptr_t, uintptr_t l)
+{
+    ASSERT_TEXT(l, "suppressingActions");
+    *(uint32_t*)l = GmViewActionsSuppressed() ? 1 : 0;
+}
+
+// Windows opened (or re-created) with the payload, by row.
+struct IMsgOpenRow
+{
+    uint32_t id;
+    unsigned row;
+    bool recreate;
+};
+constexpr IMsgOpenRow s_openRows[] = {
+    {0x10000028, 7, true}, {0x10000040, 18, true}, {0x10000041, 9, false}, {0x10000043, 15, false},
+    {0x10000044, 24, false}, {0x10000052, 44, true}, {0x1000019b, 16, false}, {0x10000198, 15, false},
+};
+
+void OnOpenRow(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
+{
+    for (const IMsgOpenRow& row : s_openRows)
+        if (row.id == id)
+        {
+            if (row.recreate)
+                GmViewDialogShow(view, row.row, false, 0);
+            GmViewDialogShow(view, row.row, true, w);
+        }
+}
+
+void OnCloseRow(unsigned view, uint32_t id, uintptr_t, uintptr_t)
+{
+    GmViewDialogShow(view, id == 0x100000fe ? 41 : 22, false, 0);
+}
+
+void OnToggleAutoTourn(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    GmViewDialogToggle(view, 9, 0);
+}
+
+void OnPartySearchToggle(unsigned view, uint32_t, uintptr_t, uintptr_t)
+{
+    if (GmViewIsMobileHud())
+        GmViewMobileMenuShow(view, true, 11);
+    else
+        GmViewDialogToggle(view, 30, 0);
+}
+
+void OnChatForward(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (const unsigned chat = FrameGetChild(view, GM_HUD_CHILD_CHAT))
+        FrameSendMsg(chat, 89, w, 0);
+}
+
+using IMsgHandler = void (*)(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
+struct IMsgRow
+{
+    uint32_t id;
+    IMsgHandler handler;
+    bool record; // wparam points to the payload
+};
+
+// Sorted by id.
+constexpr IMsgRow s_msgRows[] = {
+    {UI_MSG_ACCOUNT_FEATURE, OnAccountFeature, true},
+    {UI_MSG_AGENT_REMOVED, OnAgentRemoved, false},
+    {UI_MSG_NPC_LINE, OnNpcLine, true},
+    {UI_MSG_MONOLOGUE, OnMonologue, true},
+    {UI_MSG_MONOLOGUE_END, OnMonologueEnd, false},
+    {UI_MSG_TARGET_CHANGED, OnTargetChanged, true},
+    {UI_MSG_WALK_PLAYER, OnWalkPlayer, false},
+    {UI_MSG_CAMERA_AGENT, OnCameraAgent, false},
+    {0x10000028, OnOpenRow, false},
+    {UI_MSG_MISSION_LABEL, OnMissionLabel, false},
+    {UI_MSG_HERO_BEHAVIOUR, OnHeroBehaviour, true},
+    {0x10000040, OnOpenRow, false},
+    {0x10000041, OnOpenRow, false},
+    {0x10000043, OnOpenRow, false},
+    {0x10000044, OnOpenRow, false},
+    {0x10000052, OnOpenRow, false},
+    {UI_MSG_CAMERA_EFFECT, OnCameraEffect, true},
+    {UI_MSG_CAMERA_EFFECT_END, OnCameraEffectEnd, false},
+    {UI_MSG_CAMERA_TRANSFORM, OnCameraTransform, true},
+    {UI_MSG_CAMERA_MARKER, OnCameraMarker, false},
+    {UI_MSG_CAMERA_SHAKE, OnShake, true},
+    {UI_MSG_CAMERA_SHAKE_SMOOTH, OnShake, true},
+    {UI_MSG_CAMERA_SHAKE_AGENT, OnShake, true},
+    {UI_MSG_CAMERA_SHAKE_POINT, OnShake, true},
+    {UI_MSG_CINEMATIC_START, OnCinematicStart, false},
+    {UI_MSG_CINEMATIC_END, OnCinematicEnd, false},
+    {UI_MSG_CHAT_TEXT, OnChatText, true},
+    {UI_MSG_SPEECH, OnSpeech, true},
+    {UI_MSG_PLAYER_SPEECH, OnSpeech, true},
+    {UI_MSG_KEYS_CHANGED, OnKeysChanged, false},
+    {UI_MSG_DEATH_START, OnDeath, false},
+    {UI_MSG_DEATH_END, OnDeath, false},
+    {0x10000092, OnChatForward, false},
+    {UI_MSG_NOTIFY, OnNotify, false},
+    {UI_MSG_PREGAME_ONLY, OnPregameOnly, false},
+    {UI_MSG_SELECT_AGENT, OnSelect, true},
+    {UI_MSG_SELECT_PLAYER, OnSelect, true},
+    {UI_MSG_UNLOCK_0, OnUnlock, false},
+    {UI_MSG_UNLOCK_1, OnUnlock, false},
+    {UI_MSG_UNLOCK_2, OnUnlock, false},
+    {UI_MSG_UNLOCK_3, OnUnlock, false},
+    {UI_MSG_MISSION_STATUS_A, OnMissionStatusChanged, false},
+    {UI_MSG_MISSION_STATUS_B, OnMissionStatusChanged, false},
+    {UI_MSG_GUILD_INVITE, OnGuildInvite, true},
+    {UI_MSG_HINT, OnHint, true},
+    {UI_MSG_HINT_END, OnHintEnd, false},
+    {0x100000fe, OnCloseRow, false},
+    {0x1000010a, OnCloseRow, false},
+    {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
+    {UI_MSG_PREF_FLAG, OnPrefFlag, true},
+    {UI_MSG_PREF_WINDOW, OnPrefWindow, true},
+    {UI_MSG_PROMOTION_0, OnPromotion, false},
+    {UI_MSG_PROMOTION_0 + 1, OnPromotion, false},
+    {UI_MSG_PROMOTION_0 + 2, OnPromotion, false},
+    {UI_MSG_QUEST_COMPLETE_FIRST, OnQuestComplete, false},
+    {UI_MSG_QUEST_COMPLETE_FIRST + 1, OnQuestComplete, false},
+    {UI_MSG_QUEST_COMPLETE_FIRST + 2, OnQuestComplete, false},
+    {UI_MSG_QUEST_COMPLETE_FIRST + 3, OnQuestComplete, false},
+    {UI_MSG_QUEST_COMPLETE_LAST, OnQuestComplete, false},
+    {UI_MSG_SCORE_SUMMARY, OnScoreSummary, false},
+    {UI_MSG_TRADE_STARTED, OnTradeStarted, true},
+    {UI_MSG_HUD_LAYOUT_LIST, OnHudLayoutList, false},
+    {0x1000016f, OnToggleAutoTourn, false},
+    {UI_MSG_HOVER_HOLD, OnHoverHold, false},
+    {0x10000198, OnOpenRow, false},
+    {0x1000019b, OnOpenRow, false},
+    {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},
+    {UI_MSG_TRADE_REQUEST, OnTradeRequest, false},
+    {0x100001ad, OnPartySearchToggle, false},
+};
+
+constexpr bool IMsgRowsSorted()
+{
+    for (size_t i = 1; i < sizeof(s_msgRows) / sizeof(s_msgRows[0]); ++i)
+        if (s_msgRows[i - 1].id >= s_msgRows[i].id)
+            return false;
+    return true;
+}
+static_assert(IMsgRowsSorted(), "the message table is sorted by id");
+
+const IMsgRow* IMsgFindRow(uint32_t id)
+{
+    const IMsgRow* end = std::end(s_msgRows);
+    const IMsgRow* row =
+        std::lower_bound(std::begin(s_msgRows), end, id, [](const IMsgRow& r, uint32_t key) { return r.id < key; });
+    return row != end && row->id == id ? row : nullptr;
+}
+
+} // namespace
+
+const GmMsgWorld& GmMsgWorldGet()
+{
+    return *s_msgWorld;
+}
+
+void GmMsgWorldSetForTests(const GmMsgWorld* world)
+{
+    s_msgWorld = world ? world : &s_realMsgWorld;
+}
+
+void GmViewRegisterMsgs(unsigned view)
+{
+    for (const IMsgRow& row : s_msgRows)
+        FrameRegisterMsg(view, row.id);
+}
+
+bool GmViewHandlesMsg(uint32_t id)
+{
+    return IMsgFindRow(id) != nullptr;
+}
+
+uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam)
+{
+    const IMsgRow* row = IMsgFindRow(id);
+    if (!row)
+        return 0;
+    if (row->record && !wparam)
+    {
+        LogMsg(LOG_ERROR, "Game view: message 0x%x without its payload", id);
+        return 0;
+    }
+    if (id == UI_MSG_UNLOCK_2 && !wparam)
+        return 0;
+    row->handler(view, id, wparam, lparam);
+    return 1;
+}
+
+void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags)
+{
+    ASSERT_TEXT(!(selectFlags & UI_SELECT_FLAG_NO_INTERACT), "!(selectFlags & UiMsgGameSelect::FLAG_NO_INTERACT)");
+    ASSERT_TEXT(!(selectFlags & UI_SELECT_FLAG_DBL_CLICK) || (selectFlags & UI_SELECT_FLAG_DUE_TO_CLICK),
+                "!(selectFlags & FLAG_DBL_CLICK) || (selectFlags & FLAG_DUE_TO_CLICK)");
+    const GmViewWorld& world = GmViewWorldGet();
+    const GmKeyWorld& game = GmKeyWorldGet();
+    if (!game.agentValid(agent) || world.observing() || GmViewActionsSuppressed())
+        return;
+    const bool singleClick = (selectFlags & 3) == UI_SELECT_FLAG_DUE_TO_CLICK;
+    if (singleClick && (GmViewGetFlags() & GM_VIEW_FLAG_NO_CLICK_INTERACT))
+        return;
+    const uint32_t controlled = world.controlled();
+    if (!controlled || !game.agentValid(controlled) || agent == controlled)
+        return;
+    if (singleClick && s_msgWorld->character(agent) && !s_msgWorld->hostile(agent))
+        return;
+    (void)forKeyCommand;
+    game.interact(agent, 0);
+}
+
+void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue)
+{
+    if (monologue.agent >= GM_AGENT_LIMIT)
+    {
+        LogMsg(LOG_ERROR, "Game view: a monologue for agent 0x%x, beyond the agents", (uint32_t)monologue.agent);
+        return;
+    }
+    const uint32_t code = GmViewCodeInRange(GM_VIEW_RANGE_MONOLOGUE, (uint32_t)monologue.agent);
+    GmViewRemoveChild(view, code);
+    IMsgPart(view, 0, code, GM_HUD_PART_MONOLOGUE, (uintptr_t)&monologue, -8);
+}
+
+void GmViewOnWorldClick(unsigned view, const Vec2& screenPoint, bool doubleClick)
+{
+    if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y))
+        return;
+    GmViewClosePopups(view);
+    const bool observing = GmViewWorldGet().observing();
+    const uint32_t agent =
+        s_msgWorld->pick(observing ? GM_PICK_FILTER_OBSERVING : GM_PICK_FILTER_PLAYING, screenPoint);
+    if (agent)
+    {
+        const UiMsgGameSelect select = {UI_SELECT_FLAG_DUE_TO_CLICK | (doubleClick ? UI_SELECT_FLAG_DBL_CLICK : 0u),
+                                        agent};
+        FrameBroadcastMsg(UI_MSG_SELECT_AGENT, (uintptr_t)&select, 0);
+        return;
+    }
+    if (observing || (GmViewGetFlags() & GM_VIEW_FLAG_NO_CLICK_MOVE) || GmViewActionsSuppressed() ||
+        s_msgWorld->mission() == GM_MISSION_NO_WALK)
+    {
+        GmWalkLeftPressed();
+        return;
+    }
+    GmCamResetInteractTimer();
+    GmWalkClickGround(screenPoint);
+}

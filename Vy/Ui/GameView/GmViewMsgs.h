@@ -1,0 +1,239 @@
+// The game view's reactions to game-wide interface messages: what the game-state clients, the
+// agent view and the windows announce becomes a speech bubble, a line in the chat, a notice in
+// a HUD queue, a window opened with the event's data, a camera change or an answer. The view
+// subscribes to every id it handles when it is created (GmViewRegisterMsgs) and finds each
+// message's reaction in one table.
+//
+// Payloads are the structs below, shared with their senders; a payload's pointers and words come
+// from server data, so what they name is checked before use: a record that is missing, a feature,
+// behaviour or agent out of range is logged and gives no reaction. What the reactions ask of the
+// game beyond the view's and the key commands' worlds goes through GmMsgWorld, which tests
+// replace. Interface thread only.
+#pragma once
+
+#include "Base/Rtl/MathTypes.h"
+
+#include <cstdint>
+
+// Message ids the view names.
+enum : uint32_t
+{
+    UI_MSG_ACCOUNT_FEATURE = 0x10000001,
+    UI_MSG_AGENT_REMOVED = 0x10000008,
+    UI_MSG_NPC_LINE = 0x1000000c,
+    UI_MSG_MONOLOGUE = 0x10000017,
+    UI_MSG_MONOLOGUE_END = 0x10000018,
+    UI_MSG_TARGET_CHANGED = 0x10000020,
+    UI_MSG_WALK_PLAYER = 0x10000021,
+    UI_MSG_CAMERA_AGENT = 0x10000022,
+    UI_MSG_MISSION_LABEL = 0x10000029,
+    UI_MSG_POSTPROC_PRESET = 0x10000034,
+    UI_MSG_HERO_BEHAVIOUR = 0x1000003a,
+    UI_MSG_CAMERA_EFFECT = 0x10000055,
+    UI_MSG_CAMERA_EFFECT_END = 0x10000057,
+    UI_MSG_CAMERA_TRANSFORM = 0x1000006f,
+    UI_MSG_CAMERA_MARKER = 0x10000070,
+    UI_MSG_CAMERA_SHAKE = 0x10000071,
+    UI_MSG_CAMERA_SHAKE_SMOOTH = 0x10000072,
+    UI_MSG_CAMERA_SHAKE_AGENT = 0x10000073,
+    UI_MSG_CAMERA_SHAKE_POINT = 0x10000074,
+    UI_MSG_CINEMATIC_START = 0x10000076,
+    UI_MSG_CINEMATIC_END = 0x1000007a,
+    UI_MSG_CHAT_TEXT = 0x1000007f,
+    UI_MSG_SPEECH = 0x10000080,
+    UI_MSG_PLAYER_SPEECH = 0x10000082,
+    UI_MSG_KEYS_CHANGED = 0x1000008c,
+    UI_MSG_DEATH_START = 0x1000008d,
+    UI_MSG_DEATH_END = 0x1000008e,
+    UI_MSG_NOTIFY = 0x100000a2,
+    UI_MSG_PREGAME_ONLY = 0x100000a4,
+    UI_MSG_SELECT_AGENT = 0x100000b3,
+    UI_MSG_SELECT_PLAYER = 0x100000b4,
+    UI_MSG_UNLOCK_0 = 0x100000be,
+    UI_MSG_UNLOCK_1 = 0x100000c0,
+    UI_MSG_UNLOCK_2 = 0x100000c2,
+    UI_MSG_UNLOCK_3 = 0x100000c3,
+    UI_MSG_MISSION_STATUS_A = 0x100000cb,
+    UI_MSG_MISSION_STATUS_B = 0x100000cc,
+    UI_MSG_GUILD_INVITE = 0x100000d5,
+    UI_MSG_HINT = 0x100000e1,
+    UI_MSG_HINT_END = 0x100000e2,
+    UI_MSG_SYSTEM_ERROR = 0x10000119,
+    UI_MSG_PREF_FLAG = 0x10000141,
+    UI_MSG_PREF_WINDOW = 0x10000143,
+    UI_MSG_PROMOTION_0 = 0x10000149,
+    UI_MSG_QUEST_COMPLETE_FIRST = 0x10000155,
+    UI_MSG_QUEST_COMPLETE_LAST = 0x10000159,
+    UI_MSG_SCORE_SUMMARY = 0x1000015d,
+    UI_MSG_TRADE_STARTED = 0x10000165,
+    UI_MSG_HUD_LAYOUT_LIST = 0x1000016e,
+    UI_MSG_HOVER_HOLD = 0x1000018a,
+    UI_MSG_ACTIONS_SUPPRESSED = 0x100001a0,
+    UI_MSG_TRADE_REQUEST = 0x100001a5,
+};
+
+// Selection flags of UI_MSG_SELECT_AGENT and UI_MSG_SELECT_PLAYER.
+enum : uint32_t
+{
+    UI_SELECT_FLAG_DBL_CLICK = 1,
+    UI_SELECT_FLAG_DUE_TO_CLICK = 2,
+    UI_SELECT_FLAG_NO_INTERACT = 4,
+};
+
+struct UiMsgGameSelect
+{
+    uintptr_t selectFlags;
+    uintptr_t agentId; // a player id for UI_MSG_SELECT_PLAYER
+};
+
+// A line of speech over an agent for `milliseconds`.
+struct UiMsgMonologue
+{
+    uintptr_t agent;
+    const uint16_t* text; // coded
+    uintptr_t milliseconds;
+    uintptr_t flag;
+};
+
+// An NPC's line: into the dialogue queue (second queue when `queue` is non-zero), or a bubble.
+struct UiMsgNpcLine
+{
+    uintptr_t agent;
+    const uint16_t* text;
+    uintptr_t kind;
+    uintptr_t unused;
+    uintptr_t queue;
+};
+
+// Speech: UI_MSG_SPEECH names an agent, UI_MSG_PLAYER_SPEECH a player.
+struct UiMsgSpeech
+{
+    uintptr_t kind;
+    const uint16_t* text;
+    uintptr_t unused;
+    uintptr_t agent;
+    uintptr_t quiet; // non-zero: no bubble
+};
+
+struct UiMsgChatText
+{
+    uintptr_t channel;
+    const uint16_t* text;
+};
+
+struct UiMsgAccountFeature
+{
+    uintptr_t feature;
+};
+
+struct UiMsgHeroBehaviour
+{
+    uintptr_t unused0;
+    uintptr_t hero;
+    uintptr_t unused2;
+    uintptr_t aiMode; // 0..2
+};
+
+struct UiGuildInvite
+{
+    uint32_t kind; // 0 invited, 1 inviter asks, 2 inviter's guild
+    const char16_t* guild;
+    const char16_t* inviter;
+};
+struct UiMsgGuildInvite
+{
+    const UiGuildInvite* data;
+};
+
+struct UiMsgHint
+{
+    uintptr_t hintId;
+    uintptr_t text;
+    uintptr_t words[5];
+    uintptr_t milliseconds;
+    uintptr_t kind;
+};
+
+struct UiMsgNotify
+{
+    const uint16_t* text;
+};
+
+struct UiMsgShake
+{
+    float amplitude, duration;
+    uintptr_t agent;
+    float x, y;
+};
+
+struct UiMsgPostProcPreset
+{
+    uintptr_t preset;
+    float intensity;
+};
+
+struct UiMsgPrefFlag
+{
+    uintptr_t pref;
+    uintptr_t value;
+};
+
+struct UiMsgTradeStarted
+{
+    uintptr_t prompt;
+    uintptr_t partner; // player
+};
+
+// The chat channels the reactions post on.
+constexpr unsigned GM_CHAT_CHANNEL_ERROR = 7;
+constexpr unsigned GM_CHAT_CHANNEL_SYSTEM = 10;
+constexpr unsigned GM_CHAT_CHANNEL_PARTY = 11;
+constexpr unsigned GM_ACCOUNT_FEATURES = 132;
+constexpr uint32_t GM_AGENT_LIMIT = 0x01000000;
+constexpr uint32_t GM_VIEW_RANGE_AGENT_TEXT = 0x01000000;
+constexpr uint32_t GM_VIEW_RANGE_MONOLOGUE = 0x02000000;
+constexpr uint32_t GM_VIEW_CHILD_PROMOTION = 294;
+constexpr uint32_t GM_VIEW_CHILD_COMPLETION = 8;
+constexpr uint32_t GM_VIEW_CHILD_UNLOCK = 108;
+constexpr float GM_ERROR_LINE_SECONDS = 1.5f;
+
+struct GmMsgWorld
+{
+    void (*chatLine)(unsigned channel, const uint16_t* coded);
+    uint32_t (*featureUnits)(uint32_t feature);      // unused units the account has
+    uint32_t (*featureUnlockType)(uint32_t feature); // 5: none
+    uint32_t (*featureName)(uint32_t feature);       // text id
+    const uint16_t* (*heroName)(uint32_t hero);      // coded; null: no such hero
+    bool (*playerCharacter)(uint32_t agent);         // a player's character
+    bool (*hostile)(uint32_t agent);
+    bool (*character)(uint32_t agent);
+    uint32_t (*playerAgent)(uint32_t player);
+    bool (*agentPosition)(uint32_t agent, Vec2* xy);
+    void (*hover)(uint32_t agent);
+    void (*holdHover)(bool hold);
+    void (*selection)(bool enabled);
+    void (*sendSelect)(uint32_t agent, uint32_t player);
+    bool (*missionFlag40000)();
+    void (*sound)(uint32_t file);
+    void (*tradeRequest)(uint32_t agent);
+    void (*tradeCancel)();
+    // The agent under a screen point (-1 to 1 from the lower left) that passes the filter, or 0.
+    uint32_t (*pick)(uint32_t filter, const Vec2& screenPoint);
+    uint32_t (*mission)();
+};
+const GmMsgWorld& GmMsgWorldGet();
+void GmMsgWorldSetForTests(const GmMsgWorld* world); // null: the real one
+
+void GmViewRegisterMsgs(unsigned view);
+// The reaction to one game-wide message; 0 for an id the view does not handle.
+uintptr_t GmViewOnUiMsg(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
+bool GmViewHandlesMsg(uint32_t id);
+// The world action for an agent the player selected or clicked; nothing for a single click on
+// a character that is not hostile, while actions are suppressed, or on the controlled agent.
+void GmViewInteract(uint32_t agent, bool forKeyCommand, uint32_t selectFlags);
+void GmViewCreateMonologue(unsigned view, const UiMsgMonologue& monologue);
+// A left click alone on the world at a screen point: the agent under it is selected (and, by the
+// interaction rules, acted on), else the player walks there.
+void GmViewOnWorldClick(unsigned view, const Vec2& screenPoint, bool doubleClick);
+constexpr uint32_t GM_PICK_FILTER_PLAYING = 0x60026DB, GM_PICK_FILTER_OBSERVING = 0x40026DB;
+constexpr uint32_t GM_MISSION_NO_WALK = 467;
