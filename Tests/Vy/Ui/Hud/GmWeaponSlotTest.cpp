@@ -1,0 +1,114 @@
+// The weapon set slot: key cells, the fade and size animation, the hit square, and on live frames
+// the tooltip by the set's weapons.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Hud/GmWeaponSlot.h"
+
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Mission/MissionCli.h"
+
+#include "Base/Rtl/Prop.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace uitest;
+
+struct IFakeSets
+{
+    uint32_t active = 0;
+    uint32_t weapons[4][2] = {};
+};
+
+IFakeSets s_sets;
+
+const GmWeaponSlotWorld FAKE_SETS = {
+    [] { return s_sets.active; },
+    [](unsigned set, uint32_t pair[2]) {
+        pair[0] = s_sets.weapons[set][0];
+        pair[1] = s_sets.weapons[set][1];
+    },
+    [] { return 7u; },
+};
+
+} // namespace
+
+TEST(GmWeaponSlotRules, KeyCellsAlphaAnimationAndHitSquare)
+{
+    struct KeyRow
+    {
+        uint32_t key;
+        unsigned cell;
+    };
+    const KeyRow keys[] = {{'1', 0}, {'9', 8}, {96, 0}, {104, 8}, {'0', 9}, {95, 9},
+                           {32, 10}, {43, 21}, {'F', 24}, {0, 24}, {44, 24}};
+    for (const KeyRow& k : keys)
+        EXPECT_EQ(GmWeaponSlotKeyCell(k.key), k.cell) << k.key;
+
+    EXPECT_EQ(GmWeaponSlotAlpha(0.75f), 0);
+    EXPECT_EQ(GmWeaponSlotAlpha(1.0f), 255);
+    EXPECT_EQ(GmWeaponSlotAlpha(0.875f), 127);
+
+    // 0.75 to 1.0 in 0.125 s, and back.
+    float s = 0.75f;
+    s = GmWeaponSlotStepScale(s, true, 0.0625f);
+    EXPECT_FLOAT_EQ(s, 0.875f);
+    s = GmWeaponSlotStepScale(s, true, 0.0625f);
+    EXPECT_FLOAT_EQ(s, 1.0f);
+    EXPECT_FLOAT_EQ(GmWeaponSlotStepScale(s, true, 1), 1.0f);
+    EXPECT_FLOAT_EQ(GmWeaponSlotStepScale(s, false, 1), 0.75f);
+    EXPECT_FLOAT_EQ(GmWeaponSlotGetStep(), 0.75f);
+
+    // A 52 x 52 slot shown at 0.75: the square (6.5, 6.5)-(45.5, 45.5).
+    EXPECT_TRUE(GmWeaponSlotHit({26, 26}, 52, 52, 0.75f));
+    EXPECT_FALSE(GmWeaponSlotHit({5, 26}, 52, 52, 0.75f));
+    EXPECT_TRUE(GmWeaponSlotHit({5, 26}, 52, 52, 1.0f));
+    EXPECT_FALSE(GmWeaponSlotHit({46, 46}, 52, 52, 0.75f));
+}
+
+class GmWeaponSlotTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        evtest::IRunInContext([] {
+            PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+            PropSetSlot(PROP_SLOT_ITEM, ItemCliContextCreate());
+        });
+        Step();
+        s_sets = {};
+        GmWeaponSlotSetWorld(&FAKE_SETS);
+    }
+    void TearDown() override
+    {
+        GmWeaponSlotSetWorld(nullptr);
+        evtest::IRunInContext([] {
+            ItemCliContextDestroy(PropGetSlot(PROP_SLOT_ITEM));
+            PropSetSlot(PROP_SLOT_ITEM, nullptr);
+            MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+            PropSetSlot(PROP_SLOT_MISSION, nullptr);
+        });
+        Step();
+        UiFixture::TearDown();
+    }
+};
+
+TEST_F(GmWeaponSlotTest, ASetWithoutWeaponsHasNoTooltip)
+{
+    s_sets.weapons[1][0] = 55;
+    const unsigned empty = At(GmWeaponSlotProc, {10, 10, 62, 62}, 0, 0, 1);
+    const unsigned armed = At(GmWeaponSlotProc, {70, 10, 122, 62}, 0, 1, 2);
+    ASSERT_NE(empty, 0u);
+    ASSERT_NE(armed, 0u);
+    EXPECT_FALSE(FrameHasTip(empty));
+    EXPECT_TRUE(FrameHasTip(armed));
+    // The set's weapons change: the tooltip follows.
+    s_sets.weapons[1][0] = 0;
+    const uint32_t changed[2] = {0, 1};
+    evtest::IRunInContext([&] { FrameBroadcastMsg(0x100000EB, (uintptr_t)changed, 0); });
+    Steps(2);
+    EXPECT_FALSE(FrameHasTip(armed));
+}
