@@ -76,13 +76,7 @@ public:
                 }
                 break;
             }
-            case CHAR_MSG_SKILLBAR:
-            {
-                const uint32_t* words = (const uint32_t*)wparam;
-                if (words && m_agentId && words[0] == m_agentId)
-                    Refresh();
-                break;
-            }
+            case CHAR_MSG_SKILLBAR: OnSkillBarMsg((const uint32_t*)wparam); break;
             default: return false;
         }
         *result = 0;
@@ -96,7 +90,24 @@ public:
         Refresh();
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_DROP, 0);
         FrameGamepadSetFlags(m_frameId, SLOT_GAMEPAD_FLAGS, 0);
-        FrameRegisterMsg(m_frameId, CHAR_MSG_SKILLBAR);
+        const unsigned parent = FrameGetParent(m_frameId);
+        m_underBar = parent && FrameHasClass(parent, GmSkBarProc) &&
+                     FrameSendMsg(parent, SKILL_BAR_MSG_ADD_SLOT, m_hotKey, (uintptr_t)(UiCtlInstance*)this) == 1;
+        if (!m_underBar)
+            FrameRegisterMsg(m_frameId, CHAR_MSG_SKILLBAR);
+    }
+
+    void OnFrameDestroy() override
+    {
+        if (m_underBar)
+            if (const unsigned parent = FrameGetParent(m_frameId))
+                FrameSendMsg(parent, SKILL_BAR_MSG_REMOVE_SLOT, m_hotKey, (uintptr_t)(UiCtlInstance*)this);
+    }
+
+    void OnSkillBarMsg(const uint32_t* words)
+    {
+        if (words && m_agentId && words[0] == m_agentId)
+            Refresh();
     }
 
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
@@ -202,9 +213,17 @@ private:
     uint32_t m_skillCopy = 0;
     uint32_t m_modeEdge = SKILL_BAR_MODE_EDGES;
     uint32_t m_modeType = SKILL_BAR_MODE_TYPES;
+    bool m_underBar = false; // the bar passes the skill-bar broadcast on
 };
 
 } // namespace
+
+void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN], const uint32_t* words)
+{
+    for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
+        if (slots[k])
+            static_cast<CGmSkillSlot*>(slots[k])->OnSkillBarMsg(words);
+}
 
 void GmSkSetWorld(const GmSkWorld* world)
 {
