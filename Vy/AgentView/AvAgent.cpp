@@ -138,11 +138,6 @@ bool CAvAgent::MatchQuery(uint32_t query, float* penalty)
     return (query & m_viewType) != 0;
 }
 
-bool CAvAgent::StampedIn(uint32_t pass) const
-{
-    return m_partition.queryStamp == pass || m_partition.secondStamp == pass;
-}
-
 // ---- Frame work ----
 
 void CAvAgent::Update(float seconds)

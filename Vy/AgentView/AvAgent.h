@@ -200,7 +200,10 @@ public:
 
     float PickRadius() const { return m_shape[1].radius; }
     float PickHeight() const { return m_shape[1].height; }
-    bool StampedIn(uint32_t pass) const;
+    bool StampedIn(uint32_t pass) const
+    {
+        return m_partition.queryStamp == pass || m_partition.secondStamp == pass;
+    }
 
     TList<TLink> m_attachList{0}; // records attached to the view (their link first)
     PartitionRecord m_partition; // stamps: queryStamp (visible in set 0), secondStamp (set 1)

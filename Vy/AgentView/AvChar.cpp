@@ -59,7 +59,6 @@ CAvChar::CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t 
       m_effectQueue(LinkOffsetOf(&EffectChar::link0)),
       m_linkObjects(LinkOffsetOf(&AvCharLinkObject::link)),
       m_playerId(playerId),
-      m_triggerList(LinkOffsetOf(&CTrigger::link)),
       m_allegiance(allegiance)
 {
     AvCharDataInit(&m_dataVisible);

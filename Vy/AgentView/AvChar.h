@@ -470,7 +470,7 @@ public:
     float m_seqLength = 0;
     uint32_t m_seqId = 0;
     int32_t m_seqIndex = -1;
-    TList<CTrigger> m_triggerList;
+    IAgentView::TriggerList m_triggerList;
     uint8_t m_marker = 0;
     uint8_t m_allegiance;
     uint8_t m_weaponSound = 0;

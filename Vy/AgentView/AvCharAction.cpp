@@ -266,7 +266,7 @@ static CTrigger* IFindOrAdd(CAvChar* view, uint32_t type)
 void CAvChar::WaitOnHit(ActionChar* action)
 {
     const uint32_t type = (IWaitFlags(action->code) & kWaitReact) ? AV_CHAR_TRIGGER_HIT_REACTION : AV_CHAR_TRIGGER_HIT;
-    IFindOrAdd(this, type)->actions.Link(action, LIST_LINK_BEFORE);
+    IFindOrAdd(this, type)->Actions().Link(action, LIST_LINK_BEFORE);
     EnterAlert();
     SidelineAction(action, false);
     m_animFlags |= AV_CHAR_ANIM_WAITING;
@@ -274,7 +274,7 @@ void CAvChar::WaitOnHit(ActionChar* action)
 
 void CAvChar::WaitOnEnd(ActionChar* action)
 {
-    IFindOrAdd(this, AV_CHAR_TRIGGER_END)->actions.Link(action, LIST_LINK_BEFORE);
+    IFindOrAdd(this, AV_CHAR_TRIGGER_END)->Actions().Link(action, LIST_LINK_BEFORE);
     EnterAlert();
     SidelineAction(action, false);
     m_animFlags |= AV_CHAR_ANIM_WAITING;
@@ -358,7 +358,7 @@ void CAvChar::DispatchActions()
                     }
                 if (!t)
                     t = AddTrigger(0, AV_CHAR_TRIGGER_ARRIVAL, action->callback, 0);
-                t->actions.Link(action, LIST_LINK_BEFORE);
+                t->Actions().Link(action, LIST_LINK_BEFORE);
                 break;
             }
             case ACTION_CHAR_PICK_UP: {

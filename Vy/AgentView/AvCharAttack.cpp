@@ -203,7 +203,7 @@ void CAvChar::OnHitReaction(CTrigger* trigger)
     {
         EffectChar* damage = nullptr;
         bool death = false;
-        for (ActionChar* a = trigger->actions.Head(); a; a = trigger->actions.Next(a))
+        for (ActionChar* a = trigger->Actions().Head(); a; a = trigger->Actions().Next(a))
             for (EffectChar* e = a->effects.Head(); e; e = a->effects.Next(e))
             {
                 if (e->code == EFFECT_CHAR_DAMAGE)
@@ -220,7 +220,7 @@ void CAvChar::OnHitReaction(CTrigger* trigger)
             if (CTrigger* end = FindPendingTrigger(AV_CHAR_TRIGGER_END))
             {
                 end->data = damage->agentId;
-                end->owner = nullptr;
+                end->SetOwner(nullptr);
             }
             damage->payload[4] |= 0x20000;
         }
@@ -228,15 +228,15 @@ void CAvChar::OnHitReaction(CTrigger* trigger)
     CTrigger* hit = FindPendingTrigger(AV_CHAR_TRIGGER_HIT);
     if (!hit)
         hit = AddTrigger(0, AV_CHAR_TRIGGER_HIT, 0, 0);
-    while (ActionChar* a = trigger->actions.Head())
-        hit->actions.Link(a, LIST_LINK_BEFORE);
+    while (ActionChar* a = trigger->Actions().Head())
+        hit->Actions().Link(a, LIST_LINK_BEFORE);
 }
 
 void CAvChar::OnHit(CTrigger* trigger)
 {
     m_animFlags &= ~AV_CHAR_ANIM_WAITING;
     bool any = false;
-    while (ActionChar* a = trigger->actions.Head())
+    while (ActionChar* a = trigger->Actions().Head())
     {
         any = true;
         if (a->code == ACTION_CHAR_MELEE_HIT)
@@ -259,7 +259,7 @@ void CAvChar::OnEnd(CTrigger* trigger)
         PlayHitOn((uint32_t)trigger->data, 0x10000, 0);
     m_animFlags &= ~AV_CHAR_ANIM_WAITING;
     bool any = false;
-    while (ActionChar* a = trigger->actions.Head())
+    while (ActionChar* a = trigger->Actions().Head())
     {
         any = true;
         PlayActionEffects(a);
@@ -274,7 +274,7 @@ void CAvChar::OnEnd(CTrigger* trigger)
 
 void CAvChar::OnDeferredAnimation(CTrigger* trigger)
 {
-    const uint32_t packed = (uint32_t)(uintptr_t)trigger->owner;
+    const uint32_t packed = (uint32_t)(uintptr_t)trigger->Owner();
     unsigned a;
     bool transformed;
     if (trigger->type == AV_CHAR_TRIGGER_LATE_ATTACK)

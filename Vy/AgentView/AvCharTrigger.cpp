@@ -69,9 +69,9 @@ void CAvChar::CancelTriggers(uint32_t type)
         CTrigger* next = m_triggerList.Next(t);
         if (t->type == type)
         {
-            if (!t->fired && t->actions.IsEmpty())
+            if (!t->fired && t->Actions().IsEmpty())
                 AvTriggerRemove(t);
-            else if (!t->actions.IsEmpty())
+            else if (!t->Actions().IsEmpty())
                 kept = true;
         }
         t = next;
@@ -88,12 +88,12 @@ void CAvChar::CancelTrigger(uint32_t type)
         CTrigger* next = m_triggerList.Next(t);
         if (t->type == type)
         {
-            if (!removed && !t->fired && t->actions.IsEmpty())
+            if (!removed && !t->fired && t->Actions().IsEmpty())
             {
                 AvTriggerRemove(t);
                 removed = true;
             }
-            else if (!t->fired || !t->actions.IsEmpty())
+            else if (!t->fired || !t->Actions().IsEmpty())
             {
                 kept = true;
             }
@@ -151,7 +151,7 @@ void CAvChar::OnTrigger(CTrigger* t)
         AvItemPickUpDone(m_agentId);
         break;
     case AV_CHAR_TRIGGER_LINK_FADE:
-        OnLinkFaded((uint32_t)t->data, (uint32_t)(uintptr_t)t->owner);
+        OnLinkFaded((uint32_t)t->data, (uint32_t)(uintptr_t)t->Owner());
         break;
     case AV_CHAR_TRIGGER_SEQ_END:
         OnSequenceEnd((unsigned)t->data);
@@ -176,7 +176,7 @@ void CAvChar::OnTrigger(CTrigger* t)
         m_charFlags &= ~AV_CHAR_FLAG_HIT_FLASH;
         break;
     case AV_CHAR_TRIGGER_ARRIVAL:
-        while (IAgentView::ActionChar* action = t->actions.Head())
+        while (IAgentView::ActionChar* action = t->Actions().Head())
         {
             PlayActionEffects(action);
             FreeAction(action);

@@ -184,12 +184,12 @@ void CAvGadget::OnTrigger(CTrigger* trigger)
     {
     case AV_GADGET_TRIGGER_IMPACT:
         // The callbacks that waited for the impact have their moment.
-        while (ActionChar* action = trigger->actions.Head())
+        while (ActionChar* action = trigger->Actions().Head())
             AvActionFree(action);
         break;
     case AV_GADGET_TRIGGER_LAUNCH:
         // Each projectile waiting for the launch leaves now and lands after its flight time.
-        while (ActionChar* action = trigger->actions.Head())
+        while (ActionChar* action = trigger->Actions().Head())
         {
             float flight = 0;
             memcpy(&flight, &action->payload[0], sizeof(flight));
@@ -309,7 +309,7 @@ void CAvGadget::QueueProjectile(float x, float y, uint32_t plane, float flightTi
     memcpy(&action->payload[3], &y, sizeof(float));
     action->payload[4] = plane;
     m_actionList.Link(action, LIST_LINK_BEFORE);
-    trigger->actions.Link(action, LIST_LINK_BEFORE);
+    trigger->Actions().Link(action, LIST_LINK_BEFORE);
 }
 
 void CAvGadget::QueueCallback(uintptr_t callback, uint32_t word)
@@ -322,7 +322,7 @@ void CAvGadget::QueueCallback(uintptr_t callback, uint32_t word)
     action->callback = callback;
     action->payload[1] = word;
     m_actionList.Link(action, LIST_LINK_BEFORE);
-    trigger->actions.Link(action, LIST_LINK_BEFORE);
+    trigger->Actions().Link(action, LIST_LINK_BEFORE);
 }
 
 void CAvGadget::SetTeamColor(uint32_t colorId)

@@ -87,7 +87,7 @@ public:
     TList<IAgentView::ActionChar> m_actionList{LinkOffsetOf(&IAgentView::ActionChar::link0)};
     uint32_t m_gadgetId;
     uint32_t m_gadgetFlags;
-    TList<IAgentView::CTrigger> m_triggerList{LinkOffsetOf(&IAgentView::CTrigger::link)};
+    IAgentView::TriggerList m_triggerList;
 };
 
 void AvGadgetCreate(uint32_t agent, uint32_t gadgetId);

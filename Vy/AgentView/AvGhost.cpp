@@ -72,7 +72,7 @@ void ITriggerCallback(IAgentView::CTrigger* trigger)
                 "trigger->GetType() == TRIGGER_TYPE_GHOST_DESTROY_START || trigger->GetType() == "
                 "TRIGGER_TYPE_GHOST_DESTROY_FINAL || trigger->GetType() == TRIGGER_TYPE_SEQUENCE_CHANGE");
     AvGhost* ghost = (AvGhost*)trigger->data;
-    trigger->link.Unlink();
+    trigger->Link().Unlink();
     if (type == IAgentView::TRIGGER_TYPE_GHOST_DESTROY_START)
     {
         if (ghost->endCallback)
@@ -92,7 +92,7 @@ void ITriggerCallback(IAgentView::CTrigger* trigger)
     }
     else
     {
-        while (IAgentView::ActionChar* action = trigger->actions.Head())
+        while (IAgentView::ActionChar* action = trigger->Actions().Head())
         {
             ASSERT_TEXT(action->code == ACTION_GHOST_CHANGE_SEQUENCE, "ptr->code == ACTION_GHOST_CHANGE_SEQUENCE");
             ModelPlaySequenceById(ghost->model, MdlSeqId{action->value}, 0);
@@ -280,7 +280,7 @@ void AvGhostRelease(AvGhost* ghost)
     ghost->model = {};
     while (IAgentView::CTrigger* t = ghost->triggers.Head())
     {
-        while (IAgentView::ActionChar* action = t->actions.Head())
+        while (IAgentView::ActionChar* action = t->Actions().Head())
             AvActionFree(action);
         AvTriggerRemove(t); // a firing trigger is unlinked here and freed by its firing
     }

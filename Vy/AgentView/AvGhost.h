@@ -46,7 +46,7 @@ struct AvGhost
     HModel model = {};
     uint32_t secondAgent = 0;
     Vec3 position = {};
-    TList<IAgentView::CTrigger> triggers{LinkOffsetOf(&IAgentView::CTrigger::link)};
+    IAgentView::TriggerList triggers;
     TLink link; // in the live, ended or free list
 };
 

@@ -35,6 +35,9 @@ constexpr float AV_PARTITION_REACH = 5000.0f;
 struct AvManagerState
 {
     TArray<CAvAgent*> table;
+    // By table index: the view's point and pick radius when its cells were last placed or found
+    // kept, as {x, y, radius}.
+    TArray<Vec3> placed;
     TList<CAvAgent> chars{LinkOffsetOf(&CAvAgent::m_typeLink)};
     TList<CAvAgent> others{LinkOffsetOf(&CAvAgent::m_typeLink)};
     CPartition partition;
@@ -159,6 +162,9 @@ void ManagerAddAgent(CAvAgent* view)
     m.table[id] = view;
     (view->m_viewType == AV_VIEW_TYPE_CHAR ? m.chars : m.others).Link(view, LIST_LINK_BEFORE);
     PartitionUpdateCircle(&m.partition, view, {view->m_position.x, view->m_position.y}, view->PickRadius());
+    if (m.placed.Count() < m.table.Count())
+        m.placed.SetCount(m.table.Count());
+    m.placed[id] = {view->m_position.x, view->m_position.y, view->PickRadius()};
     if (m.queryA && view->MatchQuery(m.queryA, nullptr))
         view->SetFlag(AV_VIEW_FLAG_QUERY_A, true);
     if (m.queryB && view->MatchQuery(m.queryB, nullptr))
@@ -278,8 +284,14 @@ void ManagerUpdate(float seconds)
         if (!view)
             continue;
         view->Update(seconds);
+        // A view on the point and with the radius of its last placing keeps its cells.
+        Vec3& placed = m.placed[i];
+        const float x = view->m_position.x, y = view->m_position.y, radius = view->PickRadius();
+        if (x == placed.x && y == placed.y && radius == placed.z)
+            continue;
         if (!IPartitionKeeps(m.partition, *view))
-            PartitionUpdateCircle(&m.partition, view, {view->m_position.x, view->m_position.y}, view->PickRadius());
+            PartitionUpdateCircle(&m.partition, view, {x, y}, radius);
+        placed = {x, y, radius};
     }
 }
 
@@ -456,6 +468,17 @@ void ManagerCollectAgents(uint32_t query, TArray<uint32_t>* out)
 {
     IForEach(IState(), [&](CAvAgent* view) {
         if (view->MatchQuery(query, nullptr))
+            out->Add(view->m_agentId);
+    });
+}
+
+void ManagerCollectAgentsNear(uint32_t query, const Vec3& point, float rangeSq, bool flat, TArray<uint32_t>* out)
+{
+    IForEach(IState(), [&](CAvAgent* view) {
+        const Vec3& p = view->m_position;
+        const float dx = p.x - point.x, dy = p.y - point.y, dz = p.z - point.z;
+        const float distSq = flat ? dx * dx + dy * dy : dx * dx + dy * dy + dz * dz;
+        if (distSq <= rangeSq && view->MatchQuery(query, nullptr))
             out->Add(view->m_agentId);
     });
 }

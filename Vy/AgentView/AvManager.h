@@ -75,6 +75,9 @@ CAvAgent* ManagerPickAgent(uint32_t query, const Vec2& screenPoint);
 // set (flag 0x8) of the views the widened cylinders touch.
 CAvAgent* ManagerPickAgentAlongRay(uint32_t query, const Vec3& nearPoint, const Vec3& direction);
 void ManagerCollectAgents(uint32_t query, TArray<uint32_t>* out);
+// The same for the views within a squared distance of a point (of its x and y alone when flat),
+// in table order; the distance, tested first, spares the query of the views beyond.
+void ManagerCollectAgentsNear(uint32_t query, const Vec3& point, float rangeSq, bool flat, TArray<uint32_t>* out);
 void ManagerCollectAgentsInRect(const Rect& rect, uint32_t query, TArray<uint32_t>* out);
 void ManagerReleaseLater(HModel model);
 // Clears the cursor-near flag of every view in the cursor-near set and empties it.

@@ -109,8 +109,8 @@ float IHorizontalDistSq(const CAvAgent* view, const Vec3& ref)
 void IBestAhead(const Vec2& direction, uint32_t* best, float* bestScore, float* bestAim)
 {
     TArray<uint32_t> candidates(32);
-    ManagerCollectAgents((s_sel.prefs & 0x8) | AV_QUERY_VIEW, &candidates);
     const Vec3& ref = *ManagerGetReferencePoint();
+    ManagerCollectAgentsNear((s_sel.prefs & 0x8) | AV_QUERY_VIEW, ref, AV_VIEW_RANGE_SQ, true, &candidates);
     const float k = s_sel.stickiness <= 0 ? 1.0f : 1.0f + 0.1f * s_sel.stickiness / AV_STICKINESS;
     for (uint32_t id : candidates)
     {
@@ -147,8 +147,8 @@ void IBestAhead(const Vec2& direction, uint32_t* best, float* bestScore, float* 
 void IBestNearby(uint32_t query, uint32_t* best, float* bestScore, float* bestAim)
 {
     TArray<uint32_t> candidates(32);
-    ManagerCollectAgents(query, &candidates);
     const Vec3& ref = *ManagerGetReferencePoint();
+    ManagerCollectAgentsNear(query, ref, AV_NEAR_RANGE_SQ, false, &candidates);
     for (uint32_t id : candidates)
     {
         CAvAgent* view = ManagerFindAgent(id);
@@ -186,9 +186,9 @@ void IUpdateAutoClassic()
         if (!best && s_sel.nearEnabled)
         {
             TArray<uint32_t> candidates(32);
-            ManagerCollectAgents((s_sel.prefs & 0x680) | AV_QUERY_NEAR, &candidates);
-            float bestSq = AV_NEAR_RANGE_SQ;
             const Vec3& ref = *ManagerGetReferencePoint();
+            ManagerCollectAgentsNear((s_sel.prefs & 0x680) | AV_QUERY_NEAR, ref, AV_NEAR_RANGE_SQ, false, &candidates);
+            float bestSq = AV_NEAR_RANGE_SQ;
             for (uint32_t id : candidates)
             {
                 CAvAgent* view = ManagerFindAgent(id);

@@ -12,7 +12,6 @@ using ActionChar = IAgentView::ActionChar;
 using EffectChar = IAgentView::EffectChar;
 
 static double s_time;
-static CPool s_triggerPool;
 static CPool s_actionPool;
 static CPool s_effectPool;
 
@@ -24,6 +23,8 @@ struct ITriggerQueue
     // taking them from an array lets their fetches overlap, where a linked free list waits on
     // each block for the address of the next.
     TArray<void*> spare;
+    // The trigger blocks: BLOCK_RECORDS hot parts, one cache line each, then their cold parts.
+    TArray<void*> blocks;
 };
 static ITriggerQueue* s_triggers;
 // How many creations ahead a spare record is fetched.
@@ -38,40 +39,68 @@ static ITriggerQueue* ITriggers()
     return s_triggers;
 }
 
+static_assert(sizeof(CTrigger) < CTrigger::STRIDE, "a trigger's hot part fits a cache line");
+static_assert(sizeof(CTrigger::ColdPart) <= CTrigger::STRIDE, "cold parts lie at the hot parts' stride");
+
+CTrigger::ColdPart& CTrigger::Cold()
+{
+    if (!m_coldLive)
+    {
+        new (ColdAt()) ColdPart;
+        m_coldLive = true;
+    }
+    return *ColdAt();
+}
+
+// The cold part's lists unlink their records and the owner's link leaves its list.
+void CTrigger::ReleaseCold()
+{
+    if (!m_coldLive)
+        return;
+    ColdAt()->~ColdPart();
+    m_coldLive = false;
+}
+
 CTrigger::~CTrigger()
 {
-    actions.UnlinkAll();
-    link.Unlink();
+    ReleaseCold();
 }
 
 void CTrigger::Unlink()
 {
     if (IsLinked())
         s_triggers->queue.Remove(this);
-    link.Unlink();
+    if (m_coldLive)
+        ColdAt()->link.Unlink();
+}
+
+// A new block's records go to the spare array, the block's first record on top.
+static void IAddBlock(ITriggerQueue* triggers)
+{
+    constexpr size_t bytes = 2 * CTrigger::COLD_OFFSET;
+    void* block = ::operator new(bytes, std::align_val_t(CTrigger::STRIDE));
+    triggers->blocks.Add(block);
+    for (size_t i = CTrigger::BLOCK_RECORDS; i-- > 0;)
+        triggers->spare.Add((uint8_t*)block + i * CTrigger::STRIDE);
 }
 
 static CTrigger* ICreate(uint32_t type, float delay, uintptr_t data, void* owner, uint32_t agentId,
                          IAgentView::TriggerCallback callback)
 {
     ITriggerQueue* triggers = ITriggers();
-    void* block;
-    if (const unsigned spare = triggers->spare.Count())
-    {
-        // The record a few creations ahead is fetched now, so that its writes do not wait.
-        if (spare > SPARE_PREFETCH)
-            __builtin_prefetch(triggers->spare[spare - 1 - SPARE_PREFETCH], 1);
-        block = triggers->spare.Pop();
-    }
-    else
-        block = PoolAlloc(&s_triggerPool, sizeof(CTrigger), "IAgentView::CTrigger");
-    CTrigger* trigger = new (block) CTrigger;
+    if (!triggers->spare.Count())
+        IAddBlock(triggers);
+    // The record a few creations ahead is fetched now, so that its writes do not wait.
+    const unsigned spare = triggers->spare.Count();
+    if (spare > SPARE_PREFETCH)
+        __builtin_prefetch(triggers->spare[spare - 1 - SPARE_PREFETCH], 1);
+    CTrigger* trigger = new (triggers->spare.Pop()) CTrigger;
     trigger->SetPriority((float)(s_time + delay));
     trigger->agentId = agentId;
     trigger->type = type;
     trigger->callback = callback;
     trigger->data = data;
-    trigger->owner = owner;
+    trigger->SetOwner(owner);
     triggers->queue.Add(trigger);
     return trigger;
 }
@@ -161,10 +190,11 @@ void AvTriggerShutdown()
     {
         while (CTrigger* top = s_triggers->queue.Root())
             IFree(top);
+        for (void* block : s_triggers->blocks)
+            ::operator delete(block, std::align_val_t(CTrigger::STRIDE));
         delete s_triggers;
         s_triggers = nullptr;
     }
-    PoolDestroy(&s_triggerPool);
 }
 
 ActionChar* AvActionAlloc()

@@ -8,9 +8,10 @@
 // freed after firing. Triggers that fall due during an update, also those created by a firing
 // with a due time, fire in that update, earliest first; equal times fire in the heap's order.
 //
-// Records come from typed pools; creation, firing and removal are O(log n). A firing trigger may
-// be removed by its own callback (it is then freed once, after the callback). Pushing a queued
-// trigger again is an assertion ("!priority->IsLinked()").
+// Trigger records come from blocks of their own, action and effect records from typed pools;
+// creation, firing and removal are O(log n). A firing trigger may be removed by its own callback
+// (it is then freed once, after the callback). Pushing a queued trigger again is an assertion
+// ("!priority->IsLinked()").
 //
 // Threads: the agent view's frame thread only; no locks.
 #pragma once
@@ -18,6 +19,8 @@
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/PriQ.h"
 #include "Base/Rtl/Types.h"
+
+#include <cstddef>
 
 struct IAgentView
 {
@@ -64,6 +67,12 @@ struct IAgentView
     };
 
 
+    // A trigger record. Its hot part (this object, under a cache line) is what the queue and a
+    // firing read: the fire time, the callback, the value, the agent and the type. The cold part,
+    // the owner's list link, the action list and the owner's word, lies at a fixed distance
+    // from it (AvTrigger.cpp lays records out in blocks of hot parts followed by their cold
+    // parts) and comes to life on first use through Link(), Actions() or SetOwner(), so that
+    // triggers which never use it never touch its memory.
     struct CTrigger : CPriQElem<float>
     {
         ~CTrigger() override;
@@ -73,14 +82,50 @@ struct IAgentView
 
         float FireTime() const { return GetPriority(); }
 
-        TLink link; // in the owner's trigger list
-        uint32_t agentId = 0;
-        bool fired = false;
-        uint32_t type = 0;
+        // The link in the owner's trigger list (TriggerList).
+        TLink& Link() { return Cold().link; }
+        TList<ActionChar>& Actions() { return Cold().actions; }
+        void* Owner() const { return m_coldLive ? ColdAt()->owner : nullptr; }
+        void SetOwner(void* owner)
+        {
+            if (owner || m_coldLive)
+                Cold().owner = owner;
+        }
+
         TriggerCallback callback = nullptr;
         uintptr_t data = 0; // the owner's value (a pointer for ghosts)
-        void* owner = nullptr;
-        TList<ActionChar> actions{LinkOffsetOf(&ActionChar::link2)};
+        uint32_t agentId = 0;
+        uint32_t type = 0;
+        bool fired = false;
+
+        struct ColdPart
+        {
+            TLink link;
+            TList<ActionChar> actions{LinkOffsetOf(&ActionChar::link2)};
+            void* owner = nullptr;
+        };
+        // Records per block, and the distance from a hot part to its cold part.
+        static constexpr size_t BLOCK_RECORDS = 256;
+        static constexpr size_t STRIDE = 64;
+        static constexpr size_t COLD_OFFSET = BLOCK_RECORDS * STRIDE;
+
+    private:
+        ColdPart* ColdAt() const { return (ColdPart*)((uintptr_t)this + COLD_OFFSET); }
+        ColdPart& Cold();
+        void ReleaseCold();
+        bool m_coldLive = false;
+    };
+
+    // An owner's list of its triggers, linked through their cold parts (linking brings a
+    // trigger's cold part to life first).
+    struct TriggerList : TList<CTrigger>
+    {
+        TriggerList() : TList<CTrigger>(CTrigger::COLD_OFFSET + offsetof(CTrigger::ColdPart, link)) {}
+        void Link(CTrigger* trigger, unsigned linkType, CTrigger* existing = nullptr)
+        {
+            trigger->Link(); // brings the cold part to life
+            TList<CTrigger>::Link(trigger, linkType, existing);
+        }
     };
 };
 

@@ -376,7 +376,7 @@ TEST_F(AvCharTest, AWaitingQueueHangsHitsOnTheirTriggersAndKeepsOtherActions)
     ASSERT_TRUE(a->FindTrigger(AV_CHAR_TRIGGER_HIT_REACTION));
     unsigned reacting = 0, hitting = 0;
     for (auto* t = a->m_triggerList.Head(); t; t = a->m_triggerList.Next(t))
-        for (auto* w = t->actions.Head(); w; w = t->actions.Next(w))
+        for (auto* w = t->Actions().Head(); w; w = t->Actions().Next(w))
             (t->type == AV_CHAR_TRIGGER_HIT_REACTION ? reacting : hitting) += 1;
     EXPECT_EQ(reacting, 2u) << "both hits on one trigger";
     EXPECT_EQ(hitting, 1u) << "the projectile on the hit";

@@ -86,6 +86,37 @@ TEST_F(AvManagerTest, SelectionReturnsWhenEveryDisableIsMatched)
     EXPECT_TRUE(AvSelectionIsEnabled());
 }
 
+TEST_F(AvManagerTest, CollectsNearAPointByDistanceAndQueryInTableOrder)
+{
+    AddView(4, 100, 100);
+    AddView(2, 700, 100, AV_VIEW_TYPE_ITEM);
+    AddView(6, 100, 700);
+    const float z = ManagerFindAgent(4)->m_position.z;
+    constexpr uint32_t BOTH = AV_VIEW_TYPE_GADGET | AV_VIEW_TYPE_ITEM;
+    struct Case
+    {
+        Vec3 point;
+        float range;
+        bool flat;
+        uint32_t query;
+        std::vector<uint32_t> ids;
+    };
+    const Case cases[] = {
+        {{100, 100, z}, 600, true, BOTH, {2, 4, 6}}, // a view on the range counts
+        {{100, 100, z}, 599, true, BOTH, {4}},
+        {{100, 100, z}, 600, true, AV_VIEW_TYPE_GADGET, {4, 6}},
+        {{100, 100, z - 300}, 200, true, BOTH, {4}}, // the height counts only when not flat
+        {{100, 100, z - 300}, 200, false, BOTH, {}},
+        {{100, 100, z - 300}, 300, false, BOTH, {4}},
+    };
+    for (const Case& c : cases)
+    {
+        TArray<uint32_t> ids;
+        ManagerCollectAgentsNear(c.query, c.point, c.range * c.range, c.flat, &ids);
+        EXPECT_EQ(std::vector<uint32_t>(ids.begin(), ids.end()), c.ids) << c.range << " " << c.flat;
+    }
+}
+
 TEST_F(AvManagerTest, CollectsByQueryAndByRectangleOnceEach)
 {
     AddView(4, 100, 100);

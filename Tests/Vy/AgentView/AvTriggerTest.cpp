@@ -91,12 +91,12 @@ TEST_F(AvTriggerTest, FiresIntoTheViewOfItsAgentAndIntoNothingOnceTheViewIsGone)
 
 TEST_F(AvTriggerTest, OwnerListsAndActionRecordsUnlinkWhenFreed)
 {
-    TList<IAgentView::CTrigger> owned(LinkOffsetOf(&IAgentView::CTrigger::link));
+    IAgentView::TriggerList owned;
     IAgentView::CTrigger* t = AvTriggerCreate(1, 0.1f, 0, nullptr, nullptr);
     owned.Link(t, LIST_LINK_BEFORE);
     IAgentView::ActionChar* action = AvActionAlloc();
     IAgentView::ActionChar* listed = AvActionAlloc();
-    t->actions.Link(action, LIST_LINK_BEFORE);
+    t->Actions().Link(action, LIST_LINK_BEFORE);
     action->actions.Link(listed, LIST_LINK_BEFORE);
     AvTriggerUpdate(0.2f);
     EXPECT_TRUE(owned.IsEmpty()) << "a fired trigger leaves its owner's list";
@@ -106,4 +106,27 @@ TEST_F(AvTriggerTest, OwnerListsAndActionRecordsUnlinkWhenFreed)
     AvActionFree(listed);
     IAgentView::EffectChar* effect = AvEffectAlloc();
     AvEffectFree(effect);
+}
+
+TEST_F(AvTriggerTest, ARecordUsedAgainStartsWithoutTheOwnerListsAndActionsOfTheLast)
+{
+    int owner = 0;
+    IAgentView::TriggerList owned;
+    IAgentView::ActionChar* action = AvActionAlloc();
+    IAgentView::CTrigger* first = AvTriggerCreate(1, 0.1f, 0, &owner, nullptr);
+    EXPECT_EQ(first->Owner(), &owner);
+    owned.Link(first, LIST_LINK_BEFORE);
+    first->Actions().Link(action, LIST_LINK_BEFORE);
+    AvTriggerUpdate(0.2f);
+    // Freed records are taken again, the last freed first: the same record.
+    IAgentView::CTrigger* again = AvTriggerCreate(2, 0.1f, 0, nullptr, nullptr);
+    ASSERT_EQ(again, first);
+    EXPECT_EQ(again->Owner(), nullptr);
+    EXPECT_TRUE(again->Actions().IsEmpty());
+    EXPECT_FALSE(again->Link().IsLinked());
+    EXPECT_TRUE(owned.IsEmpty());
+    EXPECT_FALSE(action->link2.IsLinked());
+    again->SetOwner(&owner);
+    AvTriggerRemove(again);
+    AvActionFree(action);
 }

@@ -1,6 +1,7 @@
 // The skill bar: grid, edge, background and gamepad markers.
 #include "Vy/Ui/Hud/GmSkillBar.h"
 
+#include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
@@ -75,6 +76,18 @@ public:
                             FrameSendMsg(slot, SKILL_SLOT_MSG_SET_AGENT, m_agentId, 0);
                 }
                 break;
+            case SKILL_BAR_MSG_ADD_SLOT:
+                // One slot a hot key; another one with a taken hot key subscribes itself.
+                if (wparam >= CHAR_SKILL_HOTKEYS_SHOWN || m_slots[wparam])
+                    return false;
+                m_slots[wparam] = (UiCtlInstance*)lparam;
+                *result = 1;
+                return true;
+            case SKILL_BAR_MSG_REMOVE_SLOT:
+                if (wparam < CHAR_SKILL_HOTKEYS_SHOWN && m_slots[wparam] == (UiCtlInstance*)lparam)
+                    m_slots[wparam] = nullptr;
+                break;
+            case CHAR_MSG_SKILLBAR: GmSkSlotsOnSkillBarMsg(m_slots, (const uint32_t*)wparam); break;
             default: return false;
         }
         *result = 0;
@@ -88,6 +101,7 @@ public:
             FrameCreate(m_frameId, slotStyles, i, GmSkSlotProc, i, nullptr);
         SetMode(0, GmSkGetWorld().mapKind() == MISSION_MAP_OUTPOST ? 1 : 0);
         FrameRegisterMsg(m_frameId, FRAME_MSG_GAMEPAD_ACTIVE);
+        FrameRegisterMsg(m_frameId, CHAR_MSG_SKILLBAR);
     }
 
     void OnFramePlace(const FrameMsgMoved& moved) override
@@ -144,6 +158,7 @@ public:
 
 
     uint32_t m_agentId = 0;
+    UiCtlInstance* m_slots[CHAR_SKILL_HOTKEYS_SHOWN] = {}; // the slots the bar passes broadcasts to
     uint32_t m_modeEdge = SKILL_BAR_MODE_EDGES;
     uint32_t m_modeType = SKILL_BAR_MODE_TYPES;
 

@@ -9,7 +9,9 @@
 // 0x1000, 0x2000 and 0x4000 on to its slots and tells them its agent and edge.
 //
 // A slot mirrors one hot key of its agent as the character client reports it: it reads the hot
-// key again on every refresh, so a change not yet broadcast is taken as it is. It shows the skill
+// key again on every refresh, so a change not yet broadcast is taken as it is. The character
+// client's skill-bar broadcast reaches the bar, which passes it on to its slots in hot-key order
+// (one subscriber for the eight); a slot under no bar subscribes itself. It shows the skill
 // through a skill image child (GmCtlSkImage.h) kept in step with the hot key's adrenaline,
 // recharge, disabled, pending and active states, the not-usable-here mark and the key label, and
 // owns the skill tooltip. A click uses the skill on a game map (a hero's use, cancel or toggle
@@ -39,6 +41,9 @@ enum : uint32_t
     SKILL_BAR_MSG_SET_AGENT = 85,     // wparam agent
     SKILL_SLOT_MSG_SET_AGENT = 84,    // wparam agent
     SKILL_SLOT_MSG_SET_MODE = 85,     // wparam -> GmSkBarMode
+    // Between a bar and the slots under it: wparam the slot's hot key, lparam the slot.
+    SKILL_BAR_MSG_ADD_SLOT = 86,    // answers 1 when the bar takes the slot on
+    SKILL_BAR_MSG_REMOVE_SLOT = 87,
 };
 
 enum : uint32_t
@@ -118,6 +123,11 @@ void GmSkBarSlotRects(const GmSkBarGrid& grid, float height, bool gamepad, Rect 
 
 uintptr_t GmSkBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmSkSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+class UiCtlInstance;
+// The skill-bar broadcast (CHAR_MSG_SKILLBAR, wparam -> {agent}) as the bar passes it to the
+// slots it took on (null: none), in hot-key order.
+void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN], const uint32_t* words);
 
 // ---- What the slots ask of the game ----------------------------------------------------------
 

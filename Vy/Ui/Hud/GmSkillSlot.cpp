@@ -188,16 +188,7 @@ public:
                 if (MineSkill(words))
                     Image(GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE, (uintptr_t)&words[3]);
                 return true;
-            case UI_MSG_SKILL_HOTKEY_CHANGED:
-                if (Mine(words))
-                {
-                    const uint32_t before = m_skillId;
-                    ReadHotKey();
-                    if (m_skillId && m_skillId != before && GmSkGetWorld().mapKind() == MISSION_MAP_GAME)
-                        Image(GM_CTL_SKILL_IMAGE_MSG_FLASH, 0);
-                    Refresh();
-                }
-                return true;
+            case UI_MSG_SKILL_HOTKEY_CHANGED: OnSkillBarMsg(words); return true;
             case PREF_MSG_FLAG_CHANGED:
                 if (wparam == PREF_NO_BAR_TIPS)
                     UpdateTip();
@@ -230,11 +221,37 @@ public:
         FrameRegisterMsg(m_frameId, FRAME_MSG_KEY_REMAP);
         if (DeckBuilderButton())
             FrameRegisterMsg(m_frameId, FRAME_MSG_MOUSE_OVER_CHANGED);
-        for (uint32_t msg = UI_MSG_SKILL_ADRENALINE_GAIN; msg <= UI_MSG_SKILL_HOTKEY_CHANGED; ++msg)
+        // The hot-key change (the character client's skill-bar broadcast) reaches a slot under a
+        // bar through the bar, which passes it on to its eight slots at once.
+        const unsigned parent = FrameGetParent(m_frameId);
+        m_underBar = parent && FrameHasClass(parent, GmSkBarProc) &&
+                     FrameSendMsg(parent, SKILL_BAR_MSG_ADD_SLOT, m_hotKey, (uintptr_t)(UiCtlInstance*)this) == 1;
+        for (uint32_t msg = UI_MSG_SKILL_ADRENALINE_GAIN; msg < UI_MSG_SKILL_HOTKEY_CHANGED; ++msg)
             FrameRegisterMsg(m_frameId, msg);
+        if (!m_underBar)
+            FrameRegisterMsg(m_frameId, UI_MSG_SKILL_HOTKEY_CHANGED);
         FrameRegisterMsg(m_frameId, PREF_MSG_FLAG_CHANGED);
         FrameRegisterMsg(m_frameId, UI_MSG_DECK_BUILDER_DARKEN);
         FrameRegisterMsg(m_frameId, UI_MSG_HINT_HIGHLIGHT);
+    }
+
+    void OnFrameDestroy() override
+    {
+        if (m_underBar)
+            if (const unsigned parent = FrameGetParent(m_frameId))
+                FrameSendMsg(parent, SKILL_BAR_MSG_REMOVE_SLOT, m_hotKey, (uintptr_t)(UiCtlInstance*)this);
+    }
+
+    // The hot key of this slot's agent changed: read it again; a new skill on a game map flashes.
+    void OnSkillBarMsg(const uint32_t* words)
+    {
+        if (!Mine(words))
+            return;
+        const uint32_t before = m_skillId;
+        ReadHotKey();
+        if (m_skillId && m_skillId != before && GmSkGetWorld().mapKind() == MISSION_MAP_GAME)
+            Image(GM_CTL_SKILL_IMAGE_MSG_FLASH, 0);
+        Refresh();
     }
 
     void OnFrameKeyRemap() override { UpdateKeyLabel(); }
@@ -498,9 +515,17 @@ private:
     uint32_t m_skillCopy = 0;
     uint32_t m_modeEdge = SKILL_BAR_MODE_EDGES;
     uint32_t m_modeType = SKILL_BAR_MODE_TYPES;
+    bool m_underBar = false; // the bar passes the skill-bar broadcast on
 };
 
 } // namespace
+
+void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN], const uint32_t* words)
+{
+    for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
+        if (slots[k])
+            static_cast<CGmSkillSlot*>(slots[k])->OnSkillBarMsg(words);
+}
 
 uintptr_t GmSkSlotDarkenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

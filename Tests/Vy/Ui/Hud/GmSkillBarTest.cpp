@@ -1,24 +1,26 @@
 // The skill bar and its slots: the grid for each shape, edges and layout rects, the slots' hot
-// keys through a fake world (placing copies, conflicts, swaps, drags off the bar), and the mend
-// that re-reads a hot key the character client changed before its broadcast.
+// keys through a fake world (placing copies, conflicts, swaps, drags off the bar, the skill-bar
+// broadcast), and the mend that re-reads a hot key the character client changed before its
+// broadcast.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 
+#include "Vy/Char/CharCli.h"
+#include "Vy/Const/Const.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Const/ConstSealedDeck.h"
-#include "Vy/Pref/Pref.h"
-#include "Vy/Ui/Controls/GmCtlSkImage.h"
-
-#include "Vy/Const/Const.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Controls/GmCtlSkImage.h"
 
 #include "Base/Rtl/Prop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -55,6 +57,7 @@ struct IFakeWorld
     uint32_t hero = 0;
     uint32_t skills[8] = {};
     uint32_t copies[8] = {};
+    unsigned reads[8] = {}; // hot-key reads
     std::map<uint32_t, uint32_t> owned;
     std::set<uint32_t> unlocked;
     std::vector<std::string> calls;
@@ -71,6 +74,7 @@ const GmSkBarWorld FAKE_WORLD = {
     [] { return s_fake->controlled; },
     [](uint32_t agent) { return agent == s_fake->hero; },
     [](uint32_t, unsigned k, uint32_t* skill, uint32_t* copy) {
+        ++s_fake->reads[k];
         *skill = s_fake->skills[k];
         *copy = s_fake->copies[k];
     },
@@ -330,6 +334,32 @@ TEST_F(GmSkillBarTest, ItsSlotsFillTheGridAndFollowTheBar)
     Step();
     EXPECT_EQ(size.x, 50); // 2 x 4 cells of 25
     EXPECT_EQ(size.y, 100);
+}
+
+TEST_F(GmSkillBarTest, TheSkillBarBroadcastRefreshesEachSlotOfItsAgentOnce)
+{
+    const unsigned bar = MakeBar(0);
+    ASSERT_NE(bar, 0u);
+    // A slot under no bar (hot key 5) hears the broadcast by itself.
+    const unsigned loose = At(GmSkSlotProc, {600, 300, 650, 350}, 0, 5);
+    ASSERT_NE(loose, 0u);
+    evtest::IRunInContext([&] { FrameSendMsg(loose, SKILL_SLOT_MSG_SET_AGENT, BAR_AGENT, 0); });
+    Step();
+    IFakeWorld& w = m_world.fake;
+    const auto broadcast = [&](uint32_t agent) {
+        std::fill(std::begin(w.reads), std::end(w.reads), 0u);
+        const uint32_t words[1] = {agent};
+        evtest::IRunInContext([&] { FrameBroadcastMsg(CHAR_MSG_SKILLBAR, (uintptr_t)words, 0); });
+        Step();
+        return std::vector<unsigned>(std::begin(w.reads), std::end(w.reads));
+    };
+    EXPECT_EQ(broadcast(BAR_AGENT), (std::vector<unsigned>{1, 1, 1, 1, 1, 2, 1, 1}));
+    EXPECT_EQ(broadcast(BAR_AGENT + 1), (std::vector<unsigned>(8, 0))) << "another agent's bar";
+
+    // A slot destroyed under its bar hears no more of it; the others still do.
+    evtest::IRunInContext([&] { FrameDestroy(FrameGetChild(bar, 3)); });
+    Step();
+    EXPECT_EQ(broadcast(BAR_AGENT), (std::vector<unsigned>{1, 1, 1, 0, 1, 2, 1, 1}));
 }
 
 TEST_F(GmSkillBarTest, DraggingOntoAnotherSlotSwapsAndOffTheBarClears)
