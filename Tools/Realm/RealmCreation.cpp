@@ -1,4 +1,5 @@
 #include "Tools/Realm/RealmCreation.h"
+#include "Tools/Realm/RealmGameMsgs.h"
 
 #include "Tests/Support/Realm/RealmCharacters.h"
 
@@ -19,8 +20,7 @@ enum : uint16_t
     kItemGeneral = 0x15e,    // {item, file, type, file ext, dye, formula + 1, formula arg, flags, value}
     kCreated = 392,          // {id (16 bytes), name, mission (u16), summary}
     kCreationStart = 394,
-    kEnter = 409,            // {player, mission (u16), map (u8), district, language (u8), observe (u8)}
-    kPlayerInfo = 89,        // {player, agent, appearance, secondary (u8), flags, unused, name}
+    kInstanceEnter = 409,            // {player, mission (u16), map (u8), district, language (u8), observe (u8)}
     kCreateRefused = 395,    // {error}
 };
 
@@ -52,7 +52,7 @@ uint32_t ILe32(const std::vector<uint8_t>& b)
 void CreationBegin(const CreationSend& send)
 {
     // The player of the creation game and the agent it controls, whose updates the answers carry.
-    send(kEnter, {W(kCreationPlayer), W(0), W(0), W(0), W(0), W(0)});
+    send(kInstanceEnter, {W(kCreationPlayer), W(0), W(0), W(0), W(0), W(0)});
     send(kPlayerInfo, {W(kCreationPlayer), W(kCreationAgent), W(0), W(0), W(0), W(0), T(u"")});
     send(kCreationStart, {});
 }

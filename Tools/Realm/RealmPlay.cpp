@@ -1,4 +1,5 @@
 #include "Tools/Realm/RealmPlay.h"
+#include "Tools/Realm/RealmGameMsgs.h"
 
 #include "Tests/Support/FileBytes.h"
 
@@ -30,14 +31,13 @@ enum : uint16_t
     kAgentTeleport = 44, // {agent, position {x, y}, plane}
     kMonsterClass = 86,  // {index, model file, skin file, class code, value, flags, byte, byte, name}
     kMonsterParts = 87,  // {index, composite ids}
-    kPlayerInfo = 89,    // {player, agent, appearance word, secondary, flags, 0, name}
     kTextPiece = 93,     // {coded text piece}
     kPlayerLine = 94,    // {player, channel}
     kControlReset = 171, // {}
     kTeamToken = 242,    // {team}
     kEntered = 393,
     kMapReady = 398,
-    kEnter = 420,
+    kMapEnter = 420,
 };
 
 // The monster classes: the monster (index 0) and the figure the vendor and the walker are shown as
@@ -239,7 +239,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     std::vector<uint8_t> time(8);
     for (unsigned b = 0; b < 8; ++b)
         time[b] = (uint8_t)(serverTime >> (8 * b));
-    send(kEnter, {W(player.playerId), W(player.character.mission), W(kMapKindGame), W(kDistrict), W(0), W(0),
+    send(kMapEnter, {W(player.playerId), W(player.character.mission), W(kMapKindGame), W(kDistrict), W(0), W(0),
                   W(m_content.mapFile), IPlayPoint(agent.x, agent.y), W(0), W(0), W(0), T(player.character.name),
                   B(time)});
     send(kControlReset, {});

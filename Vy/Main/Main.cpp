@@ -76,8 +76,6 @@
 #include "Vy/Ui/GameView/GmApi.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmView.h"
-#include "Vy/Ui/Hud/GmHudParts.h"
-#include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Loading/LdFrame.h"
 #include "Vy/Ui/Create/CrFrame.h"
 #include "Vy/Ui/Store/StoreWindow.h"
@@ -238,7 +236,6 @@ void IMainRegister()
     UiContextSetGameProcs(GmContextCreate, GmContextDestroy);
     UiGameSetGameView(GmViewFrameProc);
     MainRegisterHud();
-    GmHudPartSetProc(GM_HUD_PART_SKILL_BAR, GmSkBarProc);
     UiDialogRegister();
     ActRegister();
     UiRootAddClass(ChatRootClassProc);

@@ -1,9 +1,26 @@
-// The HUD widgets' joins to the game view: the check of skills usable in the current mission and
-// the skill descriptions of the skill tooltip.
+// The HUD's joins to the game view: the parts it creates by procedure and what it asks of them
+// (start-menu items and shortcuts, the touch cluster's grid, mission labels), the check of skills
+// usable in the current mission and the skill descriptions of the skill tooltip.
 #include "Vy/Main/MainLocal.h"
 
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/GameView/GmSkill.h"
+#include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/HudHint.h"
+#include "Vy/Ui/Hud/HudLabel.h"
+#include "Vy/Ui/Hud/HudLevelProgress.h"
+#include "Vy/Ui/Hud/HudMissionProgress.h"
+#include "Vy/Ui/Hud/HudMissionStatus.h"
+#include "Vy/Ui/Hud/HudMobile.h"
+#include "Vy/Ui/Hud/HudNotify.h"
+#include "Vy/Ui/Hud/HudPromotion.h"
+#include "Vy/Ui/Hud/HudQuestComplete.h"
+#include "Vy/Ui/Hud/HudStartMenu.h"
+#include "Vy/Ui/Hud/HudUnlock.h"
+#include "Vy/Ui/Hud/HudWeaponBar.h"
 
 namespace
 {
@@ -23,10 +40,40 @@ bool IUsableHere(unsigned skill)
     return GmSkIsUsableHere(skill);
 }
 
+// A mission label from its notice (null: the current map's name).
+void ILabelShow(unsigned view, const void* record)
+{
+    if (!record)
+    {
+        GmLabelShowMapName(view);
+        return;
+    }
+    const MissionNotice& notice = *(const MissionNotice*)record;
+    const GmLabelRequest request = {(const uint16_t*)notice.text, (const uint16_t*)notice.text2, notice.zero,
+                                    notice.duration, notice.colour};
+    GmLabelShow(view, 0, request);
+}
+
 } // namespace
 
 void MainRegisterHud()
 {
+    GmHudPartSetProc(GM_HUD_PART_SKILL_BAR, GmSkBarProc);
+    GmHudPartSetProc(GM_HUD_PART_CHAT, GmChatProc);
+    GmHudPartSetProc(GM_HUD_PART_START_MENU_BAR, GmStartMenuBarProc);
+    GmHudPartSetProc(GM_HUD_PART_MISSION_STATUS, GmMissionStatusProc);
+    GmHudPartSetProc(GM_HUD_PART_MISSION_PROGRESS, GmMissionProgressProc);
+    GmHudPartSetProc(GM_HUD_PART_LEVEL_PROGRESS, GmLevelProgressProc);
+    GmHudPartSetProc(GM_HUD_PART_WEAPON_BAR, GmWeaponBarProc);
+    GmHudPartSetProc(GM_HUD_PART_ACTION_CLUSTER, GmMobileActionClusterProc);
+    GmHudPartSetProc(GM_HUD_PART_CAMERA_SWIPE, GmCameraSwipeZoneProc);
+    GmHudPartSetProc(GM_HUD_PART_HINT_ITEM, GmHintProc);
+    GmHudPartSetProc(GM_HUD_PART_NOTIFY_ITEM, GmNotifyTextProc);
+    GmHudPartSetProc(GM_HUD_PART_UNLOCK_ITEM, GmUnlockBlurbProc);
+    GmHudPartSetProc(GM_HUD_PART_PROMOTION, GmPromotionProc);
+    GmHudPartSetProc(GM_HUD_PART_COMPLETION, GmQuestCompleteProc);
+    GmHudPartSetFns({GmStartMenuIsItemShown, GmStartMenuIsShortcutShown, GmStartMenuCreateShortcut,
+                     GmMobileActionClusterGetGrid, ILabelShow});
     GmSkSetUsableHereProc(IUsableHere);
     GmTipSkillSetDescribeProc(IDescribeSkill);
 }
