@@ -248,10 +248,9 @@ public:
         if (!Mine(words))
             return;
         const uint32_t before = m_skillId;
-        ReadHotKey();
+        Refresh(); // reads the hot key once
         if (m_skillId && m_skillId != before && GmSkGetWorld().mapKind() == MISSION_MAP_GAME)
             Image(GM_CTL_SKILL_IMAGE_MSG_FLASH, 0);
-        Refresh();
     }
 
     void OnFrameKeyRemap() override { UpdateKeyLabel(); }
