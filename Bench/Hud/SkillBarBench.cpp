@@ -6,12 +6,14 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrDevice.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Prop.h"
 #include "Tests/Support/PropScope.h"
 
 #include <benchmark/benchmark.h>
@@ -47,6 +49,9 @@ unsigned IAcceptAll(uint32_t, uint32_t, const void*)
 void SkillBarRefresh(benchmark::State& state)
 {
     InteractivePropScope interactive;
+    // The skill images ask the mission client which features are on, and the preferences.
+    PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+    PrefResetForTests();
     GrDeviceSetBackEnd(GR_INTERFACE_GLES3, IAcceptAll);
     const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
     FrameInitializeForTests(1920, 1080);
@@ -76,6 +81,8 @@ void SkillBarRefresh(benchmark::State& state)
     FrameDestroy(bar);
     FrameShutdown();
     GmSkSetWorld(nullptr);
+    MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+    PropSetSlot(PROP_SLOT_MISSION, nullptr);
     HandleClose(device);
     GrDeviceSetBackEnd(GR_INTERFACE_GLES3, nullptr);
 }
