@@ -2,9 +2,9 @@
 // every second, the neighbour taking the damage at the hit), updated and drawn into a draw list,
 // against the engine model's update of 200 models of the same file alone. Throughput is
 // characters per second; the two sides alternate within one benchmark (Bench/Support/BenchPair.h).
+#include "Bench/AgentView/AvBenchWorld.h"
 #include "Bench/Model/ModelBenchArchive.h"
 #include "Bench/Support/BenchPair.h"
-#include "Engine/Map/MapData.h"
 #include "Engine/Model/MdlFile.h"
 #include "Engine/Model/MdlSeq.h"
 #include "Engine/Model/Model.h"
@@ -12,7 +12,6 @@
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvSeq.h"
 #include "Vy/AgentView/AvTrigger.h"
-#include "Vy/AgentView/AvWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,38 +26,11 @@ constexpr unsigned BENCH_CHARS = 200;
 constexpr uint32_t BENCH_FILE = 0x3200;
 constexpr float BENCH_FRAME = 1.0f / 60.0f;
 
-struct BenchAgent
-{
-    float x, y;
-    Vec2 velocity;
-};
-std::vector<BenchAgent> s_agents;
+using avbench::BenchAgent;
 
-const AvWorld* BenchWorld()
+float BenchFlatGround(float, float)
 {
-    static const AvWorld s_world = {
-        [](uint32_t agent, float* x, float* y, uint32_t* plane) {
-            *x = s_agents[agent].x;
-            *y = s_agents[agent].y;
-            *plane = 0;
-        },
-        [](uint32_t) { return Vec2{1, 0}; },
-        [](uint32_t agent) { return s_agents[agent].velocity; },
-        [](uint32_t agent) { return agent < s_agents.size(); },
-        [](const MapPoint&, float, float* altitude, Vec3* normal) {
-            *altitude = 0;
-            if (normal)
-                *normal = {0, 0, -1};
-            return true;
-        },
-        [](const MapPoint&, float) { return 0.0f; },
-        [](const Vec3&, const Vec3&, float*) { return false; },
-        []() { return Rect{0, 0, 20000, 20000}; },
-        [](unsigned, unsigned) -> const uint32_t* { return nullptr; },
-        []() { return -1000.0f; },
-        [](const Vec2&, const Vec2&, TArray<Vec3>*) { return false; },
-    };
-    return &s_world;
+    return 0;
 }
 
 // Idle, walk, ready and swing of stance 0, each a second long; the swing hits at 0.4 s.
@@ -104,10 +76,11 @@ void AvCharFrameBench(benchmark::State& state)
     BenchArchive archive;
     BenchArchive::Put(BENCH_FILE, MDL_STREAM_EXPANDED, mdlfile::Expanded(BenchCharModel()));
     const std::u16string name = mdlfile::ArchiveName(BENCH_FILE);
-    s_agents.assign(BENCH_CHARS + 1, {});
+    std::vector<BenchAgent>& agents = avbench::BenchAgents();
+    agents.assign(BENCH_CHARS + 1, {});
     for (unsigned i = 1; i <= BENCH_CHARS; ++i)
-        s_agents[i] = {(float)(i % 20) * 300, (float)(i / 20) * 300, {i % 2 ? 100.0f : 0.0f, 0}};
-    AvWorldSetForTests(BenchWorld());
+        agents[i] = {(float)(i % 20) * 300, (float)(i / 20) * 300, {i % 2 ? 100.0f : 0.0f, 0}};
+    AvWorldSetForTests(avbench::BenchWorld({BenchFlatGround, {0, 0, 20000, 20000}, false}));
     AvTriggerResetClock();
     ManagerInitialize();
     AvCharInit();
@@ -115,8 +88,8 @@ void AvCharFrameBench(benchmark::State& state)
     std::vector<HModel> plain;
     for (unsigned i = 1; i <= BENCH_CHARS; ++i)
     {
-        HModel model = ModelCreateFromFile(name.c_str(), {s_agents[i].x, s_agents[i].y, 0}, MODEL_FLAG_SHOWN, nullptr);
-        HModel other = ModelCreateFromFile(name.c_str(), {s_agents[i].x, s_agents[i].y, 0}, MODEL_FLAG_SHOWN, nullptr);
+        HModel model = ModelCreateFromFile(name.c_str(), {agents[i].x, agents[i].y, 0}, MODEL_FLAG_SHOWN, nullptr);
+        HModel other = ModelCreateFromFile(name.c_str(), {agents[i].x, agents[i].y, 0}, MODEL_FLAG_SHOWN, nullptr);
         if (!ModelIsLoaded(model) || !ModelIsLoaded(other))
         {
             state.SkipWithError("the model did not load");
@@ -145,7 +118,7 @@ void AvCharFrameBench(benchmark::State& state)
                     static_cast<CAvChar*>(ManagerFindChar(target))->ChangeHealth(i + 1, -0.01f, 0, 0);
                 }
             for (unsigned i = 1; i <= BENCH_CHARS; ++i)
-                s_agents[i].x += s_agents[i].velocity.x * BENCH_FRAME;
+                agents[i].x += agents[i].velocity.x * BENCH_FRAME;
             AvTriggerUpdate(BENCH_FRAME);
             ManagerUpdate(BENCH_FRAME);
             ours.SetCount(0);

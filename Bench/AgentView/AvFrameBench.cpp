@@ -5,14 +5,13 @@
 // the visibility bitmap and fade it, test the ray against every visible cylinder and score every
 // agent near the reference point. Throughput is views per second; the two sides alternate within
 // one benchmark (Bench/Support/BenchPair.h). The time of our frame is the counter ours_frame_ms.
+#include "Bench/AgentView/AvBenchWorld.h"
 #include "Bench/Support/BenchPair.h"
-#include "Engine/Map/MapData.h"
 #include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/AgentView/AvManager.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvTrigger.h"
-#include "Vy/AgentView/AvWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,55 +34,11 @@ constexpr uint32_t BENCH_QUERY = AV_VIEW_TYPE_GADGET;
 // What the automatic target looks for: the views here answer it as foes would.
 constexpr uint32_t BENCH_FOE = 0x800;
 
-struct BenchAgent
-{
-    float x, y;
-    Vec2 velocity;
-};
-std::vector<BenchAgent> s_agents;
+using avbench::BenchAgent;
 
 float BenchGround(float x, float y)
 {
     return 20 * std::sin(x * 0.001f) + 20 * std::cos(y * 0.001f);
-}
-
-const uint32_t* BenchVisible()
-{
-    static uint32_t s_bits[4096];
-    for (uint32_t& w : s_bits)
-        w = 0xFFFFFFFFu;
-    return s_bits;
-}
-
-const AvWorld* BenchWorld()
-{
-    static const AvWorld s_world = {
-        [](uint32_t agent, float* x, float* y, uint32_t* plane) {
-            *x = s_agents[agent].x;
-            *y = s_agents[agent].y;
-            *plane = 0;
-        },
-        [](uint32_t) { return Vec2{1, 0}; },
-        [](uint32_t agent) { return s_agents[agent].velocity; },
-        [](uint32_t agent) { return agent < s_agents.size(); },
-        [](const MapPoint& p, float, float* altitude, Vec3* normal) {
-            *altitude = BenchGround(p.x, p.y);
-            if (normal)
-                *normal = {0, 0, -1};
-            return true;
-        },
-        [](const MapPoint& p, float) { return BenchGround(p.x, p.y); },
-        [](const Vec3&, const Vec3&, float*) { return false; },
-        []() { return Rect{0, 0, BENCH_MAP, BENCH_MAP}; },
-        [](unsigned, unsigned) -> const uint32_t* {
-            static const uint32_t* s_bits = BenchVisible();
-            return s_bits;
-        },
-        []() { return -1000.0f; },
-        [](const Vec2&, const Vec2&, TArray<Vec3>*) { return false; },
-        [](const MapPoint&) { return 0u; },
-    };
-    return &s_world;
 }
 
 class CBenchView : public CAvAgent
@@ -110,9 +65,10 @@ public:
 // The agents walk to and fro across their stretch of the map.
 void BenchMoveAgents()
 {
+    std::vector<BenchAgent>& agents = avbench::BenchAgents();
     for (unsigned i = 1; i <= BENCH_VIEWS; ++i)
     {
-        BenchAgent& a = s_agents[i];
+        BenchAgent& a = agents[i];
         a.x += a.velocity.x * BENCH_FRAME;
         if (a.x > BENCH_MAP - 1000 || a.x < 1000)
             a.velocity.x = -a.velocity.x;
@@ -181,10 +137,11 @@ bool PlainNear(const PlainView& v, const Vec3& o, const Vec3& d, float limit, fl
 uint32_t PlainFrameStep(PlainFrame& f, const Vec3& rayOrigin, const Vec3& rayDir)
 {
     // Follow the agents over the ground.
+    const std::vector<BenchAgent>& agents = avbench::BenchAgents();
     for (unsigned i = 1; i <= BENCH_VIEWS; ++i)
     {
         PlainView& v = f.views[i];
-        const BenchAgent& a = s_agents[i];
+        const BenchAgent& a = agents[i];
         if (a.x != v.lastX || a.y != v.lastY)
         {
             v.vx = (a.velocity.x + v.vx) * 0.5f;
@@ -270,13 +227,14 @@ uint32_t PlainFrameStep(PlainFrame& f, const Vec3& rayOrigin, const Vec3& rayDir
 
 void AvFrameBench(benchmark::State& state)
 {
-    s_agents.assign(BENCH_VIEWS + 1, {});
+    std::vector<BenchAgent>& agents = avbench::BenchAgents();
+    agents.assign(BENCH_VIEWS + 1, {});
     for (unsigned i = 1; i <= BENCH_VIEWS; ++i)
     {
         const unsigned col = (i - 1) % 25, row = (i - 1) / 25;
-        s_agents[i] = {1500 + (float)col * 390, 2000 + (float)row * 420, {i % 2 ? 120.0f : 0.0f, 0}};
+        agents[i] = {1500 + (float)col * 390, 2000 + (float)row * 420, {i % 2 ? 120.0f : 0.0f, 0}};
     }
-    AvWorldSetForTests(BenchWorld());
+    AvWorldSetForTests(avbench::BenchWorld({BenchGround, {0, 0, BENCH_MAP, BENCH_MAP}, true}));
     AvTriggerResetClock();
     ManagerInitialize(); // the selection's circle art stays unloaded: there is no map to lay it on
     AvSelectEnableMoveTarget(true);
@@ -292,7 +250,7 @@ void AvFrameBench(benchmark::State& state)
     plain.views.assign(BENCH_VIEWS + 1, {});
     for (unsigned i = 1; i <= BENCH_VIEWS; ++i)
         plain.views[i] = {0, 0, 0, 0, 0, INFINITY, INFINITY, false, 0};
-    plain.bits = BenchVisible();
+    plain.bits = avbench::BenchAllVisible();
     plain.dims = (unsigned)(BENCH_MAP / (AV_PARTITION_TILES * 96.0f));
     plain.windowRadius = (int)std::ceil(5000.0f / (AV_PARTITION_TILES * 96.0f));
     plain.eye = eye;
@@ -301,7 +259,7 @@ void AvFrameBench(benchmark::State& state)
     plain.visible.reserve(BENCH_VIEWS);
 
     // The cursor ray from the eye down to a view ahead.
-    const BenchAgent& aim = s_agents[263];
+    const BenchAgent& aim = agents[263];
     const Vec3 to = {aim.x, aim.y, BenchGround(aim.x, aim.y) - 50};
     Vec3 dir = {to.x - eye.x, to.y - eye.y, to.z - eye.z};
     const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
