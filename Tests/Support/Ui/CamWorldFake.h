@@ -6,6 +6,7 @@
 
 #include "Engine/Map/Services/MapTileGrid.h"
 #include "Vy/Ui/Camera/GmCamWorld.h"
+#include "Vy/Ui/Camera/GmWalk.h"
 
 #include <cmath>
 #include <functional>
@@ -174,3 +175,31 @@ struct CamWorldFake
 
     static inline CamWorldFake* s_self = nullptr;
 };
+
+// The movement input with nobody to move: no controlled agent, no ground under the pointer, and
+// every request to the character client dropped.
+inline const GmWalkWorld& WalkWorldQuiet()
+{
+    static const GmWalkWorld s_world = {
+        []() { return 1000u; },
+        [](uint32_t) { return 0u; },
+        [](uint32_t) { return false; },
+        [](uint32_t) { return Vec2{0, 0}; },
+        [](uint32_t) { return true; },
+        []() { return Vec2{1, 0}; },
+        []() { return Vec3{1, 0, 0}; },
+        [](const Vec2&, Vec3*, uint32_t*) { return false; },
+        [](uint32_t) { return false; },
+        []() { return 45.0f; },
+        [](const Vec2&, float, int, int, bool) {},
+        [](const GmWalkPoint&) {},
+        [](float) {},
+        []() {},
+        [](const Vec2&) {},
+        [](const GmWalkPoint&) {},
+        [](unsigned, Vec2*) { return false; },
+        [](const Vec3&) {},
+        [](const Vec2&) {},
+    };
+    return s_world;
+}

@@ -1,6 +1,8 @@
 // The hint window and the input guide.
 #include "Vy/Ui/Hud/HudHint.h"
 
+#include "Vy/Ui/Hud/HudBlurb.h"
+
 #include "Vy/Ui/Hud/HudLocal.h"
 #include "Vy/Ui/Hud/HudNotify.h"
 #include "Vy/Ui/Hud/HudWorld.h"
@@ -43,7 +45,7 @@ uint32_t IModifierHeld()
     return 0;
 }
 
-class CHint : public UiCtlInstance
+class CHint : public CHudBlurb
 {
 public:
     void OnFrameCreate(uintptr_t createParam) override
@@ -52,7 +54,8 @@ public:
             return;
         const GmHintCreate& hint = *(const GmHintCreate*)createParam;
         m_target = hint.target;
-        m_seconds = hint.displayMs / 1000.0f;
+        if (hint.displayMs > 0)
+            m_showSeconds = hint.displayMs / 1000.0f + 1;
         const uint16_t* text = nullptr;
         uint32_t icon = 0;
         GmHintChoose(hint, HudWorldGet().steamDeck(), FrameGamepadIsActive(), &text, &icon);
@@ -68,59 +71,19 @@ public:
         FrameSetOpacity(m_frameId, 0);
     }
 
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uintptr_t*)
+    void OnBlurbStarted() override
     {
-        if (hdr.msgId == GM_HINT_MSG_SHOW)
-        {
-            if (m_seconds > 0)
-                Show();
-            return true;
-        }
-        if (hdr.msgId == GM_HINT_MSG_HIDE)
-        {
-            if (lparam)
-                *(uint32_t*)lparam = 0;
-            Hide();
-            return true;
-        }
-        return false;
-    }
-
-    void Show()
-    {
-        FrameKillTimer(m_frameId, 0);
-        FrameFadeOpacity(m_frameId, 0, 1, 1, FRAME_FADE_FROM_SOURCE);
-        FrameSetTimer(m_frameId, 0, m_seconds + 1);
         FrameBroadcastMsg(UI_MSG_HINT_HIGHLIGHT, m_target, 0);
         FrameActivatePopup(m_frameId);
     }
 
-    void Hide()
-    {
-        FrameKillTimer(m_frameId, 0);
-        FrameFadeOpacity(m_frameId, 1, 0, 1, FRAME_FADE_DESTROY);
-    }
-
-    void OnFrameTimer(const FrameMsgTimer& t) override
-    {
-        if (t.timerId == 0)
-            Hide();
-    }
+    void OnFrameTimer(const FrameMsgTimer& t) override { OnBlurbTimer(t, false); }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.childCode != 0 || n.notifyId != 7 || m_seconds > 0)
+        if (n.childCode != 0 || n.notifyId != 7 || HasTime())
             return;
-        TArray<char16_t> text;
-        CtlTextGetDecodedText(n.childId, &text);
-        unsigned length = 0;
-        while (length < text.Count() && text[length])
-            ++length;
-        m_seconds = GmHudReadingSeconds(length);
-        uint32_t reply = 0;
-        FrameNotifyParent(m_frameId, GM_HUD_NOTIFY_READY, (uintptr_t)&reply, 0);
-        if (reply)
-            Show();
+        SetTimeAndAsk(GmHudReadingSeconds(DecodedLength(n.childId)) + 1);
     }
 
     void OnFramePlace(const FrameMsgMoved& m) override
@@ -165,7 +128,6 @@ public:
     }
 
     uint32_t m_target = GM_HINT_TARGET_DEFAULT;
-    float m_seconds = 0;
     float m_iconSize = 0;
     bool m_left = false;
 };

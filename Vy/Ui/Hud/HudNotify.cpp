@@ -1,6 +1,8 @@
 // The notification box and the colour overlay.
 #include "Vy/Ui/Hud/HudNotify.h"
 
+#include "Vy/Ui/Hud/HudBlurb.h"
+
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 
@@ -19,7 +21,7 @@ namespace
 constexpr uint32_t GM_NOTIFY_TEXT_COLOR = 0xFFF0F0F0;
 constexpr uint32_t GM_NOTIFY_TEXT_STYLES = 0x24300;
 
-class CNotifyText : public UiCtlInstance
+class CNotifyText : public CHudBlurb
 {
 public:
     void OnFrameCreate(uintptr_t createParam) override
@@ -33,55 +35,14 @@ public:
         FrameSetOpacity(m_frameId, 0);
     }
 
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uintptr_t*)
-    {
-        if (hdr.msgId == GM_HUD_MSG_START)
-        {
-            if (m_characters >= 0)
-                Start();
-            return true;
-        }
-        if (hdr.msgId == GM_HUD_MSG_END)
-        {
-            if (lparam)
-                *(uint32_t*)lparam = 0;
-            FrameKillTimer(m_frameId, GM_HUD_TIMER_SHOW);
-            FrameFadeOpacity(m_frameId, 1, 0, 1, FRAME_FADE_DESTROY);
-            return true;
-        }
-        return false;
-    }
-
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.childCode != 0 || n.notifyId != 7 || m_characters >= 0)
+        if (n.childCode != 0 || n.notifyId != 7 || HasTime())
             return;
-        TArray<char16_t> text;
-        CtlTextGetDecodedText(n.childId, &text);
-        unsigned length = 0;
-        while (length < text.Count() && text[length])
-            ++length;
-        m_characters = (int)length;
-        uint32_t answer = 0;
-        FrameNotifyParent(m_frameId, GM_HUD_NOTIFY_READY, (uintptr_t)&answer, 0);
-        if (answer)
-            Start();
+        SetTimeAndAsk(GmNotifyShowSeconds(DecodedLength(n.childId)));
     }
 
-    void Start()
-    {
-        FrameFadeOpacity(m_frameId, 0, 1, 1, FRAME_FADE_FROM_SOURCE);
-        FrameSetTimer(m_frameId, GM_HUD_TIMER_SHOW, GmNotifyShowSeconds((unsigned)m_characters));
-    }
-
-    void OnFrameTimer(const FrameMsgTimer& t) override
-    {
-        if (t.timerId != GM_HUD_TIMER_SHOW)
-            return;
-        FrameKillTimer(m_frameId, GM_HUD_TIMER_SHOW);
-        FrameFadeOpacity(m_frameId, 1, 0, 1, FRAME_FADE_DESTROY);
-        FrameNotifyParent(m_frameId, GM_HUD_NOTIFY_DONE, 0, 0);
-    }
+    void OnFrameTimer(const FrameMsgTimer& t) override { OnBlurbTimer(t, true); }
 
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
@@ -92,8 +53,6 @@ public:
     {
         m->result = FrameMeasure(FrameGetChild(m_frameId, 0), {m->availableWidth, 0});
     }
-
-    int m_characters = -1; // the decoded text's length once known
 };
 
 class CColorOverlay : public UiCtlInstance

@@ -1,6 +1,8 @@
 // The unlock blurb.
 #include "Vy/Ui/Hud/HudUnlock.h"
 
+#include "Vy/Ui/Hud/HudBlurb.h"
+
 #include "Vy/Ui/Hud/HudLocal.h"
 #include "Vy/Ui/Hud/HudNotify.h"
 #include "Vy/Ui/Hud/HudWorld.h"
@@ -31,7 +33,7 @@ constexpr float GM_UNLOCK_GAP = 8;
 constexpr float GM_UNLOCK_TEXT_MIN = 200;
 constexpr uint32_t GM_UNLOCK_TIMER_CLOSE = 1; // an unlock that shows nothing closes at once
 
-class CUnlockBlurb : public UiCtlInstance
+class CUnlockBlurb : public CHudBlurb
 {
 public:
     void OnFrameCreate(uintptr_t createParam) override
@@ -97,8 +99,7 @@ public:
         m_iconSize = unlock->type == GM_UNLOCK_ITEM ? Vec2{52, 64} : Vec2{64, 64};
         if (HudCodedEmpty(desc.data()))
         {
-            m_seconds = GM_UNLOCK_MIN_SECONDS;
-            AskParent();
+            SetTimeAndAsk(GM_UNLOCK_MIN_SECONDS + 1);
         }
         else
             FrameSendMsg(FrameGetChild(m_frameId, GM_UNLOCK_CHILD_TEXT), CTLTEXT_MSG_SET_CODED, (uintptr_t)desc.data(), 0);
@@ -112,62 +113,21 @@ public:
         return c;
     }
 
-    void AskParent()
+    void OnBlurbStarted() override
     {
-        uint32_t answer = 0;
-        FrameNotifyParent(m_frameId, GM_HUD_NOTIFY_READY, (uintptr_t)&answer, 0);
-        if (answer)
-            Start();
-    }
-
-    void Start()
-    {
-        FrameKillTimer(m_frameId, GM_HUD_TIMER_SHOW);
-        FrameFadeOpacity(m_frameId, 0, 1, 1, FRAME_FADE_FROM_SOURCE);
-        FrameSetTimer(m_frameId, GM_HUD_TIMER_SHOW, m_seconds + 1);
         HudWorldGet().chatAdd(TextEncodeStringArgs(m_chat, 10, m_name.data(), 0), GM_UNLOCK_CHAT_CHANNEL);
-    }
-
-    void End()
-    {
-        FrameKillTimer(m_frameId, GM_HUD_TIMER_SHOW);
-        FrameFadeOpacity(m_frameId, 1, 0, 1, FRAME_FADE_DESTROY);
-    }
-
-    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uintptr_t*)
-    {
-        if (hdr.msgId == GM_HUD_MSG_START)
-        {
-            if (m_seconds > 0)
-                Start();
-            return true;
-        }
-        if (hdr.msgId == GM_HUD_MSG_END)
-        {
-            if (lparam)
-                *(uint32_t*)lparam = 0;
-            End();
-            return true;
-        }
-        return false;
     }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
-        if (n.childCode != GM_UNLOCK_CHILD_TEXT || n.notifyId != 7 || m_seconds > 0)
+        if (n.childCode != GM_UNLOCK_CHILD_TEXT || n.notifyId != 7 || HasTime())
             return;
-        TArray<char16_t> text;
-        CtlTextGetDecodedText(n.childId, &text);
-        unsigned length = 0;
-        while (length < text.Count() && text[length])
-            ++length;
-        m_seconds = GmUnlockDisplaySeconds(length);
-        AskParent();
+        SetTimeAndAsk(GmUnlockDisplaySeconds(DecodedLength(n.childId)) + 1);
     }
 
     void OnFrameMouseDown(const FrameMouseMsg& m) override
     {
-        if (m.button == 0 && m_seconds > 0)
+        if (m.button == 0 && HasTime())
             End();
     }
 
@@ -175,10 +135,7 @@ public:
     {
         if (t.timerId == GM_UNLOCK_TIMER_CLOSE)
             FrameDestroy(m_frameId);
-        if (t.timerId != GM_HUD_TIMER_SHOW)
-            return;
-        End();
-        FrameNotifyParent(m_frameId, GM_HUD_NOTIFY_DONE, 0, 0);
+        OnBlurbTimer(t, true);
     }
 
     void OnFramePaint(const FrameMsgContent& paint) override
@@ -228,7 +185,6 @@ public:
         FrameSetRect(text, {x, 0}, {w, std::max(0.0f, top)});
     }
 
-    float m_seconds = 0;
     uint32_t m_chat = 0;
     unsigned m_icon = 0;
     Vec2 m_iconSize = {64, 64};

@@ -76,29 +76,6 @@ const GmViewWorld s_viewFakeWorld = {ViewFake::Now,      ViewFake::Deck,     Vie
                                      ViewFake::Player,   ViewFake::Flag,     ViewFake::IsOpen,     ViewFake::SetOpen,
                                      ViewFake::Get,      ViewFake::Set};
 
-// The movement input with nobody to move.
-const GmWalkWorld s_viewWalkWorld = {
-    []() { return 1000u; },
-    [](uint32_t) { return 0u; },
-    [](uint32_t) { return false; },
-    [](uint32_t) { return Vec2{0, 0}; },
-    [](uint32_t) { return true; },
-    []() { return Vec2{1, 0}; },
-    []() { return Vec3{1, 0, 0}; },
-    [](const Vec2&, Vec3*, uint32_t*) { return false; },
-    [](uint32_t) { return false; },
-    []() { return 45.0f; },
-    [](const Vec2&, float, int, int, bool) {},
-    [](const GmWalkPoint&) {},
-    [](float) {},
-    []() {},
-    [](const Vec2&) {},
-    [](const GmWalkPoint&) {},
-    [](unsigned, Vec2*) { return false; },
-    [](const Vec3&) {},
-    [](const Vec2&) {},
-};
-
 // What the movement input told the character client, and where the camera's ray met the ground.
 std::vector<std::string> s_walkCalls;
 Vec2 s_rayScreen;
@@ -149,7 +126,7 @@ protected:
     void SetUp() override
     {
         m_camWorld.Install();
-        GmWalkWorldSetForTests(&s_viewWalkWorld);
+        GmWalkWorldSetForTests(&WalkWorldQuiet());
         ViewFake::now = 1000000000;
         ViewFake::player = 0;
         ViewFake::deck = ViewFake::observing = ViewFake::cinematic = false;
@@ -374,7 +351,7 @@ TEST_F(GmViewTest, AClickOnTheGroundWalksThereAndTheForwardKeyWalksAhead)
     ASSERT_FALSE(s_walkCalls.empty());
     EXPECT_EQ(s_walkCalls.back().rfind("move 0,1 1 0", 0), 0u) << s_walkCalls.back();
     FrameDestroy(m_view);
-    GmWalkWorldSetForTests(&s_viewWalkWorld);
+    GmWalkWorldSetForTests(&WalkWorldQuiet());
 }
 
 TEST_F(GmViewTest, EveryWindowOpensTogglesAndClosesAsChild19PlusItsRow)

@@ -176,28 +176,6 @@ const GmHudWorld s_hudWorld = {
     []() { return 40.0f; },
 };
 
-const GmWalkWorld s_walkWorld = {
-    []() { return 1000u; },
-    [](uint32_t) { return 0u; },
-    [](uint32_t) { return false; },
-    [](uint32_t) { return Vec2{0, 0}; },
-    [](uint32_t) { return true; },
-    []() { return Vec2{1, 0}; },
-    []() { return Vec3{1, 0, 0}; },
-    [](const Vec2&, Vec3*, uint32_t*) { return false; },
-    [](uint32_t) { return false; },
-    []() { return 45.0f; },
-    [](const Vec2&, float, int, int, bool) {},
-    [](const GmWalkPoint&) {},
-    [](float) {},
-    []() {},
-    [](const Vec2&) {},
-    [](const GmWalkPoint&) {},
-    [](unsigned, Vec2*) { return false; },
-    [](const Vec3&) {},
-    [](const Vec2&) {},
-};
-
 // One expected child: its code, its frame name (null: none), the styles it must carry and
 // whether it starts hidden.
 struct Child
@@ -216,7 +194,7 @@ protected:
     void SetUp() override
     {
         m_camWorld.Install();
-        GmWalkWorldSetForTests(&s_walkWorld);
+        GmWalkWorldSetForTests(&WalkWorldQuiet());
         HudFake::Reset();
         GmViewWorldSetForTests(&s_viewWorld);
         GmHudWorldSetForTests(&s_hudWorld);
