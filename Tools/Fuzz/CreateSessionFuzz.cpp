@@ -7,6 +7,7 @@
 // input. The stream is enciphered with the server's key. Faults show as sanitizer reports or
 // assertions; logged drops are expected.
 #include "Engine/Frame/Frame.h"
+#include "Tests/Support/CreateSessionClients.h"
 #include "Tests/Support/GameClients.h"
 #include "Tools/Fuzz/GameFuzzPack.h"
 #include "Tools/Fuzz/GameFuzzSession.h"
@@ -21,22 +22,6 @@
 namespace
 {
 const uint8_t s_contribution[20] = {2, 7, 1, 8, 2, 8, 1, 8, 2, 8, 4, 5, 9, 0, 4, 5, 2, 3, 5, 3};
-uint32_t s_now = 1000;
-uint32_t s_random = 0;
-
-const CrContextClients s_clients = {
-    [] { return s_now; },
-    [] { return s_random++; },
-    CharCliSendCreate96,
-    ItemCliRequestEquipColor,
-    ItemCliGetEquipSlot,
-    [](unsigned) { return 0u; },
-    [](uint32_t msg, uintptr_t wparam) { FrameBroadcastMsg(msg, wparam, 0); },
-    [](unsigned, uint32_t) {},
-    [](unsigned) {},
-    [](uint32_t) {},
-};
-
 const CrFrameNet s_net = {
     [](unsigned, NetCharacter*) { return 0; },
     [](const char16_t*) {},
@@ -60,7 +45,7 @@ void INotify(unsigned frame, uint32_t child, uint32_t notify, uintptr_t wparam =
 void IStep(unsigned frame, uint8_t op, ISource* src)
 {
     const uint8_t value = src->Byte();
-    s_now += value * 8u;
+    CreateSessionClients::now += value * 8u;
     switch (op & 7)
     {
     case 0:
@@ -120,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IRegisterOnce();
     ISession s;
     IOpen(&s, s_contribution);
-    s_now = 1000;
-    s_random = 0;
-    CrContextSetClients(&s_clients);
+    CreateSessionClients::now = 1000;
+    CreateSessionClients::random = 0;
+    CrContextSetClients(CreateSessionClients::Get());
     CrFrameSetNet(&s_net);
     const unsigned host = FrameCreate(0, 0, 2, IHostProc, 0, nullptr);
     const CrCreateParam param = {size && (data[0] & 1) ? 1u : 0u, 0};

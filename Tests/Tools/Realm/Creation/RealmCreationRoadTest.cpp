@@ -3,6 +3,7 @@
 // opens the creation frame, its requests reach the realm's codec, Create sends 139 with the typed
 // name, the realm's created record is played and handed to the Game frame, which makes it the
 // mission client's character and travels with it on the game connection; the realm keeps it.
+#include "Tests/Support/CreateSessionClients.h"
 #include "Tests/Support/GameSession.h"
 
 #include "Base/Rtl/Endian.h"
@@ -80,30 +81,6 @@ std::map<uint32_t, GameSession::Formatter> IRegisterTravelOnce()
     return {};
 }
 
-// The creation context's world: a clock the test moves, the character and item clients' own
-// requests, frames' broadcasts; preferences, voice and music left alone.
-struct IRoadWorld
-{
-    static inline uint32_t s_now = 90000;
-    static inline uint32_t s_random = 0;
-    static const CrContextClients* Clients()
-    {
-        static const CrContextClients clients = {
-            [] { return s_now; },
-            [] { return s_random++; },
-            CharCliSendCreate96,
-            ItemCliRequestEquipColor,
-            ItemCliGetEquipSlot,
-            [](unsigned) { return 0u; },
-            [](uint32_t msg, uintptr_t wparam) { FrameBroadcastMsg(msg, wparam, 0); },
-            [](unsigned, uint32_t) {},
-            [](unsigned) {},
-            [](uint32_t) {},
-        };
-        return &clients;
-    }
-};
-
 class RealmCreationRoadTest : public ::testing::Test
 {
 protected:
@@ -118,7 +95,9 @@ protected:
         IRoadNet::s_calls.clear();
         IRoadNet::s_strings.clear();
         PrefResetForTests(); // the panels read their preferences
-        CrContextSetClients(IRoadWorld::Clients());
+        CreateSessionClients::now = 90000;
+        CreateSessionClients::random = 0;
+        CrContextSetClients(CreateSessionClients::Get());
         MissionCliSetNet(IRoadNet::Travel());
         CrFrameSetNet(IRoadNet::Create());
         UiGameSetCreationScreen(CharCreateProc);
