@@ -82,6 +82,10 @@ constexpr bool TextParamIsNumeric(unsigned type)
 
 const uint16_t* TextEncodeString(unsigned id);
 const uint16_t* TextEncodeStringArgs(unsigned id, ...);
+// Whether a text may be a literal parameter: no character below STRING_CHAR_FIRST, which have
+// meanings of their own in a coded string (a literal holding one is the caller's fault, so text
+// from outside is checked with this first).
+bool TextIsPlainLiteral(const char16_t* text);
 // The caller's buffer is replaced by the segment; returns its words.
 const uint16_t* TextEncodeInto(TArray<uint16_t>* buffer, unsigned id, ...);
 const uint16_t* TextEncodeIntoNoArgs(TArray<uint16_t>* buffer, unsigned id);

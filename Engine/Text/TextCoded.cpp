@@ -215,6 +215,14 @@ const uint16_t* TextEncodeString(unsigned id)
     return ITextEncodeNoArgs(ITextGetBuffer(), id, 0u);
 }
 
+bool TextIsPlainLiteral(const char16_t* text)
+{
+    for (; text && *text; ++text)
+        if (*text < STRING_CHAR_FIRST)
+            return false;
+    return true;
+}
+
 const uint16_t* TextEncodeStringArgs(unsigned id, ...)
 {
     va_list args;

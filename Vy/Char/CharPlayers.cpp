@@ -68,13 +68,10 @@ struct CharMsgPlayerPair
 // meanings of their own: such a name is logged and its message dropped.
 bool IPlainName(const char16_t* name, const char* operation, uint32_t id)
 {
-    for (const char16_t* c = name; *c; ++c)
-        if (*c < STRING_CHAR_FIRST)
-        {
-            LogMsg(2, "%s (%u): control character %u in a name", operation, id, (unsigned)*c);
-            return false;
-        }
-    return true;
+    if (TextIsPlainLiteral(name))
+        return true;
+    LogMsg(2, "%s (%u): a control character in a name", operation, id);
+    return false;
 }
 
 CharCliTables& ITables()

@@ -158,6 +158,11 @@ TEST_F(TextTest, BuildingAnInvalidStringIsAnAssertion)
 {
     EXPECT_ASSERT(TextEncodeStringArgs(5, 7, u"a\tb", 0),
                   "(*data == TERM_INTERMEDIATE) || (*data >= STRING_CHAR_FIRST)");
+    // What callers check text from outside with before making it a literal.
+    EXPECT_FALSE(TextIsPlainLiteral(u"a\tb"));
+    EXPECT_FALSE(TextIsPlainLiteral(u"\x01"));
+    EXPECT_TRUE(TextIsPlainLiteral(u"a\nb [c]"));
+    EXPECT_TRUE(TextIsPlainLiteral(u""));
     const uint16_t bad[] = {0x0105, 0x0007, 0x0000};
     EXPECT_ASSERT(TextConcatCoded(TextEncodeString(1), bad), "IsParam(data)");
     const uint16_t empty[] = {TERM_FINAL};

@@ -409,10 +409,9 @@ void OnNpcLine(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
     const UiMsgNpcLine& msg = IMsgPayload<UiMsgNpcLine>(w);
     const uint32_t code = msg.queue ? GM_HUD_CHILD_NPC_DIALOGUE1 : GM_HUD_CHILD_NPC_DIALOGUE2;
-    if (!IMsgSwitchedOff(code))
+    // A HUD without the dialogue queue (the observer's) shows the line over the speaker.
+    if (const unsigned queue = IMsgSwitchedOff(code) ? 0 : FrameGetChild(view, code))
     {
-        const unsigned queue = FrameGetChild(view, code);
-        ASSERT_TEXT(queue, "dialogueFrame");
         IMsgEnqueue(queue, msg.queue ? 0 : QUEUE_ITEM_STYLES_SECOND, GM_HUD_PART_DIALOGUE_ITEM, w);
         return;
     }
@@ -492,6 +491,11 @@ void OnGuildInvite(unsigned, uint32_t, uintptr_t w, uintptr_t)
         return;
     }
     const char16_t* inviter = invite->inviter ? invite->inviter : u"";
+    if (!TextIsPlainLiteral(invite->guild) || !TextIsPlainLiteral(inviter))
+    {
+        LogMsg(LOG_ERROR, "Game view: a guild invitation whose names hold control characters");
+        return;
+    }
     const unsigned literal = TEXT_PARAM_LITERAL_FIRST;
     const uint16_t* line = nullptr;
     switch (invite->kind)
@@ -517,7 +521,8 @@ void OnHint(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     if (IMsgSwitchedOff(GM_HUD_CHILD_HINT))
         return;
     const unsigned queue = FrameGetChild(view, GM_HUD_CHILD_HINT);
-    ASSERT_TEXT(queue, "hintQueueFrame");
+    if (!queue)
+        return; // a HUD without hints (the observer's)
     const UiMsgHint& hint = IMsgPayload<UiMsgHint>(w);
     unsigned existing = 0;
     FrameSendMsg(queue, UI_QUEUE_MSG_GET_ITEM, hint.hintId, (uintptr_t)&existing);

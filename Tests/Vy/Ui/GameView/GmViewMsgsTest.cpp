@@ -43,7 +43,9 @@ const UiMsgAccountFeature s_feature3 = {3}, s_feature132 = {132}, s_feature7 = {
 const UiMsgHeroBehaviour s_behaviour1 = {0, 5, 0, 1}, s_behaviour3 = {0, 5, 0, 3}, s_behaviourNoHero = {0, 6, 0, 1};
 const UiGuildInvite s_invite = {1, u"Guild", u"Inviter"};
 const UiGuildInvite s_inviteKind9 = {9, u"Guild", u"Inviter"};
-const UiMsgGuildInvite s_guildInvite = {&s_invite}, s_guildNoRecord = {nullptr}, s_guildKind9 = {&s_inviteKind9};
+const UiGuildInvite s_inviteControl = {1, u"Guild", u"In\x01viter"};
+const UiMsgGuildInvite s_guildInvite = {&s_invite}, s_guildNoRecord = {nullptr}, s_guildKind9 = {&s_inviteKind9},
+                       s_guildControl = {&s_inviteControl};
 const UiMsgMonologue s_monologue9 = {9, nullptr, 3000, 0}, s_monologueBeyond = {0x01000000, nullptr, 3000, 0};
 const UiMsgSpeech s_speechKind1 = {1, nullptr, 0, 9, 0}, s_speechKind2 = {2, nullptr, 0, 9, 0},
                   s_speechQuiet = {1, nullptr, 0, 9, 1};
@@ -88,6 +90,7 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"guild invitation", UI_MSG_GUILD_INVITE, &s_guildInvite, {"chat 10"}, 0, 0},
         {"guild invitation without its record: none", UI_MSG_GUILD_INVITE, &s_guildNoRecord, {}, 0, 0},
         {"guild invitation of an unknown kind", UI_MSG_GUILD_INVITE, &s_guildKind9, {}, 0, 0},
+        {"guild invitation with a control character in a name: none", UI_MSG_GUILD_INVITE, &s_guildControl, {}, 0, 0},
         {"monologue", UI_MSG_MONOLOGUE, &s_monologue9, {}, 0x02000009, 1},
         {"monologue beyond the agents: none", UI_MSG_MONOLOGUE, &s_monologueBeyond, {}, 0x03000000, 0},
         {"speech of kind 1", UI_MSG_SPEECH, &s_speechKind1, {}, 0x02000009, 1},
@@ -177,6 +180,21 @@ TEST_F(GmViewMsgsTest, NpcLinesGoToTheirQueueOrOverTheSpeaker)
     EXPECT_EQ(Count(0x02000009), 1u);
     SendWord(UI_MSG_MONOLOGUE_END, 9);
     EXPECT_EQ(Count(0x02000009), 0u);
+}
+
+// The observer's HUD has no dialogue or hint queue: an NPC's line goes over the speaker and a
+// hint shows nothing (both once asserted on the missing queue).
+TEST_F(GmViewMsgsTest, AnObserversViewTakesNpcLinesOverTheSpeakerAndNoHints)
+{
+    HudFake::observing = true;
+    CreateView();
+    ASSERT_EQ(FrameGetChild(m_view, GM_HUD_CHILD_NPC_DIALOGUE1), 0u);
+    ASSERT_EQ(FrameGetChild(m_view, GM_HUD_CHILD_HINT), 0u);
+    const UiMsgNpcLine line = {9, nullptr, 1, 0, 1};
+    Send(UI_MSG_NPC_LINE, &line);
+    EXPECT_EQ(Count(0x02000009), 1u);
+    EXPECT_EQ(Send(UI_MSG_HINT, &s_hint), 1u);
+    EXPECT_EQ(FrameGetChild(m_view, GM_HUD_CHILD_HINT), 0u);
 }
 
 // Selection: what a click, a double click or a selection without interaction does, by target.

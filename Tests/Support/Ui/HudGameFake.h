@@ -1,0 +1,168 @@
+// The game, the preferences and the key commands' world as the game view and its HUD see them,
+// for tests, benchmarks and fuzz targets of the view on a frame system without a device: flags a
+// caller sets, and what the view asked of the game recorded in order.
+#pragma once
+
+#include "Vy/Ui/GameView/GmHud.h"
+#include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
+#include "Vy/Ui/GameView/GmViewMsgs.h"
+
+#include "Engine/Text/Text.h"
+#include "Vy/Mission/MissionCliMatch.h"
+#include "Vy/Pref/Pref.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace hudtest
+{
+
+// The game and the preferences as the HUD sees them.
+struct HudFake
+{
+    static inline bool observing, cinematic, mobile, gamepad, gamepadActive, perf, auxBag, chapter5, steamDeck;
+    static inline uint32_t mapKind, districtNumber;
+    static inline std::map<unsigned, PrefWindow> windows;
+    static inline std::map<unsigned, bool> flags;
+    // What the HUD and the key commands asked of the game, in order.
+    static inline std::vector<std::string> calls;
+    // The key commands' game: targets and what the character carries.
+    static inline uint32_t target, manualTarget, autoTarget, nearest, next, previous;
+    static inline bool bundle, pvpFlag;
+    // The messages' game: hostile agents, player characters, heroes, account features.
+    static inline std::set<uint32_t> hostile, players, heroes;
+    static inline uint32_t featureUnits;
+    static inline bool flag40000;
+    static inline uint32_t picked, mission;
+
+    static void Reset()
+    {
+        observing = cinematic = mobile = gamepad = gamepadActive = perf = auxBag = chapter5 = steamDeck = false;
+        mapKind = 1;
+        districtNumber = 0;
+        windows.clear();
+        flags.clear();
+        calls.clear();
+        target = manualTarget = autoTarget = nearest = next = previous = 0;
+        bundle = pvpFlag = false;
+        hostile.clear();
+        players.clear();
+        heroes.clear();
+        featureUnits = 0;
+        flag40000 = false;
+        picked = mission = 0;
+    }
+
+    static void Call(const std::string& call) { calls.push_back(call); }
+    static void Call(const std::string& call, uint32_t value) { calls.push_back(call + " " + std::to_string(value)); }
+};
+
+const GmKeyWorld s_keyWorld = {
+    []() { return HudFake::target; },
+    []() { return HudFake::manualTarget; },
+    []() { return HudFake::autoTarget; },
+    [](uint32_t agent) { HudFake::Call("select", agent); },
+    [](uint32_t filter)
+    {
+        HudFake::Call("nearest", filter);
+        return HudFake::nearest;
+    },
+    [](uint32_t filter, bool forward)
+    {
+        HudFake::Call(forward ? "next" : "previous", filter);
+        return forward ? HudFake::next : HudFake::previous;
+    },
+    [](uint32_t agent) { return agent != 0; },
+    [](uint32_t agent, uint32_t) { return agent != 0; },
+    [](uint32_t agent, uint32_t kind) { HudFake::Call(kind ? "attack" : "interact", agent); },
+    []() { HudFake::Call("cancel"); },
+    []() { return HudFake::bundle; },
+    []() { HudFake::Call("drop bundle"); },
+    [](unsigned hotKey) { HudFake::Call("hot key", hotKey); },
+    []() { return HudFake::chapter5; },
+    [](unsigned flag) { return flag == 11 && HudFake::pvpFlag; },
+    [](uint32_t mask) { HudFake::Call("names", mask); },
+    [](unsigned slot) { HudFake::Call("party slot", slot); },
+    []() { return false; },
+};
+
+const GmMsgWorld s_msgWorld = {
+    [](unsigned channel, const uint16_t*) { HudFake::Call("chat", channel); },
+    [](uint32_t) { return HudFake::featureUnits; },
+    [](uint32_t feature) { return feature == 7 ? 5u : 0u; },
+    [](uint32_t feature) { return 9000 + feature; },
+    [](uint32_t hero) -> const uint16_t* { return HudFake::heroes.count(hero) ? TextEncodeString(3) : nullptr; },
+    [](uint32_t agent) { return HudFake::players.count(agent) == 1; },
+    [](uint32_t agent) { return HudFake::hostile.count(agent) == 1; },
+    [](uint32_t agent) { return agent != 0 && agent < 100; },
+    [](uint32_t player) { return player ? player + 100 : 0u; },
+    [](uint32_t agent, Vec2* xy)
+    {
+        *xy = {(float)agent, 0};
+        return agent != 0;
+    },
+    [](uint32_t agent) { HudFake::Call("hover", agent); },
+    [](bool hold) { HudFake::Call("hold hover", hold); },
+    [](bool enabled) { HudFake::Call("selection", enabled); },
+    [](uint32_t agent, uint32_t) { HudFake::Call("send select", agent); },
+    []() { return HudFake::flag40000; },
+    [](uint32_t file) { HudFake::Call("sound", file); },
+    [](uint32_t agent) { HudFake::Call("trade request", agent); },
+    []() { HudFake::Call("trade cancel"); },
+    [](uint32_t filter, const Vec2&)
+    {
+        HudFake::Call("pick", filter);
+        return HudFake::picked;
+    },
+    []() { return HudFake::mission; },
+};
+
+const GmViewWorld s_viewWorld = {
+    []() { return (uint64_t)1000000000; },
+    []() { return HudFake::steamDeck; },
+    [](uint32_t) {},
+    []() { return HudFake::observing; },
+    []() { return HudFake::cinematic; },
+    []() { return HudFake::mapKind; },
+    [](float) {},
+    []() {},
+    []() {},
+    [](float) {},
+    [](float, TArray<HGrModel>*) {},
+    []() { return 42u; },
+    []() { return 7u; },
+    [](unsigned pref) { return HudFake::flags.count(pref) ? HudFake::flags[pref] : true; },
+    [](unsigned pref) { return HudFake::windows.count(pref) && (HudFake::windows[pref].flags & 1); },
+    [](unsigned, bool) {},
+    [](unsigned pref, PrefWindow* w)
+    {
+        const auto it = HudFake::windows.find(pref);
+        *w = it == HudFake::windows.end() ? PrefWindow{0x1, 0, 0, 0, 0} : it->second;
+    },
+    [](unsigned pref, const PrefWindow& w) { HudFake::windows[pref] = w; },
+};
+
+const GmHudWorld s_hudWorld = {
+    [](unsigned feature)
+    {
+        return feature == FEATURE_MOBILE_HUD ? HudFake::mobile : feature == FEATURE_GAMEPAD && HudFake::gamepad;
+    },
+    []() { return HudFake::perf; },
+    [](uint32_t info[4])
+    {
+        info[0] = 148;
+        info[1] = 2;
+        info[2] = 3;
+        info[3] = HudFake::districtNumber;
+    },
+    []() { return HudFake::auxBag; },
+    []() { return HudFake::chapter5; },
+    []() { return HudFake::gamepadActive; },
+    [](uint32_t bits, bool add) { HudFake::calls.push_back((add ? "filter+" : "filter-") + std::to_string(bits)); },
+    []() { return 40.0f; },
+};
+
+} // namespace hudtest
