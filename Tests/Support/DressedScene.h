@@ -1,9 +1,12 @@
-// A dressed player character: a chest piece and gloves over the composite's blit textures, seen
-// from the front. The composite's GLES test builds it through the client (composite data, the
-// player's components, the blits into the composite textures, the engine model, the OpenGL ES 3
-// back end): every part is a set of upright quads whose material samples one composite texture at
-// the middle of its item's rectangle there, so each quad shows its item's colour. The reference
-// program Tools/GlesGolden/MakeDressedGolden draws the quads in those colours with raw OpenGL ES.
+// A dressed player character: a chest piece and gloves over the composite's blit textures and a
+// cape in a team colour with a finish, seen from the front. The composite's GLES test builds it
+// through the client (composite data, the player's components, the blits into the composite
+// textures, the engine model, the OpenGL ES 3 back end): every part is a set of upright quads whose
+// material samples one composite texture at the middle of its item's rectangle there, so each quad
+// shows its item's colour. The reference program Tools/GlesGolden/MakeDressedGolden draws the quads
+// in those colours with raw OpenGL ES. The cape's two halves show the cape texture after its colour
+// work (the team colour's tint of the base, the finish layer adjusted, unpacked and blended over
+// it): the reference program works those colours out on its own from the block data below.
 // Header-only, standard C++ alone.
 //
 // World axes as the map has them: z grows downward, the figure stands on the ground at z = 0 and
@@ -11,7 +14,9 @@
 // is exact in RGB 565, so the block-compressed composite textures keep it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace dressedscene
 {
@@ -40,6 +45,7 @@ enum Part : unsigned
 {
     PART_CHEST,
     PART_GLOVES,
+    PART_CAPE,
 };
 
 // An upright quad in the plane y = 0 before the model's scale: x from x0 to x1, z from top (the
@@ -60,6 +66,61 @@ constexpr Quad QUADS[5] = {
     {1.0f, 8.0f, -40.0f, 0.0f, PART_CHEST, 0, CHEST_LOWER},
     {-13.0f, -9.0f, -46.0f, -36.0f, PART_GLOVES, 1, GLOVES},
     {9.0f, 13.0f, -46.0f, -36.0f, PART_GLOVES, 1, GLOVES},
+};
+
+// The cape: team colour 3 and a record of shape 0 with finish 5 (no pattern, no emblem). The
+// shape's base texture is all CAPE_BASE; its finish layer is CAPE_FINISH with alpha 0 on the left
+// half and FINISH_ALPHA on the right half (an alpha of 128 or more that unpacks to 255).
+constexpr uint32_t TEAM_COLOR = 3;
+constexpr uint32_t FINISH = 5;
+constexpr unsigned CAPE_WIDTH = 256, CAPE_HEIGHT = 128;
+constexpr uint32_t CAPE_BASE = 0xFFD65142;   // exact in RGB 565
+constexpr uint32_t CAPE_FINISH = 0xFF52B2C6; // exact in RGB 565
+constexpr uint8_t FINISH_ALPHA = 200;
+// The colour adjustments (brightness, contrast, hue, saturation, lightness): team colour 3's dye
+// record and finish 5's row.
+constexpr float TEAM_ADJUST[5] = {0.0f, 1.0f, 1.05f, 1.18f, 1.08f};
+constexpr float FINISH_ADJUST[5] = {0.15f, 1.0f, 3.8f, 0.8f, 0.5f};
+
+// A DXT5 block all of one colour: both alpha end points the alpha, both colour end points the
+// colour in RGB 565, every index 0.
+inline std::array<uint8_t, 16> UniformDxt5Block(uint32_t argb)
+{
+    const unsigned r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    const uint16_t c = (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    const uint8_t a = (uint8_t)(argb >> 24);
+    return {a, a, 0, 0, 0, 0, 0, 0, (uint8_t)c, (uint8_t)(c >> 8), (uint8_t)c, (uint8_t)(c >> 8),
+            0, 0, 0, 0};
+}
+
+// The DXT5 blocks of the base (rows of blocks from the top) and of the finish layer.
+inline std::vector<uint8_t> CapeBlocks(bool finishLayer)
+{
+    std::vector<uint8_t> out;
+    for (unsigned by = 0; by < CAPE_HEIGHT / 4; ++by)
+        for (unsigned bx = 0; bx < CAPE_WIDTH / 4; ++bx)
+        {
+            const uint32_t argb = !finishLayer ? CAPE_BASE
+                                  : bx < CAPE_WIDTH / 8
+                                      ? CAPE_FINISH & 0x00FFFFFF
+                                      : (CAPE_FINISH & 0x00FFFFFF) | (uint32_t)FINISH_ALPHA << 24;
+            const std::array<uint8_t, 16> block = UniformDxt5Block(argb);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+    return out;
+}
+
+// The cape hangs behind the figure, its two halves sampling the cape texture at one point each
+// (u, v): the left half where the finish layer is clear, the right half where it covers.
+struct CapeQuad
+{
+    float x0, x1, top, bottom;
+    float u, v;
+};
+constexpr float CAPE_Y = 2.0f;
+constexpr CapeQuad CAPE_QUADS[2] = {
+    {-14.0f, 0.0f, -62.0f, -20.0f, 0.25f, 0.5f},
+    {0.0f, 14.0f, -62.0f, -20.0f, 0.75f, 0.5f},
 };
 
 } // namespace dressedscene

@@ -68,16 +68,20 @@ bool ContentWriteAgreement(const ContentSources&, const ContentRow&, std::vector
                            std::string*);
 bool ContentWritePicture(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                          std::string*);
+bool ContentWriteCape(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                      std::string*);
 
 // The textures of the content's own models, rows "picture.texture.<what>" under these base ids:
 // a model the client loads from its archive names its textures by their archive names, since it
 // has no folder beside it to find a loose file in.
-constexpr uint32_t kContentTextureSkin = 802100;     // the character's skin
-constexpr uint32_t kContentTextureGround = 802102;   // the first backdrop's ground
-constexpr uint32_t kContentTextureBird = 802104;     // the backdrops' birds
-constexpr uint32_t kContentTextureStone = 802106;    // the fourth backdrop's floor and pedestal
-constexpr uint32_t kContentTextureNight = 802108;    // the fourth backdrop's sky
-constexpr uint32_t kContentTextureHalo = 802110;     // the fourth backdrop's halo
+constexpr uint32_t kContentTextureSkin = 802100;   // the character's skin
+constexpr uint32_t kContentTextureGround = 802102; // the first backdrop's ground
+constexpr uint32_t kContentTextureBird = 802104;   // the backdrops' birds
+constexpr uint32_t kContentTextureStone = 802106;  // the fourth backdrop's floor and pedestal
+constexpr uint32_t kContentTextureNight = 802108;  // the fourth backdrop's sky
+constexpr uint32_t kContentTextureHalo = 802110;   // the fourth backdrop's halo
+// The item picture of a model without one (and its mask at + 1): an id the client fixes.
+constexpr uint32_t kContentIconFallback = 54560;
 
 // The store's own English text of a string id, or null (its strings are generated like any other).
 const char16_t* ContentStoreText(uint32_t id);
@@ -99,10 +103,15 @@ struct ContentNamed
 // What the client's tables name in the categories of the table's stored rows: every string
 // file of each language slot the store has string files of, every font range file of each
 // character range it has font range files of, and when the store has any of the interface kit's
-// content, every art file the kit draws and its form file.
+// content, every art file the kit draws and its form file; when it has any cape picture, every
+// cape picture the guild tables name.
 std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows);
 // The interface kit's art files and form file, named "ui.art.<file id>" and "ui.forms".
 std::vector<ContentNamed> ContentKitNames();
+// The cape pictures the guild tables name: "picture.cape.shape.<i>" and "picture.cape.finish.<i>"
+// (the nine shapes' two files), "picture.cape.pattern.<i>" (the 32 patterns and the default) and
+// "picture.cape.emblem.<i>" (the emblems with a file).
+std::vector<ContentNamed> ContentCapeNames();
 // The base ids of the client's first manifest (what the first patch fetches).
 std::vector<uint32_t> ContentClientManifest();
 // Reads a list of ids, one per line ('#' lines skipped).
@@ -111,8 +120,8 @@ bool ContentReadIdList(const std::string& path, std::set<uint32_t>* ids, std::st
 // Every problem of the table, empty when none: a name or an id used twice; an id the client's
 // design fixes (`fixed`) in a row whose kind does not own it (the dependency table's and the
 // program's rows own theirs; the kit's, the pictures', the composite data's, the login screen's
-// and the models' rows their base ids); an id the client names that the store lacks or holds under another id; a
-// stored file the first manifest does not list; a writer that is not registered.
+// and the models' rows their base ids); an id the client names that the store lacks or holds under
+// another id; a stored file the first manifest does not list; a writer that is not registered.
 std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
                                       const std::set<uint32_t>& fixed,
                                       const std::vector<ContentNamed>& named,

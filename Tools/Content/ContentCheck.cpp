@@ -13,10 +13,11 @@ std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows
     // The categories the store serves: the language slots of its string files and the character
     // ranges of its font range files.
     std::set<unsigned> slots, ranges;
-    bool kit = false;
+    bool kit = false, capes = false;
     for (const ContentRow& row : rows)
     {
         kit |= row.kind == kContentKindUiArt || row.kind == kContentKindUiForms;
+        capes |= row.name.rfind("picture.cape.", 0) == 0;
         unsigned a = 0, b = 0;
         if (sscanf(row.name.c_str(), "text.%u.%u", &a, &b) == 2 && a < CONST_TEXT_FILE_SLOTS)
             slots.insert(a);
@@ -38,6 +39,9 @@ std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows
                                  ConstArchiveNameToFileId(file)});
     if (kit)
         for (const ContentNamed& name : ContentKitNames())
+            named.push_back(name);
+    if (capes)
+        for (const ContentNamed& name : ContentCapeNames())
             named.push_back(name);
     return named;
 }
@@ -76,10 +80,11 @@ std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
         if (!byName.emplace(row.name, &row).second)
             problems.push_back(row.name + ": the name is used twice");
         const bool ownsFixed = row.kind == kContentKindDepend || row.kind == kContentKindProgram;
-        const bool ownsFixedBase = row.kind == kContentKindUiArt || row.kind == kContentKindUiForms ||
-                                   row.kind == kContentKindUiSound || row.kind == kContentKindPicture ||
-                                   row.kind == kContentKindCompositeData ||
-                                   row.kind == kContentKindLogin || row.kind == kContentKindModel;
+        const bool ownsFixedBase =
+            row.kind == kContentKindUiArt || row.kind == kContentKindUiForms ||
+            row.kind == kContentKindUiSound || row.kind == kContentKindPicture ||
+            row.kind == kContentKindCompositeData || row.kind == kContentKindLogin ||
+            row.kind == kContentKindModel;
         for (uint32_t id : {row.base, row.file})
         {
             if (!owner.emplace(id, row.name).second && !(id == row.base && id == row.file))

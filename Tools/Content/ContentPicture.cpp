@@ -6,6 +6,9 @@
 // "picture.texture.<what>": the textures of the content's own models (Content.h names their base
 // ids), small 32-bit pictures: the character's skin, the first backdrop's grass and its birds'
 // dark feathers, the fourth backdrop's stone tiles, its night sky with stars and its golden halo.
+// "picture.icon.fallback" (base id 54560) and "picture.icon.fallback-mask" (54561): the item
+// picture shown for a model without one, a slate tile with a pale diamond, and its mask, whose
+// alpha marks the diamond as the part a dye tints.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/MapFileWriter.h"
@@ -47,7 +50,8 @@ float INoise(unsigned x, unsigned y, unsigned seed)
 
 uint32_t IRgb(float r, float g, float b)
 {
-    const auto channel = [](float v) { return (uint32_t)std::lround(std::clamp(v, 0.0f, 1.0f) * 255); };
+    const auto channel = [](float v)
+    { return (uint32_t)std::lround(std::clamp(v, 0.0f, 1.0f) * 255); };
     return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
@@ -97,6 +101,27 @@ uint32_t IHaloTexel(unsigned x, unsigned y)
     return IRgb(0.95f + n, 0.80f + n, 0.35f + n);
 }
 
+// Inside the fallback picture's diamond.
+bool IInDiamond(unsigned x, unsigned y)
+{
+    const int dx = std::abs((int)(2 * x + 1) - (int)kTextureSide),
+              dy = std::abs((int)(2 * y + 1) - (int)kTextureSide);
+    return dx + dy < (int)kTextureSide * 3 / 4;
+}
+
+uint32_t IFallbackTexel(unsigned x, unsigned y)
+{
+    const bool frame = x < 3 || y < 3 || x >= kTextureSide - 3 || y >= kTextureSide - 3;
+    if (frame)
+        return IRgb(0.55f, 0.58f, 0.62f);
+    return IInDiamond(x, y) ? IRgb(0.78f, 0.80f, 0.84f) : IRgb(0.20f, 0.22f, 0.26f);
+}
+
+uint32_t IFallbackMaskTexel(unsigned x, unsigned y)
+{
+    return IInDiamond(x, y) ? 0xFFFFFFFFu : 0x00FFFFFFu;
+}
+
 struct ITexture
 {
     const char* name;
@@ -111,6 +136,8 @@ const ITexture s_textures[] = {
     {"picture.texture.stone", kContentTextureStone, IStoneTexel},
     {"picture.texture.night", kContentTextureNight, INightTexel},
     {"picture.texture.halo", kContentTextureHalo, IHaloTexel},
+    {"picture.icon.fallback", kContentIconFallback, IFallbackTexel},
+    {"picture.icon.fallback-mask", kContentIconFallback + 1, IFallbackMaskTexel},
 };
 
 } // namespace
@@ -122,7 +149,8 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
     {
         // Faces in the order of the DDS file: +x, -x, +y, -y, +z, -z (z grows downward).
         const uint32_t horizon = 0xFF8098B0, sky = 0xFFB0C8E0, ground = 0xFF506048;
-        const std::vector<uint8_t> cube = mapfile::DdsCube({horizon, horizon, horizon, horizon, ground, sky}, 8);
+        const std::vector<uint8_t> cube =
+            mapfile::DdsCube({horizon, horizon, horizon, horizon, ground, sky}, 8);
         out->insert(out->end(), cube.begin(), cube.end());
         return true;
     }
@@ -139,7 +167,8 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
         }
     if (row.name != "picture.shadow-blob" || row.base != AV_SHADOW_BLOB_FILE)
     {
-        *error = "not a picture the client loads: " + row.name + " (" + std::to_string(row.base) + ")";
+        *error =
+            "not a picture the client loads: " + row.name + " (" + std::to_string(row.base) + ")";
         return false;
     }
     const std::vector<uint8_t> bytes = uicontent::Tga32(kBlobSide, kBlobSide, IBlobPixels());

@@ -1,12 +1,16 @@
 // The realm's composite data: the file the content tool writes parses with the client's reader,
 // and every profession and sex finds a skeleton, a face, hair and the four body lists whose
-// geometry names the content's character models.
+// geometry names the content's character models. The pictures capes are rendered from.
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Tools/Content/Content.h"
 #include "Vy/Composite/Composite.h"
 #include "Vy/Composite/CompositeData.h"
+#include "Vy/Const/ConstSmall.h"
 
 #include <gtest/gtest.h>
+#include <squish.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -92,4 +96,73 @@ TEST(ContentComposite, TheStoreHoldsTheStockReflectionCube)
     ASSERT_TRUE(ImgDdsProbe(bytes.data(), bytes.size(), &format, &dims, &levels, &kind));
     EXPECT_EQ(kind, (unsigned)IMG_DDS_CUBE);
     EXPECT_EQ(dims.x, dims.y);
+}
+
+// Every picture a cape is rendered from is in the store under the id the guild tables give it,
+// drawn for the way the cape uses it: a shape's cloth covers the cape texture and is opaque
+// somewhere, its finish layer and the emblems keep their alpha in the lower mask (below 128: the
+// cape unpacks them to twice that) and an emblem fits right of where it is placed (x = 104 on the
+// 256-texel cape); the item picture's fallback and its mask are there too.
+TEST(ContentComposite, TheStoreHoldsEveryCapePictureAndTheItemPicturesFallback)
+{
+    std::vector<ContentRow> rows;
+    std::string error;
+    ASSERT_TRUE(ContentReadIds(std::string(VY_CONTENT_DIR) + "/ids.tsv", &rows, &error)) << error;
+    const ContentSources sources{"", &rows};
+    // The file's bytes, written by the row's writer ({} when the store lacks it).
+    const auto bytesOf = [&](uint32_t base) -> std::vector<uint8_t>
+    {
+        for (const ContentRow& row : rows)
+            if (row.base == base && row.Stored())
+            {
+                const ContentWriter* writer = ContentFindWriter(row.writer);
+                std::vector<uint8_t> bytes;
+                if (writer && writer->write(sources, row, &bytes, &error))
+                    return bytes;
+                ADD_FAILURE() << row.name << ": " << error;
+            }
+        return {};
+    };
+    enum Use
+    {
+        CLOTH,
+        FINISH,
+        PATTERN,
+        EMBLEM,
+    };
+    std::vector<std::pair<uint32_t, Use>> files;
+    for (unsigned i = 0; i < ConstGuildGetShapeCount(); ++i)
+        files.insert(files.end(), {{ConstGuildGetShape(i)->fileId[0], CLOTH},
+                                   {ConstGuildGetShape(i)->fileId[1], FINISH}});
+    for (unsigned i = 0; i <= ConstGuildGetPatternCount(); ++i)
+        files.push_back({ConstGuildGetPattern(i), PATTERN});
+    for (unsigned i = 0; i < ConstGuildGetEmblemCount(); ++i)
+        if (ConstGuildGetEmblem(i))
+            files.push_back({ConstGuildGetEmblem(i), EMBLEM});
+    for (const auto& [base, use] : files)
+    {
+        SCOPED_TRACE(base);
+        const std::vector<uint8_t> bytes = bytesOf(base);
+        unsigned format = 0, levels = 0, kind = 0;
+        Coord2u dims{};
+        ASSERT_TRUE(ImgDdsProbe(bytes.data(), bytes.size(), &format, &dims, &levels, &kind));
+        if (use == EMBLEM)
+            EXPECT_TRUE(dims.x <= 256 - 104 && dims.y <= 128) << dims.x << " x " << dims.y;
+        else
+            EXPECT_TRUE(dims.x == 256 && dims.y == 128) << dims.x << " x " << dims.y;
+        std::vector<uint8_t> rgba((size_t)dims.x * dims.y * 4);
+        ASSERT_GE(bytes.size(), 128 + (size_t)squish::GetStorageRequirements(
+                                          (int)dims.x, (int)dims.y, squish::kDxt5));
+        squish::DecompressImage(rgba.data(), (int)dims.x, (int)dims.y, bytes.data() + 128,
+                                squish::kDxt5);
+        uint8_t most = 0;
+        for (size_t i = 3; i < rgba.size(); i += 4)
+            most = std::max(most, rgba[i]);
+        if (use == FINISH || use == EMBLEM)
+            EXPECT_TRUE(most > 0 && most < 128) << (unsigned)most;
+        else
+            EXPECT_EQ(most, 255);
+    }
+    EXPECT_FALSE(bytesOf(54560).empty());
+    EXPECT_FALSE(bytesOf(54561).empty());
 }

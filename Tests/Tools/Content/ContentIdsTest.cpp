@@ -26,8 +26,10 @@ TEST(ContentIds, TheRealmsTableAgreesWithTheClientsTables)
     ASSERT_TRUE(ContentReadIdList(std::string(VY_CONTENT_DIR) + "/fixed-ids.txt", &fixed, &error))
         << error;
     const std::vector<ContentNamed> named = ContentClientNames(rows);
-    // Every English string file, both Latin character ranges of every font and the kit's files.
-    EXPECT_EQ(named.size(), CONST_TEXT_FILES_PER_SLOT + 2u * CONST_FONTS + ContentKitNames().size());
+    // Every English string file, both Latin character ranges of every font, the kit's files and the
+    // cape pictures.
+    EXPECT_EQ(named.size(), CONST_TEXT_FILES_PER_SLOT + 2u * CONST_FONTS + ContentKitNames().size() +
+                                ContentCapeNames().size());
     const std::vector<std::string> problems =
         ContentCheck(rows, fixed, named, ContentClientManifest());
     EXPECT_TRUE(problems.empty()) << IJoin(problems);

@@ -1,8 +1,8 @@
 // A dressed player through the OpenGL ES 3 back end on Mesa (a pbuffer): the composite builds the
-// player from the composite data, blits its chest and gloves into the composite textures and
-// combines the parts on its skeleton; drawn in the rest pose at the world's origin it matches the
-// picture the reference program draws from Tests/Support/DressedScene.h
-// (scripts/make-dressed-golden), within the picture tests' tolerance.
+// player from the composite data, blits its chest and gloves into the composite textures, renders
+// its cape (a team colour and a finish) and combines the parts on its skeleton; drawn in the rest
+// pose at the world's origin it matches the picture the reference program draws from
+// Tests/Support/DressedScene.h (scripts/make-dressed-golden), within the picture tests' tolerance.
 #include "Tests/Support/DressedScene.h"
 #include "Tests/Vy/Composite/CompositeTestScene.h"
 
@@ -14,6 +14,7 @@
 #include "Engine/Model/MdlLoad.h"
 #include "Tests/Support/Gr/GrGlesCore.h"
 #include "Tests/Support/Png.h"
+#include "Vy/Const/ConstSmall.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,13 @@ protected:
         MdlLoadResetForTests();
     }
 
-    // An upright quad of the scene whose every corner samples one point (u, v) of its texture.
-    static mdlfile::Geoset StandingQuad(const dressedscene::Quad& q, uint32_t material, float u, float v)
+    // An upright quad of the scene in the plane at y whose every corner samples one point (u, v) of
+    // its texture.
+    static mdlfile::Geoset StandingQuad(const dressedscene::Quad& q, uint32_t material, float u,
+                                        float v, float y = 0)
     {
         mdlfile::Geoset g = mdlfile::QuadGeoset(material, 0, 0, 1, 0);
-        g.positions = {q.x0, 0, q.bottom, q.x1, 0, q.bottom, q.x1, 0, q.top, q.x0, 0, q.top};
+        g.positions = {q.x0, y, q.bottom, q.x1, y, q.bottom, q.x1, y, q.top, q.x0, y, q.top};
         g.normals = mdlfile::PackDirections({0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0});
         mdlfile::SetTexCoords(&g, 1, {u, v, u, v, u, v, u, v});
         // The quad rises towards smaller z: turn its triangles to face -y.
@@ -82,15 +85,40 @@ protected:
             if (q.part != part)
                 continue;
             unsigned count = 0;
-            const ConstCompositeRect* r = ConstCompositeGetRects(PROFESSION, 0, q.blit, component, &count);
+            const ConstCompositeRect* r =
+                ConstCompositeGetRects(PROFESSION, 0, q.blit, component, &count);
             ASSERT_GT(count, 0u) << "blit " << q.blit << " component " << component;
             const ConstCompositeDims dims = ConstCompositeGetDims(q.blit);
             mdlfile::LayeredMtl mtl = mdlfile::OneTextureMtl();
-            mtl.shaders[0].blit = (uint8_t)(q.blit + 1); // files count blit textures from 1 (0: none)
+            mtl.shaders[0].blit =
+                (uint8_t)(q.blit + 1); // files count blit textures from 1 (0: none)
             g.layered.push_back(mtl);
-            g.geosets.push_back(StandingQuad(q, (uint32_t)g.layered.size() - 1,
-                                             ((float)r->x + (float)r->width / 2) / (float)dims.width,
-                                             ((float)r->y + (float)r->height / 2) / (float)dims.height));
+            g.geosets.push_back(
+                StandingQuad(q, (uint32_t)g.layered.size() - 1,
+                             ((float)r->x + (float)r->width / 2) / (float)dims.width,
+                             ((float)r->y + (float)r->height / 2) / (float)dims.height));
+        }
+        m.geometry = g;
+        m.texturePaths = {IFileTexturePath()};
+        PutModel(fileId, m);
+    }
+
+    // The cape's part: its quads behind the figure, each material sampling the cape's blit texture.
+    static void PutCapePart(uint32_t fileId)
+    {
+        mdlfile::Model m;
+        mdlfile::Geometry g;
+        g.modelSig = g.visSig = 1;
+        g.forceGroup = true;
+        g.blitWord = 1;
+        for (const dressedscene::CapeQuad& q : dressedscene::CAPE_QUADS)
+        {
+            mdlfile::LayeredMtl mtl = mdlfile::OneTextureMtl();
+            mtl.shaders[0].blit = 3; // blit texture 2
+            g.layered.push_back(mtl);
+            g.geosets.push_back(
+                StandingQuad({q.x0, q.x1, q.top, q.bottom, dressedscene::PART_CAPE, 2, 0},
+                             (uint32_t)g.layered.size() - 1, q.u, q.v, dressedscene::CAPE_Y));
         }
         m.geometry = g;
         m.texturePaths = {IFileTexturePath()};
@@ -122,8 +150,8 @@ TEST_F(CompositeGlesTest, ADressedPlayerMatchesItsGolden)
 {
     using namespace dressedscene;
     // Gloves with their own texture 0 (the scene's gloves have none); the data parsed again.
-    const uint16_t gloves =
-        m_writer.AddItem(CompositeDataWriter::Header(19, PROFESSION), Files(kGlovesWithTextures, true));
+    const uint16_t gloves = m_writer.AddItem(CompositeDataWriter::Header(19, PROFESSION),
+                                             Files(kGlovesWithTextures, true));
     CompositeDataFree();
     const std::vector<uint8_t> bytes = m_writer.Bytes();
     ASSERT_TRUE(CompositeDataParse(bytes.data(), (unsigned)bytes.size()));
@@ -133,9 +161,15 @@ TEST_F(CompositeGlesTest, ADressedPlayerMatchesItsGolden)
         PutUnseenPart(id);
     PutScenePart(CHEST, PART_CHEST, 3);
     PutScenePart(kGlovesWithTextures, PART_GLOVES, 1);
+    PutCapePart(EMBLEM);
+    const ConstGuildShape* shape = ConstGuildGetShape(0);
+    ASSERT_TRUE(shape->fileId[0] && shape->fileId[1]);
+    m_archive->Put(shape->fileId[0], ddsfile::Dxt5(CAPE_WIDTH, CAPE_HEIGHT, CapeBlocks(false)));
+    m_archive->Put(shape->fileId[1], ddsfile::Dxt5(CAPE_WIDTH, CAPE_HEIGHT, CapeBlocks(true)));
     // Each item texture with its half-resolution companion (id + 1), as content has them.
     for (const auto& [id, argb] : {std::pair<uint32_t, uint32_t>{CHEST + 0x10, CHEST_UPPER},
-                                   {CHEST + 0x30, CHEST_LOWER}, {kGlovesWithTextures + 0x10, dressedscene::GLOVES},
+                                   {CHEST + 0x30, CHEST_LOWER},
+                                   {kGlovesWithTextures + 0x10, dressedscene::GLOVES},
                                    {kGlovesWithTextures + 0x30, dressedscene::GLOVES}})
     {
         PutTexture(id, 512, argb);
@@ -144,19 +178,24 @@ TEST_F(CompositeGlesTest, ADressedPlayerMatchesItsGolden)
 
     HModel model;
     float scale = 0;
-    HComposite c = CompositeCreatePlayer(0, COMPOSITE_RES_FULL, Appearance(0, 0), {0, 0, 0}, &model, &scale);
+    HComposite c =
+        CompositeCreatePlayer(0, COMPOSITE_RES_FULL, Appearance(0, 0), {0, 0, 0}, &model, &scale);
     ASSERT_TRUE(c && model);
     ModelSetAlpha(model, 255); // shown whole, as a preview shows it once faded in
     EXPECT_NEAR(scale, SCALE, 1e-5f);
     CompositeSetSlotItem(c, 2, AddComposite(11, m_chest), 0);
     CompositeSetSlotItem(c, 5, AddComposite(13, gloves), 0);
+    const CompositeTabard cape = {0, 0, 0, 0, 0, 0, FINISH};
+    CompositeSetTabard(c, &cape, TEAM_COLOR);
     Pump(4);
-    ASSERT_EQ(Parts(c), (std::vector<uint32_t>{FACE_A, kGlovesWithTextures, HAIR, CHEST, BODY4, BODY5, BODY6}));
+    ASSERT_EQ(Parts(c), (std::vector<uint32_t>{FACE_A, kGlovesWithTextures, HAIR, CHEST, BODY4,
+                                               BODY5, BODY6, EMBLEM}));
 
     GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, FOV, FAR, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, {EYE[0], EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]},
-                      {UP[0], UP[1], UP[2]});
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, FOV, FAR, (float)WIDTH / HEIGHT,
+                              GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {EYE[0], EYE[1], EYE[2]},
+                      {TARGET[0], TARGET[1], TARGET[2]}, {UP[0], UP[1], UP[2]});
     std::vector<uint32_t> pixels(WIDTH * HEIGHT);
     TArray<HGrModel> models(16);
     // Frames until the item textures are in, the materials ready and the fade-in over: the
@@ -173,7 +212,8 @@ TEST_F(CompositeGlesTest, ADressedPlayerMatchesItsGolden)
         GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
         if (models.Count() && ++drawn == 2)
         {
-            EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, WIDTH, HEIGHT, pixels.data()), 1);
+            EXPECT_EQ(
+                GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, WIDTH, HEIGHT, pixels.data()), 1);
         }
         GrDevicePresent(m_device);
     }
