@@ -46,7 +46,7 @@ const GmSkBarWorld BENCH_WORLD = {
     [](uint32_t, uint32_t mask, GmSkHotKeyState* out) {
         for (unsigned k = 0; k < 8; ++k)
             if ((mask >> k) & 1)
-                out[k] = {s_hotKeys[k], 0, 0, 0, false, false, false};
+                out[k] = {s_hotKeys[k], 0, 0, 0, 0};
     },
 };
 

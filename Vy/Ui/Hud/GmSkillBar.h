@@ -132,15 +132,20 @@ void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN]
 // ---- What the slots ask of the game ----------------------------------------------------------
 
 // One hot key as the character client shows it: all a slot's refresh reads.
+enum : uint32_t
+{
+    GM_SK_HOTKEY_DISABLED = 0x1,
+    GM_SK_HOTKEY_PENDING = 0x2, // at the server
+    GM_SK_HOTKEY_ACTIVE = 0x4,  // the agent's skill in use
+};
+
 struct GmSkHotKeyState
 {
     uint32_t skill;
     uint32_t copy;
     uint32_t adrenaline;
     uint32_t rechargeMs; // 0x7FFFFFFF: without end
-    bool disabled;
-    bool pending;
-    bool active;
+    uint32_t marks;      // GM_SK_HOTKEY_*
 };
 
 struct GmSkBarWorld

@@ -122,9 +122,9 @@ void IHotKeyStatesOneByOne(uint32_t agent, uint32_t mask, GmSkHotKeyState out[CH
         world.getHotKey(agent, k, &key.skill, &key.copy);
         key.adrenaline = world.adrenaline(agent, k);
         key.rechargeMs = world.rechargeMs(agent, k);
-        key.disabled = world.disabled(agent, k);
-        key.pending = world.pending(agent, k);
-        key.active = world.active(agent, k);
+        key.marks = (world.disabled(agent, k) ? (uint32_t)GM_SK_HOTKEY_DISABLED : 0u) |
+                    (world.pending(agent, k) ? (uint32_t)GM_SK_HOTKEY_PENDING : 0u) |
+                    (world.active(agent, k) ? (uint32_t)GM_SK_HOTKEY_ACTIVE : 0u);
     }
 }
 
@@ -430,8 +430,7 @@ private:
     static bool SameState(const GmSkHotKeyState& a, const GmSkHotKeyState& b)
     {
         return a.skill == b.skill && a.copy == b.copy && a.adrenaline == b.adrenaline &&
-               a.rechargeMs == b.rechargeMs && a.disabled == b.disabled && a.pending == b.pending &&
-               a.active == b.active;
+               a.rechargeMs == b.rechargeMs && a.marks == b.marks;
     }
 
     // The image's state messages go through these: each remembers what it last said, and a
@@ -551,14 +550,15 @@ private:
         const bool game = map == MISSION_MAP_GAME;
         ImageState(GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, m_skillId);
         SendAdrenaline(has && game ? key.adrenaline : 0, game);
-        ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_HOTKEY_MARK, has && key.disabled);
-        ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_PENDING, has && key.pending);
-        ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_ACTIVE, has && key.active);
+        const bool disabled = has && (key.marks & GM_SK_HOTKEY_DISABLED);
+        ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_HOTKEY_MARK, disabled);
+        ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_PENDING, has && (key.marks & GM_SK_HOTKEY_PENDING));
+        ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_ACTIVE, has && (key.marks & GM_SK_HOTKEY_ACTIVE));
         SendRecharge(GmSkSlotRecharge(has ? key.rechargeMs : 0, has ? ConstSkillGetData(m_skillId)->recharge : 0));
         ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_DIMMED, !IUsableHere(m_skillId));
         ImageState(GM_CTL_SKILL_IMAGE_MSG_SET_OVERLAY_FLAG,
                    has && game && FrameTestStyles(m_frameId, SKILL_SLOT_STYLE_USABLE));
-        UpdateTip(has && key.disabled);
+        UpdateTip(disabled);
         m_read = {true, key, map, mission};
     }
 
