@@ -1,7 +1,9 @@
 // SkillBarRefresh: 10,000 broadcasts of the character client's skill-bar message into a bar of
-// eight slots, each slot reading its hot key again; theirs is a plain loop reading the same
-// eight hot keys from the same table 10,000 times. Both read through the slots' world table, over
-// hot keys held in an array.
+// eight slots, each slot reading its hot key's whole state again (skill, copy, adrenaline,
+// recharge, disabled, pending, active); theirs is a plain loop reading the same eight hot keys
+// (skill and copy) from the same table 10,000 times. Both read through the slots' world table
+// (ours one call for the bar's eight hot keys, theirs one call a hot key), over hot keys held in an
+// array.
 #include "Bench/Support/BenchPair.h"
 
 #include "Vy/Char/CharCli.h"
@@ -39,6 +41,13 @@ const GmSkBarWorld BENCH_WORLD = {
     [](uint32_t, unsigned, unsigned) {},
     [](uint32_t) { return 1u; },
     [](uint32_t) { return true; },
+    nullptr, nullptr, nullptr, nullptr, nullptr, // the hot keys' states: the last entry
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    [](uint32_t, uint32_t mask, GmSkHotKeyState* out) {
+        for (unsigned k = 0; k < 8; ++k)
+            if ((mask >> k) & 1)
+                out[k] = {s_hotKeys[k], 0, 0, 0, 0};
+    },
 };
 
 unsigned IAcceptAll(uint32_t, uint32_t, const void*)

@@ -131,6 +131,23 @@ void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN]
 
 // ---- What the slots ask of the game ----------------------------------------------------------
 
+// One hot key as the character client shows it: all a slot's refresh reads.
+enum : uint32_t
+{
+    GM_SK_HOTKEY_DISABLED = 0x1,
+    GM_SK_HOTKEY_PENDING = 0x2, // at the server
+    GM_SK_HOTKEY_ACTIVE = 0x4,  // the agent's skill in use
+};
+
+struct GmSkHotKeyState
+{
+    uint32_t skill;
+    uint32_t copy;
+    uint32_t adrenaline;
+    uint32_t rechargeMs; // 0x7FFFFFFF: without end
+    uint32_t marks;      // GM_SK_HOTKEY_*
+};
+
 struct GmSkBarWorld
 {
     uint32_t (*mapKind)(); // MISSION_MAP_OUTPOST or MISSION_MAP_GAME
@@ -155,6 +172,9 @@ struct GmSkBarWorld
     uint32_t (*mission)();
     uint32_t (*deckSeed)(); // the sealed-deck seed preference, 0 none
     void (*postChat)(const uint16_t* coded, unsigned channel);
+    // The hot keys of the mask's bits (bit k: hot key k), all of each at once; the others are
+    // left as they are (left null: gathered from the entries above).
+    void (*hotKeyStates)(uint32_t agent, uint32_t mask, GmSkHotKeyState out[CHAR_SKILL_HOTKEYS_SHOWN]);
 };
 
 

@@ -24,6 +24,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -108,6 +109,25 @@ void IPostChat(const uint16_t* coded, unsigned channel)
     ChatLogAdd(coded, channel);
 }
 
+// Hot keys' states through the world's single entries (the character client keeps them apart).
+void IHotKeyStatesOneByOne(uint32_t agent, uint32_t mask, GmSkHotKeyState out[CHAR_SKILL_HOTKEYS_SHOWN])
+{
+    const GmSkBarWorld& world = GmSkGetWorld();
+    for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
+    {
+        if (!((mask >> k) & 1))
+            continue;
+        GmSkHotKeyState& key = out[k];
+        key = {};
+        world.getHotKey(agent, k, &key.skill, &key.copy);
+        key.adrenaline = world.adrenaline(agent, k);
+        key.rechargeMs = world.rechargeMs(agent, k);
+        key.marks = (world.disabled(agent, k) ? (uint32_t)GM_SK_HOTKEY_DISABLED : 0u) |
+                    (world.pending(agent, k) ? (uint32_t)GM_SK_HOTKEY_PENDING : 0u) |
+                    (world.active(agent, k) ? (uint32_t)GM_SK_HOTKEY_ACTIVE : 0u);
+    }
+}
+
 const GmSkBarWorld CHAR_CLI_WORLD = {
     IMapKind,
     CharCliAgentGetControlled,
@@ -129,6 +149,7 @@ const GmSkBarWorld CHAR_CLI_WORLD = {
     MissionCliGetMission,
     IDeckSeed,
     IPostChat,
+    IHotKeyStatesOneByOne,
 };
 
 const GmSkBarWorld* s_skWorld = &CHAR_CLI_WORLD;
@@ -141,6 +162,8 @@ bool IUsableHere(uint32_t skill)
 class CGmSkillSlot : public UiCtlInstance
 {
 public:
+    bool Mine(const uint32_t* words) const { return words && m_agentId && words[0] == m_agentId; }
+
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
@@ -163,7 +186,12 @@ public:
             }
             case UI_MSG_SKILL_ADRENALINE_GAIN:
                 if (Mine(words))
+                {
+                    // The timer moves the image's fill on its own: the next refresh says it again.
+                    m_sent.known &= ~SentBit(GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE);
+                    m_read.known = false;
                     Image(GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE_TIMER, (uintptr_t)&words[1]);
+                }
                 return true;
             case UI_MSG_SKILL_ADRENALINE_CHANGED:
                 if (Mine(words))
@@ -172,23 +200,33 @@ public:
             case UI_MSG_SKILL_DISABLED_CHANGED:
                 if (Mine(words) && words[1] == m_hotKey)
                 {
-                    Image(GM_CTL_SKILL_IMAGE_MSG_SHOW_HOTKEY_MARK, words[2] != 0);
-                    UpdateTip();
+                    ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_HOTKEY_MARK, words[2] != 0);
+                    UpdateTip(words[2] != 0);
                 }
                 return true;
             case UI_MSG_SKILL_PENDING_CHANGED:
                 if (MineSkill(words))
-                    Image(GM_CTL_SKILL_IMAGE_MSG_SHOW_PENDING, words[3] != 0);
+                    ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_PENDING, words[3] != 0);
                 return true;
             case UI_MSG_SKILL_ACTIVE_CHANGED:
                 if (MineSkill(words))
-                    Image(GM_CTL_SKILL_IMAGE_MSG_SHOW_ACTIVE, words[3] != 0);
+                    ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_ACTIVE, words[3] != 0);
                 return true;
             case UI_MSG_SKILL_RECHARGE_STARTED:
                 if (MineSkill(words))
-                    Image(GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE, (uintptr_t)&words[3]);
+                {
+                    GmSkImageTime recharge;
+                    memcpy(&recharge, &words[3], sizeof(recharge));
+                    SendRecharge(recharge);
+                }
                 return true;
-            case UI_MSG_SKILL_HOTKEY_CHANGED: OnSkillBarMsg(words); return true;
+            case UI_MSG_SKILL_HOTKEY_CHANGED:
+                if (Mine(words))
+                {
+                    const GmSkHotKeyState key = ReadState();
+                    OnSkillBarMsg(key, MapOf(key), MissionOf(key));
+                }
+                return true;
             case PREF_MSG_FLAG_CHANGED:
                 if (wparam == PREF_NO_BAR_TIPS)
                     UpdateTip();
@@ -243,13 +281,12 @@ public:
     }
 
     // The hot key of this slot's agent changed: read it again; a new skill on a game map flashes.
-    void OnSkillBarMsg(const uint32_t* words)
+    // Under a bar, the bar has read the hot key, the map kind and the mission for its slots.
+    void OnSkillBarMsg(const GmSkHotKeyState& key, uint32_t map, uint32_t mission)
     {
-        if (!Mine(words))
-            return;
         const uint32_t before = m_skillId;
-        Refresh(); // reads the hot key once
-        if (m_skillId && m_skillId != before && GmSkGetWorld().mapKind() == MISSION_MAP_GAME)
+        Refresh(key, map, mission);
+        if (m_skillId && m_skillId != before && map == MISSION_MAP_GAME)
             Image(GM_CTL_SKILL_IMAGE_MSG_FLASH, 0);
     }
 
@@ -379,8 +416,6 @@ private:
         return FrameTestStyles(m_frameId, SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON) != 0;
     }
 
-    bool Mine(const uint32_t* words) const { return words && m_agentId && words[0] == m_agentId; }
-
     bool MineSkill(const uint32_t* words) const
     {
         return Mine(words) && m_skillId && words[1] == m_skillId && words[2] == m_skillCopy;
@@ -392,11 +427,46 @@ private:
             FrameSendMsg(image, msg, wparam, 0);
     }
 
+    static bool SameState(const GmSkHotKeyState& a, const GmSkHotKeyState& b)
+    {
+        return a.skill == b.skill && a.copy == b.copy && a.adrenaline == b.adrenaline &&
+               a.rechargeMs == b.rechargeMs && a.marks == b.marks;
+    }
+
+    // The image's state messages go through these: each remembers what it last said, and a
+    // refresh that finds the same state sends nothing.
+    static uint32_t SentBit(uint32_t msg) { return 1u << (msg - GM_CTL_SKILL_IMAGE_MSG_FLASH); }
+
+    void ImageState(uint32_t msg, uintptr_t wparam)
+    {
+        const uint32_t bit = SentBit(msg);
+        uintptr_t& last = m_sent.value[msg - GM_CTL_SKILL_IMAGE_MSG_FLASH];
+        m_read.known = false; // told apart from a refresh: the next one looks at everything
+        if ((m_sent.known & bit) && last == wparam)
+            return;
+        m_sent.known |= bit;
+        last = wparam;
+        Image(msg, wparam);
+    }
+
+    void SendRecharge(const GmSkImageTime& recharge)
+    {
+        m_read.known = false;
+        const uint32_t bit = SentBit(GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE);
+        if ((m_sent.known & bit) && m_sent.recharge.remaining == recharge.remaining &&
+            m_sent.recharge.total == recharge.total)
+            return;
+        m_sent.known |= bit;
+        m_sent.recharge = recharge;
+        Image(GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE, (uintptr_t)&recharge);
+    }
+
     void SetAgent(uint32_t agent)
     {
         if (agent == m_agentId)
             return;
         m_agentId = agent;
+        m_read.known = false;
         Image(GM_CTL_SKILL_IMAGE_MSG_SET_AGENT, agent);
         Refresh();
         UpdateKeyLabel();
@@ -408,9 +478,16 @@ private:
     // The character client's word for the hot key now, which may run ahead of its broadcast.
     void ReadHotKey()
     {
-        m_skillId = m_skillCopy = 0;
+        uint32_t skill = 0, copy = 0;
         if (m_agentId)
-            GmSkGetWorld().getHotKey(m_agentId, m_hotKey, &m_skillId, &m_skillCopy);
+            GmSkGetWorld().getHotKey(m_agentId, m_hotKey, &skill, &copy);
+        TakeHotKey(skill, copy);
+    }
+
+    void TakeHotKey(uint32_t skill, uint32_t copy)
+    {
+        m_skillId = skill;
+        m_skillCopy = copy;
         if (m_skillId >= SKILLS)
         {
             LogMsg(LOG_ERROR, "Skill slot: hot key %u holds skill %u", m_hotKey, m_skillId);
@@ -420,34 +497,69 @@ private:
 
     void SendAdrenaline()
     {
-        if (m_skillId && GmSkGetWorld().mapKind() == MISSION_MAP_GAME)
-        {
-            const GmSkImageAdrenaline a = {GmSkGetWorld().adrenaline(m_agentId, m_hotKey),
-                                           ConstSkillGetData(m_skillId)->adrenaline};
-            Image(GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE, (uintptr_t)&a);
-        }
-        else
-            Image(GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE, 0);
+        const bool game = GmSkGetWorld().mapKind() == MISSION_MAP_GAME;
+        SendAdrenaline(m_skillId && game ? GmSkGetWorld().adrenaline(m_agentId, m_hotKey) : 0, game);
+    }
+
+    // The hot key's adrenaline with a skill on a game map; otherwise none.
+    void SendAdrenaline(uint32_t adrenaline, bool game)
+    {
+        const bool shown = m_skillId && game;
+        const GmSkImageAdrenaline a = {shown ? adrenaline : 0,
+                                       shown ? (uint32_t)ConstSkillGetData(m_skillId)->adrenaline : 0u};
+        m_read.known = false;
+        const uint32_t bit = SentBit(GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE);
+        if ((m_sent.known & bit) && m_sent.adrenalineShown == shown && m_sent.adrenaline.value == a.value &&
+            m_sent.adrenaline.needed == a.needed)
+            return;
+        m_sent.known |= bit;
+        m_sent.adrenalineShown = shown;
+        m_sent.adrenaline = a;
+        Image(GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE, shown ? (uintptr_t)&a : 0);
     }
 
     void Refresh()
     {
-        ReadHotKey();
-        const GmSkBarWorld& world = GmSkGetWorld();
+        const GmSkHotKeyState key = ReadState();
+        Refresh(key, MapOf(key), MissionOf(key));
+    }
+
+    // An empty hot key shows the same on every map: the map and mission are read only for a skill.
+    static uint32_t MapOf(const GmSkHotKeyState& key) { return key.skill ? GmSkGetWorld().mapKind() : 0; }
+    static uint32_t MissionOf(const GmSkHotKeyState& key) { return key.skill ? GmSkGetWorld().mission() : 0; }
+
+    GmSkHotKeyState ReadState() const
+    {
+        GmSkHotKeyState keys[CHAR_SKILL_HOTKEYS_SHOWN] = {};
+        if (m_agentId)
+            GmSkGetWorld().hotKeyStates(m_agentId, 1u << m_hotKey, keys);
+        return keys[m_hotKey];
+    }
+
+    void Refresh(const GmSkHotKeyState& key, uint32_t map, uint32_t mission)
+    {
+        // The same hot key on the same map and mission as last time: the image shows it already.
+        if (!m_read.known || !SameState(m_read.key, key) || m_read.map != map || m_read.mission != mission)
+            RefreshImage(key, map, mission);
+    }
+
+    void RefreshImage(const GmSkHotKeyState& key, uint32_t map, uint32_t mission)
+    {
+        TakeHotKey(key.skill, key.copy);
         const bool has = m_skillId != 0;
-        Image(GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, m_skillId);
-        SendAdrenaline();
-        Image(GM_CTL_SKILL_IMAGE_MSG_SHOW_HOTKEY_MARK, has && world.disabled(m_agentId, m_hotKey));
-        Image(GM_CTL_SKILL_IMAGE_MSG_SHOW_PENDING, has && world.pending(m_agentId, m_hotKey));
-        Image(GM_CTL_SKILL_IMAGE_MSG_SHOW_ACTIVE, has && world.active(m_agentId, m_hotKey));
-        const GmSkImageTime recharge = GmSkSlotRecharge(
-            has ? world.rechargeMs(m_agentId, m_hotKey) : 0, has ? ConstSkillGetData(m_skillId)->recharge : 0);
-        Image(GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE, (uintptr_t)&recharge);
-        Image(GM_CTL_SKILL_IMAGE_MSG_SHOW_DIMMED, !IUsableHere(m_skillId));
-        Image(GM_CTL_SKILL_IMAGE_MSG_SET_OVERLAY_FLAG,
-              FrameTestStyles(m_frameId, SKILL_SLOT_STYLE_USABLE) && has &&
-                  world.mapKind() == MISSION_MAP_GAME);
-        UpdateTip();
+        const bool game = map == MISSION_MAP_GAME;
+        ImageState(GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, m_skillId);
+        SendAdrenaline(has && game ? key.adrenaline : 0, game);
+        const bool disabled = has && (key.marks & GM_SK_HOTKEY_DISABLED);
+        ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_HOTKEY_MARK, disabled);
+        ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_PENDING, has && (key.marks & GM_SK_HOTKEY_PENDING));
+        ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_ACTIVE, has && (key.marks & GM_SK_HOTKEY_ACTIVE));
+        SendRecharge(GmSkSlotRecharge(has ? key.rechargeMs : 0, has ? ConstSkillGetData(m_skillId)->recharge : 0));
+        ImageState(GM_CTL_SKILL_IMAGE_MSG_SHOW_DIMMED, !IUsableHere(m_skillId));
+        ImageState(GM_CTL_SKILL_IMAGE_MSG_SET_OVERLAY_FLAG,
+                   has && game && FrameTestStyles(m_frameId, SKILL_SLOT_STYLE_USABLE));
+        UpdateTip(disabled);
+        m_read = {true, key, map, mission};
     }
 
     void UpdateKeyLabel()
@@ -458,19 +570,29 @@ private:
         Image(GM_CTL_SKILL_IMAGE_MSG_SET_ACTION, label ? KEY_USE_SKILL_FIRST + m_hotKey : 0);
     }
 
-    void UpdateTip()
+    void UpdateTip() { UpdateTip(m_skillId && m_agentId && GmSkGetWorld().disabled(m_agentId, m_hotKey)); }
+
+    void UpdateTip(bool disabled)
     {
-        if (!m_skillId || (PrefGetFlag(PREF_NO_BAR_TIPS) && !FrameTestStyles(m_frameId, SKILL_SLOT_STYLE_ALWAYS_TIP)))
+        GmTipSkillCreate record = {};
+        if (m_skillId && !(PrefGetFlag(PREF_NO_BAR_TIPS) && !FrameTestStyles(m_frameId, SKILL_SLOT_STYLE_ALWAYS_TIP)))
+        {
+            uint32_t flags = 0;
+            if (m_agentId && GmSkGetWorld().isHero(m_agentId))
+                flags = disabled ? GM_TIP_SKILL_FLAG_SHOW_ENABLE_AI_HINT : GM_TIP_SKILL_FLAG_SHOW_KEY_HINT;
+            record = {m_skillId, flags, 0, m_agentId, 0};
+        }
+        // The same tip as last time stays as it is.
+        if (m_tipKnown && record.skillId == m_tip.skillId && record.flags == m_tip.flags &&
+            record.agentId == m_tip.agentId)
+            return;
+        m_tipKnown = true;
+        m_tip = record;
+        if (!record.skillId)
         {
             FrameClearTip(m_frameId);
             return;
         }
-        uint32_t flags = 0;
-        const GmSkBarWorld& world = GmSkGetWorld();
-        if (m_agentId && world.isHero(m_agentId))
-            flags = world.disabled(m_agentId, m_hotKey) ? GM_TIP_SKILL_FLAG_SHOW_ENABLE_AI_HINT
-                                                         : GM_TIP_SKILL_FLAG_SHOW_KEY_HINT;
-        const GmTipSkillCreate record = {m_skillId, flags, 0, m_agentId, 0};
         FrameSetTip(m_frameId, 0, GmTipSkillProc, (uintptr_t)&record, sizeof(record));
         PlaceTip();
     }
@@ -511,19 +633,55 @@ private:
     uint32_t m_hotKey = 0;
     bool m_darkened = false;
     uint32_t m_skillId = 0;
-    uint32_t m_skillCopy = 0;
     uint32_t m_modeEdge = SKILL_BAR_MODE_EDGES;
     uint32_t m_modeType = SKILL_BAR_MODE_TYPES;
+    uint32_t m_skillCopy = 0;
     bool m_underBar = false; // the bar passes the skill-bar broadcast on
+
+    // What the image was last told (a bit in `known` for each state message said at least once).
+    struct SentToImage
+    {
+        uint32_t known = 0;
+        uintptr_t value[GM_CTL_SKILL_IMAGE_MSG_SET_SKILL - GM_CTL_SKILL_IMAGE_MSG_FLASH + 1] = {};
+        bool adrenalineShown = false;
+        GmSkImageAdrenaline adrenaline = {};
+        GmSkImageTime recharge = {};
+    } m_sent;
+    // What the last refresh read (`known` false: the next refresh looks at everything).
+    struct ReadState
+    {
+        bool known = false;
+        GmSkHotKeyState key = {};
+        uint32_t map = 0;
+        uint32_t mission = 0;
+    } m_read;
+    bool m_tipKnown = false;
+    GmTipSkillCreate m_tip = {};
 };
 
 } // namespace
 
 void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN], const uint32_t* words)
 {
+    // The hot keys of the slots of the message's agent, read at once.
+    uint32_t mask = 0;
     for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
-        if (slots[k])
-            static_cast<CGmSkillSlot*>(slots[k])->OnSkillBarMsg(words);
+        if (slots[k] && static_cast<CGmSkillSlot*>(slots[k])->Mine(words))
+            mask |= 1u << k;
+    if (!mask)
+        return;
+    const GmSkBarWorld& world = GmSkGetWorld();
+    GmSkHotKeyState keys[CHAR_SKILL_HOTKEYS_SHOWN];
+    world.hotKeyStates(words[0], mask, keys);
+    // An empty hot key shows the same on every map: the map and mission are read only for skills.
+    bool skills = false;
+    for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
+        skills = skills || (((mask >> k) & 1) && keys[k].skill);
+    const uint32_t map = skills ? world.mapKind() : 0, mission = skills ? world.mission() : 0;
+    for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
+        if ((mask >> k) & 1)
+            static_cast<CGmSkillSlot*>(slots[k])->OnSkillBarMsg(keys[k], keys[k].skill ? map : 0,
+                                                                keys[k].skill ? mission : 0);
 }
 
 uintptr_t GmSkSlotDarkenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -571,6 +729,8 @@ void GmSkSetWorld(const GmSkBarWorld* world)
         s_filled.deckSeed = [] { return 0u; };
     if (!s_filled.postChat)
         s_filled.postChat = [](const uint16_t*, unsigned) {};
+    if (!s_filled.hotKeyStates)
+        s_filled.hotKeyStates = IHotKeyStatesOneByOne;
     s_skWorld = &s_filled;
 }
 

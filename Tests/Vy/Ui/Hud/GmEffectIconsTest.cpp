@@ -1,9 +1,15 @@
 // The effect monitor's strip geometry (the cases worked from the rules: five icons in a low
 // strip, rows of three then two, each screen corner), its measure for offers below one unit
-// across, an effect's blinking under a fake clock, and the refused icons of agent or skill 0.
+// across, an effect's blinking under a fake clock, the refused icons of agent or skill 0, and the
+// strip's icons from the character client's buff broadcasts (effects and upkeeps).
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Hud/GmEffectIcons.h"
+
+#include "Vy/Const/Const.h"
+#include "Vy/Mission/MissionCli.h"
+
+#include "Base/Rtl/Prop.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +115,46 @@ namespace
 
 class GmEffectIconTest : public uitest::UiFixture
 {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        evtest::IRunInContext([] {
+            ConstStartup();
+            PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+            PropSetSlot(PROP_SLOT_CHARACTER, CharCliContextCreate());
+        });
+        Step();
+    }
+
+    void TearDown() override
+    {
+        evtest::IRunInContext([] {
+            CharCliContextDestroy(PropGetSlot(PROP_SLOT_CHARACTER));
+            PropSetSlot(PROP_SLOT_CHARACTER, nullptr);
+            MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+            PropSetSlot(PROP_SLOT_MISSION, nullptr);
+        });
+        Step();
+        UiFixture::TearDown();
+    }
+
+    // A character-client broadcast of a buff on (or kept by) an agent.
+    template <typename Buff> void Broadcast(uint32_t msg, uint32_t agent, const Buff& buff)
+    {
+        const uintptr_t words[2] = {agent, (uintptr_t)&buff};
+        evtest::IRunInContext([&] { FrameBroadcastMsg(msg, (uintptr_t)words, 0); });
+        Step();
+    }
+
+    static std::vector<uint32_t> IconCodes(unsigned strip)
+    {
+        std::vector<uint32_t> codes;
+        for (unsigned c = FrameGetRelative(strip, FRAME_REL_FIRST_CHILD, 0); c;
+             c = FrameGetRelative(strip, FRAME_REL_NEXT_SIBLING, c))
+            codes.push_back(FrameGetChildCode(c));
+        return codes;
+    }
 };
 
 } // namespace
@@ -134,7 +180,61 @@ TEST_F(GmEffectIconTest, AnEffectOfAgentOrSkillZeroMakesNoIcon)
     const float seconds = 3;
     evtest::IRunInContext([&] { FrameSendMsg(made[3], GM_EFFECT_ICON_MSG_SET_DURATION, (uintptr_t)&seconds, 0); });
     Step(50);
-    EXPECT_EQ(FrameGetOpacity(made[3]), 1.0f);
+    const unsigned image = FrameGetChild(made[3], 0); // the picture blinks
+    ASSERT_NE(image, 0u);
+    EXPECT_EQ(FrameGetOpacity(image), 1.0f);
     Steps(80, 50);
-    EXPECT_EQ(FrameGetOpacity(made[3]), 0.25f);
+    EXPECT_EQ(FrameGetOpacity(image), 0.25f);
+}
+
+// The strip at the lower left of the screen takes icons for its agent's effects only, from x = 0
+// rightwards at the bottom; an instance of an effect already shown joins its icon; the icon goes
+// with its last instance.
+TEST_F(GmEffectIconTest, TheStripMakesIconsForItsAgentsEffectsAndDropsThemWithTheirLastInstance)
+{
+    const unsigned strip = At(GmEffectsProc, {0, 0, 400, 52});
+    ASSERT_NE(strip, 0u);
+    evtest::IRunInContext([&] { FrameSendMsg(strip, GM_EFFECTS_MSG_SET_AGENT, 7, 0); });
+    Step();
+    Broadcast(CHAR_MSG_BUFF_TARGET_ADDED, 7, BuffTarget{100, 3, 11, 0, 10.0f, 0});
+    Broadcast(CHAR_MSG_BUFF_TARGET_ADDED, 7, BuffTarget{200, 1, 12, 0, 0.0f, 0});
+    Broadcast(CHAR_MSG_BUFF_TARGET_ADDED, 7, BuffTarget{100, 5, 13, 0, 0.0f, 0});
+    Broadcast(CHAR_MSG_BUFF_TARGET_ADDED, 8, BuffTarget{300, 1, 14, 0, 0.0f, 0}); // another agent
+    Broadcast(CHAR_MSG_BUFF_TARGET_ADDED, 7, BuffTarget{0, 1, 15, 0, 0.0f, 0});   // no skill: logged
+    Steps(2);
+    EXPECT_EQ(IconCodes(strip), (std::vector<uint32_t>{4 + 100, 4 + 200}));
+    const Rect first = FrameGetOuterRect(FrameGetChild(strip, 4 + 100));
+    const Rect second = FrameGetOuterRect(FrameGetChild(strip, 4 + 200));
+    EXPECT_FLOAT_EQ(first.x0, 0);
+    EXPECT_FLOAT_EQ(first.y0, 0);
+    EXPECT_FLOAT_EQ(first.x1, 52);
+    EXPECT_FLOAT_EQ(second.x0, 52);
+    EXPECT_FLOAT_EQ(second.y0, 0);
+
+    // Skill 100 has two instances: it stays until both are gone.
+    for (uint32_t buffId : {11u, 13u})
+    {
+        EXPECT_NE(FrameGetChild(strip, 4 + 100), 0u) << buffId;
+        evtest::IRunInContext([&] { FrameBroadcastMsg(CHAR_MSG_BUFF_TARGET_REMOVED, buffId, 0); });
+        Steps(2);
+    }
+    EXPECT_EQ(IconCodes(strip), std::vector<uint32_t>{4 + 200});
+}
+
+// The upkeep form shows what its agent keeps on others, one icon a buff, gone with the buff.
+TEST_F(GmEffectIconTest, TheUpkeepStripShowsEachBuffItsAgentKeepsUp)
+{
+    const unsigned strip = At(GmEffectsProc, {0, 0, 400, 52}, GM_EFFECTS_STYLE_UPKEEP);
+    ASSERT_NE(strip, 0u);
+    evtest::IRunInContext([&] { FrameSendMsg(strip, GM_EFFECTS_MSG_SET_AGENT, 7, 0); });
+    Step();
+    Broadcast(CHAR_MSG_BUFF_TARGET_ADDED, 7, BuffTarget{100, 3, 11, 0, 0.0f, 0}); // not an upkeep
+    Broadcast(CHAR_MSG_BUFF_SOURCE_ADDED, 7, BuffSource{200, 1, 21, 9});
+    Broadcast(CHAR_MSG_BUFF_SOURCE_ADDED, 7, BuffSource{200, 1, 22, 10});
+    Steps(2);
+    EXPECT_EQ(IconCodes(strip), (std::vector<uint32_t>{0x1000004 + 21, 0x1000004 + 22}));
+    const uint32_t removed[2] = {7, 21};
+    evtest::IRunInContext([&] { FrameBroadcastMsg(CHAR_MSG_BUFF_SOURCE_REMOVED, (uintptr_t)removed, 0); });
+    Steps(2);
+    EXPECT_EQ(IconCodes(strip), std::vector<uint32_t>{0x1000004 + 22});
 }

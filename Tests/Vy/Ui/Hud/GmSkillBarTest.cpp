@@ -57,6 +57,7 @@ struct IFakeWorld
     uint32_t hero = 0;
     uint32_t skills[8] = {};
     uint32_t copies[8] = {};
+    uint32_t rechargeMs[8] = {};
     unsigned reads[8] = {}; // hot-key reads
     std::map<uint32_t, uint32_t> owned;
     std::set<uint32_t> unlocked;
@@ -98,7 +99,7 @@ const GmSkBarWorld FAKE_WORLD = {
     [](uint32_t, unsigned) { return false; },
     [](uint32_t, unsigned) { return false; },
     [](uint32_t, unsigned k) { return k == s_fake->active; },
-    [](uint32_t, unsigned) { return 0u; },
+    [](uint32_t, unsigned k) { return s_fake->rechargeMs[k]; },
     [](uint32_t, unsigned k) { s_fake->calls.push_back("use " + std::to_string(k)); },
     [](uint32_t, unsigned k, uint32_t) { s_fake->calls.push_back("hero use " + std::to_string(k)); },
     [](uint32_t, unsigned k) { s_fake->calls.push_back("hero cancel " + std::to_string(k)); },
@@ -360,6 +361,60 @@ TEST_F(GmSkillBarTest, TheSkillBarBroadcastRefreshesEachSlotOfItsAgentOnce)
     evtest::IRunInContext([&] { FrameDestroy(FrameGetChild(bar, 3)); });
     Step();
     EXPECT_EQ(broadcast(BAR_AGENT), (std::vector<unsigned>{1, 1, 1, 0, 1, 2, 1, 1}));
+}
+
+namespace
+{
+
+// The skill-image messages (84-101) a spy class on top of an image hears before passing them on.
+std::vector<std::pair<unsigned, uint32_t>> s_imageMsgs;
+
+uintptr_t IImageSpyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId >= GM_CTL_SKILL_IMAGE_MSG_FLASH && hdr.msgId <= GM_CTL_SKILL_IMAGE_MSG_SET_SKILL)
+        s_imageMsgs.emplace_back(hdr.frameId, hdr.msgId);
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+TEST_F(GmSkillBarTest, ARefreshTellsTheImageOnlyWhatChanged)
+{
+    const unsigned bar = MakeBar(0);
+    ASSERT_NE(bar, 0u);
+    unsigned image[2] = {};
+    for (unsigned k = 0; k < 2; ++k)
+    {
+        image[k] = FrameGetChild(FrameGetChild(bar, k), SKILL_SLOT_CHILD_IMAGE);
+        ASSERT_NE(image[k], 0u);
+        evtest::IRunInContext([frame = image[k]] { FrameAddClass(frame, IImageSpyProc, 0); });
+    }
+    Step();
+    IFakeWorld& w = m_world.fake;
+    using Heard = std::vector<std::pair<unsigned, uint32_t>>;
+    const auto broadcast = [&] {
+        s_imageMsgs.clear();
+        const uint32_t words[1] = {BAR_AGENT};
+        evtest::IRunInContext([&] { FrameBroadcastMsg(CHAR_MSG_SKILLBAR, (uintptr_t)words, 0); });
+        Step();
+        return s_imageMsgs;
+    };
+    EXPECT_EQ(broadcast(), Heard{}) << "nothing changed";
+
+    w.skills[0] = 300; // a new skill on hot key 0
+    EXPECT_EQ(broadcast(), (Heard{{image[0], GM_CTL_SKILL_IMAGE_MSG_SET_SKILL}}));
+    EXPECT_EQ(broadcast(), Heard{});
+
+    w.rechargeMs[1] = 5000; // hot key 1 starts recharging
+    EXPECT_EQ(broadcast(), (Heard{{image[1], GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE}}));
+    EXPECT_NE(FrameGetChild(image[1], GM_SKIMG_CHILD_RECHARGE), 0u);
+    EXPECT_EQ(broadcast(), Heard{});
+    w.rechargeMs[1] = 0; // and ends
+    EXPECT_EQ(broadcast(), (Heard{{image[1], GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE}}));
+    EXPECT_EQ(FrameGetChild(image[1], GM_SKIMG_CHILD_RECHARGE), 0u);
+
+    w.skills[1] = 0; // an emptied slot clears what the skill showed
+    EXPECT_EQ(broadcast(), (Heard{{image[1], GM_CTL_SKILL_IMAGE_MSG_SET_SKILL}}));
 }
 
 TEST_F(GmSkillBarTest, DraggingOntoAnotherSlotSwapsAndOffTheBarClears)
