@@ -4,6 +4,7 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
+#include "Vy/Ui/Hud/GmEffectFloater.h"
 #include "Vy/Ui/Hud/GmEffectIcons.h"
 #include "Vy/Ui/Hud/GmTipSkill.h"
 #include "Vy/Ui/Hud/GmUpkeepTip.h"

@@ -5,6 +5,7 @@
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
 #include "Vy/Ui/Controls/UiCtlProgress.h"
 #include "Vy/Ui/Controls/UiTip.h"
+#include "Vy/Ui/Hud/GmEffectFloater.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiIcon.h"
