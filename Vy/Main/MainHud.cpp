@@ -12,6 +12,7 @@
 #include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Hud/HudHint.h"
 #include "Vy/Ui/Hud/HudLabel.h"
 #include "Vy/Ui/Hud/HudLevelProgress.h"
@@ -65,6 +66,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_CHAT, GmChatProc);
     GmHudPartSetProc(GM_HUD_PART_EFFECTS, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_UPKEEP, GmEffectProc);
+    GmHudPartSetProc(GM_HUD_PART_TARGET, GmTargetProc);
     GmHudPartSetProc(GM_HUD_PART_START_MENU_BAR, GmStartMenuBarProc);
     GmHudPartSetProc(GM_HUD_PART_MISSION_STATUS, GmMissionStatusProc);
     GmHudPartSetProc(GM_HUD_PART_MISSION_PROGRESS, GmMissionProgressProc);
