@@ -1,6 +1,7 @@
 #include "Vy/Chat/ChatFilter.h"
 
 #include "Base/Os/Install/Install.h"
+#include "Base/Os/Os.h"
 #include "Base/Os/Path.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
@@ -103,6 +104,14 @@ struct IFilterState
     bool userLoaded = false;
     uint32_t lastCheckMs = 0;
     uint64_t userWriteTime = 0;
+    // The user file's path and its folder, built once; the folder's write time when the file was
+    // last looked for in vain (0: no folder), so a file is looked for again only once the folder
+    // changed.
+    bool pathKnown = false;
+    char16_t userFolder[MAX_PATH] = {};
+    char16_t userPath[MAX_PATH] = {};
+    bool missingKnown = false;
+    uint64_t missingFolderTime = 0;
     bool serverLoaded = false;
     // Work buffers of one call.
     std::vector<uint32_t> stamp;
@@ -227,30 +236,64 @@ void ILoadFile(const char16_t* path, IFilterList* censor, IFilterList* suppress,
     HandleClose(profile);
 }
 
+// The write time of a path (one look at the file system), 0 when there is none.
+uint64_t IWriteTime(const char16_t* path)
+{
+    OsFindData data;
+    OsFind* find = OsFindFirstFile(path, &data);
+    if (!find)
+        return 0;
+    OsFindClose(find);
+    return data.writeTime;
+}
+
+// Looks for the user file and loads it when it is new or newer than the lists.
+void IUserLook(IFilterState& state)
+{
+    if (!state.pathKnown)
+    {
+        state.pathKnown = true;
+        InGetUserDataPath(state.userFolder, MAX_PATH);
+        if (state.userFolder[0])
+            PathAddFilename(state.userPath, state.userFolder, u"ChatFilter.ini", MAX_PATH);
+        // The folder itself is looked at by its name, without a closing separator.
+        for (unsigned n = StrLen(state.userFolder); n > 1 && (state.userFolder[n - 1] == u'\\' ||
+                                                              state.userFolder[n - 1] == u'/');)
+            state.userFolder[--n] = 0;
+    }
+    if (!state.userPath[0])
+        return;
+    if (!state.userLoaded)
+    {
+        // Nothing loaded yet: a file can only have come when its folder changed.
+        const uint64_t folderTime = IWriteTime(state.userFolder);
+        if (state.missingKnown && folderTime == state.missingFolderTime)
+            return;
+        state.missingKnown = true;
+        state.missingFolderTime = folderTime;
+    }
+    TArray<PathFoundFile> found;
+    PathFindFiles(&found, state.userPath, PATH_FIND_FILES);
+    if (found.Count() && (!state.userLoaded || found[0].writeTime > state.userWriteTime))
+    {
+        state.userWriteTime = found[0].writeTime;
+        state.userCensor.Clear();
+        state.userSuppress.Clear();
+        ILoadFile(state.userPath, &state.userCensor, &state.userSuppress, false);
+        state.userLoaded = true;
+    }
+}
+
 void IUserStage(char16_t* text)
 {
     IFilterState& state = IState();
     const uint32_t now = TimeGetOsMs();
-    // Until a file was loaded it is looked for on every call; afterwards once a second.
+    // Until a file was loaded it is looked for whenever its folder changed; afterwards once a
+    // second.
     if (!state.userLoaded || now - state.lastCheckMs >= kUserCheckMs)
     {
         state.lastCheckMs = now;
-        char16_t userData[MAX_PATH], path[MAX_PATH];
-        InGetUserDataPath(userData, MAX_PATH);
-        if (userData[0])
-        {
-            PathAddFilename(path, userData, u"ChatFilter.ini", MAX_PATH);
-            TArray<PathFoundFile> found;
-            PathFindFiles(&found, path, PATH_FIND_FILES);
-            if (found.Count() && (!state.userLoaded || found[0].writeTime > state.userWriteTime))
-            {
-                state.userWriteTime = found[0].writeTime;
-                state.userCensor.Clear();
-                state.userSuppress.Clear();
-                ILoadFile(path, &state.userCensor, &state.userSuppress, false);
-                state.userLoaded = true;
-            }
-        }
+        IUserLook(state);
     }
     if (state.userLoaded && !IApplyList(text, state.userSuppress, false))
         IApplyList(text, state.userCensor, true);
@@ -289,6 +332,9 @@ void ChatFilterResetForTests()
         list->Clear();
     state.userLoaded = state.serverLoaded = false;
     state.userWriteTime = 0;
+    state.pathKnown = state.missingKnown = false;
+    state.userFolder[0] = state.userPath[0] = 0;
+    state.missingFolderTime = 0;
 }
 
 void ChatFilterExpireCheckForTests()

@@ -14,7 +14,9 @@
 //
 // Once loaded, the user file is looked at no more than once a second (one file search for its time
 // stamp) and read again only when its last-write time moved forward; a missing file keeps the
-// lists loaded last. Until a file was loaded, every call looks for it.
+// lists loaded last. Until a file was loaded, a call looks for it only when the user-data folder
+// changed since the last look (one look at the folder's write time): a file that appears there is
+// read by the next call. The folder's path is built once (again after ChatFilterResetForTests).
 //
 // Costs: a text is scanned once per list through an index of the entries' first characters, then
 // only the entries that occur in it are applied; no allocation per call once the work buffers
@@ -25,6 +27,7 @@
 
 void ChatFilterText(char16_t* text, unsigned level);
 
-// Tests: drops every list and the loaded flags; makes the next call look at the user file at once.
+// Tests: drops every list, the loaded flags and the user file's path; makes the next call look at
+// the user file at once.
 void ChatFilterResetForTests();
 void ChatFilterExpireCheckForTests();

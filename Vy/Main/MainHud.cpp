@@ -4,11 +4,15 @@
 #include "Vy/Main/MainLocal.h"
 
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
+#include "Vy/Ui/Hud/Effect/GmEffect.h"
+#include "Vy/Ui/Hud/HelpGuide.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
+#include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Hud/HudHint.h"
 #include "Vy/Ui/Hud/HudLabel.h"
 #include "Vy/Ui/Hud/HudLevelProgress.h"
@@ -60,6 +64,9 @@ void MainRegisterHud()
 {
     GmHudPartSetProc(GM_HUD_PART_SKILL_BAR, GmSkBarProc);
     GmHudPartSetProc(GM_HUD_PART_CHAT, GmChatProc);
+    GmHudPartSetProc(GM_HUD_PART_EFFECTS, GmEffectProc);
+    GmHudPartSetProc(GM_HUD_PART_SKILL_UPKEEP, GmEffectProc);
+    GmHudPartSetProc(GM_HUD_PART_TARGET, GmTargetProc);
     GmHudPartSetProc(GM_HUD_PART_START_MENU_BAR, GmStartMenuBarProc);
     GmHudPartSetProc(GM_HUD_PART_MISSION_STATUS, GmMissionStatusProc);
     GmHudPartSetProc(GM_HUD_PART_MISSION_PROGRESS, GmMissionProgressProc);
@@ -74,6 +81,11 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_COMPLETION, GmQuestCompleteProc);
     GmHudPartSetFns({GmStartMenuIsItemShown, GmStartMenuIsShortcutShown, GmStartMenuCreateShortcut,
                      GmMobileActionClusterGetGrid, ILabelShow});
+    // The game context's destroy and reset also run when it was never made.
+    static const GmContextModuleProcs s_helpGuide = {
+        HelpGuideCreate, [] { if (HelpGuideExists()) HelpGuideClear(); },
+        [] { if (HelpGuideExists()) HelpGuideDestroy(); }};
+    GmContextSetModule(GM_CONTEXT_MODULE_HELP_GUIDE, &s_helpGuide);
     GmSkSetUsableHereProc(IUsableHere);
     GmTipSkillSetDescribeProc(IDescribeSkill);
 }

@@ -217,12 +217,27 @@ TEST_F(Chat, FilterFileIsReadAgainWhenItsTimeMovesForward)
     EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn ----");
 }
 
-// While no list is loaded the file is looked for on every call: one made a moment after a call
-// that found none is read at once.
+// While no list is loaded a file made a moment after a call that found none is read at once.
 TEST_F(Chat, FilterFileIsReadAtOnceWhileNoneIsLoaded)
 {
     EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn heck");
     WriteFilter(u"darn=Censor\r\n");
+    EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "---- heck");
+}
+
+// A file found missing is looked for again only once its folder changed: a folder whose time
+// stands still hides a new file, and the folder's next change brings it in.
+TEST_F(Chat, FilterRemembersAMissingFileUntilItsFolderChanges)
+{
+    fs::create_directories(UserData());
+    EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn heck");
+    const auto folderTime = fs::last_write_time(UserData());
+    WriteFilter(u"darn=Censor\r\n");
+    fs::last_write_time(UserData(), folderTime);
+    EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn heck");
+    ChatFilterExpireCheckForTests(); // the second's wait is not what holds it back
+    EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "darn heck");
+    fs::last_write_time(UserData(), folderTime + std::chrono::seconds(1));
     EXPECT_EQ(INarrow(IFiltered(u"darn heck")), "---- heck");
 }
 

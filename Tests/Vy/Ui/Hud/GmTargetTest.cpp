@@ -1,0 +1,238 @@
+// The target frame and the agent status frame on live frames over a fake game: shown only with a
+// manual target, the flash of a new target, the background's tint rules, the clear button; the
+// status frame's name colours for a dead or disabled agent, the outpost's target marks that stay,
+// its bars from the agent's records and a click's selection and call-out.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Hud/GmAgentStatus.h"
+#include "Vy/Ui/Hud/GmTarget.h"
+
+#include "Vy/AgentView/AvCharData.h"
+#include "Vy/AgentView/AvSelect.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlText.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace
+{
+
+using namespace uitest;
+
+constexpr uint32_t FOE = 21, FRIEND = 22;
+
+struct ITargetFake
+{
+    uint32_t target = 0, manual = 0;
+    bool outpost = false;
+    uint32_t missionFlags = 0;
+    std::map<uint32_t, uint32_t> allegiance;
+    bool nonCode = false;
+    uint32_t flags = 0; // every agent's character flags
+    AvCharStatBar health = {1, 480, 0, 1, 0};
+    bool callKey = false;
+    unsigned cleared = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> calls;
+    std::vector<std::pair<uintptr_t, uintptr_t>> selected;
+};
+
+ITargetFake* s_targetFake = nullptr;
+
+const GmStatusWorld TARGET_WORLD = {
+    [] { return s_targetFake->manual ? s_targetFake->manual : s_targetFake->target; },
+    [] { return s_targetFake->manual; },
+    [] { ++s_targetFake->cleared; },
+    [] { return s_targetFake->outpost; },
+    [] { return s_targetFake->missionFlags; },
+    [](uint32_t agent) { return agent != 0; },
+    [](uint32_t agent) { return agent != 0; },
+    [](uint32_t agent) { return s_targetFake->allegiance.count(agent) ? s_targetFake->allegiance[agent] : 3u; },
+    [](uint32_t) { return s_targetFake->nonCode; },
+    [](uint32_t) { return 0xFF3366CCu; },
+    [](uint32_t) { return s_targetFake->flags; },
+    [](uint32_t) { return 2u; },
+    [](uint32_t, AvCharStatBar* bar) { *bar = s_targetFake->health; },
+    [](uint32_t, AvCharStatBar* bar) { *bar = {0.5f, 20, 0, 1, 0}; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [] { return s_targetFake->callKey; },
+    [](uint32_t kind, uint32_t agent) { s_targetFake->calls.push_back({kind, agent}); },
+};
+
+uintptr_t ITargetSelectRecorder(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == GM_STATUS_UI_SELECT_AGENT && wparam && s_targetFake)
+        s_targetFake->selected.push_back({((const uintptr_t*)wparam)[0], ((const uintptr_t*)wparam)[1]});
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+class GmTargetTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        m_fake = {};
+        s_targetFake = &m_fake;
+        GmStatusWorldSetForTests(&TARGET_WORLD);
+        const unsigned recorder = FrameCreate(m_parent, 0, 0x7EEE0002, ITargetSelectRecorder, 0, nullptr);
+        FrameRegisterMsg(recorder, GM_STATUS_UI_SELECT_AGENT);
+    }
+    void TearDown() override
+    {
+        FrameDestroyChildren(m_parent);
+        Step();
+        GmStatusWorldSetForTests(nullptr);
+        s_targetFake = nullptr;
+        UiFixture::TearDown();
+    }
+
+    void Run(std::function<void()> fn)
+    {
+        evtest::IRunInContext(std::move(fn));
+        Step();
+    }
+
+    // The selection moves: the target message with the new manual target.
+    void Target(uint32_t manual, uint32_t automatic = 0)
+    {
+        m_fake.manual = manual;
+        m_fake.target = automatic;
+        const UiMsgAgentTarget msg = {manual ? manual : automatic, 1, automatic, 1, manual, 1};
+        Run([&] { FrameBroadcastMsg(GM_STATUS_UI_TARGET, (uintptr_t)&msg, 0); });
+    }
+
+    static uint32_t NameColour(unsigned status)
+    {
+        uint32_t colour = 0;
+        FrameSendMsg(FrameGetChild(status, GM_STATUS_CHILD_NAME), CTLTEXT_MSG_GET_COLOR, 0, (uintptr_t)&colour);
+        return colour;
+    }
+
+    static uint32_t BarValue(unsigned status, uint32_t code)
+    {
+        uint32_t value = 0xFFFFFFFF;
+        FrameSendMsg(FrameGetChild(status, code), 84, 0, (uintptr_t)&value);
+        return value;
+    }
+
+    ITargetFake m_fake;
+};
+
+} // namespace
+
+TEST_F(GmTargetTest, TheBackgroundTintFollowsMapMissionAndTeam)
+{
+    struct Row
+    {
+        bool outpost;
+        uint32_t missionFlags, allegiance;
+        bool nonCode;
+        uint32_t tint;
+    };
+    const Row rows[] = {
+        {false, 0, 1, false, 0x803366CC},       // the name colour at half opacity
+        {true, 0, 3, false, 0},                 // none in an outpost
+        {false, 0x20000, 3, false, 0x803366CC}, // such a mission tints hostile targets only
+        {false, 0x20000, 1, false, 0},
+        {false, 0, 3, true, 0},                 // no team: no tint
+    };
+    for (const Row& r : rows)
+    {
+        m_fake.outpost = r.outpost;
+        m_fake.missionFlags = r.missionFlags;
+        m_fake.allegiance[FOE] = r.allegiance;
+        m_fake.nonCode = r.nonCode;
+        EXPECT_EQ(GmTargetTint(TARGET_WORLD, FOE), r.tint) << r.outpost << " " << r.missionFlags << " " << r.allegiance;
+    }
+    EXPECT_EQ(GmTargetTint(TARGET_WORLD, 0), 0u); // no view
+}
+
+TEST_F(GmTargetTest, ShownOnlyWithAManualTargetAndANewOneFlashesIn)
+{
+    SteadySteps(50);
+    const unsigned frame = At(GmTargetProc, {400, 800, 700, 860});
+    const unsigned status = FrameGetChild(frame, GM_TARGET_CHILD_STATUS);
+    const unsigned clear = FrameGetChild(frame, GM_TARGET_CHILD_CLEAR);
+    ASSERT_NE(status, 0u);
+    EXPECT_FALSE(FrameIsShown(status));
+
+    Target(0, FOE); // only an automatic target
+    EXPECT_FALSE(FrameIsShown(status));
+    EXPECT_FALSE(FrameIsShown(clear));
+
+    Target(FOE);
+    EXPECT_TRUE(FrameIsShown(status));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(frame, GM_TARGET_CHILD_BACKGROUND)));
+    EXPECT_EQ(FrameGetOpacity(status), 1.0f); // the first one at once
+
+    Target(FRIEND);
+    const float flashed = FrameGetOpacity(status);
+    EXPECT_GE(flashed, 0.65f);
+    EXPECT_LT(flashed, 1.0f);
+    Steps(8, 50);
+    EXPECT_EQ(FrameGetOpacity(status), 1.0f);
+
+    // The clear button clears the manual target; the frame hides with the next target message.
+    Run([&] { FrameSendMsg(clear, CTLBTN_MSG_CLICK, 0, 0); });
+    EXPECT_EQ(m_fake.cleared, 1u);
+    Target(0);
+    EXPECT_FALSE(FrameIsShown(status));
+}
+
+TEST_F(GmTargetTest, NameColoursOfDeadAndDisabledAgentsAndBarsFromTheRecords)
+{
+    m_fake.health = {0.7f, 480, 0, 0.5f, 0};
+    const unsigned frame = At(GmAgentStatusProc, {100, 100, 300, 134}, 0x30000 | GM_STATUS_STYLE_HIGHLIGHT);
+    Run([&] { FrameSendMsg(frame, GM_STATUS_MSG_SET_AGENT, FRIEND, 0); });
+    EXPECT_EQ(NameColour(frame), 0xFFFFFFFFu);
+    EXPECT_EQ(BarValue(frame, GM_STATUS_CHILD_HEALTH), 1024u); // 0.7 held to its cap 0.5
+    EXPECT_EQ(BarValue(frame, GM_STATUS_CHILD_ENERGY), 1024u);
+
+    // Death comes with the character flags message; the name greys.
+    m_fake.flags = 0x10;
+    const uint32_t dead[3] = {FRIEND, 0x10, 0x10};
+    Run([&] { FrameBroadcastMsg(GM_STATUS_UI_CHAR_FLAGS, (uintptr_t)dead, 0); });
+    EXPECT_EQ(NameColour(frame), 0xFFA0A0A0u);
+
+    // Disabled: grey name, empty bars, no dot.
+    Run([&] { FrameSendMsg(frame, GM_STATUS_MSG_ENABLE, 0, 0); });
+    EXPECT_EQ(NameColour(frame), 0xFF808080u);
+    EXPECT_EQ(BarValue(frame, GM_STATUS_CHILD_HEALTH), 0u);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(frame, GM_STATUS_CHILD_DOT)));
+}
+
+TEST_F(GmTargetTest, AnOutpostKeepsEveryTargetMarkAndAMissionOnlyTheNewest)
+{
+    for (const bool outpost : {true, false})
+    {
+        m_fake.outpost = outpost;
+        const unsigned a = At(GmAgentStatusProc, {100, 100, 300, 122}, 0x20000 | GM_STATUS_STYLE_HIGHLIGHT, 0, 11);
+        const unsigned b = At(GmAgentStatusProc, {100, 200, 300, 222}, 0x20000 | GM_STATUS_STYLE_HIGHLIGHT, 0, 12);
+        Run([&] {
+            FrameSendMsg(a, GM_STATUS_MSG_SET_AGENT, FOE, 0);
+            FrameSendMsg(b, GM_STATUS_MSG_SET_AGENT, FRIEND, 0);
+        });
+        Target(FOE);
+        Target(FRIEND);
+        EXPECT_EQ(NameColour(a), outpost ? 0xFFFFEB46u : 0xFFFFFFFFu) << outpost;
+        EXPECT_EQ(NameColour(b), 0xFFFFEB46u) << outpost;
+        FrameDestroy(a);
+        FrameDestroy(b);
+        Target(0);
+    }
+}
+
+TEST_F(GmTargetTest, AClickSelectsAndWithTheCallKeyCallsTheBars)
+{
+    const unsigned frame = At(GmAgentStatusProc, {100, 100, 300, 134}, 0x30000 | GM_STATUS_STYLE_VALUES);
+    Run([&] { FrameSendMsg(frame, GM_STATUS_MSG_SET_AGENT, FOE, 0); });
+    Click(200, 117);
+    ASSERT_EQ(m_fake.selected.size(), 1u);
+    EXPECT_EQ(m_fake.selected[0], (std::pair<uintptr_t, uintptr_t>{6, FOE}));
+    EXPECT_TRUE(m_fake.calls.empty());
+    m_fake.callKey = true;
+    Click(200, 117);
+    EXPECT_EQ(m_fake.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{5, FOE}, {1, FOE}}));
+}
