@@ -134,6 +134,7 @@ bool CreationOnMessage(CreationState& state, Account& account, const Message& ms
                     std::to_string(v[2].words[0]) + ")";
             account.characters.push_back(std::move(c));
             state.created = true;
+            state.mission = summary.mission;
             *stored = true;
             return true;
         }

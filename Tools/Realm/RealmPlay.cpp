@@ -175,6 +175,12 @@ uint32_t PlayInstance::AgentOf(unsigned conn) const
     return it == m_players.end() ? 0 : it->second.agent;
 }
 
+uint16_t PlayInstance::MissionOf(unsigned conn) const
+{
+    const auto it = m_players.find(conn);
+    return it == m_players.end() ? 0 : it->second.character.mission;
+}
+
 void PlayInstance::SendToAll(uint16_t id, const std::vector<Value>& values)
 {
     // A send that fails closes its connection, which leaves the instance: walk a copy.

@@ -112,6 +112,8 @@ public:
     bool Has(unsigned conn) const { return m_players.count(conn) != 0; }
     const Agent* FindAgent(uint32_t id) const;
     uint32_t AgentOf(unsigned conn) const;
+    // The mission of the connection's character (0 when it is not in the instance).
+    uint16_t MissionOf(unsigned conn) const;
     uint32_t Now() const { return m_clock; }
     // The walker's path: it walks from the first point to the second and back.
     std::pair<float, float> WalkerFrom() const { return m_walkPoints[m_walkLeg % 2]; }
