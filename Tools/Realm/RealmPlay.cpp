@@ -23,8 +23,6 @@ enum : uint16_t
     // Server to client.
     kAgentTick = 30,     // {elapsed ms}
     kAgentSetTime = 31,  // {time ms}
-    kAgentCreate = 32,
-    kAgentRemove = 33,   // {agent}
     kAgentEvent = 34,    // {agent, value}: value 1 gives the player control
     kAgentStop = 40,     // {agent}
     kAgentMove = 41,     // {agent, target {x, y}, target plane, current plane}
@@ -119,7 +117,8 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
         return false;
     };
     if (!base("map.vale", &out->mapFile) || !base("model.body", &out->figureModel) ||
-        !base("model.head", &out->monsterParts[0]) || !base("model.legs", &out->monsterParts[1]))
+        !base("model.head", &out->monsterParts[0]) || !base("model.legs", &out->monsterParts[1]) ||
+        !base("model.crate", &out->dropModel))
         return false;
     const std::string path = store + "/map.vale.walk";
     const std::string text = ReadFileBytes(path);
@@ -196,8 +195,7 @@ void PlayInstance::SendToAll(uint16_t id, const std::vector<Value>& values)
 std::vector<Value> PlayInstance::Create(const Agent& a) const
 {
     const uint32_t inf = IPlayBits(INFINITY);
-    const uint32_t def = 1; // a character
-    return {W(a.id), W(a.classId), W(def), W(0), IPlayPoint(a.x, a.y), W(0), IPlayPoint(1, 0), W(0),
+    return {W(a.id), W(a.classId), W(a.def), W(0), IPlayPoint(a.x, a.y), W(0), IPlayPoint(1, 0), W(0),
             W(IPlayBits(kMaxSpeed)), W(IPlayBits(1.0f)), W(IPlayBits(kRadius)), W(a.team), W(IPlayBits(0)), W(0), W(0), W(0), W(0),
             IPlayPoint(0, 0), WS({inf, inf}), W(0), W(0), WS({inf, inf}), W(0)};
 }
@@ -271,11 +269,17 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
             send(kAgentCreate, Create(*a));
     }
     for (const auto& [id, a] : std::map<uint32_t, Agent>(m_agents))
-        if (!a.conn)
+        if (!a.conn && a.def == 1)
+        {
             send(kAgentCreate, Create(a));
+            if (a.dead)
+                send(kAgentStatus, {W(a.id), W(kStatusDead)});
+        }
+    SendLying(send);
     const auto [tx, ty] = WalkerTo();
     send(kAgentMove, {W(kPlayWalkerAgent), IPlayPoint(tx, ty), W(0), W(0)});
-    // The newcomer to itself with its control, then to everyone already there.
+    // The newcomer to itself with its inventory and control, then to everyone already there.
+    SendInventory(conn);
     send(kPlayerInfo, PlayerInfo(player));
     send(kAgentCreate, Create(agent));
     send(kAgentEvent, {W(agent.id), W(1)});
@@ -378,7 +382,12 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
         case kChatText:
         {
             const std::u16string& text = v[1].text;
-            if (text.empty() || text[0] != u'!')
+            uint32_t channel = 0;
+            if (!text.empty() && text[0] == u'!')
+                channel = kPlayChatChannel;
+            else if (!text.empty() && text[0] == u'#')
+                channel = kPlayPartyChannel;
+            if (!channel)
             {
                 *note = "a chat line on a channel the realm does not serve: " + IPlayNarrow(text.substr(0, 1));
                 return true;
@@ -390,13 +399,13 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                 const size_t end = std::min(coded.size(), at + kPieceUnits);
                 SendToAll(kTextPiece, {T(std::u16string(coded.begin() + (ptrdiff_t)at, coded.begin() + (ptrdiff_t)end))});
             }
-            SendToAll(kPlayerLine, {W(player->second.playerId), W(kPlayChatChannel)});
-            *note = IPlayNarrow(player->second.character.name) + " says \"" + IPlayNarrow(line) + "\" to " +
-                    std::to_string(m_players.size()) + " in the vale";
+            SendToAll(kPlayerLine, {W(player->second.playerId), W(channel)});
+            *note = IPlayNarrow(player->second.character.name) + (channel == kPlayPartyChannel ? " tells the party \"" : " says \"") +
+                    IPlayNarrow(line) + "\" to " + std::to_string(m_players.size()) + " in the vale";
             return true;
         }
         default:
-            return false;
+            return OnFightMessage(conn, msg, note);
     }
 }
 
@@ -404,6 +413,7 @@ void PlayInstance::Tick(uint32_t elapsedMs)
 {
     m_clock += elapsedMs;
     SendToAll(kAgentTick, {W(elapsedMs)});
+    FightTick();
     Agent& walker = m_agents[kPlayWalkerAgent];
     const auto [fx, fy] = WalkerFrom();
     const auto [tx, ty] = WalkerTo();
