@@ -29,13 +29,10 @@ enum : uint16_t
     kFloatEvent = 162,     // {channel, agent, float bits}
     kFloatEventFrom = 163, // {channel, agent, source agent, float bits}
     kItemToBag = 0x13e,    // {inventory, item, bag, slot}
-    kBagCreate = 0x13f,    // {inventory, kind, bag slot, bag, capacity, bag item}
-    kInventoryCreate = 0x144, // {inventory, is another's}
 };
 
 constexpr uint32_t kEventAttack = 4, kEventSkill = 50;
 constexpr uint32_t kChannelHealthChange = 52, kChannelHealth = 33;
-constexpr uint32_t kPlayerInventory = 1, kBackpack = 1, kBagKindBasic = 1, kBackpackCapacity = 20;
 constexpr uint32_t kDropItemType = 11;
 constexpr uint32_t kItemDef = 4;
 constexpr float kReach = 150.0f;
@@ -137,7 +134,7 @@ bool PlayInstance::PickUp(unsigned conn, uint32_t agentId, std::string* note)
         *note = "a pick-up of agent " + std::to_string(agentId) + ", which is no item lying here; ignored";
         return true;
     }
-    if (player->second.carried.size() >= kBackpackCapacity)
+    if (player->second.carried.size() >= kPlayBackpackCapacity)
     {
         *note = "a pick-up of item " + std::to_string(drop->second.item) + " with a full backpack; refused";
         return true;
@@ -148,21 +145,10 @@ bool PlayInstance::PickUp(unsigned conn, uint32_t agentId, std::string* note)
     m_agents.erase(drop);
     SendToAll(kAgentRemove, {W(agentId)});
     if (m_players.count(conn))
-        m_send(conn, kItemToBag, {W(kPlayerInventory), W(item), W(kBackpack), W(slot)});
+        m_send(conn, kItemToBag, {W(kPlayInventory), W(item), W(kPlayBackpack), W(slot)});
     *note = "agent " + std::to_string(AgentOf(conn)) + " picks up item " + std::to_string(item) + " into slot " +
             std::to_string(slot) + " of its backpack";
     return true;
-}
-
-void PlayInstance::SendInventory(unsigned conn)
-{
-    const auto send = [&](uint16_t id, const std::vector<Value>& values)
-    {
-        if (m_players.count(conn))
-            m_send(conn, id, values);
-    };
-    send(kInventoryCreate, {W(kPlayerInventory), W(0)});
-    send(kBagCreate, {W(kPlayerInventory), W(kBagKindBasic), W(0), W(kBackpack), W(kBackpackCapacity), W(0)});
 }
 
 void PlayInstance::FightTick()

@@ -64,22 +64,6 @@ Value IPlayPoint(float x, float y)
     return WS({IPlayBits(x), IPlayBits(y)});
 }
 
-// A literal text as coded text: {string 8, literal text}, without the final terminator.
-std::vector<uint16_t> IPlayCoded(const std::u16string& text)
-{
-    std::vector<uint16_t> words = {(uint16_t)(0x100 + kLiteralString), 0x100 + 7};
-    for (char16_t ch : text)
-    {
-        if (ch < 10)
-            continue; // no control words inside a literal run
-        if (ch == u'[' || ch == u']' || ch == u'\\')
-            words.push_back(u'\\');
-        words.push_back(ch);
-    }
-    words.push_back(1);
-    return words;
-}
-
 std::u16string IPlayUnits(const std::vector<uint16_t>& words)
 {
     return std::u16string(words.begin(), words.end());
@@ -101,6 +85,21 @@ std::string IPlayPointText(float x, float y)
 }
 
 } // namespace
+
+std::vector<uint16_t> PlayCodedLiteral(const std::u16string& text)
+{
+    std::vector<uint16_t> words = {(uint16_t)(0x100 + kLiteralString), 0x100 + 7};
+    for (char16_t ch : text)
+    {
+        if (ch < 10)
+            continue; // no control words inside a literal run
+        if (ch == u'[' || ch == u']' || ch == u'\\')
+            words.push_back(u'\\');
+        words.push_back(ch);
+    }
+    words.push_back(1);
+    return words;
+}
 
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
                      std::string* error)
@@ -249,8 +248,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     send(kControlReset, {});
     send(kAgentSetTime, {W(m_clock)});
     send(kTeamToken, {W(kPlayTeamPlayers)});
-    const std::vector<uint16_t> monsterName = IPlayCoded(u"Wolf");
-    const std::vector<uint16_t> figureName = IPlayCoded(u"Folk");
+    const std::vector<uint16_t> monsterName = PlayCodedLiteral(u"Wolf");
+    const std::vector<uint16_t> figureName = PlayCodedLiteral(u"Folk");
     send(kMonsterClass, {W(kClassMonster), W(m_content.figureModel), W(0), W(0x444E4F48), W(0), W(kFlagParts), W(0),
                          W(0), T(IPlayUnits(monsterName))});
     send(kMonsterParts, {W(kClassMonster), BW({m_content.figureModel, m_content.monsterParts[0],
@@ -393,7 +392,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                 return true;
             }
             const std::u16string line = text.substr(1);
-            const std::vector<uint16_t> coded = IPlayCoded(line);
+            const std::vector<uint16_t> coded = PlayCodedLiteral(line);
             for (size_t at = 0; at < coded.size(); at += kPieceUnits)
             {
                 const size_t end = std::min(coded.size(), at + kPieceUnits);

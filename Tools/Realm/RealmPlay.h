@@ -65,6 +65,10 @@ struct PlayContent
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
                      std::string* error);
 
+// A literal text as the client's coded text: {string 8, literal text, end}, without the final
+// terminator.
+std::vector<uint16_t> PlayCodedLiteral(const std::u16string& text);
+
 using PlaySend = std::function<void(unsigned conn, uint16_t id, const std::vector<Value>& values)>;
 
 struct PlayCharacter
@@ -88,6 +92,11 @@ enum : uint32_t
     kPlayTeamMonsters = 0x3A05,
     kPlayChatChannel = 3,  // the local channel ("!")
     kPlayPartyChannel = 11, // the party channel ("#")
+    kPlayInventory = 1,     // every player's own inventory
+    kPlayBackpack = 1,      // its basic bag in bag slot 0
+    kPlayEquipment = 2,     // its equipment bag
+    kPlayBackpackCapacity = 20,
+    kPlayKitItems = 4,      // the kit a player enters with (RealmKit.cpp)
 };
 
 class PlayInstance
@@ -132,6 +141,8 @@ public:
     // The mission of the connection's character (0 when it is not in the instance).
     uint16_t MissionOf(unsigned conn) const;
     uint32_t Now() const { return m_clock; }
+    // Item n (0 to kPlayKitItems - 1) of the kit a player enters with (RealmKit.cpp).
+    static uint32_t KitItem(uint32_t playerId, unsigned n);
     // The walker's path: it walks from the first point to the second and back.
     std::pair<float, float> WalkerFrom() const { return m_walkPoints[m_walkLeg % 2]; }
     std::pair<float, float> WalkerTo() const { return m_walkPoints[(m_walkLeg + 1) % 2]; }
@@ -155,6 +166,7 @@ private:
     void Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill);
     bool Attack(unsigned conn, uint32_t target, uint32_t skill, std::string* note);
     bool PickUp(unsigned conn, uint32_t agent, std::string* note);
+    // The player's inventory and kit (RealmKit.cpp).
     void SendInventory(unsigned conn);
     void SendLying(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     void FightTick();

@@ -114,19 +114,43 @@ protected:
 
 } // namespace
 
-// The player's inventory arrives as it enters: the player's own inventory with a basic backpack.
-TEST_F(RealmFightTest, ThePlayerEntersWithABackpack)
+// The player enters with its own inventory: a backpack of 20 slots holding a second weapon and a
+// stack of 250, and in the equipment bag a main-hand weapon (item type 2) and an off-hand item
+// (type 12), which make weapon set 0, the active one; set 1 is the second weapon alone.
+TEST_F(RealmFightTest, ThePlayerEntersWithItsKitAndTwoWeaponSets)
 {
     EXPECT_TRUE(ItemCliHasPlayerInventory());
     EXPECT_EQ(ItemCliGetBagCapacity(0), 20u);
-    EXPECT_EQ(ItemCliGetBagItemCount(0), 0u);
+    EXPECT_EQ(ItemCliGetBagItemCount(0), 2u);
+    uint32_t slots[20] = {};
+    unsigned count = 0;
+    ASSERT_TRUE(ItemCliGetBagItems(0, slots, 20, &count));
+    const uint32_t player = 2; // the second to join
+    EXPECT_EQ(slots[0], Realm::PlayInstance::KitItem(player, 2));
+    EXPECT_EQ(slots[1], Realm::PlayInstance::KitItem(player, 3));
+    EXPECT_EQ(ItemCliGetQuantity(slots[1]), 250u);
+    EXPECT_EQ(ItemCliGetType(slots[1]), 11u);
+
+    const uint32_t inventory = ItemCliGetPlayerInventoryId();
+    uint32_t shown = 0;
+    EXPECT_EQ(ItemCliGetEquippedItem(inventory, 0, &shown), Realm::PlayInstance::KitItem(player, 0));
+    EXPECT_EQ(ItemCliGetEquippedItem(inventory, 1, &shown), Realm::PlayInstance::KitItem(player, 1));
+    EXPECT_EQ(ItemCliGetActiveEquipSet(), 0u);
+    uint32_t pair[2] = {};
+    ItemCliGetEquipSetWeapons(0, pair);
+    EXPECT_EQ(pair[0], Realm::PlayInstance::KitItem(player, 0));
+    EXPECT_EQ(pair[1], Realm::PlayInstance::KitItem(player, 1));
+    ItemCliGetEquipSetWeapons(1, pair);
+    EXPECT_EQ(pair[0], Realm::PlayInstance::KitItem(player, 2));
+    EXPECT_EQ(pair[1], 0u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
 // Attacks from afar walk the player up to the monster's reach (150) first; each attack shows
 // itself (event 4 from the attacker to the target), takes a quarter off the monster's health and
 // is answered by the monster's strike (a twentieth of the player's); a skill takes two fifths. At
 // no health the monster dies (status 0x10) and leaves an item where it fell; the player picks it
-// up into the first slot of its backpack, and the item is gone from the world for everyone.
+// up into the first free slot of its backpack, and the item is gone from the world for everyone.
 TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
 {
     const uint32_t me = instance.AgentOf(kClient), monster = Realm::kPlayMonsterAgent;
@@ -185,8 +209,8 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     uint32_t slots[20] = {};
     unsigned count = 0;
     ASSERT_TRUE(ItemCliGetBagItems(0, slots, 20, &count));
-    EXPECT_EQ(slots[0], item);
-    EXPECT_EQ(ItemCliGetBagItemCount(0), 1u);
+    EXPECT_EQ(slots[2], item); // after the kit's two
+    EXPECT_EQ(ItemCliGetBagItemCount(0), 3u);
     ASSERT_EQ(otherGot.size(), 1u); // the others see it go, and get no item
     EXPECT_EQ(otherGot[0].id, 33);
     // Gone: a second pick-up finds nothing.

@@ -95,6 +95,7 @@ protected:
         content.figureModel = kPlayFigure;
         content.monsterParts[0] = kPlayHead;
         content.monsterParts[1] = kPlayLegs;
+        content.dropModel = kPlayFigure; // the kit's and the drop's model
         std::string error;
         EXPECT_TRUE(content.walk.Parse(kPlayWalk, &error)) << error;
         return content;
