@@ -17,7 +17,6 @@ enum : uint16_t
     kCreateCharacter = 139,  // {name (20 units), {appearance word, 0}, mode}
     // Server to client.
     kProfessions = 183,      // {agent, primary, secondary, reserved}
-    kItemGeneral = 0x15e,    // {item, file, type, file ext, dye, formula + 1, formula arg, flags, value}
     kCreated = 392,          // {id (16 bytes), name, mission (u16), summary}
     kCreationStart = 394,
     kInstanceEnter = 409,            // {player, mission (u16), map (u8), district, language (u8), observe (u8)}
@@ -134,6 +133,7 @@ bool CreationOnMessage(CreationState& state, Account& account, const Message& ms
                     std::to_string(v[2].words[0]) + ")";
             account.characters.push_back(std::move(c));
             state.created = true;
+            state.mission = summary.mission;
             *stored = true;
             return true;
         }

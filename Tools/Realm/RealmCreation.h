@@ -40,6 +40,7 @@ struct CreationState
     unsigned profession = 0; // 0 until the client asked for one
     std::array<uint8_t, kEquipSlots> colors{};
     bool created = false;
+    uint16_t mission = 0; // the created character's
 };
 
 using CreationSend = std::function<void(uint16_t id, const std::vector<Value>& values)>;

@@ -9,6 +9,14 @@ namespace Realm
 enum GameMsg : uint32_t
 {
     kPlayerInfo = 89, // server to client: {player, agent, appearance word, secondary (u8), flags, 0, name}
+    kAgentCreate = 32, // server to client: an agent with its class, definition, place and movement
+    kAgentRemove = 33, // server to client: {agent}
+    kAgentStatus = 240, // server to client: {agent, status}
+    kItemGeneral = 0x15e, // server to client: {item, file, type, file ext, dye, formula + 1, formula arg,
+                          // flags, value}
 };
+
+// A character's status bit: it is dead.
+constexpr uint32_t kStatusDead = 0x10;
 
 } // namespace Realm

@@ -23,8 +23,6 @@ enum : uint16_t
     // Server to client.
     kAgentTick = 30,     // {elapsed ms}
     kAgentSetTime = 31,  // {time ms}
-    kAgentCreate = 32,
-    kAgentRemove = 33,   // {agent}
     kAgentEvent = 34,    // {agent, value}: value 1 gives the player control
     kAgentStop = 40,     // {agent}
     kAgentMove = 41,     // {agent, target {x, y}, target plane, current plane}
@@ -66,22 +64,6 @@ Value IPlayPoint(float x, float y)
     return WS({IPlayBits(x), IPlayBits(y)});
 }
 
-// A literal text as coded text: {string 8, literal text}, without the final terminator.
-std::vector<uint16_t> IPlayCoded(const std::u16string& text)
-{
-    std::vector<uint16_t> words = {(uint16_t)(0x100 + kLiteralString), 0x100 + 7};
-    for (char16_t ch : text)
-    {
-        if (ch < 10)
-            continue; // no control words inside a literal run
-        if (ch == u'[' || ch == u']' || ch == u'\\')
-            words.push_back(u'\\');
-        words.push_back(ch);
-    }
-    words.push_back(1);
-    return words;
-}
-
 std::u16string IPlayUnits(const std::vector<uint16_t>& words)
 {
     return std::u16string(words.begin(), words.end());
@@ -104,6 +86,21 @@ std::string IPlayPointText(float x, float y)
 
 } // namespace
 
+std::vector<uint16_t> PlayCodedLiteral(const std::u16string& text)
+{
+    std::vector<uint16_t> words = {(uint16_t)(0x100 + kLiteralString), 0x100 + 7};
+    for (char16_t ch : text)
+    {
+        if (ch < 10)
+            continue; // no control words inside a literal run
+        if (ch == u'[' || ch == u']' || ch == u'\\')
+            words.push_back(u'\\');
+        words.push_back(ch);
+    }
+    words.push_back(1);
+    return words;
+}
+
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
                      std::string* error)
 {
@@ -119,7 +116,8 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
         return false;
     };
     if (!base("map.vale", &out->mapFile) || !base("model.body", &out->figureModel) ||
-        !base("model.head", &out->monsterParts[0]) || !base("model.legs", &out->monsterParts[1]))
+        !base("model.head", &out->monsterParts[0]) || !base("model.legs", &out->monsterParts[1]) ||
+        !base("model.crate", &out->dropModel))
         return false;
     const std::string path = store + "/map.vale.walk";
     const std::string text = ReadFileBytes(path);
@@ -175,6 +173,12 @@ uint32_t PlayInstance::AgentOf(unsigned conn) const
     return it == m_players.end() ? 0 : it->second.agent;
 }
 
+uint16_t PlayInstance::MissionOf(unsigned conn) const
+{
+    const auto it = m_players.find(conn);
+    return it == m_players.end() ? 0 : it->second.character.mission;
+}
+
 void PlayInstance::SendToAll(uint16_t id, const std::vector<Value>& values)
 {
     // A send that fails closes its connection, which leaves the instance: walk a copy.
@@ -190,8 +194,7 @@ void PlayInstance::SendToAll(uint16_t id, const std::vector<Value>& values)
 std::vector<Value> PlayInstance::Create(const Agent& a) const
 {
     const uint32_t inf = IPlayBits(INFINITY);
-    const uint32_t def = 1; // a character
-    return {W(a.id), W(a.classId), W(def), W(0), IPlayPoint(a.x, a.y), W(0), IPlayPoint(1, 0), W(0),
+    return {W(a.id), W(a.classId), W(a.def), W(0), IPlayPoint(a.x, a.y), W(0), IPlayPoint(1, 0), W(0),
             W(IPlayBits(kMaxSpeed)), W(IPlayBits(1.0f)), W(IPlayBits(kRadius)), W(a.team), W(IPlayBits(0)), W(0), W(0), W(0), W(0),
             IPlayPoint(0, 0), WS({inf, inf}), W(0), W(0), WS({inf, inf}), W(0)};
 }
@@ -245,8 +248,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     send(kControlReset, {});
     send(kAgentSetTime, {W(m_clock)});
     send(kTeamToken, {W(kPlayTeamPlayers)});
-    const std::vector<uint16_t> monsterName = IPlayCoded(u"Wolf");
-    const std::vector<uint16_t> figureName = IPlayCoded(u"Folk");
+    const std::vector<uint16_t> monsterName = PlayCodedLiteral(u"Wolf");
+    const std::vector<uint16_t> figureName = PlayCodedLiteral(u"Folk");
     send(kMonsterClass, {W(kClassMonster), W(m_content.figureModel), W(0), W(0x444E4F48), W(0), W(kFlagParts), W(0),
                          W(0), T(IPlayUnits(monsterName))});
     send(kMonsterParts, {W(kClassMonster), BW({m_content.figureModel, m_content.monsterParts[0],
@@ -265,11 +268,17 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
             send(kAgentCreate, Create(*a));
     }
     for (const auto& [id, a] : std::map<uint32_t, Agent>(m_agents))
-        if (!a.conn)
+        if (!a.conn && a.def == 1)
+        {
             send(kAgentCreate, Create(a));
+            if (a.dead)
+                send(kAgentStatus, {W(a.id), W(kStatusDead)});
+        }
+    SendLying(send);
     const auto [tx, ty] = WalkerTo();
     send(kAgentMove, {W(kPlayWalkerAgent), IPlayPoint(tx, ty), W(0), W(0)});
-    // The newcomer to itself with its control, then to everyone already there.
+    // The newcomer to itself with its inventory and control, then to everyone already there.
+    SendInventory(conn);
     send(kPlayerInfo, PlayerInfo(player));
     send(kAgentCreate, Create(agent));
     send(kAgentEvent, {W(agent.id), W(1)});
@@ -372,25 +381,30 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
         case kChatText:
         {
             const std::u16string& text = v[1].text;
-            if (text.empty() || text[0] != u'!')
+            uint32_t channel = 0;
+            if (!text.empty() && text[0] == u'!')
+                channel = kPlayChatChannel;
+            else if (!text.empty() && text[0] == u'#')
+                channel = kPlayPartyChannel;
+            if (!channel)
             {
                 *note = "a chat line on a channel the realm does not serve: " + IPlayNarrow(text.substr(0, 1));
                 return true;
             }
             const std::u16string line = text.substr(1);
-            const std::vector<uint16_t> coded = IPlayCoded(line);
+            const std::vector<uint16_t> coded = PlayCodedLiteral(line);
             for (size_t at = 0; at < coded.size(); at += kPieceUnits)
             {
                 const size_t end = std::min(coded.size(), at + kPieceUnits);
                 SendToAll(kTextPiece, {T(std::u16string(coded.begin() + (ptrdiff_t)at, coded.begin() + (ptrdiff_t)end))});
             }
-            SendToAll(kPlayerLine, {W(player->second.playerId), W(kPlayChatChannel)});
-            *note = IPlayNarrow(player->second.character.name) + " says \"" + IPlayNarrow(line) + "\" to " +
-                    std::to_string(m_players.size()) + " in the vale";
+            SendToAll(kPlayerLine, {W(player->second.playerId), W(channel)});
+            *note = IPlayNarrow(player->second.character.name) + (channel == kPlayPartyChannel ? " tells the party \"" : " says \"") +
+                    IPlayNarrow(line) + "\" to " + std::to_string(m_players.size()) + " in the vale";
             return true;
         }
         default:
-            return false;
+            return OnFightMessage(conn, msg, note);
     }
 }
 
@@ -398,6 +412,7 @@ void PlayInstance::Tick(uint32_t elapsedMs)
 {
     m_clock += elapsedMs;
     SendToAll(kAgentTick, {W(elapsedMs)});
+    FightTick();
     Agent& walker = m_agents[kPlayWalkerAgent];
     const auto [fx, fy] = WalkerFrom();
     const auto [tx, ty] = WalkerTo();

@@ -20,7 +20,17 @@
 //
 // Chat: a line on the local channel (100 {target, "!" text}) goes to every client in the
 // instance as the coded text {string 8, literal text} in pieces (93) and the speaker's line on
-// channel 3 (94 {player, 3}). Lines of other channels are noted and not served.
+// channel 3 (94 {player, 3}). A line on the party channel ("#") goes the same way on channel 11 to
+// the speaker's party, which on this realm is every player in the instance (the realm forms no
+// parties by invitation yet). Lines of other channels are noted and not served.
+//
+// The fight (RealmFight.cpp): an attack (38) or a skill used (70) on the monster walks the player
+// up to its reach, shows the blow (agent event 4 from attacker to target; a skill is event 50 with
+// the skill), takes it off the target's health (float events 52 and 33) and brings the monster's
+// strike back; at no health the monster dies (status 0x10), leaves an item lying where it fell
+// (its general update and an item agent), which the first player to act on it (63) picks up into
+// its backpack (the inventory and backpack every player gets as it enters), and returns whole
+// after thirty seconds.
 //
 // The non-player characters: a monster (hostile team), a vendor (the players' team, a
 // non-combatant) and a walker that walks its path on the valley floor back and forth, turning at
@@ -49,10 +59,15 @@ struct PlayContent
     uint32_t mapFile = 0;
     uint32_t figureModel = 0;   // the body the vendor, the walker and the monster stand on
     uint32_t monsterParts[2] = {}; // the monster's head and legs, composite parts on that body
+    uint32_t dropModel = 0;        // the model of the item the monster leaves (the store's crate)
     WalkArea walk;
 };
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
                      std::string* error);
+
+// A literal text as the client's coded text: {string 8, literal text, end}, without the final
+// terminator.
+std::vector<uint16_t> PlayCodedLiteral(const std::u16string& text);
 
 using PlaySend = std::function<void(unsigned conn, uint16_t id, const std::vector<Value>& values)>;
 
@@ -75,7 +90,13 @@ enum : uint32_t
     kPlayClassPlayer = 0x30000000,
     kPlayTeamPlayers = 0x7EA1,
     kPlayTeamMonsters = 0x3A05,
-    kPlayChatChannel = 3, // the local channel
+    kPlayChatChannel = 3,  // the local channel ("!")
+    kPlayPartyChannel = 11, // the party channel ("#")
+    kPlayInventory = 1,     // every player's own inventory
+    kPlayBackpack = 1,      // its basic bag in bag slot 0
+    kPlayEquipment = 2,     // its equipment bag
+    kPlayBackpackCapacity = 20,
+    kPlayKitItems = 4,      // the kit a player enters with (RealmKit.cpp)
 };
 
 class PlayInstance
@@ -88,6 +109,10 @@ public:
         uint32_t team = 0;
         float x = 0, y = 0;
         unsigned conn = 0; // the player's connection; 0 for the realm's own
+        uint32_t def = 1;  // 1 a character, 4 an item lying in the world
+        uint32_t item = 0; // an item agent's item
+        float health = 1;  // a character's, as a fraction of its maximum
+        bool dead = false;
     };
 
     PlayInstance(const PlayContent& content, PlaySend send) : m_content(content), m_send(std::move(send))
@@ -106,13 +131,18 @@ public:
     void Leave(unsigned conn);
     // Serves one message of a connection in the instance; false when it is none of play's.
     bool OnMessage(unsigned conn, const Message& msg, std::string* note);
-    // The realm's clock: the agents' time tick (30) to every client, the walker's next walk.
+    // The realm's clock: the agents' time tick (30) to every client, the walker's next walk, the
+    // monster's return some time after it died.
     void Tick(uint32_t elapsedMs);
 
     bool Has(unsigned conn) const { return m_players.count(conn) != 0; }
     const Agent* FindAgent(uint32_t id) const;
     uint32_t AgentOf(unsigned conn) const;
+    // The mission of the connection's character (0 when it is not in the instance).
+    uint16_t MissionOf(unsigned conn) const;
     uint32_t Now() const { return m_clock; }
+    // Item n (0 to kPlayKitItems - 1) of the kit a player enters with (RealmKit.cpp).
+    static uint32_t KitItem(uint32_t playerId, unsigned n);
     // The walker's path: it walks from the first point to the second and back.
     std::pair<float, float> WalkerFrom() const { return m_walkPoints[m_walkLeg % 2]; }
     std::pair<float, float> WalkerTo() const { return m_walkPoints[(m_walkLeg + 1) % 2]; }
@@ -124,6 +154,7 @@ private:
         uint32_t agent = 0;
         PlayCharacter character;
         bool entered = false; // in the vale: it gets what happens there
+        std::vector<uint32_t> carried; // the items it picked up, by backpack slot
     };
 
     void Populate();
@@ -131,6 +162,15 @@ private:
     std::vector<Value> Create(const Agent& a) const;
     std::vector<Value> PlayerInfo(const Player& p) const;
     bool Move(unsigned conn, float x, float y, std::string* note);
+    // The fight (RealmFight.cpp).
+    void Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill);
+    bool Attack(unsigned conn, uint32_t target, uint32_t skill, std::string* note);
+    bool PickUp(unsigned conn, uint32_t agent, std::string* note);
+    // The player's inventory and kit (RealmKit.cpp).
+    void SendInventory(unsigned conn);
+    void SendLying(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
+    void FightTick();
+    bool OnFightMessage(unsigned conn, const Message& msg, std::string* note);
 
     PlayContent m_content;
     PlaySend m_send;
@@ -142,6 +182,9 @@ private:
     std::pair<float, float> m_walkPoints[2];
     unsigned m_walkLeg = 0;
     uint32_t m_walkDue = 0; // when the walker turns
+    uint32_t m_nextItem = 0x8001;
+    uint32_t m_nextDropAgent = 100;
+    uint32_t m_monsterBack = 0; // when the dead monster returns (0: it lives)
 };
 
 } // namespace Realm

@@ -4,6 +4,7 @@
 #include "Tests/Support/FileBytes.h"
 #include "Tests/Support/Realm/RealmCharacters.h"
 #include "Tools/Content/ContentIds.h"
+#include "Tools/Realm/RealmTravel.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -66,6 +67,7 @@ enum : uint16_t
     kGamePlatformReport = 11,
     kGameStatusRequest = 12,
     kGamePing = 13,
+    kGameLeave = 8, // the client leaves the game server (logout, or back to the selection)
 };
 
 // Every account of the realm is of territory 0 and its e-mail address counts as validated.
@@ -218,8 +220,9 @@ bool World::LoadStore(const std::string& store, std::string* error)
     PlayContent play;
     if (!PlayContentLoad(store, rows, &play, error))
         return false;
-    m_play = std::make_unique<PlayInstance>(
-        play, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
+    for (unsigned district = 1; district <= kTravelDistricts; ++district)
+        m_districts[district] = std::make_unique<PlayInstance>(
+            play, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendGame(conn, id, values); });
     // The program the servers carry is the client's own, so it never replaces itself here.
     m_files.SetInfo(program->file, depend->file, 0);
     m_files.SetLogProc([](const std::string& line) { Log("%s", line.c_str()); });
@@ -321,10 +324,17 @@ void World::Tick()
 {
     const auto now = std::chrono::steady_clock::now();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_lastTick).count();
-    if (elapsed <= 0 || !m_play)
+    if (elapsed <= 0)
         return;
     m_lastTick = now;
-    m_play->Tick((uint32_t)std::min<long long>(elapsed, 1000));
+    for (auto& [district, instance] : m_districts)
+        instance->Tick((uint32_t)std::min<long long>(elapsed, 1000));
+    const std::map<unsigned, bool> closing = std::move(m_closing);
+    m_closing.clear();
+    for (const auto& [id, unused] : closing)
+        for (Server::Conn* c : m_game.Conns())
+            if (c->id == id && c->fd >= 0)
+                m_game.Close(*c);
 }
 
 void World::Save()
@@ -650,7 +660,9 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
         server.Close(conn);
         return;
     }
+    const unsigned district = ticket->district;
     m_tickets.erase(ticket);
+    m_gameAccounts[conn.id] = accountId;
     const Account* creator = characterId == Id16{} ? m_accounts.FindByAccountId(accountId) : nullptr;
     Log("game: connection %u from build %u, product %u, values %u %u %u %u %u", conn.id,
         ILe32(hello, 4), ILe32(hello, 8), ILe32(hello, 12), ILe32(hello, 16), ILe32(hello, 20),
@@ -666,7 +678,7 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
             for (const Character& c : account->characters)
                 if (c.id == characterId)
                     played = &c;
-        if (!played || !m_play)
+        if (!played || !m_districts.count(district))
         {
             Log("game: connection %u names a character the account no longer has; closed", conn.id);
             server.Close(conn);
@@ -682,7 +694,7 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
             character.secondary = ILe32(summary, 28) >> 10 & 15;
         }
         // It enters once the client has answered the status request: its reports go first.
-        m_waitingPlays[conn.id] = character;
+        m_waitingPlays[conn.id] = {character, district};
     }
     if (creator)
     {
@@ -696,9 +708,17 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
 void World::OnGameMessage(Server& server, Server::Conn& conn, const Message& msg)
 {
     const std::vector<Value>& v = msg.values;
+    if (m_closing.count(conn.id))
+    {
+        Log("game: message %u from connection %u, which is closing; ignored", msg.id, conn.id);
+        return;
+    }
     if (const auto creation = m_creations.find(conn.id); creation != m_creations.end())
         if (Account* account = m_accounts.Find(creation->second.account))
         {
+            // The created character travels into the world.
+            if (creation->second.state.created && Travel(server, conn, msg, creation->second.state.mission))
+                return;
             std::string note;
             bool stored = false;
             if (CreationOnMessage(
@@ -712,10 +732,12 @@ void World::OnGameMessage(Server& server, Server::Conn& conn, const Message& msg
                 return;
             }
         }
-    if (m_play && m_play->Has(conn.id))
+    if (PlayInstance* instance = InstanceOf(conn.id))
     {
+        if (Travel(server, conn, msg, instance->MissionOf(conn.id)))
+            return;
         std::string note;
-        if (m_play->OnMessage(conn.id, msg, &note))
+        if (instance->OnMessage(conn.id, msg, &note))
         {
             Log("game: connection %u: %s", conn.id, note.c_str());
             return;
@@ -738,19 +760,30 @@ void World::OnGameMessage(Server& server, Server::Conn& conn, const Message& msg
             Log("game: status of connection %u: %u, %u", conn.id, v[0].words[0], v[1].words[0]);
             if (const auto waiting = m_waitingPlays.find(conn.id); waiting != m_waitingPlays.end())
             {
-                const PlayCharacter character = waiting->second;
+                const PlayCharacter character = waiting->second.character;
+                const unsigned district = waiting->second.district;
+                PlayInstance& vale = *m_districts[district];
                 m_waitingPlays.erase(waiting);
                 // The server time: 100 ns units since 1601.
                 const uint64_t unixNs = (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
                                             std::chrono::system_clock::now().time_since_epoch())
                                             .count();
                 const uint64_t serverTime = unixNs / 100 + 116444736000000000ull;
-                const uint32_t player = m_play->Admit(conn.id, character);
-                Log("game: connection %u: %s enters the vale as player %u, agent %u", conn.id,
-                    IAnsi(character.name).c_str(), player, m_play->AgentOf(conn.id));
-                if (!m_play->Enter(conn.id, serverTime))
+                const uint32_t player = vale.Admit(conn.id, character);
+                Log("game: connection %u: %s enters the vale%s as player %u, agent %u", conn.id,
+                    IAnsi(character.name).c_str(),
+                    district == 1 ? "" : (" (district " + std::to_string(district) + ")").c_str(), player,
+                    vale.AgentOf(conn.id));
+                if (!vale.Enter(conn.id, serverTime))
                     Log("game: connection %u closed while it entered the vale", conn.id);
             }
+            break;
+        case kGameLeave:
+            Log("game: connection %u leaves the game", conn.id);
+            if (PlayInstance* instance = InstanceOf(conn.id))
+                instance->Leave(conn.id);
+            m_creations.erase(conn.id);
+            CloseSoon(conn.id);
             break;
         default:
             Log("game: message %u from connection %u", msg.id, conn.id);
@@ -758,14 +791,49 @@ void World::OnGameMessage(Server& server, Server::Conn& conn, const Message& msg
     }
 }
 
+PlayInstance* World::InstanceOf(unsigned conn)
+{
+    for (auto& [district, instance] : m_districts)
+        if (instance->Has(conn))
+            return instance.get();
+    return nullptr;
+}
+
+bool World::Travel(Server& server, Server::Conn& conn, const Message& msg, uint16_t mission)
+{
+    TravelTarget target;
+    std::string note;
+    if (!TravelRead(msg, mission, &target, &note))
+        return false;
+    Log("game: connection %u %s", conn.id, note.c_str());
+    const auto account = m_gameAccounts.find(conn.id);
+    if (!target.district || account == m_gameAccounts.end())
+        return true;
+    // The next connection's hello names the character the client travels with.
+    m_tickets.push_back({account->second, Id16{}, target.district});
+    server.Send(conn, kGameConnect, TravelConnect(GameServerRecord(), target));
+    if (PlayInstance* instance = InstanceOf(conn.id))
+        instance->Leave(conn.id);
+    m_creations.erase(conn.id);
+    CloseSoon(conn.id);
+    return true;
+}
+
+void World::CloseSoon(unsigned conn)
+{
+    m_closing[conn] = true;
+}
+
 void World::OnGameClosed(Server::Conn& conn)
 {
     m_creations.erase(conn.id);
     m_waitingPlays.erase(conn.id);
-    if (m_play && m_play->Has(conn.id))
+    m_gameAccounts.erase(conn.id);
+    m_closing.erase(conn.id);
+    if (PlayInstance* instance = InstanceOf(conn.id))
     {
         Log("game: connection %u left the vale", conn.id);
-        m_play->Leave(conn.id);
+        instance->Leave(conn.id);
     }
 }
 

@@ -69,6 +69,7 @@ private:
     {
         Id16 account;
         Id16 character;
+        unsigned district = 1; // of the vale, where a played character enters
     };
 
     Shop m_shop;
@@ -80,6 +81,12 @@ private:
     void OnGameMessage(Server& server, Server::Conn& conn, const Message& msg);
     void OnGameClosed(Server::Conn& conn);
     void SendGame(unsigned conn, uint16_t id, const std::vector<Value>& values);
+    PlayInstance* InstanceOf(unsigned conn);
+    // A travel command of a creation game or a played character: the game connect, a ticket for
+    // the connection that follows, and this one closed. False when msg is none.
+    bool Travel(Server& server, Server::Conn& conn, const Message& msg, uint16_t mission);
+    // The connection closes at the next tick, once the client had the last messages sent on it.
+    void CloseSoon(unsigned conn);
     void Login(Server& server, Server::Conn& conn, uint32_t trans, const Message& msg);
     void SendAccountInfo(Server& server, Server::Conn& conn, uint32_t trans, const Account& account,
                          const Id16& character);
@@ -103,9 +110,16 @@ private:
         CreationState state;
     };
     std::map<unsigned, CreationGame> m_creations; // game connection -> its creation game
-    std::unique_ptr<PlayInstance> m_play;         // the vale, which every character joins
-    std::map<unsigned, PlayCharacter> m_waitingPlays; // game connection -> its character, until
-                                                      // the client answers the status request
+    std::map<unsigned, std::unique_ptr<PlayInstance>> m_districts; // the vale's, by district
+    struct WaitingPlay
+    {
+        PlayCharacter character;
+        unsigned district = 1;
+    };
+    std::map<unsigned, WaitingPlay> m_waitingPlays; // game connection -> its character, until
+                                                    // the client answers the status request
+    std::map<unsigned, Id16> m_gameAccounts;        // game connection -> its account
+    std::map<unsigned, bool> m_closing;             // game connections closed at the next tick
     std::chrono::steady_clock::time_point m_lastTick;
     std::vector<uint8_t> m_authFile; // {size, CRC-32, stored bytes}
     uint32_t m_authFileCrc = 0;

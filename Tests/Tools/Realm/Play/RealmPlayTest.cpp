@@ -95,6 +95,7 @@ protected:
         content.figureModel = kPlayFigure;
         content.monsterParts[0] = kPlayHead;
         content.monsterParts[1] = kPlayLegs;
+        content.dropModel = kPlayFigure; // the kit's and the drop's model
         std::string error;
         EXPECT_TRUE(content.walk.Parse(kPlayWalk, &error)) << error;
         return content;
@@ -309,7 +310,7 @@ TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
 
 // A line on the local channel ("!") goes to everyone in the vale as the coded literal text
 // {string 8 = 0x108, literal parameter 0x107, the characters with '[' escaped, 1} and the
-// speaker's line on channel 3; a line of another channel is not served.
+// speaker's line on channel 3; a line of another channel ("@") is not served.
 TEST_F(RealmPlayTest, ALocalChatLineIsEchoedToEveryClientInTheVale)
 {
     instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
@@ -335,9 +336,28 @@ TEST_F(RealmPlayTest, ALocalChatLineIsEchoedToEveryClientInTheVale)
     EXPECT_EQ(other[0].values[0].text.size() + other[1].values[0].text.size(), 2u + 130u + 1u);
 
     other.clear();
-    CommCliSendChatText(u"#guild only", 0);
+    CommCliSendChatText(u"@guild only", 0);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{}));
     EXPECT_TRUE(other.empty());
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// A line on the party channel ("#") reaches the speaker's party, every player in the vale here, as
+// the same coded text and the speaker's line on channel 11, which the client shows as a party line.
+TEST_F(RealmPlayTest, APartyLineReachesThePlayersInTheValeOnThePartyChannel)
+{
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    s.Trace();
+    s.Sent();
+    other.clear();
+    CommCliSendChatText(u"#to the wolf", 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 94}));
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f 11"}));
+    ASSERT_EQ(other.size(), 2u);
+    EXPECT_EQ(other[0].values[0].text, u"\x108\x107to the wolf\x01");
+    EXPECT_EQ(other[1].values[0].words[0], 2u);
+    EXPECT_EQ(other[1].values[1].words[0], 11u);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 

@@ -1,0 +1,255 @@
+// The vale's fight over a loopback game session: the client's character client asks to attack
+// the monster and to pick up what it left, the realm's play instance answers with its own codec,
+// and the client's character and item clients show the monster's death, the item lying in the
+// world and the item in the player's backpack. A second connection records what the others see.
+#include "Tests/Support/GameSession.h"
+
+#include "Engine/Agent/Agent.h"
+#include "Tools/Realm/RealmPlay.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+using Realm::Message;
+using Realm::Value;
+
+uint32_t IFightTestBits(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// A band of the valley floor, x -500..500 and y -3000..3000: the player starts at (0, 0), the
+// monster stands at (0, 900).
+const char* const kFightWalk = "start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n";
+constexpr uint32_t kFightDropModel = 730010;
+
+std::string IFightMapLoad(uintptr_t w)
+{
+    const MissionMapLoad& load = *(const MissionMapLoad*)w;
+    *load.result = 1;
+    AgentSetWorldRect({-6144, -3072, 6144, 3072});
+    return "";
+}
+
+class RealmFightTest : public ::testing::Test
+{
+protected:
+    RealmFightTest()
+        : s({{MISSION_MSG_MAP_LOAD, IFightMapLoad}}),
+          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
+                   {
+                       if (conn == kClient)
+                       {
+                           clientGot.push_back({id, values});
+                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
+                       }
+                       else
+                           otherGot.push_back({id, values});
+                   })
+    {
+        instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+        s.Sent();
+        s.Trace();
+        clientGot.clear();
+        otherGot.clear();
+    }
+
+    // The client leaves the map: its agents go, an item lying in the world with them.
+    void TearDown() override { AgentClear(true); }
+
+    static Realm::PlayContent Content()
+    {
+        Realm::PlayContent content;
+        content.mapFile = 740002;
+        content.figureModel = 730000;
+        content.dropModel = kFightDropModel;
+        std::string error;
+        EXPECT_TRUE(content.walk.Parse(kFightWalk, &error)) << error;
+        return content;
+    }
+
+    // The realm serves what the client sent; the ids it answered the client with.
+    std::vector<uint16_t> Serve()
+    {
+        clientGot.clear();
+        otherGot.clear();
+        for (const Message& m : s.Sent())
+        {
+            std::string note;
+            if (instance.OnMessage(kClient, m, &note))
+                notes.push_back(note);
+        }
+        std::vector<uint16_t> ids;
+        for (const Message& m : clientGot)
+            ids.push_back(m.id);
+        return ids;
+    }
+
+    // The health fractions the realm sent (float event 33), by agent, in order.
+    std::vector<std::pair<uint32_t, uint32_t>> Healths() const
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const Message& m : clientGot)
+            if (m.id == 162 && m.values[0].words[0] == 33)
+                out.push_back({m.values[1].words[0], m.values[2].words[0]});
+        return out;
+    }
+
+    static constexpr unsigned kClient = 1, kOther = 2;
+    GameSession s;
+    Realm::PlayInstance instance;
+    std::vector<Message> clientGot, otherGot;
+    std::vector<std::string> notes;
+};
+
+} // namespace
+
+// The player enters with its own inventory: a backpack of 20 slots holding a second weapon and a
+// stack of 250, and in the equipment bag a main-hand weapon (item type 2) and an off-hand item
+// (type 12), which make weapon set 0, the active one; set 1 is the second weapon alone.
+TEST_F(RealmFightTest, ThePlayerEntersWithItsKitAndTwoWeaponSets)
+{
+    EXPECT_TRUE(ItemCliHasPlayerInventory());
+    EXPECT_EQ(ItemCliGetBagCapacity(0), 20u);
+    EXPECT_EQ(ItemCliGetBagItemCount(0), 2u);
+    uint32_t slots[20] = {};
+    unsigned count = 0;
+    ASSERT_TRUE(ItemCliGetBagItems(0, slots, 20, &count));
+    const uint32_t player = 2; // the second to join
+    EXPECT_EQ(slots[0], Realm::PlayInstance::KitItem(player, 2));
+    EXPECT_EQ(slots[1], Realm::PlayInstance::KitItem(player, 3));
+    EXPECT_EQ(ItemCliGetQuantity(slots[1]), 250u);
+    EXPECT_EQ(ItemCliGetType(slots[1]), 11u);
+
+    const uint32_t inventory = ItemCliGetPlayerInventoryId();
+    uint32_t shown = 0;
+    EXPECT_EQ(ItemCliGetEquippedItem(inventory, 0, &shown), Realm::PlayInstance::KitItem(player, 0));
+    EXPECT_EQ(ItemCliGetEquippedItem(inventory, 1, &shown), Realm::PlayInstance::KitItem(player, 1));
+    EXPECT_EQ(ItemCliGetActiveEquipSet(), 0u);
+    uint32_t pair[2] = {};
+    ItemCliGetEquipSetWeapons(0, pair);
+    EXPECT_EQ(pair[0], Realm::PlayInstance::KitItem(player, 0));
+    EXPECT_EQ(pair[1], Realm::PlayInstance::KitItem(player, 1));
+    ItemCliGetEquipSetWeapons(1, pair);
+    EXPECT_EQ(pair[0], Realm::PlayInstance::KitItem(player, 2));
+    EXPECT_EQ(pair[1], 0u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// Attacks from afar walk the player up to the monster's reach (150) first; each attack shows
+// itself (event 4 from the attacker to the target), takes a quarter off the monster's health and
+// is answered by the monster's strike (a twentieth of the player's); a skill takes two fifths. At
+// no health the monster dies (status 0x10) and leaves an item where it fell; the player picks it
+// up into the first free slot of its backpack, and the item is gone from the world for everyone.
+TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
+{
+    const uint32_t me = instance.AgentOf(kClient), monster = Realm::kPlayMonsterAgent;
+    CharCliSendActHostile(monster, 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 160, 163, 162, 160, 163, 162}));
+    ASSERT_GE(clientGot.size(), 2u);
+    // Walked to 120 short of the monster at (0, 900).
+    EXPECT_EQ(clientGot[0].values[1].words, (std::vector<uint32_t>{IFightTestBits(0), IFightTestBits(780)}));
+    EXPECT_EQ(clientGot[1].values[0].words[0], 4u);
+    EXPECT_EQ(clientGot[1].values[1].words[0], me);
+    EXPECT_EQ(clientGot[1].values[2].words[0], monster);
+    EXPECT_EQ(clientGot[2].values[3].words[0], IFightTestBits(-0.25f));
+    EXPECT_EQ(Healths(), (std::vector<std::pair<uint32_t, uint32_t>>{{monster, IFightTestBits(0.75f)},
+                                                                      {me, IFightTestBits(0.95f)}}));
+    EXPECT_EQ(otherGot.size(), clientGot.size()); // the other player sees the fight too
+
+    // A skill (70 {slot, skill, target, option}) and one more attack; in reach now, no walk.
+    Message skill;
+    skill.id = 70;
+    skill.values = {Realm::W(0), Realm::W(312), Realm::W(monster), Realm::W(0)};
+    std::string note;
+    clientGot.clear();
+    ASSERT_TRUE(instance.OnMessage(kClient, skill, &note));
+    ASSERT_FALSE(clientGot.empty());
+    EXPECT_EQ(clientGot[0].values[0].words[0], 50u);
+    EXPECT_EQ(clientGot[0].values[3].words[0], 312u);
+    EXPECT_EQ(Healths()[0], std::make_pair(monster, IFightTestBits(0.75f - 0.4f)));
+    CharCliSendActHostile(monster, 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 160, 163, 162}));
+    EXPECT_FALSE(CharCliAgentGetStatus(monster) & 0x10);
+
+    // The last blow takes what is left (a tenth): it dies and no strike comes back.
+    CharCliSendActHostile(monster, 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 240, 0x15e, 32}));
+    EXPECT_EQ(Healths(), (std::vector<std::pair<uint32_t, uint32_t>>{{monster, IFightTestBits(0)}}));
+    EXPECT_TRUE(CharCliAgentGetStatus(monster) & 0x10);
+    const uint32_t item = clientGot[4].values[0].words[0];
+    const uint32_t drop = clientGot[5].values[0].words[0];
+    EXPECT_EQ(clientGot[4].values[1].words[0], kFightDropModel);
+    EXPECT_EQ(clientGot[5].values[1].words[0], item); // the item agent's creation word
+    EXPECT_EQ(clientGot[5].values[2].words[0], 4u);
+    ASSERT_TRUE(AgentIsValid(drop));
+    EXPECT_EQ(ItemCliGetAgentId(item), drop);
+    AgentPoint p{};
+    AgentGetPoint(&p, drop);
+    EXPECT_EQ(p.position.y, 900.0f);
+
+    // A dead monster is no target.
+    CharCliSendActHostile(monster, 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{}));
+
+    CharCliSendActItem(drop, 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{33, 0x13e}));
+    EXPECT_FALSE(AgentIsValid(drop));
+    EXPECT_EQ(ItemCliGetAgentId(item), 0u);
+    uint32_t slots[20] = {};
+    unsigned count = 0;
+    ASSERT_TRUE(ItemCliGetBagItems(0, slots, 20, &count));
+    EXPECT_EQ(slots[2], item); // after the kit's two
+    EXPECT_EQ(ItemCliGetBagItemCount(0), 3u);
+    ASSERT_EQ(otherGot.size(), 1u); // the others see it go, and get no item
+    EXPECT_EQ(otherGot[0].id, 33);
+    // Gone: a second pick-up finds nothing.
+    CharCliSendActItem(drop, 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{}));
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// The dead monster comes back whole after thirty seconds of the realm's clock, and the players'
+// health is made whole with it; a newcomer meanwhile sees it dead and the item lying.
+TEST_F(RealmFightTest, TheMonsterReturnsWholeAfterThirtySeconds)
+{
+    for (unsigned blow = 0; blow < 4; ++blow)
+        CharCliSendActHostile(Realm::kPlayMonsterAgent, 0);
+    Serve();
+    ASSERT_TRUE(instance.FindAgent(Realm::kPlayMonsterAgent)->dead);
+
+    otherGot.clear();
+    instance.Join(3, {u"Tamsin Vey", 0, 0, 0}, 1); // a third player: recorded as "other" too
+    bool deadShown = false, itemShown = false;
+    for (const Message& m : otherGot)
+    {
+        deadShown |= m.id == 240 && m.values[0].words[0] == Realm::kPlayMonsterAgent && m.values[1].words[0] == 0x10;
+        itemShown |= m.id == 0x15e;
+    }
+    EXPECT_TRUE(deadShown);
+    EXPECT_TRUE(itemShown);
+
+    clientGot.clear();
+    for (unsigned ms = 0; ms < 29750; ms += 250)
+        instance.Tick(250);
+    for (const Message& m : clientGot)
+        EXPECT_NE(m.id, 240);
+    instance.Tick(250);
+    const auto back = std::find_if(clientGot.begin(), clientGot.end(), [](const Message& m) { return m.id == 240; });
+    ASSERT_NE(back, clientGot.end());
+    EXPECT_EQ(back->values[0].words[0], (uint32_t)Realm::kPlayMonsterAgent);
+    EXPECT_EQ(back->values[1].words[0], 0u);
+    EXPECT_FALSE(CharCliAgentGetStatus(Realm::kPlayMonsterAgent) & 0x10);
+    EXPECT_EQ(instance.FindAgent(Realm::kPlayMonsterAgent)->health, 1.0f);
+    EXPECT_EQ(instance.FindAgent(instance.AgentOf(kClient))->health, 1.0f);
+}

@@ -1,0 +1,49 @@
+// Travel on the realm's game server: a client already on a game connection asks for another map
+// or district with a travel command, and the realm answers with a game connect (421) that names
+// the game server and the district, then closes the connection the client travelled from. The
+// client connects again; that connection's hello carries the district as its connect value, and
+// the realm puts the character into that district's instance of the vale.
+//
+// The commands: 177 {mission, territory, district number (u8), language, flags} travels to a
+// mission's map in a district (district 0: the first); 178 {flags} travels back to the outpost,
+// which on this realm is the vale's first district (the realm keeps no outpost map of its own);
+// 176 {district key (16 bytes), flags} names a district by a key this realm never hands out, so
+// it is refused. A district the realm does not keep is refused too; a refusal is logged and the
+// client stays where it is.
+//
+// The game connect: 421 {server record (24 bytes), connect value = the district, territory
+// (signed byte, -3: the current one), mission (u16), flag (u8) 0, value 0}.
+#pragma once
+
+#include "Tests/Support/Realm/RealmWire.h"
+
+#include <string>
+
+namespace Realm
+{
+
+// The vale's districts: each an instance of its own.
+constexpr unsigned kTravelDistricts = 2;
+
+enum : uint16_t
+{
+    kTravelByKey = 176,
+    kTravelToMission = 177,
+    kTravelToOutpost = 178,
+    kGameConnect = 421,
+};
+
+struct TravelTarget
+{
+    unsigned district = 0; // 1..kTravelDistricts; 0: refused
+    uint16_t mission = 0;
+};
+
+// Reads a travel command of a character on `mission`: false when msg is none. *target says
+// where it goes (district 0 when refused), *note what happened for the realm's log.
+bool TravelRead(const Message& msg, uint16_t mission, TravelTarget* target, std::string* note);
+
+// The game connect that sends the client to the target on the game server of serverRecord.
+std::vector<Value> TravelConnect(const std::vector<uint8_t>& serverRecord, const TravelTarget& target);
+
+} // namespace Realm
