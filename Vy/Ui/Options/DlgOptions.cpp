@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Net/Msg/MsgDeploy.h"
 #include "Vy/Mission/MissionCliMatch.h"

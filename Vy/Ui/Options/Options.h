@@ -23,6 +23,8 @@
 
 #include "Engine/Frame/Frame.h"
 
+#include <string>
+
 // Joins the options content to the game menu's window; once, at start-up.
 void OptRegister();
 
@@ -48,6 +50,14 @@ constexpr uint32_t OPT_MSG_REFRESH = 84;
 // stored as floor(gamma x 65536); a stored 0 is gamma 1.0.
 uint32_t OptGammaFixed(int32_t position);
 int32_t OptGammaPosition(uint32_t fixed);
+
+// The developer dialogs the game view opens: the 3-D sound model with a level per sound category
+// (one at a time), and the interface's text styles and named colours as they render.
+uintptr_t DlgDevSoundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t DlgDevTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The text dialog's description of a text style.
+std::string OptDevDescribeStyle(unsigned index, uint32_t font, uint32_t effects, uint32_t red, uint32_t green,
+                                uint32_t blue, float height);
 
 // The tab last chosen in this process, and its reset (tests).
 uint32_t OptLastTabForTests();

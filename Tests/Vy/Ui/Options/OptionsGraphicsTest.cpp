@@ -146,4 +146,20 @@ TEST_F(OptionsGraphicsTest, OnlyFullScreenChangesAskAndTheCountdownPutsThemBack)
     EXPECT_EQ(GrDeviceGetModeMetric(HGrDevice(), GR_MODE_FULLSCREEN, GR_METRIC_WIDTH), 800u);
 }
 
+TEST(OptionsDevText, AStyleWithEveryEffectListsAllNineNamesAndClosesTheList)
+{
+    EXPECT_EQ(OptDevDescribeStyle(7, 3, 0x1FF, 255, 16, 0, 14.0f),
+              "    * Style: HEADER_1 (7)\n    * Font: HEADER_1 (3)\n"
+              "    * Effects: 0x1ff (Bold, Hotkey, Inverse, Outline, Shadow, Shadow Inverse, Shadow Soft, "
+              "Strikeout, Underline)\n"
+              "    * Color (RGB): 0xFF100 (255, 16, 0)\n    * Height: 14.0\n\n");
+    // No effects: no list; an unknown bit closes it with "?)"; styles beyond 11 and fonts beyond 7
+    // are "?".
+    EXPECT_EQ(OptDevDescribeStyle(13, 9, 0, 1, 2, 3, 10.5f),
+              "    * Style: ? (13)\n    * Font: ? (9)\n    * Effects: 0\n"
+              "    * Color (RGB): 0x123 (1, 2, 3)\n    * Height: 10.5\n\n");
+    EXPECT_NE(OptDevDescribeStyle(0, 0, 0x401, 0, 0, 0, 1).find("0x401 (Bold, ?)\n"), std::string::npos);
+}
+
 } // namespace
+

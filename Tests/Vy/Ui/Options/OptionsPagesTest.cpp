@@ -474,4 +474,27 @@ TEST_F(OptionsPageTest, TheWindowHostsItsPagesKeepsTheLastTabAndLeavesKeysAndCus
     EXPECT_EQ(OptLastTabForTests(), (uint32_t)OPT_TAB_AUDIO);
 }
 
+TEST_F(OptionsPageTest, TheSoundToolShowsItsValuesAndTheDerivedDistances)
+{
+    const unsigned dialog = Page(DlgDevSoundProc);
+    ASSERT_NE(Child(dialog, 14 + 3 * 22), 0u) << "the last category row, speech";
+    auto shown = [&](uint32_t code) {
+        TArray<char16_t> text;
+        FrameSendMsg(Child(dialog, code), 86, 0, (uintptr_t)&text);
+        return std::u16string(text.Count() ? text.Ptr() : u"");
+    };
+    Slide(dialog, 1, 250, 8);
+    EXPECT_EQ(shown(2), u"2.50");
+    Slide(dialog, 10, 40, 8); // default distance 40 feet
+    Slide(dialog, 4, 50, 8);  // minimum 50 %
+    Slide(dialog, 7, 300, 8); // maximum 300 %
+    EXPECT_EQ(shown(5), u"50%");
+    EXPECT_EQ(shown(11), u"40'");
+    EXPECT_EQ(shown(12), u"DefMinDist: 20.00'");
+    EXPECT_EQ(shown(13), u"DefMaxDist: 120.00'");
+    Slide(dialog, 14 + 1, -1200, 8);
+    EXPECT_EQ(shown(14 + 2), u"-1200");
+}
+
 } // namespace
+
