@@ -73,6 +73,7 @@
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActFrLogin.h"
 #include "Vy/Ui/Dialog/UiDialogs.h"
+#include "Vy/Ui/Options/Options.h"
 #include "Vy/Ui/GameView/GmApi.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmView.h"
@@ -237,6 +238,7 @@ void IMainRegister()
     UiGameSetGameView(GmViewFrameProc);
     MainRegisterHud();
     UiDialogRegister();
+    OptRegister();
     ActRegister();
     UiRootAddClass(ChatRootClassProc);
     UiGameSetLoadingScreen(LdFrameProc);

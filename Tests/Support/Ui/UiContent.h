@@ -529,7 +529,7 @@ inline std::u16string GameViewFormText()
 // login screen's. A form's default size is also the least size of the frame it is applied to, so
 // the root's is the least screen the frame system lays out (792 x 536 units: a smaller window gets
 // a larger screen of units): a larger one would make the root outgrow a small screen and put the
-// buttons off it.
+// buttons off it. The options window sits in the middle of the root.
 inline std::u16string FormText()
 {
     return u"[UiCtlGroupHeader]\r\n"
@@ -540,7 +540,10 @@ inline std::u16string FormText()
            u"DefSize = 792, 536\r\n"
            u"BtnMin = 723, 513, 21, 21, RB\r\n"
            u"BtnRestore = 746, 513, 21, 21, RB\r\n"
-           u"BtnExit = 769, 513, 21, 21, RB\r\n" +
+           u"BtnExit = 769, 513, 21, 21, RB\r\n"
+           u"[UiOptions]\r\n"
+           u"DefSize = 792, 536\r\n"
+           u"Options = 126, 28, 540, 480, T\r\n" +
            LoginFormText() + PregameFormText() + ChatFormText() + GameViewFormText();
 }
 

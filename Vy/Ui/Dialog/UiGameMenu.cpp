@@ -24,6 +24,7 @@ constexpr uint32_t OPTIONS_TITLE_TEXT = 1345;
 constexpr uint32_t OPTIONS_SKIN_FLAGS = 89;
 constexpr unsigned PREF_VALUE_LAST_LOGIN_METHOD = 43;
 constexpr unsigned PREF_FLAG_PLATFORM_AUTO_LOGIN = 104;
+FrameProc s_optionsContent = nullptr;
 // The key actions the menu class takes on the root, whatever modifiers are held.
 constexpr uint32_t s_menuKeys[] = {UI_KEY_OPTIONS_ALT, UI_KEY_OPTIONS, UI_KEY_GAME_MENU};
 
@@ -128,7 +129,12 @@ uintptr_t UiGameMenuProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 
 uintptr_t DlgOptionsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
-    return FrameDefProc(hdr, wparam, lparam);
+    return s_optionsContent ? s_optionsContent(hdr, wparam, lparam) : FrameDefProc(hdr, wparam, lparam);
+}
+
+void UiGameMenuSetOptionsContent(FrameProc proc)
+{
+    s_optionsContent = proc;
 }
 
 void UiOptionsToggle(unsigned root, uint32_t key)

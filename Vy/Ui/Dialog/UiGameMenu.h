@@ -11,7 +11,8 @@
 //
 // The options window opens in the game and, from the main key (141), in the pre-game states;
 // never while loading or before the interface has a state; pressing its key again closes it.
-// Its pages are not part of this build: the window holds its title (text 1345) only.
+// Its content (title, tabs and pages) comes from the procedure the options module registers;
+// without one the window holds its title (text 1345) only.
 //
 // The keys of the two windows (actions 135, 141, 193) lie beyond the frame system's physical
 // keys, so they reach the class through UiOptionsToggle only.
@@ -38,5 +39,7 @@ enum : uint32_t
 uintptr_t UiGameMenuClassProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t UiGameMenuProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t DlgOptionsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The procedure every message of the options window goes to (null: the frame's default).
+void UiGameMenuSetOptionsContent(FrameProc proc);
 // What the keys do: 135 opens the game menu, 141 and 193 toggle the options window.
 void UiOptionsToggle(unsigned rootFrame, uint32_t key);
