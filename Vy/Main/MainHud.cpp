@@ -9,6 +9,7 @@
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameWindows/GmFriends.h"
 #include "Vy/Ui/GameWindows/GmPerson.h"
+#include "Vy/Ui/GameWindows/GmTrade.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
@@ -82,6 +83,7 @@ void MainRegisterHud()
     GmTipSkillSetDescribeProc(IDescribeSkill);
     // The game windows: each registry row's own window.
     GmViewDialogSetProc(GM_DLG_FRIENDS, GmFriendsWindowProc);
+    GmViewDialogSetProc(GM_DLG_TRADE, GmTradeWindowProc);
 }
 
 uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
