@@ -235,7 +235,7 @@ void IMainRegister()
     MissionCliSetResumeReset(GuildCliReset); // a resume starts without the guilds of before
     UiGameRegister();
     UiContextSetGameProcs(GmContextCreate, GmContextDestroy);
-    UiGameSetGameView(GmViewFrameProc);
+    UiGameSetGameView(MainGameViewProc);
     MainRegisterHud();
     UiDialogRegister();
     OptRegister();

@@ -6,6 +6,11 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
+#include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameWindows/GmFriends.h"
+#include "Vy/Ui/GameWindows/GmPerson.h"
+#include "Vy/Ui/GameWindows/GmTrade.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/HelpGuide.h"
@@ -88,4 +93,15 @@ void MainRegisterHud()
     GmContextSetModule(GM_CONTEXT_MODULE_HELP_GUIDE, &s_helpGuide);
     GmSkSetUsableHereProc(IUsableHere);
     GmTipSkillSetDescribeProc(IDescribeSkill);
+    // The game windows: each registry row's own window.
+    GmViewDialogSetProc(GM_DLG_FRIENDS, GmFriendsWindowProc);
+    GmViewDialogSetProc(GM_DLG_TRADE, GmTradeWindowProc);
+}
+
+uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    const uintptr_t result = GmViewFrameProc(hdr, wparam, lparam);
+    if (hdr.msgId == FRAME_MSG_CREATE && FrameIsValid(hdr.frameId))
+        FrameCreate(hdr.frameId, 0, GM_PERSON_FEED_CODE, GmPersonFeedProc, 0, nullptr);
+    return result;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/Rtl/Types.h"
+#include "Engine/Frame/Frame.h"
 
 struct LogQueue;
 struct PrefMapping;
@@ -17,6 +18,8 @@ void MainInstSetRegistry();
 // Joins the engine model to the map (MainMapModels.cpp); the last of the map's registrations.
 void MainRegisterMapModels();
 void MainRegisterHud();
+// The game view with the game windows' hidden feeds as its children.
+uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // Loads the composite data and joins the composites to the item client, the character client and
 // the Game frame (MainComposite.cpp).
 void MainCompositeStart();

@@ -524,6 +524,17 @@ inline std::u16string GameViewFormText()
            u"StClock = 950, 8, 66, 20, RT\r\n";
 }
 
+// The game windows' forms (y up from the bottom as above): the friends window's own-status row,
+// the player's name above the status caption and its list.
+inline std::u16string GameWindowsFormText()
+{
+    return u"[FriendsListStatus]\r\n"
+           u"DefSize = 280, 52\r\n"
+           u"CharName = 4, 28, 272, 20, LRB\r\n"
+           u"StatusLabel = 4, 2, 100, 22, LT\r\n"
+           u"StatusList = 108, 2, 168, 22, LRT\r\n";
+}
+
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
 // window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
 // login screen's. A form's default size is also the least size of the frame it is applied to, so
@@ -544,7 +555,8 @@ inline std::u16string FormText()
            u"[UiOptions]\r\n"
            u"DefSize = 792, 536\r\n"
            u"Options = 126, 28, 540, 480, T\r\n" +
-           LoginFormText() + PregameFormText() + ChatFormText() + GameViewFormText();
+           LoginFormText() + PregameFormText() + ChatFormText() + GameViewFormText() +
+           GameWindowsFormText();
 }
 
 // A text file as the client reads its profiles and agreements: UTF-16 little-endian with its

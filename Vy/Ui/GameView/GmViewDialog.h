@@ -25,6 +25,7 @@ constexpr unsigned GM_VIEW_PREF_PARTY = 75;
 enum : unsigned
 {
     GM_DLG_AGENT_COMMANDER0 = 0,
+    GM_DLG_FRIENDS = 13,
     GM_DLG_INVENTORY = 17,
     GM_DLG_INV_AGGREGATE = 19,
     GM_DLG_INV_EQUIP_SET = 21,

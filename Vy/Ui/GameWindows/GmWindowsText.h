@@ -1,0 +1,31 @@
+// String ids of the game windows' own words (group titles, prompts, captions, warnings and the
+// chat lines they post). The data archive's string files hold their texts; the realm's content
+// writes English ones (Tools/Content).
+#pragma once
+
+#include "Base/Rtl/Types.h"
+
+enum : uint32_t
+{
+    GM_TEXT_PERSON_NAME = 99400,        // %str1% the character
+    GM_TEXT_PERSON_NAME_FRIEND = 99401, // %str1% the character, %str2% the friend name
+    GM_TEXT_PERSON_NAME_GUILD = 99402,  // %str1% the character, %str2% the guild member name
+    GM_TEXT_PERSON_NAME_BOTH = 99403,   // %str1%, %str2% friend name, %str3% guild member name
+    GM_TEXT_PERSON_ONLINE = 99404,      // %str1% the person
+    GM_TEXT_PERSON_OFFLINE = 99405,
+
+    GM_TEXT_FRIENDS_GROUP_FIRST = 99410, // five group titles
+    GM_TEXT_FRIENDS_ADD_FRIEND = 99415,
+    GM_TEXT_FRIENDS_ADD_IGNORE = 99416,
+    GM_TEXT_FRIENDS_STATUS_FIRST = 99417, // statuses 0-3
+    GM_TEXT_FRIENDS_STATUS_CAPTION = 99421,
+    GM_TEXT_FRIENDS_TWO_NAMES = 99422, // %str1% friend name, %str2% character name
+
+    GM_TEXT_RENAME_CONFIRM = 99424,
+    GM_TEXT_RENAME_CANCEL = 99425,
+    GM_TEXT_RENAME_CURRENT = 99426,
+    GM_TEXT_RENAME_NEW = 99427,
+    GM_TEXT_RENAME_BAD_CHARS = 99428, // %str1% the typed name
+    GM_TEXT_RENAME_FILTERED = 99429,  // %str1% the typed name
+    GM_TEXT_RENAME_TITLE = 99430,
+};
