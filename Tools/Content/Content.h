@@ -78,6 +78,14 @@ constexpr uint32_t kContentTextureBird = 802104;     // the backdrops' birds
 constexpr uint32_t kContentTextureStone = 802106;    // the fourth backdrop's floor and pedestal
 constexpr uint32_t kContentTextureNight = 802108;    // the fourth backdrop's sky
 constexpr uint32_t kContentTextureHalo = 802110;     // the fourth backdrop's halo
+constexpr uint32_t kContentTextureCrate = 818000;    // the vale's crates
+constexpr uint32_t kContentTextureBarrel = 818002;   // the vale's barrels
+constexpr uint32_t kContentTextureBush = 818004;     // the vale's bushes
+constexpr uint32_t kContentTextureLeaves = 818006;   // the vale's tree crowns
+constexpr uint32_t kContentTextureBark = 818008;     // the vale's tree trunks
+constexpr uint32_t kContentTextureSword = 818010;    // the sword
+// The vale's ground: a terrain tile texture (DXT3, 256 x 256), row "picture.tile.vale-ground".
+constexpr uint32_t kContentTileValeGround = 818012;
 
 // The store's own English text of a string id, or null (its strings are generated like any other).
 const char16_t* ContentStoreText(uint32_t id);
