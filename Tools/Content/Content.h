@@ -74,12 +74,20 @@ bool ContentWriteCape(const ContentSources&, const ContentRow&, std::vector<uint
 // The textures of the content's own models, rows "picture.texture.<what>" under these base ids:
 // a model the client loads from its archive names its textures by their archive names, since it
 // has no folder beside it to find a loose file in.
-constexpr uint32_t kContentTextureSkin = 802100;   // the character's skin
-constexpr uint32_t kContentTextureGround = 802102; // the first backdrop's ground
-constexpr uint32_t kContentTextureBird = 802104;   // the backdrops' birds
-constexpr uint32_t kContentTextureStone = 802106;  // the fourth backdrop's floor and pedestal
-constexpr uint32_t kContentTextureNight = 802108;  // the fourth backdrop's sky
-constexpr uint32_t kContentTextureHalo = 802110;   // the fourth backdrop's halo
+constexpr uint32_t kContentTextureSkin = 802100;     // the character's skin
+constexpr uint32_t kContentTextureGround = 802102;   // the first backdrop's ground
+constexpr uint32_t kContentTextureBird = 802104;     // the backdrops' birds
+constexpr uint32_t kContentTextureStone = 802106;    // the fourth backdrop's floor and pedestal
+constexpr uint32_t kContentTextureNight = 802108;    // the fourth backdrop's sky
+constexpr uint32_t kContentTextureHalo = 802110;     // the fourth backdrop's halo
+constexpr uint32_t kContentTextureCrate = 818000;    // the vale's crates
+constexpr uint32_t kContentTextureBarrel = 818002;   // the vale's barrels
+constexpr uint32_t kContentTextureBush = 818004;     // the vale's bushes
+constexpr uint32_t kContentTextureLeaves = 818006;   // the vale's tree crowns
+constexpr uint32_t kContentTextureBark = 818008;     // the vale's tree trunks
+constexpr uint32_t kContentTextureSword = 818010;    // the sword
+// The vale's ground: a terrain tile texture (DXT3, 256 x 256), row "picture.tile.vale-ground".
+constexpr uint32_t kContentTileValeGround = 818012;
 // The item picture of a model without one (and its mask at + 1): an id the client fixes.
 constexpr uint32_t kContentIconFallback = 54560;
 

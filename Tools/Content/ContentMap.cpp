@@ -3,7 +3,8 @@
 // module reads: header, parameters, mission points and camera, lights, visibility heights,
 // locations, cube maps, occluders and map sounds with their Dependencies chunk, and the ground: a
 // terrain chunk from the test-side terrain writer, one height sample every 96 units over the whole
-// map rectangle (smaller heights stand higher).
+// map rectangle (smaller heights stand higher), the vale's drawn in its one tile texture
+// ("picture.tile.vale-ground", named by the chunk's dependencies).
 // - "map.meadow": the writer's sample map of 2 x 2 chunks on gently rolling ground;
 // - "map.vale": a valley of 4 x 2 chunks running north to south, its floor along x = 0, with two
 //   cube maps (one the global one), three occluders, start points of every type, more places and
@@ -163,6 +164,7 @@ Container IVale(const IValeModels& models, uint32_t pathChecksum)
                      Dependencies({u"Sound\\Wind.mp3", u"Sound\\Night.mp3", u"Sound\\Brook.mp3",
                                    u"Sound\\Mill.mp3", u"Sound\\Falls.mp3"}));
     map.Data(TERRAIN, STAGE_STRIP, IValeGround());
+    map.Dependencies(TERRAIN, STAGE_STRIP, Dependencies({mdlfile::ArchiveName(kContentTileValeGround)}));
     map.Data(PROPS, STAGE_STRIP, IValeProps());
     map.Dependencies(PROPS, STAGE_STRIP, Dependencies({models.crate, models.barrel}));
     map.Data(ZONES, STAGE_STRIP, IValeZones());

@@ -63,10 +63,12 @@ enum : uint8_t
     BONES = 5,
 };
 
+// The content's models' material: the texture as it stands, whatever the lights (a texture with
+// the lit colour added over it washes out to white under any bright light).
 LayeredMtl ISkinMaterial(uint8_t texture)
 {
     LayeredMtl m;
-    m.shaders = {Shader{0x1 | 0x4, 0, 0, 4, texture, 0}};
+    m.shaders = {Shader{0, 0, 0, 0, texture, 0}};
     return m;
 }
 
@@ -211,6 +213,7 @@ Model ILegs()
 }
 
 std::vector<std::array<uint8_t, 16>> IOutline(const std::vector<std::array<float, 2>>& points);
+Geoset IUpright(uint32_t material, float x0, float y0, float x1, float y1, float z0, float height);
 
 Model ICrate()
 {
@@ -224,8 +227,11 @@ Model ICrate()
     Geoset lid = GridGeoset(12, 32.0f, 1);
     for (size_t v = 2; v < lid.positions.size(); v += 3)
         lid.positions[v] -= 32;
-    Geoset side = IStandingQuad(0, 0, 0, 32, -32, 1);
-    g.geosets = {lid, side};
+    // Its four sides round the ground square, each facing out.
+    const float corners[5][2] = {{0, 0}, {32, 0}, {32, 32}, {0, 32}, {0, 0}};
+    g.geosets = {lid};
+    for (unsigned i = 0; i < 4; ++i)
+        g.geosets.push_back(IUpright(0, corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], 0, -32));
     m.geometry = g;
     Skeleton k = SimpleSkeleton(1, g.modelSig, g.visSig);
     k.tracks[0].positions = {{0, 0, 0}, {0, 0, 0}};
@@ -235,7 +241,7 @@ Model ICrate()
     m.skeleton = k;
     // Its ground outline, a wall round the crate for the path data.
     m.collisionShapes = IOutline({{0, 0}, {32, 0}, {32, 32}, {0, 32}});
-    m.texturePaths = {u"Props\\Crate.dds"};
+    m.texturePaths = {ArchiveName(kContentTextureCrate)};
     return m;
 }
 
@@ -254,7 +260,7 @@ Geoset IUpright(uint32_t material, float x0, float y0, float x1, float y1, float
 
 // A still model on a one-bone skeleton with one collision cylinder, drawn from one texture.
 Model IStill(uint32_t signature, std::vector<Geoset> geosets, float radius, float height,
-             const char16_t* texture)
+             const std::u16string& texture)
 {
     Model m;
     Geometry g;
@@ -303,26 +309,29 @@ Model IBarrel()
     for (size_t v = 2; v < lid.positions.size(); v += 3)
         lid.positions[v] = -kHeight;
     parts.push_back(lid);
-    Model m = IStill(0x4E5A0300, parts, kRadius, kHeight, u"Props\\Barrel.dds");
+    Model m = IStill(0x4E5A0300, parts, kRadius, kHeight, ArchiveName(kContentTextureBarrel));
     m.collisionShapes = IOutline({{-kRadius, -kRadius}, {kRadius, -kRadius}, {kRadius, kRadius}, {-kRadius, kRadius}});
     return m;
 }
 
-// Three cards crossed at 60 degrees about the model's axis, `width` across, from z0 to z0 + height.
+// Three cards crossed at 60 degrees about the model's axis, `width` across, from z0 to z0 + height,
+// each seen from both sides.
 std::vector<Geoset> ICrossedCards(float width, float z0, float height)
 {
     std::vector<Geoset> cards;
     for (unsigned i = 0; i < 3; ++i)
     {
         const float a = 3.1415927f * (float)i / 3, c = 0.5f * width * std::cos(a), s = 0.5f * width * std::sin(a);
+        // Both faces of the card: one quad each way.
         cards.push_back(IUpright(0, -c, -s, c, s, z0, height));
+        cards.push_back(IUpright(0, c, s, -c, -s, z0, height));
     }
     return cards;
 }
 
 Model IBush()
 {
-    return IStill(0x4E5A0400, ICrossedCards(48, 0, -32), 20, 32, u"Cover\\Bush.dds");
+    return IStill(0x4E5A0400, ICrossedCards(48, 0, -32), 20, 32, ArchiveName(kContentTextureBush));
 }
 
 Model ITree()
@@ -331,8 +340,12 @@ Model ITree()
     const float t = 6;
     const float corners[5][2] = {{-t, -t}, {t, -t}, {t, t}, {-t, t}, {-t, -t}};
     for (unsigned i = 0; i < 4; ++i)
-        parts.push_back(IUpright(0, corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], 0, -80));
-    return IStill(0x4E5A0500, parts, 60, 200, u"Cover\\Tree.dds");
+        parts.push_back(IUpright(1, corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], 0, -80));
+    // The crown's cards in leaves (material 0), the trunk in bark (material 1).
+    Model m = IStill(0x4E5A0500, parts, 60, 200, ArchiveName(kContentTextureLeaves));
+    m.geometry->layered.push_back(ISkinMaterial(1));
+    m.texturePaths.push_back(ArchiveName(kContentTextureBark));
+    return m;
 }
 
 // The interface picture: the impostor header (1, 0, 1, the image's offset) and a small picture.
@@ -363,7 +376,7 @@ Model ISword()
     Geoset guard = IStandingQuad(0, -5, -6, 10, -2, 1);
     g.geosets = {blade, guard};
     m.geometry = g;
-    m.texturePaths = {u"Items\\Sword.dds"};
+    m.texturePaths = {ArchiveName(kContentTextureSword)};
     m.ui1 = IImpostor(0x4E5A0201, true);
     m.ui2 = IImpostor(0x4E5A0202, false);
     return m;

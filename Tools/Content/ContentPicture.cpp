@@ -5,14 +5,23 @@
 // map has none of its own: a pale sky above, a darker ground below, a horizon around.
 // "picture.texture.<what>": the textures of the content's own models (Content.h names their base
 // ids), small 32-bit pictures: the character's skin, the first backdrop's grass and its birds'
-// dark feathers, the fourth backdrop's stone tiles, its night sky with stars and its golden halo.
+// dark feathers, the fourth backdrop's stone tiles, its night sky with stars and its golden halo,
+// the vale's crate planks, barrel staves, bush and tree leaves, tree bark and the sword's steel.
+// "picture.tile.vale-ground": the vale's terrain tile, grass over earth, a DXT3 picture of 256 x 256
+// texels as the map compiler leaves tile textures (the client makes its blend pieces on load).
+// "picture.select-ring" (base id 9089) and "picture.select-ring-dashed" (9091): the rings under a
+// selected and a targeted agent, white with their shape in the alpha; "picture.footprints" (87548):
+// four prints a row in two rows (left and right feet of two kinds), dark, their shape in the alpha.
 // "picture.icon.fallback" (base id 54560) and "picture.icon.fallback-mask" (54561): the item
 // picture shown for a model without one, a slate tile with a pale diamond, and its mask, whose
 // alpha marks the diamond as the part a dye tints.
 #include "Tools/Content/Content.h"
 
+#include "Tests/Support/DdsWriter.h"
 #include "Tests/Support/MapFileWriter.h"
 #include "Tests/Support/Ui/UiContent.h"
+#include "Vy/AgentView/AvFootprint.h"
+#include "Vy/AgentView/AvSelect.h"
 #include "Vy/AgentView/AvShadow.h"
 #include "Vy/Composite/Composite.h"
 
@@ -120,6 +129,77 @@ uint32_t IFallbackTexel(unsigned x, unsigned y)
 uint32_t IFallbackMaskTexel(unsigned x, unsigned y)
 {
     return IInDiamond(x, y) ? 0xFFFFFFFFu : 0x00FFFFFFu;
+uint32_t IPlankTexel(unsigned x, unsigned y)
+{
+    // Boards 16 texels wide with dark gaps and a grain along them.
+    const float grain = 0.06f * INoise(x / 16, y, 8) + 0.04f * INoise(x, y, 9);
+    return x % 16 == 0 ? IRgb(0.18f, 0.11f, 0.06f) : IRgb(0.55f + grain, 0.38f + grain, 0.20f + grain);
+}
+
+uint32_t IStaveTexel(unsigned x, unsigned y)
+{
+    // Staves 8 texels wide, two dark iron hoops across them.
+    if ((y >= 10 && y < 14) || (y >= 50 && y < 54))
+        return IRgb(0.22f, 0.22f, 0.24f);
+    const float grain = 0.05f * INoise(x / 8, y, 10) + 0.04f * INoise(x, y, 11);
+    return x % 8 == 0 ? IRgb(0.25f, 0.15f, 0.08f) : IRgb(0.48f + grain, 0.30f + grain, 0.15f + grain);
+}
+
+uint32_t ILeafTexel(unsigned x, unsigned y)
+{
+    const float n = INoise(x / 2, y / 2, 12), m = 0.1f * INoise(x, y, 13);
+    return IRgb(0.12f + 0.10f * n + m, 0.32f + 0.22f * n + m, 0.10f + 0.06f * n);
+}
+
+uint32_t IBarkTexel(unsigned x, unsigned y)
+{
+    const float n = 0.12f * INoise(x / 3, y / 12, 14) + 0.05f * INoise(x, y, 15);
+    return IRgb(0.30f + n, 0.21f + n, 0.13f + n);
+}
+
+uint32_t ISteelTexel(unsigned x, unsigned y)
+{
+    const float n = 0.06f * INoise(x, y, 16) + 0.10f * (float)x / kTextureSide;
+    return IRgb(0.62f + n, 0.64f + n, 0.68f + n);
+}
+
+// The vale's ground tile: grass with patches of bare earth.
+uint32_t IValeGroundTexel(unsigned x, unsigned y)
+{
+    const float patch = INoise(x / 32, y / 32, 17) + 0.5f * INoise(x / 8, y / 8, 18);
+    const float n = 0.08f * INoise(x, y, 19);
+    if (patch > 1.2f)
+        return IRgb(0.40f + n, 0.31f + n, 0.20f + n);
+    return IRgb(0.24f + n, 0.40f + 0.10f * INoise(x / 4, y / 4, 20) + n, 0.14f + n);
+}
+
+constexpr unsigned kTileSide = 256;
+constexpr unsigned kRingSide = 64;
+constexpr unsigned kPrintCell = 32;
+
+// A ring of the picture's width: white, opaque on the ring, fading at both its edges; dashed: 16
+// dashes round it.
+uint32_t IRingTexel(unsigned x, unsigned y, bool dashed)
+{
+    const float centre = (kRingSide - 1) / 2.0f, dx = (float)x - centre, dy = (float)y - centre;
+    const float r = std::sqrt(dx * dx + dy * dy) / (kRingSide / 2.0f);
+    float a = std::clamp(1 - std::fabs(r - 0.85f) / 0.1f, 0.0f, 1.0f);
+    if (dashed && std::fmod(std::atan2(dy, dx) + 3.1415927f, 3.1415927f / 8) > 3.1415927f / 16)
+        a = 0;
+    return (uint32_t)std::lround(255 * a) << 24 | 0xFFFFFF;
+}
+
+// A print in each 32 x 32 cell: an oval sole and a round heel, left feet in the even columns.
+uint32_t IPrintTexel(unsigned x, unsigned y)
+{
+    const unsigned cx = x / kPrintCell;
+    const float u = (float)(x % kPrintCell) / kPrintCell - 0.5f, v = (float)(y % kPrintCell) / kPrintCell - 0.5f;
+    const float side = cx % 2 ? 0.04f : -0.04f;
+    const float sole = (u - side) * (u - side) / 0.03f + (v + 0.12f) * (v + 0.12f) / 0.07f;
+    const float heel = u * u / 0.02f + (v - 0.28f) * (v - 0.28f) / 0.02f;
+    const float inside = std::min(sole, heel);
+    const float a = std::clamp((1 - inside) * 3, 0.0f, 1.0f);
+    return (uint32_t)std::lround(200 * a) << 24 | 0x2A2018;
 }
 
 struct ITexture
@@ -138,7 +218,24 @@ const ITexture s_textures[] = {
     {"picture.texture.halo", kContentTextureHalo, IHaloTexel},
     {"picture.icon.fallback", kContentIconFallback, IFallbackTexel},
     {"picture.icon.fallback-mask", kContentIconFallback + 1, IFallbackMaskTexel},
+    {"picture.texture.crate", kContentTextureCrate, IPlankTexel},
+    {"picture.texture.barrel", kContentTextureBarrel, IStaveTexel},
+    {"picture.texture.bush", kContentTextureBush, ILeafTexel},
+    {"picture.texture.leaves", kContentTextureLeaves, ILeafTexel},
+    {"picture.texture.bark", kContentTextureBark, IBarkTexel},
+    {"picture.texture.sword", kContentTextureSword, ISteelTexel},
 };
+
+// A 32-bit picture of width x height texels.
+void IPutTga(unsigned width, unsigned height, uint32_t (*texel)(unsigned, unsigned), std::vector<uint8_t>* out)
+{
+    std::vector<uint32_t> px((size_t)width * height);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            px[(size_t)y * width + x] = texel(x, y);
+    const std::vector<uint8_t> bytes = uicontent::Tga32(width, height, px);
+    out->insert(out->end(), bytes.begin(), bytes.end());
+}
 
 } // namespace
 
@@ -157,14 +254,30 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
     for (const ITexture& texture : s_textures)
         if (row.name == texture.name && row.base == texture.base)
         {
-            std::vector<uint32_t> px((size_t)kTextureSide * kTextureSide);
-            for (unsigned y = 0; y < kTextureSide; ++y)
-                for (unsigned x = 0; x < kTextureSide; ++x)
-                    px[(size_t)y * kTextureSide + x] = texture.texel(x, y);
-            const std::vector<uint8_t> bytes = uicontent::Tga32(kTextureSide, kTextureSide, px);
-            out->insert(out->end(), bytes.begin(), bytes.end());
+            IPutTga(kTextureSide, kTextureSide, texture.texel, out);
             return true;
         }
+    if (row.name == "picture.tile.vale-ground" && row.base == kContentTileValeGround)
+    {
+        const std::vector<uint8_t> bytes = ddsfile::Dxt3(kTileSide, kTileSide, IValeGroundTexel);
+        out->insert(out->end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    if (row.name == "picture.select-ring" && row.base == AV_SELECT_TEX_FILE)
+    {
+        IPutTga(kRingSide, kRingSide, [](unsigned x, unsigned y) { return IRingTexel(x, y, false); }, out);
+        return true;
+    }
+    if (row.name == "picture.select-ring-dashed" && row.base == AV_SELECT_TEX_DASHED_FILE)
+    {
+        IPutTga(kRingSide, kRingSide, [](unsigned x, unsigned y) { return IRingTexel(x, y, true); }, out);
+        return true;
+    }
+    if (row.name == "picture.footprints" && row.base == AV_FOOTPRINT_TEXTURE_FILE)
+    {
+        IPutTga(4 * kPrintCell, 2 * kPrintCell, IPrintTexel, out);
+        return true;
+    }
     if (row.name != "picture.shadow-blob" || row.base != AV_SHADOW_BLOB_FILE)
     {
         *error =

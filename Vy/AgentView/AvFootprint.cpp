@@ -30,7 +30,6 @@ constexpr float AV_FOOT_MIN_STEP_SQ = 9.0f;
 constexpr float AV_FOOT_Z_MARGIN = 7.0f;
 constexpr float AV_FOOT_SIDE = 1e-8f;
 constexpr float AV_DIAGONAL = 0.70710677f;
-constexpr uint32_t AV_FOOT_TEXTURE_FILE = 87548;
 constexpr uint32_t AV_FOOT_TEXTURE_FLAGS = 16;
 constexpr int32_t AV_FOOT_TEXOP = 14;
 constexpr uint32_t AV_FOOT_TEXFLAGS = 384;
@@ -363,7 +362,7 @@ void AvFootprintInitialize()
 {
     FootprintState& s = IScratch();
     char16_t name[8];
-    FileMakeArchivePath(AV_FOOT_TEXTURE_FILE, name);
+    FileMakeArchivePath(AV_FOOTPRINT_TEXTURE_FILE, name);
     HGrTexture texture = GrTextureCreateFromFile(name, AV_FOOT_TEXTURE_FLAGS);
     if (texture)
     {

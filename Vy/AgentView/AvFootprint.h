@@ -28,6 +28,8 @@ constexpr float AV_FOOTPRINT_CELL = 96.0f;
 constexpr unsigned AV_FOOTPRINT_MAX_CHUNKS = 256;
 constexpr unsigned AV_FOOTPRINT_MAX_VERTICES = 512;
 constexpr float AV_TRAVEL_CELL = 1152.0f;
+// The prints' picture: four a row (u in quarters) in two rows (v in halves).
+constexpr uint32_t AV_FOOTPRINT_TEXTURE_FILE = 87548;
 
 struct FootprintVertex
 {

@@ -128,6 +128,12 @@ inline const std::vector<ArtSpec>& Arts()
         {256674, 128, 128, 0, 0}, {256676, 128, 128, 0, 0}, {256678, 128, 128, 0, 0},
         {283980, 128, 128, 0, 0}, {283982, 128, 128, 0, 0}, {283984, 128, 128, 0, 0},
         {283986, 128, 128, 0, 0}, {293931, 128, 128, 0, 0},
+        // The loading screen's background of the first region and its banner.
+        {134773, 512, 256, 0, 0}, {205453, 512, 64, 0, 0},
+        // The chat's tab buttons, the skill bar's edge, the skill images' frames (56 x 56, four a
+        // row) and the image of no skill.
+        {143014, 128, 512, 64, 64}, {143021, 64, 64, 0, 0}, {265556, 256, 256, ICON_CELL, ICON_CELL},
+        {265559, 64, 64, 0, 0},
     };
     return s_arts;
 }

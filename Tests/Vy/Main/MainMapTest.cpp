@@ -182,6 +182,34 @@ TEST_F(MainMapCoverTest, TheValeLoadsWithPropsAndGroundCover)
     MapFreeData(map);
 }
 
+// The vale's ground names its tile texture, which the store holds: the terrain takes that tile
+// (grass over earth), not the white stand-in a terrain without tiles or with a missing one gets.
+TEST_F(MainMapCoverTest, TheValesGroundIsDrawnInTheStoresTile)
+{
+    MainRegisterMapComponents();
+    const ContentRow tile = {"picture.tile.vale-ground", kContentTileValeGround, kContentTileValeGround + 1,
+                             "picture", "picture"};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ContentWritePicture({}, tile, &bytes, &error)) << error;
+    m_archive.Put(tile.base, bytes);
+    MsProgress progress;
+    TArray<uint8_t> bloated(1 << 16);
+    ASSERT_TRUE(BloatMap("map.vale", &progress, &bloated));
+    MapData* map = MapLoadData(MAP_TYPE_CLIENT, u"realm.map", 0, bloated.Count(), bloated.Ptr(), &progress);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->terrain);
+    unsigned count = 0;
+    const uint16_t* colors = TrnGetTileColors(map->terrain, &count);
+    ASSERT_EQ(1u, count);
+    // 5-6-5: green above red and blue on a common scale; the stand-in is 0xFFFF.
+    const unsigned r = colors[0] >> 11, g = (colors[0] >> 5 & 63) / 2, b = colors[0] & 31;
+    EXPECT_NE(0xFFFF, colors[0]);
+    EXPECT_GT(g, r);
+    EXPECT_GT(g, b);
+    MapFreeData(map);
+}
+
 } // namespace
 
 namespace

@@ -1,0 +1,189 @@
+// The vale's props and cover through the OpenGL ES 3 back end on Mesa (a pbuffer): the store's
+// crate, barrel, bush and tree, expanded as the client expands a download, with the textures they
+// name written into the archive by the store's own writers, stand in a row on the ground and show
+// their materials: wood for the crate and barrel, leaves for the bush and the tree's crown, bark
+// for its trunk. A texture the archive lacks draws as the white stand-in, which none may show.
+#include "Base/Os/Exe/ExeIo.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Str.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDrawModels.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Model/MdlBloat.h"
+#include "Engine/Model/MdlFile.h"
+#include "Engine/Model/MdlLoad.h"
+#include "Engine/Model/Model.h"
+#include "Tests/Support/Gr/GrGlesCore.h"
+#include "Tests/Support/Png.h"
+#include "Tests/Support/TestArchive.h"
+#include "Tests/Support/TestSupport.h"
+#include "Tools/Content/Content.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr unsigned kWidth = 320, kHeight = 160;
+constexpr uint32_t kClear = 0xFF406080; // ARGB: a blue-grey sky
+
+class ValePropsGlesTest : public GrGlesCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        GrGlesCoreTest::SetUp();
+        m_device = OpenDevice(kWidth, kHeight);
+        ASSERT_TRUE(m_device);
+        m_archive = std::make_unique<CTestArchive>();
+        ASSERT_TRUE(m_archive->Open(m_dir.File("Vy.dat")));
+    }
+    void TearDown() override
+    {
+        ModelFlushUnused();
+        ModelResetForTests();
+        MdlLoadResetForTests();
+        HandleCloseSafe(m_device);
+        m_archive.reset();
+        GrGlesCoreTest::TearDown();
+        ExeIoShutdown();
+    }
+    // The row's model, expanded into the archive as a download is, and loaded by its archive name.
+    HModel Load(const char* name, uint32_t base)
+    {
+        const ContentRow row = {name, base, base + 1, "model", "model"};
+        std::vector<uint8_t> packed;
+        std::string error;
+        EXPECT_TRUE(ContentWriteModel({}, row, &packed, &error)) << error;
+        EXPECT_TRUE(MdlBloat(row.base, (unsigned)packed.size(), packed.data(), nullptr));
+        return ModelCreateFromFile(mdlfile::ArchiveName(base).c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
+    }
+    // The picture row written by the store's writer into the archive under its base id.
+    void PutPicture(const char* name, uint32_t base)
+    {
+        const ContentRow row = {name, base, base + 1, "picture", "picture"};
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(ContentWritePicture({}, row, &bytes, &error)) << error;
+        m_archive->Put(base, bytes);
+    }
+
+    TempDir m_dir;
+    HGrDevice m_device;
+    std::unique_ptr<CTestArchive> m_archive;
+};
+
+// Texels of a kind within a column of the picture.
+struct IPropTally
+{
+    unsigned white = 0, wood = 0, leaf = 0, drawn = 0;
+};
+
+IPropTally ICountKinds(const std::vector<uint32_t>& pixels, unsigned x0, unsigned x1)
+{
+    IPropTally t;
+    for (unsigned y = 0; y < kHeight; ++y)
+        for (unsigned x = x0; x < x1; ++x)
+        {
+            const uint32_t p = pixels[(size_t)y * kWidth + x];
+            if ((p & 0xFFFFFF) == (kClear & 0xFFFFFF))
+                continue;
+            const int r = (int)(p >> 16 & 255), g = (int)(p >> 8 & 255), b = (int)(p & 255);
+            ++t.drawn;
+            t.white += r > 220 && g > 220 && b > 220;
+            t.wood += r > g && g > b && r - b > 30; // brown: red over green over blue
+            t.leaf += g > r && g > b;
+        }
+    return t;
+}
+
+} // namespace
+
+TEST_F(ValePropsGlesTest, ThePropsAndCoverShowTheirTextures)
+{
+    for (const auto& [name, base] : std::vector<std::pair<const char*, uint32_t>>{
+             {"picture.texture.crate", kContentTextureCrate},
+             {"picture.texture.barrel", kContentTextureBarrel},
+             {"picture.texture.bush", kContentTextureBush},
+             {"picture.texture.leaves", kContentTextureLeaves},
+             {"picture.texture.bark", kContentTextureBark}})
+        PutPicture(name, base);
+
+    // A crate, a barrel, a bush and a tree 100 units apart along x, on the ground (z = 0, smaller
+    // z higher), seen from the front (-y) a little above.
+    struct Placed
+    {
+        const char* name;
+        float x;
+        HModel model;
+    };
+    Placed props[] = {{"model.crate", -150, {}}, {"model.barrel", -50, {}}, {"model.bush", 50, {}},
+                      {"model.tree", 150, {}}};
+    uint32_t id = 0x7101;
+    for (Placed& p : props)
+    {
+        p.model = Load(p.name, id);
+        id += 2;
+        ASSERT_TRUE(p.model) << p.name;
+        ASSERT_TRUE(ModelIsLoaded(p.model)) << p.name;
+        ModelSetPosition(p.model, {p.x, 0, 0}, {1, 0, 0}); // as written: the crate's side faces -y
+    }
+
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.0f, 5000, (float)kWidth / kHeight, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, -420, -110}, {0, 0, -90}, {0, 0, -1});
+    std::vector<uint32_t> pixels(kWidth * kHeight);
+    TArray<HGrModel> models(64);
+    for (unsigned frame = 1; frame <= 4; ++frame)
+    {
+        models.SetCount(0);
+        ModelFrameUpdate(0);
+        for (const Placed& p : props)
+            ModelUpdate(p.model, 0, &models, 0);
+        GrModelUpdateFrustums(models.Count(), models.Ptr());
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &kClear);
+        GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
+        if (frame == 4)
+        {
+            EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, kWidth, kHeight, pixels.data()), 1);
+        }
+        GrDevicePresent(m_device);
+    }
+    for (const Placed& p : props)
+        HandleClose(p.model);
+    PngWrite(TestOutputFile("ValeProps.png"), ImageFromArgb(kWidth, kHeight, pixels.data()));
+
+    // Each prop in its quarter of the picture: drawn, never white, mostly its own material.
+    struct Expect
+    {
+        const char* what;
+        bool wood, leaf;
+    };
+    const Expect expects[] = {{"crate", true, false}, {"barrel", true, false}, {"bush", false, true}, {"tree", true, true}};
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(expects[i].what);
+        const IPropTally t = ICountKinds(pixels, i * kWidth / 4, (i + 1) * kWidth / 4);
+        EXPECT_GT(t.drawn, 100u);
+        EXPECT_EQ(t.white, 0u);
+        if (expects[i].wood && !expects[i].leaf)
+        {
+            EXPECT_GT(t.wood, t.drawn * 8 / 10);
+        }
+        if (expects[i].leaf && !expects[i].wood)
+        {
+            EXPECT_GT(t.leaf, t.drawn * 8 / 10);
+        }
+        if (expects[i].wood && expects[i].leaf)
+        {
+            EXPECT_GT(t.wood, t.drawn / 20);
+            EXPECT_GT(t.leaf, t.drawn / 2);
+        }
+    }
+}
