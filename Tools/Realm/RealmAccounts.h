@@ -55,6 +55,7 @@ public:
     Account* FindByAccountId(const Id16& accountId);
     bool CheckPassword(const Account& account, const std::string& password) const;
     size_t Count() const { return m_accounts.size(); }
+    Account* At(size_t index) { return index < m_accounts.size() ? &m_accounts[index] : nullptr; }
 
     static Id16 NewId();
 

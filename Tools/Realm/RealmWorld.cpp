@@ -176,7 +176,9 @@ void Log(const char* format, ...)
 }
 
 World::World(Reactor& reactor, AccountStore& accounts)
-    : m_reactor(reactor), m_accounts(accounts), m_auth(kAuthServerRecv, kAuthServerSend, 16),
+    : m_friends(accounts, [this](unsigned conn, uint16_t id, const std::vector<Value>& values) { SendAuth(conn, id, values); },
+                [](const std::string& line) { Log("%s", line.c_str()); }),
+      m_reactor(reactor), m_accounts(accounts), m_auth(kAuthServerRecv, kAuthServerSend, 16),
       m_game(SessionServerRecv(), SessionServerSend(), 64)
 {
 }
@@ -256,6 +258,7 @@ bool World::Start(uint32_t firstAddress, const std::string& store, const std::st
     { OnAuthMessage(s, c, m); };
     m_auth.onReady = [](Server&, Server::Conn& c)
     { Log("auth: connection %u agreed its key", c.id); };
+    m_auth.onClosed = [this](Server& s, Server::Conn& c) { OnAuthClosed(s, c); };
     m_game.onReady = [this](Server& s, Server::Conn& c) { OnGameReady(s, c); };
     m_game.onMessage = [this](Server& s, Server::Conn& c, const Message& m)
     { OnGameMessage(s, c, m); };
@@ -442,6 +445,7 @@ void World::Login(Server& server, Server::Conn& conn, uint32_t trans, const Mess
     }
     m_tokens.erase(granted);
     m_authSessions[conn.id].account = account->name;
+    m_friends.SessionChanged(*account, true, SessionAccounts());
     Log("auth: %s logged in with a portal token (%s), %zu characters", account->name.c_str(),
         IAnsi(msg.values[4].text).c_str(), account->characters.size());
     server.Send(conn, kAuthAccountValue, {W(trans), W(kEmailValidated)});
@@ -512,10 +516,14 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         case kAuthLogout:
             Log("auth: %s logged out", session.account.c_str());
             session.account.clear();
+            if (account)
+                m_friends.SessionChanged(*account, false, SessionAccounts());
             return;
         default:
             break;
     }
+    if (account && m_friends.Answer(conn.id, msg, *account, SessionAccounts()))
+        return;
     if (!hasTrans)
     {
         Log("auth: message %u", msg.id);
@@ -636,6 +644,32 @@ void World::OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg
         error = kErrorUnsupported;
     }
     server.Send(conn, kAuthResult, {W(trans), W(error)});
+}
+
+std::map<unsigned, std::string> World::SessionAccounts() const
+{
+    std::map<unsigned, std::string> names;
+    for (const auto& [id, session] : m_authSessions)
+        names[id] = session.account;
+    return names;
+}
+
+void World::SendAuth(unsigned connId, uint16_t id, const std::vector<Value>& values)
+{
+    for (Server::Conn* c : m_auth.Conns())
+        if (c->id == connId)
+            m_auth.Send(*c, id, values);
+}
+
+void World::OnAuthClosed(Server&, Server::Conn& conn)
+{
+    const auto session = m_authSessions.find(conn.id);
+    if (session == m_authSessions.end())
+        return;
+    const std::string name = session->second.account;
+    m_authSessions.erase(session);
+    if (Account* account = name.empty() ? nullptr : m_accounts.Find(name))
+        m_friends.SessionChanged(*account, false, SessionAccounts());
 }
 
 // ---- Game server

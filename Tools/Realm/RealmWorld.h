@@ -17,6 +17,7 @@
 #include "Tests/Support/Realm/RealmShop.h"
 #include "Tools/Realm/RealmAccounts.h"
 #include "Tools/Realm/RealmCreation.h"
+#include "Tools/Realm/RealmFriends.h"
 #include "Tools/Realm/RealmPlay.h"
 
 #include <chrono>
@@ -73,10 +74,14 @@ private:
     };
 
     Shop m_shop;
+    Friends m_friends;
 
     bool LoadStore(const std::string& store, std::string* error);
     Portal::Reply OnPortal(const std::string& path, const Portal::Request& request);
     void OnAuthMessage(Server& server, Server::Conn& conn, const Message& msg);
+    void OnAuthClosed(Server& server, Server::Conn& conn);
+    void SendAuth(unsigned conn, uint16_t id, const std::vector<Value>& values);
+    std::map<unsigned, std::string> SessionAccounts() const; // auth connection -> account name
     void OnGameReady(Server& server, Server::Conn& conn);
     void OnGameMessage(Server& server, Server::Conn& conn, const Message& msg);
     void OnGameClosed(Server::Conn& conn);

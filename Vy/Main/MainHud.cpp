@@ -11,6 +11,7 @@
 #include "Vy/Ui/GameWindows/GmFriends.h"
 #include "Vy/Ui/GameWindows/GmPerson.h"
 #include "Vy/Ui/GameWindows/GmTrade.h"
+#include "Vy/Ui/GameWindows/GmVote.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/HelpGuide.h"
@@ -96,6 +97,7 @@ void MainRegisterHud()
     // The game windows: each registry row's own window.
     GmViewDialogSetProc(GM_DLG_FRIENDS, GmFriendsWindowProc);
     GmViewDialogSetProc(GM_DLG_TRADE, GmTradeWindowProc);
+    GmViewDialogSetProc(GM_DLG_VOTE, GmVoteProc);
 }
 
 uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -39,6 +39,7 @@ enum : unsigned
     GM_DLG_TRADE = 54,
     GM_DLG_VENDOR = 55,
     GM_DLG_VENDOR_INTERACT = 56,
+    GM_DLG_VOTE = 57,
 };
 
 // Row flags.
