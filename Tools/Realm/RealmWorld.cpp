@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace Realm
 {
@@ -679,14 +680,15 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
 {
     const std::vector<uint8_t>& hello = conn.connectRecord;
     const Id16 accountId = IId(hello, 24), characterId = IId(hello, 40);
-    // A ticket of the character, else one of a travel, which names no character: the hello then
-    // names the character the client travels with (none: the creation map).
-    auto ticket = std::find_if(m_tickets.begin(), m_tickets.end(),
-                               [&](const Ticket& t)
-                               { return t.account == accountId && t.character == characterId; });
-    if (ticket == m_tickets.end())
-        ticket = std::find_if(m_tickets.begin(), m_tickets.end(),
-                              [&](const Ticket& t) { return t.account == accountId && t.character == Id16{}; });
+    // The newest ticket of the character, or of a travel, which names no character: the hello then
+    // names the character the client travels with (none: the creation map). The newest, so that
+    // a travel to a district wins over the play that came before it.
+    const auto newest = std::find_if(m_tickets.rbegin(), m_tickets.rend(),
+                                     [&](const Ticket& t) {
+                                         return t.account == accountId &&
+                                                (t.character == characterId || t.character == Id16{});
+                                     });
+    const auto ticket = newest == m_tickets.rend() ? m_tickets.end() : std::prev(newest.base());
     if (ILe32(hello, 0) != kConnectGame || ticket == m_tickets.end())
     {
         Log("game: connection %u names no character the authentication server sent here; closed",
