@@ -9,12 +9,12 @@
 // the vale's crate planks, barrel staves, bush and tree leaves, tree bark and the sword's steel.
 // "picture.tile.vale-ground": the vale's terrain tile, grass over earth, a DXT3 picture of 256 x 256
 // texels as the map compiler leaves tile textures (the client makes its blend pieces on load).
-// "picture.select-ring" (base id 9089) and "picture.select-ring-dashed" (9091): the rings under a
-// selected and a targeted agent, white with their shape in the alpha; "picture.footprints" (87548):
-// four prints a row in two rows (left and right feet of two kinds), dark, their shape in the alpha.
 // "picture.icon.fallback" (base id 54560) and "picture.icon.fallback-mask" (54561): the item
 // picture shown for a model without one, a slate tile with a pale diamond, and its mask, whose
 // alpha marks the diamond as the part a dye tints.
+// "picture.select-ring" (base id 9089) and "picture.select-ring-dashed" (9091): the rings under a
+// selected and a targeted agent, white with their shape in the alpha; "picture.footprints" (87548):
+// four prints a row in two rows (left and right feet of two kinds), dark, their shape in the alpha.
 #include "Tools/Content/Content.h"
 
 #include "Tests/Support/DdsWriter.h"
@@ -59,8 +59,7 @@ float INoise(unsigned x, unsigned y, unsigned seed)
 
 uint32_t IRgb(float r, float g, float b)
 {
-    const auto channel = [](float v)
-    { return (uint32_t)std::lround(std::clamp(v, 0.0f, 1.0f) * 255); };
+    const auto channel = [](float v) { return (uint32_t)std::lround(std::clamp(v, 0.0f, 1.0f) * 255); };
     return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
@@ -129,6 +128,8 @@ uint32_t IFallbackTexel(unsigned x, unsigned y)
 uint32_t IFallbackMaskTexel(unsigned x, unsigned y)
 {
     return IInDiamond(x, y) ? 0xFFFFFFFFu : 0x00FFFFFFu;
+}
+
 uint32_t IPlankTexel(unsigned x, unsigned y)
 {
     // Boards 16 texels wide with dark gaps and a grain along them.
@@ -216,14 +217,14 @@ const ITexture s_textures[] = {
     {"picture.texture.stone", kContentTextureStone, IStoneTexel},
     {"picture.texture.night", kContentTextureNight, INightTexel},
     {"picture.texture.halo", kContentTextureHalo, IHaloTexel},
-    {"picture.icon.fallback", kContentIconFallback, IFallbackTexel},
-    {"picture.icon.fallback-mask", kContentIconFallback + 1, IFallbackMaskTexel},
     {"picture.texture.crate", kContentTextureCrate, IPlankTexel},
     {"picture.texture.barrel", kContentTextureBarrel, IStaveTexel},
     {"picture.texture.bush", kContentTextureBush, ILeafTexel},
     {"picture.texture.leaves", kContentTextureLeaves, ILeafTexel},
     {"picture.texture.bark", kContentTextureBark, IBarkTexel},
     {"picture.texture.sword", kContentTextureSword, ISteelTexel},
+    {"picture.icon.fallback", kContentIconFallback, IFallbackTexel},
+    {"picture.icon.fallback-mask", kContentIconFallback + 1, IFallbackMaskTexel},
 };
 
 // A 32-bit picture of width x height texels.
@@ -246,8 +247,7 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
     {
         // Faces in the order of the DDS file: +x, -x, +y, -y, +z, -z (z grows downward).
         const uint32_t horizon = 0xFF8098B0, sky = 0xFFB0C8E0, ground = 0xFF506048;
-        const std::vector<uint8_t> cube =
-            mapfile::DdsCube({horizon, horizon, horizon, horizon, ground, sky}, 8);
+        const std::vector<uint8_t> cube = mapfile::DdsCube({horizon, horizon, horizon, horizon, ground, sky}, 8);
         out->insert(out->end(), cube.begin(), cube.end());
         return true;
     }
@@ -280,8 +280,7 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
     }
     if (row.name != "picture.shadow-blob" || row.base != AV_SHADOW_BLOB_FILE)
     {
-        *error =
-            "not a picture the client loads: " + row.name + " (" + std::to_string(row.base) + ")";
+        *error = "not a picture the client loads: " + row.name + " (" + std::to_string(row.base) + ")";
         return false;
     }
     const std::vector<uint8_t> bytes = uicontent::Tga32(kBlobSide, kBlobSide, IBlobPixels());
