@@ -432,7 +432,8 @@ TEST_F(OptionsPageTest, TheWindowHostsItsPagesKeepsTheLastTabAndLeavesKeysAndCus
     OptResetForTests();
     auto open = [&](uint32_t styles) {
         unsigned window = 0;
-        evtest::IRunInContext([&] { window = At(DlgOptionsContentProc, {100, 100, 900, 800}, styles, 0, 50); });
+        // Made without a rect of the test's: the window places itself.
+        evtest::IRunInContext([&] { window = FrameCreate(m_parent, styles, 50, DlgOptionsContentProc, 0, nullptr); });
         Step();
         return window;
     };
@@ -441,7 +442,14 @@ TEST_F(OptionsPageTest, TheWindowHostsItsPagesKeepsTheLastTabAndLeavesKeysAndCus
         FrameSendMsg(tabs, 90, tab, (uintptr_t)&on);
         return on != 0;
     };
+    // A placement stored by an earlier window (flags 12) places the new one.
+    evtest::IRunInContext([] { PrefSetWindow(OPT_PREF_WINDOW_PREGAME, {12, 100, 200, 500, 600}); });
     const unsigned pregame = open(0x1000);
+    FramePlacement placed = {};
+    FrameGetPlacement(pregame, &placed);
+    EXPECT_EQ(placed.flags & (FRAME_PLACE_X0 | FRAME_PLACE_Y1), FRAME_PLACE_X0 | FRAME_PLACE_Y1);
+    EXPECT_EQ(placed.x1, 100);
+    EXPECT_EQ(placed.x2, 500);
     const unsigned tabs = Child(pregame, OPT_CHILD_TABS);
     ASSERT_NE(tabs, 0u);
     EXPECT_NE(Child(pregame, OPT_CHILD_TITLE), 0u);
