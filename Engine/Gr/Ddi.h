@@ -404,6 +404,9 @@ struct DdiStageDef
 };
 static_assert(sizeof(DdiStageDef) == 36);
 
+// A stage's texFlags bit: its generated coordinates are three-dimensional.
+constexpr uint32_t DDI_TEXFLAG_PROCEDURAL_3D = 0x1000000;
+
 // A back end: executes `bytes` of records for the device with this index; returns the result of
 // the last record (0 success).
 using DdiExecuteProc = unsigned (*)(uint32_t deviceIndex, uint32_t bytes, const void* records);

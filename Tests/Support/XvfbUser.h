@@ -103,6 +103,19 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
 
+    // Holds a key down for `ms` milliseconds (a client that reads the keys' state each frame sees
+    // it held), then lets it go.
+    void KeyHeld(KeySym symbol, unsigned ms)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, symbol);
+        XTestFakeKeyEvent(m_display, code, True, 0);
+        XFlush(m_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        XTestFakeKeyEvent(m_display, code, False, 0);
+        XFlush(m_display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+
     // Types ASCII text key by key, holding Shift for the characters the keyboard's shifted level
     // gives (capitals, '@').
     void Type(const char* text)

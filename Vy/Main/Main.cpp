@@ -78,10 +78,11 @@
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/Loading/LdFrame.h"
+#include "Vy/Ui/Pregame/UiChSelect.h"
 #include "Vy/Ui/Create/CrFrame.h"
 #include "Vy/Ui/Store/StoreWindow.h"
 #include "Vy/Ui/UiGame.h"
-#include "Vy/Ui/UiStandIn.h"
+#include "Vy/Ui/UiPregame.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStart.h"
 
@@ -244,7 +245,8 @@ void IMainRegister()
     UiGameSetLoadingScreen(LdFrameProc);
     UiGameSetCreationScreen(CharCreateProc);
     UiGameSetStoreScreen(StoreFrameProc);
-    UiStandInSetLoginScreen(ActFrLoginProc);
+    UiPregameSetScreens({ActFrLoginProc, UiChSelectProc, nullptr, nullptr});
+    UiGameSetPregameScreen(UiPregameFrameProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);
     PrConstSetMappingSource(IMainPrefMapping);
     ActSetNetDiagProc(IMainLoginNetDiag);

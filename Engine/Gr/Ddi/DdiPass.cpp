@@ -122,7 +122,7 @@ void DdiPassCompile(const DdiStageTarget& target, uint32_t budget, uint32_t maxT
             uint32_t materialFlags = 0, layerMask = 0;
             int lastPass = 0;
             if (out->stageCount[pass] < 2 ||
-                !stages(source, pass, &out->stageCount[pass], records, &materialFlags, &layerMask, &lastPass))
+                !stages(source, pass, out->stageCount, records, &materialFlags, &layerMask, &lastPass))
                 return;
             ASSERT_TEXT(out->stageCount[pass] <= SHADER_MAX_PASSES, "m_stageCount[pass] <= SHADER_MAX_STAGES");
             out->layerMask |= layerMask;
@@ -138,6 +138,24 @@ void DdiPassCompile(const DdiStageTarget& target, uint32_t budget, uint32_t maxT
             out->data.SetCount(out->stateOffset[pass]);
         }
     }
+}
+
+// The core answers with its record count in the entry of the pass it was asked for.
+bool DdiPassCoreStages(void* core, uint32_t pass, uint32_t* stageCounts, DdiStageDef* records,
+                       uint32_t* materialFlags, uint32_t* layerMask, int* lastPass)
+{
+    const DdiPassCore& from = *(const DdiPassCore*)core;
+    if (!from.callbacks->shaderGetPass || pass >= SHADER_MAX_PASSES)
+        return false;
+    uint32_t counts[SHADER_MAX_PASSES] = {};
+    for (uint32_t p = 0; p <= pass; ++p)
+        counts[p] = stageCounts[p];
+    uint32_t last = 0;
+    const int ok = ((DdiShaderGetPassProc)from.callbacks->shaderGetPass)(
+        from.shaderId, pass, counts, records, materialFlags, layerMask, &last);
+    stageCounts[pass] = counts[pass] < DDI_PASS_MAX_RECORDS ? counts[pass] : DDI_PASS_MAX_RECORDS - 1;
+    *lastPass = last != 0;
+    return ok != 0;
 }
 
 DdiPassView DdiPassGet(const DdiStagePasses& passes, uint32_t pass)

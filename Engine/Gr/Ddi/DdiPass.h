@@ -24,9 +24,10 @@ enum : uint32_t
     DDI_PASS_GL_BIT31 = 0x1000,
 };
 
-// The core's stage records of one pass under the budget *stageCount (records of that many
-// entries; the core may lower it); false when it cannot produce the pass.
-using DdiPassStagesProc = bool (*)(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* records,
+// The core's stage records of one pass: stageCounts holds the settled record counts of the passes
+// before `pass` (the core replays them to know where `pass` begins) and the budget of `pass`
+// (records of that many entries; the core may lower it); false when it cannot produce the pass.
+using DdiPassStagesProc = bool (*)(void* source, uint32_t pass, uint32_t* stageCounts, DdiStageDef* records,
                                    uint32_t* materialFlags, uint32_t* layerMask, int* lastPass);
 
 struct DdiStagePasses
@@ -47,6 +48,15 @@ bool DdiPassBuild(const DdiStageTarget& target, uint32_t pass, const DdiStageDef
 // and `maxTextureStages` the most texture stages a pass may keep.
 void DdiPassCompile(const DdiStageTarget& target, uint32_t budget, uint32_t maxTextureStages,
                     DdiPassStagesProc stages, void* source, DdiStagePasses* out);
+
+// The graphics core as the source of a stage shader's records (its shaderGetPass callback).
+struct DdiPassCore
+{
+    const DdiCallbacks* callbacks;
+    uint32_t shaderId;
+};
+bool DdiPassCoreStages(void* core, uint32_t pass, uint32_t* stageCounts, DdiStageDef* records,
+                       uint32_t* materialFlags, uint32_t* layerMask, int* lastPass);
 
 // A compiled pass's words.
 struct DdiPassView

@@ -14,8 +14,6 @@
 
 // The stage records are `DdiStageDef` (Engine/Gr/Ddi.h), as the graphics core hands them over.
 
-constexpr uint32_t DDI_TEXFLAG_PROCEDURAL_3D = 0x1000000;
-
 // The adapter and device the stages are built for.
 struct DdiStageTarget
 {

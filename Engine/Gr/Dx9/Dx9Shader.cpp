@@ -20,29 +20,6 @@ namespace
 constexpr uint32_t DX9_PROJECTED_LIST[2] = {1u << D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED};
 constexpr uint32_t DX9_EMPTY_LIST[1] = {0};
 
-struct IStageSource
-{
-    const DdiCallbacks* callbacks;
-    uint32_t shaderId;
-};
-
-// The core answers with its record count in the entry of the pass it was asked for.
-bool IStages(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* records,
-             uint32_t* materialFlags, uint32_t* layerMask, int* lastPass)
-{
-    const IStageSource& from = *(const IStageSource*)source;
-    if (!from.callbacks->shaderGetPass)
-        return false;
-    uint32_t counts[SHADER_MAX_PASSES] = {};
-    counts[pass] = *stageCount;
-    uint32_t last = 0;
-    const int ok = ((DdiShaderGetPassProc)from.callbacks->shaderGetPass)(
-        from.shaderId, pass, counts, records, materialFlags, layerMask, &last);
-    *stageCount = counts[pass] < DDI_PASS_MAX_RECORDS ? counts[pass] : DDI_PASS_MAX_RECORDS - 1;
-    *lastPass = last != 0;
-    return ok != 0;
-}
-
 void IDropPixelShader(Dx9DeviceContext* context)
 {
     if (!context->drawSelected.pixelShader)
@@ -351,12 +328,12 @@ Dx9StageShader* IDxShaderStageCreate(Dx9DeviceContext* context, uint32_t shaderI
     Dx9StageShader* shader = new Dx9StageShader;
     shader->shaderId = shaderId;
     const DdiCallbacks& callbacks = IDx9Callbacks();
-    IStageSource source = {&callbacks, shaderId};
+    DdiPassCore source = {&callbacks, shaderId};
     const DdiStageTarget target = {
         1,          context->adapter.caps, context->adapter.compatFlags, (int)context->trilinear,
         &callbacks, context->deviceIndex};
     const uint32_t stages = context->adapter.maxTextureStages;
-    DdiPassCompile(target, std::min(stages + 1, 7u), stages, IStages, &source, &shader->passes);
+    DdiPassCompile(target, std::min(stages + 1, 7u), stages, DdiPassCoreStages, &source, &shader->passes);
     if (callbacks.markUsed)
         callbacks.markUsed(context->deviceIndex, DDI_ID_SHADER, shaderId);
     return shader;

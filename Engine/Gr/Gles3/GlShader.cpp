@@ -15,37 +15,14 @@
 namespace
 {
 
-struct IStageSource
-{
-    const DdiCallbacks* callbacks;
-    uint32_t shaderId;
-};
-
-// The core answers with its record count in the entry of the pass it was asked for.
-bool IStages(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* records,
-             uint32_t* materialFlags, uint32_t* layerMask, int* lastPass)
-{
-    const IStageSource& from = *(const IStageSource*)source;
-    if (!from.callbacks->shaderGetPass)
-        return false;
-    uint32_t counts[SHADER_MAX_PASSES] = {};
-    counts[pass] = *stageCount;
-    uint32_t last = 0;
-    const int ok = ((DdiShaderGetPassProc)from.callbacks->shaderGetPass)(
-        from.shaderId, pass, counts, records, materialFlags, layerMask, &last);
-    *stageCount = counts[pass] < DDI_PASS_MAX_RECORDS ? counts[pass] : DDI_PASS_MAX_RECORDS - 1;
-    *lastPass = last != 0;
-    return ok != 0;
-}
-
 GlStageShader* IGlShaderStageCreate(GlDeviceContext* context, uint32_t shaderId)
 {
     GlStageShader* shader = new GlStageShader;
     shader->shaderId = shaderId;
     const DdiCallbacks& callbacks = IGlCallbacks();
-    IStageSource source = {&callbacks, shaderId};
+    DdiPassCore source = {&callbacks, shaderId};
     const DdiStageTarget target = {0, 0, 0, (int)context->trilinear, &callbacks, context->deviceIndex};
-    DdiPassCompile(target, 7, 7, IStages, &source, &shader->passes);
+    DdiPassCompile(target, 7, 7, DdiPassCoreStages, &source, &shader->passes);
     return shader;
 }
 

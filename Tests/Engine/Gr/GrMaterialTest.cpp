@@ -1,3 +1,5 @@
+#include "Engine/Gr/Ddi/DdiPass.h"
+#include "Engine/Gr/GrCmd.h"
 #include "Engine/Gr/GrMatConst.h"
 #include "Engine/Gr/GrMaterial.h"
 
@@ -145,6 +147,40 @@ TEST_F(GrMaterialTest, StageCompilerPacksLayersIntoPasses)
     {
         HGrMaterial material = Layered(c.ops, c.flags);
         EXPECT_EQ(Passes(material, c.budget), c.passes) << c.name;
+        HandleClose(material);
+    }
+}
+
+// A back end compiles a layered shader pass by pass through the core, which replays the passes
+// before the one asked for with the record counts they settled at: a shader of several passes
+// yields them all, each with its own layer.
+TEST_F(GrMaterialTest, ABackEndCompilesEveryPassOfALayeredShader)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> ops;
+        uint32_t budget, textureStages;
+        std::vector<uint32_t> stageCounts, firstLayers;
+    } cases[] = {
+        {"two blends cannot share a pass", {GR_TEXOP_BLEND, GR_TEXOP_BLEND}, 7, 7, {2, 2}, {0, 1}},
+        {"one texture stage: a pass for each addition",
+         {GR_TEXOP_LOAD, GR_TEXOP_ADD, GR_TEXOP_ADD}, 2, 1, {2, 2, 2}, {0, 1, 2}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HGrMaterial material = Layered(c.ops);
+        DdiPassCore core = {DdiGetCallbacks(), IGrMaterialFromHandle(material)->m_shader->m_id};
+        DdiStagePasses passes;
+        DdiPassCompile({0, 0, 0, 0, nullptr, 0}, c.budget, c.textureStages, DdiPassCoreStages, &core, &passes);
+        ASSERT_EQ(passes.passCount, c.stageCounts.size());
+        for (uint32_t pass = 0; pass < passes.passCount; ++pass)
+        {
+            const DdiPassView view = DdiPassGet(passes, pass);
+            EXPECT_EQ(view.stageCount, c.stageCounts[pass]) << "pass " << pass;
+            EXPECT_EQ(view.layers[0], c.firstLayers[pass]) << "pass " << pass;
+        }
         HandleClose(material);
     }
 }

@@ -43,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -380,10 +381,8 @@ IColorBox IFindColor(const RgbImage& image, uint32_t argb)
     return box;
 }
 
-// The first window's text lies below the window buttons' rows; the client's lines may end this
-// far on either side of the golden's.
+// The window's picture below the window buttons' rows.
 constexpr unsigned kWindowTextTop = 32;
-constexpr int kWindowTextMargin = 64;
 
 // Waits up to 30 s for a line holding `text` in the realm's log of the run in `root`; false when
 // it does not come or the run ended.
@@ -415,150 +414,34 @@ std::vector<IColorBox> IWindowButtons(const RgbImage& shot)
     return boxes;
 }
 
-// Rows of ink (pixels off the backdrop by more than 2 in a channel) that follow one another: a
-// line of text, with its extent and its count of inked pixels.
-// A band's ink is the sum of its pixels' distances from the backdrop (the largest channel's),
-// which a filter that spreads a glyph's coverage over more pixels leaves as it was; a pixel more
-// than 2 away counts for the band's box.
-struct IInkBand
+// A picture that shows something: below the window buttons' rows, more than a hundred colours
+// (a screen of one backdrop and a few flat boxes has fewer).
+::testing::AssertionResult IShowsAScene(const RgbImage& shot)
 {
-    IColorBox box;
-    size_t ink = 0;
-};
-
-unsigned IInk(const RgbImage& image, unsigned x, unsigned y, const uint8_t* backdrop)
-{
-    const uint8_t* p = &image.rgb[((size_t)y * image.width + x) * 3];
-    unsigned most = 0;
-    for (unsigned k = 0; k < 3; ++k)
-        most = std::max(most, (unsigned)std::abs((int)p[k] - (int)backdrop[k]));
-    return most > 2 ? most : 0;
-}
-
-// The bands of ink below the window buttons' rows.
-std::vector<IInkBand> IInkBands(const RgbImage& image, const uint8_t* backdrop)
-{
-    std::vector<IInkBand> bands;
-    bool open = false;
-    for (unsigned y = kWindowTextTop; y < image.height; ++y)
-    {
-        IInkBand row;
-        for (unsigned x = 0; x < image.width; ++x)
-            if (const unsigned ink = IInk(image, x, y, backdrop))
-            {
-                row.ink += ink;
-                row.box.x0 = std::min(row.box.x0, (int)x);
-                row.box.x1 = std::max(row.box.x1, (int)x + 1);
-            }
-        if (!row.ink)
+    std::set<uint32_t> colours;
+    for (unsigned y = kWindowTextTop; y < shot.height; ++y)
+        for (unsigned x = 0; x < shot.width; ++x)
         {
-            open = false;
-            continue;
+            const uint8_t* p = &shot.rgb[((size_t)y * shot.width + x) * 3];
+            colours.insert((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]);
         }
-        if (!open)
-        {
-            bands.push_back(row);
-            bands.back().box.y0 = (int)y;
-        }
-        else
-        {
-            IInkBand& band = bands.back();
-            band.ink += row.ink;
-            band.box.x0 = std::min(band.box.x0, row.box.x0);
-            band.box.x1 = std::max(band.box.x1, row.box.x1);
-        }
-        bands.back().box.y1 = (int)y + 1;
-        open = true;
-    }
-    return bands;
-}
-
-// The game window against the golden of its reference program (Tools/UiGolden/
-// MakeWindowGolden). The reference reads the realm's font files itself but sets glyphs side by
-// side where the client's font core tucks them against their neighbours' ink, so the text's
-// region (the golden's ink grown by kWindowTextMargin across and 6 rows up and down) is compared
-// loosely: the same lines, each within 4 rows of the golden's at top and bottom, centred within
-// 8 pixels of it, 0.85 to 1.1 of its width, with 0.75 to 1.33 of its ink. The rest of the window
-// (backdrop and window buttons) is compared tightly: every channel within 2, at most 0.1 % of its
-// pixels beyond.
-::testing::AssertionResult IWindowMatchesGolden(const RgbImage& got, const std::string& goldenPath,
-                                                const std::string& failedPath)
-{
-    RgbImage golden;
-    if (!PngRead(goldenPath, &golden))
-        return ::testing::AssertionFailure() << "cannot read " << goldenPath;
-    if (got.width != golden.width || got.height != golden.height)
-        return ::testing::AssertionFailure() << "a window of " << got.width << " x " << got.height;
-    const uint8_t* backdrop = &golden.rgb[((size_t)golden.height - 1) * golden.width * 3];
-    const std::vector<IInkBand> want = IInkBands(golden, backdrop);
-    if (want.empty())
-        return ::testing::AssertionFailure() << goldenPath << " holds no text";
-    IColorBox text = want[0].box;
-    for (const IInkBand& band : want)
-    {
-        text.x0 = std::min(text.x0, band.box.x0 - kWindowTextMargin);
-        text.x1 = std::max(text.x1, band.box.x1 + kWindowTextMargin);
-        text.y0 = std::min(text.y0, band.box.y0 - 6);
-        text.y1 = std::max(text.y1, band.box.y1 + 6);
-    }
-    size_t outside = 0, differing = 0;
-    for (unsigned y = 0; y < golden.height; ++y)
-        for (unsigned x = 0; x < golden.width; ++x)
-        {
-            if ((int)x >= text.x0 && (int)x < text.x1 && (int)y >= text.y0 && (int)y < text.y1)
-                continue;
-            ++outside;
-            const size_t at = ((size_t)y * golden.width + x) * 3;
-            for (unsigned k = 0; k < 3; ++k)
-                if (std::abs((int)got.rgb[at + k] - (int)golden.rgb[at + k]) > 2)
-                {
-                    ++differing;
-                    break;
-                }
-        }
-    std::string problems;
-    if (differing * 1000 > outside)
-        problems += "outside the text " + std::to_string(differing) + " of " +
-                    std::to_string(outside) + " pixels differ; ";
-    const std::vector<IInkBand> lines = IInkBands(got, backdrop);
-    if (lines.size() != want.size())
-        problems += std::to_string(lines.size()) + " lines of text, not " +
-                    std::to_string(want.size()) + "; ";
-    for (size_t i = 0; i < std::min(lines.size(), want.size()); ++i)
-    {
-        const IColorBox& a = lines[i].box;
-        const IColorBox& b = want[i].box;
-        const double width = (double)a.Width() / b.Width();
-        const double ink = (double)lines[i].ink / (double)want[i].ink;
-        if (std::abs(a.y0 - b.y0) > 4 || std::abs(a.y1 - b.y1) > 4 ||
-            std::abs((a.x0 + a.x1) - (b.x0 + b.x1)) > 16 || width < 0.85 || width > 1.1 ||
-            ink < 0.75 || ink > 1.33)
-            problems += "line " + std::to_string(i) + " at (" + std::to_string(a.x0) + ", " +
-                        std::to_string(a.y0) + ")-(" + std::to_string(a.x1) + ", " +
-                        std::to_string(a.y1) + ") with " + std::to_string(lines[i].ink) +
-                        " inked, the golden's at (" + std::to_string(b.x0) + ", " +
-                        std::to_string(b.y0) + ")-(" + std::to_string(b.x1) + ", " +
-                        std::to_string(b.y1) + ") with " + std::to_string(want[i].ink) + "; ";
-    }
-    if (problems.empty())
+    if (colours.size() > 100)
         return ::testing::AssertionSuccess();
-    PngWrite(failedPath, got);
-    return ::testing::AssertionFailure() << goldenPath << ": " << problems << "the picture is in "
-                                         << failedPath;
+    return ::testing::AssertionFailure() << "only " << colours.size() << " colours show";
 }
 
 // The client on an X display: its patch window at the end of patching matches its golden; then
 // its game window opens over the screen on the login screen with the root frame's window buttons
 // in the top-right corner (each 21 units square, 2 units apart and from the edges); the realm's
 // account logs in from the keyboard, its agreement (not yet accepted) shows and is accepted at the
-// realm, the window then shows character selection's stand-in and matches its golden, and the exit
-// button ends the client with status 0.
+// realm, character selection shows over its scene, Enter plays the first of the realm's
+// characters, which enters the vale; the player walks it with W (the realm sees the agent move),
+// and the exit button ends the client with status 0.
 TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEndsIt)
 {
     VY_REQUIRE_XVFB();
     TempDir root;
     const std::string golden = std::string(VY_TEST_DATA_DIR) + "/PatchWindowDone.png";
-    const std::string gameGolden = std::string(VY_TEST_DATA_DIR) + "/GameWindowAfterLogin.png";
     const bool remake = getenv("VY_REMAKE_REALM_GOLDEN") != nullptr;
     RgbImage expected;
     ASSERT_TRUE(remake || PngRead(golden, &expected)) << golden;
@@ -570,10 +453,10 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     constexpr int kPatchHeight = 800;
     const RgbImage expectedStatus = IRowsFrom(expected, kStatusTop);
     std::atomic<bool> ended{false};
-    RgbImage last, end, game;
+    RgbImage last, end, game, world;
     std::vector<IColorBox> buttons;
     unsigned looks = 0;
-    bool agreed = false;
+    bool agreed = false, entered = false, walked = false;
     std::thread user(
         [&]
         {
@@ -606,10 +489,10 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
             }
             // The game window covers the screen and opens on the login screen: once its buttons
             // show, the user types the account, Tab, the password and Enter, and presses Enter
-            // again on the agreement that shows after the login; on character selection (here
-            // its stand-in) the user looks once more after a moment (the picture is still) and
-            // presses exit.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+            // again on the agreement that shows after the login; on character selection the
+            // user looks after a moment, presses Enter (Play), waits for the vale, walks with W
+            // and presses exit.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
             bool loggedIn = false;
             while (screen.Ok() && !ended && std::chrono::steady_clock::now() < deadline)
             {
@@ -643,13 +526,36 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
                 }
                 if (loggedIn && screen.Shot(window, &shot) && !IWindowButtons(shot).empty())
                 {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
                     if (!screen.Shot(window, &game))
                         break;
                     buttons = IWindowButtons(game);
-                    if (!buttons.empty())
-                        screen.ClickSlowly(window, (buttons[2].x0 + buttons[2].x1) / 2,
-                                           (buttons[2].y0 + buttons[2].y1) / 2);
+                    screen.Key(XK_Return);
+                    entered = IAwaitLogLine(root.Path(), "Aren Vale enters the vale as player 1, agent 10",
+                                            ended, std::chrono::seconds(60));
+                    // The vale loads after the realm let the character in: the user presses W
+                    // until the agent walks.
+                    const auto walkBy = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+                    while (entered && !walked && !ended && std::chrono::steady_clock::now() < walkBy)
+                    {
+                        screen.KeyHeld(XK_w, 500);
+                        walked = IAwaitLogLine(root.Path(), "move along a direction: agent 10", ended,
+                                               std::chrono::seconds(2));
+                    }
+                    // The user looks until the vale has taken selection's place (the loading
+                    // screen shows over selection first): three eighths of the window changed.
+                    const auto lookBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (walked && !ended && std::chrono::steady_clock::now() < lookBy &&
+                           screen.Shot(window, &world) && world.width == game.width &&
+                           world.height == game.height &&
+                           ImageCountDiffering(world, game, 2) * 8 <= (size_t)world.width * world.height * 3)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    std::vector<IColorBox> worldButtons;
+                    if (screen.Shot(window, &world))
+                        worldButtons = IWindowButtons(world);
+                    if (!worldButtons.empty())
+                        screen.ClickSlowly(window, (worldButtons[2].x0 + worldButtons[2].x1) / 2,
+                                           (worldButtons[2].y0 + worldButtons[2].y1) / 2);
                     break;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -661,7 +567,6 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     ASSERT_GT(looks, 0u) << "the patch window never showed";
     if (remake)
     {
-        // The game window's golden comes from its reference program (scripts/make-window-golden).
         ASSERT_TRUE(PngWrite(golden, last));
         return;
     }
@@ -684,7 +589,19 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     EXPECT_NEAR((double)game.width - exit.x1, gap, 1.0);
     EXPECT_NEAR(buttons[2].x0 - buttons[1].x1, gap, 1.0);
     EXPECT_NEAR(buttons[1].x0 - buttons[0].x1, gap, 1.0);
-    EXPECT_TRUE(IWindowMatchesGolden(game, gameGolden, "GameWindowAfterLogin.png"));
+    // Selection draws its scene and cards (how they look is checked by the pregame's own tests).
+    EXPECT_TRUE(IShowsAScene(game)) << PngWrite("SelectionAfterLogin.png", game);
+    EXPECT_TRUE(entered) << "the character did not enter the vale";
+    EXPECT_TRUE(walked) << "the agent did not walk";
+    ASSERT_EQ(world.width, game.width);
+    EXPECT_TRUE(IShowsAScene(world)) << PngWrite("ValeAfterPlay.png", world);
+    EXPECT_GT(ImageCountDiffering(world, game, 2) * 8, (size_t)world.width * world.height * 3)
+        << "the vale never took selection's place" << PngWrite("ValeAfterPlay.png", world);
+    if (const char* keepIn = getenv("VY_SCREEN_SHOTS"))
+    {
+        PngWrite(std::string(keepIn) + "/selection.png", game);
+        PngWrite(std::string(keepIn) + "/vale.png", world);
+    }
 }
 
 // The window buttons where the root's form puts them: 21 units square, 2 units from the window's
@@ -718,29 +635,6 @@ TEST(RealmJourney, OnAnXDisplayItPatchesThenOpensTheGameWindowWhoseExitButtonEnd
     return ::testing::AssertionFailure() << problems;
 }
 
-// The stand-in's line whole and centred in the window: every band of ink below the buttons clear
-// of both side edges, the lines together centred within a twentieth of the width.
-::testing::AssertionResult ITextWholeAndCentred(const RgbImage& shot)
-{
-    const uint8_t* backdrop = &shot.rgb[((size_t)shot.height - 1) * shot.width * 3];
-    const std::vector<IInkBand> lines = IInkBands(shot, backdrop);
-    if (lines.empty())
-        return ::testing::AssertionFailure() << "no text shows";
-    int x0 = INT32_MAX, x1 = 0;
-    for (const IInkBand& line : lines)
-    {
-        if (line.box.x0 <= 0 || line.box.x1 >= (int)shot.width)
-            return ::testing::AssertionFailure() << "a line from x " << line.box.x0 << " to "
-                                                 << line.box.x1 << " reaches a side edge";
-        x0 = std::min(x0, line.box.x0);
-        x1 = std::max(x1, line.box.x1);
-    }
-    if (std::abs((x0 + x1) / 2.0 - shot.width / 2.0) > shot.width / 20.0)
-        return ::testing::AssertionFailure() << "the text from x " << x0 << " to " << x1
-                                             << " is not centred in " << shot.width;
-    return ::testing::AssertionSuccess();
-}
-
 // What the user saw of the game window on one screen: its size and picture.
 struct IScreenLook
 {
@@ -763,11 +657,11 @@ void IExpectCleanRun(const std::string& root, const std::string& display)
 
 // The game window is laid out for the screen it is on, whatever its size: on a 640 x 480 screen
 // (below the 792 x 536 that the frame system lays out at least, so a unit is less than a pixel),
-// in the window it opens with, after the login (the stand-in's line), in full screen (restore
+// in the window it opens with, after the login (character selection), in full screen (restore
 // twice: a framed window, then full screen) and after the screen shrinks to 600 x 400 by XRandR
 // while full screen; then, started again full screen on a 3840 x 2160 screen, at that size. Each
 // time the window covers the screen and the buttons sit in its top-right corner; after the login
-// the stand-in's line shows whole and centred. VY_SCREEN_SHOTS names a folder to keep the pictures
+// selection's scene shows at every size. VY_SCREEN_SHOTS names a folder to keep the pictures
 // in.
 TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
 {
@@ -869,7 +763,7 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
             XvfbUser::Shown window;
             if (!look(screen, ended, "640 x 480, login", 640, 480, true, &window) ||
                 !login(screen, window, ended) ||
-                !look(screen, ended, "640 x 480, stand-in", 640, 480, true, &window))
+                !look(screen, ended, "640 x 480, selection", 640, 480, true, &window))
                 return;
             // Restore: a framed window of 3/4 of the screen. Both windows are below 792 x 536,
             // where the frame system lays out the same screen of units, so the framed window is
@@ -917,7 +811,7 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
         }
         if (seen.what.find("login") == std::string::npos)
         {
-            EXPECT_TRUE(ITextWholeAndCentred(seen.shot));
+            EXPECT_TRUE(IShowsAScene(seen.shot));
         }
     }
 }

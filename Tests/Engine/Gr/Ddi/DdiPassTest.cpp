@@ -25,14 +25,18 @@ struct FakeCore
     std::string asked;
 };
 
-bool IStages(void* source, uint32_t pass, uint32_t* stageCount, DdiStageDef* records, uint32_t* materialFlags,
+bool IStages(void* source, uint32_t pass, uint32_t* stageCounts, DdiStageDef* records, uint32_t* materialFlags,
              uint32_t* layerMask, int* lastPass)
 {
     FakeCore* core = (FakeCore*)source;
-    core->asked += std::to_string(pass) + ":" + std::to_string(*stageCount) + " ";
+    // "pass:budget", the settled counts of the passes before it first ("1:3,7").
+    core->asked += std::to_string(pass) + ":";
+    for (uint32_t p = 0; p < pass; ++p)
+        core->asked += std::to_string(stageCounts[p]) + ",";
+    core->asked += std::to_string(stageCounts[pass]) + " ";
     if (core->fail)
         return false;
-    const unsigned s = *stageCount;
+    const unsigned s = stageCounts[pass];
     for (unsigned i = 0; i + 1 < s; ++i)
         records[i] = i == 0 ? Stage(0, 1, 0x20) : Stage((int32_t)i, -2, 0x800000, 2);
     records[s - 1] = Blend();
@@ -54,7 +58,8 @@ TEST(DdiPass, BudgetShrinksUntilThePassBuildsAndRecordsCarryTheirWords)
     core.materialFlags = 0x40000000 | 0x40;
     DdiStagePasses passes;
     DdiPassCompile(s_gl, 7, 7, IStages, &core, &passes);
-    EXPECT_EQ(core.asked, "0:7 0:6 0:5 0:4 0:3 1:7 1:6 1:5 1:4 1:3 ");
+    // Pass 1 is asked for with the three records pass 0 settled at.
+    EXPECT_EQ(core.asked, "0:7 0:6 0:5 0:4 0:3 1:3,7 1:3,6 1:3,5 1:3,4 1:3,3 ");
     ASSERT_EQ(passes.passCount, 2u);
     EXPECT_EQ(passes.stageCount[0], 3u);
     EXPECT_EQ(passes.layerMask, 3u);

@@ -29,10 +29,10 @@ const std::vector<uint32_t> s_ps = {0xFFFF0200, I2(31, 2), 0x80000000u, D(3, 0),
 
 // The core's stage records of the scene: select the texture of layer 0 on coordinate set 0, then
 // the blend record of an opaque material.
-bool ISceneStages(void*, uint32_t, uint32_t* stageCount, DdiStageDef* records, uint32_t* materialFlags,
+bool ISceneStages(void*, uint32_t pass, uint32_t* stageCounts, DdiStageDef* records, uint32_t* materialFlags,
                   uint32_t* layerMask, int* lastPass)
 {
-    *stageCount = 2;
+    stageCounts[pass] = 2;
     records[0] = {0x1, 0, 16, 0, 0, 0, -1, 0, 0};
     records[1] = {0, 0, 0, 0, -1, -1, -1, -1, -1};
     *materialFlags = 0x4;
