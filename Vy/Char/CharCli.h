@@ -538,6 +538,8 @@ int CharCliPetFind(uint32_t agent, CharPet* out);
 // The monster class record of a monster-class agent; null for any other agent.
 const uint32_t* CharCliMinionGetClassData(uint32_t agent);
 uint32_t CharCliMoraleGet(uint32_t agent);
+// The agent's morale as the HUD shows it: 100 (neutral) for an agent the server sent none for.
+uint32_t CharCliAgentGetMorale(uint32_t agent);
 
 // Text relays: coded lines of players and agents (the pieces of messages 93 and 128 joined into
 // one text), hints and notices for the game view and the windows. A coded text that does not

@@ -609,10 +609,24 @@ const uint32_t* CharCliMinionGetClassData(uint32_t agent)
     return CharCliMonsterGetClassData(classId & ~CHAR_CLASS_BASE_MASK);
 }
 
-uint32_t CharCliMoraleGet(uint32_t agent)
+namespace
+{
+// The agent's morale record, or `none`.
+uint32_t IMoraleOr(uint32_t agent, uint32_t none)
 {
     const auto& morale = IHeroTables().morale;
     auto at = std::lower_bound(morale.begin(), morale.end(), agent,
                                [](const std::pair<uint32_t, uint32_t>& e, uint32_t a) { return e.first < a; });
-    return at != morale.end() && at->first == agent ? at->second : 0;
+    return at != morale.end() && at->first == agent ? at->second : none;
+}
+} // namespace
+
+uint32_t CharCliMoraleGet(uint32_t agent)
+{
+    return IMoraleOr(agent, 0);
+}
+
+uint32_t CharCliAgentGetMorale(uint32_t agent)
+{
+    return IMoraleOr(agent, 100);
 }

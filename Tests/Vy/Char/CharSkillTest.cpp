@@ -405,6 +405,8 @@ TEST(CharHeroes, PoolActivationAndCommands)
     ASSERT_TRUE(s.Send(156, s.Words({60, 110})));
     EXPECT_EQ(CharCliMoraleGet(60), 110u);
     EXPECT_EQ(CharCliMoraleGet(61), 0u);
+    EXPECT_EQ(CharCliAgentGetMorale(60), 110u);
+    EXPECT_EQ(CharCliAgentGetMorale(61), 100u); // none sent: neutral, no morale icon
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"10000047 60,90", "10000047 60,110"}));
 }
 

@@ -206,7 +206,7 @@ const GmEffectWorld GAME_WORLD = {
     CharCliBuffEnumTargets,
     CharCliBuffEnumSources,
     CharCliEffectGetAgentValue,
-    CharCliMoraleGet,
+    CharCliAgentGetMorale,
     CharCliAgentGetControlled,
     CharCliAgentGetName,
     AvValidate,
