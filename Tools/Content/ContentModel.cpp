@@ -91,6 +91,20 @@ void IFaceUp(Geoset* g)
     g->normals = PackDirections(up);
 }
 
+// The geosets and, after them, each again facing the other way: the character's flat parts are
+// seen from behind too (the pregame's camera turns round it).
+std::vector<Geoset> IBothSides(std::vector<Geoset> geosets)
+{
+    const size_t count = geosets.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        Geoset back = geosets[i];
+        IReverseWinding(&back);
+        geosets.push_back(back);
+    }
+    return geosets;
+}
+
 // A quad standing in the xz plane from z0 to z0 + height, on one transform (model z as the
 // world's: smaller is higher, so a quad rising from z0 has a negative height), its front and its
 // normal towards -y.
@@ -195,7 +209,7 @@ Model IBody()
     torso.normals = PackDirections(normals);
     const uint32_t last = 12 * 13;
     torso.seams = {{0, 1, 0}, {12, 2, 0}, {last, 3, 0}, {last + 12, 4, 0}};
-    m.geometry->geosets = {torso};
+    m.geometry->geosets = IBothSides({torso});
     m.skeleton = ICharacterSkeleton();
     m.texturePaths = {kSkinTexture.c_str()};
     m.soundPaths = {u"Sound\\Step.wav"};
@@ -207,7 +221,7 @@ Model IHead()
     Model m = ICharacterPart();
     Geoset face = IStandingQuad(0, -8, -64, 16, -14, BONE_HEAD);
     face.seams = {{0, 3, 0}, {1, 4, 0}};
-    m.geometry->geosets = {face};
+    m.geometry->geosets = IBothSides({face});
     m.texturePaths = {kSkinTexture.c_str()};
     return m;
 }
@@ -219,7 +233,7 @@ Model ILegs()
     left.seams = {{3, 1, 0}};
     Geoset right = IStandingQuad(0, 1, 0, 7, -40, BONE_RIGHT_LEG);
     right.seams = {{2, 2, 0}};
-    m.geometry->geosets = {left, right};
+    m.geometry->geosets = IBothSides({left, right});
     m.texturePaths = {kSkinTexture.c_str()};
     return m;
 }
