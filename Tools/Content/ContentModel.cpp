@@ -79,6 +79,32 @@ void IReverseWinding(Geoset* g)
         std::swap(g->indices[t + 1], g->indices[t + 2]);
 }
 
+// Turns a flat geoset written facing down (+z, the grid's and quad's side) to face up (-z, toward
+// the sky, as the world's z grows downward): its triangles the other way round and its normals
+// turned over.
+void IFaceUp(Geoset* g)
+{
+    IReverseWinding(g);
+    std::vector<float> up;
+    for (unsigned v = 0; v < g->VertexCount(); ++v)
+        up.insert(up.end(), {0, 0, -1});
+    g->normals = PackDirections(up);
+}
+
+// The geosets and, after them, each again facing the other way: the character's flat parts are
+// seen from behind too (the pregame's camera turns round it).
+std::vector<Geoset> IBothSides(std::vector<Geoset> geosets)
+{
+    const size_t count = geosets.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        Geoset back = geosets[i];
+        IReverseWinding(&back);
+        geosets.push_back(back);
+    }
+    return geosets;
+}
+
 // A quad standing in the xz plane from z0 to z0 + height, on one transform (model z as the
 // world's: smaller is higher, so a quad rising from z0 has a negative height), its front and its
 // normal towards -y.
@@ -183,7 +209,7 @@ Model IBody()
     torso.normals = PackDirections(normals);
     const uint32_t last = 12 * 13;
     torso.seams = {{0, 1, 0}, {12, 2, 0}, {last, 3, 0}, {last + 12, 4, 0}};
-    m.geometry->geosets = {torso};
+    m.geometry->geosets = IBothSides({torso});
     m.skeleton = ICharacterSkeleton();
     m.texturePaths = {kSkinTexture.c_str()};
     m.soundPaths = {u"Sound\\Step.wav"};
@@ -195,7 +221,7 @@ Model IHead()
     Model m = ICharacterPart();
     Geoset face = IStandingQuad(0, -8, -64, 16, -14, BONE_HEAD);
     face.seams = {{0, 3, 0}, {1, 4, 0}};
-    m.geometry->geosets = {face};
+    m.geometry->geosets = IBothSides({face});
     m.texturePaths = {kSkinTexture.c_str()};
     return m;
 }
@@ -207,7 +233,7 @@ Model ILegs()
     left.seams = {{3, 1, 0}};
     Geoset right = IStandingQuad(0, 1, 0, 7, -40, BONE_RIGHT_LEG);
     right.seams = {{2, 2, 0}};
-    m.geometry->geosets = {left, right};
+    m.geometry->geosets = IBothSides({left, right});
     m.texturePaths = {kSkinTexture.c_str()};
     return m;
 }
@@ -227,6 +253,7 @@ Model ICrate()
     Geoset lid = GridGeoset(12, 32.0f, 1);
     for (size_t v = 2; v < lid.positions.size(); v += 3)
         lid.positions[v] -= 32;
+    IFaceUp(&lid);
     // Its four sides round the ground square, each facing out.
     const float corners[5][2] = {{0, 0}, {32, 0}, {32, 32}, {0, 32}, {0, 0}};
     g.geosets = {lid};
@@ -308,6 +335,7 @@ Model IBarrel()
     Geoset lid = QuadGeoset(0, -kRadius * 0.7f, -kRadius * 0.7f, kRadius * 1.4f, 1);
     for (size_t v = 2; v < lid.positions.size(); v += 3)
         lid.positions[v] = -kHeight;
+    IFaceUp(&lid);
     parts.push_back(lid);
     Model m = IStill(0x4E5A0300, parts, kRadius, kHeight, ArchiveName(kContentTextureBarrel));
     m.collisionShapes = IOutline({{-kRadius, -kRadius}, {kRadius, -kRadius}, {kRadius, kRadius}, {-kRadius, kRadius}});
@@ -445,6 +473,7 @@ Model IBackdropGround()
         ground.positions[v] -= 800;
         ground.positions[v + 1] -= 800;
     }
+    IFaceUp(&ground);
     Skeleton k = IStillSkeleton({{0, 0, 0}, {0, 0, 0}}, {1});
     k.actionPoints = {{{kPointStand, 0, 0, 0, 1, 0}}};
     return IBackdropModel(ground, k, ArchiveName(kContentTextureGround));
@@ -539,6 +568,7 @@ Model IBackdropNightFloor()
         floor.positions[v + 1] -= 1600;
     }
     SetTexCoords(&floor, 1, uv);
+    IFaceUp(&floor);
     Skeleton k = IStillSkeleton({{0, 0, 0}, {0, 0, 0}}, {1});
     k.actionPoints = {{{kPointStand, 0, 0, 0, 1, 0}}};
     return IBackdropModel(floor, k, ArchiveName(kContentTextureStone));
@@ -554,13 +584,51 @@ Model IBackdropPedestal()
 {
     std::vector<Geoset> parts = IUprightRing(42, 0, -3, 8, false);
     parts.push_back(IFlatRing(0, 42, -3, 8));
+    IFaceUp(&parts.back());
     return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureStone));
 }
 
 Model IBackdropHalo()
 {
-    return IBackdropModel(IFlatRing(9, 12, -18, 24), IStillSkeleton({{0, 0, 0}}, {1}),
-                          ArchiveName(kContentTextureHalo));
+    Geoset ring = IFlatRing(9, 12, -18, 24);
+    IFaceUp(&ring);
+    return IBackdropModel(ring, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureHalo));
+}
+
+// The fourth scene's decorations, placed at the stand point with the pedestal: a colonnade of
+// eight stone columns on a circle of 700 round it (its low variant), a ring of dark glass on the
+// floor between the pedestal and the columns, and far hills round the scene under the sky. Each
+// keeps clear of the character and the camera, which stay within 400 of the stand.
+Model IBackdropColonnade()
+{
+    std::vector<Geoset> parts;
+    for (unsigned c = 0; c < 8; ++c)
+    {
+        const float a = 6.2831853f * ((float)c + 0.5f) / 8, x = 700 * std::cos(a), y = 700 * std::sin(a);
+        for (Geoset& side : IUprightRing(24, 0, -360, 6, false))
+        {
+            for (size_t v = 0; v + 2 < side.positions.size(); v += 3)
+            {
+                side.positions[v] += x;
+                side.positions[v + 1] += y;
+            }
+            parts.push_back(side);
+        }
+    }
+    return IBackdropMultiple(parts, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureStone));
+}
+
+Model IBackdropGlass()
+{
+    Geoset ring = IFlatRing(160, 220, -0.5f, 32);
+    IFaceUp(&ring);
+    return IBackdropModel(ring, IStillSkeleton({{0, 0, 0}}, {1}), ArchiveName(kContentTextureNight));
+}
+
+Model IBackdropHills()
+{
+    return IBackdropMultiple(IUprightRing(3000, 0, -420, 24, true), IStillSkeleton({{0, 0, 0}}, {1}),
+                             ArchiveName(kContentTextureNight));
 }
 
 // The item views' models. The drop model carries an item on its point 0x8EBF through its one
@@ -595,7 +663,9 @@ const IModelRow s_models[] = {
     {"model.backdrop.ground", IBackdropGround}, {"model.backdrop.marker", IBackdropMarker},
     {"model.backdrop.birds", IBackdropBirds}, {"model.backdrop.night-floor", IBackdropNightFloor},
     {"model.backdrop.night-sky", IBackdropNightSky}, {"model.backdrop.pedestal", IBackdropPedestal},
-    {"model.backdrop.halo", IBackdropHalo}, {"model.item.drop", IItemDrop},
+    {"model.backdrop.halo", IBackdropHalo}, {"model.backdrop.colonnade", IBackdropColonnade},
+    {"model.backdrop.glass", IBackdropGlass}, {"model.backdrop.hills", IBackdropHills},
+    {"model.item.drop", IItemDrop},
     {"model.item.glint", IItemGlint},
 };
 

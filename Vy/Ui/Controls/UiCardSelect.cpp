@@ -128,6 +128,7 @@ struct ICaption
     bool vertical = false;
     TArray<HGrModel> models{8};
     Vec2 centre = {0, 0}; // of the laid-out text, in text units
+    float fit = 1;        // the shrink that brings a line wider than the caption box into it
 };
 
 struct ICard
@@ -621,16 +622,26 @@ private:
             text = lines;
         }
         const uint32_t color = (card.flags & UI_CARD_FLAG_SELECTABLE) ? CAPTION_COLOR : CAPTION_DISABLED_COLOR;
-        const Rect box = vertical ? Rect{0, 0, CAPTION_TEXT_SIZE, m_captionBox.y} : Rect{0, 0, m_captionBox.x, m_captionBox.y};
+        // A horizontal caption is one whole line, however long: laid out unbroken, then shrunk
+        // into the box when wider (a name cut to the letters that fit the card reads as another).
+        const float lineWidth = std::max(m_captionBox.x, CAPTION_TEXT_SIZE * 2 * (float)text.size());
+        const Rect box = vertical ? Rect{0, 0, CAPTION_TEXT_SIZE, m_captionBox.y} : Rect{0, 0, lineWidth, m_captionBox.y};
         Rect bounds = {0, 0, 0, 0};
         FrameTextParams params = {};
         params.flags = FRAME_TEXT_PARAM_BOUNDS | FRAME_TEXT_PARAM_HEIGHT;
         params.bounds = &bounds;
         params.height = CAPTION_TEXT_SIZE;
-        FrameLayoutText(m_frameId, text.c_str(), (unsigned)text.size(), box, FRAME_TEXT_CENTER | FRAME_TEXT_VCENTER,
+        FrameLayoutText(m_frameId, text.c_str(), (unsigned)text.size(), box,
+                        FRAME_TEXT_CENTER | FRAME_TEXT_VCENTER | (vertical ? 0 : FRAME_TEXT_SINGLE_LINE),
                         FRAME_TEXT_STYLE_DEFAULT, 0, color, &params, &card.caption.models);
         card.caption.centre = {(bounds.x0 + bounds.x1) / 2, (bounds.y0 + bounds.y1) / 2};
         card.caption.vertical = vertical;
+        const float width = bounds.x1 - bounds.x0, height = bounds.y1 - bounds.y0;
+        // The line runs across the card, or along its height when turned (a vertical card's
+        // caption in other languages) or set one character a line.
+        const bool alongHeight = vertical || (card.flags & UI_CARD_FLAG_VERTICAL);
+        const float length = vertical ? height : width, room = alongHeight ? m_captionBox.y : m_captionBox.x;
+        card.caption.fit = length > room ? room / length : 1;
     }
 
     // The card's models at its place on the path: position, facing along the path's tangent, the
@@ -677,13 +688,14 @@ private:
         {
             GrTransformPush(GR_TRANSFORM_WORLD);
             GrTransformTranslate(GR_TRANSFORM_WORLD, {0, 0, UI_CARD_BORDER_DEPTH});
+            const float fit = card.caption.fit;
             if (card.caption.vertical || !(card.flags & UI_CARD_FLAG_VERTICAL))
-                GrTransformScaleVector(GR_TRANSFORM_WORLD, {m_textScale.x, m_textScale.y, 1});
+                GrTransformScaleVector(GR_TRANSFORM_WORLD, {m_textScale.x * fit, m_textScale.y * fit, 1});
             else
             {
                 // A vertical caption in other languages: the line turned by a quarter.
                 GrTransformRotate(GR_TRANSFORM_WORLD, -PI / 2, {0, 0, 1});
-                GrTransformScaleVector(GR_TRANSFORM_WORLD, {m_textScale.y, m_textScale.x, 1});
+                GrTransformScaleVector(GR_TRANSFORM_WORLD, {m_textScale.y * fit, m_textScale.x * fit, 1});
             }
             GrTransformTranslate(GR_TRANSFORM_WORLD, {-card.caption.centre.x, -card.caption.centre.y, 0});
             for (HGrModel m : card.caption.models)

@@ -119,3 +119,56 @@ TEST_F(CharacterGlesTest, TheBodyStandsUprightInTheWorld)
     EXPECT_TRUE(ImageMatchesGolden(got, std::string(VY_CONTENT_GOLDEN_DIR) + "/Character.png",
                                    TestOutputFile("Character-failed.png")));
 }
+
+// Seen from behind, as the pregame's camera may see it, the figure shows as well: its flat parts
+// have a back (one-sided, the camera behind culled every part and nothing stood on the pedestal).
+TEST_F(CharacterGlesTest, TheBodyShowsFromBehindToo)
+{
+    TempDir dir;
+    m_archive = std::make_unique<CTestArchive>();
+    ASSERT_TRUE(m_archive->Open(dir.File("Vy.dat")));
+    std::vector<std::u16string> names;
+    uint32_t id = 0x7001;
+    for (const char* part : {"model.body", "model.head", "model.legs"})
+    {
+        const ContentRow row = {part, id, id + 1, "model", "model"};
+        id += 2;
+        std::vector<uint8_t> packed;
+        std::string error;
+        ASSERT_TRUE(ContentWriteModel({}, row, &packed, &error)) << error;
+        ASSERT_TRUE(MdlBloat(row.base, (unsigned)packed.size(), packed.data(), nullptr));
+        names.push_back(mdlfile::ArchiveName(row.base));
+    }
+    m_archive->Put(kContentTextureSkin, ddsfile::OneColour(SKIN_ARGB));
+    const HModel body = ModelCreateFromSkeleton(names[0].c_str(), {0, 0, 0}, MODEL_FLAG_SHOWN, nullptr);
+    ASSERT_TRUE(body);
+    const char16_t* parts[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
+    ModelSetGeometryFiles(body, 3, parts);
+    ASSERT_TRUE(ModelIsLoaded(body));
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, FOV, FAR, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {EYE[0], -EYE[1], EYE[2]}, {TARGET[0], TARGET[1], TARGET[2]},
+                      {UP[0], UP[1], UP[2]});
+    std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+    TArray<HGrModel> models(16);
+    for (unsigned frame = 1; frame <= 4; ++frame)
+    {
+        models.SetCount(0);
+        ModelFrameUpdate(0);
+        ModelUpdate(body, 0, &models, 0);
+        GrModelUpdateFrustums(models.Count(), models.Ptr());
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+        GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
+        if (frame == 4)
+        {
+            EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, WIDTH, HEIGHT, pixels.data()), 1);
+        }
+        GrDevicePresent(m_device);
+    }
+    HandleClose(body);
+    // The figure's four quads cover 16 x 78 units; at this view about a tenth of the picture.
+    unsigned skin = 0;
+    for (uint32_t p : pixels)
+        skin += (p & 0xFFFFFF) == (SKIN_ARGB & 0xFFFFFF);
+    EXPECT_GT(skin, WIDTH * HEIGHT / 20);
+}

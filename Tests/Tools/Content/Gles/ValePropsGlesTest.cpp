@@ -187,3 +187,53 @@ TEST_F(ValePropsGlesTest, ThePropsAndCoverShowTheirTextures)
         }
     }
 }
+
+// The fourth backdrop's floor and pedestal face the sky: seen from above, as the pregame's camera
+// sees them, they fill the view below the horizon in their stone tiles (a floor facing down is
+// culled and shows nothing), none of it white.
+TEST_F(ValePropsGlesTest, TheFourthBackdropsFloorAndPedestalFaceTheSky)
+{
+    PutPicture("picture.texture.stone", kContentTextureStone);
+    const HModel floor = Load("model.backdrop.night-floor", 0x7201);
+    const HModel pedestal = Load("model.backdrop.pedestal", 0x7203);
+    ASSERT_TRUE(floor && pedestal);
+    ASSERT_TRUE(ModelIsLoaded(floor) && ModelIsLoaded(pedestal));
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveFov(GR_TRANSFORM_PROJECTION, 1.0f, 5000, (float)kWidth / kHeight, GR_PERSPECTIVE_HORIZONTAL);
+    // Above the floor (smaller z is higher), looking down at the pedestal in its middle.
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, -300, -200}, {0, 0, 0}, {0, 0, -1});
+    std::vector<uint32_t> pixels(kWidth * kHeight);
+    TArray<HGrModel> models(64);
+    for (unsigned frame = 1; frame <= 4; ++frame)
+    {
+        models.SetCount(0);
+        ModelFrameUpdate(0);
+        ModelUpdate(floor, 0, &models, 0);
+        ModelUpdate(pedestal, 0, &models, 0);
+        GrModelUpdateFrustums(models.Count(), models.Ptr());
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &kClear);
+        GrDeviceDrawModels(m_device, models.Count(), models.Ptr(), 0);
+        if (frame == 4)
+        {
+            EXPECT_EQ(GrDeviceReadPixels(m_device, GR_FORMAT_ARGB8888, kWidth, kHeight, pixels.data()), 1);
+        }
+        GrDevicePresent(m_device);
+    }
+    HandleClose(floor);
+    HandleClose(pedestal);
+    PngWrite(TestOutputFile("NightFloor.png"), ImageFromArgb(kWidth, kHeight, pixels.data()));
+    // The stone: blue-grey tiles (blue over red) with dark joints.
+    unsigned drawn = 0, white = 0, stone = 0;
+    for (uint32_t p : pixels)
+    {
+        if ((p & 0xFFFFFF) == (kClear & 0xFFFFFF))
+            continue;
+        const int r = (int)(p >> 16 & 255), g = (int)(p >> 8 & 255), b = (int)(p & 255);
+        ++drawn;
+        white += r > 220 && g > 220 && b > 220;
+        stone += b > r && r > 60;
+    }
+    EXPECT_GT(drawn, kWidth * kHeight * 6 / 10);
+    EXPECT_EQ(white, 0u);
+    EXPECT_GT(stone, drawn * 6 / 10);
+}
