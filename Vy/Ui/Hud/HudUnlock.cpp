@@ -134,7 +134,10 @@ public:
     void OnFrameTimer(const FrameMsgTimer& t) override
     {
         if (t.timerId == GM_UNLOCK_TIMER_CLOSE)
-            FrameDestroy(m_frameId);
+        {
+            FrameDestroy(m_frameId); // this instance is gone with its frame
+            return;
+        }
         OnBlurbTimer(t, true);
     }
 
