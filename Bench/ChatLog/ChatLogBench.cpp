@@ -65,15 +65,6 @@ const std::u16string& IStringFile()
     return s_name;
 }
 
-std::u16string IWord(TestRng& rng)
-{
-    std::u16string word;
-    const unsigned letters = 2 + rng.Next() % 7;
-    for (unsigned i = 0; i < letters; ++i)
-        word += (char16_t)(u'a' + rng.Next() % 26);
-    return word;
-}
-
 struct ILine
 {
     std::u16string coded; // "Sender: <quote>typed text", as the server's line decodes
@@ -86,16 +77,16 @@ std::vector<ILine> ILines(const std::u16string& code)
     std::vector<ILine> lines(LINES);
     for (ILine& line : lines)
     {
-        const std::u16string sender = u"Player " + IWord(rng);
+        const std::u16string sender = u"Player " + rng.Word(7);
         std::u16string typed, shown;
         const unsigned words = 6 + rng.Next() % 14;
         for (unsigned w = 0; w < words; ++w)
-            typed += IWord(rng) + u" ";
+            typed += rng.Word(7) + u" ";
         shown = typed;
         if (rng.Next() % 4)
         {
-            const std::u16string name = IWord(rng);
-            typed += u"[" + name + u";" + code + u"] " + IWord(rng);
+            const std::u16string name = rng.Word(7);
+            typed += u"[" + name + u";" + code + u"] " + rng.Word(7);
             shown += u"[" + name + u"] ";
         }
         line.coded = sender + u": <quote>" + typed;

@@ -27,15 +27,6 @@ constexpr float LINE_WIDTH = 400;
 constexpr unsigned LINE_PIXELS = 14; // the built-in face's line without font data
 constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::u16string IWord(TestRng& rng)
-{
-    std::u16string word;
-    const unsigned letters = 2 + rng.Next() % 8;
-    for (unsigned i = 0; i < letters; ++i)
-        word += (char16_t)(u'a' + rng.Next() % 26);
-    return word;
-}
-
 std::u16string IMarkedUp()
 {
     TestRng rng(0x3A4B);
@@ -47,7 +38,7 @@ std::u16string IMarkedUp()
         if (sinceTag >= 40)
         {
             sinceTag = 0;
-            const std::u16string word = IWord(rng);
+            const std::u16string word = rng.Word(8);
             switch (tags++ % 5)
             {
                 case 0:
@@ -58,7 +49,7 @@ std::u16string IMarkedUp()
                     break;
                 case 2:
                     text += u"<a=" + std::u16string(1, (char16_t)(u'1' + tags % 9)) + u">" + word +
-                            u" " + IWord(rng) + u"</a> ";
+                            u" " + rng.Word(8) + u"</a> ";
                     break;
                 case 3:
                     text += u"<u>" + word + u"</u> ";
@@ -69,7 +60,7 @@ std::u16string IMarkedUp()
             }
             continue;
         }
-        const std::u16string word = IWord(rng);
+        const std::u16string word = rng.Word(8);
         text += word + u" ";
         sinceTag += word.size() + 1;
     }

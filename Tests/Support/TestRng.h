@@ -33,6 +33,15 @@ struct TestRng
         for (size_t i = 0; i < count; ++i)
             p[i] = (uint8_t)Next();
     }
+    // A lower-case word of 2 to 1 + `spread` letters, as UTF-16.
+    std::u16string Word(unsigned spread)
+    {
+        std::u16string word;
+        const unsigned letters = 2 + Next() % spread;
+        for (unsigned i = 0; i < letters; ++i)
+            word += (char16_t)(u'a' + Next() % 26);
+        return word;
+    }
     std::string ByteString(size_t count)
     {
         std::string data(count, 0);
