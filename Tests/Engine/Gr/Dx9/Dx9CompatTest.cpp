@@ -240,6 +240,7 @@ TEST_F(Dx9AdapterTest, ProbesAnswerForMissingLayersAdaptersAndModes)
         return Dx9DdiExecute(0, w.Bytes(), w.Data());
     };
     D3d9LayerAdapter a = IAdapter(0x1234, 0x0001, IDriver(1, 0, 0, 0));
+    a.followsScreen = 0; // these modes are the whole list, whatever display the test runs under
     a.modeCount = 2;
     a.modes[0] = {800, 600, 60, D3DFMT_X8R8G8B8};
     a.modes[1] = {640, 480, 75, D3DFMT_R5G6B5};

@@ -173,6 +173,7 @@ TEST_F(Dx9DrawTest, TextureBudgetLowersALevelOfTheTextureThatDoesNotFit)
     D3d9LayerAdapter adapter;
     D3d9LayerDefaultAdapter(&adapter);
     adapter.desktop = {kWidth, kHeight, 60, D3DFMT_X8R8G8B8};
+    adapter.followsScreen = 0; // this desktop, not the display's the test may run under
     adapter.dedicatedMemory = 3 * 12288 + 349525 / 2;
     D3d9LayerSetAdapters(&adapter, 1);
     FakeTexture& big = GlesFakeTexture(50);
