@@ -143,6 +143,7 @@ const GmViewWorld s_viewWorld = {
         *w = it == HudFake::windows.end() ? PrefWindow{0x1, 0, 0, 0, 0} : it->second;
     },
     [](unsigned pref, const PrefWindow& w) { HudFake::windows[pref] = w; },
+    []() { return 0u; },
 };
 
 const GmHudWorld s_hudWorld = {

@@ -1,12 +1,44 @@
 #include "Vy/Ui/GameView/GmApi.h"
 
 #include "Base/Rtl/Err.h"
+#include "Vy/AgentView/AvCharEntry.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/PrConst.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 
 namespace
 {
+
+bool IApiObserving()
+{
+    return MissionCliIsObserver() != 0;
+}
+
+uint32_t IApiLocalPlayer()
+{
+    return MissionCliGetPlayerId();
+}
+
+bool IApiPlayerInParty(uint32_t player)
+{
+    unsigned index = 0;
+    return PartyCliFindPlayer(PartyCliGetPartyId(), player, &index);
+}
+
+bool IApiHenchmanOrHero(uint32_t agent)
+{
+    const uint32_t party = PartyCliGetPartyId();
+    unsigned index = 0;
+    return PartyCliFindHenchman(party, agent, &index) || PartyCliFindHero(party, agent, nullptr);
+}
+
+const GmApiSelectWorld s_realSelectWorld = {IApiObserving,  IApiLocalPlayer,   CharCliPlayerGetAgent,
+                                            CharCliAgentGetControlled, AvGetFlags, AvCharGetPlayerId,
+                                            IApiPlayerInParty, IApiHenchmanOrHero};
+const GmApiSelectWorld* s_selectWorld = &s_realSelectWorld;
 
 // {client value, stored value}: the value shown in the interface and the one the store keeps.
 constexpr PrefMapping s_tournamentPartySort[] = {{1, 0}, {0, 1}};
@@ -113,4 +145,39 @@ const uint16_t* GmApiSkillDescription(unsigned skill, bool concise)
 void GmApiCameraViewpoint(const Vec2& point, float yaw, Vec3* eye, Vec3* target)
 {
     GmCamGetDefaultView(point, yaw, eye, target);
+}
+
+void GmApiSelectWorldSetForTests(const GmApiSelectWorld* world)
+{
+    s_selectWorld = world ? world : &s_realSelectWorld;
+}
+
+bool GmApiCanSelectPlayer(uint32_t player)
+{
+    const GmApiSelectWorld& w = *s_selectWorld;
+    if (!player)
+        return false;
+    if (w.observing())
+        return true;
+    const uint32_t local = w.localPlayer();
+    if (!local)
+        return false;
+    if (player == local)
+        return true;
+    return (w.agentFlags(w.playerAgent(local)) & GM_API_SELECT_AGENT_FLAG) && w.playerInParty(player);
+}
+
+bool GmApiCanSelectAgent(uint32_t agent)
+{
+    const GmApiSelectWorld& w = *s_selectWorld;
+    if (!agent)
+        return false;
+    if (w.observing())
+        return true;
+    if (const uint32_t player = w.agentPlayer(agent))
+        return GmApiCanSelectPlayer(player);
+    const uint32_t controlled = w.controlledAgent();
+    if (agent == controlled)
+        return true;
+    return controlled && (w.agentFlags(controlled) & GM_API_SELECT_AGENT_FLAG) && w.henchmanOrHeroInParty(agent);
 }

@@ -21,6 +21,29 @@ void GmApiGetPrefValueMapping(unsigned valuePref, const PrefMapping** table, uns
 
 void GmApiSetFieldOfView(float degrees);
 void GmApiSetMouseSensitivity(float value); // at least 0.001
+// Whether a selection goes to the game server, by player (GmApiCanSelectPlayer) or by agent
+// (GmApiCanSelectAgent): never for 0; always while observing; a player's character when it is
+// the local player's own, or, while the local player's agent has agent-view flag 0x10, when the
+// player is in the local party; another agent when it is the controlled one, or, while the
+// controlled agent has flag 0x10, when it is a henchman or a hero of the local party. An agent
+// that belongs to a player follows the player's rule. What it reads of the game goes through
+// GmApiSelectWorld, which tests replace.
+bool GmApiCanSelectPlayer(uint32_t player);
+bool GmApiCanSelectAgent(uint32_t agent);
+struct GmApiSelectWorld
+{
+    bool (*observing)();
+    uint32_t (*localPlayer)();              // 0: none
+    uint32_t (*playerAgent)(uint32_t player);
+    uint32_t (*controlledAgent)();
+    uint32_t (*agentFlags)(uint32_t agent); // the agent view's
+    uint32_t (*agentPlayer)(uint32_t agent); // 0 for an agent of no player
+    bool (*playerInParty)(uint32_t player);  // the local party
+    bool (*henchmanOrHeroInParty)(uint32_t agent);
+};
+void GmApiSelectWorldSetForTests(const GmApiSelectWorld* world); // null: the real one
+constexpr uint32_t GM_API_SELECT_AGENT_FLAG = 0x10;
+
 // A skill's description over its whole range (ranks 0 to 12, or 15 for a title skill).
 const uint16_t* GmApiSkillDescription(unsigned skill, bool concise);
 void GmApiCameraViewpoint(const Vec2& point, float yaw, Vec3* eye, Vec3* target);

@@ -51,6 +51,7 @@ constexpr uint32_t VIEW_PREF_FLAG_OBSERVE_FREE = 24;
 constexpr uint32_t VIEW_PREF_FLAG_DOUBLE_TAP = 66;
 constexpr uint32_t VIEW_PREF_FLAG_NAMES_A = 89;
 constexpr uint32_t VIEW_PREF_FLAG_NAMES_B = 90;
+constexpr uint32_t VIEW_MISSION_FLAG_GM_MAP_VIEW = 0x20000;
 const Vec3 s_viewUp = {0, 0, -1};
 
 unsigned s_view;
@@ -111,7 +112,7 @@ const GmViewWorld s_realViewWorld = {IViewFileTime,     IViewSteamDeck,    GcGam
                                      AvUpdate,          IViewAgentModels,
                                      CharCliAgentGetControlled, MissionCliGetPlayerId,
                                      IViewPrefFlag,     IViewWindowIsOpen, IViewWindowSetOpen,
-                                     PrefGetWindow,     PrefSetWindow};
+                                     PrefGetWindow,     PrefSetWindow,     MissionCliGetMissionFlags};
 const GmViewWorld* s_viewWorld = &s_realViewWorld;
 
 bool IViewFlag(unsigned pref)
@@ -156,6 +157,8 @@ void IViewResetState(unsigned view)
         s_viewFlags |= GM_VIEW_FLAG_NO_CLICK_MOVE;
     if (!IViewFlag(VIEW_PREF_FLAG_CLICK_INTERACT))
         s_viewFlags |= GM_VIEW_FLAG_NO_CLICK_INTERACT;
+    if (world.mapKind() == MISSION_MAP_GAME && (world.missionFlags() & VIEW_MISSION_FLAG_GM_MAP_VIEW))
+        s_viewFlags |= GM_VIEW_FLAG_GM_MAP_VIEW;
 }
 
 void IViewOnCreate(unsigned view, uintptr_t createParam)
@@ -198,6 +201,9 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
         s_viewFlags |= GM_VIEW_FLAG_NAMES_B;
     const unsigned fx = FrameCreate(view, fxStyles, GM_VIEW_CHILD_CINEMATIC_FX, FrameDefProc, 0, nullptr);
     FrameSetDepth(fx, 5);
+    // The overlay lies over the whole view and only draws: the pointer passes through it to the
+    // world (a frame takes left clicks and moves from its creation).
+    FrameSetMouseFlags(fx, 0, FRAME_MOUSE_ALL);
     s_lastUpdate = s_viewWorld->fileTime();
 }
 
@@ -426,6 +432,8 @@ uint32_t GmViewCodeInRange(uint32_t rangeBegin, uint32_t code)
 
 namespace
 {
+void IViewApplyCamera(unsigned view);
+
 bool IViewCameraUsable(const Vec3& eye, const Vec3& target, float fov)
 {
     return fov >= VIEW_FOV_MIN && fov < VIEW_FOV_MAX && std::isfinite(eye.x) && std::isfinite(eye.y) &&
@@ -452,6 +460,26 @@ void GmViewSetCamera(unsigned view, const Vec3& eye, const Vec3& target, float f
     s_eye = e;
     s_target = t;
     s_fov = f;
+    IViewApplyCamera(view);
+}
+
+void GmViewGetCamera(Vec3* eye, Vec3* target, float* fov)
+{
+    *eye = s_eye;
+    *target = s_target;
+    *fov = s_fov;
+}
+
+namespace
+{
+
+// The view's camera as the current view and projection transforms: a look-at from the eye to the
+// target and the frame's perspective. A view volume reaching past a million units is logged and
+// leaves the view transform at identity.
+void IViewApplyCamera(unsigned view)
+{
+    const Vec3 e = s_eye, t = s_target;
+    const float f = s_fov;
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, e, t, s_viewUp);
     const bool plain = s_viewWorld->cinematic();
@@ -478,18 +506,36 @@ void GmViewSetCamera(unsigned view, const Vec3& eye, const Vec3& target, float f
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
 }
 
-void GmViewGetCamera(Vec3* eye, Vec3* target, float* fov)
+// The messages whose handling reads the world through the camera's transforms: the pointer's
+// picks and rays, the models' view and the drawing. The interface draws its other frames with
+// transforms of their own between the view's frames, so these make the camera current again;
+// every other message leaves the transforms alone. The per-frame update sets them itself.
+bool IViewReadsThroughCamera(uint32_t msgId)
 {
-    *eye = s_eye;
-    *target = s_target;
-    *fov = s_fov;
+    switch (msgId)
+    {
+        case FRAME_MSG_MOUSE_DOWN:
+        case FRAME_MSG_MOUSE_MOVE:
+        case FRAME_MSG_MOUSE_UP:
+        case FRAME_MSG_DROP:
+        case FRAME_MSG_DRAG_OVER:
+        case FRAME_MSG_UPDATE_TICK:
+        case FRAME_MSG_PREPARE:
+        case FRAME_MSG_RENDER_3D:
+            return true;
+        default:
+            return false;
+    }
 }
+
+} // namespace
 
 uintptr_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     const unsigned view = hdr.frameId;
-    if (view && (s_eye.x != s_target.x || s_eye.y != s_target.y || s_eye.z != s_target.z))
-        GmViewSetCamera(view, s_eye, s_target, s_fov);
+    if (view && IViewReadsThroughCamera(hdr.msgId) &&
+        (s_eye.x != s_target.x || s_eye.y != s_target.y || s_eye.z != s_target.z))
+        IViewApplyCamera(view);
     switch (hdr.msgId)
     {
         case FRAME_MSG_CLASS_CREATE:

@@ -92,6 +92,7 @@ struct GmViewWorld
     void (*windowSetOpen)(unsigned pref, bool open);
     void (*windowGet)(unsigned pref, PrefWindow* window);
     void (*windowSet)(unsigned pref, const PrefWindow& window);
+    uint32_t (*missionFlags)(); // the current mission's
 };
 const GmViewWorld& GmViewWorldGet();
 void GmViewWorldSetForTests(const GmViewWorld* world); // null: the real one

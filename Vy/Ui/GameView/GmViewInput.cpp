@@ -15,16 +15,6 @@ namespace
 
 bool s_inputRightHeld;
 
-// A point in the view's units as the camera's screen coordinates, -1 to 1 from the lower left.
-Vec2 IInputScreenPoint(unsigned view, float x, float y)
-{
-    const Rect client = FrameGetClientRect(view);
-    const float w = client.x1 - client.x0, h = client.y1 - client.y0;
-    if (!(w > 0) || !(h > 0))
-        return {0, 0};
-    return {2 * x / w - 1, 2 * y / h - 1};
-}
-
 // The held buttons in the order the camera and the movement input count them: 0x1 left, 0x2
 // middle, 0x4 right.
 uint32_t IInputButtonBits(uint32_t buttonState)
@@ -51,7 +41,9 @@ uintptr_t GmViewInputKey(unsigned view, uint32_t msgId, const FrameKeyMsg& key)
 
 uintptr_t GmViewInputMouse(unsigned view, uint32_t msgId, const FrameMouseMsg& mouse)
 {
-    const Vec2 point = IInputScreenPoint(view, mouse.x, mouse.y);
+    // The view is a viewport frame: the frame system hands it pointer positions as the camera's
+    // screen coordinates already, -1 to 1 across from the lower left.
+    const Vec2 point = {mouse.x, mouse.y};
     switch (msgId)
     {
         case FRAME_MSG_MOUSE_DOWN:

@@ -8,12 +8,14 @@
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Vy/AgentView/AgentView.h"
+#include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/GameView/GmApi.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
@@ -114,9 +116,16 @@ void IMsgRealSelection(bool enabled)
         AvSelectionDisable();
 }
 
-void IMsgRealSendSelect(uint32_t agent, uint32_t)
+// The selection goes to the game server by player when the player's rule allows it, else by
+// agent when the agent's rule does.
+void IMsgRealSendSelect(uint32_t agent, uint32_t player)
 {
-    CharCliSendSelection(agent, agent);
+    if (!player)
+        player = AvCharGetPlayerId(agent);
+    if (GmApiCanSelectPlayer(player))
+        CharCliSendWatchPlayer(player);
+    else if (GmApiCanSelectAgent(agent))
+        CharCliSendWatchAgent(agent);
 }
 
 bool IMsgRealFlag40000()

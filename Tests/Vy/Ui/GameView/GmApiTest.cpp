@@ -51,3 +51,81 @@ TEST(GmApi, PreferenceMappingsPairTheShownAndStoredValues)
 }
 
 } // namespace
+
+namespace
+{
+
+// Local player 5 with agent 50 (the controlled one); player 6 (agent 51) is in the local party,
+// player 7 (agent 52) is not; agent 60 is a henchman and 61 a hero of the party, 62 an agent of
+// nobody's party; agent 70 belongs to no player.
+struct ISelectFake
+{
+    static bool observing;
+    static uint32_t local;
+    static uint32_t controlled;
+    static bool dead; // agent-view flag 0x10 on the local player's and the controlled agent
+};
+bool ISelectFake::observing;
+uint32_t ISelectFake::local;
+uint32_t ISelectFake::controlled;
+bool ISelectFake::dead;
+
+const GmApiSelectWorld s_selectFake = {
+    []() { return ISelectFake::observing; },
+    []() { return ISelectFake::local; },
+    [](uint32_t player) { return player == 5 ? 50u : player == 6 ? 51u : player == 7 ? 52u : 0u; },
+    []() { return ISelectFake::controlled; },
+    [](uint32_t agent)
+    { return (agent == 50 || agent == 70) && ISelectFake::dead ? GM_API_SELECT_AGENT_FLAG : 0u; },
+    [](uint32_t agent) { return agent == 50 ? 5u : agent == 51 ? 6u : agent == 52 ? 7u : 0u; },
+    [](uint32_t player) { return player == 5 || player == 6; },
+    [](uint32_t agent) { return agent == 60 || agent == 61; },
+};
+
+} // namespace
+
+TEST(GmApi, WhichSelectionsGoToTheServer)
+{
+    GmApiSelectWorldSetForTests(&s_selectFake);
+    struct Row
+    {
+        const char* name;
+        bool observing;
+        uint32_t local, controlled;
+        bool dead, byPlayer;
+        uint32_t id;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"player 0", false, 5, 50, true, true, 0, false},
+        {"player 0 while observing", true, 5, 50, false, true, 0, false},
+        {"the local player", false, 5, 50, false, true, 5, true},
+        {"a party member while alive", false, 5, 50, false, true, 6, false},
+        {"a party member while dead", false, 5, 50, true, true, 6, true},
+        {"a stranger while dead", false, 5, 50, true, true, 7, false},
+        {"a stranger while observing", true, 5, 50, false, true, 7, true},
+        {"anyone without a local player", false, 0, 50, true, true, 5, false},
+        {"agent 0", false, 5, 50, true, false, 0, false},
+        {"the own character", false, 5, 50, false, false, 50, true},
+        {"a party member's character while alive", false, 5, 50, false, false, 51, false},
+        {"a party member's character while dead", false, 5, 50, true, false, 51, true},
+        {"a stranger's character while dead", false, 5, 50, true, false, 52, false},
+        {"a henchman while alive", false, 5, 50, false, false, 60, false},
+        {"a henchman while dead", false, 5, 50, true, false, 60, true},
+        {"a hero while dead", false, 5, 50, true, false, 61, true},
+        {"another agent while dead", false, 5, 50, true, false, 62, false},
+        {"another agent while observing", true, 5, 50, false, false, 62, true},
+        {"the controlled agent of no player", false, 5, 70, false, false, 70, true},
+        {"a henchman while the controlled agent of no player is dead", false, 5, 70, true, false, 60, true},
+        {"a henchman without a controlled agent", false, 5, 0, true, false, 60, false},
+    };
+    for (const Row& row : rows)
+    {
+        ISelectFake::observing = row.observing;
+        ISelectFake::local = row.local;
+        ISelectFake::controlled = row.controlled;
+        ISelectFake::dead = row.dead;
+        EXPECT_EQ(row.byPlayer ? GmApiCanSelectPlayer(row.id) : GmApiCanSelectAgent(row.id), row.expected) << row.name;
+    }
+    GmApiSelectWorldSetForTests(nullptr);
+}

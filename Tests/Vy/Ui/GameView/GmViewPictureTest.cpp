@@ -87,6 +87,7 @@ const GmViewWorld s_shotViewWorld = {
     [](unsigned, bool) {},
     [](unsigned, PrefWindow* w) { *w = {2, 0, 0, 0, 0}; },
     [](unsigned, const PrefWindow&) {},
+    []() { return 0u; },
 };
 
 void IBuildViewScene()

@@ -40,7 +40,9 @@ struct ViewFake
     static void Disconnect(uint32_t reason) { disconnects.push_back(reason); }
     static bool Observing() { return observing; }
     static bool Cinematic() { return cinematic; }
-    static uint32_t MapKind() { return 1; }
+    static uint32_t mapKind, missionFlags;
+    static uint32_t MapKind() { return mapKind; }
+    static uint32_t MissionFlags() { return missionFlags; }
     static void Duties(float) {}
     static void Nothing() {}
     static void AgentUpdate(float) {}
@@ -64,6 +66,7 @@ struct ViewFake
 };
 uint64_t ViewFake::now;
 uint32_t ViewFake::player;
+uint32_t ViewFake::mapKind, ViewFake::missionFlags;
 bool ViewFake::deck, ViewFake::observing, ViewFake::cinematic;
 std::vector<uint32_t> ViewFake::disconnects;
 std::map<unsigned, bool> ViewFake::flags;
@@ -74,7 +77,7 @@ const GmViewWorld s_viewFakeWorld = {ViewFake::Now,      ViewFake::Deck,     Vie
                                      ViewFake::Nothing,  ViewFake::AgentUpdate, ViewFake::AgentModels,
                                      ViewFake::Controlled,
                                      ViewFake::Player,   ViewFake::Flag,     ViewFake::IsOpen,     ViewFake::SetOpen,
-                                     ViewFake::Get,      ViewFake::Set};
+                                     ViewFake::Get,      ViewFake::Set,      ViewFake::MissionFlags};
 
 // What the movement input told the character client, and where the camera's ray met the ground.
 std::vector<std::string> s_walkCalls;
@@ -129,6 +132,8 @@ protected:
         GmWalkWorldSetForTests(&WalkWorldQuiet());
         ViewFake::now = 1000000000;
         ViewFake::player = 0;
+        ViewFake::mapKind = 1;
+        ViewFake::missionFlags = 0;
         ViewFake::deck = ViewFake::observing = ViewFake::cinematic = false;
         ViewFake::disconnects.clear();
         ViewFake::flags.clear();
@@ -227,6 +232,28 @@ TEST_F(GmViewTest, AnOpeningCinematicHidesTheHudUntilItEnds)
     EXPECT_EQ(GmViewGetShowMask(10), 0u); // a new view starts from clear masks
 }
 
+// A game map whose mission has flag 0x20000 gives the game master's map view; an outpost never.
+TEST_F(GmViewTest, TheGameMastersMapViewNeedsAGameMapAndTheMissionsFlag)
+{
+    struct Row
+    {
+        uint32_t mapKind, missionFlags;
+        bool expected;
+    };
+    const Row rows[] = {
+        {1, 0x20000, true}, {1, 0x20000 | 0x40000, true}, {1, 0x40000, false}, {0, 0x20000, false}, {0, 0, false},
+    };
+    for (const Row& row : rows)
+    {
+        ViewFake::mapKind = row.mapKind;
+        ViewFake::missionFlags = row.missionFlags;
+        const unsigned view = CreateView();
+        EXPECT_EQ((GmViewGetFlags() & GM_VIEW_FLAG_GM_MAP_VIEW) != 0, row.expected)
+            << row.mapKind << " " << std::hex << row.missionFlags;
+        FrameDestroy(view);
+    }
+}
+
 TEST_F(GmViewTest, AHandheldThatSleptPastFiveSecondsDropsTheGame)
 {
     CreateView();
@@ -276,14 +303,50 @@ TEST_F(GmViewTest, TheViewTransformLooksFromTheEyeAndKeepsTheLastCameraOnAServer
     GmViewGetCamera(&keptEye, &keptTarget, &keptFov);
     EXPECT_EQ(keptTarget.x, target.x);
 
-    // A message to the view re-applies the camera; one whose eye equals its target leaves the
-    // transform alone.
+}
+
+// Between the view's frames the interface draws its other frames with transforms of their own.
+// A message that changes nothing leaves the transforms as it found them; the pointer's messages,
+// the drawing and the per-frame update read the world through the camera and make it current
+// again, unless the camera has no direction (eye on the target).
+TEST_F(GmViewTest, OnlyMessagesThatLookThroughTheCameraMakeItCurrent)
+{
+    const unsigned view = CreateView();
+    const Vec3 eye = {100, 200, -300}, target = {400, 200, -300};
+    GmViewSetCamera(view, eye, target, 1.0f);
+    FrameMouseMsg move = {FRAME_MOUSE_BUTTON_LEFT, 0, 0.25f, -0.5f, 0, 0, 0};
+    FrameMsgUpdateTick update = {0.016f, 0.016f};
+    const float prepareDt = 0.016f;
+    FrameMsgTimer timer = {};
+    timer.timerId = 7; // no timer of the view's
+    struct Row
+    {
+        const char* name;
+        uint32_t msgId;
+        uintptr_t wparam;
+        bool looks;
+    };
+    const Row rows[] = {
+        {"cursor shown", FRAME_MSG_CURSOR_SHOW, 1, false},
+        {"keys remapped", FRAME_MSG_KEY_REMAP, 0, false},
+        {"a timer of another", FRAME_MSG_TIMER, (uintptr_t)&timer, false},
+        {"a game message the view does not hear", 0x1FFFFFF0, 0, false},
+        {"mouse moved", FRAME_MSG_MOUSE_MOVE, (uintptr_t)&move, true},
+        {"update tick", FRAME_MSG_UPDATE_TICK, (uintptr_t)&update, true},
+        {"prepare", FRAME_MSG_PREPARE, (uintptr_t)&prepareDt, true},
+    };
+    for (const Row& row : rows)
+    {
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+        Deliver(row.msgId, row.wparam);
+        if (row.looks)
+            EXPECT_NEAR(InView(eye).x, 0, 1e-3) << row.name;
+        else
+            EXPECT_EQ(InView(eye).x, eye.x) << row.name;
+    }
+    GmViewResetForTests(); // eye and target both at the origin
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-    Deliver(FRAME_MSG_CURSOR_SHOW, 1);
-    EXPECT_NEAR(InView(eye).x, 0, 1e-3);
-    GmViewResetForTests();
-    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-    Deliver(FRAME_MSG_CURSOR_SHOW, 1);
+    Deliver(FRAME_MSG_MOUSE_MOVE, (uintptr_t)&move);
     EXPECT_EQ(InView(eye).x, eye.x);
 }
 
@@ -323,8 +386,9 @@ TEST_F(GmViewTest, AClickOnTheGroundWalksThereAndTheForwardKeyWalksAhead)
     ViewFake::player = 7;
     CreateView();
     FrameLayoutPass();
-    // A click three quarters across and a quarter up the view.
-    FrameMouseMsg click = {FRAME_MOUSE_BUTTON_LEFT, 0, 768, 192, 0, 1, 0};
+    // A click three quarters across and a quarter up the view, in the camera's screen
+    // coordinates as the frame system gives them to a viewport frame.
+    FrameMouseMsg click = {FRAME_MOUSE_BUTTON_LEFT, 0, 0.5f, -0.5f, 0, 1, 0};
     EXPECT_EQ(Deliver(FRAME_MSG_MOUSE_DOWN, (uintptr_t)&click), 1u);
     EXPECT_FLOAT_EQ(s_rayScreen.x, 0.5f);
     EXPECT_FLOAT_EQ(s_rayScreen.y, -0.5f);
