@@ -320,13 +320,35 @@ enum : size_t
 };
 
 // Copies a match from dist bytes back with whole chunks, writing up to I_FAST_COPY_SLACK bytes
-// past its end (there must be room). Distances below a chunk step by the distance, so every
-// chunk reads only bytes already final.
+// past its end (there must be room). Every chunk reads only bytes already final. A chunk that
+// reads part of a store just made waits until the store is done, so distances of 8 to 15 bytes
+// step by the distance and read back exactly the two chunks the step before stored.
 inline void ICopyMatchFast(uint8_t* out, size_t dist, unsigned length)
 {
     const uint8_t* from = out - dist;
     uint8_t* const end = out + length;
-    if (dist >= 8)
+    if (dist >= 8 && dist < 16)
+    {
+        // The first 16 bytes from the bytes before the match alone: the second chunk is the
+        // dist - 8 bytes after the first chunk's source (the rest of `high` lies in the match,
+        // not yet written), then the pattern from its start again.
+        uint64_t low, high;
+        memcpy(&low, from, 8);
+        memcpy(&high, from + 8, 8);
+        const unsigned tail = 8 * (unsigned)(dist - 8);
+        const uint64_t second = (high & ((1ull << tail) - 1)) | (low << tail);
+        memcpy(out, &low, 8);
+        memcpy(out + 8, &second, 8);
+        for (uint8_t* at = out + dist; at < end; at += dist)
+        {
+            uint64_t first, next;
+            memcpy(&first, at - dist, 8);
+            memcpy(&next, at - dist + 8, 8);
+            memcpy(at, &first, 8);
+            memcpy(at + 8, &next, 8);
+        }
+    }
+    else if (dist >= 16)
     {
         // The second step of a round reads only bytes that the first one has made final.
         do
