@@ -308,7 +308,7 @@ inline void ICopyMatch(uint8_t* out, size_t dist, unsigned length, const uint8_t
 enum : size_t
 {
     // The fast loop copies matches in whole chunks that may run this far past a match's end.
-    I_FAST_COPY_SLACK = 16,
+    I_FAST_COPY_SLACK = 32,
     // The most one symbol writes: a coded length value (at most 255) plus the header's minimum
     // (at most 16), for matches in the output and in the old data alike. Not the compressor's
     // longest match: a stream may declare larger minimums than the compressor writes.
@@ -318,6 +318,16 @@ enum : size_t
     // ...and every refill of a symbol (at most four, a word each) stays inside the data.
     I_FAST_IN_ROOM = 16,
 };
+
+// Copies 16 bytes, both halves loaded before either is stored.
+inline void ICopy16(uint8_t* to, const uint8_t* from)
+{
+    uint64_t first, second;
+    memcpy(&first, from, 8);
+    memcpy(&second, from + 8, 8);
+    memcpy(to, &first, 8);
+    memcpy(to + 8, &second, 8);
+}
 
 // Copies a match from dist bytes back with whole chunks, writing up to I_FAST_COPY_SLACK bytes
 // past its end (there must be room). Every chunk reads only bytes already final. A chunk that
@@ -339,28 +349,19 @@ inline void ICopyMatchFast(uint8_t* out, size_t dist, unsigned length)
         const uint64_t second = (high & ((1ull << tail) - 1)) | (low << tail);
         memcpy(out, &low, 8);
         memcpy(out + 8, &second, 8);
-        for (uint8_t* at = out + dist; at < end; at += dist)
-        {
-            uint64_t first, next;
-            memcpy(&first, at - dist, 8);
-            memcpy(&next, at - dist + 8, 8);
-            memcpy(at, &first, 8);
-            memcpy(at + 8, &next, 8);
-        }
+        // The second step whatever the length (matches are mostly at most 16 bytes long).
+        ICopy16(out + dist, out);
+        for (uint8_t* at = out + 2 * dist; at < end; at += dist)
+            ICopy16(at, at - dist);
     }
     else if (dist >= 16)
     {
-        // The second step of a round reads only bytes that the first one has made final.
-        do
-        {
-            uint64_t first, second;
-            memcpy(&first, from, 8);
-            memcpy(out, &first, 8);
-            memcpy(&second, from + 8, 8);
-            memcpy(out + 8, &second, 8);
-            from += 16;
-            out += 16;
-        } while (out < end);
+        // Most matches are at most 32 bytes long: two rounds of 16 whatever the length, so that
+        // the length decides no branch for them. A round reads only bytes already final.
+        ICopy16(out, from);
+        ICopy16(out + 16, from + 16);
+        for (out += 32, from += 32; out < end; out += 16, from += 16)
+            ICopy16(out, from);
     }
     else if (dist == 1)
     {
