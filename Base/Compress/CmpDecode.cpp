@@ -366,33 +366,35 @@ inline void ICopyMatchFast(uint8_t* out, size_t dist, unsigned length)
     else if (dist == 1)
     {
         const uint64_t chunk = 0x0101010101010101ull * *from;
-        do
+        for (unsigned k = 0; k < 32; k += 8)
+            memcpy(out + k, &chunk, 8);
+        for (out += 32; out < end; out += 16)
         {
             memcpy(out, &chunk, 8);
-            out += 8;
-        } while (out < end);
+            memcpy(out + 8, &chunk, 8);
+        }
     }
     else
     {
-        // Steps of the distance until a whole period of at least 8 bytes (a multiple of the
-        // distance) is final, then chunks that read that period back.
-        const size_t period = dist * ((8 + dist - 1) / dist);
-        uint8_t* const periodic = out + period;
-        do
-        {
-            uint64_t chunk;
-            memcpy(&chunk, from, 8);
-            memcpy(out, &chunk, 8);
-            from += dist;
-            out += dist;
-        } while (out < periodic && out < end);
-        while (out < end)
-        {
-            uint64_t chunk;
-            memcpy(&chunk, out - period, 8);
-            memcpy(out, &chunk, 8);
-            out += 8;
-        }
+        // The first 16 bytes from the dist bytes before the match, repeated in a register: the
+        // first word holds the pattern from its start, the second from 8 bytes on (8 mod dist
+        // bytes into the pattern). Then steps of the largest multiple of the distance up to 16
+        // read back exactly the two words the step before stored.
+        const unsigned bits = 8 * (unsigned)dist;
+        uint64_t first;
+        memcpy(&first, from, 8); // its bytes past the distance lie in the match: dropped
+        first &= (1ull << bits) - 1;
+        first |= first << bits;
+        if (dist < 4)
+            first |= first << (2 * bits);
+        const unsigned into = 8 * (8 % (unsigned)dist);
+        const uint64_t second = (first >> into) | (first << (bits - into));
+        memcpy(out, &first, 8);
+        memcpy(out + 8, &second, 8);
+        const size_t step = dist * (16 / dist);
+        ICopy16(out + step, out);
+        for (uint8_t* at = out + 2 * step; at < end; at += step)
+            ICopy16(at, at - step);
     }
 }
 
