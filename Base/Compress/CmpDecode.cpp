@@ -308,7 +308,7 @@ inline void ICopyMatch(uint8_t* out, size_t dist, unsigned length, const uint8_t
 enum : size_t
 {
     // The fast loop copies matches in whole chunks that may run this far past a match's end.
-    I_FAST_COPY_SLACK = 16,
+    I_FAST_COPY_SLACK = 32,
     // The most one symbol writes: a coded length value (at most 255) plus the header's minimum
     // (at most 16), for matches in the output and in the old data alike. Not the compressor's
     // longest match: a stream may declare larger minimums than the compressor writes.
@@ -319,57 +319,82 @@ enum : size_t
     I_FAST_IN_ROOM = 16,
 };
 
+// Copies 16 bytes, both halves loaded before either is stored.
+inline void ICopy16(uint8_t* to, const uint8_t* from)
+{
+    uint64_t first, second;
+    memcpy(&first, from, 8);
+    memcpy(&second, from + 8, 8);
+    memcpy(to, &first, 8);
+    memcpy(to + 8, &second, 8);
+}
+
 // Copies a match from dist bytes back with whole chunks, writing up to I_FAST_COPY_SLACK bytes
-// past its end (there must be room). Distances below a chunk step by the distance, so every
-// chunk reads only bytes already final.
+// past its end (there must be room). Every chunk reads only bytes already final. A chunk that
+// reads part of a store just made waits until the store is done, so distances of 8 to 15 bytes
+// step by the distance and read back exactly the two chunks the step before stored.
 inline void ICopyMatchFast(uint8_t* out, size_t dist, unsigned length)
 {
     const uint8_t* from = out - dist;
     uint8_t* const end = out + length;
-    if (dist >= 8)
+    if (dist >= 8 && dist < 16)
     {
-        // The second step of a round reads only bytes that the first one has made final.
-        do
-        {
-            uint64_t first, second;
-            memcpy(&first, from, 8);
-            memcpy(out, &first, 8);
-            memcpy(&second, from + 8, 8);
-            memcpy(out + 8, &second, 8);
-            from += 16;
-            out += 16;
-        } while (out < end);
+        // The first 16 bytes from the bytes before the match alone: the second chunk is the
+        // dist - 8 bytes after the first chunk's source (the rest of `high` lies in the match,
+        // not yet written), then the pattern from its start again.
+        uint64_t low, high;
+        memcpy(&low, from, 8);
+        memcpy(&high, from + 8, 8);
+        const unsigned tail = 8 * (unsigned)(dist - 8);
+        const uint64_t second = (high & ((1ull << tail) - 1)) | (low << tail);
+        memcpy(out, &low, 8);
+        memcpy(out + 8, &second, 8);
+        // The second step whatever the length (matches are mostly at most 16 bytes long).
+        ICopy16(out + dist, out);
+        for (uint8_t* at = out + 2 * dist; at < end; at += dist)
+            ICopy16(at, at - dist);
+    }
+    else if (dist >= 16)
+    {
+        // Most matches are at most 32 bytes long: two rounds of 16 whatever the length, so that
+        // the length decides no branch for them. A round reads only bytes already final.
+        ICopy16(out, from);
+        ICopy16(out + 16, from + 16);
+        for (out += 32, from += 32; out < end; out += 16, from += 16)
+            ICopy16(out, from);
     }
     else if (dist == 1)
     {
         const uint64_t chunk = 0x0101010101010101ull * *from;
-        do
+        for (unsigned k = 0; k < 32; k += 8)
+            memcpy(out + k, &chunk, 8);
+        for (out += 32; out < end; out += 16)
         {
             memcpy(out, &chunk, 8);
-            out += 8;
-        } while (out < end);
+            memcpy(out + 8, &chunk, 8);
+        }
     }
     else
     {
-        // Steps of the distance until a whole period of at least 8 bytes (a multiple of the
-        // distance) is final, then chunks that read that period back.
-        const size_t period = dist * ((8 + dist - 1) / dist);
-        uint8_t* const periodic = out + period;
-        do
-        {
-            uint64_t chunk;
-            memcpy(&chunk, from, 8);
-            memcpy(out, &chunk, 8);
-            from += dist;
-            out += dist;
-        } while (out < periodic && out < end);
-        while (out < end)
-        {
-            uint64_t chunk;
-            memcpy(&chunk, out - period, 8);
-            memcpy(out, &chunk, 8);
-            out += 8;
-        }
+        // The first 16 bytes from the dist bytes before the match, repeated in a register: the
+        // first word holds the pattern from its start, the second from 8 bytes on (8 mod dist
+        // bytes into the pattern). Then steps of the largest multiple of the distance up to 16
+        // read back exactly the two words the step before stored.
+        const unsigned bits = 8 * (unsigned)dist;
+        uint64_t first;
+        memcpy(&first, from, 8); // its bytes past the distance lie in the match: dropped
+        first &= (1ull << bits) - 1;
+        first |= first << bits;
+        if (dist < 4)
+            first |= first << (2 * bits);
+        const unsigned into = 8 * (8 % (unsigned)dist);
+        const uint64_t second = (first >> into) | (first << (bits - into));
+        memcpy(out, &first, 8);
+        memcpy(out + 8, &second, 8);
+        const size_t step = dist * (16 / dist);
+        ICopy16(out + step, out);
+        for (uint8_t* at = out + 2 * step; at < end; at += step)
+            ICopy16(at, at - step);
     }
 }
 
