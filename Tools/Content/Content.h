@@ -88,6 +88,10 @@ constexpr uint32_t kContentTextureBark = 818008;     // the vale's tree trunks
 constexpr uint32_t kContentTextureSword = 818010;    // the sword
 // The vale's ground: a terrain tile texture (DXT3, 256 x 256), row "picture.tile.vale-ground".
 constexpr uint32_t kContentTileValeGround = 818012;
+// The vale's grass: the blades' texture (DXT3, 64 x 64, their shape in the alpha), row
+// "picture.texture.grass", drawn by the ground cover's card model "model.cover.grass".
+constexpr uint32_t kContentTextureGrass = 838000;
+constexpr uint32_t kContentModelGrass = 838002;
 // The item picture of a model without one (and its mask at + 1): an id the client fixes.
 constexpr uint32_t kContentIconFallback = 54560;
 

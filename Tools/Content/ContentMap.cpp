@@ -111,7 +111,7 @@ Bytes IValeZones()
 // The archive names of the vale's models, by the base ids of their rows.
 struct IValeModels
 {
-    std::u16string crate, barrel, bush, tree;
+    std::u16string crate, barrel, bush, tree, grass;
 };
 
 // Where the vale's path data start: the valley floor.
@@ -169,7 +169,7 @@ Container IVale(const IValeModels& models, uint32_t pathChecksum)
     map.Dependencies(PROPS, STAGE_STRIP, Dependencies({models.crate, models.barrel}));
     map.Data(ZONES, STAGE_STRIP, IValeZones());
     map.Dependencies(ZONES, STAGE_STRIP,
-                     Dependencies({u"Cover\\Grass.dds", models.bush, models.tree}));
+                     Dependencies({models.grass, models.bush, models.tree}));
     // A walled yard by the mill with a gate (a portal edge) in its south wall.
     map.Data(COLLISION, STAGE_STRIP,
              CollisionPolygons({{{2000, 1000, 0}, {2800, 1000, 0}, {2800, 1600, 0}, {2000, 1600, 1}}}));
@@ -205,7 +205,8 @@ bool ContentWriteMap(const ContentSources& sources, const ContentRow& row, std::
     {
         contentmap::IValeModels models;
         if (!archiveName("model.crate", &models.crate) || !archiveName("model.barrel", &models.barrel) ||
-            !archiveName("model.bush", &models.bush) || !archiveName("model.tree", &models.tree))
+            !archiveName("model.bush", &models.bush) || !archiveName("model.tree", &models.tree) ||
+            !archiveName("model.cover.grass", &models.grass))
             return false;
         // The map compiler's step: the path chunk carries the checksum of the path data the
         // client will build from the map, which the engine's builder works out from the map as

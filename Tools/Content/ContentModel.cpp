@@ -10,6 +10,8 @@
 // - "model.sword": an item of container type 5 with its interface picture and mask;
 // - "model.barrel": a prop, an eight-sided barrel with a lid and a square ground outline;
 // - "model.bush", "model.tree": ground cover, crossed upright cards (and a tree's trunk);
+// - "model.cover.grass": the grass of the ground cover, two crossed upright cards in one geoset
+//   with one plain textured, two-sided material (what the cover draws as a cluster);
 // - "model.backdrop.ground": a backdrop scene's landscape, a square of ground with the stand
 //   point (point 0x8EBF) in its middle;
 // - "model.backdrop.marker": the first scene's marker, four marker points (0x5F84D798), the
@@ -376,6 +378,32 @@ Model ITree()
     return m;
 }
 
+// Grass: two upright cards crossed at right angles, 32 wide and 32 high, in one geoset on one
+// transform, the texture's bottom edge (v = 1) on the ground; seen from both sides.
+Model IGrass()
+{
+    Geoset g;
+    g.material = 0;
+    g.positions = {-16, 0, 0, 16, 0, 0, 16, 0, -32, -16, 0, -32, 0, -16, 0, 0, 16, 0, 0, 16, -32, 0, -16, -32};
+    g.normals = PackDirections({0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0});
+    SetTexCoords(&g, 1, {0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0});
+    g.indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    g.groupVertexCounts = {8};
+    g.groupTransformCounts = {1};
+    g.transforms = {0};
+    Model m;
+    Geometry geometry;
+    geometry.modelSig = geometry.visSig = 0x4E5A0600;
+    LayeredMtl mtl;
+    mtl.flags = 0x1;                              // both sides
+    mtl.shaders = {Shader{0x20, 0, 0, 4, 0, 0}};  // the texture as it stands, its alpha kept
+    geometry.layered = {mtl};
+    geometry.geosets = {g};
+    m.geometry = geometry;
+    m.texturePaths = {ArchiveName(kContentTextureGrass)};
+    return m;
+}
+
 // The interface picture: the impostor header (1, 0, 1, the image's offset) and a small picture.
 Bytes IImpostor(uint32_t seed, bool header)
 {
@@ -659,7 +687,7 @@ struct IModelRow
 const IModelRow s_models[] = {
     {"model.body", IBody}, {"model.head", IHead},   {"model.legs", ILegs},
     {"model.crate", ICrate}, {"model.sword", ISword}, {"model.barrel", IBarrel},
-    {"model.bush", IBush},   {"model.tree", ITree},
+    {"model.bush", IBush},   {"model.tree", ITree},   {"model.cover.grass", IGrass},
     {"model.backdrop.ground", IBackdropGround}, {"model.backdrop.marker", IBackdropMarker},
     {"model.backdrop.birds", IBackdropBirds}, {"model.backdrop.night-floor", IBackdropNightFloor},
     {"model.backdrop.night-sky", IBackdropNightSky}, {"model.backdrop.pedestal", IBackdropPedestal},

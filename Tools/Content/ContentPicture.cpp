@@ -7,6 +7,8 @@
 // ids), small 32-bit pictures: the character's skin, the first backdrop's grass and its birds'
 // dark feathers, the fourth backdrop's stone tiles, its night sky with stars and its golden halo,
 // the vale's crate planks, barrel staves, bush and tree leaves, tree bark and the sword's steel.
+// "picture.texture.grass": the blades of the vale's grass cards, DXT3 of 64 x 64 texels (the
+// ground cover packs its cards' textures into one DXT3 atlas), the blades' shape in the alpha.
 // "picture.tile.vale-ground": the vale's terrain tile, grass over earth, a DXT3 picture of 256 x 256
 // texels as the map compiler leaves tile textures (the client makes its blend pieces on load).
 // "picture.icon.fallback" (base id 54560) and "picture.icon.fallback-mask" (54561): the item
@@ -164,6 +166,26 @@ uint32_t ISteelTexel(unsigned x, unsigned y)
     return IRgb(0.62f + n, 0.64f + n, 0.68f + n);
 }
 
+// The vale's grass blades: a tuft of tapering blades rising from the bottom edge (v = 1), opaque
+// where a blade is and clear between them.
+uint32_t IGrassBladeTexel(unsigned x, unsigned y)
+{
+    const float up = 1 - (float)y / (kTextureSide - 1); // 0 at the root, 1 at the top
+    for (unsigned blade = 0; blade < 7; ++blade)
+    {
+        const float root = 6 + 8.5f * (float)blade + 3 * INoise(blade, 0, 21);
+        const float height = 0.55f + 0.4f * INoise(blade, 1, 22);
+        const float lean = (INoise(blade, 2, 23) - 0.5f) * 12;
+        const float centre = root + lean * up * up, half = 2.6f * (1 - up / height);
+        if (up <= height && std::fabs((float)x + 0.5f - centre) <= half)
+        {
+            const float n = 0.08f * INoise(x, y, 24);
+            return IRgb(0.20f + 0.15f * up + n, 0.42f + 0.20f * up + n, 0.12f + n);
+        }
+    }
+    return 0x00306020;
+}
+
 // The vale's ground tile: grass with patches of bare earth.
 uint32_t IValeGroundTexel(unsigned x, unsigned y)
 {
@@ -257,6 +279,12 @@ bool ContentWritePicture(const ContentSources&, const ContentRow& row, std::vect
             IPutTga(kTextureSide, kTextureSide, texture.texel, out);
             return true;
         }
+    if (row.name == "picture.texture.grass" && row.base == kContentTextureGrass)
+    {
+        const std::vector<uint8_t> bytes = ddsfile::Dxt3(kTextureSide, kTextureSide, IGrassBladeTexel);
+        out->insert(out->end(), bytes.begin(), bytes.end());
+        return true;
+    }
     if (row.name == "picture.tile.vale-ground" && row.base == kContentTileValeGround)
     {
         const std::vector<uint8_t> bytes = ddsfile::Dxt3(kTileSide, kTileSide, IValeGroundTexel);

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Endian.h"
 #include "Base/Rtl/Exe/Riff.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/MapVis.h"
@@ -12,6 +13,7 @@
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Terrain/TrnQuery.h"
 #include "Engine/Map/Zones/Zones.h"
+#include "Engine/Model/MdlCluster.h"
 #include "Engine/Model/Model.h"
 #include "Tests/Support/Gr/GrTestCore.h"
 #include "Tests/Support/TestArchive.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,7 @@ protected:
         GrCoreTest::SetUp();
         ASSERT_TRUE(m_archive.Open(m_dir.Path() + "/Vy.dat"));
         uint32_t id = 900001;
-        for (const char* name : {"model.crate", "model.barrel", "model.bush", "model.tree"})
+        for (const char* name : {"model.crate", "model.barrel", "model.bush", "model.tree", "model.cover.grass"})
         {
             const ContentRow row = {name, id, id + 1, "model", "model"};
             std::vector<uint8_t> bytes;
@@ -179,6 +182,61 @@ TEST_F(MainMapCoverTest, TheValeLoadsWithPropsAndGroundCover)
             }
     EXPECT_GT(models, 10u);
     EXPECT_EQ(models, loaded);
+    MapFreeData(map);
+}
+
+// The vale's grass is drawn as a cluster of the store's grass cards in their blades' texture, not
+// as the white stand-in card the cover puts in the place of a file it cannot load.
+TEST_F(MainMapCoverTest, TheValesGrassIsTheStoresCardModelWithItsTexture)
+{
+    MainRegisterMapComponents();
+    const ContentRow picture = {"picture.texture.grass", kContentTextureGrass, kContentTextureGrass + 1, "picture",
+                                "picture"};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ContentWritePicture({}, picture, &bytes, &error)) << error;
+    m_archive.Put(picture.base, bytes);
+    MsProgress progress;
+    TArray<uint8_t> bloated(1 << 16);
+    ASSERT_TRUE(BloatMap("map.vale", &progress, &bloated));
+    MapData* map = MapLoadData(MAP_TYPE_CLIENT, u"realm.map", 0, bloated.Count(), bloated.Ptr(), &progress);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->zones);
+    std::vector<std::u16string> names;
+    ZnDefCollectTextureNames(&map->zones->defs, false, &names);
+    ASSERT_EQ(1u, names.size()) << "the grass layer's one card file";
+    EXPECT_EQ(CTestArchive::Name(m_rows[4].base), names[0]);
+    const char16_t* list[1] = {names[0].c_str()};
+    HGrGeoset geoset;
+    HGrTexture texture[1];
+    unsigned textures = 0, index = 9, flags = 0;
+    MdlClusterLoad(1, list, &geoset, &textures, &index, texture, &flags);
+    EXPECT_TRUE(geoset) << "a card the cover draws as a cluster";
+    EXPECT_EQ(1u, textures);
+    EXPECT_EQ(0u, index);
+    EXPECT_TRUE(flags & 0x2) << "texture coordinates";
+    ASSERT_TRUE(texture[0]);
+    // The texture is what the cover packs into its DXT3 atlas, 64 x 64 as the map's list of
+    // texture sizes says (code 6), the blades' shape in its alpha: clear above them (the stand-in
+    // is opaque white all over), opaque at their roots along the bottom edge.
+    ASSERT_GE(bytes.size(), 128u + 16u * 16 * 16);
+    EXPECT_EQ(0, memcmp(&bytes[84], "DXT3", 4));
+    EXPECT_EQ(64u, LeLoad32(&bytes[12])); // height
+    EXPECT_EQ(64u, LeLoad32(&bytes[16])); // width
+    const auto alpha = [&](unsigned x, unsigned y) {
+        const size_t block = 128 + 16 * ((size_t)(y / 4) * 16 + x / 4);
+        const unsigned texel = (y % 4) * 4 + x % 4;
+        return (bytes[block + texel / 2] >> (4 * (texel % 2))) & 15;
+    };
+    unsigned roots = 0;
+    for (unsigned x = 0; x < 64; ++x)
+    {
+        EXPECT_EQ(0u, alpha(x, 0)) << x;
+        roots += alpha(x, 63) == 15;
+    }
+    EXPECT_GT(roots, 8u);
+    HandleCloseSafe(geoset);
+    HandleCloseSafe(texture[0]);
     MapFreeData(map);
 }
 

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/Char/CharData.h"
@@ -14,6 +15,8 @@
 #include "Vy/Ui/Pregame/UiChSelect.h"
 #include "Vy/Ui/UiChSummary.h"
 #include "Vy/Ui/UiCtlInstance.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -30,6 +33,17 @@ constexpr uint32_t TEXT_TWO_PROFESSIONS = 767;
 constexpr uint32_t TEXT_NO_PROFESSION = 3;
 constexpr uint32_t MISSION_COUNT = 877;
 constexpr unsigned FIELD_PROFESSION = 3;
+constexpr int32_t NAME_TEXT_STYLE = 8;
+constexpr float INFO_MARGIN = 15;
+constexpr float INFO_MIN_WIDTH = 256;
+constexpr float INFO_MIN_HEIGHT = 140;
+// A line: at the left margin, against the top of what is left, taking its height off it.
+constexpr uint32_t INFO_LINE_PLACE = FRAME_MARGIN_X0 | FRAME_MARGIN_Y1 | FRAME_MARGIN_CONSUME_Y;
+
+// Stacked from the top in this order.
+constexpr uint32_t STACKED[] = {UI_CH_INFO_CHILD_NAME,  UI_CH_INFO_CHILD_PROFESSIONS, UI_CH_INFO_CHILD_PVP,
+                                UI_CH_INFO_CHILD_CHAPTER, UI_CH_INFO_CHILD_LEVEL,    UI_CH_INFO_CHILD_LOCATION,
+                                UI_CH_INFO_CHILD_INVALID};
 
 // Created in this order.
 constexpr uint32_t TEXT_CHILDREN[] = {UI_CH_INFO_CHILD_NAME,    UI_CH_INFO_CHILD_PROFESSIONS, UI_CH_INFO_CHILD_PVP,
@@ -42,7 +56,12 @@ public:
     void OnFrameCreate(uintptr_t createParam) override
     {
         for (uint32_t code : TEXT_CHILDREN)
-            FrameCreate(m_frameId, code == UI_CH_INFO_CHILD_INVALID ? 0 : 0x300, code, UiCtlTextFrameProc, 0, nullptr);
+        {
+            const unsigned child =
+                FrameCreate(m_frameId, code == UI_CH_INFO_CHILD_INVALID ? 0 : 0x300, code, UiCtlTextFrameProc, 0, nullptr);
+            if (code == UI_CH_INFO_CHILD_NAME)
+                FrameSetTextStyle(child, NAME_TEXT_STYLE);
+        }
         if (createParam)
             Show((const char16_t*)createParam);
     }
@@ -83,7 +102,46 @@ public:
         return true;
     }
 
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        if (layout.clientWidth <= 0 || layout.clientHeight <= 0)
+            return;
+        Rect margins = {INFO_MARGIN, 0, layout.clientWidth, layout.clientHeight};
+        Vec2 occupied = {0, 0};
+        Stack(&margins, &occupied, true);
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        const float width = msg->availableWidth > INFO_MARGIN ? msg->availableWidth : INFO_MIN_WIDTH;
+        const float height = msg->availableHeight > 0 ? msg->availableHeight : 100000;
+        Rect margins = {INFO_MARGIN, 0, width, height};
+        Vec2 occupied = {0, 0};
+        Stack(&margins, &occupied, false);
+        msg->result = {std::max(occupied.x + INFO_MARGIN, INFO_MIN_WIDTH), std::max(occupied.y, INFO_MIN_HEIGHT)};
+    }
+
 private:
+    // The shown lines one under another from the top, half a line apart.
+    void Stack(Rect* margins, Vec2* occupied, bool move)
+    {
+        const float unit = FrameGetTextHeight(m_frameId) / 2;
+        bool first = true;
+        for (uint32_t code : STACKED)
+        {
+            const unsigned child = FrameGetChild(m_frameId, code);
+            if (!child || !FrameIsShown(child))
+                continue;
+            if (!first)
+                FrameShrinkMargins(unit, FRAME_MARGIN_Y1, margins, occupied);
+            first = false;
+            if (move)
+                FramePlaceInMargins(child, INFO_LINE_PLACE, margins, nullptr);
+            else
+                FrameMeasureInMargins(child, INFO_LINE_PLACE, margins, occupied, nullptr);
+        }
+    }
+
     void Text(uint32_t code, const uint16_t* coded)
     {
         const unsigned child = FrameGetChild(m_frameId, code);
@@ -96,6 +154,8 @@ private:
     {
         if (!name)
             return;
+        // Which lines show changes with the character: stack them again.
+        FrameRequestLayout(m_frameId);
         StrCopy(m_name, name, INFO_NAME_CHARS + 1);
         NetCharacter record;
         UiChSelectGetNet()->getCharacterByName(m_name, &record);

@@ -4,6 +4,8 @@
 // when the summary is invalid), 85 whether the character is a PvP character, 86 and 87 the
 // primary and secondary profession (11: none), 88 whether the summary is valid (all through
 // lparam); 89 shows the character named by wparam. The create parameter is the first name.
+// The shown lines stand one under another from the top at a left margin of 15, half a line
+// apart; the panel measures at least 256 x 140.
 //
 // The record is read through the selection screen's authentication hook (UiChSelectNet). Not
 // built yet: the four badge controls and the grammatical form of the texts.

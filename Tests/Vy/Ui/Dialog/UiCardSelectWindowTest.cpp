@@ -17,6 +17,10 @@
 #include "Engine/Frame/FrameInput.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Engine/Frame/FrameText.h"
+#include "Engine/Text/Text.h"
+#include "Tests/Support/ProgramPath.h"
+#include "Tests/Support/StringFileWriter.h"
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/CardScene.h"
@@ -154,6 +158,66 @@ protected:
         return right;
     }
 
+    // Captions in text: string 0 of the language's one string file shows its literal parameter, in
+    // the graphics core's own font.
+    void SetUpText()
+    {
+        const std::string file = m_dir.File("strings0.str");
+        WriteFileBytes(file, strfile::File({strfile::RawRecord(u"%str1%")}));
+        const std::u16string name = ProgramPathOf(file);
+        evtest::IRunInContext([name] {
+            const char16_t* names[] = {name.c_str()};
+            TextSetDownloadFunc(nullptr, 1);
+            TextSetLanguageFiles(0, 1, names);
+            const FrameFontExtents extents = {0, 30};
+            FrameFontRegister(0, 0, 0, 0, &extents, 0, nullptr, nullptr, 0);
+            const uint32_t white = 0xFFFFFFFF;
+            FrameTextStyleRegister(0, 0, 0, &white, u"Body");
+            FrameFontFlushCache();
+        });
+    }
+
+    // The card's caption, its decode completed before the next frame.
+    void Caption(const std::u16string& text)
+    {
+        evtest::IRunInContext([text] {
+            const UiCardCaption caption = {0, 0, TextEncodeStringArgs(0, TEXT_PARAM_LITERAL_FIRST, text.c_str(), 0)};
+            FrameSendMsg(s_cards->selector, UI_CARD_MSG_SET_CAPTION, (uintptr_t)&caption, 0);
+            // Nothing here runs the text cache's per-frame update, which the client's root frame
+            // does: the decode waits for the string file's read until the cache is pumped.
+            EXPECT_TRUE(WaitUntil([] {
+                TextUpdate(16);
+                return TextGetDecodeCounts(nullptr, nullptr) == 0;
+            }));
+        });
+    }
+
+    // The box round the caption's white (a lit card's colours stay below it).
+    Rect CaptionBox() const
+    {
+        Rect box = {1e9f, 1e9f, -1, -1};
+        for (unsigned y = 0; y < card::HEIGHT; ++y)
+            for (unsigned x = 0; x < card::WIDTH; ++x)
+                if (frwin::ColorNear(m_shot.picture.At((float)x, (float)y), 0xFFFFFFFF, 40))
+                    box = {std::min(box.x0, (float)x), std::min(box.y0, (float)y), std::max(box.x1, (float)x + 1),
+                           std::max(box.y1, (float)y + 1)};
+        return box;
+    }
+
+    // The face's extent on the middle row.
+    float FaceWidth() const
+    {
+        float left = -1, right = 0;
+        for (unsigned x = 0; x < card::WIDTH; ++x)
+            if (frwin::ColorNear(m_shot.picture.At((float)x, card::HEIGHT / 2.0f), card::FACE_COLOR, 4))
+            {
+                if (left < 0)
+                    left = (float)x;
+                right = (float)x + 1;
+            }
+        return left < 0 ? 0 : right - left;
+    }
+
     TempDir m_dir;
     ICardShot m_shot;
     CTestArchive m_archive;
@@ -192,6 +256,43 @@ TEST_F(UiCardSelectWindow, ASettledCardMatchesItsPictureGrowsUnderThePointerAndS
     EXPECT_NEAR(CardWidth(), settled * 1.2, 3);
     EXPECT_FALSE(frwin::ColorNear(m_shot.picture.At(FaceRight() + 3, card::HEIGHT / 2.0f), besideFace, 8))
         << "the border beside the face";
+}
+
+// A caption is one whole line across the card: a short name keeps the caption's size; a name
+// wider than the card is shrunk into it, all of it on the one line, never broken into lines or
+// cut to the letters that fit.
+TEST_F(UiCardSelectWindow, ACaptionWiderThanTheCardIsShrunkOntoOneLine)
+{
+    Start(card::WIDTH, card::HEIGHT, true, ICardBuildScene);
+    for (int i = 0; i < 100 && FrameGetScreenDims().x != card::WIDTH; ++i)
+        ScheduleAfter(16);
+    Pointer(4, 4);
+    Frames(200);
+    Capture();
+    const float face = FaceWidth();
+    ASSERT_GT(face, 100) << "the settled card's face";
+    EXPECT_LT(CaptionBox().x1, 0) << "no caption yet";
+
+    SetUpText();
+    Caption(u"Ab");
+    Frames(10);
+    Capture();
+    const Rect shortBox = CaptionBox();
+    ASSERT_GT(shortBox.x1, shortBox.x0) << "the short caption is drawn";
+    const float lineHeight = shortBox.y1 - shortBox.y0;
+    EXPECT_LT(shortBox.x1 - shortBox.x0, face / 2) << "at its own size";
+
+    // Forty letters at that size would run far beyond the face.
+    const std::u16string name = u"Abcdefghij Abcdefghij Abcdefghij Abcdefgh";
+    Caption(name);
+    Frames(10);
+    Capture();
+    const Rect longBox = CaptionBox();
+    PngWrite(TestOutputFile("UiCardSelectLongCaption.png"), m_shot.picture.Rgb());
+    ASSERT_GT(longBox.x1, longBox.x0) << "the long caption is drawn";
+    EXPECT_LE(longBox.x1 - longBox.x0, face + 2) << "within the card";
+    EXPECT_GT(longBox.x1 - longBox.x0, face * 0.6f) << "the whole line, shrunk to the card's width";
+    EXPECT_LT(longBox.y1 - longBox.y0, lineHeight) << "one line, smaller than the short caption's";
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 #include "Vy/Char/CharData.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstStore.h"
+#include "Engine/Frame/FrameText.h"
 #include "Vy/Ui/Pregame/UiChInfo.h"
 #include "Vy/Ui/Pregame/UiChSelect.h"
 #include "Vy/Ui/UiChSummary.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -127,4 +129,48 @@ TEST_F(UiChInfoTest, ThePanelAnswersForTheCharacterItShows)
     for (uint32_t code : {UI_CH_INFO_CHILD_CHAPTER, UI_CH_INFO_CHILD_LEVEL, UI_CH_INFO_CHILD_LOCATION,
                           UI_CH_INFO_CHILD_PROFESSIONS, UI_CH_INFO_CHILD_PVP})
         EXPECT_FALSE(FrameIsShown(FrameGetChild(panel, code))) << code;
+}
+
+// The shown lines stand one under another from the top of the panel at its left margin, half a
+// line apart, so that no two are drawn over each other; the measure covers them.
+TEST_F(UiChInfoTest, TheShownLinesAreStackedFromTheTopWithoutOverlapping)
+{
+    SummaryRecordWriter w;
+    w.U16(7);
+    w.U16(0);
+    w.U32(0);
+    w.U32(CharDataAppearanceMake(3, 2));
+    for (unsigned i = 0; i < 4; ++i)
+        w.U32(0);
+    w.U32(2 | 20 << 4 | 5 << 10); // chapter 2, level 20, PvE, secondary 5
+    w.U8(0);
+    w.U32(0);
+    s_infoRecords = {IInfoRecord(u"Ilse", w.bytes)};
+    const unsigned panel = At(UiChInfoProc, {0, 0, 300, 200}, 0, (uintptr_t)u"Ilse");
+    ASSERT_TRUE(Arrive(2)); // the name's text (string 8)
+    for (int i = 0; i < 3; ++i)
+        Step();
+    const Rect box = FrameGetOuterRect(panel);
+    const float unit = FrameGetTextHeight(panel) / 2;
+    const uint32_t order[] = {UI_CH_INFO_CHILD_NAME,    UI_CH_INFO_CHILD_PROFESSIONS, UI_CH_INFO_CHILD_PVP,
+                              UI_CH_INFO_CHILD_CHAPTER, UI_CH_INFO_CHILD_LEVEL,       UI_CH_INFO_CHILD_LOCATION};
+    float above = box.y1 + unit; // the top edge, as if a line ended a unit above it
+    unsigned shown = 0;
+    for (uint32_t code : order)
+    {
+        const unsigned child = FrameGetChild(panel, code);
+        if (!FrameIsShown(child))
+            continue;
+        ++shown;
+        const Rect r = FrameGetOuterRect(child);
+        EXPECT_FLOAT_EQ(r.x0 - box.x0, 15) << code;
+        EXPECT_NEAR(r.y1, above - unit, 0.01) << code << ": half a line under the line above";
+        above = r.y0;
+    }
+    EXPECT_GE(shown, 5u) << "name, professions, PvE, chapter and level";
+    const Rect name = FrameGetOuterRect(FrameGetChild(panel, UI_CH_INFO_CHILD_NAME));
+    EXPECT_GT(name.y1 - name.y0, 0) << "the name's line has its height";
+    const Vec2 size = FrameMeasure(panel, {300, 100000});
+    EXPECT_GE(size.x, 256);
+    EXPECT_GE(size.y, std::max(140.0f, box.y1 - above));
 }
