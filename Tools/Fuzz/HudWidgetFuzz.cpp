@@ -8,7 +8,7 @@
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Hud/GmEffectFloater.h"
-#include "Vy/Ui/Hud/GmEffectIcons.h"
+#include "Vy/Ui/Hud/GmEffectGeometry.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Tools/Fuzz/FuzzBytes.h"
@@ -90,11 +90,11 @@ void IStrip(IHudReader& in)
 {
     const float w = in.Size(), h = in.Size(), limit = 1 + in.Size();
     const unsigned n = in.Byte();
-    const Vec2 size = GmEffectsMeasure(w, h, limit, n);
+    const Vec2 size = GmEffectMeasureIcons(w, h, limit, n);
     ICheckSize(size.x);
     ICheckSize(size.y);
     std::vector<Rect> rects;
-    GmEffectsLayout(w, h, limit, in.Byte() & 7, n, &rects);
+    GmEffectLayoutIcons(w, h, limit, in.Byte() & 7, n, &rects);
     ICheck(rects.size() == n);
     for (const Rect& r : rects)
         ICheck(std::isfinite(r.x0) && std::isfinite(r.y1) && r.x1 >= r.x0 && r.y1 >= r.y0);

@@ -88,6 +88,7 @@ bool PlayInstance::Attack(unsigned conn, uint32_t targetId, uint32_t skill, std:
         }
     }
     Hit(me, monster, skill ? kSkillDamage : kAttackDamage, skill);
+    EffectsStrike(conn, targetId, skill);
     *note = "agent " + std::to_string(self) + (skill ? " uses skill " + std::to_string(skill) + " on" : " attacks") +
             " agent " + std::to_string(targetId) + ": health " + IFightPercent(monster.health);
     if (monster.health > 0)
@@ -102,6 +103,7 @@ bool PlayInstance::Attack(unsigned conn, uint32_t targetId, uint32_t skill, std:
     if (!m_monsterBack)
         m_monsterBack = 1;
     SendToAll(kAgentStatus, {W(monster.id), W(kStatusDead)});
+    EffectsKill(monster.id);
     Agent drop;
     drop.id = m_nextDropAgent++;
     drop.classId = m_nextItem++;
@@ -160,6 +162,7 @@ void PlayInstance::FightTick()
     monster.dead = false;
     monster.health = 1;
     SendToAll(kAgentStatus, {W(monster.id), W(0)});
+    EffectsMonsterBack();
     for (auto& [id, a] : m_agents)
         if (a.def == 1 && a.team != kPlayTeamMonsters)
         {

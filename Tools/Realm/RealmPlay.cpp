@@ -298,6 +298,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         if (m_players.count(otherConn) && m_agents.count(agent.id))
             m_send(otherConn, kAgentCreate, Create(agent));
     }
+    if (m_players.count(conn))
+        EffectsEnter(conn);
     return m_players.count(conn) != 0;
 }
 
@@ -318,6 +320,7 @@ void PlayInstance::Leave(unsigned conn)
     m_agents.erase(agent);
     if (entered) // the others know its agent only once it entered
         SendToAll(kAgentRemove, {W(agent)});
+    EffectsLeave(agent);
 }
 
 bool PlayInstance::Move(unsigned conn, float x, float y, std::string* note)
@@ -413,6 +416,7 @@ void PlayInstance::Tick(uint32_t elapsedMs)
     m_clock += elapsedMs;
     SendToAll(kAgentTick, {W(elapsedMs)});
     FightTick();
+    EffectsTick();
     Agent& walker = m_agents[kPlayWalkerAgent];
     const auto [fx, fy] = WalkerFrom();
     const auto [tx, ty] = WalkerTo();

@@ -97,6 +97,13 @@ enum : uint32_t
     kPlayEquipment = 2,     // its equipment bag
     kPlayBackpackCapacity = 20,
     kPlayKitItems = 4,      // the kit a player enters with (RealmKit.cpp)
+    // The vale's effects (RealmEffects.cpp).
+    kPlayMissionSkill = 1912, // the mission status every player carries
+    kPlayStrikeSkill = 3,     // the timed effect a blow gives
+    kPlayStrikeSeconds = 12,
+    kPlayBuffLevel = 1,
+    kPlayKillsWanted = 3,     // the mission's count: monster kills
+    kPlayMoraleBoost = 110,   // every player's morale after a kill
 };
 
 class PlayInstance
@@ -155,6 +162,18 @@ private:
         PlayCharacter character;
         bool entered = false; // in the vale: it gets what happens there
         std::vector<uint32_t> carried; // the items it picked up, by backpack slot
+        uint32_t strikes = 0;          // its counter: blows since the monster last returned
+        uint32_t morale = 100;
+    };
+
+    // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
+    struct Buff
+    {
+        uint32_t id = 0;
+        uint32_t agent = 0;
+        uint32_t source = 0;
+        uint32_t skill = 0;
+        uint32_t ends = 0;
     };
 
     void Populate();
@@ -171,6 +190,17 @@ private:
     void SendLying(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     void FightTick();
     bool OnFightMessage(unsigned conn, const Message& msg, std::string* note);
+    // The effects (RealmEffects.cpp).
+    void AddBuff(uint32_t agent, uint32_t source, uint32_t skill, uint32_t seconds);
+    void SendBuff(const Buff& buff, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
+    void EndBuffs(const std::function<bool(const Buff&)>& which);
+    std::vector<Value> MissionCount() const;
+    void EffectsEnter(unsigned conn);
+    void EffectsLeave(uint32_t agent);
+    void EffectsStrike(unsigned conn, uint32_t target, uint32_t skill);
+    void EffectsKill(uint32_t monster);
+    void EffectsMonsterBack();
+    void EffectsTick();
 
     PlayContent m_content;
     PlaySend m_send;
@@ -185,6 +215,9 @@ private:
     uint32_t m_nextItem = 0x8001;
     uint32_t m_nextDropAgent = 100;
     uint32_t m_monsterBack = 0; // when the dead monster returns (0: it lives)
+    std::vector<Buff> m_buffs;
+    uint32_t m_nextBuff = 1;
+    uint32_t m_kills = 0;
 };
 
 } // namespace Realm

@@ -14,7 +14,7 @@
 #include "Vy/Ui/Dialog/UiDlg.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
-#include "Vy/Ui/Hud/GmEffectIcons.h"
+#include "Vy/Ui/Hud/GmEffectGeometry.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/UiPlace.h"
 
@@ -99,7 +99,7 @@ void IRealInteractionFilter(uint32_t, bool)
 
 float IRealEffectIconSize()
 {
-    return GM_EFFECT_ICON_LIMIT;
+    return GM_EFFECT_DEFAULT_ICON_SIZE;
 }
 
 const GmHudWorld s_realHudWorld = {IRealFeature,       IRealPerf,          IRealDistrict,

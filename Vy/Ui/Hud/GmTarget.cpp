@@ -63,6 +63,7 @@ const GmStatusWorld GAME_WORLD = {
     CharCliAgentGetName,
     [] { return HudWorldGet().callKeyDown(); },
     CharCliSendMsg35,
+    CharCliPlayerGetAgent,
 };
 
 const GmStatusWorld* s_world = &GAME_WORLD;
@@ -77,7 +78,10 @@ public:
         *result = 0;
         switch (hdr.msgId)
         {
-            case GM_STATUS_MSG_SET_AGENT: SetAgent((uint32_t)wparam); return true;
+            case GM_STATUS_MSG_SET_AGENT: SetAgent((uint32_t)wparam, 0); return true;
+            case GM_STATUS_MSG_SET_PLAYER:
+                SetAgent(wparam ? s_world->playerAgent((uint32_t)wparam) : 0, (uint32_t)wparam);
+                return true;
             case GM_STATUS_MSG_ENABLE: Enable(wparam != 0); return true;
             case GM_STATUS_MSG_SET_TARGET_FLAG:
                 SetFlag(GM_STATUS_FLAG_TARGET, wparam != 0);
@@ -164,7 +168,7 @@ public:
 
     void OnFrameMouseDown(const FrameMouseMsg& mouse) override
     {
-        if (mouse.button != 0 || !m_agent)
+        if (mouse.button != 0 || (!m_agent && !m_player))
             return;
         const GmStatusWorld& world = *s_world;
         const bool doubleClick = mouse.flags & 1;
@@ -186,8 +190,8 @@ public:
             }
             flags = 6 | (doubleClick ? 1 : 0);
         }
-        const uintptr_t select[2] = {flags, m_agent};
-        FrameBroadcastMsg(GM_STATUS_UI_SELECT_AGENT, (uintptr_t)select, 0);
+        const uintptr_t select[2] = {flags, m_player ? m_player : m_agent};
+        FrameBroadcastMsg(m_player ? GM_STATUS_UI_SELECT_PLAYER : GM_STATUS_UI_SELECT_AGENT, (uintptr_t)select, 0);
         if (world.outpost())
             FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, 1, 0);
     }
@@ -226,6 +230,7 @@ public:
     }
 
     uint32_t m_agent = 0;
+    uint32_t m_player = 0; // 0 when the frame was given an agent
     uint32_t m_flags = 0;
 
 private:
@@ -236,7 +241,7 @@ private:
         m_flags = on ? (m_flags | flag) : (m_flags & ~flag);
     }
 
-    void SetAgent(uint32_t agent)
+    void SetAgent(uint32_t agent, uint32_t player)
     {
         const GmStatusWorld& world = *s_world;
         if (agent != m_agent)
@@ -247,6 +252,7 @@ private:
                     FrameSendMsg(bar, UI_PROGRESS_MSG_STAT_SKIN, 9, 0);
                 }
         m_agent = agent;
+        m_player = player;
         m_flags &= GM_STATUS_FLAG_DISABLED;
         if (agent && world.hasCharData(agent) && (world.charFlags(agent) & RECORD_DEAD))
             m_flags |= GM_STATUS_FLAG_DEAD;

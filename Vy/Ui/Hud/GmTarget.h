@@ -5,9 +5,9 @@
 // target frame shows only while the player has a manual target.
 //
 // Status frame styles: GM_STATUS_STYLE_* and the bar styles below; control messages
-// GM_STATUS_MSG_*. Its name is a text line of the agent's name (the name-plate control is not
-// built); the target action button, the party ready mark and players in place of agents are not
-// built either.
+// GM_STATUS_MSG_*. A frame given a player (GM_STATUS_MSG_SET_PLAYER) shows the player's agent
+// and its clicks select the player. Its name is a text line of the agent's name (the name-plate
+// control is not joined); the target action button and the party ready mark are not built.
 //
 // What both ask of the game goes through GmStatusWorld, which tests replace. Interface thread
 // only; a bar asked for that the frame's styles did not make asserts.
@@ -32,6 +32,7 @@ enum : uint32_t
     GM_STATUS_MSG_SET_AGENT = 84,
     GM_STATUS_MSG_ENABLE = 85,
     GM_STATUS_MSG_SET_TARGET_FLAG = 87,
+    GM_STATUS_MSG_SET_PLAYER = 86, // wparam player id: its agent is shown, clicks select the player
 };
 
 enum : uint32_t
@@ -53,6 +54,7 @@ enum : uint32_t
     GM_STATUS_UI_CHAR_FLAGS = 0x10000009,     // {agent, new flags, changed mask}
     GM_STATUS_UI_TARGET = 0x10000020,         // UiMsgAgentTarget: the fifth word the manual target
     GM_STATUS_UI_SELECT_AGENT = 0x100000B3,   // {select flags, agent}
+    GM_STATUS_UI_SELECT_PLAYER = 0x100000B4,  // {select flags, player}
 };
 
 constexpr uint32_t GM_TARGET_CLEAR_ART = 150520; // 64 x 16: the clear button's four 16 x 16 faces
@@ -77,6 +79,7 @@ struct GmStatusWorld
     const uint16_t* (*name)(uint32_t agent); // coded, null when not known
     bool (*callKeyDown)();
     void (*sendCall)(uint32_t kind, uint32_t agent);
+    uint32_t (*playerAgent)(uint32_t player); // 0 for a player without an agent
 };
 
 const GmStatusWorld& GmStatusWorldGet();

@@ -155,7 +155,8 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
 {
     const uint32_t me = instance.AgentOf(kClient), monster = Realm::kPlayMonsterAgent;
     CharCliSendActHostile(monster, 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 160, 163, 162, 160, 163, 162}));
+    // Between the blow and the strike back, the blow's count (147) and its timed effect (66).
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 160, 163, 162, 147, 66, 160, 163, 162}));
     ASSERT_GE(clientGot.size(), 2u);
     // Walked to 120 short of the monster at (0, 900).
     EXPECT_EQ(clientGot[0].values[1].words, (std::vector<uint32_t>{IFightTestBits(0), IFightTestBits(780)}));
@@ -179,19 +180,23 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     EXPECT_EQ(clientGot[0].values[3].words[0], 312u);
     EXPECT_EQ(Healths()[0], std::make_pair(monster, IFightTestBits(0.75f - 0.4f)));
     CharCliSendActHostile(monster, 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 160, 163, 162}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 160, 163, 162}));
     EXPECT_FALSE(CharCliAgentGetStatus(monster) & 0x10);
 
     // The last blow takes what is left (a tenth): it dies and no strike comes back.
     CharCliSendActHostile(monster, 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 240, 0x15e, 32}));
+    // With the death: the skill kept up on it ends (64, 68), the mission counts the kill (252)
+    // and both players' morale rises (156).
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 240, 64, 68, 252, 156, 156, 0x15e, 32}));
     EXPECT_EQ(Healths(), (std::vector<std::pair<uint32_t, uint32_t>>{{monster, IFightTestBits(0)}}));
     EXPECT_TRUE(CharCliAgentGetStatus(monster) & 0x10);
-    const uint32_t item = clientGot[4].values[0].words[0];
-    const uint32_t drop = clientGot[5].values[0].words[0];
-    EXPECT_EQ(clientGot[4].values[1].words[0], kFightDropModel);
-    EXPECT_EQ(clientGot[5].values[1].words[0], item); // the item agent's creation word
-    EXPECT_EQ(clientGot[5].values[2].words[0], 4u);
+    const Message& general = clientGot[clientGot.size() - 2];
+    const Message& lying = clientGot.back();
+    const uint32_t item = general.values[0].words[0];
+    const uint32_t drop = lying.values[0].words[0];
+    EXPECT_EQ(general.values[1].words[0], kFightDropModel);
+    EXPECT_EQ(lying.values[1].words[0], item); // the item agent's creation word
+    EXPECT_EQ(lying.values[2].words[0], 4u);
     ASSERT_TRUE(AgentIsValid(drop));
     EXPECT_EQ(ItemCliGetAgentId(item), drop);
     AgentPoint p{};
@@ -252,4 +257,89 @@ TEST_F(RealmFightTest, TheMonsterReturnsWholeAfterThirtySeconds)
     EXPECT_FALSE(CharCliAgentGetStatus(Realm::kPlayMonsterAgent) & 0x10);
     EXPECT_EQ(instance.FindAgent(Realm::kPlayMonsterAgent)->health, 1.0f);
     EXPECT_EQ(instance.FindAgent(instance.AgentOf(kClient))->health, 1.0f);
+}
+
+// What the player's effect bar shows, as its character client heard it from the realm: the
+// vale's mission status (skill 1912, unlimited) and the count of kills (none of 3) from the
+// entry; a blow counts (147) and gives a 12 s effect once while it runs; a skill used on the
+// monster is kept up on it (the player's upkeep, the monster's buff of the same id) until it dies;
+// the kill counts for the mission and lifts morale to 110; the timed effect ends with the realm's
+// clock, and the monster's return takes the count and the morale back.
+TEST_F(RealmFightTest, ThePlayersEffectsFollowTheFight)
+{
+    const uint32_t me = instance.AgentOf(kClient), monster = Realm::kPlayMonsterAgent;
+    const auto targets = [](uint32_t agent) {
+        std::vector<BuffTarget> out;
+        unsigned cursor = 0;
+        while (const BuffTarget* t = CharCliBuffEnumTargets(agent, &cursor))
+            out.push_back(*t);
+        return out;
+    };
+    const auto sources = [](uint32_t agent) {
+        std::vector<BuffSource> out;
+        unsigned cursor = 0;
+        while (const BuffSource* t = CharCliBuffEnumSources(agent, &cursor))
+            out.push_back(*t);
+        return out;
+    };
+    ASSERT_EQ(targets(me).size(), 1u);
+    EXPECT_EQ(targets(me)[0].skill, 1912u);
+    EXPECT_EQ(targets(me)[0].duration, 0.0f);
+    EXPECT_EQ(CharCliEffectGetMapCounter(), 0u);
+    EXPECT_EQ(CharCliEffectGetMapShown(), 3u);
+    EXPECT_EQ(CharCliEffectGetAgentValue(me), 0u);
+
+    for (uint32_t blow = 1; blow <= 2; ++blow)
+    {
+        CharCliSendActHostile(monster, 0);
+        Serve();
+        EXPECT_EQ(CharCliEffectGetAgentValue(me), blow);
+        const std::vector<BuffTarget> on = targets(me);
+        ASSERT_EQ(on.size(), 2u) << blow;
+        EXPECT_EQ(on[1].skill, 3u);
+        EXPECT_EQ(on[1].duration, 12.0f);
+        EXPECT_EQ(on[1].sourceAgent, 0u);
+    }
+    // A skill on the monster (a third blow: the other player hears the count too).
+    Message skill;
+    skill.id = 70;
+    skill.values = {Realm::W(0), Realm::W(312), Realm::W(monster), Realm::W(0)};
+    std::string note;
+    otherGot.clear();
+    ASSERT_TRUE(instance.OnMessage(kClient, skill, &note));
+    bool counted = false;
+    for (const Message& m : otherGot)
+        counted |= m.id == 147 && m.values[0].words[0] == me && m.values[1].words[0] == 3;
+    EXPECT_TRUE(counted);
+    ASSERT_EQ(sources(me).size(), 1u);
+    EXPECT_EQ(sources(me)[0].skill, 312u);
+    EXPECT_EQ(sources(me)[0].targetAgent, monster);
+    ASSERT_EQ(targets(monster).size(), 1u);
+    EXPECT_EQ(targets(monster)[0].sourceAgent, me);
+    EXPECT_EQ(targets(monster)[0].buffId, sources(me)[0].buffId);
+    EXPECT_EQ(CharCliAgentGetMorale(me), 100u);
+
+    // Two blows and the skill left a tenth: the next blow kills.
+    CharCliSendActHostile(monster, 0);
+    Serve();
+    ASSERT_TRUE(instance.FindAgent(monster)->dead);
+
+    EXPECT_TRUE(sources(me).empty());
+    EXPECT_TRUE(targets(monster).empty());
+    EXPECT_EQ(CharCliAgentGetMorale(me), 110u);
+    EXPECT_EQ(CharCliEffectGetMapCounter(), 1u);
+    EXPECT_EQ(CharCliEffectGetMapShown(), 2u);
+
+    // 12 s after the first blow its effect ends; the mission status stays.
+    for (unsigned ms = 0; ms < 12000; ms += 250)
+        instance.Tick(250);
+    ASSERT_EQ(targets(me).size(), 1u);
+    EXPECT_EQ(targets(me)[0].skill, 1912u);
+
+    for (unsigned ms = 0; ms < 30000; ms += 250)
+        instance.Tick(250);
+    ASSERT_FALSE(instance.FindAgent(monster)->dead);
+    EXPECT_EQ(CharCliEffectGetAgentValue(me), 0u);
+    EXPECT_EQ(CharCliAgentGetMorale(me), 100u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
 }

@@ -266,12 +266,17 @@ TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
     character.name = u"Aren Vale";
     instance.Join(kClient, character, 1);
     const uint32_t agent = instance.AgentOf(kClient);
-    // The other client saw the newcomer: its player info and its agent.
-    ASSERT_GE(other.size(), 2u);
-    EXPECT_EQ(other[other.size() - 2].id, 89);
-    EXPECT_EQ(other.back().id, 32);
+    // The other client saw the newcomer: its player info and its agent, then the vale's mission
+    // status on it.
+    ASSERT_GE(other.size(), 3u);
+    EXPECT_EQ(other[other.size() - 3].id, 89);
+    const Message& created = other[other.size() - 2];
+    EXPECT_EQ(created.id, 32);
+    EXPECT_EQ(created.values[0].words[0], agent);
+    EXPECT_EQ(created.values[1].words[0], Realm::kPlayClassPlayer + 2);
+    EXPECT_EQ(other.back().id, 66);
     EXPECT_EQ(other.back().values[0].words[0], agent);
-    EXPECT_EQ(other.back().values[1].words[0], Realm::kPlayClassPlayer + 2);
+    EXPECT_EQ(other.back().values[1].words[0], 1912u);
     s.Sent();
     s.Trace();
     other.clear();

@@ -21,7 +21,7 @@ namespace
 
 using namespace uitest;
 
-constexpr uint32_t FOE = 21, FRIEND = 22;
+constexpr uint32_t FOE = 21, FRIEND = 22, PLAYER = 5;
 
 struct ITargetFake
 {
@@ -35,7 +35,7 @@ struct ITargetFake
     bool callKey = false;
     unsigned cleared = 0;
     std::vector<std::pair<uint32_t, uint32_t>> calls;
-    std::vector<std::pair<uintptr_t, uintptr_t>> selected;
+    std::vector<std::pair<uintptr_t, uintptr_t>> selected, selectedPlayers;
 };
 
 ITargetFake* s_targetFake = nullptr;
@@ -58,12 +58,15 @@ const GmStatusWorld TARGET_WORLD = {
     [](uint32_t) -> const uint16_t* { return nullptr; },
     [] { return s_targetFake->callKey; },
     [](uint32_t kind, uint32_t agent) { s_targetFake->calls.push_back({kind, agent}); },
+    [](uint32_t player) { return player == PLAYER ? FRIEND : 0u; },
 };
 
 uintptr_t ITargetSelectRecorder(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     if (hdr.msgId == GM_STATUS_UI_SELECT_AGENT && wparam && s_targetFake)
         s_targetFake->selected.push_back({((const uintptr_t*)wparam)[0], ((const uintptr_t*)wparam)[1]});
+    if (hdr.msgId == GM_STATUS_UI_SELECT_PLAYER && wparam && s_targetFake)
+        s_targetFake->selectedPlayers.push_back({((const uintptr_t*)wparam)[0], ((const uintptr_t*)wparam)[1]});
     return FrameDefProc(hdr, wparam, lparam);
 }
 
@@ -78,6 +81,7 @@ protected:
         GmStatusWorldSetForTests(&TARGET_WORLD);
         const unsigned recorder = FrameCreate(m_parent, 0, 0x7EEE0002, ITargetSelectRecorder, 0, nullptr);
         FrameRegisterMsg(recorder, GM_STATUS_UI_SELECT_AGENT);
+        FrameRegisterMsg(recorder, GM_STATUS_UI_SELECT_PLAYER);
     }
     void TearDown() override
     {
@@ -235,4 +239,29 @@ TEST_F(GmTargetTest, AClickSelectsAndWithTheCallKeyCallsTheBars)
     m_fake.callKey = true;
     Click(200, 117);
     EXPECT_EQ(m_fake.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{5, FOE}, {1, FOE}}));
+}
+
+// A frame given a player shows the player's agent (its bars and the target mark follow the agent)
+// and its click selects the player (0x100000B4), a double click with flags 3; given an agent
+// again, clicks select the agent.
+TEST_F(GmTargetTest, APlayerShownIsSelectedAsThePlayer)
+{
+    m_fake.health = {0.25f, 480, 0, 1, 0};
+    const unsigned frame = At(GmAgentStatusProc, {100, 100, 300, 122}, 0x20000 | GM_STATUS_STYLE_HIGHLIGHT);
+    Run([&] { FrameSendMsg(frame, GM_STATUS_MSG_SET_PLAYER, PLAYER, 0); });
+    EXPECT_EQ(BarValue(frame, GM_STATUS_CHILD_HEALTH), 512u); // the player's agent's health
+    Target(FRIEND);
+    EXPECT_EQ(NameColour(frame), 0xFFFFEB46u);
+    Click(200, 111);
+    Down(200, 111, true);
+    Step();
+    Up(200, 111);
+    Step();
+    EXPECT_EQ(m_fake.selectedPlayers, (std::vector<std::pair<uintptr_t, uintptr_t>>{{6, PLAYER}, {3, PLAYER}}));
+    EXPECT_TRUE(m_fake.selected.empty());
+
+    Run([&] { FrameSendMsg(frame, GM_STATUS_MSG_SET_AGENT, FOE, 0); });
+    Click(200, 111);
+    EXPECT_EQ(m_fake.selected, (std::vector<std::pair<uintptr_t, uintptr_t>>{{6, FOE}}));
+    EXPECT_EQ(m_fake.selectedPlayers.size(), 2u);
 }

@@ -12,12 +12,19 @@
 // leave through the bar: notification GM_EFFECT_NOTIFY_GONE destroys one, GM_EFFECT_NOTIFY_CHANGED
 // sorts it again and replays its pop-in.
 //
-// Buff and skill ids come from the server: a record whose skill is not in the skill table or
-// whose skill or buff id lies past the icons' codes is logged and dropped.
+// The bar takes its screen-position flags when it is placed (GmEffectGeometry.h: icons start in
+// the screen's nearest corner; the icons' tooltips open towards the middle) and lays out and
+// measures its icons in sibling order; an icon's tooltip, blinking, clicks and call-outs (with the
+// chat-call key) are the icon's own.
+//
+// Buff and skill ids come from the server: a record whose skill is not in the skill table, whose
+// skill or buff id is 0 or lies past the icons' codes is logged and dropped.
 //
 // What the bar asks of the game goes through GmEffectWorld, which tests replace. Interface thread
 // only; misuse by the caller (a second icon of one code, an icon made without an agent) asserts.
 #pragma once
+
+#include "Vy/Ui/Hud/GmEffectGeometry.h"
 
 #include "Engine/Frame/Frame.h"
 
@@ -29,10 +36,10 @@
 struct BuffSource;
 struct BuffTarget;
 
+constexpr uint32_t GM_EFFECT_STYLE_FILL = 0x1000; // the bar's measure answers the offered size
 constexpr uint32_t GM_EFFECT_STYLE_UPKEEP = 0x2000;
 constexpr uint32_t GM_EFFECT_STYLE_SMALL_ICONS = 0x4000; // icons get style 0x1000
 constexpr uint32_t GM_EFFECT_ICON_STYLE_SMALL = 0x1000;
-constexpr float GM_EFFECT_DEFAULT_ICON_SIZE = 52.0f;
 
 // Child codes of the bar.
 enum : uint32_t
@@ -64,15 +71,6 @@ enum : uint32_t
 {
     GM_EFFECT_NOTIFY_CHANGED = 7,
     GM_EFFECT_NOTIFY_GONE = 8,
-};
-
-// Screen-position flags of the bar (its centre in the right half, in the lower half of the
-// screen, taller than wide), as the icons' tooltips and the layout take them.
-enum : uint32_t
-{
-    GM_EFFECT_POS_RIGHT = 0x1,
-    GM_EFFECT_POS_LOWER = 0x2,
-    GM_EFFECT_POS_TALL = 0x4,
 };
 
 // The game-wide messages the bar and its icons follow.

@@ -4,7 +4,6 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Ui/Hud/GmEffectFloater.h"
-#include "Vy/Ui/Hud/GmEffectIcons.h"
 #include "Vy/Ui/UiCtlInstance.h"
 
 #include "Engine/Frame/FrameContent.h"
@@ -139,22 +138,40 @@ public:
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
     {
-        if (FrameTestStyles(m_frameId, GM_EFFECTS_STYLE_FILL))
+        if (FrameTestStyles(m_frameId, GM_EFFECT_STYLE_FILL))
             msg->result = {msg->availableWidth, msg->availableHeight};
         else
-            msg->result = GmEffectsMeasure(msg->availableWidth, msg->availableHeight, m_iconSize, IconCount());
+            msg->result = GmEffectMeasureIcons(msg->availableWidth, msg->availableHeight, m_iconSize, IconCount());
+    }
+
+    // The screen-position flags from where the bar lies: the layout starts in the screen's
+    // nearest corner and the icons' tooltips open towards the middle.
+    void OnFramePlace(const FrameMsgMoved&) override
+    {
+        const Rect outer = FrameGetOuterRect(m_frameId);
+        const Vec2 screen = FrameGetScreenDims();
+        const uint32_t flags =
+            GmEffectPositionFlags({(outer.x0 + outer.x1) / 2, (outer.y0 + outer.y1) / 2},
+                                  {outer.x1 - outer.x0, outer.y1 - outer.y0}, {0, 0, screen.x, screen.y});
+        if (flags == m_positionFlags)
+            return;
+        m_positionFlags = flags;
+        for (unsigned child = FrameGetRelative(m_frameId, FRAME_REL_FIRST_CHILD, 0); child;
+             child = FrameGetRelative(m_frameId, FRAME_REL_NEXT_SIBLING, child))
+            if (IIsIcon(FrameGetChildCode(child)))
+                FrameSendMsg(child, GM_EFFECT_ICON_MSG_PLACEMENT, m_positionFlags, 0);
+        FrameRequestLayout(m_frameId);
     }
 
     void OnFrameLayout(const FrameMsgLayout& layout) override
     {
-        UpdatePosition(layout.clientWidth, layout.clientHeight);
         std::vector<unsigned> icons;
         for (unsigned child = FrameGetRelative(m_frameId, FRAME_REL_FIRST_CHILD, 0); child;
              child = FrameGetRelative(m_frameId, FRAME_REL_NEXT_SIBLING, child))
             if (IIsIcon(FrameGetChildCode(child)))
                 icons.push_back(child);
         std::vector<Rect> rects;
-        GmEffectsLayout(layout.clientWidth, layout.clientHeight, m_iconSize, m_positionFlags,
+        GmEffectLayoutIcons(layout.clientWidth, layout.clientHeight, m_iconSize, m_positionFlags,
                         (unsigned)icons.size(), &rects);
         for (size_t i = 0; i < icons.size(); ++i)
             FrameSetRect(icons[i], {rects[i].x0, rects[i].y0},
@@ -171,27 +188,6 @@ private:
              child = FrameGetRelative(m_frameId, FRAME_REL_NEXT_SIBLING, child))
             count += IIsIcon(FrameGetChildCode(child));
         return count;
-    }
-
-    // The screen-position flags from where the bar lies; the icons' tooltips follow a change.
-    void UpdatePosition(float width, float height)
-    {
-        const Rect rect = FrameGetClientRect(m_frameId);
-        const Vec2 screen = FrameGetScreenDims();
-        uint32_t flags = 0;
-        if ((rect.x0 + rect.x1) / 2 > screen.x / 2)
-            flags |= GM_EFFECT_POS_RIGHT;
-        if ((rect.y0 + rect.y1) / 2 < screen.y / 2)
-            flags |= GM_EFFECT_POS_LOWER;
-        if (height > width)
-            flags |= GM_EFFECT_POS_TALL;
-        if (flags == m_positionFlags)
-            return;
-        m_positionFlags = flags;
-        for (unsigned child = FrameGetRelative(m_frameId, FRAME_REL_FIRST_CHILD, 0); child;
-             child = FrameGetRelative(m_frameId, FRAME_REL_NEXT_SIBLING, child))
-            if (IIsIcon(FrameGetChildCode(child)))
-                FrameSendMsg(child, GM_EFFECT_ICON_MSG_PLACEMENT, m_positionFlags, 0);
     }
 
     void SetAgent(uint32_t agent)
@@ -238,7 +234,7 @@ private:
     void AddSkillEffect(const BuffTarget& buff)
     {
         uint32_t type = 0;
-        if (buff.skill >= GM_EFFECT_CODE_SKILL_TERM - GM_EFFECT_CODE_SKILL_FIRST ||
+        if (!buff.skill || buff.skill >= GM_EFFECT_CODE_SKILL_TERM - GM_EFFECT_CODE_SKILL_FIRST ||
             !World().skillType(buff.skill, &type))
         {
             LogMsg(LOG_ERROR, "GmEffect: effect of unknown skill %u (buff %u) on agent %u dropped", buff.skill,
@@ -267,7 +263,7 @@ private:
     void AddUpkeep(const BuffSource* source)
     {
         uint32_t type = 0;
-        if (source->buffId >= GM_EFFECT_CODE_UPKEEP_TERM - GM_EFFECT_CODE_UPKEEP_FIRST ||
+        if (!source->buffId || source->buffId >= GM_EFFECT_CODE_UPKEEP_TERM - GM_EFFECT_CODE_UPKEEP_FIRST ||
             !World().skillType(source->skill, &type))
         {
             LogMsg(LOG_ERROR, "GmEffect: upkeep %u of skill %u by agent %u dropped", source->buffId, source->skill,

@@ -123,8 +123,9 @@ const uint16_t* GmEffectMoraleTipText(const GmEffectWorld& world, uint32_t agent
 
 std::u16string GmEffectMoraleText(uint32_t morale)
 {
-    char text[16];
-    snprintf(text, sizeof text, "%+i%%", (int)morale - 100);
+    // In 64 bits: a morale from the server near 2^31 must not overflow the difference.
+    char text[24];
+    snprintf(text, sizeof text, "%+lld%%", (long long)morale - 100);
     return std::u16string(text, text + strlen(text));
 }
 

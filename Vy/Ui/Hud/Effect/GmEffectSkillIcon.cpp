@@ -5,7 +5,6 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
 #include "Vy/Ui/Hud/GmEffectFloater.h"
-#include "Vy/Ui/Hud/GmEffectIcons.h"
 #include "Vy/Ui/Hud/GmTipSkill.h"
 #include "Vy/Ui/Hud/GmUpkeepTip.h"
 #include "Vy/Ui/UiCtlInstance.h"
@@ -195,7 +194,8 @@ private:
             FrameClearTip(m_frameId);
             return;
         }
-        const GmTipSkillCreate tip = {m_skillId, 0, 2, m_agentId, m_topLevel};
+        // Power type 2 reads the level, not the agent.
+        const GmTipSkillCreate tip = {m_skillId, 0, 2, 0, m_topLevel};
         FrameSetTip(m_frameId, 0, GmTipSkillProc, (uintptr_t)&tip, sizeof tip);
     }
 
@@ -240,6 +240,7 @@ public:
     {
         const GmEffectUpkeepIconCreate* create = (const GmEffectUpkeepIconCreate*)createParam;
         ASSERT_TEXT(create && create->agent && create->source, "m_sourceAgentId");
+        ASSERT_TEXT(create->source->buffId, "m_sourceBuff.buffId");
         m_sourceAgentId = create->agent;
         m_source = *create->source;
         const unsigned image = FrameCreate(m_frameId, 128, GM_EFFECT_UPKEEP_CHILD_IMAGE, GmCtlSkImageProc, 0, nullptr);
@@ -272,9 +273,8 @@ public:
             world.sendUpkeepDrop(m_source.buffId);
             return;
         }
-        if (!world.agentExists(m_source.targetAgent))
-            return;
-        world.setTarget(m_source.targetAgent);
+        if (m_source.targetAgent && world.agentExists(m_source.targetAgent))
+            world.setTarget(m_source.targetAgent);
         if (world.callKeyDown())
             world.sendUpkeepCall(m_sourceAgentId, m_source.buffId);
     }

@@ -24,6 +24,8 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -194,9 +196,19 @@ public:
         {
             const uint32_t code = FrameGetChildCode(child);
             if (K == KIND_MISSION && code == GM_EFFECT_MISSION_CHILD_PROGRESS)
-                FrameSetRect(child, {0.075f * w, 0.05f * h}, {0.85f * w, 0.1f * h});
+            {
+                // A bar across the icon's foot, its bottom on a whole pixel of the UI scale.
+                const float scale = FrameGetScale() > 0 ? FrameGetScale() : 1;
+                const Vec2 size = FrameMeasure(child, {0.85f * w, h});
+                FrameSetRect(child, {w / 2 - 0.425f * w, std::floor(0.04f * h / scale) * scale},
+                             {0.85f * w, size.y});
+            }
             else if (K == KIND_MISSION && code == GM_EFFECT_MISSION_CHILD_COUNT)
-                FrameSetRect(child, {0.11f * w, 0.75f * h}, {0.89f * w, h / 8});
+            {
+                // The count in the lower right, its right edge at 0.89 of the width.
+                const Vec2 size = FrameMeasure(child, {w, h});
+                FrameSetRect(child, {0.89f * w - size.x, 0.125f * h}, size);
+            }
             else
                 FrameSetRect(child, {0, 0}, {w, h});
         }
@@ -231,7 +243,9 @@ private:
         const unsigned text = FrameCreate(m_frameId, TEXT_STYLES, code, CtlTextProc, 0, nullptr);
         FrameSetDepth(text, 1);
         FrameSetMouseFlags(text, 0, 0xFFFFFFFF);
-        if (!FrameTestStyles(m_frameId, GM_EFFECT_ICON_STYLE_SMALL))
+        // The count and morale texts are large unless the icons are small; the mission count
+        // keeps the plain style.
+        if (K != KIND_MISSION && !FrameTestStyles(m_frameId, GM_EFFECT_ICON_STYLE_SMALL))
             FrameSetTextStyle(text, TEXT_STYLE);
     }
 

@@ -1,11 +1,12 @@
-// The effect bar on live frames over a fake character client: icons in their sort groups, the
-// normal and upkeep bars' messages, a skill's instances and timer under a fake clock, the status
-// icons' morale, counter and mission rules and tooltips, and the mend that drops server records
-// of skills and buffs past the tables instead of asserting.
+// The effect bar's icon geometry (the cases worked from the rules: five icons in a low bar, rows
+// of three then two, each screen corner, offers below one unit across) and blinking under a fake
+// clock; the bar on live frames over a fake character client: icons laid out from the screen's
+// nearest corner, in their sort groups, the normal and upkeep bars' messages, a skill's instances
+// and timer, the status icons' morale, counter and mission rules and tooltips, and the mend that
+// drops server records of skills and buffs past the tables (or 0) instead of asserting.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
-#include "Vy/Ui/Hud/GmEffectIcons.h"
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/Const.h"
@@ -18,9 +19,11 @@
 
 #include "Base/Rtl/Log.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <tuple>
 
 namespace
 {
@@ -38,6 +41,7 @@ struct IFake
     GmEffectMission mission = {};
     uint32_t completion = 0, completionAlt = 0, done = 0, remaining = 0;
     bool noTips = false;
+    bool callKey = false;
     uint32_t now = 100000;
     std::vector<uint32_t> helpSkills;
     std::vector<std::pair<uint32_t, uint32_t>> calls;
@@ -95,7 +99,7 @@ const GmEffectWorld FAKE_WORLD = {
     },
     [](uint32_t skill) { s_fake->helpSkills.push_back(skill); },
     [](unsigned pref) { return pref == GM_EFFECT_PREF_NO_TIPS && s_fake->noTips; },
-    [] { return false; },
+    [] { return s_fake->callKey; },
     [] { return s_fake->now; },
 };
 
@@ -209,6 +213,119 @@ bool ISameCoded(const uint16_t* a, const uint16_t* b)
 
 } // namespace
 
+TEST(GmEffectRules, MeasureHoldsAllIconsInTheLinesThatFit)
+{
+    struct Row
+    {
+        float w, h;
+        unsigned n;
+        Vec2 size;
+    };
+    const Row rows[] = {
+        {400, 52, 5, {260, 52}},  {400, 104, 5, {156, 104}}, {400, 104, 1, {52, 52}},
+        {400, 104, 0, {0, 0}},    {52, 400, 5, {52, 260}},   {104, 400, 5, {104, 156}},
+        {40, 40, 3, {40, 40}},    // one icon along: only one fits, the rest run past the frame
+        // Less than one unit across: one line of one-unit icons, never a division by zero.
+        {400, 0, 3, {3, 1}},      {400, 0.5f, 3, {3, 1}},   {400, 1, 3, {3, 1}},
+        {0, 0, 3, {1, 1}},
+    };
+    for (const Row& r : rows)
+    {
+        const Vec2 got = GmEffectMeasureIcons(r.w, r.h, GM_EFFECT_DEFAULT_ICON_SIZE, r.n);
+        EXPECT_EQ(got.x, r.size.x) << r.w << "x" << r.h << " n" << r.n;
+        EXPECT_EQ(got.y, r.size.y) << r.w << "x" << r.h << " n" << r.n;
+    }
+}
+
+TEST(GmEffectRules, IconsStartInTheCornerNearestTheScreensAndGrowInward)
+{
+    std::vector<Rect> r;
+    // Lower left: from x = 0 rightwards at y = 0.
+    GmEffectLayoutIcons(400, 52, 52, GM_EFFECT_POS_LOWER, 5, &r);
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].x0, 0);
+    EXPECT_EQ(r[0].y0, 0);
+    EXPECT_EQ(r[4].x0, 208);
+
+    // Upper right, two rows of three: from the top right leftwards, then the row below.
+    GmEffectLayoutIcons(156, 104, 52, GM_EFFECT_POS_RIGHT, 5, &r);
+    EXPECT_EQ(r[0].x0, 104);
+    EXPECT_EQ(r[0].y0, 52);
+    EXPECT_EQ(r[2].x0, 0);
+    EXPECT_EQ(r[3].x0, 104);
+    EXPECT_EQ(r[3].y0, 0);
+    EXPECT_EQ(r[4].x0, 52);
+
+    // Lower right, a vertical bar: upwards from the bottom, then the next column leftwards.
+    GmEffectLayoutIcons(104, 156, 52, GM_EFFECT_POS_RIGHT | GM_EFFECT_POS_LOWER | GM_EFFECT_POS_TALL, 4, &r);
+    EXPECT_EQ(r[0].x0, 52);
+    EXPECT_EQ(r[0].y0, 0);
+    EXPECT_EQ(r[2].y0, 104);
+    EXPECT_EQ(r[3].x0, 0);
+    EXPECT_EQ(r[3].y0, 0);
+
+    // One line only: icons go on past the frame's end.
+    GmEffectLayoutIcons(104, 52, 52, 0, 3, &r);
+    EXPECT_EQ(r[2].x0, 104);
+    EXPECT_EQ(r[2].y0, 0);
+
+    // The flags of a bar by where its centre lies on a 1000 x 800 root: the middle counts as
+    // right, as not lower.
+    struct Row
+    {
+        Vec2 centre, size;
+        uint32_t flags;
+    };
+    const Row rows[] = {
+        {{200, 100}, {400, 52}, GM_EFFECT_POS_LOWER},
+        {{800, 700}, {400, 52}, GM_EFFECT_POS_RIGHT},
+        {{500, 400}, {52, 400}, GM_EFFECT_POS_RIGHT | GM_EFFECT_POS_TALL},
+        {{499, 399}, {52, 52}, GM_EFFECT_POS_LOWER},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(GmEffectPositionFlags(row.centre, row.size, {0, 0, 1000, 800}), row.flags) << row.centre.x;
+}
+
+TEST(GmEffectRules, ATenSecondEffectBlinksFromEightSecondsFasterAndFaster)
+{
+    GmEffectBlink blink;
+    ASSERT_TRUE(blink.Start(10));
+    EXPECT_EQ(blink.nextBlink, 8.0f);
+    std::vector<float> toggles;
+    const float dt = 1.0f / 256; // a fake clock of exact steps
+    float t = 0;
+    while (blink.ticking && t < 20)
+    {
+        t += dt;
+        const float before = blink.opacity;
+        if (blink.Tick(dt) && blink.ticking)
+        {
+            EXPECT_NE(blink.opacity, before);
+            toggles.push_back(t);
+        }
+        if (t < 8)
+        {
+            EXPECT_EQ(blink.opacity, 1.0f);
+        }
+    }
+    ASSERT_GE(toggles.size(), 3u);
+    EXPECT_NEAR(toggles[0], 8.0f, 2 * dt);
+    EXPECT_NEAR(toggles[1] - toggles[0], 0.25f, 2 * dt); // (10 - 8) / 8
+    const float lastGap = toggles.back() - toggles[toggles.size() - 2];
+    EXPECT_NEAR(lastGap, 0.0625f, 2 * dt);
+    EXPECT_NEAR(t, 10.0f, 2 * dt);
+    EXPECT_EQ(blink.opacity, 0.25f); // dim until the effect is removed
+
+    // A shorter effect does not replace a longer one still running; a longer one does.
+    GmEffectBlink running;
+    running.Start(30);
+    running.Tick(5);
+    EXPECT_FALSE(running.Start(20));
+    EXPECT_TRUE(running.Start(26));
+    EXPECT_EQ(running.total, 30.0f);
+    EXPECT_EQ(running.nextBlink, 22.0f); // 26 - 4
+}
+
 TEST(GmEffectRules, SortGroupsAndTooltipPlacement)
 {
     // Skill types to groups, as the bar orders them.
@@ -259,6 +376,10 @@ TEST(GmEffectRules, MoraleText)
     EXPECT_EQ(GmEffectMoraleText(110), u"+10%");
     EXPECT_EQ(GmEffectMoraleText(85), u"-15%");
     EXPECT_EQ(GmEffectMoraleText(40), u"-60%");
+    EXPECT_EQ(GmEffectMoraleText(0), u"-100%");
+    // A morale from the server past 2^31 is shown as sent, not overflowed.
+    EXPECT_EQ(GmEffectMoraleText(0x80000000u), u"+2147483548%");
+    EXPECT_EQ(GmEffectMoraleText(0xFFFFFFFFu), u"+4294967195%");
 }
 
 TEST_F(GmEffectTest, MissionStatusTable)
@@ -321,7 +442,7 @@ TEST_F(GmEffectTest, IconsSortByGroupAndKeepArrivalOrderWithinOne)
                       {ME, IBuff(SK_STANCE, 5)},
                       {OTHER, IBuff(SK_HEX2, 6)}};
     LogQueue* log = LogQueueCreate(0);
-    const unsigned bar = Bar(GM_EFFECTS_STYLE_FILL, ME);
+    const unsigned bar = Bar(GM_EFFECT_STYLE_FILL, ME);
     const std::vector<uint32_t> sorted = {GM_EFFECT_CODE_MISSION, GM_EFFECT_CODE_MORALE, GM_EFFECT_CODE_COUNTER,
                                           SKILL_CODE(SK_HEX),     SKILL_CODE(SK_STANCE), SKILL_CODE(SK_SPELL),
                                           SKILL_CODE(SK_ODD)};
@@ -353,7 +474,7 @@ TEST_F(GmEffectTest, IconsSortByGroupAndKeepArrivalOrderWithinOne)
 
 TEST_F(GmEffectTest, ASkillIconHoldsEveryInstanceAndGoesWithTheLast)
 {
-    const unsigned bar = Bar(GM_EFFECTS_STYLE_FILL, ME);
+    const unsigned bar = Bar(GM_EFFECT_STYLE_FILL, ME);
     AddEffect(ME, IBuff(SK_SPELL, 1, 5));
     AddEffect(ME, IBuff(SK_SPELL, 2, 8));
     EXPECT_EQ(Codes(bar), (std::vector<uint32_t>{SKILL_CODE(SK_SPELL)}));
@@ -397,10 +518,14 @@ TEST_F(GmEffectTest, TheUpkeepBarFollowsOnlyUpkeeps)
 
 TEST_F(GmEffectTest, ServerRecordsPastTheTablesAreLoggedAndDropped)
 {
-    m_fake.effects = {{ME, IBuff(0x1000000, 1)}, {ME, IBuff(5000, 2)}, {ME, IBuff(SK_HEX, 3)}};
-    m_fake.upkeeps = {{ME, {SK_HEX, 1, 0x1000000, OTHER}}, {ME, {5000, 1, 4, OTHER}}, {ME, {SK_HEX, 1, 0x1FFFFFF, 0}}};
+    // Skill 0 and buff 0 would make an icon without its skill or buff: dropped too.
+    m_fake.effects = {{ME, IBuff(0x1000000, 1)}, {ME, IBuff(5000, 2)}, {ME, IBuff(0, 5)}, {ME, IBuff(SK_HEX, 3)}};
+    m_fake.upkeeps = {{ME, {SK_HEX, 1, 0x1000000, OTHER}},
+                      {ME, {5000, 1, 4, OTHER}},
+                      {ME, {SK_HEX, 1, 0x1FFFFFF, 0}},
+                      {ME, {SK_HEX, 1, 0, OTHER}}};
     LogQueue* log = LogQueueCreate(0);
-    const unsigned bar = Bar(GM_EFFECTS_STYLE_FILL, ME);
+    const unsigned bar = Bar(GM_EFFECT_STYLE_FILL, ME);
     const unsigned upkeep = At(GmEffectProc, {100, 200, 500, 252}, 0x3000);
     Run([&] { FrameSendMsg(upkeep, GM_EFFECT_MSG_SET_AGENT, ME, 0); });
     AddEffect(ME, IBuff(0xFFFFFFFF, 4));
@@ -411,13 +536,13 @@ TEST_F(GmEffectTest, ServerRecordsPastTheTablesAreLoggedAndDropped)
     while (LogQueueRead(log, &severity))
         errors += severity == LOG_ERROR;
     LogQueueDestroy(log);
-    EXPECT_GE(errors, 6u);
+    EXPECT_GE(errors, 8u);
 }
 
 TEST_F(GmEffectTest, TheTimerBlinksInItsLastFifthAndDimsWhenOver)
 {
     SteadySteps(50);
-    const unsigned bar = Bar(GM_EFFECTS_STYLE_FILL, ME);
+    const unsigned bar = Bar(GM_EFFECT_STYLE_FILL, ME);
     struct Case
     {
         float duration, blinkAt;
@@ -460,7 +585,7 @@ TEST_F(GmEffectTest, TheTimerBlinksInItsLastFifthAndDimsWhenOver)
 
 TEST_F(GmEffectTest, MoraleAndCounterIconsComeAndGoWithTheirValues)
 {
-    const unsigned bar = Bar(GM_EFFECTS_STYLE_FILL, ME);
+    const unsigned bar = Bar(GM_EFFECT_STYLE_FILL, ME);
     EXPECT_TRUE(Codes(bar).empty());
     SetValue(GM_EFFECT_UI_MORALE, m_fake.morale, ME, 110);
     unsigned morale = FrameGetChild(bar, GM_EFFECT_CODE_MORALE);
@@ -492,7 +617,7 @@ TEST_F(GmEffectTest, MissionIconCountAndTooltipSwitch)
     m_fake.morale[ME] = 90;
     m_fake.counter[ME] = 1;
     m_fake.effects = {{ME, IBuff(GM_EFFECT_MISSION_SKILL, 1)}};
-    const unsigned bar = Bar(GM_EFFECTS_STYLE_FILL, ME);
+    const unsigned bar = Bar(GM_EFFECT_STYLE_FILL, ME);
     const unsigned mission = FrameGetChild(bar, GM_EFFECT_CODE_MISSION);
     ASSERT_NE(mission, 0u);
     Steps(20, 50); // the pop-in plays out
@@ -518,4 +643,112 @@ TEST_F(GmEffectTest, MissionIconCountAndTooltipSwitch)
     Broadcast(GM_EFFECT_UI_PREF_FLAG, GM_EFFECT_PREF_NO_TIPS, 0);
     for (unsigned icon : icons)
         EXPECT_TRUE(FrameHasTip(icon));
+}
+
+// A bar in the lower left of the screen lays its icons from x = 0 rightwards at its foot; moved to
+// the upper right it lays them from its right edge leftwards at its top.
+TEST_F(GmEffectTest, TheBarLaysItsIconsFromTheScreensNearestCorner)
+{
+    m_fake.effects = {{ME, IBuff(SK_STANCE, 1)}, {ME, IBuff(SK_SPELL, 2)}};
+    const unsigned bar = At(GmEffectProc, {0, 0, 400, 52});
+    Run([&] { FrameSendMsg(bar, GM_EFFECT_MSG_SET_AGENT, ME, 0); });
+    Steps(2);
+    const auto offset = [&](uint32_t skill) {
+        const Rect outer = FrameGetOuterRect(bar);
+        const Rect icon = FrameGetOuterRect(FrameGetChild(bar, SKILL_CODE(skill)));
+        return Rect{icon.x0 - outer.x0, icon.y0 - outer.y0, icon.x1 - outer.x0, icon.y1 - outer.y0};
+    };
+    EXPECT_EQ(Codes(bar), (std::vector<uint32_t>{SKILL_CODE(SK_STANCE), SKILL_CODE(SK_SPELL)}));
+    EXPECT_FLOAT_EQ(offset(SK_STANCE).x0, 0);
+    EXPECT_FLOAT_EQ(offset(SK_STANCE).y0, 0);
+    EXPECT_FLOAT_EQ(offset(SK_STANCE).x1, 52);
+    EXPECT_FLOAT_EQ(offset(SK_SPELL).x0, 52);
+
+    const Vec2 screen = FrameGetScreenDims();
+    Run([&] { FrameSetRect(bar, {screen.x - 400, screen.y - 52}, {400, 52}); });
+    Steps(2);
+    EXPECT_FLOAT_EQ(offset(SK_STANCE).x0, 348);
+    EXPECT_FLOAT_EQ(offset(SK_STANCE).y0, 0);
+    EXPECT_FLOAT_EQ(offset(SK_SPELL).x0, 296);
+}
+
+// Each status icon pops in over its picture when it comes (the floater in child 0, the picture
+// hidden until it lands) and again when its value changes; with the call key held a click calls
+// it out with its kind (mission status 4, counter 6, morale 7) and the bar's agent, without it a
+// click calls nothing.
+TEST_F(GmEffectTest, StatusIconsPopInAndCallOutWithTheCallKey)
+{
+    m_fake.morale[ME] = 110;
+    m_fake.counter[ME] = 3;
+    m_fake.effects = {{ME, IBuff(GM_EFFECT_MISSION_SKILL, 1)}};
+    const unsigned bar = At(GmEffectProc, {100, 100, 256, 52});
+    Run([&] { FrameSendMsg(bar, GM_EFFECT_MSG_SET_AGENT, ME, 0); });
+    struct Row
+    {
+        uint32_t code, kind;
+    };
+    const Row rows[] = {{GM_EFFECT_CODE_MISSION, 4}, {GM_EFFECT_CODE_COUNTER, 6}, {GM_EFFECT_CODE_MORALE, 7}};
+    for (const Row& r : rows)
+    {
+        const unsigned icon = FrameGetChild(bar, r.code);
+        ASSERT_NE(icon, 0u) << r.code;
+        EXPECT_NE(FrameGetChild(icon, GM_EFFECT_STATUS_CHILD_FLOATER), 0u) << r.code;
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(icon, GM_EFFECT_STATUS_CHILD_IMAGE))) << r.code;
+    }
+    Steps(20, 50);
+    for (const Row& r : rows)
+    {
+        const unsigned icon = FrameGetChild(bar, r.code);
+        EXPECT_EQ(FrameGetChild(icon, GM_EFFECT_STATUS_CHILD_FLOATER), 0u) << r.code;
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(icon, GM_EFFECT_STATUS_CHILD_IMAGE))) << r.code;
+    }
+    // Mission progress pops the mission status in again only when it finishes: {2, 1} refreshes,
+    // {3, 0} pops in.
+    const unsigned mission = FrameGetChild(bar, GM_EFFECT_CODE_MISSION);
+    for (const auto& [done, remaining, pops] : {std::tuple{2u, 1u, false}, std::tuple{3u, 0u, true}})
+    {
+        m_fake.done = done;
+        m_fake.remaining = remaining;
+        const uint32_t progress[2] = {done, remaining};
+        Broadcast(GM_EFFECT_UI_MISSION_PROGRESS, (uintptr_t)progress);
+        EXPECT_EQ(FrameGetChild(mission, GM_EFFECT_STATUS_CHILD_FLOATER) != 0, pops) << done;
+        Steps(20, 50);
+    }
+
+    for (bool key : {false, true})
+    {
+        m_fake.callKey = key;
+        for (const Row& r : rows)
+        {
+            m_fake.calls.clear();
+            const Rect at = FrameGetOuterRect(FrameGetChild(bar, r.code));
+            Click((at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2);
+            if (key)
+                EXPECT_EQ(m_fake.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{r.kind, ME}})) << r.code;
+            else
+                EXPECT_TRUE(m_fake.calls.empty()) << r.code;
+        }
+    }
+}
+
+// The mission status lays its progress bar across its foot: 0.85 of the width, centred, on a
+// whole unit at 0.04 of the height.
+TEST_F(GmEffectTest, TheMissionStatusPlacesItsProgressBar)
+{
+    m_fake.done = 2;
+    m_fake.remaining = 1;
+    m_fake.effects = {{ME, IBuff(GM_EFFECT_MISSION_SKILL, 1)}};
+    const unsigned bar = At(GmEffectProc, {100, 100, 400, 100}, GM_EFFECT_STYLE_FILL);
+    Run([&] { FrameSendMsg(bar, GM_EFFECT_MSG_SET_AGENT, ME, 0); });
+    Steps(20, 50);
+    const unsigned icon = FrameGetChild(bar, GM_EFFECT_CODE_MISSION);
+    ASSERT_NE(icon, 0u);
+    const Rect box = FrameGetOuterRect(icon);
+    const float w = box.x1 - box.x0, h = box.y1 - box.y0;
+    ASSERT_EQ(w, 52.0f);
+    const Rect progress = FrameGetOuterRect(FrameGetChild(icon, GM_EFFECT_MISSION_CHILD_PROGRESS));
+    EXPECT_NEAR(progress.x0 - box.x0, 0.075f * w, 1e-3);
+    EXPECT_NEAR(progress.x1 - progress.x0, 0.85f * w, 1e-3);
+    const float scale = FrameGetScale() > 0 ? FrameGetScale() : 1;
+    EXPECT_NEAR(progress.y0 - box.y0, std::floor(0.04f * h / scale) * scale, 1e-3);
 }
