@@ -13,6 +13,7 @@
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Composite/Composite.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <algorithm>
@@ -115,10 +116,7 @@ unsigned CAvChar::GetProfession(unsigned which) const
     const uint8_t shown = which ? m_dataVisible.secondary : m_dataVisible.primary;
     if (which || shown)
         return shown;
-    const uint32_t base = m_classId & CHAR_CLASS_BASE_MASK;
-    if (base != CHAR_CLASS_MONSTER_BASE && base != CHAR_CLASS_PLAYER_BASE)
-        return 0;
-    const uint32_t* data = CharCliGetClassData(m_classId);
+    const uint32_t* data = CompositeGetClassData(m_classId);
     return data && (data[CHAR_CLASS_WORD_FLAGS] & 0x2030) ? data[CHAR_CLASS_WORD_PROFESSION] : 0;
 }
 
