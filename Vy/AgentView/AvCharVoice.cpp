@@ -148,8 +148,8 @@ void CAvChar::OnFootstep(unsigned foot)
 
     if (m_model)
         AvSoundPlayFootstep(m_model, foot, GetProfession(0), surface / 4, &m_position, controlled);
-    // The armour of the legs and feet would sound its layer; no armour is known to the view yet.
-    AvSoundPlayStepLayer(0, 0, &m_position, controlled);
+    // The armour of the chest and legs sounds its layer over the step.
+    AvSoundPlayStepLayer(0, GetSlotArmorFlags(3) | GetSlotArmorFlags(2), &m_position, controlled);
 
     Vec3 point = m_position;
     if (!(m_modelCount && m_model && AvUtilGetActionPoint(m_model, kFootKeys[foot], &point)))

@@ -7,10 +7,12 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Agent/Agent.h"
 #include "Tests/Support/GameSession.h"
+#include "Tests/Vy/AgentView/AvSoundRecorder.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
 #include "Vy/AgentView/AvAnimSet.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvCharEntry.h"
+#include "Vy/AgentView/AvFootprint.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstItem.h"
 #include "Vy/Pref/Pref.h"
@@ -469,5 +471,45 @@ TEST_F(AvCharModelTest, ArmourFlagsAreTheSlotsModelFlagsRemapped)
     Pump(1);
     EXPECT_EQ(view->GetSlotArmorFlags(4), 0x110u);
     EXPECT_EQ(view->GetSlotArmorFlags(3), 8u) << "an empty slot";
+    ManagerDestroyAgent(view);
+}
+
+// A step sounds the layer of the armour worn on the chest and legs (slots 2 and 3) with the foot's
+// step; without that armour only the step sounds.
+TEST_F(AvCharModelTest, AStepSoundsTheLayerOfTheArmourOnTheChestAndLegs)
+{
+    constexpr uint32_t kMail = 0x2800; // geometry flags 0x2800: armour flags 0x10 | 0x2, the mail layer
+    const uint16_t mail = m_writer.AddItem(CompositeDataWriter::Header(15, PROFESSION), Files(kMail));
+    PutPart(kMail, kMail);
+    PutPart(kMail + 5, kMail + 5);
+    const std::vector<uint8_t> bytes = m_writer.Bytes();
+    CompositeDataFree();
+    ASSERT_TRUE(CompositeDataParse(bytes.data(), (unsigned)bytes.size()));
+    AvSounds() = AvSoundRecord();
+    AvSoundSetOutForTests(AvSoundRecorder());
+    AvFootprintInitialize();
+    IW().records[95] = {};
+    IW().records[95].appearance = Appearance(0, 0);
+    CAvChar* view = Char(95, kPlayerClass);
+    const auto layers = [] {
+        std::vector<std::u16string> out;
+        for (const AvPlayedSound& s : AvSounds().played)
+            for (uint32_t file : {230029u, 230040u, 230128u, 230139u, 230062u, 230073u, 230095u, 230106u})
+                if (s.name == AvSoundFileName(file))
+                    out.push_back(s.name);
+        return out;
+    };
+    view->EquipItem(3, Item(951, 0, mail, ITEM_FLAG_COMPOSITE));
+    Pump(1);
+    EXPECT_EQ(view->GetSlotArmorFlags(3), 0x12u);
+    view->OnFootstep(1);
+    EXPECT_EQ(layers(), std::vector<std::u16string>{AvSoundFileName(230040)}) << "the right foot's mail";
+    view->UnequipItem(3);
+    Pump(1);
+    AvSounds().played.clear();
+    view->OnFootstep(0);
+    EXPECT_TRUE(layers().empty());
+    AvFootprintShutdown();
+    AvSoundSetOutForTests(nullptr);
     ManagerDestroyAgent(view);
 }
