@@ -27,6 +27,7 @@
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Composite/Composite.h"
 
 #include <cmath>
 
@@ -97,6 +98,7 @@ void AvUpdate(float seconds)
 
 void AvBuildDrawList(float seconds, TArray<HGrModel>* drawList, uint32_t* first, uint32_t* count)
 {
+    CompositePump(); // the characters' composites are dressed before they are drawn
     AvShadowUpdateProximity(ManagerGetControlledAgent());
     AvGhostUpdateAll(seconds, drawList);
     *first = drawList->Count();

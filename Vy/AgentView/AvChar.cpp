@@ -16,6 +16,7 @@
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Composite/Composite.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <algorithm>
@@ -66,11 +67,10 @@ CAvChar::CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t 
         return; // the placeholder
     if (playerId && playerId == MissionCliGetPlayerId())
         m_charFlags |= AV_CHAR_FLAG_PLAYER_SELF;
-    const uint32_t base = classId & CHAR_CLASS_BASE_MASK;
-    if (base == CHAR_CLASS_MONSTER_BASE || base == CHAR_CLASS_PLAYER_BASE)
-        if (const uint32_t* data = CharCliGetClassData(classId))
-            if (CharCliAppearanceGet(6, data[CHAR_CLASS_WORD_APPEARANCE]) == 1)
-                m_charFlags |= AV_CHAR_FLAG_APPEARANCE6;
+    BuildComposite();
+    if (const uint32_t* data = CompositeGetClassData(classId))
+        if (CharCliAppearanceGet(6, data[CHAR_CLASS_WORD_APPEARANCE]) == 1)
+            m_charFlags |= AV_CHAR_FLAG_APPEARANCE6;
     m_data = AvCharDataGet(agentId);
     m_dataVisible = *m_data;
     ArmIdleTimer();
@@ -83,6 +83,9 @@ CAvChar::CAvChar(uint32_t agentId, uint32_t viewType, uint32_t classId, uint8_t 
         TakeSeatedPose();
     else
         PlayAnimationTimed(GetIdleAnimation(), AV_CHAR_FOREVER);
+    if (m_dataVisible.status & CHAR_STATUS_LINKED_MODEL)
+        AttachLinkObject(AV_CHAR_LINK_STATUS, 0, AV_CHAR_STATUS_LINK_FILE, 1.0f,
+                         AV_CHAR_LINK_ATTACH_REUSE | AV_CHAR_LINK_ATTACH_UNLOADED);
     RefreshSide();
 }
 
@@ -126,17 +129,17 @@ CAvChar::~CAvChar()
         AvCharAnimSetRelease(m_animSet);
     if (m_animSetOverride)
         AvCharAnimSetRelease(m_animSetOverride);
+    HandleCloseSafe(m_composite);
+    HandleCloseSafe(m_transformComposite);
     while (CTrigger* trigger = m_triggerList.Head())
         AvTriggerRemove(trigger);
 }
 
 uint32_t CAvChar::ClassFlags() const
 {
-    const uint32_t base = m_classId & CHAR_CLASS_BASE_MASK;
-    if (base != CHAR_CLASS_MONSTER_BASE && base != CHAR_CLASS_PLAYER_BASE)
-        return 0;
-    const uint32_t* data = CharCliGetClassData(m_classId);
-    return data ? data[4] : 0;
+    // A class the character client does not know (the server's value) has no flags.
+    const uint32_t* data = CompositeGetClassData(m_classId);
+    return data ? data[CHAR_CLASS_WORD_FLAGS] : 0;
 }
 
 void CAvChar::AttachModel(HModel model, bool wantIdleEmotes)
@@ -181,6 +184,11 @@ void CAvChar::RefreshSide()
 
 void CAvChar::Update(float seconds)
 {
+    if (m_rebuildPending)
+    {
+        m_rebuildPending = false;
+        RebuildModel();
+    }
     CAvAgent::Update(seconds);
     if (m_charFlags & AV_CHAR_FLAG_CONTROLLED)
         ManagerSetReferencePoint(m_position);

@@ -16,8 +16,11 @@
 // (AvTrigger.h) carry every later moment: the end of a sequence, the hit, the end of the combat
 // stance, the idle timer.
 //
-// The model comes from the character's composite; AttachModel hands it to the view with its
-// animation set. A placeholder view (agent 0) carries actions and effects addressed to no agent.
+// The model comes from the character's composite (AvCharModel.cpp), built at construction from the
+// character client's composite data or the class, dressed by the equip actions, and swapped for a
+// transformation's composite and back; AttachModel hands a model to the view with its animation
+// set. A composite scale outside (0.05, 20) is clamped into it and logged. A placeholder view
+// (agent 0) carries actions and effects addressed to no agent and has no composite.
 //
 // Bad data never ends the process: a dispatch stops after 500 actions and a flush after 100
 // passes ("ActionChar queue congestion"), going on at the next frame; a damage report that heals
@@ -57,6 +60,10 @@ enum : uint32_t
     AV_CHAR_LINK_BUNDLE = 3,
     AV_CHAR_LINK_PROP_PAIR = 5, // two-handed emote props
     AV_CHAR_LINK_STATUS = 6,    // the model of status 0x200
+    AV_CHAR_LINK_COSTUME_7 = 7, // costume models: 7 both hands, 8 off hand, 9 main hand, 10 shield
+    AV_CHAR_LINK_COSTUME_8 = 8,
+    AV_CHAR_LINK_COSTUME_9 = 9,
+    AV_CHAR_LINK_COSTUME_10 = 10,
     AV_CHAR_LINK_ATTACH_REUSE = 0x1,
     AV_CHAR_LINK_ATTACH_UNLOADED = 0x2,
     AV_CHAR_LINK_NONE = 0xFFFFFFFF, // DetachAllLinkObjects: no type kept
@@ -71,7 +78,33 @@ enum : uint32_t
     CHAR_CLASS_WORD_APPEARANCE = 3,
     CHAR_CLASS_WORD_FLAGS = 4,
     CHAR_CLASS_WORD_PROFESSION = 5,
+    // Status bits of the costumes: the form (bits 16-23) and variant (24-30), and the weapons'.
+    AV_CHAR_STATUS_COSTUME = 0x7FFF0000,
+    AV_CHAR_STATUS_WEAPON_COSTUME = 0x8000,
+    AV_CHAR_SEQ_CLONE_POSE = 0x8985FC38, // the pose a preview clone plays
 };
+
+// A composite's scale kept strictly inside (0.05, 20); a value outside (or not a number) is
+// brought to the nearest bound (1 for not a number).
+float AvCharClampScale(float scale);
+// The armour sound flags of a slot's model flags: 0x1 -> 0x1, 0x800 -> 0x2, 0x400 -> 0x4,
+// 0x2000 -> 0x10, 0x10 -> 0x20, 0x8 -> 0x40, 0x80 -> 0x80, 0x100 -> 0x100, 0x4000 -> 0x200; 8 for
+// none of them.
+uint32_t AvCharArmorFlags(uint32_t modelFlags);
+
+// A costume: the main-hand model (0 none) with the stance it forces (0 unchanged), and the
+// off-hand model with its link type. apply false: the form asks for nothing with this weapon.
+struct AvCharCostume
+{
+    bool apply;
+    uint32_t mainModel;
+    uint8_t stance;
+    uint32_t offModel, offLinkType;
+};
+// The costume of status bits 16-30 (form and variant) with the main-hand item's type.
+AvCharCostume AvCharCostumeOf(uint32_t status, uint32_t mainType);
+// The weapon costume of a main-hand type: its link type and model file; false for none.
+bool AvCharWeaponCostumeOf(uint32_t mainType, uint32_t* linkType, uint32_t* fileId);
 
 // A request for an effect model of a char (AvCharGhost.cpp): made at once when its file is
 // loaded, else kept on the pending list and made in the first frame its file is there.
@@ -404,10 +437,32 @@ public:
     void DoSkillInterrupt(ActionChar* action);
     void EndAttackOrSkill();
 
-    // Equipment (AvCharEquip.cpp): the held items set the stance and the weapon sound.
+    // Equipment (AvCharEquip.cpp): the held items set the stance and the weapon sound and dress
+    // the composite's slots, or are shown as costume models when the status asks for a costume.
     void SetWeapons(uint32_t main, uint32_t off);
     void EquipItem(uint32_t slot, uint32_t item);
     void UnequipItem(uint32_t slot);
+    // The slot's item on the composite, slots 0 and 1 also on the transformation's.
+    void SetSlotItem(uint32_t slot, uint32_t item);
+    void ApplyCostume();
+    void ApplyWeaponCostume();
+    uint32_t GetSlotArmorFlags(uint32_t slot) const;
+
+    // The composite model (AvCharModel.cpp).
+    void BuildComposite();
+    void RebuildModel(); // a new composite wearing the same nine items
+    void RefreshCape();
+    void ShowCape(bool show);
+    void SetGlow(uint32_t glow);
+    void Transform(uint32_t classId);
+    void Untransform();
+    // A copy for a preview window at the origin: both handles are the caller's.
+    void CloneModel(HModel* model, HComposite* composite) const;
+    // A further sequence played over the animation by id.
+    void PlayModelSequence(uint32_t id, bool loop);
+    void StopModelSequence(uint32_t id);
+    void SetModelSequenceParam(uint32_t id, float value);
+    bool IsPlayerChar() const;
 
     // Link objects, carried bundles and held-back drops (AvCharLink.cpp).
     AvCharLinkObject* AttachLinkObject(uint32_t type, uint32_t key, uint32_t fileId, float scale, uint32_t flags);
@@ -454,6 +509,8 @@ public:
     uint32_t m_classId;
     uint32_t m_transformClassId = 0;
     int32_t m_detail = 2;
+    HComposite m_composite = {};
+    HComposite m_transformComposite = {};
     IAgentView::CCharData* m_data = nullptr;
     IAgentView::CCharData m_dataVisible;
     TList<EffectChar> m_effectQueue;
@@ -482,6 +539,7 @@ public:
     uint16_t m_weaponItem = 0;
     uint16_t m_offhandItem = 0;
     bool m_transformed = false; // a transformation model is shown
+    bool m_rebuildPending = false; // the composite record changed: rebuilt at the next update
 };
 
 // The side colour of a char's name and selection circle (ARGB): grey when dead, red hostile,

@@ -457,6 +457,7 @@ void CAvChar::SetGuild(uint16_t guild)
 {
     if (m_data)
         m_data->guild = guild;
+    RefreshCape();
 }
 
 void CAvChar::SetProfessions(uint8_t primary, uint8_t secondary)
@@ -489,7 +490,10 @@ void CAvChar::LevelUp(uint8_t level)
 void CAvChar::SetTeamColor(uint8_t color)
 {
     if (m_data && m_data->teamColor != color)
+    {
         m_data->teamColor = color;
+        RefreshCape();
+    }
 }
 
 void CAvChar::SetPose(uint8_t pose)
@@ -679,6 +683,14 @@ void CAvChar::PlayStatus(uint32_t f, bool)
         PlayAnimation((f & 0x2000) ? 10 : 11);
     if (diff & 0x4000)
         PlayAnimation((f & 0x4000) ? 8 : 9);
+    if (diff & (AV_CHAR_STATUS_COSTUME | AV_CHAR_STATUS_WEAPON_COSTUME))
+    {
+        // The costumes read the shown status.
+        m_dataVisible.status = f;
+        if (diff & AV_CHAR_STATUS_COSTUME)
+            ApplyCostume();
+        ApplyWeaponCostume();
+    }
     m_dataVisible.status = f;
     if (changed)
         AvCharDataBroadcastStatus(m_agentId, f, changed);

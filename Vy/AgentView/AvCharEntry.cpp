@@ -114,6 +114,21 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         if (agent)
             AvCharChangeStatus(agent, a[0]);
         break;
+    case CHAR_AV_COMPOSITE:
+        // A composite record arrives one entry at a time: the model is built again once, at the
+        // view's next update.
+        if (CAvChar* view = IFind(agent))
+            view->m_rebuildPending = true;
+        break;
+    case CHAR_AV_APPEARANCE:
+        if (CAvChar* view = IFind(agent))
+        {
+            if (a[0])
+                view->Transform(a[0]);
+            else
+                view->Untransform();
+        }
+        break;
     case CHAR_AV_PROFESSIONS:
         if (agent)
             AvCharSetProfessions(agent, (uint8_t)a[0], (uint8_t)a[1]);
@@ -354,4 +369,86 @@ void AvCharChangeStatus(uint32_t agent, uint32_t status)
         view->ChangeStatus(status);
     else
         AvCharDataChangeStatus(agent, status);
+}
+
+void AvCharShowCape(uint32_t agent, bool show)
+{
+    if (CAvChar* view = IFind(agent))
+        view->ShowCape(show);
+}
+
+void AvCharCloneModel(uint32_t agent, HModel* model, HComposite* composite)
+{
+    *model = {};
+    *composite = {};
+    if (CAvChar* view = IFind(agent))
+        view->CloneModel(model, composite);
+}
+
+void AvCharPlayModelSequence(uint32_t agent, uint32_t id, bool loop)
+{
+    if (CAvChar* view = IFind(agent))
+        view->PlayModelSequence(id, loop);
+}
+
+void AvCharStopModelSequence(uint32_t agent, uint32_t id)
+{
+    if (CAvChar* view = IFind(agent))
+        view->StopModelSequence(id);
+}
+
+void AvCharSetModelSequenceParam(uint32_t agent, uint32_t id, float value)
+{
+    if (CAvChar* view = IFind(agent))
+        view->SetModelSequenceParam(id, value);
+}
+
+void AvCharRebuildModel(uint32_t agent)
+{
+    if (CAvChar* view = IFind(agent))
+        view->RebuildModel();
+}
+
+void AvCharTransform(uint32_t agent, uint32_t classId)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->Transform(classId);
+}
+
+void AvCharUntransform(uint32_t agent)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->Untransform();
+}
+
+void AvCharSetGlow(uint32_t agent, uint32_t glow)
+{
+    if (CAvChar* view = IFind(agent))
+        view->SetGlow(glow);
+}
+
+void AvCharSetGuild(uint32_t agent, uint16_t guild)
+{
+    CAvChar* view = IFind(agent);
+    if (!view)
+    {
+        AvCharDataGet(agent)->guild = guild;
+        return;
+    }
+    if (!view->m_data || view->m_data->guild != guild)
+        view->SetGuild(guild);
+}
+
+void AvCharApplyGuild(uint32_t agent, uint16_t guild)
+{
+    if (CAvChar* view = IFind(agent))
+        view->SetGuild(guild);
+}
+
+void AvCharSetTeamColor(uint32_t agent, uint8_t color)
+{
+    if (CAvChar* view = IFindChecked(agent))
+        view->SetTeamColor(color);
+    else
+        AvCharDataGet(agent)->teamColor = color;
 }

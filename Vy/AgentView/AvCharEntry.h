@@ -7,6 +7,7 @@
 // Threads: the game's main thread only.
 #pragma once
 
+#include "Base/Rtl/Handles.h"
 #include "Base/Rtl/Types.h"
 #include "Vy/AgentView/AvCharData.h"
 
@@ -42,6 +43,20 @@ void AvCharQueueEquip(uint32_t agent, uint32_t slot, uint32_t item);
 void AvCharQueueUnequip(uint32_t agent, uint32_t slot);
 void AvCharQueueKnockdown(uint32_t agent, float seconds);
 void AvCharQueueAllegiance(uint32_t agent, uint32_t allegiance);
+
+// The composite model (an agent without a view: nothing; the clone's outs stay null).
+void AvCharShowCape(uint32_t agent, bool show);
+void AvCharCloneModel(uint32_t agent, HModel* model, HComposite* composite);
+void AvCharPlayModelSequence(uint32_t agent, uint32_t id, bool loop);
+void AvCharStopModelSequence(uint32_t agent, uint32_t id);
+void AvCharSetModelSequenceParam(uint32_t agent, uint32_t id, float value);
+void AvCharRebuildModel(uint32_t agent);
+void AvCharTransform(uint32_t agent, uint32_t classId);
+void AvCharUntransform(uint32_t agent);
+void AvCharSetGlow(uint32_t agent, uint32_t glow);
+void AvCharSetGuild(uint32_t agent, uint16_t guild); // refreshes the cape when it changed
+void AvCharApplyGuild(uint32_t agent, uint16_t guild); // refreshes the cape always
+void AvCharSetTeamColor(uint32_t agent, uint8_t color);
 
 void AvCharSetProfessions(uint32_t agent, uint8_t primary, uint8_t secondary);
 void AvCharSetLevel(uint32_t agent, uint8_t level);

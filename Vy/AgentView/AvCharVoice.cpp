@@ -13,6 +13,7 @@
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/AgentView/AvWorld.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Composite/Composite.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <algorithm>
@@ -115,10 +116,7 @@ unsigned CAvChar::GetProfession(unsigned which) const
     const uint8_t shown = which ? m_dataVisible.secondary : m_dataVisible.primary;
     if (which || shown)
         return shown;
-    const uint32_t base = m_classId & CHAR_CLASS_BASE_MASK;
-    if (base != CHAR_CLASS_MONSTER_BASE && base != CHAR_CLASS_PLAYER_BASE)
-        return 0;
-    const uint32_t* data = CharCliGetClassData(m_classId);
+    const uint32_t* data = CompositeGetClassData(m_classId);
     return data && (data[CHAR_CLASS_WORD_FLAGS] & 0x2030) ? data[CHAR_CLASS_WORD_PROFESSION] : 0;
 }
 
@@ -150,8 +148,8 @@ void CAvChar::OnFootstep(unsigned foot)
 
     if (m_model)
         AvSoundPlayFootstep(m_model, foot, GetProfession(0), surface / 4, &m_position, controlled);
-    // The armour of the legs and feet would sound its layer; no armour is known to the view yet.
-    AvSoundPlayStepLayer(0, 0, &m_position, controlled);
+    // The armour of the chest and legs sounds its layer over the step.
+    AvSoundPlayStepLayer(0, GetSlotArmorFlags(3) | GetSlotArmorFlags(2), &m_position, controlled);
 
     Vec3 point = m_position;
     if (!(m_modelCount && m_model && AvUtilGetActionPoint(m_model, kFootKeys[foot], &point)))

@@ -685,9 +685,9 @@ bool CharCliAgentIsPlayerAgent(uint32_t agent)
 
 uint32_t CharCliAgentGetCompositeData(uint32_t agent)
 {
+    // An agent of whom no composite event came has no record yet: it has no composite data.
     const CharCliAgentRec* rec = IAgentRec(agent);
-    ASSERT_TEXT(rec, "agent < agentArray.Count()");
-    return rec->compositeData;
+    return rec ? rec->compositeData : 0;
 }
 
 uint32_t CharCliAgentGetCompositeFileId(uint32_t agent, unsigned slot)

@@ -157,8 +157,25 @@ struct CompositeAgentProcs
     const uint32_t* (*classDataById)(uint32_t classId);
     // Byte 0 hue, 1 saturation, 2 value (signed), 3 scale percent.
     uint32_t (*tint)(uint32_t agentId);
+    // The agent's composite record (CompositeGetAgentRecord); null: every agent is known, with none.
+    bool (*record)(uint32_t agentId, struct CompositeAgentRecord* out);
 };
 void CompositeSetAgentProcsForTests(const CompositeAgentProcs* procs);
+// What a character agent is dressed by: its appearance word (0: it has none and is made from its
+// class) and its five composite entries, a composite item id (low half) with its tint (high half,
+// 0: the default) or, for entry 2, a model file, each with a dye. False when the character client
+// has no character agent of that id.
+constexpr unsigned COMPOSITE_AGENT_ENTRIES = 5;
+struct CompositeAgentRecord
+{
+    uint32_t appearance;
+    uint32_t fileId[COMPOSITE_AGENT_ENTRIES];
+    uint32_t dye[COMPOSITE_AGENT_ENTRIES];
+};
+bool CompositeGetAgentRecord(uint32_t agentId, CompositeAgentRecord* out);
+// The class data words composites are made from (CharCliGetClassData, or the tests' procs); null
+// for a class the character client does not know, where CharCliGetClassData would assert.
+const uint32_t* CompositeGetClassData(uint32_t classId);
 void CompositeSetItemDataProcForTests(CompositeItemDataProc proc);
 
 // ---- Textures ---------------------------------------------------------------------------------

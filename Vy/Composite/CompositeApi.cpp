@@ -3,6 +3,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Model/Model.h"
 #include "Vy/Composite/CompositeCache.h"
 #include "Vy/Composite/CompositeData.h"
@@ -108,6 +109,39 @@ uint32_t ICompositeAgentTint(uint32_t agentId)
 {
     // The character client keeps no per-agent tint: every agent is shown untinted at full size.
     return s_agentProcs ? s_agentProcs->tint(agentId) : COMPOSITE_TINT_NONE;
+}
+
+bool CompositeGetAgentRecord(uint32_t agentId, CompositeAgentRecord* out)
+{
+    *out = {};
+    if (s_agentProcs)
+        return s_agentProcs->record ? s_agentProcs->record(agentId, out) : true;
+    uint32_t def = 0;
+    void* object = nullptr;
+    if (!AgentGetDef(agentId, &def, &object) || def != VY_AGENTDEF_CHAR || !object)
+        return false;
+    out->appearance = CharCliAgentGetCompositeData(agentId);
+    for (unsigned entry = 0; entry < COMPOSITE_AGENT_ENTRIES; ++entry)
+    {
+        out->fileId[entry] = CharCliAgentGetCompositeFileId(agentId, entry);
+        out->dye[entry] = CharCliAgentGetCompositeDye(agentId, entry);
+    }
+    return true;
+}
+
+const uint32_t* CompositeGetClassData(uint32_t classId)
+{
+    if (s_agentProcs)
+        return s_agentProcs->classDataById(classId);
+    switch (classId & CHAR_CLASS_BASE_MASK)
+    {
+    case CHAR_CLASS_MONSTER_BASE:
+        return CharCliMonsterGetClassData(classId & ~CHAR_CLASS_BASE_MASK);
+    case CHAR_CLASS_PLAYER_BASE:
+        return (classId & ~CHAR_CLASS_BASE_MASK) ? CharCliGetClassData(classId) : nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 void CompositeSetAgentProcsForTests(const CompositeAgentProcs* procs)

@@ -480,7 +480,8 @@ CICompositeMonster::CICompositeMonster(uint32_t agentId, uint32_t classId, const
     }
     const unsigned percent = tint >> 24;
     const float scale = (float)percent * 0.01f;
-    if (percent != 100)
+    // A scale byte of 0 leaves the model at its own size: the caller answers for the range.
+    if (percent != 100 && percent != 0)
         ModelSetScale(m_model, scale);
     if (outScale)
         *outScale = scale;
