@@ -506,3 +506,13 @@ TEST_F(OptionsPageTest, TheSoundToolShowsItsValuesAndTheDerivedDistances)
 
 } // namespace
 
+
+TEST(OptionsKeyOrder, CommandsSortByNameWithNumbersByValueAndEqualNamesInCommandOrder)
+{
+    // Natural order: digit runs by value, other characters by code (capitals before small
+    // letters); the empty name first.
+    const std::u16string names[] = {u"Walk", u"Attack 10", u"Attack 2", u"", u"Walk", u"attack"};
+    uint32_t order[6] = {};
+    OptSortByText(names, order, 6);
+    EXPECT_EQ(std::vector<uint32_t>(order, order + 6), (std::vector<uint32_t>{3, 2, 1, 0, 4, 5}));
+}
