@@ -32,6 +32,9 @@ uintptr_t DlgOptionsContentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
 uintptr_t DlgOptGeneralProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t DlgOptGamepadProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t DlgOptSoundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The audio page's adaptive-music status icon: its image and tooltip text for a library status
+// (SndGetMusicLibraryStatus); false when the status shows none.
+bool OptMusicStatusIcon(uint32_t status, uint32_t* image, uint32_t* text);
 uintptr_t DlgKeyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The key page's order of its commands: the indices of the texts in natural order (numbers by
 // value), equal texts in their given order.
