@@ -94,6 +94,9 @@ int32_t SndGetKeyValue(uint32_t key); // 0 when absent
 // The music state and its argument (keys SND_KEY_MUSIC_STATE and SND_KEY_MUSIC_ARGUMENT).
 void SndSetMusicState(int32_t state, int32_t argument);
 int32_t SndGetMusicState();
+// The adaptive-music library's state (SndArtistry.h: 0 absent, 1 installed but unusable, 2
+// ready, 3 streaming), for the options window's status icon.
+uint32_t SndGetMusicLibraryStatus();
 using SndCallback = void (*)(void* user);
 void SndRegisterCallback(SndCallback fn, uint32_t key, void* user);
 void SndUnregisterCallback(uint32_t key);

@@ -2,6 +2,7 @@
 // callbacks, device choice, start-up, shutdown and the per-frame update.
 #include "Engine/Sound/SndLocal.h"
 
+#include "Engine/Sound/SndArtistry.h"
 #include "Engine/Sound/SndClock.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndEnv.h"
@@ -605,6 +606,11 @@ int32_t SndGetMusicState()
 }
 
 // ---- Queries ----
+
+uint32_t SndGetMusicLibraryStatus()
+{
+    return ArtistryGetState();
+}
 
 int SndIsSoundOff()
 {

@@ -134,6 +134,8 @@ inline const std::vector<ArtSpec>& Arts()
         // row) and the image of no skill.
         {143014, 128, 512, 64, 64}, {143021, 64, 64, 0, 0}, {265556, 256, 256, ICON_CELL, ICON_CELL},
         {265559, 64, 64, 0, 0},
+        // The options window's adaptive-music status icons (64 x 64, four cells).
+        {844000, 128, 128, 64, 64},
     };
     return s_arts;
 }

@@ -6,6 +6,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace optkey
 {
@@ -50,6 +52,12 @@ int s_instance = 0;
 uint32_t s_keys[PREF_KEYS];
 uint32_t s_keysAtOpen[PREF_KEYS];
 uint32_t s_currKey = NO_KEY;
+
+// The commands' names as decoded, for the list's order by name; the order is made once every
+// name has arrived and again when one changes.
+constexpr unsigned COMMANDS = CONST_KEY_TERM - CONST_KEY_FIRST;
+std::u16string s_commandNames[COMMANDS];
+bool s_commandNamed[COMMANDS];
 
 uint32_t ISelectedCommand(unsigned page)
 {
@@ -128,6 +136,37 @@ void IUpdateButtons(unsigned page, uint32_t key, bool compareTables)
     ISetText(page, CHILD_CAPTURE_USE, TextEncodeStringArgs(164, TEXT_PARAM_CODED_FIRST, use, 0));
 }
 
+void ISortCommands(unsigned page)
+{
+    const unsigned list = FrameGetChild(page, CHILD_COMMANDS);
+    if (!list)
+        return;
+    uint32_t order[COMMANDS];
+    OptSortByText(s_commandNames, order, COMMANDS);
+    const uint32_t selected = ISelectedCommand(page);
+    FrameSendMsg(list, 85, 0, 0);
+    uint32_t selectedRow = 0;
+    for (unsigned row = 0; row < COMMANDS; ++row)
+    {
+        const uint32_t command = CONST_KEY_FIRST + order[row];
+        IAddRow(list, ConstKeyGetName(command), command);
+        if (command == selected)
+            selectedRow = row;
+    }
+    FrameSendMsg(list, 102, selectedRow, 0);
+}
+
+void IOnCommandName(unsigned page, uint32_t command, const char16_t* text)
+{
+    if (command < CONST_KEY_FIRST || command >= CONST_KEY_TERM)
+        return;
+    const unsigned at = command - CONST_KEY_FIRST;
+    s_commandNames[at] = text ? text : u"";
+    s_commandNamed[at] = true;
+    if (std::all_of(s_commandNamed, s_commandNamed + COMMANDS, [](bool named) { return named; }))
+        ISortCommands(page);
+}
+
 void IClearCapture(unsigned page)
 {
     if (const unsigned field = FrameGetChild(page, CHILD_CAPTURE))
@@ -164,6 +203,10 @@ void ICreate(unsigned page)
         for (uint32_t command = CONST_KEY_FIRST; command < CONST_KEY_TERM; ++command)
             IAddRow(commands, ConstKeyGetName(command), command);
         FrameSendMsg(commands, 102, 0, 0);
+        // Shown in command order until the names arrive, then by name.
+        std::fill(s_commandNamed, s_commandNamed + COMMANDS, false);
+        for (uint32_t command = CONST_KEY_FIRST; command < CONST_KEY_TERM; ++command)
+            FrameDecodeCodedText(page, ConstKeyGetName(command), command);
     }
     IShowDescription(page);
     IFillBoundKeys(page);
@@ -310,6 +353,15 @@ void ILayout(unsigned page, const FrameMsgLayout& layout)
 } // namespace optkey
 
 
+void OptSortByText(const std::u16string* texts, uint32_t* order, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+        order[i] = i;
+    std::stable_sort(order, order + count, [texts](uint32_t a, uint32_t b) {
+        return CtlStrCmpNatural(texts[a].c_str(), texts[b].c_str()) < 0;
+    });
+}
+
 uintptr_t DlgKeyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     using namespace optkey;
@@ -325,6 +377,12 @@ uintptr_t DlgKeyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         case FRAME_MSG_NOTIFY:
             IOnNotify(hdr.frameId, *(const FrameNotifyMsg*)wparam);
             break;
+        case FRAME_MSG_TEXT_DECODED:
+        {
+            const FrameMsgTextDecoded& decoded = *(const FrameMsgTextDecoded*)wparam;
+            IOnCommandName(hdr.frameId, decoded.key, decoded.text);
+            break;
+        }
         case FRAME_MSG_LAYOUT:
             ILayout(hdr.frameId, *(const FrameMsgLayout*)wparam);
             break;

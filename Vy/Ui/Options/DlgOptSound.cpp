@@ -1,13 +1,22 @@
 // The audio page of the options window: volumes, sound quality, device options, defaults.
 #include "Vy/Ui/Options/Options.h"
 
+#include "Engine/Controls/CtlImage.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameImageList.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Param/Param.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/Options/OptLocal.h"
+#include "Vy/Ui/UiDraw.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Handle.h"
 
 namespace optsound
 {
@@ -27,6 +36,52 @@ enum : uint32_t
     CHILD_DEVICE = 19,
     CHILD_SOFTWARE_3D = 20,
     CHILD_DEFAULTS = 21,
+    CHILD_MUSIC_STATUS = 22,
+};
+
+// The adaptive-music status icons: four 64 x 64 cells of one art file.
+constexpr uint32_t MUSIC_STATUS_ART = 844000;
+constexpr uint32_t MUSIC_STATUS_ICON_STYLES = 0x280;
+constexpr uint32_t MUSIC_STATUS_MOUSE = 16;
+
+HFrameImageList s_musicIcons;
+
+// The icon of the library's status, with its tooltip; nothing while there is no library.
+class CMusicStatus : public CtlInstance<CMusicStatus>
+{
+public:
+    static void OnClassInit()
+    {
+        ASSERT_TEXT(!s_musicIcons, "!s_musicIcons");
+        s_musicIcons = UiImageListCreate(MUSIC_STATUS_ART, 0, UI_ART_OP, 18, {64, 64}, {128, 128}, 4);
+    }
+    static void OnClassShutdown()
+    {
+        if (s_musicIcons)
+            HandleClose(s_musicIcons);
+        s_musicIcons = HFrameImageList();
+    }
+
+    void OnCreate(uintptr_t)
+    {
+        uint32_t image = 0, text = 0;
+        if (!s_musicIcons || !OptMusicStatusIcon(SndGetMusicLibraryStatus(), &image, &text))
+            return;
+        const CtlImageListRec icon = {s_musicIcons, image};
+        const unsigned child = FrameCreate(m_frameId, MUSIC_STATUS_ICON_STYLES, 0, CtlImageListProc,
+                                           (uintptr_t)&icon, nullptr);
+        if (!child)
+            return;
+        FrameSetMouseFlags(child, MUSIC_STATUS_MOUSE, 0);
+        UiTipSetText(child, 0, TextEncodeString(text));
+    }
+
+    void SetupLayout(Ui::CLayout* layout) override
+    {
+        layout->BeginColumn(0, 0, 1);
+        layout->AddFrame(0, 0, 0, 1);
+        layout->EndGroup();
+    }
 };
 
 enum : unsigned
@@ -88,6 +143,9 @@ public:
         if (const unsigned device = OptText(m_frameId, CHILD_DEVICE, 0, CHILD_STYLES, nullptr))
             CtlTextSetCodedText(device, TextEncodeStringArgs(83470, TEXT_PARAM_CODED_FIRST, kind, 0));
         OptButton(m_frameId, CHILD_DEFAULTS, 22, 0x440300, nullptr);
+        uint32_t image = 0, text = 0;
+        if (OptMusicStatusIcon(SndGetMusicLibraryStatus(), &image, &text))
+            FrameCreate(m_frameId, 0, CHILD_MUSIC_STATUS, CMusicStatus::FrameProc, 0, nullptr);
         Refresh();
     }
 
@@ -117,6 +175,7 @@ public:
         layout->AddSpacer(gap, 1, 0);
         layout->AddFrame(CHILD_DEVICE, 3, 0, 1);
         layout->AddFrame(CHILD_DEFAULTS, 0, 0, 1);
+        layout->AddFrame(CHILD_MUSIC_STATUS, 0, 0, 1);
         layout->EndGroup();
     }
 
@@ -221,6 +280,24 @@ private:
 };
 
 } // namespace optsound
+
+bool OptMusicStatusIcon(uint32_t status, uint32_t* image, uint32_t* text)
+{
+    switch (status)
+    {
+        case 1:
+            *image = 1, *text = 481;
+            return true;
+        case 2:
+            *image = 3, *text = 482;
+            return true;
+        case 3:
+            *image = 0, *text = 483;
+            return true;
+        default:
+            return false;
+    }
+}
 
 
 uintptr_t DlgOptSoundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -32,7 +32,13 @@ uintptr_t DlgOptionsContentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
 uintptr_t DlgOptGeneralProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t DlgOptGamepadProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t DlgOptSoundProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The audio page's adaptive-music status icon: its image and tooltip text for a library status
+// (SndGetMusicLibraryStatus); false when the status shows none.
+bool OptMusicStatusIcon(uint32_t status, uint32_t* image, uint32_t* text);
 uintptr_t DlgKeyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The key page's order of its commands: the indices of the texts in natural order (numbers by
+// value), equal texts in their given order.
+void OptSortByText(const std::u16string* texts, uint32_t* order, unsigned count);
 // The key binding page's capture field (a class on the game edit box): keys below 116 are shown
 // by name and told to the parent as notification 13 (wparam the key, ~0 when cleared by key 18).
 uintptr_t DlgKeyCaptureProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

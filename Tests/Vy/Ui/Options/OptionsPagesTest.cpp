@@ -227,6 +227,8 @@ TEST_F(OptionsPageTest, AudioRestoreTakesTheTypeVolumesFromTheSoundLayerAndTheMa
     SndSetBackgroundPlay(1);
     const unsigned page = Page(DlgOptSoundProc);
     EXPECT_FALSE(Checked(page, 13)) << "playing in the background: the box is clear";
+    ASSERT_EQ(SndGetMusicLibraryStatus(), 0u);
+    EXPECT_EQ(Child(page, 22), 0u) << "no adaptive-music library, no status icon";
     // Volumes apply while dragging; master 30 and music 20.
     Slide(page, 2, 30, 8);
     EXPECT_EQ(PrefGetValue(39), 30u);
@@ -506,3 +508,33 @@ TEST_F(OptionsPageTest, TheSoundToolShowsItsValuesAndTheDerivedDistances)
 
 } // namespace
 
+
+TEST(OptionsKeyOrder, CommandsSortByNameWithNumbersByValueAndEqualNamesInCommandOrder)
+{
+    // Natural order: digit runs by value, other characters by code (capitals before small
+    // letters); the empty name first.
+    const std::u16string names[] = {u"Walk", u"Attack 10", u"Attack 2", u"", u"Walk", u"attack"};
+    uint32_t order[6] = {};
+    OptSortByText(names, order, 6);
+    EXPECT_EQ(std::vector<uint32_t>(order, order + 6), (std::vector<uint32_t>{3, 2, 1, 0, 4, 5}));
+}
+
+TEST(OptionsMusicStatus, EachLibraryStatusHasItsIconAndTooltipAndNoLibraryNone)
+{
+    const struct
+    {
+        uint32_t status;
+        bool shown;
+        uint32_t image, text;
+    } rows[] = {{0, false, 0, 0}, {1, true, 1, 481}, {2, true, 3, 482}, {3, true, 0, 483}, {4, false, 0, 0}};
+    for (const auto& r : rows)
+    {
+        uint32_t image = 99, text = 99;
+        EXPECT_EQ(OptMusicStatusIcon(r.status, &image, &text), r.shown) << r.status;
+        if (r.shown)
+        {
+            EXPECT_EQ(image, r.image) << r.status;
+            EXPECT_EQ(text, r.text) << r.status;
+        }
+    }
+}
