@@ -4,6 +4,8 @@
 
 #include "Base/Rtl/Err.h"
 
+#include <iterator>
+
 namespace
 {
 
@@ -45,6 +47,9 @@ struct IFrameMsgGlobals
     unsigned liveCount = 0;
     uint64_t nextSerial = 0;
     IFrameBroadcastWalk* walks = nullptr; // innermost first
+    // The entries last found, by the low bits of their message: a broadcast's lookup is mostly
+    // one of these (entries live as long as the globals).
+    IFrameSubEntry* recent[256] = {};
 
     IFrameMsgGlobals() { subscriptions.Init(LinkOffsetOf(&IFrameSubEntry::hashLink), 64); }
     ~IFrameMsgGlobals()
@@ -75,9 +80,15 @@ uint32_t IMsgHash(uint32_t msgId)
     return msgId * 0x9E3779B1u;
 }
 
-IFrameSubEntry* IFindEntry(uint32_t msgId)
+IFrameSubEntry* IFindEntry(IFrameMsgGlobals& globals, uint32_t msgId)
 {
-    return IGlobals().subscriptions.Find(IMsgHash(msgId), THashKeyVal<uint32_t>(msgId));
+    IFrameSubEntry*& recent = globals.recent[msgId % std::size(globals.recent)];
+    if (recent && recent->GetValue() == msgId)
+        return recent;
+    IFrameSubEntry* entry = globals.subscriptions.Find(IMsgHash(msgId), THashKeyVal<uint32_t>(msgId));
+    if (entry)
+        recent = entry;
+    return entry;
 }
 
 // Inserts proc into the registry; true when it is new there.
@@ -301,15 +312,16 @@ void FrameRegisterMsg(unsigned frameId, uint32_t msgId)
     for (FrameSubNode* node = own.Head(); node; node = own.Next(node))
         if (node->msgId == msgId)
             return;
-    IFrameSubEntry* entry = IFindEntry(msgId);
+    IFrameMsgGlobals& globals = IGlobals();
+    IFrameSubEntry* entry = IFindEntry(globals, msgId);
     if (!entry)
     {
         entry = new IFrameSubEntry;
         entry->SetValue(msgId);
-        IGlobals().entries.Add(entry);
-        IGlobals().subscriptions.Add(entry, IMsgHash(msgId));
+        globals.entries.Add(entry);
+        globals.subscriptions.Add(entry, IMsgHash(msgId));
     }
-    FrameSubNode* node = new FrameSubNode{frame, msgId, IGlobals().nextSerial++, {}, {}};
+    FrameSubNode* node = new FrameSubNode{frame, msgId, globals.nextSerial++, {}, {}};
     entry->nodes.Link(node, LIST_LINK_BEFORE);
     own.Link(node, LIST_LINK_BEFORE);
 }
@@ -328,14 +340,14 @@ void FrameUnregisterMsg(unsigned frameId, uint32_t msgId)
 
 void IFrameBroadcast(uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
 {
-    IFrameSubEntry* entry = IFindEntry(msgId);
+    IFrameMsgGlobals& globals = IGlobals();
+    IFrameSubEntry* entry = IFindEntry(globals, msgId);
     FrameSubNode* node = entry ? entry->nodes.Head() : nullptr;
     if (!node)
         return;
     // The subscribers of the moment, in order, in one walk of the list: a subscription removed
     // meanwhile moves the walk past itself (IDeleteSubNode), one added meanwhile lies past the
     // end (a later serial).
-    IFrameMsgGlobals& globals = IGlobals();
     const uint64_t end = globals.nextSerial;
     struct Scope
     {

@@ -301,6 +301,19 @@ TEST_F(FrameMsgTest, ABroadcastSurvivesItsReceiversChangingTheSubscriptions)
     }
 }
 
+TEST_F(FrameMsgTest, BroadcastsOfIdsAlikeInTheirLowBitsReachOnlyTheirOwnSubscribers)
+{
+    const unsigned a = Create(0, 1);
+    const unsigned b = Create(0, 2);
+    FrameRegisterMsg(a, 0x10000010);
+    FrameRegisterMsg(b, 0x10000110);
+    FrameRegisterMsg(b, 0x10010010);
+    s_trace.clear();
+    for (uint32_t msg : {0x10000010u, 0x10000110u, 0x10000010u, 0x10010010u, 0x10000210u})
+        FrameBroadcastMsg(msg, 0, 0);
+    EXPECT_EQ(s_trace, (Trace{"1:m268435472", "2:m268435728", "1:m268435472", "2:m268501008"}));
+}
+
 TEST_F(FrameMsgTest, PackedSendsCarryTheirRecords)
 {
     const unsigned frame = Create(0, 1);
