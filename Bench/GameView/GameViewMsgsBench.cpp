@@ -11,16 +11,10 @@
 #include "Tests/Support/Ui/HudGameFake.h"
 
 #include "Vy/AgentView/AvSelect.h"
-#include "Vy/Pref/Pref.h"
-#include "Vy/Ui/Camera/GmCamera.h"
-#include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
-#include "Vy/Ui/Hud/GmHudParts.h"
 
 #include "Engine/Frame/Frame.h"
-#include "Engine/Gr/GrTransform.h"
-#include "Engine/Text/Text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,21 +36,8 @@ struct BenchMsg
 
 void GameViewMsgs(benchmark::State& state)
 {
-    HudFake::Reset();
     CamWorldFake camWorld;
-    camWorld.Install();
-    GmWalkWorldSetForTests(&WalkWorldQuiet());
-    GmViewWorldSetForTests(&s_viewWorld);
-    GmHudWorldSetForTests(&s_hudWorld);
-    GmKeyWorldSetForTests(&s_keyWorld);
-    GmMsgWorldSetForTests(&s_msgWorld);
-    GmViewResetForTests();
-    GmHudPartsResetForTests();
-    PrefResetForTests();
-    FrameInitializeForTests(1200, 900);
-    GrTransformResetForTests();
-    const unsigned game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
-    FrameSetRect(game, {0, 0}, {1200, 900});
+    const unsigned game = HudFake::Install(camWorld);
     uint32_t entry = 0;
     const unsigned view = FrameCreate(game, GM_VIEW_STYLES, 6, GmViewFrameProc, (uintptr_t)&entry, nullptr);
 
@@ -112,16 +93,7 @@ void GameViewMsgs(benchmark::State& state)
             benchmark::DoNotOptimize(sink);
         });
 
-    FrameShutdown();
-    GmCamReset();
-    GmWalkWorldSetForTests(nullptr);
-    GmViewWorldSetForTests(nullptr);
-    GmHudWorldSetForTests(nullptr);
-    GmKeyWorldSetForTests(nullptr);
-    GmMsgWorldSetForTests(nullptr);
-    GmHudPartsResetForTests();
-    GmViewResetForTests();
-    TextRecycleBuffers();
+    HudFake::Remove();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "Base/Rtl/Err.h"
 
+#include <iterator>
+
 namespace
 {
 
@@ -15,6 +17,7 @@ struct FrameSubNode
 {
     FrameObject* frame;
     uint32_t msgId;
+    uint64_t serial; // order of subscribing: new subscriptions go to the end of the message's list
     TLink entryLink; // in the message's list
     TLink frameLink; // in the frame's own list
 };
@@ -28,12 +31,25 @@ struct IFrameSubEntry : THashKeyVal<uint32_t>
     TList<FrameSubNode> nodes{LinkOffsetOf(&FrameSubNode::entryLink)};
 };
 
+// A broadcast under way: the subscriber it serves next. Broadcasts sent during delivery nest.
+struct IFrameBroadcastWalk
+{
+    IFrameSubEntry* entry;
+    FrameSubNode* next;
+    IFrameBroadcastWalk* outer;
+};
+
 struct IFrameMsgGlobals
 {
     TArray<FrameProc> registry; // sorted by address
     THash<IFrameSubEntry, THashKeyVal<uint32_t>> subscriptions;
     TArray<IFrameSubEntry*> entries; // owned
     unsigned liveCount = 0;
+    uint64_t nextSerial = 0;
+    IFrameBroadcastWalk* walks = nullptr; // innermost first
+    // The entries last found, by the low bits of their message: a broadcast's lookup is mostly
+    // one of these (entries live as long as the globals).
+    IFrameSubEntry* recent[256] = {};
 
     IFrameMsgGlobals() { subscriptions.Init(LinkOffsetOf(&IFrameSubEntry::hashLink), 64); }
     ~IFrameMsgGlobals()
@@ -50,14 +66,29 @@ IFrameMsgGlobals& IGlobals()
     return s_globals;
 }
 
+// Removes a subscription; a broadcast about to serve it serves the one after it instead.
+void IDeleteSubNode(FrameSubNode* node)
+{
+    for (IFrameBroadcastWalk* walk = IGlobals().walks; walk; walk = walk->outer)
+        if (walk->next == node)
+            walk->next = walk->entry->nodes.Next(node);
+    delete node;
+}
+
 uint32_t IMsgHash(uint32_t msgId)
 {
     return msgId * 0x9E3779B1u;
 }
 
-IFrameSubEntry* IFindEntry(uint32_t msgId)
+IFrameSubEntry* IFindEntry(IFrameMsgGlobals& globals, uint32_t msgId)
 {
-    return IGlobals().subscriptions.Find(IMsgHash(msgId), THashKeyVal<uint32_t>(msgId));
+    IFrameSubEntry*& recent = globals.recent[msgId % std::size(globals.recent)];
+    if (recent && recent->GetValue() == msgId)
+        return recent;
+    IFrameSubEntry* entry = globals.subscriptions.Find(IMsgHash(msgId), THashKeyVal<uint32_t>(msgId));
+    if (entry)
+        recent = entry;
+    return entry;
 }
 
 // Inserts proc into the registry; true when it is new there.
@@ -182,7 +213,7 @@ void IFrameMsgDestroy(FrameObject* frame)
 {
     IFrameIdRelease(frame->msg.m_frameId);
     while (FrameSubNode* node = frame->msg.m_subscriptions.Head())
-        delete node;
+        IDeleteSubNode(node);
     IFrameMsgGlobals& globals = IGlobals();
     ASSERT(globals.liveCount);
     if (--globals.liveCount)
@@ -281,15 +312,16 @@ void FrameRegisterMsg(unsigned frameId, uint32_t msgId)
     for (FrameSubNode* node = own.Head(); node; node = own.Next(node))
         if (node->msgId == msgId)
             return;
-    IFrameSubEntry* entry = IFindEntry(msgId);
+    IFrameMsgGlobals& globals = IGlobals();
+    IFrameSubEntry* entry = IFindEntry(globals, msgId);
     if (!entry)
     {
         entry = new IFrameSubEntry;
         entry->SetValue(msgId);
-        IGlobals().entries.Add(entry);
-        IGlobals().subscriptions.Add(entry, IMsgHash(msgId));
+        globals.entries.Add(entry);
+        globals.subscriptions.Add(entry, IMsgHash(msgId));
     }
-    FrameSubNode* node = new FrameSubNode{frame, msgId, {}, {}};
+    FrameSubNode* node = new FrameSubNode{frame, msgId, globals.nextSerial++, {}, {}};
     entry->nodes.Link(node, LIST_LINK_BEFORE);
     own.Link(node, LIST_LINK_BEFORE);
 }
@@ -301,25 +333,35 @@ void FrameUnregisterMsg(unsigned frameId, uint32_t msgId)
     for (FrameSubNode* node = own.Head(); node; node = own.Next(node))
         if (node->msgId == msgId)
         {
-            delete node;
+            IDeleteSubNode(node);
             return;
         }
 }
 
 void IFrameBroadcast(uint32_t msgId, uintptr_t wparam, uintptr_t lparam)
 {
-    IFrameSubEntry* entry = IFindEntry(msgId);
-    if (!entry || entry->nodes.IsEmpty())
+    IFrameMsgGlobals& globals = IGlobals();
+    IFrameSubEntry* entry = IFindEntry(globals, msgId);
+    FrameSubNode* node = entry ? entry->nodes.Head() : nullptr;
+    if (!node)
         return;
-    // Subscribers of the moment, in order; one that leaves meanwhile unlinks itself from here.
-    TList<FrameSubNode> pending(LinkOffsetOf(&FrameSubNode::entryLink));
-    pending.Splice(&entry->nodes, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
-    while (FrameSubNode* node = pending.Head())
+    // The subscribers of the moment, in order, in one walk of the list: a subscription removed
+    // meanwhile moves the walk past itself (IDeleteSubNode), one added meanwhile lies past the
+    // end (a later serial).
+    const uint64_t end = globals.nextSerial;
+    struct Scope
     {
-        entry->nodes.Link(node, LIST_LINK_BEFORE);
-        ASSERT_TEXT(node->msgId == entry->GetValue(), "node->id == GetValue()");
+        IFrameMsgGlobals& globals;
+        IFrameBroadcastWalk walk;
+        ~Scope() { globals.walks = walk.outer; }
+    } scope = {globals, {entry, nullptr, globals.walks}};
+    globals.walks = &scope.walk;
+    do
+    {
+        scope.walk.next = entry->nodes.Next(node);
         IFrameSend(node->frame, msgId, wparam, lparam);
-    }
+        node = scope.walk.next;
+    } while (node && node->serial < end);
 }
 
 void FrameBroadcastMsg(uint32_t msgId, uintptr_t wparam, uintptr_t lparam)

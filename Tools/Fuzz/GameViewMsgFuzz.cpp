@@ -14,19 +14,14 @@
 
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Ui/Camera/GmCamera.h"
-#include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
-#include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
-#include "Vy/Ui/Hud/GmHudParts.h"
 
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameInput.h"
-#include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/Text.h"
-#include "Vy/Pref/Pref.h"
 
 #include <cmath>
 #include <deque>
@@ -306,7 +301,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InteractivePropScope context;
     IReader in{{data, size}};
     const uint8_t build = in.Byte();
-    HudFake::Reset();
+    CamWorldFake camWorld;
+    const unsigned game = HudFake::Install(camWorld);
+    camWorld.controlled = 1;
+    camWorld.agents[1] = {};
     HudFake::observing = build & 1;
     HudFake::mobile = build & 2;
     HudFake::gamepad = build & 4;
@@ -314,26 +312,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HudFake::cinematic = build & 16;
     HudFake::chapter5 = build & 32;
 
-    CamWorldFake camWorld;
-    camWorld.Install();
-    camWorld.controlled = 1;
-    camWorld.agents[1] = {};
-    GmWalkWorldSetForTests(&WalkWorldQuiet());
-    GmViewWorldSetForTests(&s_viewWorld);
-    GmHudWorldSetForTests(&s_hudWorld);
-    GmKeyWorldSetForTests(&s_keyWorld);
-    GmMsgWorldSetForTests(&s_msgWorld);
-    GmViewResetForTests();
-    GmHudPartsResetForTests();
-    PrefResetForTests();
-    FrameInitializeForTests(1200, 900);
-    GrTransformResetForTests();
-
     {
         IStore store;
         uint32_t entry = 0;
-        const unsigned game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
-        FrameSetRect(game, {0, 0}, {1200, 900});
         unsigned view = IMakeView(game, &entry);
         const std::vector<uint32_t>& ids = IHandledIds();
         for (unsigned step = 0; step < MAX_STEPS && in.More() && view; ++step)
@@ -375,17 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (view && !FrameIsValid(view))
                 view = 0;
         }
-        FrameShutdown();
+        HudFake::Remove();
     }
-    GmCamReset();
-    GmWalkWorldSetForTests(nullptr);
-    GmViewWorldSetForTests(nullptr);
-    GmHudWorldSetForTests(nullptr);
-    GmKeyWorldSetForTests(nullptr);
-    GmMsgWorldSetForTests(nullptr);
-    GmViewDialogSetStartMenuUsable(nullptr);
-    GmHudPartsResetForTests();
-    GmViewResetForTests();
-    TextRecycleBuffers();
     return 0;
 }

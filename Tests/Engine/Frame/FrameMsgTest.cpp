@@ -3,6 +3,7 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace frtest;
 
@@ -197,6 +198,120 @@ TEST_F(FrameMsgTest, BroadcastsServeEachSubscriberOnceAndSurviveChanges)
     FrameBroadcastMsg(200, 0, 0);
     EXPECT_EQ(s_trace, (Trace{"2:m200"}));
     EXPECT_ASSERT(FrameBroadcastMsg(FRAME_MSG_PREPARE, 0, 0), "msgId >= FRAME_MSG_EX");
+}
+
+// Four frames (codes 1-4, children of frame 9) subscribed to one message in that order; while
+// the message is delivered, one receiver changes the subscriptions, and the broadcast that
+// follows shows what stayed.
+struct BroadcastChange
+{
+    const char* what;
+    uint32_t actor;                                   // acts when it first hears the message
+    std::function<void(const unsigned* frames)> act;  // frames[code]; frames[0] is the parent
+    uint32_t then = 0;                                 // acts next, when it then hears the message
+    std::function<void(const unsigned* frames)> thenAct = nullptr;
+    Trace during, after;
+};
+
+TEST_F(FrameMsgTest, ABroadcastSurvivesItsReceiversChangingTheSubscriptions)
+{
+    constexpr uint32_t MSG = 210;
+    auto unsubscribe = [](uint32_t code) {
+        return [code](const unsigned* f) { FrameUnregisterMsg(f[code], MSG); };
+    };
+    auto destroy = [](uint32_t code) { return [code](const unsigned* f) { FrameDestroy(f[code]); }; };
+    const BroadcastChange rows[] = {
+        {"unsubscribes itself", 2, unsubscribe(2), 0, nullptr, {"1", "2", "3", "4"}, {"1", "3", "4"}},
+        {"unsubscribes the next", 2, unsubscribe(3), 0, nullptr, {"1", "2", "4"}, {"1", "2", "4"}},
+        {"unsubscribes one served", 3, unsubscribe(1), 0, nullptr, {"1", "2", "3", "4"}, {"2", "3", "4"}},
+        {"unsubscribes the last", 2, unsubscribe(4), 0, nullptr, {"1", "2", "3"}, {"1", "2", "3"}},
+        {"unsubscribes everyone", 1,
+         [](const unsigned* f) {
+             for (uint32_t code = 1; code <= 4; ++code)
+                 FrameUnregisterMsg(f[code], MSG);
+         },
+         0, nullptr, {"1"}, {}},
+        {"moves the next to the end", 2,
+         [](const unsigned* f) {
+             FrameUnregisterMsg(f[3], MSG);
+             FrameRegisterMsg(f[3], MSG);
+         },
+         0, nullptr, {"1", "2", "4"}, {"1", "2", "4", "3"}},
+        {"subscribes a new frame", 2,
+         [](const unsigned* f) { FrameRegisterMsg(FrameCreate(f[0], 0, 5, ITraceProc, 0, nullptr), MSG); }, 0,
+         nullptr, {"1", "2", "3", "4"}, {"1", "2", "3", "4", "5"}},
+        {"destroys the next", 2, destroy(3), 0, nullptr, {"1", "2", "4"}, {"1", "2", "4"}},
+        {"destroys itself and the next", 2,
+         [](const unsigned* f) {
+             FrameDestroy(f[3]);
+             FrameDestroy(f[2]);
+         },
+         0, nullptr, {"1", "2", "4"}, {"1", "4"}},
+        {"destroys every subscriber", 2, destroy(0), 0, nullptr, {"1", "2"}, {}},
+        // A broadcast sent during another of the same message reaches every subscriber, and the
+        // outer one carries on where it was.
+        {"broadcasts it again", 2, [](const unsigned*) { FrameBroadcastMsg(MSG, 0, 0); }, 0, nullptr,
+         {"1", "2", "1", "2", "3", "4", "3", "4"}, {"1", "2", "3", "4"}},
+        {"broadcasts it again, where the next unsubscribes itself", 2,
+         [](const unsigned*) { FrameBroadcastMsg(MSG, 0, 0); }, 3, unsubscribe(3),
+         {"1", "2", "1", "2", "3", "4", "4"}, {"1", "2", "4"}},
+    };
+    for (const BroadcastChange& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        unsigned frames[6] = {Create(0, 9)};
+        for (uint32_t code = 1; code <= 4; ++code)
+        {
+            frames[code] = Create(frames[0], code);
+            FrameRegisterMsg(frames[code], MSG);
+        }
+        static Trace heard;
+        static const BroadcastChange* s_row;
+        static const unsigned* s_frames;
+        static unsigned s_step;
+        heard.clear();
+        s_row = &row;
+        s_frames = frames;
+        s_step = 0;
+        s_hook = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*) {
+            if (hdr.msgId != MSG)
+                return false;
+            const uint32_t code = FrameGetChildCode(hdr.frameId);
+            heard.push_back(std::to_string(code));
+            if (s_step == 0 && code == s_row->actor)
+            {
+                s_step = s_row->then ? 1 : 2;
+                s_row->act(s_frames);
+            }
+            else if (s_step == 1 && code == s_row->then)
+            {
+                s_step = 2;
+                s_row->thenAct(s_frames);
+            }
+            return true;
+        };
+        FrameBroadcastMsg(MSG, 0, 0);
+        EXPECT_EQ(heard, row.during);
+        heard.clear();
+        FrameBroadcastMsg(MSG, 0, 0);
+        EXPECT_EQ(heard, row.after);
+        s_hook = nullptr;
+        if (FrameIsValid(frames[0]) && !FrameIsDestroying(frames[0]))
+            FrameDestroy(frames[0]);
+    }
+}
+
+TEST_F(FrameMsgTest, BroadcastsOfIdsAlikeInTheirLowBitsReachOnlyTheirOwnSubscribers)
+{
+    const unsigned a = Create(0, 1);
+    const unsigned b = Create(0, 2);
+    FrameRegisterMsg(a, 0x10000010);
+    FrameRegisterMsg(b, 0x10000110);
+    FrameRegisterMsg(b, 0x10010010);
+    s_trace.clear();
+    for (uint32_t msg : {0x10000010u, 0x10000110u, 0x10000010u, 0x10010010u, 0x10000210u})
+        FrameBroadcastMsg(msg, 0, 0);
+    EXPECT_EQ(s_trace, (Trace{"1:m268435472", "2:m268435728", "1:m268435472", "2:m268501008"}));
 }
 
 TEST_F(FrameMsgTest, PackedSendsCarryTheirRecords)

@@ -1,16 +1,25 @@
 // The game, the preferences and the key commands' world as the game view and its HUD see them,
 // for tests, benchmarks and fuzz targets of the view on a frame system without a device: flags a
-// caller sets, and what the view asked of the game recorded in order.
+// caller sets, and what the view asked of the game recorded in order. HudFake::Install puts it
+// in place of the game with a frame system to build the view in; HudFake::Remove takes it away.
 #pragma once
+
+#include "Tests/Support/Ui/CamWorldFake.h"
 
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewKeys.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
 
+#include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/Camera/GmWalk.h"
+#include "Vy/Ui/GameView/GmViewDialog.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
 
 #include <map>
 #include <set>
@@ -55,6 +64,13 @@ struct HudFake
         flag40000 = false;
         picked = mission = 0;
     }
+
+    // Resets the fake, puts it, camWorld and a quiet walk in place of the game's worlds, starts a
+    // 1200 x 900 frame system without a device and makes the "Game" frame (its id returned) that
+    // views are built in.
+    static unsigned Install(CamWorldFake& camWorld);
+    // Shuts the frame system down and gives every world the view and its HUD use back.
+    static void Remove();
 
     static void Call(const std::string& call) { calls.push_back(call); }
     static void Call(const std::string& call, uint32_t value) { calls.push_back(call + " " + std::to_string(value)); }
@@ -165,5 +181,39 @@ const GmHudWorld s_hudWorld = {
     [](uint32_t bits, bool add) { HudFake::calls.push_back((add ? "filter+" : "filter-") + std::to_string(bits)); },
     []() { return 40.0f; },
 };
+
+inline unsigned HudFake::Install(CamWorldFake& camWorld)
+{
+    Reset();
+    camWorld.Install();
+    GmWalkWorldSetForTests(&WalkWorldQuiet());
+    GmViewWorldSetForTests(&s_viewWorld);
+    GmHudWorldSetForTests(&s_hudWorld);
+    GmKeyWorldSetForTests(&s_keyWorld);
+    GmMsgWorldSetForTests(&s_msgWorld);
+    GmViewResetForTests();
+    GmHudPartsResetForTests();
+    PrefResetForTests();
+    FrameInitializeForTests(1200, 900);
+    GrTransformResetForTests();
+    const unsigned game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
+    FrameSetRect(game, {0, 0}, {1200, 900});
+    return game;
+}
+
+inline void HudFake::Remove()
+{
+    FrameShutdown();
+    GmCamReset();
+    GmWalkWorldSetForTests(nullptr);
+    GmViewWorldSetForTests(nullptr);
+    GmHudWorldSetForTests(nullptr);
+    GmKeyWorldSetForTests(nullptr);
+    GmMsgWorldSetForTests(nullptr);
+    GmViewDialogSetStartMenuUsable(nullptr);
+    GmHudPartsResetForTests();
+    GmViewResetForTests();
+    TextRecycleBuffers();
+}
 
 } // namespace hudtest

@@ -10,17 +10,12 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameInput.h"
-#include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/Text.h"
 #include "Tests/Support/TestSupport.h"
-#include "Tests/Support/Ui/CamWorldFake.h"
 #include "Tests/Support/Ui/HudGameFake.h"
 #include "Vy/Mission/MissionCliMatch.h"
 #include "Vy/Pref/Pref.h"
-#include "Vy/Ui/Camera/GmCamera.h"
-#include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
-#include "Vy/Ui/Hud/GmHudParts.h"
 
 #include <gtest/gtest.h>
 
@@ -47,38 +42,8 @@ class GmHudTest : public ::testing::Test
 protected:
     CamWorldFake m_camWorld;
 
-    void SetUp() override
-    {
-        m_camWorld.Install();
-        GmWalkWorldSetForTests(&WalkWorldQuiet());
-        HudFake::Reset();
-        GmViewWorldSetForTests(&s_viewWorld);
-        GmHudWorldSetForTests(&s_hudWorld);
-        GmKeyWorldSetForTests(&s_keyWorld);
-        GmMsgWorldSetForTests(&s_msgWorld);
-        GmViewResetForTests();
-        GmHudPartsResetForTests();
-        PrefResetForTests();
-        FrameInitializeForTests(1200, 900);
-        GrTransformResetForTests();
-        m_game = FrameCreate(0, 0, 2, FrameDefProc, 0, u"Game");
-        FrameSetRect(m_game, {0, 0}, {1200, 900});
-    }
-
-    void TearDown() override
-    {
-        FrameShutdown();
-        GmCamReset();
-        GmWalkWorldSetForTests(nullptr);
-        GmViewWorldSetForTests(nullptr);
-        GmHudWorldSetForTests(nullptr);
-        GmKeyWorldSetForTests(nullptr);
-        GmMsgWorldSetForTests(nullptr);
-        GmViewDialogSetStartMenuUsable(nullptr);
-        GmHudPartsResetForTests();
-        GmViewResetForTests();
-        TextRecycleBuffers();
-    }
+    void SetUp() override { m_game = HudFake::Install(m_camWorld); }
+    void TearDown() override { HudFake::Remove(); }
 
     unsigned CreateView()
     {
