@@ -171,6 +171,9 @@ private:
     void SendLying(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     void FightTick();
     bool OnFightMessage(unsigned conn, const Message& msg, std::string* note);
+    // The vendor's dialogue (RealmTalk.cpp).
+    void Talk(unsigned conn, const std::u16string& text, bool withOptions);
+    bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);
 
     PlayContent m_content;
     PlaySend m_send;
