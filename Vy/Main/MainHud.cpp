@@ -14,6 +14,7 @@
 #include "Vy/Ui/GameWindows/GmNpc.h"
 #include "Vy/Ui/GameWindows/GmPartyContext.h"
 #include "Vy/Ui/GameWindows/GmPerson.h"
+#include "Vy/Ui/GameWindows/GmSelectMission.h"
 #include "Vy/Ui/GameWindows/GmTrade.h"
 #include "Vy/Ui/GameWindows/GmVote.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
@@ -116,6 +117,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_VOTE, GmVoteProc);
     GmViewDialogSetProc(GM_DLG_PARTY_CONTEXT_MENU, GmPartyContextMenuProc);
     GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);
+    GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
 }
 
