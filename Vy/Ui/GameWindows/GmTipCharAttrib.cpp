@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstChar.h"
