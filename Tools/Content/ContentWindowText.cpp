@@ -31,6 +31,7 @@ const IWindowText s_windowTexts[] = {
     {99420, u"Away"},
     {99421, u"Your status:"},
     {99422, u"%str1% (%str2%)"},
+    {99423, u"%str1% - %str2%"},
     {99424, u"Rename"},
     {99425, u"Cancel"},
     {99426, u"Current name:"},

@@ -407,7 +407,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
             return true;
         }
         default:
-            return OnFightMessage(conn, msg, note);
+            return OnFightMessage(conn, msg, note) || OnTalkMessage(conn, msg, note);
     }
 }
 

@@ -201,6 +201,9 @@ private:
     void EffectsKill(uint32_t monster);
     void EffectsMonsterBack();
     void EffectsTick();
+    // The vendor's dialogue (RealmTalk.cpp).
+    void Talk(unsigned conn, const std::u16string& text, bool withOptions);
+    bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);
 
     PlayContent m_content;
     PlaySend m_send;

@@ -3,13 +3,18 @@
 // usable in the current mission and the skill descriptions of the skill tooltip.
 #include "Vy/Main/MainLocal.h"
 
+#include "Base/Rtl/Err.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameWindows/GmAnnouncement.h"
 #include "Vy/Ui/GameWindows/GmFriends.h"
+#include "Vy/Ui/GameWindows/GmNpc.h"
+#include "Vy/Ui/GameWindows/GmPartyContext.h"
 #include "Vy/Ui/GameWindows/GmPerson.h"
+#include "Vy/Ui/GameWindows/GmSelectMission.h"
 #include "Vy/Ui/GameWindows/GmTrade.h"
 #include "Vy/Ui/GameWindows/GmVote.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
@@ -31,6 +36,8 @@
 #include "Vy/Ui/Hud/HudStartMenu.h"
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
+
+#include <string_view>
 
 namespace
 {
@@ -62,6 +69,16 @@ void ILabelShow(unsigned view, const void* record)
     const GmLabelRequest request = {(const uint16_t*)notice.text, (const uint16_t*)notice.text2, notice.zero,
                                     notice.duration, notice.colour};
     GmLabelShow(view, 0, request);
+}
+
+// The registry row of a window the view does not name.
+unsigned IDialogRow(const char16_t* name)
+{
+    for (unsigned dialog = 0; dialog < GM_VIEW_DIALOGS; ++dialog)
+        if (std::u16string_view(GmViewDialogGetInfo(dialog).name) == name)
+            return dialog;
+    ASSERT_TEXT(false, "dialog row");
+    return 0;
 }
 
 } // namespace
@@ -98,12 +115,19 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_FRIENDS, GmFriendsWindowProc);
     GmViewDialogSetProc(GM_DLG_TRADE, GmTradeWindowProc);
     GmViewDialogSetProc(GM_DLG_VOTE, GmVoteProc);
+    GmViewDialogSetProc(GM_DLG_PARTY_CONTEXT_MENU, GmPartyContextMenuProc);
+    GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);
+    GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
+    GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
 }
 
 uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     const uintptr_t result = GmViewFrameProc(hdr, wparam, lparam);
     if (hdr.msgId == FRAME_MSG_CREATE && FrameIsValid(hdr.frameId))
+    {
         FrameCreate(hdr.frameId, 0, GM_PERSON_FEED_CODE, GmPersonFeedProc, 0, nullptr);
+        FrameCreate(hdr.frameId, 0, GM_NPC_FEED_CODE, GmNpcFeedProc, 0, nullptr);
+    }
     return result;
 }

@@ -16,6 +16,7 @@
 #include "Engine/Text/Text.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Net/Gm/GmName.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Friend/Friend.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Controls/GmCtl.h"
@@ -581,7 +582,25 @@ public:
             FrameCreate(m_frameId, m_whisper ? FRIENDS_TEXT_STYLES_WHISPER : FRIENDS_TEXT_STYLES_PLAIN,
                         FRIENDS_ENTRY_CHILD_NAME, CtlTextProc, 0, nullptr);
         ASSERT_TEXT(name, "nameText");
-        if (twoNames)
+        const uint32_t map = m_group != 1 && m_group != 2 ? record.value : 0;
+        if (map >= MISSIONS)
+            LogMsg(LOG_ERROR, "Friends: a friend is in map %u, past the table", map);
+        const ConstMissionClientData* mapData = map && map < MISSIONS ? ConstMissionGetClientData(map) : nullptr;
+        if (mapData)
+        {
+            // The names, then the map's name through the separator.
+            TArray<uint16_t> names;
+            TextAppendCodedInto(&names, twoNames ? TextEncodeStringArgs(GM_TEXT_FRIENDS_TWO_NAMES, TEXT_PARAM_LITERAL_FIRST,
+                                                                        friendName, TEXT_PARAM_LITERAL_FIRST + 1,
+                                                                        characterName, 0)
+                                                 : TextEncodeStringArgs(GM_TEXT_PERSON_NAME, TEXT_PARAM_LITERAL_FIRST,
+                                                                        friendName, 0));
+            TArray<uint16_t> mapName;
+            TextAppendCodedInto(&mapName, TextEncodeString(mapData->name));
+            CtlTextSetCodedText(name, TextEncodeStringArgs(GM_TEXT_FRIENDS_MAP, TEXT_PARAM_CODED_FIRST, names.Ptr(),
+                                                           TEXT_PARAM_CODED_FIRST + 1, mapName.Ptr(), 0));
+        }
+        else if (twoNames)
             CtlTextSetCodedText(name, TextEncodeStringArgs(GM_TEXT_FRIENDS_TWO_NAMES, TEXT_PARAM_LITERAL_FIRST,
                                                            friendName, TEXT_PARAM_LITERAL_FIRST + 1, characterName, 0));
         else

@@ -20,6 +20,7 @@ enum : uint32_t
     GM_TEXT_FRIENDS_STATUS_FIRST = 99417, // statuses 0-3
     GM_TEXT_FRIENDS_STATUS_CAPTION = 99421,
     GM_TEXT_FRIENDS_TWO_NAMES = 99422, // %str1% friend name, %str2% character name
+    GM_TEXT_FRIENDS_MAP = 99423,       // %str1% the names, %str2% the map's name (coded)
 
     GM_TEXT_RENAME_CONFIRM = 99424,
     GM_TEXT_RENAME_CANCEL = 99425,

@@ -2,15 +2,18 @@
 // as the server changes them, the add boxes follow the 100/20 limits, groups collapse and stay
 // collapsed, the own-status rows map both ways, typed names go to the client; the rename dialog
 // marks what it cannot take and shows the server's errors.
+#include "Tests/Support/CodedText.h"
 #include "Tests/Vy/Ui/GameWindows/GmWindowsFixture.h"
 
 #include "Vy/Ui/GameWindows/GmFriends.h"
+#include "Vy/Ui/GameWindows/GmWindowsText.h"
 
 #include "Base/Os/OsInput.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
+#include "Vy/Const/ConstMission.h"
 #include "Vy/Ui/Hud/HudCharAction.h"
 
 #include <gtest/gtest.h>
@@ -436,4 +439,66 @@ TEST_F(GmFriendRenameTest, ServerErrorsShowAndSuccessCloses)
     IRenamed(0, 7, u"Mossyn");
     Steps(2);
     EXPECT_FALSE(FrameIsValid(dlg) && !FrameIsDestroying(dlg));
+}
+
+// A friend's map (the value the server gives by name, kind 40) follows the names through the
+// separator text, except in the off-line and ignored groups; a map past the table shows none.
+TEST_F(GmFriendsTest, TheMapFollowsTheNamesOfFriendsOnLine)
+{
+    IUpdate(0, 1, 1, u"Aril Venn", u"Moss");
+    IStatus(1, u"Moss", u"Aril Venn", 1);
+    IUpdate(0, 1, 2, u"", u"fern");
+    const unsigned window = Open();
+    const auto mapOf = [](const std::u16string& name, uint32_t map)
+    {
+        std::vector<uint8_t> r;
+        IPutName(&r, name);
+        IPutWord(&r, map);
+        for (unsigned k = 0; k < 3; ++k)
+            IPutWord(&r, 0);
+        IPost(40, r);
+    };
+    const uint32_t vale = 5;
+    struct Case
+    {
+        const char16_t* name;
+        unsigned group;
+        uint32_t map;
+        bool shown;
+    };
+    const Case cases[] = {
+        {u"Moss", 0, vale, true},
+        {u"fern", 1, vale, false}, // off line
+        {u"Moss", 0, MISSIONS, false},
+        {u"Moss", 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        Do([&] { mapOf(c.name, c.map); });
+        Steps(2);
+        const unsigned entry = Entry(window, c.group, c.name);
+        ASSERT_NE(entry, 0u);
+        if (c.group == 1)
+        {
+            EXPECT_EQ(NameGiven(entry), u"fern"); // plain text: the name alone
+            continue;
+        }
+        TArray<uint16_t> given;
+        FrameSendMsg(FrameGetChild(entry, FRIENDS_ENTRY_CHILD_NAME), CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&given);
+        std::vector<uint16_t> words(given.Ptr(), given.Ptr() + given.Count());
+        words.push_back(0);
+        const uint16_t* w = words.data();
+        const CodedSegment s = CodedReadSegment(w);
+        if (c.shown)
+        {
+            EXPECT_EQ(s.id, (uint32_t)GM_TEXT_FRIENDS_MAP);
+            ASSERT_EQ(s.nestedSegments.size(), 2u);
+            EXPECT_EQ(s.nestedSegments[0].id, (uint32_t)GM_TEXT_FRIENDS_TWO_NAMES);
+            EXPECT_EQ(s.nestedSegments[0].literals.at(7), u"Moss");
+            EXPECT_EQ(s.nestedSegments[0].literals.at(8), u"Aril Venn");
+            EXPECT_EQ(s.nestedSegments[1].id, ConstMissionGetClientData(vale)->name);
+        }
+        else
+            EXPECT_EQ(s.id, (uint32_t)GM_TEXT_FRIENDS_TWO_NAMES) << c.map;
+    }
 }

@@ -1,0 +1,169 @@
+// The mission selection window: the random entry first and selected, a confirm that draws the
+// mission and the foe from the context's generator (never mission 0), a chosen entry and foe row,
+// the foe panel's name line following the selection, a double click that confirms at once, and
+// offers that cannot be chosen from.
+#include "Tests/Support/CodedText.h"
+#include "Tests/Vy/Ui/GameWindows/GmWindowsFixture.h"
+
+#include "Vy/Ui/GameWindows/GmSelectMission.h"
+
+#include "Base/Rtl/Random.h"
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlText.h"
+#include "Vy/Const/ConstMission.h"
+
+#include <gtest/gtest.h>
+
+using namespace gwtest;
+
+namespace
+{
+
+class GmSelectMissionTest : public GameWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameWindowFixture::SetUp();
+        for (const uint32_t m : {5u, 9u, 12u})
+            m_offer.missions.Add(m);
+        m_offer.foes.Add({101, 2001, 3001});
+        m_offer.foes.Add({102, 2002, 3002});
+        m_offer.foes.Add({103, 2003, 3003});
+        ctltest::s_onNotify = [this](const FrameNotifyMsg& n)
+        {
+            if (n.notifyId == GM_SELECT_MISSION_NOTIFY_CHOSEN && n.wparam)
+                m_chosen.push_back(*(const GmSelectMissionChoice*)n.wparam);
+        };
+    }
+
+    unsigned Open()
+    {
+        m_create = {&m_offer};
+        const unsigned window = At(GmSelectMissionProc, {100, 100, 700, 800}, 0, (uintptr_t)&m_create);
+        Steps(3);
+        return window;
+    }
+
+    static unsigned List(unsigned window)
+    {
+        return CtlViewGetPageFrame(FrameGetChild(window, GM_SELECT_MISSION_CHILD_LIST));
+    }
+
+    static bool Open(unsigned frame) { return FrameIsValid(frame) && !FrameIsDestroying(frame); }
+
+    // The string id of a text control's coded text.
+    static uint32_t TextId(unsigned text)
+    {
+        TArray<uint16_t> given;
+        FrameSendMsg(text, CTLTEXT_MSG_GET_TEXT, 0, (uintptr_t)&given);
+        std::vector<uint16_t> words(given.Ptr(), given.Ptr() + given.Count());
+        words.push_back(0);
+        const uint16_t* w = words.data();
+        return CodedReadSegment(w).id;
+    }
+
+    GmSelectMissionOffer m_offer;
+    GmSelectMissionCreate m_create = {};
+    std::vector<GmSelectMissionChoice> m_chosen;
+};
+
+} // namespace
+
+TEST_F(GmSelectMissionTest, TheRandomEntryDrawsAnOfferedMissionAndFoe)
+{
+    for (const uint32_t seed : {7u, 1234u, 99991u})
+    {
+        const unsigned window = Open();
+        uint32_t code = 77;
+        ASSERT_TRUE(CtlFrameListGetSelection(List(window), &code));
+        EXPECT_EQ(code, GM_SELECT_MISSION_RANDOM);
+        // The window draws the mission first, then the foe (drop-down row 0).
+        uint32_t a = 0, b = 0;
+        Do(
+            [&]
+            {
+                RandomSeed(seed, seed + 1);
+                a = RandomUnsigned();
+                b = RandomUnsigned();
+                RandomSeed(seed, seed + 1);
+            });
+        ClickOn(FrameGetChild(window, GM_SELECT_MISSION_CHILD_CONFIRM));
+        ASSERT_EQ(m_chosen.size(), 1u) << seed;
+        EXPECT_EQ(m_chosen[0].mission, m_offer.missions[a % 3]);
+        EXPECT_EQ(m_chosen[0].foeValue, m_offer.foes[b % 3].value);
+        EXPECT_FALSE(Open(window));
+        m_chosen.clear();
+    }
+}
+
+TEST_F(GmSelectMissionTest, AChosenEntryAndFoeRowAreSentAsChosen)
+{
+    const unsigned window = Open();
+    const unsigned foes = FrameGetChild(window, GM_SELECT_MISSION_CHILD_FOES);
+    const unsigned nameLine = FrameGetChild(foes, GM_FOE_CHILD_MISSION);
+    EXPECT_EQ(TextId(nameLine), 841u);
+    ClickOn(CtlFrameListGetItemFrameId(List(window), 9));
+    Steps(2);
+    EXPECT_EQ(TextId(nameLine), ConstMissionGetClientData(9)->name);
+    // Row 2 is the second foe option.
+    Do([foes] { FrameSendMsg(FrameGetChild(foes, GM_FOE_CHILD_DROP), 95, 2, 0); });
+    ClickOn(FrameGetChild(window, GM_SELECT_MISSION_CHILD_CONFIRM));
+    ASSERT_EQ(m_chosen.size(), 1u);
+    EXPECT_EQ(m_chosen[0].mission, 9u);
+    EXPECT_EQ(m_chosen[0].foeValue, 102u);
+    m_chosen.clear();
+
+    // A double click selects the entry and confirms at once.
+    const unsigned second = Open();
+    float x = 0, y = 0;
+    Center(CtlFrameListGetItemFrameId(List(second), 12), &x, &y);
+    Click(x, y);
+    Steps(2);
+    Click(x, y, true);
+    Steps(2);
+    ASSERT_EQ(m_chosen.size(), 1u);
+    EXPECT_EQ(m_chosen[0].mission, 12u);
+    EXPECT_FALSE(Open(second));
+    // Cancel sends nothing.
+    m_chosen.clear();
+    const unsigned third = Open();
+    ClickOn(FrameGetChild(third, GM_SELECT_MISSION_CHILD_CANCEL));
+    EXPECT_TRUE(m_chosen.empty());
+    EXPECT_FALSE(Open(third));
+}
+
+TEST_F(GmSelectMissionTest, OffersThatCannotBeChosenFromClose)
+{
+    struct Case
+    {
+        std::vector<uint32_t> missions;
+        unsigned foes;
+        bool opens;
+        unsigned entries; // with the random one
+    };
+    const Case cases[] = {
+        {{}, 3, false, 0},
+        {{5}, 0, false, 0},
+        {{MISSIONS, 0, 4000}, 3, false, 0}, // past the table, and 0 is the random entry's code
+        {{5, MISSIONS, 12}, 3, true, 3},
+    };
+    for (const Case& c : cases)
+    {
+        m_offer.missions.Clear();
+        for (const uint32_t m : c.missions)
+            m_offer.missions.Add(m);
+        m_offer.foes.Clear();
+        for (uint32_t f = 0; f < c.foes; ++f)
+            m_offer.foes.Add({101 + f, 2001 + f, 3001 + f});
+        const unsigned window = Open();
+        ASSERT_EQ(Open(window), c.opens);
+        if (c.opens)
+        {
+            EXPECT_EQ(Children(List(window)).size(), c.entries);
+        }
+        if (Open(window))
+            Do([window] { FrameDestroy(window); });
+    }
+}

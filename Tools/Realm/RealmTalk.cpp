@@ -1,0 +1,96 @@
+// The vendor's dialogue: acting on the vendor opens it with a text (with a text link), a question
+// the realm answers, a web page, a service and a farewell button; each answer the realm knows
+// opens the next dialogue, and the farewell (or anything else) ends it with an empty dialogue.
+#include "Tools/Realm/RealmPlay.h"
+
+#include <algorithm>
+
+namespace Realm
+{
+namespace
+{
+
+enum : uint16_t
+{
+    // Client to server.
+    kActNpc = 57,    // {agent, flag}
+    kNpcAnswer = 59, // {option id}
+    // Server to client.
+    kDialogOption = 126, // {type (u8), label, option id, extra}
+    kDialogPiece = 128,  // {coded text piece}
+    kDialogOpen = 129,   // {agent}: the pieces so far are the dialogue (none: it ends)
+};
+
+enum : uint32_t
+{
+    kTalkRoad = 1,
+    kTalkNotices = 2,
+    kTalkWares = 3,
+    kTalkFarewell = 4,
+    kTalkMill = 127, // the text link
+};
+constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
+constexpr uint32_t kNoticesPage = 1;
+constexpr size_t kTalkPieceUnits = 121;
+
+struct TalkOption
+{
+    uint32_t type;
+    const char16_t* label;
+    uint32_t id, extra;
+};
+
+} // namespace
+
+void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOptions)
+{
+    const std::vector<uint16_t> coded = text.empty() ? std::vector<uint16_t>{} : PlayCodedLiteral(text);
+    for (size_t at = 0; at < coded.size(); at += kTalkPieceUnits)
+    {
+        const size_t end = std::min(coded.size(), at + kTalkPieceUnits);
+        m_send(conn, kDialogPiece, {T(std::u16string(coded.begin() + (ptrdiff_t)at, coded.begin() + (ptrdiff_t)end))});
+    }
+    // The dialogue opens first: its options come to the open window.
+    m_send(conn, kDialogOpen, {W(kPlayVendorAgent)});
+    if (!withOptions)
+        return;
+    const TalkOption options[] = {
+        {kTypeQuestion, u"Tell me of the road.", kTalkRoad, 0},
+        {kTypeWeb, u"Read the notices.", kTalkNotices, kNoticesPage},
+        {kTypeService, u"Show me your wares.", kTalkWares, 0},
+        {kTypeButton, u"Farewell", kTalkFarewell, 0},
+    };
+    for (const TalkOption& o : options)
+    {
+        const std::vector<uint16_t> label = PlayCodedLiteral(o.label);
+        m_send(conn, kDialogOption, {W(o.type), T(std::u16string(label.begin(), label.end())), W(o.id), W(o.extra)});
+    }
+}
+
+bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    const std::vector<Value>& v = msg.values;
+    if (msg.id == kActNpc)
+    {
+        if (v[0].words[0] != kPlayVendorAgent)
+            return false;
+        Talk(conn, u"Welcome to the vale's market, traveller. Ask me about <a=127>the mill</a>, or about the road.", true);
+        *note = "the vendor greets the player";
+        return true;
+    }
+    if (msg.id != kNpcAnswer)
+        return false;
+    const uint32_t id = v[0].words[0];
+    switch (id)
+    {
+        case kTalkRoad: Talk(conn, u"The road runs east to the ferry; mind the wolves by the ford.", true); break;
+        case kTalkNotices: Talk(conn, u"The notices are posted by the well. Anything else?", true); break;
+        case kTalkWares: Talk(conn, u"My stall is bare today; come back after the harvest.", true); break;
+        case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
+        default: Talk(conn, u"", false); break;
+    }
+    *note = "the vendor answers option " + std::to_string(id);
+    return true;
+}
+
+} // namespace Realm
