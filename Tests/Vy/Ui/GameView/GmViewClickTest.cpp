@@ -86,15 +86,15 @@ void IClickLoadTerrain()
 {
     TrnRegister();
     const Rect rect = {0, 0, kClickSide * kClickSample, kClickSide * kClickSample};
-    terrainfile::Terrain spec;
-    spec.width = spec.height = kClickSide;
+    terrainfile::Terrain ground;
+    ground.width = ground.height = kClickSide;
     // Sample row 0 lies at the rectangle's top edge.
-    spec.z = [rect](unsigned x, unsigned y)
+    ground.z = [rect](unsigned x, unsigned y)
     { return (float)ClickPlaneZ((double)x * kClickSample, (double)(rect.y1 - (float)y * kClickSample)); };
-    spec.tile = [](unsigned, unsigned) { return (uint8_t)0; };
-    spec.tileBytes = {0};
-    spec.tileTable = {0x04};
-    const terrainfile::Bytes stripped = terrainfile::Stripped(spec);
+    ground.tile = [](unsigned, unsigned) { return (uint8_t)0; };
+    ground.tileBytes = {0};
+    ground.tileTable = {0x04};
+    const terrainfile::Bytes stripped = terrainfile::Stripped(ground);
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
     TArray<uint8_t> bloated(4096);
