@@ -18,6 +18,7 @@
 #include "Engine/Map/Terrain/TrnQuery.h"
 #include "Tests/Support/TerrainWriter.h"
 #include "Tests/Support/Ui/CamWorldFake.h"
+#include "Tests/Support/Ui/ViewWorldQuiet.h"
 #include "Tests/Support/Ui/HudWorldFake.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
@@ -57,27 +58,13 @@ struct IClickState
 };
 IClickState* s_click = nullptr;
 
-const GmViewWorld s_clickViewWorld = {
-    []() { return (uint64_t)1000000000; },
-    []() { return false; },
-    [](uint32_t) {},
-    []() { return false; },
-    []() { return false; },
-    []() { return 1u; },
-    [](float) {},
-    []() {},
-    []() {},
-    [](float) {},
-    [](float, TArray<HGrModel>*) {},
-    []() { return 0u; },
-    []() { return 7u; },                      // the local player
-    [](unsigned pref) { return pref == 23; }, // click-to-move on
-    [](unsigned) { return false; },
-    [](unsigned, bool) {},
-    [](unsigned, PrefWindow* w) { *w = {2, 0, 0, 0, 0}; },
-    [](unsigned, const PrefWindow&) {},
-    []() { return 0u; },
-};
+const GmViewWorld s_clickViewWorld = []
+{
+    GmViewWorld world = ViewWorldQuiet();
+    world.player = []() { return 7u; };                         // the local player
+    world.prefFlag = [](unsigned pref) { return pref == 23; }; // click-to-move on
+    return world;
+}();
 
 // The movement input's world: the map's own ray, and a character client that records the point.
 GmWalkWorld s_clickWalkWorld;

@@ -21,6 +21,7 @@
 #include "Tests/Support/TestArchive.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/Ui/CamWorldFake.h"
+#include "Tests/Support/Ui/ViewWorldQuiet.h"
 #include "Tests/Support/Ui/HudWorldFake.h"
 #include "Tests/Support/Ui/GameViewScene.h"
 
@@ -68,27 +69,7 @@ void IShotCollectBoxes(Terrain*, unsigned, TArray<HGrModel>* models)
         models->Add(box);
 }
 
-const GmViewWorld s_shotViewWorld = {
-    []() { return (uint64_t)1000000000; },
-    []() { return false; },
-    [](uint32_t) {},
-    []() { return false; },
-    []() { return false; },
-    []() { return 1u; },
-    [](float) {},
-    []() {},
-    []() {},
-    [](float) {},
-    [](float, TArray<HGrModel>*) {},
-    []() { return 0u; },
-    []() { return 0u; },
-    [](unsigned) { return false; },
-    [](unsigned) { return false; },
-    [](unsigned, bool) {},
-    [](unsigned, PrefWindow* w) { *w = {2, 0, 0, 0, 0}; },
-    [](unsigned, const PrefWindow&) {},
-    []() { return 0u; },
-};
+const GmViewWorld s_shotViewWorld = ViewWorldQuiet();
 
 void IBuildViewScene()
 {
