@@ -89,20 +89,10 @@ protected:
         CompositeScene::SetUp();
         // The session's clients (items, characters, the mission's player) lend their slots to the
         // scene's context; the scene's archive stays the default.
-        PropContext* context = PropContextGet();
-        m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
-        void* session[PROP_SLOTS];
-        for (unsigned slot = 0; slot < PROP_SLOTS; ++slot)
-            session[slot] = PropGetSlot(slot);
-        PropContextSet(nullptr);
-        FileSetDefaultArchive(m_archive->Get());
-        PropContextSet(context);
-        for (unsigned slot = 0; slot < PROP_SLOTS; ++slot)
-            if (!PropGetSlot(slot) && session[slot])
-            {
-                PropSetSlot(slot, session[slot]);
-                m_borrowed.push_back(slot);
-            }
+        m_borrowed = AvSessionStart(&m_session, [this] {
+            PropContextSet(nullptr);
+            FileSetDefaultArchive(m_archive->Get());
+        });
         CompositeSetItemDataProcForTests(nullptr); // the item client's items
         PrefResetForTests();
         IW() = IWorld();
@@ -129,11 +119,7 @@ protected:
         AvCharAnimSetClear();
         AvWorldSetForTests(nullptr);
         CompositeSetAgentProcsForTests(nullptr);
-        for (unsigned slot : m_borrowed)
-            PropSetSlot(slot, nullptr);
-        PropContext* context = PropContextGet();
-        m_session.reset();
-        PropContextSet(context);
+        AvSessionEnd(&m_session, m_borrowed);
         CompositeScene::TearDown();
     }
 

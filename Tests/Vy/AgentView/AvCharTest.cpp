@@ -75,21 +75,8 @@ protected:
     void SetUp() override
     {
         emtest::EngineModelTest::SetUp();
-        PropContext* context = PropContextGet();
-        m_session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
-        // Equipping asks the session's item and character clients whether an item is known:
-        // the test's context borrows the session's clients for the slots it leaves empty.
-        void* session[PROP_SLOTS];
-        for (unsigned slot = 0; slot < PROP_SLOTS; ++slot)
-            session[slot] = PropGetSlot(slot);
-        PropContextSet(context);
-        m_borrowed.clear();
-        for (unsigned slot = 0; slot < PROP_SLOTS; ++slot)
-            if (!PropGetSlot(slot) && session[slot])
-            {
-                PropSetSlot(slot, session[slot]);
-                m_borrowed.push_back(slot);
-            }
+        // Equipping asks the session's item and character clients whether an item is known.
+        m_borrowed = AvSessionStart(&m_session);
         m_frame = FrameCreate(0, 0, 1, IRecord, 0, nullptr);
         for (uint32_t id : {(uint32_t)UI_MSG_AGENT_STATUS, (uint32_t)UI_MSG_AGENT_SKILL_ACTIVATE,
                             (uint32_t)UI_MSG_AGENT_TEXT, (uint32_t)UI_MSG_AGENT_FLOAT, (uint32_t)UI_MSG_DAMAGE_TAKEN,
@@ -120,11 +107,7 @@ protected:
             HandleClose(model);
         s_self = nullptr;
         FrameDestroy(m_frame);
-        for (unsigned slot : m_borrowed)
-            PropSetSlot(slot, nullptr);
-        PropContext* context = PropContextGet();
-        m_session.reset();
-        PropContextSet(context);
+        AvSessionEnd(&m_session, m_borrowed);
         emtest::EngineModelTest::TearDown();
     }
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,40 @@ public:
     bool drawnCulled = false;
     std::vector<uint32_t> triggers;
 };
+
+// A game session for a test whose own context borrows the session's game clients (items,
+// characters, the mission's player) for the property slots it leaves empty. `between` runs once
+// the session is made, before the test's context is current again. Returns the borrowed slots.
+inline std::vector<unsigned> AvSessionStart(std::unique_ptr<GameSession>* session,
+                                            const std::function<void()>& between = {})
+{
+    PropContext* context = PropContextGet();
+    *session = std::make_unique<GameSession>(std::map<uint32_t, GameSession::Formatter>{});
+    void* lent[PROP_SLOTS];
+    for (unsigned slot = 0; slot < PROP_SLOTS; ++slot)
+        lent[slot] = PropGetSlot(slot);
+    if (between)
+        between();
+    PropContextSet(context);
+    std::vector<unsigned> borrowed;
+    for (unsigned slot = 0; slot < PROP_SLOTS; ++slot)
+        if (!PropGetSlot(slot) && lent[slot])
+        {
+            PropSetSlot(slot, lent[slot]);
+            borrowed.push_back(slot);
+        }
+    return borrowed;
+}
+
+// Gives the borrowed slots back and ends the session, the test's context staying current.
+inline void AvSessionEnd(std::unique_ptr<GameSession>* session, const std::vector<unsigned>& borrowed)
+{
+    for (unsigned slot : borrowed)
+        PropSetSlot(slot, nullptr);
+    PropContext* context = PropContextGet();
+    session->reset();
+    PropContextSet(context);
+}
 
 // A manager over the fake world in a game session (what the client sends reaches the loopback
 // game server), with the messages of the labels, floating texts and targets recorded.
