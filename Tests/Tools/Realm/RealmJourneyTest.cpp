@@ -50,7 +50,10 @@
 namespace
 {
 
-constexpr unsigned kJourneyLimitMs = 240000;
+// A client's whole run against the realm. The sanitizer build on a loaded two-core machine
+// patches, logs in and loads the vale in minutes, not seconds: the limits only stop a run that
+// hangs (the test folder's own limit covers two runs).
+constexpr unsigned kJourneyLimitMs = 480000;
 
 // Runs the client from its own folder in `root` (where it keeps its archive, beside the empty
 // snapshot archive that makes it run there rather than as the installer), headless without a
@@ -387,10 +390,10 @@ IColorBox IFindColor(const RgbImage& image, uint32_t argb)
 // The window's picture below the window buttons' rows.
 constexpr unsigned kWindowTextTop = 32;
 
-// Waits up to 30 s for a line holding `text` in the realm's log of the run in `root`; false when
+// Waits up to 90 s for a line holding `text` in the realm's log of the run in `root`; false when
 // it does not come or the run ended.
 bool IAwaitLogLine(const std::string& root, const std::string& text, const std::atomic<bool>& ended,
-                   std::chrono::seconds wait = std::chrono::seconds(30))
+                   std::chrono::seconds wait = std::chrono::seconds(90))
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!ended && std::chrono::steady_clock::now() < deadline)
