@@ -44,8 +44,8 @@ constexpr uint32_t UI_MSG_PREGAME_OPEN_SELECT = 0x10000147;
 constexpr uint32_t UI_STATE_NO_MOUSE = 6;
 constexpr float LOGIN_FADE_SECONDS = 0.25f;
 constexpr float HEIGHT_CHANGE = 1.0f;
-// A camera spring closer than this to its target (units or radians), and slower, is at rest.
-constexpr float SPRING_REST = 0.01f;
+// A spring closer than this to its target, and slower, is at rest.
+constexpr float SPRING_REST = 1e-3f;
 
 // Parent notifications.
 enum : uint32_t
@@ -439,11 +439,13 @@ bool ISpringMoves(float current, float target, float velocity)
     return std::fabs(target - current) > SPRING_REST || std::fabs(velocity) > SPRING_REST;
 }
 
-// Whether the camera travels: a spring has not reached its target. The overview's slow turn,
-// the backdrop's birds and wind and the characters' idle animations are no reason to draw on
-// their own; they move in the pictures that are drawn anyway.
-bool ICameraTravels(const UiPregameScene* scene)
+// Whether the scene moves without painting: the camera turns (login) or a spring still travels,
+// a backdrop plays its birds and wind, a character its animations.
+bool IMoves(const UiPregameScene* scene)
 {
+    if (scene->cameraMode == PREGAME_CAMERA_MODE_OVERVIEW || scene->frameModels.Count() ||
+        (scene->chapter && scene->chapter->IsLoaded()))
+        return true;
     for (const UiSpring* spring : {&scene->pitch, &scene->distance, &scene->fov, &scene->yaw})
         if (ISpringMoves(spring->current, spring->target, spring->velocity))
             return true;
@@ -453,9 +455,8 @@ bool ICameraTravels(const UiPregameScene* scene)
 }
 
 // The per-frame work before drawing: re-framing when the framed model's height changed, the
-// camera springs and the model clock. While the camera travels the interface draws on (the
-// frame loop paces these pictures), so the camera is seen reaching its place; once it is there
-// the pregame asks for no more pictures.
+// camera springs and the model clock. While the scene moves the interface draws on (the frame
+// loop paces these pictures); a still scene asks for none.
 void IPrepare(UiPregameScene* scene, float dt)
 {
     const int32_t framed = scene->selectedSlot >= 0 ? scene->selectedSlot : scene->charCreation;
@@ -487,7 +488,7 @@ void IPrepare(UiPregameScene* scene, float dt)
         GrModelSetLightZone(scene->frameModels.Count(), scene->frameModels.Ptr(), zone);
     else if (scene->frameModels.Count())
         UiCharModelLightApply(scene->frameModels.Count(), scene->frameModels.Ptr());
-    if (ICameraTravels(scene))
+    if (IMoves(scene))
         FrameRequestDraw();
 }
 

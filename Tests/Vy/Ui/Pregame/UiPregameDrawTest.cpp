@@ -1,13 +1,12 @@
-// The pregame's camera moves without painting (its springs carry it to a new place): an interface
-// that draws only on change keeps drawing while the camera travels, with no input at all, at the
-// pace the frame loop gives pictures a frame asks for, and stops once the camera is there.
+// The pregame's scene moves without painting (the camera's turn and springs, the backdrop, the
+// characters' animations): an interface that draws only on change keeps drawing while the pregame
+// is shown, with no input at all, at the pace the frame loop gives pictures a frame asks for, and
+// stops once the pregame is gone.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Engine/Frame/FrameIdle.h"
 #include "Vy/Download/DnApi.h"
-#include "Vy/Pref/Pref.h"
 #include "Vy/Ui/UiPregame.h"
-#include "Vy/Ui/UiPregameCamera.h"
 
 #include <algorithm>
 
@@ -31,30 +30,27 @@ protected:
     }
 };
 
-TEST_F(UiPregameDrawTest, TheCameraTravelsInPicturesWithoutInputAndTheDrawingStopsWhenItArrives)
+TEST_F(UiPregameDrawTest, ThePregameKeepsDrawingWithoutInputAtTheAskedPace)
 {
     evtest::IRunInContext([] { FrameSetDrawOnChange(true); });
     Step();
+    // Settled without the pregame: nothing is drawn.
+    Steps(20, 100);
+    Presents();
+    Steps(5, 100);
+    ASSERT_EQ(Presents(), 0);
+
     static const uint32_t loginParam = 1;
     unsigned pregame = 0;
     evtest::IRunInContext([&] {
-        PrefSetValueRaw(44, 1, 0); // "PregameScene": chapter 2, whose login has no camera path
         const unsigned game = FrameCreate(0, 0, 0x7EEE0005, FrameDefProc, 0, nullptr);
         pregame = FrameCreate(game, 0, 5, UiPregameFrameProc, (uintptr_t)&loginParam, nullptr);
         FrameSetRect(game, {0, 0}, {640, 480});
     });
     Step();
     ASSERT_TRUE(pregame);
-    // The login screen settles: its slow turn alone draws nothing.
-    Steps(200, 100);
-    Presents();
-    Steps(5, 100);
-    ASSERT_EQ(Presents(), 0);
-
-    // Selection's camera: the springs carry it over without any input.
-    evtest::IRunInContext([] { UiPregameSetCameraMode(UiPregameGet(), PREGAME_CAMERA_MODE_SELECT); });
-    Step(10);
-    Steps(60, 10); // past the settling that follows the post itself
+    Steps(20, 100);
+    Steps(30, 10);
     Presents();
     // A second of 10 ms passes: a picture every asked period (whole passes: every 40 ms), not
     // one every pass.
@@ -63,13 +59,12 @@ TEST_F(UiPregameDrawTest, TheCameraTravelsInPicturesWithoutInputAndTheDrawingSto
     EXPECT_GE(drawn, 20);
     EXPECT_LE(drawn, (long)(1 / FRAME_ASKED_DRAW_PERIOD) + 1);
 
-    // Arrived: no more pictures.
-    Steps(300, 100);
+    evtest::IRunInContext([&] { FrameDestroy(pregame); });
+    Step();
+    Steps(20, 100);
     Presents();
     Steps(5, 100);
     EXPECT_EQ(Presents(), 0);
-    evtest::IRunInContext([&] { FrameDestroy(pregame); });
-    Step();
 }
 
 } // namespace
