@@ -8,7 +8,6 @@
 #include "Base/Rtl/Random.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/FrameContent.h"
-#include "Engine/Frame/FrameIdle.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Sound/Snd.h"
@@ -23,8 +22,6 @@
 #include "Vy/Composite/Composite.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/ModelTex.h"
-
-#include <cmath>
 
 namespace
 {
@@ -44,8 +41,6 @@ constexpr uint32_t UI_MSG_PREGAME_OPEN_SELECT = 0x10000147;
 constexpr uint32_t UI_STATE_NO_MOUSE = 6;
 constexpr float LOGIN_FADE_SECONDS = 0.25f;
 constexpr float HEIGHT_CHANGE = 1.0f;
-// A spring closer than this to its target, and slower, is at rest.
-constexpr float SPRING_REST = 1e-3f;
 
 // Parent notifications.
 enum : uint32_t
@@ -434,29 +429,8 @@ void IShow(UiPregameScene* scene, bool show)
     }
 }
 
-bool ISpringMoves(float current, float target, float velocity)
-{
-    return std::fabs(target - current) > SPRING_REST || std::fabs(velocity) > SPRING_REST;
-}
-
-// Whether the scene moves without painting: the camera turns (login) or a spring still travels,
-// a backdrop plays its birds and wind, a character its animations.
-bool IMoves(const UiPregameScene* scene)
-{
-    if (scene->cameraMode == PREGAME_CAMERA_MODE_OVERVIEW || scene->frameModels.Count() ||
-        (scene->chapter && scene->chapter->IsLoaded()))
-        return true;
-    for (const UiSpring* spring : {&scene->pitch, &scene->distance, &scene->fov, &scene->yaw})
-        if (ISpringMoves(spring->current, spring->target, spring->velocity))
-            return true;
-    const UiSpring2& offset = scene->lookAtOffset;
-    return ISpringMoves(offset.current.x, offset.target.x, offset.velocity.x) ||
-           ISpringMoves(offset.current.y, offset.target.y, offset.velocity.y);
-}
-
 // The per-frame work before drawing: re-framing when the framed model's height changed, the
-// camera springs and the model clock. While the scene moves the interface draws on (the frame
-// loop paces these pictures); a still scene asks for none.
+// camera springs and the model clock.
 void IPrepare(UiPregameScene* scene, float dt)
 {
     const int32_t framed = scene->selectedSlot >= 0 ? scene->selectedSlot : scene->charCreation;
@@ -488,8 +462,6 @@ void IPrepare(UiPregameScene* scene, float dt)
         GrModelSetLightZone(scene->frameModels.Count(), scene->frameModels.Ptr(), zone);
     else if (scene->frameModels.Count())
         UiCharModelLightApply(scene->frameModels.Count(), scene->frameModels.Ptr());
-    if (IMoves(scene))
-        FrameRequestDraw();
 }
 
 void IPlayMusicWhenHere(unsigned frameId)
