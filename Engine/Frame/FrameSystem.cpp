@@ -22,6 +22,7 @@
 #include "Base/Rtl/Str.h"
 
 #include <algorithm>
+#include <cmath>
 
 void IFrameIdsResetForShutdown();
 
@@ -33,6 +34,9 @@ namespace
 constexpr uint32_t FRAME_CAPTURE_WIDTH = 640;
 constexpr uint32_t FRAME_CAPTURE_HEIGHT = 480;
 constexpr const char16_t* FRAME_CAPTURE_FOLDER = u"Capture";
+
+// The time since the last draw, and a drawn update's time, count no further than this.
+constexpr float FRAME_DRAW_LONGEST_WAIT = 60;
 
 struct IFrameSystem
 {
@@ -51,11 +55,16 @@ struct IFrameSystem
     void** bufferBits = nullptr;
     uint32_t captureCounter = 0;
     // Drawing only on change (FrameSetDrawOnChange): the dispatch count at the last look, the
-    // settling time left, a draw asked for.
+    // settling time left, a draw asked for and not yet drawn.
     bool drawOnChange = false;
     uint32_t seenDispatches = 0;
     float settle = 0;
     bool drawRequested = false;
+    // The pace of asked draws (FrameIdle.h): seconds since the last drawn update began, what
+    // that update took (the step of the update after it) and whether the last update drew.
+    float sinceDraw = FRAME_DRAW_LONGEST_WAIT;
+    float drawCost = 0;
+    bool drewLast = false;
 };
 
 IFrameSystem& ISystem()
@@ -165,39 +174,67 @@ void ICaptureFree(IFrameSystem& s)
     s.bufferBits = nullptr;
 }
 
+// Seconds until a draw that only a request wants is due (FrameIdle.h): one every
+// FRAME_ASKED_DRAW_PERIOD at most, and after a slow drawn update not before twice its time has
+// passed since it began.
+float IAskedDrawWait(const IFrameSystem& s)
+{
+    const float share = s.drawCost >= FRAME_SLOW_DRAW_SECONDS ? 2 * s.drawCost : 0;
+    return std::max(FRAME_ASKED_DRAW_PERIOD, share) - s.sinceDraw;
+}
+
 // Whether this update draws (FrameSetDrawOnChange); an update that does not tells the live
 // context how long it may wait for input.
 bool IDrawWanted(IFrameSystem& s, bool changed, bool blinked)
 {
     if (!s.drawOnChange)
         return true;
+    s.sinceDraw = std::min(s.sinceDraw + s.raw, FRAME_DRAW_LONGEST_WAIT);
+    if (s.drewLast)
+    {
+        // Nothing waited for input after a drawn update: this step is what it took.
+        s.drawCost = std::min(s.raw, FRAME_DRAW_LONGEST_WAIT);
+        s.drewLast = false;
+    }
     const uint32_t dispatches = EventGetDispatchCount();
-    changed = changed || s.drawRequested || s.screenChanged || s.captureBits ||
-              dispatches != s.seenDispatches || GrHasPendingLoads();
+    changed = changed || s.screenChanged || s.captureBits || dispatches != s.seenDispatches ||
+              GrHasPendingLoads();
     s.seenDispatches = dispatches;
-    s.drawRequested = false;
+    bool draw = false;
     if (changed)
     {
         s.settle = FRAME_DRAW_SETTLE_SECONDS;
-        return true;
+        draw = true;
     }
-    if (s.settle > 0)
+    else if (s.settle > 0)
     {
         s.settle -= s.raw;
-        return true;
+        draw = true;
     }
     // A caret blink shows in the one frame it needs: settling after each would keep a window
     // with a blinking caret drawing for ever, as the blink comes every settling period.
-    if (blinked)
+    else if (blinked)
+        draw = true;
+    else if (s.drawRequested && IAskedDrawWait(s) <= 0)
+        draw = true;
+    if (draw)
+    {
+        s.drawRequested = false;
+        s.sinceDraw = 0;
+        s.drewLast = true;
         return true;
+    }
     float wait = 1.0f;
+    if (s.drawRequested)
+        wait = std::min(wait, IAskedDrawWait(s));
     const float timer = IFrameTimersNextDue();
     if (timer >= 0)
         wait = std::min(wait, timer);
     const float caret = IFrameContentCaretWait();
     if (caret >= 0)
         wait = std::min(wait, caret);
-    EventSetIdle((uint32_t)(wait * 1000.0f));
+    // Rounded up: a wait cut short to the millisecond below would find the asked draw not due.
+    EventSetIdle((uint32_t)std::ceil(wait * 1000.0f));
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "Tests/Engine/Event/EventTestSupport.h"
 
 #include "Base/Rtl/Mem.h"
+#include "Engine/Frame/FrameIdle.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
@@ -208,6 +209,115 @@ TEST_F(FrameSystemTest, TimersFollowTheRenderTick)
     EXPECT_EQ(fired, (std::vector<std::string>{"21:5@125", "20:9@125"}));
     EXPECT_FALSE(FrameIsValid(a));
     EXPECT_ASSERT(FrameSetTimer(b, 1, -1), "seconds >= 0");
+}
+
+// A frame that asks for a picture every frame it prepares (a scene that keeps moving), on an
+// interface that draws only on change. With pictures that take 300 ms (a slow machine), drawing
+// leaves at least half the time to the rest, the scene is still drawn at about that pace, and
+// input, a post and a frame timer that come meanwhile are each handled at the next pass, before
+// any further picture. With pictures that take no time, one comes every asked period.
+TEST_F(FrameSystemTest, AFrameAskingForEveryPictureLeavesTheLoopItsTurnsHoweverSlowThePictures)
+{
+    static unsigned drawn, ime, timers;
+    static uint32_t cost;
+    drawn = ime = timers = 0;
+    FrameSetDrawOnChange(true);
+    for (uint32_t msg : {FRAME_MSG_RENDER_DONE, FRAME_MSG_IME_STATE})
+        FrameRegisterMsg(m_listener, msg);
+    s_hook = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*) {
+        switch (hdr.msgId)
+        {
+            case FRAME_MSG_PREPARE: FrameRequestDraw(); break;
+            case FRAME_MSG_RENDER_DONE:
+                ++drawn;
+                evtest::s_ms += cost; // the picture's time passes inside the pass
+                break;
+            case FRAME_MSG_IME_STATE: ++ime; break;
+            case FRAME_MSG_TIMER: ++timers; break;
+            default: break;
+        }
+        return false;
+    };
+    const auto countNet = [] {
+        return std::count_if(s_trace.begin(), s_trace.end(),
+                             [](const std::string& line) { return line.rfind("net:", 0) == 0; });
+    };
+
+    // Slow pictures: at most half the time goes to them, and still a third.
+    cost = 300;
+    ScheduleAfter(10);
+    uint32_t start = evtest::s_ms;
+    unsigned drawnBefore = drawn;
+    while (evtest::s_ms - start < 20000)
+        ScheduleAfter(10);
+    const uint32_t elapsed = evtest::s_ms - start;
+    const unsigned asked = drawn - drawnBefore;
+    EXPECT_LE(asked * cost, elapsed / 2 + cost) << asked << " pictures in " << elapsed << " ms";
+    EXPECT_GE(asked * 3 * cost, elapsed) << asked << " pictures in " << elapsed << " ms";
+
+    // Meanwhile every 60th pass an event comes: the very next pass handles it.
+    start = evtest::s_ms;
+    unsigned events = 0;
+    for (unsigned pass = 1; evtest::s_ms - start < 30000; ++pass)
+    {
+        if (pass % 60)
+        {
+            ScheduleAfter(10);
+            continue;
+        }
+        const unsigned drawnThen = drawn;
+        ++events;
+        switch (events % 3)
+        {
+            case 0:
+            {
+                const OsMsg msg = {OS_MSG_IME_STATE, 0, 0, 0, events % 2 ? 3u : 0u, nullptr};
+                OsInputPostMsg({0, OS_WM_IME_OSMSG, 0, 0, MemDup(&msg, sizeof(msg), 0, __FILE__, __LINE__)});
+                const unsigned before = ime;
+                ScheduleAfter(10);
+                EXPECT_EQ(ime, before + 1) << "input at pass " << pass;
+                break;
+            }
+            case 1:
+            {
+                const auto before = countNet();
+                EventPost(s_context, 3, 7, "abcd", 4);
+                ScheduleAfter(10);
+                EXPECT_EQ(countNet(), before + 1) << "a post at pass " << pass;
+                break;
+            }
+            default:
+            {
+                const unsigned before = timers;
+                FrameSetTimer(m_listener, 1, 0);
+                ScheduleAfter(10);
+                EXPECT_EQ(timers, before + 1) << "a timer at pass " << pass;
+                break;
+            }
+        }
+        EXPECT_LE(drawn, drawnThen + 1) << "the event's own picture at most";
+    }
+    EXPECT_GE(events, 10u);
+
+    // Pictures that take no time: one every asked period, passes every 5 ms.
+    cost = 0;
+    for (int i = 0; i < 200; ++i)
+        ScheduleAfter(10);
+    const unsigned fastBefore = drawn;
+    for (int i = 0; i < 400; ++i)
+        ScheduleAfter(5);
+    const double periods = 2.0 / FRAME_ASKED_DRAW_PERIOD;
+    EXPECT_LE(drawn - fastBefore, periods + 1);
+    EXPECT_GE(drawn - fastBefore, periods * 0.9);
+
+    // A frame that stops asking stops the drawing once it settled.
+    s_hook = nullptr;
+    for (int i = 0; i < 100; ++i)
+        ScheduleAfter(10);
+    const unsigned settled = drawn;
+    for (int i = 0; i < 100; ++i)
+        ScheduleAfter(10);
+    EXPECT_EQ(drawn, settled);
 }
 
 } // namespace
