@@ -1,6 +1,8 @@
 // The agent status frame and the target frame.
 #include "Vy/Ui/Hud/GmTarget.h"
 
+#include "Vy/Ui/Hud/GmWorldAction.h"
+
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvCharEntry.h"
@@ -129,6 +131,8 @@ public:
             FrameSetMouseFlags(bar, 0, 0xFFFFFFFF);
             FrameSendMsg(bar, 88, GM_STATUS_BAR_SCALE, 0);
         }
+        if (FrameTestStyles(m_frameId, GM_STATUS_STYLE_ACTION_BUTTON))
+            FrameCreate(m_frameId, 0x100, GM_STATUS_CHILD_ACTION, GmCoreActionButtonProc, 0, nullptr);
         if (!values)
         {
             const unsigned name = FrameCreate(m_frameId, 0x100, GM_STATUS_CHILD_NAME, CtlTextProc, 0, nullptr);
@@ -208,16 +212,25 @@ public:
         if (w <= 0 || h <= 0)
             return;
         const unsigned health = Bar(GM_STATUS_CHILD_HEALTH), energy = Bar(GM_STATUS_CHILD_ENERGY);
+        // The action button, a square at the left edge, then 3 more.
+        float left = 0;
+        if (const unsigned action = FrameGetChild(m_frameId, GM_STATUS_CHILD_ACTION))
+        {
+            const float side = std::min(h, w);
+            FrameSetRect(action, {0, 0}, {side, h});
+            left = side + 3;
+            w = std::max(0.0f, w - left);
+        }
         float barBottom = 0;
         if (health && energy)
         {
-            FrameSetRect(energy, {0, 0}, {w, 12});
-            FrameSetRect(health, {0, 12}, {w, h - 12});
+            FrameSetRect(energy, {left, 0}, {w, 12});
+            FrameSetRect(health, {left, 12}, {w, h - 12});
             barBottom = 12;
         }
         else if (health || energy)
-            FrameSetRect(health ? health : energy, {0, 0}, {w, h});
-        float x0 = 3, x1 = w - 4;
+            FrameSetRect(health ? health : energy, {left, 0}, {w, h});
+        float x0 = left + 3, x1 = left + w - 4;
         const unsigned dot = FrameGetChild(m_frameId, GM_STATUS_CHILD_DOT);
         if (dot && FrameIsShown(dot))
         {
@@ -269,6 +282,12 @@ private:
                 CtlTextSetCodedText(name, coded);
             else
                 CtlTextSetText(name, u"");
+        }
+        if (const unsigned action = FrameGetChild(m_frameId, GM_STATUS_CHILD_ACTION))
+        {
+            // The button takes only an agent with a view; one without leaves it empty.
+            const bool valid = agent && GmWorldActionGetWorld().valid(agent);
+            FrameSendMsg(action, CORE_BUTTON_MSG_AGENT, valid ? agent : 0, 0);
         }
         if (const unsigned dot = FrameGetChild(m_frameId, GM_STATUS_CHILD_DOT))
         {

@@ -16,6 +16,7 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 
 #include <algorithm>
@@ -287,7 +288,17 @@ public:
         if (n.notifyId == UI_DROP_MENU_NOTIFY_OPENED)
             Fill(n.childId);
         else if (n.notifyId == UI_DROP_MENU_NOTIFY_CHOSEN && n.wparam < CORE_ACTIONS)
-            GmPerformCoreAction((uint32_t)n.wparam, m_agent);
+        {
+            // The target may have lost its view while the menu was open.
+            const uint32_t code = (uint32_t)n.wparam;
+            const bool world = code >= CORE_ACTION_WORLD_FIRST && code < CORE_ACTION_WORLD_TERM;
+            if (world && !(m_agent && GmWorldActionGetWorld().valid(m_agent)))
+            {
+                LogMsg(LOG_ERROR, "Target action %u dropped: agent %u has no view", code, m_agent);
+                return;
+            }
+            GmPerformCoreAction(code, m_agent);
+        }
     }
 
     void OnFrameMeasure(FrameMsgMeasure* m) override

@@ -73,7 +73,8 @@ uint32_t GmCoreActionText(uint32_t code, uint32_t target);
 void GmPerformCoreAction(uint32_t code, uint32_t target);
 
 // The target action button. Messages: 84 agent id (0 clears), 85 decoded name (at most 19
-// characters), 86 key A, 87 key B; one target field at a time.
+// characters), 86 key A, 87 key B; one target field at a time. A world action chosen for a target
+// that lost its view while the menu was open is logged and dropped.
 enum : uint32_t
 {
     CORE_BUTTON_MSG_AGENT = 84,
