@@ -68,7 +68,7 @@ const GmStatusWorld GAME_WORLD = {
     CharCliPlayerGetAgent,
 };
 
-const GmStatusWorld* s_world = &GAME_WORLD;
+const GmStatusWorld* s_statusWorld = &GAME_WORLD;
 
 // ---- The status frame ---------------------------------------------------------------------------
 
@@ -82,7 +82,7 @@ public:
         {
             case GM_STATUS_MSG_SET_AGENT: SetAgent((uint32_t)wparam, 0); return true;
             case GM_STATUS_MSG_SET_PLAYER:
-                SetAgent(wparam ? s_world->playerAgent((uint32_t)wparam) : 0, (uint32_t)wparam);
+                SetAgent(wparam ? s_statusWorld->playerAgent((uint32_t)wparam) : 0, (uint32_t)wparam);
                 return true;
             case GM_STATUS_MSG_ENABLE: Enable(wparam != 0); return true;
             case GM_STATUS_MSG_SET_TARGET_FLAG:
@@ -174,7 +174,7 @@ public:
     {
         if (mouse.button != 0 || (!m_agent && !m_player))
             return;
-        const GmStatusWorld& world = *s_world;
+        const GmStatusWorld& world = *s_statusWorld;
         const bool doubleClick = mouse.flags & 1;
         uintptr_t flags = doubleClick ? 3 : 6;
         if (FrameTestStyles(m_frameId, GM_STATUS_STYLE_VALUES))
@@ -256,7 +256,7 @@ private:
 
     void SetAgent(uint32_t agent, uint32_t player)
     {
-        const GmStatusWorld& world = *s_world;
+        const GmStatusWorld& world = *s_statusWorld;
         if (agent != m_agent)
             for (uint32_t code : {GM_STATUS_CHILD_HEALTH, GM_STATUS_CHILD_ENERGY})
                 if (const unsigned bar = Bar(code))
@@ -309,7 +309,7 @@ private:
             return;
         if (const unsigned dot = FrameGetChild(m_frameId, GM_STATUS_CHILD_DOT))
             FrameShow(dot, enabled);
-        if (enabled || s_world->outpost())
+        if (enabled || s_statusWorld->outpost())
             FrameSetMouseFlags(m_frameId, MOUSE_FLAGS, 0);
         else
             FrameSetMouseFlags(m_frameId, 0, 0xFFFFFFFF);
@@ -324,11 +324,11 @@ private:
         const uint32_t before = m_flags;
         if (mine)
             m_flags |= GM_STATUS_FLAG_TARGET;
-        else if (!s_world->outpost())
+        else if (!s_statusWorld->outpost())
             m_flags &= ~GM_STATUS_FLAG_TARGET;
         if (before != m_flags)
             Highlights();
-        if (mine && s_world->outpost())
+        if (mine && s_statusWorld->outpost())
             FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, 1, 0);
     }
 
@@ -364,7 +364,7 @@ private:
 
     void RefreshBars()
     {
-        const GmStatusWorld& world = *s_world;
+        const GmStatusWorld& world = *s_statusWorld;
         const bool values = FrameTestStyles(m_frameId, GM_STATUS_STYLE_VALUES) != 0;
         const bool disabled = m_flags & GM_STATUS_FLAG_DISABLED;
         const bool data = m_agent && world.hasCharData(m_agent);
@@ -470,7 +470,7 @@ public:
     void OnFrameNotify(const FrameNotifyMsg& notify) override
     {
         if (notify.childCode == GM_TARGET_CHILD_CLEAR && notify.notifyId == GM_TARGET_NOTIFY_CLEAR)
-            s_world->clearTarget();
+            s_statusWorld->clearTarget();
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
@@ -495,7 +495,7 @@ public:
 private:
     void Update()
     {
-        const GmStatusWorld& world = *s_world;
+        const GmStatusWorld& world = *s_statusWorld;
         const uint32_t target = world.target(), manual = world.manualTarget();
         const unsigned status = FrameGetChild(m_frameId, GM_TARGET_CHILD_STATUS);
         const unsigned background = FrameGetChild(m_frameId, GM_TARGET_CHILD_BACKGROUND);
@@ -521,12 +521,12 @@ private:
 
 const GmStatusWorld& GmStatusWorldGet()
 {
-    return *s_world;
+    return *s_statusWorld;
 }
 
 void GmStatusWorldSetForTests(const GmStatusWorld* world)
 {
-    s_world = world ? world : &GAME_WORLD;
+    s_statusWorld = world ? world : &GAME_WORLD;
 }
 
 uint32_t GmTargetTint(const GmStatusWorld& world, uint32_t target)
