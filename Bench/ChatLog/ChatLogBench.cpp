@@ -1,8 +1,9 @@
 // ChatLogRelayout: the chat log full (512 marked-up lines, each with a quoted part and most with
-// a template link) lays every line out again after a text setting changed: each line decodes its
-// text again, rewrites its quoted part and is laid out 500 units wide. Theirs shapes the same 512
-// lines as the player sees them (tags gone) with HarfBuzz over FreeType's DejaVu Sans at the
-// built-in face's 14 pixels and breaks them greedily at blanks into lines of the same width.
+// a template link) takes the chat filter setting's change: each line decodes its text again and
+// rewrites its quoted part; a line whose rewritten text is unchanged keeps its layout (500 units
+// wide), any other is laid out again. Theirs shapes the same 512 lines as the player sees them
+// (tags gone) with HarfBuzz over FreeType's DejaVu Sans at the built-in face's 14 pixels and
+// breaks them greedily at blanks into lines of the same width.
 #include "Bench/Support/BenchPair.h"
 
 #include "Vy/Account/AcctTemplate.h"

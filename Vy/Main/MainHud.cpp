@@ -22,6 +22,7 @@
 #include "Vy/Ui/Hud/HelpGuide.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/Hud/HudBundle.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Hud/HudHint.h"
@@ -102,6 +103,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_UNLOCK_ITEM, GmUnlockBlurbProc);
     GmHudPartSetProc(GM_HUD_PART_PROMOTION, GmPromotionProc);
     GmHudPartSetProc(GM_HUD_PART_COMPLETION, GmQuestCompleteProc);
+    GmHudPartSetProc(GM_HUD_PART_BUNDLE, GmBundleProc);
     GmHudPartSetFns({GmStartMenuIsItemShown, GmStartMenuIsShortcutShown, GmStartMenuCreateShortcut,
                      GmMobileActionClusterGetGrid, ILabelShow});
     // The game context's destroy and reset also run when it was never made.

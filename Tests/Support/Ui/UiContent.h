@@ -136,6 +136,8 @@ inline const std::vector<ArtSpec>& Arts()
         {265559, 64, 64, 0, 0},
         // The options window's adaptive-music status icons (64 x 64, four cells).
         {844000, 128, 128, 64, 64},
+        // The target frame's clear button: four 16 x 16 faces.
+        {150520, 64, 16, 16, 16},
     };
     return s_arts;
 }

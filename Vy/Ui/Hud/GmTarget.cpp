@@ -1,6 +1,8 @@
 // The agent status frame and the target frame.
 #include "Vy/Ui/Hud/GmTarget.h"
 
+#include "Vy/Ui/Hud/GmWorldAction.h"
+
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvChar.h"
 #include "Vy/AgentView/AvCharEntry.h"
@@ -66,7 +68,7 @@ const GmStatusWorld GAME_WORLD = {
     CharCliPlayerGetAgent,
 };
 
-const GmStatusWorld* s_world = &GAME_WORLD;
+const GmStatusWorld* s_statusWorld = &GAME_WORLD;
 
 // ---- The status frame ---------------------------------------------------------------------------
 
@@ -80,7 +82,7 @@ public:
         {
             case GM_STATUS_MSG_SET_AGENT: SetAgent((uint32_t)wparam, 0); return true;
             case GM_STATUS_MSG_SET_PLAYER:
-                SetAgent(wparam ? s_world->playerAgent((uint32_t)wparam) : 0, (uint32_t)wparam);
+                SetAgent(wparam ? s_statusWorld->playerAgent((uint32_t)wparam) : 0, (uint32_t)wparam);
                 return true;
             case GM_STATUS_MSG_ENABLE: Enable(wparam != 0); return true;
             case GM_STATUS_MSG_SET_TARGET_FLAG:
@@ -129,6 +131,8 @@ public:
             FrameSetMouseFlags(bar, 0, 0xFFFFFFFF);
             FrameSendMsg(bar, 88, GM_STATUS_BAR_SCALE, 0);
         }
+        if (FrameTestStyles(m_frameId, GM_STATUS_STYLE_ACTION_BUTTON))
+            FrameCreate(m_frameId, 0x100, GM_STATUS_CHILD_ACTION, GmCoreActionButtonProc, 0, nullptr);
         if (!values)
         {
             const unsigned name = FrameCreate(m_frameId, 0x100, GM_STATUS_CHILD_NAME, CtlTextProc, 0, nullptr);
@@ -170,7 +174,7 @@ public:
     {
         if (mouse.button != 0 || (!m_agent && !m_player))
             return;
-        const GmStatusWorld& world = *s_world;
+        const GmStatusWorld& world = *s_statusWorld;
         const bool doubleClick = mouse.flags & 1;
         uintptr_t flags = doubleClick ? 3 : 6;
         if (FrameTestStyles(m_frameId, GM_STATUS_STYLE_VALUES))
@@ -208,16 +212,25 @@ public:
         if (w <= 0 || h <= 0)
             return;
         const unsigned health = Bar(GM_STATUS_CHILD_HEALTH), energy = Bar(GM_STATUS_CHILD_ENERGY);
+        // The action button, a square at the left edge, then 3 more.
+        float left = 0;
+        if (const unsigned action = FrameGetChild(m_frameId, GM_STATUS_CHILD_ACTION))
+        {
+            const float side = std::min(h, w);
+            FrameSetRect(action, {0, 0}, {side, h});
+            left = side + 3;
+            w = std::max(0.0f, w - left);
+        }
         float barBottom = 0;
         if (health && energy)
         {
-            FrameSetRect(energy, {0, 0}, {w, 12});
-            FrameSetRect(health, {0, 12}, {w, h - 12});
+            FrameSetRect(energy, {left, 0}, {w, 12});
+            FrameSetRect(health, {left, 12}, {w, h - 12});
             barBottom = 12;
         }
         else if (health || energy)
-            FrameSetRect(health ? health : energy, {0, 0}, {w, h});
-        float x0 = 3, x1 = w - 4;
+            FrameSetRect(health ? health : energy, {left, 0}, {w, h});
+        float x0 = left + 3, x1 = left + w - 4;
         const unsigned dot = FrameGetChild(m_frameId, GM_STATUS_CHILD_DOT);
         if (dot && FrameIsShown(dot))
         {
@@ -243,7 +256,7 @@ private:
 
     void SetAgent(uint32_t agent, uint32_t player)
     {
-        const GmStatusWorld& world = *s_world;
+        const GmStatusWorld& world = *s_statusWorld;
         if (agent != m_agent)
             for (uint32_t code : {GM_STATUS_CHILD_HEALTH, GM_STATUS_CHILD_ENERGY})
                 if (const unsigned bar = Bar(code))
@@ -270,6 +283,12 @@ private:
             else
                 CtlTextSetText(name, u"");
         }
+        if (const unsigned action = FrameGetChild(m_frameId, GM_STATUS_CHILD_ACTION))
+        {
+            // The button takes only an agent with a view; one without leaves it empty.
+            const bool valid = agent && GmWorldActionGetWorld().valid(agent);
+            FrameSendMsg(action, CORE_BUTTON_MSG_AGENT, valid ? agent : 0, 0);
+        }
         if (const unsigned dot = FrameGetChild(m_frameId, GM_STATUS_CHILD_DOT))
         {
             FrameSendMsg(dot, GM_STATUS_DOTS_MSG_SET_AGENT, agent, 0);
@@ -290,7 +309,7 @@ private:
             return;
         if (const unsigned dot = FrameGetChild(m_frameId, GM_STATUS_CHILD_DOT))
             FrameShow(dot, enabled);
-        if (enabled || s_world->outpost())
+        if (enabled || s_statusWorld->outpost())
             FrameSetMouseFlags(m_frameId, MOUSE_FLAGS, 0);
         else
             FrameSetMouseFlags(m_frameId, 0, 0xFFFFFFFF);
@@ -305,11 +324,11 @@ private:
         const uint32_t before = m_flags;
         if (mine)
             m_flags |= GM_STATUS_FLAG_TARGET;
-        else if (!s_world->outpost())
+        else if (!s_statusWorld->outpost())
             m_flags &= ~GM_STATUS_FLAG_TARGET;
         if (before != m_flags)
             Highlights();
-        if (mine && s_world->outpost())
+        if (mine && s_statusWorld->outpost())
             FrameNotifyParent(m_frameId, FRAME_NOTIFY_EX, 1, 0);
     }
 
@@ -345,7 +364,7 @@ private:
 
     void RefreshBars()
     {
-        const GmStatusWorld& world = *s_world;
+        const GmStatusWorld& world = *s_statusWorld;
         const bool values = FrameTestStyles(m_frameId, GM_STATUS_STYLE_VALUES) != 0;
         const bool disabled = m_flags & GM_STATUS_FLAG_DISABLED;
         const bool data = m_agent && world.hasCharData(m_agent);
@@ -451,7 +470,7 @@ public:
     void OnFrameNotify(const FrameNotifyMsg& notify) override
     {
         if (notify.childCode == GM_TARGET_CHILD_CLEAR && notify.notifyId == GM_TARGET_NOTIFY_CLEAR)
-            s_world->clearTarget();
+            s_statusWorld->clearTarget();
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
@@ -476,7 +495,7 @@ public:
 private:
     void Update()
     {
-        const GmStatusWorld& world = *s_world;
+        const GmStatusWorld& world = *s_statusWorld;
         const uint32_t target = world.target(), manual = world.manualTarget();
         const unsigned status = FrameGetChild(m_frameId, GM_TARGET_CHILD_STATUS);
         const unsigned background = FrameGetChild(m_frameId, GM_TARGET_CHILD_BACKGROUND);
@@ -502,12 +521,12 @@ private:
 
 const GmStatusWorld& GmStatusWorldGet()
 {
-    return *s_world;
+    return *s_statusWorld;
 }
 
 void GmStatusWorldSetForTests(const GmStatusWorld* world)
 {
-    s_world = world ? world : &GAME_WORLD;
+    s_statusWorld = world ? world : &GAME_WORLD;
 }
 
 uint32_t GmTargetTint(const GmStatusWorld& world, uint32_t target)

@@ -7,7 +7,9 @@
 // Status frame styles: GM_STATUS_STYLE_* and the bar styles below; control messages
 // GM_STATUS_MSG_*. A frame given a player (GM_STATUS_MSG_SET_PLAYER) shows the player's agent
 // and its clicks select the player. Its name is a text line of the agent's name (the name-plate
-// control is not joined); the target action button and the party ready mark are not built.
+// control is not joined); the party ready mark is not built. With GM_STATUS_STYLE_ACTION_BUTTON
+// the target action button (GmWorldAction.h) stands at its left edge, holding the shown agent
+// while it has a view.
 //
 // What both ask of the game goes through GmStatusWorld, which tests replace. Interface thread
 // only; a bar asked for that the frame's styles did not make asserts.
@@ -20,6 +22,7 @@
 struct AvCharStatBar;
 
 constexpr uint32_t GM_STATUS_STYLE_NO_DOT = 0x1000;
+constexpr uint32_t GM_STATUS_STYLE_ACTION_BUTTON = 0x4000;
 constexpr uint32_t GM_STATUS_STYLE_SHOW_ENERGY = 0x10000;
 constexpr uint32_t GM_STATUS_STYLE_SHOW_HEALTH = 0x20000;
 constexpr uint32_t GM_STATUS_STYLE_TRACK_VIEW = 0x40000;
@@ -37,6 +40,7 @@ enum : uint32_t
 
 enum : uint32_t
 {
+    GM_STATUS_CHILD_ACTION = 0,
     GM_STATUS_CHILD_NAME = 2,
     GM_STATUS_CHILD_HEALTH = 3,
     GM_STATUS_CHILD_ENERGY = 4,

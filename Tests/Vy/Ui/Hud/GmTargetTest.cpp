@@ -6,6 +6,8 @@
 
 #include "Vy/Ui/Hud/GmAgentStatus.h"
 #include "Vy/Ui/Hud/GmTarget.h"
+#include "Vy/Ui/Hud/GmWorldAction.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
 
 #include "Vy/AgentView/AvCharData.h"
 #include "Vy/AgentView/AvSelect.h"
@@ -264,4 +266,59 @@ TEST_F(GmTargetTest, APlayerShownIsSelectedAsThePlayer)
     Click(200, 111);
     EXPECT_EQ(m_fake.selected, (std::vector<std::pair<uintptr_t, uintptr_t>>{{6, FOE}}));
     EXPECT_EQ(m_fake.selectedPlayers.size(), 2u);
+}
+
+namespace
+{
+
+// The action button's game: FOE is an item on the ground, FRIEND has lost its view.
+std::vector<std::string> s_statusActions;
+const GmWorldActionWorld STATUS_ACTION_WORLD = {
+    [](uint32_t a) { return a == FOE; },
+    [](uint32_t a) { return a == FOE ? 1024u : 0u; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t) { return false; },
+    [](uint32_t) { return false; },
+    [](uint32_t) { return false; },
+    [] { return 1u; },
+    [] { return 1u; },
+    [] { return false; },
+    [] { return false; },
+    [] { return false; },
+    [](uint32_t msg, uint32_t agent, uint32_t) {
+        s_statusActions.push_back(std::to_string(msg) + " " + std::to_string(agent));
+    },
+    [](uint32_t, uint32_t) {},
+    [](uint32_t) {},
+    [](uint32_t) {},
+};
+
+} // namespace
+
+TEST_F(GmTargetTest, TheActionButtonStandsLeftAndActsOnTheShownAgent)
+{
+    GmWorldActionSetWorld(&STATUS_ACTION_WORLD);
+    s_statusActions.clear();
+    const unsigned frame =
+        At(GmAgentStatusProc, {100, 100, 300, 122}, 0x20000 | GM_STATUS_STYLE_ACTION_BUTTON);
+    const unsigned button = FrameGetChild(frame, GM_STATUS_CHILD_ACTION);
+    ASSERT_TRUE(button && FrameHasClass(button, GmCoreActionButtonProc));
+    Run([&] { FrameSendMsg(frame, GM_STATUS_MSG_SET_AGENT, FOE, 0); });
+    Steps(2);
+    const Rect b = FrameGetOuterRect(button);
+    const Rect bar = FrameGetOuterRect(FrameGetChild(frame, GM_STATUS_CHILD_HEALTH));
+    EXPECT_EQ(b.x0, 100.0f);
+    EXPECT_EQ(b.x1 - b.x0, 22.0f); // a square of the frame's height
+    EXPECT_EQ(bar.x0, b.x1 + 3);
+    EXPECT_EQ(bar.x1, 300.0f);
+    // A choice from its menu acts on the shown agent: picking the item up.
+    const unsigned menu = FrameGetChild(button, CORE_BUTTON_CHILD_MENU);
+    Run([&] { FrameNotifyParent(menu, UI_DROP_MENU_NOTIFY_CHOSEN, 27, 0); });
+    // An agent without a view leaves the button empty; a world choice reaching it then (the
+    // target lost its view while the menu was open) is dropped, not performed.
+    Run([&] { FrameSendMsg(frame, GM_STATUS_MSG_SET_AGENT, FRIEND, 0); });
+    Run([&] { FrameNotifyParent(menu, UI_DROP_MENU_NOTIFY_CHOSEN, 27, 0); });
+    EXPECT_EQ(s_statusActions, (std::vector<std::string>{"63 21"}));
+    GmWorldActionSetWorld(nullptr);
 }

@@ -58,6 +58,13 @@ struct IChatLine
     // The content as it was set: a time-stamp change sets it again from here.
     std::vector<uint16_t> coded;
     uint64_t time = 0;
+    // What the text control was last given (prefix and content) and what it shows of it after
+    // the mark-up rewrite: a redecode whose rewrite comes out the same leaves the control, its
+    // line breaks and its measure alone.
+    std::vector<uint16_t> given;
+    std::u16string shown;
+    bool shownKnown = false;
+    uint32_t checkKey = 0;
 };
 
 // The list page's padding: room for the scroll bar's side.
@@ -501,7 +508,64 @@ void ISetContent(IChatLine* line, const GmChatLineContent* content)
         return;
     FrameSendMsg(control, 92, GmChatMessageColour(line->commType), 0);
     FrameSendMsg(control, 89, GmChatNameColour(line->commType), 0);
+    line->given.clear();
+    for (const uint16_t* w = text;; ++w)
+    {
+        line->given.push_back(*w);
+        if (*w == TERM_FINAL)
+            break;
+    }
+    line->shownKnown = false;
+    ++line->checkKey;
     CtlTextMlSetCodedText(control, text);
+}
+
+// The line's mark-up rewrite of a decoded text: quote pieces, then template links and filter.
+void IRewrite(IChatLine* line, TArray<char16_t>* text, std::vector<GmChatQuote>* quotes)
+{
+    GmChatLineQuotePieces(line->commType, text);
+    const GmChatMarkup markup = {line->commType, GmChatMessageColour(line->commType),
+                                 PrefGetChatFilterLevel(), ILineDisclaimer,
+                                 (void*)(uintptr_t)line->frameId};
+    GmChatLineLinkTemplates(markup, text, quotes);
+}
+
+unsigned IShownLength(const TArray<char16_t>& text)
+{
+    unsigned length = 0;
+    while (length < text.Count() && text[length])
+        ++length;
+    return length;
+}
+
+void IRedecode(IChatLine* line)
+{
+    const unsigned control = FrameGetChild(line->frameId, 0);
+    if (!control)
+        return;
+    if (!line->shownKnown || line->given.empty())
+    {
+        FrameSendMsg(control, 84, 1, 0);
+        return;
+    }
+    // Decode here first; the control decodes and lays out again only when the text changed.
+    FrameDecodeCodedText(line->frameId, line->given.data(), ++line->checkKey);
+}
+
+void IOnChecked(IChatLine* line, const FrameMsgTextDecoded& decoded)
+{
+    if (decoded.key != line->checkKey || !decoded.text)
+        return;
+    TArray<char16_t> text{128};
+    text.Append(decoded.text, StrLen(decoded.text) + 1);
+    std::vector<GmChatQuote> quotes;
+    IRewrite(line, &text, &quotes);
+    const unsigned length = IShownLength(text);
+    if (length == line->shown.size() &&
+        std::char_traits<char16_t>::compare(text.Ptr(), line->shown.data(), length) == 0)
+        return;
+    if (const unsigned control = FrameGetChild(line->frameId, 0))
+        FrameSendMsg(control, 84, 1, 0);
 }
 
 void IOnTextNotify(IChatLine* line, const FrameNotifyMsg& n)
@@ -546,11 +610,9 @@ void IOnTextNotify(IChatLine* line, const FrameNotifyMsg& n)
     if (n.notifyId == FRAME_NOTIFY_EX + 2 && n.lparam)
     {
         TArray<char16_t>* text = (TArray<char16_t>*)n.lparam;
-        GmChatLineQuotePieces(line->commType, text);
-        const GmChatMarkup markup = {line->commType, GmChatMessageColour(line->commType),
-                                     PrefGetChatFilterLevel(), ILineDisclaimer,
-                                     (void*)(uintptr_t)line->frameId};
-        GmChatLineLinkTemplates(markup, text, &line->quotes);
+        IRewrite(line, text, &line->quotes);
+        line->shown.assign(text->Ptr(), IShownLength(*text));
+        line->shownKnown = true;
         line->empty = !text->Count() || !(*text)[0];
         if (line->empty)
         {
@@ -621,8 +683,12 @@ uintptr_t GmChatLineProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             FrameRequestParentLayout(hdr.frameId);
             break;
         case CHAT_LINE_MSG_REDECODE:
-            if (const unsigned text = FrameGetChild(hdr.frameId, 0))
-                FrameSendMsg(text, 84, 1, 0);
+            if (line)
+                IRedecode(line);
+            return 0;
+        case FRAME_MSG_TEXT_DECODED:
+            if (line && wparam)
+                IOnChecked(line, *(const FrameMsgTextDecoded*)wparam);
             return 0;
         case CHAT_LINE_MSG_TIMED_OUT: return line && line->timedOut ? 1 : 0;
         case CHAT_LINE_MSG_SET_TIMED_OUT:

@@ -1,12 +1,14 @@
 // The chat window and its log on the recording back end, through a fake game world: what a typed
 // line sends, the slash commands, tab keys, refused characters, whispers, tabs and states; the
 // log's ring of 512 frames, its filters, channel 7, and time stamps set again line by line (the
-// mend for lines the chat client's ring does not hold in the log's order).
+// mend for lines the chat client's ring does not hold in the log's order); a redecode that
+// leaves a line's text as it was does not lay it out again.
 #include "Tests/Support/Ui/UiContent.h"
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 
+#include "Vy/Account/AcctTemplate.h"
 #include "Vy/Chat/ChatEdit.h"
 #include "Vy/Chat/ChatLog.h"
 #include "Vy/Comm/CommCli.h"
@@ -551,4 +553,54 @@ TEST_F(GmChatLogTest, TimeStampsSetEachLineAgainFromItsOwnText)
     In([] { PrefSetFlag(CHAT_PREF_FLAG_TIME_STAMPS, 0); });
     for (uint32_t code = 0; code < 3; ++code)
         EXPECT_EQ(CodedOf(code), plain[code]) << code;
+}
+
+namespace
+{
+
+// Counts the destruction of the frames it is added to.
+unsigned s_destroyed = 0;
+uintptr_t ICountDestroyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_DESTROY)
+        ++s_destroyed;
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+TEST_F(GmChatLogTest, ARedecodeLaysOutAgainOnlyTheLinesWhoseTextChanged)
+{
+    AccountTemplateDataSkill skill = {};
+    skill.profPrimary = 1;
+    TArray<char16_t> code;
+    const std::u16string link = AccountTemplateSkillToCode(&skill, &code);
+    Open();
+    Post(0, u"Ann: <quote>see [Fire;" + link + u"] now");
+    Decode();
+    const unsigned control = FrameGetChild(FrameGetChild(Page(), 0), 0);
+    auto firstAnchor = [&] { return FrameGetRelative(control, FRAME_REL_FIRST_CHILD, 0); };
+    auto shown = [&] {
+        TArray<char16_t> text;
+        CtlTextMlGetDecodedText(control, &text);
+        return std::u16string(text.Ptr());
+    };
+    const unsigned anchor = firstAnchor();
+    ASSERT_TRUE(anchor); // the link's pieces are the control's children, made by its layout
+    In([&] { FrameAddClass(anchor, ICountDestroyProc, 0); });
+    s_destroyed = 0;
+    const std::u16string before = shown();
+
+    // A setting change that leaves the text as it was: the pieces are not made again.
+    Broadcast(CHAT_UI_REDECODE);
+    Decode();
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(s_destroyed, 0u);
+
+    // A new skill disclaimer changes the link's text: that line is decoded and laid out again.
+    const uint16_t* disclaimer = Coded(u"Plan: ");
+    In([&] { FrameDecodeCodedText(Log(), disclaimer, 0); });
+    Decode();
+    EXPECT_TRUE(IContains(shown(), u"[Plan: ")) << uitest::INarrow(shown());
+    EXPECT_EQ(s_destroyed, 1u);
 }
