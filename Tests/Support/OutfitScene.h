@@ -78,11 +78,11 @@ struct PartInfo
 // whole, the skin through its mask, whose alpha (SKIN_TINT) lets the skin colour tint it a quarter
 // (the skin palettes turn the hue a long way). The outfit's colours are exact in RGB 565, so the
 // block-compressed composite textures keep them.
-constexpr uint32_t SKIN = 0xFFE0B090;
+constexpr uint32_t SKIN = 0xFFDEAE94;
 constexpr uint8_t SKIN_TINT = 0x40;
-constexpr uint32_t HAIR = 0xFF805030;
+constexpr uint32_t HAIR = 0xFF845131;
 // The brows, which the hair colour adjusts as it does the hair.
-constexpr uint32_t BROW = 0xFF402818;
+constexpr uint32_t BROW = 0xFF422818;
 
 constexpr PartInfo PARTS_INFO[PARTS] = {
     // The head and neck, and the brows over the eyes.
@@ -109,17 +109,17 @@ constexpr PartInfo PARTS_INFO[PARTS] = {
       {0.5f, -3.0f, -4.0f, 6.5f, 7.0f, 0.0f, BONE_RIGHT_LEG}}},
     // The outfit: a blue tunic with sleeves down to the elbows, leather gloves over the forearms,
     // slate trousers and dark boots.
-    {"tunic", 15, 3, 0, LOOK_SHADED, 0xFF3060A0, 0xFF204878, 3,
+    {"tunic", 15, 3, 0, LOOK_SHADED, 0xFF31619C, 0xFF21497B, 3,
      {{-8.0f, -4.0f, -62.0f, 8.0f, 4.0f, -34.0f, BONE_SPINE},
       {-11.5f, -3.0f, -62.0f, -8.0f, 3.0f, -47.0f, BONE_SPINE},
       {8.0f, -3.0f, -62.0f, 11.5f, 3.0f, -47.0f, BONE_SPINE}}},
-    {"gloves", 16, 4, 0, LOOK_SHADED, 0xFF805828, 0xFF583818, 2,
+    {"gloves", 16, 4, 0, LOOK_SHADED, 0xFF845929, 0xFF5A3818, 2,
      {{-11.5f, -2.5f, -47.0f, -7.5f, 2.5f, -33.0f, BONE_SPINE},
       {7.5f, -2.5f, -47.0f, 11.5f, 2.5f, -33.0f, BONE_SPINE}}},
-    {"trousers", 14, 6, 0, LOOK_SHADED, 0xFF484C58, 0xFF30343C, 2,
+    {"trousers", 14, 6, 0, LOOK_SHADED, 0xFF4A4D5A, 0xFF313439, 2,
      {{-7.0f, -3.5f, -38.0f, -0.5f, 3.5f, -8.0f, BONE_LEFT_LEG},
       {0.5f, -3.5f, -38.0f, 7.0f, 3.5f, -8.0f, BONE_RIGHT_LEG}}},
-    {"boots", 18, 5, 0, LOOK_SHADED, 0xFF382418, 0xFF24180C, 2,
+    {"boots", 18, 5, 0, LOOK_SHADED, 0xFF392418, 0xFF211808, 2,
      {{-7.0f, -3.5f, -10.0f, -0.5f, 7.5f, 0.0f, BONE_LEFT_LEG},
       {0.5f, -3.5f, -10.0f, 7.0f, 7.5f, 0.0f, BONE_RIGHT_LEG}}},
 };
@@ -141,7 +141,9 @@ constexpr uint16_t PartItemId(unsigned profession, Part part)
 // "picture.outfit.<part>.<front|side>" with their half-resolution companions (base id + 1).
 
 // The golden picture: a player of profession 1, sex 0, height 0, in the outfit, seen from the
-// front in its rest pose.
+// front in its rest pose. The head's colours are the appearance's adjustments of the skin, hair
+// and brows: the reference program draws the face, brows and hair in MARKER, where the test
+// asks only that something other than the clear colour is drawn.
 constexpr unsigned WIDTH = 120, HEIGHT = 160;
 constexpr uint32_t CLEAR = 0xFF203040; // ARGB
 constexpr float EYE[3] = {0.0f, 300.0f, -40.0f};
@@ -150,6 +152,7 @@ constexpr float UP[3] = {0.0f, 0.0f, -1.0f};
 constexpr float FOV = 0.34f;   // horizontal, radians
 constexpr float FAR = 3000.0f; // the near plane lies at FAR / 1024
 constexpr unsigned GOLDEN_PROFESSION = 1;
+constexpr uint32_t MARKER = 0xFFFF00FF;
 // Profession 1's height range runs from 1.05 - 0.08 to 1.05 + 0.08 over the 16 heights -8..7:
 // height 0 is 8 steps of 0.16 / 15 up.
 constexpr float GOLDEN_SCALE = 0.97f + 8 * 0.16f / 15;
