@@ -70,6 +70,24 @@ bool ContentWritePicture(const ContentSources&, const ContentRow&, std::vector<u
                          std::string*);
 bool ContentWriteCape(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                       std::string*);
+bool ContentWriteOutfitModel(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                             std::string*);
+bool ContentWriteOutfitPicture(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                               std::string*);
+
+// The dressed characters' textures (ContentOutfit.cpp): rows "picture.outfit.<colour>", each with
+// its half-resolution companion "picture.outfit.<colour>.half" under the base id + 1; `blit` is
+// the composite texture it feeds (0: the parts' third texture and its mask, 1: their first).
+struct OutfitPicture
+{
+    std::string name;
+    uint32_t argb;
+    unsigned blit;
+};
+std::vector<OutfitPicture> ContentOutfitPictures();
+// The picture row of part `part` (Tests/Support/OutfitScene.h) for its third texture (slot 0), its
+// first (slot 1) or the third's mask (slot 2), empty when the part has none there.
+std::string ContentOutfitPictureName(unsigned part, unsigned slot);
 
 // The textures of the content's own models, rows "picture.texture.<what>" under these base ids:
 // a model the client loads from its archive names its textures by their archive names, since it

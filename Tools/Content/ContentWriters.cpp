@@ -23,6 +23,8 @@ const ContentWriter s_writers[] = {
     {"agreement", ContentWriteAgreement},
     {"picture", ContentWritePicture},
     {"cape", ContentWriteCape},
+    {"outfit-model", ContentWriteOutfitModel},
+    {"outfit-picture", ContentWriteOutfitPicture},
     {"depend", ContentWriteDependTable},
 };
 

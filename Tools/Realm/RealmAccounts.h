@@ -7,6 +7,8 @@
 // One thread: the realm's event loop.
 #pragma once
 
+#include "Tests/Support/Realm/RealmCharacters.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -67,6 +69,9 @@ private:
 // The characters a new account starts with (RealmCharacterList.cpp): summaries of version 7 from
 // the content's bodies, one of them to be renamed before it may play.
 void AddDemoCharacters(Account& account);
+// The composite items of the content's starter outfit of a profession (none beyond the last), as
+// a character summary carries them.
+std::vector<SummaryItem> StarterOutfit(unsigned profession);
 
 // A character name the realm accepts: 3 to 19 characters, letters and single spaces.
 bool CharacterNameValid(const std::u16string& name);

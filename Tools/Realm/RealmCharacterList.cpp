@@ -1,12 +1,25 @@
 // The characters a new account of the realm starts with: a warrior to play at once, a PvP
 // character, and one whose name must change before it plays (play error 107), each with a summary
-// of version 7 on the content's bodies (race 0, the first face and hair).
+// of version 7 on the content's bodies (race 0, the first face and hair), dressed in the content's
+// starter outfit of their profession (tunic, trousers, gloves and boots in their own colours).
 #include "Tools/Realm/RealmAccounts.h"
 
+#include "Tests/Support/OutfitScene.h"
 #include "Tests/Support/Realm/RealmCharacters.h"
 
 namespace Realm
 {
+
+std::vector<SummaryItem> StarterOutfit(unsigned profession)
+{
+    using namespace outfitscene;
+    std::vector<SummaryItem> items;
+    if (profession >= PROFESSIONS)
+        return items;
+    for (Part part : {PART_TUNIC, PART_TROUSERS, PART_GLOVES, PART_BOOTS})
+        items.push_back({PartItemId(profession, part), 0, 0});
+    return items;
+}
 
 void AddDemoCharacters(Account& account)
 {
@@ -32,6 +45,7 @@ void AddDemoCharacters(Account& account)
         summary.chapter = d.chapter;
         summary.pvp = d.pvp;
         summary.secondary = d.secondary;
+        summary.items = StarterOutfit(d.profession);
         Character c;
         c.name = d.name;
         c.id = AccountStore::NewId();

@@ -25,7 +25,6 @@ enum : uint16_t
     kActItem = 63,    // {agent, flag}
     kSkillUse = 70,   // {slot, skill, agent, option}
     // Server to client.
-    kAgentEventFrom = 160, // {event type, agent, source agent, value}
     kFloatEvent = 162,     // {channel, agent, float bits}
     kFloatEventFrom = 163, // {channel, agent, source agent, float bits}
     kItemToBag = 0x13e,    // {inventory, item, bag, slot}

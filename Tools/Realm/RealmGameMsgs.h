@@ -12,9 +12,15 @@ enum GameMsg : uint32_t
     kAgentCreate = 32, // server to client: an agent with its class, definition, place and movement
     kAgentRemove = 33, // server to client: {agent}
     kAgentStatus = 240, // server to client: {agent, status}
+    kAgentEventValue = 159, // server to client: {event type, agent, value}
+    kAgentEventFrom = 160,  // server to client: {event type, agent, source agent, value}
     kItemGeneral = 0x15e, // server to client: {item, file, type, file ext, dye, formula + 1, formula arg,
                           // flags, value}
 };
+
+// Agent event types: the composite's appearance word (0), and the composite item (14) and dye (15)
+// of one of its five entries, the entry in the source field.
+constexpr uint32_t kEventComposite = 0, kEventCompositeItem = 14, kEventCompositeDye = 15;
 
 // A character's status bit: it is dead.
 constexpr uint32_t kStatusDead = 0x10;

@@ -205,6 +205,19 @@ std::vector<Value> PlayInstance::PlayerInfo(const Player& p) const
             T(p.character.name)};
 }
 
+std::vector<std::pair<uint16_t, std::vector<Value>>> PlayInstance::Outfit(const Player& p) const
+{
+    std::vector<std::pair<uint16_t, std::vector<Value>>> out;
+    out.push_back({kAgentEventValue, {W(kEventComposite), W(p.agent), W(p.character.appearance)}});
+    for (uint32_t entry = 0; entry < p.character.outfit.size() && entry < 5; ++entry)
+    {
+        const auto [item, dye] = p.character.outfit[entry];
+        out.push_back({kAgentEventFrom, {W(kEventCompositeItem), W(p.agent), W(entry), W(item)}});
+        out.push_back({kAgentEventFrom, {W(kEventCompositeDye), W(p.agent), W(entry), W(dye)}});
+    }
+    return out;
+}
+
 uint32_t PlayInstance::Admit(unsigned conn, const PlayCharacter& character)
 {
     Leave(conn);
@@ -265,7 +278,11 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     {
         send(kPlayerInfo, PlayerInfo(other));
         if (const Agent* a = FindAgent(other.agent))
+        {
             send(kAgentCreate, Create(*a));
+            for (const auto& [id, values] : Outfit(other))
+                send(id, values);
+        }
     }
     for (const auto& [id, a] : std::map<uint32_t, Agent>(m_agents))
         if (!a.conn && a.def == 1)
@@ -281,6 +298,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     SendInventory(conn);
     send(kPlayerInfo, PlayerInfo(player));
     send(kAgentCreate, Create(agent));
+    for (const auto& [id, values] : Outfit(player))
+        send(id, values);
     send(kAgentEvent, {W(agent.id), W(1)});
     send(kEntered, {});
     send(kMapReady, {});
@@ -296,7 +315,12 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         const unsigned otherConn = there->first;
         m_send(otherConn, kPlayerInfo, PlayerInfo(player));
         if (m_players.count(otherConn) && m_agents.count(agent.id))
+        {
             m_send(otherConn, kAgentCreate, Create(agent));
+            for (const auto& [id, values] : Outfit(player))
+                if (m_players.count(otherConn))
+                    m_send(otherConn, id, values);
+        }
     }
     if (m_players.count(conn))
         EffectsEnter(conn);

@@ -46,6 +46,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ struct PlayCharacter
     uint16_t mission = 0;
     uint32_t appearance = 0;
     unsigned secondary = 0;
+    // What it wears: the composite items of its summary (at most five), with their dyes.
+    std::vector<std::pair<uint16_t, uint16_t>> outfit;
 };
 
 // Agent and class numbers of the instance.
@@ -180,6 +183,9 @@ private:
     void SendToAll(uint16_t id, const std::vector<Value>& values);
     std::vector<Value> Create(const Agent& a) const;
     std::vector<Value> PlayerInfo(const Player& p) const;
+    // What dresses a player's agent: its appearance word and each composite item and dye it wears,
+    // as agent events (RealmPlay.cpp).
+    std::vector<std::pair<uint16_t, std::vector<Value>>> Outfit(const Player& p) const;
     bool Move(unsigned conn, float x, float y, std::string* note);
     // The fight (RealmFight.cpp).
     void Hit(const Agent& attacker, Agent& target, float damage, uint32_t skill);

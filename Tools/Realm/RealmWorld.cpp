@@ -728,6 +728,14 @@ void World::OnGameReady(Server& server, Server::Conn& conn)
             character.mission = (uint16_t)(summary[2] | summary[3] << 8);
             character.appearance = ILe32(summary, 8);
             character.secondary = ILe32(summary, 28) >> 10 & 15;
+            // The items it wears: {composite id (u16), dye (u16), flags (u8)} from byte 37.
+            const size_t count = summary.size() > 32 ? summary[32] : 0;
+            for (size_t i = 0; i < count && i < 5 && 37 + 5 * i + 5 <= summary.size(); ++i)
+            {
+                const size_t at = 37 + 5 * i;
+                character.outfit.push_back({(uint16_t)(summary[at] | summary[at + 1] << 8),
+                                            (uint16_t)(summary[at + 2] | summary[at + 3] << 8)});
+            }
         }
         // It enters once the client has answered the status request: its reports go first.
         m_waitingPlays[conn.id] = {character, district};

@@ -1,7 +1,8 @@
 // The realm's composite data: the file the content tool writes parses with the client's reader,
-// and every profession and sex finds a skeleton, a face, hair and the four body lists whose
-// geometry names the content's character models. The pictures capes are rendered from.
+// every profession and sex finds a skeleton, a face, hair and the four body lists, and every file
+// an item names is in the store (a texture with its half-resolution companion). The pictures capes are rendered from.
 #include "Engine/Gr/Img/ImgFile.h"
+#include "Tests/Support/OutfitScene.h"
 #include "Tools/Content/Content.h"
 #include "Vy/Composite/Composite.h"
 #include "Vy/Composite/CompositeData.h"
@@ -11,6 +12,7 @@
 #include <squish.h>
 
 #include <algorithm>
+#include <map>
 
 namespace
 {
@@ -33,7 +35,7 @@ uint32_t IGeometry(unsigned list, unsigned profession, unsigned sex)
     return r ? r->file[sex ? COMPOSITE_FILE_GEOMETRY_SET1 : COMPOSITE_FILE_GEOMETRY_SET0] : 0;
 }
 
-TEST(ContentComposite, EveryProfessionAndSexHasABody)
+TEST(ContentComposite, EveryProfessionAndSexHasABodyAndEveryFileItNamesIsStored)
 {
     std::vector<ContentRow> rows;
     std::string error;
@@ -50,24 +52,73 @@ TEST(ContentComposite, EveryProfessionAndSexHasABody)
     ASSERT_TRUE(writer->write(sources, *data, &bytes, &error)) << error;
     ASSERT_TRUE(CompositeDataParse(bytes.data(), (unsigned)bytes.size()));
 
-    const uint32_t body = IBase(rows, "model.body"), head = IBase(rows, "model.head");
-    const uint32_t legs = IBase(rows, "model.legs");
+    const uint32_t body = IBase(rows, "model.body");
     for (unsigned p = 0; p < COMPOSITE_DATA_PROFESSIONS; ++p)
         for (unsigned sex = 0; sex < 2; ++sex)
         {
             SCOPED_TRACE(testing::Message() << "profession " << p << " sex " << sex);
             EXPECT_EQ(IGeometry(COMPOSITE_LIST_SKELETON, p, sex), body);
-            EXPECT_EQ(
-                IGeometry(sex ? COMPOSITE_LIST_FACES_SEX1 : COMPOSITE_LIST_FACES_SEX0, p, sex),
-                head);
-            unsigned count = 0;
-            CompositeDataGetList(sex ? COMPOSITE_LIST_HAIR_SEX1 : COMPOSITE_LIST_HAIR_SEX0, 0, p,
-                                 &count);
-            EXPECT_EQ(count, 1u) << "a hair item";
-            EXPECT_EQ(IGeometry(COMPOSITE_LIST_BODY_3, p, sex), body);
-            EXPECT_EQ(IGeometry(COMPOSITE_LIST_BODY_5, p, sex), body);
-            EXPECT_EQ(IGeometry(COMPOSITE_LIST_BODY_4, p, sex), legs);
-            EXPECT_EQ(IGeometry(COMPOSITE_LIST_BODY_6, p, sex), legs);
+            for (unsigned list : {sex ? COMPOSITE_LIST_FACES_SEX1 : COMPOSITE_LIST_FACES_SEX0,
+                                  sex ? COMPOSITE_LIST_HAIR_SEX1 : COMPOSITE_LIST_HAIR_SEX0,
+                                  COMPOSITE_LIST_BODY_3, COMPOSITE_LIST_BODY_4,
+                                  COMPOSITE_LIST_BODY_5, COMPOSITE_LIST_BODY_6})
+                EXPECT_NE(IGeometry(list, p, sex), 0u) << "list " << list;
+        }
+
+    // Every file an item names is a stored row, a texture's half-resolution companion (id + 1)
+    // too, at half the texture's size.
+    std::map<uint32_t, const ContentRow*> stored;
+    for (const ContentRow& row : rows)
+        if (row.Stored())
+            stored[row.base] = &row;
+    const auto dimsOf = [&](const ContentRow& row) -> Coord2u
+    {
+        std::vector<uint8_t> file;
+        const ContentWriter* w = ContentFindWriter(row.writer);
+        unsigned format = 0, levels = 0, kind = 0;
+        Coord2u dims{};
+        if (!w || !w->write(sources, row, &file, &error) ||
+            !ImgDdsProbe(file.data(), file.size(), &format, &dims, &levels, &kind))
+            ADD_FAILURE() << row.name << " is no picture";
+        return dims;
+    };
+    std::map<uint32_t, Coord2u> checked;
+    unsigned count = 0, textures = 0;
+    const CompositeItemRecord* items = CompositeDataGetItems(&count);
+    for (unsigned id = 1; id < count; ++id)
+        for (unsigned slot = 0; slot < COMPOSITE_FILE_SLOTS; ++slot)
+        {
+            const uint32_t file = items[id].file[slot];
+            if (!file)
+                continue;
+            SCOPED_TRACE(testing::Message() << "item " << id << " slot " << slot << " file " << file);
+            ASSERT_TRUE(stored.count(file)) << "the store lacks it";
+            if (!CompositeDataIsTextureFile(slot) || checked.count(file))
+                continue;
+            ASSERT_TRUE(stored.count(file + 1)) << "the store lacks its half-resolution companion";
+            const Coord2u full = dimsOf(*stored[file]), half = dimsOf(*stored[file + 1]);
+            EXPECT_EQ(half.x * 2, full.x);
+            EXPECT_EQ(half.y * 2, full.y);
+            checked[file] = full;
+            ++textures;
+        }
+    EXPECT_GT(textures, 0u) << "the parts have textures";
+
+    // The outfit's items, by the numbers the realm dresses its characters with, are wearable
+    // items of their profession that fill the component their body part fills.
+    for (unsigned p = 0; p < COMPOSITE_DATA_PROFESSIONS; ++p)
+        for (unsigned part = outfitscene::FIRST_ITEM; part < outfitscene::PARTS; ++part)
+        {
+            const outfitscene::PartInfo& info = outfitscene::PARTS_INFO[part];
+            SCOPED_TRACE(testing::Message() << "profession " << p << " " << info.name);
+            const uint16_t id = outfitscene::PartItemId(p, (outfitscene::Part)part);
+            ASSERT_LT(id, count);
+            const unsigned itemClass = items[id].header >> 22, profession = items[id].header >> 18 & 15;
+            EXPECT_GE(itemClass, 14u);
+            EXPECT_EQ(profession, p);
+            EXPECT_EQ(ConstCompositeGetComponent(itemClass), info.component);
+            EXPECT_NE(items[id].file[COMPOSITE_FILE_GEOMETRY_SET0], 0u);
+            EXPECT_NE(items[id].file[COMPOSITE_FILE_GEOMETRY_SET1], 0u);
         }
     CompositeDataFree();
 }

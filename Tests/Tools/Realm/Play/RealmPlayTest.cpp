@@ -199,13 +199,15 @@ TEST(RealmWalkArea, TheStoresValeIsWalkableButItsPropsAndTheWalledYard)
 }
 
 // Play: the enter message loads the vale at the spawn point, the reset tells the interface the
-// controlled agent is being set up, the player's agent is created and controlled, the realm's
+// controlled agent is being set up, the player's agent is created and controlled and dressed (its
+// appearance and the items it wears reach the character client's composite record), the realm's
 // three characters stand on the area with their allegiances, and the client is told it entered.
 TEST_F(RealmPlayTest, AJoiningCharacterLoadsTheValeAndControlsItsAgent)
 {
     Realm::PlayCharacter character;
     character.name = u"Aren Vale";
     character.appearance = 0x0701;
+    character.outfit = {{40, 0}, {41, 0x1234}, {43, 7}};
     const uint64_t serverTime = 0x01DB2C3D4E5F6071ull;
     EXPECT_EQ(instance.Join(kClient, character, serverTime), 1u);
     const uint32_t agent = instance.AgentOf(kClient);
@@ -228,6 +230,13 @@ TEST_F(RealmPlayTest, AJoiningCharacterLoadsTheValeAndControlsItsAgent)
     EXPECT_EQ(CharCliAgentGetAllegiance(Realm::kPlayMonsterAgent), (uint32_t)CHAR_ALLEGIANCE_HOSTILE);
     EXPECT_EQ(CharCliAgentGetAllegiance(Realm::kPlayVendorAgent), (uint32_t)CHAR_ALLEGIANCE_NONCOMBATANT);
     EXPECT_EQ(CharCliAgentGetAllegiance(Realm::kPlayWalkerAgent), (uint32_t)CHAR_ALLEGIANCE_NONCOMBATANT);
+    EXPECT_EQ(CharCliAgentGetCompositeData(agent), 0x0701u);
+    const uint32_t files[5] = {40, 41, 43, 0, 0}, dyes[5] = {0, 0x1234, 7, 0, 0};
+    for (unsigned entry = 0; entry < 5; ++entry)
+    {
+        EXPECT_EQ(CharCliAgentGetCompositeFileId(agent, entry), files[entry]) << entry;
+        EXPECT_EQ(CharCliAgentGetCompositeDye(agent, entry), dyes[entry]) << entry;
+    }
     // The monster classes carry their models: word 0 of the class data; the monster's parts are the
     // body, head and legs, which it wears by its flag 0x10.
     ASSERT_TRUE(CharCliMonsterGetClassData(0));
@@ -266,11 +275,12 @@ TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
     character.name = u"Aren Vale";
     instance.Join(kClient, character, 1);
     const uint32_t agent = instance.AgentOf(kClient);
-    // The other client saw the newcomer: its player info and its agent, then the vale's mission
-    // status on it.
-    ASSERT_GE(other.size(), 3u);
-    EXPECT_EQ(other[other.size() - 3].id, 89);
-    const Message& created = other[other.size() - 2];
+    // The other client saw the newcomer: its player info, its agent and its look (no items), then
+    // the vale's mission status on it.
+    ASSERT_GE(other.size(), 4u);
+    EXPECT_EQ(other[other.size() - 4].id, 89);
+    EXPECT_EQ(other[other.size() - 2].id, 159);
+    const Message& created = other[other.size() - 3];
     EXPECT_EQ(created.id, 32);
     EXPECT_EQ(created.values[0].words[0], agent);
     EXPECT_EQ(created.values[1].words[0], Realm::kPlayClassPlayer + 2);
