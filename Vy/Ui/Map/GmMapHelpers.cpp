@@ -82,16 +82,11 @@ constexpr GmMapWorld kDefaultWorld = {
 
 const GmMapWorld* s_world = &kDefaultWorld;
 
-bool IRectIsZero(const GmMapRect& r)
-{
-    return !r.x0 && !r.y0 && !r.x1 && !r.y1;
-}
-
 GmMapRect IRectByKind(const GmMapMissionRow& row, uint32_t mapKind)
 {
     if (mapKind == MISSION_MAP_OUTPOST)
-        return IRectIsZero(row.outpostRect) ? row.gameRect : row.outpostRect;
-    return IRectIsZero(row.gameRect) ? row.outpostRect : row.gameRect;
+        return GmMapRectIsZero(row.outpostRect) ? row.gameRect : row.outpostRect;
+    return GmMapRectIsZero(row.gameRect) ? row.outpostRect : row.gameRect;
 }
 
 bool IAreaIsEmpty(const GmMapRect& area)
@@ -149,7 +144,7 @@ Vec2 GmMapGetMissionPin(const GmMapRect& area, uint32_t mission)
     if (row.pinX || row.pinY)
         return {(float)row.pinX, (float)(row.pinY - 35)};
     const GmMapRect r = IRectByKind(row, s_world->mapKind());
-    if (IRectIsZero(r))
+    if (GmMapRectIsZero(r))
         return kNoPoint;
     return {(float)((r.x0 + r.x1) / 2), (float)((r.y0 + r.y1) / 2)};
 }

@@ -40,6 +40,11 @@ struct GmMapRect
     int32_t x0, y0, x1, y1;
 };
 
+inline bool GmMapRectIsZero(const GmMapRect& r)
+{
+    return !r.x0 && !r.y0 && !r.x1 && !r.y1;
+}
+
 // What the map reads of a mission's row.
 struct GmMapMissionRow
 {
