@@ -2,6 +2,8 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgBlt.h"
@@ -11,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -43,13 +46,22 @@ uint32_t MapExploredNeighbourhood(const MapExploredGrid& grid, int x, int y)
     return v;
 }
 
+void MapExploredCorners(uint32_t v, float corners[4])
+{
+    corners[0] = ICorner(v, 0, 1, 3, 4);
+    corners[1] = ICorner(v, 1, 2, 4, 5);
+    corners[2] = ICorner(v, 3, 4, 6, 7);
+    corners[3] = ICorner(v, 4, 5, 7, 8);
+}
+
 void MapExploredBlockAlpha(uint32_t v, uint8_t alpha[8])
 {
     memset(alpha, 0, 8);
     if (!v)
         return;
-    const float ul = ICorner(v, 0, 1, 3, 4), ur = ICorner(v, 1, 2, 4, 5);
-    const float ll = ICorner(v, 3, 4, 6, 7), lr = ICorner(v, 4, 5, 7, 8);
+    float corners[4];
+    MapExploredCorners(v, corners);
+    const float ul = corners[0], ur = corners[1], ll = corners[2], lr = corners[3];
     const float t[4] = {0, 0.25f, 0.5f, 0.75f};
     for (unsigned j = 0; j < 4; ++j)
     {
@@ -108,4 +120,38 @@ void MapExploredUpdateRect(const MapExploredTiles& tiles, const MapExploredGrid&
                          GR_BLT_PRESERVE_DEST_RGB);
             HandleCloseSafe(patch);
         }
+}
+
+void MapGeoChunkFill(uint32_t cx, uint32_t cy, const MapExploredGrid& grid, MapChunkVertex* vertices,
+                     uint16_t* indices)
+{
+    const float cell = MAP_CHUNK_SIDE / MAP_CHUNK_CELLS;
+    const float left = MAP_CHUNK_SIDE * (float)cx, top = MAP_CHUNK_SIDE * (float)cy;
+    const int firstX = (int)(cx * MAP_CHUNK_CELLS), firstY = (int)(cy * MAP_CHUNK_CELLS);
+    const uint16_t cellIndices[6] = {0, 3, 2, 0, 1, 3};
+    unsigned n = 0;
+    for (unsigned i = 0; i < MAP_CHUNK_CELLS; ++i)
+        for (unsigned j = 0; j < MAP_CHUNK_CELLS; ++j, ++n)
+        {
+            float e[4];
+            MapExploredCorners(MapExploredNeighbourhood(grid, firstX + (int)j, firstY + (int)i), e);
+            for (unsigned k = 0; k < 4; ++k)
+            {
+                const unsigned dj = k % 2, di = k / 2;
+                vertices[n * 4 + k] = {left + cell * (float)(j + dj), -(top + cell * (float)(i + di)), 0,
+                                       (float)(j + dj) / MAP_CHUNK_CELLS, (float)(i + di) / MAP_CHUNK_CELLS,
+                                       e[k], e[k]};
+            }
+            for (unsigned k = 0; k < 6; ++k)
+                indices[n * 6 + k] = (uint16_t)(n * 4 + cellIndices[k]);
+        }
+}
+
+HGrGeoset MapGeoChunk(uint32_t cx, uint32_t cy, const MapExploredGrid& grid)
+{
+    std::vector<MapChunkVertex> vertices(MAP_CHUNK_VERTICES);
+    std::vector<uint16_t> indices(MAP_CHUNK_INDICES);
+    MapGeoChunkFill(cx, cy, grid, vertices.data(), indices.data());
+    return GrGeosetCreate(MAP_CHUNK_VERTICES, (GrFvf)(GR_FVF_POSITION | GR_FVF_TEXCOORD0 | (GR_FVF_TEXCOORD0 << 1)),
+                          vertices.data(), MAP_CHUNK_INDICES, indices.data(), 0);
 }

@@ -33,6 +33,9 @@ struct MapExploredTiles
 // The 3 x 3 cells around (x, y), row by row from the upper left: bit k is cell
 // (x - 1 + k mod 3, y - 1 + k div 3); cells off the grid are unexplored, an empty grid gives 0.
 uint32_t MapExploredNeighbourhood(const MapExploredGrid& grid, int x, int y);
+// How much of the four cells around each corner of the middle cell is explored (0, 0.25 .. 1):
+// upper left, upper right, lower left, lower right.
+void MapExploredCorners(uint32_t neighbourhood, float corners[4]);
 // The alpha half (8 bytes, 16 nibbles texel by texel in rows, low nibble first) of the block of a
 // cell with that neighbourhood.
 void MapExploredBlockAlpha(uint32_t neighbourhood, uint8_t alpha[8]);
@@ -40,3 +43,22 @@ void MapExploredBlockAlpha(uint32_t neighbourhood, uint8_t alpha[8]);
 // the set (4 pixels a cell across) is logged and nothing is written.
 void MapExploredUpdateRect(const MapExploredTiles& tiles, const MapExploredGrid& grid, int x0, int y0,
                            int x1, int y1);
+
+// A chunk tile's geometry: 16 x 16 cells of 32 map units over chunk (cx, cy) (512 units each),
+// row by row from the top, 4 vertices and 6 indices a cell. Texture pair 0 runs over the chunk's
+// image; pair 1 carries the explored share of the vertex's corner (both components) for the shading
+// texture. The chunk's first explored cell is (16 cx, 16 cy).
+constexpr unsigned MAP_CHUNK_CELLS = 16;
+constexpr float MAP_CHUNK_SIDE = 512;
+struct MapChunkVertex
+{
+    float x, y, z;
+    float u0, v0;
+    float u1, v1;
+};
+static_assert(sizeof(MapChunkVertex) == 28);
+constexpr unsigned MAP_CHUNK_VERTICES = MAP_CHUNK_CELLS * MAP_CHUNK_CELLS * 4;
+constexpr unsigned MAP_CHUNK_INDICES = MAP_CHUNK_CELLS * MAP_CHUNK_CELLS * 6;
+void MapGeoChunkFill(uint32_t cx, uint32_t cy, const MapExploredGrid& grid, MapChunkVertex* vertices,
+                     uint16_t* indices);
+HGrGeoset MapGeoChunk(uint32_t cx, uint32_t cy, const MapExploredGrid& grid);

@@ -1,5 +1,6 @@
 #include "Vy/Ui/Map/View/MapExplored.h"
 
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Tests/Support/Gr/GrTestCore.h"
@@ -75,6 +76,61 @@ TEST(MapExplored, TheNeighbourhoodReadsCellsOffTheGridAsUnexplored)
     EXPECT_EQ(MapExploredNeighbourhood({nullptr, 0, 64, 3}, 0, 0), 0u);
     // Words not sent read as clear.
     EXPECT_EQ(MapExploredNeighbourhood({cells.words.data(), 2, 64, 3}, 33, 1), 0u);
+}
+
+using MapChunkGeometry = GrCoreTest;
+
+// Chunk (1, 2) of a 64 x 64 grid: its cells are (16..31, 32..47). One explored cell at local
+// (3, 5), and a fully explored block at local (10..14, 10..14).
+TEST_F(MapChunkGeometry, CellsCarryTheExploredShareOfTheirCorners)
+{
+    ExploredCells cells(64, 64);
+    cells.Set(16 + 3, 32 + 5);
+    for (uint32_t y = 10; y <= 14; ++y)
+        for (uint32_t x = 10; x <= 14; ++x)
+            cells.Set(16 + x, 32 + y);
+    const HGrGeoset geoset = MapGeoChunk(1, 2, cells.Grid());
+    ASSERT_TRUE(geoset);
+    const GrGeosetData* data = IGrGeosetFromHandle(geoset)->m_data;
+    ASSERT_EQ(data->vertexCount, 1024u);
+    ASSERT_EQ(data->indices.Count(), 1536u);
+    ASSERT_EQ(data->stride, 28u);
+    const MapChunkVertex* v = (const MapChunkVertex*)data->vertices.Ptr();
+    struct Case
+    {
+        unsigned j, i;
+        float tl, tr, bl, br;
+    };
+    const Case cases[] = {
+        {3, 5, 0.25f, 0.25f, 0.25f, 0.25f}, // the lone cell
+        {4, 5, 0.25f, 0, 0.25f, 0},         // right of it
+        {3, 6, 0.25f, 0.25f, 0, 0},         // below it
+        {0, 0, 0, 0, 0, 0},
+        {12, 12, 1, 1, 1, 1},               // inside the explored block
+        {10, 10, 0.25f, 0.5f, 0.5f, 1},     // its upper-left corner cell
+        {15, 15, 0.25f, 0, 0, 0},           // touching the block at its corner
+    };
+    for (const Case& c : cases)
+    {
+        const unsigned n = c.i * 16 + c.j;
+        const float e[4] = {c.tl, c.tr, c.bl, c.br};
+        for (unsigned k = 0; k < 4; ++k)
+        {
+            const MapChunkVertex& q = v[n * 4 + k];
+            EXPECT_FLOAT_EQ(q.x, 512 + 32.0f * (c.j + k % 2)) << c.j << "," << c.i << " vertex " << k;
+            EXPECT_FLOAT_EQ(q.y, -(1024 + 32.0f * (c.i + k / 2))) << c.j << "," << c.i << " vertex " << k;
+            EXPECT_EQ(q.z, 0.0f);
+            EXPECT_FLOAT_EQ(q.u0, (c.j + k % 2) / 16.0f);
+            EXPECT_FLOAT_EQ(q.v0, (c.i + k / 2) / 16.0f);
+            EXPECT_EQ(q.u1, e[k]) << c.j << "," << c.i << " vertex " << k;
+            EXPECT_EQ(q.v1, e[k]);
+        }
+        const uint16_t* idx = data->indices.Ptr() + n * 6;
+        const uint16_t expected[6] = {0, 3, 2, 0, 1, 3};
+        for (unsigned k = 0; k < 6; ++k)
+            EXPECT_EQ(idx[k], n * 4 + expected[k]);
+    }
+    HandleClose(geoset);
 }
 
 class MapExploredTexture : public GrCoreTest
