@@ -3,8 +3,9 @@
 //
 // Rectangles are in model space (map x, -map y) as {left, bottom, right, top}; every vertex has
 // z = 0 and one texture-coordinate pair (vertex format position and texture set 0). The callers
-// set the transforms, but the fade border's part 0 starts with the identity. Each function returns
-// a new handle (null when the core refuses the geometry); the caller closes it. Interactive thread.
+// set the transforms, but the fade border's first model part starts with the identity. Each
+// function returns a new handle (null when the core refuses the geometry); the caller closes it.
+// Interactive thread.
 #pragma once
 
 #include "Base/Rtl/Handle.h"
@@ -38,7 +39,7 @@ HGrGeoset MapGeoFadeBorder(const MapModelRect& inner, float fade, const MapModel
 // The ramp texture (L 8, 32 x 32: row r holds 255 - floor(r / 31 x 255)), its material and the
 // border's geoset in a one-part model.
 HGrModel MapModelFadeBorderCreate(const MapModelRect& inner, float fade, const MapModelRect& outer);
-// Puts a new border geoset into part 0.
+// Puts a new border geoset into the model's first part.
 void MapModelFadeBorderUpdate(HGrModel model, const MapModelRect& inner, float fade,
                               const MapModelRect& outer);
 // cx x cy tiles of tw x th texels from the rectangle's top-left corner, row by row; one texel is

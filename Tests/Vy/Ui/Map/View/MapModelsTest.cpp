@@ -103,7 +103,7 @@ TEST_F(MapModels, TheFadeBorderTilesTheBandAndFadesInsideTheInnerEdge)
                 opaque = opaque || v[idx[t * 3 + c]].u == o;
             EXPECT_TRUE(opaque) << "triangle " << t;
         }
-        // Part 0 starts from the identity.
+        // The first model part starts from the identity.
         const GrMatrix* m = IGrModelGetWorldTransform(IGrModelFromHandle(model), 0);
         ASSERT_TRUE(m);
         for (unsigned r = 0; r < 3; ++r)
@@ -136,7 +136,7 @@ TEST_F(MapModels, TheRampFadesFromWhiteOnTheFirstRowToBlackOnTheLast)
     for (unsigned y = 0; y < 32; ++y)
         for (unsigned x = 0; x < 32; x += 7)
             EXPECT_EQ(texels[y * 32 + x] & 0xFF, rows[y]) << x << "," << y;
-    // An update puts new geometry into part 0.
+    // An update puts new geometry into the first model part.
     MapModelFadeBorderUpdate(model, {1, -9, 9, -1}, 3, {-5, -15, 15, 5});
     EXPECT_FLOAT_EQ(PartVertices(model, 0)[1].x, 4);
     HandleClose(model);
