@@ -25,7 +25,9 @@
 //   halo over the selected character's head;
 // - "model.item.drop" (base 84584): what carries a dropped item down, its one sequence (id 0, half
 //   a second) tossing the point 0x8EBF up and back to the ground;
-// - "model.item.glint" (base 23098): a small flat glint under an item lying on the ground.
+// - "model.item.glint" (base 23098): a small flat glint under an item lying on the ground;
+// - "model.gadget.chest": the crate as the vale's chest gadget, with its closed sequence and its
+//   open sequence, whose execute key half a second in is where the chest's drops appear.
 // Every model stands as the world has it: its z is the world's, smaller is higher. The character
 // and the backdrops name their textures by archive name (Content.h), the other models by loose
 // paths.
@@ -678,6 +680,29 @@ Model IItemGlint()
     return IBackdropModel(QuadGeoset(0, -12, -12, 24, 0), IStillSkeleton({{0, 0, 0}}, {1}), u"Item\\Glint.dds");
 }
 
+// The gadget sequences the agent view plays: closed, open (1 s each, in that order).
+constexpr uint32_t kSeqGadgetClosed = 0x36F05E31, kSeqGadgetOpen = 0x35E6AE29;
+constexpr uint8_t kKeyExecute = 1;
+
+Model IChest()
+{
+    Model m = ICrate();
+    Skeleton& k = *m.skeleton;
+    k.keys = {{50000, kKeyExecute}};
+    Sequence closed;
+    closed.id = kSeqGadgetClosed;
+    closed.start = 0;
+    closed.end = 100000;
+    Sequence open;
+    open.id = kSeqGadgetOpen;
+    open.start = 100000;
+    open.end = 200000;
+    open.firstKey = 0;
+    open.endKey = 1;
+    k.sequences = {closed, open};
+    return m;
+}
+
 struct IModelRow
 {
     const char* name;
@@ -695,6 +720,7 @@ const IModelRow s_models[] = {
     {"model.backdrop.glass", IBackdropGlass}, {"model.backdrop.hills", IBackdropHills},
     {"model.item.drop", IItemDrop},
     {"model.item.glint", IItemGlint},
+    {"model.gadget.chest", IChest},
 };
 
 } // namespace contentmodel

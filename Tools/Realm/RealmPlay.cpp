@@ -117,7 +117,7 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
     };
     if (!base("map.vale", &out->mapFile) || !base("model.body", &out->figureModel) ||
         !base("model.head", &out->monsterParts[0]) || !base("model.legs", &out->monsterParts[1]) ||
-        !base("model.crate", &out->dropModel))
+        !base("model.crate", &out->dropModel) || !base("model.gadget.chest", &out->chestModel))
         return false;
     const std::string path = store + "/map.vale.walk";
     const std::string text = ReadFileBytes(path);
@@ -159,6 +159,16 @@ void PlayInstance::Populate()
     m_walkPoints[0] = place(100, -600);
     m_walkPoints[1] = place(100, 600);
     add(kPlayWalkerAgent, kClassFigure, kPlayTeamPlayers, m_walkPoints[0]);
+    if (!m_content.chestModel)
+        return; // content without a chest model: no chest
+    const auto [cx, cy] = place(250, 150);
+    Agent chest;
+    chest.id = kPlayChestAgent;
+    chest.classId = kPlayChestKind;
+    chest.def = kPlayGadgetDef;
+    chest.x = cx;
+    chest.y = cy;
+    m_agents[chest.id] = chest;
 }
 
 const PlayInstance::Agent* PlayInstance::FindAgent(uint32_t id) const
@@ -292,6 +302,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
                 send(kAgentStatus, {W(a.id), W(kStatusDead)});
         }
     SendLying(send);
+    SendGadgets(send);
     const auto [tx, ty] = WalkerTo();
     send(kAgentMove, {W(kPlayWalkerAgent), IPlayPoint(tx, ty), W(0), W(0)});
     // The newcomer to itself with its inventory and control, then to everyone already there.
@@ -431,7 +442,8 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
             return true;
         }
         default:
-            return OnFightMessage(conn, msg, note) || OnTalkMessage(conn, msg, note);
+            return OnFightMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
+                   OnGadgetMessage(conn, msg, note);
     }
 }
 

@@ -32,6 +32,12 @@
 // its backpack (the inventory and backpack every player gets as it enters), and returns whole
 // after thirty seconds.
 //
+// The chest (RealmGadget.cpp): a gadget (definition 2) of the one kind the realm defines (263:
+// kind 1, the store's chest model, targetable, at full size, named "Chest") stands near the spawn
+// point (content without a chest model has none). A player acting on it (81) opens it for
+// everyone (277 {agent, state 1}); acting again closes it (state 0). A joining player gets the
+// kind, the chest and, when it stands open, its state.
+//
 // The non-player characters: a monster (hostile team), a vendor (the players' team, a
 // non-combatant) and a walker that walks its path on the valley floor back and forth, turning at
 // each end (Tick). Their models are the store's body ("model.body"); the monster wears the
@@ -61,6 +67,7 @@ struct PlayContent
     uint32_t figureModel = 0;   // the body the vendor, the walker and the monster stand on
     uint32_t monsterParts[2] = {}; // the monster's head and legs, composite parts on that body
     uint32_t dropModel = 0;        // the model of the item the monster leaves (the store's crate)
+    uint32_t chestModel = 0;       // the chest gadget's model (the store's "model.gadget.chest"); 0: no chest
     WalkArea walk;
 };
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,
@@ -88,6 +95,9 @@ enum : uint32_t
     kPlayMonsterAgent = 1,
     kPlayVendorAgent = 2,
     kPlayWalkerAgent = 3,
+    kPlayChestAgent = 4,
+    kPlayGadgetDef = 2,   // the agent definition of a gadget
+    kPlayChestKind = 1,   // the gadget kind of the chest
     kPlayFirstPlayerAgent = 10,
     kPlayClassMonster = 0x20000000,
     kPlayClassPlayer = 0x30000000,
@@ -119,7 +129,8 @@ public:
         uint32_t team = 0;
         float x = 0, y = 0;
         unsigned conn = 0; // the player's connection; 0 for the realm's own
-        uint32_t def = 1;  // 1 a character, 4 an item lying in the world
+        uint32_t def = 1;  // 1 a character, 2 a gadget, 4 an item lying in the world
+        uint32_t state = 0; // a gadget's state bits (bit 0: open)
         uint32_t item = 0; // an item agent's item
         float health = 1;  // a character's, as a fraction of its maximum
         bool dead = false;
@@ -207,6 +218,9 @@ private:
     void EffectsKill(uint32_t monster);
     void EffectsMonsterBack();
     void EffectsTick();
+    // The chest (RealmGadget.cpp).
+    void SendGadgets(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
+    bool OnGadgetMessage(unsigned conn, const Message& msg, std::string* note);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);

@@ -280,7 +280,7 @@ void CAvAgent::UpdateAlpha()
         return;
     }
     unsigned target = m_opacity;
-    if (ManagerTestFlags(AV_MANAGER_FLAG_CINEMATIC) && !(m_flags & AV_VIEW_FLAG_KEEP_OPACITY))
+    if (target != 255 && !(m_flags & AV_VIEW_FLAG_KEEP_OPACITY) && ManagerTestFlags(AV_MANAGER_FLAG_CINEMATIC))
         target = 255;
     if (d > AV_FADE_START)
     {

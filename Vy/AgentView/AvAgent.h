@@ -65,6 +65,9 @@ constexpr float AV_FADE_START = 4750.0f;
 constexpr float AV_FADE_END = 5000.0f;
 constexpr float AV_RANGE = 1500.0f;
 constexpr float AV_TEXT_RANGE = 5000.0f;
+// Every view class's HitTest stays inside the upright cylinder of this many pick radii about the
+// view's point: the manager's pick passes over the views the ray does not come that near.
+constexpr float AV_HIT_REACH = 1.5f;
 
 struct AvLabel
 {
@@ -205,32 +208,35 @@ public:
         return m_partition.queryStamp == pass || m_partition.secondStamp == pass;
     }
 
-    TList<TLink> m_attachList{0}; // records attached to the view (their link first)
-    PartitionRecord m_partition; // stamps: queryStamp (visible in set 0), secondStamp (set 1)
-    TLink m_typeLink;
-    TLink m_selectLink;
+    // The fields the frame's loops read (update, draw, pick, the collections), kept together at
+    // the front so that a view costs them a few adjacent cache lines.
     uint32_t m_agentId;
-    float m_groundZ = 0;
-    Shape m_shape[3] = {};
-    float m_facingAngle = 0;
-    Vec2 m_facing = {1, 0};
+    uint32_t m_viewType;
     uint32_t m_flags = 0;
     uint32_t m_plane = 0;
-    HModel m_model = {};
-    Vec3 m_groundNormal = {0, 0, -1};
+    Vec3 m_position = {};
+    float m_facingAngle = 0;
+    Vec2 m_facing = {1, 0};
+    Vec3 m_velocity = {};
+    Shape m_shape[3] = {};
     uint8_t m_alpha = 255;
     uint8_t m_opacity = 255;
+    uint16_t m_modelCount = 0, m_modelFirst = 0;
+    float m_groundZ = 0;
     struct
     {
         float x, y;
         uint32_t plane, w;
     } m_groundQuery = {0, 0, 0, 0};
-    Vec3 m_position = {};
-    uint16_t m_modelCount = 0, m_modelFirst = 0;
-    float m_scale = 1;
+    Vec3 m_groundNormal = {0, 0, -1};
+    HModel m_model = {};
     HMapOverlay m_selectCircle = {};
-    uint32_t m_viewType;
-    Vec3 m_velocity = {};
+    PartitionRecord m_partition; // stamps: queryStamp (visible in set 0), secondStamp (set 1)
+
+    TList<TLink> m_attachList{0}; // records attached to the view (their link first)
+    TLink m_typeLink;
+    TLink m_selectLink;
+    float m_scale = 1;
     Vec3 m_forward = {1, 0, 0};
     Vec3 m_up = {0, 0, -1};
 

@@ -294,7 +294,7 @@ bool CAvItem::HitTest(const Vec3& origin, const Vec3& direction, float* distance
     if (!m_alpha)
         return false;
     const float height = std::fmax(PickHeight(), 25.0f);
-    const AvCylinder cylinder = {m_position.x, m_position.y, 1.5f * PickRadius(), m_position.z - height,
+    const AvCylinder cylinder = {m_position.x, m_position.y, AV_HIT_REACH * PickRadius(), m_position.z - height,
                                  m_position.z};
     return AvRayHitsCylinder(cylinder, origin, direction, distance);
 }

@@ -377,6 +377,39 @@ CAvAgent* ManagerPickAgent(uint32_t query, const Vec2& screenPoint)
     return ManagerPickAgentAlongRay(query, nearPoint, dir);
 }
 
+// The pick ray's reach across the ground: every cylinder a view is hit or approached by lies
+// within AV_HIT_REACH x its pick radius of its point (the enter test widens the radius by the
+// widening rate times the distance along the ray), so a view whose point lies farther than that
+// from the ray's line on the ground cannot be hit or entered.
+namespace
+{
+class IRayReach
+{
+public:
+    IRayReach(const Vec3& origin, const Vec3& dir, float widening)
+        : m_x(origin.x), m_y(origin.y), m_dx(dir.x), m_dy(dir.y), m_widening(widening)
+    {
+        const float flat = dir.x * dir.x + dir.y * dir.y;
+        m_invFlat = flat > 0 ? 1 / std::sqrt(flat) : 0;
+    }
+    bool MayHit(const CAvAgent& view) const
+    {
+        if (!view.m_alpha)
+            return false;
+        const float ox = m_x - view.m_position.x, oy = m_y - view.m_position.y;
+        const float r = view.PickRadius();
+        // A little slack keeps rounding on the side of testing.
+        const float limit = std::fmax(AV_HIT_REACH * r, r + m_widening) * 1.001f + 1;
+        if (m_invFlat == 0)
+            return ox * ox + oy * oy <= limit * limit;
+        return std::fabs(m_dx * oy - m_dy * ox) * m_invFlat <= limit;
+    }
+
+private:
+    float m_x, m_y, m_dx, m_dy, m_widening, m_invFlat;
+};
+} // namespace
+
 CAvAgent* ManagerPickAgentAlongRay(uint32_t query, const Vec3& nearPoint, const Vec3& dir)
 {
     AvManagerState& m = IState();
@@ -406,9 +439,16 @@ CAvAgent* ManagerPickAgentAlongRay(uint32_t query, const Vec3& nearPoint, const 
     float cylinderScore = maxDist;
     CAvAgent* modelHit = nullptr;
     float modelScore = maxDist;
+    const IRayReach reach(nearPoint, dir, AV_PICK_ENTER_WIDENING * maxDist);
     IForEach(m, [&](CAvAgent* view) {
+        if (!view->StampedIn(pass))
+            return;
+        // A view without models to test and not yet near the cursor is spared its query and
+        // tests when the ray passes too far from it for any of its cylinders.
+        if (!(view->m_flags & AV_VIEW_FLAG_CURSOR_NEAR) && !view->m_modelCount && !reach.MayHit(*view))
+            return;
         float penalty = 0;
-        if (!view->StampedIn(pass) || !view->MatchQuery(query, &penalty))
+        if (!view->MatchQuery(query, &penalty))
             return;
         if (selecting)
         {

@@ -212,6 +212,42 @@ TEST_F(AvManagerTest, CursorNearSetKeepsViewsTheWidenedRayStillTouches)
     EXPECT_FALSE(onRay->m_flags & AV_VIEW_FLAG_CURSOR_NEAR);
 }
 
+// A view class whose own hit test is wider than its pick radius, as far as a view's may reach.
+class CWideView : public CAvTestView
+{
+public:
+    CWideView(uint32_t agent, float radius) : CAvTestView(agent, AV_VIEW_TYPE_GADGET, radius, 100) {}
+    bool HitTest(const Vec3& origin, const Vec3& direction, float* distance) override
+    {
+        const AvCylinder c = {m_position.x, m_position.y, AV_HIT_REACH * PickRadius(), m_position.z - 100,
+                              m_position.z};
+        return AvRayHitsCylinder(c, origin, direction, distance);
+    }
+};
+
+TEST_F(AvManagerTest, AViewIsPickedAnywhereItsOwnHitTestReaches)
+{
+    // Radius 400: the hit test reaches 600 to either side of the view's point, farther than the
+    // entry width (400 + 0.025 x 5000 = 525). The ray runs along y = 1000, 50 above the ground.
+    struct Case
+    {
+        float side; // the view's distance from the ray
+        bool picked;
+    };
+    const Case cases[] = {{0, true}, {550, true}, {595, true}, {605, false}, {900, false}};
+    for (const Case& c : cases)
+    {
+        ManagerShutdown();
+        AvFake() = AvFakeWorld();
+        ManagerInitialize();
+        AvFake().agents[1].x = 2000;
+        AvFake().agents[1].y = 1000 + c.side;
+        ManagerAddAgent(new CWideView(1, 400));
+        Pass();
+        EXPECT_EQ(Pick({0, 1000, -50}, {1, 0, 0}), c.picked ? 1u : 0u) << "side " << c.side;
+    }
+}
+
 TEST_F(AvManagerTest, AnUnknownObservedMarkerIsLoggedAndObserved)
 {
     AddView(4, 100, 100);

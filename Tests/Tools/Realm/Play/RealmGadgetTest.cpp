@@ -1,0 +1,195 @@
+// The vale's chest over a loopback game session: the realm's play instance defines the chest's
+// gadget kind and places the chest with its own codec, the client's gadget client takes them and
+// hands the agent view (a recording host here) the view to make and the chest's state; the
+// player's act on the chest opens and closes it for everyone, and a newcomer sees it as it stands.
+#include "Tests/Support/GameSession.h"
+#include "Tests/Vy/Gadget/GadgetTestClients.h"
+
+#include "Engine/Agent/Agent.h"
+#include "Tools/Realm/RealmPlay.h"
+#include "Vy/Char/CharCli.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Realm::Message;
+using Realm::Value;
+
+constexpr uint32_t kChestModel = 848000;
+
+std::vector<GadgetCall>& IHostCalls()
+{
+    static std::vector<GadgetCall> s_calls;
+    return s_calls;
+}
+
+const GadgetHost kRecordingHost = {[](const GadgetCall& call) { IHostCalls().push_back(call); },
+                                   [](uint32_t) { return true; }};
+
+std::string IChestMapLoad(uintptr_t w)
+{
+    const MissionMapLoad& load = *(const MissionMapLoad*)w;
+    *load.result = 1;
+    AgentSetWorldRect({-6144, -3072, 6144, 3072});
+    return "";
+}
+
+// The gadget client joins the game clients before the session makes its contexts.
+struct GadgetClientsFirst
+{
+    GadgetClientsFirst()
+    {
+        GadgetTestRegisterOnce();
+        GadgetCliSetHost(&kRecordingHost);
+        IHostCalls().clear();
+    }
+    ~GadgetClientsFirst() { GadgetCliSetHost(nullptr); }
+};
+
+class RealmGadgetTest : public ::testing::Test, protected GadgetClientsFirst
+{
+protected:
+    RealmGadgetTest()
+        : s({{MISSION_MSG_MAP_LOAD, IChestMapLoad}}),
+          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
+                   {
+                       if (conn == kClient)
+                       {
+                           clientGot.push_back({id, values});
+                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
+                       }
+                       else
+                           otherGot.push_back({id, values});
+                   })
+    {
+        instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+        s.Sent();
+    }
+
+    void TearDown() override { AgentClear(true); }
+
+    static Realm::PlayContent Content()
+    {
+        Realm::PlayContent content;
+        content.mapFile = 740002;
+        content.figureModel = 730000;
+        content.dropModel = 730006;
+        content.chestModel = kChestModel;
+        std::string error;
+        EXPECT_TRUE(content.walk.Parse("start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n", &error)) << error;
+        return content;
+    }
+
+    // The realm serves what the client sent.
+    void Serve()
+    {
+        clientGot.clear();
+        otherGot.clear();
+        IHostCalls().clear();
+        for (const Message& m : s.Sent())
+        {
+            std::string note;
+            if (instance.OnMessage(kClient, m, &note))
+                notes.push_back(note);
+        }
+    }
+
+    // The state messages (277) a recorder got, as {agent, state}.
+    static std::vector<std::pair<uint32_t, uint32_t>> States(const std::vector<Message>& got)
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const Message& m : got)
+            if (m.id == 277)
+                out.push_back({m.values[0].words[0], m.values[1].words[0]});
+        return out;
+    }
+
+    static constexpr unsigned kClient = 1, kOther = 2, kLate = 3;
+    GameSession s;
+    Realm::PlayInstance instance;
+    std::vector<Message> clientGot, otherGot;
+    std::vector<std::string> notes;
+};
+
+} // namespace
+
+TEST_F(RealmGadgetTest, TheChestIsAGadgetOfTheStoresChestModelThatOpensAndClosesForEveryone)
+{
+    const uint32_t chest = Realm::kPlayChestAgent;
+    // The kind as the client keeps it: the chest model, shown and targetable, at full size.
+    ASSERT_GT(GadgetCliGetKindCount(), Realm::kPlayChestKind);
+    const GadgetKind* kind = GadgetCliGetKind(Realm::kPlayChestKind);
+    EXPECT_EQ(kind->value, kChestModel);
+    EXPECT_EQ(kind->flags, 0x6u);
+    EXPECT_EQ(kind->byteValue, 100u);
+    ASSERT_TRUE(kind->name);
+    // The name as coded text: a literal string (8) holding its run of characters (7), then the end.
+    EXPECT_EQ(std::u16string((const char16_t*)kind->name), u"\u0108\u0107Chest\u0001");
+    // The chest is a gadget agent, closed, and the agent view was asked for its view.
+    uint32_t def = 0;
+    void* object = nullptr;
+    ASSERT_TRUE(AgentGetDef(chest, &def, &object));
+    EXPECT_EQ(def, (uint32_t)VY_AGENTDEF_GADGET);
+    EXPECT_EQ(GadgetCliGetState(chest), 0u);
+    bool created = false;
+    for (const GadgetCall& call : IHostCalls())
+        created |= call.op == GADGET_VIEW_CREATE && call.id == chest && call.args[0] == Realm::kPlayChestKind;
+    EXPECT_TRUE(created);
+
+    // Acting on it opens it, for the actor and the others; the view opens.
+    CharCliSendActGadget(chest, 0);
+    Serve();
+    using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(States(clientGot), (Pairs{{chest, 1}}));
+    EXPECT_EQ(States(otherGot), (Pairs{{chest, 1}}));
+    EXPECT_EQ(GadgetCliGetState(chest), 1u);
+    ASSERT_EQ(IHostCalls().size(), 1u);
+    EXPECT_EQ(IHostCalls()[0].op, GADGET_VIEW_STATE_ON);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NE(notes.back().find("opens the chest (agent 4)"), std::string::npos) << notes.back();
+
+    // A newcomer sees the open chest: the kind, the agent, then its state.
+    otherGot.clear();
+    instance.Join(kLate, {u"Tam Rowe", 0, 0, 0}, 1);
+    std::vector<uint16_t> order;
+    for (const Message& m : otherGot)
+        if (m.id == 263 || m.id == 277 || (m.id == 32 && m.values[0].words[0] == chest))
+            order.push_back(m.id);
+    EXPECT_EQ(order, (std::vector<uint16_t>{263, 32, 277}));
+
+    // Acting again closes it.
+    CharCliSendActGadget(chest, 0);
+    Serve();
+    EXPECT_EQ(States(clientGot), (Pairs{{chest, 0}}));
+    EXPECT_EQ(GadgetCliGetState(chest), 0u);
+    ASSERT_EQ(IHostCalls().size(), 1u);
+    EXPECT_EQ(IHostCalls()[0].op, GADGET_VIEW_STATE_OFF);
+
+    // An act on an agent that is no gadget changes nothing.
+    CharCliSendActGadget(Realm::kPlayMonsterAgent, 0);
+    Serve();
+    EXPECT_TRUE(States(clientGot).empty());
+    EXPECT_NE(notes.back().find("no gadget here; ignored"), std::string::npos) << notes.back();
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// Content without a chest model has no chest: nothing of it is sent.
+TEST(RealmGadgetContent, NoChestModelNoChest)
+{
+    Realm::PlayContent content;
+    content.mapFile = 740002;
+    std::string error;
+    ASSERT_TRUE(content.walk.Parse("start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n", &error)) << error;
+    std::vector<uint16_t> sent;
+    Realm::PlayInstance instance(content, [&](unsigned, uint16_t id, const std::vector<Value>&) { sent.push_back(id); });
+    instance.Join(1, {u"Aren Vale", 0, 0, 0}, 1);
+    EXPECT_EQ(instance.FindAgent(Realm::kPlayChestAgent), nullptr);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), (uint16_t)263), 0);
+}
