@@ -511,3 +511,23 @@ TEST_F(SkillListTest, TheCardShowsStatsAndTagOfItsSkill)
     EXPECT_FALSE(FrameIsShown(tag));
     EXPECT_EQ(Draw(GmSkCardDescription(0, 0)), "T1");
 }
+
+// The sort method and view mode come from the account's preferences the server keeps: values
+// past their tables are logged and taken as the first method and mode.
+TEST_F(SkillListTest, StoredSortMethodAndViewModeOutOfRangeFallBack)
+{
+    evtest::IRunInContext([] {
+        PrefSetValue(GM_SKLIST_PREF_SORT_METHOD, 99);
+        PrefSetValue(GM_SKLIST_PREF_VIEW_MODE, 7);
+    });
+    Step();
+    const unsigned list = List({0, 0, 600, 500});
+    Add(list, GM_SKLIST_MSG_ADD, m_energy);
+    Step();
+    const unsigned page = Page(list);
+    EXPECT_EQ(Codes(page), std::vector<uint32_t>({GmSkListGroupOf(GM_SKLIST_SORT_ATTRIBUTE, m_energy, 0).code}));
+    const unsigned group = FrameGetChild(page, Codes(page)[0]);
+    const unsigned entry = FrameGetChild(FrameGetChild(group, GM_SKGROUP_CHILD_ENTRIES), m_energy);
+    ASSERT_NE(entry, 0u);
+    EXPECT_EQ(Codes(entry), std::vector<uint32_t>({GM_SKENTRY_CHILD_IMAGE})) << "large icons";
+}
