@@ -5,6 +5,7 @@
 
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstSealedDeck.h"
+#include "Vy/Const/ConstSkill.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Controls/GmCtlSkListContext.h"
 #include "Vy/Ui/Controls/UiCtl.h"
