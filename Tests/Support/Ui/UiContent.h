@@ -545,6 +545,23 @@ inline std::u16string GameWindowsFormText()
            u"StatusList = 108, 2, 168, 22, LRT\r\n";
 }
 
+// The skill card of the skill lists (y up from the bottom as above): the icon at the top left,
+// the name beside it with the four stat icons at its right end, the description under them; with
+// a tag line, the tag under the name and the description shorter by its height.
+inline std::u16string SkillCardFormText()
+{
+    const std::u16string top = u"DefSize = 400, 145\r\n"
+                               u"ImgIcon = 4, 85, 56, 56, LT\r\n"
+                               u"TxtName = 64, 119, 196, 22, LRT\r\n"
+                               u"SkillStat2 = 260, 119, 36, 22, RT\r\n"
+                               u"SkillStat3 = 296, 119, 34, 22, RT\r\n"
+                               u"SkillStat4 = 330, 119, 34, 22, RT\r\n"
+                               u"SkillStat1 = 364, 119, 34, 22, RT\r\n";
+    return u"[GmCtlSkList-Description-NoTag]\r\n" + top + u"TxtDesc = 64, 4, 332, 111, LRTB\r\n" +
+           u"[GmCtlSkList-Description-Tag]\r\n" + top + u"TxtTag = 64, 99, 196, 18, LRT\r\n" +
+           u"TxtDesc = 64, 4, 332, 93, LRTB\r\n";
+}
+
 // The kit's forms: the group header's toggle at its x0 end and its name beside it; the root's
 // window buttons in the screen's top-right corner (anchored to the x1 and y1 edges); then the
 // login screen's. A form's default size is also the least size of the frame it is applied to, so
@@ -566,7 +583,7 @@ inline std::u16string FormText()
            u"DefSize = 792, 536\r\n"
            u"Options = 126, 28, 540, 480, T\r\n" +
            LoginFormText() + PregameFormText() + ChatFormText() + GameViewFormText() +
-           GameWindowsFormText();
+           GameWindowsFormText() + SkillCardFormText();
 }
 
 // A text file as the client reads its profiles and agreements: UTF-16 little-endian with its

@@ -12,8 +12,6 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Pref/Pref.h"
 
-#include <cmath>
-
 namespace
 {
 
@@ -392,22 +390,6 @@ uint32_t GmSkGetAttributeRank(unsigned skill, uint32_t agent)
 float GmSkGetTimeValue(unsigned skill)
 {
     return ISkGet(skill).activation;
-}
-
-const uint16_t* GmSkFormatQuarters(float value)
-{
-    ASSERT_TEXT(value >= 0, "value >= 0");
-    static constexpr char16_t fractions[4][2] = {{0, 0}, {u'\u00BC', 0}, {u'\u00BD', 0}, {u'\u00BE', 0}};
-    if (value == 0)
-        return TextEncodeString(GM_SK_TEXT_EMPTY);
-    uint32_t count = (uint32_t)std::lround(value * 4);
-    if (count < 1)
-        count = 1;
-    const uint32_t whole = count / 4, quarter = count % 4;
-    const uint16_t* text = whole ? TextEncodeStringArgs(GM_SK_TEXT_NUMBER, TEXT_PARAM_NUMBER_FIRST, whole, 0u) : nullptr;
-    if (!quarter)
-        return text;
-    return TextConcatEncodedArgs(text, GM_SK_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, fractions[quarter], 0u);
 }
 
 bool GmSkIsUsableHere(unsigned skill)

@@ -1,7 +1,8 @@
 // Skill description helpers shared by every window that shows skills: the description text (type
 // label, the description with its rank-dependent numbers, the attribute or title label), the
 // type label's text id from a skill's type and flags, the rank that drives a skill's numbers for
-// an agent, times in quarters, and whether a skill may be used in the current mission.
+// an agent, and whether a skill may be used in the current mission. Times in quarters are
+// GmSkFormatQuarters (Vy/Ui/Controls/GmSkFormat.h), which the skill controls share.
 //
 // Texts are coded strings (Engine/Text/Text.h) in the calling thread's text buffers, valid until
 // the next TextRecycleBuffers. Skill rows, preferences, the mission and the character client are
@@ -10,6 +11,7 @@
 #pragma once
 
 #include "Base/Rtl/Types.h"
+#include "Vy/Ui/Controls/GmSkFormat.h" // times in quarters
 
 struct ConstSkillData;
 struct ConstMissionClientData;
@@ -64,13 +66,11 @@ const uint16_t* GmSkGetTypeLabel(unsigned skill); // without elite, touch or hal
 const uint16_t* GmSkGetAttributeLabel(unsigned skill);
 uint32_t GmSkGetAttributeRank(unsigned skill, uint32_t agent); // 0..15 for titles
 float GmSkGetTimeValue(unsigned skill);
-const uint16_t* GmSkFormatQuarters(float value); // value >= 0
 bool GmSkIsUsableHere(unsigned skill);
 
 // The same helpers under the names the skill windows use.
 inline bool GmSkIsAvailable(unsigned skill) { return GmSkIsUsableHere(skill); }
 inline float GmSkGetActivationTime(unsigned skill) { return GmSkGetTimeValue(skill); }
-inline const uint16_t* GmSkFormatSeconds(float seconds) { return GmSkFormatQuarters(seconds); }
 inline const uint16_t* GmSkGetAttributeText(unsigned skill) { return GmSkGetAttributeLabel(skill); }
 inline const uint16_t* GmSkGetTypeText(unsigned skill) { return GmSkGetTypeLabel(skill); }
 inline const uint16_t* GmSkGetDescription(unsigned skill) { return GmSkGetDescriptionRange(skill); }
