@@ -39,6 +39,18 @@ const IWindowText s_windowTexts[] = {
     {99428, u"\"%str1%\" holds characters a name cannot have."},
     {99429, u"\"%str1%\" is not an allowed name."},
     {99430, u"Rename friend"},
+    {99431, u"Fight: attack what the party attacks"},
+    {99432, u"Guard: defend the party"},
+    {99433, u"Avoid: stay out of fights"},
+    {99434, u"%num1%: %str1% %str2%"},
+    {99435, u"%str1% %str2%"},
+    {99436, u"%str1%: drop %str2%"},
+    {99437, u"%str1% cannot be ordered to attack here"},
+    {99438, u"%str1%: stop attacking %str2%"},
+    {99439, u"%str1%: attack %str2%"},
+    {99440, u"%str1%: select a foe to attack"},
+    {99441, u"the target"},
+    {99442, u"(unnamed)"},
 };
 
 } // namespace

@@ -136,6 +136,8 @@ inline const std::vector<ArtSpec>& Arts()
         {265559, 64, 64, 0, 0},
         // The options window's adaptive-music status icons (64 x 64, four cells).
         {844000, 128, 128, 64, 64},
+        // The hero command panel's mode buttons (six cells), target button (four) and highlight.
+        {860000, 128, 64, 32, 32}, {860001, 128, 32, 32, 32}, {860002, 32, 32, 0, 0},
     };
     return s_arts;
 }
