@@ -12,6 +12,7 @@
 #include "Vy/Ui/GameWindows/GmAnnouncement.h"
 #include "Vy/Ui/GameWindows/GmCommander.h"
 #include "Vy/Ui/GameWindows/GmFriends.h"
+#include "Vy/Ui/GameWindows/GmHelpGuide.h"
 #include "Vy/Ui/GameWindows/GmNpc.h"
 #include "Vy/Ui/GameWindows/GmPartyContext.h"
 #include "Vy/Ui/GameWindows/GmPerson.h"
@@ -120,6 +121,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);
     GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
+    GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});
