@@ -353,7 +353,10 @@ public:
         switch (hdr.msgId)
         {
             case FRAME_MSG_CLOSE:
-                // The game view decides; the panel only asks.
+                // The game view decides for a bound panel; one opened by its key without an agent
+                // has nothing the view could close it by, so it goes.
+                if (!m_agent)
+                    break;
                 if (lparam)
                     *(uintptr_t*)lparam = 1;
                 FrameBroadcastMsg(GM_COMMANDER_MSG_CLOSE_REQUEST, m_agent, 0);

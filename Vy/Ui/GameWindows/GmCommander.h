@@ -2,7 +2,8 @@
 // an agent by control message 84): the agent's doll, two status frames, skill bar and two effect
 // bars, three AI-mode buttons and a target button that locks the hero onto the current target,
 // releases the lock, or drops a carried bundle. The panel's own close request is a broadcast
-// (GM_COMMANDER_MSG_CLOSE_REQUEST) the game view acts on; the panel stays open until then.
+// (GM_COMMANDER_MSG_CLOSE_REQUEST) the game view acts on; the panel stays open until then (one
+// opened by its key before any agent was bound closes at once: nothing could close it later).
 //
 // GmCommanderFeedProc is a hidden child of the game view that opens a hero's panel on the game
 // view's open request (its commander slot's row) and closes it on the panel's close request, and

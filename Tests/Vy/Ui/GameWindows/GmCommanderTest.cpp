@@ -270,6 +270,11 @@ TEST_F(GmCommanderTest, TheCloseRequestAsksTheGameViewAndTheQueriesAnswer)
     EXPECT_TRUE(FrameIsValid(panel) && !FrameIsDestroying(panel));
     EXPECT_EQ(s_cmdHeard.back(), 1000000u + CMD_HERO);
     EXPECT_EQ(Take({"n7"}), ctltest::Log{"n7:60:0"});
+    // A panel opened without an agent cannot be closed by the game view: it goes itself.
+    const unsigned unbound = At(GmAgentCommanderProc, {100, 300, 400, 400}, 0, 0, 61);
+    Steps(2);
+    Do([unbound] { FrameClose(unbound); });
+    EXPECT_FALSE(FrameIsValid(unbound) && !FrameIsDestroying(unbound));
     for (const uint32_t asked : {CMD_HERO, CMD_FRIEND})
     {
         uint32_t open = 0;
