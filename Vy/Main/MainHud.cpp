@@ -10,7 +10,9 @@
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameWindows/GmAnnouncement.h"
+#include "Vy/Ui/GameWindows/GmCommander.h"
 #include "Vy/Ui/GameWindows/GmFriends.h"
+#include "Vy/Ui/GameWindows/GmHelpGuide.h"
 #include "Vy/Ui/GameWindows/GmNpc.h"
 #include "Vy/Ui/GameWindows/GmPartyContext.h"
 #include "Vy/Ui/GameWindows/GmPerson.h"
@@ -121,6 +123,12 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);
     GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
+    GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
+    for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
+        GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
+    GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});
+    for (unsigned row = 0; row <= GM_COMMANDER_SLOTS; ++row)
+        GmViewDialogSetProc(IDialogRow(u"PetCommanderPlayer") + row, GmPetCommanderProc);
 }
 
 uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
@@ -130,6 +138,7 @@ uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
     {
         FrameCreate(hdr.frameId, 0, GM_PERSON_FEED_CODE, GmPersonFeedProc, 0, nullptr);
         FrameCreate(hdr.frameId, 0, GM_NPC_FEED_CODE, GmNpcFeedProc, 0, nullptr);
+        FrameCreate(hdr.frameId, 0, GM_COMMANDER_FEED_CODE, GmCommanderFeedProc, 0, nullptr);
     }
     return result;
 }

@@ -138,6 +138,8 @@ inline const std::vector<ArtSpec>& Arts()
         {844000, 128, 128, 64, 64},
         // The target frame's clear button: four 16 x 16 faces.
         {150520, 64, 16, 16, 16},
+        // The hero command panel's mode buttons (six cells), target button (four) and highlight.
+        {860000, 128, 64, 32, 32}, {860001, 128, 32, 32, 32}, {860002, 32, 32, 0, 0},
     };
     return s_arts;
 }

@@ -1,5 +1,6 @@
 // The NPC interaction window, its dialogue page, its options and the game view's feed.
 #include "Vy/Ui/GameWindows/GmNpc.h"
+#include "Vy/Ui/GameWindows/GmWindow.h"
 
 #include "Base/Os/Url.h"
 #include "Base/Rtl/Handle.h"
@@ -434,17 +435,18 @@ private:
 
 // ---- Window -----------------------------------------------------------------------------------
 
-class CNpcInteractWindow : public CtlInstance<CNpcInteractWindow>
+class CNpcInteractWindow : public CGmWindow<CNpcInteractWindow>
 {
+    friend class CGmWindow<CNpcInteractWindow>;
+
 public:
     void OnCreate(uintptr_t createParam)
     {
         const GmNpcInteract* record = (const GmNpcInteract*)createParam;
         if (!record || !record->text || !record->text[0])
         {
-            // The game view opens the window only for a text; a frame cannot go while it is made.
-            LogMsg(LOG_ERROR, "NPC window: a window without a dialogue closes");
-            FrameRegisterMsg(m_frameId, FRAME_MSG_UPDATE_TICK);
+            // The game view opens the window only for a text.
+            CloseAtNextTick("NPC window: a window without a dialogue closes");
             return;
         }
         const uint16_t* name = nullptr;
@@ -479,17 +481,6 @@ public:
                                                     : NPC_MAX_VIEW;
         const unsigned view = FrameGetChild(m_frameId, GM_NPC_CHILD_VIEW);
         msg->result = {w, used + (view ? FrameMeasure(view, {w, room}).y : 0)};
-    }
-
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
-    {
-        if (hdr.msgId == FRAME_MSG_UPDATE_TICK)
-            FrameDestroy(m_frameId);
-        else if (hdr.msgId == FRAME_MSG_LAYOUT)
-            Arrange(*(const FrameMsgLayout*)wparam);
-        else if (hdr.msgId == FRAME_MSG_NOTIFY)
-            OnNotify(*(const FrameNotifyMsg*)wparam);
-        return false;
     }
 
 private:

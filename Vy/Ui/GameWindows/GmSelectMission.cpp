@@ -1,5 +1,6 @@
 // The mission selection window, its foe options panel and its list entries.
 #include "Vy/Ui/GameWindows/GmSelectMission.h"
+#include "Vy/Ui/GameWindows/GmWindow.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"
@@ -266,8 +267,10 @@ private:
 
 // ---- Window -----------------------------------------------------------------------------------
 
-class CSelectMissionWindow : public CtlInstance<CSelectMissionWindow>
+class CSelectMissionWindow : public CGmWindow<CSelectMissionWindow>
 {
+    friend class CGmWindow<CSelectMissionWindow>;
+
 public:
     void OnCreate(uintptr_t createParam)
     {
@@ -283,9 +286,7 @@ public:
             }
         if (!m_missionList.Count() || !offer->foes.Count())
         {
-            // Nothing to choose from; a frame cannot go while it is being made.
-            LogMsg(LOG_ERROR, "Mission selection: an offer without missions or foes closes");
-            FrameRegisterMsg(m_frameId, FRAME_MSG_UPDATE_TICK);
+            CloseAtNextTick("Mission selection: an offer without missions or foes closes");
             return;
         }
         UiCtlBtnCreate(m_frameId, MISSION_BUTTON_STYLES, GM_SELECT_MISSION_CHILD_CONFIRM, MISSION_TEXT_CONFIRM, nullptr);
@@ -300,17 +301,6 @@ public:
         CtlFrameListCreateItem(list, 0, GM_SELECT_MISSION_RANDOM, GmMissionListItemProc, GM_SELECT_MISSION_RANDOM);
         for (const uint32_t mission : m_missionList)
             CtlFrameListCreateItem(list, 0, mission, GmMissionListItemProc, mission);
-    }
-
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
-    {
-        if (hdr.msgId == FRAME_MSG_UPDATE_TICK)
-            FrameDestroy(m_frameId);
-        else if (hdr.msgId == FRAME_MSG_LAYOUT)
-            Arrange(*(const FrameMsgLayout*)wparam);
-        else if (hdr.msgId == FRAME_MSG_NOTIFY)
-            OnNotify(*(const FrameNotifyMsg*)wparam);
-        return false;
     }
 
 private:

@@ -29,4 +29,25 @@ enum : uint32_t
     GM_TEXT_RENAME_BAD_CHARS = 99428, // %str1% the typed name
     GM_TEXT_RENAME_FILTERED = 99429,  // %str1% the typed name
     GM_TEXT_RENAME_TITLE = 99430,
+
+    GM_TEXT_COMMANDER_MODE_FIRST = 99431,  // the three AI modes' tooltips
+    GM_TEXT_COMMANDER_TITLE_HERO = 99434,  // %num1% the number, %str1% professions, %str2% the name
+    GM_TEXT_COMMANDER_TITLE = 99435,       // %str1% professions, %str2% the name
+    GM_TEXT_COMMANDER_DROP_BUNDLE = 99436, // %str1% the hero, %str2% the bundle
+    GM_TEXT_COMMANDER_OUTPOST = 99437,     // %str1% the hero
+    GM_TEXT_COMMANDER_RELEASE = 99438,     // %str1% the hero, %str2% the target
+    GM_TEXT_COMMANDER_ATTACK = 99439,      // %str1% the hero, %str2% the target
+    GM_TEXT_COMMANDER_NO_TARGET = 99440,   // %str1% the hero
+    GM_TEXT_COMMANDER_SOME_TARGET = 99441, // a target without a character's name
+    GM_TEXT_COMMANDER_NOBODY = 99442,      // an empty name
+
+    GM_TEXT_HELP_GROUP_FIRST = 99443,         // the six groups' names by type
+    GM_TEXT_HELP_HEADING_GENERAL = 99449,     // then the other groups' heading
+    GM_TEXT_HELP_GENERAL_FIRST = 99451,       // the five general topics
+    GM_TEXT_HELP_SEARCH = 99456,
+    GM_TEXT_HELP_MISSION_ENTRY = 99457,       // %str1% the mission, %str2% its type
+    GM_TEXT_HELP_NAME = 99458,                // %str1%
+    GM_TEXT_HELP_EMPTY = 99459,
+    GM_TEXT_HELP_MISSION_GAME_FIRST = 99460,  // eight mission types in a game
+    GM_TEXT_HELP_MISSION_OUTPOST_FIRST = 99470, // ten in an outpost
 };
