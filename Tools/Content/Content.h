@@ -70,6 +70,8 @@ bool ContentWritePicture(const ContentSources&, const ContentRow&, std::vector<u
                          std::string*);
 bool ContentWriteCape(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                       std::string*);
+bool ContentWriteSkillIcon(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                           std::string*);
 
 // The textures of the content's own models, rows "picture.texture.<what>" under these base ids:
 // a model the client loads from its archive names its textures by their archive names, since it

@@ -23,6 +23,7 @@ const ContentWriter s_writers[] = {
     {"agreement", ContentWriteAgreement},
     {"picture", ContentWritePicture},
     {"cape", ContentWriteCape},
+    {"skill-icon", ContentWriteSkillIcon},
     {"depend", ContentWriteDependTable},
 };
 
