@@ -88,6 +88,8 @@ std::vector<OutfitPicture> ContentOutfitPictures();
 // The picture row of part `part` (Tests/Support/OutfitScene.h) for its third texture (slot 0), its
 // first (slot 1) or the third's mask (slot 2), empty when the part has none there.
 std::string ContentOutfitPictureName(unsigned part, unsigned slot);
+bool ContentWriteSkillIcon(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                           std::string*);
 
 // The textures of the content's own models, rows "picture.texture.<what>" under these base ids:
 // a model the client loads from its archive names its textures by their archive names, since it

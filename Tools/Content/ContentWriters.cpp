@@ -25,6 +25,7 @@ const ContentWriter s_writers[] = {
     {"cape", ContentWriteCape},
     {"outfit-model", ContentWriteOutfitModel},
     {"outfit-picture", ContentWriteOutfitPicture},
+    {"skill-icon", ContentWriteSkillIcon},
     {"depend", ContentWriteDependTable},
 };
 

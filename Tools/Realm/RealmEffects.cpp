@@ -1,9 +1,9 @@
 // The vale's effects, as a player's effect bar shows them: every player carries the vale's
 // mission status (an unlimited effect of skill 1912) and hears the mission's count of monster
 // kills (252 {kills, kills still wanted}); each blow a player strikes counts on its counter (147)
-// and gives it a short timed effect (66) while none runs, ended by the realm's clock (68); a
-// skill used on the monster is kept up on it by the player (63 on the player's side, 65 on the
-// monster's) until the monster dies (64, 68). A kill lifts every player's morale (156, 110); the
+// and gives it a short timed effect (66) while none runs, ended by the realm's clock (68); an
+// upkeep skill used on the monster is kept up on it by the player (63 on the player's side, 65 on
+// the monster's) until the monster dies (64, 68), one used on nobody on the player itself. A kill lifts every player's morale (156, 110); the
 // monster's return sets morale back to 100 and the counters to 0. Everyone in the vale hears every
 // change; a newcomer hears what is running.
 #include "Tools/Realm/RealmPlay.h"
@@ -129,13 +129,14 @@ void PlayInstance::EffectsStrike(unsigned conn, uint32_t target, uint32_t skill)
     });
     if (!running)
         AddBuff(agent, 0, kPlayStrikeSkill, kPlayStrikeSeconds);
-    if (!skill)
-        return;
-    const bool kept = std::any_of(m_buffs.begin(), m_buffs.end(), [&](const Buff& b) {
-        return b.source == agent && b.agent == target && b.skill == skill;
-    });
-    if (!kept)
+    if (PlaySkillIsUpkeep(skill) && !Keeps(agent, target, skill))
         AddBuff(target, agent, skill, 0);
+}
+
+bool PlayInstance::Keeps(uint32_t source, uint32_t target, uint32_t skill) const
+{
+    return std::any_of(m_buffs.begin(), m_buffs.end(),
+                       [&](const Buff& b) { return b.source == source && b.agent == target && b.skill == skill; });
 }
 
 void PlayInstance::EffectsKill(uint32_t monster)

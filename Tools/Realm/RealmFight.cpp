@@ -1,4 +1,4 @@
-// The vale's fight: a player attacks the monster (38) or uses a skill on it (70); the realm walks a
+// The vale's fight: a player attacks the monster (38) or uses a skill on it (RealmSkills.cpp); the realm walks a
 // player that stands too far to its reach, shows the attack (agent event 4: the attacker faces and
 // strikes the target; a skill is event 50 with the skill), takes the damage off the target's health
 // (float event 52, the change, and 33, the new fraction), and the monster strikes back while it
@@ -23,7 +23,6 @@ enum : uint16_t
     // Client to server.
     kActHostile = 38, // {agent, flag}
     kActItem = 63,    // {agent, flag}
-    kSkillUse = 70,   // {slot, skill, agent, option}
     // Server to client.
     kFloatEvent = 162,     // {channel, agent, float bits}
     kFloatEventFrom = 163, // {channel, agent, source agent, float bits}
@@ -177,8 +176,6 @@ bool PlayInstance::OnFightMessage(unsigned conn, const Message& msg, std::string
     {
         case kActHostile:
             return Attack(conn, v[0].words[0], 0, note);
-        case kSkillUse:
-            return Attack(conn, v[2].words[0], v[1].words[0], note);
         case kActItem:
             return PickUp(conn, v[0].words[0], note);
         default:

@@ -312,6 +312,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     for (const auto& [id, values] : Outfit(player))
         send(id, values);
     send(kAgentEvent, {W(agent.id), W(1)});
+    if (m_players.count(conn))
+        SendSkillBar(conn);
     send(kEntered, {});
     send(kMapReady, {});
     if (!m_players.count(conn))
@@ -442,7 +444,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
             return true;
         }
         default:
-            return OnFightMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
+            return OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
                    OnGadgetMessage(conn, msg, note);
     }
 }

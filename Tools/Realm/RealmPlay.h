@@ -24,8 +24,8 @@
 // the speaker's party, which on this realm is every player in the instance (the realm forms no
 // parties by invitation yet). Lines of other channels are noted and not served.
 //
-// The fight (RealmFight.cpp): an attack (38) or a skill used (70) on the monster walks the player
-// up to its reach, shows the blow (agent event 4 from attacker to target; a skill is event 50 with
+// The fight (RealmFight.cpp): an attack (38) or a skill used (RealmSkills.cpp) on the monster
+// walks the player up to its reach, shows the blow (agent event 4 from attacker to target; a skill is event 50 with
 // the skill), takes it off the target's health (float events 52 and 33) and brings the monster's
 // strike back; at no health the monster dies (status 0x10), leaves an item lying where it fell
 // (its general update and an item agent), which the first player to act on it (63) picks up into
@@ -76,6 +76,18 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
 // A literal text as the client's coded text: {string 8, literal text, end}, without the final
 // terminator.
 std::vector<uint16_t> PlayCodedLiteral(const std::u16string& text);
+
+// A skill of the bar every player enters with (RealmSkills.cpp): its id in the client's skill
+// table, its recharge in seconds and whether its user keeps it up (an upkeep).
+struct PlaySkill
+{
+    uint32_t skill;
+    uint32_t rechargeSeconds;
+    bool upkeep;
+};
+constexpr unsigned kPlayBarSkills = 8;
+extern const PlaySkill kPlaySkillBar[kPlayBarSkills];
+bool PlaySkillIsUpkeep(uint32_t skill);
 
 using PlaySend = std::function<void(unsigned conn, uint16_t id, const std::vector<Value>& values)>;
 
@@ -178,6 +190,7 @@ private:
         std::vector<uint32_t> carried; // the items it picked up, by backpack slot
         uint32_t strikes = 0;          // its counter: blows since the monster last returned
         uint32_t morale = 100;
+        uint32_t rechargeEnds[kPlayBarSkills] = {}; // by hot key, on the realm's clock (0: ready)
     };
 
     // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
@@ -221,6 +234,11 @@ private:
     // The chest (RealmGadget.cpp).
     void SendGadgets(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     bool OnGadgetMessage(unsigned conn, const Message& msg, std::string* note);
+    bool Keeps(uint32_t source, uint32_t target, uint32_t skill) const;
+    // The skill bar (RealmSkills.cpp).
+    void SendSkillBar(unsigned conn);
+    bool UseSkill(unsigned conn, uint32_t skill, uint32_t copy, uint32_t target, bool pending, std::string* note);
+    bool OnSkillMessage(unsigned conn, const Message& msg, std::string* note);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);

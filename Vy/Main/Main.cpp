@@ -69,6 +69,7 @@
 #include "Vy/Social/Social.h"
 #include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/UiAccountUnlock.h"
+#include "Vy/Ui/Account/ActConciseOffer.h"
 #include "Vy/Ui/Account/ActDlgAuth.h"
 #include "Vy/Ui/Account/ActDlgLogin.h"
 #include "Vy/Ui/Account/ActFrLogin.h"
@@ -245,6 +246,7 @@ void IMainRegister()
     UiGameSetLoadingScreen(LdFrameProc);
     UiGameSetCreationScreen(CharCreateProc);
     UiGameSetStoreScreen(StoreFrameProc);
+    UiGameSetConciseOffer(ActConciseOfferProc);
     UiPregameSetScreens({ActFrLoginProc, UiChSelectProc, nullptr, nullptr});
     UiGameSetPregameScreen(UiPregameFrameProc);
     SndSetOpenAlLoader(GcDllLoadOpenAl);

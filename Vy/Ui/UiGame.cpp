@@ -110,6 +110,8 @@ FrameProc s_pregameScreen;
 FrameProc s_gameView;
 FrameProc s_creationScreen;
 FrameProc s_storeScreen;
+FrameProc s_conciseOffer;
+constexpr unsigned GAME_PREF_CONCISE_OFFER_PENDING = 37;
 const UiGameComposite* s_composite;
 UiGameSkillFilesProc s_skillFiles;
 const UiGameAccount s_netAccount = {NetGameClientGetCharacterByName, NetGameClientCharacterCreate};
@@ -541,6 +543,18 @@ void IGameReconnectAnswer(unsigned frameId, uint32_t notify)
     IGameMessageBox(frameId, UI_GAME_CHILD_ERROR_LEFT, TextEncodeString(GAME_TEXT_RECONNECT_FAILED));
 }
 
+// The concise skill text offer at the size it asks for, in the middle of the Game frame.
+void IGameOpenConciseOffer(unsigned frameId)
+{
+    const unsigned offer = FrameCreate(frameId, 0, UI_GAME_CHILD_CONCISE_OFFER, s_conciseOffer, 0, u"ConciseOffer");
+    if (!offer)
+        return;
+    // Anchored to no edge: it keeps to the middle as the Game frame's size changes.
+    const Vec2 size = FrameMeasureUnbounded(offer);
+    const Rect game = FrameGetClientRect(frameId);
+    FrameSetRectAnchored(offer, {(game.x1 - game.x0 - size.x) / 2, (game.y1 - game.y0 - size.y) / 2}, size, 0);
+}
+
 void IGameLoginCompleted(unsigned frameId, const uint8_t* reply, uintptr_t bytes)
 {
     if (!reply || bytes < NET_LOGIN_RECORD_BYTES)
@@ -559,6 +573,9 @@ void IGameLoginCompleted(unsigned frameId, const uint8_t* reply, uintptr_t bytes
         FrameSendMsg(pregame, UI_GAME_MSG_LOGIN_REPLY, (uintptr_t)reply, bytes);
     if (UiResumeHasRecord(UI_RESUME_ACCOUNT_LAST_GAME, s_loginCharacterGuid))
         IGameReconnectPrompt(frameId, UI_GAME_CHILD_RECONNECT_LOGIN, GAME_TEXT_RECONNECT_LOGIN, false);
+    if (s_conciseOffer && PrefGetFlag(GAME_PREF_CONCISE_OFFER_PENDING) &&
+        !IGameLiveChild(frameId, UI_GAME_CHILD_CONCISE_OFFER))
+        IGameOpenConciseOffer(frameId);
 }
 
 // After login: Yes plays the login's character and reconnects to its game, a failure shows a
@@ -906,6 +923,11 @@ void UiGameSetGameView(FrameProc proc)
 void UiGameSetStoreScreen(FrameProc proc)
 {
     s_storeScreen = proc;
+}
+
+void UiGameSetConciseOffer(FrameProc proc)
+{
+    s_conciseOffer = proc;
 }
 
 void UiGameSetDialogs(const UiGameDialogs* dialogs)

@@ -55,6 +55,7 @@ enum : uint32_t
     UI_GAME_CHILD_STORE = 4,
     UI_GAME_CHILD_PREGAME = 5,
     CONTROL_GAME_VIEW = 6,
+    UI_GAME_CHILD_CONCISE_OFFER = 7,
     UI_GAME_CHILD_NET_WAIT = 8,
     UI_GAME_CHILD_RECONNECT = 9,
     UI_GAME_CHILD_RECONNECT_LOGIN = 10,
@@ -265,3 +266,7 @@ constexpr uint32_t UI_PREGAME_NOTIFY_KIND_CHOSEN = 15;
 // The store's procedure (created with the pregame's three words); without one the request is
 // logged and the pregame stays.
 void UiGameSetStoreScreen(FrameProc proc);
+// The concise skill text offer's procedure: after a login while account preference flag 37 (the
+// offer is pending) is set, the Game frame opens it as child 7, at the size it measures, in the
+// middle; the dialog clears the flag with the player's choice. Without one nothing is offered.
+void UiGameSetConciseOffer(FrameProc proc);

@@ -466,6 +466,62 @@ TEST_F(UiGameDialogTest, AfterLoginARecordOfTheCharactersGameOffersToReturn)
     UiResumeSetSource(nullptr);
 }
 
+// A stand-in for the concise skill text offer: it asks for 300 x 200 and counts its openings.
+struct IConciseOffer
+{
+    static inline unsigned s_opened;
+    static uintptr_t Proc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+    {
+        if (hdr.msgId == FRAME_MSG_CREATE)
+            ++s_opened;
+        if (hdr.msgId == FRAME_MSG_MEASURE && wparam)
+        {
+            ((FrameMsgMeasure*)wparam)->result = {300, 200};
+            return 0;
+        }
+        return FrameDefProc(hdr, wparam, lparam);
+    }
+};
+
+// After login, while account preference flag 37 is set, the Game frame opens the concise skill
+// text offer (child 7) once, at its own size in the middle; with the flag clear, or with no offer
+// registered, nothing is offered. The offer's answer (7 or 8) closes nothing else.
+TEST_F(UiGameDialogTest, AfterLoginThePendingConciseOfferOpensOnce)
+{
+    std::vector<uint8_t> reply(352);
+    const auto login = [&] {
+        FrameNotifyParent(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), UI_PREGAME_NOTIFY_LOGIN, (uintptr_t)reply.data(),
+                          reply.size());
+    };
+    PrefResetForTests();
+    IConciseOffer::s_opened = 0;
+    UiGameSetConciseOffer(IConciseOffer::Proc);
+    login();
+    EXPECT_EQ(Children(), std::vector<uint32_t>{UI_GAME_CHILD_PREGAME}) << "not pending";
+
+    PrefSetFlagRaw(37, 1, 0);
+    login();
+    login(); // a second login while it is open
+    FrameLayoutPass();
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_CONCISE_OFFER}));
+    EXPECT_EQ(IConciseOffer::s_opened, 1u);
+    const unsigned offer = FrameGetChild(m_game, UI_GAME_CHILD_CONCISE_OFFER);
+    const Rect game = FrameGetOuterRect(m_game), at = FrameGetOuterRect(offer);
+    EXPECT_FLOAT_EQ(at.x1 - at.x0, 300);
+    EXPECT_FLOAT_EQ(at.y1 - at.y0, 200);
+    EXPECT_FLOAT_EQ(at.x0 - game.x0, game.x1 - at.x1) << "centred across";
+    EXPECT_FLOAT_EQ(at.y0 - game.y0, game.y1 - at.y1) << "centred up and down";
+    FrameNotifyParent(offer, 7, 0, 0);
+    EXPECT_NE(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), 0u);
+
+    FrameDestroy(offer);
+    UiGameSetConciseOffer(nullptr);
+    login();
+    EXPECT_EQ(Children(), std::vector<uint32_t>{UI_GAME_CHILD_PREGAME}) << "no offer registered";
+    EXPECT_EQ(IConciseOffer::s_opened, 1u);
+    PrefResetForTests();
+}
+
 TEST_F(UiGameDialogTest, AServerMessageShowsOnlyAValidText)
 {
     std::u16string bad = {5, 7, 0};

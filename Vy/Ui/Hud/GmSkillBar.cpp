@@ -81,13 +81,17 @@ public:
                 if (wparam >= CHAR_SKILL_HOTKEYS_SHOWN || m_slots[wparam])
                     return false;
                 m_slots[wparam] = (UiCtlInstance*)lparam;
+                m_memo.known = false;
                 *result = 1;
                 return true;
             case SKILL_BAR_MSG_REMOVE_SLOT:
                 if (wparam < CHAR_SKILL_HOTKEYS_SHOWN && m_slots[wparam] == (UiCtlInstance*)lparam)
+                {
                     m_slots[wparam] = nullptr;
+                    m_memo.known = false;
+                }
                 break;
-            case CHAR_MSG_SKILLBAR: GmSkSlotsOnSkillBarMsg(m_slots, (const uint32_t*)wparam); break;
+            case CHAR_MSG_SKILLBAR: GmSkSlotsOnSkillBarMsg(m_slots, (const uint32_t*)wparam, &m_memo); break;
             default: return false;
         }
         *result = 0;
@@ -159,6 +163,7 @@ public:
 
     uint32_t m_agentId = 0;
     UiCtlInstance* m_slots[CHAR_SKILL_HOTKEYS_SHOWN] = {}; // the slots the bar passes broadcasts to
+    GmSkBarMemo m_memo = {};                              // its last pass of the skill-bar broadcast
     uint32_t m_modeEdge = SKILL_BAR_MODE_EDGES;
     uint32_t m_modeType = SKILL_BAR_MODE_TYPES;
 

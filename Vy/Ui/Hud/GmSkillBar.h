@@ -124,11 +124,6 @@ void GmSkBarSlotRects(const GmSkBarGrid& grid, float height, bool gamepad, Rect 
 uintptr_t GmSkBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmSkSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
-class UiCtlInstance;
-// The skill-bar broadcast (CHAR_MSG_SKILLBAR, wparam -> {agent}) as the bar passes it to the
-// slots it took on (null: none), in hot-key order.
-void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN], const uint32_t* words);
-
 // ---- What the slots ask of the game ----------------------------------------------------------
 
 // One hot key as the character client shows it: all a slot's refresh reads.
@@ -177,6 +172,27 @@ struct GmSkBarWorld
     void (*hotKeyStates)(uint32_t agent, uint32_t mask, GmSkHotKeyState out[CHAR_SKILL_HOTKEYS_SHOWN]);
 };
 
+
+class UiCtlInstance;
+// What a bar's last pass of the skill-bar broadcast gave its slots: the agent, the mask of the
+// slots of that agent, the hot keys, map and mission read, and the slots' count of forgetting then
+// (see GmSkSlotsOnSkillBarMsg).
+struct GmSkBarMemo
+{
+    bool known;
+    uint32_t agent;
+    uint32_t mask;
+    uint32_t forgotten;
+    uint32_t map;
+    uint32_t mission;
+    GmSkHotKeyState keys[CHAR_SKILL_HOTKEYS_SHOWN];
+};
+// The skill-bar broadcast (CHAR_MSG_SKILLBAR, wparam -> {agent}) as the bar passes it to the
+// slots it took on (null: none), in hot-key order. A pass that reads what the memo holds, while no
+// slot has forgotten what it read since, reaches no slot; the memo is the bar's own, cleared
+// (known false) when its slots change.
+void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN], const uint32_t* words,
+                            GmSkBarMemo* memo);
 
 // The character client's (the default); tests pass their own (entries left null do nothing and
 // answer 0); null restores the default.

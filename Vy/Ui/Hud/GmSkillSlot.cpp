@@ -61,6 +61,15 @@ enum : uint32_t
 };
 
 GmSkUsableHereProc s_usableHere;
+// Counts the times any slot forgot what it last read (its image was told something apart from a
+// refresh, or its agent changed): a bar's memo of its last pass holds while this stays the same.
+uint32_t s_slotsForgotten = 0;
+
+bool SameState(const GmSkHotKeyState& a, const GmSkHotKeyState& b)
+{
+    return a.skill == b.skill && a.copy == b.copy && a.adrenaline == b.adrenaline && a.rechargeMs == b.rechargeMs &&
+           a.marks == b.marks;
+}
 
 uint32_t IMapKind()
 {
@@ -163,6 +172,8 @@ class CGmSkillSlot : public UiCtlInstance
 {
 public:
     bool Mine(const uint32_t* words) const { return words && m_agentId && words[0] == m_agentId; }
+    // What the slot last read is what its image shows.
+    bool ReadKnown() const { return m_read.known; }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
@@ -189,7 +200,7 @@ public:
                 {
                     // The timer moves the image's fill on its own: the next refresh says it again.
                     m_sent.known &= ~SentBit(GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE);
-                    m_read.known = false;
+                    Forget();
                     Image(GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE_TIMER, (uintptr_t)&words[1]);
                 }
                 return true;
@@ -427,10 +438,11 @@ private:
             FrameSendMsg(image, msg, wparam, 0);
     }
 
-    static bool SameState(const GmSkHotKeyState& a, const GmSkHotKeyState& b)
+    // The next refresh looks at everything, and no bar may take its last refresh as this slot's.
+    void Forget()
     {
-        return a.skill == b.skill && a.copy == b.copy && a.adrenaline == b.adrenaline &&
-               a.rechargeMs == b.rechargeMs && a.marks == b.marks;
+        m_read.known = false;
+        ++s_slotsForgotten;
     }
 
     // The image's state messages go through these: each remembers what it last said, and a
@@ -441,7 +453,7 @@ private:
     {
         const uint32_t bit = SentBit(msg);
         uintptr_t& last = m_sent.value[msg - GM_CTL_SKILL_IMAGE_MSG_FLASH];
-        m_read.known = false; // told apart from a refresh: the next one looks at everything
+        Forget(); // told apart from a refresh: the next one looks at everything
         if ((m_sent.known & bit) && last == wparam)
             return;
         m_sent.known |= bit;
@@ -451,7 +463,7 @@ private:
 
     void SendRecharge(const GmSkImageTime& recharge)
     {
-        m_read.known = false;
+        Forget();
         const uint32_t bit = SentBit(GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE);
         if ((m_sent.known & bit) && m_sent.recharge.remaining == recharge.remaining &&
             m_sent.recharge.total == recharge.total)
@@ -466,7 +478,7 @@ private:
         if (agent == m_agentId)
             return;
         m_agentId = agent;
-        m_read.known = false;
+        Forget();
         Image(GM_CTL_SKILL_IMAGE_MSG_SET_AGENT, agent);
         Refresh();
         UpdateKeyLabel();
@@ -507,7 +519,7 @@ private:
         const bool shown = m_skillId && game;
         const GmSkImageAdrenaline a = {shown ? adrenaline : 0,
                                        shown ? (uint32_t)ConstSkillGetData(m_skillId)->adrenaline : 0u};
-        m_read.known = false;
+        Forget();
         const uint32_t bit = SentBit(GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE);
         if ((m_sent.known & bit) && m_sent.adrenalineShown == shown && m_sent.adrenaline.value == a.value &&
             m_sent.adrenaline.needed == a.needed)
@@ -661,27 +673,65 @@ private:
 
 } // namespace
 
-void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN], const uint32_t* words)
+void GmSkSlotsOnSkillBarMsg(UiCtlInstance* const slots[CHAR_SKILL_HOTKEYS_SHOWN], const uint32_t* words,
+                            GmSkBarMemo* memo)
 {
-    // The hot keys of the slots of the message's agent, read at once.
-    uint32_t mask = 0;
-    for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
-        if (slots[k] && static_cast<CGmSkillSlot*>(slots[k])->Mine(words))
-            mask |= 1u << k;
-    if (!mask)
+    if (!words)
         return;
+    const uint32_t agent = words[0];
+    // The memo holds while no slot forgot what it read since the bar's last pass for this agent:
+    // then every slot of the mask read what the memo keeps.
+    const bool remembered = memo->known && memo->agent == agent && memo->forgotten == s_slotsForgotten;
+    uint32_t mask = remembered ? memo->mask : 0;
+    if (!remembered)
+        for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
+            if (slots[k] && static_cast<CGmSkillSlot*>(slots[k])->Mine(words))
+                mask |= 1u << k;
+    if (!mask)
+    {
+        *memo = {true, agent, 0, s_slotsForgotten, 0, 0, {}};
+        return;
+    }
+    // The hot keys of the slots of the message's agent, read at once.
     const GmSkBarWorld& world = GmSkGetWorld();
-    GmSkHotKeyState keys[CHAR_SKILL_HOTKEYS_SHOWN];
-    world.hotKeyStates(words[0], mask, keys);
+    constexpr uint32_t ALL = (1u << CHAR_SKILL_HOTKEYS_SHOWN) - 1;
+    GmSkHotKeyState keys[CHAR_SKILL_HOTKEYS_SHOWN]; // all read when every slot is the agent's
+    if (mask != ALL)
+        memset(keys, 0, sizeof(keys));
+    world.hotKeyStates(agent, mask, keys);
     // An empty hot key shows the same on every map: the map and mission are read only for skills.
     bool skills = false;
     for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
         skills = skills || (((mask >> k) & 1) && keys[k].skill);
     const uint32_t map = skills ? world.mapKind() : 0, mission = skills ? world.mission() : 0;
+    if (remembered && map == memo->map && mission == memo->mission)
+    {
+        // Every word of the mask's hot keys against the memo's, without a branch a key.
+        uint32_t differ = 0;
+        for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
+        {
+            const GmSkHotKeyState& a = keys[k];
+            const GmSkHotKeyState& b = memo->keys[k];
+            differ |= (0u - ((mask >> k) & 1)) & ((a.skill ^ b.skill) | (a.copy ^ b.copy) |
+                                                  (a.adrenaline ^ b.adrenaline) |
+                                                  (a.rechargeMs ^ b.rechargeMs) | (a.marks ^ b.marks));
+        }
+        if (!differ)
+            return; // every slot shows this already
+    }
     for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
         if ((mask >> k) & 1)
             static_cast<CGmSkillSlot*>(slots[k])->OnSkillBarMsg(keys[k], keys[k].skill ? map : 0,
                                                                 keys[k].skill ? mission : 0);
+    // What a slot's image was told as a result of another's refresh is not in the memo: a slot
+    // that forgot after its own refresh leaves the memo unknown.
+    bool known = true;
+    for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
+        known = known && (!((mask >> k) & 1) || static_cast<CGmSkillSlot*>(slots[k])->ReadKnown());
+    *memo = {known, agent, mask, s_slotsForgotten, map, mission, {}};
+    for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS_SHOWN; ++k)
+        if ((mask >> k) & 1)
+            memo->keys[k] = keys[k];
 }
 
 uintptr_t GmSkSlotDarkenerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -168,16 +168,14 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
                                                                       {me, IFightTestBits(0.95f)}}));
     EXPECT_EQ(otherGot.size(), clientGot.size()); // the other player sees the fight too
 
-    // A skill (70 {slot, skill, target, option}) and one more attack; in reach now, no walk.
-    Message skill;
-    skill.id = 70;
-    skill.values = {Realm::W(0), Realm::W(312), Realm::W(monster), Realm::W(0)};
-    std::string note;
-    clientGot.clear();
-    ASSERT_TRUE(instance.OnMessage(kClient, skill, &note));
-    ASSERT_FALSE(clientGot.empty());
-    EXPECT_EQ(clientGot[0].values[0].words[0], 50u);
-    EXPECT_EQ(clientGot[0].values[3].words[0], 312u);
+    // The skill of hot key 1 on it (its use done and its recharge first; an upkeep skill, kept up
+    // on the monster: 63, 65) and one more attack; in reach now, no walk.
+    const uint32_t upkeep = Realm::kPlaySkillBar[0].skill;
+    CharCliSkillUseHotKey(me, 0, monster, 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{227, 229, 160, 163, 162, 147, 63, 65, 160, 163, 162}));
+    ASSERT_GE(clientGot.size(), 3u);
+    EXPECT_EQ(clientGot[2].values[0].words[0], 50u);
+    EXPECT_EQ(clientGot[2].values[3].words[0], upkeep);
     EXPECT_EQ(Healths()[0], std::make_pair(monster, IFightTestBits(0.75f - 0.4f)));
     CharCliSendActHostile(monster, 0);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 160, 163, 162}));
@@ -261,8 +259,8 @@ TEST_F(RealmFightTest, TheMonsterReturnsWholeAfterThirtySeconds)
 
 // What the player's effect bar shows, as its character client heard it from the realm: the
 // vale's mission status (skill 1912, unlimited) and the count of kills (none of 3) from the
-// entry; a blow counts (147) and gives a 12 s effect once while it runs; a skill used on the
-// monster is kept up on it (the player's upkeep, the monster's buff of the same id) until it dies;
+// entry; a blow counts (147) and gives a 12 s effect once while it runs; an upkeep skill used on
+// the monster is kept up on it (the player's upkeep, the monster's buff of the same id) until it dies;
 // the kill counts for the mission and lifts morale to 110; the timed effect ends with the realm's
 // clock, and the monster's return takes the count and the morale back.
 TEST_F(RealmFightTest, ThePlayersEffectsFollowTheFight)
@@ -300,19 +298,15 @@ TEST_F(RealmFightTest, ThePlayersEffectsFollowTheFight)
         EXPECT_EQ(on[1].duration, 12.0f);
         EXPECT_EQ(on[1].sourceAgent, 0u);
     }
-    // A skill on the monster (a third blow: the other player hears the count too).
-    Message skill;
-    skill.id = 70;
-    skill.values = {Realm::W(0), Realm::W(312), Realm::W(monster), Realm::W(0)};
-    std::string note;
-    otherGot.clear();
-    ASSERT_TRUE(instance.OnMessage(kClient, skill, &note));
+    // An upkeep skill on the monster (a third blow: the other player hears the count too).
+    CharCliSkillUseHotKey(me, 0, monster, 0);
+    Serve();
     bool counted = false;
     for (const Message& m : otherGot)
         counted |= m.id == 147 && m.values[0].words[0] == me && m.values[1].words[0] == 3;
     EXPECT_TRUE(counted);
     ASSERT_EQ(sources(me).size(), 1u);
-    EXPECT_EQ(sources(me)[0].skill, 312u);
+    EXPECT_EQ(sources(me)[0].skill, Realm::kPlaySkillBar[0].skill);
     EXPECT_EQ(sources(me)[0].targetAgent, monster);
     ASSERT_EQ(targets(monster).size(), 1u);
     EXPECT_EQ(targets(monster)[0].sourceAgent, me);

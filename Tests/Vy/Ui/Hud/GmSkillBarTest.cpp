@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -415,6 +416,29 @@ TEST_F(GmSkillBarTest, ARefreshTellsTheImageOnlyWhatChanged)
 
     w.skills[1] = 0; // an emptied slot clears what the skill showed
     EXPECT_EQ(broadcast(), (Heard{{image[1], GM_CTL_SKILL_IMAGE_MSG_SET_SKILL}}));
+    EXPECT_EQ(broadcast(), Heard{});
+
+    // The character client's own recharge message reaches hot key 0's image apart from a
+    // refresh; the next broadcast, though no hot key changed since the last, sets it to what the
+    // hot key holds (no recharge) again, and the one after says nothing.
+    const float ten = 10.0f;
+    uint32_t started[5] = {BAR_AGENT, w.skills[0], 0, 0, 0};
+    memcpy(&started[3], &ten, 4);
+    memcpy(&started[4], &ten, 4);
+    s_imageMsgs.clear();
+    evtest::IRunInContext([&] { FrameBroadcastMsg(CHAR_MSG_SKILL_RECHARGE, (uintptr_t)started, 0); });
+    Step();
+    EXPECT_EQ(s_imageMsgs, (Heard{{image[0], GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE}}));
+    EXPECT_NE(FrameGetChild(image[0], GM_SKIMG_CHILD_RECHARGE), 0u);
+    EXPECT_EQ(broadcast(), (Heard{{image[0], GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE}}));
+    EXPECT_EQ(FrameGetChild(image[0], GM_SKIMG_CHILD_RECHARGE), 0u);
+    EXPECT_EQ(broadcast(), Heard{});
+
+    // The bar's agent changes: its old agent's broadcast reaches no slot any more.
+    evtest::IRunInContext([&] { FrameSendMsg(bar, SKILL_BAR_MSG_SET_AGENT, BAR_AGENT + 1, 0); });
+    Step();
+    w.skills[0] = 100;
+    EXPECT_EQ(broadcast(), Heard{});
 }
 
 TEST_F(GmSkillBarTest, DraggingOntoAnotherSlotSwapsAndOffTheBarClears)

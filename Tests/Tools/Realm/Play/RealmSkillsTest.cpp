@@ -1,0 +1,250 @@
+// The vale's skill bar over a loopback game session: the realm gives every player the same eight
+// skills, the client's character client holds them in the player's hot keys, and a use (the
+// character's own request, 70, or a hot key's, 28) starts the skill's recharge and, for the
+// upkeep skill, the player's upkeep; the realm refuses what is not on the bar or still recharges.
+// A second connection is a player whose answers the test reads itself.
+#include "Tests/Support/GameSession.h"
+
+#include "Engine/Agent/Agent.h"
+#include "Tools/Content/ContentIds.h"
+#include "Tools/Realm/RealmPlay.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstSkill.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+
+using Realm::Message;
+using Realm::Value;
+
+const char* const kSkillsWalk = "start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n";
+
+std::string ISkillsMapLoad(uintptr_t w)
+{
+    const MissionMapLoad& load = *(const MissionMapLoad*)w;
+    *load.result = 1;
+    AgentSetWorldRect({-6144, -3072, 6144, 3072});
+    return "";
+}
+
+class RealmSkillsTest : public ::testing::Test
+{
+protected:
+    RealmSkillsTest()
+        : s({{MISSION_MSG_MAP_LOAD, ISkillsMapLoad}}),
+          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
+                   {
+                       if (conn == kClient)
+                       {
+                           clientGot.push_back({id, values});
+                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
+                       }
+                       else
+                           otherGot.push_back({id, values});
+                   })
+    {
+        instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+        s.Sent();
+        s.Trace();
+        clientGot.clear();
+        otherGot.clear();
+    }
+
+    void TearDown() override { AgentClear(true); }
+
+    static Realm::PlayContent Content()
+    {
+        Realm::PlayContent content;
+        content.mapFile = 740002;
+        content.figureModel = 730000;
+        content.dropModel = 730010;
+        std::string error;
+        EXPECT_TRUE(content.walk.Parse(kSkillsWalk, &error)) << error;
+        return content;
+    }
+
+    // The realm serves what the client sent; the ids it answered the client with.
+    std::vector<uint16_t> Serve()
+    {
+        clientGot.clear();
+        otherGot.clear();
+        for (const Message& m : s.Sent())
+        {
+            std::string note;
+            if (instance.OnMessage(kClient, m, &note))
+                notes.push_back(note);
+        }
+        return Ids(clientGot);
+    }
+
+    // The other player's message, served; the ids it was answered with.
+    std::vector<uint16_t> ServeOther(uint16_t id, std::vector<uint32_t> words)
+    {
+        Message m;
+        m.id = id;
+        for (uint32_t w : words)
+            m.values.push_back(Realm::W(w));
+        clientGot.clear();
+        otherGot.clear();
+        std::string note;
+        EXPECT_TRUE(instance.OnMessage(kOther, m, &note));
+        notes.push_back(note);
+        return Ids(otherGot);
+    }
+
+    static std::vector<uint16_t> Ids(const std::vector<Message>& got)
+    {
+        std::vector<uint16_t> ids;
+        for (const Message& m : got)
+            ids.push_back(m.id);
+        return ids;
+    }
+
+    static std::vector<BuffSource> Upkeeps(uint32_t agent)
+    {
+        std::vector<BuffSource> out;
+        unsigned cursor = 0;
+        while (const BuffSource* b = CharCliBuffEnumSources(agent, &cursor))
+            out.push_back(*b);
+        return out;
+    }
+
+    static constexpr unsigned kClient = 1, kOther = 2;
+    GameSession s;
+    Realm::PlayInstance instance;
+    std::vector<Message> clientGot, otherGot;
+    std::vector<std::string> notes;
+};
+
+} // namespace
+
+// The bar's skills are rows of the client's skill table a player can use anywhere in the vale:
+// usable kinds without adrenaline or requirements, each once, with the recharge the table gives;
+// the realm's upkeep skill is the table's (its first duration marks an upkeep), and the store
+// holds each skill's icon and large icon under the ids the table names.
+TEST(RealmSkillBar, ItsSkillsAreUsableRowsOfTheSkillTableWithTheirIcons)
+{
+    ConstStartup();
+    std::vector<ContentRow> rows;
+    std::string error;
+    ASSERT_TRUE(ContentReadIds(std::string(VY_REALM_STORE) + "/ids.tsv", &rows, &error)) << error;
+    std::map<uint32_t, const ContentRow*> stored;
+    for (const ContentRow& row : rows)
+        if (row.Stored())
+            stored[row.base] = &row;
+    std::set<uint32_t> skills;
+    unsigned upkeeps = 0;
+    for (const Realm::PlaySkill& bar : Realm::kPlaySkillBar)
+    {
+        SCOPED_TRACE(bar.skill);
+        ASSERT_LT(bar.skill, SKILLS);
+        EXPECT_TRUE(skills.insert(bar.skill).second) << "twice on the bar";
+        const ConstSkillData* row = ConstSkillGetData(bar.skill);
+        EXPECT_NE(row->type, 0u);
+        EXPECT_NE(row->type, 17u);
+        EXPECT_NE(row->type, 14u); // used by its own request, not the bar's
+        EXPECT_EQ(row->adrenaline, 0u);
+        EXPECT_EQ(row->requirement, 0u);
+        EXPECT_EQ(row->weaponType, 0u);
+        EXPECT_EQ(row->recharge, bar.rechargeSeconds);
+        EXPECT_EQ(bar.upkeep, row->duration0 == CONST_SKILL_UPKEEP);
+        EXPECT_EQ(Realm::PlaySkillIsUpkeep(bar.skill), bar.upkeep);
+        upkeeps += bar.upkeep;
+        for (uint32_t icon : {row->icon, row->iconLarge})
+            if (icon)
+            {
+                ASSERT_TRUE(stored.count(icon)) << "icon " << icon;
+                EXPECT_EQ(stored[icon]->kind, "picture");
+                EXPECT_NE(stored[icon]->name.find(std::to_string(bar.skill)), std::string::npos);
+            }
+        EXPECT_NE(row->icon, 0u);
+    }
+    EXPECT_EQ(upkeeps, 1u);
+    EXPECT_TRUE(Realm::kPlaySkillBar[0].upkeep) << "key 1 holds the upkeep skill";
+}
+
+// Entering, the player's hot keys hold the bar's skills, none recharging; the others' bars are
+// not the client's to know.
+TEST_F(RealmSkillsTest, ThePlayerEntersWithItsEightSkills)
+{
+    const uint32_t me = instance.AgentOf(kClient);
+    for (unsigned k = 0; k < Realm::kPlayBarSkills; ++k)
+    {
+        uint32_t skill = 0, copy = 9;
+        CharCliSkillGetHotKeyState(me, k, &skill, &copy);
+        EXPECT_EQ(skill, Realm::kPlaySkillBar[k].skill) << k;
+        EXPECT_EQ(copy, 0u) << k;
+        EXPECT_EQ(CharCliHotKeyGetRecharge(me, k), 0u) << k;
+    }
+    uint32_t skill = 0, copy = 0;
+    CharCliSkillGetHotKeyState(instance.AgentOf(kOther), 0, &skill, &copy);
+    EXPECT_EQ(skill, 0u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// Hot key 1 (the upkeep skill) used by the character: the use is no longer pending (227), its
+// recharge starts (229, the skill's seconds) and the player keeps the skill up on itself (63 for
+// its upkeep, 65 for the effect on it; the other player hears both). Used again at once, the
+// client sends nothing: it is recharging.
+TEST_F(RealmSkillsTest, KeyOneStartsTheRechargeAndTheUpkeep)
+{
+    const uint32_t me = instance.AgentOf(kClient);
+    const Realm::PlaySkill& upkeep = Realm::kPlaySkillBar[0];
+    CharCliSkillUseHotKey(me, 0, 0, 0);
+    EXPECT_EQ(CharCliHotKeyIsPending(me, 0), 1u);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{227, 229, 63, 65}));
+    EXPECT_EQ(Ids(otherGot), (std::vector<uint16_t>{63, 65}));
+    ASSERT_EQ(clientGot[1].values[3].words[0], upkeep.rechargeSeconds);
+    EXPECT_EQ(CharCliHotKeyIsPending(me, 0), 0u);
+    const uint32_t left = CharCliHotKeyGetRecharge(me, 0);
+    EXPECT_GT(left, upkeep.rechargeSeconds * 1000 - 500);
+    EXPECT_LE(left, upkeep.rechargeSeconds * 1000);
+    EXPECT_EQ(CharCliHotKeyGetRecharge(me, 1), 0u);
+    const std::vector<BuffSource> kept = Upkeeps(me);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].skill, upkeep.skill);
+    EXPECT_EQ(kept[0].targetAgent, me);
+
+    CharCliSkillUseHotKey(me, 0, 0, 0);
+    EXPECT_EQ(Serve(), std::vector<uint16_t>{});
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// A hot key's use naming the player's own agent (28, what the game view's number keys send) is
+// served the same, without a pending mark to take off; a skill without upkeep keeps nothing up.
+TEST_F(RealmSkillsTest, AHotKeyUseOfTheOwnAgentStartsItsRecharge)
+{
+    const uint32_t me = instance.AgentOf(kClient);
+    CharCliHotKeyUse(me, 1, 0);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{229}));
+    EXPECT_GT(CharCliHotKeyGetRecharge(me, 1), 0u);
+    EXPECT_TRUE(Upkeeps(me).empty());
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// What the realm refuses, as the other player: a skill not on the bar, a use while the skill
+// recharges (its own request still answered 227, so that nothing stays pending), another agent's
+// hot key; once the recharge is over the skill is served again, and an upkeep already kept up is
+// not added twice.
+TEST_F(RealmSkillsTest, TheRealmRefusesWhatIsNotOnTheBarOrStillRecharges)
+{
+    const uint32_t other = instance.AgentOf(kOther), me = instance.AgentOf(kClient);
+    const Realm::PlaySkill& upkeep = Realm::kPlaySkillBar[0];
+    EXPECT_EQ(ServeOther(70, {312, 0, 0, 0}), (std::vector<uint16_t>{227}));
+    EXPECT_EQ(ServeOther(70, {upkeep.skill, 1, 0, 0}), (std::vector<uint16_t>{227})) << "a copy it lacks";
+    EXPECT_EQ(ServeOther(70, {upkeep.skill, 0, 0, 0}), (std::vector<uint16_t>{227, 229, 63, 65}));
+    EXPECT_EQ(ServeOther(70, {upkeep.skill, 0, 0, 0}), (std::vector<uint16_t>{227})) << "recharging";
+    EXPECT_EQ(ServeOther(28, {me, Realm::kPlaySkillBar[1].skill, 0, 0}), std::vector<uint16_t>{});
+    EXPECT_EQ(ServeOther(28, {other, Realm::kPlaySkillBar[1].skill, 0, 0}), (std::vector<uint16_t>{229}));
+    for (unsigned ms = 0; ms < upkeep.rechargeSeconds * 1000; ms += 250)
+        instance.Tick(250);
+    otherGot.clear();
+    EXPECT_EQ(ServeOther(70, {upkeep.skill, 0, 0, 0}), (std::vector<uint16_t>{227, 229})) << "kept up already";
+    EXPECT_TRUE(Upkeeps(me).empty()) << "the client's player keeps nothing up";
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
