@@ -150,10 +150,12 @@ TEST_F(RealmRoadClient, Road)
             ASSERT_TRUE(NetGameClientGetCharacter(i, &c));
             EXPECT_EQ(IName(c), demo[i].name);
             EXPECT_EQ(c.value, demo[i].playError);
-            ASSERT_EQ(c.dataBytes, 37u);
+            // The summary's 37 bytes, then the four items of the character's starter outfit
+            // (tunic, trousers, gloves, boots) of five bytes each.
+            ASSERT_EQ(c.dataBytes, 37u + 4 * 5);
             EXPECT_EQ(LeLoad16(c.data), 7u);
             EXPECT_EQ(LeLoad32(c.data + 28), demo[i].bits);
-            EXPECT_EQ(c.data[32], 0u);
+            EXPECT_EQ(c.data[32], 4u);
         }
         Act([] { NetGameClientCharacterPlay(u"Tamsin Rhee"); });
         EXPECT_EQ(LeLoad32(Await(NET_EVENT_CHARACTER_PLAY).data()), 107u);
