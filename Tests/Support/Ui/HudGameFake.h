@@ -46,6 +46,7 @@ struct HudFake
     static inline uint32_t featureUnits;
     static inline bool flag40000;
     static inline uint32_t picked, mission;
+    static inline uint32_t controlled; // the view world's controlled agent
 
     static void Reset()
     {
@@ -63,6 +64,7 @@ struct HudFake
         featureUnits = 0;
         flag40000 = false;
         picked = mission = 0;
+        controlled = 42;
     }
 
     // Resets the fake, puts it, camWorld and a quiet walk in place of the game's worlds, starts a
@@ -148,7 +150,7 @@ const GmViewWorld s_viewWorld = {
     []() {},
     [](float) {},
     [](float, TArray<HGrModel>*) {},
-    []() { return 42u; },
+    []() { return HudFake::controlled; },
     []() { return 7u; },
     [](unsigned pref) { return HudFake::flags.count(pref) ? HudFake::flags[pref] : true; },
     [](unsigned pref) { return HudFake::windows.count(pref) && (HudFake::windows[pref].flags & 1); },

@@ -303,6 +303,18 @@ void GmViewCreatePlayerHud(unsigned view)
     ICreate(view, 0, GM_HUD_CHILD_INPUT_GUIDE, FrameDefProc, 0, u"InputGuide", 79568);
 }
 
+void GmViewHudSetAgent(unsigned view, uint32_t agent)
+{
+    if (!agent)
+        return;
+    if (const unsigned bar = FrameGetChild(view, GM_HUD_CHILD_SKILL_BAR))
+        FrameSendMsg(bar, HUD_MSG_SKILL_BAR_AGENT, agent, 0);
+    for (const uint32_t code : {GM_HUD_CHILD_EFFECTS, GM_HUD_CHILD_SKILL_UPKEEP, GM_HUD_CHILD_STAT_ENERGY,
+                                GM_HUD_CHILD_STAT_HEALTH})
+        if (const unsigned part = FrameGetChild(view, code))
+            FrameSendMsg(part, HUD_MSG_SET_AGENT, agent, 0);
+}
+
 void GmViewCreateShortcuts(unsigned view)
 {
     const GmHudPartFns& fns = GmHudPartGetFns();

@@ -95,6 +95,9 @@ constexpr unsigned GM_HUD_OBSERVER_ELEMENTS = 9;
 
 void GmViewCreateHud(unsigned view);
 void GmViewCreatePlayerHud(unsigned view);
+// The HUD's parts of the controlled agent (skill bar, effects, upkeep, health and energy) take
+// the agent the player now controls: the view, and so the HUD, is made before the agent is known.
+void GmViewHudSetAgent(unsigned view, uint32_t agent);
 void GmViewCreateShortcuts(unsigned view);
 void GmViewCustomizeGetList(unsigned view, GmHudLayoutList* list);
 // Applies element index's layout preference: its placement and whether it shows. 0 when the

@@ -254,9 +254,10 @@ void OnWalkPlayer(unsigned, uint32_t, uintptr_t w, uintptr_t)
         GmWalkEnable((uint32_t)w);
 }
 
-void OnCameraAgent(unsigned, uint32_t, uintptr_t w, uintptr_t)
+void OnCameraAgent(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
     GmCamSetAgent((uint32_t)w);
+    GmViewHudSetAgent(view, (uint32_t)w);
 }
 
 void OnDeath(unsigned, uint32_t id, uintptr_t, uintptr_t)

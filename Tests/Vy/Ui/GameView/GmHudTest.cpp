@@ -399,3 +399,50 @@ TEST_F(GmHudTest, LeavingObservationAsksFirst)
     ASSERT_TRUE(box);
     EXPECT_EQ(FrameTestStyles(box, 0x254000), 0x254000u);
 }
+
+// The view, and so its HUD, is made while the controlled agent is being set up: its parts of the
+// controlled agent are made with none and take the agent once the player controls it.
+TEST_F(GmHudTest, ThePartsOfTheControlledAgentTakeItOnceThePlayerControlsIt)
+{
+    static std::vector<std::pair<GmHudPart, uintptr_t>>* s_told;
+    std::vector<std::pair<GmHudPart, uintptr_t>> told;
+    s_told = &told;
+    // Each part records the agent it is told (the skill bar by message 85, the others by 84).
+    static constexpr GmHudPart PARTS[] = {GM_HUD_PART_SKILL_BAR, GM_HUD_PART_EFFECTS, GM_HUD_PART_SKILL_UPKEEP,
+                                          GM_HUD_PART_STAT_ENERGY, GM_HUD_PART_STAT_HEALTH};
+    static std::map<unsigned, GmHudPart> s_partOf;
+    s_partOf.clear();
+    GmHudPartSetProc(GM_HUD_PART_SKILL_BAR,
+                     [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) -> uintptr_t
+                     {
+                         if (hdr.msgId == 85)
+                             s_told->push_back({GM_HUD_PART_SKILL_BAR, wparam});
+                         return FrameDefProc(hdr, wparam, lparam);
+                     });
+    const FrameProc other = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) -> uintptr_t
+    {
+        if (hdr.msgId == 84)
+            s_told->push_back({s_partOf[FrameGetChildCode(hdr.frameId)], wparam});
+        return FrameDefProc(hdr, wparam, lparam);
+    };
+    for (const GmHudPart part : {GM_HUD_PART_EFFECTS, GM_HUD_PART_SKILL_UPKEEP, GM_HUD_PART_STAT_ENERGY,
+                                 GM_HUD_PART_STAT_HEALTH})
+        GmHudPartSetProc(part, other);
+    s_partOf = {{GM_HUD_CHILD_EFFECTS, GM_HUD_PART_EFFECTS},
+                {GM_HUD_CHILD_SKILL_UPKEEP, GM_HUD_PART_SKILL_UPKEEP},
+                {GM_HUD_CHILD_STAT_ENERGY, GM_HUD_PART_STAT_ENERGY},
+                {GM_HUD_CHILD_STAT_HEALTH, GM_HUD_PART_STAT_HEALTH}};
+    HudFake::controlled = 0;
+    CreateView();
+    for (const auto& [part, agent] : told)
+        EXPECT_EQ(agent, 0u) << part;
+    told.clear();
+
+    HudFake::controlled = m_camWorld.controlled = 40;
+    FrameBroadcastMsg(UI_MSG_CAMERA_AGENT, 40, 0);
+    std::map<GmHudPart, uintptr_t> last;
+    for (const auto& [part, agent] : told)
+        last[part] = agent;
+    for (const GmHudPart part : PARTS)
+        EXPECT_EQ(last[part], 40u) << part;
+}
