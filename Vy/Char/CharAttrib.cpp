@@ -461,12 +461,8 @@ const CharRecvHandler s_charAttribRows[] = {
     {182, ICharRecvProfessionBits}, {183, ICharRecvProfessions},
 };
 
-CharAttribState* IStateOf(uint32_t agent)
-{
-    CharAttribState* state = IStateFind(agent);
-    ASSERT_TEXT(state, "attribState");
-    return state;
-}
+// What an agent the server has not described yet reads as: no ranks, nothing to raise.
+const CharAttrib s_noAttrib = {};
 } // namespace
 
 const CharRecvHandlers g_charAttribHandlers = {s_charAttribRows,
@@ -495,32 +491,40 @@ bool CharCliAttribHasState(uint32_t agent)
 
 const CharAttrib* CharCliAttribGet(uint32_t agent, unsigned attrib)
 {
-    ASSERT_TEXT(attrib < CHAR_ATTRIB_IDS, "attrib < CHAR_ATTRIBS");
-    return &IStateOf(agent)->attrib[attrib];
+    if (attrib >= CHAR_ATTRIB_IDS)
+    {
+        LogMsg(2, "CharCliAttribGet (agent %u): attribute %u out of range", agent, attrib);
+        return &s_noAttrib;
+    }
+    const CharAttribState* state = IStateOrLog(agent, "CharCliAttribGet");
+    return state ? &state->attrib[attrib] : &s_noAttrib;
 }
 
 const CharAttrib* CharCliAttribEnum(uint32_t agent, unsigned* cursor)
 {
-    const CharAttribState* state = IStateOf(agent);
-    if (*cursor >= state->attribList.size())
+    const CharAttribState* state = IStateOrLog(agent, "CharCliAttribEnum");
+    if (!state || *cursor >= state->attribList.size())
         return nullptr;
     return &state->attrib[state->attribList[(*cursor)++]];
 }
 
 int32_t CharCliAttribGetPointsAvail(uint32_t agent)
 {
-    return IStateOf(agent)->pointsAvail;
+    const CharAttribState* state = IStateOrLog(agent, "CharCliAttribGetPointsAvail");
+    return state ? state->pointsAvail : 0;
 }
 
 int32_t CharCliAttribGetPointsTotal(uint32_t agent)
 {
-    return IStateOf(agent)->pointsTotal;
+    const CharAttribState* state = IStateOrLog(agent, "CharCliAttribGetPointsTotal");
+    return state ? state->pointsTotal : 0;
 }
 
 void CharCliAttribIncrease(uint32_t agent, unsigned attrib)
 {
-    CharAttribState* state = IStateOf(agent);
-    ASSERT_TEXT(attrib < CHAR_ATTRIB_IDS, "attrib < arrsize(attribState->attrib)");
+    CharAttribState* state = IStateOrLog(agent, "CharCliAttribIncrease");
+    if (!state || attrib >= CHAR_ATTRIB_IDS)
+        return;
     const int32_t cost = state->attrib[attrib].cost;
     if (cost == 0 || cost == -1 || cost > state->pointsAvail)
         return;
@@ -534,8 +538,9 @@ void CharCliAttribIncrease(uint32_t agent, unsigned attrib)
 
 void CharCliAttribDecrease(uint32_t agent, unsigned attrib)
 {
-    CharAttribState* state = IStateOf(agent);
-    ASSERT_TEXT(attrib < CHAR_ATTRIB_IDS, "attrib < arrsize(attribState->attrib)");
+    CharAttribState* state = IStateOrLog(agent, "CharCliAttribDecrease");
+    if (!state || attrib >= CHAR_ATTRIB_IDS)
+        return;
     if (state->attrib[attrib].baseValue <= 0)
         return;
     state->mods.push_back({IAllocSequence(state), attrib, -1, state->attrib[attrib].refund});
@@ -565,7 +570,8 @@ void CharCliAttribSendSet(uint32_t agent, unsigned count, const uint32_t* ids, c
 
 void CharCliAttribRefresh(uint32_t agent)
 {
-    IRefresh(IStateOf(agent));
+    if (CharAttribState* state = IStateOrLog(agent, "CharCliAttribRefresh"))
+        IRefresh(state);
 }
 
 uint32_t CharCliAgentGetProfession(uint32_t agent)

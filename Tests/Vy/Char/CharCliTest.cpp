@@ -355,6 +355,22 @@ TEST(CharCliAttrib, RaiseAcknowledgeAndSequenceReuse)
     ASSERT_TRUE(s.Send(248, {W(40)}));
     EXPECT_FALSE(CharCliAttribHasState(40));
     EXPECT_EQ(CharCliAgentGetSecondaryProfession(40), (uint32_t)CHAR_PROFESSION_COUNT);
+
+    // A window asking about an agent the server never described (or an attribute past the table)
+    // reads zeroed records and no points, and a raise or lower sends nothing; each is logged.
+    const CharAttrib zero = {};
+    EXPECT_EQ(memcmp(CharCliAttribGet(40, a), &zero, sizeof(zero)), 0);
+    EXPECT_EQ(memcmp(CharCliAttribGet(40, CHAR_ATTRIB_IDS), &zero, sizeof(zero)), 0);
+    unsigned none = 0;
+    EXPECT_EQ(CharCliAttribEnum(40, &none), nullptr);
+    EXPECT_EQ(CharCliAttribGetPointsAvail(40), 0);
+    EXPECT_EQ(CharCliAttribGetPointsTotal(40), 0);
+    s.Sent();
+    CharCliAttribIncrease(40, a);
+    CharCliAttribDecrease(40, a);
+    CharCliAttribRefresh(40);
+    EXPECT_TRUE(s.Sent().empty());
+    EXPECT_EQ(s.ErrorLines(), 8u);
 }
 
 // The refresh lists the primary profession's attributes, then the secondary one's that are not
