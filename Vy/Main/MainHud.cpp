@@ -25,6 +25,7 @@
 #include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/HudBundle.h"
+#include "Vy/Ui/Hud/GmSkMonitor.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmTarget.h"
 #include "Vy/Ui/Hud/HudHint.h"
@@ -89,6 +90,8 @@ unsigned IDialogRow(const char16_t* name)
 void MainRegisterHud()
 {
     GmHudPartSetProc(GM_HUD_PART_SKILL_BAR, GmSkBarProc);
+    GmHudPartSetProc(GM_HUD_PART_SKILL_MONITOR, GmSkMonitorProc);
+    GmHudPartSetProc(GM_HUD_PART_SKILL_WARMUP, GmSkWarmupProc);
     GmHudPartSetProc(GM_HUD_PART_CHAT, GmChatProc);
     GmHudPartSetProc(GM_HUD_PART_EFFECTS, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_UPKEEP, GmEffectProc);
