@@ -2,10 +2,8 @@
 // the monster and to pick up what it left, the realm's play instance answers with its own codec,
 // and the client's character and item clients show the monster's death, the item lying in the
 // world and the item in the player's backpack. A second connection records what the others see.
-#include "Tests/Support/GameSession.h"
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
-#include "Engine/Agent/Agent.h"
-#include "Tools/Realm/RealmPlay.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 
@@ -27,73 +25,13 @@ uint32_t IFightTestBits(float f)
     return bits;
 }
 
-// A band of the valley floor, x -500..500 and y -3000..3000: the player starts at (0, 0), the
-// monster stands at (0, 900).
-const char* const kFightWalk = "start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n";
 constexpr uint32_t kFightDropModel = 730010;
 
-std::string IFightMapLoad(uintptr_t w)
-{
-    const MissionMapLoad& load = *(const MissionMapLoad*)w;
-    *load.result = 1;
-    AgentSetWorldRect({-6144, -3072, 6144, 3072});
-    return "";
-}
-
-class RealmFightTest : public ::testing::Test
+// The monster stands at (0, 900), in the vale's band.
+class RealmFightTest : public RealmValeFixture
 {
 protected:
-    RealmFightTest()
-        : s({{MISSION_MSG_MAP_LOAD, IFightMapLoad}}),
-          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
-                   {
-                       if (conn == kClient)
-                       {
-                           clientGot.push_back({id, values});
-                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
-                       }
-                       else
-                           otherGot.push_back({id, values});
-                   })
-    {
-        instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
-        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
-        s.Sent();
-        s.Trace();
-        clientGot.clear();
-        otherGot.clear();
-    }
-
-    // The client leaves the map: its agents go, an item lying in the world with them.
-    void TearDown() override { AgentClear(true); }
-
-    static Realm::PlayContent Content()
-    {
-        Realm::PlayContent content;
-        content.mapFile = 740002;
-        content.figureModel = 730000;
-        content.dropModel = kFightDropModel;
-        std::string error;
-        EXPECT_TRUE(content.walk.Parse(kFightWalk, &error)) << error;
-        return content;
-    }
-
-    // The realm serves what the client sent; the ids it answered the client with.
-    std::vector<uint16_t> Serve()
-    {
-        clientGot.clear();
-        otherGot.clear();
-        for (const Message& m : s.Sent())
-        {
-            std::string note;
-            if (instance.OnMessage(kClient, m, &note))
-                notes.push_back(note);
-        }
-        std::vector<uint16_t> ids;
-        for (const Message& m : clientGot)
-            ids.push_back(m.id);
-        return ids;
-    }
+    RealmFightTest() : RealmValeFixture(ValeContent(kFightDropModel)) {}
 
     // The health fractions the realm sent (float event 33), by agent, in order.
     std::vector<std::pair<uint32_t, uint32_t>> Healths() const
@@ -104,12 +42,6 @@ protected:
                 out.push_back({m.values[1].words[0], m.values[2].words[0]});
         return out;
     }
-
-    static constexpr unsigned kClient = 1, kOther = 2;
-    GameSession s;
-    Realm::PlayInstance instance;
-    std::vector<Message> clientGot, otherGot;
-    std::vector<std::string> notes;
 };
 
 } // namespace

@@ -2,11 +2,9 @@
 // gadget kind and places the chest with its own codec, the client's gadget client takes them and
 // hands the agent view (a recording host here) the view to make and the chest's state; the
 // player's act on the chest opens and closes it for everyone, and a newcomer sees it as it stands.
-#include "Tests/Support/GameSession.h"
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 #include "Tests/Vy/Gadget/GadgetTestClients.h"
 
-#include "Engine/Agent/Agent.h"
-#include "Tools/Realm/RealmPlay.h"
 #include "Vy/Char/CharCli.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +30,6 @@ std::vector<GadgetCall>& IHostCalls()
 const GadgetHost kRecordingHost = {[](const GadgetCall& call) { IHostCalls().push_back(call); },
                                    [](uint32_t) { return true; }};
 
-std::string IChestMapLoad(uintptr_t w)
-{
-    const MissionMapLoad& load = *(const MissionMapLoad*)w;
-    *load.result = 1;
-    AgentSetWorldRect({-6144, -3072, 6144, 3072});
-    return "";
-}
-
 // The gadget client joins the game clients before the session makes its contexts.
 struct GadgetClientsFirst
 {
@@ -52,53 +42,23 @@ struct GadgetClientsFirst
     ~GadgetClientsFirst() { GadgetCliSetHost(nullptr); }
 };
 
-class RealmGadgetTest : public ::testing::Test, protected GadgetClientsFirst
+class RealmGadgetTest : protected GadgetClientsFirst, public RealmValeFixture
 {
 protected:
-    RealmGadgetTest()
-        : s({{MISSION_MSG_MAP_LOAD, IChestMapLoad}}),
-          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
-                   {
-                       if (conn == kClient)
-                       {
-                           clientGot.push_back({id, values});
-                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
-                       }
-                       else
-                           otherGot.push_back({id, values});
-                   })
-    {
-        instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
-        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
-        s.Sent();
-    }
-
-    void TearDown() override { AgentClear(true); }
+    RealmGadgetTest() : RealmValeFixture(Content()) {}
 
     static Realm::PlayContent Content()
     {
-        Realm::PlayContent content;
-        content.mapFile = 740002;
-        content.figureModel = 730000;
-        content.dropModel = 730006;
+        Realm::PlayContent content = ValeContent(730006);
         content.chestModel = kChestModel;
-        std::string error;
-        EXPECT_TRUE(content.walk.Parse("start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n", &error)) << error;
         return content;
     }
 
     // The realm serves what the client sent.
     void Serve()
     {
-        clientGot.clear();
-        otherGot.clear();
         IHostCalls().clear();
-        for (const Message& m : s.Sent())
-        {
-            std::string note;
-            if (instance.OnMessage(kClient, m, &note))
-                notes.push_back(note);
-        }
+        RealmValeFixture::Serve();
     }
 
     // The state messages (277) a recorder got, as {agent, state}.
@@ -111,11 +71,7 @@ protected:
         return out;
     }
 
-    static constexpr unsigned kClient = 1, kOther = 2, kLate = 3;
-    GameSession s;
-    Realm::PlayInstance instance;
-    std::vector<Message> clientGot, otherGot;
-    std::vector<std::string> notes;
+    static constexpr unsigned kLate = 3;
 };
 
 } // namespace

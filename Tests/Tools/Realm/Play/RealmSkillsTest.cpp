@@ -3,11 +3,9 @@
 // character's own request, 70, or a hot key's, 28) starts the skill's recharge and, for the
 // upkeep skill, the player's upkeep; the realm refuses what is not on the bar or still recharges.
 // A second connection is a player whose answers the test reads itself.
-#include "Tests/Support/GameSession.h"
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
-#include "Engine/Agent/Agent.h"
 #include "Tools/Content/ContentIds.h"
-#include "Tools/Realm/RealmPlay.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstSkill.h"
 
@@ -21,89 +19,10 @@ namespace
 using Realm::Message;
 using Realm::Value;
 
-const char* const kSkillsWalk = "start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n";
-
-std::string ISkillsMapLoad(uintptr_t w)
-{
-    const MissionMapLoad& load = *(const MissionMapLoad*)w;
-    *load.result = 1;
-    AgentSetWorldRect({-6144, -3072, 6144, 3072});
-    return "";
-}
-
-class RealmSkillsTest : public ::testing::Test
+class RealmSkillsTest : public RealmValeFixture
 {
 protected:
-    RealmSkillsTest()
-        : s({{MISSION_MSG_MAP_LOAD, ISkillsMapLoad}}),
-          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
-                   {
-                       if (conn == kClient)
-                       {
-                           clientGot.push_back({id, values});
-                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
-                       }
-                       else
-                           otherGot.push_back({id, values});
-                   })
-    {
-        instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
-        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
-        s.Sent();
-        s.Trace();
-        clientGot.clear();
-        otherGot.clear();
-    }
-
-    void TearDown() override { AgentClear(true); }
-
-    static Realm::PlayContent Content()
-    {
-        Realm::PlayContent content;
-        content.mapFile = 740002;
-        content.figureModel = 730000;
-        content.dropModel = 730010;
-        std::string error;
-        EXPECT_TRUE(content.walk.Parse(kSkillsWalk, &error)) << error;
-        return content;
-    }
-
-    // The realm serves what the client sent; the ids it answered the client with.
-    std::vector<uint16_t> Serve()
-    {
-        clientGot.clear();
-        otherGot.clear();
-        for (const Message& m : s.Sent())
-        {
-            std::string note;
-            if (instance.OnMessage(kClient, m, &note))
-                notes.push_back(note);
-        }
-        return Ids(clientGot);
-    }
-
-    // The other player's message, served; the ids it was answered with.
-    std::vector<uint16_t> ServeOther(uint16_t id, std::vector<uint32_t> words)
-    {
-        Message m;
-        m.id = id;
-        for (uint32_t w : words)
-            m.values.push_back(Realm::W(w));
-        clientGot.clear();
-        otherGot.clear();
-        std::string note;
-        EXPECT_TRUE(instance.OnMessage(kOther, m, &note));
-        notes.push_back(note);
-        return Ids(otherGot);
-    }
-
-    static std::vector<uint16_t> Ids(const std::vector<Message>& got)
-    {
-        std::vector<uint16_t> ids;
-        for (const Message& m : got)
-            ids.push_back(m.id);
-        return ids;
-    }
+    RealmSkillsTest() : RealmValeFixture(ValeContent(730010)) {}
 
     static std::vector<BuffSource> Upkeeps(uint32_t agent)
     {
@@ -113,12 +32,6 @@ protected:
             out.push_back(*b);
         return out;
     }
-
-    static constexpr unsigned kClient = 1, kOther = 2;
-    GameSession s;
-    Realm::PlayInstance instance;
-    std::vector<Message> clientGot, otherGot;
-    std::vector<std::string> notes;
 };
 
 } // namespace

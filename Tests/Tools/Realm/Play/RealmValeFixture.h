@@ -1,0 +1,109 @@
+// The vale over a loopback game session: the realm's play instance, with its own codec, on one
+// side and the client's game clients on the other. Another player joins first (connection
+// kOther), then the client's player (kClient); what the instance sends the client goes through the
+// session into the client's clients, what it sends the other player is kept for the test to read.
+#pragma once
+
+#include "Tests/Support/GameSession.h"
+
+#include "Engine/Agent/Agent.h"
+#include "Tools/Realm/RealmPlay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class RealmValeFixture : public ::testing::Test
+{
+protected:
+    static constexpr unsigned kClient = 1, kOther = 2;
+
+    // The vale's map and figure on a band of the valley floor, x -500..500 and y -3000..3000, the
+    // players starting at (0, 0); `dropModel` is the kit's and the drop's model.
+    static Realm::PlayContent ValeContent(uint32_t dropModel)
+    {
+        Realm::PlayContent content;
+        content.mapFile = 740002;
+        content.figureModel = 730000;
+        content.dropModel = dropModel;
+        std::string error;
+        EXPECT_TRUE(content.walk.Parse("start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n", &error)) << error;
+        return content;
+    }
+
+    // The map-load broadcast: the game view takes the map (the result word), as the client's Game
+    // frame does, and gives the agents the map's rectangle.
+    static std::string TakeMap(uintptr_t w)
+    {
+        *((const MissionMapLoad*)w)->result = 1;
+        AgentSetWorldRect({-6144, -3072, 6144, 3072});
+        return "";
+    }
+
+    explicit RealmValeFixture(const Realm::PlayContent& content)
+        : s({{MISSION_MSG_MAP_LOAD, TakeMap}}),
+          instance(content, [this](unsigned conn, uint16_t id, const std::vector<Realm::Value>& values)
+                   {
+                       if (conn == kClient)
+                       {
+                           clientGot.push_back({id, values});
+                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
+                       }
+                       else
+                           otherGot.push_back({id, values});
+                   })
+    {
+        instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+        s.Sent();
+        s.Trace();
+        clientGot.clear();
+        otherGot.clear();
+    }
+
+    // The client leaves the map: its agents go, an item lying in the world with them.
+    void TearDown() override { AgentClear(true); }
+
+    // The realm serves what the client sent; the ids it answered the client with, in order.
+    std::vector<uint16_t> Serve()
+    {
+        clientGot.clear();
+        otherGot.clear();
+        for (const Realm::Message& m : s.Sent())
+        {
+            std::string note;
+            if (instance.OnMessage(kClient, m, &note))
+                notes.push_back(note);
+        }
+        return Ids(clientGot);
+    }
+
+    // The other player's message, served; the ids it was answered with.
+    std::vector<uint16_t> ServeOther(uint16_t id, const std::vector<uint32_t>& words)
+    {
+        Realm::Message m;
+        m.id = id;
+        for (uint32_t w : words)
+            m.values.push_back(Realm::W(w));
+        clientGot.clear();
+        otherGot.clear();
+        std::string note;
+        EXPECT_TRUE(instance.OnMessage(kOther, m, &note));
+        notes.push_back(note);
+        return Ids(otherGot);
+    }
+
+    static std::vector<uint16_t> Ids(const std::vector<Realm::Message>& got)
+    {
+        std::vector<uint16_t> ids;
+        for (const Realm::Message& m : got)
+            ids.push_back(m.id);
+        return ids;
+    }
+
+    GameSession s;
+    Realm::PlayInstance instance;
+    std::vector<Realm::Message> clientGot, otherGot;
+    std::vector<std::string> notes;
+};
