@@ -21,6 +21,9 @@ struct IFrameTreeGlobals
     {
         codeTable.Init(LinkOffsetOf(&FrameCodeEntry::link), 256);
         nameTable.Init(LinkOffsetOf(&FrameCodeEntry::link), 64);
+        // Every frame is in the code table, and a window full of lists holds tens of thousands:
+        // let its slots keep up so that a child lookup stays a short walk.
+        codeTable.SetGrowLimit(1u << 16);
     }
 };
 
@@ -89,13 +92,16 @@ bool IRaisePopup(FrameObject* popup)
     return true;
 }
 
+// The depth list is kept in ascending depth, a new frame after the others of its depth. Most
+// frames share their siblings' depth, so the walk starts at the tail: adding a child stays O(1)
+// however many siblings it has.
 void IInsertByDepth(FrameObject* parent, FrameObject* frame)
 {
     TList<FrameObject>& list = parent->relation.depthList;
-    FrameObject* before = list.Head();
-    while (before && before->relation.depth <= frame->relation.depth)
-        before = list.Next(before);
-    list.Link(frame, LIST_LINK_BEFORE, before);
+    FrameObject* after = list.Tail();
+    while (after && after->relation.depth > frame->relation.depth)
+        after = list.Prev(after);
+    list.Link(frame, LIST_LINK_AFTER, after); // no such frame: at the head
 }
 
 } // namespace

@@ -71,6 +71,9 @@ TEST_F(FrameTreeTest, DepthOrderKeepsCreationOrderAmongEquals)
     EXPECT_EQ(ChildOrder(parent), (std::vector<uint32_t>{10, 11, 12, 13}));
     EXPECT_EQ(FrameGetChildCode(FrameGetRelative(parent, FRAME_REL_LAST_BY_DEPTH, 0)), 13u);
     EXPECT_EQ(FrameGetChildCode(FrameGetRelative(parent, FRAME_REL_PREV_BY_DEPTH, d)), 10u);
+    // Below every sibling: to the front.
+    FrameSetDepth(Create(parent, 14), -1);
+    EXPECT_EQ(DepthOrder(parent), (std::vector<uint32_t>{14, 11, 12, 10, 13}));
     EXPECT_ASSERT(FrameGetRelative(parent, 8, 0), "No valid case for switch variable 'relation'");
 }
 
