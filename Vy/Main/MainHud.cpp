@@ -40,6 +40,7 @@
 #include "Vy/Ui/Hud/HudStartMenu.h"
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
+#include "Vy/Ui/Pregame/UiNetIndicator.h"
 
 #include <string_view>
 
@@ -90,6 +91,8 @@ unsigned IDialogRow(const char16_t* name)
 void MainRegisterHud()
 {
     GmHudPartSetProc(GM_HUD_PART_SKILL_BAR, GmSkBarProc);
+    GmHudPartSetProc(GM_HUD_PART_NET_STATUS, UiNetIndicatorProc);
+    GmHudPartSetProc(GM_HUD_PART_CLOCK, UiClockProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_MONITOR, GmSkMonitorProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_WARMUP, GmSkWarmupProc);
     GmHudPartSetProc(GM_HUD_PART_CHAT, GmChatProc);
