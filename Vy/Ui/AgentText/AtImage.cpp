@@ -1,5 +1,5 @@
-// Floating images: one image of an image list at an offset inside the frame.
-#include "Vy/Ui/AgentText/AtBase.h"
+// Pictures over agents: one image of an image list at an offset inside the frame.
+#include "Vy/Ui/AgentText/AtAvoid.h"
 
 #include "Base/Rtl/Err.h"
 #include "Engine/Frame/FrameContent.h"
@@ -9,18 +9,19 @@ namespace
 
 constexpr unsigned AT_IMAGE_LAYER = 1;
 
-class CAtImage : public CAtBase
+class CAtImage : public CAtBaseEdge
 {
 public:
     CAtImage(unsigned frameId, const AtImageCreate& create)
-        : CAtBase(frameId), m_imageList(create.imageList), m_imageIndex(create.imageIndex),
+        : CAtBaseEdge(frameId), m_imageList(create.imageList), m_imageIndex(create.imageIndex),
           m_size(create.size)
     {
-        m_value = create.value;
+        m_agent = create.agent;
         m_contentOffset = create.offset;
-        m_flags |= AT_FLAG_IMAGE;
+        m_flags |= AT_FLAG_HIGH_ABOVE_HEAD;
     }
 
+    Vec2 m_contentOffset;
     HFrameImageList m_imageList;
     uint32_t m_imageIndex;
     Vec2 m_size;
@@ -67,6 +68,6 @@ uintptr_t AtImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
             return 0;
         }
         default:
-            return AtBaseFrameProc(hdr, wparam, lparam);
+            return AtBaseProc(hdr, wparam, lparam);
     }
 }

@@ -20,6 +20,7 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/AgentText/AtBase.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmHud.h"
@@ -168,6 +169,7 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
     s_fov = 0;
     FrameSetUserData(view, 0);
     s_viewWorld->agentViewStart();
+    AtInit();
     IViewResetState(view);
     UiFrameFillParent(view);
     GmViewCreateHud(view);
@@ -212,6 +214,7 @@ void IViewOnDestroy()
     GmViewProximityClear();
     GmWalkDisable();
     GmCamReset();
+    AtDestroy();
     s_viewWorld->agentViewStop();
     const uint32_t leave[2] = {0, 0};
     FrameBroadcastMsg(UI_MSG_GAME_LEAVE_VIEW, (uintptr_t)leave, 0);
@@ -257,6 +260,7 @@ void IViewSecondHalf(const FrameMsgUpdateTick& tick)
     if (!s_viewWorld->observing())
         GmWalkUpdate(tick.step);
     s_viewWorld->agentUpdate(tick.step);
+    AtUpdate();
 }
 
 // The world through the view's camera: the map's scene with the agents' models.

@@ -8,12 +8,15 @@
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Vy/AgentView/AgentView.h"
+#include "Vy/AgentView/AvAgent.h"
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/AgentText/AtFloat.h"
+#include "Vy/Ui/AgentText/AtName.h"
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmApi.h"
 #include "Vy/Ui/GameView/GmHud.h"
@@ -803,6 +806,12 @@ void OnChatForward(unsigned view, uint32_t, uintptr_t w, uintptr_t)
         FrameSendMsg(chat, 89, w, 0);
 }
 
+void OnAgentText(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const UiMsgAgentText& m = *(const UiMsgAgentText*)w;
+    AtFloatShow(view, {m.agent, m.kind, m.text, m.color, m.value, m.value2});
+}
+
 using IMsgHandler = void (*)(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 struct IMsgRow
 {
@@ -816,8 +825,12 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_ACCOUNT_FEATURE, OnAccountFeature, true},
     {UI_MSG_AGENT_REMOVED, OnAgentRemoved, false},
     {UI_MSG_NPC_LINE, OnNpcLine, true},
+    {UI_MSG_AGENT_TEXT, OnAgentText, true},
     {UI_MSG_MONOLOGUE, OnMonologue, true},
     {UI_MSG_MONOLOGUE_END, OnMonologueEnd, false},
+    {UI_MSG_AGENT_LABEL_SHOW, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameShow(v, *(const UiMsgAgentLabel*)w); }, true},
+    {UI_MSG_AGENT_LABEL_HIDE, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameRemove(v, (uint32_t)w); }, false},
+    {UI_MSG_AGENT_LABEL_UPDATE, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameUpdate(v, *(const UiMsgAgentLabel*)w); }, true},
     {UI_MSG_TARGET_CHANGED, OnTargetChanged, true},
     {UI_MSG_WALK_PLAYER, OnWalkPlayer, false},
     {UI_MSG_CAMERA_AGENT, OnCameraAgent, false},

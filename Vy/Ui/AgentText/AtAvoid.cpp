@@ -1,0 +1,114 @@
+// The label populations and their one layout pass.
+#include "Vy/Ui/AgentText/AtAvoid.h"
+
+#include "Base/Rtl/Err.h"
+
+#include <algorithm>
+
+struct AtPopulation
+{
+    const char* countName;
+    const char* noCountName;
+    TList<CAtLabel> registry{LinkOffsetOf(&CAtLabel::m_registryLink)};
+    TList<CAtLabel> sorted[2] = {TList<CAtLabel>(LinkOffsetOf(&CAtLabel::m_sortLink)),
+                                 TList<CAtLabel>(LinkOffsetOf(&CAtLabel::m_sortLink))};
+    unsigned current = 1;
+    unsigned count = 0;
+    bool initialised = false;
+};
+
+namespace
+{
+
+AtPopulation s_avoid = {"s_avoidCount", "!s_avoidCount"};
+AtPopulation s_edge = {"s_edgeCount", "!s_edgeCount"};
+
+float ICentre(const CAtBase& e)
+{
+    return e.m_rect.y0 + (e.m_rect.y1 - e.m_rect.y0) * 0.5f;
+}
+
+void IInit(AtPopulation& population)
+{
+    ASSERT_TEXT(!population.count, population.noCountName);
+    population.initialised = true;
+}
+
+void IDestroy(AtPopulation& population)
+{
+    while (CAtLabel* label = population.registry.Head())
+        delete label;
+}
+
+void IPass(AtPopulation& population)
+{
+    population.current ^= 1;
+    TList<CAtLabel>& sorted = population.sorted[population.current];
+    ASSERT_TEXT(!sorted.Head(), "!s_sortedList->Head()");
+
+    for (CAtLabel* e = population.registry.Head(); e; e = population.registry.Next(e))
+    {
+        e->Update();
+        e->m_sortLink.Unlink();
+        if (e->m_flags & AT_FLAG_HIDDEN)
+            continue;
+        const float centre = ICentre(*e);
+        CAtLabel* before = sorted.Head();
+        while (before && !(ICentre(*before) > centre))
+            before = sorted.Next(before);
+        sorted.Link(e, LIST_LINK_BEFORE, before);
+    }
+
+    for (CAtLabel* e = sorted.Head(); e; e = sorted.Next(e))
+    {
+        CAtLabel* p = sorted.Prev(e);
+        while (p)
+        {
+            if (AtOverlap(*e, *p))
+            {
+                const float d = p->m_rect.y1 - e->m_rect.y0;
+                e->m_rect.y0 += d;
+                e->m_rect.y1 += d;
+                e->m_position.y += d;
+                p = sorted.Prev(e); // the push may meet a label it had already passed
+            }
+            else
+                p = sorted.Prev(p);
+        }
+        e->MoveFrame();
+    }
+}
+
+} // namespace
+
+CAtLabel::CAtLabel(unsigned frameId, AtPopulation& population) : CAtBase(frameId), m_population(population)
+{
+    population.registry.Link(this, LIST_LINK_BEFORE);
+    ++population.count;
+}
+
+CAtLabel::~CAtLabel()
+{
+    ASSERT_TEXT(m_population.count, m_population.countName);
+    --m_population.count;
+    m_sortLink.Unlink();
+    m_registryLink.Unlink();
+}
+
+CAtAvoid::CAtAvoid(unsigned frameId) : CAtLabel(frameId, s_avoid)
+{
+}
+
+CAtBaseEdge::CAtBaseEdge(unsigned frameId) : CAtLabel(frameId, s_edge)
+{
+    m_flags |= AT_FLAG_EDGE;
+}
+
+void AtAvoidInit() { IInit(s_avoid); }
+void AtAvoidDestroy() { IDestroy(s_avoid); }
+void AtAvoidUpdate() { IPass(s_avoid); }
+unsigned AtAvoidCount() { return s_avoid.count; }
+void AtBaseEdgeInit() { IInit(s_edge); }
+void AtBaseEdgeDestroy() { IDestroy(s_edge); }
+void AtBaseEdgeUpdate() { IPass(s_edge); }
+unsigned AtBaseEdgeCount() { return s_edge.count; }
