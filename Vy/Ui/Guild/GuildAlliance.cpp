@@ -93,9 +93,9 @@ public:
                 const float tw = std::min(l.clientHeight / 2, 24.0f);
                 FrameSetRect(Child(m_frameId, 1), {0, 0}, {tw, l.clientHeight});
                 const float x = tw + 4, w = std::max(l.clientWidth - x, 0.0f);
-                FrameSetRect(Child(m_frameId, 3), {x, 0}, {w * 0.6f, LINE});
-                FrameSetRect(Child(m_frameId, 2), {x + w * 0.6f, 0}, {w * 0.4f, LINE});
-                FrameSetRect(Child(m_frameId, 4), {x, LINE}, {w, LINE});
+                PlaceTop(Child(m_frameId, 3), l.clientHeight, x, 0, w * 0.6f, LINE);
+                PlaceTop(Child(m_frameId, 2), l.clientHeight, x + w * 0.6f, 0, w * 0.4f, LINE);
+                PlaceTop(Child(m_frameId, 4), l.clientHeight, x, LINE, w, LINE);
                 break;
             }
             default: break;
@@ -103,7 +103,7 @@ public:
         return false;
     }
 
-    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, 2 * LINE + 4}; }
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, ALLY_ROW}; }
 
 private:
     void Fill(const GuildCliAllianceEntry& e)
@@ -158,9 +158,9 @@ public:
     {
         m_code = (uint32_t)createParam;
         ASSERT_TEXT(m_code < KINDS, "msg.createParam");
-        FrameCreate(m_frameId, 768, GUILD_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
+        FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
                     (uintptr_t)TextEncodeString(s_kindText[m_code]), nullptr);
-        const unsigned entries = FrameCreate(m_frameId, 512, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
+        const unsigned entries = FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
         FrameSendMsg(entries, LIST_MSG_SORT_HANDLER, (uintptr_t)IGuildNameCompare, 0);
         UpdateExtras();
         if (m_code == KIND_INVITED)
@@ -230,13 +230,15 @@ public:
                 }
                 break;
             }
-            case FRAME_MSG_LAYOUT: Layout(((const FrameMsgLayout*)wparam)->clientWidth, true); break;
+            case FRAME_MSG_LAYOUT:
+                Layout(((const FrameMsgLayout*)wparam)->clientWidth, ((const FrameMsgLayout*)wparam)->clientHeight);
+                break;
             default: break;
         }
         return false;
     }
 
-    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, Layout(msg->availableWidth, false)}; }
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, Layout(msg->availableWidth, -1)}; }
 
 private:
     unsigned Entries() const { return Child(m_frameId, GUILD_CATEGORY_CHILD_ENTRIES); }
@@ -280,7 +282,7 @@ private:
         else
         {
             if (!hint)
-                hint = Text(m_frameId, GUILD_CATEGORY_CHILD_HINT, 768, nullptr);
+                hint = Text(m_frameId, GUILD_CATEGORY_CHILD_HINT, 0, nullptr);
             SetTextId(hint, !leader                          ? 33164
                             : stage < GUILD_STAGE_TABARD      ? 33165
                             : faction >= GUILD_FACTION_NONE   ? 33162
@@ -293,7 +295,7 @@ private:
         if (wantEdit && !edit)
         {
             const uint32_t kind = 0;
-            Show(FrameCreate(m_frameId, 768, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc, (uintptr_t)&kind,
+            Show(FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc, (uintptr_t)&kind,
                              nullptr),
                  m_open);
         }
@@ -324,30 +326,36 @@ private:
         return true;
     }
 
-    float Layout(float width, bool place)
+    // Places the children in a client area of that height (none while measuring: height < 0);
+    // answers the height they take.
+    float Layout(float width, float height)
     {
+        const bool place = height >= 0;
         const float inner = std::max(width - 16, 0.0f);
         float y = 0;
-        auto put = [&](unsigned frame, float x, float w)
+        // Fixed heights where the control's own measure does not tell its content (the lists
+        // and headers); a hint takes one to three lines.
+        auto put = [&](unsigned frame, float x, float w, float h)
         {
             if (!frame || !FrameIsShown(frame))
                 return false;
-            const float h = FrameMeasure(frame, {w, 10000}).y;
+            if (h < 0)
+                h = std::min(std::max(FrameMeasure(frame, {w, 10000}).y, LINE), 3 * LINE);
             if (place)
-                FrameSetRect(frame, {x, y}, {w, h});
+                PlaceTop(frame, height, x, y, w, h);
             y += h;
             return true;
         };
-        put(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), 0, width);
+        put(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), 0, width, HEADER_HEIGHT);
         if (!m_open)
             return y;
         y += LINE / 2;
         const unsigned edit = Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE);
-        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_HINT), 16, inner))
+        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_HINT), 16, inner, -1))
             y += edit && FrameIsShown(edit) ? LINE / 2 : LINE;
-        if (put(edit, 16, inner))
+        if (put(edit, 16, inner, INVITE_HEIGHT))
             y += LINE;
-        put(Entries(), 16, inner);
+        put(Entries(), 16, inner, m_count * ALLY_ROW);
         return y;
     }
 
@@ -370,15 +378,15 @@ public:
     {
         s_page = m_frameId;
         const CtlViewCreate page = {0, CtlFrameListProc, 0};
-        FrameCreate(m_frameId, 256, GUILD_ALLIANCE_CHILD_LIST, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        FrameCreate(m_frameId, 0, GUILD_ALLIANCE_CHILD_LIST, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
         FrameSendMsg(List(), LIST_MSG_SORT_HANDLER, (uintptr_t)IKindCompare, 0);
-        FrameCreate(m_frameId, 0x6100, GUILD_ALLIANCE_CHILD_TABARD, UiTabardProc, 0, nullptr);
+        FrameCreate(m_frameId, 0x6000, GUILD_ALLIANCE_CHILD_TABARD, UiTabardProc, 0, nullptr);
         for (uint32_t b : {GUILD_ALLIANCE_BTN_CANCEL, GUILD_ALLIANCE_BTN_REMOVE, GUILD_ALLIANCE_BTN_LEAVE})
-            UiCtlBtnCreate(m_frameId, 0x40100, b, s_buttonText[b], nullptr);
+            UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, b, s_buttonText[b], nullptr);
         if (UseAltTravel())
-            UiCtlBtnCreate(m_frameId, 0x40100, GUILD_ALLIANCE_BTN_TRAVEL_ALT, s_buttonText[5], nullptr);
+            UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_ALLIANCE_BTN_TRAVEL_ALT, s_buttonText[5], nullptr);
         if (TravelAllowed())
-            UiCtlBtnCreate(m_frameId, 0x40100, GUILD_ALLIANCE_BTN_TRAVEL, s_buttonText[7], nullptr);
+            UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_ALLIANCE_BTN_TRAVEL, s_buttonText[7], nullptr);
         for (const GuildCliAllianceEntry* e = GuildCliAllianceNext(nullptr); e; e = GuildCliAllianceNext(e))
             AddEntry(*e);
         SetLeaderMode();
@@ -655,7 +663,7 @@ private:
             const float w = std::min(std::max(size.x, 90.0f), 150.0f);
             x -= w;
             buttonsH = std::max(buttonsH, size.y);
-            FrameSetRect(b, {x, l.clientHeight - size.y}, {w, size.y});
+            FrameSetRect(b, {x, 0}, {w, size.y});
             x -= 4;
         }
         float listH = std::max(l.clientHeight - buttonsH - 6, 0.0f);
@@ -663,15 +671,15 @@ private:
         {
             const float h = std::min(120.0f, listH / 2);
             listH -= h + 4;
-            FrameSetRect(invites, {0, listH + 4}, {l.clientWidth, h});
+            PlaceTop(invites, l.clientHeight, 0, listH + 4, l.clientWidth, h);
         }
         if (const unsigned tabard = Child(m_frameId, GUILD_ALLIANCE_CHILD_TABARD))
         {
             const float w = std::min(64.0f, l.clientWidth / 4);
-            FrameSetRect(tabard, {l.clientWidth - w, 0}, {w, 2 * w});
+            PlaceTop(tabard, l.clientHeight, l.clientWidth - w, 0, w, 2 * w);
         }
         if (const unsigned list = Child(m_frameId, GUILD_ALLIANCE_CHILD_LIST))
-            FrameSetRect(list, {0, 0}, {l.clientWidth, listH});
+            PlaceTop(list, l.clientHeight, 0, 0, l.clientWidth, listH);
     }
 
     uint32_t m_selected = 0;

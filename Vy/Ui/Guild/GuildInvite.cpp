@@ -238,12 +238,12 @@ public:
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
                 const float half = l.clientHeight / 2;
                 if (const unsigned time = Child(m_frameId, GUILD_INVITATION_CHILD_TIME))
-                    FrameSetRect(time, {l.clientWidth * 2 / 3, 0}, {l.clientWidth / 3, half});
+                    FrameSetRect(time, {l.clientWidth * 2 / 3, half}, {l.clientWidth / 3, half});
                 const float w = Child(m_frameId, GUILD_INVITATION_CHILD_TIME) ? l.clientWidth * 2 / 3 : l.clientWidth;
                 if (const unsigned guild = Child(m_frameId, GUILD_INVITATION_CHILD_GUILD))
-                    FrameSetRect(guild, {0, 0}, {w, half});
+                    FrameSetRect(guild, {0, half}, {w, half});
                 if (const unsigned inviter = Child(m_frameId, GUILD_INVITATION_CHILD_INVITER))
-                    FrameSetRect(inviter, {0, half}, {l.clientWidth, half});
+                    FrameSetRect(inviter, {0, 0}, {l.clientWidth, half});
                 break;
             }
             default: break;
@@ -476,7 +476,7 @@ private:
         const unsigned header = Child(m_frameId, GUILD_INVITES_CHILD_HEADER);
         const float headerH = Height(header, l.clientWidth);
         if (header)
-            FrameSetRect(header, {0, 0}, {l.clientWidth, headerH});
+            PlaceTop(header, l.clientHeight, 0, 0, l.clientWidth, headerH);
         float buttonsH = 0, x = l.clientWidth;
         for (uint32_t code : {GUILD_INVITES_CHILD_DECLINE, GUILD_INVITES_CHILD_ACCEPT})
         {
@@ -487,11 +487,11 @@ private:
             const float w = std::max(size.x, 90.0f);
             x -= w;
             buttonsH = std::max(buttonsH, size.y);
-            FrameSetRect(b, {x, l.clientHeight - size.y}, {w, size.y});
+            FrameSetRect(b, {x, 0}, {w, size.y});
             x -= 4;
         }
         if (const unsigned list = Child(m_frameId, GUILD_INVITES_CHILD_LIST))
-            FrameSetRect(list, {0, headerH + 2},
+            FrameSetRect(list, {0, buttonsH + 4},
                          {l.clientWidth, std::max(l.clientHeight - headerH - buttonsH - 6, 0.0f)});
     }
 

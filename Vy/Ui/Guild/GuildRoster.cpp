@@ -29,7 +29,7 @@ namespace
 constexpr uint32_t TIMER_REFRESH = 0;
 constexpr float REFRESH_SECONDS = 60;
 constexpr float INDENT = 16;
-constexpr uint32_t NAME_STYLES = 0x80300;
+constexpr uint32_t NAME_STYLES = 0x80000;
 constexpr uint32_t HEADER_NOTIFY_TOGGLED = 7;
 constexpr uint32_t TEXT_HEADER_COUNTS = 35880;
 constexpr uint32_t TEXT_HEADER_TOTAL = 33692;
@@ -62,7 +62,7 @@ public:
         if (!m_guest)
             SetColor(Text(m_frameId, GUILD_MEMBER_CHILD_STATE, NAME_STYLES, nullptr), COLOR_TITLE);
         const UiDropMenuCreate menu = {UiCtlDropMenuButtonProc, 0};
-        FrameCreate(m_frameId, 768, GUILD_MEMBER_CHILD_MENU, UiCtlDropMenuFrameProc, (uintptr_t)&menu, nullptr);
+        FrameCreate(m_frameId, 0, GUILD_MEMBER_CHILD_MENU, UiCtlDropMenuFrameProc, (uintptr_t)&menu, nullptr);
         Take(m);
         FrameRegisterMsg(m_frameId, GUILD_MSG_RANK);
     }
@@ -95,7 +95,7 @@ public:
         return false;
     }
 
-    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, 20}; }
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, MEMBER_ROW}; }
 
 private:
     const GuildCliMember* Record() const { return GuildCliGetRosterMember(m_key); }
@@ -315,9 +315,9 @@ public:
     {
         m_code = (uint32_t)createParam;
         ASSERT_TEXT(m_code < GUILD_RANKS, "msg.createParam");
-        FrameCreate(m_frameId, 768, GUILD_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
+        FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
                     (uintptr_t)TextEncodeString(s_categoryText[m_code]), nullptr);
-        const unsigned entries = FrameCreate(m_frameId, 512, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
+        const unsigned entries = FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
         FrameSendMsg(entries, LIST_MSG_SORT_HANDLER, (uintptr_t)IMemberCompare, 0);
         UpdateHeader();
         UpdateExtras();
@@ -380,13 +380,15 @@ public:
                 }
                 break;
             }
-            case FRAME_MSG_LAYOUT: Layout(((const FrameMsgLayout*)wparam)->clientWidth, true); break;
+            case FRAME_MSG_LAYOUT:
+                Layout(((const FrameMsgLayout*)wparam)->clientWidth, ((const FrameMsgLayout*)wparam)->clientHeight);
+                break;
             default: break;
         }
         return false;
     }
 
-    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, Layout(msg->availableWidth, false)}; }
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, Layout(msg->availableWidth, -1)}; }
 
 private:
     unsigned Entries() const { return Child(m_frameId, GUILD_CATEGORY_CHILD_ENTRIES); }
@@ -435,7 +437,7 @@ private:
         else
         {
             if (!hint)
-                hint = Text(m_frameId, GUILD_CATEGORY_CHILD_HINT, 768, nullptr);
+                hint = Text(m_frameId, GUILD_CATEGORY_CHILD_HINT, 0, nullptr);
             uint32_t text = 0;
             if (m_code == GUILD_RANK_GUEST)
                 text = rank < GUILD_RANK_OFFICER ? 36693 : 516;
@@ -451,7 +453,7 @@ private:
         if (wantEdit && !edit)
         {
             const uint32_t kind = m_code == GUILD_RANK_GUEST ? INVITE_KIND_GUEST : INVITE_KIND_MEMBER;
-            Show(FrameCreate(m_frameId, 768, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc, (uintptr_t)&kind,
+            Show(FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc, (uintptr_t)&kind,
                              nullptr),
                  m_open);
         }
@@ -511,31 +513,37 @@ private:
     }
 
     // The header across the top; below it, indented, the hint, the invite edit and the entries.
-    float Layout(float width, bool place)
+    // Places the children in a client area of that height (none while measuring: height < 0);
+    // answers the height they take.
+    float Layout(float width, float height)
     {
+        const bool place = height >= 0;
         const float inner = std::max(width - INDENT, 0.0f);
         float y = 0;
-        auto put = [&](unsigned frame, float x, float w)
+        // Fixed heights where the control's own measure does not tell its content (the lists
+        // and headers); a hint takes one to three lines.
+        auto put = [&](unsigned frame, float x, float w, float h)
         {
             if (!frame || !FrameIsShown(frame))
                 return false;
-            const float h = FrameMeasure(frame, {w, 10000}).y;
+            if (h < 0)
+                h = std::min(std::max(FrameMeasure(frame, {w, 10000}).y, LINE), 3 * LINE);
             if (place)
-                FrameSetRect(frame, {x, y}, {w, h});
+                PlaceTop(frame, height, x, y, w, h);
             y += h;
             return true;
         };
-        put(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), 0, width);
+        put(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), 0, width, HEADER_HEIGHT);
         if (!m_open)
             return y;
         y += LINE / 2;
         const bool edit = Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE) &&
                           FrameIsShown(Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE));
-        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_HINT), INDENT, inner))
+        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_HINT), INDENT, inner, -1))
             y += edit ? LINE / 2 : LINE;
-        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE), INDENT, inner))
+        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE), INDENT, inner, INVITE_HEIGHT))
             y += LINE;
-        put(Entries(), INDENT, inner);
+        put(Entries(), INDENT, inner, m_total * MEMBER_ROW);
         return y;
     }
 
@@ -736,7 +744,7 @@ public:
                 if (tabard && FrameIsShown(tabard))
                 {
                     left = std::min(72.0f, l.clientWidth / 3);
-                    FrameSetRect(tabard, {0, 0}, {left - 8, std::min(l.clientHeight, 2 * (left - 8))});
+                    PlaceTop(tabard, l.clientHeight, 0, 0, left - 8, std::min(l.clientHeight, 2 * (left - 8)));
                 }
                 if (const unsigned members = Members())
                     FrameSetRect(members, {left, 0}, {std::max(l.clientWidth - left, 0.0f), l.clientHeight});

@@ -32,6 +32,10 @@ constexpr uint32_t LIST_MSG_SORT_HANDLER = 98;
 constexpr uint32_t HEADER_MSG_SET_OPEN = 86;
 constexpr uint32_t HEADER_MSG_SET_NAME = 87;
 constexpr float LINE = 18;
+constexpr float HEADER_HEIGHT = 22;
+constexpr float INVITE_HEIGHT = 24;
+constexpr float MEMBER_ROW = 20;
+constexpr float ALLY_ROW = 2 * LINE + 4;
 
 inline unsigned Child(unsigned frame, uint32_t code)
 {
@@ -82,6 +86,13 @@ inline float Height(unsigned frame, float width)
     return frame && FrameIsShown(frame) ? FrameMeasure(frame, {width, 10000}).y : 0;
 }
 
+// Frame units grow upward: a child placed by its distance from the top of a parent of height H.
+inline void PlaceTop(unsigned frame, float H, float x, float top, float w, float h)
+{
+    if (frame)
+        FrameSetRect(frame, {x, H - top - h}, {w, h});
+}
+
 // Children stacked top-down at their measured heights from y; the last one given fills the rest
 // when fillLast. Returns the bottom.
 inline float Stack(unsigned parent, std::initializer_list<uint32_t> codes, float width, float height, float y,
@@ -95,7 +106,7 @@ inline float Stack(unsigned parent, std::initializer_list<uint32_t> codes, float
         if (!child || !FrameIsShown(child))
             continue;
         const float h = fillLast && at == codes.size() ? std::max(height - y, 0.0f) : Height(child, width);
-        FrameSetRect(child, {0, y}, {width, h});
+        PlaceTop(child, height, 0, y, width, h);
         y += h;
     }
     return y;

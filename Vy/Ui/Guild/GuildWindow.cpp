@@ -11,6 +11,8 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlScroll.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Controls/Ctl.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstMission.h"
@@ -77,6 +79,7 @@ constexpr uint32_t TEXT_NUMBER = 4;
 constexpr uint32_t PAGE_MSG_SELECT = 91;
 constexpr uint32_t PAGE_NOTIFY_SELECTED = 7;
 constexpr uint32_t s_tabText[GUILD_PAGES] = {535, 536, 534, 533};
+constexpr float WINDOW_WIDTH = 460, WINDOW_HEIGHT = 560;
 
 const uint16_t* ITitleText()
 {
@@ -102,6 +105,13 @@ public:
     }
 
     void OnDestroy() { GuildTransactionDestroy(); }
+
+    // Without a stored placement the window takes the size its pages read well at.
+    void OnMeasure(FrameMsgMeasure* msg)
+    {
+        if (msg->result.x <= 0 || msg->result.y <= 0)
+            msg->result = {WINDOW_WIDTH, WINDOW_HEIGHT};
+    }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
@@ -236,18 +246,18 @@ private:
             const Vec2 size = FrameMeasureUnbounded(travel);
             const float w = std::min(std::max(size.x, 100.0f), l.clientWidth / 2);
             right -= w;
-            FrameSetRect(travel, {right, 0}, {w, std::max(size.y, top)});
+            PlaceTop(travel, l.clientHeight, right, 0, w, std::max(size.y, top));
             top = std::max(top, size.y);
         }
         if (title)
-            FrameSetRect(title, {0, 0}, {std::max(right - 4, 0.0f), top});
+            PlaceTop(title, l.clientHeight, 0, 0, std::max(right - 4, 0.0f), top);
         const unsigned status = Child(m_frameId, GUILD_NAV_CHILD_STATUS);
         const float statusH = Height(status, l.clientWidth);
         if (status)
-            FrameSetRect(status, {0, top + 2}, {l.clientWidth, statusH});
+            PlaceTop(status, l.clientHeight, 0, top + 2, l.clientWidth, statusH);
         const float pagesY = top + 2 + statusH + 4;
         if (const unsigned pages = Child(m_frameId, GUILD_NAV_CHILD_PAGES))
-            FrameSetRect(pages, {0, pagesY}, {l.clientWidth, std::max(l.clientHeight - pagesY, 0.0f)});
+            FrameSetRect(pages, {0, 0}, {l.clientWidth, std::max(l.clientHeight - pagesY, 0.0f)});
     }
 };
 
@@ -284,9 +294,9 @@ uintptr_t IIncomingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
                                       l.clientWidth, l.clientHeight, 0, false);
                 const float rest = std::max(l.clientHeight - y - 8, 0.0f);
                 if (const unsigned join = Child(hdr.frameId, GUILD_INCOMING_CHILD_JOIN))
-                    FrameSetRect(join, {0, y + 8}, {l.clientWidth, rest / 2});
+                    PlaceTop(join, l.clientHeight, 0, y + 8, l.clientWidth, rest / 2);
                 if (const unsigned guest = Child(hdr.frameId, GUILD_INCOMING_CHILD_GUEST))
-                    FrameSetRect(guest, {0, y + 8 + rest / 2}, {l.clientWidth, rest / 2});
+                    FrameSetRect(guest, {0, 0}, {l.clientWidth, rest / 2});
             }
             return 0;
         }
@@ -451,11 +461,11 @@ private:
             const float w = std::max(size.x, 80.0f);
             x -= w;
             buttonsH = std::max(buttonsH, size.y);
-            FrameSetRect(b, {x, l.clientHeight - size.y}, {w, size.y});
+            FrameSetRect(b, {x, 0}, {w, size.y});
             x -= 4;
         }
         if (const unsigned edit = Button(GUILD_MOTD_CHILD_EDIT))
-            FrameSetRect(edit, {0, top + 2}, {l.clientWidth, std::max(l.clientHeight - top - buttonsH - 6, 0.0f)});
+            FrameSetRect(edit, {0, buttonsH + 4}, {l.clientWidth, std::max(l.clientHeight - top - buttonsH - 6, 0.0f)});
     }
 };
 
@@ -550,9 +560,9 @@ uintptr_t IStatusProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
         const float motdH = std::min(160.0f, l.clientHeight / 2);
         if (const unsigned motd = Child(hdr.frameId, GUILD_STATUS_CHILD_MOTD))
-            FrameSetRect(motd, {0, 0}, {l.clientWidth, motdH});
+            PlaceTop(motd, l.clientHeight, 0, 0, l.clientWidth, motdH);
         if (const unsigned history = Child(hdr.frameId, GUILD_STATUS_CHILD_HISTORY))
-            FrameSetRect(history, {0, motdH + 8}, {l.clientWidth, std::max(l.clientHeight - motdH - 8, 0.0f)});
+            FrameSetRect(history, {0, 0}, {l.clientWidth, std::max(l.clientHeight - motdH - 8, 0.0f)});
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);

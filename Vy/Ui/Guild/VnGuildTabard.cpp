@@ -212,11 +212,11 @@ private:
         const float bw = l.clientWidth / 3, bh = 24;
         for (uint32_t slot = 0; slot < 3; ++slot)
             if (const unsigned b = Child(m_frameId, slot))
-                FrameSetRect(b, {slot * bw, 0}, {bw - 2, bh});
+                PlaceTop(b, l.clientHeight, slot * bw, 0, bw - 2, bh);
         if (const unsigned slider = Child(m_frameId, VN_TABARD_COLOR_BRIGHTNESS))
-            FrameSetRect(slider, {0, bh + 4}, {l.clientWidth, 20});
+            PlaceTop(slider, l.clientHeight, 0, bh + 4, l.clientWidth, 20);
         if (const unsigned pick = Child(m_frameId, VN_TABARD_COLOR_PICK))
-            FrameSetRect(pick, {0, bh + 28}, {l.clientWidth, std::max(l.clientHeight - bh - 28, 0.0f)});
+            FrameSetRect(pick, {0, 0}, {l.clientWidth, std::max(l.clientHeight - bh - 28, 0.0f)});
     }
 
     GuildTabardColors m_colors;
@@ -338,7 +338,7 @@ private:
             const float x = (col - first) * side;
             const unsigned entry = Child(m_frameId, 1 + i);
             FrameShow(entry, x >= 0 && x + side <= l.clientWidth + 0.5f);
-            FrameSetRect(entry, {x, row * side}, {side, side});
+            PlaceTop(entry, l.clientHeight, x, row * side, side, side);
         }
     }
 
