@@ -41,6 +41,7 @@ constexpr InviteDef s_inviteDef[] = {
     {100, 28233, 20, GUILD_EMPTY_TEXT, GUILD_TRANS_INVITE_GUEST, 525},
 };
 constexpr unsigned INVITE_KINDS = sizeof(s_inviteDef) / sizeof(s_inviteDef[0]);
+constexpr float GOLD_WIDTH = 80;
 
 class CGuildInviteEdit : public CtlInstance<CGuildInviteEdit>
 {
@@ -176,7 +177,7 @@ private:
         }
         if (const unsigned gold = Child(m_frameId, GUILD_INVITE_CHILD_GOLD))
         {
-            const float w = std::min(FrameMeasureUnbounded(gold).x + 4, std::max(right, 0.0f));
+            const float w = std::min(std::min(FrameMeasureUnbounded(gold).x + 4, GOLD_WIDTH), std::max(right / 2, 0.0f));
             right -= w;
             FrameSetRect(gold, {right, 0}, {w, l.clientHeight});
             right -= 4;

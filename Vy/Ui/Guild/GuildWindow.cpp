@@ -252,7 +252,7 @@ private:
         if (title)
             PlaceTop(title, l.clientHeight, 0, 0, std::max(right - 4, 0.0f), top);
         const unsigned status = Child(m_frameId, GUILD_NAV_CHILD_STATUS);
-        const float statusH = Height(status, l.clientWidth);
+        const float statusH = status ? 2 * LINE : 0; // two lines: the status wraps
         if (status)
             PlaceTop(status, l.clientHeight, 0, top + 2, l.clientWidth, statusH);
         const float pagesY = top + 2 + statusH + 4;
