@@ -248,6 +248,12 @@ private:
         for (uint32_t code : {GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ENTRIES, GUILD_CATEGORY_CHILD_HINT})
             Show(Child(m_frameId, code), show);
         m_open = show;
+        Relayout();
+    }
+
+    // The category's height follows its content: the list holding it lays out again too.
+    void Relayout()
+    {
         FrameRequestLayout(m_frameId);
         if (const unsigned parent = FrameGetParent(m_frameId))
             FrameRequestLayout(parent);
@@ -301,7 +307,7 @@ private:
         }
         else if (!wantEdit && edit)
             FrameDestroy(edit);
-        FrameRequestLayout(m_frameId);
+        Relayout();
     }
 
     void Add(const GuildCliAllianceEntry& e)
@@ -311,7 +317,7 @@ private:
         CtlFrameListCreateItem(Entries(), 0, e.guildId, CGuildAllianceMember::FrameProc, (uintptr_t)&e);
         ++m_count;
         UpdateHeader();
-        FrameRequestLayout(m_frameId);
+        Relayout();
     }
 
     bool Remove(uint32_t guildId)
@@ -322,7 +328,7 @@ private:
         ASSERT_TEXT(m_count, "m_count");
         --m_count;
         UpdateHeader();
-        FrameRequestLayout(m_frameId);
+        Relayout();
         return true;
     }
 

@@ -398,6 +398,12 @@ private:
         for (uint32_t code : {GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ENTRIES, GUILD_CATEGORY_CHILD_HINT})
             Show(Child(m_frameId, code), show);
         m_open = show;
+        Relayout();
+    }
+
+    // The category's height follows its content: the list holding it lays out again too.
+    void Relayout()
+    {
         FrameRequestLayout(m_frameId);
         if (const unsigned parent = FrameGetParent(m_frameId))
             FrameRequestLayout(parent);
@@ -459,7 +465,7 @@ private:
         }
         else if (!wantEdit && edit)
             FrameDestroy(edit);
-        FrameRequestLayout(m_frameId);
+        Relayout();
     }
 
     void Add(const GuildCliMember& m, bool header)
@@ -472,7 +478,7 @@ private:
         m_online += m.valueC != 0;
         if (header)
             UpdateHeader();
-        FrameRequestLayout(m_frameId);
+        Relayout();
     }
 
     bool Remove(uint32_t key)
@@ -492,7 +498,7 @@ private:
             --m_online;
         }
         UpdateHeader();
-        FrameRequestLayout(m_frameId);
+        Relayout();
         return true;
     }
 
