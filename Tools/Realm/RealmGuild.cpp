@@ -25,7 +25,7 @@ enum : uint16_t
     kPromote = 189,
     kSetMotd = 190,
     kCancelInvite = 191, // {transaction, mode: 0 guild, 2 guest, name}
-    // Server to client.
+                         // Server to client.
     kAlliance = 278,
     kAllianceGone = 279,
     kOwnGuild = 280,
@@ -51,7 +51,8 @@ constexpr uint32_t kAllyId = 2;
 constexpr uint32_t kHallStage = 40;
 constexpr uint32_t kFaction = 1;
 constexpr uint32_t kToday = 46369; // 2026-12-15, days since 1900-01-01
-constexpr uint32_t kCodeRank = 25, kCodeNoMember = 19, kCodeLeaderStays = 10, kCodeNoAlliance = 20, kCodeTaken = 14;
+constexpr uint32_t kCodeRank = 25, kCodeNoMember = 19, kCodeLeaderStays = 10, kCodeNoAlliance = 20,
+                   kCodeTaken = 14;
 
 uint32_t IDate(uint32_t daysAgo, uint32_t minute)
 {
@@ -80,8 +81,8 @@ std::u16string ITrim(const std::u16string& text)
     return end == std::u16string::npos ? text : text.substr(0, end);
 }
 
-std::vector<Value> IShortInfo(uint32_t id, const std::u16string& name, const std::u16string& tag, uint32_t stage,
-                              uint32_t points, const std::vector<uint32_t>& emblem)
+std::vector<Value> IShortInfo(uint32_t id, const std::u16string& name, const std::u16string& tag,
+                              uint32_t stage, uint32_t points, const std::vector<uint32_t>& emblem)
 {
     std::vector<Value> v = {W(id), B(IGuid(id)), T(name), T(tag), W(stage)};
     for (uint32_t word : emblem)
@@ -119,15 +120,17 @@ PlayInstance::GuildMember* PlayInstance::GuildFind(const std::u16string& name)
 
 void PlayInstance::GuildSendMember(unsigned conn, const GuildMember& m)
 {
-    m_send(conn, kMember, {T(m.name), T(m.name), T(u""), T(m.rank >= 3 ? u"Keeps the vale watch" : u""), W(0),
-                           W(m.offlineMinutes), W(m.joined), W(m.status), W(m.rank)});
+    m_send(conn, kMember,
+           {T(m.name), T(m.name), T(u""), T(m.rank >= 3 ? u"Keeps the vale watch" : u""), W(0),
+            W(m.offlineMinutes), W(m.joined), W(m.status), W(m.rank)});
 }
 
 // Every connection whose character is in the roster at member rank or above.
 void PlayInstance::GuildToMembers(uint16_t id, const std::vector<Value>& values)
 {
     for (const auto& [conn, player] : m_players)
-        if (const GuildMember* m = GuildFind(player.character.name); m && m->rank >= 3 && player.entered)
+        if (const GuildMember* m = GuildFind(player.character.name);
+            m && m->rank >= 3 && player.entered)
             m_send(conn, id, values);
 }
 
@@ -138,13 +141,15 @@ void PlayInstance::GuildEnter(unsigned conn)
     const std::u16string name = m_players[conn].character.name;
     const std::vector<uint32_t> wardens = {0x0E08, 0x0408, 0x0F0F, 0, 2, 17, 0};
     const std::vector<uint32_t> keepers = {0x0308, 0x0A08, 0x0F0F, 0, 5, 40, 0};
-    m_send(conn, kShortInfo, IShortInfo(kGuildId, u"Wardens of the Vale", u"WARD", kHallStage, 1200, wardens));
+    m_send(conn, kShortInfo,
+           IShortInfo(kGuildId, u"Wardens of the Vale", u"WARD", kHallStage, 1200, wardens));
     GuildMember* self = GuildFind(name);
     if (!self || self->rank < 3)
     {
         // Not in the guild: an invitation to join it.
-        m_send(conn, kInvitation, {B(IGuid(kGuildId)), T(u"Wardens of the Vale"), T(u"WARD"), T(u"Aren Vale"), W(IDate(0, 600)),
-                                   W(0), W(2)});
+        m_send(conn, kInvitation,
+               {B(IGuid(kGuildId)), T(u"Wardens of the Vale"), T(u"WARD"), T(u"Aren Vale"),
+                W(IDate(0, 600)), W(0), W(2)});
         m_send(conn, kRosterDone, {});
         return;
     }
@@ -152,7 +157,8 @@ void PlayInstance::GuildEnter(unsigned conn)
     self->offlineMinutes = 0;
     for (const GuildAlly& ally : m_guild.allies)
         if (ally.id != kGuildId)
-            m_send(conn, kShortInfo, IShortInfo(ally.id, ally.name, ally.tag, kHallStage, 800, keepers));
+            m_send(conn, kShortInfo,
+                   IShortInfo(ally.id, ally.name, ally.tag, kHallStage, 800, keepers));
     m_send(conn, kOwnGuild, {W(kGuildId), B(IGuid(kGuildId)), W(self->rank)});
     for (const GuildAlly& ally : m_guild.allies)
         m_send(conn, kAlliance, {W(ally.id), B(IGuid(ally.id)), W(ally.relation), W(ally.date)});
@@ -177,9 +183,12 @@ bool PlayInstance::OnGuildMessage(unsigned conn, const Message& msg, std::string
     const std::u16string player = m_players[conn].character.name;
     GuildMember* self = GuildFind(player);
     const uint32_t rank = self ? self->rank : 0;
-    const auto text = [&](size_t at) { return at < msg.values.size() ? ITrim(msg.values[at].text) : std::u16string(); };
-    const auto word = [&](size_t at) -> uint32_t
-    { return at < msg.values.size() && !msg.values[at].words.empty() ? msg.values[at].words[0] : 0; };
+    const auto text = [&](size_t at)
+    { return at < msg.values.size() ? ITrim(msg.values[at].text) : std::u16string(); };
+    const auto word = [&](size_t at) -> uint32_t {
+        return at < msg.values.size() && !msg.values[at].words.empty() ? msg.values[at].words[0]
+                                                                       : 0;
+    };
     const auto result = [&](uint32_t code)
     {
         m_send(conn, kResult, {W(trans), W(code)});
@@ -257,7 +266,8 @@ bool PlayInstance::OnGuildMessage(unsigned conn, const Message& msg, std::string
                     return result(kCodeRank), true;
                 GuildAlly ally = {m_guild.nextGuildId++, name, u"NEW", 1, IDate(0, 720)};
                 m_guild.allies.push_back(ally);
-                GuildToMembers(kShortInfo, IShortInfo(ally.id, ally.name, ally.tag, 20, 100, {0, 0, 0, 0, 0, 0, 0}));
+                GuildToMembers(kShortInfo, IShortInfo(ally.id, ally.name, ally.tag, 20, 100,
+                                                      {0, 0, 0, 0, 0, 0, 0}));
                 GuildToMembers(kAlliance, {W(ally.id), B(IGuid(ally.id)), W(1), W(ally.date)});
                 return result(0), true;
             }
@@ -267,7 +277,8 @@ bool PlayInstance::OnGuildMessage(unsigned conn, const Message& msg, std::string
                 return result(kCodeTaken), true;
             m_guild.members.push_back({name, mode == 2 ? 1u : 2u, 0, 0, IDate(0, 720)});
             for (const auto& [c, p] : m_players)
-                if (const GuildMember* m = GuildFind(p.character.name); m && m->rank >= 3 && p.entered)
+                if (const GuildMember* m = GuildFind(p.character.name);
+                    m && m->rank >= 3 && p.entered)
                     GuildSendMember(c, m_guild.members.back());
             event(name + (mode == 2 ? u" was invited as a guest." : u" was invited to join."));
             return result(0), true;
@@ -281,7 +292,8 @@ bool PlayInstance::OnGuildMessage(unsigned conn, const Message& msg, std::string
             if (mode == 0)
             {
                 auto it = std::find_if(m_guild.allies.begin(), m_guild.allies.end(),
-                                       [&](const GuildAlly& a) { return a.name == name && a.relation == 1; });
+                                       [&](const GuildAlly& a)
+                                       { return a.name == name && a.relation == 1; });
                 if (it == m_guild.allies.end())
                     return result(17), true;
                 GuildToMembers(kAllianceGone, {B(IGuid(it->id))});
@@ -298,8 +310,9 @@ bool PlayInstance::OnGuildMessage(unsigned conn, const Message& msg, std::string
         case kRemoveGuild:
         {
             const uint32_t id = word(1);
-            auto it = std::find_if(m_guild.allies.begin(), m_guild.allies.end(),
-                                   [&](const GuildAlly& a) { return a.id == id && a.relation == 2; });
+            auto it =
+                std::find_if(m_guild.allies.begin(), m_guild.allies.end(),
+                             [&](const GuildAlly& a) { return a.id == id && a.relation == 2; });
             if (rank < 5)
                 return result(kCodeRank), true;
             if (it == m_guild.allies.end())
@@ -308,8 +321,10 @@ bool PlayInstance::OnGuildMessage(unsigned conn, const Message& msg, std::string
             m_guild.allies.erase(it);
             return result(0), true;
         }
-        case kLeave: return result(self && self->rank == 5 ? kCodeLeaderStays : kCodeNoMember), true;
-        case kLeaveAlliance: return result(kCodeNoAlliance), true;
+        case kLeave:
+            return result(self && self->rank == 5 ? kCodeLeaderStays : kCodeNoMember), true;
+        case kLeaveAlliance:
+            return result(kCodeNoAlliance), true;
         case kAccept:
         case kDecline:
         {
@@ -319,7 +334,8 @@ bool PlayInstance::OnGuildMessage(unsigned conn, const Message& msg, std::string
             {
                 m_guild.members.push_back({player, 3, 1, 0, IDate(0, 720)});
                 for (const auto& [c, p] : m_players)
-                    if (const GuildMember* m = GuildFind(p.character.name); c != conn && m && m->rank >= 3 && p.entered)
+                    if (const GuildMember* m = GuildFind(p.character.name);
+                        c != conn && m && m->rank >= 3 && p.entered)
                         GuildSendMember(c, m_guild.members.back());
                 result(0);
                 GuildEnter(conn);
@@ -334,7 +350,8 @@ bool PlayInstance::OnGuildMessage(unsigned conn, const Message& msg, std::string
             m_guild.motdAuthor = m_guild.motd.empty() ? u"" : player;
             GuildToMembers(kMotd, {T(m_guild.motd), T(m_guild.motdAuthor)});
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -29,7 +29,7 @@ constexpr uint32_t KIND_INVITED = 1;
 constexpr uint32_t KIND_LEADER = 3;
 constexpr uint32_t s_kindText[KINDS] = {GUILD_EMPTY_TEXT, 506, 505, 504};
 constexpr uint32_t s_buttonText[GUILD_ALLIANCE_BUTTONS] = {0, 0, 0, 507, 565, 512, 509, 508};
-constexpr uint32_t MSG_SELECT = 0x4000; // page message: wparam guild id, lparam 1 activate
+constexpr uint32_t MSG_SELECT = 0x4000;     // page message: wparam guild id, lparam 1 activate
 constexpr uint32_t ENTRY_MSG_SELECTED = 85; // wparam selected
 constexpr uint32_t ENTRY_MSG_REFILL = 86;
 
@@ -70,7 +70,9 @@ public:
         const uintptr_t* words = (const uintptr_t*)wparam;
         switch (hdr.msgId)
         {
-            case ENTRY_MSG_SELECTED: SetColor(Child(m_frameId, 3), wparam ? COLOR_TITLE : COLOR_PLAIN); break;
+            case ENTRY_MSG_SELECTED:
+                SetColor(Child(m_frameId, 3), wparam ? COLOR_TITLE : COLOR_PLAIN);
+                break;
             case ENTRY_MSG_REFILL:
                 if (wparam)
                     Fill(*(const GuildCliAllianceEntry*)wparam);
@@ -84,7 +86,8 @@ public:
             {
                 const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
                 if (m.button == 0 && s_page)
-                    FrameSendMsg(s_page, MSG_SELECT, m_guildId, (m.flags & FRAME_MOUSE_FLAG_DOUBLE) ? 1 : 0);
+                    FrameSendMsg(s_page, MSG_SELECT, m_guildId,
+                                 (m.flags & FRAME_MOUSE_FLAG_DOUBLE) ? 1 : 0);
                 break;
             }
             case FRAME_MSG_LAYOUT:
@@ -98,7 +101,8 @@ public:
                 PlaceTop(Child(m_frameId, 4), l.clientHeight, x, LINE, w, LINE);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return false;
     }
@@ -115,22 +119,23 @@ private:
         {
             TArray<uint16_t> text;
             TextAppendCodedInto(&text, ConstTimeFormatDate(GuildPackedDateToFileTime(e.value), 0));
-            SetCoded(date, TextEncodeStringArgs(e.relation == KIND_INVITED ? 31678 : 566, TEXT_PARAM_CODED_FIRST,
-                                                text.Ptr(), 0));
+            SetCoded(date, TextEncodeStringArgs(e.relation == KIND_INVITED ? 31678 : 566,
+                                                TEXT_PARAM_CODED_FIRST, text.Ptr(), 0));
         }
         Show(date, e.value != 0);
         char16_t name[GUILD_NAME_CHARS], tag[GUILD_TAG_CHARS];
         GuildLiteral(name, GuildCliGetGuildName(m_guildId));
         GuildLiteral(tag, GuildCliGetGuildTag(m_guildId));
-        SetCoded(Child(m_frameId, 3),
-                 TextEncodeStringArgs(510, TEXT_PARAM_LITERAL_FIRST, name, TEXT_PARAM_LITERAL_FIRST + 1, tag, 0));
+        SetCoded(Child(m_frameId, 3), TextEncodeStringArgs(510, TEXT_PARAM_LITERAL_FIRST, name,
+                                                           TEXT_PARAM_LITERAL_FIRST + 1, tag, 0));
     }
 
     void Refresh()
     {
         uint32_t faction = 0, points = 0;
         GuildCliGetGuildFaction(m_guildId, &faction, &points);
-        SetCoded(Child(m_frameId, 2), TextEncodeStringArgs(34456, TEXT_PARAM_NUMBER_FIRST, points, 0));
+        SetCoded(Child(m_frameId, 2),
+                 TextEncodeStringArgs(34456, TEXT_PARAM_NUMBER_FIRST, points, 0));
         ISetTabard(Child(m_frameId, 1), m_guildId);
     }
 
@@ -160,14 +165,18 @@ public:
         ASSERT_TEXT(m_code < KINDS, "msg.createParam");
         FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
                     (uintptr_t)TextEncodeString(s_kindText[m_code]), nullptr);
-        const unsigned entries = FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
+        const unsigned entries =
+            FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
         FrameSendMsg(entries, LIST_MSG_SORT_HANDLER, (uintptr_t)IGuildNameCompare, 0);
         UpdateExtras();
         if (m_code == KIND_INVITED)
-            for (uint32_t msg : {GUILD_MSG_ALLIANCE_ADDED, GUILD_MSG_RANK, GUILD_MSG_FACTION, GUILD_MSG_STATUS})
+            for (uint32_t msg :
+                 {GUILD_MSG_ALLIANCE_ADDED, GUILD_MSG_RANK, GUILD_MSG_FACTION, GUILD_MSG_STATUS})
                 FrameRegisterMsg(m_frameId, msg);
-        const bool collapsed = GuildContextExists() && (GuildContextGet()->allianceCollapsed >> m_code & 1);
-        FrameSendMsg(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_OPEN, collapsed ? 0 : 1, 0);
+        const bool collapsed =
+            GuildContextExists() && (GuildContextGet()->allianceCollapsed >> m_code & 1);
+        FrameSendMsg(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_OPEN,
+                     collapsed ? 0 : 1, 0);
         ShowBody(!collapsed);
     }
 
@@ -193,7 +202,8 @@ public:
             case 90:
             {
                 const GuildCliAllianceEntry* e = (const GuildCliAllianceEntry*)wparam;
-                const unsigned entry = e && Entries() ? CtlFrameListGetItemFrameId(Entries(), e->guildId) : 0;
+                const unsigned entry =
+                    e && Entries() ? CtlFrameListGetItemFrameId(Entries(), e->guildId) : 0;
                 if (entry)
                     FrameSendMsg(entry, ENTRY_MSG_REFILL, wparam, 0);
                 if (lparam)
@@ -208,14 +218,17 @@ public:
             case GUILD_MSG_ALLIANCE_ADDED:
             {
                 const uintptr_t* words = (const uintptr_t*)wparam;
-                const GuildCliAllianceEntry* e = words ? (const GuildCliAllianceEntry*)words[0] : nullptr;
+                const GuildCliAllianceEntry* e =
+                    words ? (const GuildCliAllianceEntry*)words[0] : nullptr;
                 if (e && e->guildId == GuildCliGetPlayerGuildId())
                     UpdateExtras();
                 break;
             }
             case GUILD_MSG_RANK:
             case GUILD_MSG_FACTION:
-            case GUILD_MSG_STATUS: UpdateExtras(); break;
+            case GUILD_MSG_STATUS:
+                UpdateExtras();
+                break;
             case FRAME_MSG_NOTIFY:
             {
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
@@ -231,21 +244,27 @@ public:
                 break;
             }
             case FRAME_MSG_LAYOUT:
-                Layout(((const FrameMsgLayout*)wparam)->clientWidth, ((const FrameMsgLayout*)wparam)->clientHeight);
+                Layout(((const FrameMsgLayout*)wparam)->clientWidth,
+                       ((const FrameMsgLayout*)wparam)->clientHeight);
                 break;
-            default: break;
+            default:
+                break;
         }
         return false;
     }
 
-    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, Layout(msg->availableWidth, -1)}; }
+    void OnMeasure(FrameMsgMeasure* msg)
+    {
+        msg->result = {msg->availableWidth, Layout(msg->availableWidth, -1)};
+    }
 
 private:
     unsigned Entries() const { return Child(m_frameId, GUILD_CATEGORY_CHILD_ENTRIES); }
 
     void ShowBody(bool show)
     {
-        for (uint32_t code : {GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ENTRIES, GUILD_CATEGORY_CHILD_HINT})
+        for (uint32_t code :
+             {GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ENTRIES, GUILD_CATEGORY_CHILD_HINT})
             Show(Child(m_frameId, code), show);
         m_open = show;
         Relayout();
@@ -264,8 +283,9 @@ private:
         TArray<uint16_t> name;
         TextAppendCodedInto(&name, TextEncodeString(s_kindText[m_code]));
         FrameSendMsg(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_NAME,
-                     (uintptr_t)(m_count > 1 ? TextEncodeStringArgs(33692, TEXT_PARAM_CODED_FIRST, name.Ptr(),
-                                                                    TEXT_PARAM_NUMBER_FIRST, m_count, 0)
+                     (uintptr_t)(m_count > 1 ? TextEncodeStringArgs(
+                                                   33692, TEXT_PARAM_CODED_FIRST, name.Ptr(),
+                                                   TEXT_PARAM_NUMBER_FIRST, m_count, 0)
                                              : name.Ptr()),
                      0);
     }
@@ -289,10 +309,10 @@ private:
         {
             if (!hint)
                 hint = Text(m_frameId, GUILD_CATEGORY_CHILD_HINT, 0, nullptr);
-            SetTextId(hint, !leader                          ? 33164
-                            : stage < GUILD_STAGE_TABARD      ? 33165
-                            : faction >= GUILD_FACTION_NONE   ? 33162
-                                                              : 514);
+            SetTextId(hint, !leader                         ? 33164
+                            : stage < GUILD_STAGE_TABARD    ? 33165
+                            : faction >= GUILD_FACTION_NONE ? 33162
+                                                            : 514);
             Show(hint, m_open);
         }
         const bool wantEdit =
@@ -301,8 +321,8 @@ private:
         if (wantEdit && !edit)
         {
             const uint32_t kind = 0;
-            Show(FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc, (uintptr_t)&kind,
-                             nullptr),
+            Show(FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc,
+                             (uintptr_t)&kind, nullptr),
                  m_open);
         }
         else if (!wantEdit && edit)
@@ -314,7 +334,8 @@ private:
     {
         if (!Entries() || CtlFrameListGetItemFrameId(Entries(), e.guildId))
             return;
-        CtlFrameListCreateItem(Entries(), 0, e.guildId, CGuildAllianceMember::FrameProc, (uintptr_t)&e);
+        CtlFrameListCreateItem(Entries(), 0, e.guildId, CGuildAllianceMember::FrameProc,
+                               (uintptr_t)&e);
         ++m_count;
         UpdateHeader();
         Relayout();
@@ -384,24 +405,30 @@ public:
     {
         s_page = m_frameId;
         const CtlViewCreate page = {0, CtlFrameListProc, 0};
-        FrameCreate(m_frameId, 0, GUILD_ALLIANCE_CHILD_LIST, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        FrameCreate(m_frameId, 0, GUILD_ALLIANCE_CHILD_LIST, UiCtlViewFrameProc, (uintptr_t)&page,
+                    nullptr);
         FrameSendMsg(List(), LIST_MSG_SORT_HANDLER, (uintptr_t)IKindCompare, 0);
         FrameCreate(m_frameId, 0x6000, GUILD_ALLIANCE_CHILD_TABARD, UiTabardProc, 0, nullptr);
-        for (uint32_t b : {GUILD_ALLIANCE_BTN_CANCEL, GUILD_ALLIANCE_BTN_REMOVE, GUILD_ALLIANCE_BTN_LEAVE})
+        for (uint32_t b :
+             {GUILD_ALLIANCE_BTN_CANCEL, GUILD_ALLIANCE_BTN_REMOVE, GUILD_ALLIANCE_BTN_LEAVE})
             UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, b, s_buttonText[b], nullptr);
         if (UseAltTravel())
-            UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_ALLIANCE_BTN_TRAVEL_ALT, s_buttonText[5], nullptr);
+            UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_ALLIANCE_BTN_TRAVEL_ALT,
+                           s_buttonText[5], nullptr);
         if (TravelAllowed())
-            UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_ALLIANCE_BTN_TRAVEL, s_buttonText[7], nullptr);
-        for (const GuildCliAllianceEntry* e = GuildCliAllianceNext(nullptr); e; e = GuildCliAllianceNext(e))
+            UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_ALLIANCE_BTN_TRAVEL,
+                           s_buttonText[7], nullptr);
+        for (const GuildCliAllianceEntry* e = GuildCliAllianceNext(nullptr); e;
+             e = GuildCliAllianceNext(e))
             AddEntry(*e);
         SetLeaderMode();
         UpdateInvites();
         UpdateTabard();
         UpdateButtons();
-        for (uint32_t msg : {GUILD_MSG_ALLIANCE_ADDED, GUILD_MSG_ALLIANCE_REMOVED, GUILD_MSG_ALLIANCE_CLEARED,
-                             GUILD_MSG_RANK, GUILD_MSG_FULL_INFO, GUILD_MSG_SHORT_INFO, GUILD_MSG_INVITE_ADDED,
-                             GUILD_MSG_INVITE_REMOVED, GUILD_MSG_RESULT})
+        for (uint32_t msg :
+             {GUILD_MSG_ALLIANCE_ADDED, GUILD_MSG_ALLIANCE_REMOVED, GUILD_MSG_ALLIANCE_CLEARED,
+              GUILD_MSG_RANK, GUILD_MSG_FULL_INFO, GUILD_MSG_SHORT_INFO, GUILD_MSG_INVITE_ADDED,
+              GUILD_MSG_INVITE_REMOVED, GUILD_MSG_RESULT})
             FrameRegisterMsg(m_frameId, msg);
     }
 
@@ -451,7 +478,9 @@ public:
                     UpdateTabard();
                 break;
             case GUILD_MSG_INVITE_ADDED:
-            case GUILD_MSG_INVITE_REMOVED: UpdateInvites(); break;
+            case GUILD_MSG_INVITE_REMOVED:
+                UpdateInvites();
+                break;
             case GUILD_MSG_RESULT:
                 if (words && m_transaction && words[0] == m_transaction)
                 {
@@ -459,9 +488,14 @@ public:
                     UpdateButtons();
                 }
                 break;
-            case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); break;
-            case FRAME_MSG_LAYOUT: Layout(*(const FrameMsgLayout*)wparam); break;
-            default: break;
+            case FRAME_MSG_NOTIFY:
+                OnNotify(*(const FrameNotifyMsg*)wparam);
+                break;
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -472,7 +506,10 @@ private:
         const unsigned view = Child(m_frameId, GUILD_ALLIANCE_CHILD_LIST);
         return view ? CtlViewGetPageFrame(view) : 0;
     }
-    unsigned Category(uint32_t kind) const { return List() ? CtlFrameListGetItemFrameId(List(), kind) : 0; }
+    unsigned Category(uint32_t kind) const
+    {
+        return List() ? CtlFrameListGetItemFrameId(List(), kind) : 0;
+    }
 
     void AddEntry(const GuildCliAllianceEntry& e)
     {
@@ -492,7 +529,8 @@ private:
         unsigned c = Category(e.relation);
         if (!c)
         {
-            c = CtlFrameListCreateItem(List(), 0, e.relation, CGuildAllianceCategory::FrameProc, e.relation);
+            c = CtlFrameListCreateItem(List(), 0, e.relation, CGuildAllianceCategory::FrameProc,
+                                       e.relation);
             FrameSendMsg(List(), LIST_MSG_SORT_ONE, e.relation, 0);
         }
         FrameSendMsg(c, 86, (uintptr_t)&e, 0);
@@ -525,7 +563,8 @@ private:
         m_leaderMode = !Observing() && GuildCliIsAllianceLeader();
         if (m_leaderMode && !Category(KIND_INVITED))
         {
-            CtlFrameListCreateItem(List(), 0, KIND_INVITED, CGuildAllianceCategory::FrameProc, KIND_INVITED);
+            CtlFrameListCreateItem(List(), 0, KIND_INVITED, CGuildAllianceCategory::FrameProc,
+                                   KIND_INVITED);
             FrameSendMsg(List(), LIST_MSG_SORT_ONE, KIND_INVITED, 0);
         }
         else if (!m_leaderMode && Category(KIND_INVITED))
@@ -542,14 +581,17 @@ private:
         const bool want = GuildCliGetInviteCount(GUILD_INVITE_KIND_ALLIANCE) != 0;
         const unsigned list = Child(m_frameId, GUILD_ALLIANCE_CHILD_INVITES);
         if (want && !list)
-            FrameCreate(m_frameId, 0, GUILD_ALLIANCE_CHILD_INVITES, GuildInvitationListProc, GUILD_INVITE_KIND_ALLIANCE,
-                        u"InviteList");
+            FrameCreate(m_frameId, 0, GUILD_ALLIANCE_CHILD_INVITES, GuildInvitationListProc,
+                        GUILD_INVITE_KIND_ALLIANCE, u"InviteList");
         else if (!want && list)
             FrameDestroy(list);
         FrameRequestLayout(m_frameId);
     }
 
-    void UpdateTabard() { ISetTabard(Child(m_frameId, GUILD_ALLIANCE_CHILD_TABARD), GuildCliGetAllianceGuildId()); }
+    void UpdateTabard()
+    {
+        ISetTabard(Child(m_frameId, GUILD_ALLIANCE_CHILD_TABARD), GuildCliGetAllianceGuildId());
+    }
 
     void Select(uint32_t guildId)
     {
@@ -578,9 +620,11 @@ private:
     {
         const uint32_t own = GuildCliGetPlayerGuildId();
         const GuildAllianceButtons b = GuildAllianceButtonStates(
-            {GuildCliIsAllianceLeader() != 0, m_transaction != 0, m_selected, m_selected && m_selected == own,
-             m_selected ? GuildCliGetAllianceRelation(m_selected) : 0, m_selected ? GuildCliGetGuildStage(m_selected) : 0,
-             PlayerRank(), Child(m_frameId, GUILD_ALLIANCE_BTN_TRAVEL_ALT) != 0});
+            {GuildCliIsAllianceLeader() != 0, m_transaction != 0, m_selected,
+             m_selected && m_selected == own,
+             m_selected ? GuildCliGetAllianceRelation(m_selected) : 0,
+             m_selected ? GuildCliGetGuildStage(m_selected) : 0, PlayerRank(),
+             Child(m_frameId, GUILD_ALLIANCE_BTN_TRAVEL_ALT) != 0});
         for (uint32_t code = GUILD_ALLIANCE_BTN_REMOVE; code < GUILD_ALLIANCE_BUTTONS; ++code)
             if (const unsigned button = Child(m_frameId, code))
             {
@@ -606,18 +650,26 @@ private:
         switch (n.childCode)
         {
             case GUILD_ALLIANCE_BTN_REMOVE:
-                Ask(GUILD_TRANS_REMOVE_ALLIANCE_GUILD, TextEncodeStringArgs(612, TEXT_PARAM_LITERAL_FIRST, name, 0));
+                Ask(GUILD_TRANS_REMOVE_ALLIANCE_GUILD,
+                    TextEncodeStringArgs(612, TEXT_PARAM_LITERAL_FIRST, name, 0));
                 break;
-            case GUILD_ALLIANCE_BTN_LEAVE: Ask(GUILD_TRANS_LEAVE_ALLIANCE, TextEncodeString(597)); break;
+            case GUILD_ALLIANCE_BTN_LEAVE:
+                Ask(GUILD_TRANS_LEAVE_ALLIANCE, TextEncodeString(597));
+                break;
             case GUILD_ALLIANCE_BTN_CANCEL:
-                Ask(GUILD_TRANS_CANCEL_ALLIANCE_INVITE, TextEncodeStringArgs(1850, TEXT_PARAM_LITERAL_FIRST, name, 0));
+                Ask(GUILD_TRANS_CANCEL_ALLIANCE_INVITE,
+                    TextEncodeStringArgs(1850, TEXT_PARAM_LITERAL_FIRST, name, 0));
                 break;
-            case GUILD_ALLIANCE_BTN_TRAVEL_ALT: FrameBroadcastMsg(GUILD_UI_MSG_TRAVEL, 0, 0); break;
+            case GUILD_ALLIANCE_BTN_TRAVEL_ALT:
+                FrameBroadcastMsg(GUILD_UI_MSG_TRAVEL, 0, 0);
+                break;
             case GUILD_ALLIANCE_BTN_TRAVEL:
-                if (const uint8_t* guid = m_selected ? GuildCliGetAllianceEntryGuid(m_selected) : nullptr)
+                if (const uint8_t* guid =
+                        m_selected ? GuildCliGetAllianceEntryGuid(m_selected) : nullptr)
                     FrameBroadcastMsg(GUILD_UI_MSG_TRAVEL_HALL, (uintptr_t)guid, 0);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -643,7 +695,8 @@ private:
                 id = GuildTransactionStart(type, operand, name);
                 break;
             case GUILD_TRANS_LEAVE_ALLIANCE:
-                id = GuildTransactionStart(type, {}, GuildCliGetGuildName(GuildCliGetAllianceGuildId()));
+                id = GuildTransactionStart(type, {},
+                                           GuildCliGetGuildName(GuildCliGetAllianceGuildId()));
                 break;
             default:
                 operand.name = name;
@@ -659,8 +712,9 @@ private:
     void Layout(const FrameMsgLayout& l)
     {
         float x = l.clientWidth, buttonsH = 0;
-        for (uint32_t code : {GUILD_ALLIANCE_BTN_TRAVEL, GUILD_ALLIANCE_BTN_TRAVEL_ALT, GUILD_ALLIANCE_BTN_LEAVE,
-                              GUILD_ALLIANCE_BTN_REMOVE, GUILD_ALLIANCE_BTN_CANCEL})
+        for (uint32_t code :
+             {GUILD_ALLIANCE_BTN_TRAVEL, GUILD_ALLIANCE_BTN_TRAVEL_ALT, GUILD_ALLIANCE_BTN_LEAVE,
+              GUILD_ALLIANCE_BTN_REMOVE, GUILD_ALLIANCE_BTN_CANCEL})
         {
             const unsigned b = Child(m_frameId, code);
             if (!b || !FrameIsShown(b))

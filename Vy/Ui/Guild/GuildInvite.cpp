@@ -51,16 +51,17 @@ public:
         ASSERT_TEXT(createParam, "msg.createParam");
         m_kind = *(const uint32_t*)createParam;
         const InviteDef& def = Def();
-        const unsigned button = UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_INVITE_CHILD_BUTTON, 521,
-                                               u"BtnInvite");
+        const unsigned button = UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED,
+                                               GUILD_INVITE_CHILD_BUTTON, 521, u"BtnInvite");
         Enable(button, false);
-        const unsigned edit = FrameCreate(m_frameId, 0x92E000, GUILD_INVITE_CHILD_EDIT, UiCtlEditFrameProc, 0,
-                                          u"EditInvite");
+        const unsigned edit = FrameCreate(m_frameId, 0x92E000, GUILD_INVITE_CHILD_EDIT,
+                                          UiCtlEditFrameProc, 0, u"EditInvite");
         FrameSendMsg(edit, EDIT_MSG_MAX_LENGTH, def.nameChars, 0);
         if (def.hint != GUILD_EMPTY_TEXT)
             FrameSendMsg(edit, EDIT_MSG_HINT, (uintptr_t)TextEncodeString(def.hint), 0);
         if (def.cost)
-            SetCoded(Text(m_frameId, GUILD_INVITE_CHILD_GOLD, 0x21000, u"Gold"), ItemCliFormatGold(def.cost, 0));
+            SetCoded(Text(m_frameId, GUILD_INVITE_CHILD_GOLD, 0x21000, u"Gold"),
+                     ItemCliFormatGold(def.cost, 0));
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -120,8 +121,9 @@ private:
             TArray<uint16_t> missing;
             TextAppendCodedInto(&missing, ItemCliFormatGold(def.cost - gold, 0));
             UiMessageBoxCreate(m_frameId, GUILD_INVITE_CHILD_BOX,
-                               TextEncodeStringArgs(def.noGoldText, TEXT_PARAM_CODED_FIRST, missing.Ptr(),
-                                                    TEXT_PARAM_LITERAL_FIRST + 1, shown, 0),
+                               TextEncodeStringArgs(def.noGoldText, TEXT_PARAM_CODED_FIRST,
+                                                    missing.Ptr(), TEXT_PARAM_LITERAL_FIRST + 1,
+                                                    shown, 0),
                                0, false);
             return;
         }
@@ -133,8 +135,8 @@ private:
         TArray<uint16_t> cost;
         TextAppendCodedInto(&cost, ItemCliFormatGold(def.cost, 0));
         Confirm(m_frameId, GUILD_INVITE_CHILD_CONFIRM,
-                TextEncodeStringArgs(def.confirm, TEXT_PARAM_CODED_FIRST, cost.Ptr(), TEXT_PARAM_LITERAL_FIRST + 1,
-                                     shown, 0));
+                TextEncodeStringArgs(def.confirm, TEXT_PARAM_CODED_FIRST, cost.Ptr(),
+                                     TEXT_PARAM_LITERAL_FIRST + 1, shown, 0));
     }
 
     void OnNotify(const FrameNotifyMsg& n)
@@ -161,7 +163,8 @@ private:
                 if (n.notifyId == DLG_NOTIFY_YES)
                     Send();
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -170,14 +173,16 @@ private:
         float right = l.clientWidth;
         if (const unsigned button = Button())
         {
-            const float w = std::min(std::max(FrameMeasureUnbounded(button).x, 80.0f), l.clientWidth / 2);
+            const float w =
+                std::min(std::max(FrameMeasureUnbounded(button).x, 80.0f), l.clientWidth / 2);
             right -= w;
             FrameSetRect(button, {right, 0}, {w, l.clientHeight});
             right -= 4;
         }
         if (const unsigned gold = Child(m_frameId, GUILD_INVITE_CHILD_GOLD))
         {
-            const float w = std::min(std::min(FrameMeasureUnbounded(gold).x + 4, GOLD_WIDTH), std::max(right / 2, 0.0f));
+            const float w = std::min(std::min(FrameMeasureUnbounded(gold).x + 4, GOLD_WIDTH),
+                                     std::max(right / 2, 0.0f));
             right -= w;
             FrameSetRect(gold, {right, 0}, {w, l.clientHeight});
             right -= 4;
@@ -207,12 +212,15 @@ public:
         GuildLiteral(tag, invite.tag);
         GuildLiteral(inviter, invite.inviter);
         const unsigned guild = Text(m_frameId, GUILD_INVITATION_CHILD_GUILD, 0x80000, u"TxtGuild");
-        SetCoded(guild, TextEncodeStringArgs(510, TEXT_PARAM_LITERAL_FIRST, name, TEXT_PARAM_LITERAL_FIRST + 1, tag, 0));
+        SetCoded(guild, TextEncodeStringArgs(510, TEXT_PARAM_LITERAL_FIRST, name,
+                                             TEXT_PARAM_LITERAL_FIRST + 1, tag, 0));
         SetColor(guild, COLOR_PLAIN);
         TArray<uint16_t> date;
-        TextAppendCodedInto(&date, ConstTimeFormatDate(GuildPackedDateToFileTime(invite.valueA), 0));
+        TextAppendCodedInto(&date,
+                            ConstTimeFormatDate(GuildPackedDateToFileTime(invite.valueA), 0));
         SetCoded(Text(m_frameId, GUILD_INVITATION_CHILD_INVITER, 0x80000, u"TxtInviter"),
-                 TextEncodeStringArgs(522, TEXT_PARAM_LITERAL_FIRST, inviter, TEXT_PARAM_CODED_FIRST + 1, date.Ptr(), 0));
+                 TextEncodeStringArgs(522, TEXT_PARAM_LITERAL_FIRST, inviter,
+                                      TEXT_PARAM_CODED_FIRST + 1, date.Ptr(), 0));
         if (invite.kind == GUILD_INVITE_KIND_GUEST)
         {
             Text(m_frameId, GUILD_INVITATION_CHILD_TIME, 0x88000, u"TxtTime");
@@ -225,8 +233,13 @@ public:
         switch (hdr.msgId)
         {
             case 84:
-            case 85: SetColor(Child(m_frameId, GUILD_INVITATION_CHILD_GUILD), hdr.msgId == 85 ? COLOR_TITLE : COLOR_PLAIN); break;
-            case FRAME_MSG_TIMER: RefreshTime(); break;
+            case 85:
+                SetColor(Child(m_frameId, GUILD_INVITATION_CHILD_GUILD),
+                         hdr.msgId == 85 ? COLOR_TITLE : COLOR_PLAIN);
+                break;
+            case FRAME_MSG_TIMER:
+                RefreshTime();
+                break;
             case FRAME_MSG_MOUSE_DOWN:
             {
                 const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
@@ -240,14 +253,17 @@ public:
                 const float half = l.clientHeight / 2;
                 if (const unsigned time = Child(m_frameId, GUILD_INVITATION_CHILD_TIME))
                     FrameSetRect(time, {l.clientWidth * 2 / 3, half}, {l.clientWidth / 3, half});
-                const float w = Child(m_frameId, GUILD_INVITATION_CHILD_TIME) ? l.clientWidth * 2 / 3 : l.clientWidth;
+                const float w = Child(m_frameId, GUILD_INVITATION_CHILD_TIME)
+                                    ? l.clientWidth * 2 / 3
+                                    : l.clientWidth;
                 if (const unsigned guild = Child(m_frameId, GUILD_INVITATION_CHILD_GUILD))
                     FrameSetRect(guild, {0, half}, {w, half});
                 if (const unsigned inviter = Child(m_frameId, GUILD_INVITATION_CHILD_INVITER))
                     FrameSetRect(inviter, {0, 0}, {l.clientWidth, half});
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return false;
     }
@@ -261,7 +277,8 @@ private:
         const unsigned time = Child(m_frameId, GUILD_INVITATION_CHILD_TIME);
         if (invite && time)
         {
-            const GuildTimeLeft left = GuildInviteTimeLeft(invite->valueB, invite->timeReceived, TimeGetMs());
+            const GuildTimeLeft left =
+                GuildInviteTimeLeft(invite->valueB, invite->timeReceived, TimeGetMs());
             SetCoded(time, TextEncodeStringArgs(left.text, TEXT_PARAM_NUMBER_FIRST, left.value, 0));
         }
         FrameSetTimer(m_frameId, TIMER_TIME_LEFT, TIME_LEFT_SECONDS);
@@ -287,11 +304,14 @@ public:
         SetTextId(header, headers[m_kind]);
         SetColor(header, COLOR_TITLE);
         const CtlViewCreate page = {0, CtlFrameListSelectProc, 0};
-        FrameCreate(m_frameId, 0x20000, GUILD_INVITES_CHILD_LIST, UiCtlViewFrameProc, (uintptr_t)&page, u"ListInvites");
+        FrameCreate(m_frameId, 0x20000, GUILD_INVITES_CHILD_LIST, UiCtlViewFrameProc,
+                    (uintptr_t)&page, u"ListInvites");
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_INVITES_CHILD_ACCEPT,
                        m_kind == GUILD_INVITE_KIND_GUEST ? 518 : 528, u"BtnAccept");
-        UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_INVITES_CHILD_DECLINE, 529, u"BtnDecline");
-        for (uint32_t msg : {GUILD_MSG_RANK, GUILD_MSG_INVITE_ADDED, GUILD_MSG_INVITE_REMOVED, GUILD_MSG_RESULT})
+        UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_INVITES_CHILD_DECLINE, 529,
+                       u"BtnDecline");
+        for (uint32_t msg :
+             {GUILD_MSG_RANK, GUILD_MSG_INVITE_ADDED, GUILD_MSG_INVITE_REMOVED, GUILD_MSG_RESULT})
             FrameRegisterMsg(m_frameId, msg);
         unsigned cursor = 0;
         while (const GuildCliInvite* invite = GuildCliInviteIterate(&cursor))
@@ -304,7 +324,9 @@ public:
         const uintptr_t* words = (const uintptr_t*)wparam;
         switch (hdr.msgId)
         {
-            case GUILD_MSG_RANK: UpdateButtons(); break;
+            case GUILD_MSG_RANK:
+                UpdateButtons();
+                break;
             case GUILD_MSG_INVITE_ADDED:
                 if (words && words[0])
                     Add(*(const GuildCliInvite*)words[0]);
@@ -322,9 +344,14 @@ public:
                 if (words)
                     OnResult((uint32_t)words[0], (uint32_t)words[1]);
                 break;
-            case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); break;
-            case FRAME_MSG_LAYOUT: Layout(*(const FrameMsgLayout*)wparam); break;
-            default: break;
+            case FRAME_MSG_NOTIFY:
+                OnNotify(*(const FrameNotifyMsg*)wparam);
+                break;
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -343,9 +370,12 @@ private:
     {
         switch (m_kind)
         {
-            case GUILD_INVITE_KIND_ALLIANCE: return PlayerRank() == GUILD_RANK_LEADER;
-            case GUILD_INVITE_KIND_GUEST: return TravelAllowed();
-            default: return true;
+            case GUILD_INVITE_KIND_ALLIANCE:
+                return PlayerRank() == GUILD_RANK_LEADER;
+            case GUILD_INVITE_KIND_GUEST:
+                return TravelAllowed();
+            default:
+                return true;
         }
     }
 
@@ -355,13 +385,17 @@ private:
                                                     : m_kind == GUILD_INVITE_KIND_JOIN;
     }
 
-    bool Selected(uint32_t* index) const { return List() && CtlFrameListGetSelection(List(), index); }
+    bool Selected(uint32_t* index) const
+    {
+        return List() && CtlFrameListGetSelection(List(), index);
+    }
 
     void Add(const GuildCliInvite& invite)
     {
         if (invite.kind != m_kind || !List() || CtlFrameListGetItemFrameId(List(), invite.index))
             return;
-        CtlFrameListCreateItem(List(), 0, invite.index, CGuildInvitation::FrameProc, (uintptr_t)&invite);
+        CtlFrameListCreateItem(List(), 0, invite.index, CGuildInvitation::FrameProc,
+                               (uintptr_t)&invite);
     }
 
     void UpdateButtons()
@@ -404,7 +438,8 @@ private:
                     if (item.notifyId == 9)
                     {
                         if (IsEnabledShown(Child(m_frameId, GUILD_INVITES_CHILD_ACCEPT)))
-                            FrameSendMsg(Child(m_frameId, GUILD_INVITES_CHILD_ACCEPT), BTN_MSG_PRESS, 0, 0);
+                            FrameSendMsg(Child(m_frameId, GUILD_INVITES_CHILD_ACCEPT),
+                                         BTN_MSG_PRESS, 0, 0);
                     }
                     else if (item.notifyId == 8)
                         FrameSendMsg(List(), LIST_MSG_SELECT, item.itemCode, 0);
@@ -419,7 +454,8 @@ private:
                 if (n.notifyId == NOTIFY_PRESSED)
                     Decline();
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -440,9 +476,10 @@ private:
         {
             GuildOperand operand;
             operand.value = index;
-            const uint32_t id = GuildTransactionStart(
-                m_kind == GUILD_INVITE_KIND_JOIN ? GUILD_TRANS_ACCEPT_GUILD : GUILD_TRANS_ACCEPT_ALLIANCE, operand,
-                invite->guildName);
+            const uint32_t id = GuildTransactionStart(m_kind == GUILD_INVITE_KIND_JOIN
+                                                          ? GUILD_TRANS_ACCEPT_GUILD
+                                                          : GUILD_TRANS_ACCEPT_ALLIANCE,
+                                                      operand, invite->guildName);
             if (!FrameIsValid(m_frameId))
                 return; // the window was rebuilt by the answer
             m_acceptId = id;
@@ -462,9 +499,10 @@ private:
             return;
         GuildOperand operand;
         operand.value = index;
-        const uint32_t id = GuildTransactionStart(
-            m_kind == GUILD_INVITE_KIND_JOIN ? GUILD_TRANS_DECLINE_GUILD : GUILD_TRANS_DECLINE_ALLIANCE, operand,
-            invite->guildName);
+        const uint32_t id =
+            GuildTransactionStart(m_kind == GUILD_INVITE_KIND_JOIN ? GUILD_TRANS_DECLINE_GUILD
+                                                                   : GUILD_TRANS_DECLINE_ALLIANCE,
+                                  operand, invite->guildName);
         if (!FrameIsValid(m_frameId))
             return;
         if (id)

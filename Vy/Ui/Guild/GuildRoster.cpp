@@ -38,7 +38,8 @@ constexpr uint32_t INVITE_KIND_GUEST = 2;
 
 // Category order (user value) and header text by rank.
 constexpr uint32_t s_categoryOrder[GUILD_RANKS] = {5, 3, 4, 2, 1, 0};
-constexpr uint32_t s_categoryText[GUILD_RANKS] = {GUILD_EMPTY_TEXT, 35881, 36692, 36696, 36699, 36697};
+constexpr uint32_t s_categoryText[GUILD_RANKS] = {
+    GUILD_EMPTY_TEXT, 35881, 36692, 36696, 36699, 36697};
 
 unsigned IListOf(unsigned view)
 {
@@ -62,7 +63,8 @@ public:
         if (!m_guest)
             SetColor(Text(m_frameId, GUILD_MEMBER_CHILD_STATE, NAME_STYLES, nullptr), COLOR_TITLE);
         const UiDropMenuCreate menu = {UiCtlDropMenuButtonProc, 0};
-        FrameCreate(m_frameId, 0, GUILD_MEMBER_CHILD_MENU, UiCtlDropMenuFrameProc, (uintptr_t)&menu, nullptr);
+        FrameCreate(m_frameId, 0, GUILD_MEMBER_CHILD_MENU, UiCtlDropMenuFrameProc, (uintptr_t)&menu,
+                    nullptr);
         Take(m);
         FrameRegisterMsg(m_frameId, GUILD_MSG_RANK);
     }
@@ -79,8 +81,12 @@ public:
                 if (wparam)
                     Take(*(const GuildCliMember*)wparam);
                 break;
-            case 88: RefreshState((uint32_t)wparam, false); break;
-            case GUILD_MSG_RANK: UpdateEnabled(); break;
+            case 88:
+                RefreshState((uint32_t)wparam, false);
+                break;
+            case GUILD_MSG_RANK:
+                UpdateEnabled();
+                break;
             case FRAME_MSG_MOUSE_DOWN:
             {
                 const FrameMouseMsg& mouse = *(const FrameMouseMsg*)wparam;
@@ -88,9 +94,14 @@ public:
                     Whisper();
                 break;
             }
-            case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); break;
-            case FRAME_MSG_LAYOUT: Layout(*(const FrameMsgLayout*)wparam); break;
-            default: break;
+            case FRAME_MSG_NOTIFY:
+                OnNotify(*(const FrameNotifyMsg*)wparam);
+                break;
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -127,7 +138,8 @@ private:
         TextAppendCodedInto(&tip, TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, name, 0));
         TArray<uint16_t> date;
         TextAppendCodedInto(&date, ConstTimeFormatDate(GuildPackedDateToFileTime(m.valueB), 0));
-        TextAppendEncoded(&tip, m.rank <= GUILD_RANK_INVITED ? 553 : 554, TEXT_PARAM_CODED_FIRST, date.Ptr(), 0);
+        TextAppendEncoded(&tip, m.rank <= GUILD_RANK_INVITED ? 553 : 554, TEXT_PARAM_CODED_FIRST,
+                          date.Ptr(), 0);
         UiTipSetText(m_frameId, 0, tip.Ptr());
     }
 
@@ -193,7 +205,8 @@ private:
         bool others = false;
         const uint32_t own = GuildCliGetPlayerGuildId();
         if (GuildCliIsAllianceLeader())
-            for (const GuildCliAllianceEntry* e = GuildCliAllianceNext(nullptr); e; e = GuildCliAllianceNext(e))
+            for (const GuildCliAllianceEntry* e = GuildCliAllianceNext(nullptr); e;
+                 e = GuildCliAllianceNext(e))
                 others |= e->guildId != own;
         return GuildMemberMenu({PlayerRank(), m->rank, GuildMemberIsOnline(*m), Own(*m), others,
                                 GuildCliGetSeniorMemberCount()});
@@ -227,8 +240,10 @@ private:
                 if (group != 4 && group != item.group)
                     FrameSendMsg(menu, UI_DROP_MENU_MSG_ADD_DIVIDER, 0, 0);
                 group = item.group;
-                const UiDropMenuEntry entry = {item.code, nullptr, nullptr, 0, ItemText(item, false)};
-                FrameSendMsg(menu, item.enabled ? UI_DROP_MENU_MSG_ADD : UI_DROP_MENU_MSG_ADD_DISABLED,
+                const UiDropMenuEntry entry = {item.code, nullptr, nullptr, 0,
+                                               ItemText(item, false)};
+                FrameSendMsg(menu,
+                             item.enabled ? UI_DROP_MENU_MSG_ADD : UI_DROP_MENU_MSG_ADD_DISABLED,
                              (uintptr_t)&entry, 0);
             }
         }
@@ -317,7 +332,8 @@ public:
         ASSERT_TEXT(m_code < GUILD_RANKS, "msg.createParam");
         FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
                     (uintptr_t)TextEncodeString(s_categoryText[m_code]), nullptr);
-        const unsigned entries = FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
+        const unsigned entries =
+            FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
         FrameSendMsg(entries, LIST_MSG_SORT_HANDLER, (uintptr_t)IMemberCompare, 0);
         UpdateHeader();
         UpdateExtras();
@@ -326,8 +342,10 @@ public:
             FrameRegisterMsg(m_frameId, GUILD_MSG_RANK);
             FrameRegisterMsg(m_frameId, GUILD_MSG_STATUS);
         }
-        const bool collapsed = GuildContextExists() && (GuildContextGet()->memberCollapsed >> m_code & 1);
-        FrameSendMsg(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_OPEN, collapsed ? 0 : 1, 0);
+        const bool collapsed =
+            GuildContextExists() && (GuildContextGet()->memberCollapsed >> m_code & 1);
+        FrameSendMsg(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_OPEN,
+                     collapsed ? 0 : 1, 0);
         ShowBody(!collapsed);
     }
 
@@ -344,7 +362,9 @@ public:
                 if (wparam)
                     Add(*(const GuildCliMember*)wparam, hdr.msgId == 87);
                 break;
-            case 89: UpdateHeader(); break;
+            case 89:
+                UpdateHeader();
+                break;
             case 90:
             {
                 const bool removed = Remove((uint32_t)wparam);
@@ -365,11 +385,14 @@ public:
                     FrameSendMsg(e, 88, wparam, 0);
                 break;
             case GUILD_MSG_RANK:
-            case GUILD_MSG_STATUS: UpdateExtras(); break;
+            case GUILD_MSG_STATUS:
+                UpdateExtras();
+                break;
             case FRAME_MSG_NOTIFY:
             {
                 const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if (n.childCode == GUILD_CATEGORY_CHILD_HEADER && n.notifyId == HEADER_NOTIFY_TOGGLED)
+                if (n.childCode == GUILD_CATEGORY_CHILD_HEADER &&
+                    n.notifyId == HEADER_NOTIFY_TOGGLED)
                 {
                     if (GuildContextExists())
                     {
@@ -381,21 +404,27 @@ public:
                 break;
             }
             case FRAME_MSG_LAYOUT:
-                Layout(((const FrameMsgLayout*)wparam)->clientWidth, ((const FrameMsgLayout*)wparam)->clientHeight);
+                Layout(((const FrameMsgLayout*)wparam)->clientWidth,
+                       ((const FrameMsgLayout*)wparam)->clientHeight);
                 break;
-            default: break;
+            default:
+                break;
         }
         return false;
     }
 
-    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, Layout(msg->availableWidth, -1)}; }
+    void OnMeasure(FrameMsgMeasure* msg)
+    {
+        msg->result = {msg->availableWidth, Layout(msg->availableWidth, -1)};
+    }
 
 private:
     unsigned Entries() const { return Child(m_frameId, GUILD_CATEGORY_CHILD_ENTRIES); }
 
     void ShowBody(bool show)
     {
-        for (uint32_t code : {GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ENTRIES, GUILD_CATEGORY_CHILD_HINT})
+        for (uint32_t code :
+             {GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ENTRIES, GUILD_CATEGORY_CHILD_HINT})
             Show(Child(m_frameId, code), show);
         m_open = show;
         Relayout();
@@ -421,9 +450,9 @@ private:
             text = m_code == GUILD_RANK_GUEST
                        ? TextEncodeStringArgs(TEXT_HEADER_TOTAL, TEXT_PARAM_CODED_FIRST, name.Ptr(),
                                               TEXT_PARAM_NUMBER_FIRST, m_total, 0)
-                       : TextEncodeStringArgs(TEXT_HEADER_COUNTS, TEXT_PARAM_CODED_FIRST, name.Ptr(),
-                                              TEXT_PARAM_NUMBER_FIRST, m_online, TEXT_PARAM_NUMBER_FIRST + 1,
-                                              m_total, 0);
+                       : TextEncodeStringArgs(TEXT_HEADER_COUNTS, TEXT_PARAM_CODED_FIRST,
+                                              name.Ptr(), TEXT_PARAM_NUMBER_FIRST, m_online,
+                                              TEXT_PARAM_NUMBER_FIRST + 1, m_total, 0);
         FrameSendMsg(header, HEADER_MSG_SET_NAME, (uintptr_t)text, 0);
     }
 
@@ -452,15 +481,17 @@ private:
             SetTextId(hint, text);
             Show(hint, m_open);
         }
-        const bool wantEdit = !Observing() && (m_code == GUILD_RANK_GUEST ? rank > GUILD_RANK_MEMBER
-                                                                           : rank >= GUILD_RANK_OFFICER &&
-                                                                                 stage > GUILD_STAGE_HALL - 1);
+        const bool wantEdit =
+            !Observing() && (m_code == GUILD_RANK_GUEST
+                                 ? rank > GUILD_RANK_MEMBER
+                                 : rank >= GUILD_RANK_OFFICER && stage > GUILD_STAGE_HALL - 1);
         const unsigned edit = Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE);
         if (wantEdit && !edit)
         {
-            const uint32_t kind = m_code == GUILD_RANK_GUEST ? INVITE_KIND_GUEST : INVITE_KIND_MEMBER;
-            Show(FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc, (uintptr_t)&kind,
-                             nullptr),
+            const uint32_t kind =
+                m_code == GUILD_RANK_GUEST ? INVITE_KIND_GUEST : INVITE_KIND_MEMBER;
+            Show(FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc,
+                             (uintptr_t)&kind, nullptr),
                  m_open);
         }
         else if (!wantEdit && edit)
@@ -588,8 +619,12 @@ public:
                 if (m)
                     File(*m, hdr.msgId == 84);
                 break;
-            case 86: ForEach([](unsigned c) { FrameSendMsg(c, 89, 0, 0); }); break;
-            case 87: Remove((uint32_t)wparam); break;
+            case 86:
+                ForEach([](unsigned c) { FrameSendMsg(c, 89, 0, 0); });
+                break;
+            case 87:
+                Remove((uint32_t)wparam);
+                break;
             case 88:
                 if (m)
                 {
@@ -624,17 +659,20 @@ public:
                     FrameSetRect(view, {0, 0}, {l.clientWidth, l.clientHeight});
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return false;
     }
 
 private:
     unsigned List() const { return IListOf(Child(m_frameId, 0)); }
-    unsigned Category(uint32_t rank) const { return List() ? CtlFrameListGetItemFrameId(List(), rank) : 0; }
+    unsigned Category(uint32_t rank) const
+    {
+        return List() ? CtlFrameListGetItemFrameId(List(), rank) : 0;
+    }
 
-    template <typename Fn>
-    void ForEach(Fn fn)
+    template <typename Fn> void ForEach(Fn fn)
     {
         const unsigned list = List();
         for (uint32_t rank = 0; list && rank < GUILD_RANKS; ++rank)
@@ -647,7 +685,8 @@ private:
         const unsigned list = List();
         if (!list)
             return 0;
-        const unsigned c = CtlFrameListCreateItem(list, 0, rank, CGuildMemberCategory::FrameProc, rank);
+        const unsigned c =
+            CtlFrameListCreateItem(list, 0, rank, CGuildMemberCategory::FrameProc, rank);
         FrameSendMsg(list, LIST_MSG_SORT_ONE, rank, 0);
         return c;
     }
@@ -701,7 +740,8 @@ class CGuildRoster : public CtlInstance<CGuildRoster>
 public:
     void OnCreate(uintptr_t)
     {
-        FrameCreate(m_frameId, 0, GUILD_ROSTER_CHILD_MEMBERS, CGuildMemberList::FrameProc, 0, u"Members");
+        FrameCreate(m_frameId, 0, GUILD_ROSTER_CHILD_MEMBERS, CGuildMemberList::FrameProc, 0,
+                    u"Members");
         FrameCreate(m_frameId, 0x6000, GUILD_ROSTER_CHILD_TABARD, UiTabardProc, 0, u"Tabard");
         const unsigned list = Members();
         unsigned cursor = 0;
@@ -710,8 +750,8 @@ public:
         FrameSendMsg(list, 86, 0, 0);
         FrameSendMsg(list, 90, OfficerMode(), 0);
         UpdateTabard();
-        for (uint32_t msg : {GUILD_MSG_MEMBER_ADDED, GUILD_MSG_MEMBER_REMOVED, GUILD_MSG_MEMBER_UPDATED, GUILD_MSG_RANK,
-                             GUILD_MSG_FULL_INFO})
+        for (uint32_t msg : {GUILD_MSG_MEMBER_ADDED, GUILD_MSG_MEMBER_REMOVED,
+                             GUILD_MSG_MEMBER_UPDATED, GUILD_MSG_RANK, GUILD_MSG_FULL_INFO})
             FrameRegisterMsg(m_frameId, msg);
         FrameSetTimer(m_frameId, TIMER_REFRESH, REFRESH_SECONDS);
     }
@@ -737,7 +777,9 @@ public:
                 if (words && words[0])
                     FrameSendMsg(Members(), 88, words[0], 0);
                 break;
-            case GUILD_MSG_RANK: FrameSendMsg(Members(), 90, OfficerMode(), 0); break;
+            case GUILD_MSG_RANK:
+                FrameSendMsg(Members(), 90, OfficerMode(), 0);
+                break;
             case GUILD_MSG_FULL_INFO:
                 if (words && words[0] == GuildCliGetPlayerGuildId())
                     UpdateTabard();
@@ -750,13 +792,16 @@ public:
                 if (tabard && FrameIsShown(tabard))
                 {
                     left = std::min(72.0f, l.clientWidth / 3);
-                    PlaceTop(tabard, l.clientHeight, 0, 0, left - 8, std::min(l.clientHeight, 2 * (left - 8)));
+                    PlaceTop(tabard, l.clientHeight, 0, 0, left - 8,
+                             std::min(l.clientHeight, 2 * (left - 8)));
                 }
                 if (const unsigned members = Members())
-                    FrameSetRect(members, {left, 0}, {std::max(l.clientWidth - left, 0.0f), l.clientHeight});
+                    FrameSetRect(members, {left, 0},
+                                 {std::max(l.clientWidth - left, 0.0f), l.clientHeight});
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return false;
     }

@@ -142,7 +142,8 @@ bool GuildMemberEntryEnabled(uint32_t playerRank, uint32_t memberRank, bool memb
 GuildTimeLeft GuildInviteTimeLeft(uint32_t minutes, uint32_t snapshotMs, uint32_t nowMs)
 {
     const uint32_t elapsed = minutes + (nowMs - snapshotMs) / 60000;
-    const uint32_t left = elapsed < GUILD_GUEST_LIFETIME_MINUTES ? GUILD_GUEST_LIFETIME_MINUTES - elapsed : 0;
+    const uint32_t left =
+        elapsed < GUILD_GUEST_LIFETIME_MINUTES ? GUILD_GUEST_LIFETIME_MINUTES - elapsed : 0;
     if (left >= 60)
         return {519, (left + 59) / 60};
     return {520, left};
@@ -155,11 +156,13 @@ GuildAllianceButtons GuildAllianceButtonStates(const GuildAllianceQuery& q)
     const bool invited = q.kind == 1;
     const bool ownAlt = q.own && q.altTravel;
     b.shown[GUILD_ALLIANCE_BTN_TRAVEL] = !ownAlt;
-    b.enabled[GUILD_ALLIANCE_BTN_TRAVEL] = active && !ownAlt && q.stage >= GUILD_STAGE_HALL && !invited;
+    b.enabled[GUILD_ALLIANCE_BTN_TRAVEL] =
+        active && !ownAlt && q.stage >= GUILD_STAGE_HALL && !invited;
     b.shown[GUILD_ALLIANCE_BTN_REMOVE] = q.leader && !q.own && !invited;
     b.enabled[GUILD_ALLIANCE_BTN_REMOVE] = active && b.shown[GUILD_ALLIANCE_BTN_REMOVE];
     b.shown[GUILD_ALLIANCE_BTN_LEAVE] = q.own && q.rank == GUILD_RANK_LEADER;
-    b.enabled[GUILD_ALLIANCE_BTN_LEAVE] = active && b.shown[GUILD_ALLIANCE_BTN_LEAVE] && q.kind != 3;
+    b.enabled[GUILD_ALLIANCE_BTN_LEAVE] =
+        active && b.shown[GUILD_ALLIANCE_BTN_LEAVE] && q.kind != 3;
     b.shown[GUILD_ALLIANCE_BTN_TRAVEL_ALT] = ownAlt;
     b.enabled[GUILD_ALLIANCE_BTN_TRAVEL_ALT] = active && ownAlt;
     b.shown[GUILD_ALLIANCE_BTN_CANCEL] = q.leader && invited;

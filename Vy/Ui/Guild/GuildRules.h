@@ -60,8 +60,8 @@ uint32_t GuildMemberStatusText(uint32_t status);
 
 struct GuildMenuItem
 {
-    uint32_t code;    // the transaction type; 19 a private message
-    unsigned group;   // 0 message, 1 guest, 2 management, 3 own
+    uint32_t code;  // the transaction type; 19 a private message
+    unsigned group; // 0 message, 1 guest, 2 management, 3 own
     bool enabled;
     uint32_t text;
     uint32_t confirm; // 0: none
@@ -72,9 +72,9 @@ struct GuildMenuQuery
     uint32_t playerRank;
     uint32_t memberRank;
     bool memberOnline;
-    bool own;                  // the entry is the player's
-    bool allianceWithOthers;   // the player leads an alliance holding another guild
-    unsigned seniorMembers;    // members of rank 3 or above, the leader included
+    bool own;                // the entry is the player's
+    bool allianceWithOthers; // the player leads an alliance holding another guild
+    unsigned seniorMembers;  // members of rank 3 or above, the leader included
 };
 // The member menu in order; separators go between items of different groups.
 std::vector<GuildMenuItem> GuildMemberMenu(const GuildMenuQuery& q);
@@ -85,7 +85,7 @@ bool GuildMemberEntryEnabled(uint32_t playerRank, uint32_t memberRank, bool memb
 
 struct GuildTimeLeft
 {
-    uint32_t text;  // 519 hours (rounded up), 520 minutes
+    uint32_t text; // 519 hours (rounded up), 520 minutes
     uint32_t value;
 };
 GuildTimeLeft GuildInviteTimeLeft(uint32_t minutes, uint32_t snapshotMs, uint32_t nowMs);
@@ -103,14 +103,14 @@ enum : unsigned
 };
 struct GuildAllianceQuery
 {
-    bool leader;          // the player leads the alliance
-    bool pending;         // a transaction is under way
-    uint32_t selected;    // guild id, 0 none
-    bool own;             // the selection is the player's guild
-    uint32_t kind;        // the selection's kind (1 invited, 2 member, 3 leader)
-    uint32_t stage;       // the selection's stage
-    uint32_t rank;        // the player's rank
-    bool altTravel;       // button 5 exists
+    bool leader;       // the player leads the alliance
+    bool pending;      // a transaction is under way
+    uint32_t selected; // guild id, 0 none
+    bool own;          // the selection is the player's guild
+    uint32_t kind;     // the selection's kind (1 invited, 2 member, 3 leader)
+    uint32_t stage;    // the selection's stage
+    uint32_t rank;     // the player's rank
+    bool altTravel;    // button 5 exists
 };
 struct GuildAllianceButtons
 {
@@ -125,8 +125,7 @@ GuildAllianceButtons GuildAllianceButtonStates(const GuildAllianceQuery& q);
 uint64_t GuildPackedDateToFileTime(uint32_t packed);
 // A copy fit to be a literal text parameter: characters that mean something in a coded string
 // become '?'.
-template <unsigned N>
-void GuildLiteral(char16_t (&dst)[N], const char16_t* src)
+template <unsigned N> void GuildLiteral(char16_t (&dst)[N], const char16_t* src)
 {
     unsigned at = 0;
     for (; src && src[at] && at + 1 < N; ++at)

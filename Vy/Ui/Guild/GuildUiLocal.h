@@ -95,8 +95,8 @@ inline void PlaceTop(unsigned frame, float H, float x, float top, float w, float
 
 // Children stacked top-down at their measured heights from y; the last one given fills the rest
 // when fillLast. Returns the bottom.
-inline float Stack(unsigned parent, std::initializer_list<uint32_t> codes, float width, float height, float y,
-                   bool fillLast)
+inline float Stack(unsigned parent, std::initializer_list<uint32_t> codes, float width,
+                   float height, float y, bool fillLast)
 {
     size_t at = 0;
     for (uint32_t code : codes)
@@ -105,7 +105,8 @@ inline float Stack(unsigned parent, std::initializer_list<uint32_t> codes, float
         const unsigned child = Child(parent, code);
         if (!child || !FrameIsShown(child))
             continue;
-        const float h = fillLast && at == codes.size() ? std::max(height - y, 0.0f) : Height(child, width);
+        const float h =
+            fillLast && at == codes.size() ? std::max(height - y, 0.0f) : Height(child, width);
         PlaceTop(child, height, 0, y, width, h);
         y += h;
     }

@@ -40,7 +40,8 @@ uint32_t IWorld()
     if (Observing())
     {
         const uint32_t mission = MissionCliGetPlayerMission();
-        const ConstMissionClientData* data = mission < MISSIONS ? ConstMissionGetClientData(mission) : nullptr;
+        const ConstMissionClientData* data =
+            mission < MISSIONS ? ConstMissionGetClientData(mission) : nullptr;
         return data ? data->world : 9;
     }
     return MissionCliGetWorld();
@@ -53,7 +54,8 @@ bool TravelAllowed()
 
 bool UseAltTravel()
 {
-    return MissionCliGetMissionType() == HALL_MISSION_TYPE && !GuildCliGuildHasFlag4(GuildCliGetPlayerGuildId());
+    return MissionCliGetMissionType() == HALL_MISSION_TYPE &&
+           !GuildCliGuildHasFlag4(GuildCliGetPlayerGuildId());
 }
 
 unsigned Confirm(unsigned parent, uint32_t code, const uint16_t* text)
@@ -87,7 +89,8 @@ const uint16_t* ITitleText()
     char16_t name[GUILD_NAME_CHARS], tag[GUILD_TAG_CHARS];
     GuildLiteral(name, GuildCliGetGuildName(guild));
     GuildLiteral(tag, GuildCliGetGuildTag(guild));
-    return TextEncodeStringArgs(TEXT_GUILD_TITLE, TEXT_PARAM_LITERAL_FIRST, name, TEXT_PARAM_LITERAL_FIRST + 1, tag, 0);
+    return TextEncodeStringArgs(TEXT_GUILD_TITLE, TEXT_PARAM_LITERAL_FIRST, name,
+                                TEXT_PARAM_LITERAL_FIRST + 1, tag, 0);
 }
 
 // ---- Window -----------------------------------------------------------------------------------
@@ -119,8 +122,12 @@ public:
         {
             case GUILD_MSG_OWN_GUILD:
             case GUILD_MSG_RESET:
-            case GUILD_MSG_ROSTER_RECEIVED: Build(); break;
-            case GUILD_MSG_RESULT: GuildTransactionComplete((const uintptr_t*)wparam); break;
+            case GUILD_MSG_ROSTER_RECEIVED:
+                Build();
+                break;
+            case GUILD_MSG_RESULT:
+                GuildTransactionComplete((const uintptr_t*)wparam);
+                break;
             case FRAME_MSG_LAYOUT:
             {
                 const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
@@ -128,7 +135,8 @@ public:
                     FrameSetRect(content, {0, 0}, {l.clientWidth, l.clientHeight});
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return false;
     }
@@ -141,7 +149,8 @@ private:
         if (!GuildCliIsRosterReceived())
             return;
         FrameCreate(m_frameId, CONTENT_STYLES, GUILD_WINDOW_CHILD_CONTENT,
-                    GuildCliGetPlayerGuildId() ? GuildNavProc : GuildInviteIncomingProc, 0, nullptr);
+                    GuildCliGetPlayerGuildId() ? GuildNavProc : GuildInviteIncomingProc, 0,
+                    nullptr);
         FrameRequestLayout(m_frameId);
     }
 };
@@ -155,10 +164,12 @@ public:
     {
         Text(m_frameId, GUILD_NAV_CHILD_TITLE, HEADING_STYLES, u"TxtGuild");
         Text(m_frameId, GUILD_NAV_CHILD_STATUS, TEXT_STYLES, u"TxtStatus");
-        UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_NAV_CHILD_TRAVEL, TravelText(), u"BtnTravel");
-        const unsigned tabs = FrameCreate(m_frameId, TABS_STYLES, GUILD_NAV_CHILD_PAGES, UiCtlPageFrameProc, 0, u"Pages");
-        const ::FrameProc pages[GUILD_PAGES] = {GuildRosterProc, GuildStatusProc, GuildInviteIncomingProc,
-                                              GuildAllianceProc};
+        UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_NAV_CHILD_TRAVEL, TravelText(),
+                       u"BtnTravel");
+        const unsigned tabs = FrameCreate(m_frameId, TABS_STYLES, GUILD_NAV_CHILD_PAGES,
+                                          UiCtlPageFrameProc, 0, u"Pages");
+        const ::FrameProc pages[GUILD_PAGES] = {GuildRosterProc, GuildStatusProc,
+                                                GuildInviteIncomingProc, GuildAllianceProc};
         for (uint32_t index = 0; index < GUILD_PAGES; ++index)
         {
             const CtlBtnCreateParam caption = {TextEncodeString(s_tabText[index])};
@@ -166,9 +177,10 @@ public:
         }
         const uint32_t page = GuildContextExists() ? GuildContextGet()->page : 0;
         FrameSendMsg(tabs, PAGE_MSG_SELECT, page < GUILD_PAGES ? page : 0, 0);
-        for (uint32_t msg : {GUILD_MSG_FULL_INFO, GUILD_MSG_SHORT_INFO, GUILD_MSG_ALLIANCE_ADDED,
-                             GUILD_MSG_ALLIANCE_REMOVED, GUILD_MSG_VALUE_C, GUILD_MSG_FACTION, GUILD_MSG_STATUS,
-                             GUILD_MSG_VALUE_A, GUILD_MSG_VALUE_B, GUILD_MSG_EMBLEM})
+        for (uint32_t msg :
+             {GUILD_MSG_FULL_INFO, GUILD_MSG_SHORT_INFO, GUILD_MSG_ALLIANCE_ADDED,
+              GUILD_MSG_ALLIANCE_REMOVED, GUILD_MSG_VALUE_C, GUILD_MSG_FACTION, GUILD_MSG_STATUS,
+              GUILD_MSG_VALUE_A, GUILD_MSG_VALUE_B, GUILD_MSG_EMBLEM})
             FrameRegisterMsg(m_frameId, msg);
         UpdateTravel(GuildCliGetGuildStage(GuildCliGetPlayerGuildId()));
         SetCoded(Child(m_frameId, GUILD_NAV_CHILD_TITLE), ITitleText());
@@ -196,10 +208,17 @@ public:
             case GUILD_MSG_VALUE_C:
             case GUILD_MSG_FACTION:
             case GUILD_MSG_VALUE_A:
-            case GUILD_MSG_VALUE_B: SetCoded(Child(m_frameId, GUILD_NAV_CHILD_STATUS), GuildNavStatusText()); break;
-            case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); break;
-            case FRAME_MSG_LAYOUT: Layout(*(const FrameMsgLayout*)wparam); break;
-            default: break;
+            case GUILD_MSG_VALUE_B:
+                SetCoded(Child(m_frameId, GUILD_NAV_CHILD_STATUS), GuildNavStatusText());
+                break;
+            case FRAME_MSG_NOTIFY:
+                OnNotify(*(const FrameNotifyMsg*)wparam);
+                break;
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -207,14 +226,16 @@ public:
 private:
     static uint32_t TravelText()
     {
-        return MissionCliGetMissionType() == HALL_MISSION_TYPE && !GuildCliGuildHasFlag4(GuildCliGetPlayerGuildId())
+        return MissionCliGetMissionType() == HALL_MISSION_TYPE &&
+                       !GuildCliGuildHasFlag4(GuildCliGetPlayerGuildId())
                    ? TEXT_TRAVEL_ALT
                    : TEXT_TRAVEL;
     }
 
     void UpdateTravel(uint32_t stage)
     {
-        Show(Child(m_frameId, GUILD_NAV_CHILD_TRAVEL), TravelAllowed() && stage >= GUILD_STAGE_HALL);
+        Show(Child(m_frameId, GUILD_NAV_CHILD_TRAVEL),
+             TravelAllowed() && stage >= GUILD_STAGE_HALL);
         FrameRequestLayout(m_frameId);
     }
 
@@ -226,12 +247,14 @@ private:
             if (!IsEnabledShown(button))
                 return;
             if (!UseAltTravel())
-                FrameBroadcastMsg(GUILD_UI_MSG_TRAVEL_HALL, (uintptr_t)GuildCliGetPlayerMemberData(), 0);
+                FrameBroadcastMsg(GUILD_UI_MSG_TRAVEL_HALL,
+                                  (uintptr_t)GuildCliGetPlayerMemberData(), 0);
             else
                 FrameBroadcastMsg(GUILD_UI_MSG_TRAVEL, 0, 0);
             Enable(button, false);
         }
-        else if (n.childCode == GUILD_NAV_CHILD_PAGES && n.notifyId == PAGE_NOTIFY_SELECTED && GuildContextExists())
+        else if (n.childCode == GUILD_NAV_CHILD_PAGES && n.notifyId == PAGE_NOTIFY_SELECTED &&
+                 GuildContextExists())
             GuildContextGet()->page = (uint32_t)n.wparam < GUILD_PAGES ? (uint32_t)n.wparam : 0;
     }
 
@@ -270,16 +293,18 @@ uintptr_t IIncomingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
     {
         case FRAME_MSG_CREATE:
         {
-            FrameCreate(hdr.frameId, 0, GUILD_INCOMING_CHILD_GUEST, GuildInvitationListProc, GUILD_INVITE_KIND_GUEST,
-                        u"InviteGuest");
+            FrameCreate(hdr.frameId, 0, GUILD_INCOMING_CHILD_GUEST, GuildInvitationListProc,
+                        GUILD_INVITE_KIND_GUEST, u"InviteGuest");
             if (!guilded)
             {
-                const unsigned title = Text(hdr.frameId, GUILD_INCOMING_CHILD_CREATE_TITLE, TEXT_STYLES, u"TxtCreateTitle");
+                const unsigned title = Text(hdr.frameId, GUILD_INCOMING_CHILD_CREATE_TITLE,
+                                            TEXT_STYLES, u"TxtCreateTitle");
                 SetTextId(title, 526);
                 SetColor(title, COLOR_TITLE);
-                SetTextId(Text(hdr.frameId, GUILD_INCOMING_CHILD_CREATE, TEXT_STYLES, u"TxtCreate"), 527);
-                FrameCreate(hdr.frameId, 0, GUILD_INCOMING_CHILD_JOIN, GuildInvitationListProc, GUILD_INVITE_KIND_JOIN,
-                            u"InviteMember");
+                SetTextId(Text(hdr.frameId, GUILD_INCOMING_CHILD_CREATE, TEXT_STYLES, u"TxtCreate"),
+                          527);
+                FrameCreate(hdr.frameId, 0, GUILD_INCOMING_CHILD_JOIN, GuildInvitationListProc,
+                            GUILD_INVITE_KIND_JOIN, u"InviteMember");
             }
             break;
         }
@@ -287,11 +312,13 @@ uintptr_t IIncomingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         {
             const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
             if (guilded)
-                Stack(hdr.frameId, {GUILD_INCOMING_CHILD_GUEST}, l.clientWidth, l.clientHeight, 0, true);
+                Stack(hdr.frameId, {GUILD_INCOMING_CHILD_GUEST}, l.clientWidth, l.clientHeight, 0,
+                      true);
             else
             {
-                const float y = Stack(hdr.frameId, {GUILD_INCOMING_CHILD_CREATE_TITLE, GUILD_INCOMING_CHILD_CREATE},
-                                      l.clientWidth, l.clientHeight, 0, false);
+                const float y = Stack(
+                    hdr.frameId, {GUILD_INCOMING_CHILD_CREATE_TITLE, GUILD_INCOMING_CHILD_CREATE},
+                    l.clientWidth, l.clientHeight, 0, false);
                 const float rest = std::max(l.clientHeight - y - 8, 0.0f);
                 if (const unsigned join = Child(hdr.frameId, GUILD_INCOMING_CHILD_JOIN))
                     PlaceTop(join, l.clientHeight, 0, y + 8, l.clientWidth, rest / 2);
@@ -300,7 +327,8 @@ uintptr_t IIncomingProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             }
             return 0;
         }
-        default: break;
+        default:
+            break;
     }
     return FrameDefProc(hdr, wparam, lparam);
 }
@@ -316,8 +344,8 @@ public:
         SetTextId(title, 580);
         SetColor(title, COLOR_TITLE);
         Text(m_frameId, GUILD_MOTD_CHILD_AUTHOR, 0xC8000, u"TxtAuthor");
-        const unsigned edit = FrameCreate(m_frameId, 0x2E0000, GUILD_MOTD_CHILD_EDIT, UiCtlEditFrameProc, 0,
-                                          u"EditMessage");
+        const unsigned edit = FrameCreate(m_frameId, 0x2E0000, GUILD_MOTD_CHILD_EDIT,
+                                          UiCtlEditFrameProc, 0, u"EditMessage");
         FrameSendMsg(edit, EDIT_MSG_MAX_LENGTH, GUILD_MOTD_CHARS, 0);
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_MOTD_CHILD_EDIT_BTN, 18, u"BtnEdit");
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_MOTD_CHILD_CANCEL, 24, u"BtnCancel");
@@ -349,9 +377,14 @@ public:
                     SetAuthor(text && text[0] ? (const char16_t*)words[1] : nullptr);
                 }
                 break;
-            case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); break;
-            case FRAME_MSG_LAYOUT: Layout(*(const FrameMsgLayout*)wparam); break;
-            default: break;
+            case FRAME_MSG_NOTIFY:
+                OnNotify(*(const FrameNotifyMsg*)wparam);
+                break;
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -364,7 +397,8 @@ private:
     {
         const bool officer = PlayerRank() >= GUILD_RANK_OFFICER;
         const bool editing = officer && Editing();
-        for (uint32_t code : {GUILD_MOTD_CHILD_SUBMIT, GUILD_MOTD_CHILD_CANCEL, GUILD_MOTD_CHILD_EDIT_BTN})
+        for (uint32_t code :
+             {GUILD_MOTD_CHILD_SUBMIT, GUILD_MOTD_CHILD_CANCEL, GUILD_MOTD_CHILD_EDIT_BTN})
             Show(Button(code), officer);
         Enable(Button(GUILD_MOTD_CHILD_SUBMIT), editing);
         Enable(Button(GUILD_MOTD_CHILD_CANCEL), editing);
@@ -438,21 +472,25 @@ private:
                 }
                 break;
             case GUILD_MOTD_CHILD_EDIT:
-                if (n.notifyId == CTL_EDIT_NOTIFY_ENTER && IsEnabledShown(Button(GUILD_MOTD_CHILD_SUBMIT)))
+                if (n.notifyId == CTL_EDIT_NOTIFY_ENTER &&
+                    IsEnabledShown(Button(GUILD_MOTD_CHILD_SUBMIT)))
                     FrameSendMsg(Button(GUILD_MOTD_CHILD_SUBMIT), BTN_MSG_PRESS, 0, 0);
-                else if (n.notifyId == CTL_EDIT_NOTIFY_ESCAPE && IsEnabledShown(Button(GUILD_MOTD_CHILD_CANCEL)))
+                else if (n.notifyId == CTL_EDIT_NOTIFY_ESCAPE &&
+                         IsEnabledShown(Button(GUILD_MOTD_CHILD_CANCEL)))
                     FrameSendMsg(Button(GUILD_MOTD_CHILD_CANCEL), BTN_MSG_PRESS, 0, 0);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
     void Layout(const FrameMsgLayout& l)
     {
-        const float top = Stack(m_frameId, {GUILD_MOTD_CHILD_TITLE, GUILD_MOTD_CHILD_AUTHOR}, l.clientWidth,
-                                l.clientHeight, 0, false);
+        const float top = Stack(m_frameId, {GUILD_MOTD_CHILD_TITLE, GUILD_MOTD_CHILD_AUTHOR},
+                                l.clientWidth, l.clientHeight, 0, false);
         float buttonsH = 0, x = l.clientWidth;
-        for (uint32_t code : {GUILD_MOTD_CHILD_SUBMIT, GUILD_MOTD_CHILD_CANCEL, GUILD_MOTD_CHILD_EDIT_BTN})
+        for (uint32_t code :
+             {GUILD_MOTD_CHILD_SUBMIT, GUILD_MOTD_CHILD_CANCEL, GUILD_MOTD_CHILD_EDIT_BTN})
         {
             const unsigned b = Button(code);
             if (!b || !FrameIsShown(b))
@@ -465,7 +503,8 @@ private:
             x -= 4;
         }
         if (const unsigned edit = Button(GUILD_MOTD_CHILD_EDIT))
-            FrameSetRect(edit, {0, buttonsH + 4}, {l.clientWidth, std::max(l.clientHeight - top - buttonsH - 6, 0.0f)});
+            FrameSetRect(edit, {0, buttonsH + 4},
+                         {l.clientWidth, std::max(l.clientHeight - top - buttonsH - 6, 0.0f)});
     }
 };
 
@@ -480,7 +519,8 @@ uintptr_t IEventLineProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             char16_t text[GUILD_TEXT_CHARS];
             GuildLiteral(text, event->text);
             TArray<uint16_t> date;
-            TextAppendCodedInto(&date, ConstTimeFormatDate(GuildPackedDateToFileTime(event->value), 0));
+            TextAppendCodedInto(&date,
+                                ConstTimeFormatDate(GuildPackedDateToFileTime(event->value), 0));
             SetCoded(line, TextEncodeStringArgs(31279, TEXT_PARAM_CODED_FIRST, date.Ptr(),
                                                 TEXT_PARAM_LITERAL_FIRST + 1, text, 0));
         }
@@ -496,7 +536,8 @@ uintptr_t IEventLineProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     {
         FrameMsgMeasure& m = *(FrameMsgMeasure*)wparam;
         const unsigned line = Child(hdr.frameId, 0);
-        m.result = {m.availableWidth, (line ? FrameMeasure(line, {m.availableWidth, 10000}).y : LINE) + 8};
+        m.result = {m.availableWidth,
+                    (line ? FrameMeasure(line, {m.availableWidth, 10000}).y : LINE) + 8};
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);
@@ -511,7 +552,8 @@ public:
         SetTextId(title, 577);
         SetColor(title, COLOR_TITLE);
         const CtlViewCreate page = {0, CtlFrameListProc, 0};
-        FrameCreate(m_frameId, 0x20000, GUILD_HISTORY_CHILD_LIST, UiCtlViewFrameProc, (uintptr_t)&page, u"ListEvents");
+        FrameCreate(m_frameId, 0x20000, GUILD_HISTORY_CHILD_LIST, UiCtlViewFrameProc,
+                    (uintptr_t)&page, u"ListEvents");
         const unsigned count = GuildCliGetEventCount();
         for (uint32_t id = 0; id < count; ++id)
             Add(GuildCliGetEvent(id));
@@ -525,8 +567,8 @@ public:
         else if (hdr.msgId == FRAME_MSG_LAYOUT)
         {
             const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
-            Stack(m_frameId, {GUILD_HISTORY_CHILD_TITLE, GUILD_HISTORY_CHILD_LIST}, l.clientWidth, l.clientHeight, 0,
-                  true);
+            Stack(m_frameId, {GUILD_HISTORY_CHILD_TITLE, GUILD_HISTORY_CHILD_LIST}, l.clientWidth,
+                  l.clientHeight, 0, true);
         }
         return false;
     }
@@ -553,7 +595,8 @@ uintptr_t IStatusProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
     if (hdr.msgId == FRAME_MSG_CREATE)
     {
         FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_MOTD, CGuildMotd::FrameProc, 0, u"MOTD");
-        FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_HISTORY, CGuildHistory::FrameProc, 0, u"History");
+        FrameCreate(hdr.frameId, 0, GUILD_STATUS_CHILD_HISTORY, CGuildHistory::FrameProc, 0,
+                    u"History");
     }
     else if (hdr.msgId == FRAME_MSG_LAYOUT)
     {
@@ -562,7 +605,8 @@ uintptr_t IStatusProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         if (const unsigned motd = Child(hdr.frameId, GUILD_STATUS_CHILD_MOTD))
             PlaceTop(motd, l.clientHeight, 0, 0, l.clientWidth, motdH);
         if (const unsigned history = Child(hdr.frameId, GUILD_STATUS_CHILD_HISTORY))
-            FrameSetRect(history, {0, 0}, {l.clientWidth, std::max(l.clientHeight - motdH - 8, 0.0f)});
+            FrameSetRect(history, {0, 0},
+                         {l.clientWidth, std::max(l.clientHeight - motdH - 8, 0.0f)});
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);
@@ -579,17 +623,20 @@ const uint16_t* GuildNavStatusText()
     s_territory.Clear();
     s_ladder.Clear();
     s_faction.Clear();
-    TextAppendCodedInto(&s_territory, TextEncodeString(UiGetTerritoryTextId((int32_t)GuildCliGetGuildValueD(guild))));
+    TextAppendCodedInto(&s_territory, TextEncodeString(UiGetTerritoryTextId(
+                                          (int32_t)GuildCliGetGuildValueD(guild))));
     const uint32_t ladder = GuildCliGetGuildValueA(guild);
-    TextAppendCodedInto(&s_ladder, ladder ? TextEncodeStringArgs(TEXT_NUMBER, TEXT_PARAM_NUMBER_FIRST, ladder, 0)
-                                          : TextEncodeString(TEXT_NONE));
-    TextAppendCodedInto(&s_faction, TextEncodeString(faction >= GUILD_FACTION_NONE ? TEXT_NONE
-                                                                                    : ConstCharGetFactionName(faction)));
+    TextAppendCodedInto(
+        &s_ladder, ladder ? TextEncodeStringArgs(TEXT_NUMBER, TEXT_PARAM_NUMBER_FIRST, ladder, 0)
+                          : TextEncodeString(TEXT_NONE));
+    TextAppendCodedInto(&s_faction, TextEncodeString(faction >= GUILD_FACTION_NONE
+                                                         ? TEXT_NONE
+                                                         : ConstCharGetFactionName(faction)));
     return TextEncodeStringArgs(TEXT_STATUS, TEXT_PARAM_NUMBER_FIRST, GuildCliGetGuildValueB(guild),
                                 TEXT_PARAM_NUMBER_FIRST + 1, points, TEXT_PARAM_NUMBER_FIRST + 2,
-                                GuildCliGetGuildValueC(guild), TEXT_PARAM_CODED_FIRST, s_territory.Ptr(),
-                                TEXT_PARAM_CODED_FIRST + 1, s_ladder.Ptr(), TEXT_PARAM_CODED_FIRST + 2, s_faction.Ptr(),
-                                0);
+                                GuildCliGetGuildValueC(guild), TEXT_PARAM_CODED_FIRST,
+                                s_territory.Ptr(), TEXT_PARAM_CODED_FIRST + 1, s_ladder.Ptr(),
+                                TEXT_PARAM_CODED_FIRST + 2, s_faction.Ptr(), 0);
 }
 
 uintptr_t GuildWindowProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -83,8 +83,12 @@ void GuildTabardPattern::Step(uint32_t button)
     const uint32_t types = GUILD_TABARD_PATTERN_TYPES, variants = GUILD_TABARD_PATTERN_VARIANTS;
     switch (button)
     {
-        case VN_TABARD_PATTERN_LEFT_LARGE: type = (type + types - 1) % types; break;
-        case VN_TABARD_PATTERN_RIGHT_LARGE: type = (type + 1) % types; break;
+        case VN_TABARD_PATTERN_LEFT_LARGE:
+            type = (type + types - 1) % types;
+            break;
+        case VN_TABARD_PATTERN_RIGHT_LARGE:
+            type = (type + 1) % types;
+            break;
         case VN_TABARD_PATTERN_LEFT:
             if (variant)
                 --variant;
@@ -103,7 +107,8 @@ void GuildTabardPattern::Step(uint32_t button)
                 type = (type + 1) % types;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -127,12 +132,13 @@ public:
     {
         for (uint32_t slot = 0; slot < 3; ++slot)
         {
-            const unsigned button = UiCtlBtnCreate(m_frameId, slot == 1 ? 0x180000 : 0x80000, slot, s_slotText[slot],
-                                                   nullptr);
+            const unsigned button = UiCtlBtnCreate(m_frameId, slot == 1 ? 0x180000 : 0x80000, slot,
+                                                   s_slotText[slot], nullptr);
             FrameEnable(button, true);
         }
         const CtlSliderRange range = {0, 15};
-        FrameCreate(m_frameId, 0, VN_TABARD_COLOR_BRIGHTNESS, UiCtlSliderFrameProc, (uintptr_t)&range, u"Brightness");
+        FrameCreate(m_frameId, 0, VN_TABARD_COLOR_BRIGHTNESS, UiCtlSliderFrameProc,
+                    (uintptr_t)&range, u"Brightness");
         if (createParam)
             m_colors.Set((const uint32_t*)createParam);
         ShowSlot();
@@ -157,9 +163,14 @@ public:
                     ShowSlot();
                 }
                 break;
-            case FRAME_MSG_NOTIFY: OnNotify(*(const FrameNotifyMsg*)wparam); break;
-            case FRAME_MSG_LAYOUT: Layout(*(const FrameMsgLayout*)wparam); break;
-            default: break;
+            case FRAME_MSG_NOTIFY:
+                OnNotify(*(const FrameNotifyMsg*)wparam);
+                break;
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -178,9 +189,12 @@ private:
         if (const unsigned old = Child(m_frameId, VN_TABARD_COLOR_PICK))
             FrameDestroy(old);
         m_colors.Swatches(m_swatches);
-        const GmColorPickParam param = {m_swatches, 1, 0, GUILD_TABARD_SWATCHES, 2,
-                                        (int32_t)m_colors.slots[m_colors.current].colorId};
-        FrameCreate(m_frameId, 0, VN_TABARD_COLOR_PICK, GmCtlColorPickProc, (uintptr_t)&param, u"ColorPick");
+        const GmColorPickParam param = {
+            m_swatches, 1,
+            0,          GUILD_TABARD_SWATCHES,
+            2,          (int32_t)m_colors.slots[m_colors.current].colorId};
+        FrameCreate(m_frameId, 0, VN_TABARD_COLOR_PICK, GmCtlColorPickProc, (uintptr_t)&param,
+                    u"ColorPick");
         FrameRequestLayout(m_frameId);
     }
 
@@ -200,7 +214,8 @@ private:
             Swatches();
             FrameNotifyParent(m_frameId, VN_TABARD_NOTIFY_CHANGED, 0, 0);
         }
-        else if (n.childCode == VN_TABARD_COLOR_PICK && n.notifyId == 7 && n.wparam < GUILD_TABARD_SWATCHES)
+        else if (n.childCode == VN_TABARD_COLOR_PICK && n.notifyId == 7 &&
+                 n.wparam < GUILD_TABARD_SWATCHES)
         {
             m_colors.slots[m_colors.current].colorId = (uint32_t)n.wparam;
             FrameNotifyParent(m_frameId, VN_TABARD_NOTIFY_CHANGED, 0, 0);
@@ -235,8 +250,13 @@ public:
         m_index = (uint32_t)createParam;
         FrameCreate(m_frameId, 0, 0, GmCtlSelectionProc, 0, nullptr);
         // The emblem alone, light on a dark cape.
-        const CompositeTabard tabard = {ConstColorPackGuild({0, 2}), ConstColorPackGuild({0, 2}),
-                                        ConstColorPackGuild({15, 15}), 0, 0, m_index, 0};
+        const CompositeTabard tabard = {ConstColorPackGuild({0, 2}),
+                                        ConstColorPackGuild({0, 2}),
+                                        ConstColorPackGuild({15, 15}),
+                                        0,
+                                        0,
+                                        m_index,
+                                        0};
         const UiTabardRequest request = {0, &tabard};
         FrameCreate(m_frameId, 0, 1, UiTabardProc, (uintptr_t)&request, nullptr);
     }
@@ -245,7 +265,9 @@ public:
     {
         switch (hdr.msgId)
         {
-            case 84: FrameSendMsg(Child(m_frameId, 0), GM_SELECTION_MSG_SELECT, wparam, 0); break;
+            case 84:
+                FrameSendMsg(Child(m_frameId, 0), GM_SELECTION_MSG_SELECT, wparam, 0);
+                break;
             case FRAME_MSG_MOUSE_DOWN:
                 if (((const FrameMouseMsg*)wparam)->button == 0)
                     FrameNotifyParent(m_frameId, 7, m_index, 0);
@@ -257,7 +279,8 @@ public:
                 FrameSetRect(Child(m_frameId, 1), {4, 4}, {l.clientWidth - 8, l.clientHeight - 8});
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return false;
     }
@@ -283,7 +306,9 @@ public:
     {
         switch (hdr.msgId)
         {
-            case VN_TABARD_MSG_RANDOM: Select(GuildTabardRandomEmblem(m_selected, m_count), false); break;
+            case VN_TABARD_MSG_RANDOM:
+                Select(GuildTabardRandomEmblem(m_selected, m_count), false);
+                break;
             case VN_TABARD_MSG_WRITE:
                 ASSERT_TEXT(lparam, "tabard");
                 ((uint32_t*)lparam)[5] = m_selected;
@@ -299,8 +324,11 @@ public:
                     Select(n.childCode - 1, true);
                 break;
             }
-            case FRAME_MSG_LAYOUT: Layout(*(const FrameMsgLayout*)wparam); break;
-            default: break;
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -330,7 +358,8 @@ private:
         const float side = std::min(EMBLEM_SIDE, l.clientHeight / 2);
         const unsigned column = m_selected < m_count / 2 ? m_selected : m_selected - m_count / 2;
         const float visible = side > 0 ? std::floor(l.clientWidth / side) : 1;
-        const float first = std::max(0.0f, std::min((float)column - visible / 2, (float)perRow - visible));
+        const float first =
+            std::max(0.0f, std::min((float)column - visible / 2, (float)perRow - visible));
         for (unsigned i = 0; i < m_count; ++i)
         {
             const unsigned row = i < m_count / 2 ? 0 : 1;
@@ -357,8 +386,8 @@ public:
         constexpr const char16_t* arrows[4] = {u"<<", u"<", u">", u">>"};
         for (uint32_t b = VN_TABARD_PATTERN_LEFT_LARGE; b <= VN_TABARD_PATTERN_RIGHT_LARGE; ++b)
         {
-            const CtlBtnCreateParam caption = {
-                TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, arrows[b - VN_TABARD_PATTERN_LEFT_LARGE], 0)};
+            const CtlBtnCreateParam caption = {TextEncodeStringArgs(
+                8, TEXT_PARAM_LITERAL_FIRST, arrows[b - VN_TABARD_PATTERN_LEFT_LARGE], 0)};
             FrameCreate(m_frameId, 0x40000, b, UiCtlBtnFrameProc, (uintptr_t)&caption, nullptr);
         }
         if (createParam)
@@ -369,10 +398,13 @@ public:
     {
         switch (hdr.msgId)
         {
-            case VN_TABARD_MSG_RANDOM: m_pattern.Random(); break;
+            case VN_TABARD_MSG_RANDOM:
+                m_pattern.Random();
+                break;
             case VN_TABARD_MSG_WRITE:
                 ASSERT_TEXT(lparam, "tabard");
-                m_pattern.Write((uint32_t*)lparam, GuildCliGetGuildEmblem(GuildCliGetPlayerGuildId()));
+                m_pattern.Write((uint32_t*)lparam,
+                                GuildCliGetGuildEmblem(GuildCliGetPlayerGuildId()));
                 break;
             case VN_TABARD_MSG_SET:
                 if (wparam)
@@ -395,12 +427,16 @@ public:
                 const float side = std::min(21.0f, l.clientHeight);
                 const float textW = std::max(l.clientWidth - 4 * (side + 2), 0.0f);
                 const float at[4] = {0, side + 2, side * 2 + 4 + textW, side * 3 + 6 + textW};
-                for (uint32_t b = VN_TABARD_PATTERN_LEFT_LARGE; b <= VN_TABARD_PATTERN_RIGHT_LARGE; ++b)
-                    FrameSetRect(Child(m_frameId, b), {at[b - VN_TABARD_PATTERN_LEFT_LARGE], 0}, {side, side});
-                FrameSetRect(Child(m_frameId, VN_TABARD_PATTERN_TEXT), {side * 2 + 4, 0}, {textW, side});
+                for (uint32_t b = VN_TABARD_PATTERN_LEFT_LARGE; b <= VN_TABARD_PATTERN_RIGHT_LARGE;
+                     ++b)
+                    FrameSetRect(Child(m_frameId, b), {at[b - VN_TABARD_PATTERN_LEFT_LARGE], 0},
+                                 {side, side});
+                FrameSetRect(Child(m_frameId, VN_TABARD_PATTERN_TEXT), {side * 2 + 4, 0},
+                             {textW, side});
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return false;
     }

@@ -14,7 +14,8 @@ namespace
 
 constexpr uint32_t NOW = 50000000;
 
-GuildCliMember IMember(const char16_t* name, uint32_t status, uint32_t offlineMinutes, uint32_t rank = 3)
+GuildCliMember IMember(const char16_t* name, uint32_t status, uint32_t offlineMinutes,
+                       uint32_t rank = 3)
 {
     GuildCliMember m;
     memset(&m, 0, sizeof(m));
@@ -48,27 +49,29 @@ std::vector<uint32_t> ICodes(const std::vector<GuildMenuItem>& items)
 TEST(GuildRules, MemberOrderOnlineThenTimeUnitAndCountThenName)
 {
     std::vector<GuildCliMember> members = {
-        IMember(u"Zed", 0, 0),           // off line, no time given: last
-        IMember(u"Kit", 0, 5 * 60),      // five hours
-        IMember(u"Bea", 0, 47 * 60),     // one day (47 hours)
-        IMember(u"Ada", 0, 25 * 60),     // one day (25 hours): same unit and count as Bea
-        IMember(u"Ivo", 0, 3 * 60),      // three hours
-        IMember(u"Rye", 2, 0),           // on line
-        IMember(u"Abe", 0, 0),           // off line, no time given
-        IMember(u"Lea", 1, 900),         // on line: the minutes do not count
+        IMember(u"Zed", 0, 0),       // off line, no time given: last
+        IMember(u"Kit", 0, 5 * 60),  // five hours
+        IMember(u"Bea", 0, 47 * 60), // one day (47 hours)
+        IMember(u"Ada", 0, 25 * 60), // one day (25 hours): same unit and count as Bea
+        IMember(u"Ivo", 0, 3 * 60),  // three hours
+        IMember(u"Rye", 2, 0),       // on line
+        IMember(u"Abe", 0, 0),       // off line, no time given
+        IMember(u"Lea", 1, 900),     // on line: the minutes do not count
     };
-    std::stable_sort(members.begin(), members.end(), [](const GuildCliMember& a, const GuildCliMember& b)
+    std::stable_sort(members.begin(), members.end(),
+                     [](const GuildCliMember& a, const GuildCliMember& b)
                      { return GuildMemberAfter(b, a, NOW); });
     std::vector<std::string> names;
     for (const GuildCliMember& m : members)
         names.push_back(IName(m));
-    EXPECT_EQ(names, (std::vector<std::string>{"Lea", "Rye", "Ivo", "Kit", "Ada", "Bea", "Abe", "Zed"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Lea", "Rye", "Ivo", "Kit", "Ada", "Bea", "Abe", "Zed"}));
 
     // The snapshot ages with the clock: 59 minutes plus two minutes since is an hour, 57 plus two
     // still minutes.
     GuildCliMember a = IMember(u"Ana", 0, 59), b = IMember(u"Bob", 0, 57);
     EXPECT_EQ(GuildMemberOfflineSeconds(a, NOW + 120000), 59u * 60 + 120);
-    EXPECT_TRUE(GuildMemberAfter(a, b, NOW + 120000));  // an hour after 59 minutes
+    EXPECT_TRUE(GuildMemberAfter(a, b, NOW + 120000)); // an hour after 59 minutes
     EXPECT_FALSE(GuildMemberAfter(b, a, NOW + 120000));
     EXPECT_EQ(GuildMemberOfflineSeconds(IMember(u"X", 0, 0), NOW + 999999), 0u);
 }
@@ -97,11 +100,14 @@ TEST(GuildRules, MemberMenuByBothRanks)
         {1, 1, true, true, {}},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(ICodes(GuildMemberMenu({row.player, row.member, row.online, row.own, false, 1})), row.codes)
+        EXPECT_EQ(ICodes(GuildMemberMenu({row.player, row.member, row.online, row.own, false, 1})),
+                  row.codes)
             << row.player << " on " << row.member;
 
     // The leader's own item: alone, with others of rank 3 or above, at the head of an alliance.
-    const auto own = [](bool alliance, unsigned senior) { return GuildMemberMenu({5, 5, true, true, alliance, senior}); };
+    const auto own = [](bool alliance, unsigned senior) {
+        return GuildMemberMenu({5, 5, true, true, alliance, senior});
+    };
     ASSERT_EQ(own(false, 1).size(), 1u);
     EXPECT_TRUE(own(false, 1)[0].enabled);
     EXPECT_EQ(own(false, 1)[0].text, 567u);
@@ -126,8 +132,8 @@ TEST(GuildRules, GuestInvitationTimeLeft)
         uint32_t text, value;
     };
     const Row rows[] = {
-        {390, 0, 519, 2},   {420, 0, 519, 1},   {450, 0, 520, 30}, {479, 0, 520, 1},
-        {480, 0, 520, 0},   {900, 0, 520, 0},   {421, 0, 520, 59}, {0, 0, 519, 8},
+        {390, 0, 519, 2},     {420, 0, 519, 1},           {450, 0, 520, 30}, {479, 0, 520, 1},
+        {480, 0, 520, 0},     {900, 0, 520, 0},           {421, 0, 520, 59}, {0, 0, 519, 8},
         {400, 59999, 519, 2}, {400, 60000 * 21, 520, 59},
     };
     for (const Row& row : rows)

@@ -38,7 +38,8 @@ std::map<uint32_t, GameSession::Formatter> IRecorded()
          [](uintptr_t w)
          {
              GuildTransactionComplete((const uintptr_t*)w);
-             return std::to_string(((const uintptr_t*)w)[0]) + "," + std::to_string(((const uintptr_t*)w)[1]);
+             return std::to_string(((const uintptr_t*)w)[0]) + "," +
+                    std::to_string(((const uintptr_t*)w)[1]);
          }},
     };
 }
@@ -109,12 +110,23 @@ TEST(GuildTransaction, EachTypeSendsItsRequest)
         uint32_t mode; // the second word of 181 and 191; ~0 when none
     };
     const Row rows[] = {
-        {1, IName(u"Ola"), 179, ~0u},  {2, IName(u"Ola"), 180, ~0u},  {3, {}, 187, ~0u},
-        {4, IValue(1), 182, ~0u},      {5, IValue(1), 182, ~0u},      {6, IName(u"Six"), 181, 0},
-        {7, IValue(1), 183, ~0u},      {8, IValue(1), 183, ~0u},      {9, IName(u"Pim"), 181, 1},
-        {10, IName(u"Pim"), 181, 2},   {11, IName(u"Pim"), 184, ~0u}, {12, IValue(7), 185, ~0u},
-        {13, IName(u"Pim"), 186, ~0u}, {15, {}, 187, ~0u},            {16, IName(u"Pim"), 189, ~0u},
-        {17, IName(u"Six"), 191, 0},   {18, IName(u"Pim"), 191, 2},
+        {1, IName(u"Ola"), 179, ~0u},
+        {2, IName(u"Ola"), 180, ~0u},
+        {3, {}, 187, ~0u},
+        {4, IValue(1), 182, ~0u},
+        {5, IValue(1), 182, ~0u},
+        {6, IName(u"Six"), 181, 0},
+        {7, IValue(1), 183, ~0u},
+        {8, IValue(1), 183, ~0u},
+        {9, IName(u"Pim"), 181, 1},
+        {10, IName(u"Pim"), 181, 2},
+        {11, IName(u"Pim"), 184, ~0u},
+        {12, IValue(7), 185, ~0u},
+        {13, IName(u"Pim"), 186, ~0u},
+        {15, {}, 187, ~0u},
+        {16, IName(u"Pim"), 189, ~0u},
+        {17, IName(u"Six"), 191, 0},
+        {18, IName(u"Pim"), 191, 2},
     };
     TransSession s;
     s.Join(5);
@@ -131,7 +143,8 @@ TEST(GuildTransaction, EachTypeSendsItsRequest)
         if (row.mode != ~0u)
         {
             // 181 carries the mode after the name, 191 before it.
-            EXPECT_EQ(sent[0].values[row.message == 181 ? 2 : 1].words[0], row.mode) << "type " << row.type;
+            EXPECT_EQ(sent[0].values[row.message == 181 ? 2 : 1].words[0], row.mode)
+                << "type " << row.type;
         }
     }
     EXPECT_TRUE(s.Trace().empty());
@@ -148,8 +161,8 @@ TEST(GuildTransaction, RankCheckFailsAtOnceWithTheTypesText)
         uint32_t text;
     };
     const Row rows[] = {
-        {4, 1, 619}, {4, 2, 622}, {4, 6, 632}, {4, 12, 28238}, {3, 9, 632},   {3, 10, 632},  {3, 11, 634},
-        {3, 13, 634}, {3, 16, 637}, {3, 17, 1839}, {3, 18, 27929},
+        {4, 1, 619},  {4, 2, 622},  {4, 6, 632},  {4, 12, 28238}, {3, 9, 632},    {3, 10, 632},
+        {3, 11, 634}, {3, 13, 634}, {3, 16, 637}, {3, 17, 1839},  {3, 18, 27929},
     };
     for (const Row& row : rows)
     {
@@ -217,13 +230,14 @@ TEST(GuildTransaction, FailureTextsByTypeAndCode)
         uint32_t text;
     };
     const Row rows[] = {
-        {3, 10, 1852}, {3, 19, 643},  {3, 77, 641},    {4, 3, 34372},  {7, 17, 642},   {5, 17, 1835},
-        {8, 17, 1835}, {5, 3, 617},   {6, 4, 32230},   {6, 22, 31698}, {10, 21, 630},  {11, 26, 635},
-        {12, 13, 28239}, {14, 20, 28240}, {15, 20, 28241}, {17, 17, 1838}, {18, 17, 27928}, {1, 11, 71292},
-        {16, 26, 638},
+        {3, 10, 1852},  {3, 19, 643},    {3, 77, 641},    {4, 3, 34372},   {7, 17, 642},
+        {5, 17, 1835},  {8, 17, 1835},   {5, 3, 617},     {6, 4, 32230},   {6, 22, 31698},
+        {10, 21, 630},  {11, 26, 635},   {12, 13, 28239}, {14, 20, 28240}, {15, 20, 28241},
+        {17, 17, 1838}, {18, 17, 27928}, {1, 11, 71292},  {16, 26, 638},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(GuildTransactionFailureText(row.type, row.code), row.text) << row.type << "/" << row.code;
+        EXPECT_EQ(GuildTransactionFailureText(row.type, row.code), row.text)
+            << row.type << "/" << row.code;
 }
 
 // An officer promotes a member with a name of 20 characters: message 189 carries what its field
@@ -238,7 +252,8 @@ TEST(GuildTransaction, PromotionRefusedByTheServer)
     const std::vector<Message> sent = s.Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 189u);
-    const std::u16string carried = sent[0].values[1].text.substr(0, sent[0].values[1].text.find(u'\0'));
+    const std::u16string carried =
+        sent[0].values[1].text.substr(0, sent[0].values[1].text.find(u'\0'));
     EXPECT_GE(carried.size(), 19u);
     EXPECT_EQ(std::u16string(longName).substr(0, carried.size()), carried);
     ASSERT_TRUE(s.Send(306, {W(id), W(25)}));

@@ -33,7 +33,8 @@ protected:
 TEST_F(VnGuildTabardTest, ColorSlotsMapToTheirWords)
 {
     // Background word 0, pattern word 1, emblem word 2: colour id * 16 + brightness.
-    const uint32_t current[GUILD_TABARD_WORDS] = {3 * 16 + 4, 5 * 16 + 6, 7 * 16 + 8, 2, 9, 100, 77};
+    const uint32_t current[GUILD_TABARD_WORDS] = {3 * 16 + 4, 5 * 16 + 6, 7 * 16 + 8, 2,
+                                                  9,          100,        77};
     GuildTabardColors colors;
     EXPECT_EQ(colors.current, 1u);
     colors.Set(current);
@@ -47,13 +48,15 @@ TEST_F(VnGuildTabardTest, ColorSlotsMapToTheirWords)
         EXPECT_EQ(swatches[i], i * 16 + 8) << i; // the emblem slot's brightness
     uint32_t out[GUILD_TABARD_WORDS] = {0, 0, 0, 11, 12, 13, 14};
     colors.Write(out);
-    EXPECT_EQ(std::vector<uint32_t>(out, out + 7), (std::vector<uint32_t>{52, 86, 120, 11, 12, 13, 14}));
+    EXPECT_EQ(std::vector<uint32_t>(out, out + 7),
+              (std::vector<uint32_t>{52, 86, 120, 11, 12, 13, 14}));
 
     GuildTabardPattern pattern;
     pattern.Set(current);
     const uint32_t guildTabard[GUILD_TABARD_WORDS] = {0, 0, 0, 0, 0, 0, 41};
     pattern.Write(out, guildTabard);
-    EXPECT_EQ(std::vector<uint32_t>(out, out + 7), (std::vector<uint32_t>{52, 86, 120, 2, 9, 13, 41}));
+    EXPECT_EQ(std::vector<uint32_t>(out, out + 7),
+              (std::vector<uint32_t>{52, 86, 120, 2, 9, 13, 41}));
     pattern.Write(out, nullptr);
     EXPECT_EQ(out[6], 0u);
 }
@@ -95,8 +98,10 @@ TEST_F(VnGuildTabardTest, PatternArrowsWrap)
         p.type = row.type;
         p.variant = row.variant;
         p.Step(row.button);
-        EXPECT_EQ(p.type, row.wantType) << row.type << "/" << row.variant << " button " << row.button;
-        EXPECT_EQ(p.variant, row.wantVariant) << row.type << "/" << row.variant << " button " << row.button;
+        EXPECT_EQ(p.type, row.wantType)
+            << row.type << "/" << row.variant << " button " << row.button;
+        EXPECT_EQ(p.variant, row.wantVariant)
+            << row.type << "/" << row.variant << " button " << row.button;
     }
 }
 
