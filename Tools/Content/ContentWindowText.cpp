@@ -1,5 +1,6 @@
-// The English texts of the game windows' own words: the friends window, its rename dialog and the
-// on-line notices. Names arrive as literal text arguments (%str1%, %str2%, %str3%).
+// The English texts of the game windows' own words: the friends window, its rename dialog, the
+// on-line notices and the guild window. Names arrive as literal text arguments (%str1%, %str2%,
+// %str3%).
 #include "Tools/Content/Content.h"
 
 namespace
@@ -86,6 +87,37 @@ const IWindowText s_windowTexts[] = {
     {99477, u"challenge outpost"},
     {99478, u"guild hall outpost"},
     {99479, u"staging area"},
+    // The guild window.
+    {491, u"Do not disturb"},
+    {492, u"Away"},
+    {493, u"Off line"},
+    {494, u"On line"},
+    {510, u"%str1% [%str2%]"},
+    {511, u"Travel to the hall"},
+    {512, u"Travel"},
+    {515, u"Invite a player to join the guild."},
+    {516, u"Invite a guest to visit the guild hall."},
+    {521, u"Invite"},
+    {533, u"Alliance"},
+    {534, u"Invitations"},
+    {535, u"Roster"},
+    {536, u"Status"},
+    {537, u"none"},
+    {577, u"History"},
+    {578, u"Editing the announcement"},
+    {579, u"Set by %str1%"},
+    {580, u"Announcement"},
+    {637, u"You cannot promote %str1%: your rank is too low."},
+    {1840, u"%str1% has been invited to join the guild."},
+    {31242, u"Rating %num1%, faction %num2%, %num3% wins. %str1%. Ladder: %str2%. Alliance faction: %str3%"},
+    {31279, u"%str1%: %str2%"},
+    {33692, u"%str1% (%num1%)"},
+    {35880, u"%str1% (%num1% of %num2% on line)"},
+    {35881, u"Guests"},
+    {36692, u"Invited"},
+    {36696, u"Members"},
+    {36697, u"Leader"},
+    {36699, u"Officers"},
 };
 
 } // namespace

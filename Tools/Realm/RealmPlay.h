@@ -38,6 +38,13 @@
 // everyone (277 {agent, state 1}); acting again closes it (state 0). A joining player gets the
 // kind, the chest and, when it stands open, its state.
 //
+// The guild (RealmGuild.cpp): "Wardens of the Vale", led by the demo character "Aren Vale", with
+// an officer, members and a guest, some on line, an invited player, an announcement, a history
+// and an alliance with a second guild. A member entering gets the guild, its roster and the
+// rest; any other character gets an invitation to join it. Guild commands (179-191) are answered
+// with a result (306: 0, or the refusal code; 25 when the rank forbids) and the roster changes
+// they make, to every member on line.
+//
 // The non-player characters: a monster (hostile team), a vendor (the players' team, a
 // non-combatant) and a walker that walks its path on the valley floor back and forth, turning at
 // each end (Tick). Their models are the store's body ("model.body"); the monster wears the
@@ -239,6 +246,36 @@ private:
     void SendSkillBar(unsigned conn);
     bool UseSkill(unsigned conn, uint32_t skill, uint32_t copy, uint32_t target, bool pending, std::string* note);
     bool OnSkillMessage(unsigned conn, const Message& msg, std::string* note);
+    // The guild (RealmGuild.cpp).
+    struct GuildMember
+    {
+        std::u16string name;
+        uint32_t rank = 3;
+        uint32_t status = 0;         // 0 off line
+        uint32_t offlineMinutes = 0; // 0 none given
+        uint32_t joined = 0;         // packed date
+    };
+    struct GuildAlly
+    {
+        uint32_t id = 0;
+        std::u16string name, tag;
+        uint32_t relation = 2; // 1 invited, 2 member guild, 3 leader
+        uint32_t date = 0;
+    };
+    struct GuildState
+    {
+        std::vector<GuildMember> members;
+        std::vector<GuildAlly> allies;
+        std::u16string motd, motdAuthor;
+        std::vector<std::pair<uint32_t, std::u16string>> history; // packed date, text
+        uint32_t nextGuildId = 10;
+    };
+    void GuildPopulate();
+    void GuildEnter(unsigned conn);
+    bool OnGuildMessage(unsigned conn, const Message& msg, std::string* note);
+    GuildMember* GuildFind(const std::u16string& name);
+    void GuildSendMember(unsigned conn, const GuildMember& m);
+    void GuildToMembers(uint16_t id, const std::vector<Value>& values);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);
@@ -257,6 +294,7 @@ private:
     uint32_t m_nextDropAgent = 100;
     uint32_t m_monsterBack = 0; // when the dead monster returns (0: it lives)
     std::vector<Buff> m_buffs;
+    GuildState m_guild;
     uint32_t m_nextBuff = 1;
     uint32_t m_kills = 0;
 };

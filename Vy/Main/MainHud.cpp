@@ -19,6 +19,8 @@
 #include "Vy/Ui/GameWindows/GmSelectMission.h"
 #include "Vy/Ui/GameWindows/GmTrade.h"
 #include "Vy/Ui/GameWindows/GmVote.h"
+#include "Vy/Ui/Guild/GuildRules.h"
+#include "Vy/Ui/Guild/GuildWindow.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/HelpGuide.h"
@@ -119,6 +121,8 @@ void MainRegisterHud()
         HelpGuideCreate, [] { if (HelpGuideExists()) HelpGuideClear(); },
         [] { if (HelpGuideExists()) HelpGuideDestroy(); }};
     GmContextSetModule(GM_CONTEXT_MODULE_HELP_GUIDE, &s_helpGuide);
+    static const GmContextModuleProcs s_guildWindow = {GuildContextCreate, GuildContextReset, GuildContextDestroy};
+    GmContextSetModule(GM_CONTEXT_MODULE_GUILD_WINDOW, &s_guildWindow);
     GmSkSetUsableHereProc(IUsableHere);
     GmTipSkillSetDescribeProc(IDescribeSkill);
     // The game windows: each registry row's own window.
@@ -130,6 +134,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
+    GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});

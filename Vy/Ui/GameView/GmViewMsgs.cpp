@@ -447,9 +447,10 @@ void OnSpeech(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
     GmViewCreateMonologue(view, monologue);
 }
 
-void OnChatText(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+// As the communication client posts it: wparam the channel, lparam the coded text.
+void OnChatText(unsigned view, uint32_t, uintptr_t w, uintptr_t l)
 {
-    const UiMsgChatText& msg = IMsgPayload<UiMsgChatText>(w);
+    const UiMsgChatText msg = {w, (const uint16_t*)l};
     if (msg.channel != GM_CHAT_CHANNEL_ERROR || !msg.text)
         return;
     if (GmViewRemoveChild(view, GM_VIEW_CHILD_ERROR))
@@ -708,9 +709,10 @@ void OnTradeRequest(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     s_msgWorld->tradeRequest(agent);
 }
 
-void OnPrefFlag(unsigned, uint32_t, uintptr_t w, uintptr_t)
+// As the preferences post it: wparam the pref number, lparam its value.
+void OnPrefFlag(unsigned, uint32_t, uintptr_t w, uintptr_t l)
 {
-    const UiMsgPrefFlag& msg = IMsgPayload<UiMsgPrefFlag>(w);
+    const UiMsgPrefFlag msg = {w, l};
     switch (msg.pref)
     {
         case 21:
@@ -738,12 +740,13 @@ void OnPrefFlag(unsigned, uint32_t, uintptr_t w, uintptr_t)
     }
 }
 
+// As the preferences post it: wparam the pref number.
 void OnPrefWindow(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
     GmHudLayoutList list;
     GmViewCustomizeGetList(view, &list);
     for (unsigned i = 0; i < list.count; ++i)
-        if (list.windowPrefs[i] == (uint32_t)((const uintptr_t*)w)[0])
+        if (list.windowPrefs[i] == (uint32_t)w)
             GmViewCustomizeApply(view, i);
 }
 
@@ -852,7 +855,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_CAMERA_SHAKE_POINT, OnShake, true},
     {UI_MSG_CINEMATIC_START, OnCinematicStart, false},
     {UI_MSG_CINEMATIC_END, OnCinematicEnd, false},
-    {UI_MSG_CHAT_TEXT, OnChatText, true},
+    {UI_MSG_CHAT_TEXT, OnChatText, false},
     {UI_MSG_SPEECH, OnSpeech, true},
     {UI_MSG_PLAYER_SPEECH, OnSpeech, true},
     {UI_MSG_KEYS_CHANGED, OnKeysChanged, false},
@@ -875,8 +878,8 @@ constexpr IMsgRow s_msgRows[] = {
     {0x100000fe, OnCloseRow, false},
     {0x1000010a, OnCloseRow, false},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
-    {UI_MSG_PREF_FLAG, OnPrefFlag, true},
-    {UI_MSG_PREF_WINDOW, OnPrefWindow, true},
+    {UI_MSG_PREF_FLAG, OnPrefFlag, false},
+    {UI_MSG_PREF_WINDOW, OnPrefWindow, false},
     {UI_MSG_PROMOTION_0, OnPromotion, false},
     {UI_MSG_PROMOTION_0 + 1, OnPromotion, false},
     {UI_MSG_PROMOTION_0 + 2, OnPromotion, false},

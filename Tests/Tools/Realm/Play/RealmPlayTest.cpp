@@ -9,10 +9,12 @@
 #include "Tools/Realm/RealmPlay.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
+#include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -214,8 +216,10 @@ TEST_F(RealmPlayTest, AJoiningCharacterLoadsTheValeAndControlsItsAgent)
     EXPECT_EQ(agent, (uint32_t)Realm::kPlayFirstPlayerAgent);
 
     // The map's archive name is the three characters of file 740002 (FileMakeArchivePath).
+    // The fourth: the guild's announcement on the guild channel (Aren Vale leads the vale's guild).
     const std::vector<std::string> trace = s.Trace();
-    ASSERT_EQ(trace.size(), 3u);
+    ASSERT_EQ(trace.size(), 4u);
+    EXPECT_EQ(trace[3], "1000007f 10");
     EXPECT_EQ(trace[0].substr(0, 9), "10000098 ");
     const std::string place = " 0 1 0.0 0.0"; // mission 0, map kind 1, the spawn point
     ASSERT_GT(trace[0].size(), place.size());
@@ -436,4 +440,59 @@ TEST(RealmPlayInstance, AConnectionThatGoesWhileItEntersLeavesNoPlayerBehind)
     EXPECT_FALSE(instance.Has(2));
     EXPECT_EQ(sent, (std::vector<std::pair<unsigned, uint16_t>>{{2, 420}}));
     EXPECT_FALSE(instance.FindAgent(Realm::kPlayFirstPlayerAgent + 1));
+}
+
+std::vector<std::pair<uintptr_t, uintptr_t>> s_guildResults;
+
+uintptr_t IGuildResultProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == GUILD_MSG_RESULT && wparam)
+        s_guildResults.push_back({((const uintptr_t*)wparam)[0], ((const uintptr_t*)wparam)[1]});
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The vale's guild: Aren Vale enters as its leader with the roster, announcement, history and
+// alliance; an invitation adds the invited player, a kick removes a member, a promotion of an
+// officer is refused with code 25, each with its result; another character is invited to join.
+TEST_F(RealmPlayTest, TheGuildAnswersItsLeader)
+{
+    Realm::PlayCharacter aren;
+    aren.name = u"Aren Vale";
+    ASSERT_EQ(instance.Join(kClient, aren, 1), 1u);
+    ASSERT_TRUE(GuildCliIsRosterReceived());
+    EXPECT_EQ(GuildCliGetPlayerGuildId(), 1u);
+    EXPECT_EQ(GuildCliGetPlayerRank(), 5u);
+    EXPECT_EQ(IPlayNarrow(GuildCliGetGuildName(1)), "Wardens of the Vale");
+    EXPECT_EQ(GuildCliGetMemberCount(), 8u);
+    EXPECT_EQ(GuildCliGetRankCount(4), 2u);
+    EXPECT_EQ(GuildCliGetEventCount(), 3u);
+    EXPECT_EQ(IPlayNarrow(GuildCliGetMotdAuthor()), "Ansel Morrow");
+    unsigned allies = 0;
+    for (const GuildCliAllianceEntry* e = GuildCliAllianceNext(nullptr); e; e = GuildCliAllianceNext(e))
+        ++allies;
+    EXPECT_EQ(allies, 2u);
+    s.Trace();
+    s_guildResults.clear();
+    FrameRegisterMsg(FrameCreate(0, 0, 90, IGuildResultProc, 0, nullptr), GUILD_MSG_RESULT);
+
+    ASSERT_EQ(GuildCliCommand181Mode1(7, u"Wren Adair"), 1);
+    ASSERT_EQ(GuildCliCommand186(8, u"Brisa Kell"), 1);
+    ASSERT_EQ(GuildCliCommand189(9, u"Ansel Morrow"), 1);
+    Serve();
+    EXPECT_EQ(GuildCliGetMemberCount(), 8u); // one in, one out
+    EXPECT_EQ(GuildCliGetRankCount(2), 2u);
+    unsigned cursor = 0;
+    while (const GuildCliMember* m = GuildCliMemberIterate(&cursor))
+        EXPECT_NE(IPlayNarrow(m->name), "Brisa Kell");
+    EXPECT_EQ(s_guildResults, (std::vector<std::pair<uintptr_t, uintptr_t>>{{7, 0}, {8, 0}, {9, 25}}));
+    EXPECT_EQ(GuildCliGetEventCount(), 5u); // the invitation and the removal
+
+    // Another character is not a member: an invitation to join instead.
+    Realm::PlayCharacter other;
+    other.name = u"Corvin Ashe";
+    std::vector<uint16_t> sent;
+    Realm::PlayInstance second(Content(), [&](unsigned, uint16_t id, const std::vector<Value>&) { sent.push_back(id); });
+    second.Join(kOther, other, 1);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), 291), sent.end());
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), 280), sent.end());
 }

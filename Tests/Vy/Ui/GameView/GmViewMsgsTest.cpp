@@ -51,7 +51,11 @@ const UiMsgSpeech s_speechKind1 = {1, nullptr, 0, 9, 0}, s_speechKind2 = {2, nul
                   s_speechQuiet = {1, nullptr, 0, 9, 1};
 const UiMsgSpeech s_playerSpeech = {3, nullptr, 0, 4, 0};
 // Their texts are made afresh in each test (coded texts live until the test's end).
+// A chat line as the communication client posts it: wparam the channel, lparam the coded text.
 UiMsgChatText s_error = {7, nullptr}, s_notError = {5, nullptr};
+const void* const kErrorChannel = (const void*)(uintptr_t)7;
+const void* const kOtherChannel = (const void*)(uintptr_t)5;
+const void* const kGuildChannel = (const void*)(uintptr_t)10;
 
 void MakeTexts()
 {
@@ -72,6 +76,7 @@ struct MsgRow
     uint32_t child;    // a child the message leaves (0: none checked)
     unsigned items;    // the child's items, or the count of children with that code
     std::function<void()> setup = nullptr;
+    std::function<uintptr_t()> lparam = nullptr;
 };
 
 } // namespace
@@ -99,8 +104,13 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         {"speech in a flagged game map", UI_MSG_SPEECH, &s_speechKind1, {}, 0x02000009, 0,
          [] { HudFake::flag40000 = true; }},
         {"player speech over the player's agent", UI_MSG_PLAYER_SPEECH, &s_playerSpeech, {}, 0x02000000 + 104, 1},
-        {"error line", UI_MSG_CHAT_TEXT, &s_error, {"sound 230194"}, GM_VIEW_CHILD_ERROR, 1},
-        {"other channels draw no line", UI_MSG_CHAT_TEXT, &s_notError, {}, GM_VIEW_CHILD_ERROR, 0},
+        {"error line", UI_MSG_CHAT_TEXT, kErrorChannel, {"sound 230194"}, GM_VIEW_CHILD_ERROR, 1, nullptr,
+         [] { return (uintptr_t)s_error.text; }},
+        {"other channels draw no line", UI_MSG_CHAT_TEXT, kOtherChannel, {}, GM_VIEW_CHILD_ERROR, 0, nullptr,
+         [] { return (uintptr_t)s_notError.text; }},
+        {"a guild line draws no line", UI_MSG_CHAT_TEXT, kGuildChannel, {}, GM_VIEW_CHILD_ERROR, 0, nullptr,
+         [] { return (uintptr_t)s_notError.text; }},
+        {"an error channel without its text: none", UI_MSG_CHAT_TEXT, kErrorChannel, {}, GM_VIEW_CHILD_ERROR, 0},
         {"hint", UI_MSG_HINT, &s_hint, {}, GM_HUD_CHILD_HINT, 1},
         {"hint switched off", UI_MSG_HINT, &s_hint, {}, GM_HUD_CHILD_HINT, 0,
          [] { GmViewSetShowMask(GmViewGetFrame(), GM_HUD_CHILD_HINT, false, GM_SHOW_HUD_LAYOUT); }},
@@ -130,7 +140,7 @@ TEST_F(GmViewMsgsTest, EveryMessageRow)
         if (row.setup)
             row.setup();
         HudFake::calls.clear();
-        Send(row.id, row.payload);
+        Send(row.id, row.payload, row.lparam ? row.lparam() : 0);
         EXPECT_EQ(HudFake::calls, row.calls) << row.name;
         if (row.child == GM_HUD_CHILD_HINT || row.child == GM_HUD_CHILD_NOTIFY_TEXT || row.child == GM_VIEW_CHILD_UNLOCK)
         {
@@ -157,9 +167,9 @@ TEST_F(GmViewMsgsTest, TheErrorLineIsReplacedNotStacked)
 {
     CreateView();
     MakeTexts();
-    Send(UI_MSG_CHAT_TEXT, &s_error);
+    Send(UI_MSG_CHAT_TEXT, kErrorChannel, (uintptr_t)s_error.text);
     const unsigned first = FrameGetChild(m_view, GM_VIEW_CHILD_ERROR);
-    Send(UI_MSG_CHAT_TEXT, &s_error);
+    Send(UI_MSG_CHAT_TEXT, kErrorChannel, (uintptr_t)s_error.text);
     EXPECT_EQ(Count(GM_VIEW_CHILD_ERROR), 1u);
     EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_ERROR), first);
 }
@@ -223,8 +233,7 @@ TEST_F(GmViewMsgsTest, SelectionInteractsByTheRules)
         EXPECT_EQ(HudFake::calls, c.calls) << c.agent << " flags " << c.flags;
     }
     // Single clicks that do not interact (flag preference 21 off), and suppressed actions.
-    const UiMsgPrefFlag off = {21, 0};
-    Send(UI_MSG_PREF_FLAG, &off);
+    SendWord(UI_MSG_PREF_FLAG, 21); // as the preferences post it: {pref, value} in wparam, lparam
     HudFake::calls.clear();
     const UiMsgGameSelect click = {UI_SELECT_FLAG_DUE_TO_CLICK, 6};
     Send(UI_MSG_SELECT_AGENT, &click);
@@ -284,12 +293,12 @@ TEST_F(GmViewMsgsTest, ACinematicHidesTheHudAndSelection)
 TEST_F(GmViewMsgsTest, PreferencesAndTheHudLayout)
 {
     CreateView();
-    Send(UI_MSG_PREF_FLAG, &s_pref21Off);
-    Send(UI_MSG_PREF_FLAG, &s_pref23Off);
+    Send(UI_MSG_PREF_FLAG, (const void*)(uintptr_t)s_pref21Off.pref, s_pref21Off.value);
+    Send(UI_MSG_PREF_FLAG, (const void*)(uintptr_t)s_pref23Off.pref, s_pref23Off.value);
     const uint32_t flags = GmViewGetFlags();
     EXPECT_TRUE(flags & GM_VIEW_FLAG_NO_CLICK_INTERACT);
     EXPECT_TRUE(flags & GM_VIEW_FLAG_NO_CLICK_MOVE);
-    Send(UI_MSG_PREF_FLAG, &s_pref999);
+    Send(UI_MSG_PREF_FLAG, (const void*)(uintptr_t)s_pref999.pref, s_pref999.value);
     EXPECT_EQ(GmViewGetFlags(), flags);
     GmHudLayoutList list = {};
     Send(UI_MSG_HUD_LAYOUT_LIST, nullptr, (uintptr_t)&list);
@@ -300,10 +309,10 @@ TEST_F(GmViewMsgsTest, PreferencesAndTheHudLayout)
     Press(GM_KEY_SUPPRESS);
     Send(UI_MSG_ACTIONS_SUPPRESSED, nullptr, (uintptr_t)&suppressed);
     EXPECT_EQ(suppressed, 1u);
-    // The compass's window preference closed: the element hides.
+    // The compass's window preference closed: the element hides. The preferences post the pref
+    // number as wparam (and the stored record as lparam).
     HudFake::windows[7] = {0, 0, 0, 0, 0};
-    const uintptr_t pref = 7;
-    Send(UI_MSG_PREF_WINDOW, &pref);
+    SendWord(UI_MSG_PREF_WINDOW, 7);
     EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_HUD_CHILD_COMPASS)));
 }
 

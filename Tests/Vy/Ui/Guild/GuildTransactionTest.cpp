@@ -1,0 +1,264 @@
+// Guild transactions against the guild client and the loopback game server: each type sends its
+// request, the client's rank check fails at once with the type's text, the server's answers post
+// the success line or show the failure box, which replaces the previous one.
+#include "Tests/Support/CodedText.h"
+#include "Tests/Support/GameSession.h"
+#include "Vy/Comm/CommCli.h"
+#include "Vy/Guild/GuildCli.h"
+#include "Vy/Ui/Guild/GuildTransaction.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Realm;
+
+namespace
+{
+
+std::vector<CodedSegment> s_chat;
+
+// The chat window's part: lines posted on channel 10.
+uintptr_t IChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == COMM_MSG_POST && wparam == GUILD_TRANSACTION_CHAT_CHANNEL && lparam)
+    {
+        const uint16_t* text = (const uint16_t*)lparam;
+        s_chat.push_back(CodedReadSegment(text));
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+std::map<uint32_t, GameSession::Formatter> IRecorded()
+{
+    return {
+        // The window's part: the result goes to the manager.
+        {GUILD_MSG_RESULT,
+         [](uintptr_t w)
+         {
+             GuildTransactionComplete((const uintptr_t*)w);
+             return std::to_string(((const uintptr_t*)w)[0]) + "," +
+                    std::to_string(((const uintptr_t*)w)[1]);
+         }},
+    };
+}
+
+std::vector<uint8_t> IGuid(uint8_t first)
+{
+    std::vector<uint8_t> guid(16, 0);
+    guid[0] = first;
+    return guid;
+}
+
+struct TransSession : GameSession
+{
+    TransSession() : GameSession(IRecorded())
+    {
+        s_chat.clear();
+        FrameRegisterMsg(FrameCreate(0, 0, 77, IChatProc, 0, nullptr), COMM_MSG_POST);
+        GuildTransactionCreate();
+    }
+    ~TransSession() { GuildTransactionDestroy(); }
+
+    // The player in guild 4 at the given rank, holding alliance invitation 1.
+    void Join(uint32_t rank)
+    {
+        std::vector<Value> info = {W(4), B(IGuid(4)), T(u"Wardens"), T(u"WRD"), W(40)};
+        for (unsigned i = 0; i < 7; ++i)
+            info.push_back(W(i));
+        info.insert(info.end(), {W(1), W(50), W(2)});
+        ASSERT_TRUE(Send(288, info));
+        ASSERT_TRUE(Send(280, {W(4), B(IGuid(4)), W(rank)}));
+        ASSERT_TRUE(Send(291, {B(IGuid(6)), T(u"Six"), T(u"SIX"), T(u"Ora"), W(1), W(2), W(0)}));
+        Trace();
+        Sent();
+    }
+
+    CodedSegment LastFailure()
+    {
+        const uint16_t* text = GuildTransactionLastFailureForTests();
+        return text ? CodedReadSegment(text) : CodedSegment{};
+    }
+};
+
+GuildOperand IName(const char16_t* name)
+{
+    GuildOperand op;
+    op.name = name;
+    return op;
+}
+
+GuildOperand IValue(uint32_t value)
+{
+    GuildOperand op;
+    op.value = value;
+    return op;
+}
+
+} // namespace
+
+// As the leader every type reaches the server as its own message; the id is kept until the
+// server answers.
+TEST(GuildTransaction, EachTypeSendsItsRequest)
+{
+    struct Row
+    {
+        unsigned type;
+        GuildOperand operand;
+        uint16_t message;
+        uint32_t mode; // the second word of 181 and 191; ~0 when none
+    };
+    const Row rows[] = {
+        {1, IName(u"Ola"), 179, ~0u},
+        {2, IName(u"Ola"), 180, ~0u},
+        {3, {}, 187, ~0u},
+        {4, IValue(1), 182, ~0u},
+        {5, IValue(1), 182, ~0u},
+        {6, IName(u"Six"), 181, 0},
+        {7, IValue(1), 183, ~0u},
+        {8, IValue(1), 183, ~0u},
+        {9, IName(u"Pim"), 181, 1},
+        {10, IName(u"Pim"), 181, 2},
+        {11, IName(u"Pim"), 184, ~0u},
+        {12, IValue(7), 185, ~0u},
+        {13, IName(u"Pim"), 186, ~0u},
+        {15, {}, 187, ~0u},
+        {16, IName(u"Pim"), 189, ~0u},
+        {17, IName(u"Six"), 191, 0},
+        {18, IName(u"Pim"), 191, 2},
+    };
+    TransSession s;
+    s.Join(5);
+    uint32_t last = 0;
+    for (const Row& row : rows)
+    {
+        const uint32_t id = GuildTransactionStart(row.type, row.operand, u"x");
+        EXPECT_EQ(id, last + 1) << "type " << row.type;
+        last = id;
+        const std::vector<Message> sent = s.Sent();
+        ASSERT_EQ(sent.size(), 1u) << "type " << row.type;
+        EXPECT_EQ(sent[0].id, row.message) << "type " << row.type;
+        EXPECT_EQ(sent[0].values[0].words[0], id) << "type " << row.type;
+        if (row.mode != ~0u)
+        {
+            // 181 carries the mode after the name, 191 before it.
+            EXPECT_EQ(sent[0].values[row.message == 181 ? 2 : 1].words[0], row.mode)
+                << "type " << row.type;
+        }
+    }
+    EXPECT_TRUE(s.Trace().empty());
+}
+
+// A rank too low fails inside the guild client: nothing is sent, the start gives 0 and the box
+// shows the type's text for code 25 with the name.
+TEST(GuildTransaction, RankCheckFailsAtOnceWithTheTypesText)
+{
+    struct Row
+    {
+        uint32_t rank;
+        unsigned type;
+        uint32_t text;
+    };
+    const Row rows[] = {
+        {4, 1, 619},  {4, 2, 622},  {4, 6, 632},  {4, 12, 28238}, {3, 9, 632},    {3, 10, 632},
+        {3, 11, 634}, {3, 13, 634}, {3, 16, 637}, {3, 17, 1839},  {3, 18, 27929},
+    };
+    for (const Row& row : rows)
+    {
+        TransSession s;
+        s.Join(row.rank);
+        const GuildOperand op = row.type == 12 ? IValue(9) : IName(u"Target");
+        EXPECT_EQ(GuildTransactionStart(row.type, op, u"Target"), 0u) << "type " << row.type;
+        EXPECT_TRUE(s.Sent().empty()) << "type " << row.type;
+        CodedSegment box = s.LastFailure();
+        EXPECT_EQ(box.id, row.text) << "type " << row.type;
+        EXPECT_EQ(box.literals[7], u"Target") << "type " << row.type;
+        EXPECT_NE(FrameGetChild(0, GUILD_TRANSACTION_BOX_CODE), 0u);
+    }
+}
+
+// The server's answers in any order: success lines on channel 10 with the name (none without a
+// name), failures in one box, answers for ids not pending ignored.
+TEST(GuildTransaction, ServerAnswersPostOrShow)
+{
+    TransSession s;
+    s.Join(5);
+    const uint32_t invite = GuildTransactionStart(9, IName(u"Pim"), u"Pim");
+    const uint32_t leave = GuildTransactionStart(15, {}, u"");
+    const uint32_t promote = GuildTransactionStart(16, IName(u"Pim"), u"Pim");
+    const uint32_t kick = GuildTransactionStart(13, IName(u"Ola"), u"Ola");
+    ASSERT_TRUE(leave && invite && promote && kick);
+    s.Sent();
+
+    ASSERT_TRUE(s.Send(306, {W(leave), W(0)}));
+    ASSERT_TRUE(s.Send(306, {W(invite), W(0)}));
+    ASSERT_EQ(s_chat.size(), 2u);
+    EXPECT_EQ(s_chat[0].id, 27937u);
+    EXPECT_TRUE(s_chat[0].literals.empty());
+    EXPECT_EQ(s_chat[1].id, 1840u);
+    EXPECT_EQ(s_chat[1].literals[7], u"Pim");
+
+    ASSERT_TRUE(s.Send(306, {W(promote), W(29)}));
+    EXPECT_EQ(s.LastFailure().id, 639u);
+    const unsigned first = FrameGetChild(0, GUILD_TRANSACTION_BOX_CODE);
+    ASSERT_NE(first, 0u);
+    // A code the type has no row for: the generic text with the action, the name and the code.
+    ASSERT_TRUE(s.Send(306, {W(kick), W(44)}));
+    CodedSegment generic = s.LastFailure();
+    EXPECT_EQ(generic.id, 617u);
+    EXPECT_EQ(generic.nested[10], 604u);
+    EXPECT_EQ(generic.literals[8], u"Ola");
+    EXPECT_EQ(generic.numbers[1], 44u);
+    // One box: the second replaced the first.
+    const unsigned second = FrameGetChild(0, GUILD_TRANSACTION_BOX_CODE);
+    EXPECT_NE(second, 0u);
+    EXPECT_FALSE(FrameIsValid(first) && !FrameIsDestroying(first) && first != second);
+
+    // Already answered: nothing more.
+    ASSERT_TRUE(s.Send(306, {W(invite), W(12)}));
+    EXPECT_EQ(s.LastFailure().id, 617u);
+    EXPECT_EQ(s_chat.size(), 2u);
+}
+
+TEST(GuildTransaction, FailureTextsByTypeAndCode)
+{
+    struct Row
+    {
+        unsigned type;
+        uint32_t code;
+        uint32_t text;
+    };
+    const Row rows[] = {
+        {3, 10, 1852},  {3, 19, 643},    {3, 77, 641},    {4, 3, 34372},   {7, 17, 642},
+        {5, 17, 1835},  {8, 17, 1835},   {5, 3, 617},     {6, 4, 32230},   {6, 22, 31698},
+        {10, 21, 630},  {11, 26, 635},   {12, 13, 28239}, {14, 20, 28240}, {15, 20, 28241},
+        {17, 17, 1838}, {18, 17, 27928}, {1, 11, 71292},  {16, 26, 638},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(GuildTransactionFailureText(row.type, row.code), row.text)
+            << row.type << "/" << row.code;
+}
+
+// An officer promotes a member with a name of 20 characters: message 189 carries what its field
+// holds, the server's refusal for the rank shows text 637 with the whole name.
+TEST(GuildTransaction, PromotionRefusedByTheServer)
+{
+    TransSession s;
+    s.Join(4);
+    const char16_t* longName = u"Abcdefghijklmnopqrst";
+    const uint32_t id = GuildTransactionStart(16, IName(longName), longName);
+    ASSERT_NE(id, 0u);
+    const std::vector<Message> sent = s.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 189u);
+    const std::u16string carried =
+        sent[0].values[1].text.substr(0, sent[0].values[1].text.find(u'\0'));
+    EXPECT_GE(carried.size(), 19u);
+    EXPECT_EQ(std::u16string(longName).substr(0, carried.size()), carried);
+    ASSERT_TRUE(s.Send(306, {W(id), W(25)}));
+    CodedSegment box = s.LastFailure();
+    EXPECT_EQ(box.id, 637u);
+    EXPECT_EQ(box.literals[7], u"Abcdefghijklmnopqrst");
+    EXPECT_TRUE(s_chat.empty());
+}

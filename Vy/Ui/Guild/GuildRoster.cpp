@@ -1,0 +1,835 @@
+// The roster page: the guild's tabard and its members in one collapsible category per rank,
+// each member a line with an action menu, the name and the on-line state.
+#include "Vy/Ui/Guild/GuildUiLocal.h"
+#include "Vy/Ui/Guild/GuildTransaction.h"
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Vy/Const/ConstTime.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Controls/UiTabard.h"
+#include "Vy/Ui/Controls/UiTip.h"
+
+#include <cstring>
+
+using namespace guildui;
+
+namespace
+{
+
+constexpr uint32_t TIMER_REFRESH = 0;
+constexpr float REFRESH_SECONDS = 60;
+constexpr float INDENT = 16;
+constexpr uint32_t NAME_STYLES = 0x80000;
+constexpr uint32_t HEADER_NOTIFY_TOGGLED = 7;
+constexpr uint32_t TEXT_HEADER_COUNTS = 35880;
+constexpr uint32_t TEXT_HEADER_TOTAL = 33692;
+constexpr uint32_t INVITE_KIND_MEMBER = 1;
+constexpr uint32_t INVITE_KIND_GUEST = 2;
+
+// Category order (user value) and header text by rank.
+constexpr uint32_t s_categoryOrder[GUILD_RANKS] = {5, 3, 4, 2, 1, 0};
+constexpr uint32_t s_categoryText[GUILD_RANKS] = {
+    GUILD_EMPTY_TEXT, 35881, 36692, 36696, 36699, 36697};
+
+unsigned IListOf(unsigned view)
+{
+    return view ? CtlViewGetPageFrame(view) : 0;
+}
+
+// ---- Member entry -----------------------------------------------------------------------------
+
+class CGuildMember : public CtlInstance<CGuildMember>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        ASSERT_TEXT(createParam, "msg.createParam");
+        const GuildCliMember& m = *(const GuildCliMember*)createParam;
+        m_key = m.memberId;
+        m_guest = m.rank == GUILD_RANK_GUEST;
+        const unsigned name = Text(m_frameId, GUILD_MEMBER_CHILD_NAME, NAME_STYLES, nullptr);
+        if (!m_guest)
+            SetColor(name, COLOR_TITLE);
+        if (!m_guest)
+            SetColor(Text(m_frameId, GUILD_MEMBER_CHILD_STATE, NAME_STYLES, nullptr), COLOR_TITLE);
+        const UiDropMenuCreate menu = {UiCtlDropMenuButtonProc, 0};
+        FrameCreate(m_frameId, 0, GUILD_MEMBER_CHILD_MENU, UiCtlDropMenuFrameProc, (uintptr_t)&menu,
+                    nullptr);
+        Take(m);
+        FrameRegisterMsg(m_frameId, GUILD_MSG_RANK);
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case 86:
+                if (lparam)
+                    *(uint32_t*)lparam = m_status;
+                break;
+            case 87:
+                if (wparam)
+                    Take(*(const GuildCliMember*)wparam);
+                break;
+            case 88:
+                RefreshState((uint32_t)wparam, false);
+                break;
+            case GUILD_MSG_RANK:
+                UpdateEnabled();
+                break;
+            case FRAME_MSG_MOUSE_DOWN:
+            {
+                const FrameMouseMsg& mouse = *(const FrameMouseMsg*)wparam;
+                if (mouse.button == 0 && (mouse.flags & FRAME_MOUSE_FLAG_DOUBLE) && m_status)
+                    Whisper();
+                break;
+            }
+            case FRAME_MSG_NOTIFY:
+                OnNotify(*(const FrameNotifyMsg*)wparam);
+                break;
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {msg->availableWidth, MEMBER_ROW}; }
+
+private:
+    const GuildCliMember* Record() const { return GuildCliGetRosterMember(m_key); }
+
+    bool Own(const GuildCliMember& m) const
+    {
+        const char16_t* player = GuildCliGetPlayerName();
+        char16_t name[GUILD_PLAYER_NAME_CHARS + 1] = {};
+        StrCopy(name, m.displayName, GUILD_PLAYER_NAME_CHARS + 1);
+        return player && !StrCmp(name, player);
+    }
+
+    void Take(const GuildCliMember& m)
+    {
+        m_key = m.memberId;
+        char16_t name[GUILD_PLAYER_NAME_CHARS + 1] = {};
+        StrCopy(name, m.displayName, GUILD_PLAYER_NAME_CHARS + 1);
+        CtlTextSetText(Child(m_frameId, GUILD_MEMBER_CHILD_NAME), name);
+        UpdateEnabled();
+        RefreshState(TimeGetMs(), true);
+        UpdateTip(m);
+    }
+
+    void UpdateTip(const GuildCliMember& m)
+    {
+        char16_t name[GUILD_PLAYER_NAME_CHARS + 1];
+        GuildLiteral(name, m.displayName);
+        TArray<uint16_t> tip;
+        TextAppendCodedInto(&tip, TextEncodeStringArgs(8, TEXT_PARAM_LITERAL_FIRST, name, 0));
+        TArray<uint16_t> date;
+        TextAppendCodedInto(&date, ConstTimeFormatDate(GuildPackedDateToFileTime(m.valueB), 0));
+        TextAppendEncoded(&tip, m.rank <= GUILD_RANK_INVITED ? 553 : 554, TEXT_PARAM_CODED_FIRST,
+                          date.Ptr(), 0);
+        UiTipSetText(m_frameId, 0, tip.Ptr());
+    }
+
+    void UpdateEnabled()
+    {
+        const GuildCliMember* m = Record();
+        if (!m)
+            return;
+        Enable(Child(m_frameId, GUILD_MEMBER_CHILD_MENU),
+               GuildMemberEntryEnabled(PlayerRank(), m->rank, GuildMemberIsOnline(*m), Own(*m)));
+    }
+
+    void RefreshState(uint32_t now, bool force)
+    {
+        const GuildCliMember* m = Record();
+        const unsigned state = Child(m_frameId, GUILD_MEMBER_CHILD_STATE);
+        if (!m)
+            return;
+        bool changed = force || m_status != m->valueC;
+        m_status = m->valueC;
+        if (!state)
+            return;
+        TimeSplit split = {TIME_UNIT_MINUTE, 0};
+        if (m->valueA)
+            TimeSplitSeconds(GuildMemberOfflineSeconds(*m, now), &split);
+        if (force || split.unit != m_split.unit || split.count != m_split.count)
+        {
+            m_split = split;
+            changed |= !m_status;
+        }
+        if (!changed)
+            return;
+        uint32_t color = COLOR_TITLE;
+        if (m_status)
+            SetTextId(state, GuildMemberStatusText(m_status));
+        else
+        {
+            color = COLOR_OFFLINE;
+            if (!m_split.count)
+                SetTextId(state, GuildMemberStatusText(0));
+            else
+                SetCoded(state, ConstTimeFormatElapsedDesc({m_split.unit, m_split.count}));
+        }
+        SetColor(state, color);
+        SetColor(Child(m_frameId, GUILD_MEMBER_CHILD_NAME), color);
+    }
+
+    void Whisper()
+    {
+        if (const GuildCliMember* m = Record())
+        {
+            char16_t name[GUILD_PLAYER_NAME_CHARS + 1] = {};
+            StrCopy(name, m->displayName, GUILD_PLAYER_NAME_CHARS + 1);
+            FrameBroadcastMsg(GUILD_UI_MSG_WHISPER, (uintptr_t)name, 0);
+        }
+    }
+
+    std::vector<GuildMenuItem> Items() const
+    {
+        const GuildCliMember* m = Record();
+        if (!m)
+            return {};
+        bool others = false;
+        const uint32_t own = GuildCliGetPlayerGuildId();
+        if (GuildCliIsAllianceLeader())
+            for (const GuildCliAllianceEntry* e = GuildCliAllianceNext(nullptr); e;
+                 e = GuildCliAllianceNext(e))
+                others |= e->guildId != own;
+        return GuildMemberMenu({PlayerRank(), m->rank, GuildMemberIsOnline(*m), Own(*m), others,
+                                GuildCliGetSeniorMemberCount()});
+    }
+
+    const uint16_t* ItemText(const GuildMenuItem& item, bool confirmation) const
+    {
+        const uint32_t text = confirmation ? item.confirm : item.text;
+        if (item.code == GUILD_TRANS_DISBAND || item.code == GUILD_TRANS_LEAVE_GUILD)
+        {
+            if (text != 1852 && text != 641)
+                return TextEncodeString(text);
+            char16_t guild[GUILD_NAME_CHARS];
+            GuildLiteral(guild, GuildCliGetGuildName(GuildCliGetPlayerGuildId()));
+            return TextEncodeStringArgs(text, TEXT_PARAM_LITERAL_FIRST, guild, 0);
+        }
+        char16_t name[GUILD_PLAYER_NAME_CHARS + 1] = {};
+        if (const GuildCliMember* m = Record())
+            GuildLiteral(name, m->displayName);
+        return TextEncodeStringArgs(text, TEXT_PARAM_LITERAL_FIRST, name, 0);
+    }
+
+    void OnNotify(const FrameNotifyMsg& n)
+    {
+        const unsigned menu = Child(m_frameId, GUILD_MEMBER_CHILD_MENU);
+        if (n.childCode == GUILD_MEMBER_CHILD_MENU && n.notifyId == UI_DROP_MENU_NOTIFY_OPENED)
+        {
+            unsigned group = 4;
+            for (const GuildMenuItem& item : Items())
+            {
+                if (group != 4 && group != item.group)
+                    FrameSendMsg(menu, UI_DROP_MENU_MSG_ADD_DIVIDER, 0, 0);
+                group = item.group;
+                const UiDropMenuEntry entry = {item.code, nullptr, nullptr, 0,
+                                               ItemText(item, false)};
+                FrameSendMsg(menu,
+                             item.enabled ? UI_DROP_MENU_MSG_ADD : UI_DROP_MENU_MSG_ADD_DISABLED,
+                             (uintptr_t)&entry, 0);
+            }
+        }
+        else if (n.childCode == GUILD_MEMBER_CHILD_MENU && n.notifyId == UI_DROP_MENU_NOTIFY_CHOSEN)
+        {
+            if (n.wparam == GUILD_MENU_WHISPER)
+            {
+                if (m_status)
+                    Whisper();
+                return;
+            }
+            for (const GuildMenuItem& item : Items())
+                if (item.code == n.wparam && item.enabled && item.confirm)
+                {
+                    m_pending = item.code;
+                    Confirm(m_frameId, GUILD_MEMBER_CHILD_CONFIRM, ItemText(item, true));
+                }
+        }
+        else if (n.childCode == GUILD_MEMBER_CHILD_CONFIRM)
+        {
+            const uint32_t action = m_pending;
+            if (n.notifyId == DLG_NOTIFY_NO)
+                m_pending = 0;
+            if (n.notifyId != DLG_NOTIFY_YES || !action)
+                return;
+            m_pending = 0;
+            if (action == GUILD_TRANS_DISBAND || action == GUILD_TRANS_LEAVE_GUILD)
+            {
+                GuildTransactionStart(action, {}, GuildCliGetGuildName(GuildCliGetPlayerGuildId()));
+                return;
+            }
+            const GuildCliMember* m = Record();
+            if (!m)
+            {
+                LogMsg(LOG_ERROR, "Guild: member %u went before the confirmation", m_key);
+                return;
+            }
+            char16_t name[GUILD_PLAYER_NAME_CHARS + 1] = {};
+            StrCopy(name, m->name, GUILD_PLAYER_NAME_CHARS + 1);
+            GuildOperand operand;
+            operand.name = name;
+            GuildTransactionStart(action, operand, name);
+        }
+    }
+
+    void Layout(const FrameMsgLayout& l)
+    {
+        const float w = l.clientWidth;
+        const float menuW = std::min(32.0f, w);
+        if (const unsigned menu = Child(m_frameId, GUILD_MEMBER_CHILD_MENU))
+            FrameSetRect(menu, {0, 2}, {menuW, std::min(16.0f, l.clientHeight)});
+        float right = w;
+        if (const unsigned state = Child(m_frameId, GUILD_MEMBER_CHILD_STATE))
+        {
+            const float sw = std::min(100.0f, std::max(w - menuW - 2, 0.0f));
+            right = w - sw;
+            FrameSetRect(state, {right, 0}, {sw, l.clientHeight});
+            right -= 8;
+        }
+        if (const unsigned name = Child(m_frameId, GUILD_MEMBER_CHILD_NAME))
+            FrameSetRect(name, {menuW + 2, 0}, {std::max(right - menuW - 2, 0.0f), l.clientHeight});
+    }
+
+    uint32_t m_key = 0;
+    uint32_t m_status = 0;
+    uint32_t m_pending = 0;
+    bool m_guest = false;
+    TimeSplit m_split = {TIME_UNIT_MINUTE, 0};
+};
+
+int IMemberCompare(unsigned frameA, unsigned frameB)
+{
+    const GuildCliMember* a = GuildCliGetRosterMember(FrameGetChildCode(frameA));
+    const GuildCliMember* b = GuildCliGetRosterMember(FrameGetChildCode(frameB));
+    return a && b && GuildMemberAfter(*a, *b, TimeGetMs()) ? 1 : 0;
+}
+
+// ---- Category ---------------------------------------------------------------------------------
+
+class CGuildMemberCategory : public CtlInstance<CGuildMemberCategory>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        m_code = (uint32_t)createParam;
+        ASSERT_TEXT(m_code < GUILD_RANKS, "msg.createParam");
+        FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
+                    (uintptr_t)TextEncodeString(s_categoryText[m_code]), nullptr);
+        const unsigned entries =
+            FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
+        FrameSendMsg(entries, LIST_MSG_SORT_HANDLER, (uintptr_t)IMemberCompare, 0);
+        UpdateHeader();
+        UpdateExtras();
+        if (m_code == GUILD_RANK_GUEST || m_code == GUILD_RANK_INVITED)
+        {
+            FrameRegisterMsg(m_frameId, GUILD_MSG_RANK);
+            FrameRegisterMsg(m_frameId, GUILD_MSG_STATUS);
+        }
+        const bool collapsed =
+            GuildContextExists() && (GuildContextGet()->memberCollapsed >> m_code & 1);
+        FrameSendMsg(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_OPEN,
+                     collapsed ? 0 : 1, 0);
+        ShowBody(!collapsed);
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case 86:
+                if (lparam)
+                    *(uint32_t*)lparam = m_total == 0;
+                break;
+            case 87:
+            case 88:
+                if (wparam)
+                    Add(*(const GuildCliMember*)wparam, hdr.msgId == 87);
+                break;
+            case 89:
+                UpdateHeader();
+                break;
+            case 90:
+            {
+                const bool removed = Remove((uint32_t)wparam);
+                if (lparam)
+                    *(uint32_t*)lparam = removed;
+                break;
+            }
+            case 91:
+            {
+                const bool updated = wparam && Update(*(const GuildCliMember*)wparam);
+                if (lparam)
+                    *(uint32_t*)lparam = updated;
+                break;
+            }
+            case 93:
+                for (unsigned e = FrameGetRelative(Entries(), FRAME_REL_FIRST_CHILD, 0); e;
+                     e = FrameGetRelative(Entries(), FRAME_REL_NEXT_SIBLING, e))
+                    FrameSendMsg(e, 88, wparam, 0);
+                break;
+            case GUILD_MSG_RANK:
+            case GUILD_MSG_STATUS:
+                UpdateExtras();
+                break;
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == GUILD_CATEGORY_CHILD_HEADER &&
+                    n.notifyId == HEADER_NOTIFY_TOGGLED)
+                {
+                    if (GuildContextExists())
+                    {
+                        uint32_t& bits = GuildContextGet()->memberCollapsed;
+                        bits = n.wparam ? bits & ~(1u << m_code) : bits | (1u << m_code);
+                    }
+                    ShowBody(n.wparam != 0);
+                }
+                break;
+            }
+            case FRAME_MSG_LAYOUT:
+                Layout(((const FrameMsgLayout*)wparam)->clientWidth,
+                       ((const FrameMsgLayout*)wparam)->clientHeight);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+    void OnMeasure(FrameMsgMeasure* msg)
+    {
+        msg->result = {msg->availableWidth, Layout(msg->availableWidth, -1)};
+    }
+
+private:
+    unsigned Entries() const { return Child(m_frameId, GUILD_CATEGORY_CHILD_ENTRIES); }
+
+    void ShowBody(bool show)
+    {
+        for (uint32_t code :
+             {GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ENTRIES, GUILD_CATEGORY_CHILD_HINT})
+            Show(Child(m_frameId, code), show);
+        m_open = show;
+        Relayout();
+    }
+
+    // The category's height follows its content: the list holding it lays out again too.
+    void Relayout()
+    {
+        FrameRequestLayout(m_frameId);
+        if (const unsigned parent = FrameGetParent(m_frameId))
+            FrameRequestLayout(parent);
+    }
+
+    void UpdateHeader()
+    {
+        const unsigned header = Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER);
+        if (!header)
+            return;
+        TArray<uint16_t> name;
+        TextAppendCodedInto(&name, TextEncodeString(s_categoryText[m_code]));
+        const uint16_t* text = name.Ptr();
+        if (m_total && m_code != GUILD_RANK_LEADER)
+            text = m_code == GUILD_RANK_GUEST
+                       ? TextEncodeStringArgs(TEXT_HEADER_TOTAL, TEXT_PARAM_CODED_FIRST, name.Ptr(),
+                                              TEXT_PARAM_NUMBER_FIRST, m_total, 0)
+                       : TextEncodeStringArgs(TEXT_HEADER_COUNTS, TEXT_PARAM_CODED_FIRST,
+                                              name.Ptr(), TEXT_PARAM_NUMBER_FIRST, m_online,
+                                              TEXT_PARAM_NUMBER_FIRST + 1, m_total, 0);
+        FrameSendMsg(header, HEADER_MSG_SET_NAME, (uintptr_t)text, 0);
+    }
+
+    // The hint and the invite edit of the guest and invited categories.
+    void UpdateExtras()
+    {
+        if (m_code != GUILD_RANK_GUEST && m_code != GUILD_RANK_INVITED)
+            return;
+        const uint32_t rank = PlayerRank();
+        const uint32_t stage = GuildCliGetGuildStage(GuildCliGetPlayerGuildId());
+        unsigned hint = Child(m_frameId, GUILD_CATEGORY_CHILD_HINT);
+        if (Observing())
+        {
+            if (hint)
+                FrameDestroy(hint);
+        }
+        else
+        {
+            if (!hint)
+                hint = Text(m_frameId, GUILD_CATEGORY_CHILD_HINT, 0, nullptr);
+            uint32_t text = 0;
+            if (m_code == GUILD_RANK_GUEST)
+                text = rank < GUILD_RANK_OFFICER ? 36693 : 516;
+            else
+                text = rank <= GUILD_RANK_MEMBER ? 36694 : stage < GUILD_STAGE_HALL ? 36695 : 515;
+            SetTextId(hint, text);
+            Show(hint, m_open);
+        }
+        const bool wantEdit =
+            !Observing() && (m_code == GUILD_RANK_GUEST
+                                 ? rank > GUILD_RANK_MEMBER
+                                 : rank >= GUILD_RANK_OFFICER && stage > GUILD_STAGE_HALL - 1);
+        const unsigned edit = Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE);
+        if (wantEdit && !edit)
+        {
+            const uint32_t kind =
+                m_code == GUILD_RANK_GUEST ? INVITE_KIND_GUEST : INVITE_KIND_MEMBER;
+            Show(FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc,
+                             (uintptr_t)&kind, nullptr),
+                 m_open);
+        }
+        else if (!wantEdit && edit)
+            FrameDestroy(edit);
+        Relayout();
+    }
+
+    void Add(const GuildCliMember& m, bool header)
+    {
+        const unsigned entries = Entries();
+        if (!entries || CtlFrameListGetItemFrameId(entries, m.memberId))
+            return;
+        CtlFrameListCreateItem(entries, 0, m.memberId, CGuildMember::FrameProc, (uintptr_t)&m);
+        ++m_total;
+        m_online += m.valueC != 0;
+        if (header)
+            UpdateHeader();
+        Relayout();
+    }
+
+    bool Remove(uint32_t key)
+    {
+        const unsigned entries = Entries();
+        const unsigned entry = entries ? CtlFrameListGetItemFrameId(entries, key) : 0;
+        if (!entry)
+            return false;
+        uint32_t status = 0;
+        FrameSendMsg(entry, 86, 0, (uintptr_t)&status);
+        FrameSendMsg(entries, LIST_MSG_DESTROY, key, 0);
+        ASSERT_TEXT(m_total, "m_countTotal");
+        --m_total;
+        if (status)
+        {
+            ASSERT_TEXT(m_online, "m_countOnline");
+            --m_online;
+        }
+        UpdateHeader();
+        Relayout();
+        return true;
+    }
+
+    bool Update(const GuildCliMember& m)
+    {
+        const unsigned entries = Entries();
+        const unsigned entry = entries ? CtlFrameListGetItemFrameId(entries, m.memberId) : 0;
+        if (!entry)
+            return false;
+        uint32_t before = 0;
+        FrameSendMsg(entry, 86, 0, (uintptr_t)&before);
+        FrameSendMsg(entry, 87, (uintptr_t)&m, 0);
+        FrameSendMsg(entries, LIST_MSG_SORT_ONE, m.memberId, 0);
+        m_online = m_online - (before != 0) + (m.valueC != 0);
+        ASSERT_TEXT(m_online <= m_total, "m_countOnline <= m_countTotal");
+        UpdateHeader();
+        return true;
+    }
+
+    // The header across the top; below it, indented, the hint, the invite edit and the entries.
+    // Places the children in a client area of that height (none while measuring: height < 0);
+    // answers the height they take.
+    float Layout(float width, float height)
+    {
+        const bool place = height >= 0;
+        const float inner = std::max(width - INDENT, 0.0f);
+        float y = 0;
+        // Fixed heights where the control's own measure does not tell its content (the lists
+        // and headers); a hint takes one to three lines.
+        auto put = [&](unsigned frame, float x, float w, float h)
+        {
+            if (!frame || !FrameIsShown(frame))
+                return false;
+            if (h < 0)
+                h = std::min(std::max(FrameMeasure(frame, {w, 10000}).y, LINE), 3 * LINE);
+            if (place)
+                PlaceTop(frame, height, x, y, w, h);
+            y += h;
+            return true;
+        };
+        put(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), 0, width, HEADER_HEIGHT);
+        if (!m_open)
+            return y;
+        y += LINE / 2;
+        const bool edit = Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE) &&
+                          FrameIsShown(Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE));
+        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_HINT), INDENT, inner, -1))
+            y += edit ? LINE / 2 : LINE;
+        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE), INDENT, inner, INVITE_HEIGHT))
+            y += LINE;
+        put(Entries(), INDENT, inner, m_total * MEMBER_ROW);
+        return y;
+    }
+
+    uint32_t m_code = GUILD_RANKS;
+    uint32_t m_total = 0;
+    uint32_t m_online = 0;
+    bool m_open = true;
+};
+
+int ICategoryCompare(unsigned frameA, unsigned frameB)
+{
+    const uint32_t a = FrameGetChildCode(frameA), b = FrameGetChildCode(frameB);
+    return a < GUILD_RANKS && b < GUILD_RANKS && s_categoryOrder[a] > s_categoryOrder[b] ? 1 : 0;
+}
+
+// ---- Member list ------------------------------------------------------------------------------
+
+class CGuildMemberList : public CtlInstance<CGuildMemberList>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        const CtlViewCreate page = {0, CtlFrameListProc, 0};
+        FrameCreate(m_frameId, 0x20000, 0, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        if (const unsigned list = List())
+            FrameSendMsg(list, LIST_MSG_SORT_HANDLER, (uintptr_t)ICategoryCompare, 0);
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        const GuildCliMember* m = (const GuildCliMember*)wparam;
+        switch (hdr.msgId)
+        {
+            case 84:
+            case 85:
+                if (m)
+                    File(*m, hdr.msgId == 84);
+                break;
+            case 86:
+                ForEach([](unsigned c) { FrameSendMsg(c, 89, 0, 0); });
+                break;
+            case 87:
+                Remove((uint32_t)wparam);
+                break;
+            case 88:
+                if (m)
+                {
+                    uint32_t held = 0;
+                    if (const unsigned c = Category(m->rank))
+                        FrameSendMsg(c, 91, wparam, (uintptr_t)&held);
+                    if (!held)
+                    {
+                        Remove(m->memberId);
+                        File(*m, true);
+                    }
+                }
+                break;
+            case 90:
+                m_officer = wparam != 0;
+                for (uint32_t rank : {GUILD_RANK_GUEST, GUILD_RANK_INVITED})
+                    if (m_officer && !Category(rank))
+                        CreateCategory(rank);
+                    else if (!m_officer)
+                        DropIfEmpty(rank);
+                break;
+            case 92:
+            {
+                const uint32_t now = TimeGetMs();
+                ForEach([now](unsigned c) { FrameSendMsg(c, 93, now, 0); });
+                break;
+            }
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                if (const unsigned view = Child(m_frameId, 0))
+                    FrameSetRect(view, {0, 0}, {l.clientWidth, l.clientHeight});
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    unsigned List() const { return IListOf(Child(m_frameId, 0)); }
+    unsigned Category(uint32_t rank) const
+    {
+        return List() ? CtlFrameListGetItemFrameId(List(), rank) : 0;
+    }
+
+    template <typename Fn> void ForEach(Fn fn)
+    {
+        const unsigned list = List();
+        for (uint32_t rank = 0; list && rank < GUILD_RANKS; ++rank)
+            if (const unsigned c = CtlFrameListGetItemFrameId(list, rank))
+                fn(c);
+    }
+
+    unsigned CreateCategory(uint32_t rank)
+    {
+        const unsigned list = List();
+        if (!list)
+            return 0;
+        const unsigned c =
+            CtlFrameListCreateItem(list, 0, rank, CGuildMemberCategory::FrameProc, rank);
+        FrameSendMsg(list, LIST_MSG_SORT_ONE, rank, 0);
+        return c;
+    }
+
+    void File(const GuildCliMember& m, bool header)
+    {
+        if (m.rank >= GUILD_RANKS)
+            return;
+        unsigned c = Category(m.rank);
+        if (!c)
+            c = CreateCategory(m.rank);
+        if (c)
+            FrameSendMsg(c, header ? 87 : 88, (uintptr_t)&m, 0);
+    }
+
+    void DropIfEmpty(uint32_t rank)
+    {
+        if (m_officer && (rank == GUILD_RANK_GUEST || rank == GUILD_RANK_INVITED))
+            return;
+        const unsigned c = Category(rank);
+        uint32_t empty = 0;
+        if (c)
+            FrameSendMsg(c, 86, 0, (uintptr_t)&empty);
+        if (c && empty)
+            FrameSendMsg(List(), LIST_MSG_DESTROY, rank, 0);
+    }
+
+    void Remove(uint32_t key)
+    {
+        for (uint32_t rank = 0; rank < GUILD_RANKS; ++rank)
+        {
+            const unsigned c = Category(rank);
+            uint32_t removed = 0;
+            if (c)
+                FrameSendMsg(c, 90, key, (uintptr_t)&removed);
+            if (removed)
+            {
+                DropIfEmpty(rank);
+                return;
+            }
+        }
+    }
+
+    bool m_officer = false;
+};
+
+// ---- Roster page ------------------------------------------------------------------------------
+
+class CGuildRoster : public CtlInstance<CGuildRoster>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        FrameCreate(m_frameId, 0, GUILD_ROSTER_CHILD_MEMBERS, CGuildMemberList::FrameProc, 0,
+                    u"Members");
+        FrameCreate(m_frameId, 0x6000, GUILD_ROSTER_CHILD_TABARD, UiTabardProc, 0, u"Tabard");
+        const unsigned list = Members();
+        unsigned cursor = 0;
+        while (const GuildCliMember* m = GuildCliMemberIterate(&cursor))
+            FrameSendMsg(list, 85, (uintptr_t)m, 0);
+        FrameSendMsg(list, 86, 0, 0);
+        FrameSendMsg(list, 90, OfficerMode(), 0);
+        UpdateTabard();
+        for (uint32_t msg : {GUILD_MSG_MEMBER_ADDED, GUILD_MSG_MEMBER_REMOVED,
+                             GUILD_MSG_MEMBER_UPDATED, GUILD_MSG_RANK, GUILD_MSG_FULL_INFO})
+            FrameRegisterMsg(m_frameId, msg);
+        FrameSetTimer(m_frameId, TIMER_REFRESH, REFRESH_SECONDS);
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        const uintptr_t* words = (const uintptr_t*)wparam;
+        switch (hdr.msgId)
+        {
+            case FRAME_MSG_TIMER:
+                FrameSendMsg(Members(), 92, 0, 0);
+                FrameSetTimer(m_frameId, TIMER_REFRESH, REFRESH_SECONDS);
+                break;
+            case GUILD_MSG_MEMBER_ADDED:
+                if (words && words[0])
+                    FrameSendMsg(Members(), 84, words[0], 0);
+                break;
+            case GUILD_MSG_MEMBER_REMOVED:
+                if (words)
+                    FrameSendMsg(Members(), 87, words[0], 0);
+                break;
+            case GUILD_MSG_MEMBER_UPDATED:
+                if (words && words[0])
+                    FrameSendMsg(Members(), 88, words[0], 0);
+                break;
+            case GUILD_MSG_RANK:
+                FrameSendMsg(Members(), 90, OfficerMode(), 0);
+                break;
+            case GUILD_MSG_FULL_INFO:
+                if (words && words[0] == GuildCliGetPlayerGuildId())
+                    UpdateTabard();
+                break;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                const unsigned tabard = Child(m_frameId, GUILD_ROSTER_CHILD_TABARD);
+                float left = 0;
+                if (tabard && FrameIsShown(tabard))
+                {
+                    left = std::min(72.0f, l.clientWidth / 3);
+                    PlaceTop(tabard, l.clientHeight, 0, 0, left - 8,
+                             std::min(l.clientHeight, 2 * (left - 8)));
+                }
+                if (const unsigned members = Members())
+                    FrameSetRect(members, {left, 0},
+                                 {std::max(l.clientWidth - left, 0.0f), l.clientHeight});
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    unsigned Members() const { return Child(m_frameId, GUILD_ROSTER_CHILD_MEMBERS); }
+    static uintptr_t OfficerMode() { return !Observing() && PlayerRank() >= GUILD_RANK_OFFICER; }
+
+    void UpdateTabard()
+    {
+        const unsigned view = Child(m_frameId, GUILD_ROSTER_CHILD_TABARD);
+        const uint32_t* emblem = GuildCliGetGuildEmblem(GuildCliGetPlayerGuildId());
+        if (emblem)
+        {
+            CompositeTabard tabard = {};
+            static_assert(sizeof(tabard) >= sizeof(uint32_t) * GUILD_EMBLEM_WORDS);
+            memcpy(&tabard, emblem, sizeof(uint32_t) * GUILD_EMBLEM_WORDS);
+            const UiTabardRequest request = {0, &tabard};
+            FrameSendMsg(view, UI_TABARD_MSG_SET, (uintptr_t)&request, 0);
+        }
+        Show(view, emblem != nullptr);
+        FrameRequestLayout(m_frameId);
+    }
+};
+
+} // namespace
+
+uintptr_t GuildRosterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CGuildRoster::FrameProc(hdr, wparam, lparam);
+}

@@ -1,0 +1,463 @@
+// The tabard designer's pickers: colours, emblem and pattern.
+#include "Vy/Ui/Guild/VnGuildTabard.h"
+
+#include "Vy/Ui/Guild/GuildUiLocal.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Random.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
+#include "Engine/Controls/CtlSlider.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Vy/Const/ConstSmall.h"
+#include "Vy/Ui/Controls/GmCtl.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiTabard.h"
+#include "Vy/Ui/Create/CrBody.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace guildui;
+
+// ---- The pickers' state -----------------------------------------------------------------------
+
+namespace
+{
+constexpr unsigned s_slotWord[3] = {0, 2, 1};
+constexpr uint32_t s_slotText[3] = {1030, 1029, 1031};
+} // namespace
+
+void GuildTabardColors::Set(const uint32_t* tabard)
+{
+    for (unsigned slot = 0; slot < 3; ++slot)
+        slots[slot] = ConstColorUnpackGuild(tabard[s_slotWord[slot]]);
+}
+
+void GuildTabardColors::Write(uint32_t* tabard) const
+{
+    for (unsigned slot = 0; slot < 3; ++slot)
+        tabard[s_slotWord[slot]] = ConstColorPackGuild(slots[slot]);
+}
+
+void GuildTabardColors::Random()
+{
+    for (ConstColorGuild& slot : slots)
+    {
+        slot.brightness = RandomUnsigned() & 15;
+        slot.colorId = RandomUnsigned() & 15;
+    }
+}
+
+void GuildTabardColors::Swatches(uint32_t (&out)[GUILD_TABARD_SWATCHES]) const
+{
+    for (uint32_t i = 0; i < GUILD_TABARD_SWATCHES; ++i)
+        out[i] = ConstColorPackGuild({i, slots[current < 3 ? current : 0].brightness});
+}
+
+void GuildTabardPattern::Set(const uint32_t* tabard)
+{
+    type = tabard[3] % GUILD_TABARD_PATTERN_TYPES;
+    variant = tabard[4] % GUILD_TABARD_PATTERN_VARIANTS;
+}
+
+void GuildTabardPattern::Write(uint32_t* tabard, const uint32_t* current) const
+{
+    tabard[3] = type;
+    tabard[4] = variant;
+    tabard[6] = current ? current[6] : 0;
+}
+
+void GuildTabardPattern::Random()
+{
+    type = RandomUnsigned() % GUILD_TABARD_PATTERN_TYPES;
+    variant = RandomUnsigned() % GUILD_TABARD_PATTERN_VARIANTS;
+}
+
+void GuildTabardPattern::Step(uint32_t button)
+{
+    const uint32_t types = GUILD_TABARD_PATTERN_TYPES, variants = GUILD_TABARD_PATTERN_VARIANTS;
+    switch (button)
+    {
+        case VN_TABARD_PATTERN_LEFT_LARGE:
+            type = (type + types - 1) % types;
+            break;
+        case VN_TABARD_PATTERN_RIGHT_LARGE:
+            type = (type + 1) % types;
+            break;
+        case VN_TABARD_PATTERN_LEFT:
+            if (variant)
+                --variant;
+            else
+            {
+                variant = variants - 1;
+                type = (type + types - 1) % types;
+            }
+            break;
+        case VN_TABARD_PATTERN_RIGHT:
+            if (variant + 1 < variants)
+                ++variant;
+            else
+            {
+                variant = 0;
+                type = (type + 1) % types;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+unsigned GuildTabardRandomEmblem(unsigned current, unsigned count)
+{
+    if (!count)
+        return 0;
+    const unsigned index = RandomUnsigned() % count;
+    return index == current ? (index + 1) % count : index;
+}
+
+namespace
+{
+
+// ---- Colour picker ----------------------------------------------------------------------------
+
+class CTabardColor : public CtlInstance<CTabardColor>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            const unsigned button = UiCtlBtnCreate(m_frameId, slot == 1 ? 0x180000 : 0x80000, slot,
+                                                   s_slotText[slot], nullptr);
+            FrameEnable(button, true);
+        }
+        const CtlSliderRange range = {0, 15};
+        FrameCreate(m_frameId, 0, VN_TABARD_COLOR_BRIGHTNESS, UiCtlSliderFrameProc,
+                    (uintptr_t)&range, u"Brightness");
+        if (createParam)
+            m_colors.Set((const uint32_t*)createParam);
+        ShowSlot();
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case VN_TABARD_MSG_RANDOM:
+                m_colors.Random();
+                ShowSlot();
+                break;
+            case VN_TABARD_MSG_WRITE:
+                ASSERT_TEXT(lparam, "tabard");
+                m_colors.Write((uint32_t*)lparam);
+                break;
+            case VN_TABARD_MSG_SET:
+                if (wparam)
+                {
+                    m_colors.Set((const uint32_t*)wparam);
+                    ShowSlot();
+                }
+                break;
+            case FRAME_MSG_NOTIFY:
+                OnNotify(*(const FrameNotifyMsg*)wparam);
+                break;
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    // The slider at the current slot's brightness and the swatches at it.
+    void ShowSlot()
+    {
+        FrameSendMsg(Child(m_frameId, VN_TABARD_COLOR_BRIGHTNESS), 85,
+                     (uintptr_t)(int32_t)m_colors.slots[m_colors.current].brightness, 0);
+        Swatches();
+    }
+
+    void Swatches()
+    {
+        if (const unsigned old = Child(m_frameId, VN_TABARD_COLOR_PICK))
+            FrameDestroy(old);
+        m_colors.Swatches(m_swatches);
+        const GmColorPickParam param = {
+            m_swatches, 1,
+            0,          GUILD_TABARD_SWATCHES,
+            2,          (int32_t)m_colors.slots[m_colors.current].colorId};
+        FrameCreate(m_frameId, 0, VN_TABARD_COLOR_PICK, GmCtlColorPickProc, (uintptr_t)&param,
+                    u"ColorPick");
+        FrameRequestLayout(m_frameId);
+    }
+
+    void OnNotify(const FrameNotifyMsg& n)
+    {
+        if (n.childCode < 3 && n.notifyId == NOTIFY_PRESSED)
+        {
+            m_colors.current = n.childCode;
+            ShowSlot();
+        }
+        else if (n.childCode == VN_TABARD_COLOR_BRIGHTNESS && (n.notifyId == 8 || n.notifyId == 9))
+        {
+            const uint32_t value = (uint32_t)(int32_t)n.wparam & 15;
+            if (value == m_colors.slots[m_colors.current].brightness)
+                return;
+            m_colors.slots[m_colors.current].brightness = value;
+            Swatches();
+            FrameNotifyParent(m_frameId, VN_TABARD_NOTIFY_CHANGED, 0, 0);
+        }
+        else if (n.childCode == VN_TABARD_COLOR_PICK && n.notifyId == 7 &&
+                 n.wparam < GUILD_TABARD_SWATCHES)
+        {
+            m_colors.slots[m_colors.current].colorId = (uint32_t)n.wparam;
+            FrameNotifyParent(m_frameId, VN_TABARD_NOTIFY_CHANGED, 0, 0);
+        }
+    }
+
+    void Layout(const FrameMsgLayout& l)
+    {
+        const float bw = l.clientWidth / 3, bh = 24;
+        for (uint32_t slot = 0; slot < 3; ++slot)
+            if (const unsigned b = Child(m_frameId, slot))
+                PlaceTop(b, l.clientHeight, slot * bw, 0, bw - 2, bh);
+        if (const unsigned slider = Child(m_frameId, VN_TABARD_COLOR_BRIGHTNESS))
+            PlaceTop(slider, l.clientHeight, 0, bh + 4, l.clientWidth, 20);
+        if (const unsigned pick = Child(m_frameId, VN_TABARD_COLOR_PICK))
+            FrameSetRect(pick, {0, 0}, {l.clientWidth, std::max(l.clientHeight - bh - 28, 0.0f)});
+    }
+
+    GuildTabardColors m_colors;
+    uint32_t m_swatches[GUILD_TABARD_SWATCHES] = {};
+};
+
+// ---- Emblem picker ----------------------------------------------------------------------------
+
+constexpr float EMBLEM_SIDE = 64;
+
+class CTabardEmblemEntry : public CtlInstance<CTabardEmblemEntry>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        m_index = (uint32_t)createParam;
+        FrameCreate(m_frameId, 0, 0, GmCtlSelectionProc, 0, nullptr);
+        // The emblem alone, light on a dark cape.
+        const CompositeTabard tabard = {ConstColorPackGuild({0, 2}),
+                                        ConstColorPackGuild({0, 2}),
+                                        ConstColorPackGuild({15, 15}),
+                                        0,
+                                        0,
+                                        m_index,
+                                        0};
+        const UiTabardRequest request = {0, &tabard};
+        FrameCreate(m_frameId, 0, 1, UiTabardProc, (uintptr_t)&request, nullptr);
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case 84:
+                FrameSendMsg(Child(m_frameId, 0), GM_SELECTION_MSG_SELECT, wparam, 0);
+                break;
+            case FRAME_MSG_MOUSE_DOWN:
+                if (((const FrameMouseMsg*)wparam)->button == 0)
+                    FrameNotifyParent(m_frameId, 7, m_index, 0);
+                break;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                FrameSetRect(Child(m_frameId, 0), {0, 0}, {l.clientWidth, l.clientHeight});
+                FrameSetRect(Child(m_frameId, 1), {4, 4}, {l.clientWidth - 8, l.clientHeight - 8});
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+    void OnMeasure(FrameMsgMeasure* msg) { msg->result = {EMBLEM_SIDE, EMBLEM_SIDE}; }
+
+private:
+    uint32_t m_index = 0;
+};
+
+class CTabardEmblem : public CtlInstance<CTabardEmblem>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        m_count = ConstGuildGetValidEmblemCount();
+        for (unsigned i = 0; i < m_count; ++i)
+            FrameCreate(m_frameId, 0, 1 + i, CTabardEmblemEntry::FrameProc, i, nullptr);
+        Select(createParam ? ((const uint32_t*)createParam)[5] : 0, false);
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case VN_TABARD_MSG_RANDOM:
+                Select(GuildTabardRandomEmblem(m_selected, m_count), false);
+                break;
+            case VN_TABARD_MSG_WRITE:
+                ASSERT_TEXT(lparam, "tabard");
+                ((uint32_t*)lparam)[5] = m_selected;
+                break;
+            case VN_TABARD_MSG_SET:
+                if (wparam)
+                    Select(((const uint32_t*)wparam)[5], false);
+                break;
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.notifyId == 7 && n.childCode >= 1 && n.childCode <= m_count)
+                    Select(n.childCode - 1, true);
+                break;
+            }
+            case FRAME_MSG_LAYOUT:
+                Layout(*(const FrameMsgLayout*)wparam);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void Select(uint32_t index, bool notify)
+    {
+        if (index >= m_count)
+        {
+            LogMsg(LOG_ERROR, "Tabard: emblem %u past the %u emblems", index, m_count);
+            index = 0;
+        }
+        if (const unsigned old = Child(m_frameId, 1 + m_selected))
+            FrameSendMsg(old, 84, 0, 0);
+        m_selected = index;
+        if (const unsigned entry = Child(m_frameId, 1 + m_selected))
+            FrameSendMsg(entry, 84, 1, 0);
+        FrameRequestLayout(m_frameId);
+        if (notify)
+            FrameNotifyParent(m_frameId, VN_TABARD_NOTIFY_CHANGED, 0, 0);
+    }
+
+    // Two rows (the first half of the emblems, then the rest), scrolled so the selection shows.
+    void Layout(const FrameMsgLayout& l)
+    {
+        const unsigned perRow = (m_count + 1) / 2;
+        const float side = std::min(EMBLEM_SIDE, l.clientHeight / 2);
+        const unsigned column = m_selected < m_count / 2 ? m_selected : m_selected - m_count / 2;
+        const float visible = side > 0 ? std::floor(l.clientWidth / side) : 1;
+        const float first =
+            std::max(0.0f, std::min((float)column - visible / 2, (float)perRow - visible));
+        for (unsigned i = 0; i < m_count; ++i)
+        {
+            const unsigned row = i < m_count / 2 ? 0 : 1;
+            const unsigned col = row ? i - m_count / 2 : i;
+            const float x = (col - first) * side;
+            const unsigned entry = Child(m_frameId, 1 + i);
+            FrameShow(entry, x >= 0 && x + side <= l.clientWidth + 0.5f);
+            PlaceTop(entry, l.clientHeight, x, row * side, side, side);
+        }
+    }
+
+    unsigned m_count = 0;
+    uint32_t m_selected = 0;
+};
+
+// ---- Pattern picker ---------------------------------------------------------------------------
+
+class CTabardPattern : public CtlInstance<CTabardPattern>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        SetTextId(Text(m_frameId, VN_TABARD_PATTERN_TEXT, 0x4000, nullptr), 1028);
+        constexpr const char16_t* arrows[4] = {u"<<", u"<", u">", u">>"};
+        for (uint32_t b = VN_TABARD_PATTERN_LEFT_LARGE; b <= VN_TABARD_PATTERN_RIGHT_LARGE; ++b)
+        {
+            const CtlBtnCreateParam caption = {TextEncodeStringArgs(
+                8, TEXT_PARAM_LITERAL_FIRST, arrows[b - VN_TABARD_PATTERN_LEFT_LARGE], 0)};
+            FrameCreate(m_frameId, 0x40000, b, UiCtlBtnFrameProc, (uintptr_t)&caption, nullptr);
+        }
+        if (createParam)
+            m_pattern.Set((const uint32_t*)createParam);
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case VN_TABARD_MSG_RANDOM:
+                m_pattern.Random();
+                break;
+            case VN_TABARD_MSG_WRITE:
+                ASSERT_TEXT(lparam, "tabard");
+                m_pattern.Write((uint32_t*)lparam,
+                                GuildCliGetGuildEmblem(GuildCliGetPlayerGuildId()));
+                break;
+            case VN_TABARD_MSG_SET:
+                if (wparam)
+                    m_pattern.Set((const uint32_t*)wparam);
+                break;
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.notifyId == NOTIFY_PRESSED && n.childCode >= VN_TABARD_PATTERN_LEFT_LARGE &&
+                    n.childCode <= VN_TABARD_PATTERN_RIGHT_LARGE)
+                {
+                    m_pattern.Step(n.childCode);
+                    FrameNotifyParent(m_frameId, VN_TABARD_NOTIFY_CHANGED, 0, 0);
+                }
+                break;
+            }
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                const float side = std::min(21.0f, l.clientHeight);
+                const float textW = std::max(l.clientWidth - 4 * (side + 2), 0.0f);
+                const float at[4] = {0, side + 2, side * 2 + 4 + textW, side * 3 + 6 + textW};
+                for (uint32_t b = VN_TABARD_PATTERN_LEFT_LARGE; b <= VN_TABARD_PATTERN_RIGHT_LARGE;
+                     ++b)
+                    FrameSetRect(Child(m_frameId, b), {at[b - VN_TABARD_PATTERN_LEFT_LARGE], 0},
+                                 {side, side});
+                FrameSetRect(Child(m_frameId, VN_TABARD_PATTERN_TEXT), {side * 2 + 4, 0},
+                             {textW, side});
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    GuildTabardPattern m_pattern;
+};
+
+} // namespace
+
+uintptr_t VnGuildTabardColorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CTabardColor::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t VnGuildTabardEmblemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CTabardEmblem::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t VnGuildTabardPatternProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CTabardPattern::FrameProc(hdr, wparam, lparam);
+}
