@@ -91,6 +91,19 @@ std::string ContentOutfitPictureName(unsigned part, unsigned slot);
 bool ContentWriteSkillIcon(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                            std::string*);
 
+// The model effects file (ContentEffects.cpp), row "model.effects": an effect for every
+// combination of the texture ids the client sets on models (3 a character's status, 4 a pregame
+// character, 5 under the cursor, 8 a hit, 10 a team colour or glow), keyed as the client keys them.
+bool ContentWriteEffects(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
+                         std::string*);
+// The file's keys, ascending.
+std::vector<uint32_t> ContentEffectKeys();
+constexpr uint32_t kContentEffectHoverId = 5;
+constexpr uint32_t kContentEffectHoverAdd = 0xFF404040;     // added under the cursor
+constexpr uint32_t kContentEffectStatusVeil = 0xFF90A8FF;   // multiplied in by status id 3
+constexpr uint32_t kContentEffectPregameLight = 0xFF181008; // added on a pregame character
+constexpr uint32_t kContentEffectHitFlash = 0xFF802020;     // added by a hit
+
 // The textures of the content's own models, rows "picture.texture.<what>" under these base ids:
 // a model the client loads from its archive names its textures by their archive names, since it
 // has no folder beside it to find a loose file in.
@@ -138,7 +151,7 @@ struct ContentNamed
 // file of each language slot the store has string files of, every font range file of each
 // character range it has font range files of, and when the store has any of the interface kit's
 // content, every art file the kit draws and its form file; when it has any cape picture, every
-// cape picture the guild tables name.
+// cape picture the guild tables name; when it has any model, the model effects file.
 std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows);
 // The interface kit's art files and form file, named "ui.art.<file id>" and "ui.forms".
 std::vector<ContentNamed> ContentKitNames();

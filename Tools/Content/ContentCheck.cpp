@@ -1,6 +1,7 @@
 // The check of the content ids against the client's tables and the ids its design fixes.
 #include "Tools/Content/Content.h"
 
+#include "Engine/Model/ModelTex.h"
 #include "Vy/Const/ConstSmall.h"
 #include "Vy/Const/ConstText.h"
 
@@ -13,9 +14,10 @@ std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows
     // The categories the store serves: the language slots of its string files and the character
     // ranges of its font range files.
     std::set<unsigned> slots, ranges;
-    bool kit = false, capes = false;
+    bool kit = false, capes = false, models = false;
     for (const ContentRow& row : rows)
     {
+        models |= row.kind == kContentKindModel;
         kit |= row.kind == kContentKindUiArt || row.kind == kContentKindUiForms;
         capes |= row.name.rfind("picture.cape.", 0) == 0;
         unsigned a = 0, b = 0;
@@ -43,6 +45,9 @@ std::vector<ContentNamed> ContentClientNames(const std::vector<ContentRow>& rows
     if (capes)
         for (const ContentNamed& name : ContentCapeNames())
             named.push_back(name);
+    // Models draw their hover, hit and status looks from the effects file the client loads at start.
+    if (models)
+        named.push_back({"model.effects", MODEL_EFFECTS_FILE_ID});
     return named;
 }
 
@@ -84,7 +89,7 @@ std::vector<std::string> ContentCheck(const std::vector<ContentRow>& rows,
             row.kind == kContentKindUiArt || row.kind == kContentKindUiForms ||
             row.kind == kContentKindUiSound || row.kind == kContentKindPicture ||
             row.kind == kContentKindCompositeData || row.kind == kContentKindLogin ||
-            row.kind == kContentKindModel;
+            row.kind == kContentKindModel || row.kind == kContentKindEffects;
         for (uint32_t id : {row.base, row.file})
         {
             if (!owner.emplace(id, row.name).second && !(id == row.base && id == row.file))

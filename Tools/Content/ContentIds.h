@@ -40,6 +40,8 @@ inline constexpr const char* kContentKindLogin = "login";
 // Models and maps: packed and stripped files that the client expands when they arrive.
 inline constexpr const char* kContentKindModel = "model";
 inline constexpr const char* kContentKindMap = "map";
+// The model effects file: its base id is the one the client loads it by at start.
+inline constexpr const char* kContentKindEffects = "effects";
 
 // Reads the table; false with the reason in *error for a file that cannot be read, a line that
 // does not have five fields or an id that is not a positive number.

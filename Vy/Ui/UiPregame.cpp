@@ -8,6 +8,7 @@
 #include "Base/Rtl/Random.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameIdle.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Sound/Snd.h"
@@ -433,6 +434,10 @@ void IShow(UiPregameScene* scene, bool show)
 // camera springs and the model clock.
 void IPrepare(UiPregameScene* scene, float dt)
 {
+    // The scene moves without painting (the camera's springs and turn, the idle animations, the
+    // birds and the wind): an interface that draws only on change must draw the next frame too.
+    // The frame system paces such asked-for pictures, leaving the loop its turns however slow.
+    FrameRequestDraw();
     const int32_t framed = scene->selectedSlot >= 0 ? scene->selectedSlot : scene->charCreation;
     if (framed >= 0 && (unsigned)framed < scene->charSlots.Count())
         if (CUiChModel* model = scene->charSlots[(unsigned)framed].model)

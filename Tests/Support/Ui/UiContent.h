@@ -10,7 +10,8 @@
 // hold exactly in 5-6-5 bits. Some arts carry drawings: the name entry's rule marks (a tick and a
 // cross), the root's window buttons (bevelled faces with their signs, PaintRootButtons), the
 // root's dialog icons and system cursors (UiRootArt.h), which are transparent around their shapes,
-// and the icon overlays (frames round transparent middles, PaintIconOverlays).
+// the icon overlays (frames round transparent middles, PaintIconOverlays) and the skill images'
+// frames (PaintSkillFrames).
 #pragma once
 
 #include "Tests/Support/Ui/UiArtPaint.h"
@@ -35,6 +36,11 @@ constexpr unsigned ROOT_BUTTON_CELL = 21;
 constexpr uint32_t ICON_OVERLAYS_ART = 98140;
 constexpr uint32_t ICON_PLACEHOLDER_ART = 98142;
 constexpr unsigned ICON_CELL = 56;
+// The skill images' frames: twelve 56 x 56 cells, four to a row, the plain and elite frame of each
+// kind of skill (cells 0 and 1 plain, then pairs for the typed frames).
+constexpr uint32_t SKILL_FRAMES_ART = 265556;
+constexpr unsigned SKILL_FRAME_CELLS = 12;
+constexpr unsigned SKILL_FRAME_RING = 4;
 constexpr unsigned ROOT_BUTTON_OUTLINE = 2;
 
 struct ArtSpec
@@ -132,7 +138,7 @@ inline const std::vector<ArtSpec>& Arts()
         {134773, 512, 256, 0, 0}, {205453, 512, 64, 0, 0},
         // The chat's tab buttons, the skill bar's edge, the skill images' frames (56 x 56, four a
         // row) and the image of no skill.
-        {143014, 128, 512, 64, 64}, {143021, 64, 64, 0, 0}, {265556, 256, 256, ICON_CELL, ICON_CELL},
+        {143014, 128, 512, 64, 64}, {143021, 64, 64, 0, 0}, {SKILL_FRAMES_ART, 256, 256, ICON_CELL, ICON_CELL},
         {265559, 64, 64, 0, 0},
         // The options window's adaptive-music status icons (64 x 64, four cells).
         {844000, 128, 128, 64, 64},
@@ -307,6 +313,32 @@ inline void PaintIconOverlays(std::vector<uint32_t>* px, unsigned width, unsigne
         }
 }
 
+// The skill images' frames (PaintSkillFrames): a ring of SKILL_FRAME_RING texels round each of the
+// twelve cells, its outer texel dark, the rest light stone on the plain frames (even cells) and
+// gold on the elite ones (odd cells); the middles and everything outside the cells transparent,
+// so that the skill's icon shows through.
+inline uint32_t SkillFrameColor(unsigned cell, unsigned cx, unsigned cy)
+{
+    const unsigned edge = std::min(std::min(cx, cy), std::min(ICON_CELL - 1 - cx, ICON_CELL - 1 - cy));
+    if (cell >= SKILL_FRAME_CELLS || edge >= SKILL_FRAME_RING)
+        return 0;
+    if (edge == 0)
+        return Color565(3, 6, 3);
+    return cell % 2 ? Color565(30, 50, 8) : Color565(22, 44, 20);
+}
+
+inline void PaintSkillFrames(std::vector<uint32_t>* px, unsigned width, unsigned height)
+{
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const unsigned columns = width / ICON_CELL;
+            const bool inside = x < columns * ICON_CELL && y < height / ICON_CELL * ICON_CELL;
+            const unsigned cell = inside ? (y / ICON_CELL) * columns + x / ICON_CELL : SKILL_FRAME_CELLS;
+            (*px)[(size_t)y * width + x] = SkillFrameColor(cell, x % ICON_CELL, y % ICON_CELL);
+        }
+}
+
 // The empty character card and the cards' place art.
 constexpr uint32_t CARD_EMPTY_ART = 164398;
 inline bool IsCardPlaceArt(uint32_t id)
@@ -361,6 +393,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
             PaintCursor(&px, cursor);
     if (art.id == ICON_OVERLAYS_ART)
         PaintIconOverlays(&px, art.width, art.height);
+    if (art.id == SKILL_FRAMES_ART)
+        PaintSkillFrames(&px, art.width, art.height);
     if (IsCardPlaceArt(art.id))
         PaintCardPlace(&px, art.id, art.width, art.height);
     return px;

@@ -26,10 +26,10 @@ TEST(ContentIds, TheRealmsTableAgreesWithTheClientsTables)
     ASSERT_TRUE(ContentReadIdList(std::string(VY_CONTENT_DIR) + "/fixed-ids.txt", &fixed, &error))
         << error;
     const std::vector<ContentNamed> named = ContentClientNames(rows);
-    // Every English string file, both Latin character ranges of every font, the kit's files and the
-    // cape pictures.
+    // Every English string file, both Latin character ranges of every font, the kit's files, the
+    // cape pictures and the model effects file.
     EXPECT_EQ(named.size(), CONST_TEXT_FILES_PER_SLOT + 2u * CONST_FONTS + ContentKitNames().size() +
-                                ContentCapeNames().size());
+                                ContentCapeNames().size() + 1u);
     const std::vector<std::string> problems =
         ContentCheck(rows, fixed, named, ContentClientManifest());
     EXPECT_TRUE(problems.empty()) << IJoin(problems);

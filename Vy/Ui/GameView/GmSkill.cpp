@@ -4,6 +4,8 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
+#include "Vy/AgentView/AgentView.h"
+#include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstMission.h"
@@ -11,6 +13,7 @@
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Hud/Chat/GmChat.h"
 
 namespace
 {
@@ -420,4 +423,50 @@ bool GmSkIsUsableHere(unsigned skill)
                s_skWorld->deckHasSkill(tested, deck, 0, elite);
     }
     return true;
+}
+
+GmSkTargetChoice GmSkChooseTarget(const GmSkTargets& t, uint32_t targetType,
+                                  int (*canTarget)(uint32_t targetType, uint32_t agent))
+{
+    if (!targetType)
+        return {0, false};
+    // The preferred target: the automatic one while automatic targeting runs, else the manual one.
+    uint32_t preferred = 0, other = t.automatic;
+    if (t.automatic && t.autoActive)
+    {
+        preferred = t.automatic;
+        other = t.manual;
+    }
+    else if (t.manual)
+    {
+        preferred = t.manual;
+    }
+    if (preferred && canTarget(targetType, preferred))
+        return {preferred, false};
+    if (t.self && canTarget(targetType, t.self))
+        return {t.self, false};
+    if (other && canTarget(targetType, other))
+        return {other, true};
+    // The character client reports why the manual target will not do.
+    return {t.manual, false};
+}
+
+void GmSkUseHotKey(uint32_t agent, unsigned hotKey)
+{
+    ASSERT_TEXT(agent, "agentId");
+    ASSERT_TEXT(hotKey < CHAR_SKILL_HOTKEYS, "hotkeyIndex < CHAR_SKILL_HOTKEYS");
+    ASSERT_TEXT(CharCliAgentGetControlled() == agent, "CharCliAgentGetControlled() == agentId");
+    uint32_t skill = 0, copy = 0;
+    CharCliSkillGetHotKeyState(agent, hotKey, &skill, &copy);
+    if (!skill)
+        return;
+    const uint32_t call = GmChatIsCallKeyDown() ? 1 : 0;
+    const ConstSkillData* row = skill < SKILLS ? ConstSkillGetData(skill) : nullptr;
+    const auto viewed = [](uint32_t id) { return id && AvValidate(id) ? id : 0u; };
+    const GmSkTargets targets = {agent, viewed(AvSelectGetManualTarget()), viewed(AvSelectGetAutoTarget()),
+                                 AvSelectIsAutoIndicatorShown()};
+    const GmSkTargetChoice choice = GmSkChooseTarget(targets, row ? row->target : 0, CharCliSkillCanTarget);
+    if (choice.makeManual)
+        AvSelectSetTarget(choice.target);
+    CharCliSkillUseHotKey(agent, hotKey, choice.target, call);
 }

@@ -68,6 +68,25 @@ uint32_t GmSkGetAttributeRank(unsigned skill, uint32_t agent); // 0..15 for titl
 float GmSkGetTimeValue(unsigned skill);
 bool GmSkIsUsableHere(unsigned skill);
 
+// Where a hot key's skill goes: the targets as the selection has them (each 0 when none or
+// without a valid view) and the skill's test of an agent (CharCliSkillCanTarget's form).
+struct GmSkTargets
+{
+    uint32_t self, manual, automatic;
+    bool autoActive; // automatic targeting is running
+};
+struct GmSkTargetChoice
+{
+    uint32_t target;
+    bool makeManual; // the target becomes the manual target
+};
+GmSkTargetChoice GmSkChooseTarget(const GmSkTargets& targets, uint32_t targetType,
+                                  int (*canTarget)(uint32_t targetType, uint32_t agent));
+// Uses the controlled character's hot key (0-7) on the chosen target, calling the target in chat
+// while the call key is held: CharCliSkillUseHotKey, the skill-use request. An empty key does
+// nothing.
+void GmSkUseHotKey(uint32_t agent, unsigned hotKey);
+
 // The same helpers under the names the skill windows use.
 inline bool GmSkIsAvailable(unsigned skill) { return GmSkIsUsableHere(skill); }
 inline float GmSkGetActivationTime(unsigned skill) { return GmSkGetTimeValue(skill); }

@@ -11,6 +11,7 @@
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/Camera/GmWalk.h"
 #include "Vy/Ui/GameView/GmHud.h"
+#include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/GameView/GmView.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
@@ -146,9 +147,8 @@ bool IKeyRealCarriesBundle()
 
 void IKeyRealUseHotKey(unsigned hotKey)
 {
-    const uint32_t agent = CharCliAgentGetControlled();
-    if (agent)
-        CharCliHotKeyUse(agent, hotKey, AvSelectGetTarget());
+    if (const uint32_t agent = CharCliAgentGetControlled())
+        GmSkUseHotKey(agent, hotKey);
 }
 
 bool IKeyRealChapter5()

@@ -8,6 +8,7 @@
 #include "Tools/Content/ContentIds.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstSkill.h"
+#include "Vy/Ui/GameView/GmViewKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,25 @@ TEST_F(RealmSkillsTest, KeyOneStartsTheRechargeAndTheUpkeep)
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
-// A hot key's use naming the player's own agent (28, what the game view's number keys send) is
+// The game view's number key 1 uses the skill as the bar's slot does: the character's request (70),
+// the use pending until the realm answers it.
+TEST_F(RealmSkillsTest, TheGameViewsNumberKeyUsesTheSkillAsTheCharactersRequest)
+{
+    const uint32_t me = instance.AgentOf(kClient);
+    GmKeyWorldGet().useHotKey(0);
+    EXPECT_EQ(CharCliHotKeyIsPending(me, 0), 1u);
+    const std::vector<Message> sent = s.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 70u);
+    EXPECT_EQ(sent[0].values[0].words[0], Realm::kPlaySkillBar[0].skill);
+    std::string note;
+    EXPECT_TRUE(instance.OnMessage(kClient, sent[0], &note));
+    EXPECT_EQ(CharCliHotKeyIsPending(me, 0), 0u);
+    EXPECT_GT(CharCliHotKeyGetRecharge(me, 0), 0u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// A hero's hot key use naming the player's own agent (28, what a hero's skill slot sends) is
 // served the same, without a pending mark to take off; a skill without upkeep keeps nothing up.
 TEST_F(RealmSkillsTest, AHotKeyUseOfTheOwnAgentStartsItsRecharge)
 {

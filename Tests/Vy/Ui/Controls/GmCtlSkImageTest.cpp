@@ -3,6 +3,7 @@
 // rules on live frames of the recording back end, and the effects' timings.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
 
+#include "Tests/Support/Ui/UiContent.h"
 #include "Vy/Ui/Controls/GmClock.h"
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
 #include "Vy/Ui/Controls/GmCtlSkProgress.h"
@@ -132,6 +133,42 @@ TEST_F(GmSkImageTables, TheQuadInsetsTheIconBySixteenthsAndTheFrameCellByHalfATe
         EXPECT_FLOAT_EQ(v[i].v0, want[i].v0) << i;
         EXPECT_FLOAT_EQ(v[i].u1, want[i].u1) << i;
         EXPECT_FLOAT_EQ(v[i].v1, want[i].v1) << i;
+    }
+}
+
+// The kit's frames art as the skill image reads it: over each geoset's frame cell an opaque ring at
+// the cell's edge and a transparent middle (the icon blends under it and must show through), so at
+// least two thirds of every cell lets the icon through.
+TEST_F(GmSkImageTables, EachFrameCellOfTheArtIsARingRoundATransparentMiddle)
+{
+    const uicontent::ArtSpec* art = uicontent::FindArt(GM_SKIMG_ART_FRAMES);
+    ASSERT_TRUE(art);
+    ASSERT_EQ(art->width, 256u);
+    ASSERT_EQ(art->height, 256u);
+    const std::vector<uint32_t> px = uicontent::ArtPixels(*art);
+    const auto alpha = [&](unsigned x, unsigned y) { return px[(size_t)y * 256 + x] >> 24; };
+    for (unsigned g = 0; g < GM_SKIMG_GEOSETS; ++g)
+    {
+        SCOPED_TRACE(g);
+        GmSkImageVertex v[4];
+        GmSkImageQuad(g, v);
+        const unsigned x0 = (unsigned)std::floor(v[0].u1 * 256), x1 = (unsigned)std::ceil(v[1].u1 * 256);
+        const unsigned y0 = (unsigned)std::floor(v[2].v1 * 256), y1 = (unsigned)std::ceil(v[0].v1 * 256);
+        ASSERT_EQ(x1 - x0, 56u);
+        ASSERT_EQ(y1 - y0, 56u);
+        unsigned clear = 0;
+        for (unsigned y = y0; y < y1; ++y)
+            for (unsigned x = x0; x < x1; ++x)
+                clear += alpha(x, y) == 0;
+        EXPECT_GE(clear * 3, 56u * 56u * 2);
+        for (unsigned i = 0; i < 56; ++i)
+        {
+            EXPECT_EQ(alpha(x0 + i, y0), 255u) << i;
+            EXPECT_EQ(alpha(x0 + i, y1 - 1), 255u) << i;
+            EXPECT_EQ(alpha(x0, y0 + i), 255u) << i;
+            EXPECT_EQ(alpha(x1 - 1, y0 + i), 255u) << i;
+        }
+        EXPECT_EQ(alpha((x0 + x1) / 2, (y0 + y1) / 2), 0u);
     }
 }
 

@@ -375,4 +375,52 @@ TEST_F(GmSkillTest, UsableHereByMissionFlagsKindAndSealedDeck)
     EXPECT_TRUE(GmSkIsUsableHere(53));
 }
 
+// A hot key's target: the automatic target while automatic targeting runs, else the manual one;
+// then the character itself, then the other of the two (which becomes the manual target); else
+// the manual target for the character client to refuse. Agents: self 1, manual 2, automatic 3;
+// the skill's target type 5 takes the agents of `allowed` (a bit per agent).
+TEST(GmSkillTargetTest, AHotKeysSkillGoesToTheFirstTargetItMayTake)
+{
+    static uint32_t s_allowed;
+    const auto canTarget = [](uint32_t type, uint32_t agent) -> int
+    {
+        EXPECT_EQ(type, 5u);
+        EXPECT_NE(agent, 0u);
+        return (s_allowed >> agent) & 1;
+    };
+    struct Case
+    {
+        uint32_t manual, automatic;
+        bool autoActive;
+        uint32_t allowed;
+        uint32_t target;
+        bool makeManual;
+    };
+    const Case cases[] = {
+        {2, 3, true, 0xE, 3, false},  // automatic preferred while it runs
+        {2, 3, false, 0xE, 2, false}, // else the manual one
+        {0, 3, false, 0xE, 1, false}, // no manual target, the automatic one idle: self first
+        {2, 3, true, 0x4, 2, true},   // the automatic one refused, self too: the manual one
+        {2, 3, false, 0x8, 3, true},  // the manual one refused: the automatic one becomes manual
+        {2, 3, false, 0x2, 1, false}, // only self
+        {2, 3, false, 0x0, 2, false}, // nothing allowed: the manual target
+        {0, 0, false, 0x0, 0, false}, // no targets at all
+        {0, 3, true, 0x0, 0, false},  // nothing allowed, no manual target
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.manual << " " << c.automatic << " " << c.autoActive << " 0x"
+                                        << std::hex << c.allowed);
+        s_allowed = c.allowed;
+        const GmSkTargetChoice choice = GmSkChooseTarget({1, c.manual, c.automatic, c.autoActive}, 5, canTarget);
+        EXPECT_EQ(choice.target, c.target);
+        EXPECT_EQ(choice.makeManual, c.makeManual);
+    }
+    // A skill of target type 0 takes no target.
+    s_allowed = 0xE;
+    const GmSkTargetChoice none = GmSkChooseTarget({1, 2, 3, true}, 0, canTarget);
+    EXPECT_EQ(none.target, 0u);
+    EXPECT_FALSE(none.makeManual);
+}
+
 } // namespace
