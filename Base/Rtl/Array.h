@@ -396,33 +396,6 @@ T* SortedArrayFind(const TArray<T>* array, uint32_t key, unsigned* index)
     return nullptr;
 }
 
-// Records of 12 bytes kept in ascending (unsigned) order of their third 32-bit word: the record
-// whose third word is key, or null. *index always receives the lower bound: the first record
-// whose third word is not below key, or the count when there is none.
-template <typename T>
-    requires(sizeof(T) == 12 && std::is_trivially_copyable_v<T>)
-T* ArrayFindSorted12(const TArray<T>* array, uint32_t key, unsigned* index)
-{
-    const auto thirdWord = [array](unsigned i) {
-        uint32_t word;
-        MemCopy(&word, reinterpret_cast<const uint8_t*>(array->Ptr() + i) + 8, sizeof(word));
-        return word;
-    };
-    unsigned low = 0, high = array->Count();
-    while (low < high)
-    {
-        const unsigned middle = low + (high - low) / 2;
-        if (thirdWord(middle) < key)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    *index = low;
-    if (low < array->Count() && thirdWord(low) == key)
-        return const_cast<T*>(array->Ptr() + low);
-    return nullptr;
-}
-
 // Inserts a zero-filled record holding key at index, shifting the tail; returns it.
 template <typename T>
 T* SortedArrayInsert(TArray<T>* array, uint32_t key, unsigned index)

@@ -1,4 +1,5 @@
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/ArrayFind.h"
 #include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
