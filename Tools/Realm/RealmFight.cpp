@@ -134,14 +134,13 @@ bool PlayInstance::PickUp(unsigned conn, uint32_t agentId, std::string* note)
         *note = "a pick-up of agent " + std::to_string(agentId) + ", which is no item lying here; ignored";
         return true;
     }
-    if (player->second.carried.size() >= kPlayBackpackCapacity)
+    if (FreeSlot(player->second) >= kPlayBackpackCapacity)
     {
         *note = "a pick-up of item " + std::to_string(drop->second.item) + " with a full backpack; refused";
         return true;
     }
     const uint32_t item = drop->second.item;
-    const uint32_t slot = (uint32_t)player->second.carried.size();
-    player->second.carried.push_back(item);
+    const uint32_t slot = PutCarried(player->second, item);
     m_agents.erase(drop);
     SendToAll(kAgentRemove, {W(agentId)});
     if (m_players.count(conn))

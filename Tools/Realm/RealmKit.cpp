@@ -17,6 +17,7 @@ enum : uint16_t
 {
     kKitItemToBag = 0x13e,    // {inventory, item, bag, slot}
     kKitBagCreate = 0x13f,    // {inventory, kind, bag slot, bag, capacity, bag item}
+    kKitGold = 0x140,         // {inventory, gold added}
     kKitInventory = 0x144,    // {inventory, is another's}
     kKitEquipSet = 0x147,     // {inventory, set, item, item}
     kKitActiveSet = 0x148,    // {inventory, set}
@@ -81,11 +82,15 @@ void PlayInstance::SendInventory(unsigned conn)
             send(kItemGeneral, general);
         send(kKitItemToBag, {W(kPlayInventory), W(KitItem(playerId, n)), W(row.bag), W(row.slot)});
     }
+    send(kKitGold, {W(kPlayInventory), W(kPlayStartGold)});
     send(kKitEquipSet, {W(kPlayInventory), W(1), W(KitItem(playerId, 2)), W(0)});
     send(kKitActiveSet, {W(kPlayInventory), W(0)});
     // What the player carries in its backpack, by slot: the kit's, then what it picks up.
     if (m_players.count(conn))
+    {
         m_players[conn].carried = {KitItem(playerId, 2), KitItem(playerId, 3)};
+        m_players[conn].gold = kPlayStartGold;
+    }
 }
 
 } // namespace Realm

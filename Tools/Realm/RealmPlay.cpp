@@ -447,6 +447,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
         }
         default:
             return OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
+                   OnMerchantMessage(conn, msg, note) ||
                    OnGadgetMessage(conn, msg, note) || OnGuildMessage(conn, msg, note);
     }
 }

@@ -129,6 +129,7 @@ enum : uint32_t
     kPlayEquipment = 2,     // its equipment bag
     kPlayBackpackCapacity = 20,
     kPlayKitItems = 4,      // the kit a player enters with (RealmKit.cpp)
+    kPlayStartGold = 1000,  // the gold a player enters with
     // The vale's effects (RealmEffects.cpp).
     kPlayMissionSkill = 1912, // the mission status every player carries
     kPlayStrikeSkill = 3,     // the timed effect a blow gives
@@ -194,7 +195,14 @@ private:
         uint32_t agent = 0;
         PlayCharacter character;
         bool entered = false; // in the vale: it gets what happens there
-        std::vector<uint32_t> carried; // the items it picked up, by backpack slot
+        std::vector<uint32_t> carried; // the items it picked up, by backpack slot (0: empty)
+        uint32_t gold = 0;
+        // The items the merchant sold the player: which good, how many in the stack.
+        struct Ware
+        {
+            uint32_t good = 0, quantity = 0;
+        };
+        std::map<uint32_t, Ware> wares;
         uint32_t strikes = 0;          // its counter: blows since the monster last returned
         uint32_t morale = 100;
         uint32_t rechargeEnds[kPlayBarSkills] = {}; // by hot key, on the realm's clock (0: ready)
@@ -276,6 +284,12 @@ private:
     GuildMember* GuildFind(const std::u16string& name);
     void GuildSendMember(unsigned conn, const GuildMember& m);
     void GuildToMembers(uint16_t id, const std::vector<Value>& values);
+    // The merchant (RealmMerchant.cpp): its goods and services, and the trades.
+    void OpenMerchant(unsigned conn);
+    bool OnMerchantMessage(unsigned conn, const Message& msg, std::string* note);
+    // The first empty backpack slot (the capacity when full), and an item put there.
+    static uint32_t FreeSlot(const Player& p);
+    static uint32_t PutCarried(Player& p, uint32_t item);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);

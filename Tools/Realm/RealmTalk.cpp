@@ -85,7 +85,10 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
     {
         case kTalkRoad: Talk(conn, u"The road runs east to the ferry; mind the wolves by the ford.", true); break;
         case kTalkNotices: Talk(conn, u"The notices are posted by the well. Anything else?", true); break;
-        case kTalkWares: Talk(conn, u"My stall is bare today; come back after the harvest.", true); break;
+        case kTalkWares:
+            Talk(conn, u"", false);
+            OpenMerchant(conn);
+            break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
         default: Talk(conn, u"", false); break;
     }

@@ -43,6 +43,7 @@
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Pregame/UiNetIndicator.h"
+#include "Vy/Ui/Vendor/Vendor.h"
 
 #include <string_view>
 
@@ -132,6 +133,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_PARTY_CONTEXT_MENU, GmPartyContextMenuProc);
     GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);
     GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
+    GmViewDialogSetProc(GM_DLG_VENDOR, VnFrameProc);
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);

@@ -1,4 +1,5 @@
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/ArrayFind.h"
 #include "Tests/Support/TestRng.h"
 
 #include <gtest/gtest.h>
@@ -166,4 +167,49 @@ TEST(SortedArray, MatchesAMapOnRandomInserts)
         }
     }
     ASSERT_EQ(array.Count(), oracle.size());
+}
+
+TEST(ArrayFindSorted12, FindsTheLowerBoundByTheThirdWord)
+{
+    struct Record
+    {
+        uint32_t a, b, key;
+    };
+    struct Case
+    {
+        std::vector<uint32_t> keys;
+        uint32_t key;
+        unsigned index;
+        bool found;
+    };
+    // [3, 5] with 5 and [5] with 5 are the cases a search that only moves `low` misses.
+    const Case cases[] = {
+        {{}, 7, 0, false},
+        {{5}, 5, 0, true},
+        {{5}, 4, 0, false},
+        {{5}, 6, 1, false},
+        {{3, 5}, 5, 1, true},
+        {{3, 5}, 3, 0, true},
+        {{3, 5}, 4, 1, false},
+        {{1, 2, 2, 2, 9}, 2, 1, true},
+        {{1, 4, 8, 16, 32, 64, 128}, 128, 6, true},
+        {{1, 4, 8, 16, 32, 64, 128}, 129, 7, false},
+        {{0x7FFFFFFF, 0x80000000, 0xFFFFFFFF}, 0x80000000, 1, true}, // unsigned order
+        {{0x7FFFFFFF, 0x80000000, 0xFFFFFFFF}, 0xFFFFFFFF, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        TArray<Record> array;
+        for (unsigned i = 0; i < c.keys.size(); ++i)
+            array.Add(Record{i * 10, 0xDEAD, c.keys[i]});
+        unsigned index = 12345;
+        Record* found = ArrayFindSorted12(&array, c.key, &index);
+        EXPECT_EQ(index, c.index) << c.keys.size() << " records, key " << c.key;
+        EXPECT_EQ(found != nullptr, c.found) << c.keys.size() << " records, key " << c.key;
+        if (found && c.found)
+        {
+            EXPECT_EQ(found, &array[c.index]);
+            EXPECT_EQ(found->key, c.key);
+        }
+    }
 }

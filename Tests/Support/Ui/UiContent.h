@@ -146,6 +146,8 @@ inline const std::vector<ArtSpec>& Arts()
         {150520, 64, 16, 16, 16},
         // The hero command panel's mode buttons (six cells), target button (four) and highlight.
         {860000, 128, 64, 32, 32}, {860001, 128, 32, 32, 32}, {860002, 32, 32, 0, 0},
+        // The gold display's coins: platinum, gold.
+        {866000, 64, 32, 32, 32},
     };
     return s_arts;
 }

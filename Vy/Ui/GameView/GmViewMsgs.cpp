@@ -595,6 +595,33 @@ void OnPromotion(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
         FrameSetRect(box, {25, size[1] - 128 - 70}, {350, 128});
 }
 
+// A character's services (the vendor window's record): a new conversation closes the old window
+// and the floating dialogs; the record goes to the open vendor window or opens one titled with the
+// character's name.
+void OnVendorService(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uintptr_t* record = (const uintptr_t*)w;
+    const uint32_t service = (uint32_t)record[0];
+    const unsigned dialog = service == CHAR_TRANSACTION_GUILD_ADJUST_FACTION ? GM_DLG_VENDOR_INTERACT : GM_DLG_VENDOR;
+    if (record[3])
+    {
+        GmViewDialogShow(view, dialog, false, 0);
+        GmViewClosePopups(view);
+    }
+    unsigned window = DialogGetFrame(view, dialog);
+    if (!window)
+    {
+        window = GmViewDialogShow(view, dialog, true, 0);
+        if (!window)
+            return;
+        const uint16_t* name = CharCliAgentGetName((uint32_t)record[1]);
+        FrameSetTitle(window, name && name[0] ? name : TextEncodeString(3));
+        if (FrameGetRect(window).x1 <= FrameGetRect(window).x0)
+            FrameSetRect(window, {40, 120}, {440, 500});
+    }
+    FrameSendMsg(window, 84, w, 0);
+}
+
 void OnUnlock(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
 {
     uint32_t kind = 0;
@@ -866,6 +893,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_PREGAME_ONLY, OnPregameOnly, false},
     {UI_MSG_SELECT_AGENT, OnSelect, true},
     {UI_MSG_SELECT_PLAYER, OnSelect, true},
+    {CHAR_MSG_DIALOG, OnVendorService, true},
     {UI_MSG_UNLOCK_0, OnUnlock, false},
     {UI_MSG_UNLOCK_1, OnUnlock, false},
     {UI_MSG_UNLOCK_2, OnUnlock, false},

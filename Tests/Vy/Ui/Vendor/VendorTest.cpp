@@ -1,0 +1,220 @@
+// The vendor window: its tables and price rules, the quantity edit's arithmetic, and the window
+// adding a page per service it can show.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Vendor/Vendor.h"
+
+#include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
+
+#include "Engine/Controls/CtlPage.h"
+
+#include "Base/Rtl/Prop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+using namespace uitest;
+
+} // namespace
+
+TEST(VnTables, ErrorTextsByServiceAndCode)
+{
+    struct Row
+    {
+        uint32_t service, error, text;
+    };
+    const Row rows[] = {
+        {1, 1, 58771}, {0, 2, 58770}, {8, 2, 1033},  {1, 2, 1084},  {11, 2, 1084}, {1, 3, 1083},  {1, 4, 1084},
+        {1, 5, 1085},  {1, 6, 1086},  {1, 7, 1088},  {1, 8, 1089},  {1, 9, 1087},  {12, 10, 1055}, {1, 11, 1064},
+        {1, 12, 1035}, {1, 13, 1084}, {1, 14, 1034}, {1, 15, 1091}, {1, 16, 1084}, {1, 17, 1090}, {1, 18, 1092},
+        {1, 19, 1093}, {1, 20, 1084}, {1, 0, 1084},  {1, 0xFFFFFFFF, 1084},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(VnTransactionErrorText(r.service, r.error), r.text) << r.service << " " << r.error;
+}
+
+TEST(VnTables, ServicesPastTheTableOrWithoutAPageHaveNone)
+{
+    ASSERT_NE(VnPageTableRow(1), nullptr);
+    EXPECT_EQ(VnPageTableRow(1)->page, VnBuyProc);
+    EXPECT_EQ(VnPageTableRow(1)->caption, 964u);
+    EXPECT_EQ(VnPageTableRow(11)->page, VnSellProc);
+    EXPECT_EQ(VnPageTableRow(11)->caption, 1045u);
+    EXPECT_EQ(VnPageTableRow(7)->page, nullptr);
+    EXPECT_EQ(VnPageTableRow(7)->caption, 100298u);
+    EXPECT_EQ(VnPageTableRow(16)->caption, 1077u);
+    EXPECT_EQ(VnPageTableRow(17), nullptr);
+    EXPECT_EQ(VnPageTableRow(0xFFFFFFFF), nullptr);
+}
+
+TEST(VnPrices, UnitPriceAndTheQuantityCap)
+{
+    EXPECT_EQ(VnBuyUnitPrice(25, 1.0f), 50u);
+    EXPECT_EQ(VnBuyUnitPrice(25, 1.0f) * 3, 150u);
+    EXPECT_EQ(VnBuyUnitPrice(3, 0.5f), 3u);
+    EXPECT_EQ(VnBuyUnitPrice(10, 0.26f), 5u); // 5.2
+    EXPECT_EQ(VnBuyUnitPrice(0, 3.0f), 0u);
+    // A factor from the server that prices nothing sensible.
+    EXPECT_EQ(VnBuyUnitPrice(10, -1.0f), 0u);
+    EXPECT_EQ(VnBuyUnitPrice(10, std::numeric_limits<float>::quiet_NaN()), 0u);
+    EXPECT_EQ(VnBuyUnitPrice(0xFFFFFFFF, 4.0f), 0xFFFFFFFFu);
+
+    struct Row
+    {
+        uint32_t gold, unit, flags, maximum;
+    };
+    const Row rows[] = {
+        {2000, 7, 0x80000, 250}, // 285 capped
+        {2000, 7, 0, 10},
+        {30, 50, 0, 1},          // less than one: still 1
+        {150, 50, 0x80000, 3},
+        {0, 0, 0, 10},           // free
+        {0, 0, 0x80000, 250},
+        {99, 10, 0, 9},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(VnBuyMaximum(r.gold, r.unit, r.flags), r.maximum) << r.gold << " " << r.unit;
+}
+
+TEST(VnQuantity, ClampsStepsAndParses)
+{
+    struct Row
+    {
+        uint32_t step, maximum, value;
+        uint32_t clampOf, clamped;
+        uint32_t down, up;
+    };
+    const Row rows[] = {
+        {1, 10, 5, 250, 10, 4, 6},
+        {1, 10, 1, 0, 1, 1, 2},
+        {10, 25, 20, 15, 10, 10, 25},
+        {10, 25, 25, 26, 25, 10, 25},
+        {1, 0xFFFFFFFF, 0xFFFFFFFF, 7, 7, 0xFFFFFFFE, 0xFFFFFFFF}, // up does not wrap
+        {10, 0xFFFFFFFF, 0xFFFFFFFA, 5, 10, 0xFFFFFFF0, 4294967290}, // the maximum on the step
+    };
+    for (const Row& r : rows)
+    {
+        VnQuantityValue q;
+        q.step = r.step;
+        q.maximum = r.maximum;
+        q.value = r.value;
+        EXPECT_EQ(q.Clamp(r.clampOf), r.clamped) << r.step << " " << r.maximum << " " << r.clampOf;
+        EXPECT_EQ(q.Down(), r.down) << r.value;
+        EXPECT_EQ(q.Up(), r.up) << r.value;
+    }
+
+    VnQuantityValue q;
+    q.maximum = 10;
+    q.value = 5;
+    q.SetMaximum(3);
+    EXPECT_EQ(q.value, 3u);
+    q.step = 10;
+    q.maximum = 100;
+    q.value = 37;
+    q.SetMaximum(50);
+    EXPECT_EQ(q.value, 30u);
+    q.SetMaximum(25);
+    EXPECT_EQ(q.value, 25u); // not rounded to the step
+    q.value = 3;
+    q.SetMaximum(60);
+    EXPECT_EQ(q.value, 10u);
+
+    EXPECT_EQ(VnQuantityValue::Parse(u"250"), 250u);
+    EXPECT_EQ(VnQuantityValue::Parse(u"12ab3"), 12u);
+    EXPECT_EQ(VnQuantityValue::Parse(u"abc"), 0u);
+    EXPECT_EQ(VnQuantityValue::Parse(u""), 0u);
+    EXPECT_EQ(VnQuantityValue::Parse(u"99999999999"), 0xFFFFFFFFu);
+}
+
+class VendorWindowTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        m_items = ItemCliContextCreate();
+        PropSetSlot(PROP_SLOT_ITEM, m_items);
+        evtest::IRunInContext([this] { PropSetSlot(PROP_SLOT_ITEM, m_items); });
+        Step();
+    }
+    void TearDown() override
+    {
+        evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_ITEM, nullptr); });
+        Step();
+        UiFixture::TearDown();
+        PropSetSlot(PROP_SLOT_ITEM, nullptr);
+        ItemCliContextDestroy(m_items);
+    }
+
+    // A relayed service record: the header, then the merchant's factor and goods.
+    static std::vector<uintptr_t> Record(uint32_t service, float factor = 1.0f, const std::vector<uint32_t>* goods = nullptr)
+    {
+        uint32_t bits;
+        memcpy(&bits, &factor, 4);
+        return {service, 2, 0, 0, bits, goods ? goods->size() : 0, goods ? (uintptr_t)goods->data() : 0};
+    }
+
+    static unsigned Page(unsigned window, uint32_t code)
+    {
+        unsigned page = 0;
+        FrameSendMsg(FrameGetChild(window, VN_CHILD_PAGES), 88, code, (uintptr_t)&page);
+        return page;
+    }
+
+    void* m_items = nullptr;
+};
+
+TEST_F(VendorWindowTest, AddsAPagePerServiceItCanShowAndSkipsTheRest)
+{
+    const unsigned window = At(VnFrameProc, {10, 10, 450, 470});
+    ASSERT_NE(window, 0u);
+    const std::vector<uint32_t> goods = {};
+    evtest::IRunInContext([&] {
+        for (uint32_t service : {1u, 7u, 40u, 11u})
+        {
+            std::vector<uintptr_t> record = Record(service, 1.0f, &goods);
+            FrameSendMsg(window, VN_MSG_ADD_SERVICE, (uintptr_t)record.data(), 0);
+        }
+        // Pages 0 and 1 only: services 7 (no page) and 40 (past the table) were skipped.
+        EXPECT_NE(Page(window, 0), 0u);
+        EXPECT_NE(Page(window, 1), 0u);
+        EXPECT_EQ(FrameGetChildCode(Page(window, 0)), 0u);
+        uint32_t current = 99;
+        FrameSendMsg(FrameGetChild(window, VN_CHILD_PAGES), 87, 0, (uintptr_t)&current);
+        EXPECT_EQ(current, 0u); // the first page added shows
+    });
+    Steps(2);
+    EXPECT_TRUE(FrameIsValid(window));
+}
+
+TEST_F(VendorWindowTest, AWindowWithNoPageItCanShowCloses)
+{
+    const unsigned window = At(VnFrameProc, {10, 10, 450, 470});
+    evtest::IRunInContext([&] {
+        std::vector<uintptr_t> record = Record(7);
+        FrameSendMsg(window, VN_MSG_ADD_SERVICE, (uintptr_t)record.data(), 0);
+    });
+    Steps(2);
+    EXPECT_FALSE(FrameIsValid(window));
+}
+
+TEST_F(VendorWindowTest, ResultsReachOnlyAPendingPageOfTheirService)
+{
+    // Nothing pending: neither a failure nor a success shows anything.
+    const unsigned window = At(VnFrameProc, {10, 10, 450, 470});
+    const std::vector<uint32_t> goods = {};
+    evtest::IRunInContext([&] {
+        std::vector<uintptr_t> record = Record(1, 1.0f, &goods);
+        FrameSendMsg(window, VN_MSG_ADD_SERVICE, (uintptr_t)record.data(), 0);
+        const uint32_t failed[2] = {1, 3};
+        FrameBroadcastMsg(CHAR_MSG_DIALOG_VALUE, (uintptr_t)failed, 0);
+        EXPECT_EQ(FrameGetChild(Page(window, 0), 7), 0u);
+    });
+    Step();
+}

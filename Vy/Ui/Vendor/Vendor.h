@@ -1,0 +1,73 @@
+// The vendor window (VnFrameProc): what opens when the player talks to a character who offers
+// services. It is a row of tabbed pages, one per service offered, each added by message 84 with
+// the service record (VendorService) that the character client relays (0x100000B5). The window
+// closes when a page asks (its Exit button) and tells every page when the player switches tabs
+// (message 84 with 0). Pages built: the merchant's buy (service 1) and sell (service 11).
+//
+// A page sends its transaction through the character client, keeps it pending, and on the
+// result for its own service (0x100000B6 failed, 0x100000BB done) shows the error text in a
+// message box or plays its sound. A service without a page here is logged and skipped; a window
+// that ends up with no page closes.
+//
+// Interface thread only.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+
+#include <cstdint>
+
+constexpr unsigned VN_SERVICES = 17;
+constexpr uint32_t VN_MSG_ADD_SERVICE = 84;  // wparam -> VendorService words
+constexpr uint32_t VN_MSG_PAGE_SWITCH = 84;  // to a page: the player switched tabs
+constexpr uint32_t VN_NOTIFY_EXIT = 7;       // a page to the window
+constexpr uint32_t VN_CHILD_PAGES = 0;
+
+// The service record's words (pointer-sized in memory, as the character client relays them).
+enum : unsigned
+{
+    VN_SERVICE_WORD_SERVICE = 0,
+    VN_SERVICE_WORD_AGENT = 1,
+    VN_SERVICE_WORD_VALUE = 2,
+    VN_SERVICE_WORD_NEW = 3,
+    VN_SERVICE_WORD_FACTOR = 4, // the merchant's price factor (float bits)
+    VN_SERVICE_WORD_COUNT = 5,  // the merchant's goods
+    VN_SERVICE_WORD_ITEMS = 6,  // -> that many 32-bit item ids
+};
+
+uintptr_t VnFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnBuyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnSellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnQuantityProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// ---- Tables and rules (pure) ------------------------------------------------------------------
+
+struct VnPageRow
+{
+    FrameProc page; // null: no page in this build
+    uint32_t caption;
+};
+// The row of a service; null for a service past the table.
+const VnPageRow* VnPageTableRow(uint32_t service);
+// The text of a transaction error for a service.
+uint32_t VnTransactionErrorText(uint32_t service, uint32_t error);
+
+// The merchant's price of one: the item's value times the factor times 2, rounded.
+uint32_t VnBuyUnitPrice(uint32_t value, float factor);
+// How many the player may buy at once: the gold's worth (at least 1; any number when free),
+// capped at 250 for stackable goods (data flag 0x80000) and 10 for others.
+uint32_t VnBuyMaximum(uint32_t gold, uint32_t unitPrice, uint32_t itemFlags);
+
+// The quantity edit's value within its step and maximum.
+struct VnQuantityValue
+{
+    uint32_t step = 1, maximum = 1, value = 1;
+
+    uint32_t Clamp(uint32_t v) const;
+    // A new maximum: the value drops to it when above (not rounded), else is kept on the step.
+    void SetMaximum(uint32_t m);
+    // The value typed as text: digits up to the first other character (none: 0), clamped.
+    static uint32_t Parse(const char16_t* text);
+    uint32_t Down() const;
+    uint32_t Up() const;
+};

@@ -1,0 +1,335 @@
+// The vendor item entry and the merchant's buy and sell entries.
+#include "Vy/Ui/Vendor/VnLocal.h"
+
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Hud/GmItemImage.h"
+#include "Vy/Ui/Items/GmGold.h"
+#include "Vy/Ui/UiDraw.h"
+
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Math.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace IVnItemFile
+{
+
+constexpr uint32_t ICON_STATE_PLAIN = 2, ICON_STATE_EQUIPPED = 66;
+constexpr uint32_t NAME_FLAGS = 77, NAME_FLAGS_QUANTITY = 79;
+constexpr uint32_t SELECTION_COLOUR = 0x40FFEAB8;
+constexpr uint32_t TEXT_QUANTITY = 1044;
+constexpr uint32_t ITEM_MSG_CHANGED = 0x10000106, ITEM_MSG_ICON_READY = 0x10000177;
+constexpr uint32_t ITEM_EQUIP_SLOT_NONE = 9;
+
+float IFactorOf(unsigned entry)
+{
+    float factor = 1.0f;
+    FrameNotifyParent(entry, VN_NOTIFY_ENTRY_FACTOR, (uintptr_t)&factor, 0);
+    return factor;
+}
+
+uint32_t IValueOf(uint32_t item)
+{
+    const ItemCliData* data = ItemCliGetData(item);
+    return data ? data->value : 0;
+}
+
+class CVnItem : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
+    {
+        *result = 0;
+        switch (hdr.msgId)
+        {
+            case VN_ITEM_MSG_HIDE_SELECTION: SetSelected(false); return true;
+            case VN_ITEM_MSG_SHOW_SELECTION: SetSelected(true); return true;
+            case VN_ITEM_MSG_CLEAR: m_itemId = 0; return true;
+            case VN_ITEM_MSG_GET_INFO:
+            case VN_ITEM_MSG_GET_ITEM:
+                ASSERT_TEXT(lparam, "itemId");
+                *(uint32_t*)lparam = m_itemId;
+                return true;
+            case VN_ITEM_MSG_SET_ITEM: SetItem(wparam ? *(const uint32_t*)wparam : 0); return true;
+            case VN_ITEM_MSG_SET_NAME_QUANTITY:
+                if ((uint32_t)wparam != m_nameQuantity)
+                {
+                    m_nameQuantity = (uint32_t)wparam;
+                    if (m_itemId)
+                        Refresh(false);
+                }
+                return true;
+            case VN_ITEM_MSG_GET_QUANTITY:
+                ASSERT_TEXT(lparam, "quantity");
+                *(uint32_t*)lparam = Quantity();
+                return true;
+            case ITEM_MSG_CHANGED:
+                if (wparam && m_itemId && *(const uint32_t*)wparam == m_itemId)
+                    Refresh(false);
+                return true;
+            case ITEM_MSG_ICON_READY:
+                if (m_itemId && (uint32_t)wparam == m_itemId)
+                    FrameClearContent(Child(VN_ITEM_CHILD_ICON));
+                return true;
+            default: return OnEntryMsg(hdr, wparam, lparam, result);
+        }
+    }
+
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        const GmItemImageCreate icon = {0, 0, 0, 0};
+        if (const unsigned image = FrameCreate(m_frameId, 0x300, VN_ITEM_CHILD_ICON, GmCtlItemImageProc, (uintptr_t)&icon, u"ImgItem"))
+            FrameSetMouseFlags(image, 0, 0xFFFFFFFF);
+        if (const unsigned name = FrameCreate(m_frameId, 0x300 | CTLTEXT_STYLE_VCENTER, VN_ITEM_CHILD_NAME, CtlTextProc, 0, u"TxtName"))
+            FrameSetMouseFlags(name, 0, 0xFFFFFFFF);
+        FrameRegisterMsg(m_frameId, ITEM_MSG_CHANGED);
+        FrameRegisterMsg(m_frameId, ITEM_MSG_ICON_READY);
+        OnEntryCreate();
+        if (createParam && *(const uint32_t*)createParam)
+            SetItem(*(const uint32_t*)createParam);
+    }
+
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (m_selected)
+            UiAddSolidQuad(m_frameId, {0, 0, paint.clientWidth, paint.clientHeight}, SELECTION_COLOUR, 4);
+    }
+
+    void OnFrameMouseDown(const FrameMouseMsg& mouse) override
+    {
+        if (mouse.button == FRAME_MOUSE_BUTTON_LEFT && !Detail())
+            FrameNotifyParent(m_frameId, VN_NOTIFY_ENTRY_CLICK | (mouse.flags & FRAME_MOUSE_FLAG_DOUBLE), m_itemId, 0);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        const float icon = std::min(h, 48.0f);
+        Place(VN_ITEM_CHILD_ICON, 2, h - icon, icon, icon);
+        const float textX = icon + 8, half = std::max(16.0f, h / 2);
+        Place(VN_ITEM_CHILD_NAME, textX, h - half, std::max(0.0f, w - textX - 4), half);
+        Place(VN_ITEM_CHILD_GOLD, textX, 0, std::max(0.0f, w - textX - 4), std::min(half, 24.0f));
+        Place(VN_ITEM_CHILD_QUANTITY, textX, 0, 120, std::min(half, 24.0f));
+        Place(VN_ITEM_CHILD_QUANTITY_TEXT, textX, 0, 120, std::min(half, 24.0f));
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        msg->result = {std::min(msg->availableWidth, 360.0f), Detail() ? 64.0f : 44.0f};
+    }
+
+protected:
+    virtual void OnEntryCreate() {}
+    virtual bool OnEntryMsg(const FrameMsgHdr&, uintptr_t, uintptr_t, uintptr_t*) { return false; }
+    virtual uint32_t Quantity() { return 1; }
+
+    // The icon's state and the name.
+    virtual void Refresh(bool reset)
+    {
+        (void)reset;
+        uint32_t state = ICON_STATE_PLAIN;
+        if (ItemCliIsInInventory(m_itemId) &&
+            (ItemCliGetEquipSetMask(m_itemId) || ItemCliGetEquipSlot(m_itemId) != ITEM_EQUIP_SLOT_NONE))
+            state = ICON_STATE_EQUIPPED;
+        FrameSendMsg(Child(VN_ITEM_CHILD_ICON), GM_ITEM_IMAGE_MSG_SET_FLAGS, state, 0);
+        const uint16_t* name = nullptr;
+        const uint16_t* description = nullptr;
+        ItemCliGetNameAndInfoSimple(m_itemId, m_nameQuantity ? NAME_FLAGS_QUANTITY : NAME_FLAGS, m_nameQuantity, &name,
+                                    &description);
+        if (name)
+            CtlTextSetCodedText(Child(VN_ITEM_CHILD_NAME), name);
+    }
+
+    bool Detail() const { return FrameTestStyles(m_frameId, VN_STYLE_DETAIL) != 0; }
+    unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+
+    uint32_t m_itemId = 0;
+    uint32_t m_nameQuantity = 0;
+
+private:
+    void SetItem(uint32_t item)
+    {
+        m_itemId = item;
+        const GmItemImageItem image = {0, item, 0};
+        FrameSendMsg(Child(VN_ITEM_CHILD_ICON), GM_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&image, 0);
+        if (item)
+            Refresh(true);
+    }
+
+    void SetSelected(bool selected)
+    {
+        if (selected != m_selected)
+        {
+            m_selected = selected;
+            FrameClearContent(m_frameId);
+        }
+    }
+
+    void Place(uint32_t code, float x, float y, float w, float h)
+    {
+        if (const unsigned child = Child(code))
+            FrameSetRect(child, {x, y}, {w, h});
+    }
+
+    bool m_selected = false;
+};
+
+// The merchant's goods: the price of the chosen quantity, red while the player cannot pay it.
+class CVnBuyItem : public CVnItem
+{
+protected:
+    void OnEntryCreate() override
+    {
+        FrameCreate(m_frameId, GM_GOLD_STYLE_AFFORD_CARRIED, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+        if (Detail())
+        {
+            FrameCreate(m_frameId, 0, VN_ITEM_CHILD_QUANTITY, VnQuantityProc, 0, u"QuantityEdit");
+            FrameShow(Child(VN_ITEM_CHILD_QUANTITY), false);
+        }
+        FrameRegisterMsg(m_frameId, ITEM_MSG_GOLD);
+    }
+
+    bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result) override
+    {
+        if (hdr.msgId != ITEM_MSG_GOLD)
+            return false;
+        *result = 0;
+        if (Detail() && m_itemId)
+            PriceStep(false, QuantityMaximum(false));
+        return true;
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& msg) override
+    {
+        if (msg.childCode == VN_ITEM_CHILD_QUANTITY && msg.notifyId == VN_NOTIFY_QUANTITY)
+            PriceStep(false, (uint32_t)msg.wparam);
+    }
+
+    uint32_t Quantity() override
+    {
+        ASSERT_TEXT(m_itemId, "m_itemId");
+        const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+        ASSERT_TEXT(edit, "quantFrame");
+        uint32_t value = 1;
+        FrameSendMsg(edit, VN_QUANTITY_MSG_GET, 0, (uintptr_t)&value);
+        return value;
+    }
+
+    void Refresh(bool reset) override
+    {
+        CVnItem::Refresh(reset);
+        PriceStep(true, Detail() ? QuantityMaximum(reset) : 1);
+    }
+
+private:
+    uint32_t UnitPrice() { return VnBuyUnitPrice(IValueOf(m_itemId), IFactorOf(m_frameId)); }
+
+    // The edit's maximum by the player's gold and the good's kind; the quantity to price.
+    uint32_t QuantityMaximum(bool reset)
+    {
+        const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+        const ItemCliData* data = ItemCliGetData(m_itemId);
+        const uint32_t maximum = VnBuyMaximum(ItemCliGetGold(), UnitPrice(), data ? data->flags : 0);
+        FrameSendMsg(edit, VN_QUANTITY_MSG_SET_MAXIMUM, maximum, 0);
+        FrameShow(edit, maximum > 1);
+        if (reset)
+            FrameSendMsg(edit, VN_QUANTITY_MSG_SET_VALUE, 1, 0);
+        uint32_t value = 1;
+        FrameSendMsg(edit, VN_QUANTITY_MSG_GET, 0, (uintptr_t)&value);
+        return value;
+    }
+
+    void PriceStep(bool force, uint32_t quantity)
+    {
+        const uint64_t total = (uint64_t)UnitPrice() * quantity;
+        const bool affordable = ItemCliGetGold() >= total;
+        if (Detail() && (force || affordable != m_affordable))
+        {
+            m_affordable = affordable;
+            FrameNotifyParent(m_frameId, VN_NOTIFY_ENTRY_AFFORD, affordable, 0);
+        }
+        FrameSendMsg(Child(VN_ITEM_CHILD_GOLD), GM_GOLD_MSG_SET_AMOUNT, (uint32_t)std::min<uint64_t>(total, 0xFFFFFFFF), 0);
+    }
+
+    bool m_affordable = false;
+};
+
+// The player's own items: what the merchant pays for the chosen quantity.
+class CVnSellItem : public CVnItem
+{
+protected:
+    void OnEntryCreate() override
+    {
+        FrameCreate(m_frameId, 0, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+        if (Detail())
+            FrameCreate(m_frameId, 0, VN_ITEM_CHILD_QUANTITY, VnQuantityProc, 0, u"QuantityEdit");
+        else
+            FrameCreate(m_frameId, 0x20000 | CTLTEXT_STYLE_RIGHT, VN_ITEM_CHILD_QUANTITY_TEXT, CtlTextProc, 0, u"TxtQuantity");
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& msg) override
+    {
+        if (msg.childCode == VN_ITEM_CHILD_QUANTITY && msg.notifyId == VN_NOTIFY_QUANTITY)
+            ShowPrice((uint32_t)msg.wparam);
+    }
+
+    uint32_t Quantity() override
+    {
+        const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+        ASSERT_TEXT(edit, "quantFrame");
+        uint32_t value = 1;
+        FrameSendMsg(edit, VN_QUANTITY_MSG_GET, 0, (uintptr_t)&value);
+        return value;
+    }
+
+    void Refresh(bool reset) override
+    {
+        CVnItem::Refresh(reset);
+        const uint32_t stack = ItemCliGetQuantity(m_itemId);
+        if (Detail())
+        {
+            const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+            FrameSendMsg(edit, VN_QUANTITY_MSG_SET_MAXIMUM, stack, 0);
+            if (reset)
+                FrameSendMsg(edit, VN_QUANTITY_MSG_SET_VALUE, stack, 0);
+            FrameShow(edit, stack > 1);
+            ShowPrice(Quantity());
+            return;
+        }
+        const unsigned text = Child(VN_ITEM_CHILD_QUANTITY_TEXT);
+        FrameShow(text, stack > 1);
+        if (stack > 1)
+            CtlTextSetCodedText(text, TextEncodeStringArgs(TEXT_QUANTITY, 1u, stack, 0u));
+        ShowPrice(stack);
+    }
+
+private:
+    void ShowPrice(uint32_t quantity)
+    {
+        const uint64_t total = (uint64_t)IValueOf(m_itemId) * quantity;
+        FrameSendMsg(Child(VN_ITEM_CHILD_GOLD), GM_GOLD_MSG_SET_AMOUNT, (uint32_t)std::min<uint64_t>(total, 0xFFFFFFFF), 0);
+    }
+};
+
+} // namespace IVnItemFile
+
+using namespace IVnItemFile;
+
+uintptr_t VnItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CVnItem>(hdr, wparam, lparam);
+}
+
+uintptr_t VnBuyItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CVnBuyItem>(hdr, wparam, lparam);
+}
+
+uintptr_t VnSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CVnSellItem>(hdr, wparam, lparam);
+}

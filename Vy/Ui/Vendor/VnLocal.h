@@ -1,0 +1,81 @@
+// The vendor pages' shared parts: the page base (pending transaction, results, Exit) and the item
+// entries.
+#pragma once
+
+#include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/Vendor/Vendor.h"
+
+#include <cstdint>
+
+constexpr uint32_t VN_NOTIFY_ENTRY_CLICK = 8;   // 9 with a double click
+constexpr uint32_t VN_NOTIFY_ENTRY_AFFORD = 10; // a detail entry: wparam affordable
+constexpr uint32_t VN_NOTIFY_ENTRY_FACTOR = 11; // wparam -> float, pre-set to 1.0
+constexpr uint32_t VN_NOTIFY_QUANTITY = 7;      // the quantity edit: wparam the value
+constexpr uint32_t VN_STYLE_DETAIL = 0x1000;
+
+enum : uint32_t
+{
+    VN_ITEM_MSG_HIDE_SELECTION = 84,
+    VN_ITEM_MSG_SHOW_SELECTION = 85,
+    VN_ITEM_MSG_CLEAR = 86,
+    VN_ITEM_MSG_GET_INFO = 87,  // lparam -> item id
+    VN_ITEM_MSG_GET_ITEM = 88,  // lparam -> item id
+    VN_ITEM_MSG_SET_ITEM = 89,  // wparam -> record whose first word is the item id
+    VN_ITEM_MSG_SET_NAME_QUANTITY = 90,
+    VN_ITEM_MSG_GET_QUANTITY = 91, // lparam -> the quantity edit's value
+};
+enum : uint32_t
+{
+    VN_ITEM_CHILD_ICON = 0,
+    VN_ITEM_CHILD_NAME = 3,
+    VN_ITEM_CHILD_GOLD = 4,
+    VN_ITEM_CHILD_QUANTITY = 5,
+    VN_ITEM_CHILD_QUANTITY_TEXT = 7,
+};
+enum : uint32_t
+{
+    VN_QUANTITY_MSG_GET = 84, // lparam -> value
+    VN_QUANTITY_MSG_SET_STEP = 85,
+    VN_QUANTITY_MSG_SET_MAXIMUM = 86,
+    VN_QUANTITY_MSG_SET_VALUE = 87,
+};
+
+// Reads a word of the relayed service record.
+inline uintptr_t VnServiceWord(uintptr_t record, unsigned word)
+{
+    return ((const uintptr_t*)record)[word];
+}
+
+// The base of every service page: it subscribes to the results, keeps the pending flag, answers
+// a result of its own service and sends Exit on to the window.
+class CVnPage : public UiCtlInstance
+{
+public:
+    explicit CVnPage(uint32_t service, uint32_t messageBoxCode, const char16_t* sound)
+        : m_service(service), m_messageBoxCode(messageBoxCode), m_sound(sound)
+    {
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result);
+    void OnFrameCreate(uintptr_t createParam) override;
+
+protected:
+    virtual void OnPageCreate(uintptr_t record) = 0;
+    void SetPending() { m_pending = true; }
+    bool Pending() const { return m_pending; }
+    void Exit();
+    unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+
+private:
+    uint32_t m_service;
+    uint32_t m_messageBoxCode;
+    const char16_t* m_sound;
+    bool m_pending = false;
+};
+
+// Entry procedures of the pages.
+uintptr_t VnBuyItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// A button of a page.
+unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled);
