@@ -20,6 +20,7 @@
 #include "Vy/Ui/GameWindows/GmTrade.h"
 #include "Vy/Ui/GameWindows/GmVote.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
+#include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/HelpGuide.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
@@ -124,6 +125,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
+    GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});
@@ -139,6 +141,7 @@ uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         FrameCreate(hdr.frameId, 0, GM_PERSON_FEED_CODE, GmPersonFeedProc, 0, nullptr);
         FrameCreate(hdr.frameId, 0, GM_NPC_FEED_CODE, GmNpcFeedProc, 0, nullptr);
         FrameCreate(hdr.frameId, 0, GM_COMMANDER_FEED_CODE, GmCommanderFeedProc, 0, nullptr);
+        FrameCreate(hdr.frameId, 0, INV_ACTION_FEED_CODE, InvActionFeedProc, 0, nullptr);
     }
     return result;
 }
