@@ -26,6 +26,7 @@ const ContentWriter s_writers[] = {
     {"outfit-model", ContentWriteOutfitModel},
     {"outfit-picture", ContentWriteOutfitPicture},
     {"skill-icon", ContentWriteSkillIcon},
+    {"item-model", ContentWriteItemModel},
     {"depend", ContentWriteDependTable},
 };
 

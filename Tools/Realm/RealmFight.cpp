@@ -134,13 +134,13 @@ bool PlayInstance::PickUp(unsigned conn, uint32_t agentId, std::string* note)
         *note = "a pick-up of agent " + std::to_string(agentId) + ", which is no item lying here; ignored";
         return true;
     }
-    if (player->second.carried.size() >= kPlayBackpackCapacity)
+    const uint32_t item = drop->second.item;
+    const uint32_t slot = PlaceInBackpack(conn, item);
+    if (slot >= kPlayBackpackCapacity)
     {
-        *note = "a pick-up of item " + std::to_string(drop->second.item) + " with a full backpack; refused";
+        *note = "a pick-up of item " + std::to_string(item) + " with a full backpack; refused";
         return true;
     }
-    const uint32_t item = drop->second.item;
-    const uint32_t slot = (uint32_t)player->second.carried.size();
     player->second.carried.push_back(item);
     m_agents.erase(drop);
     SendToAll(kAgentRemove, {W(agentId)});

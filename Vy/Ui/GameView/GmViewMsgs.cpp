@@ -734,12 +734,13 @@ void OnPrefFlag(unsigned, uint32_t, uintptr_t w, uintptr_t)
     }
 }
 
+// wparam: the window preference's number, as the preferences broadcast it (not a pointer).
 void OnPrefWindow(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
     GmHudLayoutList list;
     GmViewCustomizeGetList(view, &list);
     for (unsigned i = 0; i < list.count; ++i)
-        if (list.windowPrefs[i] == (uint32_t)((const uintptr_t*)w)[0])
+        if (list.windowPrefs[i] == (uint32_t)w)
             GmViewCustomizeApply(view, i);
 }
 
@@ -862,7 +863,7 @@ constexpr IMsgRow s_msgRows[] = {
     {0x1000010a, OnCloseRow, false},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
     {UI_MSG_PREF_FLAG, OnPrefFlag, true},
-    {UI_MSG_PREF_WINDOW, OnPrefWindow, true},
+    {UI_MSG_PREF_WINDOW, OnPrefWindow, false},
     {UI_MSG_PROMOTION_0, OnPromotion, false},
     {UI_MSG_PROMOTION_0 + 1, OnPromotion, false},
     {UI_MSG_PROMOTION_0 + 2, OnPromotion, false},

@@ -182,6 +182,29 @@ InvUse InvUseOf(uint32_t type, uint32_t toolKind)
     }
 }
 
+uint32_t InvSalvageChance(uint32_t toolKind, uint32_t t45, uint32_t t46)
+{
+    if (toolKind == 6)
+        return 0;
+    const uint32_t sum = t45 + t46; // unsigned 32-bit, as the titles give it
+    // The factor is a single-precision constant in a double computation: 10 points give 20.
+    const double figure = (0.5 - (double)0.03f * (double)sum) * 100.0;
+    if (!(figure > 0))
+        return 0;
+    return figure >= 100 ? 100 : (uint32_t)figure;
+}
+
+int32_t InvTrashCode(uint32_t kind, const InvItemFacts& dragged, uint32_t bagSlotOfBag)
+{
+    if (!dragged.id)
+        return INV_DROP_REFUSED;
+    if (kind == INV_DRAG_ITEM)
+        return INV_DROP_TRASH;
+    if (kind == INV_DRAG_BAG && !dragged.bagCount && bagSlotOfBag != 0)
+        return INV_DROP_TRASH;
+    return INV_DROP_REFUSED;
+}
+
 InvBagGrid InvBagGridOf(uint32_t style, float width, float scale, unsigned slotsBefore)
 {
     unsigned columns = 5;

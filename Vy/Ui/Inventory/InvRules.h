@@ -125,6 +125,16 @@ struct InvUse
 // toolKind INV_TOOL_KINDS on a tool (a kit without its kind) is logged and does nothing.
 InvUse InvUseOf(uint32_t type, uint32_t toolKind);
 
+// ---- Salvage and trash ---------------------------------------------------------------------
+// The chance figure (percent) of extracting a component: 0 for a kit of tool kind 6, else
+// (0.5 - 0.03 x (t45 + t46)) x 100 truncated, from the maximum points of the current tiers of the
+// character's titles 45 and 46 (0 without). Kept within 0..100: large tiers gave negative figures.
+uint32_t InvSalvageChance(uint32_t toolKind, uint32_t t45, uint32_t t46);
+// The trash's answer to a drop query (0 refused): an item 4; a bag only when it holds no items
+// and is not the backpack (bag slot 0).
+int32_t InvTrashCode(uint32_t kind, const InvItemFacts& dragged, uint32_t bagSlotOfBag);
+constexpr int32_t INV_DROP_TRASH = 4;
+
 // ---- The grid of a bag window --------------------------------------------------------------
 enum : uint32_t
 {

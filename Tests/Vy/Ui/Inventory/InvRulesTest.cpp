@@ -228,3 +228,25 @@ TEST(InvRules, BagGridAndMeasure)
     EXPECT_EQ(InvBagSlotOrigin(g, cont, 200, 1, 0).y, 200 - 2 - 48);
     EXPECT_EQ(InvBagMeasure(g, cont, 1, 10, false).y, 100);
 }
+
+TEST(InvRules, SalvageChanceAndTheTrash)
+{
+    // (0.5 - 0.03 x sum) x 100, truncated; a kit of kind 6 never extracts components.
+    EXPECT_EQ(InvSalvageChance(2, 5, 5), 20u);
+    EXPECT_EQ(InvSalvageChance(2, 0, 0), 50u);
+    EXPECT_EQ(InvSalvageChance(2, 10, 0), 20u);
+    EXPECT_EQ(InvSalvageChance(2, 16, 0), 2u);
+    EXPECT_EQ(InvSalvageChance(6, 0, 0), 0u);
+    // Sums of 17 or more gave negative figures: 0 now, also for a sum that wraps.
+    EXPECT_EQ(InvSalvageChance(2, 10, 7), 0u);
+    EXPECT_EQ(InvSalvageChance(2, 100, 100), 0u);
+    EXPECT_EQ(InvSalvageChance(2, 0xFFFFFFFF, 1), 50u); // the unsigned sum wraps to 0
+    EXPECT_EQ(InvSalvageChance(2, 0xFFFFFFFF, 0), 0u);
+
+    InvItemFacts item = IItem(10);
+    EXPECT_EQ(InvTrashCode(INV_DRAG_ITEM, item, 21), 4);
+    EXPECT_EQ(InvTrashCode(INV_DRAG_BAG, IBag(11, 0), 2), 4);
+    EXPECT_EQ(InvTrashCode(INV_DRAG_BAG, IBag(11, 0), 0), 0); // the backpack
+    EXPECT_EQ(InvTrashCode(INV_DRAG_BAG, IBag(11, 3), 2), 0); // holds items
+    EXPECT_EQ(InvTrashCode(INV_DRAG_UPGRADE, item, 21), 0);
+}
