@@ -74,6 +74,8 @@ bool ContentWriteOutfitModel(const ContentSources&, const ContentRow&, std::vect
                              std::string*);
 bool ContentWriteOutfitPicture(const ContentSources&, const ContentRow&, std::vector<uint8_t>*,
                                std::string*);
+// The bags' items' pictures (ContentItems.cpp): rows "model.item.<satchel|pouch|book|ore|blade>".
+bool ContentWriteItemModel(const ContentSources&, const ContentRow&, std::vector<uint8_t>*, std::string*);
 
 // The dressed characters' textures (ContentOutfit.cpp): rows "picture.outfit.<colour>", each with
 // its half-resolution companion "picture.outfit.<colour>.half" under the base id + 1; `blit` is

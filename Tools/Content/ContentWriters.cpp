@@ -27,6 +27,7 @@ const ContentWriter s_writers[] = {
     {"outfit-picture", ContentWriteOutfitPicture},
     {"skill-icon", ContentWriteSkillIcon},
     {"effects", ContentWriteEffects},
+    {"item-model", ContentWriteItemModel},
     {"depend", ContentWriteDependTable},
 };
 

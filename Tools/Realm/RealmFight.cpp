@@ -134,13 +134,18 @@ bool PlayInstance::PickUp(unsigned conn, uint32_t agentId, std::string* note)
         *note = "a pick-up of agent " + std::to_string(agentId) + ", which is no item lying here; ignored";
         return true;
     }
-    if (FreeSlot(player->second) >= kPlayBackpackCapacity)
+    const uint32_t item = drop->second.item;
+    const uint32_t slot = PlaceInBackpack(conn, item);
+    if (slot >= kPlayBackpackCapacity)
     {
-        *note = "a pick-up of item " + std::to_string(drop->second.item) + " with a full backpack; refused";
+        *note = "a pick-up of item " + std::to_string(item) + " with a full backpack; refused";
         return true;
     }
-    const uint32_t item = drop->second.item;
-    const uint32_t slot = PutCarried(player->second, item);
+    // The merchant's count of what is carried keeps the slot the bags gave it.
+    std::vector<uint32_t>& carried = player->second.carried;
+    if (carried.size() <= slot)
+        carried.resize(slot + 1);
+    carried[slot] = item;
     m_agents.erase(drop);
     SendToAll(kAgentRemove, {W(agentId)});
     if (m_players.count(conn))

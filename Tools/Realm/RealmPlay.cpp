@@ -307,6 +307,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     send(kAgentMove, {W(kPlayWalkerAgent), IPlayPoint(tx, ty), W(0), W(0)});
     // The newcomer to itself with its inventory and control, then to everyone already there.
     SendInventory(conn);
+    SendBags(conn);
     send(kPlayerInfo, PlayerInfo(player));
     send(kAgentCreate, Create(agent));
     for (const auto& [id, values] : Outfit(player))
@@ -356,6 +357,7 @@ void PlayInstance::Leave(unsigned conn)
     const uint32_t agent = it->second.agent;
     const bool entered = it->second.entered;
     m_players.erase(it);
+    m_bags.erase(conn);
     m_agents.erase(agent);
     if (entered) // the others know its agent only once it entered
         SendToAll(kAgentRemove, {W(agent)});
@@ -447,8 +449,8 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
         }
         default:
             return OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
-                   OnMerchantMessage(conn, msg, note) ||
-                   OnGadgetMessage(conn, msg, note) || OnGuildMessage(conn, msg, note);
+                   OnMerchantMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) ||
+                   OnGuildMessage(conn, msg, note) || OnBagMessage(conn, msg, note);
     }
 }
 

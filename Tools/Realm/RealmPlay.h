@@ -234,6 +234,27 @@ private:
     void SendInventory(unsigned conn);
     void SendLying(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     void FightTick();
+    // The player's bags and what lies in them, and its item requests (RealmBags.cpp).
+    struct BagItem
+    {
+        uint32_t type = 0;
+        uint32_t bag = 0;  // the bag it lies in (an equipment position for the equipment bag)
+        uint32_t slot = 0;
+        uint32_t quantity = 1;
+        uint32_t file = 0;
+        uint32_t formsBag = 0; // a bag item in use: the bag it forms
+    };
+    struct Bags
+    {
+        std::map<uint32_t, uint32_t> capacity; // by bag id
+        std::map<uint32_t, uint32_t> bagSlot;  // bag slot by bag id (the equipment bag: none)
+        std::map<uint32_t, BagItem> items;     // by item id
+        uint32_t nextBag = 3;
+    };
+    void SendBags(unsigned conn);
+    bool OnBagMessage(unsigned conn, const Message& msg, std::string* note);
+    // The first free backpack slot for an item picked up, kPlayBackpackCapacity when full.
+    uint32_t PlaceInBackpack(unsigned conn, uint32_t item);
     bool OnFightMessage(unsigned conn, const Message& msg, std::string* note);
     // The effects (RealmEffects.cpp).
     void AddBuff(uint32_t agent, uint32_t source, uint32_t skill, uint32_t seconds);
@@ -297,6 +318,7 @@ private:
     PlayContent m_content;
     PlaySend m_send;
     std::map<unsigned, Player> m_players; // by connection
+    std::map<unsigned, Bags> m_bags;      // by connection
     std::map<uint32_t, Agent> m_agents;   // by agent id
     uint32_t m_nextPlayer = 1;
     uint32_t m_nextAgent = kPlayFirstPlayerAgent;

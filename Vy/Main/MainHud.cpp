@@ -22,6 +22,7 @@
 #include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
+#include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/HelpGuide.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
@@ -137,6 +138,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);
+    GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});
@@ -152,6 +154,7 @@ uintptr_t MainGameViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         FrameCreate(hdr.frameId, 0, GM_PERSON_FEED_CODE, GmPersonFeedProc, 0, nullptr);
         FrameCreate(hdr.frameId, 0, GM_NPC_FEED_CODE, GmNpcFeedProc, 0, nullptr);
         FrameCreate(hdr.frameId, 0, GM_COMMANDER_FEED_CODE, GmCommanderFeedProc, 0, nullptr);
+        FrameCreate(hdr.frameId, 0, INV_ACTION_FEED_CODE, InvActionFeedProc, 0, nullptr);
     }
     return result;
 }

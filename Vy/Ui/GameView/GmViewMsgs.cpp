@@ -767,7 +767,7 @@ void OnPrefFlag(unsigned, uint32_t, uintptr_t w, uintptr_t l)
     }
 }
 
-// As the preferences post it: wparam the pref number.
+// wparam: the window preference's number, as the preferences broadcast it (not a pointer).
 void OnPrefWindow(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
     GmHudLayoutList list;

@@ -312,7 +312,7 @@ TEST_F(GmViewMsgsTest, PreferencesAndTheHudLayout)
     // The compass's window preference closed: the element hides. The preferences post the pref
     // number as wparam (and the stored record as lparam).
     HudFake::windows[7] = {0, 0, 0, 0, 0};
-    SendWord(UI_MSG_PREF_WINDOW, 7);
+    SendWord(UI_MSG_PREF_WINDOW, 7); // the preference's number, as the preferences send it
     EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_HUD_CHILD_COMPASS)));
 }
 

@@ -1,0 +1,168 @@
+// The player's bags in the vale over a loopback game session: the client's item and character
+// clients ask to move, split, equip and unequip items and to equip and swap bags, the realm
+// answers with its own codec, and the item client shows every item where the realm put it.
+#include "Tests/Support/GameSession.h"
+
+#include "Engine/Agent/Agent.h"
+#include "Tools/Realm/RealmPlay.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+using Realm::Message;
+using Realm::Value;
+
+// A band of the valley floor, x -500..500 and y -3000..3000: the player starts at (0, 0), the
+// monster stands at (0, 900).
+const char* const kBagsWalk = "start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n";
+constexpr uint32_t kBagsDropModel = 730010;
+
+std::string IBagsMapLoad(uintptr_t w)
+{
+    const MissionMapLoad& load = *(const MissionMapLoad*)w;
+    *load.result = 1;
+    AgentSetWorldRect({-6144, -3072, 6144, 3072});
+    return "";
+}
+
+class RealmBagsTest : public ::testing::Test
+{
+protected:
+    RealmBagsTest()
+        : s({{MISSION_MSG_MAP_LOAD, IBagsMapLoad}}),
+          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
+                   {
+                       if (conn == kClient)
+                       {
+                           clientGot.push_back({id, values});
+                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
+                       }
+                       else
+                           otherGot.push_back({id, values});
+                   })
+    {
+        instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+        s.Sent();
+        s.Trace();
+        clientGot.clear();
+        otherGot.clear();
+    }
+
+    // The client leaves the map: its agents go, an item lying in the world with them.
+    void TearDown() override { AgentClear(true); }
+
+    static Realm::PlayContent Content()
+    {
+        Realm::PlayContent content;
+        content.mapFile = 740002;
+        content.figureModel = 730000;
+        content.dropModel = kBagsDropModel;
+        std::string error;
+        EXPECT_TRUE(content.walk.Parse(kBagsWalk, &error)) << error;
+        return content;
+    }
+
+    // The realm serves what the client sent; the ids it answered the client with.
+    std::vector<uint16_t> Serve()
+    {
+        clientGot.clear();
+        otherGot.clear();
+        for (const Message& m : s.Sent())
+        {
+            std::string note;
+            if (instance.OnMessage(kClient, m, &note))
+                notes.push_back(note);
+        }
+        std::vector<uint16_t> ids;
+        for (const Message& m : clientGot)
+            ids.push_back(m.id);
+        return ids;
+    }
+
+    static constexpr unsigned kClient = 1, kOther = 2;
+    GameSession s;
+    Realm::PlayInstance instance;
+    std::vector<Message> clientGot, otherGot;
+    std::vector<std::string> notes;
+};
+
+} // namespace
+
+TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
+{
+    const uint32_t base = 0x50000 + 2 * 16; // the second player's
+    const uint32_t satchel = base, pouch = base + 1, journal = base + 2, ore = base + 3, blade = base + 4,
+                   spare = base + 5, pouchOre = base + 6;
+    auto items = [](unsigned bagSlot)
+    {
+        uint32_t ids[20] = {};
+        unsigned count = 0;
+        EXPECT_TRUE(ItemCliGetBagItems(bagSlot, ids, 20, &count)) << bagSlot;
+        return std::vector<uint32_t>(ids, ids + count);
+    };
+    EXPECT_EQ(ItemCliGetBagItemId(1), satchel);
+    EXPECT_EQ(ItemCliGetBagItemId(2), pouch);
+    EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0, 0, 0, 0}));
+    EXPECT_EQ(ItemCliGetType(journal), 43u);
+    EXPECT_EQ(ItemCliGetQuantity(ore), 30u);
+    const uint32_t kitOre = Realm::PlayInstance::KitItem(2, 3), kitBlade = Realm::PlayInstance::KitItem(2, 0),
+                   offHand = Realm::PlayInstance::KitItem(2, 1);
+
+    // The ore to the backpack's first free slot, then 10 of it split off into the satchel.
+    ASSERT_EQ(ItemCliRequestMoveToBag(ore, 0, 255), 1);
+    Serve();
+    EXPECT_EQ(ItemCliGetBagSlot(ore), 0u);
+    EXPECT_EQ(ItemCliGetSlot(ore), 2u);
+    ASSERT_EQ(ItemCliRequestSplitStack(ore, 10, 1, 5), 1);
+    Serve();
+    EXPECT_EQ(ItemCliGetQuantity(ore), 20u);
+    const uint32_t part = items(1)[5];
+    ASSERT_NE(part, 0u);
+    EXPECT_EQ(ItemCliGetQuantity(part), 10u);
+    // Onto a taken slot: the two change places.
+    ASSERT_EQ(ItemCliRequestMoveToBag(ore, 0, 1), 1);
+    Serve();
+    EXPECT_EQ(ItemCliGetSlot(ore), 1u);
+    EXPECT_EQ(ItemCliGetSlot(kitOre), 2u);
+
+    // The blade equipped: the kit's weapon takes its place in the satchel; the off-hand goes to
+    // the pouch.
+    CharCliSendEquipItem(blade);
+    Serve();
+    uint32_t shown = 0;
+    EXPECT_EQ(ItemCliGetEquippedItem(ItemCliGetPlayerInventoryId(), 0, &shown), blade);
+    EXPECT_EQ(items(1)[2], kitBlade);
+    CharCliSendUnequipItem(1, ItemCliGetBagId(2), 255);
+    Serve();
+    EXPECT_EQ(ItemCliGetEquippedItem(ItemCliGetPlayerInventoryId(), 1, &shown), 0u);
+    EXPECT_EQ(items(2)[1], offHand);
+
+    // The spare pouch becomes bag slot 3; bag slots 1 and 2 change places.
+    ItemCliRequestEquipBag(spare, 3);
+    Serve();
+    EXPECT_EQ(ItemCliGetBagItemId(3), spare);
+    EXPECT_EQ(ItemCliGetBagCapacity(3), 5u);
+    ItemCliRequestSwapBags(1, 2);
+    Serve();
+    EXPECT_EQ(ItemCliGetBagItemId(1), pouch);
+    EXPECT_EQ(ItemCliGetBagItemId(2), satchel);
+    // An empty bag in use put away into another bag.
+    ItemCliRequestMoveBag(spare, 0, 255);
+    Serve();
+    EXPECT_EQ(ItemCliGetBagId(3), 0u);
+    EXPECT_EQ(ItemCliGetBagSlot(spare), 0u);
+
+    // What the realm cannot do is noted and ignored: a bag that holds items, a slot past a bag.
+    ItemCliRequestMoveBag(pouch, 0, 255);
+    ASSERT_EQ(ItemCliRequestMoveToBag(journal, 0, 40), 1);
+    EXPECT_TRUE(Serve().empty());
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}

@@ -1,0 +1,280 @@
+// The inventory window, its bag bar and bag windows on the real item client, fed by the realm's
+// codec: which bag opens on clicks, hovers and control messages, what the parent is told, the
+// preference that remembers the bag, drops on bag buttons and slots, and item messages that name
+// slots the bag does not have.
+#include "Tests/Support/GameSession.h"
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Inventory/InvRules.h"
+#include "Vy/Ui/Inventory/Inventory.h"
+#include "Vy/Ui/Items/GmItemHelpers.h"
+
+#include "Engine/Frame/FrameInput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Realm;
+
+namespace
+{
+
+std::vector<std::string> s_parentLog;
+uint32_t s_bagPref = 0;
+const InvBagPref MEMORY_PREF = {[] { return s_bagPref; }, [](uint32_t v) { s_bagPref = v; }};
+uint32_t s_veto = 0;
+
+// The inventory's parent: logs the notifications and answers the query (9) with s_veto.
+uintptr_t IInvParentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_NOTIFY)
+    {
+        const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+        if (n.notifyId == 9 && n.wparam)
+            *(uint32_t*)n.wparam = s_veto;
+        else if (n.notifyId >= 7) // the inventory's own
+            s_parentLog.push_back(std::to_string(n.notifyId) + ":" + std::to_string(n.wparam));
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+std::string IWordsText(uintptr_t wparam, unsigned words)
+{
+    const uint32_t* p = (const uint32_t*)wparam;
+    std::string text;
+    for (unsigned at = 0; at < words; ++at)
+        text += (at ? "," : "") + std::to_string(p[at]);
+    return text;
+}
+
+std::vector<Value> IInvItem(uint32_t item, uint32_t type, uint32_t quantity = 1)
+{
+    return {W(item), W(0x1000), W(type), W(0), W(0), W(0), W(0), W(0), W(10),
+            W(0),    W(quantity), T(std::u16string(1, (char16_t)0x1F4)), W(0)};
+}
+
+// Inventory 7: backpack (bag 1, slot 0, 5 slots) holding a stack of 10 (item 100) and an armour
+// (101), a bag (bag 4, slot 1, 3 slots, item 130) holding item 133, a bag in slot 3 (bag 5,
+// item 132, empty), the equipment (bag 2) with the armour 102 on; item 131 an empty bag lying in
+// the backpack.
+struct InvSession : GameSession
+{
+    InvSession()
+        : GameSession({{INV_MSG_MOVE, [](uintptr_t w) { return IWordsText(w, 4); }},
+                       {INV_MSG_EQUIP, [](uintptr_t w) { return IWordsText(w, 2); }}})
+    {
+        InvSetBagPref(&MEMORY_PREF);
+        s_bagPref = 0;
+        s_parentLog.clear();
+        s_veto = 0;
+        EXPECT_TRUE(Send(0x144, {W(7), W(0)}));
+        for (const auto& [item, type, quantity] : std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>{
+                 {100, 11, 10}, {101, 4, 1}, {102, 4, 1}, {130, 3, 1}, {131, 3, 1}, {132, 3, 1}, {133, 11, 1}})
+            EXPECT_TRUE(Send(0x161, IInvItem(item, type, quantity)));
+        EXPECT_TRUE(Send(0x13f, {W(7), W(1), W(0), W(1), W(5), W(0)}));
+        EXPECT_TRUE(Send(0x13f, {W(7), W(1), W(1), W(4), W(3), W(130)}));
+        EXPECT_TRUE(Send(0x13f, {W(7), W(1), W(3), W(5), W(2), W(132)}));
+        EXPECT_TRUE(Send(0x13f, {W(7), W(2), W(21), W(2), W(9), W(0)}));
+        EXPECT_TRUE(Send(0x13e, {W(7), W(100), W(1), W(0)}));
+        EXPECT_TRUE(Send(0x13e, {W(7), W(101), W(1), W(1)}));
+        EXPECT_TRUE(Send(0x13e, {W(7), W(131), W(1), W(2)}));
+        EXPECT_TRUE(Send(0x13e, {W(7), W(133), W(4), W(0)}));
+        EXPECT_TRUE(Send(0x13e, {W(7), W(102), W(2), W(2)}));
+        EXPECT_EQ(ErrorLines(), 0u);
+        Sent();
+        Trace();
+        m_parent = FrameCreate(0, 0, 0x7E000001, IInvParentProc, 0, nullptr);
+    }
+    ~InvSession() { InvSetBagPref(nullptr); }
+
+    unsigned Open(uintptr_t aggregate = 0)
+    {
+        m_inv = FrameCreate(m_parent, 0x300, 1, InvProc, aggregate, nullptr);
+        return m_inv;
+    }
+    // The open bag window's slot (0: none).
+    unsigned OpenBag() const
+    {
+        for (unsigned b = 0; b < INV_BAG_BUTTONS; ++b)
+            if (const unsigned bag = FrameGetChild(m_inv, b); bag && FrameIsShown(bag))
+                return b + 1;
+        return 0;
+    }
+    void BarNotify(uint32_t code, uint32_t slot)
+    {
+        const unsigned bar = FrameGetChild(m_inv, INV_CHILD_BAR);
+        FrameNotifyParent(FrameGetChild(bar, slot), code == 7 ? INV_SLOT_NOTIFY_CLICK : INV_SLOT_NOTIFY_HOVER, 0, 0);
+    }
+    // What a slot tells its parent when an item is dropped on it (the slot's own rules are
+    // InvRules').
+    static void Drop(unsigned slot, uint32_t item, bool shift = false)
+    {
+        const uint32_t words[2] = {item, shift ? 1u : 0u};
+        FrameNotifyParent(slot, INV_SLOT_NOTIFY_DROP, (uintptr_t)words, 0);
+    }
+
+    unsigned m_parent = 0, m_inv = 0;
+};
+
+} // namespace
+
+TEST(InvWindow, BarClicksAndControlMessagesOpenAndCloseBags)
+{
+    InvSession s;
+    ASSERT_NE(s.Open(), 0u);
+    EXPECT_EQ(s.OpenBag(), 0u); // no remembered bag
+    s.BarNotify(7, 1);
+    EXPECT_EQ(s.OpenBag(), 2u);
+    EXPECT_EQ(s_bagPref, 2u);
+    EXPECT_EQ(s_parentLog, (std::vector<std::string>{"8:0", "7:1"}));
+    s_parentLog.clear();
+    // The open bag's button leaves it open.
+    s.BarNotify(7, 1);
+    EXPECT_EQ(s.OpenBag(), 2u);
+    // Slot 2 holds no bag: nothing opens and the open bag closes.
+    s.BarNotify(7, 2);
+    EXPECT_EQ(s.OpenBag(), 0u);
+    s.BarNotify(7, 3);
+    EXPECT_EQ(s.OpenBag(), 4u);
+    // 86 opens, 87 toggles.
+    FrameSendMsg(s.m_inv, 86, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 1u);
+    FrameSendMsg(s.m_inv, 86, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 1u);
+    FrameSendMsg(s.m_inv, 87, 0, 0);
+    EXPECT_EQ(s.OpenBag(), 0u);
+    EXPECT_EQ(s_bagPref, 1u); // closing keeps the preference
+    // The parent holds the fifth bag: 86 and 87 are refused.
+    s_veto = 1;
+    FrameSendMsg(s.m_inv, 87, 1, 0);
+    EXPECT_EQ(s.OpenBag(), 0u);
+    // A drag hovering over a button opens its bag unless the parent holds the fifth bag.
+    s.BarNotify(8, 3);
+    EXPECT_EQ(s.OpenBag(), 0u);
+    s_veto = 0;
+    s.BarNotify(8, 3);
+    EXPECT_EQ(s.OpenBag(), 4u);
+    s.BarNotify(8, 2); // no bag there
+    EXPECT_EQ(s.OpenBag(), 4u);
+    // A bag button index past the bar is logged and ignored.
+    s.ErrorLines();
+    const unsigned bar = FrameGetChild(s.m_inv, INV_CHILD_BAR);
+    FrameNotifyParent(bar, 7, 9, 0);
+    EXPECT_EQ(s.ErrorLines(), 1u);
+}
+
+TEST(InvWindow, TheFifthBagSendsNoNoticeAndAggregateModeIgnoresTheBar)
+{
+    InvSession s;
+    ASSERT_TRUE(s.Send(0x161, IInvItem(134, 3)));
+    ASSERT_TRUE(s.Send(0x13f, {W(7), W(1), W(4), W(6), W(2), W(134)}));
+    s.Open();
+    s.BarNotify(7, 4);
+    EXPECT_EQ(s.OpenBag(), 5u);
+    EXPECT_EQ(s_parentLog, (std::vector<std::string>{"7:4"}));
+    FrameDestroy(s.m_inv);
+
+    s_parentLog.clear();
+    s_bagPref = 0;
+    s.Open(1);
+    s.BarNotify(7, 0);
+    EXPECT_EQ(s.OpenBag(), 0u);
+    EXPECT_TRUE(s_parentLog.empty());
+    FrameDestroy(s.m_inv);
+
+    // Made while the parent holds the fifth bag: it opens bag slot 4.
+    s_veto = 1;
+    s.Open();
+    EXPECT_EQ(s.OpenBag(), 5u);
+}
+
+TEST(InvWindow, TheRememberedBagOpensAndClosesWhenItsSlotChanges)
+{
+    InvSession s;
+    s_bagPref = 2;
+    s.Open();
+    EXPECT_EQ(s.OpenBag(), 2u);
+    const unsigned bag = FrameGetChild(s.m_inv, 1);
+    ASSERT_NE(bag, 0u);
+    EXPECT_NE(FrameGetChild(bag, INV_BAG_CHILD_FIRST_SLOT + 2), 0u);
+    EXPECT_EQ(FrameGetChild(bag, INV_BAG_CHILD_FIRST_SLOT + 3), 0u); // 3 slots
+    // The bags of slots 1 and 3 change places: the window closes.
+    ASSERT_TRUE(s.Send(0x14c, {W(7), W(1), W(3)}));
+    EXPECT_EQ(s.OpenBag(), 0u);
+    EXPECT_FALSE(FrameIsValid(bag));
+}
+
+TEST(InvWindow, DropsOnSlotsAndBagButtons)
+{
+    InvSession s;
+    s_bagPref = 1;
+    s.Open();
+    const unsigned bag = FrameGetChild(s.m_inv, 0);
+    ASSERT_NE(bag, 0u);
+    // On a backpack slot: the move message, split only for stacks of 2 or more.
+    InvSession::Drop(FrameGetChild(bag, INV_BAG_CHILD_FIRST_SLOT + 4), 100, true);
+    InvSession::Drop(FrameGetChild(bag, INV_BAG_CHILD_FIRST_SLOT + 4), 101, true);
+    InvSession::Drop(FrameGetChild(bag, INV_BAG_CHILD_FIRST_SLOT + 3), 131);
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"100001a3 100,0,4,1", "100001a3 101,0,4,0",
+                                                   "100001a3 131,0,3,0"}));
+
+    // On bag buttons.
+    struct Row
+    {
+        const char* what;
+        unsigned button;
+        uint32_t item;
+        std::vector<std::string> wire;
+        std::vector<std::string> trace;
+    };
+    const Row rows[] = {
+        {"a bag in use holding items, on a filled button: swap", 3, 130, {"116 1,3"}, {}},
+        {"a bag in use holding items, on an empty button: swap", 2, 130, {"116 1,2"}, {}},
+        {"an empty bag in use on a filled button: moved into that bag", 1, 132, {"125 132,4,0"}, {}},
+        {"an empty bag in use on an empty button: swap", 4, 132, {"116 3,4"}, {}},
+        {"a loose bag on an empty button: equipped there", 2, 131, {"107 131,3"}, {}},
+        {"a loose bag on a filled button: moved into the bag", 1, 131, {}, {"100001a3 131,1,255,0"}},
+        {"an equipped item: unequipped into the bag", 1, 102, {"79 2,4,255"}, {}},
+        {"an item: moved into the bag", 3, 100, {}, {"100001a3 100,3,255,0"}},
+    };
+    const unsigned bar = FrameGetChild(s.m_inv, INV_CHILD_BAR);
+    const GmItemAgents agents = {[] { return 50u; }, [](unsigned*) -> const CharHero* { return nullptr; }};
+    GmItemHelpersSetAgents(&agents);
+    for (const Row& r : rows)
+    {
+        InvSession::Drop(FrameGetChild(bar, r.button), r.item);
+        std::vector<std::string> wire;
+        for (const Message& m : s.Sent())
+        {
+            std::string line = std::to_string(m.id);
+            char sep = ' ';
+            for (const Value& v : m.values)
+                for (uint32_t w : v.words)
+                    line += sep + std::to_string(w), sep = ',';
+            wire.push_back(line);
+        }
+        EXPECT_EQ(wire, r.wire) << r.what;
+        EXPECT_EQ(s.Trace(), r.trace) << r.what;
+    }
+    GmItemHelpersSetAgents(nullptr);
+}
+
+TEST(InvWindow, ItemMessagesPastTheBagAreLoggedAndIgnored)
+{
+    InvSession s;
+    s_bagPref = 2;
+    s.Open();
+    const unsigned bag = FrameGetChild(s.m_inv, 1);
+    ASSERT_NE(bag, 0u);
+    const uint32_t past[4] = {7, 133, 1, 3};
+    s.ErrorLines();
+    FrameBroadcastMsg(ITEM_MSG_ADD, (uintptr_t)past, 0);
+    FrameBroadcastMsg(ITEM_MSG_REMOVE, (uintptr_t)past, 0);
+    EXPECT_EQ(s.ErrorLines(), 2u);
+    // The server moves item 100 into the bag's last slot: that slot shows it.
+    ASSERT_TRUE(s.Send(0x14b, {W(7), W(100), W(4), W(2)}));
+    const unsigned image = FrameGetChild(FrameGetChild(bag, INV_BAG_CHILD_FIRST_SLOT + 2), 0);
+    ASSERT_NE(image, 0u);
+    EXPECT_EQ(FrameSendMsg(image, 84, 0, 0), 100u);
+}

@@ -1,0 +1,255 @@
+// The inventory window and the game view's feed that carries out the inventory's item messages.
+#include "Vy/Ui/Inventory/Inventory.h"
+
+#include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Items/GmItemHelpers.h"
+#include "Vy/Ui/UiCtlInstance.h"
+
+#include "Engine/Text/Text.h"
+
+#include "Base/Rtl/Log.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr uint32_t NO_BAG = ITEM_BAG_SLOTS;
+constexpr uint32_t INV_MSG_SHOW_FIFTH = 84, INV_MSG_RESTORE = 85, INV_MSG_OPEN = 86, INV_MSG_TOGGLE = 87;
+constexpr uint32_t NOTIFY_OPENED = 7, NOTIFY_BEFORE_OPEN = 8, NOTIFY_QUERY = 9;
+constexpr unsigned BAG_KEYS = 4;
+constexpr float GAP_BAR = 5, GAP_BAG = 8, PAD = 6;
+
+const InvBagPref PREF_STORE = {[] { return PrefGetValue(INV_PREF_BAG); },
+                               [](uint32_t value) { PrefSetValue(INV_PREF_BAG, value); }};
+const InvBagPref* s_bagPref = &PREF_STORE;
+
+class CInv : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        const uint32_t* w = (const uint32_t*)wparam;
+        switch (hdr.msgId)
+        {
+            case INV_MSG_SHOW_FIFTH:
+                if (m_selected != NO_BAG && m_selected != 4)
+                    Select(4);
+                return true;
+            case INV_MSG_RESTORE:
+            {
+                const uint32_t pref = s_bagPref->get();
+                if (pref && pref != NO_BAG + 1 && pref != m_selected + 1)
+                    Select(pref - 1);
+                return true;
+            }
+            case INV_MSG_OPEN:
+                if (!Vetoed() && wparam != m_selected)
+                    Select((uint32_t)wparam);
+                return true;
+            case INV_MSG_TOGGLE:
+                if (!Vetoed())
+                    Select((uint32_t)wparam);
+                return true;
+            case ITEM_MSG_BAG_SWAP:
+                if (w && m_selected != NO_BAG && (w[1] == m_selected || w[2] == m_selected))
+                    Select(m_selected);
+                return true;
+            case ITEM_MSG_BAG_REMOVE:
+                if (w && m_selected != NO_BAG && w[1] == m_selected)
+                    Select(m_selected);
+                return true;
+            default: return false;
+        }
+    }
+
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_aggregate = createParam != 0;
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_DROP, 0);
+        FrameCreate(m_frameId, 0x300, INV_CHILD_BAR, InvBagsProc, 0, nullptr);
+        const uint32_t pref = s_bagPref->get();
+        const bool held = Vetoed();
+        if (pref && pref != NO_BAG + 1 && !held)
+            Open(pref - 1);
+        else if (held)
+            Open(4);
+        for (unsigned k = 0; k < BAG_KEYS; ++k)
+            FrameRegisterKey(m_frameId, INV_KEY_BAG_FIRST + k, 4);
+        FrameRegisterMsg(m_frameId, ITEM_MSG_BAG_SWAP);
+        FrameRegisterMsg(m_frameId, ITEM_MSG_BAG_REMOVE);
+        FrameSetTitle(m_frameId, TextEncodeString(INV_TEXT_INVENTORY));
+    }
+
+    void OnFrameKeyDown(const FrameKeyMsg& key) override
+    {
+        if (m_aggregate || key.key < INV_KEY_BAG_FIRST || key.key >= INV_KEY_BAG_FIRST + BAG_KEYS)
+            return;
+        const uint32_t slot = key.key - INV_KEY_BAG_FIRST;
+        if (!ItemCliGetBagId((int)slot))
+            return;
+        FrameNotifyParent(m_frameId, NOTIFY_BEFORE_OPEN, 0, 0);
+        if (slot != m_selected)
+            Select(slot);
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode < INV_BAG_BUTTONS)
+        {
+            if (n.notifyId == 7)
+                for (unsigned b = 0; b < INV_BAG_BUTTONS; ++b)
+                    if (b != m_selected)
+                        if (const unsigned other = FrameGetChild(m_frameId, b))
+                            FrameDestroy(other);
+            if (n.notifyId == 8)
+                FrameRequestLayout(m_frameId);
+            return;
+        }
+        if (n.childCode != INV_CHILD_BAR)
+            return;
+        const uint32_t slot = (uint32_t)n.wparam;
+        if (slot >= INV_BAG_BUTTONS)
+        {
+            LogMsg(2, "Inventory: bag button %u", slot);
+            return;
+        }
+        if (n.notifyId == 7 && !m_aggregate)
+        {
+            if (slot != 4)
+                FrameNotifyParent(m_frameId, NOTIFY_BEFORE_OPEN, 0, 0);
+            if (slot != m_selected)
+                Select(slot);
+        }
+        else if (n.notifyId == 8 && slot != m_selected && ItemCliGetBagId((int)slot) && !Vetoed())
+        {
+            if (const unsigned bag = m_selected != NO_BAG ? FrameGetChild(m_frameId, m_selected) : 0)
+                FrameShow(bag, false);
+            m_selected = NO_BAG;
+            FrameRequestLayout(m_frameId);
+            Select(slot);
+        }
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override { Arrange(layout.clientWidth, layout.clientHeight, true); }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = Arrange(0, 0, false); }
+
+    uint32_t m_selected = NO_BAG;
+
+private:
+    bool Vetoed()
+    {
+        uint32_t answer = 0;
+        FrameNotifyParent(m_frameId, NOTIFY_QUERY, (uintptr_t)&answer, 0);
+        return answer != 0;
+    }
+
+    void Open(uint32_t slot)
+    {
+        if (slot != m_selected)
+            Select(slot);
+    }
+
+    // The only way the selection changes; selecting the open bag, or a slot without a bag, closes
+    // it. A bag the server sent without a bag item (a plain backpack) opens too.
+    void Select(uint32_t slot)
+    {
+        if (m_selected != NO_BAG)
+            if (const unsigned bag = FrameGetChild(m_frameId, m_selected))
+                FrameDestroy(bag);
+        const unsigned bar = FrameGetChild(m_frameId, INV_CHILD_BAR);
+        if (slot == m_selected || slot >= INV_BAG_BUTTONS || !ItemCliGetBagId((int)slot))
+        {
+            m_selected = NO_BAG;
+            FrameSendMsg(bar, INV_BAR_MSG_SELECT, NO_BAG, 0);
+            FrameRequestLayout(m_frameId);
+            FrameRequestParentLayout(m_frameId);
+            return;
+        }
+        m_selected = slot;
+        FrameSendMsg(bar, INV_BAR_MSG_SELECT, slot, 0);
+        if (const unsigned bag = FrameGetChild(m_frameId, slot))
+            FrameShow(bag, true);
+        else
+            FrameCreate(m_frameId, 0x300, slot, InvBagProc, slot, nullptr);
+        FrameRequestLayout(m_frameId);
+        FrameNotifyParent(m_frameId, NOTIFY_OPENED, slot, 0);
+        s_bagPref->set(slot + 1);
+    }
+
+    Vec2 Arrange(float width, float height, bool place)
+    {
+        const unsigned bar = FrameGetChild(m_frameId, INV_CHILD_BAR);
+        const unsigned bag = m_selected != NO_BAG ? FrameGetChild(m_frameId, m_selected) : 0;
+        const Vec2 barSize = bar ? FrameMeasureUnbounded(bar) : Vec2{0, 0};
+        const Vec2 bagSize = bag ? FrameMeasureUnbounded(bag) : Vec2{0, 0};
+        const float w = std::max(barSize.x, bagSize.x) + 2 * PAD;
+        float y = place ? height - PAD : 0;
+        if (place && bar)
+        {
+            y -= barSize.y;
+            FrameSetRect(bar, {PAD, y}, {width - 2 * PAD, barSize.y});
+        }
+        if (place && bag)
+        {
+            y -= GAP_BAG + bagSize.y;
+            FrameSetRect(bag, {(width - bagSize.x) / 2, y}, bagSize);
+        }
+        return {w, PAD + GAP_BAR + barSize.y + (bag ? GAP_BAG + bagSize.y : 0) + PAD};
+    }
+
+    bool m_aggregate = false;
+};
+
+class CInvActionFeed : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        const uint32_t* w = (const uint32_t*)wparam;
+        if (!w)
+            return false;
+        if (hdr.msgId == INV_MSG_EQUIP)
+        {
+            GmItemEquipOnAgent(w[0], w[1]);
+            return true;
+        }
+        if (hdr.msgId == INV_MSG_MOVE)
+        {
+            // No split dialog yet: a split moves the whole stack too.
+            if (ItemCliValidate(w[0]))
+                GmItemMoveToBag({w[0], ItemCliGetQuantity(w[0]), w[1], w[2]});
+            return true;
+        }
+        return false;
+    }
+
+    void OnFrameCreate(uintptr_t) override
+    {
+        FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
+        FrameRegisterMsg(m_frameId, INV_MSG_EQUIP);
+        FrameRegisterMsg(m_frameId, INV_MSG_MOVE);
+    }
+};
+
+} // namespace
+
+void InvSetBagPref(const InvBagPref* pref)
+{
+    s_bagPref = pref ? pref : &PREF_STORE;
+}
+
+uintptr_t InvProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CInv>(hdr, wparam, lparam);
+}
+
+uintptr_t InvActionFeedProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CInvActionFeed>(hdr, wparam, lparam);
+}

@@ -1,0 +1,424 @@
+// The bag window and the bag bar.
+#include "Vy/Ui/Inventory/InvRules.h"
+#include "Vy/Ui/Inventory/Inventory.h"
+
+#include "Vy/Char/CharCli.h"
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Trade/TradeCli.h"
+#include "Vy/Ui/Items/GmItemHelpers.h"
+#include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiStart.h"
+
+#include "Base/Rtl/Log.h"
+
+#include <vector>
+
+namespace
+{
+
+constexpr uint32_t BAG_STYLE_NO_BACKGROUND = 0x1000;
+constexpr uint32_t BAG_PANEL = 0xC0181410, BAG_EDGE = 0xFF6A5C40, BAG_DROP = 0x40E0C060;
+constexpr uint32_t PREF_FLAG_CLEAR_SLOTS = 88;
+constexpr uint32_t BUTTON_BACKGROUND[INV_BAG_BUTTONS] = {10, 12, 11, 11, 12};
+constexpr uint32_t BUTTON_SELECTED = 13;
+constexpr uint32_t BAG_MSG_DROP_IN = 84;
+constexpr float BUTTON_GAP = 4;
+
+// The words of an item message, or null when it names another bag or a slot past this one.
+const uint32_t* IWords(uintptr_t wparam)
+{
+    return (const uint32_t*)wparam;
+}
+
+void IBroadcastMove(uint32_t item, uint32_t bagSlot, uint32_t index, bool split)
+{
+    if (!item || !ItemCliValidate(item))
+        return;
+    const uint32_t words[4] = {item, bagSlot, index, split && ItemCliGetQuantity(item) >= 2 ? 1u : 0u};
+    FrameBroadcastMsg(INV_MSG_MOVE, (uintptr_t)words, 0);
+}
+
+void IUse(unsigned slotFrame, uint32_t item)
+{
+    const ItemCliData* data = ItemCliGetData(item);
+    if (!data)
+        return;
+    const uint32_t tool = data->type == 29 && ItemCliIsDetailed(item) ? ItemCliGetCode606Arg(item) : INV_TOOL_KINDS;
+    const InvUse use = InvUseOf(data->type, tool);
+    if (use.action == INV_USE_NOW)
+        ItemCliRequestUseItem(item);
+    else if (use.action == INV_USE_TARGET)
+    {
+        const uintptr_t pair[2] = {use.mode, 0};
+        FrameSendMsg(slotFrame, INV_SLOT_MSG_TARGET, (uintptr_t)pair, 0);
+    }
+}
+
+class CInvBag : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        const uint32_t* w = IWords(wparam);
+        switch (hdr.msgId)
+        {
+            case BAG_MSG_DROP_IN:
+                if (w)
+                    IBroadcastMove(w[0], m_bagSlot, GM_ITEM_INDEX_FIRST_FREE, w[1] != 0);
+                return true;
+            case ITEM_MSG_BAG_COMPACT:
+                if (w && w[1] == m_bagSlot)
+                    ReadAll();
+                return true;
+            case ITEM_MSG_BAG_SWAP:
+                if (w && (w[1] == m_bagSlot || w[2] == m_bagSlot))
+                    FrameDestroy(m_frameId);
+                return true;
+            case ITEM_MSG_BAG_REMOVE:
+                if (w && w[1] == m_bagSlot)
+                    FrameDestroy(m_frameId);
+                return true;
+            case ITEM_MSG_BAG_RESIZE:
+                if (w && w[1] == m_bagSlot)
+                {
+                    FrameDestroyChildren(m_frameId);
+                    Build();
+                    FrameRequestParentLayout(m_frameId);
+                    FrameNotifyParent(m_frameId, 8, 0, 0);
+                }
+                return true;
+            case ITEM_MSG_ADD:
+            case ITEM_MSG_REMOVE:
+                if (w && w[2] == m_bagSlot)
+                {
+                    if (w[3] >= m_slotItem.size())
+                    {
+                        LogMsg(2, "Bag %u: item %u at slot %u past its %zu slots", m_bagSlot, w[1], w[3],
+                               m_slotItem.size());
+                        return true;
+                    }
+                    m_slotItem[w[3]] = hdr.msgId == ITEM_MSG_ADD ? w[1] : 0;
+                    Refresh(w[3]);
+                }
+                return true;
+            case ITEM_MSG_CHANGED:
+                for (unsigned i = 0; i < m_slotItem.size(); ++i)
+                    if (m_slotItem[i] && m_slotItem[i] == (uint32_t)wparam)
+                        Refresh(i);
+                return true;
+            case INV_MSG_TRADE_ADD:
+            case INV_MSG_TRADE_REMOVE:
+                for (unsigned i = 0; i < m_slotItem.size(); ++i)
+                    if (m_slotItem[i] && m_slotItem[i] == (uint32_t)wparam)
+                        FrameSendMsg(Slot(i), INV_SLOT_MSG_TRADE, hdr.msgId == INV_MSG_TRADE_ADD, 0);
+                return true;
+            case INV_MSG_PREF_FLAG:
+                if (wparam == PREF_FLAG_CLEAR_SLOTS)
+                    for (unsigned i = 0; i < m_slotItem.size(); ++i)
+                        FrameClearContent(Slot(i));
+                return true;
+            default: return false;
+        }
+    }
+
+    void OnFrameCreate(uintptr_t createParam) override
+    {
+        m_bagSlot = (uint32_t)createParam;
+        Build();
+        if (ItemCliIsCarriedBagSlot(m_bagSlot) && FrameTestStyles(m_frameId, BAG_STYLE_NO_BACKGROUND) == 0)
+            if (const uint32_t bagItem = ItemCliGetBagItemId(m_bagSlot); bagItem && ItemCliIsDetailed(bagItem))
+                FrameSetTitle(m_frameId, ItemCliGetName(bagItem, 2, 0));
+        static const uint32_t MSGS[] = {ITEM_MSG_BAG_RESIZE, ITEM_MSG_ADD, ITEM_MSG_REMOVE, ITEM_MSG_CHANGED, INV_MSG_TRADE_ADD,
+                             INV_MSG_TRADE_REMOVE, INV_MSG_PREF_FLAG, ITEM_MSG_BAG_COMPACT, ITEM_MSG_BAG_SWAP,
+                             ITEM_MSG_BAG_REMOVE};
+        for (uint32_t msg : MSGS)
+            FrameRegisterMsg(m_frameId, msg);
+        uint32_t gold = 0;
+        unsigned count = 0;
+        const TradeCliItem* offer = nullptr;
+        TradeCliGetPlayerOffer(&gold, &count, &offer);
+        for (unsigned o = 0; o < count && offer; ++o)
+            for (unsigned i = 0; i < m_slotItem.size(); ++i)
+                if (m_slotItem[i] && m_slotItem[i] == offer[o].item)
+                    FrameSendMsg(Slot(i), INV_SLOT_MSG_TRADE, 1, 0);
+    }
+
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 0x10))
+            return;
+        if (!FrameTestStyles(m_frameId, BAG_STYLE_NO_BACKGROUND))
+        {
+            UiAddSolidQuad(m_frameId, paint.client, BAG_PANEL, 4);
+            UiAddPixelRect(m_frameId, paint.client, BAG_EDGE, 0xFFFFFFFF, 4);
+        }
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const uint32_t style = FrameTestStyles(m_frameId, INV_BAG_STYLE_WIDE | INV_BAG_STYLE_CONTINUE);
+        const float scale = 1;
+        const InvBagGrid grid = InvBagGridOf(style, layout.clientWidth, scale, SlotsBefore());
+        for (unsigned i = 0; i < m_slotItem.size(); ++i)
+            if (const unsigned slot = Slot(i))
+                FrameSetRect(slot, InvBagSlotOrigin(grid, style, layout.clientHeight, scale, i),
+                             {INV_SLOT_WIDTH * scale, INV_SLOT_HEIGHT * scale});
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        const uint32_t style = FrameTestStyles(m_frameId, INV_BAG_STYLE_WIDE | INV_BAG_STYLE_CONTINUE);
+        const InvBagGrid grid = InvBagGridOf(style, msg->availableWidth, 1, SlotsBefore());
+        msg->result = InvBagMeasure(grid, style, 1, (unsigned)m_slotItem.size(), false);
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode < INV_BAG_CHILD_FIRST_SLOT)
+            return;
+        const unsigned index = n.childCode - INV_BAG_CHILD_FIRST_SLOT;
+        if (index >= m_slotItem.size())
+            return;
+        const uint32_t item = m_slotItem[index];
+        switch (n.notifyId)
+        {
+            case INV_SLOT_NOTIFY_PAGE_DROP:
+                if (const uint32_t* page = (const uint32_t*)n.wparam; page && ItemCliValidate(page[0]))
+                    ItemCliRequestMoveItem(page[0], page[1], (int)m_bagSlot, index);
+                break;
+            case INV_SLOT_NOTIFY_DOUBLE: DoubleClick(n.childId, item); break;
+            case INV_SLOT_NOTIFY_DROP:
+                if (const uint32_t* w = (const uint32_t*)n.wparam)
+                    IBroadcastMove(w[0], m_bagSlot, index, w[1] != 0);
+                break;
+            case INV_SLOT_NOTIFY_DRAG_ENDED: FrameNotifyParent(m_frameId, 7, 0, 0); break;
+            default: break;
+        }
+    }
+
+private:
+    unsigned Slot(unsigned index) const { return FrameGetChild(m_frameId, index + INV_BAG_CHILD_FIRST_SLOT); }
+
+    unsigned SlotsBefore() const
+    {
+        unsigned before = 0;
+        for (unsigned b = 0; b < m_bagSlot && b < ITEM_BAG_SLOTS; ++b)
+            before += ItemCliGetBagCapacity(b);
+        return before;
+    }
+
+    void ReadItems()
+    {
+        const uint32_t capacity = ItemCliGetBagCapacity(m_bagSlot);
+        m_slotItem.assign(capacity, 0);
+        unsigned count = 0;
+        if (capacity && !ItemCliGetBagItems(m_bagSlot, m_slotItem.data(), capacity, &count))
+            m_slotItem.clear();
+        m_slotItem.resize(std::min<size_t>(count, m_slotItem.size()));
+    }
+
+    void Build()
+    {
+        ReadItems();
+        for (unsigned i = 0; i < m_slotItem.size(); ++i)
+            FrameCreate(m_frameId, 0x300, i + INV_BAG_CHILD_FIRST_SLOT, InvSlotProc, 0, nullptr);
+        for (unsigned i = 0; i < m_slotItem.size(); ++i)
+            Refresh(i);
+    }
+
+    void ReadAll()
+    {
+        const size_t before = m_slotItem.size();
+        ReadItems();
+        if (m_slotItem.size() != before)
+        {
+            FrameDestroyChildren(m_frameId);
+            Build();
+            FrameRequestParentLayout(m_frameId);
+            return;
+        }
+        for (unsigned i = 0; i < m_slotItem.size(); ++i)
+            Refresh(i);
+    }
+
+    void Refresh(unsigned index)
+    {
+        const unsigned slot = Slot(index);
+        if (!slot)
+            return;
+        const uint32_t item = m_slotItem[index];
+        FrameSendMsg(slot, INV_SLOT_MSG_ITEM, item, 0);
+        uint32_t flags = INV_SLOT_FLAGS_BAG;
+        if (item && ItemCliGetEquipSetMask(item))
+            flags |= INV_SLOT_SET_ITEM;
+        FrameSendMsg(slot, INV_SLOT_MSG_FLAGS, flags, 0);
+    }
+
+    void DoubleClick(unsigned slotFrame, uint32_t item)
+    {
+        const ItemCliData* data = item ? ItemCliGetData(item) : nullptr;
+        if (!data)
+            return;
+        if (data->flags & 0x1000000)
+            IUse(slotFrame, item);
+        else if (ItemCliIsDetailed(item) && ItemCliIsEquippable(item))
+        {
+            uint32_t agent = CharCliAgentGetControlled();
+            FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&agent, 0);
+            const uint32_t words[2] = {item, agent};
+            FrameBroadcastMsg(INV_MSG_EQUIP, (uintptr_t)words, 0);
+        }
+        else if (data->type == ITEM_TYPE_BAG)
+            ItemCliRequestEquipBag(item, (uint32_t)-1);
+    }
+
+    uint32_t m_bagSlot = ITEM_BAG_SLOTS;
+    std::vector<uint32_t> m_slotItem;
+};
+
+class CInvBags : public UiCtlInstance
+{
+public:
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
+    {
+        *result = 0;
+        const uint32_t* w = IWords(wparam);
+        switch (hdr.msgId)
+        {
+            case INV_BAR_MSG_SELECT:
+                for (unsigned b = 0; b < INV_BAG_BUTTONS; ++b)
+                    FrameSendMsg(Button(b), INV_SLOT_MSG_BACKGROUND,
+                                 b == wparam ? BUTTON_SELECTED : BUTTON_BACKGROUND[b], 0);
+                return true;
+            case ITEM_MSG_BAG_ADD:
+                if (w && IButtonOk(w[1]))
+                    Show(w[1], w[2]);
+                return true;
+            case ITEM_MSG_BAG_SWAP:
+                if (w && IButtonOk(w[1]) && IButtonOk(w[2]))
+                {
+                    const uint32_t first = m_bagItem[w[1]];
+                    Show(w[1], m_bagItem[w[2]]);
+                    Show(w[2], first);
+                }
+                return true;
+            case ITEM_MSG_BAG_REMOVE:
+                if (w && IButtonOk(w[1]))
+                    Show(w[1], 0);
+                return true;
+            default: return false;
+        }
+    }
+
+    void OnFrameCreate(uintptr_t) override
+    {
+        for (unsigned b = 0; b < INV_BAG_BUTTONS; ++b)
+        {
+            FrameCreate(m_frameId, 0x300, b, InvSlotProc, 0, nullptr);
+            Show(b, ItemCliGetBagItemId(b));
+            FrameSendMsg(Button(b), INV_SLOT_MSG_BACKGROUND, BUTTON_BACKGROUND[b], 0);
+        }
+        for (uint32_t msg : {ITEM_MSG_BAG_ADD, ITEM_MSG_BAG_SWAP, ITEM_MSG_BAG_REMOVE})
+            FrameRegisterMsg(m_frameId, msg);
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float step = INV_SLOT_WIDTH + BUTTON_GAP;
+        const float left = (layout.clientWidth - ((float)INV_BAG_BUTTONS * step - BUTTON_GAP)) / 2;
+        for (unsigned b = 0; b < INV_BAG_BUTTONS; ++b)
+            FrameSetRect(Button(b), {left + b * step, 0}, {INV_SLOT_WIDTH, INV_SLOT_HEIGHT});
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        msg->result = {(float)INV_BAG_BUTTONS * (INV_SLOT_WIDTH + BUTTON_GAP), INV_SLOT_HEIGHT};
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode >= INV_BAG_BUTTONS)
+            return;
+        switch (n.notifyId)
+        {
+            case INV_SLOT_NOTIFY_CLICK: FrameNotifyParent(m_frameId, 7, n.childCode, 0); break;
+            case INV_SLOT_NOTIFY_HOVER: FrameNotifyParent(m_frameId, 8, n.childCode, 0); break;
+            case INV_SLOT_NOTIFY_DROP:
+                if (const uint32_t* w = (const uint32_t*)n.wparam)
+                    InvBagsDrop(n.childCode, w[0], w[1] != 0);
+                break;
+            default: break;
+        }
+    }
+
+private:
+    static bool IButtonOk(uint32_t button)
+    {
+        if (button < INV_BAG_BUTTONS)
+            return true;
+        return false; // the storage and auxiliary bags have no button
+    }
+
+    unsigned Button(unsigned b) const { return FrameGetChild(m_frameId, b); }
+
+    void Show(unsigned b, uint32_t item)
+    {
+        m_bagItem[b] = item;
+        FrameSendMsg(Button(b), INV_SLOT_MSG_ITEM, item, 0);
+        FrameSendMsg(Button(b), INV_SLOT_MSG_FLAGS, INV_SLOT_FLAGS_BAG_BUTTON, 0);
+    }
+
+    uint32_t m_bagItem[INV_BAG_BUTTONS] = {};
+};
+
+} // namespace
+
+void InvBagsDrop(unsigned button, uint32_t item, bool split)
+{
+    if (button >= INV_BAG_BUTTONS)
+    {
+        LogMsg(2, "Bag bar: a drop on button %u", button);
+        return;
+    }
+    const ItemCliData* data = item ? ItemCliGetData(item) : nullptr;
+    if (!data)
+        return;
+    const uint32_t shown = ItemCliGetBagId((int)button);
+    if (data->type == ITEM_TYPE_BAG)
+    {
+        uint32_t bagSlot = ITEM_BAG_SLOTS, count = 0;
+        ItemCliGetBagSlotAndCount(item, &bagSlot, &count);
+        if (bagSlot != ITEM_BAG_SLOTS)
+        {
+            if (count || !shown)
+                ItemCliRequestSwapBags((int)bagSlot, (int)button);
+            else
+                ItemCliRequestMoveBag(item, (int)button, GM_ITEM_INDEX_FIRST_FREE);
+            return;
+        }
+        if (!shown)
+        {
+            ItemCliRequestEquipBag(item, button);
+            return;
+        }
+    }
+    else if (const uint32_t equipSlot = ItemCliGetEquipSlot(item); equipSlot < ITEM_EQUIP_SLOTS)
+    {
+        GmItemUnequipToBag(GmItemInventoryGetAgent(ItemCliGetInventoryId(item)), equipSlot, button,
+                           GM_ITEM_INDEX_FIRST_FREE);
+        return;
+    }
+    IBroadcastMove(item, button, GM_ITEM_INDEX_FIRST_FREE, split);
+}
+
+uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CInvBag>(hdr, wparam, lparam);
+}
+
+uintptr_t InvBagsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CInvBags>(hdr, wparam, lparam);
+}

@@ -1,0 +1,156 @@
+// The rules of the inventory's slots, as plain functions of what the item client says about the
+// items involved: which drags a slot accepts and with what code, the kit rule, the visual flags
+// handed to the item image, what a double click on a usable item starts, and the grid of a bag
+// window. The slot control and the bag window read the items into InvItemFacts and call these.
+//
+// Pure; any thread.
+#pragma once
+
+#include "Base/Rtl/MathTypes.h"
+#include "Base/Rtl/Types.h"
+
+// Drag kinds of the inventory.
+enum : uint32_t
+{
+    INV_DRAG_BOOK_PAGE = 1, // an item offered from a page of the book window
+    INV_DRAG_ITEM = 5,
+    INV_DRAG_BAG = 6,
+    INV_DRAG_UPGRADE = 11,
+    INV_DRAG_DYE = 12,
+    INV_DRAG_TOOL = 13,
+    INV_DRAG_KIT = 14,
+    INV_DRAG_DYE_PLAIN = 15,
+};
+
+// Slot flags (control message 94).
+enum : uint32_t
+{
+    INV_SLOT_EMPTY_BAGS = 0x1,
+    INV_SLOT_FULL_BAGS = 0x2,
+    INV_SLOT_ITEMS = 0x4,
+    INV_SLOT_PLAIN = 0x8,
+    INV_SLOT_SET_ITEM = 0x20,
+    INV_SLOT_WEAPON = 0x80,
+    INV_SLOT_NO_DRAG = 0x100,
+    INV_SLOT_NO_EQUIPPED = 0x200,
+    INV_SLOT_OVERLAY = 0x400,
+    INV_SLOT_COUNT = 0x800,
+    INV_SLOT_DRAGGING = 0x1000,
+    INV_SLOT_FLAGS_BAG = 0xA05,
+    INV_SLOT_FLAGS_BAG_BUTTON = 7,
+};
+
+// Acceptance codes of a drop query (0 refused).
+enum : int32_t
+{
+    INV_DROP_REFUSED = 0,
+    INV_DROP_UPGRADE = 2,
+    INV_DROP_PLACE = 3,
+    INV_DROP_EQUIP = 6,
+    INV_DROP_DYE = 7,
+    INV_DROP_SALVAGE_ASK = 11,
+    INV_DROP_SALVAGE = 12,
+    INV_DROP_TOOL = 13,
+};
+
+enum : uint32_t
+{
+    INV_BACKGROUND_NONE = 15,
+    INV_FORMULA_NONE = 1498,
+    INV_ITEM_TYPES_NONE = 46, // code-603 argument of an item that is no component
+    INV_TOOL_KINDS = 10,      // also "no tool"
+};
+
+// What a slot needs to know of an item (id 0: no item).
+struct InvItemFacts
+{
+    uint32_t id;
+    uint32_t type;
+    uint32_t flags;         // the item's data flags
+    bool equippable;
+    uint32_t equipSlotMask; // slots its type may be equipped in
+    bool equipped;
+    bool bagInUse;          // a bag item forming one of the player's bags
+    uint32_t bagCount;      // items in that bag
+    uint32_t toolKind;      // INV_TOOL_KINDS for none
+    uint32_t formula;       // INV_FORMULA_NONE for none
+    uint32_t code603;       // INV_ITEM_TYPES_NONE for none
+};
+// Reads the facts of an item from the item client (id 0 or an unknown id: zeros, id 0).
+InvItemFacts InvReadItem(uint32_t item);
+
+struct InvDropQuery
+{
+    uint32_t kind;
+    InvItemFacts dragged;
+    InvItemFacts slot;
+    uint32_t slotFlags;
+    uint32_t equipMask;    // the equip slots the slot stands for
+    bool slotIsFifthBag;   // the slot shows the bag of bag slot 4
+    bool canUpgrade;       // the dragged upgrade fits the slot's item
+    bool slotDyeable;      // the slot's item can be dyed
+};
+// The acceptance code of a drop query; unknown kinds are refused.
+int32_t InvDropCode(const InvDropQuery& query);
+// Whether a kind-5 drop equips (the slot's equip rule).
+bool InvDropEquips(const InvDropQuery& query);
+// The kit rule: the code of a kit of kind toolKind over the slot's item (0 refused).
+int32_t InvKitCode(uint32_t toolKind, const InvItemFacts& kit, const InvItemFacts& slot);
+
+// The item image's visual flags of a slot.
+uint32_t InvSlotVisual(uint32_t slotFlags, bool highlight, bool inTrade, uint32_t background, bool hasItem);
+
+// What a double click on a usable item does.
+enum : uint32_t
+{
+    INV_USE_NOTHING,
+    INV_USE_NOW,    // the item is used at once
+    INV_USE_TARGET, // the slot enters targeting with the mode and cursor
+};
+enum : uint32_t
+{
+    INV_CURSOR_NONE,
+    INV_CURSOR_TOOL1,
+    INV_CURSOR_TOOL2,
+    INV_CURSOR_DYE,
+    INV_CURSOR_DYE_TINTED,
+};
+struct InvUse
+{
+    uint32_t action;
+    uint32_t mode;   // a drag kind
+    uint32_t cursor;
+    uint32_t sound;  // 0 none, 1 dye pick, 2 tool pick
+};
+// toolKind INV_TOOL_KINDS on a tool (a kit without its kind) is logged and does nothing.
+InvUse InvUseOf(uint32_t type, uint32_t toolKind);
+
+// ---- Salvage and trash ---------------------------------------------------------------------
+// The chance figure (percent) of extracting a component: 0 for a kit of tool kind 6, else
+// (0.5 - 0.03 x (t45 + t46)) x 100 truncated, from the maximum points of the current tiers of the
+// character's titles 45 and 46 (0 without). Kept within 0..100: large tiers gave negative figures.
+uint32_t InvSalvageChance(uint32_t toolKind, uint32_t t45, uint32_t t46);
+// The trash's answer to a drop query (0 refused): an item 4; a bag only when it holds no items
+// and is not the backpack (bag slot 0).
+int32_t InvTrashCode(uint32_t kind, const InvItemFacts& dragged, uint32_t bagSlotOfBag);
+constexpr int32_t INV_DROP_TRASH = 4;
+
+// ---- The grid of a bag window --------------------------------------------------------------
+enum : uint32_t
+{
+    INV_BAG_STYLE_WIDE = 0x2000,     // as many columns as fit
+    INV_BAG_STYLE_CONTINUE = 0x4000, // continues the grid of the bags before it
+};
+constexpr float INV_SLOT_WIDTH = 39, INV_SLOT_HEIGHT = 48, INV_SLOT_PITCH_X = 41, INV_SLOT_PITCH_Y = 50;
+
+struct InvBagGrid
+{
+    unsigned columns;
+    unsigned startColumn;
+};
+// slotsBefore: the slots of the bags before this one (for INV_BAG_STYLE_CONTINUE).
+InvBagGrid InvBagGridOf(uint32_t style, float width, float scale, unsigned slotsBefore);
+// The lower-left corner of slot `index` in a frame of the given height (y up from the bottom).
+Vec2 InvBagSlotOrigin(const InvBagGrid& grid, uint32_t style, float height, float scale, unsigned index);
+// The measured size of a bag window of `slots` slots.
+Vec2 InvBagMeasure(const InvBagGrid& grid, uint32_t style, float scale, unsigned slots, bool touchHud);

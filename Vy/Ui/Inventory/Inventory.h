@@ -1,0 +1,85 @@
+// The inventory window (InvProc, the game view's "Inventory" row): the character selector, the
+// equipment of the shown character, the bag bar (InvBagsProc: one button per carried bag) and at
+// most one open bag window (InvBagProc, create parameter its bag slot). Every slot is an
+// inventory slot control (InvSlotProc). The last opened bag is kept in the preference
+// InventoryBag (slot + 1).
+//
+// Slots report drops and double clicks to their bag window, which turns them into item-client
+// requests or into the game-wide messages below; InvActionFeedProc, a child of the game view,
+// carries those out through GmItemHelpers.
+//
+// Item messages from the server are checked before use: a slot index past the bag, a bag-bar
+// index of 5 or more and a bag in use that is not empty are logged and ignored.
+//
+// Interface thread only.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+
+enum : uint32_t
+{
+    INV_MSG_ASK_AGENT = 0x100001A1, // wparam -> {agent}: the agent to equip on (the panel overwrites it)
+    INV_MSG_EQUIP = 0x100001A2,     // wparam -> {item, agent}
+    INV_MSG_MOVE = 0x100001A3,      // wparam -> {item, bag slot, index, split}
+    INV_MSG_ITEM_UPDATED = 0x10000177,
+    INV_MSG_PREF_FLAG = 0x10000141,
+    INV_MSG_TRADE_ADD = 0x10000104,
+    INV_MSG_TRADE_REMOVE = 0x10000105,
+};
+
+// Slot control messages.
+enum : uint32_t
+{
+    INV_SLOT_MSG_TARGET = 91,     // wparam -> {mode, cursor texture or 0}
+    INV_SLOT_MSG_BACKGROUND = 92, // wparam index
+    INV_SLOT_MSG_EQUIP_MASK = 93,
+    INV_SLOT_MSG_FLAGS = 94,
+    INV_SLOT_MSG_KEY = 95,        // wparam key label (null: none)
+    INV_SLOT_MSG_ITEM = 96,
+    INV_SLOT_MSG_TRADE = 97,
+};
+// Slot notifications to the parent.
+enum : uint32_t
+{
+    INV_SLOT_NOTIFY_PAGE_DROP = 7,
+    INV_SLOT_NOTIFY_CLICK = 8,
+    INV_SLOT_NOTIFY_DOUBLE = 9,
+    INV_SLOT_NOTIFY_HOVER = 10,
+    INV_SLOT_NOTIFY_DROP = 11, // wparam -> {item, split}
+    INV_SLOT_NOTIFY_EQUIP = 12,
+    INV_SLOT_NOTIFY_DRAG_ENDED = 13,
+};
+
+enum : uint32_t
+{
+    INV_BAG_BUTTONS = 5,
+    INV_CHILD_BAR = 6,
+    INV_CHILD_EQUIPMENT = 7,
+    INV_CHILD_SEPARATOR = 8,
+    INV_CHILD_SELECTOR = 9,
+    INV_BAR_CHILD_TRASH = 5,
+    INV_BAR_MSG_SELECT = 84, // wparam the selected bag slot or ITEM_BAG_SLOTS
+    INV_BAG_CHILD_FIRST_SLOT = 2,
+    INV_PREF_BAG = 9, // value preference InventoryBag
+    INV_KEY_BAG_FIRST = 178,
+    INV_TEXT_INVENTORY = 849,
+};
+
+uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t InvBagsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t InvProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t InvActionFeedProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+constexpr uint32_t INV_ACTION_FEED_CODE = 0x7F000074;
+
+// The store of InventoryBag: the preference by default; tests keep it in memory (null restores).
+struct InvBagPref
+{
+    uint32_t (*get)();
+    void (*set)(uint32_t value);
+};
+void InvSetBagPref(const InvBagPref* pref);
+
+// The bag bar's drop of an item on button `button` (payload {item, split}): swap, move, equip or
+// unequip into that bag, else the move message. Exposed for tests.
+void InvBagsDrop(unsigned button, uint32_t item, bool split);
