@@ -66,6 +66,16 @@ constexpr PtWorld s_realWorld = {
     IRealInvitable,
     IRealHero,
     AvSelectGetTarget,
+    [](uint32_t agent)
+    {
+        const uint32_t* data = CharCliMinionGetClassData(agent);
+        return data ? data[4] : 0u;
+    },
+    [](uint32_t agent)
+    {
+        CharPet pet = {};
+        return CharCliPetFind(agent, &pet) != 0;
+    },
     [] { return PartyCliIsLeader() != 0; },
     PartyCliGetPlayerCount,
     PartyCliGetHeroCount,
@@ -77,6 +87,14 @@ constexpr PtWorld s_realWorld = {
     [](uint32_t party, uint32_t player) { return PartyCliFindPlayer(party, player, nullptr); },
     [](uint32_t party, uint32_t agent) { return PartyCliFindHenchman(party, agent, nullptr); },
     PartyCliIsInOutgoingParty,
+    [](bool incoming, TArray<uint32_t>* parties)
+    {
+        if (incoming)
+            PartyCliGetIncomingPartyIds(parties);
+        else
+            PartyCliGetOutgoingPartyIds(parties);
+    },
+    [](uint32_t party, unsigned index) { return index < PartyCliGetMinionCount(party) ? PartyCliGetMinion(party, index) : nullptr; },
     PartyCliInvitePlayer,
     PartyCliAddHenchman,
     PartyCliRemoveHenchman,

@@ -11,6 +11,8 @@
 
 #include "Base/Rtl/Types.h"
 
+template <class T>
+class TArray;
 struct PartyPlayer;
 struct PartyHenchman;
 struct PartyHero;
@@ -50,6 +52,8 @@ enum : uint32_t
     PT_MSG_INVITE_REMOVED = 0x10000131,
     PT_MSG_TEAM_AGENT_ADDED = 0x1000013B,
     PT_MSG_TEAM_AGENT_REMOVED = 0x1000013C,
+    PT_MSG_PLAYER_PRESENT = 0x10000124,
+    PT_MSG_PLAYER_ABSENT = 0x10000126,
     PT_MSG_TARGET_CHANGED = 0x10000020,
     PT_MSG_SEARCH_TOGGLE = 0x100001AD,
 };
@@ -83,6 +87,8 @@ struct PtWorld
     bool (*agentInvitable)(uint32_t agent);         // a character that may join as a henchman
     uint32_t (*heroOfAgent)(uint32_t agent);        // the active hero's id, 0 none
     uint32_t (*target)();
+    uint32_t (*agentClassFlags)(uint32_t agent); // the monster class's flags word, 0 for others
+    bool (*isPet)(uint32_t agent);               // one of the local player's pets
     // Party client (party 0 = own party).
     bool (*leader)();
     unsigned (*playerCount)(uint32_t party);
@@ -95,6 +101,8 @@ struct PtWorld
     bool (*findPlayer)(uint32_t party, uint32_t player);
     bool (*findHenchman)(uint32_t party, uint32_t agent);
     bool (*invitedOut)(uint32_t player); // in a party the own party invited
+    void (*invites)(bool incoming, TArray<uint32_t>* parties);
+    const uint32_t* (*teamAgent)(uint32_t party, unsigned index); // null past the last
     // Requests.
     int (*invitePlayer)(uint32_t player);
     int (*addHenchman)(uint32_t agent);

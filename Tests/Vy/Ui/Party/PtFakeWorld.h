@@ -2,6 +2,7 @@
 // mission as plain values, and every request recorded as a line.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Party/PtUtil.h"
 
@@ -16,6 +17,7 @@ struct FakeParty
     std::vector<PartyPlayer> players;
     std::vector<PartyHero> heroes;
     std::vector<PartyHenchman> henchmen;
+    std::vector<uint32_t> teamAgents;
     uint32_t extra = 0;
 };
 
@@ -27,6 +29,9 @@ inline std::vector<uint32_t> s_invitable;   // agents that may join as henchmen
 inline std::vector<std::pair<uint32_t, uint32_t>> s_agentPlayers; // {agent, player}
 inline std::vector<std::pair<uint32_t, uint32_t>> s_heroes;       // {agent, hero id}
 inline std::vector<std::string> s_requests;
+inline std::vector<std::pair<uint32_t, uint32_t>> s_classFlags; // {agent, monster class flags}
+inline std::vector<uint32_t> s_pets;
+inline std::vector<uint32_t> s_invitesIn, s_invitesOut;
 
 inline const FakeParty* IParty(uint32_t party)
 {
@@ -78,6 +83,20 @@ inline const PtWorld kWorld = {
         return 0u;
     },
     [] { return s_target; },
+    [](uint32_t agent)
+    {
+        for (auto [a, f] : s_classFlags)
+            if (a == agent)
+                return f;
+        return 0u;
+    },
+    [](uint32_t agent)
+    {
+        for (uint32_t a : s_pets)
+            if (a == agent)
+                return true;
+        return false;
+    },
     [] { return s_leader; },
     [](uint32_t party) { return IParty(party) ? (unsigned)IParty(party)->players.size() : 0u; },
     [](uint32_t party) { return IParty(party) ? (unsigned)IParty(party)->heroes.size() : 0u; },
@@ -109,6 +128,12 @@ inline const PtWorld kWorld = {
                 return true;
         return false;
     },
+    [](bool incoming, TArray<uint32_t>* parties)
+    {
+        for (uint32_t party : incoming ? s_invitesIn : s_invitesOut)
+            parties->Add(party);
+    },
+    [](uint32_t party, unsigned index) { return IParty(party) ? IAt(IParty(party)->teamAgents, index) : nullptr; },
     [](uint32_t id) { return IRecord("invite-player", id); },
     [](uint32_t id) { return IRecord("add-henchman", id); },
     [](uint32_t id) { return IRecord("remove-henchman", id); },
@@ -128,6 +153,10 @@ inline void IReset()
     s_agentPlayers.clear();
     s_heroes.clear();
     s_requests.clear();
+    s_classFlags.clear();
+    s_pets.clear();
+    s_invitesIn.clear();
+    s_invitesOut.clear();
     PtWorldSetForTests(&kWorld);
 }
 
