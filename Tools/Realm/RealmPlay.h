@@ -191,6 +191,7 @@ private:
         uint32_t strikes = 0;          // its counter: blows since the monster last returned
         uint32_t morale = 100;
         uint32_t rechargeEnds[kPlayBarSkills] = {}; // by hot key, on the realm's clock (0: ready)
+        bool alone = false; // removed from the vale's party: a party of its own
     };
 
     // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
@@ -239,6 +240,13 @@ private:
     void SendSkillBar(unsigned conn);
     bool UseSkill(unsigned conn, uint32_t skill, uint32_t copy, uint32_t target, bool pending, std::string* note);
     bool OnSkillMessage(unsigned conn, const Message& msg, std::string* note);
+    // The vale's party (RealmParty.cpp): the members' connections, the one there longest first.
+    std::vector<unsigned> PartyMembers() const;
+    void PartySendAll(uint16_t id, const std::vector<Value>& values);
+    void PartyBuild(unsigned conn, uint32_t party, const std::vector<unsigned>& members);
+    void PartyEnter(unsigned conn);
+    void PartyLeave(uint32_t playerId, bool led);
+    bool OnPartyMessage(unsigned conn, const Message& msg, std::string* note);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);
@@ -257,6 +265,7 @@ private:
     uint32_t m_nextDropAgent = 100;
     uint32_t m_monsterBack = 0; // when the dead monster returns (0: it lives)
     std::vector<Buff> m_buffs;
+    std::map<uint32_t, std::u16string> m_henchmen; // the party's henchmen by agent, with their names
     uint32_t m_nextBuff = 1;
     uint32_t m_kills = 0;
 };

@@ -1,5 +1,6 @@
 // The roster's entries: the agent bar they share, the player entry with its heroes, the henchman
 // and team-agent entries and the invitation entry.
+#include "Vy/Ui/Party/PtLocal.h"
 #include "Vy/Ui/Party/PtRoster.h"
 
 #include "Base/Rtl/Err.h"
@@ -19,20 +20,9 @@ namespace
 
 constexpr uint32_t BAR_BUTTON_STYLES = CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_NO_INDICATOR;
 constexpr uint32_t ENTRY_CHILD_STYLES = 0x300;
-constexpr uint32_t TEXT_EMPTY = 1, TEXT_NO_NAME = 704, TEXT_MEMBER_COUNT = 1221;
+constexpr uint32_t TEXT_MEMBER_COUNT = 1221;
 constexpr uint32_t COLOR_SELECTED = 0xFFFFEAB8, COLOR_PLAIN = 0xFFF0F0F0;
 constexpr float HERO_INDENT = 20;
-
-const uint16_t* INameOr(const uint16_t* name)
-{
-    return name && name[0] ? name : TextEncodeString(TEXT_NO_NAME);
-}
-
-void IRelayoutUp(unsigned frame)
-{
-    for (; frame; frame = FrameGetParent(frame))
-        FrameRequestLayout(frame);
-}
 
 // ---- Agent bar ----
 
@@ -44,7 +34,7 @@ public:
         m_agent = (uint32_t)createParam;
         m_button = FrameCreate(m_frameId, BAR_BUTTON_STYLES, 0, UiCtlBtnFrameProc, 0, nullptr);
         if (m_agent)
-            CtlBtnSetCodedText(m_button, INameOr(PtWorldGet().agentName(m_agent)));
+            CtlBtnSetCodedText(m_button, PtNameOr(PtWorldGet().agentName(m_agent)));
     }
 
     void OnMeasure(FrameMsgMeasure* m)
@@ -58,7 +48,7 @@ public:
         {
             case PT_BAR_MSG_PLAYER:
                 m_player = (uint32_t)wparam;
-                CtlBtnSetCodedText(m_button, INameOr(PtWorldGet().playerName(m_player)));
+                CtlBtnSetCodedText(m_button, PtNameOr(PtWorldGet().playerName(m_player)));
                 FrameEnable(m_button, FrameIsEnabled(m_frameId));
                 m_absent = false;
                 break;
@@ -364,7 +354,7 @@ private:
         const uint32_t styles = (FrameTestStyles(m_frameId, 0xFFFFFFFF) & PT_ROSTER_ENTRY_STYLE_MASK) | ENTRY_CHILD_STYLES;
         const unsigned hero = FrameCreate(m_frameId, styles, PT_PLAYER_CHILD_HERO0 + agent, PtHeroProc, (uintptr_t)msg, nullptr);
         FrameSendMsg(hero, PT_ENTRY_MSG_INDEX, index, 0);
-        IRelayoutUp(m_frameId);
+        PtRelayoutUp(m_frameId);
     }
 
     void RemoveHero(uint32_t agent)
@@ -388,7 +378,7 @@ private:
                 FrameSendMsg(FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO0 + m_heroAgentId[at]), PT_ENTRY_MSG_INDEX, at, 0);
         }
         m_heroAgentId[PT_PLAYER_MAX_HEROES - 1] = 0;
-        IRelayoutUp(m_frameId);
+        PtRelayoutUp(m_frameId);
     }
 
     float Arrange(float width, float height)
@@ -490,12 +480,12 @@ private:
         const PtWorld& w = PtWorldGet();
         const unsigned label = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_LABEL);
         if (const PartyPlayer* leader = w.player(m_party, 0))
-            CtlBtnSetCodedText(label, INameOr(w.playerName(leader->playerId)));
+            CtlBtnSetCodedText(label, PtNameOr(w.playerName(leader->playerId)));
         const unsigned n = PtPartyMemberCount(m_party);
         const unsigned count = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_COUNT);
         FrameShow(count, n >= 2);
         if (n >= 2)
-            CtlTextSetCodedText(count, TextEncodeStringArgs(TEXT_MEMBER_COUNT, n));
+            CtlTextSetCodedText(count, TextEncodeStringArgs(TEXT_MEMBER_COUNT, TEXT_PARAM_NUMBER_FIRST, n, 0));
         FrameRequestLayout(m_frameId);
     }
 

@@ -13,6 +13,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Vy/Ui/Party/PtLocal.h"
 
 namespace
 {
@@ -191,7 +192,7 @@ private:
         if (!name)
             name = TextEncodeString(1);
         const uint32_t rank = w.teamRank(m_party);
-        const uint16_t* text = rank ? TextEncodeStringArgs(TEXT_RANKED_TEAM, rank, name) : name;
+        const uint16_t* text = rank ? TextEncodeStringArgs(TEXT_RANKED_TEAM, TEXT_PARAM_NUMBER_FIRST, rank, TEXT_PARAM_CODED_FIRST, name, 0) : name;
         const unsigned header = FrameCreate(m_frameId, ROSTER_HEADER_STYLES, PT_ROSTER_TEAM_HEADER, CtlTextProc, 0, nullptr);
         CtlTextSetCodedText(header, text);
         if (FrameTestStyles(m_frameId, PT_ROSTER_STYLE_TEAM_HEADER_DIM))
@@ -429,11 +430,7 @@ private:
             FrameEnable(header, enable);
     }
 
-    void RelayoutParents()
-    {
-        for (unsigned frame = m_frameId; frame; frame = FrameGetParent(frame))
-            FrameRequestLayout(frame);
-    }
+    void RelayoutParents() { PtRelayoutUp(m_frameId); }
 
     // Stacks the shown children from the top edge down; height < 0 only measures. Answers the
     // height used.

@@ -2,6 +2,7 @@
 #include "Vy/Ui/Party/PtUtil.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Gc/NetGameClient.h"
 #include "Vy/AgentView/AvCharEntry.h"
@@ -95,12 +96,16 @@ constexpr PtWorld s_realWorld = {
             PartyCliGetOutgoingPartyIds(parties);
     },
     [](uint32_t party, unsigned index) { return index < PartyCliGetMinionCount(party) ? PartyCliGetMinion(party, index) : nullptr; },
+    TimeGetMs,
     PartyCliInvitePlayer,
     PartyCliAddHenchman,
     PartyCliRemoveHenchman,
     PartyCliKickPlayer,
     PartyCliCancelInvite,
     CharCliHeroRemove,
+    PartyCliInviteByName,
+    PartyCliLeaveParty,
+    [] { return PartyCliEnterWait(PARTY_MISSION_NONE, 0, 1); },
 };
 
 const PtWorld* s_world = &s_realWorld;

@@ -103,6 +103,7 @@ struct PtWorld
     bool (*invitedOut)(uint32_t player); // in a party the own party invited
     void (*invites)(bool incoming, TArray<uint32_t>* parties);
     const uint32_t* (*teamAgent)(uint32_t party, unsigned index); // null past the last
+    uint32_t (*clockMs)(); // the interface's millisecond clock
     // Requests.
     int (*invitePlayer)(uint32_t player);
     int (*addHenchman)(uint32_t agent);
@@ -110,6 +111,9 @@ struct PtWorld
     int (*kickPlayer)(uint32_t player);
     int (*cancelInvite)(uint32_t party);
     void (*removeHero)(uint32_t hero);
+    int (*inviteByName)(const char16_t* name);
+    int (*leave)();
+    int (*enter)(); // the current mission, argument 1
 };
 
 const PtWorld& PtWorldGet();

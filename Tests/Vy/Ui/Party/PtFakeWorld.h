@@ -24,6 +24,7 @@ struct FakeParty
 inline FakeParty s_own;
 inline uint32_t s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1, s_territory = 0, s_target = 0;
 inline bool s_leader = true, s_observer = false;
+inline uint32_t s_clock = 5000;
 inline std::vector<uint32_t> s_invitedOut;  // players in parties the own party invited
 inline std::vector<uint32_t> s_invitable;   // agents that may join as henchmen
 inline std::vector<std::pair<uint32_t, uint32_t>> s_agentPlayers; // {agent, player}
@@ -134,12 +135,23 @@ inline const PtWorld kWorld = {
             parties->Add(party);
     },
     [](uint32_t party, unsigned index) { return IParty(party) ? IAt(IParty(party)->teamAgents, index) : nullptr; },
+    [] { return s_clock; },
     [](uint32_t id) { return IRecord("invite-player", id); },
     [](uint32_t id) { return IRecord("add-henchman", id); },
     [](uint32_t id) { return IRecord("remove-henchman", id); },
     [](uint32_t id) { return IRecord("kick", id); },
     [](uint32_t id) { return IRecord("cancel-invite", id); },
     [](uint32_t id) { IRecord("remove-hero", id); },
+    [](const char16_t* name)
+    {
+        std::string text;
+        for (; *name; ++name)
+            text += (char)*name;
+        s_requests.push_back("invite-name " + text);
+        return 1;
+    },
+    [] { return IRecord("leave", 0); },
+    [] { return IRecord("enter", 1); },
 };
 
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.
@@ -148,6 +160,7 @@ inline void IReset()
     s_own = {};
     s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1, s_territory = 0, s_target = 0;
     s_leader = true, s_observer = false;
+    s_clock = 5000;
     s_invitedOut.clear();
     s_invitable.clear();
     s_agentPlayers.clear();
