@@ -320,6 +320,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     if (!m_players.count(conn))
         return false;
     m_players[conn].entered = true;
+    PartyEnter(conn);
     for (const Player& other : others)
     {
         const auto there = std::find_if(m_players.begin(), m_players.end(),
@@ -356,11 +357,17 @@ void PlayInstance::Leave(unsigned conn)
         return;
     const uint32_t agent = it->second.agent;
     const bool entered = it->second.entered;
+    const bool member = entered && !it->second.alone;
+    const uint32_t playerId = it->second.playerId;
+    const std::vector<unsigned> members = PartyMembers();
+    const bool led = !members.empty() && members.front() == conn;
     m_players.erase(it);
     m_bags.erase(conn);
     m_agents.erase(agent);
     if (entered) // the others know its agent only once it entered
         SendToAll(kAgentRemove, {W(agent)});
+    if (member)
+        PartyLeave(playerId, led);
     EffectsLeave(agent);
 }
 
@@ -450,7 +457,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
         default:
             return OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
                    OnMerchantMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) ||
-                   OnGuildMessage(conn, msg, note) || OnBagMessage(conn, msg, note);
+                   OnGuildMessage(conn, msg, note) || OnBagMessage(conn, msg, note) || OnPartyMessage(conn, msg, note);
     }
 }
 

@@ -206,6 +206,7 @@ private:
         uint32_t strikes = 0;          // its counter: blows since the monster last returned
         uint32_t morale = 100;
         uint32_t rechargeEnds[kPlayBarSkills] = {}; // by hot key, on the realm's clock (0: ready)
+        bool alone = false; // removed from the vale's party: a party of its own
     };
 
     // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
@@ -311,6 +312,13 @@ private:
     // The first empty backpack slot (the capacity when full), and an item put there.
     static uint32_t FreeSlot(const Player& p);
     static uint32_t PutCarried(Player& p, uint32_t item);
+    // The vale's party (RealmParty.cpp): the members' connections, the one there longest first.
+    std::vector<unsigned> PartyMembers() const;
+    void PartySendAll(uint16_t id, const std::vector<Value>& values);
+    void PartyBuild(unsigned conn, uint32_t party, const std::vector<unsigned>& members);
+    void PartyEnter(unsigned conn);
+    void PartyLeave(uint32_t playerId, bool led);
+    bool OnPartyMessage(unsigned conn, const Message& msg, std::string* note);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);
@@ -331,6 +339,7 @@ private:
     uint32_t m_monsterBack = 0; // when the dead monster returns (0: it lives)
     std::vector<Buff> m_buffs;
     GuildState m_guild;
+    std::map<uint32_t, std::u16string> m_henchmen; // the party's henchmen by agent, with their names
     uint32_t m_nextBuff = 1;
     uint32_t m_kills = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
@@ -43,6 +44,7 @@
 #include "Vy/Ui/Hud/HudStartMenu.h"
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
+#include "Vy/Ui/Party/PtWindow.h"
 #include "Vy/Ui/Pregame/UiNetIndicator.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
@@ -142,6 +144,8 @@ void MainRegisterHud()
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});
+    // The party window: the party client tells it when the own party changes.
+    PartyCliSetViewProc(PtPartyViewRefresh);
     for (unsigned row = 0; row <= GM_COMMANDER_SLOTS; ++row)
         GmViewDialogSetProc(IDialogRow(u"PetCommanderPlayer") + row, GmPetCommanderProc);
 }

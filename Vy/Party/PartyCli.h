@@ -252,15 +252,15 @@ int PartyCliSetOptionFlag(uint32_t value);
 int PartyCliAcceptInvite(uint32_t partyId);
 int PartyCliCancelInvite(uint32_t partyId);
 int PartyCliDeclineInvite(uint32_t partyId);
-int PartyCliInviteAgent(uint32_t agentId);
+int PartyCliAddHenchman(uint32_t agentId); // an invitable character as henchman
 int PartyCliInvitePlayer(uint32_t playerId);
 int PartyCliInviteByName(const char16_t* name);
 int PartyCliLeaveParty();
 int PartyCliEnterWait(uint32_t mission, uint32_t valueA, uint32_t valueB);
 int PartyCliRequestRedirect();
 int PartyCliCancelWait();
-int PartyCliTargetPartyCmd1(uint32_t partyId);
-int PartyCliTargetPartyCmd2(uint32_t partyId);
+int PartyCliRemoveHenchman(uint32_t agentId);
+int PartyCliKickPlayer(uint32_t playerId); // 0 for an id beyond the request's 16 bits
 int PartyCliSend175(uint32_t value);
 
 // ---- Search ----

@@ -1029,7 +1029,7 @@ int PartyCliDeclineInvite(uint32_t partyId)
     return ISendOwnLeader({158, partyId});
 }
 
-int PartyCliInviteAgent(uint32_t agentId)
+int PartyCliAddHenchman(uint32_t agentId)
 {
     return ISendOwnLeader({159, agentId});
 }
@@ -1098,14 +1098,20 @@ int PartyCliCancelWait()
     return 1;
 }
 
-int PartyCliTargetPartyCmd1(uint32_t partyId)
+int PartyCliRemoveHenchman(uint32_t agentId)
 {
-    return ISendOwnLeader({168, partyId});
+    return ISendOwnLeader({168, agentId});
 }
 
-int PartyCliTargetPartyCmd2(uint32_t partyId)
+// The request's field is 16 bits wide: a player id beyond it would name another player.
+int PartyCliKickPlayer(uint32_t playerId)
 {
-    return ISendOwnLeader({169, partyId});
+    if (playerId > 0xFFFF)
+    {
+        LogMsg(LOG_ERROR, "Party: player %u cannot be named in a kick request", playerId);
+        return 0;
+    }
+    return ISendOwnLeader({169, playerId});
 }
 
 int PartyCliSend175(uint32_t value)

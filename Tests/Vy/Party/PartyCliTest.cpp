@@ -309,6 +309,29 @@ TEST(PartyCliCommands, LeaveInvitesAndRedirectFollowTheirRules)
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
+// The leader's member requests: a kick names the player in its 16-bit field, so an id beyond it is
+// refused with a log line rather than sent as another player's; henchmen go by agent id.
+TEST(PartyCliCommands, KickAndHenchmanRequestsCarryTheMembersIds)
+{
+    PartySession s;
+    s.Own(true);
+    EXPECT_EQ(PartyCliKickPlayer(11), 1);
+    EXPECT_EQ(PartyCliKickPlayer(0x10011), 0);
+    EXPECT_EQ(PartyCliAddHenchman(700), 1);
+    EXPECT_EQ(PartyCliRemoveHenchman(700), 1);
+    const std::vector<Message> out = s.Sent();
+    ASSERT_EQ(IIds(out), (std::vector<uint16_t>{169, 159, 168}));
+    EXPECT_EQ(out[0].values[0].words[0], 11u);
+    EXPECT_EQ(out[1].values[0].words[0], 700u);
+    EXPECT_EQ(out[2].values[0].words[0], 700u);
+    EXPECT_EQ(s.ErrorLines(), 1u);
+
+    s.Own(false);
+    EXPECT_EQ(PartyCliKickPlayer(11), 0); // not the leader
+    EXPECT_EQ(PartyCliRemoveHenchman(700), 0);
+    EXPECT_TRUE(s.Sent().empty());
+}
+
 // Markers of own-party players: the newest first; clearing the newest brings the previous one
 // back; a player leaving the party takes its mark along and the others keep theirs.
 TEST(PartyCliMarkers, NewestMarkFirstAndRemovalKeepsTheOthers)

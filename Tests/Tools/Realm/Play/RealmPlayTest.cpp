@@ -11,6 +11,7 @@
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,61 @@ TEST_F(RealmPlayTest, APartyLineReachesThePlayersInTheValeOnThePartyChannel)
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
+// The vale's party: whoever enters joins the players there, the first of them leading; the
+// leader's requests, as the client's party client sends them and the realm's codec reads them, add
+// and remove a henchman for every member and remove a player, who is given a party of its own.
+TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
+{
+    instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    EXPECT_EQ(PartyCliGetPartyId(), 1u);
+    EXPECT_TRUE(PartyCliIsLeader());
+    ASSERT_EQ(PartyCliGetPlayerCount(0), 2u);
+    EXPECT_EQ(PartyCliGetPlayer(0, 1)->playerId, 2u);
+    // The newcomer got the party built and made its own, not led.
+    std::vector<uint16_t> ids;
+    for (const Message& m : other)
+        if (m.id >= 434 && m.id <= 467)
+            ids.push_back(m.id);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 459, 467, 434}));
+    std::vector<uint32_t> leads;
+    for (const Message& m : other)
+        if (m.id == 434)
+            leads.push_back(m.values[1].words[0]);
+    EXPECT_EQ(leads, (std::vector<uint32_t>{0}));
+    s.Sent();
+    other.clear();
+
+    EXPECT_EQ(PartyCliAddHenchman(Realm::kPlayVendorAgent), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{447}));
+    EXPECT_EQ(PartyCliGetHenchmanCount(0), 1u);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].values[1].words[0], (uint32_t)Realm::kPlayVendorAgent);
+    EXPECT_EQ(PartyCliAddHenchman(Realm::kPlayMonsterAgent), 1); // not a character of the players' side
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{}));
+    EXPECT_EQ(PartyCliRemoveHenchman(Realm::kPlayVendorAgent), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{448}));
+    EXPECT_EQ(PartyCliGetHenchmanCount(0), 0u);
+
+    other.clear();
+    EXPECT_EQ(PartyCliKickPlayer(2), 1);
+    const std::vector<Message> sent = s.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 169);
+    EXPECT_EQ(sent[0].values[0].words[0], 2u);
+    std::string note;
+    EXPECT_TRUE(instance.OnMessage(kClient, sent[0], &note));
+    EXPECT_EQ(note, "player 2 leaves the party");
+    EXPECT_EQ(PartyCliGetPlayerCount(0), 1u);
+    ids.clear();
+    for (const Message& m : other)
+        ids.push_back(m.id);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 467, 434}));
+    EXPECT_EQ(other.back().values[0].words[0], 1002u);
+    EXPECT_EQ(other.back().values[1].words[0], 1u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
 // The realm's clock: every client gets the agents' time tick, and the walker sets off back along
 // its path once it has walked its leg (1200 units at 288 a second) and rested a second.
 TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
@@ -404,14 +460,15 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     EXPECT_EQ(other[1].values[1].words, (std::vector<uint32_t>{IPlayBits(100), IPlayBits(-600)}));
     EXPECT_EQ(instance.FindAgent(Realm::kPlayWalkerAgent)->y, 600.0f);
 
-    // Leaving removes the player's agent for the others.
+    // Leaving removes the player's agent for the others, and the player from their party.
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
     const uint32_t agent = instance.AgentOf(kClient);
     other.clear();
     instance.Leave(kClient);
-    ASSERT_EQ(other.size(), 1u);
+    ASSERT_EQ(other.size(), 2u);
     EXPECT_EQ(other[0].id, 33);
     EXPECT_EQ(other[0].values[0].words[0], agent);
+    EXPECT_EQ(other[1].id, 464);
     EXPECT_FALSE(instance.FindAgent(agent));
 }
 

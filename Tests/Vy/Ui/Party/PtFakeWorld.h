@@ -1,0 +1,183 @@
+// A party world for the party views' tests: the own party, the local player, the map and the
+// mission as plain values, and every request recorded as a line.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Party/PtUtil.h"
+
+#include <string>
+#include <vector>
+
+namespace pttest
+{
+
+struct FakeParty
+{
+    std::vector<PartyPlayer> players;
+    std::vector<PartyHero> heroes;
+    std::vector<PartyHenchman> henchmen;
+    std::vector<uint32_t> teamAgents;
+    uint32_t extra = 0;
+};
+
+inline FakeParty s_own;
+inline uint32_t s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1, s_territory = 0, s_target = 0;
+inline bool s_leader = true, s_observer = false;
+inline uint32_t s_clock = 5000;
+inline std::vector<uint32_t> s_invitedOut;  // players in parties the own party invited
+inline std::vector<uint32_t> s_invitable;   // agents that may join as henchmen
+inline std::vector<std::pair<uint32_t, uint32_t>> s_agentPlayers; // {agent, player}
+inline std::vector<std::pair<uint32_t, uint32_t>> s_heroes;       // {agent, hero id}
+inline std::vector<std::string> s_requests;
+inline std::vector<std::pair<uint32_t, uint32_t>> s_classFlags; // {agent, monster class flags}
+inline std::vector<uint32_t> s_pets;
+inline std::vector<uint32_t> s_invitesIn, s_invitesOut;
+
+inline const FakeParty* IParty(uint32_t party)
+{
+    return party == 0 ? &s_own : nullptr;
+}
+
+template <class T> const T* IAt(const std::vector<T>& v, unsigned index)
+{
+    return index < v.size() ? &v[index] : nullptr;
+}
+
+inline int IRecord(const char* what, uint32_t id)
+{
+    s_requests.push_back(std::string(what) + " " + std::to_string(id));
+    return 1;
+}
+
+inline const PtWorld kWorld = {
+    [] { return s_map; },
+    [] { return s_flags; },
+    [] { return s_type; },
+    [] { return s_partySize; },
+    [] { return s_local; },
+    [] { return s_observer; },
+    [] { return s_territory; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    [](uint32_t agent)
+    {
+        for (auto [a, p] : s_agentPlayers)
+            if (a == agent)
+                return p;
+        return 0u;
+    },
+    [](uint32_t agent)
+    {
+        for (uint32_t a : s_invitable)
+            if (a == agent)
+                return true;
+        return false;
+    },
+    [](uint32_t agent)
+    {
+        for (auto [a, h] : s_heroes)
+            if (a == agent)
+                return h;
+        return 0u;
+    },
+    [] { return s_target; },
+    [](uint32_t agent)
+    {
+        for (auto [a, f] : s_classFlags)
+            if (a == agent)
+                return f;
+        return 0u;
+    },
+    [](uint32_t agent)
+    {
+        for (uint32_t a : s_pets)
+            if (a == agent)
+                return true;
+        return false;
+    },
+    [] { return s_leader; },
+    [](uint32_t party) { return IParty(party) ? (unsigned)IParty(party)->players.size() : 0u; },
+    [](uint32_t party) { return IParty(party) ? (unsigned)IParty(party)->heroes.size() : 0u; },
+    [](uint32_t party) { return IParty(party) ? (unsigned)IParty(party)->henchmen.size() : 0u; },
+    [](uint32_t party) { return IParty(party) ? IParty(party)->extra : 0u; },
+    [](uint32_t party, unsigned i) { return IParty(party) ? IAt(IParty(party)->players, i) : nullptr; },
+    [](uint32_t party, unsigned i) { return IParty(party) ? IAt(IParty(party)->heroes, i) : nullptr; },
+    [](uint32_t party, unsigned i) { return IParty(party) ? IAt(IParty(party)->henchmen, i) : nullptr; },
+    [](uint32_t party, uint32_t player)
+    {
+        if (const FakeParty* p = IParty(party))
+            for (const PartyPlayer& e : p->players)
+                if (e.playerId == player)
+                    return true;
+        return false;
+    },
+    [](uint32_t party, uint32_t agent)
+    {
+        if (const FakeParty* p = IParty(party))
+            for (const PartyHenchman& e : p->henchmen)
+                if (e.agentId == agent)
+                    return true;
+        return false;
+    },
+    [](uint32_t player)
+    {
+        for (uint32_t p : s_invitedOut)
+            if (p == player)
+                return true;
+        return false;
+    },
+    [](bool incoming, TArray<uint32_t>* parties)
+    {
+        for (uint32_t party : incoming ? s_invitesIn : s_invitesOut)
+            parties->Add(party);
+    },
+    [](uint32_t party, unsigned index) { return IParty(party) ? IAt(IParty(party)->teamAgents, index) : nullptr; },
+    [] { return s_clock; },
+    [](uint32_t id) { return IRecord("invite-player", id); },
+    [](uint32_t id) { return IRecord("add-henchman", id); },
+    [](uint32_t id) { return IRecord("remove-henchman", id); },
+    [](uint32_t id) { return IRecord("kick", id); },
+    [](uint32_t id) { return IRecord("cancel-invite", id); },
+    [](uint32_t id) { IRecord("remove-hero", id); },
+    [](const char16_t* name)
+    {
+        std::string text;
+        for (; *name; ++name)
+            text += (char)*name;
+        s_requests.push_back("invite-name " + text);
+        return 1;
+    },
+    [] { return IRecord("leave", 0); },
+    [] { return IRecord("enter", 1); },
+};
+
+// Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.
+inline void IReset()
+{
+    s_own = {};
+    s_map = 0, s_flags = 0, s_type = 0, s_partySize = 8, s_local = 1, s_territory = 0, s_target = 0;
+    s_leader = true, s_observer = false;
+    s_clock = 5000;
+    s_invitedOut.clear();
+    s_invitable.clear();
+    s_agentPlayers.clear();
+    s_heroes.clear();
+    s_requests.clear();
+    s_classFlags.clear();
+    s_pets.clear();
+    s_invitesIn.clear();
+    s_invitesOut.clear();
+    PtWorldSetForTests(&kWorld);
+}
+
+inline std::vector<std::string> ITakeRequests()
+{
+    std::vector<std::string> out;
+    out.swap(s_requests);
+    return out;
+}
+
+} // namespace pttest

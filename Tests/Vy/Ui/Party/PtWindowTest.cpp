@@ -1,0 +1,168 @@
+// The party window, its formation panel and the invite control over the fake party world: the
+// content and title by situation, the invite hotkey's questions and the confirmed actions (a
+// player invited by player id, a henchman by agent id), and the invite throttle.
+#include "Tests/Vy/Ui/Party/PtFixture.h"
+
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Text/Text.h"
+#include "Vy/Ui/Party/PtWindow.h"
+
+#include <gtest/gtest.h>
+
+using namespace pttest;
+
+namespace
+{
+class PtWindowTest : public PtFixture
+{
+protected:
+    static std::u16string Coded(const uint16_t* coded)
+    {
+        std::u16string out;
+        for (; coded && *coded; ++coded)
+            out += (char16_t)*coded;
+        return out;
+    }
+};
+
+uint32_t s_askAction[3] = {};
+unsigned s_asks = 0;
+} // namespace
+
+TEST_F(PtWindowTest, ContentAndTitleFollowTheSituationAtCreation)
+{
+    // 2 players, 3 heroes and 1 henchman in a mission of party size 8 count 6 of 8.
+    s_own.players = {{1, 0, 1}, {2, 0, 1}};
+    s_own.heroes = {{11, 1, 300, {}, 0}, {12, 1, 301, {}, 0}, {13, 2, 302, {}, 0}};
+    s_own.henchmen = {{40, {}, 0, 0}};
+    const std::u16string counts = Coded(TextEncodeStringArgs(52068, TEXT_PARAM_NUMBER_FIRST, 6u, TEXT_PARAM_NUMBER_FIRST + 1, 8u, 0));
+    const std::u16string plain = Coded(TextEncodeString(1207));
+    struct Case
+    {
+        uint32_t map, flags;
+        uint32_t content;
+        std::u16string title;
+        float width;
+    };
+    const Case cases[] = {
+        {0, 0, PT_WINDOW_CHILD_FORMATION, counts, 200},
+        {1, 0, PT_WINDOW_CHILD_ROSTER, plain, 200},
+        {0, PT_MISSION_FLAG_NO_PARTY_WINDOW, PT_WINDOW_CHILD_FORMATION, plain, 150}, // a small box
+    };
+    for (const Case& c : cases)
+    {
+        s_map = c.map, s_flags = c.flags;
+        const unsigned window = At(PtFrameProc, {100, 100, 400, 600}, 0, 0, 40 + c.map);
+        Step();
+        SCOPED_TRACE("map " + std::to_string(c.map) + " flags " + std::to_string(c.flags));
+        EXPECT_TRUE(FrameGetChild(window, c.content));
+        EXPECT_EQ(Coded(PtFrameTitle(c.content == PT_WINDOW_CHILD_FORMATION)), c.title);
+        Vec2 size = {};
+        FrameSendMsg(window, PT_WINDOW_MSG_SIZE, (uintptr_t)&size, 0);
+        EXPECT_EQ(size.x, c.width);
+        FrameDestroy(window);
+        Step();
+    }
+    s_map = 0, s_flags = 0;
+    s_own.extra = 1;
+    EXPECT_EQ(Coded(PtFrameTitle(true)),
+              Coded(TextEncodeStringArgs(52068, TEXT_PARAM_NUMBER_FIRST, 7u, TEXT_PARAM_NUMBER_FIRST + 1, 8u, 0)));
+}
+
+// The invite hotkey asks about the current target; the confirmed invitation of a player goes by
+// its player id, a henchman's by its agent id, and a removal only where the leader may act.
+TEST_F(PtWindowTest, TargetQuestionsAndConfirmedActionsCarryTheRightIds)
+{
+    s_own.players = {{1, 0, 1}, {2, 0, 1}};
+    s_own.henchmen = {{41, {}, 0, 0}};
+    s_agentPlayers = {{100, 2}, {101, 3}};
+    s_invitable = {40, 41};
+    s_asks = 0;
+    ctltest::s_onNotify = [](const FrameNotifyMsg& n)
+    {
+        if (n.notifyId == PT_WINDOW_NOTIFY_CONFIRM && n.wparam)
+        {
+            ++s_asks;
+            std::copy(((const PtConfirm*)n.wparam)->action, ((const PtConfirm*)n.wparam)->action + 3, s_askAction);
+        }
+    };
+    const unsigned window = At(PtFrameProc, {100, 100, 400, 600}, 0, 0);
+    Step();
+    struct Case
+    {
+        uint32_t target;
+        bool leader;
+        unsigned asks;
+        uint32_t action[3];
+        const char* request; // after confirming
+    };
+    const Case cases[] = {
+        {101, true, 1, {PT_CONFIRM_INVITE, MEMBER_TYPE_PLAYER, 3}, "invite-player 3"}, // agent 101 is player 3
+        {40, true, 1, {PT_CONFIRM_INVITE, MEMBER_TYPE_HENCHMAN, 40}, "add-henchman 40"},
+        {100, true, 1, {PT_CONFIRM_REMOVE, MEMBER_TYPE_PLAYER, 2}, "kick 2"},
+        {41, true, 1, {PT_CONFIRM_REMOVE, MEMBER_TYPE_HENCHMAN, 41}, "remove-henchman 41"},
+        {100, false, 0, {}, nullptr}, // only the leader removes
+        {42, true, 0, {}, nullptr},   // nobody to invite: the search window instead
+    };
+    for (const Case& c : cases)
+    {
+        s_target = c.target, s_leader = c.leader;
+        s_asks = 0;
+        FrameSendMsg(window, PT_WINDOW_MSG_TARGET, 0, 0);
+        SCOPED_TRACE("target " + std::to_string(c.target));
+        ASSERT_EQ(s_asks, c.asks);
+        if (!c.asks)
+            continue;
+        EXPECT_EQ(std::vector<uint32_t>(s_askAction, s_askAction + 3), std::vector<uint32_t>(c.action, c.action + 3));
+        FrameSendMsg(window, PT_WINDOW_MSG_CONFIRMED, (uintptr_t)c.action, 0);
+        EXPECT_EQ(ITakeRequests(), std::vector<std::string>{c.request});
+    }
+    // In a game map the hotkey does nothing.
+    ctltest::s_onNotify = nullptr;
+}
+
+// Clicks of the invite button within a second of an accepted one are ignored; a new target
+// resets the clock; a typed name wins over the proposed target.
+TEST_F(PtWindowTest, InviteControlThrottlesAndPrefersATypedName)
+{
+    const unsigned invite = At(PtInviteProc, {100, 100, 400, 130}, 0, 0);
+    Steps(2);
+    const unsigned button = FrameGetChild(invite, PT_INVITE_CHILD_BUTTON);
+    EXPECT_FALSE(FrameIsEnabled(button)); // no name, no target
+    const uint32_t target[2] = {PT_INVITE_KIND_PLAYER, 3};
+    FrameSendMsg(invite, PT_INVITE_MSG_TARGET, (uintptr_t)target, 0);
+    Step();
+    EXPECT_TRUE(FrameIsEnabled(button));
+    struct Case
+    {
+        uint32_t advanceMs;
+        unsigned sent;
+    };
+    const Case cases[] = {{0, 1}, {500, 0}, {499, 0}, {1, 1}, {1000, 1}};
+    for (const Case& c : cases)
+    {
+        s_clock += c.advanceMs;
+        ClickOn(button);
+        EXPECT_EQ(ITakeRequests().size(), c.sent) << s_clock;
+    }
+    FrameSendMsg(invite, PT_INVITE_MSG_TARGET, (uintptr_t)target, 0);
+    ClickOn(button);
+    EXPECT_EQ(ITakeRequests(), std::vector<std::string>{"invite-player 3"});
+
+    s_clock += 2000;
+    CtlEditSetText(FrameGetChild(invite, PT_INVITE_CHILD_EDIT), u"Brannoc Tye   ");
+    Step();
+    ClickOn(button);
+    EXPECT_EQ(ITakeRequests(), std::vector<std::string>{"invite-name Brannoc Tye"});
+    s_clock += 2000;
+    CtlEditSetText(FrameGetChild(invite, PT_INVITE_CHILD_EDIT), u"");
+    const uint32_t agent[2] = {PT_INVITE_KIND_AGENT, 40};
+    FrameSendMsg(invite, PT_INVITE_MSG_TARGET, (uintptr_t)agent, 0);
+    ClickOn(button);
+    EXPECT_EQ(ITakeRequests(), std::vector<std::string>{"add-henchman 40"});
+    const uint32_t none[2] = {0, 0};
+    FrameSendMsg(invite, PT_INVITE_MSG_TARGET, (uintptr_t)none, 0);
+    Step();
+    EXPECT_FALSE(FrameIsEnabled(button));
+}

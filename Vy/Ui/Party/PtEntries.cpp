@@ -1,0 +1,538 @@
+// The roster's entries: the agent bar they share, the player entry with its heroes, the henchman
+// and team-agent entries and the invitation entry.
+#include "Vy/Ui/Party/PtLocal.h"
+#include "Vy/Ui/Party/PtRoster.h"
+
+#include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Text/Text.h"
+#include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr uint32_t BAR_BUTTON_STYLES = CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_NO_INDICATOR;
+constexpr uint32_t ENTRY_CHILD_STYLES = 0x300;
+constexpr uint32_t TEXT_MEMBER_COUNT = 1221;
+constexpr uint32_t COLOR_SELECTED = 0xFFFFEAB8, COLOR_PLAIN = 0xFFF0F0F0;
+constexpr float HERO_INDENT = 20;
+
+// ---- Agent bar ----
+
+class CPtAgentBar : public CtlInstance<CPtAgentBar>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        m_agent = (uint32_t)createParam;
+        m_button = FrameCreate(m_frameId, BAR_BUTTON_STYLES, 0, UiCtlBtnFrameProc, 0, nullptr);
+        if (m_agent)
+            CtlBtnSetCodedText(m_button, PtNameOr(PtWorldGet().agentName(m_agent)));
+    }
+
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        m->result = {m->availableWidth, std::max(FrameMeasure(m_button, {m->availableWidth, 0}).y, 20.0f)};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        switch (hdr.msgId)
+        {
+            case PT_BAR_MSG_PLAYER:
+                m_player = (uint32_t)wparam;
+                CtlBtnSetCodedText(m_button, PtNameOr(PtWorldGet().playerName(m_player)));
+                FrameEnable(m_button, FrameIsEnabled(m_frameId));
+                m_absent = false;
+                break;
+            case PT_BAR_MSG_ABSENT:
+                m_absent = true;
+                FrameEnable(m_button, false);
+                break;
+            case PT_BAR_MSG_SELECTED:
+                m_selected = wparam != 0;
+                FrameSendMsg(m_button, CTLBTN_MSG_SET_CHECKED, m_selected, 0);
+                break;
+            case FRAME_MSG_ENABLE: FrameEnable(m_button, wparam != 0 && !m_absent); break;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                FrameSetRect(m_button, {0, 0}, {l.clientWidth, l.clientHeight});
+                break;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.notifyId == CTLBTN_NOTIFY_CLICK)
+                {
+                    // The button toggled itself; the roster's answer (87) decides what it shows.
+                    FrameSendMsg(m_button, CTLBTN_MSG_SET_CHECKED, m_selected, 0);
+                    FrameNotifyParent(m_frameId, PT_BAR_NOTIFY_CLICK, !m_selected, 0);
+                }
+                break;
+            }
+            default: break;
+        }
+        return false;
+    }
+
+private:
+    uint32_t m_agent = 0;
+    uint32_t m_player = 0;
+    unsigned m_button = 0;
+    bool m_selected = false;
+    bool m_absent = false;
+};
+
+// Stacks the shown children of `codes` from the top edge down, the first at full width and the
+// rest indented; height < 0 only measures. Answers the height used.
+float IStack(unsigned frame, const uint32_t* codes, unsigned count, float width, float height, float indent)
+{
+    float used = 0;
+    for (unsigned at = 0; at < count; ++at)
+    {
+        const unsigned child = FrameGetChild(frame, codes[at]);
+        if (!child || !FrameIsShown(child))
+            continue;
+        const float x = at ? indent : 0;
+        const float h = FrameMeasure(child, {width - x, 0}).y;
+        if (height >= 0)
+            FrameSetRect(child, {x, height - used - h}, {width - x, h});
+        used += h;
+    }
+    return used;
+}
+
+// An entry with one agent bar filling it (henchman, team agent, hero).
+template <class T> class CPtAgentEntry : public CtlInstance<T>
+{
+public:
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        const float indent = ((T*)this)->Indent();
+        const unsigned bar = FrameGetChild(this->m_frameId, PT_PLAYER_CHILD_BAR);
+        m->result = {m->availableWidth, FrameMeasure(bar, {m->availableWidth - indent, 0}).y};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
+    {
+        T& self = *(T*)this;
+        const unsigned bar = FrameGetChild(this->m_frameId, PT_PLAYER_CHILD_BAR);
+        switch (hdr.msgId)
+        {
+            case PT_ENTRY_MSG_SELECTION:
+            {
+                const PartySelection& s = *(const PartySelection*)wparam;
+                if (s.memberType == self.MemberType() && s.value == self.Value())
+                    FrameSendMsg(bar, PT_BAR_MSG_SELECTED, s.selected, 0);
+                return false;
+            }
+            case FRAME_MSG_ENABLE:
+                FrameSetMouseFlags(this->m_frameId, wparam ? 17 : 0, 17);
+                FrameEnable(bar, wparam != 0);
+                return false;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                FrameSetRect(bar, {self.Indent(), 0}, {std::max(l.clientWidth - self.Indent(), 0.0f), l.clientHeight});
+                return false;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == PT_PLAYER_CHILD_BAR && n.notifyId == PT_BAR_NOTIFY_CLICK)
+                {
+                    const PartySelection s = {self.MemberType(), (uint32_t)n.wparam, self.Value()};
+                    FrameNotifyParent(this->m_frameId, PT_ENTRY_NOTIFY_SELECT, (uintptr_t)&s, 0);
+                }
+                return false;
+            }
+            default: return self.OnOther(hdr, wparam, lparam, result);
+        }
+    }
+
+    bool OnOther(const FrameMsgHdr&, uintptr_t, uintptr_t, uintptr_t*) { return false; }
+    float Indent() const { return 0; }
+
+protected:
+    void CreateBar(uint32_t agent)
+    {
+        FrameCreate(this->m_frameId, ENTRY_CHILD_STYLES, PT_PLAYER_CHILD_BAR, PtAgentBarProc, agent, nullptr);
+    }
+};
+
+class CPtHenchman : public CPtAgentEntry<CPtHenchman>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        const uintptr_t* msg = (const uintptr_t*)createParam;
+        ASSERT_TEXT(msg, "msg.createParam");
+        ASSERT_TEXT(msg[1], "uiMsg.henchman");
+        m_agent = ((const PartyHenchman*)msg[1])->agentId;
+        CreateBar(m_agent);
+    }
+    uint32_t MemberType() const { return MEMBER_TYPE_HENCHMAN; }
+    uint32_t Value() const { return m_agent; }
+
+private:
+    uint32_t m_agent = 0;
+};
+
+class CPtTeamAgent : public CPtAgentEntry<CPtTeamAgent>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        const uintptr_t* msg = (const uintptr_t*)createParam;
+        ASSERT_TEXT(msg, "msg.createParam");
+        ASSERT_TEXT(msg[1], "uiMsg.teamAgent");
+        m_agent = *(const uint32_t*)msg[1];
+        CreateBar(m_agent);
+    }
+    // Team agents are not selected.
+    uint32_t MemberType() const { return 0; }
+    uint32_t Value() const { return m_agent; }
+
+private:
+    uint32_t m_agent = 0;
+};
+
+class CPtHero : public CPtAgentEntry<CPtHero>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        const uintptr_t* msg = (const uintptr_t*)createParam;
+        ASSERT_TEXT(msg, "msg.createParam");
+        ASSERT_TEXT(msg[1], "uiMsg.hero");
+        const PartyHero& hero = *(const PartyHero*)msg[1];
+        m_agent = hero.agentId;
+        m_owner = hero.ownerPlayerId;
+        CreateBar(m_agent);
+    }
+    bool OnOther(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        if (hdr.msgId == PT_ENTRY_MSG_INDEX)
+            m_index = (int)wparam;
+        return false;
+    }
+    uint32_t MemberType() const { return MEMBER_TYPE_HERO; }
+    uint32_t Value() const { return PtPackHero(m_owner, m_agent); }
+    float Indent() const { return HERO_INDENT; }
+    int Index() const { return m_index; }
+
+private:
+    uint32_t m_agent = 0;
+    uint32_t m_owner = 0;
+    int m_index = -1;
+};
+
+// ---- Player entry ----
+
+class CPtPlayer : public CtlInstance<CPtPlayer>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        const uintptr_t* msg = (const uintptr_t*)createParam;
+        ASSERT_TEXT(msg, "msg.createParam");
+        ASSERT_TEXT(msg[1], "uiMsg.member");
+        const PartyPlayer& player = *(const PartyPlayer*)msg[1];
+        m_party = (uint32_t)msg[0];
+        m_player = player.playerId;
+        const unsigned bar = FrameCreate(m_frameId, ENTRY_CHILD_STYLES, PT_PLAYER_CHILD_BAR, PtAgentBarProc, 0, nullptr);
+        FrameSendMsg(bar, PT_BAR_MSG_PLAYER, m_player, 0);
+        if (!(player.flags & 1))
+            FrameSendMsg(bar, PT_BAR_MSG_ABSENT, 0, 0);
+        const PtWorld& w = PtWorldGet();
+        for (unsigned at = 0; at < w.heroCount(m_party); ++at)
+        {
+            const PartyHero* hero = w.hero(m_party, at);
+            ASSERT_TEXT(hero, "addMsg.hero");
+            if (hero->ownerPlayerId != m_player)
+                continue;
+            const uintptr_t add[2] = {m_party, (uintptr_t)hero};
+            AddHero(add);
+        }
+        for (const uint32_t id : {PT_MSG_HERO_ADDED, PT_MSG_HERO_REMOVED, PT_MSG_PLAYER_PRESENT, PT_MSG_PLAYER_ABSENT})
+            FrameRegisterMsg(m_frameId, id);
+    }
+
+    void OnMeasure(FrameMsgMeasure* m) { m->result = {m->availableWidth, Arrange(m->availableWidth, -1)}; }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        const uintptr_t* payload = (const uintptr_t*)wparam;
+        const unsigned bar = FrameGetChild(m_frameId, PT_PLAYER_CHILD_BAR);
+        switch (hdr.msgId)
+        {
+            case PT_ENTRY_MSG_SELECTION:
+            {
+                const PartySelection& s = *(const PartySelection*)wparam;
+                if (s.memberType == MEMBER_TYPE_PLAYER && s.value == m_player)
+                    FrameSendMsg(bar, PT_BAR_MSG_SELECTED, s.selected, 0);
+                else if (s.memberType == MEMBER_TYPE_HERO)
+                {
+                    uint32_t agent = 0;
+                    PtUnpackHero(s.value, nullptr, &agent);
+                    m_selectedHero = s.selected ? agent : 0;
+                    if (const unsigned hero = FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO0 + agent))
+                        FrameSendMsg(hero, PT_ENTRY_MSG_SELECTION, wparam, 0);
+                }
+                break;
+            }
+            case FRAME_MSG_ENABLE:
+                FrameSetMouseFlags(m_frameId, wparam ? 17 : 0, 17);
+                FrameEnable(bar, wparam != 0);
+                break;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                Arrange(l.clientWidth, l.clientHeight);
+                break;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == PT_PLAYER_CHILD_BAR && n.notifyId == PT_BAR_NOTIFY_CLICK)
+                {
+                    const PartySelection s = {MEMBER_TYPE_PLAYER, (uint32_t)n.wparam, m_player};
+                    FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_SELECT, (uintptr_t)&s, 0);
+                }
+                else if (n.childCode >= PT_PLAYER_CHILD_HERO0 && n.notifyId == PT_ENTRY_NOTIFY_SELECT)
+                    FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_SELECT, n.wparam, 0);
+                break;
+            }
+            case PT_MSG_HERO_ADDED:
+                if (payload && payload[0] == m_party && payload[1] &&
+                    ((const PartyHero*)payload[1])->ownerPlayerId == m_player)
+                    AddHero(payload);
+                break;
+            case PT_MSG_HERO_REMOVED:
+                if (payload && payload[0] == m_party && payload[2] == m_player)
+                    RemoveHero((uint32_t)payload[1]);
+                break;
+            case PT_MSG_PLAYER_PRESENT:
+            case PT_MSG_PLAYER_ABSENT:
+                if (payload && payload[0] == m_party && payload[1] &&
+                    ((const PartyPlayer*)payload[1])->playerId == m_player)
+                    FrameSendMsg(bar, hdr.msgId == PT_MSG_PLAYER_PRESENT ? PT_BAR_MSG_PLAYER : PT_BAR_MSG_ABSENT,
+                                 m_player, 0);
+                break;
+            default: break;
+        }
+        return false;
+    }
+
+private:
+    void AddHero(const uintptr_t* msg)
+    {
+        const uint32_t agent = ((const PartyHero*)msg[1])->agentId;
+        unsigned index = 0;
+        while (index < PT_PLAYER_MAX_HEROES && m_heroAgentId[index])
+            ++index;
+        if (index == PT_PLAYER_MAX_HEROES)
+        {
+            // The party client sends at most seven heroes for one player; keep the first seven.
+            LogMsg(LOG_ERROR, "Party roster: an eighth hero (agent %u) for player %u is not shown", agent, m_player);
+            return;
+        }
+        if (!agent || FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO0 + agent))
+        {
+            LogMsg(LOG_ERROR, "Party roster: hero agent %u listed twice for player %u", agent, m_player);
+            return;
+        }
+        m_heroAgentId[index] = agent;
+        const uint32_t styles = (FrameTestStyles(m_frameId, 0xFFFFFFFF) & PT_ROSTER_ENTRY_STYLE_MASK) | ENTRY_CHILD_STYLES;
+        const unsigned hero = FrameCreate(m_frameId, styles, PT_PLAYER_CHILD_HERO0 + agent, PtHeroProc, (uintptr_t)msg, nullptr);
+        FrameSendMsg(hero, PT_ENTRY_MSG_INDEX, index, 0);
+        PtRelayoutUp(m_frameId);
+    }
+
+    void RemoveHero(uint32_t agent)
+    {
+        unsigned index = 0;
+        while (index < PT_PLAYER_MAX_HEROES && m_heroAgentId[index] != agent)
+            ++index;
+        if (index == PT_PLAYER_MAX_HEROES || !agent)
+            return;
+        if (m_selectedHero == agent)
+        {
+            const PartySelection s = {MEMBER_TYPE_HERO, 0, PtPackHero(m_player, agent)};
+            FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_SELECT, (uintptr_t)&s, 0);
+            m_selectedHero = 0;
+        }
+        FrameDestroy(FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO0 + agent));
+        for (unsigned at = index; at + 1 < PT_PLAYER_MAX_HEROES; ++at)
+        {
+            m_heroAgentId[at] = m_heroAgentId[at + 1];
+            if (m_heroAgentId[at])
+                FrameSendMsg(FrameGetChild(m_frameId, PT_PLAYER_CHILD_HERO0 + m_heroAgentId[at]), PT_ENTRY_MSG_INDEX, at, 0);
+        }
+        m_heroAgentId[PT_PLAYER_MAX_HEROES - 1] = 0;
+        PtRelayoutUp(m_frameId);
+    }
+
+    float Arrange(float width, float height)
+    {
+        uint32_t codes[1 + PT_PLAYER_MAX_HEROES] = {PT_PLAYER_CHILD_BAR};
+        unsigned count = 1;
+        for (const uint32_t agent : m_heroAgentId)
+            if (agent)
+                codes[count++] = PT_PLAYER_CHILD_HERO0 + agent;
+        return IStack(m_frameId, codes, count, width, height, 0);
+    }
+
+    uint32_t m_party = 0;
+    uint32_t m_player = 0;
+    uint32_t m_heroAgentId[PT_PLAYER_MAX_HEROES] = {};
+    uint32_t m_selectedHero = 0;
+};
+
+// ---- Invitation entry ----
+
+enum : uint32_t
+{
+    PARTY_ENTRY_CHILD_LABEL = 0,
+    PARTY_ENTRY_CHILD_COUNT = 2,
+};
+
+class CPtPartyEntry : public CtlInstance<CPtPartyEntry>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        m_party = (uint32_t)createParam;
+        ASSERT_TEXT(m_party, "msg.createParam");
+        m_kind = FrameTestStyles(m_frameId, PT_ROSTER_STYLE_INCOMING_ONLY) ? MEMBER_TYPE_INVITE_IN : MEMBER_TYPE_INVITE_OUT;
+        FrameCreate(m_frameId, BAR_BUTTON_STYLES, PARTY_ENTRY_CHILD_LABEL, UiCtlBtnFrameProc, 0, u"NameProf");
+        FrameCreate(m_frameId, 0x88000, PARTY_ENTRY_CHILD_COUNT, CtlTextProc, 0, u"TxtCount");
+        Update();
+        FrameRegisterMsg(m_frameId, PT_MSG_TARGET_CHANGED);
+        PtSubscribeComposition(m_frameId);
+        ApplyTarget(PtWorldGet().target());
+    }
+
+    void OnMeasure(FrameMsgMeasure* m)
+    {
+        const unsigned label = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_LABEL);
+        m->result = {m->availableWidth, std::max(FrameMeasure(label, {m->availableWidth, 0}).y, 20.0f)};
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        const unsigned label = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_LABEL);
+        switch (hdr.msgId)
+        {
+            case PT_ENTRY_MSG_SELECTION:
+            {
+                const PartySelection& s = *(const PartySelection*)wparam;
+                if (s.memberType == m_kind && s.value == m_party)
+                {
+                    m_selected = s.selected != 0;
+                    FrameSendMsg(label, CTLBTN_MSG_SET_CHECKED, m_selected, 0);
+                    FrameSendMsg(FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_COUNT), CTLTEXT_MSG_SET_COLOR,
+                                 m_selected ? COLOR_SELECTED : COLOR_PLAIN, 0);
+                }
+                break;
+            }
+            case PT_MSG_TARGET_CHANGED: ApplyTarget((uint32_t)wparam); break;
+            case FRAME_MSG_ENABLE: FrameEnable(label, wparam != 0); break;
+            case FRAME_MSG_LAYOUT:
+            {
+                const FrameMsgLayout& l = *(const FrameMsgLayout*)wparam;
+                const unsigned count = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_COUNT);
+                const float countWidth = FrameIsShown(count) ? FrameMeasureUnbounded(count).x + 4 : 0;
+                FrameSetRect(label, {0, 0}, {std::max(l.clientWidth - countWidth, 0.0f), l.clientHeight});
+                FrameSetRect(count, {l.clientWidth - countWidth, 0}, {countWidth, l.clientHeight});
+                break;
+            }
+            case FRAME_MSG_NOTIFY:
+            {
+                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+                if (n.childCode == PARTY_ENTRY_CHILD_LABEL && n.notifyId == CTLBTN_NOTIFY_CLICK)
+                {
+                    FrameSendMsg(label, CTLBTN_MSG_SET_CHECKED, m_selected, 0);
+                    const PartySelection s = {m_kind, 1, m_party};
+                    FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_SELECT, (uintptr_t)&s, 0);
+                }
+                break;
+            }
+            default:
+                if (PtIsCompositionMsg(hdr.msgId) && wparam && *(const uintptr_t*)wparam == m_party)
+                    Update();
+                break;
+        }
+        return false;
+    }
+
+private:
+    void Update()
+    {
+        const PtWorld& w = PtWorldGet();
+        const unsigned label = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_LABEL);
+        if (const PartyPlayer* leader = w.player(m_party, 0))
+            CtlBtnSetCodedText(label, PtNameOr(w.playerName(leader->playerId)));
+        const unsigned n = PtPartyMemberCount(m_party);
+        const unsigned count = FrameGetChild(m_frameId, PARTY_ENTRY_CHILD_COUNT);
+        FrameShow(count, n >= 2);
+        if (n >= 2)
+            CtlTextSetCodedText(count, TextEncodeStringArgs(TEXT_MEMBER_COUNT, TEXT_PARAM_NUMBER_FIRST, n, 0));
+        FrameRequestLayout(m_frameId);
+    }
+
+    void ApplyTarget(uint32_t agent)
+    {
+        const PtWorld& w = PtWorldGet();
+        const uint32_t player = agent ? w.agentPlayer(agent) : 0;
+        if (player && w.findPlayer(m_party, player))
+        {
+            const PartySelection s = {m_kind, 1, m_party};
+            FrameNotifyParent(m_frameId, PT_ENTRY_NOTIFY_SELECT, (uintptr_t)&s, 0);
+        }
+    }
+
+    uint32_t m_party = 0;
+    uint32_t m_kind = MEMBER_TYPE_INVITE_OUT;
+    bool m_selected = false;
+};
+
+} // namespace
+
+uintptr_t PtAgentBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtAgentBar::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtPlayerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtPlayer::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtHeroProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtHero::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtHenchmanProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtHenchman::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtTeamAgentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtTeamAgent::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t PtPartyEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CPtPartyEntry::FrameProc(hdr, wparam, lparam);
+}

@@ -1,0 +1,77 @@
+// The party roster: the members of one party (players with their heroes, henchmen, pets and other
+// team agents) and, in outposts, the pending invitations, with one selection. Its create parameter
+// is the party id (0 = the own party); it follows the party client's composition messages for that
+// party only and reports to its parent:
+//   7 {1} when its first counted entry (player, henchman, invitation) arrives, 7 {0} when the last
+//     one leaves; 8 {PartySelection*} whenever the selection changes.
+// Messages: PT_ROSTER_MSG_PARTY (out uint32_t*), PT_ROSTER_MSG_SELECTION (out PartySelection*),
+// PT_ROSTER_MSG_DIRTY (out uint32_t*: 1 once after any change of its lists), FRAME_MSG_ENABLE.
+// Interface thread only. Counter underflow and a selection naming a missing entry assert.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+#include "Vy/Ui/Party/PtUtil.h"
+
+enum : uint32_t
+{
+    PT_ROSTER_MSG_PARTY = 84,
+    PT_ROSTER_MSG_SELECTION = 85,
+    PT_ROSTER_MSG_DIRTY = 86,
+    PT_ROSTER_MSG_MINIONS = 87,
+    PT_ROSTER_NOTIFY_COUNT = 7,
+    PT_ROSTER_NOTIFY_SELECTION = 8,
+    PT_ROSTER_STYLE_INCOMING_ONLY = 0x8000,
+    PT_ROSTER_STYLE_TEAM_HEADER = 0x10000,
+    PT_ROSTER_STYLE_TEAM_HEADER_DIM = 0x4000,
+    PT_ROSTER_STYLE_COMPACT = 0x1000,
+    PT_ROSTER_ENTRY_STYLE_MASK = 0x7FFF,
+};
+
+// Roster children.
+enum : uint32_t
+{
+    PT_ROSTER_LIST_PLAYERS = 0,
+    PT_ROSTER_LIST_HENCHMEN = 1,
+    PT_ROSTER_LIST_INVITES_IN = 2,
+    PT_ROSTER_LIST_PETS = 3,
+    PT_ROSTER_LIST_AGENTS = 4,
+    PT_ROSTER_LIST_INVITES_OUT = 5,
+    PT_ROSTER_HEADER_AGENTS = 7,
+    PT_ROSTER_HEADER_PETS = 8,
+    PT_ROSTER_TEAM_HEADER = 9,
+};
+
+uintptr_t PtRosterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The entries (items of the roster's lists). Each reports a click as notification 8 with a
+// PartySelection* and takes message 84 {PartySelection*} as the roster's selection feedback.
+enum : uint32_t
+{
+    PT_ENTRY_MSG_SELECTION = 84,
+    PT_ENTRY_MSG_INDEX = 86, // hero entry: its place under its owner
+    PT_ENTRY_NOTIFY_CHANGED = 7,
+    PT_ENTRY_NOTIFY_SELECT = 8,
+    PT_PLAYER_MAX_HEROES = 7,
+    PT_PLAYER_CHILD_BAR = 0,
+    PT_PLAYER_CHILD_HERO0 = 4, // + hero agent id
+};
+// Create parameter of the player, hero, henchman and team-agent entries: a pointer to the add
+// message {party, record} as the party client broadcasts it.
+uintptr_t PtPlayerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t PtHeroProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t PtHenchmanProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t PtTeamAgentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// Create parameter: the party id; style 0x8000 marks an invitation to ours.
+uintptr_t PtPartyEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The agent bar of every entry: a toggle showing the member's name, selected while its entry is.
+// Messages 85 (the player is absent), 86 {player id} (present), 87 {selected}; notification 7
+// {new selected flag} on a click. Create parameter: the agent id (0 for a player's bar).
+enum : uint32_t
+{
+    PT_BAR_MSG_ABSENT = 85,
+    PT_BAR_MSG_PLAYER = 86,
+    PT_BAR_MSG_SELECTED = 87,
+    PT_BAR_NOTIFY_CLICK = 7,
+};
+uintptr_t PtAgentBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -1,0 +1,75 @@
+// The party window of the game view (its child "Party") and the panels it holds: in a game map
+// the own party's roster; elsewhere the formation panel (the roster with the invite control, the
+// leader's enter button and the remove and leave buttons). The content is chosen once, at
+// creation.
+//
+// Party window messages: PT_WINDOW_MSG_TARGET (invite or remove the current target: notification
+// 10 to the parent with a PtConfirm record), PT_WINDOW_MSG_CONFIRMED (PtConfirm::action carried
+// out), PT_WINDOW_MSG_SIZE (out Vec2*: the preferred size). Notifications to the parent: 7 {veto
+// pointer} close request, 10 {PtConfirm*} a question to confirm.
+//
+// The invite control: a name box and an invite button. A typed name is invited by name; without
+// one the proposed target (PT_INVITE_MSG_TARGET {kind, id}) is invited, a player by player id, a
+// henchman by agent id; clicks within a second of an accepted one are ignored.
+//
+// Interface thread only.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+
+enum : uint32_t
+{
+    PT_WINDOW_MSG_TARGET = 84,
+    PT_WINDOW_MSG_CONFIRMED = 85,
+    PT_WINDOW_MSG_SIZE = 87,
+    PT_WINDOW_NOTIFY_CLOSE = 7,
+    PT_WINDOW_NOTIFY_CONFIRM = 10,
+    PT_WINDOW_STYLE_COMPACT = 0x1000,
+    PT_WINDOW_CHILD_ROSTER = 0,
+    PT_WINDOW_CHILD_FORMATION = 1,
+    PT_CONFIRM_INVITE = 1,
+    PT_CONFIRM_REMOVE = 2,
+};
+
+// A question the window asks its parent to confirm: {question, confirm caption, cancel caption}
+// as coded texts and the action {kind, member type, id} to send back as PT_WINDOW_MSG_CONFIRMED.
+struct PtConfirm
+{
+    const uint16_t* question;
+    const uint16_t* confirmText;
+    const uint16_t* cancelText;
+    uint32_t action[3];
+};
+
+uintptr_t PtFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The window's title: with the formation panel where the party window is available, the own
+// party's member count and the mission's party size (text 52068); else text 1207.
+const uint16_t* PtFrameTitle(bool formation);
+
+// The formation panel's children.
+enum : uint32_t
+{
+    PT_FORMATION_CHILD_ENTER = 0,
+    PT_FORMATION_CHILD_REMOVE = 1,
+    PT_FORMATION_CHILD_LEAVE = 2,
+    PT_FORMATION_CHILD_ROSTER = 8,
+    PT_FORMATION_CHILD_INVITE = 9,
+    PT_FORMATION_MSG_ROSTER = 85, // out unsigned*: the roster frame
+};
+uintptr_t PtFormationProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+enum : uint32_t
+{
+    PT_INVITE_MSG_TARGET = 86, // wparam -> {kind, id}: 0 none, 1 agent, 2 player
+    PT_INVITE_CHILD_BUTTON = 0,
+    PT_INVITE_CHILD_EDIT = 1,
+    PT_INVITE_KIND_AGENT = 1,
+    PT_INVITE_KIND_PLAYER = 2,
+    PT_INVITE_NAME_CHARS = 20, // terminator included
+    PT_INVITE_THROTTLE_MS = 1000,
+};
+uintptr_t PtInviteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// Joins the party client to the game view: once the player is in a party, the game view gets its
+// party window. Registered with PartyCliSetViewProc; agent 0 means the party changed as a whole.
+void PtPartyViewRefresh(uint32_t agent);
