@@ -39,6 +39,7 @@
 #include "Vy/Ui/Hud/HudStartMenu.h"
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
+#include "Vy/Ui/Quest/Quest.h"
 
 #include <string_view>
 
@@ -106,6 +107,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_PROMOTION, GmPromotionProc);
     GmHudPartSetProc(GM_HUD_PART_COMPLETION, GmQuestCompleteProc);
     GmHudPartSetProc(GM_HUD_PART_BUNDLE, GmBundleProc);
+    GmHudPartSetProc(GM_HUD_PART_TASK_TRACKER, QuestTaskTrackerProc);
     GmHudPartSetFns({GmStartMenuIsItemShown, GmStartMenuIsShortcutShown, GmStartMenuCreateShortcut,
                      GmMobileActionClusterGetGrid, ILabelShow});
     // The game context's destroy and reset also run when it was never made.
@@ -124,6 +126,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
+    GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});
