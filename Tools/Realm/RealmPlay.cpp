@@ -337,6 +337,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     }
     if (m_players.count(conn))
         EffectsEnter(conn);
+    if (m_players.count(conn))
+        SendQuests(conn);
     return m_players.count(conn) != 0;
 }
 
@@ -445,7 +447,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
         }
         default:
             return OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
-                   OnGadgetMessage(conn, msg, note);
+                   OnGadgetMessage(conn, msg, note) || OnQuestMessage(conn, msg, note);
     }
 }
 
