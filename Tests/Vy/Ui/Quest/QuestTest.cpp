@@ -6,6 +6,7 @@
 #include "Vy/Ui/Quest/Quest.h"
 
 #include "Base/Rtl/Str.h"
+#include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Vy/Mission/MissionCli.h"
@@ -325,4 +326,116 @@ TEST_F(QuestWindowTest, TrackerShowsTheActiveQuestAndAsksForItsSteps)
     Steps(3);
     EXPECT_EQ(LabelIds(box), (std::vector<uint32_t>{79592, 501, 1}));
     EXPECT_EQ(s_fake.sent, std::vector<std::string>{"describe 12"});
+}
+
+namespace
+{
+
+// The codes of a frame list's items in their order.
+std::vector<uint32_t> IItemCodes(unsigned list)
+{
+    std::vector<uint32_t> codes;
+    uint32_t code = 0;
+    if (!CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_FIRST, 0, &code))
+        return codes;
+    codes.push_back(code);
+    while (CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_AFTER, code, &code) && codes.size() < 20)
+        codes.push_back(code);
+    return codes;
+}
+
+class QuestListTest : public QuestWindowTest
+{
+protected:
+    unsigned Open()
+    {
+        const unsigned log = At(QuestLogProc, {0, 0, 700, 500});
+        Steps(4);
+        return log;
+    }
+
+    static unsigned Groups(unsigned log)
+    {
+        return FrameGetChild(CtlViewGetPageFrame(FrameGetChild(log, QUEST_LOG_CHILD_LIST)), 0);
+    }
+
+    static unsigned Entries(unsigned log, uint32_t group)
+    {
+        return FrameGetChild(FrameGetChild(Groups(log), group), QUEST_GROUP_CHILD_ENTRIES);
+    }
+};
+
+} // namespace
+
+TEST_F(QuestListTest, GroupsByCategoryWithTheMissionGroupFirstAndGuidesFirst)
+{
+    const std::u16string rivers = ILiteralCoded(u"Rivers"), hills = ILiteralCoded(u"Hills");
+    s_fake.quests = {{20, ILiteralCoded(u"Mid"), rivers, 0, false, u"", u""},
+                     {21, ILiteralCoded(u"Abe"), rivers, 0, false, u"", u""},
+                     {22, ILiteralCoded(u"Zed"), rivers, QUEST_FLAG_GUIDE, false, u"", u""},
+                     {30, ILiteralCoded(u"Hill walk"), hills, QUEST_FLAG_CATEGORY_ALT, false, u"", u""},
+                     {35, ILiteralCoded(u"Flagged"), hills, QUEST_FLAG_GROUP1, false, u"", u""},
+                     {40, ILiteralCoded(u"Main"), hills, QUEST_FLAG_PRIMARY, false, u"", u""}};
+    s_fake.groups = {{1, ICoded(520), 0}};
+    const unsigned log = Open();
+    const uint32_t riversCode = StrHash(rivers.c_str()), hillsCode = StrHash(hills.c_str());
+    // The mission group (the mission entry and the primary quest) first, then the flagged group,
+    // then the categories (those of flag 0x40 first).
+    EXPECT_EQ(IItemCodes(Groups(log)), (std::vector<uint32_t>{0, 1, hillsCode, riversCode}));
+    EXPECT_EQ(IItemCodes(Entries(log, 0)), (std::vector<uint32_t>{0, 0x80000000u + 40}));
+    EXPECT_EQ(IItemCodes(Entries(log, riversCode)),
+              (std::vector<uint32_t>{0x80000000u + 22, 0x80000000u + 21, 0x80000000u + 20}));
+
+    // The last quest of a group going takes its heading with it.
+    s_fake.quests.erase(s_fake.quests.begin() + 3);
+    FrameBroadcastMsg(CHAR_MSG_QUEST_REMOVED, 30, 0);
+    Steps(2);
+    EXPECT_EQ(IItemCodes(Groups(log)), (std::vector<uint32_t>{0, 1, riversCode}));
+}
+
+TEST_F(QuestListTest, ACollapsedGroupStaysCollapsedWhenTheLogOpensAgain)
+{
+    const std::u16string rivers = ILiteralCoded(u"Rivers");
+    s_fake.quests = {{20, ILiteralCoded(u"Zed"), rivers, 0, false, u"", u""}};
+    const uint32_t riversCode = StrHash(rivers.c_str());
+    unsigned log = Open();
+    ASSERT_TRUE(FrameIsShown(Entries(log, riversCode)));
+    const unsigned header = FrameGetChild(FrameGetChild(Groups(log), riversCode), QUEST_GROUP_CHILD_HEADER);
+    FrameNotifyParent(header, 7, 0, 0); // the player closed it
+    Steps(2);
+    EXPECT_FALSE(FrameIsShown(Entries(log, riversCode)));
+    FrameDestroy(log);
+    Steps(2);
+    log = Open();
+    EXPECT_FALSE(FrameIsShown(Entries(log, riversCode)));
+}
+
+TEST_F(QuestListTest, AQuestAddedWhileOpenIsSelectedAndMadeActive)
+{
+    s_fake.quests = {{20, ILiteralCoded(u"Zed"), ILiteralCoded(u"Rivers"), 0, true, u"", u""}};
+    s_fake.active = 20;
+    s_fake.activeMarked = true;
+    const unsigned log = Open();
+    s_fake.quests.push_back({25, ILiteralCoded(u"New"), ILiteralCoded(u"Rivers"), 0, true, u"", u""});
+    const CharChallengeMsg added = {25, {0, 0, 0, 0}, 0, 0};
+    FrameBroadcastMsg(CHAR_MSG_QUEST_ADDED, (uintptr_t)&added, 0);
+    Steps(2);
+    EXPECT_EQ(Ask(PageOf(log), QUEST_PAGE_MSG_GET_TAG), (QuestTag{QUEST_TYPE_CHALLENGE, 25}));
+    EXPECT_EQ(s_fake.sent, std::vector<std::string>{"active 25"});
+}
+
+TEST_F(QuestListTest, RemovingTheQuestOfAnOpenConfirmationClosesItWithoutAbandoning)
+{
+    s_fake.quests = {{20, ILiteralCoded(u"Zed"), ILiteralCoded(u"Rivers"), 0, true, u"", u""}};
+    s_fake.active = 20;
+    const unsigned log = Open();
+    FrameNotifyParent(FrameGetChild(log, QUEST_LOG_CHILD_ABANDON), 7, 0, 0);
+    Steps(1);
+    ASSERT_TRUE(FrameGetChild(log, QUEST_LOG_CHILD_CONFIRM));
+    s_fake.quests.clear();
+    FrameBroadcastMsg(CHAR_MSG_QUEST_REMOVED, 20, 0);
+    Steps(2);
+    const unsigned confirm = FrameGetChild(log, QUEST_LOG_CHILD_CONFIRM);
+    EXPECT_TRUE(!confirm || FrameIsDestroying(confirm));
+    EXPECT_EQ(s_fake.sent, std::vector<std::string>{});
 }
