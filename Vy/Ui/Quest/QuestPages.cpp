@@ -13,6 +13,8 @@
 #include "Vy/Ui/UiCtlInstance.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 
 namespace
 {
