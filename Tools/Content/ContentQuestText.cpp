@@ -1,6 +1,5 @@
 // The English texts of the quest log and the task tracker, and the names of the vale's quests.
-// Names and steps arrive as text arguments (%str1%, %str2%); "<br>" breaks a line of the
-// tracker's marked-up label.
+// Names and steps arrive as text arguments (%str1%, %str2%).
 #include "Tools/Content/Content.h"
 #include "Tools/Content/ContentQuestText.h"
 
@@ -32,8 +31,8 @@ const IQuestText s_questTexts[] = {
     {71288, u"%str1% (all)"},
     {73947, u"This quest cannot be abandoned."},
     {79570, u"Task Tracker"},
-    {79592, u"%str1%<br>%str2%"},
-    {79593, u"%str1%<br>%str2%"},
+    {79592, u"%str1%: %str2%"},
+    {79593, u"%str1%; %str2%"},
     {kRealmTextQuestWell, u"The Quiet Well"},
     {kRealmTextQuestChest, u"The Chest by the Path"},
     {kRealmTextQuestVale, u"The Vale"},

@@ -40,6 +40,7 @@
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Quest/Quest.h"
+#include "Vy/Ui/Score/Score.h"
 
 #include <string_view>
 
@@ -108,6 +109,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_COMPLETION, GmQuestCompleteProc);
     GmHudPartSetProc(GM_HUD_PART_BUNDLE, GmBundleProc);
     GmHudPartSetProc(GM_HUD_PART_TASK_TRACKER, QuestTaskTrackerProc);
+    GmHudPartSetProc(GM_HUD_PART_SCORE_SUMMARY, ScoreSummaryProc);
     GmHudPartSetFns({GmStartMenuIsItemShown, GmStartMenuIsShortcutShown, GmStartMenuCreateShortcut,
                      GmMobileActionClusterGetGrid, ILabelShow});
     // The game context's destroy and reset also run when it was never made.

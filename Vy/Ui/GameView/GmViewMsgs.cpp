@@ -734,12 +734,13 @@ void OnPrefFlag(unsigned, uint32_t, uintptr_t w, uintptr_t)
     }
 }
 
+// The preferences broadcast the preference's number by value (and the stored record as lparam).
 void OnPrefWindow(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
     GmHudLayoutList list;
     GmViewCustomizeGetList(view, &list);
     for (unsigned i = 0; i < list.count; ++i)
-        if (list.windowPrefs[i] == (uint32_t)((const uintptr_t*)w)[0])
+        if (list.windowPrefs[i] == (uint32_t)w)
             GmViewCustomizeApply(view, i);
 }
 
