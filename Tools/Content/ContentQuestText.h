@@ -10,3 +10,5 @@ inline constexpr uint32_t kRealmTextQuestChest = 87201;
 inline constexpr uint32_t kRealmTextQuestVale = 87202;
 inline constexpr uint32_t kRealmTextQuestErrands = 87203;
 inline constexpr uint32_t kRealmTextQuestPlace = 87204;
+// Shows its first text argument as it is (%str1%).
+inline constexpr uint32_t kRealmTextLiteral = 2729;

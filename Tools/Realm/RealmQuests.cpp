@@ -59,10 +59,12 @@ std::u16string ICodedId(uint32_t id)
     return digits;
 }
 
+// A literal text as a coded text: the content's string that shows its first text argument as it
+// is, with the text.
 std::u16string ILiteral(const std::u16string& text)
 {
     const std::vector<uint16_t> words = PlayCodedLiteral(text);
-    return std::u16string(words.begin(), words.end());
+    return ICodedId(kRealmTextLiteral) + std::u16string(words.begin() + 1, words.end());
 }
 
 const IQuest* IFind(uint32_t id)

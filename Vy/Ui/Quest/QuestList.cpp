@@ -44,7 +44,6 @@ enum : uint32_t
     HEADER_NOTIFY_TOGGLE = 7,
     HEADER_NOTIFY_NAME = 8,
     TEXTML_MSG_GET_DECODED = 87,
-    TEXTML_NOTIFY_DECODED = 10,
     // The groups' messages and notifications.
     GROUP_MSG_CLEAR = 84,
     GROUP_MSG_SELECT_FIRST = 85,
@@ -222,7 +221,10 @@ public:
     void OnFrameNotify(const FrameNotifyMsg& n) override
     {
         if (n.childCode == QUEST_ENTRY_CHILD_NAME && n.notifyId == TEXTML_NOTIFY_DECODED && n.wparam == 0)
+        {
+            QuestRelayoutUp(m_frameId, 6);
             FrameNotifyParent(m_frameId, ENTRY_NOTIFY_NAME, 0, 0);
+        }
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
@@ -383,7 +385,10 @@ public:
                 IExpanded()[m_heading] = n.wparam != 0;
             }
             else if (n.notifyId == HEADER_NOTIFY_NAME && n.wparam == 0)
+            {
+                QuestRelayoutUp(m_frameId, 4);
                 FrameNotifyParent(m_frameId, GROUP_NOTIFY_HEADING, 0, 0);
+            }
             return;
         }
         if (n.childCode != QUEST_GROUP_CHILD_ENTRIES)
@@ -635,6 +640,12 @@ const uint16_t* QuestCoded(const char16_t* coded)
     if (!coded || !*coded || !TextValidateCoded((const uint16_t*)coded))
         return TextEncodeString(QUEST_TEXT_EMPTY);
     return (const uint16_t*)coded;
+}
+
+void QuestRelayoutUp(unsigned frame, unsigned levels)
+{
+    for (unsigned level = 0; frame && level <= levels; ++level, frame = FrameGetParent(frame))
+        FrameRequestLayout(frame);
 }
 
 QuestTag QuestAskTag(unsigned frame, uint32_t msg)

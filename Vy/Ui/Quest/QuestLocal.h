@@ -33,6 +33,7 @@ enum : uint32_t
     QUEST_COLOR_TEXT = 0xFFF0F0F0,
     QUEST_COLOR_DONE = 0xFFA0A0A0,
     TEXTML_MSG_SET_COLOR = 92,
+    TEXTML_NOTIFY_DECODED = 10,
 };
 
 // The entry code of a tag inside its group, and back.
@@ -40,5 +41,8 @@ uint32_t QuestEntryCode(const QuestTag& tag);
 QuestTag QuestTagOfEntryCode(uint32_t code);
 // A coded text as the text controls take it: an empty one becomes the empty text.
 const uint16_t* QuestCoded(const char16_t* coded);
+// A text of the frame finished decoding: it and the frames above it, up to the window, lay out
+// again (a text measures nothing until it is decoded).
+void QuestRelayoutUp(unsigned frame, unsigned levels);
 // The tag a list or page answers through lparam.
 QuestTag QuestAskTag(unsigned frame, uint32_t msg);

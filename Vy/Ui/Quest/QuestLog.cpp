@@ -77,6 +77,7 @@ public:
         else if (hasActive)
             Select({QUEST_TYPE_CHALLENGE, active}, true);
         UpdateAbandon();
+        FrameApplyForm(m_frameId, u"QuestLog");
         for (const uint32_t msg : {CHAR_MSG_QUEST_ADDED, CHAR_MSG_QUEST_REMOVED, CHAR_MSG_QUEST_ACTIVATED,
                                    CHAR_MSG_QUEST_GROUP_ADDED})
             FrameRegisterMsg(m_frameId, msg);

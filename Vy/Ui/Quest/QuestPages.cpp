@@ -73,6 +73,12 @@ public:
 
     void OnFrameQueryRect(Rect* insets) override { *insets = {0, 1, 0, 1}; }
 
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode == QUEST_TASK_CHILD_TEXT && n.notifyId == TEXTML_NOTIFY_DECODED)
+            QuestRelayoutUp(m_frameId, 3);
+    }
+
     void OnFrameMeasure(FrameMsgMeasure* msg) override
     {
         const float left = Left();
@@ -210,6 +216,12 @@ public:
     }
 
     void OnFrameScale(uintptr_t) override { Decode(); }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode == QUEST_PAGE_CHILD_SUMMARY && n.notifyId == TEXTML_NOTIFY_DECODED)
+            QuestRelayoutUp(m_frameId, 2);
+    }
 
     void OnFrameTextReady(const FrameMsgTextDecoded& m) override
     {

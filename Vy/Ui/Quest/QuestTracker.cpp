@@ -86,6 +86,12 @@ public:
 
     void OnFrameScale(uintptr_t) override { Refresh(false); }
 
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode == QUEST_TRACKER_CHILD_LABEL && n.notifyId == TEXTML_NOTIFY_DECODED)
+            QuestRelayoutUp(m_frameId, 1);
+    }
+
     void OnFramePlace(const FrameMsgMoved&) override
     {
         const Rect r = FrameGetOuterRect(m_frameId);

@@ -111,10 +111,11 @@ TEST_F(RealmQuestsTest, TheValeGivesTwoQuestsTheFirstActiveWithItsStepsOnRequest
     CharCliQuestRequestDescription(1);
     Serve();
     ASSERT_EQ(CharCliQuestGetTexts(1, &texts), 1);
-    // Summary and description are literal coded texts: string 8 with a run of characters.
+    // Summary and description are literal coded texts: the string that shows its argument as it
+    // is (2729, one word) with a run of characters.
     const std::u16string description(texts.desc2);
     ASSERT_GT(description.size(), 3u);
-    EXPECT_EQ(description.substr(0, 2), u"\u0108\u0107");
+    EXPECT_EQ(description.substr(0, 2), u"\u0ba9\u0107");
     EXPECT_EQ(description.substr(2, 4), u"{sc}");
     EXPECT_NE(description.find(u"{s}Find the old well"), std::u16string::npos);
     EXPECT_NE(std::u16string(texts.desc1).size(), 0u);

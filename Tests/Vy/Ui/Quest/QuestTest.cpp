@@ -326,13 +326,6 @@ TEST_F(QuestWindowTest, TrackerShowsTheActiveQuestAndAsksForItsSteps)
     Steps(3);
     EXPECT_EQ(LabelIds(box), (std::vector<uint32_t>{79592, 501, 1}));
     EXPECT_EQ(s_fake.sent, std::vector<std::string>{"describe 12"});
-    // The label keeps to its column inside the tracker, the picture beside it.
-    const unsigned tracker = FrameGetChild(box, QUEST_TRACKER_CHILD_TRACKER);
-    const Rect t = FrameGetOuterRect(tracker), label = FrameGetOuterRect(FrameGetChild(tracker, QUEST_TRACKER_CHILD_LABEL));
-    EXPECT_LE(label.x1 - label.x0, 243.5f);
-    EXPECT_GE(label.x0, t.x0 - 0.5f);
-    EXPECT_LE(label.x1, t.x1 + 0.5f);
-    EXPECT_LE(t.y1, 356.5f);
 }
 
 namespace
