@@ -13,6 +13,7 @@ struct IQuestText
 };
 
 const IQuestText s_questTexts[] = {
+    {8, u"%str1%"}, // a step of a quest's description, and every literal text
     {23, u"Yes"},
     {24, u"No"},
     {1116, u"Quest Log"},

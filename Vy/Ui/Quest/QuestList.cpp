@@ -7,6 +7,7 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameText.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Ui/Controls/GmCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
@@ -423,7 +424,7 @@ public:
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
     {
-        const Vec2 header = FrameMeasure(FrameGetChild(m_frameId, QUEST_GROUP_CHILD_HEADER), {msg->availableWidth, 0});
+        const Vec2 header = {msg->availableWidth, HeaderHeight()};
         Vec2 entries = {0, 0};
         const unsigned list = List();
         if (FrameIsShown(list))
@@ -434,7 +435,7 @@ public:
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
         const unsigned header = FrameGetChild(m_frameId, QUEST_GROUP_CHILD_HEADER);
-        const float h = std::min(FrameMeasure(header, {l.clientWidth, 0}).y, l.clientHeight);
+        const float h = std::min(HeaderHeight(), l.clientHeight);
         FrameSetRect(header, {0, l.clientHeight - h}, {l.clientWidth, h});
         const unsigned list = List();
         if (FrameIsShown(list))
@@ -444,6 +445,13 @@ public:
 
 private:
     unsigned List() const { return FrameGetChild(m_frameId, QUEST_GROUP_CHILD_ENTRIES); }
+
+    // The heading's height: a line of text at least, before its text has decoded too.
+    float HeaderHeight() const
+    {
+        const float measured = FrameMeasureUnbounded(FrameGetChild(m_frameId, QUEST_GROUP_CHILD_HEADER)).y;
+        return std::max(measured, FrameGetTextHeight(m_frameId) + 2 * ENTRY_PAD);
+    }
 
     void SetExpanded(bool expanded)
     {
