@@ -341,6 +341,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         EffectsEnter(conn);
     if (m_players.count(conn))
         GuildEnter(conn);
+        SendQuests(conn);
     return m_players.count(conn) != 0;
 }
 
@@ -457,7 +458,8 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
         default:
             return OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
                    OnMerchantMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) ||
-                   OnGuildMessage(conn, msg, note) || OnBagMessage(conn, msg, note) || OnPartyMessage(conn, msg, note);
+                   OnGuildMessage(conn, msg, note) || OnBagMessage(conn, msg, note) || OnPartyMessage(conn, msg, note) ||
+                   OnQuestMessage(conn, msg, note);
     }
 }
 

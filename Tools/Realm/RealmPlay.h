@@ -55,6 +55,7 @@
 
 #include "Tests/Support/Realm/RealmWire.h"
 #include "Tools/Content/ContentIds.h"
+#include "Tools/Content/ContentQuestText.h"
 #include "Tools/Realm/RealmWalk.h"
 
 #include <functional>
@@ -322,6 +323,9 @@ private:
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);
+    // The vale's quests (RealmQuests.cpp).
+    void SendQuests(unsigned conn);
+    bool OnQuestMessage(unsigned conn, const Message& msg, std::string* note);
 
     PlayContent m_content;
     PlaySend m_send;

@@ -46,6 +46,8 @@
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Party/PtWindow.h"
 #include "Vy/Ui/Pregame/UiNetIndicator.h"
+#include "Vy/Ui/Quest/Quest.h"
+#include "Vy/Ui/Score/Score.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
 #include <string_view>
@@ -118,6 +120,8 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_PROMOTION, GmPromotionProc);
     GmHudPartSetProc(GM_HUD_PART_COMPLETION, GmQuestCompleteProc);
     GmHudPartSetProc(GM_HUD_PART_BUNDLE, GmBundleProc);
+    GmHudPartSetProc(GM_HUD_PART_TASK_TRACKER, QuestTaskTrackerProc);
+    GmHudPartSetProc(GM_HUD_PART_SCORE_SUMMARY, ScoreSummaryProc);
     GmHudPartSetFns({GmStartMenuIsItemShown, GmStartMenuIsShortcutShown, GmStartMenuCreateShortcut,
                      GmMobileActionClusterGetGrid, ILabelShow});
     // The game context's destroy and reset also run when it was never made.
@@ -141,6 +145,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
+    GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});

@@ -583,6 +583,13 @@ inline std::u16string GameWindowsFormText()
            u"StatusList = 108, 2, 168, 22, LRT\r\n";
 }
 
+// The quest log: its least size (its children place themselves).
+inline std::u16string QuestFormText()
+{
+    return u"[QuestLog]\r\n"
+           u"DefSize = 560, 360\r\n";
+}
+
 // The skill card of the skill lists (y up from the bottom as above): the icon at the top left,
 // the name beside it with the four stat icons at its right end, the description under them; with
 // a tag line, the tag under the name and the description shorter by its height.
@@ -621,7 +628,7 @@ inline std::u16string FormText()
            u"DefSize = 792, 536\r\n"
            u"Options = 126, 28, 540, 480, T\r\n" +
            LoginFormText() + PregameFormText() + ChatFormText() + GameViewFormText() +
-           GameWindowsFormText() + SkillCardFormText();
+           GameWindowsFormText() + SkillCardFormText() + QuestFormText();
 }
 
 // A text file as the client reads its profiles and agreements: UTF-16 little-endian with its

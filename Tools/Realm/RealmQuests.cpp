@@ -1,0 +1,131 @@
+// The vale's quests: every player entering gets two, the first active with a place on the map,
+// each with a summary and a description whose steps are marked "{s}" (open) and "{sc}" (done).
+// The description goes out when the client asks for it (18); choosing the active quest (20) or
+// none (19) is noted, an abandon (17) removes the quest for that player.
+#include "Tools/Realm/RealmPlay.h"
+
+#include <cstring>
+
+namespace Realm
+{
+namespace
+{
+
+enum : uint16_t
+{
+    // Client to server.
+    kQuestAbandon = 17,     // {quest}
+    kQuestDescribe = 18,    // {quest}
+    kQuestClearActive = 19, // {}
+    kQuestSetActive = 20,   // {quest, no marker}
+    // Server to client.
+    kQuestAddAt = 73,       // {quest, {x, y}, plane, map, flags, name, category, place, mission}
+    kQuestDescription = 76, // {quest, summary, description}
+    kQuestAdd = 80,         // {quest, flags, name, category, place, mission}
+    kQuestRemove = 82,      // {quest}
+};
+
+constexpr uint32_t kNoMission = 877;
+
+struct IQuest
+{
+    uint32_t id;
+    uint32_t name, category, place; // string ids
+    const char16_t* summary;
+    const char16_t* description;
+};
+
+const IQuest s_quests[] = {
+    {1, kRealmTextQuestWell, kRealmTextQuestVale, kRealmTextQuestPlace,
+     u"The well that fed the vale has gone quiet, and the folk blame the wolf.",
+     u"{sc}Speak to the folk of the vale.{s}Find the old well by the path.{s}Drive the wolf away from the well."},
+    {2, kRealmTextQuestChest, kRealmTextQuestErrands, 0, u"Someone left a chest near the path.",
+     u"{s}Open the chest near the path.{s}Tell the vendor what you found."},
+};
+
+// A string id as a coded text of its own (base-0x7F00 digits from 0x100, bit 15 on all but the last).
+std::u16string ICodedId(uint32_t id)
+{
+    if (!id)
+        return u"";
+    std::u16string digits;
+    do
+    {
+        digits.insert(digits.begin(), (char16_t)(0x100 + id % 0x7F00));
+        id /= 0x7F00;
+    } while (id);
+    for (size_t at = 0; at + 1 < digits.size(); ++at)
+        digits[at] = (char16_t)(digits[at] | 0x8000);
+    return digits;
+}
+
+// A literal text as a coded text: the content's string that shows its first text argument as it
+// is, with the text.
+std::u16string ILiteral(const std::u16string& text)
+{
+    const std::vector<uint16_t> words = PlayCodedLiteral(text);
+    return ICodedId(kRealmTextLiteral) + std::u16string(words.begin() + 1, words.end());
+}
+
+const IQuest* IFind(uint32_t id)
+{
+    for (const IQuest& q : s_quests)
+        if (q.id == id)
+            return &q;
+    return nullptr;
+}
+
+} // namespace
+
+void PlayInstance::SendQuests(unsigned conn)
+{
+    const auto player = m_players.find(conn);
+    if (player == m_players.end())
+        return;
+    const Agent& a = m_agents[player->second.agent];
+    // The first is active, its place a little way along the path from the player.
+    const IQuest& first = s_quests[0];
+    uint32_t x = 0, y = 0;
+    const float fx = a.x + 300, fy = a.y;
+    memcpy(&x, &fx, 4);
+    memcpy(&y, &fy, 4);
+    m_send(conn, kQuestAddAt,
+           {W(first.id), WS({x, y}), W(0), W(player->second.character.mission), W(0), T(ICodedId(first.name)),
+            T(ICodedId(first.category)), T(ICodedId(first.place)), W(kNoMission)});
+    const IQuest& second = s_quests[1];
+    if (m_players.count(conn))
+        m_send(conn, kQuestAdd,
+               {W(second.id), W(0), T(ICodedId(second.name)), T(ICodedId(second.category)), T(ICodedId(second.place)),
+                W(kNoMission)});
+}
+
+bool PlayInstance::OnQuestMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    const uint32_t quest = msg.values.empty() ? 0 : msg.values[0].words.empty() ? 0 : msg.values[0].words[0];
+    switch (msg.id)
+    {
+        case kQuestDescribe:
+            if (const IQuest* q = IFind(quest))
+            {
+                m_send(conn, kQuestDescription, {W(q->id), T(ILiteral(q->summary)), T(ILiteral(q->description))});
+                *note = "quest " + std::to_string(quest) + " described";
+            }
+            else
+                *note = "a description of quest " + std::to_string(quest) + ", which the vale has not; ignored";
+            return true;
+        case kQuestSetActive: *note = "quest " + std::to_string(quest) + " made active"; return true;
+        case kQuestClearActive: *note = "no active quest"; return true;
+        case kQuestAbandon:
+            if (IFind(quest))
+            {
+                m_send(conn, kQuestRemove, {W(quest)});
+                *note = "quest " + std::to_string(quest) + " abandoned";
+            }
+            else
+                *note = "an abandon of quest " + std::to_string(quest) + ", which the vale has not; ignored";
+            return true;
+        default: return false;
+    }
+}
+
+} // namespace Realm
