@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Err.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Ui/Attributes/Attrib.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/GameView/GmViewDialog.h"
@@ -124,6 +125,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
+    GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});
