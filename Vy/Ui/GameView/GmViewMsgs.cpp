@@ -704,9 +704,10 @@ void OnTradeRequest(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     s_msgWorld->tradeRequest(agent);
 }
 
-void OnPrefFlag(unsigned, uint32_t, uintptr_t w, uintptr_t)
+// The preferences send the flag and its value as the two arguments (PrefSetFlag).
+void OnPrefFlag(unsigned, uint32_t, uintptr_t w, uintptr_t l)
 {
-    const UiMsgPrefFlag& msg = IMsgPayload<UiMsgPrefFlag>(w);
+    const UiMsgPrefFlag msg = {w, l};
     switch (msg.pref)
     {
         case 21:

@@ -223,8 +223,7 @@ TEST_F(GmViewMsgsTest, SelectionInteractsByTheRules)
         EXPECT_EQ(HudFake::calls, c.calls) << c.agent << " flags " << c.flags;
     }
     // Single clicks that do not interact (flag preference 21 off), and suppressed actions.
-    const UiMsgPrefFlag off = {21, 0};
-    Send(UI_MSG_PREF_FLAG, &off);
+    Send(UI_MSG_PREF_FLAG, (const void*)s_pref21Off.pref, s_pref21Off.value); // as PrefSetFlag broadcasts it
     HudFake::calls.clear();
     const UiMsgGameSelect click = {UI_SELECT_FLAG_DUE_TO_CLICK, 6};
     Send(UI_MSG_SELECT_AGENT, &click);
@@ -284,12 +283,12 @@ TEST_F(GmViewMsgsTest, ACinematicHidesTheHudAndSelection)
 TEST_F(GmViewMsgsTest, PreferencesAndTheHudLayout)
 {
     CreateView();
-    Send(UI_MSG_PREF_FLAG, &s_pref21Off);
-    Send(UI_MSG_PREF_FLAG, &s_pref23Off);
+    Send(UI_MSG_PREF_FLAG, (const void*)s_pref21Off.pref, s_pref21Off.value);
+    Send(UI_MSG_PREF_FLAG, (const void*)s_pref23Off.pref, s_pref23Off.value);
     const uint32_t flags = GmViewGetFlags();
     EXPECT_TRUE(flags & GM_VIEW_FLAG_NO_CLICK_INTERACT);
     EXPECT_TRUE(flags & GM_VIEW_FLAG_NO_CLICK_MOVE);
-    Send(UI_MSG_PREF_FLAG, &s_pref999);
+    Send(UI_MSG_PREF_FLAG, (const void*)s_pref999.pref, s_pref999.value);
     EXPECT_EQ(GmViewGetFlags(), flags);
     GmHudLayoutList list = {};
     Send(UI_MSG_HUD_LAYOUT_LIST, nullptr, (uintptr_t)&list);
