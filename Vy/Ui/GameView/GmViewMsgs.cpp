@@ -735,12 +735,13 @@ void OnPrefFlag(unsigned, uint32_t, uintptr_t w, uintptr_t l)
     }
 }
 
+// The preferences send the window preference's number itself (PrefWindowSetOpen and its kin).
 void OnPrefWindow(unsigned view, uint32_t, uintptr_t w, uintptr_t)
 {
     GmHudLayoutList list;
     GmViewCustomizeGetList(view, &list);
     for (unsigned i = 0; i < list.count; ++i)
-        if (list.windowPrefs[i] == (uint32_t)((const uintptr_t*)w)[0])
+        if (list.windowPrefs[i] == (uint32_t)w)
             GmViewCustomizeApply(view, i);
 }
 

@@ -301,8 +301,7 @@ TEST_F(GmViewMsgsTest, PreferencesAndTheHudLayout)
     EXPECT_EQ(suppressed, 1u);
     // The compass's window preference closed: the element hides.
     HudFake::windows[7] = {0, 0, 0, 0, 0};
-    const uintptr_t pref = 7;
-    Send(UI_MSG_PREF_WINDOW, &pref);
+    SendWord(UI_MSG_PREF_WINDOW, 7); // as the preferences broadcast it
     EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, GM_HUD_CHILD_COMPASS)));
 }
 
