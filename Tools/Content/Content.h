@@ -119,6 +119,8 @@ constexpr uint32_t kContentIconFallback = 54560;
 const char16_t* ContentStoreText(uint32_t id);
 // The English texts of the game windows' own words (null for other ids).
 const char16_t* ContentWindowText(uint32_t id);
+// The character build windows' English texts (null for other ids).
+const char16_t* ContentBuildText(uint32_t id);
 
 // The message-of-the-day file, which the realm's authentication server sends as its file (the
 // client keeps it as archive file 10); the tool writes it beside the store as <out>/news.

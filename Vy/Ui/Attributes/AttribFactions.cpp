@@ -13,7 +13,7 @@
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
-#include "Vy/Ui/Controls/UiCtlProgress.h"
+#include "Engine/Controls/CtlSlider.h"
 #include "Vy/Ui/Controls/UiTip.h"
 
 namespace
@@ -62,7 +62,7 @@ public:
         const unsigned name = FrameCreate(m_frameId, 0x80300, FACTION_CHILD_NAME, CtlTextProc, 0, nullptr);
         CtlTextSetCodedText(name, TextEncodeString(ConstCharGetFactionName(m_faction)));
         FrameSendMsg(name, CTLTEXT_MSG_SET_COLOR, FACTION_NAME_COLOR, 0);
-        const unsigned bar = FrameCreate(m_frameId, 6, FACTION_CHILD_BAR, UiCtlProgressFillProc, 0, nullptr);
+        const unsigned bar = FrameCreate(m_frameId, 6, FACTION_CHILD_BAR, CtlProgress, 0, nullptr);
         FrameSetMouseFlags(bar, 0, 0xFFFFFFFF);
         Refresh();
         FrameRegisterMsg(m_frameId, CHAR_MSG_STAT_CHANGED);

@@ -13,7 +13,7 @@
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
-#include "Vy/Ui/Controls/UiCtlProgress.h"
+#include "Engine/Controls/CtlSlider.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/GameView/GmView.h"
 
@@ -28,7 +28,7 @@ constexpr uint32_t STAT_EXPERIENCE = 0, STAT_LEVEL = 9, STAT_POINTS = 13;
 constexpr uint32_t LEVEL_LOW_TIPS = 19;
 constexpr uint32_t PAGE_MSG_SELECT = 91, PAGE_MSG_CURRENT = 87, PAGE_NOTIFY_SELECTED = 7;
 constexpr uint32_t PAGE_VIEW_STYLES = 0x20000;
-constexpr float WINDOW_MIN_WIDTH = 460, BUILD_MIN_WIDTH = 50, PAD = 6;
+constexpr float WINDOW_MIN_WIDTH = 460, BUILD_MIN_WIDTH = 50, PAD = 6, STAT_LINE_WIDTH = 150, STAT_LINE_HEIGHT = 24;
 
 uint32_t s_lastTab = ATTRIB_TAB_NONE;
 
@@ -39,13 +39,13 @@ class CAttribStats : public CtlInstance<CAttribStats>
 public:
     void OnCreate(uintptr_t)
     {
-        const unsigned bar = FrameCreate(m_frameId, 4, ATTRIB_STATS_CHILD_BAR, UiCtlProgressFillProc, 0, nullptr);
+        const unsigned bar = FrameCreate(m_frameId, 4, ATTRIB_STATS_CHILD_BAR, CtlProgress, 0, nullptr);
         FrameSetMouseFlags(bar, 17, 0);
         const uint32_t stats[2][3] = {{ATTRIB_STATS_CHILD_LEVEL, STAT_LEVEL, TEXT_STAT_LEVEL},
                                       {ATTRIB_STATS_CHILD_POINTS, STAT_POINTS, TEXT_STAT_POINTS}};
         for (const auto& s : stats)
         {
-            const unsigned line = FrameCreate(m_frameId, 0x280, s[0], UiCtlStatFrameProc, 0, nullptr);
+            const unsigned line = FrameCreate(m_frameId, 0, s[0], UiCtlStatFrameProc, 0, nullptr);
             FrameSendMsg(line, ATTRIB_STAT_MSG_LABEL, (uintptr_t)TextEncodeString(s[2]), 0);
         }
         Refresh();
@@ -57,8 +57,11 @@ public:
         layout->BeginColumn(3, 0, 1);
         layout->AddFrame(ATTRIB_STATS_CHILD_BAR, 3, 0, 1);
         layout->AddSpacer(PAD, 1, 0);
-        layout->AddFrame(ATTRIB_STATS_CHILD_LEVEL, 3, 0, 1);
-        layout->AddFrame(ATTRIB_STATS_CHILD_POINTS, 3, 0, 1);
+        layout->BeginRow(3, 0, 1);
+        layout->AddFrame(ATTRIB_STATS_CHILD_LEVEL, 0, 0, 1)->SetDims({STAT_LINE_WIDTH, STAT_LINE_HEIGHT}, Ui::CLayout::DIMS_TYPE_EXACT);
+        layout->AddSpacer(PAD, 0, 1);
+        layout->AddFrame(ATTRIB_STATS_CHILD_POINTS, 0, 0, 1)->SetDims({STAT_LINE_WIDTH, STAT_LINE_HEIGHT}, Ui::CLayout::DIMS_TYPE_EXACT);
+        layout->EndGroup();
         layout->EndGroup();
     }
 

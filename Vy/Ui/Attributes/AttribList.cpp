@@ -148,6 +148,9 @@ public:
         Refresh();
         ISetTip(m_frameId, GM_TIP_ATTRIB_VALUES, m_agent, m_attrib, -79);
         FrameRegisterMsg(m_frameId, CHAR_MSG_ATTRIB_CHANGED);
+        // The server's acknowledgement takes a pending change back without a record message, only
+        // telling the points: the level is read again then too, or it would show the change twice.
+        FrameRegisterMsg(m_frameId, CHAR_MSG_ATTRIB_POINTS);
     }
 
     void SetupLayout(Ui::CLayout* layout) override
@@ -160,6 +163,8 @@ public:
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
     {
         if (hdr.msgId == CHAR_MSG_ATTRIB_CHANGED && IIsEntryOf(wparam, m_agent, m_attrib))
+            Refresh();
+        else if (hdr.msgId == CHAR_MSG_ATTRIB_POINTS && wparam && *(const uint32_t*)wparam == m_agent)
             Refresh();
         return false;
     }

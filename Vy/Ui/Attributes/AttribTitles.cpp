@@ -13,7 +13,7 @@
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
-#include "Vy/Ui/Controls/UiCtlProgress.h"
+#include "Engine/Controls/CtlSlider.h"
 #include "Vy/Ui/Controls/UiTip.h"
 
 namespace
@@ -61,7 +61,7 @@ public:
     {
         m_title = (uint32_t)createParam;
         FrameCreate(m_frameId, CTLBTN_STYLE_CHECKBOX, LINE_CHILD_CHECK, UiCtlBtnFrameProc, 0, nullptr);
-        FrameCreate(m_frameId, 6, LINE_CHILD_BAR, UiCtlProgressFillProc, 0, nullptr);
+        FrameCreate(m_frameId, 6, LINE_CHILD_BAR, CtlProgress, 0, nullptr);
         FrameCreate(m_frameId, 0x80300, LINE_CHILD_NAME, CtlTextProc, 0, nullptr);
         Refresh();
         FrameRegisterMsg(m_frameId, CHAR_MSG_PLAYER_TITLE);

@@ -151,6 +151,19 @@ TEST_F(AttribListTest, ARaisedAttributeGetsItsRowAndTheLevelItsColour)
         FrameSendMsg(text, 85, 0, (uintptr_t)&color);
     });
     EXPECT_EQ(color, ATTRIB_COLOR_ABOVE); // level 2 over rank 0: a bonus
+
+    // The server's acknowledgement takes a pending raise back and tells only the points: the level
+    // follows.
+    s_attribs[70].back().value = 0;
+    Do([] {
+        const uint32_t payload[2] = {70, 3};
+        FrameBroadcastMsg(CHAR_MSG_ATTRIB_POINTS, (uintptr_t)payload, 0);
+    });
+    Do([&] {
+        const unsigned text = FrameGetChild(FrameGetChild(AttribListGetRow(list, 23), ATTRIB_ROW_CHILD_LEVEL), 0);
+        FrameSendMsg(text, 85, 0, (uintptr_t)&color);
+    });
+    EXPECT_EQ(color, ATTRIB_COLOR_EVEN);
 }
 
 TEST_F(AttribListTest, TheWindowReopensOnTheTabChosenLast)
