@@ -12,6 +12,7 @@ struct IBuildText
 };
 
 const IBuildText s_buildTexts[] = {
+    {1, u""}, // the empty text
     {4, u"%num1%"},
     {695, u"Earned in all: %num1%"},
     {696, u"Earned in all: %num1%"},

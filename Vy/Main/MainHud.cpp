@@ -21,6 +21,7 @@
 #include "Vy/Ui/GameWindows/GmTrade.h"
 #include "Vy/Ui/GameWindows/GmVote.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
+#include "Vy/Ui/Templates/TemplatesCode.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/HelpGuide.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
@@ -126,6 +127,8 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
+    GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);
+    GmViewDialogSetProc(IDialogRow(u"TempltCodeEquip"), TemplatesCodeEquipProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});

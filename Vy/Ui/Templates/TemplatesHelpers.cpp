@@ -10,6 +10,7 @@
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
+#include "Vy/Party/PartyCli.h"
 
 namespace
 {
@@ -64,6 +65,9 @@ const TemplatesWorld kClients = {
     ItemCliGetPvpItemIndex,
     [](uint32_t inventory, uint32_t index, unsigned count, const uint32_t* unlocks, uint32_t color, uint32_t slot)
     { ItemCliRequestPvpItem(inventory, index, count, unlocks, color, slot, PVP_REQUEST_EXTRA); },
+    [] { return PartyCliIsMembershipLocked() != 0; },
+    ItemCliRequestEquipSpec,
+    [](uint32_t inventory, AccountTemplateDataEquip* out) { return ItemCliGetEquipSpec(inventory, out) != 0; },
 };
 
 const TemplatesWorld& IWorld()
@@ -72,6 +76,11 @@ const TemplatesWorld& IWorld()
 }
 
 } // namespace
+
+const TemplatesWorld& TemplatesWorldGet()
+{
+    return IWorld();
+}
 
 void TemplatesSetWorldForTests(const TemplatesWorld* world)
 {

@@ -53,5 +53,9 @@ struct TemplatesWorld
     uint32_t (*pvpIndex)(uint32_t item);
     void (*requestPvpItem)(uint32_t inventory, uint32_t index, unsigned count, const uint32_t* unlocks, uint32_t color,
                            uint32_t slot);
+    bool (*partyLocked)(); // the party's membership is locked
+    void (*requestEquipSpec)(uint32_t inventory);
+    bool (*equipSpec)(uint32_t inventory, AccountTemplateDataEquip* out);
 };
+const TemplatesWorld& TemplatesWorldGet();
 void TemplatesSetWorldForTests(const TemplatesWorld* world);
