@@ -55,7 +55,7 @@ public:
     void SetupLayout(Ui::CLayout* layout) override
     {
         layout->BeginColumn(3, 0, 1);
-        layout->AddFrame(ATTRIB_STATS_CHILD_BAR, 3, 0, 1);
+        layout->AddFrame(ATTRIB_STATS_CHILD_BAR, 3, 0, 1)->SetDims({0, STAT_LINE_HEIGHT}, Ui::CLayout::DIMS_TYPE_MIN);
         layout->AddSpacer(PAD, 1, 0);
         layout->BeginRow(3, 0, 1);
         layout->AddFrame(ATTRIB_STATS_CHILD_LEVEL, 0, 0, 1)->SetDims({STAT_LINE_WIDTH, STAT_LINE_HEIGHT}, Ui::CLayout::DIMS_TYPE_EXACT);
