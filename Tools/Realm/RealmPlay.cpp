@@ -235,6 +235,7 @@ uint32_t PlayInstance::Admit(unsigned conn, const PlayCharacter& character)
     player.playerId = m_nextPlayer++;
     player.agent = m_nextAgent++;
     player.character = character;
+    player.build = PlayStartingBuild(character);
     player.entered = false;
     const auto [sx, sy] = m_content.walk.Spawn();
     Agent agent;
@@ -315,6 +316,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     send(kAgentEvent, {W(agent.id), W(1)});
     if (m_players.count(conn))
         SendSkillBar(conn);
+    if (m_players.count(conn))
+        SendBuild(conn);
     send(kEntered, {});
     send(kMapReady, {});
     if (!m_players.count(conn))
@@ -459,7 +462,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
             return OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
                    OnMerchantMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) ||
                    OnGuildMessage(conn, msg, note) || OnBagMessage(conn, msg, note) || OnPartyMessage(conn, msg, note) ||
-                   OnQuestMessage(conn, msg, note);
+                   OnQuestMessage(conn, msg, note) || OnBuildMessage(conn, msg, note);
     }
 }
 

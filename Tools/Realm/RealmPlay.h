@@ -97,6 +97,26 @@ constexpr unsigned kPlayBarSkills = 8;
 extern const PlaySkill kPlaySkillBar[kPlayBarSkills];
 bool PlaySkillIsUpkeep(uint32_t skill);
 
+// A character's attributes (RealmBuild.cpp): the ranks it bought and its points.
+constexpr uint32_t kPlayAttribIds = 51;
+constexpr uint32_t kPlayRankMax = 12;
+constexpr uint32_t kPlayAttribPoints = 200; // a character of level 20
+struct PlayBuild
+{
+    std::map<uint32_t, uint32_t> ranks; // by attribute
+    uint32_t pointsAvail = 0, pointsTotal = 0;
+};
+// What every player's stats are as it enters: experience (stat 0), the faction amounts and
+// totals (1-6, 11, 12), the level (9) and the skill points (13, of 14); and the faction maxima.
+constexpr uint32_t kPlayStats[15] = {182600, 1200, 5400, 800, 800, 300, 300, 0, 0, 20, 0, 2500, 9000, 3, 21};
+constexpr uint32_t kPlayFactionMax[4] = {10000, 10000, 5000, 10000};
+struct PlayCharacter;
+// Whether the character's professions give the attribute: all of the primary profession's, the
+// secondary profession's but its primary attribute.
+bool PlayBuildHolds(const PlayCharacter& c, uint32_t attrib);
+// Points to raise an attribute from the rank; 0 past the last.
+uint32_t PlayRankCost(uint32_t rank);
+
 using PlaySend = std::function<void(unsigned conn, uint16_t id, const std::vector<Value>& values)>;
 
 struct PlayCharacter
@@ -108,6 +128,8 @@ struct PlayCharacter
     // What it wears: the composite items of its summary (at most five), with their dyes.
     std::vector<std::pair<uint16_t, uint16_t>> outfit;
 };
+// The build a character enters with.
+PlayBuild PlayStartingBuild(const PlayCharacter& c);
 
 // Agent and class numbers of the instance.
 enum : uint32_t
@@ -208,6 +230,7 @@ private:
         uint32_t morale = 100;
         uint32_t rechargeEnds[kPlayBarSkills] = {}; // by hot key, on the realm's clock (0: ready)
         bool alone = false; // removed from the vale's party: a party of its own
+        PlayBuild build;
     };
 
     // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
@@ -320,6 +343,9 @@ private:
     void PartyEnter(unsigned conn);
     void PartyLeave(uint32_t playerId, bool led);
     bool OnPartyMessage(unsigned conn, const Message& msg, std::string* note);
+    // The character's build (RealmBuild.cpp).
+    void SendBuild(unsigned conn);
+    bool OnBuildMessage(unsigned conn, const Message& msg, std::string* note);
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);

@@ -852,6 +852,9 @@ uint32_t CharCliTitleGetPoints(uint32_t index);
 const uint16_t* CharCliTitleGetPointsFormat(uint32_t index);
 const uint16_t* CharCliTitleGetTierFormat(uint32_t index);
 const CharTitleTier* CharCliTitleTierGet(uint32_t tier);
+// Null for a title the server has not defined, or a tier past the table (server data).
+const CharTitle* CharCliTitleFind(uint32_t index);
+const CharTitleTier* CharCliTitleTierFind(uint32_t tier);
 const uint16_t* CharCliTitleTierGetText(uint32_t tier, bool style, bool withValue);
 const uint16_t* CharCliTitleFormatPoints(uint32_t flags, uint32_t points);
 void CharCliSendMsg88(uint32_t value);

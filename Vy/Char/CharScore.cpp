@@ -294,6 +294,18 @@ const CharTitle* CharCliTitleGet(uint32_t index)
     return &ITitle(index).title;
 }
 
+const CharTitle* CharCliTitleFind(uint32_t index)
+{
+    const std::vector<CharTitleRec>& titles = IScore().titles;
+    return index < titles.size() && titles[index].defined ? &titles[index].title : nullptr;
+}
+
+const CharTitleTier* CharCliTitleTierFind(uint32_t tier)
+{
+    const std::vector<CharTitleTierRec>& tiers = IScore().tiers;
+    return tier < tiers.size() ? &tiers[tier].tier : nullptr;
+}
+
 uint32_t CharCliTitleGetPoints(uint32_t index)
 {
     const std::vector<CharTitleRec>& titles = IScore().titles;

@@ -6,10 +6,11 @@
 #include "Base/Rtl/Err.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/Attributes/Attrib.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
-#include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameWindows/GmAnnouncement.h"
 #include "Vy/Ui/GameWindows/GmCommander.h"
 #include "Vy/Ui/GameWindows/GmFriends.h"
@@ -23,15 +24,14 @@
 #include "Vy/Ui/Guild/GuildRules.h"
 #include "Vy/Ui/Guild/GuildWindow.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
-#include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
-#include "Vy/Ui/Hud/HelpGuide.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
-#include "Vy/Ui/Hud/HudBundle.h"
 #include "Vy/Ui/Hud/GmSkMonitor.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmTarget.h"
+#include "Vy/Ui/Hud/HelpGuide.h"
+#include "Vy/Ui/Hud/HudBundle.h"
 #include "Vy/Ui/Hud/HudHint.h"
 #include "Vy/Ui/Hud/HudLabel.h"
 #include "Vy/Ui/Hud/HudLevelProgress.h"
@@ -44,10 +44,12 @@
 #include "Vy/Ui/Hud/HudStartMenu.h"
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
+#include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Party/PtWindow.h"
 #include "Vy/Ui/Pregame/UiNetIndicator.h"
 #include "Vy/Ui/Quest/Quest.h"
 #include "Vy/Ui/Score/Score.h"
+#include "Vy/Ui/Templates/TemplatesCode.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
 #include <string_view>
@@ -146,6 +148,9 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
+    GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
+    GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);
+    GmViewDialogSetProc(IDialogRow(u"TempltCodeEquip"), TemplatesCodeEquipProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});

@@ -1,0 +1,212 @@
+// The character's build over a loopback game session: entering, the client's character client
+// holds the player's professions, attributes, points, stats and faction maxima as the realm sent
+// them; a raise or a lower the client asks for is answered with the attribute, the points and the
+// acknowledgement, which leave the client at the realm's values; changes the realm refuses
+// (another profession's attribute, too few points, rank 0, another agent) leave them as they were.
+// The realm's table of each profession's attributes is the game's attribute table.
+#include "Tests/Support/GameSession.h"
+
+#include "Engine/Agent/Agent.h"
+#include "Tools/Realm/RealmPlay.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Char/CharData.h"
+#include "Vy/Const/ConstChar.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Realm::Message;
+using Realm::Value;
+
+const char* const kBuildWalk = "start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n";
+
+std::string IBuildMapLoad(uintptr_t w)
+{
+    const MissionMapLoad& load = *(const MissionMapLoad*)w;
+    *load.result = 1;
+    AgentSetWorldRect({-6144, -3072, 6144, 3072});
+    return "";
+}
+
+// A character of profession 1 with profession 5 second.
+constexpr uint32_t kPrimary = 1, kSecondary = 5;
+
+class RealmBuildTest : public ::testing::Test
+{
+protected:
+    RealmBuildTest()
+        : s({{MISSION_MSG_MAP_LOAD, IBuildMapLoad}}),
+          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
+                   {
+                       if (conn == kClient)
+                       {
+                           got.push_back(id);
+                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
+                       }
+                   })
+    {
+        instance.Join(kClient, {u"Aren Vale", 0, kPrimary << 20, kSecondary}, 1);
+        s.Sent();
+        s.Trace();
+        got.clear();
+    }
+
+    void TearDown() override { AgentClear(true); }
+
+    static Realm::PlayContent Content()
+    {
+        Realm::PlayContent content;
+        content.mapFile = 740002;
+        content.figureModel = 730000;
+        content.dropModel = 730010;
+        std::string error;
+        EXPECT_TRUE(content.walk.Parse(kBuildWalk, &error)) << error;
+        return content;
+    }
+
+    // The realm serves what the client sent; the ids it answered with.
+    std::vector<uint16_t> Serve()
+    {
+        got.clear();
+        for (const Message& m : s.Sent())
+        {
+            std::string note;
+            if (instance.OnMessage(kClient, m, &note))
+                notes.push_back(note);
+        }
+        return got;
+    }
+
+    static constexpr unsigned kClient = 1;
+    GameSession s;
+    Realm::PlayInstance instance;
+    std::vector<uint16_t> got;
+    std::vector<std::string> notes;
+};
+
+} // namespace
+
+TEST(RealmBuildTable, EachProfessionsAttributesAreTheGameTablesWithItsPrimaryFirst)
+{
+    ConstStartup();
+    for (uint32_t primary = 1; primary <= 10; ++primary)
+        for (uint32_t attrib = 0; attrib < CHAR_ATTRIBS; ++attrib)
+        {
+            const Realm::PlayCharacter alone = {u"X", 0, primary << 20, 0};
+            const bool ofIt = ConstAttribGetProfession(attrib) == primary;
+            EXPECT_EQ(Realm::PlayBuildHolds(alone, attrib), ofIt) << primary << " " << attrib;
+            // As a secondary profession it gives all but the primary attribute.
+            const uint32_t other = primary == 1 ? 2 : 1;
+            const Realm::PlayCharacter second = {u"X", 0, other << 20, primary};
+            if (ofIt)
+            {
+                EXPECT_EQ(Realm::PlayBuildHolds(second, attrib), !ConstAttribIsPrimary(attrib)) << primary << " " << attrib;
+            }
+        }
+    for (uint32_t rank = 0; rank <= Realm::kPlayRankMax; ++rank)
+        EXPECT_EQ((int)Realm::PlayRankCost(rank), rank < Realm::kPlayRankMax ? CharDataAttribGetRankCost(rank) : 0) << rank;
+}
+
+TEST_F(RealmBuildTest, ThePlayerEntersWithItsBuildStatsAndFactions)
+{
+    const uint32_t me = instance.AgentOf(kClient);
+    ASSERT_TRUE(CharCliAttribHasState(me));
+    EXPECT_EQ(CharCliAgentGetProfession(me), kPrimary);
+    EXPECT_EQ(CharCliAgentGetSecondaryProfession(me), kSecondary);
+    // Rank 3 in the primary attribute (17) costs 1 + 2 + 3 of the 200 points.
+    EXPECT_EQ(CharCliAttribGetPointsTotal(me), 200);
+    EXPECT_EQ(CharCliAttribGetPointsAvail(me), 194);
+    EXPECT_EQ(CharCliAttribGet(me, 17)->baseValue, 3);
+    // The list holds the primary profession's attributes and the secondary's but its primary one.
+    std::vector<uint32_t> listed;
+    unsigned cursor = 0;
+    while (const CharAttrib* a = CharCliAttribEnum(me, &cursor))
+        listed.push_back(a->attrib);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<uint32_t>{1, 2, 3, 17, 18, 19, 20, 21}));
+    for (unsigned stat = 0; stat < CHAR_STATS; ++stat)
+        EXPECT_EQ(CharCliGetStat(stat), Realm::kPlayStats[stat]) << stat;
+    for (unsigned f = 0; f < 4; ++f)
+        EXPECT_EQ(CharCliGetFactionValue(f), Realm::kPlayFactionMax[f]) << f;
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+TEST_F(RealmBuildTest, ARankChangeIsAnsweredWithTheAttributeThePointsAndTheAcknowledgement)
+{
+    const uint32_t me = instance.AgentOf(kClient);
+    struct Step
+    {
+        bool raise;
+        uint32_t attrib;
+        int32_t rank, points; // in the client once the realm answered
+    };
+    const Step steps[] = {
+        {true, 17, 4, 190},  // rank 3 to 4 costs 4
+        {true, 2, 1, 189},   // the secondary profession's attribute
+        {false, 17, 3, 193}, // lowering gives the 4 back
+        {false, 18, 0, 193}, // at rank 0: the client asks nothing
+    };
+    for (const Step& st : steps)
+    {
+        SCOPED_TRACE(st.attrib);
+        if (st.raise)
+            CharCliAttribIncrease(me, st.attrib);
+        else
+            CharCliAttribDecrease(me, st.attrib);
+        const std::vector<uint16_t> answer = Serve();
+        if (st.raise || st.attrib != 18)
+            EXPECT_EQ(answer, (std::vector<uint16_t>{59, 56, 54}));
+        else
+            EXPECT_TRUE(answer.empty());
+        EXPECT_EQ(CharCliAttribGet(me, st.attrib)->baseValue, st.rank);
+        EXPECT_EQ(CharCliAttribGetPointsAvail(me), st.points);
+    }
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+TEST_F(RealmBuildTest, TheRealmRefusesWhatTheCharacterMayNotHave)
+{
+    const uint32_t me = instance.AgentOf(kClient);
+    struct Case
+    {
+        uint16_t id;
+        uint32_t agent, attrib;
+        const char* note;
+    };
+    const Case cases[] = {
+        {15, me, 0, "not one of the character's"},     // the secondary profession's primary attribute
+        {15, me, 40, "not one of the character's"},    // another profession's
+        {14, me, 18, "at rank 0"},
+        {15, me + 1, 17, "not the player's own"},
+    };
+    for (const Case& c : cases)
+    {
+        Message m;
+        m.id = c.id;
+        m.values = {Realm::W(c.agent), Realm::W(7), Realm::W(c.attrib)};
+        std::string note;
+        got.clear();
+        EXPECT_TRUE(instance.OnMessage(kClient, m, &note));
+        EXPECT_NE(note.find(c.note), std::string::npos) << note;
+        if (c.agent == me)
+            EXPECT_EQ(got, (std::vector<uint16_t>{59, 56, 54})) << note;
+        else
+            EXPECT_TRUE(got.empty()) << note;
+    }
+    // Raising 17, 18 and 19 as far as they go spends the points: the first raise that costs more
+    // than is left is refused (91 + 97 points take 17 and 18 to rank 12, 6 more 19 to rank 3).
+    std::string note;
+    for (uint32_t attrib : {17u, 18u, 19u})
+        for (int k = 0; k < 12; ++k)
+        {
+            Message m;
+            m.id = 15;
+            m.values = {Realm::W(me), Realm::W(7), Realm::W(attrib)};
+            instance.OnMessage(kClient, m, &note);
+            if (note.find("refused") != std::string::npos)
+                break;
+        }
+    EXPECT_EQ(note, "raise attribute 19: 4 points, 0 left; refused");
+}

@@ -1,0 +1,191 @@
+// The attribute list on a fake character: a row per attribute of its agent, the buttons shown and
+// enabled as the points and ranks allow, a press asking the character client, a change of agent
+// rebuilding the rows, an agent the server sent no attributes for showing none, and the window's
+// tab remembered between openings.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Ui/Attributes/Attrib.h"
+
+#include "Engine/Controls/CtlPage.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::map<uint32_t, std::vector<CharAttrib>> s_attribs; // by agent
+int32_t s_points = 0;
+std::vector<std::string> s_asked;
+
+const CharAttrib* IFind(uint32_t agent, unsigned attrib)
+{
+    auto it = s_attribs.find(agent);
+    if (it == s_attribs.end())
+        return nullptr;
+    for (const CharAttrib& a : it->second)
+        if (a.attrib == attrib)
+            return &a;
+    return nullptr;
+}
+
+const AttribWorld kWorld = {
+    [] { return 70u; },
+    [](uint32_t agent) { return s_attribs.count(agent) != 0; },
+    IFind,
+    [](uint32_t agent, unsigned* cursor) -> const CharAttrib*
+    {
+        const std::vector<CharAttrib>& list = s_attribs.at(agent);
+        return *cursor < list.size() ? &list[(*cursor)++] : nullptr;
+    },
+    [](uint32_t) { return s_points; },
+    [](uint32_t agent, unsigned attrib) { s_asked.push_back("raise " + std::to_string(agent) + " " + std::to_string(attrib)); },
+    [](uint32_t agent, unsigned attrib) { s_asked.push_back("lower " + std::to_string(agent) + " " + std::to_string(attrib)); },
+    [] { return AttribPlace{true, false, false}; },
+    [](unsigned) { return 0u; },
+    [](unsigned) { return 0u; },
+    [] { return 0u; },
+    [](uint32_t) { return 1u; },
+    [](uint32_t) { return 0u; },
+    [](uint32_t) -> const uint16_t* { return nullptr; },
+    []() -> const uint16_t* { return nullptr; },
+    []() -> const CharAcctNameData* { return nullptr; },
+    [](unsigned*) { return 0xFFFFFFFFu; },
+    [](uint32_t) -> const CharTitle* { return nullptr; },
+    [](uint32_t) -> const CharTitleTier* { return nullptr; },
+    [] { return 0u; },
+};
+
+class AttribListTest : public uitest::UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        s_attribs = {{70, {{17, 0, 0, 0, 1}, {18, 5, 5, 3, 4}, {19, 12, 14, 3, -1}}}, {71, {{29, 1, 1, 1, 1}}}};
+        s_points = 3;
+        s_asked.clear();
+        AttribSetWorldForTests(&kWorld);
+        evtest::IRunInContext([] { AttribResetForTests(); });
+    }
+    void TearDown() override
+    {
+        AttribSetWorldForTests(nullptr);
+        UiFixture::TearDown();
+    }
+
+    void Do(std::function<void()> fn)
+    {
+        evtest::IRunInContext(std::move(fn));
+        Step();
+    }
+
+    // "id:dec/inc" with each button as - (hidden), d (disabled) or e (enabled).
+    static std::string Rows(unsigned list, const std::vector<unsigned>& attribs)
+    {
+        std::string out;
+        for (unsigned attrib : attribs)
+        {
+            const unsigned row = AttribListGetRow(list, attrib);
+            if (!row)
+                continue;
+            out += (out.empty() ? "" : " ") + std::to_string(attrib) + ":";
+            for (uint32_t code : {(uint32_t)ATTRIB_ROW_CHILD_DEC, (uint32_t)ATTRIB_ROW_CHILD_INC})
+            {
+                const unsigned b = FrameGetChild(row, code);
+                out += !FrameIsShown(b) ? "-" : FrameIsEnabled(FrameGetChild(b, 0)) ? "e" : "d";
+            }
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(AttribListTest, RowsAndButtonsFollowTheAgentsRanksAndPoints)
+{
+    const unsigned list = At(AttribListProc, {100, 100, 500, 500}, 0, 70);
+    Steps(2);
+    // 17 at rank 0 cannot be lowered; 18 costs 4 of the 3 points; 19 is at its last rank.
+    EXPECT_EQ(Rows(list, {17, 18, 19, 29}), "17:-e 18:ed 19:e-");
+
+    // More points enable the raise once the client says so.
+    s_points = 4;
+    Do([] {
+        const uint32_t payload[2] = {70, 4};
+        FrameBroadcastMsg(CHAR_MSG_ATTRIB_POINTS, (uintptr_t)payload, 0);
+    });
+    EXPECT_EQ(Rows(list, {17, 18, 19}), "17:-e 18:ee 19:e-");
+
+    // Pressing asks the character client for the agent's attribute.
+    Do([list] { FrameNotifyParent(FrameGetChild(FrameGetChild(AttribListGetRow(list, 18), ATTRIB_ROW_CHILD_INC), 0), 7, 0, 0); });
+    Do([list] { FrameNotifyParent(FrameGetChild(FrameGetChild(AttribListGetRow(list, 19), ATTRIB_ROW_CHILD_DEC), 0), 7, 0, 0); });
+    EXPECT_EQ(s_asked, (std::vector<std::string>{"raise 70 18", "lower 70 19"}));
+
+    // Another agent: every row again.
+    Do([list] { FrameSendMsg(list, ATTRIB_LIST_MSG_SET_AGENT, 71, 0); });
+    EXPECT_EQ(Rows(list, {17, 18, 19, 29}), "29:ee");
+
+    // An agent the server sent no attributes for has no rows.
+    Do([list] { FrameSendMsg(list, ATTRIB_LIST_MSG_SET_AGENT, 99, 0); });
+    EXPECT_EQ(Rows(list, {17, 18, 19, 29}), "");
+}
+
+TEST_F(AttribListTest, ARaisedAttributeGetsItsRowAndTheLevelItsColour)
+{
+    const unsigned list = At(AttribListProc, {100, 100, 500, 500}, 0, 70);
+    Steps(2);
+    s_attribs[70].push_back({23, 0, 2, 0, 1});
+    Do([] {
+        const uintptr_t payload[2] = {70, (uintptr_t)&s_attribs[70].back()};
+        FrameBroadcastMsg(CHAR_MSG_ATTRIB_CHANGED, (uintptr_t)payload, 0);
+    });
+    ASSERT_NE(AttribListGetRow(list, 23), 0u);
+    uint32_t color = 0;
+    Do([&] {
+        const unsigned text = FrameGetChild(FrameGetChild(AttribListGetRow(list, 23), ATTRIB_ROW_CHILD_LEVEL), 0);
+        FrameSendMsg(text, 85, 0, (uintptr_t)&color);
+    });
+    EXPECT_EQ(color, ATTRIB_COLOR_ABOVE); // level 2 over rank 0: a bonus
+
+    // The server's acknowledgement takes a pending raise back and tells only the points: the level
+    // follows.
+    s_attribs[70].back().value = 0;
+    Do([] {
+        const uint32_t payload[2] = {70, 3};
+        FrameBroadcastMsg(CHAR_MSG_ATTRIB_POINTS, (uintptr_t)payload, 0);
+    });
+    Do([&] {
+        const unsigned text = FrameGetChild(FrameGetChild(AttribListGetRow(list, 23), ATTRIB_ROW_CHILD_LEVEL), 0);
+        FrameSendMsg(text, 85, 0, (uintptr_t)&color);
+    });
+    EXPECT_EQ(color, ATTRIB_COLOR_EVEN);
+}
+
+TEST_F(AttribListTest, TheWindowReopensOnTheTabChosenLast)
+{
+    unsigned window = At(AttribFrameProc, {0, 0, 700, 500});
+    Steps(2);
+    const auto current = [&window] {
+        uint32_t page = 99;
+        FrameSendMsg(FrameGetChild(window, ATTRIB_CHILD_TABS), 87, 0, (uintptr_t)&page);
+        return page;
+    };
+    EXPECT_EQ(current(), (uint32_t)ATTRIB_TAB_FACTIONS);
+    EXPECT_NE(AttribListGetRow(FrameGetChild(window, ATTRIB_CHILD_BUILD), 18), 0u);
+    // The player picks the titles: the tab control tells the window.
+    Do([&window] {
+        const unsigned tabs = FrameGetChild(window, ATTRIB_CHILD_TABS);
+        FrameSendMsg(tabs, 91, ATTRIB_TAB_TITLES, 0);
+        FrameNotifyParent(tabs, 7, ATTRIB_TAB_TITLES, 0);
+    });
+    EXPECT_EQ(AttribGetLastTab(), (uint32_t)ATTRIB_TAB_TITLES);
+    Do([&window] { FrameDestroy(window); });
+    window = At(AttribFrameProc, {0, 0, 700, 500});
+    Steps(2);
+    EXPECT_EQ(current(), (uint32_t)ATTRIB_TAB_TITLES);
+}

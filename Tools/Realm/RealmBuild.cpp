@@ -1,0 +1,161 @@
+// The character's build: every player enters with its professions (183), its attribute points
+// (55 {agent, available, total}), its attribute ranks (58 {agent, ids, ranks, values}), its stats
+// (233: experience, faction amounts and totals, level, skill points) and the four faction maxima
+// (234-237), after its control. A rank change the client asks for (14 lower, 15 raise: {agent,
+// sequence, attribute}) is checked against the character's professions, the rank limits and its
+// points; either way the realm answers with the attribute as it now stands (59 {agent, attribute,
+// rank, value}), the points (56) and the acknowledgement of the request's sequence (54), so the
+// client's pending change gives way to the realm's values.
+#include "Tools/Realm/RealmPlay.h"
+
+namespace Realm
+{
+namespace
+{
+
+enum : uint16_t
+{
+    // Client to server.
+    kAttribLower = 14, // {agent, sequence, attribute}
+    kAttribRaise = 15,
+    // Server to client.
+    kAttribAck = 54,      // {agent, sequence}
+    kAttribCreate = 55,   // {agent, available (u8), total (u8)}
+    kAttribPoints = 56,   // {agent, available (u8)}
+    kAttribList = 58,     // {agent, ids, ranks, values (one array)}
+    kAttribOne = 59,      // {agent, attribute (u8), rank (u8), value (u8)}
+    kBuildProfessions = 183,   // {agent, primary, secondary, reserved}
+    kBuildStats = 233,         // fifteen stats
+    kFactionMaxFirst = 234, // .. 237
+};
+
+// The attributes of each profession (1 to 10) in the game's attribute table; the first is the
+// profession's primary attribute, which a secondary profession does not give.
+const std::vector<std::vector<uint32_t>> kProfessionAttribs = {
+    {},
+    {17, 18, 19, 20, 21}, {23, 22, 24, 25}, {16, 13, 14, 15}, {6, 4, 5, 7},     {0, 1, 2, 3},
+    {12, 8, 9, 10, 11},   {35, 29, 30, 31}, {36, 32, 33, 34}, {40, 37, 38, 39}, {44, 41, 42, 43},
+};
+// Points to raise an attribute from rank r to r + 1.
+constexpr uint32_t kRankCost[kPlayRankMax] = {1, 2, 3, 4, 5, 6, 7, 9, 11, 13, 16, 20};
+
+unsigned IPrimary(const PlayCharacter& c)
+{
+    return c.appearance >> 20 & 15;
+}
+
+} // namespace
+
+bool PlayBuildHolds(const PlayCharacter& c, uint32_t attrib)
+{
+    const unsigned primary = IPrimary(c);
+    if (primary < kProfessionAttribs.size())
+        for (uint32_t a : kProfessionAttribs[primary])
+            if (a == attrib)
+                return true;
+    if (c.secondary && c.secondary != primary && c.secondary < kProfessionAttribs.size())
+    {
+        const std::vector<uint32_t>& list = kProfessionAttribs[c.secondary];
+        for (size_t k = 1; k < list.size(); ++k)
+            if (list[k] == attrib)
+                return true;
+    }
+    return false;
+}
+
+uint32_t PlayRankCost(uint32_t rank)
+{
+    return rank < kPlayRankMax ? kRankCost[rank] : 0;
+}
+
+PlayBuild PlayStartingBuild(const PlayCharacter& c)
+{
+    PlayBuild build;
+    build.pointsTotal = kPlayAttribPoints;
+    build.pointsAvail = kPlayAttribPoints;
+    const unsigned primary = IPrimary(c);
+    if (primary >= 1 && primary < kProfessionAttribs.size())
+    {
+        // A start of rank 3 in the primary attribute, so that both buttons show.
+        const uint32_t attrib = kProfessionAttribs[primary][0];
+        for (uint32_t r = 0; r < 3; ++r)
+            build.pointsAvail -= kRankCost[r];
+        build.ranks[attrib] = 3;
+    }
+    return build;
+}
+
+void PlayInstance::SendBuild(unsigned conn)
+{
+    const auto it = m_players.find(conn);
+    if (it == m_players.end())
+        return;
+    const Player& p = it->second;
+    const uint32_t agent = p.agent;
+    m_send(conn, kBuildProfessions, {W(agent), W(IPrimary(p.character)), W(p.character.secondary), W(0)});
+    m_send(conn, kAttribCreate, {W(agent), W(p.build.pointsAvail), W(p.build.pointsTotal)});
+    std::vector<uint32_t> ids, ranks;
+    for (const auto& [attrib, rank] : p.build.ranks)
+    {
+        ids.push_back(attrib);
+        ranks.push_back(rank);
+    }
+    std::vector<uint32_t> words = ids;
+    words.insert(words.end(), ranks.begin(), ranks.end());
+    words.insert(words.end(), ranks.begin(), ranks.end());
+    m_send(conn, kAttribList, {W(agent), BW(words)});
+    std::vector<Value> stats;
+    for (uint32_t s : kPlayStats)
+        stats.push_back(W(s));
+    m_send(conn, kBuildStats, stats);
+    for (unsigned f = 0; f < 4; ++f)
+        m_send(conn, (uint16_t)(kFactionMaxFirst + f), {W(kPlayFactionMax[f])});
+}
+
+bool PlayInstance::OnBuildMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    if (msg.id != kAttribLower && msg.id != kAttribRaise)
+        return false;
+    const auto it = m_players.find(conn);
+    if (it == m_players.end())
+        return false;
+    Player& p = it->second;
+    const uint32_t agent = msg.values[0].words[0], sequence = msg.values[1].words[0], attrib = msg.values[2].words[0];
+    if (agent != p.agent)
+    {
+        *note = "a rank change for agent " + std::to_string(agent) + ", not the player's own; ignored";
+        return true;
+    }
+    const bool raise = msg.id == kAttribRaise;
+    const std::string what = std::string(raise ? "raise" : "lower") + " attribute " + std::to_string(attrib);
+    uint32_t rank = 0;
+    if (const auto r = p.build.ranks.find(attrib); r != p.build.ranks.end())
+        rank = r->second;
+    if (!PlayBuildHolds(p.character, attrib))
+        *note = what + ": not one of the character's; refused";
+    else if (raise && rank >= kPlayRankMax)
+        *note = what + ": at its last rank; refused";
+    else if (raise && PlayRankCost(rank) > p.build.pointsAvail)
+        *note = what + ": " + std::to_string(PlayRankCost(rank)) + " points, " + std::to_string(p.build.pointsAvail) +
+                " left; refused";
+    else if (!raise && rank == 0)
+        *note = what + ": at rank 0; refused";
+    else
+    {
+        if (raise)
+            p.build.pointsAvail -= PlayRankCost(rank++);
+        else
+            p.build.pointsAvail += PlayRankCost(--rank);
+        p.build.ranks[attrib] = rank;
+        *note = what + " to rank " + std::to_string(rank) + ", " + std::to_string(p.build.pointsAvail) + " points left";
+    }
+    if (attrib < kPlayAttribIds)
+        m_send(conn, kAttribOne, {W(agent), W(attrib), W(rank), W(rank)});
+    if (m_players.count(conn))
+        m_send(conn, kAttribPoints, {W(agent), W(p.build.pointsAvail)});
+    if (m_players.count(conn))
+        m_send(conn, kAttribAck, {W(agent), W(sequence)});
+    return true;
+}
+
+} // namespace Realm

@@ -1,0 +1,216 @@
+// The faction page and the account page of the attributes window.
+#include "Vy/Ui/Attributes/Attrib.h"
+#include "Vy/Ui/Attributes/AttribLocal.h"
+
+#include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlScroll.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Text/Text.h"
+#include "Vy/Const/ConstChar.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Controls/UiCtlGame.h"
+#include "Engine/Controls/CtlSlider.h"
+#include "Vy/Ui/Controls/UiTip.h"
+
+namespace
+{
+
+constexpr unsigned FACTIONS = 4;
+struct IFaction
+{
+    uint32_t currentStat, totalStat, tipText;
+};
+constexpr IFaction s_factions[FACTIONS] = {{1, 2, 695}, {3, 4, 696}, {11, 12, 27708}, {5, 6, 95124}};
+constexpr unsigned FACTION_ALWAYS = 2;
+constexpr uint32_t TEXT_FACTION_BAR = 31262;
+constexpr uint32_t FACTION_NAME_COLOR = 0xFFFFEAB8;
+constexpr uint32_t FACTION_CHILD_BAR = 2, FACTION_CHILD_NAME = 3;
+constexpr uint32_t LIST_MSG_CLEAR = 84, LIST_MSG_MOVE = 93;
+constexpr float ROW_GAP = 6;
+
+unsigned IPageList(unsigned page)
+{
+    const unsigned view = FrameGetChild(page, 0);
+    return view ? CtlViewGetPageFrame(view) : 0;
+}
+
+unsigned IMakePageList(unsigned page)
+{
+    const unsigned view = FrameCreate(page, 0, 0, UiCtlViewFrameProc, 0, nullptr);
+    if (view)
+        CtlViewCreatePage(view, {0x20080, CtlFrameListProc, 0});
+    return IPageList(page);
+}
+
+// ---- A faction's row ---------------------------------------------------------------------------
+
+class CFactionRow : public CtlInstance<CFactionRow>
+{
+public:
+    void OnCreate(uintptr_t createParam)
+    {
+        m_faction = (uint32_t)createParam;
+        if (m_faction >= FACTIONS)
+        {
+            LogMsg(LOG_ERROR, "Faction row: faction %u out of range", m_faction);
+            m_faction = FACTION_ALWAYS;
+        }
+        const unsigned name = FrameCreate(m_frameId, 0x80300, FACTION_CHILD_NAME, CtlTextProc, 0, nullptr);
+        CtlTextSetCodedText(name, TextEncodeString(ConstCharGetFactionName(m_faction)));
+        FrameSendMsg(name, CTLTEXT_MSG_SET_COLOR, FACTION_NAME_COLOR, 0);
+        const unsigned bar = FrameCreate(m_frameId, 6, FACTION_CHILD_BAR, CtlProgress, 0, nullptr);
+        FrameSetMouseFlags(bar, 0, 0xFFFFFFFF);
+        Refresh();
+        FrameRegisterMsg(m_frameId, CHAR_MSG_STAT_CHANGED);
+        FrameRegisterMsg(m_frameId, CHAR_MSG_FACTION_1 + m_faction);
+    }
+
+    void SetupLayout(Ui::CLayout* layout) override
+    {
+        layout->BeginColumn(3, 0, 1);
+        layout->AddSpacer(ROW_GAP, 1, 0);
+        layout->AddFrame(FACTION_CHILD_NAME, 3, 0, 1);
+        layout->AddFrame(FACTION_CHILD_BAR, 3, 0, 1);
+        layout->EndGroup();
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        const IFaction& f = s_factions[m_faction];
+        if ((hdr.msgId == CHAR_MSG_STAT_CHANGED && (wparam == f.currentStat || wparam == f.totalStat)) ||
+            hdr.msgId == CHAR_MSG_FACTION_1 + m_faction)
+            Refresh();
+        return false;
+    }
+
+private:
+    void Refresh()
+    {
+        const AttribWorld& w = AttribWorldGet();
+        const IFaction& f = s_factions[m_faction];
+        const uint32_t amount = w.stat(f.currentStat), max = w.factionMax(m_faction);
+        const unsigned bar = FrameGetChild(m_frameId, FACTION_CHILD_BAR);
+        FrameSendMsg(bar, ATTRIB_PROGRESS_MSG_MAX, max, 0);
+        FrameSendMsg(bar, ATTRIB_PROGRESS_MSG_VALUE, amount, 0);
+        FrameSendMsg(bar, ATTRIB_PROGRESS_MSG_TEXT,
+                     (uintptr_t)TextEncodeStringArgs(TEXT_FACTION_BAR, TEXT_PARAM_NUMBER_FIRST, amount,
+                                                     TEXT_PARAM_NUMBER_FIRST + 1, max, 0u), 0);
+        UiTipSetText(m_frameId, 0, TextEncodeStringArgs(f.tipText, TEXT_PARAM_NUMBER_FIRST, w.stat(f.totalStat), 0u));
+    }
+
+    uint32_t m_faction = 0;
+};
+
+class CFactions : public CtlInstance<CFactions>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        const unsigned list = IMakePageList(m_frameId);
+        for (uint32_t faction = 0; faction < FACTIONS; ++faction)
+            CtlFrameListCreateItem(list, 0, faction, CFactionRow::FrameProc, faction);
+        Arrange();
+        FrameRegisterMsg(m_frameId, CHAR_MSG_STAT_CHANGED);
+    }
+
+    void SetupLayout(Ui::CLayout* layout) override
+    {
+        layout->BeginColumn(3, 3, 1);
+        layout->AddFrame(0, 3, 3, 1);
+        layout->EndGroup();
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        if (hdr.msgId == CHAR_MSG_STAT_CHANGED && (wparam == 2 || wparam == 4))
+            Arrange();
+        return false;
+    }
+
+private:
+    void Arrange()
+    {
+        const unsigned list = IPageList(m_frameId);
+        const AttribWorld& w = AttribWorldGet();
+        const bool all = AttribFactionsShowAll(w.regionWord(), w.stat(2), w.stat(4), w.stat(6));
+        for (uint32_t faction = 0; faction < FACTIONS; ++faction)
+            CtlFrameListShowItem(list, faction, all || faction == FACTION_ALWAYS);
+        CtlFrameListMoveItem(list, FACTION_ALWAYS, CTL_FRAMELIST_FIRST, 0);
+        FrameRequestLayout(list);
+    }
+};
+
+// ---- The account page --------------------------------------------------------------------------
+
+constexpr uint32_t ACCOUNT_CHILD_NAME = 1, ACCOUNT_CHILD_INTRO = 2, ACCOUNT_CHILD_STATS = 4;
+constexpr uint32_t TEXT_ACCOUNT_INTRO = 59946, TEXT_ACCOUNT_NAME = 59947;
+constexpr uint32_t TEXT_STATS_HEADING = 68600, TEXT_STAT_LABEL = 68598;
+constexpr unsigned ACCOUNT_STAT_WORD = 5;
+constexpr float ACCOUNT_MIN_WIDTH = 120;
+
+class CAccount : public CtlInstance<CAccount>
+{
+public:
+    void OnCreate(uintptr_t)
+    {
+        const unsigned intro = FrameCreate(m_frameId, 0, ACCOUNT_CHILD_INTRO, CtlTextMlProc, 0, nullptr);
+        CtlTextMlSetCodedText(intro, TextEncodeString(TEXT_ACCOUNT_INTRO));
+        const unsigned name = FrameCreate(m_frameId, 0, ACCOUNT_CHILD_NAME, CtlTextMlProc, 0, nullptr);
+        FrameShow(name, false);
+        const unsigned stats = FrameCreate(m_frameId, 0, ACCOUNT_CHILD_STATS, UiCtlStatFrameProc, 0, nullptr);
+        FrameSendMsg(stats, ATTRIB_STAT_MSG_LABEL, (uintptr_t)TextEncodeString(TEXT_STAT_LABEL), 0);
+        (void)TEXT_STATS_HEADING;
+        Refresh(AttribWorldGet().account());
+        for (uint32_t msg : {(uint32_t)CHAR_MSG_ACCT_CREATED, (uint32_t)CHAR_MSG_ACCT_NAME, (uint32_t)CHAR_MSG_ACCT_VALUES})
+            FrameRegisterMsg(m_frameId, msg);
+    }
+
+    void SetupLayout(Ui::CLayout* layout) override
+    {
+        layout->BeginColumn(3, 0, 1);
+        layout->AddFrame(ACCOUNT_CHILD_NAME, 3, 0, 1)->SetSpacing({0, 12, 0, 0});
+        layout->AddFrame(ACCOUNT_CHILD_INTRO, 3, 0, 1)->SetSpacing({0, 12, 0, 0});
+        layout->AddFrame(ACCOUNT_CHILD_STATS, 0, 0, 1)->SetDims({ACCOUNT_MIN_WIDTH, 0}, Ui::CLayout::DIMS_TYPE_MIN);
+        layout->EndGroup();
+    }
+
+    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
+    {
+        if (hdr.msgId == CHAR_MSG_ACCT_CREATED || hdr.msgId == CHAR_MSG_ACCT_NAME || hdr.msgId == CHAR_MSG_ACCT_VALUES)
+            Refresh((const CharAcctNameData*)wparam);
+        return false;
+    }
+
+private:
+    void Refresh(const CharAcctNameData* acct)
+    {
+        const unsigned name = FrameGetChild(m_frameId, ACCOUNT_CHILD_NAME);
+        const bool named = acct && acct->name && acct->name[0] && TextIsPlainLiteral(acct->name);
+        if (named)
+            CtlTextMlSetCodedText(name, TextEncodeStringArgs(TEXT_ACCOUNT_NAME, TEXT_PARAM_LITERAL_FIRST, acct->name, 0u));
+        FrameShow(name, named);
+        const unsigned stats = FrameGetChild(m_frameId, ACCOUNT_CHILD_STATS);
+        const uint32_t value = acct ? acct->values[ACCOUNT_STAT_WORD] : 0;
+        if (value)
+            FrameSendMsg(stats, ATTRIB_STAT_MSG_VALUE, value, 0);
+        else
+            FrameSendMsg(stats, ATTRIB_STAT_MSG_VALUE_CODED, (uintptr_t)TextEncodeString(1), 0);
+        FrameRequestLayout(m_frameId);
+    }
+};
+
+} // namespace
+
+uintptr_t AttribFactionsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CFactions::FrameProc(hdr, wparam, lparam);
+}
+
+uintptr_t AttribAccountProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return CAccount::FrameProc(hdr, wparam, lparam);
+}
