@@ -344,6 +344,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         EffectsEnter(conn);
     if (m_players.count(conn))
         GuildEnter(conn);
+    if (m_players.count(conn))
         SendQuests(conn);
     return m_players.count(conn) != 0;
 }
