@@ -1161,8 +1161,11 @@ void CharCliSendQuoteRequest(uint32_t kind, uint32_t flag, uint32_t givenValue, 
         uint32_t id, kind, flag, givenValue, givenCount, given[16], receivedValue, receivedCount, received[16];
     } msg = {76, kind, flag, givenValue, givenCount, {}, receivedValue, receivedCount, {}};
     static_assert(sizeof(msg) == 156);
-    memcpy(msg.given, givenItems, givenCount * 4);
-    memcpy(msg.received, receivedItems, receivedCount * 4);
+    // A side that gives nothing may pass no list at all.
+    if (givenCount)
+        memcpy(msg.given, givenItems, givenCount * 4);
+    if (receivedCount)
+        memcpy(msg.received, receivedItems, receivedCount * 4);
     CharCliSend(&msg, sizeof(msg));
 }
 
@@ -1185,8 +1188,11 @@ int CharCliSendTransaction(uint32_t kind, uint32_t givenValue, unsigned givenCou
         uint8_t receivedCounts[16];
     } msg = {77, kind, givenValue, givenCount, {}, 0, {}, receivedValue, receivedCount, {}, 0, {}};
     static_assert(sizeof(msg) == 192);
-    memcpy(msg.given, givenItems, givenCount * 4);
-    memcpy(msg.received, receivedItems, receivedCount * 4);
+    // A side that gives nothing may pass no list at all.
+    if (givenCount)
+        memcpy(msg.given, givenItems, givenCount * 4);
+    if (receivedCount)
+        memcpy(msg.received, receivedItems, receivedCount * 4);
     // The given counts go out only when some item is not given whole.
     bool partial = false;
     for (unsigned at = 0; at < givenCount; ++at)

@@ -2,14 +2,11 @@
 // record (goods, factor 1.0) and the sell page's; a purchase checked field by field puts the goods
 // into the backpack and takes the gold; a sale takes the item and pays; a wrong price, too little
 // gold or an item the merchant never sold fail with an error the client relays.
-#include "Tests/Support/GameSession.h"
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
-#include "Tools/Realm/RealmPlay.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
-
-#include "Engine/Agent/Agent.h"
 
 #include <gtest/gtest.h>
 
@@ -21,82 +18,41 @@ namespace
 using Realm::Message;
 using Realm::Value;
 
-std::string IMerchantMapLoad(uintptr_t w)
-{
-    *((const MissionMapLoad*)w)->result = 1;
-    AgentSetWorldRect({-6144, -3072, 6144, 3072});
-    return "";
-}
-
-class RealmMerchantTest : public ::testing::Test
+class RealmMerchantTest : public RealmValeFixture
 {
 protected:
     RealmMerchantTest()
-        : s({{MISSION_MSG_MAP_LOAD, IMerchantMapLoad},
-             {CHAR_MSG_DIALOG,
-              [](uintptr_t w)
-              {
-                  const uintptr_t* p = (const uintptr_t*)w;
-                  std::string line = "service " + std::to_string(p[0]) + " agent " + std::to_string(p[1]);
-                  if (p[0] == CHAR_TRANSACTION_BUY)
-                  {
-                      float factor;
-                      const uint32_t bits = (uint32_t)p[4];
-                      memcpy(&factor, &bits, 4);
-                      line += " factor " + std::to_string(factor) + " goods";
-                      for (uintptr_t n = 0; n < p[5]; ++n)
-                          line += " " + std::to_string(((const uint32_t*)p[6])[n]);
-                  }
-                  return line;
-              }},
-             {CHAR_MSG_DIALOG_VALUE,
-              [](uintptr_t w)
-              {
-                  const uint32_t* p = (const uint32_t*)w;
-                  return "failed " + std::to_string(p[0]) + " " + std::to_string(p[1]);
-              }},
-             {CHAR_MSG_DIALOG_KIND, [](uintptr_t w) { return "done " + std::to_string(((const uint32_t*)w)[0]); }}}),
-          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
-                   {
-                       if (conn == kClient)
-                       {
-                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
-                       }
-                   })
+        : RealmValeFixture(ValeContent(730010),
+                           {{CHAR_MSG_DIALOG,
+                             [](uintptr_t w)
+                             {
+                                 const uintptr_t* p = (const uintptr_t*)w;
+                                 std::string line = "service " + std::to_string(p[0]) + " agent " + std::to_string(p[1]);
+                                 if (p[0] == CHAR_TRANSACTION_BUY)
+                                 {
+                                     float factor;
+                                     const uint32_t bits = (uint32_t)p[4];
+                                     memcpy(&factor, &bits, 4);
+                                     line += " factor " + std::to_string(factor) + " goods";
+                                     for (uintptr_t n = 0; n < p[5]; ++n)
+                                         line += " " + std::to_string(((const uint32_t*)p[6])[n]);
+                                 }
+                                 return line;
+                             }},
+                            {CHAR_MSG_DIALOG_VALUE,
+                             [](uintptr_t w)
+                             {
+                                 const uint32_t* p = (const uint32_t*)w;
+                                 return "failed " + std::to_string(p[0]) + " " + std::to_string(p[1]);
+                             }},
+                            {CHAR_MSG_DIALOG_KIND,
+                             [](uintptr_t w) { return "done " + std::to_string(((const uint32_t*)w)[0]); }}},
+                           false)
     {
-        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
-        s.Sent();
-        s.Trace();
-    }
-
-    void TearDown() override { AgentClear(true); }
-
-    static Realm::PlayContent Content()
-    {
-        Realm::PlayContent content;
-        content.mapFile = 740002;
-        content.figureModel = 730000;
-        content.dropModel = 730010;
-        std::string error;
-        EXPECT_TRUE(content.walk.Parse("start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n", &error)) << error;
-        return content;
     }
 
     // The realm serves what the client sent; the vendor lines the client posted.
-    std::vector<std::string> Serve()
-    {
-        for (const Message& m : s.Sent())
-        {
-            std::string note;
-            instance.OnMessage(kClient, m, &note);
-        }
-        std::vector<std::string> out;
-        for (const std::string& line : s.Trace())
-            for (const char* what : {"service", "failed", "done"})
-                if (line.find(what) != std::string::npos)
-                    out.push_back(line.substr(line.find(what)));
-        return out;
-    }
+    std::vector<std::string> Serve() { return ServeLines({"service", "failed", "done"}); }
 
     static std::vector<uint32_t> Backpack()
     {
@@ -110,9 +66,6 @@ protected:
         return items;
     }
 
-    static constexpr unsigned kClient = 1;
-    GameSession s;
-    Realm::PlayInstance instance;
 };
 
 } // namespace

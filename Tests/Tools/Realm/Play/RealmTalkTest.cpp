@@ -3,13 +3,10 @@
 // web page, a service and a farewell button); an answer opens the next dialogue, the farewell an
 // empty one, which removes the window. Acting on another agent starts no dialogue.
 #include "Tests/Support/CodedText.h"
-#include "Tests/Support/GameSession.h"
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
-#include "Tools/Realm/RealmPlay.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
-
-#include "Engine/Agent/Agent.h"
 
 #include <gtest/gtest.h>
 
@@ -37,76 +34,31 @@ std::string ITalkLiteral(const uint16_t* coded)
     return it == s.literals.end() ? "?" : ITalkNarrow(it->second);
 }
 
-std::string ITalkMapLoad(uintptr_t w)
-{
-    *((const MissionMapLoad*)w)->result = 1;
-    AgentSetWorldRect({-6144, -3072, 6144, 3072});
-    return "";
-}
-
-class RealmTalkTest : public ::testing::Test
+class RealmTalkTest : public RealmValeFixture
 {
 protected:
     RealmTalkTest()
-        : s({{MISSION_MSG_MAP_LOAD, ITalkMapLoad},
-             {CHAR_MSG_DIALOG_TEXT,
-              [](uintptr_t w)
-              {
-                  const uintptr_t* p = (const uintptr_t*)w;
-                  return "dialogue " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " +
-                         ITalkLiteral((const uint16_t*)p[2]);
-              }},
-             {CHAR_MSG_TEXT_VALUES,
-              [](uintptr_t w)
-              {
-                  const uintptr_t* p = (const uintptr_t*)w;
-                  return "option " + std::to_string(p[0]) + " " + ITalkLiteral((const uint16_t*)p[1]) + " " +
-                         std::to_string(p[2]) + " " + std::to_string(p[3]);
-              }}}),
-          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
-                   {
-                       if (conn == kClient)
-                       {
-                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
-                       }
-                   })
+        : RealmValeFixture(ValeContent(730010),
+                           {{CHAR_MSG_DIALOG_TEXT,
+                             [](uintptr_t w)
+                             {
+                                 const uintptr_t* p = (const uintptr_t*)w;
+                                 return "dialogue " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " +
+                                        ITalkLiteral((const uint16_t*)p[2]);
+                             }},
+                            {CHAR_MSG_TEXT_VALUES,
+                             [](uintptr_t w)
+                             {
+                                 const uintptr_t* p = (const uintptr_t*)w;
+                                 return "option " + std::to_string(p[0]) + " " + ITalkLiteral((const uint16_t*)p[1]) +
+                                        " " + std::to_string(p[2]) + " " + std::to_string(p[3]);
+                             }}},
+                           false)
     {
-        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
-        s.Sent();
-        s.Trace();
-    }
-
-    void TearDown() override { AgentClear(true); }
-
-    static Realm::PlayContent Content()
-    {
-        Realm::PlayContent content;
-        content.mapFile = 740002;
-        content.figureModel = 730000;
-        content.dropModel = 730010;
-        std::string error;
-        EXPECT_TRUE(content.walk.Parse("start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n", &error)) << error;
-        return content;
     }
 
     // The realm serves what the client sent; the dialogue lines the client posted.
-    std::vector<std::string> Serve()
-    {
-        for (const Message& m : s.Sent())
-        {
-            std::string note;
-            instance.OnMessage(kClient, m, &note);
-        }
-        std::vector<std::string> out;
-        for (const std::string& line : s.Trace())
-            if (line.find("dialogue") != std::string::npos || line.find("option") != std::string::npos)
-                out.push_back(line.substr(9));
-        return out;
-    }
-
-    static constexpr unsigned kClient = 1;
-    GameSession s;
-    Realm::PlayInstance instance;
+    std::vector<std::string> Serve() { return ServeLines({"dialogue", "option"}); }
 };
 
 } // namespace

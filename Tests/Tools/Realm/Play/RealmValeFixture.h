@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,8 +44,11 @@ protected:
         return "";
     }
 
-    explicit RealmValeFixture(const Realm::PlayContent& content)
-        : s({{MISSION_MSG_MAP_LOAD, TakeMap}}),
+    // `recorded`: the interface messages the session traces besides the map load; without
+    // `otherPlayer` the client's player is alone in the vale.
+    explicit RealmValeFixture(const Realm::PlayContent& content,
+                              std::map<uint32_t, GameSession::Formatter> recorded = {}, bool otherPlayer = true)
+        : s(IWithMapLoad(std::move(recorded))),
           instance(content, [this](unsigned conn, uint16_t id, const std::vector<Realm::Value>& values)
                    {
                        if (conn == kClient)
@@ -54,7 +60,8 @@ protected:
                            otherGot.push_back({id, values});
                    })
     {
-        instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+        if (otherPlayer)
+            instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
         instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
         s.Sent();
         s.Trace();
@@ -79,6 +86,23 @@ protected:
         return Ids(clientGot);
     }
 
+    // The realm serves what the client sent; the traced lines holding one of `words`, each from
+    // the first of them on.
+    std::vector<std::string> ServeLines(std::initializer_list<const char*> words)
+    {
+        Serve();
+        std::vector<std::string> out;
+        for (const std::string& line : s.Trace())
+        {
+            size_t first = std::string::npos;
+            for (const char* word : words)
+                first = std::min(first, line.find(word));
+            if (first != std::string::npos)
+                out.push_back(line.substr(first));
+        }
+        return out;
+    }
+
     // The other player's message, served; the ids it was answered with.
     std::vector<uint16_t> ServeOther(uint16_t id, const std::vector<uint32_t>& words)
     {
@@ -92,6 +116,12 @@ protected:
         EXPECT_TRUE(instance.OnMessage(kOther, m, &note));
         notes.push_back(note);
         return Ids(otherGot);
+    }
+
+    static std::map<uint32_t, GameSession::Formatter> IWithMapLoad(std::map<uint32_t, GameSession::Formatter> recorded)
+    {
+        recorded[MISSION_MSG_MAP_LOAD] = TakeMap;
+        return recorded;
     }
 
     static std::vector<uint16_t> Ids(const std::vector<Realm::Message>& got)
