@@ -3,10 +3,8 @@
 // messages, and the client's broadcasts and requests show what arrived. A second connection of the
 // instance is a plain recorder of what the realm sends it. The walkable area is checked against
 // hand-made trapezoids and against the one the content tool wrote for the store's vale.
-#include "Tests/Support/GameSession.h"
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
-#include "Engine/Agent/Agent.h"
-#include "Tools/Realm/RealmPlay.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Guild/GuildCli.h"
@@ -57,37 +55,28 @@ const char* const kPlayWalk = "# a band\n"
 // The map file and the models of the session's content.
 constexpr uint32_t kPlayMapFile = 740002, kPlayFigure = 730000, kPlayHead = 730002, kPlayLegs = 730004;
 
-// The map-load broadcast: the game view takes the map (the result word), as the client's Game frame
-// does, and gives the agents the map's rectangle.
+// The map-load broadcast, taken as the vale's fixture takes it and traced with the map's path and
+// place.
 std::string IPlayMapLoad(uintptr_t w)
 {
+    RealmValeFixture::TakeMap(w);
     const MissionMapLoad& load = *(const MissionMapLoad*)w;
-    *load.result = 1;
-    AgentSetWorldRect({-6144, -3072, 6144, 3072});
     char text[128];
     snprintf(text, sizeof(text), "%s %u %u %.1f %.1f", IPlayNarrow(load.path).c_str(), load.mission, load.map, load.x,
              load.y);
     return text;
 }
 
-class RealmPlayTest : public ::testing::Test
+class RealmPlayTest : public RealmValeFixture
 {
 protected:
     RealmPlayTest()
-        : s({{MISSION_MSG_MAP_LOAD, IPlayMapLoad},
-             {CHAR_MSG_CONTROL_LOST, nullptr},
-             {CHAR_MSG_CONTROL_GAINED, [](uintptr_t w) { return std::to_string(w); }},
-             {CHAR_MSG_PLAYER_LINE, [](uintptr_t w) { return std::to_string(w); }}}),
-          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
-                   {
-                       if (conn == kClient)
-                       {
-                           clientGot.push_back(id);
-                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
-                       }
-                       else
-                           other.push_back({id, values});
-                   })
+        : RealmValeFixture(Content(),
+                           {{MISSION_MSG_MAP_LOAD, IPlayMapLoad},
+                            {CHAR_MSG_CONTROL_LOST, nullptr},
+                            {CHAR_MSG_CONTROL_GAINED, [](uintptr_t w) { return std::to_string(w); }},
+                            {CHAR_MSG_PLAYER_LINE, [](uintptr_t w) { return std::to_string(w); }}},
+                           Joined::Nobody)
     {
     }
 
@@ -103,26 +92,6 @@ protected:
         EXPECT_TRUE(content.walk.Parse(kPlayWalk, &error)) << error;
         return content;
     }
-
-    // The realm serves what the client sent; the ids it answered the client with, in order.
-    std::vector<uint16_t> Serve()
-    {
-        clientGot.clear();
-        for (const Message& m : s.Sent())
-        {
-            std::string note;
-            if (instance.OnMessage(kClient, m, &note))
-                notes.push_back(note);
-        }
-        return clientGot;
-    }
-
-    static constexpr unsigned kClient = 1, kOther = 2;
-    GameSession s;
-    Realm::PlayInstance instance;
-    std::vector<uint16_t> clientGot;
-    std::vector<Message> other;
-    std::vector<std::string> notes;
 };
 
 } // namespace
@@ -282,34 +251,34 @@ TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
     const uint32_t agent = instance.AgentOf(kClient);
     // The other client saw the newcomer: its player info, its agent and its look (no items), then
     // the vale's mission status on it.
-    ASSERT_GE(other.size(), 4u);
-    EXPECT_EQ(other[other.size() - 4].id, 89);
-    EXPECT_EQ(other[other.size() - 2].id, 159);
-    const Message& created = other[other.size() - 3];
+    ASSERT_GE(otherGot.size(), 4u);
+    EXPECT_EQ(otherGot[otherGot.size() - 4].id, 89);
+    EXPECT_EQ(otherGot[otherGot.size() - 2].id, 159);
+    const Message& created = otherGot[otherGot.size() - 3];
     EXPECT_EQ(created.id, 32);
     EXPECT_EQ(created.values[0].words[0], agent);
     EXPECT_EQ(created.values[1].words[0], Realm::kPlayClassPlayer + 2);
-    EXPECT_EQ(other.back().id, 66);
-    EXPECT_EQ(other.back().values[0].words[0], agent);
-    EXPECT_EQ(other.back().values[1].words[0], 1912u);
+    EXPECT_EQ(otherGot.back().id, 66);
+    EXPECT_EQ(otherGot.back().values[0].words[0], agent);
+    EXPECT_EQ(otherGot.back().values[1].words[0], 1912u);
     s.Sent();
     s.Trace();
-    other.clear();
+    otherGot.clear();
 
     EXPECT_EQ(CharCliControlledMoveToPoint({200.0f, 1000.0f, 0}), 1);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{41}));
-    ASSERT_EQ(other.size(), 1u);
-    EXPECT_EQ(other[0].id, 41);
-    EXPECT_EQ(other[0].values[0].words[0], agent);
-    EXPECT_EQ(other[0].values[1].words, (std::vector<uint32_t>{IPlayBits(200), IPlayBits(1000)}));
+    ASSERT_EQ(otherGot.size(), 1u);
+    EXPECT_EQ(otherGot[0].id, 41);
+    EXPECT_EQ(otherGot[0].values[0].words[0], agent);
+    EXPECT_EQ(otherGot[0].values[1].words, (std::vector<uint32_t>{IPlayBits(200), IPlayBits(1000)}));
     EXPECT_EQ(instance.FindAgent(agent)->x, 200.0f);
 
     // Off the area (east of the band's side at 350 for y = 1000): stopped and put back at (200, 1000).
-    other.clear();
+    otherGot.clear();
     EXPECT_EQ(CharCliControlledMoveToPoint({1500.0f, 1000.0f, 0}), 1);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{40, 44}));
-    ASSERT_EQ(other.size(), 2u);
-    EXPECT_EQ(other[1].values[1].words, (std::vector<uint32_t>{IPlayBits(200), IPlayBits(1000)}));
+    ASSERT_EQ(otherGot.size(), 2u);
+    EXPECT_EQ(otherGot[1].values[1].words, (std::vector<uint32_t>{IPlayBits(200), IPlayBits(1000)}));
     AgentPoint p{};
     AgentGetPoint(&p, agent);
     EXPECT_EQ(p.position.x, 200.0f);
@@ -318,11 +287,11 @@ TEST_F(RealmPlayTest, AMoveOnTheAreaIsAnsweredAndOneOffItIsRefused)
 
     // A direction moves one second's walk (288 units) from the point: north from (0, 0) is on the
     // area, east from (300, 0) is not.
-    other.clear();
+    otherGot.clear();
     EXPECT_EQ(CharCliControlledMoveInDirection(0, 1, 1, 1, 0, true), 1);
     Serve();
-    ASSERT_FALSE(other.empty());
-    const Message& move = other.back();
+    ASSERT_FALSE(otherGot.empty());
+    const Message& move = otherGot.back();
     ASSERT_EQ(move.id, 41);
     EXPECT_NEAR(IPlayFloat(move.values[1].words[0]), 200.0f, 1e-3f);
     EXPECT_NEAR(IPlayFloat(move.values[1].words[1]), 1288.0f, 1e-3f);
@@ -337,28 +306,28 @@ TEST_F(RealmPlayTest, ALocalChatLineIsEchoedToEveryClientInTheVale)
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
     s.Trace();
     s.Sent();
-    other.clear();
+    otherGot.clear();
     CommCliSendChatText(u"!hi [all]", 0);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 94}));
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f 3"}));
-    ASSERT_EQ(other.size(), 2u);
-    EXPECT_EQ(other[0].values[0].text, (std::u16string{0x108, 0x107, u'h', u'i', u' ', u'\\', u'[', u'a', u'l', u'l',
+    ASSERT_EQ(otherGot.size(), 2u);
+    EXPECT_EQ(otherGot[0].values[0].text, (std::u16string{0x108, 0x107, u'h', u'i', u' ', u'\\', u'[', u'a', u'l', u'l',
                                                        u'\\', u']', 1}));
-    EXPECT_EQ(other[1].values[0].words[0], 2u); // the speaker: player 2
-    EXPECT_EQ(other[1].values[1].words[0], 3u);
+    EXPECT_EQ(otherGot[1].values[0].words[0], 2u); // the speaker: player 2
+    EXPECT_EQ(otherGot[1].values[1].words[0], 3u);
 
     // A long line arrives in pieces of at most 121 units; the client joins them into one line.
-    other.clear();
+    otherGot.clear();
     CommCliSendChatText((u"!" + std::u16string(130, u'x')).c_str(), 0);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 93, 94}));
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f 3"}));
-    ASSERT_EQ(other.size(), 3u);
-    EXPECT_EQ(other[0].values[0].text.size() + other[1].values[0].text.size(), 2u + 130u + 1u);
+    ASSERT_EQ(otherGot.size(), 3u);
+    EXPECT_EQ(otherGot[0].values[0].text.size() + otherGot[1].values[0].text.size(), 2u + 130u + 1u);
 
-    other.clear();
+    otherGot.clear();
     CommCliSendChatText(u"@guild only", 0);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{}));
-    EXPECT_TRUE(other.empty());
+    EXPECT_TRUE(otherGot.empty());
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
@@ -370,14 +339,14 @@ TEST_F(RealmPlayTest, APartyLineReachesThePlayersInTheValeOnThePartyChannel)
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
     s.Trace();
     s.Sent();
-    other.clear();
+    otherGot.clear();
     CommCliSendChatText(u"#to the wolf", 0);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{93, 94}));
     EXPECT_EQ(s.Trace(), (std::vector<std::string>{"1000007f 11"}));
-    ASSERT_EQ(other.size(), 2u);
-    EXPECT_EQ(other[0].values[0].text, u"\x108\x107to the wolf\x01");
-    EXPECT_EQ(other[1].values[0].words[0], 2u);
-    EXPECT_EQ(other[1].values[1].words[0], 11u);
+    ASSERT_EQ(otherGot.size(), 2u);
+    EXPECT_EQ(otherGot[0].values[0].text, u"\x108\x107to the wolf\x01");
+    EXPECT_EQ(otherGot[1].values[0].words[0], 2u);
+    EXPECT_EQ(otherGot[1].values[1].words[0], 11u);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
@@ -394,30 +363,30 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
     EXPECT_EQ(PartyCliGetPlayer(0, 1)->playerId, 2u);
     // The newcomer got the party built and made its own, not led.
     std::vector<uint16_t> ids;
-    for (const Message& m : other)
+    for (const Message& m : otherGot)
         if (m.id >= 434 && m.id <= 467)
             ids.push_back(m.id);
     EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 459, 467, 434}));
     std::vector<uint32_t> leads;
-    for (const Message& m : other)
+    for (const Message& m : otherGot)
         if (m.id == 434)
             leads.push_back(m.values[1].words[0]);
     EXPECT_EQ(leads, (std::vector<uint32_t>{0}));
     s.Sent();
-    other.clear();
+    otherGot.clear();
 
     EXPECT_EQ(PartyCliAddHenchman(Realm::kPlayVendorAgent), 1);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{447}));
     EXPECT_EQ(PartyCliGetHenchmanCount(0), 1u);
-    ASSERT_EQ(other.size(), 1u);
-    EXPECT_EQ(other[0].values[1].words[0], (uint32_t)Realm::kPlayVendorAgent);
+    ASSERT_EQ(otherGot.size(), 1u);
+    EXPECT_EQ(otherGot[0].values[1].words[0], (uint32_t)Realm::kPlayVendorAgent);
     EXPECT_EQ(PartyCliAddHenchman(Realm::kPlayMonsterAgent), 1); // not a character of the players' side
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{}));
     EXPECT_EQ(PartyCliRemoveHenchman(Realm::kPlayVendorAgent), 1);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{448}));
     EXPECT_EQ(PartyCliGetHenchmanCount(0), 0u);
 
-    other.clear();
+    otherGot.clear();
     EXPECT_EQ(PartyCliKickPlayer(2), 1);
     const std::vector<Message> sent = s.Sent();
     ASSERT_EQ(sent.size(), 1u);
@@ -428,11 +397,11 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
     EXPECT_EQ(note, "player 2 leaves the party");
     EXPECT_EQ(PartyCliGetPlayerCount(0), 1u);
     ids.clear();
-    for (const Message& m : other)
+    for (const Message& m : otherGot)
         ids.push_back(m.id);
     EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 467, 434}));
-    EXPECT_EQ(other.back().values[0].words[0], 1002u);
-    EXPECT_EQ(other.back().values[1].words[0], 1u);
+    EXPECT_EQ(otherGot.back().values[0].words[0], 1002u);
+    EXPECT_EQ(otherGot.back().values[1].words[0], 1u);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
@@ -441,7 +410,7 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
 TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
 {
     instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
-    other.clear();
+    otherGot.clear();
     const std::pair<float, float> from = instance.WalkerFrom(), to = instance.WalkerTo();
     EXPECT_EQ(from, std::make_pair(100.0f, -600.0f));
     EXPECT_EQ(to, std::make_pair(100.0f, 600.0f));
@@ -449,26 +418,26 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     instance.Tick(250); // the walk is timed from here
     for (uint32_t t = 250; t < legMs; t += 250)
         instance.Tick(250);
-    for (const Message& m : other)
+    for (const Message& m : otherGot)
         EXPECT_EQ(m.id, 30);
-    other.clear();
+    otherGot.clear();
     instance.Tick(250);
-    ASSERT_EQ(other.size(), 2u);
-    EXPECT_EQ(other[0].id, 30);
-    EXPECT_EQ(other[1].id, 41);
-    EXPECT_EQ(other[1].values[0].words[0], (uint32_t)Realm::kPlayWalkerAgent);
-    EXPECT_EQ(other[1].values[1].words, (std::vector<uint32_t>{IPlayBits(100), IPlayBits(-600)}));
+    ASSERT_EQ(otherGot.size(), 2u);
+    EXPECT_EQ(otherGot[0].id, 30);
+    EXPECT_EQ(otherGot[1].id, 41);
+    EXPECT_EQ(otherGot[1].values[0].words[0], (uint32_t)Realm::kPlayWalkerAgent);
+    EXPECT_EQ(otherGot[1].values[1].words, (std::vector<uint32_t>{IPlayBits(100), IPlayBits(-600)}));
     EXPECT_EQ(instance.FindAgent(Realm::kPlayWalkerAgent)->y, 600.0f);
 
     // Leaving removes the player's agent for the others, and the player from their party.
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
     const uint32_t agent = instance.AgentOf(kClient);
-    other.clear();
+    otherGot.clear();
     instance.Leave(kClient);
-    ASSERT_EQ(other.size(), 2u);
-    EXPECT_EQ(other[0].id, 33);
-    EXPECT_EQ(other[0].values[0].words[0], agent);
-    EXPECT_EQ(other[1].id, 464);
+    ASSERT_EQ(otherGot.size(), 2u);
+    EXPECT_EQ(otherGot[0].id, 33);
+    EXPECT_EQ(otherGot[0].values[0].words[0], agent);
+    EXPECT_EQ(otherGot[1].id, 464);
     EXPECT_FALSE(instance.FindAgent(agent));
 }
 

@@ -53,7 +53,7 @@ protected:
                                  return "option " + std::to_string(p[0]) + " " + ITalkLiteral((const uint16_t*)p[1]) +
                                         " " + std::to_string(p[2]) + " " + std::to_string(p[3]);
                              }}},
-                           false)
+                           Joined::ClientOnly)
     {
     }
 

@@ -35,6 +35,7 @@ protected:
         return content;
     }
 
+public:
     // The map-load broadcast: the game view takes the map (the result word), as the client's Game
     // frame does, and gives the agents the map's rectangle.
     static std::string TakeMap(uintptr_t w)
@@ -44,10 +45,20 @@ protected:
         return "";
     }
 
-    // `recorded`: the interface messages the session traces besides the map load; without
-    // `otherPlayer` the client's player is alone in the vale.
+protected:
+    // Who is in the vale when the test starts: both players (the other first), the client's player
+    // alone, or nobody (the test joins them itself).
+    enum class Joined
+    {
+        Both,
+        ClientOnly,
+        Nobody
+    };
+
+    // `recorded`: the interface messages the session traces, the map load taken as `TakeMap` does
+    // unless the test gives its own.
     explicit RealmValeFixture(const Realm::PlayContent& content,
-                              std::map<uint32_t, GameSession::Formatter> recorded = {}, bool otherPlayer = true)
+                              std::map<uint32_t, GameSession::Formatter> recorded = {}, Joined joined = Joined::Both)
         : s(IWithMapLoad(std::move(recorded))),
           instance(content, [this](unsigned conn, uint16_t id, const std::vector<Realm::Value>& values)
                    {
@@ -60,7 +71,9 @@ protected:
                            otherGot.push_back({id, values});
                    })
     {
-        if (otherPlayer)
+        if (joined == Joined::Nobody)
+            return;
+        if (joined == Joined::Both)
             instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
         instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
         s.Sent();
@@ -120,7 +133,7 @@ protected:
 
     static std::map<uint32_t, GameSession::Formatter> IWithMapLoad(std::map<uint32_t, GameSession::Formatter> recorded)
     {
-        recorded[MISSION_MSG_MAP_LOAD] = TakeMap;
+        recorded.emplace(MISSION_MSG_MAP_LOAD, TakeMap);
         return recorded;
     }
 
