@@ -527,6 +527,9 @@ void FrameMouseButtonDown(const Vec2& pos, uint32_t button, bool doubleClick)
     IFrameMouseState& s = IMouse();
     s.buttonState |= 1u << button;
     const FrameMouseEvent event = IBuildEvent(button, doubleClick, pos);
+    // A press tells where the pointer is even when no move came before it (a window entered and
+    // clicked at once): frames found under the mouse again while the button is held are found there.
+    s.last.x = pos.x, s.last.y = pos.y;
     if (s.dragSource && IDropCheck(event))
         return;
 

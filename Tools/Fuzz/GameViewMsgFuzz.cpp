@@ -253,7 +253,8 @@ void IPayload(uint32_t id, IReader& in, IStore& store, uintptr_t* w, uintptr_t* 
                 *w = (uintptr_t)store.Words(in);
             else if (GmViewHandlesMsg(id) && (id == 0x10000028 || id == 0x10000040 || id == 0x10000041 ||
                                               id == 0x10000043 || id == 0x10000044 || id == 0x10000052 ||
-                                              id == 0x10000198 || id == 0x1000019b || id == 0x10000092))
+                                              id == 0x10000198 || id == 0x1000019b || id == 0x10000092 ||
+                                              id == 0x100000a5 || id == 0x10000103))
                 *w = 0; // windows opened with their own records, which their own targets cover
             else
                 *w = in.Id(); // an agent, instance, marker or player id, or nothing

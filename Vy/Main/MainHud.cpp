@@ -16,6 +16,7 @@
 #include "Vy/Ui/GameWindows/GmFriends.h"
 #include "Vy/Ui/GameWindows/GmHelpGuide.h"
 #include "Vy/Ui/GameWindows/GmNpc.h"
+#include "Vy/Ui/GameWindows/GmSkOffer.h"
 #include "Vy/Ui/GameWindows/GmPartyContext.h"
 #include "Vy/Ui/GameWindows/GmPerson.h"
 #include "Vy/Ui/GameWindows/GmSelectMission.h"
@@ -142,6 +143,9 @@ void MainRegisterHud()
     GmViewDialogSetProc(GM_DLG_PARTY_CONTEXT_MENU, GmPartyContextMenuProc);
     GmViewDialogSetProc(GM_DLG_NPC_INTERACT, GmNpcInteractWindowProc);
     GmViewDialogSetProc(GM_DLG_SELECT_MISSION, GmSelectMissionProc);
+    GmViewDialogSetProc(GM_DLG_SKILL_CAPTURE, GmSkillCaptureProc);
+    GmViewDialogSetProc(GM_DLG_SKILL_PLACE, GmSkillPlaceProc);
+    GmViewDialogSetProc(GM_DLG_SKILL_TOME, GmSkillTomeProc);
     GmViewDialogSetProc(GM_DLG_VENDOR, VnFrameProc);
     GmViewDialogSetProc(IDialogRow(u"Announcement"), GmAnnouncementProc);
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);

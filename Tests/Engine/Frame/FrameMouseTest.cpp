@@ -68,6 +68,20 @@ TEST_F(FrameMouseTest, FramesThatMoveUnderTheRestingPointerTakeItAtTheNextFrame)
     EXPECT_TRUE(FrameGetChild(0, FRAME_CHILD_TIP));
 }
 
+// A press with no move before it (the window entered and clicked at once) still tells where the
+// pointer is: when frames change under the held button, the pressed frame keeps the pointer and the
+// release is its click.
+TEST_F(FrameMouseTest, APressWithoutAMoveBeforeItKeepsThePointerWhereItWas)
+{
+    const unsigned a = Create(0, 10, {100, 100, 200, 200});
+    Step();
+    Run({
+        {[] { Down(150, 150); }, {"10:hover:1", "10:down:b0:v1"}},
+        {[&] { FrameSetRect(a, {100, 100}, {120, 100}); }, {"10:move:b0:v1"}},
+        {[] { Up(150, 150); }, {"10:up:b0:v1"}},
+    });
+}
+
 TEST_F(FrameMouseTest, ASecondButtonStaysWithTheFirstFrame)
 {
     const unsigned a = Create(0, 10, {100, 100, 200, 200});

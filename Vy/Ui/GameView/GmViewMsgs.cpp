@@ -13,6 +13,7 @@
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Comm/CommCli.h"
+#include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/AgentText/AtFloat.h"
@@ -812,6 +813,28 @@ void OnOpenRow(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
         }
 }
 
+// A skill gained: the floating dialogs close and the place dialog opens anew with the record.
+void OnSkillPlace(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmViewClosePopups(view);
+    GmViewDialogShow(view, GM_DLG_SKILL_PLACE, false, 0);
+    GmViewDialogShow(view, GM_DLG_SKILL_PLACE, true, w);
+}
+
+// A tome used: a new tome window replaces the open one, titled with the tome's name, while the
+// tome is still in its bag.
+void OnSkillTome(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    GmViewDialogShow(view, GM_DLG_SKILL_TOME, false, 0);
+    const uint32_t* record = (const uint32_t*)w;
+    if (!record || !ItemCliValidate(record[0]))
+        return;
+    const uint32_t copy[3] = {record[0], record[1], record[2]};
+    if (const unsigned window = GmViewDialogShow(view, GM_DLG_SKILL_TOME, true, (uintptr_t)copy))
+        if (FrameIsValid(window))
+            FrameSetTitle(window, ItemCliGetName(copy[0], 0, 0));
+}
+
 void OnCloseRow(unsigned view, uint32_t id, uintptr_t, uintptr_t)
 {
     GmViewDialogShow(view, id == 0x100000fe ? 41 : 22, false, 0);
@@ -891,6 +914,7 @@ constexpr IMsgRow s_msgRows[] = {
     {0x10000092, OnChatForward, false},
     {UI_MSG_NOTIFY, OnNotify, false},
     {UI_MSG_PREGAME_ONLY, OnPregameOnly, false},
+    {CHAR_MSG_SKILL_BIT, OnSkillPlace, false},
     {UI_MSG_SELECT_AGENT, OnSelect, true},
     {UI_MSG_SELECT_PLAYER, OnSelect, true},
     {CHAR_MSG_DIALOG, OnVendorService, true},
@@ -904,6 +928,7 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_HINT, OnHint, true},
     {UI_MSG_HINT_END, OnHintEnd, false},
     {0x100000fe, OnCloseRow, false},
+    {ITEM_MSG_SKILL_TOME, OnSkillTome, false},
     {0x1000010a, OnCloseRow, false},
     {UI_MSG_SYSTEM_ERROR, OnSystemError, true},
     {UI_MSG_PREF_FLAG, OnPrefFlag, false},

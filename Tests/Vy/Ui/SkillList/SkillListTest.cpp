@@ -2,6 +2,7 @@
 // skill table, and the list, its groups, entries and card as live frames on the recording back
 // end.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Support/Ui/SkillWorldsQuiet.h"
 
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
 #include "Vy/Ui/Controls/GmCtlSkStat.h"
@@ -166,54 +167,12 @@ TEST(SkillStatTest, WhichStatsASkillShows)
     }
 }
 
-// The game as the skill helpers and the lists see it: no mission, no character.
-const GmSkWorld SK_WORLD = {
-    [](unsigned skill) { return ConstSkillGetData(skill); },
-    [] { return false; },
-    [] { return (uint32_t)MISSIONS; },
-    [](uint32_t) { return (const ConstMissionClientData*)nullptr; },
-    [] { return false; },
-    [](uint32_t) { return true; },
-    [](uint32_t) { return false; },
-    [] { return 0u; },
-    [](uint32_t, uint32_t, uint32_t, bool) { return true; },
-    [] { return 0u; },
-    [](uint32_t) { return 0u; },
-    [](uint32_t, uint32_t) { return 0; },
-    [](uint32_t) { return false; },
-    [](uint32_t, uint32_t*, uint32_t*, uint32_t*) { return false; },
-    [](uint32_t) { return 1u; },
-    [](uint32_t) { return 1u; },
-};
-const GmSkListWorld LIST_WORLD = {
-    [](uint32_t) { return 0u; },
-    [](uint32_t) { return 0u; },
-    [] { return (uint32_t)MISSIONS; },
-};
-
-const GmSkImageWorld IMAGE_WORLD = {
-    [] { return 0u; },
-    [](uint32_t) { return false; },
-    [](uint32_t) { return 0u; },
-    [](uint32_t) { return 0u; },
-    [](uint32_t) { return 0u; },
-    [] { return 0u; },
-    [] { return false; },
-    [](uint32_t) { return 0u; },
-    [](uint32_t) { return 0u; },
-};
-
 class SkillListTest : public UiFixture
 {
 protected:
     void TearDown() override
     {
-        GmSkWorldSetForTests(nullptr);
-        GmSkListSetWorld(nullptr);
-        GmSkImageSetWorld(nullptr);
-        evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_MISSION, nullptr); });
-        MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
-        PropSetSlot(PROP_SLOT_MISSION, nullptr);
+        skquiet::Remove();
         UiFixture::TearDown();
     }
 
@@ -221,12 +180,7 @@ protected:
     {
         UiFixture::SetUp();
         // The skill images ask the mission client, on this thread and in the live context.
-        void* mission = MissionCliContextCreate();
-        PropSetSlot(PROP_SLOT_MISSION, mission);
-        evtest::IRunInContext([=] { PropSetSlot(PROP_SLOT_MISSION, mission); });
-        GmSkWorldSetForTests(&SK_WORLD);
-        GmSkListSetWorld(&LIST_WORLD);
-        GmSkImageSetWorld(&IMAGE_WORLD);
+        skquiet::Install();
         m_free = FindSkill([](const ConstSkillData& r) { return Energy(r) <= 0 && !r.adrenaline; });
         m_adrenaline = FindSkill([](const ConstSkillData& r) { return Energy(r) <= 0 && r.adrenaline; });
         m_energy = FindSkill([](const ConstSkillData& r) { return Energy(r) > 0 && !r.adrenaline; });
