@@ -110,19 +110,24 @@ bool PlayInstance::Attack(unsigned conn, uint32_t targetId, uint32_t skill, std:
     drop.x = monster.x;
     drop.y = monster.y;
     m_agents[drop.id] = drop;
-    SendLying([&](uint16_t id, const std::vector<Value>& values) { SendToAll(id, values); });
+    OfferCapture(monster.id);
+    // Only the new drop: the items already lying there are known to everyone.
+    SendDrop(drop, [&](uint16_t id, const std::vector<Value>& values) { SendToAll(id, values); });
     *note += "; it dies and leaves item " + std::to_string(drop.item) + " (agent " + std::to_string(drop.id) + ")";
     return true;
+}
+
+void PlayInstance::SendDrop(const Agent& a, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const
+{
+    send(kItemGeneral, {W(a.item), W(m_content.dropModel), W(kDropItemType), W(0), W(0), W(0), W(0), W(0), W(0)});
+    send(kAgentCreate, Create(a));
 }
 
 void PlayInstance::SendLying(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const
 {
     for (const auto& [id, a] : m_agents)
         if (a.def == kItemDef)
-        {
-            send(kItemGeneral, {W(a.item), W(m_content.dropModel), W(kDropItemType), W(0), W(0), W(0), W(0), W(0), W(0)});
-            send(kAgentCreate, Create(a));
-        }
+            SendDrop(a, send);
 }
 
 bool PlayInstance::PickUp(unsigned conn, uint32_t agentId, std::string* note)

@@ -96,6 +96,9 @@ struct PlaySkill
 constexpr unsigned kPlayBarSkills = 8;
 extern const PlaySkill kPlaySkillBar[kPlayBarSkills];
 bool PlaySkillIsUpkeep(uint32_t skill);
+// The skills a slain monster offers for capture (RealmCapture.cpp).
+constexpr unsigned kPlayCaptureOffered = 3;
+extern const uint32_t kPlayCaptureSkills[kPlayCaptureOffered];
 
 // A character's attributes (RealmBuild.cpp): the ranks it bought and its points.
 constexpr uint32_t kPlayAttribIds = 51;
@@ -230,6 +233,12 @@ private:
         uint32_t morale = 100;
         uint32_t rechargeEnds[kPlayBarSkills] = {}; // by hot key, on the realm's clock (0: ready)
         bool alone = false; // removed from the vale's party: a party of its own
+        // A skill capture: offered and not yet answered; the captured skill waiting for its slot.
+        struct Capture
+        {
+            bool offered = false;
+            uint32_t placing = 0;
+        } capture;
         PlayBuild build;
     };
 
@@ -258,6 +267,7 @@ private:
     // The player's inventory and kit (RealmKit.cpp).
     void SendInventory(unsigned conn);
     void SendLying(const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
+    void SendDrop(const Agent& a, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const;
     void FightTick();
     // The player's bags and what lies in them, and its item requests (RealmBags.cpp).
     struct BagItem
@@ -300,6 +310,9 @@ private:
     void SendSkillBar(unsigned conn);
     bool UseSkill(unsigned conn, uint32_t skill, uint32_t copy, uint32_t target, bool pending, std::string* note);
     bool OnSkillMessage(unsigned conn, const Message& msg, std::string* note);
+    // Skill capture when the monster dies (RealmCapture.cpp).
+    void OfferCapture(uint32_t boss);
+    bool OnCaptureMessage(unsigned conn, const Message& msg, std::string* note);
     // The guild (RealmGuild.cpp).
     struct GuildMember
     {

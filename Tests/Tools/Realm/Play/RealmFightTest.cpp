@@ -116,8 +116,8 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     // The last blow takes what is left (a tenth): it dies and no strike comes back.
     CharCliSendActHostile(monster, 0);
     // With the death: the skill kept up on it ends (64, 68), the mission counts the kill (252)
-    // and both players' morale rises (156).
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 240, 64, 68, 252, 156, 156, 0x15e, 32}));
+    // and both players' morale rises (156); its skills are offered for capture (216, 215, 212).
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{160, 163, 162, 147, 240, 64, 68, 252, 156, 156, 216, 215, 212, 0x15e, 32}));
     EXPECT_EQ(Healths(), (std::vector<std::pair<uint32_t, uint32_t>>{{monster, IFightTestBits(0)}}));
     EXPECT_TRUE(CharCliAgentGetStatus(monster) & 0x10);
     const Message& general = clientGot[clientGot.size() - 2];
