@@ -22,7 +22,7 @@ constexpr uint32_t ICON_STATE_PLAIN = 2, ICON_STATE_EQUIPPED = 66;
 constexpr uint32_t NAME_FLAGS = 77, NAME_FLAGS_QUANTITY = 79;
 constexpr uint32_t SELECTION_COLOUR = 0x40FFEAB8;
 constexpr uint32_t TEXT_QUANTITY = 1044;
-constexpr uint32_t ITEM_MSG_CHANGED = 0x10000106, ITEM_MSG_ICON_READY = 0x10000177;
+constexpr uint32_t ITEM_MSG_ICON_READY = 0x10000177;
 constexpr uint32_t ITEM_EQUIP_SLOT_NONE = 9;
 
 float IFactorOf(unsigned entry)
@@ -44,6 +44,9 @@ public:
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
     {
         *result = 0;
+        // A derived entry answers first: it may give a message number of the base its own meaning.
+        if (OnEntryMsg(hdr, wparam, lparam, result))
+            return true;
         switch (hdr.msgId)
         {
             case VN_ITEM_MSG_HIDE_SELECTION: SetSelected(false); return true;
@@ -75,7 +78,7 @@ public:
                 if (m_itemId && (uint32_t)wparam == m_itemId)
                     FrameClearContent(Child(VN_ITEM_CHILD_ICON));
                 return true;
-            default: return OnEntryMsg(hdr, wparam, lparam, result);
+            default: return false;
         }
     }
 
@@ -315,6 +318,138 @@ private:
     }
 };
 
+
+// A trader's good (service 12): the last known price, or a text while none is known; the detail
+// shows the firm quote.
+class CVnTradeBuyItem : public CVnItem
+{
+protected:
+    void OnEntryCreate() override
+    {
+        FrameCreate(m_frameId, Detail() ? GM_GOLD_STYLE_AFFORD_CARRIED : 0, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+        if (Detail())
+            return;
+        FrameShow(Child(VN_ITEM_CHILD_GOLD), false);
+        Label(CHILD_GOLD_LABEL, TEXT_BUY_LABEL, u"TxtGoldLabel");
+        FrameCreate(m_frameId, 0x8000 | CTLTEXT_STYLE_VCENTER, CHILD_GOLD_UNKNOWN, CtlTextProc,
+                    (uintptr_t)TextEncodeString(TEXT_BUY_UNKNOWN), u"TxtGoldUnknown");
+    }
+
+    bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result) override
+    {
+        if (hdr.msgId != VN_TRADE_MSG_PRICE)
+            return false;
+        *result = 0;
+        ShowPrice((uint32_t)wparam);
+        return true;
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        CVnItem::OnFrameLayout(layout);
+        PlacePrice(layout);
+    }
+
+    void ShowPrice(uint32_t price)
+    {
+        const unsigned gold = Child(VN_ITEM_CHILD_GOLD);
+        ASSERT_TEXT(gold, "goldFrameId");
+        FrameSendMsg(gold, GM_GOLD_MSG_SET_AMOUNT, price, 0);
+        if (Detail())
+            return;
+        const unsigned unknown = Child(CHILD_GOLD_UNKNOWN);
+        ASSERT_TEXT(unknown, "goldUnknownFrameId");
+        FrameShow(gold, price != 0);
+        FrameShow(unknown, price == 0);
+    }
+
+    void Label(uint32_t code, uint32_t text, const char16_t* name)
+    {
+        const unsigned label =
+            FrameCreate(m_frameId, 0x8000 | CTLTEXT_STYLE_VCENTER, code, CtlTextProc, (uintptr_t)TextEncodeString(text), name);
+        FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, LABEL_COLOUR, 0);
+    }
+
+    // The price line sits at the top right of the text: label, then the gold or the unknown text.
+    void PlacePrice(const FrameMsgLayout& layout)
+    {
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        const float icon = std::min(h, 48.0f), textX = icon + 8, line = std::min(std::max(16.0f, h / 2), 24.0f);
+        const float right = std::max(textX, w - 4);
+        const float goldW = std::min(160.0f, std::max(0.0f, right - textX));
+        if (const unsigned gold = Child(VN_ITEM_CHILD_GOLD))
+            FrameSetRect(gold, {right - goldW, 0}, {goldW, line});
+        if (const unsigned unknown = Child(CHILD_GOLD_UNKNOWN))
+            FrameSetRect(unknown, {right - goldW, 0}, {goldW, line});
+        if (const unsigned label = Child(CHILD_GOLD_LABEL))
+            FrameSetRect(label, {textX, 0}, {std::max(0.0f, right - goldW - textX - 4), line});
+    }
+
+    static constexpr uint32_t CHILD_GOLD_LABEL = 5, CHILD_GOLD_UNKNOWN = 6;
+    static constexpr uint32_t TEXT_BUY_LABEL = 1053, TEXT_BUY_UNKNOWN = 1054;
+    static constexpr uint32_t LABEL_COLOUR = 0xFFA0A0A0;
+};
+
+// One of the player's items offered to a trader (service 13): the last known price of a batch and
+// how many whole batches the stack holds.
+class CVnTradeSellItem : public CVnTradeBuyItem
+{
+protected:
+    void OnEntryCreate() override
+    {
+        FrameCreate(m_frameId, 0, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+        if (Detail())
+            return;
+        FrameShow(Child(VN_ITEM_CHILD_GOLD), false);
+        Label(CHILD_GOLD_LABEL, TEXT_SELL_LABEL, u"TxtGoldLabel");
+        FrameCreate(m_frameId, 0x8000 | CTLTEXT_STYLE_VCENTER, CHILD_GOLD_UNKNOWN, CtlTextProc,
+                    (uintptr_t)TextEncodeString(TEXT_SELL_UNKNOWN), u"TxtGoldUnknown");
+        FrameCreate(m_frameId, CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_RIGHT, VN_ITEM_CHILD_QUANTITY_TEXT, CtlTextProc, 0,
+                    u"TxtQuantity");
+    }
+
+    bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result) override
+    {
+        if (hdr.msgId != VN_TRADE_MSG_UNIT)
+            return CVnTradeBuyItem::OnEntryMsg(hdr, wparam, lparam, result);
+        *result = 0;
+        m_unitQuantity = std::max<uint32_t>(1, (uint32_t)wparam);
+        if (m_itemId)
+            Refresh(false);
+        return true;
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        CVnTradeBuyItem::OnFrameLayout(layout);
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        const float icon = std::min(h, 48.0f), line = std::min(std::max(16.0f, h / 2), 24.0f);
+        // The batch count lies on the icon's lower corner.
+        if (const unsigned text = Child(VN_ITEM_CHILD_QUANTITY_TEXT))
+            FrameSetRect(text, {2, std::max(0.0f, h - line)}, {std::min(w, icon), line});
+    }
+
+    void Refresh(bool reset) override
+    {
+        CVnItem::Refresh(reset);
+        const unsigned text = Child(VN_ITEM_CHILD_QUANTITY_TEXT);
+        if (!text)
+            return;
+        const uint32_t stack = ItemCliGetQuantity(m_itemId);
+        const uint32_t batches = VnTradeBatches(stack, m_unitQuantity);
+        const bool shown = m_unitQuantity >= 2 || batches >= 2;
+        FrameShow(text, shown);
+        if (!shown)
+            return;
+        CtlTextSetCodedText(text, TextEncodeStringArgs(TEXT_QUANTITY, 1u, batches, 0u));
+        FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, stack < m_unitQuantity ? GM_GOLD_COLOUR_UNAFFORDABLE : GM_GOLD_COLOUR, 0);
+    }
+
+private:
+    static constexpr uint32_t TEXT_SELL_LABEL = 1062, TEXT_SELL_UNKNOWN = 1063;
+    uint32_t m_unitQuantity = 1;
+};
+
 } // namespace IVnItemFile
 
 using namespace IVnItemFile;
@@ -332,4 +467,14 @@ uintptr_t VnBuyItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 uintptr_t VnSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return UiCtlInstance::FrameProc<CVnSellItem>(hdr, wparam, lparam);
+}
+
+uintptr_t VnTradeBuyItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CVnTradeBuyItem>(hdr, wparam, lparam);
+}
+
+uintptr_t VnTradeSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CVnTradeSellItem>(hdr, wparam, lparam);
 }
