@@ -152,6 +152,14 @@ uint32_t VnElementCache::Enumerate(uint32_t element, int32_t* cursor) const
     return node.item;
 }
 
+uint32_t VnElementCache::Quantity(uint32_t item) const
+{
+    for (size_t at = 1; item && at < m_nodes.size(); ++at)
+        if (m_nodes[at].item == item)
+            return m_nodes[at].quantity;
+    return 0;
+}
+
 void VnElementCache::Link(uint32_t element, uint32_t index)
 {
     Node& node = m_nodes[index];

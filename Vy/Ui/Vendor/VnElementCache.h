@@ -41,6 +41,8 @@ public:
     // The stacks of an element, smallest first: a cursor of 0 starts, the item of the cursor comes
     // back and the cursor moves on; past the last stack the cursor is -1 and the item 0.
     uint32_t Enumerate(uint32_t element, int32_t* cursor) const;
+    // The quantity a listed stack had when last added or updated (0 when not listed).
+    uint32_t Quantity(uint32_t item) const;
 
 private:
     struct Node
