@@ -63,13 +63,34 @@ constexpr Good kGoods[] = {
 };
 constexpr unsigned kGoodCount = sizeof(kGoods) / sizeof(kGoods[0]);
 
-// The trader's ore: what a batch of ten costs (it pays half).
+// The trader's ore: what a batch of ten costs (it pays half), and the crafting element it is.
 constexpr Good kOres[] = {
     {u"Iron Ore", 11, 60, kOreFlags},
     {u"Copper Ore", 11, 90, kOreFlags},
 };
+constexpr uint32_t kOreElements[] = {24, 39};
+constexpr uint32_t kCodeElement = 592;
+
+// The crafter's goods: each made of one element, so many units per item (the formula row's count
+// times the item's multiplier) and one gold each. The formula numbers are the tables' rows plus 1.
+struct Product
+{
+    const char16_t* name;
+    uint32_t formula, multiplier, element, units, gold;
+};
+constexpr Product kProducts[] = {
+    {u"Iron Nails", 870, 5, 24, 5, 1},
+    {u"Copper Rivets", 1475, 1, 39, 9, 1},
+};
+constexpr unsigned kProductCount = sizeof(kProducts) / sizeof(kProducts[0]);
+constexpr uint32_t kProductsBase = 0x30200, kServiceCraft = 3, kStacksMax = 16;
 constexpr unsigned kOreCount = sizeof(kOres) / sizeof(kOres[0]);
 constexpr uint32_t kOresBase = 0x30100;
+
+uint32_t ElementCode(uint32_t element)
+{
+    return kCodeElement << 20 | element << 8;
+}
 
 uint32_t GoodId(unsigned n)
 {
@@ -140,8 +161,8 @@ bool PlayInstance::OnMerchantMessage(unsigned conn, const Message& msg, std::str
     Player& p = it->second;
     const std::vector<Value>& v = msg.values;
     const uint32_t kind = v[0].words[0];
-    if (kind == kServiceTradeBuy || kind == kServiceTradeSell)
-        return false; // the trader's
+    if (kind == kServiceTradeBuy || kind == kServiceTradeSell || kind == kServiceCraft)
+        return false; // the trader's or the crafter's
     const uint32_t givenGold = v[1].words[0], askedGold = v[4].words[0];
     const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
     const std::vector<uint8_t>& givenCounts = v[3].bytes;
@@ -244,7 +265,7 @@ void PlayInstance::OpenTrader(unsigned conn)
         const std::vector<uint16_t> name = PlayCodedLiteral(g.name);
         m_send(conn, kItemDetailed, {W(kOresBase + n), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0),
                                      W(g.flags), W(g.value / kTraderUnit), W(0), W(kTraderUnit),
-                                     T(std::u16string(name.begin(), name.end())), W(0)});
+                                     T(std::u16string(name.begin(), name.end())), W(1), W(ElementCode(kOreElements[n]))});
         ids.push_back(kOresBase + n);
         prices.push_back(g.value);
     }
@@ -353,7 +374,7 @@ bool PlayInstance::OnTraderMessage(unsigned conn, const Message& msg, std::strin
         const uint32_t slot = PutCarried(p, item);
         m_send(conn, kItemDetailed, {W(item), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0), W(g.flags),
                                      W(g.value / kTraderUnit), W(0), W(kTraderUnit), T(std::u16string(name.begin(), name.end())),
-                                     W(0)});
+                                     W(1), W(ElementCode(kOreElements[id - kOresBase]))});
         m_send(conn, kItemToBag, {W(kPlayInventory), W(item), W(kPlayBackpack), W(slot)});
         p.gold -= givenGold;
         m_send(conn, kGoldTake, {W(kPlayInventory), W(givenGold)});
@@ -381,17 +402,118 @@ bool PlayInstance::OnTraderMessage(unsigned conn, const Message& msg, std::strin
     }
     else
     {
-        const Good& g = kOres[ware.good - 100];
-        const std::vector<uint16_t> name = PlayCodedLiteral(g.name);
-        m_send(conn, kItemDetailed, {W(item), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0), W(g.flags),
-                                     W(g.value / kTraderUnit), W(0), W(ware.quantity),
-                                     T(std::u16string(name.begin(), name.end())), W(0)});
+        SendOre(conn, item, ware.good - 100, ware.quantity);
     }
     p.gold += askedGold;
     m_send(conn, kGoldAdd, {W(kPlayInventory), W(askedGold)});
     p.quotes.clear();
     m_send(conn, kTransactionDone, {W(kind)});
     *note = "the trader buys a batch of item " + std::to_string(item) + " for " + std::to_string(askedGold) + " gold";
+    return true;
+}
+
+void PlayInstance::SendOre(unsigned conn, uint32_t item, unsigned ore, uint32_t quantity)
+{
+    const Good& g = kOres[ore];
+    const std::vector<uint16_t> name = PlayCodedLiteral(g.name);
+    m_send(conn, kItemDetailed, {W(item), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0), W(g.flags),
+                                 W(g.value / kTraderUnit), W(0), W(quantity), T(std::u16string(name.begin(), name.end())),
+                                 W(1), W(ElementCode(kOreElements[ore]))});
+}
+
+void PlayInstance::OpenCrafter(unsigned conn)
+{
+    if (!m_players.count(conn))
+        return;
+    m_send(conn, kDialogAgent, {W(kPlayVendorAgent)});
+    std::vector<uint32_t> ids;
+    for (unsigned n = 0; n < kProductCount; ++n)
+    {
+        const Product& p = kProducts[n];
+        const std::vector<uint16_t> name = PlayCodedLiteral(p.name);
+        m_send(conn, kItemDetailed, {W(kProductsBase + n), W(m_content.dropModel), W(12), W(0), W(0), W(p.formula),
+                                     W(p.multiplier), W(kStackable), W(2), W(0), W(1),
+                                     T(std::u16string(name.begin(), name.end())), W(0)});
+        ids.push_back(kProductsBase + n);
+    }
+    m_send(conn, kListAppend, {BW(ids)});
+    m_send(conn, kServiceList, {W(kServiceCraft), W(0)});
+}
+
+bool PlayInstance::OnCrafterMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    if (msg.id != kTransaction || msg.values[0].words[0] != kServiceCraft)
+        return false;
+    const auto it = m_players.find(conn);
+    if (it == m_players.end())
+        return false;
+    Player& p = it->second;
+    const std::vector<Value>& v = msg.values;
+    const uint32_t givenGold = v[1].words[0], askedGold = v[4].words[0];
+    const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
+    const std::vector<uint8_t>& askedCounts = v[6].bytes;
+    const auto fail = [&](uint32_t error, const std::string& why) {
+        m_send(conn, kTransactionFailed, {W(kServiceCraft), W(error)});
+        *note = "the crafter refuses: " + why;
+        return true;
+    };
+    const uint32_t id = asked.size() == 1 ? asked[0] : 0;
+    if (id < kProductsBase || id >= kProductsBase + kProductCount || askedGold || given.size() > kStacksMax)
+        return fail(kErrorItem, "a craft of item " + std::to_string(id));
+    const Product& product = kProducts[id - kProductsBase];
+    const uint32_t quantity = askedCounts.empty() ? 1 : askedCounts[0];
+    if (!quantity || quantity > kStackMax)
+        return fail(kErrorItem, std::to_string(quantity) + " at once");
+    if (givenGold != product.gold * quantity)
+        return fail(kErrorPrice, std::to_string(givenGold) + " gold for " + std::to_string(product.gold * quantity));
+    if (p.gold < givenGold)
+        return fail(kErrorGold, "the player has " + std::to_string(p.gold) + " gold");
+    // The stacks must be the player's ore of the product's element and hold enough.
+    uint32_t held = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> stacks; // (quantity, item)
+    for (uint32_t item : given)
+    {
+        const auto ware = p.wares.find(item);
+        if (ware == p.wares.end() || ware->second.good < 100 || ware->second.good - 100 >= kOreCount ||
+            kOreElements[ware->second.good - 100] != product.element ||
+            std::find(p.carried.begin(), p.carried.end(), item) == p.carried.end())
+            return fail(kErrorItem, "item " + std::to_string(item) + " is no " + std::to_string(product.element));
+        held += ware->second.quantity;
+        stacks.emplace_back(ware->second.quantity, item);
+    }
+    uint32_t needed = product.units * quantity;
+    if (held < needed)
+        return fail(kErrorItem, std::to_string(held) + " units for " + std::to_string(needed));
+    std::sort(stacks.begin(), stacks.end());
+    for (const auto& [count, item] : stacks)
+    {
+        if (!needed)
+            break;
+        Player::Ware& ware = p.wares[item];
+        const uint32_t take = std::min(needed, ware.quantity);
+        needed -= take;
+        ware.quantity -= take;
+        if (!ware.quantity)
+        {
+            *std::find(p.carried.begin(), p.carried.end(), item) = 0;
+            p.wares.erase(item);
+            m_send(conn, kItemRemove, {W(kPlayInventory), W(item)});
+        }
+        else
+            SendOre(conn, item, ware.good - 100, ware.quantity);
+    }
+    const std::vector<uint16_t> name = PlayCodedLiteral(product.name);
+    const uint32_t item = m_nextItem++;
+    p.wares[item] = {200 + (id - kProductsBase), quantity};
+    const uint32_t slot = PutCarried(p, item);
+    m_send(conn, kItemDetailed, {W(item), W(m_content.dropModel), W(12), W(0), W(0), W(product.formula),
+                                 W(product.multiplier), W(kStackable), W(2), W(0), W(quantity),
+                                 T(std::u16string(name.begin(), name.end())), W(0)});
+    m_send(conn, kItemToBag, {W(kPlayInventory), W(item), W(kPlayBackpack), W(slot)});
+    p.gold -= givenGold;
+    m_send(conn, kGoldTake, {W(kPlayInventory), W(givenGold)});
+    m_send(conn, kTransactionDone, {W(kServiceCraft)});
+    *note = "the crafter makes " + std::to_string(quantity) + " of item " + std::to_string(id);
     return true;
 }
 

@@ -338,6 +338,10 @@ private:
     // The trader (the same agent): ore in batches at prices it quotes (RealmMerchant.cpp).
     void OpenTrader(unsigned conn);
     bool OnTraderMessage(unsigned conn, const Message& msg, std::string* note);
+    void SendOre(unsigned conn, uint32_t item, unsigned ore, uint32_t quantity);
+    // The crafter (the same agent): nails and rivets from the trader's ore (RealmMerchant.cpp).
+    void OpenCrafter(unsigned conn);
+    bool OnCrafterMessage(unsigned conn, const Message& msg, std::string* note);
     // The first empty backpack slot (the capacity when full), and an item put there.
     static uint32_t FreeSlot(const Player& p);
     static uint32_t PutCarried(Player& p, uint32_t item);

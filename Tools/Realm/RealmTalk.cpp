@@ -28,6 +28,7 @@ enum : uint32_t
     kTalkWares = 3,
     kTalkFarewell = 4,
     kTalkTrade = 5,
+    kTalkForge = 6,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -60,6 +61,7 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeWeb, u"Read the notices.", kTalkNotices, kNoticesPage},
         {kTypeService, u"Show me your wares.", kTalkWares, 0},
         {kTypeService, u"Do you trade in ore?", kTalkTrade, 0},
+        {kTypeService, u"Can you forge something for me?", kTalkForge, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -94,6 +96,10 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkTrade:
             Talk(conn, u"", false);
             OpenTrader(conn);
+            break;
+        case kTalkForge:
+            Talk(conn, u"", false);
+            OpenCrafter(conn);
             break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
         default: Talk(conn, u"", false); break;

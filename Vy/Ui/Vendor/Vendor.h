@@ -3,7 +3,7 @@
 // the service record (VendorService) that the character client relays (0x100000B5). The window
 // closes when a page asks (its Exit button) and tells every page when the player switches tabs
 // (message 84 with 0). Pages built: the merchant's buy (service 1) and sell (service 11), the trader's buy (12) and
-// sell (13).
+// sell (13), the collector (2) and the crafter (3).
 //
 // A page sends its transaction through the character client, keeps it pending, and on the
 // result for its own service (0x100000B6 failed, 0x100000BB done) shows the error text in a
@@ -39,6 +39,8 @@ enum : unsigned
 uintptr_t VnFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnBuyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnSellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnCollectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnCraftProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnTradeBuyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnTradeSellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

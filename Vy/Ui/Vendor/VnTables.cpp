@@ -12,8 +12,8 @@ namespace
 const VnPageRow s_pageTable[VN_SERVICES] = {
     {nullptr, 58765},   // 0 account name
     {VnBuyProc, 964},   // 1 merchant buy
-    {nullptr, 968},     // 2 collector
-    {nullptr, 972},     // 3 crafter
+    {VnCollectProc, 968}, // 2 collector
+    {VnCraftProc, 972}, // 3 crafter
     {nullptr, 977},     // 4 customiser
     {nullptr, 980},     // 5 guild services
     {nullptr, 1008},    // 6 guild faction

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -217,5 +218,46 @@ TEST_F(RealmTraderTest, ThePlayerBuysAndSellsOreAtQuotedPrices)
     EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 13 3", "quote " + std::to_string(batch) + ":30", "done 13"}));
     EXPECT_EQ(ItemCliGetGold(), gold - 30);
     EXPECT_FALSE(ItemCliIsInInventory(batch));
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+TEST_F(RealmTraderTest, TheCrafterMakesNailsFromTheTradersOre)
+{
+    CharCliSendMsg59(6); // "Can you forge something for me?"
+    const uint32_t nails = 0x30200, iron = 0x30100;
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"service 3 kind 0 unit 2"}));
+    EXPECT_EQ(ItemCliGetFormula(nails), 869u);
+    EXPECT_EQ(ItemCliGetFormulaArg(nails), 5u);
+
+    // A batch of ten iron ore: element 24.
+    CharCliSendMsg59(5);
+    Serve();
+    CharCliSendQuoteRequest(CHAR_TRANSACTION_TRADE_BUY, 0, 0, 0, nullptr, 0, 1, &iron);
+    Serve();
+    CharCliSendTransaction(CHAR_TRANSACTION_TRADE_BUY, 60, 0, nullptr, nullptr, 0, 1, &iron, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"done 12"}));
+    // The backpack's item that the test asks for (0 for none).
+    const auto find = [](auto test) {
+        uint32_t ids[32];
+        unsigned count = 0;
+        ItemCliGetBagItems(0, ids, 32, &count);
+        const uint32_t* at = std::find_if(ids, ids + std::min(count, 32u), [&](uint32_t id) { return id && test(id); });
+        return at == ids + std::min(count, 32u) ? 0u : *at;
+    };
+    const uint32_t ore = find([](uint32_t id) { return ItemCliGetElement(id) == 24; });
+    ASSERT_NE(ore, 0u);
+    EXPECT_EQ(ItemCliGetQuantity(ore), 10u);
+
+    // Three nails need 15 units; two take the ten and two gold.
+    const uint32_t gold = ItemCliGetGold();
+    const uint32_t three = 3, two = 2;
+    CharCliSendTransaction(CHAR_TRANSACTION_CRAFT, 3, 1, &ore, nullptr, 0, 1, &nails, &three);
+    CharCliSendTransaction(CHAR_TRANSACTION_CRAFT, 2, 1, &ore, nullptr, 0, 1, &nails, &two);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 3 8", "done 3"}));
+    EXPECT_EQ(ItemCliGetGold(), gold - 2);
+    EXPECT_FALSE(ItemCliIsInInventory(ore));
+    const uint32_t made = find([](uint32_t id) { return ItemCliGetFormula(id) == 869; });
+    ASSERT_NE(made, 0u);
+    EXPECT_EQ(ItemCliGetQuantity(made), 2u);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
