@@ -4,6 +4,10 @@
 // asked against its own prices, the player's gold and backpack room. A purchase puts new items
 // into the backpack (0x161 with their value, 0x13e) and takes the gold (0x14f); a sale takes the
 // item (0x14d, or a smaller stack) and pays (0x140). The answer is done (204) or an error (198).
+//
+// The same agent trades ore in batches of ten (services 12 and 13, trader kind 11): it lists its
+// goods with their last prices (132 and 216, then 134), quotes on request (message 76, answer 247),
+// forgets a quote on 75, and deals (77) only at the price it quoted last.
 #include "Tools/Realm/RealmPlay.h"
 
 #include <algorithm>
@@ -28,7 +32,17 @@ enum : uint16_t
     kItemRemove = 0x14d,    // {inventory, item}
     kGoldTake = 0x14f,      // {inventory, gold}
     kItemDetailed = 0x161,
+    kQuoteCancel = 75,      // client: {kind}
+    kQuoteRequest = 76,     // client: {kind, price list, given gold, given items, asked gold, asked items}
+    kListPrices = 216,      // {values}: list 1, four at a time
+    kListPairs = 134,       // {kind}: lists 0 and 1 as (item, price)
+    kTraderOpen = 205,      // {kind, trader kind, unit quantity, 0}
+    kQuote = 247,           // {item, price}
 };
+constexpr uint32_t kServiceTradeBuy = 12, kServiceTradeSell = 13;
+constexpr uint32_t kTraderKindOre = 11, kTraderUnit = 10;
+constexpr uint32_t kErrorGone = 10;
+constexpr uint32_t kOreFlags = 0x20 | 0x80000; // a material the trader takes, stackable
 
 constexpr uint32_t kServiceBuy = 1, kServiceSell = 11;
 constexpr uint32_t kErrorPrice = 3, kErrorGold = 5, kErrorRoom = 6, kErrorItem = 8;
@@ -48,6 +62,35 @@ constexpr Good kGoods[] = {
     {u"Pine Torch", 12, 10, 0},
 };
 constexpr unsigned kGoodCount = sizeof(kGoods) / sizeof(kGoods[0]);
+
+// The trader's ore: what a batch of ten costs (it pays half), and the crafting element it is.
+constexpr Good kOres[] = {
+    {u"Iron Ore", 11, 60, kOreFlags},
+    {u"Copper Ore", 11, 90, kOreFlags},
+};
+constexpr uint32_t kOreElements[] = {24, 39};
+constexpr uint32_t kCodeElement = 592;
+
+// The crafter's goods: each made of one element, so many units per item (the formula row's count
+// times the item's multiplier) and one gold each. The formula numbers are the tables' rows plus 1.
+struct Product
+{
+    const char16_t* name;
+    uint32_t formula, multiplier, element, units, gold;
+};
+constexpr Product kProducts[] = {
+    {u"Iron Nails", 870, 5, 24, 5, 1},
+    {u"Copper Rivets", 1475, 1, 39, 9, 1},
+};
+constexpr unsigned kProductCount = sizeof(kProducts) / sizeof(kProducts[0]);
+constexpr uint32_t kProductsBase = 0x30200, kServiceCraft = 3, kStacksMax = 16;
+constexpr unsigned kOreCount = sizeof(kOres) / sizeof(kOres[0]);
+constexpr uint32_t kOresBase = 0x30100;
+
+uint32_t ElementCode(uint32_t element)
+{
+    return kCodeElement << 20 | element << 8;
+}
 
 uint32_t GoodId(unsigned n)
 {
@@ -118,6 +161,8 @@ bool PlayInstance::OnMerchantMessage(unsigned conn, const Message& msg, std::str
     Player& p = it->second;
     const std::vector<Value>& v = msg.values;
     const uint32_t kind = v[0].words[0];
+    if (kind == kServiceTradeBuy || kind == kServiceTradeSell || kind == kServiceCraft)
+        return false; // the trader's or the crafter's
     const uint32_t givenGold = v[1].words[0], askedGold = v[4].words[0];
     const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
     const std::vector<uint8_t>& givenCounts = v[3].bytes;
@@ -173,7 +218,7 @@ bool PlayInstance::OnMerchantMessage(unsigned conn, const Message& msg, std::str
         const uint32_t item = given[0];
         const auto ware = p.wares.find(item);
         const auto slot = std::find(p.carried.begin(), p.carried.end(), item);
-        if (!item || ware == p.wares.end() || slot == p.carried.end())
+        if (!item || ware == p.wares.end() || slot == p.carried.end() || ware->second.good >= kGoodCount)
             return fail(kErrorItem, "item " + std::to_string(item) + " is none the merchant buys");
         const uint32_t quantity = givenCounts.empty() ? ware->second.quantity : givenCounts[0];
         if (!quantity || quantity > ware->second.quantity)
@@ -204,6 +249,272 @@ bool PlayInstance::OnMerchantMessage(unsigned conn, const Message& msg, std::str
         return true;
     }
     return fail(kErrorItem, "service " + std::to_string(kind));
+}
+
+void PlayInstance::OpenTrader(unsigned conn)
+{
+    const auto it = m_players.find(conn);
+    if (it == m_players.end())
+        return;
+    it->second.quotes.clear();
+    m_send(conn, kDialogAgent, {W(kPlayVendorAgent)});
+    std::vector<uint32_t> ids, prices;
+    for (unsigned n = 0; n < kOreCount; ++n)
+    {
+        const Good& g = kOres[n];
+        const std::vector<uint16_t> name = PlayCodedLiteral(g.name);
+        m_send(conn, kItemDetailed, {W(kOresBase + n), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0),
+                                     W(g.flags), W(g.value / kTraderUnit), W(0), W(kTraderUnit),
+                                     T(std::u16string(name.begin(), name.end())), W(1), W(ElementCode(kOreElements[n]))});
+        ids.push_back(kOresBase + n);
+        prices.push_back(g.value);
+    }
+    m_send(conn, kTraderOpen, {W(kServiceTradeBuy), W(kTraderKindOre), W(kTraderUnit), W(0)});
+    m_send(conn, kTraderOpen, {W(kServiceTradeSell), W(kTraderKindOre), W(kTraderUnit), W(0)});
+    m_send(conn, kListAppend, {BW(ids)});
+    for (size_t at = 0; at < prices.size(); at += 4)
+        m_send(conn, kListPrices, {BW(std::vector<uint32_t>(prices.begin() + (ptrdiff_t)at,
+                                                          prices.begin() + (ptrdiff_t)std::min(prices.size(), at + 4)))});
+    m_send(conn, kListPairs, {W(kServiceTradeBuy)});
+}
+
+bool PlayInstance::OnTraderMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    if (msg.id != kQuoteRequest && msg.id != kQuoteCancel && msg.id != kTransaction)
+        return false;
+    const auto it = m_players.find(conn);
+    if (it == m_players.end())
+        return false;
+    Player& p = it->second;
+    const std::vector<Value>& v = msg.values;
+    const uint32_t kind = v[0].words[0];
+    if (kind != kServiceTradeBuy && kind != kServiceTradeSell)
+        return false;
+    // An ore the player carries: which one, or kOreCount.
+    const auto oreOf = [&](uint32_t item) {
+        const auto ware = p.wares.find(item);
+        return ware != p.wares.end() && ware->second.good >= 100 ? ware->second.good - 100 : kOreCount;
+    };
+    if (msg.id == kQuoteCancel)
+    {
+        p.quotes.clear();
+        *note = "the trader drops its quote";
+        return true;
+    }
+    if (msg.id == kQuoteRequest)
+    {
+        const uint32_t priceList = v[1].words[0];
+        const std::vector<uint32_t> given = WordsOf(v[3]), asked = WordsOf(v[5]);
+        if (kind == kServiceTradeBuy)
+        {
+            const uint32_t id = asked.empty() ? 0 : asked[0];
+            if (asked.size() != 1 || id < kOresBase || id >= kOresBase + kOreCount)
+            {
+                m_send(conn, kTransactionFailed, {W(kind), W(kErrorGone)});
+                *note = "the trader has no item " + std::to_string(id);
+                return true;
+            }
+            p.quotes = {{id, kOres[id - kOresBase].value}};
+            m_send(conn, kQuote, {W(id), W(kOres[id - kOresBase].value)});
+            *note = "the trader quotes " + std::to_string(kOres[id - kOresBase].value) + " for item " + std::to_string(id);
+            return true;
+        }
+        std::vector<uint32_t> items, prices;
+        for (uint32_t item : given)
+            if (oreOf(item) < kOreCount)
+            {
+                items.push_back(item);
+                prices.push_back(kOres[oreOf(item)].value / 2);
+            }
+        if (priceList)
+        {
+            m_send(conn, kListAppend, {BW(items)});
+            for (size_t at = 0; at < prices.size(); at += 4)
+                m_send(conn, kListPrices, {BW(std::vector<uint32_t>(prices.begin() + (ptrdiff_t)at,
+                                                                  prices.begin() + (ptrdiff_t)std::min(prices.size(), at + 4)))});
+            m_send(conn, kListPairs, {W(kServiceTradeSell)});
+            *note = "the trader prices " + std::to_string(items.size()) + " of the player's items";
+            return true;
+        }
+        if (given.size() != 1 || items.size() != 1)
+        {
+            m_send(conn, kTransactionFailed, {W(kind), W(kErrorItem)});
+            *note = "the trader will not quote that";
+            return true;
+        }
+        p.quotes = {{items[0], prices[0]}};
+        m_send(conn, kQuote, {W(items[0]), W(prices[0])});
+        *note = "the trader offers " + std::to_string(prices[0]) + " for item " + std::to_string(items[0]);
+        return true;
+    }
+    // The deal at the quote.
+    const uint32_t givenGold = v[1].words[0], askedGold = v[4].words[0];
+    const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
+    const auto fail = [&](uint32_t error, const std::string& why) {
+        m_send(conn, kTransactionFailed, {W(kind), W(error)});
+        *note = "the trader refuses: " + why;
+        return true;
+    };
+    if (kind == kServiceTradeBuy)
+    {
+        const uint32_t id = asked.size() == 1 ? asked[0] : 0;
+        const auto quote = p.quotes.find(id);
+        if (!given.empty() || askedGold || quote == p.quotes.end())
+            return fail(kErrorItem, "no quote for item " + std::to_string(id));
+        if (givenGold != quote->second)
+            return fail(kErrorPrice, std::to_string(givenGold) + " gold offered for " + std::to_string(quote->second));
+        if (p.gold < givenGold)
+            return fail(kErrorGold, "the player has " + std::to_string(p.gold) + " gold");
+        if (std::count_if(p.carried.begin(), p.carried.end(), [](uint32_t i) { return i != 0; }) >= (ptrdiff_t)kPlayBackpackCapacity)
+            return fail(kErrorRoom, "no room in the backpack");
+        const Good& g = kOres[id - kOresBase];
+        const std::vector<uint16_t> name = PlayCodedLiteral(g.name);
+        const uint32_t item = m_nextItem++;
+        p.wares[item] = {100 + (id - kOresBase), kTraderUnit};
+        const uint32_t slot = PutCarried(p, item);
+        m_send(conn, kItemDetailed, {W(item), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0), W(g.flags),
+                                     W(g.value / kTraderUnit), W(0), W(kTraderUnit), T(std::u16string(name.begin(), name.end())),
+                                     W(1), W(ElementCode(kOreElements[id - kOresBase]))});
+        m_send(conn, kItemToBag, {W(kPlayInventory), W(item), W(kPlayBackpack), W(slot)});
+        p.gold -= givenGold;
+        m_send(conn, kGoldTake, {W(kPlayInventory), W(givenGold)});
+        p.quotes.clear();
+        m_send(conn, kTransactionDone, {W(kind)});
+        *note = "the trader sells a batch of item " + std::to_string(id) + " for " + std::to_string(givenGold) + " gold";
+        return true;
+    }
+    const uint32_t item = given.size() == 1 ? given[0] : 0;
+    const auto quote = p.quotes.find(item);
+    if (givenGold || !asked.empty() || quote == p.quotes.end())
+        return fail(kErrorItem, "no quote for item " + std::to_string(item));
+    if (askedGold != quote->second)
+        return fail(kErrorPrice, std::to_string(askedGold) + " gold asked for " + std::to_string(quote->second));
+    Player::Ware& ware = p.wares[item];
+    const auto slot = std::find(p.carried.begin(), p.carried.end(), item);
+    if (ware.quantity < kTraderUnit || slot == p.carried.end())
+        return fail(kErrorItem, "less than a batch");
+    ware.quantity -= kTraderUnit;
+    if (!ware.quantity)
+    {
+        *slot = 0;
+        p.wares.erase(item);
+        m_send(conn, kItemRemove, {W(kPlayInventory), W(item)});
+    }
+    else
+    {
+        SendOre(conn, item, ware.good - 100, ware.quantity);
+    }
+    p.gold += askedGold;
+    m_send(conn, kGoldAdd, {W(kPlayInventory), W(askedGold)});
+    p.quotes.clear();
+    m_send(conn, kTransactionDone, {W(kind)});
+    *note = "the trader buys a batch of item " + std::to_string(item) + " for " + std::to_string(askedGold) + " gold";
+    return true;
+}
+
+void PlayInstance::SendOre(unsigned conn, uint32_t item, unsigned ore, uint32_t quantity)
+{
+    const Good& g = kOres[ore];
+    const std::vector<uint16_t> name = PlayCodedLiteral(g.name);
+    m_send(conn, kItemDetailed, {W(item), W(m_content.dropModel), W(g.type), W(0), W(0), W(0), W(0), W(g.flags),
+                                 W(g.value / kTraderUnit), W(0), W(quantity), T(std::u16string(name.begin(), name.end())),
+                                 W(1), W(ElementCode(kOreElements[ore]))});
+}
+
+void PlayInstance::OpenCrafter(unsigned conn)
+{
+    if (!m_players.count(conn))
+        return;
+    m_send(conn, kDialogAgent, {W(kPlayVendorAgent)});
+    std::vector<uint32_t> ids;
+    for (unsigned n = 0; n < kProductCount; ++n)
+    {
+        const Product& p = kProducts[n];
+        const std::vector<uint16_t> name = PlayCodedLiteral(p.name);
+        m_send(conn, kItemDetailed, {W(kProductsBase + n), W(m_content.dropModel), W(12), W(0), W(0), W(p.formula),
+                                     W(p.multiplier), W(kStackable), W(2), W(0), W(1),
+                                     T(std::u16string(name.begin(), name.end())), W(0)});
+        ids.push_back(kProductsBase + n);
+    }
+    m_send(conn, kListAppend, {BW(ids)});
+    m_send(conn, kServiceList, {W(kServiceCraft), W(0)});
+}
+
+bool PlayInstance::OnCrafterMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    if (msg.id != kTransaction || msg.values[0].words[0] != kServiceCraft)
+        return false;
+    const auto it = m_players.find(conn);
+    if (it == m_players.end())
+        return false;
+    Player& p = it->second;
+    const std::vector<Value>& v = msg.values;
+    const uint32_t givenGold = v[1].words[0], askedGold = v[4].words[0];
+    const std::vector<uint32_t> given = WordsOf(v[2]), asked = WordsOf(v[5]);
+    const std::vector<uint8_t>& askedCounts = v[6].bytes;
+    const auto fail = [&](uint32_t error, const std::string& why) {
+        m_send(conn, kTransactionFailed, {W(kServiceCraft), W(error)});
+        *note = "the crafter refuses: " + why;
+        return true;
+    };
+    const uint32_t id = asked.size() == 1 ? asked[0] : 0;
+    if (id < kProductsBase || id >= kProductsBase + kProductCount || askedGold || given.size() > kStacksMax)
+        return fail(kErrorItem, "a craft of item " + std::to_string(id));
+    const Product& product = kProducts[id - kProductsBase];
+    const uint32_t quantity = askedCounts.empty() ? 1 : askedCounts[0];
+    if (!quantity || quantity > kStackMax)
+        return fail(kErrorItem, std::to_string(quantity) + " at once");
+    if (givenGold != product.gold * quantity)
+        return fail(kErrorPrice, std::to_string(givenGold) + " gold for " + std::to_string(product.gold * quantity));
+    if (p.gold < givenGold)
+        return fail(kErrorGold, "the player has " + std::to_string(p.gold) + " gold");
+    // The stacks must be the player's ore of the product's element and hold enough.
+    uint32_t held = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> stacks; // (quantity, item)
+    for (uint32_t item : given)
+    {
+        const auto ware = p.wares.find(item);
+        if (ware == p.wares.end() || ware->second.good < 100 || ware->second.good - 100 >= kOreCount ||
+            kOreElements[ware->second.good - 100] != product.element ||
+            std::find(p.carried.begin(), p.carried.end(), item) == p.carried.end())
+            return fail(kErrorItem, "item " + std::to_string(item) + " is no " + std::to_string(product.element));
+        held += ware->second.quantity;
+        stacks.emplace_back(ware->second.quantity, item);
+    }
+    uint32_t needed = product.units * quantity;
+    if (held < needed)
+        return fail(kErrorItem, std::to_string(held) + " units for " + std::to_string(needed));
+    std::sort(stacks.begin(), stacks.end());
+    for (const auto& [count, item] : stacks)
+    {
+        if (!needed)
+            break;
+        Player::Ware& ware = p.wares[item];
+        const uint32_t take = std::min(needed, ware.quantity);
+        needed -= take;
+        ware.quantity -= take;
+        if (!ware.quantity)
+        {
+            *std::find(p.carried.begin(), p.carried.end(), item) = 0;
+            p.wares.erase(item);
+            m_send(conn, kItemRemove, {W(kPlayInventory), W(item)});
+        }
+        else
+            SendOre(conn, item, ware.good - 100, ware.quantity);
+    }
+    const std::vector<uint16_t> name = PlayCodedLiteral(product.name);
+    const uint32_t item = m_nextItem++;
+    p.wares[item] = {200 + (id - kProductsBase), quantity};
+    const uint32_t slot = PutCarried(p, item);
+    m_send(conn, kItemDetailed, {W(item), W(m_content.dropModel), W(12), W(0), W(0), W(product.formula),
+                                 W(product.multiplier), W(kStackable), W(2), W(0), W(quantity),
+                                 T(std::u16string(name.begin(), name.end())), W(0)});
+    m_send(conn, kItemToBag, {W(kPlayInventory), W(item), W(kPlayBackpack), W(slot)});
+    p.gold -= givenGold;
+    m_send(conn, kGoldTake, {W(kPlayInventory), W(givenGold)});
+    m_send(conn, kTransactionDone, {W(kServiceCraft)});
+    *note = "the crafter makes " + std::to_string(quantity) + " of item " + std::to_string(id);
+    return true;
 }
 
 } // namespace Realm

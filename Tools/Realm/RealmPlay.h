@@ -229,6 +229,8 @@ private:
             uint32_t good = 0, quantity = 0;
         };
         std::map<uint32_t, Ware> wares;
+        // The trader's open quotes by item (one to buy or sell at a time).
+        std::map<uint32_t, uint32_t> quotes;
         uint32_t strikes = 0;          // its counter: blows since the monster last returned
         uint32_t morale = 100;
         uint32_t rechargeEnds[kPlayBarSkills] = {}; // by hot key, on the realm's clock (0: ready)
@@ -346,6 +348,13 @@ private:
     // The merchant (RealmMerchant.cpp): its goods and services, and the trades.
     void OpenMerchant(unsigned conn);
     bool OnMerchantMessage(unsigned conn, const Message& msg, std::string* note);
+    // The trader (the same agent): ore in batches at prices it quotes (RealmMerchant.cpp).
+    void OpenTrader(unsigned conn);
+    bool OnTraderMessage(unsigned conn, const Message& msg, std::string* note);
+    void SendOre(unsigned conn, uint32_t item, unsigned ore, uint32_t quantity);
+    // The crafter (the same agent): nails and rivets from the trader's ore (RealmMerchant.cpp).
+    void OpenCrafter(unsigned conn);
+    bool OnCrafterMessage(unsigned conn, const Message& msg, std::string* note);
     // The first empty backpack slot (the capacity when full), and an item put there.
     static uint32_t FreeSlot(const Player& p);
     static uint32_t PutCarried(Player& p, uint32_t item);

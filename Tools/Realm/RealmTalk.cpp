@@ -27,6 +27,8 @@ enum : uint32_t
     kTalkNotices = 2,
     kTalkWares = 3,
     kTalkFarewell = 4,
+    kTalkTrade = 5,
+    kTalkForge = 6,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -58,6 +60,8 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeQuestion, u"Tell me of the road.", kTalkRoad, 0},
         {kTypeWeb, u"Read the notices.", kTalkNotices, kNoticesPage},
         {kTypeService, u"Show me your wares.", kTalkWares, 0},
+        {kTypeService, u"Do you trade in ore?", kTalkTrade, 0},
+        {kTypeService, u"Can you forge something for me?", kTalkForge, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -88,6 +92,14 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkWares:
             Talk(conn, u"", false);
             OpenMerchant(conn);
+            break;
+        case kTalkTrade:
+            Talk(conn, u"", false);
+            OpenTrader(conn);
+            break;
+        case kTalkForge:
+            Talk(conn, u"", false);
+            OpenCrafter(conn);
             break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
         default: Talk(conn, u"", false); break;

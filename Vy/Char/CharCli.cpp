@@ -776,6 +776,21 @@ uint32_t CharCliGetStat(unsigned stat)
     return CharCliGetContext()->stat[stat].shown;
 }
 
+uint32_t CharCliSkillGoldCost(uint32_t earned, uint32_t unspent)
+{
+    static const uint32_t costs[] = {50,  60,  70,  80,  90,  100, 125, 150, 175, 200, 250,
+                                     300, 350, 400, 475, 550, 625, 700, 800, 900, 1000};
+    constexpr uint32_t last = sizeof(costs) / sizeof(costs[0]) - 1;
+    // More unspent than earned cannot be; it reads as nothing spent.
+    const uint32_t spent = earned > unspent ? earned - unspent : 0;
+    return costs[spent < last ? spent : last];
+}
+
+uint32_t CharCliGetSkillGoldCost()
+{
+    return CharCliSkillGoldCost(CharCliGetStat(14), CharCliGetStat(13));
+}
+
 uint32_t CharCliGetFactionValue(unsigned index)
 {
     ASSERT(index < CHAR_FACTION_VALUES);

@@ -67,6 +67,10 @@ uint32_t CharCliGetClientFlags();
 uint32_t CharCliGetControlledPlayerId();
 uint32_t CharCliGetPendingStat();
 uint32_t CharCliGetStat(unsigned stat);          // the shown value
+// The gold a skill trainer asks for the next skill: it rises with the skill points earned beyond
+// the unspent ones (stat 14 minus stat 13), from 50 to 1000. The rule, and it on the current stats.
+uint32_t CharCliSkillGoldCost(uint32_t earned, uint32_t unspent);
+uint32_t CharCliGetSkillGoldCost();
 uint32_t CharCliGetFactionValue(unsigned index);
 uint32_t CharCliGetDisplayFlags();
 

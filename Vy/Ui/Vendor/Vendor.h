@@ -2,7 +2,8 @@
 // services. It is a row of tabbed pages, one per service offered, each added by message 84 with
 // the service record (VendorService) that the character client relays (0x100000B5). The window
 // closes when a page asks (its Exit button) and tells every page when the player switches tabs
-// (message 84 with 0). Pages built: the merchant's buy (service 1) and sell (service 11).
+// (message 84 with 0). Pages built: the merchant's buy (service 1) and sell (service 11), the trader's buy (12) and
+// sell (13), the collector (2) and the crafter (3).
 //
 // A page sends its transaction through the character client, keeps it pending, and on the
 // result for its own service (0x100000B6 failed, 0x100000BB done) shows the error text in a
@@ -15,6 +16,7 @@
 #include "Engine/Frame/Frame.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr unsigned VN_SERVICES = 17;
 constexpr uint32_t VN_MSG_ADD_SERVICE = 84;  // wparam -> VendorService words
@@ -37,6 +39,10 @@ enum : unsigned
 uintptr_t VnFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnBuyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnSellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnCollectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnCraftProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnTradeBuyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnTradeSellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnQuantityProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
@@ -71,3 +77,65 @@ struct VnQuantityValue
     uint32_t Down() const;
     uint32_t Up() const;
 };
+
+// ---- The trader's quotes (pure) -----------------------------------------------------------------
+// A trader names a firm price on request; the player buys or sells at that price only. The flow
+// keeps the quote's state; each step returns what the page must do (VN_QUOTE_DO_*).
+enum class VnQuoteState : uint8_t
+{
+    HaveQuote,
+    Idle,
+    Transacting,
+    Requesting,
+    Init,
+};
+enum : uint32_t
+{
+    VN_QUOTE_DO_CANCEL = 1,       // tell the server the open quote is dropped (message 75)
+    VN_QUOTE_DO_REQUEST = 2,      // ask for a quote of the flow's item
+    VN_QUOTE_DO_SHOW = 4,         // show the quote (item, price) and offer the deal
+    VN_QUOTE_DO_TRANSACT = 8,     // send the deal at the quoted price
+    VN_QUOTE_DO_ROW_PRICE = 16,   // the item's row gets the price as its last known one
+    VN_QUOTE_DO_SOUND = 32,       // the deal is done
+    VN_QUOTE_DO_ERROR = 64,       // show the failure's text
+    VN_QUOTE_DO_REMOVE_ROW = 128, // the trader no longer deals in the item
+    VN_QUOTE_DO_RESET = 256,      // back to idle (Reset has run: the flags above it are included)
+};
+struct VnQuoteFlow
+{
+    VnQuoteState state = VnQuoteState::Init;
+    uint32_t item = 0;
+    uint32_t price = 0;
+
+    bool Open() const { return state == VnQuoteState::HaveQuote || state == VnQuoteState::Requesting; }
+    // Idle, nothing quoted; cancels an open quote.
+    uint32_t Reset();
+    // Asks for a quote of the item (idle only).
+    uint32_t Request(uint32_t item);
+    // A firm quote arrived; ignored unless it answers the request.
+    uint32_t Quote(uint32_t item, uint32_t price);
+    // The deal at the quoted price (with a quote only).
+    uint32_t Transact();
+    // The result of the deal or the quote request.
+    uint32_t Done();
+    // A failure: error 10 to a buy-quote request means the good is gone; during a purchase it is a
+    // refused purchase like any other, and the quote stays.
+    uint32_t Failed(uint32_t error, bool buyPage);
+    // The quoted item left the player's bags, or its stack changed (sell page).
+    uint32_t ItemLeft(uint32_t item);
+    uint32_t ItemChanged(uint32_t item, uint32_t quantity, uint32_t unitQuantity);
+};
+// The sell page asks for prices in batches of at most 16, the last items first; the list empties.
+std::vector<std::vector<uint32_t>> VnQuoteBatches(std::vector<uint32_t>* pending);
+constexpr uint32_t VN_TRADE_BATCH = 16;
+// The sell page's filter by trader kind: true when the item is one the trader does not buy.
+struct VnTradeItemFacts
+{
+    uint32_t type, flags, components, code603;
+};
+bool VnTradeSellHides(const VnTradeItemFacts& item, uint32_t traderKind);
+// Whole batches in a stack, and whether the batch count is shown.
+inline uint32_t VnTradeBatches(uint32_t quantity, uint32_t unitQuantity)
+{
+    return unitQuantity ? quantity / unitQuantity : quantity;
+}

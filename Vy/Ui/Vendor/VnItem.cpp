@@ -1,5 +1,8 @@
 // The vendor item entry and the merchant's buy and sell entries.
+#include "Vy/Ui/Vendor/VnCraftRules.h"
 #include "Vy/Ui/Vendor/VnLocal.h"
+
+#include "Vy/Char/CharCli.h"
 
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Hud/GmItemImage.h"
@@ -10,6 +13,7 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Err.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 
 #include <algorithm>
@@ -22,7 +26,7 @@ constexpr uint32_t ICON_STATE_PLAIN = 2, ICON_STATE_EQUIPPED = 66;
 constexpr uint32_t NAME_FLAGS = 77, NAME_FLAGS_QUANTITY = 79;
 constexpr uint32_t SELECTION_COLOUR = 0x40FFEAB8;
 constexpr uint32_t TEXT_QUANTITY = 1044;
-constexpr uint32_t ITEM_MSG_CHANGED = 0x10000106, ITEM_MSG_ICON_READY = 0x10000177;
+constexpr uint32_t ITEM_MSG_ICON_READY = 0x10000177;
 constexpr uint32_t ITEM_EQUIP_SLOT_NONE = 9;
 
 float IFactorOf(unsigned entry)
@@ -44,6 +48,9 @@ public:
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
     {
         *result = 0;
+        // A derived entry answers first: it may give a message number of the base its own meaning.
+        if (OnEntryMsg(hdr, wparam, lparam, result))
+            return true;
         switch (hdr.msgId)
         {
             case VN_ITEM_MSG_HIDE_SELECTION: SetSelected(false); return true;
@@ -75,7 +82,7 @@ public:
                 if (m_itemId && (uint32_t)wparam == m_itemId)
                     FrameClearContent(Child(VN_ITEM_CHILD_ICON));
                 return true;
-            default: return OnEntryMsg(hdr, wparam, lparam, result);
+            default: return false;
         }
     }
 
@@ -315,6 +322,324 @@ private:
     }
 };
 
+
+// A trader's good (service 12): the last known price, or a text while none is known; the detail
+// shows the firm quote.
+class CVnTradeBuyItem : public CVnItem
+{
+protected:
+    void OnEntryCreate() override
+    {
+        FrameCreate(m_frameId, Detail() ? GM_GOLD_STYLE_AFFORD_CARRIED : 0, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+        if (Detail())
+            return;
+        FrameShow(Child(VN_ITEM_CHILD_GOLD), false);
+        Label(CHILD_GOLD_LABEL, TEXT_BUY_LABEL, u"TxtGoldLabel");
+        FrameCreate(m_frameId, 0x8000 | CTLTEXT_STYLE_VCENTER, CHILD_GOLD_UNKNOWN, CtlTextProc,
+                    (uintptr_t)TextEncodeString(TEXT_BUY_UNKNOWN), u"TxtGoldUnknown");
+    }
+
+    bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result) override
+    {
+        if (hdr.msgId != VN_TRADE_MSG_PRICE)
+            return false;
+        *result = 0;
+        ShowPrice((uint32_t)wparam);
+        return true;
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        CVnItem::OnFrameLayout(layout);
+        PlacePrice(layout);
+    }
+
+    void ShowPrice(uint32_t price)
+    {
+        const unsigned gold = Child(VN_ITEM_CHILD_GOLD);
+        ASSERT_TEXT(gold, "goldFrameId");
+        FrameSendMsg(gold, GM_GOLD_MSG_SET_AMOUNT, price, 0);
+        if (Detail())
+            return;
+        const unsigned unknown = Child(CHILD_GOLD_UNKNOWN);
+        ASSERT_TEXT(unknown, "goldUnknownFrameId");
+        FrameShow(gold, price != 0);
+        FrameShow(unknown, price == 0);
+    }
+
+    void Label(uint32_t code, uint32_t text, const char16_t* name)
+    {
+        const unsigned label =
+            FrameCreate(m_frameId, 0x8000 | CTLTEXT_STYLE_VCENTER, code, CtlTextProc, (uintptr_t)TextEncodeString(text), name);
+        FrameSendMsg(label, CTLTEXT_MSG_SET_COLOR, LABEL_COLOUR, 0);
+    }
+
+    // The price line sits at the top right of the text: label, then the gold or the unknown text.
+    void PlacePrice(const FrameMsgLayout& layout)
+    {
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        const float icon = std::min(h, 48.0f), textX = icon + 8, line = std::min(std::max(16.0f, h / 2), 24.0f);
+        const float right = std::max(textX, w - 4);
+        const float goldW = std::min(160.0f, std::max(0.0f, right - textX));
+        if (const unsigned gold = Child(VN_ITEM_CHILD_GOLD))
+            FrameSetRect(gold, {right - goldW, 0}, {goldW, line});
+        if (const unsigned unknown = Child(CHILD_GOLD_UNKNOWN))
+            FrameSetRect(unknown, {right - goldW, 0}, {goldW, line});
+        if (const unsigned label = Child(CHILD_GOLD_LABEL))
+            FrameSetRect(label, {textX, 0}, {std::max(0.0f, right - goldW - textX - 4), line});
+    }
+
+    static constexpr uint32_t CHILD_GOLD_LABEL = 5, CHILD_GOLD_UNKNOWN = 6;
+    static constexpr uint32_t TEXT_BUY_LABEL = 1053, TEXT_BUY_UNKNOWN = 1054;
+    static constexpr uint32_t LABEL_COLOUR = 0xFFA0A0A0;
+};
+
+// One of the player's items offered to a trader (service 13): the last known price of a batch and
+// how many whole batches the stack holds.
+class CVnTradeSellItem : public CVnTradeBuyItem
+{
+protected:
+    void OnEntryCreate() override
+    {
+        FrameCreate(m_frameId, 0, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+        if (Detail())
+            return;
+        FrameShow(Child(VN_ITEM_CHILD_GOLD), false);
+        Label(CHILD_GOLD_LABEL, TEXT_SELL_LABEL, u"TxtGoldLabel");
+        FrameCreate(m_frameId, 0x8000 | CTLTEXT_STYLE_VCENTER, CHILD_GOLD_UNKNOWN, CtlTextProc,
+                    (uintptr_t)TextEncodeString(TEXT_SELL_UNKNOWN), u"TxtGoldUnknown");
+        FrameCreate(m_frameId, CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_RIGHT, VN_ITEM_CHILD_QUANTITY_TEXT, CtlTextProc, 0,
+                    u"TxtQuantity");
+    }
+
+    bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result) override
+    {
+        if (hdr.msgId != VN_TRADE_MSG_UNIT)
+            return CVnTradeBuyItem::OnEntryMsg(hdr, wparam, lparam, result);
+        *result = 0;
+        m_unitQuantity = std::max<uint32_t>(1, (uint32_t)wparam);
+        if (m_itemId)
+            Refresh(false);
+        return true;
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        CVnTradeBuyItem::OnFrameLayout(layout);
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        const float icon = std::min(h, 48.0f), line = std::min(std::max(16.0f, h / 2), 24.0f);
+        // The batch count lies on the icon's lower corner.
+        if (const unsigned text = Child(VN_ITEM_CHILD_QUANTITY_TEXT))
+            FrameSetRect(text, {2, std::max(0.0f, h - line)}, {std::min(w, icon), line});
+    }
+
+    void Refresh(bool reset) override
+    {
+        CVnItem::Refresh(reset);
+        const unsigned text = Child(VN_ITEM_CHILD_QUANTITY_TEXT);
+        if (!text)
+            return;
+        const uint32_t stack = ItemCliGetQuantity(m_itemId);
+        const uint32_t batches = VnTradeBatches(stack, m_unitQuantity);
+        const bool shown = m_unitQuantity >= 2 || batches >= 2;
+        FrameShow(text, shown);
+        if (!shown)
+            return;
+        CtlTextSetCodedText(text, TextEncodeStringArgs(TEXT_QUANTITY, 1u, batches, 0u));
+        FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, stack < m_unitQuantity ? GM_GOLD_COLOUR_UNAFFORDABLE : GM_GOLD_COLOUR, 0);
+    }
+
+private:
+    static constexpr uint32_t TEXT_SELL_LABEL = 1062, TEXT_SELL_UNKNOWN = 1063;
+    uint32_t m_unitQuantity = 1;
+};
+
+// The element cache of the open crafter page; the entries read it.
+VnElementCache* s_cache = nullptr;
+
+
+constexpr uint32_t STAT_UNSPENT = 13, TEXT_AMOUNT_OF = 2506, TEXT_NONE = 3, TEXT_POINTS = 69952;
+constexpr uint32_t COLOUR_SHORT = 0xFFFC423B, COLOUR_ENOUGH = 0xFFFFEAB8;
+
+enum : uint32_t
+{
+    ENTRY_CHILD_MATERIAL_FIRST = 8, // 8 to 11: one text per material
+    ENTRY_CHILD_POINTS = 12,
+};
+
+// One craftable item: its costs for one (a row) or for the chosen quantity (the detail).
+class CVnCraftItem : public CVnItem
+{
+protected:
+    void OnEntryCreate() override
+    {
+        FrameCreate(m_frameId, GM_GOLD_STYLE_AFFORD_CARRIED, VN_ITEM_CHILD_GOLD, GmGoldProc, 0, u"Gold");
+        for (uint32_t n = 0; n < VN_CRAFT_MATERIALS; ++n)
+            FrameCreate(m_frameId, CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_RIGHT, ENTRY_CHILD_MATERIAL_FIRST + n, CtlTextProc, 0,
+                        u"Formula");
+        FrameCreate(m_frameId, CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_RIGHT, ENTRY_CHILD_POINTS, CtlTextProc, 0, u"SkillPoint");
+        if (Detail())
+        {
+            FrameCreate(m_frameId, 0, VN_ITEM_CHILD_QUANTITY, VnQuantityProc, 0, u"QuantityEdit");
+            FrameShow(Child(VN_ITEM_CHILD_QUANTITY), false);
+        }
+        FrameRegisterMsg(m_frameId, ITEM_MSG_GOLD);
+        FrameRegisterMsg(m_frameId, CHAR_MSG_STAT_CHANGED);
+    }
+
+    bool OnEntryMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result) override
+    {
+        switch (hdr.msgId)
+        {
+            case VN_CRAFT_MSG_ELEMENT:
+                *result = 0;
+                if (m_itemId && (wparam == VN_CRAFT_ELEMENT_ANY || Uses((uint32_t)wparam)))
+                    Update(false);
+                return true;
+            case ITEM_MSG_GOLD:
+                *result = 0;
+                if (m_itemId)
+                    Update(false);
+                return true;
+            case CHAR_MSG_STAT_CHANGED:
+                *result = 0;
+                if (m_itemId && wparam == STAT_UNSPENT)
+                    Update(false);
+                return true;
+            default: return false;
+        }
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& msg) override
+    {
+        if (msg.childCode == VN_ITEM_CHILD_QUANTITY && msg.notifyId == VN_NOTIFY_QUANTITY)
+            ShowCosts(std::max<uint32_t>(1, (uint32_t)msg.wparam));
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        CVnItem::OnFrameLayout(layout);
+        // Right of the name: the gold, then the materials and the points, from right to left.
+        const float w = layout.clientWidth, h = layout.clientHeight;
+        const float icon = std::min(h, 48.0f), textX = icon + 8;
+        const float line = std::min(std::max(16.0f, h / 2), 24.0f);
+        float right = std::max(textX, w - 4);
+        const auto place = [&](uint32_t code, float width, float y) {
+            const unsigned child = Child(code);
+            if (!child || !FrameIsShown(child))
+                return;
+            const float x = std::max(textX, right - width);
+            FrameSetRect(child, {x, y}, {right - x, line});
+            right = x - 4;
+        };
+        place(VN_ITEM_CHILD_GOLD, 96, 0);
+        const float y = Detail() ? h - line : 0;
+        if (Detail())
+            right = std::max(textX, w - 4);
+        for (uint32_t n = 0; n < VN_CRAFT_MATERIALS; ++n)
+            place(ENTRY_CHILD_MATERIAL_FIRST + n, 110, y);
+        place(ENTRY_CHILD_POINTS, 80, y);
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        msg->result = {std::min(msg->availableWidth, 520.0f), Detail() ? 72.0f : 44.0f};
+    }
+
+    uint32_t Quantity() override
+    {
+        ASSERT_TEXT(m_itemId, "m_itemId");
+        const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+        ASSERT_TEXT(edit, "quantityFrame");
+        uint32_t value = 1;
+        FrameSendMsg(edit, VN_QUANTITY_MSG_GET, 0, (uintptr_t)&value);
+        return std::max<uint32_t>(1, value);
+    }
+
+    void Refresh(bool reset) override
+    {
+        CVnItem::Refresh(reset);
+        Update(reset);
+    }
+
+private:
+    bool Uses(uint32_t element) const
+    {
+        for (unsigned n = 0; n < m_cost.materials; ++n)
+            if (m_cost.material[n].element == element)
+                return true;
+        return false;
+    }
+
+    void Update(bool reset)
+    {
+        const ItemCliData* data = ItemCliGetData(m_itemId);
+        const bool formula = VnCraftCostOf(ItemCliGetFormula(m_itemId), ItemCliGetFormulaArg(m_itemId), &m_cost);
+        if (!formula)
+            LogMsg(2, "Crafter: item %u has no formula", m_itemId);
+        // Nothing can be made of an item without a formula.
+        const uint32_t most = s_cache && formula ? VnCraftMaximum(m_cost, ItemCliGetGold(), CharCliGetStat(STAT_UNSPENT), *s_cache,
+                                                       data ? data->flags : 0)
+                                      : 0;
+        uint32_t quantity = 1;
+        if (Detail())
+        {
+            const unsigned edit = Child(VN_ITEM_CHILD_QUANTITY);
+            FrameSendMsg(edit, VN_QUANTITY_MSG_SET_MAXIMUM, std::max<uint32_t>(1, most), 0);
+            FrameShow(edit, most > 1);
+            if (reset)
+                FrameSendMsg(edit, VN_QUANTITY_MSG_SET_VALUE, 1, 0);
+            quantity = Quantity();
+        }
+        ShowCosts(quantity);
+        const bool craftable = most != 0;
+        if (reset || craftable != m_craftable)
+        {
+            m_craftable = craftable;
+            FrameClearContent(Child(VN_ITEM_CHILD_ICON));
+            if (Detail())
+                FrameNotifyParent(m_frameId, VN_NOTIFY_ENTRY_AFFORD, craftable, 0);
+        }
+    }
+
+    void ShowCosts(uint32_t quantity)
+    {
+        FrameSendMsg(Child(VN_ITEM_CHILD_GOLD), GM_GOLD_MSG_SET_AMOUNT,
+                     (uint32_t)std::min<uint64_t>((uint64_t)quantity * m_cost.gold, 0xFFFFFFFF), 0);
+        for (uint32_t n = 0; n < VN_CRAFT_MATERIALS; ++n)
+        {
+            const unsigned text = Child(ENTRY_CHILD_MATERIAL_FIRST + n);
+            if (n >= m_cost.materials)
+            {
+                FrameShow(text, false);
+                continue;
+            }
+            const uint32_t element = m_cost.material[n].element;
+            const uint64_t needed = (uint64_t)quantity * m_cost.multiplier * m_cost.material[n].count;
+            const uint32_t held = s_cache && element < VnElementCache::ELEMENTS ? s_cache->Total(element) : 0;
+            const uint16_t* name = element < VnElementCache::ELEMENTS ? ItemCliGetElementName(element) : nullptr;
+            const uint32_t shown = (uint32_t)std::min<uint64_t>(needed, 0xFFFFFFFF);
+            CtlTextSetCodedText(text, name ? TextEncodeStringArgs(TEXT_AMOUNT_OF, 1u, shown, 10u, name, 0u)
+                                           : TextEncodeStringArgs(TEXT_AMOUNT_OF, 1u, shown, 10u, TextEncodeString(TEXT_NONE), 0u));
+            FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, held < needed ? COLOUR_SHORT : COLOUR_ENOUGH, 0);
+            FrameShow(text, true);
+        }
+        const unsigned points = Child(ENTRY_CHILD_POINTS);
+        FrameShow(points, m_cost.points != 0);
+        if (m_cost.points)
+        {
+            const uint64_t needed = (uint64_t)quantity * m_cost.points;
+            const uint32_t shown = (uint32_t)std::min<uint64_t>(needed, 0xFFFFFFFF);
+            CtlTextSetCodedText(points, TextEncodeStringArgs(TEXT_AMOUNT_OF, 1u, shown, 10u, TextEncodeString(TEXT_POINTS), 0u));
+            FrameSendMsg(points, CTLTEXT_MSG_SET_COLOR, CharCliGetStat(STAT_UNSPENT) < needed ? 0xFFFF0000 : 0xFFFFFFFF, 0);
+        }
+        FrameRequestLayout(m_frameId);
+    }
+
+    VnCraftCost m_cost;
+    bool m_craftable = false;
+};
+
 } // namespace IVnItemFile
 
 using namespace IVnItemFile;
@@ -332,4 +657,29 @@ uintptr_t VnBuyItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 uintptr_t VnSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return UiCtlInstance::FrameProc<CVnSellItem>(hdr, wparam, lparam);
+}
+
+uintptr_t VnTradeBuyItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CVnTradeBuyItem>(hdr, wparam, lparam);
+}
+
+uintptr_t VnTradeSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CVnTradeSellItem>(hdr, wparam, lparam);
+}
+
+uintptr_t VnCraftItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CVnCraftItem>(hdr, wparam, lparam);
+}
+
+VnElementCache* VnCraftCache()
+{
+    return s_cache;
+}
+
+void VnCraftSetCache(VnElementCache* cache)
+{
+    s_cache = cache;
 }

@@ -76,6 +76,19 @@ private:
 // Entry procedures of the pages.
 uintptr_t VnBuyItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnCraftItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The crafter's entries: the player's holding of an element changed (41: any). They read the
+// element cache of the open crafter page.
+constexpr uint32_t VN_CRAFT_MSG_ELEMENT = 92;
+constexpr uint32_t VN_CRAFT_ELEMENT_ANY = 41;
+class VnElementCache;
+VnElementCache* VnCraftCache();
+void VnCraftSetCache(VnElementCache* cache);
+uintptr_t VnTradeBuyItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnTradeSellItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The trader's entries: the last known or quoted price (0: none known), and the batch size.
+constexpr uint32_t VN_TRADE_MSG_PRICE = 91;
+constexpr uint32_t VN_TRADE_MSG_UNIT = 92;
 
 // A button of a page.
 unsigned VnButton(unsigned page, uint32_t code, uint32_t text, bool disabled);

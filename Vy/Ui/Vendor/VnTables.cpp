@@ -12,8 +12,8 @@ namespace
 const VnPageRow s_pageTable[VN_SERVICES] = {
     {nullptr, 58765},   // 0 account name
     {VnBuyProc, 964},   // 1 merchant buy
-    {nullptr, 968},     // 2 collector
-    {nullptr, 972},     // 3 crafter
+    {VnCollectProc, 968}, // 2 collector
+    {VnCraftProc, 972}, // 3 crafter
     {nullptr, 977},     // 4 customiser
     {nullptr, 980},     // 5 guild services
     {nullptr, 1008},    // 6 guild faction
@@ -22,8 +22,8 @@ const VnPageRow s_pageTable[VN_SERVICES] = {
     {nullptr, 1036},    // 9 guild tabard
     {nullptr, 1038},    // 10 skill trainer
     {VnSellProc, 1045}, // 11 merchant sell
-    {nullptr, 1049},    // 12 trader buy
-    {nullptr, 1056},    // 13 trader sell
+    {VnTradeBuyProc, 1049}, // 12 trader buy
+    {VnTradeSellProc, 1056}, // 13 trader sell
     {nullptr, 36206},   // 14 hero unlock
     {nullptr, 1071},    // 15 item unlock
     {nullptr, 1077},    // 16 skill unlock
@@ -119,4 +119,108 @@ uint32_t VnQuantityValue::Up() const
     if (sum > 0xFFFFFFFFull)
         return maximum < step ? step : (step ? maximum - maximum % step : maximum);
     return Clamp((uint32_t)sum);
+}
+
+uint32_t VnQuoteFlow::Reset()
+{
+    const uint32_t todo = Open() ? VN_QUOTE_DO_CANCEL | VN_QUOTE_DO_RESET : VN_QUOTE_DO_RESET;
+    state = VnQuoteState::Idle;
+    item = 0;
+    price = 0;
+    return todo;
+}
+
+uint32_t VnQuoteFlow::Request(uint32_t wanted)
+{
+    if (state != VnQuoteState::Idle || !wanted)
+        return 0;
+    item = wanted;
+    state = VnQuoteState::Requesting;
+    return VN_QUOTE_DO_REQUEST;
+}
+
+uint32_t VnQuoteFlow::Quote(uint32_t quoted, uint32_t quotedPrice)
+{
+    if (state != VnQuoteState::Requesting || quoted != item)
+        return 0;
+    price = quotedPrice;
+    state = VnQuoteState::HaveQuote;
+    return VN_QUOTE_DO_SHOW;
+}
+
+uint32_t VnQuoteFlow::Transact()
+{
+    if (state != VnQuoteState::HaveQuote || !item)
+        return 0;
+    state = VnQuoteState::Transacting;
+    return VN_QUOTE_DO_TRANSACT;
+}
+
+uint32_t VnQuoteFlow::Done()
+{
+    if (state != VnQuoteState::Transacting)
+        return 0;
+    return VN_QUOTE_DO_ROW_PRICE | VN_QUOTE_DO_SOUND | Reset();
+}
+
+uint32_t VnQuoteFlow::Failed(uint32_t error, bool buyPage)
+{
+    constexpr uint32_t ERROR_GOOD_GONE = 10;
+    if (state != VnQuoteState::Transacting && state != VnQuoteState::Requesting)
+        return 0;
+    if (buyPage && error == ERROR_GOOD_GONE && state == VnQuoteState::Transacting)
+    {
+        state = VnQuoteState::HaveQuote;
+        return VN_QUOTE_DO_ERROR | VN_QUOTE_DO_SHOW;
+    }
+    uint32_t todo = VN_QUOTE_DO_ERROR;
+    if (buyPage && error == ERROR_GOOD_GONE && item)
+        todo |= VN_QUOTE_DO_REMOVE_ROW;
+    return todo | Reset();
+}
+
+uint32_t VnQuoteFlow::ItemLeft(uint32_t left)
+{
+    if (!left || left != item)
+        return 0;
+    if (state == VnQuoteState::Transacting)
+        return VN_QUOTE_DO_SOUND | Reset();
+    return Open() ? Reset() : 0;
+}
+
+uint32_t VnQuoteFlow::ItemChanged(uint32_t changed, uint32_t quantity, uint32_t unitQuantity)
+{
+    if (!changed || changed != item || quantity >= unitQuantity)
+        return 0;
+    if (state == VnQuoteState::Transacting)
+        return VN_QUOTE_DO_SOUND | Reset();
+    return Open() ? Reset() : 0;
+}
+
+std::vector<std::vector<uint32_t>> VnQuoteBatches(std::vector<uint32_t>* pending)
+{
+    std::vector<std::vector<uint32_t>> batches;
+    while (!pending->empty())
+    {
+        const size_t count = std::min<size_t>(pending->size(), VN_TRADE_BATCH);
+        batches.emplace_back(pending->end() - (ptrdiff_t)count, pending->end());
+        pending->resize(pending->size() - count);
+    }
+    return batches;
+}
+
+bool VnTradeSellHides(const VnTradeItemFacts& item, uint32_t traderKind)
+{
+    switch (traderKind)
+    {
+        case 10:
+            return !(item.type == 10 && !(item.flags & 0x100) && item.components != 0 && item.components != 1 &&
+                     item.components != 14);
+        case 11: return !(item.type == 11 && !(item.flags & 0x100) && (item.flags & 0x20));
+        case 14: return item.type != 14;
+        case 31: return item.type != 31;
+        case 257: return !(item.type == 8 && item.code603 == 0 && !(item.flags & 0x800000));
+        case 258: return !(item.type == 11 && !(item.flags & (0x100 | 0x20 | 0x20000)));
+        default: return true;
+    }
 }

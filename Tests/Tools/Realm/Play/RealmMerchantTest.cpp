@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -123,5 +124,140 @@ TEST_F(RealmMerchantTest, ThePlayerBuysAndSellsAtTheMerchant)
     EXPECT_EQ(Serve(), (std::vector<std::string>{"done 11"}));
     EXPECT_EQ(ItemCliGetQuantity(stack), 3u);
     EXPECT_EQ(ItemCliGetGold(), 835u);
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+namespace
+{
+
+// The trader behind "Do you trade in ore?": the lines of its pages' records, prices and quotes.
+class RealmTraderTest : public RealmValeFixture
+{
+protected:
+    RealmTraderTest()
+        : RealmValeFixture(ValeContent(730010),
+                           {{CHAR_MSG_DIALOG,
+                             [](uintptr_t w)
+                             {
+                                 const uintptr_t* p = (const uintptr_t*)w;
+                                 return "service " + std::to_string(p[0]) + " kind " + std::to_string(p[4]) + " unit " +
+                                        std::to_string(p[5]);
+                             }},
+                            {CHAR_MSG_LIST_PAIRS,
+                             [](uintptr_t w)
+                             {
+                                 const uintptr_t* p = (const uintptr_t*)w;
+                                 std::string line = "prices " + std::to_string(p[0]);
+                                 for (uintptr_t n = 0; n < p[1]; ++n)
+                                     line += " " + std::to_string(((const uint32_t*)p[2])[n]) + ":" +
+                                             std::to_string(((const uint32_t*)p[3])[n]);
+                                 return line;
+                             }},
+                            {CHAR_MSG_DIALOG_PAIR,
+                             [](uintptr_t w)
+                             {
+                                 const uint32_t* p = (const uint32_t*)w;
+                                 return "quote " + std::to_string(p[0]) + ":" + std::to_string(p[1]);
+                             }},
+                            {CHAR_MSG_DIALOG_VALUE,
+                             [](uintptr_t w)
+                             {
+                                 const uint32_t* p = (const uint32_t*)w;
+                                 return "failed " + std::to_string(p[0]) + " " + std::to_string(p[1]);
+                             }},
+                            {CHAR_MSG_DIALOG_KIND,
+                             [](uintptr_t w) { return "done " + std::to_string(((const uint32_t*)w)[0]); }}},
+                           false)
+    {
+    }
+
+    std::vector<std::string> Serve() { return ServeLines({"service", "prices", "quote", "failed", "done"}); }
+};
+
+} // namespace
+
+TEST_F(RealmTraderTest, ThePlayerBuysAndSellsOreAtQuotedPrices)
+{
+    CharCliSendMsg59(5); // "Do you trade in ore?"
+    const uint32_t iron = 0x30100, copper = 0x30101;
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"service 12 kind 11 unit 10", "service 13 kind 11 unit 10",
+                                                 "prices 12 " + std::to_string(iron) + ":60 " + std::to_string(copper) + ":90"}));
+
+    // A quote, a purchase at it; a second purchase without a new quote is refused.
+    const uint32_t gold = ItemCliGetGold();
+    CharCliSendQuoteRequest(CHAR_TRANSACTION_TRADE_BUY, 0, 0, 0, nullptr, 0, 1, &iron);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"quote " + std::to_string(iron) + ":60"}));
+    CharCliSendTransaction(CHAR_TRANSACTION_TRADE_BUY, 60, 0, nullptr, nullptr, 0, 1, &iron, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"done 12"}));
+    EXPECT_EQ(ItemCliGetGold(), gold - 60);
+    CharCliSendTransaction(CHAR_TRANSACTION_TRADE_BUY, 60, 0, nullptr, nullptr, 0, 1, &iron, nullptr);
+    // A quote for a good it does not have: error 10.
+    const uint32_t none = 0x30199;
+    CharCliSendQuoteRequest(CHAR_TRANSACTION_TRADE_BUY, 0, 0, 0, nullptr, 0, 1, &none);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 12 8", "failed 12 10"}));
+
+    uint32_t ids[32];
+    unsigned count = 0;
+    ASSERT_TRUE(ItemCliGetBagItems(0, ids, 32, &count));
+    ASSERT_GT(count, 0u);
+    uint32_t batch = 0;
+    for (unsigned n = 0; n < count && n < 32; ++n)
+        if (ids[n] && ItemCliGetQuantity(ids[n]) == 10 && ItemCliGetType(ids[n]) == 11)
+            batch = ids[n];
+    ASSERT_NE(batch, 0u);
+
+    // The sell page's price list, then a quote and the sale of the batch: the stack goes.
+    const uint32_t asked[2] = {batch, ids[0] == batch ? ids[1] : ids[0]};
+    CharCliSendQuoteRequest(CHAR_TRANSACTION_TRADE_SELL, 1, 0, 2, asked, 0, 0, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"prices 13 " + std::to_string(batch) + ":30"}));
+    CharCliSendQuoteRequest(CHAR_TRANSACTION_TRADE_SELL, 0, 0, 1, &batch, 0, 0, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"quote " + std::to_string(batch) + ":30"}));
+    CharCliSendTransaction(CHAR_TRANSACTION_TRADE_SELL, 0, 1, &batch, nullptr, 45, 0, nullptr, nullptr);
+    CharCliSendQuoteRequest(CHAR_TRANSACTION_TRADE_SELL, 0, 0, 1, &batch, 0, 0, nullptr);
+    CharCliSendTransaction(CHAR_TRANSACTION_TRADE_SELL, 0, 1, &batch, nullptr, 30, 0, nullptr, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 13 3", "quote " + std::to_string(batch) + ":30", "done 13"}));
+    EXPECT_EQ(ItemCliGetGold(), gold - 30);
+    EXPECT_FALSE(ItemCliIsInInventory(batch));
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+TEST_F(RealmTraderTest, TheCrafterMakesNailsFromTheTradersOre)
+{
+    CharCliSendMsg59(6); // "Can you forge something for me?"
+    const uint32_t nails = 0x30200, iron = 0x30100;
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"service 3 kind 0 unit 2"}));
+    EXPECT_EQ(ItemCliGetFormula(nails), 869u);
+    EXPECT_EQ(ItemCliGetFormulaArg(nails), 5u);
+
+    // A batch of ten iron ore: element 24.
+    CharCliSendMsg59(5);
+    Serve();
+    CharCliSendQuoteRequest(CHAR_TRANSACTION_TRADE_BUY, 0, 0, 0, nullptr, 0, 1, &iron);
+    Serve();
+    CharCliSendTransaction(CHAR_TRANSACTION_TRADE_BUY, 60, 0, nullptr, nullptr, 0, 1, &iron, nullptr);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"done 12"}));
+    // The backpack's item that the test asks for (0 for none).
+    const auto find = [](auto test) {
+        uint32_t ids[32];
+        unsigned count = 0;
+        ItemCliGetBagItems(0, ids, 32, &count);
+        const uint32_t* at = std::find_if(ids, ids + std::min(count, 32u), [&](uint32_t id) { return id && test(id); });
+        return at == ids + std::min(count, 32u) ? 0u : *at;
+    };
+    const uint32_t ore = find([](uint32_t id) { return ItemCliGetElement(id) == 24; });
+    ASSERT_NE(ore, 0u);
+    EXPECT_EQ(ItemCliGetQuantity(ore), 10u);
+
+    // Three nails need 15 units; two take the ten and two gold.
+    const uint32_t gold = ItemCliGetGold();
+    const uint32_t three = 3, two = 2;
+    CharCliSendTransaction(CHAR_TRANSACTION_CRAFT, 3, 1, &ore, nullptr, 0, 1, &nails, &three);
+    CharCliSendTransaction(CHAR_TRANSACTION_CRAFT, 2, 1, &ore, nullptr, 0, 1, &nails, &two);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 3 8", "done 3"}));
+    EXPECT_EQ(ItemCliGetGold(), gold - 2);
+    EXPECT_FALSE(ItemCliIsInInventory(ore));
+    const uint32_t made = find([](uint32_t id) { return ItemCliGetFormula(id) == 869; });
+    ASSERT_NE(made, 0u);
+    EXPECT_EQ(ItemCliGetQuantity(made), 2u);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }

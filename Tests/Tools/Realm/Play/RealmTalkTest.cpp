@@ -71,6 +71,8 @@ TEST_F(RealmTalkTest, TheVendorsDialogueOpensAnswersAndEnds)
         "option 0 Tell me of the road. 1 0",
         "option 28 Read the notices. 2 1",
         "option 5 Show me your wares. 3 0",
+        "option 5 Do you trade in ore? 5 0",
+        "option 5 Can you forge something for me? 6 0",
         "option 12 Farewell 4 0",
     };
     std::vector<std::string> expected = {"dialogue 1 " + vendor +

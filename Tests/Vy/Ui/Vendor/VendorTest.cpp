@@ -139,17 +139,27 @@ protected:
     {
         UiFixture::SetUp();
         m_items = ItemCliContextCreate();
+        m_chars = CharCliContextCreate();
         PropSetSlot(PROP_SLOT_ITEM, m_items);
-        evtest::IRunInContext([this] { PropSetSlot(PROP_SLOT_ITEM, m_items); });
+        PropSetSlot(PROP_SLOT_CHARACTER, m_chars);
+        evtest::IRunInContext([this] {
+            PropSetSlot(PROP_SLOT_ITEM, m_items);
+            PropSetSlot(PROP_SLOT_CHARACTER, m_chars);
+        });
         Step();
     }
     void TearDown() override
     {
-        evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_ITEM, nullptr); });
+        evtest::IRunInContext([] {
+            PropSetSlot(PROP_SLOT_ITEM, nullptr);
+            PropSetSlot(PROP_SLOT_CHARACTER, nullptr);
+        });
         Step();
         UiFixture::TearDown();
         PropSetSlot(PROP_SLOT_ITEM, nullptr);
+        PropSetSlot(PROP_SLOT_CHARACTER, nullptr);
         ItemCliContextDestroy(m_items);
+        CharCliContextDestroy(m_chars);
     }
 
     // A relayed service record: the header, then the merchant's factor and goods.
@@ -168,6 +178,7 @@ protected:
     }
 
     void* m_items = nullptr;
+    void* m_chars = nullptr;
 };
 
 TEST_F(VendorWindowTest, AddsAPagePerServiceItCanShowAndSkipsTheRest)
@@ -217,4 +228,109 @@ TEST_F(VendorWindowTest, ResultsReachOnlyAPendingPageOfTheirService)
         EXPECT_EQ(FrameGetChild(Page(window, 0), 7), 0u);
     });
     Step();
+}
+
+TEST_F(VendorWindowTest, TheTradersQuoteFlowOnTheBuyPage)
+{
+    const unsigned window = At(VnFrameProc, {10, 10, 450, 470});
+    evtest::IRunInContext([&] {
+        // Trader kind 11, batches of 10.
+        std::vector<uintptr_t> record = {CHAR_TRANSACTION_TRADE_BUY, 2, 0, 0, 11, 10, 0};
+        FrameSendMsg(window, VN_MSG_ADD_SERVICE, (uintptr_t)record.data(), 0);
+        const unsigned page = Page(window, 0);
+        ASSERT_NE(page, 0u);
+        const unsigned list = FrameGetChild(page, 18), request = FrameGetChild(page, 14), buy = FrameGetChild(page, 1),
+                       detail = FrameGetChild(page, 17);
+        const uint32_t goods[2] = {501, 502}, prices[2] = {0, 80};
+        const uintptr_t pairs[4] = {CHAR_TRANSACTION_TRADE_BUY, 2, (uintptr_t)goods, (uintptr_t)prices};
+        FrameBroadcastMsg(CHAR_MSG_LIST_PAIRS, (uintptr_t)pairs, 0);
+        ASSERT_NE(FrameGetChild(list, 501), 0u);
+        ASSERT_NE(FrameGetChild(list, 502), 0u);
+        EXPECT_TRUE(FrameIsEnabled(request)); // the list selects its first good
+        FrameSendMsg(list, 102, 502, 0);
+        EXPECT_TRUE(FrameIsEnabled(request));
+
+        // Asked: a quote for another good is not the answer.
+        FrameSendMsg(request, 84, 0, 0);
+        EXPECT_FALSE(FrameIsEnabled(request));
+        const uint32_t other[2] = {501, 5}, quote[2] = {502, 0};
+        FrameBroadcastMsg(CHAR_MSG_DIALOG_PAIR, (uintptr_t)other, 0);
+        EXPECT_FALSE(FrameIsShown(detail));
+        FrameBroadcastMsg(CHAR_MSG_DIALOG_PAIR, (uintptr_t)quote, 0);
+        EXPECT_TRUE(FrameIsShown(detail));
+        EXPECT_FALSE(FrameIsShown(request));
+        EXPECT_TRUE(FrameIsEnabled(buy)); // the player has the quoted 0 gold
+
+        // Error 10 while buying: the failure shows, the quote and the good stay.
+        FrameSendMsg(buy, 84, 0, 0);
+        EXPECT_FALSE(FrameIsEnabled(buy));
+        const uint32_t gone[2] = {CHAR_TRANSACTION_TRADE_BUY, 10};
+        FrameBroadcastMsg(CHAR_MSG_DIALOG_VALUE, (uintptr_t)gone, 0);
+        EXPECT_NE(FrameGetChild(page, 15), 0u);
+        EXPECT_TRUE(FrameIsShown(detail));
+        EXPECT_TRUE(FrameIsEnabled(buy));
+        EXPECT_NE(FrameGetChild(list, 502), 0u);
+
+        // Another good drops the quote; error 10 to its quote request removes it from the list.
+        FrameSendMsg(list, 102, 501, 0);
+        EXPECT_FALSE(FrameIsShown(detail));
+        EXPECT_TRUE(FrameIsShown(request));
+        FrameSendMsg(request, 84, 0, 0);
+        FrameBroadcastMsg(CHAR_MSG_DIALOG_VALUE, (uintptr_t)gone, 0);
+        EXPECT_EQ(FrameGetChild(list, 501), 0u);
+        EXPECT_NE(FrameGetChild(list, 502), 0u);
+        // A result for the merchant's service is not the trader's.
+        FrameSendMsg(list, 102, 502, 0);
+        FrameSendMsg(request, 84, 0, 0);
+        const uint32_t merchant[2] = {CHAR_TRANSACTION_BUY, 10};
+        FrameBroadcastMsg(CHAR_MSG_DIALOG_VALUE, (uintptr_t)merchant, 0);
+        EXPECT_NE(FrameGetChild(list, 502), 0u);
+        EXPECT_FALSE(FrameIsEnabled(request)); // still asking
+    });
+    Step();
+}
+
+TEST_F(VendorWindowTest, ACollectorWhoWantsNothingHandsTheRewardOver)
+{
+    const unsigned window = At(VnFrameProc, {10, 10, 450, 470});
+    evtest::IRunInContext([&] {
+        const uint32_t rewards[2] = {601, 602};
+        std::vector<uintptr_t> record = {CHAR_TRANSACTION_COLLECT, 2, 0, 0, 0, 2, (uintptr_t)rewards, 0, 0};
+        FrameSendMsg(window, VN_MSG_ADD_SERVICE, (uintptr_t)record.data(), 0);
+        const unsigned page = Page(window, 0);
+        ASSERT_NE(page, 0u);
+        // No wanted count, no lacking line, no trophy icon.
+        EXPECT_EQ(FrameGetChild(page, 0), 0u);
+        EXPECT_EQ(FrameGetChild(page, 1), 0u);
+        EXPECT_EQ(FrameGetChild(page, 3), 0u);
+        const unsigned list = FrameGetChild(page, 4), exchange = FrameGetChild(page, 6);
+        ASSERT_NE(FrameGetChild(list, 602), 0u);
+        FrameSendMsg(list, 100, 0, 0);
+        EXPECT_FALSE(FrameIsEnabled(exchange)); // no reward chosen
+        FrameSendMsg(list, 102, 602, 0);
+        EXPECT_TRUE(FrameIsEnabled(exchange));
+        uint32_t shown = 0;
+        FrameSendMsg(FrameGetChild(page, 5), 88, 0, (uintptr_t)&shown); // the detail's item
+        EXPECT_EQ(shown, 602u);
+    });
+    Step();
+}
+
+TEST_F(VendorWindowTest, TheCrafterOffersNothingWithoutAFormula)
+{
+    const unsigned window = At(VnFrameProc, {10, 10, 520, 470});
+    evtest::IRunInContext([&] {
+        const uint32_t goods[1] = {701};
+        std::vector<uintptr_t> record = {CHAR_TRANSACTION_CRAFT, 2, 0, 0, 0, 1, (uintptr_t)goods};
+        FrameSendMsg(window, VN_MSG_ADD_SERVICE, (uintptr_t)record.data(), 0);
+        const unsigned page = Page(window, 0);
+        ASSERT_NE(page, 0u);
+        const unsigned list = FrameGetChild(page, 2), craft = FrameGetChild(page, 0), detail = FrameGetChild(page, 4);
+        ASSERT_NE(FrameGetChild(list, 701), 0u);
+        FrameSendMsg(list, 102, 701, 0);
+        EXPECT_TRUE(FrameIsShown(detail));
+        EXPECT_FALSE(FrameIsEnabled(craft)); // an unknown item has no formula: none can be made
+    });
+    Steps(2);
+    EXPECT_TRUE(FrameIsValid(window));
 }
