@@ -4,6 +4,7 @@
 // asked against its own prices, the player's gold and backpack room. A purchase puts new items
 // into the backpack (0x161 with their value, 0x13e) and takes the gold (0x14f); a sale takes the
 // item (0x14d, or a smaller stack) and pays (0x140). The answer is done (204) or an error (198).
+#include "Tools/Realm/RealmGameMsgs.h"
 #include "Tools/Realm/RealmPlay.h"
 
 #include <algorithm>
@@ -18,15 +19,10 @@ enum : uint16_t
 {
     kTransaction = 77,      // client: {kind, given gold, given items, given counts, asked gold, asked items, asked counts}
     kListAppend = 132,      // {values}: list 0
-    kServiceOpen = 195,     // {kind, value}
-    kDialogAgent = 196,     // {agent}
-    kTransactionFailed = 198, // {kind, error}
     kServiceList = 202,     // {kind, value}: list 0 goes with it
-    kTransactionDone = 204, // {kind}
     kItemToBag = 0x13e,     // {inventory, item, bag, slot}
     kGoldAdd = 0x140,       // {inventory, gold}
     kItemRemove = 0x14d,    // {inventory, item}
-    kGoldTake = 0x14f,      // {inventory, gold}
     kItemDetailed = 0x161,
 };
 

@@ -323,6 +323,17 @@ private:
         std::u16string motd, motdAuthor;
         std::vector<std::pair<uint32_t, std::u16string>> history; // packed date, text
         uint32_t nextGuildId = 10;
+        std::vector<uint32_t> tabard = {0x0E08, 0x0408, 0x0F0F, 0, 2, 17, 0};
+        uint32_t services = 1u << 1; // bit n: the guild owns service n
+        // Guilds the registrar founded, by their founder's name; a tabard of no words is none.
+        struct Founded
+        {
+            uint32_t id = 0;
+            std::u16string name, tag;
+            std::vector<uint32_t> tabard;
+            uint32_t services = 0;
+        };
+        std::map<std::u16string, Founded> founded;
     };
     void GuildPopulate();
     void GuildEnter(unsigned conn);
@@ -330,6 +341,9 @@ private:
     GuildMember* GuildFind(const std::u16string& name);
     void GuildSendMember(unsigned conn, const GuildMember& m);
     void GuildToMembers(uint16_t id, const std::vector<Value>& values);
+    // The registrar (RealmGuild.cpp): registration (54), services (52), faction (53), tabard (56).
+    void OpenRegistrar(unsigned conn);
+    bool OnRegistrarMessage(unsigned conn, const Message& msg, std::string* note);
     // The merchant (RealmMerchant.cpp): its goods and services, and the trades.
     void OpenMerchant(unsigned conn);
     bool OnMerchantMessage(unsigned conn, const Message& msg, std::string* note);

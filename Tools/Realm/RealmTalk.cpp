@@ -27,6 +27,7 @@ enum : uint32_t
     kTalkNotices = 2,
     kTalkWares = 3,
     kTalkFarewell = 4,
+    kTalkRegistrar = 5,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -58,6 +59,7 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeQuestion, u"Tell me of the road.", kTalkRoad, 0},
         {kTypeWeb, u"Read the notices.", kTalkNotices, kNoticesPage},
         {kTypeService, u"Show me your wares.", kTalkWares, 0},
+        {kTypeService, u"I would see the guild registrar.", kTalkRegistrar, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -88,6 +90,10 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkWares:
             Talk(conn, u"", false);
             OpenMerchant(conn);
+            break;
+        case kTalkRegistrar:
+            Talk(conn, u"", false);
+            OpenRegistrar(conn);
             break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
         default: Talk(conn, u"", false); break;

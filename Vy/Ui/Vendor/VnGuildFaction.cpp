@@ -72,7 +72,7 @@ public:
         if (hdr.msgId == CONFIRM_MSG_SET_NAME)
         {
             ASSERT_TEXT(wparam, "playerName");
-            CtlTextSetCodedText(Child(CONFIRM_CHILD_LINE),
+            CtlTextMlSetCodedText(Child(CONFIRM_CHILD_LINE),
                                 TextEncodeStringArgs(m_row->confirm, TEXT_PARAM_LITERAL_FIRST, (const char16_t*)wparam, 0));
             Compare();
             return true;
@@ -84,8 +84,9 @@ public:
     {
         m_row = VnGuildFactionRowOf((uint32_t)createParam);
         ASSERT_TEXT(m_row, "faction");
+        const CtlTextMlCreateParam promptText = {TextEncodeString(m_row->prompt)};
         const unsigned prompt =
-            FrameCreate(m_frameId, 0, CONFIRM_CHILD_PROMPT, CtlTextMlProc, (uintptr_t)TextEncodeString(m_row->prompt), u"TxtPrompt");
+            FrameCreate(m_frameId, 0, CONFIRM_CHILD_PROMPT, CtlTextMlProc, (uintptr_t)&promptText, u"TxtPrompt");
         FrameSetMouseFlags(prompt, 0, 0xFFFFFFFF);
         FrameSetMouseFlags(FrameCreate(m_frameId, 0, CONFIRM_CHILD_LINE, CtlTextMlProc, 0, u"TxtConfirm"), 0, 0xFFFFFFFF);
         const unsigned edit = FrameCreate(m_frameId, 0x92E300, CONFIRM_CHILD_EDIT, UiCtlEditFrameProc, 0, u"EditName");
@@ -274,7 +275,7 @@ private:
         GuildCliGetAllianceFaction(&allianceFaction, &alliancePoints);
         const uint32_t leader = GuildCliGetAllianceGuildId();
         const char16_t* leaderName = leader ? GuildCliGetGuildName(leader) : nullptr;
-        CtlTextSetCodedText(Child(CHILD_STATUS),
+        CtlTextMlSetCodedText(Child(CHILD_STATUS),
                             TextEncodeStringArgs(state.statusText, TEXT_PARAM_NUMBER_FIRST, alliancePoints,
                                                  TEXT_PARAM_NUMBER_FIRST + 1, CharCliGetStat(m_row->pointsStat),
                                                  TEXT_PARAM_NUMBER_FIRST + 2, VN_GUILD_DONATION, TEXT_PARAM_LITERAL_FIRST,

@@ -58,13 +58,17 @@ constexpr uint32_t LIST_NOTIFY_ITEM = 7, LIST_NOTIFY_CLEARED = 8, LIST_NOTIFY_SE
 constexpr unsigned CHAT_CHANNEL = 10;
 constexpr float LINE = 18, DETAIL_HEIGHT = 150, BUTTON_WIDTH = 120, BUTTON_HEIGHT = 30;
 
+const uint16_t* IEmptyText()
+{
+    return TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"", 0);
+}
+
 // A service's name as a coded string to nest (empty for a service without one).
 void IServiceName(uint32_t service, TArray<uint16_t>* out)
 {
     const VnGuildServiceRow* row = VnGuildServiceRowOf(service);
     out->Clear();
-    TextAppendCodedInto(out, row && row->nameText ? TextEncodeString(row->nameText)
-                                                   : TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"", 0));
+    TextAppendCodedInto(out, row && row->nameText ? TextEncodeString(row->nameText) : IEmptyText());
 }
 
 struct EntryCreate
@@ -166,14 +170,13 @@ private:
             return;
         m_service = service;
         const VnGuildServiceRow* row = VnGuildServiceRowOf(service);
-        const unsigned name = Child(ENTRY_CHILD_NAME);
-        if (row && row->nameText)
-            CtlTextSetCodedText(name, TextEncodeString(row->nameText));
-        else
-            CtlTextSetCodedText(name, nullptr);
+        TArray<uint16_t> name;
+        IServiceName(service, &name);
+        CtlTextSetCodedText(Child(ENTRY_CHILD_NAME), name.Ptr());
         FrameSendMsg(Child(ENTRY_CHILD_PRICE), GM_GOLD_MSG_SET_AMOUNT, row ? row->price : 0, 0);
         if (const unsigned description = Child(ENTRY_CHILD_DESCRIPTION))
-            CtlTextSetCodedText(description, row && row->descriptionText ? TextEncodeString(row->descriptionText) : nullptr);
+            CtlTextMlSetCodedText(description, row && row->descriptionText ? TextEncodeString(row->descriptionText)
+                                                                           : IEmptyText());
     }
 
     void SetOwned(bool owned)
