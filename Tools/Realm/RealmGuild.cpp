@@ -1,4 +1,5 @@
-// The vale's guild: its roster, announcement, history and alliance, and the guild commands
+// The vale's guild: its roster, announcement, history and alliance, and the guild commands; the
+// guild registrar behind the vendor: registration, guild services, faction donation and tabards
 // (RealmPlay.h).
 #include "Tools/Realm/RealmGameMsgs.h"
 #include "Tools/Realm/RealmPlay.h"

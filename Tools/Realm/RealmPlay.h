@@ -43,7 +43,11 @@
 // and an alliance with a second guild. A member entering gets the guild, its roster and the
 // rest; any other character gets an invitation to join it. Guild commands (179-191) are answered
 // with a result (306: 0, or the refusal code; 25 when the rank forbids) and the roster changes
-// they make, to every member on line.
+// they make, to every member on line. The vendor's registrar answer opens the registration
+// (cost 100), guild services (0, 1, 9 and 11 offered), faction (the alliance's) and tabard (price
+// 100) pages; a player without a guild founds one of its own (a name in use: 14), the leader
+// buys a tabard, a guild buys a service it does not own with the gold; donations are refused, as
+// the vale keeps no faction points.
 //
 // The non-player characters: a monster (hostile team), a vendor (the players' team, a
 // non-combatant) and a walker that walks its path on the valley floor back and forth, turning at
