@@ -14,6 +14,11 @@ enum GameMsg : uint32_t
     kAgentStatus = 240, // server to client: {agent, status}
     kAgentEventValue = 159, // server to client: {event type, agent, value}
     kAgentEventFrom = 160,  // server to client: {event type, agent, source agent, value}
+    kServiceOpen = 195,       // server to client: {kind, value}: a vendor's service
+    kDialogAgent = 196,       // server to client: {agent}: the vendor the services come from
+    kTransactionFailed = 198, // server to client: {kind, error}
+    kTransactionDone = 204,   // server to client: {kind}
+    kGoldTake = 0x14f,        // server to client: {inventory, gold}
     kItemGeneral = 0x15e, // server to client: {item, file, type, file ext, dye, formula + 1, formula arg,
                           // flags, value}
 };

@@ -1,5 +1,7 @@
-// The vale's guild: its roster, announcement, history and alliance, and the guild commands
+// The vale's guild: its roster, announcement, history and alliance, and the guild commands; the
+// guild registrar behind the vendor: registration, guild services, faction donation and tabards
 // (RealmPlay.h).
+#include "Tools/Realm/RealmGameMsgs.h"
 #include "Tools/Realm/RealmPlay.h"
 
 #include <algorithm>
@@ -49,10 +51,29 @@ enum : uint16_t
 constexpr uint32_t kGuildId = 1;
 constexpr uint32_t kAllyId = 2;
 constexpr uint32_t kHallStage = 40;
+constexpr uint32_t kTabardStage = 20;
 constexpr uint32_t kFaction = 1;
 constexpr uint32_t kToday = 46369; // 2026-12-15, days since 1900-01-01
 constexpr uint32_t kCodeRank = 25, kCodeNoMember = 19, kCodeLeaderStays = 10, kCodeNoAlliance = 20,
                    kCodeTaken = 14;
+
+// The registrar: its services (game messages) and prices.
+enum : uint16_t
+{
+    kBuyService = 52,  // {service, byte, items}
+    kDonate = 53,      // {0, faction, amount}
+    kRegister = 54,    // {gold, name, tag}
+    kBuyTabard = 56,   // {gold, the 7 tabard words}
+    kServiceMasks = 200, // {kind, offered, owned}
+    kServiceFaction = 201, // {kind, faction}
+};
+constexpr uint32_t kKindService = 5, kKindFaction = 6, kKindRegister = 8, kKindTabard = 9;
+constexpr uint32_t kRegisterCost = 100, kTabardPrice = 100;
+constexpr uint32_t kOffered = (1u << 0) | (1u << 1) | (1u << 9) | (1u << 11);
+constexpr uint32_t kServicePrices[15] = {1000,  10000, 100000, 50000, 100000, 100000, 25000, 50000,
+                                         100000, 10000, 25000, 10000, 10000, 10000, 10000};
+constexpr uint32_t kRefuseGold = 5, kRefuseRank = 2, kRefuseOwned = 12, kRefuseTaken = 14, kRefuseOther = 3;
+constexpr uint32_t kDonation = 5000;
 
 uint32_t IDate(uint32_t daysAgo, uint32_t minute)
 {
@@ -139,11 +160,22 @@ void PlayInstance::GuildEnter(unsigned conn)
     if (m_guild.members.empty())
         GuildPopulate();
     const std::u16string name = m_players[conn].character.name;
-    const std::vector<uint32_t> wardens = {0x0E08, 0x0408, 0x0F0F, 0, 2, 17, 0};
+    const std::vector<uint32_t>& wardens = m_guild.tabard;
     const std::vector<uint32_t> keepers = {0x0308, 0x0A08, 0x0F0F, 0, 5, 40, 0};
     m_send(conn, kShortInfo,
            IShortInfo(kGuildId, u"Wardens of the Vale", u"WARD", kHallStage, 1200, wardens));
     GuildMember* self = GuildFind(name);
+    if (const auto founded = m_guild.founded.find(name); founded != m_guild.founded.end())
+    {
+        // The founder of a guild of its own.
+        const GuildState::Founded& f = founded->second;
+        m_send(conn, kShortInfo, IShortInfo(f.id, f.name, f.tag, f.tabard.empty() ? 1 : kTabardStage, 0,
+                                            f.tabard.empty() ? std::vector<uint32_t>(7, 0) : f.tabard));
+        m_send(conn, kOwnGuild, {W(f.id), B(IGuid(f.id)), W(5)});
+        m_send(conn, kMember, {T(name), T(name), T(u""), T(u""), W(0), W(0), W(IDate(0, 720)), W(1), W(5)});
+        m_send(conn, kRosterDone, {});
+        return;
+    }
     if (!self || self->rank < 3)
     {
         // Not in the guild: an invitation to join it.
@@ -352,6 +384,136 @@ bool PlayInstance::OnGuildMessage(unsigned conn, const Message& msg, std::string
             return true;
         default:
             return false;
+    }
+}
+
+void PlayInstance::OpenRegistrar(unsigned conn)
+{
+    if (m_guild.members.empty())
+        GuildPopulate();
+    const std::u16string name = m_players[conn].character.name;
+    uint32_t owned = 0;
+    if (const GuildMember* m = GuildFind(name); m && m->rank >= 3)
+        owned = m_guild.services;
+    else if (const auto f = m_guild.founded.find(name); f != m_guild.founded.end())
+        owned = f->second.services;
+    m_send(conn, kDialogAgent, {W(kPlayVendorAgent)});
+    m_send(conn, kServiceOpen, {W(kKindRegister), W(kRegisterCost)});
+    m_send(conn, kServiceMasks, {W(kKindService), W(kOffered), W(owned)});
+    m_send(conn, kServiceFaction, {W(kKindFaction), W(kFaction)});
+    m_send(conn, kServiceOpen, {W(kKindTabard), W(kTabardPrice)});
+}
+
+bool PlayInstance::OnRegistrarMessage(unsigned conn, const Message& msg, std::string* note)
+{
+    if ((msg.id < kBuyService || msg.id > kBuyTabard || msg.id == 55) || !m_players.count(conn) ||
+        msg.values.empty())
+        return false;
+    if (m_guild.members.empty())
+        GuildPopulate();
+    Player& p = m_players[conn];
+    const std::u16string name = p.character.name;
+    GuildMember* member = GuildFind(name);
+    const bool warden = member && member->rank >= 3;
+    auto founded = m_guild.founded.find(name);
+    const bool inGuild = warden || founded != m_guild.founded.end();
+    const uint32_t rank = warden ? member->rank : inGuild ? 5 : 0;
+    const auto word = [&](size_t at) -> uint32_t
+    { return at < msg.values.size() && !msg.values[at].words.empty() ? msg.values[at].words[0] : 0; };
+    const uint32_t kind = msg.id == kBuyService ? kKindService
+                          : msg.id == kDonate   ? kKindFaction
+                          : msg.id == kRegister ? kKindRegister
+                                                : kKindTabard;
+    const auto fail = [&](uint32_t error, const std::string& why)
+    {
+        m_send(conn, kTransactionFailed, {W(kind), W(error)});
+        *note = "the registrar refuses: " + why;
+        return true;
+    };
+    const auto pay = [&](uint32_t gold)
+    {
+        p.gold -= gold;
+        m_send(conn, kGoldTake, {W(kPlayInventory), W(gold)});
+        m_send(conn, kTransactionDone, {W(kind)});
+    };
+    switch (msg.id)
+    {
+        case kRegister:
+        {
+            const std::u16string guild = ITrim(msg.values[1].text), tag = ITrim(msg.values.size() > 2 ? msg.values[2].text : u"");
+            if (inGuild)
+                return fail(kRefuseOther, "the player is in a guild");
+            if (guild.size() < 3 || tag.size() < 2)
+                return fail(kRefuseOther, "name or tag too short");
+            if (p.gold < kRegisterCost)
+                return fail(kRefuseGold, "too little gold");
+            bool taken = false;
+            for (const GuildAlly& a : m_guild.allies)
+                taken = taken || a.name == guild;
+            for (const auto& [founder, f] : m_guild.founded)
+                taken = taken || f.name == guild;
+            if (taken)
+                return fail(kRefuseTaken, IGuildNarrow(guild) + " is taken");
+            GuildState::Founded f;
+            f.id = m_guild.nextGuildId++;
+            f.name = guild;
+            f.tag = tag;
+            m_guild.founded[name] = f;
+            pay(kRegisterCost);
+            GuildEnter(conn);
+            *note = IGuildNarrow(name) + " founds " + IGuildNarrow(guild) + " [" + IGuildNarrow(tag) + "]";
+            return true;
+        }
+        case kBuyService:
+        {
+            const uint32_t service = word(0);
+            if (!inGuild)
+                return fail(kRefuseOther, "no guild");
+            if (service >= 15 || !(kOffered >> service & 1))
+                return fail(kRefuseOther, "service " + std::to_string(service) + " is not offered");
+            uint32_t& owned = warden ? m_guild.services : founded->second.services;
+            if (owned >> service & 1)
+                return fail(kRefuseOwned, "owned already");
+            if (p.gold < kServicePrices[service])
+                return fail(kRefuseGold, "too little gold");
+            owned |= 1u << service;
+            pay(kServicePrices[service]);
+            *note = "the guild buys service " + std::to_string(service);
+            return true;
+        }
+        case kDonate:
+            // The vale keeps no faction points to take: a donation is refused.
+            if (word(2) != kDonation)
+                return fail(kRefuseOther, "a donation of " + std::to_string(word(2)));
+            return fail(kRefuseOther, "no faction points to take");
+        case kBuyTabard:
+        {
+            if (!inGuild || rank < 5)
+                return fail(kRefuseRank, "only a leader buys a tabard");
+            if (p.gold < kTabardPrice)
+                return fail(kRefuseGold, "too little gold");
+            std::vector<uint32_t> design;
+            for (size_t at = 1; at < 8; ++at)
+                design.push_back(word(at));
+            if ((design[0] >> 4) >= 16 || (design[1] >> 4) >= 16 || (design[2] >> 4) >= 16 || design[3] >= 9 ||
+                design[4] >= 32 || design[5] >= 172)
+                return fail(kRefuseOther, "a design out of range");
+            pay(kTabardPrice);
+            if (warden)
+            {
+                m_guild.tabard = design;
+                GuildToMembers(kShortInfo, IShortInfo(kGuildId, u"Wardens of the Vale", u"WARD", kHallStage, 1200, design));
+            }
+            else
+            {
+                GuildState::Founded& f = founded->second;
+                f.tabard = design;
+                m_send(conn, kShortInfo, IShortInfo(f.id, f.name, f.tag, kTabardStage, 0, design));
+            }
+            *note = "the guild buys a tabard";
+            return true;
+        }
+        default: return false;
     }
 }
 

@@ -8,6 +8,7 @@
 // The same agent trades ore in batches of ten (services 12 and 13, trader kind 11): it lists its
 // goods with their last prices (132 and 216, then 134), quotes on request (message 76, answer 247),
 // forgets a quote on 75, and deals (77) only at the price it quoted last.
+#include "Tools/Realm/RealmGameMsgs.h"
 #include "Tools/Realm/RealmPlay.h"
 
 #include <algorithm>
@@ -22,15 +23,10 @@ enum : uint16_t
 {
     kTransaction = 77,      // client: {kind, given gold, given items, given counts, asked gold, asked items, asked counts}
     kListAppend = 132,      // {values}: list 0
-    kServiceOpen = 195,     // {kind, value}
-    kDialogAgent = 196,     // {agent}
-    kTransactionFailed = 198, // {kind, error}
     kServiceList = 202,     // {kind, value}: list 0 goes with it
-    kTransactionDone = 204, // {kind}
     kItemToBag = 0x13e,     // {inventory, item, bag, slot}
     kGoldAdd = 0x140,       // {inventory, gold}
     kItemRemove = 0x14d,    // {inventory, item}
-    kGoldTake = 0x14f,      // {inventory, gold}
     kItemDetailed = 0x161,
     kQuoteCancel = 75,      // client: {kind}
     kQuoteRequest = 76,     // client: {kind, price list, given gold, given items, asked gold, asked items}

@@ -43,7 +43,11 @@
 // and an alliance with a second guild. A member entering gets the guild, its roster and the
 // rest; any other character gets an invitation to join it. Guild commands (179-191) are answered
 // with a result (306: 0, or the refusal code; 25 when the rank forbids) and the roster changes
-// they make, to every member on line.
+// they make, to every member on line. The vendor's registrar answer opens the registration
+// (cost 100), guild services (0, 1, 9 and 11 offered), faction (the alliance's) and tabard (price
+// 100) pages; a player without a guild founds one of its own (a name in use: 14), the leader
+// buys a tabard, a guild buys a service it does not own with the gold; donations are refused, as
+// the vale keeps no faction points.
 //
 // The non-player characters: a monster (hostile team), a vendor (the players' team, a
 // non-combatant) and a walker that walks its path on the valley floor back and forth, turning at
@@ -338,6 +342,17 @@ private:
         std::u16string motd, motdAuthor;
         std::vector<std::pair<uint32_t, std::u16string>> history; // packed date, text
         uint32_t nextGuildId = 10;
+        std::vector<uint32_t> tabard = {0x0E08, 0x0408, 0x0F0F, 0, 2, 17, 0};
+        uint32_t services = 1u << 1; // bit n: the guild owns service n
+        // Guilds the registrar founded, by their founder's name; a tabard of no words is none.
+        struct Founded
+        {
+            uint32_t id = 0;
+            std::u16string name, tag;
+            std::vector<uint32_t> tabard;
+            uint32_t services = 0;
+        };
+        std::map<std::u16string, Founded> founded;
     };
     void GuildPopulate();
     void GuildEnter(unsigned conn);
@@ -345,6 +360,9 @@ private:
     GuildMember* GuildFind(const std::u16string& name);
     void GuildSendMember(unsigned conn, const GuildMember& m);
     void GuildToMembers(uint16_t id, const std::vector<Value>& values);
+    // The registrar (RealmGuild.cpp): registration (54), services (52), faction (53), tabard (56).
+    void OpenRegistrar(unsigned conn);
+    bool OnRegistrarMessage(unsigned conn, const Message& msg, std::string* note);
     // The merchant (RealmMerchant.cpp): its goods and services, and the trades.
     void OpenMerchant(unsigned conn);
     bool OnMerchantMessage(unsigned conn, const Message& msg, std::string* note);

@@ -29,6 +29,7 @@ enum : uint32_t
     kTalkFarewell = 4,
     kTalkTrade = 5,
     kTalkForge = 6,
+    kTalkRegistrar = 7,
     kTalkMill = 127, // the text link
 };
 constexpr uint32_t kTypeQuestion = 0, kTypeService = 5, kTypeButton = 12, kTypeWeb = 28;
@@ -62,6 +63,7 @@ void PlayInstance::Talk(unsigned conn, const std::u16string& text, bool withOpti
         {kTypeService, u"Show me your wares.", kTalkWares, 0},
         {kTypeService, u"Do you trade in ore?", kTalkTrade, 0},
         {kTypeService, u"Can you forge something for me?", kTalkForge, 0},
+        {kTypeService, u"I would see the guild registrar.", kTalkRegistrar, 0},
         {kTypeButton, u"Farewell", kTalkFarewell, 0},
     };
     for (const TalkOption& o : options)
@@ -100,6 +102,9 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkForge:
             Talk(conn, u"", false);
             OpenCrafter(conn);
+        case kTalkRegistrar:
+            Talk(conn, u"", false);
+            OpenRegistrar(conn);
             break;
         case kTalkMill: Talk(conn, u"The mill grinds the vale's grain; its wheel has turned for a hundred years.", true); break;
         default: Talk(conn, u"", false); break;

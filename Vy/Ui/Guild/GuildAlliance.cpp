@@ -1,7 +1,7 @@
 // The alliance page: the guilds of the player's alliance by kind (leader, member guilds,
 // invited guilds) with their tabards, faction points and dates, the leader's tabard, the
 // alliance invitations the guild received, and the buttons to remove, leave, cancel and travel.
-#include "Vy/Ui/Guild/GuildUiLocal.h"
+#include "Vy/Ui/Guild/GuildCategory.h"
 #include "Vy/Ui/Guild/GuildTransaction.h"
 
 #include "Base/Rtl/Array.h"
@@ -156,28 +156,20 @@ int IGuildNameCompare(unsigned frameA, unsigned frameB)
 
 // ---- Category ---------------------------------------------------------------------------------
 
-class CGuildAllianceCategory : public CtlInstance<CGuildAllianceCategory>
+class CGuildAllianceCategory : public TGuildCategory<CGuildAllianceCategory>
 {
 public:
     void OnCreate(uintptr_t createParam)
     {
-        m_code = (uint32_t)createParam;
-        ASSERT_TEXT(m_code < KINDS, "msg.createParam");
-        FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
-                    (uintptr_t)TextEncodeString(s_kindText[m_code]), nullptr);
-        const unsigned entries =
-            FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
-        FrameSendMsg(entries, LIST_MSG_SORT_HANDLER, (uintptr_t)IGuildNameCompare, 0);
+        ASSERT_TEXT(createParam < KINDS, "msg.createParam");
+        CreateCategory({(uint32_t)createParam, s_kindText[createParam], IGuildNameCompare,
+                        &GuildContext::allianceCollapsed, ALLY_ROW});
         UpdateExtras();
         if (m_code == KIND_INVITED)
             for (uint32_t msg :
                  {GUILD_MSG_ALLIANCE_ADDED, GUILD_MSG_RANK, GUILD_MSG_FACTION, GUILD_MSG_STATUS})
                 FrameRegisterMsg(m_frameId, msg);
-        const bool collapsed =
-            GuildContextExists() && (GuildContextGet()->allianceCollapsed >> m_code & 1);
-        FrameSendMsg(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_OPEN,
-                     collapsed ? 0 : 1, 0);
-        ShowBody(!collapsed);
+        RestoreOpen();
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
@@ -186,7 +178,11 @@ public:
         {
             case 86:
                 if (wparam)
-                    Add(*(const GuildCliAllianceEntry*)wparam);
+                {
+                    const GuildCliAllianceEntry& e = *(const GuildCliAllianceEntry*)wparam;
+                    if (AddEntry(e.guildId, CGuildAllianceMember::FrameProc, wparam))
+                        UpdateHeader();
+                }
                 break;
             case 87:
                 if (lparam)
@@ -194,7 +190,9 @@ public:
                 break;
             case 88:
             {
-                const bool removed = Remove((uint32_t)wparam);
+                const bool removed = RemoveEntry((uint32_t)wparam);
+                if (removed)
+                    UpdateHeader();
                 if (lparam)
                     *(uint32_t*)lparam = removed;
                 break;
@@ -202,8 +200,7 @@ public:
             case 90:
             {
                 const GuildCliAllianceEntry* e = (const GuildCliAllianceEntry*)wparam;
-                const unsigned entry =
-                    e && Entries() ? CtlFrameListGetItemFrameId(Entries(), e->guildId) : 0;
+                const unsigned entry = e ? Entry(e->guildId) : 0;
                 if (entry)
                     FrameSendMsg(entry, ENTRY_MSG_REFILL, wparam, 0);
                 if (lparam)
@@ -211,9 +208,8 @@ public:
                 break;
             }
             case 91: // wparam guild id: the selected one
-                for (unsigned e = FrameGetRelative(Entries(), FRAME_REL_FIRST_CHILD, 0); e;
-                     e = FrameGetRelative(Entries(), FRAME_REL_NEXT_SIBLING, e))
-                    FrameSendMsg(e, ENTRY_MSG_SELECTED, FrameGetChildCode(e) == wparam, 0);
+                ForEachEntry([wparam](unsigned e)
+                             { FrameSendMsg(e, ENTRY_MSG_SELECTED, FrameGetChildCode(e) == wparam, 0); });
                 break;
             case GUILD_MSG_ALLIANCE_ADDED:
             {
@@ -229,65 +225,20 @@ public:
             case GUILD_MSG_STATUS:
                 UpdateExtras();
                 break;
-            case FRAME_MSG_NOTIFY:
-            {
-                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if (n.childCode == GUILD_CATEGORY_CHILD_HEADER && n.notifyId == NOTIFY_PRESSED)
-                {
-                    if (GuildContextExists())
-                    {
-                        uint32_t& bits = GuildContextGet()->allianceCollapsed;
-                        bits = n.wparam ? bits & ~(1u << m_code) : bits | (1u << m_code);
-                    }
-                    ShowBody(n.wparam != 0);
-                }
-                break;
-            }
-            case FRAME_MSG_LAYOUT:
-                Layout(((const FrameMsgLayout*)wparam)->clientWidth,
-                       ((const FrameMsgLayout*)wparam)->clientHeight);
-                break;
             default:
+                CategoryFrameMsg(hdr, wparam);
                 break;
         }
         return false;
     }
 
-    void OnMeasure(FrameMsgMeasure* msg)
-    {
-        msg->result = {msg->availableWidth, Layout(msg->availableWidth, -1)};
-    }
-
 private:
-    unsigned Entries() const { return Child(m_frameId, GUILD_CATEGORY_CHILD_ENTRIES); }
-
-    void ShowBody(bool show)
-    {
-        for (uint32_t code :
-             {GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ENTRIES, GUILD_CATEGORY_CHILD_HINT})
-            Show(Child(m_frameId, code), show);
-        m_open = show;
-        Relayout();
-    }
-
-    // The category's height follows its content: the list holding it lays out again too.
-    void Relayout()
-    {
-        FrameRequestLayout(m_frameId);
-        if (const unsigned parent = FrameGetParent(m_frameId))
-            FrameRequestLayout(parent);
-    }
-
     void UpdateHeader()
     {
-        TArray<uint16_t> name;
-        TextAppendCodedInto(&name, TextEncodeString(s_kindText[m_code]));
-        FrameSendMsg(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_NAME,
-                     (uintptr_t)(m_count > 1 ? TextEncodeStringArgs(
-                                                   33692, TEXT_PARAM_CODED_FIRST, name.Ptr(),
-                                                   TEXT_PARAM_NUMBER_FIRST, m_count, 0)
-                                             : name.Ptr()),
-                     0);
+        const uint16_t* name = PlainName();
+        SetHeaderName(m_count > 1 ? TextEncodeStringArgs(33692, TEXT_PARAM_CODED_FIRST, name,
+                                                         TEXT_PARAM_NUMBER_FIRST, m_count, 0)
+                                  : name);
     }
 
     void UpdateExtras()
@@ -299,96 +250,13 @@ private:
         GuildCliGetGuildFaction(own, &faction, &points);
         const bool leader = GuildCliIsAllianceLeader() != 0;
         const uint32_t stage = GuildCliGetGuildStage(own);
-        unsigned hint = Child(m_frameId, GUILD_CATEGORY_CHILD_HINT);
-        if (Observing())
-        {
-            if (hint)
-                FrameDestroy(hint);
-        }
-        else
-        {
-            if (!hint)
-                hint = Text(m_frameId, GUILD_CATEGORY_CHILD_HINT, 0, nullptr);
-            SetTextId(hint, !leader                         ? 33164
-                            : stage < GUILD_STAGE_TABARD    ? 33165
-                            : faction >= GUILD_FACTION_NONE ? 33162
-                                                            : 514);
-            Show(hint, m_open);
-        }
-        const bool wantEdit =
-            !Observing() && leader && stage >= GUILD_STAGE_TABARD && faction < GUILD_FACTION_NONE;
-        const unsigned edit = Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE);
-        if (wantEdit && !edit)
-        {
-            const uint32_t kind = 0;
-            Show(FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc,
-                             (uintptr_t)&kind, nullptr),
-                 m_open);
-        }
-        else if (!wantEdit && edit)
-            FrameDestroy(edit);
-        Relayout();
+        const uint32_t hint = !leader                         ? 33164
+                              : stage < GUILD_STAGE_TABARD    ? 33165
+                              : faction >= GUILD_FACTION_NONE ? 33162
+                                                              : 514;
+        SetExtras(hint, leader && stage >= GUILD_STAGE_TABARD && faction < GUILD_FACTION_NONE,
+                  INVITE_EDIT_GUILD);
     }
-
-    void Add(const GuildCliAllianceEntry& e)
-    {
-        if (!Entries() || CtlFrameListGetItemFrameId(Entries(), e.guildId))
-            return;
-        CtlFrameListCreateItem(Entries(), 0, e.guildId, CGuildAllianceMember::FrameProc,
-                               (uintptr_t)&e);
-        ++m_count;
-        UpdateHeader();
-        Relayout();
-    }
-
-    bool Remove(uint32_t guildId)
-    {
-        if (!Entries() || !CtlFrameListGetItemFrameId(Entries(), guildId))
-            return false;
-        FrameSendMsg(Entries(), LIST_MSG_DESTROY, guildId, 0);
-        ASSERT_TEXT(m_count, "m_count");
-        --m_count;
-        UpdateHeader();
-        Relayout();
-        return true;
-    }
-
-    // Places the children in a client area of that height (none while measuring: height < 0);
-    // answers the height they take.
-    float Layout(float width, float height)
-    {
-        const bool place = height >= 0;
-        const float inner = std::max(width - 16, 0.0f);
-        float y = 0;
-        // Fixed heights where the control's own measure does not tell its content (the lists
-        // and headers); a hint takes one to three lines.
-        auto put = [&](unsigned frame, float x, float w, float h)
-        {
-            if (!frame || !FrameIsShown(frame))
-                return false;
-            if (h < 0)
-                h = std::min(std::max(FrameMeasure(frame, {w, 10000}).y, LINE), 3 * LINE);
-            if (place)
-                PlaceTop(frame, height, x, y, w, h);
-            y += h;
-            return true;
-        };
-        put(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), 0, width, HEADER_HEIGHT);
-        if (!m_open)
-            return y;
-        y += LINE / 2;
-        const unsigned edit = Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE);
-        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_HINT), 16, inner, -1))
-            y += edit && FrameIsShown(edit) ? LINE / 2 : LINE;
-        if (put(edit, 16, inner, INVITE_HEIGHT))
-            y += LINE;
-        put(Entries(), 16, inner, m_count * ALLY_ROW);
-        return y;
-    }
-
-    uint32_t m_code = KINDS;
-    uint32_t m_count = 0;
-    bool m_open = true;
 };
 
 int IKindCompare(unsigned frameA, unsigned frameB)

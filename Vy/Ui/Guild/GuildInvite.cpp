@@ -2,6 +2,7 @@
 // entries.
 #include "Vy/Ui/Guild/GuildUiLocal.h"
 #include "Vy/Ui/Guild/GuildTransaction.h"
+#include "Vy/Ui/Items/GmGold.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Err.h"
@@ -60,8 +61,11 @@ public:
         if (def.hint != GUILD_EMPTY_TEXT)
             FrameSendMsg(edit, EDIT_MSG_HINT, (uintptr_t)TextEncodeString(def.hint), 0);
         if (def.cost)
-            SetCoded(Text(m_frameId, GUILD_INVITE_CHILD_GOLD, 0x21000, u"Gold"),
-                     ItemCliFormatGold(def.cost, 0));
+        {
+            const unsigned gold = FrameCreate(m_frameId, 0x21000 | GM_GOLD_STYLE_NO_DRAG, GUILD_INVITE_CHILD_GOLD,
+                                              GmGoldProc, 0, u"Gold");
+            FrameSendMsg(gold, GM_GOLD_MSG_SET_AMOUNT, def.cost, 0);
+        }
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)

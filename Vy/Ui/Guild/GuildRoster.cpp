@@ -1,6 +1,6 @@
 // The roster page: the guild's tabard and its members in one collapsible category per rank,
 // each member a line with an action menu, the name and the on-line state.
-#include "Vy/Ui/Guild/GuildUiLocal.h"
+#include "Vy/Ui/Guild/GuildCategory.h"
 #include "Vy/Ui/Guild/GuildTransaction.h"
 
 #include "Base/Rtl/Array.h"
@@ -28,13 +28,9 @@ namespace
 
 constexpr uint32_t TIMER_REFRESH = 0;
 constexpr float REFRESH_SECONDS = 60;
-constexpr float INDENT = 16;
 constexpr uint32_t NAME_STYLES = 0x80000;
-constexpr uint32_t HEADER_NOTIFY_TOGGLED = 7;
 constexpr uint32_t TEXT_HEADER_COUNTS = 35880;
 constexpr uint32_t TEXT_HEADER_TOTAL = 33692;
-constexpr uint32_t INVITE_KIND_MEMBER = 1;
-constexpr uint32_t INVITE_KIND_GUEST = 2;
 
 // Category order (user value) and header text by rank.
 constexpr uint32_t s_categoryOrder[GUILD_RANKS] = {5, 3, 4, 2, 1, 0};
@@ -323,18 +319,14 @@ int IMemberCompare(unsigned frameA, unsigned frameB)
 
 // ---- Category ---------------------------------------------------------------------------------
 
-class CGuildMemberCategory : public CtlInstance<CGuildMemberCategory>
+class CGuildMemberCategory : public TGuildCategory<CGuildMemberCategory>
 {
 public:
     void OnCreate(uintptr_t createParam)
     {
-        m_code = (uint32_t)createParam;
-        ASSERT_TEXT(m_code < GUILD_RANKS, "msg.createParam");
-        FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderFrameProc,
-                    (uintptr_t)TextEncodeString(s_categoryText[m_code]), nullptr);
-        const unsigned entries =
-            FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
-        FrameSendMsg(entries, LIST_MSG_SORT_HANDLER, (uintptr_t)IMemberCompare, 0);
+        ASSERT_TEXT(createParam < GUILD_RANKS, "msg.createParam");
+        CreateCategory({(uint32_t)createParam, s_categoryText[createParam], IMemberCompare,
+                        &GuildContext::memberCollapsed, MEMBER_ROW});
         UpdateHeader();
         UpdateExtras();
         if (m_code == GUILD_RANK_GUEST || m_code == GUILD_RANK_INVITED)
@@ -342,11 +334,7 @@ public:
             FrameRegisterMsg(m_frameId, GUILD_MSG_RANK);
             FrameRegisterMsg(m_frameId, GUILD_MSG_STATUS);
         }
-        const bool collapsed =
-            GuildContextExists() && (GuildContextGet()->memberCollapsed >> m_code & 1);
-        FrameSendMsg(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), HEADER_MSG_SET_OPEN,
-                     collapsed ? 0 : 1, 0);
-        ShowBody(!collapsed);
+        RestoreOpen();
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t*)
@@ -355,7 +343,7 @@ public:
         {
             case 86:
                 if (lparam)
-                    *(uint32_t*)lparam = m_total == 0;
+                    *(uint32_t*)lparam = m_count == 0;
                 break;
             case 87:
             case 88:
@@ -380,80 +368,32 @@ public:
                 break;
             }
             case 93:
-                for (unsigned e = FrameGetRelative(Entries(), FRAME_REL_FIRST_CHILD, 0); e;
-                     e = FrameGetRelative(Entries(), FRAME_REL_NEXT_SIBLING, e))
-                    FrameSendMsg(e, 88, wparam, 0);
+                ForEachEntry([wparam](unsigned e) { FrameSendMsg(e, 88, wparam, 0); });
                 break;
             case GUILD_MSG_RANK:
             case GUILD_MSG_STATUS:
                 UpdateExtras();
                 break;
-            case FRAME_MSG_NOTIFY:
-            {
-                const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
-                if (n.childCode == GUILD_CATEGORY_CHILD_HEADER &&
-                    n.notifyId == HEADER_NOTIFY_TOGGLED)
-                {
-                    if (GuildContextExists())
-                    {
-                        uint32_t& bits = GuildContextGet()->memberCollapsed;
-                        bits = n.wparam ? bits & ~(1u << m_code) : bits | (1u << m_code);
-                    }
-                    ShowBody(n.wparam != 0);
-                }
-                break;
-            }
-            case FRAME_MSG_LAYOUT:
-                Layout(((const FrameMsgLayout*)wparam)->clientWidth,
-                       ((const FrameMsgLayout*)wparam)->clientHeight);
-                break;
             default:
+                CategoryFrameMsg(hdr, wparam);
                 break;
         }
         return false;
     }
 
-    void OnMeasure(FrameMsgMeasure* msg)
-    {
-        msg->result = {msg->availableWidth, Layout(msg->availableWidth, -1)};
-    }
-
 private:
-    unsigned Entries() const { return Child(m_frameId, GUILD_CATEGORY_CHILD_ENTRIES); }
-
-    void ShowBody(bool show)
-    {
-        for (uint32_t code :
-             {GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ENTRIES, GUILD_CATEGORY_CHILD_HINT})
-            Show(Child(m_frameId, code), show);
-        m_open = show;
-        Relayout();
-    }
-
-    // The category's height follows its content: the list holding it lays out again too.
-    void Relayout()
-    {
-        FrameRequestLayout(m_frameId);
-        if (const unsigned parent = FrameGetParent(m_frameId))
-            FrameRequestLayout(parent);
-    }
-
     void UpdateHeader()
     {
-        const unsigned header = Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER);
-        if (!header)
-            return;
-        TArray<uint16_t> name;
-        TextAppendCodedInto(&name, TextEncodeString(s_categoryText[m_code]));
-        const uint16_t* text = name.Ptr();
-        if (m_total && m_code != GUILD_RANK_LEADER)
+        const uint16_t* name = PlainName();
+        const uint16_t* text = name;
+        if (m_count && m_code != GUILD_RANK_LEADER)
             text = m_code == GUILD_RANK_GUEST
-                       ? TextEncodeStringArgs(TEXT_HEADER_TOTAL, TEXT_PARAM_CODED_FIRST, name.Ptr(),
-                                              TEXT_PARAM_NUMBER_FIRST, m_total, 0)
-                       : TextEncodeStringArgs(TEXT_HEADER_COUNTS, TEXT_PARAM_CODED_FIRST,
-                                              name.Ptr(), TEXT_PARAM_NUMBER_FIRST, m_online,
-                                              TEXT_PARAM_NUMBER_FIRST + 1, m_total, 0);
-        FrameSendMsg(header, HEADER_MSG_SET_NAME, (uintptr_t)text, 0);
+                       ? TextEncodeStringArgs(TEXT_HEADER_TOTAL, TEXT_PARAM_CODED_FIRST, name,
+                                              TEXT_PARAM_NUMBER_FIRST, m_count, 0)
+                       : TextEncodeStringArgs(TEXT_HEADER_COUNTS, TEXT_PARAM_CODED_FIRST, name,
+                                              TEXT_PARAM_NUMBER_FIRST, m_online,
+                                              TEXT_PARAM_NUMBER_FIRST + 1, m_count, 0);
+        SetHeaderName(text);
     }
 
     // The hint and the invite edit of the guest and invited categories.
@@ -463,131 +403,59 @@ private:
             return;
         const uint32_t rank = PlayerRank();
         const uint32_t stage = GuildCliGetGuildStage(GuildCliGetPlayerGuildId());
-        unsigned hint = Child(m_frameId, GUILD_CATEGORY_CHILD_HINT);
-        if (Observing())
-        {
-            if (hint)
-                FrameDestroy(hint);
-        }
+        if (m_code == GUILD_RANK_GUEST)
+            SetExtras(rank < GUILD_RANK_OFFICER ? 36693 : 516, rank > GUILD_RANK_MEMBER,
+                      INVITE_EDIT_GUEST);
         else
-        {
-            if (!hint)
-                hint = Text(m_frameId, GUILD_CATEGORY_CHILD_HINT, 0, nullptr);
-            uint32_t text = 0;
-            if (m_code == GUILD_RANK_GUEST)
-                text = rank < GUILD_RANK_OFFICER ? 36693 : 516;
-            else
-                text = rank <= GUILD_RANK_MEMBER ? 36694 : stage < GUILD_STAGE_HALL ? 36695 : 515;
-            SetTextId(hint, text);
-            Show(hint, m_open);
-        }
-        const bool wantEdit =
-            !Observing() && (m_code == GUILD_RANK_GUEST
-                                 ? rank > GUILD_RANK_MEMBER
-                                 : rank >= GUILD_RANK_OFFICER && stage > GUILD_STAGE_HALL - 1);
-        const unsigned edit = Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE);
-        if (wantEdit && !edit)
-        {
-            const uint32_t kind =
-                m_code == GUILD_RANK_GUEST ? INVITE_KIND_GUEST : INVITE_KIND_MEMBER;
-            Show(FrameCreate(m_frameId, 0, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc,
-                             (uintptr_t)&kind, nullptr),
-                 m_open);
-        }
-        else if (!wantEdit && edit)
-            FrameDestroy(edit);
-        Relayout();
+            SetExtras(rank <= GUILD_RANK_MEMBER  ? 36694
+                      : stage < GUILD_STAGE_HALL ? 36695
+                                                 : 515,
+                      rank >= GUILD_RANK_OFFICER && stage > GUILD_STAGE_HALL - 1,
+                      INVITE_EDIT_MEMBER);
     }
 
     void Add(const GuildCliMember& m, bool header)
     {
-        const unsigned entries = Entries();
-        if (!entries || CtlFrameListGetItemFrameId(entries, m.memberId))
+        if (!AddEntry(m.memberId, CGuildMember::FrameProc, (uintptr_t)&m))
             return;
-        CtlFrameListCreateItem(entries, 0, m.memberId, CGuildMember::FrameProc, (uintptr_t)&m);
-        ++m_total;
         m_online += m.valueC != 0;
         if (header)
             UpdateHeader();
-        Relayout();
     }
 
     bool Remove(uint32_t key)
     {
-        const unsigned entries = Entries();
-        const unsigned entry = entries ? CtlFrameListGetItemFrameId(entries, key) : 0;
+        const unsigned entry = Entry(key);
         if (!entry)
             return false;
         uint32_t status = 0;
         FrameSendMsg(entry, 86, 0, (uintptr_t)&status);
-        FrameSendMsg(entries, LIST_MSG_DESTROY, key, 0);
-        ASSERT_TEXT(m_total, "m_countTotal");
-        --m_total;
+        RemoveEntry(key);
         if (status)
         {
             ASSERT_TEXT(m_online, "m_countOnline");
             --m_online;
         }
         UpdateHeader();
-        Relayout();
         return true;
     }
 
     bool Update(const GuildCliMember& m)
     {
-        const unsigned entries = Entries();
-        const unsigned entry = entries ? CtlFrameListGetItemFrameId(entries, m.memberId) : 0;
+        const unsigned entry = Entry(m.memberId);
         if (!entry)
             return false;
         uint32_t before = 0;
         FrameSendMsg(entry, 86, 0, (uintptr_t)&before);
         FrameSendMsg(entry, 87, (uintptr_t)&m, 0);
-        FrameSendMsg(entries, LIST_MSG_SORT_ONE, m.memberId, 0);
+        FrameSendMsg(Entries(), LIST_MSG_SORT_ONE, m.memberId, 0);
         m_online = m_online - (before != 0) + (m.valueC != 0);
-        ASSERT_TEXT(m_online <= m_total, "m_countOnline <= m_countTotal");
+        ASSERT_TEXT(m_online <= m_count, "m_countOnline <= m_countTotal");
         UpdateHeader();
         return true;
     }
 
-    // The header across the top; below it, indented, the hint, the invite edit and the entries.
-    // Places the children in a client area of that height (none while measuring: height < 0);
-    // answers the height they take.
-    float Layout(float width, float height)
-    {
-        const bool place = height >= 0;
-        const float inner = std::max(width - INDENT, 0.0f);
-        float y = 0;
-        // Fixed heights where the control's own measure does not tell its content (the lists
-        // and headers); a hint takes one to three lines.
-        auto put = [&](unsigned frame, float x, float w, float h)
-        {
-            if (!frame || !FrameIsShown(frame))
-                return false;
-            if (h < 0)
-                h = std::min(std::max(FrameMeasure(frame, {w, 10000}).y, LINE), 3 * LINE);
-            if (place)
-                PlaceTop(frame, height, x, y, w, h);
-            y += h;
-            return true;
-        };
-        put(Child(m_frameId, GUILD_CATEGORY_CHILD_HEADER), 0, width, HEADER_HEIGHT);
-        if (!m_open)
-            return y;
-        y += LINE / 2;
-        const bool edit = Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE) &&
-                          FrameIsShown(Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE));
-        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_HINT), INDENT, inner, -1))
-            y += edit ? LINE / 2 : LINE;
-        if (put(Child(m_frameId, GUILD_CATEGORY_CHILD_INVITE), INDENT, inner, INVITE_HEIGHT))
-            y += LINE;
-        put(Entries(), INDENT, inner, m_total * MEMBER_ROW);
-        return y;
-    }
-
-    uint32_t m_code = GUILD_RANKS;
-    uint32_t m_total = 0;
     uint32_t m_online = 0;
-    bool m_open = true;
 };
 
 int ICategoryCompare(unsigned frameA, unsigned frameB)

@@ -12,6 +12,7 @@
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Controls/Ctl.h"
 #include "Vy/Const/ConstChar.h"
@@ -78,6 +79,7 @@ constexpr uint32_t TEXT_TRAVEL_ALT = 512;
 constexpr uint32_t TEXT_STATUS = 31242;
 constexpr uint32_t TEXT_NONE = 537;
 constexpr uint32_t TEXT_NUMBER = 4;
+constexpr uint32_t TEXT_LITERAL = 8; // the text that is its literal argument
 constexpr uint32_t PAGE_MSG_SELECT = 91;
 constexpr uint32_t PAGE_NOTIFY_SELECTED = 7;
 constexpr uint32_t s_tabText[GUILD_PAGES] = {535, 536, 534, 533};
@@ -163,7 +165,9 @@ public:
     void OnCreate(uintptr_t)
     {
         Text(m_frameId, GUILD_NAV_CHILD_TITLE, HEADING_STYLES, u"TxtGuild");
-        Text(m_frameId, GUILD_NAV_CHILD_STATUS, TEXT_STYLES, u"TxtStatus");
+        FrameSetMouseFlags(
+            FrameCreate(m_frameId, 0, GUILD_NAV_CHILD_STATUS, CtlTextMlProc, 0, u"TxtStatus"), 0,
+            0xFFFFFFFF);
         UiCtlBtnCreate(m_frameId, UI_BTN_STYLE_FRAMED, GUILD_NAV_CHILD_TRAVEL, TravelText(),
                        u"BtnTravel");
         const unsigned tabs = FrameCreate(m_frameId, TABS_STYLES, GUILD_NAV_CHILD_PAGES,
@@ -184,7 +188,7 @@ public:
             FrameRegisterMsg(m_frameId, msg);
         UpdateTravel(GuildCliGetGuildStage(GuildCliGetPlayerGuildId()));
         SetCoded(Child(m_frameId, GUILD_NAV_CHILD_TITLE), ITitleText());
-        SetCoded(Child(m_frameId, GUILD_NAV_CHILD_STATUS), GuildNavStatusText());
+        SetStatus();
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -199,7 +203,7 @@ public:
             case GUILD_MSG_EMBLEM:
                 UpdateTravel(GuildCliGetGuildStage(GuildCliGetPlayerGuildId()));
                 SetCoded(Child(m_frameId, GUILD_NAV_CHILD_TITLE), ITitleText());
-                SetCoded(Child(m_frameId, GUILD_NAV_CHILD_STATUS), GuildNavStatusText());
+                SetStatus();
                 break;
             case GUILD_MSG_FULL_INFO:
             case GUILD_MSG_SHORT_INFO:
@@ -209,7 +213,7 @@ public:
             case GUILD_MSG_FACTION:
             case GUILD_MSG_VALUE_A:
             case GUILD_MSG_VALUE_B:
-                SetCoded(Child(m_frameId, GUILD_NAV_CHILD_STATUS), GuildNavStatusText());
+                SetStatus();
                 break;
             case FRAME_MSG_NOTIFY:
                 OnNotify(*(const FrameNotifyMsg*)wparam);
@@ -224,6 +228,12 @@ public:
     }
 
 private:
+    void SetStatus()
+    {
+        if (const unsigned status = Child(m_frameId, GUILD_NAV_CHILD_STATUS))
+            CtlTextMlSetCodedText(status, GuildNavStatusText());
+    }
+
     static uint32_t TravelText()
     {
         return MissionCliGetMissionType() == HALL_MISSION_TYPE &&
@@ -623,8 +633,13 @@ const uint16_t* GuildNavStatusText()
     s_territory.Clear();
     s_ladder.Clear();
     s_faction.Clear();
-    TextAppendCodedInto(&s_territory, TextEncodeString(UiGetTerritoryTextId(
-                                          (int32_t)GuildCliGetGuildValueD(guild))));
+    // A territory without a name (the empty text, past the string table) nests an empty literal:
+    // a nested text that has no string would keep the whole line from showing.
+    const uint32_t territory = UiGetTerritoryTextId((int32_t)GuildCliGetGuildValueD(guild));
+    TextAppendCodedInto(&s_territory,
+                        territory == UI_TEXT_EMPTY
+                            ? TextEncodeStringArgs(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, u"", 0)
+                            : TextEncodeString(territory));
     const uint32_t ladder = GuildCliGetGuildValueA(guild);
     TextAppendCodedInto(
         &s_ladder, ladder ? TextEncodeStringArgs(TEXT_NUMBER, TEXT_PARAM_NUMBER_FIRST, ladder, 0)

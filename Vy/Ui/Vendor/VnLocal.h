@@ -61,6 +61,11 @@ public:
 
 protected:
     virtual void OnPageCreate(uintptr_t record) = 0;
+    // A result of the page's own pending transaction (the pending flag is clear again): by
+    // default the error text in the message box, or the success sound.
+    virtual void OnPageResult(bool failed, uint32_t error);
+    // The failure box under the page's message box code, replacing one still open.
+    void ShowFailure(const uint16_t* codedText);
     void SetPending() { m_pending = true; }
     bool Pending() const { return m_pending; }
     void Exit();

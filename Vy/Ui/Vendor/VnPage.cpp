@@ -124,16 +124,23 @@ bool CVnPage::OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, 
     if (words[0] != m_service || !m_pending)
         return true;
     m_pending = false;
-    if (hdr.msgId == CHAR_MSG_DIALOG_VALUE)
-    {
-        if (const unsigned old = Child(m_messageBoxCode))
-            FrameDestroy(old);
-        UiMessageBoxCreate(m_frameId, m_messageBoxCode, TextEncodeString(VnTransactionErrorText(m_service, words[1])), 0,
-                           false);
-    }
-    else
-        HandleCloseSafe(UiPlaySound(m_sound, false));
+    OnPageResult(hdr.msgId == CHAR_MSG_DIALOG_VALUE, hdr.msgId == CHAR_MSG_DIALOG_VALUE ? words[1] : 0);
     return true;
+}
+
+void CVnPage::OnPageResult(bool failed, uint32_t error)
+{
+    if (failed)
+        ShowFailure(TextEncodeString(VnTransactionErrorText(m_service, error)));
+    else if (m_sound)
+        HandleCloseSafe(UiPlaySound(m_sound, false));
+}
+
+void CVnPage::ShowFailure(const uint16_t* codedText)
+{
+    if (const unsigned old = Child(m_messageBoxCode))
+        FrameDestroy(old);
+    UiMessageBoxCreate(m_frameId, m_messageBoxCode, codedText, 0, false);
 }
 
 void CVnPage::OnFrameCreate(uintptr_t createParam)

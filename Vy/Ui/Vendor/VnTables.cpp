@@ -15,11 +15,11 @@ const VnPageRow s_pageTable[VN_SERVICES] = {
     {VnCollectProc, 968}, // 2 collector
     {VnCraftProc, 972}, // 3 crafter
     {nullptr, 977},     // 4 customiser
-    {nullptr, 980},     // 5 guild services
-    {nullptr, 1008},    // 6 guild faction
+    {VnGuildAddServiceProc, 980},    // 5 guild services
+    {VnGuildAdjustFactionProc, 1008}, // 6 guild faction
     {nullptr, 100298},  // 7 none
-    {nullptr, 1023},    // 8 guild registration
-    {nullptr, 1036},    // 9 guild tabard
+    {VnGuildRegisterProc, 1023},     // 8 guild registration
+    {VnGuildTabardProc, 1036},       // 9 guild tabard
     {nullptr, 1038},    // 10 skill trainer
     {VnSellProc, 1045}, // 11 merchant sell
     {VnTradeBuyProc, 1049}, // 12 trader buy

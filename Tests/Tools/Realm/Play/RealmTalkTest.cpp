@@ -1,6 +1,6 @@
 // The vendor's dialogue over a loopback game session: acting on the vendor makes the character
-// client post the dialogue (with the vendor as speaker) and then its four options (a question, a
-// web page, a service and a farewell button); an answer opens the next dialogue, the farewell an
+// client post the dialogue (with the vendor as speaker) and then its five options (a question, a
+// web page, two services and a farewell button); an answer opens the next dialogue, the farewell an
 // empty one, which removes the window. Acting on another agent starts no dialogue.
 #include "Tests/Support/CodedText.h"
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
@@ -73,6 +73,7 @@ TEST_F(RealmTalkTest, TheVendorsDialogueOpensAnswersAndEnds)
         "option 5 Show me your wares. 3 0",
         "option 5 Do you trade in ore? 5 0",
         "option 5 Can you forge something for me? 6 0",
+        "option 5 I would see the guild registrar. 7 0",
         "option 12 Farewell 4 0",
     };
     std::vector<std::string> expected = {"dialogue 1 " + vendor +

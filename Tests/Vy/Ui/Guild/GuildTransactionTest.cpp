@@ -6,6 +6,9 @@
 #include "Vy/Comm/CommCli.h"
 #include "Vy/Guild/GuildCli.h"
 #include "Vy/Ui/Guild/GuildTransaction.h"
+#include "Vy/Ui/Guild/GuildWindow.h"
+
+#include "Engine/Controls/Ctl.h"
 
 #include <gtest/gtest.h>
 
@@ -261,4 +264,47 @@ TEST(GuildTransaction, PromotionRefusedByTheServer)
     EXPECT_EQ(box.id, 637u);
     EXPECT_EQ(box.literals[7], u"Abcdefghijklmnopqrst");
     EXPECT_TRUE(s_chat.empty());
+}
+
+// The alliance invitations list: its accept waits for the server's answer, and any answer, a
+// success too, frees it for the next invitation; the accepted invitation stays blocked until the
+// server removes it.
+TEST(GuildTransaction, AnsweredAllianceAcceptFreesTheListsAccept)
+{
+    TransSession s;
+    s.Join(5);
+    ASSERT_TRUE(s.Send(291, {B(IGuid(7)), T(u"Seven"), T(u"SVN"), T(u"Ada"), W(1), W(2), W(0)}));
+    s.Trace();
+    std::vector<uint32_t> invites;
+    unsigned cursor = 0;
+    while (const GuildCliInvite* invite = GuildCliInviteIterate(&cursor))
+        if (invite->kind == GUILD_INVITE_KIND_ALLIANCE)
+            invites.push_back(invite->index);
+    ASSERT_EQ(invites.size(), 2u);
+
+    const unsigned list = FrameCreate(0, 0, 78, GuildInvitationListProc, GUILD_INVITE_KIND_ALLIANCE, nullptr);
+    ASSERT_NE(list, 0u);
+    const unsigned accept = FrameGetChild(list, GUILD_INVITES_CHILD_ACCEPT);
+    const unsigned page = CtlViewGetPageFrame(FrameGetChild(list, GUILD_INVITES_CHILD_LIST));
+    auto select = [&](uint32_t index)
+    {
+        FrameSendMsg(page, 102, index, 0);
+        s.Trace();
+    };
+    select(invites[0]);
+    ASSERT_TRUE(FrameIsEnabled(accept));
+    s.Sent();
+    FrameSendMsg(accept, 84, 0, 0);
+    const std::vector<Message> sent = s.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const uint32_t id = sent[0].values[0].words[0];
+    EXPECT_FALSE(FrameIsEnabled(accept));
+    select(invites[1]);
+    EXPECT_FALSE(FrameIsEnabled(accept)); // one accept at a time
+
+    ASSERT_TRUE(s.Send(306, {W(id), W(0)}));
+    EXPECT_TRUE(FrameIsEnabled(accept));
+    select(invites[0]);
+    EXPECT_FALSE(FrameIsEnabled(accept));
+    FrameDestroy(list);
 }

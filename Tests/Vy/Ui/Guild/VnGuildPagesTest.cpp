@@ -1,0 +1,161 @@
+// The guild registrar's pages on a game session: the tabard designer's failure box keeps clear of
+// its help text and replaces the previous one, a faction the page has no texts for shows the page
+// without a donate button, the services page lists what is offered with owned ones marked, and a
+// player in a guild reads which guild instead of the registration form.
+#include "Tests/Support/GameSession.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Guild/GuildCli.h"
+#include "Vy/Ui/Vendor/Vendor.h"
+
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Frame/FrameInput.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Realm;
+
+namespace
+{
+
+struct PagesSession : GameSession
+{
+    PagesSession() : GameSession({}) {}
+
+    // The player leads guild 4 (stage 40, a tabard of the words 0-6).
+    void Join()
+    {
+        std::vector<uint8_t> guid(16, 0);
+        guid[0] = 4;
+        std::vector<Value> info = {W(4), B(guid), T(u"Wardens"), T(u"WRD"), W(40)};
+        for (unsigned i = 0; i < 7; ++i)
+            info.push_back(W(i));
+        info.insert(info.end(), {W(1), W(50), W(2)});
+        ASSERT_TRUE(Send(288, info));
+        ASSERT_TRUE(Send(280, {W(4), B(guid), W(5)}));
+        Trace();
+        Sent();
+    }
+};
+
+// A relayed service record: kind, agent, value, new, then two words.
+std::vector<uintptr_t> IRecord(uint32_t kind, uint32_t value, uint32_t w4 = 0, uint32_t w5 = 0)
+{
+    return {kind, 2, value, 0, w4, w5};
+}
+
+unsigned IPage(FrameProc proc, const std::vector<uintptr_t>& record)
+{
+    const unsigned page = FrameCreate(0, 0, 0x5600, proc, (uintptr_t)record.data(), nullptr);
+    if (page)
+        FrameSetRect(page, {0, 0}, {560, 520});
+    return page;
+}
+
+} // namespace
+
+TEST(VnGuildPages, TabardFailureBoxKeepsTheHelpAndReplacesTheLastBox)
+{
+    PagesSession s;
+    s.Join();
+    const std::vector<uintptr_t> record = IRecord(CHAR_TRANSACTION_GUILD_TABARD, 0);
+    const unsigned page = IPage(VnGuildTabardProc, record);
+    ASSERT_NE(page, 0u);
+    const unsigned help = FrameGetChild(page, 0);
+    const unsigned accept = FrameGetChild(page, 6);
+    ASSERT_NE(help, 0u);
+    ASSERT_NE(accept, 0u);
+    // The guild's own tabard: nothing to buy until the design changes.
+    EXPECT_FALSE(FrameIsEnabled(accept));
+
+    unsigned first = 0;
+    for (int round = 0; round < 2; ++round)
+    {
+        // A design the guild does not have (the colour word past any packed colour).
+        uint32_t design[7] = {0xFF, 1, 2, 3, 4, 5, 6};
+        FrameSendMsg(FrameGetChild(page, 2), 86, (uintptr_t)design, 0);
+        FrameNotifyParent(FrameGetChild(page, 2), 7, 0, 0);
+        FrameSendMsg(accept, 84, 0, 0);
+        ASSERT_TRUE(s.Send(198, {W(CHAR_TRANSACTION_GUILD_TABARD), W(5)}));
+        const unsigned box = FrameGetChild(page, 10);
+        ASSERT_NE(box, 0u) << round;
+        if (round == 0)
+            first = box;
+        else
+            EXPECT_TRUE(box != first || !FrameIsValid(first) || FrameIsDestroying(first));
+    }
+    EXPECT_EQ(FrameGetChild(page, 0), help);
+    EXPECT_TRUE(FrameIsValid(help) && !FrameIsDestroying(help));
+    FrameDestroy(page);
+}
+
+TEST(VnGuildPages, FactionPageWithoutTextsForItsFactionHasNoDonateButton)
+{
+    PagesSession s;
+    s.Join();
+    for (uint32_t faction : {0u, 1u, 2u, 0xFFFFFFFFu})
+    {
+        const std::vector<uintptr_t> record = IRecord(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 0, faction);
+        const unsigned page = IPage(VnGuildAdjustFactionProc, record);
+        ASSERT_NE(page, 0u) << faction;
+        const bool known = faction < 2;
+        EXPECT_EQ(FrameGetChild(page, 2) != 0, known) << faction; // donate
+        EXPECT_EQ(FrameGetChild(page, 4) != 0, known) << faction; // confirmation
+        EXPECT_NE(FrameGetChild(page, 3), 0u) << faction;        // exit
+        FrameDestroy(page);
+    }
+}
+
+TEST(VnGuildPages, ServicesListTheOfferedInOrderWithOwnedMarked)
+{
+    PagesSession s;
+    s.Join();
+    const std::vector<uintptr_t> record =
+        IRecord(CHAR_TRANSACTION_GUILD_ADD_SERVICE, 0, (1u << 5) | (1u << 2), 1u << 2);
+    const unsigned page = IPage(VnGuildAddServiceProc, record);
+    ASSERT_NE(page, 0u);
+    const unsigned list = FrameGetChild(page, 3);
+    std::vector<uint32_t> lines;
+    for (unsigned e = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); e;
+         e = FrameGetRelative(list, FRAME_REL_NEXT_SIBLING, e))
+        lines.push_back(FrameGetChildCode(e));
+    EXPECT_EQ(lines, (std::vector<uint32_t>{2, 5}));
+    // The owned line shows its marker instead of a price; the other its price.
+    const unsigned owned = FrameGetChild(list, 2), other = FrameGetChild(list, 5);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(owned, 1)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(owned, 4)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(other, 1)));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(other, 4)));
+    // The first line comes selected: the owned service, Buy disabled with a tooltip saying so;
+    // the detail shows it.
+    uint32_t selected = 0;
+    ASSERT_TRUE(CtlFrameListGetSelection(list, &selected));
+    EXPECT_EQ(selected, 2u);
+    const unsigned buy = FrameGetChild(page, 1);
+    EXPECT_FALSE(FrameIsEnabled(buy));
+    EXPECT_TRUE(FrameHasTip(buy));
+    const unsigned detail = FrameGetChild(page, 4);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(detail, 1)));
+    // Service 5 costs more than the player carries: still disabled, the detail priced.
+    FrameSendMsg(list, 102, 5, 0);
+    EXPECT_FALSE(FrameIsEnabled(buy));
+    EXPECT_TRUE(FrameHasTip(buy));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(detail, 1)));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(detail, 4)));
+    FrameDestroy(page);
+}
+
+TEST(VnGuildPages, RegistrationInAGuildShowsTheGuild)
+{
+    PagesSession s;
+    s.Join();
+    const std::vector<uintptr_t> record = IRecord(CHAR_TRANSACTION_GUILD_REGISTER, 1000);
+    const unsigned page = IPage(VnGuildRegisterProc, record);
+    ASSERT_NE(page, 0u);
+    EXPECT_NE(FrameGetChild(page, 3), 0u); // the sentence naming the guild
+    EXPECT_NE(FrameGetChild(page, 1), 0u); // exit
+    EXPECT_EQ(FrameGetChild(page, 0), 0u); // no register button
+    EXPECT_EQ(FrameGetChild(page, 2), 0u); // no name entries
+    FrameDestroy(page);
+}

@@ -1,0 +1,261 @@
+// The tabard designer page: the guild's leader designs the guild's tabard with three pickers
+// (colours, emblem, pattern), sees it on a full-size tabard, rolls a random design, and buys a
+// design that differs from the current one. A player without a guild reads a help text.
+#include "Vy/Ui/Vendor/VnLocal.h"
+
+#include "Vy/Char/CharCli.h"
+#include "Vy/Guild/GuildCli.h"
+#include "Vy/Item/ItemCli.h"
+#include "Vy/Ui/Controls/UiTabard.h"
+#include "Vy/Ui/Guild/VnGuildTabard.h"
+#include "Vy/Ui/Items/GmGold.h"
+
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
+
+#include "Base/Rtl/Err.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <cstring>
+
+namespace IVnGuildDesignerFile
+{
+
+enum : uint32_t
+{
+    CHILD_HELP = 0,
+    CHILD_DOLL = 1,
+    CHILD_COLOR = 2,
+    CHILD_EMBLEM = 3,
+    CHILD_PATTERN = 4,
+    CHILD_ACCEPT = 6,
+    CHILD_RANDOM = 7,
+    CHILD_CANCEL = 8,
+    CHILD_GOLD = 9,
+    // The failure box: clear of the designer's own children.
+    CHILD_MESSAGE_BOX = 10,
+};
+enum : uint32_t
+{
+    MODE_NONE = 0,
+    MODE_NO_GUILD = 1,
+    MODE_DESIGNER = 2,
+};
+constexpr uint32_t TEXT_HELP_NO_GUILD = 1037, TEXT_HELP = 1027, TEXT_ACCEPT = 35, TEXT_RANDOM = 34, TEXT_CANCEL = 967;
+constexpr uint32_t NOTIFY_PRESSED = 7;
+constexpr float LINE = 18, BUTTON_WIDTH = 110, BUTTON_HEIGHT = 30;
+
+class CVnGuildDesigner : public CVnPage
+{
+public:
+    CVnGuildDesigner() : CVnPage(CHAR_TRANSACTION_GUILD_TABARD, CHILD_MESSAGE_BOX, nullptr) {}
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uintptr_t* result)
+    {
+        if (CVnPage::OnControlMsg(hdr, wparam, lparam, result))
+            return true;
+        switch (hdr.msgId)
+        {
+            case GUILD_MSG_OWN_GUILD:
+                if (m_mode == MODE_NO_GUILD)
+                {
+                    DestroyChildren();
+                    FrameUnregisterMsg(m_frameId, GUILD_MSG_OWN_GUILD);
+                    m_mode = MODE_NONE;
+                    BuildDesigner();
+                }
+                return true;
+            case GUILD_MSG_RESET:
+                if (m_mode == MODE_DESIGNER)
+                {
+                    DestroyChildren();
+                    for (uint32_t msg : std::initializer_list<uint32_t>{ITEM_MSG_GOLD, GUILD_MSG_RANK, GUILD_MSG_RESET})
+                        FrameUnregisterMsg(m_frameId, msg);
+                    m_mode = MODE_NONE;
+                    BuildHelp();
+                }
+                return true;
+            case GUILD_MSG_RANK:
+                if (m_mode == MODE_DESIGNER)
+                    UpdateAccept();
+                return true;
+            case ITEM_MSG_GOLD: UpdateAccept(); return true;
+            default: return false;
+        }
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& msg) override
+    {
+        switch (msg.childCode)
+        {
+            case CHILD_ACCEPT:
+                if (msg.notifyId == NOTIFY_PRESSED)
+                {
+                    CharCliSendGuildTabard(m_price, m_design);
+                    SetPending();
+                    FrameEnable(Child(CHILD_ACCEPT), false);
+                }
+                break;
+            case CHILD_RANDOM:
+                if (msg.notifyId == NOTIFY_PRESSED)
+                    RandomDesign();
+                break;
+            case CHILD_CANCEL:
+                if (msg.notifyId == NOTIFY_PRESSED)
+                    Exit();
+                break;
+            case CHILD_COLOR:
+            case CHILD_EMBLEM:
+            case CHILD_PATTERN:
+                if (msg.notifyId == VN_TABARD_NOTIFY_CHANGED)
+                {
+                    FrameSendMsg(Child(msg.childCode), VN_TABARD_MSG_WRITE, 0, (uintptr_t)m_design);
+                    Dress();
+                    UpdateAccept();
+                }
+                break;
+            default: break;
+        }
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& layout) override
+    {
+        const float w = layout.clientWidth, h = layout.clientHeight, m = 6;
+        const float inner = std::max(0.0f, w - 2 * m);
+        const float bw = std::min(BUTTON_WIDTH, inner / 3 - 4);
+        Place(CHILD_HELP, m, h - m - 2 * LINE, inner, 2 * LINE);
+        Place(CHILD_CANCEL, w - m - bw, m, bw, BUTTON_HEIGHT);
+        Place(CHILD_ACCEPT, w - 2 * (m + bw), m, bw, BUTTON_HEIGHT);
+        Place(CHILD_RANDOM, m, m, bw, BUTTON_HEIGHT);
+        Place(CHILD_GOLD, m, m + BUTTON_HEIGHT + 4, inner, 24);
+        // The tabard on the left; the pickers stacked on the right.
+        const float bottom = m + BUTTON_HEIGHT + 32, top = h - m - 2 * LINE - 4;
+        const float height = std::max(0.0f, top - bottom);
+        const float dollW = std::min(inner * 0.4f, height / 2);
+        Place(CHILD_DOLL, m, bottom + (height - 2 * dollW) / 2, dollW, 2 * dollW);
+        const float px = m + dollW + 8, pw = std::max(0.0f, w - px - m);
+        const float colorH = height * 0.45f, emblemH = height * 0.35f, patternH = height - colorH - emblemH - 8;
+        Place(CHILD_COLOR, px, top - colorH, pw, colorH);
+        Place(CHILD_EMBLEM, px, top - colorH - 4 - emblemH, pw, emblemH);
+        Place(CHILD_PATTERN, px, bottom, pw, std::max(0.0f, patternH));
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {560, 520}; }
+
+    const uint32_t* DesignForTests() const { return m_design; }
+
+protected:
+    void OnPageCreate(uintptr_t record) override
+    {
+        m_price = (uint32_t)VnServiceWord(record, VN_SERVICE_WORD_COST);
+        if (GuildCliGetPlayerGuildId())
+            BuildDesigner();
+        else
+            BuildHelp();
+    }
+
+    void OnPageResult(bool failed, uint32_t error) override
+    {
+        if (!failed)
+        {
+            Exit();
+            return;
+        }
+        UpdateAccept();
+        CVnPage::OnPageResult(true, error);
+    }
+
+private:
+    void Place(uint32_t code, float x, float y, float w, float h)
+    {
+        if (const unsigned child = Child(code))
+            FrameSetRect(child, {x, y}, {std::max(0.0f, w), std::max(0.0f, h)});
+    }
+
+    const uint32_t* Current() const { return GuildCliGetGuildEmblem(GuildCliGetPlayerGuildId()); }
+
+    void BuildHelp()
+    {
+        m_mode = MODE_NO_GUILD;
+        FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP_NO_GUILD), u"TxtHelp");
+        VnButton(m_frameId, CHILD_CANCEL, TEXT_CANCEL, false);
+        FrameRegisterMsg(m_frameId, GUILD_MSG_OWN_GUILD);
+        FrameRequestLayout(m_frameId);
+    }
+
+    void BuildDesigner()
+    {
+        ASSERT_TEXT(m_mode == MODE_NONE || m_mode == MODE_NO_GUILD, "m_mode");
+        m_mode = MODE_DESIGNER;
+        for (uint32_t msg : std::initializer_list<uint32_t>{ITEM_MSG_GOLD, GUILD_MSG_RANK, GUILD_MSG_RESET})
+            FrameRegisterMsg(m_frameId, msg);
+        const uint32_t* current = Current();
+        FrameCreate(m_frameId, 0x40000, CHILD_HELP, CtlTextProc, (uintptr_t)TextEncodeString(TEXT_HELP), u"TxtHelp");
+        FrameCreate(m_frameId, UI_TABARD_STYLE_FULL_RES, CHILD_DOLL, UiTabardProc, 0, u"Doll");
+        FrameCreate(m_frameId, 0, CHILD_COLOR, VnGuildTabardColorProc, (uintptr_t)current, u"ColorPicker");
+        FrameCreate(m_frameId, 0, CHILD_PATTERN, VnGuildTabardPatternProc, (uintptr_t)current, u"PatternPicker");
+        FrameCreate(m_frameId, 0, CHILD_EMBLEM, VnGuildTabardEmblemProc, (uintptr_t)current, u"EmblemPicker");
+        const unsigned gold = FrameCreate(m_frameId, GM_GOLD_STYLE_NO_DRAG, CHILD_GOLD, GmGoldProc, 0, u"Gold");
+        FrameSendMsg(gold, GM_GOLD_MSG_SET_AMOUNT, m_price, 0);
+        VnButton(m_frameId, CHILD_ACCEPT, TEXT_ACCEPT, true);
+        VnButton(m_frameId, CHILD_RANDOM, TEXT_RANDOM, false);
+        VnButton(m_frameId, CHILD_CANCEL, TEXT_CANCEL, false);
+        if (current)
+        {
+            memcpy(m_design, current, sizeof(m_design));
+            Dress();
+            UpdateAccept();
+        }
+        else
+            RandomDesign();
+        FrameRequestLayout(m_frameId);
+    }
+
+    void DestroyChildren()
+    {
+        for (uint32_t code : {CHILD_HELP, CHILD_DOLL, CHILD_COLOR, CHILD_EMBLEM, CHILD_PATTERN, CHILD_ACCEPT,
+                              CHILD_RANDOM, CHILD_CANCEL, CHILD_GOLD, CHILD_MESSAGE_BOX})
+            if (const unsigned child = Child(code))
+                FrameDestroy(child);
+    }
+
+    void RandomDesign()
+    {
+        for (uint32_t code : {CHILD_COLOR, CHILD_EMBLEM, CHILD_PATTERN})
+            FrameSendMsg(Child(code), VN_TABARD_MSG_RANDOM, 0, 0);
+        for (uint32_t code : {CHILD_COLOR, CHILD_EMBLEM, CHILD_PATTERN})
+            FrameSendMsg(Child(code), VN_TABARD_MSG_WRITE, 0, (uintptr_t)m_design);
+        Dress();
+        UpdateAccept();
+    }
+
+    void Dress()
+    {
+        CompositeTabard tabard = {};
+        memcpy(&tabard, m_design, sizeof(tabard));
+        const UiTabardRequest request = {0, &tabard};
+        FrameSendMsg(Child(CHILD_DOLL), UI_TABARD_MSG_SET, (uintptr_t)&request, 0);
+    }
+
+    void UpdateAccept()
+    {
+        const uint32_t guild = GuildCliGetPlayerGuildId();
+        FrameEnable(Child(CHILD_ACCEPT),
+                    VnGuildTabardAcceptEnabled(Pending(), guild != 0, ItemCliGetGold(), m_price,
+                                               guild ? GuildCliGetPlayerRank() : 0, m_design, Current()));
+    }
+
+    uint32_t m_price = 0;
+    uint32_t m_mode = MODE_NONE;
+    uint32_t m_design[VN_TABARD_WORDS] = {};
+};
+
+} // namespace IVnGuildDesignerFile
+
+using namespace IVnGuildDesignerFile;
+
+uintptr_t VnGuildTabardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CVnGuildDesigner>(hdr, wparam, lparam);
+}
