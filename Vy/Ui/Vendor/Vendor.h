@@ -139,48 +139,65 @@ inline uint32_t VnTradeBatches(uint32_t quantity, uint32_t unitQuantity)
 {
     return unitQuantity ? quantity / unitQuantity : quantity;
 }
+
 // ---- The guild registrar's pages -------------------------------------------------------------
+
 uintptr_t VnGuildRegisterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnGuildAddServiceProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnGuildServiceEntryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnGuildAdjustFactionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnGuildFactionConfirmProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnGuildTabardProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 // The service record's words the guild pages read.
 enum : unsigned
+{
     VN_SERVICE_WORD_COST = 2,    // registration and tabard price
     VN_SERVICE_WORD_OFFERED = 4, // guild services: bit n offered; faction page: the faction
     VN_SERVICE_WORD_OWNED = 5,   // guild services: bit n owned
+};
+
 // Registration: enabled without a guild, with the cost in gold and a valid name and tag.
 bool VnGuildRegisterEnabled(bool inGuild, uint32_t gold, uint32_t cost, bool nameAndTagValid);
+
 // Guild services 0-14; VN_GUILD_SERVICE_NONE is none.
 constexpr uint32_t VN_GUILD_SERVICES = 15;
 constexpr uint32_t VN_GUILD_SERVICE_NONE = 15;
 struct VnGuildServiceRow
+{
     uint32_t price;
     uint32_t nameText;        // 0: none
     uint32_t descriptionText; // 0: none
     int32_t icon;             // -1: none
+};
 // The row of a service; null for none or a value past the table.
 const VnGuildServiceRow* VnGuildServiceRowOf(uint32_t service);
 struct VnGuildBuyState
+{
     bool enabled;
     uint32_t tipText; // 0: no tooltip
     uint32_t missing; // gold still missing (tooltip 983)
+};
 VnGuildBuyState VnGuildBuyButton(uint32_t selection, bool pending, uint32_t ownedMask, uint32_t gold);
+
 // Faction donation: each donation is this many points of the page's faction.
 constexpr uint32_t VN_GUILD_DONATION = 5000;
 constexpr uint32_t VN_FACTION_NONE = 4; // allegiance with equal totals; alliance without faction
 struct VnGuildFactionRow
+{
     uint32_t pointsStat, title, leaning, noGuild, otherFaction, low, middle, ready, prompt, confirm;
+};
 // Faction 0 or 1; null for any other.
 const VnGuildFactionRow* VnGuildFactionRowOf(uint32_t faction);
 struct VnGuildFactionState
+{
     uint32_t statusText;
     bool eligible;  // title shown
     bool canDonate; // confirmation and donate button shown
+};
 VnGuildFactionState VnGuildFactionStatus(const VnGuildFactionRow& row, uint32_t faction, uint32_t allegiance,
                                          bool inGuild, uint32_t allianceFaction, uint32_t points);
+
 // Tabard: the leader buys a design that differs from the guild's current tabard (null: none).
 constexpr uint32_t VN_TABARD_WORDS = 7;
 bool VnGuildTabardAcceptEnabled(bool pending, bool inGuild, uint32_t gold, uint32_t price, uint32_t rank,
