@@ -102,6 +102,7 @@ bool PlayInstance::OnTalkMessage(unsigned conn, const Message& msg, std::string*
         case kTalkForge:
             Talk(conn, u"", false);
             OpenCrafter(conn);
+            break;
         case kTalkRegistrar:
             Talk(conn, u"", false);
             OpenRegistrar(conn);
