@@ -87,6 +87,19 @@ struct PtSearchRowState
     uint32_t color;      // the name's colour
 };
 
+// Hero and henchman pages: messages PT_SEARCH_LIST_MSG_SELECTION (lparam -> the selected hero
+// id or henchman agent id, 0 none) and PT_SEARCH_LIST_MSG_OWN_SIZE (ignored); notifications 7 and
+// 8 {id} as the listings page's. Rows: messages PT_SEARCH_MEMBER_MSG_*.
+enum : uint32_t
+{
+    PT_SEARCH_MEMBER_MSG_DESELECT = 84,
+    PT_SEARCH_MEMBER_MSG_SELECT = 85,
+    PT_SEARCH_MEMBER_MSG_IN_PARTY = 87,
+    PT_SEARCH_MEMBER_MSG_FLAGS = 88, // lparam -> bit 0 in the party, bit 1 selected
+};
+uintptr_t PtSearchHeroListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t PtSearchHenchmanListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 uintptr_t PtSearchPartyListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtSearchCategoryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtSearchPartyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -102,4 +115,10 @@ enum : uint32_t
     PT_MSG_SEARCH_REQUEST_GONE = 0x10000138,
     PT_MSG_SEARCH_REQUEST_OUT = 0x10000139,
     PT_MSG_CHAT_FILTER_CHANGED = 0x1000013F,
+    PT_MSG_HENCHMAN_AVAILABLE = 0x10000036,
+    PT_MSG_HENCHMAN_GONE = 0x10000037,
+    PT_MSG_HERO_JOINED = 0x10000038,
+    PT_MSG_HERO_POOL_ADDED = 0x10000039,
+    PT_MSG_HERO_LEFT = 0x1000003B,
+    PT_MSG_PARTY_RESET = 0x10000114,
 };

@@ -3,6 +3,8 @@
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Str.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstMission.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
@@ -38,6 +40,17 @@ constexpr PtSearchWorld s_realSearchWorld = {
     { return PartyCliSearchPost(category, description, target); },
     PartyCliSearchSetOwnValue,
     PartyCliSearchWithdraw,
+    CharCliHeroDataEnum,
+    CharCliHeroDataFind,
+    CharCliHeroEnum,
+    CharCliPartySearchEnum,
+    [](uint32_t hero)
+    {
+        const ConstHeroClientData* row = ConstHeroGetClientData(hero);
+        return row ? row->name : (uint32_t)PT_TEXT_NONE;
+    },
+    CharCliHeroAdd,
+    CharCliHeroRemove,
 };
 
 const PtSearchWorld* s_searchWorld = &s_realSearchWorld;

@@ -11,6 +11,8 @@
 #include "Base/Rtl/Types.h"
 
 struct PartySearchEntry;
+struct CharHero;
+struct CharHeroData;
 
 enum : uint32_t
 {
@@ -81,6 +83,14 @@ struct PtSearchWorld
     int (*advertise)(uint32_t category, const char16_t* description, uint32_t target);
     int (*setCategory)(uint32_t category);
     int (*stop)();
+    // Character client: the hero pool, the active heroes, the outpost's henchmen (0 at the end).
+    const CharHeroData* (*heroData)(unsigned* cursor);
+    const CharHeroData* (*heroDataFind)(uint32_t hero);
+    const CharHero* (*activeHero)(unsigned* cursor);
+    uint32_t (*henchman)(unsigned* cursor);
+    uint32_t (*heroNameText)(uint32_t hero); // the hero's standard name, PT_TEXT_NONE for none
+    void (*heroAdd)(uint32_t hero);
+    void (*heroRemove)(uint32_t hero);
 };
 const PtSearchWorld& PtSearchWorldGet();
 void PtSearchWorldSetForTests(const PtSearchWorld* world); // null: the real one

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Tests/Vy/Ui/Party/PtFakeWorld.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Ui/Party/PtSearchRules.h"
 
 #include <map>
@@ -16,6 +17,9 @@ inline std::map<uint32_t, PartySearchEntry> s_listings;
 inline uint32_t s_ownListing = 0, s_district = 1, s_districtLanguage = 0, s_playerMax = 8;
 inline std::set<uint32_t> s_requestTo, s_requestFrom, s_prefs;
 inline bool s_partyOption = false;
+inline std::vector<CharHeroData> s_pool;  // the hero pool
+inline std::vector<CharHero> s_active;    // heroes in the party
+inline std::vector<uint32_t> s_hirelings; // the outpost's henchmen
 
 inline std::string IText(const char16_t* text)
 {
@@ -65,6 +69,19 @@ inline const PtSearchWorld kSearchWorld = {
     },
     [](uint32_t category) { return IRecord("search-category", category); },
     [] { return IRecord("search-stop", 0); },
+    [](unsigned* cursor) -> const CharHeroData* { return *cursor < s_pool.size() ? &s_pool[(*cursor)++] : nullptr; },
+    [](uint32_t hero) -> const CharHeroData*
+    {
+        for (const CharHeroData& h : s_pool)
+            if (h.hero == hero)
+                return &h;
+        return nullptr;
+    },
+    [](unsigned* cursor) -> const CharHero* { return *cursor < s_active.size() ? &s_active[(*cursor)++] : nullptr; },
+    [](unsigned* cursor) { return *cursor < s_hirelings.size() ? s_hirelings[(*cursor)++] : 0u; },
+    [](uint32_t hero) { return 1000 + hero; },
+    [](uint32_t hero) { IRecord("hero-add", hero); },
+    [](uint32_t hero) { IRecord("hero-remove", hero); },
 };
 
 // A listing: {id, category, flags, district, language, size, second count, description, leader,
@@ -97,6 +114,9 @@ inline void ISearchReset()
     s_requestFrom.clear();
     s_prefs.clear();
     s_partyOption = false;
+    s_pool.clear();
+    s_active.clear();
+    s_hirelings.clear();
     PtSearchWorldSetForTests(&kSearchWorld);
 }
 
