@@ -100,6 +100,11 @@ enum : uint32_t
 uintptr_t PtSearchHeroListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtSearchHenchmanListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// The party search window (the game view's "PartySearch" row); its close button closes it as the
+// frame close request, which the registry may veto. It broadcasts 0x100001AC when it opens and 0x100001AA when it closes, and answers
+// 0x100001AB (lparam -> 1).
+uintptr_t PtSearchProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 uintptr_t PtSearchPartyListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtSearchCategoryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t PtSearchPartyProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
