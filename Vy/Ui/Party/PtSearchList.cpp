@@ -863,6 +863,12 @@ private:
     {
         const uint32_t category = PtListingCategory(e);
         const unsigned frame = category < PT_SEARCH_CATEGORIES ? Category(category) : 0;
+        if (!e.entryId)
+        {
+            // Search id 0 means none everywhere: such a listing cannot be shown or selected.
+            LogMsg(LOG_ERROR, "Party search: a listing without a search id is not listed");
+            return;
+        }
         if (!frame)
         {
             LogMsg(LOG_ERROR, "Party search: listing %u has no category %u", e.entryId, category);

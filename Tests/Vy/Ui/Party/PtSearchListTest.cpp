@@ -207,6 +207,16 @@ TEST_F(PtSearchListTest, ChangesRemovalsAndSelection)
     EXPECT_EQ(Rows(page, 3), "2");
     EXPECT_EQ(State(Row(page, 3, 2)).requests, (uint32_t)PT_REQUEST_FROM);
 
+    // Bad listings from the server are logged and not listed: no search id, no category.
+    s_listings[0] = IListing(0, 1, 0);
+    Send(PT_MSG_SEARCH_ADDED, (uintptr_t)&s_listings[0]);
+    s_listings[7] = IListing(7, 5, 0);
+    Send(PT_MSG_SEARCH_ADDED, (uintptr_t)&s_listings[7]);
+    EXPECT_EQ(ErrorLines(), 2u);
+    EXPECT_EQ(Rows(page, 1), "-");
+    s_listings.erase(0);
+    s_listings.erase(7);
+
     s_listings[9] = IListing(9, 4, 0);
     Send(PT_MSG_SEARCH_ADDED, (uintptr_t)&s_listings[9]);
     EXPECT_EQ(Rows(page, 4), "9");
