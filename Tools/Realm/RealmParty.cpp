@@ -4,6 +4,13 @@
 // the leader (169 {player}) goes from everyone's roster (464); a removed player gets a party of its
 // own. The leader adds a character of the vale as henchman (159 {agent}: 447 to every member) and
 // removes it (168 {agent}: 448).
+//
+// The party search: a party's leader advertises (170 {category, description, target}) and every
+// player in the instance gets the listing (478; 479 {id} tells the poster it is its own); a target
+// that exists is asked at once. Asking (172), withdrawing (173), a new category (174: 482) and
+// ending the listing (171, or leaving the instance: 480) reach both sides of a request (476, 477)
+// or everyone. Newcomers get every listing on entering. Requests are only passed on: parties are
+// not merged.
 #include "Tools/Realm/RealmPlay.h"
 
 #include <algorithm>
@@ -20,6 +27,11 @@ constexpr uint16_t kAddHenchman = 159, kRemoveHenchman = 168, kKickPlayer = 169,
 constexpr uint32_t kValeParty = 1;
 constexpr uint32_t kPresent = 1;
 constexpr uint32_t kSoloPartyBase = 1000; // a removed player's own party: this + its player id
+constexpr uint16_t kSearchAdvertise = 170, kSearchStop = 171, kSearchRequest = 172, kSearchWithdraw = 173,
+                   kSearchCategory = 174;
+constexpr uint16_t kSearchRequestOn = 476, kSearchRequestOff = 477, kSearchListing = 478, kSearchOwn = 479,
+                   kSearchRemoved = 480, kSearchValues = 482;
+constexpr uint32_t kSearchCategories = 5, kSearchDistrict = 1, kSearchLevel = 20;
 
 } // namespace
 
@@ -68,6 +80,50 @@ void PlayInstance::PartyEnter(unsigned conn)
         if (member != conn && m_players.count(member))
             m_send(member, kPartyPlayerAdded, {W(kValeParty), W(m_players.at(conn).playerId), W(kPresent)});
     PartyBuild(conn, kValeParty, members);
+    for (const auto& [id, listing] : m_listings)
+        m_send(conn, kSearchListing, SearchListingValues(id));
+}
+
+std::vector<Value> PlayInstance::SearchListingValues(uint32_t id) const
+{
+    const Listing& l = m_listings.at(id);
+    const auto it = m_players.find(l.conn);
+    const std::u16string name = it == m_players.end() ? u"" : it->second.character.name;
+    const uint32_t size = it == m_players.end() || it->second.alone ? 1 : (uint32_t)PartyMembers().size();
+    return {W(id), W(kSearchDistrict), W(0), W(size), W(0), W(l.category), W(0), T(l.text), T(name.substr(0, 19)),
+            W(1), W(0), W(kSearchLevel), W(id)};
+}
+
+void PlayInstance::SearchEnd(unsigned conn)
+{
+    for (auto it = m_listings.begin(); it != m_listings.end(); ++it)
+        if (it->second.conn == conn)
+        {
+            const uint32_t id = it->first;
+            m_listings.erase(it);
+            for (auto r = m_requests.begin(); r != m_requests.end();)
+                r = r->first == id || r->second == id ? m_requests.erase(r) : std::next(r);
+            SendToAll(kSearchRemoved, {W(id)});
+            return;
+        }
+}
+
+uint32_t PlayInstance::SearchOwn(unsigned conn) const
+{
+    for (const auto& [id, listing] : m_listings)
+        if (listing.conn == conn)
+            return id;
+    return 0;
+}
+
+// A request between two listings: both sides are told.
+void PlayInstance::SearchAsk(uint32_t from, uint32_t to, bool on)
+{
+    if (on ? !m_requests.insert({from, to}).second : !m_requests.erase({from, to}))
+        return;
+    for (const uint32_t side : {from, to})
+        if (m_players.count(m_listings.at(side).conn))
+            m_send(m_listings.at(side).conn, on ? kSearchRequestOn : kSearchRequestOff, {W(from), W(to)});
 }
 
 void PlayInstance::PartyLeave(uint32_t playerId, bool led)
@@ -129,6 +185,62 @@ bool PlayInstance::OnPartyMessage(unsigned conn, const Message& msg, std::string
             PartyLeave(target, gone == members.front());
             PartyBuild(gone, kSoloPartyBase + target, {gone});
             *note = "player " + std::to_string(target) + " leaves the party";
+            return true;
+        }
+        case kSearchAdvertise:
+        {
+            const uint32_t category = msg.values[0].words[0], target = msg.values[2].words[0];
+            const bool solo = player.alone;
+            if ((!leads && !solo) || category >= kSearchCategories)
+            {
+                *note = "party search: advertising refused";
+                return true;
+            }
+            uint32_t id = SearchOwn(conn);
+            if (!id)
+                id = m_nextListing++;
+            m_listings[id] = {conn, category, msg.values[1].text.substr(0, 31)};
+            SendToAll(kSearchListing, SearchListingValues(id));
+            m_send(conn, kSearchOwn, {W(id)});
+            if (target != id && m_listings.count(target))
+                SearchAsk(id, target, true);
+            *note = "party search: listing " + std::to_string(id) + " in category " + std::to_string(category);
+            return true;
+        }
+        case kSearchStop:
+            SearchEnd(conn);
+            *note = "party search: listing ended";
+            return true;
+        case kSearchRequest:
+        case kSearchWithdraw:
+        {
+            const uint32_t own = SearchOwn(conn), other = msg.values[0].words[0];
+            if (!own || own == other || !m_listings.count(other))
+            {
+                *note = "party search: request refused";
+                return true;
+            }
+            if (msg.id == kSearchRequest)
+                SearchAsk(own, other, true);
+            else
+            {
+                SearchAsk(own, other, false);
+                SearchAsk(other, own, false);
+            }
+            *note = "party search: request " + std::to_string(own) + " - " + std::to_string(other);
+            return true;
+        }
+        case kSearchCategory:
+        {
+            const uint32_t own = SearchOwn(conn), category = msg.values[0].words[0];
+            if (!own || category >= kSearchCategories)
+            {
+                *note = "party search: category refused";
+                return true;
+            }
+            m_listings[own].category = category;
+            SendToAll(kSearchValues, {W(own), W(category), W(0)});
+            *note = "party search: listing " + std::to_string(own) + " now in category " + std::to_string(category);
             return true;
         }
         default: return false;

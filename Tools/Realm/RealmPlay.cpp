@@ -366,6 +366,7 @@ void PlayInstance::Leave(unsigned conn)
     const uint32_t playerId = it->second.playerId;
     const std::vector<unsigned> members = PartyMembers();
     const bool led = !members.empty() && members.front() == conn;
+    SearchEnd(conn);
     m_players.erase(it);
     m_bags.erase(conn);
     m_agents.erase(agent);

@@ -64,6 +64,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 #include <string>
 #include <vector>
@@ -383,6 +384,17 @@ private:
     void PartyEnter(unsigned conn);
     void PartyLeave(uint32_t playerId, bool led);
     bool OnPartyMessage(unsigned conn, const Message& msg, std::string* note);
+    // The party search's listings (RealmParty.cpp): one per advertising connection.
+    struct Listing
+    {
+        unsigned conn = 0;
+        uint32_t category = 0;
+        std::u16string text;
+    };
+    std::vector<Value> SearchListingValues(uint32_t id) const;
+    void SearchEnd(unsigned conn);
+    uint32_t SearchOwn(unsigned conn) const;
+    void SearchAsk(uint32_t from, uint32_t to, bool on);
     // The character's build (RealmBuild.cpp).
     void SendBuild(unsigned conn);
     bool OnBuildMessage(unsigned conn, const Message& msg, std::string* note);
@@ -410,6 +422,9 @@ private:
     std::vector<Buff> m_buffs;
     GuildState m_guild;
     std::map<uint32_t, std::u16string> m_henchmen; // the party's henchmen by agent, with their names
+    std::map<uint32_t, Listing> m_listings;          // the party search's listings by id
+    std::set<std::pair<uint32_t, uint32_t>> m_requests; // {asking listing, asked listing}
+    uint32_t m_nextListing = 1;
     uint32_t m_nextBuff = 1;
     uint32_t m_kills = 0;
 };

@@ -46,6 +46,7 @@
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Inventory/Inventory.h"
+#include "Vy/Ui/Party/PtSearch.h"
 #include "Vy/Ui/Party/PtWindow.h"
 #include "Vy/Ui/Pregame/UiNetIndicator.h"
 #include "Vy/Ui/Quest/Quest.h"
@@ -152,6 +153,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
+    GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeEquip"), TemplatesCodeEquipProc);

@@ -148,6 +148,9 @@ inline const std::vector<ArtSpec>& Arts()
         {860000, 128, 64, 32, 32}, {860001, 128, 32, 32, 32}, {860002, 32, 32, 0, 0},
         // The gold display's coins: platinum, gold.
         {866000, 64, 32, 32, 32},
+        // The party entries' commander button (off, on; 20 x 20) and its highlight, and the assist
+        // button's four 32 x 16 icons.
+        {886000, 64, 32, 20, 20}, {886002, 32, 32, 0, 0}, {886004, 64, 32, 32, 16},
     };
     return s_arts;
 }

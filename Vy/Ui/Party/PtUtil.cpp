@@ -106,6 +106,8 @@ constexpr PtWorld s_realWorld = {
     PartyCliInviteByName,
     PartyCliLeaveParty,
     [] { return PartyCliEnterWait(PARTY_MISSION_NONE, 0, 1); },
+    PartyCliAcceptInvite,
+    PartyCliDeclineInvite,
 };
 
 const PtWorld* s_world = &s_realWorld;

@@ -114,6 +114,8 @@ struct PtWorld
     int (*inviteByName)(const char16_t* name);
     int (*leave)();
     int (*enter)(); // the current mission, argument 1
+    int (*acceptInvite)(uint32_t party);
+    int (*declineInvite)(uint32_t party);
 };
 
 const PtWorld& PtWorldGet();

@@ -405,6 +405,64 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
 
+// The party search: the leader's advertisement, as the client's party client sends it and the
+// realm's codec reads it, becomes a listing for everyone in the vale and the client's own; the
+// other player's listing, advertised with the client's as target, asks the client's at once; the
+// client's withdrawal ends the request on both sides and its stop removes the listing.
+TEST_F(RealmPlayTest, PartySearchListingsReachEveryoneAndRequestsBothSides)
+{
+    instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
+    instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
+    s.Sent();
+    other.clear();
+    EXPECT_EQ(PartyCliSearchPost(2, u"Vanquish the vale", 0), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{478, 479}));
+    const uint32_t own = PartyCliSearchGetOwnEntry();
+    ASSERT_NE(own, 0u);
+    const PartySearchEntry* e = PartyCliSearchGetEntry(own);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->valueE, 2u); // category
+    EXPECT_EQ(e->valueC, 2u); // the party's size
+    EXPECT_EQ(std::u16string(e->text), u"Vanquish the vale");
+    EXPECT_EQ(std::u16string(e->name), u"Aren Vale");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].id, 478);
+
+    // The other player is no leader: its advertisement is refused.
+    Message ad;
+    ad.id = 170;
+    ad.values = {Realm::W(1), Realm::T(u"Farming"), Realm::W(own)};
+    std::string note;
+    EXPECT_TRUE(instance.OnMessage(kOther, ad, &note));
+    EXPECT_EQ(note, "party search: advertising refused");
+    // Removed from the vale's party, it leads its own and may.
+    EXPECT_EQ(PartyCliKickPlayer(2), 1);
+    Serve();
+    clientGot.clear();
+    other.clear();
+    EXPECT_TRUE(instance.OnMessage(kOther, ad, &note));
+    EXPECT_EQ(clientGot, (std::vector<uint16_t>{478, 476}));
+    unsigned cursor = 0;
+    uint32_t theirs = 0;
+    while (const PartySearchEntry* l = PartyCliSearchIterate(&cursor))
+        if (l->entryId != own)
+            theirs = l->entryId;
+    ASSERT_NE(theirs, 0u);
+    EXPECT_TRUE(PartyCliSearchHasReceivedRequest(theirs));
+    EXPECT_FALSE(PartyCliSearchHasSentRequest(theirs));
+
+    EXPECT_EQ(PartyCliSearchCancelRequest(theirs), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{477}));
+    EXPECT_FALSE(PartyCliSearchHasReceivedRequest(theirs));
+    EXPECT_EQ(PartyCliSearchSetOwnValue(4), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{482}));
+    EXPECT_EQ(PartyCliSearchGetEntry(own)->valueE, 4u);
+    EXPECT_EQ(PartyCliSearchWithdraw(), 1);
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{480}));
+    EXPECT_FALSE(PartyCliSearchGetEntry(own));
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
 // The realm's clock: every client gets the agents' time tick, and the walker sets off back along
 // its path once it has walked its leg (1200 units at 288 a second) and rested a second.
 TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)

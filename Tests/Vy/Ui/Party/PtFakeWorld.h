@@ -152,6 +152,8 @@ inline const PtWorld kWorld = {
     },
     [] { return IRecord("leave", 0); },
     [] { return IRecord("enter", 1); },
+    [](uint32_t party) { return IRecord("accept", party); },
+    [](uint32_t party) { return IRecord("decline", party); },
 };
 
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.

@@ -1,0 +1,137 @@
+// The join panel.
+#include "Vy/Ui/Party/PtJoin.h"
+
+#include "Base/Rtl/Err.h"
+#include "Engine/Controls/Ctl.h"
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlScroll.h"
+#include "Vy/Ui/Controls/UiCtl.h"
+#include "Vy/Ui/Party/PtRoster.h"
+#include "Vy/Ui/UiCtlInstance.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr uint32_t JN_BUTTON_STYLES = 0x40300, JN_VIEW_STYLES = 0x20200, JN_TEXT_ACCEPT = 1219,
+                   JN_TEXT_DECLINE = 1220, JN_MSG_LEADER = 0x10000122;
+constexpr float JN_BUTTON_MIN = 100;
+
+class CPtJoin : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        UiCtlBtnCreate(m_frameId, JN_BUTTON_STYLES, PT_JOIN_CHILD_ACCEPT, JN_TEXT_ACCEPT, nullptr);
+        UiCtlBtnCreate(m_frameId, JN_BUTTON_STYLES, PT_JOIN_CHILD_DECLINE, JN_TEXT_DECLINE, nullptr);
+        FrameEnable(Child(PT_JOIN_CHILD_ACCEPT), false);
+        FrameEnable(Child(PT_JOIN_CHILD_DECLINE), false);
+        const CtlViewCreate page = {PT_ROSTER_STYLE_INCOMING_ONLY, PtRosterProc, 0};
+        FrameCreate(m_frameId, JN_VIEW_STYLES, PT_JOIN_CHILD_VIEW, UiCtlViewFrameProc, (uintptr_t)&page, nullptr);
+        FrameRegisterMsg(m_frameId, JN_MSG_LEADER);
+        Refresh();
+    }
+
+    bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uintptr_t*)
+    {
+        if (hdr.msgId == JN_MSG_LEADER)
+            Refresh();
+        return false;
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode == PT_JOIN_CHILD_VIEW)
+        {
+            if (n.notifyId == PT_ROSTER_NOTIFY_SELECTION)
+                Refresh();
+            else if (n.notifyId == PT_ROSTER_NOTIFY_COUNT)
+                FrameNotifyParent(m_frameId, PT_JOIN_NOTIFY_HAS_PARTIES, n.wparam, 0);
+            return;
+        }
+        if (n.notifyId != CTLBTN_NOTIFY_CLICK ||
+            (n.childCode != PT_JOIN_CHILD_ACCEPT && n.childCode != PT_JOIN_CHILD_DECLINE))
+            return;
+        const uint32_t party = Selected();
+        if (!party)
+            return;
+        const PtWorld& w = PtWorldGet();
+        if (n.childCode == PT_JOIN_CHILD_ACCEPT)
+            w.acceptInvite(party);
+        else
+            w.declineInvite(party);
+        FrameEnable(Child(PT_JOIN_CHILD_ACCEPT), false);
+        FrameEnable(Child(PT_JOIN_CHILD_DECLINE), false);
+    }
+
+    void OnFrameMeasure(FrameMsgMeasure* msg) override
+    {
+        float h = 0, w = 0;
+        for (const uint32_t code : {PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_DECLINE})
+            if (FrameIsShown(Child(code)))
+            {
+                const Vec2 b = FrameMeasure(Child(code), {0, 0});
+                h += b.y;
+                w = std::max(w, std::max(b.x, JN_BUTTON_MIN));
+            }
+        const Vec2 view = FrameMeasure(Child(PT_JOIN_CHILD_VIEW), {msg->availableWidth, 0});
+        msg->result = {std::max(w, view.x), h + view.y};
+    }
+
+    void OnFrameLayout(const FrameMsgLayout& l) override
+    {
+        float bottom = 0; // y counts up: the decline button lowest, accept above it
+        for (const uint32_t code : {PT_JOIN_CHILD_DECLINE, PT_JOIN_CHILD_ACCEPT})
+        {
+            const unsigned button = Child(code);
+            if (!FrameIsShown(button))
+                continue;
+            const Vec2 b = FrameMeasure(button, {0, 0});
+            const float w = std::min(std::max(b.x, JN_BUTTON_MIN), l.clientWidth);
+            FrameSetRect(button, {(l.clientWidth - w) / 2, bottom}, {w, b.y});
+            bottom += b.y;
+        }
+        FrameSetRect(Child(PT_JOIN_CHILD_VIEW), {0, bottom}, {l.clientWidth, std::max(l.clientHeight - bottom, 0.0f)});
+    }
+
+private:
+    unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+
+    // The selected inviting party, 0 for none.
+    uint32_t Selected() const
+    {
+        const unsigned roster = CtlViewGetPageFrame(Child(PT_JOIN_CHILD_VIEW));
+        PartySelection s = {};
+        if (roster)
+            FrameSendMsg(roster, PT_ROSTER_MSG_SELECTION, (uintptr_t)&s, 0);
+        if (!s.selected)
+            return 0;
+        ASSERT_TEXT(s.memberType == MEMBER_TYPE_INVITE_IN, "selection.memberType == MEMBER_TYPE_INVITE_IN");
+        ASSERT_TEXT(s.value, "selection.partyId");
+        return s.value;
+    }
+
+    void Refresh()
+    {
+        const bool leader = PtWorldGet().leader();
+        const bool enabled = leader && Selected() != 0;
+        bool changed = false;
+        for (const uint32_t code : {PT_JOIN_CHILD_ACCEPT, PT_JOIN_CHILD_DECLINE})
+        {
+            const unsigned button = Child(code);
+            changed |= FrameIsShown(button) != leader;
+            FrameShow(button, leader);
+            FrameEnable(button, enabled);
+        }
+        if (changed)
+            FrameRequestLayout(m_frameId);
+    }
+};
+
+} // namespace
+
+uintptr_t PtJoinProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    return UiCtlInstance::FrameProc<CPtJoin>(hdr, wparam, lparam);
+}
