@@ -5,8 +5,10 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstItem.h"
+#include "Vy/Const/ConstSealedDeck.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
@@ -19,6 +21,7 @@ constexpr uint32_t SKILL_FLAG_PAIRED = 0x400000, SKILL_STORED_FROM = 3068, SKILL
 constexpr uint32_t ARMOR_SLOTS = 0x1FC; // equip slots 2 to 8
 constexpr uint32_t ITEM_FLAG_PVP_MADE = 0x10000000;
 constexpr uint32_t PVP_REQUEST_EXTRA = 255;
+constexpr unsigned CHAT_CHANNEL_SYSTEM = 10;
 constexpr uint32_t TEXT_PROFESSION = 47356, TEXT_SECONDARY = 47352;
 constexpr uint32_t TEXT_TYPE_SKILL = 54246, TEXT_TYPE_EQUIP = 54245;
 
@@ -68,6 +71,10 @@ const TemplatesWorld kClients = {
     [] { return PartyCliIsMembershipLocked() != 0; },
     ItemCliRequestEquipSpec,
     [](uint32_t inventory, AccountTemplateDataEquip* out) { return ItemCliGetEquipSpec(inventory, out) != 0; },
+    MissionCliGetMissionFlags,
+    MissionCliGetMissionType,
+    [] { return ConstSealedDeckIsDeckMission(MissionCliGetMission()) != 0; },
+    [](const uint16_t* coded) { CommCliPostCodedMessage(CHAT_CHANNEL_SYSTEM, coded); },
 };
 
 const TemplatesWorld& IWorld()

@@ -56,6 +56,10 @@ struct TemplatesWorld
     bool (*partyLocked)(); // the party's membership is locked
     void (*requestEquipSpec)(uint32_t inventory);
     bool (*equipSpec)(uint32_t inventory, AccountTemplateDataEquip* out);
+    uint32_t (*missionFlags)(); // null: 0
+    uint32_t (*missionType)();  // null: 0
+    bool (*sealedDeck)();       // null: false; the current mission deals sealed decks
+    void (*postSystem)(const uint16_t* coded); // a system line in the chat
 };
 const TemplatesWorld& TemplatesWorldGet();
 void TemplatesSetWorldForTests(const TemplatesWorld* world);
