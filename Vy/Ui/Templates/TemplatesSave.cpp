@@ -321,6 +321,7 @@ private:
         AccountTemplateDataEquip spec = {};
         if (!TemplatesWorldGet().equipSpec(m_inventory, &spec))
             return;
+        TemplatesEquipKeepValid(&spec);
         m_equip = {};
         m_equip.itemCount = spec.itemCount < ACCOUNT_TEMPLATE_ITEMS ? spec.itemCount : ACCOUNT_TEMPLATE_ITEMS;
         unsigned kept = 0;

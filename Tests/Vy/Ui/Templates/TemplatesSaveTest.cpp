@@ -119,9 +119,10 @@ TEST_F(TemplatesSaveTest, AFolderNameOpensAndANameOfNoFolderIsRefused)
 
 TEST_F(TemplatesSaveTest, EquipmentWaitsForTheServersSpecification)
 {
-    s_fake.spec.itemCount = 2;
+    s_fake.spec.itemCount = 3;
     s_fake.spec.item[0] = {2, 5, 0, {}, 0};
-    s_fake.spec.item[1] = {7, 9, 0, {}, 0}; // a costume slot: left out
+    s_fake.spec.item[1] = {7, 9, 0, {}, 0};   // a costume slot: left out
+    s_fake.spec.item[2] = {3, 999, 0, {}, 0}; // an item past the table: left out, logged
     const unsigned w = Window(ACCOUNT_TEMPLATE_TYPE_EQUIP);
     EXPECT_EQ(s_fake.sent, std::vector<std::string>{"equip spec 500"});
     Type(w, TEMPLATES_SAVE_CHILD_NAME, u"Armour");
@@ -131,7 +132,7 @@ TEST_F(TemplatesSaveTest, EquipmentWaitsForTheServersSpecification)
     ASSERT_TRUE(Enabled(w, TEMPLATES_SAVE_CHILD_SAVE));
     Click(w, TEMPLATES_SAVE_CHILD_SAVE);
     AccountTemplateDataEquip expected = {};
-    expected.itemCount = 2; // the count is kept; the costume's entry stays zero
+    expected.itemCount = 3; // the count is kept; the entries left out stay zero
     expected.item[0] = s_fake.spec.item[0];
     std::string bytes;
     Do([&] {
