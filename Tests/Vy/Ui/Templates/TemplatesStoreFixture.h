@@ -1,5 +1,5 @@
 // The template windows over a real template store: the fake character of TemplatesFake.h, and a
-// store in the live context whose user-data folder is a temporary folder. Save() writes a
+// store (with a mission client for the skill images) in the live context whose user-data folder is a temporary folder. Save() writes a
 // template through the store, Names() reads a template list's entries in their shown order.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "Vy/Account/AcctCli.h"
 #include "Vy/Account/AcctTemplateStore.h"
 #include "Vy/Const/Const.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Templates/TemplatesList.h"
 
 #include <algorithm>
@@ -46,7 +47,9 @@ protected:
         TemplatesSetWorldForTests(&kFakeWorld);
         Do([this] {
             m_oldAccount = PropGetSlot(PROP_SLOT_ACCOUNT);
+            m_oldMission = PropGetSlot(PROP_SLOT_MISSION);
             PropSetSlot(PROP_SLOT_ACCOUNT, AccountCliContextCreate());
+            PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate()); // the skill images ask it
         });
     }
     void TearDown() override
@@ -54,6 +57,8 @@ protected:
         Do([this] {
             AccountCliContextDestroy(PropGetSlot(PROP_SLOT_ACCOUNT));
             PropSetSlot(PROP_SLOT_ACCOUNT, m_oldAccount);
+            MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+            PropSetSlot(PROP_SLOT_MISSION, m_oldMission);
         });
         TemplatesSetWorldForTests(nullptr);
         UiFixture::TearDown();
@@ -188,6 +193,7 @@ protected:
     TempDir m_docs;
     ScopedEnv m_env{"XDG_DOCUMENTS_DIR", m_docs.Path()};
     void* m_oldAccount = nullptr;
+    void* m_oldMission = nullptr;
 };
 
 } // namespace tmpltest
