@@ -654,6 +654,27 @@ int ISign(uint32_t a, uint32_t b)
     return a > b ? 1 : a < b ? -1 : 0;
 }
 
+// The digit run at *at as StrToUnsigned reads it with base 0, *at moved past it. A run that does
+// not start with 0 is decimal and is read here (most names); 0x and octal runs go the long way.
+uint32_t INaturalNumber(const char16_t** at)
+{
+    const char16_t* p = *at;
+    if (*p != u'0')
+    {
+        uint64_t value = 0;
+        bool overflow = false;
+        for (; INaturalDigit(*p); ++p)
+            if (!overflow && (value = value * 10 + (uint64_t)(*p - u'0')) > UINT32_MAX)
+                overflow = true;
+        *at = p;
+        return overflow ? UINT32_MAX : (uint32_t)value;
+    }
+    const char16_t* end;
+    const uint32_t value = StrToUnsigned(p, &end, 0);
+    *at = end > p ? end : p + 1;
+    return value;
+}
+
 } // namespace
 
 int CtlStrCmpNatural(const char16_t* a, const char16_t* b)
@@ -667,11 +688,8 @@ int CtlStrCmpNatural(const char16_t* a, const char16_t* b)
         {
             if (keptA != keptB)
                 return ISign(keptA, keptB);
-            const char16_t* end;
-            keptA = StrToUnsigned(a, &end, 0);
-            a = end > a ? end : a + 1;
-            keptB = StrToUnsigned(b, &end, 0);
-            b = end > b ? end : b + 1;
+            keptA = INaturalNumber(&a);
+            keptB = INaturalNumber(&b);
             continue;
         }
         if (*a != *b)

@@ -52,6 +52,7 @@
 #include "Vy/Ui/Quest/Quest.h"
 #include "Vy/Ui/Score/Score.h"
 #include "Vy/Ui/Templates/TemplatesCode.h"
+#include "Vy/Ui/Templates/TemplatesWindows.h"
 #include "Vy/Ui/Vendor/Vendor.h"
 
 #include <string_view>
@@ -157,6 +158,11 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeEquip"), TemplatesCodeEquipProc);
+    GmViewDialogSetProc(IDialogRow(u"TempltLoadSkill"), TemplatesLoadSkillProc);
+    GmViewDialogSetProc(IDialogRow(u"TempltLoadEquip"), TemplatesLoadEquipProc);
+    GmViewDialogSetProc(IDialogRow(u"TempltSaveSkill"), TemplatesSaveSkillProc);
+    GmViewDialogSetProc(IDialogRow(u"TempltSaveEquip"), TemplatesSaveEquipProc);
+    GmViewDialogSetProc(IDialogRow(u"TempltManage"), TemplatesManageProc);
     for (unsigned slot = 0; slot < GM_COMMANDER_SLOTS; ++slot)
         GmViewDialogSetProc(GM_DLG_AGENT_COMMANDER0 + slot, GmAgentCommanderProc);
     GmCommanderSetParts({nullptr, GmEffectProc, GmSkBarProc, GmAgentStatusProc});

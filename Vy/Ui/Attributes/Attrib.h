@@ -25,6 +25,7 @@ enum : uint32_t
     ATTRIB_CHILD_TABS = 5,
     ATTRIB_CHILD_NAME = 6,
     ATTRIB_CHILD_PROFESSIONS = 8,
+    ATTRIB_CHILD_TEMPLATES = 9, // the skill template menu
 
     ATTRIB_TAB_ACCOUNT = 0,
     ATTRIB_TAB_FACTIONS = 1,

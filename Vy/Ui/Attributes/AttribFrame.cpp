@@ -9,6 +9,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
+#include "Vy/Account/AcctTemplateStore.h"
 #include "Vy/Char/CharData.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Ui/Controls/UiCtl.h"
@@ -16,6 +17,7 @@
 #include "Engine/Controls/CtlSlider.h"
 #include "Vy/Ui/Controls/UiTip.h"
 #include "Vy/Ui/GameView/GmView.h"
+#include "Vy/Ui/Templates/TemplatesStorageMenu.h"
 
 namespace
 {
@@ -29,6 +31,7 @@ constexpr uint32_t LEVEL_LOW_TIPS = 19;
 constexpr uint32_t PAGE_MSG_SELECT = 91, PAGE_MSG_CURRENT = 87, PAGE_NOTIFY_SELECTED = 7;
 constexpr uint32_t PAGE_VIEW_STYLES = 0x20000;
 constexpr float WINDOW_MIN_WIDTH = 460, BUILD_MIN_WIDTH = 50, PAD = 6, STAT_LINE_WIDTH = 150, STAT_LINE_HEIGHT = 24;
+constexpr float MENU_SIZE = 24;
 
 uint32_t s_lastTab = ATTRIB_TAB_NONE;
 
@@ -119,6 +122,10 @@ public:
         const unsigned name = FrameCreate(m_frameId, CTLTEXT_STYLE_SINGLE_LINE, ATTRIB_CHILD_NAME, CtlTextProc, 0, nullptr);
         if (const uint16_t* player = w.playerName())
             CtlTextSetCodedText(name, player);
+        // The skill template menu, for the shown agent, beside the name.
+        const unsigned menu = FrameCreate(m_frameId, 0, ATTRIB_CHILD_TEMPLATES, TemplatesStorageMenuProc, 0, nullptr);
+        FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_AGENT, m_agent, 0);
+        FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL, 0);
         if (tabs)
         {
             IAddTab(tabs, ATTRIB_TAB_FACTIONS, TEXT_TAB_FACTIONS, AttribFactionsProc);
@@ -139,7 +146,10 @@ public:
         layout->AddFrame(ATTRIB_CHILD_BUILD, 0, 3, 1)->SetDims({WINDOW_MIN_WIDTH / 2, 0}, Ui::CLayout::DIMS_TYPE_EXACT);
         layout->AddSpacer(PAD, 0, 1);
         layout->BeginColumn(3, 3, 1);
+        layout->BeginRow(3, 0, 1);
         layout->AddFrame(ATTRIB_CHILD_NAME, 3, 0, 1);
+        layout->AddFrame(ATTRIB_CHILD_TEMPLATES, 0, 0, 1)->SetDims({MENU_SIZE, MENU_SIZE}, Ui::CLayout::DIMS_TYPE_EXACT);
+        layout->EndGroup();
         layout->AddFrame(ATTRIB_CHILD_PROFESSIONS, 3, 0, 1);
         layout->AddSpacer(PAD, 1, 0);
         layout->AddFrame(ATTRIB_CHILD_STATS, 3, 0, 1);
@@ -167,6 +177,7 @@ public:
                 {
                     m_agent = (uint32_t)wparam;
                     FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_BUILD), ATTRIB_LIST_MSG_SET_AGENT, m_agent, 0);
+                    FrameSendMsg(FrameGetChild(m_frameId, ATTRIB_CHILD_TEMPLATES), TEMPLATES_MENU_MSG_SET_AGENT, m_agent, 0);
                     Professions();
                     if (const uint16_t* name = AttribWorldGet().agentName(m_agent))
                         CtlTextSetCodedText(FrameGetChild(m_frameId, ATTRIB_CHILD_NAME), name);

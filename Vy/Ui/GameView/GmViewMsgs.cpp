@@ -840,6 +840,46 @@ void OnCloseRow(unsigned view, uint32_t id, uintptr_t, uintptr_t)
     GmViewDialogShow(view, id == 0x100000fe ? 41 : 22, false, 0);
 }
 
+// The template windows, by template dialog: 0 code (equipment), 1 code (skills), 2 and 3 load, 4
+// manage, 5 and 6 save. Each open request's record names the type (the code window's second
+// word, the others' first); the window is made afresh with it.
+constexpr unsigned TEMPLATE_DIALOGS = 7;
+
+void OnTemplateOpen(unsigned view, uint32_t id, uintptr_t w, uintptr_t)
+{
+    const uintptr_t* record = (const uintptr_t*)w;
+    if (!record)
+        return;
+    const uintptr_t type = id == 0x100001be ? record[1] : record[0];
+    if (type > 1 && id != 0x100001bc)
+    {
+        LogMsg(LOG_ERROR, "Game view: template window 0x%x of type %u ignored", id, (unsigned)type);
+        return;
+    }
+    unsigned dialog = 4;
+    if (id == 0x100001be)
+        dialog = type ? 0 : 1;
+    else if (id == 0x100001bb)
+        dialog = type ? 2 : 3;
+    else if (id == 0x100001bd)
+        dialog = type ? 5 : 6;
+    const unsigned row = GmViewTemplateDialog(dialog);
+    GmViewDialogShow(view, row, false, 0);
+    GmViewDialogShow(view, row, true, w);
+}
+
+void OnTemplateClose(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    if (w < TEMPLATE_DIALOGS)
+        GmViewDialogShow(view, GmViewTemplateDialog((unsigned)w), false, 0);
+}
+
+void OnTemplateIsOpen(unsigned view, uint32_t, uintptr_t w, uintptr_t l)
+{
+    if (w < TEMPLATE_DIALOGS && l)
+        *(uint32_t*)l = DialogGetFrame(view, GmViewTemplateDialog((unsigned)w)) ? 1 : 0;
+}
+
 void OnToggleAutoTourn(unsigned view, uint32_t, uintptr_t, uintptr_t)
 {
     GmViewDialogToggle(view, 9, 0);
@@ -951,6 +991,12 @@ constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_ACTIONS_SUPPRESSED, OnActionsSuppressed, false},
     {UI_MSG_TRADE_REQUEST, OnTradeRequest, false},
     {0x100001ad, OnPartySearchToggle, false},
+    {0x100001b9, OnTemplateClose, false},
+    {0x100001ba, OnTemplateIsOpen, false},
+    {0x100001bb, OnTemplateOpen, false},
+    {0x100001bc, OnTemplateOpen, false},
+    {0x100001bd, OnTemplateOpen, false},
+    {0x100001be, OnTemplateOpen, false},
 };
 
 constexpr bool IMsgRowsSorted()

@@ -6,11 +6,13 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Templates/TemplatesHelpers.h"
+#include "Vy/Ui/Templates/TemplatesSummary.h"
 
 #include <cstring>
 #include <vector>
@@ -20,6 +22,7 @@ namespace
 
 constexpr uint32_t TEXT_CLOSE = 24, TEXT_LOAD = 50491, TEXT_SAVE = 50492, TEXT_LINK = 59954;
 constexpr uint32_t TEXT_CODE_LABEL = 59956, TEXT_NAME_LABEL = 50801;
+constexpr uint32_t TEXT_OWN_SKILLS = 44160, TEXT_OWN_EQUIP = 59955, TEXT_OF_SKILLS = 58904, TEXT_OF_EQUIP = 58903;
 constexpr uint32_t NOTIFY_CLICKED = 7, NOTIFY_CHANGED = 7;
 constexpr uint32_t PARTY_MSG_MEMBERSHIP_LOCK = 0x1000012A;
 constexpr unsigned CODE_CHARS = 512;
@@ -62,6 +65,11 @@ public:
         const unsigned nameLabel = FrameCreate(m_frameId, CTLTEXT_STYLE_SINGLE_LINE, TEMPLATES_CODE_CHILD_NAME_LABEL,
                                                CtlTextProc, 0, nullptr);
         CtlTextSetCodedText(nameLabel, TextEncodeString(TEXT_NAME_LABEL));
+        const unsigned summary = FrameCreate(m_frameId, 0, TEMPLATES_CODE_CHILD_SUMMARY, TemplatesSummaryProc, 0, nullptr);
+        FrameSendMsg(summary, TEMPLATES_SUMMARY_MSG_AGENT, m_source, 0);
+        if (m_source)
+            if (const uint16_t* name = w.agentName(m_source))
+                TextAppendCodedInto(&m_sourceName, name);
         FrameRegisterMsg(m_frameId, ITEM_MSG_EQUIP_SPEC);
         FrameRegisterMsg(m_frameId, PARTY_MSG_MEMBERSHIP_LOCK);
 
@@ -81,7 +89,10 @@ public:
         else
         {
             if (create && create->name)
+            {
                 CtlEditSetText(Child(TEMPLATES_CODE_CHILD_NAME), create->name);
+                FrameSendMsg(Child(TEMPLATES_CODE_CHILD_SUMMARY), TEMPLATES_SUMMARY_MSG_NAME, (uintptr_t)create->name, 0);
+            }
             if (create && create->code)
                 CtlEditSetText(Child(TEMPLATES_CODE_CHILD_CODE), create->code);
             Decode();
@@ -92,6 +103,7 @@ public:
     void SetupLayout(Ui::CLayout* layout) override
     {
         layout->BeginColumn(3, 3, 1);
+        layout->AddFrame(TEMPLATES_CODE_CHILD_SUMMARY, 0, 1, 1);
         AddRow(layout, TEMPLATES_CODE_CHILD_CODE_LABEL, TEMPLATES_CODE_CHILD_CODE);
         AddRow(layout, TEMPLATES_CODE_CHILD_NAME_LABEL, TEMPLATES_CODE_CHILD_NAME);
         layout->AddSpacer(PAD, 1, 0);
@@ -140,6 +152,7 @@ private:
         AccountTemplateDataEquip spec = {};
         if (!TemplatesWorldGet().equipSpec(m_inventory, &spec))
             return;
+        TemplatesEquipKeepValid(&spec);
         m_equip = {};
         const unsigned count = spec.itemCount < ACCOUNT_TEMPLATE_ITEMS ? spec.itemCount : ACCOUNT_TEMPLATE_ITEMS;
         for (unsigned k = 0; k < count; ++k)
@@ -156,6 +169,10 @@ private:
                                                                      : AccountTemplateEquipToCode(&m_equip, &code);
         m_valid = true;
         UpdateButtons(true);
+        if (m_source && m_source == TemplatesWorldGet().controlled() && m_sourceName.Count())
+            FrameSetTitle(m_frameId, TextEncodeStringArgs(m_type == ACCOUNT_TEMPLATE_KIND_SKILL ? TEXT_OWN_SKILLS : TEXT_OWN_EQUIP,
+                                                          TEXT_PARAM_CODED_FIRST, m_sourceName.Ptr(), 0u));
+        UpdateSummary();
         const bool starting = m_starting;
         m_starting = true;
         CtlEditSetText(Child(TEMPLATES_CODE_CHILD_CODE), text);
@@ -170,6 +187,23 @@ private:
                                                                    : AccountTemplateEquipFromCode(code.c_str(), &m_equip, &error);
         UpdateButtons(decoded);
         m_valid = true;
+        UpdateSummary();
+    }
+
+    void UpdateSummary()
+    {
+        const unsigned summary = Child(TEMPLATES_CODE_CHILD_SUMMARY);
+        if (m_source && m_sourceName.Count())
+            FrameSendMsg(summary, TEMPLATES_SUMMARY_MSG_CAPTION,
+                         (uintptr_t)TextEncodeStringArgs(m_type == ACCOUNT_TEMPLATE_KIND_SKILL ? TEXT_OF_SKILLS : TEXT_OF_EQUIP,
+                                                         TEXT_PARAM_CODED_FIRST, m_sourceName.Ptr(), 0u),
+                         0);
+        if (!m_valid)
+            FrameSendMsg(summary, TEMPLATES_SUMMARY_MSG_TEMPLATE, 0, 0);
+        else if (m_type == ACCOUNT_TEMPLATE_KIND_SKILL)
+            FrameSendMsg(summary, TEMPLATES_SUMMARY_MSG_SKILL, (uintptr_t)&m_skill, 0);
+        else
+            FrameSendMsg(summary, TEMPLATES_SUMMARY_MSG_EQUIP, (uintptr_t)&m_equip, 0);
     }
 
     void UpdateButtons(bool decoded)
@@ -253,6 +287,7 @@ private:
     AccountTemplateDataSkill m_skill = {};
     AccountTemplateDataEquip m_equip = {};
     bool m_valid = false, m_decoded = false, m_starting = false;
+    TArray<uint16_t> m_sourceName;
 };
 
 template <uint32_t Type> uintptr_t ICodeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -5,8 +5,10 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Char/CharCli.h"
+#include "Vy/Comm/CommCli.h"
 #include "Vy/Const/ConstChar.h"
 #include "Vy/Const/ConstItem.h"
+#include "Vy/Const/ConstSealedDeck.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Mission/MissionCli.h"
@@ -19,6 +21,7 @@ constexpr uint32_t SKILL_FLAG_PAIRED = 0x400000, SKILL_STORED_FROM = 3068, SKILL
 constexpr uint32_t ARMOR_SLOTS = 0x1FC; // equip slots 2 to 8
 constexpr uint32_t ITEM_FLAG_PVP_MADE = 0x10000000;
 constexpr uint32_t PVP_REQUEST_EXTRA = 255;
+constexpr unsigned CHAT_CHANNEL_SYSTEM = 10;
 constexpr uint32_t TEXT_PROFESSION = 47356, TEXT_SECONDARY = 47352;
 constexpr uint32_t TEXT_TYPE_SKILL = 54246, TEXT_TYPE_EQUIP = 54245;
 
@@ -68,6 +71,10 @@ const TemplatesWorld kClients = {
     [] { return PartyCliIsMembershipLocked() != 0; },
     ItemCliRequestEquipSpec,
     [](uint32_t inventory, AccountTemplateDataEquip* out) { return ItemCliGetEquipSpec(inventory, out) != 0; },
+    MissionCliGetMissionFlags,
+    MissionCliGetMissionType,
+    [] { return ConstSealedDeckIsDeckMission(MissionCliGetMission()) != 0; },
+    [](const uint16_t* coded) { CommCliPostCodedMessage(CHAT_CHANNEL_SYSTEM, coded); },
 };
 
 const TemplatesWorld& IWorld()
@@ -85,6 +92,33 @@ const TemplatesWorld& TemplatesWorldGet()
 void TemplatesSetWorldForTests(const TemplatesWorld* world)
 {
     s_templatesOverride = world;
+}
+
+bool TemplatesEquipKeepValid(AccountTemplateDataEquip* data)
+{
+    constexpr uint32_t SLOTS = 9, COLORS = 14, COLOR_NONE = 1;
+    bool clean = true;
+    if (data->itemCount > ACCOUNT_TEMPLATE_ITEMS)
+    {
+        LogMsg(LOG_ERROR, "Template: equipment of %u entries cut to %u", data->itemCount, ACCOUNT_TEMPLATE_ITEMS);
+        data->itemCount = ACCOUNT_TEMPLATE_ITEMS;
+        clean = false;
+    }
+    for (unsigned k = 0; k < ACCOUNT_TEMPLATE_ITEMS; ++k)
+    {
+        AccountTemplateDataEquipItem& item = data->item[k];
+        bool valid = item.slot < SLOTS && item.pvpItemIndex < ITEM_PVP_ITEM_COUNT &&
+                     item.unlockCount <= ACCOUNT_TEMPLATE_UNLOCKS && item.color < COLORS && item.color != COLOR_NONE;
+        for (unsigned u = 0; valid && u < item.unlockCount; ++u)
+            valid = item.unlockId[u] < ITEM_PVP_UNLOCK_COUNT;
+        if (!valid)
+        {
+            LogMsg(LOG_ERROR, "Template: equipment entry %u (slot %u, item %u) left out", k, item.slot, item.pvpItemIndex);
+            item = {};
+            clean = false;
+        }
+    }
+    return clean;
 }
 
 uint32_t TemplatesSkillStoredForm(uint32_t skill)
@@ -248,19 +282,34 @@ const uint16_t* TemplatesGetTypeName(unsigned store, unsigned type)
 
 void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data)
 {
+    // What the character client holds came from the server: what a template cannot hold (an
+    // unknown profession, an attribute or skill past the tables, a rank past 12, more attributes
+    // than a code carries) is left out with a log line, so that the template can be written.
+    constexpr unsigned ATTRIBS_KEPT = ACCOUNT_TEMPLATE_ATTRIBS - 1, RANK_MAX = 12;
     const TemplatesWorld& w = IWorld();
     *data = {};
     data->profPrimary = w.primary(agent);
     data->profSecondary = w.secondary(agent);
+    if (data->profPrimary >= CHAR_PROFESSIONS || data->profSecondary >= CHAR_PROFESSIONS)
+    {
+        LogMsg(LOG_ERROR, "Template from agent %u: professions %u/%u; unknown ones left out", agent, data->profPrimary,
+               data->profSecondary);
+        data->profPrimary = data->profPrimary < CHAR_PROFESSIONS ? data->profPrimary : 0;
+        data->profSecondary = data->profSecondary < CHAR_PROFESSIONS ? data->profSecondary : 0;
+    }
     unsigned cursor = 0;
     for (const CharAttrib* a = w.attribEnum(agent, &cursor); a; a = w.attribEnum(agent, &cursor))
     {
         if (a->baseValue < 1)
             continue;
-        if (data->attribCount == ACCOUNT_TEMPLATE_ATTRIBS)
+        if (a->attrib >= CHAR_ATTRIBS || a->baseValue > (int32_t)RANK_MAX)
         {
-            LogMsg(LOG_ERROR, "Template from agent %u: more than %u attributes; the rest left out", agent,
-                   ACCOUNT_TEMPLATE_ATTRIBS);
+            LogMsg(LOG_ERROR, "Template from agent %u: attribute %u at rank %d left out", agent, a->attrib, a->baseValue);
+            continue;
+        }
+        if (data->attribCount == ATTRIBS_KEPT)
+        {
+            LogMsg(LOG_ERROR, "Template from agent %u: more than %u attributes; the rest left out", agent, ATTRIBS_KEPT);
             break;
         }
         data->attrib[data->attribCount] = a->attrib;
@@ -268,6 +317,11 @@ void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data)
         ++data->attribCount;
     }
     for (unsigned slot = ACCOUNT_TEMPLATE_SKILLS; slot-- > 0;)
-        data->skill[slot] = TemplatesSkillStoredForm(w.barSkill(agent, slot));
+    {
+        const uint32_t skill = TemplatesSkillStoredForm(w.barSkill(agent, slot));
+        if (skill >= SKILLS)
+            LogMsg(LOG_ERROR, "Template from agent %u: skill %u on slot %u left out", agent, skill, slot);
+        data->skill[slot] = skill < SKILLS ? skill : 0;
+    }
     AccountTemplateSkillDropUnusedSecondary(data);
 }

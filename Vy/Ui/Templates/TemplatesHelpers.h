@@ -28,6 +28,10 @@ void TemplatesEquipmentApply(uint32_t agent, const AccountTemplateDataEquip& dat
 const uint16_t* TemplatesGetApplyErrorText(uint32_t agent, uint32_t flags, uint32_t primary, uint32_t secondary);
 const uint16_t* TemplatesGetTypeName(unsigned store, unsigned type);
 void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data);
+// An equipment specification from the server made fit to be a template: at most seven entries,
+// and an entry naming a slot, item, upgrade or colour past the tables cleared (logged). False when
+// anything was changed.
+bool TemplatesEquipKeepValid(AccountTemplateDataEquip* data);
 // A bar skill as a template stores it: its paired skill when its row is marked so, and 3068 as 411.
 uint32_t TemplatesSkillStoredForm(uint32_t skill);
 
@@ -56,6 +60,10 @@ struct TemplatesWorld
     bool (*partyLocked)(); // the party's membership is locked
     void (*requestEquipSpec)(uint32_t inventory);
     bool (*equipSpec)(uint32_t inventory, AccountTemplateDataEquip* out);
+    uint32_t (*missionFlags)(); // null: 0
+    uint32_t (*missionType)();  // null: 0
+    bool (*sealedDeck)();       // null: false; the current mission deals sealed decks
+    void (*postSystem)(const uint16_t* coded); // a system line in the chat
 };
 const TemplatesWorld& TemplatesWorldGet();
 void TemplatesSetWorldForTests(const TemplatesWorld* world);

@@ -2,8 +2,7 @@
 // where the check passes; an empty name disables the link alone; a code that does not read
 // disables all three; the link text keeps ";" and "]" out of the name; the player's own build
 // shows as its code.
-#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
-#include "Tests/Vy/Ui/Templates/TemplatesFake.h"
+#include "Tests/Vy/Ui/Templates/TemplatesStoreFixture.h"
 
 #include "Vy/Ui/Templates/TemplatesCode.h"
 
@@ -56,28 +55,15 @@ std::u16string ISkillCode(uint32_t primary)
     return AccountTemplateSkillToCode(&d, &code);
 }
 
-class TemplatesCodeTest : public uitest::UiFixture
+class TemplatesCodeTest : public TemplatesStoreFixture
 {
 protected:
     void SetUp() override
     {
-        UiFixture::SetUp();
-        ConstStartup();
-        s_fake = IFake();
+        TemplatesStoreFixture::SetUp();
         s_links.clear();
-        TemplatesSetWorldForTests(&kFakeWorld);
         s_linkCatcher = FrameCreate(0, 0, 0x7EEE0077, ILinkCatcher, 0, nullptr);
         FrameRegisterMsg(s_linkCatcher, TEMPLATES_MSG_CHAT_LINK);
-    }
-    void TearDown() override
-    {
-        TemplatesSetWorldForTests(nullptr);
-        UiFixture::TearDown();
-    }
-    void Do(std::function<void()> fn)
-    {
-        evtest::IRunInContext(std::move(fn));
-        Step();
     }
     // "load save link" each as 1 (enabled) or 0.
     static std::string Buttons(unsigned w)
@@ -103,7 +89,7 @@ TEST_F(TemplatesCodeTest, APastedCodeEnablesTheButtonsItsChecksAllow)
 {
     const std::u16string own = ISkillCode(1), other = ISkillCode(2);
     const TemplatesCodeCreate create = {0, 0, own.c_str(), {}, u"Ladder build"};
-    const unsigned w = At(TemplatesCodeSkillProc, {100, 100, 700, 500}, 0, (uintptr_t)&create);
+    const unsigned w = Open(TemplatesCodeSkillProc, {100, 100, 700, 500}, (uintptr_t)&create);
     Steps(2);
     EXPECT_EQ(Buttons(w), "111");
     SetText(w, TEMPLATES_CODE_CHILD_NAME, u"");
@@ -125,7 +111,7 @@ TEST_F(TemplatesCodeTest, TheLinkNamesTheTemplateWithoutTheCharactersThatEndItsN
 
     const std::u16string code = ISkillCode(1);
     const TemplatesCodeCreate create = {0, 0, code.c_str(), {}, u"Sword;Shield]"};
-    const unsigned w = At(TemplatesCodeSkillProc, {100, 100, 700, 500}, 0, (uintptr_t)&create);
+    const unsigned w = Open(TemplatesCodeSkillProc, {100, 100, 700, 500}, (uintptr_t)&create);
     Steps(2);
     Do([w] { FrameNotifyParent(FrameGetChild(w, TEMPLATES_CODE_CHILD_LINK), 7, 0, 0); });
     ASSERT_EQ(s_links.size(), 1u);
@@ -140,7 +126,7 @@ TEST_F(TemplatesCodeTest, WithoutARecordItShowsThePlayersOwnBuild)
 {
     s_fake.attribs = {{17, 8, 8, 0, 0}, {1, 4, 4, 0, 0}};
     s_fake.bar[0] = IBarSkillOf(1);
-    const unsigned w = At(TemplatesCodeSkillProc, {100, 100, 700, 500});
+    const unsigned w = Open(TemplatesCodeSkillProc, {100, 100, 700, 500});
     Steps(2);
     char16_t text[512] = {};
     Do([&] { CtlEditGetText(FrameGetChild(w, TEMPLATES_CODE_CHILD_CODE), text, 512); });

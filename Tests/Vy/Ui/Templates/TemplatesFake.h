@@ -26,6 +26,7 @@ struct IFake
     std::vector<std::string> sent;
     bool partyLocked = false;
     AccountTemplateDataEquip spec = {};
+    std::vector<std::vector<uint16_t>> chat; // coded system lines
 };
 inline IFake s_fake;
 
@@ -74,6 +75,16 @@ inline const TemplatesWorld kFakeWorld = {
     {
         *out = s_fake.spec;
         return true;
+    },
+    nullptr,
+    nullptr,
+    nullptr,
+    [](const uint16_t* coded)
+    {
+        std::vector<uint16_t> words;
+        for (; coded && *coded; ++coded)
+            words.push_back(*coded);
+        s_fake.chat.push_back(words);
     },
 };
 

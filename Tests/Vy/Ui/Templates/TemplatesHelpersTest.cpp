@@ -219,3 +219,22 @@ TEST_F(TemplatesHelpersTest, TheExplanationNamesTheProfessionsOrTheLockedSeconda
     EXPECT_EQ(ISegment(TemplatesGetTypeName(0, 0)).id, 54246u);
     EXPECT_EQ(ISegment(TemplatesGetTypeName(0, 1)).id, 54245u);
 }
+
+TEST_F(TemplatesHelpersTest, WhatATemplateCannotHoldIsLeftOutOfTheCharactersTemplate)
+{
+    s_fake.primary = 11; // unknown to the character client
+    s_fake.secondary = 5;
+    s_fake.attribs = {{99, 3, 3, 0, 0}, {17, 13, 13, 0, 0}, {2, 4, 4, 0, 0}};
+    for (uint32_t a = 20; a < 32; ++a)
+        s_fake.attribs.push_back({a, 1, 1, 0, 0});
+    s_fake.bar[2] = 60000;
+    AccountTemplateDataSkill d;
+    TemplatesSkillsFromAgent(kMe, &d);
+    EXPECT_EQ(d.profPrimary, 0u);
+    EXPECT_EQ(d.profSecondary, 5u);
+    EXPECT_EQ(d.attribCount, ACCOUNT_TEMPLATE_ATTRIBS - 1); // as many as a code carries
+    EXPECT_EQ(d.attrib[0], 2u);                             // 99 and rank 13 left out
+    EXPECT_EQ(d.skill[2], 0u);
+    TArray<char16_t> code;
+    EXPECT_NE(AccountTemplateSkillToCode(&d, &code)[0], 0); // a template that can be written
+}
