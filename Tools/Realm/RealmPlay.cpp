@@ -154,21 +154,21 @@ void PlayInstance::Populate()
         a.y = at.second;
         m_agents[id] = a;
     };
-    // A player enters facing up the valley (+y) and the camera starts behind it: the realm's
+    // A player enters facing +x, the way the game camera first looks from behind it: the realm's
     // characters and the chest stand ahead of the spawn point, in that first view, the monster
-    // and the vendor facing the newcomer.
-    add(kPlayMonsterAgent, kClassMonster, kPlayTeamMonsters, place(0, 900));
-    add(kPlayVendorAgent, kClassFigure, kPlayTeamPlayers, place(-150, 350));
+    // and the vendor facing the newcomer and the walker crossing in front of it.
+    add(kPlayMonsterAgent, kClassMonster, kPlayTeamMonsters, place(390, 0));
+    add(kPlayVendorAgent, kClassFigure, kPlayTeamPlayers, place(250, -140));
     for (const uint32_t id : {kPlayMonsterAgent, kPlayVendorAgent})
-        m_agents[id].facingY = -1;
-    m_walkPoints[0] = place(-250, 650);
-    m_walkPoints[1] = place(250, 650);
+        m_agents[id].facingX = -1;
+    m_walkPoints[0] = place(330, -190);
+    m_walkPoints[1] = place(330, 190);
     add(kPlayWalkerAgent, kClassFigure, kPlayTeamPlayers, m_walkPoints[0]);
-    m_agents[kPlayWalkerAgent].facingX = 1; // along its path
-    m_agents[kPlayWalkerAgent].facingY = 0;
+    m_agents[kPlayWalkerAgent].facingX = 0; // along its path
+    m_agents[kPlayWalkerAgent].facingY = 1;
     if (!m_content.chestModel)
         return; // content without a chest model: no chest
-    const auto [cx, cy] = place(200, 350);
+    const auto [cx, cy] = place(250, 150);
     Agent chest;
     chest.id = kPlayChestAgent;
     chest.classId = kPlayChestKind;

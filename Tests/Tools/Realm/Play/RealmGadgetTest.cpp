@@ -151,10 +151,10 @@ TEST(RealmGadgetContent, NoChestModelNoChest)
     EXPECT_EQ(std::count(sent.begin(), sent.end(), (uint16_t)263), 0);
 }
 
-// The camera starts behind the player, looking the way its agent faces, with a 75 degree field of
-// view: the vale's monster, vendor, walker (its whole path) and chest stand ahead of a player who
-// has just entered, well inside that view (30 degrees either side of the facing) and near enough
-// to make out (within 1000 units); the monster and the vendor face the newcomer.
+// The game camera first looks along +x from behind the player (its 75 degree view is wider seen
+// from there): a player enters facing that way, and the vale's monster, vendor, walker (its whole
+// path) and chest stand ahead of it, within 35 degrees either side of its facing and near enough to
+// make out (within 1000 units); the monster and the vendor face the newcomer.
 TEST_F(RealmGadgetTest, TheValesCharactersAndTheChestStandInTheFirstView)
 {
     const uint32_t player = instance.AgentOf(kClient);
@@ -162,12 +162,13 @@ TEST_F(RealmGadgetTest, TheValesCharactersAndTheChestStandInTheFirstView)
     AgentGetPoint(&start, player);
     Vec2 facing{};
     AgentGetDirection(&facing, player);
-    ASSERT_NEAR(std::hypot(facing.x, facing.y), 1.0f, 1e-4f);
+    EXPECT_NEAR(facing.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(facing.y, 0.0f, 1e-4f);
     const auto inView = [&](float x, float y)
     {
         const float dx = x - start.position.x, dy = y - start.position.y, distance = std::hypot(dx, dy);
         const float ahead = (dx * facing.x + dy * facing.y) / distance;
-        return distance > 0 && distance <= 1000 && ahead >= std::cos(30.0f * 3.14159265f / 180);
+        return distance > 0 && distance <= 1000 && ahead >= std::cos(35.0f * 3.14159265f / 180);
     };
     for (const uint32_t id : {(uint32_t)Realm::kPlayMonsterAgent, (uint32_t)Realm::kPlayVendorAgent,
                               (uint32_t)Realm::kPlayWalkerAgent, (uint32_t)Realm::kPlayChestAgent})

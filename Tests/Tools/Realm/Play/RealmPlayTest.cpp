@@ -437,15 +437,15 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
 }
 
 // The realm's clock: every client gets the agents' time tick, and the walker sets off back along
-// its path once it has walked its leg (500 units at 288 a second) and rested a second.
+// its path once it has walked its leg (380 units at 288 a second) and rested a second.
 TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
 {
     instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
     other.clear();
     const std::pair<float, float> from = instance.WalkerFrom(), to = instance.WalkerTo();
-    EXPECT_EQ(from, std::make_pair(-250.0f, 650.0f));
-    EXPECT_EQ(to, std::make_pair(250.0f, 650.0f));
-    const uint32_t legMs = (uint32_t)(500.0f / 288.0f * 1000.0f) + 1000;
+    EXPECT_EQ(from, std::make_pair(330.0f, -190.0f));
+    EXPECT_EQ(to, std::make_pair(330.0f, 190.0f));
+    const uint32_t legMs = (uint32_t)(380.0f / 288.0f * 1000.0f) + 1000;
     instance.Tick(250); // the walk is timed from here
     for (uint32_t t = 250; t < legMs; t += 250)
         instance.Tick(250);
@@ -457,8 +457,8 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     EXPECT_EQ(other[0].id, 30);
     EXPECT_EQ(other[1].id, 41);
     EXPECT_EQ(other[1].values[0].words[0], (uint32_t)Realm::kPlayWalkerAgent);
-    EXPECT_EQ(other[1].values[1].words, (std::vector<uint32_t>{IPlayBits(-250), IPlayBits(650)}));
-    EXPECT_EQ(instance.FindAgent(Realm::kPlayWalkerAgent)->x, 250.0f);
+    EXPECT_EQ(other[1].values[1].words, (std::vector<uint32_t>{IPlayBits(330), IPlayBits(-190)}));
+    EXPECT_EQ(instance.FindAgent(Realm::kPlayWalkerAgent)->y, 190.0f);
 
     // Leaving removes the player's agent for the others, and the player from their party.
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
