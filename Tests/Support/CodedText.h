@@ -63,3 +63,15 @@ inline CodedSegment CodedReadSegment(const uint16_t*& w)
     }
     return s;
 }
+
+// A segment as "T<id>" with its numbers and nested segments in braces: "T55319{3}".
+inline std::string CodedSegmentForm(const CodedSegment& s)
+{
+    std::string out = "T" + std::to_string(s.id);
+    std::string args;
+    for (const auto& [type, value] : s.numbers)
+        args += (args.empty() ? "" : ",") + std::to_string(value);
+    for (const CodedSegment& nested : s.nestedSegments)
+        args += (args.empty() ? "" : ",") + CodedSegmentForm(nested);
+    return args.empty() ? out : out + "{" + args + "}";
+}

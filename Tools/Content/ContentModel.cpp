@@ -1,7 +1,7 @@
 // Model files: row "model.<what>" holds the packed file (the form the file servers deliver) of
 // one of a handful of models, written with the test-side model writer:
 // - "model.body": a character's body with its skeleton (hips, spine, head, two legs), idle and
-//   walk sequences with their keys, collision cylinders, step sounds, the head point 0x9A20, and a
+//   walk sequences (the walk's keys: the left foot down as it starts, the right half-way), collision cylinders, step sounds, the head point 0x9A20, and a
 //   skinned torso grid whose levels of detail the client reduces on download;
 // - "model.head", "model.legs": parts of that character on the body's skeleton (same
 //   signatures, every vertex with its group), sewn to the torso by seam keys;
@@ -26,6 +26,8 @@
 // - "model.item.drop" (base 84584): what carries a dropped item down, its one sequence (id 0, half
 //   a second) tossing the point 0x8EBF up and back to the ground;
 // - "model.item.glint" (base 23098): a small flat glint under an item lying on the ground;
+// - "model.step.<surface>": the puff a walking player's step raises on that surface, a flat ring
+//   of earth that lives for its one sequence (id 0, half a second);
 // - "model.gadget.chest": the crate as the vale's chest gadget, with its closed sequence and its
 //   open sequence, whose execute key half a second in is where the chest's drops appear.
 // Every model stands as the world has it: its z is the world's, smaller is higher. The character
@@ -51,6 +53,8 @@ using namespace mdlfile;
 // The character's signatures: the body's skeleton and every part carry them.
 constexpr uint32_t kCharacterModelSig = 0x4E5A0001;
 constexpr uint32_t kCharacterVisSig = 0x4E5A0002;
+// The keys where a walking character's feet come down (the agent view steps on them).
+constexpr uint8_t kKeyLeftStep = 2, kKeyRightStep = 6;
 // The character's skin, found in the archive by its archive name.
 const std::u16string kSkinTexture = ArchiveName(kContentTextureSkin);
 // Levels of detail: ratios the reducer keeps both levels of a 12 x 12 grid at.
@@ -152,19 +156,19 @@ Skeleton ICharacterSkeleton()
     k.tracks[BONE_RIGHT_LEG].rotations = {rest, rest, back, forward, back};
     k.tracks[BONE_HIPS].posTimes = {0, 100000, 150000, 200000};
     k.tracks[BONE_HIPS].positions = {{0, 0, 0}, {0, 0, 0}, {0, 0, -1.5f}, {0, 0, 0}};
-    k.keys = {{0, 1}, {100000, 2}, {100000, 3}, {200000, 4}};
+    // Key times count from their sequence's start. A standing figure takes no steps; walking, the
+    // left foot comes down as the stride starts and the right half-way through it.
+    k.keys = {{0, kKeyLeftStep}, {50000, kKeyRightStep}};
     Sequence idle;
     idle.id = 100;
     idle.start = 0;
     idle.end = 100000;
-    idle.firstKey = 0;
-    idle.endKey = 2;
     Sequence walk = idle;
     walk.id = 200;
     walk.start = 100000;
     walk.end = 200000;
-    walk.firstKey = 2;
-    walk.endKey = 4;
+    walk.firstKey = 0;
+    walk.endKey = 2;
     walk.value = 1.0f;
     k.sequences = {idle, walk};
     k.signature = 0x4E5A0010;
@@ -680,6 +684,16 @@ Model IItemGlint()
     return IBackdropModel(QuadGeoset(0, -12, -12, 24, 0), IStillSkeleton({{0, 0, 0}}, {1}), u"Item\\Glint.dds");
 }
 
+// A step's puff: a flat ring of earth on the ground, for the half second of its one sequence.
+Model IStepPuff()
+{
+    Geoset ring = IFlatRing(3, 9, -0.5f, 12);
+    IFaceUp(&ring);
+    Skeleton k = IStillSkeleton({{0, 0, 0}}, {0});
+    k.sequences[0].end = 50000;
+    return IBackdropModel(ring, k, ArchiveName(kContentTextureGround));
+}
+
 // The gadget sequences the agent view plays: closed, open (1 s each, in that order).
 constexpr uint32_t kSeqGadgetClosed = 0x36F05E31, kSeqGadgetOpen = 0x35E6AE29;
 constexpr uint8_t kKeyExecute = 1;
@@ -721,6 +735,8 @@ const IModelRow s_models[] = {
     {"model.item.drop", IItemDrop},
     {"model.item.glint", IItemGlint},
     {"model.gadget.chest", IChest},
+    {"model.step.4", IStepPuff}, {"model.step.24", IStepPuff}, {"model.step.44", IStepPuff},
+    {"model.step.48", IStepPuff},
 };
 
 } // namespace contentmodel

@@ -154,11 +154,18 @@ void PlayInstance::Populate()
         a.y = at.second;
         m_agents[id] = a;
     };
-    add(kPlayMonsterAgent, kClassMonster, kPlayTeamMonsters, place(0, 900));
-    add(kPlayVendorAgent, kClassFigure, kPlayTeamPlayers, place(-150, 200));
-    m_walkPoints[0] = place(100, -600);
-    m_walkPoints[1] = place(100, 600);
+    // A player enters facing +x, the way the game camera first looks from behind it: the realm's
+    // characters and the chest stand ahead of the spawn point, in that first view, the monster
+    // and the vendor facing the newcomer and the walker crossing in front of it.
+    add(kPlayMonsterAgent, kClassMonster, kPlayTeamMonsters, place(390, 0));
+    add(kPlayVendorAgent, kClassFigure, kPlayTeamPlayers, place(250, -140));
+    for (const uint32_t id : {kPlayMonsterAgent, kPlayVendorAgent})
+        m_agents[id].facingX = -1;
+    m_walkPoints[0] = place(330, -190);
+    m_walkPoints[1] = place(330, 190);
     add(kPlayWalkerAgent, kClassFigure, kPlayTeamPlayers, m_walkPoints[0]);
+    m_agents[kPlayWalkerAgent].facingX = 0; // along its path
+    m_agents[kPlayWalkerAgent].facingY = 1;
     if (!m_content.chestModel)
         return; // content without a chest model: no chest
     const auto [cx, cy] = place(250, 150);
@@ -204,7 +211,7 @@ void PlayInstance::SendToAll(uint16_t id, const std::vector<Value>& values)
 std::vector<Value> PlayInstance::Create(const Agent& a) const
 {
     const uint32_t inf = IPlayBits(INFINITY);
-    return {W(a.id), W(a.classId), W(a.def), W(0), IPlayPoint(a.x, a.y), W(0), IPlayPoint(1, 0), W(0),
+    return {W(a.id), W(a.classId), W(a.def), W(0), IPlayPoint(a.x, a.y), W(0), IPlayPoint(a.facingX, a.facingY), W(0),
             W(IPlayBits(kMaxSpeed)), W(IPlayBits(1.0f)), W(IPlayBits(kRadius)), W(a.team), W(IPlayBits(0)), W(0), W(0), W(0), W(0),
             IPlayPoint(0, 0), WS({inf, inf}), W(0), W(0), WS({inf, inf}), W(0)};
 }

@@ -179,6 +179,7 @@ public:
         uint32_t classId = 0;
         uint32_t team = 0;
         float x = 0, y = 0;
+        float facingX = 1, facingY = 0; // the direction it is created facing
         unsigned conn = 0; // the player's connection; 0 for the realm's own
         uint32_t def = 1;  // 1 a character, 2 a gadget, 4 an item lying in the world
         uint32_t state = 0; // a gadget's state bits (bit 0: open)

@@ -568,6 +568,8 @@ struct AvCharQueryInput
     bool player;
 };
 bool AvCharQueryMatches(const AvCharQueryInput& in, uint32_t query, float* penalty);
+// The file of the puff a step of the controlled char raises on a surface type; 0: none.
+uint32_t AvCharStepEffect(uint32_t surface);
 // The pick cylinder on the char's ground point: the middle 60 % of the pick height when living,
 // the lowest fifth when dead (lying).
 AvCylinder AvCharPickCylinder(const Vec3& position, float radius, float height, bool dead);

@@ -29,8 +29,9 @@ constexpr uint32_t kSurfaceShallowWater = 32, kSurfaceDeepWater = 36;
 constexpr float kStepLead = 0.06f; // seconds of velocity the step effect lies ahead
 constexpr uint32_t kFootKeys[2] = {0x932A411, 0x5F19F6F2};
 
-// The step effect model of the controlled char on a surface; 0: none.
-uint32_t IStepEffect(uint32_t surface)
+} // namespace
+
+uint32_t AvCharStepEffect(uint32_t surface)
 {
     switch (surface)
     {
@@ -41,8 +42,6 @@ uint32_t IStepEffect(uint32_t surface)
     default: return 0;
     }
 }
-
-} // namespace
 
 HSound CAvChar::PlayVoice(const char16_t* sound, uint32_t flags)
 {
@@ -135,7 +134,7 @@ void CAvChar::OnFootstep(unsigned foot)
 
     const bool controlled = IsControlled();
     if (controlled)
-        if (const uint32_t effect = IStepEffect(surface))
+        if (const uint32_t effect = AvCharStepEffect(surface))
         {
             AvCharPendingGhost* r = AvCharEffectModelNew(this, effect, 0, 0, AV_CHAR_GHOST_MODE_POINT);
             r->point[0] = m_position.x + kStepLead * m_velocity.x;

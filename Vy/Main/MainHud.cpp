@@ -26,6 +26,7 @@
 #include "Vy/Ui/Guild/GuildWindow.h"
 #include "Vy/Ui/Hud/Chat/GmChat.h"
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
+#include "Vy/Ui/Hud/GmDmgMonitor.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
 #include "Vy/Ui/Hud/GmSkMonitor.h"
@@ -112,6 +113,9 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_EFFECTS, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_UPKEEP, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_TARGET, GmTargetProc);
+    GmHudPartSetProc(GM_HUD_PART_STAT_HEALTH, GmAgentStatusProc);
+    GmHudPartSetProc(GM_HUD_PART_STAT_ENERGY, GmAgentStatusProc);
+    GmHudPartSetProc(GM_HUD_PART_DAMAGE_MONITOR, GmDmgMonitorProc);
     GmHudPartSetProc(GM_HUD_PART_START_MENU_BAR, GmStartMenuBarProc);
     GmHudPartSetProc(GM_HUD_PART_MISSION_STATUS, GmMissionStatusProc);
     GmHudPartSetProc(GM_HUD_PART_MISSION_PROGRESS, GmMissionProgressProc);

@@ -41,6 +41,7 @@ constexpr unsigned ICON_CELL = 56;
 constexpr uint32_t SKILL_FRAMES_ART = 265556;
 constexpr unsigned SKILL_FRAME_CELLS = 12;
 constexpr unsigned SKILL_FRAME_RING = 4;
+constexpr unsigned SKILL_OVERLAY_RING = 2;
 constexpr unsigned ROOT_BUTTON_OUTLINE = 2;
 
 struct ArtSpec
@@ -50,10 +51,32 @@ struct ArtSpec
     uint16_t cellWidth, cellHeight; // an image list's images; 0 for other art
 };
 
+// The skill images' overlays, drawn over the icon (a mark, a highlight, the pending and usable
+// sheens, the combo-link and weapon marks, the failed frame), each with the size of its images.
+// Each image is a thin ring round a transparent middle, so that the icon always shows through.
+inline const std::vector<ArtSpec>& SkillOverlayArts()
+{
+    static const std::vector<ArtSpec> s_arts = {
+        {157942, 64, 64, 32, 32},   {143772, 256, 256, 64, 64}, {265557, 64, 64, 56, 56},   {257172, 64, 64, 56, 56},
+        {144753, 64, 64, 64, 64},   {143774, 256, 256, 64, 64}, {143776, 64, 64, 64, 64},
+        {265562, 64, 64, 56, 56},   {164476, 128, 64, 32, 32},  {164477, 128, 64, 32, 32},
+        {158160, 128, 128, 21, 64}, {158162, 64, 64, 56, 56},
+    };
+    return s_arts;
+}
+
+// The list with the skill images' overlays after it.
+inline std::vector<ArtSpec> IWithSkillOverlays(std::vector<ArtSpec> arts)
+{
+    for (const ArtSpec& o : SkillOverlayArts())
+        arts.push_back(o);
+    return arts;
+}
+
 // Every art file of the kit (Vy/Ui and its folders) at the size its users give.
 inline const std::vector<ArtSpec>& Arts()
 {
-    static const std::vector<ArtSpec> s_arts = {
+    static const std::vector<ArtSpec> s_arts = IWithSkillOverlays({
         // Shared art primitives.
         {122679, 16, 16, 0, 0}, {122681, 16, 16, 0, 0}, {122683, 16, 16, 0, 0},
         {192402, 128, 128, 16, 16}, {151338, 64, 32, 32, 16}, {164437, 128, 128, 0, 0},
@@ -80,7 +103,7 @@ inline const std::vector<ArtSpec>& Arts()
         {300838, 128, 32, 0, 0}, {134714, 32, 32, 0, 0},
         // Edit boxes and input-method windows.
         {134717, 32, 16, 0, 0}, {134716, 32, 16, 0, 0}, {8959, 128, 128, 17, 17},
-        {142998, 32, 32, 0, 0}, {157942, 64, 64, 0, 0},
+        {142998, 32, 32, 0, 0},
         // Drop menu dividers.
         {294789, 32, 16, 0, 0}, {329728, 32, 4, 0, 0}, {143760, 32, 4, 0, 0},
         // Progress bars.
@@ -151,7 +174,7 @@ inline const std::vector<ArtSpec>& Arts()
         // The party entries' commander button (off, on; 20 x 20) and its highlight, and the assist
         // button's four 32 x 16 icons.
         {886000, 64, 32, 20, 20}, {886002, 32, 32, 0, 0}, {886004, 64, 32, 32, 16},
-    };
+    });
     return s_arts;
 }
 
@@ -344,6 +367,31 @@ inline void PaintSkillFrames(std::vector<uint32_t>* px, unsigned width, unsigned
         }
 }
 
+// A skill image overlay (PaintSkillOverlays): in each image cell a ring of SKILL_OVERLAY_RING texels
+// in the art's own colour, everything else (the middles, the texels outside the cells)
+// transparent.
+inline bool IsSkillOverlayArt(uint32_t id)
+{
+    for (const ArtSpec& art : SkillOverlayArts())
+        if (art.id == id)
+            return true;
+    return false;
+}
+inline void PaintSkillOverlays(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height,
+                               unsigned cellWidth, unsigned cellHeight)
+{
+    const uint32_t ring = ArtColor(id, 0);
+    const unsigned columns = width / cellWidth, rows = height / cellHeight;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const unsigned cx = x % cellWidth, cy = y % cellHeight;
+            const bool inside = x / cellWidth < columns && y / cellHeight < rows;
+            const unsigned edge = std::min(std::min(cx, cy), std::min(cellWidth - 1 - cx, cellHeight - 1 - cy));
+            (*px)[(size_t)y * width + x] = inside && edge < SKILL_OVERLAY_RING ? ring : 0;
+        }
+}
+
 // The empty character card and the cards' place art.
 constexpr uint32_t CARD_EMPTY_ART = 164398;
 inline bool IsCardPlaceArt(uint32_t id)
@@ -400,6 +448,8 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintIconOverlays(&px, art.width, art.height);
     if (art.id == SKILL_FRAMES_ART)
         PaintSkillFrames(&px, art.width, art.height);
+    if (IsSkillOverlayArt(art.id))
+        PaintSkillOverlays(&px, art.id, art.width, art.height, art.cellWidth, art.cellHeight);
     if (IsCardPlaceArt(art.id))
         PaintCardPlace(&px, art.id, art.width, art.height);
     return px;

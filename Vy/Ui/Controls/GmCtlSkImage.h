@@ -186,6 +186,17 @@ uintptr_t GmCtlSkEffectRequirementsProc(const FrameMsgHdr& hdr, uintptr_t wparam
 uintptr_t GmCtlSkEffectSelectedProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmCtlSkCaptureProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// The art files the overlays draw their images from, with each file's size and its images' size
+// and count (the dimmed veil, one picture blitted whole, is not among them). For tests and the
+// content that must hold them.
+struct GmSkOverlayArt
+{
+    uint32_t art;
+    uint32_t imageWidth, imageHeight, artWidth, artHeight;
+    unsigned count;
+};
+const GmSkOverlayArt* GmSkImageGetOverlayArts(unsigned* count);
+
 // Messages the effects answer.
 enum : uint32_t
 {

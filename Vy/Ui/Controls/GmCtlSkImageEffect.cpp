@@ -87,6 +87,26 @@ const IListRow LIST_ROWS[LISTS] = {
 
 HFrameImageList s_lists[LISTS];
 
+} // namespace
+
+const GmSkOverlayArt* GmSkImageGetOverlayArts(unsigned* count)
+{
+    static GmSkOverlayArt s_arts[LISTS];
+    static unsigned s_count = 0;
+    if (!s_count)
+        for (unsigned list = 0; list < LISTS; ++list)
+            if (list != LIST_DIMMED)
+            {
+                const IListRow& row = LIST_ROWS[list];
+                s_arts[s_count++] = {row.art, row.image.x, row.image.y, row.artDims.x, row.artDims.y, row.count};
+            }
+    *count = s_count;
+    return s_arts;
+}
+
+namespace
+{
+
 void IListInit(unsigned list)
 {
     ASSERT_TEXT(!s_lists[list], "!sm_imageList");

@@ -27,7 +27,7 @@ uint32_t IFightTestBits(float f)
 
 constexpr uint32_t kFightDropModel = 730010;
 
-// The monster stands at (0, 900), in the vale's band.
+// The monster stands at (390, 0), in the vale's band.
 class RealmFightTest : public RealmValeFixture
 {
 protected:
@@ -90,8 +90,8 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     // Between the blow and the strike back, the blow's count (147) and its timed effect (66).
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{41, 160, 163, 162, 147, 66, 160, 163, 162}));
     ASSERT_GE(clientGot.size(), 2u);
-    // Walked to 120 short of the monster at (0, 900).
-    EXPECT_EQ(clientGot[0].values[1].words, (std::vector<uint32_t>{IFightTestBits(0), IFightTestBits(780)}));
+    // Walked to 120 short of the monster at (390, 0).
+    EXPECT_EQ(clientGot[0].values[1].words, (std::vector<uint32_t>{IFightTestBits(270), IFightTestBits(0)}));
     EXPECT_EQ(clientGot[1].values[0].words[0], 4u);
     EXPECT_EQ(clientGot[1].values[1].words[0], me);
     EXPECT_EQ(clientGot[1].values[2].words[0], monster);
@@ -131,7 +131,8 @@ TEST_F(RealmFightTest, ThePlayerKillsTheMonsterAndPicksUpItsDrop)
     EXPECT_EQ(ItemCliGetAgentId(item), drop);
     AgentPoint p{};
     AgentGetPoint(&p, drop);
-    EXPECT_EQ(p.position.y, 900.0f);
+    EXPECT_EQ(p.position.x, 390.0f); // where the monster fell
+    EXPECT_EQ(p.position.y, 0.0f);
 
     // A dead monster is no target.
     CharCliSendActHostile(monster, 0);

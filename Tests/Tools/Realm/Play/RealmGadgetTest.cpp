@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -148,4 +149,45 @@ TEST(RealmGadgetContent, NoChestModelNoChest)
     instance.Join(1, {u"Aren Vale", 0, 0, 0}, 1);
     EXPECT_EQ(instance.FindAgent(Realm::kPlayChestAgent), nullptr);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), (uint16_t)263), 0);
+}
+
+// The game camera first looks along +x from behind the player (its 75 degree view is wider seen
+// from there): a player enters facing that way, and the vale's monster, vendor, walker (its whole
+// path) and chest stand ahead of it, within 35 degrees either side of its facing and near enough to
+// make out (within 1000 units); the monster and the vendor face the newcomer.
+TEST_F(RealmGadgetTest, TheValesCharactersAndTheChestStandInTheFirstView)
+{
+    const uint32_t player = instance.AgentOf(kClient);
+    AgentPoint start{};
+    AgentGetPoint(&start, player);
+    Vec2 facing{};
+    AgentGetDirection(&facing, player);
+    EXPECT_NEAR(facing.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(facing.y, 0.0f, 1e-4f);
+    const auto inView = [&](float x, float y)
+    {
+        const float dx = x - start.position.x, dy = y - start.position.y, distance = std::hypot(dx, dy);
+        const float ahead = (dx * facing.x + dy * facing.y) / distance;
+        return distance > 0 && distance <= 1000 && ahead >= std::cos(35.0f * 3.14159265f / 180);
+    };
+    for (const uint32_t id : {(uint32_t)Realm::kPlayMonsterAgent, (uint32_t)Realm::kPlayVendorAgent,
+                              (uint32_t)Realm::kPlayWalkerAgent, (uint32_t)Realm::kPlayChestAgent})
+    {
+        AgentPoint p{};
+        ASSERT_TRUE(AgentIsValid(id)) << id;
+        AgentGetPoint(&p, id);
+        EXPECT_TRUE(inView(p.position.x, p.position.y)) << "agent " << id << " at " << p.position.x << ", "
+                                                         << p.position.y;
+    }
+    for (const auto& [x, y] : {instance.WalkerFrom(), instance.WalkerTo()})
+        EXPECT_TRUE(inView(x, y)) << "the walker's path at " << x << ", " << y;
+    for (const uint32_t id : {(uint32_t)Realm::kPlayMonsterAgent, (uint32_t)Realm::kPlayVendorAgent})
+    {
+        AgentPoint p{};
+        AgentGetPoint(&p, id);
+        Vec2 toward{};
+        AgentGetDirection(&toward, id);
+        EXPECT_GT(toward.x * (start.position.x - p.position.x) + toward.y * (start.position.y - p.position.y), 0.0f)
+            << "agent " << id << " faces away from the newcomer";
+    }
 }

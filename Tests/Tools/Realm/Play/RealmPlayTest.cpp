@@ -414,7 +414,7 @@ TEST_F(RealmPlayTest, PartySearchListingsReachEveryoneAndRequestsBothSides)
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
     instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
     s.Sent();
-    other.clear();
+    otherGot.clear();
     EXPECT_EQ(PartyCliSearchPost(2, u"Vanquish the vale", 0), 1);
     EXPECT_EQ(Serve(), (std::vector<uint16_t>{478, 479}));
     const uint32_t own = PartyCliSearchGetOwnEntry();
@@ -425,8 +425,8 @@ TEST_F(RealmPlayTest, PartySearchListingsReachEveryoneAndRequestsBothSides)
     EXPECT_EQ(e->valueC, 2u); // the party's size
     EXPECT_EQ(std::u16string(e->text), u"Vanquish the vale");
     EXPECT_EQ(std::u16string(e->name), u"Aren Vale");
-    ASSERT_EQ(other.size(), 1u);
-    EXPECT_EQ(other[0].id, 478);
+    ASSERT_EQ(otherGot.size(), 1u);
+    EXPECT_EQ(otherGot[0].id, 478);
 
     // The other player is no leader: its advertisement is refused.
     Message ad;
@@ -439,9 +439,9 @@ TEST_F(RealmPlayTest, PartySearchListingsReachEveryoneAndRequestsBothSides)
     EXPECT_EQ(PartyCliKickPlayer(2), 1);
     Serve();
     clientGot.clear();
-    other.clear();
+    otherGot.clear();
     EXPECT_TRUE(instance.OnMessage(kOther, ad, &note));
-    EXPECT_EQ(clientGot, (std::vector<uint16_t>{478, 476}));
+    EXPECT_EQ(Ids(clientGot), (std::vector<uint16_t>{478, 476}));
     unsigned cursor = 0;
     uint32_t theirs = 0;
     while (const PartySearchEntry* l = PartyCliSearchIterate(&cursor))
@@ -464,15 +464,15 @@ TEST_F(RealmPlayTest, PartySearchListingsReachEveryoneAndRequestsBothSides)
 }
 
 // The realm's clock: every client gets the agents' time tick, and the walker sets off back along
-// its path once it has walked its leg (1200 units at 288 a second) and rested a second.
+// its path once it has walked its leg (380 units at 288 a second) and rested a second.
 TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
 {
     instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
     otherGot.clear();
     const std::pair<float, float> from = instance.WalkerFrom(), to = instance.WalkerTo();
-    EXPECT_EQ(from, std::make_pair(100.0f, -600.0f));
-    EXPECT_EQ(to, std::make_pair(100.0f, 600.0f));
-    const uint32_t legMs = (uint32_t)(1200.0f / 288.0f * 1000.0f) + 1000;
+    EXPECT_EQ(from, std::make_pair(330.0f, -190.0f));
+    EXPECT_EQ(to, std::make_pair(330.0f, 190.0f));
+    const uint32_t legMs = (uint32_t)(380.0f / 288.0f * 1000.0f) + 1000;
     instance.Tick(250); // the walk is timed from here
     for (uint32_t t = 250; t < legMs; t += 250)
         instance.Tick(250);
@@ -484,8 +484,8 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     EXPECT_EQ(otherGot[0].id, 30);
     EXPECT_EQ(otherGot[1].id, 41);
     EXPECT_EQ(otherGot[1].values[0].words[0], (uint32_t)Realm::kPlayWalkerAgent);
-    EXPECT_EQ(otherGot[1].values[1].words, (std::vector<uint32_t>{IPlayBits(100), IPlayBits(-600)}));
-    EXPECT_EQ(instance.FindAgent(Realm::kPlayWalkerAgent)->y, 600.0f);
+    EXPECT_EQ(otherGot[1].values[1].words, (std::vector<uint32_t>{IPlayBits(330), IPlayBits(-190)}));
+    EXPECT_EQ(instance.FindAgent(Realm::kPlayWalkerAgent)->y, 190.0f);
 
     // Leaving removes the player's agent for the others, and the player from their party.
     instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);

@@ -172,6 +172,40 @@ TEST_F(GmSkImageTables, EachFrameCellOfTheArtIsARingRoundATransparentMiddle)
     }
 }
 
+// The overlays lie over the icon (the usable sheen over every usable slot on a game map, the marks,
+// the pending and highlight animations): every art file they draw from is in the kit at the size
+// its image list reads, and each image it shows lets the icon through (a missing file draws as an
+// opaque black square over the icon).
+TEST_F(GmSkImageTables, EveryOverlayArtIsInTheKitAndLetsTheIconThrough)
+{
+    unsigned count = 0;
+    const GmSkOverlayArt* overlays = GmSkImageGetOverlayArts(&count);
+    ASSERT_GT(count, 0u);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const GmSkOverlayArt& o = overlays[i];
+        SCOPED_TRACE(testing::Message() << "art " << o.art);
+        const uicontent::ArtSpec* art = uicontent::FindArt(o.art);
+        ASSERT_TRUE(art) << "not in the kit";
+        ASSERT_EQ(art->width, o.artWidth);
+        ASSERT_EQ(art->height, o.artHeight);
+        const unsigned columns = o.artWidth / o.imageWidth;
+        ASSERT_GE(columns * (o.artHeight / o.imageHeight), o.count);
+        const std::vector<uint32_t> px = uicontent::ArtPixels(*art);
+        for (unsigned image = 0; image < o.count; ++image)
+        {
+            const unsigned x0 = image % columns * o.imageWidth, y0 = image / columns * o.imageHeight;
+            unsigned clear = 0;
+            for (unsigned y = y0; y < y0 + o.imageHeight; ++y)
+                for (unsigned x = x0; x < x0 + o.imageWidth; ++x)
+                    clear += (px[(size_t)y * o.artWidth + x] >> 24) == 0;
+            EXPECT_GE(clear * 3, o.imageWidth * o.imageHeight * 2) << "image " << image;
+            EXPECT_EQ(px[(size_t)(y0 + o.imageHeight / 2) * o.artWidth + x0 + o.imageWidth / 2] >> 24, 0u)
+                << "image " << image;
+        }
+    }
+}
+
 TEST_F(GmSkImageTables, RequirementsMarkTheLinksAndWeaponsByTheRules)
 {
     const uint32_t comboSkill = IFindSkill([](const ConstSkillData& r) {

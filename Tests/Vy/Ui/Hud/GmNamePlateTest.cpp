@@ -19,20 +19,9 @@ namespace
 
 using namespace uitest;
 
-std::string ISegmentForm(const CodedSegment& s)
-{
-    std::string out = "T" + std::to_string(s.id);
-    std::string args;
-    for (const auto& [type, value] : s.numbers)
-        args += (args.empty() ? "" : ",") + std::to_string(value);
-    for (const CodedSegment& nested : s.nestedSegments)
-        args += (args.empty() ? "" : ",") + ISegmentForm(nested);
-    return args.empty() ? out : out + "{" + args + "}";
-}
-
 std::string ICodedForm(const uint16_t* w)
 {
-    return w ? ISegmentForm(CodedReadSegment(w)) : "";
+    return w ? CodedSegmentForm(CodedReadSegment(w)) : "";
 }
 
 class GmNamePlateTest : public UiFixture

@@ -21,23 +21,12 @@ namespace
 
 using namespace uitest;
 
-std::string ISegmentForm(const CodedSegment& s)
-{
-    std::string out = "T" + std::to_string(s.id);
-    std::string args;
-    for (const auto& [type, value] : s.numbers)
-        args += (args.empty() ? "" : ",") + std::to_string(value);
-    for (const CodedSegment& nested : s.nestedSegments)
-        args += (args.empty() ? "" : ",") + ISegmentForm(nested);
-    return args.empty() ? out : out + "{" + args + "}";
-}
-
 std::string ICodedForm(const TArray<char16_t>& words)
 {
     if (!words.Count())
         return "";
     const uint16_t* w = (const uint16_t*)words.Ptr();
-    return ISegmentForm(CodedReadSegment(w));
+    return CodedSegmentForm(CodedReadSegment(w));
 }
 
 class GmTipsTest : public UiFixture
@@ -153,7 +142,7 @@ std::string IJoinedForm(const uint16_t* w)
             segment.push_back(*w++);
         segment.push_back(0);
         const uint16_t* s = segment.data();
-        out += ISegmentForm(CodedReadSegment(s));
+        out += CodedSegmentForm(CodedReadSegment(s));
         if (*w != 2)
             return out;
         ++w;

@@ -1,0 +1,150 @@
+// The damage monitor on live frames: one row per skill that hit, its summed amount and count, the
+// fade after the last hit, the longest-idle row reused when the monitor is full, the rows held
+// while the player lies dead, and events that change nothing.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Engine/Controls/CtlList.h"
+#include "Vy/AgentView/AvChar.h"
+#include "Vy/Ui/Hud/GmDmgMonitor.h"
+
+#include "Vy/Const/Const.h"
+#include "Vy/Mission/MissionCli.h"
+
+#include "Base/Rtl/Prop.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using namespace uitest;
+
+constexpr uint32_t SKILL_A = 100, SKILL_B = 200, SKILL_C = 300;
+constexpr float LINE = 16; // the row height is 16 / 2 + 32 = 40
+
+bool s_dead = false;
+using Shown = std::pair<uint32_t, uint32_t>; // {amount, skill}
+using Table = std::vector<Shown>;
+const GmDmgMonitorWorld FAKE_WORLD = {[] { return s_dead; }, [](unsigned) { return LINE; }};
+
+class GmDmgMonitorTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        Run([] {
+            ConstStartup();
+            PropSetSlot(PROP_SLOT_MISSION, MissionCliContextCreate());
+        });
+        s_dead = false;
+        GmDmgMonitorSetWorld(&FAKE_WORLD);
+    }
+    void TearDown() override
+    {
+        GmDmgMonitorSetWorld(nullptr);
+        Run([] {
+            MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
+            PropSetSlot(PROP_SLOT_MISSION, nullptr);
+        });
+        UiFixture::TearDown();
+    }
+
+    void Run(std::function<void()> fn)
+    {
+        evtest::IRunInContext(std::move(fn));
+        Step();
+    }
+
+    void Hit(uint32_t amount, uint32_t skill)
+    {
+        const uint32_t words[2] = {amount, skill};
+        Run([&] { FrameBroadcastMsg(UI_MSG_DAMAGE_TAKEN, (uintptr_t)words, 0); });
+    }
+
+    void Wait(float seconds) { Steps((unsigned)(seconds * 1000 / 16) + 1, 16); }
+
+    // The rows in order with what each shows: {amount, skill (0: free)}, and their frames.
+    std::vector<Shown> Rows(unsigned monitor, std::vector<unsigned>* frames = nullptr)
+    {
+        std::vector<Shown> out;
+        const unsigned list = FrameGetChild(monitor, GM_DMGMON_CHILD_LIST);
+        uint32_t code = 0;
+        for (unsigned row = CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_FIRST, 0, &code); row;
+             row = CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_AFTER, code, &code))
+        {
+            GmDmgEvent e = {};
+            FrameSendMsg(row, GM_DMGROW_MSG_GET, 0, (uintptr_t)&e);
+            out.push_back({e.amount, e.skill});
+            if (frames)
+                frames->push_back(row);
+        }
+        return out;
+    }
+
+    unsigned RowOf(unsigned monitor, uint32_t skill)
+    {
+        std::vector<unsigned> frames;
+        const std::vector<Shown> rows = Rows(monitor, &frames);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].second == skill)
+                return frames[i];
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(GmDmgMonitorTest, HitsOfOneSkillShareARowThatFadesAfterTheLastHit)
+{
+    const unsigned monitor = At(GmDmgMonitorProc, {0, 0, 300, 200});
+    ASSERT_NE(monitor, 0u);
+    Wait(0.05f); // laid out: rows come only into the height it was given
+    Hit(10, SKILL_A);
+    Wait(2);
+    Hit(15, SKILL_A);
+    Wait(2);
+    Hit(5, SKILL_A);
+    EXPECT_EQ(Rows(monitor), (Table{{30, SKILL_A}}));
+    const unsigned row = RowOf(monitor, SKILL_A);
+    const unsigned count = FrameGetChild(row, GM_DMGROW_CHILD_COUNT);
+    ASSERT_NE(count, 0u);
+    EXPECT_TRUE(FrameIsShown(count)); // "3"
+    EXPECT_NE(FrameGetChild(row, GM_DMGROW_CHILD_ICON), 0u);
+
+    // 4.75 s after the third hit it fades out (0.25 s) and the row is free; a new skill takes it.
+    Wait(4.5f);
+    EXPECT_EQ(Rows(monitor), (Table{{30, SKILL_A}}));
+    Wait(1);
+    EXPECT_EQ(Rows(monitor), (Table{{30, 0}}));
+    Hit(7, SKILL_B);
+    EXPECT_EQ(Rows(monitor), (Table{{7, SKILL_B}}));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(RowOf(monitor, SKILL_B), GM_DMGROW_CHILD_COUNT)));
+}
+
+// A monitor 100 high holds two rows of 40 from events; a third skill takes the row idle longest.
+// Nothing changes for skill 0 or a skill past the table; rows hold while the player lies dead.
+TEST_F(GmDmgMonitorTest, AFullMonitorReusesTheRowIdleLongestAndHoldsItsRowsWhileThePlayerIsDead)
+{
+    const unsigned monitor = At(GmDmgMonitorProc, {0, 0, 300, 100});
+    Wait(0.05f);
+    Hit(1, SKILL_A);
+    Wait(1);
+    Hit(2, SKILL_B);
+    Wait(1);
+    Hit(0, 0);
+    Hit(9, 0xFFFFFF);
+    EXPECT_EQ(Rows(monitor), (Table{{1, SKILL_A}, {2, SKILL_B}}));
+    Hit(3, SKILL_C);
+    EXPECT_EQ(Rows(monitor), (Table{{3, SKILL_C}, {2, SKILL_B}}));
+
+    s_dead = true;
+    Wait(6);
+    EXPECT_EQ(Rows(monitor), (Table{{3, SKILL_C}, {2, SKILL_B}}));
+    s_dead = false;
+    Wait(1);
+    EXPECT_EQ(Rows(monitor), (Table{{3, 0}, {2, 0}}));
+}
