@@ -148,6 +148,8 @@ inline const std::vector<ArtSpec>& Arts()
         {860000, 128, 64, 32, 32}, {860001, 128, 32, 32, 32}, {860002, 32, 32, 0, 0},
         // The gold display's coins: platinum, gold.
         {866000, 64, 32, 32, 32},
+        // The score boxes' icon sheet: 52 x 52 cells, nine to a row.
+        {888000, 512, 128, 52, 52},
     };
     return s_arts;
 }
