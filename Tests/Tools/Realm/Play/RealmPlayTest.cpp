@@ -449,10 +449,16 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     instance.Tick(250); // the walk is timed from here
     for (uint32_t t = 250; t < legMs; t += 250)
         instance.Tick(250);
+    // The match's score slices come with the clock too (RealmScoresTest); here only the walk.
+    auto walkOnly = [&] {
+        std::erase_if(other, [](const Message& m) { return m.id == 191 || m.id == 194; });
+    };
+    walkOnly();
     for (const Message& m : other)
         EXPECT_EQ(m.id, 30);
     other.clear();
     instance.Tick(250);
+    walkOnly();
     ASSERT_EQ(other.size(), 2u);
     EXPECT_EQ(other[0].id, 30);
     EXPECT_EQ(other[1].id, 41);
