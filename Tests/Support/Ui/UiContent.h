@@ -568,8 +568,8 @@ inline std::u16string GameViewFormText()
            u"Blurb = 312, 620, 400, 50, B\r\n"
            u"NotifyText = 312, 560, 400, 50, B\r\n"
            u"Compass = 856, 560, 160, 160, RB\r\n"
-           u"MissionStatus = 800, 400, 216, 150, RB\r\n"
-           u"TaskTracker = 741, 200, 275, 190, R\r\n"
+           u"MissionStatus = 550, 352, 466, 208, RB\r\n"
+           u"TaskTracker = 741, 188, 275, 160, R\r\n"
            u"InputGuide = 860, 44, 156, 140, RT\r\n"
            u"StClock = 950, 8, 66, 20, RT\r\n";
 }

@@ -361,6 +361,16 @@ public:
         FrameRegisterMsg(m_frameId, MISSION_MSG_SCORE);
         FrameRegisterMsg(m_frameId, MISSION_MSG_SCORE_REMOVED);
         FrameSetMouseFlags(m_frameId, 0, 0xFFFFFFFF);
+        // The boxes the mission client set before the container was made (the HUD comes after
+        // the map has loaded).
+        for (uint32_t code = 0; code < SCORE_BOXES; ++code)
+        {
+            MissionScoreRecord record;
+            if (!MissionCliScoreGetRecord(code, &record))
+                continue;
+            const uintptr_t payload[2] = {code, (uintptr_t)&record};
+            FrameCreate(m_frameId, BOX_STYLES, code, ScoreBoxProc, (uintptr_t)payload, nullptr);
+        }
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
