@@ -353,6 +353,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         GuildEnter(conn);
     if (m_players.count(conn))
         SendQuests(conn);
+    if (m_players.count(conn))
+        SendScores(conn);
     return m_players.count(conn) != 0;
 }
 
@@ -483,6 +485,7 @@ void PlayInstance::Tick(uint32_t elapsedMs)
     SendToAll(kAgentTick, {W(elapsedMs)});
     FightTick();
     EffectsTick();
+    ScoresTick();
     Agent& walker = m_agents[kPlayWalkerAgent];
     const auto [fx, fy] = WalkerFrom();
     const auto [tx, ty] = WalkerTo();

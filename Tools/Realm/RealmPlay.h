@@ -405,6 +405,11 @@ private:
     // The vale's quests (RealmQuests.cpp).
     void SendQuests(unsigned conn);
     bool OnQuestMessage(unsigned conn, const Message& msg, std::string* note);
+    // The match's score boxes and history (RealmScores.cpp).
+    void SendScores(unsigned conn);
+    void SendScoreWords(unsigned conn, const std::vector<uint32_t>& words);
+    void ScoresTick();
+    uint32_t m_scoreSlices = 0; // slices of the score history sent so far
 
     PlayContent m_content;
     PlaySend m_send;

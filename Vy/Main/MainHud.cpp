@@ -52,6 +52,7 @@
 #include "Vy/Ui/Pregame/UiNetIndicator.h"
 #include "Vy/Ui/Quest/Quest.h"
 #include "Vy/Ui/Score/Score.h"
+#include "Vy/Ui/Score/ScoreChart.h"
 #include "Vy/Ui/Templates/TemplatesCode.h"
 #include "Vy/Ui/Templates/TemplatesWindows.h"
 #include "Vy/Ui/Vendor/Vendor.h"
@@ -159,6 +160,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);
+    GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeEquip"), TemplatesCodeEquipProc);

@@ -1,4 +1,5 @@
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
@@ -1000,6 +1001,19 @@ void MissionCliProgressAdvance(float seconds)
         float v = e->bar.value + seconds * e->bar.rate;
         e->bar.value = v > 1.0f ? 1.0f : v < 0.0f ? 0.0f : v;
     }
+}
+
+bool MissionCliScoreGetRecord(uint32_t index, MissionScoreRecord* out)
+{
+    if (!PropGetSlot(PROP_SLOT_MISSION)) // no game client (an interface without a connection)
+        return false;
+    std::vector<std::unique_ptr<MissionScoreEntry>>& scores = MissionCliGetContext()->scores;
+    if (index >= scores.size() || !scores[index])
+        return false;
+    const MissionScoreEntry& e = *scores[index];
+    *out = {e.score.flags & ~MISSION_SCORE_RUNNING, e.score.limit, e.text.c_str(), e.score.value, e.text2.c_str(),
+            e.score.a, e.score.b, e.score.c};
+    return true;
 }
 
 uint32_t MissionCliScoreGetTimer(uint32_t index)

@@ -130,6 +130,9 @@ struct MissionScore
 constexpr uint32_t MISSION_SCORE_TIMER = 0x2;
 constexpr uint32_t MISSION_SCORE_RUNNING = 0x8;
 uint32_t MissionCliScoreGetTimer(uint32_t index);
+// The record of a score as its MISSION_MSG_SCORE carried it (texts valid until the score changes);
+// false when there is none at the index.
+bool MissionCliScoreGetRecord(uint32_t index, MissionScoreRecord* out);
 
 // ---- Teams ----
 enum : uint32_t

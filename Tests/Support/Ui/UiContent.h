@@ -174,6 +174,8 @@ inline const std::vector<ArtSpec>& Arts()
         // The party entries' commander button (off, on; 20 x 20) and its highlight, and the assist
         // button's four 32 x 16 icons.
         {886000, 64, 32, 20, 20}, {886002, 32, 32, 0, 0}, {886004, 64, 32, 32, 16},
+        // The score boxes' icon sheet: 52 x 52 cells, nine to a row.
+        {888000, 512, 128, 52, 52},
     });
     return s_arts;
 }
@@ -619,8 +621,8 @@ inline std::u16string GameViewFormText()
            u"Blurb = 312, 620, 400, 50, B\r\n"
            u"NotifyText = 312, 560, 400, 50, B\r\n"
            u"Compass = 856, 560, 160, 160, RB\r\n"
-           u"MissionStatus = 800, 400, 216, 150, RB\r\n"
-           u"TaskTracker = 800, 200, 216, 190, R\r\n"
+           u"MissionStatus = 550, 352, 466, 208, RB\r\n"
+           u"TaskTracker = 741, 188, 275, 160, R\r\n"
            u"InputGuide = 860, 44, 156, 140, RT\r\n"
            u"StClock = 950, 8, 66, 20, RT\r\n";
 }

@@ -3,6 +3,7 @@
 
 #include "Vy/Ui/Hud/HudLocal.h"
 #include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/Score/Score.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 
@@ -214,24 +215,12 @@ public:
     uint32_t m_value = 0;
 };
 
-// The score box of the match until its own frame exists: an empty frame the status shows and
-// hides.
-uintptr_t IScoreBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
-{
-    if (hdr.msgId == FRAME_MSG_MEASURE)
-    {
-        ((FrameMsgMeasure*)wparam)->result = {0, 0};
-        return 0;
-    }
-    return FrameDefProc(hdr, wparam, lparam);
-}
-
 class CMissionStatus : public UiCtlInstance
 {
 public:
     void OnFrameCreate(uintptr_t) override
     {
-        FrameCreate(m_frameId, 0x300, GM_STATUS_CHILD_SCORE, IScoreBoxProc, 0, nullptr);
+        FrameCreate(m_frameId, 0x300, GM_STATUS_CHILD_SCORE, ScoreBoxContainerProc, 0, nullptr);
         for (uint32_t msg : {(uint32_t)UI_MSG_STATUS_CHAR_QUERY, 0x10000118u, 0x1000012Du, 0x10000130u,
                              0x1000013Du, 0x10000093u, 0x10000094u, 0x1000009Cu})
             FrameRegisterMsg(m_frameId, msg);

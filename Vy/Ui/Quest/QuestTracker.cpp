@@ -313,21 +313,24 @@ public:
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override { msg->result = {WIDTH, HEIGHT}; }
 
+    // The panels stand at the frame's right edge, never wider than it: the HUD anchors the
+    // tracker to the right side of the screen.
     void OnFrameLayout(const FrameMsgLayout& l) override
     {
+        const float width = std::min(WIDTH, l.clientWidth), x = l.clientWidth - width;
         float top = l.clientHeight;
         const unsigned tracker = FrameGetChild(m_frameId, QUEST_TRACKER_CHILD_TRACKER);
         if (tracker && FrameIsShown(tracker))
         {
-            const float h = std::max(PICTURE, FrameMeasure(tracker, {WIDTH, PICTURE}).y);
+            const float h = std::max(PICTURE, FrameMeasure(tracker, {width, PICTURE}).y);
             top -= h;
-            FrameSetRect(tracker, {0, top}, {WIDTH, h});
+            FrameSetRect(tracker, {x, top}, {width, h});
             top -= HINT_GAP;
         }
         if (const unsigned hints = FrameGetChild(m_frameId, QUEST_TRACKER_CHILD_HINTS))
         {
-            const float h = FrameMeasure(hints, {WIDTH, PICTURE}).y;
-            FrameSetRect(hints, {0, top - h}, {WIDTH, h});
+            const float h = FrameMeasure(hints, {width, PICTURE}).y;
+            FrameSetRect(hints, {x, top - h}, {width, h});
         }
     }
 

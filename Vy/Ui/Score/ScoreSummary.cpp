@@ -1,5 +1,6 @@
 // The score summary line of the HUD.
 #include "Vy/Ui/Score/Score.h"
+#include "Vy/Ui/Score/ScoreLocal.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
@@ -25,8 +26,6 @@ enum : uint32_t
     COLOR_IDS = 8, // team colours 1 to 7
 };
 constexpr float PULSE_MIN = 24;
-
-FrameProc s_pulseProc = nullptr;
 
 // A text of the record as a control takes it; null for an absent or broken one.
 const uint16_t* IScoreText(const char16_t* text)
@@ -161,10 +160,10 @@ private:
         const uint32_t code = side ? SCORE_SUMMARY_CHILD_PULSE_B : SCORE_SUMMARY_CHILD_PULSE_A;
         Drop(code);
         const unsigned changed = FrameGetChild(m_frameId, side ? SCORE_SUMMARY_CHILD_TEXT_B : SCORE_SUMMARY_CHILD_TEXT_A);
-        if (!s_pulseProc || !changed)
+        if (!ScorePulseProc() || !changed)
             return;
         const float size = 2 * std::max(PULSE_MIN, FrameMeasureUnbounded(changed).y);
-        const unsigned pulse = FrameCreate(m_frameId, PULSE_STYLES, code, s_pulseProc, (uintptr_t)size, nullptr);
+        const unsigned pulse = FrameCreate(m_frameId, PULSE_STYLES, code, ScorePulseProc(), (uintptr_t)size, nullptr);
         if (!pulse)
             return;
         const Rect r = FrameGetOuterRect(changed), self = FrameGetOuterRect(m_frameId);
@@ -181,11 +180,6 @@ private:
 };
 
 } // namespace
-
-void ScoreSummarySetPulseProc(FrameProc proc)
-{
-    s_pulseProc = proc;
-}
 
 uintptr_t ScoreSummaryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {

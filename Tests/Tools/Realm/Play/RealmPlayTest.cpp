@@ -476,10 +476,16 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     instance.Tick(250); // the walk is timed from here
     for (uint32_t t = 250; t < legMs; t += 250)
         instance.Tick(250);
+    // The match's score slices come with the clock too (RealmScoresTest); here only the walk.
+    auto walkOnly = [&] {
+        std::erase_if(otherGot, [](const Message& m) { return m.id == 191 || m.id == 194; });
+    };
+    walkOnly();
     for (const Message& m : otherGot)
         EXPECT_EQ(m.id, 30);
     otherGot.clear();
     instance.Tick(250);
+    walkOnly();
     ASSERT_EQ(otherGot.size(), 2u);
     EXPECT_EQ(otherGot[0].id, 30);
     EXPECT_EQ(otherGot[1].id, 41);

@@ -328,6 +328,24 @@ TEST_F(QuestWindowTest, TrackerShowsTheActiveQuestAndAsksForItsSteps)
     EXPECT_EQ(s_fake.sent, std::vector<std::string>{"describe 12"});
 }
 
+TEST_F(QuestWindowTest, TheTrackerStaysInsideANarrowerFrameAgainstItsRightEdge)
+{
+    s_fake.quests = {{12, ICoded(501), ICoded(510), 0, false, u"", u""}};
+    s_fake.active = 12;
+    for (const float width : {216.0f, 275.0f, 400.0f})
+    {
+        const unsigned box = At(QuestTaskTrackerProc, {100, 0, 100 + width, 356});
+        Steps(3);
+        const Rect outer = FrameGetOuterRect(box);
+        const Rect tracker = FrameGetOuterRect(FrameGetChild(box, QUEST_TRACKER_CHILD_TRACKER));
+        EXPECT_GE(tracker.x0, outer.x0 - 0.01f) << width;
+        EXPECT_NEAR(tracker.x1, outer.x1, 0.01f) << width;
+        EXPECT_NEAR(tracker.x1 - tracker.x0, std::min(width, 275.0f), 0.01f) << width;
+        FrameDestroy(box);
+        Steps(1);
+    }
+}
+
 namespace
 {
 

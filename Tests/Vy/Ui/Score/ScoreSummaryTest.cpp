@@ -37,12 +37,12 @@ protected:
     {
         UiFixture::SetUp();
         s_pulses.clear();
-        ScoreSummarySetPulseProc(IPulseProc);
+        ScoreSetPulseProc(IPulseProc);
     }
 
     void TearDown() override
     {
-        ScoreSummarySetPulseProc(nullptr);
+        ScoreSetPulseProc(nullptr);
         UiFixture::TearDown();
     }
 
