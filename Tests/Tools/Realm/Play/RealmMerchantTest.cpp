@@ -167,7 +167,7 @@ protected:
                              }},
                             {CHAR_MSG_DIALOG_KIND,
                              [](uintptr_t w) { return "done " + std::to_string(((const uint32_t*)w)[0]); }}},
-                           false)
+                           Joined::ClientOnly)
     {
     }
 

@@ -12,7 +12,7 @@ namespace
 class RealmScoresTest : public RealmValeFixture
 {
 protected:
-    RealmScoresTest() : RealmValeFixture(ValeContent(730006), {}, false) {}
+    RealmScoresTest() : RealmValeFixture(ValeContent(730006), {}, Joined::ClientOnly) {}
 
     static std::vector<uint32_t> Series()
     {
