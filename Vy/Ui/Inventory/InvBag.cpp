@@ -25,12 +25,6 @@ constexpr uint32_t BUTTON_SELECTED = 13;
 constexpr uint32_t BAG_MSG_DROP_IN = 84;
 constexpr float BUTTON_GAP = 4;
 
-// The words of an item message, or null when it names another bag or a slot past this one.
-const uint32_t* IWords(uintptr_t wparam)
-{
-    return (const uint32_t*)wparam;
-}
-
 void IBroadcastMove(uint32_t item, uint32_t bagSlot, uint32_t index, bool split)
 {
     if (!item || !ItemCliValidate(item))
@@ -61,12 +55,12 @@ public:
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
-        const uint32_t* w = IWords(wparam);
+        const uint32_t* w = InvPlayerWords(hdr.msgId, wparam);
         switch (hdr.msgId)
         {
             case BAG_MSG_DROP_IN:
-                if (w)
-                    IBroadcastMove(w[0], m_bagSlot, GM_ITEM_INDEX_FIRST_FREE, w[1] != 0);
+                if (const uint32_t* drop = (const uint32_t*)wparam)
+                    IBroadcastMove(drop[0], m_bagSlot, GM_ITEM_INDEX_FIRST_FREE, drop[1] != 0);
                 return true;
             case ITEM_MSG_BAG_COMPACT:
                 if (w && w[1] == m_bagSlot)
@@ -104,14 +98,14 @@ public:
                 }
                 return true;
             case ITEM_MSG_CHANGED:
-                for (unsigned i = 0; i < m_slotItem.size(); ++i)
-                    if (m_slotItem[i] && m_slotItem[i] == (uint32_t)wparam)
+                for (unsigned i = 0; wparam && i < m_slotItem.size(); ++i)
+                    if (m_slotItem[i] && m_slotItem[i] == *(const uint32_t*)wparam)
                         Refresh(i);
                 return true;
             case INV_MSG_TRADE_ADD:
             case INV_MSG_TRADE_REMOVE:
-                for (unsigned i = 0; i < m_slotItem.size(); ++i)
-                    if (m_slotItem[i] && m_slotItem[i] == (uint32_t)wparam)
+                for (unsigned i = 0; wparam && i < m_slotItem.size(); ++i)
+                    if (m_slotItem[i] && m_slotItem[i] == *(const uint32_t*)wparam)
                         FrameSendMsg(Slot(i), INV_SLOT_MSG_TRADE, hdr.msgId == INV_MSG_TRADE_ADD, 0);
                 return true;
             case INV_MSG_PREF_FLAG:
@@ -284,7 +278,7 @@ public:
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
-        const uint32_t* w = IWords(wparam);
+        const uint32_t* w = InvPlayerWords(hdr.msgId, wparam);
         switch (hdr.msgId)
         {
             case INV_BAR_MSG_SELECT:

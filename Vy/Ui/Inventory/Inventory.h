@@ -65,6 +65,25 @@ enum : uint32_t
     INV_TEXT_INVENTORY = 849,
 };
 
+// The equipment panel (InvEquipmentProc, the inventory window's child 7): the nine equip slots of
+// one character (the player's own or a hero), the carried gold, the guild cape slot and the four
+// visibility menus (own character only; the cape's only from guild stage 20). Control message 84
+// (wparam: agent) shows a character; an item dropped on an equip slot becomes the game-wide
+// equip message for the shown character, and the panel answers the equip-target query
+// (INV_MSG_ASK_AGENT) with it.
+enum : uint32_t
+{
+    INV_EQUIP_MSG_SHOW = 84,
+    INV_EQUIP_CHILD_SETS = 1,
+    INV_EQUIP_CHILD_GOLD = 13,
+    INV_EQUIP_CHILD_PVP = 14,
+    INV_EQUIP_CHILD_CAPE = 15,
+    INV_EQUIP_CHILD_VIS_FIRST = 17,
+    INV_EQUIP_NOTIFY_SETS = 7,
+    INV_EQUIP_NOTIFY_PVP = 8,
+};
+uintptr_t InvEquipmentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -79,6 +98,11 @@ struct InvBagPref
     void (*set)(uint32_t value);
 };
 void InvSetBagPref(const InvBagPref* pref);
+
+// The words of an item-client inventory message (ITEM_MSG_BAG_ADD to ITEM_MSG_UNEQUIP, words
+// {inventory, ...}) when it is about the player's own inventory, else null (also for any other
+// message): heroes' and other agents' inventories never reach the bags.
+const uint32_t* InvPlayerWords(uint32_t msgId, uintptr_t wparam);
 
 // The bag bar's drop of an item on button `button` (payload {item, split}): swap, move, equip or
 // unequip into that bag, else the move message. Exposed for tests.
