@@ -61,7 +61,7 @@ struct IStart
 {
     const char16_t* name;
     uint32_t type;
-    unsigned model; // its picture in the store ("model.item.<satchel|pouch|book|ore|blade>"), unused yet
+    unsigned model; // its picture: PlayContent::itemModels[model]
     uint32_t bag, slot, quantity;
     uint32_t forms;    // the bag slot it forms a bag in (0 none)
     uint32_t capacity; // of that bag
@@ -105,9 +105,8 @@ void PlayInstance::SendBags(unsigned conn)
     for (const IStart& s : kStart)
     {
         const uint32_t item = kBagItemBase + playerId * 16 + n++;
-        // Every item shows the crate's picture: the store's item models ("model.item.*") do not
-        // draw in the item image yet.
-        BagItem record = {s.type, s.bag, s.slot, s.quantity, m_content.dropModel, 0};
+        const uint32_t picture = m_content.itemModels[s.model] ? m_content.itemModels[s.model] : m_content.dropModel;
+        BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0};
         const std::vector<uint16_t> name = PlayCodedLiteral(s.name);
         send(kItemDetailed, {W(item), W(record.file), W(s.type), W(0), W(0), W(0), W(0), W(0), W(0), W(0),
                              W(s.quantity), T(std::u16string(name.begin(), name.end())), W(0)});

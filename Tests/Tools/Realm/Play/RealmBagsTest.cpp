@@ -64,6 +64,8 @@ protected:
         content.mapFile = 740002;
         content.figureModel = 730000;
         content.dropModel = kBagsDropModel;
+        content.itemModels[0] = 868000; // the satchel's picture; the store has the others' too
+        content.itemModels[2] = 868004; // the journal's
         std::string error;
         EXPECT_TRUE(content.walk.Parse(kBagsWalk, &error)) << error;
         return content;
@@ -112,6 +114,11 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0, 0, 0, 0}));
     EXPECT_EQ(ItemCliGetType(journal), 43u);
+    // Each item shows its own picture where the store has one, else the crate's.
+    const auto file = [](uint32_t item) { const ItemCliData* d = ItemCliGetData(item); return d ? d->fileId : 0u; };
+    EXPECT_EQ(file(satchel), 868000u);
+    EXPECT_EQ(file(journal), 868004u);
+    EXPECT_EQ(file(ore), kBagsDropModel);
     EXPECT_EQ(ItemCliGetQuantity(ore), 30u);
     const uint32_t kitOre = Realm::PlayInstance::KitItem(2, 3), kitBlade = Realm::PlayInstance::KitItem(2, 0),
                    offHand = Realm::PlayInstance::KitItem(2, 1);
