@@ -147,6 +147,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
+    GmViewDialogSetProc(IDialogRow(u"InvAccount"), InvAccountProc);
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);

@@ -84,8 +84,36 @@ enum : uint32_t
 };
 uintptr_t InvEquipmentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// The account storage window (InvAccountProc, the game view's "InvAccount" row; create parameter
+// the storage message's words {agent, materials shown, extra pane}): a tab per storage pane (bag
+// slots 7 to 20, each a bag window; panes the account may not use yet are disabled), the material
+// storage (bag slot 5) with the first flag, the storage gold and the deposit and withdraw buttons
+// with their gold split dialogs. Carried gold dragged onto the window is deposited, storage gold
+// dragged off it withdrawn. Nothing is asked or sent while nothing may move.
+enum : uint32_t
+{
+    INV_STORAGE_PAGES = 14,
+    INV_STORAGE_FIRST_BAG = 7,
+    INV_MATERIAL_BAG = 5,
+    INV_ACCOUNT_CHILD_PAGES = 0,
+    INV_ACCOUNT_CHILD_GOLD = 1,
+    INV_ACCOUNT_CHILD_DEPOSIT = 2,
+    INV_ACCOUNT_CHILD_WITHDRAW = 3,
+    INV_ACCOUNT_CHILD_DEPOSIT_DIALOG = 4,
+    INV_ACCOUNT_CHILD_WITHDRAW_DIALOG = 5,
+};
+uintptr_t InvAccountProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The panes the account may use: 13, one more with the storage message's extra-pane flag.
+uint32_t InvStorageUsablePanes(bool extraPane);
+// The window's answer to a drag: carried gold (kind 3) is taken, with code 5, while any may be
+// deposited; nothing else.
+int32_t InvStorageDropCode(uint32_t kind, uint32_t maxDeposit);
+
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The bag bar's trash can (child INV_BAR_CHILD_TRASH): an item dropped on it, or an empty bag
+// other than the backpack, is destroyed after a yes/no question (child 0).
+uintptr_t InvTrashProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvActionFeedProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -98,6 +126,8 @@ struct InvBagPref
     void (*set)(uint32_t value);
 };
 void InvSetBagPref(const InvBagPref* pref);
+// The same for the storage window's last page, StorageBagPage.
+void InvSetStoragePagePref(const InvBagPref* pref);
 
 // The words of an item-client inventory message (ITEM_MSG_BAG_ADD to ITEM_MSG_UNEQUIP, words
 // {inventory, ...}) when it is about the player's own inventory, else null (also for any other

@@ -7,6 +7,8 @@
 #include "Vy/Ui/Inventory/InvRules.h"
 #include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
+#include "Vy/Ui/Items/GmGold.h"
+#include "Vy/Ui/Items/GmGoldEdit.h"
 #include "Vy/Ui/Items/GmItemSplit.h"
 
 #include "Engine/Controls/CtlButton.h"
@@ -69,6 +71,7 @@ struct InvSession : GameSession
                        {INV_MSG_EQUIP, [](uintptr_t w) { return IWordsText(w, 2); }}})
     {
         InvSetBagPref(&MEMORY_PREF);
+        InvSetStoragePagePref(&MEMORY_PREF);
         s_bagPref = 0;
         s_parentLog.clear();
         s_veto = 0;
@@ -90,7 +93,11 @@ struct InvSession : GameSession
         Trace();
         m_parent = FrameCreate(0, 0, 0x7E000001, IInvParentProc, 0, nullptr);
     }
-    ~InvSession() { InvSetBagPref(nullptr); }
+    ~InvSession()
+    {
+        InvSetBagPref(nullptr);
+        InvSetStoragePagePref(nullptr);
+    }
 
     unsigned Open(uintptr_t aggregate = 0)
     {
@@ -164,6 +171,7 @@ TEST(InvWindow, BarClicksAndControlMessagesOpenAndCloseBags)
     // A bag button index past the bar is logged and ignored.
     s.ErrorLines();
     const unsigned bar = FrameGetChild(s.m_inv, INV_CHILD_BAR);
+    EXPECT_NE(FrameGetChild(bar, INV_BAR_CHILD_TRASH), 0u);
     FrameNotifyParent(bar, 7, 9, 0);
     EXPECT_EQ(s.ErrorLines(), 1u);
 }
@@ -425,4 +433,120 @@ TEST(InvWindow, AVisibilityMenuSendsOnlyANewState)
     for (const Value& v : sent[0].values)
         words.insert(words.end(), v.words.begin(), v.words.end());
     EXPECT_EQ(words, (std::vector<uint32_t>{0x8, 0xC}));
+}
+
+namespace
+{
+
+// InvSession's player with two storage panes (bag slots 7 and 8, bags 20 and 21) and gold.
+struct StorageSession : InvSession
+{
+    StorageSession(uint32_t carried, uint32_t storage)
+    {
+        EXPECT_TRUE(Send(0x13f, {W(7), W(4), W(7), W(20), W(4), W(0)}));
+        EXPECT_TRUE(Send(0x13f, {W(7), W(4), W(8), W(21), W(4), W(0)}));
+        if (carried)
+        {
+            EXPECT_TRUE(Send(0x140, {W(7), W(carried)}));
+        }
+        if (storage)
+        {
+            EXPECT_TRUE(Send(0x141, {W(7), W(storage)}));
+        }
+        Sent();
+    }
+    unsigned OpenStorage(uint32_t materials, uint32_t extra)
+    {
+        const uint32_t words[3] = {77, materials, extra};
+        m_storage = FrameCreate(m_parent, 0x300, 2, InvAccountProc, (uintptr_t)words, nullptr);
+        return m_storage;
+    }
+    unsigned Pages() const { return FrameGetChild(m_storage, INV_ACCOUNT_CHILD_PAGES); }
+    bool TabOn(uint32_t page) const
+    {
+        uint32_t on = 0;
+        FrameSendMsg(Pages(), 90, page, (uintptr_t)&on);
+        return on != 0;
+    }
+    void Click(uint32_t code) { FrameSendMsg(FrameGetChild(m_storage, code), CTLBTN_MSG_CLICK, 0, 0); }
+    std::vector<std::string> Wire()
+    {
+        std::vector<std::string> lines;
+        for (const Message& m : Sent())
+        {
+            std::string line = std::to_string(m.id);
+            char sep = ' ';
+            for (const Value& v : m.values)
+                for (uint32_t w : v.words)
+                    line += sep + std::to_string(w), sep = ',';
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    unsigned m_storage = 0;
+};
+
+} // namespace
+
+TEST(InvWindow, StoragePanesAreTabsAndTheLastNeedsTheExtraFlag)
+{
+    StorageSession s(0, 0);
+    ASSERT_NE(s.OpenStorage(1, 0), 0u);
+    ASSERT_NE(s.Pages(), 0u);
+    // Two real panes; the rest are placeholders, page 13 without the extra flag too.
+    EXPECT_TRUE(s.TabOn(0));
+    EXPECT_TRUE(s.TabOn(1));
+    EXPECT_FALSE(s.TabOn(2));
+    EXPECT_FALSE(s.TabOn(13));
+    EXPECT_TRUE(s.TabOn(INV_STORAGE_PAGES)); // the materials
+    unsigned pane = 0;
+    FrameSendMsg(s.Pages(), 88, 1, (uintptr_t)&pane);
+    ASSERT_NE(pane, 0u);
+    // The pane's page is the bag window of bag slot 8: its slots are there.
+    EXPECT_NE(FrameGetChild(pane, INV_BAG_CHILD_FIRST_SLOT + 3), 0u);
+    EXPECT_EQ(FrameGetChild(pane, INV_BAG_CHILD_FIRST_SLOT + 4), 0u);
+    EXPECT_EQ(InvStorageUsablePanes(false), 13u);
+    EXPECT_EQ(InvStorageUsablePanes(true), 14u);
+
+    // Nothing to move: the buttons are disabled, and pressing them anyway asks and sends nothing.
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_DEPOSIT)));
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW)));
+    FrameNotifyParent(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_DEPOSIT), CTLBTN_NOTIFY_CLICK, 0, 0);
+    FrameNotifyParent(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW), CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_EQ(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_DEPOSIT_DIALOG), 0u);
+    EXPECT_EQ(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW_DIALOG), 0u);
+    EXPECT_TRUE(s.Wire().empty());
+}
+
+TEST(InvWindow, StorageGoldMovesOneCoinAtOnceAndMoreThroughTheDialog)
+{
+    {
+        StorageSession s(1, 1);
+        s.OpenStorage(0, 1);
+        EXPECT_TRUE(s.TabOn(1));
+        s.Click(INV_ACCOUNT_CHILD_DEPOSIT);
+        s.Click(INV_ACCOUNT_CHILD_WITHDRAW);
+        EXPECT_EQ(s.Wire(), (std::vector<std::string>{"124 0,2", "124 2,0"}));
+    }
+    StorageSession s(100000, 5000);
+    s.OpenStorage(0, 0);
+    // A full purse: withdrawing is off, even for a storage-gold drag that ended elsewhere.
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW)));
+    FrameNotifyParent(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_GOLD), GM_GOLD_NOTIFY_DRAG_ENDED, 5, 0);
+    EXPECT_EQ(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW_DIALOG), 0u);
+    // Carried gold dragged onto the window is taken while any may be deposited; nothing else is.
+    EXPECT_EQ(InvStorageDropCode(GM_GOLD_DRAG_KIND_CARRIED, 100000), 5);
+    EXPECT_EQ(InvStorageDropCode(GM_GOLD_DRAG_KIND_CARRIED, 0), 0);
+    EXPECT_EQ(InvStorageDropCode(GM_GOLD_DRAG_KIND_STORAGE, 100000), 0);
+    EXPECT_EQ(InvStorageDropCode(INV_DRAG_ITEM, 100000), 0);
+    s.Click(INV_ACCOUNT_CHILD_DEPOSIT);
+    const unsigned dialog = FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_DEPOSIT_DIALOG);
+    ASSERT_NE(dialog, 0u);
+    const unsigned edit = FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_EDIT);
+    EXPECT_EQ(FrameSendMsg(edit, GM_GOLD_EDIT_MSG_MAXIMUM, 0, 0), 100000u);
+    FrameSendMsg(edit, GM_GOLD_EDIT_MSG_SET_VALUE, 30000, 0);
+    FrameSendMsg(FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_OK), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(s.Wire(), (std::vector<std::string>{"124 70000,35000"}));
+    EXPECT_FALSE(FrameIsValid(dialog));
 }
