@@ -43,6 +43,7 @@ enum : uint16_t
 constexpr uint32_t kBagKindBasic = 1;
 constexpr uint32_t kTypeBag = 3, kTypeWeapon = 2, kTypeOffHand = 12, kTypeMaterial = 11, kTypeBook = 43;
 constexpr uint32_t kFirstFree = 255, kNoPosition = 9;
+constexpr uint32_t kUndyed = 57400; // the dye word of an item in its own colours (0 dyes it grey)
 constexpr uint32_t kSatchel = 3, kPouch = 4; // bag ids
 constexpr uint32_t kBagItemBase = 0x50000;   // the bags' items: + player id * 16 + n
 
@@ -108,7 +109,7 @@ void PlayInstance::SendBags(unsigned conn)
         const uint32_t picture = m_content.itemModels[s.model] ? m_content.itemModels[s.model] : m_content.dropModel;
         BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0};
         const std::vector<uint16_t> name = PlayCodedLiteral(s.name);
-        send(kItemDetailed, {W(item), W(record.file), W(s.type), W(0), W(0), W(0), W(0), W(0), W(0), W(0),
+        send(kItemDetailed, {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(0), W(0), W(0), W(0), W(0),
                              W(s.quantity), T(std::u16string(name.begin(), name.end())), W(0)});
         if (s.forms)
         {
@@ -236,7 +237,7 @@ bool PlayInstance::OnBagMessage(unsigned conn, const Message& msg, std::string* 
             owned->second.quantity -= quantity;
             bags.items[made] = part;
             const std::vector<uint16_t> name = PlayCodedLiteral(u"Iron Ore");
-            send(kItemDetailed, {W(made), W(part.file), W(part.type), W(0), W(0), W(0), W(0), W(0), W(0), W(0),
+            send(kItemDetailed, {W(made), W(part.file), W(part.type), W(0), W(kUndyed), W(0), W(0), W(0), W(0), W(0),
                                  W(quantity), T(std::u16string(name.begin(), name.end())), W(0)});
             send(kItemQuantity, {W(item), W(owned->second.quantity)});
             send(kItemPlace, {W(kPlayInventory), W(made), W(bag), W(slot)});

@@ -119,6 +119,8 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     EXPECT_EQ(file(satchel), 868000u);
     EXPECT_EQ(file(journal), 868004u);
     EXPECT_EQ(file(ore), kBagsDropModel);
+    // In their own colours: the undyed word, not dye 0.
+    EXPECT_EQ(ItemCliGetData(journal)->dye, 57400u);
     EXPECT_EQ(ItemCliGetQuantity(ore), 30u);
     const uint32_t kitOre = Realm::PlayInstance::KitItem(2, 3), kitBlade = Realm::PlayInstance::KitItem(2, 0),
                    offHand = Realm::PlayInstance::KitItem(2, 1);
