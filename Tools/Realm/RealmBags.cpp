@@ -27,6 +27,7 @@ enum : uint16_t
     kMsgSplit = 0x75,       // client: {item, quantity, bag, slot}
     kMsgMoveBag = 0x7d,     // client: {item, bag, slot + 1}
     kMsgEquipBag = 0x6b,    // client: {item, bag slot + 1}
+    kMsgDestroy = 0x69,     // client: {item}
     kMsgEquip = 48,         // client: {item}
     kMsgUnequip = 79,       // client: {equip position, bag, slot}
     kItemQuantity = 0x139,  // {item, quantity}
@@ -38,6 +39,7 @@ enum : uint16_t
     kItemsSwap = 0x152,     // {inventory, item, item}
     kBagUnequip = 0x153,    // {inventory, bag item, bag, slot}
     kItemDetailed = 0x161,  // general fields, then {aux value, quantity, name, codes}
+    kItemRemove = 0x14d,    // {inventory, item}
 };
 
 constexpr uint32_t kBagKindBasic = 1;
@@ -153,7 +155,8 @@ bool PlayInstance::OnBagMessage(unsigned conn, const Message& msg, std::string* 
         case kMsgMoveBag:
         case kMsgEquipBag:
         case kMsgEquip:
-        case kMsgUnequip: break;
+        case kMsgUnequip:
+        case kMsgDestroy: break;
         default: return false;
     }
     if (!m_players.count(conn))
@@ -335,6 +338,19 @@ bool PlayInstance::OnBagMessage(unsigned conn, const Message& msg, std::string* 
             send(kBagEquip, {W(kPlayInventory), W(bagSlot), W(bag), W(capacity), W(item)});
             *note = "bag item " + std::to_string(item) + " forms bag " + std::to_string(bag) + " in bag slot " +
                     std::to_string(bagSlot);
+            return true;
+        }
+        case kMsgDestroy:
+        {
+            // The trash: a loose item of the player's goes; a bag in use stays.
+            if (owned == bags.items.end() || owned->second.formsBag)
+            {
+                *note = "item " + std::to_string(item) + " cannot be destroyed; ignored";
+                return true;
+            }
+            bags.items.erase(owned);
+            send(kItemRemove, {W(kPlayInventory), W(item)});
+            *note = "item " + std::to_string(item) + " is destroyed";
             return true;
         }
         default: return false;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace
@@ -169,9 +171,20 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     EXPECT_EQ(ItemCliGetBagId(3), 0u);
     EXPECT_EQ(ItemCliGetBagSlot(spare), 0u);
 
-    // What the realm cannot do is noted and ignored: a bag that holds items, a slot past a bag.
+    // The trash: the journal is destroyed and leaves its bag.
+    const uint32_t journalBag = ItemCliGetBagSlot(journal);
+    ItemCliRequestDestroyItem(journal);
+    Serve();
+    EXPECT_FALSE(ItemCliIsInInventory(journal));
+    const std::vector<uint32_t> left = items(journalBag);
+    EXPECT_EQ(std::count(left.begin(), left.end(), journal), 0);
+
+    // What the realm cannot do is noted and ignored: a bag that holds items, a slot past a bag, a
+    // bag in use destroyed.
     ItemCliRequestMoveBag(pouch, 0, 255);
-    ASSERT_EQ(ItemCliRequestMoveToBag(journal, 0, 40), 1);
+    ASSERT_EQ(ItemCliRequestMoveToBag(ore, 0, 40), 1);
+    ItemCliRequestDestroyItem(pouch);
     EXPECT_TRUE(Serve().empty());
+    EXPECT_EQ(ItemCliGetBagItemId(1), pouch);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }
