@@ -27,6 +27,7 @@ enum : uint16_t
     kMsgSplit = 0x75,       // client: {item, quantity, bag, slot}
     kMsgMoveBag = 0x7d,     // client: {item, bag, slot + 1}
     kMsgEquipBag = 0x6b,    // client: {item, bag slot + 1}
+    kMsgDestroy = 0x69,     // client: {item}
     kMsgEquip = 48,         // client: {item}
     kMsgUnequip = 79,       // client: {equip position, bag, slot}
     kItemQuantity = 0x139,  // {item, quantity}
@@ -38,11 +39,13 @@ enum : uint16_t
     kItemsSwap = 0x152,     // {inventory, item, item}
     kBagUnequip = 0x153,    // {inventory, bag item, bag, slot}
     kItemDetailed = 0x161,  // general fields, then {aux value, quantity, name, codes}
+    kItemRemove = 0x14d,    // {inventory, item}
 };
 
 constexpr uint32_t kBagKindBasic = 1;
 constexpr uint32_t kTypeBag = 3, kTypeWeapon = 2, kTypeOffHand = 12, kTypeMaterial = 11, kTypeBook = 43;
 constexpr uint32_t kFirstFree = 255, kNoPosition = 9;
+constexpr uint32_t kUndyed = 57400; // the dye word of an item in its own colours (0 dyes it grey)
 constexpr uint32_t kSatchel = 3, kPouch = 4; // bag ids
 constexpr uint32_t kBagItemBase = 0x50000;   // the bags' items: + player id * 16 + n
 
@@ -61,7 +64,7 @@ struct IStart
 {
     const char16_t* name;
     uint32_t type;
-    unsigned model; // its picture in the store ("model.item.<satchel|pouch|book|ore|blade>"), unused yet
+    unsigned model; // its picture: PlayContent::itemModels[model]
     uint32_t bag, slot, quantity;
     uint32_t forms;    // the bag slot it forms a bag in (0 none)
     uint32_t capacity; // of that bag
@@ -105,11 +108,10 @@ void PlayInstance::SendBags(unsigned conn)
     for (const IStart& s : kStart)
     {
         const uint32_t item = kBagItemBase + playerId * 16 + n++;
-        // Every item shows the crate's picture: the store's item models ("model.item.*") do not
-        // draw in the item image yet.
-        BagItem record = {s.type, s.bag, s.slot, s.quantity, m_content.dropModel, 0};
+        const uint32_t picture = m_content.itemModels[s.model] ? m_content.itemModels[s.model] : m_content.dropModel;
+        BagItem record = {s.type, s.bag, s.slot, s.quantity, picture, 0};
         const std::vector<uint16_t> name = PlayCodedLiteral(s.name);
-        send(kItemDetailed, {W(item), W(record.file), W(s.type), W(0), W(0), W(0), W(0), W(0), W(0), W(0),
+        send(kItemDetailed, {W(item), W(record.file), W(s.type), W(0), W(kUndyed), W(0), W(0), W(0), W(0), W(0),
                              W(s.quantity), T(std::u16string(name.begin(), name.end())), W(0)});
         if (s.forms)
         {
@@ -153,7 +155,8 @@ bool PlayInstance::OnBagMessage(unsigned conn, const Message& msg, std::string* 
         case kMsgMoveBag:
         case kMsgEquipBag:
         case kMsgEquip:
-        case kMsgUnequip: break;
+        case kMsgUnequip:
+        case kMsgDestroy: break;
         default: return false;
     }
     if (!m_players.count(conn))
@@ -237,7 +240,7 @@ bool PlayInstance::OnBagMessage(unsigned conn, const Message& msg, std::string* 
             owned->second.quantity -= quantity;
             bags.items[made] = part;
             const std::vector<uint16_t> name = PlayCodedLiteral(u"Iron Ore");
-            send(kItemDetailed, {W(made), W(part.file), W(part.type), W(0), W(0), W(0), W(0), W(0), W(0), W(0),
+            send(kItemDetailed, {W(made), W(part.file), W(part.type), W(0), W(kUndyed), W(0), W(0), W(0), W(0), W(0),
                                  W(quantity), T(std::u16string(name.begin(), name.end())), W(0)});
             send(kItemQuantity, {W(item), W(owned->second.quantity)});
             send(kItemPlace, {W(kPlayInventory), W(made), W(bag), W(slot)});
@@ -335,6 +338,19 @@ bool PlayInstance::OnBagMessage(unsigned conn, const Message& msg, std::string* 
             send(kBagEquip, {W(kPlayInventory), W(bagSlot), W(bag), W(capacity), W(item)});
             *note = "bag item " + std::to_string(item) + " forms bag " + std::to_string(bag) + " in bag slot " +
                     std::to_string(bagSlot);
+            return true;
+        }
+        case kMsgDestroy:
+        {
+            // The trash: a loose item of the player's goes; a bag in use stays.
+            if (owned == bags.items.end() || owned->second.formsBag)
+            {
+                *note = "item " + std::to_string(item) + " cannot be destroyed; ignored";
+                return true;
+            }
+            bags.items.erase(owned);
+            send(kItemRemove, {W(kPlayInventory), W(item)});
+            *note = "item " + std::to_string(item) + " is destroyed";
             return true;
         }
         default: return false;

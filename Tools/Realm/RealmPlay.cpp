@@ -4,6 +4,7 @@
 #include "Tests/Support/FileBytes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -119,6 +120,12 @@ bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& ro
         !base("model.head", &out->monsterParts[0]) || !base("model.legs", &out->monsterParts[1]) ||
         !base("model.crate", &out->dropModel) || !base("model.gadget.chest", &out->chestModel))
         return false;
+    const char* const itemModels[std::size(out->itemModels)] = {"model.item.satchel", "model.item.pouch", "model.item.book",
+                                                                "model.item.ore", "model.item.blade"};
+    for (size_t i = 0; i < std::size(out->itemModels); ++i)
+        for (const ContentRow& row : rows)
+            if (row.name == itemModels[i])
+                out->itemModels[i] = row.base;
     const std::string path = store + "/map.vale.walk";
     const std::string text = ReadFileBytes(path);
     if (text.empty())

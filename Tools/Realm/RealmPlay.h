@@ -81,6 +81,9 @@ struct PlayContent
     uint32_t monsterParts[2] = {}; // the monster's head and legs, composite parts on that body
     uint32_t dropModel = 0;        // the model of the item the monster leaves (the store's crate)
     uint32_t chestModel = 0;       // the chest gadget's model (the store's "model.gadget.chest"); 0: no chest
+    // The pictures of the bags' items ("model.item.<satchel|pouch|book|ore|blade>"); 0 where the
+    // store has none (those items show the crate).
+    uint32_t itemModels[5] = {};
     WalkArea walk;
 };
 bool PlayContentLoad(const std::string& store, const std::vector<ContentRow>& rows, PlayContent* out,

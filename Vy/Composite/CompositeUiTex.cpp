@@ -14,16 +14,57 @@ namespace
 {
 constexpr uint32_t kWhiteTextureFlags = 64;
 
+uint32_t IUiWord(const uint8_t* p)
+{
+    return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+// The image of a chunk 4003's bytes when they start with its header (words 1, any, 1, offset of
+// the image from 16 to the size), else null.
+const uint8_t* IUiHeaderImage(const uint8_t* data, unsigned bytes, unsigned* imageBytes)
+{
+    if (!data || bytes < 16 || IUiWord(data) != 1 || IUiWord(data + 8) != 1)
+        return nullptr;
+    const uint32_t offset = IUiWord(data + 12);
+    if (offset < 16 || offset > bytes)
+        return nullptr;
+    *imageBytes = bytes - offset;
+    return data + offset;
+}
+
+// Decodes an image in memory into a texture; the white placeholder when it does not decode.
+HGrTexture IUiDecode(const uint8_t* image, unsigned bytes, uint32_t flags)
+{
+    void** bits = nullptr;
+    unsigned format = 0, levels = 0;
+    Coord2u dims = {0, 0};
+    if (GrImageLoadFromMemory(bytes, image, &bits, nullptr, &format, &dims, &levels))
+        return GrTextureCreate(bits, format, dims, levels, flags | GR_TEXTURE_TRANSFER_OWNERSHIP);
+    return ModelTexCreatePlaceholder(kWhiteTextureFlags);
+}
+
+// A picture stream is chunk 4003 copied unchanged when the model was unpacked: a stream that
+// still carries the chunk's header is decoded from the header's offset (an image file after 16
+// bytes of header is no texture file); a plain image file loads by its stream name.
 HGrTexture IUiStreamTexture(uint32_t fileId, unsigned stream, uint32_t flags)
 {
     char16_t name[8];
     FileMakeArchiveStreamPath(fileId, stream, name);
-    return FileNameIdExists(HArchive(), name) ? GrTextureCreateFromFile(name, flags) : HGrTexture{};
-}
-
-uint32_t IUiWord(const uint8_t* p)
-{
-    return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+    if (!FileNameIdExists(HArchive(), name))
+        return {};
+    HGrTexture texture;
+    if (HFile file = FileOpenArchiveId(HArchive(), fileId, stream, FILE_OPEN_READ, nullptr))
+    {
+        unsigned bytes = 0;
+        const uint8_t* data = (const uint8_t*)FileLockData(file, &bytes);
+        unsigned imageBytes = 0;
+        if (const uint8_t* image = IUiHeaderImage(data, bytes, &imageBytes))
+            texture = IUiDecode(image, imageBytes, flags);
+        if (data)
+            FileUnlockData(file, data);
+        HandleClose(file);
+    }
+    return texture ? texture : GrTextureCreateFromFile(name, flags);
 }
 
 // The picture of chunk 4003 of a chunk file's contents: null when the checks fail, white when the
@@ -37,20 +78,9 @@ HGrTexture IUiPictureFromChunkFile(const void* data, unsigned bytes, uint32_t fl
     unsigned chunkBytes = 0;
     const uint8_t* chunk = (const uint8_t*)RiffChunkLock(riff, MODEL_UI_CHUNK_PICTURE, &chunkBytes);
     HGrTexture texture;
-    if (chunk && chunkBytes >= 16 && IUiWord(chunk) == 1 && IUiWord(chunk + 8) == 1)
-    {
-        const uint32_t offset = IUiWord(chunk + 12);
-        if (offset >= 16 && offset <= chunkBytes)
-        {
-            void** bits = nullptr;
-            unsigned format = 0, levels = 0;
-            Coord2u dims = {0, 0};
-            if (GrImageLoadFromMemory(chunkBytes - offset, chunk + offset, &bits, nullptr, &format, &dims, &levels))
-                texture = GrTextureCreate(bits, format, dims, levels, flags | GR_TEXTURE_TRANSFER_OWNERSHIP);
-            else
-                texture = ModelTexCreatePlaceholder(kWhiteTextureFlags);
-        }
-    }
+    unsigned imageBytes = 0;
+    if (const uint8_t* image = IUiHeaderImage(chunk, chunkBytes, &imageBytes))
+        texture = IUiDecode(image, imageBytes, flags);
     if (chunk)
         RiffChunkUnlock(riff, MODEL_UI_CHUNK_PICTURE);
     HandleClose(riff);

@@ -158,6 +158,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"HelpGuide"), GmHelpGuideProc);
     GmViewDialogSetProc(IDialogRow(u"Guild"), GuildWindowProc);
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
+    GmViewDialogSetProc(IDialogRow(u"InvAccount"), InvAccountProc);
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);

@@ -162,3 +162,27 @@ TEST_F(CompositeUiTexTest, ArchiveStreams)
     EXPECT_FALSE(texture);
     EXPECT_FALSE(mask);
 }
+
+// A picture stream unpacked from a model is chunk 4003 with its header: the picture is the image
+// after the header, as at an ordinary path (it once gave a texture that drew nothing).
+TEST_F(CompositeUiTexTest, AnUnpackedPictureStreamKeepsItsHeader)
+{
+    const Bytes dds = IDdsDxt5();
+    PutStream(0x1237, 1, IUiChunk(1, 16, dds));
+    HGrTexture texture;
+    ModelLoadUiImpostorTextures(mdlfile::ArchiveName(0x1237).c_str(), &texture, 0, nullptr, 0);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(GrTextureSampleAlpha(texture, {0.5f, 0.5f}, 0), 0x40u);
+    HandleClose(texture);
+
+    // Unpacked from the packed model file the way a download leaves it.
+    const Bytes packed = mdlfile::Container(5, {{4003, IUiChunk(1, 16, dds)}, {4010, dds}});
+    PutStream(0x1238, 0, packed);
+    HGrTexture mask;
+    ModelLoadUiImpostorTextures(mdlfile::ArchiveName(0x1238).c_str(), &texture, 0, &mask, 2);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(GrTextureSampleAlpha(texture, {0.5f, 0.5f}, 0), 0x40u);
+    EXPECT_TRUE(mask);
+    HandleClose(texture);
+    HandleClose(mask);
+}

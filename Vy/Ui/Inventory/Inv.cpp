@@ -5,6 +5,7 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
+#include "Vy/Ui/Items/GmItemSplit.h"
 #include "Vy/Ui/UiCtlInstance.h"
 
 #include "Engine/Text/Text.h"
@@ -20,6 +21,7 @@ constexpr uint32_t NO_BAG = ITEM_BAG_SLOTS;
 constexpr uint32_t INV_MSG_SHOW_FIFTH = 84, INV_MSG_RESTORE = 85, INV_MSG_OPEN = 86, INV_MSG_TOGGLE = 87;
 constexpr uint32_t NOTIFY_OPENED = 7, NOTIFY_BEFORE_OPEN = 8, NOTIFY_QUERY = 9;
 constexpr unsigned BAG_KEYS = 4;
+constexpr uint32_t INV_FEED_CHILD_SPLIT = 0;
 constexpr float GAP_BAR = 5, GAP_BAG = 8, PAD = 6;
 
 const InvBagPref PREF_STORE = {[] { return PrefGetValue(INV_PREF_BAG); },
@@ -32,7 +34,7 @@ public:
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
-        const uint32_t* w = (const uint32_t*)wparam;
+        const uint32_t* w = InvPlayerWords(hdr.msgId, wparam);
         switch (hdr.msgId)
         {
             case INV_MSG_SHOW_FIFTH:
@@ -70,6 +72,8 @@ public:
     {
         m_aggregate = createParam != 0;
         FrameSetMouseFlags(m_frameId, FRAME_MOUSE_DROP, 0);
+        if (const unsigned equipment = FrameCreate(m_frameId, 0x300, INV_CHILD_EQUIPMENT, InvEquipmentProc, 0, nullptr))
+            FrameSendMsg(equipment, INV_EQUIP_MSG_SHOW, GmItemControlledAgent(), 0);
         FrameCreate(m_frameId, 0x300, INV_CHILD_BAR, InvBagsProc, 0, nullptr);
         const uint32_t pref = s_bagPref->get();
         const bool held = Vetoed();
@@ -181,25 +185,38 @@ private:
         s_bagPref->set(slot + 1);
     }
 
+    // From the top down (frame y runs up): the equipment panel, the bag bar, the open bag.
     Vec2 Arrange(float width, float height, bool place)
     {
         const unsigned bar = FrameGetChild(m_frameId, INV_CHILD_BAR);
         const unsigned bag = m_selected != NO_BAG ? FrameGetChild(m_frameId, m_selected) : 0;
+        const unsigned equipment = FrameGetChild(m_frameId, INV_CHILD_EQUIPMENT);
         const Vec2 barSize = bar ? FrameMeasureUnbounded(bar) : Vec2{0, 0};
         const Vec2 bagSize = bag ? FrameMeasureUnbounded(bag) : Vec2{0, 0};
-        const float w = std::max(barSize.x, bagSize.x) + 2 * PAD;
-        float y = place ? height - PAD : 0;
-        if (place && bar)
+        const Vec2 equipSize = equipment ? FrameMeasureUnbounded(equipment) : Vec2{0, 0};
+        const float w = std::max({barSize.x, bagSize.x, equipSize.x}) + 2 * PAD;
+        const float h = PAD + (equipment ? equipSize.y + GAP_BAG : 0) + GAP_BAR + barSize.y + (bag ? GAP_BAG + bagSize.y : 0) + PAD;
+        if (place)
         {
-            y -= barSize.y;
-            FrameSetRect(bar, {PAD, y}, {width - 2 * PAD, barSize.y});
+            float y = height - PAD;
+            if (equipment)
+            {
+                y -= equipSize.y;
+                FrameSetRect(equipment, {(width - equipSize.x) / 2, y}, equipSize);
+                y -= GAP_BAG;
+            }
+            if (bar)
+            {
+                y -= barSize.y;
+                FrameSetRect(bar, {PAD, y}, {width - 2 * PAD, barSize.y});
+            }
+            if (bag)
+            {
+                y -= GAP_BAG + bagSize.y;
+                FrameSetRect(bag, {(width - bagSize.x) / 2, y}, bagSize);
+            }
         }
-        if (place && bag)
-        {
-            y -= GAP_BAG + bagSize.y;
-            FrameSetRect(bag, {(width - bagSize.x) / 2, y}, bagSize);
-        }
-        return {w, PAD + GAP_BAR + barSize.y + (bag ? GAP_BAG + bagSize.y : 0) + PAD};
+        return {w, h};
     }
 
     bool m_aggregate = false;
@@ -221,9 +238,13 @@ public:
         }
         if (hdr.msgId == INV_MSG_MOVE)
         {
-            // No split dialog yet: a split moves the whole stack too.
-            if (ItemCliValidate(w[0]))
-                GmItemMoveToBag({w[0], ItemCliGetQuantity(w[0]), w[1], w[2]});
+            if (!ItemCliValidate(w[0]))
+                return true;
+            const uint32_t quantity = ItemCliGetQuantity(w[0]);
+            if (w[3] && quantity >= 2)
+                AskCount(w[0], w[1], w[2]);
+            else
+                GmItemMoveToBag({w[0], quantity, w[1], w[2]});
             return true;
         }
         return false;
@@ -235,9 +256,48 @@ public:
         FrameRegisterMsg(m_frameId, INV_MSG_EQUIP);
         FrameRegisterMsg(m_frameId, INV_MSG_MOVE);
     }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode != INV_FEED_CHILD_SPLIT || n.notifyId != GM_ITEM_SPLIT_NOTIFY_OK || !n.wparam)
+            return;
+        const uint32_t* answer = (const uint32_t*)n.wparam;
+        uint32_t target[2] = {};
+        FrameSendMsg(n.childId, GM_ITEM_SPLIT_MSG_GET_TARGET, 0, (uintptr_t)target);
+        if (answer[1] && ItemCliValidate(answer[0]))
+            GmItemMoveToBag({answer[0], answer[1], target[0], target[1]});
+    }
+
+private:
+    // The split dialog in the middle of the game view; one at a time. The feed itself takes no
+    // input, so it may span the view.
+    void AskCount(uint32_t item, uint32_t bagSlot, uint32_t index)
+    {
+        if (const unsigned old = FrameGetChild(m_frameId, INV_FEED_CHILD_SPLIT))
+            FrameDestroy(old);
+        const GmItemSplitCreate create = {item, TextEncodeString(GM_ITEM_SPLIT_OK), TextEncodeString(GM_ITEM_SPLIT_PROMPT)};
+        const unsigned dialog = FrameCreate(m_frameId, 0x300, INV_FEED_CHILD_SPLIT, GmItemSplitProc, (uintptr_t)&create, nullptr);
+        if (!dialog)
+            return;
+        const uint32_t target[2] = {bagSlot, index};
+        FrameSendMsg(dialog, GM_ITEM_SPLIT_MSG_SET_TARGET, (uintptr_t)target, 0);
+        const Rect view = FrameGetClientRect(FrameGetParent(m_frameId));
+        const Vec2 viewSize = {view.x1 - view.x0, view.y1 - view.y0};
+        FrameSetRect(m_frameId, {0, 0}, viewSize);
+        const Vec2 size = FrameMeasureUnbounded(dialog);
+        FrameSetRect(dialog, {(viewSize.x - size.x) / 2, (viewSize.y - size.y) / 2}, size);
+    }
 };
 
 } // namespace
+
+const uint32_t* InvPlayerWords(uint32_t msgId, uintptr_t wparam)
+{
+    if (msgId < ITEM_MSG_BAG_ADD || msgId > ITEM_MSG_UNEQUIP)
+        return nullptr;
+    const uint32_t* words = (const uint32_t*)wparam;
+    return words && ItemCliHasPlayerInventory() && words[0] == ItemCliGetPlayerInventoryId() ? words : nullptr;
+}
 
 void InvSetBagPref(const InvBagPref* pref)
 {

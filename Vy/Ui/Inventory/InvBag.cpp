@@ -6,9 +6,13 @@
 #include "Vy/Item/ItemCli.h"
 #include "Vy/Trade/TradeCli.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
+#include "Vy/Ui/Dialog/UiErrorDlg.h"
 #include "Vy/Ui/UiCtlInstance.h"
 #include "Vy/Ui/UiDraw.h"
 #include "Vy/Ui/UiStart.h"
+
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Log.h"
 
@@ -23,13 +27,9 @@ constexpr uint32_t PREF_FLAG_CLEAR_SLOTS = 88;
 constexpr uint32_t BUTTON_BACKGROUND[INV_BAG_BUTTONS] = {10, 12, 11, 11, 12};
 constexpr uint32_t BUTTON_SELECTED = 13;
 constexpr uint32_t BAG_MSG_DROP_IN = 84;
-constexpr float BUTTON_GAP = 4;
-
-// The words of an item message, or null when it names another bag or a slot past this one.
-const uint32_t* IWords(uintptr_t wparam)
-{
-    return (const uint32_t*)wparam;
-}
+constexpr float BUTTON_GAP = 4, TRASH_SIZE = 32;
+constexpr uint32_t TRASH_BODY = 0xFF6E6E72, TRASH_LID = 0xFF4A4A50, TRASH_TEXT = 793;
+constexpr uint32_t TRASH_NOTIFY_YES = 12, TRASH_NOTIFY_NO = 10;
 
 void IBroadcastMove(uint32_t item, uint32_t bagSlot, uint32_t index, bool split)
 {
@@ -61,12 +61,12 @@ public:
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
-        const uint32_t* w = IWords(wparam);
+        const uint32_t* w = InvPlayerWords(hdr.msgId, wparam);
         switch (hdr.msgId)
         {
             case BAG_MSG_DROP_IN:
-                if (w)
-                    IBroadcastMove(w[0], m_bagSlot, GM_ITEM_INDEX_FIRST_FREE, w[1] != 0);
+                if (const uint32_t* drop = (const uint32_t*)wparam)
+                    IBroadcastMove(drop[0], m_bagSlot, GM_ITEM_INDEX_FIRST_FREE, drop[1] != 0);
                 return true;
             case ITEM_MSG_BAG_COMPACT:
                 if (w && w[1] == m_bagSlot)
@@ -104,14 +104,14 @@ public:
                 }
                 return true;
             case ITEM_MSG_CHANGED:
-                for (unsigned i = 0; i < m_slotItem.size(); ++i)
-                    if (m_slotItem[i] && m_slotItem[i] == (uint32_t)wparam)
+                for (unsigned i = 0; wparam && i < m_slotItem.size(); ++i)
+                    if (m_slotItem[i] && m_slotItem[i] == *(const uint32_t*)wparam)
                         Refresh(i);
                 return true;
             case INV_MSG_TRADE_ADD:
             case INV_MSG_TRADE_REMOVE:
-                for (unsigned i = 0; i < m_slotItem.size(); ++i)
-                    if (m_slotItem[i] && m_slotItem[i] == (uint32_t)wparam)
+                for (unsigned i = 0; wparam && i < m_slotItem.size(); ++i)
+                    if (m_slotItem[i] && m_slotItem[i] == *(const uint32_t*)wparam)
                         FrameSendMsg(Slot(i), INV_SLOT_MSG_TRADE, hdr.msgId == INV_MSG_TRADE_ADD, 0);
                 return true;
             case INV_MSG_PREF_FLAG:
@@ -278,13 +278,79 @@ private:
     std::vector<uint32_t> m_slotItem;
 };
 
+// The trash can at the end of the bag bar: a dropped item (or an empty bag other than the
+// backpack) is destroyed once the player confirms.
+class CInvTrash : public UiCtlInstance
+{
+public:
+    void OnFrameCreate(uintptr_t) override
+    {
+        FrameSetMouseFlags(m_frameId, FRAME_MOUSE_DROP, 0);
+        FrameSetUserData(m_frameId, 0);
+    }
+
+    void OnFramePaint(const FrameMsgContent& paint) override
+    {
+        if (!(paint.layers & 0x10))
+            return;
+        // A can: the body, its lid and two ribs.
+        const Rect r = paint.client;
+        const float w = r.x1 - r.x0, h = r.y1 - r.y0;
+        UiAddSolidQuad(m_frameId, {r.x0 + w * 0.22f, r.y0 + h * 0.08f, r.x1 - w * 0.22f, r.y0 + h * 0.72f}, TRASH_BODY, 4);
+        UiAddSolidQuad(m_frameId, {r.x0 + w * 0.14f, r.y0 + h * 0.74f, r.x1 - w * 0.14f, r.y0 + h * 0.84f}, TRASH_LID, 4);
+        UiAddSolidQuad(m_frameId, {r.x0 + w * 0.40f, r.y0 + h * 0.84f, r.x1 - w * 0.40f, r.y0 + h * 0.90f}, TRASH_LID, 4);
+        for (const float x : {0.38f, 0.58f})
+            UiAddSolidQuad(m_frameId, {r.x0 + w * x, r.y0 + h * 0.16f, r.x0 + w * (x + 0.05f), r.y0 + h * 0.64f}, TRASH_LID, 4);
+    }
+
+    void DragOver(const FrameDragMsg& msg)
+    {
+        if (msg.acceptance)
+            *(int32_t*)msg.acceptance = Code(msg);
+    }
+
+    void Drop(const FrameDragMsg& msg)
+    {
+        if (!Code(msg))
+            return;
+        const uint32_t item = *(const uint32_t*)msg.data;
+        if (const unsigned old = FrameGetChild(m_frameId, 0))
+            FrameDestroy(old);
+        const uint16_t* name = ItemCliGetName(item, 255, 0);
+        const uint16_t* text = TextEncodeStringArgs(TRASH_TEXT, TEXT_PARAM_CODED_FIRST, name, 0);
+        if (UiQuestionCreate(m_frameId, 0, text))
+            FrameSetUserData(m_frameId, item);
+    }
+
+    void OnFrameNotify(const FrameNotifyMsg& n) override
+    {
+        if (n.childCode != 0)
+            return;
+        const uint32_t item = (uint32_t)FrameGetUserData(m_frameId);
+        if (n.notifyId == TRASH_NOTIFY_YES && item && ItemCliValidate(item))
+            ItemCliRequestDestroyItem(item);
+        if (n.notifyId == TRASH_NOTIFY_YES || n.notifyId == TRASH_NOTIFY_NO)
+            FrameSetUserData(m_frameId, 0);
+    }
+
+private:
+    static int32_t Code(const FrameDragMsg& msg)
+    {
+        const uint32_t item = msg.data ? *(const uint32_t*)msg.data : 0;
+        uint32_t bagSlot = ITEM_BAG_SLOTS, count = 0;
+        if (item)
+            ItemCliGetBagSlotAndCount(item, &bagSlot, &count);
+        return InvTrashCode(msg.kind, InvReadItem(item), bagSlot);
+    }
+};
+
 class CInvBags : public UiCtlInstance
 {
 public:
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t* result)
     {
         *result = 0;
-        const uint32_t* w = IWords(wparam);
+        const uint32_t* w = InvPlayerWords(hdr.msgId, wparam);
         switch (hdr.msgId)
         {
             case INV_BAR_MSG_SELECT:
@@ -320,6 +386,7 @@ public:
             Show(b, ItemCliGetBagItemId(b));
             FrameSendMsg(Button(b), INV_SLOT_MSG_BACKGROUND, BUTTON_BACKGROUND[b], 0);
         }
+        FrameCreate(m_frameId, 0x300, INV_BAR_CHILD_TRASH, InvTrashProc, 0, u"Trash");
         for (uint32_t msg : {ITEM_MSG_BAG_ADD, ITEM_MSG_BAG_SWAP, ITEM_MSG_BAG_REMOVE})
             FrameRegisterMsg(m_frameId, msg);
     }
@@ -330,11 +397,13 @@ public:
         const float left = (layout.clientWidth - ((float)INV_BAG_BUTTONS * step - BUTTON_GAP)) / 2;
         for (unsigned b = 0; b < INV_BAG_BUTTONS; ++b)
             FrameSetRect(Button(b), {left + b * step, 0}, {INV_SLOT_WIDTH, INV_SLOT_HEIGHT});
+        FrameSetRect(FrameGetChild(m_frameId, INV_BAR_CHILD_TRASH),
+                     {left + (float)INV_BAG_BUTTONS * step, (INV_SLOT_HEIGHT - TRASH_SIZE) / 2}, {TRASH_SIZE, TRASH_SIZE});
     }
 
     void OnFrameMeasure(FrameMsgMeasure* msg) override
     {
-        msg->result = {(float)INV_BAG_BUTTONS * (INV_SLOT_WIDTH + BUTTON_GAP), INV_SLOT_HEIGHT};
+        msg->result = {(float)INV_BAG_BUTTONS * (INV_SLOT_WIDTH + BUTTON_GAP) + TRASH_SIZE + BUTTON_GAP, INV_SLOT_HEIGHT};
     }
 
     void OnFrameNotify(const FrameNotifyMsg& n) override
@@ -416,6 +485,20 @@ void InvBagsDrop(unsigned button, uint32_t item, bool split)
 uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return UiCtlInstance::FrameProc<CInvBag>(hdr, wparam, lparam);
+}
+
+uintptr_t InvTrashProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.param && *hdr.param)
+        if (const FrameDragMsg* msg = (const FrameDragMsg*)wparam)
+        {
+            CInvTrash* trash = UiCtlInstance::Ptr<CInvTrash>(hdr);
+            if (hdr.msgId == FRAME_MSG_DRAG_OVER)
+                trash->DragOver(*msg);
+            else if (hdr.msgId == FRAME_MSG_DROP)
+                trash->Drop(*msg);
+        }
+    return UiCtlInstance::FrameProc<CInvTrash>(hdr, wparam, lparam);
 }
 
 uintptr_t InvBagsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -242,3 +242,95 @@ Vec2 InvBagMeasure(const InvBagGrid& grid, uint32_t style, float scale, unsigned
         size.y += 20 * scale;
     return size;
 }
+
+// ---- The equipment panel ---------------------------------------------------------------------
+
+namespace
+{
+
+constexpr uint32_t EQUIP_EMPTY_BACKGROUND[INV_EQUIP_SLOTS] = {6, 7, 1, 3, 0, 5, 2, 14, 9};
+constexpr uint32_t VIS_BITS[INV_VIS_KINDS] = {0x3, 0xC, 0x30, 0xC0};
+// By kind: the state of both bits, the first bit only, the second bit only, no bit.
+constexpr uint32_t VIS_STATE[INV_VIS_KINDS][INV_VIS_STATES_PER_KIND] = {
+    {0, 2, 5, 6}, {0, 2, 4, 3}, {1, 2, 4, 3}, {1, 2, 4, 3}};
+constexpr uint32_t VIS_TOOLTIP[INV_VIS_KINDS] = {810, 811, 89052, 89053};
+constexpr uint32_t VIS_STATE_TEXT[INV_VIS_NO_STATE] = {812, 89054, 813, 816, 814, 815, 817};
+constexpr uint32_t VIS_NO_STATE_TEXT = 100298;
+
+// The display bits of a column of VIS_STATE.
+uint32_t IVisColumnBits(uint32_t kind, unsigned column)
+{
+    const uint32_t bits = VIS_BITS[kind], low = bits & (~bits + 1), high = bits & ~low;
+    switch (column)
+    {
+        case 0: return bits;
+        case 1: return low;
+        case 2: return high;
+        default: return 0;
+    }
+}
+
+} // namespace
+
+uint32_t InvEquipBackground(uint32_t slot, bool filled)
+{
+    if (slot >= INV_EQUIP_SLOTS)
+        return INV_BACKGROUND_NONE;
+    return filled ? INV_EQUIP_BACKGROUND_FILLED : EQUIP_EMPTY_BACKGROUND[slot];
+}
+
+uint32_t InvEquipSlotFlags(uint32_t slot, bool hasItem, bool shown, bool hero)
+{
+    uint32_t flags = hasItem && !shown ? (uint32_t)INV_SLOT_PLAIN : 0u;
+    if (slot <= 1)
+        flags |= INV_SLOT_WEAPON;
+    else if (slot < INV_EQUIP_SLOTS && hero)
+        flags |= INV_SLOT_NO_DRAG; // armour and costume (the item helpers' armour mask)
+    return flags;
+}
+
+uint32_t InvVisBits(uint32_t kind)
+{
+    return kind < INV_VIS_KINDS ? VIS_BITS[kind] : 0;
+}
+
+uint32_t InvVisState(uint32_t kind, uint32_t displayFlags)
+{
+    if (kind >= INV_VIS_KINDS)
+        return INV_VIS_NO_STATE;
+    for (unsigned column = 0; column < INV_VIS_STATES_PER_KIND; ++column)
+        if ((displayFlags & VIS_BITS[kind]) == IVisColumnBits(kind, column))
+            return VIS_STATE[kind][column];
+    return INV_VIS_NO_STATE;
+}
+
+const uint32_t* InvVisStates(uint32_t kind)
+{
+    return kind < INV_VIS_KINDS ? VIS_STATE[kind] : nullptr;
+}
+
+uint32_t InvVisStateBits(uint32_t kind, uint32_t state)
+{
+    if (kind >= INV_VIS_KINDS)
+        return 0xFFFFFFFF;
+    for (unsigned column = 0; column < INV_VIS_STATES_PER_KIND; ++column)
+        if (VIS_STATE[kind][column] == state)
+            return IVisColumnBits(kind, column);
+    return 0xFFFFFFFF;
+}
+
+uint32_t InvVisStateText(uint32_t state)
+{
+    return state < INV_VIS_NO_STATE ? VIS_STATE_TEXT[state] : VIS_NO_STATE_TEXT;
+}
+
+uint32_t InvVisTooltipText(uint32_t kind)
+{
+    return kind < INV_VIS_KINDS ? VIS_TOOLTIP[kind] : VIS_NO_STATE_TEXT;
+}
+
+uint32_t InvVisIcon(uint32_t state, bool checked)
+{
+    const uint32_t e = state == 2 ? 1 : (state == 3 || state == 6) ? 3 : (state == 4 || state == 5) ? 2 : 0;
+    return 2 * e + (checked ? 1 : 0);
+}

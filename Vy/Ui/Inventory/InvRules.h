@@ -154,3 +154,37 @@ InvBagGrid InvBagGridOf(uint32_t style, float width, float scale, unsigned slots
 Vec2 InvBagSlotOrigin(const InvBagGrid& grid, uint32_t style, float height, float scale, unsigned index);
 // The measured size of a bag window of `slots` slots.
 Vec2 InvBagMeasure(const InvBagGrid& grid, uint32_t style, float scale, unsigned slots, bool touchHud);
+
+// ---- The equipment panel ---------------------------------------------------------------------
+// Equip slots 0..8 (primary and secondary hand, chest, legs, helm, boots, gloves, two costume
+// pieces); slot i is the panel's child i + 3 with equip mask 1 << i.
+enum : uint32_t
+{
+    INV_EQUIP_SLOTS = 9,
+    INV_EQUIP_CHILD_FIRST = 3,
+    INV_EQUIP_BACKGROUND_FILLED = 16,
+};
+// The background of equip slot i (INV_BACKGROUND_NONE past the slots).
+uint32_t InvEquipBackground(uint32_t slot, bool filled);
+// The slot flags of equip slot i: 8 for an item worn but not shown, 0x80 for the hands, 0x100 (no
+// drag) for a hero's armour.
+uint32_t InvEquipSlotFlags(uint32_t slot, bool hasItem, bool shown, bool hero);
+
+// The four visibility menus (cape, helm, two costume pieces): two bits of the character's display
+// flags each, which read as one of the states 0..6 (7: no state).
+enum : uint32_t
+{
+    INV_VIS_KINDS = 4,
+    INV_VIS_STATES_PER_KIND = 4,
+    INV_VIS_NO_STATE = 7,
+};
+uint32_t InvVisBits(uint32_t kind); // 0 past the kinds
+uint32_t InvVisState(uint32_t kind, uint32_t displayFlags);
+// The kind's states in menu order, and the display bits that choose one (0xFFFFFFFF: not a state
+// of the kind).
+const uint32_t* InvVisStates(uint32_t kind); // null past the kinds
+uint32_t InvVisStateBits(uint32_t kind, uint32_t state);
+uint32_t InvVisStateText(uint32_t state); // 100298 for no state
+uint32_t InvVisTooltipText(uint32_t kind);
+// The icon cell of a state's entry (checked: the first of the pair).
+uint32_t InvVisIcon(uint32_t state, bool checked);

@@ -65,8 +65,55 @@ enum : uint32_t
     INV_TEXT_INVENTORY = 849,
 };
 
+// The equipment panel (InvEquipmentProc, the inventory window's child 7): the nine equip slots of
+// one character (the player's own or a hero), the carried gold, the guild cape slot and the four
+// visibility menus (own character only; the cape's only from guild stage 20). Control message 84
+// (wparam: agent) shows a character; an item dropped on an equip slot becomes the game-wide
+// equip message for the shown character, and the panel answers the equip-target query
+// (INV_MSG_ASK_AGENT) with it.
+enum : uint32_t
+{
+    INV_EQUIP_MSG_SHOW = 84,
+    INV_EQUIP_CHILD_SETS = 1,
+    INV_EQUIP_CHILD_GOLD = 13,
+    INV_EQUIP_CHILD_PVP = 14,
+    INV_EQUIP_CHILD_CAPE = 15,
+    INV_EQUIP_CHILD_VIS_FIRST = 17,
+    INV_EQUIP_NOTIFY_SETS = 7,
+    INV_EQUIP_NOTIFY_PVP = 8,
+};
+uintptr_t InvEquipmentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The account storage window (InvAccountProc, the game view's "InvAccount" row; create parameter
+// the storage message's words {agent, materials shown, extra pane}): a tab per storage pane (bag
+// slots 7 to 20, each a bag window; panes the account may not use yet are disabled), the material
+// storage (bag slot 5) with the first flag, the storage gold and the deposit and withdraw buttons
+// with their gold split dialogs. Carried gold dragged onto the window is deposited, storage gold
+// dragged off it withdrawn. Nothing is asked or sent while nothing may move.
+enum : uint32_t
+{
+    INV_STORAGE_PAGES = 14,
+    INV_STORAGE_FIRST_BAG = 7,
+    INV_MATERIAL_BAG = 5,
+    INV_ACCOUNT_CHILD_PAGES = 0,
+    INV_ACCOUNT_CHILD_GOLD = 1,
+    INV_ACCOUNT_CHILD_DEPOSIT = 2,
+    INV_ACCOUNT_CHILD_WITHDRAW = 3,
+    INV_ACCOUNT_CHILD_DEPOSIT_DIALOG = 4,
+    INV_ACCOUNT_CHILD_WITHDRAW_DIALOG = 5,
+};
+uintptr_t InvAccountProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The panes the account may use: 13, one more with the storage message's extra-pane flag.
+uint32_t InvStorageUsablePanes(bool extraPane);
+// The window's answer to a drag: carried gold (kind 3) is taken, with code 5, while any may be
+// deposited; nothing else.
+int32_t InvStorageDropCode(uint32_t kind, uint32_t maxDeposit);
+
 uintptr_t InvSlotProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The bag bar's trash can (child INV_BAR_CHILD_TRASH): an item dropped on it, or an empty bag
+// other than the backpack, is destroyed after a yes/no question (child 0).
+uintptr_t InvTrashProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvBagsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t InvActionFeedProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -79,6 +126,13 @@ struct InvBagPref
     void (*set)(uint32_t value);
 };
 void InvSetBagPref(const InvBagPref* pref);
+// The same for the storage window's last page, StorageBagPage.
+void InvSetStoragePagePref(const InvBagPref* pref);
+
+// The words of an item-client inventory message (ITEM_MSG_BAG_ADD to ITEM_MSG_UNEQUIP, words
+// {inventory, ...}) when it is about the player's own inventory, else null (also for any other
+// message): heroes' and other agents' inventories never reach the bags.
+const uint32_t* InvPlayerWords(uint32_t msgId, uintptr_t wparam);
 
 // The bag bar's drop of an item on button `button` (payload {item, split}): swap, move, equip or
 // unequip into that bag, else the move message. Exposed for tests.

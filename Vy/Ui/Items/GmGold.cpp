@@ -379,3 +379,15 @@ uintptr_t GmGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 {
     return UiCtlInstance::FrameProc<CGmGold>(hdr, wparam, lparam);
 }
+
+unsigned GmGoldCreateCoin(unsigned parent, uint32_t code, bool platinum)
+{
+    const HFrameImageList list = UiImageListCreate(GM_GOLD_COIN_ART, 3, 1, 0, {32, 32}, {64, 32}, 2);
+    const ICoinCreate create = {platinum ? IMAGE_PLATINUM : IMAGE_GOLD, list};
+    const unsigned coin = FrameCreate(parent, 0, code, ICoinProc, (uintptr_t)&create, nullptr);
+    if (list)
+        HandleClose(list);
+    if (coin)
+        UiTipSetText(coin, 0, TextEncodeString(platinum ? TEXT_PLATINUM_TIP : TEXT_GOLD_TIP));
+    return coin;
+}

@@ -52,6 +52,10 @@ enum : uint32_t
 
 uintptr_t GmGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// A coin that is not dragged (its tooltip names the coin), as other gold controls show beside a
+// number.
+unsigned GmGoldCreateCoin(unsigned parent, uint32_t code, bool platinum);
+
 // What an amount shows as: the numbers and whether the platinum pair is shown.
 struct GmGoldParts
 {

@@ -38,6 +38,16 @@ bool IIsControlled(uint32_t agent)
 
 } // namespace
 
+uint32_t GmItemControlledAgent()
+{
+    return s_agents->controlled();
+}
+
+bool GmItemIsHero(uint32_t agentId)
+{
+    return agentId && IHeroOfAgent(agentId) != nullptr;
+}
+
 void GmItemHelpersSetAgents(const GmItemAgents* agents)
 {
     s_agents = agents ? agents : &CHAR_AGENTS;

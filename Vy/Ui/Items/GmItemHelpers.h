@@ -46,6 +46,10 @@ struct GmItemAgents
     const CharHero* (*heroEnum)(unsigned* cursor);
 };
 void GmItemHelpersSetAgents(const GmItemAgents* agents);
+// The controlled character, and whether an agent is one of the player's heroes, as the agents
+// above tell.
+uint32_t GmItemControlledAgent();
+bool GmItemIsHero(uint32_t agentId);
 
 // A mask with bits outside EQUIP_MASK_ALL is a programming error (asserted).
 bool GmItemIsArmorMask(uint32_t equipMask);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace
@@ -64,6 +66,8 @@ protected:
         content.mapFile = 740002;
         content.figureModel = 730000;
         content.dropModel = kBagsDropModel;
+        content.itemModels[0] = 868000; // the satchel's picture; the store has the others' too
+        content.itemModels[2] = 868004; // the journal's
         std::string error;
         EXPECT_TRUE(content.walk.Parse(kBagsWalk, &error)) << error;
         return content;
@@ -112,6 +116,13 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     EXPECT_EQ(items(1), (std::vector<uint32_t>{journal, ore, blade, spare, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(items(2), (std::vector<uint32_t>{pouchOre, 0, 0, 0, 0}));
     EXPECT_EQ(ItemCliGetType(journal), 43u);
+    // Each item shows its own picture where the store has one, else the crate's.
+    const auto file = [](uint32_t item) { const ItemCliData* d = ItemCliGetData(item); return d ? d->fileId : 0u; };
+    EXPECT_EQ(file(satchel), 868000u);
+    EXPECT_EQ(file(journal), 868004u);
+    EXPECT_EQ(file(ore), kBagsDropModel);
+    // In their own colours: the undyed word, not dye 0.
+    EXPECT_EQ(ItemCliGetData(journal)->dye, 57400u);
     EXPECT_EQ(ItemCliGetQuantity(ore), 30u);
     const uint32_t kitOre = Realm::PlayInstance::KitItem(2, 3), kitBlade = Realm::PlayInstance::KitItem(2, 0),
                    offHand = Realm::PlayInstance::KitItem(2, 1);
@@ -160,9 +171,20 @@ TEST_F(RealmBagsTest, TheJourneysDropLiesInTwoBagsAndMovesWhereTheClientAsks)
     EXPECT_EQ(ItemCliGetBagId(3), 0u);
     EXPECT_EQ(ItemCliGetBagSlot(spare), 0u);
 
-    // What the realm cannot do is noted and ignored: a bag that holds items, a slot past a bag.
+    // The trash: the journal is destroyed and leaves its bag.
+    const uint32_t journalBag = ItemCliGetBagSlot(journal);
+    ItemCliRequestDestroyItem(journal);
+    Serve();
+    EXPECT_FALSE(ItemCliIsInInventory(journal));
+    const std::vector<uint32_t> left = items(journalBag);
+    EXPECT_EQ(std::count(left.begin(), left.end(), journal), 0);
+
+    // What the realm cannot do is noted and ignored: a bag that holds items, a slot past a bag, a
+    // bag in use destroyed.
     ItemCliRequestMoveBag(pouch, 0, 255);
-    ASSERT_EQ(ItemCliRequestMoveToBag(journal, 0, 40), 1);
+    ASSERT_EQ(ItemCliRequestMoveToBag(ore, 0, 40), 1);
+    ItemCliRequestDestroyItem(pouch);
     EXPECT_TRUE(Serve().empty());
+    EXPECT_EQ(ItemCliGetBagItemId(1), pouch);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }

@@ -250,3 +250,57 @@ TEST(InvRules, SalvageChanceAndTheTrash)
     EXPECT_EQ(InvTrashCode(INV_DRAG_BAG, IBag(11, 3), 2), 0); // holds items
     EXPECT_EQ(InvTrashCode(INV_DRAG_UPGRADE, item, 21), 0);
 }
+
+TEST(InvRules, EquipSlotsAndVisibilityStates)
+{
+    struct SlotRow
+    {
+        uint32_t slot;
+        bool hasItem, shown, hero;
+        uint32_t flags, background;
+    };
+    const SlotRow slots[] = {
+        {0, false, false, false, 0x80, 6},   // primary hand
+        {1, true, true, true, 0x80, 16},     // a hero's weapons can be dragged
+        {2, true, true, true, 0x100, 16},    // a hero's chest cannot
+        {2, true, false, false, 0x8, 16},    // worn but not shown
+        {4, false, false, false, 0, 0},      // helm
+        {6, false, false, true, 0x100, 2},
+        {7, false, false, false, 0, 14},
+        {8, true, true, true, 0x100, 16},
+        {9, false, false, false, 0, 15},     // past the slots
+    };
+    for (const SlotRow& r : slots)
+    {
+        EXPECT_EQ(InvEquipSlotFlags(r.slot, r.hasItem, r.shown, r.hero), r.flags) << r.slot;
+        EXPECT_EQ(InvEquipBackground(r.slot, r.hasItem), r.background) << r.slot;
+    }
+
+    struct VisRow
+    {
+        uint32_t kind, displayFlags, state, text;
+    };
+    const VisRow vis[] = {
+        {0, 0x3, 0, 812},   {0, 0x1, 2, 813},   {0, 0x2, 5, 815},   {0, 0x0, 6, 817},
+        {1, 0xC, 0, 812},   {1, 0x4, 2, 813},   {1, 0x8, 4, 814},   {1, 0x3, 3, 816},
+        {2, 0x30, 1, 89054}, {2, 0x10, 2, 813}, {2, 0x20, 4, 814},  {2, 0xCF, 3, 816},
+        {3, 0xC0, 1, 89054}, {3, 0x40, 2, 813}, {3, 0x80, 4, 814},  {3, 0x3F, 3, 816},
+        {4, 0xFF, 7, 100298},
+    };
+    for (const VisRow& r : vis)
+    {
+        const uint32_t state = InvVisState(r.kind, r.displayFlags);
+        EXPECT_EQ(state, r.state) << r.kind << " " << r.displayFlags;
+        EXPECT_EQ(InvVisStateText(state), r.text) << r.kind << " " << r.displayFlags;
+        // Choosing that state asks for the kind's bits as they stand.
+        if (r.kind < INV_VIS_KINDS)
+        {
+            EXPECT_EQ(InvVisStateBits(r.kind, state), r.displayFlags & InvVisBits(r.kind)) << r.kind;
+        }
+    }
+    EXPECT_EQ(InvVisStateBits(0, 3), 0xFFFFFFFFu); // the cape has no state 3
+    EXPECT_EQ(InvVisIcon(2, true), 3u);
+    EXPECT_EQ(InvVisIcon(6, false), 6u);
+    EXPECT_EQ(InvVisIcon(5, true), 5u);
+    EXPECT_EQ(InvVisIcon(0, false), 0u);
+}

@@ -7,6 +7,12 @@
 #include "Vy/Ui/Inventory/InvRules.h"
 #include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Items/GmItemHelpers.h"
+#include "Vy/Ui/Items/GmGold.h"
+#include "Vy/Ui/Items/GmGoldEdit.h"
+#include "Vy/Ui/Items/GmItemSplit.h"
+
+#include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlEdit.h"
 
 #include "Engine/Frame/FrameInput.h"
 
@@ -65,6 +71,7 @@ struct InvSession : GameSession
                        {INV_MSG_EQUIP, [](uintptr_t w) { return IWordsText(w, 2); }}})
     {
         InvSetBagPref(&MEMORY_PREF);
+        InvSetStoragePagePref(&MEMORY_PREF);
         s_bagPref = 0;
         s_parentLog.clear();
         s_veto = 0;
@@ -86,7 +93,11 @@ struct InvSession : GameSession
         Trace();
         m_parent = FrameCreate(0, 0, 0x7E000001, IInvParentProc, 0, nullptr);
     }
-    ~InvSession() { InvSetBagPref(nullptr); }
+    ~InvSession()
+    {
+        InvSetBagPref(nullptr);
+        InvSetStoragePagePref(nullptr);
+    }
 
     unsigned Open(uintptr_t aggregate = 0)
     {
@@ -160,6 +171,7 @@ TEST(InvWindow, BarClicksAndControlMessagesOpenAndCloseBags)
     // A bag button index past the bar is logged and ignored.
     s.ErrorLines();
     const unsigned bar = FrameGetChild(s.m_inv, INV_CHILD_BAR);
+    EXPECT_NE(FrameGetChild(bar, INV_BAR_CHILD_TRASH), 0u);
     FrameNotifyParent(bar, 7, 9, 0);
     EXPECT_EQ(s.ErrorLines(), 1u);
 }
@@ -277,4 +289,264 @@ TEST(InvWindow, ItemMessagesPastTheBagAreLoggedAndIgnored)
     const unsigned image = FrameGetChild(FrameGetChild(bag, INV_BAG_CHILD_FIRST_SLOT + 2), 0);
     ASSERT_NE(image, 0u);
     EXPECT_EQ(FrameSendMsg(image, 84, 0, 0), 100u);
+}
+
+TEST(InvWindow, ItemMessagesOfOtherInventoriesLeaveTheBagsAlone)
+{
+    InvSession s;
+    s_bagPref = 2;
+    s.Open();
+    const unsigned bag = FrameGetChild(s.m_inv, 1);
+    ASSERT_NE(bag, 0u);
+    const auto shown = [&](unsigned index) {
+        const unsigned image = FrameGetChild(FrameGetChild(bag, INV_BAG_CHILD_FIRST_SLOT + index), 0);
+        return image ? (uint32_t)FrameSendMsg(image, 84, 0, 0) : 0u;
+    };
+    ASSERT_EQ(shown(0), 133u);
+    // A hero's inventory (8) has a bag slot 1 too: none of its messages reach the player's bag.
+    const uint32_t added[4] = {8, 100, 1, 1}, removed[4] = {8, 133, 1, 0}, swapped[3] = {8, 1, 3},
+                   gone[2] = {8, 1};
+    FrameBroadcastMsg(ITEM_MSG_ADD, (uintptr_t)added, 0);
+    FrameBroadcastMsg(ITEM_MSG_REMOVE, (uintptr_t)removed, 0);
+    FrameBroadcastMsg(ITEM_MSG_BAG_SWAP, (uintptr_t)swapped, 0);
+    FrameBroadcastMsg(ITEM_MSG_BAG_REMOVE, (uintptr_t)gone, 0);
+    EXPECT_TRUE(FrameIsValid(bag));
+    EXPECT_EQ(s.OpenBag(), 2u);
+    EXPECT_EQ(shown(0), 133u);
+    EXPECT_EQ(shown(1), 0u);
+    // The same message of the player's inventory (7) does.
+    const uint32_t mine[4] = {7, 133, 1, 0};
+    FrameBroadcastMsg(ITEM_MSG_REMOVE, (uintptr_t)mine, 0);
+    EXPECT_EQ(shown(0), 0u);
+}
+
+TEST(InvWindow, ASplitMoveAsksForTheCountAndMovesThatMany)
+{
+    InvSession s;
+    const unsigned view = FrameCreate(0, 0, 0x7E000003, FrameDefProc, 0, nullptr);
+    FrameSetRect(view, {0, 0}, {800, 600});
+    const unsigned feed = FrameCreate(view, 0, INV_ACTION_FEED_CODE, InvActionFeedProc, 0, nullptr);
+    ASSERT_NE(feed, 0u);
+    const auto wire = [&] {
+        std::vector<std::string> lines;
+        for (const Message& m : s.Sent())
+        {
+            std::string line = std::to_string(m.id);
+            char sep = ' ';
+            for (const Value& v : m.values)
+                for (uint32_t w : v.words)
+                    line += sep + std::to_string(w), sep = ',';
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    // Without the split flag, or for a single item, the whole stack moves at once.
+    const uint32_t whole[4] = {100, 1, 2, 0}, single[4] = {101, 1, 2, 1};
+    FrameBroadcastMsg(INV_MSG_MOVE, (uintptr_t)whole, 0);
+    FrameBroadcastMsg(INV_MSG_MOVE, (uintptr_t)single, 0);
+    EXPECT_EQ(FrameGetChild(feed, 0), 0u);
+    EXPECT_EQ(wire(), (std::vector<std::string>{"114 100,4,2", "114 101,4,2"}));
+
+    // The split flag on a stack of 10 asks first; OK moves the chosen count there.
+    const uint32_t split[4] = {100, 1, 2, 1};
+    FrameBroadcastMsg(INV_MSG_MOVE, (uintptr_t)split, 0);
+    const unsigned dialog = FrameGetChild(feed, 0);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_TRUE(wire().empty());
+    const unsigned edit = FrameGetChild(dialog, GM_ITEM_SPLIT_CHILD_EDIT);
+    CtlEditSetText(edit, u"3");
+    FrameNotifyParent(edit, 7, 0, 0);
+    FrameSendMsg(FrameGetChild(dialog, GM_ITEM_SPLIT_CHILD_OK), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_FALSE(FrameIsValid(dialog));
+    EXPECT_EQ(wire(), (std::vector<std::string>{"117 100,3,4,2"}));
+    FrameDestroy(view);
+}
+
+TEST(InvWindow, TheEquipmentPanelShowsTheOwnCharacterOrAHero)
+{
+    InvSession s;
+    static const CharHero hero = {1, 60, 8, 0, {}, 0};
+    const GmItemAgents agents = {[] { return 50u; },
+                                 [](unsigned* cursor) -> const CharHero* { return (*cursor)++ == 0 ? &hero : nullptr; }};
+    GmItemHelpersSetAgents(&agents);
+    const unsigned panel = FrameCreate(s.m_parent, 0x300, INV_CHILD_EQUIPMENT, InvEquipmentProc, 0, nullptr);
+    ASSERT_NE(panel, 0u);
+    FrameSendMsg(panel, INV_EQUIP_MSG_SHOW, 50, 0);
+    const auto shownItem = [&](uint32_t equipSlot) {
+        const unsigned image = FrameGetChild(FrameGetChild(panel, INV_EQUIP_CHILD_FIRST + equipSlot), 0);
+        return image ? (uint32_t)FrameSendMsg(image, 84, 0, 0) : 0u;
+    };
+    const auto shown = [&](uint32_t code) { return FrameIsShown(FrameGetChild(panel, code)); };
+    EXPECT_EQ(shownItem(2), 102u); // the armour on the chest
+    EXPECT_EQ(shownItem(0), 0u);
+    for (uint32_t code : std::initializer_list<uint32_t>{INV_EQUIP_CHILD_SETS, INV_EQUIP_CHILD_GOLD, INV_EQUIP_CHILD_CAPE, INV_EQUIP_CHILD_FIRST + 7,
+                          INV_EQUIP_CHILD_FIRST + 8, INV_EQUIP_CHILD_VIS_FIRST + 1, INV_EQUIP_CHILD_VIS_FIRST + 3})
+        EXPECT_TRUE(shown(code)) << code;
+    EXPECT_FALSE(shown(INV_EQUIP_CHILD_VIS_FIRST)); // no guild: no cape menu
+    uint32_t asked = 0;
+    FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
+    EXPECT_EQ(asked, 50u);
+
+    // Dropping the chest's own armour on it asks nothing; another item is equipped on the shown
+    // character.
+    const unsigned chest = FrameGetChild(panel, INV_EQUIP_CHILD_FIRST + 2);
+    FrameNotifyParent(chest, INV_SLOT_NOTIFY_EQUIP, 102, 0);
+    EXPECT_TRUE(s.Trace().empty());
+    FrameNotifyParent(chest, INV_SLOT_NOTIFY_EQUIP, 101, 0);
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"100001a2 101,50"}));
+
+    // The hero: the own character's parts hide; the hero's inventory is not here, so the slots empty.
+    FrameSendMsg(panel, INV_EQUIP_MSG_SHOW, 60, 0);
+    for (uint32_t code : std::initializer_list<uint32_t>{INV_EQUIP_CHILD_SETS, INV_EQUIP_CHILD_GOLD, INV_EQUIP_CHILD_CAPE, INV_EQUIP_CHILD_FIRST + 7,
+                          INV_EQUIP_CHILD_FIRST + 8, INV_EQUIP_CHILD_VIS_FIRST, INV_EQUIP_CHILD_VIS_FIRST + 1,
+                          INV_EQUIP_CHILD_VIS_FIRST + 2, INV_EQUIP_CHILD_VIS_FIRST + 3})
+        EXPECT_FALSE(shown(code)) << code;
+    EXPECT_TRUE(shown(INV_EQUIP_CHILD_FIRST + 2));
+    EXPECT_EQ(shownItem(2), 0u);
+    FrameNotifyParent(chest, INV_SLOT_NOTIFY_EQUIP, 101, 0);
+    EXPECT_EQ(s.Trace(), (std::vector<std::string>{"100001a2 101,60"}));
+    FrameBroadcastMsg(INV_MSG_ASK_AGENT, (uintptr_t)&asked, 0);
+    EXPECT_EQ(asked, 60u);
+
+    // Back to the own character; the server takes the armour off: the chest empties.
+    FrameSendMsg(panel, INV_EQUIP_MSG_SHOW, 50, 0);
+    EXPECT_EQ(shownItem(2), 102u);
+    ASSERT_TRUE(s.Send(0x14b, {W(7), W(102), W(1), W(3)}));
+    EXPECT_EQ(shownItem(2), 0u);
+    GmItemHelpersSetAgents(nullptr);
+}
+
+TEST(InvWindow, AVisibilityMenuSendsOnlyANewState)
+{
+    InvSession s;
+    const unsigned panel = FrameCreate(s.m_parent, 0x300, INV_CHILD_EQUIPMENT, InvEquipmentProc, 0, nullptr);
+    const unsigned helm = FrameGetChild(panel, INV_EQUIP_CHILD_VIS_FIRST + 1);
+    ASSERT_NE(helm, 0u);
+    const unsigned menu = FrameGetChild(helm, 0);
+    const uint32_t current = InvVisState(1, 0); // no display flags yet: state 3
+    FrameNotifyParent(menu, 8, current, 0);
+    EXPECT_TRUE(s.Sent().empty());
+    FrameNotifyParent(menu, 8, 4, 0); // helm state 4: the second bit only
+    const std::vector<Message> sent = s.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    std::vector<uint32_t> words;
+    for (const Value& v : sent[0].values)
+        words.insert(words.end(), v.words.begin(), v.words.end());
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x8, 0xC}));
+}
+
+namespace
+{
+
+// InvSession's player with two storage panes (bag slots 7 and 8, bags 20 and 21) and gold.
+struct StorageSession : InvSession
+{
+    StorageSession(uint32_t carried, uint32_t storage)
+    {
+        EXPECT_TRUE(Send(0x13f, {W(7), W(4), W(7), W(20), W(4), W(0)}));
+        EXPECT_TRUE(Send(0x13f, {W(7), W(4), W(8), W(21), W(4), W(0)}));
+        if (carried)
+        {
+            EXPECT_TRUE(Send(0x140, {W(7), W(carried)}));
+        }
+        if (storage)
+        {
+            EXPECT_TRUE(Send(0x141, {W(7), W(storage)}));
+        }
+        Sent();
+    }
+    unsigned OpenStorage(uint32_t materials, uint32_t extra)
+    {
+        const uint32_t words[3] = {77, materials, extra};
+        m_storage = FrameCreate(m_parent, 0x300, 2, InvAccountProc, (uintptr_t)words, nullptr);
+        return m_storage;
+    }
+    unsigned Pages() const { return FrameGetChild(m_storage, INV_ACCOUNT_CHILD_PAGES); }
+    bool TabOn(uint32_t page) const
+    {
+        uint32_t on = 0;
+        FrameSendMsg(Pages(), 90, page, (uintptr_t)&on);
+        return on != 0;
+    }
+    void Click(uint32_t code) { FrameSendMsg(FrameGetChild(m_storage, code), CTLBTN_MSG_CLICK, 0, 0); }
+    std::vector<std::string> Wire()
+    {
+        std::vector<std::string> lines;
+        for (const Message& m : Sent())
+        {
+            std::string line = std::to_string(m.id);
+            char sep = ' ';
+            for (const Value& v : m.values)
+                for (uint32_t w : v.words)
+                    line += sep + std::to_string(w), sep = ',';
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    unsigned m_storage = 0;
+};
+
+} // namespace
+
+TEST(InvWindow, StoragePanesAreTabsAndTheLastNeedsTheExtraFlag)
+{
+    StorageSession s(0, 0);
+    ASSERT_NE(s.OpenStorage(1, 0), 0u);
+    ASSERT_NE(s.Pages(), 0u);
+    // Two real panes; the rest are placeholders, page 13 without the extra flag too.
+    EXPECT_TRUE(s.TabOn(0));
+    EXPECT_TRUE(s.TabOn(1));
+    EXPECT_FALSE(s.TabOn(2));
+    EXPECT_FALSE(s.TabOn(13));
+    EXPECT_TRUE(s.TabOn(INV_STORAGE_PAGES)); // the materials
+    unsigned pane = 0;
+    FrameSendMsg(s.Pages(), 88, 1, (uintptr_t)&pane);
+    ASSERT_NE(pane, 0u);
+    // The pane's page is the bag window of bag slot 8: its slots are there.
+    EXPECT_NE(FrameGetChild(pane, INV_BAG_CHILD_FIRST_SLOT + 3), 0u);
+    EXPECT_EQ(FrameGetChild(pane, INV_BAG_CHILD_FIRST_SLOT + 4), 0u);
+    EXPECT_EQ(InvStorageUsablePanes(false), 13u);
+    EXPECT_EQ(InvStorageUsablePanes(true), 14u);
+
+    // Nothing to move: the buttons are disabled, and pressing them anyway asks and sends nothing.
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_DEPOSIT)));
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW)));
+    FrameNotifyParent(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_DEPOSIT), CTLBTN_NOTIFY_CLICK, 0, 0);
+    FrameNotifyParent(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW), CTLBTN_NOTIFY_CLICK, 0, 0);
+    EXPECT_EQ(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_DEPOSIT_DIALOG), 0u);
+    EXPECT_EQ(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW_DIALOG), 0u);
+    EXPECT_TRUE(s.Wire().empty());
+}
+
+TEST(InvWindow, StorageGoldMovesOneCoinAtOnceAndMoreThroughTheDialog)
+{
+    {
+        StorageSession s(1, 1);
+        s.OpenStorage(0, 1);
+        EXPECT_TRUE(s.TabOn(1));
+        s.Click(INV_ACCOUNT_CHILD_DEPOSIT);
+        s.Click(INV_ACCOUNT_CHILD_WITHDRAW);
+        EXPECT_EQ(s.Wire(), (std::vector<std::string>{"124 0,2", "124 2,0"}));
+    }
+    StorageSession s(100000, 5000);
+    s.OpenStorage(0, 0);
+    // A full purse: withdrawing is off, even for a storage-gold drag that ended elsewhere.
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW)));
+    FrameNotifyParent(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_GOLD), GM_GOLD_NOTIFY_DRAG_ENDED, 5, 0);
+    EXPECT_EQ(FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_WITHDRAW_DIALOG), 0u);
+    // Carried gold dragged onto the window is taken while any may be deposited; nothing else is.
+    EXPECT_EQ(InvStorageDropCode(GM_GOLD_DRAG_KIND_CARRIED, 100000), 5);
+    EXPECT_EQ(InvStorageDropCode(GM_GOLD_DRAG_KIND_CARRIED, 0), 0);
+    EXPECT_EQ(InvStorageDropCode(GM_GOLD_DRAG_KIND_STORAGE, 100000), 0);
+    EXPECT_EQ(InvStorageDropCode(INV_DRAG_ITEM, 100000), 0);
+    s.Click(INV_ACCOUNT_CHILD_DEPOSIT);
+    const unsigned dialog = FrameGetChild(s.m_storage, INV_ACCOUNT_CHILD_DEPOSIT_DIALOG);
+    ASSERT_NE(dialog, 0u);
+    const unsigned edit = FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_EDIT);
+    EXPECT_EQ(FrameSendMsg(edit, GM_GOLD_EDIT_MSG_MAXIMUM, 0, 0), 100000u);
+    FrameSendMsg(edit, GM_GOLD_EDIT_MSG_SET_VALUE, 30000, 0);
+    FrameSendMsg(FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_OK), CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(s.Wire(), (std::vector<std::string>{"124 70000,35000"}));
+    EXPECT_FALSE(FrameIsValid(dialog));
 }
