@@ -463,7 +463,8 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
             return OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
                    OnMerchantMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) ||
                    OnGuildMessage(conn, msg, note) || OnBagMessage(conn, msg, note) || OnPartyMessage(conn, msg, note) ||
-                   OnQuestMessage(conn, msg, note) || OnBuildMessage(conn, msg, note);
+                   OnQuestMessage(conn, msg, note) || OnBuildMessage(conn, msg, note) ||
+                   OnCompassMessage(conn, msg, note);
     }
 }
 
