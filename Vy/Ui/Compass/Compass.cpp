@@ -133,7 +133,9 @@ public:
         const uint32_t white = 0xFFFFFFFF;
         HGrTexture texture = GrTextureCreateSolidColorEx(&white, 0);
         const int32_t op = GR_TEXOP_BLEND;
-        HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0x20003E0, 0);
+        // The texture's white times each vertex's colour and alpha.
+        const uint32_t texFlags = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE | GR_TEXFLAG_ARG_ALPHA_DIFFUSE;
+        HGrMaterial material = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, 0x20003E0, 0);
         const HGrGeoset geometry(m_dynaset.rec);
         m_model = GrModelCreate(1, &geometry, &material, nullptr, nullptr);
         HandleCloseSafe(material);
