@@ -117,6 +117,8 @@ uint8_t CompassMarkerAlpha(float r, bool hovered)
 {
     if (hovered)
         return 255;
+    if (!(r > 0)) // at the player (a distance is never negative; NaN counts as none)
+        return 0;
     if (r > COMPASS_DISC_RADIUS)
         return 191;
     if (r > 0.328125f)

@@ -148,6 +148,8 @@ TEST(CompassGeom, MarkerOpacityByDistance)
         {0.05f, false, 77},     // fading in near the centre: 0.05 x 158.1 / 0.1015625
         {0.36f, false, 171},    // brighter towards the rim
         {0, true, 255},
+        {-1e30f, false, 0},     // no distance is negative: treated as none
+        {NAN, false, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompassMarkerAlpha(c.r, c.hovered), c.alpha) << c.r;

@@ -189,3 +189,28 @@ TEST_F(CompassWindowTest, ReceivedDrawingsPingsAndFlags)
 }
 
 } // namespace
+
+TEST_F(CompassWindowTest, ADraggedStrokeStartsWhereTheButtonWentDown)
+{
+    // The frame's client starts at (100, 100); its square is 200 wide, the disc's middle at
+    // (200, 200). Press up left of the middle and drag down right across it.
+    Down(170, 230);
+    Step();
+    for (int i = 1; i <= 6; ++i)
+    {
+        Move(170.0f + 10 * (float)i, 230.0f - 8 * (float)i);
+        s_fake.now += 30;
+        Step();
+    }
+    Up(230, 182);
+    Step();
+    ASSERT_EQ(Snapshot().strokes, 1u);
+    s_fake.now += 300;
+    Step();
+    ASSERT_FALSE(s_fake.sent.empty());
+    // The first knot is the press: 30 x 30 frame units up left of the player's point, in world
+    // units 30 / 200 x 4500 / 0.40625 = 1661.5 each way, so 1000 - 1661.5 and 1000 + 1661.5.
+    const CompassKnot first = s_fake.sent[0].second[0];
+    EXPECT_EQ(first.x, (int)std::lround((1000 - 1661.54f) / 96));
+    EXPECT_EQ(first.y, (int)std::lround((1000 + 1661.54f) / 96));
+}
