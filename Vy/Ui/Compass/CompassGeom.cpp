@@ -28,18 +28,20 @@ Rect CompassSquare(Vec2 size)
 
 bool CompassWorldToFrame(const Rect& sq, const CompassView& view, Vec2 world, float radius, bool clamp, Vec2* out)
 {
-    float e = (world.x - view.centre.x) * WORLD_TO_SQUARE;
-    float f = (world.y - view.centre.y) * WORLD_TO_SQUARE;
-    const float d2 = e * e + f * f;
-    const bool inside = d2 <= radius * radius;
+    // In doubles: the square of a far point's offset would overflow a float, and such a point
+    // would not be put on the circle.
+    double e = ((double)world.x - view.centre.x) * WORLD_TO_SQUARE;
+    double f = ((double)world.y - view.centre.y) * WORLD_TO_SQUARE;
+    const double d2 = e * e + f * f;
+    const bool inside = d2 <= (double)radius * radius;
     if (!inside && clamp && std::isfinite(d2))
     {
-        const float k = radius / std::sqrt(d2);
+        const double k = radius / std::sqrt(d2);
         e *= k;
         f *= k;
     }
     const float rx = view.rotation.x, ry = view.rotation.y;
-    *out = {(e * ry - f * rx + 0.5f) * (sq.x1 - sq.x0) + sq.x0, (f * ry + e * rx + 0.5f) * (sq.y1 - sq.y0) + sq.y0};
+    *out = {(float)((e * ry - f * rx + 0.5) * (sq.x1 - sq.x0) + sq.x0), (float)((f * ry + e * rx + 0.5) * (sq.y1 - sq.y0) + sq.y0)};
     return inside;
 }
 

@@ -73,6 +73,10 @@ TEST(CompassGeom, PointsBeyondTheRadiusAreLeftOutOrPutOnItsCircle)
     EXPECT_FALSE(CompassWorldToFrame(sq, v, {6000, 0}, 0.40625f, true, &at));
     EXPECT_NEAR(at.x, (0.5f + 0.40625f) * 256, 1e-3f);
     EXPECT_NEAR(at.y, 128, 1e-3f);
+    // So far that the square of its offset overflows a float: still on the rim.
+    EXPECT_FALSE(CompassWorldToFrame(sq, v, {0, 3e37f}, 0.40625f, true, &at));
+    EXPECT_NEAR(at.x, 128, 1e-3f);
+    EXPECT_NEAR(at.y, (0.5f + 0.40625f) * 256, 1e-3f);
     // The disc: radius 0.40625 of the side.
     EXPECT_TRUE(CompassInDisc(sq, {128 + 0.4f * 256, 128}));
     EXPECT_FALSE(CompassInDisc(sq, {128 + 0.41f * 256, 128}));
