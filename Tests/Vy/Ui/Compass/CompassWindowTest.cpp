@@ -114,12 +114,13 @@ TEST_F(CompassWindowTest, AgentsInsideTheDiscAreDotsAndTheTargetIsRinged)
     ASSERT_NE(north, nullptr);
     EXPECT_NEAR(north->at.x, 100, 1e-3f);
     EXPECT_NEAR(north->at.y, (0.5f + 1000 * 0.40625f / 4500) * 200, 1e-3f);
+    const float northY = north->at.y; // the snapshot below replaces the dots
     EXPECT_FALSE(snap.ringShown);
     s_fake.target = 4;
     Step();
     snap = Snapshot();
     EXPECT_TRUE(snap.ringShown);
-    EXPECT_NEAR(snap.ringAt.y, north->at.y, 1e-3f);
+    EXPECT_NEAR(snap.ringAt.y, northY, 1e-3f);
 }
 
 TEST_F(CompassWindowTest, AFarQuestObjectiveIsAnArrowOnTheRim)
