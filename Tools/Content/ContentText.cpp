@@ -28,10 +28,18 @@ const char* const s_syllables[] = {"or",   "ren", "del", "ka",  "mir", "tha", "e
 constexpr unsigned kSyllables = sizeof(s_syllables) / sizeof(s_syllables[0]);
 
 // Texts the interface fills in, which must keep their placeholders: 2729 shows a name given as
-// literal text (a character's name on its selection card, a player's name in the world).
+// literal text (a character's name on its selection card, a player's name in the world); 2027,
+// 2067 and 2068 the name over a dead character and over a player with a guild tag.
 const char16_t* IFormatText(uint32_t id)
 {
-    return id == 2729 ? u"%str1%" : nullptr;
+    switch (id)
+    {
+        case 2729: return u"%str1%";
+        case 2027: return u"%str1% (dead)";
+        case 2067:
+        case 2068: return u"%str1% [%str2%]";
+        default: return nullptr;
+    }
 }
 
 std::u16string IText(uint32_t id)

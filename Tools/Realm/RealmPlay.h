@@ -405,6 +405,8 @@ private:
     // The vendor's dialogue (RealmTalk.cpp).
     void Talk(unsigned conn, const std::u16string& text, bool withOptions);
     bool OnTalkMessage(unsigned conn, const Message& msg, std::string* note);
+    // The compass strokes (RealmCompass.cpp).
+    bool OnCompassMessage(unsigned conn, const Message& msg, std::string* note);
     // The vale's quests (RealmQuests.cpp).
     void SendQuests(unsigned conn);
     bool OnQuestMessage(unsigned conn, const Message& msg, std::string* note);

@@ -135,6 +135,8 @@ enum : uint32_t
 constexpr unsigned CHAR_ANIMATIONS = 63;
 constexpr unsigned AV_CHAR_TRIGGER_TYPES = 22;
 constexpr unsigned AV_CHAR_DISPATCH_LIMIT = 500;
+// Strings of the display name: {name} [{tag}] (own guild in an outpost and others), {name} dead.
+constexpr unsigned AV_STRING_DEAD_NAME = 2027, AV_STRING_GUILD_NAME = 2067, AV_STRING_OWN_GUILD_NAME = 2068;
 constexpr unsigned AV_CHAR_FLUSH_LIMIT = 100;
 constexpr float AV_CHAR_STEP_LIMIT = 10000.0f; // seconds of one model step
 constexpr float AV_CHAR_DELAY_LIMIT = 3600.0f; // seconds a trigger may lie ahead
@@ -309,10 +311,15 @@ public:
     bool Draw(bool culled, float time, TArray<HGrModel>* models) override;
     void OnTrigger(CTrigger* trigger) override;
     void GetSelectStyle(bool highlighted, AvSelectStyle* style) override;
+    // The name label (the display name in the name colour); no title label.
+    void GetLabels(AvLabel* first, AvLabel* second) override;
     bool HitTest(const Vec3& origin, const Vec3& direction, float* distance) override;
     bool MatchQuery(uint32_t query, float* penalty) override;
 
     // Names and picking (AvCharName.cpp). alternate: the second team-colour table.
+    // The name as shown over the char: a player's with its guild's tag, a dead NPC's marked dead;
+    // coded, valid until the next call.
+    const uint16_t* GetDisplayName();
     uint32_t GetNameColor(bool alternate) const;
     void SetControlled(bool on);
     float GetVisibleHealth() const; // of the shown record: the smaller of limit and value
@@ -524,6 +531,7 @@ public:
     uint32_t m_charFlags = 0;
     float m_barFill = 1; // the overhead bar's fill
     uint32_t m_playerId;
+    TArray<uint16_t> m_displayName;
     float m_seqLength = 0;
     uint32_t m_seqId = 0;
     int32_t m_seqIndex = -1;

@@ -4,6 +4,8 @@
 #include "Vy/AgentView/AvEye.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Const/ConstColor.h"
+#include "Vy/Guild/GuildCli.h"
+#include "Engine/Text/Text.h"
 #include "Vy/Mission/MissionCliMatch.h"
 
 namespace
@@ -120,6 +122,35 @@ uint32_t CAvChar::GetNameColor(bool alternate) const
         in.teamCount = MissionCliTeamGetCount();
     }
     return AvCharNameColor(in);
+}
+
+const uint16_t* CAvChar::GetDisplayName()
+{
+    const uint16_t* name = CharCliAgentGetName(m_agentId);
+    if (!name)
+        return nullptr;
+    if (m_playerId)
+    {
+        const uint32_t guild = m_data ? m_data->guild : 0;
+        const char16_t* tag = guild ? GuildCliGetGuildTag(guild) : nullptr;
+        if (!tag || !*tag || !TextIsPlainLiteral(tag))
+            return name;
+        const unsigned id = AvMapGetKind() == 0 && guild == GuildCliGetPlayerGuildId() ? AV_STRING_OWN_GUILD_NAME
+                                                                                       : AV_STRING_GUILD_NAME;
+        return TextEncodeInto(&m_displayName, id, TEXT_PARAM_CODED_FIRST, name, TEXT_PARAM_LITERAL_FIRST + 1, tag, 0);
+    }
+    if (IsDead())
+        return TextEncodeInto(&m_displayName, AV_STRING_DEAD_NAME, TEXT_PARAM_CODED_FIRST, name, 0);
+    return name;
+}
+
+void CAvChar::GetLabels(AvLabel* first, AvLabel* second)
+{
+    const uint32_t c = GetNameColor(false);
+    if (first)
+        *first = {GetDisplayName(), 0, c, (c & 0xFFFFFF) | 0xC0000000u, 0};
+    if (second)
+        *second = {};
 }
 
 void CAvChar::GetSelectStyle(bool highlighted, AvSelectStyle* style)

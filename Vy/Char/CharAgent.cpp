@@ -1049,6 +1049,20 @@ void CharCliSendLine(uint32_t value, unsigned count, const uint32_t* knots)
     CharCliSend(&msg, sizeof(msg));
 }
 
+void CharCliSendCompassDraw(uint32_t strokeId, unsigned count, const int32_t* knots)
+{
+    if (count > CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT)
+    {
+        LogMsg(LOG_ERROR, "Compass drawing of %u knots cut to %u.\n", count, CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT);
+        count = CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT;
+    }
+    uint32_t packed[CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
+    // Packed unsigned: y << 16 of a negative y is not defined on a signed value.
+    for (unsigned i = 0; i < count; ++i)
+        packed[i] = ((uint32_t)knots[2 * i + 1] << 16) | ((uint32_t)knots[2 * i] & 0xFFFFu);
+    CharCliSendLine(strokeId, count, packed);
+}
+
 void CharCliSendHeroEquipItem(uint32_t agent, uint32_t item)
 {
     ISendWords({49, agent, item});

@@ -362,6 +362,8 @@ void CharCliSendCompassMsg26(uint32_t agent, const CharMapPoint& point);
 void CharCliSendCompassMsg27(const CharMapPoint& point);
 void CharCliSendEquipSet(uint32_t agent, uint32_t item1, uint32_t item2);
 void CharCliSendLine(uint32_t value, unsigned count, const uint32_t* knots); // at most 16 knots
+// Message 43: a compass stroke's knots as {x, y} pairs (at most 16; more are logged and cut).
+void CharCliSendCompassDraw(uint32_t strokeId, unsigned count, const int32_t* knots);
 void CharCliSendHeroEquipItem(uint32_t agent, uint32_t item);
 void CharCliSendEquipSetIndex(uint32_t index);
 void CharCliSendGuildAddService(uint32_t service, uint32_t value, unsigned count, const uint32_t* items);

@@ -7,6 +7,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Attributes/Attrib.h"
+#include "Vy/Ui/Compass/Compass.h"
 #include "Vy/Ui/GameView/GmContext.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/GameView/GmView.h"
@@ -111,6 +112,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_SKILL_MONITOR, GmSkMonitorProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_WARMUP, GmSkWarmupProc);
     GmHudPartSetProc(GM_HUD_PART_CHAT, GmChatProc);
+    GmHudPartSetProc(GM_HUD_PART_COMPASS, CompassFrameProc);
     GmHudPartSetProc(GM_HUD_PART_EFFECTS, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_UPKEEP, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_TARGET, GmTargetProc);

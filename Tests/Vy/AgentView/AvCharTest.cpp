@@ -2,6 +2,7 @@
 // steps: attack timing and the effects tied to a hit, knock-downs, death and resurrection, casts,
 // the action queue's waiting, deferred callbacks and limits, the stance lookup and its cache.
 #include "Base/Rtl/Prop.h"
+#include "Tests/Support/CodedText.h"
 #include "Tests/Engine/Model/EngineModelSupport.h"
 #include "Tests/Support/GameSession.h"
 #include "Tests/Vy/AgentView/AvTestSupport.h"
@@ -904,4 +905,29 @@ TEST_F(AvCharTest, FootstepsLeaveFootprintsAndTheControlledCharsStepEffects)
     a->OnFootstep(0);
     EXPECT_EQ(effects(), before + 1) << "not the controlled char";
     AvFootprintShutdown();
+}
+
+TEST_F(AvCharTest, TheNameLabelIsTheDisplayNameInTheNameColour)
+{
+    CAvChar* a = Char(kAttacker);
+    AvLabel name = {}, title = {};
+    title.text = (const uint16_t*)1;
+    a->GetLabels(&name, &title);
+    ASSERT_NE(name.text, nullptr) << "a char's plate needs its name";
+    const CodedSegment alive = CodedReadSegment(name.text);
+    const uint16_t* own = CharCliAgentGetName(kAttacker);
+    EXPECT_EQ(alive.id, CodedReadSegment(own).id);
+    EXPECT_EQ(name.color, a->GetNameColor(false));
+    EXPECT_EQ(name.groupColor, (a->GetNameColor(false) & 0xFFFFFF) | 0xC0000000u);
+    EXPECT_EQ(name.force, 0u);
+    EXPECT_EQ(title.text, nullptr) << "no title line";
+
+    // A dead NPC is named dead, its own name nested.
+    a->m_charFlags |= AV_CHAR_FLAG_DEAD;
+    a->GetLabels(&name, nullptr);
+    const CodedSegment dead = CodedReadSegment(name.text);
+    EXPECT_EQ(dead.id, AV_STRING_DEAD_NAME);
+    ASSERT_EQ(dead.nestedSegments.size(), 1u);
+    EXPECT_EQ(dead.nestedSegments[0].id, alive.id);
+    ManagerDestroyAgent(a);
 }

@@ -337,3 +337,27 @@ void AtNameRemove(unsigned view, uint32_t agent)
     if (const unsigned plate = FrameGetChild(view, AT_NAME_CHILD_BASE + agent))
         FrameDestroy(plate);
 }
+
+void AtNameViewFlags(unsigned view, const uint32_t* record)
+{
+    if (!record || !(record[2] & AT_NAME_MARKED))
+        return;
+    if (const unsigned plate = FrameGetChild(view, AT_NAME_CHILD_BASE + record[0]))
+        FrameSendMsg(plate, AT_NAME_UI_MSG_VIEW_FLAGS, (uintptr_t)record, 0);
+}
+
+void AtNameBadge(unsigned view, uint32_t agent, const uint32_t* record)
+{
+    if (!record || !agent)
+        return;
+    const unsigned plate = FrameGetChild(view, AT_NAME_CHILD_BASE + agent);
+    if (!plate)
+        return;
+    // The plate takes only its own player's badge.
+    if (AtGetAgentQueries().playerOf(agent) != record[0])
+    {
+        LogMsg(LOG_ERROR, "Badge of player %u is not the player of agent %u.\n", record[0], agent);
+        return;
+    }
+    FrameSendMsg(plate, AT_NAME_UI_MSG_BADGE, (uintptr_t)record, 0);
+}

@@ -46,3 +46,8 @@ uintptr_t AtNameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
 void AtNameShow(unsigned view, const UiMsgAgentLabel& record);
 void AtNameUpdate(unsigned view, const UiMsgAgentLabel& record);
 void AtNameRemove(unsigned view, uint32_t agent);
+// The agent view's flags changed ({agent, flags, changed bits}): the agent's plate hears of a
+// change of its marker bit. A player's badge changed ({player, ..., badge}): the plate of that
+// player's agent hears of it.
+void AtNameViewFlags(unsigned view, const uint32_t* record);
+void AtNameBadge(unsigned view, uint32_t agent, const uint32_t* record);

@@ -9,6 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Vy/AgentView/AgentView.h"
 #include "Vy/AgentView/AvAgent.h"
+#include "Vy/AgentView/AvCharData.h"
 #include "Vy/AgentView/AvCharEntry.h"
 #include "Vy/AgentView/AvSelect.h"
 #include "Vy/Char/CharCli.h"
@@ -905,6 +906,18 @@ void OnAgentText(unsigned view, uint32_t, uintptr_t w, uintptr_t)
     AtFloatShow(view, {m.agent, m.kind, m.text, m.color, m.value, m.value2});
 }
 
+// The agent view's clearing messages (agent id): its rising texts and floaters go.
+void OnAgentTextClear(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    AtFloatClear(view, (uint32_t)w);
+}
+
+void OnBadge(unsigned view, uint32_t, uintptr_t w, uintptr_t)
+{
+    const uint32_t* record = (const uint32_t*)w;
+    AtNameBadge(view, GmMsgWorldGet().playerAgent(record[0]), record);
+}
+
 using IMsgHandler = void (*)(unsigned view, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 struct IMsgRow
 {
@@ -917,8 +930,12 @@ struct IMsgRow
 constexpr IMsgRow s_msgRows[] = {
     {UI_MSG_ACCOUNT_FEATURE, OnAccountFeature, true},
     {UI_MSG_AGENT_REMOVED, OnAgentRemoved, false},
+    {UI_MSG_AGENT_STATUS, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameViewFlags(v, (const uint32_t*)w); }, true},
     {UI_MSG_NPC_LINE, OnNpcLine, true},
     {UI_MSG_AGENT_TEXT, OnAgentText, true},
+    {UI_MSG_AGENT_TEXT + 1, OnAgentTextClear, false},
+    {UI_MSG_AGENT_FLOAT + 1, OnAgentTextClear, false},
+    {UI_MSG_AGENT_EVENT + 1, OnAgentTextClear, false},
     {UI_MSG_MONOLOGUE, OnMonologue, true},
     {UI_MSG_MONOLOGUE_END, OnMonologueEnd, false},
     {UI_MSG_AGENT_LABEL_SHOW, [](unsigned v, uint32_t, uintptr_t w, uintptr_t) { AtNameShow(v, *(const UiMsgAgentLabel*)w); }, true},
@@ -937,6 +954,7 @@ constexpr IMsgRow s_msgRows[] = {
     {0x10000052, OnOpenRow, false},
     {UI_MSG_CAMERA_EFFECT, OnCameraEffect, true},
     {UI_MSG_CAMERA_EFFECT_END, OnCameraEffectEnd, false},
+    {UI_MSG_PLAYER_BADGE, OnBadge, true},
     {UI_MSG_CAMERA_TRANSFORM, OnCameraTransform, true},
     {UI_MSG_CAMERA_MARKER, OnCameraMarker, false},
     {UI_MSG_CAMERA_SHAKE, OnShake, true},

@@ -210,3 +210,36 @@ TEST_F(AtNameTest, TheGameViewKeepsOnePlatePerAgent)
     EXPECT_EQ(FrameGetChild(m_parent, AT_NAME_CHILD_BASE + 40), 0u);
     EXPECT_EQ(AtAvoidCount(), 0u);
 }
+
+TEST_F(AtNameTest, TheGameViewForwardsMarkerAndBadgeChangesToThePlate)
+{
+    s_game.player = 3;
+    UiMsgAgentLabel record = Record(u"Corvin", u"");
+    record.agent = 40;
+    evtest::IRunInContext([&] { AtNameShow(m_parent, record); });
+    Step();
+    const unsigned plate = FrameGetChild(m_parent, AT_NAME_CHILD_BASE + 40);
+    ASSERT_NE(plate, 0u);
+    evtest::IRunInContext([&] { FrameShow(plate, true); }); // as a layout pass would
+    const std::vector<std::string> plain = Redraw(plate);
+
+    // A change of other bits says nothing to the plate; the marker bit adds the marker.
+    const uint32_t otherBits[3] = {40, 0x80000000u, 0x10};
+    evtest::IRunInContext([&] { AtNameViewFlags(m_parent, otherBits); });
+    EXPECT_EQ(Redraw(plate), plain);
+    const uint32_t marked[3] = {40, 0x80000000u, 0x80000000u};
+    evtest::IRunInContext([&] { AtNameViewFlags(m_parent, marked); });
+    EXPECT_NE(Redraw(plate), plain);
+
+    // The badge of the agent's player reaches the plate; another player's is refused.
+    const uint32_t otherPlayer[3] = {9, 0, 0x2};
+    evtest::IRunInContext([&] { AtNameBadge(m_parent, 40, otherPlayer); });
+    Step();
+    EXPECT_EQ(FrameGetChild(plate, AT_NAME_CHILD_BADGE), 0u);
+    const uint32_t badge[3] = {3, 0, 0x2};
+    evtest::IRunInContext([&] { AtNameBadge(m_parent, 40, badge); });
+    Step();
+    EXPECT_NE(FrameGetChild(plate, AT_NAME_CHILD_BADGE), 0u);
+    evtest::IRunInContext([&] { AtNameRemove(m_parent, 40); });
+    Step();
+}

@@ -1,0 +1,92 @@
+// Compass strokes between two players of the vale: what the client's compass canvas sends
+// (message 43, knots packed y << 16 | x in 16 bits each, at most 16 a message) reaches the other
+// party member as message 145, and what the other member draws reaches the client's character
+// client as the drawing message with signed knots.
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
+
+#include "Vy/Char/CharCli.h"
+#include "Vy/Ui/Compass/CompassCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+
+void ISendThroughTheClient(uint32_t stroke, unsigned count, const CompassKnot* knots)
+{
+    int32_t pairs[32];
+    for (unsigned i = 0; i < count; ++i)
+    {
+        pairs[2 * i] = knots[i].x;
+        pairs[2 * i + 1] = knots[i].y;
+    }
+    CharCliSendCompassDraw(stroke, count, pairs);
+}
+
+// An array value's little-endian words.
+std::vector<uint32_t> IWords(const Realm::Value& v)
+{
+    std::vector<uint32_t> out;
+    for (size_t at = 0; at + 4 <= v.bytes.size(); at += 4)
+        out.push_back((uint32_t)v.bytes[at] | (uint32_t)v.bytes[at + 1] << 8 | (uint32_t)v.bytes[at + 2] << 16 |
+                      (uint32_t)v.bytes[at + 3] << 24);
+    return out;
+}
+
+class RealmCompassTest : public RealmValeFixture
+{
+protected:
+    RealmCompassTest()
+        : RealmValeFixture(ValeContent(730010),
+                           {{CHAR_MSG_MINIMAP_DRAW,
+                             [](uintptr_t w)
+                             {
+                                 const CharMinimapDrawMsg& m = *(const CharMinimapDrawMsg*)w;
+                                 std::ostringstream out;
+                                 out << "draw stroke " << m.value << ":";
+                                 for (unsigned i = 0; i < 2 * m.knotCount; ++i)
+                                     out << " " << (int32_t)m.knots[i];
+                                 return out.str();
+                             }}})
+    {
+    }
+};
+
+TEST_F(RealmCompassTest, TwentyWaitingKnotsReachTheOtherMemberInTwoMessages)
+{
+    const CompassCanvasIo io = {ISendThroughTheClient, nullptr, nullptr};
+    CCompassCanvas canvas(io, 0);
+    // A stroke from (-96, -192) south-west: knots (-1, -2), (-2, -4), ... (-20, -40).
+    ASSERT_TRUE(canvas.MouseDown({-96, -192}, 0));
+    for (int i = 2; i <= 19; ++i)
+        canvas.MouseMove({(float)-i * 96, (float)-i * 192}, (uint32_t)(i * 30));
+    canvas.MouseUp({-96 * 20, -192 * 20}, 600);
+    ASSERT_EQ(canvas.WaitingKnots(), 20u);
+    canvas.Update(700, 0.7f, {0, 0, 256, 256}, {{0, 0}, {0, 1}});
+    Serve();
+    ASSERT_EQ(otherGot.size(), 2u);
+    ASSERT_EQ(otherGot[0].id, 145);
+    ASSERT_EQ(otherGot[1].id, 145);
+    EXPECT_EQ(otherGot[0].values[1].words, std::vector<uint32_t>{7}); // the first free stroke id
+    const std::vector<uint32_t> first = IWords(otherGot[0].values[2]), second = IWords(otherGot[1].values[2]);
+    ASSERT_EQ(first.size(), 16u);
+    ASSERT_EQ(second.size(), 4u);
+    EXPECT_EQ(first[0], 0xFFFEFFFFu);  // (-1, -2)
+    EXPECT_EQ(first[1], 0xFFFCFFFEu);  // (-2, -4)
+    EXPECT_EQ(second[3], 0xFFD8FFECu); // (-20, -40)
+    EXPECT_TRUE(clientGot.empty()) << "the drawer gets no echo";
+}
+
+TEST_F(RealmCompassTest, TheOtherMembersStrokeReachesTheClientWithSignedKnots)
+{
+    Realm::Message m;
+    m.id = 43;
+    m.values = {Realm::W(3), Realm::BW({0xFFFBFFFDu, 0x00020001u, 0x7FFF8000u})};
+    std::string note;
+    ASSERT_TRUE(instance.OnMessage(kOther, m, &note));
+    EXPECT_EQ(s.Trace(), std::vector<std::string>{"1000009e draw stroke 3: -3 -5 1 2 -32768 32767"});
+}
+
+} // namespace

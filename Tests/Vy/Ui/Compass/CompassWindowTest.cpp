@@ -1,0 +1,217 @@
+// The compass window on the recording back end with a fake game: agents drawn as dots only
+// inside the disc and at their place under the lock, the target ring only with a target, a far
+// quest objective as an arrow on the rim, a click on the disc sent as one knot, and the received
+// drawings, pings and flags taken from the game-wide messages.
+#include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+
+#include "Vy/Char/CharCli.h"
+#include "Vy/Ui/Compass/Compass.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace
+{
+
+using namespace uitest;
+
+struct IFake
+{
+    std::map<uint32_t, Vec2> agents;
+    uint32_t target = 0;
+    bool quest = false;
+    Vec2 objective = {0, 0};
+    uint32_t now = 0;
+    std::vector<std::pair<uint32_t, std::vector<CompassKnot>>> sent;
+};
+IFake s_fake;
+
+constexpr uint32_t kPlayer = 1;
+constexpr Vec2 kHome = {1000, 1000};
+
+const CompassWorld s_fakeWorld = {
+    [] { return kPlayer; },
+    [](uint32_t agent) { return s_fake.agents.count(agent) != 0; },
+    [](uint32_t agent) { return s_fake.agents.count(agent) ? s_fake.agents[agent] : Vec2{0, 0}; },
+    [] { return Vec2{1, 0}; },
+    [] { return true; },
+    [](uint32_t query, std::vector<uint32_t>* out)
+    {
+        out->clear();
+        if (query == 0x801)
+            for (const auto& [agent, at] : s_fake.agents)
+                out->push_back(agent);
+    },
+    [](uint32_t) { return 0xFF80C0FFu; },
+    [] { return s_fake.target; },
+    [](uint32_t* id, Vec2* objective)
+    {
+        *id = 5;
+        *objective = s_fake.objective;
+        return s_fake.quest;
+    },
+    [](uint32_t stroke, unsigned count, const CompassKnot* knots)
+    { s_fake.sent.push_back({stroke, std::vector<CompassKnot>(knots, knots + count)}); },
+    [] { return s_fake.now; },
+};
+
+class CompassWindowTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        s_fake = {};
+        s_fake.agents = {{kPlayer, kHome}, {2, {kHome.x + 4400, kHome.y}}, {3, {kHome.x + 4600, kHome.y}},
+                         {4, {kHome.x, kHome.y + 1000}}};
+        CompassSetWorld(&s_fakeWorld);
+        m_compass = At(CompassFrameProc, {100, 100, 300, 320});
+        Step();
+    }
+    void TearDown() override
+    {
+        evtest::IRunInContext([this] {
+            if (m_compass && FrameIsValid(m_compass))
+                FrameDestroy(m_compass);
+        });
+        Step();
+        CompassSetWorld(nullptr);
+        UiFixture::TearDown();
+    }
+
+    CompassSnapshot Snapshot()
+    {
+        CompassSnapshot snap;
+        EXPECT_TRUE(CompassGetSnapshot(m_compass, &snap));
+        return snap;
+    }
+    static const CompassDot* Dot(const CompassSnapshot& snap, uint32_t agent)
+    {
+        for (const CompassDot& d : snap.dots)
+            if (d.agent == agent)
+                return &d;
+        return nullptr;
+    }
+
+    unsigned m_compass = 0;
+};
+
+TEST_F(CompassWindowTest, AgentsInsideTheDiscAreDotsAndTheTargetIsRinged)
+{
+    Step();
+    CompassSnapshot snap = Snapshot();
+    EXPECT_FLOAT_EQ(snap.square.x1, 200);
+    EXPECT_FLOAT_EQ(snap.square.y1, 200);
+    EXPECT_NE(Dot(snap, 2), nullptr);     // 4400 units away
+    EXPECT_EQ(Dot(snap, 3), nullptr);     // 4600 units away
+    EXPECT_EQ(Dot(snap, kPlayer), nullptr); // the player is the arrow in the middle
+    // Locked: 1000 units north is 0.0903 of the side above the middle, whatever the camera.
+    const CompassDot* north = Dot(snap, 4);
+    ASSERT_NE(north, nullptr);
+    EXPECT_NEAR(north->at.x, 100, 1e-3f);
+    EXPECT_NEAR(north->at.y, (0.5f + 1000 * 0.40625f / 4500) * 200, 1e-3f);
+    const float northY = north->at.y; // the snapshot below replaces the dots
+    EXPECT_FALSE(snap.ringShown);
+    s_fake.target = 4;
+    Step();
+    snap = Snapshot();
+    EXPECT_TRUE(snap.ringShown);
+    EXPECT_NEAR(snap.ringAt.y, northY, 1e-3f);
+}
+
+TEST_F(CompassWindowTest, AFarQuestObjectiveIsAnArrowOnTheRim)
+{
+    s_fake.quest = true;
+    s_fake.objective = {kHome.x + 10000, kHome.y};
+    Step();
+    CompassSnapshot snap = Snapshot();
+    ASSERT_TRUE(snap.questShown);
+    EXPECT_TRUE(snap.questOnRim);
+    EXPECT_NEAR(snap.questAt.x, (0.5f + 0.40625f) * 200, 1e-3f);
+    EXPECT_NEAR(snap.questAt.y, 100, 1e-3f);
+    s_fake.objective = {kHome.x - 2000, kHome.y};
+    Step();
+    snap = Snapshot();
+    EXPECT_FALSE(snap.questOnRim);
+    EXPECT_LT(snap.questAt.x, 100);
+}
+
+TEST_F(CompassWindowTest, AClickOnTheDiscSendsOneKnotAndShowsAPing)
+{
+    // The disc's middle is the player's point.
+    Down(200, 200);
+    Step();
+    Up(200, 200);
+    Step();
+    EXPECT_EQ(Snapshot().pings, 1u);
+    s_fake.now += 300;
+    Step();
+    ASSERT_EQ(s_fake.sent.size(), 1u);
+    ASSERT_EQ(s_fake.sent[0].second.size(), 1u);
+    EXPECT_EQ(s_fake.sent[0].second[0].x, 10); // 1000 / 96 rounded
+    EXPECT_EQ(s_fake.sent[0].second[0].y, 10);
+    // A click outside the disc draws nothing.
+    Down(102, 102);
+    Step();
+    Up(102, 102);
+    Step();
+    s_fake.now += 300;
+    Step();
+    EXPECT_EQ(s_fake.sent.size(), 1u);
+}
+
+TEST_F(CompassWindowTest, ReceivedDrawingsPingsAndFlags)
+{
+    const uint32_t knots[] = {10, 10, (uint32_t)-5, 20, 30, (uint32_t)-40};
+    const CharMinimapDrawMsg draw = {77, 2, 3, knots};
+    evtest::IRunInContext([&] {
+        FrameBroadcastMsg(COMPASS_UI_MSG_DRAW, (uintptr_t)&draw, 0);
+        const uint32_t ping[3] = {0xFFF6, 4, 0xFF00FF00}; // knot (-10, 4)
+        FrameBroadcastMsg(COMPASS_UI_MSG_PING, (uintptr_t)ping, 0);
+        const float flag[3] = {kHome.x + 6000, kHome.y, 0};
+        FrameBroadcastMsg(COMPASS_UI_MSG_PARTY_FLAG, (uintptr_t)flag, 0);
+    });
+    s_fake.now += 100;
+    Step();
+    const CompassSnapshot snap = Snapshot();
+    EXPECT_EQ(snap.strokes, 1u);
+    EXPECT_EQ(snap.pings, 1u);
+    // A drawing of more than 16 knots is refused.
+    const CharMinimapDrawMsg tooMany = {78, 1, 17, knots};
+    evtest::IRunInContext([&] {
+        FrameBroadcastMsg(COMPASS_UI_MSG_DRAW, (uintptr_t)&tooMany, 0);
+    });
+    Step();
+    EXPECT_EQ(Snapshot().strokes, 1u);
+}
+
+} // namespace
+
+TEST_F(CompassWindowTest, ADraggedStrokeStartsWhereTheButtonWentDown)
+{
+    // The frame's client starts at (100, 100); its square is 200 wide, the disc's middle at
+    // (200, 200). Press up left of the middle and drag down right across it.
+    Down(170, 230);
+    Step();
+    for (int i = 1; i <= 6; ++i)
+    {
+        Move(170.0f + 10 * (float)i, 230.0f - 8 * (float)i);
+        s_fake.now += 30;
+        Step();
+    }
+    Up(230, 182);
+    Step();
+    ASSERT_EQ(Snapshot().strokes, 1u);
+    s_fake.now += 300;
+    Step();
+    ASSERT_FALSE(s_fake.sent.empty());
+    // The first knot is the press: 30 x 30 frame units up left of the player's point, in world
+    // units 30 / 200 x 4500 / 0.40625 = 1661.5 each way, so 1000 - 1661.5 and 1000 + 1661.5.
+    const CompassKnot first = s_fake.sent[0].second[0];
+    EXPECT_EQ(first.x, (int)std::lround((1000 - 1661.54f) / 96));
+    EXPECT_EQ(first.y, (int)std::lround((1000 + 1661.54f) / 96));
+}

@@ -1,0 +1,670 @@
+// The compass window: its frame procedure, the per-frame update of its parts and its drawing as
+// one mesh of coloured triangles over a white texture, rebuilt every frame.
+#include "Vy/Ui/Compass/Compass.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrDynaset.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialVocab.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Vy/AgentView/AgentView.h"
+#include "Vy/AgentView/AvChar.h"
+#include "Vy/AgentView/AvSelect.h"
+#include "Vy/Char/CharCli.h"
+#include "Vy/Pref/Pref.h"
+#include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Ui/Compass/CompassCanvas.h"
+#include "Vy/Ui/UiDraw.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+constexpr float PI = 3.14159265358979f;
+constexpr unsigned MESH_LAYER = 4;
+constexpr unsigned TEXT_LAYER = 6;
+constexpr uint32_t DISC_COLOUR = 0xD0101418;
+constexpr uint32_t RIM_COLOUR = 0xFFB09060;
+constexpr uint32_t QUEST_COLOUR = 0xFFFFD040;
+constexpr uint32_t RING_COLOUR = 0xFFFFFF00;
+constexpr uint32_t FLAG_COLOURS[COMPASS_FLAGS] = {0xFF40A0FF, 0xFF60E060, 0xFFE0E040, 0xFFE06060,
+                                                  0xFF60E060, 0xFF60E060, 0xFF60E060, 0xFF60E060};
+
+// The agent classes drawn as dots, in drawing order, and their style: 1 dimmed, 2 the second
+// texture column (drawn as a diamond), 0 plain.
+struct DotClass
+{
+    uint32_t query;
+    unsigned style;
+};
+constexpr DotClass DOT_CLASSES[] = {{0xFC0008, 1}, {0x140900, 1}, {0x40001, 1}, {0x1F8D0, 2},
+                                    {0x1F808, 0},  {0x5F900, 0},  {0x801, 0}};
+
+// ---- The game's side ------------------------------------------------------------------------
+
+Vec2 IPosition(uint32_t agent)
+{
+    Vec3 p = {0, 0, 0};
+    AvGetPosition(&p, agent);
+    return {p.x, p.y};
+}
+
+Vec2 ICameraDirection()
+{
+    Vec3 v = {0, 0, 0};
+    GmCamGetViewVector(&v, false);
+    return {v.x, v.y};
+}
+
+bool ILocked()
+{
+    return PrefGetFlag(COMPASS_PREF_LOCK) != 0;
+}
+
+void ICollect(uint32_t query, std::vector<uint32_t>* out)
+{
+    TArray<uint32_t> agents;
+    AvCollectAgents(query, &agents);
+    out->assign(agents.Ptr(), agents.Ptr() + agents.Count());
+}
+
+uint32_t INameColour(uint32_t agent)
+{
+    const CAvChar* ch = AvFindChar(agent);
+    return ch ? ch->GetNameColor(false) : 0xFFE0E0E0;
+}
+
+bool IQuest(uint32_t* id, Vec2* objective)
+{
+    CharLocation location = {INFINITY, INFINITY, 0, 0};
+    if (!CharCliQuestGetActive(id, &location, nullptr))
+        return false;
+    *objective = {location.x, location.y};
+    return std::isfinite(location.x) || std::isfinite(location.y);
+}
+
+void ISend(uint32_t strokeId, unsigned count, const CompassKnot* knots)
+{
+    int32_t pairs[2 * COMPASS_KNOTS_PER_MESSAGE];
+    for (unsigned i = 0; i < count && i < COMPASS_KNOTS_PER_MESSAGE; ++i)
+    {
+        pairs[2 * i] = knots[i].x;
+        pairs[2 * i + 1] = knots[i].y;
+    }
+    CharCliSendCompassDraw(strokeId, count, pairs);
+}
+
+constexpr CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, ICameraDirection,
+                                      ILocked, ICollect, INameColour, AvSelectGetTarget, IQuest, ISend,
+                                      TimeGetMs};
+const CompassWorld* s_world = &s_gameWorld;
+
+bool IAgentValid(uint32_t agent)
+{
+    return s_world->validate(agent);
+}
+
+Vec2 IAgentPosition(uint32_t agent)
+{
+    return s_world->position(agent);
+}
+
+void ICanvasSend(uint32_t strokeId, unsigned count, const CompassKnot* knots)
+{
+    s_world->send(strokeId, count, knots);
+}
+
+// ---- The mesh -------------------------------------------------------------------------------
+
+class CMesh
+{
+public:
+    CMesh()
+    {
+        m_dynaset = GrDynasetCreate(GR_FVF_COLOR_UV, 0);
+        const uint32_t white = 0xFFFFFFFF;
+        HGrTexture texture = GrTextureCreateSolidColorEx(&white, 0);
+        const int32_t op = GR_TEXOP_BLEND;
+        // The texture's white times each vertex's colour and alpha.
+        const uint32_t texFlags = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE | GR_TEXFLAG_ARG_ALPHA_DIFFUSE;
+        HGrMaterial material = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, 0x20003E0, 0);
+        const HGrGeoset geometry(m_dynaset.rec);
+        m_model = GrModelCreate(1, &geometry, &material, nullptr, nullptr);
+        HandleCloseSafe(material);
+        HandleCloseSafe(texture);
+        if (m_model)
+        {
+            GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+            GrModelSetTransform(m_model, 0);
+            GrModelSetLayer(m_model, 6);
+        }
+    }
+    ~CMesh()
+    {
+        HandleCloseSafe(m_model);
+        HandleCloseSafe(m_dynaset);
+    }
+
+    void Clear()
+    {
+        m_vertices.clear();
+        m_indices.clear();
+    }
+    uint16_t Vertex(Vec2 p, uint32_t colour)
+    {
+        m_vertices.push_back({p.x, p.y, 0, colour, 0.5f, 0.5f});
+        return (uint16_t)(m_vertices.size() - 1);
+    }
+    void Triangle(uint16_t a, uint16_t b, uint16_t c)
+    {
+        m_indices.insert(m_indices.end(), {a, b, c});
+    }
+    void Quad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, uint32_t ca, uint32_t cb, uint32_t cc, uint32_t cd)
+    {
+        if (m_vertices.size() > 60000)
+            return;
+        const uint16_t i = Vertex(a, ca), j = Vertex(b, cb), k = Vertex(c, cc), l = Vertex(d, cd);
+        Triangle(i, j, k);
+        Triangle(k, j, l);
+    }
+    void Square(Vec2 c, float h, uint32_t colour, float angle = 0)
+    {
+        const float cs = std::cos(angle) * h, sn = std::sin(angle) * h;
+        Quad({c.x - cs + sn, c.y - sn - cs}, {c.x + cs + sn, c.y + sn - cs}, {c.x - cs - sn, c.y - sn + cs},
+             {c.x + cs - sn, c.y + sn + cs}, colour, colour, colour, colour);
+    }
+    void Disc(Vec2 c, float r, uint32_t colour, unsigned segments)
+    {
+        const uint16_t centre = Vertex(c, colour);
+        for (unsigned i = 0; i < segments; ++i)
+        {
+            const float a0 = 2 * PI * (float)i / (float)segments, a1 = 2 * PI * (float)(i + 1) / (float)segments;
+            const uint16_t p = Vertex({c.x + r * std::cos(a0), c.y + r * std::sin(a0)}, colour);
+            const uint16_t q = Vertex({c.x + r * std::cos(a1), c.y + r * std::sin(a1)}, colour);
+            Triangle(centre, p, q);
+        }
+    }
+    void Ring(Vec2 c, float r, float width, uint32_t colour, unsigned segments)
+    {
+        for (unsigned i = 0; i < segments; ++i)
+        {
+            const float a0 = 2 * PI * (float)i / (float)segments, a1 = 2 * PI * (float)(i + 1) / (float)segments;
+            const Vec2 u0 = {std::cos(a0), std::sin(a0)}, u1 = {std::cos(a1), std::sin(a1)};
+            Quad({c.x + (r - width) * u0.x, c.y + (r - width) * u0.y}, {c.x + r * u0.x, c.y + r * u0.y},
+                 {c.x + (r - width) * u1.x, c.y + (r - width) * u1.y}, {c.x + r * u1.x, c.y + r * u1.y}, colour,
+                 colour, colour, colour);
+        }
+    }
+    void Commit()
+    {
+        if (!m_dynaset)
+            return;
+        if (m_vertices.empty())
+        {
+            const Vec3 zero = {0, 0, 0};
+            GrDynasetLockVertices(m_dynaset, 0);
+            GrDynasetUnlockVertices(m_dynaset, &zero, &zero);
+            GrDynasetSetIndices(m_dynaset, 0, nullptr);
+            return;
+        }
+        void* out = GrDynasetLockVertices(m_dynaset, (unsigned)m_vertices.size());
+        memcpy(out, m_vertices.data(), m_vertices.size() * sizeof(GrVertexColorUv));
+        const Vec3 lo = {-4096, -4096, -1}, hi = {4096, 4096, 1};
+        GrDynasetUnlockVertices(m_dynaset, &lo, &hi);
+        GrDynasetSetIndices(m_dynaset, (unsigned)m_indices.size(), m_indices.data());
+    }
+    HGrModel Model() const { return m_model; }
+
+private:
+    HGrDynaset m_dynaset;
+    HGrModel m_model;
+    std::vector<GrVertexColorUv> m_vertices;
+    std::vector<uint16_t> m_indices;
+};
+
+uint32_t IWithAlpha(uint32_t argb, float alpha)
+{
+    const float a = std::fmax(0.0f, std::fmin(1.0f, alpha));
+    return (argb & 0xFFFFFF) | ((uint32_t)((float)(argb >> 24) * a) << 24);
+}
+
+// ---- The compass ----------------------------------------------------------------------------
+
+struct Compass
+{
+    explicit Compass(unsigned frame) : frameId(frame), canvas({ICanvasSend, IAgentValid, IAgentPosition}, s_world->nowMs()) {}
+
+    unsigned frameId;
+    Vec2 size = {0, 0};
+    Vec2 viewDir = {0, 1};
+    Vec2 centre = {0, 0};
+    CCompassCanvas canvas;
+    CMesh mesh;
+    float questAngle = 0;
+    CompassSnapshot snapshot = {};
+
+    Rect Square() const { return CompassSquare(size); }
+    CompassView View() const
+    {
+        return {centre, s_world->locked() ? Vec2{0, 1} : viewDir};
+    }
+    void Update(float seconds);
+    void Build(const CompassView& view, float seconds);
+};
+
+void Compass::Update(float seconds)
+{
+    if (const uint32_t agent = s_world->controlled(); agent && s_world->validate(agent))
+    {
+        const Vec2 p = s_world->position(agent);
+        if (std::isfinite(p.x) && std::isfinite(p.y))
+            centre = p;
+    }
+    Vec2 dir = s_world->cameraDirection();
+    const float len2 = dir.x * dir.x + dir.y * dir.y;
+    if (len2 > 0.001f && std::isfinite(len2))
+    {
+        const float len = std::sqrt(len2);
+        viewDir = {dir.x / len, dir.y / len};
+    }
+    const CompassView view = View();
+    if (canvas.Update(s_world->nowMs(), seconds, Square(), view))
+        FrameClearContent(frameId);
+    Build(view, seconds);
+}
+
+void Compass::Build(const CompassView& view, float seconds)
+{
+    const Rect sq = Square();
+    const float side = std::fmin(sq.x1 - sq.x0, sq.y1 - sq.y0);
+    const Vec2 mid = {(sq.x0 + sq.x1) / 2, (sq.y0 + sq.y1) / 2};
+    CompassSnapshot& snap = snapshot;
+    snap = {};
+    snap.square = sq;
+    snap.view = view;
+    mesh.Clear();
+    if (side <= 0)
+    {
+        mesh.Commit();
+        return;
+    }
+
+    // The face: the dark disc, its rim and the rose's ticks (north marked).
+    mesh.Disc(mid, COMPASS_DISC_RADIUS * side, DISC_COLOUR, 48);
+    mesh.Ring(mid, COMPASS_DISC_RADIUS * side + side * 0.03f, side * 0.03f, RIM_COLOUR, 48);
+    for (unsigned k = 0; k < 16; ++k)
+    {
+        const float a = 2 * PI * (float)k / 16;
+        // World direction of the tick, turned like every compass point.
+        const Vec2 w = {std::sin(a), std::cos(a)};
+        const Vec2 d = {w.x * view.rotation.y - w.y * view.rotation.x, w.x * view.rotation.x + w.y * view.rotation.y};
+        const float r0 = COMPASS_DISC_RADIUS * side * (k % 4 ? 0.93f : 0.86f), r1 = COMPASS_DISC_RADIUS * side;
+        const Vec2 n = {-d.y, d.x};
+        const float h = side * (k == 0 ? 0.012f : 0.005f);
+        mesh.Quad({mid.x + d.x * r0 - n.x * h, mid.y + d.y * r0 - n.y * h}, {mid.x + d.x * r0 + n.x * h, mid.y + d.y * r0 + n.y * h},
+                  {mid.x + d.x * r1 - n.x * h, mid.y + d.y * r1 - n.y * h}, {mid.x + d.x * r1 + n.x * h, mid.y + d.y * r1 + n.y * h},
+                  k == 0 ? 0xFFE04030 : 0xA0D0C0A0, k == 0 ? 0xFFE04030 : 0xA0D0C0A0, k == 0 ? 0xFFE04030 : 0xA0D0C0A0,
+                  k == 0 ? 0xFFE04030 : 0xA0D0C0A0);
+    }
+
+    // Strokes: ribbons through their points (Catmull-Rom), 1.92 units a side on a 256 compass.
+    const float halfWidth = 1.92f * side / 256.0f * 1.5f;
+    for (const CompassStrokeDraw& stroke : canvas.Strokes())
+    {
+        const std::vector<Vec2>& p = stroke.points;
+        const size_t n = p.size();
+        Vec2 prevL = {}, prevR = {};
+        uint32_t prevColour = 0;
+        Vec2 prevTangent = {0, 0};
+        bool first = true;
+        for (size_t i = 0; i + 1 < n; ++i)
+        {
+            const Vec2 p0 = p[i ? i - 1 : 0], p1 = p[i], p2 = p[i + 1], p3 = p[std::min(i + 2, n - 1)];
+            for (unsigned s = 0; s < 4 || (i + 2 == n && s == 4); ++s)
+            {
+                const float t = (float)s * 0.25f;
+                const Vec2 a = {(-p0.x + 3 * p1.x - 3 * p2.x + p3.x) / 2, (-p0.y + 3 * p1.y - 3 * p2.y + p3.y) / 2};
+                const Vec2 b = {(2 * p0.x - 5 * p1.x + 4 * p2.x - p3.x) / 2, (2 * p0.y - 5 * p1.y + 4 * p2.y - p3.y) / 2};
+                const Vec2 c = {(p2.x - p0.x) / 2, (p2.y - p0.y) / 2};
+                Vec2 at = {((a.x * t + b.x) * t + c.x) * t + p1.x, ((a.y * t + b.y) * t + c.y) * t + p1.y};
+                Vec2 tan = {(3 * a.x * t + 2 * b.x) * t + c.x, (3 * a.y * t + 2 * b.y) * t + c.y};
+                // Keep the ribbon inside the drawing circle.
+                const Vec2 off = {at.x - mid.x, at.y - mid.y};
+                const float r = std::sqrt(off.x * off.x + off.y * off.y), rmax = COMPASS_DRAW_RADIUS * side;
+                if (r > rmax)
+                    at = {mid.x + off.x * rmax / r, mid.y + off.y * rmax / r};
+                const float tl = std::sqrt(tan.x * tan.x + tan.y * tan.y);
+                tan = tl > 1e-6f ? Vec2{tan.x / tl, tan.y / tl} : prevTangent;
+                if (tan.x * prevTangent.x + tan.y * prevTangent.y < 0)
+                    tan = {-tan.x, -tan.y};
+                prevTangent = tan;
+                const Vec2 o = {-tan.y * halfWidth, tan.x * halfWidth};
+                const float intensity = s == 4 ? stroke.intensity[i + 1] : stroke.intensity[i];
+                const uint32_t colour = IWithAlpha(stroke.colour, intensity);
+                const Vec2 l = {at.x - o.x, at.y - o.y}, rr = {at.x + o.x, at.y + o.y};
+                if (!first)
+                    mesh.Quad(prevL, prevR, l, rr, prevColour, prevColour, colour, colour);
+                first = false;
+                prevL = l;
+                prevR = rr;
+                prevColour = colour;
+            }
+        }
+        ++snap.strokes;
+    }
+
+    // Agents inside the disc.
+    const uint32_t controlled = s_world->controlled();
+    const uint32_t highlighted = s_world->target();
+    const float dotHalf = side * 6.0f / 256.0f;
+    std::vector<uint32_t> agents;
+    for (const DotClass& cls : DOT_CLASSES)
+    {
+        agents.clear();
+        s_world->collect(cls.query, &agents);
+        for (uint32_t agent : agents)
+        {
+            if (agent == controlled || !s_world->validate(agent))
+                continue;
+            Vec2 at;
+            if (!CompassWorldToFrame(sq, view, s_world->position(agent), COMPASS_DISC_RADIUS, false, &at))
+                continue;
+            uint32_t colour = s_world->nameColour(agent) | 0xFF000000;
+            if (cls.style == 1)
+                colour = 0xFF000000 | ((colour >> 1) & 0x7F7F7F);
+            mesh.Square(at, dotHalf * (cls.style == 2 ? 0.8f : 0.6f), colour, cls.style == 2 ? PI / 4 : 0);
+            snap.dots.push_back({agent, at, colour});
+            if (agent == highlighted && highlighted)
+            {
+                mesh.Ring(at, dotHalf * 1.5f, dotHalf * 0.35f, RING_COLOUR, 16);
+                snap.ringShown = true;
+                snap.ringAt = at;
+            }
+        }
+    }
+    // The player in the middle: an arrow along the view direction.
+    {
+        const Vec2 d = {viewDir.x * view.rotation.y - viewDir.y * view.rotation.x,
+                        viewDir.x * view.rotation.x + viewDir.y * view.rotation.y};
+        const Vec2 n = {-d.y, d.x};
+        const float h = side * 0.03f;
+        const uint16_t tip = mesh.Vertex({mid.x + d.x * h * 1.6f, mid.y + d.y * h * 1.6f}, 0xFFFFFFFF);
+        const uint16_t l = mesh.Vertex({mid.x - d.x * h + n.x * h, mid.y - d.y * h + n.y * h}, 0xFFFFFFFF);
+        const uint16_t r = mesh.Vertex({mid.x - d.x * h - n.x * h, mid.y - d.y * h - n.y * h}, 0xFFFFFFFF);
+        const uint16_t c = mesh.Vertex({mid.x - d.x * h * 0.4f, mid.y - d.y * h * 0.4f}, 0xFFFFFFFF);
+        mesh.Triangle(tip, l, c);
+        mesh.Triangle(tip, c, r);
+    }
+
+    // Command flags, on the rim when far.
+    for (unsigned k = 0; k < COMPASS_FLAGS; ++k)
+    {
+        const CompassFlag& flag = canvas.Flag(k);
+        if (!flag.placed)
+            continue;
+        Vec2 at;
+        CompassWorldToFrame(sq, view, flag.world, COMPASS_DISC_RADIUS, true, &at);
+        const float h = side * 16.0f / 256.0f;
+        mesh.Quad({at.x, at.y}, {at.x + side * 0.01f, at.y}, {at.x, at.y + h}, {at.x + side * 0.01f, at.y + h}, 0xFF303030,
+                  0xFF303030, 0xFF303030, 0xFF303030);
+        const uint32_t colour = flag.highlighted ? 0xFFFFFFFF : FLAG_COLOURS[k];
+        mesh.Quad({at.x, at.y + h * 0.5f}, {at.x + h * 0.7f, at.y + h * 0.5f}, {at.x, at.y + h}, {at.x + h * 0.7f, at.y + h},
+                  colour, colour, colour, colour);
+    }
+
+    // The quest objective: a spinning star inside the disc, an arrow on the rim outside.
+    uint32_t questId = 0;
+    Vec2 objective;
+    if (s_world->quest(&questId, &objective))
+    {
+        questAngle -= seconds * 0.0625f * 2 * PI;
+        questAngle = std::fmod(questAngle, 2 * PI);
+        if (questAngle < 0)
+            questAngle += 2 * PI;
+        Vec2 at;
+        const bool inside = CompassWorldToFrame(sq, view, objective, COMPASS_DISC_RADIUS, true, &at);
+        const float phi = std::atan2(at.y - mid.y, at.x - mid.x);
+        snap.questShown = true;
+        snap.questOnRim = !inside;
+        snap.questAt = at;
+        if (inside)
+        {
+            const float size = (1.0f + 0.2f * std::sin(8 * questAngle)) * 8.0f * side / 256.0f;
+            const float dist = std::sqrt((at.x - mid.x) * (at.x - mid.x) + (at.y - mid.y) * (at.y - mid.y)) / side;
+            const float alpha = dist < 0.1015625f ? dist / 0.1015625f : 1.0f;
+            const uint32_t colour = IWithAlpha(QUEST_COLOUR, alpha);
+            mesh.Square(at, size, colour, phi + questAngle);
+            mesh.Square(at, size, colour, phi + questAngle + PI / 4);
+        }
+        else
+        {
+            const float size = (1.5f + 0.1f * std::sin(12 * questAngle)) * 8.0f * side / 256.0f;
+            const Vec2 d = {std::cos(phi), std::sin(phi)}, n = {-d.y, d.x};
+            const uint16_t tip = mesh.Vertex({at.x + d.x * size, at.y + d.y * size}, QUEST_COLOUR);
+            const uint16_t l = mesh.Vertex({at.x - d.x * size + n.x * size, at.y - d.y * size + n.y * size}, QUEST_COLOUR);
+            const uint16_t r = mesh.Vertex({at.x - d.x * size - n.x * size, at.y - d.y * size - n.y * size}, QUEST_COLOUR);
+            mesh.Triangle(tip, l, r);
+        }
+    }
+
+    // Pings: a growing ring and a dot.
+    for (const CompassPingDraw& ping : canvas.Pings(sq, view))
+    {
+        mesh.Ring(ping.centre, std::fmax(ping.ringRadius, 1.0f), side * 0.012f, IWithAlpha(ping.colour | 0xFF000000, ping.ringAlpha / 255.0f), 32);
+        mesh.Square(ping.centre, side * 0.02f, IWithAlpha(ping.colour | 0xFF000000, ping.centreAlpha / 255.0f), PI / 4);
+    }
+    snap.pings = (unsigned)canvas.PingList().size();
+    snap.waitingKnots = canvas.WaitingKnots();
+    mesh.Commit();
+}
+
+Compass* IFromHdr(const FrameMsgHdr& hdr)
+{
+    return hdr.param ? (Compass*)*hdr.param : nullptr;
+}
+
+std::vector<Compass*> s_compasses;
+
+} // namespace
+
+void CompassSetWorld(const CompassWorld* world)
+{
+    s_world = world ? world : &s_gameWorld;
+}
+
+bool CompassGetSnapshot(unsigned frameId, CompassSnapshot* out)
+{
+    for (Compass* c : s_compasses)
+        if (c->frameId == frameId)
+        {
+            *out = c->snapshot;
+            return true;
+        }
+    return false;
+}
+
+uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    Compass* compass = IFromHdr(hdr);
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CREATE:
+        {
+            compass = new Compass(hdr.frameId);
+            *hdr.param = (uintptr_t)compass;
+            s_compasses.push_back(compass);
+            for (uint32_t msg : {(uint32_t)FRAME_MSG_PREPARE, (uint32_t)COMPASS_UI_MSG_DRAW, (uint32_t)COMPASS_UI_MSG_PING,
+                                 (uint32_t)COMPASS_UI_MSG_HERO_FLAG, (uint32_t)COMPASS_UI_MSG_PARTY_FLAG,
+                                 (uint32_t)COMPASS_UI_MSG_PARTY_CALL})
+                FrameRegisterMsg(hdr.frameId, msg);
+            FrameSetMouseFlags(hdr.frameId, FRAME_MOUSE_DROP, 0);
+            return 0;
+        }
+        case FRAME_MSG_DESTROY:
+            if (compass)
+            {
+                std::erase(s_compasses, compass);
+                delete compass;
+            }
+            *hdr.param = 0;
+            return 0;
+        default: break;
+    }
+    if (!compass)
+        return FrameDefProc(hdr, wparam, lparam);
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_PAINT:
+        {
+            const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+            compass->size = {paint.clientWidth, paint.clientHeight};
+            if (paint.layers & (1u << MESH_LAYER))
+            {
+                compass->Build(compass->View(), 0);
+                const HGrModel model = compass->mesh.Model();
+                if (model)
+                    UiAddModels(hdr.frameId, 1, &model, MESH_LAYER);
+            }
+            if (paint.layers & (1u << TEXT_LAYER))
+            {
+                // The north letter, turned with the rose.
+                const Rect sq = compass->Square();
+                const float side = std::fmin(sq.x1 - sq.x0, sq.y1 - sq.y0);
+                const CompassView view = compass->View();
+                const Vec2 mid = {(sq.x0 + sq.x1) / 2, (sq.y0 + sq.y1) / 2};
+                const Vec2 d = {-view.rotation.x, view.rotation.y};
+                const float r = COMPASS_DISC_RADIUS * side * 0.72f;
+                const Vec2 at = {mid.x + d.x * r, mid.y + d.y * r};
+                UiDrawText(hdr.frameId, u"N", 1, {at.x - 10, at.y - 10, at.x + 10, at.y + 10}, 0x11, 0, 0xFFE04030,
+                           TEXT_LAYER);
+            }
+            return 0;
+        }
+        case FRAME_MSG_PREPARE:
+        {
+            const float seconds = wparam ? std::fmin(*(const float*)wparam, 1.0f) : 0.0f;
+            const CompassView before = compass->View();
+            compass->Update(seconds);
+            const CompassView after = compass->View();
+            if (before.rotation.x != after.rotation.x || before.rotation.y != after.rotation.y)
+                FrameClearContentLayers(hdr.frameId, 1u << TEXT_LAYER);
+            return 0;
+        }
+        case FRAME_MSG_MEASURE:
+        {
+            FrameMsgMeasure& msg = *(FrameMsgMeasure*)wparam;
+            msg.result = CompassMeasure({msg.availableWidth, msg.availableHeight});
+            return 0;
+        }
+        case FRAME_MSG_HIT_TEST_CLIENT:
+        {
+            FrameMsgHitTest& test = *(FrameMsgHitTest*)wparam;
+            compass->size = test.size;
+            test.result = CompassInDisc(compass->Square(), test.point);
+            return 0;
+        }
+        case FRAME_MSG_MOUSE_DOWN:
+        {
+            const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
+            if (m.button == 0 && std::isfinite(m.x) && std::isfinite(m.y) && CompassInDisc(compass->Square(), {m.x, m.y}))
+                compass->canvas.MouseDown(CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y}),
+                                          s_world->nowMs());
+            return 0;
+        }
+        case FRAME_MSG_MOUSE_MOVE:
+        case FRAME_MSG_MOUSE_CAPTURED_MOVE:
+        {
+            const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
+            if (hdr.msgId == FRAME_MSG_MOUSE_MOVE && std::isfinite(m.x) && std::isfinite(m.y))
+                compass->canvas.MouseMove(CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y}),
+                                          s_world->nowMs());
+            return 0;
+        }
+        case FRAME_MSG_MOUSE_UP:
+        {
+            const FrameMouseMsg& m = *(const FrameMouseMsg*)wparam;
+            const Vec2 at = std::isfinite(m.x) && std::isfinite(m.y)
+                                ? CompassFrameToWorld(compass->Square(), compass->View(), {m.x, m.y})
+                                : Vec2{INFINITY, INFINITY};
+            compass->canvas.MouseUp(at, s_world->nowMs());
+            return 0;
+        }
+        case FRAME_MSG_MOUSE_HOVER:
+            if (!wparam && compass->canvas.Drawing())
+                compass->canvas.MouseUp({INFINITY, INFINITY}, s_world->nowMs());
+            return 0;
+        case COMPASS_UI_MSG_DRAW:
+        {
+            if (!wparam)
+                return 0;
+            const CharMinimapDrawMsg& msg = *(const CharMinimapDrawMsg*)wparam;
+            if (msg.knotCount > COMPASS_KNOTS_PER_MESSAGE || (msg.knotCount && !msg.knots))
+                return 0;
+            CompassKnot knots[COMPASS_KNOTS_PER_MESSAGE];
+            for (unsigned i = 0; i < msg.knotCount; ++i)
+                knots[i] = {(int32_t)msg.knots[2 * i], (int32_t)msg.knots[2 * i + 1]};
+            compass->canvas.AddKnots((int32_t)msg.playerId, (int32_t)msg.value, msg.knotCount, knots, s_world->nowMs());
+            return 0;
+        }
+        case COMPASS_UI_MSG_PING:
+        {
+            if (!wparam)
+                return 0;
+            const uint32_t* p = (const uint32_t*)wparam;
+            // The knot's coordinates are signed 16-bit values.
+            const CompassKnot knot = {(int16_t)(p[0] & 0xFFFF), (int16_t)(p[1] & 0xFFFF)};
+            compass->canvas.AddPing(CompassKnotWorld(knot), p[2] ? p[2] : COMPASS_PING_COLOUR, 0, 0);
+            FrameClearContent(hdr.frameId);
+            return 0;
+        }
+        case COMPASS_UI_MSG_PARTY_CALL:
+            if (wparam && ((const uint32_t*)wparam)[1])
+                compass->canvas.AddPing({0, 0}, COMPASS_PING_COLOUR, ((const uint32_t*)wparam)[1], 1);
+            return 0;
+        case COMPASS_UI_MSG_PARTY_FLAG:
+        case COMPASS_UI_MSG_HERO_FLAG:
+        {
+            if (!wparam)
+                return 0;
+            const uint32_t* words = (const uint32_t*)wparam;
+            unsigned flag = 0;
+            const float* xy;
+            uint32_t plane;
+            if (hdr.msgId == COMPASS_UI_MSG_HERO_FLAG)
+            {
+                unsigned cursor = 0, index = 0;
+                flag = COMPASS_FLAGS;
+                const CharHero* hero;
+                while (++index < COMPASS_FLAGS && (hero = CharCliHeroEnum(&cursor)) != nullptr)
+                    if (hero->agent == words[0])
+                    {
+                        flag = index;
+                        break;
+                    }
+                if (flag >= COMPASS_FLAGS)
+                    return 0;
+                xy = (const float*)(words + 1);
+                plane = words[3];
+            }
+            else
+            {
+                xy = (const float*)words;
+                plane = words[2];
+            }
+            if (std::isfinite(xy[0]) || std::isfinite(xy[1]) || plane)
+                compass->canvas.FlagMoved(flag, {xy[0], xy[1]}, false);
+            else
+                compass->canvas.FlagRemoved(flag);
+            return 0;
+        }
+        default: return FrameDefProc(hdr, wparam, lparam);
+    }
+}
