@@ -26,7 +26,6 @@ enum : uint16_t
     // Server to client.
     kFloatEvent = 162,     // {channel, agent, float bits}
     kFloatEventFrom = 163, // {channel, agent, source agent, float bits}
-    kItemToBag = 0x13e,    // {inventory, item, bag, slot}
 };
 
 constexpr uint32_t kEventAttack = 4, kEventSkill = 50;

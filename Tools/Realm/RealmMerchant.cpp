@@ -24,7 +24,6 @@ enum : uint16_t
     kTransaction = 77,      // client: {kind, given gold, given items, given counts, asked gold, asked items, asked counts}
     kListAppend = 132,      // {values}: list 0
     kServiceList = 202,     // {kind, value}: list 0 goes with it
-    kItemToBag = 0x13e,     // {inventory, item, bag, slot}
     kGoldAdd = 0x140,       // {inventory, gold}
     kItemRemove = 0x14d,    // {inventory, item}
     kItemDetailed = 0x161,
