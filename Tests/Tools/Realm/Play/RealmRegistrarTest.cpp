@@ -57,7 +57,7 @@ protected:
 
 TEST_F(RealmRegistrarTest, TheLeaderBuysATabardAndIsRefusedTheRest)
 {
-    CharCliSendMsg59(5); // "I would see the guild registrar."
+    CharCliSendMsg59(7); // "I would see the guild registrar."
     const std::vector<std::string> opened = Serve();
     // Registration (cost 100), services (offered 0, 1, 9, 11; the Wardens own 1), the faction of
     // the alliance (1), the tabard (price 100).
