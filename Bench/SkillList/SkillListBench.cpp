@@ -24,6 +24,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Tests/Support/PropScope.h"
+#include "Tests/Support/Ui/SkillWorldsQuiet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,42 +38,6 @@ unsigned IAcceptAll(uint32_t, uint32_t, const void*)
 {
     return 0;
 }
-
-// No mission and no character: every skill is usable, nothing is targeted.
-const GmSkWorld SK_WORLD = {
-    [](unsigned skill) { return ConstSkillGetData(skill); },
-    [] { return false; },
-    [] { return (uint32_t)MISSIONS; },
-    [](uint32_t) { return (const ConstMissionClientData*)nullptr; },
-    [] { return false; },
-    [](uint32_t) { return true; },
-    [](uint32_t) { return false; },
-    [] { return 0u; },
-    [](uint32_t, uint32_t, uint32_t, bool) { return true; },
-    [] { return 0u; },
-    [](uint32_t) { return 0u; },
-    [](uint32_t, uint32_t) { return 0; },
-    [](uint32_t) { return false; },
-    [](uint32_t, uint32_t*, uint32_t*, uint32_t*) { return false; },
-    [](uint32_t) { return 1u; },
-    [](uint32_t) { return 1u; },
-};
-const GmSkListWorld LIST_WORLD = {
-    [](uint32_t) { return 0u; },
-    [](uint32_t) { return 0u; },
-    [] { return (uint32_t)MISSIONS; },
-};
-const GmSkImageWorld IMAGE_WORLD = {
-    [] { return 0u; },
-    [](uint32_t) { return false; },
-    [](uint32_t) { return 0u; },
-    [](uint32_t) { return 0u; },
-    [](uint32_t) { return 0u; },
-    [] { return 0u; },
-    [] { return false; },
-    [](uint32_t) { return 0u; },
-    [](uint32_t) { return 0u; },
-};
 
 HGrDevice s_device;
 
@@ -112,9 +77,7 @@ void SkillListOpen(benchmark::State& state)
     const HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, HGrDevice());
     s_device = device;
     FrameInitializeForTests(1920, 1080);
-    GmSkWorldSetForTests(&SK_WORLD);
-    GmSkListSetWorld(&LIST_WORLD);
-    GmSkImageSetWorld(&IMAGE_WORLD);
+    skquiet::SetWorlds(true); // no mission and no character: every skill usable, nothing targeted
     PrefSetValue(GM_SKLIST_PREF_VIEW_MODE, GM_SKLIST_VIEW_LARGE);
     const HFrameImageList images = UiImageListCreate(9131, 19, UI_ART_OP, 18, {16, 16}, {128, 32}, 11);
     BenchInterleaved(
@@ -148,9 +111,7 @@ void SkillListOpen(benchmark::State& state)
         });
     HandleClose(images);
     FrameShutdown();
-    GmSkImageSetWorld(nullptr);
-    GmSkListSetWorld(nullptr);
-    GmSkWorldSetForTests(nullptr);
+    skquiet::SetWorlds(false);
     MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
     PropSetSlot(PROP_SLOT_MISSION, nullptr);
     s_device = HGrDevice();

@@ -1,9 +1,8 @@
 // The skill helpers, skill lists and skill images in a game of no mission and no character (every
-// skill shown, none owned or on a bar), and the mission client's context they ask, on the test's
-// thread and in the live context. Install() before the frames are made, Remove() after they went.
+// skill shown, none owned or on a bar). SetWorlds(true) puts them in place (false: the client's);
+// Install() also gives them the mission client's context they ask, on this thread and in the live
+// context (through the runner given), before the frames are made; Remove() after they went.
 #pragma once
-
-#include "Tests/Engine/Event/EventTestSupport.h"
 
 #include "Base/Rtl/Prop.h"
 #include "Vy/Const/ConstMission.h"
@@ -12,6 +11,8 @@
 #include "Vy/Ui/Controls/GmCtlSkImage.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
+
+#include <functional>
 
 namespace skquiet
 {
@@ -53,22 +54,27 @@ inline const GmSkImageWorld kImageWorld = {
     [](uint32_t) { return 0u; },
 };
 
-inline void Install()
+inline void SetWorlds(bool on)
+{
+    GmSkWorldSetForTests(on ? &kSkillWorld : nullptr);
+    GmSkListSetWorld(on ? &kListWorld : nullptr);
+    GmSkImageSetWorld(on ? &kImageWorld : nullptr);
+}
+
+using InContext = void (*)(std::function<void()>);
+
+inline void Install(InContext inContext)
 {
     void* mission = MissionCliContextCreate();
     PropSetSlot(PROP_SLOT_MISSION, mission);
-    evtest::IRunInContext([=] { PropSetSlot(PROP_SLOT_MISSION, mission); });
-    GmSkWorldSetForTests(&kSkillWorld);
-    GmSkListSetWorld(&kListWorld);
-    GmSkImageSetWorld(&kImageWorld);
+    inContext([=] { PropSetSlot(PROP_SLOT_MISSION, mission); });
+    SetWorlds(true);
 }
 
-inline void Remove()
+inline void Remove(InContext inContext)
 {
-    GmSkWorldSetForTests(nullptr);
-    GmSkListSetWorld(nullptr);
-    GmSkImageSetWorld(nullptr);
-    evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_MISSION, nullptr); });
+    SetWorlds(false);
+    inContext([] { PropSetSlot(PROP_SLOT_MISSION, nullptr); });
     MissionCliContextDestroy(PropGetSlot(PROP_SLOT_MISSION));
     PropSetSlot(PROP_SLOT_MISSION, nullptr);
 }

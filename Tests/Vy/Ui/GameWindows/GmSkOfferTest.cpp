@@ -66,7 +66,7 @@ protected:
         s_offerUnlocked.assign((SKILLS + 31) / 32, 0);
         std::fill(std::begin(s_offerBar), std::end(s_offerBar), 0);
         s_offerAnswers.clear();
-        skquiet::Install();
+        skquiet::Install(evtest::IRunInContext);
         // The skill lists ask the character client about the agent whose skills they show.
         void* character = CharCliContextCreate();
         PropSetSlot(PROP_SLOT_CHARACTER, character);
@@ -80,7 +80,7 @@ protected:
         evtest::IRunInContext([] { PropSetSlot(PROP_SLOT_CHARACTER, nullptr); });
         CharCliContextDestroy(PropGetSlot(PROP_SLOT_CHARACTER));
         PropSetSlot(PROP_SLOT_CHARACTER, nullptr);
-        skquiet::Remove();
+        skquiet::Remove(evtest::IRunInContext);
         GameWindowFixture::TearDown();
     }
 

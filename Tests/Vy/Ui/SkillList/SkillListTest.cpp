@@ -172,7 +172,7 @@ class SkillListTest : public UiFixture
 protected:
     void TearDown() override
     {
-        skquiet::Remove();
+        skquiet::Remove(evtest::IRunInContext);
         UiFixture::TearDown();
     }
 
@@ -180,7 +180,7 @@ protected:
     {
         UiFixture::SetUp();
         // The skill images ask the mission client, on this thread and in the live context.
-        skquiet::Install();
+        skquiet::Install(evtest::IRunInContext);
         m_free = FindSkill([](const ConstSkillData& r) { return Energy(r) <= 0 && !r.adrenaline; });
         m_adrenaline = FindSkill([](const ConstSkillData& r) { return Energy(r) <= 0 && r.adrenaline; });
         m_energy = FindSkill([](const ConstSkillData& r) { return Energy(r) > 0 && !r.adrenaline; });
