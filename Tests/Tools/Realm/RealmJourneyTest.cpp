@@ -370,6 +370,16 @@ struct IColorBox
     int Height() const { return y1 - y0; }
 };
 
+bool ISameBoxes(const std::vector<IColorBox>& a, const std::vector<IColorBox>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x0 != b[i].x0 || a[i].y0 != b[i].y0 || a[i].x1 != b[i].x1 || a[i].y1 != b[i].y1)
+            return false;
+    return true;
+}
+
 IColorBox IFindColor(const RgbImage& image, uint32_t argb)
 {
     IColorBox box;
@@ -719,9 +729,14 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
             if (screen.Find("Orrendel Quenmar", height, window) && window->width == width &&
                 screen.Shot(*window, &shot) && (!buttons || !IWindowButtons(shot).empty()))
             {
+                // The window may still be settling into its size (a loaded machine draws the
+                // first pictures late): it is looked at once its buttons stay where they are.
+                const std::vector<IColorBox> before = IWindowButtons(shot);
                 std::this_thread::sleep_for(std::chrono::milliseconds(700));
                 if (!screen.Shot(*window, &shot))
                     return false;
+                if (buttons && !ISameBoxes(before, IWindowButtons(shot)))
+                    continue;
                 keep(what, (unsigned)width, (unsigned)height, buttons, shot);
                 return true;
             }
