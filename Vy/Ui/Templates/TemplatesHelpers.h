@@ -28,7 +28,7 @@ void TemplatesEquipmentApply(uint32_t agent, const AccountTemplateDataEquip& dat
 const uint16_t* TemplatesGetApplyErrorText(uint32_t agent, uint32_t flags, uint32_t primary, uint32_t secondary);
 const uint16_t* TemplatesGetTypeName(unsigned store, unsigned type);
 void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data);
-// An equipment specification from the server made fit to be a template: at most seven entries,
+// An equipment record from the server made fit to be a template: at most seven entries,
 // and an entry naming a slot, item, upgrade or colour past the tables cleared (logged). False when
 // anything was changed.
 bool TemplatesEquipKeepValid(AccountTemplateDataEquip* data);

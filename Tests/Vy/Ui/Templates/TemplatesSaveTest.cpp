@@ -1,7 +1,7 @@
 // The template save window over a temporary user-data folder: the player's bar saved as a file
 // holding its code, a name that differs only in case overwriting the template it names, a name
 // ending in a backslash that names no folder refused as a bad name, typed folders opened, and an
-// equipment template waiting for the server's specification.
+// equipment template waiting for the server's equipment record.
 #include "Tests/Vy/Ui/Templates/TemplatesStoreFixture.h"
 
 #include "Vy/Item/ItemCli.h"
@@ -117,7 +117,7 @@ TEST_F(TemplatesSaveTest, AFolderNameOpensAndANameOfNoFolderIsRefused)
     EXPECT_FALSE(fs::exists(Root("Skills") / "Ladder" / ".txt"));
 }
 
-TEST_F(TemplatesSaveTest, EquipmentWaitsForTheServersSpecification)
+TEST_F(TemplatesSaveTest, EquipmentWaitsForTheServersEquipmentRecord)
 {
     s_fake.spec.itemCount = 3;
     s_fake.spec.item[0] = {2, 5, 0, {}, 0};
