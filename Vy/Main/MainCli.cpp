@@ -142,6 +142,21 @@ void IHeadlessEnd(const char* text)
     EventQuit();
 }
 
+// Logs the download's progress when it moved since the last line (and always at 100 %).
+void ILogHeadlessProgress(unsigned state)
+{
+    uint32_t change, percent, phase, bytes, speed;
+    int32_t filesLeft;
+    DownloadGetProgress(&change, &percent, &phase, &bytes, &speed, &filesLeft);
+    if (change == s_lastProgressChange && percent != 100)
+        return;
+    s_lastProgressChange = change;
+    if (state == DOWNLOAD_HEADLESS_EXECUTABLE)
+        LogMsg(LOG_DEBUG, "Download executable progress: %u%%", percent);
+    else if (filesLeft >= 0) // unknown while the request's files are being worked out
+        LogMsg(LOG_DEBUG, "Download manifest progress: %u files remaining (%u%%)", (unsigned)filesLeft, percent);
+}
+
 void MainPollHeadlessPatch(const EventHandlerHdr*, const void*)
 {
     const unsigned state = DownloadHeadlessStep();
@@ -149,26 +164,15 @@ void MainPollHeadlessPatch(const EventHandlerHdr*, const void*)
     {
     case DOWNLOAD_HEADLESS_CONNECTING: break;
     case DOWNLOAD_HEADLESS_EXECUTABLE:
-    case DOWNLOAD_HEADLESS_MANIFEST:
-    {
-        uint32_t change, percent, phase, bytes, speed;
-        int32_t filesLeft;
-        DownloadGetProgress(&change, &percent, &phase, &bytes, &speed, &filesLeft);
-        if (change != s_lastProgressChange || percent == 100)
-        {
-            s_lastProgressChange = change;
-            if (state == DOWNLOAD_HEADLESS_EXECUTABLE)
-                LogMsg(LOG_DEBUG, "Download executable progress: %u%%", percent);
-            else if (filesLeft >= 0) // unknown while the request's files are being worked out
-                LogMsg(LOG_DEBUG, "Download manifest progress: %u files remaining (%u%%)", (unsigned)filesLeft,
-                       percent);
-        }
-        break;
-    }
+    case DOWNLOAD_HEADLESS_MANIFEST: ILogHeadlessProgress(state); break;
     case DOWNLOAD_HEADLESS_PATCHED:
         IHeadlessEnd("Executable patched, shutting down.");
         return;
-    case DOWNLOAD_HEADLESS_COMPLETE: MainStartGame(); return;
+    case DOWNLOAD_HEADLESS_COMPLETE:
+        // The patch may end between two polls: its last progress is logged all the same.
+        ILogHeadlessProgress(DOWNLOAD_HEADLESS_MANIFEST);
+        MainStartGame();
+        return;
     default:
         IHeadlessEnd("Download failed, shutting down.");
         return;

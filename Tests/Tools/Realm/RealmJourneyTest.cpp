@@ -370,16 +370,6 @@ struct IColorBox
     int Height() const { return y1 - y0; }
 };
 
-bool ISameBoxes(const std::vector<IColorBox>& a, const std::vector<IColorBox>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].x0 != b[i].x0 || a[i].y0 != b[i].y0 || a[i].x1 != b[i].x1 || a[i].y1 != b[i].y1)
-            return false;
-    return true;
-}
-
 IColorBox IFindColor(const RgbImage& image, uint32_t argb)
 {
     IColorBox box;
@@ -716,33 +706,43 @@ TEST(RealmJourney, ItsWindowIsLaidOutForSmallLargeFullAndResizedScreens)
         ended = true;
         user.join();
     };
-    // Waits for the game window of width x height (with its buttons, when they show whole at
-    // that size), then looks again a moment later (the picture settles) and keeps that look;
-    // false when it does not come.
+    // Waits for the game window of width x height and keeps a look at it; false when it does not
+    // come. The server gives the window its new size at once, but a loaded machine may draw the
+    // first picture at that size a second or more later, the last one still showing meanwhile:
+    // where the buttons show whole at that size, the look is the first picture with them in the
+    // window's corner (or the last one seen when none comes); without them, the picture a moment
+    // after the window first showed at that size.
     const auto look = [&](XvfbUser& screen, const std::atomic<bool>& ended, const char* what,
                           int width, int height, bool buttons, XvfbUser::Shown* window) -> bool
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        RgbImage last;
         while (!ended && std::chrono::steady_clock::now() < deadline)
         {
             RgbImage shot;
             if (screen.Find("Orrendel Quenmar", height, window) && window->width == width &&
-                screen.Shot(*window, &shot) && (!buttons || !IWindowButtons(shot).empty()))
+                screen.Shot(*window, &shot))
             {
-                // The window may still be settling into its size (a loaded machine draws the
-                // first pictures late): it is looked at once its buttons stay where they are.
-                const std::vector<IColorBox> before = IWindowButtons(shot);
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
-                if (!screen.Shot(*window, &shot))
-                    return false;
-                if (buttons && !ISameBoxes(before, IWindowButtons(shot)))
-                    continue;
-                keep(what, (unsigned)width, (unsigned)height, buttons, shot);
-                return true;
+                double scale = 0;
+                if (buttons && IButtonsInTheCorner(shot, &scale))
+                {
+                    keep(what, (unsigned)width, (unsigned)height, buttons, std::move(shot));
+                    return true;
+                }
+                if (!buttons)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                    if (!screen.Shot(*window, &shot))
+                        return false;
+                    keep(what, (unsigned)width, (unsigned)height, buttons, std::move(shot));
+                    return true;
+                }
+                if (!IWindowButtons(shot).empty())
+                    last = std::move(shot);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        keep(what, (unsigned)width, (unsigned)height, buttons, RgbImage());
+        keep(what, (unsigned)width, (unsigned)height, buttons, std::move(last));
         return false;
     };
     // The centre of a window button (0 minimise, 1 restore, 2 exit) as {from the right edge,
