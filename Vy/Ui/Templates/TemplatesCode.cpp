@@ -26,7 +26,6 @@ constexpr uint32_t TEXT_OWN_SKILLS = 44160, TEXT_OWN_EQUIP = 59955, TEXT_OF_SKIL
 constexpr uint32_t NOTIFY_CLICKED = 7, NOTIFY_CHANGED = 7;
 constexpr uint32_t PARTY_MSG_MEMBERSHIP_LOCK = 0x1000012A;
 constexpr unsigned CODE_CHARS = 512;
-constexpr unsigned SPEC_SLOT_FIRST_LEFT_OUT = 7;
 constexpr float BOX_MAX_WIDTH = 300, BUTTON_WIDTH = 100, LABEL_WIDTH = 100, PAD = 6;
 
 std::u16string IEditText(unsigned edit, unsigned chars)
@@ -152,12 +151,7 @@ private:
         AccountTemplateDataEquip spec = {};
         if (!TemplatesWorldGet().equipSpec(m_inventory, &spec))
             return;
-        TemplatesEquipKeepValid(&spec);
-        m_equip = {};
-        const unsigned count = spec.itemCount < ACCOUNT_TEMPLATE_ITEMS ? spec.itemCount : ACCOUNT_TEMPLATE_ITEMS;
-        for (unsigned k = 0; k < count; ++k)
-            if (spec.item[k].slot < SPEC_SLOT_FIRST_LEFT_OUT)
-                m_equip.item[m_equip.itemCount++] = spec.item[k];
+        m_equip = TemplatesEquipFromSpec(spec);
         DataBecameValid();
     }
 

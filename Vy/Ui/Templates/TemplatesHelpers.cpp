@@ -14,6 +14,8 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -119,6 +121,22 @@ bool TemplatesEquipKeepValid(AccountTemplateDataEquip* data)
         }
     }
     return clean;
+}
+
+AccountTemplateDataEquip TemplatesEquipFromSpec(AccountTemplateDataEquip spec)
+{
+    constexpr unsigned SLOT_FIRST_LEFT_OUT = 7;
+    const AccountTemplateDataEquip received = spec;
+    TemplatesEquipKeepValid(&spec);
+    AccountTemplateDataEquip equip = {};
+    for (unsigned k = 0; k < spec.itemCount; ++k)
+    {
+        // An entry the check cleared is left out, not kept as an empty one.
+        const bool cleared = memcmp(&spec.item[k], &received.item[k], sizeof(spec.item[k])) != 0;
+        if (!cleared && spec.item[k].slot < SLOT_FIRST_LEFT_OUT)
+            equip.item[equip.itemCount++] = spec.item[k];
+    }
+    return equip;
 }
 
 uint32_t TemplatesSkillStoredForm(uint32_t skill)

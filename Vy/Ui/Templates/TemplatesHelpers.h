@@ -32,6 +32,9 @@ void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data);
 // and an entry naming a slot, item, upgrade or colour past the tables cleared (logged). False when
 // anything was changed.
 bool TemplatesEquipKeepValid(AccountTemplateDataEquip* data);
+// The template a character's equipment record makes: its valid entries in order, less those of the
+// costume slots (7 and 8), counted as kept.
+AccountTemplateDataEquip TemplatesEquipFromSpec(AccountTemplateDataEquip spec);
 // A bar skill as a template stores it: its paired skill when its row is marked so, and 3068 as 411.
 uint32_t TemplatesSkillStoredForm(uint32_t skill);
 

@@ -31,7 +31,6 @@ constexpr uint32_t TEXT_NONE = 3, TEXT_LITERAL = 8;
 constexpr uint32_t TEXT_SAVED = 50529, TEXT_FILE_ERROR = 54103, TEXT_BAD_NAME = 54104;
 constexpr uint32_t NOTIFY_CLICKED = 7, EDIT_CHANGED = CTL_EDIT_NOTIFY_CHANGED, EDIT_ENTER = CTL_EDIT_NOTIFY_ENTER, EDIT_DONE = CTL_EDIT_NOTIFY_ESCAPE;
 constexpr uint32_t COLOR_LABEL = 0xFFFFEAB8, COLOR_GONE = 0xFFFC423B;
-constexpr unsigned SPEC_SLOT_FIRST_LEFT_OUT = 7;
 constexpr float PAD = 6, BUTTON_WIDTH = 100, LIST_HEIGHT = 200;
 
 std::u16string IEditText(unsigned edit)
@@ -321,13 +320,7 @@ private:
         AccountTemplateDataEquip spec = {};
         if (!TemplatesWorldGet().equipSpec(m_inventory, &spec))
             return;
-        TemplatesEquipKeepValid(&spec);
-        m_equip = {};
-        m_equip.itemCount = spec.itemCount < ACCOUNT_TEMPLATE_ITEMS ? spec.itemCount : ACCOUNT_TEMPLATE_ITEMS;
-        unsigned kept = 0;
-        for (unsigned k = 0; k < m_equip.itemCount; ++k)
-            if (spec.item[k].slot < SPEC_SLOT_FIRST_LEFT_OUT)
-                m_equip.item[kept++] = spec.item[k];
+        m_equip = TemplatesEquipFromSpec(spec);
         m_ready = true;
         Update();
     }

@@ -132,7 +132,7 @@ TEST_F(TemplatesSaveTest, EquipmentWaitsForTheServersEquipmentRecord)
     ASSERT_TRUE(Enabled(w, TEMPLATES_SAVE_CHILD_SAVE));
     Click(w, TEMPLATES_SAVE_CHILD_SAVE);
     AccountTemplateDataEquip expected = {};
-    expected.itemCount = 3; // the count is kept; the entries left out stay zero
+    expected.itemCount = 1; // the entries left out are not counted (an empty one would name slot 0)
     expected.item[0] = s_fake.spec.item[0];
     std::string bytes;
     Do([&] {
