@@ -1,100 +1,31 @@
 // The player's bags in the vale over a loopback game session: the client's item and character
 // clients ask to move, split, equip and unequip items and to equip and swap bags, the realm
 // answers with its own codec, and the item client shows every item where the realm put it.
-#include "Tests/Support/GameSession.h"
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
-#include "Engine/Agent/Agent.h"
-#include "Tools/Realm/RealmPlay.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include <vector>
 
 namespace
 {
 
-using Realm::Message;
-using Realm::Value;
 
-// A band of the valley floor, x -500..500 and y -3000..3000: the player starts at (0, 0), the
-// monster stands at (0, 900).
-const char* const kBagsWalk = "start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n";
 constexpr uint32_t kBagsDropModel = 730010;
 
-std::string IBagsMapLoad(uintptr_t w)
-{
-    const MissionMapLoad& load = *(const MissionMapLoad*)w;
-    *load.result = 1;
-    AgentSetWorldRect({-6144, -3072, 6144, 3072});
-    return "";
-}
-
-class RealmBagsTest : public ::testing::Test
+class RealmBagsTest : public RealmValeFixture
 {
 protected:
-    RealmBagsTest()
-        : s({{MISSION_MSG_MAP_LOAD, IBagsMapLoad}}),
-          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
-                   {
-                       if (conn == kClient)
-                       {
-                           clientGot.push_back({id, values});
-                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
-                       }
-                       else
-                           otherGot.push_back({id, values});
-                   })
-    {
-        instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
-        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
-        s.Sent();
-        s.Trace();
-        clientGot.clear();
-        otherGot.clear();
-    }
-
-    // The client leaves the map: its agents go, an item lying in the world with them.
-    void TearDown() override { AgentClear(true); }
+    RealmBagsTest() : RealmValeFixture(Content()) {}
 
     static Realm::PlayContent Content()
     {
-        Realm::PlayContent content;
-        content.mapFile = 740002;
-        content.figureModel = 730000;
-        content.dropModel = kBagsDropModel;
+        Realm::PlayContent content = ValeContent(kBagsDropModel);
         content.itemModels[0] = 868000; // the satchel's picture; the store has the others' too
         content.itemModels[2] = 868004; // the journal's
-        std::string error;
-        EXPECT_TRUE(content.walk.Parse(kBagsWalk, &error)) << error;
         return content;
     }
-
-    // The realm serves what the client sent; the ids it answered the client with.
-    std::vector<uint16_t> Serve()
-    {
-        clientGot.clear();
-        otherGot.clear();
-        for (const Message& m : s.Sent())
-        {
-            std::string note;
-            if (instance.OnMessage(kClient, m, &note))
-                notes.push_back(note);
-        }
-        std::vector<uint16_t> ids;
-        for (const Message& m : clientGot)
-            ids.push_back(m.id);
-        return ids;
-    }
-
-    static constexpr unsigned kClient = 1, kOther = 2;
-    GameSession s;
-    Realm::PlayInstance instance;
-    std::vector<Message> clientGot, otherGot;
-    std::vector<std::string> notes;
 };
 
 } // namespace

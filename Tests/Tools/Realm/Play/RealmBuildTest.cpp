@@ -4,86 +4,33 @@
 // acknowledgement, which leave the client at the realm's values; changes the realm refuses
 // (another profession's attribute, too few points, rank 0, another agent) leave them as they were.
 // The realm's table of each profession's attributes is the game's attribute table.
-#include "Tests/Support/GameSession.h"
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
-#include "Engine/Agent/Agent.h"
-#include "Tools/Realm/RealmPlay.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Char/CharData.h"
 #include "Vy/Const/ConstChar.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {
 
 using Realm::Message;
-using Realm::Value;
-
-const char* const kBuildWalk = "start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n";
-
-std::string IBuildMapLoad(uintptr_t w)
-{
-    const MissionMapLoad& load = *(const MissionMapLoad*)w;
-    *load.result = 1;
-    AgentSetWorldRect({-6144, -3072, 6144, 3072});
-    return "";
-}
 
 // A character of profession 1 with profession 5 second.
 constexpr uint32_t kPrimary = 1, kSecondary = 5;
 
-class RealmBuildTest : public ::testing::Test
+class RealmBuildTest : public RealmValeFixture
 {
 protected:
-    RealmBuildTest()
-        : s({{MISSION_MSG_MAP_LOAD, IBuildMapLoad}}),
-          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
-                   {
-                       if (conn == kClient)
-                       {
-                           got.push_back(id);
-                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
-                       }
-                   })
+    RealmBuildTest() : RealmValeFixture(ValeContent(730010), {}, Joined::Nobody)
     {
         instance.Join(kClient, {u"Aren Vale", 0, kPrimary << 20, kSecondary}, 1);
         s.Sent();
         s.Trace();
-        got.clear();
+        clientGot.clear();
     }
 
-    void TearDown() override { AgentClear(true); }
-
-    static Realm::PlayContent Content()
-    {
-        Realm::PlayContent content;
-        content.mapFile = 740002;
-        content.figureModel = 730000;
-        content.dropModel = 730010;
-        std::string error;
-        EXPECT_TRUE(content.walk.Parse(kBuildWalk, &error)) << error;
-        return content;
-    }
-
-    // The realm serves what the client sent; the ids it answered with.
-    std::vector<uint16_t> Serve()
-    {
-        got.clear();
-        for (const Message& m : s.Sent())
-        {
-            std::string note;
-            if (instance.OnMessage(kClient, m, &note))
-                notes.push_back(note);
-        }
-        return got;
-    }
-
-    static constexpr unsigned kClient = 1;
-    GameSession s;
-    Realm::PlayInstance instance;
-    std::vector<uint16_t> got;
-    std::vector<std::string> notes;
+    // The ids the realm answered the client with since the last clearing.
+    std::vector<uint16_t> Got() const { return Ids(clientGot); }
 };
 
 } // namespace
@@ -187,13 +134,13 @@ TEST_F(RealmBuildTest, TheRealmRefusesWhatTheCharacterMayNotHave)
         m.id = c.id;
         m.values = {Realm::W(c.agent), Realm::W(7), Realm::W(c.attrib)};
         std::string note;
-        got.clear();
+        clientGot.clear();
         EXPECT_TRUE(instance.OnMessage(kClient, m, &note));
         EXPECT_NE(note.find(c.note), std::string::npos) << note;
         if (c.agent == me)
-            EXPECT_EQ(got, (std::vector<uint16_t>{59, 56, 54})) << note;
+            EXPECT_EQ(Got(), (std::vector<uint16_t>{59, 56, 54})) << note;
         else
-            EXPECT_TRUE(got.empty()) << note;
+            EXPECT_TRUE(Got().empty()) << note;
     }
     // Raising 17, 18 and 19 as far as they go spends the points: the first raise that costs more
     // than is left is refused (91 + 97 points take 17 and 18 to rank 12, 6 more 19 to rank 3).

@@ -2,14 +2,10 @@
 // own codec and the client's character client keeps them; the client's description request is
 // answered with the summary and the stepped description, and an abandon removes the quest.
 #include "Tests/Support/CodedText.h"
-#include "Tests/Support/GameSession.h"
+#include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
-#include "Engine/Agent/Agent.h"
-#include "Tools/Realm/RealmPlay.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Mission/MissionCli.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -19,16 +15,6 @@
 namespace
 {
 
-using Realm::Message;
-using Realm::Value;
-
-std::string IQuestMapLoad(uintptr_t w)
-{
-    const MissionMapLoad& load = *(const MissionMapLoad*)w;
-    *load.result = 1;
-    AgentSetWorldRect({-6144, -3072, 6144, 3072});
-    return "";
-}
 
 // The string id a coded text names.
 uint32_t IQuestTextId(const uint16_t* coded)
@@ -41,48 +27,10 @@ uint32_t IQuestTextId(const uint16_t* coded)
     return words.size() > 1 ? CodedReadSegment(w).id : 0;
 }
 
-class RealmQuestsTest : public ::testing::Test
+class RealmQuestsTest : public RealmValeFixture
 {
 protected:
-    RealmQuestsTest()
-        : s({{MISSION_MSG_MAP_LOAD, IQuestMapLoad}}),
-          instance(Content(), [this](unsigned conn, uint16_t id, const std::vector<Value>& values)
-                   {
-                       if (conn == kClient)
-                       {
-                           EXPECT_TRUE(s.Send(id, values)) << "message " << id;
-                       }
-                   })
-    {
-        instance.Join(kClient, {u"Aren Vale", 0, 0, 0}, 1);
-        s.Sent();
-    }
-
-    void TearDown() override { AgentClear(true); }
-
-    static Realm::PlayContent Content()
-    {
-        Realm::PlayContent content;
-        content.mapFile = 740002;
-        content.figureModel = 730000;
-        content.dropModel = 730006;
-        std::string error;
-        EXPECT_TRUE(content.walk.Parse("start 0 0\ntrapezoid -3000 3000 -500 500 -500 500\n", &error)) << error;
-        return content;
-    }
-
-    void Serve()
-    {
-        for (const Message& m : s.Sent())
-        {
-            std::string note;
-            EXPECT_TRUE(instance.OnMessage(kClient, m, &note)) << "message " << m.id;
-        }
-    }
-
-    static constexpr unsigned kClient = 1;
-    GameSession s;
-    Realm::PlayInstance instance;
+    RealmQuestsTest() : RealmValeFixture(ValeContent(730006), {}, Joined::ClientOnly) {}
 };
 
 } // namespace
@@ -109,7 +57,7 @@ TEST_F(RealmQuestsTest, TheValeGivesTwoQuestsTheFirstActiveWithItsStepsOnRequest
     CharChallengeTexts texts = {};
     EXPECT_EQ(CharCliQuestGetTexts(1, &texts), 0);
     CharCliQuestRequestDescription(1);
-    Serve();
+    Serve(true);
     ASSERT_EQ(CharCliQuestGetTexts(1, &texts), 1);
     // Summary and description are literal coded texts: the string that shows its argument as it
     // is (2729, one word) with a run of characters.
@@ -121,7 +69,7 @@ TEST_F(RealmQuestsTest, TheValeGivesTwoQuestsTheFirstActiveWithItsStepsOnRequest
     EXPECT_NE(std::u16string(texts.desc1).size(), 0u);
 
     CharCliQuestSendMsg17(2);
-    Serve();
+    Serve(true);
     EXPECT_FALSE(CharCliQuestExists(2));
     EXPECT_TRUE(CharCliQuestExists(1));
 }

@@ -86,14 +86,17 @@ protected:
     void TearDown() override { AgentClear(true); }
 
     // The realm serves what the client sent; the ids it answered the client with, in order.
-    std::vector<uint16_t> Serve()
+    // `everyHandled`: each message the client sent must be one the realm handles.
+    std::vector<uint16_t> Serve(bool everyHandled = false)
     {
         clientGot.clear();
         otherGot.clear();
         for (const Realm::Message& m : s.Sent())
         {
             std::string note;
-            if (instance.OnMessage(kClient, m, &note))
+            const bool handled = instance.OnMessage(kClient, m, &note);
+            EXPECT_TRUE(handled || !everyHandled) << "message " << m.id;
+            if (handled)
                 notes.push_back(note);
         }
         return Ids(clientGot);
