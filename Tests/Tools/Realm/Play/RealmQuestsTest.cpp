@@ -15,7 +15,6 @@
 namespace
 {
 
-
 // The string id a coded text names.
 uint32_t IQuestTextId(const uint16_t* coded)
 {
