@@ -440,11 +440,13 @@ TEST_P(MainDisplayLoss, EndsThroughTheOrderlyExitWithinSecondsAndLeavesACleanArc
     const std::string log = ReadFileBytes(logPath);
     EXPECT_NE(log.find("X11: the connection to the display was lost"), std::string::npos) << log;
     // The archive was flushed and closed: its header says nothing is being changed. A first
-    // install that failed to connect leaves no archive at all.
-    if (c.view == LossView::FailureBox)
+    // install that failed to connect leaves no archive at all: so too the connecting one when its
+    // name lookups, which end with the display, fail before the exit (the log says so).
+    const bool failedInstall = log.find("the failed install's archive") != std::string::npos;
+    if (c.view == LossView::FailureBox || (c.view == LossView::Connecting && failedInstall))
         EXPECT_FALSE(std::filesystem::exists(folder + "/Vy.dat"));
     else
-        EXPECT_EQ(ArchiveHeaderFlags(folder + "/Vy.dat"), 0u);
+        EXPECT_EQ(ArchiveHeaderFlags(folder + "/Vy.dat"), 0u) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, MainDisplayLoss,
