@@ -48,6 +48,7 @@
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Inventory/Inventory.h"
+#include "Vy/Ui/Party/PtMinionRoster.h"
 #include "Vy/Ui/Party/PtSearch.h"
 #include "Vy/Ui/Party/PtWindow.h"
 #include "Vy/Ui/Pregame/UiNetIndicator.h"
@@ -162,6 +163,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Inventory"), InvProc);
     GmViewDialogSetProc(IDialogRow(u"InvAccount"), InvAccountProc);
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
+    GmViewDialogSetProc(IDialogRow(u"PartyMinions"), PtMinionWindowProc);
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
