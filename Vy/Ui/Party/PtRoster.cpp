@@ -14,6 +14,7 @@
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"
 #include "Vy/Ui/Party/PtLocal.h"
+#include "Vy/Ui/Party/PtMinionRoster.h"
 
 namespace
 {
@@ -107,14 +108,25 @@ public:
                     *(uint32_t*)wparam = m_party;
                 return false;
             case PT_ROSTER_MSG_SELECTION:
+            {
                 ASSERT_TEXT(wparam, "selection");
-                *(PartySelection*)wparam = m_selection;
+                PartySelection minion = {};
+                if (const unsigned minions = FrameGetChild(m_frameId, PT_ROSTER_MINIONS))
+                    FrameSendMsg(minions, PT_MINION_MSG_SELECTION, (uintptr_t)&minion, 0);
+                *(PartySelection*)wparam = minion.selected ? minion : m_selection;
                 return false;
+            }
             case PT_ROSTER_MSG_DIRTY:
+            {
+                uint32_t minion = 0;
+                if (const unsigned minions = FrameGetChild(m_frameId, PT_ROSTER_MINIONS))
+                    FrameSendMsg(minions, PT_MINION_MSG_DIRTY, (uintptr_t)&minion, 0);
                 if (wparam)
-                    *(uint32_t*)wparam = m_dirty;
+                    *(uint32_t*)wparam = m_dirty | minion;
                 m_dirty = 0;
                 return false;
+            }
+            case PT_ROSTER_MSG_MINIONS: ShowMinions(wparam != 0); return false;
             case FRAME_MSG_ENABLE: Enable(wparam != 0); return false;
             case FRAME_MSG_LAYOUT:
             {
@@ -383,8 +395,30 @@ private:
         FrameNotifyParent(m_frameId, PT_ROSTER_NOTIFY_SELECTION, (uintptr_t)&m_selection, 0);
     }
 
+    // The minion roster below the lists: only the own party's, only in a game map.
+    void ShowMinions(bool show)
+    {
+        if (m_party != 0 || PtWorldGet().map() != MISSION_MAP_GAME)
+            return;
+        const unsigned minions = FrameGetChild(m_frameId, PT_ROSTER_MINIONS);
+        if (show && !minions)
+            FrameCreate(m_frameId, EntryStyles(), PT_ROSTER_MINIONS, PtMinionRosterProc, m_party, nullptr);
+        else if (!show && minions)
+            FrameDestroy(minions);
+        else
+            return;
+        RelayoutParents();
+    }
+
     void OnNotify(const FrameNotifyMsg& n)
     {
+        if (n.childCode == PT_ROSTER_MINIONS)
+        {
+            // The minion roster's count and selection notifications go on unchanged.
+            if (n.notifyId == PT_ROSTER_NOTIFY_COUNT || n.notifyId == PT_ROSTER_NOTIFY_SELECTION)
+                FrameNotifyParent(m_frameId, n.notifyId, n.wparam, n.lparam);
+            return;
+        }
         if (n.childCode == PT_ROSTER_HEADER_PETS || n.childCode == PT_ROSTER_HEADER_AGENTS)
         {
             if (n.notifyId != 7)
@@ -451,6 +485,11 @@ private:
                                     PT_ROSTER_HEADER_PETS, PT_ROSTER_LIST_PETS, PT_ROSTER_HEADER_AGENTS,
                                     PT_ROSTER_LIST_AGENTS, PT_ROSTER_LIST_INVITES_OUT})
             place(FrameGetChild(m_frameId, code), width, 0);
+        if (const unsigned minions = FrameGetChild(m_frameId, PT_ROSTER_MINIONS); minions && FrameIsShown(minions))
+        {
+            used += ROSTER_GAP;
+            place(minions, width, 0);
+        }
         return used;
     }
 

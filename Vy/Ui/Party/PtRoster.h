@@ -5,7 +5,8 @@
 //   7 {1} when its first counted entry (player, henchman, invitation) arrives, 7 {0} when the last
 //     one leaves; 8 {PartySelection*} whenever the selection changes.
 // Messages: PT_ROSTER_MSG_PARTY (out uint32_t*), PT_ROSTER_MSG_SELECTION (out PartySelection*),
-// PT_ROSTER_MSG_DIRTY (out uint32_t*: 1 once after any change of its lists), FRAME_MSG_ENABLE.
+// PT_ROSTER_MSG_DIRTY (out uint32_t*: 1 once after any change of its lists), FRAME_MSG_ENABLE,
+// PT_ROSTER_MSG_MINIONS {flag} (the own party's minion roster below the lists, in game maps).
 // Interface thread only. Counter underflow and a selection naming a missing entry assert.
 #pragma once
 
@@ -39,6 +40,7 @@ enum : uint32_t
     PT_ROSTER_HEADER_AGENTS = 7,
     PT_ROSTER_HEADER_PETS = 8,
     PT_ROSTER_TEAM_HEADER = 9,
+    PT_ROSTER_MINIONS = 10, // the minion roster, on message PT_ROSTER_MSG_MINIONS {1}
 };
 
 uintptr_t PtRosterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -3,6 +3,7 @@
 // other parties ignored, the selection; and the minion window's least size.
 #include "Tests/Vy/Ui/Party/PtFixture.h"
 
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Party/PtMinionRoster.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +125,43 @@ TEST_F(PtMinionRosterTest, TheWindowKeepsItsLeastSize)
     const Rect r = FrameGetOuterRect(window);
     EXPECT_GE(r.x1 - r.x0, 200.0f);
     EXPECT_GE(r.y1 - r.y0, 50.0f);
+}
+
+// The party roster shows the own party's minions on demand, only in a game map; their selection
+// becomes the roster's, and their change makes the roster dirty.
+TEST_F(PtMinionRosterTest, TheRosterShowsTheOwnMinionsInGameMapsOnly)
+{
+    s_classFlags = {{60, 0x100}};
+    s_own.teamAgents = {60};
+    struct Case
+    {
+        uint32_t map, party;
+        bool shown;
+    };
+    for (const Case c : {Case{MISSION_MAP_GAME, 0, true}, Case{MISSION_MAP_GAME, 2, false}, Case{MISSION_MAP_OUTPOST, 0, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "map " << c.map << " party " << c.party);
+        s_map = c.map;
+        const unsigned roster = At(PtRosterProc, {0, 0, 200, 400}, 0, c.party);
+        Step();
+        FrameSendMsg(roster, PT_ROSTER_MSG_MINIONS, 1, 0);
+        Step();
+        const unsigned minions = FrameGetChild(roster, PT_ROSTER_MINIONS);
+        EXPECT_EQ(minions != 0, c.shown);
+        if (minions)
+        {
+            EXPECT_EQ(Dirty(roster), 1u);
+            ClickOn(BarButton(Entry(minions, PT_MINION_LIST_MINIONS, 60)));
+            PartySelection selection = {};
+            FrameSendMsg(roster, PT_ROSTER_MSG_SELECTION, (uintptr_t)&selection, 0);
+            EXPECT_TRUE(selection.selected);
+            EXPECT_EQ(selection.value, 60u);
+            EXPECT_EQ(TakeSelections().size(), 1u); // passed on to the roster's parent
+            FrameSendMsg(roster, PT_ROSTER_MSG_MINIONS, 0, 0);
+            Step();
+            EXPECT_EQ(FrameGetChild(roster, PT_ROSTER_MINIONS), 0u);
+        }
+        FrameDestroy(roster);
+        Step();
+    }
 }
