@@ -49,6 +49,7 @@
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Inventory/Inventory.h"
 #include "Vy/Ui/Party/PtMinionRoster.h"
+#include "Vy/Ui/Party/PtObservedParties.h"
 #include "Vy/Ui/Party/PtSearch.h"
 #include "Vy/Ui/Party/PtWindow.h"
 #include "Vy/Ui/Pregame/UiNetIndicator.h"
@@ -114,6 +115,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_SKILL_WARMUP, GmSkWarmupProc);
     GmHudPartSetProc(GM_HUD_PART_CHAT, GmChatProc);
     GmHudPartSetProc(GM_HUD_PART_COMPASS, CompassFrameProc);
+    GmHudPartSetProc(GM_HUD_PART_OBSERVED_PARTIES, PtObservedPartiesProc);
     GmHudPartSetProc(GM_HUD_PART_EFFECTS, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_UPKEEP, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_TARGET, GmTargetProc);

@@ -108,6 +108,8 @@ constexpr PtWorld s_realWorld = {
     [] { return PartyCliEnterWait(PARTY_MISSION_NONE, 0, 1); },
     PartyCliAcceptInvite,
     PartyCliDeclineInvite,
+    [](uint32_t token) { return MissionCliTeamGetTokenValue(token, 0); },
+    CharCliObserveRank,
 };
 
 const PtWorld* s_world = &s_realWorld;

@@ -52,6 +52,7 @@ enum : uint32_t
     PT_MSG_INVITE_REMOVED = 0x10000131,
     PT_MSG_TEAM_AGENT_ADDED = 0x1000013B,
     PT_MSG_TEAM_AGENT_REMOVED = 0x1000013C,
+    PT_MSG_OBSERVED_PARTIES = 0x1000012B, // the party client entered the observed-parties state
     PT_MSG_PLAYER_PRESENT = 0x10000124,
     PT_MSG_PLAYER_ABSENT = 0x10000126,
     PT_MSG_TARGET_CHANGED = 0x10000020,
@@ -116,6 +117,9 @@ struct PtWorld
     int (*enter)(); // the current mission, argument 1
     int (*acceptInvite)(uint32_t party);
     int (*declineInvite)(uint32_t party);
+    // Observing: the party of a team token (0: none), and the request for the observed teams.
+    uint32_t (*teamParty)(uint32_t token);
+    void (*refreshObserved)();
 };
 
 const PtWorld& PtWorldGet();

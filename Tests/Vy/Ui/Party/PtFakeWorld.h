@@ -154,6 +154,8 @@ inline const PtWorld kWorld = {
     [] { return IRecord("enter", 1); },
     [](uint32_t party) { return IRecord("accept", party); },
     [](uint32_t party) { return IRecord("decline", party); },
+    [](uint32_t token) { return token >= 100 ? token - 100 : 0u; }, // team token 100 + n plays party n
+    [] { IRecord("refresh-observed", 0); },
 };
 
 // Resets the fake to an outpost of mission size 8 where local player 1 leads an empty party.
