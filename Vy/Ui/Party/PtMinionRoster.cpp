@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Text/Text.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Controls/UiCtlGame.h"

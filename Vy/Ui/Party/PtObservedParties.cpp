@@ -6,6 +6,7 @@
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlInstance.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/Party/PtLocal.h"
