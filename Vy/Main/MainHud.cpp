@@ -48,6 +48,7 @@
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Inventory/Inventory.h"
+#include "Vy/Ui/Party/PtBattleGuide.h"
 #include "Vy/Ui/Party/PtSearch.h"
 #include "Vy/Ui/Party/PtWindow.h"
 #include "Vy/Ui/Pregame/UiNetIndicator.h"
@@ -163,6 +164,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"InvAccount"), InvAccountProc);
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);
+    GmViewDialogSetProc(IDialogRow(u"PartyBattle"), PtBattleGuideProc);
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);
