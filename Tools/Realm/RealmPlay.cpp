@@ -362,6 +362,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         SendQuests(conn);
     if (m_players.count(conn))
         SendScores(conn);
+    if (m_players.count(conn))
+        SendBattles(conn);
     return m_players.count(conn) != 0;
 }
 
@@ -482,7 +484,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
                    OnCrafterMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) ||
                    OnGuildMessage(conn, msg, note) || OnRegistrarMessage(conn, msg, note) || OnBagMessage(conn, msg, note) ||
                    OnPartyMessage(conn, msg, note) || OnQuestMessage(conn, msg, note) || OnBuildMessage(conn, msg, note) ||
-                   OnCaptureMessage(conn, msg, note) || OnCompassMessage(conn, msg, note);
+                   OnCaptureMessage(conn, msg, note) || OnCompassMessage(conn, msg, note) || OnBattleMessage(conn, msg, note);
     }
 }
 

@@ -410,6 +410,10 @@ private:
     // The vale's quests (RealmQuests.cpp).
     void SendQuests(unsigned conn);
     bool OnQuestMessage(unsigned conn, const Message& msg, std::string* note);
+    // The party's battles, its lock and its joins (RealmBattles.cpp).
+    void SendBattles(unsigned conn);
+    bool OnBattleMessage(unsigned conn, const Message& msg, std::string* note);
+    bool m_partyLocked = false;
     // The match's score boxes and history (RealmScores.cpp).
     void SendScores(unsigned conn);
     void SendScoreWords(unsigned conn, const std::vector<uint32_t>& words);

@@ -48,6 +48,7 @@
 #include "Vy/Ui/Hud/HudUnlock.h"
 #include "Vy/Ui/Hud/HudWeaponBar.h"
 #include "Vy/Ui/Inventory/Inventory.h"
+#include "Vy/Ui/Party/PtBattleGuide.h"
 #include "Vy/Ui/Party/PtMinionRoster.h"
 #include "Vy/Ui/Party/PtObservedParties.h"
 #include "Vy/Ui/Party/PtSearch.h"
@@ -167,6 +168,7 @@ void MainRegisterHud()
     GmViewDialogSetProc(IDialogRow(u"Quest"), QuestLogProc);
     GmViewDialogSetProc(IDialogRow(u"PartyMinions"), PtMinionWindowProc);
     GmViewDialogSetProc(IDialogRow(u"PartySearch"), PtSearchProc);
+    GmViewDialogSetProc(IDialogRow(u"PartyBattle"), PtBattleGuideProc);
     GmViewDialogSetProc(IDialogRow(u"ScoreChart"), ScoreChartProc);
     GmViewDialogSetProc(IDialogRow(u"Attributes"), AttribFrameProc);
     GmViewDialogSetProc(IDialogRow(u"TempltCodeSkill"), TemplatesCodeSkillProc);

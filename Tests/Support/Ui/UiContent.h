@@ -176,6 +176,8 @@ inline const std::vector<ArtSpec>& Arts()
         {886000, 64, 32, 20, 20}, {886002, 32, 32, 0, 0}, {886004, 64, 32, 32, 16},
         // The score boxes' icon sheet: 52 x 52 cells, nine to a row.
         {888000, 512, 128, 52, 52},
+        // The battle guide's four 64 x 64 battle icons.
+        {904000, 128, 128, 64, 64},
     });
     return s_arts;
 }
@@ -591,8 +593,9 @@ inline std::u16string ChatFormText()
 
 // The game view's desktop HUD (y up from the bottom as above): the start menu, chat and skill
 // monitor on the left, the skill bar with its bars, weapon sets and effects along the bottom
-// middle, the target, mission progress and notices along the top middle, the compass, mission
-// status and task tracker on the right; the clock and the input guide in the corners.
+// middle, the target, mission progress and notices along the top middle with the mission status
+// (the score boxes) under them, clear of the party window, the compass and task tracker on the
+// right; the clock and the input guide in the corners.
 inline std::u16string GameViewFormText()
 {
     return u"[GmView]\r\n"
@@ -621,7 +624,7 @@ inline std::u16string GameViewFormText()
            u"Blurb = 312, 620, 400, 50, B\r\n"
            u"NotifyText = 312, 560, 400, 50, B\r\n"
            u"Compass = 856, 560, 160, 160, RB\r\n"
-           u"MissionStatus = 550, 352, 466, 208, RB\r\n"
+           u"MissionStatus = 279, 352, 466, 208, B\r\n"
            u"TaskTracker = 741, 188, 275, 160, R\r\n"
            u"InputGuide = 860, 44, 156, 140, RT\r\n"
            u"StClock = 950, 8, 66, 20, RT\r\n";

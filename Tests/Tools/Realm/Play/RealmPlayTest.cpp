@@ -364,7 +364,7 @@ TEST_F(RealmPlayTest, PlayersInTheValeShareOnePartyLedByTheFirst)
     // The newcomer got the party built and made its own, not led.
     std::vector<uint16_t> ids;
     for (const Message& m : otherGot)
-        if (m.id >= 434 && m.id <= 467)
+        if (m.id >= 434 && m.id <= 467 && m.id != 435) // 435: the party's battles
             ids.push_back(m.id);
     EXPECT_EQ(ids, (std::vector<uint16_t>{466, 459, 459, 467, 434}));
     std::vector<uint32_t> leads;
