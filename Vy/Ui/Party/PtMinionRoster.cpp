@@ -23,7 +23,7 @@ namespace
 {
 
 constexpr uint32_t CLASS_MINION = 0x100, CLASS_SPIRIT = 0x4000, CLASS_COMPACT_SHOWN = 0x400;
-constexpr uint32_t LIST_STYLES = 0x300, ITEM_STYLES = 0x300;
+constexpr uint32_t MINION_LIST_STYLES = 0x300, MINION_ITEM_STYLES = 0x300;
 constexpr uint32_t TEXT_MINIONS = 88052, TEXT_SPIRITS = 94075;
 constexpr float STACK_LIFT = 5;
 constexpr float WINDOW_MIN_WIDTH = 200, WINDOW_MIN_HEIGHT = 50;
@@ -44,7 +44,7 @@ public:
                                                (uintptr_t)TextEncodeString(text), nullptr);
             FrameSendMsg(frame, 86, 1, 0); // expanded
             FrameShow(frame, false);
-            FrameCreate(m_frameId, LIST_STYLES, list, CtlFrameListProc, 0, nullptr);
+            FrameCreate(m_frameId, MINION_LIST_STYLES, list, CtlFrameListProc, 0, nullptr);
         }
         const PtWorld& w = PtWorldGet();
         for (unsigned at = 0; const uint32_t* agent = w.teamAgent(m_party, at); ++at)
@@ -119,7 +119,7 @@ private:
             return;
         }
         const uintptr_t msg[2] = {m_party, (uintptr_t)&agent};
-        const uint32_t styles = (FrameTestStyles(m_frameId, 0xFFFFFFFF) & PT_ROSTER_ENTRY_STYLE_MASK) | ITEM_STYLES;
+        const uint32_t styles = (FrameTestStyles(m_frameId, 0xFFFFFFFF) & PT_ROSTER_ENTRY_STYLE_MASK) | MINION_ITEM_STYLES;
         const unsigned item = CtlFrameListCreateItem(list, styles, agent, PtTeamAgentProc, (uintptr_t)msg);
         FrameEnable(item, FrameIsEnabled(m_frameId));
         FrameShow(FrameGetChild(m_frameId, HeaderOf(code)), true);
