@@ -1,7 +1,7 @@
 // The vale's fight: a player attacks the monster (38) or uses a skill on it (RealmSkills.cpp); the realm walks a
 // player that stands too far to its reach, shows the attack (agent event 4: the attacker faces and
 // strikes the target; a skill is event 50 with the skill), takes the damage off the target's health
-// (float event 52, the change, and 33, the new fraction), and the monster strikes back while it
+// (float event 55, the change, and 34, the new fraction), and the monster strikes back while it
 // lives. At no health the monster dies (status 0x10) and leaves an item lying where it fell (the
 // item's general update, then its agent of definition 4 whose creation word is the item); the first
 // player who acts on it (63) picks it up: the agent goes for everyone and the item goes into the
@@ -23,13 +23,9 @@ enum : uint16_t
     // Client to server.
     kActHostile = 38, // {agent, flag}
     kActItem = 63,    // {agent, flag}
-    // Server to client.
-    kFloatEvent = 162,     // {channel, agent, float bits}
-    kFloatEventFrom = 163, // {channel, agent, source agent, float bits}
 };
 
 constexpr uint32_t kEventAttack = 4, kEventSkill = 50;
-constexpr uint32_t kChannelHealthChange = 52, kChannelHealth = 33;
 constexpr uint32_t kDropItemType = 11;
 constexpr uint32_t kItemDef = 4;
 constexpr float kReach = 150.0f;

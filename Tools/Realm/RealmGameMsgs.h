@@ -14,6 +14,8 @@ enum GameMsg : uint32_t
     kAgentStatus = 240, // server to client: {agent, status}
     kAgentEventValue = 159, // server to client: {event type, agent, value}
     kAgentEventFrom = 160,  // server to client: {event type, agent, source agent, value}
+    kFloatEvent = 162,      // server to client: {channel, agent, float bits}
+    kFloatEventFrom = 163,  // server to client: {channel, agent, source agent, float bits}
     kServiceOpen = 195,       // server to client: {kind, value}: a vendor's service
     kDialogAgent = 196,       // server to client: {agent}: the vendor the services come from
     kTransactionFailed = 198, // server to client: {kind, error}
@@ -27,6 +29,11 @@ enum GameMsg : uint32_t
 // Agent event types: the composite's appearance word (0), and the composite item (14) and dye (15)
 // of one of its five entries, the entry in the source field.
 constexpr uint32_t kEventComposite = 0, kEventCompositeItem = 14, kEventCompositeDye = 15;
+
+// A character's energy and health: the maximum points (agent events), the fractions, the energy's
+// change a second and a change of health by a source (float events).
+constexpr uint32_t kEventEnergyMax = 41, kEventHealthMax = 42;
+constexpr uint32_t kChannelEnergy = 33, kChannelHealth = 34, kChannelEnergyRate = 43, kChannelHealthChange = 55;
 
 // A character's status bit: it is dead.
 constexpr uint32_t kStatusDead = 0x10;

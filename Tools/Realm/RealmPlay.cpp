@@ -331,6 +331,8 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
     if (m_players.count(conn))
         SendSkillBar(conn);
     if (m_players.count(conn))
+        SendStats(conn);
+    if (m_players.count(conn))
         SendBuild(conn);
     send(kEntered, {});
     send(kMapReady, {});

@@ -100,7 +100,11 @@ struct PlaySkill
     uint32_t skill;
     uint32_t rechargeSeconds;
     bool upkeep;
+    uint32_t energy; // the points a use costs
 };
+// A character's energy and health in points, and the energy a player gains back each second.
+constexpr uint32_t kPlayEnergyMax = 30, kPlayHealthMax = 480;
+constexpr float kPlayEnergyPerSecond = 1.0f;
 constexpr unsigned kPlayBarSkills = 8;
 extern const PlaySkill kPlaySkillBar[kPlayBarSkills];
 bool PlaySkillIsUpkeep(uint32_t skill);
@@ -188,6 +192,8 @@ public:
         uint32_t state = 0; // a gadget's state bits (bit 0: open)
         uint32_t item = 0; // an item agent's item
         float health = 1;  // a character's, as a fraction of its maximum
+        float energy = 1;  // a player's, as a fraction of its maximum, at energyAt (ms)
+        uint32_t energyAt = 0;
         bool dead = false;
     };
 
@@ -319,6 +325,10 @@ private:
     bool Keeps(uint32_t source, uint32_t target, uint32_t skill) const;
     // The skill bar (RealmSkills.cpp).
     void SendSkillBar(unsigned conn);
+    // The player's energy (maximum, fraction and how fast it comes back) and every character's
+    // health, to the connection.
+    void SendStats(unsigned conn);
+    float EnergyNow(const Agent& agent) const;
     bool UseSkill(unsigned conn, uint32_t skill, uint32_t copy, uint32_t target, bool pending, std::string* note);
     bool OnSkillMessage(unsigned conn, const Message& msg, std::string* note);
     // Skill capture when the monster dies (RealmCapture.cpp).

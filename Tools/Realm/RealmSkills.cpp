@@ -8,7 +8,16 @@
 // user itself, until the user leaves or the monster dies. A use the realm refuses (a skill not on
 // the bar, one still recharging, another agent's hot key) changes nothing; the pending mark of a
 // refused own use is taken off all the same.
+//
+// Energy: a player has kPlayEnergyMax points, gains kPlayEnergyPerSecond back and spends the
+// skill's cost on a use (float event 33, the new fraction, to the user, when the skill costs any);
+// a use it cannot pay for is refused. Entering, the player is told its energy (agent event 41,
+// float events 33 and 43) and every character's health (agent event 42, float event 34).
+#include "Tools/Realm/RealmGameMsgs.h"
 #include "Tools/Realm/RealmPlay.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace Realm
 {
@@ -26,13 +35,20 @@ enum : uint16_t
     kSkillRecharge = 229,   // {agent, skill (2 bytes), copy, seconds}
 };
 
+uint32_t ISkillBits(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    return bits;
+}
+
 } // namespace
 
 // Rows of the client's skill table that a player may use in the vale: no adrenaline, no weapon
 // or attribute requirement, recharges of a few seconds; the first is an upkeep skill.
 const PlaySkill kPlaySkillBar[kPlayBarSkills] = {
-    {1116, 7, true}, {978, 4, false}, {979, 3, false},  {2962, 5, false},
-    {330, 5, false}, {20, 26, false}, {505, 27, false}, {2637, 22, false},
+    {1116, 7, true, 0},  {978, 4, false, 3},  {979, 3, false, 5},   {2962, 5, false, 6},
+    {330, 5, false, 25}, {20, 26, false, 4},  {505, 27, false, 15}, {2637, 22, false, 4},
 };
 
 bool PlaySkillIsUpkeep(uint32_t skill)
@@ -52,6 +68,34 @@ void PlayInstance::SendSkillBar(unsigned conn)
         copies.push_back(0);
     }
     m_send(conn, kSkillBarLoad, {W(AgentOf(conn)), BW(skills), BW(copies), W(1)});
+}
+
+float PlayInstance::EnergyNow(const Agent& agent) const
+{
+    const float regained = (float)(m_clock - agent.energyAt) / 1000 * kPlayEnergyPerSecond / kPlayEnergyMax;
+    return std::min(1.0f, agent.energy + regained);
+}
+
+void PlayInstance::SendStats(unsigned conn)
+{
+    const uint32_t self = AgentOf(conn);
+    std::vector<std::pair<uint16_t, std::vector<Value>>> out;
+    if (const Agent* me = FindAgent(self))
+    {
+        out.push_back({kAgentEventValue, {W(kEventEnergyMax), W(self), W(kPlayEnergyMax)}});
+        out.push_back({kFloatEvent, {W(kChannelEnergy), W(self), W(ISkillBits(EnergyNow(*me)))}});
+        out.push_back({kFloatEvent, {W(kChannelEnergyRate), W(self),
+                                     W(ISkillBits(kPlayEnergyPerSecond / kPlayEnergyMax))}});
+    }
+    for (const auto& [id, a] : m_agents)
+        if (a.def == 1)
+        {
+            out.push_back({kAgentEventValue, {W(kEventHealthMax), W(id), W(kPlayHealthMax)}});
+            out.push_back({kFloatEvent, {W(kChannelHealth), W(id), W(ISkillBits(a.health))}});
+        }
+    for (const auto& [id, values] : out)
+        if (m_players.count(conn))
+            m_send(conn, id, values);
 }
 
 bool PlayInstance::UseSkill(unsigned conn, uint32_t skill, uint32_t copy, uint32_t target, bool pending,
@@ -85,12 +129,26 @@ bool PlayInstance::UseSkill(unsigned conn, uint32_t skill, uint32_t copy, uint32
         return true;
     }
     const PlaySkill& row = kPlaySkillBar[k];
+    Agent& user = m_agents[agent];
+    const float energy = EnergyNow(user), cost = (float)row.energy / kPlayEnergyMax;
+    if (energy + 1e-4f < cost)
+    {
+        done();
+        *note = who + " uses skill " + std::to_string(skill) + " with " +
+                std::to_string((int)(energy * kPlayEnergyMax)) + " energy of the " + std::to_string(row.energy) +
+                " it costs; refused";
+        return true;
+    }
+    user.energy = std::max(0.0f, energy - cost);
+    user.energyAt = m_clock;
     ready = m_clock + row.rechargeSeconds * 1000;
     if (!ready)
         ready = 1;
     done();
     if (m_players.count(conn))
         m_send(conn, kSkillRecharge, {W(agent), W(skill), W(copy), W(row.rechargeSeconds)});
+    if (row.energy && m_players.count(conn))
+        m_send(conn, kFloatEvent, {W(kChannelEnergy), W(agent), W(ISkillBits(user.energy))});
     *note = who + " uses skill " + std::to_string(skill) + " (hot key " + std::to_string(k + 1) + "), " +
             std::to_string(row.rechargeSeconds) + " s to recharge";
     const auto on = m_agents.find(target);

@@ -9,6 +9,8 @@
 #include "Vy/AgentView/AvUtil.h"
 #include "Vy/Char/CharCli.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -64,6 +66,53 @@ void AvCharResetData(uint32_t agent)
 {
     AvCharDataReset(agent);
 }
+
+namespace
+{
+
+float IAvEntryBitsFloat(uint32_t bits)
+{
+    float f;
+    memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+
+// The energy and health the server keeps of an agent reach its record as agent events (41 and 42:
+// the maximum points of energy and health; 32: health whole again), float events (33 and 34: the
+// energy and health fractions, 43 and 44 their rates, 52 and 53 a change of energy, 55 and 56 a
+// change of health by a source agent, of the kind stashed by the agent event before it) and
+// message 157 (the energy's cap fraction and its rate). Stat 0 is energy, stat 1 health.
+void IAvEntryStatEvent(uint32_t agent, uint32_t type, uint32_t value)
+{
+    switch (type)
+    {
+    case 32:
+        AvCharSetStatRate(agent, AV_CHAR_STAT_HEALTH, 0);
+        AvCharSetStatValue(agent, AV_CHAR_STAT_HEALTH, 1.0f);
+        break;
+    case 41: AvCharSetStatMax(agent, AV_CHAR_STAT_ENERGY, value); break;
+    case 42: AvCharSetStatMax(agent, AV_CHAR_STAT_HEALTH, value); break;
+    default: break;
+    }
+}
+
+void IAvEntryStatFloat(uint32_t agent, uint32_t channel, uint32_t source, uint32_t stash, float x)
+{
+    switch (channel)
+    {
+    case 33: AvCharSetStatValue(agent, AV_CHAR_STAT_ENERGY, x); break;
+    case 34: AvCharSetStatValue(agent, AV_CHAR_STAT_HEALTH, x); break;
+    case 43: AvCharSetStatRate(agent, AV_CHAR_STAT_ENERGY, x); break;
+    case 44: AvCharSetStatRate(agent, AV_CHAR_STAT_HEALTH, x); break;
+    case 52:
+    case 53: AvCharChangeEnergy(agent, AV_CHAR_STAT_ENERGY, x); break;
+    case 55:
+    case 56: AvCharChangeHealth(agent, source, x, stash, channel - 55); break;
+    default: break;
+    }
+}
+
+} // namespace
 
 void AvCharOnCharCli(const CharAgentViewCall& call)
 {
@@ -137,9 +186,20 @@ void AvCharOnCharCli(const CharAgentViewCall& call)
         if (agent)
             AvCharResetData(agent);
         break;
+    case CHAR_AV_EVENT:
+        if (agent)
+            IAvEntryStatEvent(agent, a[0], a[1]);
+        break;
+    case CHAR_AV_FLOAT_EVENT:
+        if (agent)
+            IAvEntryStatFloat(agent, a[0], a[1], a[2], IAvEntryBitsFloat(a[3]));
+        break;
+    case CHAR_AV_MESSAGE:
+        if (agent && a[0] == 157)
+            AvCharSetStatLimit(agent, AV_CHAR_STAT_ENERGY, IAvEntryBitsFloat(a[2]), IAvEntryBitsFloat(a[3]));
+        break;
     default:
-        // The agent events, float events and messages: the server gives them their meaning and
-        // the character client only routes them; what each shows is not decided here.
+        // The other agent events and messages show nothing of the agent's record.
         break;
     }
 }

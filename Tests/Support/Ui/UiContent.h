@@ -372,8 +372,10 @@ inline void PaintSkillFrames(std::vector<uint32_t>* px, unsigned width, unsigned
 }
 
 // A skill image overlay (PaintSkillOverlays): in each image cell a ring of SKILL_OVERLAY_RING texels
-// in the art's own colour, everything else (the middles, the texels outside the cells)
-// transparent.
+// in the art's own colour, everything else (the middles, the texels outside the cells) the texel
+// that leaves the icon as it is: transparent for the lists that blend, but the lists that
+// multiply the icon by their art need white (the adrenaline fill, times L) or mid-grey (the
+// highlight, pending and usable sheens, times 2L) there, as transparent black would blacken it.
 inline bool IsSkillOverlayArt(uint32_t id)
 {
     for (const ArtSpec& art : SkillOverlayArts())
@@ -381,10 +383,21 @@ inline bool IsSkillOverlayArt(uint32_t id)
             return true;
     return false;
 }
+inline uint32_t SkillOverlayMiddle(uint32_t id)
+{
+    switch (id)
+    {
+        case 143772: return 0xFFFFFFFFu;
+        case 144753:
+        case 143774:
+        case 143776: return 0xFF808080u;
+        default: return 0;
+    }
+}
 inline void PaintSkillOverlays(std::vector<uint32_t>* px, uint32_t id, unsigned width, unsigned height,
                                unsigned cellWidth, unsigned cellHeight)
 {
-    const uint32_t ring = ArtColor(id, 0);
+    const uint32_t ring = ArtColor(id, 0), middle = SkillOverlayMiddle(id);
     const unsigned columns = width / cellWidth, rows = height / cellHeight;
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x)
@@ -392,7 +405,7 @@ inline void PaintSkillOverlays(std::vector<uint32_t>* px, uint32_t id, unsigned 
             const unsigned cx = x % cellWidth, cy = y % cellHeight;
             const bool inside = x / cellWidth < columns && y / cellHeight < rows;
             const unsigned edge = std::min(std::min(cx, cy), std::min(cellWidth - 1 - cx, cellHeight - 1 - cy));
-            (*px)[(size_t)y * width + x] = inside && edge < SKILL_OVERLAY_RING ? ring : 0;
+            (*px)[(size_t)y * width + x] = inside && edge < SKILL_OVERLAY_RING ? ring : middle;
         }
 }
 

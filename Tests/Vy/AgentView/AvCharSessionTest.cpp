@@ -132,3 +132,49 @@ TEST_F(AvCharSessionTest, AurasAndHeldItemsReachTheView)
     EXPECT_EQ(a->code, ACTION_CHAR_UNEQUIP);
     ManagerUpdate(0.05f);
 }
+
+// The server's energy and health of an agent reach the records its bars read: the maximum points
+// (agent events 41 and 42), the fractions (float events 33 and 34), a change by a source (52 for
+// energy, 55 for health), the energy's cap (message 157), the rates (43 and 44) and health made
+// whole (event 32). Each step's record is read after the view has played what it queued.
+TEST_F(AvCharSessionTest, TheServersEnergyAndHealthReachTheBarsRecords)
+{
+    AvFake().agents[41] = {2000, 2000, 0, {1, 0}, {0, 0}};
+    ASSERT_TRUE(m_session.Send(32, IAgentCreate(41, CHAR_CLASS_MONSTER_BASE + 3, 2000, 2000)));
+    ASSERT_TRUE(View(41));
+    struct Step
+    {
+        const char* what;
+        uint16_t msg;
+        std::vector<Value> fields;
+        uint32_t energyMax, healthMax;
+        float energy, health, energyRate, healthRate;
+    };
+    const Step steps[] = {
+        {"maximum energy", 159, {W(41), W(41), W(30)}, 30, 0, 1, 1, 0, 0},
+        {"maximum health", 159, {W(42), W(41), W(480)}, 30, 480, 1, 1, 0, 0},
+        {"energy fraction", 162, {W(33), W(41), W(IBits(0.5f))}, 30, 480, 0.5f, 1, 0, 0},
+        {"health fraction", 162, {W(34), W(41), W(IBits(0.75f))}, 30, 480, 0.5f, 0.75f, 0, 0},
+        {"a hit", 163, {W(55), W(41), W(7), W(IBits(-0.25f))}, 30, 480, 0.5f, 0.5f, 0, 0},
+        {"energy spent", 163, {W(52), W(41), W(41), W(IBits(-0.2f))}, 30, 480, 0.3f, 0.5f, 0, 0},
+        {"energy capped", 157, {W(41), W(IBits(0.25f)), W(IBits(0))}, 30, 480, 0.25f, 0.5f, 0, 0},
+        {"health whole", 159, {W(32), W(41), W(0)}, 30, 480, 0.25f, 1, 0, 0},
+        {"energy rate", 162, {W(43), W(41), W(IBits(0.125f))}, 30, 480, 0.25f, 1, 0.125f, 0},
+        {"health rate", 162, {W(44), W(41), W(IBits(-0.5f))}, 30, 480, 0.25f, 1, 0.125f, -0.5f},
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(m_session.Send(s.msg, s.fields));
+        ManagerUpdate(0);
+        AvCharStatBar energy = {}, health = {};
+        AvGetEnergy(41, &energy);
+        AvGetStat(41, &health);
+        EXPECT_EQ(energy.maximum, s.energyMax);
+        EXPECT_EQ(health.maximum, s.healthMax);
+        EXPECT_NEAR(energy.fraction, s.energy, 1e-5f);
+        EXPECT_NEAR(health.fraction, s.health, 1e-5f);
+        EXPECT_NEAR(energy.valueRate, s.energyRate, 1e-5f);
+        EXPECT_NEAR(health.valueRate, s.healthRate, 1e-5f);
+    }
+}

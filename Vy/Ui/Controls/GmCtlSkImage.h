@@ -186,14 +186,16 @@ uintptr_t GmCtlSkEffectRequirementsProc(const FrameMsgHdr& hdr, uintptr_t wparam
 uintptr_t GmCtlSkEffectSelectedProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t GmCtlSkCaptureProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
-// The art files the overlays draw their images from, with each file's size and its images' size
-// and count (the dimmed veil, one picture blitted whole, is not among them). For tests and the
-// content that must hold them.
+// The art files the overlays draw their images from, with each file's size, its images' size and
+// count and the texture operation its list draws with (a GrTexOp: a blending list shows the icon
+// where the art is transparent, a modulating list where the art is mid-grey); the dimmed veil,
+// one picture blitted whole, is not among them. For tests and the content that must hold them.
 struct GmSkOverlayArt
 {
     uint32_t art;
     uint32_t imageWidth, imageHeight, artWidth, artHeight;
     unsigned count;
+    uint32_t texOp;
 };
 const GmSkOverlayArt* GmSkImageGetOverlayArts(unsigned* count);
 

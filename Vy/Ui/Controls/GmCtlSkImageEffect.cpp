@@ -98,7 +98,7 @@ const GmSkOverlayArt* GmSkImageGetOverlayArts(unsigned* count)
             if (list != LIST_DIMMED)
             {
                 const IListRow& row = LIST_ROWS[list];
-                s_arts[s_count++] = {row.art, row.image.x, row.image.y, row.artDims.x, row.artDims.y, row.count};
+                s_arts[s_count++] = {row.art, row.image.x, row.image.y, row.artDims.x, row.artDims.y, row.count, row.kind};
             }
     *count = s_count;
     return s_arts;

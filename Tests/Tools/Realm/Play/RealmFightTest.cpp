@@ -33,12 +33,12 @@ class RealmFightTest : public RealmValeFixture
 protected:
     RealmFightTest() : RealmValeFixture(ValeContent(kFightDropModel)) {}
 
-    // The health fractions the realm sent (float event 33), by agent, in order.
+    // The health fractions the realm sent (float event 34), by agent, in order.
     std::vector<std::pair<uint32_t, uint32_t>> Healths() const
     {
         std::vector<std::pair<uint32_t, uint32_t>> out;
         for (const Message& m : clientGot)
-            if (m.id == 162 && m.values[0].words[0] == 33)
+            if (m.id == 162 && m.values[0].words[0] == 34)
                 out.push_back({m.values[1].words[0], m.values[2].words[0]});
         return out;
     }

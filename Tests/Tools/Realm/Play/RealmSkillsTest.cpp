@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <set>
 
 namespace
@@ -66,6 +69,7 @@ TEST(RealmSkillBar, ItsSkillsAreUsableRowsOfTheSkillTableWithTheirIcons)
         EXPECT_EQ(row->requirement, 0u);
         EXPECT_EQ(row->weaponType, 0u);
         EXPECT_EQ(row->recharge, bar.rechargeSeconds);
+        EXPECT_EQ((int32_t)bar.energy, *ConstSkillGetEnergy(row->energy)) << "the energy it costs";
         EXPECT_EQ(bar.upkeep, row->duration0 == CONST_SKILL_UPKEEP);
         EXPECT_EQ(Realm::PlaySkillIsUpkeep(bar.skill), bar.upkeep);
         upkeeps += bar.upkeep;
@@ -153,7 +157,7 @@ TEST_F(RealmSkillsTest, AHotKeyUseOfTheOwnAgentStartsItsRecharge)
 {
     const uint32_t me = instance.AgentOf(kClient);
     CharCliHotKeyUse(me, 1, 0);
-    EXPECT_EQ(Serve(), (std::vector<uint16_t>{229}));
+    EXPECT_EQ(Serve(), (std::vector<uint16_t>{229, 162}));
     EXPECT_GT(CharCliHotKeyGetRecharge(me, 1), 0u);
     EXPECT_TRUE(Upkeeps(me).empty());
     EXPECT_EQ(s.ErrorLines(), 0u);
@@ -172,11 +176,83 @@ TEST_F(RealmSkillsTest, TheRealmRefusesWhatIsNotOnTheBarOrStillRecharges)
     EXPECT_EQ(ServeOther(70, {upkeep.skill, 0, 0, 0}), (std::vector<uint16_t>{227, 229, 63, 65}));
     EXPECT_EQ(ServeOther(70, {upkeep.skill, 0, 0, 0}), (std::vector<uint16_t>{227})) << "recharging";
     EXPECT_EQ(ServeOther(28, {me, Realm::kPlaySkillBar[1].skill, 0, 0}), std::vector<uint16_t>{});
-    EXPECT_EQ(ServeOther(28, {other, Realm::kPlaySkillBar[1].skill, 0, 0}), (std::vector<uint16_t>{229}));
+    EXPECT_EQ(ServeOther(28, {other, Realm::kPlaySkillBar[1].skill, 0, 0}), (std::vector<uint16_t>{229, 162}));
     for (unsigned ms = 0; ms < upkeep.rechargeSeconds * 1000; ms += 250)
         instance.Tick(250);
     otherGot.clear();
     EXPECT_EQ(ServeOther(70, {upkeep.skill, 0, 0, 0}), (std::vector<uint16_t>{227, 229})) << "kept up already";
     EXPECT_TRUE(Upkeeps(me).empty()) << "the client's player keeps nothing up";
+    EXPECT_EQ(s.ErrorLines(), 0u);
+}
+
+// Energy, as the other player: entering, it is told its energy (maximum, full, the fraction it
+// gains back a second) and every character's health; each use pays the skill's cost (the new
+// fraction after the recharge), a use it cannot pay for is refused without a recharge, and the
+// energy gained back in time pays again.
+TEST_F(RealmSkillsTest, APlayerIsToldItsEnergyAndPaysForItsSkills)
+{
+    instance.Leave(kOther);
+    otherGot.clear();
+    ASSERT_NE(instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1), 0u);
+    const uint32_t other = instance.AgentOf(kOther);
+    const auto word = [](const Message& m, unsigned i) { return m.values[i].words[0]; };
+    const auto fraction = [&](const Message& m) {
+        float f;
+        const uint32_t bits = word(m, 2);
+        memcpy(&f, &bits, 4);
+        return f;
+    };
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> events; // {type, agent} -> value
+    std::map<std::pair<uint32_t, uint32_t>, float> floats;    // {channel, agent} -> value
+    for (const Message& m : otherGot)
+    {
+        if (m.id == 159)
+            events[{word(m, 0), word(m, 1)}] = word(m, 2);
+        if (m.id == 162)
+            floats[{word(m, 0), word(m, 1)}] = fraction(m);
+    }
+    EXPECT_EQ(events[std::make_pair(41u, other)], Realm::kPlayEnergyMax);
+    EXPECT_EQ(floats[std::make_pair(33u, other)], 1.0f);
+    EXPECT_FLOAT_EQ(floats[std::make_pair(43u, other)], Realm::kPlayEnergyPerSecond / Realm::kPlayEnergyMax);
+    for (uint32_t agent : {other, instance.AgentOf(kClient), (uint32_t)Realm::kPlayMonsterAgent})
+    {
+        EXPECT_EQ(events[std::make_pair(42u, agent)], Realm::kPlayHealthMax) << agent;
+        EXPECT_EQ(floats[std::make_pair(34u, agent)], 1.0f) << agent;
+    }
+
+    int left = (int)Realm::kPlayEnergyMax;
+    bool refused = false;
+    for (const Realm::PlaySkill& row : Realm::kPlaySkillBar)
+    {
+        SCOPED_TRACE(row.skill);
+        const std::vector<uint16_t> got = ServeOther(70, {row.skill, 0, 0, 0});
+        if (left < (int)row.energy)
+        {
+            EXPECT_EQ(got, (std::vector<uint16_t>{227})) << "too little energy";
+            refused = true;
+            continue;
+        }
+        left -= (int)row.energy;
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_EQ(got[1], 229u);
+        if (!row.energy)
+            continue; // nothing spent, nothing said
+        ASSERT_GE(got.size(), 3u);
+        ASSERT_EQ(got[2], 162u);
+        EXPECT_EQ(word(otherGot[2], 0), 33u);
+        EXPECT_NEAR(fraction(otherGot[2]), (float)left / Realm::kPlayEnergyMax, 1e-4f);
+    }
+    ASSERT_TRUE(refused) << "the bar costs more than a full energy";
+
+    // Thirty seconds later thirty points more, and the second skill recharged long ago.
+    for (unsigned ms = 0; ms < 30000; ms += 250)
+        instance.Tick(250);
+    const Realm::PlaySkill& last = Realm::kPlaySkillBar[1];
+    const std::vector<uint16_t> got = ServeOther(70, {last.skill, 0, 0, 0});
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[2], 162u);
+    const float expected = std::min(1.0f, (left + 30 * Realm::kPlayEnergyPerSecond) / Realm::kPlayEnergyMax) -
+                           (float)last.energy / Realm::kPlayEnergyMax;
+    EXPECT_NEAR(fraction(otherGot[2]), expected, 1e-3f);
     EXPECT_EQ(s.ErrorLines(), 0u);
 }

@@ -9,6 +9,7 @@
 #include "Vy/Ui/Controls/GmCtlSkProgress.h"
 #include "Vy/Ui/Controls/GmCtlTextureCache.h"
 
+#include "Engine/Gr/GrMaterialVocab.h"
 #include "Vy/Const/Const.h"
 #include "Vy/Const/ConstSkill.h"
 #include "Vy/Mission/MissionCli.h"
@@ -175,9 +176,20 @@ TEST_F(GmSkImageTables, EachFrameCellOfTheArtIsARingRoundATransparentMiddle)
 // The overlays lie over the icon (the usable sheen over every usable slot on a game map, the marks,
 // the pending and highlight animations): every art file they draw from is in the kit at the size
 // its image list reads, and each image it shows lets the icon through (a missing file draws as an
-// opaque black square over the icon).
+// opaque black square over the icon). What lets it through depends on how the list draws: a
+// blending list needs transparent texels, a list that multiplies the icon by the art (L.C) white
+// ones and one that doubles the product (2.L.C) mid-grey ones; transparent black there blackens
+// the icon.
 TEST_F(GmSkImageTables, EveryOverlayArtIsInTheKitAndLetsTheIconThrough)
 {
+    const auto through = [](uint32_t texOp, uint32_t argb) {
+        const uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+        if (texOp == GR_TEXOP_MODULATE)
+            return r == 255 && g == 255 && b == 255;
+        if (texOp == GR_TEXOP_MODULATE_2X)
+            return r == g && g == b && (r == 127 || r == 128);
+        return (argb >> 24) == 0;
+    };
     unsigned count = 0;
     const GmSkOverlayArt* overlays = GmSkImageGetOverlayArts(&count);
     ASSERT_GT(count, 0u);
@@ -198,9 +210,9 @@ TEST_F(GmSkImageTables, EveryOverlayArtIsInTheKitAndLetsTheIconThrough)
             unsigned clear = 0;
             for (unsigned y = y0; y < y0 + o.imageHeight; ++y)
                 for (unsigned x = x0; x < x0 + o.imageWidth; ++x)
-                    clear += (px[(size_t)y * o.artWidth + x] >> 24) == 0;
+                    clear += through(o.texOp, px[(size_t)y * o.artWidth + x]);
             EXPECT_GE(clear * 3, o.imageWidth * o.imageHeight * 2) << "image " << image;
-            EXPECT_EQ(px[(size_t)(y0 + o.imageHeight / 2) * o.artWidth + x0 + o.imageWidth / 2] >> 24, 0u)
+            EXPECT_TRUE(through(o.texOp, px[(size_t)(y0 + o.imageHeight / 2) * o.artWidth + x0 + o.imageWidth / 2]))
                 << "image " << image;
         }
     }
