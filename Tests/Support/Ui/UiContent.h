@@ -176,6 +176,8 @@ inline const std::vector<ArtSpec>& Arts()
         {886000, 64, 32, 20, 20}, {886002, 32, 32, 0, 0}, {886004, 64, 32, 32, 16},
         // The score boxes' icon sheet: 52 x 52 cells, nine to a row.
         {888000, 512, 128, 52, 52},
+        // The proximity list's row, its talk icons (32 x 16) and its use icon.
+        {898000, 256, 64, 0, 0}, {898001, 64, 32, 32, 16}, {898002, 64, 64, 64, 64},
     });
     return s_arts;
 }
