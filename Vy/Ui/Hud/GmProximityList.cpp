@@ -17,6 +17,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameContent.h"
 #include "Engine/Frame/FrameInput.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
