@@ -27,6 +27,7 @@ enum : uint16_t
 
 constexpr uint32_t kEventAttack = 4, kEventSkill = 50;
 constexpr uint32_t kDropItemType = 11;
+constexpr uint32_t kBundleItemType = 6; // carried in the hands, dropped by message 46
 constexpr uint32_t kItemDef = 4;
 constexpr float kReach = 150.0f;
 constexpr float kAttackDamage = 0.25f, kSkillDamage = 0.4f, kCounterDamage = 0.05f;
@@ -114,7 +115,8 @@ bool PlayInstance::Attack(unsigned conn, uint32_t targetId, uint32_t skill, std:
 
 void PlayInstance::SendDrop(const Agent& a, const std::function<void(uint16_t, const std::vector<Value>&)>& send) const
 {
-    send(kItemGeneral, {W(a.item), W(m_content.dropModel), W(kDropItemType), W(0), W(0), W(0), W(0), W(0), W(0)});
+    const uint32_t type = a.item == kPlayBundleItem ? kBundleItemType : kDropItemType;
+    send(kItemGeneral, {W(a.item), W(m_content.dropModel), W(type), W(0), W(0), W(0), W(0), W(0), W(0)});
     send(kAgentCreate, Create(a));
 }
 

@@ -173,6 +173,7 @@ void PlayInstance::Populate()
     add(kPlayWalkerAgent, kClassFigure, kPlayTeamPlayers, m_walkPoints[0]);
     m_agents[kPlayWalkerAgent].facingX = 0; // along its path
     m_agents[kPlayWalkerAgent].facingY = 1;
+    PlaceBundle(place(140, 80));
     if (!m_content.chestModel)
         return; // content without a chest model: no chest
     const auto [cx, cy] = place(250, 150);
@@ -366,6 +367,7 @@ bool PlayInstance::Enter(unsigned conn, uint64_t serverTime)
         SendScores(conn);
     if (m_players.count(conn))
         SendBattles(conn);
+        SceneEnter(conn);
     return m_players.count(conn) != 0;
 }
 
@@ -380,6 +382,7 @@ void PlayInstance::Leave(unsigned conn)
     const auto it = m_players.find(conn);
     if (it == m_players.end())
         return;
+    DropBundle(conn);
     const uint32_t agent = it->second.agent;
     const bool entered = it->second.entered;
     const bool member = entered && !it->second.alone;
@@ -481,7 +484,7 @@ bool PlayInstance::OnMessage(unsigned conn, const Message& msg, std::string* not
             return true;
         }
         default:
-            return OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
+            return OnSceneMessage(conn, msg, note) || OnFightMessage(conn, msg, note) || OnSkillMessage(conn, msg, note) || OnTalkMessage(conn, msg, note) ||
                    OnMerchantMessage(conn, msg, note) || OnTraderMessage(conn, msg, note) ||
                    OnCrafterMessage(conn, msg, note) || OnGadgetMessage(conn, msg, note) ||
                    OnGuildMessage(conn, msg, note) || OnRegistrarMessage(conn, msg, note) || OnBagMessage(conn, msg, note) ||
@@ -497,6 +500,7 @@ void PlayInstance::Tick(uint32_t elapsedMs)
     FightTick();
     EffectsTick();
     ScoresTick();
+    SceneTick();
     Agent& walker = m_agents[kPlayWalkerAgent];
     const auto [fx, fy] = WalkerFrom();
     const auto [tx, ty] = WalkerTo();

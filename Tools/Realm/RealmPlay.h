@@ -153,6 +153,8 @@ enum : uint32_t
     kPlayVendorAgent = 2,
     kPlayWalkerAgent = 3,
     kPlayChestAgent = 4,
+    kPlayBundleAgent = 5,    // the lantern lying near the spawn point while nobody carries it
+    kPlayBundleItem = 0x7E01, // the lantern: an item of the bundle type, carried in the hands
     kPlayGadgetDef = 2,   // the agent definition of a gadget
     kPlayChestKind = 1,   // the gadget kind of the chest
     kPlayFirstPlayerAgent = 10,
@@ -257,6 +259,8 @@ private:
             uint32_t placing = 0;
         } capture;
         PlayBuild build;
+        uint32_t sceneDue = 0; // when its opening scene plays (0: none waiting)
+        bool carriesBundle = false;
     };
 
     // An effect on an agent: timed (ends, 0 for unlimited) or kept up by its source agent.
@@ -424,6 +428,13 @@ private:
     void SendBattles(unsigned conn);
     bool OnBattleMessage(unsigned conn, const Message& msg, std::string* note);
     bool m_partyLocked = false;
+    // The notices, the opening scene and the lantern (RealmScene.cpp).
+    void PlaceBundle(std::pair<float, float> at);
+    void SceneEnter(unsigned conn);
+    void DropBundle(unsigned conn);
+    void SceneTick();
+    bool OnSceneMessage(unsigned conn, const Message& msg, std::string* note);
+    std::set<std::u16string> m_sceneSeen; // the characters that saw the opening scene
     // The match's score boxes and history (RealmScores.cpp).
     void SendScores(unsigned conn);
     void SendScoreWords(unsigned conn, const std::vector<uint32_t>& words);

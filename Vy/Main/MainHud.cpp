@@ -29,7 +29,10 @@
 #include "Vy/Ui/Hud/Effect/GmEffect.h"
 #include "Vy/Ui/Hud/GmDmgMonitor.h"
 #include "Vy/Ui/Hud/GmHudHooks.h"
+#include "Vy/Ui/Hud/GmCinematic.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/Hud/GmNoticeBlurb.h"
+#include "Vy/Ui/Hud/GmProximityList.h"
 #include "Vy/Ui/Hud/GmSkMonitor.h"
 #include "Vy/Ui/Hud/GmSkillBar.h"
 #include "Vy/Ui/Hud/GmTarget.h"
@@ -136,6 +139,9 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_PROMOTION, GmPromotionProc);
     GmHudPartSetProc(GM_HUD_PART_COMPLETION, GmQuestCompleteProc);
     GmHudPartSetProc(GM_HUD_PART_BUNDLE, GmBundleProc);
+    GmHudPartSetProc(GM_HUD_PART_PROXIMITY, GmProximityListProc);
+    GmHudPartSetProc(GM_HUD_PART_NOTICE_BLURB, GmNoticeBlurbProc);
+    GmHudPartSetProc(GM_HUD_PART_CINEMATIC, GmCinematicEffectsProc);
     GmHudPartSetProc(GM_HUD_PART_TASK_TRACKER, QuestTaskTrackerProc);
     GmHudPartSetProc(GM_HUD_PART_SCORE_SUMMARY, ScoreSummaryProc);
     GmHudPartSetFns({GmStartMenuIsItemShown, GmStartMenuIsShortcutShown, GmStartMenuCreateShortcut,

@@ -178,6 +178,8 @@ inline const std::vector<ArtSpec>& Arts()
         {888000, 512, 128, 52, 52},
         // The battle guide's four 64 x 64 battle icons.
         {904000, 128, 128, 64, 64},
+        // The proximity list's row, its talk icons (32 x 16) and its use icon.
+        {898000, 256, 64, 0, 0}, {898001, 64, 32, 32, 16}, {898002, 64, 64, 64, 64},
     });
     return s_arts;
 }

@@ -16,6 +16,7 @@
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/Hud/GmEffectGeometry.h"
 #include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/Hud/GmProximity.h"
 #include "Vy/Ui/UiPlace.h"
 
 #include <vector>
@@ -204,7 +205,14 @@ void GmViewCreateHud(unsigned view)
     const bool outpost = world.mapKind() == MISSION_MAP_OUTPOST;
 
     static const UiFrameQueueCreate s_plainQueue = {0, 0};
-    IQueue(view, GM_HUD_CHILD_BLURB, s_plainQueue, u"Blurb", 733);
+    if (const unsigned blurbs = IQueue(view, GM_HUD_CHILD_BLURB, s_plainQueue, u"Blurb", 733))
+        if (const FrameProc blurb = GmHudPartGetProc(GM_HUD_PART_NOTICE_BLURB))
+        {
+            // The notice blurb waits in its queue for the server's notices.
+            UiPlaceItem item = {0, 0, blurb, 0};
+            unsigned created = 0;
+            FrameSendMsg(blurbs, UI_QUEUE_MSG_ENQUEUE, (uintptr_t)&item, (uintptr_t)&created);
+        }
     IPart(view, 0, GM_HUD_CHILD_CHAT, GM_HUD_PART_CHAT, 0, IDesk(u"Chat"), 845);
     IPart(view, 0, GM_HUD_CHILD_DAMAGE_MONITOR, GM_HUD_PART_DAMAGE_MONITOR, 0, u"DamageMonitor", 51742, 1);
     uint32_t district[4] = {};
@@ -434,6 +442,7 @@ void GmViewProximityUpdate(unsigned view, bool applyForm)
     }
     if (!GmViewRemoveChild(view, GM_HUD_CHILD_PROXIMITY))
         return;
+    GmProximityClear();
     s_hudWorld->interactionFilter(IProximityFilter(), false);
     s_proximityShown = false;
     // Notices the panel did not show yet go to whoever listens, newest first.
@@ -458,6 +467,7 @@ bool GmViewProximityShown()
 
 void GmViewProximityClear()
 {
+    GmProximityClear();
     s_proximityShown = false;
     s_proximityQueue.clear();
 }

@@ -26,6 +26,8 @@
 #include "Vy/Ui/GameView/GmHud.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
+#include "Vy/Ui/Hud/GmHudParts.h"
+#include "Vy/Ui/Hud/GmProximity.h"
 #include "Vy/Ui/UiRoot.h"
 #include "Vy/Ui/UiStandIn.h"
 
@@ -201,7 +203,9 @@ void IViewOnCreate(unsigned view, uintptr_t createParam)
         s_viewFlags |= GM_VIEW_FLAG_NAMES_A;
     if (IViewFlag(VIEW_PREF_FLAG_NAMES_B))
         s_viewFlags |= GM_VIEW_FLAG_NAMES_B;
-    const unsigned fx = FrameCreate(view, fxStyles, GM_VIEW_CHILD_CINEMATIC_FX, FrameDefProc, 0, nullptr);
+    // The cinematic effects overlay (an empty frame until its part is registered).
+    const FrameProc fxProc = GmHudPartGetProc(GM_HUD_PART_CINEMATIC);
+    const unsigned fx = FrameCreate(view, fxStyles, GM_VIEW_CHILD_CINEMATIC_FX, fxProc ? fxProc : FrameDefProc, 0, nullptr);
     FrameSetDepth(fx, 5);
     // The overlay lies over the whole view and only draws: the pointer passes through it to the
     // world (a frame takes left clicks and moves from its creation).
@@ -259,6 +263,8 @@ void IViewSecondHalf(const FrameMsgUpdateTick& tick)
 {
     if (!s_viewWorld->observing())
         GmWalkUpdate(tick.step);
+    if (GmViewProximityShown())
+        GmProximityUpdate(tick.step);
     s_viewWorld->agentUpdate(tick.step);
     AtUpdate();
 }

@@ -9,6 +9,8 @@
 #include "Vy/Ui/GameView/GmViewDialog.h"
 #include "Vy/Ui/GameView/GmViewLocal.h"
 #include "Vy/Ui/GameView/GmViewMsgs.h"
+#include "Vy/Ui/Hud/GmProximity.h"
+#include "Vy/Ui/Hud/GmWorldAction.h"
 
 namespace
 {
@@ -125,6 +127,15 @@ void GmViewOnNotify(unsigned view, const FrameNotifyMsg& msg)
             {
                 const FrameKeyMsg key = {(uint32_t)msg.wparam, 0, 0};
                 GmViewOnKeyCommand(view, key);
+            }
+            break;
+        case GM_HUD_CHILD_PROXIMITY:
+            // The list's interact key: its selected agent's world action.
+            if (note == NOTIFY_CLICKED && msg.lparam)
+            {
+                const GmProximityEntry entry = *(const GmProximityEntry*)msg.lparam;
+                if (GmIsProximityAction(entry.action))
+                    GmPerformWorldAction((GmWorldAction)entry.action, entry.agent, true);
             }
             break;
         case GM_HUD_CHILD_TOUCH_BUTTON_B:

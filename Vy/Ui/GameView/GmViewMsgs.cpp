@@ -1,4 +1,5 @@
 #include "Vy/Ui/GameView/GmViewMsgs.h"
+#include "Vy/Cinematic/CiScript.h"
 
 #include "Base/Rtl/Err.h"
 #include "Base/Rtl/Log.h"
@@ -322,15 +323,16 @@ void OnCameraEffectEnd(unsigned, uint32_t, uintptr_t w, uintptr_t)
 
 void OnCameraTransform(unsigned, uint32_t, uintptr_t w, uintptr_t)
 {
-    struct Payload
-    {
-        Vec3* eye;
-        Vec3* target;
-        float* fov;
-    };
-    const Payload& msg = IMsgPayload<Payload>(w);
-    if (msg.eye && msg.target && msg.fov)
-        GmCamGetTransform(msg.eye, msg.target, msg.fov);
+    // The cinematic client's camera capture: the eye in the record itself, the look-at point and
+    // the field of view where it points.
+    CinematicCameraQuery& msg = *(CinematicCameraQuery*)w;
+    if (!w || !msg.lookAt || !msg.fov)
+        return;
+    Vec3 eye = {msg.position[0], msg.position[1], msg.position[2]};
+    Vec3 target = {msg.lookAt[0], msg.lookAt[1], msg.lookAt[2]};
+    GmCamGetTransform(&eye, &target, msg.fov);
+    msg.position[0] = eye.x, msg.position[1] = eye.y, msg.position[2] = eye.z;
+    msg.lookAt[0] = target.x, msg.lookAt[1] = target.y, msg.lookAt[2] = target.z;
 }
 
 void OnCameraMarker(unsigned, uint32_t, uintptr_t w, uintptr_t)

@@ -2,7 +2,11 @@
 #include "Vy/Ui/Hud/GmCinematic.h"
 
 #include "Vy/Ui/Hud/HudLabel.h"
+#include "Vy/Ui/Hud/HudWorld.h"
+#include "Vy/Ui/Controls/UiCtl.h"
 #include "Vy/Ui/UiCtlInstance.h"
+#include "Vy/Ui/UiDraw.h"
+#include "Vy/Ui/UiRoot.h"
 
 #include "Vy/Cinematic/CiScript.h"
 #include "Vy/Cinematic/CinematicCli.h"
@@ -12,6 +16,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameContent.h"
+#include "Engine/Frame/FrameInput.h"
 #include "Engine/Frame/FrameText.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -34,7 +39,17 @@ constexpr uint32_t CINE_TIMER_SUBTITLE = 0;
 constexpr float CINE_INTRO_SECONDS = 5000;
 constexpr float CINE_END_FADE_SECONDS = 0.5f;
 
+constexpr uint32_t CINE_BAR_KEY = 66, CINE_BAR_KEY_FLAGS = 41, CINE_BAR_KEY_STATE = 6;
+constexpr uint32_t CINE_SKIP_KEY = 302;
+constexpr uint32_t CINE_SKIP_ICON_LAYER = 4;
+
 void (*s_skipProc)() = nullptr;
+bool (*s_gamepadActive)() = nullptr;
+
+bool ICineGamepad()
+{
+    return s_gamepadActive ? s_gamepadActive() : FrameGamepadIsActive();
+}
 
 struct IVotes
 {
@@ -64,10 +79,18 @@ public:
         FrameSetMouseFlags(m_frameId, 0, FRAME_MOUSE_ALL);
         if (FrameTestStyles(m_frameId, 0x1000))
             Fade(0, CINE_BLACK, CINE_BLACK_BLEND);
+        RegisterBarKey();
         for (uint32_t msg : {GM_CINE_MSG_VOTES, GM_CINE_MSG_START, GM_CINE_MSG_SUBTITLE,
                              GM_CINE_MSG_CAPTION, GM_CINE_MSG_BARS, GM_CINE_MSG_END,
-                             GM_CINE_MSG_SKIP_OFF, GM_CINE_MSG_FADE_OUT, GM_CINE_MSG_FADE})
+                             GM_CINE_MSG_SKIP_OFF, GM_CINE_MSG_FADE_OUT, GM_CINE_MSG_FADE,
+                             GM_CINE_MSG_BAR_KEY})
             FrameRegisterMsg(m_frameId, msg);
+    }
+
+    void OnFrameKeyDown(const FrameKeyMsg& key) override
+    {
+        if (key.key == CINE_BAR_KEY && key.modifiers == CINE_BAR_KEY_STATE && HudWorldGet().playerFlag4())
+            Bars(!Child(GM_CINE_CHILD_BAR_BOTTOM));
     }
 
     bool OnControlMsg(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uintptr_t*)
@@ -97,6 +120,10 @@ public:
                 return true;
             case GM_CINE_MSG_BARS: Bars(wparam != 0); return true;
             case GM_CINE_MSG_END: End(); return true;
+            case GM_CINE_MSG_BAR_KEY:
+                FrameUnregisterAllKeys(m_frameId);
+                RegisterBarKey();
+                return true;
             case GM_CINE_MSG_SKIP_OFF:
                 if (const unsigned skip = FrameGetChild(m_frameId, GM_CINE_CHILD_SKIP))
                     FrameEnable(skip, false);
@@ -167,6 +194,12 @@ public:
 private:
     unsigned Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
 
+    void RegisterBarKey()
+    {
+        if (HudWorldGet().playerFlag4())
+            FrameRegisterKey(m_frameId, CINE_BAR_KEY, CINE_BAR_KEY_FLAGS);
+    }
+
     void DestroyChild(uint32_t code)
     {
         if (const unsigned child = Child(code))
@@ -191,7 +224,11 @@ private:
         {
             if (bottom)
                 return;
-            ASSERT_TEXT(!Child(GM_CINE_CHILD_BAR_TOP), "!FrameGetChild(m_frameId, CHILD_IMAGE_BAR_TOP)");
+            if (const unsigned stray = Child(GM_CINE_CHILD_BAR_TOP))
+            {
+                LogMsg(LOG_ERROR, "Cinematic overlay: a lower bar without its upper one; made again");
+                FrameDestroy(stray);
+            }
             const HGrMaterial black = GrMaterialCreateSolidColorEx(&CINE_BLACK, CINE_MATERIAL_FLAGS, 0);
             for (uint32_t code : {GM_CINE_CHILD_BAR_BOTTOM, GM_CINE_CHILD_BAR_TOP})
                 if (const unsigned bar = MakeImage(code, 0x100, 1))
@@ -200,22 +237,27 @@ private:
         }
         else if (bottom)
         {
-            const unsigned top = Child(GM_CINE_CHILD_BAR_TOP);
-            ASSERT_TEXT(top, "barTopFrameId");
             FrameDestroy(bottom);
-            FrameDestroy(top);
+            if (const unsigned top = Child(GM_CINE_CHILD_BAR_TOP))
+                FrameDestroy(top);
+            else
+                LogMsg(LOG_ERROR, "Cinematic overlay: an upper bar without its lower one");
         }
         FrameRequestLayout(m_frameId);
     }
 
     void Start(uint32_t intro)
     {
-        ASSERT_TEXT(!Child(GM_CINE_CHILD_SKIP), "!FrameGetChild(m_frameId, CHILD_BUTTON_SKIP)");
-        ASSERT_TEXT(!Child(GM_CINE_CHILD_SKIP_COUNT),
-                    "!FrameGetChild(m_frameId, CHILD_TEXT_SKIP_COUNT)");
+        // A start while one runs (an end this overlay never heard): the new one replaces it.
+        if (Child(GM_CINE_CHILD_SKIP) || Child(GM_CINE_CHILD_SKIP_COUNT))
+        {
+            LogMsg(LOG_ERROR, "Cinematic overlay: a cinematic starts while one runs; it replaces it");
+            DestroyChild(GM_CINE_CHILD_SKIP);
+            DestroyChild(GM_CINE_CHILD_SKIP_COUNT);
+        }
         const CtlBtnCreateParam param = {TextEncodeString(GM_CINE_TEXT_SKIP)};
-        if (const unsigned skip =
-                FrameCreate(m_frameId, 0x100, GM_CINE_CHILD_SKIP, CtlBtnProc, (uintptr_t)&param, nullptr))
+        if (const unsigned skip = FrameCreate(m_frameId, 0x100, GM_CINE_CHILD_SKIP, GmCinematicSkipButtonProc,
+                                              (uintptr_t)&param, nullptr))
             FrameSetDepth(skip, 2);
         if (const unsigned count =
                 FrameCreate(m_frameId, 0x101, GM_CINE_CHILD_SKIP_COUNT, CtlTextProc, 0, nullptr))
@@ -236,11 +278,11 @@ private:
 
     void End()
     {
-        const unsigned skip = Child(GM_CINE_CHILD_SKIP), count = Child(GM_CINE_CHILD_SKIP_COUNT);
-        ASSERT_TEXT(skip, "skipFrameId");
-        ASSERT_TEXT(count, "skipCountFrameId");
-        FrameDestroy(skip);
-        FrameDestroy(count);
+        // An end of a cinematic whose start came before this overlay was made: what is there goes.
+        if (!Child(GM_CINE_CHILD_SKIP) || !Child(GM_CINE_CHILD_SKIP_COUNT))
+            LogMsg(LOG_ERROR, "Cinematic overlay: a cinematic ends that did not start here");
+        DestroyChild(GM_CINE_CHILD_SKIP);
+        DestroyChild(GM_CINE_CHILD_SKIP_COUNT);
         Bars(false);
         DestroyChild(GM_CINE_CHILD_SUBTITLE);
         FrameKillTimer(m_frameId, CINE_TIMER_SUBTITLE);
@@ -332,6 +374,55 @@ Rect GmCinematicBarMargins()
     const Vec2 screen = FrameGetScreenDims();
     const float bar = GmCinematicBarHeight(screen.x, screen.y);
     return {0, bar, 0, bar};
+}
+
+uintptr_t GmCinematicSkipButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    switch (hdr.msgId)
+    {
+        case FRAME_MSG_CLASS_CREATE:
+        {
+            FrameClassCreateMsg& create = *(FrameClassCreateMsg*)wparam;
+            create.baseProc = UiCtlBtnFrameProc;
+            return 0;
+        }
+        case FRAME_MSG_CREATE:
+        {
+            const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
+            FrameRegisterKey(hdr.frameId, CINE_SKIP_KEY, 0);
+            return result;
+        }
+        case FRAME_MSG_KEY_DOWN:
+            if (wparam && ((const FrameKeyMsg*)wparam)->key == CINE_SKIP_KEY)
+            {
+                FrameSendMsg(hdr.frameId, CTLBTN_MSG_CLICK, 0, 0);
+                return 0;
+            }
+            break;
+        case FRAME_MSG_PAINT:
+        {
+            const uintptr_t result = FrameDefProc(hdr, wparam, lparam);
+            const FrameMsgContent& paint = *(const FrameMsgContent*)wparam;
+            HFrameImageList list = {};
+            unsigned cell = 0;
+            uint32_t key = 0, kind = 0;
+            if ((paint.layers & 0x10) && ICineGamepad() && UiInputGetHotkeyIcon(CINE_SKIP_KEY, &list, &cell, &key, &kind))
+            {
+                // The key's icon to the left of the button, a quarter larger than its height.
+                const float h = paint.clientHeight, side = 1.25f * h;
+                UiAddImage(hdr.frameId, {-2 * side, (h - side) / 2, -side, (h + side) / 2}, list, cell,
+                           CINE_SKIP_ICON_LAYER);
+            }
+            return result;
+        }
+        default: break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+void GmCinematicSetGamepadProc(bool (*active)())
+{
+    s_gamepadActive = active;
 }
 
 uintptr_t GmCinematicEffectsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)

@@ -2,7 +2,10 @@
 // gets letterbox bars, a skip button with the count of skip votes, subtitles, caption labels and
 // full-screen colour fades, each driven by the cinematic client's game-wide messages. A cinematic
 // started with intro flag 0 starts from black with the intro caption, which lasts until the end.
-// The skip button asks the game server to skip once (it is disabled on the press).
+// The skip button asks the game server to skip once (it is disabled on the press); key 302 presses
+// it. With the mission's player flag 4, key 66 turns the bars on and off. A start while a
+// cinematic runs, or an end of one that did not start here (the overlay was made meanwhile), is
+// logged and handled as far as it makes sense, never asserted on.
 //
 // GmCinematicBarHeight is the bar rule other screens use to keep clear of the bars. Texts from the
 // server that are not valid coded strings are logged and not shown. Interface thread only.
@@ -29,6 +32,7 @@ enum : uint32_t
     GM_CINE_MSG_SKIP_OFF = 0x1000007B,
     GM_CINE_MSG_FADE_OUT = 0x1000007C,  // {seconds}
     GM_CINE_MSG_FADE = 0x1000007D,      // {seconds, ARGB, blend}
+    GM_CINE_MSG_BAR_KEY = 0x1000008C,   // register the bar key again
 
     GM_CINE_TEXT_SKIP = 755,
     GM_CINE_TEXT_VOTES = 756,
@@ -45,3 +49,8 @@ Rect GmCinematicBarMargins();
 uintptr_t GmCinematicEffectsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The skip request (null: the cinematic client's).
 void GmCinematicSetSkipProc(void (*skip)());
+// Whether the gamepad is the input (null: the frame system's).
+void GmCinematicSetGamepadProc(bool (*active)());
+// The skip button: the game's button that key 302 presses, showing that key's icon at its left
+// while the gamepad is the input. Create parameter: CtlBtnCreateParam.
+uintptr_t GmCinematicSkipButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -49,6 +49,8 @@ enum GmHudPart : unsigned
     GM_HUD_PART_PROMOTION,          // store promotion or hint box
     GM_HUD_PART_COMPLETION,         // quest-complete announcement
     GM_HUD_PART_SCORE_SUMMARY,
+    GM_HUD_PART_NOTICE_BLURB,       // the server's notices in the "Blurb" queue
+    GM_HUD_PART_CINEMATIC,          // cinematic bars, skip button, subtitles and fades
     GM_HUD_PARTS,
 };
 

@@ -8,6 +8,7 @@
 
 #include "Engine/Agent/Agent.h"
 #include "Tools/Realm/RealmPlay.h"
+#include "Tests/Vy/Gadget/GadgetTestClients.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,9 @@ protected:
 
     static std::map<uint32_t, GameSession::Formatter> IWithMapLoad(std::map<uint32_t, GameSession::Formatter> recorded)
     {
+        // The gadget and cinematic clients join the game clients once, before the first context:
+        // the vale has a chest and plays an opening scene.
+        GadgetTestRegisterOnce();
         recorded.emplace(MISSION_MSG_MAP_LOAD, TakeMap);
         return recorded;
     }

@@ -15,6 +15,7 @@
 #include "Engine/Frame/FrameInput.h"
 
 #include "Vy/AgentView/AgentView.h"
+#include "Vy/Cinematic/CiScript.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,24 @@ TEST_F(GmViewTest, AnOpeningCinematicHidesTheHudUntilItEnds)
     CreateView(0);
     EXPECT_FALSE(GmViewGetFlags() & GM_VIEW_FLAG_AWAIT_CINEMATIC);
     EXPECT_EQ(GmViewGetShowMask(10), 0u); // a new view starts from clear masks
+}
+
+// The cinematic client captures the game camera with its own record: the eye in the record, the
+// look-at point and the field of view behind its two pointers. The view fills all three and
+// writes nowhere else.
+TEST_F(GmViewTest, TheCinematicCameraCaptureIsAnsweredInItsOwnRecord)
+{
+    const unsigned view = CreateView(0);
+    const float inf = INFINITY;
+    float lookAt[4] = {inf, inf, inf, 12345};
+    float fov = inf;
+    CinematicCameraQuery query = {{inf, inf, inf}, lookAt, &fov};
+    FrameBroadcastMsg(CINE_MSG_CAMERA_QUERY, (uintptr_t)&query, 0);
+    EXPECT_FALSE(std::isinf(query.position[0]) || std::isinf(query.position[2]));
+    EXPECT_FALSE(std::isinf(lookAt[0]) || std::isinf(lookAt[2]));
+    EXPECT_FALSE(std::isinf(fov));
+    EXPECT_EQ(lookAt[3], 12345.0f);
+    FrameDestroy(view);
 }
 
 // A game map whose mission has flag 0x20000 gives the game master's map view; an outpost never.

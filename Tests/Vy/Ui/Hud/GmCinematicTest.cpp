@@ -1,7 +1,9 @@
 // The cinematic effects overlay: the bar rule at two viewports, a cinematic from start to end
 // (skip button and count, bars, subtitles replacing each other and timing out, the intro caption),
-// the skip press, colour fades, and a subtitle that is no coded text.
+// the skip press, colour fades, a subtitle that is no coded text, the bar and skip keys, and starts
+// and ends that do not pair.
 #include "Tests/Vy/Ui/Controls/UiCtlTestSupport.h"
+#include "Tests/Vy/Ui/Hud/HudFakeWorld.h"
 
 #include "Vy/Ui/Hud/GmCinematic.h"
 
@@ -58,6 +60,21 @@ protected:
         Send(GM_CINE_MSG_SUBTITLE, (uintptr_t)&msg);
     }
 
+    // A physical key remapped to the key action.
+    void Press(uint32_t key)
+    {
+        constexpr unsigned physical = 20;
+        std::vector<uint32_t> table(KEYS);
+        for (unsigned i = 0; i < KEYS; ++i)
+            table[i] = i;
+        table[physical] = key;
+        FrameSetKeyRemapTable(KEYS, table.data());
+        Key(physical);
+        table[physical] = physical;
+        FrameSetKeyRemapTable(KEYS, table.data());
+    }
+
+    hudtest::HudWorldScope m_world;
     unsigned m_overlay = 0;
 };
 
@@ -142,4 +159,43 @@ TEST_F(GmCinematicTest, ASubtitleThatIsNoCodedTextIsNotShown)
     Send(GM_CINE_MSG_SUBTITLE, (uintptr_t)&msg);
     EXPECT_FALSE(Child(GM_CINE_CHILD_SUBTITLE));
     Send(GM_CINE_MSG_END);
+}
+
+TEST_F(GmCinematicTest, TheBarKeyWithPlayerFlag4AndTheSkipKey)
+{
+    // Ctrl+Shift with key 66; without the flag it does nothing.
+    Key(66, {1, 2});
+    EXPECT_FALSE(Child(GM_CINE_CHILD_BAR_BOTTOM));
+    m_world.fake.playerFlag4 = true;
+    FrameDestroy(m_overlay);
+    m_overlay = At(GmCinematicEffectsProc, {0, 0, 1280, 960});
+    Key(66); // without the modifiers
+    EXPECT_FALSE(Child(GM_CINE_CHILD_BAR_BOTTOM));
+    Key(66, {1, 2});
+    EXPECT_TRUE(Child(GM_CINE_CHILD_BAR_BOTTOM) && Child(GM_CINE_CHILD_BAR_TOP));
+    Key(66, {1, 2});
+    EXPECT_FALSE(Child(GM_CINE_CHILD_BAR_BOTTOM) || Child(GM_CINE_CHILD_BAR_TOP));
+    // Key 302 presses the skip button like a click.
+    Send(GM_CINE_MSG_START, 1);
+    Press(302);
+    Steps(2);
+    EXPECT_EQ(s_skips, 1u);
+    Send(GM_CINE_MSG_END);
+}
+
+TEST_F(GmCinematicTest, StartsAndEndsThatDoNotPairAreSurvived)
+{
+    // The end of a cinematic that started before the overlay was made.
+    Send(GM_CINE_MSG_END);
+    EXPECT_FALSE(Child(GM_CINE_CHILD_SKIP) || Child(GM_CINE_CHILD_BAR_BOTTOM));
+    // A start while one runs replaces it: one skip button, one count.
+    Send(GM_CINE_MSG_START, 1);
+    Send(GM_CINE_MSG_START, 1);
+    unsigned buttons = 0;
+    for (unsigned child = FrameGetRelative(m_overlay, FRAME_REL_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(m_overlay, FRAME_REL_NEXT_SIBLING, child))
+        buttons += FrameGetChildCode(child) == GM_CINE_CHILD_SKIP;
+    EXPECT_EQ(buttons, 1u);
+    Send(GM_CINE_MSG_END);
+    EXPECT_FALSE(Child(GM_CINE_CHILD_SKIP) || Child(GM_CINE_CHILD_SKIP_COUNT));
 }
