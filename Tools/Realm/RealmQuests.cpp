@@ -1,6 +1,6 @@
-// The vale's quests: every player entering gets two, the first active with a place on the map
-// (announced once more as located, which the compass flashes) and a map marker at the old well,
-// each with a summary and a description whose steps are marked "{s}" (open) and "{sc}" (done).
+// The vale's quests: every player entering gets two, each with a summary and a description whose
+// steps are marked "{s}" (open) and "{sc}" (done), the first active with a place on the map
+// (announced once more as located, which the compass flashes); and a map marker at the old well.
 // The description goes out when the client asks for it (18); choosing the active quest (20) or
 // none (19) is noted, an abandon (17) removes the quest for that player.
 #include "Tools/Realm/RealmPlay.h"
