@@ -1,9 +1,9 @@
 // The compass map's DXT1 conversion against stb_dxt: a strip of 128 x 32 texels (the refill of
 // one move of 32 texels across the compass's 128-texel map) of a map-like picture (soft fields,
 // roads and rivers of a few colours, all opaque) compressed to 256 DXT1 blocks, ours with the
-// engine's block encoder, theirs with stb_compress_dxt_block in its normal mode. The two sides
-// alternate within one benchmark (Bench/Support/BenchPair.h).
-#include "Engine/Gr/Img/ImgDxt.h"
+// compass map's conversion (the engine's quick encoder), theirs with stb_compress_dxt_block in its
+// normal mode. The two sides alternate within one benchmark (Bench/Support/BenchPair.h).
+#include "Vy/Ui/Compass/CompassMap.h"
 
 #include "Bench/Support/BenchPair.h"
 #include "Tests/Support/TestRng.h"
@@ -51,14 +51,7 @@ void Tile(const std::vector<uint32_t>& argb, unsigned bx, unsigned by, uint32_t 
 
 void PassOurs(const std::vector<uint32_t>& argb, std::vector<uint32_t>& out)
 {
-    uint32_t tile[16];
-    unsigned words = 0;
-    for (unsigned by = 0; by < kHeight / 4; ++by)
-        for (unsigned bx = 0; bx < kWidth / 4; ++bx)
-        {
-            Tile(argb, bx, by, tile);
-            ImgDxtEncodeBlock(&out[2 * (by * (kWidth / 4) + bx)], &words, tile, IMG_DXT_ALPHA_1BIT, IMG_DXT_COLOR_PLAIN);
-        }
+    CompassMapToDxt1(argb.data(), kWidth, kHeight, &out);
     benchmark::DoNotOptimize(out.data());
 }
 

@@ -2,12 +2,18 @@
 // knots, ids, owners and counts), pings on agents that come and go, flags at any position,
 // updates at any clock, rotation and square (NaN and infinities included), the geometry's
 // mappings and zones, marker opacity, and the glyphs and curves of floating numbers for any
-// value. Nothing may crash, read out of bounds or overflow; every projected point of a drawn
-// stroke lies inside the square grown by nothing more than rounding.
+// value, the command flag's keys, timer and buttons with any flag, and the map window's moves and
+// refills round any centre. Nothing may crash, read out of bounds or overflow; every projected
+// point of a drawn stroke lies inside the square grown by nothing more than rounding; the command
+// flags stay flags or none; every refill lies in the new window in whole blocks.
 #include "Tools/Fuzz/FuzzBytes.h"
 
 #include "Vy/Ui/AgentText/AtCurve.h"
 #include "Vy/Ui/Compass/CompassCanvas.h"
+#include "Vy/Ui/Compass/CompassCommand.h"
+#include "Vy/Ui/Compass/CompassMap.h"
+
+#include <vector>
 
 #include <cmath>
 #include <cstdlib>
@@ -53,11 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CompassCanvasIo io = {ISend, IValid, IPosition};
     uint32_t now = in.Word();
     CCompassCanvas canvas(io, now);
+    CompassCommand command;
+    CompassTexelRect mapWindow = {0, 0, 0, 0};
+    std::vector<uint32_t> mapBits(COMPASS_MAP_SIZE * COMPASS_MAP_SIZE / 8, 0);
     Rect square = {0, 0, 256, 256};
     CompassView view = {{0, 0}, {0, 1}};
     for (unsigned step = 0; step < 200 && in.More(); ++step)
     {
-        switch (in.Byte() % 13)
+        switch (in.Byte() % 15)
         {
             case 0: canvas.MouseDown(IPoint(in), now); break;
             case 1: canvas.MouseMove(IPoint(in), now); break;
@@ -138,6 +147,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             case 11: CompassMarkerAlpha(in.Float(), in.Byte() & 1); break;
+            case 13:
+            {
+                const unsigned k = in.Byte() % 3 ? in.Byte() % 10 : in.Word();
+                switch (in.Byte() % 4)
+                {
+                    case 0: command.Key(k, in.Byte() & 1, in.Byte() & 1, in.Byte() & 1); break;
+                    case 1: command.Timer(); break;
+                    case 2: command.Choose(k); break;
+                    default: command.Stop(); break;
+                }
+                if (command.commandFlag > COMPASS_NO_FLAG || command.pendingFlag > COMPASS_NO_FLAG)
+                    abort();
+                break;
+            }
+            case 14:
+            {
+                const Rect map = {in.Float(), in.Float(), in.Float(), in.Float()};
+                std::vector<CompassTexelRect> fills;
+                const CompassTexelRect needed = CompassMapNeeded(IPoint(in), map);
+                if (!CompassMapScroll(&mapWindow, needed, &fills))
+                    break;
+                for (const CompassTexelRect& r : fills)
+                {
+                    if (r.x0 < needed.x0 || r.y0 < needed.y0 || r.x1 > needed.x1 || r.y1 > needed.y1 || ((r.x0 | r.y0 | r.x1 | r.y1) & 3))
+                        abort();
+                    if ((int64_t)(r.x1 - r.x0) * (r.y1 - r.y0) <= 512 * 512)
+                        CompassMapFill(mapBits.data(), r, [](int32_t, int32_t, uint32_t out[2]) { out[0] = out[1] = 0; });
+                }
+                break;
+            }
             case 12:
             {
                 uint8_t glyphs[AT_NUMBER_MAX_GLYPHS];

@@ -27,6 +27,7 @@ enum : uint16_t
     kAgentEvent = 34,    // {agent, value}: value 1 gives the player control
     kAgentStop = 40,     // {agent}
     kAgentMove = 41,     // {agent, target {x, y}, target plane, current plane}
+    kAgentSays = 165,    // {agent, coded text}: a speech bubble over the agent
     kAgentTeleport = 44, // {agent, position {x, y}, plane}
     kMonsterClass = 86,  // {index, model file, skin file, class code, value, flags, byte, byte, name}
     kMonsterParts = 87,  // {index, composite ids}
@@ -518,6 +519,10 @@ void PlayInstance::Tick(uint32_t elapsedMs)
     m_walkDue = 0;
     const auto [nx, ny] = WalkerTo();
     SendToAll(kAgentMove, {W(walker.id), IPlayPoint(nx, ny), W(0), W(0)});
+    // It says something at each turn.
+    static const char16_t* const s_lines[2] = {u"What a fine day for a walk.", u"Mind the [Old Bridge;7] on your way."};
+    const std::vector<uint16_t> line = PlayCodedLiteral(s_lines[m_walkLeg % 2]);
+    SendToAll(kAgentSays, {W(walker.id), T(std::u16string(line.begin(), line.end()))});
 }
 
 } // namespace Realm

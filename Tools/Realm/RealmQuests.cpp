@@ -1,5 +1,6 @@
-// The vale's quests: every player entering gets two, the first active with a place on the map,
-// each with a summary and a description whose steps are marked "{s}" (open) and "{sc}" (done).
+// The vale's quests: every player entering gets two, each with a summary and a description whose
+// steps are marked "{s}" (open) and "{sc}" (done), the first active with a place on the map
+// (announced once more as located, which the compass flashes); and a map marker at the old well.
 // The description goes out when the client asks for it (18); choosing the active quest (20) or
 // none (19) is noted, an abandon (17) removes the quest for that player.
 #include "Tools/Realm/RealmPlay.h"
@@ -21,9 +22,14 @@ enum : uint16_t
     // Server to client.
     kQuestAddAt = 73,       // {quest, {x, y}, plane, map, flags, name, category, place, mission}
     kQuestDescription = 76, // {quest, summary, description}
+    kQuestLocated = 77,     // {quest, {x, y}, plane, map}: the objective is announced
     kQuestAdd = 80,         // {quest, flags, name, category, place, mission}
     kQuestRemove = 82,      // {quest}
+    kMarkerSet = 141,       // {marker, {x, y}, plane, shown flags (8 bits), value 2, value 3, name}
 };
+
+constexpr uint32_t kWellMarker = 1;
+constexpr uint32_t kMarkerShown = 0x3; // always shown, on the compass too
 
 constexpr uint32_t kNoMission = 877;
 
@@ -92,6 +98,15 @@ void PlayInstance::SendQuests(unsigned conn)
     m_send(conn, kQuestAddAt,
            {W(first.id), WS({x, y}), W(0), W(player->second.character.mission), W(0), T(ICodedId(first.name)),
             T(ICodedId(first.category)), T(ICodedId(first.place)), W(kNoMission)});
+    m_send(conn, kQuestLocated, {W(first.id), WS({x, y}), W(0), W(player->second.character.mission)});
+    // The old well, a map marker up the valley from the player.
+    const float wx = a.x - 1200, wy = a.y + 900;
+    uint32_t mx = 0, my = 0;
+    memcpy(&mx, &wx, 4);
+    memcpy(&my, &wy, 4);
+    const std::vector<uint16_t> well = PlayCodedLiteral(u"Well");
+    m_send(conn, kMarkerSet,
+           {W(kWellMarker), WS({mx, my}), W(0), W(kMarkerShown), W(0), W(0), T(std::u16string(well.begin(), well.end()))});
     const IQuest& second = s_quests[1];
     if (m_players.count(conn))
         m_send(conn, kQuestAdd,

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Err.h"
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
+#include "Vy/Ui/AgentText/AtMonolog.h"
 #include "Vy/Ui/Attributes/Attrib.h"
 #include "Vy/Ui/Compass/Compass.h"
 #include "Vy/Ui/GameView/GmContext.h"
@@ -120,6 +121,7 @@ void MainRegisterHud()
     GmHudPartSetProc(GM_HUD_PART_CHAT, GmChatProc);
     GmHudPartSetProc(GM_HUD_PART_COMPASS, CompassFrameProc);
     GmHudPartSetProc(GM_HUD_PART_OBSERVED_PARTIES, PtObservedPartiesProc);
+    GmHudPartSetProc(GM_HUD_PART_MONOLOGUE, AtMonologProc);
     GmHudPartSetProc(GM_HUD_PART_EFFECTS, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_SKILL_UPKEEP, GmEffectProc);
     GmHudPartSetProc(GM_HUD_PART_TARGET, GmTargetProc);

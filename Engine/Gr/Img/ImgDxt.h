@@ -40,6 +40,10 @@ enum : unsigned
 // words written: 2 for DXT1 and DXTA, 4 for the 16-byte formats.
 void ImgDxtEncodeBlock(uint32_t* out, unsigned* wordCount, uint32_t texels[16], unsigned alphaEnc,
                        unsigned colorEnc);
+// The quick DXT1 encoder (one-bit alpha) for pictures converted while the game runs: a tile of
+// four colours keeps the better of the first fit along the principal axis and the extremes, refit
+// once for the indices it gives, without the search; other tiles are encoded as above.
+void ImgDxtEncodeDxt1Quick(uint32_t out[2], const uint32_t texels[16]);
 // Decodes one block; alphaEnc must be 1, 2 or 3.
 void ImgDxtDecodeBlock(uint32_t texels[16], const void* block, unsigned alphaEnc, unsigned colorEnc);
 

@@ -679,6 +679,7 @@ IMG_DXT_INLINE void IImgDxtSearch(const IImgDxtTile& t, IImgDxtFit* fit, bool fu
         IImgDxtRefine<FOUR, false>(t, fit, IMG_DXT_SHORT_REFITS, IMG_DXT_SHORT_ROUNDS);
 }
 
+template <bool QUICK>
 IMG_DXT_INLINE void IImgDxtEncodeColorBody(uint32_t out[2], const uint32_t texels[16], uint32_t threshold,
                                            bool threeOpaque)
 {
@@ -774,6 +775,15 @@ IMG_DXT_INLINE void IImgDxtEncodeColorBody(uint32_t out[2], const uint32_t texel
         if (!IImgDxtRefitWeights<true>(t, a, &e0, &e1))
             e0 = cHi, e1 = cLo;
         IImgDxtTry<true>(t, e0, e1, &best);
+        if (QUICK)
+        {
+            // The quick encoder: the first fit, the extremes, then one refit for the indices.
+            IImgDxtTry<true>(t, cHi, cLo, &best);
+            IImgDxtRefitLoop<true, false>(t, &best, 1);
+            out[0] = best.c0 | best.c1 << 16;
+            out[1] = best.indices;
+            return;
+        }
         const bool full = best.error <= IMG_DXT_SHORT_SEARCH_ERROR * 16;
         if (full)
         {
@@ -821,12 +831,22 @@ IMG_DXT_INLINE void IImgDxtEncodeColorBody(uint32_t out[2], const uint32_t texel
 IMG_TARGET_V3 void IImgDxtEncodeColorV3(uint32_t out[2], const uint32_t texels[16], uint32_t threshold,
                                         bool threeOpaque)
 {
-    IImgDxtEncodeColorBody(out, texels, threshold, threeOpaque);
+    IImgDxtEncodeColorBody<false>(out, texels, threshold, threeOpaque);
 }
 
 void IImgDxtEncodeColorBase(uint32_t out[2], const uint32_t texels[16], uint32_t threshold, bool threeOpaque)
 {
-    IImgDxtEncodeColorBody(out, texels, threshold, threeOpaque);
+    IImgDxtEncodeColorBody<false>(out, texels, threshold, threeOpaque);
+}
+
+IMG_TARGET_V3 void IImgDxtEncodeColorQuickV3(uint32_t out[2], const uint32_t texels[16])
+{
+    IImgDxtEncodeColorBody<true>(out, texels, 128, false);
+}
+
+void IImgDxtEncodeColorQuickBase(uint32_t out[2], const uint32_t texels[16])
+{
+    IImgDxtEncodeColorBody<true>(out, texels, 128, false);
 }
 
 } // namespace
@@ -836,4 +856,11 @@ void IImgDxtEncodeColor(uint32_t out[2], const uint32_t texels[16], uint32_t thr
     static void (*const s_encode)(uint32_t*, const uint32_t*, uint32_t, bool) =
         IImgCpuHasV3() ? IImgDxtEncodeColorV3 : IImgDxtEncodeColorBase;
     s_encode(out, texels, threshold, threeOpaque);
+}
+
+void ImgDxtEncodeDxt1Quick(uint32_t out[2], const uint32_t texels[16])
+{
+    static void (*const s_encode)(uint32_t*, const uint32_t*) =
+        IImgCpuHasV3() ? IImgDxtEncodeColorQuickV3 : IImgDxtEncodeColorQuickBase;
+    s_encode(out, texels);
 }

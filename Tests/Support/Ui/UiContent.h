@@ -43,6 +43,9 @@ constexpr unsigned SKILL_FRAME_CELLS = 12;
 constexpr unsigned SKILL_FRAME_RING = 4;
 constexpr unsigned SKILL_OVERLAY_RING = 2;
 constexpr unsigned ROOT_BUTTON_OUTLINE = 2;
+constexpr uint32_t SPEECH_BUBBLE_ART = 144538;
+constexpr uint32_t PARTY_ICON_ART = 9125;
+constexpr uint32_t QUEST_RING_ART = 111831;
 
 struct ArtSpec
 {
@@ -180,6 +183,10 @@ inline const std::vector<ArtSpec>& Arts()
         {904000, 128, 128, 64, 64},
         // The proximity list's row, its talk icons (32 x 16) and its use icon.
         {898000, 256, 64, 0, 0}, {898001, 64, 32, 32, 16}, {898002, 64, 64, 64, 64},
+        // The speech bubble (PaintSpeechBubble) and the party sign's icon (PaintPartyIcon).
+        {SPEECH_BUBBLE_ART, 64, 64, 0, 0}, {PARTY_ICON_ART, 16, 16, 0, 0},
+        // The compass's quest flash: a white ring the compass tints (PaintQuestRing).
+        {QUEST_RING_ART, 64, 64, 0, 0},
     });
     return s_arts;
 }
@@ -432,6 +439,69 @@ inline void PaintCardPlace(std::vector<uint32_t>* px, uint32_t id, unsigned widt
             (*px)[(size_t)y * width + x] = id == CARD_EMPTY_ART ? Color565(5, 10, 7) : y < horizon ? sky : ground;
 }
 
+// The speech bubble: a white box with a dark outline and rounded corners over the top 54 rows,
+// and below it, in the middle eighth of the width, the tail narrowing to a point; the rest of the
+// bottom rows is transparent.
+inline void PaintSpeechBubble(std::vector<uint32_t>* px)
+{
+    constexpr unsigned size = 64, body = 54;
+    for (unsigned y = 0; y < size; ++y)
+        for (unsigned x = 0; x < size; ++x)
+        {
+            uint32_t c = 0;
+            if (y < body)
+            {
+                const int dx = x < 4 ? 4 - (int)x : x >= size - 4 ? (int)x - (int)(size - 5) : 0;
+                const int dy = y < 4 ? 4 - (int)y : y >= body - 4 ? (int)y - (int)(body - 5) : 0;
+                const int d2 = dx * dx + dy * dy;
+                if (d2 <= 16)
+                    c = d2 > 9 || x == 0 || y == 0 || x == size - 1 || y == body - 1 ? 0xFF303030u : 0xFFFFFFFFu;
+            }
+            else
+            {
+                const float half = 4.0f * (1.0f - (float)(y - body) / 10.0f);
+                const float off = std::fabs((float)x + 0.5f - 32.0f);
+                if (off <= half)
+                    c = off > half - 1.2f ? 0xFF303030u : 0xFFFFFFFFu;
+            }
+            (*px)[(size_t)y * size + x] = c;
+        }
+}
+
+// The party icon: three light heads over shoulders on a transparent ground.
+inline void PaintPartyIcon(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 16; ++x)
+        {
+            uint32_t c = 0;
+            for (const float cx : {4.0f, 8.0f, 12.0f})
+            {
+                const float fx = (float)x + 0.5f - cx, fy = (float)y + 0.5f;
+                const bool front = cx == 8.0f;
+                if ((fx * fx + (fy - 5) * (fy - 5)) <= 5.0f || (fy > 9 && fy < 15 && std::fabs(fx) < 3.2f))
+                    c = front || !c ? (front ? 0xFFF0E0C0u : 0xFFB0A080u) : c;
+            }
+            (*px)[(size_t)y * 16 + x] = c;
+        }
+}
+
+// A white ring between radii 20 and 30 of a 64 x 64 art, its edges softened over a texel, with a
+// gap at the top so that its turning shows.
+inline void PaintQuestRing(std::vector<uint32_t>* px)
+{
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+        {
+            const float dx = (float)x + 0.5f - 32, dy = (float)y + 0.5f - 32;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            float a = std::clamp(std::min(r - 20, 30 - r) + 0.5f, 0.0f, 1.0f);
+            if (dy < 0 && std::fabs(dx) < 5)
+                a = 0;
+            (*px)[(size_t)y * 64 + x] = ((uint32_t)(a * 255) << 24) | 0xFFFFFFu;
+        }
+}
+
 inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
 {
     std::vector<uint32_t> px((size_t)art.width * art.height);
@@ -471,6 +541,12 @@ inline std::vector<uint32_t> ArtPixels(const ArtSpec& art)
         PaintSkillOverlays(&px, art.id, art.width, art.height, art.cellWidth, art.cellHeight);
     if (IsCardPlaceArt(art.id))
         PaintCardPlace(&px, art.id, art.width, art.height);
+    if (art.id == SPEECH_BUBBLE_ART)
+        PaintSpeechBubble(&px);
+    if (art.id == PARTY_ICON_ART)
+        PaintPartyIcon(&px);
+    if (art.id == QUEST_RING_ART)
+        PaintQuestRing(&px);
     return px;
 }
 

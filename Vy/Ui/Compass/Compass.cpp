@@ -19,9 +19,13 @@
 #include "Vy/Char/CharCli.h"
 #include "Vy/Pref/Pref.h"
 #include "Vy/Ui/Camera/GmCamera.h"
+#include "Vy/Mission/MissionCli.h"
 #include "Vy/Ui/Compass/CompassCanvas.h"
+#include "Vy/Ui/Compass/CompassCommand.h"
+#include "Vy/Ui/Compass/CompassQuestEffect.h"
 #include "Vy/Ui/UiDraw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -34,6 +38,28 @@ constexpr unsigned TEXT_LAYER = 6;
 constexpr uint32_t DISC_COLOUR = 0xD0101418;
 constexpr uint32_t RIM_COLOUR = 0xFFB09060;
 constexpr uint32_t QUEST_COLOUR = 0xFFFFD040;
+constexpr uint32_t MARKER_COLOUR = 0xFF60D0F0;
+// Messages other frames send: a command key (wparam the flag, 8 cancel), clear every flag, and
+// the queries of the flag being placed (86, 90) and of a placed flag (91).
+enum : uint32_t
+{
+    COMPASS_MSG_PLACING = 86,
+    COMPASS_MSG_COMMAND = 88,
+    COMPASS_MSG_CLEAR_FLAGS = 89,
+    COMPASS_MSG_COMMAND_FLAG = 90,
+    COMPASS_MSG_FLAG_PLACED = 91,
+};
+constexpr uint32_t COMPASS_COMMAND_TIMER = 0;
+// The cursors while a flag is placed, by flag, and over a frame that refuses the drop.
+constexpr uint32_t FLAG_CURSORS[COMPASS_FLAGS + 1] = {265536, 265538, 265540, 265542, 265538,
+                                                      265538, 265538, 265538, 265536};
+constexpr uint32_t NO_DROP_CURSOR = 89820;
+constexpr uint32_t COMPASS_MARKER_SHOWN = 0x2; // of a marker's first value
+constexpr uint32_t COMPASS_QUEST_EFFECT_CHILD = 0;
+constexpr float COMPASS_QUEST_EFFECT_SIZE = 65, COMPASS_QUEST_EFFECT_SCALE = 65;
+// The quest messages that set the objective: added or changed, made active, located.
+constexpr uint32_t COMPASS_QUEST_TARGET_MSGS[] = {CHAR_MSG_QUEST_ADDED, CHAR_MSG_QUEST_ACTIVE_MOVED,
+                                                  CHAR_MSG_QUEST_ACTIVATED, CHAR_MSG_QUEST_LOCATED};
 constexpr uint32_t RING_COLOUR = 0xFFFFFF00;
 constexpr uint32_t FLAG_COLOURS[COMPASS_FLAGS] = {0xFF40A0FF, 0xFF60E060, 0xFFE0E040, 0xFFE06060,
                                                   0xFF60E060, 0xFF60E060, 0xFF60E060, 0xFF60E060};
@@ -104,7 +130,7 @@ void ISend(uint32_t strokeId, unsigned count, const CompassKnot* knots)
 
 constexpr CompassWorld s_gameWorld = {AvGetControlledAgent, AvValidate, IPosition, ICameraDirection,
                                       ILocked, ICollect, INameColour, AvSelectGetTarget, IQuest, ISend,
-                                      TimeGetMs};
+                                      TimeGetMs, CharCliMarkerEnum};
 const CompassWorld* s_world = &s_gameWorld;
 
 bool IAgentValid(uint32_t agent)
@@ -247,6 +273,7 @@ struct Compass
     Vec2 viewDir = {0, 1};
     Vec2 centre = {0, 0};
     CCompassCanvas canvas;
+    CompassCommand command;
     CMesh mesh;
     float questAngle = 0;
     CompassSnapshot snapshot = {};
@@ -420,6 +447,26 @@ void Compass::Build(const CompassView& view, float seconds)
                   colour, colour, colour, colour);
     }
 
+    // Map markers shown on the compass (flag bit 1): diamonds, faded near the middle, on the rim
+    // when beyond the disc.
+    unsigned cursor = 0;
+    CharMarker marker;
+    while (s_world->marker(&cursor, &marker))
+    {
+        const Vec2 world = {marker.location.x, marker.location.y};
+        if (!(marker.value1 & COMPASS_MARKER_SHOWN) || !std::isfinite(world.x) || !std::isfinite(world.y))
+            continue;
+        Vec2 at;
+        CompassWorldToFrame(sq, view, world, COMPASS_DISC_RADIUS, true, &at);
+        const double dx = (double)world.x - view.centre.x, dy = (double)world.y - view.centre.y;
+        const float r = (float)(std::sqrt(dx * dx + dy * dy) * COMPASS_DISC_RADIUS / COMPASS_WORLD_RADIUS);
+        const float alpha = CompassMarkerAlpha(r, false) / 255.0f;
+        const float h = side * 16.0f / 256.0f;
+        mesh.Square(at, h * 0.55f, IWithAlpha(0xFF202020, alpha), PI / 4);
+        mesh.Square(at, h * 0.4f, IWithAlpha(MARKER_COLOUR, alpha), PI / 4);
+        snap.markers.push_back({marker.markerId, at, IWithAlpha(MARKER_COLOUR, alpha)});
+    }
+
     // The quest objective: a spinning star inside the disc, an arrow on the rim outside.
     uint32_t questId = 0;
     Vec2 objective;
@@ -466,6 +513,78 @@ void Compass::Build(const CompassView& view, float seconds)
     mesh.Commit();
 }
 
+// The command buttons exist in explorable areas for a player with heroes.
+bool ICommandButtons()
+{
+    return MissionCliGetMap() != 0 && CharCliHeroCount() > 0;
+}
+
+// The agent of hero k (1 the first), 0 when there is none.
+uint32_t IHeroAgent(unsigned k)
+{
+    unsigned cursor = 0, index = 0;
+    while (const CharHero* hero = CharCliHeroEnum(&cursor))
+        if (++index == k)
+            return hero->agent;
+    return 0;
+}
+
+bool ICommandable(unsigned k)
+{
+    return k == 0 || (k < COMPASS_FLAGS && IHeroAgent(k) != 0);
+}
+
+// Sends flag k to a world point (not finite: the flag is taken away).
+void ISendFlag(unsigned k, Vec2 world)
+{
+    const CharMapPoint point = {world.x, world.y, 0};
+    if (k == 0)
+        CharCliSendCompassMsg27(point);
+    else if (const uint32_t agent = IHeroAgent(k))
+        CharCliSendCompassMsg26(agent, point);
+}
+
+void IClearFlag(Compass& compass, unsigned k)
+{
+    if (k >= COMPASS_FLAGS || !compass.canvas.Flag(k).placed)
+        return;
+    ISendFlag(k, {INFINITY, INFINITY});
+    compass.canvas.FlagRemoved(k);
+}
+
+void IClearFlags(Compass& compass)
+{
+    for (unsigned k = 0; k < COMPASS_FLAGS; ++k)
+        IClearFlag(compass, k);
+}
+
+void IApply(Compass& compass, uint32_t actions, unsigned key)
+{
+    if (actions & COMPASS_DO_STOP_TIMER)
+        FrameKillTimer(compass.frameId, COMPASS_COMMAND_TIMER);
+    if (actions & COMPASS_DO_START_TIMER)
+        FrameSetTimer(compass.frameId, COMPASS_COMMAND_TIMER, COMPASS_COMMAND_KEY_SECONDS);
+    if (actions & COMPASS_DO_CLEAR_FLAG)
+        IClearFlag(compass, key);
+    if (actions & COMPASS_DO_CANCEL_DRAG)
+        FrameDragCancel();
+    if (actions & COMPASS_DO_REDRAW)
+        FrameClearContent(compass.frameId);
+}
+
+// The quest flash stays over the objective's star (hidden while no star shows).
+void IPlaceQuestEffect(const Compass& compass)
+{
+    const unsigned effect = FrameGetChild(compass.frameId, COMPASS_QUEST_EFFECT_CHILD);
+    if (!effect)
+        return;
+    const CompassSnapshot& snap = compass.snapshot;
+    FrameShow(effect, snap.questShown);
+    if (snap.questShown)
+        FrameSetRect(effect, {snap.questAt.x - COMPASS_QUEST_EFFECT_SIZE / 2, snap.questAt.y - COMPASS_QUEST_EFFECT_SIZE / 2},
+                     {COMPASS_QUEST_EFFECT_SIZE, COMPASS_QUEST_EFFECT_SIZE});
+}
+
 Compass* IFromHdr(const FrameMsgHdr& hdr)
 {
     return hdr.param ? (Compass*)*hdr.param : nullptr;
@@ -504,6 +623,8 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             for (uint32_t msg : {(uint32_t)FRAME_MSG_PREPARE, (uint32_t)COMPASS_UI_MSG_DRAW, (uint32_t)COMPASS_UI_MSG_PING,
                                  (uint32_t)COMPASS_UI_MSG_HERO_FLAG, (uint32_t)COMPASS_UI_MSG_PARTY_FLAG,
                                  (uint32_t)COMPASS_UI_MSG_PARTY_CALL})
+                FrameRegisterMsg(hdr.frameId, msg);
+            for (const uint32_t msg : COMPASS_QUEST_TARGET_MSGS)
                 FrameRegisterMsg(hdr.frameId, msg);
             FrameSetMouseFlags(hdr.frameId, FRAME_MOUSE_DROP, 0);
             return 0;
@@ -552,7 +673,14 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         {
             const float seconds = wparam ? std::fmin(*(const float*)wparam, 1.0f) : 0.0f;
             const CompassView before = compass->View();
+            if (compass->command.startDrag)
+            {
+                compass->command.startDrag = false;
+                FrameDragStart(hdr.frameId, 0, FRAME_DRAG_DROP_ON_PRESS, 0, nullptr, 0);
+                FrameClearContent(hdr.frameId);
+            }
             compass->Update(seconds);
+            IPlaceQuestEffect(*compass);
             const CompassView after = compass->View();
             if (before.rotation.x != after.rotation.x || before.rotation.y != after.rotation.y)
                 FrameClearContentLayers(hdr.frameId, 1u << TEXT_LAYER);
@@ -623,6 +751,113 @@ uintptr_t CompassFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             const CompassKnot knot = {(int16_t)(p[0] & 0xFFFF), (int16_t)(p[1] & 0xFFFF)};
             compass->canvas.AddPing(CompassKnotWorld(knot), p[2] ? p[2] : COMPASS_PING_COLOUR, 0, 0);
             FrameClearContent(hdr.frameId);
+            return 0;
+        }
+        case COMPASS_MSG_COMMAND:
+        {
+            const unsigned k = wparam < COMPASS_NO_FLAG ? (unsigned)wparam : COMPASS_NO_FLAG;
+            const bool placed = k < COMPASS_FLAGS && compass->canvas.Flag(k).placed;
+            IApply(*compass, compass->command.Key(k, ICommandButtons(), ICommandable(k), placed), k);
+            return 0;
+        }
+        case COMPASS_MSG_CLEAR_FLAGS:
+            IClearFlags(*compass);
+            IApply(*compass, compass->command.Stop(), COMPASS_NO_FLAG);
+            return 0;
+        case COMPASS_MSG_PLACING:
+            if (lparam)
+                *(uint32_t*)lparam = compass->command.commandFlag != COMPASS_NO_FLAG;
+            return 0;
+        case COMPASS_MSG_COMMAND_FLAG:
+            if (lparam)
+                *(uint32_t*)lparam = compass->command.commandFlag;
+            return 0;
+        case COMPASS_MSG_FLAG_PLACED:
+            if (lparam)
+                *(uint32_t*)lparam = wparam < COMPASS_FLAGS && (wparam == 0 || IHeroAgent((unsigned)wparam)) &&
+                                     compass->canvas.Flag((unsigned)wparam).placed;
+            return 0;
+        case FRAME_MSG_TIMER:
+            if (((const FrameMsgTimer*)wparam)->timerId == COMPASS_COMMAND_TIMER)
+                IApply(*compass, compass->command.Timer(), COMPASS_NO_FLAG);
+            return 0;
+        case FRAME_MSG_DRAG_MOVE:
+        {
+            const FrameDragMsg& drag = *(const FrameDragMsg*)wparam;
+            if (drag.kind != 0)
+                return 0;
+            char16_t name[UI_ART_NAME_CHARS];
+            const uint32_t cursor = drag.acceptance ? FLAG_CURSORS[std::min(compass->command.commandFlag, COMPASS_NO_FLAG)]
+                                                    : NO_DROP_CURSOR;
+            FrameSetCursorArt(hdr.frameId, UiArtName(cursor, name), {0, 0});
+            return 0;
+        }
+        case FRAME_MSG_DRAG_END:
+        {
+            const FrameDragMsg& drag = *(const FrameDragMsg*)wparam;
+            if (drag.kind != 0)
+                return 0;
+            FrameClearCursor(hdr.frameId);
+            if (!drag.acceptance)
+                IApply(*compass, compass->command.Stop() & ~COMPASS_DO_CANCEL_DRAG, COMPASS_NO_FLAG);
+            return 0;
+        }
+        case FRAME_MSG_DRAG_OVER:
+        {
+            FrameDragMsg& drag = *(FrameDragMsg*)wparam;
+            if (drag.kind == 0 && drag.acceptance)
+                *(int32_t*)drag.acceptance = 1;
+            return 0;
+        }
+        case FRAME_MSG_DROP:
+        {
+            const FrameDragMsg& drag = *(const FrameDragMsg*)wparam;
+            if (drag.kind != 0 || !std::isfinite(drag.x) || !std::isfinite(drag.y))
+                return 0;
+            const unsigned k = compass->command.commandFlag;
+            if (drag.modifiers & 1)
+            {
+                // With the modifier a drop takes the flag (every flag when none is chosen) away.
+                if (k == COMPASS_NO_FLAG)
+                    IClearFlags(*compass);
+                else
+                    IClearFlag(*compass, k);
+            }
+            else if (k != COMPASS_NO_FLAG && CompassInDisc(compass->Square(), {drag.x, drag.y}))
+            {
+                const Vec2 world = CompassFrameToWorld(compass->Square(), compass->View(), {drag.x, drag.y});
+                ISendFlag(k, world);
+                compass->canvas.FlagMoved(k, world, false);
+            }
+            IApply(*compass, compass->command.Stop() & ~COMPASS_DO_CANCEL_DRAG, COMPASS_NO_FLAG);
+            return 0;
+        }
+        case CHAR_MSG_QUEST_ADDED:
+        case CHAR_MSG_QUEST_ACTIVE_MOVED:
+        case CHAR_MSG_QUEST_ACTIVATED:
+        case CHAR_MSG_QUEST_LOCATED:
+        {
+            if (!wparam)
+                return 0;
+            const CharChallengeMsg& msg = *(const CharChallengeMsg*)wparam;
+            uint32_t active = 0;
+            Vec2 objective;
+            s_world->quest(&active, &objective);
+            if (active && active != msg.id)
+                return 0;
+            // A new objective is announced by a flash over its star.
+            if (std::isfinite(msg.location.x) || std::isfinite(msg.location.y))
+            {
+                if (const unsigned old = FrameGetChild(hdr.frameId, COMPASS_QUEST_EFFECT_CHILD))
+                    FrameDestroy(old);
+                const float scale = COMPASS_QUEST_EFFECT_SCALE;
+                if (const unsigned effect = FrameCreate(hdr.frameId, 0, COMPASS_QUEST_EFFECT_CHILD, CompassQuestEffectProc,
+                                                        (uintptr_t)&scale, nullptr))
+                {
+                    FrameSetDepth(effect, 1);
+                    IPlaceQuestEffect(*compass);
+                }
+            }
             return 0;
         }
         case COMPASS_UI_MSG_PARTY_CALL:

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Vy/Char/CharCli.h"
 #include "Vy/Ui/Compass/CompassGeom.h"
 
 #include <vector>
@@ -42,6 +43,7 @@ struct CompassWorld
     bool (*quest)(uint32_t* id, Vec2* objective); // the active quest with an objective
     void (*send)(uint32_t strokeId, unsigned count, const CompassKnot* knots);
     uint32_t (*nowMs)();
+    int (*marker)(unsigned* cursor, CharMarker* out); // the map markers in turn, 0 after the last
 };
 // Null restores the game's.
 void CompassSetWorld(const CompassWorld* world);
@@ -60,6 +62,7 @@ struct CompassSnapshot
     Rect square;
     CompassView view;
     std::vector<CompassDot> dots;
+    std::vector<CompassDot> markers; // {marker id, at, colour with its opacity}
     bool ringShown;
     Vec2 ringAt;
     bool questShown, questOnRim;

@@ -6,6 +6,7 @@
 #include "Vy/Mission/MissionCli.h"
 #include "Vy/Party/PartyCli.h"
 #include "Vy/Pref/PrConst.h"
+#include "Vy/Ui/AgentText/AtMonolog.h"
 #include "Vy/Ui/Camera/GmCamera.h"
 #include "Vy/Ui/GameView/GmSkill.h"
 
@@ -77,11 +78,7 @@ constexpr IApiCategory s_apiCategories[] = {
 
 float GmApiTextDisplaySeconds(const char16_t* text)
 {
-    ASSERT_TEXT(text, "text");
-    unsigned length = 0;
-    while (text[length])
-        ++length;
-    return 1.0f + 0.075f * (float)length;
+    return AtTextDisplaySeconds(text);
 }
 
 uint32_t GmApiItemCategoryText(uint32_t itemType, uint32_t flags)

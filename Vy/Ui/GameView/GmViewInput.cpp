@@ -68,6 +68,7 @@ uintptr_t GmViewInputMouse(unsigned view, uint32_t msgId, const FrameMouseMsg& m
             return 1;
         case FRAME_MSG_MOUSE_MOVE:
             GmWalkMouseMoved(point);
+            GmViewHoverAt(point);
             return 1;
         case FRAME_MSG_MOUSE_CAPTURED_MOVE:
             // Captured motion arrives as the movement since the last event.

@@ -1,7 +1,8 @@
 // Compass strokes between two players of the vale: what the client's compass canvas sends
 // (message 43, knots packed y << 16 | x in 16 bits each, at most 16 a message) reaches the other
 // party member as message 145, and what the other member draws reaches the client's character
-// client as the drawing message with signed knots.
+// client as the drawing message with signed knots; a command flag one member places (26, 27)
+// reaches every member as that flag's position.
 #include "Tests/Tools/Realm/Play/RealmValeFixture.h"
 
 #include "Vy/Char/CharCli.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 namespace
@@ -87,6 +89,57 @@ TEST_F(RealmCompassTest, TheOtherMembersStrokeReachesTheClientWithSignedKnots)
     std::string note;
     ASSERT_TRUE(instance.OnMessage(kOther, m, &note));
     EXPECT_EQ(s.Trace(), std::vector<std::string>{"1000009e draw stroke 3: -3 -5 1 2 -32768 32767"});
+}
+
+uint32_t IBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+TEST_F(RealmCompassTest, CommandFlagsReachEveryMemberAsTheirPositions)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t id;
+        std::vector<Realm::Value> values;
+        uint16_t out; // 0: nothing goes out
+        std::vector<std::vector<uint32_t>> words;
+    } cases[] = {
+        {"the party flag as the map target", 27, {Realm::WS({IBits(100), IBits(-50)}), Realm::W(0)}, 103,
+         {{IBits(100), IBits(-50)}, {0}}},
+        {"a hero's flag as the hero's point", 26, {Realm::W(55), Realm::WS({IBits(-7), IBits(8)}), Realm::W(2)}, 102,
+         {{55}, {IBits(-7), IBits(8)}, {2}}},
+        {"a flag taken away", 27, {Realm::WS({IBits(INFINITY), IBits(INFINITY)}), Realm::W(0)}, 103,
+         {{IBits(INFINITY), IBits(INFINITY)}, {0}}},
+        {"a flag without its point", 27, {}, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        clientGot.clear();
+        otherGot.clear();
+        Realm::Message m;
+        m.id = c.id;
+        m.values = c.values;
+        std::string note;
+        ASSERT_TRUE(instance.OnMessage(kOther, m, &note));
+        for (const auto* got : {&clientGot, &otherGot})
+        {
+            if (!c.out)
+            {
+                EXPECT_TRUE(got->empty());
+                continue;
+            }
+            ASSERT_EQ(got->size(), 1u);
+            EXPECT_EQ((*got)[0].id, c.out);
+            ASSERT_EQ((*got)[0].values.size(), c.words.size());
+            for (size_t i = 0; i < c.words.size(); ++i)
+                EXPECT_EQ((*got)[0].values[i].words, c.words[i]) << i;
+        }
+    }
 }
 
 } // namespace

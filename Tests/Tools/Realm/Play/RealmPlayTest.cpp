@@ -464,7 +464,8 @@ TEST_F(RealmPlayTest, PartySearchListingsReachEveryoneAndRequestsBothSides)
 }
 
 // The realm's clock: every client gets the agents' time tick, and the walker sets off back along
-// its path once it has walked its leg (380 units at 288 a second) and rested a second.
+// its path once it has walked its leg (380 units at 288 a second) and rested a second, saying a
+// line as it turns.
 TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
 {
     instance.Join(kOther, {u"Corvin Ashe", 0, 0, 0}, 1);
@@ -486,11 +487,15 @@ TEST_F(RealmPlayTest, TheWalkerWalksItsPathBackAndForth)
     otherGot.clear();
     instance.Tick(250);
     walkOnly();
-    ASSERT_EQ(otherGot.size(), 2u);
+    ASSERT_EQ(otherGot.size(), 3u);
     EXPECT_EQ(otherGot[0].id, 30);
     EXPECT_EQ(otherGot[1].id, 41);
     EXPECT_EQ(otherGot[1].values[0].words[0], (uint32_t)Realm::kPlayWalkerAgent);
     EXPECT_EQ(otherGot[1].values[1].words, (std::vector<uint32_t>{IPlayBits(330), IPlayBits(-190)}));
+    // At the turn it says a line: a speech bubble over it for everyone there.
+    EXPECT_EQ(otherGot[2].id, 165);
+    EXPECT_EQ(otherGot[2].values[0].words[0], (uint32_t)Realm::kPlayWalkerAgent);
+    EXPECT_FALSE(otherGot[2].values[1].text.empty());
     EXPECT_EQ(instance.FindAgent(Realm::kPlayWalkerAgent)->y, 190.0f);
 
     // Leaving removes the player's agent for the others, and the player from their party.

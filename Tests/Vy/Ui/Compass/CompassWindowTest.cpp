@@ -27,8 +27,17 @@ struct IFake
     Vec2 objective = {0, 0};
     uint32_t now = 0;
     std::vector<std::pair<uint32_t, std::vector<CompassKnot>>> sent;
+    std::vector<CharMarker> markers;
 };
 IFake s_fake;
+
+int IMarker(unsigned* cursor, CharMarker* out)
+{
+    if (*cursor >= s_fake.markers.size())
+        return 0;
+    *out = s_fake.markers[(*cursor)++];
+    return 1;
+}
 
 constexpr uint32_t kPlayer = 1;
 constexpr Vec2 kHome = {1000, 1000};
@@ -57,6 +66,7 @@ const CompassWorld s_fakeWorld = {
     [](uint32_t stroke, unsigned count, const CompassKnot* knots)
     { s_fake.sent.push_back({stroke, std::vector<CompassKnot>(knots, knots + count)}); },
     [] { return s_fake.now; },
+    [](unsigned* cursor, CharMarker* out) { return IMarker(cursor, out); },
 };
 
 class CompassWindowTest : public UiFixture
@@ -121,6 +131,39 @@ TEST_F(CompassWindowTest, AgentsInsideTheDiscAreDotsAndTheTargetIsRinged)
     snap = Snapshot();
     EXPECT_TRUE(snap.ringShown);
     EXPECT_NEAR(snap.ringAt.y, northY, 1e-3f);
+}
+
+TEST_F(CompassWindowTest, MarkersFadeNearTheMiddleAndSitOnTheRimWhenFar)
+{
+    // {id, offset east of the player, first value}: shown only with bit 1.
+    struct Row
+    {
+        uint32_t id;
+        float east;
+        uint32_t flags;
+        bool shown;
+        uint32_t alpha;
+        float x; // of the 200-wide square
+    } rows[] = {
+        {1, 3000, 3, true, 158, (0.5f + 3000 * 0.40625f / 4500) * 200},
+        {2, 5000, 2, true, 191, (0.5f + 0.40625f) * 200},
+        {3, 0, 3, true, 0, 100},
+        {4, 1000, 1, false, 0, 0},
+    };
+    for (const Row& r : rows)
+        s_fake.markers.push_back({r.id, {kHome.x + r.east, kHome.y, 0, 0}, r.flags, 0, 0, nullptr});
+    Step();
+    const CompassSnapshot snap = Snapshot();
+    for (const Row& r : rows)
+    {
+        const auto it = std::find_if(snap.markers.begin(), snap.markers.end(), [&](const CompassDot& d) { return d.agent == r.id; });
+        ASSERT_EQ(it != snap.markers.end(), r.shown) << r.id;
+        if (!r.shown)
+            continue;
+        EXPECT_EQ(it->colour >> 24, r.alpha) << r.id;
+        EXPECT_NEAR(it->at.x, r.x, 1e-2f) << r.id;
+        EXPECT_NEAR(it->at.y, 100, 1e-2f) << r.id;
+    }
 }
 
 TEST_F(CompassWindowTest, AFarQuestObjectiveIsAnArrowOnTheRim)
