@@ -390,6 +390,7 @@ private:
     bool OnCrafterMessage(unsigned conn, const Message& msg, std::string* note);
     // The unlocks (RealmUnlock.cpp): skills, components and heroes for points.
     void OpenUnlocker(unsigned conn);
+    void OpenAccountNamer(unsigned conn);
     bool OnUnlockMessage(unsigned conn, const Message& msg, std::string* note);
     void SendComponent(unsigned conn, uint32_t item, const char16_t* name, uint32_t fits, uint32_t cost);
     // The first empty backpack slot (the capacity when full), and an item put there.

@@ -10,6 +10,9 @@
 //   code 614, and the type they fit, code 603; then 132 and 133 {15}); a trade (77, kind 15,
 //   asking one component) pays its cost and replaces it by its unlocked form (206 {old, new}).
 // Anything else (an unknown id, too few points, a thing already unlocked) fails with 198.
+//
+// The same vendor sets the account's display name (service 0): a request (78 {0, name}) naming the
+// player's own character is done (204 {0}); any other name fails with error 2.
 #include "Tools/Realm/RealmGameMsgs.h"
 #include "Tools/Realm/RealmPlay.h"
 
@@ -23,6 +26,7 @@ namespace
 enum : uint16_t
 {
     kUlNpcAnswer = 59,        // client: {word}
+    kUlAcctName = 78,         // client: {kind, name}
     kUlTransaction = 77,      // client: {kind, given gold, given items, given counts, asked gold, asked items, asked counts}
     kUlHeroOffers = 120,      // {kind, group of {hero (u16), profession (u8), value1, value2, unlocked (u8)}}
     kUlListAppend = 132,      // {values}: list 0
@@ -35,7 +39,8 @@ enum : uint16_t
     kUlAccountSkill = 28,     // {skill, 0}
     kUlItemDetailed = 0x161,
 };
-constexpr uint32_t kUlServiceHero = 14, kUlServiceItem = 15, kUlServiceSkill = 16;
+constexpr uint32_t kUlServiceHero = 14, kUlServiceItem = 15, kUlServiceSkill = 16, kUlServiceAccountName = 0;
+constexpr uint32_t kUlErrorName = 2;
 constexpr uint32_t kUlErrorPoints = 5, kUlErrorItem = 8;
 constexpr uint32_t kUlPointsStat = 11, kUlSkillCost = 1000, kUlSkillFeature = 44, kUlSkillUnlocks = 1;
 constexpr uint32_t kUlComponentType = 8, kUlCodeCost = 614, kUlCodeFits = 603;
@@ -97,9 +102,32 @@ void PlayInstance::OpenUnlocker(unsigned conn)
     m_send(conn, kUlHeroOffers, offers);
 }
 
+void PlayInstance::OpenAccountNamer(unsigned conn)
+{
+    if (!m_players.count(conn))
+        return;
+    m_send(conn, kDialogAgent, {W(kPlayVendorAgent)});
+    m_send(conn, kServiceOpen, {W(kUlServiceAccountName), W(0)});
+}
+
 bool PlayInstance::OnUnlockMessage(unsigned conn, const Message& msg, std::string* note)
 {
     const auto it = m_players.find(conn);
+    if (it != m_players.end() && msg.id == kUlAcctName)
+    {
+        if (msg.values[0].words[0] != kUlServiceAccountName)
+            return false;
+        const std::u16string& name = msg.values[1].text;
+        if (name != it->second.character.name)
+        {
+            m_send(conn, kTransactionFailed, {W(kUlServiceAccountName), W(kUlErrorName)});
+            *note = "the account name is refused: not the player's character";
+            return true;
+        }
+        m_send(conn, kTransactionDone, {W(kUlServiceAccountName)});
+        *note = "the account takes its character's name";
+        return true;
+    }
     if (it == m_players.end() || (msg.id != kUlNpcAnswer && msg.id != kUlTransaction))
         return false;
     Player& p = it->second;

@@ -3,7 +3,7 @@
 // the service record (VendorService) that the character client relays (0x100000B5). The window
 // closes when a page asks (its Exit button) and tells every page when the player switches tabs
 // (message 84 with 0). Pages built: the merchant's buy (service 1) and sell (service 11), the trader's buy (12) and
-// sell (13), the collector (2), the crafter (3), the customiser (4), the guild registrar's pages (5, 6, 8, 9) and the
+// sell (13), the account name (0), the collector (2), the crafter (3), the customiser (4), the guild registrar's pages (5, 6, 8, 9) and the
 // unlock pages for heroes (14), components (15) and skills (16).
 //
 // A page sends its transaction through the character client, keeps it pending, and on the
@@ -47,6 +47,12 @@ uintptr_t VnTradeSellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 uintptr_t VnItemProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnQuantityProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uintptr_t VnCustomizeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The account-name page and its confirmation (create parameter: the name to type again; it
+// enables its button 2 on an exact match and tells its parent 7 confirmed, 8 cancelled). The
+// page's set button: a name is selected that is not the account's name, and nothing is pending.
+uintptr_t VnAcctNameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uintptr_t VnAcctNameConfirmProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+bool VnAcctNameCanSet(const char16_t* selected, const char16_t* accountName, bool busy);
 
 // ---- Tables and rules (pure) ------------------------------------------------------------------
 

@@ -10,7 +10,7 @@ namespace
 
 // By service; the pages this build has. Service 7 has a caption and never a page.
 const VnPageRow s_pageTable[VN_SERVICES] = {
-    {nullptr, 58765},   // 0 account name
+    {VnAcctNameProc, 58765}, // 0 account name
     {VnBuyProc, 964},   // 1 merchant buy
     {VnCollectProc, 968}, // 2 collector
     {VnCraftProc, 972}, // 3 crafter

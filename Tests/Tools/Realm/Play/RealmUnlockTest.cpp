@@ -8,6 +8,7 @@
 #include "Vy/Account/AcctCli.h"
 #include "Vy/Char/CharCli.h"
 #include "Vy/Item/ItemCli.h"
+#include "Vy/Mission/MissionCli.h"
 
 #include <gtest/gtest.h>
 
@@ -127,4 +128,15 @@ TEST_F(RealmUnlockTest, SkillsComponentsAndHeroesAreUnlockedForPointsOrAnAccount
     CharCliSendMsg59(VnWord(14, 1));
     CharCliSendMsg59(VnWord(14, 3));
     EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 14 5", "failed 14 8"}));
+}
+
+TEST_F(RealmUnlockTest, TheAccountTakesTheNameOfItsOwnCharacterOnly)
+{
+    CharCliSendMsg59(10); // "I would choose the name my account goes by."
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"service 0"}));
+    const char16_t* own = CharCliPlayerGetCharName(MissionCliGetPlayerId());
+    ASSERT_NE(own, nullptr);
+    CharCliSendAcctName(0, u"Somebody Else");
+    CharCliSendAcctName(0, own);
+    EXPECT_EQ(Serve(), (std::vector<std::string>{"failed 0 2", "done 0"}));
 }

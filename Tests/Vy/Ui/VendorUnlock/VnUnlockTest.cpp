@@ -17,6 +17,7 @@
 #include "Vy/Ui/SkillList/GmCtlSkList.h"
 
 #include "Engine/Controls/CtlButton.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
@@ -642,4 +643,67 @@ TEST_F(VendorPageTest, CustomiserListsCustomisableItemsAndFollowsGoldAndTheResul
     EXPECT_EQ(IColourOf(FrameGetChild(row, 3)), 0xFFA0A0A0u);
     EXPECT_FALSE(FrameIsEnabled(button));
     FrameDestroy(page);
+}
+
+TEST(VnAcctNameRules, TheSetButtonWantsAnotherName)
+{
+    struct Row
+    {
+        const char16_t* selected;
+        const char16_t* account;
+        bool busy, enabled;
+    };
+    const Row rows[] = {
+        {u"Ayla Vern", u"", false, true},          // no account name yet: any name
+        {u"Ayla Vern", nullptr, false, true},
+        {u"Ayla Vern", u"Ayla Vern", false, false}, // the name in use
+        {u"Ayla Vern", u"ayla vern", false, true},  // case counts
+        {u"Ayla", u"Ayla Vern", false, true},       // a name that begins the account's is another name
+        {u"Ayla Vern", u"Ayla", false, true},
+        {u"Ayla Vern", u"Bren", true, false},       // confirming or sent
+        {nullptr, u"Bren", false, false},
+        {u"", u"Bren", false, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(VnAcctNameCanSet(r.selected, r.account, r.busy), r.enabled)
+            << (r.selected ? std::string(r.selected, r.selected + std::char_traits<char16_t>::length(r.selected)) : "null");
+}
+
+namespace
+{
+
+std::vector<uint32_t> s_confirmTold;
+
+uintptr_t IConfirmParentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
+{
+    if (hdr.msgId == FRAME_MSG_NOTIFY)
+    {
+        const FrameNotifyMsg& n = *(const FrameNotifyMsg*)wparam;
+        if (n.childCode == 4 && n.notifyId >= 7)
+            s_confirmTold.push_back(n.notifyId);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+} // namespace
+
+TEST_F(VendorPageTest, AccountNameConfirmationWantsTheNameTypedExactly)
+{
+    s_confirmTold.clear();
+    const unsigned parent = FrameCreate(0, 0, 0x5604, IConfirmParentProc, 0, nullptr);
+    const unsigned dialog = FrameCreate(parent, 0, 4, VnAcctNameConfirmProc, (uintptr_t)u"Ayla Vern", nullptr);
+    ASSERT_NE(dialog, 0u);
+    const unsigned edit = FrameGetChild(dialog, 1), ok = FrameGetChild(dialog, 2), cancel = FrameGetChild(dialog, 3);
+    EXPECT_FALSE(FrameIsEnabled(ok));
+    for (const char16_t* typed : {u"Ayla Verm", u"Ayla", u"Ayla Vernn", u"Ayla Vern"})
+    {
+        CtlEditSetText(edit, typed);
+        FrameNotifyParent(edit, 7, 0, 0);
+        EXPECT_EQ(FrameIsEnabled(ok), std::u16string(typed) == u"Ayla Vern")
+            << std::string(typed, typed + std::char_traits<char16_t>::length(typed));
+    }
+    FrameSendMsg(ok, CTLBTN_MSG_CLICK, 0, 0);
+    FrameSendMsg(cancel, CTLBTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(s_confirmTold, (std::vector<uint32_t>{7, 8}));
+    FrameDestroy(parent);
 }
